@@ -1,0 +1,2 @@
+// Anchors the exception classes' virtual tables in the platform library.
+#include "platform/base/exceptions.h"

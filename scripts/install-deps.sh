@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the fuzzing need.
+# Idempotent: packages already present are left alone.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain and test tools
+  build-essential cmake ninja-build ccache pkg-config git
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  # the platform layer and the application
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  # Lua: LuaJIT by default, PUC Lua 5.1 beside it
+  libluajit-5.1-dev liblua5.1-0-dev
+  # codecs
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenjp2-7-dev
+  # colour management, URLs, acquisition, media
+  liblcms2-dev libcurl4-openssl-dev libsane-dev sane-utils
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-good
+  # fonts for repeatable text pixels
+  fonts-dejavu-core fontconfig
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  SUDO=""
+  [[ $(id -u) -ne 0 ]] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

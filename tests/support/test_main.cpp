@@ -1,0 +1,46 @@
+// The one test main: a fixed environment, the Qt application the layer needs, the "C" numeric locale.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#if defined(QM_TEST_QT_APP_gui)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#elif defined(QM_TEST_QT_APP_widgets)
+#include <QApplication>
+using TestApplication = QApplication;
+#endif
+
+namespace {
+
+// Everything a test can see of the machine is pinned here, before any library reads it.
+void FixEnvironment()
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("SANE_CONFIG_DIR", QM_TEST_DATA_DIR "/sane", 1);
+    setenv("FONTCONFIG_FILE", QM_TEST_DATA_DIR "/fonts.conf", 1);
+    const auto runtime = std::filesystem::temp_directory_path() / ("quillmere-xdg-" + std::to_string(getuid()));
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    FixEnvironment();
+#if defined(QM_TEST_QT_APP_gui) || defined(QM_TEST_QT_APP_widgets)
+    TestApplication app(argc, argv);
+#endif
+    // Qt sets the locale from the environment when its application starts; stored numbers need "C".
+    std::setlocale(LC_NUMERIC, "C");
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
