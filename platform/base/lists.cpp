@@ -61,33 +61,33 @@ void TList::CheckIndex(int32_t Index, int32_t Limit) const
         throw EListError(IndexErrorText(Index));
 }
 
-void* TList::Items(int32_t Index) const
+void* TList::GetItems(int32_t Index) const
 {
-    CheckIndex(Index, Count());
+    CheckIndex(Index, GetCount());
     return FItems[static_cast<size_t>(Index)];
 }
 
 void TList::SetItems(int32_t Index, void* Item)
 {
-    CheckIndex(Index, Count());
+    CheckIndex(Index, GetCount());
     FItems[static_cast<size_t>(Index)] = Item;
 }
 
 int32_t TList::Add(void* Item)
 {
     FItems.push_back(Item);
-    return Count() - 1;
+    return GetCount() - 1;
 }
 
 void TList::Insert(int32_t Index, void* Item)
 {
-    CheckIndex(Index, Count() + 1);
+    CheckIndex(Index, GetCount() + 1);
     FItems.insert(FItems.begin() + Index, Item);
 }
 
 void TList::Delete(int32_t Index)
 {
-    CheckIndex(Index, Count());
+    CheckIndex(Index, GetCount());
     FItems.erase(FItems.begin() + Index);
 }
 
@@ -107,8 +107,8 @@ int32_t TList::IndexOf(void* Item) const
 
 void TList::Exchange(int32_t Index1, int32_t Index2)
 {
-    CheckIndex(Index1, Count());
-    CheckIndex(Index2, Count());
+    CheckIndex(Index1, GetCount());
+    CheckIndex(Index2, GetCount());
     std::swap(FItems[static_cast<size_t>(Index1)], FItems[static_cast<size_t>(Index2)]);
 }
 
@@ -116,8 +116,8 @@ void TList::Move(int32_t CurIndex, int32_t NewIndex)
 {
     if (CurIndex == NewIndex)
         return;
-    CheckIndex(NewIndex, Count());
-    void* item = Items(CurIndex);
+    CheckIndex(NewIndex, GetCount());
+    void* item = GetItems(CurIndex);
     FItems.erase(FItems.begin() + CurIndex);
     FItems.insert(FItems.begin() + NewIndex, item);
 }
@@ -146,34 +146,34 @@ int32_t TStringList::CompareStrings(const std::string& S1, const std::string& S2
     return FCaseSensitive ? CompareStr(S1, S2) : CompareText(S1, S2);
 }
 
-const std::string& TStringList::Strings(int32_t Index) const
+const std::string& TStringList::GetStrings(int32_t Index) const
 {
-    CheckIndex(Index, Count());
+    CheckIndex(Index, GetCount());
     return FItems[static_cast<size_t>(Index)].S;
 }
 
 void TStringList::SetStrings(int32_t Index, const std::string& S)
 {
     CheckUnsorted();
-    CheckIndex(Index, Count());
+    CheckIndex(Index, GetCount());
     FItems[static_cast<size_t>(Index)].S = S;
 }
 
-TObject* TStringList::Objects(int32_t Index) const
+TObject* TStringList::GetObjects(int32_t Index) const
 {
-    CheckIndex(Index, Count());
+    CheckIndex(Index, GetCount());
     return FItems[static_cast<size_t>(Index)].Object;
 }
 
 void TStringList::SetObjects(int32_t Index, TObject* AObject)
 {
-    CheckIndex(Index, Count());
+    CheckIndex(Index, GetCount());
     FItems[static_cast<size_t>(Index)].Object = AObject;
 }
 
 int32_t TStringList::AddObject(const std::string& S, TObject* AObject)
 {
-    int32_t index = Count();
+    int32_t index = GetCount();
     if (FSorted && Find(S, index)) {
         if (FDuplicates == dupIgnore)
             return index;
@@ -187,13 +187,13 @@ int32_t TStringList::AddObject(const std::string& S, TObject* AObject)
 void TStringList::InsertObject(int32_t Index, const std::string& S, TObject* AObject)
 {
     CheckUnsorted();
-    CheckIndex(Index, Count() + 1);
+    CheckIndex(Index, GetCount() + 1);
     FItems.insert(FItems.begin() + Index, Item{S, AObject});
 }
 
 void TStringList::Delete(int32_t Index)
 {
-    CheckIndex(Index, Count());
+    CheckIndex(Index, GetCount());
     FItems.erase(FItems.begin() + Index);
 }
 
@@ -213,7 +213,7 @@ int32_t TStringList::IndexOf(const std::string& S) const
         int32_t index = 0;
         return Find(S, index) ? index : -1;
     }
-    for (int32_t i = 0; i < Count(); ++i)
+    for (int32_t i = 0; i < GetCount(); ++i)
         if (CompareStrings(FItems[static_cast<size_t>(i)].S, S) == 0)
             return i;
     return -1;
@@ -256,7 +256,7 @@ void TStringList::Sort()
 
 void TStringList::CustomSort(TStringListSortCompare Compare)
 {
-    if (FSorted || Count() < 2)
+    if (FSorted || GetCount() < 2)
         return;
     // The comparison addresses strings by index, so the list stays put while an order of indexes is sorted.
     std::vector<int32_t> order(FItems.size());
@@ -269,7 +269,7 @@ void TStringList::CustomSort(TStringListSortCompare Compare)
     FItems = std::move(sorted);
 }
 
-std::string TStringList::Text() const
+std::string TStringList::GetText() const
 {
     std::string out;
     for (const Item& item : FItems) {
@@ -295,9 +295,9 @@ void TStringList::SetText(const std::string& Value)
     }
 }
 
-std::string TStringList::CommaText() const
+std::string TStringList::GetCommaText() const
 {
-    if (Count() == 1 && FItems[0].S.empty())
+    if (GetCount() == 1 && FItems[0].S.empty())
         return "\"\"";
     std::string out;
     for (size_t i = 0; i < FItems.size(); ++i) {
@@ -343,23 +343,23 @@ void TStringList::SetCommaText(const std::string& Value)
     }
 }
 
-std::string TStringList::Names(int32_t Index) const
+std::string TStringList::GetNames(int32_t Index) const
 {
-    const std::string& s = Strings(Index);
+    const std::string& s = GetStrings(Index);
     const size_t eq = s.find('=');
     return eq == std::string::npos ? std::string() : s.substr(0, eq);
 }
 
-std::string TStringList::ValueFromIndex(int32_t Index) const
+std::string TStringList::GetValueFromIndex(int32_t Index) const
 {
-    const std::string& s = Strings(Index);
+    const std::string& s = GetStrings(Index);
     const size_t eq = s.find('=');
     return eq == std::string::npos ? std::string() : s.substr(eq + 1);
 }
 
 int32_t TStringList::IndexOfName(const std::string& Name) const
 {
-    for (int32_t i = 0; i < Count(); ++i) {
+    for (int32_t i = 0; i < GetCount(); ++i) {
         const std::string& s = FItems[static_cast<size_t>(i)].S;
         const size_t eq = s.find('=');
         if (eq != std::string::npos && CompareStrings(s.substr(0, eq), Name) == 0)
@@ -368,10 +368,10 @@ int32_t TStringList::IndexOfName(const std::string& Name) const
     return -1;
 }
 
-std::string TStringList::Values(const std::string& Name) const
+std::string TStringList::GetValues(const std::string& Name) const
 {
     const int32_t i = IndexOfName(Name);
-    return i < 0 ? std::string() : ValueFromIndex(i);
+    return i < 0 ? std::string() : GetValueFromIndex(i);
 }
 
 void TStringList::SetValues(const std::string& Name, const std::string& Value)
@@ -387,7 +387,7 @@ void TStringList::SetValues(const std::string& Name, const std::string& Value)
         Add(line);
     } else if (FSorted) {
         // A sorted list keeps its order: the old line goes, the new one is added in its place in the order.
-        TObject* object = Objects(i);
+        TObject* object = GetObjects(i);
         Delete(i);
         AddObject(line, object);
     } else {
@@ -409,7 +409,7 @@ void TStringList::LoadFromStream(TStream* Stream)
 
 void TStringList::SaveToStream(TStream* Stream) const
 {
-    const std::string text = Text();
+    const std::string text = GetText();
     for (size_t done = 0; done < text.size();) {
         const auto n = static_cast<int32_t>(std::min<size_t>(text.size() - done, INT32_MAX));
         Stream->WriteBuffer(text.data() + done, n);

@@ -19,8 +19,8 @@ using TListSortCompare = int32_t (*)(void* Item1, void* Item2);
 class TList : public TObject
 {
 public:
-    int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
-    void* Items(int32_t Index) const;
+    int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
+    void* GetItems(int32_t Index) const;
     void SetItems(int32_t Index, void* Item);
 
     int32_t Add(void* Item);
@@ -52,10 +52,10 @@ using TStringListSortCompare = int32_t (*)(TStringList* List, int32_t Index1, in
 class TStringList : public TObject
 {
 public:
-    int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
-    const std::string& Strings(int32_t Index) const;
+    int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
+    const std::string& GetStrings(int32_t Index) const;
     void SetStrings(int32_t Index, const std::string& S);
-    TObject* Objects(int32_t Index) const;
+    TObject* GetObjects(int32_t Index) const;
     void SetObjects(int32_t Index, TObject* AObject);
 
     int32_t Add(const std::string& S) { return AddObject(S, nullptr); }
@@ -72,30 +72,30 @@ public:
     // Binary search of a sorted list: true when found, Index the first equal string or the insertion place.
     bool Find(const std::string& S, int32_t& Index) const;
 
-    bool Sorted() const { return FSorted; }
+    bool GetSorted() const { return FSorted; }
     void SetSorted(bool Value);
-    TDuplicates Duplicates() const { return FDuplicates; }
+    TDuplicates GetDuplicates() const { return FDuplicates; }
     void SetDuplicates(TDuplicates Value) { FDuplicates = Value; }
-    bool CaseSensitive() const { return FCaseSensitive; }
+    bool GetCaseSensitive() const { return FCaseSensitive; }
     void SetCaseSensitive(bool Value);
     void Sort();
     // Stable sort by a comparison of two indexes of this list; does nothing on a sorted list.
     void CustomSort(TStringListSortCompare Compare);
 
     // Each string followed by CRLF.
-    std::string Text() const;
+    std::string GetText() const;
     // Splits at CR, LF or CRLF; a final line break adds no empty line.
     void SetText(const std::string& Value);
-    std::string CommaText() const;
+    std::string GetCommaText() const;
     void SetCommaText(const std::string& Value);
 
     // Name=Value lines: the name is the part before the first "=".
-    std::string Names(int32_t Index) const;
-    std::string Values(const std::string& Name) const;
+    std::string GetNames(int32_t Index) const;
+    std::string GetValues(const std::string& Name) const;
     // An empty value deletes the line; otherwise the line is replaced, or added when missing.
     void SetValues(const std::string& Name, const std::string& Value);
     // The part after the first "="; empty for a line without one.
-    std::string ValueFromIndex(int32_t Index) const;
+    std::string GetValueFromIndex(int32_t Index) const;
     int32_t IndexOfName(const std::string& Name) const;
 
     // The text from the stream's position to its end / the Text form written at the position.

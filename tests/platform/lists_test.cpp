@@ -14,8 +14,8 @@ namespace {
 std::vector<std::string> All(const TStringList& l)
 {
     std::vector<std::string> v;
-    for (int32_t i = 0; i < l.Count(); ++i)
-        v.push_back(l.Strings(i));
+    for (int32_t i = 0; i < l.GetCount(); ++i)
+        v.push_back(l.GetStrings(i));
     return v;
 }
 
@@ -35,10 +35,10 @@ TEST(TList, EditsKeepOrderAndBadIndexesRaiseWithTheIndex)
     l.Exchange(0, 3); // d c a b
     EXPECT_EQ(l.Remove(&c), 1);
     EXPECT_EQ(l.Remove(&c), -1);
-    ASSERT_EQ(l.Count(), 3);
-    EXPECT_EQ(l.Items(0), &d);
-    EXPECT_EQ(l.Items(1), &a);
-    EXPECT_EQ(l.Items(2), &b);
+    ASSERT_EQ(l.GetCount(), 3);
+    EXPECT_EQ(l.GetItems(0), &d);
+    EXPECT_EQ(l.GetItems(1), &a);
+    EXPECT_EQ(l.GetItems(2), &b);
 
     struct Case
     {
@@ -47,7 +47,7 @@ TEST(TList, EditsKeepOrderAndBadIndexesRaiseWithTheIndex)
         const char* message;
     };
     const Case cases[] = {
-        {"read at Count", [](TList& t) { t.Items(3); }, "List index out of bounds (3)"},
+        {"read at Count", [](TList& t) { t.GetItems(3); }, "List index out of bounds (3)"},
         {"delete below 0", [](TList& t) { t.Delete(-1); }, "List index out of bounds (-1)"},
         {"insert past Count", [](TList& t) { t.Insert(4, nullptr); }, "List index out of bounds (4)"},
         {"move to a bad place", [](TList& t) { t.Move(0, 7); }, "List index out of bounds (7)"},
@@ -61,7 +61,7 @@ TEST(TList, EditsKeepOrderAndBadIndexesRaiseWithTheIndex)
         } catch (const EListError& e) {
             EXPECT_EQ(e.Message(), k.message);
         }
-        EXPECT_EQ(l.Count(), 3);
+        EXPECT_EQ(l.GetCount(), 3);
     }
 }
 
@@ -73,8 +73,8 @@ TEST(TList, SortIsStableUnderTheCallersOrder)
         l.Add(&x);
     l.Sort([](void* p, void* q) { return *static_cast<int*>(p) - *static_cast<int*>(q); });
     const std::vector<void*> expected{&v[1], &v[4], &v[3], &v[0], &v[2]};
-    for (int32_t i = 0; i < l.Count(); ++i)
-        EXPECT_EQ(l.Items(i), expected[static_cast<size_t>(i)]) << i;
+    for (int32_t i = 0; i < l.GetCount(); ++i)
+        EXPECT_EQ(l.GetItems(i), expected[static_cast<size_t>(i)]) << i;
 }
 
 TEST(TStringListText, GetUsesCrlfAndSetAcceptsAnyLineEnd)
@@ -102,7 +102,7 @@ TEST(TStringListText, GetUsesCrlfAndSetAcceptsAnyLineEnd)
     }
     TStringList l;
     l.SetText("a\nb\rc");
-    EXPECT_EQ(l.Text(), "a\r\nb\r\nc\r\n");
+    EXPECT_EQ(l.GetText(), "a\r\nb\r\nc\r\n");
 }
 
 TEST(TStringListSorted, FindGivesTheFirstOfEqualStringsOrTheInsertionPlace)
@@ -177,19 +177,19 @@ TEST(TStringList, UnsortedListsKeepOrderAndObjects)
     l.Add("a");
     l.InsertObject(1, "c", &o2);
     EXPECT_EQ(All(l), (Strings{"b", "c", "a"}));
-    EXPECT_EQ(l.Objects(0), &o1);
-    EXPECT_EQ(l.Objects(1), &o2);
+    EXPECT_EQ(l.GetObjects(0), &o1);
+    EXPECT_EQ(l.GetObjects(1), &o2);
     EXPECT_EQ(l.IndexOf("A"), 2);
     l.Sort();
     EXPECT_EQ(All(l), (Strings{"a", "b", "c"}));
-    EXPECT_EQ(l.Objects(1), &o1); // objects travel with their strings
-    l.CustomSort([](TStringList* list, int32_t i, int32_t j) { return CompareStr(list->Strings(j), list->Strings(i)); });
+    EXPECT_EQ(l.GetObjects(1), &o1); // objects travel with their strings
+    l.CustomSort([](TStringList* list, int32_t i, int32_t j) { return CompareStr(list->GetStrings(j), list->GetStrings(i)); });
     EXPECT_EQ(All(l), (Strings{"c", "b", "a"}));
     TStringList copy;
     copy.Assign(l);
     EXPECT_EQ(All(copy), All(l));
-    EXPECT_EQ(copy.Objects(1), &o1);
-    EXPECT_THROW(l.Strings(3), EStringListError);
+    EXPECT_EQ(copy.GetObjects(1), &o1);
+    EXPECT_THROW(l.GetStrings(3), EStringListError);
 }
 
 TEST(TStringListCommaText, QuotesWhatNeedsItAndParsesBlanksAsSeparators)
@@ -197,9 +197,9 @@ TEST(TStringListCommaText, QuotesWhatNeedsItAndParsesBlanksAsSeparators)
     TStringList l;
     for (const char* s : {"plain", "two words", "", "say \"hi\"", "a,b", "\xC3\xA9"})
         l.Add(s);
-    EXPECT_EQ(l.CommaText(), "plain,\"two words\",,\"say \"\"hi\"\"\",\"a,b\",\xC3\xA9");
+    EXPECT_EQ(l.GetCommaText(), "plain,\"two words\",,\"say \"\"hi\"\"\",\"a,b\",\xC3\xA9");
     TStringList back;
-    back.SetCommaText(l.CommaText());
+    back.SetCommaText(l.GetCommaText());
     EXPECT_EQ(All(back), All(l));
 
     struct Case
@@ -222,20 +222,20 @@ TEST(TStringListCommaText, QuotesWhatNeedsItAndParsesBlanksAsSeparators)
         EXPECT_EQ(All(back), c.items);
     }
     back.SetCommaText("\"\"");
-    EXPECT_EQ(back.CommaText(), "\"\""); // one empty string stays visible
+    EXPECT_EQ(back.GetCommaText(), "\"\""); // one empty string stays visible
 }
 
 TEST(TStringListValues, NameValueLinesByFoldedName)
 {
     TStringList l;
     l.SetText("Width=640\nnoequals\nTitle=a=b\nempty=");
-    EXPECT_EQ(l.Names(0), "Width");
-    EXPECT_EQ(l.Names(1), "");
-    EXPECT_EQ(l.Values("WIDTH"), "640");
-    EXPECT_EQ(l.Values("title"), "a=b"); // only the first "=" separates
-    EXPECT_EQ(l.Values("missing"), "");
-    EXPECT_EQ(l.ValueFromIndex(1), "");
-    EXPECT_EQ(l.ValueFromIndex(3), "");
+    EXPECT_EQ(l.GetNames(0), "Width");
+    EXPECT_EQ(l.GetNames(1), "");
+    EXPECT_EQ(l.GetValues("WIDTH"), "640");
+    EXPECT_EQ(l.GetValues("title"), "a=b"); // only the first "=" separates
+    EXPECT_EQ(l.GetValues("missing"), "");
+    EXPECT_EQ(l.GetValueFromIndex(1), "");
+    EXPECT_EQ(l.GetValueFromIndex(3), "");
     EXPECT_EQ(l.IndexOfName("EMPTY"), 3);
     l.SetValues("width", "800");
     l.SetValues("Height", "480");
@@ -258,7 +258,7 @@ TEST(TStringListStreams, SaveWritesCrlfAndLoadReadsFromThePosition)
     TMemoryStream s;
     s.WriteBuffer("HDR", 3);
     l.SaveToStream(&s);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(s.Memory()), static_cast<size_t>(s.GetSize())), "HDRone\r\ntwo\r\n");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(s.GetMemory()), static_cast<size_t>(s.GetSize())), "HDRone\r\ntwo\r\n");
     s.SetPosition(3);
     TStringList back;
     back.Add("old");
