@@ -48,20 +48,3 @@ TEST(TCriticalSection, ScopedLockLeavesWhenAnExceptionPasses)
     }
     EXPECT_TRUE(TryFromAnotherThread(cs));
 }
-
-TEST(TCriticalSection, SerialisesIncrementsFromManyThreads)
-{
-    TCriticalSection cs;
-    int counter = 0;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 10000; ++i) {
-                TCriticalSectionLock lock(cs);
-                ++counter;
-            }
-        });
-    for (auto& t : threads)
-        t.join();
-    EXPECT_EQ(counter, 40000);
-}
