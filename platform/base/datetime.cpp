@@ -4,6 +4,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/base/strings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -261,17 +262,25 @@ private:
 
 } // namespace
 
+TDateTime qm::LocalDateTime(int64_t UnixSeconds, int32_t MSec)
+{
+    const auto seconds = static_cast<time_t>(UnixSeconds);
+    tm local{};
+    TDateTime date = 0;
+    if (localtime_r(&seconds, &local) == nullptr ||
+        !TryEncodeDate(static_cast<uint16_t>(std::clamp(local.tm_year + 1900, 0, 65535)), static_cast<uint16_t>(local.tm_mon + 1),
+                       static_cast<uint16_t>(local.tm_mday), date))
+        return 0;
+    // A leap second shows as the 59th.
+    return date + EncodeTime(static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
+                             static_cast<uint16_t>(std::min(local.tm_sec, 59)), static_cast<uint16_t>(std::clamp(MSec, 0, 999)));
+}
+
 TDateTime Now()
 {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
-    localtime_r(&ts.tv_sec, &local);
-    const TDateTime date = EncodeDate(static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
-                                      static_cast<uint16_t>(local.tm_mday));
-    // A leap second shows as the 59th.
-    return date + EncodeTime(static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
-                             static_cast<uint16_t>(std::min(local.tm_sec, 59)), static_cast<uint16_t>(ts.tv_nsec / 1'000'000));
+    return qm::LocalDateTime(ts.tv_sec, static_cast<int32_t>(ts.tv_nsec / 1'000'000));
 }
 
 TDateTime Date()

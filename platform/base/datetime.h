@@ -39,3 +39,8 @@ std::string FormatDateTime(std::string_view Format, TDateTime Value);
 std::string DateToStr(TDateTime Value);
 std::string TimeToStr(TDateTime Value);
 std::string DateTimeToStr(TDateTime Value);
+
+namespace qm {
+// A moment of the system clock (seconds since 1970 UTC) as local date and time; 0 when it cannot be shown.
+TDateTime LocalDateTime(int64_t UnixSeconds, int32_t MSec);
+} // namespace qm
