@@ -97,7 +97,9 @@ int qm::OpenFileHandle(const std::string& FileName, uint16_t Mode)
     }
     if (fd != kFailed)
         return fd;
-    const std::string text = "\"" + ExpandFileName(FileName) + "\". " + std::strerror(err);
+    // Built by appending: GCC 12 sees a false overlap in "literal" + std::string at -O2.
+    std::string text = "\"";
+    text.append(ExpandFileName(FileName)).append("\". ").append(std::strerror(err));
     if (Mode == fmCreate)
         throw EFCreateError("Cannot create file " + text);
     throw EFOpenError("Cannot open file " + text);
