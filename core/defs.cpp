@@ -7,8 +7,6 @@ constinit int32_t gBlueToGrayCoef = 8;
 
 constinit TCVDialogsBackground cvgDialogsBackground = cvdbDefault;
 
-constinit std::string CVMAINVERSION = "3.0.2";
-
 constinit bool gAVIFILEinit = false;
 
 void CVInitialize_qucvdefs()

@@ -142,7 +142,7 @@ extern constinit int32_t gBlueToGrayCoef;
 extern constinit TCVDialogsBackground cvgDialogsBackground;
 
 // Library version shown by the views.
-extern constinit std::string CVMAINVERSION;
+inline constexpr std::string_view CVMAINVERSION = "3.0.2";
 
 // Byte size of the TIFF field types 1 to 12: entry [t - 1] belongs to type t.
 inline constexpr std::array<int16_t, 12> CVTAGSIZE{1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};

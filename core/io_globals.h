@@ -1,7 +1,9 @@
 // Globals of the I/O unit that the image library reads without depending on the I/O component.
 #pragma once
 
+#include "platform/base/types.h"
+
 #include <string>
 
 // Folder for the library's temporary files; empty means the system's temporary folder.
-extern constinit std::string DefTEMPPATH;
+extern QM_CONSTINIT_STRING std::string DefTEMPPATH;

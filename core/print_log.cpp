@@ -7,7 +7,7 @@
 #include "core/text_utils.h"
 #include "platform/base/datetime.h"
 
-constinit std::string cvgPrintLogFileName;
+QM_CONSTINIT_STRING std::string cvgPrintLogFileName;
 
 namespace {
 

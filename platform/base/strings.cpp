@@ -9,7 +9,7 @@
 #include <limits>
 #include <system_error>
 
-constinit TFormatSettings FormatSettings;
+QM_CONSTINIT_STRING TFormatSettings FormatSettings;
 
 namespace {
 

@@ -33,7 +33,7 @@ struct TFormatSettings
     std::array<std::string, 7> ShortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     std::array<std::string, 7> LongDayNames{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 };
-extern constinit TFormatSettings FormatSettings;
+extern QM_CONSTINIT_STRING TFormatSettings FormatSettings;
 
 // ---------------------------------------------------------------------------------------------- 1-based helpers
 

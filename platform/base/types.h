@@ -8,6 +8,15 @@
 #include <initializer_list>
 #include <type_traits>
 
+// constinit for globals that hold std::string: GCC 12 evaluates libstdc++'s string constructors at
+// compile time and checks it; clang (the libFuzzer build) cannot, and there these few globals are
+// initialised before main as any other.
+#if defined(__clang__)
+#define QM_CONSTINIT_STRING
+#else
+#define QM_CONSTINIT_STRING constinit
+#endif
+
 // The common base of everything handed to an event as its sender.
 class TObject
 {
