@@ -1,0 +1,82 @@
+// A temporary file that leaves nothing behind (its name is removed as soon as it is open) and a mapping of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qm {
+
+// An open temporary file without a name on disk: created, opened read-write, and unlinked at once, so the
+// system reclaims it when the handle closes, even after a crash. Every failure is a result, never a throw.
+class TTempFile
+{
+public:
+    TTempFile() = default;
+    ~TTempFile();
+    TTempFile(TTempFile&& other) noexcept;
+    TTempFile& operator=(TTempFile&& other) noexcept;
+    TTempFile(const TTempFile&) = delete;
+    TTempFile& operator=(const TTempFile&) = delete;
+
+    // Creates the file at FileName (a folder and a name), which must not exist yet: an existing file is
+    // never replaced, since its name is removed right away. Closes any file this object held first.
+    bool Create(const std::string& fileName);
+    // Creates a file that no other process can find in Folder (O_TMPFILE, or a unique name removed at once).
+    bool CreateUnique(const std::string& folder);
+    void Close();
+
+    bool IsOpen() const { return FHandle >= 0; }
+    int Handle() const { return FHandle; }
+    // The name the file was created under (gone from the folder already); empty for CreateUnique.
+    const std::string& FileName() const { return FFileName; }
+
+    // The file's size in bytes, -1 when closed.
+    int64_t Size() const;
+    // Sets the size. Growing reserves every block up front, so a later write (or a store through a mapping)
+    // cannot fail for want of disk space; false, with the old size kept, when the disk cannot hold it.
+    bool Resize(int64_t bytes);
+
+    // Reads up to Count bytes at Position: the number read (fewer at the end of the file), -1 on an error.
+    int64_t ReadAt(int64_t position, void* buffer, int64_t count) const;
+    // Writes Count bytes at Position, growing the file when needed: the number written, -1 on an error.
+    int64_t WriteAt(int64_t position, const void* buffer, int64_t count);
+
+private:
+    bool Adopt(int handle, std::string fileName);
+
+    int FHandle = -1;
+    std::string FFileName;
+};
+
+// A memory mapping of an open temporary file (whole or a byte range), released on destruction.
+class TFileMapping
+{
+public:
+    TFileMapping() = default;
+    ~TFileMapping();
+    TFileMapping(TFileMapping&& other) noexcept;
+    TFileMapping& operator=(TFileMapping&& other) noexcept;
+    TFileMapping(const TFileMapping&) = delete;
+    TFileMapping& operator=(const TFileMapping&) = delete;
+
+    // Maps the whole file; false for a closed or empty file.
+    bool Map(const TTempFile& file, bool writable);
+    // Maps Length bytes at Offset (any offset: the page alignment is handled here). The range must lie
+    // inside the file, since touching a mapped page past its end would fault; false otherwise.
+    bool Map(const TTempFile& file, int64_t offset, int64_t length, bool writable);
+    void Unmap();
+
+    bool IsMapped() const { return FData != nullptr; }
+    bool IsWritable() const { return FWritable; }
+    uint8_t* Data() const { return FData; }
+    int64_t Length() const { return FLength; }
+
+private:
+    void* FBase = nullptr;   // what mmap returned (page aligned)
+    size_t FBaseLength = 0;  // what munmap needs
+    uint8_t* FData = nullptr;
+    int64_t FLength = 0;
+    bool FWritable = false;
+};
+
+} // namespace qm
