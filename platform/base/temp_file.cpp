@@ -141,15 +141,19 @@ int64_t TTempFile::Size() const
 bool TTempFile::Resize(int64_t bytes)
 {
     const int64_t old = Size();
-    if (old < 0 || bytes < 0)
+    if (old < 0 || bytes < 0) {
+        errno = old < 0 ? EBADF : EINVAL;
         return false;
+    }
     if (bytes <= old)
         return bytes == old || ::ftruncate(FHandle, static_cast<off_t>(bytes)) == 0;
     // A sparse file on a full disk would fail on a later write, or fault on a store through a mapping.
-    if (::posix_fallocate(FHandle, 0, static_cast<off_t>(bytes)) == 0)
+    const int error = ::posix_fallocate(FHandle, 0, static_cast<off_t>(bytes));
+    if (error == 0)
         return true;
     // The reservation may have grown the file part way before it failed; the failure stands either way.
     [[maybe_unused]] const int restored = ::ftruncate(FHandle, static_cast<off_t>(old));
+    errno = error;
     return false;
 }
 

@@ -33,7 +33,7 @@ public:
     // The file's size in bytes, -1 when closed.
     int64_t Size() const;
     // Sets the size. Growing reserves every block up front, so a later write (or a store through a mapping)
-    // cannot fail for want of disk space; false, with the old size kept, when the disk cannot hold it.
+    // cannot fail for want of disk space; false, with the old size kept and errno set, when the disk cannot hold it.
     bool Resize(int64_t bytes);
 
     // Reads up to Count bytes at Position: the number read (fewer at the end of the file), -1 on an error.

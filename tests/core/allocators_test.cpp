@@ -2,6 +2,8 @@
 
 #include "platform/base/system_info.h"
 
+#include "support/failing_allocation.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,17 +15,6 @@
 namespace {
 
 constexpr size_t kHuge = size_t{1} << 46;
-
-// Under AddressSanitizer a failed allocation aborts unless allocator_may_return_null is set (CTest sets it).
-bool AllocationFailuresAreReturned()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    const char* options = std::getenv("ASAN_OPTIONS");
-    return options != nullptr && std::string(options).find("allocator_may_return_null=1") != std::string::npos;
-#else
-    return true;
-#endif
-}
 
 uint8_t TagOf(void* p)
 {
@@ -88,7 +79,7 @@ TEST(Allocators, SilentGetMemGivesABlockOrNil)
 
 TEST(Allocators, HugeRequestsFailAsResults)
 {
-    if (!AllocationFailuresAreReturned())
+    if (!qm::test::AllocationFailuresAreReturned())
         GTEST_SKIP() << "needs ASAN_OPTIONS=allocator_may_return_null=1";
     EXPECT_EQ(CVSystemAlloc(kHuge), nullptr);
     EXPECT_EQ(CVAutoAlloc(kHuge), nullptr);
