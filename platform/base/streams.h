@@ -54,7 +54,7 @@ class THandleStream : public TStream
 {
 public:
     explicit THandleStream(int AHandle) : FHandle(AHandle) {}
-    int Handle() const { return FHandle; }
+    int GetHandle() const { return FHandle; }
 
     int32_t Read(void* Buffer, int32_t Count) override;
     int32_t Write(const void* Buffer, int32_t Count) override;
@@ -77,7 +77,7 @@ public:
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
 
-    const std::string& FileName() const { return FFileName; }
+    const std::string& GetFileName() const { return FFileName; }
 
 private:
     std::string FFileName;
@@ -91,7 +91,7 @@ public:
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
     int64_t GetSize() override { return FSize; }
 
-    uint8_t* Memory() const { return FMemory; }
+    uint8_t* GetMemory() const { return FMemory; }
     void SaveToStream(TStream* Stream);
     void SaveToFile(const std::string& FileName);
 
@@ -123,7 +123,7 @@ public:
     // Replaces the content by the whole of Stream (read from its start).
     void LoadFromStream(TStream* Stream);
     void LoadFromFile(const std::string& FileName);
-    int64_t Capacity() const { return FCapacity; }
+    int64_t GetCapacity() const { return FCapacity; }
 
 private:
     void SetCapacity(int64_t NewCapacity);

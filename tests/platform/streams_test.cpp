@@ -49,7 +49,7 @@ void Fill(TStream& s, const std::vector<uint8_t>& bytes)
 
 std::vector<uint8_t> Contents(TMemoryStream& s)
 {
-    return std::vector<uint8_t>(s.Memory(), s.Memory() + s.GetSize());
+    return std::vector<uint8_t>(s.GetMemory(), s.GetMemory() + s.GetSize());
 }
 
 // A read-only view over the caller's memory, as the library's own memory-block streams are built.
@@ -116,11 +116,11 @@ TEST(TMemoryStream, WritingPastTheEndFillsTheGapWithZeros)
     s.SetSize(3);
     EXPECT_EQ(Contents(s), (std::vector<uint8_t>{1, 0, 0}));
     EXPECT_EQ(s.GetPosition(), 1);
-    EXPECT_GE(s.Capacity(), 3);
+    EXPECT_GE(s.GetCapacity(), 3);
     s.Clear();
     EXPECT_EQ(s.GetSize(), 0);
     EXPECT_EQ(s.GetPosition(), 0);
-    EXPECT_EQ(s.Memory(), nullptr);
+    EXPECT_EQ(s.GetMemory(), nullptr);
 }
 
 TEST(TMemoryStream, ManySmallWritesKeepEveryByte)
@@ -178,7 +178,7 @@ TEST(TFileStream, WritesAndReadsBackWithAUtf8Name)
         TFileStream f(name, fmCreate);
         Fill(f, bytes);
         EXPECT_EQ(f.GetSize(), 1000);
-        EXPECT_EQ(f.FileName(), name);
+        EXPECT_EQ(f.GetFileName(), name);
     }
     TFileStream f(name, fmOpenRead | fmShareDenyWrite);
     std::vector<uint8_t> back(1000);
