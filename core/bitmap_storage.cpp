@@ -4,6 +4,7 @@
 
 #include "core/allocators.h"
 #include "core/palette.h"
+#include "platform/base/exceptions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -57,6 +58,23 @@ TWrappedFormat WrappedFormatOf(TCVPixelFormat format)
         return {pf32bit, cv32RGB};
     default:
         return {pfCustom, cvnull};
+    }
+}
+
+// Why a class-library bitmap cannot take a format; raised and caught inside the allocation, which then fails.
+const char* WrappedRefusal(TCVPixelFormat format)
+{
+    switch (format) {
+    case cv32f:
+        return "cv32f pixel format not allowed when Location=cvTBitmap";
+    case cvCMYK:
+        return "cvCMYK pixel format not allowed when Location=cvTBitmap";
+    case cv48RGB:
+        return "cvRGB48 pixel format not allowed when Location=cvTBitmap";
+    case cvCIELab:
+        return "cvCIELab pixel format not allowed when Location=cvTBitmap";
+    default:
+        return "no pixel format";
     }
 }
 
@@ -259,8 +277,7 @@ bool TCVBitmap::AllocateFile(int64_t Size)
 bool TCVBitmap::PlaceInTBitmap(bool CheckMemory)
 {
     const TWrappedFormat format = WrappedFormatOf(FImage.PixelFormat);
-    if (format.Vcl == pfCustom)
-        return false; // cv32f, cvCMYK, cv48RGB and cvCIELab cannot live in a class-library bitmap
+    const TCVPixelFormat requested = FImage.PixelFormat;
     const int32_t width = FImage.Width;
     const int32_t height = FImage.Height;
     SetGeometry(width, height, format.Own);
@@ -271,6 +288,8 @@ bool TCVBitmap::PlaceInTBitmap(bool CheckMemory)
             return false;
     }
     try {
+        if (format.Vcl == pfCustom)
+            throw Exception(WrappedRefusal(requested));
         if (FImage.VclBitmap == nullptr) {
             FImage.OwnedVclBitmap = std::make_unique<TBitmap>();
             FImage.VclBitmap = FImage.OwnedVclBitmap.get();
