@@ -331,7 +331,7 @@ uint8_t* TCVBitmap::GetScanLine(int32_t Row)
 std::optional<int64_t> TCVBitmap::GetRowStride()
 {
     const int32_t height = GetHeight();
-    if (height < 2)
+    if (height < 2 || IsEmpty())
         return std::nullopt;
     if (FLocation == cvMemory && FImage.Fragments.empty())
         return -FImage.RowLen;
@@ -553,7 +553,7 @@ void TCVBitmap::UpdateFromTBitmap()
         }
         BuildBitmapScanlines();
     }
-    if (height > 0 && !FImage.VclRowTable.empty() && bitmap.ScanLine(0) != FImage.VclRowTable[0])
+    if (height > 0 && width > 0 && !FImage.VclRowTable.empty() && bitmap.ScanLine(0) != FImage.VclRowTable[0])
         BuildBitmapScanlines();
     if (format == cv8p)
         CVCopyTBitmapPaletteToTCVBitmap(bitmap, *this);
@@ -565,7 +565,8 @@ void TCVBitmap::BuildBitmapScanlines()
     if (FImage.VclBitmap == nullptr)
         return;
     // The one place where the wrapped bitmap's rows meet ours: both count row 0 as the top row.
-    const int32_t height = FImage.VclBitmap->GetHeight();
+    // A bitmap without columns has no rows to address.
+    const int32_t height = FImage.VclBitmap->GetWidth() > 0 ? FImage.VclBitmap->GetHeight() : 0;
     FImage.VclRowTable.reserve(static_cast<size_t>(height));
     for (int32_t y = 0; y < height; ++y)
         FImage.VclRowTable.push_back(FImage.VclBitmap->ScanLine(y));

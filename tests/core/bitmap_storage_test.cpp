@@ -463,3 +463,15 @@ TEST_F(BitmapStorage, FileBackedPicturePastFourGigabytesWorksLikeASmallOne)
     EXPECT_EQ(b.GetPixels_cv8(0, 0), 100);
     EXPECT_EQ(b.GetPixels_cv8(5, kSide - 1), 0);
 }
+
+TEST_F(BitmapStorage, WrappedBitmapWithoutColumnsHasNoRows)
+{
+    TBitmap vcl;
+    vcl.SetPixelFormat(pf24bit);
+    vcl.SetSize(0, 5);
+    TCVBitmap b;
+    b.EncapsulateTBitmap(&vcl, true);
+    EXPECT_TRUE(b.IsEmpty());
+    EXPECT_EQ(b.GetHeight(), 5);
+    EXPECT_FALSE(b.GetRowStride().has_value());
+}
