@@ -264,11 +264,13 @@ class DIBRoundTrip : public qm::test::BitmapTest, public testing::WithParamInter
 {
 };
 
+// The exported picture and the one imported into both live in the storage place under test.
 TEST_P(DIBRoundTrip, OneBitAndColourPicturesComeBackPixelIdentical)
 {
     for (const TCVPixelFormat format : {cv1g, cv24RGB})
         for (const auto& [w, h] : {std::pair{13, 5}, std::pair{1, 1}, std::pair{32, 3}}) {
-            TCVBitmap source(w, h, format);
+            TCVBitmap source;
+            qm::test::AllocateIn(source, GetParam(), w, h, format);
             FillPicture(source);
             const qm::TDIBBlock dib = _CopyBitmaptoDIBEx(source, 0, 0, 0, 0, 96, 96);
             TCVBitmap back;
@@ -289,7 +291,8 @@ TEST_P(DIBRoundTrip, OneBitAndColourPicturesComeBackPixelIdentical)
 TEST_P(DIBRoundTrip, EightBitPicturesComeBackAsColourWithTheirColours)
 {
     for (const TCVPixelFormat format : {cv8p, cv8g}) {
-        TCVBitmap source(7, 3, format);
+        TCVBitmap source;
+        qm::test::AllocateIn(source, GetParam(), 7, 3, format);
         if (format == cv8p)
             for (int32_t i = 0; i < 256; ++i)
                 source.SetPalette(
