@@ -1,6 +1,7 @@
 // The quantiser front: a picture's own palette, the grey ramp, the exact colours, the choice of quantiser.
 #include "codecs/quantizer.h"
 
+#include "core/bitmap_test_util.h"
 #include "quantizer_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,45 @@ TEST_F(QuantizerTest, NColIsBoundByThePaletteArray)
         EXPECT_LT(bounded.GetRGBIndex(Rgb(255, 0, 0)), 3);
         const TCVQuantizer none(*colour, storage, 0);
         EXPECT_EQ(none.GetRGBIndex(Rgb(255, 0, 0)), 0);
+    }
+}
+
+// Rows are read through the bitmap wherever it keeps them: every storage place gives the same palettes.
+class QuantizerPlacesTest : public qm::test::BitmapTest
+{
+protected:
+    ~QuantizerPlacesTest() override { cvgColorReductionAlgorithm = -1; }
+};
+
+TEST_F(QuantizerPlacesTest, EveryStoragePlaceGivesTheSamePalette)
+{
+    using qm::test::TPlace;
+    const auto palettesOf = [](TCVBitmap& picture) {
+        std::vector<uint32_t> all;
+        for (const int32_t algorithm : {0, 1}) {
+            cvgColorReductionAlgorithm = algorithm;
+            std::vector<TRGB> palette(32);
+            const TCVQuantizer quantizer(picture, palette, 32);
+            const auto hex = Hex(palette, 32);
+            all.insert(all.end(), hex.begin(), hex.end());
+            all.push_back(static_cast<uint32_t>(quantizer.GetRGBIndex(Rgb(90, 30, 200))));
+        }
+        std::vector<TRGB> exact(2048);
+        const TCVQuantizer quantizer(picture, exact, 2048);
+        const auto hex = Hex(exact, 40 * 30);
+        all.insert(all.end(), hex.begin(), hex.end());
+        return all;
+    };
+    auto reference = qm::test::MakeBitmap(40, 30, qm::test::Gradient);
+    const auto expected = palettesOf(*reference);
+    for (const TPlace place : {TPlace::Fragments, TPlace::File, TPlace::Wrapped}) {
+        TCVBitmap picture;
+        qm::test::AllocateIn(picture, place, 40, 30, cv24RGB);
+        ASSERT_TRUE(qm::test::IsIn(picture, place)) << qm::test::PlaceName(place);
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                picture.SetPixels_cv24RGB(x, y, qm::test::Gradient(x, y));
+        EXPECT_EQ(palettesOf(picture), expected) << qm::test::PlaceName(place);
     }
 }
 
