@@ -394,6 +394,7 @@ void TCVBitmap::SetLocation(TCVLocation Value)
 {
     if (Value == FLocation)
         return;
+    SyncFromTBitmap(); // a wrapped bitmap may have changed since it was last looked at
     FReallocPending = true;
     const std::unique_ptr<TCVBitmap> old = TakeStorage();
     FLocation = Value;

@@ -475,3 +475,19 @@ TEST_F(BitmapStorage, WrappedBitmapWithoutColumnsHasNoRows)
     EXPECT_EQ(b.GetHeight(), 5);
     EXPECT_FALSE(b.GetRowStride().has_value());
 }
+
+TEST_F(BitmapStorage, LeavingTheWrappedPlaceTakesTheBitmapAsItIsNow)
+{
+    TBitmap vcl;
+    vcl.SetPixelFormat(pf24bit);
+    vcl.SetSize(2, 2);
+    TCVBitmap b;
+    b.EncapsulateTBitmap(&vcl, true);
+    vcl.SetSize(3, 4); // changed by its owner; nobody has asked the picture since
+    vcl.ScanLine(3)[8] = 66;
+    b.SetLocation(cvMemory);
+    EXPECT_EQ(b.GetWidth(), 3);
+    EXPECT_EQ(b.GetHeight(), 4);
+    EXPECT_EQ(b.GetPixels_cv24RGB(2, 3).r, 66);
+    EXPECT_EQ(vcl.GetWidth(), 3) << "the owner's bitmap is left alone";
+}
