@@ -162,7 +162,8 @@ void CopyRun(uint8_t* dest, const uint8_t* source, int32_t dx, int32_t sx, int32
              int64_t sourceRowLen)
 {
     if (bitCount == 1)
-        _CopyBits(dest, source, dx, sx, w, static_cast<int32_t>(std::min<int64_t>(sourceRowLen, std::numeric_limits<int32_t>::max())));
+        _CopyBits(dest, source, dx, sx, w,
+                  static_cast<int32_t>(std::min<int64_t>(sourceRowLen, std::numeric_limits<int32_t>::max())));
     else
         std::memcpy(dest + 3 * static_cast<int64_t>(dx), source + 3 * static_cast<int64_t>(sx),
                     3 * static_cast<size_t>(w));

@@ -1,4 +1,4 @@
-// The DIB-section bitmap: 1-bit or 24-bit bottom-up pixels with their own canvas, and TCVBitmap's copies to and from it.
+// The DIB-section bitmap: 1 or 24-bit bottom-up pixels with their own canvas, and TCVBitmap's copies to and from it.
 #pragma once
 
 #include "core/bitmap.h"
