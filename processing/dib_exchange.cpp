@@ -1,6 +1,7 @@
 // Packed device-independent bitmaps: the owned block, the header record, export, checked import and gamma.
 #include "processing/dib_exchange.h"
 
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/bit_counts.h"
 #include "core/bitmap.h"
 #include "core/numeric.h"
 #include "core/print_log.h"
@@ -252,11 +254,6 @@ const TFourCCRoute* FindFourCC(uint32_t code)
 }
 
 // The width of the run of set bits that starts at the mask's lowest set bit; 32 for a full mask.
-int32_t MaskRunWidth(uint32_t mask)
-{
-    return mask == 0 ? 0 : std::countr_one(mask >> std::countr_zero(mask));
-}
-
 bool ShiftInRange(int32_t shift)
 {
     return shift >= 0 && shift < 32;
@@ -265,9 +262,9 @@ bool ShiftInRange(int32_t shift)
 // Masks whose widths would make a shift negative or 32 and more describe no 16-bit pixel: refused.
 bool MakeBitFields(uint32_t red, uint32_t green, uint32_t blue, TBitFields& fields)
 {
-    const int32_t r = MaskRunWidth(red);
-    const int32_t g = MaskRunWidth(green);
-    const int32_t b = MaskRunWidth(blue);
+    const int32_t r = _GetBitCount(red);
+    const int32_t g = _GetBitCount(green);
+    const int32_t b = _GetBitCount(blue);
     fields = {red, green, blue, r + g + b - 8, g + b - 8, 8 - b};
     return ShiftInRange(fields.RedShift) && ShiftInRange(fields.GreenShift) && ShiftInRange(fields.BlueShift);
 }
