@@ -1,7 +1,6 @@
 // Packed device-independent bitmaps: the owned block, the header record, export, checked import and gamma.
 #include "processing/dib_exchange.h"
 
-
 #include <algorithm>
 #include <array>
 #include <bit>
