@@ -256,7 +256,7 @@ TEST_F(FileBufferTest, DestructionWritesPendingBlocksBackAndClosesTheFile)
         std::memset(buffer.Map(16, 16, kReadWrite), 9, 16);
         buffer.Map(0, 32, kRead); // read-only: dropped without a trace
         // A second descriptor keeps the file readable after the buffer is gone.
-        const int handle = buffer.GetTempStream()->Handle();
+        const int handle = buffer.GetTempStream()->GetHandle();
         spare = ::dup(handle);
         link = "/proc/self/fd/" + std::to_string(handle);
         EXPECT_NE(std::filesystem::read_symlink(link).string().find("(deleted)"), std::string::npos);
@@ -372,8 +372,8 @@ TEST_F(FileBufferTest, CopyToAStreamWritesTheRangeAtItsPosition)
     stream.WriteBuffer("head", 4);
     buffer.CopyTo(&stream, 30, 20);
     ASSERT_EQ(stream.GetSize(), 24);
-    EXPECT_EQ(std::memcmp(stream.Memory(), "head", 4), 0);
-    EXPECT_EQ(std::memcmp(stream.Memory() + 4, data.data() + 30, 20), 0);
+    EXPECT_EQ(std::memcmp(stream.GetMemory(), "head", 4), 0);
+    EXPECT_EQ(std::memcmp(stream.GetMemory() + 4, data.data() + 30, 20), 0);
 
     // An empty range copies nothing (not the whole file).
     buffer.CopyTo(&stream, 30, 0);
