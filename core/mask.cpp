@@ -14,12 +14,6 @@ using namespace qm::mask;
 
 namespace {
 
-// Bytes per row of a mask: rows padded to 32 bits.
-int64_t MaskRowLen(int32_t width, int32_t bitsPerPixel)
-{
-    return ((int64_t{width} * bitsPerPixel + 31) >> 5) * 4;
-}
-
 // Zeroed rows, or nil when the memory cannot be had (calloc refuses products that overflow).
 uint8_t* AllocateRows(int64_t rowLen, int64_t rows)
 {

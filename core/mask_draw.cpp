@@ -35,7 +35,7 @@ bool TCVMask::BuildZoomBuffer(int32_t dw, int32_t dh, int32_t xs, int32_t ys, in
 {
     if (dw <= 0 || dh <= 0 || dxs <= 0 || dys <= 0 || !FBits)
         return false;
-    const int64_t rowLen = ((int64_t{dw} * FBitsPerPixel + 31) >> 5) * 4;
+    const int64_t rowLen = MaskRowLen(dw, FBitsPerPixel);
     if (FZoom.Width != dw || FZoom.Height != dh || FZoom.BitsPerPixel != FBitsPerPixel)
     {
         FreeZoomBuffer();
