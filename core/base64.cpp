@@ -4,10 +4,11 @@
 #include <array>
 #include <string>
 
+#include "core/text_utils.h"
+
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr char kLineBreak[] = "\r\n";
 constexpr int32_t kChunkBytes = 3 * 4096;
 constexpr int8_t kNotBase64 = -1;
 
@@ -48,7 +49,7 @@ public:
 private:
     void EndLine()
     {
-        FText += kLineBreak;
+        FText += qm::kTextLineBreak;
         FGroups = 0;
     }
 

@@ -2,12 +2,12 @@
 #include "platform/base/streams.h"
 
 #include "platform/base/exceptions.h"
+#include "platform/base/files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include <fcntl.h>
@@ -63,13 +63,6 @@ namespace {
 
 constexpr int kFailed = -1;
 
-std::string ExpandedName(const std::string& name)
-{
-    std::error_code ec;
-    const auto full = std::filesystem::absolute(std::filesystem::path(name), ec);
-    return ec ? name : full.lexically_normal().string();
-}
-
 // POSIX open flags for the mode word, or -1 for the modes the class library refuses.
 int OpenFlags(uint16_t mode)
 {
@@ -104,7 +97,7 @@ int qm::OpenFileHandle(const std::string& FileName, uint16_t Mode)
     }
     if (fd != kFailed)
         return fd;
-    const std::string text = "\"" + ExpandedName(FileName) + "\". " + std::strerror(err);
+    const std::string text = "\"" + ExpandFileName(FileName) + "\". " + std::strerror(err);
     if (Mode == fmCreate)
         throw EFCreateError("Cannot create file " + text);
     throw EFOpenError("Cannot open file " + text);

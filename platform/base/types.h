@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <type_traits>
 
@@ -16,6 +17,9 @@ public:
     TObject& operator=(const TObject&) = default;
     virtual ~TObject() = default;
 };
+
+// The plain event: the sender only. Empty when no handler is assigned.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 using TColor = int32_t;
 // Days since 1899-12-30; the fraction is the time of day.
@@ -50,7 +54,8 @@ constexpr TPoint Point(int32_t x, int32_t y) { return {x, y}; }
 constexpr TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) { return {left, top, right, bottom}; }
 
 // Declares how many ordinals an enumeration has, so that TSet<E> knows its storage size.
-// Use beside the enumeration: QM_SET_ORDINALS(TCVChannels_Item, 3); found by argument-dependent lookup.
+// Use beside the enumeration, in its namespace: QM_SET_ORDINALS(TCVChannelsItem, 3) (found by argument-dependent
+// lookup). For an enumeration declared inside a class, give the count as TSet<E, N> instead.
 #define QM_SET_ORDINALS(Enum, Count) \
     [[maybe_unused]] constexpr std::size_t QmSetOrdinals(Enum) { return (Count); }
 
