@@ -68,7 +68,7 @@ public:
     // (255 for an 8-bit mask, any nonzero value for a 1-bit mask). An 8-bit pixel keeps the low byte of value.
     void SetPixel(int32_t x, int32_t y, int32_t Value);
     // Every byte of the bits, row padding included, becomes the low byte of Value; the box is unchanged;
-    // Full = (Value = 255).
+    // Full = (Value = 255). A mask without bits is left alone.
     void Fill(int32_t Value);
     // Fill(0) and the empty box.
     void Empty();
