@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+enum TCVRenderOperation : uint8_t; // core/blend.h
+
 enum TCVDitherMethod : uint8_t
 {
     cvOrdered,
@@ -220,6 +222,12 @@ public:
     void CopyRectTo(TCVBitmap& Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY, int32_t Width,
                     int32_t Height);
     void CopyFromTBitmap(TBitmap& Bitmap);
+
+    // Rendering into a cv24RGB picture (core/render.h); tables handed back to the caller are released with std::free.
+    void RenderToTCVBitmap(TCVBitmap& ABitmap, uint8_t**& ScanLine, int32_t*& XLUT, int32_t*& YLUT, const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency, TResampleFilter Filter, bool FreeTables, TCVRenderOperation RenderOperation);
+    void RenderToTCVBitmapEx(TCVBitmap& ABitmap, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter, TCVRenderOperation RenderOperation);
+    void RenderToTBitmap(TBitmap& ABitmap, uint8_t**& ScanLine, int32_t*& XLUT, int32_t*& YLUT, const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency, TResampleFilter Filter, bool FreeTables, TCVRenderOperation RenderOperation);
+    void RenderToTBitmapEx(TBitmap& ABitmap, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter, TCVRenderOperation RenderOperation);
 
     // Settings.
     bool GetFull() const { return FImage.Full; }
