@@ -107,21 +107,18 @@ inline TRGB Grey(uint8_t v)
     return {v, v, v};
 }
 
-// Everything a kernel reads besides the source row: the column table and the row's width.
-struct TRowSpan
-{
-    const int32_t* X = nullptr;
-    int32_t Count = 0;
-};
+// Kernels: the colour p a source pixel contributes at column c of its row, given the destination pixel d it
+// lands on (read only by the blend operations).
 
 // Plain copy of the colour bytes of a 3- or 4-byte blue-green-red pixel.
 template <int Bytes>
 struct TCopyBGR
 {
-    void operator()(const uint8_t* src, TRowSpan span, TRGB* out) const
+    TRGB operator()(const uint8_t* src, int32_t c, const TRGB&) const
     {
-        for (int32_t k = 0; k < span.Count; ++k)
-            std::memcpy(out + k, src + static_cast<ptrdiff_t>(span.X[k]) * Bytes, 3);
+        TRGB p;
+        std::memcpy(&p, src + static_cast<ptrdiff_t>(c) * Bytes, 3);
+        return p;
     }
 };
 
@@ -132,31 +129,25 @@ struct TAdjustBGR
     TChannelAdjust Adjust;
     TCVRenderOperation Operation;
 
-    void operator()(const uint8_t* src, TRowSpan span, TRGB* out) const
+    TRGB operator()(const uint8_t* src, int32_t c, const TRGB& d) const
     {
-        const auto& red = Adjust.Table[0];
-        const auto& green = Adjust.Table[1];
-        const auto& blue = Adjust.Table[2];
-        for (int32_t k = 0; k < span.Count; ++k) {
-            const uint8_t* px = src + static_cast<ptrdiff_t>(span.X[k]) * Bytes;
-            const TRGB colour{blue[px[0]], green[px[1]], red[px[2]]};
-            if (Operation == cvlNormal)
-                out[k] = colour;
-            else
-                CVBlend(colour, out[k], Operation);
-        }
+        const uint8_t* px = src + static_cast<ptrdiff_t>(c) * Bytes;
+        const TRGB colour{Adjust.Table[2][px[0]], Adjust.Table[1][px[1]], Adjust.Table[0][px[2]]};
+        if (Operation == cvlNormal)
+            return colour;
+        TRGB p = d;
+        CVBlend(colour, p, Operation);
+        return p;
     }
 };
 
 struct TCopy48
 {
-    void operator()(const uint8_t* src, TRowSpan span, TRGB* out) const
+    TRGB operator()(const uint8_t* src, int32_t c, const TRGB&) const
     {
-        const auto* row = reinterpret_cast<const TRGB48*>(src);
-        for (int32_t k = 0; k < span.Count; ++k) {
-            const TRGB48 px = row[span.X[k]];
-            out[k] = {static_cast<uint8_t>(px.b >> 8), static_cast<uint8_t>(px.g >> 8), static_cast<uint8_t>(px.r >> 8)};
-        }
+        TRGB48 px;
+        std::memcpy(&px, src + static_cast<ptrdiff_t>(c) * 6, 6);
+        return {static_cast<uint8_t>(px.b >> 8), static_cast<uint8_t>(px.g >> 8), static_cast<uint8_t>(px.r >> 8)};
     }
 };
 
@@ -166,30 +157,26 @@ struct TAdjust48
     double Factor = 1;
     TCVRenderOperation Operation = cvlNormal;
 
-    void operator()(const uint8_t* src, TRowSpan span, TRGB* out) const
+    TRGB operator()(const uint8_t* src, int32_t c, const TRGB& d) const
     {
-        const auto* row = reinterpret_cast<const TRGB48*>(src);
-        for (int32_t k = 0; k < span.Count; ++k) {
-            const TRGB48 px = row[span.X[k]];
-            const TRGB colour{AdjustChannel16(px.b, Offset[2], Factor), AdjustChannel16(px.g, Offset[1], Factor),
-                              AdjustChannel16(px.r, Offset[0], Factor)};
-            if (Operation == cvlNormal)
-                out[k] = colour;
-            else
-                CVBlend(colour, out[k], Operation);
-        }
+        TRGB48 px;
+        std::memcpy(&px, src + static_cast<ptrdiff_t>(c) * 6, 6);
+        const TRGB colour{AdjustChannel16(px.b, Offset[2], Factor), AdjustChannel16(px.g, Offset[1], Factor),
+                          AdjustChannel16(px.r, Offset[0], Factor)};
+        if (Operation == cvlNormal)
+            return colour;
+        TRGB p = d;
+        CVBlend(colour, p, Operation);
+        return p;
     }
 };
 
 struct TBits1
 {
-    void operator()(const uint8_t* src, TRowSpan span, TRGB* out) const
+    TRGB operator()(const uint8_t* src, int32_t c, const TRGB&) const
     {
-        for (int32_t k = 0; k < span.Count; ++k) {
-            const int32_t x = span.X[k];
-            const bool set = (src[x >> 3] & (0x80u >> (x & 7))) != 0;
-            out[k] = Grey(static_cast<uint8_t>(-static_cast<int32_t>(set)));
-        }
+        const bool set = (src[c >> 3] & (0x80u >> (c & 7))) != 0;
+        return Grey(static_cast<uint8_t>(-static_cast<int32_t>(set)));
     }
 };
 
@@ -198,34 +185,30 @@ struct TLookup8
 {
     std::array<TRGB, 256> Colour{};
 
-    void operator()(const uint8_t* src, TRowSpan span, TRGB* out) const
-    {
-        for (int32_t k = 0; k < span.Count; ++k)
-            out[k] = Colour[src[span.X[k]]];
-    }
+    TRGB operator()(const uint8_t* src, int32_t c, const TRGB&) const { return Colour[src[c]]; }
 };
+
+uint16_t Word(const uint8_t* src, int32_t c)
+{
+    uint16_t v;
+    std::memcpy(&v, src + static_cast<ptrdiff_t>(c) * 2, 2);
+    return v;
+}
 
 struct TLookup16
 {
     std::vector<uint8_t> Level; // 65536 entries
 
-    void operator()(const uint8_t* src, TRowSpan span, TRGB* out) const
-    {
-        const auto* row = reinterpret_cast<const uint16_t*>(src);
-        for (int32_t k = 0; k < span.Count; ++k)
-            out[k] = Grey(Level[row[span.X[k]]]);
-    }
+    TRGB operator()(const uint8_t* src, int32_t c, const TRGB&) const { return Grey(Level[Word(src, c)]); }
 };
 
 struct TLevels16
 {
     TLevelMapping Levels;
 
-    void operator()(const uint8_t* src, TRowSpan span, TRGB* out) const
+    TRGB operator()(const uint8_t* src, int32_t c, const TRGB&) const
     {
-        const auto* row = reinterpret_cast<const uint16_t*>(src);
-        for (int32_t k = 0; k < span.Count; ++k)
-            out[k] = Grey(MapIntegerLevel(Levels, row[span.X[k]], true));
+        return Grey(MapIntegerLevel(Levels, Word(src, c), true));
     }
 };
 
@@ -233,54 +216,70 @@ struct TLevelsFloat
 {
     TLevelMapping Levels;
 
-    void operator()(const uint8_t* src, TRowSpan span, TRGB* out) const
+    TRGB operator()(const uint8_t* src, int32_t c, const TRGB&) const
     {
-        for (int32_t k = 0; k < span.Count; ++k) {
-            float s;
-            std::memcpy(&s, src + static_cast<ptrdiff_t>(span.X[k]) * 4, 4);
-            out[k] = Grey(MapFloatLevel(Levels, s));
-        }
+        float s;
+        std::memcpy(&s, src + static_cast<ptrdiff_t>(c) * 4, 4);
+        return Grey(MapFloatLevel(Levels, s));
     }
 };
 
 struct TCMYKToRGB
 {
-    void operator()(const uint8_t* src, TRowSpan span, TRGB* out) const
+    TRGB operator()(const uint8_t* src, int32_t c, const TRGB&) const
     {
-        const auto* row = reinterpret_cast<const TCMYK*>(src);
-        for (int32_t k = 0; k < span.Count; ++k)
-            out[k] = CVCMYK2RGB(row[span.X[k]]);
+        TCMYK px;
+        std::memcpy(&px, src + static_cast<ptrdiff_t>(c) * 4, 4);
+        return CVCMYK2RGB(px);
     }
 };
 
 struct TLabToRGB
 {
-    void operator()(const uint8_t* src, TRowSpan span, TRGB* out) const
+    TRGB operator()(const uint8_t* src, int32_t c, const TRGB&) const
     {
-        const auto* row = reinterpret_cast<const TCIELab*>(src);
-        for (int32_t k = 0; k < span.Count; ++k)
-            out[k] = CVCIELAB2RGB(row[span.X[k]]);
+        TCIELab px;
+        std::memcpy(&px, src + static_cast<ptrdiff_t>(c) * 3, 3);
+        return CVCIELAB2RGB(px);
     }
 };
 
-// Each destination channel d moves toward p by the opacity o: d + floor(o * (p - d) / 256).
-void BlendRow(TRGB* dst, const TRGB* p, TRowSpan span, const uint8_t* alpha, int32_t transparency)
+// One destination row: opaque, or each channel d moved toward p by the opacity o, d + floor(o * (p - d) / 256),
+// o being min(Transparency, alpha) with an alpha row and Transparency without one.
+template <class Kernel>
+void OpaqueRow(const Kernel& kernel, const uint8_t* src, const int32_t* xt, int32_t count, TRGB* out)
 {
-    for (int32_t k = 0; k < span.Count; ++k) {
-        const int32_t o = alpha != nullptr ? std::min<int32_t>(transparency, alpha[span.X[k]]) : transparency;
-        dst[k].b = Mix(dst[k].b, p[k].b, o);
-        dst[k].g = Mix(dst[k].g, p[k].g, o);
-        dst[k].r = Mix(dst[k].r, p[k].r, o);
+    for (int32_t k = 0; k < count; ++k)
+        out[k] = kernel(src, xt[k], out[k]);
+}
+
+template <class Kernel>
+void BlendedRow(const Kernel& kernel, const uint8_t* src, const int32_t* xt, int32_t count, TRGB* out,
+                int32_t transparency)
+{
+    for (int32_t k = 0; k < count; ++k) {
+        const TRGB p = kernel(src, xt[k], out[k]);
+        out[k] = {Mix(out[k].b, p.b, transparency), Mix(out[k].g, p.g, transparency), Mix(out[k].r, p.r, transparency)};
     }
 }
 
-// The row loop every format shares. Kernels that read the destination (blend operations) see it in Out, and
-// so write their result over it; blending by opacity gives them a copy of the destination row instead.
+template <class Kernel>
+void AlphaRow(const Kernel& kernel, const uint8_t* src, const int32_t* xt, int32_t count, TRGB* out,
+              int32_t transparency, const uint8_t* alpha)
+{
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t c = xt[k];
+        const TRGB p = kernel(src, c, out[k]);
+        const int32_t o = std::min<int32_t>(transparency, alpha[c]);
+        out[k] = {Mix(out[k].b, p.b, o), Mix(out[k].g, p.g, o), Mix(out[k].r, p.r, o)};
+    }
+}
+
+// The row loop every format shares: destination rows Y1..Y2, each from the source row its table entry names.
 template <class Kernel>
 void RowLoop(const TRenderRows& job, const Kernel& kernel, bool repeatRows)
 {
-    const TRowSpan span{job.XTable, job.X2 - job.X1 + 1};
-    std::vector<TRGB> scratch(job.BlendByOpacity ? static_cast<size_t>(span.Count) : 0);
+    const int32_t count = job.X2 - job.X1 + 1;
     TCVBitmap* alpha = job.AlphaUsed ? job.Source->GetAlphaChannel() : nullptr;
     const bool repeat = repeatRows && job.SolidBackground;
     int32_t previous = -1;
@@ -294,13 +293,12 @@ void RowLoop(const TRenderRows& job, const Kernel& kernel, bool repeatRows)
         previous = s;
         const uint8_t* src = job.Source->GetScanLine(s);
         TRGB* out = reinterpret_cast<TRGB*>(row) + job.X1;
-        if (!job.BlendByOpacity) {
-            kernel(src, span, out);
-            continue;
-        }
-        std::memcpy(scratch.data(), out, scratch.size() * sizeof(TRGB));
-        kernel(src, span, scratch.data());
-        BlendRow(out, scratch.data(), span, alpha != nullptr ? alpha->GetScanLine(s) : nullptr, job.Transparency);
+        if (alpha != nullptr)
+            AlphaRow(kernel, src, job.XTable, count, out, job.Transparency, alpha->GetScanLine(s));
+        else if (job.BlendByOpacity)
+            BlendedRow(kernel, src, job.XTable, count, out, job.Transparency);
+        else
+            OpaqueRow(kernel, src, job.XTable, count, out);
     }
 }
 
