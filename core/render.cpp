@@ -157,8 +157,8 @@ void TCVBitmap::RenderToTCVBitmap(TCVBitmap& ABitmap, uint8_t**& ScanLine, int32
             const qm::TFilteredRender filtered{ABitmap, ScanLine, UpdRect, XDst, YDst, DXDst, DYDst, XSrc, YSrc,
                                                DXSrc, DYSrc, EnableAlpha, alphaTakesPart, SolidBackground,
                                                transparency, Filter, RenderOperation};
-            if (qm::RenderFiltered(*this, filtered))
-                return;
+            qm::RenderFiltered(*this, filtered);
+            return;
         }
 
         // Destination row addresses.

@@ -2,6 +2,9 @@
 // rectangle) into a temporary, drawn 1:1 into the destination.
 #include "core/render_filtered.h"
 
+#include "processing/resample.h"
+#include "processing/resample_linear.h"
+
 #include <memory>
 
 namespace {
@@ -9,28 +12,6 @@ namespace {
 bool IsProjection(TResampleFilter filter)
 {
     return filter == rfProjectBW || filter == rfProjectWB;
-}
-
-// The resamplers the filtered path calls; each returns false while it cannot run.
-bool BoxReduce1Bit(TCVBitmap& /*source*/, int32_t /*x1*/, int32_t /*y1*/, int32_t /*x2*/, int32_t /*y2*/,
-                   TCVBitmap& /*dest*/)
-{
-    return false;
-}
-
-bool Resample1Bit(TCVBitmap& /*source*/, TCVBitmap& /*dest*/, TResampleFilter /*filter*/)
-{
-    return false;
-}
-
-bool Resample24(TCVBitmap& /*source*/, TCVBitmap& /*dest*/, TResampleFilter /*filter*/)
-{
-    return false;
-}
-
-bool ResampleAlpha(TCVBitmap& /*source*/, TCVBitmap& /*dest*/, TResampleFilter /*filter*/)
-{
-    return false;
 }
 
 // The temporary drawn 1:1 at the call's destination rectangle, with fresh zoom tables freed at the end.
@@ -64,44 +45,41 @@ std::unique_ptr<TCVBitmap> CopyVisibleRect(TCVBitmap& source, const qm::TFiltere
 
 namespace qm {
 
-bool RenderFiltered(TCVBitmap& Source, const TFilteredRender& Call)
+void RenderFiltered(TCVBitmap& Source, const TFilteredRender& Call)
 {
     const TCVPixelFormat format = Source.GetPixelFormat();
     if (format == cv1g && Call.DXDst <= Call.DXSrc && !Call.AlphaTakesPart && !IsProjection(Call.Filter)) {
         // Reducing a 1-bit picture: the box reduction keeps thin lines visible as grey.
         TCVBitmap reduced(Call.DXDst, Call.DYDst, cv24RGB);
         if (reduced.IsEmpty())
-            return true;
-        if (!BoxReduce1Bit(Source, Call.XSrc, Call.YSrc, Call.XSrc + Call.DXSrc - 1, Call.YSrc + Call.DYSrc - 1,
-                           reduced))
-            return false;
+            return;
+        _SubResample1bitFilteredEx(Source, Call.XSrc, Call.YSrc, Call.XSrc + Call.DXSrc - 1,
+                                   Call.YSrc + Call.DYSrc - 1, reduced);
         RenderOneToOne(reduced, Call);
-        return true;
+        return;
     }
 
     std::unique_ptr<TCVBitmap> visible = CopyVisibleRect(Source, Call);
     if (!visible)
-        return true;
+        return;
     const TCVPixelFormat into = format == cv1g && IsProjection(Call.Filter) ? cv1g : cv24RGB;
     TCVBitmap resampled(Call.DXDst, Call.DYDst, into);
     if (resampled.IsEmpty())
-        return true;
-    const bool done = format == cv1g ? Resample1Bit(*visible, resampled, Call.Filter)
-                                     : Resample24(*visible, resampled, Call.Filter);
-    if (!done)
-        return false;
+        return;
+    if (format == cv1g)
+        _Resample1bitEx(*visible, resampled, Call.Filter);
+    else
+        _ResampleEx(*visible, resampled, Call.Filter);
     if (Call.AlphaTakesPart) {
         TCVBitmap& from = *visible->GetAlphaChannel();
         TCVBitmap& to = *resampled.GetAlphaChannel();
-        if (!ResampleAlpha(from, to, Call.Filter))
-            return false;
+        _Resamplecv8g(from, to, Call.Filter);
         to.SetFull(from.GetFull());
     }
     for (int32_t i = 0; i < 4; ++i)
         resampled.SetChannelOffset(i, Source.GetChannelOffset(i));
     resampled.SetRenderContrast(Source.GetRenderContrast());
     RenderOneToOne(resampled, Call);
-    return true;
 }
 
 } // namespace qm

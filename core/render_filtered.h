@@ -24,8 +24,8 @@ struct TFilteredRender
     TCVRenderOperation RenderOperation;
 };
 
-// Draws a cv1g or cv24RGB source resampled with the filter. False when the resamplers could not be had, so that
-// the caller zooms by its tables instead.
-bool RenderFiltered(TCVBitmap& Source, const TFilteredRender& Call);
+// Draws a cv1g or cv24RGB source resampled with the filter. The caller's zoom tables are neither used nor
+// filled; a row table handed in serves the 1:1 drawing of the temporary.
+void RenderFiltered(TCVBitmap& Source, const TFilteredRender& Call);
 
 } // namespace qm
