@@ -64,6 +64,19 @@ const OneBitCase kOneBitCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, RenderFilteredOneBit, testing::ValuesIn(kOneBitCases));
 
+// An 8 x 1 picture, ratio 3.5, one column past the destination's right edge: the source shrinks by trunc(3.5) = 3
+// to 4 columns (rounding would leave 3), and the box of 0..2 holds the one set bit: 255 div 3.
+TEST(RenderFiltered, RightOverhangShortensTheSourceByTheTruncatedAmount)
+{
+    auto source = MakePicture(8, 1, cv1g);
+    source->GetScanLine(0)[0] = 0x20;
+    auto dest = MakeFilled(2, 1, Grey(77));
+    TDraw d{1, 0, 2, 1, 0, 0, 7, 1};
+    d.Filter = rfTriangle;
+    Draw(*source, *dest, d);
+    EXPECT_EQ(FirstRow(*dest, 2), (std::vector<TRGB>{Grey(77), Grey(85)}));
+}
+
 // A uniform picture stays uniform under the linear reduction, so what shows is the adjusted colour blended by
 // the carried alpha: 100 under contrast 10 is 72; 200 + floor(128 * (72 - 200) / 256) = 136.
 TEST(RenderFiltered, TheResampledPictureKeepsAlphaOffsetsAndContrast)
