@@ -24,6 +24,19 @@ struct TRGBQuad
 // Bits per pixel of a format as its rows hold them: 1, 4, 8, 16 (15 and 16 bits), 24 or 32 (also pfDevice); 0 for pfCustom.
 int32_t TBitmapStorageBits(TPixelFormat Format);
 
+class TCanvas;
+
+namespace qm {
+
+// Pixel X of a row in Format as a colour (reserved byte 0); indexed formats look it up in Colors.
+TRGBQuad DecodeTBitmapPixel(const uint8_t* Row, int32_t X, TPixelFormat Format, const TRGBQuad* Colors);
+// Writes Color as pixel X of a row in Format: indexed formats store the nearest of the Count entries of
+// Colors (the first on ties), 15 and 16 bits keep the high bits of each channel, 32 bits a reserved byte of 0.
+void EncodeTBitmapPixel(uint8_t* Row, int32_t X, TPixelFormat Format, const TRGBQuad* Colors, uint32_t Count,
+                        const TRGBQuad& Color);
+
+} // namespace qm
+
 // A bitmap whose pixels live in one buffer of rows, each row aligned to 32 bits, row 0 (the top row) first.
 // Indexed formats (1, 4 and 8 bits) carry a colour table of 2, 16 or 256 entries. A new bitmap is empty
 // (0 x 0) and has the device format. Changing the size keeps the overlapping top-left content and clears
@@ -61,6 +74,9 @@ public:
     uint32_t SetColorTable(uint32_t Start, uint32_t Count, const TRGBQuad* Colors);
     uint32_t GetColorTableSize() const { return FColorCount; }
 
+    // The canvas that draws on this bitmap, made on first use; it follows later size and format changes.
+    TCanvas* GetCanvas();
+
 private:
     struct FreeBuffer
     {
@@ -78,4 +94,5 @@ private:
     TPixelFormat FPixelFormat = pfDevice;
     uint32_t FColorCount = 0;
     TRGBQuad FColors[256] = {};
+    std::unique_ptr<TCanvas> FCanvas;
 };
