@@ -4,8 +4,8 @@
 
 #include "core/progress.h"
 
-#include <memory>
 #include <limits>
+#include <memory>
 
 namespace qm {
 

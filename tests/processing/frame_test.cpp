@@ -609,6 +609,7 @@ TEST(ProgressRules, TheRectangleRuleIsNotClampedAndThePictureRuleStaysBelow100)
 
 TEST(ProcessingUnit, StartUpRegistersTheFiltersAndTheRawClipboardFormat)
 {
+    const bool started = CVGetFiltersCount() > 0; // the test main may have started the library
     CVInitialize_corvaneproc();
     EXPECT_EQ(CVRAWCLIPFORMAT, RegisterClipboardFormat("CORVANE RAW FORMAT"));
     EXPECT_GE(CVRAWCLIPFORMAT, CVFirstRegisteredClipboardFormat);
@@ -648,7 +649,8 @@ TEST(ProcessingUnit, StartUpRegistersTheFiltersAndTheRawClipboardFormat)
     CVInitialize_corvaneproc();
     EXPECT_EQ(CVGetFiltersCount(), 9);
     EXPECT_EQ(CVRAWCLIPFORMAT, format);
-    CVFinalize_corvaneproc();
+    if (!started)
+        CVFinalize_corvaneproc();
 }
 
 } // namespace

@@ -264,6 +264,27 @@ TEST_F(UndoTest, RedoEntriesAreRestoredByNewestFirstIndex)
     EXPECT_EQ(proc->GetRedoCount(), 0);
 }
 
+TEST_F(UndoTest, AWrappedClassLibraryBitmapGetsItsPixelsBack)
+{
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(9, 5);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t i = 0; i < 27; ++i)
+            bitmap.ScanLine(y)[i] = static_cast<uint8_t>(y * 27 + i);
+    proc->SetAttachedBitmap(&bitmap);
+    proc->SaveUndo(cvuImage);
+    for (int32_t y = 0; y < 5; ++y)
+        std::fill_n(bitmap.ScanLine(y), 27, uint8_t{0});
+    bitmap.SetModified(false);
+
+    proc->Undo(false);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t i = 0; i < 27; ++i)
+            ASSERT_EQ(bitmap.ScanLine(y)[i], y * 27 + i) << y << "," << i;
+    EXPECT_TRUE(bitmap.GetModified());
+}
+
 TEST_F(UndoTest, TheFramesEntryBringsBackTheFormatFromBeforeTheConversion)
 {
     TCVBitmap picture;
