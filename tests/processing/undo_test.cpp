@@ -3,12 +3,14 @@
 #include "processing/corvane_proc.h"
 
 #include "core/bitmap_test_util.h"
+#include "platform/base/system_info.h"
 #include "processing/view_double.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -153,6 +155,31 @@ TEST_F(UndoTest, PicturesUnderTwoByTwoGetNoEntryButTheEventFires)
     proc->SaveUndoCaptioned("Thin", cvuImage);
     proc->SaveUndoCaptioned("Thin", cvuUnknown);
     EXPECT_EQ(Events.size(), 1u);
+}
+
+// A snapshot that cannot be stored anywhere makes no entry: an empty one would wipe the picture when restored.
+TEST_F(UndoTest, ASnapshotWithoutRoomMakesNoEntry)
+{
+    TCVBitmap picture;
+    picture.SetLocation(cvMemory);
+    MakePicture(picture, cv24RGB, 8);
+    const TPictureBytes original = BytesOf(picture);
+    AttachPicture(picture);
+    proc->SetUndoLimit(2);
+    proc->SaveUndoCaptioned("Kept", cvuImage);
+
+    qm::SetPixelBlockLimit(0);
+    qm::SetMemoryStatusQuery([] { return std::optional<qm::TMemoryStatus>(qm::TMemoryStatus{1, 1}); });
+    qm::SetDiskFreeQuery([](const std::string&) { return std::optional<uint64_t>(0); });
+    proc->SaveUndoCaptioned("Lost", cvuImage);
+    qm::ResetSystemQueries();
+    qm::SetPixelBlockLimit(-1);
+
+    EXPECT_EQ(proc->GetUndoCount(), 1);
+    EXPECT_EQ(proc->GetUndoCaptions(0), "Kept");
+    EXPECT_EQ(Events.size(), 2u);
+    proc->Undo(false);
+    EXPECT_EQ(BytesOf(picture), original);
 }
 
 TEST_F(UndoTest, NoLimitNoTargetAndUnknownKinds)
