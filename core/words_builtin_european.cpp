@@ -847,7 +847,7 @@ constinit const qm::TBuiltinWords qm::kTurkishWords = qm::BuiltinWords({
     u"Boyut", // CVMSG_SIZE
     u"Normal", // CVMSG_NORMAL
     u"Sayfaya sığdır", // CVMSG_FITTOPAGE
-    u"Sayfaya yay", // CVMSG_STRETCHTOPAGE
+    u"Sayfaya uzat", // CVMSG_STRETCHTOPAGE
     u"Belirtilen boyut", // CVMSG_SPECIFIEDSIZE
     u"Gama düzeltme", // CVMSG_GAMMACORRECTION
     u"Değer", // CVMSG_VALUE2
