@@ -96,8 +96,9 @@ using TUserLocaleQuery = std::string (*)();
 // reads the first non-empty of LC_ALL, LC_MESSAGES and LANG from the environment.
 void SetUserLocaleQuery(TUserLocaleQuery Query);
 
-// The language identifier of a POSIX locale name: LANG_NEUTRAL (0) for "C", "POSIX", an empty name and languages
-// without a row of their own. The sub-language is worked out only where the row depends on it, for Chinese.
+// The language identifier of a POSIX locale name: LANG_NEUTRAL (0) for "C", "POSIX", an empty name and the
+// languages that neither have a row nor are named by the rules (Norwegian is: it reads English). The sub-language is
+// worked out only where the row depends on it, for Chinese.
 TLanguageId LanguageIdFromLocaleName(std::string_view Name);
 
 // The row that msSystem reads for a language identifier.
