@@ -245,7 +245,9 @@ void TCVBitmap::SyncFull()
 
 void TCVBitmap::SetChannelOffset(int32_t Channel, int32_t Value)
 {
-    FChannelOffset.at(static_cast<size_t>(Channel)) = Value;
+    if (Channel < 0 || Channel > 3)
+        return;
+    FChannelOffset[static_cast<size_t>(Channel)] = Value;
     FChannelOffsetActive = std::any_of(FChannelOffset.begin(), FChannelOffset.end(), [](int32_t v) { return v != 0; });
 }
 

@@ -252,7 +252,11 @@ public:
     void SetRenderBlack(double Value) { FRenderBlack = Value; }
     double GetRenderWhite() const { return FRenderWhite; }
     void SetRenderWhite(double Value) { FRenderWhite = Value; }
-    int32_t GetChannelOffset(int32_t Channel) const { return FChannelOffset.at(static_cast<size_t>(Channel)); }
+    // Channels outside 0..3 read 0 and are not written.
+    int32_t GetChannelOffset(int32_t Channel) const
+    {
+        return Channel >= 0 && Channel < 4 ? FChannelOffset[static_cast<size_t>(Channel)] : 0;
+    }
     void SetChannelOffset(int32_t Channel, int32_t Value);
     bool GetChannelOffsetActive() const { return FChannelOffsetActive; }
     int32_t GetRenderContrast() const { return FRenderContrast; }
