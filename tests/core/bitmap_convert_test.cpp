@@ -3,6 +3,7 @@
 
 #include "core/view_globals.h"
 #include "platform/base/exceptions.h"
+#include "platform/gfx/canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -301,6 +302,21 @@ TEST_F(BitmapCopies, WrappedCopyFromTBitmapTurnsOtherDepthsTo24BitsAndCopiesInto
     EXPECT_EQ(b.GetPixelFormat(), cv24RGB);
     EXPECT_NE(b.GetVclBitmap(), &vcl);
     EXPECT_EQ(Row(b, 0, 6), (std::vector<uint8_t>{0, 255, 0, 0, 0, 255}));
+}
+
+TEST_F(BitmapCopies, CanvasAlphaDrawsItsGreyWithPenAndBrush)
+{
+    TCVBitmap alpha(4, 2, cv8g);
+    alpha.Fill(0);
+    alpha.SetCanvasCurrentAlpha(200);
+    TCanvas* canvas = alpha.GetCanvas();
+    // 200 + 256 x 200 + 65536 x 200, flagged palette-relative.
+    EXPECT_EQ(canvas->GetPen()->GetColor(), 0x02C8C8C8);
+    EXPECT_EQ(canvas->GetBrush()->GetColor(), 0x02C8C8C8);
+    canvas->FillRect(TRect{1, 0, 3, 2});
+    EXPECT_EQ(Row(alpha, 1, 4), (std::vector<uint8_t>{0, 200, 200, 0}));
+    alpha.SetCanvasCurrentAlpha(-1);
+    EXPECT_EQ(canvas->GetPen()->GetColor(), 0x02C8C8C8) << "-1 leaves the colours";
 }
 
 // ---------------------------------------------------------------------------------------------------------------
