@@ -16,6 +16,8 @@
 #include <span>
 #include <vector>
 
+enum TCVRenderOperation : uint8_t; // core/blend.h
+
 enum TCVDitherMethod : uint8_t
 {
     cvOrdered,
@@ -282,6 +284,12 @@ public:
     void CopyFromTDibBitmap(TCVDibbitmap* Dib);
     void MergeFromTDibBitmap(TCVDibbitmap* Dib, int32_t X, int32_t Y);
     void CopyToTDibBitmap(TCVDibbitmap* Dib, int32_t X, int32_t Y, int32_t Width, int32_t Height);
+
+    // Rendering into a cv24RGB picture (core/render.h); tables handed back to the caller are released with std::free.
+    void RenderToTCVBitmap(TCVBitmap& ABitmap, uint8_t**& ScanLine, int32_t*& XLUT, int32_t*& YLUT, const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency, TResampleFilter Filter, bool FreeTables, TCVRenderOperation RenderOperation);
+    void RenderToTCVBitmapEx(TCVBitmap& ABitmap, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter, TCVRenderOperation RenderOperation);
+    void RenderToTBitmap(TBitmap& ABitmap, uint8_t**& ScanLine, int32_t*& XLUT, int32_t*& YLUT, const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency, TResampleFilter Filter, bool FreeTables, TCVRenderOperation RenderOperation);
+    void RenderToTBitmapEx(TBitmap& ABitmap, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter, TCVRenderOperation RenderOperation);
 
     // Settings.
     bool GetFull() const { return FImage.Full; }
