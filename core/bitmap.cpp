@@ -123,10 +123,11 @@ void TCVBitmap::FreeImage(bool FreeAlpha)
     FImage.AlphaChannel = std::move(alpha);
 }
 
-void TCVBitmap::SetPixelFormat(TCVPixelFormat Value)
+bool TCVBitmap::SetPixelFormat(TCVPixelFormat Value)
 {
-    if (Value != GetPixelFormat())
-        ConvertToPixelFormat(Value);
+    if (Value == GetPixelFormat())
+        return true;
+    return ConvertToPixelFormat(Value);
 }
 
 void TCVBitmap::FreeRow(int32_t Row)
