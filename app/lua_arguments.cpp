@@ -4,6 +4,7 @@
 #include "core/numeric.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,20 +18,29 @@ void TLuaError::Set(const char* First, const char* Second)
     Text[first + second] = '\0';
 }
 
-namespace qm {
-
-bool LuaArgToFiniteNumber(lua_State* L, int Index, double& Value)
+bool CheckArguments(lua_State* L, const char* Name, int Count, double* Numbers, TLuaError& Error)
 {
-    Value = lua_tonumber(L, Index);
-    return std::isfinite(Value);
+    assert(Count <= kMaxLuaArguments);
+    if (lua_gettop(L) != Count) {
+        Error.Set("Wrong number of arguments to ", Name);
+        return false;
+    }
+    // lua_tonumber gives 0 for what does not convert, so only a 0 needs the type asked.
+    for (int i = 0; i < Count; ++i) {
+        Numbers[i] = lua_tonumber(L, i + 1);
+        if (Numbers[i] == 0 && !lua_isnumber(L, i + 1))
+            return qm::IncorrectArgument(Error, Name);
+    }
+    return true;
 }
 
-bool LuaArgToInt32(lua_State* L, int Index, int32_t& Value)
+namespace qm {
+
+bool RoundNumberToInt32(double Number, int32_t& Value)
 {
-    double number = 0;
-    if (!LuaArgToFiniteNumber(L, Index, number))
+    if (!std::isfinite(Number))
         return false;
-    const double rounded = RoundHalfEven(number);
+    const double rounded = RoundHalfEven(Number);
     if (rounded < INT32_MIN || rounded > INT32_MAX)
         return false;
     Value = static_cast<int32_t>(rounded);
@@ -43,29 +53,20 @@ bool IncorrectArgument(TLuaError& Error, const char* Name)
     return false;
 }
 
-bool ReadIntArguments(lua_State* L, const char* Name, int Count, int32_t* Values, TLuaError& Error)
+bool CheckIntArguments(lua_State* L, const char* Name, int Count, int32_t* Values, TLuaError& Error, int IntCount,
+                       double* Numbers)
 {
-    for (int i = 0; i < Count; ++i)
-        if (!LuaArgToInt32(L, i + 1, Values[i]))
+    double read[kMaxLuaArguments];
+    if (Numbers == nullptr)
+        Numbers = read;
+    if (!CheckArguments(L, Name, Count, Numbers, Error))
+        return false;
+    if (IntCount < 0)
+        IntCount = Count;
+    for (int i = 0; i < IntCount; ++i)
+        if (!NumberToInt32(Numbers[i], Values[i]))
             return IncorrectArgument(Error, Name);
     return true;
 }
 
-bool CheckIntArguments(lua_State* L, const char* Name, int Count, int32_t* Values, TLuaError& Error)
-{
-    return CheckArguments(L, Name, Count, Error) && ReadIntArguments(L, Name, Count, Values, Error);
-}
-
 } // namespace qm
-
-bool CheckArguments(lua_State* L, const char* Name, int Count, TLuaError& Error)
-{
-    if (lua_gettop(L) != Count) {
-        Error.Set("Wrong number of arguments to ", Name);
-        return false;
-    }
-    for (int i = 1; i <= Count; ++i)
-        if (!lua_isnumber(L, i))
-            return qm::IncorrectArgument(Error, Name);
-    return true;
-}

@@ -47,6 +47,18 @@ bool IsLuaHandleOf(lua_State* L, int Index, const char* ClassName)
     return recorded;
 }
 
+int LuaCollect(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(TLuaObjectBlock))
+        return 0;
+    auto* block = static_cast<TLuaObjectBlock*>(lua_touserdata(L, 1));
+    void* wrapper = block->Wrapper;
+    block->Wrapper = nullptr;
+    if (wrapper != nullptr)
+        block->Free(wrapper);
+    return 0;
+}
+
 int RaiseLuaText(lua_State* L, const char* Text)
 {
     lua_pushstring(L, Text);

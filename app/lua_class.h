@@ -28,12 +28,13 @@ struct TLuaRegEntry
 
 namespace qm {
 
-// What a script object's full user data holds: the wrapper and the class it belongs to, so that an object
-// given another class's metatable is still refused.
+// What a script object's full user data holds: the wrapper, the class it belongs to, and how to free it (so
+// that it is freed whichever class's collector runs on it, should the debug library swap metatables).
 struct TLuaObjectBlock
 {
     const char* ClassName;
     void* Wrapper;
+    void (*Free)(void* Wrapper);
 };
 
 // Records Handle (a run object published as light user data) as one that ClassName may wrap. Raises on
@@ -43,22 +44,26 @@ void RegisterLuaHandle(lua_State* L, void* Handle, const char* ClassName);
 // True when the value at Index is light user data that RegisterLuaHandle recorded for ClassName. Never raises.
 bool IsLuaHandleOf(lua_State* L, int Index, const char* ClassName);
 
-// The wrapper of the script object at Index, or null unless the value there is a full user data of ClassName
-// whose metatable is the value at MetaIndex. Never raises.
-inline void* LuaObjectWrapper(lua_State* L, int Index, int MetaIndex, const char* ClassName)
+// The wrapper of the script object at Index, or null unless the value there is an object of ClassName. The
+// block's own class tells, not the metatable, which the debug library can change: only the constructor makes
+// full user data of the block's size (light user data has a length of 0). Never raises.
+inline void* LuaObjectWrapper(lua_State* L, int Index, const char* ClassName)
 {
-    if (lua_type(L, Index) != LUA_TUSERDATA || lua_objlen(L, Index) != sizeof(TLuaObjectBlock) ||
-        !lua_getmetatable(L, Index))
-        return nullptr;
-    const bool classMetatable = lua_rawequal(L, -1, MetaIndex) != 0;
-    lua_pop(L, 1);
     const auto* block = static_cast<const TLuaObjectBlock*>(lua_touserdata(L, Index));
-    return classMetatable && block->ClassName == ClassName ? block->Wrapper : nullptr;
+    if (block == nullptr || lua_objlen(L, Index) != sizeof(TLuaObjectBlock) || block->ClassName != ClassName)
+        return nullptr;
+    return block->Wrapper;
 }
 
 // Raise Text, or Error's text, as the error value; they never return.
 int RaiseLuaText(lua_State* L, const char* Text);
 int RaiseLuaError(lua_State* L, const TLuaError& Error);
+
+template <class W>
+void FreeLuaWrapper(void* Wrapper)
+{
+    delete static_cast<W*>(Wrapper);
+}
 
 template <class W>
 W* NewLuaWrapper(lua_State* L) noexcept
@@ -94,6 +99,7 @@ int LuaConstruct(lua_State* L)
     auto* block = static_cast<TLuaObjectBlock*>(lua_newuserdata(L, sizeof(TLuaObjectBlock)));
     block->ClassName = W::kClassName;
     block->Wrapper = nullptr;
+    block->Free = FreeLuaWrapper<W>;
     // The metatable first: from here on the collector frees whatever the block comes to hold.
     luaL_getmetatable(L, W::kClassName);
     lua_setmetatable(L, -2);
@@ -103,11 +109,11 @@ int LuaConstruct(lua_State* L)
     return 1;
 }
 
-// The method dispatcher: upvalue 1 is the registration entry, upvalue 2 the class's metatable.
+// The method dispatcher: upvalue 1 is the registration entry.
 template <class W>
 int LuaDispatch(lua_State* L)
 {
-    auto* wrapper = static_cast<W*>(LuaObjectWrapper(L, 1, lua_upvalueindex(2), W::kClassName));
+    auto* wrapper = static_cast<W*>(LuaObjectWrapper(L, 1, W::kClassName));
     if (wrapper == nullptr)
         return luaL_typerror(L, 1, W::kClassName);
     lua_remove(L, 1);
@@ -117,37 +123,20 @@ int LuaDispatch(lua_State* L)
     return count >= 0 ? count : RaiseLuaError(L, error);
 }
 
-// The wrapper of the object at Index checked against the registered metatable, for the metamethods.
-template <class W>
-W* LuaRegisteredObject(lua_State* L, int Index)
-{
-    luaL_getmetatable(L, W::kClassName);
-    void* wrapper = LuaObjectWrapper(L, Index, lua_gettop(L), W::kClassName);
-    lua_pop(L, 1);
-    return static_cast<W*>(wrapper);
-}
-
 // __tostring: the class name and the wrapper's address.
 template <class W>
 int LuaToString(lua_State* L)
 {
-    W* wrapper = LuaRegisteredObject<W>(L, 1);
+    auto* wrapper = static_cast<W*>(LuaObjectWrapper(L, 1, W::kClassName));
     if (wrapper == nullptr)
         return luaL_typerror(L, 1, W::kClassName);
     lua_pushfstring(L, "%s (%p)", W::kClassName, static_cast<void*>(wrapper));
     return 1;
 }
 
-// __gc: frees the wrapper; the run object behind it belongs to the run.
-template <class W>
-int LuaCollect(lua_State* L)
-{
-    if (W* wrapper = LuaRegisteredObject<W>(L, 1)) {
-        static_cast<TLuaObjectBlock*>(lua_touserdata(L, 1))->Wrapper = nullptr;
-        delete wrapper;
-    }
-    return 0;
-}
+// __gc: frees the wrapper, once; the run object behind it belongs to the run. Only the script classes make
+// full user data of this size.
+int LuaCollect(lua_State* L);
 
 } // namespace qm
 
@@ -171,7 +160,7 @@ void RegisterLuaClass(lua_State* L, const TLuaRegEntry<W>* Table)
     lua_setfield(L, meta, "__index");
     lua_pushcfunction(L, qm::LuaToString<W>);
     lua_setfield(L, meta, "__tostring");
-    lua_pushcfunction(L, qm::LuaCollect<W>);
+    lua_pushcfunction(L, qm::LuaCollect);
     lua_setfield(L, meta, "__gc");
 
     lua_newtable(L);
@@ -183,8 +172,7 @@ void RegisterLuaClass(lua_State* L, const TLuaRegEntry<W>* Table)
 
     for (const TLuaRegEntry<W>* entry = Table; entry->Name[0] != '\0'; ++entry) {
         lua_pushlightuserdata(L, const_cast<TLuaRegEntry<W>*>(entry));
-        lua_pushvalue(L, meta);
-        lua_pushcclosure(L, qm::LuaDispatch<W>, 2);
+        lua_pushcclosure(L, qm::LuaDispatch<W>, 1);
         lua_setfield(L, methods, entry->Name);
     }
     lua_settop(L, methods - 1);

@@ -1,6 +1,7 @@
 // TLuaImageWrap: argument checks, results and error texts of the picture methods, and their registration table.
 #include "app/lua_image_wrap.h"
 
+#include <cmath>
 #include <cstdio>
 
 const TLuaRegEntry<TLuaImageWrap> TLuaImageWrap::kMethods[] = {
@@ -228,13 +229,13 @@ int TLuaImageWrap::procBumpMap(lua_State* L, TLuaError& Error)
 int TLuaImageWrap::procLens(lua_State* L, TLuaError& Error)
 {
     static constexpr const char* kName = "procLens";
-    if (!CheckArguments(L, kName, 5, Error))
-        return -1;
+    // Four integers and a number.
     int32_t a[4];
-    double r = 0;
-    if (!qm::ReadIntArguments(L, kName, 4, a, Error))
+    double numbers[5];
+    if (!qm::CheckIntArguments(L, kName, 5, a, Error, 4, numbers))
         return -1;
-    if (!qm::LuaArgToFiniteNumber(L, 5, r)) {
+    const double r = numbers[4];
+    if (!std::isfinite(r)) {
         qm::IncorrectArgument(Error, kName);
         return -1;
     }

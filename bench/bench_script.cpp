@@ -98,6 +98,13 @@ public:
 
 const TLuaRegEntry<TEmptyWrap> TEmptyWrap::kMethods[] = {{"Empty", &TEmptyWrap::Empty}, {"", nullptr}};
 
+// The floor under the floor: a plain C function in the class table, called the same way but without the class
+// machinery (no object check, no dispatch).
+int RawEmpty(lua_State*)
+{
+    return 0;
+}
+
 int kHandle = 0;
 
 int SetUpFloor(lua_State* L)
@@ -106,17 +113,24 @@ int SetUpFloor(lua_State* L)
     lua_pushstring(L, "");
     lua_call(L, 1, 0);
     RegisterLuaClass(L, TEmptyWrap::kMethods);
+    lua_getfield(L, LUA_GLOBALSINDEX, TEmptyWrap::kClassName);
+    lua_pushcfunction(L, RawEmpty);
+    lua_setfield(L, -2, "Raw");
+    lua_pop(L, 1);
     qm::RegisterLuaHandle(L, &kHandle, TEmptyWrap::kClassName);
     lua_pushlightuserdata(L, &kHandle);
     lua_setfield(L, LUA_GLOBALSINDEX, "handle");
     return 0;
 }
 
-// The same loops as above with every method call replaced by a call of Empty with the same arguments.
-void RunFloor(benchmark::State& state, const char* loop)
+// The same loops as above with every method call replaced by a call of Empty (or Raw) with the same
+// arguments.
+void RunFloor(benchmark::State& state, bool raw, const char* loop)
 {
-    const std::string script = "local e = TEmptyWrap(handle)\nlocal w, h = " + std::to_string(kWidth) + ", " +
-                               std::to_string(kHeight) + "\n" + loop;
+    std::string script = std::string("local e = TEmptyWrap(handle)\nlocal w, h = ") + std::to_string(kWidth) +
+                         ", " + std::to_string(kHeight) + "\n" + loop;
+    for (size_t at = 0; raw && (at = script.find("e:Empty", at)) != std::string::npos;)
+        script.replace(at, 7, "e:Raw");
     for (auto _ : state) {
         lua_State* L = luaL_newstate();
         if (lua_cpcall(L, SetUpFloor, nullptr) != 0 || luaL_loadstring(L, script.c_str()) != 0 ||
@@ -130,9 +144,9 @@ void RunFloor(benchmark::State& state, const char* loop)
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 
-void BM_ScanInvert_EmptyFloor(benchmark::State& state)
+void BM_ScanInvert_Floor(benchmark::State& state, bool raw)
 {
-    RunFloor(state, R"(
+    RunFloor(state, raw, R"(
         local n = w * h
         e:Empty()
         repeat
@@ -142,9 +156,9 @@ void BM_ScanInvert_EmptyFloor(benchmark::State& state)
         until e:Empty() or n == 0)");
 }
 
-void BM_HsvRoundTrip_EmptyFloor(benchmark::State& state)
+void BM_HsvRoundTrip_Floor(benchmark::State& state, bool raw)
 {
-    RunFloor(state, R"(
+    RunFloor(state, raw, R"(
         e:Empty()
         for y = 0, h - 1 do
           for x = 0, w - 1 do
@@ -154,9 +168,9 @@ void BM_HsvRoundTrip_EmptyFloor(benchmark::State& state)
         end)");
 }
 
-void BM_LuminanceToGrey_EmptyFloor(benchmark::State& state)
+void BM_LuminanceToGrey_Floor(benchmark::State& state, bool raw)
 {
-    RunFloor(state, R"(
+    RunFloor(state, raw, R"(
         local n = w * h
         e:Empty()
         repeat
@@ -169,8 +183,11 @@ void BM_LuminanceToGrey_EmptyFloor(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ScanInvert)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ScanInvert_EmptyFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ScanInvert_Floor, EmptyMethod, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ScanInvert_Floor, RawFunction, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HsvRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HsvRoundTrip_EmptyFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_HsvRoundTrip_Floor, EmptyMethod, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_HsvRoundTrip_Floor, RawFunction, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LuminanceToGrey)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LuminanceToGrey_EmptyFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LuminanceToGrey_Floor, EmptyMethod, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LuminanceToGrey_Floor, RawFunction, true)->Unit(benchmark::kMillisecond)->UseRealTime();

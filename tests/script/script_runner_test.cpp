@@ -191,6 +191,27 @@ TEST_F(ScriptTest, ClassCalledWithAnythingButItsHandlesRaisesAnError)
         EXPECT_EQ(RunError(c.call), c.text) << c.call;
 }
 
+// The debug library is open: its metatable access must not make a method work on something that is no object
+// of the class, nor free a wrapper twice.
+TEST_F(ScriptTest, DebugLibraryCannotForgeObjects)
+{
+    const struct
+    {
+        const char* script;
+        const char* expected;
+    } cases[] = {
+        {"debug.setmetatable(inputImage, debug.getmetatable(img)) inputImage:ResetScan()", "TLuaImageWrap expected"},
+        {"debug.setmetatable(img, debug.getmetatable(proc)) img:ShowProgress(1, 2)", "TLuaProcessWrap expected"},
+        {"local gc = debug.getmetatable(img).__gc gc(img) gc(img) img:ResetScan()", "TLuaImageWrap expected"},
+        {"debug.getmetatable(img).__gc(inputImage) debug.getmetatable(img).__tostring(inputImage)",
+         "TLuaImageWrap expected"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = RunError(std::string(kObjects) + c.script);
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.script << ": " << error;
+    }
+}
+
 TEST_F(ScriptTest, TwoRunsInARowShareNothing)
 {
     RunOk("leftover = 1\nTLuaImageWrap.Extra = function() end\nTLuaImageWrap(outputImage):ScanNext()");
