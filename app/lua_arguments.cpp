@@ -21,14 +21,15 @@ void TLuaError::Set(const char* First, const char* Second)
 bool CheckArguments(lua_State* L, const char* Name, int Count, double* Numbers, TLuaError& Error)
 {
     assert(Count <= kMaxLuaArguments);
-    if (lua_gettop(L) != Count) {
+    if (LuaArgumentCount(L) != Count) {
         Error.Set("Wrong number of arguments to ", Name);
         return false;
     }
     // lua_tonumber gives 0 for what does not convert, so only a 0 needs the type asked.
     for (int i = 0; i < Count; ++i) {
-        Numbers[i] = lua_tonumber(L, i + 1);
-        if (Numbers[i] == 0 && !lua_isnumber(L, i + 1))
+        const int slot = LuaArgumentSlot(i + 1);
+        Numbers[i] = lua_tonumber(L, slot);
+        if (Numbers[i] == 0 && !lua_isnumber(L, slot))
             return qm::IncorrectArgument(Error, Name);
     }
     return true;

@@ -16,6 +16,18 @@ struct TLuaError
     void Set(const char* First, const char* Second = "");
 };
 
+// A method is entered with its script object still in slot 1 (moving the arguments down would cost every
+// call); the script's arguments, numbered from 1, follow it. These two are the only places that know it.
+inline int LuaArgumentCount(lua_State* L)
+{
+    return lua_gettop(L) - 1;
+}
+
+inline constexpr int LuaArgumentSlot(int Argument)
+{
+    return Argument + 1;
+}
+
 // The most arguments a method with a check takes.
 inline constexpr int kMaxLuaArguments = 8;
 
@@ -44,10 +56,10 @@ inline bool NumberToInt32(double Number, int32_t& Value)
     return RoundNumberToInt32(Number, Value);
 }
 
-// Argument Index by NumberToInt32; a missing or non-numeric argument reads as 0.
-inline bool LuaArgToInt32(lua_State* L, int Index, int32_t& Value)
+// Script argument Argument by NumberToInt32; a missing or non-numeric argument reads as 0.
+inline bool LuaArgToInt32(lua_State* L, int Argument, int32_t& Value)
 {
-    return NumberToInt32(lua_tonumber(L, Index), Value);
+    return NumberToInt32(lua_tonumber(L, LuaArgumentSlot(Argument)), Value);
 }
 
 // The low 8 bits of a 32-bit integer: what a byte argument stores (256 gives 0, -1 gives 255).

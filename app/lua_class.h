@@ -13,8 +13,8 @@
 
 #include <exception>
 
-// A method of wrapper class W: reads its arguments from slot 1 on, pushes its results and returns their count,
-// or returns -1 with the error text set.
+// A method of wrapper class W: reads its arguments (LuaArgumentSlot), pushes its results and returns their
+// count, or returns -1 with the error text set.
 template <class W>
 using TLuaMethod = int (W::*)(lua_State* L, TLuaError& Error);
 
@@ -116,7 +116,6 @@ int LuaDispatch(lua_State* L)
     auto* wrapper = static_cast<W*>(LuaObjectWrapper(L, 1, W::kClassName));
     if (wrapper == nullptr)
         return luaL_typerror(L, 1, W::kClassName);
-    lua_remove(L, 1);
     const auto* entry = static_cast<const TLuaRegEntry<W>*>(lua_touserdata(L, lua_upvalueindex(1)));
     TLuaError error;
     const int count = CallLuaMethod(*wrapper, entry->Method, L, error);

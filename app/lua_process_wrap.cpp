@@ -12,8 +12,8 @@ int TLuaProcessWrap::ShowProgress(lua_State* L, TLuaError& Error)
 {
     static constexpr const char* kIncorrect = "incorrect arguments to ShowProgress";
     // Every argument given must be a number; the count is not checked, and missing ones read as 0.
-    for (int i = 1, top = lua_gettop(L); i <= top; ++i)
-        if (!lua_isnumber(L, i)) {
+    for (int i = 1, count = LuaArgumentCount(L); i <= count; ++i)
+        if (!lua_isnumber(L, LuaArgumentSlot(i))) {
             Error.Set(kIncorrect);
             return -1;
         }
