@@ -81,14 +81,11 @@ bool TLuaScripter::Run(TCVBitmap& Input, TCVBitmap& Output, TLuaProgressEvent Pr
             return true;
         }
 
+    // Declared after the run objects, so that closing it (which frees every script object) comes first.
     const std::unique_ptr<lua_State, TLuaStateCloser> state(luaL_newstate());
     lua_State* L = state.get();
-    if (L == nullptr) {
-        ErrorText = "Not enough memory to start the script";
-        return true;
-    }
     TRunObjects objects{&input, &output, &process};
-    if (lua_cpcall(L, SetUpState, &objects) != 0) {
+    if (L == nullptr || lua_cpcall(L, SetUpState, &objects) != 0) {
         ErrorText = "Not enough memory to start the script";
         return true;
     }
