@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 enum TCVDitherMethod : uint8_t
@@ -228,6 +229,12 @@ public:
     void CopyFromTDibBitmap(TCVDibbitmap* Dib);
     void MergeFromTDibBitmap(TCVDibbitmap* Dib, int32_t X, int32_t Y);
     void CopyToTDibBitmap(TCVDibbitmap* Dib, int32_t X, int32_t Y, int32_t Width, int32_t Height);
+
+    // The raw block (core/raw_block.h): its size, writing it (true when all of it was written; a buffer smaller
+    // than CalcRAWSize gets nothing), reading it (false leaves the bitmap unchanged, or empty once reallocated).
+    int64_t CalcRAWSize();
+    bool SaveRAWToBufferOrStream(std::span<uint8_t> Buffer, TStream* Stream);
+    bool LoadRAWFromBufferOrStream(std::span<const uint8_t> Buffer, TStream* Stream);
 
     // Settings.
     bool GetFull() const { return FImage.Full; }
