@@ -202,7 +202,8 @@ TEST_F(RawBlock, A2x2RgbPictureIs92BytesWithEveryFieldAtItsOffset)
     ASSERT_EQ(header.size(), 75u);
     EXPECT_EQ(TBytes(block.begin(), block.begin() + 75), header);
     for (int32_t y = 0; y < 2; ++y)
-        EXPECT_EQ(std::memcmp(block.data() + 75 + 8 * y, b.GetScanLine(y), 8), 0) << "row " << y << ", 6 pixel and 2 alignment bytes";
+        EXPECT_EQ(std::memcmp(block.data() + 75 + 8 * y, b.GetScanLine(y), 8), 0)
+            << "row " << y << ", 6 pixel and 2 alignment bytes";
     EXPECT_EQ(block[91], 0) << "no alpha channel";
 }
 
@@ -217,7 +218,8 @@ TEST_F(RawBlock, A1x1PalettePictureIs848BytesWithItsRowAt843)
     EXPECT_EQ(block[17], 1) << "256 palette entries";
     for (int32_t i : {0, 1, 200, 255}) {
         const TRGB c = PaletteEntry(i);
-        EXPECT_EQ(TBytes(block.begin() + 20 + 3 * i, block.begin() + 23 + 3 * i), (TBytes{c.b, c.g, c.r})) << "entry " << i;
+        const auto entry = block.begin() + 20 + 3 * i;
+        EXPECT_EQ(TBytes(entry, entry + 3), (TBytes{c.b, c.g, c.r})) << "entry " << i;
     }
     EXPECT_EQ(block[20 + 768], 1) << "width after the palette";
     EXPECT_EQ(block[28 + 768], cv8p);
@@ -235,7 +237,8 @@ TEST_F(RawBlock, AnAlphaChannelAddsItsRowsAndEndsWithItsFull)
     ASSERT_EQ(block.size(), 109u);
     EXPECT_EQ(block[99], 1) << "alpha flag";
     for (int32_t y = 0; y < 2; ++y)
-        EXPECT_EQ(std::memcmp(block.data() + 100 + 4 * y, b.GetAlphaChannel()->GetScanLine(y), 4), 0) << "alpha row " << y;
+        EXPECT_EQ(std::memcmp(block.data() + 100 + 4 * y, b.GetAlphaChannel()->GetScanLine(y), 4), 0)
+            << "alpha row " << y;
     EXPECT_EQ(block[108], 0) << "the alpha channel's Full";
     b.GetAlphaChannel()->SetFull(true);
     EXPECT_EQ(SaveToBuffer(b)[108], 1);
@@ -307,7 +310,8 @@ TEST_P(RawBlockFormats, ReadBackAndWriteAgainByteForByteFromAndIntoEveryPlace)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFormat, RawBlockFormats, testing::Combine(testing::ValuesIn(kAllFormats), testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(EveryFormat, RawBlockFormats,
+                         testing::Combine(testing::ValuesIn(kAllFormats), testing::Bool()),
                          [](const testing::TestParamInfo<FormatAlpha>& info) {
                              return FormatName(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_alpha" : "");
                          });
@@ -363,9 +367,11 @@ TEST_P(RawBlockAlignments, RowsKeepEveryPixelWhateverTheReceiversAlignment)
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredAlignments, RawBlockAlignments,
-                         testing::Combine(testing::Values(8, 16, 64), testing::Values(TPlace::Memory, TPlace::File, TPlace::Wrapped)),
+                         testing::Combine(testing::Values(8, 16, 64),
+                                          testing::Values(TPlace::Memory, TPlace::File, TPlace::Wrapped)),
                          [](const testing::TestParamInfo<AlignmentPlace>& info) {
-                             return std::to_string(std::get<0>(info.param)) + "_into_" + PlaceName(std::get<1>(info.param));
+                             return std::to_string(std::get<0>(info.param)) + "_into_" +
+                                    PlaceName(std::get<1>(info.param));
                          });
 
 TEST_F(RawBlock, AWrappedPictureStoresRowsAtTheAlignmentItsBlockNames)
@@ -541,7 +547,7 @@ TEST_F(RawBlock, AStreamGrowsByTheRowsBeyondItsOldSizeWhenMemoryAllowsIt)
     EXPECT_EQ(withAlpha.GetSize(), 1000 + 8 * 2 + 4 * 2) << "the alpha rows grow it once more";
 
     // With less memory available than the grown size, the stream keeps its size.
-    qm::SetMemoryStatusQuery([] { return std::optional<qm::TMemoryStatus>(qm::TMemoryStatus{uint64_t{1} << 30, 1016}); });
+    qm::SetMemoryStatusQuery([] { return std::optional(qm::TMemoryStatus{uint64_t{1} << 30, 1016}); });
     TMemoryStream tight;
     tight.SetSize(1000);
     tight.SetPosition(0);
