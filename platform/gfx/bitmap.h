@@ -64,6 +64,10 @@ public:
     uint8_t* ScanLine(int32_t Row);
     const uint8_t* ScanLine(int32_t Row) const;
 
+    // Set by whoever changed the pixels through ScanLine, so that a control showing the bitmap repaints.
+    bool GetModified() const { return FModified; }
+    void SetModified(bool Value) { FModified = Value; }
+
     // The colour table, read and written as a device-independent bitmap's: entries Start .. Start+Count-1
     // that exist; the result is the number of entries read or written (0 for formats without a table).
     uint32_t GetColorTable(uint32_t Start, uint32_t Count, TRGBQuad* Colors) const;
@@ -86,6 +90,7 @@ private:
     int64_t FRowLen = 0;
     int32_t FWidth = 0;
     int32_t FHeight = 0;
+    bool FModified = false;
     TPixelFormat FPixelFormat = pfDevice;
     uint32_t FColorCount = 0;
     TRGBQuad FColors[256] = {};
