@@ -1,6 +1,7 @@
 // The selection mask: storage, pixels, the box and Full flag, inversion, moves, intersections, size changes.
 #include "core/mask.h"
 
+#include "core/bitmap.h"
 #include "core/mask_bits.h"
 #include "core/numeric.h"
 #include "platform/gfx/bitmap.h"
@@ -142,7 +143,7 @@ bool TCVMask::AllocateBits(int32_t Width, int32_t Height, int32_t BitsPerPixel)
     Full = false;
     if (Width <= 0 || Height <= 0 || (BitsPerPixel != 1 && BitsPerPixel != 8))
         return false;
-    const int64_t rowLen = MaskRowLen(Width, BitsPerPixel);
+    const int64_t rowLen = CVBitmapRowLen(Width, BitsPerPixel, 32);
     FBits.reset(AllocateRows(rowLen, Height));
     if (!FBits)
         return false;
@@ -461,7 +462,7 @@ void TCVMask::Resize(int32_t Width, int32_t Height)
         Full = false;
         return;
     }
-    const int64_t rowLen = MaskRowLen(Width, FBitsPerPixel);
+    const int64_t rowLen = CVBitmapRowLen(Width, FBitsPerPixel, 32);
     Block bits(AllocateRows(rowLen, Height));
     if (!bits)
         return;

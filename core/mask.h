@@ -8,6 +8,7 @@
 #include <vector>
 
 class TBitmap;
+class TCanvas;
 class TCVBitmap;
 
 // One bit (selected or not) or one byte (strength 0..255) per pixel, rows bottom-up, each row padded to 32
@@ -67,7 +68,7 @@ public:
     // (255 for an 8-bit mask, any nonzero value for a 1-bit mask). An 8-bit pixel keeps the low byte of value.
     void SetPixel(int32_t x, int32_t y, int32_t Value);
     // Every byte of the bits, row padding included, becomes the low byte of Value; the box is unchanged;
-    // Full = (Value = 255).
+    // Full = (Value = 255). A mask without bits is left alone.
     void Fill(int32_t Value);
     // Fill(0) and the empty box.
     void Empty();
@@ -107,6 +108,14 @@ public:
     // The class-library twin of CopyCVBitmap for two 24-bit or two 1-bit bitmaps.
     void CopyBitmap(TBitmap& Dest, TBitmap& Source, bool DestIsBox, bool SourceIsBox);
 
+    // Inverts the canvas colours under the selected pixels of a 1-bit mask, the source rectangle (mask pixels)
+    // stretched onto the destination rectangle (canvas pixels). Other depths and an empty mask draw nothing.
+    void InvertCanvas(TCanvas& Canvas, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                      int32_t ySrc, int32_t dxSrc, int32_t dySrc);
+    // Draws the border pixels of the selection, zoomed, in dashes of four pixels of Color2 and Color1 along
+    // x + y, which move by one pixel as Phase steps by one. Leaves the canvas pen solid and copying.
+    void DrawOutline(TCanvas& Canvas, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                     int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Phase, TColor Color1, TColor Color2);
     // Paints a grey checkerboard over everything of a 24-bit bitmap that lies outside the selection.
     void DrawOuter(TBitmap& Bitmap, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
                    int32_t ySrc, int32_t dxSrc, int32_t dySrc);

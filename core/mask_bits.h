@@ -7,12 +7,6 @@
 
 namespace qm::mask {
 
-// Bytes per row of a mask or of its zoomed copy: rows padded to 32 bits.
-inline int64_t MaskRowLen(int64_t width, int32_t bitsPerPixel)
-{
-    return ((width * bitsPerPixel + 31) >> 5) * 4;
-}
-
 inline uint8_t BitOf(int64_t x)
 {
     return static_cast<uint8_t>(0x80u >> (x & 7));

@@ -1,9 +1,13 @@
-// Drawing the mask over a view: the zoomed copy of its visible part and the outer checkerboard.
+// Drawing the mask over a view: the zoomed copy of its visible part, the outline, the outer checkerboard and the
+// inverted selection.
 #include "core/mask.h"
 
+#include "core/bitmap.h"
 #include "core/mask_bits.h"
 #include "core/numeric.h"
 #include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
+#include "processing/pixel_routines.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,6 +27,11 @@ int64_t ZoomFactor(int32_t source, int32_t destination)
     return qm::TruncToInt32(static_cast<double>(source) / destination * static_cast<double>(kZoomUnit));
 }
 
+int32_t ToInt32(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 } // namespace
 
 bool TCVMask::TZoomBuffer::IsSet(int32_t c, int32_t r) const
@@ -35,7 +44,7 @@ bool TCVMask::BuildZoomBuffer(int32_t dw, int32_t dh, int32_t xs, int32_t ys, in
 {
     if (dw <= 0 || dh <= 0 || dxs <= 0 || dys <= 0 || !FBits)
         return false;
-    const int64_t rowLen = MaskRowLen(dw, FBitsPerPixel);
+    const int64_t rowLen = CVBitmapRowLen(dw, FBitsPerPixel, 32);
     if (FZoom.Width != dw || FZoom.Height != dh || FZoom.BitsPerPixel != FBitsPerPixel)
     {
         FreeZoomBuffer();
@@ -126,4 +135,80 @@ void TCVMask::DrawOuter(TBitmap& Bitmap, int32_t xDst, int32_t yDst, int32_t dxD
             pixel[2] = 97;
         }
     }
+}
+
+void TCVMask::DrawOutline(TCanvas& Canvas, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                          int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Phase, TColor Color1, TColor Color2)
+{
+    if (dxDst < 1 || dyDst < 1 || IsEmpty())
+        return;
+    if (!BuildZoomBuffer(dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc))
+        return;
+    const int64_t zx = ZoomFactor(dxSrc, dxDst);
+    const int64_t zy = ZoomFactor(dySrc, dyDst);
+    if (zx <= 0 || zy <= 0)
+        return;
+    // The buffer pixels around the box.
+    const int64_t r1 = std::max<int64_t>(((int64_t{Y1} - ySrc) * kZoomUnit) / zy, 0);
+    const int64_t r2 = std::min<int64_t>(((int64_t{Y2} - ySrc + 1) * kZoomUnit) / zy + 1, dyDst - 1);
+    const int64_t c1 = std::max<int64_t>(((int64_t{X1} - xSrc) * kZoomUnit) / zx, 0);
+    const int64_t c2 = std::min<int64_t>(((int64_t{X2} - xSrc + 1) * kZoomUnit) / zx + 1, dxDst - 1);
+    // A selected pixel is drawn where the selection ends: at the view's first column or row only when the box
+    // starts inside the view, at the last ones only when the box ends there (or the view shows the whole width or
+    // height), and elsewhere where one of its eight neighbours is not selected.
+    auto isEdge = [&](int64_t c, int64_t r) {
+        if (c == 0)
+            return xSrc <= X1;
+        if (c == c2)
+            return xSrc + ((c * zx) >> kZoomShift) >= X2 || dxSrc == FWidth;
+        if (r == 0)
+            return ySrc <= Y1;
+        if (r == r2)
+            return ySrc + ((r * zy) >> kZoomShift) >= Y2 || dySrc == FHeight;
+        for (int64_t nr = std::max<int64_t>(r - 1, 0); nr <= std::min<int64_t>(r + 1, dyDst - 1); ++nr)
+            for (int64_t nc = c - 1; nc <= c + 1; ++nc)
+                if (!FZoom.IsSet(static_cast<int32_t>(nc), static_cast<int32_t>(nr)))
+                    return true;
+        return false;
+    };
+    TPen& pen = *Canvas.GetPen();
+    pen.SetStyle(psSolid);
+    pen.SetMode(pmCopy);
+    const TRGB colour1 = TColor2TRGB(Color1);
+    const TRGB colour2 = TColor2TRGB(Color2);
+    uint8_t* pixel = FPixelBitmap->ScanLine(0);
+    for (int64_t r = r1; r <= r2; ++r)
+        for (int64_t c = c1; c <= c2; ++c)
+        {
+            if (!FZoom.IsSet(static_cast<int32_t>(c), static_cast<int32_t>(r)) || !isEdge(c, r))
+                continue;
+            const int64_t x = xDst + c;
+            const int64_t y = yDst + r;
+            // Dashes of four pixels along x + y; Phase moves them.
+            const TRGB& colour = ((x + y + Phase) & 7) < 4 ? colour2 : colour1;
+            pixel[0] = colour.b;
+            pixel[1] = colour.g;
+            pixel[2] = colour.r;
+            Canvas.Draw(ToInt32(x), ToInt32(y), *FPixelBitmap);
+        }
+}
+
+void TCVMask::InvertCanvas(TCanvas& Canvas, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                           int32_t ySrc, int32_t dxSrc, int32_t dySrc)
+{
+    if (IsEmpty() || !FBits || FBitsPerPixel != 1)
+        return;
+    // The bits as a bottom-up 1-bit DIB: selected pixels white, so that inverting with them flips the colours.
+    TBitmapInfo info;
+    info.bmiHeader.biWidth = FWidth;
+    info.bmiHeader.biHeight = FHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 1;
+    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiColors[0] = TRGBQuad{0, 0, 0, 0};
+    info.bmiColors[1] = TRGBQuad{255, 255, 255, 0};
+    // The DIB counts its rows from the bottom.
+    const int64_t ySrcFromBottom = int64_t{FHeight} - ySrc - dySrc;
+    StretchDIBits(Canvas, xDst, yDst, dxDst, dyDst, xSrc, ToInt32(ySrcFromBottom), dxSrc, dySrc, FBits.get(), info,
+                  DIB_RGB_COLORS, SRCINVERT);
 }

@@ -95,6 +95,19 @@ bool Before(const TEdge& a, const TEdge& b)
     return static_cast<__int128>(a.dx) * b.dy < static_cast<__int128>(b.dx) * a.dy;
 }
 
+// The list is nearly sorted from row to row: an insertion sort keeps it in order in one pass, stably.
+void SortActive(std::vector<TEdge>& active)
+{
+    for (size_t i = 1; i < active.size(); ++i)
+    {
+        const TEdge e = active[i];
+        size_t j = i;
+        for (; j > 0 && Before(e, active[j - 1]); --j)
+            active[j] = active[j - 1];
+        active[j] = e;
+    }
+}
+
 int32_t ToInt32(int64_t v)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -183,7 +196,7 @@ void TCVMask::DrawSinglePolygon(int32_t Value, const TPoint* Points, int32_t Cou
                 active.push_back(edges[next]);
         }
         // Stepping can carry crossing edges past each other (a lasso that crosses itself): keep the list sorted.
-        std::stable_sort(active.begin(), active.end(), Before);
+        SortActive(active);
         for (size_t i = 0; i + 1 < active.size(); i += 2)
         {
             const TEdge& a = active[i];

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "core/defs.h"
+#include "platform/gfx/dib.h"
 
 class TCVBaseBitmap;
 class TBitmap;
@@ -55,20 +56,8 @@ constexpr uint32_t FourCC(char a, char b, char c, char d)
 // The 40-byte information header that starts a packed DIB; every field little-endian, in this order.
 inline constexpr uint32_t kDIBInfoHeaderSize = 40;
 
-struct TDIBInfoHeader
-{
-    uint32_t biSize = kDIBInfoHeaderSize;  // bytes of the header; the colour table (or bit-field masks) follows
-    int32_t biWidth = 0;
-    int32_t biHeight = 0;                  // positive: rows stored bottom-up; negative: top-down
-    uint16_t biPlanes = 1;
-    uint16_t biBitCount = 0;
-    uint32_t biCompression = BI_RGB;       // BI_* or a FOURCC code
-    uint32_t biSizeImage = 0;
-    int32_t biXPelsPerMeter = 0;
-    int32_t biYPelsPerMeter = 0;
-    uint32_t biClrUsed = 0;                // colour-table entries; 0: the full table of the bit count
-    uint32_t biClrImportant = 0;
-};
+// The stored header is the class library's own record; these read and write it field by field.
+using TDIBInfoHeader = TBitmapInfoHeader;
 
 // Reads the header at the start of Bytes; empty when fewer than 40 bytes are there, or when biSize is below 40
 // or claims more bytes than Bytes holds.
