@@ -1,0 +1,73 @@
+// Resampling speed: a 6000 x 4000 cv24RGB picture down to 1500 x 1000 and a 1500 x 1000 one up to 6000 x 4000.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "core/bitmap.h"
+#include "processing/resample.h"
+#include "processing/resample_bands.h"
+
+namespace {
+
+// A picture with detail at every scale, so no filter meets long runs of equal bytes.
+void Paint(TCVBitmap& bitmap)
+{
+    uint32_t state = 12345;
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
+        uint8_t* row = bitmap.GetScanLine(y);
+        for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            const auto noise = static_cast<uint8_t>(state >> 27);
+            row[3 * x] = static_cast<uint8_t>(x / 7 + noise);
+            row[3 * x + 1] = static_cast<uint8_t>(y / 5 + noise);
+            row[3 * x + 2] = static_cast<uint8_t>((x ^ y) + noise);
+        }
+    }
+}
+
+TCVBitmap& Picture(int32_t width, int32_t height)
+{
+    static TCVBitmap large;
+    static TCVBitmap small;
+    TCVBitmap& picture = width > 2000 ? large : small;
+    if (picture.GetWidth() != width) {
+        picture.SetLocation(cvMemory);
+        picture.SetMinFileSize(INT64_MAX);
+        picture.Allocate(width, height, cv24RGB);
+        Paint(picture);
+    }
+    return picture;
+}
+
+// Arguments: source width, height, destination width, height, filter, threads (0: as the machine allows).
+void BM_Resample(benchmark::State& state)
+{
+    TCVBitmap& source = Picture(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    TCVBitmap dest;
+    dest.SetLocation(cvMemory);
+    dest.SetMinFileSize(INT64_MAX);
+    dest.Allocate(static_cast<int32_t>(state.range(2)), static_cast<int32_t>(state.range(3)), cv24RGB);
+    const auto filter = static_cast<TResampleFilter>(state.range(4));
+    qm::SetResampleThreadCount(static_cast<int32_t>(state.range(5)));
+    for (auto _ : state) {
+        _ResampleEx(source, dest, filter);
+        benchmark::DoNotOptimize(dest.GetScanLine(0));
+    }
+    qm::SetResampleThreadCount(0);
+    state.SetItemsProcessed(state.iterations() * state.range(2) * state.range(3));
+}
+
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"w", "h", "w2", "h2", "filter", "threads"});
+    for (const int64_t filter : {int64_t{rfLanczos3}, int64_t{rfBicubic}, int64_t{rfFastLinear}})
+        for (const int64_t threads : {1, 0}) {
+            b->Args({6000, 4000, 1500, 1000, filter, threads});
+            b->Args({1500, 1000, 6000, 4000, filter, threads});
+        }
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_Resample)->Apply(Sizes);
+
+} // namespace

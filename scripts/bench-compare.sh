@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Times our resampler against ImageMagick and libvips on the same machine and the same picture sizes:
+# 6000 x 4000 down to 1500 x 1000 and 1500 x 1000 up to 6000 x 4000, Lanczos 3.
+# ImageMagick, libvips and hyperfine are installed here when missing; they are tools for this comparison only,
+# never a build dependency. Run from the repository root after `cmake --preset release && cmake --build --preset release`.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BENCH="${BENCH:-$ROOT/build/release/bench/bench_resample}"
+WORK="${WORK:-$(mktemp -d)}"
+RUNS="${RUNS:-5}"
+trap 'rm -rf "$WORK"' EXIT
+
+need_install=()
+[ -x /usr/bin/convert-im6.q16 ] || [ -x /usr/bin/magick ] || need_install+=(imagemagick)
+command -v vips >/dev/null || need_install+=(libvips-tools)
+command -v hyperfine >/dev/null || need_install+=(hyperfine)
+if [ ${#need_install[@]} -gt 0 ]; then
+  echo "installing ${need_install[*]}" >&2
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need_install[@]}" >/dev/null
+fi
+# Another `convert` may stand earlier on the PATH: call ImageMagick by its own name.
+if [ -x /usr/bin/convert-im6.q16 ]; then IM=/usr/bin/convert-im6.q16; else IM="/usr/bin/magick"; fi
+[ -x "$BENCH" ] || { echo "build the release preset first: $BENCH is missing" >&2; exit 1; }
+
+# Seconds, mean of the runs, of a shell command.
+time_of() {
+  hyperfine --style none --warmup 1 --runs "$RUNS" --export-json "$WORK/t.json" "$1" >/dev/null 2>&1
+  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["mean"])' "$WORK/t.json"
+}
+
+echo "making the inputs in $WORK" >&2
+"$IM" -size 6000x4000 xc:gray50 -seed 1 +noise Random -depth 8 "$WORK/large.ppm"
+"$IM" -size 1500x1000 xc:gray50 -seed 2 +noise Random -depth 8 "$WORK/small.ppm"
+vips copy "$WORK/large.ppm" "$WORK/large.v"
+vips copy "$WORK/small.ppm" "$WORK/small.v"
+
+echo "timing ImageMagick and libvips ($RUNS runs each)" >&2
+# ImageMagick: the resize alone is the run with it less the run that only reads the picture.
+im_read_large=$(time_of "$IM $WORK/large.ppm null:")
+im_read_small=$(time_of "$IM $WORK/small.ppm null:")
+im_down=$(time_of "$IM $WORK/large.ppm -filter Lanczos -resize 1500x1000! null:")
+im_up=$(time_of "$IM $WORK/small.ppm -filter Lanczos -resize 6000x4000! null:")
+vips_down=$(time_of "vips resize $WORK/large.v $WORK/out.v 0.25 --kernel lanczos3")
+vips_up=$(time_of "vips resize $WORK/small.v $WORK/out.v 4 --kernel lanczos3")
+
+echo "timing bench_resample" >&2
+"$BENCH" --benchmark_filter='filter:5/' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  --benchmark_format=json >"$WORK/ours.json" 2>/dev/null
+
+python3 - "$WORK/ours.json" "$im_read_large" "$im_read_small" "$im_down" "$im_up" "$vips_down" "$vips_up" <<'PY'
+import json, sys
+ours = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") != "mean":
+        continue
+    name = b["run_name"]
+    down = "w:6000/" in name
+    threads = "threads:1/" in name and "1 thread" or "all threads"
+    ours[(down, threads)] = b["real_time"] / 1000.0  # ms -> s
+im_read_large, im_read_small, im_down, im_up, vips_down, vips_up = map(float, sys.argv[2:])
+others = {
+    True: [("ImageMagick -resize (less the read)", im_down - im_read_large), ("ImageMagick whole command", im_down),
+           ("vips resize whole command", vips_down)],
+    False: [("ImageMagick -resize (less the read)", im_up - im_read_small), ("ImageMagick whole command", im_up),
+            ("vips resize whole command", vips_up)],
+}
+for down, label in ((True, "6000x4000 -> 1500x1000"), (False, "1500x1000 -> 6000x4000")):
+    print(f"Lanczos 3, {label}")
+    for threads in ("all threads", "1 thread"):
+        t = ours.get((down, threads))
+        if t is None:
+            continue
+        print(f"  ours, {threads}: {t * 1000:8.1f} ms")
+        for name, other in others[down]:
+            print(f"    vs {name}: {other * 1000:8.1f} ms, ours takes {t / other:5.2f} x its time")
+PY
