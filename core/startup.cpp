@@ -4,6 +4,7 @@
 #include "core/bitmap.h"
 #include "core/blend.h"
 #include "core/component_hooks.h"
+#include "core/words.h"
 
 #include <atomic>
 #include <exception>
@@ -17,8 +18,7 @@ void CVInitialize_qucvutils()
 {
     // No Windows version to detect on this platform.
     cvgOpSys = cvosUnknown;
-    // The built-in interface words join the word table at this point once it exists
-    // (CVSetDefaultTranslationWords).
+    CVSetDefaultTranslationWords();
     CVDefDialogCenter = nullptr;
     CVDefMinFileSize = -1;
     qm::BuildCosineBlendTable();

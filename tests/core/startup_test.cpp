@@ -1,5 +1,6 @@
 // Library start-up and shut-down: unit order through recording hooks, reference counting, restart, failures.
 #include "core/startup.h"
+#include "core/words.h"
 
 #include "core/bitmap.h"
 #include "core/blend.h"
@@ -174,6 +175,7 @@ TEST(LibraryStartupState, RestartResetsTheUnitGlobals)
     CVDefDialogCenter = [](HWND) {};
     cvgOpSys = cvosWinXP;
     gRedToGrayCoef = 30;
+    CVSetTranslationWord(msGerman, CVMSG_OK, u"");
     const int32_t running = qm::LibraryStartCount();
     for (int32_t i = 0; i < running; ++i)
         CVFinalizeCorvane();
@@ -189,6 +191,8 @@ TEST(LibraryStartupState, RestartResetsTheUnitGlobals)
     EXPECT_EQ(CosineBlendTable[0], 0);
     EXPECT_EQ(CosineBlendTable[127], 64);
     EXPECT_EQ(CosineBlendTable[255], 128);
+    EXPECT_EQ(cvmsg(CVMSG_OK, msEnglish), u"OK") << "the built-in words are filled in at start-up";
+    EXPECT_FALSE(cvMessages[msGerman][CVMSG_OK].empty());
     if (running == 0)
         CVFinalizeCorvane();
 }
