@@ -2,6 +2,7 @@
 #include "core/interface_utils.h"
 
 #include "core/numeric.h"
+#include "processing/blur.h"
 #include "platform/base/system_colours.h"
 
 #include <algorithm>
@@ -212,39 +213,13 @@ void CVBottomShadow(TCanvas& Canvas, TBitmap* Bitmap, int32_t x1, int32_t y1, in
 
 namespace {
 
-// The 16.16 weights of the library's Gaussian blur for a radius: w(d) for d = -Reach .. Reach (index d + 100),
-// rounded to the nearest (halves to even), the reach cut back while both outer weights are 0.
-struct TGaussianKernel
-{
-    int32_t Reach = 100;
-    std::array<uint32_t, 201> Weights{};
-    uint32_t At(int64_t d) const { return Weights[static_cast<size_t>(d + 100)]; }
-};
-
-TGaussianKernel GaussianKernel(double radius)
-{
-    std::array<double, 201> g{};
-    double sum = 0.0;
-    for (int32_t d = -100; d <= 100; ++d) {
-        const double q = d / radius;
-        g[static_cast<size_t>(d + 100)] = std::exp(-q * q / 2.0);
-        sum += g[static_cast<size_t>(d + 100)];
-    }
-    TGaussianKernel k;
-    for (size_t i = 0; i < g.size(); ++i)
-        k.Weights[i] = static_cast<uint32_t>(qm::RoundToInt32(g[i] * 65536.0 / sum));
-    while (k.Reach > 1 && k.At(k.Reach) == 0 && k.At(-k.Reach) == 0)
-        --k.Reach;
-    return k;
-}
-
 // The rectangle shadow's mask: Size samples across one axis, 255 from 5 to Size - 4 (the rectangle widened by 2
 // pixels on its far side), 0 elsewhere. Blurring such a line sums the weights of the taps that land on 255,
 // each tap beyond an end reading the end sample.
 class TShadowMaskAxis
 {
 public:
-    TShadowMaskAxis(const TGaussianKernel& kernel, int64_t size) : FKernel(kernel), FSize(size) {}
+    TShadowMaskAxis(const qm::TGaussianKernel& kernel, int64_t size) : FKernel(kernel), FSize(size) {}
 
     // The sum of the weights of the taps around Index that read 255.
     uint32_t CoveredWeight(int64_t index) const
@@ -259,7 +234,7 @@ public:
     }
 
 private:
-    const TGaussianKernel& FKernel;
+    const qm::TGaussianKernel& FKernel;
     int64_t FSize;
 };
 
@@ -282,7 +257,7 @@ void CVRectShadow(TBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y
     // radius 2.5. Every row of the block holds the same values after the first pass, so each blurred sample is
     // the row pass's value for its column weighted by the column pass's covered weight for its row: the same
     // bytes as blurring the whole mask, without holding it.
-    const TGaussianKernel kernel = GaussianKernel(2.5);
+    const qm::TGaussianKernel kernel = qm::GaussianKernel(2.5);
     const TShadowMaskAxis across(kernel, box.Width() + 10);
     const TShadowMaskAxis down(kernel, box.Height() + 10);
     const int64_t left = std::max<int64_t>(box.x1 - 5, 0), right = std::min<int64_t>(box.x2 + 5, Bitmap.GetWidth() - 1);

@@ -87,6 +87,24 @@ TComponent* TComponent::GetComponents(int32_t Index) const
     return FComponents[static_cast<size_t>(Index)];
 }
 
+void TComponent::Loading()
+{
+    FComponentState.Include(csLoading);
+}
+
+void TComponent::SetReading(bool Value)
+{
+    if (Value)
+        FComponentState.Include(csReading);
+    else
+        FComponentState.Exclude(csReading);
+}
+
+void TComponent::Loaded()
+{
+    FComponentState.Exclude(csLoading);
+}
+
 void TComponent::InsertComponent(TComponent* AComponent)
 {
     if (AComponent->FOwner != nullptr)

@@ -71,6 +71,13 @@ public:
     // Raises EListError for a bad index.
     TComponent* GetComponents(int32_t Index) const;
 
+    // The marks a stored description's reader sets: Loading adds csLoading once the component is made and before
+    // its properties are read; SetReading adds or removes csReading around the reading; Loaded, called for every
+    // component read once all of them are, removes csLoading (an override calls the inherited one).
+    void Loading();
+    void SetReading(bool Value);
+    virtual void Loaded();
+
     void InsertComponent(TComponent* AComponent);
     void RemoveComponent(TComponent* AComponent);
     void DestroyComponents();

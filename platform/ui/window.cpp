@@ -1,7 +1,11 @@
-// The table of windows by handle, window bounds and moves, and each window's widget made on demand.
+// The table of windows by handle, window bounds, frames and moves, and each window's widgets made on demand.
 #include "platform/ui/window.h"
 
+#include "platform/base/system_colours.h"
+
 #include <QApplication>
+#include <QCloseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QThread>
 #include <QWidget>
@@ -29,11 +33,98 @@ TWindowTable& Table()
     return *table;
 }
 
-constexpr int kBarThickness = 17;
+int ToInt(int64_t v)
+{
+    return static_cast<int>(std::clamp<int64_t>(v, 0, INT32_MAX));
+}
+
+QColor QtColour(TColor colour)
+{
+    const TColor rgb = ColorToRGB(colour);
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+// The widget of a whole window: it draws a child window's frame and tells the host what the window system did to
+// a top-level one.
+class TFrameWidget : public QWidget
+{
+public:
+    explicit TFrameWidget(TPlatformWindow& window) : FWindow(window) {}
+
+    bool Syncing = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const TRect frame = FWindow.GetFrame();
+        if (FWindow.GetTopLevel() || frame.Left <= 0)
+            return;
+        QPainter p(this);
+        const QRect r = rect().adjusted(0, 0, -1, -1);
+        if (frame.Left == 1) {
+            p.setPen(QtColour(clWindowFrame));
+            p.drawRect(r);
+            return;
+        }
+        // The sunken edge: a shadowed outer line and a dark inner one on the top and left, light ones below.
+        DrawEdgeLines(p, r, QtColour(clBtnShadow), QtColour(clBtnHighlight));
+        DrawEdgeLines(p, r.adjusted(1, 1, -1, -1), QtColour(cl3DDkShadow), QtColour(cl3DLight));
+    }
+
+    void resizeEvent(QResizeEvent*) override { FrameMoved(); }
+    void moveEvent(QMoveEvent*) override { FrameMoved(); }
+
+    void closeEvent(QCloseEvent* event) override
+    {
+        TWindowHost* host = FWindow.GetHost();
+        bool close = true;
+        if (host != nullptr)
+            qm::RunAtBoundary([&] { close = host->FrameCloseRequested(); });
+        // The host hides or frees the window itself; Qt must not do it behind its back.
+        event->ignore();
+        (void)close;
+    }
+
+private:
+    static void DrawEdgeLines(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
+    {
+        p.setPen(topLeft);
+        p.drawLine(r.left(), r.bottom(), r.left(), r.top());
+        p.drawLine(r.left(), r.top(), r.right(), r.top());
+        p.setPen(bottomRight);
+        p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        p.drawLine(r.right(), r.bottom(), r.right(), r.top());
+    }
+
+    // A top-level window moved or sized by the window system: the outer bounds follow its client geometry.
+    void FrameMoved()
+    {
+        if (Syncing || !FWindow.GetTopLevel() || !isWindow())
+            return;
+        const TRect frame = FWindow.GetFrame();
+        const QRect g = geometry();
+        const TRect bounds{g.x() - frame.Left, g.y() - frame.Top, g.x() + g.width() + frame.Right,
+                           g.y() + g.height() + frame.Bottom};
+        if (bounds == FWindow.GetBounds())
+            return;
+        TWindowHost* host = FWindow.GetHost();
+        if (host != nullptr)
+            qm::RunAtBoundary([&] { host->FrameBoundsChanged(bounds); });
+        else
+            FWindow.SetBounds(bounds);
+    }
+
+    TPlatformWindow& FWindow;
+};
 
 } // namespace
 
-TPlatformWindow::TPlatformWindow()
+void TPlatformWindow::TWidgetDelete::operator()(QWidget* Widget) const
+{
+    delete Widget;
+}
+
+TPlatformWindow::TPlatformWindow(TWindowHost* Host) : FHost(Host)
 {
     TWindowTable& table = Table();
     const std::lock_guard guard(table.Lock);
@@ -45,15 +136,58 @@ TPlatformWindow::TPlatformWindow()
 
 TPlatformWindow::~TPlatformWindow()
 {
-    TWindowTable& table = Table();
-    const std::lock_guard guard(table.Lock);
-    table.Windows.erase(FHandle);
+    Retire();
+    // Widgets of other windows shown inside this one belong to those windows, not to Qt's parent chain.
+    if (FClient != nullptr) {
+        for (QWidget* child : FClient->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            child->hide();
+            child->setParent(nullptr);
+        }
+    }
+}
+
+void TPlatformWindow::Retire()
+{
+    {
+        TWindowTable& table = Table();
+        const std::lock_guard guard(table.Lock);
+        table.Windows.erase(FHandle);
+    }
+    FHost = nullptr;
+    if (FWidget)
+        FWidget->hide();
+}
+
+void TPlatformWindow::Dispatch(TMessage& Message)
+{
+    if (FHost != nullptr)
+        FHost->WindowProc(Message);
 }
 
 void TPlatformWindow::SetBounds(const TRect& Bounds)
 {
     FBounds = Bounds;
     SyncWidget();
+}
+
+void TPlatformWindow::SetFrame(const TRect& Insets, bool TopLevel)
+{
+    FFrame = Insets;
+    FTopLevel = TopLevel;
+    SyncWidget();
+    if (FWidget)
+        FWidget->update();
+}
+
+TRect TPlatformWindow::GetClientRect() const
+{
+    int64_t width = static_cast<int64_t>(FBounds.Right) - FBounds.Left - FFrame.Left - FFrame.Right;
+    int64_t height = static_cast<int64_t>(FBounds.Bottom) - FBounds.Top - FFrame.Top - FFrame.Bottom;
+    if (FScrollBars[SB_VERT].GetVisible())
+        width -= kScrollBarThickness;
+    if (FScrollBars[SB_HORZ].GetVisible())
+        height -= kScrollBarThickness;
+    return {0, 0, ToInt(width), ToInt(height)};
 }
 
 TScrollBarState* TPlatformWindow::ScrollBar(int32_t Bar)
@@ -67,9 +201,10 @@ QWidget* TPlatformWindow::HandleNeeded()
 {
     assert(QApplication::instance() != nullptr && QThread::currentThread() == QApplication::instance()->thread());
     if (!FWidget) {
-        FWidget = std::make_unique<QWidget>();
+        FWidget.reset(new TFrameWidget(*this));
         new QScrollBar(Qt::Horizontal, FWidget.get());
         new QScrollBar(Qt::Vertical, FWidget.get());
+        FClient = FHost != nullptr ? FHost->CreateClientWidget(FWidget.get()) : new QWidget(FWidget.get());
         SyncWidget();
     }
     return FWidget.get();
@@ -79,17 +214,30 @@ void TPlatformWindow::SyncWidget()
 {
     if (!FWidget)
         return;
-    const int64_t width = static_cast<int64_t>(FBounds.Right) - FBounds.Left;
-    const int64_t height = static_cast<int64_t>(FBounds.Bottom) - FBounds.Top;
-    FWidget->setGeometry(FBounds.Left, FBounds.Top, static_cast<int>(std::max<int64_t>(width, 0)),
-                         static_cast<int>(std::max<int64_t>(height, 0)));
+    auto* frameWidget = static_cast<TFrameWidget*>(FWidget.get());
+    frameWidget->Syncing = true;
+    const TRect client = GetClientRect();
+    const bool vertical = FScrollBars[SB_VERT].GetVisible();
+    const bool horizontal = FScrollBars[SB_HORZ].GetVisible();
+    const int barW = vertical ? kScrollBarThickness : 0;
+    const int barH = horizontal ? kScrollBarThickness : 0;
+    // A top-level window's widget is its client area with the bars; the window system draws the rest.
+    const TRect inner = FTopLevel ? TRect{0, 0, 0, 0} : FFrame;
+    if (FTopLevel)
+        FWidget->setGeometry(FBounds.Left + FFrame.Left, FBounds.Top + FFrame.Top, client.Right + barW,
+                             client.Bottom + barH);
+    else
+        FWidget->setGeometry(FBounds.Left, FBounds.Top, ToInt(static_cast<int64_t>(FBounds.Right) - FBounds.Left),
+                             ToInt(static_cast<int64_t>(FBounds.Bottom) - FBounds.Top));
+    if (FClient != nullptr)
+        FClient->setGeometry(inner.Left, inner.Top, client.Right, client.Bottom);
     for (QScrollBar* bar : FWidget->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
-        const bool horizontal = bar->orientation() == Qt::Horizontal;
-        FScrollBars[horizontal ? SB_HORZ : SB_VERT].ApplyTo(*bar);
-        const QRect client = FWidget->rect();
-        bar->setGeometry(horizontal ? QRect(0, client.height() - kBarThickness, client.width(), kBarThickness)
-                                    : QRect(client.width() - kBarThickness, 0, kBarThickness, client.height()));
+        const bool isHorizontal = bar->orientation() == Qt::Horizontal;
+        FScrollBars[isHorizontal ? SB_HORZ : SB_VERT].ApplyTo(*bar);
+        bar->setGeometry(isHorizontal ? QRect(inner.Left, inner.Top + client.Bottom, client.Right, kScrollBarThickness)
+                                      : QRect(inner.Left + client.Right, inner.Top, kScrollBarThickness, client.Bottom));
     }
+    frameWidget->Syncing = false;
 }
 
 TPlatformWindow* FindPlatformWindow(HWND Handle)
@@ -100,12 +248,26 @@ TPlatformWindow* FindPlatformWindow(HWND Handle)
     return found != table.Windows.end() ? found->second : nullptr;
 }
 
+bool IsWindow(HWND Window)
+{
+    return FindPlatformWindow(Window) != nullptr;
+}
+
 bool GetWindowRect(HWND Window, TRect& Rect)
 {
     const TPlatformWindow* w = FindPlatformWindow(Window);
     if (w == nullptr)
         return false;
     Rect = w->GetBounds();
+    return true;
+}
+
+bool GetClientRect(HWND Window, TRect& Rect)
+{
+    const TPlatformWindow* w = FindPlatformWindow(Window);
+    if (w == nullptr)
+        return false;
+    Rect = w->GetClientRect();
     return true;
 }
 
@@ -123,6 +285,11 @@ bool SetWindowPos(HWND Window, HWND /*InsertAfter*/, int32_t X, int32_t Y, int32
     const auto fit = [](int64_t v) {
         return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
     };
-    w->SetBounds(Rect(fit(left), fit(top), fit(left + width), fit(top + height)));
+    const TRect bounds = Rect(fit(left), fit(top), fit(left + width), fit(top + height));
+    // A control keeps its own bounds: it hears of the move and sets the window's bounds itself.
+    if (TWindowHost* host = w->GetHost())
+        host->FrameBoundsChanged(bounds);
+    else
+        w->SetBounds(bounds);
     return true;
 }

@@ -1,0 +1,271 @@
+// The panel, the push button and the memo: their painting, their Qt widgets and the memo's lines.
+#include "platform/ui/std_controls.h"
+
+#include "platform/ui/forms.h"
+#include "platform/ui/widget_events.h"
+
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+
+#include <algorithm>
+
+namespace {
+
+QColor QtColour(TColor colour)
+{
+    const TColor rgb = ColorToRGB(colour);
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+// One bevel line pair around Rect, then Rect one pixel smaller.
+void DrawBevel(TCanvas& canvas, TRect& r, TPanelBevel bevel)
+{
+    if (bevel == bvNone)
+        return;
+    const TColor light = ColorToRGB(clBtnHighlight);
+    const TColor dark = ColorToRGB(clBtnShadow);
+    const TColor topLeft = bevel == bvLowered ? dark : bevel == bvRaised ? light : ColorToRGB(clBtnFace);
+    const TColor bottomRight = bevel == bvLowered ? light : bevel == bvRaised ? dark : ColorToRGB(clBtnFace);
+    TPen& pen = *canvas.GetPen();
+    pen.SetMode(pmCopy);
+    pen.SetStyle(psSolid);
+    pen.SetWidth(1);
+    pen.SetColor(topLeft);
+    canvas.MoveTo(r.Left, r.Bottom - 1);
+    canvas.LineTo(r.Left, r.Top);
+    canvas.LineTo(r.Right - 1, r.Top);
+    pen.SetColor(bottomRight);
+    canvas.MoveTo(r.Right - 1, r.Top);
+    canvas.LineTo(r.Right - 1, r.Bottom - 1);
+    canvas.LineTo(r.Left - 1, r.Bottom - 1);
+    r = {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+}
+
+} // namespace
+
+// TPanel ------------------------------------------------------------------------------------------------------------
+
+TPanel::TPanel(TComponent* AOwner) : TCustomControl(AOwner)
+{
+    SetControlStyle({csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csOpaque, csDoubleClicks,
+                     csReplicatable});
+    SetBounds(0, 0, 185, 41);
+    SetColor(clBtnFace);
+}
+
+void TPanel::SetBevelOuter(TPanelBevel Value)
+{
+    FBevelOuter = Value;
+    Realign();
+    Invalidate();
+}
+
+void TPanel::SetBevelInner(TPanelBevel Value)
+{
+    FBevelInner = Value;
+    Realign();
+    Invalidate();
+}
+
+void TPanel::SetBevelWidth(int32_t Value)
+{
+    FBevelWidth = std::max(Value, 1);
+    Realign();
+    Invalidate();
+}
+
+int32_t TPanel::BevelInset() const
+{
+    return (FBevelOuter != bvNone ? FBevelWidth : 0) + (FBevelInner != bvNone ? FBevelWidth : 0);
+}
+
+void TPanel::AdjustClientRect(TRect& Rect) const
+{
+    const int32_t inset = BevelInset();
+    Rect = {Rect.Left + inset, Rect.Top + inset, Rect.Right - inset, Rect.Bottom - inset};
+}
+
+void TPanel::Paint()
+{
+    TCanvas& canvas = *GetCanvas();
+    TRect r = GetClientRect();
+    canvas.GetBrush()->SetStyle(bsSolid);
+    canvas.GetBrush()->SetColor(ColorToRGB(GetColor()));
+    canvas.FillRect(r);
+    for (int32_t i = 0; i < FBevelWidth; ++i)
+        DrawBevel(canvas, r, FBevelOuter);
+    for (int32_t i = 0; i < FBevelWidth; ++i)
+        DrawBevel(canvas, r, FBevelInner);
+    if (GetCaption().empty())
+        return;
+    const TSize extent = qm::TextExtent(*GetFont(), GetCaption());
+    canvas.GetBrush()->SetStyle(bsClear);
+    qm::TextOut(canvas, *GetFont(), (GetClientWidth() - extent.cx) / 2, (GetClientHeight() - extent.cy) / 2,
+                GetCaption());
+}
+
+// TButton -----------------------------------------------------------------------------------------------------------
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner)
+{
+    SetBounds(0, 0, 75, 25);
+    SetTabStop(true);
+    SetColor(clBtnFace);
+}
+
+void TButton::SetCaption(const std::string& Value)
+{
+    TWinControl::SetCaption(Value);
+    if (auto* button = static_cast<QPushButton*>(GetClientWidget()))
+        button->setText(QString::fromStdString(Value));
+}
+
+QWidget* TButton::MakeClientWidget(QWidget* Frame)
+{
+    auto* button = new QPushButton(QString::fromStdString(GetCaption()), Frame);
+    qm::ForwardWidgetEvents(button, this, false);
+    QObject::connect(button, &QPushButton::clicked, button, [this] { qm::RunAtBoundary([this] { Click(); }); });
+    return button;
+}
+
+void TButton::Click()
+{
+    if (FModalResult != mrNone)
+        if (TCustomForm* form = GetParentForm(this))
+            form->SetModalResult(FModalResult);
+    TWinControl::Click();
+}
+
+// TMemo -------------------------------------------------------------------------------------------------------------
+
+void TMemoLines::SetStrings(int32_t Index, const std::string& Value)
+{
+    FLines.SetStrings(Index, Value);
+    Changed();
+}
+
+int32_t TMemoLines::Add(const std::string& Value)
+{
+    const int32_t index = FLines.Add(Value);
+    Changed();
+    return index;
+}
+
+void TMemoLines::Clear()
+{
+    FLines.Clear();
+    Changed();
+}
+
+void TMemoLines::SetText(const std::string& Value)
+{
+    FLines.SetText(Value);
+    Changed();
+}
+
+void TMemoLines::Changed()
+{
+    FMemo.LinesChanged();
+}
+
+TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner)
+{
+    SetBounds(0, 0, 185, 89);
+    SetTabStop(true);
+    SetColor(clWindow);
+}
+
+void TMemo::CreateParams(TCreateParams& Params)
+{
+    TWinControl::CreateParams(Params);
+    if (FBorderStyle == bsSingle) {
+        if (GetCtl3D())
+            Params.ExStyle |= WS_EX_CLIENTEDGE;
+        else
+            Params.Style |= WS_BORDER;
+    }
+}
+
+QWidget* TMemo::MakeClientWidget(QWidget* Frame)
+{
+    auto* edit = new QPlainTextEdit(Frame);
+    edit->setFrameShape(QFrame::NoFrame);
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    qm::ForwardWidgetEvents(edit, this, false);
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] { qm::RunAtBoundary([this] { WidgetEdited(); }); });
+    return edit;
+}
+
+void TMemo::CreateWnd()
+{
+    auto* edit = static_cast<QPlainTextEdit*>(GetClientWidget());
+    edit->setReadOnly(FReadOnly);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, QtColour(GetColor()));
+    edit->setPalette(palette);
+    LinesChanged();
+}
+
+void TMemo::LinesChanged()
+{
+    if (!FSyncing) {
+        if (auto* edit = static_cast<QPlainTextEdit*>(GetClientWidget())) {
+            FSyncing = true;
+            // The widget shows the lines without the final line break the text form adds.
+            std::string text;
+            for (int32_t i = 0; i < FLines.GetCount(); ++i)
+                text += (i > 0 ? "\n" : "") + FLines.GetStrings(i);
+            edit->setPlainText(QString::fromStdString(text));
+            FSyncing = false;
+        }
+    }
+    if (OnChange)
+        OnChange(this);
+}
+
+void TMemo::WidgetEdited()
+{
+    if (FSyncing)
+        return;
+    auto* edit = static_cast<QPlainTextEdit*>(GetClientWidget());
+    if (edit == nullptr)
+        return;
+    FSyncing = true;
+    FLines.FLines.SetText(edit->toPlainText().toStdString());
+    FSyncing = false;
+    if (OnChange)
+        OnChange(this);
+}
+
+void TMemo::SetReadOnly(bool Value)
+{
+    FReadOnly = Value;
+    if (auto* edit = static_cast<QPlainTextEdit*>(GetClientWidget()))
+        edit->setReadOnly(Value);
+}
+
+void TMemo::SetBorderStyle(TBorderStyle Value)
+{
+    if (Value == FBorderStyle)
+        return;
+    FBorderStyle = Value;
+    RecreateWnd();
+}
+
+void TMemo::SetColor(TColor Value)
+{
+    TWinControl::SetColor(Value);
+    if (auto* edit = static_cast<QPlainTextEdit*>(GetClientWidget())) {
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, QtColour(Value));
+        edit->setPalette(palette);
+    }
+}
+
+void TMemo::Repaint()
+{
+    if (auto* edit = static_cast<QPlainTextEdit*>(GetClientWidget()); edit != nullptr && edit->isVisible())
+        edit->viewport()->repaint();
+}

@@ -1,0 +1,122 @@
+// Standard controls: the panel with its bevels, the push button, and the multi-line text memo.
+#pragma once
+
+#include "platform/base/lists.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/modal.h"
+
+#include <cstdint>
+#include <string>
+
+enum TPanelBevel : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
+
+// A container that paints its colour, its bevels and its centred caption; its children are aligned inside the
+// bevels.
+class TPanel : public TCustomControl
+{
+public:
+    explicit TPanel(TComponent* AOwner);
+
+    TPanelBevel GetBevelOuter() const { return FBevelOuter; }
+    void SetBevelOuter(TPanelBevel Value);
+    TPanelBevel GetBevelInner() const { return FBevelInner; }
+    void SetBevelInner(TPanelBevel Value);
+    int32_t GetBevelWidth() const { return FBevelWidth; }
+    void SetBevelWidth(int32_t Value);
+
+protected:
+    void AdjustClientRect(TRect& Rect) const override;
+    void Paint() override;
+
+private:
+    int32_t BevelInset() const;
+
+    TPanelBevel FBevelOuter = bvRaised;
+    TPanelBevel FBevelInner = bvNone;
+    int32_t FBevelWidth = 1;
+};
+
+// A push button: a click (mouse, or the keyboard on the focused button) calls Click, which fires OnClick and, on a
+// form, sets the form's modal result to the button's.
+class TButton : public TWinControl
+{
+public:
+    explicit TButton(TComponent* AOwner);
+
+    void SetCaption(const std::string& Value) override;
+    TModalResult GetModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult Value) { FModalResult = Value; }
+    // Clicks the button as the user would.
+    void Click() override;
+
+protected:
+    QWidget* MakeClientWidget(QWidget* Frame) override;
+
+private:
+    TModalResult FModalResult = mrNone;
+};
+
+class TMemo;
+
+// The memo's lines, kept by the memo whether or not it has a window; the window shows them and the user's edits
+// come back into them.
+class TMemoLines
+{
+public:
+    explicit TMemoLines(TMemo& Memo) : FMemo(Memo) {}
+
+    int32_t GetCount() const { return FLines.GetCount(); }
+    // Raises EListError for a bad index.
+    std::string GetStrings(int32_t Index) const { return FLines.GetStrings(Index); }
+    void SetStrings(int32_t Index, const std::string& Value);
+    int32_t Add(const std::string& Value);
+    void Clear();
+    // Each line followed by CRLF; setting splits at CR, LF or CRLF.
+    std::string GetText() const { return FLines.GetText(); }
+    void SetText(const std::string& Value);
+
+private:
+    friend class TMemo;
+    void Changed();
+
+    TMemo& FMemo;
+    TStringList FLines;
+};
+
+// A multi-line text editor; with ReadOnly the user cannot change it. Repaint shows the lines at once, without
+// handling any message.
+class TMemo : public TWinControl
+{
+public:
+    explicit TMemo(TComponent* AOwner);
+
+    TMemoLines* GetLines() { return &FLines; }
+    std::string GetText() const { return FLines.GetText(); }
+    void SetText(const std::string& Value) { FLines.SetText(Value); }
+    void Clear() { FLines.Clear(); }
+    bool GetReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value);
+    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
+    void SetColor(TColor Value) override;
+    void Repaint() override;
+
+    TNotifyEvent OnChange;
+
+protected:
+    QWidget* MakeClientWidget(QWidget* Frame) override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+
+private:
+    friend class TMemoLines;
+    // The lines were changed by the program: the window shows them.
+    void LinesChanged();
+    // The user edited the window's text.
+    void WidgetEdited();
+
+    TMemoLines FLines{*this};
+    bool FReadOnly = false;
+    TBorderStyle FBorderStyle = bsSingle;
+    bool FSyncing = false;
+};

@@ -1,0 +1,42 @@
+// The persistent surface a self-painting control draws on: a 32-bit bitmap of its client size with a canvas, the
+// rectangle waiting to be repainted, and the clip of the paint running now.
+#pragma once
+
+#include "platform/base/types.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
+
+#include <cstdint>
+
+namespace qm {
+
+class TControlSurface
+{
+public:
+    TControlSurface();
+
+    TBitmap& Bitmap() { return FBitmap; }
+    TCanvas& Canvas() { return FCanvas; }
+
+    // Takes the client size: what was drawn stays, and only the area that is new becomes invalid.
+    void Resize(int32_t Width, int32_t Height);
+    // Adds a rectangle (nullptr: the whole surface) to the invalid rectangle, within the surface.
+    void Invalidate(const TRect* Rect);
+    bool HasInvalid() const { return FInvalid.Right > FInvalid.Left && FInvalid.Bottom > FInvalid.Top; }
+    TRect GetInvalid() const { return FInvalid; }
+
+    // Paint runs between Begin and End: the clip is the invalid rectangle, which is then empty.
+    void BeginPaint();
+    void EndPaint();
+    bool GetPainting() const { return FPainting; }
+    TRect GetClip() const;
+
+private:
+    TBitmap FBitmap;
+    TCanvas FCanvas;
+    TRect FInvalid;
+    TRect FClip;
+    bool FPainting = false;
+};
+
+} // namespace qm

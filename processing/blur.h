@@ -1,0 +1,35 @@
+// The library's Gaussian blur: its 16.16 kernel, the blur of one line of samples, and the blur of a rectangle of
+// an 8-bit grey picture.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+class TCVBitmap;
+
+namespace qm {
+
+// The 16.16 weights w(d) for d = -100 .. 100 of a radius above 0: exp(-(d / radius)^2 / 2) normalised to 65536
+// and rounded to the nearest (halves to even). Only the taps -Reach .. Reach take part: Reach is cut back from 100
+// while both outer weights are 0.
+struct TGaussianKernel
+{
+    int32_t Reach = 100;
+    std::array<uint32_t, 201> Weights{};
+    uint32_t At(int64_t d) const { return Weights[static_cast<std::size_t>(d + 100)]; }
+};
+
+TGaussianKernel GaussianKernel(double Radius);
+
+// Blurs Count samples read Step bytes apart from In into Out (same step; the two may not overlap):
+// out[k] = (sum of w(d) x in[clamp(k + d, 0, Count - 1)] + 32768) shr 16, summed in unsigned 32-bit arithmetic,
+// so the taps beyond either end read the end sample.
+void BlurLine(const TGaussianKernel& Kernel, const uint8_t* In, uint8_t* Out, int64_t Count, int64_t Step);
+
+} // namespace qm
+
+// Blurs the inclusive rectangle (x1, y1)-(x2, y2) of a cv8g picture: its rows, then its columns, the rectangle's
+// own edge samples standing in for what lies beyond it. The corners are first clamped into the picture; pixels
+// outside the rectangle are neither read nor changed. Other formats and a radius of 0 or below change nothing.
+void _CVGBlurRect8(TCVBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Radius);
