@@ -336,6 +336,8 @@ public:
 
     // Alignment: while disabled (or while the control loads) nothing is aligned; enabling aligns again.
     void DisableAlign() { ++FAlignLevel; }
+    // The part of the client area the children are aligned in.
+    TRect GetAlignRect() const;
     void EnableAlign();
     void Realign();
 

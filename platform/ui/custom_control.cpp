@@ -136,6 +136,7 @@ void TGraphicControl::ParentHandleCreated()
     if (FWidget || GetParent() == nullptr || GetParent()->GetClientWidget() == nullptr)
         return;
     FWidget = std::shared_ptr<QWidget>(new QWidget(GetParent()->GetClientWidget()), TWidgetDelete());
+    qm::MarkControlOwned(FWidget.get());
     FEvents = qm::ForwardWidgetEvents(FWidget.get(), this, true);
     FWidget->setGeometry(GetLeft(), GetTop(), GetWidth(), GetHeight());
     qm::ApplyCursorToWidget(FWidget.get(), Screen()->GetCursors(GetCursor()));

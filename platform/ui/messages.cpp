@@ -97,9 +97,12 @@ bool TakePosted(TMsg& msg, HWND window, bool remove)
     return false;
 }
 
+void ReleasePending();
+
 // Qt's own events: input, paint and timers.
 void PumpQt(bool wait)
 {
+    ReleasePending();
     if (QCoreApplication::instance() == nullptr)
         return;
     QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
@@ -116,6 +119,22 @@ TBoundary& Boundary()
 {
     static TBoundary* const boundary = new TBoundary;
     return *boundary;
+}
+
+// What waited for the boundary calls to end, released from a loop that no such call is running under: only there
+// has Qt finished delivering the event whose handler freed a control.
+void ReleasePending()
+{
+    TBoundary& b = Boundary();
+    if (b.Depth > 0)
+        return;
+    // A release may free controls whose own releases join the list.
+    while (!b.Pending.empty()) {
+        std::vector<std::function<void()>> pending;
+        pending.swap(b.Pending);
+        for (auto& release : pending)
+            release();
+    }
 }
 
 } // namespace
@@ -165,6 +184,7 @@ void PostQuitMessage(int32_t ExitCode)
 
 bool GetMessage(TMsg& Msg, HWND Window)
 {
+    ReleasePending();
     for (;;) {
         HandleSentMessages();
         if (TakePosted(Msg, Window, true))
@@ -175,6 +195,7 @@ bool GetMessage(TMsg& Msg, HWND Window)
 
 bool PeekMessage(TMsg& Msg, HWND Window, uint32_t RemoveMsg)
 {
+    ReleasePending();
     HandleSentMessages();
     const bool remove = (RemoveMsg & PM_REMOVE) != 0;
     if (TakePosted(Msg, Window, remove))
@@ -222,15 +243,7 @@ void RunAtBoundary(const std::function<void()>& Call)
             // The handler's own failure has nowhere further to go.
         }
     }
-    if (--b.Depth == 0) {
-        // A release may free controls whose own releases join the list.
-        while (!b.Pending.empty()) {
-            std::vector<std::function<void()>> pending;
-            pending.swap(b.Pending);
-            for (auto& release : pending)
-                release();
-        }
-    }
+    --b.Depth;
 }
 
 void ReleaseAfterDispatch(std::function<void()> Release)

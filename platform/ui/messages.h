@@ -116,10 +116,11 @@ bool IsUserInterfaceThread();
 
 // Runs Call at a place where Qt or the queue calls into a control: an exception it throws goes to the
 // application's exception handling (TApplication::HandleException), and whatever is released while it runs
-// (ReleaseAfterDispatch) is released once the outermost such call returns.
+// (ReleaseAfterDispatch) waits until such calls are over.
 void RunAtBoundary(const std::function<void()>& Call);
-// Releases at once, or after the running boundary calls return when there are any: a control freed by its own
-// handler keeps its window and widget until the code that called the handler is done with them.
+// Releases at once when no boundary call is running; otherwise the next time a loop takes messages or pumps Qt
+// outside every boundary call: a control freed by its own handler keeps its window and widget until Qt is done
+// delivering the event that called the handler.
 void ReleaseAfterDispatch(std::function<void()> Release);
 
 } // namespace qm

@@ -51,7 +51,8 @@ int32_t TSplitter::SizeFor(int32_t Delta) const
         else if (!horizontal && (a == alTop || a == alBottom))
             others += c->GetHeight();
     }
-    const int32_t total = horizontal ? parent->GetClientWidth() : parent->GetClientHeight();
+    const TRect area = parent->GetAlignRect();
+    const int32_t total = horizontal ? area.Right - area.Left : area.Bottom - area.Top;
     const int32_t own = horizontal ? GetWidth() : GetHeight();
     const int32_t largest = std::max(total - others - own - FMinSize, FMinSize);
     // Dragging away from the control makes it larger for left and top splitters, smaller for right and bottom.

@@ -366,9 +366,15 @@ void TWinControl::Realign()
         GetComponentState().Contains(csDestroying))
         return;
     const TFlagScope aligning(FAligning);
+    TRect r = GetAlignRect();
+    AlignControls(nullptr, r);
+}
+
+TRect TWinControl::GetAlignRect() const
+{
     TRect r = GetClientRect();
     AdjustClientRect(r);
-    AlignControls(nullptr, r);
+    return r;
 }
 
 void TWinControl::AdjustClientRect(TRect& Rect) const

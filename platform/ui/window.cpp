@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QThread>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
@@ -32,6 +33,9 @@ TWindowTable& Table()
     static TWindowTable* const table = new TWindowTable;
     return *table;
 }
+
+// Marks the widgets that a control owns itself.
+constexpr const char* kControlOwned = "qmControlOwned";
 
 int ToInt(int64_t v)
 {
@@ -137,11 +141,13 @@ TPlatformWindow::TPlatformWindow(TWindowHost* Host) : FHost(Host)
 TPlatformWindow::~TPlatformWindow()
 {
     Retire();
-    // Widgets of other windows shown inside this one belong to those windows, not to Qt's parent chain.
+    // Widgets of other controls shown inside this one belong to those controls, not to Qt's parent chain.
     if (FClient != nullptr) {
         for (QWidget* child : FClient->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            child->hide();
-            child->setParent(nullptr);
+            if (child->property(kControlOwned).toBool()) {
+                child->hide();
+                child->setParent(nullptr);
+            }
         }
     }
 }
@@ -154,8 +160,11 @@ void TPlatformWindow::Retire()
         table.Windows.erase(FHandle);
     }
     FHost = nullptr;
-    if (FWidget)
+    // Out of its parent's widget, so that nothing but this object deletes it, whenever that happens.
+    if (FWidget) {
         FWidget->hide();
+        FWidget->setParent(nullptr);
+    }
 }
 
 void TPlatformWindow::Dispatch(TMessage& Message)
@@ -202,6 +211,7 @@ QWidget* TPlatformWindow::HandleNeeded()
     assert(QApplication::instance() != nullptr && QThread::currentThread() == QApplication::instance()->thread());
     if (!FWidget) {
         FWidget.reset(new TFrameWidget(*this));
+        qm::MarkControlOwned(FWidget.get());
         new QScrollBar(Qt::Horizontal, FWidget.get());
         new QScrollBar(Qt::Vertical, FWidget.get());
         FClient = FHost != nullptr ? FHost->CreateClientWidget(FWidget.get()) : new QWidget(FWidget.get());
@@ -239,6 +249,15 @@ void TPlatformWindow::SyncWidget()
     }
     frameWidget->Syncing = false;
 }
+
+namespace qm {
+
+void MarkControlOwned(QWidget* Widget)
+{
+    Widget->setProperty(kControlOwned, true);
+}
+
+} // namespace qm
 
 TPlatformWindow* FindPlatformWindow(HWND Handle)
 {

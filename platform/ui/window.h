@@ -95,6 +95,14 @@ private:
     QWidget* FClient = nullptr;
 };
 
+namespace qm {
+
+// Marks a widget that a control owns itself and only shows inside another control's widget: a window being
+// destroyed takes such widgets out of itself instead of letting Qt delete them.
+void MarkControlOwned(QWidget* Widget);
+
+} // namespace qm
+
 // The window a handle stands for; nullptr for 0, an unknown or a destroyed window's handle.
 TPlatformWindow* FindPlatformWindow(HWND Handle);
 
