@@ -7,6 +7,7 @@
 #include "core/bitmap.h"
 #include "core/defs.h"
 #include "core/dicom_tags.h"
+#include "core/icc.h"
 #include "core/imaging_annot.h"
 #include "core/io_globals.h"
 #include "core/iptc.h"
@@ -20,20 +21,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class TCVICC;
-
-namespace qm {
-
-// Frees a colour profile; lets the parameters own profiles while the holder's class stays out of this header.
-struct TCVICCDeleter
-{
-    void operator()(TCVICC* Profile) const;
-};
-
-} // namespace qm
-
-using TCVICCPtr = std::unique_ptr<TCVICC, qm::TCVICCDeleter>;
 
 // Icon images a writer puts in one file.
 constexpr int32_t IOMaxICOImages = 16;
@@ -444,9 +431,9 @@ public:
     std::unique_ptr<TCVBitmap> EXIF_Bitmap;
     // Nil until first use (the getters above).
     std::unique_ptr<TCVImagingAnnot> ImagingAnnot;
-    TCVICCPtr InputICC;
-    TCVICCPtr OutputICC;
-    TCVICCPtr DefaultICC;
+    std::unique_ptr<TCVICC> InputICC;
+    std::unique_ptr<TCVICC> OutputICC;
+    std::unique_ptr<TCVICC> DefaultICC;
 
 private:
     void ClearMakerNote();

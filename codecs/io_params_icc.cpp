@@ -1,30 +1,26 @@
-// The colour profiles of the I/O parameters: made on first use, freed and copied. The only place that needs the
-// profile holder's class.
+// The colour profiles of the I/O parameters: made on first use, freed and copied.
 #include "codecs/io_params.h"
-
-#include "codecs/io_params_icc_stand_in.h"
-
-void qm::TCVICCDeleter::operator()(TCVICC* Profile) const
-{
-    delete Profile;
-}
 
 namespace {
 
-TCVICC* Profile(TCVICCPtr& Slot)
+TCVICC* Profile(std::unique_ptr<TCVICC>& Slot)
 {
     if (Slot == nullptr)
-        Slot.reset(new TCVICC(false));
+        Slot = std::make_unique<TCVICC>(false);
     return Slot.get();
 }
 
-// A profile Source has is copied into this object's (made when missing); one Source lacks is freed here.
-void AssignProfile(TCVICCPtr& Slot, const TCVICCPtr& Source)
+// A profile Source has is copied into this object's (made when missing); one Source lacks is freed here. The
+// built-in sRGB profile keeps no bytes, so copying its bytes would leave an empty, unusable profile: it is
+// chosen again instead.
+void AssignProfile(std::unique_ptr<TCVICC>& Slot, const std::unique_ptr<TCVICC>& Source)
 {
-    if (Source != nullptr)
-        Profile(Slot)->Assign(Source.get());
-    else
+    if (Source == nullptr)
         Slot.reset();
+    else if (Source->IsValid() && Source->GetProfileSize() == 0)
+        Profile(Slot)->Assign_sRGBProfile();
+    else
+        Profile(Slot)->Assign(Source.get());
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // thumbnail, and deep copies of every field and object.
 #include "codecs/io_params.h"
 
-#include "codecs/io_params_icc_stand_in.h"
+#include "core/icc.h"
+#include "core/cmyk_profile.h"
 #include "core/exif.h"
 #include "core/view_globals.h"
 #include "platform/base/datetime.h"
@@ -685,8 +686,9 @@ TEST(TIOParamsVals, AssignCopiesEveryOwnedObjectDeeply)
     source.EXIF_Bitmap = std::make_unique<TCVBitmap>(3, 2, cv24RGB);
     source.EXIF_Bitmap->SetPixels_cv24RGB(2, 1, TRGB{7, 8, 9});
     source.GetImagingAnnot();
-    const uint8_t profile[] = {0, 0, 1, 0, 'p', 'r', 'o', 'f'};
-    source.GetInputICC()->LoadFromBuffer(profile, sizeof profile);
+    const std::vector<uint8_t> profile = qm::InflateCMYKProfile();
+    source.GetInputICC()->LoadFromBuffer(profile.data(), static_cast<int32_t>(profile.size()));
+    ASSERT_TRUE(source.InputICC->IsValid());
     source.GetOutputICC();
 
     TIOParamsVals target(nullptr);
@@ -706,10 +708,11 @@ TEST(TIOParamsVals, AssignCopiesEveryOwnedObjectDeeply)
     ASSERT_NE(target.ImagingAnnot, nullptr);
     EXPECT_EQ(target.ImagingAnnot->GetParent(), &target);
     ASSERT_NE(target.InputICC, nullptr);
-    EXPECT_EQ(target.InputICC->GetProfileSize(), 8);
+    EXPECT_EQ(target.InputICC->GetProfileBytes(), profile);
+    EXPECT_TRUE(target.InputICC->IsValid());
     EXPECT_NE(target.InputICC.get(), source.InputICC.get());
     ASSERT_NE(target.OutputICC, nullptr);
-    EXPECT_TRUE(target.OutputICC->IsValid());
+    EXPECT_TRUE(target.OutputICC->IsValid()) << "the built-in sRGB profile, which has no bytes, stays usable";
     EXPECT_EQ(target.DefaultICC, nullptr);
 
     // Changing the source afterwards leaves the copy alone.
