@@ -12,9 +12,10 @@ TIOParamsVals::TIOParamsVals(TIOParamsOwner* Owner) : FOwner(Owner)
 
 TIOParamsVals::~TIOParamsVals() = default;
 
-// The steps run in the order that the setters' side effects need: the owner's resolution reaches the attached
-// view, and ResetEXIF comes last among the fields, so the EXIF orientation and resolutions end at 0 although the
-// earlier steps set them.
+// Every option field takes its default at once (the image indexes, the orientation and the thumbnail flags
+// included, so their setters have nothing left to do). With an owner, its bitmap size and the default resolution
+// follow, the resolution reaching the attached view. ResetEXIF comes last among the fields, so the EXIF
+// orientation and resolutions end at 0 although the TIFF orientation is 1 and DpiX keeps its default.
 void TIOParamsVals::SetDefaultParams()
 {
     static_cast<TIOParamsFormatFields&>(*this) = TIOParamsFormatFields{};
@@ -28,9 +29,6 @@ void TIOParamsVals::SetDefaultParams()
         SetDpiY(gDefaultDPIY);
     }
 
-    SetImageIndex(0);
-    SetTIFF_Orientation(1);
-    SetJPEG_GetExifThumbnail(false);
     TIFF_LZWDecompFunc = DefTIFF_LZWDECOMPFUNC;
     TIFF_LZWCompFunc = DefTIFF_LZWCOMPFUNC;
     GIF_LZWDecompFunc = DefGIF_LZWDECOMPFUNC;

@@ -3,10 +3,9 @@
 // thumbnail, and deep copies of every field and object.
 #include "codecs/io_params.h"
 
-#include "core/icc.h"
 #include "core/cmyk_profile.h"
-#include "core/exif.h"
 #include "core/view_globals.h"
+#include "core/xmp.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exceptions.h"
 #include "platform/gfx/bitmap.h"
@@ -16,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -478,7 +478,7 @@ TEST(TIOParamsVals, ResetExifRemovesOnlyTheFirstExifMarker)
     const std::string exifA("Exif\0\0A", 7);
     const std::string exifB("Exif\0\0B", 7);
     AddMarker(p, 0xE0, "JFIF");
-    AddMarker(p, kApp1, "http://ns.adobe.com/xap/1.0/");
+    AddMarker(p, kApp1, std::string(CVXMPNamespaceSignature) + std::string(1, '\0') + "<x/>");
     AddMarker(p, 0xE2, exifA);  // EXIF bytes in another marker type are no EXIF block
     AddMarker(p, kApp1, exifA);
     AddMarker(p, kApp1, exifB);
