@@ -62,7 +62,8 @@ extern constinit int64_t CVDefMinFileSize;
 class TCVBaseBitmap : public TObject
 {
 public:
-    // Narrowed by operations that only read or only write rows, for their duration.
+    // Narrowed by operations that only read or only write rows, for their duration. TCVBitmap addresses every
+    // place directly (its temporary file is mapped whole), so the narrowing changes how no row is served.
     TCVDataAccess GetAccess() const { return FAccess; }
     void SetAccess(TCVDataAccess Value) { FAccess = Value; }
 

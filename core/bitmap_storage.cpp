@@ -4,6 +4,7 @@
 
 #include "core/allocators.h"
 #include "core/palette.h"
+#include "platform/base/exceptions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -57,6 +58,23 @@ TWrappedFormat WrappedFormatOf(TCVPixelFormat format)
         return {pf32bit, cv32RGB};
     default:
         return {pfCustom, cvnull};
+    }
+}
+
+// Why a class-library bitmap cannot take a format; raised and caught inside the allocation, which then fails.
+const char* WrappedRefusal(TCVPixelFormat format)
+{
+    switch (format) {
+    case cv32f:
+        return "cv32f pixel format not allowed when Location=cvTBitmap";
+    case cvCMYK:
+        return "cvCMYK pixel format not allowed when Location=cvTBitmap";
+    case cv48RGB:
+        return "cvRGB48 pixel format not allowed when Location=cvTBitmap";
+    case cvCIELab:
+        return "cvCIELab pixel format not allowed when Location=cvTBitmap";
+    default:
+        return "no pixel format";
     }
 }
 
@@ -259,8 +277,7 @@ bool TCVBitmap::AllocateFile(int64_t Size)
 bool TCVBitmap::PlaceInTBitmap(bool CheckMemory)
 {
     const TWrappedFormat format = WrappedFormatOf(FImage.PixelFormat);
-    if (format.Vcl == pfCustom)
-        return false; // cv32f, cvCMYK, cv48RGB and cvCIELab cannot live in a class-library bitmap
+    const TCVPixelFormat requested = FImage.PixelFormat;
     const int32_t width = FImage.Width;
     const int32_t height = FImage.Height;
     SetGeometry(width, height, format.Own);
@@ -271,6 +288,8 @@ bool TCVBitmap::PlaceInTBitmap(bool CheckMemory)
             return false;
     }
     try {
+        if (format.Vcl == pfCustom)
+            throw Exception(WrappedRefusal(requested));
         if (FImage.VclBitmap == nullptr) {
             FImage.OwnedVclBitmap = std::make_unique<TBitmap>();
             FImage.VclBitmap = FImage.OwnedVclBitmap.get();
@@ -312,7 +331,7 @@ uint8_t* TCVBitmap::GetScanLine(int32_t Row)
 std::optional<int64_t> TCVBitmap::GetRowStride()
 {
     const int32_t height = GetHeight();
-    if (height < 2)
+    if (height < 2 || IsEmpty())
         return std::nullopt;
     if (FLocation == cvMemory && FImage.Fragments.empty())
         return -FImage.RowLen;
@@ -375,6 +394,7 @@ void TCVBitmap::SetLocation(TCVLocation Value)
 {
     if (Value == FLocation)
         return;
+    SyncFromTBitmap(); // a wrapped bitmap may have changed since it was last looked at
     FReallocPending = true;
     const std::unique_ptr<TCVBitmap> old = TakeStorage();
     FLocation = Value;
@@ -534,7 +554,7 @@ void TCVBitmap::UpdateFromTBitmap()
         }
         BuildBitmapScanlines();
     }
-    if (height > 0 && !FImage.VclRowTable.empty() && bitmap.ScanLine(0) != FImage.VclRowTable[0])
+    if (height > 0 && width > 0 && !FImage.VclRowTable.empty() && bitmap.ScanLine(0) != FImage.VclRowTable[0])
         BuildBitmapScanlines();
     if (format == cv8p)
         CVCopyTBitmapPaletteToTCVBitmap(bitmap, *this);
@@ -546,7 +566,8 @@ void TCVBitmap::BuildBitmapScanlines()
     if (FImage.VclBitmap == nullptr)
         return;
     // The one place where the wrapped bitmap's rows meet ours: both count row 0 as the top row.
-    const int32_t height = FImage.VclBitmap->GetHeight();
+    // A bitmap without columns has no rows to address.
+    const int32_t height = FImage.VclBitmap->GetWidth() > 0 ? FImage.VclBitmap->GetHeight() : 0;
     FImage.VclRowTable.reserve(static_cast<size_t>(height));
     for (int32_t y = 0; y < height; ++y)
         FImage.VclRowTable.push_back(FImage.VclBitmap->ScanLine(y));

@@ -2,6 +2,7 @@
 #include "platform/gfx/bitmap.h"
 
 #include "platform/base/exceptions.h"
+#include "platform/gfx/canvas.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -189,6 +190,17 @@ int32_t TBitmapStorageBits(TPixelFormat Format)
     }
 }
 
+TRGBQuad qm::DecodeTBitmapPixel(const uint8_t* Row, int32_t X, TPixelFormat Format, const TRGBQuad* Colors)
+{
+    return Decode(Row, X, Format, Colors);
+}
+
+void qm::EncodeTBitmapPixel(uint8_t* Row, int32_t X, TPixelFormat Format, const TRGBQuad* Colors, uint32_t Count,
+                            const TRGBQuad& Color)
+{
+    Encode(Row, X, Format, Colors, Count, Color);
+}
+
 void TBitmap::FreeBuffer::operator()(uint8_t* p) const noexcept
 {
     std::free(p);
@@ -258,6 +270,13 @@ void TBitmap::ChangeStorage(int32_t Width, int32_t Height, TPixelFormat Format)
     FPixelFormat = Format;
     FColorCount = colorCount;
     std::copy(std::begin(colors), std::end(colors), FColors);
+}
+
+TCanvas* TBitmap::GetCanvas()
+{
+    if (!FCanvas)
+        FCanvas = std::make_unique<TCanvas>(*this);
+    return FCanvas.get();
 }
 
 uint8_t* TBitmap::ScanLine(int32_t Row)

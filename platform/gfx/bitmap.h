@@ -24,6 +24,19 @@ struct TRGBQuad
 // Bits per pixel of a format as its rows hold them: 1, 4, 8, 16 (15 and 16 bits), 24 or 32 (also pfDevice); 0 for pfCustom.
 int32_t TBitmapStorageBits(TPixelFormat Format);
 
+class TCanvas;
+
+namespace qm {
+
+// Pixel X of a row in Format as a colour (reserved byte 0); indexed formats look it up in Colors.
+TRGBQuad DecodeTBitmapPixel(const uint8_t* Row, int32_t X, TPixelFormat Format, const TRGBQuad* Colors);
+// Writes Color as pixel X of a row in Format: indexed formats store the nearest of the Count entries of
+// Colors (the first on ties), 15 and 16 bits keep the high bits of each channel, 32 bits a reserved byte of 0.
+void EncodeTBitmapPixel(uint8_t* Row, int32_t X, TPixelFormat Format, const TRGBQuad* Colors, uint32_t Count,
+                        const TRGBQuad& Color);
+
+} // namespace qm
+
 // A bitmap whose pixels live in one buffer of rows, each row aligned to 32 bits, row 0 (the top row) first.
 // Indexed formats (1, 4 and 8 bits) carry a colour table of 2, 16 or 256 entries. A new bitmap is empty
 // (0 x 0) and has the device format. Changing the size keeps the overlapping top-left content and clears
@@ -51,11 +64,18 @@ public:
     uint8_t* ScanLine(int32_t Row);
     const uint8_t* ScanLine(int32_t Row) const;
 
+    // Set by whoever changed the pixels through ScanLine, so that a control showing the bitmap repaints.
+    bool GetModified() const { return FModified; }
+    void SetModified(bool Value) { FModified = Value; }
+
     // The colour table, read and written as a device-independent bitmap's: entries Start .. Start+Count-1
     // that exist; the result is the number of entries read or written (0 for formats without a table).
     uint32_t GetColorTable(uint32_t Start, uint32_t Count, TRGBQuad* Colors) const;
     uint32_t SetColorTable(uint32_t Start, uint32_t Count, const TRGBQuad* Colors);
     uint32_t GetColorTableSize() const { return FColorCount; }
+
+    // The canvas that draws on this bitmap, made on first use; it follows later size and format changes.
+    TCanvas* GetCanvas();
 
 private:
     struct FreeBuffer
@@ -70,7 +90,9 @@ private:
     int64_t FRowLen = 0;
     int32_t FWidth = 0;
     int32_t FHeight = 0;
+    bool FModified = false;
     TPixelFormat FPixelFormat = pfDevice;
     uint32_t FColorCount = 0;
     TRGBQuad FColors[256] = {};
+    std::unique_ptr<TCanvas> FCanvas;
 };

@@ -463,3 +463,31 @@ TEST_F(BitmapStorage, FileBackedPicturePastFourGigabytesWorksLikeASmallOne)
     EXPECT_EQ(b.GetPixels_cv8(0, 0), 100);
     EXPECT_EQ(b.GetPixels_cv8(5, kSide - 1), 0);
 }
+
+TEST_F(BitmapStorage, WrappedBitmapWithoutColumnsHasNoRows)
+{
+    TBitmap vcl;
+    vcl.SetPixelFormat(pf24bit);
+    vcl.SetSize(0, 5);
+    TCVBitmap b;
+    b.EncapsulateTBitmap(&vcl, true);
+    EXPECT_TRUE(b.IsEmpty());
+    EXPECT_EQ(b.GetHeight(), 5);
+    EXPECT_FALSE(b.GetRowStride().has_value());
+}
+
+TEST_F(BitmapStorage, LeavingTheWrappedPlaceTakesTheBitmapAsItIsNow)
+{
+    TBitmap vcl;
+    vcl.SetPixelFormat(pf24bit);
+    vcl.SetSize(2, 2);
+    TCVBitmap b;
+    b.EncapsulateTBitmap(&vcl, true);
+    vcl.SetSize(3, 4); // changed by its owner; nobody has asked the picture since
+    vcl.ScanLine(3)[8] = 66;
+    b.SetLocation(cvMemory);
+    EXPECT_EQ(b.GetWidth(), 3);
+    EXPECT_EQ(b.GetHeight(), 4);
+    EXPECT_EQ(b.GetPixels_cv24RGB(2, 3).r, 66);
+    EXPECT_EQ(vcl.GetWidth(), 3) << "the owner's bitmap is left alone";
+}

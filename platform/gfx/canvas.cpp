@@ -1,0 +1,577 @@
+// The canvas on Qt: each drawing call paints through a QImage over the target's pixels (or a 24-bit scratch copy
+// of the rows it touches), with raster operations for the inverting modes and the system's edge rules.
+#include "platform/gfx/canvas.h"
+
+#include "platform/base/system_colours.h"
+#include "platform/gfx/gdi_line.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace {
+
+using qm::TPixelSurface;
+using Wide = __int128;
+
+QRgb QuadToRgb(const TRGBQuad& q)
+{
+    return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
+
+TRGBQuad RgbToQuad(QRgb c)
+{
+    return {static_cast<uint8_t>(qBlue(c)), static_cast<uint8_t>(qGreen(c)), static_cast<uint8_t>(qRed(c)), 0};
+}
+
+// A TColor (system colours resolved) as the colour Qt draws with.
+QColor ColorOf(TColor c)
+{
+    const auto rgb = static_cast<uint32_t>(ColorToRGB(c));
+    return QColor(static_cast<int>(rgb & 0xFFu), static_cast<int>((rgb >> 8) & 0xFFu),
+                  static_cast<int>((rgb >> 16) & 0xFFu));
+}
+
+// Formats whose rows Qt can paint on as they are (when stored top-down).
+bool IsQtPaintable(TPixelFormat f)
+{
+    return f == pf24bit || f == pf32bit || f == pfDevice;
+}
+
+QImage::Format QtFormatOf(TPixelFormat f)
+{
+    return f == pf24bit ? QImage::Format_BGR888 : QImage::Format_RGB32;
+}
+
+// Qt writes 0xFF or leaves raster-op results in the fourth byte of 32-bit pixels; stored pixels keep it 0.
+void ClearReservedBytes(const TPixelSurface& s, const QRect& r)
+{
+    if (s.Format != pf32bit && s.Format != pfDevice)
+        return;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        uint8_t* row = s.Row(y);
+        for (int x = r.left(); x <= r.right(); ++x)
+            row[4 * x + 3] = 0;
+    }
+}
+
+// Runs Draw with a painter over the surface's pixels inside Bounds (surface coordinates, already clipped).
+// Top-down 24 and 32-bit rows are painted where they are; bottom-up rows are copied into a top-down scratch and
+// back, and other formats are decoded into a 32-bit scratch whose changed pixels are stored back by the
+// format's rule. This is the one place where the surface's rows meet Qt's.
+void PaintOn(const TPixelSurface& s, const QRect& bounds, const std::function<void(QPainter&)>& draw)
+{
+    if (bounds.isEmpty())
+        return;
+    const auto prepare = [](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    };
+    if (IsQtPaintable(s.Format) && s.Stride > 0) {
+        QImage view(s.Bits, s.Width, s.Height, static_cast<qsizetype>(s.Stride), QtFormatOf(s.Format));
+        {
+            QPainter p(&view);
+            prepare(p);
+            p.setClipRect(bounds);
+            draw(p);
+        }
+        ClearReservedBytes(s, bounds);
+        return;
+    }
+
+    const bool copyRows = IsQtPaintable(s.Format);
+    QImage scratch(bounds.size(), QtFormatOf(copyRows ? s.Format : pf32bit));
+    if (scratch.isNull())
+        return; // no memory for the scratch: drawing never raises, it draws nothing
+    const size_t rowBytes = static_cast<size_t>(bounds.width()) * (s.Format == pf24bit ? 3 : 4);
+    const size_t firstByte = static_cast<size_t>(bounds.left()) * (s.Format == pf24bit ? 3 : 4);
+    for (int y = 0; y < bounds.height(); ++y) {
+        const uint8_t* row = s.Row(bounds.top() + y);
+        if (copyRows) {
+            std::memcpy(scratch.scanLine(y), row + firstByte, rowBytes);
+            continue;
+        }
+        auto* out = reinterpret_cast<QRgb*>(scratch.scanLine(y));
+        for (int x = 0; x < bounds.width(); ++x)
+            out[x] = QuadToRgb(qm::DecodeTBitmapPixel(row, bounds.left() + x, s.Format, s.Colors.data()));
+    }
+    const QImage before = copyRows ? QImage() : scratch.copy();
+    {
+        QPainter p(&scratch);
+        prepare(p);
+        p.translate(-bounds.left(), -bounds.top());
+        draw(p);
+    }
+    for (int y = 0; y < bounds.height(); ++y) {
+        uint8_t* row = s.Row(bounds.top() + y);
+        if (copyRows) {
+            std::memcpy(row + firstByte, scratch.constScanLine(y), rowBytes);
+            continue;
+        }
+        const auto* now = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        const auto* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        for (int x = 0; x < bounds.width(); ++x)
+            if (((now[x] ^ was[x]) & 0xFFFFFFu) != 0)
+                qm::EncodeTBitmapPixel(row, bounds.left() + x, s.Format, s.Colors.data(), s.ColorCount,
+                                       RgbToQuad(now[x]));
+    }
+    ClearReservedBytes(s, bounds);
+}
+
+// The surface's pixels inside the box (Left, Top) .. (Right, Bottom) inclusive, computed in 64 bits.
+QRect ClipToSurface(const TPixelSurface& s, int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    left = std::max<int64_t>(left, 0);
+    top = std::max<int64_t>(top, 0);
+    right = std::min<int64_t>(right, s.Width - 1);
+    bottom = std::min<int64_t>(bottom, s.Height - 1);
+    if (left > right || top > bottom)
+        return {};
+    return QRect(QPoint(static_cast<int>(left), static_cast<int>(top)),
+                 QPoint(static_cast<int>(right), static_cast<int>(bottom)));
+}
+
+// The pixels a shape through Points may touch with a pen of the given width, clipped to the surface.
+QRect ShapeBounds(const TPixelSurface& s, std::span<const TPoint> points, int32_t penWidth)
+{
+    if (points.empty())
+        return {};
+    int64_t l = points[0].X, t = points[0].Y, r = l, b = t;
+    for (const TPoint& p : points) {
+        l = std::min<int64_t>(l, p.X);
+        t = std::min<int64_t>(t, p.Y);
+        r = std::max<int64_t>(r, p.X);
+        b = std::max<int64_t>(b, p.Y);
+    }
+    const int64_t margin = std::max(penWidth, 1) + 1;
+    return ClipToSurface(s, l - margin, t - margin, r + margin, b + margin);
+}
+
+// How a pen mode combines P with D; empty for pmNop, which draws nothing.
+std::optional<QPainter::CompositionMode> PenComposition(TPenMode mode)
+{
+    using M = QPainter::CompositionMode;
+    static constexpr std::array<M, 16> kModes = {
+        M::RasterOp_ClearDestination,          M::RasterOp_SetDestination,
+        M::CompositionMode_Destination,        M::RasterOp_NotDestination,
+        M::CompositionMode_Source,             M::RasterOp_NotSource,
+        M::RasterOp_SourceOrNotDestination,    M::RasterOp_SourceAndNotDestination,
+        M::RasterOp_NotSourceOrDestination,    M::RasterOp_NotSourceAndDestination,
+        M::RasterOp_SourceOrDestination,       M::RasterOp_NotSourceAndNotDestination,
+        M::RasterOp_SourceAndDestination,      M::RasterOp_NotSourceOrNotDestination,
+        M::RasterOp_SourceXorDestination,      M::RasterOp_NotSourceXorDestination,
+    };
+    if (mode == pmNop || mode >= kModes.size())
+        return std::nullopt;
+    return kModes[mode];
+}
+
+// How a copy's raster operation combines S with D; empty for operations this canvas does not carry out.
+std::optional<QPainter::CompositionMode> RopComposition(uint32_t rop)
+{
+    using M = QPainter::CompositionMode;
+    struct Entry
+    {
+        uint32_t Rop;
+        M Mode;
+    };
+    static constexpr Entry kRops[] = {
+        {SRCCOPY, M::CompositionMode_Source},
+        {SRCPAINT, M::RasterOp_SourceOrDestination},
+        {SRCAND, M::RasterOp_SourceAndDestination},
+        {SRCINVERT, M::RasterOp_SourceXorDestination},
+        {SRCERASE, M::RasterOp_SourceAndNotDestination},
+        {NOTSRCCOPY, M::RasterOp_NotSource},
+        {NOTSRCERASE, M::RasterOp_NotSourceAndNotDestination},
+        {MERGEPAINT, M::RasterOp_NotSourceOrDestination},
+        {DSTINVERT, M::RasterOp_NotDestination},
+        {BLACKNESS, M::RasterOp_ClearDestination},
+        {WHITENESS, M::RasterOp_SetDestination},
+    };
+    for (const Entry& e : kRops)
+        if (e.Rop == rop)
+            return e.Mode;
+    return std::nullopt;
+}
+
+// On and off run lengths of the dashed styles of one-pixel pens; empty for solid lines.
+std::span<const int> DashPattern(TPenStyle style)
+{
+    static constexpr int kDash[] = {18, 6};
+    static constexpr int kDot[] = {3, 3};
+    static constexpr int kDashDot[] = {9, 6, 3, 6};
+    static constexpr int kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+    switch (style) {
+    case psDash:
+        return kDash;
+    case psDot:
+        return kDot;
+    case psDashDot:
+        return kDashDot;
+    case psDashDotDot:
+        return kDashDotDot;
+    default:
+        return {};
+    }
+}
+
+bool IsDashOn(std::span<const int> pattern, int64_t position)
+{
+    if (pattern.empty())
+        return true;
+    int period = 0;
+    for (int n : pattern)
+        period += n;
+    int64_t k = position % period;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (k < pattern[i])
+            return i % 2 == 0;
+        k -= pattern[i];
+    }
+    return true;
+}
+
+// The pixels of a one-pixel outline through Vertices (closed: back to the first), split into the pen's dashes
+// and the gaps between them; the dash pattern runs on from segment to segment.
+struct TCosmeticPixels
+{
+    QPolygon Dashes;
+    QPolygon Gaps;
+};
+
+TCosmeticPixels CosmeticOutline(std::span<const TPoint> vertices, bool closed, TPenStyle style, const QRect& clip)
+{
+    TCosmeticPixels out;
+    const std::span<const int> pattern = DashPattern(style);
+    const TRect clipRect = Rect(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
+    int64_t position = 0;
+    const size_t segments = closed ? vertices.size() : vertices.size() - 1;
+    for (size_t i = 0; i < segments; ++i) {
+        const TPoint from = vertices[i];
+        const TPoint to = vertices[(i + 1) % vertices.size()];
+        const bool xMajor = std::llabs(static_cast<int64_t>(to.X) - from.X) >=
+                            std::llabs(static_cast<int64_t>(to.Y) - from.Y);
+        for (const TPoint& p : qm::GdiLinePixels(from, to, clipRect)) {
+            const int64_t step = xMajor ? std::llabs(static_cast<int64_t>(p.X) - from.X)
+                                        : std::llabs(static_cast<int64_t>(p.Y) - from.Y);
+            (IsDashOn(pattern, position + step) ? out.Dashes : out.Gaps).append(QPoint(p.X, p.Y));
+        }
+        position += std::max(std::llabs(static_cast<int64_t>(to.X) - from.X),
+                             std::llabs(static_cast<int64_t>(to.Y) - from.Y));
+    }
+    return out;
+}
+
+// A wide pen as Qt strokes it: round ends and joins, solid whatever the style.
+QPen WidePen(const TPen& pen)
+{
+    return QPen(ColorOf(pen.GetColor()), pen.GetWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// Brush fills of shapes and rectangles; hatches leave the pixels between their lines as they are.
+QBrush BrushOf(const TBrush& brush)
+{
+    static constexpr Qt::BrushStyle kStyles[] = {Qt::SolidPattern, Qt::NoBrush,       Qt::HorPattern,
+                                                 Qt::VerPattern,   Qt::FDiagPattern,  Qt::BDiagPattern,
+                                                 Qt::CrossPattern, Qt::DiagCrossPattern};
+    const Qt::BrushStyle style = brush.GetStyle() < std::size(kStyles) ? kStyles[brush.GetStyle()] : Qt::NoBrush;
+    return QBrush(ColorOf(brush.GetColor()), style);
+}
+
+bool IsCosmetic(const TPen& pen)
+{
+    return pen.GetWidth() <= 1;
+}
+
+// A pixel corner point (x, y) of the canvas as the centre of pixel (x, y) in Qt's geometry.
+QPointF PixelCentre(const TPoint& p)
+{
+    return QPointF(p.X + 0.5, p.Y + 0.5);
+}
+
+// Draws the outline of a shape (or a polyline) through Vertices with the pen, in the current composition mode.
+void StrokeOutline(QPainter& p, std::span<const TPoint> vertices, bool closed, const TPen& pen, const TBrush& brush,
+                   const QRect& clip)
+{
+    if (pen.GetStyle() == psClear)
+        return;
+    if (IsCosmetic(pen)) {
+        const TCosmeticPixels pixels = CosmeticOutline(vertices, closed, pen.GetStyle(), clip);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ColorOf(pen.GetColor()), 0));
+        p.drawPoints(pixels.Dashes);
+        if (brush.GetStyle() == bsSolid && !pixels.Gaps.isEmpty()) {
+            p.setPen(QPen(ColorOf(brush.GetColor()), 0));
+            p.drawPoints(pixels.Gaps);
+        }
+        return;
+    }
+    QPainterPath path;
+    path.moveTo(PixelCentre(vertices[0]));
+    for (size_t i = 1; i < vertices.size(); ++i)
+        path.lineTo(PixelCentre(vertices[i]));
+    if (closed)
+        path.closeSubpath();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(WidePen(pen));
+    p.drawPath(path);
+}
+
+// The destination positions i of a stretched copy of Count pixels from Extent source pixels into Span destination
+// pixels at Origin (destination) and SourceOrigin, that land inside [0, Limit) and read inside [0, SourceLimit);
+// with, for each, the source position floor(i * Extent / Span) + SourceOrigin. Positions are contiguous.
+struct TAxisMap
+{
+    int64_t First = 0; // first destination offset i
+    std::vector<int32_t> Source;
+};
+
+TAxisMap MapAxis(int64_t origin, int64_t span, int64_t limit, int64_t sourceOrigin, int64_t extent,
+                 int64_t sourceLimit)
+{
+    TAxisMap map;
+    const int64_t lo = std::max<int64_t>(0, -origin);
+    const int64_t hi = std::min<int64_t>(span, limit - origin);
+    for (int64_t i = lo; i < hi; ++i) {
+        const auto src = static_cast<int64_t>(static_cast<Wide>(i) * extent / span) + sourceOrigin;
+        if (src < 0)
+            continue;
+        if (src >= sourceLimit)
+            break;
+        if (map.Source.empty())
+            map.First = i;
+        map.Source.push_back(static_cast<int32_t>(src));
+    }
+    return map;
+}
+
+// The source pixels a stretched copy draws, one scratch pixel per destination pixel; each source row is decoded
+// once and rows repeated by the stretch are copied.
+QImage StretchedSource(const TPixelSurface& src, const TAxisMap& cols, const TAxisMap& rows)
+{
+    QImage out(static_cast<int>(cols.Source.size()), static_cast<int>(rows.Source.size()), QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    const int32_t firstCol = cols.Source.front();
+    std::vector<QRgb> decoded(static_cast<size_t>(cols.Source.back() - firstCol + 1));
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        if (y > 0 && rows.Source[y] == rows.Source[y - 1]) {
+            std::memcpy(line, out.constScanLine(y - 1), static_cast<size_t>(out.width()) * 4);
+            continue;
+        }
+        const uint8_t* row = src.Row(rows.Source[y]);
+        for (size_t k = 0; k < decoded.size(); ++k)
+            decoded[k] =
+                QuadToRgb(qm::DecodeTBitmapPixel(row, firstCol + static_cast<int32_t>(k), src.Format, src.Colors.data()));
+        for (int x = 0; x < out.width(); ++x)
+            line[x] = decoded[static_cast<size_t>(cols.Source[x] - firstCol)];
+    }
+    return out;
+}
+
+// The rectangle at (X, Y) of the given extents; empty when a corner does not fit 32 bits (nothing of such a
+// rectangle can meet a surface and a source both).
+std::optional<TRect> RectOfExtent(int64_t x, int64_t y, int64_t width, int64_t height)
+{
+    const auto fits = [](int64_t v) {
+        return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+    };
+    if (!fits(x) || !fits(y) || !fits(x + width) || !fits(y + height))
+        return std::nullopt;
+    return Rect(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(x + width),
+                static_cast<int32_t>(y + height));
+}
+
+} // namespace
+
+TCanvas::TCanvas() = default;
+
+TCanvas::TCanvas(TBitmap& Bitmap) : FTarget(&Bitmap) {}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::SelectSurface(const qm::TPixelSurface& Surface)
+{
+    FTarget = Surface;
+}
+
+qm::TPixelSurface TCanvas::GetSurface()
+{
+    if (auto* bitmap = std::get_if<TBitmap*>(&FTarget))
+        return qm::SurfaceOf(**bitmap);
+    if (auto* surface = std::get_if<qm::TPixelSurface>(&FTarget))
+        return *surface;
+    return {};
+}
+
+TColor TCanvas::GetPixel(int32_t X, int32_t Y)
+{
+    const TPixelSurface s = GetSurface();
+    if (s.IsEmpty() || X < 0 || Y < 0 || X >= s.Width || Y >= s.Height)
+        return -1;
+    const TRGBQuad q = qm::DecodeTBitmapPixel(s.Row(Y), X, s.Format, s.Colors.data());
+    return static_cast<TColor>(q.rgbRed | (q.rgbGreen << 8) | (q.rgbBlue << 16));
+}
+
+void TCanvas::SetPixel(int32_t X, int32_t Y, TColor Color)
+{
+    const TPixelSurface s = GetSurface();
+    if (s.IsEmpty() || X < 0 || Y < 0 || X >= s.Width || Y >= s.Height)
+        return;
+    const QColor c = ColorOf(Color);
+    const TRGBQuad q{static_cast<uint8_t>(c.blue()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.red()), 0};
+    qm::EncodeTBitmapPixel(s.Row(Y), X, s.Format, s.Colors.data(), s.ColorCount, q);
+}
+
+void TCanvas::MoveTo(int32_t X, int32_t Y)
+{
+    FPenPos = {X, Y};
+}
+
+void TCanvas::LineTo(int32_t X, int32_t Y)
+{
+    const std::array<TPoint, 2> ends = {FPenPos, TPoint{X, Y}};
+    FPenPos = ends[1];
+    const TPixelSurface s = GetSurface();
+    const std::optional<QPainter::CompositionMode> mode = PenComposition(FPen.GetMode());
+    if (s.IsEmpty() || !mode || FPen.GetStyle() == psClear)
+        return;
+    const QRect bounds = ShapeBounds(s, ends, FPen.GetWidth());
+    PaintOn(s, bounds, [&](QPainter& p) {
+        p.setCompositionMode(*mode);
+        StrokeOutline(p, ends, false, FPen, FBrush, bounds);
+    });
+}
+
+void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
+{
+    const int32_t left = std::min(X1, X2), right = std::max(X1, X2);
+    const int32_t top = std::min(Y1, Y2), bottom = std::max(Y1, Y2);
+    const TPixelSurface s = GetSurface();
+    const std::optional<QPainter::CompositionMode> mode = PenComposition(FPen.GetMode());
+    if (s.IsEmpty() || !mode || right == left || bottom == top)
+        return;
+    // The outline runs through the last pixels inside the rectangle; the brush fills what it encloses, and the
+    // whole of it up to that outline when there is no pen.
+    const std::array<TPoint, 4> corners = {TPoint{left, top}, TPoint{right - 1, top}, TPoint{right - 1, bottom - 1},
+                                           TPoint{left, bottom - 1}};
+    const bool pen = FPen.GetStyle() != psClear;
+    const int64_t inset = pen && IsCosmetic(FPen) ? 1 : 0;
+    const QRect fill = ClipToSurface(s, left + inset, top + inset, static_cast<int64_t>(right) - 2,
+                                     static_cast<int64_t>(bottom) - 2);
+    const QRect bounds = ShapeBounds(s, corners, FPen.GetWidth());
+    PaintOn(s, bounds, [&](QPainter& p) {
+        p.setCompositionMode(*mode);
+        if (FBrush.GetStyle() != bsClear && !fill.isEmpty())
+            p.fillRect(fill, BrushOf(FBrush));
+        StrokeOutline(p, corners, true, FPen, FBrush, bounds);
+    });
+}
+
+void TCanvas::FillRect(const TRect& Rect)
+{
+    const TPixelSurface s = GetSurface();
+    if (s.IsEmpty() || FBrush.GetStyle() == bsClear)
+        return;
+    const QRect fill = ClipToSurface(s, Rect.Left, Rect.Top, static_cast<int64_t>(Rect.Right) - 1,
+                                     static_cast<int64_t>(Rect.Bottom) - 1);
+    PaintOn(s, fill, [&](QPainter& p) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(fill, BrushOf(FBrush));
+    });
+}
+
+void TCanvas::Polygon(const TPoint* Points, int32_t Count)
+{
+    const TPixelSurface s = GetSurface();
+    const std::optional<QPainter::CompositionMode> mode = PenComposition(FPen.GetMode());
+    if (s.IsEmpty() || !mode || Points == nullptr || Count < 2)
+        return;
+    const std::span<const TPoint> vertices(Points, static_cast<size_t>(Count));
+    const QRect bounds = ShapeBounds(s, vertices, FPen.GetWidth());
+    PaintOn(s, bounds, [&](QPainter& p) {
+        p.setCompositionMode(*mode);
+        if (FBrush.GetStyle() != bsClear) {
+            QPolygon polygon;
+            for (const TPoint& v : vertices)
+                polygon.append(QPoint(v.X, v.Y));
+            p.setPen(Qt::NoPen);
+            p.setBrush(BrushOf(FBrush));
+            p.drawPolygon(polygon, Qt::OddEvenFill);
+        }
+        StrokeOutline(p, vertices, true, FPen, FBrush, bounds);
+    });
+}
+
+void TCanvas::Draw(int32_t X, int32_t Y, TBitmap& Graphic)
+{
+    if (const std::optional<TRect> dest = RectOfExtent(X, Y, Graphic.GetWidth(), Graphic.GetHeight()))
+        StretchDraw(*dest, Graphic);
+}
+
+void TCanvas::StretchDraw(const TRect& Rect, TBitmap& Graphic)
+{
+    Transfer(qm::SurfaceOf(Graphic), ::Rect(0, 0, Graphic.GetWidth(), Graphic.GetHeight()), Rect,
+             static_cast<uint32_t>(FCopyMode));
+}
+
+void TCanvas::CopyRect(const TRect& Dest, TCanvas& Canvas, const TRect& Source)
+{
+    Transfer(Canvas.GetSurface(), Source, Dest, static_cast<uint32_t>(FCopyMode));
+}
+
+void TCanvas::Transfer(const qm::TPixelSurface& Source, const TRect& SourceRect, const TRect& Dest, uint32_t Rop)
+{
+    const TPixelSurface s = GetSurface();
+    const std::optional<QPainter::CompositionMode> mode = RopComposition(Rop);
+    if (s.IsEmpty() || Source.IsEmpty() || !mode)
+        return;
+    const int64_t dw = static_cast<int64_t>(Dest.Right) - Dest.Left;
+    const int64_t dh = static_cast<int64_t>(Dest.Bottom) - Dest.Top;
+    const int64_t sw = static_cast<int64_t>(SourceRect.Right) - SourceRect.Left;
+    const int64_t sh = static_cast<int64_t>(SourceRect.Bottom) - SourceRect.Top;
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
+        return;
+    const TAxisMap cols = MapAxis(Dest.Left, dw, s.Width, SourceRect.Left, sw, Source.Width);
+    const TAxisMap rows = MapAxis(Dest.Top, dh, s.Height, SourceRect.Top, sh, Source.Height);
+    if (cols.Source.empty() || rows.Source.empty())
+        return;
+    // The source is read completely before anything is drawn, so a canvas may copy onto itself.
+    const QImage image = StretchedSource(Source, cols, rows);
+    if (image.isNull())
+        return;
+    const QPoint at(static_cast<int>(Dest.Left + cols.First), static_cast<int>(Dest.Top + rows.First));
+    PaintOn(s, QRect(at, image.size()), [&](QPainter& p) {
+        p.setCompositionMode(*mode);
+        p.drawImage(at, image);
+    });
+}
+
+int32_t StretchDIBits(TCanvas& Canvas, int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight,
+                      int32_t XSrc, int32_t YSrc, int32_t SrcWidth, int32_t SrcHeight, const void* Bits,
+                      const TBitmapInfo& BitsInfo, uint32_t Usage, uint32_t Rop)
+{
+    const qm::TPixelSurface source = qm::SurfaceOf(BitsInfo, Bits);
+    if (source.IsEmpty() || Usage != DIB_RGB_COLORS || !RopComposition(Rop))
+        return 0;
+    // Rows count from the first stored row; the surface counts from the top.
+    const int64_t top = BitsInfo.bmiHeader.biHeight > 0
+                            ? static_cast<int64_t>(source.Height) - YSrc - SrcHeight
+                            : static_cast<int64_t>(YSrc);
+    const std::optional<TRect> from = RectOfExtent(XSrc, top, SrcWidth, SrcHeight);
+    const std::optional<TRect> to = RectOfExtent(XDest, YDest, DestWidth, DestHeight);
+    if (from && to)
+        Canvas.Transfer(source, *from, *to, Rop);
+    return SrcHeight;
+}

@@ -1,0 +1,114 @@
+// The class library's canvas over a bitmap or DIB section: pen and brush drawing, pixels, and raster-operation copies.
+#pragma once
+
+#include "platform/base/types.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/dib.h"
+#include "platform/gfx/pen_brush.h"
+
+#include <cstdint>
+#include <variant>
+
+// Raster operations of copies, under the system's names and values: how source S and destination D combine.
+inline constexpr uint32_t SRCCOPY = 0x00CC0020;     // S
+inline constexpr uint32_t SRCPAINT = 0x00EE0086;    // S or D
+inline constexpr uint32_t SRCAND = 0x008800C6;      // S and D
+inline constexpr uint32_t SRCINVERT = 0x00660046;   // S xor D
+inline constexpr uint32_t SRCERASE = 0x00440328;    // S and not D
+inline constexpr uint32_t NOTSRCCOPY = 0x00330008;  // not S
+inline constexpr uint32_t NOTSRCERASE = 0x001100A6; // not (S or D)
+inline constexpr uint32_t MERGEPAINT = 0x00BB0226;  // not S or D
+inline constexpr uint32_t DSTINVERT = 0x00550009;   // not D
+inline constexpr uint32_t BLACKNESS = 0x00000042;   // 0
+inline constexpr uint32_t WHITENESS = 0x00FF0062;   // 1
+
+// The canvas's copy mode takes the same values.
+using TCopyMode = int32_t;
+inline constexpr TCopyMode cmSrcCopy = SRCCOPY;
+inline constexpr TCopyMode cmSrcPaint = SRCPAINT;
+inline constexpr TCopyMode cmSrcAnd = SRCAND;
+inline constexpr TCopyMode cmSrcInvert = SRCINVERT;
+inline constexpr TCopyMode cmSrcErase = SRCERASE;
+inline constexpr TCopyMode cmNotSrcCopy = NOTSRCCOPY;
+inline constexpr TCopyMode cmNotSrcErase = NOTSRCERASE;
+inline constexpr TCopyMode cmMergePaint = MERGEPAINT;
+inline constexpr TCopyMode cmDstInvert = DSTINVERT;
+inline constexpr TCopyMode cmBlackness = BLACKNESS;
+inline constexpr TCopyMode cmWhiteness = WHITENESS;
+
+// A canvas draws on the pixels of a class-library bitmap (as they are at each call, so it follows size and format
+// changes) or on a DIB section's memory selected into it; with neither it draws nothing. Rules shared by every call:
+// - Right and bottom edges are excluded: a line never draws its far end, FillRect (0, 0, 2, 2) fills 2 x 2 pixels.
+// - Pixels are set or combined by the pen's mode (shapes), the copy mode (copies) or the given raster operation,
+//   without smoothing; outside the surface nothing is drawn.
+// - On bitmaps of 16 bits or fewer the result of each call is computed in 24-bit colour and every pixel it changed
+//   is stored as the nearest entry of the colour table (indexed formats) or by dropping the low bits (15, 16 bits).
+// - Stretched copies take for destination pixel i of a width dw the source pixel floor(i * sw / dw) of a width sw
+//   (rows alike); destination pixels whose source lies outside the source are left as they are; negative extents
+//   draw nothing.
+class TCanvas : public TObject
+{
+public:
+    TCanvas();
+    explicit TCanvas(TBitmap& Bitmap);
+    ~TCanvas() override;
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+
+    // Draws on Surface from now on (a DIB section's memory, which must outlive the selection).
+    void SelectSurface(const qm::TPixelSurface& Surface);
+
+    TPen* GetPen() { return &FPen; }
+    TBrush* GetBrush() { return &FBrush; }
+    TCopyMode GetCopyMode() const { return FCopyMode; }
+    void SetCopyMode(TCopyMode Value) { FCopyMode = Value; }
+    TPoint GetPenPos() const { return FPenPos; }
+    void SetPenPos(TPoint Value) { FPenPos = Value; }
+
+    // The colour of a pixel, -1 outside the surface; setting one stores the colour (nearest colour rule), whatever
+    // the pen's mode.
+    TColor GetPixel(int32_t X, int32_t Y);
+    void SetPixel(int32_t X, int32_t Y, TColor Color);
+
+    void MoveTo(int32_t X, int32_t Y);
+    // A line from the pen position to (X, Y), which is not drawn and becomes the pen position. One-pixel pens
+    // (width 0 or 1) draw the dashed styles, their gaps in the brush colour when the brush is solid.
+    void LineTo(int32_t X, int32_t Y);
+    // Outlines (X1, Y1)-(X2 - 1, Y2 - 1) with the pen and fills the inside with the brush (corners are put in
+    // order first). Without a pen (psClear) the filled area is one pixel narrower and lower: X1 .. X2 - 2.
+    void Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    // Fills Left .. Right - 1 by Top .. Bottom - 1 with the brush, always copying (the pen mode does not apply).
+    void FillRect(const TRect& Rect);
+    // A closed polygon: the inside by the alternate rule (pixel centres inside) with the brush, the edges with the pen.
+    void Polygon(const TPoint* Points, int32_t Count);
+
+    // Copies with the copy mode: a bitmap at (X, Y), a bitmap stretched into Rect, and a rectangle of another
+    // canvas (or this one) stretched into Dest.
+    void Draw(int32_t X, int32_t Y, TBitmap& Graphic);
+    void StretchDraw(const TRect& Rect, TBitmap& Graphic);
+    void CopyRect(const TRect& Dest, TCanvas& Canvas, const TRect& Source);
+
+    // The pixels drawn on now (empty when there are none).
+    qm::TPixelSurface GetSurface();
+
+private:
+    friend int32_t StretchDIBits(TCanvas&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                 const void*, const TBitmapInfo&, uint32_t, uint32_t);
+
+    // Copies a stretched rectangle of Source (top-down coordinates) into Dest with a raster operation.
+    void Transfer(const qm::TPixelSurface& Source, const TRect& SourceRect, const TRect& Dest, uint32_t Rop);
+
+    std::variant<std::monostate, TBitmap*, qm::TPixelSurface> FTarget;
+    TPen FPen;
+    TBrush FBrush;
+    TCopyMode FCopyMode = cmSrcCopy;
+    TPoint FPenPos;
+};
+
+// Stretches the rectangle (XSrc, YSrc, SrcWidth, SrcHeight) of a packed DIB (1 or 24 bits, uncompressed) onto
+// the canvas at (XDest, YDest, DestWidth, DestHeight) with raster operation Rop. YSrc counts from the DIB's first
+// stored row, which for a bottom-up DIB (positive height) is its bottom row. Usage must be DIB_RGB_COLORS. The
+// result is the number of rows drawn, 0 when nothing could be (another layout, usage or operation).
+int32_t StretchDIBits(TCanvas& Canvas, int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight,
+                      int32_t XSrc, int32_t YSrc, int32_t SrcWidth, int32_t SrcHeight, const void* Bits,
+                      const TBitmapInfo& BitsInfo, uint32_t Usage, uint32_t Rop);

@@ -1,0 +1,88 @@
+// Pixel surfaces of class-library bitmaps and packed DIBs, and the DIB section that owns its pixel memory.
+#include "platform/gfx/dib.h"
+
+#include <cstdlib>
+#include <new>
+#include <limits>
+
+namespace {
+
+int64_t AlignedRowLen(int64_t width, int32_t bits)
+{
+    return ((width * bits + 31) >> 5) * 4;
+}
+
+// The surface over a DIB's memory: Height rows from Base, bottom-up for a positive header height.
+qm::TPixelSurface DibSurface(const TBitmapInfo& info, uint8_t* base)
+{
+    qm::TPixelSurface s;
+    const TBitmapInfoHeader& h = info.bmiHeader;
+    const bool known = h.biCompression == BI_RGB && (h.biBitCount == 1 || h.biBitCount == 24);
+    if (!known || base == nullptr || h.biWidth <= 0 || h.biHeight == 0 ||
+        h.biHeight == std::numeric_limits<int32_t>::min())
+        return s;
+    const int64_t rowLen = AlignedRowLen(h.biWidth, h.biBitCount);
+    s.Width = h.biWidth;
+    s.Height = h.biHeight > 0 ? h.biHeight : -h.biHeight;
+    s.Format = h.biBitCount == 1 ? pf1bit : pf24bit;
+    if (h.biHeight > 0) {
+        s.Bits = base + (s.Height - 1) * rowLen;
+        s.Stride = -rowLen;
+    } else {
+        s.Bits = base;
+        s.Stride = rowLen;
+    }
+    if (s.Format == pf1bit) {
+        s.Colors[0] = info.bmiColors[0];
+        s.Colors[1] = info.bmiColors[1];
+        s.ColorCount = 2;
+    }
+    return s;
+}
+
+} // namespace
+
+qm::TPixelSurface qm::SurfaceOf(TBitmap& Bitmap)
+{
+    TPixelSurface s;
+    if (Bitmap.GetWidth() <= 0 || Bitmap.GetHeight() <= 0)
+        return s;
+    s.Bits = Bitmap.ScanLine(0);
+    s.Stride = AlignedRowLen(Bitmap.GetWidth(), TBitmapStorageBits(Bitmap.GetPixelFormat()));
+    s.Width = Bitmap.GetWidth();
+    s.Height = Bitmap.GetHeight();
+    s.Format = Bitmap.GetPixelFormat();
+    s.ColorCount = Bitmap.GetColorTable(0, 256, s.Colors.data());
+    return s;
+}
+
+qm::TPixelSurface qm::SurfaceOf(const TBitmapInfo& Info, const void* Bits)
+{
+    // Read-only use: the surface is only read from when it describes a caller's DIB.
+    return DibSurface(Info, const_cast<uint8_t*>(static_cast<const uint8_t*>(Bits)));
+}
+
+void TDibSection::FreeBits::operator()(uint8_t* p) const noexcept
+{
+    std::free(p);
+}
+
+std::unique_ptr<TDibSection> TDibSection::Create(const TBitmapInfo& Info)
+{
+    const TBitmapInfoHeader& h = Info.bmiHeader;
+    if (h.biCompression != BI_RGB || (h.biBitCount != 1 && h.biBitCount != 24) || h.biWidth <= 0 ||
+        h.biHeight == 0 || h.biHeight == std::numeric_limits<int32_t>::min())
+        return nullptr;
+    const int64_t rowLen = AlignedRowLen(h.biWidth, h.biBitCount);
+    const int64_t rows = h.biHeight > 0 ? h.biHeight : -static_cast<int64_t>(h.biHeight);
+    if (rows > std::numeric_limits<int64_t>::max() / rowLen)
+        return nullptr;
+    std::unique_ptr<TDibSection> section(new (std::nothrow) TDibSection);
+    if (!section)
+        return nullptr;
+    section->FBits.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(rowLen * rows), 1)));
+    if (!section->FBits)
+        return nullptr;
+    section->FSurface = DibSurface(Info, section->FBits.get());
+    return section;
+}

@@ -1,0 +1,198 @@
+// The processing component TCorvaneProc: its target picture and attachments, the operation frame every method
+// runs in, undo and redo, and the processing unit's start-up.
+#pragma once
+
+#include "core/bitmap.h"
+#include "core/defs.h"
+#include "core/mask.h"
+#include "platform/base/component.h"
+#include "platform/base/lists.h"
+#include "processing/operation_frame.h"
+#include "processing/undo.h"
+#include "processing/view_services.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+enum TPRPreviewsParamsItems : uint8_t
+{
+    prppDefaultLockPreview,
+    prppShowResetButton,
+    prppHardReset,
+};
+QM_SET_ORDINALS(TPRPreviewsParamsItems, 3)
+using TPRPreviewsParams = TSet<TPRPreviewsParamsItems>;
+
+// The number of the clipboard format "CORVANE RAW FORMAT", registered by the processing unit's start-up.
+extern constinit uint32_t CVRAWCLIPFORMAT;
+
+void CVInitialize_corvaneproc();
+void CVFinalize_corvaneproc();
+
+// An image control the component can work on: a component that shows one class-library bitmap. This one holds
+// its bitmap itself and needs no window; a control that shows a bitmap derives from it and hands out its own.
+class TCVImageHolder : public TComponent
+{
+public:
+    explicit TCVImageHolder(TComponent* AOwner) : TComponent(AOwner) {}
+    virtual TBitmap* GetPictureBitmap() { return &FBitmap; }
+
+private:
+    TBitmap FBitmap;
+};
+
+// The non-visual processing component. It works on one target picture: its own, the picture of an attached
+// view, a class-library bitmap or image control it wraps, or a TCVBitmap handed to it. The attachments exclude
+// one another; setting one forgets the others.
+class TCorvaneProc : public TComponent
+{
+public:
+    explicit TCorvaneProc(TComponent* AOwner);
+    ~TCorvaneProc() override;
+
+    // The picture every operation works on; nil when there is none.
+    TCVBitmap* GetCVBitmap() const { return FTarget; }
+    bool GetOwnsBitmap() const { return FOwnedTarget != nullptr; }
+
+    // Attachment.
+    TCVViewServices* GetAttachedCorvane() const { return FAttachedCorvane; }
+    void SetAttachedCorvane(TCVViewServices* View);
+    TCVImageHolder* GetAttachedTImage() const { return FAttachedTImage; }
+    void SetTImage(TCVImageHolder* Image);
+    TBitmap* GetAttachedBitmap() const { return FAttachedBitmap; }
+    void SetAttachedBitmap(TBitmap* Bitmap);
+    void SetAttachedCVBitmap(TCVBitmap* Bitmap);
+    void SetCVBitmap(TCVBitmap* Bitmap);
+    int32_t GetBitmapChangeHandle() const { return FBitmapChangeHandle; }
+    // The callback registered with the attached view.
+    void OnBitmapChange(TObject* Sender, bool Destroying);
+
+    // Properties.
+    bool GetAutoUndo() const { return FAutoUndo; }
+    void SetAutoUndo(bool Value) { FAutoUndo = Value; }
+    TColor GetReBackground();
+    void SetReBackground(TColor Value);
+    int32_t GetDPIX();
+    int32_t GetDPIY();
+    TPRPreviewsParams GetPRPreviewParams() const { return FPreviewsParams; }
+    void SetPRPreviewParams(TPRPreviewsParams Value) { FPreviewsParams = Value; }
+    const std::string& GetFiltersInitialDir() const { return FFiltersInitialDir; }
+    void SetFiltersInitialDir(const std::string& Value) { FFiltersInitialDir = Value; }
+    TStringList* GetPreviewsOperations() { return &FPreviewsOperations; }
+    bool GetAutoConvertFormat() const { return FAutoConvertFormat; }
+    void SetAutoConvertFormat(bool Value) { FAutoConvertFormat = Value; }
+    TCVLocation GetUndoLocation() const { return FUndoLocation; }
+    void SetUndoLocation(TCVLocation Value) { FUndoLocation = Value; }
+    int32_t GetUndoLimit() const { return FUndoLimit; }
+    // Existing entries are trimmed at the next save. A negative limit counts as 0.
+    void SetUndoLimit(int32_t Value);
+
+    // Events.
+    TCVProgressEvent OnProgress;
+    TNotifyEvent OnFinishWork;
+    TCVSaveUndoEvent OnSaveUndo;
+
+    // The frame (operation_frame.cpp).
+    // Undo entry, format check, selection: true when the routine may run on ProcBitmap over x1..x2, y1..y2.
+    bool BeginImageProcessing(TCVPixelFormatSet AllowedFormats, int32_t& x1, int32_t& y1, int32_t& x2,
+                              int32_t& y2, const std::string& OpName, TCVBitmap*& ProcBitmap, TCVMask*& Mask);
+    // Writes a working copy back through the mask and frees it, then Update.
+    void EndImageProcessing(TCVBitmap*& ProcBitmap, TCVMask* Mask);
+    // The frame of operations that only read the picture: no undo entry, no write-back.
+    bool BeginImageAnalysis(TCVPixelFormatSet AllowedFormats, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2,
+                            TCVBitmap*& ProcBitmap, TCVMask*& Mask);
+    void EndImageAnalysis(TCVBitmap*& ProcBitmap);
+    bool MakeConsistentBitmap(TCVPixelFormatSet AllowedFormats);
+    bool CheckFormat(TCVPixelFormatSet AllowedFormats);
+    // The rectangle to work on (the selection's box, else the whole picture) and the view's selection mask.
+    virtual bool GetReSel(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, const TPoint*& PolySel,
+                          int32_t& PolySelCount, TCVMask*& Mask);
+    // Refreshes whatever shows the target after a change.
+    void Update();
+    // The last step of every operation: the final 100 and OnFinishWork.
+    virtual void DoFinishWork();
+
+    // A whole operation method: Begin, the routine, End and, unless told otherwise, DoFinishWork. False (and no
+    // finish step) when the frame refused. A routine that throws leaves the picture as it stopped, with the undo
+    // entry saved; the working copy is freed.
+    bool RunInFrame(TCVPixelFormatSet AllowedFormats, const std::string& Caption, const TCVFrameRoutine& Routine,
+                    TCVFrameFinish Finish = TCVFrameFinish::Finish);
+    // An analysis: BeginImageAnalysis, the routine, EndImageAnalysis; no finish step.
+    bool RunAnalysis(TCVPixelFormatSet AllowedFormats, const TCVFrameRoutine& Routine);
+
+    // Undo and redo (undo.cpp).
+    virtual void SaveUndo(TCVUndoSource Source);
+    virtual void SaveRedo(TCVUndoSource Source);
+    void SaveUndoCaptioned(const std::string& Caption, TCVUndoSource Source);
+    void SaveRedoCaptioned(const std::string& Caption, TCVUndoSource Source);
+    virtual void Undo(bool SaveRedoFirst);
+    virtual void UndoAt(int32_t Index, bool SaveRedoFirst);
+    virtual void Redo();
+    virtual void RedoAt(int32_t Index);
+    void UndoRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void ClearUndo();
+    virtual void ClearRedo();
+    void ClearAllUndo();
+    void ClearAllRedo();
+    void ClearUndoAt(int32_t Index);
+    TCVUndoSource UndoPeekAt(int32_t Position);
+    TCVUndoSource RedoPeekAt(int32_t Position);
+    int32_t GetUndoCount() const { return FUndo.GetCount(); }
+    int32_t GetRedoCount() const { return FRedo.GetCount(); }
+    bool GetCanUndo() const { return GetUndoCount() > 0; }
+    bool GetCanRedo() const { return GetRedoCount() > 0; }
+    std::string GetUndoCaptions(int32_t Index);
+    void SetUndoCaptions(int32_t Index, const std::string& Value);
+    std::string GetRedoCaptions(int32_t Index);
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    // Attachment helpers (corvane_proc.cpp).
+    // Lets go of the view and of the class-library bitmap it showed; Unregister false when the view is being
+    // destroyed and must not be called.
+    void ForgetView(bool Unregister);
+    // The view or the image control is going: it is forgotten, and so is a target that shows its pixels.
+    void DropViewTarget(bool Unregister);
+    void ForgetTImage();
+    // Frees the target when the component owns it; the target is nil afterwards.
+    void ReleaseTarget();
+    // Makes sure the target is the component's own bitmap, creating one when it is not.
+    TCVBitmap& OwnTarget();
+    // Points the target at the view's current picture: its TCVBitmap, or an own bitmap wrapping its TBitmap.
+    void FollowViewPicture();
+    TCVPictureViewServices* PictureView() const;
+    TCVVectorServices* VectorView() const;
+
+    // Undo helpers (undo.cpp).
+    void AddEntry(qm::TUndoHistory& History, TCVUndoSource Source);
+    bool BuildEntry(TCVUndoSource Source, qm::TUndoHistory::TEntry& Entry);
+    void Restore(qm::TUndoHistory::TEntry& Entry);
+    void RestorePicture(TCVBitmap& Snapshot);
+    void RestoreLayers(TMemoryStream& Stream, TCVPictureViewServices& View);
+    void SaveCaptioned(qm::TUndoHistory& History, const std::string& Caption, TCVUndoSource Source, bool Redo);
+    void RestoreAt(qm::TUndoHistory& History, int32_t Index, bool SaveRedoFirst);
+
+    bool FAutoUndo;
+    TCVViewServices* FAttachedCorvane = nullptr;
+    // The attached view as a component, kept from the attachment so that its removal is recognised without a
+    // call into the view.
+    TComponent* FViewComponent = nullptr;
+    int32_t FBitmapChangeHandle = -1;
+    TColor FBackground = 0;
+    TPRPreviewsParams FPreviewsParams{prppShowResetButton, prppHardReset};
+    TCVImageHolder* FAttachedTImage = nullptr;
+    std::string FFiltersInitialDir;
+    // The target, and the bitmap the component owns; when it owns one, that one is the target.
+    TCVBitmap* FTarget = nullptr;
+    std::unique_ptr<TCVBitmap> FOwnedTarget;
+    TStringList FPreviewsOperations;
+    bool FAutoConvertFormat = true;
+    qm::TUndoHistory FUndo;
+    qm::TUndoHistory FRedo;
+    TCVLocation FUndoLocation = cvFile;
+    int32_t FUndoLimit = 1;
+    TBitmap* FAttachedBitmap = nullptr;
+};

@@ -1,0 +1,301 @@
+// The operation frame of TCorvaneProc: format check and conversion, the selection's working copy and its
+// write-back through the mask, the one-call method shell, and the progress rules of the processing routines.
+#include "processing/corvane_proc.h"
+
+#include "core/progress.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace qm {
+
+bool PreferredFormat(TCVPixelFormat Current, TCVPixelFormatSet Allowed, TCVPixelFormat& Result)
+{
+    Result = Current;
+    if (Allowed.IsEmpty() || Allowed.Contains(Current))
+        return true;
+    if (Current < kCVPixelFormatCount)
+        for (const TCVPixelFormat f : kFormatPreferences[Current])
+            if (f != cvnull && Allowed.Contains(f)) {
+                Result = f;
+                return true;
+            }
+    for (int32_t f = kCVPixelFormatCount - 1; f > cvnull; --f)
+        if (Allowed.Contains(static_cast<TCVPixelFormat>(f))) {
+            Result = static_cast<TCVPixelFormat>(f);
+            return true;
+        }
+    return false;
+}
+
+void BeginRowProgress(TProgressRec& Progress, int32_t Y1, int32_t LastRow)
+{
+    Progress.PercentFactor = 100.0 / ((static_cast<double>(LastRow) - Y1) + 0.5);
+}
+
+void ReportRowDone(TProgressRec& Progress, int32_t Y, int32_t Y1)
+{
+    ReportProgress(Progress, static_cast<double>(Y) - Y1 + 1);
+}
+
+void ReportPictureRowDone(TProgressRec& Progress, int32_t Y, int32_t Height)
+{
+    if (Progress.OnProgress && Height > 0)
+        Progress.OnProgress(Progress.Sender, ProgressPercent(static_cast<double>(Y) / Height, 100.0));
+}
+
+} // namespace qm
+
+namespace {
+
+// A working copy of the selection's box, freed unless the frame hands it on.
+using TWorkingCopy = std::unique_ptr<TCVBitmap>;
+
+// Box sizes are computed in 64 bits: a box set by a caller may span more than a 32-bit difference.
+int32_t BoxExtent(int32_t First, int32_t Last)
+{
+    const int64_t extent = int64_t{Last} - First + 1;
+    return extent < 1 || extent > std::numeric_limits<int32_t>::max() ? 0 : static_cast<int32_t>(extent);
+}
+
+// The same box of the target in a new bitmap of the target's format; nil when it cannot be had.
+TWorkingCopy CopyOfBox(TCVBitmap& Target, const TCVMask& Mask)
+{
+    const int32_t width = BoxExtent(Mask.X1, Mask.X2);
+    const int32_t height = BoxExtent(Mask.Y1, Mask.Y2);
+    if (width == 0 || height == 0)
+        return nullptr;
+    auto copy = std::make_unique<TCVBitmap>();
+    if (!copy->Allocate(width, height, Target.GetPixelFormat()) || copy->IsEmpty())
+        return nullptr;
+    Target.CopyPaletteTo(copy.get());
+    Target.CopyRectTo(*copy, Mask.X1, Mask.Y1, 0, 0, width, height);
+    return copy;
+}
+
+bool BitAt(const uint8_t* Row, int32_t X)
+{
+    return ((Row[X >> 3] >> (7 - (X & 7))) & 1) != 0;
+}
+
+void PutBit(uint8_t* Row, int32_t X, bool Value)
+{
+    const auto bit = static_cast<uint8_t>(0x80u >> (X & 7));
+    Row[X >> 3] = static_cast<uint8_t>(Value ? (Row[X >> 3] | bit) : (Row[X >> 3] & ~bit));
+}
+
+// Which formats the mask copy handles: with a one-bit mask every format but cv32RGB, pixel by pixel; with an
+// eight-bit mask the byte formats that blend (cv24RGB, cv8g, cv8p) and cv1g.
+bool MaskCopies(TCVPixelFormat Format, int32_t MaskBits)
+{
+    if (Format == cvnull || Format == cv32RGB)
+        return false;
+    return MaskBits == 1 || Format == cv24RGB || Format == cv8g || Format == cv8p || Format == cv1g;
+}
+
+// Writes the selected pixels of a box-sized Source into Dest at the mask's box, clipped to the mask and to both
+// bitmaps: a one-bit mask copies each selected pixel, an eight-bit mask m moves each byte d towards the source
+// byte s by floor(m x (s - d) / 256) (one-bit pixels are copied where m is not 0).
+//
+// Stands in for TCVMask::CopyCVBitmap (destination in picture coordinates, source at the box, no alpha) until
+// the mask offers it; then this becomes that one call.
+void CopyBackThroughMask(const TCVMask& Mask, TCVBitmap& Dest, TCVBitmap& Source)
+{
+    const TCVPixelFormat format = Source.GetPixelFormat();
+    if (Mask.IsEmpty() || Dest.GetPixelFormat() != format || !MaskCopies(format, Mask.GetBitsPerPixel()))
+        return;
+    const int64_t lastX = std::min<int64_t>({int64_t{Mask.X2} - Mask.X1, Source.GetWidth() - 1, Dest.GetWidth() - 1});
+    const int64_t lastY = std::min<int64_t>({int64_t{Mask.Y2} - Mask.Y1, Source.GetHeight() - 1, Dest.GetHeight() - 1});
+    const int32_t bytes = qm::BitCountOf(format) / 8;
+    for (int64_t sy = 0; sy <= lastY; ++sy) {
+        const int64_t y = Mask.Y1 + sy;
+        if (y < 0 || y >= Dest.GetHeight() || y >= Mask.GetHeight())
+            continue;
+        const uint8_t* src = Source.GetRow(static_cast<int32_t>(sy));
+        uint8_t* dst = Dest.GetRow(static_cast<int32_t>(y));
+        for (int64_t sx = 0; sx <= lastX; ++sx) {
+            const int64_t x = Mask.X1 + sx;
+            if (x < 0 || x >= Dest.GetWidth())
+                continue;
+            const int32_t m = Mask.GetPixel(static_cast<int32_t>(x), static_cast<int32_t>(y));
+            if (m == 0)
+                continue;
+            if (format == cv1g) {
+                PutBit(dst, static_cast<int32_t>(x), BitAt(src, static_cast<int32_t>(sx)));
+                continue;
+            }
+            const uint8_t* s = src + sx * bytes;
+            uint8_t* d = dst + x * bytes;
+            for (int32_t i = 0; i < bytes; ++i)
+                d[i] = Mask.GetBitsPerPixel() == 1 ? s[i] : static_cast<uint8_t>(d[i] + ((m * (s[i] - d[i])) >> 8));
+        }
+    }
+}
+
+// Runs a routine over the frame's bitmap and rectangle, reporting to the component's OnProgress with the
+// component as sender.
+void RunRoutine(TCorvaneProc& Proc, TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                const TCVFrameRoutine& Routine)
+{
+    TProgressRec progress;
+    progress.OnProgress = Proc.OnProgress;
+    progress.Sender = &Proc;
+    TCVFrameArea area{Bitmap, x1, y1, x2, y2, progress};
+    Routine(area);
+}
+
+} // namespace
+
+// The frame ------------------------------------------------------------------------------------------------------
+
+bool TCorvaneProc::MakeConsistentBitmap(TCVPixelFormatSet AllowedFormats)
+{
+    if (FTarget == nullptr)
+        return false;
+    // Changes made through the class-library bitmap (its size, its format) are read again.
+    if (FAttachedBitmap != nullptr)
+        FTarget->EncapsulateTBitmap(FAttachedBitmap, false);
+    return CheckFormat(AllowedFormats);
+}
+
+bool TCorvaneProc::CheckFormat(TCVPixelFormatSet AllowedFormats)
+{
+    if (AllowedFormats.IsEmpty())
+        return true;
+    if (FTarget == nullptr)
+        return false;
+    const TCVPixelFormat current = FTarget->GetPixelFormat();
+    if (AllowedFormats.Contains(current))
+        return true;
+    TCVPixelFormat wanted = current;
+    if (!FAutoConvertFormat || !qm::PreferredFormat(current, AllowedFormats, wanted))
+        return false;
+    FTarget->SetPixelFormat(wanted);
+    // A conversion that could not be made leaves a format the routine does not take: refuse rather than run.
+    return FTarget->GetPixelFormat() == wanted;
+}
+
+bool TCorvaneProc::GetReSel(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, const TPoint*& PolySel,
+                            int32_t& PolySelCount, TCVMask*& Mask)
+{
+    if (FAttachedBitmap != nullptr && FTarget != nullptr)
+        FTarget->EncapsulateTBitmap(FAttachedBitmap, false);
+    PolySel = nullptr;
+    PolySelCount = 0;
+    Mask = nullptr;
+    x1 = 0;
+    y1 = 0;
+    x2 = FTarget != nullptr ? FTarget->GetWidth() : 0;
+    y2 = FTarget != nullptr ? FTarget->GetHeight() : 0;
+    TCVPictureViewServices* const view = PictureView();
+    if (view == nullptr)
+        return false;
+    Mask = view->GetSelectionMask();
+    if (!view->GetSelected())
+        return false;
+    if (Mask != nullptr && !Mask->IsEmpty()) {
+        x1 = Mask->X1;
+        y1 = Mask->Y1;
+        x2 = Mask->X2 + 1;
+        y2 = Mask->Y2 + 1;
+    }
+    PolySel = view->GetPolySelArray();
+    PolySelCount = view->GetPolySelCount();
+    return true;
+}
+
+bool TCorvaneProc::BeginImageProcessing(TCVPixelFormatSet AllowedFormats, int32_t& x1, int32_t& y1, int32_t& x2,
+                                        int32_t& y2, const std::string& OpName, TCVBitmap*& ProcBitmap,
+                                        TCVMask*& Mask)
+{
+    // Taken before the format check: undoing brings back the format from before a conversion.
+    if (FAutoUndo)
+        SaveUndoCaptioned(OpName, cvuImage);
+    return BeginImageAnalysis(AllowedFormats, x1, y1, x2, y2, ProcBitmap, Mask);
+}
+
+bool TCorvaneProc::BeginImageAnalysis(TCVPixelFormatSet AllowedFormats, int32_t& x1, int32_t& y1, int32_t& x2,
+                                      int32_t& y2, TCVBitmap*& ProcBitmap, TCVMask*& Mask)
+{
+    ProcBitmap = nullptr;
+    Mask = nullptr;
+    if (!MakeConsistentBitmap(AllowedFormats))
+        return false;
+    const TPoint* polygon = nullptr;
+    int32_t points = 0;
+    GetReSel(x1, y1, x2, y2, polygon, points, Mask);
+    if (Mask == nullptr || Mask->IsEmpty()) {
+        ProcBitmap = FTarget;
+        return true;
+    }
+    TWorkingCopy copy = CopyOfBox(*FTarget, *Mask);
+    if (!copy)
+        return false; // no memory for the box: nothing is changed
+    x1 = 0;
+    y1 = 0;
+    x2 = copy->GetWidth();
+    y2 = copy->GetHeight();
+    ProcBitmap = copy.release();
+    return true;
+}
+
+void TCorvaneProc::EndImageProcessing(TCVBitmap*& ProcBitmap, TCVMask* Mask)
+{
+    if (ProcBitmap != nullptr && ProcBitmap != FTarget) {
+        const TWorkingCopy copy(ProcBitmap);
+        ProcBitmap = nullptr;
+        if (FTarget != nullptr && Mask != nullptr) {
+            CopyBackThroughMask(*Mask, *FTarget, *copy);
+            TCVBitmap* const alpha = copy->GetHasAlphaChannel() ? copy->GetAlphaChannel() : nullptr;
+            if (alpha != nullptr && !alpha->GetFull()) {
+                if (TCVBitmap* const targetAlpha = FTarget->GetAlphaChannel()) {
+                    CopyBackThroughMask(*Mask, *targetAlpha, *alpha);
+                    targetAlpha->SetFull(false);
+                }
+            }
+        }
+    }
+    Update();
+}
+
+void TCorvaneProc::EndImageAnalysis(TCVBitmap*& ProcBitmap)
+{
+    if (ProcBitmap != FTarget)
+        delete ProcBitmap;
+    ProcBitmap = nullptr;
+}
+
+bool TCorvaneProc::RunInFrame(TCVPixelFormatSet AllowedFormats, const std::string& Caption,
+                              const TCVFrameRoutine& Routine, TCVFrameFinish Finish)
+{
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+    int32_t x2 = 0;
+    int32_t y2 = 0;
+    TCVBitmap* bitmap = nullptr;
+    TCVMask* mask = nullptr;
+    if (!BeginImageProcessing(AllowedFormats, x1, y1, x2, y2, Caption, bitmap, mask))
+        return false;
+    TWorkingCopy copy(bitmap != FTarget ? bitmap : nullptr); // freed if the routine throws
+    RunRoutine(*this, *bitmap, x1, y1, x2, y2, Routine);
+    copy.release();
+    EndImageProcessing(bitmap, mask);
+    if (Finish == TCVFrameFinish::Finish)
+        DoFinishWork();
+    return true;
+}
+
+bool TCorvaneProc::RunAnalysis(TCVPixelFormatSet AllowedFormats, const TCVFrameRoutine& Routine)
+{
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+    int32_t x2 = 0;
+    int32_t y2 = 0;
+    TCVBitmap* bitmap = nullptr;
+    TCVMask* mask = nullptr;
+    if (!BeginImageAnalysis(AllowedFormats, x1, y1, x2, y2, bitmap, mask))
+        return false;
+    const TWorkingCopy copy(bitmap != FTarget ? bitmap : nullptr); // a read-only copy is only freed
+    RunRoutine(*this, *bitmap, x1, y1, x2, y2, Routine);
+    return true;
+}
