@@ -121,6 +121,12 @@ public:
     // An analysis: BeginImageAnalysis, the routine, EndImageAnalysis; no finish step.
     bool RunAnalysis(TCVPixelFormatSet AllowedFormats, const TCVFrameRoutine& Routine);
 
+    // Resampling (resample_proc.cpp). ResampleTo fills Dest, allocated there, from the target without an undo
+    // entry; Resample replaces the target by its resampled copy. A size of -1 keeps the proportions, 0 the
+    // current size, anything else its absolute value.
+    void Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter);
+    void ResampleTo(TCVBitmap* Dest, int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter);
+
     // Undo and redo (undo.cpp).
     virtual void SaveUndo(TCVUndoSource Source);
     virtual void SaveRedo(TCVUndoSource Source);
