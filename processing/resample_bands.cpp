@@ -42,22 +42,25 @@ int32_t GetResampleThreadCount()
 }
 
 void RunRowBands(int32_t Count, int64_t Cost, const std::function<void(int32_t first, int32_t last)>& Work,
-                 const std::function<void(int32_t row)>& RowDone)
+                 const std::function<void(int32_t row)>& RowDone, int32_t MaxBandRows)
 {
     if (Count <= 0)
         return;
     const int32_t threads = ThreadsFor(Count, Cost);
+    MaxBandRows = std::max(1, MaxBandRows);
     if (threads == 1) {
-        for (int32_t row = 0; row < Count; ++row) {
-            Work(row, row + 1);
+        for (int32_t first = 0; first < Count; first += MaxBandRows) {
+            const int32_t last = std::min(Count, first + MaxBandRows);
+            Work(first, last);
             if (RowDone)
-                RowDone(row);
+                for (int32_t row = first; row < last; ++row)
+                    RowDone(row);
         }
         return;
     }
 
     // Small bands keep the threads evenly loaded and the progress reports frequent.
-    const int32_t bandRows = std::max(1, std::min(8, Count / (threads * 8)));
+    const int32_t bandRows = std::max(1, std::min(MaxBandRows, Count / (threads * 8)));
     const int32_t bands = (Count + bandRows - 1) / bandRows;
     std::atomic<int32_t> next{0};
     const auto finished = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(bands));

@@ -11,11 +11,11 @@ namespace qm {
 void SetResampleThreadCount(int32_t count);
 int32_t GetResampleThreadCount();
 
-// Runs Work(first, last) over half-open bands of rows covering 0 .. Count, on the calling thread and on
-// helper threads when the pass is large enough (Cost: the pass's work in output samples). Work must touch
-// only its own rows. RowDone(row) runs on the calling thread for every row in ascending order, after that
-// row's band finished; it may be empty.
+// Runs Work(first, last) over half-open bands of at most MaxBandRows rows covering 0 .. Count, on the calling
+// thread and on helper threads when the pass is large enough (Cost: the pass's work in output samples). Work
+// must touch only its own rows. RowDone(row) runs on the calling thread for every row in ascending order, after
+// that row's band finished; it may be empty.
 void RunRowBands(int32_t Count, int64_t Cost, const std::function<void(int32_t first, int32_t last)>& Work,
-                 const std::function<void(int32_t row)>& RowDone);
+                 const std::function<void(int32_t row)>& RowDone, int32_t MaxBandRows = 8);
 
 } // namespace qm

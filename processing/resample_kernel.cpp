@@ -5,6 +5,7 @@
 #include <array>
 #include <cassert>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "core/numeric.h"
@@ -329,7 +330,8 @@ void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBi
     const TAxisPlan columns = BuildAxisPlan(kernel, width, width2);
     const TAxisPlan rows = BuildAxisPlan(kernel, height, height2);
     const ptrdiff_t interLen = static_cast<ptrdiff_t>(width2) * channels;
-    std::vector<uint8_t> intermediate(static_cast<size_t>(interLen) * static_cast<size_t>(height));
+    // Every byte is written by the first pass before the second reads it.
+    const auto intermediate = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(interLen) * static_cast<size_t>(height));
 
     // Row addresses are taken here, on the calling thread: the band workers touch rows only.
     std::vector<const uint8_t*> sourceRows(static_cast<size_t>(height));
@@ -346,7 +348,7 @@ void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBi
         [&](int32_t first, int32_t last) {
             std::vector<int16_t> lines(lineLen);
             for (int32_t y = first; y < last; ++y) {
-                uint8_t* out = intermediate.data() + static_cast<ptrdiff_t>(y) * interLen;
+                uint8_t* out = intermediate.get() + static_cast<ptrdiff_t>(y) * interLen;
                 if (channels == 3)
                     HorizontalRow<3>(sourceRows[static_cast<size_t>(y)], sourceLayout, columns, lines.data(), out);
                 else
@@ -362,10 +364,10 @@ void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBi
             for (int32_t j = first; j < last; ++j) {
                 uint8_t* out = destRows[static_cast<size_t>(j)];
                 if (destLayout != TKernelLayout::GreyAsRgb24) {
-                    VerticalRow(intermediate.data(), interLen, rows, j, out);
+                    VerticalRow(intermediate.get(), interLen, rows, j, out);
                     continue;
                 }
-                VerticalRow(intermediate.data(), interLen, rows, j, grey.data());
+                VerticalRow(intermediate.get(), interLen, rows, j, grey.data());
                 for (ptrdiff_t x = 0; x < interLen; ++x)
                     out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[static_cast<size_t>(x)];
             }
