@@ -41,7 +41,7 @@ int32_t GetResampleThreadCount()
     return gThreadCount.load(std::memory_order_relaxed);
 }
 
-void RunRowBands(int32_t Count, int64_t Cost, const std::function<void(int32_t first, int32_t last)>& Work,
+void RunRowBands(int32_t Count, int64_t Cost, const std::function<TRowBandWork()>& MakeWork,
                  const std::function<void(int32_t row)>& RowDone, int32_t MaxBandRows)
 {
     if (Count <= 0)
@@ -49,9 +49,10 @@ void RunRowBands(int32_t Count, int64_t Cost, const std::function<void(int32_t f
     const int32_t threads = ThreadsFor(Count, Cost);
     MaxBandRows = std::max(1, MaxBandRows);
     if (threads == 1) {
+        const TRowBandWork work = MakeWork();
         for (int32_t first = 0; first < Count; first += MaxBandRows) {
             const int32_t last = std::min(Count, first + MaxBandRows);
-            Work(first, last);
+            work(first, last);
             if (RowDone)
                 for (int32_t row = first; row < last; ++row)
                     RowDone(row);
@@ -75,13 +76,16 @@ void RunRowBands(int32_t Count, int64_t Cost, const std::function<void(int32_t f
                 RowDone(row);
     };
     auto runBands = [&](bool caller) {
+        TRowBandWork work;
         for (;;) {
             const int32_t band = next.fetch_add(1, std::memory_order_relaxed);
             if (band >= bands)
                 return;
             const int32_t first = band * bandRows;
             try {
-                Work(first, std::min(Count, first + bandRows));
+                if (!work)
+                    work = MakeWork();
+                work(first, std::min(Count, first + bandRows));
             } catch (...) {
                 const std::lock_guard lock(failureLock);
                 if (!failure)
@@ -106,6 +110,12 @@ void RunRowBands(int32_t Count, int64_t Cost, const std::function<void(int32_t f
         std::rethrow_exception(failure);
     while (reported < bands)
         reportBand(reported++);
+}
+
+void RunRowBands(int32_t Count, int64_t Cost, const TRowBandWork& Work, const std::function<void(int32_t row)>& RowDone,
+                 int32_t MaxBandRows)
+{
+    RunRowBands(Count, Cost, std::function<TRowBandWork()>([&] { return Work; }), RowDone, MaxBandRows);
 }
 
 } // namespace qm

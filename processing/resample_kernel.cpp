@@ -186,6 +186,9 @@ TAxisPlan BuildAxisPlan(const TResampleKernel& kernel, int32_t sourceLen, int32_
         windows.push_back(WindowOf(kernel, scale, i));
         taps = std::max(taps, static_cast<int32_t>(windows.back().Weights.size()));
     }
+    // Runs of a multiple of 8 taps: the horizontal sums then run whole vector steps, and the vertical pass
+    // skips the padding.
+    taps = (taps + 7) / 8 * 8;
     int32_t extFirst = windows.front().First;
     int32_t extLast = extFirst;
     for (const TWindow& window : windows) {
@@ -250,7 +253,7 @@ void HorizontalRow(const uint8_t* source, TKernelLayout layout, const TAxisPlan&
         for (int32_t k = 0; k < taps; ++k)
             for (int32_t c = 0; c < Channels; ++c)
                 sums[c] += int32_t{weights[k]} * int32_t{line[c * extLen + k]};
-        const TQuotient& q = plan.Quotients[static_cast<size_t>(i)];
+        const TQuotient q = plan.Quotients[static_cast<size_t>(i)]; // a copy: the byte stores could reach it
         for (int32_t c = 0; c < Channels; ++c)
             out[i * Channels + c] = ApplyQuotient(sums[c], q);
     }
@@ -345,33 +348,37 @@ void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBi
     const size_t lineLen = columns.ExtSource.size() * static_cast<size_t>(channels);
     RunRowBands(
         height, int64_t{width2} * height * channels * columns.Taps,
-        [&](int32_t first, int32_t last) {
-            std::vector<int16_t> lines(lineLen);
-            for (int32_t y = first; y < last; ++y) {
-                uint8_t* out = intermediate.get() + static_cast<ptrdiff_t>(y) * interLen;
-                if (channels == 3)
-                    HorizontalRow<3>(sourceRows[static_cast<size_t>(y)], sourceLayout, columns, lines.data(), out);
-                else
-                    HorizontalRow<1>(sourceRows[static_cast<size_t>(y)], sourceLayout, columns, lines.data(), out);
-            }
-        },
+        std::function<TRowBandWork()>([&] {
+            return TRowBandWork([&, lines = std::vector<int16_t>(lineLen)](int32_t first, int32_t last) mutable {
+                for (int32_t y = first; y < last; ++y) {
+                    uint8_t* out = intermediate.get() + static_cast<ptrdiff_t>(y) * interLen;
+                    if (channels == 3)
+                        HorizontalRow<3>(sourceRows[static_cast<size_t>(y)], sourceLayout, columns, lines.data(), out);
+                    else
+                        HorizontalRow<1>(sourceRows[static_cast<size_t>(y)], sourceLayout, columns, lines.data(), out);
+                }
+            });
+        }),
         [&](int32_t y) { progress.Report(y + 1.0); });
 
+    const bool tripled = destLayout == TKernelLayout::GreyAsRgb24;
     RunRowBands(
         height2, int64_t{width2} * height2 * channels * rows.Taps,
-        [&](int32_t first, int32_t last) {
-            std::vector<uint8_t> grey(destLayout == TKernelLayout::GreyAsRgb24 ? static_cast<size_t>(interLen) : 0);
-            for (int32_t j = first; j < last; ++j) {
-                uint8_t* out = destRows[static_cast<size_t>(j)];
-                if (destLayout != TKernelLayout::GreyAsRgb24) {
-                    VerticalRow(intermediate.get(), interLen, rows, j, out);
-                    continue;
+        std::function<TRowBandWork()>([&] {
+            return TRowBandWork([&, grey = std::vector<uint8_t>(tripled ? static_cast<size_t>(interLen) : 0)](
+                                    int32_t first, int32_t last) mutable {
+                for (int32_t j = first; j < last; ++j) {
+                    uint8_t* out = destRows[static_cast<size_t>(j)];
+                    if (!tripled) {
+                        VerticalRow(intermediate.get(), interLen, rows, j, out);
+                        continue;
+                    }
+                    VerticalRow(intermediate.get(), interLen, rows, j, grey.data());
+                    for (ptrdiff_t x = 0; x < interLen; ++x)
+                        out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[static_cast<size_t>(x)];
                 }
-                VerticalRow(intermediate.get(), interLen, rows, j, grey.data());
-                for (ptrdiff_t x = 0; x < interLen; ++x)
-                    out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[static_cast<size_t>(x)];
-            }
-        },
+            });
+        }),
         [&](int32_t j) { progress.Report(static_cast<double>(height) + j + 1.0); });
 }
 
