@@ -1,4 +1,4 @@
-// Row bands for the resampling passes: a shared band counter, helper threads, and in-order completion.
+// Row bands of the resampling passes on helper threads, with in-order completion, and their progress reports.
 #include "processing/resample_bands.h"
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "core/numeric.h"
 
 namespace qm {
 namespace {
@@ -116,6 +118,16 @@ void RunRowBands(int32_t Count, int64_t Cost, const TRowBandWork& Work, const st
                  int32_t MaxBandRows)
 {
     RunRowBands(Count, Cost, std::function<TRowBandWork()>([&] { return Work; }), RowDone, MaxBandRows);
+}
+
+void TChangedProgress::Report(double units)
+{
+    if (!FOnProgress)
+        return;
+    const int32_t percent = TruncToInt32(units * FStep);
+    if (percent != FLast)
+        FOnProgress(FSender, percent);
+    FLast = percent;
 }
 
 } // namespace qm

@@ -291,31 +291,6 @@ int32_t ChannelsOf(TKernelLayout layout)
     return layout == TKernelLayout::Rgb24 ? 3 : 1;
 }
 
-// Reports a percentage only when it differs from the last one reported; the first always goes out.
-class TChangedProgress
-{
-public:
-    TChangedProgress(const TCVProgressEvent& onProgress, TObject* sender, double step)
-        : FOnProgress(onProgress), FSender(sender), FStep(step)
-    {
-    }
-    void Report(double units)
-    {
-        if (!FOnProgress)
-            return;
-        const int32_t percent = TruncToInt32(units * FStep);
-        if (percent != FLast)
-            FOnProgress(FSender, percent);
-        FLast = percent;
-    }
-
-private:
-    const TCVProgressEvent& FOnProgress;
-    TObject* FSender;
-    double FStep;
-    int32_t FLast = -1;
-};
-
 } // namespace
 
 void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBitmap& Dest,
