@@ -168,6 +168,23 @@ TEST(AreaResample, MatchesTheDefinitionForBothSamplesAndSizes)
     }
 }
 
+TEST(AreaResample, WorkedPieces)
+{
+    // 2 -> 1, mode none: pieces of length 1 (column 0), 1 (column 1, ending at the destination border) and 0;
+    // (10 + 20) / 2.
+    auto halve = PictureOf(2, cv8g, {{10, 20}});
+    TCVBitmap one(1, 1, cv8g);
+    _CVQResampleBytes(*halve, one, 0);
+    EXPECT_EQ(PixelBytes(one), std::vector<uint8_t>{15});
+
+    // 2 -> 4, horizontal only: every piece is half a source pixel long and samples where it ends, h = 0.5 for
+    // the first (50), then 1 (100); the sums over area 0.5 give 50, 100, 100, 100.
+    auto widen = PictureOf(2, cv8g, {{0, 100}});
+    TCVBitmap four(4, 1, cv8g);
+    _CVQResampleBytes(*widen, four, 0);
+    EXPECT_EQ(PixelBytes(four), (std::vector<uint8_t>{50, 100, 100, 100}));
+}
+
 TEST(AreaResample, SameSizeCopies)
 {
     for (const int32_t bicubic : {0, 1}) {
