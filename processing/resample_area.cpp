@@ -342,7 +342,8 @@ private:
         }
         case TMode::None: {
             const T* cur = SourceRow(j);
-            Accumulate(piece, sums, [&](size_t p, int32_t c) { return static_cast<double>(cur[FWalk.Column[p] * ch + c]); });
+            Accumulate(piece, sums,
+                       [&](size_t p, int32_t c) { return static_cast<double>(cur[FWalk.Column[p] * ch + c]); });
             break;
         }
         }

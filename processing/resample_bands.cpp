@@ -96,7 +96,8 @@ void RunRowBands(int32_t Count, int64_t Cost, const std::function<TRowBandWork()
             }
             finished[static_cast<size_t>(band)].store(true, std::memory_order_release);
             // The caller reports every row whose band and all earlier bands are done.
-            while (caller && reported < bands && finished[static_cast<size_t>(reported)].load(std::memory_order_acquire))
+            while (caller && reported < bands &&
+                   finished[static_cast<size_t>(reported)].load(std::memory_order_acquire))
                 reportBand(reported++);
         }
     };

@@ -309,7 +309,8 @@ void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBi
     const TAxisPlan rows = BuildAxisPlan(kernel, height, height2);
     const ptrdiff_t interLen = static_cast<ptrdiff_t>(width2) * channels;
     // Every byte is written by the first pass before the second reads it.
-    const auto intermediate = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(interLen) * static_cast<size_t>(height));
+    const auto intermediate =
+        std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(interLen) * static_cast<size_t>(height));
 
     // Row addresses are taken here, on the calling thread: the band workers touch rows only.
     std::vector<const uint8_t*> sourceRows(static_cast<size_t>(height));

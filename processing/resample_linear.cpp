@@ -154,7 +154,8 @@ void LinearResample(TCVBaseBitmap& source, TCVBaseBitmap& dest, const TCVProgres
             qm::MakeQuotient(t.End[static_cast<size_t>(i)] - t.Start[static_cast<size_t>(i)] + 1);
     const ptrdiff_t len = static_cast<ptrdiff_t>(width2) * Channels;
     // Every byte is written by the first pass before the second reads it.
-    const auto intermediate = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(len) * static_cast<size_t>(height));
+    const auto intermediate =
+        std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(len) * static_cast<size_t>(height));
     const TRowTables rows = RowTables(source, dest);
     const double step = 100.0 / (height + height2 + 0.5);
 
@@ -227,7 +228,8 @@ void Linear1Bit(TCVBitmap& source, TCVBitmap& dest, double ay, const TCVProgress
     const int32_t height2 = dest.GetHeight();
     const TLinearColumns t = LinearColumns(width, width2);
     // Every byte is written by the first pass before the second reads it.
-    const auto intermediate = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(width2) * static_cast<size_t>(height));
+    const auto intermediate =
+        std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(width2) * static_cast<size_t>(height));
     const TRowTables rows = RowTables(source, dest);
     const double step = 100.0 / (height + height2 + 0.5);
 

@@ -64,7 +64,9 @@ Plane RefArea(const Plane& src, int32_t w, int32_t n, int32_t w2, int32_t h2, bo
             s += 1;
         }
     }
-    auto row = [&](int32_t r) -> const std::vector<double>& { return src[static_cast<size_t>(std::clamp(r, 0, h - 1))]; };
+    auto row = [&](int32_t r) -> const std::vector<double>& {
+        return src[static_cast<size_t>(std::clamp(r, 0, h - 1))];
+    };
     auto at = [&](const std::vector<double>& r, int32_t x, int32_t c) {
         return r[static_cast<size_t>(std::clamp(x, 0, w - 1) * n + c)];
     };
@@ -104,8 +106,9 @@ Plane RefArea(const Plane& src, int32_t w, int32_t n, int32_t w2, int32_t h2, bo
                                                        at(*window[k], x + 1, c), at(*window[k], x + 2, c), hf, high));
                     value = Cubic(rows[0], rows[1], rows[2], rows[3], cf, high);
                 } else if (horizontal) {
-                    value = bicubic ? Cubic(at(cur, x - 1, c), at(cur, x, c), at(cur, x + 1, c), at(cur, x + 2, c), hf, high)
-                                    : (1 - hf) * at(cur, x, c) + hf * at(cur, x + 1, c);
+                    const double left = at(cur, x - 1, c), here = at(cur, x, c);
+                    const double right = at(cur, x + 1, c), far = at(cur, x + 2, c);
+                    value = bicubic ? Cubic(left, here, right, far, hf, high) : (1 - hf) * here + hf * right;
                 } else if (vertical) {
                     value = bicubic ? Cubic(at(prev, x, c), at(cur, x, c), at(next, x, c), at(after, x, c), cf, high)
                                     : (1 - cf) * at(cur, x, c) + cf * at(next, x, c);
