@@ -105,6 +105,8 @@ private:
 
 } // namespace qm
 
+class TCVDibbitmap;
+
 // The picture every part of the library passes around. Its pixels live in one aligned memory block (rows
 // bottom-up), in row fragments (rows top-down inside each), in a temporary file mapped whole (rows top-down),
 // or inside a class-library bitmap it wraps (rows top-down). Rows are reached through GetScanLine only; a
@@ -221,6 +223,11 @@ public:
     void CopyRectTo(TCVBitmap& Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY, int32_t Width,
                     int32_t Height);
     void CopyFromTBitmap(TBitmap& Bitmap);
+
+    // Copies to and from a DIB-section bitmap (core/dib_bitmap.cpp).
+    void CopyFromTDibBitmap(TCVDibbitmap* Dib);
+    void MergeFromTDibBitmap(TCVDibbitmap* Dib, int32_t X, int32_t Y);
+    void CopyToTDibBitmap(TCVDibbitmap* Dib, int32_t X, int32_t Y, int32_t Width, int32_t Height);
 
     // Settings.
     bool GetFull() const { return FImage.Full; }

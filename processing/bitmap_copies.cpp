@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/bitmap.h"
+
 namespace {
 
 uint8_t BitMask(int64_t x)
@@ -14,7 +16,7 @@ uint8_t BitMask(int64_t x)
 
 int64_t AlignedRowLen(int32_t width, TPixelFormat format)
 {
-    return ((static_cast<int64_t>(width) * TBitmapStorageBits(format) + 31) / 32) * 4;
+    return CVBitmapRowLen(width, TBitmapStorageBits(format), 32);
 }
 
 // The colour table travels with the pixels: an indexed copy would otherwise show other colours.

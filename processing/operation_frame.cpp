@@ -4,8 +4,8 @@
 
 #include "core/progress.h"
 
-#include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace qm {
 
@@ -71,65 +71,6 @@ TWorkingCopy CopyOfBox(TCVBitmap& Target, const TCVMask& Mask)
     Target.CopyPaletteTo(copy.get());
     Target.CopyRectTo(*copy, Mask.X1, Mask.Y1, 0, 0, width, height);
     return copy;
-}
-
-bool BitAt(const uint8_t* Row, int32_t X)
-{
-    return ((Row[X >> 3] >> (7 - (X & 7))) & 1) != 0;
-}
-
-void PutBit(uint8_t* Row, int32_t X, bool Value)
-{
-    const auto bit = static_cast<uint8_t>(0x80u >> (X & 7));
-    Row[X >> 3] = static_cast<uint8_t>(Value ? (Row[X >> 3] | bit) : (Row[X >> 3] & ~bit));
-}
-
-// Which formats the mask copy handles: with a one-bit mask every format but cv32RGB, pixel by pixel; with an
-// eight-bit mask the byte formats that blend (cv24RGB, cv8g, cv8p) and cv1g.
-bool MaskCopies(TCVPixelFormat Format, int32_t MaskBits)
-{
-    if (Format == cvnull || Format == cv32RGB)
-        return false;
-    return MaskBits == 1 || Format == cv24RGB || Format == cv8g || Format == cv8p || Format == cv1g;
-}
-
-// Writes the selected pixels of a box-sized Source into Dest at the mask's box, clipped to the mask and to both
-// bitmaps: a one-bit mask copies each selected pixel, an eight-bit mask m moves each byte d towards the source
-// byte s by floor(m x (s - d) / 256) (one-bit pixels are copied where m is not 0).
-//
-// Stands in for TCVMask::CopyCVBitmap (destination in picture coordinates, source at the box, no alpha) until
-// the mask offers it; then this becomes that one call.
-void CopyBackThroughMask(const TCVMask& Mask, TCVBitmap& Dest, TCVBitmap& Source)
-{
-    const TCVPixelFormat format = Source.GetPixelFormat();
-    if (Mask.IsEmpty() || Dest.GetPixelFormat() != format || !MaskCopies(format, Mask.GetBitsPerPixel()))
-        return;
-    const int64_t lastX = std::min<int64_t>({int64_t{Mask.X2} - Mask.X1, Source.GetWidth() - 1, Dest.GetWidth() - 1});
-    const int64_t lastY = std::min<int64_t>({int64_t{Mask.Y2} - Mask.Y1, Source.GetHeight() - 1, Dest.GetHeight() - 1});
-    const int32_t bytes = qm::BitCountOf(format) / 8;
-    for (int64_t sy = 0; sy <= lastY; ++sy) {
-        const int64_t y = Mask.Y1 + sy;
-        if (y < 0 || y >= Dest.GetHeight() || y >= Mask.GetHeight())
-            continue;
-        const uint8_t* src = Source.GetRow(static_cast<int32_t>(sy));
-        uint8_t* dst = Dest.GetRow(static_cast<int32_t>(y));
-        for (int64_t sx = 0; sx <= lastX; ++sx) {
-            const int64_t x = Mask.X1 + sx;
-            if (x < 0 || x >= Dest.GetWidth())
-                continue;
-            const int32_t m = Mask.GetPixel(static_cast<int32_t>(x), static_cast<int32_t>(y));
-            if (m == 0)
-                continue;
-            if (format == cv1g) {
-                PutBit(dst, static_cast<int32_t>(x), BitAt(src, static_cast<int32_t>(sx)));
-                continue;
-            }
-            const uint8_t* s = src + sx * bytes;
-            uint8_t* d = dst + x * bytes;
-            for (int32_t i = 0; i < bytes; ++i)
-                d[i] = Mask.GetBitsPerPixel() == 1 ? s[i] : static_cast<uint8_t>(d[i] + ((m * (s[i] - d[i])) >> 8));
-        }
-    }
 }
 
 // Runs a routine over the frame's bitmap and rectangle, reporting to the component's OnProgress with the
@@ -245,11 +186,12 @@ void TCorvaneProc::EndImageProcessing(TCVBitmap*& ProcBitmap, TCVMask* Mask)
         const TWorkingCopy copy(ProcBitmap);
         ProcBitmap = nullptr;
         if (FTarget != nullptr && Mask != nullptr) {
-            CopyBackThroughMask(*Mask, *FTarget, *copy);
+            // The copy sits at the box; the target is addressed in picture coordinates.
+            Mask->CopyCVBitmap(*FTarget, *copy, false, true, false);
             TCVBitmap* const alpha = copy->GetHasAlphaChannel() ? copy->GetAlphaChannel() : nullptr;
             if (alpha != nullptr && !alpha->GetFull()) {
                 if (TCVBitmap* const targetAlpha = FTarget->GetAlphaChannel()) {
-                    CopyBackThroughMask(*Mask, *targetAlpha, *alpha);
+                    Mask->CopyCVBitmap(*targetAlpha, *alpha, false, true, false);
                     targetAlpha->SetFull(false);
                 }
             }

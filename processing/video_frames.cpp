@@ -2,6 +2,7 @@
 // planar layouts.
 #include "processing/video_frames.h"
 
+#include "core/bitmap.h"
 #include "core/numeric.h"
 #include "processing/pixel_routines.h"
 
@@ -231,4 +232,68 @@ bool ConvertYUVFrame(TYUVLayout Layout, std::span<const uint8_t> Frame, int32_t 
     return true;
 }
 
+bool CopyYUVFrameToBitmap(TYUVLayout Layout, std::span<const uint8_t> Frame, TCVBaseBitmap& Bitmap, bool TopDown)
+{
+    const int32_t width = Bitmap.GetWidth();
+    if (Bitmap.GetPixelFormat() != cv24RGB || Bitmap.GetRowLen() < static_cast<int64_t>(width) * 3)
+        return false;
+    return ConvertYUVFrame(Layout, Frame, width, Bitmap.GetHeight(), TopDown,
+                           [&Bitmap](int32_t row) { return Bitmap.GetScanLine(row); });
+}
+
 } // namespace qm
+
+bool _CopyIYU1ToBitmap(std::span<const uint8_t> Frame, TCVBaseBitmap& Bitmap, bool TopDown)
+{
+    return qm::CopyYUVFrameToBitmap(qm::yuvIYU1, Frame, Bitmap, TopDown);
+}
+
+bool _CopyIYU2ToBitmap(std::span<const uint8_t> Frame, TCVBaseBitmap& Bitmap, bool TopDown)
+{
+    return qm::CopyYUVFrameToBitmap(qm::yuvIYU2, Frame, Bitmap, TopDown);
+}
+
+bool _CopyUYVYToBitmap(std::span<const uint8_t> Frame, TCVBaseBitmap& Bitmap, bool TopDown)
+{
+    return qm::CopyYUVFrameToBitmap(qm::yuvUYVY, Frame, Bitmap, TopDown);
+}
+
+bool _CopyYUY2ToBitmap(std::span<const uint8_t> Frame, TCVBaseBitmap& Bitmap, bool TopDown)
+{
+    return qm::CopyYUVFrameToBitmap(qm::yuvYUY2, Frame, Bitmap, TopDown);
+}
+
+bool _CopyYVYUToBitmap(std::span<const uint8_t> Frame, TCVBaseBitmap& Bitmap, bool TopDown)
+{
+    return qm::CopyYUVFrameToBitmap(qm::yuvYVYU, Frame, Bitmap, TopDown);
+}
+
+bool _CopyY41PToBitmap(std::span<const uint8_t> Frame, TCVBaseBitmap& Bitmap, bool TopDown)
+{
+    return qm::CopyYUVFrameToBitmap(qm::yuvY41P, Frame, Bitmap, TopDown);
+}
+
+bool _CopyY211ToBitmap(std::span<const uint8_t> Frame, TCVBaseBitmap& Bitmap, bool TopDown)
+{
+    return qm::CopyYUVFrameToBitmap(qm::yuvY211, Frame, Bitmap, TopDown);
+}
+
+bool _CopyCLJRToBitmap(std::span<const uint8_t> Frame, TCVBaseBitmap& Bitmap, bool TopDown)
+{
+    return qm::CopyYUVFrameToBitmap(qm::yuvCLJR, Frame, Bitmap, TopDown);
+}
+
+bool _CopyYVU9ToBitmap(std::span<const uint8_t> Frame, TCVBaseBitmap& Bitmap, bool TopDown)
+{
+    return qm::CopyYUVFrameToBitmap(qm::yuvYVU9, Frame, Bitmap, TopDown);
+}
+
+bool _CopyYV12ToBitmap(std::span<const uint8_t> Frame, TCVBaseBitmap& Bitmap, bool TopDown)
+{
+    return qm::CopyYUVFrameToBitmap(qm::yuvYV12, Frame, Bitmap, TopDown);
+}
+
+bool _CopyI420ToBitmap(std::span<const uint8_t> Frame, TCVBaseBitmap& Bitmap, bool TopDown)
+{
+    return qm::CopyYUVFrameToBitmap(qm::yuvI420, Frame, Bitmap, TopDown);
+}

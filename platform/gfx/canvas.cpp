@@ -371,9 +371,10 @@ QImage StretchedSource(const TPixelSurface& src, const TAxisMap& cols, const TAx
             continue;
         }
         const uint8_t* row = src.Row(rows.Source[y]);
-        for (size_t k = 0; k < decoded.size(); ++k)
-            decoded[k] =
-                QuadToRgb(qm::DecodeTBitmapPixel(row, firstCol + static_cast<int32_t>(k), src.Format, src.Colors.data()));
+        for (size_t k = 0; k < decoded.size(); ++k) {
+            const int32_t x = firstCol + static_cast<int32_t>(k);
+            decoded[k] = QuadToRgb(qm::DecodeTBitmapPixel(row, x, src.Format, src.Colors.data()));
+        }
         for (int x = 0; x < out.width(); ++x)
             line[x] = decoded[static_cast<size_t>(cols.Source[x] - firstCol)];
     }

@@ -108,7 +108,8 @@ private:
 // Stretches the rectangle (XSrc, YSrc, SrcWidth, SrcHeight) of a packed DIB (1 or 24 bits, uncompressed) onto
 // the canvas at (XDest, YDest, DestWidth, DestHeight) with raster operation Rop. YSrc counts from the DIB's first
 // stored row, which for a bottom-up DIB (positive height) is its bottom row. Usage must be DIB_RGB_COLORS. The
-// result is the number of rows drawn, 0 when nothing could be (another layout, usage or operation).
+// result is SrcHeight when the call is carried out (clipping may leave nothing to draw), 0 when it is refused
+// (another layout, usage or operation).
 int32_t StretchDIBits(TCanvas& Canvas, int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight,
                       int32_t XSrc, int32_t YSrc, int32_t SrcWidth, int32_t SrcHeight, const void* Bits,
                       const TBitmapInfo& BitsInfo, uint32_t Usage, uint32_t Rop);

@@ -1,4 +1,4 @@
-// The pixels of a one-pixel line as the system's line drawing picks them: far end excluded, ties to the smaller coordinate.
+// The pixels of a one-pixel line as the system draws it: far end excluded, ties to the smaller coordinate.
 #pragma once
 
 #include "platform/base/types.h"

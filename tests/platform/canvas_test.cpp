@@ -557,7 +557,8 @@ TEST(Canvas, EightBitBitmapsStoreTheNearestEntryAndKeepUntouchedIndices)
     TBitmap b;
     b.SetPixelFormat(pf8bit);
     b.SetSize(4, 2);
-    TRGBQuad table[256] = {{0, 0, 0, 0}, {0, 0, 255, 0}, {0, 0, 200, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}, {255, 0, 0, 0}};
+    TRGBQuad table[256] = {{0, 0, 0, 0},   {0, 0, 255, 0}, {0, 0, 200, 0},
+                           {0, 255, 0, 0}, {255, 0, 0, 0}, {255, 0, 0, 0}};
     std::fill(table + 6, table + 256, TRGBQuad{255, 255, 255, 0});
     b.SetColorTable(0, 256, table);
     for (int x = 0; x < 4; ++x)

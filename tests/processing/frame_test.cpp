@@ -328,6 +328,27 @@ TEST_F(FrameTest, AnAlphaChannelMadeByTheRoutineReachesTheTargetThroughTheMask)
     EXPECT_FALSE(picture.GetAlphaChannel()->GetFull());
 }
 
+// A box a caller set that no working copy can hold (inverted, or wider than any picture) refuses the frame
+// instead of running the routine on an empty copy.
+TEST_F(FrameTest, ABoxThatCannotBeCopiedRefusesTheFrame)
+{
+    proc->SetAttachedCorvane(view.get());
+    view->SelectMask(64, 64, 1);
+    view->Mask.SetPixel(3, 3, 1);
+    struct BoxCase
+    {
+        int32_t X1, X2;
+    };
+    for (const BoxCase c : {BoxCase{9, 2}, BoxCase{-2147483647, 2147483646}}) {
+        view->Mask.X1 = c.X1;
+        view->Mask.X2 = c.X2;
+        bool ran = false;
+        EXPECT_FALSE(proc->RunInFrame(k24, "Box", [&](TCVFrameArea&) { ran = true; })) << c.X1;
+        EXPECT_FALSE(ran);
+    }
+    EXPECT_TRUE(qm::test::HasPattern(view->Picture(), 5));
+}
+
 TEST_F(FrameTest, WithoutASelectionTheRoutineWorksOnTheTargetItself)
 {
     TCVBitmap own(7, 5, cv24RGB);
@@ -609,6 +630,7 @@ TEST(ProgressRules, TheRectangleRuleIsNotClampedAndThePictureRuleStaysBelow100)
 
 TEST(ProcessingUnit, StartUpRegistersTheFiltersAndTheRawClipboardFormat)
 {
+    const bool started = CVGetFiltersCount() > 0; // the test main may have started the library
     CVInitialize_corvaneproc();
     EXPECT_EQ(CVRAWCLIPFORMAT, RegisterClipboardFormat("CORVANE RAW FORMAT"));
     EXPECT_GE(CVRAWCLIPFORMAT, CVFirstRegisteredClipboardFormat);
@@ -648,7 +670,8 @@ TEST(ProcessingUnit, StartUpRegistersTheFiltersAndTheRawClipboardFormat)
     CVInitialize_corvaneproc();
     EXPECT_EQ(CVGetFiltersCount(), 9);
     EXPECT_EQ(CVRAWCLIPFORMAT, format);
-    CVFinalize_corvaneproc();
+    if (!started)
+        CVFinalize_corvaneproc();
 }
 
 } // namespace

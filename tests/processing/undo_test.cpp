@@ -3,12 +3,14 @@
 #include "processing/corvane_proc.h"
 
 #include "core/bitmap_test_util.h"
+#include "platform/base/system_info.h"
 #include "processing/view_double.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -155,6 +157,31 @@ TEST_F(UndoTest, PicturesUnderTwoByTwoGetNoEntryButTheEventFires)
     EXPECT_EQ(Events.size(), 1u);
 }
 
+// A snapshot that cannot be stored anywhere makes no entry: an empty one would wipe the picture when restored.
+TEST_F(UndoTest, ASnapshotWithoutRoomMakesNoEntry)
+{
+    TCVBitmap picture;
+    picture.SetLocation(cvMemory);
+    MakePicture(picture, cv24RGB, 8);
+    const TPictureBytes original = BytesOf(picture);
+    AttachPicture(picture);
+    proc->SetUndoLimit(2);
+    proc->SaveUndoCaptioned("Kept", cvuImage);
+
+    qm::SetPixelBlockLimit(0);
+    qm::SetMemoryStatusQuery([] { return std::optional<qm::TMemoryStatus>(qm::TMemoryStatus{1, 1}); });
+    qm::SetDiskFreeQuery([](const std::string&) { return std::optional<uint64_t>(0); });
+    proc->SaveUndoCaptioned("Lost", cvuImage);
+    qm::ResetSystemQueries();
+    qm::SetPixelBlockLimit(-1);
+
+    EXPECT_EQ(proc->GetUndoCount(), 1);
+    EXPECT_EQ(proc->GetUndoCaptions(0), "Kept");
+    EXPECT_EQ(Events.size(), 2u);
+    proc->Undo(false);
+    EXPECT_EQ(BytesOf(picture), original);
+}
+
 TEST_F(UndoTest, NoLimitNoTargetAndUnknownKinds)
 {
     TCVBitmap picture(4, 4, cv24RGB);
@@ -262,6 +289,27 @@ TEST_F(UndoTest, RedoEntriesAreRestoredByNewestFirstIndex)
     EXPECT_EQ(BytesOf(picture), states[2]);
     proc->ClearAllRedo();
     EXPECT_EQ(proc->GetRedoCount(), 0);
+}
+
+TEST_F(UndoTest, AWrappedClassLibraryBitmapGetsItsPixelsBack)
+{
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(9, 5);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t i = 0; i < 27; ++i)
+            bitmap.ScanLine(y)[i] = static_cast<uint8_t>(y * 27 + i);
+    proc->SetAttachedBitmap(&bitmap);
+    proc->SaveUndo(cvuImage);
+    for (int32_t y = 0; y < 5; ++y)
+        std::fill_n(bitmap.ScanLine(y), 27, uint8_t{0});
+    bitmap.SetModified(false);
+
+    proc->Undo(false);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t i = 0; i < 27; ++i)
+            ASSERT_EQ(bitmap.ScanLine(y)[i], y * 27 + i) << y << "," << i;
+    EXPECT_TRUE(bitmap.GetModified());
 }
 
 TEST_F(UndoTest, TheFramesEntryBringsBackTheFormatFromBeforeTheConversion)

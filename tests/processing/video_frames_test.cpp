@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/bitmap.h"
 #include "processing/pixel_routines.h"
 
 namespace {
@@ -255,6 +256,23 @@ TEST(FrameSizes, ShortFramesAndOddWidthsWriteNothing)
     // Bytes beyond what the size needs are ignored.
     Picture picture(2, 1);
     EXPECT_TRUE(Convert(qm::yuvYUY2, {16, 128, 16, 128, 99, 99}, picture));
+}
+
+TEST(FrameRoutines, WriteIntoTwentyFourBitPicturesOfTheFrameSizeOnly)
+{
+    const std::vector<uint8_t> frame{81, 90, 81, 240, 235, 128, 235, 128};
+    TCVBitmap picture(2, 2, cv24RGB);
+    ASSERT_TRUE(_CopyYUY2ToBitmap(frame, picture, false));
+    ExpectColour(picture.GetPixels_cv24RGB(1, 1), CreateRGB(254, 0, 0), "first frame row at the bottom");
+    ExpectColour(picture.GetPixels_cv24RGB(0, 0), CreateRGB(255, 255, 255), "second frame row at the top");
+
+    TCVBitmap grey(2, 2, cv8g);
+    grey.Fill(7);
+    EXPECT_FALSE(_CopyYUY2ToBitmap(frame, grey, true));
+    EXPECT_EQ(grey.GetPixels_cv8(1, 0), 7);
+
+    TCVBitmap tooTall(2, 3, cv24RGB);  // the frame holds two rows only
+    EXPECT_FALSE(_CopyYUY2ToBitmap(frame, tooTall, true));
 }
 
 } // namespace

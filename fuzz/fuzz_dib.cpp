@@ -1,0 +1,90 @@
+// Fuzzes the packed-DIB importer and the DIB gamma with arbitrary bytes; what imports must export and import
+// back to the same pixels.
+//
+// Input: byte 0 chooses the split. An even value: the rest is one packed DIB. An odd value v: the rest is cut
+// into a header block of 40 + 4 * (v >> 1) bytes (header, masks and colour table) and a separate bits block.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "core/bitmap.h"
+#include "processing/dib_exchange.h"
+
+namespace {
+
+// Valid headers of layouts that are not converted allocate their picture without data behind it; pictures
+// above this many pixels would only test the allocator.
+constexpr int64_t kMaxPixels = int64_t{1} << 20;
+
+void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+bool TooLarge(std::span<const uint8_t> dib)
+{
+    const auto h = qm::ReadDIBInfoHeader(dib);
+    if (!h)
+        return false;
+    const int64_t w = h->biWidth < 0 ? -static_cast<int64_t>(h->biWidth) : h->biWidth;
+    const int64_t rows = h->biHeight < 0 ? -static_cast<int64_t>(h->biHeight) : h->biHeight;
+    return w != 0 && rows > kMaxPixels / w;
+}
+
+// The pixels of an imported picture survive an export and a second import unchanged.
+void CheckRoundTrip(TCVBitmap& picture)
+{
+    const qm::TDIBBlock dib = _CopyBitmaptoDIBEx(picture, 0, 0, 0, 0, 96, 96);
+    Require(static_cast<bool>(dib));
+    TCVBitmap back;
+    Require(_CopyDIB2BitmapEx(dib.Bytes(), back) != 0);
+    Require(back.GetWidth() == picture.GetWidth() && back.GetHeight() == picture.GetHeight() &&
+            back.GetPixelFormat() == picture.GetPixelFormat());
+    const bool oneBit = picture.GetPixelFormat() == cv1g;
+    const int64_t width = picture.GetWidth();
+    const int64_t whole = oneBit ? width / 8 : 3 * width;
+    // Bits past the width in a 1-bit row's last byte are no pixels.
+    const auto lastMask = static_cast<uint8_t>(0xFF00u >> (width % 8));
+    for (int32_t y = 0; y < picture.GetHeight(); ++y) {
+        const uint8_t* a = picture.GetScanLine(y);
+        const uint8_t* b = back.GetScanLine(y);
+        Require(std::memcmp(a, b, static_cast<size_t>(whole)) == 0);
+        if (oneBit && width % 8 != 0)
+            Require(((a[whole] ^ b[whole]) & lastMask) == 0);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const std::span<const uint8_t> input(data + 1, size - 1);
+    const uint8_t split = data[0];
+    std::span<const uint8_t> dib = input;
+    std::span<const uint8_t> bits;
+    if ((split & 1) != 0) {
+        const size_t headerLen = std::min<size_t>(input.size(), 40 + 4 * size_t{static_cast<uint8_t>(split >> 1)});
+        dib = input.first(headerLen);
+        bits = input.subspan(headerLen);
+    }
+    if (TooLarge(dib))
+        return 0;
+
+    TCVBitmap picture;
+    if ((split & 1) != 0)
+        _CopyDIB2BitmapEx(dib, picture, bits);
+    else
+        _CopyDIB2BitmapEx(dib, picture);
+    if (!picture.IsEmpty())
+        CheckRoundTrip(picture);
+
+    std::vector<uint8_t> copy(dib.begin(), dib.end());
+    CVDIBGamma(copy, 2.2);
+    return 0;
+}
