@@ -61,42 +61,6 @@ private:
     std::vector<TRGB> FColours;
 };
 
-bool IsGrayScalePicture(TCVBitmap& Bitmap)
-{
-    const auto grey = [](uint32_t r, uint32_t g, uint32_t b) { return b == r && b == g; };
-    const int32_t width = Bitmap.GetWidth();
-    switch (Bitmap.GetPixelFormat()) {
-    case cv8p:
-        for (int32_t i = 0; i < Bitmap.GetPaletteLen(); ++i) {
-            const TRGB c = Bitmap.GetPalette(i);
-            if (!grey(c.r, c.g, c.b))
-                return false;
-        }
-        return true;
-    case cv24RGB:
-    case cv32RGB: {
-        const size_t step = Bitmap.GetPixelFormat() == cv24RGB ? 3 : 4;
-        for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
-            const uint8_t* p = Bitmap.GetScanLine(y);
-            for (int32_t x = 0; x < width; ++x, p += step)
-                if (!grey(p[2], p[1], p[0]))
-                    return false;
-        }
-        return true;
-    }
-    case cv48RGB:
-        for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
-            const auto* p = reinterpret_cast<const TRGB48*>(Bitmap.GetScanLine(y));
-            for (int32_t x = 0; x < width; ++x)
-                if (!grey(p[x].r, p[x].g, p[x].b))
-                    return false;
-        }
-        return true;
-    default:
-        return true;
-    }
-}
-
 } // namespace qm
 
 namespace {
@@ -124,7 +88,7 @@ TCVQuantizer::TCVQuantizer(TCVBitmap& Bitmap, std::span<TRGB> ColorMap, int32_t 
     : FBitmap(&Bitmap),
       FNCol(static_cast<int32_t>(std::clamp<int64_t>(NCol, 0, static_cast<int64_t>(ColorMap.size()))))
 {
-    FGrey = qm::IsGrayScalePicture(Bitmap);
+    FGrey = Bitmap.IsGrayScale();
     const TCVPixelFormat format = Bitmap.GetPixelFormat();
     if (FGrey || format != cv24RGB) {
         if (format == cv8p) {

@@ -55,11 +55,3 @@ private:
     std::unique_ptr<qm::TCVNeuralQuantizer> FNeural;
     TCVMedianCutHandle FMedianCut;
 };
-
-namespace qm {
-
-// A picture is grey when every palette entry (cv8p) or every pixel (cv24RGB, cv48RGB, cv32RGB) has equal
-// red, green and blue; pictures of every other format count as grey.
-bool IsGrayScalePicture(TCVBitmap& Bitmap);
-
-} // namespace qm

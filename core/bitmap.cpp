@@ -123,10 +123,11 @@ void TCVBitmap::FreeImage(bool FreeAlpha)
     FImage.AlphaChannel = std::move(alpha);
 }
 
-void TCVBitmap::SetPixelFormat(TCVPixelFormat Value)
+bool TCVBitmap::SetPixelFormat(TCVPixelFormat Value)
 {
-    if (Value != GetPixelFormat())
-        ConvertToPixelFormat(Value);
+    if (Value == GetPixelFormat())
+        return true;
+    return ConvertToPixelFormat(Value);
 }
 
 void TCVBitmap::FreeRow(int32_t Row)
@@ -245,7 +246,9 @@ void TCVBitmap::SyncFull()
 
 void TCVBitmap::SetChannelOffset(int32_t Channel, int32_t Value)
 {
-    FChannelOffset.at(static_cast<size_t>(Channel)) = Value;
+    if (Channel < 0 || Channel > 3)
+        return;
+    FChannelOffset[static_cast<size_t>(Channel)] = Value;
     FChannelOffsetActive = std::any_of(FChannelOffset.begin(), FChannelOffset.end(), [](int32_t v) { return v != 0; });
 }
 

@@ -7,12 +7,16 @@
 #include "platform/base/temp_file.h"
 #include "platform/base/types.h"
 #include "platform/gfx/bitmap.h"
+#include "processing/dib_exchange.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
+
+enum TCVRenderOperation : uint8_t; // core/blend.h
 
 enum TCVDitherMethod : uint8_t
 {
@@ -106,6 +110,7 @@ private:
 } // namespace qm
 
 class TCVDibbitmap;
+class TCVMask;
 
 // The picture every part of the library passes around. Its pixels live in one aligned memory block (rows
 // bottom-up), in row fragments (rows top-down inside each), in a temporary file mapped whole (rows top-down),
@@ -143,7 +148,8 @@ public:
     int32_t GetChannelCount();
     bool IsEmpty();
     void FreeImage(bool FreeAlpha);
-    void SetPixelFormat(TCVPixelFormat Value);
+    // Converts the pixels unless the format is already Value (see ConvertToPixelFormat).
+    bool SetPixelFormat(TCVPixelFormat Value);
 
     // Rows of every place stay valid until the storage changes (allocation, size or place change, FreeImage),
     // so GetRow is GetScanLine, and FreeRow and FreeAllMaps have nothing to release.
@@ -178,6 +184,8 @@ public:
     void EncapsulateMemory(uint8_t* Buffer, int32_t Width, int32_t Height, TCVPixelFormat PixelFormat,
                            bool FreeFirst);
     TBitmap* GetVclBitmap();
+    // Moves the picture into the wrapped place and returns the wrapped bitmap's canvas.
+    TCanvas* GetCanvas();
     int32_t GetCanvasCurrentAlpha() const { return FCanvasCurrentAlpha; }
     void SetCanvasCurrentAlpha(int32_t Value);
     void UpdateFromTBitmap();
@@ -217,17 +225,77 @@ public:
                 TCVVAlign VAlign);
     void MoveRegion(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t DestX, int32_t DestY, double FillValue);
 
-    // Format conversion and copies.
-    void ConvertToPixelFormat(TCVPixelFormat PixelFormat);
-    void CopyAndConvertFormat(TCVBitmap& Source);
+    // Format conversion (pixel_convert.cpp). Converts the pixels in place; a picture without pixels only takes
+    // the format. False, with the picture left as it was, when the converted picture cannot be allocated; in the
+    // wrapped place, false when the class-library bitmap cannot hold the format asked for.
+    bool ConvertToPixelFormat(TCVPixelFormat PixelFormat);
+    // Fills this bitmap, allocated in its target format and of Source's size, from Source: directly, or by
+    // first converting Source itself to cv24RGB (Source keeps that format). This bitmap then takes over
+    // Source's alpha channel (none when Source has none). False, with nothing changed, for another size, a
+    // wrapped target or when Source cannot be converted to cv24RGB.
+    bool CopyAndConvertFormat(TCVBitmap& Source);
+
+    // Copies between bitmaps and other holders (bitmap_convert.cpp).
+    // The rectangle clipped to both bitmaps; pixels move between equal formats, and from cv1g to cv24RGB.
     void CopyRectTo(TCVBitmap& Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY, int32_t Width,
                     int32_t Height);
+    // Over the rectangle clipped as CopyRectTo clips it, Dest's alpha becomes the larger of both alphas
+    // (a missing channel is created opaque first).
+    void MergeAlphaRectTo(TCVBitmap& Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY, int32_t Width,
+                          int32_t Height);
+    // Bitmap takes this image's size, pixels and colours. Raises Exception for cvCMYK, cv48RGB and cvCIELab,
+    // leaving Bitmap 1 x 1.
+    void CopyToTBitmap(TBitmap& Bitmap);
     void CopyFromTBitmap(TBitmap& Bitmap);
+    // Reads a packed DIB: the whole block, or its header (with colour table or masks) and its rows apart; an
+    // empty Bits reads the rows behind the colour table. A DIB that does not fit its bytes leaves this bitmap
+    // empty.
+    void CopyFromDIB(const qm::TDIBBlock& Dib);
+    void CopyFromDIB(std::span<const uint8_t> Header, std::span<const uint8_t> Bits);
+    // A packed DIB of the whole image, or of columns X1 .. X2-1 and rows Y1 .. Y2-1, at gDefaultDPIX x
+    // gDefaultDPIY; empty when the memory cannot be had.
+    qm::TDIBBlock CreateDIB();
+    qm::TDIBBlock CreateDIB(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+
+    // Masks and alpha (bitmap_mask_copies.cpp).
+    // A 1-bit mask gives a cv1g image, an 8-bit mask a cv8g image of its size; no mask fills with 255.
+    void CopyFromTCVMask(TCVMask* Mask);
+    // cv1g gives a 1-bit mask, cv8g and cv24RGB (its grey) an 8-bit mask of this size; other formats nothing.
+    void CopyToTCVMask(TCVMask& Mask);
+    // Dest becomes the mask's box of this picture (palette included), with only the selected pixels copied
+    // over the box's own pixels or over Background; nothing for an empty mask.
+    void CopyWithMask1(TCVBitmap& Dest, TCVMask& Mask);
+    void CopyWithMask1(TCVBitmap& Dest, TCVMask& Mask, TColor Background);
+    // Writes this box-sized picture into Dest at the mask's box through the mask, alpha channel included.
+    void CopyWithMask2(TCVBitmap& Dest, TCVMask& Mask);
+    // cv32RGB pictures: the fourth byte of every pixel goes to the alpha channel (ToAlpha) or comes from it.
+    void SynchronizeRGBA(bool ToAlpha);
+
+    // Whole-image tests (bitmap_inspection.cpp).
+    // Every pixel byte (not the row's alignment bytes) is 0.
+    bool IsAllBlack();
+    // Palette entries (cv8p) or pixels (cv24RGB, cv48RGB, cv32RGB) all have red = green = blue; other
+    // formats are grey.
+    bool IsGrayScale();
+    // cv8g, cv16g, cv32f: RenderBlack and RenderWhite become the smallest and largest sample.
+    void AutoCalcBWValues();
 
     // Copies to and from a DIB-section bitmap (core/dib_bitmap.cpp).
     void CopyFromTDibBitmap(TCVDibbitmap* Dib);
     void MergeFromTDibBitmap(TCVDibbitmap* Dib, int32_t X, int32_t Y);
     void CopyToTDibBitmap(TCVDibbitmap* Dib, int32_t X, int32_t Y, int32_t Width, int32_t Height);
+
+    // The raw block (core/raw_block.h): its size, writing it (true when all of it was written; a buffer smaller
+    // than CalcRAWSize gets nothing), reading it (false leaves the bitmap unchanged, or empty once reallocated).
+    int64_t CalcRAWSize();
+    bool SaveRAWToBufferOrStream(std::span<uint8_t> Buffer, TStream* Stream);
+    bool LoadRAWFromBufferOrStream(std::span<const uint8_t> Buffer, TStream* Stream);
+
+    // Rendering into a cv24RGB picture (core/render.h); tables handed back to the caller are released with std::free.
+    void RenderToTCVBitmap(TCVBitmap& ABitmap, uint8_t**& ScanLine, int32_t*& XLUT, int32_t*& YLUT, const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency, TResampleFilter Filter, bool FreeTables, TCVRenderOperation RenderOperation);
+    void RenderToTCVBitmapEx(TCVBitmap& ABitmap, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter, TCVRenderOperation RenderOperation);
+    void RenderToTBitmap(TBitmap& ABitmap, uint8_t**& ScanLine, int32_t*& XLUT, int32_t*& YLUT, const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency, TResampleFilter Filter, bool FreeTables, TCVRenderOperation RenderOperation);
+    void RenderToTBitmapEx(TBitmap& ABitmap, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter, TCVRenderOperation RenderOperation);
 
     // Settings.
     bool GetFull() const { return FImage.Full; }
@@ -244,7 +312,11 @@ public:
     void SetRenderBlack(double Value) { FRenderBlack = Value; }
     double GetRenderWhite() const { return FRenderWhite; }
     void SetRenderWhite(double Value) { FRenderWhite = Value; }
-    int32_t GetChannelOffset(int32_t Channel) const { return FChannelOffset.at(static_cast<size_t>(Channel)); }
+    // Channels outside 0..3 read 0 and are not written.
+    int32_t GetChannelOffset(int32_t Channel) const
+    {
+        return Channel >= 0 && Channel < 4 ? FChannelOffset[static_cast<size_t>(Channel)] : 0;
+    }
     void SetChannelOffset(int32_t Channel, int32_t Value);
     bool GetChannelOffsetActive() const { return FChannelOffsetActive; }
     int32_t GetRenderContrast() const { return FRenderContrast; }
@@ -318,6 +390,8 @@ private:
     void CopyImageFrom(TCVBitmap& Source, bool WholeBitmap);
     // Moves the pixels into a freshly allocated storage of the same picture, after a place or alignment change.
     std::unique_ptr<TCVBitmap> TakeStorage();
+    // ConvertToPixelFormat in the wrapped place (pixel_convert.cpp).
+    bool ConvertWrappedPixelFormat(TCVPixelFormat PixelFormat);
     void ResizeDimension(int32_t Width, int32_t Height, bool OtherDimensionSet);
     // Address of pixel X of row Y, Bytes bytes per pixel (pixels.cpp).
     uint8_t* PixelAt(int32_t X, int32_t Y, int32_t Bytes);

@@ -1,20 +1,50 @@
-// TCVBitmap format conversion and copies to and from other bitmaps. The conversion matrix here is partial:
-// every format to cv24RGB, and cv24RGB and cv16g to cv8g; other pairs leave the picture unchanged for now.
+// TCVBitmap copies to and from other holders of pixels: rectangles of another TCVBitmap and of its alpha
+// channel, class-library bitmaps of every depth, and packed DIBs.
 #include "core/bitmap.h"
 
 #include "core/palette.h"
+#include "core/pixel_convert.h"
+#include "core/view_globals.h"
+#include "platform/base/exceptions.h"
+#include "processing/bitmap_copies.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 
 namespace {
 
-// Bytes per pixel of the formats whose rectangles copy byte for byte; 0 for cv1g and cvnull.
-int32_t PixelBytes(TCVPixelFormat format)
+// The rectangle CopyRectTo moves: w x h pixels from (sx, sy) of the source to (x0, y0) of the destination.
+struct TRectCopy
 {
-    const int32_t bits = qm::BitCountOf(format);
-    return bits >= 8 ? bits / 8 : 0;
+    int64_t sx = 0;
+    int64_t sy = 0;
+    int64_t x0 = 0;
+    int64_t y0 = 0;
+    int64_t w = 0;
+    int64_t h = 0;
+};
+
+// Clips a copy to both bitmaps: a negative destination corner moves the source corner and shortens the copy,
+// then the copy is cut at the far edges of the source and of the destination. Both bitmaps have pixels.
+TRectCopy ClipRectCopy(int64_t ownWidth, int64_t ownHeight, int64_t destWidth, int64_t destHeight, int32_t SrcX,
+                       int32_t SrcY, int32_t DstX, int32_t DstY, int32_t Width, int32_t Height)
+{
+    TRectCopy r;
+    r.x0 = std::clamp<int64_t>(DstX, 0, destWidth - 1);
+    r.y0 = std::clamp<int64_t>(DstY, 0, destHeight - 1);
+    r.sx = std::clamp<int64_t>(int64_t{SrcX} - std::min(DstX, 0), 0, ownWidth - 1);
+    r.sy = std::clamp<int64_t>(int64_t{SrcY} - std::min(DstY, 0), 0, ownHeight - 1);
+    r.w = int64_t{Width} + std::min(DstX, 0);
+    r.h = int64_t{Height} + std::min(DstY, 0);
+    if (ownWidth < r.w + r.sx)
+        r.w = ownWidth - r.sx;
+    if (ownHeight < r.h + r.sy)
+        r.h = ownHeight - r.sy;
+    if (destWidth < r.x0 + r.w)
+        r.w = destWidth - r.x0;
+    if (destHeight < r.y0 + r.h)
+        r.h = destHeight - r.y0;
+    return r;
 }
 
 bool Bit(const uint8_t* row, int64_t x)
@@ -22,23 +52,67 @@ bool Bit(const uint8_t* row, int64_t x)
     return ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0;
 }
 
-void PutBit(uint8_t* row, int64_t x, bool value)
+uint16_t Word(const uint8_t* row, int64_t x)
 {
-    const auto bit = static_cast<uint8_t>(0x80u >> (x & 7));
-    uint8_t& b = row[x >> 3];
-    b = static_cast<uint8_t>(value ? (b | bit) : (b & ~bit));
+    uint16_t v;
+    std::memcpy(&v, row + 2 * x, 2);
+    return v;
 }
 
-// Count bits from bit SrcX of one row to bit DstX of another; the bits around them stay.
-void CopyBitRun(const uint8_t* src, int64_t srcX, uint8_t* dst, int64_t dstX, int64_t count)
+int64_t TBitmapRowLen(const TBitmap& bitmap)
 {
-    for (int64_t i = 0; i < count; ++i)
-        PutBit(dst, dstX + i, Bit(src, srcX + i));
+    return CVBitmapRowLen(bitmap.GetWidth(), TBitmapStorageBits(bitmap.GetPixelFormat()), 32);
 }
 
-bool ConvertsDirectly(TCVPixelFormat from, TCVPixelFormat to)
+// A 1-bit class-library bitmap is monochrome when its colours are black (entry 0) and white (entry 1).
+bool IsMonochrome(const TBitmap& bitmap)
 {
-    return from != cvnull && (to == cv24RGB || (to == cv8g && (from == cv24RGB || from == cv16g)));
+    TRGBQuad table[2];
+    if (bitmap.GetColorTable(0, 2, table) < 2)
+        return true;
+    return table[0] == TRGBQuad{0, 0, 0, 0} && table[1] == TRGBQuad{255, 255, 255, 0};
+}
+
+// The first Count entries of a class-library colour table become palette entries; the rest stay.
+void CopyColourTable(const TBitmap& bitmap, TCVBitmap& target, uint32_t count)
+{
+    TRGBQuad table[256];
+    const uint32_t read = bitmap.GetColorTable(0, std::min<uint32_t>(count, 256), table);
+    for (uint32_t i = 0; i < read; ++i)
+        target.SetPalette(static_cast<int32_t>(i), TRGB{table[i].rgbBlue, table[i].rgbGreen, table[i].rgbRed});
+}
+
+// 15 bits: 5 bits each, red highest; 16 bits: 5 bits red, 6 green, 5 blue. Each channel keeps its high bits.
+TRGB Decode15(uint16_t v)
+{
+    return TRGB{static_cast<uint8_t>((v & 31) << 3), static_cast<uint8_t>(((v >> 5) & 31) << 3),
+                static_cast<uint8_t>(((v >> 10) & 31) << 3)};
+}
+
+TRGB Decode16(uint16_t v)
+{
+    return TRGB{static_cast<uint8_t>((v & 31) << 3), static_cast<uint8_t>(((v >> 5) & 63) << 2),
+                static_cast<uint8_t>((v >> 11) << 3)};
+}
+
+// The pixel format a class-library bitmap is read into (memory and file places); cvnull when it is not read.
+TCVPixelFormat FormatReadFrom(const TBitmap& bitmap)
+{
+    switch (bitmap.GetPixelFormat()) {
+    case pf1bit:
+        return IsMonochrome(bitmap) ? cv1g : cv8p;
+    case pf4bit:
+    case pf8bit:
+        return cv8p;
+    case pf15bit:
+    case pf16bit:
+    case pf24bit:
+        return cv24RGB;
+    case pf32bit:
+        return cv32RGB;
+    default:
+        return cvnull;
+    }
 }
 
 } // namespace
@@ -48,162 +122,199 @@ void TCVBitmap::CopyRectTo(TCVBitmap& Dest, int32_t SrcX, int32_t SrcY, int32_t 
 {
     if (IsEmpty() || Dest.IsEmpty())
         return;
-    const int64_t ownWidth = FImage.Width;
-    const int64_t ownHeight = FImage.Height;
-    const int64_t destWidth = Dest.FImage.Width;
-    const int64_t destHeight = Dest.FImage.Height;
-    const int64_t x0 = std::clamp<int64_t>(DstX, 0, destWidth - 1);
-    const int64_t y0 = std::clamp<int64_t>(DstY, 0, destHeight - 1);
-    const int64_t sx = std::clamp<int64_t>(int64_t{SrcX} - std::min(DstX, 0), 0, ownWidth - 1);
-    const int64_t sy = std::clamp<int64_t>(int64_t{SrcY} - std::min(DstY, 0), 0, ownHeight - 1);
-    int64_t w = int64_t{Width} + std::min(DstX, 0);
-    int64_t h = int64_t{Height} + std::min(DstY, 0);
-    if (ownWidth < w + sx)
-        w = ownWidth - sx;
-    if (ownHeight < h + sy)
-        h = ownHeight - sy;
-    if (destWidth < x0 + w)
-        w = destWidth - x0;
-    if (destHeight < y0 + h)
-        h = destHeight - y0;
-    if (w <= 0 || h <= 0)
+    const TRectCopy r = ClipRectCopy(FImage.Width, FImage.Height, Dest.FImage.Width, Dest.FImage.Height, SrcX, SrcY,
+                                     DstX, DstY, Width, Height);
+    if (r.w <= 0 || r.h <= 0)
         return;
-
     const TCVPixelFormat from = FImage.PixelFormat;
     const TCVPixelFormat to = Dest.FImage.PixelFormat;
-    const int32_t bytes = PixelBytes(from);
-    for (int64_t i = 0; i < h; ++i) {
-        const uint8_t* src = GetScanLine(static_cast<int32_t>(sy + i));
-        uint8_t* dst = Dest.GetScanLine(static_cast<int32_t>(y0 + i));
+    const int32_t bytes = qm::BitCountOf(from) / 8;
+    if (!(from == to || (from == cv1g && to == cv24RGB)))
+        return;
+    for (int64_t i = 0; i < r.h; ++i) {
+        const uint8_t* src = GetScanLine(static_cast<int32_t>(r.sy + i));
+        uint8_t* dst = Dest.GetScanLine(static_cast<int32_t>(r.y0 + i));
         if (from == cv1g && to == cv1g) {
-            CopyBitRun(src, sx, dst, x0, w);
-        } else if (from == cv1g && to == cv24RGB) {
-            for (int64_t x = 0; x < w; ++x)
-                std::memset(dst + (x0 + x) * 3, Bit(src, sx + x) ? 255 : 0, 3);
-        } else if (from == to && bytes > 0) {
-            std::memmove(dst + x0 * bytes, src + sx * bytes, static_cast<size_t>(w * bytes));
+            _CopyBits(dst, src, static_cast<int32_t>(r.x0), static_cast<int32_t>(r.sx), static_cast<int32_t>(r.w),
+                      static_cast<int32_t>(FImage.RowLen));
+        } else if (from == cv1g) {
+            for (int64_t x = 0; x < r.w; ++x)
+                std::memset(dst + (r.x0 + x) * 3, Bit(src, r.sx + x) ? 255 : 0, 3);
         } else {
-            return;
+            std::memmove(dst + r.x0 * bytes, src + r.sx * bytes, static_cast<size_t>(r.w * bytes));
         }
     }
 }
 
-void TCVBitmap::CopyAndConvertFormat(TCVBitmap& Source)
+void TCVBitmap::MergeAlphaRectTo(TCVBitmap& Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY,
+                                 int32_t Width, int32_t Height)
 {
-    if (FLocation == cvTBitmap || GetWidth() != Source.GetWidth() || GetHeight() != Source.GetHeight())
+    TCVBitmap* own = GetAlphaChannel();
+    TCVBitmap* other = Dest.GetAlphaChannel();
+    if (own == nullptr || other == nullptr || own->GetPixelFormat() != cv8g || other->GetPixelFormat() != cv8g ||
+        own->IsEmpty() || other->IsEmpty())
         return;
-    const TCVPixelFormat from = Source.GetPixelFormat();
-    const TCVPixelFormat to = FImage.PixelFormat;
-    if (from != to && ConvertsDirectly(from, to)) {
-        for (int32_t y = 0; y < FImage.Height; ++y) {
-            uint8_t* dst = GetScanLine(y);
-            for (int32_t x = 0; x < FImage.Width; ++x) {
-                if (to == cv24RGB) {
-                    const TRGB c = Source.GetPixels(x, y);
-                    std::memcpy(dst + 3 * x, &c, 3);
-                } else if (from == cv16g) {
-                    dst[x] = static_cast<uint8_t>(Source.GetPixels_cv16g(x, y) >> 8);
-                } else {
-                    dst[x] = static_cast<uint8_t>(qm::LibraryGrey(Source.GetPixels_cv24RGB(x, y)));
-                }
-            }
-        }
+    const TRectCopy r = ClipRectCopy(own->GetWidth(), own->GetHeight(), other->GetWidth(), other->GetHeight(), SrcX,
+                                     SrcY, DstX, DstY, Width, Height);
+    for (int64_t i = 0; i < r.h; ++i) {
+        const uint8_t* src = own->GetScanLine(static_cast<int32_t>(r.sy + i)) + r.sx;
+        uint8_t* dst = other->GetScanLine(static_cast<int32_t>(r.y0 + i)) + r.x0;
+        for (int64_t x = 0; x < r.w; ++x)
+            dst[x] = std::max(dst[x], src[x]);
     }
-    FImage.AlphaChannel = std::move(Source.FImage.AlphaChannel);
-    if (FImage.AlphaChannel)
-        FImage.AlphaChannel->FServesAsAlpha = true;
 }
 
-void TCVBitmap::ConvertToPixelFormat(TCVPixelFormat PixelFormat)
+void TCVBitmap::CopyToTBitmap(TBitmap& Bitmap)
 {
-    if (FLocation != cvTBitmap) {
-        const TCVPixelFormat from = FImage.PixelFormat;
-        if (from != cvnull && !ConvertsDirectly(from, PixelFormat))
-            return; // a pair the partial matrix does not convert leaves the picture as it is
-        const std::unique_ptr<TCVBitmap> old = TakeStorage();
-        if (!Allocate(old->FImage.Width, old->FImage.Height, PixelFormat))
-            return; // no room for the converted picture: it ends empty and nothing is converted
-        if (old->FImage.PixelFormat != cvnull)
-            CopyAndConvertFormat(*old);
-        return;
+    Bitmap.SetSize(1, 1);
+    const TCVPixelFormat format = GetPixelFormat();
+    TPixelFormat target = pf24bit;
+    switch (format) {
+    case cv1g:
+        target = pf1bit;
+        break;
+    case cv8p:
+    case cv8g:
+    case cv16g:
+    case cv32f:
+        target = pf8bit;
+        break;
+    case cv24RGB:
+        break;
+    case cv32RGB:
+        target = pf32bit;
+        break;
+    case cvCMYK:
+        throw Exception("CMYK to TBitmap not supported");
+    case cv48RGB:
+        throw Exception("RGB48 to TBitmap not supported");
+    case cvCIELab:
+        throw Exception("CIELab to TBitmap not supported");
+    default:
+        return; // no pixels to show
     }
-    if (FImage.VclBitmap == nullptr) {
-        FImage.OwnedVclBitmap = std::make_unique<TBitmap>();
-        FImage.VclBitmap = FImage.OwnedVclBitmap.get();
-    }
-    TBitmap& bitmap = *FImage.VclBitmap;
-    try {
-        if (bitmap.GetWidth() > 0 && bitmap.GetHeight() > 0) {
-            if (bitmap.GetPixelFormat() == pf1bit && PixelFormat == cv24RGB) {
-                bitmap.SetPixelFormat(pf24bit); // black and white become their 24-bit colours
-            } else if (bitmap.GetPixelFormat() == pf24bit && PixelFormat == cv8g) {
-                TCVBitmap grey;
-                grey.SetLocation(cvMemory);
-                grey.AssignImage(*this);
-                grey.ConvertToPixelFormat(cv8g);
-                AssignImage(grey);
-            }
-        } else if (PixelFormat == cv1g || PixelFormat == cv24RGB) {
-            bitmap.SetPixelFormat(PixelFormat == cv1g ? pf1bit : pf24bit);
+    Bitmap.SetPixelFormat(target);
+    Bitmap.SetSize(FImage.Width, FImage.Height);
+    if (format == cv1g) {
+        const TRGBQuad blackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+        Bitmap.SetColorTable(0, 2, blackWhite);
+    } else if (format == cv8p) {
+        TRGBQuad table[256];
+        for (int32_t i = 0; i < 256; ++i) {
+            const TRGB c = GetPalette(i);
+            table[i] = {c.b, c.g, c.r, 0};
         }
-    } catch (const std::exception&) {
-        // The wrapped bitmap keeps its format; the next resynchronisation reports it.
+        Bitmap.SetColorTable(0, 256, table);
+    } else if (target == pf8bit) {
+        CVSetGrayPalette(Bitmap);
     }
-    SetGeometry(FImage.Width, FImage.Height, PixelFormat);
-    BuildBitmapScanlines();
+    if (IsEmpty())
+        return;
+    const int32_t width = FImage.Width;
+    const auto bytes = static_cast<size_t>(std::min(FImage.RowLen, TBitmapRowLen(Bitmap)));
+    for (int32_t y = 0; y < FImage.Height; ++y) {
+        const uint8_t* src = GetScanLine(y);
+        uint8_t* dst = Bitmap.ScanLine(y);
+        if (format == cv16g) {
+            for (int32_t x = 0; x < width; ++x)
+                dst[x] = static_cast<uint8_t>(Word(src, x) >> 8);
+        } else if (format == cv32f) {
+            for (int32_t x = 0; x < width; ++x) {
+                float f;
+                std::memcpy(&f, src + 4 * static_cast<int64_t>(x), 4);
+                dst[x] = qm::TruncLow8(f * 255.0);
+            }
+        } else {
+            std::memcpy(dst, src, bytes);
+        }
+    }
 }
 
 void TCVBitmap::CopyFromTBitmap(TBitmap& Bitmap)
 {
     if (FLocation == cvTBitmap) {
-        if (Bitmap.GetPixelFormat() != pf1bit && Bitmap.GetPixelFormat() != pf24bit &&
-            Bitmap.GetPixelFormat() != pf32bit)
-            Bitmap.SetPixelFormat(pf24bit);
         if (FImage.VclBitmap == nullptr) {
             FImage.OwnedVclBitmap = std::make_unique<TBitmap>();
             FImage.VclBitmap = FImage.OwnedVclBitmap.get();
         }
+        const TPixelFormat depth = Bitmap.GetPixelFormat();
+        if (depth != pf1bit && depth != pf24bit && depth != pf32bit)
+            Bitmap.SetPixelFormat(pf24bit);
         TBitmap& own = *FImage.VclBitmap;
-        if (&own != &Bitmap) {
-            own.SetSize(1, 1);
-            own.SetPixelFormat(Bitmap.GetPixelFormat());
-            own.SetSize(Bitmap.GetWidth(), Bitmap.GetHeight());
-            TRGBQuad table[256];
-            own.SetColorTable(0, Bitmap.GetColorTable(0, 256, table), table);
-            for (int32_t y = 0; y < Bitmap.GetHeight(); ++y)
-                std::memcpy(own.ScanLine(y), Bitmap.ScanLine(y),
-                            static_cast<size_t>(CVBitmapRowLen(Bitmap.GetWidth(), TBitmapStorageBits(Bitmap.GetPixelFormat()), 32)));
-        }
-        const TCVPixelFormat format = own.GetPixelFormat() == pf1bit ? cv1g : own.GetPixelFormat() == pf32bit ? cv32RGB : cv24RGB;
+        if (&own != &Bitmap)
+            CVCopyBitmap(Bitmap, own);
+        const TPixelFormat copied = own.GetPixelFormat();
+        const TCVPixelFormat format = copied == pf1bit ? cv1g : copied == pf32bit ? cv32RGB : cv24RGB;
         SetGeometry(own.GetWidth(), own.GetHeight(), format);
         BuildBitmapScanlines();
         return;
     }
-    // Memory and file: the formats whose rows copy as they are.
-    TCVPixelFormat format = cvnull;
-    switch (Bitmap.GetPixelFormat()) {
-    case pf1bit:
-        format = cv1g;
-        break;
-    case pf8bit:
-        format = cv8p;
-        break;
-    case pf24bit:
-        format = cv24RGB;
-        break;
-    case pf32bit:
-        format = cv32RGB;
-        break;
-    default:
-        return; // 4, 15 and 16 bits are not read yet; device and custom formats hold nothing to read
-    }
-    if (!Allocate(Bitmap.GetWidth(), Bitmap.GetHeight(), format))
+    const TCVPixelFormat format = FormatReadFrom(Bitmap);
+    if (format == cvnull || !Allocate(Bitmap.GetWidth(), Bitmap.GetHeight(), format))
         return;
-    const auto bytes = static_cast<size_t>(
-        std::min(FImage.RowLen, CVBitmapRowLen(Bitmap.GetWidth(), TBitmapStorageBits(Bitmap.GetPixelFormat()), 32)));
-    for (int32_t y = 0; y < FImage.Height; ++y)
-        std::memcpy(GetScanLine(y), Bitmap.ScanLine(y), bytes);
-    if (format == cv8p)
+    const TPixelFormat depth = Bitmap.GetPixelFormat();
+    if (depth == pf1bit && format == cv8p)
+        CopyColourTable(Bitmap, *this, 2);
+    else if (depth == pf4bit)
+        CopyColourTable(Bitmap, *this, 16);
+    else if (depth == pf8bit)
         CVCopyTBitmapPaletteToTCVBitmap(Bitmap, *this);
+    const int32_t width = FImage.Width;
+    const auto bytes = static_cast<size_t>(std::min(FImage.RowLen, TBitmapRowLen(Bitmap)));
+    for (int32_t y = 0; y < FImage.Height; ++y) {
+        const uint8_t* src = Bitmap.ScanLine(y);
+        uint8_t* dst = GetScanLine(y);
+        auto* rgb = reinterpret_cast<TRGB*>(dst);
+        switch (depth) {
+        case pf1bit:
+            if (format == cv8p) {
+                for (int32_t x = 0; x < width; ++x)
+                    dst[x] = Bit(src, x) ? 1 : 0;
+                break;
+            }
+            std::memcpy(dst, src, bytes);
+            break;
+        case pf4bit:
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t pair = src[x / 2];
+                dst[x] = x % 2 == 0 ? static_cast<uint8_t>(pair >> 4) : static_cast<uint8_t>(pair & 15);
+            }
+            break;
+        case pf15bit:
+            for (int32_t x = 0; x < width; ++x)
+                rgb[x] = Decode15(Word(src, x));
+            break;
+        case pf16bit:
+            for (int32_t x = 0; x < width; ++x)
+                rgb[x] = Decode16(Word(src, x));
+            break;
+        default:
+            std::memcpy(dst, src, bytes);
+            break;
+        }
+    }
     FImage.Full = false;
+}
+
+void TCVBitmap::CopyFromDIB(const qm::TDIBBlock& Dib)
+{
+    _CopyDIB2BitmapEx(Dib.Bytes(), *this);
+}
+
+void TCVBitmap::CopyFromDIB(std::span<const uint8_t> Header, std::span<const uint8_t> Bits)
+{
+    if (Bits.empty())
+        _CopyDIB2BitmapEx(Header, *this);
+    else
+        _CopyDIB2BitmapEx(Header, *this, Bits);
+}
+
+qm::TDIBBlock TCVBitmap::CreateDIB()
+{
+    return CreateDIB(0, 0, 0, 0);
+}
+
+qm::TDIBBlock TCVBitmap::CreateDIB(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
+{
+    return _CopyBitmaptoDIBEx(*this, X1, Y1, X2, Y2, gDefaultDPIX, gDefaultDPIY);
 }

@@ -5,6 +5,7 @@
 #include "core/allocators.h"
 #include "core/palette.h"
 #include "platform/base/exceptions.h"
+#include "platform/gfx/canvas.h"
 
 #include <algorithm>
 #include <atomic>
@@ -485,6 +486,16 @@ TBitmap* TCVBitmap::GetVclBitmap()
     return FImage.VclBitmap;
 }
 
+TCanvas* TCVBitmap::GetCanvas()
+{
+    SetLocation(cvTBitmap);
+    if (FImage.VclBitmap == nullptr) {
+        FImage.OwnedVclBitmap = std::make_unique<TBitmap>();
+        FImage.VclBitmap = FImage.OwnedVclBitmap.get();
+    }
+    return FImage.VclBitmap->GetCanvas();
+}
+
 void TCVBitmap::SetCanvasCurrentAlpha(int32_t Value)
 {
     if (FCanvasCurrentAlpha == -1) {
@@ -498,6 +509,14 @@ void TCVBitmap::SetCanvasCurrentAlpha(int32_t Value)
                 // The bitmap keeps its format; the next resynchronisation reports it.
             }
         }
+    }
+    if (Value != -1) {
+        // Grey Value (V + 256 V + 65536 V) of the grey colour table, flagged palette-relative (bit 25).
+        constexpr uint32_t kPaletteRelative = 33554432;
+        const auto grey = static_cast<TColor>(static_cast<uint32_t>(Value) * 65793u + kPaletteRelative);
+        TCanvas* canvas = GetCanvas();
+        canvas->GetPen()->SetColor(grey);
+        canvas->GetBrush()->SetColor(grey);
     }
     FCanvasCurrentAlpha = Value;
 }

@@ -11,16 +11,16 @@ namespace {
 
 constexpr int32_t kHsvTop = 99;
 
-// byte * 99 / 255 is k/85 away from a whole number (k integer), never a half, so double precision rounds it exactly
-// as a wider type would; the same holds for c * 255 / 99 = c * 85 / 33 on the way back.
+// byte * 99 / 255 and c * 255 / 99 are never exactly half-way between two integers (both divisors are odd), so
+// rounding to nearest needs no tie rule and is exact in integers: (2n + d) / 2d. Scripts call these per pixel.
 int32_t ByteToHsvScale(uint8_t channel)
 {
-    return qm::RoundToInt32(channel / 255.0 * kHsvTop);
+    return (channel * kHsvTop * 2 + 255) / 510;
 }
 
 uint8_t HsvScaleToByte(int32_t channel)
 {
-    return static_cast<uint8_t>(qm::RoundToInt32(channel / static_cast<double>(kHsvTop) * 255.0));
+    return static_cast<uint8_t>((channel * 255 * 2 + kHsvTop) / (2 * kHsvTop));
 }
 
 // One turn either way brings -360..720 into 0..360, and 360 is 0: the remainder gives the same for those and stays

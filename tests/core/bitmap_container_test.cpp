@@ -35,6 +35,18 @@ TEST_F(BitmapContainer, NewBitmapHasTheDocumentedDefaults)
     EXPECT_EQ(b.GetFragmentCount(), 0);
 }
 
+TEST(TCVBitmap, ChannelOffsetsOutsideTheFourChannelsAreIgnored)
+{
+    TCVBitmap b;
+    b.SetChannelOffset(2, 40);
+    b.SetChannelOffset(4, 99);
+    b.SetChannelOffset(-1, 99);
+    EXPECT_EQ(b.GetChannelOffset(2), 40);
+    EXPECT_EQ(b.GetChannelOffset(4), 0);
+    EXPECT_EQ(b.GetChannelOffset(-1), 0);
+    EXPECT_TRUE(b.GetChannelOffsetActive());
+}
+
 TEST(CVBitmapRowLen, FollowsTheAlignmentRule)
 {
     struct Case

@@ -214,3 +214,16 @@ TEST(HSL, EveryColourOnAGridSurvivesTheRoundTrip)
 }
 
 } // namespace
+
+// The channel scaling is "rounded" (halves to even) of byte / 255 x 99 and back: every byte and every level of the
+// 0..99 scale must land where that rule puts it, with the hue and saturation out of the way (greys).
+TEST(HSV, ChannelScalingRoundsEveryByteAndLevelToNearest)
+{
+    for (int32_t byte = 0; byte <= 255; ++byte) {
+        int32_t h = -1, s = -1, v = -1;
+        RGB2HSV(TRGB{static_cast<uint8_t>(byte), static_cast<uint8_t>(byte), static_cast<uint8_t>(byte)}, h, s, v);
+        EXPECT_EQ(v, static_cast<int32_t>(std::nearbyint(byte / 255.0 * 99))) << byte;
+    }
+    for (int32_t level = 0; level <= 99; ++level)
+        EXPECT_EQ(HsvColour(0, 0, level).r, static_cast<int32_t>(std::nearbyint(level / 99.0 * 255))) << level;
+}

@@ -1,0 +1,254 @@
+// Black-and-white conversion: the ordered dither, the grey-level thresholds (fixed, mean colour, maximum entropy)
+// and the grey histogram they read.
+#include "processing/black_white.h"
+
+#include "core/bitmap.h"
+#include "core/cmyk.h"
+#include "core/colour_space.h"
+#include "core/pixel_convert.h"
+#include "core/progress.h"
+#include "processing/statistics.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+template <typename T>
+T Load(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void PutBit(uint8_t* row, int64_t x, bool value)
+{
+    const auto bit = static_cast<uint8_t>(0x80u >> (x & 7));
+    uint8_t& b = row[x >> 3];
+    b = static_cast<uint8_t>(value ? (b | bit) : (b & ~bit));
+}
+
+void ReportRow(TProgressRec& progress, double factor, int32_t y)
+{
+    if (progress.OnProgress)
+        progress.OnProgress(progress.Sender, qm::ProgressPercent(y + 1.0, factor));
+}
+
+// trunc(f x 255) of a float sample, kept within 32 bits so that the grey formula cannot overflow; a level
+// beyond that range judges like the range's end against any threshold.
+int32_t FloatLevel(float f)
+{
+    const int64_t v = qm::TruncSample(f * 255.0);
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// How an 8- or 16-bit grey sample becomes a grey: as it is (the histogram), or through the grey formula as a
+// colour of three equal channels (the threshold, which gives the value back with weights summing to 100).
+enum class TGreySamples : uint8_t
+{
+    AsTheyAre,
+    ThroughFormula,
+};
+
+template <typename GreyOf>
+void EachGrey(int32_t width, int32_t* grey, GreyOf greyOf)
+{
+    for (int64_t x = 0; x < width; ++x)
+        grey[x] = greyOf(x);
+}
+
+// The greys of one row of any format but cv1g and cvnull.
+void GreyRow(TCVPixelFormat format, const uint8_t* row, int32_t width, const std::array<TRGB, 256>& palette,
+             TGreySamples samples, int32_t* grey)
+{
+    const bool formula = samples == TGreySamples::ThroughFormula;
+    switch (format) {
+    case cv8p:
+        return EachGrey(width, grey, [&](int64_t x) { return qm::LibraryGrey(palette[row[x]]); });
+    case cv8g:
+        return EachGrey(width, grey, [&](int64_t x) {
+            const int32_t v = row[x];
+            return formula ? qm::LibraryGrey(v, v, v) : v;
+        });
+    case cv16g:
+        return EachGrey(width, grey, [&](int64_t x) {
+            const int32_t v = Load<uint16_t>(row + 2 * x) >> 8;
+            return formula ? qm::LibraryGrey(v, v, v) : v;
+        });
+    case cv24RGB:
+        return EachGrey(width, grey, [&](int64_t x) { return qm::LibraryGrey(Load<TRGB>(row + 3 * x)); });
+    case cv32f:
+        return EachGrey(width, grey, [&](int64_t x) {
+            const int32_t v = FloatLevel(Load<float>(row + 4 * x));
+            return qm::LibraryGrey(v, v, v);
+        });
+    case cvCMYK:
+        return EachGrey(width, grey, [&](int64_t x) { return qm::LibraryGrey(CVCMYK2RGB(Load<TCMYK>(row + 4 * x))); });
+    case cv48RGB:
+        return EachGrey(width, grey, [&](int64_t x) {
+            const auto p = Load<TRGB48>(row + 6 * x);
+            return qm::LibraryGrey(p.r >> 8, p.g >> 8, p.b >> 8);
+        });
+    case cvCIELab:
+        return EachGrey(width, grey,
+                        [&](int64_t x) { return qm::LibraryGrey(CVCIELAB2RGB(Load<TCIELab>(row + 3 * x))); });
+    case cv32RGB:
+        return EachGrey(width, grey, [&](int64_t x) { return qm::LibraryGrey(Load<TRGB>(row + 4 * x)); });
+    default:
+        return EachGrey(width, grey, [](int64_t) { return 0; });
+    }
+}
+
+std::array<TRGB, 256> PaletteOf(TCVBitmap& bitmap)
+{
+    std::array<TRGB, 256> palette{};
+    if (bitmap.GetPixelFormat() == cv8p)
+        for (int32_t i = 0; i < 256; ++i)
+            palette[static_cast<size_t>(i)] = bitmap.GetPalette(i);
+    return palette;
+}
+
+// The threshold that maximises the summed entropies of the dark and the light part of the grey histogram.
+// When no threshold scores above 0 (two equally frequent levels score exactly 0), the best score among the
+// thresholds that split the picture wins, so that a two-level picture keeps its two levels; a picture of one
+// level has no such threshold and stays at kBWThresholdMaxEntropy, every pixel white.
+int32_t MaxEntropyThreshold(TCVBitmap& bitmap)
+{
+    std::array<uint32_t, 256> counts{};
+    _GetGrayHistogram(bitmap, counts);
+    const double total = static_cast<double>(bitmap.GetWidth()) * bitmap.GetHeight();
+    std::array<double, 256> p{};
+    double hTotal = 0;
+    for (size_t i = 0; i < 256; ++i) {
+        p[i] = counts[i] / total;
+        if (p[i] != 0)
+            hTotal -= p[i] * std::log(p[i]);
+    }
+    int32_t threshold = kBWThresholdMaxEntropy;
+    double best = -std::numeric_limits<double>::infinity();
+    double below = 0; // P: the share of the levels below t
+    double hBelow = 0;
+    for (size_t t = 1; t < 256; ++t) {
+        below += p[t - 1];
+        if (p[t - 1] > 0)
+            hBelow -= p[t - 1] * std::log(p[t - 1]);
+        if (!(below > 0 && below < 1))
+            continue;
+        const double score = std::log(below - below * below) + hBelow / below + (hTotal - hBelow) / (1 - below);
+        if (score > best) {
+            best = score;
+            threshold = static_cast<int32_t>(t);
+        }
+    }
+    return threshold;
+}
+
+} // namespace
+
+void _GetGrayHistogram(TCVBitmap& Bitmap, std::span<uint32_t, 256> Histogram)
+{
+    std::fill(Histogram.begin(), Histogram.end(), 0u);
+    const TCVPixelFormat format = Bitmap.GetPixelFormat();
+    if (Bitmap.IsEmpty() || format == cvnull)
+        return;
+    const int32_t width = Bitmap.GetWidth();
+    if (format == cv1g) {
+        for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
+            const uint8_t* row = Bitmap.GetScanLine(y);
+            for (int64_t x = 0; x < width; ++x)
+                ++Histogram[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        }
+        return;
+    }
+    const std::array<TRGB, 256> palette = PaletteOf(Bitmap);
+    std::vector<int32_t> grey(static_cast<size_t>(width));
+    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
+        GreyRow(format, Bitmap.GetScanLine(y), width, palette, TGreySamples::AsTheyAre, grey.data());
+        for (const int32_t g : grey)
+            ++Histogram[static_cast<size_t>(std::clamp(g, 0, 255))];
+    }
+}
+
+void _ConvertToBWThresholdEx(TCVBitmap& Source, TCVBitmap& Dest, int32_t Threshold, TProgressRec& Progress)
+{
+    if (&Source == &Dest)
+        return;
+    const TCVPixelFormat format = Source.GetPixelFormat();
+    if (format == cv1g) {
+        Dest.AssignImage(Source);
+        return;
+    }
+    const int32_t width = Source.GetWidth();
+    const int32_t height = Source.GetHeight();
+    // The caller allocates Dest; rows of another size or format would be written past their end.
+    if (Source.IsEmpty() || format == cvnull || Dest.GetPixelFormat() != cv1g || Dest.GetWidth() != width ||
+        Dest.GetHeight() != height)
+        return;
+    const double factor = 100 / (height + 0.5);
+    if (Threshold == kBWThresholdMean) {
+        int32_t r = 0;
+        int32_t g = 0;
+        int32_t b = 0;
+        _GetMediaContrastRGB(Source, r, g, b);
+        // 16-bit means are on the samples' own scale; the pixels are judged by their high bytes.
+        if (format == cv16g) {
+            r >>= 8;
+            g >>= 8;
+            b >>= 8;
+        }
+        Threshold = qm::LibraryGrey(r, g, b);
+    } else if (Threshold == kBWThresholdMaxEntropy) {
+        Threshold = MaxEntropyThreshold(Source);
+    }
+    const std::array<TRGB, 256> palette = PaletteOf(Source);
+    std::vector<int32_t> grey(static_cast<size_t>(width));
+    for (int32_t y = 0; y < height; ++y) {
+        GreyRow(format, Source.GetScanLine(y), width, palette, TGreySamples::ThroughFormula, grey.data());
+        uint8_t* dst = Dest.GetScanLine(y);
+        for (int64_t x = 0; x < width; ++x)
+            PutBit(dst, x, grey[static_cast<size_t>(x)] >= Threshold);
+        ReportRow(Progress, factor, y);
+    }
+}
+
+void _ConvertToBWThreshold(TCVBitmap& Bitmap, int32_t Threshold, TProgressRec& Progress)
+{
+    if (Bitmap.GetPixelFormat() != cv24RGB)
+        return;
+    TCVBitmap bw;
+    if (!bw.Allocate(Bitmap.GetWidth(), Bitmap.GetHeight(), cv1g))
+        return;
+    _ConvertToBWThresholdEx(Bitmap, bw, Threshold, Progress);
+    Bitmap.AssignImage(bw);
+}
+
+void _ConvertToBWOrdered(TCVBitmap& Bitmap, TProgressRec& Progress)
+{
+    if (Bitmap.GetPixelFormat() != cv24RGB)
+        return;
+    const int32_t width = Bitmap.GetWidth();
+    const int32_t height = Bitmap.GetHeight();
+    const double factor = 100 / (height + 0.5);
+    TCVBitmap bw;
+    if (!bw.Allocate(width, height, cv1g))
+        return;
+    for (int32_t y = 0; y < height; ++y) {
+        const auto* src = reinterpret_cast<const TRGB*>(Bitmap.GetScanLine(y));
+        uint8_t* dst = bw.GetScanLine(y);
+        for (int64_t x = 0; x < width; ++x) {
+            const TRGB c = src[x];
+            const int64_t level = c.r > 250 && c.g > 250 && c.b > 250
+                                      ? 64
+                                      : static_cast<uint32_t>(qm::LibraryGrey(c)) >> 2;
+            PutBit(dst, x, level > BWORDERPATTERN[static_cast<size_t>(x & 7)][static_cast<size_t>(y & 7)]);
+        }
+        ReportRow(Progress, factor, y);
+    }
+    Bitmap.AssignImage(bw);
+}

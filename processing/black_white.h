@@ -1,0 +1,46 @@
+// Black-and-white conversion: the ordered dither, the grey-level thresholds (fixed, mean colour, maximum entropy)
+// and the grey histogram they read.
+#pragma once
+
+#include "core/defs.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+class TCVBitmap;
+
+// The 8 x 8 ordered-dither table, the values 0..63 once each. Pixel (x, y) is compared with entry
+// [x mod 8][y mod 8]: the first index is the pixel's column, the second its row.
+inline constexpr std::array<std::array<int32_t, 8>, 8> BWORDERPATTERN{{
+    {0, 32, 8, 40, 2, 34, 10, 42},
+    {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},
+    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},
+    {63, 31, 55, 23, 61, 29, 53, 21},
+}};
+
+// Threshold arguments that are not grey levels.
+inline constexpr int32_t kBWThresholdMean = -1;       // the grey of the picture's mean colour
+inline constexpr int32_t kBWThresholdMaxEntropy = -2; // chosen by maximum entropy of the grey histogram
+
+// A cv24RGB picture becomes cv1g in place: a pixel whose three channels all exceed 250 is white, any other is
+// white where its grey div 4 exceeds the table entry of its position. Other formats are left alone.
+void _ConvertToBWOrdered(TCVBitmap& Bitmap, TProgressRec& Progress);
+
+// A cv24RGB picture becomes cv1g in place through _ConvertToBWThresholdEx; other formats are left alone.
+void _ConvertToBWThreshold(TCVBitmap& Bitmap, int32_t Threshold, TProgressRec& Progress);
+
+// Fills Dest, allocated by the caller as cv1g of Source's size, from a picture of any format: black where the
+// pixel's grey is below the threshold, white elsewhere. A cv1g Source is copied as it is. Threshold 0 or more
+// is a grey level; kBWThresholdMean and kBWThresholdMaxEntropy choose one; any other negative value makes every
+// pixel white.
+void _ConvertToBWThresholdEx(TCVBitmap& Source, TCVBitmap& Dest, int32_t Threshold, TProgressRec& Progress);
+
+// Clears and fills 256 counters with the number of pixels of each grey level (cv1g: clear pixels in counter 0,
+// set pixels in counter 1). Greys outside 0..255 (float samples beyond 0..1, weights summing past 100) count
+// at the nearer end.
+void _GetGrayHistogram(TCVBitmap& Bitmap, std::span<uint32_t, 256> Histogram);
