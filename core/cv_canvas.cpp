@@ -427,13 +427,15 @@ void TCVCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_
     const float x1 = F(X1), y1 = F(Y1);
     const float w = F(int64_t{X2} - X1), h = F(int64_t{Y2} - Y1);
     const float cw = std::clamp(F(X3), 0.0f, w), ch = std::clamp(F(Y3), 0.0f, h);
-    // Four corner arcs clockwise from the top left, then the left edge back up to where the first arc starts.
+    // Four corner arcs clockwise from the top left, then the left edge from where the last arc ends back up to
+    // where the first one starts. (Starting that edge at the top of the last corner's box instead would, for
+    // corners taller than two thirds of the height, draw a line up into the top left corner.)
     qm::TSmoothPath path;
     path.AddArc(x1, y1, cw, ch, 180, 90);
     path.AddArc(x1 + w - cw, y1, cw, ch, 270, 90);
     path.AddArc(x1 + w - cw, y1 + h - ch, cw, ch, 0, 90);
     path.AddArc(x1, y1 + h - ch, cw, ch, 90, 90);
-    path.AddLine(x1, y1 + h - ch, x1, y1 + ch / 2);
+    path.AddLine(x1, y1 + h - ch / 2, x1, y1 + ch / 2);
     if (const qm::TSmoothBrush* brush = GPBrush())
         FGraphics->FillPath(*brush, path);
     if (const qm::TSmoothPen* pen = GPPen())

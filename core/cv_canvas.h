@@ -4,6 +4,7 @@
 
 #include "platform/base/types.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/font.h"
 #include "platform/gfx/smooth_painter.h"
 
 #include <cstdint>

@@ -461,15 +461,18 @@ std::optional<TRect> RectOfExtent(int64_t x, int64_t y, int64_t width, int64_t h
                 static_cast<int32_t>(y + height));
 }
 
-// The box of a curve as Qt geometry: the outline runs through the centres of the first and last pixels inside
-// (X1, Y1)-(X2, Y2), so the far edges stay outside as the system keeps them. Empty when the box has no pixels.
-std::optional<QRectF> CurveBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+// The box of a curve as Qt geometry. Outlined, the outline runs through the centres of the first and last pixels
+// inside (X1, Y1)-(X2, Y2), so the far edges stay outside as the system keeps them. Filled without a pen, the
+// shape is one pixel narrower and lower, as rectangles are: its edges run along the outer sides of pixels X1 and
+// X2 - 2. Empty when the box has no pixels.
+std::optional<QRectF> CurveBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool outlined = true)
 {
     const double l = std::min(x1, x2), r = std::max(x1, x2);
     const double t = std::min(y1, y2), b = std::max(y1, y2);
-    if (r == l || b == t)
+    if (r - l < (outlined ? 1 : 2) || b - t < (outlined ? 1 : 2))
         return std::nullopt;
-    return QRectF(l + 0.5, t + 0.5, r - l - 1, b - t - 1);
+    const double offset = outlined ? 0.5 : 0;
+    return QRectF(l + offset, t + offset, r - l - 1, b - t - 1);
 }
 
 // The pen as Qt strokes a curve: one-pixel pens cosmetic, every style but psClear solid.
@@ -656,7 +659,7 @@ void TCanvas::Polyline(const TPoint* Points, int32_t Count)
 
 void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
 {
-    const std::optional<QRectF> box = CurveBox(X1, Y1, X2, Y2);
+    const std::optional<QRectF> box = CurveBox(X1, Y1, X2, Y2, FPen.GetStyle() != psClear);
     if (!box)
         return;
     QPainterPath path;
@@ -666,7 +669,7 @@ void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
 
 void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3)
 {
-    const std::optional<QRectF> box = CurveBox(X1, Y1, X2, Y2);
+    const std::optional<QRectF> box = CurveBox(X1, Y1, X2, Y2, FPen.GetStyle() != psClear);
     if (!box)
         return;
     // Corner ellipses larger than the box are the box itself.

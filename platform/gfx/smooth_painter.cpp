@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -30,30 +31,28 @@ qm::TArcAngles QtArc(float w, float h, float start, float sweep)
     return qm::ParametricArc({-static_cast<double>(start), -static_cast<double>(sweep)}, w / 2.0, h / 2.0);
 }
 
-void AddArcTo(QPainterPath& path, const QRectF& box, float start, float sweep)
-{
-    const qm::TArcAngles arc = QtArc(static_cast<float>(box.width()), static_cast<float>(box.height()), start, sweep);
-    if (path.elementCount() == 0)
-        path.arcMoveTo(box, arc.Start);
-    // arcTo joins the current point to the arc's start with a line.
-    path.arcTo(box, arc.Start, arc.Sweep);
-}
-
 QPainterPath PathOf(const qm::TSmoothPath& source)
 {
     QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
+    bool first = true;
     for (const qm::TSmoothPath::TPart& part : source.Parts()) {
         if (part.IsArc) {
-            AddArcTo(path, QRectF(part.A, part.B, part.C, part.D), part.Start, part.Sweep);
-            continue;
+            const QRectF box(part.A, part.B, part.C, part.D);
+            const qm::TArcAngles arc = QtArc(part.C, part.D, part.Start, part.Sweep);
+            if (first)
+                path.arcMoveTo(box, arc.Start);
+            // arcTo joins the current point to the arc's start with a line.
+            path.arcTo(box, arc.Start, arc.Sweep);
+        } else {
+            if (first)
+                path.moveTo(part.A, part.B);
+            else
+                path.lineTo(part.A, part.B);
+            path.lineTo(part.C, part.D);
         }
-        if (path.elementCount() == 0)
-            path.moveTo(part.A, part.B);
-        else
-            path.lineTo(part.A, part.B);
-        path.lineTo(part.C, part.D);
+        first = false;
     }
+    path.setFillRule(Qt::OddEvenFill);
     return path;
 }
 
@@ -126,7 +125,7 @@ void Paint(TCanvas& canvas, qm::TSmoothingMode mode, const QRectF& box, double r
     qm::PaintOnSurface(canvas.GetSurface(), *bounds, [&](QPainter& p) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setRenderHint(QPainter::Antialiasing, antialias);
-        // Qt's antialiased geometry puts pixel centres half a pixel in; without antialiasing Qt already puts
+        // Qt's antialiased geometry puts pixel centres half a pixel in; without antialiasing Qt already draws
         // whole-number geometry on the pixel right of and below it.
         if (antialias)
             p.translate(0.5, 0.5);
@@ -151,7 +150,11 @@ void Fill(TCanvas& canvas, qm::TSmoothingMode mode, const TSmoothBrush& brush, c
         if (brush.Hatched) {
             p.setBrush(QBrush(ColorOf(brush.BackColor)));
             p.drawPath(path);
-            p.setBrush(QBrush(ColorOf(brush.Color), HatchOf(brush.Hatch)));
+            QBrush hatch(ColorOf(brush.Color), HatchOf(brush.Hatch));
+            // Hatches start at the surface's origin, whatever shift the geometry takes.
+            if (p.testRenderHint(QPainter::Antialiasing))
+                hatch.setTransform(QTransform::fromTranslate(-0.5, -0.5));
+            p.setBrush(hatch);
         } else {
             p.setBrush(QBrush(ColorOf(brush.Color)));
         }
@@ -181,10 +184,10 @@ QPainterPath EllipsePath(float x, float y, float w, float h)
 QPainterPath PolygonPath(std::span<const TPoint> points, bool closed)
 {
     QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
     path.addPolygon(PolygonOf(points));
     if (closed)
         path.closeSubpath();
+    path.setFillRule(Qt::OddEvenFill);
     return path;
 }
 
