@@ -90,7 +90,7 @@ bool CVGDIPEnabled()
 
 void CVInitialize_cvgdiplus()
 {
-    cvgUseGDIPlus = true;
+    // cvgUseGDIPlus keeps its value: an application may have cleared it before starting the library.
     gGDIPLoaded = false;
     gGDIPLoadCount = 0;
 }

@@ -1,5 +1,4 @@
-// The drawing canvas: antialiased, semi-transparent pens, brushes and shapes over a class-library canvas, and the
-// load count of the vector-drawing service they draw through.
+// The drawing canvas: semi-transparent, antialiased pens, brushes and shapes, and the drawing service's load count.
 #pragma once
 
 #include "platform/base/types.h"
@@ -43,7 +42,8 @@ bool CVGDIPAvailable();
 // The service is loaded and allowed.
 bool CVGDIPEnabled();
 
-// The unit's initialiser (allowed, not loaded, no users) and finaliser (nothing).
+// The unit's initialiser (not loaded, no users; cvgUseGDIPlus starts true and is left as it is) and finaliser
+// (nothing).
 void CVInitialize_cvgdiplus();
 void CVFinalize_cvgdiplus();
 

@@ -1,5 +1,4 @@
-// Pictures on canvases and printers: DIB drawing with gamma, the strip-wise print path, composing over a canvas,
-// and the DrawDib wrappers.
+// Pictures on canvases and printers: DIBs with gamma, the print path in strips, composing, the DrawDib wrappers.
 #include "core/device_render.h"
 
 #include "core/dib_bitmap.h"

@@ -1,7 +1,8 @@
-// Pictures on devices: packed DIBs drawn on canvases, the print path's strips, and the DrawDib wrappers. The
-// TCVBitmap methods of this family (RenderToCanvas, DrawToCanvas, RenderToCanvasWithAlpha, StretchRectTo) are
-// declared in core/bitmap.h.
+// Pictures on devices: packed DIBs drawn on canvases, the print path's strips, and the DrawDib wrappers.
 #pragma once
+
+// The TCVBitmap methods of this family (RenderToCanvas, DrawToCanvas, RenderToCanvasWithAlpha, StretchRectTo) are
+// declared in core/bitmap.h.
 
 #include "core/bitmap.h"
 #include "platform/gfx/canvas.h"

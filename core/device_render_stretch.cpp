@@ -1,5 +1,4 @@
-// Stretched copies into a cv24RGB bitmap with its alpha: the filtered path through resampled temporaries, and the
-// nearest-pixel path through 16.14 tables whose source coordinates are kept inside the picture.
+// Stretched copies into a cv24RGB bitmap with its alpha: resampled temporaries, or clamped 16.14 pixel tables.
 #include "core/bitmap.h"
 #include "core/numeric.h"
 #include "processing/resample.h"

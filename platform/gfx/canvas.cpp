@@ -420,9 +420,9 @@ QImage AveragedSource(const TPixelSurface& src, const TAxisMap& cols, const TAxi
         return out;
     const int32_t firstCol = cols.Source.front();
     const size_t span = static_cast<size_t>(cols.SourceEnd.back() - firstCol);
-    std::vector<std::array<uint32_t, 3>> sums(span);
+    std::vector<std::array<uint64_t, 3>> sums(span);
     for (int y = 0; y < out.height(); ++y) {
-        std::fill(sums.begin(), sums.end(), std::array<uint32_t, 3>{});
+        std::fill(sums.begin(), sums.end(), std::array<uint64_t, 3>{});
         for (int32_t sy = rows.Source[y]; sy < rows.SourceEnd[y]; ++sy) {
             const uint8_t* row = src.Row(sy);
             for (size_t k = 0; k < span; ++k) {
@@ -441,8 +441,8 @@ QImage AveragedSource(const TPixelSurface& src, const TAxisMap& cols, const TAxi
                 for (int c = 0; c < 3; ++c)
                     total[c] += sums[static_cast<size_t>(sx - firstCol)][static_cast<size_t>(c)];
             const uint64_t n = rowCount * static_cast<uint64_t>(cols.SourceEnd[x] - cols.Source[x]);
-            line[x] = qRgb(static_cast<int>((2 * total[0] + n) / (2 * n)), static_cast<int>((2 * total[1] + n) / (2 * n)),
-                           static_cast<int>((2 * total[2] + n) / (2 * n)));
+            const auto mean = [n](uint64_t sum) { return static_cast<int>((2 * sum + n) / (2 * n)); };
+            line[x] = qRgb(mean(total[0]), mean(total[1]), mean(total[2]));
         }
     }
     return out;

@@ -98,9 +98,10 @@ public:
     void Polyline(const TPoint* Points, int32_t Count);
     // Curves in the box (X1, Y1)-(X2, Y2), corners in any order: the outline runs through the first and last
     // pixels inside it (X1 .. X2 - 1), the brush fills what it encloses (without a pen, up to X2 - 2, as
-    // Rectangle). Curved outlines draw every style but psClear solid. Ellipse: the ellipse the box holds. RoundRect: a rectangle whose corners are quarters of an
-    // X3 x Y3 ellipse. Arc: the outline only, counter-clockwise from the ray through (X3, Y3) to the ray through
-    // (X4, Y4) from the box's centre; the whole ellipse when both rays coincide.
+    // Rectangle). Curved outlines draw every style but psClear solid. Ellipse: the ellipse the box holds.
+    // RoundRect: a rectangle whose corners are quarters of an X3 x Y3 ellipse. Arc: the outline only,
+    // counter-clockwise from the ray through (X3, Y3) to the ray through (X4, Y4) from the box's centre; the
+    // whole ellipse when both rays coincide.
     void Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
     void RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3);
     void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);

@@ -21,8 +21,13 @@ constexpr TColor kFill = 0xFF0000; // blue
 class DrawingCanvas : public testing::Test
 {
 protected:
-    void SetUp() override { CVInitialize_cvgdiplus(); }
-    void TearDown() override { CVInitialize_cvgdiplus(); }
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset()
+    {
+        cvgUseGDIPlus = true;
+        CVInitialize_cvgdiplus();
+    }
 };
 
 // A white 32-bit bitmap with a drawing canvas over it: through the service (loaded for the sheet's life) or not.
