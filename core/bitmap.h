@@ -285,6 +285,12 @@ public:
     void MergeFromTDibBitmap(TCVDibbitmap* Dib, int32_t X, int32_t Y);
     void CopyToTDibBitmap(TCVDibbitmap* Dib, int32_t X, int32_t Y, int32_t Width, int32_t Height);
 
+    // The raw block (core/raw_block.h): its size, writing it (true when all of it was written; a buffer smaller
+    // than CalcRAWSize gets nothing), reading it (false leaves the bitmap unchanged, or empty once reallocated).
+    int64_t CalcRAWSize();
+    bool SaveRAWToBufferOrStream(std::span<uint8_t> Buffer, TStream* Stream);
+    bool LoadRAWFromBufferOrStream(std::span<const uint8_t> Buffer, TStream* Stream);
+
     // Rendering into a cv24RGB picture (core/render.h); tables handed back to the caller are released with std::free.
     void RenderToTCVBitmap(TCVBitmap& ABitmap, uint8_t**& ScanLine, int32_t*& XLUT, int32_t*& YLUT, const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency, TResampleFilter Filter, bool FreeTables, TCVRenderOperation RenderOperation);
     void RenderToTCVBitmapEx(TCVBitmap& ABitmap, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter, TCVRenderOperation RenderOperation);

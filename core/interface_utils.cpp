@@ -31,7 +31,7 @@ TColor GreyColour(int32_t g)
 }
 
 // Where a shadow band reads and writes its pixels: the rows of a 24-bit bitmap for the pixels it holds, the
-// canvas for all others. Limits() bounds every pixel either can hold, so loops can skip what nothing shows.
+// canvas for all others. Clip() bounds every pixel either can hold, so loops can skip what nothing shows.
 class TShadowTarget
 {
 public:
@@ -97,7 +97,7 @@ double SmoothFactor(int64_t n, int64_t k)
     return std::exp(-0.1 - t * t / 6.0);
 }
 
-// The grey of a smooth-2 band: g(i) of line i of n, against the gradient across it at j of m.
+// The greys of a smooth-2 band: LineGrey of line i of n along it, GradientGrey at j of m across it.
 int32_t LineGrey(int64_t n, int64_t i)
 {
     const double v = 255.0 * std::exp(static_cast<double>(n - 3 * i) / static_cast<double>(n) - 1.0);

@@ -1,0 +1,120 @@
+// Shared helpers of the script tests: pictures in each storage layout with a known pattern, and a runner.
+#pragma once
+
+#include "app/lua_scripter.h"
+#include "core/bitmap.h"
+#include "core/io_globals.h"
+#include "support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Pixels compare and print in the tests (found by argument-dependent lookup: TRGB is global).
+inline bool operator==(const TRGB& A, const TRGB& B)
+{
+    return A.b == B.b && A.g == B.g && A.r == B.r;
+}
+
+inline std::ostream& operator<<(std::ostream& Out, const TRGB& C)
+{
+    return Out << "(" << int{C.b} << ", " << int{C.g} << ", " << int{C.r} << ")";
+}
+
+namespace qm::test {
+
+// How a picture keeps its rows.
+enum class TLayout { Memory, File, Align8, Align16, Fragments };
+
+inline const char* LayoutName(TLayout Layout)
+{
+    switch (Layout) {
+    case TLayout::Memory:
+        return "Memory";
+    case TLayout::File:
+        return "File";
+    case TLayout::Align8:
+        return "Align8";
+    case TLayout::Align16:
+        return "Align16";
+    default:
+        return "Fragments";
+    }
+}
+
+// The pattern every test picture starts with, by script coordinates (y = 0 is the bottom row).
+inline TRGB Pattern(int32_t X, int32_t Y)
+{
+    return TRGB{static_cast<uint8_t>(X), static_cast<uint8_t>(Y), static_cast<uint8_t>(100 + X + Y)};
+}
+
+// Script coordinates to the bitmap's (row 0 is the top row).
+inline TRGB PixelAt(TCVBitmap& Bitmap, int32_t X, int32_t Y)
+{
+    return Bitmap.GetPixels_cv24RGB(X, Bitmap.GetHeight() - 1 - Y);
+}
+
+// A cv24RGB picture in the layout asked for, filled with Pattern.
+inline std::unique_ptr<TCVBitmap> MakePicture(int32_t Width, int32_t Height, TLayout Layout = TLayout::Memory)
+{
+    auto bitmap = std::make_unique<TCVBitmap>();
+    bitmap->SetMinFileSize(Layout == TLayout::File ? 0 : std::numeric_limits<int64_t>::max());
+    if (Layout == TLayout::Fragments)
+        qm::SetPixelBlockLimit(0);
+    const bool allocated = bitmap->Allocate(Width, Height, cv24RGB);
+    qm::SetPixelBlockLimit(-1);
+    EXPECT_TRUE(allocated);
+    if (Layout == TLayout::Align8 || Layout == TLayout::Align16)
+        bitmap->SetBitAlignment(Layout == TLayout::Align8 ? 8 : 16);
+    EXPECT_EQ(bitmap->GetLocation(), Layout == TLayout::File ? cvFile : cvMemory);
+    EXPECT_EQ(bitmap->GetFragmentCount() > 0, Layout == TLayout::Fragments);
+    for (int32_t y = 0; y < Height; ++y)
+        for (int32_t x = 0; x < Width; ++x)
+            bitmap->SetPixels_cv24RGB(x, Height - 1 - y, Pattern(x, y));
+    return bitmap;
+}
+
+// Temporary files go to a scratch folder; the tests run scripts over an input and an output picture.
+class ScriptTest : public testing::Test
+{
+protected:
+    ScriptTest() { DefTEMPPATH = FFolder.Prefix(); }
+    ~ScriptTest() override { DefTEMPPATH.clear(); }
+
+    // Runs Script over FInput and FOutput; true when it failed.
+    bool Run(const std::string& Script, TLuaProgressEvent Progress = {})
+    {
+        return FScripter.Run(*FInput, *FOutput, std::move(Progress), Script);
+    }
+
+    // Runs a script that must succeed; its assert calls fail the test with their message.
+    void RunOk(const std::string& Script, TLuaProgressEvent Progress = {})
+    {
+        EXPECT_FALSE(Run(Script, std::move(Progress))) << FScripter.ErrorText << "\nscript:\n" << Script;
+    }
+
+    // Runs a script that must fail and gives its error text.
+    std::string RunError(const std::string& Script, TLuaProgressEvent Progress = {})
+    {
+        FScripter.ErrorText.clear();
+        EXPECT_TRUE(Run(Script, std::move(Progress))) << "script:\n" << Script;
+        return FScripter.ErrorText;
+    }
+
+    TScratchFolder FFolder;
+    TLuaScripter FScripter;
+    std::unique_ptr<TCVBitmap> FInput = MakePicture(10, 5);
+    std::unique_ptr<TCVBitmap> FOutput = MakePicture(10, 5);
+};
+
+// The script prefix most tests start with: an object over each picture and the progress object.
+inline constexpr const char* kObjects = "local inp = TLuaImageWrap(inputImage)\n"
+                                        "local img = TLuaImageWrap(outputImage)\n"
+                                        "local proc = TLuaProcessWrap(procObj)\n";
+
+} // namespace qm::test
