@@ -1,4 +1,8 @@
 # The image library: core, processing and codecs bind tightly and form one target.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+find_package(ZLIB REQUIRED)
+
 file(GLOB QM_IMAGING_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/core/*.cpp
   ${PROJECT_SOURCE_DIR}/processing/*.cpp
@@ -9,4 +13,7 @@ if(QM_IMAGING_SOURCES)
   if(TARGET qm_platform_gfx)
     target_link_libraries(qm_imaging PUBLIC qm_platform_gfx)
   endif()
+  # Colour management (Little CMS) and the built-in CMYK profile's inflation (zlib). Public, so that the tests
+  # can check results against Little CMS's own transforms.
+  target_link_libraries(qm_imaging PUBLIC PkgConfig::LCMS2 ZLIB::ZLIB)
 endif()

@@ -1,11 +1,13 @@
-// The CMYK conversions of the I/O unit, with the profile path left to colour management.
+// The CMYK conversions of the I/O unit: through the CMYK profile pair of colour management, else the formulas.
 #include "core/cmyk.h"
 
 #include <algorithm>
 
+#include "core/cmyk_profile.h"
+
 namespace qm {
 
-constinit CMYKProfileHooks gCMYKProfileHooks;
+constinit CMYKProfileHooks gCMYKProfileHooks{&ProfileCMYKToRGB, &ProfileRGBToCMYK};
 
 TRGB PlainCMYKToRGB(const TCMYK& cmyk)
 {

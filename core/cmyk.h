@@ -11,9 +11,9 @@ TCMYK CVRGB2CMYK(const TRGB& rgb);
 
 namespace qm {
 
-// Conversions through the CMYK profile. Colour management installs them when profile conversion is enabled
-// and the profile is loaded; a function returns false when it cannot convert, and an empty entry means no
-// profile, so the plain formulas below run.
+// Conversions through the CMYK profile, filled from colour management (core/cmyk_profile.h): a function
+// returns false when profile conversion is off (cvgUseCMYKProfile) or the profile cannot be loaded, and an
+// empty entry means no profile, so the plain formulas below run.
 struct CMYKProfileHooks
 {
     bool (*CMYKToRGB)(const TCMYK& cmyk, TRGB& rgb) = nullptr;

@@ -62,7 +62,7 @@ TEST(RGBToCMYK, FormulasComeBackWithinTheTruncationLoss)
 
 TEST(CMYKProfileHooks, InstalledProfileTakesOverAndRefusalFallsBack)
 {
-    struct Restore { ~Restore() { qm::gCMYKProfileHooks = {}; } } restore;
+    struct Restore { qm::CMYKProfileHooks saved = qm::gCMYKProfileHooks; ~Restore() { qm::gCMYKProfileHooks = saved; } } restore;
     static bool accept = true;
     qm::gCMYKProfileHooks.CMYKToRGB = [](const TCMYK&, TRGB& rgb) {
         rgb = TRGB{1, 2, 3};

@@ -1,0 +1,3 @@
+#include "core/icc.h"
+#include <gtest/gtest.h>
+TEST(ICC, Placeholder) { TCVICC p; p.Assign_sRGBProfile(); EXPECT_TRUE(p.IsValid()); }
