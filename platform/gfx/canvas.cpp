@@ -615,8 +615,10 @@ void TCanvas::FillRect(const TRect& Rect)
         return;
     const QRect fill = ClipToSurface(s, Rect.Left, Rect.Top, static_cast<int64_t>(Rect.Right) - 1,
                                      static_cast<int64_t>(Rect.Bottom) - 1);
+    // A hatch draws its lines only: the pixels between them stay (a plain copy would clear them).
+    const bool hatched = FBrush.GetStyle() >= bsHorizontal && FBrush.GetBitmap() == nullptr;
     PaintOn(s, fill, [&](QPainter& p) {
-        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.setCompositionMode(hatched ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
         p.fillRect(fill, BrushOf(FBrush));
     });
 }

@@ -60,6 +60,15 @@ int32_t GetSystemMetrics(int32_t Index)
         return ScreenSize().cx;
     case SM_CYSCREEN:
         return ScreenSize().cy;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+        return 17;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return 1;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+        return 2;
     case SM_SWAPBUTTON:
         return gButtonsSwapped ? 1 : 0;
     case SM_REMOTESESSION:

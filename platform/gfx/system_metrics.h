@@ -8,11 +8,18 @@
 
 inline constexpr int32_t SM_CXSCREEN = 0;
 inline constexpr int32_t SM_CYSCREEN = 1;
+inline constexpr int32_t SM_CXVSCROLL = 2;
+inline constexpr int32_t SM_CYHSCROLL = 3;
+inline constexpr int32_t SM_CXBORDER = 5;
+inline constexpr int32_t SM_CYBORDER = 6;
 inline constexpr int32_t SM_SWAPBUTTON = 23;
+inline constexpr int32_t SM_CXEDGE = 45;
+inline constexpr int32_t SM_CYEDGE = 46;
 inline constexpr int32_t SM_REMOTESESSION = 0x1000;
 
 // The screen size of the primary screen (0 without one), whether the mouse buttons are swapped and whether the
-// program runs in a remote session (both 0 unless set); 0 for any other index.
+// program runs in a remote session (both 0 unless set); the window parts, the same on every machine: scroll bars
+// 17 pixels, borders 1, 3D edges 2; 0 for any other index.
 int32_t GetSystemMetrics(int32_t Index);
 
 inline constexpr int32_t VK_LBUTTON = 0x01;

@@ -41,6 +41,9 @@ using TFormBorderStyle = TBorderStyle;
 
 enum TDragMode : uint8_t { dmManual, dmAutomatic };
 
+// Which scroll bars a control shows.
+enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+
 enum TControlStyleItem : uint8_t
 {
     csAcceptsControls,

@@ -178,8 +178,12 @@ void TWinControl::DestroyHandle()
 
 void TWinControl::RecreateWnd()
 {
-    if (!FWindow)
+    if (!FWindow) {
+        // The creation parameters may have changed the frame the client area lies in.
+        ClientResized();
+        Realign();
         return;
+    }
     DestroyHandle();
     HandleNeeded();
 }

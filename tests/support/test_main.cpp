@@ -1,5 +1,5 @@
 // The one test main: a fixed environment, the Qt application the layer needs, the "C" numeric locale, and the
-// image library started around the run where the folder links it.
+// image library started around the run where the folder links it, with the components' units where it links those.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -12,6 +12,9 @@
 
 #if defined(QM_TEST_HAS_IMAGING)
 #include "core/startup.h"
+#endif
+#if defined(QM_TEST_HAS_COMPONENTS)
+#include "core/component_hooks.h"
 #endif
 
 #if defined(QM_TEST_QT_APP_gui)
@@ -47,6 +50,9 @@ int main(int argc, char** argv)
     // Qt sets the locale from the environment when its application starts; stored numbers need "C".
     std::setlocale(LC_NUMERIC, "C");
     testing::InitGoogleTest(&argc, argv);
+#if defined(QM_TEST_HAS_COMPONENTS)
+    CVRegisterComponentUnits();
+#endif
 #if defined(QM_TEST_HAS_IMAGING)
     CVInitializeCorvane();
     const int result = RUN_ALL_TESTS();

@@ -1,0 +1,401 @@
+// TCorvaneView: construction and destruction, layers as the structure keeps them, companions, the private
+// messages, the update and paint locks, cursors, and the background settings.
+#include "view/corvane_view.h"
+
+#include "core/cv_canvas.h"
+#include "core/device_render.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/system_colours.h"
+#include "view/media_graph.h"
+
+#include <string>
+
+// Construction and destruction ---------------------------------------------------------------------------------------
+
+TCorvaneView::TCorvaneView(TComponent* AOwner) : TCVView(AOwner)
+{
+    LockUpdate();
+    FLegacyBitmap = true;
+    CVGDIPLoadLibrary();
+    FGdiPlusLoaded = true;
+    NewCurrentBitmap();
+    SetSingleLayer();
+    FDrawDib = CVDrawDibOpen();
+    CVLoadViewCursors();
+    SetCursor(kDefaultViewCursor);
+    SetBounds(GetLeft(), GetTop(), 105, 105);
+    SetDPI(300, 300);
+    FPolygons.emplace_back(); // the selection polygon: black and white, animated, sizeable
+    if (!GetComponentState().Contains(csDesigning)) {
+        FBackBuffer = std::make_unique<TCVBitmap>();
+        FBackBuffer->SetLocation(cvTBitmap);
+        FBackBuffer->Allocate(10, 10, cv24RGB);
+    }
+    FPolygons.front().Clear();
+    FSelected = false;
+    if (FPictureWidth > 0 && FPictureHeight > 0)
+        FSelectionMask.AllocateBits(FPictureWidth, FPictureHeight, 1);
+    UnLockUpdate();
+}
+
+TCorvaneView::~TCorvaneView()
+{
+    SyncLayers();
+    if (FProc != nullptr)
+        FProc->Free();
+    FBackBuffer.reset();
+    CVDrawDibClose(FDrawDib);
+    FreeLayers();
+    FWallPaper.reset();
+    FDrawPixelBitmap.reset();
+    if (FGdiPlusLoaded)
+        CVGDIPUnLoadLibrary();
+}
+
+TCorvane::TCorvane(TComponent* AOwner) : TCorvaneView(AOwner)
+{
+    GetCorvaneIO();
+    GetCorvaneProc();
+}
+
+void TCorvaneView::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TCVView::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FProc)
+        FProc = nullptr;
+}
+
+// Layers ---------------------------------------------------------------------------------------------------------
+
+void TCorvaneView::NewCurrentBitmap()
+{
+    FPendingBitmap = std::make_unique<TCVBitmap>();
+    FPendingWrapped.reset();
+    if (FLegacyBitmap) {
+        FPendingWrapped = std::make_unique<TBitmap>();
+        FPendingWrapped->SetPixelFormat(pf24bit);
+        FPendingBitmap->EncapsulateTBitmap(FPendingWrapped.get(), false);
+    }
+    FCVBitmap = FPendingBitmap.get();
+    FBitmap = FPendingWrapped.get();
+}
+
+void TCorvaneView::SetSingleLayer()
+{
+    FLayers.clear();
+    auto layer = std::make_unique<TCVLayer>(this, nullptr, true);
+    layer->OwnsBitmap = false;
+    layer->VisibleBox = false;
+    layer->Locked = true;
+    FLayers.push_back(std::move(layer));
+    FLayersCurrent = 0;
+    SyncLayers();
+}
+
+void TCorvaneView::FreeLayers()
+{
+    FLayers.clear();
+    FPendingBitmap.reset();
+    FPendingWrapped.reset();
+}
+
+TCVLayer* TCorvaneView::GetLayer(int32_t Index) const
+{
+    if (Index < 0 || Index >= GetLayersCount())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return FLayers[static_cast<size_t>(Index)].get();
+}
+
+void TCorvaneView::SyncLayers()
+{
+    if (FLayers.empty())
+        return;
+    TCVLayer& current = *FLayers[static_cast<size_t>(FLayersCurrent)];
+    if (FPendingBitmap && FPendingBitmap.get() == FCVBitmap) {
+        current.SetBitmap(FPendingBitmap.release(), true, FPendingWrapped.release());
+    } else if (current.Bitmap != FCVBitmap) {
+        current.SetBitmap(FCVBitmap, false);
+    }
+    TCVBitmap* picture = FLayers.front()->Bitmap;
+    FPictureWidth = picture != nullptr ? picture->GetWidth() : 0;
+    FPictureHeight = picture != nullptr ? picture->GetHeight() : 0;
+}
+
+void TCorvaneView::FireBitmapChange()
+{
+    CallBitmapChangeEvents();
+}
+
+// Companions -------------------------------------------------------------------------------------------------------
+
+TCorvaneIO* TCorvaneView::GetCorvaneIO()
+{
+    return nullptr;
+}
+
+TCorvaneProc* TCorvaneView::GetCorvaneProc()
+{
+    if (FProc == nullptr) {
+        FProc = TComponent::Create<TCorvaneProc>(this);
+        FProc->SetAttachedCorvane(this);
+        FProc->OnProgress = FOnProgress;
+        FProc->OnFinishWork = FOnFinishWork;
+        FProc->OnSaveUndo = FOnSaveUndo;
+    }
+    return FProc;
+}
+
+void TCorvaneView::SetOnProgress(TCVProgressEvent Value)
+{
+    FOnProgress = std::move(Value);
+    if (FProc != nullptr)
+        FProc->OnProgress = FOnProgress;
+}
+
+void TCorvaneView::SetOnFinishWork(TNotifyEvent Value)
+{
+    FOnFinishWork = std::move(Value);
+    if (FProc != nullptr)
+        FProc->OnFinishWork = FOnFinishWork;
+}
+
+void TCorvaneView::SetOnSaveUndo(TCVSaveUndoEvent Value)
+{
+    FOnSaveUndo = std::move(Value);
+    if (FProc != nullptr)
+        FProc->OnSaveUndo = FOnSaveUndo;
+}
+
+// Messages -------------------------------------------------------------------------------------------------------
+
+namespace {
+
+// Keeps a media graph's frame-wanted flag cleared while the view handles its frame, and sets it again however the
+// handling ends.
+class TFrameHandling
+{
+public:
+    explicit TFrameHandling(TCVDirectShow& graph) : FGraph(graph) { FGraph.FrameWanted = false; }
+    ~TFrameHandling() { FGraph.FrameWanted = true; }
+    TFrameHandling(const TFrameHandling&) = delete;
+    TFrameHandling& operator=(const TFrameHandling&) = delete;
+
+private:
+    TCVDirectShow& FGraph;
+};
+
+} // namespace
+
+void TCorvaneView::WndProc(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case CVM_UPDATE:
+        Update();
+        return;
+    case CVM_DSHOWNEWFRAME:
+        // A message without its graph object carries no frame.
+        if (auto* graph = reinterpret_cast<TCVDirectShow*>(Message.LParam)) {
+            const TFrameHandling handling(*graph);
+            if (graph->HasFilterGraph() && OnDShowNewFrame)
+                OnDShowNewFrame(this);
+        }
+        return;
+    case CVM_DSHOWEVENT:
+        if (auto* graph = reinterpret_cast<TCVDirectShow*>(Message.LParam))
+            if (graph->HasFilterGraph() && OnDShowEvent)
+                OnDShowEvent(this);
+        return;
+    case CVM_PROGRESS:
+        if (FOnProgress)
+            FOnProgress(this, static_cast<int32_t>(Message.WParam));
+        return;
+    case CVM_FINISHWORK:
+        if (FOnFinishWork)
+            FOnFinishWork(this);
+        return;
+    default:
+        TCVView::WndProc(Message);
+        return;
+    }
+}
+
+// Update and the locks -------------------------------------------------------------------------------------------
+
+void TCorvaneView::UnLockUpdate()
+{
+    if (FUpdateLock > 0 && --FUpdateLock == 0)
+        Update();
+}
+
+void TCorvaneView::UnLockUpdateEx()
+{
+    if (FUpdateLock > 0)
+        --FUpdateLock;
+}
+
+void TCorvaneView::Update()
+{
+    if (FUpdateLock > 0 || FInUpdate)
+        return;
+    TComponentState state = GetComponentState();
+    state.Exclude(csFreeNotification);
+    if (!state.IsEmpty())
+        return;
+    FInUpdate = true;
+    try {
+        SyncLayers();
+        if (FPictureWidth != FSeenWidth || FPictureHeight != FSeenHeight) {
+            FSeenWidth = FPictureWidth;
+            FSeenHeight = FPictureHeight;
+            if (FSelectionMask.GetWidth() != FPictureWidth || FSelectionMask.GetHeight() != FPictureHeight) {
+                if (FSelected)
+                    FSelectionMask.Resize(FPictureWidth, FPictureHeight);
+                else
+                    FSelectionMask.AllocateBits(FPictureWidth, FPictureHeight, 1);
+            }
+        }
+        TCVBitmap* picture = FLayers.empty() ? nullptr : FLayers.front()->Bitmap;
+        if (picture != nullptr && picture->GetHasAlphaChannel()) {
+            TCVBitmap* alpha = picture->GetAlphaChannel();
+            if (alpha->GetWidth() != picture->GetWidth() || alpha->GetHeight() != picture->GetHeight()) {
+                alpha->Allocate(picture->GetWidth(), picture->GetHeight(), cv8g);
+                alpha->Fill(255);
+            }
+        }
+        FBackBufferDirty = true;
+        FFullRepaint = true;
+        Invalidate();
+    } catch (...) {
+        FInUpdate = false;
+        throw;
+    }
+    FInUpdate = false;
+}
+
+void TCorvaneView::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight)
+{
+    TCVView::SetBounds(ALeft, ATop, AWidth, AHeight);
+    const TComponentState state = GetComponentState();
+    if (!state.Contains(csReading) && !state.Contains(csLoading) && !state.Contains(csDesigning))
+        return;
+    // A view read from a stored form starts with a picture the size of the control in its background colour.
+    const TCVPixelFormat format = FCVBitmap->GetPixelFormat() != cvnull ? FCVBitmap->GetPixelFormat() : cv24RGB;
+    FCVBitmap->Allocate(GetWidth(), GetHeight(), format);
+    Clear();
+}
+
+void TCorvaneView::SetCenter(bool Value)
+{
+    if (Value == FCenter)
+        return;
+    FCenter = Value;
+    Update();
+}
+
+int32_t TCorvaneView::UnLockPaint()
+{
+    if (FPaintLock > 0 && --FPaintLock == 0)
+        Update();
+    return FPaintLock;
+}
+
+int32_t TCorvaneView::NPUnLockPaint()
+{
+    if (FPaintLock > 0)
+        --FPaintLock;
+    return FPaintLock;
+}
+
+void TCorvaneView::Paint()
+{
+    if (FCursorAtFirstPaint) {
+        FCursorAtFirstPaint = false;
+        if (GetOwner() != nullptr)
+            SetCursor(GetCursor());
+    }
+}
+
+// Cursors -------------------------------------------------------------------------------------------------------
+
+void TCorvaneView::SetCursor(TCursor Value)
+{
+    FRememberedCursor = Value;
+    TCVView::SetCursor(Value);
+    FShownCursor = Value;
+    ::SetCursor(Screen()->GetCursors(Value));
+}
+
+void TCorvaneView::SetTempCursor(TCursor Value)
+{
+    if (GetOwner() == nullptr)
+        return;
+    TCVView::SetCursor(Value);
+    FShownCursor = Value;
+    ::SetCursor(Screen()->GetCursors(Value));
+}
+
+void TCorvaneView::RestoreCursor()
+{
+    SetTempCursor(FRememberedCursor);
+}
+
+// Background -----------------------------------------------------------------------------------------------------
+
+void TCorvaneView::SetBackGround(TColor Value)
+{
+    TCVView::SetBackGround(Value);
+    const TComponentState state = GetComponentState();
+    if (state.Contains(csDesigning))
+        Clear();
+    Update();
+    ImageChange();
+    if (state == TComponentState{csDesigning})
+        Paint();
+}
+
+void TCorvaneView::SetBackgroundStyle(TCVBackgroundStyle Value)
+{
+    FBackgroundStyle = Value;
+    Invalidate();
+    Update();
+}
+
+TPicture* TCorvaneView::GetWallPaper()
+{
+    if (!FWallPaper)
+        FWallPaper = std::make_unique<TPicture>();
+    return FWallPaper.get();
+}
+
+void TCorvaneView::SetWallPaper(const TPicture* Value)
+{
+    GetWallPaper()->Assign(Value);
+    Update();
+}
+
+void TCorvaneView::SetWallPaperStyle(TCVWallPaperStyle Value)
+{
+    if (Value == FWallPaperStyle)
+        return;
+    FWallPaperStyle = Value;
+    Update();
+}
+
+void TCorvaneView::SetGradientEndColor(TColor Value)
+{
+    FGradientEndColor = Value;
+    Update();
+}
+
+void TCorvaneView::SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle)
+{
+    FChessboardSize = Size;
+    FChessboardBrushStyle = BrushStyle;
+}
+
+void TCorvaneView::DrawBackgroundToCanvas(TCanvas& Canvas)
+{
+    CVDrawBackground(GetComponentState(), Canvas, nullptr, FBackgroundStyle, GetBackground(), 0, 0, GetWidth(),
+                     GetHeight(), 0, 0, 0, 0, FChessboardSize, FChessboardBrushStyle, FGradientEndColor,
+                     FWallPaper.get(), FWallPaperStyle);
+}
