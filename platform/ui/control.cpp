@@ -105,7 +105,7 @@ void TControl::SetAlign(TAlign Value)
     case alLeft: FAnchors = {akLeft, akTop, akBottom}; break;
     case alRight: FAnchors = {akRight, akTop, akBottom}; break;
     case alClient: FAnchors = {akLeft, akTop, akRight, akBottom}; break;
-    default: break;
+    default: FAnchors = {akLeft, akTop}; break;
     }
     RequestAlign();
 }

@@ -358,6 +358,7 @@ public:
     void WindowProc(TMessage& Message) override;
     QWidget* CreateClientWidget(QWidget* Frame) override;
     void FrameBoundsChanged(const TRect& Bounds) override;
+    void ClientAreaChanged() override;
 
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;

@@ -275,6 +275,15 @@ void TWinControl::FrameBoundsChanged(const TRect& Bounds)
     SetBounds(Bounds.Left, Bounds.Top, Bounds.Right - Bounds.Left, Bounds.Bottom - Bounds.Top);
 }
 
+void TWinControl::ClientAreaChanged()
+{
+    // As the system does when a scroll bar comes or goes: the client area is resized.
+    ClientResized();
+    Realign();
+    const TRect client = GetClientRect();
+    Perform(WM_SIZE, SIZE_RESTORED, MakeLParam(client.Right, client.Bottom));
+}
+
 void TWinControl::WindowProc(TMessage& Message)
 {
     WndProc(Message);

@@ -135,7 +135,26 @@ TPlatformWindow::TPlatformWindow(TWindowHost* Host) : FHost(Host)
     FHandle = table.Next++;
     table.Windows.emplace(FHandle, this);
     for (TScrollBarState& bar : FScrollBars)
-        bar.SetOnChange([this] { SyncWidget(); });
+        bar.SetOnChange([this] { BarChanged(); });
+}
+
+void TPlatformWindow::BarChanged()
+{
+    SyncWidget();
+    const TRect client = GetClientRect();
+    if (client == FLastClient || FTellingHost)
+        return;
+    FLastClient = client;
+    if (FHost != nullptr) {
+        FTellingHost = true;
+        try {
+            FHost->ClientAreaChanged();
+        } catch (...) {
+            FTellingHost = false;
+            throw;
+        }
+        FTellingHost = false;
+    }
 }
 
 TPlatformWindow::~TPlatformWindow()
@@ -176,6 +195,7 @@ void TPlatformWindow::Dispatch(TMessage& Message)
 void TPlatformWindow::SetBounds(const TRect& Bounds)
 {
     FBounds = Bounds;
+    FLastClient = GetClientRect();
     SyncWidget();
 }
 
@@ -183,6 +203,7 @@ void TPlatformWindow::SetFrame(const TRect& Insets, bool TopLevel)
 {
     FFrame = Insets;
     FTopLevel = TopLevel;
+    FLastClient = GetClientRect();
     SyncWidget();
     if (FWidget)
         FWidget->update();

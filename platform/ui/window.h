@@ -24,6 +24,8 @@ public:
     virtual void FrameBoundsChanged(const TRect& Bounds) { (void)Bounds; }
     // The user asked a top-level window to close; false keeps it open.
     virtual bool FrameCloseRequested() { return true; }
+    // The client area changed size without the bounds changing: a scroll bar was shown or hidden.
+    virtual void ClientAreaChanged() {}
 
 protected:
     TWindowHost() = default;
@@ -84,6 +86,8 @@ private:
     };
 
     void SyncWidget();
+    // A bar changed: the widgets follow, and the host hears when the client area changed with it.
+    void BarChanged();
 
     HWND FHandle = 0;
     TWindowHost* FHost = nullptr;
@@ -93,6 +97,8 @@ private:
     std::array<TScrollBarState, 3> FScrollBars;
     std::unique_ptr<QWidget, TWidgetDelete> FWidget;
     QWidget* FClient = nullptr;
+    TRect FLastClient;
+    bool FTellingHost = false;
 };
 
 namespace qm {

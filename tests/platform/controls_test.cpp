@@ -6,6 +6,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/scroll_bar.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -213,6 +214,28 @@ TEST_F(ControlsTest, PaintGetsTheInvalidRectangleAndTheSurfaceKeepsWhatWasDrawn)
     plain->SetBounds(0, 0, 40, 30);
     plain->Update();
     EXPECT_EQ(plain->PaintClips.back(), Rect(0, 0, 40, 30));
+}
+
+TEST_F(ControlsTest, AScrollBarComingOrGoingResizesTheClientArea)
+{
+    TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
+    TProbe* probe = TComponent::Create<TProbe>(form.get());
+    probe->SetParent(form.get());
+    probe->SetBounds(0, 0, 100, 60);
+    const HWND h = probe->GetHandle();
+    EXPECT_EQ(probe->GetClientRect(), Rect(0, 0, 100, 60)) << "no bars until shown";
+    const int32_t sizes = probe->WmSizeCount;
+    ASSERT_TRUE(ShowScrollBar(h, SB_VERT, 1));
+    EXPECT_EQ(probe->GetClientRect(), Rect(0, 0, 83, 60));
+    EXPECT_EQ(probe->WmSizeCount, sizes + 1);
+    EXPECT_EQ(probe->GetSurface()->GetWidth(), 83);
+    ASSERT_TRUE(ShowScrollBar(h, SB_HORZ, 1));
+    EXPECT_EQ(probe->GetClientRect(), Rect(0, 0, 83, 43));
+    EXPECT_EQ(probe->GetClientWidget()->geometry(), QRect(0, 0, 83, 43));
+    SetScrollRange(h, SB_HORZ, 0, 500, 1);
+    EXPECT_EQ(probe->WmSizeCount, sizes + 2) << "a range change leaves the client area";
+    ShowScrollBar(h, SB_BOTH, 0);
+    EXPECT_EQ(probe->GetClientRect(), Rect(0, 0, 100, 60));
 }
 
 TEST_F(ControlsTest, APaintEventPaintsTheSurfaceAndShowsIt)

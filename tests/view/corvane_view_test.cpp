@@ -147,6 +147,9 @@ TEST(CorvaneView, DestroyingTheViewTellsAttachedComponentsOnce)
     EXPECT_EQ(outside->GetCVBitmap(), nullptr);
 }
 
+static_assert(CVM_UPDATE == 8024 && CVM_DSHOWNEWFRAME == 8025 && CVM_DSHOWEVENT == 8026 && CVM_PROGRESS == 8027 &&
+              CVM_FINISHWORK == 8028);
+
 TEST(CorvaneView, PostedMessagesReachTheHandlersOnTheUserInterfaceThread)
 {
     TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
