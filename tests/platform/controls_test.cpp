@@ -13,6 +13,7 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -299,6 +300,35 @@ TEST_F(ControlsTest, MouseAndKeysReachTheControlAsMessages)
     QCoreApplication::sendEvent(w, &a);
     EXPECT_EQ(keys, (std::vector<uint16_t>{VK_LEFT, 'A'}));
     EXPECT_EQ(typed, u"a");
+}
+
+TEST_F(ControlsTest, TheWheelAndTheWindowSystemsResizeReachTheControl)
+{
+    TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
+    form->SetBounds(100, 100, 316, 238);
+    TProbe* probe = TComponent::Create<TProbe>(form.get());
+    probe->SetParent(form.get());
+    probe->SetAlign(alClient);
+    std::vector<int32_t> deltas;
+    probe->OnMouseWheel = [&](TObject*, TShiftState shift, int32_t delta, TPoint, bool& handled) {
+        deltas.push_back(delta);
+        EXPECT_TRUE(shift.Contains(ssCtrl));
+        handled = true;
+    };
+    int32_t resizes = 0;
+    form->OnResize = [&](TObject*) { ++resizes; };
+    form->Show();
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(probe->GetClientWidget(), &wheel);
+    EXPECT_EQ(deltas, (std::vector<int32_t>{-120}));
+
+    // The user sizes the window: the form's outer bounds follow, and its client-aligned child.
+    form->GetWindow()->FrameWidget()->resize(400, 250);
+    EXPECT_EQ(form->GetWidth(), 416);
+    EXPECT_EQ(form->GetHeight(), 288);
+    EXPECT_EQ(probe->GetBoundsRect(), Rect(0, 0, 400, 250));
+    EXPECT_GE(resizes, 1);
 }
 
 TEST_F(ControlsTest, ExceptionsAtEveryBoundaryGoToTheApplication)

@@ -255,6 +255,14 @@ TEST(CorvaneView, ClearBlankAndEmptiness)
     v->Clear();
     EXPECT_FALSE(v->GetHasAlphaChannel());
     EXPECT_EQ(TRGB2TColor(PixelOf(picture, 2, 2)), 0x00FF00);
+
+    v->SetupDrawPixelBitmap();
+    TBitmap* pixel = v->GetDrawPixelBitmap();
+    ASSERT_NE(pixel, nullptr);
+    EXPECT_EQ(pixel->GetWidth(), 1);
+    EXPECT_EQ(pixel->GetPixelFormat(), pf24bit);
+    v->SetupDrawPixelBitmap();
+    EXPECT_EQ(v->GetDrawPixelBitmap(), pixel) << "made once";
 }
 
 TEST(CorvaneView, AssignKeepsOneAndTwentyFourBitPicturesAndMakesOthersTwentyFourBit)
