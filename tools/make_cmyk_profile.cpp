@@ -393,8 +393,13 @@ std::vector<uint8_t> SaveProfile(cmsHPROFILE profile)
     if (!cmsSaveProfileToMem(profile, nullptr, &size))
         return {};
     std::vector<uint8_t> bytes(size);
-    if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
+    if (!cmsSaveProfileToMem(profile, bytes.data(), &size) || bytes.size() < 128)
         return {};
+    // The header's creation date (offset 24, six big-endian words) would otherwise be today's.
+    for (size_t i = 0; i < kCreationDate.size(); ++i) {
+        bytes[24 + 2 * i] = static_cast<uint8_t>(kCreationDate[i] >> 8);
+        bytes[25 + 2 * i] = static_cast<uint8_t>(kCreationDate[i] & 0xFF);
+    }
     return bytes;
 }
 
@@ -417,14 +422,7 @@ std::vector<uint8_t> MakeCMYKProfile()
         !cmsWriteTag(profile.get(), cmsSigAToB0Tag, aToB.get()) ||
         !cmsWriteTag(profile.get(), cmsSigBToA0Tag, bToA.get()))
         return {};
-    std::vector<uint8_t> bytes = SaveProfile(profile.get());
-    // The header's creation date (offset 24, six big-endian words) would otherwise be today's.
-    if (bytes.size() >= 128)
-        for (size_t i = 0; i < kCreationDate.size(); ++i) {
-            bytes[24 + 2 * i] = static_cast<uint8_t>(kCreationDate[i] >> 8);
-            bytes[25 + 2 * i] = static_cast<uint8_t>(kCreationDate[i] & 0xFF);
-        }
-    return bytes;
+    return SaveProfile(profile.get());
 }
 
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& bytes)
