@@ -1,211 +1,25 @@
-// Colour management: profile holders, their texts and streams, the transform cache, run and picture conversions
-// checked against Little CMS's own transforms, and the built-in CMYK profile behind the CMYK conversions.
+// Colour management: profile holders, their texts and streams, the transform cache, and run and picture
+// conversions checked against Little CMS's own transforms.
 #include "core/icc.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
-#include <algorithm>
-#include <array>
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/bitmap.h"
-#include "core/cmyk.h"
-#include "core/cmyk_profile.h"
 #include "core/colour_space.h"
 #include "core/streams.h"
 #include "platform/base/exceptions.h"
+#include "support/lcms_reference.h"
 #include "support/scratch_folder.h"
 
 namespace {
 
-// Little CMS objects the tests make for their references.
-struct LcmsProfileCloser
-{
-    void operator()(void* p) const { cmsCloseProfile(p); }
-};
-struct LcmsTransformDeleter
-{
-    void operator()(void* t) const { cmsDeleteTransform(t); }
-};
-using LcmsProfile = std::unique_ptr<void, LcmsProfileCloser>;
-using LcmsTransform = std::unique_ptr<void, LcmsTransformDeleter>;
-
-std::vector<uint8_t> SaveLcms(cmsHPROFILE profile)
-{
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    return bytes;
-}
-
-// The reference sRGB profile: Little CMS's own, marked version 2 as the holder marks it.
-LcmsProfile LcmsSrgb()
-{
-    LcmsProfile srgb(cmsCreate_sRGBProfile());
-    cmsSetProfileVersion(srgb.get(), 2.1);
-    return srgb;
-}
-
-LcmsProfile LcmsGrey()
-{
-    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-    LcmsProfile grey(cmsCreateGrayProfile(cmsD50_xyY(), gamma));
-    cmsFreeToneCurve(gamma);
-    return grey;
-}
-
-// An RGB profile with sRGB's primaries and linear channels: the same colour space, different numbers.
-LcmsProfile LcmsLinearRgb()
-{
-    cmsCIExyY white;
-    cmsWhitePointFromTemp(&white, 6504);
-    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
-    cmsToneCurve* curves[3] = {linear, linear, linear};
-    LcmsProfile rgb(cmsCreateRGBProfile(&white, &primaries, curves));
-    cmsFreeToneCurve(linear);
-    return rgb;
-}
-
-LcmsProfile LcmsLab()
-{
-    return LcmsProfile(cmsCreateLab4Profile(nullptr));
-}
-
-// A profile as a holder sees it: saved and opened again (a saved profile may store its curves as tables).
-template <LcmsProfile (*Make)()>
-LcmsProfile Stored()
-{
-    const LcmsProfile made = Make();
-    const std::vector<uint8_t> bytes = SaveLcms(made.get());
-    return LcmsProfile(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
-}
-
-void Load(TCVICC& holder, const std::vector<uint8_t>& bytes)
-{
-    holder.LoadFromBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
-}
-
-void Load(TCVICC& holder, cmsHPROFILE profile)
-{
-    Load(holder, SaveLcms(profile));
-}
-
-std::vector<uint8_t> BuiltInCMYK()
-{
-    return qm::InflateCMYKProfile();
-}
-
-// One colour space of a run, in Little CMS's own 16-bit layouts: how the test widens a run's bytes and
-// narrows the results (an 8-bit value v is v * 257 on the way in and the high byte of its word on the way out).
-struct RunLayout
-{
-    int32_t Code;
-    cmsUInt32Number Format;
-    std::vector<uint16_t> (*In)(const std::vector<uint8_t>& run);
-    std::vector<uint8_t> (*Out)(const std::vector<uint16_t>& words);
-};
-
-std::vector<uint16_t> Widened(const std::vector<uint8_t>& run)
-{
-    std::vector<uint16_t> words;
-    for (uint8_t v : run)
-        words.push_back(static_cast<uint16_t>(v * 257));
-    return words;
-}
-
-std::vector<uint8_t> HighBytes(const std::vector<uint16_t>& words)
-{
-    std::vector<uint8_t> run;
-    for (uint16_t w : words)
-        run.push_back(static_cast<uint8_t>(w >> 8));
-    return run;
-}
-
-std::vector<uint16_t> InvertedWidened(const std::vector<uint8_t>& run)
-{
-    std::vector<uint16_t> words;
-    for (uint8_t v : run)
-        words.push_back(static_cast<uint16_t>((255 - v) * 257));
-    return words;
-}
-
-std::vector<uint8_t> InvertedHighBytes(const std::vector<uint16_t>& words)
-{
-    std::vector<uint8_t> run;
-    for (uint16_t w : words)
-        run.push_back(static_cast<uint8_t>(255 - (w >> 8)));
-    return run;
-}
-
-// TCIELab bytes: l, then a and b as signed bytes; Little CMS's 16-bit Lab puts a* = 0 at 128 * 257.
-std::vector<uint16_t> LabWidened(const std::vector<uint8_t>& run)
-{
-    std::vector<uint16_t> words;
-    for (size_t i = 0; i < run.size(); ++i)
-        words.push_back(static_cast<uint16_t>(i % 3 == 0 ? run[i] * 257 : (static_cast<int8_t>(run[i]) + 128) * 257));
-    return words;
-}
-
-std::vector<uint8_t> LabHighBytes(const std::vector<uint16_t>& words)
-{
-    std::vector<uint8_t> run;
-    for (size_t i = 0; i < words.size(); ++i)
-        run.push_back(static_cast<uint8_t>(i % 3 == 0 ? words[i] >> 8 : static_cast<int8_t>((words[i] >> 8) - 128)));
-    return run;
-}
-
-std::vector<uint16_t> Words(const std::vector<uint8_t>& run)
-{
-    std::vector<uint16_t> words(run.size() / 2);
-    std::memcpy(words.data(), run.data(), words.size() * 2);
-    return words;
-}
-
-std::vector<uint8_t> WordBytes(const std::vector<uint16_t>& words)
-{
-    std::vector<uint8_t> run(words.size() * 2);
-    std::memcpy(run.data(), words.data(), run.size());
-    return run;
-}
-
-const RunLayout kBGR{cvcmsBGR, TYPE_BGR_16, Widened, HighBytes};
-const RunLayout kRGB{cvcmsRGB, TYPE_RGB_16, Widened, HighBytes};
-const RunLayout kCMYK{cvcmsCMYK, TYPE_CMYK_16, InvertedWidened, InvertedHighBytes};
-const RunLayout kGrey{cvcmsGray8, TYPE_GRAY_16, Widened, HighBytes};
-const RunLayout kLab{cvcmsCIELab, TYPE_Lab_16, LabWidened, LabHighBytes};
-const RunLayout kRGB48{cvcmsRGB48, TYPE_RGB_16, Words, WordBytes};
-const RunLayout kRGB48SE{cvcmsRGB48_SE, TYPE_RGB_16_SE, Words, WordBytes};
-
-// What Little CMS makes of a run with the holder's intent and flags.
-std::vector<uint8_t> Reference(cmsHPROFILE from, const RunLayout& in, cmsHPROFILE to, const RunLayout& out,
-                               const std::vector<uint8_t>& run, int32_t pixels)
-{
-    const LcmsTransform transform(cmsCreateTransform(from, in.Format, to, out.Format, INTENT_PERCEPTUAL,
-                                                     cmsFLAGS_NOCACHE | cmsFLAGS_HIGHRESPRECALC));
-    EXPECT_TRUE(transform);
-    const std::vector<uint16_t> words = in.In(run);
-    std::vector<uint16_t> result(static_cast<size_t>(pixels) * T_CHANNELS(out.Format));
-    cmsDoTransform(transform.get(), words.data(), result.data(), static_cast<cmsUInt32Number>(pixels));
-    return out.Out(result);
-}
-
-// A run of every byte pattern a few levels apart, Count pixels of Bytes each.
-std::vector<uint8_t> Ramp(int32_t pixels, int32_t bytes)
-{
-    std::vector<uint8_t> run(static_cast<size_t>(pixels * bytes));
-    for (size_t i = 0; i < run.size(); ++i)
-        run[i] = static_cast<uint8_t>((i * 37 + i / 7 * 11) & 0xFF);
-    return run;
-}
+using namespace qm::test;
 
 // --- Profile texts ---------------------------------------------------------------------------------------------
 
@@ -498,11 +312,6 @@ struct RunCase
     const RunLayout* Out;
 };
 
-LcmsProfile LcmsCMYK()
-{
-    const std::vector<uint8_t> bytes = BuiltInCMYK();
-    return LcmsProfile(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
-}
 
 class ICCRuns : public testing::TestWithParam<RunCase>
 {
@@ -591,28 +400,6 @@ TEST(ICCTransform, RunConvertsOntoItself)
 
 // --- Pictures ---------------------------------------------------------------------------------------------------
 
-// A picture whose rows differ, filled with the ramp.
-std::unique_ptr<TCVBitmap> Picture(int32_t width, int32_t height, TCVPixelFormat format)
-{
-    auto picture = std::make_unique<TCVBitmap>(width, height, format);
-    const int32_t bytes = CVPixelFormatBitCount[format] / 8;
-    const std::vector<uint8_t> ramp = Ramp(width * height, bytes);
-    for (int32_t y = 0; y < height; ++y)
-        std::memcpy(picture->GetScanLine(y), ramp.data() + static_cast<size_t>(y) * width * bytes,
-                    static_cast<size_t>(width) * bytes);
-    return picture;
-}
-
-std::vector<uint8_t> Pixels(TCVBitmap& picture)
-{
-    const auto bytes = static_cast<size_t>(picture.GetWidth()) * (picture.GetBitCount() / 8);
-    std::vector<uint8_t> all;
-    for (int32_t y = 0; y < picture.GetHeight(); ++y) {
-        const uint8_t* row = picture.GetScanLine(y);
-        all.insert(all.end(), row, row + bytes);
-    }
-    return all;
-}
 
 struct PictureCase
 {
@@ -768,187 +555,6 @@ TEST(ICCPicture, ApplyConvertsRowByRowAndChecksTheRows)
     Load(linear, linearProfile.get());
     ASSERT_TRUE(srgb.Apply2(*source, cvcmsBGR, cvcmsBGR, &linear, 0, 0));
     EXPECT_EQ(Pixels(*source), Reference(from.get(), kBGR, linearProfile.get(), kBGR, before, 66));
-}
-
-// --- The built-in CMYK profile and the CMYK conversions ---------------------------------------------------------
-
-TEST(CMYKProfile, IsAPressOutputProfileWithBothTables)
-{
-    const std::vector<uint8_t> bytes = BuiltInCMYK();
-    ASSERT_EQ(bytes.size(), static_cast<size_t>(qm::kCMYKProfileInflatedSize));
-    EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "prtr");
-    EXPECT_EQ(std::string(bytes.begin() + 16, bytes.begin() + 20), "CMYK");
-    EXPECT_EQ(std::string(bytes.begin() + 20, bytes.begin() + 24), "Lab ");
-    EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "acsp");
-    const LcmsProfile profile = LcmsCMYK();
-    ASSERT_TRUE(profile);
-    EXPECT_TRUE(cmsIsTag(profile.get(), cmsSigAToB0Tag));
-    EXPECT_TRUE(cmsIsTag(profile.get(), cmsSigBToA0Tag));
-}
-
-// Restores the profile switch and frees the pair after a test, so that every test starts from nothing.
-struct ProfileSwitch
-{
-    explicit ProfileSwitch(bool on) : Saved(cvgUseCMYKProfile)
-    {
-        qm::FreeCMYKProfilePair();
-        cvgUseCMYKProfile = on;
-    }
-    ~ProfileSwitch()
-    {
-        cvgUseCMYKProfile = Saved;
-        qm::FreeCMYKProfilePair();
-    }
-    bool Saved;
-};
-
-TRGB ReferenceCMYKToRGB(const TCMYK& cmyk)
-{
-    const LcmsProfile from = LcmsCMYK();
-    const LcmsProfile to = LcmsSrgb();
-    const std::vector<uint8_t> out = Reference(from.get(), kCMYK, to.get(), kBGR, {cmyk.c, cmyk.m, cmyk.y, cmyk.k}, 1);
-    return TRGB{out[0], out[1], out[2]};
-}
-
-TEST(CMYKProfile, SolidInksShowAsTheModelSays)
-{
-    const ProfileSwitch on(true);
-    struct Case
-    {
-        const char* Name;
-        TCMYK Ink; // stored inverted: 0 is a solid
-        TRGB Shown; // b, g, r
-    };
-    // The ink model's solids: bare paper is white, the colour solids near their commonly quoted sRGB look
-    // lifted by the press's flare, all four inks a dark grey.
-    const Case cases[] = {
-        {"paper", {255, 255, 255, 255}, {255, 255, 255}},
-        {"cyan", {0, 255, 255, 255}, {240, 175, 27}},
-        {"magenta", {255, 0, 255, 255}, {142, 26, 236}},
-        {"yellow", {255, 255, 0, 255}, {25, 243, 255}},
-        {"black", {255, 255, 255, 0}, {43, 42, 46}},
-        {"all four", {0, 0, 0, 0}, {25, 25, 25}},
-    };
-    for (const Case& c : cases) {
-        const TRGB rgb = CVCMYK2RGB(c.Ink);
-        EXPECT_NEAR(rgb.r, c.Shown.r, 3) << c.Name;
-        EXPECT_NEAR(rgb.g, c.Shown.g, 3) << c.Name;
-        EXPECT_NEAR(rgb.b, c.Shown.b, 3) << c.Name;
-    }
-}
-
-TEST(CMYKProfile, ConversionsFollowTheSwitch)
-{
-    const TCMYK ink{40, 130, 220, 90};
-    const TRGB red{0, 0, 255};
-    {
-        const ProfileSwitch off(false);
-        // The plain formulas: red = c * k / 255 ..., and k = the largest channel.
-        const TRGB plain = CVCMYK2RGB(ink);
-        EXPECT_EQ(plain.r, 40 * 90 / 255);
-        EXPECT_EQ(plain.g, 130 * 90 / 255);
-        EXPECT_EQ(plain.b, 220 * 90 / 255);
-        const TCMYK plainRed = CVRGB2CMYK(red);
-        EXPECT_EQ(plainRed.c, 255);
-        EXPECT_EQ(plainRed.m, 0);
-        EXPECT_EQ(plainRed.y, 0);
-        EXPECT_EQ(plainRed.k, 255);
-        const TCMYK black = CVRGB2CMYK(TRGB{0, 0, 0});
-        EXPECT_EQ((std::vector<int>{black.c, black.m, black.y, black.k}), (std::vector<int>{0, 0, 0, 1}));
-        const TRGB white = CVCMYK2RGB(TCMYK{255, 255, 255, 255});
-        EXPECT_EQ((std::vector<int>{white.r, white.g, white.b}), (std::vector<int>{255, 255, 255}));
-        const TRGB noLight = CVCMYK2RGB(TCMYK{255, 255, 255, 0});
-        EXPECT_EQ((std::vector<int>{noLight.r, noLight.g, noLight.b}), (std::vector<int>{0, 0, 0}));
-    }
-    const ProfileSwitch on(true);
-    const TRGB profiled = CVCMYK2RGB(ink);
-    const TRGB expected = ReferenceCMYKToRGB(ink);
-    EXPECT_EQ(profiled.r, expected.r);
-    EXPECT_EQ(profiled.g, expected.g);
-    EXPECT_EQ(profiled.b, expected.b);
-    EXPECT_TRUE(CVPrepareCMYKProfile());
-
-    const LcmsProfile from = LcmsSrgb();
-    const LcmsProfile to = LcmsCMYK();
-    const std::vector<uint8_t> separated = Reference(from.get(), kBGR, to.get(), kCMYK, {red.b, red.g, red.r}, 1);
-    const TCMYK cmyk = CVRGB2CMYK(red);
-    EXPECT_EQ((std::vector<uint8_t>{cmyk.c, cmyk.m, cmyk.y, cmyk.k}), separated);
-    EXPECT_GT(cmyk.k, 200); // red needs no black ink
-    EXPECT_LT(cmyk.m, 30);
-}
-
-TEST(CMYKProfile, PictureConversionsGoThroughTheProfile)
-{
-    const ProfileSwitch on(true);
-    const auto picture = Picture(16, 4, cvCMYK);
-    const std::vector<uint8_t> ink = Pixels(*picture);
-    ASSERT_TRUE(picture->SetPixelFormat(cv24RGB));
-    const LcmsProfile from = LcmsCMYK();
-    const LcmsProfile to = LcmsSrgb();
-    EXPECT_EQ(Pixels(*picture), Reference(from.get(), kCMYK, to.get(), kBGR, ink, 64));
-}
-
-// Each ink's level out of 255 after a CMYK picture went to sRGB and back.
-std::vector<int> RoundTripErrors(TCVBitmap& picture, TCVICC& cmyk, TCVICC& srgb)
-{
-    const std::vector<uint8_t> before = Pixels(picture);
-    EXPECT_TRUE(cmyk.ConvertBitmap(picture, cv24RGB, &srgb));
-    EXPECT_TRUE(srgb.ConvertBitmap(picture, cvCMYK, &cmyk));
-    const std::vector<uint8_t> after = Pixels(picture);
-    std::vector<int> errors;
-    for (size_t i = 0; i < before.size(); ++i)
-        errors.push_back(std::abs(int(after[i]) - int(before[i])));
-    return errors;
-}
-
-TEST(CMYKProfile, CMYKPictureComesBackFromRGBWithinAFewLevels)
-{
-    TCVICC cmyk;
-    Load(cmyk, BuiltInCMYK());
-    TCVICC srgb;
-    srgb.Assign_sRGBProfile();
-    // A CMYK picture as the profile separates: colours from the lighter three quarters of the sRGB cube (each
-    // channel 64..255), whose ink the profile can tell apart. Deep shadows may trade colour ink for black.
-    TCVBitmap picture(64, 64, cv24RGB);
-    for (int32_t y = 0; y < 64; ++y)
-        for (int32_t x = 0; x < 64; ++x)
-            picture.SetPixels_cv24RGB(x, y, TRGB{uint8_t(64 + (x % 8) * 27), uint8_t(64 + (x / 8) * 27),
-                                                 uint8_t(64 + (y % 8) * 27)});
-    ASSERT_TRUE(srgb.ConvertBitmap(picture, cvCMYK, &cmyk));
-
-    const std::vector<int> errors = RoundTripErrors(picture, cmyk, srgb);
-    const int worst = *std::max_element(errors.begin(), errors.end());
-    double sum = 0;
-    for (int e : errors)
-        sum += e;
-    // Each ink within 16 levels of 255, on average within 2.5.
-    EXPECT_LE(worst, 16);
-    EXPECT_LE(sum / static_cast<double>(errors.size()), 2.5);
-}
-
-TEST(CMYKProfile, PairIsMadeOnceWhenThreadsAskTogether)
-{
-    const ProfileSwitch on(true);
-    constexpr int kThreads = 8;
-    const TCMYK ink{10, 200, 120, 60};
-    std::atomic<int> waiting{kThreads};
-    std::vector<TRGB> results(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            --waiting;
-            while (waiting.load() > 0) {
-            }
-            results[static_cast<size_t>(t)] = CVCMYK2RGB(ink);
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    const TRGB expected = ReferenceCMYKToRGB(ink);
-    for (const TRGB& rgb : results) {
-        EXPECT_EQ(rgb.r, expected.r);
-        EXPECT_EQ(rgb.g, expected.g);
-        EXPECT_EQ(rgb.b, expected.b);
-    }
 }
 
 } // namespace
