@@ -1,7 +1,6 @@
 // TLuaImage: addressing a 24-bit picture for scripts, its colour conversions and its effects.
 #include "app/lua_image.h"
 
-#include "app/lua_effect_stand_ins.h"
 #include "processing/hsv.h"
 
 #include <cstdlib>
@@ -19,7 +18,7 @@ const char* LuaImageFaultText(TLuaImageFault Fault)
     return "";
 }
 
-TLuaImage::TLuaImage(TCVBitmap& Bitmap) : FBitmap(Bitmap)
+TLuaImage::TLuaImage(TCVBitmap& Bitmap) : FBitmap(Bitmap), FProc(MakeComponent<TCorvaneProc>(nullptr))
 {
     DeriveAddresses();
     ResetScan();
@@ -128,26 +127,35 @@ TLuaImageFault TLuaImage::AfterEffect()
     return FFault;
 }
 
+template <typename Effect>
+TLuaImageFault TLuaImage::RunEffect(Effect&& effect)
+{
+    struct Attachment
+    {
+        TCorvaneProc& Proc;
+        ~Attachment() { Proc.SetAttachedCVBitmap(nullptr); }
+    } attached{*FProc};
+    FProc->SetAttachedCVBitmap(&FBitmap);
+    effect(*FProc);
+    return AfterEffect();
+}
+
 TLuaImageFault TLuaImage::AdjustTint(int32_t Amount)
 {
-    StandInAdjustTint(FBitmap, Amount);
-    return AfterEffect();
+    return RunEffect([&](TCorvaneProc& proc) { proc.AdjustTint(Amount); });
 }
 
 TLuaImageFault TLuaImage::BumpMap(int32_t A1, int32_t A2, int32_t A3, int32_t A4, int32_t A5, TRGB Color)
 {
-    StandInBumpMapping(FBitmap, A1, A2, A3, A4, A5, Color);
-    return AfterEffect();
+    return RunEffect([&](TCorvaneProc& proc) { proc.BumpMapping(A1, A2, A3, A4, A5, Color); });
 }
 
 TLuaImageFault TLuaImage::Lens(int32_t A1, int32_t A2, int32_t A3, int32_t A4, double R)
 {
-    StandInLens(FBitmap, A1, A2, A3, A4, R);
-    return AfterEffect();
+    return RunEffect([&](TCorvaneProc& proc) { proc.Lens(A1, A2, A3, A4, R); });
 }
 
 TLuaImageFault TLuaImage::ShiftChannel(int32_t A1, int32_t A2, int32_t A3, int32_t A4)
 {
-    StandInShiftChannel(FBitmap, A1, A2, A3, A4);
-    return AfterEffect();
+    return RunEffect([&](TCorvaneProc& proc) { proc.ShiftChannel(A1, A2, A3, A4); });
 }

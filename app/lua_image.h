@@ -4,6 +4,8 @@
 
 #include "core/bitmap.h"
 #include "core/defs.h"
+#include "platform/base/component.h"
+#include "processing/corvane_proc.h"
 
 #include <cstdint>
 
@@ -24,7 +26,7 @@ const char* LuaImageFaultText(TLuaImageFault Fault);
 // ever addressed: a coordinate that one wrap does not bring inside, and the cursor after the scan finished,
 // give false instead.
 //
-// The four effects will run through a private processing component attached to the bitmap for the call; they
+// The four effects run through a private processing component attached to the bitmap for the call only; they
 // may reallocate the picture, so the addresses are derived again after each.
 class TLuaImage
 {
@@ -143,8 +145,12 @@ private:
     // Origin, Stride, RowGap, the size and the cursor's address from the bitmap as it is now; sets the fault.
     void DeriveAddresses();
     TLuaImageFault AfterEffect();
+    // Attaches Proc to the bitmap, runs one of its effects and detaches it again.
+    template <typename Effect>
+    TLuaImageFault RunEffect(Effect&& effect);
 
     TCVBitmap& FBitmap;
+    TComponentPtr<TCorvaneProc> FProc;
     TLuaImage* FSibling = nullptr;
     TLuaImageFault FFault = TLuaImageFault::None;
     uint8_t* FScanPos = nullptr; // null once the scan has finished

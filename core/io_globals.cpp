@@ -2,3 +2,8 @@
 #include "core/io_globals.h"
 
 QM_CONSTINIT_STRING std::string DefTEMPPATH;
+
+constinit TGIFLZWDecompFunc DefGIF_LZWDECOMPFUNC = nullptr;
+constinit TGIFLZWCompFunc DefGIF_LZWCOMPFUNC = nullptr;
+constinit TTIFFLZWDecompFunc DefTIFF_LZWDECOMPFUNC = nullptr;
+constinit TTIFFLZWCompFunc DefTIFF_LZWCOMPFUNC = nullptr;

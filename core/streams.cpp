@@ -59,6 +59,12 @@ int64_t qm::AddStreamOffset(int64_t Position, int64_t Offset)
     return Offset > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
 }
 
+void qm::CheckStoredLength(TStream* Stream, int64_t Length)
+{
+    if (Length < 0 || Length > Stream->GetSize() - Stream->GetPosition())
+        throw EReadError("Stream read error");
+}
+
 void TNulStream::Advance(int64_t Position)
 {
     FPosition = Position;

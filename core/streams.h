@@ -71,4 +71,8 @@ namespace qm {
 // stops at its edge instead of wrapping.
 int64_t AddStreamOffset(int64_t Position, int64_t Offset);
 
+// A length read from a stream, checked before anything of that size is allocated: raises EReadError
+// "Stream read error" when it is negative or more than the bytes left after the stream's position.
+void CheckStoredLength(TStream* Stream, int64_t Length);
+
 } // namespace qm

@@ -121,6 +121,18 @@ public:
     // An analysis: BeginImageAnalysis, the routine, EndImageAnalysis; no finish step.
     bool RunAnalysis(TCVPixelFormatSet AllowedFormats, const TCVFrameRoutine& Routine);
 
+    // Effects scripts call (corvane_proc_effects.cpp).
+    bool AdjustTint(int32_t Amount);
+    bool BumpMapping(int32_t Left, int32_t Top, int32_t Width, int32_t Height, int32_t Src, TRGB Col);
+    bool Lens(int32_t Left, int32_t Top, int32_t Width, int32_t Height, double Ref);
+    bool ShiftChannel(int32_t dx, int32_t dy, int32_t Channel, int32_t Fill);
+
+    // Resampling (resample_proc.cpp). ResampleTo fills Dest, allocated there, from the target without an undo
+    // entry; Resample replaces the target by its resampled copy. A size of -1 keeps the proportions, 0 the
+    // current size, anything else its absolute value.
+    void Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter);
+    void ResampleTo(TCVBitmap* Dest, int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter);
+
     // Undo and redo (undo.cpp).
     virtual void SaveUndo(TCVUndoSource Source);
     virtual void SaveRedo(TCVUndoSource Source);

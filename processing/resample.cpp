@@ -27,13 +27,9 @@ bool TakesLinearPath(TResampleFilter filter)
     return filter == rfFastLinear || IsAreaFilter(filter) || IsProjection(filter);
 }
 
-// Whether resampling Source with Filter writes the destination: there is a path, and it is not a kernel
-// filter on a picture too small for the kernel resampler.
 bool WritesDest(TCVBitmap& source, TResampleFilter filter)
 {
-    if (!qm::HasResamplePath(source.GetPixelFormat(), filter) || source.GetWidth() < 1 || source.GetHeight() < 1)
-        return false;
-    return qm::ResampleKernelOf(filter) == nullptr || source.GetWidth() >= 2 || source.GetHeight() >= 2;
+    return qm::ResampleWritesDest(source.GetPixelFormat(), filter, source.GetWidth(), source.GetHeight());
 }
 
 void ClearRows(TCVBitmap& bitmap)
@@ -64,6 +60,13 @@ bool HasResamplePath(TCVPixelFormat Format, TResampleFilter Filter)
     default:
         return false;
     }
+}
+
+bool ResampleWritesDest(TCVPixelFormat Format, TResampleFilter Filter, int32_t Width, int32_t Height)
+{
+    if (!HasResamplePath(Format, Filter) || Width < 1 || Height < 1)
+        return false;
+    return ResampleKernelOf(Filter) == nullptr || Width >= 2 || Height >= 2;
 }
 
 } // namespace qm

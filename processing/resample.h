@@ -42,4 +42,8 @@ namespace qm {
 // cv1g, cv8g and cv24RGB under every filter; cv16g and cv48RGB under rfBilinear and rfBicubic only.
 bool HasResamplePath(TCVPixelFormat Format, TResampleFilter Filter);
 
+// Whether the dispatcher writes a destination from a Width x Height picture of Format: there is a path, and it
+// is not a kernel filter on a picture too small for the kernel resampler (1 x 1).
+bool ResampleWritesDest(TCVPixelFormat Format, TResampleFilter Filter, int32_t Width, int32_t Height);
+
 } // namespace qm

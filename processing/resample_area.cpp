@@ -154,7 +154,7 @@ std::vector<std::vector<TVerticalPiece>> VerticalWalk(int32_t height2, double by
 class TRowSamples
 {
 public:
-    TRowSamples(size_t size) : FSize(size) {}
+    explicit TRowSamples(size_t size) : FSize(size) {}
 
     // The samples of each row in Rows (four at most), computing the missing ones with Fill.
     template <typename TFill>
@@ -225,13 +225,21 @@ public:
     void Run(const TCVProgressEvent& onProgress, TObject* sender)
     {
         const auto pieces = static_cast<int64_t>(FWalk.Length.size());
+        const size_t len = static_cast<size_t>(FWidth2) * static_cast<size_t>(FChannels);
         qm::RunRowBands(
             FHeight2, pieces * FChannels * (FHeight + FHeight2),
-            [&](int32_t first, int32_t last) { RunRows(first, last); },
+            std::function<qm::TRowBandWork()>([&] {
+                // The sums (plus the spill column) and the row samples last for all of a thread's bands.
+                return qm::TRowBandWork(
+                    [this, sums = std::vector<double>(len + static_cast<size_t>(FChannels)),
+                     cache = TRowSamples(FWalk.Length.size() * static_cast<size_t>(FChannels))](
+                        int32_t first, int32_t last) mutable { RunRows(first, last, sums, cache); });
+            }),
             [&](int32_t j) {
                 if (onProgress)
                     onProgress(sender, qm::TruncToInt32(static_cast<double>(j + 1) / FHeight2 * 100.0));
-            });
+            },
+            kBandRows);
     }
 
 private:
@@ -334,7 +342,8 @@ private:
         }
         case TMode::None: {
             const T* cur = SourceRow(j);
-            Accumulate(piece, sums, [&](size_t p, int32_t c) { return static_cast<double>(cur[FWalk.Column[p] * ch + c]); });
+            Accumulate(piece, sums,
+                       [&](size_t p, int32_t c) { return static_cast<double>(cur[FWalk.Column[p] * ch + c]); });
             break;
         }
         }
@@ -342,11 +351,9 @@ private:
 
     int32_t Clamped(int32_t row) const { return std::clamp(row, 0, FHeight - 1); }
 
-    void RunRows(int32_t first, int32_t last) const
+    void RunRows(int32_t first, int32_t last, std::vector<double>& sums, TRowSamples& cache) const
     {
         const size_t len = static_cast<size_t>(FWidth2) * static_cast<size_t>(FChannels);
-        std::vector<double> sums(len + static_cast<size_t>(FChannels)); // plus the spill column
-        TRowSamples cache(FWalk.Length.size() * static_cast<size_t>(FChannels));
         const double area = FBx * FBy;
         for (int32_t j = first; j < last; ++j) {
             std::fill(sums.begin(), sums.end(), 0.0);
@@ -357,6 +364,9 @@ private:
                 out[k] = static_cast<T>(RoundSmall(ClampTo(sums[k] / area, kHigh)));
         }
     }
+
+    // Destination rows a thread takes at once: neighbouring rows share source rows, whose samples it keeps.
+    static constexpr int32_t kBandRows = 32;
 
     int32_t FChannels;
     bool FBicubic;

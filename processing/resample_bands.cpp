@@ -1,4 +1,4 @@
-// Row bands for the resampling passes: a shared band counter, helper threads, and in-order completion.
+// Row bands of the resampling passes on helper threads, with in-order completion, and their progress reports.
 #include "processing/resample_bands.h"
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "core/numeric.h"
 
 namespace qm {
 namespace {
@@ -41,23 +43,27 @@ int32_t GetResampleThreadCount()
     return gThreadCount.load(std::memory_order_relaxed);
 }
 
-void RunRowBands(int32_t Count, int64_t Cost, const std::function<void(int32_t first, int32_t last)>& Work,
-                 const std::function<void(int32_t row)>& RowDone)
+void RunRowBands(int32_t Count, int64_t Cost, const std::function<TRowBandWork()>& MakeWork,
+                 const std::function<void(int32_t row)>& RowDone, int32_t MaxBandRows)
 {
     if (Count <= 0)
         return;
     const int32_t threads = ThreadsFor(Count, Cost);
+    MaxBandRows = std::max(1, MaxBandRows);
     if (threads == 1) {
-        for (int32_t row = 0; row < Count; ++row) {
-            Work(row, row + 1);
+        const TRowBandWork work = MakeWork();
+        for (int32_t first = 0; first < Count; first += MaxBandRows) {
+            const int32_t last = std::min(Count, first + MaxBandRows);
+            work(first, last);
             if (RowDone)
-                RowDone(row);
+                for (int32_t row = first; row < last; ++row)
+                    RowDone(row);
         }
         return;
     }
 
     // Small bands keep the threads evenly loaded and the progress reports frequent.
-    const int32_t bandRows = std::max(1, std::min(8, Count / (threads * 8)));
+    const int32_t bandRows = std::max(1, std::min(MaxBandRows, Count / (threads * 8)));
     const int32_t bands = (Count + bandRows - 1) / bandRows;
     std::atomic<int32_t> next{0};
     const auto finished = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(bands));
@@ -72,13 +78,16 @@ void RunRowBands(int32_t Count, int64_t Cost, const std::function<void(int32_t f
                 RowDone(row);
     };
     auto runBands = [&](bool caller) {
+        TRowBandWork work;
         for (;;) {
             const int32_t band = next.fetch_add(1, std::memory_order_relaxed);
             if (band >= bands)
                 return;
             const int32_t first = band * bandRows;
             try {
-                Work(first, std::min(Count, first + bandRows));
+                if (!work)
+                    work = MakeWork();
+                work(first, std::min(Count, first + bandRows));
             } catch (...) {
                 const std::lock_guard lock(failureLock);
                 if (!failure)
@@ -87,7 +96,8 @@ void RunRowBands(int32_t Count, int64_t Cost, const std::function<void(int32_t f
             }
             finished[static_cast<size_t>(band)].store(true, std::memory_order_release);
             // The caller reports every row whose band and all earlier bands are done.
-            while (caller && reported < bands && finished[static_cast<size_t>(reported)].load(std::memory_order_acquire))
+            while (caller && reported < bands &&
+                   finished[static_cast<size_t>(reported)].load(std::memory_order_acquire))
                 reportBand(reported++);
         }
     };
@@ -103,6 +113,22 @@ void RunRowBands(int32_t Count, int64_t Cost, const std::function<void(int32_t f
         std::rethrow_exception(failure);
     while (reported < bands)
         reportBand(reported++);
+}
+
+void RunRowBands(int32_t Count, int64_t Cost, const TRowBandWork& Work, const std::function<void(int32_t row)>& RowDone,
+                 int32_t MaxBandRows)
+{
+    RunRowBands(Count, Cost, std::function<TRowBandWork()>([&] { return Work; }), RowDone, MaxBandRows);
+}
+
+void TChangedProgress::Report(double units)
+{
+    if (!FOnProgress)
+        return;
+    const int32_t percent = TruncToInt32(units * FStep);
+    if (percent != FLast)
+        FOnProgress(FSender, percent);
+    FLast = percent;
 }
 
 } // namespace qm

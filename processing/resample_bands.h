@@ -1,8 +1,10 @@
-// Rows of one resampling pass shared out to worker threads, with progress reported in row order on the caller.
+// Rows of one resampling pass shared out to worker threads, and the progress the passes report on the caller.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+
+#include "core/defs.h"
 
 namespace qm {
 
@@ -11,11 +13,37 @@ namespace qm {
 void SetResampleThreadCount(int32_t count);
 int32_t GetResampleThreadCount();
 
-// Runs Work(first, last) over half-open bands of rows covering 0 .. Count, on the calling thread and on
-// helper threads when the pass is large enough (Cost: the pass's work in output samples). Work must touch
-// only its own rows. RowDone(row) runs on the calling thread for every row in ascending order, after that
-// row's band finished; it may be empty.
-void RunRowBands(int32_t Count, int64_t Cost, const std::function<void(int32_t first, int32_t last)>& Work,
-                 const std::function<void(int32_t row)>& RowDone);
+// The work of one thread: it handles the half-open band of rows First .. Last - 1.
+using TRowBandWork = std::function<void(int32_t first, int32_t last)>;
+
+// Runs bands of at most MaxBandRows rows covering 0 .. Count, on the calling thread and on helper threads when
+// the pass is large enough (Cost: the pass's work in output samples). MakeWork runs once on each thread that
+// takes part, so that the work it returns can keep its scratch memory across that thread's bands; the work must
+// touch only its own rows. RowDone(row) runs on the calling thread for every row in ascending order, after that
+// row's band finished; it may be empty. An exception in any band is raised again here once all threads ended.
+void RunRowBands(int32_t Count, int64_t Cost, const std::function<TRowBandWork()>& MakeWork,
+                 const std::function<void(int32_t row)>& RowDone, int32_t MaxBandRows = 8);
+
+// The same for work that needs no scratch of its own.
+void RunRowBands(int32_t Count, int64_t Cost, const TRowBandWork& Work, const std::function<void(int32_t row)>& RowDone,
+                 int32_t MaxBandRows = 8);
+
+// Reports trunc(units * Step) only when it differs from the value reported before; the first always goes out.
+// Nothing is reported when OnProgress is empty.
+class TChangedProgress
+{
+public:
+    TChangedProgress(const TCVProgressEvent& onProgress, TObject* sender, double step)
+        : FOnProgress(onProgress), FSender(sender), FStep(step)
+    {
+    }
+    void Report(double units);
+
+private:
+    const TCVProgressEvent& FOnProgress;
+    TObject* FSender;
+    double FStep;
+    int32_t FLast = -1;
+};
 
 } // namespace qm

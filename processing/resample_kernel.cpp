@@ -5,6 +5,7 @@
 #include <array>
 #include <cassert>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "core/numeric.h"
@@ -185,6 +186,9 @@ TAxisPlan BuildAxisPlan(const TResampleKernel& kernel, int32_t sourceLen, int32_
         windows.push_back(WindowOf(kernel, scale, i));
         taps = std::max(taps, static_cast<int32_t>(windows.back().Weights.size()));
     }
+    // Runs of a multiple of 8 taps: the horizontal sums then run whole vector steps, and the vertical pass
+    // skips the padding.
+    taps = (taps + 7) / 8 * 8;
     int32_t extFirst = windows.front().First;
     int32_t extLast = extFirst;
     for (const TWindow& window : windows) {
@@ -249,7 +253,7 @@ void HorizontalRow(const uint8_t* source, TKernelLayout layout, const TAxisPlan&
         for (int32_t k = 0; k < taps; ++k)
             for (int32_t c = 0; c < Channels; ++c)
                 sums[c] += int32_t{weights[k]} * int32_t{line[c * extLen + k]};
-        const TQuotient& q = plan.Quotients[static_cast<size_t>(i)];
+        const TQuotient q = plan.Quotients[static_cast<size_t>(i)]; // a copy: the byte stores could reach it
         for (int32_t c = 0; c < Channels; ++c)
             out[i * Channels + c] = ApplyQuotient(sums[c], q);
     }
@@ -287,31 +291,6 @@ int32_t ChannelsOf(TKernelLayout layout)
     return layout == TKernelLayout::Rgb24 ? 3 : 1;
 }
 
-// Reports a percentage only when it differs from the last one reported; the first always goes out.
-class TChangedProgress
-{
-public:
-    TChangedProgress(const TCVProgressEvent& onProgress, TObject* sender, double step)
-        : FOnProgress(onProgress), FSender(sender), FStep(step)
-    {
-    }
-    void Report(double units)
-    {
-        if (!FOnProgress)
-            return;
-        const int32_t percent = TruncToInt32(units * FStep);
-        if (percent != FLast)
-            FOnProgress(FSender, percent);
-        FLast = percent;
-    }
-
-private:
-    const TCVProgressEvent& FOnProgress;
-    TObject* FSender;
-    double FStep;
-    int32_t FLast = -1;
-};
-
 } // namespace
 
 void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBitmap& Dest,
@@ -329,7 +308,9 @@ void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBi
     const TAxisPlan columns = BuildAxisPlan(kernel, width, width2);
     const TAxisPlan rows = BuildAxisPlan(kernel, height, height2);
     const ptrdiff_t interLen = static_cast<ptrdiff_t>(width2) * channels;
-    std::vector<uint8_t> intermediate(static_cast<size_t>(interLen) * static_cast<size_t>(height));
+    // Every byte is written by the first pass before the second reads it.
+    const auto intermediate =
+        std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(interLen) * static_cast<size_t>(height));
 
     // Row addresses are taken here, on the calling thread: the band workers touch rows only.
     std::vector<const uint8_t*> sourceRows(static_cast<size_t>(height));
@@ -343,33 +324,37 @@ void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBi
     const size_t lineLen = columns.ExtSource.size() * static_cast<size_t>(channels);
     RunRowBands(
         height, int64_t{width2} * height * channels * columns.Taps,
-        [&](int32_t first, int32_t last) {
-            std::vector<int16_t> lines(lineLen);
-            for (int32_t y = first; y < last; ++y) {
-                uint8_t* out = intermediate.data() + static_cast<ptrdiff_t>(y) * interLen;
-                if (channels == 3)
-                    HorizontalRow<3>(sourceRows[static_cast<size_t>(y)], sourceLayout, columns, lines.data(), out);
-                else
-                    HorizontalRow<1>(sourceRows[static_cast<size_t>(y)], sourceLayout, columns, lines.data(), out);
-            }
-        },
+        std::function<TRowBandWork()>([&] {
+            return TRowBandWork([&, lines = std::vector<int16_t>(lineLen)](int32_t first, int32_t last) mutable {
+                for (int32_t y = first; y < last; ++y) {
+                    uint8_t* out = intermediate.get() + static_cast<ptrdiff_t>(y) * interLen;
+                    if (channels == 3)
+                        HorizontalRow<3>(sourceRows[static_cast<size_t>(y)], sourceLayout, columns, lines.data(), out);
+                    else
+                        HorizontalRow<1>(sourceRows[static_cast<size_t>(y)], sourceLayout, columns, lines.data(), out);
+                }
+            });
+        }),
         [&](int32_t y) { progress.Report(y + 1.0); });
 
+    const bool tripled = destLayout == TKernelLayout::GreyAsRgb24;
     RunRowBands(
         height2, int64_t{width2} * height2 * channels * rows.Taps,
-        [&](int32_t first, int32_t last) {
-            std::vector<uint8_t> grey(destLayout == TKernelLayout::GreyAsRgb24 ? static_cast<size_t>(interLen) : 0);
-            for (int32_t j = first; j < last; ++j) {
-                uint8_t* out = destRows[static_cast<size_t>(j)];
-                if (destLayout != TKernelLayout::GreyAsRgb24) {
-                    VerticalRow(intermediate.data(), interLen, rows, j, out);
-                    continue;
+        std::function<TRowBandWork()>([&] {
+            return TRowBandWork([&, grey = std::vector<uint8_t>(tripled ? static_cast<size_t>(interLen) : 0)](
+                                    int32_t first, int32_t last) mutable {
+                for (int32_t j = first; j < last; ++j) {
+                    uint8_t* out = destRows[static_cast<size_t>(j)];
+                    if (!tripled) {
+                        VerticalRow(intermediate.get(), interLen, rows, j, out);
+                        continue;
+                    }
+                    VerticalRow(intermediate.get(), interLen, rows, j, grey.data());
+                    for (ptrdiff_t x = 0; x < interLen; ++x)
+                        out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[static_cast<size_t>(x)];
                 }
-                VerticalRow(intermediate.data(), interLen, rows, j, grey.data());
-                for (ptrdiff_t x = 0; x < interLen; ++x)
-                    out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[static_cast<size_t>(x)];
-            }
-        },
+            });
+        }),
         [&](int32_t j) { progress.Report(static_cast<double>(height) + j + 1.0); });
 }
 

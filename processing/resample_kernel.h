@@ -50,9 +50,9 @@ inline uint8_t ApplyQuotient(int32_t sum, const TQuotient& q)
 
 // The contributors of every destination index of one axis, as fixed-length tap runs over a mirrored source
 // line: destination i sums Weights[i * Taps + k] times source index ExtSource[Start[i] + k], k < Taps. Runs
-// are padded with zero weights, which change neither sum. A list whose weight sum S is negative has its
-// weights negated (T div S = -T div -S), so every quotient divides by a positive number; a list with S = 0
-// divides by 256, which equals the shift by 8 once the result is clamped.
+// are padded with zero weights, which change neither sum, to a multiple of 8 taps. A list whose weight sum S
+// is negative has its weights negated (T div S = -T div -S), so every quotient divides by a positive number;
+// a list with S = 0 divides by 256, which equals the shift by 8 once the result is clamped.
 struct TAxisPlan
 {
     int32_t Taps = 0;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/numeric.h"
@@ -152,7 +153,9 @@ void LinearResample(TCVBaseBitmap& source, TCVBaseBitmap& dest, const TCVProgres
         averages[static_cast<size_t>(i)] =
             qm::MakeQuotient(t.End[static_cast<size_t>(i)] - t.Start[static_cast<size_t>(i)] + 1);
     const ptrdiff_t len = static_cast<ptrdiff_t>(width2) * Channels;
-    std::vector<uint8_t> intermediate(static_cast<size_t>(len) * static_cast<size_t>(height));
+    // Every byte is written by the first pass before the second reads it.
+    const auto intermediate =
+        std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(len) * static_cast<size_t>(height));
     const TRowTables rows = RowTables(source, dest);
     const double step = 100.0 / (height + height2 + 0.5);
 
@@ -161,7 +164,7 @@ void LinearResample(TCVBaseBitmap& source, TCVBaseBitmap& dest, const TCVProgres
         [&](int32_t first, int32_t last) {
             for (int32_t y = first; y < last; ++y)
                 LinearRow<Channels>(rows.Source[static_cast<size_t>(y)], t, ax > 1.0, width, averages,
-                                    intermediate.data() + y * len);
+                                    intermediate.get() + y * len);
         },
         [&](int32_t y) { ReportEach(onProgress, sender, y, step); });
 
@@ -174,12 +177,12 @@ void LinearResample(TCVBaseBitmap& source, TCVBaseBitmap& dest, const TCVProgres
                     const double p = j / ay;
                     const int32_t r = std::min(TruncToInt32(p), height - 1);
                     const int32_t r2 = r + 1 < height ? r + 1 : r;
-                    InterpolateRows(intermediate.data() + r * len, intermediate.data() + r2 * len, FractionOf(p),
+                    InterpolateRows(intermediate.get() + r * len, intermediate.get() + r2 * len, FractionOf(p),
                                     len, out);
                 } else {
                     const int32_t r1 = std::clamp(TruncToInt32(j / ay), 0, height - 1);
                     const int32_t r2 = std::clamp(TruncToInt32(std::min(j + 1, height2 - 1) / ay), r1, height - 1);
-                    AverageRows(intermediate.data(), len, r1, r2, out);
+                    AverageRows(intermediate.get(), len, r1, r2, out);
                 }
             }
         },
@@ -224,7 +227,9 @@ void Linear1Bit(TCVBitmap& source, TCVBitmap& dest, double ay, const TCVProgress
     const int32_t width2 = dest.GetWidth();
     const int32_t height2 = dest.GetHeight();
     const TLinearColumns t = LinearColumns(width, width2);
-    std::vector<uint8_t> intermediate(static_cast<size_t>(width2) * static_cast<size_t>(height));
+    // Every byte is written by the first pass before the second reads it.
+    const auto intermediate =
+        std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(width2) * static_cast<size_t>(height));
     const TRowTables rows = RowTables(source, dest);
     const double step = 100.0 / (height + height2 + 0.5);
 
@@ -233,7 +238,7 @@ void Linear1Bit(TCVBitmap& source, TCVBitmap& dest, double ay, const TCVProgress
         [&](int32_t first, int32_t last) {
             for (int32_t y = first; y < last; ++y) {
                 const uint8_t* row = rows.Source[static_cast<size_t>(y)];
-                uint8_t* out = intermediate.data() + static_cast<ptrdiff_t>(y) * width2;
+                uint8_t* out = intermediate.get() + static_cast<ptrdiff_t>(y) * width2;
                 for (int32_t i = 0; i < width2; ++i) {
                     const int32_t start = t.Start[static_cast<size_t>(i)];
                     const int32_t a = BitAt(row, start) ? 255 : 0;
@@ -252,8 +257,8 @@ void Linear1Bit(TCVBitmap& source, TCVBitmap& dest, double ay, const TCVProgress
                 const int32_t r = std::min(TruncToInt32(p), height - 1);
                 const int32_t r2 = r + 1 < height ? r + 1 : r;
                 const int32_t f = FractionOf(p);
-                const uint8_t* a = intermediate.data() + static_cast<ptrdiff_t>(r) * width2;
-                const uint8_t* b = intermediate.data() + static_cast<ptrdiff_t>(r2) * width2;
+                const uint8_t* a = intermediate.get() + static_cast<ptrdiff_t>(r) * width2;
+                const uint8_t* b = intermediate.get() + static_cast<ptrdiff_t>(r2) * width2;
                 uint8_t* out = rows.Dest[static_cast<size_t>(j)];
                 for (int32_t i = 0; i < width2; ++i)
                     SetGrey(out, i, Interpolate(a[i], b[i], f));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/numeric.h"
+#include "processing/resample_bands.h"
 
 namespace {
 
@@ -89,16 +90,10 @@ void _CVBmpStretchEx(TCVBaseBitmap& Source, TCVBaseBitmap& Dest, const TCVProgre
     if (stretchRow != nullptr) {
         const std::vector<int32_t> cols = NearestMap(width, width2);
         const std::vector<int32_t> rows = NearestMap(height, height2);
-        const double step = 100.0 / (height2 + 0.5);
-        int32_t last = -1;
+        qm::TChangedProgress progress(OnProgress, Sender, 100.0 / (height2 + 0.5));
         for (int32_t j = 0; j < height2; ++j) {
             stretchRow(Source.GetScanLine(rows[static_cast<size_t>(j)]), Dest.GetScanLine(j), cols);
-            if (OnProgress) {
-                const int32_t percent = qm::TruncToInt32(j * step);
-                if (percent != last)
-                    OnProgress(Sender, percent);
-                last = percent;
-            }
+            progress.Report(j);
         }
     }
     if (format == cv8p)

@@ -44,27 +44,41 @@ im_down=$(time_of "$IM $WORK/large.ppm -filter Lanczos -resize 1500x1000! null:"
 im_up=$(time_of "$IM $WORK/small.ppm -filter Lanczos -resize 6000x4000! null:")
 vips_down=$(time_of "vips resize $WORK/large.v $WORK/out.v 0.25 --kernel lanczos3")
 vips_up=$(time_of "vips resize $WORK/small.v $WORK/out.v 4 --kernel lanczos3")
+# The same on one thread each, beside our one-thread figures: less at the mercy of other load on the machine.
+im1_read_large=$(time_of "$IM -limit thread 1 $WORK/large.ppm null:")
+im1_read_small=$(time_of "$IM -limit thread 1 $WORK/small.ppm null:")
+im1_down=$(time_of "$IM -limit thread 1 $WORK/large.ppm -filter Lanczos -resize 1500x1000! null:")
+im1_up=$(time_of "$IM -limit thread 1 $WORK/small.ppm -filter Lanczos -resize 6000x4000! null:")
+vips1_down=$(time_of "vips --vips-concurrency=1 resize $WORK/large.v $WORK/out.v 0.25 --kernel lanczos3")
+vips1_up=$(time_of "vips --vips-concurrency=1 resize $WORK/small.v $WORK/out.v 4 --kernel lanczos3")
 
 echo "timing bench_resample" >&2
-"$BENCH" --benchmark_filter='filter:5/' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+"$BENCH" --benchmark_filter='filter:5/' --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_format=json >"$WORK/ours.json" 2>/dev/null
 
-python3 - "$WORK/ours.json" "$im_read_large" "$im_read_small" "$im_down" "$im_up" "$vips_down" "$vips_up" <<'PY'
+echo "load average while timing: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+python3 - "$WORK/ours.json" "$im_read_large" "$im_read_small" "$im_down" "$im_up" "$vips_down" "$vips_up" \
+  "$im1_read_large" "$im1_read_small" "$im1_down" "$im1_up" "$vips1_down" "$vips1_up" <<'PY'
 import json, sys
 ours = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if b.get("aggregate_name") != "mean":
+    if b.get("aggregate_name") != "median":
         continue
     name = b["run_name"]
     down = "w:6000/" in name
     threads = "threads:1/" in name and "1 thread" or "all threads"
     ours[(down, threads)] = b["real_time"] / 1000.0  # ms -> s
-im_read_large, im_read_small, im_down, im_up, vips_down, vips_up = map(float, sys.argv[2:])
+(im_read_large, im_read_small, im_down, im_up, vips_down, vips_up,
+ im1_read_large, im1_read_small, im1_down, im1_up, vips1_down, vips1_up) = map(float, sys.argv[2:])
 others = {
-    True: [("ImageMagick -resize (less the read)", im_down - im_read_large), ("ImageMagick whole command", im_down),
-           ("vips resize whole command", vips_down)],
-    False: [("ImageMagick -resize (less the read)", im_up - im_read_small), ("ImageMagick whole command", im_up),
-            ("vips resize whole command", vips_up)],
+    (True, "all threads"): [("ImageMagick -resize (less the read)", im_down - im_read_large),
+                            ("ImageMagick whole command", im_down), ("vips resize whole command", vips_down)],
+    (False, "all threads"): [("ImageMagick -resize (less the read)", im_up - im_read_small),
+                             ("ImageMagick whole command", im_up), ("vips resize whole command", vips_up)],
+    (True, "1 thread"): [("ImageMagick -resize on 1 thread (less the read)", im1_down - im1_read_large),
+                         ("vips resize on 1 thread, whole command", vips1_down)],
+    (False, "1 thread"): [("ImageMagick -resize on 1 thread (less the read)", im1_up - im1_read_small),
+                          ("vips resize on 1 thread, whole command", vips1_up)],
 }
 for down, label in ((True, "6000x4000 -> 1500x1000"), (False, "1500x1000 -> 6000x4000")):
     print(f"Lanczos 3, {label}")
@@ -73,6 +87,6 @@ for down, label in ((True, "6000x4000 -> 1500x1000"), (False, "1500x1000 -> 6000
         if t is None:
             continue
         print(f"  ours, {threads}: {t * 1000:8.1f} ms")
-        for name, other in others[down]:
+        for name, other in others[(down, threads)]:
             print(f"    vs {name}: {other * 1000:8.1f} ms, ours takes {t / other:5.2f} x its time")
 PY

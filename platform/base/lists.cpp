@@ -428,3 +428,9 @@ void TStringList::SaveToFile(const std::string& FileName) const
     TFileStream file(FileName, fmCreate);
     SaveToStream(&file);
 }
+
+void qm::CheckListIndex(int32_t Index, int32_t Count)
+{
+    if (Index < 0 || Index >= Count)
+        throw EListError(IndexErrorText(Index));
+}

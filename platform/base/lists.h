@@ -120,3 +120,11 @@ private:
     bool FCaseSensitive = false;
     TDuplicates FDuplicates = dupIgnore;
 };
+
+namespace qm {
+
+// The index check of the class library's lists, for lists of records kept elsewhere: raises EListError
+// "List index out of bounds (Index)" unless 0 <= Index < Count.
+void CheckListIndex(int32_t Index, int32_t Count);
+
+} // namespace qm

@@ -31,6 +31,8 @@ public:
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 using TColor = int32_t;
+// A window handle: a number in the user-interface layer's table of windows; 0 is no window.
+using HWND = uint32_t;
 // Days since 1899-12-30; the fraction is the time of day.
 using TDateTime = double;
 

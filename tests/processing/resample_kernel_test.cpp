@@ -376,6 +376,15 @@ TEST(KernelResampler, BSplineSmoothsAtTheSameSizeWithTheUnevenEdges)
     EXPECT_EQ(PixelBytes(dest), (std::vector<uint8_t>{85, 169, 42}));
 }
 
+TEST(KernelResampler, OneBitPixelsReadAs255Or0AndBecomeGrey)
+{
+    // Bits 1 0 enlarged to three columns with the triangle: 255, (128 * 255 + 128 * 0) div 256 = 127, 0.
+    auto source = PictureOf(2, cv1g, {{0b10000000}, {0b10000000}});
+    TCVBitmap dest(3, 2, cv24RGB);
+    _Resample1bitEx(*source, dest, rfTriangle);
+    EXPECT_EQ(qm::test::RowBytes(dest, 1), (std::vector<uint8_t>{255, 255, 255, 127, 127, 127, 0, 0, 0}));
+}
+
 TEST(KernelResampler, NegativeLobesClampInsteadOfWrapping)
 {
     // A hard edge enlarged with Lanczos 3 overshoots on both sides.

@@ -32,7 +32,8 @@ inline std::unique_ptr<TCVBitmap> RandomPicture(int32_t width, int32_t height, T
 }
 
 // A picture of the given bytes: Rows holds Height rows of pixel bytes each.
-inline std::unique_ptr<TCVBitmap> PictureOf(int32_t width, TCVPixelFormat format, const std::vector<std::vector<uint8_t>>& rows)
+inline std::unique_ptr<TCVBitmap> PictureOf(int32_t width, TCVPixelFormat format,
+                                            const std::vector<std::vector<uint8_t>>& rows)
 {
     auto b = std::make_unique<TCVBitmap>(width, static_cast<int32_t>(rows.size()), format);
     for (size_t y = 0; y < rows.size(); ++y)

@@ -147,7 +147,7 @@ TEST_F(ScriptTest, AddressesFollowThePictureAfterAnEffect)
     bitmap->SetMinFileSize(0);
     bitmap->SetLocation(cvFile); // new storage; the old block is freed
     ASSERT_EQ(bitmap->GetLocation(), cvFile);
-    EXPECT_EQ(image.AdjustTint(0), TLuaImageFault::None);
+    EXPECT_EQ(image.ShiftChannel(0, 0, 0, 0), TLuaImageFault::None); // a shift by nothing keeps every byte
     TRGB pixel{};
     ASSERT_TRUE(image.GetImageBGR(4, 2, pixel));
     EXPECT_EQ(pixel, Pattern(4, 2));

@@ -2,6 +2,9 @@
 // scan cursor seen from a script, progress reports and the effects' arguments.
 #include "script_test_util.h"
 
+#include "processing/corvane_proc.h"
+
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -194,6 +197,39 @@ TEST_F(ScriptTest, EffectsAcceptTheirArgumentsAndKeepThePictureUsable)
         img:SetImageBGR(9, 4, 4, 5, 6))");
     EXPECT_EQ(PixelAt(*FOutput, 1, 0), (TRGB{1, 2, 3}));
     EXPECT_EQ(PixelAt(*FOutput, 9, 4), (TRGB{4, 5, 6}));
+}
+
+// Each effect from a script gives the bytes the processing component gives on its own, on the output picture.
+TEST_F(ScriptTest, EffectsFromAScriptRunTheProcessingComponentsEffects)
+{
+    struct EffectCase
+    {
+        const char* call;
+        std::function<void(TCorvaneProc&)> direct;
+    };
+    const EffectCase cases[] = {
+        {"img:procAdjustTint(30)", [](TCorvaneProc& p) { p.AdjustTint(30); }},
+        {"img:procBumpMap(5, 2, 8, 8, 20, 255, 200, 100)",
+         [](TCorvaneProc& p) { p.BumpMapping(5, 2, 8, 8, 20, TRGB{255, 200, 100}); }}, // blue, green, red
+        {"img:procLens(5, 2, 6, 4, 1.7)", [](TCorvaneProc& p) { p.Lens(5, 2, 6, 4, 1.7); }},
+        {"img:procShiftChannel(2, 1, 0, 9)", [](TCorvaneProc& p) { p.ShiftChannel(2, 1, 0, 9); }},
+    };
+    for (const EffectCase& c : cases) {
+        FOutput = MakePicture(10, 5);
+        auto expected = MakePicture(10, 5);
+        auto proc = MakeComponent<TCorvaneProc>(nullptr);
+        proc->SetAttachedCVBitmap(expected.get());
+        c.direct(*proc);
+        proc->SetAttachedCVBitmap(nullptr);
+        RunOk(std::string(kObjects) + c.call);
+        bool changed = false;
+        for (int32_t y = 0; y < 5; ++y)
+            for (int32_t x = 0; x < 10; ++x) {
+                EXPECT_EQ(PixelAt(*FOutput, x, y), PixelAt(*expected, x, y)) << c.call << " at " << x << ", " << y;
+                changed = changed || PixelAt(*FOutput, x, y) != Pattern(x, y);
+            }
+        EXPECT_TRUE(changed) << c.call << " left the picture as it was";
+    }
 }
 
 } // namespace

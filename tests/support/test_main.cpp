@@ -1,4 +1,5 @@
-// The one test main: a fixed environment, the Qt application the layer needs, the "C" numeric locale.
+// The one test main: a fixed environment, the Qt application the layer needs, the "C" numeric locale, and the
+// image library started around the run where the folder links it.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -8,6 +9,10 @@
 #include <string>
 
 #include <unistd.h>
+
+#if defined(QM_TEST_HAS_IMAGING)
+#include "core/startup.h"
+#endif
 
 #if defined(QM_TEST_QT_APP_gui)
 #include <QGuiApplication>
@@ -42,5 +47,12 @@ int main(int argc, char** argv)
     // Qt sets the locale from the environment when its application starts; stored numbers need "C".
     std::setlocale(LC_NUMERIC, "C");
     testing::InitGoogleTest(&argc, argv);
+#if defined(QM_TEST_HAS_IMAGING)
+    CVInitializeCorvane();
+    const int result = RUN_ALL_TESTS();
+    CVFinalizeCorvane();
+    return result;
+#else
     return RUN_ALL_TESTS();
+#endif
 }

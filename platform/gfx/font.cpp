@@ -1,0 +1,117 @@
+// Fonts and text on Qt: face mapping, cell metrics, and glyphs drawn into a scratch and stored pixel by pixel.
+#include "platform/gfx/font.h"
+
+#include "platform/base/system_colours.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace {
+
+// Faces the library names that are not installed here, and the installed face that stands in for each.
+struct TFaceMapping
+{
+    std::string_view Requested;
+    const char* Installed;
+};
+constexpr std::array<TFaceMapping, 2> kFaceMappings = {{
+    {"MS Sans Serif", "DejaVu Sans"},
+    {"Arial", "DejaVu Sans"},
+}};
+
+QString FaceOf(const std::string& name)
+{
+    for (const TFaceMapping& m : kFaceMappings)
+        if (m.Requested == name)
+            return QString::fromLatin1(m.Installed);
+    return QString::fromStdString(name);
+}
+
+QFont QtFontOf(const TFont& font)
+{
+    QFont q(FaceOf(font.GetName()));
+    q.setPixelSize(std::max(1, font.PixelHeight()));
+    const TFontStyles style = font.GetStyle();
+    q.setBold(style.Contains(fsBold));
+    q.setItalic(style.Contains(fsItalic));
+    q.setUnderline(style.Contains(fsUnderline));
+    q.setStrikeOut(style.Contains(fsStrikeOut));
+    // Glyph pixels are either drawn or not, so that they store alike in every pixel format.
+    q.setStyleStrategy(QFont::NoAntialias);
+    return q;
+}
+
+TRGBQuad QuadOf(TColor colour)
+{
+    const auto rgb = static_cast<uint32_t>(ColorToRGB(colour));
+    return {static_cast<uint8_t>((rgb >> 16) & 0xFFu), static_cast<uint8_t>((rgb >> 8) & 0xFFu),
+            static_cast<uint8_t>(rgb & 0xFFu), 0};
+}
+
+} // namespace
+
+int32_t TFont::PixelHeight() const
+{
+    // Points to pixels at 96 per inch (size * 96 / 72), halves away from zero.
+    const int64_t scaled = static_cast<int64_t>(FSize) * 4;
+    return static_cast<int32_t>(scaled >= 0 ? (scaled + 1) / 3 : (scaled - 1) / 3);
+}
+
+namespace qm {
+
+TSize TextExtent(const TFont& Font, const std::string& Text)
+{
+    const QFontMetrics metrics(QtFontOf(Font));
+    return {static_cast<int32_t>(metrics.horizontalAdvance(QString::fromStdString(Text))),
+            static_cast<int32_t>(metrics.height())};
+}
+
+void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std::string& Text)
+{
+    const TSize extent = TextExtent(Font, Text);
+    if (extent.cx <= 0 || extent.cy <= 0)
+        return;
+    const int64_t right = static_cast<int64_t>(X) + extent.cx;
+    const int64_t bottom = static_cast<int64_t>(Y) + extent.cy;
+    if (Canvas.GetBrush()->GetStyle() != bsClear)
+        Canvas.FillRect(Rect(X, Y, static_cast<int32_t>(std::min<int64_t>(right, INT32_MAX)),
+                             static_cast<int32_t>(std::min<int64_t>(bottom, INT32_MAX))));
+
+    const TPixelSurface surface = Canvas.GetSurface();
+    if (surface.IsEmpty())
+        return;
+    QImage glyphs(extent.cx, extent.cy, QImage::Format_ARGB32);
+    if (glyphs.isNull())
+        return;
+    glyphs.fill(Qt::transparent);
+    const QFont qfont = QtFontOf(Font);
+    {
+        QPainter painter(&glyphs);
+        painter.setFont(qfont);
+        painter.setPen(Qt::black);
+        painter.drawText(0, QFontMetrics(qfont).ascent(), QString::fromStdString(Text));
+    }
+    const TRGBQuad colour = QuadOf(Font.GetColor());
+    for (int y = 0; y < glyphs.height(); ++y) {
+        const int64_t sy = static_cast<int64_t>(Y) + y;
+        if (sy < 0 || sy >= surface.Height)
+            continue;
+        const auto* line = reinterpret_cast<const QRgb*>(glyphs.constScanLine(y));
+        uint8_t* row = surface.Row(static_cast<int32_t>(sy));
+        for (int x = 0; x < glyphs.width(); ++x) {
+            const int64_t sx = static_cast<int64_t>(X) + x;
+            if (sx >= 0 && sx < surface.Width && qAlpha(line[x]) >= 128)
+                EncodeTBitmapPixel(row, static_cast<int32_t>(sx), surface.Format, surface.Colors.data(),
+                                   surface.ColorCount, colour);
+        }
+    }
+}
+
+} // namespace qm

@@ -1,0 +1,70 @@
+// Fonts and text on a canvas: the font object, the system's logical-font record, measuring and writing text.
+#pragma once
+
+#include "platform/base/types.h"
+#include "platform/gfx/canvas.h"
+
+#include <cstdint>
+#include <string>
+
+enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+QM_SET_ORDINALS(TFontStyle, 4)
+using TFontStyles = TSet<TFontStyle>;
+
+inline constexpr int32_t FW_NORMAL = 400;
+inline constexpr int32_t FW_BOLD = 700;
+
+// The system's logical font record, field for field, with an 8-bit face name ending in a zero byte.
+struct LOGFONTA
+{
+    int32_t lfHeight = 0;
+    int32_t lfWidth = 0;
+    int32_t lfEscapement = 0;
+    int32_t lfOrientation = 0;
+    int32_t lfWeight = 0;
+    uint8_t lfItalic = 0;
+    uint8_t lfUnderline = 0;
+    uint8_t lfStrikeOut = 0;
+    uint8_t lfCharSet = 0;
+    uint8_t lfOutPrecision = 0;
+    uint8_t lfClipPrecision = 0;
+    uint8_t lfQuality = 0;
+    uint8_t lfPitchAndFamily = 0;
+    char lfFaceName[32] = {};
+};
+
+// A font by face name, size in points (at 96 pixels per inch), colour and style. Face names of the system this
+// layer stands in for ("MS Sans Serif", "Arial") map to an installed face.
+class TFont : public TObject
+{
+public:
+    const std::string& GetName() const { return FName; }
+    void SetName(const std::string& Value) { FName = Value; }
+    int32_t GetSize() const { return FSize; }
+    void SetSize(int32_t Value) { FSize = Value; }
+    TColor GetColor() const { return FColor; }
+    void SetColor(TColor Value) { FColor = Value; }
+    TFontStyles GetStyle() const { return FStyle; }
+    void SetStyle(TFontStyles Value) { FStyle = Value; }
+
+    // The character height in pixels: the size in points at 96 pixels per inch, halves rounded up.
+    int32_t PixelHeight() const;
+
+private:
+    std::string FName = "MS Sans Serif";
+    int32_t FSize = 8;
+    TColor FColor = clBlack;
+    TFontStyles FStyle;
+};
+
+namespace qm {
+
+// The advance width and the cell height (ascent plus descent) of a line of UTF-8 text.
+TSize TextExtent(const TFont& Font, const std::string& Text);
+
+// Writes one line of text with its cell's top-left corner at (X, Y), in the font's colour and without smoothing.
+// A brush that is not clear first fills the cell (the text's extent) with its colour, as the canvas's opaque
+// background mode does.
+void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std::string& Text);
+
+} // namespace qm

@@ -1,0 +1,108 @@
+// Screen, session and mouse-button questions answered from the Qt display, or from what a test set.
+#include "platform/gfx/system_metrics.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+constinit std::mutex gSettingsLock;
+constinit std::optional<TSize> gScreenSize;
+constinit std::optional<uint32_t> gButtonsDown;
+constinit std::atomic<bool> gRemoteSession{false};
+constinit std::atomic<bool> gButtonsSwapped{false};
+
+TSize ScreenSize()
+{
+    {
+        const std::lock_guard guard(gSettingsLock);
+        if (gScreenSize)
+            return *gScreenSize;
+    }
+    const QScreen* screen = QGuiApplication::instance() != nullptr ? QGuiApplication::primaryScreen() : nullptr;
+    if (screen == nullptr)
+        return {};
+    return {screen->geometry().width(), screen->geometry().height()};
+}
+
+// Qt reports the buttons by their role; the system's key state names the physical buttons, which differ from
+// the roles when the buttons are swapped.
+uint32_t PhysicalButtonsDown()
+{
+    {
+        const std::lock_guard guard(gSettingsLock);
+        if (gButtonsDown)
+            return *gButtonsDown;
+    }
+    if (QGuiApplication::instance() == nullptr)
+        return 0;
+    const Qt::MouseButtons roles = QGuiApplication::mouseButtons();
+    const bool swapped = gButtonsSwapped;
+    uint32_t down = 0;
+    if (roles & Qt::LeftButton)
+        down |= swapped ? qm::kRightButton : qm::kLeftButton;
+    if (roles & Qt::RightButton)
+        down |= swapped ? qm::kLeftButton : qm::kRightButton;
+    if (roles & Qt::MiddleButton)
+        down |= qm::kMiddleButton;
+    return down;
+}
+
+} // namespace
+
+int32_t GetSystemMetrics(int32_t Index)
+{
+    switch (Index) {
+    case SM_CXSCREEN:
+        return ScreenSize().cx;
+    case SM_CYSCREEN:
+        return ScreenSize().cy;
+    case SM_SWAPBUTTON:
+        return gButtonsSwapped ? 1 : 0;
+    case SM_REMOTESESSION:
+        return gRemoteSession ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+int16_t GetAsyncKeyState(int32_t Key)
+{
+    uint32_t button = 0;
+    switch (Key) {
+    case VK_LBUTTON: button = qm::kLeftButton; break;
+    case VK_RBUTTON: button = qm::kRightButton; break;
+    case VK_MBUTTON: button = qm::kMiddleButton; break;
+    default: return 0;
+    }
+    return (PhysicalButtonsDown() & button) != 0 ? static_cast<int16_t>(0x8000) : int16_t{0};
+}
+
+namespace qm {
+
+void SetScreenSize(std::optional<TSize> Size)
+{
+    const std::lock_guard guard(gSettingsLock);
+    gScreenSize = Size;
+}
+
+void SetRemoteSession(bool Remote)
+{
+    gRemoteSession = Remote;
+}
+
+void SetMouseButtonsSwapped(bool Swapped)
+{
+    gButtonsSwapped = Swapped;
+}
+
+void SetMouseButtonsDown(std::optional<uint32_t> Buttons)
+{
+    const std::lock_guard guard(gSettingsLock);
+    gButtonsDown = Buttons;
+}
+
+} // namespace qm

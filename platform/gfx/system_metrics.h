@@ -1,0 +1,38 @@
+// Questions about the screen, the session and the mouse buttons, under the system's names, with test settings.
+#pragma once
+
+#include "platform/base/types.h"
+
+#include <cstdint>
+#include <optional>
+
+inline constexpr int32_t SM_CXSCREEN = 0;
+inline constexpr int32_t SM_CYSCREEN = 1;
+inline constexpr int32_t SM_SWAPBUTTON = 23;
+inline constexpr int32_t SM_REMOTESESSION = 0x1000;
+
+// The screen size of the primary screen (0 without one), whether the mouse buttons are swapped and whether the
+// program runs in a remote session (both 0 unless set); 0 for any other index.
+int32_t GetSystemMetrics(int32_t Index);
+
+inline constexpr int32_t VK_LBUTTON = 0x01;
+inline constexpr int32_t VK_RBUTTON = 0x02;
+inline constexpr int32_t VK_MBUTTON = 0x04;
+
+// The high bit (the result negative) when the physical mouse button is down now; 0 when it is up and for keys.
+int16_t GetAsyncKeyState(int32_t Key);
+
+namespace qm {
+
+// Physical mouse buttons, as a mask.
+inline constexpr uint32_t kLeftButton = 1;
+inline constexpr uint32_t kRightButton = 2;
+inline constexpr uint32_t kMiddleButton = 4;
+
+// Settings for tests. An empty screen size or button mask asks the display again.
+void SetScreenSize(std::optional<TSize> Size);
+void SetRemoteSession(bool Remote);
+void SetMouseButtonsSwapped(bool Swapped);
+void SetMouseButtonsDown(std::optional<uint32_t> Buttons);
+
+} // namespace qm

@@ -1,0 +1,25 @@
+// Modal results, and the answer a test gives in place of the user when a window would be shown modally.
+#pragma once
+
+#include "platform/base/types.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+using TModalResult = int32_t;
+inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
+inline constexpr TModalResult mrCancel = 2;
+
+namespace qm {
+
+// Gets the window about to be shown modally, may act on it as a user would, and gives the modal result.
+using TModalAnswer = std::function<TModalResult(TObject& Window)>;
+
+// While an answer is set, no modal window is shown: each one is answered by it. Empty shows them again.
+void SetModalAnswer(TModalAnswer Answer);
+// The set answer's result for Window; empty when no answer is set.
+std::optional<TModalResult> AnswerModally(TObject& Window);
+
+} // namespace qm

@@ -1,0 +1,106 @@
+// Fonts and text on a canvas: point sizes as pixels, text cells, and glyphs stored in the font's colour only.
+#include "platform/gfx/font.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(Font, PointSizesBecomePixelsAtNinetySixPerInch)
+{
+    const struct { int32_t points, pixels; } cases[] = {{8, 11}, {9, 12}, {12, 16}, {0, 0}, {-9, -12}};
+    for (const auto& c : cases) {
+        TFont font;
+        font.SetSize(c.points);
+        EXPECT_EQ(font.PixelHeight(), c.pixels) << c.points;
+    }
+}
+
+TEST(Font, LongerTextIsWiderAndEveryLineIsAsHigh)
+{
+    TFont font;
+    const TSize short_ = qm::TextExtent(font, "Ab");
+    const TSize long_ = qm::TextExtent(font, "Ab Ab Ab");
+    EXPECT_GT(short_.cx, 0);
+    EXPECT_GT(long_.cx, short_.cx);
+    EXPECT_EQ(long_.cy, short_.cy);
+    EXPECT_EQ(qm::TextExtent(font, "").cx, 0);
+    TFont big;
+    big.SetSize(24);
+    EXPECT_GT(qm::TextExtent(big, "Ab").cy, short_.cy);
+}
+
+// Counts the pixels of each colour inside and outside the text cell at (X, Y).
+struct Census
+{
+    int32_t Ink = 0, Background = 0, Other = 0, Outside = 0;
+};
+
+Census Count(TBitmap& b, TRect cell, TColor ink, TColor background, TColor ground)
+{
+    Census c;
+    for (int32_t y = 0; y < b.GetHeight(); ++y)
+        for (int32_t x = 0; x < b.GetWidth(); ++x) {
+            const TColor p = b.GetCanvas()->GetPixel(x, y);
+            const bool in = x >= cell.Left && x < cell.Right && y >= cell.Top && y < cell.Bottom;
+            if (!in)
+                c.Outside += p != ground ? 1 : 0;
+            else if (p == ink)
+                ++c.Ink;
+            else if (p == background)
+                ++c.Background;
+            else
+                ++c.Other;
+        }
+    return c;
+}
+
+TEST(TextOut, OpaqueBrushFillsTheCellAndGlyphsTakeTheFontColour)
+{
+    constexpr TColor kGround = 0x102030, kBrush = 0x00FFFF, kInk = 0x0000C0;
+    for (const TPixelFormat format : {pf24bit, pf32bit, pf8bit}) {
+        TBitmap b;
+        b.SetPixelFormat(format);
+        b.SetSize(80, 30);
+        b.GetCanvas()->GetBrush()->SetColor(kGround);
+        b.GetCanvas()->FillRect(Rect(0, 0, 80, 30));
+        const TColor ground = b.GetCanvas()->GetPixel(0, 0); // the nearest colour on 8 bits
+        TFont font;
+        font.SetColor(kInk);
+        b.GetCanvas()->GetBrush()->SetColor(kBrush);
+        qm::TextOut(*b.GetCanvas(), font, 5, 4, "Hello");
+        const TSize e = qm::TextExtent(font, "Hello");
+        // On 8 bits the colours are stored as their nearest table entries; only the cell's bounds are compared.
+        const bool exact = format != pf8bit;
+        const Census c = Count(b, Rect(5, 4, 5 + e.cx, 4 + e.cy), kInk, kBrush, ground);
+        EXPECT_EQ(c.Outside, 0) << int(format);
+        if (exact) {
+            EXPECT_GT(c.Ink, 15) << int(format);
+            EXPECT_GT(c.Background, c.Ink) << int(format);
+            EXPECT_EQ(c.Other, 0) << "glyph pixels are drawn without smoothing";
+        }
+    }
+}
+
+TEST(TextOut, ClearBrushLeavesTheBackground)
+{
+    constexpr TColor kGround = 0xFFFFFF;
+    TBitmap b;
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(60, 24);
+    b.GetCanvas()->GetBrush()->SetColor(kGround);
+    b.GetCanvas()->FillRect(Rect(0, 0, 60, 24));
+    b.GetCanvas()->GetBrush()->SetStyle(bsClear);
+    TFont font;
+    font.SetStyle({fsBold, fsUnderline});
+    qm::TextOut(*b.GetCanvas(), font, -3, 2, "Wg");
+    const TSize e = qm::TextExtent(font, "Wg");
+    const Census c = Count(b, Rect(-3, 2, -3 + e.cx, 2 + e.cy), clBlack, kGround, kGround);
+    EXPECT_EQ(c.Outside, 0);
+    EXPECT_GT(c.Ink, 10);
+    EXPECT_GT(c.Background, 0);
+    EXPECT_EQ(c.Other, 0);
+}
+
+} // namespace
