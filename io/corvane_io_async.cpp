@@ -78,7 +78,7 @@ void TCorvaneIO::WaitThreads(bool Abort)
     for (;;) {
         ResumeThreads();
         std::unique_lock lock(FThreadsLock);
-        if (Abort && !FThreads.empty())
+        if (Abort)
             FAborting = true;
         // Woken when a worker leaves; the short period lets a suspension made meanwhile be lifted again.
         if (FThreadsChanged.wait_for(lock, std::chrono::milliseconds(5), [this] { return FThreads.empty(); }))

@@ -232,8 +232,10 @@ bool TCorvaneIO::StartAsyncLoad(TLoadEntry From, const std::string* FileName, TS
 void TCorvaneIO::RegistryLoad(const TCVFileFormatInfo& Entry, const std::string* FileName, TStream* Stream,
                               TLoadEntry From)
 {
-    // Nothing of the component is touched before the call moves to a worker.
-    if (StartAsyncLoad(From, FileName, Stream, Entry.FileType))
+    // A file whose format cannot be read fails at once, on the calling thread; a stream load moves to a worker
+    // before it looks at anything.
+    const bool unreadableFile = FileName != nullptr && Entry.ReadFunction == nullptr;
+    if (!unreadableFile && StartAsyncLoad(From, FileName, Stream, Entry.FileType))
         return;
     FParams->ResetInfo();
     FParams->FileName.clear();

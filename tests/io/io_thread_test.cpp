@@ -197,20 +197,6 @@ TEST_F(AsyncTest, AnExceptionEscapingTheWorkersCallSetsAborting)
     EXPECT_EQ(std::count(messages.begin(), messages.end(), CVM_FINISHWORK), 1);
 }
 
-TEST_F(AsyncTest, SeveralCallsRunOneWorkerEach)
-{
-    Log().Mode = TCodecLog::WaitForGate;
-    auto a = StreamOf(TinyPicture("BM", 2, 2, 1));
-    auto b = StreamOf(TinyPicture("BM", 2, 2, 1));
-    IO->LoadFromStream(a.get());
-    IO->LoadFromStream(b.get());
-    EXPECT_EQ(IO->GetThreadsCount(), 2);
-    Log().OpenGate();
-    IO->WaitThreads(false);
-    EXPECT_EQ(IO->GetThreadsCount(), 0);
-    EXPECT_EQ(Log().Reads, 2);
-}
-
 // Records the calls of every kind a worker runs, with their arguments and thread.
 class TKindsIO : public TTestIO
 {
@@ -242,6 +228,15 @@ public:
         Record("meta " + Name + " " + std::to_string(W) + "x" + std::to_string(H) + (Alpha ? " alpha" : ""));
     }
     void Url(const std::string& Address) { Record("url " + Address); }
+    // Waits for the codec log's gate first.
+    void Gated(const std::string& Name)
+    {
+        TCodecLog& log = TCodecLog::Get();
+        std::unique_lock lock(log.Lock);
+        log.Changed.wait(lock, [&log] { return log.GateOpen; });
+        lock.unlock();
+        Record(Name);
+    }
 
     void Record(const std::string& What)
     {
@@ -285,6 +280,23 @@ TEST_F(AsyncTest, EachKindOfCallRunsItsMethodWithItsArguments)
                                                    "file c 5", "stream 8", "index 4", "meta d 10x20 alpha",
                                                    "url http://e"}));
     EXPECT_EQ(io->OnWorker, std::vector<bool>(10, true));
+}
+
+TEST_F(AsyncTest, SeveralCallsRunOneWorkerEach)
+{
+    auto io = MakeComponent<TKindsIO>(nullptr);
+    io->SetAttachedCorvane(View.get());
+    io->SetAsyncMode(true);
+    const auto gated = static_cast<void (TCorvaneIO::*)(const std::string&)>(&TKindsIO::Gated);
+    ASSERT_TRUE(io->StartAsync(TCVIOCall::ForFile(gated, "a")));
+    ASSERT_TRUE(io->StartAsync(TCVIOCall::ForFile(gated, "b")));
+    EXPECT_EQ(io->GetThreadsCount(), 2);
+    Log().OpenGate();
+    io->WaitThreads(false);
+    EXPECT_EQ(io->GetThreadsCount(), 0);
+    std::sort(io->Calls.begin(), io->Calls.end());
+    EXPECT_EQ(io->Calls, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(io->OnWorker, std::vector<bool>(2, true));
 }
 
 } // namespace
