@@ -162,6 +162,7 @@ bool ReadHeaders(TStream* Stream, THeader& H, TIOParamsVals& Params, TProgressRe
     const uint32_t size = qm::RecordReader(sizeBytes).ReadU32();
     // A header too short to hold a width and a height, or longer than the data, cannot be read.
     if ((size != static_cast<uint32_t>(kOS2V1HeaderSize) && size < static_cast<uint32_t>(kMinInfoHeaderSize)) ||
+        size > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
         static_cast<int64_t>(size) > qm::StreamBytesLeft(Stream)) {
         qm::SetAborted(Progress);
         return false;

@@ -302,8 +302,11 @@ private:
         }
         const auto* rgb = reinterpret_cast<const TRGB*>(src);
         const int32_t top = (1 << FDepth) - 1;
-        for (int32_t x = 0; x < FWidth; ++x)
-            FIndices[static_cast<size_t>(x)] = static_cast<uint8_t>(std::clamp(FS.Quantizer->GetRGBIndex(rgb[x]), 0, top));
+        // The quantiser answers with an entry of its palette; -1 (a colour it never saw) becomes entry 0.
+        for (int32_t x = 0; x < FWidth; ++x) {
+            const int32_t index = FS.Quantizer->GetRGBIndex(rgb[x]);
+            FIndices[static_cast<size_t>(x)] = static_cast<uint8_t>(std::clamp(index, 0, top));
+        }
     }
 
     void PackIndices()
@@ -355,8 +358,8 @@ bool Describable(TCVBitmap& Bitmap, int32_t Depth, bool Os2V1, bool Rle)
     constexpr int64_t kMaxHeaders = kFileHeaderSize + kOS2V2HeaderSize + 4 * kMaxPaletteEntries;
     if (Os2V1 && (Bitmap.GetWidth() > 0xFFFF || Bitmap.GetHeight() > 0xFFFF))
         return false;
-    const int64_t rows = CVBitmapRowLen(Bitmap.GetWidth(), Depth, 32) * Bitmap.GetHeight();
-    return Rle || rows <= std::numeric_limits<uint32_t>::max() - kMaxHeaders;
+    const int64_t rowLen = CVBitmapRowLen(Bitmap.GetWidth(), Depth, 32);
+    return Rle || rowLen <= (int64_t{std::numeric_limits<uint32_t>::max()} - kMaxHeaders) / Bitmap.GetHeight();
 }
 
 } // namespace

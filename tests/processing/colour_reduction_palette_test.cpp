@@ -38,7 +38,9 @@ std::unique_ptr<TCVBitmap> Picture(int32_t w, int32_t h, TRGB (*colourOf)(int32_
 TEST(ConvertTo1bitEx, DarkerColourIsTheClearBitWhicheverComesFirst)
 {
     // White text on black, white met first.
-    auto picture = Picture(10, 3, [](int32_t x, int32_t y) { return (x + y) % 4 == 0 ? Rgb(255, 255, 255) : Rgb(0, 0, 0); });
+    auto picture = Picture(10, 3, [](int32_t x, int32_t y) {
+        return (x + y) % 4 == 0 ? Rgb(255, 255, 255) : Rgb(0, 0, 0);
+    });
     TRGB c0{};
     TRGB c1{};
     const auto mono = _ConvertTo1bitEx(*picture, c0, c1);
