@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,17 +27,7 @@ TBytes ToolPixels(const std::string& name, int32_t& channels)
     channels = name.ends_with(".rgba") ? 4 : 3;
     if (!name.ends_with(".ppm"))
         return bytes;
-    // "P6", width, height, maximum, each after white space, then one white-space byte and the samples.
-    std::istringstream header(std::string(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 64)));
-    std::string magic;
-    int width = 0;
-    int height = 0;
-    int maximum = 0;
-    header >> magic >> width >> height >> maximum;
-    const auto start = static_cast<size_t>(header.tellg()) + 1;
-    EXPECT_EQ(magic, "P6");
-    EXPECT_EQ(maximum, 255);
-    return TBytes(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end());
+    return qm::test::P6Samples(bytes);
 }
 
 // How the expected pixels follow from the tool's: equal, or changed by a rule of our reader.

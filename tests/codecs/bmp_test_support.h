@@ -11,11 +11,13 @@
 #include "platform/base/streams.h"
 #include "quantizer_fixtures.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,22 @@ inline TBytes ReadFixture(const std::string& name)
 {
     std::ifstream in(std::string(QM_TEST_DATA_DIR) + "/bmp/" + name, std::ios::binary);
     return TBytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The samples of a binary PPM: "P6", width, height and maximum (255), each after white space, then one
+// white-space byte and the samples.
+inline TBytes P6Samples(const TBytes& bytes)
+{
+    std::istringstream header(std::string(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 64)));
+    std::string magic;
+    int width = 0;
+    int height = 0;
+    int maximum = 0;
+    header >> magic >> width >> height >> maximum;
+    if (magic != "P6" || maximum != 255 || !header)
+        return {};
+    const auto start = static_cast<std::ptrdiff_t>(header.tellg()) + 1;
+    return TBytes(bytes.begin() + start, bytes.end());
 }
 
 // One read through BMPReadStream, as the I/O component calls it for a load (alpha wanted).

@@ -432,10 +432,9 @@ void AddAlpha(TCVBitmap& picture)
     alpha->SetFull(false);
 }
 
-// Runs ImageMagick's convert on a file and returns its raw rgb or rgba output; the test fails without it.
-TBytes ImageMagickPixels(const std::string& path, const char* format)
+// The output of a shell command; the test fails when the command does not run or fails.
+TBytes CommandOutput(const std::string& command)
 {
-    const std::string command = "convert '" + path + "' -depth 8 " + format + ":- 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         ADD_FAILURE() << "cannot run " << command;
@@ -446,7 +445,7 @@ TBytes ImageMagickPixels(const std::string& path, const char* format)
     size_t got = 0;
     while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
         out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
-    EXPECT_EQ(pclose(pipe), 0) << command << " (ImageMagick is installed by scripts/install-deps.sh)";
+    EXPECT_EQ(pclose(pipe), 0) << command << " (ImageMagick and netpbm are installed by scripts/install-deps.sh)";
     return out;
 }
 
@@ -496,7 +495,30 @@ TEST_P(BmpRoundTripTest, OurReaderGivesThePictureBack)
     EXPECT_EQ(r.Params.BMP_Compression, c.version == ioBMP_BMOS2V1 ? ioBMP_UNCOMPRESSED : c.compression);
 }
 
-TEST_P(BmpRoundTripTest, ImageMagickReadsTheSamePixels)
+// The file as a tool decodes it, Channels bytes per pixel, top row first.
+struct TToolRead
+{
+    const char* tool;
+    std::string (*command)(const std::string& path, bool alpha);
+    TBytes (*samples)(const TBytes& output);
+};
+
+std::string ImageMagickCommand(const std::string& path, bool alpha)
+{
+    return "convert '" + path + "' -depth 8 " + (alpha ? "rgba" : "rgb") + ":- 2>/dev/null";
+}
+
+std::string NetpbmCommand(const std::string& path, bool)
+{
+    return "bmptopnm '" + path + "' 2>/dev/null | ppmtoppm 2>/dev/null";
+}
+
+TBytes Raw(const TBytes& output)
+{
+    return output;
+}
+
+TEST_P(BmpRoundTripTest, ImageMagickAndNetpbmReadTheSamePixels)
 {
     const RoundTripCase& c = GetParam();
     qm::test::TScratchFolder folder;
@@ -505,17 +527,26 @@ TEST_P(BmpRoundTripTest, ImageMagickReadsTheSamePixels)
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(FFile.data()), static_cast<std::streamsize>(FFile.size()));
     }
-    const int32_t channels = c.alpha ? 4 : 3;
-    const TBytes pixels = ImageMagickPixels(path, c.alpha ? "rgba" : "rgb");
-    ASSERT_EQ(pixels.size(), static_cast<size_t>(kTripWidth) * kTripHeight * channels);
-    for (int32_t y = 0; y < kTripHeight; ++y)
-        for (int32_t x = 0; x < kTripWidth; ++x) {
-            const uint8_t* p = &pixels[(static_cast<size_t>(y) * kTripWidth + x) * channels];
-            ASSERT_EQ(Hex(Rgb(p[0], p[1], p[2])), Hex(FPicture->GetPixels(x, y))) << x << ", " << y;
-            if (c.alpha) {
-                ASSERT_EQ(p[3], FPicture->GetAlpha(x, y)) << x << ", " << y;
+    const TToolRead tools[] = {{"ImageMagick", ImageMagickCommand, Raw},
+                               {"netpbm", NetpbmCommand, qm::test::P6Samples}};
+    for (const TToolRead& tool : tools) {
+        // netpbm refuses the 64-byte OS/2 2.x header and leaves alpha out of its PPM.
+        if (std::string(tool.tool) == "netpbm" && c.version == ioBMP_BMOS2V2)
+            continue;
+        const bool alpha = c.alpha && std::string(tool.tool) == "ImageMagick";
+        const int32_t channels = alpha ? 4 : 3;
+        const TBytes pixels = tool.samples(CommandOutput(tool.command(path, alpha)));
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(kTripWidth) * kTripHeight * channels) << tool.tool;
+        for (int32_t y = 0; y < kTripHeight; ++y)
+            for (int32_t x = 0; x < kTripWidth; ++x) {
+                const uint8_t* p = &pixels[(static_cast<size_t>(y) * kTripWidth + x) * channels];
+                ASSERT_EQ(Hex(Rgb(p[0], p[1], p[2])), Hex(FPicture->GetPixels(x, y)))
+                    << tool.tool << " " << x << ", " << y;
+                if (alpha) {
+                    ASSERT_EQ(p[3], FPicture->GetAlpha(x, y)) << x << ", " << y;
+                }
             }
-        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BmpRoundTripTest, testing::ValuesIn(kRoundTrips),
