@@ -240,7 +240,9 @@ public:
                     FColours.begin());
     }
 
-    int32_t BitmapRow(int32_t FileRow) const { return FH.TopDown ? FHeight - 1 - FileRow : FileRow; }
+    // Rows are counted from height - 1 down to 0 as the file stores them; counter Y lands on bitmap row
+    // |base - Y|, base 0 for bottom-up files and height - 1 for top-down ones.
+    int32_t BitmapRow(int32_t Y) const { return FH.TopDown ? FHeight - 1 - Y : Y; }
     const std::array<TRGB, 256>& Colours() const { return FColours; }
 
     // Rows counted y = height - 1 down to 0, one read each; Decode(fileRow, bitmapRow) turns it into pixels.
