@@ -4,6 +4,7 @@
 #include "codecs/io_params.h"
 #include "core/io_globals.h"
 #include "core/text_utils.h"
+#include "io/builtin_codecs.h"
 #include "io/format_detection.h"
 #include "platform/base/files.h"
 
@@ -35,6 +36,13 @@ constexpr TCVBuiltInFormat Format(TIOFileTypeCode code, const char* name, const 
                             d.LoadsStreamByCode, d.SavesStream, d.ReadsParams, save, nullptr, nullptr, nullptr};
 }
 
+constexpr TCVBuiltInFormat WithCodec(TCVBuiltInFormat format, TCVReadFunction read, TCVWriteFunction write)
+{
+    format.Read = read;
+    format.Write = write;
+    return format;
+}
+
 bool TryAVI(TStream* Stream, TIOFileTypeCode)
 {
     return AVITryStream(Stream);
@@ -50,7 +58,8 @@ constexpr std::array<TCVBuiltInFormat, 26> kBuiltInFormats = [] {
         Format(ioGIF, "CompuServe Bitmap", "GIF", {ppGIF}, true, true, kRaster, sfAny),
         Format(ioJPEG, "JPEG Bitmap", "JPG;JPEG;JPE;JIF", {ppJPEG}, true, true, kRaster, sf24Or1),
         Format(ioPCX, "PaintBrush", "PCX", {ppPCX}, true, true, kRaster, sf24Or1),
-        Format(ioBMP, "Windows Bitmap", "BMP;DIB;RLE", {ppBMP}, true, true, kRaster, sfAny),
+        WithCodec(Format(ioBMP, "Windows Bitmap", "BMP;DIB;RLE", {ppBMP}, true, true, kRaster, sfAny), &qm::BMPRead,
+                  &qm::BMPWrite),
         Format(ioICO, "Windows Icon", "ICO", kNoPage, true, true, kRaster, sf24Or1),
         Format(ioCUR, "Windows Cursor", "CUR", kNoPage, true, false, kReadOnly, sfAny),
         Format(ioPNG, "Portable Network Graphics", "PNG", {ppPNG}, true, true, kRaster, sfAny),
