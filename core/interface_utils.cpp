@@ -1,6 +1,8 @@
 // Shadow bands, the blurred rectangle shadow, 3D frames and hint boxes.
 #include "core/interface_utils.h"
 
+#include "core/cv_canvas.h"
+
 #include "core/numeric.h"
 #include "processing/blur.h"
 #include "platform/base/system_colours.h"
@@ -284,16 +286,29 @@ void CVRectShadow(TBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y
 namespace {
 
 // The two L-shaped halves of a 3D frame with the canvas's pen as it is.
-void Draw3DLines(TCanvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color1, TColor color2)
+void SetPenColour(TPen& pen, TColor colour)
 {
-    TPen& pen = *canvas.GetPen();
+    pen.SetColor(colour);
+}
+
+void SetPenColour(TCVPen& pen, TColor colour)
+{
+    pen.SetTColor(colour);
+}
+
+// The light edges (left, top) in Color1 and the dark ones (bottom, right) in Color2, on either canvas; the pen's
+// width is left as it is.
+template <typename Canvas>
+void Draw3DLines(Canvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color1, TColor color2)
+{
+    auto& pen = *canvas.GetPen();
     pen.SetMode(pmCopy);
     pen.SetStyle(psSolid);
-    pen.SetColor(color1);
+    SetPenColour(pen, color1);
     canvas.MoveTo(x1, y2);
     canvas.LineTo(x1, y1);
     canvas.LineTo(x2, y1);
-    pen.SetColor(color2);
+    SetPenColour(pen, color2);
     canvas.MoveTo(x1, y2);
     canvas.LineTo(x2, y2);
     canvas.LineTo(x2, y1);
@@ -335,6 +350,11 @@ constexpr uint32_t kHintTransparency = 128;
 void CVDraw3DRect(TCanvas& Canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor Color1, TColor Color2)
 {
     Canvas.GetPen()->SetWidth(1);
+    Draw3DLines(Canvas, x1, y1, x2, y2, Color1, Color2);
+}
+
+void CVDraw3DRect2(TCVCanvas& Canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor Color1, TColor Color2)
+{
     Draw3DLines(Canvas, x1, y1, x2, y2, Color1, Color2);
 }
 

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+class TCVCanvas;
+
 enum TCVShadowType : uint8_t
 {
     cvstNone,
@@ -37,6 +39,8 @@ void CVRectShadow(TBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y
 // A one-pixel frame in the canvas's pen (mode copy, solid, width 1): the left and top sides in Color1, the bottom
 // and right sides in Color2, by the canvas's line rule (the far end of a line is not drawn, so (x2, y1) stays).
 void CVDraw3DRect(TCanvas& Canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor Color1, TColor Color2);
+// The same lines through a drawing canvas (pen mode copy, style solid, the pen's width kept).
+void CVDraw3DRect2(TCVCanvas& Canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor Color1, TColor Color2);
 
 // A hint box with Text in Font on Brush, framed in Color1 and Color2, kept inside a Width x Height area: X and Y
 // come back where the box went. Bitmap (made when empty) receives a 24-bit copy of the canvas area the box

@@ -7,3 +7,7 @@ constinit TGIFLZWDecompFunc DefGIF_LZWDECOMPFUNC = nullptr;
 constinit TGIFLZWCompFunc DefGIF_LZWCOMPFUNC = nullptr;
 constinit TTIFFLZWDecompFunc DefTIFF_LZWDECOMPFUNC = nullptr;
 constinit TTIFFLZWCompFunc DefTIFF_LZWCOMPFUNC = nullptr;
+
+constinit bool cvgEnableCMS = false;
+constinit int32_t cvgObjectsTIFFTag = 40101;
+constinit bool cvgUseRelativeStreams = false;

@@ -26,3 +26,9 @@ extern constinit TGIFLZWDecompFunc DefGIF_LZWDECOMPFUNC;
 extern constinit TGIFLZWCompFunc DefGIF_LZWCOMPFUNC;
 extern constinit TTIFFLZWDecompFunc DefTIFF_LZWDECOMPFUNC;
 extern constinit TTIFFLZWCompFunc DefTIFF_LZWCOMPFUNC;
+
+// Switches of the codecs that the I/O unit's start-up resets: colour management in the colour conversions, the
+// private TIFF tag that carries vector objects, and positions relative to a stream's start position.
+extern constinit bool cvgEnableCMS;
+extern constinit int32_t cvgObjectsTIFFTag;
+extern constinit bool cvgUseRelativeStreams;

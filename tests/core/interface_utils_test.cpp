@@ -1,6 +1,7 @@
 // Interface utilities: shadow bands and the rectangle shadow by their pixels, 3D frames, hint boxes, dialog
 // backgrounds, font styles, and the session and mouse-button questions.
 #include "core/interface_utils.h"
+#include "core/cv_canvas.h"
 
 #include "platform/base/clipboard_formats.h"
 #include "platform/gfx/clipboard.h"
@@ -240,6 +241,26 @@ TEST(Draw3DRect, LeftAndTopInTheFirstColourBottomAndRightInTheSecond)
     });
     EXPECT_EQ(b->GetCanvas()->GetPen()->GetWidth(), 1);
     EXPECT_EQ(b->GetCanvas()->GetPen()->GetMode(), pmCopy);
+}
+
+// Through the drawing canvas the same edges come out, and the pen keeps the width it had.
+TEST(Draw3DRect, ThroughTheDrawingCanvasKeepsThePenWidth)
+{
+    constexpr TColor kRed = 0x0000FF, kBlue = 0xFF0000;
+    auto b = Filled(10, 10, kWhite);
+    TCVCanvas canvas(b->GetCanvas(), false, false);
+    canvas.GetPen()->SetWidth(1);
+    canvas.GetPen()->SetMode(pmXor);
+    CVDraw3DRect2(canvas, 1, 1, 6, 5, kRed, kBlue);
+    ExpectPixels(*b, {
+        {1, 1, kRed}, {1, 4, kRed}, {5, 1, kRed},
+        {1, 5, kBlue}, {5, 5, kBlue}, {6, 5, kBlue}, {6, 2, kBlue},
+        {3, 3, kWhite}, {0, 1, kWhite}, {7, 5, kWhite}, {1, 6, kWhite},
+    });
+    canvas.GetPen()->SetWidth(3);
+    CVDraw3DRect2(canvas, 1, 1, 6, 5, kRed, kBlue);
+    EXPECT_EQ(canvas.GetPen()->GetWidth(), 3);
+    EXPECT_EQ(canvas.GetPen()->GetMode(), pmCopy);
 }
 
 TEST(DrawHint, StaysInsideTheAreaAndKeepsWhatItCovers)

@@ -1,0 +1,37 @@
+// The built-in codecs as the registry calls them.
+#include "io/builtin_codecs.h"
+
+#include "codecs/bmp.h"
+#include "codecs/io_params.h"
+#include "core/bitmap.h"
+#include "core/mask.h"
+
+#include <memory>
+
+namespace qm {
+
+namespace {
+
+// A reader that hands back a selection mask: the mask becomes the picture's alpha channel.
+void TakeMaskAsAlpha(TCVBitmap& Bitmap, std::unique_ptr<TCVMask>& Mask)
+{
+    if (Mask)
+        Bitmap.CopyFromTCVMask(Mask.get());
+    Mask.reset();
+}
+
+} // namespace
+
+void BMPRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, bool Preview)
+{
+    std::unique_ptr<TCVMask> mask;
+    BMPReadStream(Stream, *Bitmap, 0, IOParams, Progress, Preview, false, mask, !IOParams.BMP_HandleTransparency);
+    TakeMaskAsAlpha(*Bitmap, mask);
+}
+
+void BMPWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress)
+{
+    BMPWriteStream(Stream, *Bitmap, IOParams, Progress, IOParams.BMP_HandleTransparency);
+}
+
+} // namespace qm

@@ -1,0 +1,14 @@
+// The built-in codecs as the registry calls them: one reader, writer and content test per format, adapting each
+// codec's own arguments to the registry's function types.
+#pragma once
+
+#include "io/format_registry.h"
+
+namespace qm {
+
+// Windows bitmaps: the reader reads to the end of the stream and honours BMP_HandleTransparency; a mask it
+// returns becomes the picture's alpha channel.
+void BMPRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, bool Preview);
+void BMPWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress);
+
+} // namespace qm

@@ -1,0 +1,290 @@
+// TCorvaneIO, the non-visual component through which pictures are loaded and saved: its bitmap and attachments,
+// the dispatch of loads and saves by file type and content, progress and finish, and its worker threads.
+#pragma once
+
+#include "codecs/io_params.h"
+#include "codecs/io_params_owner.h"
+#include "core/bitmap.h"
+#include "core/defs.h"
+#include "core/words.h"
+#include "io/format_registry.h"
+#include "io/io_settings.h"
+#include "io/io_thread.h"
+#include "io/print_preview_params.h"
+#include "io/twain_params.h"
+#include "platform/base/component.h"
+#include "platform/gfx/font.h"
+#include "processing/corvane_proc.h"
+#include "processing/view_services.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class TCVIOViewLink;
+class TStream;
+class TCorvaneIO;
+
+namespace qm {
+
+// Marks a stretch of the current thread in which the component's calls stay on this thread, because they are
+// lent something that lives only for the stretch (a memory stream over the caller's block).
+class TSynchronousScope
+{
+public:
+    explicit TSynchronousScope(const TCorvaneIO& IO);
+    ~TSynchronousScope();
+    TSynchronousScope(const TSynchronousScope&) = delete;
+    TSynchronousScope& operator=(const TSynchronousScope&) = delete;
+
+private:
+    const TCorvaneIO* FSaved;
+};
+
+} // namespace qm
+
+// Works on one picture at a time: a bitmap of its own, a TCVBitmap the caller attaches, a class-library bitmap
+// it wraps, the bitmap of an image control, or the current picture of an attached view. File names are UTF-8.
+//
+// Loads and saves report through Aborting (set on failure, or by the caller to make the running reader or writer
+// stop) and end with one finish step (progress 100, then OnFinishWork) once they reach a reader or writer. In
+// AsyncMode, while the component does not own its bitmap, each load or save runs on a worker thread of its own.
+class TCorvaneIO : public TComponent, public TIOParamsOwner
+{
+public:
+    explicit TCorvaneIO(TComponent* AOwner);
+    ~TCorvaneIO() override;
+    // Waits for the worker threads before anything of the component is destroyed.
+    void BeforeDestruction() override;
+
+    // The picture and the attachments (corvane_io.cpp). -----------------------------------------------------
+    // The picture every load and save works on; nil when the component was left without one.
+    TCVBitmap* GetCVBitmap() override { return FCVBitmap; }
+    // The class-library bitmap holding the picture: the one the picture wraps, else the attached one.
+    TBitmap* GetBitmap() override;
+    bool GetOwnsBitmap() const { return FOwnedBitmap != nullptr && FCVBitmap == FOwnedBitmap.get(); }
+    TCVViewServices* GetAttachedCorvane() const { return FAttachedCorvane; }
+    // Follows the view's current picture until detached; nil detaches and gives the component a new own bitmap.
+    void SetAttachedCorvane(TCVViewServices* View);
+    TCVImageHolder* GetAttachedTImage() const { return FAttachedTImage; }
+    // Works on the control's bitmap; nil forgets the control and empties the picture.
+    void SetTImage(TCVImageHolder* Image);
+    // Works on the caller's bitmap, which stays the caller's. Nil changes nothing while a view or an image control
+    // is attached, and otherwise leaves the component without a picture.
+    void SetAttachedCVBitmap(TCVBitmap* Bitmap);
+    // Works on the given bitmap (nil: none), leaving an attached view as it is.
+    void SetCVBitmap(TCVBitmap* Bitmap);
+    // Works on the caller's class-library bitmap through a wrapper of its own. Nil changes nothing while a view or
+    // an image control is attached.
+    void SetAttachedBitmap(TBitmap* Bitmap);
+    void SetBitmap(TBitmap* Bitmap);
+    int32_t GetBitmapChangeHandle() const { return FBitmapChangeHandle; }
+    // The callback the attached view calls when its current bitmap object changes or the view is destroyed.
+    void OnBitmapChange(TObject* Sender, bool Destroying);
+    // The attached view's window handle; without a view, the component's own address taken as a value.
+    uintptr_t SyncGetHandle();
+
+    // The parameters owner's view of the component.
+    void SetAttachedViewDPIX(int32_t Value) override;
+    void SetAttachedViewDPIY(int32_t Value) override;
+
+    // Properties. --------------------------------------------------------------------------------------------
+    TIOParamsVals& Params() { return *FParams; }
+    bool GetAborting() const { return FAborting.load(); }
+    void SetAborting(bool Value) { FAborting = Value; }
+    // The attached view's background, else the component's own.
+    TColor GetReBackground();
+    // Without a view: the own background. With one: the view's, when BackgroundToView is set and it is no
+    // thumbnail view.
+    void SetReBackground(TColor Value);
+    bool GetBackgroundToView() const { return FBackgroundToView; }
+    void SetBackgroundToView(bool Value) { FBackgroundToView = Value; }
+    bool GetNativePixelFormat() const { return FParams ? FParams->IsNativePixelFormat : false; }
+    void SetNativePixelFormat(bool Value);
+    TCVDitherMethod GetDefaultDitherMethod() const { return FDefaultDitherMethod; }
+    // Also sets the method on the current picture.
+    void SetDefaultDitherMethod(TCVDitherMethod Value);
+    bool GetAsyncMode() const { return FAsyncMode; }
+    void SetAsyncMode(bool Value) { FAsyncMode = Value; }
+    bool GetStreamHeaders() const { return FStreamHeaders; }
+    void SetStreamHeaders(bool Value) { FStreamHeaders = Value; }
+    bool GetAutoAdjustDPI() const { return FAutoAdjustDPI; }
+    void SetAutoAdjustDPI(bool Value) { FAutoAdjustDPI = Value; }
+    bool GetFilteredAdjustDPI() const { return FFilteredAdjustDPI; }
+    void SetFilteredAdjustDPI(bool Value) { FFilteredAdjustDPI = Value; }
+    TMsgLanguage GetMsgLanguage() const { return FMsgLanguage; }
+    void SetMsgLanguage(TMsgLanguage Value) { FMsgLanguage = Value; }
+    TIOPreviewsParams GetPreviewsParams() const { return FPreviewsParams; }
+    void SetPreviewsParams(TIOPreviewsParams Value) { FPreviewsParams = Value; }
+    bool GetSimplifiedParamsDialogs() const { return FSimplifiedParamsDialogs; }
+    void SetSimplifiedParamsDialogs(bool Value) { FSimplifiedParamsDialogs = Value; }
+    TCVDialogsMeasureUnit GetDialogsMeasureUnit() const { return FDialogsMeasureUnit; }
+    void SetDialogsMeasureUnit(TCVDialogsMeasureUnit Value) { FDialogsMeasureUnit = Value; }
+    TResampleFilter GetPrintSubsamplingFilter() const { return FPrintSubsamplingFilter; }
+    void SetPrintSubsamplingFilter(TResampleFilter Value) { FPrintSubsamplingFilter = Value; }
+    bool GetAutoResetPrinter() const { return FAutoResetPrinter; }
+    void SetAutoResetPrinter(bool Value) { FAutoResetPrinter = Value; }
+    TFont& GetPreviewFont() { return FPreviewFont; }
+    TCVTWainParams& GetTWainParams() { return *FTWainParams; }
+    TIOPrintPreviewParams& GetPrintPreviewParams() { return FPrintPreviewParams; }
+    const std::u16string& GetProxyAddress() const { return FProxyAddress; }
+    void SetProxyAddress(const std::u16string& Value) { FProxyAddress = Value; }
+    const std::u16string& GetProxyUser() const { return FProxyUser; }
+    void SetProxyUser(const std::u16string& Value) { FProxyUser = Value; }
+    const std::u16string& GetProxyPassword() const { return FProxyPassword; }
+    void SetProxyPassword(const std::u16string& Value) { FProxyPassword = Value; }
+    // Copies the parameters of another I/O component or a parameters object; anything else is ignored.
+    void AssignParams(TObject* Source);
+
+    TCVProgressEvent OnProgress;
+    TNotifyEvent OnFinishWork;
+
+    // Loads and saves (corvane_io_load.cpp, corvane_io_save.cpp). ------------------------------------------
+    // By the file's extension (URLs and ".avi" have their own paths).
+    virtual void LoadFromFile(const std::string& FileName);
+    // By the file's content.
+    virtual void LoadFromFileAuto(const std::string& FileName);
+    virtual void SaveToFile(const std::string& FileName);
+    virtual void LoadFromFileFormat(const std::string& FileName, TIOFileTypeCode FileFormat);
+    // A block of the caller's memory, loaded synchronously (the block is only borrowed for the call).
+    virtual void LoadFromBuffer(const void* Buffer, int32_t BufferSize, TIOFileTypeCode FileFormat);
+    // The parameters and read-back values of a picture, without its pixels.
+    virtual void ParamsFromFile(const std::string& FileName);
+    virtual void ParamsFromFileFormat(const std::string& FileName, TIOFileTypeCode FileFormat);
+    virtual void ParamsFromStream(TStream* Stream);
+    virtual void ParamsFromStreamFormat(TStream* Stream, TIOFileTypeCode FileFormat);
+    // By the stream's content; a stream whose format is not found keeps its position.
+    virtual void LoadFromStream(TStream* Stream);
+    virtual void LoadFromStreamFormat(TStream* Stream, TIOFileTypeCode FileFormat);
+    virtual void SaveToStream(TStream* Stream, TIOFileTypeCode FileFormat);
+    // Loading from an internet address. Not available in this build: the load fails through Aborting.
+    virtual void LoadFromURL(const std::string& URL);
+
+    // Progress, finish and refresh (corvane_io.cpp). ---------------------------------------------------------
+    // The progress relay every reader and writer reports to.
+    virtual void DoIntProgress(TObject* Sender, int32_t Percent);
+    // The finish step: progress 100, then OnFinishWork.
+    virtual void DoFinishWork();
+    // Refreshes whatever shows the picture.
+    void Update();
+    // A read resolution below 2 becomes the default resolution.
+    void CheckDPI();
+    // Hands the resolution to an attached single-picture view.
+    virtual void SetViewerDPI(int32_t DpiX, int32_t DpiY);
+    // False without a picture. Re-wraps an attached class-library bitmap; then true when Formats is empty or
+    // holds the picture's pixel format.
+    bool MakeConsistentBitmap(TCVPixelFormatSet Formats);
+
+    // Worker threads (corvane_io_async.cpp). -----------------------------------------------------------------
+    // True on a worker thread of this component.
+    bool IsInsideAsyncThreads() const;
+    // Returns once no worker of the component is left; Abort first asks the running ones to stop. Never from
+    // a worker of the component.
+    void WaitThreads(bool Abort);
+    // Returns once every worker has paused at a pause point (or finished its call).
+    void SuspendThreads();
+    void ResumeThreads();
+    int32_t GetAsyncRunning();
+    int32_t GetThreadsCount();
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    // The codec record of a built-in format; a descendant may supply its own.
+    virtual const qm::TCVBuiltInFormat* GetBuiltInFormat(TIOFileTypeCode FileType) const;
+
+    // True when the call should run on a worker: the component does not own its picture, AsyncMode is set and the
+    // caller is not a worker of the component (nor inside a call that must stay synchronous).
+    bool ShouldRunAsync() const;
+    // Starts a worker for the call when ShouldRunAsync; true when it did.
+    bool StartAsync(TCVIOCall Call);
+    // The progress record of a load or save: the relay, the component, Aborting.
+    TProgressRec MakeProgressRec();
+    // A load or save that cannot run: Aborting set, then the finish step.
+    void FailAndFinish();
+
+private:
+    friend class TCVIOThread;
+
+    // The public operation a registry load came from.
+    enum class TLoadEntry : uint8_t { File, FileFormat, Stream, StreamFormat };
+
+    // Attachment helpers.
+    void ForgetView(bool Unregister);
+    void ForgetTImage();
+    // The component's own bitmap becomes the picture (a new empty one when Fresh or when there is none).
+    TCVBitmap& OwnBitmap(bool Fresh);
+    // The view or image control went away: nothing of its pictures is kept, the component has a new own bitmap.
+    void DropLentPictures();
+    void FollowViewPicture();
+
+    // Loads (corvane_io_load.cpp).
+    void LoadBuiltInFile(const std::string& FileName, TIOFileTypeCode FileType);
+    void LoadBuiltInStream(TStream* Stream, TIOFileTypeCode FileType);
+    void ReadBuiltIn(TStream* Stream, const std::string* FileName, const qm::TCVBuiltInFormat& Format);
+    void DispatchStreamLoad(TStream* Stream, TIOFileTypeCode FileType, bool Detected);
+    bool StartAsyncLoad(TLoadEntry From, const std::string* FileName, TStream* Stream, TIOFileTypeCode FileType);
+    void RegistryLoad(const TCVFileFormatInfo& Entry, const std::string* FileName, TStream* Stream, TLoadEntry From);
+    void ReadThroughRegistry(const TCVFileFormatInfo& Entry, TStream* Stream, const std::string* FileName,
+                             TLoadEntry From);
+    void LoadAVIFile(const std::string& FileName);
+    void ReadParams(TStream* Stream, TIOFileTypeCode FileFormat);
+
+    // Saves (corvane_io_save.cpp).
+    bool HasPictureToSave();
+    void SaveBuiltInFile(const std::string& FileName, TIOFileTypeCode FileType);
+    void SaveBuiltInStream(TStream* Stream, TIOFileTypeCode FileType);
+    void WriteBuiltIn(TStream* Stream, const qm::TCVBuiltInFormat& Format, bool ToFile);
+    void RegistrySave(const TCVFileFormatInfo& Entry, const std::string* FileName, TStream* Stream);
+    void SaveByExtension(const std::string& FileName, const std::string& Extension);
+
+    // Worker threads (corvane_io_async.cpp).
+    void ThreadFinished(TCVIOThread& Thread);
+    void JoinFinishedThreads();
+
+    // The link to the view's window and resolution, when the view offers it.
+    TCVIOViewLink* ViewLink() const { return FViewLink; }
+    // True when a worker of this component must post to the attached view instead of calling it.
+    bool PostsToView() const;
+
+    TBitmap* FBitmap = nullptr;
+    TCVBitmap* FCVBitmap = nullptr;
+    std::unique_ptr<TCVBitmap> FOwnedBitmap;
+    TCVViewServices* FAttachedCorvane = nullptr;
+    // The attached view as a component and as a window, kept from the attachment.
+    TComponent* FViewComponent = nullptr;
+    TCVIOViewLink* FViewLink = nullptr;
+    int32_t FBitmapChangeHandle = -1;
+    TCVImageHolder* FAttachedTImage = nullptr;
+    TColor FBackground = 0;
+    TMsgLanguage FMsgLanguage = msSystem;
+    TIOPreviewsParams FPreviewsParams;
+    bool FSimplifiedParamsDialogs = true;
+    bool FBackgroundToView = false;
+    std::unique_ptr<TCVTWainParams> FTWainParams;
+    bool FStreamHeaders = false;
+    TFont FPreviewFont;
+    TCVDialogsMeasureUnit FDialogsMeasureUnit = cvduInches;
+    bool FAutoAdjustDPI = false;
+    bool FFilteredAdjustDPI = false;
+    bool FAsyncMode = false;
+    TResampleFilter FPrintSubsamplingFilter = rfFastLinear;
+    std::u16string FProxyAddress;
+    std::u16string FProxyUser;
+    std::u16string FProxyPassword;
+    TCVDitherMethod FDefaultDitherMethod = cvThreshold;
+    bool FAutoResetPrinter = true;
+    TIOPrintPreviewParams FPrintPreviewParams;
+    std::unique_ptr<TIOParamsVals> FParams;
+    std::atomic<bool> FAborting{false};
+
+    // The live workers and those that finished their call and wait to be joined, under FThreadsLock.
+    std::mutex FThreadsLock;
+    std::vector<std::unique_ptr<TCVIOThread>> FThreads;
+    std::vector<std::unique_ptr<TCVIOThread>> FFinishedThreads;
+    std::condition_variable FThreadsChanged;
+};

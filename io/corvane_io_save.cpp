@@ -1,0 +1,199 @@
+// TCorvaneIO's saves: dispatch by extension and code, the frame around a built-in format's writer, and the
+// registry path for plug-in formats.
+#include "io/corvane_io.h"
+
+#include "core/streams.h"
+#include "core/text_utils.h"
+
+#include <array>
+#include <exception>
+#include <string_view>
+
+namespace {
+
+struct TSaveExtension
+{
+    std::string_view Extension;
+    TIOFileTypeCode FileType;
+};
+
+// The extensions SaveToFile hands straight to a format's writer, in the order they are compared.
+constexpr std::array<TSaveExtension, 36> kSaveExtensions = {{
+    {".jpg", ioJPEG},  {".jpeg", ioJPEG}, {".jpe", ioJPEG},  {".jif", ioJPEG},  {".jp2", ioJP2},   {".j2k", ioJ2K},
+    {".jpc", ioJ2K},   {".j2c", ioJ2K},   {".pcx", ioPCX},   {".dcx", ioDCX},   {".gif", ioGIF},   {".tif", ioTIFF},
+    {".tiff", ioTIFF}, {".fax", ioTIFF},  {".g3f", ioTIFF},  {".g3n", ioTIFF},  {".png", ioPNG},   {".bmp", ioBMP},
+    {".dib", ioBMP},   {".rle", ioBMP},   {".tga", ioTGA},   {".targa", ioTGA}, {".vda", ioTGA},   {".icb", ioTGA},
+    {".vst", ioTGA},   {".win", ioTGA},   {".pxm", ioPXM},   {".pbm", ioPXM},   {".pgm", ioPXM},   {".ppm", ioPXM},
+    {".ico", ioICO},   {".wbmp", ioWBMP}, {".ps", ioPS},     {".eps", ioPS},    {".pdf", ioPDF},   {".psd", ioPSD},
+}};
+
+TIOFileTypeCode SaveCodeOf(std::string_view extension)
+{
+    for (const TSaveExtension& entry : kSaveExtensions)
+        if (entry.Extension == extension)
+            return entry.FileType;
+    return ioUnknown;
+}
+
+} // namespace
+
+// Dispatch ---------------------------------------------------------------------------------------------------
+
+void TCorvaneIO::SaveToFile(const std::string& FileName)
+{
+    if (FileName.empty()) {
+        // No file to write: the caller learns it like any failed save.
+        FailAndFinish();
+        return;
+    }
+    const std::string extension = CVExtractFileExtS(FileName, true);
+    if (const TIOFileTypeCode code = SaveCodeOf(extension)) {
+        SaveBuiltInFile(FileName, code);
+        return;
+    }
+    SaveByExtension(FileName, extension);
+}
+
+void TCorvaneIO::SaveByExtension(const std::string& FileName, const std::string& Extension)
+{
+    const TCVFileFormatInfo* entry = CVFileFormatGetInfo2(Extension);
+    if (entry == nullptr || entry->WriteFunction == nullptr) {
+        FAborting = true;
+        return;
+    }
+    if (!entry->InternalFormat) {
+        RegistrySave(*entry, &FileName, nullptr);
+        return;
+    }
+    // Another extension of a built-in format (".xif", ".pix") is written by that format's writer. Vector-object
+    // and layer files are written by the views themselves: refused here, before a file is created.
+    const qm::TCVBuiltInFormat* format = GetBuiltInFormat(entry->FileType);
+    if (format != nullptr && format->SavesStream)
+        SaveBuiltInFile(FileName, entry->FileType);
+    else
+        FAborting = true;
+}
+
+void TCorvaneIO::SaveToStream(TStream* Stream, TIOFileTypeCode FileFormat)
+{
+    if (Stream == nullptr) {
+        FAborting = true;
+        return;
+    }
+    const qm::TCVBuiltInFormat* format = GetBuiltInFormat(FileFormat);
+    if (format != nullptr && format->SavesStream) {
+        SaveBuiltInStream(Stream, FileFormat);
+        return;
+    }
+    if (StartAsync(TCVIOCall::ForStreamFormat(&TCorvaneIO::SaveToStream, Stream, FileFormat)))
+        return;
+    const TCVFileFormatInfo* entry = CVFileFormatGetInfo(FileFormat);
+    // Built-in entries reaching here are the views' own files (vector objects, layers): refused like a format
+    // without a writer.
+    if (entry == nullptr || entry->WriteFunction == nullptr || entry->InternalFormat) {
+        FAborting = true;
+        return;
+    }
+    RegistrySave(*entry, nullptr, Stream);
+}
+
+// The built-in formats' frame ---------------------------------------------------------------------------------
+
+bool TCorvaneIO::HasPictureToSave()
+{
+    return MakeConsistentBitmap({}) && !FCVBitmap->IsEmpty();
+}
+
+void TCorvaneIO::SaveBuiltInFile(const std::string& FileName, TIOFileTypeCode FileType)
+{
+    if (StartAsync(TCVIOCall::ForFile(&TCorvaneIO::SaveToFile, FileName)))
+        return;
+    FAborting = true;  // until the file is written
+    const qm::TCVBuiltInFormat* format = GetBuiltInFormat(FileType);
+    if (!HasPictureToSave() || format == nullptr || format->Write == nullptr) {
+        // Nothing to write, or no writer built: an existing file stays untouched.
+        DoFinishWork();
+        return;
+    }
+    {
+        // A file that cannot be created raises here, with Aborting set and before any finish step.
+        TCVWideFileStream file(FileName, fmCreate);
+        WriteBuiltIn(&file, *format, true);
+        FParams->FileName = FileName;
+        FParams->FileType = FileType;
+    }
+    DoFinishWork();
+}
+
+void TCorvaneIO::SaveBuiltInStream(TStream* Stream, TIOFileTypeCode FileType)
+{
+    if (StartAsync(TCVIOCall::ForStreamFormat(&TCorvaneIO::SaveToStream, Stream, FileType)))
+        return;
+    const qm::TCVBuiltInFormat* format = GetBuiltInFormat(FileType);
+    if (!HasPictureToSave() || format == nullptr || format->Write == nullptr) {
+        FailAndFinish();
+        return;
+    }
+    WriteBuiltIn(Stream, *format, false);
+    DoFinishWork();
+}
+
+void TCorvaneIO::WriteBuiltIn(TStream* Stream, const qm::TCVBuiltInFormat& Format, bool ToFile)
+{
+    FAborting = false;
+    TCVPixelFormatSet keeps;
+    if (Format.SaveFormats != qm::sfAny) {
+        keeps = {cv24RGB, cv1g};
+        if (ToFile && Format.SaveFormats == qm::sf24Or1FileAnd48)
+            keeps.Include(cv48RGB);
+    }
+    // The writer gets the picture in a format it takes; the conversion happens in place, as callers expect.
+    if (!keeps.IsEmpty() && !keeps.Contains(FCVBitmap->GetPixelFormat()) && !FCVBitmap->SetPixelFormat(cv24RGB)) {
+        FAborting = true;
+        return;
+    }
+    TProgressRec progress = MakeProgressRec();
+    try {
+        Format.Write(Stream, FCVBitmap, *FParams, progress);
+    } catch (const std::exception&) {
+        // A codec library that raises has failed like one that sets the flag.
+        FAborting = true;
+    }
+}
+
+// The registry path (plug-in formats) ------------------------------------------------------------------------
+
+void TCorvaneIO::RegistrySave(const TCVFileFormatInfo& Entry, const std::string* FileName, TStream* Stream)
+{
+    const TCVIOCall call = FileName != nullptr
+                               ? TCVIOCall::ForFile(&TCorvaneIO::SaveToFile, *FileName)
+                               : TCVIOCall::ForStreamFormat(&TCorvaneIO::SaveToStream, Stream, Entry.FileType);
+    if (StartAsync(call))
+        return;
+    // The save finishes whatever happens, and passes an exception on afterwards.
+    try {
+        FAborting = true;
+        if (HasPictureToSave()) {
+            if (const TCVPixelFormat pf = FCVBitmap->GetPixelFormat(); pf != cv24RGB && pf != cv1g)
+                FCVBitmap->SetPixelFormat(cv24RGB);
+            std::unique_ptr<TCVWideFileStream> file;
+            if (FileName != nullptr)
+                file = std::make_unique<TCVWideFileStream>(*FileName, fmCreate);
+            FAborting = false;
+            TProgressRec progress = MakeProgressRec();
+            if (FileName != nullptr)
+                FParams->FileName = *FileName;
+            FParams->FileType = Entry.FileType;
+            Entry.WriteFunction(file ? file.get() : Stream, FCVBitmap, *FParams, progress);
+            file.reset();
+            if (FileName != nullptr) {
+                FParams->FileName = *FileName;
+                FParams->FileType = Entry.FileType;
+            }
+        }
+    } catch (...) {
+        FailAndFinish();
+        throw;
+    }
+    DoFinishWork();
+}

@@ -1,0 +1,50 @@
+// The I/O unit's globals, start-up, shut-down and registration.
+#include "io/io_unit.h"
+
+#include "codecs/quantizer.h"
+#include "core/cmyk_profile.h"
+#include "core/component_hooks.h"
+#include "core/defs.h"
+#include "core/io_globals.h"
+#include "io/format_registry.h"
+
+constinit int32_t cvgMaxImageEMFSize = 8000;
+QM_CONSTINIT_STRING std::string cvgTWainLogName;
+
+void CVInitialize_corvaneio()
+{
+    // No LZW codec is linked into this build: the hooks stay empty until one is.
+    DefGIF_LZWDECOMPFUNC = nullptr;
+    DefGIF_LZWCOMPFUNC = nullptr;
+    DefTIFF_LZWDECOMPFUNC = nullptr;
+    DefTIFF_LZWCOMPFUNC = nullptr;
+    DefTEMPPATH.clear();
+    qm::CreateFormatRegistry();
+    gAVIFILEinit = false;
+    cvgTWainLogName.clear();
+    cvgEnableCMS = false;
+    cvgObjectsTIFFTag = 40101;
+    cvgColorReductionAlgorithm = -1;
+    cvgColorReductionQuality = -1;
+    cvgUseRelativeStreams = false;
+    cvgUseCMYKProfile = true;
+    qm::FreeCMYKProfilePair();
+    cvgMaxImageEMFSize = 8000;
+}
+
+void CVFinalize_corvaneio()
+{
+    qm::FreeCMYKProfilePair();
+    qm::FreeFormatRegistry();
+    // No video-file library is ever initialised in this build, so there is nothing to shut down for it.
+    gAVIFILEinit = false;
+}
+
+namespace qm {
+
+void RegisterIOUnit()
+{
+    SetUnitHooks(luCorvaneIO, {&CVInitialize_corvaneio, &CVFinalize_corvaneio});
+}
+
+} // namespace qm

@@ -1,0 +1,26 @@
+// The I/O unit: its own globals, its start-up (the format registry and the codec switches) and shut-down, and
+// its registration in the library's unit table.
+#pragma once
+
+#include "platform/base/types.h"
+
+#include <cstdint>
+#include <string>
+
+// The largest side, in pixels, a metafile is rendered at when imported.
+extern constinit int32_t cvgMaxImageEMFSize;
+// The scanner log's file name; empty means no log.
+extern QM_CONSTINIT_STRING std::string cvgTWainLogName;
+
+// Start-up: the codec hooks and switches to their start values and the format registry built with the
+// built-in formats. Shut-down: the CMYK profile pair and the registry freed.
+void CVInitialize_corvaneio();
+void CVFinalize_corvaneio();
+
+namespace qm {
+
+// Puts the I/O unit's start-up and shut-down into its slot of the library's unit table; called by
+// CVRegisterComponentUnits before the library starts.
+void RegisterIOUnit();
+
+} // namespace qm

@@ -1,0 +1,80 @@
+// Windows bitmaps through the I/O component: saved to a file and a stream, loaded back by name and by content.
+#include "io_test_support.h"
+
+#include "io/corvane_io.h"
+
+#include <gtest/gtest.h>
+
+using namespace qm::test;
+
+namespace {
+
+std::unique_ptr<TCVBitmap> Picture(int32_t Width, int32_t Height)
+{
+    auto b = std::make_unique<TCVBitmap>(Width, Height, cv24RGB);
+    for (int32_t y = 0; y < Height; ++y)
+        for (int32_t x = 0; x < Width; ++x)
+            b->SetPixels_cv24RGB(x, y, TRGB{static_cast<uint8_t>(x * 30), static_cast<uint8_t>(y * 40), 200});
+    return b;
+}
+
+void ExpectSamePixels(TCVBitmap& a, TCVBitmap& b)
+{
+    ASSERT_EQ(a.GetWidth(), b.GetWidth());
+    ASSERT_EQ(a.GetHeight(), b.GetHeight());
+    ASSERT_EQ(b.GetPixelFormat(), cv24RGB);
+    for (int32_t y = 0; y < a.GetHeight(); ++y)
+        for (int32_t x = 0; x < a.GetWidth(); ++x)
+        {
+            const TRGB p = a.GetPixels_cv24RGB(x, y), q = b.GetPixels_cv24RGB(x, y);
+            EXPECT_TRUE(p.r == q.r && p.g == q.g && p.b == q.b) << x << ", " << y;
+        }
+}
+
+TEST(BMPFrontEnd, AFileSavedAndLoadedByNameKeepsItsPixels)
+{
+    TTempFolder folder;
+    auto source = Picture(7, 5);
+    auto writer = MakeComponent<TCorvaneIO>(nullptr);
+    writer->SetAttachedCVBitmap(source.get());
+    writer->SaveToFile(folder.File("seven.bmp"));
+    ASSERT_FALSE(writer->GetAborting());
+    const std::vector<uint8_t> bytes = TTempFolder::Read(folder.File("seven.bmp"));
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+
+    auto reader = MakeComponent<TCorvaneIO>(nullptr);
+    reader->LoadFromFile(folder.File("seven.bmp"));
+    ASSERT_FALSE(reader->GetAborting());
+    EXPECT_EQ(reader->Params().FileType, ioBMP);
+    ExpectSamePixels(*source, *reader->GetCVBitmap());
+    writer->SetAttachedCVBitmap(nullptr);
+}
+
+TEST(BMPFrontEnd, AStreamLoadFindsTheFormatByContent)
+{
+    auto source = Picture(4, 3);
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    io->SetAttachedCVBitmap(source.get());
+    TMemoryStream stream;
+    io->SaveToStream(&stream, ioBMP);
+    ASSERT_FALSE(io->GetAborting());
+    io->SetAttachedCVBitmap(nullptr);
+
+    auto reader = MakeComponent<TCorvaneIO>(nullptr);
+    stream.SetPosition(0);
+    reader->LoadFromStream(&stream);
+    ASSERT_FALSE(reader->GetAborting());
+    EXPECT_EQ(reader->Params().FileType, ioBMP);
+    ExpectSamePixels(*source, *reader->GetCVBitmap());
+}
+
+TEST(BMPFrontEnd, ABrokenFileIsAFailedLoad)
+{
+    auto reader = MakeComponent<TCorvaneIO>(nullptr);
+    reader->LoadFromFile(QM_TEST_DATA_DIR "/bmp/cut-header.bmp");
+    EXPECT_TRUE(reader->GetAborting());
+}
+
+} // namespace
