@@ -1,8 +1,10 @@
-// The component layer's unit slots in the library's start-up: the view unit's start-up and shut-down.
+// The component layer's unit slots in the library's start-up: the I/O unit's and the view unit's.
 #include "core/component_hooks.h"
+#include "io/io_unit.h"
 #include "view/view_unit.h"
 
 void CVRegisterComponentUnits()
 {
+    qm::RegisterIOUnit();
     qm::SetUnitHooks(qm::luCorvaneView, {&CVInitialize_corvaneview, &CVFinalize_corvaneview});
 }

@@ -41,6 +41,8 @@ TCorvaneView::TCorvaneView(TComponent* AOwner) : TCVView(AOwner)
 TCorvaneView::~TCorvaneView()
 {
     SyncLayers();
+    if (FIO != nullptr)
+        FIO->Free();
     if (FProc != nullptr)
         FProc->Free();
     FBackBuffer.reset();
@@ -61,8 +63,12 @@ TCorvane::TCorvane(TComponent* AOwner) : TCorvaneView(AOwner)
 void TCorvaneView::Notification(TComponent* AComponent, TOperation Operation)
 {
     TCVView::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FProc)
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FProc)
         FProc = nullptr;
+    else if (AComponent == FIO)
+        FIO = nullptr;
 }
 
 // Layers ---------------------------------------------------------------------------------------------------------
@@ -130,7 +136,13 @@ void TCorvaneView::FireBitmapChange()
 
 TCorvaneIO* TCorvaneView::GetCorvaneIO()
 {
-    return nullptr;
+    if (FIO == nullptr) {
+        FIO = TComponent::Create<TCorvaneIO>(this);
+        FIO->SetAttachedCorvane(this);
+        FIO->OnProgress = FOnProgress;
+        FIO->OnFinishWork = FOnFinishWork;
+    }
+    return FIO;
 }
 
 TCorvaneProc* TCorvaneView::GetCorvaneProc()
@@ -148,6 +160,8 @@ TCorvaneProc* TCorvaneView::GetCorvaneProc()
 void TCorvaneView::SetOnProgress(TCVProgressEvent Value)
 {
     FOnProgress = std::move(Value);
+    if (FIO != nullptr)
+        FIO->OnProgress = FOnProgress;
     if (FProc != nullptr)
         FProc->OnProgress = FOnProgress;
 }
@@ -155,6 +169,8 @@ void TCorvaneView::SetOnProgress(TCVProgressEvent Value)
 void TCorvaneView::SetOnFinishWork(TNotifyEvent Value)
 {
     FOnFinishWork = std::move(Value);
+    if (FIO != nullptr)
+        FIO->OnFinishWork = FOnFinishWork;
     if (FProc != nullptr)
         FProc->OnFinishWork = FOnFinishWork;
 }
@@ -290,6 +306,13 @@ void TCorvaneView::SetCenter(bool Value)
         return;
     FCenter = Value;
     Update();
+}
+
+void TCorvaneView::SetViewerDPI(int32_t DpiX, int32_t DpiY)
+{
+    LockUpdate();
+    SetDPI(DpiX, DpiY);
+    UnLockUpdateEx();
 }
 
 int32_t TCorvaneView::UnLockPaint()

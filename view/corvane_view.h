@@ -7,6 +7,8 @@
 #include "core/defs.h"
 #include "core/mask.h"
 #include "core/scroll_params.h"
+#include "io/corvane_io.h"
+#include "io/io_view_link.h"
 #include "platform/gfx/drawdib.h"
 #include "platform/ui/picture.h"
 #include "processing/corvane_proc.h"
@@ -21,15 +23,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class TCorvaneIO;
-
-// The view's private messages; worker threads post them, the handlers run on the user-interface thread.
-inline constexpr uint32_t CVM_UPDATE = WM_USER + 7000;
-inline constexpr uint32_t CVM_DSHOWNEWFRAME = WM_USER + 7001;
-inline constexpr uint32_t CVM_DSHOWEVENT = WM_USER + 7002;
-inline constexpr uint32_t CVM_PROGRESS = WM_USER + 7003;
-inline constexpr uint32_t CVM_FINISHWORK = WM_USER + 7004;
 
 enum TCVMouseInteractItems : uint8_t
 {
@@ -97,7 +90,7 @@ public:
     void CopyToPolygon(TBitmap& Bitmap, const TPoint* Points, int32_t Count, TPoint Position);
 
     // Companions -------------------------------------------------------------------------------------------------
-    // The I/O component arrives with its own unit; until then the view has none to give (nil).
+    // The I/O component, made on first call, owned by and attached to the view.
     TCorvaneIO* GetCorvaneIO();
     // The processing component, made on first call, owned by and attached to the view.
     TCorvaneProc* GetCorvaneProc();
@@ -196,6 +189,9 @@ public:
     // Writing the version has no effect.
     void SetCorvaneVersion(const std::string& Value) { (void)Value; }
 
+    // The I/O component's worker threads set the picture's resolution through this, under the update lock.
+    void SetViewerDPI(int32_t DpiX, int32_t DpiY) override;
+
     TNotifyEvent OnImageChange;
     TNotifyEvent OnDShowNewFrame;
     TNotifyEvent OnDShowEvent;
@@ -230,6 +226,7 @@ private:
     int32_t FSeenHeight = -1;
 
     // Companions.
+    TCorvaneIO* FIO = nullptr;
     TCorvaneProc* FProc = nullptr;
     TCVProgressEvent FOnProgress;
     TNotifyEvent FOnFinishWork;

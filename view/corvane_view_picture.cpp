@@ -127,7 +127,8 @@ void TCorvaneView::MoveContentTo(TCorvaneView* Target)
 {
     if (Target == nullptr || Target == this)
         return;
-    // The I/O parameters go with the picture once the views have I/O components to hold them.
+    // The I/O parameters go with the picture (both views get their I/O components for it).
+    Target->GetCorvaneIO()->Params().Assign(&GetCorvaneIO()->Params());
     SyncLayers();
     Target->FreeLayers();
     Target->FLayers = std::move(FLayers);

@@ -2,6 +2,7 @@
 #include "view/view_base.h"
 
 #include "platform/base/exceptions.h"
+#include "platform/ui/forms.h"
 
 #include <algorithm>
 
@@ -77,6 +78,22 @@ void TCVView::SetDPI(int32_t X, int32_t Y)
 {
     SetDPIX(X);
     SetDPIY(Y);
+}
+
+HWND TCVView::GetViewHandle()
+{
+    return qm::IsUserInterfaceThread() ? GetHandle() : GetAllocatedHandle();
+}
+
+bool TCVView::HasParentWindow()
+{
+    return GetParentForm(this) != nullptr || GetParentWindow() != 0;
+}
+
+bool TCVView::PostViewMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam)
+{
+    const HWND handle = GetAllocatedHandle();
+    return handle != 0 && PostMessage(handle, Msg, WParam, LParam);
 }
 
 TCVBitmap* TCVView::GetAlphaChannel()

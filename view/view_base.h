@@ -4,6 +4,7 @@
 
 #include "core/bitmap.h"
 #include "core/defs.h"
+#include "io/io_view_link.h"
 #include "platform/ui/controls.h"
 #include "processing/view_services.h"
 
@@ -11,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-class TCVView : public TCustomControl, public TCVViewServices
+class TCVView : public TCustomControl, public TCVViewServices, public TCVIOViewLink
 {
 public:
     explicit TCVView(TComponent* AOwner);
@@ -33,9 +34,19 @@ public:
     int32_t GetDPIX() override { return FDPIX; }
     int32_t GetDPIY() override { return FDPIY; }
     // 0 keeps the resolution there is.
-    virtual void SetDPIX(int32_t Value);
-    virtual void SetDPIY(int32_t Value);
+    void SetDPIX(int32_t Value) override;
+    void SetDPIY(int32_t Value) override;
     void SetDPI(int32_t X, int32_t Y);
+
+    // What the I/O component uses of the view's window. The handle is made on the user-interface thread; from
+    // another thread the view's window is only posted to, and only while it exists.
+    HWND GetViewHandle() override;
+    // The view lies on a form, or in a window outside the class library.
+    bool HasParentWindow() override;
+    bool PostViewMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam) override;
+    // A view of many pictures has no resolution of its own to take.
+    void SetViewerDPI(int32_t DpiX, int32_t DpiY) override { (void)DpiX; (void)DpiY; }
+    bool IsMultiView() override { return false; }
 
     TBitmap* GetFBitmap() override { return nullptr; }
     TCVBitmap* GetCVBitmap() override { return nullptr; }

@@ -13,6 +13,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -307,6 +308,8 @@ public:
     // The window's handle, made first when there is none. User-interface thread only.
     HWND GetHandle();
     bool HandleAllocated() const { return FWindow != nullptr; }
+    // The window's handle when the window exists, else 0; safe on any thread (a worker posting to the control).
+    HWND GetAllocatedHandle() const { return FHandleValue.load(); }
     void HandleNeeded();
     // Destroys the window (and the children's) now; the next GetHandle makes a new one, under another handle.
     void DestroyHandle();
@@ -408,6 +411,7 @@ private:
     std::vector<TControl*> FControls;
     std::vector<TWinControl*> FTabList;
     std::shared_ptr<TPlatformWindow> FWindow;
+    std::atomic<HWND> FHandleValue{0};
     qm::TWidgetEvents* FEvents = nullptr;
     HWND FParentWindow = 0;
     bool FCtl3D = true;

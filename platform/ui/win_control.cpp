@@ -127,6 +127,7 @@ void TWinControl::HandleNeeded()
         FParent->HandleNeeded();
     FWindow = std::make_shared<TPlatformWindow>(this);
     TPlatformWindow& window = *FWindow;
+    FHandleValue = window.GetHandle();
     TCreateParams params;
     CreateParams(params);
     window.ScrollBar(SB_HORZ)->SetVisible((params.Style & WS_HSCROLL) != 0);
@@ -172,6 +173,7 @@ void TWinControl::DestroyHandle()
     qm::StopWidgetEvents(FEvents);
     FEvents = nullptr;
     std::shared_ptr<TPlatformWindow> window = std::move(FWindow);
+    FHandleValue = 0;
     window->Retire();
     qm::ReleaseAfterDispatch([window] {});
 }

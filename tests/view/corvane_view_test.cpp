@@ -99,10 +99,33 @@ TEST(CorvaneView, PublishedDefaults)
     EXPECT_TRUE(v->GetIsEmpty());
 }
 
+TEST(CorvaneView, TheIOCompanionIsMadeOnceAttachedAndGetsTheEvents)
+{
+    std::vector<int32_t> progress;
+    int32_t finished = 0;
+    TComponentPtr<TCorvaneView> v = MakeComponent<TCorvaneView>(nullptr);
+    v->SetOnFinishWork([&](TObject*) { ++finished; });
+    TCorvaneIO* io = v->GetCorvaneIO();
+    ASSERT_NE(io, nullptr);
+    EXPECT_EQ(v->GetCorvaneIO(), io);
+    EXPECT_EQ(io->GetOwner(), v.get());
+    EXPECT_EQ(io->GetAttachedCorvane(), static_cast<TCVViewServices*>(v.get()));
+    EXPECT_EQ(io->GetCVBitmap(), v->GetCVBitmap());
+    ASSERT_TRUE(io->OnFinishWork);
+    // An event given to the view after the component was made still reaches it.
+    v->SetOnProgress([&](TObject*, int32_t per) { progress.push_back(per); });
+    ASSERT_TRUE(io->OnProgress);
+    io->OnProgress(io, 42);
+    io->OnFinishWork(io);
+    EXPECT_EQ(progress, (std::vector<int32_t>{42}));
+    EXPECT_EQ(finished, 1);
+    v->SetLegacyBitmap(false);
+    EXPECT_EQ(io->GetCVBitmap(), v->GetCVBitmap()) << "the component follows the view's bitmap";
+}
+
 TEST(CorvaneView, TheProcessingCompanionIsMadeOnceAttachedAndGetsTheEvents)
 {
     TComponentPtr<TCorvaneView> v = MakeComponent<TCorvaneView>(nullptr);
-    EXPECT_EQ(v->GetCorvaneIO(), nullptr) << "no I/O component until its unit exists";
     int32_t undoEvents = 0;
     v->SetOnSaveUndo([&](TObject*, TCVUndoSource) { ++undoEvents; });
     TCorvaneProc* proc = v->GetCorvaneProc();
@@ -172,15 +195,28 @@ TEST(CorvaneView, PostedMessagesReachTheHandlersOnTheUserInterfaceThread)
         EXPECT_EQ(sender, v);
         progress.push_back(per);
     });
-    // As a worker thread reaches the view: posts only.
-    std::thread worker([h] {
-        PostMessage(h, CVM_PROGRESS, 42, 0);
-        PostMessage(h, CVM_PROGRESS, 100, 0);
-        PostMessage(h, CVM_UPDATE, 0, 0);
+    // As the I/O component's worker threads reach the view: through its link, posting only.
+    TCVIOViewLink* link = v;
+    EXPECT_TRUE(link->HasParentWindow());
+    EXPECT_EQ(link->GetViewHandle(), h);
+    bool posted = false;
+    std::thread worker([&] {
+        posted = link->PostViewMessage(CVM_PROGRESS, 42, 0) && link->PostViewMessage(CVM_PROGRESS, 100, 0) &&
+                 link->PostViewMessage(CVM_UPDATE, 0, 0);
     });
     worker.join();
+    EXPECT_TRUE(posted);
     Drain();
     EXPECT_EQ(progress, (std::vector<int32_t>{42, 100}));
+
+    TComponentPtr<TCorvaneView> alone = MakeComponent<TCorvaneView>(nullptr);
+    EXPECT_FALSE(alone->HasParentWindow());
+    EXPECT_FALSE(alone->PostViewMessage(CVM_UPDATE, 0, 0)) << "no window, nothing queued";
+    alone->SetParentWindow(h);
+    EXPECT_TRUE(alone->HasParentWindow());
+    alone->SetViewerDPI(72, 0);
+    EXPECT_EQ(alone->GetDPIX(), 72);
+    EXPECT_EQ(alone->GetDPIY(), 300);
 }
 
 TEST(CorvaneView, MediaGraphMessagesNeedARunningGraph)
@@ -365,7 +401,9 @@ TEST(CorvaneView, MovingTheContentHandsTheLayersToTheTarget)
     TCVBitmap* moved = source->GetCVBitmap();
     target->RegisterBitmapChangeEvent([&](TObject*, bool) { order.push_back("target"); });
     source->RegisterBitmapChangeEvent([&](TObject*, bool) { order.push_back("source"); });
+    source->GetCorvaneIO()->Params().SetDpiX(123);
     source->MoveContentTo(target.get());
+    EXPECT_EQ(target->GetCorvaneIO()->Params().GetDpiX(), 123) << "the I/O parameters go with the picture";
     EXPECT_EQ(target->GetCVBitmap(), moved);
     EXPECT_EQ(target->GetLayersCount(), 1);
     EXPECT_EQ(target->GetLayer(0)->Owner, target.get());
@@ -487,11 +525,12 @@ TEST(CorvaneView, TheUnitStartUpTakesTheScreenAndSystemValues)
     EXPECT_EQ(qm::GridPen()->GetWidth(), 1);
 }
 
-TEST(Corvane, MakesItsProcessingCompanionAtConstruction)
+TEST(Corvane, MakesBothCompanionsAtConstruction)
 {
     TComponentPtr<TCorvane> v = MakeComponent<TCorvane>(nullptr);
-    EXPECT_EQ(v->GetComponentCount(), 1);
-    EXPECT_EQ(v->GetComponents(0), v->GetCorvaneProc());
+    ASSERT_EQ(v->GetComponentCount(), 2);
+    EXPECT_EQ(v->GetComponents(0), v->GetCorvaneIO());
+    EXPECT_EQ(v->GetComponents(1), v->GetCorvaneProc());
 }
 
 } // namespace
