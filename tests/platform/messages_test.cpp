@@ -114,6 +114,18 @@ TEST(MessageQueue, MessagesForAWindowThatIsGoneAreDropped)
     EXPECT_FALSE(PeekMessage(msg, 0, PM_NOREMOVE));
 }
 
+TEST(MessageQueue, AHandlerMayFreeItsOwnControl)
+{
+    TReceiver* r = TComponent::Create<TReceiver>(nullptr);
+    const HWND h = r->GetHandle();
+    r->Inside = [&](uint32_t) { r->Free(); };
+    PostMessage(h, WM_USER + 1, 0, 0);
+    PostMessage(h, WM_USER + 2, 0, 0); // finds the window gone and is dropped
+    PostQuitMessage(0);
+    RunUntilQuit();
+    EXPECT_FALSE(IsWindow(h));
+}
+
 TEST(MessageQueue, PeekMessageFiltersByWindowAndCanLeaveTheMessage)
 {
     TComponentPtr<TReceiver> a = MakeComponent<TReceiver>(nullptr);
