@@ -3,7 +3,6 @@
 
 #include "codecs/gif.h"
 #include "core/bitmap.h"
-#include "core/blend.h"
 #include "core/mask.h"
 #include "core/progress.h"
 #include "platform/base/streams.h"
@@ -29,6 +28,32 @@ void FillArea(TCVBitmap& Work, const TFrameRect& R, double Colour, double Alpha)
     const int32_t y2 = R.Y + R.Height - 1;
     Work.FillRect(R.X, R.Y, x2, y2, Colour);
     Work.GetAlphaChannel()->FillRect(R.X, R.Y, x2, y2, Alpha);
+}
+
+// Draws the frame at its own size over the work picture through the frame's alpha, clipped to the work
+// picture. Opaque pixels are copied exactly (a GIF frame's alpha is 0 or 255); other alphas mix by a / 255.
+void DrawOver(TCVBitmap& Work, TCVBitmap& Frame, const TFrameRect& R)
+{
+    const bool hasAlpha = Frame.GetHasAlphaChannel();
+    const int32_t x1 = std::max(0, -R.X);
+    const int32_t y1 = std::max(0, -R.Y);
+    const int32_t x2 = std::min(R.Width, Work.GetWidth() - R.X);
+    const int32_t y2 = std::min(R.Height, Work.GetHeight() - R.Y);
+    for (int32_t y = y1; y < y2; ++y) {
+        auto* out = reinterpret_cast<TRGB*>(Work.GetScanLine(R.Y + y)) + R.X;
+        for (int32_t x = x1; x < x2; ++x) {
+            const int32_t a = hasAlpha ? Frame.GetAlpha(x, y) : 255;
+            if (a == 0)
+                continue;
+            const TRGB p = Frame.GetPixels(x, y);
+            if (a == 255) {
+                out[x] = p;
+                continue;
+            }
+            auto mix = [a](uint8_t d, uint8_t s) { return static_cast<uint8_t>((s * a + d * (255 - a) + 127) / 255); };
+            out[x] = TRGB{mix(out[x].b, p.b), mix(out[x].g, p.g), mix(out[x].r, p.r)};
+        }
+    }
 }
 
 // The screen as the frames leave it: the work picture, the previous frame's disposal and rectangle, and the
@@ -71,8 +96,7 @@ bool DrawFrame(TScreen& Screen, TCVBitmap& Frame, const TIOParamsVals& Params, i
         Screen.Saved.Assign(&work);
     const TFrameRect r{Params.GIF_XPos, Params.GIF_YPos, Frame.GetWidth(), Frame.GetHeight()};
     if (!Frame.IsEmpty()) {
-        Frame.RenderToTCVBitmapEx(work, r.X, r.Y, r.Width, r.Height, 0, 0, r.Width, r.Height, 255, rfNone,
-                                  cvlNormal);
+        DrawOver(work, Frame, r);
         Frame.MergeAlphaRectTo(work, 0, 0, r.X, r.Y, r.Width, r.Height);
     }
     work.GetAlphaChannel()->SetFull(false);

@@ -146,6 +146,31 @@ inline TRgba MagickComposed(const std::string& path, int32_t index, int32_t widt
                                        all.begin() + static_cast<std::ptrdiff_t>(start + frame))};
 }
 
+// Where each frame's code size byte lies, walking the blocks of a well-formed file.
+inline std::vector<size_t> CodeSizeOffsets(const TBytes& b)
+{
+    std::vector<size_t> found;
+    auto table = [](uint8_t packed) { return (packed & 0x80) != 0 ? size_t{3} << ((packed & 7) + 1) : 0; };
+    auto skipBlocks = [&](size_t at) {
+        while (at < b.size() && b[at] != 0)
+            at += size_t{b[at]} + 1;
+        return at + 1;
+    };
+    size_t at = 13 + table(b[10]);
+    while (at < b.size() && b[at] != 0x3B) {
+        if (b[at] == 0x21) {
+            at = skipBlocks(at + 2);
+        } else if (b[at] == 0x2C) {
+            at += 10 + table(b[at + 9]);
+            found.push_back(at);
+            at = skipBlocks(at + 1);
+        } else {
+            ++at;
+        }
+    }
+    return found;
+}
+
 // One ReadGIFStream call over bytes.
 struct TGifRead
 {
