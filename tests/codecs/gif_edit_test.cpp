@@ -116,11 +116,11 @@ TEST_F(GifEdit, InsertingAtTheFrameCountOrBeyondAppends)
 
 TEST_F(GifEdit, InsertingFirstBeforeAFrameWithoutAControlBlock)
 {
-    // The interlaced file's only frame has no graphic control extension.
-    const std::string path = CopyOf("interlaced.gif");
+    // gifsicle wrote the frame without a graphic control extension.
+    const std::string path = CopyOf("no_control.gif");
     EXPECT_EQ(Insert(path, 0).Result, 2);
     ExpectNewFrame(path, 0);
-    ExpectSameFrame(path, 1, GifPath("interlaced.gif"), 0);
+    ExpectSameFrame(path, 1, GifPath("no_control.gif"), 0);
     const TBytes bytes = ReadBytes(path);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");   // was GIF89a; 87a files become 89a too
 }

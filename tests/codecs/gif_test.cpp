@@ -30,6 +30,7 @@ struct TReadCase
 const TReadCase kReadCases[] = {
     {"transparent.gif", 0, 9, 7, cv24RGB, 1, true, false},
     {"interlaced.gif", 0, 13, 11, cv24RGB, 1, false, false},
+    {"no_control.gif", 0, 13, 11, cv24RGB, 1, false, false},
     {"bilevel9.gif", 0, 9, 5, cv1g, 1, false, false},
     {"narrow.gif", 0, 1, 6, cv1g, 1, false, false},
     {"white_black.gif", 0, 9, 5, cv24RGB, 1, false, false},   // two entries, but white first: not two-level
