@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -112,12 +113,19 @@ bool TakeImage(TCursor& In, TBytes* Out)
     return tableAndCodeSize.size() == rest && TakeSubBlocks(In, Out);
 }
 
+// The bytes from the stream's position to its end; nothing past what one read can move (2 GB).
+TBytes ReadRest(TStream& Stream)
+{
+    const int64_t left = Stream.GetSize() - Stream.GetPosition();
+    TBytes bytes(static_cast<size_t>(std::clamp<int64_t>(left, 0, std::numeric_limits<int32_t>::max())));
+    bytes.resize(static_cast<size_t>(std::max(0, Stream.Read(bytes.data(), static_cast<int32_t>(bytes.size())))));
+    return bytes;
+}
+
 TBytes ReadWholeFile(const std::string& FileName)
 {
     TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-    TBytes bytes(static_cast<size_t>(std::max<int64_t>(0, file.GetSize())));
-    bytes.resize(static_cast<size_t>(file.Read(bytes.data(), static_cast<int32_t>(bytes.size()))));
-    return bytes;
+    return ReadRest(file);
 }
 
 void WriteWholeFile(const std::string& FileName, const TBytes& Bytes)
@@ -225,8 +233,7 @@ int32_t _InsertGIFImStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Pa
     std::atomic<bool> localFlag{false};
     std::atomic<bool>& aborting = Progress.AbortFlag != nullptr ? *Progress.AbortFlag : localFlag;
     const int64_t start = Stream->GetPosition();
-    TBytes input(static_cast<size_t>(std::max<int64_t>(0, Stream->GetSize() - start)));
-    input.resize(static_cast<size_t>(Stream->Read(input.data(), static_cast<int32_t>(input.size()))));
+    const TBytes input = ReadRest(*Stream);
     Stream->SetPosition(start);
     if (!StartsWithSignature(input)) {
         aborting.store(false);
