@@ -17,6 +17,9 @@ namespace qm::gif {
 
 namespace {
 
+// The nearest-colour search and the two-colour conversion below follow the library's own rules for them; the
+// GIF codec keeps them here until processing/ offers them to every writer.
+
 // The index of the palette entry nearest Colour by the sum of the channel differences; the first of equals.
 int32_t NearestEntry(std::span<const TRGB> Palette, const TRGB& Colour)
 {
