@@ -297,6 +297,24 @@ public:
     void RenderToTBitmap(TBitmap& ABitmap, uint8_t**& ScanLine, int32_t*& XLUT, int32_t*& YLUT, const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency, TResampleFilter Filter, bool FreeTables, TCVRenderOperation RenderOperation);
     void RenderToTBitmapEx(TBitmap& ABitmap, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter, TCVRenderOperation RenderOperation);
 
+    // Output to canvases, printers and other bitmaps (core/device_render.cpp). Empty sizes draw nothing.
+    // The whole picture into the destination rectangle: as a DIB stretched by the canvas (rfNone), or resampled
+    // with the filter and sent in strips (the print path), with gamma; each step goes to the print log.
+    void RenderToCanvas(TCanvas& Canvas, int32_t x, int32_t y, int32_t width, int32_t height, TResampleFilter Filter,
+                        double Gamma);
+    // The picture at its own size, unfiltered.
+    void DrawToCanvas(TCanvas& Canvas, int32_t x, int32_t y);
+    // Renders the source rectangle over what the canvas shows in the destination rectangle, blended by
+    // Transparency and the operation.
+    void RenderToCanvasWithAlpha(TCanvas& Canvas, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                                 int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency,
+                                 TResampleFilter Filter, TCVRenderOperation RenderOperation);
+    // Stretches the source rectangle into the destination rectangle of a cv24RGB Dest (any other Dest is left
+    // alone) and writes Dest's alpha there: the source's alpha limited to Transparency, or Transparency. Source
+    // coordinates outside the picture read its nearest edge pixel.
+    void StretchRectTo(TCVBitmap& Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                       int32_t ySrc, int32_t dxSrc, int32_t dySrc, TResampleFilter Filter, int32_t Transparency);
+
     // Settings.
     bool GetFull() const { return FImage.Full; }
     void SetFull(bool Value) { FImage.Full = Value; }

@@ -1,6 +1,7 @@
 // The unit hook table: fixed slots in start-up order, the image library's own units filled from the start.
 #include "core/component_hooks.h"
 
+#include "core/cv_canvas.h"
 #include "core/defs.h"
 #include "core/startup.h"
 #include "processing/corvane_proc.h"
@@ -9,10 +10,10 @@
 
 namespace {
 
-// The image library's units are called directly; the slots of the drawing canvas, the JPEG 2000 glue and the
-// CCITT trees stay empty until those units exist.
+// The image library's units are called directly; the slots of the JPEG 2000 glue and the CCITT trees stay empty
+// until those units exist.
 constinit qm::TUnitHookTable gUnitHooks = {{
-    {},                                                   // luGdiPlus
+    {&CVInitialize_cvgdiplus, &CVFinalize_cvgdiplus},     // luGdiPlus
     {&CVInitialize_qucvdefs, &CVFinalize_qucvdefs},       // luDefs
     {&CVInitialize_qucvutils, &CVFinalize_qucvutils},     // luUtils
     {},                                                   // luJ2000

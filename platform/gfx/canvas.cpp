@@ -3,7 +3,10 @@
 #include "platform/gfx/canvas.h"
 
 #include "platform/base/system_colours.h"
+#include "platform/gfx/font.h"
 #include "platform/gfx/gdi_line.h"
+#include "platform/gfx/gdi_rules.h"
+#include "platform/gfx/surface_paint.h"
 
 #include <QImage>
 #include <QPainter>
@@ -278,14 +281,36 @@ QPen WidePen(const TPen& pen)
     return QPen(ColorOf(pen.GetColor()), pen.GetWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
+// A pattern bitmap's pixels as the texture of a brush.
+QImage PatternOf(TBitmap& bitmap)
+{
+    const TPixelSurface s = qm::SurfaceOf(bitmap);
+    QImage out(s.Width, s.Height, QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            line[x] = QuadToRgb(qm::DecodeTBitmapPixel(s.Row(y), x, s.Format, s.Colors.data()));
+    }
+    return out;
+}
+
 // Brush fills of shapes and rectangles; hatches leave the pixels between their lines as they are.
 QBrush BrushOf(const TBrush& brush)
 {
+    if (TBitmap* pattern = brush.GetBitmap(); pattern != nullptr && pattern->GetWidth() > 0 &&
+                                              pattern->GetHeight() > 0)
+        return QBrush(PatternOf(*pattern));
     static constexpr Qt::BrushStyle kStyles[] = {Qt::SolidPattern, Qt::NoBrush,       Qt::HorPattern,
                                                  Qt::VerPattern,   Qt::FDiagPattern,  Qt::BDiagPattern,
                                                  Qt::CrossPattern, Qt::DiagCrossPattern};
     const Qt::BrushStyle style = brush.GetStyle() < std::size(kStyles) ? kStyles[brush.GetStyle()] : Qt::NoBrush;
     return QBrush(ColorOf(brush.GetColor()), style);
+}
+
+// A clear brush fills nothing, unless a pattern bitmap stands in for its style.
+bool HasFill(const TBrush& brush)
+{
+    return brush.GetStyle() != bsClear || brush.GetBitmap() != nullptr;
 }
 
 bool IsCosmetic(const TPen& pen)
@@ -329,11 +354,14 @@ void StrokeOutline(QPainter& p, std::span<const TPoint> vertices, bool closed, c
 
 // The destination positions i of a stretched copy of Count pixels from Extent source pixels into Span destination
 // pixels at Origin (destination) and SourceOrigin, that land inside [0, Limit) and read inside [0, SourceLimit);
-// with, for each, the source position floor(i * Extent / Span) + SourceOrigin. Positions are contiguous.
+// with, for each, the source position floor(i * Extent / Span) + SourceOrigin and the end of the source pixels it
+// covers, floor((i + 1) * Extent / Span) + SourceOrigin (at least one pixel, at most SourceLimit). Positions are
+// contiguous.
 struct TAxisMap
 {
     int64_t First = 0; // first destination offset i
     std::vector<int32_t> Source;
+    std::vector<int32_t> SourceEnd;
 };
 
 TAxisMap MapAxis(int64_t origin, int64_t span, int64_t limit, int64_t sourceOrigin, int64_t extent,
@@ -348,9 +376,11 @@ TAxisMap MapAxis(int64_t origin, int64_t span, int64_t limit, int64_t sourceOrig
             continue;
         if (src >= sourceLimit)
             break;
+        const auto end = static_cast<int64_t>(static_cast<Wide>(i + 1) * extent / span) + sourceOrigin;
         if (map.Source.empty())
             map.First = i;
         map.Source.push_back(static_cast<int32_t>(src));
+        map.SourceEnd.push_back(static_cast<int32_t>(std::clamp(end, src + 1, sourceLimit)));
     }
     return map;
 }
@@ -381,6 +411,43 @@ QImage StretchedSource(const TPixelSurface& src, const TAxisMap& cols, const TAx
     return out;
 }
 
+// The stretched copy under HALFTONE: every destination pixel the mean of the source pixels it covers (rounded to
+// the nearest value). Each source row is decoded once per destination row that covers it.
+QImage AveragedSource(const TPixelSurface& src, const TAxisMap& cols, const TAxisMap& rows)
+{
+    QImage out(static_cast<int>(cols.Source.size()), static_cast<int>(rows.Source.size()), QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    const int32_t firstCol = cols.Source.front();
+    const size_t span = static_cast<size_t>(cols.SourceEnd.back() - firstCol);
+    std::vector<std::array<uint64_t, 3>> sums(span);
+    for (int y = 0; y < out.height(); ++y) {
+        std::fill(sums.begin(), sums.end(), std::array<uint64_t, 3>{});
+        for (int32_t sy = rows.Source[y]; sy < rows.SourceEnd[y]; ++sy) {
+            const uint8_t* row = src.Row(sy);
+            for (size_t k = 0; k < span; ++k) {
+                const TRGBQuad q = qm::DecodeTBitmapPixel(row, firstCol + static_cast<int32_t>(k), src.Format,
+                                                          src.Colors.data());
+                sums[k][0] += q.rgbRed;
+                sums[k][1] += q.rgbGreen;
+                sums[k][2] += q.rgbBlue;
+            }
+        }
+        const auto rowCount = static_cast<uint64_t>(rows.SourceEnd[y] - rows.Source[y]);
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            uint64_t total[3] = {0, 0, 0};
+            for (int32_t sx = cols.Source[x]; sx < cols.SourceEnd[x]; ++sx)
+                for (int c = 0; c < 3; ++c)
+                    total[c] += sums[static_cast<size_t>(sx - firstCol)][static_cast<size_t>(c)];
+            const uint64_t n = rowCount * static_cast<uint64_t>(cols.SourceEnd[x] - cols.Source[x]);
+            const auto mean = [n](uint64_t sum) { return static_cast<int>((2 * sum + n) / (2 * n)); };
+            line[x] = qRgb(mean(total[0]), mean(total[1]), mean(total[2]));
+        }
+    }
+    return out;
+}
+
 // The rectangle at (X, Y) of the given extents; empty when a corner does not fit 32 bits (nothing of such a
 // rectangle can meet a surface and a source both).
 std::optional<TRect> RectOfExtent(int64_t x, int64_t y, int64_t width, int64_t height)
@@ -394,11 +461,72 @@ std::optional<TRect> RectOfExtent(int64_t x, int64_t y, int64_t width, int64_t h
                 static_cast<int32_t>(y + height));
 }
 
+// The box of a curve as Qt geometry. Outlined, the outline runs through the centres of the first and last pixels
+// inside (X1, Y1)-(X2, Y2), so the far edges stay outside as the system keeps them. Filled without a pen, the
+// shape is one pixel narrower and lower, as rectangles are: its edges run along the outer sides of pixels X1 and
+// X2 - 2. Empty when the box has no pixels.
+std::optional<QRectF> CurveBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool outlined = true)
+{
+    const double l = std::min(x1, x2), r = std::max(x1, x2);
+    const double t = std::min(y1, y2), b = std::max(y1, y2);
+    if (r - l < (outlined ? 1 : 2) || b - t < (outlined ? 1 : 2))
+        return std::nullopt;
+    const double offset = outlined ? 0.5 : 0;
+    return QRectF(l + offset, t + offset, r - l - 1, b - t - 1);
+}
+
+// The pen as Qt strokes a curve: one-pixel pens cosmetic, every style but psClear solid.
+QPen CurvePen(const TPen& pen)
+{
+    return IsCosmetic(pen) ? QPen(ColorOf(pen.GetColor()), 0) : WidePen(pen);
+}
+
+// Fills (when Filled) and outlines a curve's path with the canvas's pen and brush, in the pen's mode.
+void DrawCurve(const TPixelSurface& s, const QPainterPath& path, bool filled, const TPen& pen, const TBrush& brush)
+{
+    const std::optional<QPainter::CompositionMode> mode = PenComposition(pen.GetMode());
+    if (s.IsEmpty() || !mode)
+        return;
+    const QRectF box = path.boundingRect();
+    const double margin = std::max(pen.GetWidth(), 1) + 1.0;
+    const QRect bounds = ClipToSurface(s, static_cast<int64_t>(std::floor(box.left() - margin)),
+                                       static_cast<int64_t>(std::floor(box.top() - margin)),
+                                       static_cast<int64_t>(std::ceil(box.right() + margin)),
+                                       static_cast<int64_t>(std::ceil(box.bottom() + margin)));
+    PaintOn(s, bounds, [&](QPainter& p) {
+        p.setCompositionMode(*mode);
+        p.setPen(Qt::NoPen);
+        if (filled && HasFill(brush)) {
+            p.setBrush(BrushOf(brush));
+            p.drawPath(path);
+        }
+        if (pen.GetStyle() != psClear) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(CurvePen(pen));
+            p.drawPath(path);
+        }
+    });
+}
+
 } // namespace
 
-TCanvas::TCanvas() = default;
+namespace qm {
 
-TCanvas::TCanvas(TBitmap& Bitmap) : FTarget(&Bitmap) {}
+void PaintOnSurface(const TPixelSurface& Surface, const TRect& Bounds, const std::function<void(QPainter&)>& Draw)
+{
+    if (Surface.IsEmpty())
+        return;
+    PaintOn(Surface,
+            ClipToSurface(Surface, Bounds.Left, Bounds.Top, static_cast<int64_t>(Bounds.Right) - 1,
+                          static_cast<int64_t>(Bounds.Bottom) - 1),
+            Draw);
+}
+
+} // namespace qm
+
+TCanvas::TCanvas() : FFont(std::make_unique<TFont>()) {}
+
+TCanvas::TCanvas(TBitmap& Bitmap) : FTarget(&Bitmap), FFont(std::make_unique<TFont>()) {}
 
 TCanvas::~TCanvas() = default;
 
@@ -474,7 +602,7 @@ void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
     const QRect bounds = ShapeBounds(s, corners, FPen.GetWidth());
     PaintOn(s, bounds, [&](QPainter& p) {
         p.setCompositionMode(*mode);
-        if (FBrush.GetStyle() != bsClear && !fill.isEmpty())
+        if (HasFill(FBrush) && !fill.isEmpty())
             p.fillRect(fill, BrushOf(FBrush));
         StrokeOutline(p, corners, true, FPen, FBrush, bounds);
     });
@@ -483,7 +611,7 @@ void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
 void TCanvas::FillRect(const TRect& Rect)
 {
     const TPixelSurface s = GetSurface();
-    if (s.IsEmpty() || FBrush.GetStyle() == bsClear)
+    if (s.IsEmpty() || !HasFill(FBrush))
         return;
     const QRect fill = ClipToSurface(s, Rect.Left, Rect.Top, static_cast<int64_t>(Rect.Right) - 1,
                                      static_cast<int64_t>(Rect.Bottom) - 1);
@@ -503,7 +631,7 @@ void TCanvas::Polygon(const TPoint* Points, int32_t Count)
     const QRect bounds = ShapeBounds(s, vertices, FPen.GetWidth());
     PaintOn(s, bounds, [&](QPainter& p) {
         p.setCompositionMode(*mode);
-        if (FBrush.GetStyle() != bsClear) {
+        if (HasFill(FBrush)) {
             QPolygon polygon;
             for (const TPoint& v : vertices)
                 polygon.append(QPoint(v.X, v.Y));
@@ -513,6 +641,80 @@ void TCanvas::Polygon(const TPoint* Points, int32_t Count)
         }
         StrokeOutline(p, vertices, true, FPen, FBrush, bounds);
     });
+}
+
+void TCanvas::Polyline(const TPoint* Points, int32_t Count)
+{
+    const TPixelSurface s = GetSurface();
+    const std::optional<QPainter::CompositionMode> mode = PenComposition(FPen.GetMode());
+    if (s.IsEmpty() || !mode || Points == nullptr || Count < 2 || FPen.GetStyle() == psClear)
+        return;
+    const std::span<const TPoint> vertices(Points, static_cast<size_t>(Count));
+    const QRect bounds = ShapeBounds(s, vertices, FPen.GetWidth());
+    PaintOn(s, bounds, [&](QPainter& p) {
+        p.setCompositionMode(*mode);
+        StrokeOutline(p, vertices, false, FPen, FBrush, bounds);
+    });
+}
+
+void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
+{
+    const std::optional<QRectF> box = CurveBox(X1, Y1, X2, Y2, FPen.GetStyle() != psClear);
+    if (!box)
+        return;
+    QPainterPath path;
+    path.addEllipse(*box);
+    DrawCurve(GetSurface(), path, true, FPen, FBrush);
+}
+
+void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3)
+{
+    const std::optional<QRectF> box = CurveBox(X1, Y1, X2, Y2, FPen.GetStyle() != psClear);
+    if (!box)
+        return;
+    // Corner ellipses larger than the box are the box itself.
+    const double rx = std::min<double>(std::abs(static_cast<double>(X3)), box->width()) / 2;
+    const double ry = std::min<double>(std::abs(static_cast<double>(Y3)), box->height()) / 2;
+    QPainterPath path;
+    path.addRoundedRect(*box, rx, ry);
+    DrawCurve(GetSurface(), path, true, FPen, FBrush);
+}
+
+void TCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4)
+{
+    const std::optional<QRectF> box = CurveBox(X1, Y1, X2, Y2);
+    if (!box)
+        return;
+    const QPointF c = box->center();
+    const qm::TArcAngles arc = qm::ParametricArc(qm::RadialArc(c.x(), c.y(), X3 + 0.5, Y3 + 0.5, X4 + 0.5, Y4 + 0.5),
+                                                 box->width() / 2, box->height() / 2);
+    QPainterPath path;
+    path.arcMoveTo(*box, arc.Start);
+    path.arcTo(*box, arc.Start, arc.Sweep);
+    DrawCurve(GetSurface(), path, false, FPen, FBrush);
+}
+
+void TCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text)
+{
+    qm::TextOut(*this, *FFont, X, Y, Text);
+}
+
+void TCanvas::TextRect(const TRect& Rect, int32_t X, int32_t Y, const std::string& Text)
+{
+    FillRect(Rect);
+    // The rectangle is the text's background: the text itself is written without one.
+    const TBrushStyle style = FBrush.GetStyle();
+    TBitmap* const pattern = FBrush.GetBitmap();
+    FBrush.SetStyle(bsClear);
+    FBrush.SetBitmap(nullptr);
+    qm::TextOut(*this, *FFont, X, Y, Text, &Rect);
+    FBrush.SetStyle(style);
+    FBrush.SetBitmap(pattern);
+}
+
+TSize TCanvas::TextExtent(const std::string& Text)
+{
+    return qm::TextExtent(*FFont, Text);
 }
 
 void TCanvas::Draw(int32_t X, int32_t Y, TBitmap& Graphic)
@@ -549,7 +751,8 @@ void TCanvas::Transfer(const qm::TPixelSurface& Source, const TRect& SourceRect,
     if (cols.Source.empty() || rows.Source.empty())
         return;
     // The source is read completely before anything is drawn, so a canvas may copy onto itself.
-    const QImage image = StretchedSource(Source, cols, rows);
+    const bool average = FStretchBltMode == HALFTONE && (sw > dw || sh > dh);
+    const QImage image = average ? AveragedSource(Source, cols, rows) : StretchedSource(Source, cols, rows);
     if (image.isNull())
         return;
     const QPoint at(static_cast<int>(Dest.Left + cols.First), static_cast<int>(Dest.Top + rows.First));
@@ -563,16 +766,34 @@ int32_t StretchDIBits(TCanvas& Canvas, int32_t XDest, int32_t YDest, int32_t Des
                       int32_t XSrc, int32_t YSrc, int32_t SrcWidth, int32_t SrcHeight, const void* Bits,
                       const TBitmapInfo& BitsInfo, uint32_t Usage, uint32_t Rop)
 {
-    const qm::TPixelSurface source = qm::SurfaceOf(BitsInfo, Bits);
+    // This header carries the two-entry table of 1-bit bitmaps only.
+    if (BitsInfo.bmiHeader.biBitCount != 1 && BitsInfo.bmiHeader.biBitCount != 24)
+        return 0;
+    return StretchDIBits(Canvas, XDest, YDest, DestWidth, DestHeight, XSrc, YSrc, SrcWidth, SrcHeight, Bits,
+                         BitsInfo.bmiHeader, BitsInfo.bmiColors, Usage, Rop);
+}
+
+int32_t StretchDIBits(TCanvas& Canvas, int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight,
+                      int32_t XSrc, int32_t YSrc, int32_t SrcWidth, int32_t SrcHeight, const void* Bits,
+                      const TBitmapInfoHeader& Header, std::span<const TRGBQuad> Colors, uint32_t Usage,
+                      uint32_t Rop)
+{
+    const qm::TPixelSurface source = qm::SurfaceOf(Header, Colors, Bits);
     if (source.IsEmpty() || Usage != DIB_RGB_COLORS || !RopComposition(Rop))
         return 0;
     // Rows count from the first stored row; the surface counts from the top.
-    const int64_t top = BitsInfo.bmiHeader.biHeight > 0
-                            ? static_cast<int64_t>(source.Height) - YSrc - SrcHeight
-                            : static_cast<int64_t>(YSrc);
+    const int64_t top = Header.biHeight > 0 ? static_cast<int64_t>(source.Height) - YSrc - SrcHeight
+                                            : static_cast<int64_t>(YSrc);
     const std::optional<TRect> from = RectOfExtent(XSrc, top, SrcWidth, SrcHeight);
     const std::optional<TRect> to = RectOfExtent(XDest, YDest, DestWidth, DestHeight);
     if (from && to)
         Canvas.Transfer(source, *from, *to, Rop);
     return SrcHeight;
+}
+
+int32_t SetStretchBltMode(TCanvas& Canvas, int32_t Mode)
+{
+    const int32_t previous = Canvas.GetStretchBltMode();
+    Canvas.SetStretchBltMode(Mode);
+    return previous;
 }

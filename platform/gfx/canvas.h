@@ -7,7 +7,12 @@
 #include "platform/gfx/pen_brush.h"
 
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
 #include <variant>
+
+class TFont;
 
 // Raster operations of copies, under the system's names and values: how source S and destination D combine.
 inline constexpr uint32_t SRCCOPY = 0x00CC0020;     // S
@@ -36,6 +41,13 @@ inline constexpr TCopyMode cmDstInvert = DSTINVERT;
 inline constexpr TCopyMode cmBlackness = BLACKNESS;
 inline constexpr TCopyMode cmWhiteness = WHITENESS;
 
+// Stretch modes: how stretched copies pick their pixels. HALFTONE averages the source pixels each destination
+// pixel covers where a copy shrinks; the other modes pick one source pixel.
+inline constexpr int32_t BLACKONWHITE = 1;
+inline constexpr int32_t WHITEONBLACK = 2;
+inline constexpr int32_t COLORONCOLOR = 3;
+inline constexpr int32_t HALFTONE = 4;
+
 // A canvas draws on the pixels of a class-library bitmap (as they are at each call, so it follows size and format
 // changes) or on a DIB section's memory selected into it; with neither it draws nothing. Rules shared by every call:
 // - Right and bottom edges are excluded: a line never draws its far end, FillRect (0, 0, 2, 2) fills 2 x 2 pixels.
@@ -44,8 +56,9 @@ inline constexpr TCopyMode cmWhiteness = WHITENESS;
 // - On bitmaps of 16 bits or fewer the result of each call is computed in 24-bit colour and every pixel it changed
 //   is stored as the nearest entry of the colour table (indexed formats) or by dropping the low bits (15, 16 bits).
 // - Stretched copies take for destination pixel i of a width dw the source pixel floor(i * sw / dw) of a width sw
-//   (rows alike); destination pixels whose source lies outside the source are left as they are; negative extents
-//   draw nothing.
+//   (rows alike); under HALFTONE a shrinking copy averages source pixels floor(i * sw / dw) up to (not including)
+//   floor((i + 1) * sw / dw). Destination pixels whose source lies outside the source are left as they are;
+//   negative extents draw nothing.
 class TCanvas : public TObject
 {
 public:
@@ -81,6 +94,30 @@ public:
     void FillRect(const TRect& Rect);
     // A closed polygon: the inside by the alternate rule (pixel centres inside) with the brush, the edges with the pen.
     void Polygon(const TPoint* Points, int32_t Count);
+    // Connected lines through the points with the pen; the last point is not drawn.
+    void Polyline(const TPoint* Points, int32_t Count);
+    // Curves in the box (X1, Y1)-(X2, Y2), corners in any order: the outline runs through the first and last
+    // pixels inside it (X1 .. X2 - 1), the brush fills what it encloses (without a pen, up to X2 - 2, as
+    // Rectangle). Curved outlines draw every style but psClear solid. Ellipse: the ellipse the box holds.
+    // RoundRect: a rectangle whose corners are quarters of an X3 x Y3 ellipse. Arc: the outline only,
+    // counter-clockwise from the ray through (X3, Y3) to the ray through (X4, Y4) from the box's centre; the
+    // whole ellipse when both rays coincide.
+    void Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    void RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3);
+    void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
+
+    // Text in the canvas's font (platform/gfx/font.h). TextOut fills the text's cell with a brush that is not
+    // clear; TextRect fills Rect instead and keeps the text inside it.
+    TFont* GetFont() { return FFont.get(); }
+    void TextOut(int32_t X, int32_t Y, const std::string& Text);
+    void TextRect(const TRect& Rect, int32_t X, int32_t Y, const std::string& Text);
+    TSize TextExtent(const std::string& Text);
+    int32_t TextWidth(const std::string& Text) { return TextExtent(Text).cx; }
+    int32_t TextHeight(const std::string& Text) { return TextExtent(Text).cy; }
+
+    // The stretch mode of stretched copies (BLACKONWHITE at first).
+    int32_t GetStretchBltMode() const { return FStretchBltMode; }
+    void SetStretchBltMode(int32_t Value) { FStretchBltMode = Value; }
 
     // Copies with the copy mode: a bitmap at (X, Y), a bitmap stretched into Rect, and a rectangle of another
     // canvas (or this one) stretched into Dest.
@@ -93,7 +130,8 @@ public:
 
 private:
     friend int32_t StretchDIBits(TCanvas&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                 const void*, const TBitmapInfo&, uint32_t, uint32_t);
+                                 const void*, const TBitmapInfoHeader&, std::span<const TRGBQuad>, uint32_t,
+                                 uint32_t);
 
     // Copies a stretched rectangle of Source (top-down coordinates) into Dest with a raster operation.
     void Transfer(const qm::TPixelSurface& Source, const TRect& SourceRect, const TRect& Dest, uint32_t Rop);
@@ -103,6 +141,8 @@ private:
     TBrush FBrush;
     TCopyMode FCopyMode = cmSrcCopy;
     TPoint FPenPos;
+    int32_t FStretchBltMode = BLACKONWHITE;
+    std::unique_ptr<TFont> FFont;
 };
 
 // Stretches the rectangle (XSrc, YSrc, SrcWidth, SrcHeight) of a packed DIB (1 or 24 bits, uncompressed) onto
@@ -113,3 +153,12 @@ private:
 int32_t StretchDIBits(TCanvas& Canvas, int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight,
                       int32_t XSrc, int32_t YSrc, int32_t SrcWidth, int32_t SrcHeight, const void* Bits,
                       const TBitmapInfo& BitsInfo, uint32_t Usage, uint32_t Rop);
+// The same for a header followed by a colour table of any length (the system's header with its table): also 4
+// and 8 bits, whose colours come from Colors (see qm::SurfaceOf).
+int32_t StretchDIBits(TCanvas& Canvas, int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight,
+                      int32_t XSrc, int32_t YSrc, int32_t SrcWidth, int32_t SrcHeight, const void* Bits,
+                      const TBitmapInfoHeader& Header, std::span<const TRGBQuad> Colors, uint32_t Usage,
+                      uint32_t Rop);
+
+// Sets the canvas's stretch mode and returns the one it had.
+int32_t SetStretchBltMode(TCanvas& Canvas, int32_t Mode);

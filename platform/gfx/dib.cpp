@@ -1,9 +1,10 @@
 // Pixel surfaces of class-library bitmaps and packed DIBs, and the DIB section that owns its pixel memory.
 #include "platform/gfx/dib.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <new>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -12,19 +13,29 @@ int64_t AlignedRowLen(int64_t width, int32_t bits)
     return ((width * bits + 31) >> 5) * 4;
 }
 
+// The number of colour-table entries a header declares for its depth; 0 for depths without a table.
+uint32_t DeclaredColors(const TBitmapInfoHeader& h)
+{
+    if (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8)
+        return 0;
+    const uint32_t full = 1u << h.biBitCount;
+    return h.biClrUsed == 0 ? full : std::min(h.biClrUsed, full);
+}
+
 // The surface over a DIB's memory: Height rows from Base, bottom-up for a positive header height.
-qm::TPixelSurface DibSurface(const TBitmapInfo& info, uint8_t* base)
+qm::TPixelSurface DibSurface(const TBitmapInfoHeader& h, std::span<const TRGBQuad> colors, uint8_t* base)
 {
     qm::TPixelSurface s;
-    const TBitmapInfoHeader& h = info.bmiHeader;
-    const bool known = h.biCompression == BI_RGB && (h.biBitCount == 1 || h.biBitCount == 24);
+    const bool known = h.biCompression == BI_RGB &&
+                       (h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 24);
+    const uint32_t colorCount = DeclaredColors(h);
     if (!known || base == nullptr || h.biWidth <= 0 || h.biHeight == 0 ||
-        h.biHeight == std::numeric_limits<int32_t>::min())
+        h.biHeight == std::numeric_limits<int32_t>::min() || colors.size() < colorCount)
         return s;
     const int64_t rowLen = AlignedRowLen(h.biWidth, h.biBitCount);
     s.Width = h.biWidth;
     s.Height = h.biHeight > 0 ? h.biHeight : -h.biHeight;
-    s.Format = h.biBitCount == 1 ? pf1bit : pf24bit;
+    s.Format = h.biBitCount == 1 ? pf1bit : h.biBitCount == 4 ? pf4bit : h.biBitCount == 8 ? pf8bit : pf24bit;
     if (h.biHeight > 0) {
         s.Bits = base + (s.Height - 1) * rowLen;
         s.Stride = -rowLen;
@@ -32,11 +43,8 @@ qm::TPixelSurface DibSurface(const TBitmapInfo& info, uint8_t* base)
         s.Bits = base;
         s.Stride = rowLen;
     }
-    if (s.Format == pf1bit) {
-        s.Colors[0] = info.bmiColors[0];
-        s.Colors[1] = info.bmiColors[1];
-        s.ColorCount = 2;
-    }
+    std::copy_n(colors.begin(), colorCount, s.Colors.begin());
+    s.ColorCount = colorCount;
     return s;
 }
 
@@ -58,8 +66,15 @@ qm::TPixelSurface qm::SurfaceOf(TBitmap& Bitmap)
 
 qm::TPixelSurface qm::SurfaceOf(const TBitmapInfo& Info, const void* Bits)
 {
+    if (Info.bmiHeader.biBitCount != 1 && Info.bmiHeader.biBitCount != 24)
+        return {};
+    return SurfaceOf(Info.bmiHeader, Info.bmiColors, Bits);
+}
+
+qm::TPixelSurface qm::SurfaceOf(const TBitmapInfoHeader& Header, std::span<const TRGBQuad> Colors, const void* Bits)
+{
     // Read-only use: the surface is only read from when it describes a caller's DIB.
-    return DibSurface(Info, const_cast<uint8_t*>(static_cast<const uint8_t*>(Bits)));
+    return DibSurface(Header, Colors, const_cast<uint8_t*>(static_cast<const uint8_t*>(Bits)));
 }
 
 void TDibSection::FreeBits::operator()(uint8_t* p) const noexcept
@@ -83,6 +98,6 @@ std::unique_ptr<TDibSection> TDibSection::Create(const TBitmapInfo& Info)
     section->FBits.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(rowLen * rows), 1)));
     if (!section->FBits)
         return nullptr;
-    section->FSurface = DibSurface(Info, section->FBits.get());
+    section->FSurface = DibSurface(Info.bmiHeader, Info.bmiColors, section->FBits.get());
     return section;
 }

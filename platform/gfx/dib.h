@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 // A device-independent bitmap's header, field for field. A positive height stores the rows bottom-up.
 struct TBitmapInfoHeader
@@ -58,6 +59,11 @@ TPixelSurface SurfaceOf(TBitmap& Bitmap);
 // The surface of a packed device-independent bitmap in memory: 1 bit (with the header's colour table) or
 // 24 bits, uncompressed; empty for any other layout.
 TPixelSurface SurfaceOf(const TBitmapInfo& Info, const void* Bits);
+
+// The same for a header followed by a colour table of any length: 1, 4 and 8 bits take their colours from
+// Colors, which must hold the table the header declares (biClrUsed entries, or 2^bits when that is 0, at most
+// 2^bits); 24 bits ignore it. Empty for any other layout or a table too short.
+TPixelSurface SurfaceOf(const TBitmapInfoHeader& Header, std::span<const TRGBQuad> Colors, const void* Bits);
 
 } // namespace qm
 

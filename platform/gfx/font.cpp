@@ -73,16 +73,24 @@ TSize TextExtent(const TFont& Font, const std::string& Text)
             static_cast<int32_t>(metrics.height())};
 }
 
-void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std::string& Text)
+void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std::string& Text, const TRect* Clip)
 {
     const TSize extent = TextExtent(Font, Text);
     if (extent.cx <= 0 || extent.cy <= 0)
         return;
     const int64_t right = static_cast<int64_t>(X) + extent.cx;
     const int64_t bottom = static_cast<int64_t>(Y) + extent.cy;
+    // The area drawn on: the cell, within the clip.
+    const int64_t left = Clip != nullptr ? std::max<int64_t>(X, Clip->Left) : X;
+    const int64_t top = Clip != nullptr ? std::max<int64_t>(Y, Clip->Top) : Y;
+    const int64_t limitX = Clip != nullptr ? std::min<int64_t>(right, Clip->Right) : right;
+    const int64_t limitY = Clip != nullptr ? std::min<int64_t>(bottom, Clip->Bottom) : bottom;
+    if (left >= limitX || top >= limitY)
+        return;
     if (Canvas.GetBrush()->GetStyle() != bsClear)
-        Canvas.FillRect(Rect(X, Y, static_cast<int32_t>(std::min<int64_t>(right, INT32_MAX)),
-                             static_cast<int32_t>(std::min<int64_t>(bottom, INT32_MAX))));
+        Canvas.FillRect(Rect(static_cast<int32_t>(left), static_cast<int32_t>(top),
+                             static_cast<int32_t>(std::min<int64_t>(limitX, INT32_MAX)),
+                             static_cast<int32_t>(std::min<int64_t>(limitY, INT32_MAX))));
 
     const TPixelSurface surface = Canvas.GetSurface();
     if (surface.IsEmpty())
@@ -101,13 +109,13 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
     const TRGBQuad colour = QuadOf(Font.GetColor());
     for (int y = 0; y < glyphs.height(); ++y) {
         const int64_t sy = static_cast<int64_t>(Y) + y;
-        if (sy < 0 || sy >= surface.Height)
+        if (sy < 0 || sy >= surface.Height || sy < top || sy >= limitY)
             continue;
         const auto* line = reinterpret_cast<const QRgb*>(glyphs.constScanLine(y));
         uint8_t* row = surface.Row(static_cast<int32_t>(sy));
         for (int x = 0; x < glyphs.width(); ++x) {
             const int64_t sx = static_cast<int64_t>(X) + x;
-            if (sx >= 0 && sx < surface.Width && qAlpha(line[x]) >= 128)
+            if (sx >= 0 && sx < surface.Width && sx >= left && sx < limitX && qAlpha(line[x]) >= 128)
                 EncodeTBitmapPixel(row, static_cast<int32_t>(sx), surface.Format, surface.Colors.data(),
                                    surface.ColorCount, colour);
         }

@@ -64,7 +64,8 @@ TSize TextExtent(const TFont& Font, const std::string& Text);
 
 // Writes one line of text with its cell's top-left corner at (X, Y), in the font's colour and without smoothing.
 // A brush that is not clear first fills the cell (the text's extent) with its colour, as the canvas's opaque
-// background mode does.
-void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std::string& Text);
+// background mode does. With a Clip rectangle nothing is drawn outside it.
+void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std::string& Text,
+             const TRect* Clip = nullptr);
 
 } // namespace qm

@@ -42,6 +42,8 @@ enum TBrushStyle : uint8_t
     bsDiagCross,
 };
 
+class TBitmap;
+
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clWhite = 0xFFFFFF;
 
@@ -72,8 +74,13 @@ public:
     void SetColor(TColor Value) { FColor = Value; }
     TBrushStyle GetStyle() const { return FStyle; }
     void SetStyle(TBrushStyle Value) { FStyle = Value; }
+    // A pattern bitmap (not owned): while set and not empty, fills repeat its pixels from the surface's origin
+    // instead of the colour and style.
+    TBitmap* GetBitmap() const { return FBitmap; }
+    void SetBitmap(TBitmap* Value) { FBitmap = Value; }
 
 private:
     TColor FColor = clWhite;
     TBrushStyle FStyle = bsSolid;
+    TBitmap* FBitmap = nullptr;
 };

@@ -1,0 +1,63 @@
+// A print job: pages drawn on a canvas at the job's resolution and sent to a printer or into a PDF file.
+#pragma once
+
+#include "platform/gfx/canvas.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qm {
+
+// One document at a time. Each page is a white 24-bit bitmap of the printable area at the job's resolution,
+// drawn on through GetCanvas and sent to the output when the next page starts or the document ends.
+class TPrintDocument
+{
+public:
+    TPrintDocument();
+    ~TPrintDocument(); // a document still open is abandoned
+    TPrintDocument(const TPrintDocument&) = delete;
+    TPrintDocument& operator=(const TPrintDocument&) = delete;
+
+    // Where the pages go: a PDF file when a file name is set, else the named printer (empty: the system's
+    // default printer). Settings made while printing apply to the next document.
+    void SetOutputFileName(const std::string& Value) { FOutputFileName = Value; }
+    const std::string& GetOutputFileName() const { return FOutputFileName; }
+    void SetPrinterName(const std::string& Value) { FPrinterName = Value; }
+    void SetTitle(const std::string& Value) { FTitle = Value; }
+    // Pixels per inch of the page canvas, 300 at first; values below 1 are taken as 1.
+    void SetResolution(int32_t Value) { FResolution = Value < 1 ? 1 : Value; }
+    int32_t GetResolution() const { return FResolution; }
+
+    // Opens the output and the first page; false (nothing open) when the output cannot be opened, the page
+    // cannot be had, or a document is already open.
+    bool BeginDoc();
+    // Sends the page and starts a blank one.
+    void NewPage();
+    // Sends the last page and closes the output; false when no document is open or the output failed.
+    bool EndDoc();
+    // Closes the output without sending the page.
+    void Abort();
+
+    bool GetPrinting() const;
+    // The page's canvas while printing, else nullptr.
+    TCanvas* GetCanvas();
+    // The page's size in pixels (0 while not printing).
+    int32_t GetPageWidth() const;
+    int32_t GetPageHeight() const;
+    int32_t GetPageNumber() const { return FPageNumber; }
+
+private:
+    struct TJob;
+
+    bool SendPage();
+
+    std::string FOutputFileName;
+    std::string FPrinterName;
+    std::string FTitle;
+    int32_t FResolution = 300;
+    int32_t FPageNumber = 0;
+    std::unique_ptr<TJob> FJob;
+};
+
+} // namespace qm
