@@ -1,6 +1,7 @@
 // Frame compositing of animated GIFs over a work picture of the logical screen.
 #include "codecs/gif_compose.h"
 
+#include "codecs/codec_guard.h"
 #include "codecs/gif.h"
 #include "core/bitmap.h"
 #include "core/mask.h"
@@ -73,6 +74,11 @@ bool DrawFrame(TScreen& Screen, TCVBitmap& Frame, const TIOParamsVals& Params, i
                int32_t ScreenHeight)
 {
     TCVBitmap& work = Screen.Work;
+    // The logical screen comes from the file: it is held to the readers' picture limit.
+    const int64_t screenBytes = qm::CodecPictureBytes(
+        qm::TCodecAllocation{std::max(work.GetWidth(), ScreenWidth), std::max(work.GetHeight(), ScreenHeight), 24});
+    if (screenBytes < 0 || screenBytes > qm::GetCodecPictureLimit())
+        return false;
     const double background = TRGB2TColor(Params.GIF_Background);
     if (Screen.PreviousDisposal == ioGIF_DrawBackground && !work.IsEmpty())
         FillArea(work, Screen.PreviousRect, background, 0);

@@ -2,15 +2,14 @@
 // file, builds the new content in memory and writes it over the file afterwards.
 #include "codecs/gif.h"
 
+#include "codecs/codec_io.h"
 #include "codecs/gif_format.h"
 #include "codecs/gif_frame_encoder.h"
 #include "core/bitmap.h"
 #include "core/progress.h"
-#include "core/streams.h"
 #include "platform/base/streams.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 #include <span>
 #include <string>
@@ -135,10 +134,10 @@ void WriteWholeFile(const std::string& FileName, const TBytes& Bytes)
 }
 
 // The new frame of an insertion: graphic control extension, descriptor with a local table, data.
-bool AppendFrame(TBytes& Out, const TIOParamsVals& Params, const TEncodedFrame& Frame, std::atomic<bool>& Aborting)
+bool AppendFrame(TBytes& Out, const TIOParamsVals& Params, const TEncodedFrame& Frame, TProgressRec& Progress)
 {
     TMemoryStream stream;
-    TGIFWriter writer(stream, Aborting);
+    TGIFWriter writer(stream, Progress);
     WriteGraphicControl(writer, Params, Frame);
     WriteDescriptor(writer, Params, Frame, true);
     writer.ColourTable(Frame.Palette);
@@ -151,9 +150,8 @@ bool AppendFrame(TBytes& Out, const TIOParamsVals& Params, const TEncodedFrame& 
 class TFrameInsertion
 {
 public:
-    TFrameInsertion(TIOParamsVals& Params, TProgressRec& Progress, std::atomic<bool>& Aborting,
-                    const TEncodedFrame& Frame)
-        : FParams(Params), FProgress(Progress), FAborting(Aborting), FFrame(Frame)
+    TFrameInsertion(TIOParamsVals& Params, TProgressRec& Progress, const TEncodedFrame& Frame)
+        : FParams(Params), FProgress(Progress), FFrame(Frame)
     {
     }
 
@@ -203,7 +201,7 @@ private:
         if (FPlaced)
             return true;
         FPlaced = true;
-        if (AppendFrame(Out, FParams, FFrame, FAborting))
+        if (AppendFrame(Out, FParams, FFrame, FProgress))
             return !qm::IsAborted(FProgress);
         qm::SetAborted(FProgress);
         return false;
@@ -217,7 +215,6 @@ private:
 
     TIOParamsVals& FParams;
     TProgressRec& FProgress;
-    std::atomic<bool>& FAborting;
     const TEncodedFrame& FFrame;
     int32_t FFrames = 0;
     bool FPlaced = false;
@@ -230,13 +227,12 @@ int32_t _InsertGIFImStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Pa
     Progress.PercentFactor = 1.0;
     if (qm::ReportProgress(Progress, 0) || Stream == nullptr)
         return 0;
-    std::atomic<bool> localFlag{false};
-    std::atomic<bool>& aborting = Progress.AbortFlag != nullptr ? *Progress.AbortFlag : localFlag;
     const int64_t start = Stream->GetPosition();
     const TBytes input = ReadRest(*Stream);
     Stream->SetPosition(start);
     if (!StartsWithSignature(input)) {
-        aborting.store(false);
+        if (Progress.AbortFlag != nullptr)
+            Progress.AbortFlag->store(false);
         return 0;
     }
     TCursor in(input);
@@ -251,11 +247,11 @@ int32_t _InsertGIFImStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Pa
         Params.GIF_Transparent = true;
     if (qm::ReportProgress(Progress, 30))
         return 0;
-    TFrameInsertion insertion(Params, Progress, aborting, frame);
+    TFrameInsertion insertion(Params, Progress, frame);
     if (!insertion.Copy(in, out))
         return 0;
     Stream->SetPosition(start);
-    SafeStreamWrite(Stream, aborting, out.data(), static_cast<int32_t>(out.size()));
+    qm::TCodecWriter(Stream, Progress).Write(out.data(), static_cast<int64_t>(out.size()));
     Stream->SetSize(start + static_cast<int64_t>(out.size()));
     if (qm::IsAborted(Progress))
         return 0;

@@ -4,78 +4,21 @@
 #include "codecs/gif_format.h"
 #include "codecs/quantizer.h"
 #include "core/bitmap.h"
-#include "core/streams.h"
 #include "platform/base/streams.h"
+#include "processing/colour_reduction.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <span>
-#include <unordered_set>
 
 namespace qm::gif {
 
 namespace {
 
-// The nearest-colour search and the two-colour conversion below follow the library's own rules for them; the
-// GIF codec keeps them here until processing/ offers them to every writer.
-
-// The index of the palette entry nearest Colour by the sum of the channel differences; the first of equals.
+// The index of the palette entry nearest Colour; the first of equally near entries.
 int32_t NearestEntry(std::span<const TRGB> Palette, const TRGB& Colour)
 {
-    int32_t best = 0;
-    int32_t bestDistance = 1000;
-    for (size_t i = 0; i < Palette.size(); ++i) {
-        const TRGB& p = Palette[i];
-        const int32_t d = std::abs(p.r - Colour.r) + std::abs(p.g - Colour.g) + std::abs(p.b - Colour.b);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = static_cast<int32_t>(i);
-        }
-    }
-    return best;
-}
-
-// The library grey of a colour divided by 100, rounded half to even, as a byte.
-uint8_t GreyByte(const TRGB& c)
-{
-    const int64_t sum = int64_t{c.r} * gRedToGrayCoef + int64_t{c.g} * gGreenToGrayCoef + int64_t{c.b} * gBlueToGrayCoef;
-    int64_t q = sum / 100;
-    const int64_t rest = sum % 100;
-    if (rest > 50 || (rest == 50 && (q & 1) != 0))
-        ++q;
-    return static_cast<uint8_t>(q & 0xFF);
-}
-
-// A cv1g copy of a picture holding exactly two colours, its clear bits the darker one; nil otherwise.
-std::unique_ptr<TCVBitmap> TwoColourCopy(TCVBitmap& Bitmap)
-{
-    const int32_t w = Bitmap.GetWidth();
-    const int32_t h = Bitmap.GetHeight();
-    auto out = std::make_unique<TCVBitmap>();
-    if (Bitmap.IsEmpty() || !out->Allocate(w, h, cv1g))
-        return nullptr;
-    std::unordered_set<uint32_t> seen;
-    TRGB colour0{};
-    TRGB colour1{};
-    for (int32_t y = 0; y < h && seen.size() <= 2; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-            const TRGB c = Bitmap.GetPixels(x, y);
-            const uint32_t key = (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
-            if (seen.insert(key).second)
-                (seen.size() == 1 ? colour0 : colour1) = c;
-            out->SetPixels_cv1g(x, y, !(c.r == colour0.r && c.g == colour0.g && c.b == colour0.b));
-        }
-    }
-    if (seen.size() != 2)
-        return nullptr;
-    if (GreyByte(colour1) < GreyByte(colour0))
-        for (int32_t y = 0; y < h; ++y) {
-            uint8_t* row = out->GetScanLine(y);
-            for (int64_t i = 0; i < out->GetRowLen(); ++i)
-                row[i] = static_cast<uint8_t>(~row[i]);
-        }
-    return out;
+    return _GetSimilColor(Palette, static_cast<int32_t>(Palette.size()), Colour);
 }
 
 // A copy of Bitmap in Format, Bitmap itself left as it is (alpha channel included).
@@ -105,7 +48,9 @@ bool ChooseSource(TCVBitmap& Bitmap, int32_t Bits, TOneBitRule Rule, TSource& So
     if (Bits == 1) {
         if (format == cv1g)
             return true;
-        Source.Owned = TwoColourCopy(Bitmap);
+        TRGB darker{};
+        TRGB lighter{};
+        Source.Owned = _ConvertTo1bitEx(Bitmap, darker, lighter);
         if (!Source.Owned && Rule == TOneBitRule::ConvertToBlackWhite)
             Source.Owned = ConvertedCopy(Bitmap, cv1g);
         if (Source.Owned) {
@@ -223,11 +168,6 @@ private:
 
 } // namespace
 
-void TGIFWriter::Bytes(const void* Buffer, size_t Count)
-{
-    SafeStreamWrite(&FStream, FAborting, Buffer, static_cast<int32_t>(Count));
-}
-
 void TGIFWriter::Word(int32_t Value)
 {
     const uint8_t bytes[2] = {static_cast<uint8_t>(Value & 0xFF), static_cast<uint8_t>((Value >> 8) & 0xFF)};
@@ -274,7 +214,7 @@ bool WriteImageData(TGIFWriter& Out, const TIOParamsVals& Params, const TEncoded
     TWriteWatch watch(Out.Stream());
     encoder(&watch, Frame.Height, Frame.Width, Params.GIF_Interlaced, Frame.Indices.data(), Frame.Bits);
     if (watch.WasShort())
-        Out.Aborting().store(true);
+        Out.MarkShortWrite();
     return true;
 }
 

@@ -2,10 +2,11 @@
 // graphic control extension, descriptor and data. Shared by the writer and the frame insertion.
 #pragma once
 
+#include "codecs/codec_io.h"
 #include "codecs/io_params.h"
+#include "core/progress.h"
 #include "core/defs.h"
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -36,22 +37,23 @@ struct TEncodedFrame
 // a converted copy cannot be made.
 bool PrepareFrame(TCVBitmap& Bitmap, const TIOParamsVals& Params, TOneBitRule Rule, TEncodedFrame& Frame);
 
-// Every write sets the abort flag when the stream takes less than it is given.
+// The GIF pieces over the shared writer: a short write sets the abort flag and ends the writing.
 class TGIFWriter
 {
 public:
-    TGIFWriter(TStream& Stream, std::atomic<bool>& Aborting) : FStream(Stream), FAborting(Aborting) {}
+    TGIFWriter(TStream& Stream, TProgressRec& Progress) : FWriter(&Stream, Progress), FProgress(Progress) {}
 
-    TStream& Stream() { return FStream; }
-    std::atomic<bool>& Aborting() { return FAborting; }
-    void Bytes(const void* Buffer, size_t Count);
+    TStream& Stream() { return *FWriter.Stream(); }
+    // A write made past this writer (the encoder's) fell short.
+    void MarkShortWrite() { qm::SetAborted(FProgress); }
+    void Bytes(const void* Buffer, size_t Count) { FWriter.Write(Buffer, static_cast<int64_t>(Count)); }
     void Byte(uint8_t Value) { Bytes(&Value, 1); }
     void Word(int32_t Value);
     void ColourTable(const std::vector<TRGB>& Palette);
 
 private:
-    TStream& FStream;
-    std::atomic<bool>& FAborting;
+    qm::TCodecWriter FWriter;
+    TProgressRec& FProgress;
 };
 
 // 0x21 0xF9 with the transparency flag, the disposal, the delay and the transparent index.

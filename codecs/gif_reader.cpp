@@ -2,9 +2,10 @@
 // pixels, palette and transparency mask.
 #include "codecs/gif.h"
 
+#include "codecs/codec_guard.h"
+#include "codecs/codec_io.h"
 #include "codecs/gif_blocks.h"
 #include "codecs/gif_format.h"
-#include "codecs/gif_read_checks.h"
 #include "core/bitmap.h"
 #include "core/mask.h"
 #include "core/progress.h"
@@ -21,6 +22,10 @@
 namespace {
 
 using namespace qm::gif;
+
+// What one byte of LZW data can stand for in allocated bytes: a code takes at least 3 bits and stands for at
+// most 4096 pixels, each of at most 3 bytes in the picture.
+constexpr int64_t kLZWDataExpansion = 4096 * 8 / 3 * 3;
 
 // Frames wider or taller than this that are not two-level need some data left behind them.
 constexpr int32_t kLargeFrame = 65000;
@@ -102,7 +107,7 @@ private:
     bool ReadHeader()
     {
         std::array<uint8_t, kHeaderSize> header{};
-        if (!ReadExact(FStream, header.data(), kHeaderSize, FProgress))
+        if (!qm::ReadExact(&FStream, header.data(), kHeaderSize, FProgress))
             return false;
         if (!std::equal(kSignature.begin(), kSignature.end(), header.begin())) {
             qm::SetAborted(FProgress);
@@ -129,7 +134,7 @@ private:
     bool ReadTable(uint8_t Packed, std::vector<TRGB>& Table)
     {
         std::vector<uint8_t> bytes(static_cast<size_t>(TableEntries(Packed)) * 3);
-        if (!ReadExact(FStream, bytes.data(), bytes.size(), FProgress))
+        if (!qm::ReadExact(&FStream, bytes.data(), static_cast<int64_t>(bytes.size()), FProgress))
             return false;
         Table = ReadColourTable(bytes);
         return true;
@@ -192,13 +197,13 @@ private:
         TProgressRec quiet;
         TProgressRec& progress = wanted ? FProgress : quiet;   // only the wanted frame's damage is a failure
         std::array<uint8_t, kDescriptorSize> bytes{};
-        if (!ReadExact(FStream, bytes.data(), kDescriptorSize, progress))
+        if (!qm::ReadExact(&FStream, bytes.data(), kDescriptorSize, progress))
             return false;
         TDescriptor d{GetWord(bytes, 0), GetWord(bytes, 2), GetWord(bytes, 4), GetWord(bytes, 6), bytes[8]};
         std::vector<TRGB> localTable;
         if ((d.Packed & kHasColourTable) != 0) {
             std::vector<uint8_t> table(static_cast<size_t>(TableEntries(d.Packed)) * 3);
-            if (!ReadExact(FStream, table.data(), table.size(), progress))
+            if (!qm::ReadExact(&FStream, table.data(), static_cast<int64_t>(table.size()), progress))
                 return false;
             localTable = ReadColourTable(table);
         }
@@ -269,11 +274,12 @@ private:
     // False ends the block walk: a failed allocation without the abort flag, anything else with it.
     bool DecodeIndices(const TDescriptor& d, std::unique_ptr<uint8_t[]>& Indices)
     {
-        const int64_t pixels = static_cast<int64_t>(d.Width) * d.Height;
-        if (pixels == 0 || !FrameFitsStream(FStream, pixels, FProgress)) {
-            qm::SetAborted(FProgress);
+        // The index buffer and the picture (at most 3 bytes a pixel) must be what the data left can describe.
+        const qm::TCodecAllocation allocation{d.Width, d.Height, 24, qm::StreamBytesLeft(&FStream),
+                                              kLZWDataExpansion};
+        if (!qm::CheckCodecAllocation(FProgress, allocation))
             return false;
-        }
+        const int64_t pixels = static_cast<int64_t>(d.Width) * d.Height;
         // Pixels the data does not reach read as index 0.
         Indices.reset(new (std::nothrow) uint8_t[static_cast<size_t>(pixels)]());
         if (!Indices)

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 
 namespace {
 
@@ -52,8 +51,6 @@ void WriteGIFStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
     Progress.PercentFactor = 1.0;
     if (qm::ReportProgress(Progress, 0))
         return;
-    std::atomic<bool> localFlag{false};
-    std::atomic<bool>& aborting = Progress.AbortFlag != nullptr ? *Progress.AbortFlag : localFlag;
     TEncodedFrame frame;
     if (Stream == nullptr || Bitmap.IsEmpty() || Bitmap.GetWidth() > kMaxDimension ||
         Bitmap.GetHeight() > kMaxDimension ||
@@ -66,7 +63,7 @@ void WriteGIFStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
     if (qm::ReportProgress(Progress, 30))
         return;
 
-    TGIFWriter out(*Stream, aborting);
+    TGIFWriter out(*Stream, Progress);
     WriteHeader(out, Params, frame);
     out.ColourTable(frame.Palette);
     WriteGraphicControl(out, Params, frame);

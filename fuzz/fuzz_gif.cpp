@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "codecs/codec_guard.h"
 #include "codecs/gif.h"
 #include "codecs/gif_compose.h"
 #include "codecs/gif_lzw.h"
@@ -21,24 +22,8 @@
 
 namespace {
 
-// Frames and screens above this many pixels would only test the allocator.
-constexpr int64_t kMaxPixels = int64_t{1} << 20;
-
-int64_t Area(std::span<const uint8_t> d, size_t at)
-{
-    return int64_t{d[at] | (d[at + 1] << 8)} * int64_t{d[at + 2] | (d[at + 3] << 8)};
-}
-
-// The logical screen and anything that may be an image descriptor stay small.
-bool TooLarge(std::span<const uint8_t> gif)
-{
-    if (gif.size() >= 10 && Area(gif, 6) > kMaxPixels)
-        return true;
-    for (size_t at = 0; at + 9 <= gif.size(); ++at)
-        if (gif[at] == 0x2C && Area(gif, at + 5) > kMaxPixels)
-            return true;
-    return false;
-}
+// Frames and composed screens above this many bytes would only test the allocator.
+constexpr int64_t kFuzzPictureLimit = int64_t{64} << 20;
 
 void DecodeAlone(uint8_t control, std::span<const uint8_t> data)
 {
@@ -65,9 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DecodeAlone(control, rest);
         return 0;
     }
-    if (TooLarge(rest))
-        return 0;
-
+    qm::SetCodecPictureLimit(kFuzzPictureLimit);
     TCVMemStream stream(rest.data(), static_cast<int32_t>(rest.size()));
     TIOParamsVals params(nullptr);
     params.SetImageIndex(control & 3);

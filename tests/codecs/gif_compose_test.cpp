@@ -106,6 +106,15 @@ TEST_F(GifCompose, AFrameThatFailsLeavesTheLastFrameCompleted)
     EXPECT_TRUE(SameRgba(RgbaOf(c->Bitmap, nullptr), MagickComposed(GifPath("disposal.gif"), 1, 16, 12)));
 }
 
+TEST_F(GifCompose, AScreenPastThePictureLimitIsRefused)
+{
+    TBytes bytes = ReadBytes(GifPath("disposal.gif"));
+    bytes[6] = bytes[7] = bytes[8] = bytes[9] = 0xFF;   // a 65535 x 65535 screen: 12 GB of work picture
+    const auto c = Compose(bytes, 1);
+    EXPECT_TRUE(c->Aborted);
+    EXPECT_TRUE(c->Bitmap.IsEmpty());
+}
+
 TEST_F(GifCompose, AFrameBeyondTheCountStopsAtTheLastFrame)
 {
     const std::string path = GifPath("gifsicle_anim.gif");
