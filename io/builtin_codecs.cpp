@@ -2,6 +2,8 @@
 #include "io/builtin_codecs.h"
 
 #include "codecs/bmp.h"
+#include "codecs/gif.h"
+#include "codecs/gif_compose.h"
 #include "codecs/io_params.h"
 #include "core/bitmap.h"
 #include "core/mask.h"
@@ -32,6 +34,22 @@ void BMPRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgr
 void BMPWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress)
 {
     BMPWriteStream(Stream, *Bitmap, IOParams, Progress, IOParams.BMP_HandleTransparency);
+}
+
+void GIFRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, bool Preview)
+{
+    if (Preview) {
+        std::unique_ptr<TCVMask> mask;
+        int32_t frames = 0;
+        ReadGIFStream(Stream, *Bitmap, frames, IOParams, Progress, true, mask, true);
+        return;
+    }
+    CVComposeGIFFrames(Stream, *Bitmap, IOParams, Progress, {});
+}
+
+void GIFWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress)
+{
+    WriteGIFStream(Stream, *Bitmap, IOParams, Progress);
 }
 
 } // namespace qm

@@ -55,7 +55,8 @@ constexpr std::array<TCVBuiltInFormat, 26> kBuiltInFormats = [] {
     using enum qm::TCVSaveFormatRule;
     std::array<TCVBuiltInFormat, 26> f = {{
         Format(ioTIFF, "TIFF Bitmap", "TIF;TIFF;FAX;G3N;G3F;XIF", {ppTIFF}, true, true, kRaster, sfAny),
-        Format(ioGIF, "CompuServe Bitmap", "GIF", {ppGIF}, true, true, kRaster, sfAny),
+        WithCodec(Format(ioGIF, "CompuServe Bitmap", "GIF", {ppGIF}, true, true, kRaster, sfAny), &qm::GIFRead,
+                  &qm::GIFWrite),
         Format(ioJPEG, "JPEG Bitmap", "JPG;JPEG;JPE;JIF", {ppJPEG}, true, true, kRaster, sf24Or1),
         Format(ioPCX, "PaintBrush", "PCX", {ppPCX}, true, true, kRaster, sf24Or1),
         WithCodec(Format(ioBMP, "Windows Bitmap", "BMP;DIB;RLE", {ppBMP}, true, true, kRaster, sfAny), &qm::BMPRead,

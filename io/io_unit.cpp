@@ -1,6 +1,8 @@
 // The I/O unit's globals, start-up, shut-down and registration.
 #include "io/io_unit.h"
 
+#include "codecs/gif_lzw.h"
+
 #include "codecs/quantizer.h"
 #include "core/cmyk_profile.h"
 #include "core/component_hooks.h"
@@ -13,9 +15,8 @@ QM_CONSTINIT_STRING std::string cvgTWainLogName;
 
 void CVInitialize_corvaneio()
 {
-    // No LZW codec is linked into this build: the hooks stay empty until one is.
-    DefGIF_LZWDECOMPFUNC = nullptr;
-    DefGIF_LZWCOMPFUNC = nullptr;
+    CVInstallGIFLZW();
+    // No TIFF LZW codec is linked into this build: its hooks stay empty until one is.
     DefTIFF_LZWDECOMPFUNC = nullptr;
     DefTIFF_LZWCOMPFUNC = nullptr;
     DefTEMPPATH.clear();

@@ -65,11 +65,12 @@ std::vector<uint8_t> AviBytes()
     return avi;
 }
 
-std::vector<uint8_t> GifBytes()
+// The start of a JPEG file: a format the registry detects but whose codec is not built.
+std::vector<uint8_t> JpegBytes()
 {
-    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
-    gif.resize(40, 0);
-    return gif;
+    std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00};
+    jpeg.resize(40, 0);
+    return jpeg;
 }
 
 std::vector<uint8_t> Noise()
@@ -120,7 +121,7 @@ const TPathCase kPaths[] = {
      0, 0},
     {"LoadFromStream of AVI content", [](F&, IOT& io) { io.LoadFromStream(Hold(AviBytes())); }, TAbort::Set, 1, 0, 0},
     {"LoadFromStream of a format whose codec is not built",
-     [](F&, IOT& io) { io.LoadFromStream(Hold(GifBytes())); }, TAbort::Set, 1, 0, 0},
+     [](F&, IOT& io) { io.LoadFromStream(Hold(JpegBytes())); }, TAbort::Set, 1, 0, 0},
     {"LoadFromStream of a plug-in format", [](F&, IOT& io) { io.LoadFromStream(Hold(TinyPicture("QP", 2, 2, 1))); },
      TAbort::Cleared, 1, 1, 0},
     {"LoadFromStream without a picture",

@@ -1,4 +1,4 @@
-// Windows bitmaps through the I/O component: saved to a file and a stream, loaded back by name and by content.
+// Built-in codecs through the I/O component: saved to a file and a stream, loaded back by name and by content.
 #include "io_test_support.h"
 
 #include "io/corvane_io.h"
@@ -75,6 +75,29 @@ TEST(BMPFrontEnd, ABrokenFileIsAFailedLoad)
     auto reader = MakeComponent<TCorvaneIO>(nullptr);
     reader->LoadFromFile(QM_TEST_DATA_DIR "/bmp/cut-header.bmp");
     EXPECT_TRUE(reader->GetAborting());
+}
+
+// A picture of few colours goes through GIF exactly: the writer's palette holds them all.
+TEST(GIFFrontEnd, AStreamSavedAndLoadedKeepsAFewColourPicture)
+{
+    auto source = std::make_unique<TCVBitmap>(6, 4, cv24RGB);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            source->SetPixels_cv24RGB(x, y, (x + y) % 2 ? TRGB{0, 0, 255} : TRGB{255, 255, 0});
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    io->SetAttachedCVBitmap(source.get());
+    TMemoryStream stream;
+    io->SaveToStream(&stream, ioGIF);
+    ASSERT_FALSE(io->GetAborting());
+    io->SetAttachedCVBitmap(nullptr);
+
+    auto reader = MakeComponent<TCorvaneIO>(nullptr);
+    stream.SetPosition(0);
+    reader->LoadFromStream(&stream);
+    ASSERT_FALSE(reader->GetAborting());
+    EXPECT_EQ(reader->Params().FileType, ioGIF);
+    reader->GetCVBitmap()->SetPixelFormat(cv24RGB);
+    ExpectSamePixels(*source, *reader->GetCVBitmap());
 }
 
 } // namespace
