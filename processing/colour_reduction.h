@@ -1,10 +1,13 @@
-// Colour reduction and palettes: the expansion of 1-bit rows and pictures to 24 bits.
+// Colour reduction and palettes: the nearest palette colour, two-colour pictures to 1 bit, and the expansion
+// of 1-bit rows and pictures to 24 bits.
 #pragma once
 
 #include "core/defs.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 
 class TBitmap;
 class TCVBitmap;
@@ -36,3 +39,13 @@ void _Conv1to24(TBitmap& Source, TBitmap& Dest, TProgressRec& Progress);
 // Dest is allocated as cv24RGB of Source's size and filled from Source's rows, read as cv1g rows. Nothing
 // happens for an empty Source or when Dest cannot be allocated.
 void _Conv1to24Ex(TCVBitmap& Source, TCVBitmap& Dest, TProgressRec& Progress);
+
+// The index of the entry among the first Count of Palette (at most its size) nearest Color by the sum of the
+// absolute channel differences; the first of equally near entries wins. 0 when there is no entry.
+int32_t _GetSimilColor(std::span<const TRGB> Palette, int32_t Count, const TRGB& Color);
+
+// A new cv1g picture of Bitmap's size when Bitmap (any format) holds exactly two colours: clear bits stand for
+// the darker colour by the library grey, returned in Colour0, set bits for the other, returned in Colour1 (two
+// equally grey colours keep the order in which they first appear). Nil for one colour, more than two, an empty
+// picture or when the memory cannot be had; the colours then mean nothing.
+std::unique_ptr<TCVBitmap> _ConvertTo1bitEx(TCVBitmap& Bitmap, TRGB& Colour0, TRGB& Colour1);

@@ -19,6 +19,8 @@ PACKAGES=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-good
   # fonts for repeatable text pixels
   fonts-dejavu-core fontconfig
+  # test tools: independent codecs that made the test files and read back what the writers write
+  imagemagick netpbm
 )
 
 missing=()

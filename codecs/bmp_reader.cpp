@@ -1,0 +1,582 @@
+// The BMP reader: file and information headers, colour tables and masks, then raw, bit-field and run-length rows.
+#include "codecs/bmp.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "codecs/bmp_format.h"
+#include "codecs/codec_guard.h"
+#include "codecs/codec_io.h"
+#include "codecs/io_params.h"
+#include "core/bitmap.h"
+#include "core/mask.h"
+#include "core/numeric.h"
+#include "core/progress.h"
+#include "core/streams.h"
+#include "core/view_globals.h"
+#include "platform/base/records.h"
+#include "platform/base/streams.h"
+#include "processing/tone.h"
+
+namespace {
+
+using namespace qm::bmp;
+
+// What the headers say, as far as the pixel decoders need it.
+struct THeader
+{
+    int64_t Start = 0;
+    int64_t PixelOffset = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    bool TopDown = false;
+    int32_t BitCount = 0;
+    uint32_t Compression = bcNone;
+    uint32_t SizeImage = 0;
+    std::array<uint32_t, 3> Masks{kDefaultRedMask, kDefaultGreenMask, kDefaultBlueMask};
+};
+
+// Resolution in dots per inch from pixels per metre, halves to even; the default where the file gives none.
+int32_t DpiFromPelsPerMeter(int32_t PelsPerMeter, int32_t Default)
+{
+    const int32_t dpi = qm::RoundToInt32(PelsPerMeter / 100.0 * 2.54);
+    // A negative resolution means as little as none.
+    return dpi > 0 ? dpi : Default;
+}
+
+// Steps 1 and 2: the file header (or its stand-in for a bare DIB). False, with the abort flag set and nothing
+// else changed, when it is cut short or the signature is not "BM".
+bool ReadFileHeader(TStream* Stream, bool NoFileHeader, int64_t& BlockLength, THeader& H, TProgressRec& Progress)
+{
+    int64_t fileSize = 0;
+    if (NoFileHeader) {
+        fileSize = Stream->GetSize();
+    } else {
+        std::array<uint8_t, kFileHeaderSize> bytes{};
+        if (!qm::ReadExact(Stream, bytes.data(), kFileHeaderSize, Progress))
+            return false;
+        if (bytes[fhSignature] != kSignature0 || bytes[fhSignature + 1] != kSignature1) {
+            qm::SetAborted(Progress);
+            return false;
+        }
+        qm::RecordReader r(bytes);
+        r.Seek(fhFileSize);
+        fileSize = r.ReadU32();
+        r.Seek(fhPixelOffset);
+        H.PixelOffset = r.ReadU32();
+    }
+    if (fileSize != 0 && BlockLength <= 0)
+        BlockLength = fileSize;
+    return true;
+}
+
+bool ReadOS2V1Header(TStream* Stream, THeader& H, TIOParamsVals& Params, TProgressRec& Progress)
+{
+    std::array<uint8_t, kOS2V1HeaderSize> bytes{};
+    if (!qm::ReadExact(Stream, bytes.data(), kOS2V1HeaderSize, Progress))
+        return false;
+    qm::RecordReader r(bytes);
+    r.Seek(os2Width);
+    H.Width = r.ReadU16();
+    H.Height = r.ReadU16();
+    r.Seek(os2BitCount);
+    H.BitCount = r.ReadU16();
+    Params.BMP_Version = ioBMP_BMOS2V1;
+    Params.SetDpiX(gDefaultDPIX);
+    Params.SetDpiY(gDefaultDPIY);
+    if (H.BitCount > 8)
+        return true;
+    const int32_t count = 1 << H.BitCount;
+    std::vector<uint8_t> table(static_cast<size_t>(count) * 3);
+    if (!qm::ReadExact(Stream, table.data(), static_cast<int64_t>(table.size()), Progress))
+        return false;
+    Params.ColorMap.resize(static_cast<size_t>(count));
+    for (size_t i = 0; i < Params.ColorMap.size(); ++i)
+        Params.ColorMap[i] = TRGB{table[i * 3], table[i * 3 + 1], table[i * 3 + 2]};
+    return true;
+}
+
+// The 40-byte layout and its longer and shorter relatives, then the colour table and the masks.
+bool ReadInfoHeader(TStream* Stream, int32_t Size, THeader& H, TIOParamsVals& Params, TProgressRec& Progress)
+{
+    std::array<uint8_t, kOS2V2HeaderSize> bytes{};
+    const int32_t stored = std::min(Size, kOS2V2HeaderSize);
+    if (!qm::ReadExact(Stream, bytes.data(), stored, Progress) || !qm::SkipExact(Stream, Size - stored, Progress))
+        return false;
+    qm::RecordReader r(bytes);
+    r.Seek(ihWidth);
+    const int32_t width = r.ReadI32();
+    const int32_t height = r.ReadI32();
+    r.Seek(ihBitCount);
+    H.BitCount = r.ReadU16();
+    H.Compression = r.ReadU32();
+    H.SizeImage = r.ReadU32();
+    const int32_t pelsX = r.ReadI32();
+    const int32_t pelsY = r.ReadI32();
+    const uint32_t clrUsed = r.ReadU32();
+    // No picture has a negative width, nor a height whose negation does not exist.
+    if (width < 0 || height == std::numeric_limits<int32_t>::min()) {
+        qm::SetAborted(Progress);
+        return false;
+    }
+    H.Width = width;
+    H.TopDown = height < 0;
+    H.Height = H.TopDown ? -height : height;
+    Params.BMP_Version = Size == kInfoHeaderSize ? ioBMP_BM3 : Size == kOS2V2HeaderSize ? ioBMP_BMOS2V2 : ioBMP_BM;
+    Params.SetDpiX(DpiFromPelsPerMeter(pelsX, gDefaultDPIX));
+    Params.SetDpiY(DpiFromPelsPerMeter(pelsY, gDefaultDPIY));
+
+    int32_t count = clrUsed > static_cast<uint32_t>(kMaxPaletteEntries) ? 0 : static_cast<int32_t>(clrUsed);
+    if (count == 0 && H.BitCount <= 8)
+        count = 1 << H.BitCount;
+    std::vector<uint8_t> table(static_cast<size_t>(count) * 4);
+    if (!qm::ReadExact(Stream, table.data(), static_cast<int64_t>(table.size()), Progress))
+        return false;
+    Params.ColorMap.resize(static_cast<size_t>(count));
+    for (size_t i = 0; i < Params.ColorMap.size(); ++i)
+        Params.ColorMap[i] = TRGB{table[i * 4], table[i * 4 + 1], table[i * 4 + 2]};
+
+    // Later header versions carry their masks inside the header; they are still taken from behind the table.
+    if (H.Compression == bcBitFields) {
+        std::array<uint8_t, kMaskBytes> masks{};
+        if (!qm::ReadExact(Stream, masks.data(), kMaskBytes, Progress))
+            return false;
+        qm::RecordReader m(masks);
+        for (uint32_t& mask : H.Masks)
+            mask = m.ReadU32();
+    }
+    return true;
+}
+
+// Steps 3 to 5: the information header, resolution, colour table and masks into H and Params.
+bool ReadHeaders(TStream* Stream, THeader& H, TIOParamsVals& Params, TProgressRec& Progress)
+{
+    std::array<uint8_t, 4> sizeBytes{};
+    if (!qm::ReadExact(Stream, sizeBytes.data(), 4, Progress))
+        return false;
+    Stream->Seek(-4, soCurrent);
+    const uint32_t size = qm::RecordReader(sizeBytes).ReadU32();
+    // A header too short to hold a width and a height, or longer than the data, cannot be read.
+    if ((size != static_cast<uint32_t>(kOS2V1HeaderSize) && size < static_cast<uint32_t>(kMinInfoHeaderSize)) ||
+        static_cast<int64_t>(size) > qm::StreamBytesLeft(Stream)) {
+        qm::SetAborted(Progress);
+        return false;
+    }
+    Params.ColorMap.clear();
+    const bool ok = size == static_cast<uint32_t>(kOS2V1HeaderSize)
+                        ? ReadOS2V1Header(Stream, H, Params, Progress)
+                        : ReadInfoHeader(Stream, static_cast<int32_t>(size), H, Params, Progress);
+    if (!ok)
+        return false;
+    Params.Width = H.Width;
+    Params.Height = H.Height;
+    Params.OriginalWidth = H.Width;
+    Params.OriginalHeight = H.Height;
+    return true;
+}
+
+void SetSampleLayout(TIOParamsVals& Params, int32_t BitCount)
+{
+    switch (BitCount) {
+    case 1: Params.BitsPerSample = 1; Params.SamplesPerPixel = 1; break;
+    case 4: Params.BitsPerSample = 4; Params.SamplesPerPixel = 1; break;
+    case 8: Params.BitsPerSample = 8; Params.SamplesPerPixel = 1; break;
+    case 16: Params.BitsPerSample = 5; Params.SamplesPerPixel = 3; break;
+    case 24: Params.BitsPerSample = 8; Params.SamplesPerPixel = 3; break;
+    case 32: Params.BitsPerSample = 8; Params.SamplesPerPixel = 4; break;
+    default: break;  // nothing is decoded, and the layout stays as it was
+    }
+}
+
+// One channel of a 16-bit pixel: the run of set bits that starts at the mask's lowest set bit, placed at the
+// top of a byte (5 bits v give v x 8). For the usual masks (red above green above blue, each run adjoining the
+// next) this is exactly the shift by the other channels' widths; for any other mask it stays defined.
+class TMaskChannel
+{
+public:
+    explicit TMaskChannel(uint32_t Mask)
+    {
+        if (Mask == 0)
+            return;
+        while ((Mask & 1u) == 0) {
+            Mask >>= 1;
+            ++FShift;
+        }
+        while ((Mask & 1u) != 0 && FWidth < 32) {
+            Mask >>= 1;
+            ++FWidth;
+        }
+        FBits = FWidth >= 32 ? 0xFFFFFFFFu : (1u << FWidth) - 1;
+    }
+    uint8_t Decode(uint32_t Pixel) const
+    {
+        if (FWidth == 0)
+            return 0;
+        const uint32_t v = (Pixel >> FShift) & FBits;
+        return static_cast<uint8_t>(FWidth >= 8 ? v >> (FWidth - 8) : v << (8 - FWidth));
+    }
+
+private:
+    int32_t FShift = 0;
+    int32_t FWidth = 0;
+    uint32_t FBits = 0;
+};
+
+// The state of one pixel read: where rows go, how indices become colours, progress and alpha.
+class TPixelReader
+{
+public:
+    TPixelReader(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, TIOParamsVals& Params, TProgressRec& Progress)
+        : FStream(Stream), FBitmap(Bitmap), FH(H), FProgress(Progress), FWidth(Bitmap.GetWidth()),
+          FHeight(Bitmap.GetHeight()), FNative(Bitmap.GetPixelFormat() == cv8p)
+    {
+        // Indices past the file's colour table have no colour of their own: black.
+        std::copy_n(Params.ColorMap.begin(), std::min<size_t>(Params.ColorMap.size(), FColours.size()),
+                    FColours.begin());
+    }
+
+    int32_t BitmapRow(int32_t FileRow) const { return FH.TopDown ? FHeight - 1 - FileRow : FileRow; }
+    const std::array<TRGB, 256>& Colours() const { return FColours; }
+
+    // Rows counted y = height - 1 down to 0, one read each; Decode(fileRow, bitmapRow) turns it into pixels.
+    template <typename TDecodeRow>
+    void ReadRawRows(TDecodeRow Decode)
+    {
+        const int64_t rowLen = CVBitmapRowLen(FWidth, FH.BitCount, 32);
+        std::vector<uint8_t> fileRow(static_cast<size_t>(rowLen));
+        int32_t last = -1;
+        for (int32_t y = FHeight - 1; y >= 0; --y) {
+            const int32_t percent = qm::ProgressPercent(FHeight - 1 - y, FProgress.PercentFactor);
+            if (FProgress.OnProgress && percent != last) {
+                FProgress.OnProgress(FProgress.Sender, percent);
+                last = percent;
+            }
+            if (qm::IsAborted(FProgress))
+                break;
+            qm::ReadOrZero(FStream, fileRow.data(), rowLen);
+            Decode(fileRow.data(), BitmapRow(y));
+        }
+    }
+
+    void ReadRle(int64_t CompressedBytes, bool Rle4);
+
+    TCVBitmap& Bitmap() { return FBitmap; }
+    bool Native() const { return FNative; }
+    int32_t Width() const { return FWidth; }
+
+private:
+    void Put(uint8_t* Row, int64_t& X, uint8_t Value, bool Rle4) const;
+
+    TStream* FStream;
+    TCVBitmap& FBitmap;
+    const THeader& FH;
+    TProgressRec& FProgress;
+    int32_t FWidth;
+    int32_t FHeight;
+    bool FNative;
+    std::array<TRGB, 256> FColours{};
+};
+
+// One decoded pixel at column X of a row. Past the last column RLE8 keeps writing the last column (the last
+// value wins) and RLE4 drops the pixel; neither moves X any further.
+void TPixelReader::Put(uint8_t* Row, int64_t& X, uint8_t Value, bool Rle4) const
+{
+    int64_t column = X;
+    if (X < FWidth)
+        ++X;
+    else if (Rle4)
+        return;
+    else
+        column = FWidth - 1;
+    if (FNative)
+        Row[column] = Value;
+    else
+        reinterpret_cast<TRGB*>(Row)[column] = FColours[Value];
+}
+
+// The compressed bytes in one read (no more than the stream holds), then packets until the end-of-bitmap code,
+// the last row or the bytes run out.
+void TPixelReader::ReadRle(int64_t CompressedBytes, bool Rle4)
+{
+    std::vector<uint8_t> data;
+    try {
+        data.resize(static_cast<size_t>(CompressedBytes));
+    } catch (const std::bad_alloc&) {
+        qm::SetAborted(FProgress);
+        return;
+    }
+    const auto n = static_cast<size_t>(qm::ReadOrZero(FStream, data.data(), CompressedBytes));
+    const auto nibble = [](uint8_t b, int64_t k) { return static_cast<uint8_t>((k & 1) == 0 ? b >> 4 : b & 0x0F); };
+
+    int32_t r = FHeight - 1;
+    uint8_t* row = FBitmap.GetScanLine(BitmapRow(r));
+    int64_t x = 0;
+    size_t i = 0;
+    while (i + 2 <= n) {
+        const uint8_t count = data[i];
+        const uint8_t value = data[i + 1];
+        i += 2;
+        if (count > 0) {
+            for (int64_t k = 0; k < count; ++k)
+                Put(row, x, Rle4 ? nibble(value, k) : value, Rle4);
+            continue;
+        }
+        if (value == rleEndOfLine) {
+            if (--r < 0)
+                break;
+            x = 0;
+            row = FBitmap.GetScanLine(BitmapRow(r));
+            if (FProgress.OnProgress)
+                FProgress.OnProgress(FProgress.Sender, qm::ProgressPercent(FHeight - r, FProgress.PercentFactor));
+            if (qm::IsAborted(FProgress))
+                break;
+            continue;
+        }
+        if (value == rleEndOfBitmap)
+            break;
+        if (value == rleDelta) {
+            if (i + 2 > n)
+                break;
+            x += data[i];
+            r -= data[i + 1];
+            i += 2;
+            if (r < 0)
+                break;
+            row = FBitmap.GetScanLine(BitmapRow(r));
+            continue;
+        }
+        // Absolute run of `value` pixels; the data end ends decoding.
+        const size_t bytes = Rle4 ? (value + 1u) / 2 : value;
+        const size_t present = std::min(bytes, n - i);
+        for (int64_t k = 0; k < value; ++k) {
+            const size_t at = Rle4 ? static_cast<size_t>(k / 2) : static_cast<size_t>(k);
+            if (at >= present)
+                break;
+            Put(row, x, Rle4 ? nibble(data[i + at], k) : data[i + at], Rle4);
+        }
+        if (present < bytes)
+            break;
+        i += bytes + (bytes & 1);
+    }
+}
+
+void ReadRows1(TPixelReader& R)
+{
+    const auto bytes = static_cast<size_t>((static_cast<int64_t>(R.Width()) + 7) / 8);
+    R.ReadRawRows([&](const uint8_t* src, int32_t row) { std::memcpy(R.Bitmap().GetScanLine(row), src, bytes); });
+}
+
+void ReadRows4(TPixelReader& R)
+{
+    R.ReadRawRows([&](const uint8_t* src, int32_t row) {
+        uint8_t* dst = R.Bitmap().GetScanLine(row);
+        for (int32_t x = 0; x < R.Width(); ++x) {
+            const uint8_t b = src[x >> 1];
+            const auto v = static_cast<uint8_t>((x & 1) == 0 ? b >> 4 : b & 0x0F);
+            if (R.Native())
+                dst[x] = v;
+            else
+                reinterpret_cast<TRGB*>(dst)[x] = R.Colours()[v];
+        }
+    });
+}
+
+void ReadRows8(TPixelReader& R)
+{
+    R.ReadRawRows([&](const uint8_t* src, int32_t row) {
+        uint8_t* dst = R.Bitmap().GetScanLine(row);
+        if (R.Native()) {
+            std::memcpy(dst, src, static_cast<size_t>(R.Width()));
+            return;
+        }
+        auto* rgb = reinterpret_cast<TRGB*>(dst);
+        for (int32_t x = 0; x < R.Width(); ++x)
+            rgb[x] = R.Colours()[src[x]];
+    });
+}
+
+void ReadRows16(TPixelReader& R, const std::array<uint32_t, 3>& Masks)
+{
+    const TMaskChannel red(Masks[0]);
+    const TMaskChannel green(Masks[1]);
+    const TMaskChannel blue(Masks[2]);
+    R.ReadRawRows([&](const uint8_t* src, int32_t row) {
+        auto* dst = reinterpret_cast<TRGB*>(R.Bitmap().GetScanLine(row));
+        for (int32_t x = 0; x < R.Width(); ++x) {
+            const uint32_t p = src[2 * x] | (static_cast<uint32_t>(src[2 * x + 1]) << 8);
+            dst[x] = TRGB{blue.Decode(p), green.Decode(p), red.Decode(p)};
+        }
+    });
+}
+
+void ReadRows24(TPixelReader& R)
+{
+    const auto bytes = static_cast<size_t>(R.Width()) * 3;
+    R.ReadRawRows([&](const uint8_t* src, int32_t row) { std::memcpy(R.Bitmap().GetScanLine(row), src, bytes); });
+}
+
+// Blue, green, red to the bitmap, the fourth byte to the alpha mask (when there is one) on the same row.
+// True when any alpha byte read was not 0.
+bool ReadRows32(TPixelReader& R, TCVMask* Alpha)
+{
+    bool anyAlpha = false;
+    R.ReadRawRows([&](const uint8_t* src, int32_t row) {
+        auto* dst = reinterpret_cast<TRGB*>(R.Bitmap().GetScanLine(row));
+        uint8_t* alpha = Alpha != nullptr ? Alpha->GetScanLine(row) : nullptr;
+        for (int32_t x = 0; x < R.Width(); ++x) {
+            const uint8_t* p = src + 4 * static_cast<size_t>(x);
+            dst[x] = TRGB{p[0], p[1], p[2]};
+            anyAlpha = anyAlpha || p[3] != 0;
+            if (alpha != nullptr)
+                alpha[x] = p[3];
+        }
+    });
+    return anyAlpha;
+}
+
+// A mask whose values are all 0 or all 255 says nothing: the picture loads without transparency.
+void SettleAlphaMask(std::unique_ptr<TCVMask>& AlphaMask, bool AnyAlpha)
+{
+    if (!AnyAlpha) {
+        AlphaMask.reset();
+        return;
+    }
+    AlphaMask->SyncFull();
+    if (AlphaMask->Full)
+        AlphaMask.reset();
+    else
+        AlphaMask->SyncRect();
+}
+
+bool IsWhiteBlackPalette(const std::vector<TRGB>& Map)
+{
+    return Map.size() == 2 && Map[0].r == 255 && Map[0].g == 255 && Map[0].b == 255 && Map[1].r == 0 &&
+           Map[1].g == 0 && Map[1].b == 0;
+}
+
+TCVPixelFormat FormatFor(int32_t BitCount, bool Native)
+{
+    if (BitCount == 1)
+        return cv1g;
+    return Native && (BitCount == 4 || BitCount == 8) ? cv8p : cv24RGB;
+}
+
+bool IsRunLength(const THeader& H)
+{
+    return (H.BitCount == 8 && H.Compression == bcRLE8) || (H.BitCount == 4 && H.Compression == bcRLE4);
+}
+
+// Steps 7 to 9 past the layout: allocation through the guard, zeroed rows, then the decoder of the depth.
+void ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, int64_t CompressedBytes, TIOParamsVals& Params,
+                TProgressRec& Progress, std::unique_ptr<TCVMask>& AlphaMask, bool IgnoreAlpha)
+{
+    const TCVPixelFormat format = FormatFor(H.BitCount, Params.IsNativePixelFormat);
+    const int32_t allocBits = CVPixelFormatBitCount[format];
+    const int32_t storedBits = std::max(H.BitCount, 1);
+    qm::TCodecAllocation request;
+    request.Width = H.Width;
+    request.Height = H.Height;
+    request.BitsPerPixel = allocBits;
+    request.BytesLeft = qm::StreamBytesLeft(Stream);
+    request.MaxExpansion = IsRunLength(H) ? qm::kPackedDataExpansion
+                                          : qm::kRawDataExpansion * ((allocBits + storedBits - 1) / storedBits);
+    if (!qm::CheckCodecAllocation(Progress, request))
+        return;
+    if (!Bitmap.Allocate(H.Width, H.Height, format)) {
+        qm::SetAborted(Progress);
+        return;
+    }
+    // Rows the file does not fill (cut data, skipped runs, unsupported layouts) stay zero.
+    for (int32_t y = 0; y < H.Height; ++y)
+        std::memset(Bitmap.GetScanLine(y), 0, static_cast<size_t>(Bitmap.GetRowLen()));
+    if (format == cv8p) {
+        for (int32_t i = 0; i < Bitmap.GetPaletteLen(); ++i)
+            Bitmap.SetPalette(i, i < Params.GetColorMapCount() ? Params.ColorMap[static_cast<size_t>(i)] : TRGB{});
+        Bitmap.SetPaletteColors(H.BitCount == 4 ? 16 : 256);
+    }
+    Progress.PercentFactor = 100.0 / H.Height;
+    Progress.Done = 0;
+
+    TPixelReader reader(Stream, Bitmap, H, Params, Progress);
+    switch (H.BitCount) {
+    case 1:
+        if (H.Compression == bcNone) {
+            ReadRows1(reader);
+            // The bitmap's set bits are white: a file that stores white as 0 is inverted.
+            if (IsWhiteBlackPalette(Params.ColorMap))
+                _Negative1BitEx(Bitmap);
+        }
+        break;
+    case 4:
+        if (H.Compression == bcNone)
+            ReadRows4(reader);
+        else if (H.Compression == bcRLE4)
+            reader.ReadRle(CompressedBytes, true);
+        break;
+    case 8:
+        if (H.Compression == bcNone)
+            ReadRows8(reader);
+        else if (H.Compression == bcRLE8)
+            reader.ReadRle(CompressedBytes, false);
+        break;
+    case 16:
+        // Run-length codes have no meaning for 16-bit pixels: such rows stay zero.
+        if (H.Compression == bcNone || H.Compression == bcBitFields)
+            ReadRows16(reader, H.Compression == bcBitFields
+                                   ? H.Masks
+                                   : std::array<uint32_t, 3>{kDefaultRedMask, kDefaultGreenMask, kDefaultBlueMask});
+        break;
+    case 24:
+        ReadRows24(reader);
+        break;
+    case 32: {
+        if (IgnoreAlpha) {
+            ReadRows32(reader, nullptr);
+            break;
+        }
+        if (!AlphaMask)
+            AlphaMask = std::make_unique<TCVMask>();
+        if (!AlphaMask->AllocateBits(H.Width, H.Height, 8)) {
+            AlphaMask.reset();
+            qm::SetAborted(Progress);
+            break;
+        }
+        AlphaMask->Fill(255);
+        SettleAlphaMask(AlphaMask, ReadRows32(reader, AlphaMask.get()));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void BMPReadStream(TStream* Stream, TCVBitmap& Bitmap, int64_t BlockLength, TIOParamsVals& Params,
+                   TProgressRec& Progress, bool Preview, bool NoFileHeader, std::unique_ptr<TCVMask>& AlphaMask,
+                   bool IgnoreAlpha)
+{
+    THeader h;
+    h.Start = Stream->GetPosition();
+    if (!ReadFileHeader(Stream, NoFileHeader, BlockLength, h, Progress) || !ReadHeaders(Stream, h, Params, Progress))
+        return;
+
+    if (h.Compression == bcNone || h.Compression == bcBitFields)
+        Params.BMP_Compression = ioBMP_UNCOMPRESSED;
+    else if (h.Compression == bcRLE8 || h.Compression == bcRLE4)
+        Params.BMP_Compression = ioBMP_RLE;
+    if (h.PixelOffset != 0 && !qm::SeekWithin(Stream, qm::AddStreamOffset(h.Start, h.PixelOffset), Progress))
+        return;
+    const int64_t compressed = BlockLength > 0 ? BlockLength - (Stream->GetPosition() - h.Start) : h.SizeImage;
+    const int64_t available = std::clamp<int64_t>(compressed, 0, qm::StreamBytesLeft(Stream));
+
+    SetSampleLayout(Params, h.BitCount);
+    if (Preview || h.Width == 0 || h.Height == 0)
+        return;
+    qm::TAccessScope access(Bitmap, TCVDataAccess{cvdWrite});
+    ReadPixels(Stream, Bitmap, h, available, Params, Progress, AlphaMask, IgnoreAlpha);
+}

@@ -1,0 +1,47 @@
+// The one allocation guard every reader passes before it allocates a picture from sizes read in a file.
+#pragma once
+
+#include <cstdint>
+
+#include "core/defs.h"
+
+namespace qm {
+
+// Allocated bytes that one byte of stored data may stand for, by the kind of data behind the header.
+// Raw rows: a cut file still loads with its missing rows zero, so a stream holding a fair part of the rows
+// passes; a few bytes claiming gigabytes do not.
+inline constexpr int64_t kRawDataExpansion = 256;
+// Run-length or other compressed data: a two-byte run describes hundreds of pixels and a skip or an
+// end-of-picture code whole rows, so the ratio is wide; it still bounds what a tiny file may ask for.
+inline constexpr int64_t kPackedDataExpansion = 4096;
+
+// Pictures of at most this many bytes pass the comparison with the stream whatever the stream holds: a
+// small picture whose data is missing costs nothing and loads as zero rows.
+inline constexpr int64_t kSmallPictureBytes = int64_t{1} << 20;
+
+// The largest picture, in bytes of allocated rows, that a reader may allocate from a file's sizes.
+// 4 GiB by default; the fuzz targets lower it below their memory budget. Safe to read from any thread.
+int64_t GetCodecPictureLimit();
+void SetCodecPictureLimit(int64_t Bytes);
+
+// What a reader is about to allocate from the sizes in a file, and what the stream holds to back it.
+struct TCodecAllocation
+{
+    int64_t Width = 0;
+    int64_t Height = 0;
+    int32_t BitsPerPixel = 0;  // of the pixels allocated (a 4-bit file expanded to cv24RGB: 24)
+    int64_t BytesLeft = 0;     // in the stream from where the picture's data starts
+    int64_t MaxExpansion = kRawDataExpansion;
+};
+
+// The allocated bytes of such a picture, rows padded to 32 bits; -1 when width, height or depth is not
+// positive or the size does not fit in 63 bits.
+int64_t CodecPictureBytes(const TCodecAllocation& A);
+
+// True when the picture may be allocated: width and height from 1 to 2^31 - 1, its bytes within the
+// configured limit, and within what the stream's bytes left can stand for (BytesLeft x MaxExpansion, or
+// kSmallPictureBytes when that is larger). Otherwise the progress record's abort flag is set and the
+// result is false: the file's sizes cannot be honoured.
+bool CheckCodecAllocation(TProgressRec& Progress, const TCodecAllocation& A);
+
+} // namespace qm

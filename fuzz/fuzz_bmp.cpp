@@ -1,0 +1,81 @@
+// Fuzzes the BMP reader with arbitrary files, and the writer with whatever the reader made of them: a picture
+// that loads must save in the layout the flags choose and load back at the same size.
+//
+// Input: byte 0 holds flags, the rest is the file. Bit 0: keep 4- and 8-bit indices (cv8p); bit 1: preview only;
+// bit 2: a bare DIB without file header; bit 3: ignore alpha; bits 4-5: the header written (BM, BM3, OS/2 1.x,
+// OS/2 2.x); bit 6: run-length output; bit 7: 4-bit rather than 8-bit output when the picture is paletted.
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "codecs/bmp.h"
+#include "codecs/codec_guard.h"
+#include "codecs/io_params.h"
+#include "core/bitmap.h"
+#include "core/mask.h"
+#include "core/streams.h"
+
+namespace {
+
+// Pictures past this many bytes would only test the allocator within the fuzzer's memory budget.
+constexpr int64_t kFuzzPictureLimit = int64_t{64} << 20;
+
+void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void WriteAndReadBack(TCVBitmap& picture, TIOParamsVals& params, bool writeAlpha, uint8_t flags)
+{
+    params.BMP_Version = static_cast<TIOBMPVersion>((flags >> 4) & 3);
+    params.BMP_Compression = (flags & 0x40) != 0 ? ioBMP_RLE : ioBMP_UNCOMPRESSED;
+    if (picture.GetPixelFormat() == cv8p && (flags & 0x80) != 0)
+        params.BitsPerSample = 4;
+    if (params.BMP_Version == ioBMP_BMOS2V1 && (picture.GetWidth() > 0xFFFF || picture.GetHeight() > 0xFFFF))
+        return;
+    std::atomic<bool> aborting{false};
+    TProgressRec progress;
+    progress.AbortFlag = &aborting;
+    TMemoryStream stream;
+    BMPWriteStream(&stream, picture, params, progress, writeAlpha);
+    Require(!aborting);
+
+    TCVBitmap back;
+    TIOParamsVals backParams(nullptr);
+    std::unique_ptr<TCVMask> alpha;
+    stream.Seek(0, soBeginning);
+    BMPReadStream(&stream, back, 0, backParams, progress, false, false, alpha, true);
+    Require(!aborting);
+    Require(back.GetWidth() == picture.GetWidth() && back.GetHeight() == picture.GetHeight());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > (size_t{1} << 20))
+        return 0;
+    qm::SetCodecPictureLimit(kFuzzPictureLimit);
+    const uint8_t flags = data[0];
+    TCVMemStream stream(data + 1, static_cast<int32_t>(size - 1));
+    TCVBitmap picture;
+    TIOParamsVals params(nullptr);
+    params.IsNativePixelFormat = (flags & 1) != 0;
+    std::unique_ptr<TCVMask> alpha;
+    std::atomic<bool> aborting{false};
+    TProgressRec progress;
+    progress.AbortFlag = &aborting;
+    const bool preview = (flags & 2) != 0;
+    BMPReadStream(&stream, picture, 0, params, progress, preview, (flags & 4) != 0, alpha, (flags & 8) != 0);
+    if (aborting || preview || picture.IsEmpty())
+        return 0;
+    Require(picture.GetWidth() == params.Width && picture.GetHeight() == params.Height);
+    if (alpha) {
+        Require(alpha->GetWidth() == picture.GetWidth() && alpha->GetHeight() == picture.GetHeight());
+        picture.GetAlphaChannel()->CopyFromTCVMask(alpha.get());
+    }
+    WriteAndReadBack(picture, params, alpha != nullptr, flags);
+    return 0;
+}
