@@ -129,6 +129,8 @@ TToolPixels ToolDecode(const std::string& png, int32_t width)
 // expected in the alpha channel (none when the tool sees no transparency); otherwise the picture must be opaque.
 testing::AssertionResult SameAsTool(TCVBitmap& bitmap, const TToolPixels& tool, bool WithAlpha)
 {
+    if (tool.Values.size() != size_t(bitmap.GetWidth()) * size_t(bitmap.GetHeight()) * 4)
+        return testing::AssertionFailure() << "the tool's decode holds " << tool.Values.size() << " values";
     const bool alpha = WithAlpha && tool.HasTransparency();
     if (bitmap.GetHasAlphaChannel() != alpha)
         return testing::AssertionFailure() << "alpha channel " << bitmap.GetHasAlphaChannel() << ", expected " << alpha;
@@ -317,6 +319,7 @@ TEST(PngRead, NativeReadsKeepIndicesAndFullSamples)
         TCVBitmap& b = load.Bitmap;
         ASSERT_EQ(b.GetPixelFormat(), c.Format);
         const TToolPixels tool = ToolDecodeOf(c.File, b.GetWidth());
+        ASSERT_EQ(tool.Values.size(), size_t(b.GetWidth()) * size_t(b.GetHeight()) * 4);
         if (c.Format == cv24RGB || c.Format == cv1g) {
             EXPECT_TRUE(SameAsTool(b, tool, true));
             continue;
@@ -638,7 +641,7 @@ TEST(PngWrite, EveryPixelFormatReadsBackHereAndInImageMagick)
         TLoad load;
         ASSERT_TRUE(load.From(in));
         const TToolPixels tool = ToolDecode(png, kW);
-        EXPECT_TRUE(SameAsTool(load.Bitmap, tool, true));
+        ASSERT_TRUE(SameAsTool(load.Bitmap, tool, true));
         auto expected = ExpectedColours(*source);
         int wrong = 0;
         for (int32_t y = 0; y < kH; ++y)
