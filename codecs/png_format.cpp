@@ -4,6 +4,7 @@
 #include "core/numeric.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace qm::png {
 
@@ -13,6 +14,17 @@ namespace {
 void IgnoreWarning(png_structp, png_const_charp) {}
 
 constexpr double kCentimetresPerInch = 2.54;
+
+png_voidp LimitedMalloc(png_structp Png, png_alloc_size_t Size)
+{
+    const auto* limit = static_cast<const TPngMemoryLimit*>(png_get_mem_ptr(Png));
+    return Size > limit->Bytes ? nullptr : std::malloc(Size);
+}
+
+void LimitedFree(png_structp, png_voidp Block)
+{
+    std::free(Block);
+}
 
 } // namespace
 
@@ -28,12 +40,18 @@ uint32_t PixelsPerMetreFromDpi(int32_t Dpi)
     return static_cast<uint32_t>(std::clamp<int64_t>(ppm, 0, PNG_UINT_31_MAX));
 }
 
-TPngHandle::TPngHandle(TDirection Direction, void* ErrorPtr, png_error_ptr OnError) : FDirection(Direction)
+TPngHandle::TPngHandle(TDirection Direction, void* ErrorPtr, png_error_ptr OnError, TPngMemoryLimit* Limit)
+    : FDirection(Direction)
 {
     // The header's own version string: the library refuses one of another release series.
+    TPngMemoryLimit* memory = Limit;
+    const png_malloc_ptr allocate = Limit != nullptr ? LimitedMalloc : nullptr;
+    const png_free_ptr release = Limit != nullptr ? LimitedFree : nullptr;
     FPng = Direction == ForReading
-               ? png_create_read_struct(PNG_LIBPNG_VER_STRING, ErrorPtr, OnError, IgnoreWarning)
-               : png_create_write_struct(PNG_LIBPNG_VER_STRING, ErrorPtr, OnError, IgnoreWarning);
+               ? png_create_read_struct_2(PNG_LIBPNG_VER_STRING, ErrorPtr, OnError, IgnoreWarning, memory, allocate,
+                                          release)
+               : png_create_write_struct_2(PNG_LIBPNG_VER_STRING, ErrorPtr, OnError, IgnoreWarning, memory,
+                                           allocate, release);
     if (FPng != nullptr)
         FInfo = png_create_info_struct(FPng);
 }

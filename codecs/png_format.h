@@ -20,6 +20,13 @@ inline constexpr int64_t kDeflateMaxRatio = 1032;
 int32_t DpiFromPixelsPerMetre(uint32_t PixelsPerMetre);
 uint32_t PixelsPerMetreFromDpi(int32_t Dpi);
 
+// The largest single block the library may allocate; larger requests get nil, which it reports as missing
+// memory (a chunk it then skips, or an error).
+struct TPngMemoryLimit
+{
+    png_alloc_size_t Bytes = 0;
+};
+
 // The library's read or write structure with its info structure, destroyed together. libpng reports errors
 // by a jump to the last setjmp on png_jmpbuf; only frames that hold nothing to destroy may lie in between.
 class TPngHandle
@@ -27,9 +34,10 @@ class TPngHandle
 public:
     enum TDirection : uint8_t { ForReading, ForWriting };
 
-    // ErrorPtr goes to the error routine; OnError must not return normally into C++ code that owns anything
-    // (libpng jumps after it returns). Valid() is false when either structure could not be made.
-    TPngHandle(TDirection Direction, void* ErrorPtr, png_error_ptr OnError);
+    // ErrorPtr goes to the error routine, which must end in png_longjmp. Limit, when given, must outlive the
+    // handle; it is read at every allocation, so it may change. Valid() is false when either structure could
+    // not be made.
+    TPngHandle(TDirection Direction, void* ErrorPtr, png_error_ptr OnError, TPngMemoryLimit* Limit = nullptr);
     ~TPngHandle();
     TPngHandle(const TPngHandle&) = delete;
     TPngHandle& operator=(const TPngHandle&) = delete;

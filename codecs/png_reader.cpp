@@ -436,12 +436,33 @@ void DecodePixels(TReadJob& job, TCVBitmap& Bitmap, const TIOParamsVals& Params,
     }
 }
 
+// The library allocates a chunk's whole claimed length before reading it: no chunk can rightly need more than
+// the rest of the stream can hold or decode to (nor more than the largest picture a reader may allocate). A
+// refused block skips a text chunk or fails the read.
+qm::png::TPngMemoryLimit LibraryLimit(TStream* Stream)
+{
+    constexpr int64_t kSmallest = int64_t{1} << 20;
+    const int64_t left = qm::StreamBytesLeft(Stream);
+    const int64_t most = qm::GetCodecPictureLimit();
+    const int64_t limit = left > most / qm::png::kDeflateMaxRatio ? most : left * qm::png::kDeflateMaxRatio;
+    return {static_cast<png_alloc_size_t>(std::max(limit, kSmallest))};
+}
+
+// Its row buffers follow the header's width (within the library's own width limit): two rows of the widest
+// pixels its transformations make, 8 bytes, with room for its bookkeeping.
+void AllowRows(const TReadJob& job, qm::png::TPngMemoryLimit& limit)
+{
+    const auto rows = static_cast<png_alloc_size_t>(job.Width) * 16 + 4096;
+    limit.Bytes = std::max(limit.Bytes, rows);
+}
+
 void ReadPng(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview)
 {
     TReadJob job;
     job.Stream = Stream;
     job.Progress = &Progress;
-    const TPngHandle handle(TPngHandle::ForReading, &job, OnReadError);
+    qm::png::TPngMemoryLimit limit = LibraryLimit(Stream);
+    const TPngHandle handle(TPngHandle::ForReading, &job, OnReadError, &limit);
     if (!handle.Valid()) {
         qm::SetAborted(Progress);
         return;
@@ -450,6 +471,7 @@ void ReadPng(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgres
     job.Info = handle.Info();
     if (!ReadHeaderFrame(job))
         return;
+    AllowRows(job, limit);
     TakeText(job, Params);
     TakeBackground(job, Params);
     job.Native = Params.IsNativePixelFormat && (job.Depth == 8 || job.Depth == 16) &&

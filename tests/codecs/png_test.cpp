@@ -209,6 +209,22 @@ testing::AssertionResult SamePixels(TCVBitmap& a, TCVBitmap& b)
     return testing::AssertionSuccess();
 }
 
+struct TSave
+{
+    TIOParamsVals Params{nullptr};
+    std::atomic<bool> Aborting{false};
+    TProgressRec Progress;
+    TMemoryStream Out;
+
+    TSave() { Progress.AbortFlag = &Aborting; }
+
+    std::string Write(TCVBitmap& b, TCVMask* mask = nullptr)
+    {
+        WritePNGStream(&Out, b, Params, Progress, mask);
+        return Bytes(Out);
+    }
+};
+
 // ------------------------------------------------------------------------------------------------ reading
 
 // The expected alpha: the tool's, or none where the reader's rules differ from the tool's.
@@ -267,6 +283,7 @@ const ReadCase kReadCases[] = {
     {"bad-deflate.png", cvnull, 0, 0, 0, 0},     // the image data's deflate stream is damaged
     {"bad-shortdata.png", cvnull, 0, 0, 0, 0},   // 30 rows claimed, 11 rows of data
     {"bad-noplte.png", cvnull, 0, 0, 0, 0},      // a palette picture without its palette
+    {"bad-hugechunk.png", cvnull, 0, 0, 0, 0},   // a text chunk claims 2 GB: skipped, and the stream ends
 };
 
 TEST(PngRead, FilesOfOtherToolsDecodeAsTheToolsDecodeThem)
@@ -413,6 +430,27 @@ TEST(PngRead, DamagedFilesKeepWhatWasFilled)
     EXPECT_FALSE(load.Bitmap.GetHasAlphaChannel());
 }
 
+TEST(PngRead, WideRowsFromLittleDataRead)
+{
+    // A million grey pixels in one row compress to about a thousand bytes; expanded to RGB the library's rows
+    // need three megabytes. The limits on the library's memory and the picture allow what the data can hold.
+    TCVBitmap wide(1000000, 1, cv8g);
+    ASSERT_FALSE(wide.IsEmpty());
+    std::memset(wide.GetScanLine(0), 0, 1000000);
+    TSave save;
+    save.Params.SamplesPerPixel = 1;
+    save.Params.BitsPerSample = 8;
+    save.Params.PNG_Compression = 9;
+    const std::string png = save.Write(wide);
+    EXPECT_LT(png.size(), 1200u);
+    save.Out.SetPosition(0);
+    TLoad load;
+    ASSERT_TRUE(load.From(save.Out));
+    EXPECT_EQ(load.Bitmap.GetPixelFormat(), cv24RGB);
+    EXPECT_EQ(load.Bitmap.GetWidth(), 1000000);
+    EXPECT_EQ(load.Bitmap.GetScanLine(0)[2999999], 0);
+}
+
 TEST(PngRead, IndicesPastAShortPaletteAreBlack)
 {
     // pal1.png with its palette cut to entry 0: the pixels of index 1 have no colour and read as black, as the
@@ -545,22 +583,6 @@ std::unique_ptr<TCVMask> Mask(TMaskKind kind)
     m->SyncFull();
     return m;
 }
-
-struct TSave
-{
-    TIOParamsVals Params{nullptr};
-    std::atomic<bool> Aborting{false};
-    TProgressRec Progress;
-    TMemoryStream Out;
-
-    TSave() { Progress.AbortFlag = &Aborting; }
-
-    std::string Write(TCVBitmap& b, TCVMask* mask = nullptr)
-    {
-        WritePNGStream(&Out, b, Params, Progress, mask);
-        return Bytes(Out);
-    }
-};
 
 struct WriteCase
 {
