@@ -1,6 +1,7 @@
 # The image library: core, processing and codecs bind tightly and form one target.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+pkg_check_modules(PNG16 REQUIRED IMPORTED_TARGET libpng16)
 find_package(ZLIB REQUIRED)
 
 file(GLOB QM_IMAGING_SOURCES CONFIGURE_DEPENDS
@@ -16,4 +17,6 @@ if(QM_IMAGING_SOURCES)
   # Colour management (Little CMS) and the built-in CMYK profile's inflation (zlib). Public, so that the tests
   # can check results against Little CMS's own transforms.
   target_link_libraries(qm_imaging PUBLIC PkgConfig::LCMS2 ZLIB::ZLIB)
+  # The PNG codec; its header is public because codecs/png_format.h wraps the library's structures.
+  target_link_libraries(qm_imaging PUBLIC PkgConfig::PNG16)
 endif()

@@ -20,7 +20,7 @@ PACKAGES=(
   # fonts for repeatable text pixels
   fonts-dejavu-core fontconfig
   # test tools: independent codecs that made the test files and read back what the writers write
-  imagemagick netpbm gifsicle
+  imagemagick netpbm gifsicle pngcrush optipng
 )
 
 missing=()

@@ -1,0 +1,107 @@
+// Fuzzes the PNG reader with arbitrary bytes, read plainly, natively and as a preview. Chunk CRCs are set right
+// before reading, so that mutations reach the decoder instead of stopping at the checksum (the tests cover
+// wrong CRCs). No read may crash, hang or read past its input; a picture that reads must write and read back
+// to the same pixels.
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <zlib.h>
+
+#include "codecs/codec_guard.h"
+#include "codecs/io_params.h"
+#include "codecs/png.h"
+#include "core/bitmap.h"
+#include "core/streams.h"
+
+namespace {
+
+void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+uint32_t BigEndian32(const uint8_t* p)
+{
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Recomputes the CRC of every chunk that lies wholly inside the bytes.
+void FixChunkCrcs(std::vector<uint8_t>& png)
+{
+    for (size_t p = 8; p + 12 <= png.size();) {
+        const uint32_t length = BigEndian32(&png[p]);
+        if (length > png.size() - p - 12)
+            break;
+        const uLong crc = crc32(0, &png[p + 4], static_cast<uInt>(length + 4));
+        uint8_t* out = &png[p + 8 + length];
+        for (int i = 0; i < 4; ++i)
+            out[i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+        p += 12 + length;
+    }
+}
+
+// Reads bytes into Bitmap; true when the read succeeded.
+bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, bool Native, bool Preview)
+{
+    TCVMemStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    TIOParamsVals params(nullptr);
+    params.IsNativePixelFormat = Native;
+    std::atomic<bool> aborting{false};
+    TProgressRec progress;
+    progress.AbortFlag = &aborting;
+    ReadPNGStream(&stream, Bitmap, params, progress, Preview);
+    Require(stream.GetPosition() >= 0 && stream.GetPosition() <= static_cast<int64_t>(bytes.size()));
+    return !aborting;
+}
+
+// A cv24RGB picture with its alpha, written as RGB(A) and read back: the same pixels.
+void CheckRoundTrip(TCVBitmap& picture)
+{
+    if (picture.GetPixelFormat() != cv24RGB || int64_t{picture.GetWidth()} * picture.GetHeight() > 65536)
+        return;
+    TMemoryStream out;
+    TIOParamsVals params(nullptr);
+    std::atomic<bool> aborting{false};
+    TProgressRec progress;
+    progress.AbortFlag = &aborting;
+    WritePNGStream(&out, picture, params, progress, nullptr);
+    Require(!aborting);
+    std::vector<uint8_t> written(out.GetMemory(), out.GetMemory() + out.GetSize());
+    TCVBitmap back;
+    Require(Read(written, back, false, false));
+    Require(back.GetPixelFormat() == cv24RGB && back.GetWidth() == picture.GetWidth() &&
+            back.GetHeight() == picture.GetHeight());
+    for (int32_t y = 0; y < picture.GetHeight(); ++y)
+        Require(std::memcmp(back.GetScanLine(y), picture.GetScanLine(y), size_t(picture.GetWidth()) * 3) == 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool limited = [] {
+        qm::SetCodecPictureLimit(int64_t{64} << 20);  // below the fuzzer's memory budget
+        return true;
+    }();
+    static_cast<void>(limited);
+    if (size > (1u << 20))
+        return 0;
+    std::vector<uint8_t> bytes(data, data + size);
+    FixChunkCrcs(bytes);
+
+    TCVBitmap preview;
+    Read(bytes, preview, false, true);
+    Require(preview.IsEmpty());
+
+    TCVBitmap native;
+    Read(bytes, native, true, false);
+
+    TCVBitmap plain;
+    if (Read(bytes, plain, false, false))
+        CheckRoundTrip(plain);
+    return 0;
+}
