@@ -4,10 +4,12 @@
 #include "codecs/bmp.h"
 #include "codecs/gif.h"
 #include "codecs/gif_compose.h"
+#include "codecs/png.h"
 #include "codecs/io_params.h"
 #include "core/bitmap.h"
 #include "core/mask.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace qm {
@@ -20,6 +22,21 @@ void TakeMaskAsAlpha(TCVBitmap& Bitmap, std::unique_ptr<TCVMask>& Mask)
     if (Mask)
         Bitmap.CopyFromTCVMask(Mask.get());
     Mask.reset();
+}
+
+// The alpha channel as an 8-bit mask of the picture's size, for writers that take their transparency that way.
+std::unique_ptr<TCVMask> AlphaAsMask(TCVBitmap& Bitmap)
+{
+    if (!Bitmap.GetHasAlphaChannel())
+        return nullptr;
+    TCVBitmap& alpha = *Bitmap.GetAlphaChannel();
+    auto mask = std::make_unique<TCVMask>();
+    if (!mask->AllocateBits(Bitmap.GetWidth(), Bitmap.GetHeight(), 8))
+        return nullptr;
+    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y)
+        std::copy_n(alpha.GetScanLine(y), Bitmap.GetWidth(), mask->GetScanLine(y));
+    mask->SyncFull();
+    return mask;
 }
 
 } // namespace
@@ -50,6 +67,22 @@ void GIFRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgr
 void GIFWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress)
 {
     WriteGIFStream(Stream, *Bitmap, IOParams, Progress);
+}
+
+void PNGRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, bool Preview)
+{
+    ReadPNGStream(Stream, *Bitmap, IOParams, Progress, Preview);
+}
+
+void PNGWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress)
+{
+    const std::unique_ptr<TCVMask> mask = AlphaAsMask(*Bitmap);
+    WritePNGStream(Stream, *Bitmap, IOParams, Progress, mask.get());
+}
+
+bool PNGTry(TStream* Stream, TIOFileTypeCode)
+{
+    return IsPNGStream(Stream);
 }
 
 } // namespace qm

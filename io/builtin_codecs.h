@@ -16,4 +16,10 @@ void BMPWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProg
 void GIFRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, bool Preview);
 void GIFWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress);
 
+// PNG: an alpha channel is written as the file's alpha.
+void PNGRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, bool Preview);
+void PNGWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress);
+// The content test detection runs: the PNG signature.
+bool PNGTry(TStream* Stream, TIOFileTypeCode FileType);
+
 } // namespace qm

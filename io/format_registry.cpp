@@ -36,10 +36,12 @@ constexpr TCVBuiltInFormat Format(TIOFileTypeCode code, const char* name, const 
                             d.LoadsStreamByCode, d.SavesStream, d.ReadsParams, save, nullptr, nullptr, nullptr};
 }
 
-constexpr TCVBuiltInFormat WithCodec(TCVBuiltInFormat format, TCVReadFunction read, TCVWriteFunction write)
+constexpr TCVBuiltInFormat WithCodec(TCVBuiltInFormat format, TCVReadFunction read, TCVWriteFunction write,
+                                     TCVTryFunction test = nullptr)
 {
     format.Read = read;
     format.Write = write;
+    format.Try = test;
     return format;
 }
 
@@ -63,7 +65,8 @@ constexpr std::array<TCVBuiltInFormat, 26> kBuiltInFormats = [] {
                   &qm::BMPWrite),
         Format(ioICO, "Windows Icon", "ICO", kNoPage, true, true, kRaster, sf24Or1),
         Format(ioCUR, "Windows Cursor", "CUR", kNoPage, true, false, kReadOnly, sfAny),
-        Format(ioPNG, "Portable Network Graphics", "PNG", {ppPNG}, true, true, kRaster, sfAny),
+        WithCodec(Format(ioPNG, "Portable Network Graphics", "PNG", {ppPNG}, true, true, kRaster, sfAny), &qm::PNGRead,
+                  &qm::PNGWrite, &qm::PNGTry),
         Format(ioDICOM, "DICOM Bitmap", "DCM;DIC;DICOM", kNoPage, true, false, kReadOnly, sfAny),
         Format(ioWMF, "Windows Metafile", "WMF", kNoPage, true, false, kFileImport, sfAny),
         Format(ioEMF, "Enhanced Windows Metafile", "EMF", kNoPage, true, false, kFileImport, sfAny),

@@ -100,4 +100,32 @@ TEST(GIFFrontEnd, AStreamSavedAndLoadedKeepsAFewColourPicture)
     ExpectSamePixels(*source, *reader->GetCVBitmap());
 }
 
+// PNG keeps colour and alpha through the component: the alpha channel is written and read back.
+TEST(PNGFrontEnd, AStreamSavedAndLoadedKeepsColourAndAlpha)
+{
+    auto source = Picture(5, 3);
+    TCVBitmap& alpha = *source->GetAlphaChannel();
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+            alpha.GetScanLine(y)[x] = static_cast<uint8_t>(x * 60);
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    io->SetAttachedCVBitmap(source.get());
+    TMemoryStream stream;
+    io->Params().SamplesPerPixel = 3;
+    io->SaveToStream(&stream, ioPNG);
+    ASSERT_FALSE(io->GetAborting());
+    io->SetAttachedCVBitmap(nullptr);
+
+    auto reader = MakeComponent<TCorvaneIO>(nullptr);
+    stream.SetPosition(0);
+    reader->LoadFromStream(&stream);
+    ASSERT_FALSE(reader->GetAborting());
+    EXPECT_EQ(reader->Params().FileType, ioPNG);
+    TCVBitmap& loaded = *reader->GetCVBitmap();
+    ExpectSamePixels(*source, loaded);
+    ASSERT_TRUE(loaded.GetHasAlphaChannel());
+    for (int32_t x = 0; x < 5; ++x)
+        EXPECT_EQ(loaded.GetAlphaChannel()->GetScanLine(1)[x], x * 60) << x;
+}
+
 } // namespace
