@@ -31,6 +31,23 @@ void ExpectSamePixels(TCVBitmap& a, TCVBitmap& b)
         }
 }
 
+// Saves Source to a memory stream in the given format through one component and loads it back, by content,
+// through another; the loading component is returned (null when the save failed).
+TComponentPtr<TCorvaneIO> RoundTripThroughStream(TCVBitmap& Source, TIOFileTypeCode Format)
+{
+    auto writer = MakeComponent<TCorvaneIO>(nullptr);
+    writer->SetAttachedCVBitmap(&Source);
+    TMemoryStream stream;
+    writer->SaveToStream(&stream, Format);
+    writer->SetAttachedCVBitmap(nullptr);
+    if (writer->GetAborting())
+        return nullptr;
+    auto reader = MakeComponent<TCorvaneIO>(nullptr);
+    stream.SetPosition(0);
+    reader->LoadFromStream(&stream);
+    return reader;
+}
+
 TEST(BMPFrontEnd, AFileSavedAndLoadedByNameKeepsItsPixels)
 {
     TTempFolder folder;
@@ -55,16 +72,8 @@ TEST(BMPFrontEnd, AFileSavedAndLoadedByNameKeepsItsPixels)
 TEST(BMPFrontEnd, AStreamLoadFindsTheFormatByContent)
 {
     auto source = Picture(4, 3);
-    auto io = MakeComponent<TCorvaneIO>(nullptr);
-    io->SetAttachedCVBitmap(source.get());
-    TMemoryStream stream;
-    io->SaveToStream(&stream, ioBMP);
-    ASSERT_FALSE(io->GetAborting());
-    io->SetAttachedCVBitmap(nullptr);
-
-    auto reader = MakeComponent<TCorvaneIO>(nullptr);
-    stream.SetPosition(0);
-    reader->LoadFromStream(&stream);
+    auto reader = RoundTripThroughStream(*source, ioBMP);
+    ASSERT_TRUE(reader) << "the save failed";
     ASSERT_FALSE(reader->GetAborting());
     EXPECT_EQ(reader->Params().FileType, ioBMP);
     ExpectSamePixels(*source, *reader->GetCVBitmap());
@@ -84,16 +93,8 @@ TEST(GIFFrontEnd, AStreamSavedAndLoadedKeepsAFewColourPicture)
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 6; ++x)
             source->SetPixels_cv24RGB(x, y, (x + y) % 2 ? TRGB{0, 0, 255} : TRGB{255, 255, 0});
-    auto io = MakeComponent<TCorvaneIO>(nullptr);
-    io->SetAttachedCVBitmap(source.get());
-    TMemoryStream stream;
-    io->SaveToStream(&stream, ioGIF);
-    ASSERT_FALSE(io->GetAborting());
-    io->SetAttachedCVBitmap(nullptr);
-
-    auto reader = MakeComponent<TCorvaneIO>(nullptr);
-    stream.SetPosition(0);
-    reader->LoadFromStream(&stream);
+    auto reader = RoundTripThroughStream(*source, ioGIF);
+    ASSERT_TRUE(reader) << "the save failed";
     ASSERT_FALSE(reader->GetAborting());
     EXPECT_EQ(reader->Params().FileType, ioGIF);
     reader->GetCVBitmap()->SetPixelFormat(cv24RGB);
@@ -108,17 +109,8 @@ TEST(PNGFrontEnd, AStreamSavedAndLoadedKeepsColourAndAlpha)
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 5; ++x)
             alpha.GetScanLine(y)[x] = static_cast<uint8_t>(x * 60);
-    auto io = MakeComponent<TCorvaneIO>(nullptr);
-    io->SetAttachedCVBitmap(source.get());
-    TMemoryStream stream;
-    io->Params().SamplesPerPixel = 3;
-    io->SaveToStream(&stream, ioPNG);
-    ASSERT_FALSE(io->GetAborting());
-    io->SetAttachedCVBitmap(nullptr);
-
-    auto reader = MakeComponent<TCorvaneIO>(nullptr);
-    stream.SetPosition(0);
-    reader->LoadFromStream(&stream);
+    auto reader = RoundTripThroughStream(*source, ioPNG);
+    ASSERT_TRUE(reader) << "the save failed";
     ASSERT_FALSE(reader->GetAborting());
     EXPECT_EQ(reader->Params().FileType, ioPNG);
     TCVBitmap& loaded = *reader->GetCVBitmap();
