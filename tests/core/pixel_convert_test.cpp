@@ -103,7 +103,7 @@ std::vector<uint8_t> LabOf(std::initializer_list<RGB> values)
     return out;
 }
 
-// The float grey of the Part's formula, for colours whose quotient is not a short decimal.
+// The float grey of the library's formula, for colours whose quotient is not a short decimal.
 float GreyF(int r, int g, int b)
 {
     return static_cast<float>((r * 0.2126 + g * 0.7152 + b * 0.0722) / 255);
