@@ -9,7 +9,6 @@
 #include "core/bitmap.h"
 #include "core/progress.h"
 #include "core/view_globals.h"
-#include "processing/resample_bands.h"
 #include "platform/base/streams.h"
 
 #include <algorithm>

@@ -28,4 +28,14 @@ void SetAborted(TProgressRec& progress)
         progress.AbortFlag->store(true, std::memory_order_relaxed);
 }
 
+void TChangedProgress::Report(double units)
+{
+    if (!FOnProgress)
+        return;
+    const int32_t percent = ProgressPercent(units, FStep);
+    if (percent != FLast)
+        FOnProgress(FSender, percent);
+    FLast = percent;
+}
+
 } // namespace qm

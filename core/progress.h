@@ -21,4 +21,22 @@ void SetAborted(TProgressRec& progress);
 // clamped to the 32-bit range instead of overflowing.
 int32_t ProgressPercent(double units, double percentFactor);
 
+// Reports trunc(units * Step) only when it differs from the value reported before; the first always goes out.
+// Nothing is reported when OnProgress is empty.
+class TChangedProgress
+{
+public:
+    TChangedProgress(const TCVProgressEvent& onProgress, TObject* sender, double step)
+        : FOnProgress(onProgress), FSender(sender), FStep(step)
+    {
+    }
+    void Report(double units);
+
+private:
+    const TCVProgressEvent& FOnProgress;
+    TObject* FSender;
+    double FStep;
+    int32_t FLast = -1;
+};
+
 } // namespace qm

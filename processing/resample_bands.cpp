@@ -121,14 +121,4 @@ void RunRowBands(int32_t Count, int64_t Cost, const TRowBandWork& Work, const st
     RunRowBands(Count, Cost, std::function<TRowBandWork()>([&] { return Work; }), RowDone, MaxBandRows);
 }
 
-void TChangedProgress::Report(double units)
-{
-    if (!FOnProgress)
-        return;
-    const int32_t percent = TruncToInt32(units * FStep);
-    if (percent != FLast)
-        FOnProgress(FSender, percent);
-    FLast = percent;
-}
-
 } // namespace qm

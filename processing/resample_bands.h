@@ -28,22 +28,4 @@ void RunRowBands(int32_t Count, int64_t Cost, const std::function<TRowBandWork()
 void RunRowBands(int32_t Count, int64_t Cost, const TRowBandWork& Work, const std::function<void(int32_t row)>& RowDone,
                  int32_t MaxBandRows = 8);
 
-// Reports trunc(units * Step) only when it differs from the value reported before; the first always goes out.
-// Nothing is reported when OnProgress is empty.
-class TChangedProgress
-{
-public:
-    TChangedProgress(const TCVProgressEvent& onProgress, TObject* sender, double step)
-        : FOnProgress(onProgress), FSender(sender), FStep(step)
-    {
-    }
-    void Report(double units);
-
-private:
-    const TCVProgressEvent& FOnProgress;
-    TObject* FSender;
-    double FStep;
-    int32_t FLast = -1;
-};
-
 } // namespace qm

@@ -10,6 +10,7 @@
 
 #include "core/numeric.h"
 #include "processing/pixel_routines.h"
+#include "core/progress.h"
 #include "processing/resample_bands.h"
 
 namespace qm {

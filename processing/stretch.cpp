@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/numeric.h"
-#include "processing/resample_bands.h"
+#include "core/progress.h"
 
 namespace {
 
