@@ -44,6 +44,17 @@ std::string Uncompress(const std::string& z, size_t expected)
     return std::string(reinterpret_cast<const char*>(out.data()), outLen);
 }
 
+// Byte strings compared without printing them whole: sizes and the first difference.
+testing::AssertionResult SameBytes(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    return testing::AssertionFailure() << a.size() << " and " << b.size() << " bytes, first difference at " << at;
+}
+
 std::string StreamBytes(TMemoryStream& s)
 {
     return std::string(reinterpret_cast<const char*>(s.GetMemory()), static_cast<size_t>(s.GetSize()));
@@ -86,22 +97,22 @@ TEST(ZlibRoundTrip, EveryFormAtBufferEdges)
         SCOPED_TRACE(size);
 
         const std::string z = ZCompressStr(data, zcDefault);
-        EXPECT_EQ(Uncompress(z, size), data);
-        EXPECT_EQ(ZDecompressStr(z), data);
+        EXPECT_TRUE(SameBytes(Uncompress(z, size), data));
+        EXPECT_TRUE(SameBytes(ZDecompressStr(z), data));
 
         const std::string zs = CompressThroughStream(data);
-        EXPECT_EQ(Uncompress(zs, size), data);
+        EXPECT_TRUE(SameBytes(Uncompress(zs, size), data));
 
         TMemoryStream in;
         Put(in, data);
         in.SetPosition(0);
         TMemoryStream packed;
         ZCompressStream(&in, &packed, zcMax);
-        EXPECT_EQ(Uncompress(StreamBytes(packed), size), data);
+        EXPECT_TRUE(SameBytes(Uncompress(StreamBytes(packed), size), data));
         packed.SetPosition(0);
         TMemoryStream unpacked;
         ZDecompressStream(&packed, &unpacked);
-        EXPECT_EQ(StreamBytes(unpacked), data);
+        EXPECT_TRUE(SameBytes(StreamBytes(unpacked), data));
 
         TMemoryStream source;
         Put(source, zs);
@@ -109,7 +120,7 @@ TEST(ZlibRoundTrip, EveryFormAtBufferEdges)
         TZDecompressionStream unz(&source);
         std::string back(size, '\0');
         EXPECT_EQ(unz.Read(back.data(), static_cast<int32_t>(size)), static_cast<int32_t>(size));
-        EXPECT_EQ(back, data);
+        EXPECT_TRUE(SameBytes(back, data));
     }
 }
 
@@ -120,8 +131,8 @@ TEST(ZlibRoundTrip, IncompressibleDataGrowsTheOneCallBlock)
     int32_t bytes = 0;
     ZCompress(data.data(), static_cast<int32_t>(data.size()), block, bytes, zcNone);
     ASSERT_GT(bytes, 3000);
-    EXPECT_EQ(Uncompress(std::string(reinterpret_cast<const char*>(block.get()), static_cast<size_t>(bytes)), 3000),
-              data);
+    const std::string z(reinterpret_cast<const char*>(block.get()), static_cast<size_t>(bytes));
+    EXPECT_TRUE(SameBytes(Uncompress(z, 3000), data));
 }
 
 TEST(ZlibRoundTrip, LargeOutputFromSmallInput)
@@ -135,6 +146,64 @@ TEST(ZlibRoundTrip, LargeOutputFromSmallInput)
     ZDecompress(z.data(), static_cast<int32_t>(z.size()), block, bytes, 0);
     ASSERT_EQ(bytes, static_cast<int32_t>(zeros.size()));
     EXPECT_EQ(std::memcmp(block.get(), zeros.data(), zeros.size()), 0);
+}
+
+// A zlib stream whose first 32768 bytes inflate to exactly 32768 bytes and end where a block ends: a block of
+// fixed codes ("a", then a copy of 10 from distance 1) and a stored block of 32757 bytes, then a final stored
+// block. After the first buffer, inflate has neither input nor pending output.
+std::string BufferEdgeStream(std::string& plain)
+{
+    std::string out = "\x78\x01";
+    uint32_t bits = 0;
+    int count = 0;
+    const auto put = [&](uint32_t value, int n) {
+        bits |= value << count;
+        for (count += n; count >= 8; count -= 8, bits >>= 8)
+            out += static_cast<char>(bits & 0xFF);
+    };
+    const auto code = [&](uint32_t c, int n) {  // Huffman codes go most significant bit first
+        uint32_t reversed = 0;
+        for (int i = 0; i < n; ++i)
+            reversed |= ((c >> i) & 1u) << (n - 1 - i);
+        put(reversed, n);
+    };
+    const auto stored = [&](const std::string& data) {
+        const auto n = static_cast<uint16_t>(data.size());
+        out += {static_cast<char>(n & 0xFF), static_cast<char>(n >> 8), static_cast<char>(~n & 0xFF),
+                static_cast<char>((~n >> 8) & 0xFF)};
+        out += data;
+    };
+    put(0, 1), put(1, 2);       // not final, fixed codes
+    code(0x30 + 'a', 8);        // literal "a"
+    code(264 - 256, 7);         // length 10
+    code(0, 5);                 // distance 1
+    code(0, 7);                 // end of block
+    put(0, 1), put(0, 2);       // not final, stored
+    put(0, 8 - count);          // to the byte boundary
+    const std::string middle = Sample(32757);
+    stored(middle);
+    EXPECT_EQ(out.size(), 32768u);
+    out += '\x01';             // final, stored
+    const std::string last = Sample(100, 5);
+    stored(last);
+    plain = std::string(11, 'a') + middle + last;
+    const uLong check = adler32(1, reinterpret_cast<const Bytef*>(plain.data()), static_cast<uInt>(plain.size()));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((check >> shift) & 0xFF);
+    return out;
+}
+
+TEST(ZlibRoundTrip, AnOutputBufferFilledWithTheInputIsNoError)
+{
+    std::string plain;
+    const std::string z = BufferEdgeStream(plain);
+    ASSERT_TRUE(SameBytes(Uncompress(z, plain.size()), plain));
+    TMemoryStream in;
+    Put(in, z);
+    in.SetPosition(0);
+    TMemoryStream out;
+    EXPECT_NO_THROW(ZDecompressStream(&in, &out));
+    EXPECT_TRUE(SameBytes(StreamBytes(out), plain));
 }
 
 TEST(ZlibLevels, TheHeaderNamesTheLevel)
@@ -234,7 +303,7 @@ TEST(ZlibCompressionStream, PositionRateAndADestinationMovedBetweenWrites)
     EXPECT_LT(z.GetCompressionRate(), 100.0f);
     const std::string all = StreamBytes(out);
     EXPECT_EQ(all.substr(0, 4), "HEAD");
-    EXPECT_EQ(Uncompress(all.substr(4), data.size()), data);
+    EXPECT_TRUE(SameBytes(Uncompress(all.substr(4), data.size()), data));
     EXPECT_EQ(out.GetPosition(), out.GetSize());
 }
 
@@ -272,7 +341,7 @@ TEST(ZlibProgress, OncePerBufferExchanged)
     std::string back(data.size(), '\0');
     for (size_t at = 0; at < back.size(); at += 1000)
         z.ReadBuffer(back.data() + at, 1000);
-    EXPECT_EQ(back, data);
+    EXPECT_TRUE(SameBytes(back, data));
     EXPECT_EQ(reads, static_cast<int>((out.GetSize() + 65535) / 65536));
 }
 
@@ -301,7 +370,7 @@ TEST(ZlibDecompressionStream, ReadingPastTheEndLeavesTheSourceAfterTheData)
     TZDecompressionStream z(&e.source);
     std::string back(e.data.size() + 100, '\0');
     EXPECT_EQ(z.Read(back.data(), static_cast<int32_t>(back.size())), static_cast<int32_t>(e.data.size()));
-    EXPECT_EQ(back.substr(0, e.data.size()), e.data);
+    EXPECT_TRUE(SameBytes(back.substr(0, e.data.size()), e.data));
     EXPECT_EQ(e.source.GetPosition(), e.end);
     EXPECT_EQ(z.Read(back.data(), 10), 0);
     char trailer[7];
