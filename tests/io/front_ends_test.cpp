@@ -202,6 +202,42 @@ TEST_F(FrontEnds, LoadsTellTheViewTheResolutionAsTheFormatSays)
     }
 }
 
+// The resolution steps each format's loads take, seen through formats whose codec the tiny one stands in for.
+TEST_F(FrontEnds, EachFormatTakesItsResolutionSteps)
+{
+    struct
+    {
+        TIOFileTypeCode Code;
+        bool FromFile;
+        bool Checked;    // a resolution below 2 became the default one
+        bool ViewTold;   // the view was given the resolution
+    } const cases[] = {
+        {ioTIFF, true, true, true},   {ioTIFF, false, true, true},  {ioTGA, true, true, true},
+        {ioTGA, false, true, false},  {ioPXM, true, true, false},   {ioWBMP, false, true, false},
+        {ioDICOM, true, false, false}, {ioDICOM, false, false, false},
+    };
+    const std::string file = Folder.Write("tiny.bin", TinyPicture("BM", 2, 2, 0x11));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.Code << (c.FromFile ? " from a file" : " from a stream"));
+        auto view = MakeComponent<TIOViewDouble>(nullptr);
+        auto io = MakeComponent<TTestIO>(nullptr);
+        io->UseTinyCodecFor({c.Code});
+        io->SetAttachedCorvane(view.get());
+        io->Params().SetDpiX(1);
+        const int32_t told = view->ViewerDPICount;
+        if (c.FromFile) {
+            io->LoadFromFileFormat(file, c.Code);
+        } else {
+            auto stream = StreamOf(TinyPicture("BM", 2, 2, 0x11));
+            io->LoadFromStreamFormat(stream.get(), c.Code);
+        }
+        ASSERT_FALSE(io->GetAborting());
+        EXPECT_EQ(io->Params().FileType, c.Code);
+        EXPECT_EQ(io->Params().GetDpiX(), c.Checked ? 300 : 1);
+        EXPECT_EQ(view->ViewerDPICount - told, c.ViewTold ? 1 : 0);
+    }
+}
+
 TEST_F(FrontEnds, AGifLoadComposesTheWantedFrameAndCountsTheFrames)
 {
     const std::string file = QM_TEST_DATA_DIR "/gif/disposal.gif";
