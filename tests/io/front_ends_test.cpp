@@ -159,6 +159,36 @@ TEST_F(FrontEnds, AFailedLoadStillSettlesTheParametersAndTheView)
     EXPECT_EQ(events.FinishCount(), 1);
 }
 
+// A caller that sets Aborting from its progress handler stops the reader; the load still finishes once.
+TEST_F(FrontEnds, AbortingFromTheProgressHandlerStopsTheLoad)
+{
+    for (const TFormatCase& f : kFormats) {
+        SCOPED_TRACE(f.Name);
+        auto source = Stripes(64, 64);
+        auto writer = MakeComponent<TCorvaneIO>(nullptr);
+        writer->SetAttachedCVBitmap(source.get());
+        TMemoryStream stream;
+        f.SaveStream(*writer, &stream);
+        writer->SetAttachedCVBitmap(nullptr);
+
+        auto io = MakeComponent<TCorvaneIO>(nullptr);
+        int finishes = 0;
+        std::vector<int32_t> reports;
+        io->OnProgress = [&](TObject*, int32_t Percent) {
+            reports.push_back(Percent);
+            io->SetAborting(true);
+        };
+        io->OnFinishWork = [&](TObject*) { ++finishes; };
+        stream.SetPosition(0);
+        f.LoadStream(*io, &stream);
+        EXPECT_TRUE(io->GetAborting());
+        EXPECT_EQ(finishes, 1);
+        ASSERT_GE(reports.size(), 2u);
+        EXPECT_LT(reports[reports.size() - 2], 100) << "the reader went on to the end";
+        EXPECT_EQ(reports.back(), 100);
+    }
+}
+
 TEST_F(FrontEnds, AFileThatCannotBeOpenedRaisesWithoutFinishing)
 {
     for (const TFormatCase& f : kFormats) {
