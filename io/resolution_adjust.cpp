@@ -22,6 +22,8 @@ std::optional<int32_t> ScaledSide(int32_t side, int32_t fromDpi, int32_t toDpi)
     return static_cast<int32_t>(scaled);
 }
 
+// Counted at the largest pixel (48 bits), whatever the picture's format: the new size comes from a file's sizes and
+// resolutions, and must not ask for more than a reader could.
 bool FitsPictureLimit(int32_t width, int32_t height)
 {
     const int64_t bytes = CodecPictureBytes({.Width = width, .Height = height, .BitsPerPixel = 48});
@@ -92,7 +94,8 @@ std::optional<TSquarePixelsPlan> PlanSquarePixels(int32_t Width, int32_t Height,
     } else if (const std::optional<int32_t> width = ScaledSide(Width, DpiX, DpiY)) {
         plan = TSquarePixelsPlan{*width, Height, DpiY, false};
     }
-    if (plan && (plan->Width < 1 || plan->Height < 1 || !FitsPictureLimit(plan->Width, plan->Height)))
+    // The side kept is the longer side, so it is positive whenever the scaled side came out at 1 or more.
+    if (plan && !FitsPictureLimit(plan->Width, plan->Height))
         return std::nullopt;
     return plan;
 }
