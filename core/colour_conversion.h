@@ -25,6 +25,7 @@ extern constinit TCVConvertColorFunction CVConvertColorFunction;
 //
 // Otherwise, or when the profiles cannot convert these colour spaces, a fixed conversion runs: RGB, BGR, CMYK,
 // six-byte CMYK, CIE Lab, both 48-bit orders and YCbCr to BGR; BGR to BGR, CMYK, CIE Lab and grey. Any other pair
-// leaves Output as it was. Input is only read (six-byte CMYK ink is inverted on the way, not in the run).
+// leaves Output as it was. Input is only read (six-byte CMYK ink is inverted on the way, not in the run). Output
+// may be Input itself when its pixels are no larger than Input's.
 void CVDefaultConvertColorFunction(const void* InputScanline, TCVColorSpace InputColorSpace, void* OutputScanline,
                                    TCVColorSpace OutputColorSpace, int32_t Count, TIOParamsVals* IOParams);

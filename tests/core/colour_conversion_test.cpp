@@ -100,6 +100,25 @@ TEST(ColourConversion, LabAndYCbCrFollowTheSingleColourFormulas)
     }
 }
 
+TEST(ColourConversion, RunsConvertOntoThemselvesWhenPixelsDoNotGrow)
+{
+    const ProfileSwitch formulas(false);
+    const struct
+    {
+        TCVColorSpace In;
+        TCVColorSpace Out;
+    } cases[] = {{cvcmsRGB, cvcmsBGR}, {cvcmsBGR, cvcmsGray8}, {cvcmsRGB48, cvcmsBGR}, {cvcmsCMYK, cvcmsBGR},
+                 {cvcmsCMYK6, cvcmsBGR}, {cvcmsYCBCR, cvcmsBGR}};
+    constexpr int32_t pixels = 9;
+    for (const auto& c : cases) {
+        Bytes run = Ramp(pixels, qm::ColorSpacePixelBytes(c.In));
+        const Bytes apart = Convert(run, c.In, c.Out, pixels);
+        CVDefaultConvertColorFunction(run.data(), c.In, run.data(), c.Out, pixels, nullptr);
+        run.resize(apart.size());
+        EXPECT_EQ(run, apart) << int(c.In) << " to " << int(c.Out);
+    }
+}
+
 TEST(ColourConversion, UnlistedPairsAndEmptyRunsWriteNothing)
 {
     const Bytes input(24, 100);
