@@ -79,8 +79,8 @@ int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, 
     const qm::TCVDPISteps dpi = qm::DPIStepsOf(FileType);
     if (dpi.Check)
         CheckDPI();
-    // PENDING(colour-convert): AdjustDPI() here when dpi.Adjust and FAutoAdjustDPI are set; the resolution
-    // adjustment is being built on its own branch.
+    if (dpi.Adjust && FAutoAdjustDPI)
+        AdjustDPI();
     if (const qm::TCVFrontEnd* row = qm::FindFrontEnd(FileType); row != nullptr && row->AfterLoad != nullptr)
         row->AfterLoad(*this);
     // The file name is known before the finish step, so that its handler sees which file was read.

@@ -268,6 +268,25 @@ TEST_F(FrontEnds, EachFormatTakesItsResolutionSteps)
     }
 }
 
+// With AutoAdjustDPI, loads make the pixels square, except where the format leaves the adjustment out.
+TEST_F(FrontEnds, LoadsMakePixelsSquareWhereTheFormatAdjusts)
+{
+    for (const auto& [code, adjusts] : {std::pair{ioTIFF, true}, std::pair{ioWBMP, false}}) {
+        SCOPED_TRACE(code);
+        auto io = MakeComponent<TTestIO>(nullptr);
+        io->UseTinyCodecFor({code});
+        io->SetAutoAdjustDPI(true);
+        // The tiny reader reads no resolution: the one set here is what the load finds.
+        io->Params().SetDpiX(200);
+        io->Params().SetDpiY(100);
+        auto stream = StreamOf(TinyPicture("BM", 4, 2, 0x22));
+        io->LoadFromStreamFormat(stream.get(), code);
+        ASSERT_FALSE(io->GetAborting());
+        EXPECT_EQ(io->GetCVBitmap()->GetHeight(), adjusts ? 4 : 2);
+        EXPECT_EQ(io->Params().GetDpiY(), adjusts ? 200 : 100);
+    }
+}
+
 TEST_F(FrontEnds, AGifLoadComposesTheWantedFrameAndCountsTheFrames)
 {
     const std::string file = QM_TEST_DATA_DIR "/gif/disposal.gif";
