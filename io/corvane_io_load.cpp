@@ -251,8 +251,11 @@ void TCorvaneIO::ReadThroughRegistry(const TCVFileFormatInfo& Entry, TStream* St
     } else {
         Entry.ReadFunction(Stream, FCVBitmap, *FParams, progress, false);
     }
-    if (From != TLoadEntry::File || !FAborting)
+    if (From != TLoadEntry::File || !FAborting) {
+        if (FAutoAdjustDPI)
+            AdjustDPI();
         SetViewerDPI(FParams->GetDpiX(), FParams->GetDpiY());
+    }
     Update();
 }
 

@@ -285,6 +285,16 @@ TEST_F(FrontEnds, LoadsMakePixelsSquareWhereTheFormatAdjusts)
         EXPECT_EQ(io->GetCVBitmap()->GetHeight(), adjusts ? 4 : 2);
         EXPECT_EQ(io->Params().GetDpiY(), adjusts ? 200 : 100);
     }
+    // Plug-in formats, read through the registry, are adjusted too.
+    TPluginFormat plugin;
+    auto io = MakeComponent<TTestIO>(nullptr);
+    io->SetAutoAdjustDPI(true);
+    io->Params().SetDpiX(200);
+    io->Params().SetDpiY(100);
+    auto stream = StreamOf(TinyPicture("QP", 4, 2, 0x22));
+    io->LoadFromStream(stream.get());
+    EXPECT_EQ(io->Params().FileType, kPluginCode);
+    EXPECT_EQ(io->GetCVBitmap()->GetHeight(), 4);
 }
 
 TEST_F(FrontEnds, AGifLoadComposesTheWantedFrameAndCountsTheFrames)
