@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <filesystem>
@@ -318,6 +320,17 @@ TEST_F(MainWindow, ProgressLinesShowTheElapsedTimeAndThePercentage)
                 std::to_string(c.Total) + ")");
         EXPECT_EQ(Console(), (std::vector<std::string>{"Running...00:00:00", c.Line, "Finished."})) << c.Line;
     }
+}
+
+TEST_F(MainWindow, ProgressReportsHandleNoOtherEventsWhileAScriptRuns)
+{
+    bool timerRan = false;
+    QTimer::singleShot(0, [&timerRan] { timerRan = true; });
+    Execute("local p = TLuaProcessWrap(procObj)\nfor i = 1, 3 do p:ShowProgress(i, 3) end");
+    EXPECT_EQ(Console().at(1), "Processing...100.0%");
+    EXPECT_FALSE(timerRan) << "the window does not respond while a script runs";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(timerRan);
 }
 
 TEST_F(MainWindow, TheElapsedTimeFollowsTheLongTimeFormat)
