@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -318,6 +321,24 @@ TEST_F(OpenPictureDialogRun, MultiSelectReturnsEveryChosenFileWithTheFirstAsFile
     EXPECT_EQ(Dialog->GetFiles()->GetStrings(1), PathOf("b.png"));
     EXPECT_EQ(Dialog->GetFiles()->GetStrings(2), PathOf("c.gif"));
     EXPECT_EQ(Dialog->GetFileName(), PathOf("a.bmp"));
+}
+
+TEST_F(OpenPictureDialogRun, WithoutAnAnswerTheWindowIsShownModallyUntilTheUserCloses)
+{
+    bool shownModally = false;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* w = Dialog->GetDialogWindow();
+        ASSERT_NE(w, nullptr);
+        shownModally = w->isVisible() && w->windowModality() == Qt::ApplicationModal;
+        w->selectFile(QString::fromStdString(PathOf("b.png")));
+        auto* buttons = w->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_NE(buttons, nullptr);
+        buttons->button(QDialogButtonBox::Open)->click();
+    });
+    ASSERT_TRUE(Dialog->Execute());
+    EXPECT_TRUE(shownModally);
+    EXPECT_EQ(Dialog->GetFileName(), PathOf("b.png"));
+    EXPECT_EQ(Events, (std::vector<std::string>{"create", "show", "close", "destroy"}));
 }
 
 TEST_F(OpenPictureDialogRun, AnExceptionInAHandlerIsShownAndTheDialogGoesOn)
