@@ -84,7 +84,8 @@ std::string ClassLibraryTimePattern(std::string_view QtPattern)
 
 void AdoptUserTimeFormat()
 {
-    const std::string pattern = ClassLibraryTimePattern(QLocale::system().timeFormat(QLocale::LongFormat).toStdString());
+    const QString system = QLocale::system().timeFormat(QLocale::LongFormat);
+    const std::string pattern = ClassLibraryTimePattern(system.toStdString());
     if (!pattern.empty())
         FormatSettings.LongTimeFormat = pattern;
 }

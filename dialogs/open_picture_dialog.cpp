@@ -43,32 +43,26 @@ std::vector<std::string> FromQt(const QStringList& List)
     return out;
 }
 
-// The texts between the "|" separators, in order.
-std::vector<std::string> SplitBars(std::string_view Text)
+// The texts between the separators, in order (an empty text gives one empty part).
+std::vector<std::string> Split(std::string_view Text, char Separator)
 {
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
-        const size_t bar = Text.find('|', start);
-        parts.emplace_back(Text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
-        if (bar == std::string_view::npos)
+        const size_t at = Text.find(Separator, start);
+        if (at == std::string_view::npos) {
+            parts.emplace_back(Text.substr(start));
             return parts;
-        start = bar + 1;
+        }
+        parts.emplace_back(Text.substr(start, at - start));
+        start = at + 1;
     }
 }
 
-// The texts between the ";" separators, in order (an empty list gives one empty text).
-std::vector<std::string> SplitSemicolons(std::string_view Text)
+// A filter's descriptions and pattern lists, in order.
+std::vector<std::string> SplitBars(std::string_view Text)
 {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t semicolon = Text.find(';', start);
-        parts.emplace_back(Text.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start));
-        if (semicolon == std::string_view::npos)
-            return parts;
-        start = semicolon + 1;
-    }
+    return Split(Text, '|');
 }
 
 // The extension the window adds to a typed name: one leading dot dropped; none when it holds a wildcard.
@@ -96,7 +90,20 @@ public:
     explicit TPictureFileWindow(TOpenCorvaneDialog& Dialog) : QFileDialog(nullptr), FDialog(Dialog)
     {
         setOption(QFileDialog::DontUseNativeDialog, true);
+        connect(this, &QFileDialog::currentChanged, &FHooks,
+                [this](const QString&) { qm::RunAtBoundary([this] { FDialog.DoSelectionChange(); }); });
+        connect(this, &QFileDialog::directoryEntered, &FHooks,
+                [this](const QString&) { qm::RunAtBoundary([this] { FDialog.DoFolderChange(); }); });
+        connect(this, &QFileDialog::filterSelected, &FHooks, [this](const QString& Filter) {
+            const auto at = static_cast<int32_t>(nameFilters().indexOf(Filter));
+            qm::RunAtBoundary([this, at] { FDialog.TypeChanged(at); });
+        });
+        connect(this, &QFileDialog::filesSelected, &FHooks,
+                [this](const QStringList& Files) { FChosen = FromQt(Files); });
     }
+
+    // The files the window closed with; empty while it runs or after a cancel.
+    const std::vector<std::string>& GetChosen() const { return FChosen; }
 
     void accept() override
     {
@@ -126,6 +133,10 @@ private:
     }
 
     TOpenCorvaneDialog& FDialog;
+    std::vector<std::string> FChosen;
+    // The context of the window's connections to the dialog: it goes before the window's own parts, so that
+    // nothing the window does while it is destroyed reaches the dialog.
+    QObject FHooks;
 };
 
 // TCVCommonDialog -----------------------------------------------------------------------------------------------
@@ -158,8 +169,10 @@ bool TCVCommonDialog::TaskModalDialog(QDialog& Window)
         TCVCommonDialog& Dialog;
         QDialog& Window;
         QPointer<QWidget> Active;
+        QMetaObject::Connection Finished;
         ~TRestore()
         {
+            QObject::disconnect(Finished);
             Window.setWindowModality(Qt::NonModal);
             Window.hide();
             AtBoundary([this] { Dialog.WMDestroy(); });
@@ -170,9 +183,10 @@ bool TCVCommonDialog::TaskModalDialog(QDialog& Window)
     };
 
     std::optional<int> finished;
-    QObject::connect(&Window, &QDialog::finished, &Window, [&finished](int Result) { finished = Result; });
     FDialogWindow = &Window;
-    const TRestore restore{*this, Window, QApplication::activeWindow()};
+    const auto onFinished = [&finished](int Result) { finished = Result; };
+    const TRestore restore{*this, Window, QApplication::activeWindow(),
+                           QObject::connect(&Window, &QDialog::finished, onFinished)};
     AtBoundary([this] { InitDone(); });
 
     if (const std::optional<TModalResult> answer = qm::AnswerModally(*this)) {
@@ -292,7 +306,7 @@ std::string TOpenCorvaneDialog::BuildStrFilter() const
         if (entry == nullptr || (save ? entry->WriteFunction == nullptr : entry->ReadFunction == nullptr))
             continue;
         std::string patterns;
-        for (const std::string& extension : SplitSemicolons(entry->Extension))
+        for (const std::string& extension : Split(entry->Extension, ';'))
             patterns += (patterns.empty() ? "*." : ";*.") + LowerCase(extension);
         filter += "|" + entry->FullName + " (" + patterns + ")|" + patterns;
         if (entry->InternalFormat)
@@ -346,6 +360,39 @@ std::string TOpenCorvaneDialog::DefaultExtensionFor(int32_t Index) const
     return !first.empty() && first.front() == '*' ? first.substr(1) : first;
 }
 
+void TOpenCorvaneDialog::SetUpWindow(TPictureFileWindow& Window, const std::vector<std::string>& Filters,
+                                     int32_t Index) const
+{
+    Window.setAcceptMode(QFileDialog::AcceptOpen);
+    if (FOptions.Contains(ofAllowMultiSelect))
+        Window.setFileMode(QFileDialog::ExistingFiles);
+    else
+        Window.setFileMode(FOptions.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    Window.setOption(QFileDialog::DontResolveSymlinks, FOptions.Contains(ofNoDereferenceLinks));
+    if (FOptions.Contains(ofForceShowHidden))
+        Window.setFilter(Window.filter() | QDir::Hidden);
+    if (!Filters.empty()) {
+        QStringList names;
+        for (const std::string& f : Filters)
+            names.push_back(ToQt(f));
+        Window.setNameFilters(names);
+        Window.selectNameFilter(names[Index - 1]);
+    }
+    if (!FInitialDir.empty())
+        Window.setDirectory(ToQt(FInitialDir));
+    if (!FTitle.empty())
+        Window.setWindowTitle(ToQt(FTitle));
+    if (!FFileName.empty())
+        Window.selectFile(ToQt(FFileName));
+
+    std::string defaultExt = FDefaultExt;
+    if (defaultExt.empty() && FOptions.Contains(ofOldStyleDialog))
+        defaultExt = ExtractFileExt(FFileName);
+    if (defaultExt.empty())
+        defaultExt = DefaultExtensionFor(Index);
+    Window.setDefaultSuffix(SuffixOf(defaultExt));
+}
+
 bool TOpenCorvaneDialog::DoExecute()
 {
     FSelectedFrame = 0;
@@ -359,59 +406,20 @@ bool TOpenCorvaneDialog::DoExecute()
     FCurrentFilterIndex = index;
 
     TPictureFileWindow window(*this);
-    window.setAcceptMode(QFileDialog::AcceptOpen);
-    if (FOptions.Contains(ofAllowMultiSelect))
-        window.setFileMode(QFileDialog::ExistingFiles);
-    else
-        window.setFileMode(FOptions.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    window.setOption(QFileDialog::DontResolveSymlinks, FOptions.Contains(ofNoDereferenceLinks));
-    if (FOptions.Contains(ofForceShowHidden))
-        window.setFilter(window.filter() | QDir::Hidden);
-    if (!filters.empty()) {
-        QStringList names;
-        for (const std::string& f : filters)
-            names.push_back(ToQt(f));
-        window.setNameFilters(names);
-        window.selectNameFilter(names[index - 1]);
-    }
-    if (!FInitialDir.empty())
-        window.setDirectory(ToQt(FInitialDir));
-    if (!FTitle.empty())
-        window.setWindowTitle(ToQt(FTitle));
-    if (!FFileName.empty())
-        window.selectFile(ToQt(FFileName));
-
-    std::string defaultExt = FDefaultExt;
-    if (defaultExt.empty() && FOptions.Contains(ofOldStyleDialog))
-        defaultExt = ExtractFileExt(FFileName);
-    if (defaultExt.empty())
-        defaultExt = DefaultExtensionFor(index);
-    window.setDefaultSuffix(SuffixOf(defaultExt));
-
-    QObject::connect(&window, &QFileDialog::currentChanged, &window,
-                     [this](const QString&) { AtBoundary([this] { DoSelectionChange(); }); });
-    QObject::connect(&window, &QFileDialog::directoryEntered, &window,
-                     [this](const QString&) { AtBoundary([this] { DoFolderChange(); }); });
-    QObject::connect(&window, &QFileDialog::filterSelected, &window, [this, &window](const QString& Filter) {
-        const auto at = window.nameFilters().indexOf(Filter);
-        AtBoundary([this, at] { TypeChanged(static_cast<int32_t>(at)); });
-    });
-    std::vector<std::string> chosen;
-    QObject::connect(&window, &QFileDialog::filesSelected, &window,
-                     [&chosen](const QStringList& Files) { chosen = FromQt(Files); });
-
-    FWindow = &window;
+    SetUpWindow(window, filters, index);
     bool accepted = false;
-    try {
+    {
+        // While the window exists, the file name and filter index are the window's.
+        struct TForget
+        {
+            QFileDialog*& Window;
+            ~TForget() { Window = nullptr; }
+        };
+        FWindow = &window;
+        const TForget forget{FWindow};
         accepted = TaskModalDialog(window);
-    } catch (...) {
-        FWindow = nullptr;
-        throw;
     }
-    const QString suffix = window.defaultSuffix();
-    const int32_t chosenFilter = static_cast<int32_t>(window.nameFilters().indexOf(window.selectedNameFilter())) + 1;
-    FWindow = nullptr;
-
+    const std::vector<std::string>& chosen = window.GetChosen();
     if (!accepted || chosen.empty()) {
         FFileName = fileNameBefore;
         FFiles.Clear();
@@ -421,14 +429,16 @@ bool TOpenCorvaneDialog::DoExecute()
     for (const std::string& name : chosen)
         FFiles.Add(name);
     FFileName = chosen.front();
-    // The window reports an extension other than the one it would have added, as the system dialog does.
+    // An extension other than the one the window would have added is reported, as the system's dialog does.
+    const std::string suffix = FromQt(window.defaultSuffix());
     const std::string typed = ExtractFileExt(FFileName);
-    if (!suffix.isEmpty() && !SameText(typed.empty() ? typed : typed.substr(1), FromQt(suffix)))
+    if (!suffix.empty() && !SameText(typed.empty() ? typed : typed.substr(1), suffix))
         FOptions.Include(ofExtensionDifferent);
     else
         FOptions.Exclude(ofExtensionDifferent);
-    if (chosenFilter >= 1)
-        FFilterIndex = chosenFilter;
+    const auto chosenFilter = window.nameFilters().indexOf(window.selectedNameFilter());
+    if (chosenFilter >= 0)
+        FFilterIndex = static_cast<int32_t>(chosenFilter) + 1;
     return true;
 }
 
@@ -527,7 +537,7 @@ std::vector<std::string> QtNameFilters(std::string_view Filter)
         if (open != std::string::npos && !description.empty() && description.back() == ')')
             description = TrimRight(description.substr(0, open));
         std::string patterns;
-        for (const std::string& pattern : SplitSemicolons(parts[i + 1]))
+        for (const std::string& pattern : Split(parts[i + 1], ';'))
             if (const std::string one = Trim(pattern); !one.empty())
                 patterns += (patterns.empty() ? "" : " ") + one;
         out.push_back(description + (description.empty() ? "(" : " (") + patterns + ")");

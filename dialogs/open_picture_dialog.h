@@ -18,6 +18,7 @@
 
 class QDialog;
 class QFileDialog;
+class TPictureFileWindow;
 
 // The options of the file dialogs, in the class library's order.
 enum TOpenOption : uint8_t
@@ -213,6 +214,8 @@ private:
     void GetFileNames();
     // The extension the window adds to a typed name without one, from the chosen entry's first pattern.
     std::string DefaultExtensionFor(int32_t Index) const;
+    // The window as the options, the filter with the entry at Index chosen, the folder, title and name say.
+    void SetUpWindow(TPictureFileWindow& Window, const std::vector<std::string>& Filters, int32_t Index) const;
 
     std::string FFileName;
     TStringList FFiles;
