@@ -8,9 +8,13 @@ namespace qm {
 
 namespace {
 
+// Tables beyond this many entries are not built: at such zooms the conversions fall back to arithmetic, and
+// the renderer makes the few entries it draws through.
+constexpr int64_t kMaxEntries = int64_t{1} << 24;
+
 int64_t Trunc(double v)
 {
-    return static_cast<int64_t>(std::trunc(v));
+    return static_cast<int64_t>(std::trunc(std::clamp(v, -9.0e15, 9.0e15)));
 }
 
 } // namespace
@@ -30,10 +34,12 @@ void TCoordAxis::Build(double Zoom, int32_t Drawn, int32_t PictureSize, int32_t 
         return;
     const double f = Zoom / 100.0;
     const double inv = 100.0 / Zoom;
-    FScrLen = Drawn;
-    FBmpLen = static_cast<int32_t>(Trunc(Drawn * inv));
     const int64_t j = static_cast<int64_t>(std::max(Extent, 0)) + Drawn;
     const int64_t k = Trunc(static_cast<double>(j + 1) * inv);
+    if (j + 2 > kMaxEntries || k + 2 > kMaxEntries)
+        return;
+    FScrLen = Drawn;
+    FBmpLen = static_cast<int32_t>(Trunc(Drawn * inv));
     FScrToBmp.assign(static_cast<size_t>(j + 2), 0);
     FBmpToScr.assign(static_cast<size_t>(k + 2), 0);
     const int32_t last = std::max(PictureSize - 1, 0);

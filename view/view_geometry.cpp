@@ -807,16 +807,16 @@ int32_t TCorvaneView::YBmp2Scr(int32_t Y)
 
 int32_t TCorvaneView::GetIdealComponentWidth()
 {
-    int32_t w = Trunc(FPictureWidth / 100.0 * FZoomX) + 1;
+    int64_t w = int64_t{Trunc(FPictureWidth / 100.0 * FZoomX)} + 1;
     if (ShowsHorizontal(FScrollBars))
         w += GetWidth() - GetClientWidth();
-    return w;
+    return static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX));
 }
 
 int32_t TCorvaneView::GetIdealComponentHeight()
 {
-    int32_t h = Trunc(FPictureHeight / 100.0 * FZoomY) + 1;
+    int64_t h = int64_t{Trunc(FPictureHeight / 100.0 * FZoomY)} + 1;
     if (ShowsVertical(FScrollBars))
         h += GetHeight() - GetClientHeight();
-    return h;
+    return static_cast<int32_t>(std::min<int64_t>(h, INT32_MAX));
 }

@@ -46,6 +46,29 @@ bool Outside(int32_t Col, int32_t Row, int32_t X1, int32_t Y1, int32_t X2, int32
     return Col < X1 || Col > X2 || Row < Y1 || Row > Y2;
 }
 
+// A same-size copy of the back buffer's 24-bit rows onto a 32-bit window surface, as a plain copy makes it (the
+// fourth byte 0). False when the surface has another format, for the canvas to copy instead.
+bool CopyRowsUnscaled(TCVBitmap& From, TBitmap* To, const TRect& R)
+{
+    if (To == nullptr || To->GetPixelFormat() != pf32bit)
+        return false;
+    const int32_t x1 = std::max(R.Left, 0);
+    const int32_t y1 = std::max(R.Top, 0);
+    const int32_t x2 = std::min({R.Right, From.GetWidth(), To->GetWidth()});
+    const int32_t y2 = std::min({R.Bottom, From.GetHeight(), To->GetHeight()});
+    for (int32_t y = y1; y < y2; ++y) {
+        const uint8_t* s = From.GetScanLine(y) + 3 * static_cast<int64_t>(x1);
+        uint8_t* d = To->ScanLine(y) + 4 * static_cast<int64_t>(x1);
+        for (int32_t x = x1; x < x2; ++x, s += 3, d += 4) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            d[3] = 0;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 namespace qm {
@@ -176,6 +199,8 @@ void TCorvaneView::CopyToWindow(TCanvas& Canvas, const TRect& R)
     const TRect rect{R.Left, R.Top, R.Left + w, R.Top + h};
     switch (FLastScreenCopy) {
     case cvscBitBlt: {
+        if (&Canvas == GetCanvas() && CopyRowsUnscaled(*FBackBuffer, GetSurface(), rect))
+            break;
         const TCopyMode mode = Canvas.GetCopyMode();
         Canvas.SetCopyMode(cmSrcCopy);
         Canvas.CopyRect(rect, *FBackBuffer->GetCanvas(), rect);
@@ -183,6 +208,9 @@ void TCorvaneView::CopyToWindow(TCanvas& Canvas, const TRect& R)
         break;
     }
     case cvscHalftone: {
+        // A halftoning copy at the same size averages nothing: each pixel is its own source.
+        if (&Canvas == GetCanvas() && CopyRowsUnscaled(*FBackBuffer, GetSurface(), rect))
+            break;
         const TCopyMode mode = Canvas.GetCopyMode();
         Canvas.SetCopyMode(cmSrcCopy);
         SetStretchBltMode(Canvas, HALFTONE);

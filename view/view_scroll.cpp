@@ -8,6 +8,7 @@
 #include "view/scroll_bar_calls.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace {
@@ -44,20 +45,26 @@ bool ScrollKind(int32_t Code, bool Tracking, int32_t& Kind, bool& UsesThumb)
     }
 }
 
+// An origin moved by a step, kept within 32 bits (the origin setters clamp it to the picture).
+int32_t Moved(int32_t View, int64_t Step)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(View + Step, INT32_MIN, INT32_MAX));
+}
+
 // The new origin on one axis for a scroll kind.
 int32_t ScrolledOrigin(int32_t Kind, int32_t Position, int32_t View, int32_t Max, const TCVScrollBarParams& Params,
                        double Factor, int32_t Client)
 {
-    const int32_t step = PictureStep(Factor);
-    const int32_t line = Params.LineStep == -1 ? step : step * Params.LineStep;
-    const int32_t page = Params.PageStep == -1 ? Client : step * Params.PageStep;
+    const int64_t step = PictureStep(Factor);
+    const int64_t line = Params.LineStep == -1 ? step : step * Params.LineStep;
+    const int64_t page = Params.PageStep == -1 ? Client : step * Params.PageStep;
     switch (Kind) {
     case 0: return Position;
     case 1: return Max;
-    case 3: return View + line;
-    case 4: return View - line;
-    case 5: return View + page;
-    case 6: return View - page;
+    case 3: return Moved(View, line);
+    case 4: return Moved(View, -line);
+    case 5: return Moved(View, page);
+    case 6: return Moved(View, -page);
     default: return 0;
     }
 }
@@ -165,9 +172,9 @@ void TCorvaneView::DoMouseWheelScroll(int32_t Delta, int32_t X, int32_t Y, bool 
         int32_t mx = 0, my = 0;
         GetMaxViewXY(mx, my);
         const bool horizontal = Ctrl || (mx > 0 && my == 0);
-        int32_t step = 0;
+        int64_t step = 0;
         if (p.Variation == cvmwAbsolute)
-            step = p.Value * PictureStep(horizontal ? FFX : FFY);
+            step = int64_t{p.Value} * PictureStep(horizontal ? FFX : FFY);
         else if (p.Variation == cvmwPercentage)
             step = std::max(qm::RoundToInt32(static_cast<double>(horizontal ? GetClientWidth() : GetClientHeight()) *
                                              p.Value / 100.0),
@@ -175,9 +182,9 @@ void TCorvaneView::DoMouseWheelScroll(int32_t Delta, int32_t X, int32_t Y, bool 
         else
             return;
         if (horizontal)
-            SetViewX(FViewX + e * step);
+            SetViewX(Moved(FViewX, e * step));
         else
-            SetViewY(FViewY + e * step);
+            SetViewY(Moved(FViewY, e * step));
         return;
     }
     if (p.Action != cvmwZoom)

@@ -289,6 +289,24 @@ TEST(ViewGeometry, ShowingARectangleKeepsTheClientsProportions)
     EXPECT_EQ(v->GetPaintLock(), 0);
 }
 
+TEST(ViewGeometry, ExtremeZoomsKeepWorkingWithoutTables)
+{
+    TViewOnForm v(200, 200);
+    v.Picture(100, 100);
+    for (const double zoom : {1.0e9, 0.001, 400.0}) {
+        v->SetZoom(zoom);
+        v->SetViewXY(INT32_MAX, INT32_MAX);
+        v->Perform(WM_PAINT, 0, 0);
+        int32_t mx = 0, my = 0;
+        v->GetMaxViewXY(mx, my);
+        EXPECT_GE(mx, 0);
+        EXPECT_LE(v->GetViewX(), mx);
+        (void)v->XScr2Bmp(INT32_MIN);
+        (void)v->XBmp2Scr(INT32_MAX);
+    }
+    EXPECT_EQ(v->XScr2Bmp(Drawn(*v).X), Drawn(*v).SX) << "the tables are back at an ordinary zoom";
+}
+
 TEST(ViewGeometry, TheClientSizeWithoutAWindowIs50)
 {
     TComponentPtr<TCorvaneView> v = MakeComponent<TCorvaneView>(nullptr);

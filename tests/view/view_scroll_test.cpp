@@ -6,6 +6,9 @@
 #include "platform/ui/timer.h"
 #include "view/view_fixture.h"
 
+#include <QScrollBar>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -149,6 +152,25 @@ TEST(ViewScroll, EndsAndTheThumb)
     const int32_t y = v->GetViewY();
     v->Perform(WM_VSCROLL, ScrollParam(SB_ENDSCROLL), 0);
     EXPECT_EQ(v->GetViewY(), y);
+}
+
+TEST(ViewScroll, TheWindowsOwnBarsScrollTheView)
+{
+    TViewOnForm v(200, 200);
+    v.Picture(1000, 1000);
+    QScrollBar* horizontal = nullptr;
+    for (QScrollBar* bar : v->GetWindow()->FrameWidget()->findChildren<QScrollBar*>())
+        if (bar->orientation() == Qt::Horizontal)
+            horizontal = bar;
+    ASSERT_NE(horizontal, nullptr);
+    horizontal->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(v->GetViewX(), v->GetClientWidth()) << "a page to the right";
+    horizontal->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(v->GetViewX(), v->GetClientWidth() - 1);
+    horizontal->triggerAction(QAbstractSlider::SliderToMaximum);
+    int32_t mx = 0, my = 0;
+    v->GetMaxViewXY(mx, my);
+    EXPECT_EQ(v->GetViewX(), mx);
 }
 
 TEST(ViewScroll, SmoothScrollingCoversAnEighthOfTheRestPerStep)
