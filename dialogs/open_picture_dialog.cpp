@@ -314,7 +314,8 @@ std::string TOpenCorvaneDialog::BuildStrFilter() const
     }
     if (FShowVideoFormats) {
         common += ";*.avi";
-        filter += "|" + Word(CVMSG_VIDEOFORWINDOWS, language) + " (*.avi)|*.avi";
+        filter += '|';
+        filter += Word(CVMSG_VIDEOFORWINDOWS, language) + " (*.avi)|*.avi";
         if (!save) {
             common += ";*.mpg;*.wmv";
             filter += "|Mpeg (*.mpeg;*.mpg)|*.mpeg;*.mpg|Windows Media Video (*.wmv)|*.wmv";
@@ -337,7 +338,8 @@ std::string TOpenCorvaneDialog::BuildStrFilter() const
     if (save)
         return filter.empty() ? filter : filter.substr(1);
     const std::string commonEntry = Word(CVMSG_COMMONGRAPHICFILES, language) + " (" + common + ")|" + common;
-    return commonEntry + "|" + Word(CVMSG_ALLFILES, language) + " (*.*)|*.*" + filter;
+    const std::string allFiles = Word(CVMSG_ALLFILES, language) + " (*.*)|*.*";
+    return commonEntry + '|' + allFiles + filter;
 }
 
 bool TOpenCorvaneDialog::Execute()
