@@ -208,8 +208,12 @@ bool TCVCommonDialog::TaskModalDialog(QDialog& Window)
 
 // TOpenCorvaneDialog --------------------------------------------------------------------------------------------
 
-TOpenCorvaneDialog::TOpenCorvaneDialog(TComponent* AOwner) : TCVCommonDialog(AOwner)
+TOpenCorvaneDialog::TOpenCorvaneDialog(TComponent* AOwner) : TCVCommonDialog(AOwner) {}
+
+void TOpenCorvaneDialog::AfterConstruction()
 {
+    TCVCommonDialog::AfterConstruction();
+    // Built once the object is whole, so that a derived dialog's choice of formats counts.
     FFilter = BuildStrFilter();
 }
 

@@ -117,6 +117,8 @@ class TOpenCorvaneDialog : public TCVCommonDialog
 public:
     explicit TOpenCorvaneDialog(TComponent* AOwner);
     ~TOpenCorvaneDialog() override;
+    // The filter from the registry.
+    void AfterConstruction() override;
 
     bool Execute() override;
 
