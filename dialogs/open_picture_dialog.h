@@ -89,7 +89,6 @@ protected:
     // while the window exists, may act on the window, and answers mrOk to accept it or anything else to cancel.
     // True when the window was accepted.
     bool TaskModalDialog(QDialog& Window);
-    QDialog* GetDialogWindowBase() const { return FDialogWindow; }
     // Runs Call as a handler of the dialog window's events: an exception goes to the application.
     static void AtBoundary(const std::function<void()>& Call);
 
