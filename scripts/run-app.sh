@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Starts the application from a build tree.
+# Starts the application from a build tree. Without a display the application says how to run it under a
+# virtual one (xvfb-run) instead of starting.
 set -euo pipefail
 build="${1:-build/release}"
-if [[ -x "$build/app/quillmere" ]]; then
-  exec "$build/app/quillmere"
+app="$build/app/quillmere"
+if [[ ! -x "$app" ]]; then
+  echo "The application is not built in $build: run 'cmake --preset release && cmake --build --preset release'." >&2
+  exit 1
 fi
-echo "The library is built in $build; the Quillmere application is not there yet."
+exec "$app"

@@ -229,6 +229,27 @@ void TCorvaneView::WndProc(TMessage& Message)
         if (FOnFinishWork)
             FOnFinishWork(this);
         return;
+    case WM_ERASEBKGND:
+        // The back buffer covers the whole client: erasing would only flicker.
+        Message.Result = 0;
+        return;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        TCVView::WndProc(Message);
+        HandleScrollMessage(Message);
+        return;
+    case WM_MOUSEWHEEL:
+        TCVView::WndProc(Message);
+        HandleWheelMessage(Message);
+        return;
+    case WM_SIZE:
+        TCVView::WndProc(Message);
+        if (!FInUpdate)
+            Update();
+        return;
+    case WM_PALETTECHANGED:
+        Message.Result = PaletteChanged() ? 1 : 0;
+        return;
     default:
         TCVView::WndProc(Message);
         return;
@@ -236,57 +257,6 @@ void TCorvaneView::WndProc(TMessage& Message)
 }
 
 // Update and the locks -------------------------------------------------------------------------------------------
-
-void TCorvaneView::UnLockUpdate()
-{
-    if (FUpdateLock > 0 && --FUpdateLock == 0)
-        Update();
-}
-
-void TCorvaneView::UnLockUpdateEx()
-{
-    if (FUpdateLock > 0)
-        --FUpdateLock;
-}
-
-void TCorvaneView::Update()
-{
-    if (FUpdateLock > 0 || FInUpdate)
-        return;
-    TComponentState state = GetComponentState();
-    state.Exclude(csFreeNotification);
-    if (!state.IsEmpty())
-        return;
-    FInUpdate = true;
-    try {
-        SyncLayers();
-        if (FPictureWidth != FSeenWidth || FPictureHeight != FSeenHeight) {
-            FSeenWidth = FPictureWidth;
-            FSeenHeight = FPictureHeight;
-            if (FSelectionMask.GetWidth() != FPictureWidth || FSelectionMask.GetHeight() != FPictureHeight) {
-                if (FSelected)
-                    FSelectionMask.Resize(FPictureWidth, FPictureHeight);
-                else
-                    FSelectionMask.AllocateBits(FPictureWidth, FPictureHeight, 1);
-            }
-        }
-        TCVBitmap* picture = FLayers.empty() ? nullptr : FLayers.front()->Bitmap;
-        if (picture != nullptr && picture->GetHasAlphaChannel()) {
-            TCVBitmap* alpha = picture->GetAlphaChannel();
-            if (alpha->GetWidth() != picture->GetWidth() || alpha->GetHeight() != picture->GetHeight()) {
-                alpha->Allocate(picture->GetWidth(), picture->GetHeight(), cv8g);
-                alpha->Fill(255);
-            }
-        }
-        FBackBufferDirty = true;
-        FFullRepaint = true;
-        Invalidate();
-    } catch (...) {
-        FInUpdate = false;
-        throw;
-    }
-    FInUpdate = false;
-}
 
 void TCorvaneView::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight)
 {
@@ -300,42 +270,11 @@ void TCorvaneView::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_
     Clear();
 }
 
-void TCorvaneView::SetCenter(bool Value)
-{
-    if (Value == FCenter)
-        return;
-    FCenter = Value;
-    Update();
-}
-
 void TCorvaneView::SetViewerDPI(int32_t DpiX, int32_t DpiY)
 {
     LockUpdate();
     SetDPI(DpiX, DpiY);
     UnLockUpdateEx();
-}
-
-int32_t TCorvaneView::UnLockPaint()
-{
-    if (FPaintLock > 0 && --FPaintLock == 0)
-        Update();
-    return FPaintLock;
-}
-
-int32_t TCorvaneView::NPUnLockPaint()
-{
-    if (FPaintLock > 0)
-        --FPaintLock;
-    return FPaintLock;
-}
-
-void TCorvaneView::Paint()
-{
-    if (FCursorAtFirstPaint) {
-        FCursorAtFirstPaint = false;
-        if (GetOwner() != nullptr)
-            SetCursor(GetCursor());
-    }
 }
 
 // Cursors -------------------------------------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include "io/io_view_link.h"
 #include "platform/gfx/drawdib.h"
 #include "platform/ui/picture.h"
+#include "platform/ui/timer.h"
+#include "view/coord_tables.h"
 #include "processing/corvane_proc.h"
 #include "processing/undo.h"
 #include "view/background.h"
@@ -20,6 +22,7 @@
 #include "view/view_base.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +43,32 @@ enum TCVMouseInteractItems : uint8_t
     miMovingScroll,
 };
 using TCVMouseInteract = TSet<TCVMouseInteractItems, 16>;
+
+// How layer content outside the picture is shown.
+enum TCVSoftCropMode : uint8_t { cvsfNone, cvsfAlphaBlend, cvsfGrid, cvsfAdd };
+
+// How the back buffer reaches the window: a plain copy, a halftoning copy of the same size, or DrawDib.
+enum TCVScreenCopy : uint8_t { cvscNone, cvscBitBlt, cvscHalftone, cvscDrawDib };
+
+// The logical palette of a picture for palette screens.
+struct TCVLogPalette
+{
+    uint16_t Version = 0x300;
+    std::vector<TRGBQuad> Entries; // red, green, blue; flags 0
+};
+using HPALETTE = std::unique_ptr<TCVLogPalette>;
+
+using TViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
+using TCVZoomEvent = std::function<void(TObject* Sender, double& NewZoom)>;
+using TCVOnDrawBackground = std::function<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, bool& Handled)>;
+using TCVOnDrawCanvas = std::function<void(TObject* Sender, TCanvas* ACanvas, TRect ARect)>;
+
+namespace qm {
+
+// The copy a screen of Bits bits per pixel gets (remote sessions always a plain copy).
+TCVScreenCopy ChooseScreenCopy(int32_t Bits, bool Remote, bool UseDrawDib);
+
+} // namespace qm
 
 // The gradient's second colour at first: blue.
 inline constexpr TColor kDefaultGradientEndColor = 0xFF0000;
@@ -115,48 +144,162 @@ public:
     TCVSelectionOptions GetSelectionOptions() const { return FSelectionOptions; }
     TCVSelectionBase GetSelectionBase() const { return FSelectionBase; }
 
-    // Geometry as the structure starts it -------------------------------------------------------------------------
+    // Geometry: zoom, origin and coordinates ---------------------------------------------------------------------
+    // The client size the geometry works with: the control's with a parent window and a window handle, else 50 x 50.
+    virtual int32_t GetClientWidth();
+    virtual int32_t GetClientHeight();
     double GetZoomX() const { return FZoomX; }
     double GetZoomY() const { return FZoomY; }
+    // Both zooms, keeping the picture point under the client centre; nothing for z <= 0 or an unchanged zoom.
+    void SetZoom(double Value);
+    void SetZoomX(double Value);
+    void SetZoomY(double Value);
+    virtual void SetZoomNoUpdate(double Value);
+    virtual void SetZoomXNoUpdate(double Value);
+    virtual void SetZoomYNoUpdate(double Value);
+    // Zooms so that the picture point under client (x, y) stays there, or comes to the centre with Centre.
+    void ZoomAt(int32_t X, int32_t Y, double Zoom, bool Centre);
+    void Fit();
+    void Stretch();
+    void FitToWidth();
+    void FitToHeight();
+    // 100 for an empty picture.
+    double GetFitValue();
+    void GetFitValueXY(double& FitX, double& FitY);
+    double GetIdealZoom();
+    double GetOptimalZoom(int32_t W, int32_t H, int32_t AvailWidth, int32_t AvailHeight, bool Stretch, bool Shrink);
+    void CalcEdges(int32_t& EX, int32_t& EY, bool BorderX, bool BorderY);
+    void ZoomSelection(bool Fit) { ZoomSelectionEx(Fit, false); }
+    void ZoomSelectionEx(bool Fit, bool FireZoomEvent);
+    // Shows the rectangle of picture pixels, widened to the client's proportions, filling the client's height.
+    void DisplayImageRect(const TRect& Rect);
+    // The smallest rectangle with the client's proportions that holds Rect clipped to the picture, centred on it.
+    TRect AdjustRectToAspectRatio(const TRect& Rect);
+    void DoZoomIn(double& Zoom);
+    void DoZoomOut(double& Zoom);
+
     int32_t GetViewX() const { return FViewX; }
     int32_t GetViewY() const { return FViewY; }
+    void SetViewXY(int32_t X, int32_t Y);
+    void SetViewX(int32_t X);
+    void SetViewY(int32_t Y);
+    void GetMaxViewXY(int32_t& MaxX, int32_t& MaxY);
+    bool RequiresScrollBars();
+    void CenterImage();
+    // Change 0 after scrolling, 1 after zooming.
+    virtual void ViewChange(int32_t Change);
+
     bool GetCenter() const { return FCenter; }
     void SetCenter(bool Value);
     bool GetAutoFit() const { return FAutoFit; }
+    void SetAutoFit(bool Value);
     bool GetAutoStretch() const { return FAutoStretch; }
+    void SetAutoStretch(bool Value);
     bool GetAutoShrink() const { return FAutoShrink; }
-    TScrollStyle GetScrollBars() const { return FScrollBars; }
-    bool GetFlatScrollBars() const { return FFlatScrollBars; }
-    TCVScrollBarParams* GetVScrollBarParams() { return &FVScrollBarParams; }
-    TCVScrollBarParams* GetHScrollBarParams() { return &FHScrollBarParams; }
-    TCVMouseWheelParams* GetMouseWheelParams() { return &FMouseWheelParams; }
-    int32_t GetSmoothScrollValue() const { return FSmoothScrollValue; }
+    void SetAutoShrink(bool Value);
+
     // The update lock: Update does nothing while it is above 0; UnLockUpdate runs Update when it reaches 0.
     void LockUpdate() { ++FUpdateLock; }
     void UnLockUpdate();
     void UnLockUpdateEx();
-    // Refreshes the view from its picture: the layers and the picture size they give, the selection mask's and the
-    // alpha channel's size, and a repaint. Nothing while the update lock is held, nor while the view is being
-    // loaded, read, written, designed or destroyed.
+    // Refreshes the view from its picture: the layers and the picture size they give, the automatic zoom, the
+    // selection mask's and the alpha channel's size, the origin's limits, the scroll bars and a repaint. Nothing
+    // while the update lock is held, nor while the view is being loaded, read, written, designed or destroyed.
     void Update() override;
+    // Update without invalidating the control.
+    void UpdateNoPaint();
+    virtual void UpdateLimits();
+    virtual void CalcPaintCoords();
+    void CalcPaintCoordsEx(int32_t OriginX, int32_t OriginY, int32_t& SX, int32_t& SY, int32_t& SW, int32_t& SH,
+                           int32_t& DDW, int32_t& DDH);
+    virtual void CreateCoordConvLUT();
+    int32_t QuantizeViewX(int32_t V);
+    int32_t QuantizeViewY(int32_t V);
+    // Syncs the layers and the paint coordinates; the drawn rectangle on screen and the source in picture pixels.
+    void GetRenderRectangles(int32_t& XDst, int32_t& YDst, int32_t& DXDst, int32_t& DYDst, int32_t& XSrc,
+                             int32_t& YSrc, int32_t& DXSrc, int32_t& DYSrc);
+    // Client to picture and back.
+    int32_t XScr2Bmp(int32_t X);
+    int32_t YScr2Bmp(int32_t Y);
+    int32_t XBmp2Scr(int32_t X);
+    int32_t YBmp2Scr(int32_t Y);
+    int32_t GetIdealComponentWidth();
+    int32_t GetIdealComponentHeight();
     // While loading, reading or designing, the picture takes the control's size and is cleared.
     void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
 
-    // Painting as the structure starts it ------------------------------------------------------------------------
+    // Scroll bars, wheel and smooth scrolling ----------------------------------------------------------------------
+    TScrollStyle GetScrollBars() const { return FScrollBars; }
+    virtual void SetScrollBars(TScrollStyle Value);
+    bool GetScrollBarsAlwaysVisible() const { return FScrollBarsAlwaysVisible; }
+    void SetScrollBarsAlwaysVisible(bool Value);
+    bool GetFlatScrollBars() const { return FFlatScrollBars; }
+    void SetFlatScrollBars(bool Value);
+    void HideHorizScrollBar();
+    void HideVertScrollBar();
+    // Kind: 0 to Position, 1 to the end, 2 to the start, 3 / 4 a line forward / back, 5 / 6 a page forward / back.
+    void DoHorizScroll(int32_t Kind, int32_t Position);
+    void DoVertScroll(int32_t Kind, int32_t Position);
+    void DoMouseWheelScroll(int32_t Delta, int32_t X, int32_t Y, bool Ctrl);
+    void SetViewXYSmooth(int32_t X, int32_t Y);
+    int32_t GetSmoothScrollValue() const { return FSmoothScrollValue; }
+    void SetSmoothScrollValue(int32_t Value) { FSmoothScrollValue = Value; }
+    // The running smooth scroll's timer (nullptr when none runs).
+    TTimer* GetSmoothScrollTimer() const { return FSmoothTimer.get(); }
+    TCVScrollBarParams* GetVScrollBarParams() { return &FVScrollBarParams; }
+    TCVScrollBarParams* GetHScrollBarParams() { return &FHScrollBarParams; }
+    TCVMouseWheelParams* GetMouseWheelParams() { return &FMouseWheelParams; }
+
+    // Painting -----------------------------------------------------------------------------------------------------
     void LockPaint() override { ++FPaintLock; }
     int32_t UnLockPaint() override;
     int32_t NPUnLockPaint() override;
     int32_t GetPaintLock() const { return FPaintLock; }
+    // Renders into the back buffer what is dirty inside R and copies R to the window.
+    void PaintRect(const TRect& R);
+    // Renders background, layers, soft crop, selection and grid into Target (24 bits) through its row table,
+    // limited to UpdRect when given.
+    virtual void PaintToEx(TCVBitmap& Target, uint8_t** ScanLine, const TRect* UpdRect, bool DrawBackground,
+                           bool DrawGadgets);
+    // Marks the back buffer dirty and R for repainting.
+    void UpdateRect(const TRect& R);
+    // Copies the drawn part of the back buffer to (0, 0) of Canvas.
+    void DrawTo(TCanvas& Canvas);
     TCVBitmap* GetBackBuffer() const { return FBackBuffer.get(); }
     TResampleFilter GetZoomFilter() const { return FZoomFilter; }
+    void SetZoomFilter(TResampleFilter Value);
     bool GetDelayZoomFilter() const { return FDelayZoomFilter; }
+    void SetDelayZoomFilter(bool Value) { FDelayZoomFilter = Value; }
+    // The countdowns zooming and scrolling start: the zoom filter waits for the first, the outline for the second.
+    int32_t GetFilterDelay() const { return FFilterDelay; }
+    int32_t GetOutlinePause() const { return FOutlinePause; }
     bool GetDoubleBuffer() const { return FDoubleBuffer; }
     // Stored only: the view always paints through its back buffer.
     void SetDoubleBuffer(bool Value) { FDoubleBuffer = Value; }
     bool GetDrawVersion() const { return FDrawVersion; }
+    void SetDrawVersion(bool Value);
     bool GetUseDrawDib() const { return FUseDrawDib; }
+    void SetUseDrawDib(bool Value) { FUseDrawDib = Value; }
     bool GetDisplayGrid() const { return FDisplayGrid; }
+    void SetDisplayGrid(bool Value);
     TPoint GetHighlightedPixel() const { return FHighlightedPixel; }
+    void SetHighlightedPixel(TPoint Value);
+    TCVSoftCropMode GetSoftCrop() const { return FSoftCrop; }
+    void SetSoftCrop(TCVSoftCropMode Value);
+    int32_t GetSoftCropValue() const { return FSoftCropValue; }
+    void SetSoftCropValue(int32_t Value);
+    // How the last copy to the window was made.
+    TCVScreenCopy GetLastScreenCopy() const { return FLastScreenCopy; }
+    // The selection outline's step: run at every paint and every tick of the outline timer.
+    void AniPolyFunc(TObject* Sender, bool HonourCanvasLock);
+    // The outline timer (nullptr until first needed).
+    TTimer* GetOutlineTimer() const { return FOutlineTimer.get(); }
+    int32_t GetDelayTimer() const { return FDelayTimer; }
+    void SetDelayTimer(int32_t Value);
+    // Realises the DrawDib palette and invalidates when it changed; true: the message is handled.
+    bool PaletteChanged();
+    // A 256-colour palette of the picture.
+    HPALETTE _CreatePalette();
     TCVMouseInteract GetMouseInteract() const { return FMouseInteract; }
     bool GetEnableInteractionHints() const { return FEnableInteractionHints; }
 
@@ -193,6 +336,13 @@ public:
     void SetViewerDPI(int32_t DpiX, int32_t DpiY) override;
 
     TNotifyEvent OnImageChange;
+    TViewChangeEvent OnViewChange;
+    TCVZoomEvent OnZoomIn;
+    TCVZoomEvent OnZoomOut;
+    TNotifyEvent OnPaint;
+    TNotifyEvent OnDrawBackBuffer;
+    TCVOnDrawBackground OnDrawBackground;
+    TCVOnDrawCanvas OnDrawCanvas;
     TNotifyEvent OnDShowNewFrame;
     TNotifyEvent OnDShowEvent;
 
@@ -210,6 +360,37 @@ private:
     // The layers (and their bitmaps) go.
     void FreeLayers();
     void FireBitmapChange();
+
+    // Geometry helpers.
+    void SetFactors();
+    // Runs the steps of Update; Nested for the second pass after the scroll bars changed the client size.
+    void RunUpdate(bool Nested);
+    void AutoZoom();
+    void UpdateScrollBars(int32_t MaxX, int32_t MaxY);
+    // Loads the filter-delay counter when the zoom filter is to be postponed (OldZoomDiffers: the zoom before the
+    // change was not 100), and the outline pause in any case.
+    void LoadPaintDelays(bool OldZoomDiffers);
+    // One axis of SetZoomNoUpdate: the new origin that keeps the client centre.
+    int32_t KeptOrigin(int32_t Client, int32_t View, int32_t Offset, double OldInverse, double NewFactor) const;
+    void SetScrollBarPositions();
+    // The step of the smooth scroll timer.
+    void SmoothScrollStep(TObject* Sender);
+    // WM_HSCROLL and WM_VSCROLL; WM_MOUSEWHEEL after the inherited handling.
+    bool HandleScrollMessage(const TMessage& Message);
+    void HandleWheelMessage(const TMessage& Message);
+    void FreeSmoothTimer();
+
+    // Painting helpers.
+    void EnsureBackBuffer();
+    void FillBitmapHeader();
+    void CopyToWindow(TCanvas& Canvas, const TRect& R);
+    void DrawBackgroundTo(TCVBitmap& Target, const TRect* UpdRect);
+    void DrawLayer(TCVLayer& Layer, bool First, TCVBitmap& Target, uint8_t** ScanLine, const TRect* UpdRect);
+    void ApplySoftCrop(TCVBitmap& Target);
+    void DrawGrid(TCVBitmap& Target);
+    void DrawVersionText(TCanvas& Canvas);
+    void EnsureOutlineTimer();
+    void FreeOutlineTimer();
 
     // The picture.
     TCVBitmap* FCVBitmap = nullptr;
@@ -235,40 +416,74 @@ private:
     // Geometry.
     double FZoomX = 100;
     double FZoomY = 100;
+    double FFX = 1.0; // zoom factors
+    double FFY = 1.0;
+    double FIX = 1.0; // inverse factors
+    double FIY = 1.0;
     int32_t FViewX = 0;
     int32_t FViewY = 0;
+    int32_t FExtentW = 0; // zoomed picture size
+    int32_t FExtentH = 0;
+    int32_t FDrawnW = 0; // drawn size: the extent within the client
+    int32_t FDrawnH = 0;
+    int32_t FOffsetX = 0; // where the drawn picture starts in the client
+    int32_t FOffsetY = 0;
+    int32_t FSX = 0, FSY = 0, FSW = 0, FSH = 0; // source rectangle drawn, picture pixels
+    int32_t FDDW = 0, FDDH = 0;                 // its size on screen
+    qm::TCoordTables FTables;
+    double FScrollScaleX = 1.0; // zoomed pixels per scroll-bar unit
+    double FScrollScaleY = 1.0;
     bool FCenter = true;
     bool FAutoFit = false;
     bool FAutoStretch = false;
     bool FAutoShrink = false;
-    TScrollStyle FScrollBars = ssBoth;
-    bool FFlatScrollBars = false;
     int32_t FUpdateLock = 0;
     bool FInUpdate = false;
+    bool FNoPaintUpdate = false;
+    bool FNestedUpdate = false;
+
+    // Scroll bars, wheel and smooth scrolling.
+    TScrollStyle FScrollBars = ssBoth;
+    bool FScrollBarsAlwaysVisible = false;
+    bool FFlatScrollBars = false;
+    bool FHScrollShown = false;
+    bool FVScrollShown = false;
     TCVScrollBarParams FVScrollBarParams;
     TCVScrollBarParams FHScrollBarParams;
     TCVMouseWheelParams FMouseWheelParams;
     int32_t FSmoothScrollValue = 8;
+    TComponentPtr<TTimer> FSmoothTimer;
+    int32_t FSmoothTargetX = 0;
+    int32_t FSmoothTargetY = 0;
 
     // Painting.
     std::unique_ptr<TCVBitmap> FBackBuffer;
+    std::vector<uint8_t*> FBackRows;
     int32_t FPaintLock = 0;
     bool FBackBufferDirty = true;
     bool FFullRepaint = true;
     HDRAWDIB FDrawDib = 0;
+    TBitmapInfoHeader FBitmapHeader;
     bool FUseDrawDib = false;
+    TCVScreenCopy FLastScreenCopy = cvscNone;
+    HWND FLastHandle = 0;
     bool FGdiPlusLoaded = false;
     TResampleFilter FZoomFilter = rfNone;
+    TResampleFilter FRestoreZoomFilter = rfNone;
     bool FDelayZoomFilter = false;
     int32_t FFilterDelay = 0;
     int32_t FOutlinePause = 0;
     int32_t FFilterDelayReload = 4;
     int32_t FOutlinePauseReload = 2;
+    TComponentPtr<TTimer> FOutlineTimer;
+    int32_t FDelayTimer = -20;
     bool FDoubleBuffer = true;
     bool FDrawVersion = false;
     bool FEnableAlphaChannel = true;
     bool FDisplayGrid = false;
     TPoint FHighlightedPixel{-1, -1};
+    TCVSoftCropMode FSoftCrop = cvsfNone;
+    int32_t FSoftCropValue = 60;
     std::unique_ptr<TBitmap> FDrawPixelBitmap;
     uint8_t* FDrawPixelRow = nullptr;
 

@@ -23,6 +23,12 @@ const TViewUnitValues& ViewUnit()
     return gValues;
 }
 
+void SetViewUnitScreen(int32_t BitsPerPixel, bool Remote)
+{
+    gValues.ScreenBitsPerPixel = BitsPerPixel;
+    gValues.RemoteSession = Remote;
+}
+
 TPen* GridPen()
 {
     return gGridPen.get();

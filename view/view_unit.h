@@ -28,6 +28,8 @@ struct TViewUnitValues
 
 // The values taken at start-up (zero before it and after shut-down).
 const TViewUnitValues& ViewUnit();
+// For tests: the screen depth and remote-session flag the view paints for, as if start-up had found them.
+void SetViewUnitScreen(int32_t BitsPerPixel, bool Remote);
 // The pen the pixel grid is drawn with (inverting, solid, one pixel); nullptr outside start-up and shut-down.
 TPen* GridPen();
 

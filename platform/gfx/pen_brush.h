@@ -46,6 +46,7 @@ class TBitmap;
 
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clMoneyGreen = 0xC0DCC0;
 
 class TPen : public TObject
 {

@@ -13,6 +13,17 @@ inline constexpr int32_t SB_VERT = 1;
 inline constexpr int32_t SB_CTL = 2;
 inline constexpr int32_t SB_BOTH = 3;
 
+// The scroll codes of WM_HSCROLL and WM_VSCROLL (low word of wParam; the high word holds the thumb position).
+inline constexpr int32_t SB_LINEUP = 0;
+inline constexpr int32_t SB_LINEDOWN = 1;
+inline constexpr int32_t SB_PAGEUP = 2;
+inline constexpr int32_t SB_PAGEDOWN = 3;
+inline constexpr int32_t SB_THUMBPOSITION = 4;
+inline constexpr int32_t SB_THUMBTRACK = 5;
+inline constexpr int32_t SB_TOP = 6;
+inline constexpr int32_t SB_BOTTOM = 7;
+inline constexpr int32_t SB_ENDSCROLL = 8;
+
 inline constexpr uint32_t SIF_RANGE = 0x01;
 inline constexpr uint32_t SIF_PAGE = 0x02;
 inline constexpr uint32_t SIF_POS = 0x04;

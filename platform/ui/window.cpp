@@ -186,6 +186,35 @@ void TPlatformWindow::Retire()
     }
 }
 
+void TPlatformWindow::ForwardScrollActions(QScrollBar& Bar, uint32_t Msg)
+{
+    // What the user does with a bar reaches the window as the system's scroll messages: the scroll code in the
+    // low word of wParam, the thumb position in the high word.
+    const auto send = [this, Msg](int32_t code, int position) {
+        TMessage message;
+        message.Msg = Msg;
+        message.WParam = static_cast<WPARAM>((static_cast<uint32_t>(position) & 0xFFFFu) << 16 |
+                                             static_cast<uint32_t>(code));
+        qm::RunAtBoundary([&] { Dispatch(message); });
+    };
+    QObject::connect(&Bar, &QAbstractSlider::actionTriggered, &Bar, [&Bar, send](int action) {
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: send(SB_LINEDOWN, 0); break;
+        case QAbstractSlider::SliderSingleStepSub: send(SB_LINEUP, 0); break;
+        case QAbstractSlider::SliderPageStepAdd: send(SB_PAGEDOWN, 0); break;
+        case QAbstractSlider::SliderPageStepSub: send(SB_PAGEUP, 0); break;
+        case QAbstractSlider::SliderToMinimum: send(SB_TOP, 0); break;
+        case QAbstractSlider::SliderToMaximum: send(SB_BOTTOM, 0); break;
+        case QAbstractSlider::SliderMove: send(SB_THUMBTRACK, Bar.sliderPosition()); break;
+        default: break;
+        }
+    });
+    QObject::connect(&Bar, &QAbstractSlider::sliderReleased, &Bar, [&Bar, send] {
+        send(SB_THUMBPOSITION, Bar.sliderPosition());
+        send(SB_ENDSCROLL, 0);
+    });
+}
+
 void TPlatformWindow::Dispatch(TMessage& Message)
 {
     if (FHost != nullptr)
@@ -233,8 +262,8 @@ QWidget* TPlatformWindow::HandleNeeded()
     if (!FWidget) {
         FWidget.reset(new TFrameWidget(*this));
         qm::MarkControlOwned(FWidget.get());
-        new QScrollBar(Qt::Horizontal, FWidget.get());
-        new QScrollBar(Qt::Vertical, FWidget.get());
+        ForwardScrollActions(*new QScrollBar(Qt::Horizontal, FWidget.get()), WM_HSCROLL);
+        ForwardScrollActions(*new QScrollBar(Qt::Vertical, FWidget.get()), WM_VSCROLL);
         FClient = FHost != nullptr ? FHost->CreateClientWidget(FWidget.get()) : new QWidget(FWidget.get());
         SyncWidget();
     }

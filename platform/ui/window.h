@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+class QScrollBar;
+
 class QWidget;
 
 // Whoever owns a window: its messages go here, and it makes the widget of the window's client area.
@@ -86,6 +88,8 @@ private:
     };
 
     void SyncWidget();
+    // The user's actions on a bar's widget become Msg (WM_HSCROLL or WM_VSCROLL) to the host.
+    void ForwardScrollActions(QScrollBar& Bar, uint32_t Msg);
     // A bar changed: the widgets follow, and the host hears when the client area changed with it.
     void BarChanged();
 

@@ -1,0 +1,58 @@
+// The main window TForm1: a picture view, a Lua editor and a read-only console, and the three actions "Load image",
+// "Execute" and "Undo".
+#pragma once
+
+#include "app/lua_scripter.h"
+#include "dialogs/open_picture_dialog.h"
+#include "platform/base/types.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/splitter.h"
+#include "platform/ui/std_controls.h"
+#include "processing/corvane_proc.h"
+#include "view/corvane_view.h"
+
+#include <cstdint>
+#include <memory>
+
+class TForm1 : public TForm
+{
+public:
+    explicit TForm1(TComponent* AOwner);
+    ~TForm1() override;
+    // The window's controls as its description lays them out; then the scripter.
+    void AfterConstruction() override;
+
+    // The components of the description, in its order; the form owns them.
+    TPanel* Panel1 = nullptr;
+    TPanel* Panel2 = nullptr;
+    TButton* Button1 = nullptr;
+    TButton* Button2 = nullptr;
+    TSplitter* Splitter1 = nullptr;
+    TPanel* Panel3 = nullptr;
+    TCorvaneView* cvnView = nullptr;
+    TMemo* memoLua = nullptr;
+    TMemo* memoLuaConsole = nullptr;
+    TButton* Button3 = nullptr;
+    TOpenCorvaneDialog* openDialog = nullptr;
+    TCorvaneProc* CvnProc = nullptr;
+
+    // "Load image": the chosen file into the view.
+    void Button1Click(TObject* Sender);
+    // "Execute": the editor's script over the view's picture.
+    void Button2Click(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+    // "Undo": the picture as it was when "Execute" was last pressed.
+    void Button3Click(TObject* Sender);
+    // A script's progress report: the elapsed time and the percentage on the console's first two lines.
+    void ScriptProgress(int32_t Position, int32_t Total);
+
+    TLuaScripter* GetScripter() const { return scripter.get(); }
+    TDateTime GetStartTime() const { return startTime; }
+
+private:
+    // Builds the components of the window's description in the loading state a stored form gives them.
+    void ReadDescription();
+
+    std::unique_ptr<TLuaScripter> scripter;
+    TDateTime startTime = 0;
+};

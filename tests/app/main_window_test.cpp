@@ -1,0 +1,410 @@
+// The main window driven as a user would: its layout, "Load image" through the open dialog, "Execute" with the
+// console's lines, and "Undo".
+#include "app/main_window.h"
+#include "app/user_locale.h"
+#include "platform/base/strings.h"
+#include "platform/base/system_colours.h"
+#include "platform/ui/modal.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 24-bit picture: Width x Height rows of blue, green, red bytes, top row first.
+struct TPicture
+{
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<std::vector<uint8_t>> Rows;
+    bool operator==(const TPicture&) const = default;
+};
+
+TPicture MakePicture(int32_t Width, int32_t Height)
+{
+    TPicture p{Width, Height, {}};
+    for (int32_t y = 0; y < Height; ++y) {
+        std::vector<uint8_t> row;
+        for (int32_t x = 0; x < Width; ++x) {
+            row.push_back(static_cast<uint8_t>(30 * x + 1));
+            row.push_back(static_cast<uint8_t>(40 * y + 2));
+            row.push_back(static_cast<uint8_t>(10 * (x + y) + 3));
+        }
+        p.Rows.push_back(row);
+    }
+    return p;
+}
+
+TPicture Inverted(TPicture p)
+{
+    for (auto& row : p.Rows)
+        for (uint8_t& b : row)
+            b = static_cast<uint8_t>(255 - b);
+    return p;
+}
+
+void PutU16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v)
+{
+    PutU16(out, v & 0xFFFF);
+    PutU16(out, v >> 16);
+}
+
+// A Windows bitmap file of the picture: the 14-byte file header, a 40-byte information header and bottom-up rows
+// padded to four bytes.
+void WriteBmp(const fs::path& Path, const TPicture& P)
+{
+    const uint32_t stride = (static_cast<uint32_t>(P.Width) * 3 + 3) & ~3u;
+    const uint32_t size = stride * static_cast<uint32_t>(P.Height);
+    std::vector<uint8_t> out{'B', 'M'};
+    PutU32(out, 54 + size);
+    PutU32(out, 0);
+    PutU32(out, 54);
+    PutU32(out, 40);
+    PutU32(out, static_cast<uint32_t>(P.Width));
+    PutU32(out, static_cast<uint32_t>(P.Height));
+    PutU16(out, 1);
+    PutU16(out, 24);
+    for (int i = 0; i < 6; ++i)
+        PutU32(out, 0);
+    for (int32_t y = P.Height - 1; y >= 0; --y) {
+        std::vector<uint8_t> row = P.Rows[static_cast<size_t>(y)];
+        row.resize(stride, 0);
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
+                                                 static_cast<std::streamsize>(out.size()));
+}
+
+// Scripts as a user pastes them.
+constexpr const char* kInvert = R"(local src = TLuaImageWrap(inputImage)
+local dst = TLuaImageWrap(outputImage)
+local w, h = src:GetImageSize()
+for y = 0, h - 1 do
+  for x = 0, w - 1 do
+    local b, g, r = src:GetImageBGR(x, y)
+    dst:SetImageBGR(x, y, 255 - b, 255 - g, 255 - r)
+  end
+end)";
+
+class MainWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FSavedTimeFormat = FormatSettings.LongTimeFormat;
+        FormatSettings.LongTimeFormat = "hh:nn:ss";
+        FDir = fs::temp_directory_path() /
+               ("quillmere-main-window-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(FDir);
+        Form = TComponent::Create<TForm1>(nullptr);
+        Form->Show();
+    }
+
+    void TearDown() override
+    {
+        qm::SetModalAnswer(nullptr);
+        Form->Free();
+        FormatSettings.LongTimeFormat = FSavedTimeFormat;
+        fs::remove_all(FDir);
+    }
+
+    // Writes the picture into a file and loads it with "Load image", choosing it in the open dialog.
+    void Load(const TPicture& Picture, const std::string& Name = "picture.bmp")
+    {
+        const fs::path path = FDir / Name;
+        WriteBmp(path, Picture);
+        LoadFile(path);
+    }
+
+    void LoadFile(const fs::path& Path)
+    {
+        qm::SetModalAnswer([Path](TObject& Window) {
+            auto* dialog = dynamic_cast<TOpenCorvaneDialog*>(&Window);
+            if (dialog == nullptr || dialog->GetDialogWindow() == nullptr)
+                return mrCancel;
+            dialog->GetDialogWindow()->selectFile(QString::fromStdString(Path.string()));
+            return mrOk;
+        });
+        Form->Button1->Click();
+        qm::SetModalAnswer(nullptr);
+    }
+
+    void Execute(const std::string& Script)
+    {
+        Form->memoLua->SetText(Script);
+        Form->Button2->Click();
+    }
+
+    void Undo() { Form->Button3->Click(); }
+
+    std::vector<std::string> Console() const
+    {
+        std::vector<std::string> lines;
+        TMemoLines& memo = *Form->memoLuaConsole->GetLines();
+        for (int32_t i = 0; i < memo.GetCount(); ++i)
+            lines.push_back(memo.GetStrings(i));
+        return lines;
+    }
+
+    // The view's picture as 24-bit rows, top first.
+    TPicture Shown() const
+    {
+        TCVBitmap& b = *Form->cvnView->GetCVBitmap();
+        TPicture p{b.GetWidth(), b.GetHeight(), {}};
+        EXPECT_EQ(b.GetPixelFormat(), cv24RGB);
+        for (int32_t y = 0; y < b.GetHeight(); ++y) {
+            const uint8_t* row = b.GetScanLine(y);
+            p.Rows.emplace_back(row, row + 3 * static_cast<size_t>(b.GetWidth()));
+        }
+        return p;
+    }
+
+    TForm1* Form = nullptr;
+
+private:
+    fs::path FDir;
+    std::string FSavedTimeFormat;
+};
+
+const std::vector<std::string> kFinished{"Running...00:00:00", "Processing...0%", "Finished."};
+
+TEST_F(MainWindow, IsLaidOutAsItsDescriptionAt96PixelsPerInch)
+{
+    EXPECT_EQ(Form->GetCaption(), "Quillmere");
+    EXPECT_EQ(Form->GetBoundsRect(), (TRect{246, 169, 246 + 1305, 169 + 675}));
+    EXPECT_EQ(Form->GetClientRect(), (TRect{0, 0, 1289, 637}));
+    struct TPlace
+    {
+        const char* Name;
+        TControl* Control;
+        TRect Bounds;
+        TWinControl* Parent;
+    };
+    const TPlace places[] = {
+        {"Panel1", Form->Panel1, {0, 0, 1289, 576}, Form},
+        {"Splitter1", Form->Splitter1, {873, 1, 880, 575}, Form->Panel1},
+        {"Panel3", Form->Panel3, {880, 1, 1288, 575}, Form->Panel1},
+        {"cvnView", Form->cvnView, {1, 1, 873, 575}, Form->Panel1},
+        {"memoLua", Form->memoLua, {1, 1, 407, 416}, Form->Panel3},
+        {"memoLuaConsole", Form->memoLuaConsole, {1, 416, 407, 573}, Form->Panel3},
+        {"Panel2", Form->Panel2, {0, 576, 1289, 637}, Form},
+        {"Button1", Form->Button1, {192, 21, 267, 46}, Form->Panel2},
+        {"Button2", Form->Button2, {1024, 21, 1099, 46}, Form->Panel2},
+        {"Button3", Form->Button3, {336, 21, 411, 46}, Form->Panel2},
+    };
+    for (const TPlace& p : places) {
+        EXPECT_EQ(p.Control->GetBoundsRect(), p.Bounds) << p.Name;
+        EXPECT_EQ(p.Control->GetParent(), p.Parent) << p.Name;
+        EXPECT_EQ(p.Control->GetName(), p.Name);
+    }
+    EXPECT_EQ(Form->Button1->GetCaption(), "Load image");
+    EXPECT_EQ(Form->Button2->GetCaption(), "Execute");
+    EXPECT_EQ(Form->Button3->GetCaption(), "Undo");
+    EXPECT_EQ(Form->Button2->GetAnchors(), (TAnchors{akRight, akBottom}));
+    EXPECT_EQ(Form->memoLua->GetText(), "--Paste lua code here--\r\n");
+    EXPECT_EQ(Form->memoLuaConsole->GetText(), "processing output (read only)\r\n");
+    EXPECT_TRUE(Form->memoLuaConsole->GetReadOnly());
+    EXPECT_FALSE(Form->memoLua->GetReadOnly());
+    EXPECT_EQ(Form->memoLuaConsole->GetColor(), clMoneyGreen);
+    EXPECT_EQ(Form->Splitter1->GetColor(), clActiveCaption);
+    EXPECT_FALSE(Form->cvnView->GetLegacyBitmap());
+    EXPECT_EQ(Form->CvnProc->GetAttachedCorvane(), Form->cvnView);
+    EXPECT_EQ(Form->CvnProc->GetUndoLimit(), 1);
+    EXPECT_TRUE(Form->openDialog->GetAutoSetFilter());
+    EXPECT_NE(Form->GetScripter(), nullptr);
+    EXPECT_EQ(Form->GetStartTime(), 0.0);
+}
+
+TEST_F(MainWindow, StartsWithAPictureOfTheViewsSizeInTheBackgroundColour)
+{
+    const TPicture shown = Shown();
+    ASSERT_EQ(shown.Width, 872);
+    ASSERT_EQ(shown.Height, 574);
+    const TColor face = ColorToRGB(clBtnFace);
+    const std::vector<uint8_t> pixel{static_cast<uint8_t>(face >> 16), static_cast<uint8_t>(face >> 8),
+                                     static_cast<uint8_t>(face)};
+    for (const auto& row : shown.Rows)
+        for (size_t x = 0; x < row.size(); x += 3)
+            ASSERT_EQ(std::vector<uint8_t>(row.begin() + static_cast<std::ptrdiff_t>(x),
+                                           row.begin() + static_cast<std::ptrdiff_t>(x) + 3),
+                      pixel);
+
+    // The editor's first text is a comment: the run ends at once and leaves the picture as it was.
+    Form->Button2->Click();
+    EXPECT_EQ(Console(), kFinished);
+    EXPECT_EQ(Shown(), shown);
+}
+
+TEST_F(MainWindow, LoadImageShowsTheChosenFileAndCancellingChangesNothing)
+{
+    const TPicture picture = MakePicture(8, 6);
+    Load(picture);
+    EXPECT_EQ(Shown(), picture);
+    EXPECT_EQ(Console(), std::vector<std::string>{"processing output (read only)"});
+
+    qm::SetModalAnswer([](TObject&) { return mrCancel; });
+    Form->Button1->Click();
+    EXPECT_EQ(Shown(), picture);
+    EXPECT_EQ(Console(), std::vector<std::string>{"processing output (read only)"});
+}
+
+TEST_F(MainWindow, ExecuteRunsTheScriptOverTheShownPicture)
+{
+    const TPicture picture = MakePicture(8, 6);
+    Load(picture);
+    Execute(kInvert);
+    EXPECT_EQ(Console(), kFinished);
+    EXPECT_EQ(Shown(), Inverted(picture));
+}
+
+TEST_F(MainWindow, AFailedScriptShowsTheReasonOnTwoLinesAndKeepsWhatItWrote)
+{
+    const TPicture picture = MakePicture(4, 3);
+    Load(picture);
+    Execute("x = = 1");
+    EXPECT_EQ(Console(), (std::vector<std::string>{"Running...00:00:00", "Processing...0%", "Failed! Reason: ",
+                                                   "[string \"x = = 1...\"]:1: unexpected symbol near '='"}));
+    EXPECT_EQ(Shown(), picture);
+
+    // A run error after some pixels were written: they stay, and "Undo" brings back the picture from before.
+    Execute("local dst = TLuaImageWrap(outputImage)\ndst:SetImageBGR(0, 2, 9, 8, 7)\nerror('stop')");
+    EXPECT_EQ(Console(), (std::vector<std::string>{"Running...00:00:00", "Processing...0%", "Failed! Reason: ",
+                                                   "[string \"local dst = TLuaImageWrap(outputImage)...\"]:3: stop"}));
+    TPicture written = picture;
+    written.Rows[0][0] = 9; // picture row 2 counted from the bottom is the top row
+    written.Rows[0][1] = 8;
+    written.Rows[0][2] = 7;
+    EXPECT_EQ(Shown(), written);
+    Undo();
+    EXPECT_EQ(Shown(), picture);
+}
+
+TEST_F(MainWindow, ProgressLinesShowTheElapsedTimeAndThePercentage)
+{
+    struct TCase
+    {
+        int32_t Position;
+        int32_t Total;
+        const char* Line;
+    };
+    const TCase cases[] = {
+        {50, 200, "Processing...25.0%"},
+        {1, 3, "Processing...33.3%"},
+        {3, 3, "Processing...100.0%"},
+        {3, 0, "Processing...0.0%"}, // no total: nothing to divide by
+        {-1, 4, "Processing...-25.0%"},
+    };
+    for (const TCase& c : cases) {
+        Execute("TLuaProcessWrap(procObj):ShowProgress(" + std::to_string(c.Position) + ", " +
+                std::to_string(c.Total) + ")");
+        EXPECT_EQ(Console(), (std::vector<std::string>{"Running...00:00:00", c.Line, "Finished."})) << c.Line;
+    }
+}
+
+TEST_F(MainWindow, ProgressReportsHandleNoOtherEventsWhileAScriptRuns)
+{
+    bool timerRan = false;
+    QTimer::singleShot(0, [&timerRan] { timerRan = true; });
+    Execute("local p = TLuaProcessWrap(procObj)\nfor i = 1, 3 do p:ShowProgress(i, 3) end");
+    EXPECT_EQ(Console().at(1), "Processing...100.0%");
+    EXPECT_FALSE(timerRan) << "the window does not respond while a script runs";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(timerRan);
+}
+
+TEST_F(MainWindow, TheElapsedTimeFollowsTheLongTimeFormat)
+{
+    FormatSettings.LongTimeFormat = "h:nn:ss AM/PM";
+    Execute("TLuaProcessWrap(procObj):ShowProgress(1, 2)");
+    EXPECT_EQ(Console().at(0), "Running...12:00:00 AM");
+    EXPECT_EQ(Console().at(1), "Processing...50.0%");
+}
+
+TEST_F(MainWindow, UndoRestoresThePictureFromWhenExecuteWasLastPressed)
+{
+    const TPicture picture = MakePicture(8, 6);
+    Load(picture);
+
+    Undo(); // nothing saved yet
+    EXPECT_EQ(Shown(), picture);
+
+    Execute(kInvert);
+    Undo();
+    EXPECT_EQ(Shown(), picture);
+    Undo(); // the entry stays: the same picture again
+    EXPECT_EQ(Shown(), picture);
+
+    Execute(kInvert);
+    Execute(kInvert); // the second run replaces the only entry
+    EXPECT_EQ(Shown(), picture);
+    Undo();
+    EXPECT_EQ(Shown(), Inverted(picture));
+    Undo();
+    EXPECT_EQ(Shown(), Inverted(picture));
+}
+
+TEST_F(MainWindow, UndoAfterARunOnATinyPictureDoesNotBringBackAnEarlierOne)
+{
+    Load(MakePicture(8, 6));
+    Execute(kInvert);
+
+    const TPicture tiny = MakePicture(1, 1);
+    Load(tiny, "tiny.bmp");
+    Execute(kInvert);
+    EXPECT_EQ(Console(), kFinished);
+    EXPECT_EQ(Shown(), Inverted(tiny));
+    Undo();
+    EXPECT_EQ(Shown(), Inverted(tiny)) << "a picture smaller than 2 x 2 has no undo entry";
+    EXPECT_EQ(Form->CvnProc->GetUndoCount(), 0);
+}
+
+TEST_F(MainWindow, AFailedLoadShowsNoMessageAndLeavesA24BitPicture)
+{
+    const fs::path broken = fs::path(QM_TEST_DATA_DIR) / "bmp" / "cut-pixels.bmp";
+    LoadFile(broken);
+    EXPECT_EQ(Console(), std::vector<std::string>{"processing output (read only)"});
+    EXPECT_EQ(Form->cvnView->GetCVBitmap()->GetPixelFormat(), cv24RGB);
+}
+
+TEST(UserTimeFormat, QtTimePatternsBecomeClassLibraryPatterns)
+{
+    struct TCase
+    {
+        const char* Qt;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"HH:mm:ss t", "hh:nn:ss"},        // the "C" locale: the time zone goes
+        {"h:mm:ss AP t", "h:nn:ss AM/PM"}, // English (United States)
+        {"H.mm.ss", "h.nn.ss"},
+        {"hh:mm:ss ap", "hh:nn:ss am/pm"},
+        {"HH 'h' mm", "hh \"h\" nn"},      // quoted text stays text
+        {"HH''mm", "hh\"'\"nn"},           // a doubled quote is one quote
+        {"HH:mm:ss.zzz", "hh:nn:ss.zzz"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(qm::ClassLibraryTimePattern(c.Qt), c.Expected) << c.Qt;
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+// A picture view on a form with its window, sized by its client area, and pictures with a pattern to find again.
+#pragma once
+
+#include "core/bitmap.h"
+#include "platform/ui/forms.h"
+#include "view/corvane_view.h"
+
+#include <cstdint>
+
+namespace qm::test {
+
+// The view's frame: a sunken client edge of 2 pixels on each side.
+inline constexpr int32_t kViewFrame = 4;
+
+// The colour of picture pixel (x, y) in the pattern pictures: every pixel differs from its neighbours.
+inline TRGB PatternPixel(int32_t x, int32_t y)
+{
+    return TRGB{static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(y * 5 + 3), static_cast<uint8_t>(x ^ (y * 3))};
+}
+
+template <class View = TCorvaneView>
+class TViewOnForm
+{
+public:
+    // A view whose client area is ClientWidth x ClientHeight while it shows no scroll bar.
+    TViewOnForm(int32_t ClientWidth, int32_t ClientHeight) : FForm(MakeComponent<TForm>(nullptr))
+    {
+        FForm->SetBounds(0, 0, 1200, 900);
+        FView = TComponent::Create<View>(FForm.get());
+        FView->SetParent(FForm.get());
+        FView->SetBounds(0, 0, ClientWidth + kViewFrame, ClientHeight + kViewFrame);
+        FView->HandleNeeded();
+    }
+
+    View& operator*() const { return *FView; }
+    View* operator->() const { return FView; }
+
+    // Gives the view a Width x Height 24-bit picture of the pattern (or of one colour) and updates it.
+    void Picture(int32_t Width, int32_t Height)
+    {
+        TCVBitmap& b = *FView->GetCVBitmap();
+        b.Allocate(Width, Height, cv24RGB);
+        for (int32_t y = 0; y < Height; ++y) {
+            uint8_t* row = b.GetScanLine(y);
+            for (int32_t x = 0; x < Width; ++x) {
+                const TRGB p = PatternPixel(x, y);
+                row[3 * x] = p.b;
+                row[3 * x + 1] = p.g;
+                row[3 * x + 2] = p.r;
+            }
+        }
+        FView->Update();
+    }
+
+private:
+    TComponentPtr<TForm> FForm;
+    View* FView = nullptr;
+};
+
+} // namespace qm::test
