@@ -253,98 +253,133 @@ private:
 
 // The marker-by-marker copy both injections share: Block (a whole segment, or nothing when empty) goes in
 // where Rule says, once.
+class TMarkerCopier
+{
+public:
+    TMarkerCopier(TStream* In, TStream* Out, TProgressRec& Progress, TSegmentRule Rule, uint8_t BlockMarker,
+                  const std::vector<uint8_t>& Block)
+        : FProgress(Progress, qm::StreamBytesLeft(In)), FIn(In), FOut(Out, Progress), FRule(Rule),
+          FBlockMarker(BlockMarker), FBlock(Block)
+    {
+    }
+
+    // True when the block was placed, no malformed marker was met and every byte was written.
+    bool Run()
+    {
+        TStep step = TStep::Go;
+        while (step == TStep::Go) {
+            if (FIn.Peek(0) != 0xFF) {
+                if (!FIn.CopyPlainRun([this](const uint8_t* Data, int32_t Count) { FOut.Put(Data, Count); }))
+                    break;
+                continue;
+            }
+            step = MarkerAfterFF();
+            FProgress.Report(FIn.Position());
+        }
+        const bool written = FOut.Flush();
+        return FPlaced && step != TStep::Malformed && written;
+    }
+
+private:
+    enum class TStep : uint8_t { Go, End, Malformed };
+
+    // Handles the marker whose 0xFF is next in the input.
+    TStep MarkerAfterFF()
+    {
+        uint8_t ff = 0;
+        FIn.Get(ff);
+        const int32_t code = FIn.Peek(0);
+        if (code < 0 || code == 0xFF) {
+            // The data's last byte, or a fill byte before a marker: kept, and the next 0xFF starts the marker.
+            FOut.Put(ff);
+            return code < 0 ? TStep::End : TStep::Go;
+        }
+        uint8_t marker = 0;
+        FIn.Get(marker);
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= kSOI)) {
+            FOut.PutMarker(marker);
+            return TStep::Go;
+        }
+        if (marker <= 0xBF)
+            return TStep::Malformed;  // reserved codes do not occur in a JPEG stream
+        if (marker == kEOI) {
+            FOut.PutMarker(marker);
+            CopyRest();
+            return TStep::End;
+        }
+        return Segment(marker);
+    }
+
+    // A marker segment: its length, its payload, and what the rule does with it.
+    TStep Segment(uint8_t Marker)
+    {
+        const int32_t hi = FIn.Peek(0);
+        const int32_t lo = FIn.Peek(1);
+        if (hi < 0 || lo < 0) {
+            FOut.PutMarker(Marker);
+            CopyRest();
+            return TStep::End;
+        }
+        const int32_t length = (hi << 8) | lo;
+        if (length < 2)
+            return TStep::Malformed;
+        FIn.Skip(2);
+        FIn.Take(FPayload, length - 2);
+        const TSegmentAction action = FRule(Marker, FPayload);
+        if (action != TSegmentAction::DropAndPlace) {
+            FOut.PutMarker(Marker);
+            FOut.Put(static_cast<uint8_t>(hi));
+            FOut.Put(static_cast<uint8_t>(lo));
+            FOut.Put(FPayload.data(), static_cast<int64_t>(FPayload.size()));
+        }
+        if ((action == TSegmentAction::CopyThenPlaceLast && !AppSegmentFollows()) ||
+            action == TSegmentAction::CopyThenPlace || action == TSegmentAction::DropAndPlace)
+            Place();
+        // The data may end inside the segment.
+        return static_cast<int64_t>(FPayload.size()) < length - 2 ? TStep::End : TStep::Go;
+    }
+
+    // True when the next marker (after any fill bytes) is one of APP0 to APP13.
+    bool AppSegmentFollows()
+    {
+        int32_t ahead = 0;
+        while (FIn.Peek(ahead) == 0xFF)
+            ++ahead;
+        const int32_t next = ahead > 0 ? FIn.Peek(ahead) : -1;
+        return next >= kAPP0 && next <= kAPP13;
+    }
+
+    void Place()
+    {
+        if (FPlaced)
+            return;
+        FPlaced = true;
+        if (!FBlock.empty())
+            FOut.PutSegment(FBlockMarker, FBlock);
+    }
+
+    void CopyRest()
+    {
+        while (FIn.Take(FPayload, kBufferSize) > 0)
+            FOut.Put(FPayload.data(), static_cast<int64_t>(FPayload.size()));
+    }
+
+    TCopyProgress FProgress;
+    TJpegByteReader FIn;
+    TJpegByteWriter FOut;
+    TSegmentRule FRule;
+    uint8_t FBlockMarker;
+    const std::vector<uint8_t>& FBlock;
+    std::vector<uint8_t> FPayload;
+    bool FPlaced = false;
+};
+
 bool CopyWithBlock(TStream* InStream, TStream* OutStream, TProgressRec& Progress, TSegmentRule Rule,
                    uint8_t BlockMarker, const std::vector<uint8_t>& Block)
 {
     if (InStream == nullptr || OutStream == nullptr || static_cast<int64_t>(Block.size()) > kMaxSegmentPayload)
         return false;
-    TCopyProgress progress(Progress, qm::StreamBytesLeft(InStream));
-    TJpegByteReader in(InStream);
-    TJpegByteWriter out(OutStream, Progress);
-    bool placed = false;
-    bool malformed = false;
-    auto place = [&] {
-        if (placed)
-            return;
-        placed = true;
-        if (!Block.empty())
-            out.PutSegment(BlockMarker, Block);
-    };
-    std::vector<uint8_t> chunk;
-    auto copyRest = [&] {
-        while (in.Take(chunk, kBufferSize) > 0)
-            out.Put(chunk.data(), static_cast<int64_t>(chunk.size()));
-    };
-    auto copyRun = [&](const uint8_t* Data, int32_t Count) { out.Put(Data, Count); };
-    std::vector<uint8_t> payload;
-    bool ended = false;
-    while (!ended && !malformed) {
-        if (in.Peek(0) != 0xFF) {
-            if (!in.CopyPlainRun(copyRun))
-                break;
-            continue;
-        }
-        uint8_t ff = 0;
-        in.Get(ff);
-        const int32_t code = in.Peek(0);
-        if (code < 0) {
-            out.Put(ff);
-            break;
-        }
-        if (code == 0xFF) {
-            // A fill byte before a marker: kept, and the next 0xFF starts the marker.
-            out.Put(ff);
-            continue;
-        }
-        uint8_t marker = 0;
-        in.Get(marker);
-        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= kSOI)) {
-            out.PutMarker(marker);
-        } else if (marker <= 0xBF) {
-            malformed = true;  // reserved codes do not occur in a JPEG stream
-        } else if (marker == kEOI) {
-            out.PutMarker(marker);
-            copyRest();
-            ended = true;
-        } else {
-            const int32_t hi = in.Peek(0);
-            const int32_t lo = in.Peek(1);
-            if (hi < 0 || lo < 0) {
-                out.PutMarker(marker);
-                copyRest();
-                break;
-            }
-            const int32_t length = (hi << 8) | lo;
-            if (length < 2) {
-                malformed = true;
-                break;
-            }
-            in.Skip(2);
-            in.Take(payload, length - 2);
-            const TSegmentAction action = Rule(marker, payload);
-            if (action != TSegmentAction::DropAndPlace) {
-                out.PutMarker(marker);
-                out.Put(static_cast<uint8_t>(hi));
-                out.Put(static_cast<uint8_t>(lo));
-                out.Put(payload.data(), static_cast<int64_t>(payload.size()));
-            }
-            if (action == TSegmentAction::CopyThenPlaceLast) {
-                int32_t ahead = 0;
-                while (in.Peek(ahead) == 0xFF)
-                    ++ahead;
-                const int32_t next = ahead > 0 ? in.Peek(ahead) : -1;
-                if (!(next >= kAPP0 && next <= kAPP13))
-                    place();
-            } else if (action != TSegmentAction::Copy) {
-                place();
-            }
-            if (static_cast<int64_t>(payload.size()) < length - 2)
-                break;  // the data ended inside the segment
-        }
-        progress.Report(in.Position());
-    }
-    const bool written = out.Flush();
-    return placed && !malformed && written;
+    return TMarkerCopier(InStream, OutStream, Progress, Rule, BlockMarker, Block).Run();
 }
 
 // Reads a big-endian 16-bit value; -1 at the end of the data.

@@ -33,8 +33,9 @@ enum TCVJpegCopyMarkers : uint8_t
 // Transforms the JPEG that starts at, or within 150 bytes after, InStream's position and writes the result at
 // OutStream's position. Transforms move whole iMCUs (8 pixels times the largest sampling factor, each way;
 // 8 x 8 for one component): the flips and rotations drop a partial iMCU at an edge that would end up on the
-// far side (jtTranspose keeps everything), and jtCut keeps the whole iMCUs that CutRect touches, CutRect's
-// corners being inclusive and starting at the iMCU that holds its top left. GrayScale writes only the
+// far side (jtTranspose keeps everything), and jtCut keeps the whole iMCUs that CutRect touches (CutRect's
+// corners are inclusive; the rectangle is clipped to the picture, and the output starts at the iMCU that holds
+// its top left corner and ends at the picture's edge at the latest). GrayScale writes only the
 // luminance of a YCbCr (or grey) input; any other input fails with the library's "Unsupported color
 // conversion request". The output carries the kept markers except a JFIF APP0 or an Adobe APP14 that the
 // output's own header replaces.
