@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <cstdint>
@@ -206,9 +207,14 @@ TEST_F(JpegFiles, InjectIptcRewritesTheFileAndFinishesOnce)
     ASSERT_TRUE(io->InjectJpegIPTCStream(&in, &expected));
     EXPECT_EQ(finishes, 0) << "the stream form raises no finish event";
 
+    std::vector<int32_t> percents;
+    io->OnProgress = [&percents](TObject*, int32_t Percent) { percents.push_back(Percent); };
     EXPECT_TRUE(io->InjectJpegIPTC(name));
     EXPECT_EQ(ReadFile(name), TBytes(expected.GetMemory(), expected.GetMemory() + expected.GetSize()));
     EXPECT_EQ(finishes, 1);
+    ASSERT_GE(percents.size(), 2u) << "the copy's progress, then the finish step's";
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(percents.back(), 100);
 
     const TBytes notJpeg = Text("no markers in here");
     WriteFile(name, notJpeg);
