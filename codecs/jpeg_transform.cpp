@@ -67,6 +67,7 @@ struct TTransformSession
     bool SrcMade = false;
     bool DstMade = false;
     TStream* InStream = nullptr;
+    int64_t InBytes = 0;  // from the JPEG's start to the stream's end, taken before the source reads ahead
     TStream* OutStream = nullptr;
     TJpegSource* Source = nullptr;
     TJpegDestination* Destination = nullptr;
@@ -160,7 +161,7 @@ bool RequestWorkspace(TTransformSession& S)
     alloc.Width = src.image_width;
     alloc.Height = src.image_height;
     alloc.BitsPerPixel = 16 * src.num_components * (R.HasDest ? 2 : 1);
-    alloc.BytesLeft = qm::StreamBytesLeft(S.InStream);
+    alloc.BytesLeft = S.InBytes;
     alloc.MaxExpansion = qm::kPackedDataExpansion;
     if (!qm::CheckCodecAllocation(guard, alloc))
         return false;
@@ -390,6 +391,7 @@ void CVJpegLosslessTransform(TStream* InStream, TStream* OutStream, TProgressRec
     TJpegDestination destination;
     TTransformSession session;
     session.InStream = InStream;
+    session.InBytes = qm::StreamBytesLeft(InStream);
     session.OutStream = OutStream;
     session.Source = &source;
     session.Destination = &destination;

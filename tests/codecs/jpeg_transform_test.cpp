@@ -170,6 +170,14 @@ TEST(JpegTransform, CropKeepsTheWholeIMcusTheRectangleTouches)
     }
 }
 
+TEST(JpegTransform, ASmallFileMayHoldAPictureOfManyCoefficients)
+{
+    // 4.7 KB standing for 3 MB of coefficients and their rotated copy: well within what JPEG data can code.
+    const TResult result = Transform(ReadFixture("flat-512x512.jpg"), jtRotate90);
+    ASSERT_FALSE(result.Aborted);
+    EXPECT_EQ(FrameSize(result.Bytes), std::make_pair(512, 512));
+}
+
 TEST(JpegTransform, FindsTheJpegAfterOtherData)
 {
     TBytes input(20, 0x55);
