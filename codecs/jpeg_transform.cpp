@@ -131,6 +131,21 @@ bool ClipCrop(TTransformRequest& R, int64_t Width, int64_t Height)
     return R.CropWidth > 0 && R.CropHeight > 0;
 }
 
+// The coefficients (and the copies a transform writes) must fit what the stream can stand for. A function of
+// its own, so that the record it fills is gone before the next library call could jump.
+bool CoefficientsFit(TTransformSession& S)
+{
+    TProgressRec guard;
+    guard.AbortFlag = S.AbortFlag;
+    qm::TCodecAllocation alloc;
+    alloc.Width = S.Src.image_width;
+    alloc.Height = S.Src.image_height;
+    alloc.BitsPerPixel = 16 * S.Src.num_components * (S.Req.HasDest ? 2 : 1);
+    alloc.BytesLeft = S.InBytes;
+    alloc.MaxExpansion = qm::kPackedDataExpansion;
+    return qm::CheckCodecAllocation(guard, alloc);
+}
+
 // Works out the request from the header and asks for the destination arrays, before the coefficients are read.
 // False when the input cannot be transformed (the abort flag is then set).
 bool RequestWorkspace(TTransformSession& S)
@@ -152,20 +167,8 @@ bool RequestWorkspace(TTransformSession& S)
     }
     const bool transposed = Transposes(R.Transform);
     R.HasDest = transposed || R.Transform == jtCut || R.Transform == jtVertFlip || R.Transform == jtRotate180;
-
-    // The coefficients (and the copies a transform writes) must fit what the stream can stand for.
-    std::atomic<bool>* flag = S.AbortFlag;
-    TProgressRec guard;
-    guard.AbortFlag = flag;
-    qm::TCodecAllocation alloc;
-    alloc.Width = src.image_width;
-    alloc.Height = src.image_height;
-    alloc.BitsPerPixel = 16 * src.num_components * (R.HasDest ? 2 : 1);
-    alloc.BytesLeft = S.InBytes;
-    alloc.MaxExpansion = qm::kPackedDataExpansion;
-    if (!qm::CheckCodecAllocation(guard, alloc))
+    if (!CoefficientsFit(S))
         return false;
-
     if (!R.HasDest)
         return true;
     for (int32_t c = 0; c < R.NumComponents; ++c) {
