@@ -3,6 +3,7 @@
 #include "codecs/jpeg_library.h"
 
 #include "codecs/jpeg.h"
+#include "codecs/jpeg_format.h"
 
 #include "core/streams.h"
 #include "platform/base/streams.h"
@@ -178,8 +179,10 @@ void OnErrorExit(j_common_ptr Info)
 
 void OnEmitMessage(j_common_ptr Info, int Level)
 {
-    if (Level == -1)
+    if (Level == -1) {
         ++Info->err->num_warnings;
+        ErrorOf(Info).WarningCode = JpegClassicCode(Info->err->msg_code);
+    }
 }
 
 void OnOutputMessage(j_common_ptr) {}
@@ -193,6 +196,7 @@ void OnResetErrorManager(j_common_ptr Info)
 {
     Info->err->num_warnings = 0;
     Info->err->msg_code = 0;
+    ErrorOf(Info).WarningCode = 0;
 }
 
 // ----------------------------------------------------------------------------------- source manager methods
@@ -315,6 +319,7 @@ jpeg_error_mgr* InitJpegErrorManager(TJpegErrorManager& Err, std::atomic<bool>* 
     Err.Pub.reset_error_mgr = OnResetErrorManager;
     Err.AbortFlag = AbortFlag;
     Err.ErrorCode = -1;
+    Err.WarningCode = 0;
     Err.Armed = false;
     return &Err.Pub;
 }
@@ -388,8 +393,8 @@ void TJpegDestination::Bind(j_compress_ptr Info, TStream* Stream, std::atomic<bo
 
 int64_t JpegTryStream(TStream* Stream)
 {
-    // 150 candidate positions, each needing three bytes.
-    constexpr int32_t kCandidates = 150;
+    // Each candidate position needs three bytes.
+    constexpr int32_t kCandidates = qm::jpeg::kStartSearchPositions;
     std::array<uint8_t, kCandidates + 2> head{};
     int64_t start = 0;
     int32_t got = 0;

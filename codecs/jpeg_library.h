@@ -47,13 +47,15 @@ struct TJpegErrorManager
     jpeg_error_mgr Pub;                        // first: the library sees only this part
     std::atomic<bool>* AbortFlag = nullptr;    // the caller's abort flag; nil sets none
     int32_t ErrorCode = -1;                    // classic number of the error that ended the last call, or -1
+    int32_t WarningCode = 0;                   // classic number of the last warning (-1: one the classic lacks)
     bool Armed = false;                        // a protected call is running, so error_exit may jump
     std::jmp_buf Jump;
 };
 
 // Fills Err with the template (the library's standard record, then our five methods) and returns the record to
 // store in the compressor's or decompressor's err field. Warnings are counted in Pub.num_warnings and the last
-// message code stays in Pub.msg_code; resetting clears both.
+// one's code kept in WarningCode (the library's trace messages, which also pass through msg_code, do not
+// replace it); resetting clears both.
 jpeg_error_mgr* InitJpegErrorManager(TJpegErrorManager& Err, std::atomic<bool>* AbortFlag);
 
 // Runs Fn(Data) with Err's jump frame set. True when it returned; false when the library reported an error
