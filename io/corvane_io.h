@@ -173,6 +173,11 @@ public:
     void Update();
     // A read resolution below 2 becomes the default resolution.
     void CheckDPI();
+    // Makes the picture's pixels square when the read resolutions differ (resolution_adjust.cpp): the axis with
+    // fewer pixels is scaled to the other axis' resolution, resampled when FilteredAdjustDPI is set, else
+    // stretched; an alpha channel is stretched along. Params' resolutions and size follow; the caller hands the
+    // resolution to the view (SetViewerDPI). Loads call it after CheckDPI when AutoAdjustDPI is set.
+    void AdjustDPI();
     // Hands the resolution to an attached single-picture view.
     virtual void SetViewerDPI(int32_t DpiX, int32_t DpiY);
     // False without a picture. Re-wraps an attached class-library bitmap; then true when Formats is empty or
