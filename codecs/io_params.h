@@ -354,6 +354,13 @@ public:
     void SetDpiX(int32_t Value);
     void SetDpiY(int32_t Value);
     void SetDpi(int32_t Value);
+    // Writes both resolutions alone: the EXIF resolutions and the attached view keep theirs, so the caller hands
+    // the new ones on where they must follow.
+    void StoreDpi(int32_t DpiX, int32_t DpiY)
+    {
+        FDpiX = DpiX;
+        FDpiY = DpiY;
+    }
 
     // Page or frame to read: sets ImageIndex and the TIFF, DCX, GIF, ICO and CUR indexes alike.
     int32_t GetImageIndex() const { return FImageIndex; }

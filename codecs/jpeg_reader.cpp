@@ -8,7 +8,7 @@
 #include "codecs/jpeg_format.h"
 #include "codecs/jpeg_library.h"
 #include "core/bitmap.h"
-#include "codecs/jpeg_colour_standin.h"
+#include "core/colour_conversion.h"
 #include "core/io_globals.h"
 #include "core/progress.h"
 #include "core/view_globals.h"

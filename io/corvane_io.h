@@ -13,6 +13,7 @@
 #include "io/print_preview_params.h"
 #include "io/twain_params.h"
 #include "platform/base/component.h"
+#include "platform/base/streams.h"
 #include "platform/gfx/font.h"
 #include "processing/corvane_proc.h"
 #include "processing/view_services.h"
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@ class TStream;
 class TCorvaneIO;
 
 namespace qm {
+
+// How loads open their files: for reading, while others may read but not write.
+inline constexpr uint16_t kOpenReadDenyWrite = fmOpenRead | fmShareDenyWrite;
 
 // Marks a stretch of the current thread in which the component's calls stay on this thread, because they are
 // lent something that lives only for the stretch (a memory stream over the caller's block).
@@ -164,6 +169,31 @@ public:
     // Loading from an internet address. Not available in this build: the load fails through Aborting.
     virtual void LoadFromURL(const std::string& URL);
 
+    // The per-format front ends (corvane_io_front_ends.cpp). ----------------------------------------------------
+    // Each loads into or saves the picture in one format, and follows the frame of front_end_frame.cpp: in
+    // AsyncMode it hands itself to a worker (a function then returns -1); it finishes once it has looked for a
+    // picture. A load clears FileName, and a file load then sets it; a file save names the file written. A file
+    // that cannot be opened or created raises, with Aborting set and no finish step. A file save without a
+    // picture leaves an existing file as it was.
+    //
+    // GIF: frame GIF_ImageIndex as a viewer shows it (the frames before it drawn under it); returns the file's
+    // frame count. Background becomes the file's transparent colour when it has one, else its background.
+    int32_t LoadFromFileGIF(const std::string& FileName);
+    int32_t LoadFromStreamGIF(TStream* Stream);
+    void SaveToFileGIF(const std::string& FileName);
+    void SaveToStreamGIF(TStream* Stream);
+    // Windows bitmaps.
+    void LoadFromFileBMP(const std::string& FileName);
+    void LoadFromStreamBMP(TStream* Stream);
+    void SaveToFileBMP(const std::string& FileName);
+    void SaveToStreamBMP(TStream* Stream);
+    // PNG: Background becomes the file's background colour (a file load without one keeps it); an alpha channel
+    // is saved as the file's alpha.
+    void LoadFromFilePNG(const std::string& FileName);
+    void LoadFromStreamPNG(TStream* Stream);
+    void SaveToFilePNG(const std::string& FileName);
+    void SaveToStreamPNG(TStream* Stream);
+
     // JPEG metadata without re-encoding (io/jpeg_metadata.cpp). ----------------------------------------------
     // Writes the resolution into the APP13 resolution resource of JPEG_MarkerList, when there is one.
     void UpdateAPP138BimResolution();
@@ -184,6 +214,11 @@ public:
     void Update();
     // A read resolution below 2 becomes the default resolution.
     void CheckDPI();
+    // Makes the picture's pixels square when the read resolutions differ (resolution_adjust.cpp): the axis with
+    // fewer pixels is scaled to the other axis' resolution, resampled when FilteredAdjustDPI is set, else
+    // stretched; an alpha channel is stretched along. Params' resolutions and size follow; the caller hands the
+    // resolution to the view (SetViewerDPI). Loads call it after CheckDPI when AutoAdjustDPI is set.
+    void AdjustDPI();
     // Hands the resolution to an attached single-picture view.
     virtual void SetViewerDPI(int32_t DpiX, int32_t DpiY);
     // False without a picture. Re-wraps an attached class-library bitmap; then true when Formats is empty or
@@ -234,9 +269,9 @@ private:
     void FollowViewPicture();
 
     // Loads (corvane_io_load.cpp).
+    // A built-in format's load: through its named front end, else through the frame directly.
     void LoadBuiltInFile(const std::string& FileName, TIOFileTypeCode FileType);
     void LoadBuiltInStream(TStream* Stream, TIOFileTypeCode FileType);
-    void ReadBuiltIn(TStream* Stream, const std::string* FileName, const qm::TCVBuiltInFormat& Format);
     void DispatchStreamLoad(TStream* Stream, TIOFileTypeCode FileType, bool Detected);
     bool StartAsyncLoad(TLoadEntry From, const std::string* FileName, TStream* Stream, TIOFileTypeCode FileType);
     void RegistryLoad(const TCVFileFormatInfo& Entry, const std::string* FileName, TStream* Stream, TLoadEntry From);
@@ -247,9 +282,23 @@ private:
 
     // Saves (corvane_io_save.cpp).
     bool HasPictureToSave();
+    // A built-in format's save: through its named front end, else through the frame directly.
     void SaveBuiltInFile(const std::string& FileName, TIOFileTypeCode FileType);
     void SaveBuiltInStream(TStream* Stream, TIOFileTypeCode FileType);
-    void WriteBuiltIn(TStream* Stream, const qm::TCVBuiltInFormat& Format, bool ToFile);
+
+    // The front-end frame (front_end_frame.cpp), the same for every built-in format. Each starts Call on a
+    // worker when the component runs asynchronously (a load then returns -1); a load returns what the
+    // format's reader step counted.
+    int32_t LoadFileFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
+    int32_t LoadStreamFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
+    void SaveFileFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
+    void SaveStreamFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
+    bool CanReadBuiltIn(TIOFileTypeCode FileType) const;
+    int32_t SyncLoadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, const std::string* FileName);
+    std::optional<int32_t> ReadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, TProgressRec& Progress,
+                                        bool StreamHeaders);
+    void SyncSaveFrontEnd(TStream* Stream, const qm::TCVBuiltInFormat& Format, bool ToFile);
+    void WriteFrontEnd(TStream* Stream, const qm::TCVBuiltInFormat& Format, TProgressRec& Progress);
     void RegistrySave(const TCVFileFormatInfo& Entry, const std::string* FileName, TStream* Stream);
     void SaveByExtension(const std::string& FileName, const std::string& Extension);
 

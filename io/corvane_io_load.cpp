@@ -5,17 +5,13 @@
 #include "core/streams.h"
 #include "core/text_utils.h"
 #include "io/format_detection.h"
+#include "io/front_ends.h"
 
 #include <array>
 #include <exception>
 #include <string_view>
 
 namespace {
-
-// What a class-library bitmap shows where it has no alpha channel.
-constexpr TColor kWhite = 0xFFFFFF;
-// Read access that lets others read but not write.
-constexpr uint16_t kOpenRead = fmOpenRead | fmShareDenyWrite;
 
 bool HasURLPrefix(const std::string& name)
 {
@@ -159,56 +155,24 @@ void TCorvaneIO::LoadAVIFile(const std::string& FileName)
     FParams->FileType = ioAVI;
 }
 
-// The built-in formats' frame ---------------------------------------------------------------------------------
+// The built-in formats ----------------------------------------------------------------------------------------
 
 void TCorvaneIO::LoadBuiltInFile(const std::string& FileName, TIOFileTypeCode FileType)
 {
-    if (StartAsync(TCVIOCall::ForFileFormat(&TCorvaneIO::LoadFromFileFormat, FileName, FileType)))
-        return;
-    FAborting = true;  // until the file is open
-    const qm::TCVBuiltInFormat* format = GetBuiltInFormat(FileType);
-    if (!MakeConsistentBitmap({}) || format == nullptr || format->Read == nullptr) {
-        DoFinishWork();  // no picture to load into, or the format's reader is not built
+    if (const qm::TCVFrontEnd* row = qm::FindFrontEnd(FileType)) {
+        row->LoadFile(*this, FileName);
         return;
     }
-    {
-        // A file that cannot be opened raises here, with Aborting set and before any finish step.
-        TCVWideFileStream file(FileName, kOpenRead);
-        ReadBuiltIn(&file, &FileName, *format);
-    }
-    DoFinishWork();
+    LoadFileFrontEnd(TCVIOCall::ForFileFormat(&TCorvaneIO::LoadFromFileFormat, FileName, FileType), FileType);
 }
 
 void TCorvaneIO::LoadBuiltInStream(TStream* Stream, TIOFileTypeCode FileType)
 {
-    if (StartAsync(TCVIOCall::ForStreamFormat(&TCorvaneIO::LoadFromStreamFormat, Stream, FileType)))
-        return;
-    const qm::TCVBuiltInFormat* format = GetBuiltInFormat(FileType);
-    if (!MakeConsistentBitmap({}) || format == nullptr || format->Read == nullptr) {
-        FailAndFinish();
+    if (const qm::TCVFrontEnd* row = qm::FindFrontEnd(FileType)) {
+        row->LoadStream(*this, Stream);
         return;
     }
-    ReadBuiltIn(Stream, nullptr, *format);
-    DoFinishWork();
-}
-
-void TCorvaneIO::ReadBuiltIn(TStream* Stream, const std::string* FileName, const qm::TCVBuiltInFormat& Format)
-{
-    FAborting = false;
-    FParams->ResetInfo();
-    TProgressRec progress = MakeProgressRec();
-    FCVBitmap->RemoveAlphaChannel(false, kWhite);
-    try {
-        Format.Read(Stream, FCVBitmap, *FParams, progress, false);
-    } catch (const std::exception&) {
-        // A codec library that raises has failed like one that sets the flag.
-        FAborting = true;
-    }
-    CheckDPI();
-    FParams->FileName = FileName != nullptr ? *FileName : std::string();
-    FParams->FileType = Format.FileType;
-    SetViewerDPI(FParams->GetDpiX(), FParams->GetDpiY());
-    Update();
+    LoadStreamFrontEnd(TCVIOCall::ForStreamFormat(&TCorvaneIO::LoadFromStreamFormat, Stream, FileType), FileType);
 }
 
 // The registry path (plug-in formats) ------------------------------------------------------------------------
@@ -248,7 +212,7 @@ void TCorvaneIO::RegistryLoad(const TCVFileFormatInfo& Entry, const std::string*
         // LoadFromFile: a reader that raises has failed; a file that cannot be opened raises before the finish.
         FAborting = true;
         {
-            TCVWideFileStream file(*FileName, kOpenRead);
+            TCVWideFileStream file(*FileName, qm::kOpenReadDenyWrite);
             FAborting = false;
             ReadThroughRegistry(Entry, &file, FileName, From);
         }
@@ -260,7 +224,7 @@ void TCorvaneIO::RegistryLoad(const TCVFileFormatInfo& Entry, const std::string*
         FAborting = FileName != nullptr;
         std::unique_ptr<TCVWideFileStream> file;
         if (FileName != nullptr) {
-            file = std::make_unique<TCVWideFileStream>(*FileName, kOpenRead);
+            file = std::make_unique<TCVWideFileStream>(*FileName, qm::kOpenReadDenyWrite);
             FAborting = false;
         }
         ReadThroughRegistry(Entry, file ? file.get() : Stream, FileName, From);
@@ -318,7 +282,7 @@ void TCorvaneIO::ParamsFromFileFormat(const std::string& FileName, TIOFileTypeCo
     FParams->ResetInfo();
     FAborting = true;  // until the file is open
     try {
-        TCVWideFileStream file(FileName, kOpenRead);
+        TCVWideFileStream file(FileName, qm::kOpenReadDenyWrite);
         FAborting = false;
         ReadParams(&file, FileFormat);
     } catch (const std::exception&) {

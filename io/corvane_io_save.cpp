@@ -4,6 +4,7 @@
 
 #include "core/streams.h"
 #include "core/text_utils.h"
+#include "io/front_ends.h"
 
 #include <array>
 #include <exception>
@@ -106,59 +107,20 @@ bool TCorvaneIO::HasPictureToSave()
 
 void TCorvaneIO::SaveBuiltInFile(const std::string& FileName, TIOFileTypeCode FileType)
 {
-    if (StartAsync(TCVIOCall::ForFile(&TCorvaneIO::SaveToFile, FileName)))
-        return;
-    FAborting = true;  // until the file is written
-    const qm::TCVBuiltInFormat* format = GetBuiltInFormat(FileType);
-    if (!HasPictureToSave() || format == nullptr || format->Write == nullptr) {
-        // Nothing to write, or no writer built: an existing file stays untouched.
-        DoFinishWork();
+    if (const qm::TCVFrontEnd* row = qm::FindFrontEnd(FileType)) {
+        row->SaveFile(*this, FileName);
         return;
     }
-    {
-        // A file that cannot be created raises here, with Aborting set and before any finish step.
-        TCVWideFileStream file(FileName, fmCreate);
-        WriteBuiltIn(&file, *format, true);
-        FParams->FileName = FileName;
-        FParams->FileType = FileType;
-    }
-    DoFinishWork();
+    SaveFileFrontEnd(TCVIOCall::ForFile(&TCorvaneIO::SaveToFile, FileName), FileType);
 }
 
 void TCorvaneIO::SaveBuiltInStream(TStream* Stream, TIOFileTypeCode FileType)
 {
-    if (StartAsync(TCVIOCall::ForStreamFormat(&TCorvaneIO::SaveToStream, Stream, FileType)))
-        return;
-    const qm::TCVBuiltInFormat* format = GetBuiltInFormat(FileType);
-    if (!HasPictureToSave() || format == nullptr || format->Write == nullptr) {
-        FailAndFinish();
+    if (const qm::TCVFrontEnd* row = qm::FindFrontEnd(FileType)) {
+        row->SaveStream(*this, Stream);
         return;
     }
-    WriteBuiltIn(Stream, *format, false);
-    DoFinishWork();
-}
-
-void TCorvaneIO::WriteBuiltIn(TStream* Stream, const qm::TCVBuiltInFormat& Format, bool ToFile)
-{
-    FAborting = false;
-    TCVPixelFormatSet keeps;
-    if (Format.SaveFormats != qm::sfAny) {
-        keeps = {cv24RGB, cv1g};
-        if (ToFile && Format.SaveFormats == qm::sf24Or1FileAnd48)
-            keeps.Include(cv48RGB);
-    }
-    // The writer gets the picture in a format it takes; the conversion happens in place, as callers expect.
-    if (!keeps.IsEmpty() && !keeps.Contains(FCVBitmap->GetPixelFormat()) && !FCVBitmap->SetPixelFormat(cv24RGB)) {
-        FAborting = true;
-        return;
-    }
-    TProgressRec progress = MakeProgressRec();
-    try {
-        Format.Write(Stream, FCVBitmap, *FParams, progress);
-    } catch (const std::exception&) {
-        // A codec library that raises has failed like one that sets the flag.
-        FAborting = true;
-    }
+    SaveStreamFrontEnd(TCVIOCall::ForStreamFormat(&TCorvaneIO::SaveToStream, Stream, FileType), FileType);
 }
 
 // The registry path (plug-in formats) ------------------------------------------------------------------------

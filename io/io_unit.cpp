@@ -5,6 +5,7 @@
 
 #include "codecs/quantizer.h"
 #include "core/cmyk_profile.h"
+#include "core/colour_conversion.h"
 #include "core/component_hooks.h"
 #include "core/defs.h"
 #include "core/io_globals.h"
@@ -23,6 +24,7 @@ void CVInitialize_corvaneio()
     qm::CreateFormatRegistry();
     gAVIFILEinit = false;
     cvgTWainLogName.clear();
+    CVConvertColorFunction = &CVDefaultConvertColorFunction;
     cvgEnableCMS = false;
     cvgObjectsTIFFTag = 40101;
     cvgColorReductionAlgorithm = -1;

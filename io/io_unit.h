@@ -12,8 +12,8 @@ extern constinit int32_t cvgMaxImageEMFSize;
 // The scanner log's file name; empty means no log.
 extern QM_CONSTINIT_STRING std::string cvgTWainLogName;
 
-// Start-up: the codec hooks and switches to their start values and the format registry built with the
-// built-in formats. Shut-down: the CMYK profile pair and the registry freed.
+// Start-up: the codec hooks and switches to their start values (the default colour converter, the CMYK
+// conversions through the built-in profile) and the format registry built with the built-in formats. Shut-down: the CMYK profile pair and the registry freed.
 void CVInitialize_corvaneio();
 void CVFinalize_corvaneio();
 

@@ -103,7 +103,9 @@ void PrepareIptc(TIOParamsVals& Params)
     Params.IPTC_Info.SaveToStandardBuffer(block, true);
     const int32_t index = markers.IndexOf(kAPP13);
     if (block.empty()) {
-        if (index >= 0)
+        // An APP13 that holds no IPTC datasets (only other image resources) has nothing to remove.
+        TCVIPTCInfoList old;
+        if (index >= 0 && old.LoadFromStandardBuffer(markers.GetMarkerData(index), markers.GetMarkerLength(index)))
             markers.DeleteMarker(index);
         return;
     }

@@ -5,7 +5,7 @@
 
 #include "codecs/io_params.h"
 #include "codecs/jpeg_format.h"
-#include "codecs/jpeg_colour_standin.h"
+#include "core/colour_conversion.h"
 #include "codecs/jpeg_library.h"
 #include "core/bitmap.h"
 #include "core/view_globals.h"

@@ -35,22 +35,6 @@ TEST(CMYKProfile, IsAPressOutputProfileWithBothTables)
     EXPECT_TRUE(cmsIsTag(profile.get(), cmsSigBToA0Tag));
 }
 
-// Restores the profile switch and frees the pair after a test, so that every test starts from nothing.
-struct ProfileSwitch
-{
-    explicit ProfileSwitch(bool on) : Saved(cvgUseCMYKProfile)
-    {
-        qm::FreeCMYKProfilePair();
-        cvgUseCMYKProfile = on;
-    }
-    ~ProfileSwitch()
-    {
-        cvgUseCMYKProfile = Saved;
-        qm::FreeCMYKProfilePair();
-    }
-    bool Saved;
-};
-
 TRGB ReferenceCMYKToRGB(const TCMYK& cmyk)
 {
     const LcmsProfile from = LcmsCMYK();

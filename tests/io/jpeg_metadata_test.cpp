@@ -106,6 +106,24 @@ TEST(JpegSaveMarkers, ResolutionResourceGetsTheCurrentResolution)
     }
 }
 
+TEST(JpegSaveMarkers, ASaveThroughTheComponentWritesTheUpdatedResolution)
+{
+    TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
+    ASSERT_TRUE(io->GetCVBitmap()->Allocate(16, 8, cv24RGB));
+    io->GetCVBitmap()->Fill(0x336699);
+    TIOParamsVals& params = io->Params();
+    params.IPTC_Info.SetModified(false);
+    AddMarker(params.JPEG_MarkerList, 0xED, ResolutionApp13({0, 0}, 16));
+    params.SetDpiX(300);
+    params.SetDpiY(300);
+    TMemoryStream out;
+    io->SaveToStream(&out, ioJPEG);
+    ASSERT_FALSE(io->GetAborting());
+    const TBytes written(out.GetMemory(), out.GetMemory() + out.GetSize());
+    const TBytes record = {0x00, 0x00, 0x00, 0x10, 0x01, 0x2C, 0, 0, 0, 1, 0, 1, 0x01, 0x2C, 0, 0, 0, 1, 0, 1};
+    EXPECT_NE(std::search(written.begin(), written.end(), record.begin(), record.end()), written.end());
+}
+
 TEST(JpegSaveMarkers, ResolutionResourceCutShortIsLeftAlone)
 {
     TIOParamsVals params(nullptr);
@@ -138,6 +156,12 @@ TEST(JpegSaveMarkers, IptcReplacesTheApp13OnlyWhenChanged)
     params.IPTC_Info.Clear();
     qm::PrepareJpegSaveMarkers(params);
     EXPECT_EQ(params.JPEG_MarkerList.GetCount(), 0) << "an emptied list removes the block";
+
+    // An APP13 of other image resources only (a resolution) stays when the list is empty, changed or not.
+    AddMarker(params.JPEG_MarkerList, 0xED, app13);
+    params.IPTC_Info.Clear();
+    qm::PrepareJpegSaveMarkers(params);
+    EXPECT_EQ(params.JPEG_MarkerList.GetCount(), 1);
 
     TIOParamsVals fresh(nullptr);
     fresh.IPTC_Info.AddStringItem(2, 120, "new picture");

@@ -90,6 +90,25 @@ inline void Load(TCVICC& holder, cmsHPROFILE profile)
     Load(holder, SaveLcms(profile));
 }
 
+// Sets the CMYK conversions' profile switch for a test and restores it after, freeing the profile pair on both
+// sides, so that every test starts from nothing.
+struct ProfileSwitch
+{
+    explicit ProfileSwitch(bool on) : Saved(cvgUseCMYKProfile)
+    {
+        qm::FreeCMYKProfilePair();
+        cvgUseCMYKProfile = on;
+    }
+    ~ProfileSwitch()
+    {
+        cvgUseCMYKProfile = Saved;
+        qm::FreeCMYKProfilePair();
+    }
+    ProfileSwitch(const ProfileSwitch&) = delete;
+    ProfileSwitch& operator=(const ProfileSwitch&) = delete;
+    bool Saved;
+};
+
 inline std::vector<uint8_t> BuiltInCMYK()
 {
     return qm::InflateCMYKProfile();
