@@ -303,6 +303,11 @@ TEST(JpegTransformStream, UpdatingTheExifKeepsOneExifBlock)
         EXPECT_TRUE(JpegLosslessTransformStream(&in, &out, jtRotate90, false, jcCopyAll, {}, update));
         const TBytes result(out.GetMemory(), out.GetMemory() + out.GetSize());
         EXPECT_EQ(ExifBlocks(result), original) << update;
+        // Re-injected, the block follows the output's own JFIF header at once; copied, it keeps its place
+        // after the comment.
+        const size_t afterJfif = 4 + ((result[4] << 8) | result[5]);
+        ASSERT_LT(afterJfif + 10, result.size());
+        EXPECT_EQ(result[afterJfif + 1], update ? 0xE1 : 0xFE) << update;
     }
 }
 
