@@ -224,7 +224,7 @@ TSegmentAction ExifRule(uint8_t Marker, const std::vector<uint8_t>& Payload)
         return TSegmentAction::CopyThenPlace;
     if (Marker != kAPP1)
         return TSegmentAction::Copy;
-    // Only the head of the payload decides: "Exif" alone (as the Part's test of an EXIF block reads it).
+    // Only the payload's first four bytes decide: "Exif", whatever follows.
     const bool exif = Payload.size() >= 4 && std::memcmp(Payload.data(), "Exif", 4) == 0;
     return exif ? TSegmentAction::DropAndPlace : TSegmentAction::CopyThenPlace;
 }
