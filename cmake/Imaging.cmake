@@ -2,6 +2,7 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(PNG16 REQUIRED IMPORTED_TARGET libpng16)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 find_package(ZLIB REQUIRED)
 
 file(GLOB QM_IMAGING_SOURCES CONFIGURE_DEPENDS
@@ -19,4 +20,6 @@ if(QM_IMAGING_SOURCES)
   target_link_libraries(qm_imaging PUBLIC PkgConfig::LCMS2 ZLIB::ZLIB)
   # The PNG codec; its header is public because codecs/png_format.h wraps the library's structures.
   target_link_libraries(qm_imaging PUBLIC PkgConfig::PNG16)
+  # The JPEG codec and tools (the library's version 62 interface); codecs/jpeg_library.h wraps its structures.
+  target_link_libraries(qm_imaging PUBLIC PkgConfig::JPEG)
 endif()

@@ -4,10 +4,12 @@
 #include "codecs/bmp.h"
 #include "codecs/gif.h"
 #include "codecs/gif_compose.h"
+#include "codecs/jpeg.h"
 #include "codecs/png.h"
 #include "codecs/io_params.h"
 #include "core/bitmap.h"
 #include "core/mask.h"
+#include "io/jpeg_metadata.h"
 
 #include <algorithm>
 #include <memory>
@@ -67,6 +69,23 @@ void GIFRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgr
 void GIFWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress)
 {
     WriteGIFStream(Stream, *Bitmap, IOParams, Progress);
+}
+
+void JPEGRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, bool Preview)
+{
+    ReadJPegStream(Stream, nullptr, *Bitmap, IOParams, Progress, Preview, false, true, false, true, true, -1,
+                   IOParams.IsNativePixelFormat);
+}
+
+void JPEGWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress)
+{
+    PrepareJpegSaveMarkers(IOParams);
+    WriteJPegStream(Stream, *Bitmap, IOParams, Progress);
+}
+
+bool JPEGTry(TStream* Stream, TIOFileTypeCode)
+{
+    return JpegTryStream(Stream) >= 0;
 }
 
 void PNGRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, bool Preview)

@@ -16,6 +16,14 @@ void BMPWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProg
 void GIFRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, bool Preview);
 void GIFWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress);
 
+// JPEG: a load keeps the markers, fills IPTC and XMP, gathers the ICC profile (and drops it once applied) and
+// keeps grey and CMYK when IsNativePixelFormat is set; a save brings JPEG_MarkerList up to date (resolution,
+// IPTC, EXIF, XMP) and writes it with the picture.
+void JPEGRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, bool Preview);
+void JPEGWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress);
+// The content test detection runs: a JPEG start (FF D8 FF) within the first 150 bytes.
+bool JPEGTry(TStream* Stream, TIOFileTypeCode FileType);
+
 // PNG: an alpha channel is written as the file's alpha.
 void PNGRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, bool Preview);
 void PNGWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress);

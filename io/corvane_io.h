@@ -194,6 +194,17 @@ public:
     void SaveToFilePNG(const std::string& FileName);
     void SaveToStreamPNG(TStream* Stream);
 
+    // JPEG metadata without re-encoding (io/jpeg_metadata.cpp). ----------------------------------------------
+    // Writes the resolution into the APP13 resolution resource of JPEG_MarkerList, when there is one.
+    void UpdateAPP138BimResolution();
+    // Rewrite the file with the parameters' IPTC (EXIF) block in place of its own; true when the block was
+    // placed. The file is left alone when it is no JPEG; one that cannot be read raises. Ends with the finish step.
+    bool InjectJpegIPTC(const std::string& FileName);
+    bool InjectJpegEXIF(const std::string& FileName);
+    // The same from one stream into another, without progress and finish.
+    bool InjectJpegIPTCStream(TStream* InStream, TStream* OutStream);
+    bool InjectJpegEXIFStream(TStream* InStream, TStream* OutStream);
+
     // Progress, finish and refresh (corvane_io.cpp). ---------------------------------------------------------
     // The progress relay every reader and writer reports to.
     virtual void DoIntProgress(TObject* Sender, int32_t Percent);

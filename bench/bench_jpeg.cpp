@@ -1,0 +1,146 @@
+// Decoding and encoding a 24-megapixel JPEG through the codec, beside djpeg and cjpeg on the same files in the
+// same run: the library does the work in both, so the difference is the codec's own overhead (rows, progress,
+// streams). Wall-clock times, since the tools run as child processes.
+#include "codecs/io_params.h"
+#include "codecs/jpeg.h"
+#include "core/bitmap.h"
+#include "platform/base/streams.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t kWidth = 6000;
+constexpr int32_t kHeight = 4000;  // 24 megapixels
+constexpr int32_t kQuality = 80;
+
+// A photograph-like picture: smooth gradients with a fine texture, the same on every run.
+void Paint(TCVBitmap& Bitmap)
+{
+    Bitmap.Allocate(kWidth, kHeight, cv24RGB);
+    uint32_t noise = 12345;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        uint8_t* row = Bitmap.GetScanLine(y);
+        for (int32_t x = 0; x < kWidth; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const auto grain = static_cast<int32_t>(noise >> 28);
+            row[3 * x] = static_cast<uint8_t>((x * 255 / kWidth + grain) & 255);
+            row[3 * x + 1] = static_cast<uint8_t>((y * 255 / kHeight + grain) & 255);
+            row[3 * x + 2] = static_cast<uint8_t>(((x + y) * 255 / (kWidth + kHeight) + 2 * grain) & 255);
+        }
+    }
+}
+
+// The picture, its PPM (for cjpeg) and its JPEG (written by the codec, for the decoders), made once.
+struct TFixture
+{
+    std::filesystem::path Folder;
+    std::string Ppm;
+    std::string Jpeg;
+    TCVBitmap Picture;
+    TMemoryStream Encoded;
+
+    TFixture()
+    {
+        Folder = std::filesystem::temp_directory_path() / ("qm_bench_jpeg_" + std::to_string(getpid()));
+        std::filesystem::create_directories(Folder);
+        Ppm = (Folder / "picture.ppm").string();
+        Jpeg = (Folder / "picture.jpg").string();
+        Paint(Picture);
+        std::ofstream ppm(Ppm, std::ios::binary);
+        ppm << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+        std::string row(static_cast<size_t>(kWidth) * 3, '\0');
+        for (int32_t y = 0; y < kHeight; ++y) {
+            const uint8_t* p = Picture.GetScanLine(y);
+            for (int32_t x = 0; x < kWidth; ++x) {
+                row[3 * x] = static_cast<char>(p[3 * x + 2]);
+                row[3 * x + 1] = static_cast<char>(p[3 * x + 1]);
+                row[3 * x + 2] = static_cast<char>(p[3 * x]);
+            }
+            ppm.write(row.data(), static_cast<std::streamsize>(row.size()));
+        }
+        ppm.close();
+        TIOParamsVals params(nullptr);
+        params.JPEG_Quality = kQuality;
+        TProgressRec progress;
+        WriteJPegStream(&Encoded, Picture, params, progress);
+        Encoded.SaveToFile(Jpeg);
+    }
+    ~TFixture() { std::filesystem::remove_all(Folder); }
+};
+
+TFixture& Fixture()
+{
+    static TFixture fixture;
+    return fixture;
+}
+
+void RunTool(benchmark::State& State, const std::string& Command)
+{
+    for (auto _ : State)
+        if (std::system(Command.c_str()) != 0)
+            State.SkipWithError(("failed: " + Command).c_str());
+    State.SetItemsProcessed(State.iterations() * int64_t{kWidth} * kHeight);
+}
+
+void BM_DecodeCodec(benchmark::State& State)
+{
+    TFixture& f = Fixture();
+    for (auto _ : State) {
+        TMemoryStream file;
+        file.LoadFromFile(f.Jpeg);
+        TCVBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        std::atomic<bool> aborting{false};
+        TProgressRec progress;
+        progress.AbortFlag = &aborting;
+        ReadJPegStream(&file, nullptr, bitmap, params, progress, false, false, true, false, true, true, -1, false);
+        if (aborting)
+            State.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(bitmap.GetScanLine(0));
+    }
+    State.SetItemsProcessed(State.iterations() * int64_t{kWidth} * kHeight);
+}
+
+// djpeg reads the same file and writes its PPM to nowhere.
+void BM_DecodeDjpeg(benchmark::State& State)
+{
+    RunTool(State, "djpeg -pnm -outfile /dev/null " + Fixture().Jpeg);
+}
+
+void BM_EncodeCodec(benchmark::State& State)
+{
+    TFixture& f = Fixture();
+    for (auto _ : State) {
+        TMemoryStream out;
+        TIOParamsVals params(nullptr);
+        params.JPEG_Quality = kQuality;
+        TProgressRec progress;
+        WriteJPegStream(&out, f.Picture, params, progress);
+        out.SaveToFile((f.Folder / "codec-out.jpg").string());
+    }
+    State.SetItemsProcessed(State.iterations() * int64_t{kWidth} * kHeight);
+}
+
+// cjpeg reads the same pixels from the PPM, with the codec's default settings (4:2:0, accurate DCT).
+void BM_EncodeCjpeg(benchmark::State& State)
+{
+    TFixture& f = Fixture();
+    RunTool(State, "cjpeg -quality " + std::to_string(kQuality) + " -sample 2x2 -outfile " +
+                       (f.Folder / "cjpeg-out.jpg").string() + " " + f.Ppm);
+}
+
+BENCHMARK(BM_DecodeCodec)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DecodeDjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_EncodeCodec)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_EncodeCjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+} // namespace

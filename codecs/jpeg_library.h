@@ -1,0 +1,133 @@
+// The glue between the JPEG library and the picture model: the error manager with its jump frame and message
+// texts, and the source and destination managers over TStream, shared by the codec and the JPEG tools.
+#pragma once
+
+#include "platform/base/exceptions.h"
+
+#include <atomic>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include <jpeglib.h>
+
+class TStream;
+
+// Raised by the JPEG writer and the JPEG tools with the text of the library's error.
+QM_DECLARE_EXCEPTION(ECVJpegException, Exception);
+
+namespace qm::jpeg {
+
+// Buffer of the source and destination managers.
+inline constexpr int32_t kJpegBufferSize = 65536;
+
+// ------------------------------------------------------------------------------------------- message table
+// Messages are numbered as in the classic release of the library (0 to 123), whatever numbering the library
+// at hand uses: the library's codes are matched to them by meaning.
+inline constexpr int32_t kJpegMessageCount = 124;
+// "Application transferred too few scanlines": the one error that does not end the work.
+inline constexpr int32_t kJpegTooFewScanlines = 67;
+
+// The classic number of one of the library's message codes; -1 for a message the classic release lacks.
+int32_t JpegClassicCode(int LibraryCode);
+// The text of a classic message number, every printf conversion written as "?"; the two banner messages
+// (73, 74) give "", any other number (negative ones too) "Corrupted".
+std::string JpegMessageText(int32_t ClassicCode);
+
+// ------------------------------------------------------------------------------------------- error manager
+// The library's error record, extended. Errors never throw through the library: error_exit sets the abort
+// flag and jumps back to the innermost JpegProtectedCall on this record, whose caller then cleans up (and,
+// where a failure raises, throws from its own frame). The too-few-scanlines error returns normally.
+struct TJpegErrorManager
+{
+    jpeg_error_mgr Pub;                        // first: the library sees only this part
+    std::atomic<bool>* AbortFlag = nullptr;    // the caller's abort flag; nil sets none
+    int32_t ErrorCode = -1;                    // classic number of the error that ended the last call, or -1
+    int32_t WarningCode = 0;                   // classic number of the last warning (-1: one the classic lacks)
+    bool Armed = false;                        // a protected call is running, so error_exit may jump
+    std::jmp_buf Jump;
+};
+
+// Fills Err with the template (the library's standard record, then our five methods) and returns the record to
+// store in the compressor's or decompressor's err field. Warnings are counted in Pub.num_warnings and the last
+// one's code kept in WarningCode (the library's trace messages, which also pass through msg_code, do not
+// replace it); resetting clears both.
+jpeg_error_mgr* InitJpegErrorManager(TJpegErrorManager& Err, std::atomic<bool>* AbortFlag);
+
+// Runs Fn(Data) with Err's jump frame set. True when it returned; false when the library reported an error
+// (Err.ErrorCode then holds it, and the abort flag is set). Fn must own nothing with a destructor: a jump skips
+// its frame. Calls nest; each restores the outer frame.
+bool JpegProtectedCall(TJpegErrorManager& Err, void (*Fn)(void* Data), void* Data);
+
+// The same over a lambda or function object (it too must own nothing a jump could skip).
+template <class F>
+bool JpegProtected(TJpegErrorManager& Err, F&& Fn)
+{
+    return JpegProtectedCall(
+        Err, [](void* Data) { (*static_cast<std::remove_reference_t<F>*>(Data))(); }, &Fn);
+}
+
+// The text of the error that ended the last protected call.
+std::string JpegErrorText(const TJpegErrorManager& Err);
+
+// ------------------------------------------------------------------------------------------ source manager
+// Reads the JPEG data from a stream in 64 KB pieces. When the stream yields nothing more, the library gets an
+// end-of-image marker (FF D9), so a cut file completes with the library's own fill; an empty stream also sets
+// the abort flag. A stream that raises counts as one that yields nothing. Owned by the caller, and it must
+// outlive the decompressor's use of it.
+class TJpegSource
+{
+public:
+    TJpegSource();
+    TJpegSource(const TJpegSource&) = delete;
+    TJpegSource& operator=(const TJpegSource&) = delete;
+
+    // Binds (or rebinds) the manager to Stream and installs it as Info's source; the buffer is emptied.
+    void Bind(j_decompress_ptr Info, TStream* Stream, std::atomic<bool>* AbortFlag);
+
+    // What the library's callbacks reach: the public fields first.
+    struct TState
+    {
+        jpeg_source_mgr Pub;
+        TStream* Stream = nullptr;
+        std::atomic<bool>* AbortFlag = nullptr;
+        bool StartOfFile = true;
+        JOCTET* Buffer = nullptr;
+    };
+
+private:
+    std::unique_ptr<JOCTET[]> FBuffer;
+    TState FState;
+};
+
+// ------------------------------------------------------------------------------------- destination manager
+// Writes the compressed data to a stream in 64 KB pieces through SafeStreamWrite; a short write (or a stream
+// that raises) sets the abort flag, and the writer stops at its next row. Owned by the caller.
+class TJpegDestination
+{
+public:
+    TJpegDestination();
+    TJpegDestination(const TJpegDestination&) = delete;
+    TJpegDestination& operator=(const TJpegDestination&) = delete;
+
+    // Binds the manager to Stream and installs it as Info's destination. AbortFlag must not be nil.
+    void Bind(j_compress_ptr Info, TStream* Stream, std::atomic<bool>* AbortFlag);
+
+    struct TState
+    {
+        jpeg_destination_mgr Pub;
+        TStream* Stream = nullptr;
+        std::atomic<bool>* AbortFlag = nullptr;
+        JOCTET* Buffer = nullptr;
+    };
+
+private:
+    std::unique_ptr<JOCTET[]> FBuffer;
+    TState FState;
+};
+
+} // namespace qm::jpeg
