@@ -1,5 +1,5 @@
 // TCorvaneView: construction and destruction, layers as the structure keeps them, companions, the private
-// messages, the update and paint locks, cursors, and the background settings.
+// messages, the stored-form size, cursors, and the background settings.
 #include "view/corvane_view.h"
 
 #include "core/cv_canvas.h"
@@ -256,7 +256,7 @@ void TCorvaneView::WndProc(TMessage& Message)
     }
 }
 
-// Update and the locks -------------------------------------------------------------------------------------------
+// The stored-form size -------------------------------------------------------------------------------------------
 
 void TCorvaneView::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight)
 {

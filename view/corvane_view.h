@@ -1,6 +1,7 @@
 // The single-picture view TCorvaneView: its picture as layer 0 (in a class-library bitmap or the library's own
 // storage), its processing and I/O companions made on first use, the messages worker threads reach it by, the
-// operations that replace, clear or move its picture, its cursors and its background settings.
+// operations that replace, clear or move its picture, its zoom and origin, scroll bars and wheel, its painting
+// through a back buffer, its cursors and its background settings.
 #pragma once
 
 #include "core/bitmap.h"

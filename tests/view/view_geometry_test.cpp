@@ -307,6 +307,48 @@ TEST(ViewGeometry, ExtremeZoomsKeepWorkingWithoutTables)
     EXPECT_EQ(v->XScr2Bmp(Drawn(*v).X), Drawn(*v).SX) << "the tables are back at an ordinary zoom";
 }
 
+TEST(ViewGeometry, ViewChangesSayWhetherTheViewScrolledOrZoomed)
+{
+    TViewOnForm v(200, 200);
+    v.Picture(1000, 1000);
+    std::vector<int32_t> changes;
+    v->OnViewChange = [&](TObject*, int32_t change) { changes.push_back(change); };
+    v->SetViewXY(10, 20);
+    v->SetViewXY(10, 20);
+    v->SetZoom(200);
+    EXPECT_EQ(changes, (std::vector<int32_t>{0, 1})) << "an unchanged origin reports nothing";
+
+    changes.clear();
+    v->GetCVBitmap()->Allocate(100, 100, cv24RGB);
+    v->Update();
+    EXPECT_EQ(changes, (std::vector<int32_t>{0})) << "a smaller picture pulls the origin back";
+    EXPECT_EQ(v->GetViewX(), 0);
+}
+
+TEST(ViewGeometry, UpdateNoPaintLeavesTheWindowAlone)
+{
+    TViewOnForm v(200, 200);
+    v.Picture(100, 100);
+    v->Perform(WM_PAINT, 0, 0);
+    int32_t renders = 0;
+    v->OnDrawBackBuffer = [&](TObject*) { ++renders; };
+    v->UpdateNoPaint();
+    v->Perform(WM_PAINT, 0, 0);
+    EXPECT_EQ(renders, 0) << "nothing was invalidated";
+    v->Update();
+    v->Perform(WM_PAINT, 0, 0);
+    EXPECT_EQ(renders, 1);
+}
+
+TEST(ViewGeometry, TheIdealComponentSizeHoldsTheZoomedPictureAndTheFrame)
+{
+    TViewOnForm v(200, 200);
+    v.Picture(120, 80);
+    v->SetZoom(150);
+    EXPECT_EQ(v->GetIdealComponentWidth(), 180 + 1 + qm::test::kViewFrame);
+    EXPECT_EQ(v->GetIdealComponentHeight(), 120 + 1 + qm::test::kViewFrame);
+}
+
 TEST(ViewGeometry, TheClientSizeWithoutAWindowIs50)
 {
     TComponentPtr<TCorvaneView> v = MakeComponent<TCorvaneView>(nullptr);
