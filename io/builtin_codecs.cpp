@@ -9,6 +9,7 @@
 #include "codecs/io_params.h"
 #include "core/bitmap.h"
 #include "core/mask.h"
+#include "io/jpeg_metadata.h"
 
 #include <algorithm>
 #include <memory>
@@ -78,6 +79,8 @@ void JPEGRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProg
 
 void JPEGWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress)
 {
+    // Every save through the component writes the metadata as the parameters hold it now.
+    PrepareJpegSaveMarkers(IOParams);
     WriteJPegStream(Stream, *Bitmap, IOParams, Progress);
 }
 

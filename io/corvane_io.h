@@ -193,6 +193,24 @@ public:
     void LoadFromStreamPNG(TStream* Stream);
     void SaveToFilePNG(const std::string& FileName);
     void SaveToStreamPNG(TStream* Stream);
+    // JPEG: a stream load reads past a "JFIF" stream header when the stream starts with one (whatever
+    // StreamHeaders says) and then ends after the data it announces; a save prepares JPEG_MarkerList (resolution
+    // resource, IPTC, EXIF, XMP) and writes it with the picture.
+    void LoadFromFileJpeg(const std::string& FileName);
+    void LoadFromStreamJpeg(TStream* Stream);
+    void SaveToFileJpeg(const std::string& FileName);
+    void SaveToStreamJpeg(TStream* Stream);
+
+    // JPEG metadata without re-encoding (io/jpeg_metadata.cpp). ----------------------------------------------
+    // Writes the resolution into the APP13 resolution resource of JPEG_MarkerList, when there is one.
+    void UpdateAPP138BimResolution();
+    // Rewrite the file with the parameters' IPTC (EXIF) block in place of its own; true when the block was
+    // placed. The file is left alone when it is no JPEG; one that cannot be read raises. Ends with the finish step.
+    bool InjectJpegIPTC(const std::string& FileName);
+    bool InjectJpegEXIF(const std::string& FileName);
+    // The same from one stream into another, without progress and finish.
+    bool InjectJpegIPTCStream(TStream* InStream, TStream* OutStream);
+    bool InjectJpegEXIFStream(TStream* InStream, TStream* OutStream);
 
     // Progress, finish and refresh (corvane_io.cpp). ---------------------------------------------------------
     // The progress relay every reader and writer reports to.

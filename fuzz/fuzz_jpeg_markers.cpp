@@ -1,0 +1,85 @@
+// Fuzzes the JPEG tools that parse a stream without decoding it to pixels: the IPTC and EXIF injections, the
+// quality estimate, the stream length and the lossless transforms. None may crash, hang or read past its
+// input; an injection's output and the length never exceed what the input (plus the block) can give.
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "codecs/codec_guard.h"
+#include "codecs/io_params.h"
+#include "codecs/jpeg_markers.h"
+#include "codecs/jpeg_transform.h"
+#include "core/iptc.h"
+#include "core/streams.h"
+#include "platform/base/streams.h"
+
+namespace {
+
+void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void Injections(const uint8_t* data, size_t size)
+{
+    TCVIPTCInfoList iptc;
+    iptc.AddStringItem(2, 120, "fuzz");
+    std::vector<uint8_t> block;
+    iptc.SaveToStandardBuffer(block, true);
+    TProgressRec progress;
+    TCVMemStream in(data, static_cast<int32_t>(size));
+    TMemoryStream out;
+    CVJpegInjectIPTC(&in, &out, iptc, progress);
+    Require(out.GetSize() <= static_cast<int64_t>(size + block.size() + 4));
+
+    TIOParamsVals params(nullptr);
+    const uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I'};
+    params.JPEG_MarkerList.AddMarker(0xE1, exif, sizeof(exif));
+    TCVMemStream in2(data, static_cast<int32_t>(size));
+    TMemoryStream out2;
+    CVJpegInjectEXIF(&in2, &out2, params, progress);
+    Require(out2.GetSize() <= static_cast<int64_t>(size + sizeof(exif) + 4));
+}
+
+void Scans(const uint8_t* data, size_t size)
+{
+    TCVMemStream stream(data, static_cast<int32_t>(size));
+    std::vector<int32_t> qualities;
+    const int32_t count = CVGetJpegQuality(&stream, qualities);
+    Require(count >= 0 && count <= 15 && static_cast<size_t>(count) == qualities.size());
+    stream.SetPosition(0);
+    const int64_t length = CVGetJpegLength(&stream);
+    Require(length >= 0 && length <= static_cast<int64_t>(size) && stream.GetPosition() == 0);
+}
+
+void Transforms(const uint8_t* data, size_t size)
+{
+    const TCVJpegTransform transforms[] = {jtRotate90, jtCut, jtTransverse};
+    for (TCVJpegTransform t : transforms) {
+        TCVMemStream in(data, static_cast<int32_t>(size));
+        TMemoryStream out;
+        std::atomic<bool> aborting{false};
+        TProgressRec progress;
+        progress.AbortFlag = &aborting;
+        CVJpegLosslessTransform(&in, &out, progress, t, t == jtTransverse, jcCopyAll, TRect{5, 7, 40, 30});
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool limited = [] {
+        qm::SetCodecPictureLimit(int64_t{64} << 20);  // below the fuzzer's memory budget
+        return true;
+    }();
+    static_cast<void>(limited);
+    if (size > (1u << 20))
+        return 0;
+    Injections(data, size);
+    Scans(data, size);
+    Transforms(data, size);
+    return 0;
+}
