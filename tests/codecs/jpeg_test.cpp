@@ -774,6 +774,18 @@ TEST(JpegWriter, DensityAndColourSpacesReadBack)
         // Without a JFIF header the library reports the aspect-only 1:1 it assumes.
         EXPECT_EQ(load.Params.GetDpiX(), c.Jfif ? 300 : 1);
         EXPECT_EQ(load.Params.GetDpiY(), c.Jfif ? gDefaultDPIY : 1);
+        // As a cv24RGB picture the colours come back near the source's (ink and polarity right); grey
+        // keeps only the luminance.
+        if (c.Space == ioJPEG_GRAYLEV)
+            continue;
+        w.Stream.SetPosition(0);
+        TLoad rgb;
+        ASSERT_TRUE(rgb.From(w.Stream));
+        double difference = 0;
+        for (int32_t y = 0; y < rose.GetHeight(); ++y)
+            for (int32_t i = 0; i < rose.GetWidth() * 3; ++i)
+                difference += std::abs(rgb.Bitmap.GetScanLine(y)[i] - rose.GetScanLine(y)[i]);
+        EXPECT_LT(difference / (rose.GetWidth() * rose.GetHeight() * 3), 4.0) << c.Space;
     }
 }
 
