@@ -1,6 +1,6 @@
 // Decoding and encoding a 24-megapixel JPEG through the codec, beside djpeg and cjpeg on the same files in the
 // same run: the library does the work in both, so the difference is the codec's own overhead (rows, progress,
-// streams). Wall-clock times, since the tools run as child processes.
+// streams). Wall-clock times, since the tools run as child processes. Goal: within 10 % of the tools.
 #include "codecs/io_params.h"
 #include "codecs/jpeg.h"
 #include "core/bitmap.h"
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <unistd.h>
 
@@ -91,13 +92,23 @@ void RunTool(benchmark::State& State, const std::string& Command)
     State.SetItemsProcessed(State.iterations() * int64_t{kWidth} * kHeight);
 }
 
+// Argument 0: into a picture in memory that earlier loads have already touched, so that only the decoding is
+// timed (djpeg writes each row into the same small buffer); 1: into a new picture each time, where the library
+// puts one of this size by default (a temporary file mapped into memory, above 32 MB): the first writes into
+// 72 MB of fresh pages come on top.
 void BM_DecodeCodec(benchmark::State& State)
 {
     TFixture& f = Fixture();
+    const bool reused = State.range(0) == 0;
+    State.SetLabel(reused ? "into a touched picture" : "into a new picture");
+    TCVBitmap kept;
+    kept.SetMinFileSize(std::numeric_limits<int64_t>::max());
+    kept.SetLocation(cvMemory);
     for (auto _ : State) {
         TMemoryStream file;
         file.LoadFromFile(f.Jpeg);
-        TCVBitmap bitmap;
+        TCVBitmap fresh;
+        TCVBitmap& bitmap = reused ? kept : fresh;
         TIOParamsVals params(nullptr);
         std::atomic<bool> aborting{false};
         TProgressRec progress;
@@ -138,7 +149,7 @@ void BM_EncodeCjpeg(benchmark::State& State)
                        (f.Folder / "cjpeg-out.jpg").string() + " " + f.Ppm);
 }
 
-BENCHMARK(BM_DecodeCodec)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DecodeCodec)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_DecodeDjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_EncodeCodec)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_EncodeCjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

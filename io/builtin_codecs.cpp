@@ -79,6 +79,7 @@ void JPEGRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProg
 
 void JPEGWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress)
 {
+    // Every save through the component writes the metadata as the parameters hold it now.
     PrepareJpegSaveMarkers(IOParams);
     WriteJPegStream(Stream, *Bitmap, IOParams, Progress);
 }

@@ -193,6 +193,13 @@ public:
     void LoadFromStreamPNG(TStream* Stream);
     void SaveToFilePNG(const std::string& FileName);
     void SaveToStreamPNG(TStream* Stream);
+    // JPEG: a stream load reads past a "JFIF" stream header when the stream starts with one (whatever
+    // StreamHeaders says) and then ends after the data it announces; a save prepares JPEG_MarkerList (resolution
+    // resource, IPTC, EXIF, XMP) and writes it with the picture.
+    void LoadFromFileJpeg(const std::string& FileName);
+    void LoadFromStreamJpeg(TStream* Stream);
+    void SaveToFileJpeg(const std::string& FileName);
+    void SaveToStreamJpeg(TStream* Stream);
 
     // JPEG metadata without re-encoding (io/jpeg_metadata.cpp). ----------------------------------------------
     // Writes the resolution into the APP13 resolution resource of JPEG_MarkerList, when there is one.

@@ -68,3 +68,25 @@ void TCorvaneIO::SaveToStreamPNG(TStream* Stream)
 {
     SaveStreamFrontEnd(TCVIOCall::ForStream(&TCorvaneIO::SaveToStreamPNG, Stream), ioPNG);
 }
+
+// JPEG -----------------------------------------------------------------------------------------------------------
+
+void TCorvaneIO::LoadFromFileJpeg(const std::string& FileName)
+{
+    LoadFileFrontEnd(TCVIOCall::ForFile(&TCorvaneIO::LoadFromFileJpeg, FileName), ioJPEG);
+}
+
+void TCorvaneIO::LoadFromStreamJpeg(TStream* Stream)
+{
+    LoadStreamFrontEnd(TCVIOCall::ForStream(&TCorvaneIO::LoadFromStreamJpeg, Stream), ioJPEG);
+}
+
+void TCorvaneIO::SaveToFileJpeg(const std::string& FileName)
+{
+    SaveFileFrontEnd(TCVIOCall::ForFile(&TCorvaneIO::SaveToFileJpeg, FileName), ioJPEG);
+}
+
+void TCorvaneIO::SaveToStreamJpeg(TStream* Stream)
+{
+    SaveStreamFrontEnd(TCVIOCall::ForStream(&TCorvaneIO::SaveToStreamJpeg, Stream), ioJPEG);
+}

@@ -4,6 +4,7 @@
 
 #include "codecs/gif_compose.h"
 #include "codecs/io_params.h"
+#include "io/builtin_codecs.h"
 #include "io/corvane_io.h"
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
@@ -86,8 +87,25 @@ void PNGBackground(TCorvaneIO& IO)
     TakeBackground(IO, IO.Params().PNG_Background);
 }
 
+// JPEG: a stream that starts with a "JFIF" stream header holds its data after it, and the load ends after that
+// data; any other stream is read from where it stands. Loads look for the header whatever StreamHeaders says.
+std::optional<int32_t> ReadJpegAfterHeader(TCVLoadStep& Step)
+{
+    TStream* stream = Step.Stream;
+    const int64_t start = stream->GetPosition();
+    TCVStreamHeader header;
+    const bool tagged = ReadStreamHeader(stream, header) && header.TagIs("JFIF");
+    if (!tagged)
+        stream->SetPosition(start);
+    TIOParamsVals& params = Step.IO.Params();
+    JPEGRead(stream, Step.IO.GetCVBitmap(), params, Step.Progress, false);
+    if (tagged)
+        stream->SetPosition(start + kStreamHeaderSize + std::max(0, header.DataLength()));
+    return 0;
+}
+
 // The rows. A format's named methods are its front end; the generic loads and saves reach them from here.
-const std::array<TCVFrontEnd, 3> kFrontEnds = {{
+const std::array<TCVFrontEnd, 4> kFrontEnds = {{
     {ioGIF, [](TCorvaneIO& IO, const std::string& Name) { IO.LoadFromFileGIF(Name); },
      [](TCorvaneIO& IO, TStream* Stream) { IO.LoadFromStreamGIF(Stream); },
      [](TCorvaneIO& IO, const std::string& Name) { IO.SaveToFileGIF(Name); },
@@ -101,6 +119,10 @@ const std::array<TCVFrontEnd, 3> kFrontEnds = {{
      [](TCorvaneIO& IO, const std::string& Name) { IO.SaveToFilePNG(Name); },
      [](TCorvaneIO& IO, TStream* Stream) { IO.SaveToStreamPNG(Stream); }, nullptr, &PNGBackgroundToParams,
      &PNGBackground},
+    {ioJPEG, [](TCorvaneIO& IO, const std::string& Name) { IO.LoadFromFileJpeg(Name); },
+     [](TCorvaneIO& IO, TStream* Stream) { IO.LoadFromStreamJpeg(Stream); },
+     [](TCorvaneIO& IO, const std::string& Name) { IO.SaveToFileJpeg(Name); },
+     [](TCorvaneIO& IO, TStream* Stream) { IO.SaveToStreamJpeg(Stream); }, &ReadJpegAfterHeader, nullptr, nullptr},
 }};
 
 } // namespace

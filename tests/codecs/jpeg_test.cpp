@@ -8,6 +8,7 @@
 #include "core/colour_conversion.h"
 #include "codecs/jpeg_library.h"
 #include "core/bitmap.h"
+#include "core/io_globals.h"
 #include "core/view_globals.h"
 #include "core/xmp.h"
 #include "platform/base/streams.h"
@@ -16,7 +17,9 @@
 
 #include <jerror.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -576,6 +579,56 @@ TEST(JpegIcc, TheEmbeddedProfileIsGatheredFromItsChunksInOrder)
     EXPECT_FALSE(partial.InputICC && partial.InputICC->IsValid());
 }
 
+// Colour management on for one test, back to its setting after.
+struct TColourManagement
+{
+    bool Saved = cvgEnableCMS;
+    TColourManagement() { cvgEnableCMS = true; }
+    ~TColourManagement() { cvgEnableCMS = Saved; }
+};
+
+TEST(JpegIcc, AnAppliedProfileIsDroppedWithItsMarkersOnlyWhenAsked)
+{
+    TColourManagement on;
+    for (const bool drop : {true, false}) {
+        TLoad load;
+        TReadFlags flags;
+        flags.DropAppliedICC = drop;
+        ASSERT_TRUE(load.FromFile("icc.jpg", flags));
+        ASSERT_TRUE(load.Params.InputICC);
+        EXPECT_EQ(load.Params.InputICC->GetConverted(), drop);     // the transform was made, then freed
+        EXPECT_EQ(load.Params.InputICC->IsTransforming(), !drop);
+        EXPECT_EQ(load.Params.JPEG_MarkerList.IndexOf(qm::jpeg::kAPP2) >= 0, !drop) << drop;
+        // sRGB to sRGB: the decoded colours stay within rounding of djpeg's.
+        const TPnm ref("icc.ppm");
+        int worst = 0;
+        for (int32_t y = 0; y < ref.Height; ++y)
+            for (int32_t x = 0; x < ref.Width; ++x)
+                for (int32_t c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(load.Bitmap.GetScanLine(y)[3 * x + c] - ref.At(x, y, 2 - c)));
+        EXPECT_LE(worst, 2);
+    }
+    // Without colour management the profile is read but nothing is applied or dropped.
+    cvgEnableCMS = false;
+    TLoad plain;
+    ASSERT_TRUE(plain.FromFile("icc.jpg"));
+    EXPECT_FALSE(plain.Params.InputICC->GetConverted());
+    EXPECT_GE(plain.Params.JPEG_MarkerList.IndexOf(qm::jpeg::kAPP2), 0);
+}
+
+TEST(JpegParams, TheExifThumbnailRequestFallsBackToThePictureAndKeepsTheFlag)
+{
+    // No EXIF block: the picture itself is decoded, from the data's own start inside the stream.
+    TMemoryStream s;
+    Put(s, "prefix" + FileBytes("s444.jpg"));
+    s.SetPosition(6);
+    TLoad load;
+    load.Params.SetJPEG_GetExifThumbnail(true);
+    ASSERT_TRUE(load.From(s));
+    EXPECT_TRUE(load.Params.GetJPEG_GetExifThumbnail());
+    EXPECT_EQ(CompareWithPnm(load.Bitmap, TPnm("s444.ppm")), "");
+}
+
 // ------------------------------------------------------------------------------------------ damaged data
 
 TEST(JpegDamaged, FailuresSetTheAbortFlagAndCutDataCompletesWithAWarning)
@@ -721,6 +774,18 @@ TEST(JpegWriter, DensityAndColourSpacesReadBack)
         // Without a JFIF header the library reports the aspect-only 1:1 it assumes.
         EXPECT_EQ(load.Params.GetDpiX(), c.Jfif ? 300 : 1);
         EXPECT_EQ(load.Params.GetDpiY(), c.Jfif ? gDefaultDPIY : 1);
+        // As a cv24RGB picture the colours come back near the source's (ink and polarity right); grey
+        // keeps only the luminance.
+        if (c.Space == ioJPEG_GRAYLEV)
+            continue;
+        w.Stream.SetPosition(0);
+        TLoad rgb;
+        ASSERT_TRUE(rgb.From(w.Stream));
+        double difference = 0;
+        for (int32_t y = 0; y < rose.GetHeight(); ++y)
+            for (int32_t i = 0; i < rose.GetWidth() * 3; ++i)
+                difference += std::abs(rgb.Bitmap.GetScanLine(y)[i] - rose.GetScanLine(y)[i]);
+        EXPECT_LT(difference / (rose.GetWidth() * rose.GetHeight() * 3), 4.0) << c.Space;
     }
 }
 
