@@ -215,8 +215,11 @@ void TMemo::LinesChanged()
             FSyncing = true;
             // The widget shows the lines without the final line break the text form adds.
             std::string text;
-            for (int32_t i = 0; i < FLines.GetCount(); ++i)
-                text += (i > 0 ? "\n" : "") + FLines.GetStrings(i);
+            for (int32_t i = 0; i < FLines.GetCount(); ++i) {
+                if (i > 0)
+                    text += '\n';
+                text += FLines.GetStrings(i);
+            }
             edit->setPlainText(QString::fromStdString(text));
             FSyncing = false;
         }

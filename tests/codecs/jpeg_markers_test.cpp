@@ -33,8 +33,12 @@ TBytes ReadFixture(const std::string& Name)
 TBytes Segment(uint8_t Code, const TBytes& Payload)
 {
     const size_t length = Payload.size() + 2;
-    TBytes s = {0xFF, Code, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
-    s.insert(s.end(), Payload.begin(), Payload.end());
+    TBytes s(4 + Payload.size());
+    s[0] = 0xFF;
+    s[1] = Code;
+    s[2] = static_cast<uint8_t>(length >> 8);
+    s[3] = static_cast<uint8_t>(length);
+    std::copy(Payload.begin(), Payload.end(), s.begin() + 4);
     return s;
 }
 
@@ -222,7 +226,7 @@ TEST(JpegInjectEXIF, ReplacesTheExifBlockAndKeepsOtherApp1Markers)
 TEST(JpegQuality, EstimatesTheLibrarysQualitySettingFromTheFirstTable)
 {
     for (int quality : {50, 75, 90, 95}) {
-        const TBytes jpeg = ReadFixture("q" + std::to_string(quality) + ".jpg");
+        const TBytes jpeg = ReadFixture(std::to_string(quality).insert(0, 1, 'q').append(".jpg"));
         TCVMemStream stream(jpeg.data(), static_cast<int32_t>(jpeg.size()));
         std::vector<int32_t> qualities;
         // The library writes each table in a DQT segment of its own: only the first is looked at.
