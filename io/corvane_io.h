@@ -299,6 +299,8 @@ private:
     // format's reader step counted.
     int32_t LoadFileFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
     int32_t LoadStreamFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
+    // Writes a whole new file, which replaces the old one only once the writer succeeded. Saves that edit an
+    // existing file (page inserts) open that file in place and do not come here.
     void SaveFileFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
     void SaveStreamFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
     // The format's codec record when there is a picture to save and a writer for it; else the save fails and

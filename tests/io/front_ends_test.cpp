@@ -80,6 +80,11 @@ void SaveStripes(const TFormatCase& Format, int32_t Size, TMemoryStream& Stream)
     writer->SetAttachedCVBitmap(nullptr);
 }
 
+std::vector<uint8_t> BytesOf(TMemoryStream& Stream)
+{
+    return {Stream.GetMemory(), Stream.GetMemory() + Stream.GetSize()};
+}
+
 class FrontEnds : public testing::Test
 {
 protected:
@@ -254,7 +259,7 @@ TEST_F(FrontEnds, ASucceedingFileSaveReplacesTheFileAndKeepsItsPermissions)
         f.SaveStream(*io, &expected);
         io->SetAttachedCVBitmap(nullptr);
         const std::vector<uint8_t> bytes = TTempFolder::Read(file);
-        EXPECT_EQ(bytes, std::vector<uint8_t>(expected.GetMemory(), expected.GetMemory() + expected.GetSize()));
+        EXPECT_EQ(bytes, BytesOf(expected));
         EXPECT_EQ(std::filesystem::status(file).permissions(), kOwnerReadWriteGroupRead);
         struct stat info {};
         ASSERT_EQ(::stat(file.c_str(), &info), 0);
@@ -353,11 +358,7 @@ TEST_F(FrontEnds, LoadsTellTheViewTheResolutionAsTheFormatSays)
         SCOPED_TRACE(f.Name);
         TMemoryStream stream;
         SaveStripes(f, 4, stream);
-        const std::string file = Folder.File(std::string("res") + f.Extension);
-        std::vector<uint8_t> bytes(static_cast<size_t>(stream.GetSize()));
-        stream.SetPosition(0);
-        stream.Read(bytes.data(), static_cast<int32_t>(bytes.size()));
-        Folder.Write(std::string("res") + f.Extension, bytes);
+        const std::string file = Folder.Write(std::string("res") + f.Extension, BytesOf(stream));
 
         auto view = MakeComponent<TIOViewDouble>(nullptr);
         auto io = MakeComponent<TCorvaneIO>(nullptr);
