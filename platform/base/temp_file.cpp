@@ -309,6 +309,11 @@ TReplacingFileStream::TReplacingFileStream(const std::string& FileName)
         if (handle >= 0) {
             FHandle = handle;
             FTemporary = name;
+        } else if (exists && (errno == EACCES || errno == EPERM)) {
+            // A folder that takes no new file while its file may be written: the file is overwritten in place,
+            // as a plain file stream would.
+            FHandle = OpenFileHandle(FTarget, fmCreate);
+            return;
         } else if (errno != EEXIST && errno != EINTR) {
             RaiseCreateError(FileName, errno);
         }

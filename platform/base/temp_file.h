@@ -86,8 +86,8 @@ private:
 // that file's place only when Commit is called: until then, and when the stream goes away without it, an existing
 // file keeps every byte and the hidden file is removed. A symbolic link is followed, so the file it names is the
 // one replaced and the link stays. The new file gets the permission bits (and, where allowed, the owner) of the
-// file it replaces, else those a new file gets. A target that is neither a file nor a folder (a device, a pipe)
-// cannot be replaced and is written directly, as a plain file stream would.
+// file it replaces, else those a new file gets. A target that cannot be replaced (a device, a pipe, or a file
+// whose folder takes no new file) is written directly, as a plain file stream would.
 //
 // Raises EFCreateError "Cannot create file "<full path>". <reason>" where a plain file stream in create mode
 // would: a folder, an existing file that may not be written, or a folder that takes no new file.
