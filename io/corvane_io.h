@@ -173,8 +173,9 @@ public:
     // Each loads into or saves the picture in one format, and follows the frame of front_end_frame.cpp: in
     // AsyncMode it hands itself to a worker (a function then returns -1); it finishes once it has looked for a
     // picture. A load clears FileName, and a file load then sets it; a file save names the file written. A file
-    // that cannot be opened or created raises, with Aborting set and no finish step. A file save without a
-    // picture leaves an existing file as it was.
+    // that cannot be opened or created raises, with Aborting set and no finish step. A file save replaces an
+    // existing file only once the writer has written the whole new one: without a picture, or when the writer
+    // fails, raises or is stopped, the existing file keeps its bytes.
     //
     // GIF: frame GIF_ImageIndex as a viewer shows it (the frames before it drawn under it); returns the file's
     // frame count. Background becomes the file's transparent colour when it has one, else its background.
@@ -298,12 +299,17 @@ private:
     // format's reader step counted.
     int32_t LoadFileFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
     int32_t LoadStreamFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
+    // Writes a whole new file, which replaces the old one only once the writer succeeded. Saves that edit an
+    // existing file (page inserts) open that file in place and do not come here.
     void SaveFileFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
     void SaveStreamFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
+    // The format's codec record when there is a picture to save and a writer for it; else the save fails and
+    // finishes here, and the result is nil.
+    const qm::TCVBuiltInFormat* WritableFormat(TIOFileTypeCode FileType);
     bool CanReadBuiltIn(TIOFileTypeCode FileType) const;
     int32_t SyncLoadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, const std::string* FileName);
     std::optional<int32_t> ReadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, TProgressRec& Progress,
-                                        bool StreamHeaders);
+                                        bool FromFile);
     void SyncSaveFrontEnd(TStream* Stream, const qm::TCVBuiltInFormat& Format, bool ToFile);
     void WriteFrontEnd(TStream* Stream, const qm::TCVBuiltInFormat& Format, TProgressRec& Progress);
     void RegistrySave(const TCVFileFormatInfo& Entry, const std::string* FileName, TStream* Stream);

@@ -5,6 +5,7 @@
 #include "core/streams.h"
 #include "core/text_utils.h"
 #include "io/front_ends.h"
+#include "platform/base/temp_file.h"
 
 #include <array>
 #include <exception>
@@ -138,15 +139,18 @@ void TCorvaneIO::RegistrySave(const TCVFileFormatInfo& Entry, const std::string*
         if (HasPictureToSave()) {
             if (const TCVPixelFormat pf = FCVBitmap->GetPixelFormat(); pf != cv24RGB && pf != cv1g)
                 FCVBitmap->SetPixelFormat(cv24RGB);
-            std::unique_ptr<TCVWideFileStream> file;
+            // A file is written beside the one it replaces, and takes its place only when the writer succeeded.
+            std::unique_ptr<qm::TReplacingFileStream> file;
             if (FileName != nullptr)
-                file = std::make_unique<TCVWideFileStream>(*FileName, fmCreate);
+                file = std::make_unique<qm::TReplacingFileStream>(*FileName);
             FAborting = false;
             TProgressRec progress = MakeProgressRec();
             if (FileName != nullptr)
                 FParams->FileName = *FileName;
             FParams->FileType = Entry.FileType;
             Entry.WriteFunction(file ? file.get() : Stream, FCVBitmap, *FParams, progress);
+            if (file && !FAborting && !file->Commit())
+                FAborting = true;
             file.reset();
             if (FileName != nullptr) {
                 FParams->FileName = *FileName;

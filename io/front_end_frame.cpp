@@ -5,6 +5,7 @@
 
 #include "core/streams.h"
 #include "io/front_ends.h"
+#include "platform/base/temp_file.h"
 
 #include <exception>
 
@@ -65,7 +66,7 @@ int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, 
     FCVBitmap->RemoveAlphaChannel(false, kWhite);
     std::optional<int32_t> count;
     try {
-        count = ReadFrontEnd(Stream, FileType, progress, FileName == nullptr && FStreamHeaders);
+        count = ReadFrontEnd(Stream, FileType, progress, FileName != nullptr);
     } catch (const std::exception&) {
         // A codec library that raises has failed like one that sets the flag.
         FAborting = true;
@@ -94,10 +95,10 @@ int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, 
 }
 
 std::optional<int32_t> TCorvaneIO::ReadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, TProgressRec& Progress,
-                                                bool StreamHeaders)
+                                                bool FromFile)
 {
     if (const qm::TCVFrontEnd* row = qm::FindFrontEnd(FileType); row != nullptr && row->Read != nullptr) {
-        qm::TCVLoadStep step{*this, Stream, Progress, StreamHeaders};
+        qm::TCVLoadStep step{*this, Stream, Progress, !FromFile && FStreamHeaders, FromFile};
         return row->Read(step);
     }
     GetBuiltInFormat(FileType)->Read(Stream, FCVBitmap, *FParams, Progress, false);
@@ -106,22 +107,33 @@ std::optional<int32_t> TCorvaneIO::ReadFrontEnd(TStream* Stream, TIOFileTypeCode
 
 // Saves ----------------------------------------------------------------------------------------------------------
 
+const qm::TCVBuiltInFormat* TCorvaneIO::WritableFormat(TIOFileTypeCode FileType)
+{
+    const qm::TCVBuiltInFormat* format = GetBuiltInFormat(FileType);
+    if (HasPictureToSave() && format != nullptr && format->Write != nullptr)
+        return format;
+    FailAndFinish();  // nothing to write, or no writer to write it
+    return nullptr;
+}
+
 void TCorvaneIO::SaveFileFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType)
 {
     if (StartAsync(Call))
         return;
-    const qm::TCVBuiltInFormat* format = GetBuiltInFormat(FileType);
-    // The picture is looked for before the file is created: a save that has nothing to write, or no writer,
+    // The picture is looked for before any file is created: a save that has nothing to write, or no writer,
     // leaves an existing file as it was.
-    if (!HasPictureToSave() || format == nullptr || format->Write == nullptr) {
-        FailAndFinish();
+    const qm::TCVBuiltInFormat* format = WritableFormat(FileType);
+    if (format == nullptr)
         return;
-    }
     {
         // A file that cannot be created raises here, with Aborting set and before any finish step.
         FAborting = true;
-        TCVWideFileStream file(Call.FileName, fmCreate);
+        // The writer writes a new file beside the old one, which it replaces only once complete: a writer that
+        // fails, raises or is stopped leaves an existing file untouched.
+        qm::TReplacingFileStream file(Call.FileName);
         SyncSaveFrontEnd(&file, *format, true);
+        if (!FAborting && !file.Commit())
+            FAborting = true;
         FParams->FileName = Call.FileName;
         FParams->FileType = FileType;
     }
@@ -132,13 +144,10 @@ void TCorvaneIO::SaveStreamFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileT
 {
     if (StartAsync(Call))
         return;
-    const qm::TCVBuiltInFormat* format = GetBuiltInFormat(FileType);
-    if (!HasPictureToSave() || format == nullptr || format->Write == nullptr) {
-        FailAndFinish();
-        return;
+    if (const qm::TCVBuiltInFormat* format = WritableFormat(FileType)) {
+        SyncSaveFrontEnd(Call.Stream, *format, false);
+        DoFinishWork();
     }
-    SyncSaveFrontEnd(Call.Stream, *format, false);
-    DoFinishWork();
 }
 
 void TCorvaneIO::SyncSaveFrontEnd(TStream* Stream, const qm::TCVBuiltInFormat& Format, bool ToFile)

@@ -4,6 +4,7 @@
 
 #include "codecs/gif_compose.h"
 #include "codecs/io_params.h"
+#include "core/buffered_streams.h"
 #include "io/builtin_codecs.h"
 #include "io/corvane_io.h"
 #include "platform/base/records.h"
@@ -87,11 +88,17 @@ void PNGBackground(TCorvaneIO& IO)
     TakeBackground(IO, IO.Params().PNG_Background);
 }
 
+constexpr int32_t kJpegFileBuffer = 8192;
+
 // JPEG: a stream that starts with a "JFIF" stream header holds its data after it, and the load ends after that
 // data; any other stream is read from where it stands. Loads look for the header whatever StreamHeaders says.
 std::optional<int32_t> ReadJpegAfterHeader(TCVLoadStep& Step)
 {
-    TStream* stream = Step.Stream;
+    // A file is read through a read-ahead buffer: the decoder asks for little at a time.
+    std::optional<TCVBufferedReadStream> buffered;
+    if (Step.FromFile)
+        buffered.emplace(Step.Stream, kJpegFileBuffer, true);
+    TStream* stream = buffered ? &*buffered : Step.Stream;
     const int64_t start = stream->GetPosition();
     TCVStreamHeader header;
     const bool tagged = ReadStreamHeader(stream, header) && header.TagIs("JFIF");

@@ -66,6 +66,7 @@ struct TCVLoadStep
     TStream* Stream;
     TProgressRec& Progress;
     bool StreamHeaders;
+    bool FromFile;  // Stream is the file a file load opened
 };
 
 // A format's own front end: its named methods, through which the generic loads and saves dispatch, and what

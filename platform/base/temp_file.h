@@ -1,5 +1,8 @@
-// A temporary file that leaves nothing behind (its name is removed as soon as it is open) and a mapping of it.
+// A temporary file that leaves nothing behind (its name is removed as soon as it is open) and a mapping of it,
+// and a file stream that replaces its file only once the writing is complete.
 #pragma once
+
+#include "platform/base/streams.h"
 
 #include <cstdint>
 #include <string>
@@ -77,6 +80,34 @@ private:
     uint8_t* FData = nullptr;
     int64_t FLength = 0;
     bool FWritable = false;
+};
+
+// A new file written under a hidden name in the folder of the file it is to replace (FileName, UTF-8), which takes
+// that file's place only when Commit is called: until then, and when the stream goes away without it, an existing
+// file keeps every byte and the hidden file is removed. A symbolic link is followed, so the file it names is the
+// one replaced and the link stays. The new file gets the permission bits (and, where allowed, the owner) of the
+// file it replaces, else those a new file gets. A target that cannot be replaced (a device, a pipe, or a file
+// whose folder takes no new file) is written directly, as a plain file stream would.
+//
+// Raises EFCreateError "Cannot create file "<full path>". <reason>" where a plain file stream in create mode
+// would: a folder, an existing file that may not be written, or a folder that takes no new file.
+class TReplacingFileStream : public THandleStream
+{
+public:
+    explicit TReplacingFileStream(const std::string& FileName);
+    ~TReplacingFileStream() override;
+    TReplacingFileStream(const TReplacingFileStream&) = delete;
+    TReplacingFileStream& operator=(const TReplacingFileStream&) = delete;
+
+    // Writes the new file to disk and puts it in the target's place; false when that fails, the target then
+    // being as it was. The stream is closed either way.
+    bool Commit();
+
+private:
+    void Discard();
+
+    std::string FTarget;     // the file replaced, symbolic links followed
+    std::string FTemporary;  // the hidden file while it exists; empty when writing the target directly
 };
 
 } // namespace qm

@@ -175,6 +175,22 @@ TEST(ColourConversion, ProfilePathMatchesLittleCMS)
         EXPECT_EQ(Convert(run, cvcmsCIELab, cvcmsBGR, pixels, &p.Params),
                   Reference(lab.get(), kLab, srgb.get(), kBGR, run, pixels));
     }
+    // Grey and 48-bit runs, which the formulas do not convert (grey) or convert by their high bytes only (48 bits).
+    const LcmsProfile grey = Stored<LcmsGrey>();
+    {
+        ProfiledParams p(grey.get(), nullptr);
+        const Bytes run = Ramp(pixels, 1);
+        EXPECT_EQ(Convert(run, cvcmsGray8, cvcmsBGR, pixels, &p.Params),
+                  Reference(grey.get(), kGrey, srgb.get(), kBGR, run, pixels));
+    }
+    const LcmsProfile linear = Stored<LcmsLinearRgb>();
+    for (const RunLayout* layout : {&kRGB48, &kRGB48SE}) {
+        SCOPED_TRACE(layout->Code);
+        ProfiledParams p(linear.get(), nullptr);
+        const Bytes run = Ramp(pixels, 6);
+        EXPECT_EQ(Convert(run, static_cast<TCVColorSpace>(layout->Code), cvcmsBGR, pixels, &p.Params),
+                  Reference(linear.get(), *layout, srgb.get(), kBGR, run, pixels));
+    }
 }
 
 TEST(ColourConversion, PictureProfileIsTheInputOneUnlessOnlyTheDefaultWorks)

@@ -86,6 +86,40 @@ TEST(BMPFrontEnd, ABrokenFileIsAFailedLoad)
     EXPECT_TRUE(reader->GetAborting());
 }
 
+// The resolution a BMP file stores reaches the parameters and an attached view; with AutoAdjustDPI the picture
+// is made square at the finer resolution.
+TEST(BMPFrontEnd, TheFileResolutionReachesTheParametersAndTheView)
+{
+    TTempFolder folder;
+    auto source = Picture(6, 4);
+    auto writer = MakeComponent<TCorvaneIO>(nullptr);
+    writer->SetAttachedCVBitmap(source.get());
+    writer->Params().SetDpiX(150);
+    writer->Params().SetDpiY(75);
+    writer->SaveToFileBMP(folder.File("dpi.bmp"));
+    ASSERT_FALSE(writer->GetAborting());
+    writer->SetAttachedCVBitmap(nullptr);
+
+    auto view = MakeComponent<TIOViewDouble>(nullptr);
+    auto reader = MakeComponent<TCorvaneIO>(nullptr);
+    reader->SetAttachedCorvane(view.get());
+    reader->LoadFromFileBMP(folder.File("dpi.bmp"));
+    ASSERT_FALSE(reader->GetAborting());
+    EXPECT_EQ(reader->Params().GetDpiX(), 150);
+    EXPECT_EQ(reader->Params().GetDpiY(), 75);
+    EXPECT_EQ(view->DPIX, 150);
+    EXPECT_EQ(view->DPIY, 75);
+
+    // 6 x 4 at 150 x 75 dpi: the height, the side with fewer pixels, doubles to 8 and both resolutions are 150.
+    reader->SetAutoAdjustDPI(true);
+    reader->LoadFromFileBMP(folder.File("dpi.bmp"));
+    ASSERT_FALSE(reader->GetAborting());
+    EXPECT_EQ(view->Picture->GetWidth(), 6);
+    EXPECT_EQ(view->Picture->GetHeight(), 8);
+    EXPECT_EQ(view->DPIX, 150);
+    EXPECT_EQ(view->DPIY, 150);
+}
+
 // A picture of few colours goes through GIF exactly: the writer's palette holds them all.
 TEST(GIFFrontEnd, AStreamSavedAndLoadedKeepsAFewColourPicture)
 {

@@ -2,6 +2,8 @@
 // and that it finishes exactly once when it reaches one (or fails as the dispatch says).
 #include "io_test_support.h"
 
+#include "io/format_detection.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -65,12 +67,13 @@ std::vector<uint8_t> AviBytes()
     return avi;
 }
 
-// The start of a JPEG file: a format the registry detects but whose codec is not built.
-std::vector<uint8_t> JpegBytes()
+// The start of a PCX file (manufacturer byte 10, version 5, RLE, 8 bits): a format the registry detects by its
+// header but whose codec is not built.
+std::vector<uint8_t> PcxBytes()
 {
-    std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00};
-    jpeg.resize(40, 0);
-    return jpeg;
+    std::vector<uint8_t> pcx = {0x0A, 0x05, 0x01, 0x08};
+    pcx.resize(200, 0);
+    return pcx;
 }
 
 std::vector<uint8_t> Noise()
@@ -121,7 +124,12 @@ const TPathCase kPaths[] = {
      0, 0},
     {"LoadFromStream of AVI content", [](F&, IOT& io) { io.LoadFromStream(Hold(AviBytes())); }, TAbort::Set, 1, 0, 0},
     {"LoadFromStream of a format whose codec is not built",
-     [](F&, IOT& io) { io.LoadFromStream(Hold(JpegBytes())); }, TAbort::Set, 1, 0, 0},
+     [](F&, IOT& io) {
+         TMemoryStream* stream = Hold(PcxBytes());
+         ASSERT_EQ(FindStreamFormat(stream), ioPCX) << "the content must be recognised for the case to mean anything";
+         io.LoadFromStream(stream);
+     },
+     TAbort::Set, 1, 0, 0},
     {"LoadFromStream of a plug-in format", [](F&, IOT& io) { io.LoadFromStream(Hold(TinyPicture("QP", 2, 2, 1))); },
      TAbort::Cleared, 1, 1, 0},
     {"LoadFromStream without a picture",

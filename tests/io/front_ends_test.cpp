@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qm::test {
 namespace {
@@ -64,6 +69,21 @@ const TFormatCase kFormats[] = {
      [](TCorvaneIO& io, const std::string& n) { io.SaveToFileGIF(n); },
      [](TCorvaneIO& io, TStream* s) { io.SaveToStreamGIF(s); }, false},
 };
+
+// Stripes of Size x Size saved to Stream in the format, through the format's named stream save.
+void SaveStripes(const TFormatCase& Format, int32_t Size, TMemoryStream& Stream)
+{
+    auto source = Stripes(Size, Size);
+    auto writer = MakeComponent<TCorvaneIO>(nullptr);
+    writer->SetAttachedCVBitmap(source.get());
+    Format.SaveStream(*writer, &Stream);
+    writer->SetAttachedCVBitmap(nullptr);
+}
+
+std::vector<uint8_t> BytesOf(TMemoryStream& Stream)
+{
+    return {Stream.GetMemory(), Stream.GetMemory() + Stream.GetSize()};
+}
 
 class FrontEnds : public testing::Test
 {
@@ -144,6 +164,141 @@ TEST_F(FrontEnds, AFileSaveWithoutAPictureLeavesTheExistingFileUntouched)
     EXPECT_EQ(TTempFolder::Read(file), original);
 }
 
+// The names of the files in a test's folder, sorted.
+std::vector<std::string> FileNamesIn(const TTempFolder& Folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(Folder.File("x")).parent_path()))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+constexpr auto kOwnerReadWriteGroupRead =
+    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read;
+
+// A file save writes a new file beside the old one and puts it in the old one's place only once the writer is
+// done: whatever stops the writer, an existing file keeps its bytes and permissions, and nothing is left beside it.
+TEST_F(FrontEnds, AFailedFileSaveLeavesTheExistingFileUntouched)
+{
+    const std::vector<uint8_t> original = {1, 2, 3, 4, 5, 6};
+    TPluginFormat plugin;
+    struct
+    {
+        const char* Name;
+        const char* FileName;
+        std::function<void(TTestIO&, const std::string&)> Save;
+    } const cases[] = {
+        {"a writer that fails", "keep.tga",
+         [](TTestIO& io, const std::string& n) { TCodecLog::Get().Mode = TCodecLog::Fail; io.SaveToFile(n); }},
+        {"a writer that raises", "keep.tga",
+         [](TTestIO& io, const std::string& n) { TCodecLog::Get().Mode = TCodecLog::Throw; io.SaveToFile(n); }},
+        {"a GIF wider than the format allows", "keep.gif",
+         [](TTestIO& io, const std::string& n) {
+             ASSERT_TRUE(io.GetCVBitmap()->Allocate(65536, 1, cv24RGB));
+             io.SaveToFileGIF(n);
+         }},
+        {"a save stopped from the progress handler", "keep.bmp",
+         [](TTestIO& io, const std::string& n) {
+             io.UseTinyCodecFor({});  // the real BMP writer, which reports every row
+             io.OnProgress = [&io](TObject*, int32_t) { io.SetAborting(true); };
+             io.SaveToFileBMP(n);
+         }},
+        {"a plug-in writer that fails", "keep.qpl",
+         [](TTestIO& io, const std::string& n) { TCodecLog::Get().Mode = TCodecLog::Fail; io.SaveToFile(n); }},
+        {"a plug-in writer that raises", "keep.qpl",
+         [](TTestIO& io, const std::string& n) {
+             TCodecLog::Get().Mode = TCodecLog::Throw;
+             EXPECT_THROW(io.SaveToFile(n), EWriteError);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCodecLog::Get().Reset();
+        const std::string file = Folder.Write(c.FileName, original);
+        std::filesystem::permissions(file, kOwnerReadWriteGroupRead);
+        auto io = MakeComponent<TTestIO>(nullptr);
+        io->UseTinyCodecFor({ioTGA});
+        ASSERT_TRUE(io->GetCVBitmap()->Allocate(16, 16, cv24RGB));
+        c.Save(*io, file);
+        EXPECT_TRUE(io->GetAborting());
+        EXPECT_EQ(TTempFolder::Read(file), original);
+        EXPECT_EQ(std::filesystem::status(file).permissions(), kOwnerReadWriteGroupRead);
+        EXPECT_EQ(FileNamesIn(Folder), std::vector<std::string>{c.FileName}) << "the new file was left behind";
+        std::filesystem::remove(file);
+    }
+    // Where there was no file, a failed save leaves none.
+    auto io = MakeComponent<TTestIO>(nullptr);
+    io->UseTinyCodecFor({ioTGA});
+    TCodecLog::Get().Mode = TCodecLog::Fail;
+    io->SaveToFile(Folder.File("new.tga"));
+    EXPECT_TRUE(io->GetAborting());
+    EXPECT_TRUE(FileNamesIn(Folder).empty());
+}
+
+// A save that succeeds replaces the file's bytes and keeps what the file was: its permissions, its owner, and a
+// symbolic link that led to it. A new file gets the permissions any new file gets.
+TEST_F(FrontEnds, ASucceedingFileSaveReplacesTheFileAndKeepsItsPermissions)
+{
+    const std::vector<uint8_t> original = {1, 2, 3, 4, 5, 6};
+    for (const TFormatCase& f : kFormats) {
+        SCOPED_TRACE(f.Name);
+        const std::string name = std::string("keep") + f.Extension;
+        const std::string file = Folder.Write(name, original);
+        std::filesystem::permissions(file, kOwnerReadWriteGroupRead);
+        const bool privileged = ::geteuid() == 0;
+        if (privileged) {
+            ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+        }
+        auto source = Stripes(5, 4);
+        auto io = MakeComponent<TCorvaneIO>(nullptr);
+        io->SetAttachedCVBitmap(source.get());
+        f.SaveFile(*io, file);
+        ASSERT_FALSE(io->GetAborting());
+        TMemoryStream expected;
+        f.SaveStream(*io, &expected);
+        io->SetAttachedCVBitmap(nullptr);
+        const std::vector<uint8_t> bytes = TTempFolder::Read(file);
+        EXPECT_EQ(bytes, BytesOf(expected));
+        EXPECT_EQ(std::filesystem::status(file).permissions(), kOwnerReadWriteGroupRead);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        if (privileged) {
+            EXPECT_EQ(info.st_uid, 4321u);
+            EXPECT_EQ(info.st_gid, 4322u);
+        }
+        EXPECT_EQ(FileNamesIn(Folder), std::vector<std::string>{name});
+        std::filesystem::remove(file);
+    }
+
+    auto source = Stripes(3, 3);
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    io->SetAttachedCVBitmap(source.get());
+    // Through a symbolic link: the file it names is replaced, and the link stays a link.
+    const std::string real = Folder.Write("real.bmp", original);
+    std::filesystem::create_symlink("real.bmp", Folder.File("link.bmp"));
+    io->SaveToFileBMP(Folder.File("link.bmp"));
+    ASSERT_FALSE(io->GetAborting());
+    EXPECT_TRUE(std::filesystem::is_symlink(Folder.File("link.bmp")));
+    EXPECT_EQ(TTempFolder::Read(real).at(0), 'B');
+    // A new file: the same permissions as a file a plain create makes.
+    io->SaveToFileBMP(Folder.File("new.bmp"));
+    ASSERT_FALSE(io->GetAborting());
+    { TCVWideFileStream plain(Folder.File("plain.bin"), fmCreate); }
+    EXPECT_EQ(std::filesystem::status(Folder.File("new.bmp")).permissions(),
+              std::filesystem::status(Folder.File("plain.bin")).permissions());
+    EXPECT_EQ(FileNamesIn(Folder), (std::vector<std::string>{"link.bmp", "new.bmp", "plain.bin", "real.bmp"}));
+    // A device cannot be replaced: it is written as it is, and stays the device.
+    io->SaveToFileBMP("/dev/null");
+    EXPECT_FALSE(io->GetAborting());
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    // A folder of the target's name is not replaced: the save raises as a plain create would.
+    std::filesystem::create_directory(Folder.File("folder.bmp"));
+    EXPECT_THROW(io->SaveToFileBMP(Folder.File("folder.bmp")), EFCreateError);
+    EXPECT_TRUE(std::filesystem::is_directory(Folder.File("folder.bmp")));
+    io->SetAttachedCVBitmap(nullptr);
+}
+
 TEST_F(FrontEnds, AFailedLoadStillSettlesTheParametersAndTheView)
 {
     auto view = MakeComponent<TIOViewDouble>(nullptr);
@@ -164,12 +319,8 @@ TEST_F(FrontEnds, AbortingFromTheProgressHandlerStopsTheLoad)
 {
     for (const TFormatCase& f : kFormats) {
         SCOPED_TRACE(f.Name);
-        auto source = Stripes(64, 64);
-        auto writer = MakeComponent<TCorvaneIO>(nullptr);
-        writer->SetAttachedCVBitmap(source.get());
         TMemoryStream stream;
-        f.SaveStream(*writer, &stream);
-        writer->SetAttachedCVBitmap(nullptr);
+        SaveStripes(f, 64, stream);
 
         auto io = MakeComponent<TCorvaneIO>(nullptr);
         int finishes = 0;
@@ -209,17 +360,9 @@ TEST_F(FrontEnds, LoadsTellTheViewTheResolutionAsTheFormatSays)
 {
     for (const TFormatCase& f : kFormats) {
         SCOPED_TRACE(f.Name);
-        auto source = Stripes(4, 4);
-        auto writer = MakeComponent<TCorvaneIO>(nullptr);
-        writer->SetAttachedCVBitmap(source.get());
         TMemoryStream stream;
-        f.SaveStream(*writer, &stream);
-        writer->SetAttachedCVBitmap(nullptr);
-        const std::string file = Folder.File(std::string("res") + f.Extension);
-        std::vector<uint8_t> bytes(static_cast<size_t>(stream.GetSize()));
-        stream.SetPosition(0);
-        stream.Read(bytes.data(), static_cast<int32_t>(bytes.size()));
-        Folder.Write(std::string("res") + f.Extension, bytes);
+        SaveStripes(f, 4, stream);
+        const std::string file = Folder.Write(std::string("res") + f.Extension, BytesOf(stream));
 
         auto view = MakeComponent<TIOViewDouble>(nullptr);
         auto io = MakeComponent<TCorvaneIO>(nullptr);
