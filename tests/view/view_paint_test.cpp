@@ -16,6 +16,8 @@
 namespace {
 
 using qm::test::PatternPixel;
+using qm::test::RenderRects;
+using qm::test::TRenderRects;
 using qm::test::TViewOnForm;
 
 // Paints what is invalid, as the window system's paint message does.
@@ -183,18 +185,6 @@ TEST(ViewPaint, SoftCropLightensOrGridsWhatLiesOutsideThePicture)
     EXPECT_TRUE(Same(BufferPixel(*v, 150, 150), TRGB{0x40, 0x40, 0x40})) << "the grid counts the far edge as inside";
 }
 
-struct TRects
-{
-    int32_t X, Y, W, H, SX, SY, SW, SH;
-};
-
-TRects Rects(TCorvaneView& v)
-{
-    TRects r{};
-    v.GetRenderRectangles(r.X, r.Y, r.W, r.H, r.SX, r.SY, r.SW, r.SH);
-    return r;
-}
-
 std::vector<uint8_t> BufferBytes(TCorvaneView& v)
 {
     TCVBitmap& b = *v.GetBackBuffer();
@@ -211,12 +201,12 @@ TEST(ViewPaint, TheGridShowsFrom400PercentAndTheHighlightedPixelWithIt)
     v->SetDisplayGrid(true);
     v->SetZoom(300);
     PaintNow(*v);
-    TRects r = Rects(*v);
+    TRenderRects r = RenderRects(*v);
     EXPECT_TRUE(Same(BufferPixel(*v, r.X + 3, r.Y + 1), PatternPixel(r.SX + 1, r.SY))) << "no grid below 400 %";
 
     v->SetZoom(400);
     PaintNow(*v);
-    r = Rects(*v);
+    r = RenderRects(*v);
     for (int32_t g = 0; g < 10; ++g) {
         const TRGB p = PatternPixel(r.SX + g, r.SY);
         const TRGB inverted{static_cast<uint8_t>(~p.b), static_cast<uint8_t>(~p.g), static_cast<uint8_t>(~p.r)};
