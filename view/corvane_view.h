@@ -272,7 +272,8 @@ public:
     void UpdateRect(const TRect& R);
     // Copies the drawn part of the back buffer to (0, 0) of Canvas.
     void DrawTo(TCanvas& Canvas);
-    TCVBitmap* GetBackBuffer() const { return FBackBuffer.get(); }
+    // The back buffer's class-library bitmap (nil at design time).
+    TBitmap* GetBackBuffer() const { return FBackBuffer ? FBackBuffer->GetVclBitmap() : nullptr; }
     TResampleFilter GetZoomFilter() const { return FZoomFilter; }
     void SetZoomFilter(TResampleFilter Value);
     bool GetDelayZoomFilter() const { return FDelayZoomFilter; }

@@ -28,7 +28,7 @@ void PaintNow(TCorvaneView& v)
 
 TRGB BufferPixel(TCorvaneView& v, int32_t x, int32_t y)
 {
-    const uint8_t* p = v.GetBackBuffer()->GetScanLine(y) + 3 * x;
+    const uint8_t* p = v.GetBackBuffer()->ScanLine(y) + 3 * x;
     return TRGB{p[0], p[1], p[2]};
 }
 
@@ -41,7 +41,7 @@ bool Same(TRGB a, TRGB b)
 TPoint WindowDiffersFromBuffer(TCorvaneView& v)
 {
     TBitmap& surface = *v.GetSurface();
-    TCVBitmap& buffer = *v.GetBackBuffer();
+    TBitmap& buffer = *v.GetBackBuffer();
     if (surface.GetWidth() != buffer.GetWidth() || surface.GetHeight() != buffer.GetHeight())
         return {-2, -2};
     for (int32_t y = 0; y < buffer.GetHeight(); ++y)
@@ -187,10 +187,10 @@ TEST(ViewPaint, SoftCropLightensOrGridsWhatLiesOutsideThePicture)
 
 std::vector<uint8_t> BufferBytes(TCorvaneView& v)
 {
-    TCVBitmap& b = *v.GetBackBuffer();
+    TBitmap& b = *v.GetBackBuffer();
     std::vector<uint8_t> bytes;
     for (int32_t y = 0; y < b.GetHeight(); ++y)
-        bytes.insert(bytes.end(), b.GetScanLine(y), b.GetScanLine(y) + 3 * b.GetWidth());
+        bytes.insert(bytes.end(), b.ScanLine(y), b.ScanLine(y) + 3 * b.GetWidth());
     return bytes;
 }
 
@@ -346,12 +346,12 @@ TEST(ViewPaint, VersionTextDrawToAndPartialUpdates)
 
     // A partial update renders only its rectangle, picture and background alike.
     PaintNow(*v);
-    v->GetBackBuffer()->GetScanLine(0)[0] = 0x33;
-    v->GetBackBuffer()->GetScanLine(35)[3 * 110] = 0x55;
-    v->GetBackBuffer()->GetScanLine(36)[3 * 131] = 0x55;
+    v->GetBackBuffer()->ScanLine(0)[0] = 0x33;
+    v->GetBackBuffer()->ScanLine(35)[3 * 110] = 0x55;
+    v->GetBackBuffer()->ScanLine(36)[3 * 131] = 0x55;
     v->UpdateRect({100, 30, 140, 40});
     PaintNow(*v);
-    EXPECT_EQ(v->GetBackBuffer()->GetScanLine(0)[0], 0x33) << "outside the rectangle nothing is rendered";
+    EXPECT_EQ(v->GetBackBuffer()->ScanLine(0)[0], 0x33) << "outside the rectangle nothing is rendered";
     EXPECT_TRUE(Same(BufferPixel(*v, 110, 35), TRGB{0, 0, 0}));
     EXPECT_TRUE(Same(BufferPixel(*v, 131, 36), PatternPixel(1, 1)));
 }
