@@ -6,25 +6,6 @@
 #include "platform/base/strings.h"
 #include "platform/gfx/pen_brush.h"
 
-namespace {
-
-// A control's parent, alignment and bounds as the description gives them.
-void Place(TControl& Control, TWinControl* Parent, TAlign Align, int32_t Left, int32_t Top, int32_t Width,
-           int32_t Height)
-{
-    Control.SetParent(Parent);
-    Control.SetAlign(Align);
-    Control.SetBounds(Left, Top, Width, Height);
-}
-
-void SetCaptionedButton(TButton& Button, const char* Caption, int32_t TabOrder)
-{
-    Button.SetCaption(Caption);
-    Button.SetTabOrder(TabOrder);
-}
-
-} // namespace
-
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {}
 
 TForm1::~TForm1() = default;
@@ -35,6 +16,27 @@ void TForm1::AfterConstruction()
     ReadDescription();
     startTime = 0;
     scripter = std::make_unique<TLuaScripter>();
+}
+
+template <class T>
+T* TForm1::ReadControl(const char* Name, TWinControl* Parent, TAlign Align, TBounds Bounds)
+{
+    T* control = Read<T>(this);
+    control->SetName(Name);
+    control->SetParent(Parent);
+    control->SetAlign(Align);
+    control->SetBounds(Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height);
+    return control;
+}
+
+TButton* TForm1::ReadButton(const char* Name, TBounds Bounds, const char* Caption, int32_t TabOrder,
+                            void (TForm1::*Handler)(TObject*))
+{
+    TButton* button = ReadControl<TButton>(Name, Panel2, alNone, Bounds);
+    button->SetCaption(Caption);
+    button->SetTabOrder(TabOrder);
+    button->OnClick = [this, Handler](TObject* Sender) { (this->*Handler)(Sender); };
+    return button;
 }
 
 void TForm1::ReadDescription()
@@ -49,69 +51,41 @@ void TForm1::ReadDescription()
     SetPixelsPerInch(96);
     OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
 
-    Panel1 = Read<TPanel>(this);
-    Panel1->SetName("Panel1");
-    Place(*Panel1, this, alClient, 0, 0, 1289, 576);
+    Panel1 = ReadControl<TPanel>("Panel1", this, alClient, {0, 0, 1289, 576});
     Panel1->SetCaption("Panel1");
     Panel1->SetTabOrder(0);
 
-    Splitter1 = Read<TSplitter>(this);
-    Splitter1->SetName("Splitter1");
-    Place(*Splitter1, Panel1, alRight, 873, 1, 7, 574);
+    Splitter1 = ReadControl<TSplitter>("Splitter1", Panel1, alRight, {873, 1, 7, 574});
     Splitter1->SetCursor(crHSplit);
     Splitter1->SetParentColor(false);
     Splitter1->SetColor(clActiveCaption);
 
-    Panel3 = Read<TPanel>(this);
-    Panel3->SetName("Panel3");
-    Place(*Panel3, Panel1, alRight, 880, 1, 408, 574);
+    Panel3 = ReadControl<TPanel>("Panel3", Panel1, alRight, {880, 1, 408, 574});
     Panel3->SetCaption("Panel3");
     Panel3->SetTabOrder(0);
 
-    memoLua = Read<TMemo>(this);
-    memoLua->SetName("memoLua");
-    Place(*memoLua, Panel3, alClient, 1, 1, 406, 415);
+    memoLua = ReadControl<TMemo>("memoLua", Panel3, alClient, {1, 1, 406, 415});
     memoLua->GetLines()->Add("--Paste lua code here--");
     memoLua->SetTabOrder(0);
 
-    memoLuaConsole = Read<TMemo>(this);
-    memoLuaConsole->SetName("memoLuaConsole");
-    Place(*memoLuaConsole, Panel3, alBottom, 1, 416, 406, 157);
+    memoLuaConsole = ReadControl<TMemo>("memoLuaConsole", Panel3, alBottom, {1, 416, 406, 157});
     memoLuaConsole->SetColor(clMoneyGreen);
     memoLuaConsole->GetLines()->Add("processing output (read only)");
     memoLuaConsole->SetReadOnly(true);
     memoLuaConsole->SetTabOrder(1);
 
-    cvnView = Read<TCorvaneView>(this);
-    cvnView->SetName("cvnView");
-    Place(*cvnView, Panel1, alClient, 1, 1, 872, 574);
+    cvnView = ReadControl<TCorvaneView>("cvnView", Panel1, alClient, {1, 1, 872, 574});
     cvnView->SetParentCtl3D(false);
     cvnView->SetLegacyBitmap(false);
     cvnView->SetTabOrder(1);
 
-    Panel2 = Read<TPanel>(this);
-    Panel2->SetName("Panel2");
-    Place(*Panel2, this, alBottom, 0, 576, 1289, 61);
+    Panel2 = ReadControl<TPanel>("Panel2", this, alBottom, {0, 576, 1289, 61});
     Panel2->SetTabOrder(1);
 
-    Button1 = Read<TButton>(this);
-    Button1->SetName("Button1");
-    Place(*Button1, Panel2, alNone, 192, 21, 75, 25);
-    SetCaptionedButton(*Button1, "Load image", 0);
-    Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
-
-    Button2 = Read<TButton>(this);
-    Button2->SetName("Button2");
-    Place(*Button2, Panel2, alNone, 1024, 21, 75, 25);
+    Button1 = ReadButton("Button1", {192, 21, 75, 25}, "Load image", 0, &TForm1::Button1Click);
+    Button2 = ReadButton("Button2", {1024, 21, 75, 25}, "Execute", 1, &TForm1::Button2Click);
     Button2->SetAnchors({akRight, akBottom});
-    SetCaptionedButton(*Button2, "Execute", 1);
-    Button2->OnClick = [this](TObject* Sender) { Button2Click(Sender); };
-
-    Button3 = Read<TButton>(this);
-    Button3->SetName("Button3");
-    Place(*Button3, Panel2, alNone, 336, 21, 75, 25);
-    SetCaptionedButton(*Button3, "Undo", 2);
-    Button3->OnClick = [this](TObject* Sender) { Button3Click(Sender); };
+    Button3 = ReadButton("Button3", {336, 21, 75, 25}, "Undo", 2, &TForm1::Button3Click);
 
     // The dialog's stored filter is replaced by the registry's at each run (AutoSetFilter stays on).
     openDialog = Read<TOpenCorvaneDialog>(this);
@@ -182,7 +156,7 @@ void TForm1::ScriptProgress(int32_t Position, int32_t Total)
     // A total of 0 has no percentage; the console shows none done rather than a division by zero.
     const double percentage = Total != 0 ? static_cast<double>(Position) / Total * 100 : 0.0;
     TMemoLines& console = *memoLuaConsole->GetLines();
-    console.SetStrings(0, "Running..." + TimeToStr(Time() - startTime));
+    console.SetStrings(0, "Running..." + TimeToStr(qm::ElapsedTimeOfDay(startTime, Time())));
     console.SetStrings(1, "Processing..." + FloatToStrF(percentage, ffFixed, 5, 1) + "%");
     memoLuaConsole->Repaint();
 }
@@ -192,3 +166,13 @@ void TForm1::Button3Click(TObject* Sender)
     (void)Sender;
     CvnProc->Undo(false);
 }
+
+namespace qm {
+
+TDateTime ElapsedTimeOfDay(TDateTime Start, TDateTime Now)
+{
+    const TDateTime elapsed = Now - Start;
+    return elapsed < 0 ? elapsed + 1 : elapsed;
+}
+
+} // namespace qm

@@ -52,7 +52,26 @@ public:
 private:
     // Builds the components of the window's description in the loading state a stored form gives them.
     void ReadDescription();
+    // A control's place as the description gives it.
+    struct TBounds
+    {
+        int32_t Left, Top, Width, Height;
+    };
+    // A control of the description: named, on Parent, aligned, at Bounds.
+    template <class T>
+    T* ReadControl(const char* Name, TWinControl* Parent, TAlign Align, TBounds Bounds);
+    // A button of the bar at the bottom, with its caption, tab order and click handler.
+    TButton* ReadButton(const char* Name, TBounds Bounds, const char* Caption, int32_t TabOrder,
+                        void (TForm1::*Handler)(TObject*));
 
     std::unique_ptr<TLuaScripter> scripter;
     TDateTime startTime = 0;
 };
+
+namespace qm {
+
+// The time from Start to Now, both times of day: a run that goes on past midnight counts on from Start instead of
+// showing the distance back to it.
+TDateTime ElapsedTimeOfDay(TDateTime Start, TDateTime Now);
+
+} // namespace qm

@@ -75,6 +75,13 @@ QString SuffixOf(std::string_view Extension)
     return ToQt(Extension);
 }
 
+// Fires a notification when a handler is assigned.
+void Fire(const TNotifyEvent& Event, TObject* Sender)
+{
+    if (Event)
+        Event(Sender);
+}
+
 std::string Word(TMsgLanguageWords Word, TMsgLanguage Language)
 {
     return Utf16ToUtf8(cvmsg(Word, Language));
@@ -150,14 +157,12 @@ void TCVCommonDialog::AtBoundary(const std::function<void()>& Call)
 
 void TCVCommonDialog::DoClose()
 {
-    if (OnClose)
-        OnClose(this);
+    Fire(OnClose, this);
 }
 
 void TCVCommonDialog::DoShow()
 {
-    if (OnShow)
-        OnShow(this);
+    Fire(OnShow, this);
 }
 
 bool TCVCommonDialog::TaskModalDialog(QDialog& Window)
@@ -348,14 +353,12 @@ std::string TOpenCorvaneDialog::BuildStrFilter() const
 
 bool TOpenCorvaneDialog::Execute()
 {
-    if (OnCreateCustomControls)
-        OnCreateCustomControls(this);
+    Fire(OnCreateCustomControls, this);
     SetTemplateName("IDD_CVTEMPLATE");
     if (FAutoSetFilter)
         FFilter = BuildStrFilter();
     const bool chosen = DoExecute();
-    if (OnDestroyCustomControls)
-        OnDestroyCustomControls(this);
+    Fire(OnDestroyCustomControls, this);
     return chosen;
 }
 
@@ -510,8 +513,7 @@ void TOpenCorvaneDialog::DoSelectionChange()
         return;
     FInSelectionChange = true;
     try {
-        if (OnSelectionChange)
-            OnSelectionChange(this);
+        Fire(OnSelectionChange, this);
     } catch (...) {
         FInSelectionChange = false;
         throw;
@@ -521,14 +523,12 @@ void TOpenCorvaneDialog::DoSelectionChange()
 
 void TOpenCorvaneDialog::DoFolderChange()
 {
-    if (OnFolderChange)
-        OnFolderChange(this);
+    Fire(OnFolderChange, this);
 }
 
 void TOpenCorvaneDialog::DoTypeChange()
 {
-    if (OnTypeChange)
-        OnTypeChange(this);
+    Fire(OnTypeChange, this);
 }
 
 namespace qm {

@@ -345,8 +345,7 @@ void TCorvaneView::SetWallPaperStyle(TCVWallPaperStyle Value)
 
 void TCorvaneView::SetGradientEndColor(TColor Value)
 {
-    FGradientEndColor = Value;
-    Update();
+    StoreAndUpdate(FGradientEndColor, Value);
 }
 
 void TCorvaneView::SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle)

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum TCVMouseInteractItems : uint8_t
@@ -144,6 +145,9 @@ public:
     const TCVAnimPolygon& GetSelectionPolygon() const { return FPolygons.front(); }
     TCVSelectionOptions GetSelectionOptions() const { return FSelectionOptions; }
     TCVSelectionBase GetSelectionBase() const { return FSelectionBase; }
+    void SetSelectionBase(TCVSelectionBase Value) { FSelectionBase = Value; }
+    // Exchanges SelectionBase and the saved selection base (the application's while a mouse handler runs).
+    void SwapSelectionBase() { std::swap(FSelectionBase, FSavedSelectionBase); }
 
     // Geometry: zoom, origin and coordinates ---------------------------------------------------------------------
     // The client size the geometry works with: the control's with a parent window and a window handle, else 50 x 50.
@@ -151,7 +155,8 @@ public:
     virtual int32_t GetClientHeight();
     double GetZoomX() const { return FZoomX; }
     double GetZoomY() const { return FZoomY; }
-    // Both zooms, keeping the picture point under the client centre; nothing for z <= 0 or an unchanged zoom.
+    // Both zooms, keeping the picture point under the client centre; nothing for z <= 0, a zoom that is not a
+    // finite number, or an unchanged zoom.
     void SetZoom(double Value);
     void SetZoomX(double Value);
     void SetZoomY(double Value);
@@ -176,6 +181,7 @@ public:
     void DisplayImageRect(const TRect& Rect);
     // The smallest rectangle with the client's proportions that holds Rect clipped to the picture, centred on it.
     TRect AdjustRectToAspectRatio(const TRect& Rect);
+    // Fire OnZoomIn / OnZoomOut with the selection base swapped for the duration of the event.
     void DoZoomIn(double& Zoom);
     void DoZoomOut(double& Zoom);
 
@@ -266,7 +272,8 @@ public:
     void UpdateRect(const TRect& R);
     // Copies the drawn part of the back buffer to (0, 0) of Canvas.
     void DrawTo(TCanvas& Canvas);
-    TCVBitmap* GetBackBuffer() const { return FBackBuffer.get(); }
+    // The back buffer's class-library bitmap (nil at design time).
+    TBitmap* GetBackBuffer() const { return FBackBuffer ? FBackBuffer->GetVclBitmap() : nullptr; }
     TResampleFilter GetZoomFilter() const { return FZoomFilter; }
     void SetZoomFilter(TResampleFilter Value);
     bool GetDelayZoomFilter() const { return FDelayZoomFilter; }
@@ -364,6 +371,26 @@ private:
 
     // Geometry helpers.
     void SetFactors();
+    // Stores Value in Field and updates: the settings that only change what Update computes.
+    template <class T>
+    void StoreAndUpdate(T& Field, T Value)
+    {
+        Field = Value;
+        Update();
+    }
+    // The zoom of the chosen axes, keeping the client centre's picture point, the origin clamped to the maximum
+    // at the old zoom.
+    void ZoomAxesNoUpdate(double Value, bool AxisX, bool AxisY);
+    // The steps SetZoom, SetZoomX and SetZoomY share once the zoom is known to change: the delays, the zoom
+    // without update, two updates under the paint lock, the tables, the paint and the view change.
+    void ApplyZoom(double Value, bool OldZoomDiffers, bool AxisX, bool AxisY);
+    // FitToWidth (Horizontal) or FitToHeight: the zoom that fills the control, then the client it leaves.
+    void FitToAxis(bool Horizontal);
+    // Fires a zoom event with the selection base swapped, and swapped back however the handler ends.
+    void FireZoomEvent(const TCVZoomEvent& Event, double& Zoom);
+    // The paint coordinates: the drawn rectangle on screen and the source rectangle in picture pixels.
+    void PaintCoords(int32_t& XDst, int32_t& YDst, int32_t& DXDst, int32_t& DYDst, int32_t& XSrc, int32_t& YSrc,
+                     int32_t& DXSrc, int32_t& DYSrc) const;
     // Runs the steps of Update; Nested for the second pass after the scroll bars changed the client size.
     void RunUpdate(bool Nested);
     void AutoZoom();
@@ -380,6 +407,8 @@ private:
     bool HandleScrollMessage(const TMessage& Message);
     void HandleWheelMessage(const TMessage& Message);
     void FreeSmoothTimer();
+    // Hides Bar (SB_HORZ or SB_VERT) when the view has shown it.
+    void HideScrollBar(int32_t Bar, bool& Shown);
 
     // Painting helpers.
     void EnsureBackBuffer();
@@ -502,6 +531,7 @@ private:
     std::vector<TCVAnimPolygon> FPolygons;
     TCVSelectionOptions FSelectionOptions{cvsoAnimated, cvsoSizeable, cvsoMoveable, cvsoCanScroll};
     TCVSelectionBase FSelectionBase = cvsbClientArea;
+    TCVSelectionBase FSavedSelectionBase = cvsbClientArea;
     TCVMouseInteract FMouseInteract;
     bool FEnableInteractionHints = true;
 

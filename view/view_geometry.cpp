@@ -37,6 +37,13 @@ bool ShowsVertical(TScrollStyle s)
     return s == ssVertical || s == ssBoth;
 }
 
+// A zoom the view can take: a positive finite percentage. NaN or an infinite zoom would make every factor,
+// table and conversion meaningless.
+bool UsableZoom(double Value)
+{
+    return std::isfinite(Value) && Value > 0;
+}
+
 // A picture size as a zoom divisor: an empty picture has no fit, and every fitting zoom is then 100.
 bool HasArea(int32_t W, int32_t H)
 {
@@ -75,37 +82,37 @@ int32_t TCorvaneView::KeptOrigin(int32_t Client, int32_t View, int32_t Offset, d
     return Trunc(column * NewFactor - centre);
 }
 
-void TCorvaneView::SetZoomNoUpdate(double Value)
+void TCorvaneView::ZoomAxesNoUpdate(double Value, bool AxisX, bool AxisY)
 {
     const double f = Value / 100.0;
     const int32_t x = KeptOrigin(GetClientWidth(), FViewX, FOffsetX, FIX, f);
     const int32_t y = KeptOrigin(GetClientHeight(), FViewY, FOffsetY, FIY, f);
     int32_t mx = 0, my = 0;
     GetMaxViewXY(mx, my);
-    FViewX = std::clamp(x, 0, mx);
-    FViewY = std::clamp(y, 0, my);
-    FZoomX = FZoomY = Value;
+    if (AxisX) {
+        FViewX = std::clamp(x, 0, mx);
+        FZoomX = Value;
+    }
+    if (AxisY) {
+        FViewY = std::clamp(y, 0, my);
+        FZoomY = Value;
+    }
     SetFactors();
+}
+
+void TCorvaneView::SetZoomNoUpdate(double Value)
+{
+    ZoomAxesNoUpdate(Value, true, true);
 }
 
 void TCorvaneView::SetZoomXNoUpdate(double Value)
 {
-    const int32_t x = KeptOrigin(GetClientWidth(), FViewX, FOffsetX, FIX, Value / 100.0);
-    int32_t mx = 0, my = 0;
-    GetMaxViewXY(mx, my);
-    FViewX = std::clamp(x, 0, mx);
-    FZoomX = Value;
-    SetFactors();
+    ZoomAxesNoUpdate(Value, true, false);
 }
 
 void TCorvaneView::SetZoomYNoUpdate(double Value)
 {
-    const int32_t y = KeptOrigin(GetClientHeight(), FViewY, FOffsetY, FIY, Value / 100.0);
-    int32_t mx = 0, my = 0;
-    GetMaxViewXY(mx, my);
-    FViewY = std::clamp(y, 0, my);
-    FZoomY = Value;
-    SetFactors();
+    ZoomAxesNoUpdate(Value, false, true);
 }
 
 void TCorvaneView::LoadPaintDelays(bool OldZoomDiffers)
@@ -115,13 +122,17 @@ void TCorvaneView::LoadPaintDelays(bool OldZoomDiffers)
     FOutlinePause = FOutlinePauseReload;
 }
 
-void TCorvaneView::SetZoom(double Value)
+void TCorvaneView::ApplyZoom(double Value, bool OldZoomDiffers, bool AxisX, bool AxisY)
 {
-    if (Value <= 0 || (Value == FZoomX && Value == FZoomY))
-        return;
-    LoadPaintDelays(FZoomX != 100 || FZoomY != 100);
+    LoadPaintDelays(OldZoomDiffers);
     LockPaint();
-    SetZoomNoUpdate(Value);
+    // The virtual no-update forms, so that a derived view's own zoom steps take part.
+    if (AxisX && AxisY)
+        SetZoomNoUpdate(Value);
+    else if (AxisX)
+        SetZoomXNoUpdate(Value);
+    else
+        SetZoomYNoUpdate(Value);
     // The first pass may show or hide scroll bars, and so change the client size the second one works with.
     Update();
     Update();
@@ -132,36 +143,25 @@ void TCorvaneView::SetZoom(double Value)
     ViewChange(1);
 }
 
+void TCorvaneView::SetZoom(double Value)
+{
+    if (!UsableZoom(Value) || (Value == FZoomX && Value == FZoomY))
+        return;
+    ApplyZoom(Value, FZoomX != 100 || FZoomY != 100, true, true);
+}
+
 void TCorvaneView::SetZoomX(double Value)
 {
-    if (Value <= 0 || Value == FZoomX)
+    if (!UsableZoom(Value) || Value == FZoomX)
         return;
-    LoadPaintDelays(FZoomX != 100);
-    LockPaint();
-    SetZoomXNoUpdate(Value);
-    Update();
-    Update();
-    CalcPaintCoords();
-    CreateCoordConvLUT();
-    NPUnLockPaint();
-    Paint();
-    ViewChange(1);
+    ApplyZoom(Value, FZoomX != 100, true, false);
 }
 
 void TCorvaneView::SetZoomY(double Value)
 {
-    if (Value <= 0 || Value == FZoomY)
+    if (!UsableZoom(Value) || Value == FZoomY)
         return;
-    LoadPaintDelays(FZoomY != 100);
-    LockPaint();
-    SetZoomYNoUpdate(Value);
-    Update();
-    Update();
-    CalcPaintCoords();
-    CreateCoordConvLUT();
-    NPUnLockPaint();
-    Paint();
-    ViewChange(1);
+    ApplyZoom(Value, FZoomY != 100, false, true);
 }
 
 void TCorvaneView::ZoomAt(int32_t X, int32_t Y, double Zoom, bool Centre)
@@ -268,29 +268,29 @@ void TCorvaneView::Stretch()
     HideVertScrollBar();
 }
 
-void TCorvaneView::FitToWidth()
+void TCorvaneView::FitToAxis(bool Horizontal)
 {
+    // The fitted axis takes its edge from the frame, the other from the border.
     int32_t ex = 0, ey = 0;
-    CalcEdges(ex, ey, false, true);
+    CalcEdges(ex, ey, !Horizontal, Horizontal);
     if (!HasArea(FPictureWidth, FPictureHeight))
         return;
+    const double size = (Horizontal ? FPictureWidth : FPictureHeight) / 100.0;
     LockPaint();
-    SetZoom((GetWidth() - 2 * ex) / (FPictureWidth / 100.0));
-    // The first zoom may have shown or hidden a bar: the client width it left is the one to fill.
-    SetZoom(GetClientWidth() / (FPictureWidth / 100.0));
+    SetZoom((Horizontal ? GetWidth() - 2 * ex : GetHeight() - 2 * ey) / size);
+    // The first zoom may have shown or hidden a bar: the client size it left is the one to fill.
+    SetZoom((Horizontal ? GetClientWidth() : GetClientHeight()) / size);
     UnLockPaint();
+}
+
+void TCorvaneView::FitToWidth()
+{
+    FitToAxis(true);
 }
 
 void TCorvaneView::FitToHeight()
 {
-    int32_t ex = 0, ey = 0;
-    CalcEdges(ex, ey, true, false);
-    if (!HasArea(FPictureWidth, FPictureHeight))
-        return;
-    LockPaint();
-    SetZoom((GetHeight() - 2 * ey) / (FPictureHeight / 100.0));
-    SetZoom(GetClientHeight() / (FPictureHeight / 100.0));
-    UnLockPaint();
+    FitToAxis(false);
 }
 
 void TCorvaneView::ZoomSelectionEx(bool Fit, bool FireZoomEvent)
@@ -343,16 +343,30 @@ void TCorvaneView::DisplayImageRect(const TRect& Rect)
     UnLockPaint();
 }
 
+void TCorvaneView::FireZoomEvent(const TCVZoomEvent& Event, double& Zoom)
+{
+    if (!Event)
+        return;
+    // The handler sees the application's selection base, whatever a mouse handler has forced meanwhile.
+    struct TSwapped
+    {
+        TCorvaneView& View;
+        explicit TSwapped(TCorvaneView& V) : View(V) { View.SwapSelectionBase(); }
+        ~TSwapped() { View.SwapSelectionBase(); }
+        TSwapped(const TSwapped&) = delete;
+        TSwapped& operator=(const TSwapped&) = delete;
+    } swapped(*this);
+    Event(this, Zoom);
+}
+
 void TCorvaneView::DoZoomIn(double& Zoom)
 {
-    if (OnZoomIn)
-        OnZoomIn(this, Zoom);
+    FireZoomEvent(OnZoomIn, Zoom);
 }
 
 void TCorvaneView::DoZoomOut(double& Zoom)
 {
-    if (OnZoomOut)
-        OnZoomOut(this, Zoom);
+    FireZoomEvent(OnZoomOut, Zoom);
 }
 
 // Origin -----------------------------------------------------------------------------------------------------------
@@ -466,20 +480,17 @@ void TCorvaneView::SetCenter(bool Value)
 
 void TCorvaneView::SetAutoFit(bool Value)
 {
-    FAutoFit = Value;
-    Update();
+    StoreAndUpdate(FAutoFit, Value);
 }
 
 void TCorvaneView::SetAutoStretch(bool Value)
 {
-    FAutoStretch = Value;
-    Update();
+    StoreAndUpdate(FAutoStretch, Value);
 }
 
 void TCorvaneView::SetAutoShrink(bool Value)
 {
-    FAutoShrink = Value;
-    Update();
+    StoreAndUpdate(FAutoShrink, Value);
 }
 
 // Update -----------------------------------------------------------------------------------------------------------
@@ -524,23 +535,9 @@ void TCorvaneView::AutoZoom()
 {
     const int32_t cw = GetClientWidth();
     const int32_t ch = GetClientHeight();
+    // The margins are the edges without the border rule: the style's own, else half the frame.
     int32_t mx = 0, my = 0;
-    switch (FBackgroundStyle) {
-    case cvbsCropped:
-        mx = qm::ViewUnit().EdgeX;
-        my = qm::ViewUnit().EdgeY;
-        break;
-    case cvbsCropShadow:
-        mx = my = 5;
-        break;
-    case cvbsSoftShadow:
-        mx = my = 9;
-        break;
-    default:
-        mx = (GetWidth() - cw) / 2;
-        my = (GetHeight() - ch) / 2;
-        break;
-    }
+    CalcEdges(mx, my, false, false);
     if (FPictureWidth > 1 || FPictureHeight > 1) {
         FZoomX = GetOptimalZoom(FPictureWidth, FPictureHeight, cw - 2 * mx, ch - 2 * my, FAutoStretch || FAutoFit,
                                 FAutoShrink || FAutoFit);
@@ -750,6 +747,12 @@ void TCorvaneView::GetRenderRectangles(int32_t& XDst, int32_t& YDst, int32_t& DX
     SyncLayers();
     CalcPaintCoords();
     CreateCoordConvLUT();
+    PaintCoords(XDst, YDst, DXDst, DYDst, XSrc, YSrc, DXSrc, DYSrc);
+}
+
+void TCorvaneView::PaintCoords(int32_t& XDst, int32_t& YDst, int32_t& DXDst, int32_t& DYDst, int32_t& XSrc,
+                               int32_t& YSrc, int32_t& DXSrc, int32_t& DYSrc) const
+{
     XDst = FOffsetX;
     YDst = FOffsetY;
     DXDst = FDDW;

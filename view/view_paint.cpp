@@ -299,14 +299,8 @@ void TCorvaneView::DrawLayer(TCVLayer& Layer, bool First, TCVBitmap& Target, uin
                                     FSW, FSH, FEnableAlphaChannel, First && FBackgroundStyle == cvbsSolid,
                                     Layer.Transparency, filter, true, Layer.Operation);
     Layer.ClientAreaBox = {FOffsetX, FOffsetY, FOffsetX + FDDW, FOffsetY + FDDH};
-    Layer.DrawX = FOffsetX;
-    Layer.DrawY = FOffsetY;
-    Layer.DrawWidth = FDDW;
-    Layer.DrawHeight = FDDH;
-    Layer.SrcX = FSX;
-    Layer.SrcY = FSY;
-    Layer.SrcWidth = FSW;
-    Layer.SrcHeight = FSH;
+    PaintCoords(Layer.DrawX, Layer.DrawY, Layer.DrawWidth, Layer.DrawHeight, Layer.SrcX, Layer.SrcY, Layer.SrcWidth,
+                Layer.SrcHeight);
 }
 
 void TCorvaneView::DrawBackgroundTo(TCVBitmap& Target, const TRect* UpdRect)
@@ -380,22 +374,20 @@ void TCorvaneView::DrawGrid(TCVBitmap& Target)
     }
     const int32_t left = layer.DrawX, top = layer.DrawY;
     const int32_t right = left + layer.DrawWidth, bottom = top + layer.DrawHeight;
-    if (layer.SrcWidth > 0) {
-        const double step = static_cast<double>(layer.DrawWidth) / layer.SrcWidth;
-        for (int32_t g = 0; g <= layer.SrcWidth; ++g) {
-            const int32_t x = left + qm::RoundToInt32(g * step);
-            canvas.MoveTo(x, top);
-            canvas.LineTo(x, bottom);
+    // One line per picture column edge (and row edge), Drawn / Source screen pixels apart, at Start + its offset.
+    const auto lines = [&canvas](int32_t Start, int32_t Drawn, int32_t Source, bool Vertical, int32_t From,
+                                 int32_t To) {
+        if (Source <= 0)
+            return;
+        const double step = static_cast<double>(Drawn) / Source;
+        for (int32_t g = 0; g <= Source; ++g) {
+            const int32_t at = Start + qm::RoundToInt32(g * step);
+            canvas.MoveTo(Vertical ? at : From, Vertical ? From : at);
+            canvas.LineTo(Vertical ? at : To, Vertical ? To : at);
         }
-    }
-    if (layer.SrcHeight > 0) {
-        const double step = static_cast<double>(layer.DrawHeight) / layer.SrcHeight;
-        for (int32_t g = 0; g <= layer.SrcHeight; ++g) {
-            const int32_t y = top + qm::RoundToInt32(g * step);
-            canvas.MoveTo(left, y);
-            canvas.LineTo(right, y);
-        }
-    }
+    };
+    lines(left, layer.DrawWidth, layer.SrcWidth, true, top, bottom);
+    lines(top, layer.DrawHeight, layer.SrcHeight, false, left, right);
     if (FHighlightedPixel.X < 0 || FHighlightedPixel.Y < 0)
         return;
     TCVCanvas smooth(&canvas, true, true);
@@ -437,20 +429,17 @@ void TCorvaneView::DrawTo(TCanvas& Canvas)
 
 void TCorvaneView::SetDisplayGrid(bool Value)
 {
-    FDisplayGrid = Value;
-    Update();
+    StoreAndUpdate(FDisplayGrid, Value);
 }
 
 void TCorvaneView::SetSoftCrop(TCVSoftCropMode Value)
 {
-    FSoftCrop = Value;
-    Update();
+    StoreAndUpdate(FSoftCrop, Value);
 }
 
 void TCorvaneView::SetSoftCropValue(int32_t Value)
 {
-    FSoftCropValue = Value;
-    Update();
+    StoreAndUpdate(FSoftCropValue, Value);
 }
 
 void TCorvaneView::SetDrawVersion(bool Value)

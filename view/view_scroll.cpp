@@ -85,8 +85,7 @@ void TCorvaneView::SetScrollBars(TScrollStyle Value)
 
 void TCorvaneView::SetScrollBarsAlwaysVisible(bool Value)
 {
-    FScrollBarsAlwaysVisible = Value;
-    Update();
+    StoreAndUpdate(FScrollBarsAlwaysVisible, Value);
 }
 
 void TCorvaneView::SetFlatScrollBars(bool Value)
@@ -105,22 +104,23 @@ void TCorvaneView::SetFlatScrollBars(bool Value)
     }
 }
 
+void TCorvaneView::HideScrollBar(int32_t Bar, bool& Shown)
+{
+    if (!Shown)
+        return;
+    Shown = false;
+    if (HandleAllocated())
+        CVShowScrollBar(GetHandle(), Bar, false, FFlatScrollBars);
+}
+
 void TCorvaneView::HideHorizScrollBar()
 {
-    if (!FHScrollShown)
-        return;
-    FHScrollShown = false;
-    if (HandleAllocated())
-        CVShowScrollBar(GetHandle(), SB_HORZ, false, FFlatScrollBars);
+    HideScrollBar(SB_HORZ, FHScrollShown);
 }
 
 void TCorvaneView::HideVertScrollBar()
 {
-    if (!FVScrollShown)
-        return;
-    FVScrollShown = false;
-    if (HandleAllocated())
-        CVShowScrollBar(GetHandle(), SB_VERT, false, FFlatScrollBars);
+    HideScrollBar(SB_VERT, FVScrollShown);
 }
 
 void TCorvaneView::DoHorizScroll(int32_t Kind, int32_t Position)

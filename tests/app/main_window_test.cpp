@@ -2,6 +2,7 @@
 // console's lines, and "Undo".
 #include "app/main_window.h"
 #include "app/user_locale.h"
+#include "platform/base/datetime.h"
 #include "platform/base/strings.h"
 #include "platform/base/system_colours.h"
 #include "platform/ui/modal.h"
@@ -385,6 +386,28 @@ TEST_F(MainWindow, AFailedLoadShowsNoMessageAndLeavesA24BitPicture)
     LoadFile(broken);
     EXPECT_EQ(Console(), std::vector<std::string>{"processing output (read only)"});
     EXPECT_EQ(Form->cvnView->GetCVBitmap()->GetPixelFormat(), cv24RGB);
+}
+
+TEST(ElapsedTime, ARunPastMidnightCountsOnInsteadOfBack)
+{
+    struct TCase
+    {
+        TDateTime Start;
+        TDateTime Now;
+        const char* Shown;
+    };
+    const double second = 1.0 / 86400;
+    const TCase cases[] = {
+        {0.5, 0.5, "00:00:00"},
+        {0.5, 0.5 + 75 * second, "00:01:15"},
+        {1 - 10 * second, 20 * second, "00:00:30"}, // started at 23:59:50, now 00:00:20
+        {0.0, 1 - second, "23:59:59"},
+    };
+    const std::string saved = FormatSettings.LongTimeFormat;
+    FormatSettings.LongTimeFormat = "hh:nn:ss";
+    for (const TCase& c : cases)
+        EXPECT_EQ(TimeToStr(qm::ElapsedTimeOfDay(c.Start, c.Now)), c.Shown) << c.Shown;
+    FormatSettings.LongTimeFormat = saved;
 }
 
 TEST(UserTimeFormat, QtTimePatternsBecomeClassLibraryPatterns)

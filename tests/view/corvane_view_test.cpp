@@ -95,7 +95,7 @@ TEST(CorvaneView, PublishedDefaults)
     EXPECT_EQ(v->GetSelectionPolygon().PointCount(), 0);
     ASSERT_NE(v->GetBackBuffer(), nullptr);
     EXPECT_EQ(v->GetBackBuffer()->GetWidth(), 10);
-    EXPECT_EQ(v->GetBackBuffer()->GetPixelFormat(), cv24RGB);
+    EXPECT_EQ(v->GetBackBuffer()->GetPixelFormat(), pf24bit);
     EXPECT_TRUE(v->GetIsEmpty());
 }
 

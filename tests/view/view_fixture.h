@@ -18,6 +18,19 @@ inline TRGB PatternPixel(int32_t x, int32_t y)
     return TRGB{static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(y * 5 + 3), static_cast<uint8_t>(x ^ (y * 3))};
 }
 
+// The view's paint coordinates: the drawn rectangle on screen (X, Y, W, H) and its source in picture pixels.
+struct TRenderRects
+{
+    int32_t X, Y, W, H, SX, SY, SW, SH;
+};
+
+inline TRenderRects RenderRects(TCorvaneView& View)
+{
+    TRenderRects r{};
+    View.GetRenderRectangles(r.X, r.Y, r.W, r.H, r.SX, r.SY, r.SW, r.SH);
+    return r;
+}
+
 template <class View = TCorvaneView>
 class TViewOnForm
 {

@@ -9,23 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
 
+using qm::test::RenderRects;
+using qm::test::TRenderRects;
 using qm::test::TViewOnForm;
-
-struct TDrawn
-{
-    int32_t X, Y, W, H, SX, SY, SW, SH;
-};
-
-TDrawn Drawn(TCorvaneView& v)
-{
-    TDrawn d{};
-    v.GetRenderRectangles(d.X, d.Y, d.W, d.H, d.SX, d.SY, d.SW, d.SH);
-    return d;
-}
 
 TPoint MaxView(TCorvaneView& v)
 {
@@ -51,7 +42,7 @@ TEST(ViewGeometry, ASmallPictureIsCentredAndCannotScroll)
 {
     TViewOnForm v(200, 200);
     v.Picture(100, 100);
-    const TDrawn d = Drawn(*v);
+    const TRenderRects d = RenderRects(*v);
     EXPECT_EQ(d.W, 100);
     EXPECT_EQ(d.H, 100);
     EXPECT_EQ(d.X, 50);
@@ -61,7 +52,7 @@ TEST(ViewGeometry, ASmallPictureIsCentredAndCannotScroll)
     EXPECT_FALSE(BarVisible(*v, SB_VERT));
 
     v->SetCenter(false);
-    EXPECT_EQ(Drawn(*v).X, 0) << "without centring the picture starts at the client's corner";
+    EXPECT_EQ(RenderRects(*v).X, 0) << "without centring the picture starts at the client's corner";
 }
 
 TEST(ViewGeometry, AWidePictureGetsTheHorizontalBarAndOneExtraColumnOfTravel)
@@ -102,7 +93,7 @@ TEST(ViewGeometry, AnAlwaysVisibleBarIsShownDisabledWhenThereIsNothingToScroll)
     EXPECT_EQ(v->GetWindow()->ScrollBar(SB_HORZ)->GetDisabledArrows(), ESB_DISABLE_BOTH);
 }
 
-TEST(ViewGeometry, ZoomsThatAreNotPositiveOrUnchangedDoNothing)
+TEST(ViewGeometry, ZoomsThatAreNotPositiveFiniteOrUnchangedDoNothing)
 {
     TViewOnForm v(200, 200);
     v.Picture(100, 100);
@@ -110,7 +101,10 @@ TEST(ViewGeometry, ZoomsThatAreNotPositiveOrUnchangedDoNothing)
     int32_t renders = 0;
     v->OnViewChange = [&](TObject*, int32_t) { ++changes; };
     v->OnDrawBackBuffer = [&](TObject*) { ++renders; };
-    for (const double z : {0.0, -5.0, 100.0}) {
+    // Not a number and infinity (a zoom handler's result, say) would poison every factor and conversion.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double z : {0.0, -5.0, 100.0, nan, inf, -inf}) {
         v->SetZoom(z);
         v->SetZoomX(z);
         v->SetZoomY(z);
@@ -155,7 +149,7 @@ TEST(ViewGeometry, ConversionsAtTheDrawnEdgesAndInside)
         v.Picture(300, 240);
         v->SetZoom(c.Zoom);
         v->SetViewXY(c.ViewX, 0);
-        const TDrawn d = Drawn(*v);
+        const TRenderRects d = RenderRects(*v);
         SCOPED_TRACE(c.Zoom);
         EXPECT_EQ(v->XScr2Bmp(d.X), d.SX) << "the first drawn column shows SX";
         EXPECT_EQ(v->XBmp2Scr(d.SX), d.X) << "SX starts at the drawn offset";
@@ -183,7 +177,7 @@ TEST(ViewGeometry, TheOriginStaysOnWholePictureColumnsWhenMagnified)
     v->SetZoom(400);
     v->SetViewXY(403, 0);
     EXPECT_EQ(v->QuantizeViewX(v->GetViewX()), 400);
-    EXPECT_EQ(Drawn(*v).SX, 100);
+    EXPECT_EQ(RenderRects(*v).SX, 100);
     EXPECT_EQ(v->QuantizeViewX(-5), 0);
 }
 
@@ -304,7 +298,7 @@ TEST(ViewGeometry, ExtremeZoomsKeepWorkingWithoutTables)
         (void)v->XScr2Bmp(INT32_MIN);
         (void)v->XBmp2Scr(INT32_MAX);
     }
-    EXPECT_EQ(v->XScr2Bmp(Drawn(*v).X), Drawn(*v).SX) << "the tables are back at an ordinary zoom";
+    EXPECT_EQ(v->XScr2Bmp(RenderRects(*v).X), RenderRects(*v).SX) << "the tables are back at an ordinary zoom";
 }
 
 TEST(ViewGeometry, ViewChangesSayWhetherTheViewScrolledOrZoomed)

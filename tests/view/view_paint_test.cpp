@@ -16,6 +16,8 @@
 namespace {
 
 using qm::test::PatternPixel;
+using qm::test::RenderRects;
+using qm::test::TRenderRects;
 using qm::test::TViewOnForm;
 
 // Paints what is invalid, as the window system's paint message does.
@@ -26,7 +28,7 @@ void PaintNow(TCorvaneView& v)
 
 TRGB BufferPixel(TCorvaneView& v, int32_t x, int32_t y)
 {
-    const uint8_t* p = v.GetBackBuffer()->GetScanLine(y) + 3 * x;
+    const uint8_t* p = v.GetBackBuffer()->ScanLine(y) + 3 * x;
     return TRGB{p[0], p[1], p[2]};
 }
 
@@ -39,7 +41,7 @@ bool Same(TRGB a, TRGB b)
 TPoint WindowDiffersFromBuffer(TCorvaneView& v)
 {
     TBitmap& surface = *v.GetSurface();
-    TCVBitmap& buffer = *v.GetBackBuffer();
+    TBitmap& buffer = *v.GetBackBuffer();
     if (surface.GetWidth() != buffer.GetWidth() || surface.GetHeight() != buffer.GetHeight())
         return {-2, -2};
     for (int32_t y = 0; y < buffer.GetHeight(); ++y)
@@ -183,24 +185,12 @@ TEST(ViewPaint, SoftCropLightensOrGridsWhatLiesOutsideThePicture)
     EXPECT_TRUE(Same(BufferPixel(*v, 150, 150), TRGB{0x40, 0x40, 0x40})) << "the grid counts the far edge as inside";
 }
 
-struct TRects
-{
-    int32_t X, Y, W, H, SX, SY, SW, SH;
-};
-
-TRects Rects(TCorvaneView& v)
-{
-    TRects r{};
-    v.GetRenderRectangles(r.X, r.Y, r.W, r.H, r.SX, r.SY, r.SW, r.SH);
-    return r;
-}
-
 std::vector<uint8_t> BufferBytes(TCorvaneView& v)
 {
-    TCVBitmap& b = *v.GetBackBuffer();
+    TBitmap& b = *v.GetBackBuffer();
     std::vector<uint8_t> bytes;
     for (int32_t y = 0; y < b.GetHeight(); ++y)
-        bytes.insert(bytes.end(), b.GetScanLine(y), b.GetScanLine(y) + 3 * b.GetWidth());
+        bytes.insert(bytes.end(), b.ScanLine(y), b.ScanLine(y) + 3 * b.GetWidth());
     return bytes;
 }
 
@@ -211,12 +201,12 @@ TEST(ViewPaint, TheGridShowsFrom400PercentAndTheHighlightedPixelWithIt)
     v->SetDisplayGrid(true);
     v->SetZoom(300);
     PaintNow(*v);
-    TRects r = Rects(*v);
+    TRenderRects r = RenderRects(*v);
     EXPECT_TRUE(Same(BufferPixel(*v, r.X + 3, r.Y + 1), PatternPixel(r.SX + 1, r.SY))) << "no grid below 400 %";
 
     v->SetZoom(400);
     PaintNow(*v);
-    r = Rects(*v);
+    r = RenderRects(*v);
     for (int32_t g = 0; g < 10; ++g) {
         const TRGB p = PatternPixel(r.SX + g, r.SY);
         const TRGB inverted{static_cast<uint8_t>(~p.b), static_cast<uint8_t>(~p.g), static_cast<uint8_t>(~p.r)};
@@ -356,12 +346,12 @@ TEST(ViewPaint, VersionTextDrawToAndPartialUpdates)
 
     // A partial update renders only its rectangle, picture and background alike.
     PaintNow(*v);
-    v->GetBackBuffer()->GetScanLine(0)[0] = 0x33;
-    v->GetBackBuffer()->GetScanLine(35)[3 * 110] = 0x55;
-    v->GetBackBuffer()->GetScanLine(36)[3 * 131] = 0x55;
+    v->GetBackBuffer()->ScanLine(0)[0] = 0x33;
+    v->GetBackBuffer()->ScanLine(35)[3 * 110] = 0x55;
+    v->GetBackBuffer()->ScanLine(36)[3 * 131] = 0x55;
     v->UpdateRect({100, 30, 140, 40});
     PaintNow(*v);
-    EXPECT_EQ(v->GetBackBuffer()->GetScanLine(0)[0], 0x33) << "outside the rectangle nothing is rendered";
+    EXPECT_EQ(v->GetBackBuffer()->ScanLine(0)[0], 0x33) << "outside the rectangle nothing is rendered";
     EXPECT_TRUE(Same(BufferPixel(*v, 110, 35), TRGB{0, 0, 0}));
     EXPECT_TRUE(Same(BufferPixel(*v, 131, 36), PatternPixel(1, 1)));
 }

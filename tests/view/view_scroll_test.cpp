@@ -1,6 +1,7 @@
 // The picture view's scroll messages, mouse wheel and smooth scrolling.
 #include "view/corvane_view.h"
 
+#include "platform/base/exceptions.h"
 #include "platform/gfx/system_metrics.h"
 #include "platform/ui/scroll_bar.h"
 #include "platform/ui/timer.h"
@@ -71,6 +72,19 @@ TEST(ViewScroll, TheZoomEventsMayChangeTheWheelZoom)
     v->DoMouseWheelScroll(120, 0, 0, false);
     EXPECT_DOUBLE_EQ(asked, 92);
     EXPECT_DOUBLE_EQ(v->GetZoomX(), 50);
+
+    // The handler sees the saved selection base (the application's while a mouse handler forces its own), and
+    // the view's base is back once the handler is done, also when it raises.
+    v->SetSelectionBase(cvsbBitmap);
+    TCVSelectionBase seen = cvsbBitmap;
+    v->OnZoomIn = [&](TObject*, double&) {
+        seen = v->GetSelectionBase();
+        throw Exception("handler failed");
+    };
+    EXPECT_THROW(v->DoMouseWheelScroll(-120, 0, 0, false), Exception);
+    EXPECT_EQ(seen, cvsbClientArea);
+    EXPECT_EQ(v->GetSelectionBase(), cvsbBitmap);
+    v->OnZoomIn = nullptr;
     v->SetAutoFit(true);
     const double fitted = v->GetZoomX();
     v->DoMouseWheelScroll(120, 0, 0, false);
