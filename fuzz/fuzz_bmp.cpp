@@ -15,17 +15,11 @@
 #include "core/bitmap.h"
 #include "core/mask.h"
 #include "core/streams.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-// Pictures past this many bytes would only test the allocator within the fuzzer's memory budget.
-constexpr int64_t kFuzzPictureLimit = int64_t{64} << 20;
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using qm::fuzz::Require;
 
 void WriteAndReadBack(TCVBitmap& picture, TIOParamsVals& params, bool writeAlpha, uint8_t flags)
 {
@@ -55,9 +49,8 @@ void WriteAndReadBack(TCVBitmap& picture, TIOParamsVals& params, bool writeAlpha
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > (size_t{1} << 20))
+    if (!qm::fuzz::AcceptPictureInput(size, 1))
         return 0;
-    qm::SetCodecPictureLimit(kFuzzPictureLimit);
     const uint8_t flags = data[0];
     TCVMemStream stream(data + 1, static_cast<int32_t>(size - 1));
     TCVBitmap picture;

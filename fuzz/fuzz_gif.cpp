@@ -18,12 +18,10 @@
 #include "core/bitmap.h"
 #include "core/mask.h"
 #include "core/streams.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/base/streams.h"
 
 namespace {
-
-// Frames and composed screens above this many bytes would only test the allocator.
-constexpr int64_t kFuzzPictureLimit = int64_t{64} << 20;
 
 void DecodeAlone(uint8_t control, std::span<const uint8_t> data)
 {
@@ -41,7 +39,7 @@ void DecodeAlone(uint8_t control, std::span<const uint8_t> data)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > (1u << 16))
+    if (!qm::fuzz::AcceptPictureInput(size, 1, size_t{1} << 16))
         return 0;
     const uint8_t control = data[0];
     const std::span<const uint8_t> rest(data + 1, size - 1);
@@ -50,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DecodeAlone(control, rest);
         return 0;
     }
-    qm::SetCodecPictureLimit(kFuzzPictureLimit);
     TCVMemStream stream(rest.data(), static_cast<int32_t>(rest.size()));
     TIOParamsVals params(nullptr);
     params.SetImageIndex(control & 3);

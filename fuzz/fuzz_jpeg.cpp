@@ -12,14 +12,11 @@
 #include "codecs/jpeg_library.h"
 #include "core/bitmap.h"
 #include "core/streams.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using qm::fuzz::Require;
 
 struct TReadMode
 {
@@ -71,12 +68,7 @@ void CheckRoundTrip(TCVBitmap& picture)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool limited = [] {
-        qm::SetCodecPictureLimit(int64_t{64} << 20);  // below the fuzzer's memory budget
-        return true;
-    }();
-    static_cast<void>(limited);
-    if (size > (1u << 20))
+    if (!qm::fuzz::AcceptPictureInput(size))
         return 0;
     const std::vector<uint8_t> bytes(data, data + size);
 

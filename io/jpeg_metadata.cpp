@@ -3,6 +3,7 @@
 #include "io/jpeg_metadata.h"
 
 #include "codecs/io_params.h"
+#include "codecs/jpeg_format.h"
 #include "codecs/jpeg_markers.h"
 #include "core/exif.h"
 #include "core/xmp.h"
@@ -21,9 +22,9 @@
 
 namespace {
 
-constexpr uint8_t kAPP1 = 0xE1;
-constexpr uint8_t kAPP13 = 0xED;
-constexpr size_t kMaxMarkerPayload = 65533;
+using qm::jpeg::kAPP1;
+using qm::jpeg::kAPP13;
+constexpr size_t kMaxMarkerPayload = qm::jpeg::kMaxSegmentPayload;
 constexpr std::array<uint8_t, 6> kResolutionResource = {'8', 'B', 'I', 'M', 0x03, 0xED};
 constexpr size_t kResolutionRecordSize = 16;
 // Read sharing deny-write, the mode the file forms open their input with.
