@@ -29,19 +29,17 @@ void WriteAndReadBack(TCVBitmap& picture, TIOParamsVals& params, bool writeAlpha
         params.BitsPerSample = 4;
     if (params.BMP_Version == ioBMP_BMOS2V1 && (picture.GetWidth() > 0xFFFF || picture.GetHeight() > 0xFFFF))
         return;
-    std::atomic<bool> aborting{false};
-    TProgressRec progress;
-    progress.AbortFlag = &aborting;
+    qm::fuzz::TFlaggedProgress progress;
     TMemoryStream stream;
     BMPWriteStream(&stream, picture, params, progress, writeAlpha);
-    Require(!aborting);
+    Require(!progress.Aborting);
 
     TCVBitmap back;
     TIOParamsVals backParams(nullptr);
     std::unique_ptr<TCVMask> alpha;
     stream.Seek(0, soBeginning);
     BMPReadStream(&stream, back, 0, backParams, progress, false, false, alpha, true);
-    Require(!aborting);
+    Require(!progress.Aborting);
     Require(back.GetWidth() == picture.GetWidth() && back.GetHeight() == picture.GetHeight());
 }
 
@@ -57,12 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TIOParamsVals params(nullptr);
     params.IsNativePixelFormat = (flags & 1) != 0;
     std::unique_ptr<TCVMask> alpha;
-    std::atomic<bool> aborting{false};
-    TProgressRec progress;
-    progress.AbortFlag = &aborting;
+    qm::fuzz::TFlaggedProgress progress;
     const bool preview = (flags & 2) != 0;
     BMPReadStream(&stream, picture, 0, params, progress, preview, (flags & 4) != 0, alpha, (flags & 8) != 0);
-    if (aborting || preview || picture.IsEmpty())
+    if (progress.Aborting || preview || picture.IsEmpty())
         return 0;
     Require(picture.GetWidth() == params.Width && picture.GetHeight() == params.Height);
     if (alpha) {

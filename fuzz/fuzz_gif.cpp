@@ -52,9 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TIOParamsVals params(nullptr);
     params.SetImageIndex(control & 3);
     params.IsNativePixelFormat = (control & 0x08) != 0;
-    std::atomic<bool> aborting{false};
-    TProgressRec progress;
-    progress.AbortFlag = &aborting;
+    qm::fuzz::TFlaggedProgress progress;
     TCVBitmap bitmap;
     if ((control & 0x20) != 0) {
         CVComposeGIFFrames(&stream, bitmap, params, progress, {});
@@ -63,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<TCVMask> mask;
     int32_t frames = 0;
     ReadGIFStream(&stream, bitmap, frames, params, progress, (control & 0x04) != 0, mask, false);
-    if (!aborting.load() && !bitmap.IsEmpty() && (control & 0x04) == 0) {
+    if (!progress.Aborting.load() && !bitmap.IsEmpty() && (control & 0x04) == 0) {
         // What reads must survive a write and a second read.
         TMemoryStream out;
         params.BitsPerSample = std::clamp(params.BitsPerSample, 1, 8);
@@ -72,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TCVBitmap back;
         params.SetImageIndex(0);
         ReadGIFStream(&out, back, frames, params, progress, false, mask, false);
-        if (aborting.load() || back.GetWidth() != bitmap.GetWidth() || back.GetHeight() != bitmap.GetHeight())
-            std::abort();
+        qm::fuzz::Require(!progress.Aborting.load() && back.GetWidth() == bitmap.GetWidth() &&
+                          back.GetHeight() == bitmap.GetHeight());
     }
     return 0;
 }

@@ -33,13 +33,11 @@ bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, const TReadMode&
     TCVMemStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
     TIOParamsVals params(nullptr);
     params.JPEG_Scale = Mode.Scale;
-    std::atomic<bool> aborting{false};
-    TProgressRec progress;
-    progress.AbortFlag = &aborting;
+    qm::fuzz::TFlaggedProgress progress;
     ReadJPegStream(&stream, nullptr, Bitmap, params, progress, Mode.Preview, Mode.RawYCbCr, true, true, true, true,
                    Mode.MaxLines, Mode.Native);
     Require(stream.GetPosition() >= 0 && stream.GetPosition() <= static_cast<int64_t>(bytes.size()));
-    return !aborting;
+    return !progress.Aborting;
 }
 
 // A decoded picture written and read back: the same size.
@@ -49,15 +47,13 @@ void CheckRoundTrip(TCVBitmap& picture)
         return;
     TMemoryStream out;
     TIOParamsVals params(nullptr);
-    std::atomic<bool> aborting{false};
-    TProgressRec progress;
-    progress.AbortFlag = &aborting;
+    qm::fuzz::TFlaggedProgress progress;
     try {
         WriteJPegStream(&out, picture, params, progress);
     } catch (const ECVJpegException&) {
         std::abort();
     }
-    Require(!aborting);
+    Require(!progress.Aborting);
     std::vector<uint8_t> written(out.GetMemory(), out.GetMemory() + out.GetSize());
     TCVBitmap back;
     Require(Read(written, back, {false, false, false, -1, ioJPEG_FULLSIZE}));

@@ -57,9 +57,7 @@ void Transforms(const uint8_t* data, size_t size)
     for (TCVJpegTransform t : transforms) {
         TCVMemStream in(data, static_cast<int32_t>(size));
         TMemoryStream out;
-        std::atomic<bool> aborting{false};
-        TProgressRec progress;
-        progress.AbortFlag = &aborting;
+        qm::fuzz::TFlaggedProgress progress;
         CVJpegLosslessTransform(&in, &out, progress, t, t == jtTransverse, jcCopyAll, TRect{5, 7, 40, 30});
     }
 }

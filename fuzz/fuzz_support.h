@@ -1,9 +1,11 @@
-// What the fuzz targets share: the check that ends a run when the code under test breaks a promise, and the
-// limits that keep each run within the fuzzer's time and memory budget.
+// What the fuzz targets share: the check that ends a run when the code under test breaks a promise, a progress
+// record with its abort flag, and the limits that keep each run within the fuzzer's time and memory budget.
 #pragma once
 
 #include "codecs/codec_guard.h"
+#include "core/defs.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +23,16 @@ inline void Require(bool Condition)
     if (!Condition)
         std::abort();
 }
+
+// A progress record with its own abort flag, as the I/O component hands one to a reader or a writer.
+struct TFlaggedProgress : TProgressRec
+{
+    std::atomic<bool> Aborting{false};
+
+    TFlaggedProgress() { AbortFlag = &Aborting; }
+    TFlaggedProgress(const TFlaggedProgress&) = delete;
+    TFlaggedProgress& operator=(const TFlaggedProgress&) = delete;
+};
 
 // For targets that read pictures: lowers the readers' picture limit below the fuzzer's budget (once per process)
 // and tells whether an input of Size bytes is worth a run, from MinSize to MaxSize bytes.
