@@ -15,9 +15,11 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -277,6 +279,11 @@ bool JpegLosslessTransform(const std::string& InFile, const std::string& OutFile
     std::unique_ptr<TFileStream> out;
     try {
         in = std::make_unique<TFileStream>(InFile, kOpenReadDenyWrite);
+        // The input is opened denying writes, so the output cannot be the same file: creating it would empty the
+        // input, and a POSIX file keeps no share lock to refuse that.
+        std::error_code error;
+        if (std::filesystem::equivalent(InFile, OutFile, error))
+            return false;
         out = std::make_unique<TFileStream>(OutFile, fmCreate);
     } catch (const Exception&) {
         return false;

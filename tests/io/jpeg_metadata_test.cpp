@@ -256,6 +256,10 @@ TEST_F(JpegFiles, FileTransformsReturnFalseForFilesTheyCannotOpen)
     EXPECT_FALSE(JpegLosslessTransform(Path("missing.jpg"), Path("out.jpg"), jtRotate90));
     EXPECT_FALSE(JpegLosslessTransform(kData + "c420-100x60.jpg", Path("no/such/folder/out.jpg"), jtRotate90));
     EXPECT_TRUE(JpegLosslessTransform(kData + "c420-100x60.jpg", Path("out.jpg"), jtRotate90));
+    // The input as the output: refused, as the input is open denying writes, and the file keeps its bytes.
+    const TBytes before = ReadFileBytes(Path("out.jpg"));
+    EXPECT_FALSE(JpegLosslessTransform(Path("out.jpg"), Path("out.jpg"), jtRotate90));
+    EXPECT_EQ(ReadFileBytes(Path("out.jpg")), before);
 }
 
 // The payloads of the EXIF APP1 segments of a JPEG.
