@@ -755,6 +755,9 @@ TEST(JpegWriter, WritesWhatCjpegWritesForTheSameSettings)
         TIOJPEGColorspace Space;
         TIOJPEGCromaSubsampling Sampling;
         bool Progressive;
+        TIOJPEGDctMethod Dct = ioJPEG_ISLOW;
+        bool OptimalHuffman = false;
+        int32_t Smooth = 0;
     } const cases[] = {
         {"s444.jpg", ioJPEG_YCbCr, ioJPEG_NONE, false},
         {"s420.jpg", ioJPEG_YCbCr, ioJPEG_HIGH, false},
@@ -762,6 +765,9 @@ TEST(JpegWriter, WritesWhatCjpegWritesForTheSameSettings)
         {"progressive.jpg", ioJPEG_YCbCr, ioJPEG_HIGH, true},
         {"grey.jpg", ioJPEG_GRAYLEV, ioJPEG_HIGH, false},
         {"rgb.jpg", ioJPEG_RGB, ioJPEG_HIGH, false},
+        {"s444-optimize.jpg", ioJPEG_YCbCr, ioJPEG_NONE, false, ioJPEG_ISLOW, true},
+        {"s444-dct-fast.jpg", ioJPEG_YCbCr, ioJPEG_NONE, false, ioJPEG_IFAST},
+        {"s444-smooth30.jpg", ioJPEG_YCbCr, ioJPEG_NONE, false, ioJPEG_ISLOW, false, 30},
     };
     TCVBitmap rose;
     LoadPpm(TPnm("src-rose.ppm"), rose);
@@ -771,6 +777,9 @@ TEST(JpegWriter, WritesWhatCjpegWritesForTheSameSettings)
         w.Params.JPEG_ColorSpace = c.Space;
         w.Params.JPEG_CromaSubsampling = c.Sampling;
         w.Params.JPEG_Progressive = c.Progressive;
+        w.Params.JPEG_DCTMethod = c.Dct;
+        w.Params.JPEG_OptimalHuffman = c.OptimalHuffman;
+        w.Params.JPEG_Smooth = c.Smooth;
         w.Write(rose);
         ASSERT_FALSE(w.Aborting) << c.File;
         // Everything after the JFIF header is the same bytes (cjpeg writes an aspect-only density, we write
