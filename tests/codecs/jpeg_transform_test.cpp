@@ -10,8 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -96,8 +95,7 @@ std::vector<TReferenceCase> ReferenceCases()
                                  {jtRotate270, "rot270"}};
     // 4:2:0, 4:2:2 with partial iMCUs both ways, progressive 4:2:0, and grey.
     static const std::vector<std::string> inputs = {"c420-100x60", "c422-75x45", "prog-61x47", "grey-70x50"};
-    static std::vector<std::string> names;  // the cases keep pointers into it
-    names.reserve(inputs.size() * 2 * std::size(transforms));
+    static std::deque<std::string> names;  // the cases keep pointers into it: a deque never moves its strings
     std::vector<TReferenceCase> cases;
     for (const std::string& input : inputs)
         for (const TNamed& t : transforms) {

@@ -19,8 +19,6 @@
 #include <atomic>
 #include <filesystem>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
