@@ -346,45 +346,43 @@ std::string JpegErrorText(const TJpegErrorManager& Err)
     return JpegMessageText(Err.ErrorCode);
 }
 
-// ---------------------------------------------------------------------------------------------- managers
-
-TJpegSource::TJpegSource() : FBuffer(std::make_unique<JOCTET[]>(kJpegBufferSize))
+J_DCT_METHOD JpegDctMethod(TIOJPEGDctMethod Method, J_DCT_METHOD Default)
 {
-    std::memset(&FState.Pub, 0, sizeof FState.Pub);
-    FState.Buffer = FBuffer.get();
+    switch (Method) {
+    case ioJPEG_ISLOW:
+        return JDCT_ISLOW;
+    case ioJPEG_IFAST:
+        return JDCT_IFAST;
+    case ioJPEG_FLOAT:
+        return JDCT_FLOAT;
+    }
+    return Default;
 }
+
+// ---------------------------------------------------------------------------------------------- managers
 
 void TJpegSource::Bind(j_decompress_ptr Info, TStream* Stream, std::atomic<bool>* AbortFlag)
 {
-    FState.Pub.init_source = OnInitSource;
-    FState.Pub.fill_input_buffer = OnFillInputBuffer;
-    FState.Pub.skip_input_data = OnSkipInputData;
-    FState.Pub.resync_to_restart = jpeg_resync_to_restart;
-    FState.Pub.term_source = OnTermSource;
-    FState.Pub.next_input_byte = nullptr;
-    FState.Pub.bytes_in_buffer = 0;
-    FState.Stream = Stream;
-    FState.AbortFlag = AbortFlag;
-    FState.StartOfFile = true;
-    Info->src = &FState.Pub;
-}
-
-TJpegDestination::TJpegDestination() : FBuffer(std::make_unique<JOCTET[]>(kJpegBufferSize))
-{
-    std::memset(&FState.Pub, 0, sizeof FState.Pub);
-    FState.Buffer = FBuffer.get();
+    jpeg_source_mgr* pub = Attach(Stream, AbortFlag);
+    pub->init_source = OnInitSource;
+    pub->fill_input_buffer = OnFillInputBuffer;
+    pub->skip_input_data = OnSkipInputData;
+    pub->resync_to_restart = jpeg_resync_to_restart;
+    pub->term_source = OnTermSource;
+    pub->next_input_byte = nullptr;
+    pub->bytes_in_buffer = 0;
+    Info->src = pub;
 }
 
 void TJpegDestination::Bind(j_compress_ptr Info, TStream* Stream, std::atomic<bool>* AbortFlag)
 {
-    FState.Pub.init_destination = OnInitDestination;
-    FState.Pub.empty_output_buffer = OnEmptyOutputBuffer;
-    FState.Pub.term_destination = OnTermDestination;
-    FState.Pub.next_output_byte = FState.Buffer;
-    FState.Pub.free_in_buffer = kJpegBufferSize;
-    FState.Stream = Stream;
-    FState.AbortFlag = AbortFlag;
-    Info->dest = &FState.Pub;
+    jpeg_destination_mgr* pub = Attach(Stream, AbortFlag);
+    pub->init_destination = OnInitDestination;
+    pub->empty_output_buffer = OnEmptyOutputBuffer;
+    pub->term_destination = OnTermDestination;
+    pub->next_output_byte = FState.Buffer;
+    pub->free_in_buffer = kJpegBufferSize;
+    Info->dest = pub;
 }
 
 } // namespace qm::jpeg

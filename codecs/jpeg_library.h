@@ -2,6 +2,7 @@
 // texts, and the source and destination managers over TStream, shared by the codec and the JPEG tools.
 #pragma once
 
+#include "codecs/io_params_enums.h"
 #include "platform/base/exceptions.h"
 
 #include <atomic>
@@ -74,60 +75,71 @@ bool JpegProtected(TJpegErrorManager& Err, F&& Fn)
 // The text of the error that ended the last protected call.
 std::string JpegErrorText(const TJpegErrorManager& Err);
 
+// ------------------------------------------------------------------------------------------ DCT method
+// The library's DCT method for a JPEG_DCTMethod value; Default for a value outside the three.
+J_DCT_METHOD JpegDctMethod(TIOJPEGDctMethod Method, J_DCT_METHOD Default);
+
+// ---------------------------------------------------------------------------------- stream managers
+// What a source or destination manager keeps: the library's public record first (the library sees only it),
+// then the stream, the caller's abort flag and a 64 KB buffer that the manager owns.
+template <class TPublic>
+class TJpegStreamManager
+{
+public:
+    TJpegStreamManager(const TJpegStreamManager&) = delete;
+    TJpegStreamManager& operator=(const TJpegStreamManager&) = delete;
+
+    // What the library's callbacks reach: the public fields first.
+    struct TState
+    {
+        TPublic Pub;
+        TStream* Stream = nullptr;
+        std::atomic<bool>* AbortFlag = nullptr;
+        JOCTET* Buffer = nullptr;
+        bool StartOfFile = true;  // the source's: nothing has been read from the stream yet
+    };
+
+protected:
+    TJpegStreamManager() : FBuffer(std::make_unique<JOCTET[]>(kJpegBufferSize))
+    {
+        FState.Pub = TPublic{};
+        FState.Buffer = FBuffer.get();
+    }
+    // Points the manager at Stream and AbortFlag; returns the record to install in the library's object.
+    TPublic* Attach(TStream* Stream, std::atomic<bool>* AbortFlag)
+    {
+        FState.Stream = Stream;
+        FState.AbortFlag = AbortFlag;
+        FState.StartOfFile = true;
+        return &FState.Pub;
+    }
+
+    std::unique_ptr<JOCTET[]> FBuffer;
+    TState FState;
+};
+
 // ------------------------------------------------------------------------------------------ source manager
 // Reads the JPEG data from a stream in 64 KB pieces. When the stream yields nothing more, the library gets an
 // end-of-image marker (FF D9), so a cut file completes with the library's own fill; an empty stream also sets
 // the abort flag. A stream that raises counts as one that yields nothing. Owned by the caller, and it must
 // outlive the decompressor's use of it.
-class TJpegSource
+class TJpegSource : public TJpegStreamManager<jpeg_source_mgr>
 {
 public:
-    TJpegSource();
-    TJpegSource(const TJpegSource&) = delete;
-    TJpegSource& operator=(const TJpegSource&) = delete;
-
+    TJpegSource() = default;
     // Binds (or rebinds) the manager to Stream and installs it as Info's source; the buffer is emptied.
     void Bind(j_decompress_ptr Info, TStream* Stream, std::atomic<bool>* AbortFlag);
-
-    // What the library's callbacks reach: the public fields first.
-    struct TState
-    {
-        jpeg_source_mgr Pub;
-        TStream* Stream = nullptr;
-        std::atomic<bool>* AbortFlag = nullptr;
-        bool StartOfFile = true;
-        JOCTET* Buffer = nullptr;
-    };
-
-private:
-    std::unique_ptr<JOCTET[]> FBuffer;
-    TState FState;
 };
 
 // ------------------------------------------------------------------------------------- destination manager
 // Writes the compressed data to a stream in 64 KB pieces through SafeStreamWrite; a short write (or a stream
 // that raises) sets the abort flag, and the writer stops at its next row. Owned by the caller.
-class TJpegDestination
+class TJpegDestination : public TJpegStreamManager<jpeg_destination_mgr>
 {
 public:
-    TJpegDestination();
-    TJpegDestination(const TJpegDestination&) = delete;
-    TJpegDestination& operator=(const TJpegDestination&) = delete;
-
+    TJpegDestination() = default;
     // Binds the manager to Stream and installs it as Info's destination. AbortFlag must not be nil.
     void Bind(j_compress_ptr Info, TStream* Stream, std::atomic<bool>* AbortFlag);
-
-    struct TState
-    {
-        jpeg_destination_mgr Pub;
-        TStream* Stream = nullptr;
-        std::atomic<bool>* AbortFlag = nullptr;
-        JOCTET* Buffer = nullptr;
-    };
-
-private:
-    std::unique_ptr<JOCTET[]> FBuffer;
-    TState FState;
 };
 
 } // namespace qm::jpeg

@@ -3,6 +3,7 @@
 
 #include "codecs/codec_io.h"
 #include "codecs/io_params.h"
+#include "codecs/jpeg_format.h"
 #include "core/exif.h"
 #include "core/iptc.h"
 #include "platform/base/streams.h"
@@ -14,18 +15,9 @@
 
 namespace {
 
-constexpr int32_t kBufferSize = 8192;
-// A segment's length field counts itself: its payload is at most this long.
-constexpr int64_t kMaxSegmentPayload = 65533;
+using namespace qm::jpeg;
 
-constexpr uint8_t kSOI = 0xD8;
-constexpr uint8_t kEOI = 0xD9;
-constexpr uint8_t kSOS = 0xDA;
-constexpr uint8_t kDQT = 0xDB;
-constexpr uint8_t kAPP0 = 0xE0;
-constexpr uint8_t kAPP1 = 0xE1;
-constexpr uint8_t kAPP12 = 0xEC;
-constexpr uint8_t kAPP13 = 0xED;
+constexpr int32_t kBufferSize = 8192;
 constexpr int32_t kMaxQualities = 15;
 
 // Natural (row-major) index of each zigzag position, from the diagonals of the 8 x 8 block.

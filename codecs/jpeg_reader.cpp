@@ -73,57 +73,36 @@ void Fail(TReadState& S)
 
 // ------------------------------------------------------------------------------------------ header to params
 
-// The parameters of the file's colour space, and the output colour space to ask for. RGB output is asked for in
-// the blue-green-red order of TRGB, so that no row needs swapping.
+// What a file colour space gives the parameters, and the output colour space to ask for. RGB output is asked
+// for in the blue-green-red order of TRGB, so that no row needs swapping.
+struct TColourSpaceRow
+{
+    J_COLOR_SPACE File;
+    TIOJPEGColorspace Space;
+    int32_t SamplesPerPixel;
+    J_COLOR_SPACE Output;
+};
+
+constexpr TColourSpaceRow kColourSpaces[] = {
+    {JCS_GRAYSCALE, ioJPEG_GRAYLEV, 1, JCS_GRAYSCALE},
+    {JCS_RGB, ioJPEG_RGB, 3, JCS_EXT_BGR},
+    {JCS_YCbCr, ioJPEG_YCbCr, 3, JCS_EXT_BGR},
+    {JCS_CMYK, ioJPEG_CMYK, 4, JCS_CMYK},
+    {JCS_YCCK, ioJPEG_YCbCrK, 4, JCS_CMYK},
+};
+
+// Any other file colour space leaves the parameters as they were and is output as it stands.
 void TakeColourSpace(jpeg_decompress_struct& Info, TIOParamsVals& Params, bool RawYCbCr)
 {
-    switch (Info.jpeg_color_space) {
-    case JCS_GRAYSCALE:
-        Params.JPEG_ColorSpace = ioJPEG_GRAYLEV;
-        Params.SamplesPerPixel = 1;
-        Info.out_color_space = JCS_GRAYSCALE;
-        break;
-    case JCS_RGB:
-        Params.JPEG_ColorSpace = ioJPEG_RGB;
-        Params.SamplesPerPixel = 3;
-        Info.out_color_space = JCS_EXT_BGR;
-        break;
-    case JCS_YCbCr:
-        Params.JPEG_ColorSpace = ioJPEG_YCbCr;
-        Params.SamplesPerPixel = 3;
-        Info.out_color_space = JCS_EXT_BGR;
-        break;
-    case JCS_CMYK:
-        Params.JPEG_ColorSpace = ioJPEG_CMYK;
-        Params.SamplesPerPixel = 4;
-        Info.out_color_space = JCS_CMYK;
-        break;
-    case JCS_YCCK:
-        Params.JPEG_ColorSpace = ioJPEG_YCbCrK;
-        Params.SamplesPerPixel = 4;
-        Info.out_color_space = JCS_CMYK;
-        break;
-    default:
-        Info.out_color_space = Info.jpeg_color_space;
-        break;
-    }
+    Info.out_color_space = Info.jpeg_color_space;
+    for (const TColourSpaceRow& row : kColourSpaces)
+        if (row.File == Info.jpeg_color_space) {
+            Params.JPEG_ColorSpace = row.Space;
+            Params.SamplesPerPixel = row.SamplesPerPixel;
+            Info.out_color_space = row.Output;
+        }
     if (RawYCbCr)
         Info.out_color_space = JCS_YCbCr;
-}
-
-void TakeDctMethod(jpeg_decompress_struct& Info, TIOJPEGDctMethod Method)
-{
-    switch (Method) {
-    case ioJPEG_ISLOW:
-        Info.dct_method = JDCT_ISLOW;
-        break;
-    case ioJPEG_IFAST:
-        Info.dct_method = JDCT_IFAST;
-        break;
-    case ioJPEG_FLOAT:
-        Info.dct_method = JDCT_FLOAT;
-        break;
-    }
 }
 
 // The JFIF density: per inch or aspect only as it stands, per centimetre times 2.54 truncated; a zero
@@ -168,7 +147,7 @@ void TakeHeader(TReadState& S, jpeg_decompress_struct& Info)
     params.BitsPerSample = 8;
     S.FileSpace = Info.jpeg_color_space;
     TakeColourSpace(Info, params, S.Options.RawYCbCr);
-    TakeDctMethod(Info, params.JPEG_DCTMethod);
+    Info.dct_method = JpegDctMethod(params.JPEG_DCTMethod, Info.dct_method);
     params.SetDpiX(DensityToDpi(Info.density_unit, Info.X_density, gDefaultDPIX));
     params.SetDpiY(DensityToDpi(Info.density_unit, Info.Y_density, gDefaultDPIY));
     params.ColorMap.clear();
@@ -270,7 +249,9 @@ void DecodeRows(TReadState& S, TDecoder& D)
     progress.PercentFactor = 100.0 / height;
     progress.Done = 0;
     qm::TChangedProgress report(progress.OnProgress, progress.Sender, progress.PercentFactor);
-    while (D.Info.output_scanline < D.Info.output_height && S.Rows < maxLines) {
+    // A colour space the picture model has no row for reads nothing, so the library's count never moves: the
+    // picture's own height ends that loop.
+    while (D.Info.output_scanline < D.Info.output_height && S.Rows < height && S.Rows < maxLines) {
         if (!DecodeRow(S, D, buffer))
             return;
         ++S.Rows;
@@ -287,9 +268,9 @@ void DecodeRows(TReadState& S, TDecoder& D)
 
 void SaveMarkers(jpeg_decompress_struct& Info)
 {
-    jpeg_save_markers(&Info, JPEG_COM, 0xFFFF);
+    jpeg_save_markers(&Info, JPEG_COM, kMarkerSaveLimit);
     for (int code = JPEG_APP0; code <= JPEG_APP0 + 15; ++code)
-        jpeg_save_markers(&Info, code, 0xFFFF);
+        jpeg_save_markers(&Info, code, kMarkerSaveLimit);
 }
 
 // Header, parameters and, unless a preview, the rows. Returns when done or at the first failure.

@@ -5,6 +5,7 @@
 #include "codecs/codec_guard.h"
 #include "codecs/codec_io.h"
 #include "codecs/jpeg.h"
+#include "codecs/jpeg_format.h"
 #include "codecs/jpeg_library.h"
 #include "platform/base/streams.h"
 
@@ -17,8 +18,6 @@
 namespace {
 
 using namespace qm::jpeg;
-
-constexpr int32_t kMaxMarkerSave = 0xFFFF;
 
 bool Transposes(TCVJpegTransform T)
 {
@@ -36,6 +35,17 @@ bool MirrorsY(TCVJpegTransform T)
     return T == jtVertFlip || T == jtRotate270 || T == jtRotate180 || T == jtTransverse;
 }
 
+// One direction of the request: the crop in pixels, the source's iMCU, the first iMCU a crop keeps and the
+// whole iMCUs of the output before trimming (the part a mirror moves).
+struct TAxisRequest
+{
+    int64_t CropStart = 0;
+    int64_t CropLength = 0;
+    int32_t SourceIMcu = DCTSIZE;
+    JDIMENSION CropIMcu = 0;
+    JDIMENSION Whole = 0;
+};
+
 // Everything the transform works out before it moves blocks. Plain data only: it lives across the library's
 // error jumps.
 struct TTransformRequest
@@ -43,21 +53,11 @@ struct TTransformRequest
     TCVJpegTransform Transform = jtNone;
     bool Trim = true;
     bool ForceGrey = false;
-    int64_t CropLeft = 0;
-    int64_t CropTop = 0;
-    int64_t CropWidth = 0;
-    int64_t CropHeight = 0;
+    TAxisRequest X;             // across
+    TAxisRequest Y;             // down
     int32_t NumComponents = 0;  // written
     bool HasDest = false;       // false: the transform works in place (or not at all)
     jvirt_barray_ptr Dest[MAX_COMPONENTS] = {};
-    // The source's iMCU in pixels, and the first iMCU column and row a crop keeps.
-    int32_t SourceIMcuWidth = DCTSIZE;
-    int32_t SourceIMcuHeight = DCTSIZE;
-    JDIMENSION CropColumn = 0;
-    JDIMENSION CropRow = 0;
-    // Whole iMCUs across and down the output before trimming: the part a mirror moves.
-    JDIMENSION WholeColumns = 0;
-    JDIMENSION WholeRows = 0;
 };
 
 struct TTransformSession
@@ -98,10 +98,10 @@ void SaveMarkers(TTransformSession& S)
 {
     if (S.CopyMarkers == jcCopyNone)
         return;
-    jpeg_save_markers(&S.Src, JPEG_COM, kMaxMarkerSave);
+    jpeg_save_markers(&S.Src, JPEG_COM, kMarkerSaveLimit);
     if (S.CopyMarkers == jcCopyAll)
         for (int m = 0; m < 16; ++m)
-            jpeg_save_markers(&S.Src, JPEG_APP0 + m, kMaxMarkerSave);
+            jpeg_save_markers(&S.Src, JPEG_APP0 + m, kMarkerSaveLimit);
 }
 
 // Refuses a grey conversion of anything but YCbCr or grey, as the library refuses a conversion it lacks.
@@ -115,20 +115,17 @@ void CheckGreyInput(TTransformSession& S)
     }
 }
 
-// The crop rectangle clipped to the picture; false when nothing of it lies on the picture.
-bool ClipCrop(TTransformRequest& R, int64_t Width, int64_t Height)
+// One direction of the crop clipped to the picture's Size; false when nothing of it lies on the picture.
+// The first iMCU it keeps is then known.
+bool ClipCrop(TAxisRequest& A, int64_t Size)
 {
-    if (R.CropLeft < 0) {
-        R.CropWidth += R.CropLeft;
-        R.CropLeft = 0;
+    if (A.CropStart < 0) {
+        A.CropLength += A.CropStart;
+        A.CropStart = 0;
     }
-    if (R.CropTop < 0) {
-        R.CropHeight += R.CropTop;
-        R.CropTop = 0;
-    }
-    R.CropWidth = std::min(R.CropWidth, Width - R.CropLeft);
-    R.CropHeight = std::min(R.CropHeight, Height - R.CropTop);
-    return R.CropWidth > 0 && R.CropHeight > 0;
+    A.CropLength = std::min(A.CropLength, Size - A.CropStart);
+    A.CropIMcu = static_cast<JDIMENSION>(A.CropStart / A.SourceIMcu);
+    return A.CropLength > 0;
 }
 
 // The coefficients (and the copies a transform writes) must fit what the stream can stand for. A function of
@@ -155,15 +152,15 @@ bool RequestWorkspace(TTransformSession& S)
     if (R.ForceGrey)
         CheckGreyInput(S);
     R.NumComponents = R.ForceGrey ? 1 : src.num_components;
-    R.SourceIMcuWidth = DCTSIZE * BlocksPerIMcu(R.NumComponents, src.max_h_samp_factor);
-    R.SourceIMcuHeight = DCTSIZE * BlocksPerIMcu(R.NumComponents, src.max_v_samp_factor);
+    R.X.SourceIMcu = DCTSIZE * BlocksPerIMcu(R.NumComponents, src.max_h_samp_factor);
+    R.Y.SourceIMcu = DCTSIZE * BlocksPerIMcu(R.NumComponents, src.max_v_samp_factor);
     if (R.Transform == jtCut) {
-        if (!ClipCrop(R, src.image_width, src.image_height)) {
+        const bool across = ClipCrop(R.X, src.image_width);
+        const bool down = ClipCrop(R.Y, src.image_height);
+        if (!across || !down) {
             SetAborted(S);
             return false;
         }
-        R.CropColumn = static_cast<JDIMENSION>(R.CropLeft / R.SourceIMcuWidth);
-        R.CropRow = static_cast<JDIMENSION>(R.CropTop / R.SourceIMcuHeight);
     }
     const bool transposed = Transposes(R.Transform);
     R.HasDest = transposed || R.Transform == jtCut || R.Transform == jtVertFlip || R.Transform == jtRotate180;
@@ -202,6 +199,18 @@ JDIMENSION WholeUnits(JDIMENSION& Length, int32_t Unit, bool Trim)
     return whole;
 }
 
+// The output's length in one direction of a crop: the whole iMCUs the clipped crop touches, at most as many as
+// the picture holds, each count applied only when it is not 0. The last iMCU kept may reach past the picture's
+// edge into the encoder's padding: the output stops at the edge, as the picture does.
+JDIMENSION CroppedLength(const TAxisRequest& A, JDIMENSION Size)
+{
+    const int64_t unit = A.SourceIMcu;
+    const int64_t count = std::min<int64_t>(Size / unit, (A.CropStart % unit + A.CropLength + unit - 1) / unit);
+    if (count == 0)
+        return Size;
+    return static_cast<JDIMENSION>(std::min<int64_t>(count * unit, Size - A.CropIMcu * unit));
+}
+
 // Output size, sampling, tables and colour space, once the critical parameters are copied.
 void AdjustParameters(TTransformSession& S)
 {
@@ -215,16 +224,8 @@ void AdjustParameters(TTransformSession& S)
     JDIMENSION width = dst.image_width;
     JDIMENSION height = dst.image_height;
     if (R.Transform == jtCut) {
-        const int64_t u = R.SourceIMcuWidth;
-        const int64_t v = R.SourceIMcuHeight;
-        const int64_t columns = std::min<int64_t>(width / u, (R.CropLeft % u + R.CropWidth + u - 1) / u);
-        const int64_t rows = std::min<int64_t>(height / v, (R.CropTop % v + R.CropHeight + v - 1) / v);
-        // The last iMCU a crop keeps may reach past the picture's edge into the encoder's padding: the output
-        // stops at the edge, as the picture does.
-        if (columns != 0)
-            width = static_cast<JDIMENSION>(std::min<int64_t>(columns * u, width - R.CropColumn * u));
-        if (rows != 0)
-            height = static_cast<JDIMENSION>(std::min<int64_t>(rows * v, height - R.CropRow * v));
+        width = CroppedLength(R.X, width);
+        height = CroppedLength(R.Y, height);
     }
     if (Transposes(R.Transform)) {
         std::swap(width, height);
@@ -240,8 +241,8 @@ void AdjustParameters(TTransformSession& S)
     }
     const int32_t unitX = DCTSIZE * BlocksPerIMcu(R.NumComponents, maxH);
     const int32_t unitY = DCTSIZE * BlocksPerIMcu(R.NumComponents, maxV);
-    R.WholeColumns = WholeUnits(width, unitX, R.Trim && MirrorsX(R.Transform));
-    R.WholeRows = WholeUnits(height, unitY, R.Trim && MirrorsY(R.Transform));
+    R.X.Whole = WholeUnits(width, unitX, R.Trim && MirrorsX(R.Transform));
+    R.Y.Whole = WholeUnits(height, unitY, R.Trim && MirrorsY(R.Transform));
     dst.image_width = width;
     dst.image_height = height;
 }
@@ -300,7 +301,7 @@ void FlipInPlace(TTransformSession& S)
     const TTransformRequest& R = S.Req;
     for (int32_t c = 0; c < R.NumComponents; ++c) {
         const jpeg_component_info& comp = S.Dst.comp_info[c];
-        const JDIMENSION whole = R.WholeColumns * BlocksPerIMcu(R.NumComponents, comp.h_samp_factor);
+        const JDIMENSION whole = R.X.Whole * BlocksPerIMcu(R.NumComponents, comp.h_samp_factor);
         for (JDIMENSION y = 0; y < comp.height_in_blocks; ++y) {
             JBLOCKROW row = BlockRow(S, S.SrcCoef[c], y, true);
             for (JDIMENSION x = 0; x < whole / 2; ++x)
@@ -322,10 +323,10 @@ void MoveBlocks(TTransformSession& S)
         const jpeg_component_info& comp = S.Dst.comp_info[c];
         const int32_t bw = BlocksPerIMcu(R.NumComponents, comp.h_samp_factor);
         const int32_t bh = BlocksPerIMcu(R.NumComponents, comp.v_samp_factor);
-        const JDIMENSION wholeX = mirrorX ? R.WholeColumns * bw : 0;
-        const JDIMENSION wholeY = mirrorY ? R.WholeRows * bh : 0;
-        const JDIMENSION offsetX = R.CropColumn * static_cast<JDIMENSION>(bw);
-        const JDIMENSION offsetY = R.CropRow * static_cast<JDIMENSION>(bh);
+        const JDIMENSION wholeX = mirrorX ? R.X.Whole * bw : 0;
+        const JDIMENSION wholeY = mirrorY ? R.Y.Whole * bh : 0;
+        const JDIMENSION offsetX = R.X.CropIMcu * static_cast<JDIMENSION>(bw);
+        const JDIMENSION offsetY = R.Y.CropIMcu * static_cast<JDIMENSION>(bh);
         for (JDIMENSION y = 0; y < comp.height_in_blocks; ++y) {
             JBLOCKROW out = BlockRow(S, R.Dest[c], y, true);
             const JDIMENSION ys = Mirror(y, wholeY);
@@ -403,10 +404,11 @@ void CVJpegLosslessTransform(TStream* InStream, TStream* OutStream, TProgressRec
     TTransformRequest& request = session.Req;
     request.Transform = Transform;
     request.ForceGrey = GrayScale;
-    request.CropLeft = CutRect.Left;
-    request.CropTop = CutRect.Top;
-    request.CropWidth = int64_t{CutRect.Right} - CutRect.Left + 1;
-    request.CropHeight = int64_t{CutRect.Bottom} - CutRect.Top + 1;
+    // The rectangle's corners are inclusive.
+    request.X.CropStart = CutRect.Left;
+    request.Y.CropStart = CutRect.Top;
+    request.X.CropLength = int64_t{CutRect.Right} - CutRect.Left + 1;
+    request.Y.CropLength = int64_t{CutRect.Bottom} - CutRect.Top + 1;
     session.Src.err = session.Dst.err = InitJpegErrorManager(err, flag);
 
     JpegProtected(err, [&session] { RunTransform(session); });

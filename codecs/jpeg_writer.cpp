@@ -58,21 +58,6 @@ UINT16 Density(int32_t Dpi, int32_t Default)
     return static_cast<UINT16>(std::clamp(Dpi > 0 ? Dpi : Default, 1, 65535));
 }
 
-void SetDctMethod(jpeg_compress_struct& Info, TIOJPEGDctMethod Method)
-{
-    switch (Method) {
-    case ioJPEG_ISLOW:
-        Info.dct_method = JDCT_ISLOW;
-        break;
-    case ioJPEG_IFAST:
-        Info.dct_method = JDCT_IFAST;
-        break;
-    case ioJPEG_FLOAT:
-        Info.dct_method = JDCT_FLOAT;
-        break;
-    }
-}
-
 // The chroma sampling of the luminance component; the colour components stay 1 by 1.
 void SetSubsampling(jpeg_compress_struct& Info, TIOJPEGCromaSubsampling Subsampling)
 {
@@ -108,7 +93,7 @@ void Configure(jpeg_compress_struct& Info, const TIOParamsVals& Params, int32_t 
     Info.density_unit = kDensityPerInch;
     Info.X_density = Density(Params.GetDpiX(), gDefaultDPIX);
     Info.Y_density = Density(Params.GetDpiY(), gDefaultDPIY);
-    SetDctMethod(Info, Params.JPEG_DCTMethod);
+    Info.dct_method = JpegDctMethod(Params.JPEG_DCTMethod, Info.dct_method);
     Info.optimize_coding = Params.JPEG_OptimalHuffman ? TRUE : FALSE;
     Info.smoothing_factor = std::clamp(Params.JPEG_Smooth, 0, 100);
     jpeg_set_quality(&Info, Params.JPEG_Quality, TRUE);

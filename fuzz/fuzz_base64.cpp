@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "core/base64.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
+
+using qm::fuzz::Require;
 
 std::string Encode(const uint8_t* data, size_t size)
 {
@@ -18,17 +21,11 @@ std::string Encode(const uint8_t* data, size_t size)
     return std::string(reinterpret_cast<const char*>(out.GetMemory()), static_cast<size_t>(out.GetSize()));
 }
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 20))
+    if (size > qm::fuzz::kMaxInputSize)
         return 0;
     // The input as text: whatever the reader accepts must survive writing and reading again.
     std::vector<uint8_t> decoded;

@@ -15,17 +15,11 @@
 #include "core/bitmap.h"
 #include "core/mask.h"
 #include "core/streams.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-// Pictures past this many bytes would only test the allocator within the fuzzer's memory budget.
-constexpr int64_t kFuzzPictureLimit = int64_t{64} << 20;
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using qm::fuzz::Require;
 
 void WriteAndReadBack(TCVBitmap& picture, TIOParamsVals& params, bool writeAlpha, uint8_t flags)
 {
@@ -35,19 +29,17 @@ void WriteAndReadBack(TCVBitmap& picture, TIOParamsVals& params, bool writeAlpha
         params.BitsPerSample = 4;
     if (params.BMP_Version == ioBMP_BMOS2V1 && (picture.GetWidth() > 0xFFFF || picture.GetHeight() > 0xFFFF))
         return;
-    std::atomic<bool> aborting{false};
-    TProgressRec progress;
-    progress.AbortFlag = &aborting;
+    qm::fuzz::TFlaggedProgress progress;
     TMemoryStream stream;
     BMPWriteStream(&stream, picture, params, progress, writeAlpha);
-    Require(!aborting);
+    Require(!progress.Aborting);
 
     TCVBitmap back;
     TIOParamsVals backParams(nullptr);
     std::unique_ptr<TCVMask> alpha;
     stream.Seek(0, soBeginning);
     BMPReadStream(&stream, back, 0, backParams, progress, false, false, alpha, true);
-    Require(!aborting);
+    Require(!progress.Aborting);
     Require(back.GetWidth() == picture.GetWidth() && back.GetHeight() == picture.GetHeight());
 }
 
@@ -55,21 +47,18 @@ void WriteAndReadBack(TCVBitmap& picture, TIOParamsVals& params, bool writeAlpha
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > (size_t{1} << 20))
+    if (!qm::fuzz::AcceptPictureInput(size, 1))
         return 0;
-    qm::SetCodecPictureLimit(kFuzzPictureLimit);
     const uint8_t flags = data[0];
     TCVMemStream stream(data + 1, static_cast<int32_t>(size - 1));
     TCVBitmap picture;
     TIOParamsVals params(nullptr);
     params.IsNativePixelFormat = (flags & 1) != 0;
     std::unique_ptr<TCVMask> alpha;
-    std::atomic<bool> aborting{false};
-    TProgressRec progress;
-    progress.AbortFlag = &aborting;
+    qm::fuzz::TFlaggedProgress progress;
     const bool preview = (flags & 2) != 0;
     BMPReadStream(&stream, picture, 0, params, progress, preview, (flags & 4) != 0, alpha, (flags & 8) != 0);
-    if (aborting || preview || picture.IsEmpty())
+    if (progress.Aborting || preview || picture.IsEmpty())
         return 0;
     Require(picture.GetWidth() == params.Width && picture.GetHeight() == params.Height);
     if (alpha) {

@@ -11,19 +11,16 @@
 #include <vector>
 
 #include "core/bitmap.h"
+#include "fuzz/fuzz_support.h"
 #include "processing/dib_exchange.h"
 
 namespace {
 
+using qm::fuzz::Require;
+
 // Valid headers of layouts that are not converted allocate their picture without data behind it; pictures
 // above this many pixels would only test the allocator.
 constexpr int64_t kMaxPixels = int64_t{1} << 20;
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 bool TooLarge(std::span<const uint8_t> dib)
 {

@@ -18,12 +18,10 @@
 #include "core/bitmap.h"
 #include "core/mask.h"
 #include "core/streams.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/base/streams.h"
 
 namespace {
-
-// Frames and composed screens above this many bytes would only test the allocator.
-constexpr int64_t kFuzzPictureLimit = int64_t{64} << 20;
 
 void DecodeAlone(uint8_t control, std::span<const uint8_t> data)
 {
@@ -41,7 +39,7 @@ void DecodeAlone(uint8_t control, std::span<const uint8_t> data)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > (1u << 16))
+    if (!qm::fuzz::AcceptPictureInput(size, 1, size_t{1} << 16))
         return 0;
     const uint8_t control = data[0];
     const std::span<const uint8_t> rest(data + 1, size - 1);
@@ -50,14 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DecodeAlone(control, rest);
         return 0;
     }
-    qm::SetCodecPictureLimit(kFuzzPictureLimit);
     TCVMemStream stream(rest.data(), static_cast<int32_t>(rest.size()));
     TIOParamsVals params(nullptr);
     params.SetImageIndex(control & 3);
     params.IsNativePixelFormat = (control & 0x08) != 0;
-    std::atomic<bool> aborting{false};
-    TProgressRec progress;
-    progress.AbortFlag = &aborting;
+    qm::fuzz::TFlaggedProgress progress;
     TCVBitmap bitmap;
     if ((control & 0x20) != 0) {
         CVComposeGIFFrames(&stream, bitmap, params, progress, {});
@@ -66,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<TCVMask> mask;
     int32_t frames = 0;
     ReadGIFStream(&stream, bitmap, frames, params, progress, (control & 0x04) != 0, mask, false);
-    if (!aborting.load() && !bitmap.IsEmpty() && (control & 0x04) == 0) {
+    if (!progress.Aborting.load() && !bitmap.IsEmpty() && (control & 0x04) == 0) {
         // What reads must survive a write and a second read.
         TMemoryStream out;
         params.BitsPerSample = std::clamp(params.BitsPerSample, 1, 8);
@@ -75,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TCVBitmap back;
         params.SetImageIndex(0);
         ReadGIFStream(&out, back, frames, params, progress, false, mask, false);
-        if (aborting.load() || back.GetWidth() != bitmap.GetWidth() || back.GetHeight() != bitmap.GetHeight())
-            std::abort();
+        qm::fuzz::Require(!progress.Aborting.load() && back.GetWidth() == bitmap.GetWidth() &&
+                          back.GetHeight() == bitmap.GetHeight());
     }
     return 0;
 }

@@ -6,14 +6,11 @@
 
 #include "core/icc.h"
 #include "core/streams.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using qm::fuzz::Require;
 
 } // namespace
 

@@ -11,17 +11,14 @@
 
 #include "core/iptc.h"
 #include "core/streams.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/base/exceptions.h"
 
 namespace {
 
-using TDataset = std::tuple<int32_t, int32_t, std::string>;
+using qm::fuzz::Require;
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using TDataset = std::tuple<int32_t, int32_t, std::string>;
 
 std::vector<TDataset> Datasets(const TCVIPTCInfoList& list, int32_t first = 0)
 {

@@ -12,14 +12,11 @@
 #include "codecs/jpeg_library.h"
 #include "core/bitmap.h"
 #include "core/streams.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using qm::fuzz::Require;
 
 struct TReadMode
 {
@@ -36,13 +33,11 @@ bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, const TReadMode&
     TCVMemStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
     TIOParamsVals params(nullptr);
     params.JPEG_Scale = Mode.Scale;
-    std::atomic<bool> aborting{false};
-    TProgressRec progress;
-    progress.AbortFlag = &aborting;
+    qm::fuzz::TFlaggedProgress progress;
     ReadJPegStream(&stream, nullptr, Bitmap, params, progress, Mode.Preview, Mode.RawYCbCr, true, true, true, true,
                    Mode.MaxLines, Mode.Native);
     Require(stream.GetPosition() >= 0 && stream.GetPosition() <= static_cast<int64_t>(bytes.size()));
-    return !aborting;
+    return !progress.Aborting;
 }
 
 // A decoded picture written and read back: the same size.
@@ -52,15 +47,13 @@ void CheckRoundTrip(TCVBitmap& picture)
         return;
     TMemoryStream out;
     TIOParamsVals params(nullptr);
-    std::atomic<bool> aborting{false};
-    TProgressRec progress;
-    progress.AbortFlag = &aborting;
+    qm::fuzz::TFlaggedProgress progress;
     try {
         WriteJPegStream(&out, picture, params, progress);
     } catch (const ECVJpegException&) {
         std::abort();
     }
-    Require(!aborting);
+    Require(!progress.Aborting);
     std::vector<uint8_t> written(out.GetMemory(), out.GetMemory() + out.GetSize());
     TCVBitmap back;
     Require(Read(written, back, {false, false, false, -1, ioJPEG_FULLSIZE}));
@@ -71,12 +64,7 @@ void CheckRoundTrip(TCVBitmap& picture)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool limited = [] {
-        qm::SetCodecPictureLimit(int64_t{64} << 20);  // below the fuzzer's memory budget
-        return true;
-    }();
-    static_cast<void>(limited);
-    if (size > (1u << 20))
+    if (!qm::fuzz::AcceptPictureInput(size))
         return 0;
     const std::vector<uint8_t> bytes(data, data + size);
 

@@ -12,15 +12,12 @@
 #include "codecs/jpeg_transform.h"
 #include "core/iptc.h"
 #include "core/streams.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/base/streams.h"
 
 namespace {
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using qm::fuzz::Require;
 
 void Injections(const uint8_t* data, size_t size)
 {
@@ -60,9 +57,7 @@ void Transforms(const uint8_t* data, size_t size)
     for (TCVJpegTransform t : transforms) {
         TCVMemStream in(data, static_cast<int32_t>(size));
         TMemoryStream out;
-        std::atomic<bool> aborting{false};
-        TProgressRec progress;
-        progress.AbortFlag = &aborting;
+        qm::fuzz::TFlaggedProgress progress;
         CVJpegLosslessTransform(&in, &out, progress, t, t == jtTransverse, jcCopyAll, TRect{5, 7, 40, 30});
     }
 }
@@ -71,12 +66,7 @@ void Transforms(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool limited = [] {
-        qm::SetCodecPictureLimit(int64_t{64} << 20);  // below the fuzzer's memory budget
-        return true;
-    }();
-    static_cast<void>(limited);
-    if (size > (1u << 20))
+    if (!qm::fuzz::AcceptPictureInput(size))
         return 0;
     Injections(data, size);
     Scans(data, size);

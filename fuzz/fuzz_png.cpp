@@ -15,14 +15,11 @@
 #include "codecs/png.h"
 #include "core/bitmap.h"
 #include "core/streams.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using qm::fuzz::Require;
 
 uint32_t BigEndian32(const uint8_t* p)
 {
@@ -50,12 +47,10 @@ bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, bool Native, boo
     TCVMemStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
     TIOParamsVals params(nullptr);
     params.IsNativePixelFormat = Native;
-    std::atomic<bool> aborting{false};
-    TProgressRec progress;
-    progress.AbortFlag = &aborting;
+    qm::fuzz::TFlaggedProgress progress;
     ReadPNGStream(&stream, Bitmap, params, progress, Preview);
     Require(stream.GetPosition() >= 0 && stream.GetPosition() <= static_cast<int64_t>(bytes.size()));
-    return !aborting;
+    return !progress.Aborting;
 }
 
 // A cv24RGB picture with its alpha, written as RGB(A) and read back: the same pixels.
@@ -65,11 +60,9 @@ void CheckRoundTrip(TCVBitmap& picture)
         return;
     TMemoryStream out;
     TIOParamsVals params(nullptr);
-    std::atomic<bool> aborting{false};
-    TProgressRec progress;
-    progress.AbortFlag = &aborting;
+    qm::fuzz::TFlaggedProgress progress;
     WritePNGStream(&out, picture, params, progress, nullptr);
-    Require(!aborting);
+    Require(!progress.Aborting);
     std::vector<uint8_t> written(out.GetMemory(), out.GetMemory() + out.GetSize());
     TCVBitmap back;
     Require(Read(written, back, false, false));
@@ -83,12 +76,7 @@ void CheckRoundTrip(TCVBitmap& picture)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool limited = [] {
-        qm::SetCodecPictureLimit(int64_t{64} << 20);  // below the fuzzer's memory budget
-        return true;
-    }();
-    static_cast<void>(limited);
-    if (size > (1u << 20))
+    if (!qm::fuzz::AcceptPictureInput(size))
         return 0;
     std::vector<uint8_t> bytes(data, data + size);
     FixChunkCrcs(bytes);

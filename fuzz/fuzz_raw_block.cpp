@@ -9,18 +9,15 @@
 #include "core/bitmap.h"
 #include "core/raw_block.h"
 #include "core/streams.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
+
+using qm::fuzz::Require;
 
 // The reader refuses rows the input does not hold, so no picture outgrows the input; the cap only keeps long
 // runs with large inputs fast.
 constexpr int64_t kMaxPixels = int64_t{1} << 20;
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 std::vector<uint8_t> Save(TCVBitmap& picture)
 {

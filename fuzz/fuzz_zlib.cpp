@@ -10,15 +10,12 @@
 
 #include "codecs/zlib_streams.h"
 #include "core/streams.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/base/exceptions.h"
 
 namespace {
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using qm::fuzz::Require;
 
 // The decompression stream stops here: a deflate stream may stand for a thousand times its size.
 constexpr int32_t kMaxOutput = 4 << 20;
@@ -50,7 +47,7 @@ std::string ThroughDecompressionStream(const uint8_t* data, size_t size, bool& f
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 20))
+    if (size > qm::fuzz::kMaxInputSize)
         return 0;
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::string oneCall;

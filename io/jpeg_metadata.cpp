@@ -3,6 +3,7 @@
 #include "io/jpeg_metadata.h"
 
 #include "codecs/io_params.h"
+#include "codecs/jpeg_format.h"
 #include "codecs/jpeg_markers.h"
 #include "core/exif.h"
 #include "core/xmp.h"
@@ -14,16 +15,18 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace {
 
-constexpr uint8_t kAPP1 = 0xE1;
-constexpr uint8_t kAPP13 = 0xED;
-constexpr size_t kMaxMarkerPayload = 65533;
+using qm::jpeg::kAPP1;
+using qm::jpeg::kAPP13;
+constexpr size_t kMaxMarkerPayload = qm::jpeg::kMaxSegmentPayload;
 constexpr std::array<uint8_t, 6> kResolutionResource = {'8', 'B', 'I', 'M', 0x03, 0xED};
 constexpr size_t kResolutionRecordSize = 16;
 // Read sharing deny-write, the mode the file forms open their input with.
@@ -276,6 +279,11 @@ bool JpegLosslessTransform(const std::string& InFile, const std::string& OutFile
     std::unique_ptr<TFileStream> out;
     try {
         in = std::make_unique<TFileStream>(InFile, kOpenReadDenyWrite);
+        // The input is opened denying writes, so the output cannot be the same file: creating it would empty the
+        // input, and a POSIX file keeps no share lock to refuse that.
+        std::error_code error;
+        if (std::filesystem::equivalent(InFile, OutFile, error))
+            return false;
         out = std::make_unique<TFileStream>(OutFile, fmCreate);
     } catch (const Exception&) {
         return false;

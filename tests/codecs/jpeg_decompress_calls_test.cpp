@@ -3,23 +3,16 @@
 #include "codecs/jpeg_decompress_calls.h"
 
 #include "core/streams.h"
+#include "support/byte_fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::string kData = QM_TEST_DATA_DIR "/jpeg_tools/";
-
-std::vector<uint8_t> ReadFixture(const std::string& Name)
-{
-    std::ifstream file(kData + Name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
-}
+using qm::test::JpegToolsFixture;
 
 // A decompressor made and freed the way the camera-RAW decoder does it.
 class TThinDecoder
@@ -41,8 +34,8 @@ public:
 
 TEST(JpegDecompressCalls, DecodeLikeTheLibrarysOwnTool)
 {
-    const std::vector<uint8_t> jpeg = ReadFixture("c420-100x60.jpg");
-    const std::vector<uint8_t> ppm = ReadFixture("c420-100x60.djpeg.ppm");
+    const std::vector<uint8_t> jpeg = JpegToolsFixture("c420-100x60.jpg");
+    const std::vector<uint8_t> ppm = JpegToolsFixture("c420-100x60.djpeg.ppm");
     const std::string header = "P6\n100 60\n255\n";
     ASSERT_EQ(std::string(ppm.begin(), ppm.begin() + 14), header);
     TCVMemStream stream(jpeg.data(), static_cast<int32_t>(jpeg.size()));
@@ -79,7 +72,7 @@ boolean FeedOnce(j_decompress_ptr Info)
 
 TEST(JpegDecompressCalls, AReplacedFillRoutineFeedsTheDecoder)
 {
-    const std::vector<uint8_t> jpeg = ReadFixture("grey-70x50.jpg");
+    const std::vector<uint8_t> jpeg = JpegToolsFixture("grey-70x50.jpg");
     gFeed = &jpeg;
     TThinDecoder d;
     CVJPEG_SetReadStream(d.Info, nullptr);

@@ -6,54 +6,23 @@
 #include "core/iptc.h"
 #include "core/streams.h"
 #include "platform/base/streams.h"
+#include "support/byte_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::string kData = QM_TEST_DATA_DIR "/jpeg_tools/";
-
-using TBytes = std::vector<uint8_t>;
-
-TBytes ReadFixture(const std::string& Name)
-{
-    std::ifstream file(kData + Name, std::ios::binary);
-    EXPECT_TRUE(file.good()) << Name;
-    return TBytes(std::istreambuf_iterator<char>(file), {});
-}
-
-TBytes Segment(uint8_t Code, const TBytes& Payload)
-{
-    const size_t length = Payload.size() + 2;
-    TBytes s(4 + Payload.size());
-    s[0] = 0xFF;
-    s[1] = Code;
-    s[2] = static_cast<uint8_t>(length >> 8);
-    s[3] = static_cast<uint8_t>(length);
-    std::copy(Payload.begin(), Payload.end(), s.begin() + 4);
-    return s;
-}
-
-TBytes Text(const std::string& S)
-{
-    return TBytes(S.begin(), S.end());
-}
-
-TBytes Concat(std::initializer_list<TBytes> Parts)
-{
-    TBytes all;
-    for (const TBytes& p : Parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
+using qm::test::Concat;
+using qm::test::Segment;
+using qm::test::JpegToolsFixture;
+using qm::test::TBytes;
+using qm::test::Text;
 
 // The bytes of one marker segment starting at P.
 size_t SegmentEnd(const TBytes& Jpeg, size_t P)
@@ -119,7 +88,7 @@ constexpr size_t kJfifEnd = 20;
 
 TEST(JpegInjectIPTC, GoesRightAfterAnOnlyApp0)
 {
-    const TBytes jpeg = ReadFixture("c422-75x45.jpg");
+    const TBytes jpeg = JpegToolsFixture("c422-75x45.jpg");
     ASSERT_EQ(SegmentEnd(jpeg, 2), kJfifEnd);
     const TCVIPTCInfoList iptc = Caption("a caption");
     const TInjected r = InjectIptc(jpeg, iptc);
@@ -133,7 +102,7 @@ TEST(JpegInjectIPTC, GoesRightAfterAnOnlyApp0)
 
 TEST(JpegInjectIPTC, ReplacesAnApp13AndFollowsARunOfAppMarkers)
 {
-    const TBytes jpeg = ReadFixture("c422-75x45.jpg");
+    const TBytes jpeg = JpegToolsFixture("c422-75x45.jpg");
     const TBytes head = Slice(jpeg, 0, kJfifEnd);
     const TBytes rest = Slice(jpeg, kJfifEnd, jpeg.size());
     const TBytes app1 = Segment(0xE1, Text("Exif\0\0 not much"));
@@ -165,7 +134,7 @@ TEST(JpegInjectIPTC, ReplacesAnApp13AndFollowsARunOfAppMarkers)
 
 TEST(JpegInjectIPTC, FailsOnStreamsItCannotPlaceABlockIn)
 {
-    const TBytes jpeg = ReadFixture("c422-75x45.jpg");
+    const TBytes jpeg = JpegToolsFixture("c422-75x45.jpg");
     const TBytes withoutApp = Concat({Slice(jpeg, 0, 2), Slice(jpeg, kJfifEnd, jpeg.size())});
     const TBytes reserved = Concat({Slice(jpeg, 0, kJfifEnd), {0xFF, 0x05}, Slice(jpeg, kJfifEnd, jpeg.size())});
     const TCVIPTCInfoList iptc = Caption("x");
@@ -183,14 +152,14 @@ TEST(JpegInjectIPTC, RefusesABlockNoMarkerCanHold)
     TCVIPTCInfoList big;
     for (int i = 0; i < 3; ++i)
         big.AddStringItem(2, 120, std::string(30000, 'x'));
-    const TInjected r = InjectIptc(ReadFixture("c422-75x45.jpg"), big);
+    const TInjected r = InjectIptc(JpegToolsFixture("c422-75x45.jpg"), big);
     EXPECT_FALSE(r.Result);
     EXPECT_TRUE(r.Out.empty());
 }
 
 TEST(JpegInjectIPTC, AnEmptyListRemovesTheOldBlock)
 {
-    const TBytes jpeg = ReadFixture("c422-75x45.jpg");
+    const TBytes jpeg = JpegToolsFixture("c422-75x45.jpg");
     const TBytes head = Slice(jpeg, 0, kJfifEnd);
     const TBytes rest = Slice(jpeg, kJfifEnd, jpeg.size());
     const TInjected r = InjectIptc(Concat({head, Segment(0xED, Text("old")), rest}), TCVIPTCInfoList());
@@ -200,7 +169,7 @@ TEST(JpegInjectIPTC, AnEmptyListRemovesTheOldBlock)
 
 TEST(JpegInjectEXIF, ReplacesTheExifBlockAndKeepsOtherApp1Markers)
 {
-    const TBytes jpeg = ReadFixture("c422-75x45.jpg");
+    const TBytes jpeg = JpegToolsFixture("c422-75x45.jpg");
     const TBytes head = Slice(jpeg, 0, kJfifEnd);
     const TBytes rest = Slice(jpeg, kJfifEnd, jpeg.size());
     const TBytes exif = Text(std::string("Exif\0\0new block", 15));
@@ -226,7 +195,7 @@ TEST(JpegInjectEXIF, ReplacesTheExifBlockAndKeepsOtherApp1Markers)
 TEST(JpegQuality, EstimatesTheLibrarysQualitySettingFromTheFirstTable)
 {
     for (int quality : {50, 75, 90, 95}) {
-        const TBytes jpeg = ReadFixture(std::to_string(quality).insert(0, 1, 'q').append(".jpg"));
+        const TBytes jpeg = JpegToolsFixture(std::to_string(quality).insert(0, 1, 'q').append(".jpg"));
         TCVMemStream stream(jpeg.data(), static_cast<int32_t>(jpeg.size()));
         std::vector<int32_t> qualities;
         // The library writes each table in a DQT segment of its own: only the first is looked at.
@@ -259,7 +228,7 @@ TEST(JpegQuality, ReadsEveryTableOfTheFirstSegment)
 
 TEST(JpegLength, StopsAfterTheEndOfImageAndRestoresThePosition)
 {
-    const TBytes jpeg = ReadFixture("markers-75x45.jpg");
+    const TBytes jpeg = JpegToolsFixture("markers-75x45.jpg");
     struct TCase
     {
         const char* Name;

@@ -233,6 +233,8 @@ const TDecodeCase kDecodeCases[] = {
     {"s420.jpg", "s420-1of4.ppm", ioJPEG_QUARTER, ioJPEG_ISLOW, false, cv24RGB, ioJPEG_YCbCr, 3, false},
     {"s420.jpg", "s420-1of8.ppm", ioJPEG_EIGHTH, ioJPEG_ISLOW, false, cv24RGB, ioJPEG_YCbCr, 3, false},
     {"progressive.jpg", "progressive-1of2.ppm", ioJPEG_HALF, ioJPEG_ISLOW, false, cv24RGB, ioJPEG_YCbCr, 3, true},
+    {"progressive.jpg", "progressive-1of4.ppm", ioJPEG_QUARTER, ioJPEG_ISLOW, false, cv24RGB, ioJPEG_YCbCr, 3,
+     true},
     {"progressive.jpg", "progressive-1of8.ppm", ioJPEG_EIGHTH, ioJPEG_ISLOW, false, cv24RGB, ioJPEG_YCbCr, 3,
      true},
     {"s444.jpg", "s444-ifast.ppm", ioJPEG_FULLSIZE, ioJPEG_IFAST, false, cv24RGB, ioJPEG_YCbCr, 3, false},
@@ -415,6 +417,49 @@ TEST(JpegParams, MaxLinesDecodesThatManyRowsAndEndsCleanly)
     flags.MaxLines = 47;  // more than the picture has
     EXPECT_FALSE(beyond.FromFile("s420.jpg", flags));
     EXPECT_EQ(beyond.Rows, 0);
+}
+
+// A JPEG of Width x Height with two components of one flat value, in no colour space the picture model knows.
+std::string TwoComponentJpeg(JDIMENSION Width, JDIMENSION Height)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = Width;
+    info.image_height = Height;
+    info.input_components = 2;
+    info.in_color_space = JCS_UNKNOWN;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<size_t>(Width) * 2, 100);
+    JSAMPROW rows = row.data();
+    while (info.next_scanline < info.image_height)
+        jpeg_write_scanlines(&info, &rows, 1);
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+TEST(JpegParams, AColourSpaceWithoutRowsReadsNothingAndStopsAtThePictureHeight)
+{
+    TLoad load;
+    TReadFlags flags;
+    flags.Native = true;
+    flags.MaxLines = 40;  // more rows than the picture has, none of which the library hands out
+    std::vector<int32_t> seen;
+    load.Progress.OnProgress = [&](TObject*, int32_t Percent) { seen.push_back(Percent); };
+    EXPECT_FALSE(load.FromBytes(TwoComponentJpeg(16, 8), flags));
+    EXPECT_TRUE(load.Bitmap.IsEmpty());
+    EXPECT_EQ(load.Params.Width, 16);
+    EXPECT_EQ(load.Params.Height, 8);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 100);  // the eighth row of eight, and no row past the picture
 }
 
 TEST(JpegParams, RawYCbCrGivesTheComponentsUnconverted)
@@ -710,6 +755,9 @@ TEST(JpegWriter, WritesWhatCjpegWritesForTheSameSettings)
         TIOJPEGColorspace Space;
         TIOJPEGCromaSubsampling Sampling;
         bool Progressive;
+        TIOJPEGDctMethod Dct = ioJPEG_ISLOW;
+        bool OptimalHuffman = false;
+        int32_t Smooth = 0;
     } const cases[] = {
         {"s444.jpg", ioJPEG_YCbCr, ioJPEG_NONE, false},
         {"s420.jpg", ioJPEG_YCbCr, ioJPEG_HIGH, false},
@@ -717,6 +765,9 @@ TEST(JpegWriter, WritesWhatCjpegWritesForTheSameSettings)
         {"progressive.jpg", ioJPEG_YCbCr, ioJPEG_HIGH, true},
         {"grey.jpg", ioJPEG_GRAYLEV, ioJPEG_HIGH, false},
         {"rgb.jpg", ioJPEG_RGB, ioJPEG_HIGH, false},
+        {"s444-optimize.jpg", ioJPEG_YCbCr, ioJPEG_NONE, false, ioJPEG_ISLOW, true},
+        {"s444-dct-fast.jpg", ioJPEG_YCbCr, ioJPEG_NONE, false, ioJPEG_IFAST},
+        {"s444-smooth30.jpg", ioJPEG_YCbCr, ioJPEG_NONE, false, ioJPEG_ISLOW, false, 30},
     };
     TCVBitmap rose;
     LoadPpm(TPnm("src-rose.ppm"), rose);
@@ -726,6 +777,9 @@ TEST(JpegWriter, WritesWhatCjpegWritesForTheSameSettings)
         w.Params.JPEG_ColorSpace = c.Space;
         w.Params.JPEG_CromaSubsampling = c.Sampling;
         w.Params.JPEG_Progressive = c.Progressive;
+        w.Params.JPEG_DCTMethod = c.Dct;
+        w.Params.JPEG_OptimalHuffman = c.OptimalHuffman;
+        w.Params.JPEG_Smooth = c.Smooth;
         w.Write(rose);
         ASSERT_FALSE(w.Aborting) << c.File;
         // Everything after the JFIF header is the same bytes (cjpeg writes an aspect-only density, we write

@@ -4,28 +4,20 @@
 
 #include "core/streams.h"
 #include "platform/base/streams.h"
+#include "support/byte_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <deque>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::string kData = QM_TEST_DATA_DIR "/jpeg_tools/";
-
-using TBytes = std::vector<uint8_t>;
-
-TBytes ReadFixture(const std::string& Name)
-{
-    std::ifstream file(kData + Name, std::ios::binary);
-    EXPECT_TRUE(file.good()) << Name;
-    return TBytes(std::istreambuf_iterator<char>(file), {});
-}
+using qm::test::JpegToolsFixture;
+using qm::test::TBytes;
 
 struct TResult
 {
@@ -85,9 +77,9 @@ class JpegTransformMatchesJpegtran : public testing::TestWithParam<TReferenceCas
 TEST_P(JpegTransformMatchesJpegtran, ByteForByte)
 {
     const TReferenceCase& c = GetParam();
-    const TResult result = Transform(ReadFixture(c.Input), c.Transform, c.Grey, c.Copy);
+    const TResult result = Transform(JpegToolsFixture(c.Input), c.Transform, c.Grey, c.Copy);
     ASSERT_FALSE(result.Aborted);
-    const TBytes expected = ReadFixture(c.Expected);
+    const TBytes expected = JpegToolsFixture(c.Expected);
     EXPECT_TRUE(result.Bytes == expected) << c.Expected << ": " << FirstDifference(result.Bytes, expected);
 }
 
@@ -103,8 +95,7 @@ std::vector<TReferenceCase> ReferenceCases()
                                  {jtRotate270, "rot270"}};
     // 4:2:0, 4:2:2 with partial iMCUs both ways, progressive 4:2:0, and grey.
     static const std::vector<std::string> inputs = {"c420-100x60", "c422-75x45", "prog-61x47", "grey-70x50"};
-    static std::vector<std::string> names;  // the cases keep pointers into it
-    names.reserve(inputs.size() * 2 * std::size(transforms));
+    static std::deque<std::string> names;  // the cases keep pointers into it: a deque never moves its strings
     std::vector<TReferenceCase> cases;
     for (const std::string& input : inputs)
         for (const TNamed& t : transforms) {
@@ -126,14 +117,14 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, JpegTransformMatchesJpegtran, testing::Values
 
 TEST(JpegTransform, Rotate90OfA420PictureCutsOnlyTheNewWidthToWholeIMcus)
 {
-    const TResult result = Transform(ReadFixture("c420-100x60.jpg"), jtRotate90);
+    const TResult result = Transform(JpegToolsFixture("c420-100x60.jpg"), jtRotate90);
     ASSERT_FALSE(result.Aborted);
     EXPECT_EQ(FrameSize(result.Bytes), std::make_pair(48, 100));
 }
 
 TEST(JpegTransform, HorizontalFlipOfA444PictureOfWholeBlocksIsReversible)
 {
-    const TBytes original = ReadFixture("c444-128x64.jpg");
+    const TBytes original = JpegToolsFixture("c444-128x64.jpg");
     const TResult once = Transform(original, jtHorizFlip);
     const TResult twice = Transform(once.Bytes, jtHorizFlip);
     ASSERT_FALSE(once.Aborted || twice.Aborted);
@@ -159,13 +150,13 @@ TEST(JpegTransform, CropKeepsTheWholeIMcusTheRectangleTouches)
         // Corners before the picture's start are clipped as well.
         {{-40, -8, 99, 59}, 112, 64, nullptr},
     };
-    const TBytes input = ReadFixture("c420-160x120.jpg");
+    const TBytes input = JpegToolsFixture("c420-160x120.jpg");
     for (const TCropCase& c : cases) {
         const TResult result = Transform(input, jtCut, false, jcCopyNone, c.Cut);
         ASSERT_FALSE(result.Aborted) << c.Width;
         EXPECT_EQ(FrameSize(result.Bytes), std::make_pair(c.Width, c.Height));
         if (c.Expected != nullptr) {
-            EXPECT_EQ(result.Bytes, ReadFixture(c.Expected)) << c.Expected;
+            EXPECT_EQ(result.Bytes, JpegToolsFixture(c.Expected)) << c.Expected;
         }
     }
 }
@@ -173,7 +164,7 @@ TEST(JpegTransform, CropKeepsTheWholeIMcusTheRectangleTouches)
 TEST(JpegTransform, ASmallFileMayHoldAPictureOfManyCoefficients)
 {
     // 4.7 KB standing for 3 MB of coefficients and their rotated copy: well within what JPEG data can code.
-    const TResult result = Transform(ReadFixture("flat-512x512.jpg"), jtRotate90);
+    const TResult result = Transform(JpegToolsFixture("flat-512x512.jpg"), jtRotate90);
     ASSERT_FALSE(result.Aborted);
     EXPECT_EQ(FrameSize(result.Bytes), std::make_pair(512, 512));
 }
@@ -181,7 +172,7 @@ TEST(JpegTransform, ASmallFileMayHoldAPictureOfManyCoefficients)
 TEST(JpegTransform, FindsTheJpegAfterOtherData)
 {
     TBytes input(20, 0x55);
-    const TBytes jpeg = ReadFixture("c420-100x60.jpg");
+    const TBytes jpeg = JpegToolsFixture("c420-100x60.jpg");
     input.insert(input.end(), jpeg.begin(), jpeg.end());
     const TResult result = Transform(input, jtNone);
     ASSERT_FALSE(result.Aborted);
@@ -190,7 +181,7 @@ TEST(JpegTransform, FindsTheJpegAfterOtherData)
 
 TEST(JpegTransform, RefusedInputsSetTheAbortFlag)
 {
-    const TBytes good = ReadFixture("c420-160x120.jpg");
+    const TBytes good = JpegToolsFixture("c420-160x120.jpg");
     TBytes truncatedHeader(good.begin(), good.begin() + 200);
     TBytes badFrame = good;
     // The frame header's component count becomes 0.
@@ -211,7 +202,7 @@ TEST(JpegTransform, RefusedInputsSetTheAbortFlag)
     const TCase cases[] = {
         {"no JPEG start", TBytes(300, 0x11), jtRotate90, false, {}},
         {"empty stream", TBytes(), jtNone, false, {}},
-        {"grey from CMYK", ReadFixture("cmyk-32x24.jpg"), jtNone, true, {}},
+        {"grey from CMYK", JpegToolsFixture("cmyk-32x24.jpg"), jtNone, true, {}},
         {"crop right of the picture", good, jtCut, false, {160, 0, 200, 50}},
         {"crop with its corners swapped", good, jtCut, false, {50, 50, 10, 10}},
         {"cut inside the header", truncatedHeader, jtRotate180, false, {}},
@@ -224,7 +215,7 @@ TEST(JpegTransform, RefusedInputsSetTheAbortFlag)
 TEST(JpegTransform, CutEntropyDataStillGivesAWholePicture)
 {
     // The library completes a cut scan with its own fill: the transform succeeds with the picture's size.
-    const TBytes good = ReadFixture("c420-160x120.jpg");
+    const TBytes good = JpegToolsFixture("c420-160x120.jpg");
     const TBytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
     const TResult result = Transform(cut, jtRotate270);
     EXPECT_FALSE(result.Aborted);
@@ -242,7 +233,7 @@ public:
 
 TEST(JpegTransform, AShortWriteSetsTheAbortFlag)
 {
-    const TBytes input = ReadFixture("c420-100x60.jpg");
+    const TBytes input = JpegToolsFixture("c420-100x60.jpg");
     TCVMemStream in(input.data(), static_cast<int32_t>(input.size()));
     TFullStream out;
     std::atomic<bool> aborting{false};

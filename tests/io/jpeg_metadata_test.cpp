@@ -10,6 +10,7 @@
 #include "platform/base/component.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/streams.h"
+#include "support/byte_fixtures.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -18,41 +19,18 @@
 #include <atomic>
 #include <filesystem>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::string kData = QM_TEST_DATA_DIR "/jpeg_tools/";
+const std::string& kData = qm::test::kJpegToolsData;
 
-using TBytes = std::vector<uint8_t>;
-
-TBytes ReadFile(const std::string& Name)
-{
-    std::ifstream file(Name, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(file), {});
-}
-
-void WriteFile(const std::string& Name, const TBytes& Bytes)
-{
-    std::ofstream file(Name, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
-}
-
-TBytes Text(const std::string& S)
-{
-    return TBytes(S.begin(), S.end());
-}
-
-TBytes Concat(std::initializer_list<TBytes> Parts)
-{
-    TBytes all;
-    for (const TBytes& p : Parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
+using qm::test::Concat;
+using qm::test::ReadFileBytes;
+using qm::test::TBytes;
+using qm::test::Text;
+using qm::test::WriteFileBytes;
 
 TBytes Payload(const TCVMarkerList& Markers, int32_t I)
 {
@@ -218,9 +196,9 @@ protected:
 
 TEST_F(JpegFiles, InjectIptcRewritesTheFileAndFinishesOnce)
 {
-    const TBytes jpeg = ReadFile(kData + "c422-75x45.jpg");
+    const TBytes jpeg = ReadFileBytes(kData + "c422-75x45.jpg");
     const std::string name = Path("a.jpg");
-    WriteFile(name, jpeg);
+    WriteFileBytes(name, jpeg);
     TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
     int finishes = 0;
     io->OnFinishWork = [&finishes](TObject*) { ++finishes; };
@@ -234,16 +212,16 @@ TEST_F(JpegFiles, InjectIptcRewritesTheFileAndFinishesOnce)
     std::vector<int32_t> percents;
     io->OnProgress = [&percents](TObject*, int32_t Percent) { percents.push_back(Percent); };
     EXPECT_TRUE(io->InjectJpegIPTC(name));
-    EXPECT_EQ(ReadFile(name), TBytes(expected.GetMemory(), expected.GetMemory() + expected.GetSize()));
+    EXPECT_EQ(ReadFileBytes(name), TBytes(expected.GetMemory(), expected.GetMemory() + expected.GetSize()));
     EXPECT_EQ(finishes, 1);
     ASSERT_GE(percents.size(), 2u) << "the copy's progress, then the finish step's";
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
     EXPECT_EQ(percents.back(), 100);
 
     const TBytes notJpeg = Text("no markers in here");
-    WriteFile(name, notJpeg);
+    WriteFileBytes(name, notJpeg);
     EXPECT_FALSE(io->InjectJpegEXIF(name));
-    EXPECT_EQ(ReadFile(name), notJpeg);
+    EXPECT_EQ(ReadFileBytes(name), notJpeg);
     EXPECT_EQ(finishes, 2);
 
     EXPECT_THROW(io->InjectJpegIPTC(Path("missing.jpg")), EFOpenError);
@@ -252,11 +230,11 @@ TEST_F(JpegFiles, InjectIptcRewritesTheFileAndFinishesOnce)
 TEST_F(JpegFiles, TransformInPlaceUsesTheFirstFreeNameForTheSavedCopy)
 {
     const std::string name = Path("a.jpg");
-    WriteFile(name, ReadFile(kData + "c420-100x60.jpg"));
-    WriteFile(Path("a.jpg0"), Text("someone else's"));
+    WriteFileBytes(name, ReadFileBytes(kData + "c420-100x60.jpg"));
+    WriteFileBytes(Path("a.jpg0"), Text("someone else's"));
     EXPECT_TRUE(JpegLosslessTransform2(name, jtRotate90, false, jcCopyNone, {}, false));
-    EXPECT_EQ(ReadFile(name), ReadFile(kData + "c420-100x60.jpegtran-rot90.jpg"));
-    EXPECT_EQ(ReadFile(Path("a.jpg0")), Text("someone else's"));
+    EXPECT_EQ(ReadFileBytes(name), ReadFileBytes(kData + "c420-100x60.jpegtran-rot90.jpg"));
+    EXPECT_EQ(ReadFileBytes(Path("a.jpg0")), Text("someone else's"));
     EXPECT_FALSE(std::filesystem::exists(Path("a.jpg1")));
 }
 
@@ -264,9 +242,9 @@ TEST_F(JpegFiles, FailedTransformInPlaceRestoresTheFile)
 {
     const std::string name = Path("b.jpg");
     const TBytes notJpeg = Text("not a JPEG");
-    WriteFile(name, notJpeg);
+    WriteFileBytes(name, notJpeg);
     EXPECT_FALSE(JpegLosslessTransform2(name, jtRotate180, false, jcCopyAll, {}, true));
-    EXPECT_EQ(ReadFile(name), notJpeg);
+    EXPECT_EQ(ReadFileBytes(name), notJpeg);
     EXPECT_FALSE(std::filesystem::exists(Path("b.jpg0")));
     EXPECT_FALSE(JpegLosslessTransform2(Path("missing.jpg"), jtRotate180, false, jcCopyAll, {}, false));
 }
@@ -276,6 +254,10 @@ TEST_F(JpegFiles, FileTransformsReturnFalseForFilesTheyCannotOpen)
     EXPECT_FALSE(JpegLosslessTransform(Path("missing.jpg"), Path("out.jpg"), jtRotate90));
     EXPECT_FALSE(JpegLosslessTransform(kData + "c420-100x60.jpg", Path("no/such/folder/out.jpg"), jtRotate90));
     EXPECT_TRUE(JpegLosslessTransform(kData + "c420-100x60.jpg", Path("out.jpg"), jtRotate90));
+    // The input as the output: refused, as the input is open denying writes, and the file keeps its bytes.
+    const TBytes before = ReadFileBytes(Path("out.jpg"));
+    EXPECT_FALSE(JpegLosslessTransform(Path("out.jpg"), Path("out.jpg"), jtRotate90));
+    EXPECT_EQ(ReadFileBytes(Path("out.jpg")), before);
 }
 
 // The payloads of the EXIF APP1 segments of a JPEG.
@@ -294,7 +276,7 @@ std::vector<TBytes> ExifBlocks(const TBytes& Jpeg)
 
 TEST(JpegTransformStream, UpdatingTheExifKeepsOneExifBlock)
 {
-    const TBytes jpeg = ReadFile(kData + "markers-75x45.jpg");
+    const TBytes jpeg = ReadFileBytes(kData + "markers-75x45.jpg");
     const std::vector<TBytes> original = ExifBlocks(jpeg);
     ASSERT_EQ(original.size(), 1u);
     for (bool update : {false, true}) {

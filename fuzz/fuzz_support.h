@@ -1,0 +1,49 @@
+// What the fuzz targets share: the check that ends a run when the code under test breaks a promise, a progress
+// record with its abort flag, and the limits that keep each run within the fuzzer's time and memory budget.
+#pragma once
+
+#include "codecs/codec_guard.h"
+#include "core/defs.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace qm::fuzz {
+
+// Larger inputs only slow the fuzzer down: every path of a reader is reached by small files.
+inline constexpr size_t kMaxInputSize = size_t{1} << 20;
+// Pictures past this many bytes would only test the allocator within the fuzzer's memory budget.
+inline constexpr int64_t kPictureLimit = int64_t{64} << 20;
+
+// Ends the run as a crash the fuzzer records.
+inline void Require(bool Condition)
+{
+    if (!Condition)
+        std::abort();
+}
+
+// A progress record with its own abort flag, as the I/O component hands one to a reader or a writer.
+struct TFlaggedProgress : TProgressRec
+{
+    std::atomic<bool> Aborting{false};
+
+    TFlaggedProgress() { AbortFlag = &Aborting; }
+    TFlaggedProgress(const TFlaggedProgress&) = delete;
+    TFlaggedProgress& operator=(const TFlaggedProgress&) = delete;
+};
+
+// For targets that read pictures: lowers the readers' picture limit below the fuzzer's budget (once per process)
+// and tells whether an input of Size bytes is worth a run, from MinSize to MaxSize bytes.
+inline bool AcceptPictureInput(size_t Size, size_t MinSize = 0, size_t MaxSize = kMaxInputSize)
+{
+    static const bool limited = [] {
+        SetCodecPictureLimit(kPictureLimit);
+        return true;
+    }();
+    static_cast<void>(limited);
+    return Size >= MinSize && Size <= MaxSize;
+}
+
+} // namespace qm::fuzz
