@@ -7,10 +7,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QM_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_TEST_ASAN 1
+#endif
+#endif
+#if defined(QM_TEST_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -19,6 +36,34 @@ constexpr size_t kHuge = size_t{1} << 46;
 uint8_t TagOf(void* p)
 {
     return static_cast<uint8_t*>(p)[-1];
+}
+
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+// The flags line of the mapping that holds Address in /proc/self/smaps; empty when there is none.
+std::string VmFlagsAt(const void* Address)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    const auto target = reinterpret_cast<uintptr_t>(Address);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        uintptr_t from = 0;
+        uintptr_t to = 0;
+        char dash = 0;
+        std::istringstream fields(line);
+        if (fields >> std::hex >> from >> dash >> to && dash == '-')
+            inside = from <= target && target < to;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line;
+    }
+    return {};
+}
+
+bool Mapped(void* Address, size_t Length)
+{
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(Address) / page * page;
+    return msync(reinterpret_cast<void*>(start), Length, MS_ASYNC) == 0 || errno != ENOMEM;
 }
 
 } // namespace
@@ -45,6 +90,36 @@ TEST(Allocators, AutoAllocTakesHeapBelowOneMegabyteAndZeroedSystemMemoryFromIt)
         std::memset(bytes, 0xA5, c.size + 3);
         CVAutoFree(p);
         EXPECT_EQ(p, nullptr) << c.size;
+    }
+}
+
+TEST(Allocators, LargeSystemBlocksAreZeroedHugePageMappingsGoneWhenFreed)
+{
+    // Just below and at the threshold, and a fresh 24-megapixel picture with the tag and slack of an automatic block.
+    for (const size_t size : {qm::kMappedBlockThreshold - 1, qm::kMappedBlockThreshold, size_t{72000000 + 16 + 3}}) {
+        void* p = CVSystemAlloc(size);
+        ASSERT_NE(p, nullptr) << size;
+        auto* bytes = static_cast<uint8_t*>(p);
+        EXPECT_TRUE(std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0; })) << size;
+        bytes[0] = 1;
+        bytes[size - 1] = 1;
+        const bool mapped = size >= qm::kMappedBlockThreshold;
+        if (mapped) {
+            // The mapping starts on a huge-page boundary with the header unit; the block follows it.
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kHugePage, alignof(std::max_align_t)) << size;
+            if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) == 0) {
+                EXPECT_NE(VmFlagsAt(p).find(" hg"), std::string::npos) << "huge pages not advised for " << size;
+            }
+#if defined(QM_TEST_ASAN)
+            // The rest of the last page is no one's: the sanitizer watches it as past a heap block.
+            EXPECT_TRUE(__asan_address_is_poisoned(bytes + size)) << size;
+#endif
+        }
+        CVSystemFree(p);
+        EXPECT_EQ(p, nullptr);
+        if (mapped) {
+            EXPECT_FALSE(Mapped(bytes, size)) << "the whole mapping goes back to the system: " << size;
+        }
     }
 }
 
