@@ -63,6 +63,15 @@ size_t PageSize()
     return size;
 }
 
+// The mapping's length for Bytes: whole pages, and a whole huge page at the end when the last one would be at
+// least half used. Only a huge page wholly inside the mapping is used as one; the tail past the last one goes
+// page by page, which costs a fault per page but no unused memory. So the waste stays below half a huge page.
+size_t MappingLength(size_t bytes)
+{
+    const size_t pages = RoundUp(bytes, PageSize());
+    return pages % kHugePage >= kHugePage / 2 ? RoundUp(pages, kHugePage) : pages;
+}
+
 // Bytes past the block's end but inside its mapping are no one's: the sanitizer reports a touch of them as it
 // would past a heap block. They must be handed back before the mapping goes, as a later mapping may reuse them.
 void PoisonTail([[maybe_unused]] uint8_t* from, [[maybe_unused]] size_t length)
@@ -107,9 +116,9 @@ void* MapAligned(size_t length)
 // A large zeroed block: the header unit at the start of its own mapping, the block right behind it.
 void* MappedAlloc(size_t size)
 {
-    if (size > SIZE_MAX - kHeaderUnit - PageSize())
+    if (size > SIZE_MAX - kHeaderUnit - kHugePage)
         return nullptr;
-    const size_t length = RoundUp(kHeaderUnit + size, PageSize());
+    const size_t length = MappingLength(kHeaderUnit + size);
     auto* base = static_cast<uint8_t*>(MapAligned(length));
     if (base == nullptr)
         return nullptr;

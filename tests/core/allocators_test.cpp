@@ -40,21 +40,31 @@ uint8_t TagOf(void* p)
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
-// The flags line of the mapping that holds Address in /proc/self/smaps; empty when there is none.
-std::string VmFlagsAt(const void* Address)
+struct TMappingInfo
+{
+    uintptr_t From = 0;
+    uintptr_t To = 0;
+    std::string Flags;
+};
+
+// The mapping that holds Address, from /proc/self/smaps; empty when there is none.
+TMappingInfo MappingAt(const void* Address)
 {
     std::ifstream smaps("/proc/self/smaps");
     const auto target = reinterpret_cast<uintptr_t>(Address);
-    bool inside = false;
+    TMappingInfo found;
     for (std::string line; std::getline(smaps, line);) {
         uintptr_t from = 0;
         uintptr_t to = 0;
         char dash = 0;
         std::istringstream fields(line);
-        if (fields >> std::hex >> from >> dash >> to && dash == '-')
-            inside = from <= target && target < to;
-        else if (inside && line.rfind("VmFlags:", 0) == 0)
-            return line;
+        if (fields >> std::hex >> from >> dash >> to && dash == '-') {
+            if (from <= target && target < to)
+                found = {from, to, {}};
+        } else if (found.To != 0 && line.rfind("VmFlags:", 0) == 0) {
+            found.Flags = line;
+            return found;
+        }
     }
     return {};
 }
@@ -95,30 +105,47 @@ TEST(Allocators, AutoAllocTakesHeapBelowOneMegabyteAndZeroedSystemMemoryFromIt)
 
 TEST(Allocators, LargeSystemBlocksAreZeroedHugePageMappingsGoneWhenFreed)
 {
-    // Just below and at the threshold, and a fresh 24-megapixel picture with the tag and slack of an automatic block.
-    for (const size_t size : {qm::kMappedBlockThreshold - 1, qm::kMappedBlockThreshold, size_t{72000000 + 16 + 3}}) {
-        void* p = CVSystemAlloc(size);
-        ASSERT_NE(p, nullptr) << size;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    struct Case
+    {
+        size_t size;
+        size_t mappingLength; // 0: from the heap
+    };
+    const size_t unit = alignof(std::max_align_t);
+    const size_t threshold = qm::kMappedBlockThreshold;
+    // A mapping ends on a whole huge page only when that page is at least half used, else on the next page; the
+    // last case is a fresh 24-megapixel picture with the tag and slack of an automatic block.
+    const size_t picture = 72000000 + unit + 3;
+    for (const Case c : {Case{threshold - 1, 0}, Case{threshold, threshold + page},
+                         Case{threshold + kHugePage / 2 - unit, threshold + kHugePage},
+                         Case{threshold + kHugePage / 2 - unit - page - 1, threshold + kHugePage / 2 - page},
+                         Case{picture, (unit + picture + page - 1) / page * page}}) {
+        void* p = CVSystemAlloc(c.size);
+        ASSERT_NE(p, nullptr) << c.size;
         auto* bytes = static_cast<uint8_t*>(p);
-        EXPECT_TRUE(std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0; })) << size;
+        EXPECT_TRUE(std::all_of(bytes, bytes + c.size, [](uint8_t b) { return b == 0; })) << c.size;
         bytes[0] = 1;
-        bytes[size - 1] = 1;
-        const bool mapped = size >= qm::kMappedBlockThreshold;
-        if (mapped) {
+        bytes[c.size - 1] = 1;
+        if (c.mappingLength != 0) {
             // The mapping starts on a huge-page boundary with the header unit; the block follows it.
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kHugePage, alignof(std::max_align_t)) << size;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kHugePage, unit) << c.size;
+            const TMappingInfo mapping = MappingAt(p);
+            EXPECT_EQ(mapping.From, reinterpret_cast<uintptr_t>(p) - unit) << c.size;
+            // Neighbouring mappings with the same flags may have merged with it; its own end is still there.
+            EXPECT_GE(mapping.To - reinterpret_cast<uintptr_t>(p) + unit, c.mappingLength) << c.size;
             if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) == 0) {
-                EXPECT_NE(VmFlagsAt(p).find(" hg"), std::string::npos) << "huge pages not advised for " << size;
+                EXPECT_NE(mapping.Flags.find(" hg"), std::string::npos) << "huge pages not advised for " << c.size;
             }
 #if defined(QM_TEST_ASAN)
-            // The rest of the last page is no one's: the sanitizer watches it as past a heap block.
-            EXPECT_TRUE(__asan_address_is_poisoned(bytes + size)) << size;
+            // The rest of the mapping is no one's: the sanitizer watches it as past a heap block.
+            EXPECT_TRUE(__asan_address_is_poisoned(bytes + c.size)) << c.size;
+            EXPECT_TRUE(__asan_address_is_poisoned(bytes + c.mappingLength - unit - 1)) << c.size;
 #endif
         }
         CVSystemFree(p);
         EXPECT_EQ(p, nullptr);
-        if (mapped) {
-            EXPECT_FALSE(Mapped(bytes, size)) << "the whole mapping goes back to the system: " << size;
+        if (c.mappingLength != 0) {
+            EXPECT_FALSE(Mapped(bytes, c.mappingLength - unit)) << "the whole mapping goes back to the system: " << c.size;
         }
     }
 }
