@@ -47,9 +47,8 @@ constexpr size_t kHeaderUnit = alignof(std::max_align_t);
 static_assert(kHeaderUnit >= sizeof(size_t));
 
 // A fresh picture's first writes into several megabytes of new pages used to cost more than decoding it: one
-// kernel fault per 4 KB page. Blocks from this size on are mapped on their own, aligned to a huge page and
-// marked for huge pages, so that one fault serves 2 MB. Smaller blocks would gain little and waste more
-// (qm::kMappedBlockThreshold).
+// kernel fault per 4 KB page. Large blocks are mapped on their own, aligned to a huge page and marked for huge
+// pages, so that one fault serves this many bytes.
 constexpr size_t kHugePage = size_t{2} << 20;
 
 size_t RoundUp(size_t value, size_t unit)

@@ -28,6 +28,8 @@ void CVSilentGetMem(void*& p, size_t size);
 
 namespace qm {
 
+// Where CVSystemAlloc starts mapping blocks on their own: below it a huge page would save few faults and waste
+// more of the block's share, and the heap's reuse of touched memory serves repeated requests well.
 inline constexpr size_t kMappedBlockThreshold = size_t{4} << 20;
 
 } // namespace qm
