@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Zeroed memory from the system allocator; nil when there is none. Release with CVSystemFree.
+// Zeroed memory from the system allocator; nil when there is none. Release with CVSystemFree (never free()).
+// Blocks from qm::kMappedBlockThreshold on are mappings of their own, starting just past a huge-page boundary
+// with huge pages advised, so that first writes into a fresh picture fault once per 2 MB, not once per page.
 void* CVSystemAlloc(size_t size);
 // Releases a CVSystemAlloc block (nil is allowed) and clears the variable.
 void CVSystemFree(void*& p);
@@ -23,6 +25,14 @@ inline constexpr uint8_t CVAutoAllocSystemTag = 1;
 
 // A heap block of Size bytes, nil instead of an out-of-memory exception (and for 0 bytes). Release with std::free.
 void CVSilentGetMem(void*& p, size_t size);
+
+namespace qm {
+
+// Where CVSystemAlloc starts mapping blocks on their own: below it a huge page would save few faults and waste
+// more of the block's share, and the heap's reuse of touched memory serves repeated requests well.
+inline constexpr size_t kMappedBlockThreshold = size_t{4} << 20;
+
+} // namespace qm
 
 // Physical memory in bytes: available when Available, else the total; 0 when the system does not tell.
 uint64_t CVGetMemory(bool Available);

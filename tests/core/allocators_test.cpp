@@ -7,10 +7,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QM_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_TEST_ASAN 1
+#endif
+#endif
+#if defined(QM_TEST_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -19,6 +36,44 @@ constexpr size_t kHuge = size_t{1} << 46;
 uint8_t TagOf(void* p)
 {
     return static_cast<uint8_t*>(p)[-1];
+}
+
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+struct TMappingInfo
+{
+    uintptr_t From = 0;
+    uintptr_t To = 0;
+    std::string Flags;
+};
+
+// The mapping that holds Address, from /proc/self/smaps; empty when there is none.
+TMappingInfo MappingAt(const void* Address)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    const auto target = reinterpret_cast<uintptr_t>(Address);
+    TMappingInfo found;
+    for (std::string line; std::getline(smaps, line);) {
+        uintptr_t from = 0;
+        uintptr_t to = 0;
+        char dash = 0;
+        std::istringstream fields(line);
+        if (fields >> std::hex >> from >> dash >> to && dash == '-') {
+            if (from <= target && target < to)
+                found = {from, to, {}};
+        } else if (found.To != 0 && line.rfind("VmFlags:", 0) == 0) {
+            found.Flags = line;
+            return found;
+        }
+    }
+    return {};
+}
+
+bool Mapped(void* Address, size_t Length)
+{
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(Address) / page * page;
+    return msync(reinterpret_cast<void*>(start), Length, MS_ASYNC) == 0 || errno != ENOMEM;
 }
 
 } // namespace
@@ -45,6 +100,53 @@ TEST(Allocators, AutoAllocTakesHeapBelowOneMegabyteAndZeroedSystemMemoryFromIt)
         std::memset(bytes, 0xA5, c.size + 3);
         CVAutoFree(p);
         EXPECT_EQ(p, nullptr) << c.size;
+    }
+}
+
+TEST(Allocators, LargeSystemBlocksAreZeroedHugePageMappingsGoneWhenFreed)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    struct Case
+    {
+        size_t size;
+        size_t mappingLength; // 0: from the heap
+    };
+    const size_t unit = alignof(std::max_align_t);
+    const size_t threshold = qm::kMappedBlockThreshold;
+    // A mapping ends on a whole huge page only when that page is at least half used, else on the next page; the
+    // last case is a fresh 24-megapixel picture with the tag and slack of an automatic block.
+    const size_t picture = 72000000 + unit + 3;
+    for (const Case c : {Case{threshold - 1, 0}, Case{threshold, threshold + page},
+                         Case{threshold + kHugePage / 2 - unit, threshold + kHugePage},
+                         Case{threshold + kHugePage / 2 - unit - page - 1, threshold + kHugePage / 2 - page},
+                         Case{picture, (unit + picture + page - 1) / page * page}}) {
+        void* p = CVSystemAlloc(c.size);
+        ASSERT_NE(p, nullptr) << c.size;
+        auto* bytes = static_cast<uint8_t*>(p);
+        EXPECT_TRUE(std::all_of(bytes, bytes + c.size, [](uint8_t b) { return b == 0; })) << c.size;
+        bytes[0] = 1;
+        bytes[c.size - 1] = 1;
+        if (c.mappingLength != 0) {
+            // The mapping starts on a huge-page boundary with the header unit; the block follows it.
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kHugePage, unit) << c.size;
+            const TMappingInfo mapping = MappingAt(p);
+            EXPECT_EQ(mapping.From, reinterpret_cast<uintptr_t>(p) - unit) << c.size;
+            // Neighbouring mappings with the same flags may have merged with it; its own end is still there.
+            EXPECT_GE(mapping.To - reinterpret_cast<uintptr_t>(p) + unit, c.mappingLength) << c.size;
+            if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) == 0) {
+                EXPECT_NE(mapping.Flags.find(" hg"), std::string::npos) << "huge pages not advised for " << c.size;
+            }
+#if defined(QM_TEST_ASAN)
+            // The rest of the mapping is no one's: the sanitizer watches it as past a heap block.
+            EXPECT_TRUE(__asan_address_is_poisoned(bytes + c.size)) << c.size;
+            EXPECT_TRUE(__asan_address_is_poisoned(bytes + c.mappingLength - unit - 1)) << c.size;
+#endif
+        }
+        CVSystemFree(p);
+        EXPECT_EQ(p, nullptr);
+        if (c.mappingLength != 0) {
+            EXPECT_FALSE(Mapped(bytes, c.mappingLength - unit)) << "the whole mapping goes back to the system: " << c.size;
+        }
     }
 }
 
