@@ -93,9 +93,9 @@ void RunTool(benchmark::State& State, const std::string& Command)
 }
 
 // Argument 0: into a picture in memory that earlier loads have already touched, so that only the decoding is
-// timed (djpeg writes each row into the same small buffer); 1: into a new picture each time, where the library
-// puts one of this size by default (a temporary file mapped into memory, above 32 MB): the first writes into
-// 72 MB of fresh pages come on top.
+// timed (djpeg writes each row into the same small buffer); 1: into a new picture each time, placed where the
+// library puts one of this size by default (in memory unless it passes the machine's file-backing threshold),
+// so the first writes into 72 MB of fresh pages come on top.
 void BM_DecodeCodec(benchmark::State& State)
 {
     TFixture& f = Fixture();
