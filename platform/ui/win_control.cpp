@@ -18,6 +18,18 @@ namespace {
 // The windowed control that has the focus, as the program set it or the user gave it.
 constinit TWinControl* gFocused = nullptr;
 
+// Gives CONTROL the focus: the control that had it hears it leave before CONTROL hears it arrive.
+void MoveFocusTo(TWinControl* control)
+{
+    if (gFocused == control)
+        return;
+    TWinControl* previous = gFocused;
+    gFocused = control;
+    if (previous != nullptr)
+        previous->Perform(CM_EXIT, 0, 0);
+    control->Perform(CM_ENTER, 0, 0);
+}
+
 // Whether C1 goes before C2 among controls of the same alignment.
 bool AlignsBefore(const TControl* c1, const TControl* c2, TAlign align)
 {
@@ -519,13 +531,7 @@ void TWinControl::SetFocus()
     if (!CanFocus())
         throw Exception("Cannot focus a disabled or invisible window");
     HandleNeeded();
-    if (gFocused != this) {
-        TWinControl* previous = gFocused;
-        gFocused = this;
-        if (previous != nullptr)
-            previous->Perform(CM_EXIT, 0, 0);
-        Perform(CM_ENTER, 0, 0);
-    }
+    MoveFocusTo(this);
     GetClientWidget()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -568,13 +574,7 @@ void TWinControl::WndProc(TMessage& Message)
         break;
     case WM_SETFOCUS:
         // Focus the user gave by clicking or tabbing.
-        if (gFocused != this) {
-            TWinControl* previous = gFocused;
-            gFocused = this;
-            if (previous != nullptr)
-                previous->Perform(CM_EXIT, 0, 0);
-            Perform(CM_ENTER, 0, 0);
-        }
+        MoveFocusTo(this);
         break;
     case CM_ENTER:
         DoEnter();
