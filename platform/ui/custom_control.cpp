@@ -63,16 +63,7 @@ void TCustomControl::InvalidateRect(const TRect* Rect)
 void TCustomControl::PaintHandler()
 {
     ClientResized();
-    if (!FSurface->HasInvalid() || FSurface->GetPainting())
-        return;
-    FSurface->BeginPaint();
-    try {
-        Paint();
-    } catch (...) {
-        FSurface->EndPaint();
-        throw;
-    }
-    FSurface->EndPaint();
+    FSurface->PaintInvalid([this] { Paint(); });
 }
 
 void TCustomControl::Update()
@@ -183,16 +174,7 @@ void TGraphicControl::Invalidate()
 void TGraphicControl::PaintHandler()
 {
     FSurface->Resize(GetWidth(), GetHeight());
-    if (!FSurface->HasInvalid() || FSurface->GetPainting())
-        return;
-    FSurface->BeginPaint();
-    try {
-        Paint();
-    } catch (...) {
-        FSurface->EndPaint();
-        throw;
-    }
-    FSurface->EndPaint();
+    FSurface->PaintInvalid([this] { Paint(); });
 }
 
 void TGraphicControl::Update()

@@ -29,9 +29,26 @@ public:
     void BeginPaint();
     void EndPaint();
     bool GetPainting() const { return FPainting; }
+    // Runs Paint over the invalid rectangle when there is one and no paint is running; the paint ends even when
+    // Paint throws.
+    template <class F>
+    void PaintInvalid(F&& Paint)
+    {
+        if (!HasInvalid() || FPainting)
+            return;
+        BeginPaint();
+        const TPaintEnd end{*this};
+        Paint();
+    }
     TRect GetClip() const;
 
 private:
+    struct TPaintEnd
+    {
+        TControlSurface& Surface;
+        ~TPaintEnd() { Surface.EndPaint(); }
+    };
+
     TBitmap FBitmap;
     TCanvas FCanvas;
     TRect FInvalid;
