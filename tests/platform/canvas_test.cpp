@@ -4,6 +4,7 @@
 
 #include "platform/gfx/dib.h"
 #include "platform/gfx/gdi_line.h"
+#include "support/canvas_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -89,13 +90,7 @@ public:
     std::string Picture(TColor c)
     {
         const qm::TPixelSurface s = Canvas().GetSurface();
-        std::string out;
-        for (int32_t y = 0; y < s.Height; ++y) {
-            for (int32_t x = 0; x < s.Width; ++x)
-                out += Canvas().GetPixel(x, y) == c ? '#' : '.';
-            out += '\n';
-        }
-        return out;
+        return qm::test::CanvasPicture(Canvas(), s.Width, s.Height, [c](TColor p) { return p == c ? '#' : '.'; });
     }
 
     TBitmap& Bitmap() { return FBitmap; }

@@ -3,6 +3,7 @@
 #include "platform/gfx/smooth_painter.h"
 
 #include "platform/gfx/canvas.h"
+#include "support/canvas_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,15 +43,10 @@ public:
     // Rows of '#' (black), '.' (white) and '+' (anything between).
     std::string Picture()
     {
-        std::string out;
-        for (int32_t y = 0; y < FBitmap.GetHeight(); ++y) {
-            for (int32_t x = 0; x < FBitmap.GetWidth(); ++x) {
-                const int32_t r = Red(x, y);
-                out += r == 0 ? '#' : r == 255 ? '.' : '+';
-            }
-            out += '\n';
-        }
-        return out;
+        return qm::test::CanvasPicture(*FBitmap.GetCanvas(), FBitmap.GetWidth(), FBitmap.GetHeight(), [](TColor c) {
+            const int32_t r = c & 0xFF;
+            return r == 0 ? '#' : r == 255 ? '.' : '+';
+        });
     }
 
 private:
