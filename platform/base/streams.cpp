@@ -97,9 +97,14 @@ int qm::OpenFileHandle(const std::string& FileName, uint16_t Mode)
     }
     if (fd != kFailed)
         return fd;
+    RaiseFileError(FileName, Mode, err);
+}
+
+void qm::RaiseFileError(const std::string& FileName, uint16_t Mode, int Error)
+{
     // Built by appending: GCC 12 sees a false overlap in "literal" + std::string at -O2.
     std::string text = "\"";
-    text.append(ExpandFileName(FileName)).append("\". ").append(std::strerror(err));
+    text.append(ExpandFileName(FileName)).append("\". ").append(std::strerror(Error));
     if (Mode == fmCreate)
         throw EFCreateError("Cannot create file " + text);
     throw EFOpenError("Cannot open file " + text);

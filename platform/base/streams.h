@@ -138,4 +138,8 @@ namespace qm {
 // Handle streams of other kinds (wide-named, temporary) open through this so the rules and texts are one.
 int OpenFileHandle(const std::string& FileName, uint16_t Mode);
 
+// Raises what a file stream opened with Mode raises when the system refuses FileName with Error (an errno value):
+// EFCreateError "Cannot create file "<full path>". <reason>" for fmCreate, else EFOpenError "Cannot open file ...".
+[[noreturn]] void RaiseFileError(const std::string& FileName, uint16_t Mode, int Error);
+
 } // namespace qm

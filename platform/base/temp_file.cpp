@@ -2,13 +2,9 @@
 // files replaced by writing a hidden file beside them and renaming it over them.
 #include "platform/base/temp_file.h"
 
-#include "platform/base/exceptions.h"
-#include "platform/base/files.h"
-
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <utility>
@@ -252,7 +248,6 @@ void TFileMapping::Unmap()
     FWritable = false;
 }
 
-
 // ---------------------------------------------------------------------------------------------- replacing
 
 namespace {
@@ -266,13 +261,6 @@ std::string ResolvedTarget(const std::string& name)
         return name;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
     return error ? name : resolved.string();
-}
-
-[[noreturn]] void RaiseCreateError(const std::string& name, int error)
-{
-    std::string text = "Cannot create file \"";
-    text.append(ExpandFileName(name)).append("\". ").append(std::strerror(error));
-    throw EFCreateError(text);
 }
 
 // A name of its own in the target's folder, hidden, and unique within this process (the process id makes it
@@ -293,7 +281,7 @@ TReplacingFileStream::TReplacingFileStream(const std::string& FileName)
     struct stat existing {};
     const bool exists = ::stat(FTarget.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
-        RaiseCreateError(FileName, EISDIR);
+        RaiseFileError(FileName, fmCreate, EISDIR);
     if (exists && !S_ISREG(existing.st_mode)) {
         FHandle = OpenFileHandle(FTarget, fmCreate);
         return;
@@ -301,7 +289,7 @@ TReplacingFileStream::TReplacingFileStream(const std::string& FileName)
     // Replacing by renaming needs only the folder to be writable; the file itself must be so as well, as when it
     // is overwritten in place.
     if (exists && ::access(FTarget.c_str(), W_OK) != 0)
-        RaiseCreateError(FileName, errno);
+        RaiseFileError(FileName, fmCreate, errno);
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts && FHandle < 0; ++attempt) {
         const std::string name = HiddenNameBeside(FTarget);
@@ -315,11 +303,11 @@ TReplacingFileStream::TReplacingFileStream(const std::string& FileName)
             FHandle = OpenFileHandle(FTarget, fmCreate);
             return;
         } else if (errno != EEXIST && errno != EINTR) {
-            RaiseCreateError(FileName, errno);
+            RaiseFileError(FileName, fmCreate, errno);
         }
     }
     if (FHandle < 0)
-        RaiseCreateError(FileName, EEXIST);
+        RaiseFileError(FileName, fmCreate, EEXIST);
     if (exists) {
         // The owner first: changing it may clear the set-id bits that the mode then restores. Only a privileged
         // process may give a file to another user; otherwise the new file stays ours.
