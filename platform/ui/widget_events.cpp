@@ -2,6 +2,7 @@
 // messages; paint events paint the control's surface and show it.
 #include "platform/ui/widget_events.h"
 
+#include "platform/gfx/dib.h"
 #include "platform/ui/controls.h"
 
 #include <QApplication>
@@ -60,12 +61,10 @@ LPARAM PointParam(const QPointF& p)
 // Shows the rectangle of a 32-bit surface on the widget being painted.
 void ShowSurface(QWidget* widget, TBitmap& surface, const QRect& area)
 {
-    if (surface.GetWidth() <= 0 || surface.GetHeight() <= 0)
+    const qm::TPixelSurface s = qm::SurfaceOf(surface);
+    if (s.IsEmpty())
         return;
-    const int64_t stride = surface.GetHeight() > 1 ? surface.ScanLine(1) - surface.ScanLine(0)
-                                                   : static_cast<int64_t>(surface.GetWidth()) * 4;
-    const QImage image(surface.ScanLine(0), surface.GetWidth(), surface.GetHeight(), static_cast<qsizetype>(stride),
-                       QImage::Format_RGB32);
+    const QImage image(s.Bits, s.Width, s.Height, static_cast<qsizetype>(s.Stride), QImage::Format_RGB32);
     QPainter painter(widget);
     const QRect r = area.intersected(image.rect());
     painter.drawImage(r, image, r);
