@@ -2,10 +2,10 @@
 // of the rows it touches), with raster operations for the inverting modes and the system's edge rules.
 #include "platform/gfx/canvas.h"
 
-#include "platform/base/system_colours.h"
 #include "platform/gfx/font.h"
 #include "platform/gfx/gdi_line.h"
 #include "platform/gfx/gdi_rules.h"
+#include "platform/gfx/qt_colour.h"
 #include "platform/gfx/surface_paint.h"
 
 #include <QImage>
@@ -35,14 +35,6 @@ QRgb QuadToRgb(const TRGBQuad& q)
 TRGBQuad RgbToQuad(QRgb c)
 {
     return {static_cast<uint8_t>(qBlue(c)), static_cast<uint8_t>(qGreen(c)), static_cast<uint8_t>(qRed(c)), 0};
-}
-
-// A TColor (system colours resolved) as the colour Qt draws with.
-QColor ColorOf(TColor c)
-{
-    const auto rgb = static_cast<uint32_t>(ColorToRGB(c));
-    return QColor(static_cast<int>(rgb & 0xFFu), static_cast<int>((rgb >> 8) & 0xFFu),
-                  static_cast<int>((rgb >> 16) & 0xFFu));
 }
 
 // Formats whose rows Qt can paint on as they are (when stored top-down).
@@ -278,7 +270,7 @@ TCosmeticPixels CosmeticOutline(std::span<const TPoint> vertices, bool closed, T
 // A wide pen as Qt strokes it: round ends and joins, solid whatever the style.
 QPen WidePen(const TPen& pen)
 {
-    return QPen(ColorOf(pen.GetColor()), pen.GetWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    return QPen(qm::QtColorOf(pen.GetColor()), pen.GetWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
 // A pattern bitmap's pixels as the texture of a brush.
@@ -304,7 +296,7 @@ QBrush BrushOf(const TBrush& brush)
                                                  Qt::VerPattern,   Qt::FDiagPattern,  Qt::BDiagPattern,
                                                  Qt::CrossPattern, Qt::DiagCrossPattern};
     const Qt::BrushStyle style = brush.GetStyle() < std::size(kStyles) ? kStyles[brush.GetStyle()] : Qt::NoBrush;
-    return QBrush(ColorOf(brush.GetColor()), style);
+    return QBrush(qm::QtColorOf(brush.GetColor()), style);
 }
 
 // A clear brush fills nothing, unless a pattern bitmap stands in for its style.
@@ -333,10 +325,10 @@ void StrokeOutline(QPainter& p, std::span<const TPoint> vertices, bool closed, c
     if (IsCosmetic(pen)) {
         const TCosmeticPixels pixels = CosmeticOutline(vertices, closed, pen.GetStyle(), clip);
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(ColorOf(pen.GetColor()), 0));
+        p.setPen(QPen(qm::QtColorOf(pen.GetColor()), 0));
         p.drawPoints(pixels.Dashes);
         if (brush.GetStyle() == bsSolid && !pixels.Gaps.isEmpty()) {
-            p.setPen(QPen(ColorOf(brush.GetColor()), 0));
+            p.setPen(QPen(qm::QtColorOf(brush.GetColor()), 0));
             p.drawPoints(pixels.Gaps);
         }
         return;
@@ -478,7 +470,7 @@ std::optional<QRectF> CurveBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, b
 // The pen as Qt strokes a curve: one-pixel pens cosmetic, every style but psClear solid.
 QPen CurvePen(const TPen& pen)
 {
-    return IsCosmetic(pen) ? QPen(ColorOf(pen.GetColor()), 0) : WidePen(pen);
+    return IsCosmetic(pen) ? QPen(qm::QtColorOf(pen.GetColor()), 0) : WidePen(pen);
 }
 
 // Fills (when Filled) and outlines a curve's path with the canvas's pen and brush, in the pen's mode.
@@ -558,9 +550,7 @@ void TCanvas::SetPixel(int32_t X, int32_t Y, TColor Color)
     const TPixelSurface s = GetSurface();
     if (s.IsEmpty() || X < 0 || Y < 0 || X >= s.Width || Y >= s.Height)
         return;
-    const QColor c = ColorOf(Color);
-    const TRGBQuad q{static_cast<uint8_t>(c.blue()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.red()), 0};
-    qm::EncodeTBitmapPixel(s.Row(Y), X, s.Format, s.Colors.data(), s.ColorCount, q);
+    qm::EncodeTBitmapPixel(s.Row(Y), X, s.Format, s.Colors.data(), s.ColorCount, qm::QuadOf(Color));
 }
 
 void TCanvas::MoveTo(int32_t X, int32_t Y)

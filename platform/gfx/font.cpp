@@ -1,7 +1,7 @@
 // Fonts and text on Qt: face mapping, cell metrics, and glyphs drawn into a scratch and stored pixel by pixel.
 #include "platform/gfx/font.h"
 
-#include "platform/base/system_colours.h"
+#include "platform/gfx/qt_colour.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -46,13 +46,6 @@ QFont QtFontOf(const TFont& font)
     // Glyph pixels are either drawn or not, so that they store alike in every pixel format.
     q.setStyleStrategy(QFont::NoAntialias);
     return q;
-}
-
-TRGBQuad QuadOf(TColor colour)
-{
-    const auto rgb = static_cast<uint32_t>(ColorToRGB(colour));
-    return {static_cast<uint8_t>((rgb >> 16) & 0xFFu), static_cast<uint8_t>((rgb >> 8) & 0xFFu),
-            static_cast<uint8_t>(rgb & 0xFFu), 0};
 }
 
 } // namespace
@@ -106,7 +99,7 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
         painter.setPen(Qt::black);
         painter.drawText(0, QFontMetrics(qfont).ascent(), QString::fromStdString(Text));
     }
-    const TRGBQuad colour = QuadOf(Font.GetColor());
+    const TRGBQuad colour = qm::QuadOf(Font.GetColor());
     for (int y = 0; y < glyphs.height(); ++y) {
         const int64_t sy = static_cast<int64_t>(Y) + y;
         if (sy < 0 || sy >= surface.Height || sy < top || sy >= limitY)

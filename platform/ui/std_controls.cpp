@@ -1,6 +1,7 @@
 // The panel, the push button and the memo: their painting, their Qt widgets and the memo's lines.
 #include "platform/ui/std_controls.h"
 
+#include "platform/gfx/qt_colour.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/widget_events.h"
 
@@ -12,12 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-QColor QtColour(TColor colour)
-{
-    const TColor rgb = ColorToRGB(colour);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
 
 // One bevel line pair around Rect, then Rect one pixel smaller.
 void DrawBevel(TCanvas& canvas, TRect& r, TPanelBevel bevel)
@@ -41,6 +36,14 @@ void DrawBevel(TCanvas& canvas, TRect& r, TPanelBevel bevel)
     canvas.LineTo(r.Right - 1, r.Bottom - 1);
     canvas.LineTo(r.Left - 1, r.Bottom - 1);
     r = {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+}
+
+// The memo's background: the base colour of the edit's palette.
+void SetEditColour(QPlainTextEdit* edit, TColor colour)
+{
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, qm::QtColorOf(colour));
+    edit->setPalette(palette);
 }
 
 } // namespace
@@ -202,9 +205,7 @@ void TMemo::CreateWnd()
 {
     auto* edit = static_cast<QPlainTextEdit*>(GetClientWidget());
     edit->setReadOnly(FReadOnly);
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, QtColour(GetColor()));
-    edit->setPalette(palette);
+    SetEditColour(edit, GetColor());
     LinesChanged();
 }
 
@@ -260,11 +261,8 @@ void TMemo::SetBorderStyle(TBorderStyle Value)
 void TMemo::SetColor(TColor Value)
 {
     TWinControl::SetColor(Value);
-    if (auto* edit = static_cast<QPlainTextEdit*>(GetClientWidget())) {
-        QPalette palette = edit->palette();
-        palette.setColor(QPalette::Base, QtColour(Value));
-        edit->setPalette(palette);
-    }
+    if (auto* edit = static_cast<QPlainTextEdit*>(GetClientWidget()))
+        SetEditColour(edit, Value);
 }
 
 void TMemo::Repaint()

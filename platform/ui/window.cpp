@@ -2,6 +2,7 @@
 #include "platform/ui/window.h"
 
 #include "platform/base/system_colours.h"
+#include "platform/gfx/qt_colour.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -42,12 +43,6 @@ int ToInt(int64_t v)
     return static_cast<int>(std::clamp<int64_t>(v, 0, INT32_MAX));
 }
 
-QColor QtColour(TColor colour)
-{
-    const TColor rgb = ColorToRGB(colour);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
 // The widget of a whole window: it draws a child window's frame and tells the host what the window system did to
 // a top-level one.
 class TFrameWidget : public QWidget
@@ -66,13 +61,13 @@ protected:
         QPainter p(this);
         const QRect r = rect().adjusted(0, 0, -1, -1);
         if (frame.Left == 1) {
-            p.setPen(QtColour(clWindowFrame));
+            p.setPen(qm::QtColorOf(clWindowFrame));
             p.drawRect(r);
             return;
         }
         // The sunken edge: a shadowed outer line and a dark inner one on the top and left, light ones below.
-        DrawEdgeLines(p, r, QtColour(clBtnShadow), QtColour(clBtnHighlight));
-        DrawEdgeLines(p, r.adjusted(1, 1, -1, -1), QtColour(cl3DDkShadow), QtColour(cl3DLight));
+        DrawEdgeLines(p, r, qm::QtColorOf(clBtnShadow), qm::QtColorOf(clBtnHighlight));
+        DrawEdgeLines(p, r.adjusted(1, 1, -1, -1), qm::QtColorOf(cl3DDkShadow), qm::QtColorOf(cl3DLight));
     }
 
     void resizeEvent(QResizeEvent*) override { FrameMoved(); }
