@@ -51,6 +51,17 @@ void WakeUserInterface()
         dispatcher->wakeUp();
 }
 
+// Adds a message to the posted queue and wakes the thread that reads it.
+void Post(const TMsg& msg)
+{
+    {
+        TQueue& q = Queue();
+        const std::lock_guard guard(q.Lock);
+        q.Posted.push_back(msg);
+    }
+    WakeUserInterface();
+}
+
 LRESULT CallWindow(HWND window, TMessage& message)
 {
     TPlatformWindow* w = FindPlatformWindow(window);
@@ -143,12 +154,7 @@ bool PostMessage(HWND Window, uint32_t Msg, WPARAM WParam, LPARAM LParam)
 {
     if (FindPlatformWindow(Window) == nullptr)
         return false;
-    {
-        TQueue& q = Queue();
-        const std::lock_guard guard(q.Lock);
-        q.Posted.push_back({Window, Msg, WParam, LParam});
-    }
-    WakeUserInterface();
+    Post({Window, Msg, WParam, LParam});
     return true;
 }
 
@@ -174,12 +180,7 @@ LRESULT SendMessage(HWND Window, uint32_t Msg, WPARAM WParam, LPARAM LParam)
 
 void PostQuitMessage(int32_t ExitCode)
 {
-    {
-        TQueue& q = Queue();
-        const std::lock_guard guard(q.Lock);
-        q.Posted.push_back({0, WM_QUIT, static_cast<WPARAM>(ExitCode), 0});
-    }
-    WakeUserInterface();
+    Post({0, WM_QUIT, static_cast<WPARAM>(ExitCode), 0});
 }
 
 bool GetMessage(TMsg& Msg, HWND Window)
