@@ -11,8 +11,13 @@ void TScrollBarState::KeepInRange()
 {
     const int64_t span = static_cast<int64_t>(FMax) - FMin + 1;
     FPage = static_cast<uint32_t>(std::clamp<int64_t>(FPage, 0, std::max<int64_t>(span, 0)));
+    FPos = std::clamp(FPos, FMin, LastPos());
+}
+
+int32_t TScrollBarState::LastPos() const
+{
     const int64_t last = static_cast<int64_t>(FMax) - std::max<int64_t>(static_cast<int64_t>(FPage) - 1, 0);
-    FPos = static_cast<int32_t>(std::clamp<int64_t>(FPos, FMin, std::max<int64_t>(last, FMin)));
+    return static_cast<int32_t>(std::max<int64_t>(last, FMin));
 }
 
 void TScrollBarState::Changed()
@@ -81,9 +86,8 @@ void TScrollBarState::SetDisabledArrows(uint32_t Arrows)
 
 void TScrollBarState::ApplyTo(QScrollBar& Bar) const
 {
-    const int64_t last = static_cast<int64_t>(FMax) - std::max<int64_t>(static_cast<int64_t>(FPage) - 1, 0);
     const QSignalBlocker quiet(&Bar);
-    Bar.setRange(FMin, static_cast<int>(std::max<int64_t>(last, FMin)));
+    Bar.setRange(FMin, LastPos());
     Bar.setPageStep(static_cast<int>(std::min<uint32_t>(std::max<uint32_t>(FPage, 1), INT32_MAX)));
     Bar.setValue(FPos);
     Bar.setVisible(FVisible);

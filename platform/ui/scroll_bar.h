@@ -78,6 +78,8 @@ public:
 
 private:
     void KeepInRange();
+    // The highest position the range allows with the page: at least Min.
+    int32_t LastPos() const;
     void Changed();
 
     int32_t FMin = 0;
