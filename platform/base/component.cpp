@@ -1,7 +1,7 @@
 // TComponent: the owner's list, free-notification links both ways, and the order of destruction.
 #include "platform/base/component.h"
 
-#include "platform/base/exceptions.h"
+#include "platform/base/lists.h"
 
 #include <algorithm>
 
@@ -82,8 +82,7 @@ void TComponent::LeaveOwner()
 
 TComponent* TComponent::GetComponents(int32_t Index) const
 {
-    if (Index < 0 || Index >= GetComponentCount())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    qm::CheckListIndex(Index, GetComponentCount());
     return FComponents[static_cast<size_t>(Index)];
 }
 

@@ -57,8 +57,7 @@ std::string Quoted(const std::string& s)
 
 void TList::CheckIndex(int32_t Index, int32_t Limit) const
 {
-    if (Index < 0 || Index >= Limit)
-        throw EListError(IndexErrorText(Index));
+    qm::CheckListIndex(Index, Limit);
 }
 
 void* TList::GetItems(int32_t Index) const
