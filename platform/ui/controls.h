@@ -407,6 +407,8 @@ private:
     void ApplyFrame();
     void ApplyTabOrder();
     void ApplyWidgetState();
+    // Frees the children, destroys the window and gives up the focus: the end of the control, however it goes.
+    void DestroyContents();
 
     std::vector<TControl*> FControls;
     std::vector<TWinControl*> FTabList;

@@ -3,6 +3,7 @@
 #include "platform/ui/controls.h"
 
 #include "platform/base/exceptions.h"
+#include "platform/base/lists.h"
 #include "platform/ui/widget_events.h"
 
 #include <QApplication>
@@ -62,16 +63,17 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 TWinControl::~TWinControl()
 {
     // Deleted without Free: the children and the window still go, children first.
-    while (!FControls.empty())
-        FControls.back()->Free();
-    DestroyHandle();
-    if (gFocused == this)
-        gFocused = nullptr;
+    DestroyContents();
 }
 
 void TWinControl::BeforeDestruction()
 {
     TControl::BeforeDestruction();
+    DestroyContents();
+}
+
+void TWinControl::DestroyContents()
+{
     while (!FControls.empty())
         FControls.back()->Free();
     DestroyHandle();
@@ -81,8 +83,7 @@ void TWinControl::BeforeDestruction()
 
 TControl* TWinControl::GetControls(int32_t Index) const
 {
-    if (Index < 0 || Index >= GetControlCount())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    qm::CheckListIndex(Index, GetControlCount());
     return FControls[static_cast<size_t>(Index)];
 }
 
