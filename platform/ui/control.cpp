@@ -2,6 +2,7 @@
 #include "platform/ui/controls.h"
 
 #include "platform/base/exceptions.h"
+#include "platform/base/flag_scope.h"
 
 #include <QWidget>
 
@@ -48,14 +49,8 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
 
 void TControl::SetBoundsByParent(const TRect& Bounds)
 {
-    FAnchoring = true;
-    try {
-        SetBounds(Bounds.Left, Bounds.Top, Bounds.Right - Bounds.Left, Bounds.Bottom - Bounds.Top);
-    } catch (...) {
-        FAnchoring = false;
-        throw;
-    }
-    FAnchoring = false;
+    const qm::TFlagScope anchoring(FAnchoring);
+    SetBounds(Bounds.Left, Bounds.Top, Bounds.Right - Bounds.Left, Bounds.Bottom - Bounds.Top);
 }
 
 void TControl::BoundsChanged(bool SizeChanged)

@@ -1,6 +1,7 @@
 // The panel, the push button and the memo: their painting, their Qt widgets and the memo's lines.
 #include "platform/ui/std_controls.h"
 
+#include "platform/base/flag_scope.h"
 #include "platform/gfx/qt_colour.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/widget_events.h"
@@ -213,7 +214,7 @@ void TMemo::LinesChanged()
 {
     if (!FSyncing) {
         if (auto* edit = static_cast<QPlainTextEdit*>(GetClientWidget())) {
-            FSyncing = true;
+            const qm::TFlagScope syncing(FSyncing);
             // The widget shows the lines without the final line break the text form adds.
             std::string text;
             for (int32_t i = 0; i < FLines.GetCount(); ++i) {
@@ -222,7 +223,6 @@ void TMemo::LinesChanged()
                 text += FLines.GetStrings(i);
             }
             edit->setPlainText(QString::fromStdString(text));
-            FSyncing = false;
         }
     }
     if (OnChange)
@@ -236,9 +236,10 @@ void TMemo::WidgetEdited()
     auto* edit = static_cast<QPlainTextEdit*>(GetClientWidget());
     if (edit == nullptr)
         return;
-    FSyncing = true;
-    FLines.FLines.SetText(edit->toPlainText().toStdString());
-    FSyncing = false;
+    {
+        const qm::TFlagScope syncing(FSyncing);
+        FLines.FLines.SetText(edit->toPlainText().toStdString());
+    }
     if (OnChange)
         OnChange(this);
 }

@@ -3,6 +3,7 @@
 #include "platform/ui/controls.h"
 
 #include "platform/base/exceptions.h"
+#include "platform/base/flag_scope.h"
 #include "platform/base/lists.h"
 #include "platform/ui/widget_events.h"
 
@@ -42,19 +43,6 @@ bool AlignsBefore(const TControl* c1, const TControl* c2, TAlign align)
     default: return false;
     }
 }
-
-// Sets a flag for the life of a scope.
-class TFlagScope
-{
-public:
-    explicit TFlagScope(bool& flag) : FFlag(flag) { FFlag = true; }
-    ~TFlagScope() { FFlag = false; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-};
 
 } // namespace
 
@@ -393,7 +381,7 @@ void TWinControl::Realign()
     if (FAlignLevel > 0 || FAligning || GetComponentState().Contains(csLoading) ||
         GetComponentState().Contains(csDestroying))
         return;
-    const TFlagScope aligning(FAligning);
+    const qm::TFlagScope aligning(FAligning);
     TRect r = GetAlignRect();
     AlignControls(nullptr, r);
 }

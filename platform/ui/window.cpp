@@ -1,6 +1,7 @@
 // The table of windows by handle, window bounds, frames and moves, and each window's widgets made on demand.
 #include "platform/ui/window.h"
 
+#include "platform/base/flag_scope.h"
 #include "platform/base/system_colours.h"
 #include "platform/gfx/qt_colour.h"
 
@@ -270,7 +271,7 @@ void TPlatformWindow::SyncWidget()
     if (!FWidget)
         return;
     auto* frameWidget = static_cast<TFrameWidget*>(FWidget.get());
-    frameWidget->Syncing = true;
+    const qm::TFlagScope syncing(frameWidget->Syncing);
     const TRect client = GetClientRect();
     const bool vertical = FScrollBars[SB_VERT].GetVisible();
     const bool horizontal = FScrollBars[SB_HORZ].GetVisible();
@@ -292,7 +293,6 @@ void TPlatformWindow::SyncWidget()
         bar->setGeometry(isHorizontal ? QRect(inner.Left, inner.Top + client.Bottom, client.Right, kScrollBarThickness)
                                       : QRect(inner.Left + client.Right, inner.Top, kScrollBarThickness, client.Bottom));
     }
-    frameWidget->Syncing = false;
 }
 
 namespace qm {
