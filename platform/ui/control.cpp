@@ -9,6 +9,16 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The button of a mouse message, given the left and right buttons' versions of it (the middle one otherwise).
+TMouseButton ButtonOf(uint32_t msg, uint32_t left, uint32_t right)
+{
+    return msg == left ? mbLeft : msg == right ? mbRight : mbMiddle;
+}
+
+} // namespace
+
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 TControl::~TControl() = default;
@@ -237,7 +247,7 @@ void TControl::WndProc(TMessage& Message)
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
-        const TMouseButton button = Message.Msg == WM_LBUTTONDOWN ? mbLeft : Message.Msg == WM_RBUTTONDOWN ? mbRight : mbMiddle;
+        const TMouseButton button = ButtonOf(Message.Msg, WM_LBUTTONDOWN, WM_RBUTTONDOWN);
         if (button == mbLeft)
             FMouseDownInside = true;
         MouseDown(button, shift, x, y);
@@ -246,7 +256,7 @@ void TControl::WndProc(TMessage& Message)
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK: {
-        const TMouseButton button = Message.Msg == WM_LBUTTONDBLCLK ? mbLeft : Message.Msg == WM_RBUTTONDBLCLK ? mbRight : mbMiddle;
+        const TMouseButton button = ButtonOf(Message.Msg, WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK);
         if (button == mbLeft && FControlStyle.Contains(csDoubleClicks))
             DblClick();
         TShiftState doubled = shift;
@@ -257,7 +267,7 @@ void TControl::WndProc(TMessage& Message)
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
-        const TMouseButton button = Message.Msg == WM_LBUTTONUP ? mbLeft : Message.Msg == WM_RBUTTONUP ? mbRight : mbMiddle;
+        const TMouseButton button = ButtonOf(Message.Msg, WM_LBUTTONUP, WM_RBUTTONUP);
         const bool click = button == mbLeft && FMouseDownInside && FControlStyle.Contains(csClickEvents) &&
                            x >= 0 && y >= 0 && x < GetClientWidth() && y < GetClientHeight();
         if (button == mbLeft)
