@@ -77,7 +77,9 @@ TEST(DrawDib, DrawsOneSourcePixelPerDestinationPixelWhateverTheCanvasMode)
     EXPECT_EQ(canvas.GetPixel(2, 0), 0xFF0000);
     EXPECT_EQ(canvas.GetStretchBltMode(), HALFTONE) << "the canvas keeps its own mode";
 
-    // Shrunk, the first source pixel of each pair is shown, not their mean.
+    // Shrunk, the first source pixel of each pair is shown, not their mean. The pixel is cleared first, so that a
+    // draw that did nothing fails too.
+    canvas.SetPixel(0, 0, 0x00FF00);
     EXPECT_TRUE(DrawDibDraw(handle, canvas, 0, 0, 1, 1, dib.Header, {}, dib.Bits.data(), 0, 0, 2, 1, 0));
     EXPECT_EQ(canvas.GetPixel(0, 0), 0x0000FF);
     EXPECT_TRUE(DrawDibClose(handle));
