@@ -48,6 +48,12 @@ QFont QtFontOf(const TFont& font)
     return q;
 }
 
+// The cell of a text: its advance and the font's line height.
+TSize ExtentOf(const QFontMetrics& metrics, const QString& text)
+{
+    return {static_cast<int32_t>(metrics.horizontalAdvance(text)), static_cast<int32_t>(metrics.height())};
+}
+
 } // namespace
 
 int32_t TFont::PixelHeight() const
@@ -61,14 +67,15 @@ namespace qm {
 
 TSize TextExtent(const TFont& Font, const std::string& Text)
 {
-    const QFontMetrics metrics(QtFontOf(Font));
-    return {static_cast<int32_t>(metrics.horizontalAdvance(QString::fromStdString(Text))),
-            static_cast<int32_t>(metrics.height())};
+    return ExtentOf(QFontMetrics(QtFontOf(Font)), QString::fromStdString(Text));
 }
 
 void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std::string& Text, const TRect* Clip)
 {
-    const TSize extent = TextExtent(Font, Text);
+    const QFont qfont = QtFontOf(Font);
+    const QFontMetrics metrics(qfont);
+    const QString text = QString::fromStdString(Text);
+    const TSize extent = ExtentOf(metrics, text);
     if (extent.cx <= 0 || extent.cy <= 0)
         return;
     const int64_t right = static_cast<int64_t>(X) + extent.cx;
@@ -92,12 +99,11 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
     if (glyphs.isNull())
         return;
     glyphs.fill(Qt::transparent);
-    const QFont qfont = QtFontOf(Font);
     {
         QPainter painter(&glyphs);
         painter.setFont(qfont);
         painter.setPen(Qt::black);
-        painter.drawText(0, QFontMetrics(qfont).ascent(), QString::fromStdString(Text));
+        painter.drawText(0, metrics.ascent(), text);
     }
     const TRGBQuad colour = qm::QuadOf(Font.GetColor());
     for (int y = 0; y < glyphs.height(); ++y) {
