@@ -77,19 +77,18 @@ void TApplication::HandleException(TObject* Sender)
     const std::exception_ptr error = std::current_exception();
     if (!error)
         return;
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
+    const auto report = [&](const Exception& e) {
         if (OnException)
             OnException(Sender, e);
         else
             ShowException(e);
+    };
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        report(e);
     } catch (...) {
-        const Exception replacement("");
-        if (OnException)
-            OnException(Sender, replacement);
-        else
-            ShowException(replacement);
+        report(Exception(""));
     }
 }
 
