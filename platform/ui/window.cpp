@@ -5,11 +5,9 @@
 #include "platform/base/system_colours.h"
 #include "platform/gfx/qt_colour.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QThread>
 #include <QVariant>
 #include <QWidget>
 
@@ -77,12 +75,10 @@ protected:
     void closeEvent(QCloseEvent* event) override
     {
         TWindowHost* host = FWindow.GetHost();
-        bool close = true;
         if (host != nullptr)
-            qm::RunAtBoundary([&] { close = host->FrameCloseRequested(); });
+            qm::RunAtBoundary([&] { host->FrameCloseRequested(); });
         // The host hides or frees the window itself; Qt must not do it behind its back.
         event->ignore();
-        (void)close;
     }
 
 private:
@@ -142,14 +138,8 @@ void TPlatformWindow::BarChanged()
         return;
     FLastClient = client;
     if (FHost != nullptr) {
-        FTellingHost = true;
-        try {
-            FHost->ClientAreaChanged();
-        } catch (...) {
-            FTellingHost = false;
-            throw;
-        }
-        FTellingHost = false;
+        const qm::TFlagScope telling(FTellingHost);
+        FHost->ClientAreaChanged();
     }
 }
 
@@ -254,7 +244,7 @@ TScrollBarState* TPlatformWindow::ScrollBar(int32_t Bar)
 
 QWidget* TPlatformWindow::HandleNeeded()
 {
-    assert(QApplication::instance() != nullptr && QThread::currentThread() == QApplication::instance()->thread());
+    assert(qm::IsUserInterfaceThread());
     if (!FWidget) {
         FWidget.reset(new TFrameWidget(*this));
         qm::MarkControlOwned(FWidget.get());
