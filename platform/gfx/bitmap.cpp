@@ -47,11 +47,6 @@ void StandardColorTable(TPixelFormat f, TRGBQuad* table)
     }
 }
 
-int64_t RowLenOf(int32_t width, int32_t bits)
-{
-    return ((static_cast<int64_t>(width) * bits + 31) >> 5) * 4;
-}
-
 uint32_t ReadIndex(const uint8_t* row, int32_t x, int32_t bits)
 {
     switch (bits) {
@@ -190,6 +185,11 @@ int32_t TBitmapStorageBits(TPixelFormat Format)
     }
 }
 
+int64_t qm::AlignedRowLen(int64_t Width, int32_t Bits)
+{
+    return ((Width * Bits + 31) >> 5) * 4;
+}
+
 TRGBQuad qm::DecodeTBitmapPixel(const uint8_t* Row, int32_t X, TPixelFormat Format, const TRGBQuad* Colors)
 {
     return Decode(Row, X, Format, Colors);
@@ -232,7 +232,7 @@ void TBitmap::ChangeStorage(int32_t Width, int32_t Height, TPixelFormat Format)
     const int32_t bits = TBitmapStorageBits(Format);
     if (bits == 0)
         throw EInvalidGraphic("Invalid pixel format");
-    const int64_t rowLen = RowLenOf(Width, bits);
+    const int64_t rowLen = qm::AlignedRowLen(Width, bits);
     Buffer pixels;
     if (rowLen > 0 && Height > 0) {
         if (Height > std::numeric_limits<int64_t>::max() / rowLen)

@@ -34,6 +34,8 @@ TRGBQuad DecodeTBitmapPixel(const uint8_t* Row, int32_t X, TPixelFormat Format, 
 // Colors (the first on ties), 15 and 16 bits keep the high bits of each channel, 32 bits a reserved byte of 0.
 void EncodeTBitmapPixel(uint8_t* Row, int32_t X, TPixelFormat Format, const TRGBQuad* Colors, uint32_t Count,
                         const TRGBQuad& Color);
+// The bytes of a row of Width pixels of Bits each, rounded up to whole 32-bit words: the rows of bitmaps and DIBs.
+int64_t AlignedRowLen(int64_t Width, int32_t Bits);
 
 } // namespace qm
 

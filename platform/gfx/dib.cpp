@@ -8,11 +8,6 @@
 
 namespace {
 
-int64_t AlignedRowLen(int64_t width, int32_t bits)
-{
-    return ((width * bits + 31) >> 5) * 4;
-}
-
 // The number of colour-table entries a header declares for its depth; 0 for depths without a table.
 uint32_t DeclaredColors(const TBitmapInfoHeader& h)
 {
@@ -32,7 +27,7 @@ qm::TPixelSurface DibSurface(const TBitmapInfoHeader& h, std::span<const TRGBQua
     if (!known || base == nullptr || h.biWidth <= 0 || h.biHeight == 0 ||
         h.biHeight == std::numeric_limits<int32_t>::min() || colors.size() < colorCount)
         return s;
-    const int64_t rowLen = AlignedRowLen(h.biWidth, h.biBitCount);
+    const int64_t rowLen = qm::AlignedRowLen(h.biWidth, h.biBitCount);
     s.Width = h.biWidth;
     s.Height = h.biHeight > 0 ? h.biHeight : -h.biHeight;
     s.Format = h.biBitCount == 1 ? pf1bit : h.biBitCount == 4 ? pf4bit : h.biBitCount == 8 ? pf8bit : pf24bit;
@@ -56,7 +51,7 @@ qm::TPixelSurface qm::SurfaceOf(TBitmap& Bitmap)
     if (Bitmap.GetWidth() <= 0 || Bitmap.GetHeight() <= 0)
         return s;
     s.Bits = Bitmap.ScanLine(0);
-    s.Stride = AlignedRowLen(Bitmap.GetWidth(), TBitmapStorageBits(Bitmap.GetPixelFormat()));
+    s.Stride = qm::AlignedRowLen(Bitmap.GetWidth(), TBitmapStorageBits(Bitmap.GetPixelFormat()));
     s.Width = Bitmap.GetWidth();
     s.Height = Bitmap.GetHeight();
     s.Format = Bitmap.GetPixelFormat();
@@ -88,7 +83,7 @@ std::unique_ptr<TDibSection> TDibSection::Create(const TBitmapInfo& Info)
     if (h.biCompression != BI_RGB || (h.biBitCount != 1 && h.biBitCount != 24) || h.biWidth <= 0 ||
         h.biHeight == 0 || h.biHeight == std::numeric_limits<int32_t>::min())
         return nullptr;
-    const int64_t rowLen = AlignedRowLen(h.biWidth, h.biBitCount);
+    const int64_t rowLen = qm::AlignedRowLen(h.biWidth, h.biBitCount);
     const int64_t rows = h.biHeight > 0 ? h.biHeight : -static_cast<int64_t>(h.biHeight);
     if (rows > std::numeric_limits<int64_t>::max() / rowLen)
         return nullptr;

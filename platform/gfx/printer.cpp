@@ -2,6 +2,7 @@
 #include "platform/gfx/printer.h"
 
 #include "platform/gfx/bitmap.h"
+#include "platform/gfx/dib.h"
 
 #include <QImage>
 #include <QPainter>
@@ -90,12 +91,10 @@ bool TPrintDocument::BeginDoc()
 
 bool TPrintDocument::SendPage()
 {
-    TBitmap& page = FJob->Page;
-    if (page.GetWidth() <= 0 || page.GetHeight() <= 0)
+    const TPixelSurface page = SurfaceOf(FJob->Page);
+    if (page.IsEmpty())
         return true;
-    const int64_t stride = ((static_cast<int64_t>(page.GetWidth()) * 24 + 31) >> 5) * 4;
-    const QImage image(page.ScanLine(0), page.GetWidth(), page.GetHeight(), static_cast<qsizetype>(stride),
-                       QImage::Format_BGR888);
+    const QImage image(page.Bits, page.Width, page.Height, static_cast<qsizetype>(page.Stride), QImage::Format_BGR888);
     FJob->Painter.drawImage(0, 0, image);
     return FJob->Painter.isActive();
 }
