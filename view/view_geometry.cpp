@@ -50,6 +50,17 @@ bool HasArea(int32_t W, int32_t H)
     return W != 0 && H != 0;
 }
 
+// An origin on one axis moved back to the first zoomed pixel of its picture pixel, where the axis' table knows it;
+// a negative origin counts as 0.
+int32_t QuantizedOrigin(const qm::TCoordAxis& Axis, int32_t Extent, int32_t V)
+{
+    V = std::max(V, 0);
+    int32_t q = V;
+    if (V < Extent && Axis.Quantize(V, q))
+        return q;
+    return V;
+}
+
 } // namespace
 
 // Client size ------------------------------------------------------------------------------------------------------
@@ -725,20 +736,12 @@ void TCorvaneView::CreateCoordConvLUT()
 
 int32_t TCorvaneView::QuantizeViewX(int32_t V)
 {
-    V = std::max(V, 0);
-    int32_t q = V;
-    if (V < FExtentW && FTables.X.Quantize(V, q))
-        return q;
-    return V;
+    return QuantizedOrigin(FTables.X, FExtentW, V);
 }
 
 int32_t TCorvaneView::QuantizeViewY(int32_t V)
 {
-    V = std::max(V, 0);
-    int32_t q = V;
-    if (V < FExtentH && FTables.Y.Quantize(V, q))
-        return q;
-    return V;
+    return QuantizedOrigin(FTables.Y, FExtentH, V);
 }
 
 void TCorvaneView::GetRenderRectangles(int32_t& XDst, int32_t& YDst, int32_t& DXDst, int32_t& DYDst, int32_t& XSrc,
