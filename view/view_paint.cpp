@@ -107,9 +107,7 @@ void TCorvaneView::Paint()
     TCanvas& canvas = *GetCanvas();
     try {
         if (GetComponentState().Contains(csDesigning)) {
-            CVDrawBackground(GetComponentState(), canvas, nullptr, FBackgroundStyle, GetBackground(), 0, 0, GetWidth(),
-                             GetHeight(), 0, 0, 0, 0, FChessboardSize, FChessboardBrushStyle, FGradientEndColor,
-                             FWallPaper.get(), FWallPaperStyle);
+            DrawBackgroundToCanvas(canvas);
         } else {
             const TRect client = ClientRectOf(GetClientWidth(), GetClientHeight());
             if (FPaintLock == 0) {
@@ -198,22 +196,16 @@ void TCorvaneView::CopyToWindow(TCanvas& Canvas, const TRect& R)
     FLastScreenCopy = qm::ChooseScreenCopy(unit.ScreenBitsPerPixel, unit.RemoteSession, FUseDrawDib);
     const TRect rect{R.Left, R.Top, R.Left + w, R.Top + h};
     switch (FLastScreenCopy) {
-    case cvscBitBlt: {
-        if (&Canvas == GetCanvas() && CopyRowsUnscaled(*FBackBuffer, GetSurface(), rect))
-            break;
-        const TCopyMode mode = Canvas.GetCopyMode();
-        Canvas.SetCopyMode(cmSrcCopy);
-        Canvas.CopyRect(rect, *FBackBuffer->GetCanvas(), rect);
-        Canvas.SetCopyMode(mode);
-        break;
-    }
+    case cvscBitBlt:
     case cvscHalftone: {
-        // A halftoning copy at the same size averages nothing: each pixel is its own source.
+        // A halftoning copy at the same size averages nothing: each pixel is its own source, so both copies take
+        // the plain row copy when they can.
         if (&Canvas == GetCanvas() && CopyRowsUnscaled(*FBackBuffer, GetSurface(), rect))
             break;
         const TCopyMode mode = Canvas.GetCopyMode();
         Canvas.SetCopyMode(cmSrcCopy);
-        SetStretchBltMode(Canvas, HALFTONE);
+        if (FLastScreenCopy == cvscHalftone)
+            SetStretchBltMode(Canvas, HALFTONE);
         Canvas.CopyRect(rect, *FBackBuffer->GetCanvas(), rect);
         Canvas.SetCopyMode(mode);
         break;
