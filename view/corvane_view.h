@@ -470,7 +470,6 @@ private:
     int32_t FUpdateLock = 0;
     bool FInUpdate = false;
     bool FNoPaintUpdate = false;
-    bool FNestedUpdate = false;
 
     // Scroll bars, wheel and smooth scrolling.
     TScrollStyle FScrollBars = ssBoth;

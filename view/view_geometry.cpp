@@ -570,19 +570,12 @@ void TCorvaneView::RunUpdate(bool Nested)
 {
     const bool wasInUpdate = FInUpdate;
     FInUpdate = true;
-    const bool wasNested = FNestedUpdate;
-    FNestedUpdate = Nested;
     struct TRestore
     {
         TCorvaneView& View;
         bool InUpdate;
-        bool Nested;
-        ~TRestore()
-        {
-            View.FInUpdate = InUpdate;
-            View.FNestedUpdate = Nested;
-        }
-    } restore{*this, wasInUpdate, wasNested};
+        ~TRestore() { View.FInUpdate = InUpdate; }
+    } restore{*this, wasInUpdate};
 
     // Layers keep no combined mask alpha yet: syncing refreshes the picture size.
     SyncLayers();
