@@ -370,6 +370,10 @@ private:
     void FireBitmapChange();
 
     // Geometry helpers.
+    // The range every shown scroll bar gets: the scale maps it onto the zoomed picture.
+    static constexpr int32_t kScrollRange = 65535;
+    static constexpr bool ShowsHorizontal(TScrollStyle s) { return s == ssHorizontal || s == ssBoth; }
+    static constexpr bool ShowsVertical(TScrollStyle s) { return s == ssVertical || s == ssBoth; }
     void SetFactors();
     // Stores Value in Field and updates: the settings that only change what Update computes.
     template <class T>

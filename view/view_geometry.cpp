@@ -13,8 +13,7 @@
 
 namespace {
 
-// The range every shown scroll bar gets: the scale maps it onto the zoomed picture.
-constexpr int32_t kScrollRange = 65535;
+// The scroll bars' units: one more than their range.
 constexpr double kScrollUnits = 65536.0;
 
 int32_t Trunc(double v)
@@ -25,16 +24,6 @@ int32_t Trunc(double v)
 int32_t Round(double v)
 {
     return qm::RoundToInt32(v);
-}
-
-bool ShowsHorizontal(TScrollStyle s)
-{
-    return s == ssHorizontal || s == ssBoth;
-}
-
-bool ShowsVertical(TScrollStyle s)
-{
-    return s == ssVertical || s == ssBoth;
 }
 
 // A zoom the view can take: a positive finite percentage. NaN or an infinite zoom would make every factor,
