@@ -368,6 +368,8 @@ private:
     // The layers (and their bitmaps) go.
     void FreeLayers();
     void FireBitmapChange();
+    // The picture reallocated at Width x Height in its own format (24-bit when it has none) and cleared.
+    void ClearToSize(int32_t Width, int32_t Height);
 
     // Geometry helpers.
     // The range every shown scroll bar gets: the scale maps it onto the zoomed picture.
