@@ -470,10 +470,8 @@ void TCorvaneView::SetHighlightedPixel(TPoint Value)
     const auto markRect = [this](TPoint p) {
         return TRect{XBmp2Scr(p.X) - 5, YBmp2Scr(p.Y) - 5, XBmp2Scr(p.X + 1) + 5, YBmp2Scr(p.Y + 1) + 5};
     };
-    if (FHighlightedPixel.X >= 0 && FHighlightedPixel.Y >= 0) {
+    if (FHighlightedPixel.X >= 0 && FHighlightedPixel.Y >= 0)
         UpdateRect(markRect(FHighlightedPixel));
-        FHighlightedPixel = {-1, -1};
-    }
     FHighlightedPixel = Value;
     // A new mark is rendered too: without this only a move from an earlier mark would show it.
     if (Value.X >= 0 && Value.Y >= 0)
