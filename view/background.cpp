@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -66,14 +67,18 @@ void ChessboardInRows(TBitmap& bitmap, TColor colour, const TRect& area, int32_t
     const TRGB b = TColor2TRGB(qm::ComplementColour(colour));
     const int32_t first = std::max(area.Left, 0);
     const int32_t last = std::min(area.Right, bitmap.GetWidth());
+    // Every row is one of two: the squares starting in Colour, or starting in its complement.
+    const size_t count = static_cast<size_t>(std::max(last - first, 0));
+    std::vector<TRGB> rowA(count), rowB(count);
+    for (size_t i = 0; i < count; ++i) {
+        const bool firstSquare = ((static_cast<int64_t>(first) + static_cast<int64_t>(i) - area.Left) / size) % 2 == 0;
+        rowA[i] = firstSquare ? a : b;
+        rowB[i] = firstSquare ? b : a;
+    }
     for (int64_t r = 0; r < static_cast<int64_t>(area.Bottom) - area.Top; ++r) {
         const int32_t row = static_cast<int32_t>(std::clamp<int64_t>(area.Top + r, 0, bitmap.GetHeight() - 1));
-        const bool bandIsA = (r / size) % 2 == 0;
-        auto* pixels = reinterpret_cast<TRGB*>(bitmap.ScanLine(row));
-        for (int32_t x = first; x < last; ++x) {
-            const bool first_ = ((static_cast<int64_t>(x) - area.Left) / size) % 2 == 0;
-            pixels[x] = first_ == bandIsA ? a : b;
-        }
+        const std::vector<TRGB>& pattern = (r / size) % 2 == 0 ? rowA : rowB;
+        std::copy(pattern.begin(), pattern.end(), reinterpret_cast<TRGB*>(bitmap.ScanLine(row)) + first);
     }
     bitmap.SetModified(true);
 }

@@ -265,9 +265,7 @@ void TCorvaneView::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_
     if (!state.Contains(csReading) && !state.Contains(csLoading) && !state.Contains(csDesigning))
         return;
     // A view read from a stored form starts with a picture the size of the control in its background colour.
-    const TCVPixelFormat format = FCVBitmap->GetPixelFormat() != cvnull ? FCVBitmap->GetPixelFormat() : cv24RGB;
-    FCVBitmap->Allocate(GetWidth(), GetHeight(), format);
-    Clear();
+    ClearToSize(GetWidth(), GetHeight());
 }
 
 void TCorvaneView::SetViewerDPI(int32_t DpiX, int32_t DpiY)

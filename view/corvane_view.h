@@ -368,8 +368,14 @@ private:
     // The layers (and their bitmaps) go.
     void FreeLayers();
     void FireBitmapChange();
+    // The picture reallocated at Width x Height in its own format (24-bit when it has none) and cleared.
+    void ClearToSize(int32_t Width, int32_t Height);
 
     // Geometry helpers.
+    // The range every shown scroll bar gets: the scale maps it onto the zoomed picture.
+    static constexpr int32_t kScrollRange = 65535;
+    static constexpr bool ShowsHorizontal(TScrollStyle s) { return s == ssHorizontal || s == ssBoth; }
+    static constexpr bool ShowsVertical(TScrollStyle s) { return s == ssVertical || s == ssBoth; }
     void SetFactors();
     // Stores Value in Field and updates: the settings that only change what Update computes.
     template <class T>
@@ -470,7 +476,6 @@ private:
     int32_t FUpdateLock = 0;
     bool FInUpdate = false;
     bool FNoPaintUpdate = false;
-    bool FNestedUpdate = false;
 
     // Scroll bars, wheel and smooth scrolling.
     TScrollStyle FScrollBars = ssBoth;

@@ -78,11 +78,16 @@ void TCorvaneView::Clear()
     Update();
 }
 
-void TCorvaneView::Blank()
+void TCorvaneView::ClearToSize(int32_t Width, int32_t Height)
 {
     const TCVPixelFormat format = FCVBitmap->GetPixelFormat() != cvnull ? FCVBitmap->GetPixelFormat() : cv24RGB;
-    FCVBitmap->Allocate(1, 1, format);
+    FCVBitmap->Allocate(Width, Height, format);
     Clear();
+}
+
+void TCorvaneView::Blank()
+{
+    ClearToSize(1, 1);
 }
 
 bool TCorvaneView::GetIsEmpty()

@@ -52,22 +52,10 @@ public:
         Line(x0, y1, x0, y0);
     }
 
-    void Circle(int cx, int cy, int r)
-    {
-        for (int step = 0; step < 360; ++step) {
-            const double a = step * 3.14159265358979323846 / 180.0;
-            Dot(cx + static_cast<int>(std::lround(r * std::cos(a))), cy + static_cast<int>(std::lround(r * std::sin(a))));
-        }
-    }
+    void Circle(int cx, int cy, int r) { Degrees(cx, cy, r, 0, 359, 1); }
 
     // An arc of a circle from one angle to another (degrees, counter-clockwise on the screen).
-    void Arc(int cx, int cy, int r, int from, int to)
-    {
-        for (int step = from; step <= to; ++step) {
-            const double a = step * 3.14159265358979323846 / 180.0;
-            Dot(cx + static_cast<int>(std::lround(r * std::cos(a))), cy - static_cast<int>(std::lround(r * std::sin(a))));
-        }
-    }
+    void Arc(int cx, int cy, int r, int from, int to) { Degrees(cx, cy, r, from, to, -1); }
 
     // A line with an arrow head at (x1, y1).
     void Arrow(int x0, int y0, int x1, int y1)
@@ -115,6 +103,17 @@ public:
     }
 
 private:
+    // A dot for each whole degree from From to To on the circle about (cx, cy); YSign -1 turns the angles
+    // counter-clockwise on the screen, whose rows run down.
+    void Degrees(int cx, int cy, int r, int from, int to, int ySign)
+    {
+        for (int step = from; step <= to; ++step) {
+            const double a = step * 3.14159265358979323846 / 180.0;
+            Dot(cx + static_cast<int>(std::lround(r * std::cos(a))),
+                cy + ySign * static_cast<int>(std::lround(r * std::sin(a))));
+        }
+    }
+
     bool Ink(int x, int y) const
     {
         return x >= 0 && y >= 0 && x < kSize && y < kSize && FInk[static_cast<size_t>(y * kSize + x)];

@@ -13,6 +13,13 @@ namespace {
     throw EAbstractError("Abstract Error");
 }
 
+// The bitmap-change record with Handle, or the list's end.
+template <class TList>
+auto FindHandle(TList& List, int32_t Handle)
+{
+    return std::find_if(List.begin(), List.end(), [Handle](const auto& record) { return record.first == Handle; });
+}
+
 } // namespace
 
 TCVView::TCVView(TComponent* AOwner) : TCustomControl(AOwner)
@@ -138,8 +145,7 @@ void TCVView::RemoveBitmapChangeEvent(int32_t Handle)
 {
     if (Handle < 0)
         return;
-    const auto it = std::find_if(FBitmapChangeEvents.begin(), FBitmapChangeEvents.end(),
-                                 [Handle](const auto& record) { return record.first == Handle; });
+    const auto it = FindHandle(FBitmapChangeEvents, Handle);
     if (it != FBitmapChangeEvents.end())
         FBitmapChangeEvents.erase(it);
 }
@@ -151,8 +157,7 @@ void TCVView::CallBitmapChangeEvents()
     for (const auto& record : FBitmapChangeEvents)
         handles.push_back(record.first);
     for (const int32_t handle : handles) {
-        const auto it = std::find_if(FBitmapChangeEvents.begin(), FBitmapChangeEvents.end(),
-                                     [handle](const auto& record) { return record.first == handle; });
+        const auto it = FindHandle(FBitmapChangeEvents, handle);
         if (it == FBitmapChangeEvents.end() || !it->second)
             continue;
         const TCVBitmapChangeEvent callback = it->second;

@@ -13,8 +13,7 @@
 
 namespace {
 
-// The range every shown scroll bar gets: the scale maps it onto the zoomed picture.
-constexpr int32_t kScrollRange = 65535;
+// The scroll bars' units: one more than their range.
 constexpr double kScrollUnits = 65536.0;
 
 int32_t Trunc(double v)
@@ -25,16 +24,6 @@ int32_t Trunc(double v)
 int32_t Round(double v)
 {
     return qm::RoundToInt32(v);
-}
-
-bool ShowsHorizontal(TScrollStyle s)
-{
-    return s == ssHorizontal || s == ssBoth;
-}
-
-bool ShowsVertical(TScrollStyle s)
-{
-    return s == ssVertical || s == ssBoth;
 }
 
 // A zoom the view can take: a positive finite percentage. NaN or an infinite zoom would make every factor,
@@ -48,6 +37,17 @@ bool UsableZoom(double Value)
 bool HasArea(int32_t W, int32_t H)
 {
     return W != 0 && H != 0;
+}
+
+// An origin on one axis moved back to the first zoomed pixel of its picture pixel, where the axis' table knows it;
+// a negative origin counts as 0.
+int32_t QuantizedOrigin(const qm::TCoordAxis& Axis, int32_t Extent, int32_t V)
+{
+    V = std::max(V, 0);
+    int32_t q = V;
+    if (V < Extent && Axis.Quantize(V, q))
+        return q;
+    return V;
 }
 
 } // namespace
@@ -559,19 +559,12 @@ void TCorvaneView::RunUpdate(bool Nested)
 {
     const bool wasInUpdate = FInUpdate;
     FInUpdate = true;
-    const bool wasNested = FNestedUpdate;
-    FNestedUpdate = Nested;
     struct TRestore
     {
         TCorvaneView& View;
         bool InUpdate;
-        bool Nested;
-        ~TRestore()
-        {
-            View.FInUpdate = InUpdate;
-            View.FNestedUpdate = Nested;
-        }
-    } restore{*this, wasInUpdate, wasNested};
+        ~TRestore() { View.FInUpdate = InUpdate; }
+    } restore{*this, wasInUpdate};
 
     // Layers keep no combined mask alpha yet: syncing refreshes the picture size.
     SyncLayers();
@@ -725,20 +718,12 @@ void TCorvaneView::CreateCoordConvLUT()
 
 int32_t TCorvaneView::QuantizeViewX(int32_t V)
 {
-    V = std::max(V, 0);
-    int32_t q = V;
-    if (V < FExtentW && FTables.X.Quantize(V, q))
-        return q;
-    return V;
+    return QuantizedOrigin(FTables.X, FExtentW, V);
 }
 
 int32_t TCorvaneView::QuantizeViewY(int32_t V)
 {
-    V = std::max(V, 0);
-    int32_t q = V;
-    if (V < FExtentH && FTables.Y.Quantize(V, q))
-        return q;
-    return V;
+    return QuantizedOrigin(FTables.Y, FExtentH, V);
 }
 
 void TCorvaneView::GetRenderRectangles(int32_t& XDst, int32_t& YDst, int32_t& DXDst, int32_t& DYDst, int32_t& XSrc,

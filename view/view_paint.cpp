@@ -40,10 +40,26 @@ std::string VersionText()
     return "Corvane Version " + std::string(CVMAINVERSION) + " - " + "23/10/2008";
 }
 
-// Whether a 24-bit pixel at (Col, Row) lies outside the rectangle (inclusive limits).
-bool Outside(int32_t Col, int32_t Row, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
+// Calls Fn(pixel, column, row) for each 24-bit pixel of Target outside the rectangle X1..X2 x Y1..Y2 (limits
+// inclusive): whole rows above and below it, and the two side runs of the rows it spans.
+template <class TFn>
+void ForEachPixelOutside(TCVBitmap& Target, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TFn Fn)
 {
-    return Col < X1 || Col > X2 || Row < Y1 || Row > Y2;
+    const int32_t tw = Target.GetWidth();
+    const auto run = [&Fn](uint8_t* row, int32_t y, int32_t from, int32_t to) {
+        for (int32_t col = from; col < to; ++col)
+            Fn(row + 3 * static_cast<int64_t>(col), col, y);
+    };
+    const auto clampCol = [tw](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, tw)); };
+    for (int32_t y = 0; y < Target.GetHeight(); ++y) {
+        uint8_t* row = Target.GetScanLine(y);
+        if (y < Y1 || y > Y2) {
+            run(row, y, 0, tw);
+            continue;
+        }
+        run(row, y, 0, clampCol(X1));
+        run(row, y, clampCol(int64_t{X2} + 1), tw);
+    }
 }
 
 // A same-size copy of the back buffer's 24-bit rows onto a 32-bit window surface, as a plain copy makes it (the
@@ -107,9 +123,7 @@ void TCorvaneView::Paint()
     TCanvas& canvas = *GetCanvas();
     try {
         if (GetComponentState().Contains(csDesigning)) {
-            CVDrawBackground(GetComponentState(), canvas, nullptr, FBackgroundStyle, GetBackground(), 0, 0, GetWidth(),
-                             GetHeight(), 0, 0, 0, 0, FChessboardSize, FChessboardBrushStyle, FGradientEndColor,
-                             FWallPaper.get(), FWallPaperStyle);
+            DrawBackgroundToCanvas(canvas);
         } else {
             const TRect client = ClientRectOf(GetClientWidth(), GetClientHeight());
             if (FPaintLock == 0) {
@@ -198,22 +212,16 @@ void TCorvaneView::CopyToWindow(TCanvas& Canvas, const TRect& R)
     FLastScreenCopy = qm::ChooseScreenCopy(unit.ScreenBitsPerPixel, unit.RemoteSession, FUseDrawDib);
     const TRect rect{R.Left, R.Top, R.Left + w, R.Top + h};
     switch (FLastScreenCopy) {
-    case cvscBitBlt: {
-        if (&Canvas == GetCanvas() && CopyRowsUnscaled(*FBackBuffer, GetSurface(), rect))
-            break;
-        const TCopyMode mode = Canvas.GetCopyMode();
-        Canvas.SetCopyMode(cmSrcCopy);
-        Canvas.CopyRect(rect, *FBackBuffer->GetCanvas(), rect);
-        Canvas.SetCopyMode(mode);
-        break;
-    }
+    case cvscBitBlt:
     case cvscHalftone: {
-        // A halftoning copy at the same size averages nothing: each pixel is its own source.
+        // A halftoning copy at the same size averages nothing: each pixel is its own source, so both copies take
+        // the plain row copy when they can.
         if (&Canvas == GetCanvas() && CopyRowsUnscaled(*FBackBuffer, GetSurface(), rect))
             break;
         const TCopyMode mode = Canvas.GetCopyMode();
         Canvas.SetCopyMode(cmSrcCopy);
-        SetStretchBltMode(Canvas, HALFTONE);
+        if (FLastScreenCopy == cvscHalftone)
+            SetStretchBltMode(Canvas, HALFTONE);
         Canvas.CopyRect(rect, *FBackBuffer->GetCanvas(), rect);
         Canvas.SetCopyMode(mode);
         break;
@@ -342,20 +350,19 @@ void TCorvaneView::ApplySoftCrop(TCVBitmap& Target)
         return;
     const TCVLayer& base = *FLayers.front();
     const int32_t x = base.DrawX, y = base.DrawY, w = base.DrawWidth, h = base.DrawHeight;
-    const int32_t tw = Target.GetWidth();
-    for (int32_t row = 0; row < Target.GetHeight(); ++row) {
-        uint8_t* p = Target.GetScanLine(row);
-        for (int32_t col = 0; col < tw; ++col, p += 3) {
-            if (FSoftCrop == cvsfGrid) {
-                // The grid counts the far column and row as inside.
-                if ((row + col) % 2 == 0 && Outside(col, row, x, y, x + w, y + h))
-                    p[0] = p[1] = p[2] = kGridGrey;
-            } else if (Outside(col, row, x, y, x + w - 1, y + h - 1)) {
-                for (int32_t c = 0; c < 3; ++c)
-                    p[c] = static_cast<uint8_t>(std::clamp(p[c] + FSoftCropValue, 0, 255));
-            }
-        }
+    if (FSoftCrop == cvsfGrid) {
+        // The grid counts the far column and row as inside.
+        ForEachPixelOutside(Target, x, y, x + w, y + h, [](uint8_t* p, int32_t col, int32_t row) {
+            if ((row + col) % 2 == 0)
+                p[0] = p[1] = p[2] = kGridGrey;
+        });
+        return;
     }
+    const int32_t add = FSoftCropValue;
+    ForEachPixelOutside(Target, x, y, x + w - 1, y + h - 1, [add](uint8_t* p, int32_t, int32_t) {
+        for (int32_t c = 0; c < 3; ++c)
+            p[c] = static_cast<uint8_t>(std::clamp(p[c] + add, 0, 255));
+    });
 }
 
 void TCorvaneView::DrawGrid(TCVBitmap& Target)
@@ -463,10 +470,8 @@ void TCorvaneView::SetHighlightedPixel(TPoint Value)
     const auto markRect = [this](TPoint p) {
         return TRect{XBmp2Scr(p.X) - 5, YBmp2Scr(p.Y) - 5, XBmp2Scr(p.X + 1) + 5, YBmp2Scr(p.Y + 1) + 5};
     };
-    if (FHighlightedPixel.X >= 0 && FHighlightedPixel.Y >= 0) {
+    if (FHighlightedPixel.X >= 0 && FHighlightedPixel.Y >= 0)
         UpdateRect(markRect(FHighlightedPixel));
-        FHighlightedPixel = {-1, -1};
-    }
     FHighlightedPixel = Value;
     // A new mark is rendered too: without this only a move from an earlier mark would show it.
     if (Value.X >= 0 && Value.Y >= 0)

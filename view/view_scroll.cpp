@@ -76,9 +76,9 @@ int32_t ScrolledOrigin(int32_t Kind, int32_t Position, int32_t View, int32_t Max
 void TCorvaneView::SetScrollBars(TScrollStyle Value)
 {
     FScrollBars = Value;
-    if (Value != ssVertical && Value != ssBoth)
+    if (!ShowsVertical(Value))
         HideVertScrollBar();
-    if (Value != ssHorizontal && Value != ssBoth)
+    if (!ShowsHorizontal(Value))
         HideHorizScrollBar();
     Update();
 }
@@ -96,8 +96,8 @@ void TCorvaneView::SetFlatScrollBars(bool Value)
     // The platform's flat bars are its plain bars: switching needs no set-up of its own.
     if (Value && HandleAllocated()) {
         const HWND h = GetHandle();
-        CVSetScrollRange(h, SB_HORZ, 0, 65535, false, true);
-        CVSetScrollRange(h, SB_VERT, 0, 65535, false, true);
+        CVSetScrollRange(h, SB_HORZ, 0, kScrollRange, false, true);
+        CVSetScrollRange(h, SB_VERT, 0, kScrollRange, false, true);
         CVShowScrollBar(h, SB_HORZ, false, true);
         CVShowScrollBar(h, SB_VERT, false, true);
         FHScrollShown = FVScrollShown = false;

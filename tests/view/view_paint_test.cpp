@@ -177,11 +177,15 @@ TEST(ViewPaint, SoftCropLightensOrGridsWhatLiesOutsideThePicture)
     EXPECT_TRUE(Same(BufferPixel(*v, 10, 10), TRGB{0x7C, 0x7C, 0x7C}));
     EXPECT_TRUE(Same(BufferPixel(*v, 50, 50), PatternPixel(0, 0))) << "the picture itself is left alone";
     EXPECT_TRUE(Same(BufferPixel(*v, 150, 150), TRGB{0x7C, 0x7C, 0x7C})) << "the first column past the picture";
+    EXPECT_TRUE(Same(BufferPixel(*v, 10, 100), TRGB{0x7C, 0x7C, 0x7C})) << "left of the picture, on its rows";
+    EXPECT_TRUE(Same(BufferPixel(*v, 160, 100), TRGB{0x7C, 0x7C, 0x7C})) << "right of the picture, on its rows";
 
     v->SetSoftCrop(cvsfGrid);
     PaintNow(*v);
     EXPECT_TRUE(Same(BufferPixel(*v, 10, 10), TRGB{128, 128, 128}));
     EXPECT_TRUE(Same(BufferPixel(*v, 10, 11), TRGB{0x40, 0x40, 0x40}));
+    EXPECT_TRUE(Same(BufferPixel(*v, 10, 100), TRGB{128, 128, 128})) << "left of the picture, on its rows";
+    EXPECT_TRUE(Same(BufferPixel(*v, 160, 101), TRGB{0x40, 0x40, 0x40})) << "right of it, off the grid's step";
     EXPECT_TRUE(Same(BufferPixel(*v, 150, 150), TRGB{0x40, 0x40, 0x40})) << "the grid counts the far edge as inside";
 }
 
