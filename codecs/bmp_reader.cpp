@@ -251,13 +251,9 @@ public:
     {
         const int64_t rowLen = CVBitmapRowLen(FWidth, FH.BitCount, 32);
         std::vector<uint8_t> fileRow(static_cast<size_t>(rowLen));
-        int32_t last = -1;
+        qm::TChangedProgress progress(FProgress.OnProgress, FProgress.Sender, FProgress.PercentFactor);
         for (int32_t y = FHeight - 1; y >= 0; --y) {
-            const int32_t percent = qm::ProgressPercent(FHeight - 1 - y, FProgress.PercentFactor);
-            if (FProgress.OnProgress && percent != last) {
-                FProgress.OnProgress(FProgress.Sender, percent);
-                last = percent;
-            }
+            progress.Report(FHeight - 1 - y);
             if (qm::IsAborted(FProgress))
                 break;
             qm::ReadOrZero(FStream, fileRow.data(), rowLen);
@@ -333,9 +329,7 @@ void TPixelReader::ReadRle(int64_t CompressedBytes, bool Rle4)
                 break;
             x = 0;
             row = FBitmap.GetScanLine(BitmapRow(r));
-            if (FProgress.OnProgress)
-                FProgress.OnProgress(FProgress.Sender, qm::ProgressPercent(FHeight - r, FProgress.PercentFactor));
-            if (qm::IsAborted(FProgress))
+            if (qm::ReportProgress(FProgress, FHeight - r))
                 break;
             continue;
         }

@@ -17,6 +17,7 @@
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
 #include "processing/colour_reduction.h"
+#include "processing/dib_exchange.h"
 
 namespace {
 
@@ -159,20 +160,21 @@ std::vector<uint8_t> InfoHeaderBytes(const THeaderFields& F)
         w.WriteU16(static_cast<uint16_t>(F.BitCount));
         return w.Take();
     }
+    // The OS/2 2.x header is the 40-byte one with zeros behind it.
     const int32_t size = F.Version == ioBMP_BMOS2V2 ? kOS2V2HeaderSize : kInfoHeaderSize;
-    w.WriteU32(static_cast<uint32_t>(size));
-    w.WriteI32(F.Width);
-    w.WriteI32(F.Height);
-    w.WriteU16(1);
-    w.WriteU16(static_cast<uint16_t>(F.BitCount));
-    w.WriteU32(F.Compression);
-    w.WriteU32(F.SizeImage);
-    w.WriteI32(F.PelsX);
-    w.WriteI32(F.PelsY);
-    w.WriteU32(F.ColoursUsed);
-    w.WriteU32(F.ColoursImportant);
-    std::vector<uint8_t> bytes = w.Take();
-    bytes.resize(static_cast<size_t>(size), 0);
+    qm::TDIBInfoHeader h;
+    h.biSize = static_cast<uint32_t>(size);
+    h.biWidth = F.Width;
+    h.biHeight = F.Height;
+    h.biBitCount = static_cast<uint16_t>(F.BitCount);
+    h.biCompression = F.Compression;
+    h.biSizeImage = F.SizeImage;
+    h.biXPelsPerMeter = F.PelsX;
+    h.biYPelsPerMeter = F.PelsY;
+    h.biClrUsed = F.ColoursUsed;
+    h.biClrImportant = F.ColoursImportant;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size), 0);
+    qm::WriteDIBInfoHeader(h, bytes.data());
     return bytes;
 }
 
@@ -408,8 +410,7 @@ void BMPWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
     Progress.Done = 0;
     TRowWriter rows(out, Bitmap, source, depth, rle, WriteAlpha);
     for (int32_t y = height - 1; y >= 0; --y) {
-        if (Progress.OnProgress)
-            Progress.OnProgress(Progress.Sender, qm::ProgressPercent(height - 1 - y, Progress.PercentFactor));
+        qm::ReportProgress(Progress, height - 1 - y);
         if (out.Failed() || !rows.WriteRow(y))
             break;
     }

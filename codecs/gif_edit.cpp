@@ -115,8 +115,8 @@ bool TakeImage(TCursor& In, TBytes* Out)
 // The bytes from the stream's position to its end; nothing past what one read can move (2 GB).
 TBytes ReadRest(TStream& Stream)
 {
-    const int64_t left = Stream.GetSize() - Stream.GetPosition();
-    TBytes bytes(static_cast<size_t>(std::clamp<int64_t>(left, 0, std::numeric_limits<int32_t>::max())));
+    const int64_t left = std::min<int64_t>(qm::StreamBytesLeft(&Stream), std::numeric_limits<int32_t>::max());
+    TBytes bytes(static_cast<size_t>(left));
     bytes.resize(static_cast<size_t>(std::max(0, Stream.Read(bytes.data(), static_cast<int32_t>(bytes.size())))));
     return bytes;
 }

@@ -8,6 +8,7 @@
 #include "processing/colour_reduction.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <span>
 
@@ -170,8 +171,9 @@ private:
 
 void TGIFWriter::Word(int32_t Value)
 {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(Value & 0xFF), static_cast<uint8_t>((Value >> 8) & 0xFF)};
-    Bytes(bytes, 2);
+    std::array<uint8_t, 2> bytes{};
+    PutWord(bytes, 0, static_cast<uint32_t>(Value));
+    Bytes(bytes.data(), bytes.size());
 }
 
 void TGIFWriter::ColourTable(const std::vector<TRGB>& Palette)

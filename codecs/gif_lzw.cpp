@@ -1,6 +1,7 @@
 // The GIF LZW decoder and encoder, the frame row order and the installation of the codec hooks.
 #include "codecs/gif_lzw.h"
 
+#include "codecs/gif_blocks.h"
 #include "codecs/gif_code_packer.h"
 #include "platform/base/streams.h"
 
@@ -35,6 +36,14 @@ void TGIFRowOrder::Next()
         ++FPass;
         FRow = kPassStart[static_cast<size_t>(FPass)];
     }
+}
+
+int32_t WriteGIFCodeSize(TStream& Stream, int32_t BitsPerPixel)
+{
+    const int32_t codeSize = std::clamp(BitsPerPixel, 2, 8);
+    const auto codeSizeByte = static_cast<uint8_t>(codeSize);
+    Stream.Write(&codeSizeByte, 1);
+    return codeSize;
 }
 
 } // namespace qm
@@ -106,15 +115,11 @@ private:
 std::vector<uint8_t> ReadSubBlocks(TStream& Stream)
 {
     std::vector<uint8_t> data;
+    qm::gif::TSubBlock block;
     for (;;) {
-        uint8_t length = 0;
-        if (Stream.Read(&length, 1) != 1 || length == 0)
-            break;
-        const size_t old = data.size();
-        data.resize(old + length);
-        const int32_t got = Stream.Read(data.data() + old, length);
-        data.resize(old + static_cast<size_t>(got));
-        if (got < length)
+        const qm::gif::TSubBlockRead r = qm::gif::ReadSubBlock(Stream, block);
+        data.insert(data.end(), block.begin(), block.begin() + r.Got);
+        if (r.Length == 0 || r.EndOfStream)
             break;
     }
     return data;
@@ -341,25 +346,18 @@ void GIFLZWCompress(TStream* Stream, int32_t Height, int32_t Width, bool Interla
 {
     if (Stream == nullptr)
         return;
-    const int32_t codeSize = std::clamp(BitsPerPixel, 2, 8);
-    const auto codeSizeByte = static_cast<uint8_t>(codeSize);
-    Stream->Write(&codeSizeByte, 1);
-    const auto mask = static_cast<uint8_t>((1 << codeSize) - 1);
+    const int32_t codeSize = qm::WriteGIFCodeSize(*Stream, BitsPerPixel);
     auto encoder = std::make_unique<TLZWEncoder>(Stream, codeSize);
     const bool hasPixels = Width > 0 && Height > 0 && Input != nullptr;
     bool started = false;
-    for (qm::TGIFRowOrder rows(hasPixels ? Height : 0, Interlaced); !rows.Done(); rows.Next()) {
-        const uint8_t* row = Input + static_cast<int64_t>(rows.Row()) * Width;
-        for (int32_t x = 0; x < Width; ++x) {
-            const auto index = static_cast<uint8_t>(row[x] & mask);
-            if (started) {
-                encoder->Add(index);
-            } else {
-                encoder->Start(index);
-                started = true;
-            }
+    qm::ForEachStoredIndex(Input, Width, Height, Interlaced, codeSize, [&](uint8_t Index) {
+        if (started) {
+            encoder->Add(Index);
+        } else {
+            encoder->Start(Index);
+            started = true;
         }
-    }
+    });
     if (!started)
         encoder->Start(0);
     encoder->Finish(hasPixels);

@@ -51,4 +51,24 @@ private:
     int32_t FRow = 0;
 };
 
+// What both encoders start with: writes the code-size byte (BitsPerPixel kept within 2..8) and returns the
+// code size.
+int32_t WriteGIFCodeSize(TStream& Stream, int32_t BitsPerPixel);
+
+// Calls Put with each of Input's Width x Height indices in the order the data stores the rows, each index cut
+// to its low CodeSize bits so that the code stream stays valid. Nothing when there are no pixels.
+template <class TPut>
+void ForEachStoredIndex(const uint8_t* Input, int32_t Width, int32_t Height, bool Interlaced, int32_t CodeSize,
+                        TPut&& Put)
+{
+    if (Input == nullptr || Width <= 0)
+        return;
+    const auto mask = static_cast<uint8_t>((1 << CodeSize) - 1);
+    for (TGIFRowOrder rows(Height, Interlaced); !rows.Done(); rows.Next()) {
+        const uint8_t* row = Input + static_cast<int64_t>(rows.Row()) * Width;
+        for (int32_t x = 0; x < Width; ++x)
+            Put(static_cast<uint8_t>(row[x] & mask));
+    }
+}
+
 } // namespace qm

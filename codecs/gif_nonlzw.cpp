@@ -205,17 +205,9 @@ void GIFNONLZWCompress(TStream* Stream, int32_t Height, int32_t Width, bool Inte
 {
     if (Stream == nullptr)
         return;
-    const int32_t codeSize = std::clamp(BitsPerPixel, 2, 8);
-    const auto codeSizeByte = static_cast<uint8_t>(codeSize);
-    Stream->Write(&codeSizeByte, 1);
-    const auto mask = static_cast<uint8_t>((1 << codeSize) - 1);
+    const int32_t codeSize = qm::WriteGIFCodeSize(*Stream, BitsPerPixel);
     TRunEncoder encoder(Stream, codeSize);
-    if (Width > 0 && Input != nullptr) {
-        for (qm::TGIFRowOrder rows(Height, Interlaced); !rows.Done(); rows.Next()) {
-            const uint8_t* row = Input + static_cast<int64_t>(rows.Row()) * Width;
-            for (int32_t x = 0; x < Width; ++x)
-                encoder.Pixel(static_cast<uint8_t>(row[x] & mask));
-        }
-    }
+    qm::ForEachStoredIndex(Input, Width, Height, Interlaced, codeSize,
+                           [&](uint8_t Index) { encoder.Pixel(Index); });
     encoder.Finish();
 }

@@ -301,7 +301,7 @@ private:
         const std::vector<TRGB>& palette = FParams.ColorMap;
         const bool twoLevel = FParams.BitsPerSample == 1 && IsBlackWhite(palette);
         if (!twoLevel && (d.Width > kLargeFrame || d.Height > kLargeFrame) &&
-            FStream.GetSize() - FStream.GetPosition() < kLargeFrameTail) {
+            qm::StreamBytesLeft(&FStream) < kLargeFrameTail) {
             qm::SetAborted(FProgress);
             return false;
         }

@@ -366,26 +366,11 @@ TCVPixelFormat BitmapFormat(const TReadJob& job)
     return job.Depth == 8 ? cv8g : cv16g;
 }
 
-int32_t FormatBits(TCVPixelFormat Format)
-{
-    switch (Format) {
-    case cv1g:
-        return 1;
-    case cv8p:
-    case cv8g:
-        return 8;
-    case cv16g:
-        return 16;
-    default:
-        return 24;
-    }
-}
-
 // The picture must be one the rest of the stream can decode to: deflate data stands for at most
 // kDeflateMaxRatio times its size in file samples, and each file bit may become several bitmap bits.
 bool PictureFits(const TReadJob& job, TCVPixelFormat Format, TProgressRec& Progress)
 {
-    const int32_t bitmapBits = FormatBits(Format) + (job.Channels == 4 ? 8 : 0);
+    const int32_t bitmapBits = qm::BitCountOf(Format) + (job.Channels == 4 ? 8 : 0);
     const int32_t fileBits = job.Depth * SamplesPerPixel(job.ColorType);
     qm::TCodecAllocation allocation;
     allocation.Width = job.Width;

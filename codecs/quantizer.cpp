@@ -3,6 +3,7 @@
 
 #include "codecs/quantizer_source.h"
 #include "core/bitmap.h"
+#include "processing/pixel_routines.h"
 
 #include <algorithm>
 #include <bit>
@@ -44,14 +45,12 @@ public:
 private:
     static uint32_t KeyOf(const TRGB& c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
 
-    static bool Same(const TRGB& a, const TRGB& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-
     // The slot holding Color, or the empty slot where it would go (linear probing; never full).
     size_t SlotOf(const TRGB& Color) const
     {
         const size_t mask = FSlots.size() - 1;
         size_t slot = (KeyOf(Color) * 2654435761u) & mask;
-        while (FSlots[slot] >= 0 && !Same(FColours[static_cast<size_t>(FSlots[slot])], Color))
+        while (FSlots[slot] >= 0 && !EqualRGB(FColours[static_cast<size_t>(FSlots[slot])], Color))
             slot = (slot + 1) & mask;
         return slot;
     }
@@ -145,8 +144,7 @@ int32_t TCVQuantizer::GetRGBIndex(const TRGB& Color) const
     if (FBitmap->GetPixelFormat() == cv8p) {
         const int32_t n = FBitmap->GetPaletteLen();
         for (int32_t i = 0; i < n; ++i) {
-            const TRGB c = FBitmap->GetPalette(i);
-            if (c.r == Color.r && c.g == Color.g && c.b == Color.b)
+            if (EqualRGB(FBitmap->GetPalette(i), Color))
                 return i;
         }
         return n;

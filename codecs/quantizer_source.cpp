@@ -76,8 +76,7 @@ public:
         const uint32_t count = Bitmap.GetColorTable(0, 256, table);
         FCopy.SetColorTable(0, count, table);
         FCopy.SetSize(Bitmap.GetWidth(), Bitmap.GetHeight());
-        const int64_t bits = static_cast<int64_t>(Bitmap.GetWidth()) * TBitmapStorageBits(Bitmap.GetPixelFormat());
-        const int64_t rowLen = ((bits + 31) >> 5) * 4;   // rows aligned to 32 bits
+        const int64_t rowLen = CVBitmapRowLen(Bitmap.GetWidth(), TBitmapStorageBits(Bitmap.GetPixelFormat()), 32);
         for (int32_t y = 0; y < Bitmap.GetHeight() && rowLen > 0; ++y)
             std::memcpy(FCopy.ScanLine(y), Bitmap.ScanLine(y), static_cast<size_t>(rowLen));
         FCopy.SetPixelFormat(pf24bit);

@@ -10,12 +10,11 @@
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
 #include "quantizer_fixtures.h"
+#include "support/byte_fixtures.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -27,8 +26,7 @@ using TBytes = std::vector<uint8_t>;
 
 inline TBytes ReadFixture(const std::string& name)
 {
-    std::ifstream in(std::string(QM_TEST_DATA_DIR) + "/bmp/" + name, std::ios::binary);
-    return TBytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return ReadFileBytes(std::string(QM_TEST_DATA_DIR) + "/bmp/" + name);
 }
 
 // The samples of a binary PPM: "P6", width, height and maximum (255), each after white space, then one

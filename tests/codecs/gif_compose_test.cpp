@@ -50,7 +50,7 @@ class GifCompose : public GifTest, public testing::WithParamInterface<TComposeCa
 TEST_P(GifCompose, EveryFrameIsTheScreenImageMagickComposes)
 {
     const std::string path = GifPath(GetParam().File);
-    const TBytes bytes = ReadBytes(path);
+    const TBytes bytes = ReadFileBytes(path);
     for (int32_t n = 0; n < GetParam().Frames; ++n) {
         const auto c = Compose(bytes, n);
         EXPECT_FALSE(c->Aborted);
@@ -76,12 +76,12 @@ INSTANTIATE_TEST_SUITE_P(Files, GifCompose, testing::ValuesIn(kComposeCases),
 
 TEST_F(GifCompose, ASingleFrameKeepsItsOwnFormatAndTransparency)
 {
-    const auto bilevel = Compose(ReadBytes(GifPath("bilevel9.gif")), 0);
+    const auto bilevel = Compose(ReadFileBytes(GifPath("bilevel9.gif")), 0);
     EXPECT_EQ(bilevel->Count, 1);
     EXPECT_EQ(bilevel->Bitmap.GetPixelFormat(), cv1g);
     EXPECT_EQ(bilevel->Bitmap.GetWidth(), 9);
 
-    const auto transparent = Compose(ReadBytes(GifPath("transparent.gif")), 0);
+    const auto transparent = Compose(ReadFileBytes(GifPath("transparent.gif")), 0);
     EXPECT_EQ(transparent->Bitmap.GetPixelFormat(), cv24RGB);
     ASSERT_TRUE(transparent->Bitmap.GetHasAlphaChannel());
     EXPECT_TRUE(SameRgba(RgbaOf(transparent->Bitmap, nullptr), MagickFrame(GifPath("transparent.gif"), 0, 9, 7)));
@@ -89,7 +89,7 @@ TEST_F(GifCompose, ASingleFrameKeepsItsOwnFormatAndTransparency)
 
 TEST_F(GifCompose, ProgressIsPerFrameExceptForTheFirstFrame)
 {
-    const TBytes bytes = ReadBytes(GifPath("disposal.gif"));
+    const TBytes bytes = ReadFileBytes(GifPath("disposal.gif"));
     EXPECT_EQ(Compose(bytes, 3)->Steps, (std::vector<int32_t>{0, 20, 40, 60}));
     // Frame 0: the reader reports to the caller, then the frame step.
     EXPECT_EQ(Compose(bytes, 0)->Steps, (std::vector<int32_t>{0, 30, 70, 100, 0}));
@@ -97,7 +97,7 @@ TEST_F(GifCompose, ProgressIsPerFrameExceptForTheFirstFrame)
 
 TEST_F(GifCompose, AFrameThatFailsLeavesTheLastFrameCompleted)
 {
-    const TBytes good = ReadBytes(GifPath("disposal.gif"));
+    const TBytes good = ReadFileBytes(GifPath("disposal.gif"));
     TBytes bytes = good;
     bytes[CodeSizeOffsets(good).at(2)] = 12;   // frame 2's data cannot be read
     const auto c = Compose(bytes, 4);
@@ -108,7 +108,7 @@ TEST_F(GifCompose, AFrameThatFailsLeavesTheLastFrameCompleted)
 
 TEST_F(GifCompose, AScreenPastThePictureLimitIsRefused)
 {
-    TBytes bytes = ReadBytes(GifPath("disposal.gif"));
+    TBytes bytes = ReadFileBytes(GifPath("disposal.gif"));
     bytes[6] = bytes[7] = bytes[8] = bytes[9] = 0xFF;   // a 65535 x 65535 screen: 12 GB of work picture
     const auto c = Compose(bytes, 1);
     EXPECT_TRUE(c->Aborted);
@@ -118,7 +118,7 @@ TEST_F(GifCompose, AScreenPastThePictureLimitIsRefused)
 TEST_F(GifCompose, AFrameBeyondTheCountStopsAtTheLastFrame)
 {
     const std::string path = GifPath("gifsicle_anim.gif");
-    const auto c = Compose(ReadBytes(path), 9);
+    const auto c = Compose(ReadFileBytes(path), 9);
     EXPECT_EQ(c->Count, 4);
     EXPECT_TRUE(SameRgba(RgbaOf(c->Bitmap, nullptr), MagickComposed(path, 3, 16, 12)));
     EXPECT_EQ(c->Params->GIF_ImageIndex, 9);

@@ -30,7 +30,7 @@ protected:
     std::string CopyOf(const std::string& file)
     {
         const std::string path = Scratch(file);
-        WriteBytes(path, ReadBytes(GifPath(file)));
+        WriteFileBytes(path, ReadFileBytes(GifPath(file)));
         return path;
     }
 
@@ -45,7 +45,7 @@ protected:
     TInserted Insert(const std::string& path, int32_t index, int32_t bits = 8)
     {
         TMemoryStream stream;
-        FillStream(stream, ReadBytes(path));
+        FillStream(stream, ReadFileBytes(path));
         TIOParamsVals params(nullptr);
         params.SetImageIndex(index);
         params.BitsPerSample = bits;
@@ -60,14 +60,14 @@ protected:
         auto picture = NewFrame();
         r.Result = _InsertGIFImStream(&stream, *picture, params, progress);
         r.Aborted = aborting.load();
-        WriteBytes(path, StreamBytes(stream));
+        WriteFileBytes(path, StreamBytes(stream));
         return r;
     }
 
     // Frame Edited of one file as ImageMagick reads it equals frame Original of the other.
     void ExpectSameFrame(const std::string& edited, int32_t e, const std::string& original, int32_t o)
     {
-        const auto frame = ReadGif(ReadBytes(original), o);
+        const auto frame = ReadGif(ReadFileBytes(original), o);
         const int32_t w = frame->Bitmap.GetWidth();
         const int32_t h = frame->Bitmap.GetHeight();
         EXPECT_TRUE(SameRgba(MagickFrame(edited, e, w, h), MagickFrame(original, o, w, h)))
@@ -76,7 +76,7 @@ protected:
 
     void ExpectNewFrame(const std::string& path, int32_t index)
     {
-        const auto back = ReadGif(ReadBytes(path), index);
+        const auto back = ReadGif(ReadFileBytes(path), index);
         EXPECT_FALSE(back->Aborted);
         EXPECT_EQ(back->Params->GIF_DelayTime, 25);
         EXPECT_EQ(back->Params->GIF_XPos, 3);
@@ -96,12 +96,12 @@ TEST_F(GifEdit, InsertingPlacesTheFrameBeforeTheOneAtItsIndex)
     EXPECT_EQ(r.Result, 6);
     EXPECT_FALSE(r.Aborted);
     EXPECT_EQ(r.Steps, (std::vector<int32_t>{0, 30, 70, 100}));
-    EXPECT_EQ(ReadGif(ReadBytes(path), 0)->FrameCount, 6);
+    EXPECT_EQ(ReadGif(ReadFileBytes(path), 0)->FrameCount, 6);
     ExpectNewFrame(path, 2);
     for (int32_t e : {0, 1, 3, 4, 5})
         ExpectSameFrame(path, e, original, e < 2 ? e : e - 1);
     // The frame after the new one keeps its own control block.
-    EXPECT_EQ(ReadGif(ReadBytes(path), 3)->Params->GIF_Disposal, ioGIF_DrawBackground);
+    EXPECT_EQ(ReadGif(ReadFileBytes(path), 3)->Params->GIF_Disposal, ioGIF_DrawBackground);
 }
 
 TEST_F(GifEdit, InsertingAtTheFrameCountOrBeyondAppends)
@@ -121,7 +121,7 @@ TEST_F(GifEdit, InsertingFirstBeforeAFrameWithoutAControlBlock)
     EXPECT_EQ(Insert(path, 0).Result, 2);
     ExpectNewFrame(path, 0);
     ExpectSameFrame(path, 1, GifPath("no_control.gif"), 0);
-    const TBytes bytes = ReadBytes(path);
+    const TBytes bytes = ReadFileBytes(path);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");   // was GIF89a; 87a files become 89a too
 }
 
@@ -129,14 +129,14 @@ TEST_F(GifEdit, AnInsertedFrameKeepsItsColoursWhenOneBitCannotHoldThem)
 {
     const std::string path = CopyOf("transparent.gif");
     EXPECT_EQ(Insert(path, 1, 1).Result, 2);
-    const auto back = ReadGif(ReadBytes(path), 1);
+    const auto back = ReadGif(ReadFileBytes(path), 1);
     EXPECT_EQ(back->Params->BitsPerSample, 8);
     ExpectNewFrame(path, 1);
 }
 
 TEST_F(GifEdit, InsertingWorksFromTheStreamPositionAndThroughAFile)
 {
-    const TBytes gif = ReadBytes(GifPath("transparent.gif"));
+    const TBytes gif = ReadFileBytes(GifPath("transparent.gif"));
     TBytes prefixed{'J', 'U', 'N', 'K'};
     prefixed.insert(prefixed.end(), gif.begin(), gif.end());
     TMemoryStream stream;
@@ -153,7 +153,7 @@ TEST_F(GifEdit, InsertingWorksFromTheStreamPositionAndThroughAFile)
 
     const std::string path = CopyOf("transparent.gif");
     EXPECT_EQ(_InsertGIFIm(path, *picture, params, progress), 2);
-    EXPECT_EQ(ReadGif(ReadBytes(path), 1)->Bitmap.GetWidth(), 7);
+    EXPECT_EQ(ReadGif(ReadFileBytes(path), 1)->Bitmap.GetWidth(), 7);
 }
 
 TEST_F(GifEdit, AFailedInsertionLeavesTheStreamAsItWas)
@@ -167,9 +167,9 @@ TEST_F(GifEdit, AFailedInsertionLeavesTheStreamAsItWas)
     };
     const TCase cases[] = {
         {"not a GIF: the flag is cleared", {'h', 'e', 'l', 'l', 'o'}, false, true},
-        {"a sub-block runs past the end", ReadBytes(GifPath("cut_data.gif")), true, true},
-        {"the header ends early", ReadBytes(GifPath("cut_header.gif")), true, true},
-        {"no encoder is installed", ReadBytes(GifPath("transparent.gif")), true, false},
+        {"a sub-block runs past the end", ReadFileBytes(GifPath("cut_data.gif")), true, true},
+        {"the header ends early", ReadFileBytes(GifPath("cut_header.gif")), true, true},
+        {"no encoder is installed", ReadFileBytes(GifPath("transparent.gif")), true, false},
     };
     for (const TCase& c : cases) {
         DefGIF_LZWCOMPFUNC = c.Encoder ? &GIFLZWCompress : nullptr;
@@ -192,7 +192,7 @@ TEST_F(GifEdit, DeletingAFrameTakesItsControlBlockWithIt)
     const std::string original = GifPath("disposal.gif");
     const std::string path = CopyOf("disposal.gif");
     EXPECT_EQ(_DeleteGIFIm(path, 2, true), 4);
-    const auto back = ReadGif(ReadBytes(path), 2);
+    const auto back = ReadGif(ReadFileBytes(path), 2);
     EXPECT_EQ(back->FrameCount, 4);
     EXPECT_EQ(back->Params->GIF_Disposal, ioGIF_RestorePrev);   // frame 3's own block
     for (int32_t e = 0; e < 4; ++e)
@@ -202,22 +202,22 @@ TEST_F(GifEdit, DeletingAFrameTakesItsControlBlockWithIt)
 TEST_F(GifEdit, DeletingWithoutSavingCountsAndChangesNothing)
 {
     const std::string path = CopyOf("disposal.gif");
-    const TBytes before = ReadBytes(path);
+    const TBytes before = ReadFileBytes(path);
     EXPECT_EQ(_DeleteGIFIm(path, -1, false), 5);
     EXPECT_EQ(_DeleteGIFIm(path, 0, false), 4);
-    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(ReadFileBytes(path), before);
 
     const std::string text = Scratch("text.gif");
-    WriteBytes(text, {'n', 'o', 't', ' ', 'a', ' ', 'g', 'i', 'f'});
+    WriteFileBytes(text, {'n', 'o', 't', ' ', 'a', ' ', 'g', 'i', 'f'});
     EXPECT_EQ(_DeleteGIFIm(text, 0, true), 0);
-    EXPECT_EQ(ReadBytes(text).size(), 9u);
+    EXPECT_EQ(ReadFileBytes(text).size(), 9u);
 }
 
 TEST_F(GifEdit, DeletingTheOnlyFrameLeavesHeaderTableAndTrailer)
 {
     const std::string path = CopyOf("transparent.gif");
     EXPECT_EQ(_DeleteGIFIm(path, 0, true), 0);
-    const TBytes b = ReadBytes(path);
+    const TBytes b = ReadFileBytes(path);
     ASSERT_EQ(b.size(), 13u + 12u + 1u);
     EXPECT_EQ(b.back(), 0x3B);
     // A damaged file keeps what could be copied.
@@ -227,13 +227,13 @@ TEST_F(GifEdit, DeletingTheOnlyFrameLeavesHeaderTableAndTrailer)
 TEST_F(GifEdit, TheLoopingBlockIsAddedOnceAndReplacedAfterwards)
 {
     const std::string path = CopyOf("transparent.gif");
-    TBytes before = ReadBytes(path);
+    TBytes before = ReadFileBytes(path);
     before[4] = '7';   // a GIF87a file
-    WriteBytes(path, before);
+    WriteFileBytes(path, before);
     EXPECT_FALSE(_CheckGIFAnimate(path));
     _GIFMakeAnimate(path, 3, 20, 5);
     EXPECT_TRUE(_CheckGIFAnimate(path));
-    TBytes b = ReadBytes(path);
+    TBytes b = ReadFileBytes(path);
     EXPECT_EQ(std::string(b.begin(), b.begin() + 6), "GIF89a");
     EXPECT_EQ(b[6] | (b[7] << 8), 20);   // the larger width
     EXPECT_EQ(b[8] | (b[9] << 8), 7);    // the file's own height, larger than 5
@@ -243,7 +243,7 @@ TEST_F(GifEdit, TheLoopingBlockIsAddedOnceAndReplacedAfterwards)
     EXPECT_TRUE(SameRgba(MagickFrame(path, 0, 9, 7), MagickFrame(GifPath("transparent.gif"), 0, 9, 7)));
 
     _GIFMakeAnimate(path, 0x0102, 0, 0);
-    b = ReadBytes(path);
+    b = ReadFileBytes(path);
     EXPECT_EQ(b.size(), before.size() + 19);
     EXPECT_EQ(b[41], 2);
     EXPECT_EQ(b[42], 1);
@@ -254,10 +254,10 @@ TEST_F(GifEdit, AFileThatHasALoopingBlockGetsItReplaced)
     // gifsicle puts the looping block right after the global table (ImageMagick puts it after the first
     // frame's control block, where it is not looked for).
     const std::string path = CopyOf("gifsicle_anim.gif");
-    const size_t size = ReadBytes(path).size();
+    const size_t size = ReadFileBytes(path).size();
     EXPECT_TRUE(_CheckGIFAnimate(path));
     _GIFMakeAnimate(path, 7, 0, 0);
-    const TBytes b = ReadBytes(path);
+    const TBytes b = ReadFileBytes(path);
     EXPECT_EQ(b.size(), size);
     const std::string text(b.begin(), b.end());
     EXPECT_EQ(text.find("NETSCAPE2.0"), text.rfind("NETSCAPE2.0"));
@@ -265,9 +265,9 @@ TEST_F(GifEdit, AFileThatHasALoopingBlockGetsItReplaced)
     EXPECT_FALSE(_CheckGIFAnimate(GifPath("disposal.gif")));
 
     const std::string other = Scratch("other.gif");
-    WriteBytes(other, {'P', 'N', 'G'});
+    WriteFileBytes(other, {'P', 'N', 'G'});
     _GIFMakeAnimate(other, 1, 5, 5);
-    EXPECT_EQ(ReadBytes(other), (TBytes{'P', 'N', 'G'}));
+    EXPECT_EQ(ReadFileBytes(other), (TBytes{'P', 'N', 'G'}));
     EXPECT_FALSE(_CheckGIFAnimate(other));
 }
 

@@ -201,6 +201,16 @@ TEST(GifLzw, CodeSizeIsTheBitDepthButAtLeastTwo)
     EXPECT_EQ(Encode(&GIFLZWCompress, pixels, 2, 2, false, 5)[0], 5);
 }
 
+TEST(GifLzw, IndexBitsAboveTheCodeSizeAreDroppedByBothEncoders)
+{
+    const std::vector<uint8_t> pixels{0, 5, 7, 2, 0xFF, 4};
+    for (TEncoder encoder : {&GIFLZWCompress, &GIFNONLZWCompress}) {
+        const TDecoded d = Decode(Encode(encoder, pixels, 3, 2, false, 2), 3, 2, false);
+        EXPECT_EQ(d.Pixels, (std::vector<uint8_t>{0, 1, 3, 2, 3, 0}))
+            << (encoder == &GIFLZWCompress ? "LZW" : "run-only");
+    }
+}
+
 TEST(GifLzw, SubBlocksHold254BytesFromTheLzwEncoderAnd255FromTheRunEncoder)
 {
     const std::vector<uint8_t> pixels = MakePixels(TPattern::Random, 64, 64, 8, 3);

@@ -59,7 +59,7 @@ TEST_P(GifRead, GivesTheFrameImageMagickReads)
 {
     const TReadCase& c = GetParam();
     const std::string path = GifPath(c.File);
-    const auto r = ReadGif(ReadBytes(path), c.Index);
+    const auto r = ReadGif(ReadFileBytes(path), c.Index);
     EXPECT_EQ(r->Aborted, c.Aborted);
     EXPECT_EQ(r->FrameCount, c.Frames);
     if (!c.Aborted) {
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Files, GifRead, testing::ValuesIn(kReadCases),
 
 TEST_F(GifRead, FrameParametersComeFromItsDescriptorAndControlBlock)
 {
-    const auto r = ReadGif(ReadBytes(GifPath("disposal.gif")), 2);
+    const auto r = ReadGif(ReadFileBytes(GifPath("disposal.gif")), 2);
     const TIOParamsVals& p = *r->Params;
     EXPECT_EQ(p.GIF_Version, "GIF89a");
     EXPECT_EQ(p.GIF_WinWidth, 16);
@@ -102,16 +102,16 @@ TEST_F(GifRead, FrameParametersComeFromItsDescriptorAndControlBlock)
     EXPECT_EQ(p.GetDpiX(), gDefaultDPIX);
     EXPECT_TRUE(EqualRGB(p.GIF_Background, CreateRGB(0x23, 0x23, 0x6F)));   // global entry 0
 
-    const auto third = ReadGif(ReadBytes(GifPath("disposal.gif")), 3);
+    const auto third = ReadGif(ReadFileBytes(GifPath("disposal.gif")), 3);
     EXPECT_EQ(third->Params->GIF_Disposal, ioGIF_RestorePrev);
     EXPECT_TRUE(third->Params->GIF_Transparent);
     EXPECT_TRUE(EqualRGB(third->Params->GIF_TranspColor, CreateRGB(0, 0, 0)));   // local entry 1
-    EXPECT_TRUE(ReadGif(ReadBytes(GifPath("interlaced.gif")), 0)->Params->GIF_Interlaced);
+    EXPECT_TRUE(ReadGif(ReadFileBytes(GifPath("interlaced.gif")), 0)->Params->GIF_Interlaced);
 }
 
 TEST_F(GifRead, CommentsOfEveryFrameAreAppended)
 {
-    const TBytes bytes = ReadBytes(GifPath("gifsicle_anim.gif"));
+    const TBytes bytes = ReadFileBytes(GifPath("gifsicle_anim.gif"));
     auto r = ReadGif(bytes, 0);
     ASSERT_EQ(r->Params->GIF_Comments.GetCount(), 2);
     EXPECT_EQ(r->Params->GIF_Comments.GetStrings(0), "frame one");
@@ -129,7 +129,7 @@ TEST_F(GifRead, CommentsOfEveryFrameAreAppended)
 
 TEST_F(GifRead, APreviewReadsTheParametersAndNoPixels)
 {
-    const auto r = ReadGif(ReadBytes(GifPath("disposal.gif")), 1, true);
+    const auto r = ReadGif(ReadFileBytes(GifPath("disposal.gif")), 1, true);
     EXPECT_FALSE(r->Aborted);
     EXPECT_TRUE(r->Bitmap.IsEmpty());
     EXPECT_EQ(r->Mask, nullptr);
@@ -141,7 +141,7 @@ TEST_F(GifRead, APreviewReadsTheParametersAndNoPixels)
 
 TEST_F(GifRead, NativeFormatKeepsThePaletteAndTheIndices)
 {
-    const auto r = ReadGif(ReadBytes(GifPath("transparent.gif")), 0, false, false, true);
+    const auto r = ReadGif(ReadFileBytes(GifPath("transparent.gif")), 0, false, false, true);
     ASSERT_EQ(r->Bitmap.GetPixelFormat(), cv8p);
     EXPECT_TRUE(EqualRGB(r->Bitmap.GetPalette(0), CreateRGB(255, 0, 0)));
     EXPECT_TRUE(EqualRGB(r->Bitmap.GetPalette(1), CreateRGB(0, 0, 255)));
@@ -152,7 +152,7 @@ TEST_F(GifRead, NativeFormatKeepsThePaletteAndTheIndices)
 
 TEST_F(GifRead, TransparencyCanBeLeftOutAndAMaskWithoutTransparentPixelsIsFreed)
 {
-    const TBytes bytes = ReadBytes(GifPath("transparent.gif"));
+    const TBytes bytes = ReadFileBytes(GifPath("transparent.gif"));
     EXPECT_EQ(ReadGif(bytes, 0, false, true)->Mask, nullptr);
     // The transparent index made 3, an entry no pixel uses.
     TBytes unused = bytes;
@@ -164,7 +164,7 @@ TEST_F(GifRead, TransparencyCanBeLeftOutAndAMaskWithoutTransparentPixelsIsFreed)
 
 TEST_F(GifRead, TheMaskHasTheFrameSizeAndItsBox)
 {
-    const auto r = ReadGif(ReadBytes(GifPath("transparent.gif")), 0);
+    const auto r = ReadGif(ReadFileBytes(GifPath("transparent.gif")), 0);
     ASSERT_NE(r->Mask, nullptr);
     EXPECT_EQ(r->Mask->GetBitsPerPixel(), 8);
     EXPECT_EQ(r->Mask->GetPixel(5, 3), 0);
@@ -176,8 +176,8 @@ TEST_F(GifRead, TheMaskHasTheFrameSizeAndItsBox)
 
 TEST_F(GifRead, DataThatEndsEarlyGivesTheRowsItHolds)
 {
-    const auto good = ReadGif(ReadBytes(GifPath("transparent.gif")), 0);
-    const auto cut = ReadGif(ReadBytes(GifPath("cut_data.gif")), 0);
+    const auto good = ReadGif(ReadFileBytes(GifPath("transparent.gif")), 0);
+    const auto cut = ReadGif(ReadFileBytes(GifPath("cut_data.gif")), 0);
     EXPECT_FALSE(cut->Aborted);
     ASSERT_EQ(cut->Bitmap.GetWidth(), 9);
     for (int32_t x = 0; x < 9; ++x)
@@ -188,7 +188,7 @@ TEST_F(GifRead, DataThatEndsEarlyGivesTheRowsItHolds)
 
 TEST_F(GifRead, AFrameWithoutAnyColourTableIsShownThroughAGreyRamp)
 {
-    const auto r = ReadGif(ReadBytes(GifPath("no_table.gif")), 0);
+    const auto r = ReadGif(ReadFileBytes(GifPath("no_table.gif")), 0);
     EXPECT_FALSE(r->Aborted);
     EXPECT_EQ(r->Params->BitsPerSample, 8);
     EXPECT_EQ(r->Params->GetColorMapCount(), 256);
@@ -199,20 +199,20 @@ TEST_F(GifRead, AFrameWithoutAnyColourTableIsShownThroughAGreyRamp)
 TEST_F(GifRead, IndicesPastTheColourTableAreBounded)
 {
     // A table of 2 entries; the pixels of index 2 and the transparent index 2 lie past it.
-    const auto r = ReadGif(ReadBytes(GifPath("small_table.gif")), 0);
+    const auto r = ReadGif(ReadFileBytes(GifPath("small_table.gif")), 0);
     EXPECT_FALSE(r->Aborted);
     EXPECT_EQ(r->Params->GetColorMapCount(), 2);
     EXPECT_TRUE(EqualRGB(r->Params->GIF_TranspColor, CreateRGB(0, 0, 0)));
     EXPECT_TRUE(EqualRGB(r->Bitmap.GetPixels(5, 3), CreateRGB(255, 0, 0)));   // entry 0
     ASSERT_NE(r->Mask, nullptr);
     EXPECT_EQ(r->Mask->GetPixel(5, 3), 0);   // still transparent: the index is the file's
-    const auto native = ReadGif(ReadBytes(GifPath("small_table.gif")), 0, false, false, true);
+    const auto native = ReadGif(ReadFileBytes(GifPath("small_table.gif")), 0, false, false, true);
     EXPECT_EQ(native->Bitmap.GetPixels_cv8(5, 3), 0);
 }
 
 TEST_F(GifRead, AReaderWithoutADecoderOrWithDataItCannotReadFails)
 {
-    const TBytes bytes = ReadBytes(GifPath("transparent.gif"));
+    const TBytes bytes = ReadFileBytes(GifPath("transparent.gif"));
     DefGIF_LZWDECOMPFUNC = nullptr;
     EXPECT_TRUE(ReadGif(bytes, 0)->Aborted);
     CVInstallGIFLZW();
@@ -224,7 +224,7 @@ TEST_F(GifRead, AReaderWithoutADecoderOrWithDataItCannotReadFails)
 
 TEST_F(GifRead, AFrameTooLargeForTheDataLeftIsRefusedBeforeAllocating)
 {
-    TBytes huge = ReadBytes(GifPath("transparent.gif"));
+    TBytes huge = ReadFileBytes(GifPath("transparent.gif"));
     qm::gif::PutWord(huge, 33 + 5, 65535);   // the frame's width
     qm::gif::PutWord(huge, 33 + 7, 65535);   // and height
     const auto r = ReadGif(huge, 0);
@@ -236,7 +236,7 @@ TEST_F(GifRead, AFrameTooLargeForTheDataLeftIsRefusedBeforeAllocating)
 TEST_F(GifRead, DamagedCopiesOfEveryFileNeverReadOutOfBounds)
 {
     for (const char* file : {"transparent.gif", "disposal.gif", "gifsicle_anim.gif", "interlaced.gif"}) {
-        const TBytes bytes = ReadBytes(GifPath(file));
+        const TBytes bytes = ReadFileBytes(GifPath(file));
         for (size_t cut = 0; cut < bytes.size(); cut += 3) {
             const TBytes part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
             for (int32_t index : {0, 1, 3})
@@ -333,7 +333,7 @@ TEST_P(GifWrite, ReadsBackTheSameHereAndInImageMagick)
     EXPECT_TRUE(SameRgba(RgbaOf(back->Bitmap, back->Mask.get()), expected));
 
     const std::string file = Scratch(std::string(c.Name) + ".gif");
-    WriteBytes(file, w.Bytes);
+    WriteFileBytes(file, w.Bytes);
     EXPECT_TRUE(SameRgba(expected, MagickFrame(file, 0, 37, 23)));
 }
 
@@ -387,7 +387,7 @@ TEST_F(GifWrite, AnAlphaChannelReservesTheLastIndexForTransparentPixels)
     for (int32_t x = 0; x < 20; ++x)
         EXPECT_TRUE(EqualRGB(back->Bitmap.GetPixels(x, 5), picture->GetPixels(x, 5))) << x;
     const std::string file = Scratch("alpha.gif");
-    WriteBytes(file, b);
+    WriteFileBytes(file, b);
     EXPECT_TRUE(SameRgba(RgbaOf(back->Bitmap, back->Mask.get()), MagickFrame(file, 0, 20, 10)));
 }
 

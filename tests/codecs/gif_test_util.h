@@ -8,6 +8,7 @@
 #include "core/io_globals.h"
 #include "core/mask.h"
 #include "platform/base/streams.h"
+#include "support/byte_fixtures.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -30,18 +29,6 @@ using TBytes = std::vector<uint8_t>;
 inline std::string GifPath(const std::string& name)
 {
     return std::string(QM_TEST_DATA_DIR) + "/gif/" + name;
-}
-
-inline TBytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const TBytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void FillStream(TMemoryStream& stream, const TBytes& bytes)
