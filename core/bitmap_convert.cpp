@@ -3,6 +3,7 @@
 #include "core/bitmap.h"
 
 #include "core/palette.h"
+#include "core/pixel_bytes.h"
 #include "core/pixel_convert.h"
 #include "core/view_globals.h"
 #include "platform/base/exceptions.h"
@@ -47,18 +48,6 @@ TRectCopy ClipRectCopy(int64_t ownWidth, int64_t ownHeight, int64_t destWidth, i
     return r;
 }
 
-bool Bit(const uint8_t* row, int64_t x)
-{
-    return ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0;
-}
-
-uint16_t Word(const uint8_t* row, int64_t x)
-{
-    uint16_t v;
-    std::memcpy(&v, row + 2 * x, 2);
-    return v;
-}
-
 int64_t TBitmapRowLen(const TBitmap& bitmap)
 {
     return CVBitmapRowLen(bitmap.GetWidth(), TBitmapStorageBits(bitmap.GetPixelFormat()), 32);
@@ -80,19 +69,6 @@ void CopyColourTable(const TBitmap& bitmap, TCVBitmap& target, uint32_t count)
     const uint32_t read = bitmap.GetColorTable(0, std::min<uint32_t>(count, 256), table);
     for (uint32_t i = 0; i < read; ++i)
         target.SetPalette(static_cast<int32_t>(i), TRGB{table[i].rgbBlue, table[i].rgbGreen, table[i].rgbRed});
-}
-
-// 15 bits: 5 bits each, red highest; 16 bits: 5 bits red, 6 green, 5 blue. Each channel keeps its high bits.
-TRGB Decode15(uint16_t v)
-{
-    return TRGB{static_cast<uint8_t>((v & 31) << 3), static_cast<uint8_t>(((v >> 5) & 31) << 3),
-                static_cast<uint8_t>(((v >> 10) & 31) << 3)};
-}
-
-TRGB Decode16(uint16_t v)
-{
-    return TRGB{static_cast<uint8_t>((v & 31) << 3), static_cast<uint8_t>(((v >> 5) & 63) << 2),
-                static_cast<uint8_t>((v >> 11) << 3)};
 }
 
 // The pixel format a class-library bitmap is read into (memory and file places); cvnull when it is not read.
@@ -139,7 +115,7 @@ void TCVBitmap::CopyRectTo(TCVBitmap& Dest, int32_t SrcX, int32_t SrcY, int32_t 
                       static_cast<int32_t>(FImage.RowLen));
         } else if (from == cv1g) {
             for (int64_t x = 0; x < r.w; ++x)
-                std::memset(dst + (r.x0 + x) * 3, Bit(src, r.sx + x) ? 255 : 0, 3);
+                std::memset(dst + (r.x0 + x) * 3, qm::GetBit(src, r.sx + x) ? 255 : 0, 3);
         } else {
             std::memmove(dst + r.x0 * bytes, src + r.sx * bytes, static_cast<size_t>(r.w * bytes));
         }
@@ -217,13 +193,10 @@ void TCVBitmap::CopyToTBitmap(TBitmap& Bitmap)
         uint8_t* dst = Bitmap.ScanLine(y);
         if (format == cv16g) {
             for (int32_t x = 0; x < width; ++x)
-                dst[x] = static_cast<uint8_t>(Word(src, x) >> 8);
+                dst[x] = static_cast<uint8_t>(qm::LoadAs<uint16_t>(src + 2 * x) >> 8);
         } else if (format == cv32f) {
-            for (int32_t x = 0; x < width; ++x) {
-                float f;
-                std::memcpy(&f, src + 4 * static_cast<int64_t>(x), 4);
-                dst[x] = qm::TruncLow8(f * 255.0);
-            }
+            for (int32_t x = 0; x < width; ++x)
+                dst[x] = qm::TruncLow8(qm::LoadAs<float>(src + 4 * static_cast<int64_t>(x)) * 255.0);
         } else {
             std::memcpy(dst, src, bytes);
         }
@@ -269,7 +242,7 @@ void TCVBitmap::CopyFromTBitmap(TBitmap& Bitmap)
         case pf1bit:
             if (format == cv8p) {
                 for (int32_t x = 0; x < width; ++x)
-                    dst[x] = Bit(src, x) ? 1 : 0;
+                    dst[x] = qm::GetBit(src, x) ? 1 : 0;
                 break;
             }
             std::memcpy(dst, src, bytes);
@@ -281,12 +254,12 @@ void TCVBitmap::CopyFromTBitmap(TBitmap& Bitmap)
             }
             break;
         case pf15bit:
-            for (int32_t x = 0; x < width; ++x)
-                rgb[x] = Decode15(Word(src, x));
-            break;
         case pf16bit:
-            for (int32_t x = 0; x < width; ++x)
-                rgb[x] = Decode16(Word(src, x));
+            // Each channel keeps its high bits, as the class library decodes them.
+            for (int32_t x = 0; x < width; ++x) {
+                const TRGBQuad q = qm::DecodeTBitmapPixel(src, x, depth, nullptr);
+                rgb[x] = TRGB{q.rgbBlue, q.rgbGreen, q.rgbRed};
+            }
             break;
         default:
             std::memcpy(dst, src, bytes);

@@ -1,18 +1,11 @@
 // Whole-image tests of TCVBitmap: all black, grey, and the darkest and lightest sample for rendering.
 #include "core/bitmap.h"
+#include "core/pixel_bytes.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-template <typename T>
-T Load(const uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 bool IsGrey(uint32_t r, uint32_t g, uint32_t b)
 {
@@ -87,7 +80,7 @@ bool TCVBitmap::IsGrayScale()
         });
     case cv48RGB:
         return AllPixels(*this, [](const uint8_t* row, int64_t x) {
-            const auto p = Load<TRGB48>(row + 6 * x);
+            const auto p = qm::LoadAs<TRGB48>(row + 6 * x);
             return IsGrey(p.r, p.g, p.b);
         });
     default:
@@ -108,14 +101,15 @@ void TCVBitmap::AutoCalcBWValues()
     case cv16g:
         black = 65535;
         white = -65535;
-        SampleRange(*this, black, white,
-                    [](const uint8_t* row, int64_t x) { return static_cast<double>(Load<uint16_t>(row + 2 * x)); });
+        SampleRange(*this, black, white, [](const uint8_t* row, int64_t x) {
+            return static_cast<double>(qm::LoadAs<uint16_t>(row + 2 * x));
+        });
         break;
     case cv32f:
         black = 100000000;
         white = -100000000;
         SampleRange(*this, black, white,
-                    [](const uint8_t* row, int64_t x) { return static_cast<double>(Load<float>(row + 4 * x)); });
+                    [](const uint8_t* row, int64_t x) { return static_cast<double>(qm::LoadAs<float>(row + 4 * x)); });
         break;
     default:
         return;

@@ -4,6 +4,7 @@
 #include "core/cmyk.h"
 #include "core/colour_space.h"
 #include "core/numeric.h"
+#include "core/pixel_bytes.h"
 #include "processing/pixel_routines.h"
 
 #include <algorithm>
@@ -12,27 +13,6 @@
 #include <vector>
 
 namespace {
-
-template <typename T>
-T Load(const uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename T>
-void Store(uint8_t* p, const T& v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-void SetBit(uint8_t* row, int64_t x, bool value)
-{
-    const auto bit = static_cast<uint8_t>(0x80u >> (x & 7));
-    uint8_t& b = row[x >> 3];
-    b = static_cast<uint8_t>(value ? (b | bit) : (b & ~bit));
-}
 
 bool IsWhite(const TRGB& c)
 {
@@ -62,40 +42,39 @@ TFillPixel FillPixelOf(TCVPixelFormat format, double value, bool wholeNumbers)
         p.Full = v == 255;
         break;
     case cv16g:
-        Store(p.Bytes, static_cast<uint16_t>(v));
+        qm::StoreAs(p.Bytes, static_cast<uint16_t>(v));
         p.Size = p.Stride = 2;
         p.Full = v == 65535;
         break;
     case cv24RGB:
-        Store(p.Bytes, colour);
+        qm::StoreAs(p.Bytes, colour);
         p.Size = p.Stride = 3;
         p.Full = IsWhite(colour);
         break;
     case cv32f: {
         const float f = wholeNumbers ? static_cast<float>(v) : static_cast<float>(value);
-        Store(p.Bytes, f);
+        qm::StoreAs(p.Bytes, f);
         p.Size = p.Stride = 4;
         p.Full = value == 1.0;
         break;
     }
     case cvCMYK:
-        Store(p.Bytes, CVRGB2CMYK(colour));
+        qm::StoreAs(p.Bytes, CVRGB2CMYK(colour));
         p.Size = p.Stride = 4;
         p.Full = IsWhite(colour);
         break;
     case cv48RGB:
-        Store(p.Bytes, TRGB48{static_cast<uint16_t>(colour.r * 257), static_cast<uint16_t>(colour.g * 257),
-                              static_cast<uint16_t>(colour.b * 257)});
+        qm::StoreAs(p.Bytes, qm::Widen24(colour));
         p.Size = p.Stride = 6;
         p.Full = IsWhite(colour);
         break;
     case cvCIELab:
-        Store(p.Bytes, CVRGB2CIELAB(colour));
+        qm::StoreAs(p.Bytes, CVRGB2CIELAB(colour));
         p.Size = p.Stride = 3;
         p.Full = IsWhite(colour);
         break;
     case cv32RGB: // the fourth byte of each pixel keeps its value
-        Store(p.Bytes, colour);
+        qm::StoreAs(p.Bytes, colour);
         p.Size = 3;
         p.Stride = 4;
         p.Full = IsWhite(colour);
@@ -148,7 +127,7 @@ bool TCVBitmap::GetPixels_cv1g(int32_t X, int32_t Y)
 void TCVBitmap::SetPixels_cv1g(int32_t X, int32_t Y, bool Value)
 {
     assert(X >= 0 && X < FImage.Width);
-    SetBit(GetScanLine(Y), X, Value);
+    qm::PutBit(GetScanLine(Y), X, Value);
     if (!Value)
         FImage.Full = false;
 }
@@ -167,56 +146,56 @@ void TCVBitmap::SetPixels_cv8(int32_t X, int32_t Y, uint8_t Value)
 
 uint16_t TCVBitmap::GetPixels_cv16g(int32_t X, int32_t Y)
 {
-    return Load<uint16_t>(PixelAt(X, Y, 2));
+    return qm::LoadAs<uint16_t>(PixelAt(X, Y, 2));
 }
 
 void TCVBitmap::SetPixels_cv16g(int32_t X, int32_t Y, uint16_t Value)
 {
-    Store(PixelAt(X, Y, 2), Value);
+    qm::StoreAs(PixelAt(X, Y, 2), Value);
     if (Value != 65535)
         FImage.Full = false;
 }
 
 float TCVBitmap::GetPixels_cv32f(int32_t X, int32_t Y)
 {
-    return Load<float>(PixelAt(X, Y, 4));
+    return qm::LoadAs<float>(PixelAt(X, Y, 4));
 }
 
 void TCVBitmap::SetPixels_cv32f(int32_t X, int32_t Y, float Value)
 {
-    Store(PixelAt(X, Y, 4), Value);
+    qm::StoreAs(PixelAt(X, Y, 4), Value);
     if (Value < 1.0f)
         FImage.Full = false;
 }
 
 TCMYK TCVBitmap::GetPixels_cvCMYK(int32_t X, int32_t Y)
 {
-    return Load<TCMYK>(PixelAt(X, Y, 4));
+    return qm::LoadAs<TCMYK>(PixelAt(X, Y, 4));
 }
 
 void TCVBitmap::SetPixels_cvCMYK(int32_t X, int32_t Y, TCMYK Value)
 {
-    Store(PixelAt(X, Y, 4), Value);
+    qm::StoreAs(PixelAt(X, Y, 4), Value);
 }
 
 TCIELab TCVBitmap::GetPixels_cvCIELab(int32_t X, int32_t Y)
 {
-    return Load<TCIELab>(PixelAt(X, Y, 3));
+    return qm::LoadAs<TCIELab>(PixelAt(X, Y, 3));
 }
 
 void TCVBitmap::SetPixels_cvCIELab(int32_t X, int32_t Y, TCIELab Value)
 {
-    Store(PixelAt(X, Y, 3), Value);
+    qm::StoreAs(PixelAt(X, Y, 3), Value);
 }
 
 TRGB TCVBitmap::GetPixels_cv24RGB(int32_t X, int32_t Y)
 {
-    return Load<TRGB>(PixelAt(X, Y, 3));
+    return qm::LoadAs<TRGB>(PixelAt(X, Y, 3));
 }
 
 void TCVBitmap::SetPixels_cv24RGB(int32_t X, int32_t Y, TRGB Value)
 {
-    Store(PixelAt(X, Y, 3), Value);
+    qm::StoreAs(PixelAt(X, Y, 3), Value);
     if (!IsWhite(Value))
         FImage.Full = false;
 }
@@ -228,12 +207,12 @@ TRGB* TCVBitmap::GetPPixels_cv24RGB(int32_t X, int32_t Y)
 
 TRGB48 TCVBitmap::GetPixels_cv48RGB(int32_t X, int32_t Y)
 {
-    return Load<TRGB48>(PixelAt(X, Y, 6));
+    return qm::LoadAs<TRGB48>(PixelAt(X, Y, 6));
 }
 
 void TCVBitmap::SetPixels_cv48RGB(int32_t X, int32_t Y, TRGB48 Value)
 {
-    Store(PixelAt(X, Y, 6), Value);
+    qm::StoreAs(PixelAt(X, Y, 6), Value);
     if (Value.r != 65535 || Value.g != 65535 || Value.b != 65535)
         FImage.Full = false;
 }
@@ -271,8 +250,7 @@ TRGB TCVBitmap::GetPixels(int32_t X, int32_t Y)
     case cvCMYK:
         return CVCMYK2RGB(GetPixels_cvCMYK(X, Y));
     case cv48RGB: {
-        const TRGB48 c = GetPixels_cv48RGB(X, Y);
-        return TRGB{static_cast<uint8_t>(c.b >> 8), static_cast<uint8_t>(c.g >> 8), static_cast<uint8_t>(c.r >> 8)};
+        return qm::Narrow48(GetPixels_cv48RGB(X, Y));
     }
     case cvCIELab:
         return CVCIELAB2RGB(GetPixels_cvCIELab(X, Y));
@@ -327,7 +305,7 @@ void TCVBitmap::FillRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, double 
         for (int32_t y = y1; y <= y2; ++y) {
             uint8_t* row = GetScanLine(y);
             for (int32_t x = x1; x <= x2; ++x)
-                SetBit(row, x, set);
+                qm::PutBit(row, x, set);
         }
         return;
     }

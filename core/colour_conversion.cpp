@@ -9,6 +9,7 @@
 #include "core/colour_space.h"
 #include "core/defs.h"
 #include "core/io_globals.h"
+#include "core/pixel_bytes.h"
 
 constinit TCVConvertColorFunction CVConvertColorFunction = &CVDefaultConvertColorFunction;
 
@@ -27,18 +28,6 @@ void StoreRGB(uint8_t* p, const TRGB& c)
     p[0] = c.b;
     p[1] = c.g;
     p[2] = c.r;
-}
-
-uint16_t LoadWord(const uint8_t* p)
-{
-    uint16_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-uint8_t High(uint16_t w)
-{
-    return static_cast<uint8_t>(w >> 8);
 }
 
 void SwapRedBlue(const uint8_t* in, uint8_t* out)
@@ -67,8 +56,7 @@ void BGRToCMYK(const uint8_t* in, uint8_t* out)
 
 void BGRToLab(const uint8_t* in, uint8_t* out)
 {
-    const TCIELab lab = CVRGB2CIELAB(LoadRGB(in));
-    std::memcpy(out, &lab, sizeof lab);
+    qm::StoreAs(out, CVRGB2CIELAB(LoadRGB(in)));
 }
 
 void BGRToGrey(const uint8_t* in, uint8_t* out)
@@ -90,15 +78,12 @@ void CMYK6ToBGR(const uint8_t* in, uint8_t* out)
 
 void LabToBGR(const uint8_t* in, uint8_t* out)
 {
-    TCIELab lab;
-    std::memcpy(&lab, in, sizeof lab);
-    StoreRGB(out, CVCIELAB2RGB(lab));
+    StoreRGB(out, CVCIELAB2RGB(qm::LoadAs<TCIELab>(in)));
 }
 
 void RGB48ToBGR(const uint8_t* in, uint8_t* out)
 {
-    const TRGB c{High(LoadWord(in + 4)), High(LoadWord(in + 2)), High(LoadWord(in))};
-    StoreRGB(out, c);
+    StoreRGB(out, qm::Narrow48(qm::LoadAs<TRGB48>(in)));
 }
 
 // Byte-swapped words: the high byte of each comes first in memory.

@@ -1,6 +1,7 @@
 // Stretched copies into a cv24RGB bitmap with its alpha: resampled temporaries, or clamped 16.14 pixel tables.
 #include "core/bitmap.h"
 #include "core/numeric.h"
+#include "core/pixel_bytes.h"
 #include "processing/resample.h"
 #include "processing/resample_linear.h"
 
@@ -21,17 +22,6 @@ bool IsProjection(TResampleFilter filter)
 bool Inside(TCVBitmap& bitmap, int64_t x, int64_t y, int64_t w, int64_t h)
 {
     return x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= bitmap.GetWidth() && y + h <= bitmap.GetHeight();
-}
-
-bool GetBit(const uint8_t* row, int64_t x)
-{
-    return (row[x >> 3] & (0x80u >> (x & 7))) != 0;
-}
-
-void SetBit(uint8_t* row, int64_t x, bool value)
-{
-    const auto mask = static_cast<uint8_t>(0x80u >> (x & 7));
-    row[x >> 3] = static_cast<uint8_t>(value ? row[x >> 3] | mask : row[x >> 3] & ~mask);
 }
 
 // Source positions (origin + d * zoom / 16384, d from First - DestOrigin on) for Count destination positions,
@@ -71,7 +61,7 @@ std::unique_ptr<TCVBitmap> CopyRect(TCVBitmap& source, int32_t x, int32_t y, int
         for (int32_t c = 0; c < w; ++c) {
             const int64_t sx = cols[static_cast<size_t>(c)];
             if (bits == 1)
-                SetBit(to, c, GetBit(from, sx));
+                qm::PutBit(to, c, qm::GetBit(from, sx));
             else
                 std::memcpy(to + c * bytes, from + sx * bytes, static_cast<size_t>(bytes));
         }
@@ -135,7 +125,7 @@ void WritePixel(TCVBitmap& source, const uint8_t* from, int32_t sx, int32_t sy, 
 {
     switch (source.GetPixelFormat()) {
     case cv1g:
-        std::memset(to, GetBit(from, sx) ? 255 : 0, 3);
+        std::memset(to, qm::GetBit(from, sx) ? 255 : 0, 3);
         break;
     case cv24RGB:
         std::memcpy(to, from + 3 * static_cast<int64_t>(sx), 3);

@@ -11,6 +11,8 @@
 #include <span>
 
 #include "core/bitmap.h"
+#include "core/numeric.h"
+#include "core/pixel_bytes.h"
 #include "core/streams.h"
 #include "platform/base/streams.h"
 
@@ -94,23 +96,6 @@ uint8_t High(uint16_t w)
     return static_cast<uint8_t>(w >> 8);
 }
 
-uint16_t Swapped(uint16_t w)
-{
-    return static_cast<uint16_t>((w << 8) | (w >> 8));
-}
-
-uint16_t LoadWord(const uint8_t* p)
-{
-    uint16_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-void StoreWord(uint8_t* p, uint16_t w)
-{
-    std::memcpy(p, &w, sizeof w);
-}
-
 // The run's pixel as the transform takes it. Lab's a and b are signed bytes; the transform's Lab words put
 // zero at 128 * 257, so their sign bit is flipped before widening.
 Staged StageIn(int32_t code, const uint8_t* p)
@@ -128,9 +113,10 @@ Staged StageIn(int32_t code, const uint8_t* p)
     case cvcmsGray8:
         return {Widen(p[0]), 0, 0, 0};
     case cvcmsRGB48:
-        return {LoadWord(p), LoadWord(p + 2), LoadWord(p + 4), 0};
+        return {qm::LoadAs<uint16_t>(p), qm::LoadAs<uint16_t>(p + 2), qm::LoadAs<uint16_t>(p + 4), 0};
     case cvcmsRGB48_SE:
-        return {Swapped(LoadWord(p)), Swapped(LoadWord(p + 2)), Swapped(LoadWord(p + 4)), 0};
+        return {CVSwapWord(qm::LoadAs<uint16_t>(p)), CVSwapWord(qm::LoadAs<uint16_t>(p + 2)),
+                CVSwapWord(qm::LoadAs<uint16_t>(p + 4)), 0};
     default: // cvcmsRGB, cvcmsYCBCR
         return {Widen(p[0]), Widen(p[1]), Widen(p[2]), 0};
     }
@@ -164,11 +150,11 @@ void StageOut(int32_t code, const Staged& w, uint8_t* p)
         break;
     case cvcmsRGB48:
         for (size_t i = 0; i < 3; ++i)
-            StoreWord(p + 2 * i, w[i]);
+            qm::StoreAs(p + 2 * i, w[i]);
         break;
     case cvcmsRGB48_SE:
         for (size_t i = 0; i < 3; ++i)
-            StoreWord(p + 2 * i, Swapped(w[i]));
+            qm::StoreAs(p + 2 * i, CVSwapWord(w[i]));
         break;
     default: // cvcmsRGB, cvcmsYCBCR
         for (size_t i = 0; i < 3; ++i)

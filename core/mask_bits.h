@@ -1,29 +1,17 @@
 // Row helpers shared by the mask's sources: 1-bit addressing (most significant bit first) and box clipping.
 #pragma once
 
+#include "core/pixel_bytes.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace qm::mask {
 
-inline uint8_t BitOf(int64_t x)
-{
-    return static_cast<uint8_t>(0x80u >> (x & 7));
-}
-
-inline bool GetBit(const uint8_t* row, int64_t x)
-{
-    return (row[x >> 3] & BitOf(x)) != 0;
-}
-
-inline void PutBit(uint8_t* row, int64_t x, bool on)
-{
-    if (on)
-        row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | BitOf(x));
-    else
-        row[x >> 3] = static_cast<uint8_t>(row[x >> 3] & ~BitOf(x));
-}
+using qm::BitOf;
+using qm::GetBit;
+using qm::PutBit;
 
 // Sets or clears the bits x1..x2 (inclusive, x1 <= x2), whole bytes at a time between the ends.
 void PutBitRange(uint8_t* row, int64_t x1, int64_t x2, bool on);

@@ -7,6 +7,7 @@
 #include "core/cmyk.h"
 #include "core/colour_space.h"
 #include "core/palette.h"
+#include "core/pixel_bytes.h"
 #include "processing/bitmap_copies.h"
 #include "processing/black_white.h"
 #include "processing/colour_reduction.h"
@@ -67,20 +68,6 @@ TConversionRoute ConversionRoute(TCVPixelFormat From, TCVPixelFormat To)
 
 namespace {
 
-template <typename T>
-T Load(const uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename T>
-void Store(uint8_t* p, const T& v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
 TRGB Grey(uint8_t v)
 {
     return TRGB{v, v, v};
@@ -91,10 +78,14 @@ TRGB48 Grey48(uint16_t v)
     return TRGB48{v, v, v};
 }
 
-TRGB48 Times257(const TRGB& c)
+uint16_t Grey16Of(const TRGB& c)
 {
-    return TRGB48{static_cast<uint16_t>(c.r * 257), static_cast<uint16_t>(c.g * 257),
-                  static_cast<uint16_t>(c.b * 257)};
+    return qm::Grey16Of(c.r, c.g, c.b);
+}
+
+float GreyFOf(const TRGB& c)
+{
+    return qm::GreyFOf(c.r, c.g, c.b);
 }
 
 // What a source pixel gives a cv8p target: the palette it is indexed into.
@@ -112,7 +103,7 @@ struct From1g
     const TRGB* Palette;
     static constexpr TIndexPalette kIndexPalette = TIndexPalette::BlackWhite;
 
-    bool Bit(int64_t x) const { return ((Row[x >> 3] >> (7 - (x & 7))) & 1) != 0; }
+    bool Bit(int64_t x) const { return qm::GetBit(Row, x); }
     uint8_t Index8(int64_t x) const { return Bit(x) ? 1 : 0; }
     int32_t Grey8(int64_t x) const { return Bit(x) ? 255 : 0; }
     uint16_t Grey16(int64_t x) const { return Bit(x) ? 65535 : 0; }
@@ -128,17 +119,9 @@ struct From8p
 
     TRGB Colour24(int64_t x) const { return Palette[Row[x]]; }
     int32_t Grey8(int64_t x) const { return qm::LibraryGrey(Colour24(x)); }
-    uint16_t Grey16(int64_t x) const
-    {
-        const TRGB c = Colour24(x);
-        return qm::Grey16Of(c.r, c.g, c.b);
-    }
-    float GreyF(int64_t x) const
-    {
-        const TRGB c = Colour24(x);
-        return qm::GreyFOf(c.r, c.g, c.b);
-    }
-    TRGB48 RGB48(int64_t x) const { return Times257(Colour24(x)); }
+    uint16_t Grey16(int64_t x) const { return Grey16Of(Colour24(x)); }
+    float GreyF(int64_t x) const { return GreyFOf(Colour24(x)); }
+    TRGB48 RGB48(int64_t x) const { return qm::Widen24(Colour24(x)); }
 };
 
 struct From8g
@@ -161,7 +144,7 @@ struct From16g
     const TRGB* Palette;
     static constexpr TIndexPalette kIndexPalette = TIndexPalette::GreyRamp;
 
-    uint16_t Value(int64_t x) const { return Load<uint16_t>(Row + 2 * x); }
+    uint16_t Value(int64_t x) const { return qm::LoadAs<uint16_t>(Row + 2 * x); }
     uint8_t Index8(int64_t x) const { return static_cast<uint8_t>(Value(x) >> 8); }
     int32_t Grey8(int64_t x) const { return Value(x) >> 8; }
     float GreyF(int64_t x) const { return static_cast<float>(Value(x) / 65535.0); }
@@ -174,19 +157,11 @@ struct From24RGB
     const uint8_t* Row;
     const TRGB* Palette;
 
-    TRGB Colour24(int64_t x) const { return Load<TRGB>(Row + 3 * x); }
+    TRGB Colour24(int64_t x) const { return qm::LoadAs<TRGB>(Row + 3 * x); }
     int32_t Grey8(int64_t x) const { return qm::LibraryGrey(Colour24(x)); }
-    uint16_t Grey16(int64_t x) const
-    {
-        const TRGB c = Colour24(x);
-        return qm::Grey16Of(c.r, c.g, c.b);
-    }
-    float GreyF(int64_t x) const
-    {
-        const TRGB c = Colour24(x);
-        return qm::GreyFOf(c.r, c.g, c.b);
-    }
-    TRGB48 RGB48(int64_t x) const { return Times257(Colour24(x)); }
+    uint16_t Grey16(int64_t x) const { return Grey16Of(Colour24(x)); }
+    float GreyF(int64_t x) const { return GreyFOf(Colour24(x)); }
+    TRGB48 RGB48(int64_t x) const { return qm::Widen24(Colour24(x)); }
     TCMYK CMYK(int64_t x) const { return CVRGB2CMYK(Colour24(x)); }
     TCIELab CIELab(int64_t x) const { return CVRGB2CIELAB(Colour24(x)); }
 };
@@ -197,7 +172,7 @@ struct From32f
     const TRGB* Palette;
     static constexpr TIndexPalette kIndexPalette = TIndexPalette::GreyRamp;
 
-    double Value(int64_t x) const { return Load<float>(Row + 4 * x); }
+    double Value(int64_t x) const { return qm::LoadAs<float>(Row + 4 * x); }
     uint8_t Index8(int64_t x) const { return qm::TruncLow8(Value(x) * 255); }
     // The ordered dither reads this level too, as it reads the grey of every other format.
     int32_t Grey8(int64_t x) const { return Index8(x); }
@@ -211,7 +186,7 @@ struct FromCMYK
     const uint8_t* Row;
     const TRGB* Palette;
 
-    TRGB Colour24(int64_t x) const { return CVCMYK2RGB(Load<TCMYK>(Row + 4 * x)); }
+    TRGB Colour24(int64_t x) const { return CVCMYK2RGB(qm::LoadAs<TCMYK>(Row + 4 * x)); }
 };
 
 struct From48RGB
@@ -219,11 +194,10 @@ struct From48RGB
     const uint8_t* Row;
     const TRGB* Palette;
 
-    TRGB48 Value(int64_t x) const { return Load<TRGB48>(Row + 6 * x); }
+    TRGB48 Value(int64_t x) const { return qm::LoadAs<TRGB48>(Row + 6 * x); }
     TRGB Colour24(int64_t x) const
     {
-        const TRGB48 p = Value(x);
-        return TRGB{static_cast<uint8_t>(p.b >> 8), static_cast<uint8_t>(p.g >> 8), static_cast<uint8_t>(p.r >> 8)};
+        return qm::Narrow48(Value(x));
     }
     int32_t Grey8(int64_t x) const { return qm::LibraryGrey(Colour24(x)); }
     uint16_t Grey16(int64_t x) const
@@ -243,7 +217,7 @@ struct FromCIELab
     const uint8_t* Row;
     const TRGB* Palette;
 
-    TRGB Colour24(int64_t x) const { return CVCIELAB2RGB(Load<TCIELab>(Row + 3 * x)); }
+    TRGB Colour24(int64_t x) const { return CVCIELAB2RGB(qm::LoadAs<TCIELab>(Row + 3 * x)); }
 };
 
 struct From32RGB
@@ -251,15 +225,8 @@ struct From32RGB
     const uint8_t* Row;
     const TRGB* Palette;
 
-    TRGB Colour24(int64_t x) const { return Load<TRGB>(Row + 4 * x); }
+    TRGB Colour24(int64_t x) const { return qm::LoadAs<TRGB>(Row + 4 * x); }
 };
-
-void PutBit(uint8_t* row, int64_t x, bool value)
-{
-    const auto bit = static_cast<uint8_t>(0x80u >> (x & 7));
-    uint8_t& b = row[x >> 3];
-    b = static_cast<uint8_t>(value ? (b | bit) : (b & ~bit));
-}
 
 // The 6-bit level of the ordered dither: the grey shifted right by 2 as an unsigned 32-bit value.
 int64_t DitherLevel(int32_t grey8)
@@ -275,7 +242,7 @@ void ConvertRow(const Reader& r, TCVPixelFormat to, uint8_t* dst, int64_t width,
     case cv1g:
         if constexpr (requires { r.Grey8(0); })
             for (int64_t x = 0; x < width; ++x)
-                PutBit(dst, x, DitherLevel(r.Grey8(x)) > qm::OrderedDitherEntry(x, y));
+                qm::PutBit(dst, x, DitherLevel(r.Grey8(x)) > qm::OrderedDitherEntry(x, y));
         break;
     case cv8p:
         if constexpr (requires { r.Index8(0); })
@@ -290,31 +257,31 @@ void ConvertRow(const Reader& r, TCVPixelFormat to, uint8_t* dst, int64_t width,
     case cv16g:
         if constexpr (requires { r.Grey16(0); })
             for (int64_t x = 0; x < width; ++x)
-                Store(dst + 2 * x, r.Grey16(x));
+                qm::StoreAs(dst + 2 * x, r.Grey16(x));
         break;
     case cv24RGB:
         for (int64_t x = 0; x < width; ++x)
-            Store(dst + 3 * x, r.Colour24(x));
+            qm::StoreAs(dst + 3 * x, r.Colour24(x));
         break;
     case cv32f:
         if constexpr (requires { r.GreyF(0); })
             for (int64_t x = 0; x < width; ++x)
-                Store(dst + 4 * x, r.GreyF(x));
+                qm::StoreAs(dst + 4 * x, r.GreyF(x));
         break;
     case cvCMYK:
         if constexpr (requires { r.CMYK(0); })
             for (int64_t x = 0; x < width; ++x)
-                Store(dst + 4 * x, r.CMYK(x));
+                qm::StoreAs(dst + 4 * x, r.CMYK(x));
         break;
     case cv48RGB:
         if constexpr (requires { r.RGB48(0); })
             for (int64_t x = 0; x < width; ++x)
-                Store(dst + 6 * x, r.RGB48(x));
+                qm::StoreAs(dst + 6 * x, r.RGB48(x));
         break;
     case cvCIELab:
         if constexpr (requires { r.CIELab(0); })
             for (int64_t x = 0; x < width; ++x)
-                Store(dst + 3 * x, r.CIELab(x));
+                qm::StoreAs(dst + 3 * x, r.CIELab(x));
         break;
     case cv32RGB:
         for (int64_t x = 0; x < width; ++x) {

@@ -4,6 +4,7 @@
 
 #include "core/cmyk.h"
 #include "core/colour_space.h"
+#include "core/pixel_bytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,15 +111,23 @@ inline TRGB Grey(uint8_t v)
 // Kernels: the colour p a source pixel contributes at column c of its row, given the destination pixel d it
 // lands on (read only by the blend operations).
 
+// The colour as the operation leaves it on the destination pixel d; the normal operation replaces d.
+TRGB BlendOnto(const TRGB& colour, const TRGB& d, TCVRenderOperation operation)
+{
+    if (operation == cvlNormal)
+        return colour;
+    TRGB p = d;
+    CVBlend(colour, p, operation);
+    return p;
+}
+
 // Plain copy of the colour bytes of a 3- or 4-byte blue-green-red pixel.
 template <int Bytes>
 struct TCopyBGR
 {
     TRGB operator()(const uint8_t* src, int32_t c, const TRGB&) const
     {
-        TRGB p;
-        std::memcpy(&p, src + static_cast<ptrdiff_t>(c) * Bytes, 3);
-        return p;
+        return qm::LoadAs<TRGB>(src + static_cast<ptrdiff_t>(c) * Bytes);
     }
 };
 
@@ -133,11 +142,7 @@ struct TAdjustBGR
     {
         const uint8_t* px = src + static_cast<ptrdiff_t>(c) * Bytes;
         const TRGB colour{Adjust.Table[2][px[0]], Adjust.Table[1][px[1]], Adjust.Table[0][px[2]]};
-        if (Operation == cvlNormal)
-            return colour;
-        TRGB p = d;
-        CVBlend(colour, p, Operation);
-        return p;
+        return BlendOnto(colour, d, Operation);
     }
 };
 
@@ -145,9 +150,7 @@ struct TCopy48
 {
     TRGB operator()(const uint8_t* src, int32_t c, const TRGB&) const
     {
-        TRGB48 px;
-        std::memcpy(&px, src + static_cast<ptrdiff_t>(c) * 6, 6);
-        return {static_cast<uint8_t>(px.b >> 8), static_cast<uint8_t>(px.g >> 8), static_cast<uint8_t>(px.r >> 8)};
+        return qm::Narrow48(qm::LoadAs<TRGB48>(src + static_cast<ptrdiff_t>(c) * 6));
     }
 };
 
@@ -159,15 +162,10 @@ struct TAdjust48
 
     TRGB operator()(const uint8_t* src, int32_t c, const TRGB& d) const
     {
-        TRGB48 px;
-        std::memcpy(&px, src + static_cast<ptrdiff_t>(c) * 6, 6);
+        const auto px = qm::LoadAs<TRGB48>(src + static_cast<ptrdiff_t>(c) * 6);
         const TRGB colour{AdjustChannel16(px.b, Offset[2], Factor), AdjustChannel16(px.g, Offset[1], Factor),
                           AdjustChannel16(px.r, Offset[0], Factor)};
-        if (Operation == cvlNormal)
-            return colour;
-        TRGB p = d;
-        CVBlend(colour, p, Operation);
-        return p;
+        return BlendOnto(colour, d, Operation);
     }
 };
 
@@ -175,8 +173,7 @@ struct TBits1
 {
     TRGB operator()(const uint8_t* src, int32_t c, const TRGB&) const
     {
-        const bool set = (src[c >> 3] & (0x80u >> (c & 7))) != 0;
-        return Grey(static_cast<uint8_t>(-static_cast<int32_t>(set)));
+        return Grey(static_cast<uint8_t>(-static_cast<int32_t>(qm::GetBit(src, c))));
     }
 };
 
@@ -190,9 +187,7 @@ struct TLookup8
 
 uint16_t Word(const uint8_t* src, int32_t c)
 {
-    uint16_t v;
-    std::memcpy(&v, src + static_cast<ptrdiff_t>(c) * 2, 2);
-    return v;
+    return qm::LoadAs<uint16_t>(src + static_cast<ptrdiff_t>(c) * 2);
 }
 
 struct TLookup16
@@ -218,9 +213,7 @@ struct TLevelsFloat
 
     TRGB operator()(const uint8_t* src, int32_t c, const TRGB&) const
     {
-        float s;
-        std::memcpy(&s, src + static_cast<ptrdiff_t>(c) * 4, 4);
-        return Grey(MapFloatLevel(Levels, s));
+        return Grey(MapFloatLevel(Levels, qm::LoadAs<float>(src + static_cast<ptrdiff_t>(c) * 4)));
     }
 };
 
@@ -228,9 +221,7 @@ struct TCMYKToRGB
 {
     TRGB operator()(const uint8_t* src, int32_t c, const TRGB&) const
     {
-        TCMYK px;
-        std::memcpy(&px, src + static_cast<ptrdiff_t>(c) * 4, 4);
-        return CVCMYK2RGB(px);
+        return CVCMYK2RGB(qm::LoadAs<TCMYK>(src + static_cast<ptrdiff_t>(c) * 4));
     }
 };
 
@@ -238,9 +229,7 @@ struct TLabToRGB
 {
     TRGB operator()(const uint8_t* src, int32_t c, const TRGB&) const
     {
-        TCIELab px;
-        std::memcpy(&px, src + static_cast<ptrdiff_t>(c) * 3, 3);
-        return CVCIELAB2RGB(px);
+        return CVCIELAB2RGB(qm::LoadAs<TCIELab>(src + static_cast<ptrdiff_t>(c) * 3));
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "core/component_hooks.h"
 #include "platform/base/exceptions.h"
+#include "support/canvas_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -64,27 +65,11 @@ public:
     // Rows of '#' (ink), 'o' (fill), '.' (paper) and '+' (anything else).
     std::string Picture()
     {
-        std::string out;
-        for (int32_t y = 0; y < FBitmap.GetHeight(); ++y) {
-            for (int32_t x = 0; x < FBitmap.GetWidth(); ++x) {
-                const TColor c = At(x, y);
-                out += c == kInk ? '#' : c == kFill ? 'o' : c == kPaper ? '.' : '+';
-            }
-            out += '\n';
-        }
-        return out;
+        return qm::test::CanvasPicture(Plain(), FBitmap.GetWidth(), FBitmap.GetHeight(), {kInk, kFill, kPaper, '+'});
     }
 
     // The box of every pixel that is not paper, inclusive.
-    TRect Touched()
-    {
-        TRect r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-        for (int32_t y = 0; y < FBitmap.GetHeight(); ++y)
-            for (int32_t x = 0; x < FBitmap.GetWidth(); ++x)
-                if (At(x, y) != kPaper)
-                    r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x), std::max(r.Bottom, y)};
-        return r;
-    }
+    TRect Touched() { return qm::test::TouchedBox(Plain(), FBitmap.GetWidth(), FBitmap.GetHeight(), kPaper); }
 
 private:
     TBitmap FBitmap;

@@ -534,38 +534,40 @@ TEST(StretchRectTo, TheFilteredPathResamplesColourAndAlphaThenDrawsThemOneToOne)
         }
 }
 
+namespace {
+
+// Source stretched to Width x Height by Filter must equal its 24-bit colours (as GetPixels gives them)
+// resampled by the same filter.
+void ExpectResampledAsItsColours(TCVBitmap& source, int32_t width, int32_t height, TResampleFilter filter)
+{
+    const int32_t w = source.GetWidth();
+    const int32_t h = source.GetHeight();
+    auto asColour = MakeRGB(w, h, [&](int32_t x, int32_t y) { return source.GetPixels(x, y); });
+    auto reference = MakePicture(width, height, cv24RGB);
+    _ResampleEx(*asColour, *reference, filter);
+    auto dest = MakePicture(width, height, cv24RGB);
+    source.StretchRectTo(*dest, 0, 0, width, height, 0, 0, w, h, filter, 255);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            ASSERT_EQ(dest->GetPixels_cv24RGB(x, y), reference->GetPixels_cv24RGB(x, y)) << x << "," << y;
+}
+
+} // namespace
+
 TEST(StretchRectTo, TheFilteredPathResamplesOtherFormatsAsTheirColours)
 {
     auto grey = MakePicture(3, 3, cv8g);
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 3; ++x)
             grey->SetPixels_cv8(x, y, static_cast<uint8_t>(20 + 70 * x + 5 * y));
-    auto asColour = MakePicture(3, 3, cv24RGB);
-    for (int32_t y = 0; y < 3; ++y)
-        for (int32_t x = 0; x < 3; ++x)
-            asColour->SetPixels_cv24RGB(x, y, grey->GetPixels(x, y));
-    auto reference = MakePicture(6, 5, cv24RGB);
-    _ResampleEx(*asColour, *reference, rfBicubic);
-    auto dest = MakePicture(6, 5, cv24RGB);
-    grey->StretchRectTo(*dest, 0, 0, 6, 5, 0, 0, 3, 3, rfBicubic, 255);
-    for (int32_t y = 0; y < 5; ++y)
-        for (int32_t x = 0; x < 6; ++x)
-            ASSERT_EQ(dest->GetPixels_cv24RGB(x, y), reference->GetPixels_cv24RGB(x, y)) << x << "," << y;
+    ExpectResampledAsItsColours(*grey, 6, 5, rfBicubic);
 
     // Sixteen bits a channel: resampled as the picture's 24-bit colours, three bytes a pixel within the rows.
     auto deep = MakePicture(3, 3, cv48RGB);
     deep->Fill(0);
     deep->SetPixels_cv48RGB(1, 1, TRGB48{0xFFFF, 0x8000, 0x0000});
-    auto deepColour = MakePicture(3, 3, cv24RGB);
-    for (int32_t y = 0; y < 3; ++y)
-        for (int32_t x = 0; x < 3; ++x)
-            deepColour->SetPixels_cv24RGB(x, y, deep->GetPixels(x, y));
-    auto deepReference = MakePicture(9, 9, cv24RGB);
-    _ResampleEx(*deepColour, *deepReference, rfBilinear);
+    ExpectResampledAsItsColours(*deep, 9, 9, rfBilinear);
     auto deepDest = MakePicture(9, 9, cv24RGB);
     deep->StretchRectTo(*deepDest, 0, 0, 9, 9, 0, 0, 3, 3, rfBilinear, 255);
-    for (int32_t y = 0; y < 9; ++y)
-        for (int32_t x = 0; x < 9; ++x)
-            ASSERT_EQ(deepDest->GetPixels_cv24RGB(x, y), deepReference->GetPixels_cv24RGB(x, y)) << x << "," << y;
     EXPECT_GT(deepDest->GetPixels_cv24RGB(4, 4).r, deepDest->GetPixels_cv24RGB(4, 4).g);
 }

@@ -671,6 +671,9 @@ TEST_F(PixelConvert, QuantisedTargetsKeepPaletteColoursDistinctAndUseThem)
     EXPECT_LT(row[1], 2);
     EXPECT_EQ(row[0], row[2]) << "the two reds share an entry";
     EXPECT_NE(row[0], row[1]);
+    // Each index points at an entry of its own colour, not merely at some entry.
+    EXPECT_GT(b.GetPalette(row[0]).r, b.GetPalette(row[0]).b);
+    EXPECT_GT(b.GetPalette(row[1]).b, b.GetPalette(row[1]).r);
 }
 
 TEST_F(PixelConvert, EveryFormatConvertsInEveryStoragePlace)
