@@ -5,6 +5,7 @@
 #include "core/bitmap.h"
 #include "core/cmyk.h"
 #include "core/colour_space.h"
+#include "core/mask_bits.h"
 #include "core/pixel_convert.h"
 #include "core/progress.h"
 #include "processing/statistics.h"
@@ -24,13 +25,6 @@ T Load(const uint8_t* p)
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
-}
-
-void PutBit(uint8_t* row, int64_t x, bool value)
-{
-    const auto bit = static_cast<uint8_t>(0x80u >> (x & 7));
-    uint8_t& b = row[x >> 3];
-    b = static_cast<uint8_t>(value ? (b | bit) : (b & ~bit));
 }
 
 void ReportRow(TProgressRec& progress, double factor, int32_t y)
@@ -162,7 +156,7 @@ void _GetGrayHistogram(TCVBitmap& Bitmap, std::span<uint32_t, 256> Histogram)
         for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
             const uint8_t* row = Bitmap.GetScanLine(y);
             for (int64_t x = 0; x < width; ++x)
-                ++Histogram[(row[x >> 3] >> (7 - (x & 7))) & 1];
+                ++Histogram[qm::mask::GetBit(row, x) ? 1 : 0];
         }
         return;
     }
@@ -212,7 +206,7 @@ void _ConvertToBWThresholdEx(TCVBitmap& Source, TCVBitmap& Dest, int32_t Thresho
         GreyRow(format, Source.GetScanLine(y), width, palette, TGreySamples::ThroughFormula, grey.data());
         uint8_t* dst = Dest.GetScanLine(y);
         for (int64_t x = 0; x < width; ++x)
-            PutBit(dst, x, grey[static_cast<size_t>(x)] >= Threshold);
+            qm::mask::PutBit(dst, x, grey[static_cast<size_t>(x)] >= Threshold);
         ReportRow(Progress, factor, y);
     }
 }
@@ -246,7 +240,7 @@ void _ConvertToBWOrdered(TCVBitmap& Bitmap, TProgressRec& Progress)
             const int64_t level = c.r > 250 && c.g > 250 && c.b > 250
                                       ? 64
                                       : static_cast<uint32_t>(qm::LibraryGrey(c)) >> 2;
-            PutBit(dst, x, level > BWORDERPATTERN[static_cast<size_t>(x & 7)][static_cast<size_t>(y & 7)]);
+            qm::mask::PutBit(dst, x, level > BWORDERPATTERN[static_cast<size_t>(x & 7)][static_cast<size_t>(y & 7)]);
         }
         ReportRow(Progress, factor, y);
     }

@@ -27,13 +27,13 @@ TGaussianKernel GaussianKernel(double Radius)
     return k;
 }
 
-void BlurLine(const TGaussianKernel& Kernel, const uint8_t* In, uint8_t* Out, int64_t Count, int64_t Step)
+void BlurLine(const TGaussianKernel& Kernel, const uint8_t* In, uint8_t* Out, int64_t Count)
 {
     for (int64_t k = 0; k < Count; ++k) {
         uint32_t sum = 0;
         for (int64_t d = -Kernel.Reach; d <= Kernel.Reach; ++d)
-            sum += Kernel.At(d) * In[std::clamp<int64_t>(k + d, 0, Count - 1) * Step];
-        Out[k * Step] = static_cast<uint8_t>((sum + 32768u) >> 16);
+            sum += Kernel.At(d) * In[std::clamp<int64_t>(k + d, 0, Count - 1)];
+        Out[k] = static_cast<uint8_t>((sum + 32768u) >> 16);
     }
 }
 
@@ -58,14 +58,14 @@ void _CVGBlurRect8(TCVBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_
     std::vector<uint8_t> blurred(line.size());
     for (int32_t y = y1; y <= y2; ++y) {
         uint8_t* row = Bitmap->GetScanLine(y) + x1;
-        qm::BlurLine(kernel, row, blurred.data(), columns, 1);
+        qm::BlurLine(kernel, row, blurred.data(), columns);
         std::copy_n(blurred.data(), columns, row);
     }
     // Rows may lie apart at any distance (fragments), so each column is gathered and scattered by row.
     for (int32_t x = x1; x <= x2; ++x) {
         for (int64_t r = 0; r < rows; ++r)
             line[static_cast<size_t>(r)] = Bitmap->GetScanLine(static_cast<int32_t>(y1 + r))[x];
-        qm::BlurLine(kernel, line.data(), blurred.data(), rows, 1);
+        qm::BlurLine(kernel, line.data(), blurred.data(), rows);
         for (int64_t r = 0; r < rows; ++r)
             Bitmap->GetScanLine(static_cast<int32_t>(y1 + r))[x] = blurred[static_cast<size_t>(r)];
     }

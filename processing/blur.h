@@ -22,10 +22,10 @@ struct TGaussianKernel
 
 TGaussianKernel GaussianKernel(double Radius);
 
-// Blurs Count samples read Step bytes apart from In into Out (same step; the two may not overlap):
+// Blurs Count consecutive samples from In into Out (the two may not overlap):
 // out[k] = (sum of w(d) x in[clamp(k + d, 0, Count - 1)] + 32768) shr 16, summed in unsigned 32-bit arithmetic,
 // so the taps beyond either end read the end sample.
-void BlurLine(const TGaussianKernel& Kernel, const uint8_t* In, uint8_t* Out, int64_t Count, int64_t Step);
+void BlurLine(const TGaussianKernel& Kernel, const uint8_t* In, uint8_t* Out, int64_t Count);
 
 } // namespace qm
 

@@ -3,6 +3,7 @@
 #include "processing/colour_reduction.h"
 
 #include "core/bitmap.h"
+#include "core/mask_bits.h"
 #include "core/numeric.h"
 #include "core/progress.h"
 #include "processing/pixel_routines.h"
@@ -74,7 +75,7 @@ std::unique_ptr<TCVBitmap> _ConvertTo1bitEx(TCVBitmap& Bitmap, TRGB& Colour0, TR
                     break;
             }
             if (!EqualRGB(c, Colour0))
-                row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80u >> (x & 7)));
+                qm::mask::PutBit(row, x, true);
         }
     }
     if (colours != 2)

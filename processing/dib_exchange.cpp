@@ -252,7 +252,6 @@ const TFourCCRoute* FindFourCC(uint32_t code)
     return nullptr;
 }
 
-// The width of the run of set bits that starts at the mask's lowest set bit; 32 for a full mask.
 bool ShiftInRange(int32_t shift)
 {
     return shift >= 0 && shift < 32;

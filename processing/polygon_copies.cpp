@@ -1,6 +1,8 @@
 // Polygon copies between class-library bitmaps: the sub-polygons, their pixels by the alternate rule, and the copies.
 #include "processing/polygon_copies.h"
 
+#include "core/mask.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,11 +12,10 @@
 
 namespace {
 
-constexpr int32_t kBreakMarker = 0xFFFFF;
-
+// The selection's polygons use the mask's separator between sub-polygons.
 bool IsMarker(const TPoint& p)
 {
-    return p.X == kBreakMarker;
+    return p.X == TCVMask::PolygonSeparatorX;
 }
 
 // The sub-polygons of a point list, in order.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <numbers>
 
+#include "core/mask_bits.h"
 #include "core/numeric.h"
 #include "processing/pixel_routines.h"
 #include "core/progress.h"
@@ -235,7 +236,7 @@ void HorizontalRow(const uint8_t* source, TKernelLayout layout, const TAxisPlan&
     if (layout == TKernelLayout::Bits1) {
         for (ptrdiff_t p = 0; p < extLen; ++p) {
             const int32_t x = extSource[p];
-            lines[p] = (source[x >> 3] & (0x80 >> (x & 7))) != 0 ? 255 : 0;
+            lines[p] = qm::mask::GetBit(source, x) ? 255 : 0;
         }
     } else {
         for (ptrdiff_t p = 0; p < extLen; ++p) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/mask_bits.h"
 #include "core/numeric.h"
 #include "processing/resample_bands.h"
 #include "processing/resample_kernel.h"
@@ -195,22 +196,17 @@ int32_t InsideOf(int64_t index, int32_t len)
     return static_cast<int32_t>(std::clamp<int64_t>(index, 0, len - 1));
 }
 
-inline bool BitAt(const uint8_t* row, int32_t x)
-{
-    return (row[x >> 3] & (0x80 >> (x & 7))) != 0;
-}
-
 // Set bits of columns first .. last of a 1-bit row.
 int32_t CountBits(const uint8_t* row, int32_t first, int32_t last)
 {
     int32_t count = 0;
     int32_t x = first;
     for (; x <= last && (x & 7) != 0; ++x)
-        count += BitAt(row, x) ? 1 : 0;
+        count += qm::mask::GetBit(row, x) ? 1 : 0;
     for (; x + 7 <= last; x += 8)
         count += std::popcount(row[x >> 3]);
     for (; x <= last; ++x)
-        count += BitAt(row, x) ? 1 : 0;
+        count += qm::mask::GetBit(row, x) ? 1 : 0;
     return count;
 }
 
@@ -241,8 +237,8 @@ void Linear1Bit(TCVBitmap& source, TCVBitmap& dest, double ay, const TCVProgress
                 uint8_t* out = intermediate.get() + static_cast<ptrdiff_t>(y) * width2;
                 for (int32_t i = 0; i < width2; ++i) {
                     const int32_t start = t.Start[static_cast<size_t>(i)];
-                    const int32_t a = BitAt(row, start) ? 255 : 0;
-                    const int32_t b = BitAt(row, std::min(start + 1, width - 1)) ? 255 : 0;
+                    const int32_t a = qm::mask::GetBit(row, start) ? 255 : 0;
+                    const int32_t b = qm::mask::GetBit(row, std::min(start + 1, width - 1)) ? 255 : 0;
                     out[i] = Interpolate(a, b, t.Fraction[static_cast<size_t>(i)]);
                 }
             }
@@ -284,12 +280,12 @@ bool Dark24(const uint8_t* row, int32_t x)
 
 bool Bright1(const uint8_t* row, int32_t x)
 {
-    return BitAt(row, x);
+    return qm::mask::GetBit(row, x);
 }
 
 bool Dark1(const uint8_t* row, int32_t x)
 {
-    return !BitAt(row, x);
+    return !qm::mask::GetBit(row, x);
 }
 
 void Project(TCVBaseBitmap& source, TCVBaseBitmap& dest, bool whiteOnBlack, THitTest hit,
@@ -331,9 +327,7 @@ void Project(TCVBaseBitmap& source, TCVBaseBitmap& dest, bool whiteOnBlack, THit
             const int32_t c2 = k == 0 ? 0 : cols[static_cast<size_t>(k)];
             if (hits[static_cast<size_t>(c2) + 1] == hits[static_cast<size_t>(c1)])
                 continue;
-            const auto mask = static_cast<uint8_t>(0x80 >> (k & 7));
-            out[k >> 3] = whiteOnBlack ? static_cast<uint8_t>(out[k >> 3] | mask)
-                                       : static_cast<uint8_t>(out[k >> 3] & ~mask);
+            qm::mask::PutBit(out, k, whiteOnBlack);
         }
         ReportEach(onProgress, sender, j, step);
     }

@@ -4,6 +4,7 @@
 #include "core/bitmap.h"
 #include "core/cmyk.h"
 #include "core/colour_space.h"
+#include "core/mask_bits.h"
 #include "core/pixel_convert.h"
 
 #include <array>
@@ -70,7 +71,7 @@ TLevels SumRow(TCVPixelFormat format, const uint8_t* row, int32_t width, const s
 {
     switch (format) {
     case cv1g:
-        return SumEach(width, [&](int64_t x) { return GreyLevels(((row[x >> 3] >> (7 - (x & 7))) & 1) * 255); });
+        return SumEach(width, [&](int64_t x) { return GreyLevels(qm::mask::GetBit(row, x) ? 255 : 0); });
     case cv8p:
         return SumEach(width, [&](int64_t x) { return Levels(palette[row[x]]); });
     case cv8g:

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/mask_bits.h"
 #include "core/numeric.h"
 #include "core/progress.h"
 
@@ -19,21 +20,11 @@ std::vector<int32_t> NearestMap(int32_t sourceLen, int32_t destLen)
     return map;
 }
 
-// Bit i of a 1-bit row, the most significant bit of each byte first.
-constexpr uint8_t BitMask(int32_t x)
-{
-    return static_cast<uint8_t>(0x80u >> (x & 7));
-}
-
 void StretchBits(const uint8_t* source, uint8_t* dest, const std::vector<int32_t>& cols)
 {
     const auto width = static_cast<int32_t>(cols.size());
-    for (int32_t i = 0; i < width; ++i) {
-        const int32_t x = cols[static_cast<size_t>(i)];
-        const bool set = (source[x >> 3] & BitMask(x)) != 0;
-        uint8_t& byte = dest[i >> 3];
-        byte = set ? static_cast<uint8_t>(byte | BitMask(i)) : static_cast<uint8_t>(byte & ~BitMask(i));
-    }
+    for (int32_t i = 0; i < width; ++i)
+        qm::mask::PutBit(dest, i, qm::mask::GetBit(source, cols[static_cast<size_t>(i)]));
 }
 
 template <int32_t Bytes>

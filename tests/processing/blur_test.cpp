@@ -55,7 +55,7 @@ TEST(BlurLine, TapsBeyondTheEndsReadTheEndSamples)
     const qm::TGaussianKernel k = qm::GaussianKernel(1.0);
     const uint8_t in[] = {200, 0, 0, 0, 0};
     uint8_t out[5] = {};
-    qm::BlurLine(k, in, out, 5, 1);
+    qm::BlurLine(k, in, out, 5);
     uint32_t expectedFirst = 0;
     for (int64_t d = -k.Reach; d <= 0; ++d)
         expectedFirst += k.At(d) * 200u; // every tap left of sample 0 reads sample 0
