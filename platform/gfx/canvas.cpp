@@ -560,17 +560,10 @@ void TCanvas::MoveTo(int32_t X, int32_t Y)
 
 void TCanvas::LineTo(int32_t X, int32_t Y)
 {
+    // A line is the polyline of its two ends.
     const std::array<TPoint, 2> ends = {FPenPos, TPoint{X, Y}};
     FPenPos = ends[1];
-    const TPixelSurface s = GetSurface();
-    const std::optional<QPainter::CompositionMode> mode = PenComposition(FPen.GetMode());
-    if (s.IsEmpty() || !mode || FPen.GetStyle() == psClear)
-        return;
-    const QRect bounds = ShapeBounds(s, ends, FPen.GetWidth());
-    PaintOn(s, bounds, [&](QPainter& p) {
-        p.setCompositionMode(*mode);
-        StrokeOutline(p, ends, false, FPen, FBrush, bounds);
-    });
+    Polyline(ends.data(), static_cast<int32_t>(ends.size()));
 }
 
 void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)

@@ -22,12 +22,7 @@ public:
     void Resize(int32_t Width, int32_t Height);
     // Adds a rectangle (nullptr: the whole surface) to the invalid rectangle, within the surface.
     void Invalidate(const TRect* Rect);
-    bool HasInvalid() const { return FInvalid.Right > FInvalid.Left && FInvalid.Bottom > FInvalid.Top; }
-    TRect GetInvalid() const { return FInvalid; }
 
-    // Paint runs between Begin and End: the clip is the invalid rectangle, which is then empty.
-    void BeginPaint();
-    void EndPaint();
     bool GetPainting() const { return FPainting; }
     // Runs Paint over the invalid rectangle when there is one and no paint is running; the paint ends even when
     // Paint throws.
@@ -43,6 +38,11 @@ public:
     TRect GetClip() const;
 
 private:
+    bool HasInvalid() const { return FInvalid.Right > FInvalid.Left && FInvalid.Bottom > FInvalid.Top; }
+    // Paint runs between Begin and End: the clip is the invalid rectangle, which is then empty.
+    void BeginPaint();
+    void EndPaint();
+
     struct TPaintEnd
     {
         TControlSurface& Surface;

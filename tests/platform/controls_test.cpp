@@ -352,6 +352,12 @@ TEST_F(ControlsTest, ExceptionsAtEveryBoundaryGoToTheApplication)
     EXPECT_EQ(SendMessage(h, WM_USER + 1, 0, 0), 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"paint failed", "handler failed"}));
     EXPECT_EQ(Boxes.size(), 1u) << "OnException takes the place of the box";
+
+    // The failed paint has ended: the next one runs.
+    probe->ThrowInPaint = false;
+    const size_t paints = probe->PaintClips.size();
+    probe->Repaint();
+    EXPECT_EQ(probe->PaintClips.size(), paints + 1);
 }
 
 TEST_F(ControlsTest, TheExceptionBoxAddsAFullStopOnlyAfterCharactersAboveIt)
