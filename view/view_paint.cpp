@@ -528,13 +528,11 @@ void TCorvaneView::AniPolyFunc(TObject* Sender, bool HonourCanvasLock)
         return;
     // Outlines and grips are drawn once the selection display exists; the polygons only say whether one is
     // animated, which keeps the timer running.
-    bool animated = false;
-    for (const TCVAnimPolygon& polygon : FPolygons)
-        animated = animated || (polygon.Enabled && polygon.Animated);
-    if (GetOwner() != nullptr || HasParentWindow()) {
-        EnsureOutlineTimer();
-        FOutlineTimer->SetEnabled(FFilterDelay > 0 || FOutlinePause > 0 || animated);
-    }
+    const bool animated = std::any_of(FPolygons.begin(), FPolygons.end(), [](const TCVAnimPolygon& polygon) {
+        return polygon.Enabled && polygon.Animated;
+    });
+    EnsureOutlineTimer();
+    FOutlineTimer->SetEnabled(FFilterDelay > 0 || FOutlinePause > 0 || animated);
     if (FFilterDelay > 0 && --FFilterDelay == 0)
         Update();
     if (FOutlinePause > 0)
