@@ -529,6 +529,21 @@ TEST(BmpRead, ProgressBeforeEachRowAndCancellingKeepsTheRowsRead)
     }
 }
 
+TEST(BmpRead, ProgressOfManyRowsIsSentOnlyWhenThePercentageChanges)
+{
+    auto tall = qm::test::MakeBitmap(1, 250, [](int32_t, int32_t y) { return Rgb(y, y, y); });
+    qm::test::TWrite w;
+    const TBytes file = w.Run(*tall);
+    std::vector<int32_t> seen;
+    TRead r;
+    r.Progress.OnProgress = [&](TObject*, int32_t per) { seen.push_back(per); };
+    r.Run(file);
+    std::vector<int32_t> expected(100);
+    for (int32_t i = 0; i < 100; ++i)
+        expected[static_cast<size_t>(i)] = i;
+    EXPECT_EQ(seen, expected);  // 250 rows, each percentage once
+}
+
 TEST(BmpRead, RunLengthProgressAtEachEndOfLine)
 {
     std::vector<int32_t> seen;

@@ -4,6 +4,7 @@
 #include "codecs/bmp.h"
 
 #include "bmp_test_support.h"
+#include "support/command_output.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -435,18 +435,7 @@ void AddAlpha(TCVBitmap& picture)
 // The output of a shell command; the test fails when the command does not run or fails.
 TBytes CommandOutput(const std::string& command)
 {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return {};
-    }
-    TBytes out;
-    std::array<uint8_t, 4096> buffer{};
-    size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
-    EXPECT_EQ(pclose(pipe), 0) << command << " (ImageMagick and netpbm are installed by scripts/install-deps.sh)";
-    return out;
+    return qm::test::CommandOutput(command, "ImageMagick and netpbm are installed by scripts/install-deps.sh");
 }
 
 class BmpRoundTripTest : public testing::TestWithParam<RoundTripCase>
@@ -523,10 +512,7 @@ TEST_P(BmpRoundTripTest, ImageMagickAndNetpbmReadTheSamePixels)
     const RoundTripCase& c = GetParam();
     qm::test::TScratchFolder folder;
     const std::string path = folder.Prefix() + std::string(c.name) + ".bmp";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(FFile.data()), static_cast<std::streamsize>(FFile.size()));
-    }
+    qm::test::WriteFileBytes(path, FFile);
     const TToolRead tools[] = {{"ImageMagick", ImageMagickCommand, Raw},
                                {"netpbm", NetpbmCommand, qm::test::P6Samples}};
     for (const TToolRead& tool : tools) {

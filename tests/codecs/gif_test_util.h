@@ -9,6 +9,7 @@
 #include "core/mask.h"
 #include "platform/base/streams.h"
 #include "support/byte_fixtures.h"
+#include "support/command_output.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -98,21 +99,7 @@ inline ::testing::AssertionResult SameRgba(const TRgba& ours, const TRgba& their
 // exist to compare with an independent reader.
 inline TBytes Magick(const std::string& args)
 {
-    const std::string command = "convert " + args + " 2>/dev/null";
-    TBytes out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run: " << command;
-        return out;
-    }
-    std::array<uint8_t, 4096> buffer{};
-    size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
-    const int status = pclose(pipe);
-    if (status != 0)
-        ADD_FAILURE() << "ImageMagick failed (is the imagemagick package installed?): " << command;
-    return out;
+    return CommandOutput("convert " + args + " 2>/dev/null", "is the imagemagick package installed?");
 }
 
 // Frame Index as ImageMagick reads it on its own, at the frame's own size.

@@ -10,6 +10,7 @@
 #include "core/streams.h"
 #include "core/view_globals.h"
 #include "platform/base/exceptions.h"
+#include "processing/pixel_routines.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -184,11 +185,6 @@ uint32_t BigEndian32(const std::string& s, size_t at)
            (uint32_t(uint8_t(s[at + 2])) << 8) | uint8_t(s[at + 3]);
 }
 
-bool Same(const TRGB& a, const TRGB& b)
-{
-    return a.r == b.r && a.g == b.g && a.b == b.b;
-}
-
 // Two pictures of one format hold the same pixels (1-bit rows by their pixels only) and the same palette.
 testing::AssertionResult SamePixels(TCVBitmap& a, TCVBitmap& b)
 {
@@ -204,7 +200,7 @@ testing::AssertionResult SamePixels(TCVBitmap& a, TCVBitmap& b)
     }
     if (a.GetPixelFormat() == cv8p)
         for (int32_t i = 0; i < 256; ++i)
-            if (!Same(a.GetPalette(i), b.GetPalette(i)))
+            if (!EqualRGB(a.GetPalette(i), b.GetPalette(i)))
                 return testing::AssertionFailure() << "palette entry " << i;
     return testing::AssertionSuccess();
 }
@@ -465,7 +461,7 @@ TEST(PngRead, IndicesPastAShortPaletteAreBlack)
             const TRGB full = whole.Bitmap.GetPixels(x, y);
             const bool entryOne = full.r == 0x30;
             indexOne += entryOne;
-            EXPECT_TRUE(Same(cut.Bitmap.GetPixels(x, y), entryOne ? TRGB{0, 0, 0} : full)) << x << "," << y;
+            EXPECT_TRUE(EqualRGB(cut.Bitmap.GetPixels(x, y), entryOne ? TRGB{0, 0, 0} : full)) << x << "," << y;
         }
     EXPECT_GT(indexOne, 0);
 }
