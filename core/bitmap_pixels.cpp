@@ -121,7 +121,7 @@ uint8_t* TCVBitmap::PixelAt(int32_t X, int32_t Y, int32_t Bytes)
 bool TCVBitmap::GetPixels_cv1g(int32_t X, int32_t Y)
 {
     assert(X >= 0 && X < FImage.Width);
-    return ((GetScanLine(Y)[X >> 3] >> (7 - (X & 7))) & 1) != 0;
+    return qm::GetBit(GetScanLine(Y), X);
 }
 
 void TCVBitmap::SetPixels_cv1g(int32_t X, int32_t Y, bool Value)

@@ -3,6 +3,7 @@
 
 #include "core/allocators.h"
 #include "core/bitmap.h"
+#include "core/pixel_bytes.h"
 #include "processing/bitmap_copies.h"
 
 #include <algorithm>
@@ -79,9 +80,7 @@ double* TCVWorkBitmap::GetPDouble(int32_t Row, int32_t Column) const
 
 void TCVWorkBitmap::SetBit(int32_t Row, int32_t Column, int32_t Value)
 {
-    uint8_t& byte = GetScanline(Row)[Column / 8];
-    const auto bit = static_cast<uint8_t>(0x80u >> (Column % 8));
-    byte = static_cast<uint8_t>(Value != 0 ? (byte | bit) : (byte & ~bit));
+    qm::PutBit(GetScanline(Row), Column, Value != 0);
 }
 
 namespace {
