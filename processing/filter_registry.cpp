@@ -1,7 +1,7 @@
 // The filter registry: owned copies of the records with their names, filled at start-up with the presets.
 #include "processing/filter_registry.h"
 
-#include "platform/base/exceptions.h"
+#include "platform/base/lists.h"
 
 #include <memory>
 #include <vector>
@@ -37,8 +37,7 @@ constexpr TPreset kPresets[] = {
 
 TNamedFilter& Entry(int32_t Index)
 {
-    if (!gFilters || Index < 0 || Index >= static_cast<int32_t>(gFilters->size()))
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    qm::CheckListIndex(Index, CVGetFiltersCount());
     return *(*gFilters)[static_cast<size_t>(Index)];
 }
 

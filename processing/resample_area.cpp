@@ -208,7 +208,7 @@ public:
         : FChannels(channels), FBicubic(bicubic), FWidth(source.GetWidth()), FHeight(source.GetHeight()),
           FWidth2(dest.GetWidth()), FHeight2(dest.GetHeight()),
           FBx(static_cast<double>(FWidth) / static_cast<double>(FWidth2)),
-          FBy(static_cast<double>(FHeight) / static_cast<double>(FHeight2))
+          FBy(static_cast<double>(FHeight) / static_cast<double>(FHeight2)), FRows(qm::RowTables(source, dest))
     {
         if (FBx < 1.0)
             FMode = FBy < 1.0 ? TMode::Both : TMode::Horizontal;
@@ -216,10 +216,6 @@ public:
             FMode = FBy < 1.0 ? TMode::Vertical : TMode::None;
         FWalk = HorizontalWalk(FWidth, FWidth2, FBx, bicubic);
         FRowPieces = VerticalWalk(FHeight2, FBy, bicubic);
-        for (int32_t y = 0; y < FHeight; ++y)
-            FSourceRows.push_back(reinterpret_cast<const T*>(source.GetScanLine(y)));
-        for (int32_t j = 0; j < FHeight2; ++j)
-            FDestRows.push_back(reinterpret_cast<T*>(dest.GetScanLine(j)));
     }
 
     void Run(const TCVProgressEvent& onProgress, TObject* sender)
@@ -247,7 +243,7 @@ private:
 
     const T* SourceRow(int32_t row) const
     {
-        return FSourceRows[static_cast<size_t>(std::clamp(row, 0, FHeight - 1))];
+        return reinterpret_cast<const T*>(FRows.Source[static_cast<size_t>(std::clamp(row, 0, FHeight - 1))]);
     }
 
     // Horizontal samples of a source row per piece: interpolated (bilinear), or cubic and, where the vertical
@@ -359,7 +355,7 @@ private:
             std::fill(sums.begin(), sums.end(), 0.0);
             for (const TVerticalPiece& piece : FRowPieces[static_cast<size_t>(j)])
                 AddPiece(piece, sums.data(), cache);
-            T* out = FDestRows[static_cast<size_t>(j)];
+            T* out = reinterpret_cast<T*>(FRows.Dest[static_cast<size_t>(j)]);
             for (size_t k = 0; k < len; ++k)
                 out[k] = static_cast<T>(RoundSmall(ClampTo(sums[k] / area, kHigh)));
         }
@@ -379,8 +375,7 @@ private:
     TMode FMode = TMode::None;
     THorizontalWalk FWalk;
     std::vector<std::vector<TVerticalPiece>> FRowPieces;
-    std::vector<const T*> FSourceRows;
-    std::vector<T*> FDestRows;
+    qm::TRowTables FRows;
 };
 
 template <typename T>

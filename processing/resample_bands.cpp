@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/bitmap.h"
 #include "core/numeric.h"
 
 namespace qm {
@@ -119,6 +120,18 @@ void RunRowBands(int32_t Count, int64_t Cost, const TRowBandWork& Work, const st
                  int32_t MaxBandRows)
 {
     RunRowBands(Count, Cost, std::function<TRowBandWork()>([&] { return Work; }), RowDone, MaxBandRows);
+}
+
+TRowTables RowTables(TCVBaseBitmap& Source, TCVBaseBitmap& Dest)
+{
+    TRowTables t;
+    t.Source.reserve(static_cast<size_t>(std::max(Source.GetHeight(), 0)));
+    for (int32_t y = 0; y < Source.GetHeight(); ++y)
+        t.Source.push_back(Source.GetScanLine(y));
+    t.Dest.reserve(static_cast<size_t>(std::max(Dest.GetHeight(), 0)));
+    for (int32_t y = 0; y < Dest.GetHeight(); ++y)
+        t.Dest.push_back(Dest.GetScanLine(y));
+    return t;
 }
 
 } // namespace qm

@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/defs.h"
+
+class TCVBaseBitmap;
 
 namespace qm {
 
@@ -23,6 +26,16 @@ using TRowBandWork = std::function<void(int32_t first, int32_t last)>;
 // row's band finished; it may be empty. An exception in any band is raised again here once all threads ended.
 void RunRowBands(int32_t Count, int64_t Cost, const std::function<TRowBandWork()>& MakeWork,
                  const std::function<void(int32_t row)>& RowDone, int32_t MaxBandRows = 8);
+
+// The row addresses of a pass's source and destination, taken on the calling thread so that band workers
+// touch rows only.
+struct TRowTables
+{
+    std::vector<const uint8_t*> Source;
+    std::vector<uint8_t*> Dest;
+};
+
+TRowTables RowTables(TCVBaseBitmap& Source, TCVBaseBitmap& Dest);
 
 // The same for work that needs no scratch of its own.
 void RunRowBands(int32_t Count, int64_t Cost, const TRowBandWork& Work, const std::function<void(int32_t row)>& RowDone,

@@ -10,8 +10,8 @@
 
 #include "core/mask_bits.h"
 #include "core/numeric.h"
-#include "processing/pixel_routines.h"
 #include "core/progress.h"
+#include "processing/pixel_routines.h"
 #include "processing/resample_bands.h"
 
 namespace qm {
@@ -314,13 +314,9 @@ void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBi
     const auto intermediate =
         std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(interLen) * static_cast<size_t>(height));
 
-    // Row addresses are taken here, on the calling thread: the band workers touch rows only.
-    std::vector<const uint8_t*> sourceRows(static_cast<size_t>(height));
-    for (int32_t y = 0; y < height; ++y)
-        sourceRows[static_cast<size_t>(y)] = Source.GetScanLine(y);
-    std::vector<uint8_t*> destRows(static_cast<size_t>(height2));
-    for (int32_t j = 0; j < height2; ++j)
-        destRows[static_cast<size_t>(j)] = Dest.GetScanLine(j);
+    const TRowTables rowAddresses = RowTables(Source, Dest);
+    const std::vector<const uint8_t*>& sourceRows = rowAddresses.Source;
+    const std::vector<uint8_t*>& destRows = rowAddresses.Dest;
 
     TChangedProgress progress(OnProgress, Sender, 100.0 / (height + height2 + 0.5));
     const size_t lineLen = columns.ExtSource.size() * static_cast<size_t>(channels);

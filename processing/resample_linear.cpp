@@ -65,22 +65,6 @@ void ReportEach(const TCVProgressEvent& onProgress, TObject* sender, double unit
         onProgress(sender, TruncToInt32(units * step));
 }
 
-struct TRowTables
-{
-    std::vector<const uint8_t*> Source;
-    std::vector<uint8_t*> Dest;
-};
-
-TRowTables RowTables(TCVBaseBitmap& source, TCVBaseBitmap& dest)
-{
-    TRowTables t;
-    for (int32_t y = 0; y < source.GetHeight(); ++y)
-        t.Source.push_back(source.GetScanLine(y));
-    for (int32_t y = 0; y < dest.GetHeight(); ++y)
-        t.Dest.push_back(dest.GetScanLine(y));
-    return t;
-}
-
 // The horizontal pass of the 24-bit and 8-bit paths over one source row.
 template <int32_t Channels>
 void LinearRow(const uint8_t* source, const TLinearColumns& t, bool enlarging, int32_t width,
@@ -157,7 +141,7 @@ void LinearResample(TCVBaseBitmap& source, TCVBaseBitmap& dest, const TCVProgres
     // Every byte is written by the first pass before the second reads it.
     const auto intermediate =
         std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(len) * static_cast<size_t>(height));
-    const TRowTables rows = RowTables(source, dest);
+    const qm::TRowTables rows = qm::RowTables(source, dest);
     const double step = 100.0 / (height + height2 + 0.5);
 
     qm::RunRowBands(
@@ -226,7 +210,7 @@ void Linear1Bit(TCVBitmap& source, TCVBitmap& dest, double ay, const TCVProgress
     // Every byte is written by the first pass before the second reads it.
     const auto intermediate =
         std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(width2) * static_cast<size_t>(height));
-    const TRowTables rows = RowTables(source, dest);
+    const qm::TRowTables rows = qm::RowTables(source, dest);
     const double step = 100.0 / (height + height2 + 0.5);
 
     qm::RunRowBands(

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -110,6 +112,35 @@ TEST(CVGBlurRect8, ARectangleBlursAsIfItWereThePictureAndNothingElseChanges)
         }
     }
     EXPECT_GT(changed, 20);
+}
+
+// The rows are blurred and rounded first, then the columns of that result: a scalar reference of the two passes.
+TEST(CVGBlurRect8, BlursTheRowsThenTheColumns)
+{
+    const int32_t w = 7, h = 5;
+    const double radius = 1.2;
+    const qm::TGaussianKernel k = qm::GaussianKernel(radius);
+    auto pass = [&](int32_t count, auto sample) {
+        std::vector<uint8_t> out(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t sum = 0;
+            for (int64_t d = -k.Reach; d <= k.Reach; ++d)
+                sum += k.At(d) * sample(static_cast<int32_t>(std::clamp<int64_t>(i + d, 0, count - 1)));
+            out[static_cast<size_t>(i)] = static_cast<uint8_t>((sum + 32768u) >> 16);
+        }
+        return out;
+    };
+    std::vector<std::vector<uint8_t>> rows;
+    for (int32_t y = 0; y < h; ++y)
+        rows.push_back(pass(w, [&](int32_t x) { return Scattered(x, y); }));
+    auto b = GreyPicture(w, h, Scattered);
+    _CVGBlurRect8(b.get(), 0, 0, w - 1, h - 1, radius);
+    for (int32_t x = 0; x < w; ++x) {
+        const std::vector<uint8_t> column =
+            pass(h, [&](int32_t y) { return rows[static_cast<size_t>(y)][static_cast<size_t>(x)]; });
+        for (int32_t y = 0; y < h; ++y)
+            ASSERT_EQ(b->GetScanLine(y)[x], column[static_cast<size_t>(y)]) << x << "," << y;
+    }
 }
 
 TEST(CVGBlurRect8, CornersOutsideThePictureAreClampedIntoIt)
