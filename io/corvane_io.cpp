@@ -3,13 +3,7 @@
 
 #include "core/view_globals.h"
 #include "io/io_view_link.h"
-
-namespace {
-
-// What a class-library bitmap shows where it has no alpha channel.
-constexpr TColor kWhite = 0xFFFFFF;
-
-} // namespace
+#include "platform/gfx/pen_brush.h"
 
 TCorvaneIO::TCorvaneIO(TComponent* AOwner) : TComponent(AOwner)
 {
@@ -315,7 +309,7 @@ void TCorvaneIO::FailAndFinish()
 void TCorvaneIO::Update()
 {
     if (FBitmap != nullptr && FCVBitmap != nullptr)
-        FCVBitmap->RemoveAlphaChannel(false, kWhite);  // a class-library bitmap carries no alpha channel
+        FCVBitmap->RemoveAlphaChannel(false, clWhite);  // a class-library bitmap carries no alpha channel
     if (FAttachedCorvane != nullptr) {
         if (!IsInsideAsyncThreads())
             FAttachedCorvane->Update();
