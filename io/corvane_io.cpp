@@ -139,13 +139,19 @@ void TCorvaneIO::SetTImage(TCVImageHolder* Image)
     FreeNotification(Image);
 }
 
-void TCorvaneIO::SetAttachedCVBitmap(TCVBitmap* Bitmap)
+bool TCorvaneIO::DetachForCallerPicture(bool Nil)
 {
-    if (Bitmap == nullptr && (FAttachedCorvane != nullptr || FAttachedTImage != nullptr))
-        return;
+    if (Nil && (FAttachedCorvane != nullptr || FAttachedTImage != nullptr))
+        return false;
     ForgetView(true);
     ForgetTImage();
-    SetCVBitmap(Bitmap);
+    return true;
+}
+
+void TCorvaneIO::SetAttachedCVBitmap(TCVBitmap* Bitmap)
+{
+    if (DetachForCallerPicture(Bitmap == nullptr))
+        SetCVBitmap(Bitmap);
 }
 
 void TCorvaneIO::SetCVBitmap(TCVBitmap* Bitmap)
@@ -161,11 +167,8 @@ void TCorvaneIO::SetCVBitmap(TCVBitmap* Bitmap)
 
 void TCorvaneIO::SetAttachedBitmap(TBitmap* Bitmap)
 {
-    if (Bitmap == nullptr && (FAttachedCorvane != nullptr || FAttachedTImage != nullptr))
-        return;
-    ForgetView(true);
-    ForgetTImage();
-    SetBitmap(Bitmap);
+    if (DetachForCallerPicture(Bitmap == nullptr))
+        SetBitmap(Bitmap);
 }
 
 void TCorvaneIO::SetBitmap(TBitmap* Bitmap)
