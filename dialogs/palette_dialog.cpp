@@ -4,6 +4,7 @@
 #include "platform/base/system_colours.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/system_metrics.h"
+#include "processing/pixel_routines.h"
 
 #include <QDialog>
 #include <QImage>
@@ -18,11 +19,6 @@ constexpr int32_t kColumns = 32;
 constexpr int32_t kCell = 16;
 constexpr int32_t kWidth = 520;
 constexpr int32_t kHeight = 199;
-
-TColor ColorOf(const TRGB& c)
-{
-    return c.r | (c.g << 8) | (c.b << 16);
-}
 
 // The dialog's client area: paints through the dialog's own Paint and hands mouse moves and clicks to it.
 class TPaletteArea : public QWidget
@@ -109,7 +105,7 @@ void TCorvanePaletteDialog::Paint(TCanvas& Canvas) const
         const TRect cell = CellRect(i);
         Canvas.GetPen()->SetColor(i == FIndexUnderMouse ? clBlack : clWhite);
         Canvas.GetBrush()->SetStyle(bsSolid);
-        Canvas.GetBrush()->SetColor(ColorOf(FPalette[static_cast<size_t>(i)]));
+        Canvas.GetBrush()->SetColor(TRGB2TColor(FPalette[static_cast<size_t>(i)]));
         Canvas.Rectangle(cell.Left, cell.Top, cell.Right, cell.Bottom);
     }
 }
@@ -127,7 +123,7 @@ void TCorvanePaletteDialog::Click()
 {
     if (FIndexUnderMouse < 0)
         return;
-    FColor = ColorOf(FPalette[static_cast<size_t>(FIndexUnderMouse)]);
+    FColor = TRGB2TColor(FPalette[static_cast<size_t>(FIndexUnderMouse)]);
     FModalResult = mrOk;
 }
 

@@ -3,13 +3,7 @@
 
 #include "core/view_globals.h"
 #include "io/io_view_link.h"
-
-namespace {
-
-// What a class-library bitmap shows where it has no alpha channel.
-constexpr TColor kWhite = 0xFFFFFF;
-
-} // namespace
+#include "platform/gfx/pen_brush.h"
 
 TCorvaneIO::TCorvaneIO(TComponent* AOwner) : TComponent(AOwner)
 {
@@ -145,13 +139,19 @@ void TCorvaneIO::SetTImage(TCVImageHolder* Image)
     FreeNotification(Image);
 }
 
-void TCorvaneIO::SetAttachedCVBitmap(TCVBitmap* Bitmap)
+bool TCorvaneIO::DetachForCallerPicture(bool Nil)
 {
-    if (Bitmap == nullptr && (FAttachedCorvane != nullptr || FAttachedTImage != nullptr))
-        return;
+    if (Nil && (FAttachedCorvane != nullptr || FAttachedTImage != nullptr))
+        return false;
     ForgetView(true);
     ForgetTImage();
-    SetCVBitmap(Bitmap);
+    return true;
+}
+
+void TCorvaneIO::SetAttachedCVBitmap(TCVBitmap* Bitmap)
+{
+    if (DetachForCallerPicture(Bitmap == nullptr))
+        SetCVBitmap(Bitmap);
 }
 
 void TCorvaneIO::SetCVBitmap(TCVBitmap* Bitmap)
@@ -167,11 +167,8 @@ void TCorvaneIO::SetCVBitmap(TCVBitmap* Bitmap)
 
 void TCorvaneIO::SetAttachedBitmap(TBitmap* Bitmap)
 {
-    if (Bitmap == nullptr && (FAttachedCorvane != nullptr || FAttachedTImage != nullptr))
-        return;
-    ForgetView(true);
-    ForgetTImage();
-    SetBitmap(Bitmap);
+    if (DetachForCallerPicture(Bitmap == nullptr))
+        SetBitmap(Bitmap);
 }
 
 void TCorvaneIO::SetBitmap(TBitmap* Bitmap)
@@ -315,7 +312,7 @@ void TCorvaneIO::FailAndFinish()
 void TCorvaneIO::Update()
 {
     if (FBitmap != nullptr && FCVBitmap != nullptr)
-        FCVBitmap->RemoveAlphaChannel(false, kWhite);  // a class-library bitmap carries no alpha channel
+        FCVBitmap->RemoveAlphaChannel(false, clWhite);  // a class-library bitmap carries no alpha channel
     if (FAttachedCorvane != nullptr) {
         if (!IsInsideAsyncThreads())
             FAttachedCorvane->Update();

@@ -270,6 +270,9 @@ private:
     // Attachment helpers.
     void ForgetView(bool Unregister);
     void ForgetTImage();
+    // Before a caller's picture is taken: forgets an attached view and image control, unless the caller's picture
+    // is nil, which leaves them attached (false: nothing is to change).
+    bool DetachForCallerPicture(bool Nil);
     // The component's own bitmap becomes the picture (a new empty one when Fresh or when there is none).
     TCVBitmap& OwnBitmap(bool Fresh);
     // The view or image control went away: nothing of its pictures is kept, the component has a new own bitmap.

@@ -6,15 +6,9 @@
 #include "core/streams.h"
 #include "io/front_ends.h"
 #include "platform/base/temp_file.h"
+#include "platform/gfx/pen_brush.h"
 
 #include <exception>
-
-namespace {
-
-// What a class-library bitmap shows where it has no alpha channel.
-constexpr TColor kWhite = 0xFFFFFF;
-
-} // namespace
 
 bool TCorvaneIO::CanReadBuiltIn(TIOFileTypeCode FileType) const
 {
@@ -63,7 +57,7 @@ int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, 
     }
     FParams->ResetInfo();
     TProgressRec progress = MakeProgressRec();
-    FCVBitmap->RemoveAlphaChannel(false, kWhite);
+    FCVBitmap->RemoveAlphaChannel(false, clWhite);
     std::optional<int32_t> count;
     try {
         count = ReadFrontEnd(Stream, FileType, progress, FileName != nullptr);

@@ -29,8 +29,6 @@ using qm::jpeg::kAPP13;
 constexpr size_t kMaxMarkerPayload = qm::jpeg::kMaxSegmentPayload;
 constexpr std::array<uint8_t, 6> kResolutionResource = {'8', 'B', 'I', 'M', 0x03, 0xED};
 constexpr size_t kResolutionRecordSize = 16;
-// Read sharing deny-write, the mode the file forms open their input with.
-constexpr uint16_t kOpenReadDenyWrite = fmOpenRead | fmShareDenyWrite;
 
 void PutBigEndian32(uint8_t* P, uint32_t V)
 {
@@ -278,7 +276,7 @@ bool JpegLosslessTransform(const std::string& InFile, const std::string& OutFile
     std::unique_ptr<TFileStream> in;
     std::unique_ptr<TFileStream> out;
     try {
-        in = std::make_unique<TFileStream>(InFile, kOpenReadDenyWrite);
+        in = std::make_unique<TFileStream>(InFile, qm::kOpenReadDenyWrite);
         // The input is opened denying writes, so the output cannot be the same file: creating it would empty the
         // input, and a POSIX file keeps no share lock to refuse that.
         std::error_code error;
@@ -334,6 +332,6 @@ int32_t CVCalcJpegStreamQuality(TStream* Stream)
 
 int32_t CVCalcJpegFileQuality(const std::string& FileName)
 {
-    TFileStream stream(FileName, kOpenReadDenyWrite);
+    TFileStream stream(FileName, qm::kOpenReadDenyWrite);
     return CVCalcJpegStreamQuality(&stream);
 }

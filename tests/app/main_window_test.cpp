@@ -3,9 +3,12 @@
 #include "app/main_window.h"
 #include "app/user_locale.h"
 #include "platform/base/datetime.h"
+#include "platform/base/records.h"
 #include "platform/base/strings.h"
 #include "platform/base/system_colours.h"
 #include "platform/ui/modal.h"
+#include "support/byte_fixtures.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +19,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -58,42 +58,31 @@ TPicture Inverted(TPicture p)
     return p;
 }
 
-void PutU16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
-
 // A Windows bitmap file of the picture: the 14-byte file header, a 40-byte information header and bottom-up rows
 // padded to four bytes.
 void WriteBmp(const fs::path& Path, const TPicture& P)
 {
     const uint32_t stride = (static_cast<uint32_t>(P.Width) * 3 + 3) & ~3u;
     const uint32_t size = stride * static_cast<uint32_t>(P.Height);
-    std::vector<uint8_t> out{'B', 'M'};
-    PutU32(out, 54 + size);
-    PutU32(out, 0);
-    PutU32(out, 54);
-    PutU32(out, 40);
-    PutU32(out, static_cast<uint32_t>(P.Width));
-    PutU32(out, static_cast<uint32_t>(P.Height));
-    PutU16(out, 1);
-    PutU16(out, 24);
+    qm::RecordWriter out;
+    out.WriteU8('B');
+    out.WriteU8('M');
+    out.WriteU32(54 + size);
+    out.WriteU32(0);
+    out.WriteU32(54);
+    out.WriteU32(40);
+    out.WriteU32(static_cast<uint32_t>(P.Width));
+    out.WriteU32(static_cast<uint32_t>(P.Height));
+    out.WriteU16(1);
+    out.WriteU16(24);
     for (int i = 0; i < 6; ++i)
-        PutU32(out, 0);
+        out.WriteU32(0);
     for (int32_t y = P.Height - 1; y >= 0; --y) {
         std::vector<uint8_t> row = P.Rows[static_cast<size_t>(y)];
         row.resize(stride, 0);
-        out.insert(out.end(), row.begin(), row.end());
+        out.WriteBytes(row.data(), row.size());
     }
-    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                                 static_cast<std::streamsize>(out.size()));
+    qm::test::WriteFileBytes(Path.string(), out.Take());
 }
 
 // Scripts as a user pastes them.
@@ -114,10 +103,6 @@ protected:
     {
         FSavedTimeFormat = FormatSettings.LongTimeFormat;
         FormatSettings.LongTimeFormat = "hh:nn:ss";
-        FDir = fs::temp_directory_path() /
-               ("quillmere-main-window-" + std::to_string(getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(FDir);
         Form = TComponent::Create<TForm1>(nullptr);
         Form->Show();
     }
@@ -127,13 +112,12 @@ protected:
         qm::SetModalAnswer(nullptr);
         Form->Free();
         FormatSettings.LongTimeFormat = FSavedTimeFormat;
-        fs::remove_all(FDir);
     }
 
     // Writes the picture into a file and loads it with "Load image", choosing it in the open dialog.
     void Load(const TPicture& Picture, const std::string& Name = "picture.bmp")
     {
-        const fs::path path = FDir / Name;
+        const fs::path path = FDir.Path() / Name;
         WriteBmp(path, Picture);
         LoadFile(path);
     }
@@ -184,7 +168,7 @@ protected:
     TForm1* Form = nullptr;
 
 private:
-    fs::path FDir;
+    qm::test::TScratchFolder FDir;
     std::string FSavedTimeFormat;
 };
 

@@ -4,6 +4,8 @@
 #include "platform/base/exceptions.h"
 #include "platform/ui/application.h"
 #include "platform/ui/modal.h"
+#include "support/byte_fixtures.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +19,10 @@
 #include <QTimer>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -165,11 +164,8 @@ class OpenPictureDialogRun : public testing::Test
 protected:
     void SetUp() override
     {
-        Dir = fs::temp_directory_path() / ("quillmere-open-dialog-" + std::to_string(getpid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(Dir);
         for (const char* name : {"a.bmp", "b.png", "c.gif"})
-            std::ofstream(Dir / name) << "x";
+            qm::test::WriteFileBytes(PathOf(name), {'x'});
         Dialog = NewDialog();
         Dialog->OnShow = [this](TObject*) { Events.push_back("show"); };
         Dialog->OnClose = [this](TObject*) { Events.push_back("close"); };
@@ -181,7 +177,6 @@ protected:
     {
         qm::SetModalAnswer(nullptr);
         Dialog.reset();
-        fs::remove_all(Dir);
     }
 
     // The user's part: Act runs on the open window, then the answer is given.
@@ -199,7 +194,8 @@ protected:
 
     std::string PathOf(const char* Name) const { return (Dir / Name).string(); }
 
-    fs::path Dir;
+    qm::test::TScratchFolder Folder;
+    const fs::path& Dir = Folder.Path();
     TDialogPtr Dialog{nullptr, nullptr};
     std::vector<std::string> Events;
 };

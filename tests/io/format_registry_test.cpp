@@ -83,6 +83,7 @@ TEST(FormatRegistry, ExtensionLookupIgnoresCaseAndOneLeadingDot)
     EXPECT_EQ(CVFileFormatGetInfo2(""), nullptr);
     EXPECT_EQ(CVFileFormatGetInfo2("..tif"), nullptr);  // only one dot is removed
     EXPECT_EQ(CVExtToFileFormat("dcm"), ioDICOM);
+    EXPECT_EQ(CVExtToFileFormat(".DCM"), ioDICOM);
     EXPECT_EQ(CVExtToFileFormat("xyz"), ioUnknown);
     EXPECT_TRUE(CVIsInternalFormat(".png"));
     EXPECT_FALSE(CVIsInternalFormat(".xyz"));

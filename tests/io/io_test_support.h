@@ -13,6 +13,8 @@
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
 #include "processing/view_services.h"
+#include "support/byte_fixtures.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +24,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,8 +32,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace qm::test {
 
@@ -430,34 +428,17 @@ private:
 class TTempFolder
 {
 public:
-    TTempFolder()
-    {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        FPath = std::filesystem::temp_directory_path() /
-                ("qm-io-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-        std::filesystem::remove_all(FPath);
-        std::filesystem::create_directories(FPath);
-    }
-    ~TTempFolder() { std::filesystem::remove_all(FPath); }
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-
-    std::string File(const std::string& Name) const { return (FPath / Name).string(); }
+    std::string File(const std::string& Name) const { return (FFolder.Path() / Name).string(); }
     std::string Write(const std::string& Name, const std::vector<uint8_t>& Bytes) const
     {
         const std::string name = File(Name);
-        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()),
-                                                     static_cast<std::streamsize>(Bytes.size()));
+        WriteFileBytes(name, Bytes);
         return name;
     }
-    static std::vector<uint8_t> Read(const std::string& Name)
-    {
-        std::ifstream in(Name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::vector<uint8_t> Read(const std::string& Name) { return ReadFileBytes(Name); }
 
 private:
-    std::filesystem::path FPath;
+    TScratchFolder FFolder;
 };
 
 // A memory stream holding Bytes, positioned at 0.
