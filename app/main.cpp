@@ -1,10 +1,10 @@
 // The process entry: the Qt application, the library's start-up, the main window and its message loop.
 #include "app/main_window.h"
 #include "app/user_locale.h"
-#include "core/component_hooks.h"
-#include "core/startup.h"
 #include "platform/base/exceptions.h"
 #include "platform/ui/application.h"
+#include "startup/component_hooks.h"
+#include "startup/startup.h"
 
 #include <QApplication>
 

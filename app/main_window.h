@@ -2,13 +2,13 @@
 // "Execute" and "Undo".
 #pragma once
 
-#include "app/lua_scripter.h"
 #include "dialogs/open_picture_dialog.h"
 #include "platform/base/types.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/splitter.h"
 #include "platform/ui/std_controls.h"
 #include "processing/corvane_proc.h"
+#include "script/lua_scripter.h"
 #include "view/corvane_view.h"
 
 #include <cstdint>

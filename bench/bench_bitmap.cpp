@@ -1,5 +1,5 @@
 // Allocating, filling and reading a 100-megapixel cv24RGB picture in memory and in a temporary file.
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // streams). Wall-clock times, since the tools run as child processes. Goal: within 10 % of the tools.
 #include "codecs/io_params.h"
 #include "codecs/jpeg.h"
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Painting a 100-megapixel cv24RGB picture into a 1920 x 1080 back buffer: fit to the window, 100 % and 400 %,
 // with and without its alpha channel, beside a plain copy of the same rows.
-#include "core/bitmap.h"
-#include "core/blend.h"
+#include "core/bitmap/bitmap.h"
+#include "core/colour/blend.h"
 
 #include <benchmark/benchmark.h>
 

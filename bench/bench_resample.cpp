@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
 #include "processing/resample.h"
 #include "processing/resample_bands.h"
 

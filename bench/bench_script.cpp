@@ -1,8 +1,8 @@
 // Per-pixel scripts over a 12-megapixel picture (scan inversion, HSV round trip by coordinates, luminance to
 // grey), each beside the same loop calling an empty C method of a script class: the floor of the interface.
 // Built once per Lua library (bench_script_luajit, bench_script_puc); items per second are pixels per second.
-#include "app/lua_class.h"
-#include "app/lua_scripter.h"
+#include "script/lua_class.h"
+#include "script/lua_scripter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // The picture view's repaint of a 1920 x 1080 client showing a 100-megapixel picture at fit, 100 % and 400 %
 // (background, picture and the copy to the window), and a one-pixel scroll that renders and copies again.
-#include "core/component_hooks.h"
-#include "core/startup.h"
 #include "platform/ui/forms.h"
+#include "startup/component_hooks.h"
+#include "startup/startup.h"
 #include "view/corvane_view.h"
 
 #include <QApplication>

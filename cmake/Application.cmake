@@ -1,7 +1,7 @@
-# The application: the main window and its helpers (app/ without the Lua bindings) as qm_app, which the tests
+# The application: the main window and its helpers (app/ without its entry point) as qm_app, which the tests
 # link, and the executable quillmere (app/main.cpp), written to <build>/app/.
 file(GLOB QM_APP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/*.cpp)
-list(FILTER QM_APP_SOURCES EXCLUDE REGEX "/(lua_[^/]*|main)\\.cpp$")
+list(FILTER QM_APP_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 if(QM_APP_SOURCES AND TARGET qm_components AND TARGET qm_script_luajit)
   add_library(qm_app STATIC ${QM_APP_SOURCES})
   target_link_libraries(qm_app PUBLIC qm_components qm_script_luajit PRIVATE Qt6::Widgets)

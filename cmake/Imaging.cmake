@@ -1,4 +1,5 @@
-# The image library: core, processing and codecs bind tightly and form one target.
+# The image library: core (its concept folders), processing, render, codecs and the start-up, one target whose
+# folders form a stack that tests/check_layers.cmake keeps in order.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(PNG16 REQUIRED IMPORTED_TARGET libpng16)
@@ -6,9 +7,11 @@ pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 find_package(ZLIB REQUIRED)
 
 file(GLOB QM_IMAGING_SOURCES CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/core/*.cpp
+  ${PROJECT_SOURCE_DIR}/core/*/*.cpp
   ${PROJECT_SOURCE_DIR}/processing/*.cpp
-  ${PROJECT_SOURCE_DIR}/codecs/*.cpp)
+  ${PROJECT_SOURCE_DIR}/render/*.cpp
+  ${PROJECT_SOURCE_DIR}/codecs/*.cpp
+  ${PROJECT_SOURCE_DIR}/startup/*.cpp)
 if(QM_IMAGING_SOURCES)
   add_library(qm_imaging STATIC ${QM_IMAGING_SOURCES})
   target_link_libraries(qm_imaging PUBLIC qm_platform_base)

@@ -1,6 +1,6 @@
-# The script host's Lua bindings (app/lua_*.cpp), built once per Lua library from the same sources:
+# The script host's Lua bindings (script/*.cpp), built once per Lua library from the same sources:
 # qm_script_luajit over LuaJIT 2.1 (the application's) and qm_script_puc over PUC Lua 5.1.
-file(GLOB QM_SCRIPT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/lua_*.cpp)
+file(GLOB QM_SCRIPT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/script/*.cpp)
 if(QM_SCRIPT_SOURCES AND TARGET qm_imaging)
   pkg_check_modules(QM_LUAJIT REQUIRED IMPORTED_TARGET luajit)
   pkg_check_modules(QM_LUA51 REQUIRED IMPORTED_TARGET lua5.1)

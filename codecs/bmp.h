@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/defs.h"
+#include "core/base/defs.h"
 
 class TStream;
 class TCVBitmap;

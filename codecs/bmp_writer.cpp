@@ -9,15 +9,15 @@
 #include "codecs/bmp_format.h"
 #include "codecs/codec_io.h"
 #include "codecs/io_params.h"
-#include "codecs/quantizer.h"
-#include "core/bitmap.h"
-#include "core/numeric.h"
-#include "core/progress.h"
-#include "core/view_globals.h"
+#include "core/base/numeric.h"
+#include "core/base/progress.h"
+#include "core/base/view_globals.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/dib_exchange.h"
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
 #include "processing/colour_reduction.h"
-#include "processing/dib_exchange.h"
+#include "processing/quantizer.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <limits>
 
-#include "core/bitmap.h"
-#include "core/progress.h"
+#include "core/base/progress.h"
+#include "core/bitmap/bitmap.h"
 
 namespace qm {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/defs.h"
+#include "core/base/defs.h"
 
 namespace qm {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/progress.h"
-#include "core/streams.h"
+#include "core/base/progress.h"
+#include "core/base/streams.h"
 
 namespace qm {
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/defs.h"
+#include "core/base/defs.h"
 
 class TStream;
 

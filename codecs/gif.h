@@ -3,7 +3,7 @@
 #pragma once
 
 #include "codecs/io_params.h"
-#include "core/defs.h"
+#include "core/base/defs.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,11 +3,11 @@
 
 #include "codecs/codec_guard.h"
 #include "codecs/gif.h"
-#include "core/bitmap.h"
-#include "core/mask.h"
-#include "core/progress.h"
+#include "core/base/pixel_routines.h"
+#include "core/base/progress.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask.h"
 #include "platform/base/streams.h"
-#include "processing/pixel_routines.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,7 +2,7 @@
 // graphic control extension and looping block. All numbers are little-endian.
 #pragma once
 
-#include "core/defs.h"
+#include "core/base/defs.h"
 
 #include <array>
 #include <cstdint>

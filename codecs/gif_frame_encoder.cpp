@@ -2,10 +2,10 @@
 #include "codecs/gif_frame_encoder.h"
 
 #include "codecs/gif_format.h"
-#include "codecs/quantizer.h"
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
 #include "processing/colour_reduction.h"
+#include "processing/quantizer.h"
 
 #include <algorithm>
 #include <array>

@@ -4,8 +4,8 @@
 
 #include "codecs/codec_io.h"
 #include "codecs/io_params.h"
-#include "core/progress.h"
-#include "core/defs.h"
+#include "core/base/defs.h"
+#include "core/base/progress.h"
 
 #include <cstdint>
 #include <vector>

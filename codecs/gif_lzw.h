@@ -2,7 +2,7 @@
 // and the call that installs the codec in the I/O unit's hooks.
 #pragma once
 
-#include "core/io_globals.h"
+#include "core/base/io_globals.h"
 
 #include <cstdint>
 

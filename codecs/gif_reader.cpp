@@ -6,10 +6,10 @@
 #include "codecs/codec_io.h"
 #include "codecs/gif_blocks.h"
 #include "codecs/gif_format.h"
-#include "core/bitmap.h"
-#include "core/mask.h"
-#include "core/progress.h"
-#include "core/view_globals.h"
+#include "core/base/progress.h"
+#include "core/base/view_globals.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask.h"
 #include "platform/base/streams.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 
 #include "codecs/gif_format.h"
 #include "codecs/gif_frame_encoder.h"
-#include "core/bitmap.h"
-#include "core/progress.h"
+#include "core/base/progress.h"
+#include "core/bitmap/bitmap.h"
 #include "platform/base/lists.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The I/O parameters: construction, the defaults, the reset operations and the setters that keep fields in step.
 #include "codecs/io_params.h"
 
-#include "core/view_globals.h"
+#include "core/base/view_globals.h"
 #include "platform/base/datetime.h"
 #include "platform/gfx/bitmap.h"
 

@@ -1,8 +1,8 @@
 // The EXIF part of the I/O parameters: the reset, the resolution setters, the array accessors and the thumbnail.
 #include "codecs/io_params.h"
 
-#include "core/exif.h"
-#include "core/numeric.h"
+#include "core/base/numeric.h"
+#include "core/metadata/exif.h"
 #include "processing/resample.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // profile, over streams (file type 3). The library glue they share is in codecs/jpeg_library.h.
 #pragma once
 
-#include "core/defs.h"
+#include "core/base/defs.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include "codecs/jpeg.h"
 #include "codecs/jpeg_format.h"
 
-#include "core/streams.h"
+#include "core/base/streams.h"
 #include "platform/base/streams.h"
 
 #include <array>

@@ -4,8 +4,8 @@
 #include "codecs/codec_io.h"
 #include "codecs/io_params.h"
 #include "codecs/jpeg_format.h"
-#include "core/exif.h"
-#include "core/iptc.h"
+#include "core/metadata/exif.h"
+#include "core/metadata/iptc.h"
 #include "platform/base/streams.h"
 
 #include <algorithm>

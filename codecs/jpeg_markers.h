@@ -2,7 +2,7 @@
 // estimate from the quantisation tables and the length of a JPEG stream.
 #pragma once
 
-#include "core/defs.h"
+#include "core/base/defs.h"
 
 #include <array>
 #include <cstdint>

@@ -4,15 +4,15 @@
 
 #include "codecs/codec_guard.h"
 #include "codecs/codec_io.h"
+#include "codecs/colour_conversion.h"
 #include "codecs/io_params.h"
 #include "codecs/jpeg_format.h"
 #include "codecs/jpeg_library.h"
-#include "core/bitmap.h"
-#include "core/colour_conversion.h"
-#include "core/io_globals.h"
-#include "core/progress.h"
-#include "core/view_globals.h"
-#include "core/xmp.h"
+#include "codecs/xmp_markers.h"
+#include "core/base/io_globals.h"
+#include "core/base/progress.h"
+#include "core/base/view_globals.h"
+#include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // picture is never decoded and no quality is lost.
 #pragma once
 
-#include "core/defs.h"
+#include "core/base/defs.h"
 #include "platform/base/types.h"
 
 #include <cstdint>

@@ -2,13 +2,13 @@
 // JPEG_ options of the save and the markers of JPEG_MarkerList.
 #include "codecs/jpeg.h"
 
+#include "codecs/colour_conversion.h"
 #include "codecs/io_params.h"
 #include "codecs/jpeg_format.h"
 #include "codecs/jpeg_library.h"
-#include "core/bitmap.h"
-#include "core/colour_conversion.h"
-#include "core/progress.h"
-#include "core/view_globals.h"
+#include "core/base/progress.h"
+#include "core/base/view_globals.h"
+#include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
 
 #include <algorithm>

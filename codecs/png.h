@@ -1,7 +1,7 @@
 // The PNG codec: the reader, the writer and the signature test over streams (file type 8).
 #pragma once
 
-#include "core/defs.h"
+#include "core/base/defs.h"
 
 class TStream;
 class TCVBitmap;

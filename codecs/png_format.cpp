@@ -1,7 +1,7 @@
 // The PNG codec's shared glue: resolution units and the libpng structures.
 #include "codecs/png_format.h"
 
-#include "core/numeric.h"
+#include "core/base/numeric.h"
 
 #include <algorithm>
 #include <cstdlib>

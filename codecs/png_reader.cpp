@@ -6,9 +6,9 @@
 #include "codecs/codec_io.h"
 #include "codecs/io_params.h"
 #include "codecs/png_format.h"
-#include "core/bitmap.h"
-#include "core/progress.h"
-#include "core/view_globals.h"
+#include "core/base/progress.h"
+#include "core/base/view_globals.h"
+#include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
 
 #include <algorithm>

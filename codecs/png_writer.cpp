@@ -5,12 +5,12 @@
 #include "codecs/codec_io.h"
 #include "codecs/io_params.h"
 #include "codecs/png_format.h"
-#include "codecs/quantizer.h"
-#include "core/bitmap.h"
-#include "core/mask.h"
-#include "core/progress.h"
-#include "processing/colour_reduction.h"
+#include "core/base/progress.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask.h"
 #include "platform/base/exceptions.h"
+#include "processing/colour_reduction.h"
+#include "processing/quantizer.h"
 
 #include <algorithm>
 #include <array>

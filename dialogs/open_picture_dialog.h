@@ -3,11 +3,12 @@
 // registry.
 #pragma once
 
-#include "core/defs.h"
-#include "core/words.h"
+#include "core/base/defs.h"
+#include "core/words/words.h"
 #include "platform/base/component.h"
 #include "platform/base/lists.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/modal.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,8 +17,6 @@
 #include <utility>
 #include <vector>
 
-class QDialog;
-class QFileDialog;
 class TPictureFileWindow;
 
 // The options of the file dialogs, in the class library's order.
@@ -88,7 +87,7 @@ protected:
     // handler raises). A test's modal answer (qm::SetModalAnswer) takes the user's place: it gets this dialog
     // while the window exists, may act on the window, and answers mrOk to accept it or anything else to cancel.
     // True when the window was accepted.
-    bool TaskModalDialog(QDialog& Window);
+    bool TaskModalDialog(qm::TNativeDialog& Window);
     // Runs Call as a handler of the dialog window's events: an exception goes to the application.
     static void AtBoundary(const std::function<void()>& Call);
 
@@ -103,7 +102,7 @@ private:
     TMsgLanguage FMsgLanguage = msSystem;
     bool FCtl3D = true;
     int32_t FHelpContext = 0;
-    QDialog* FDialogWindow = nullptr;
+    qm::TNativeDialog* FDialogWindow = nullptr;
     std::string FTemplateName;
     bool FShowPlacesBar = true;
     bool FExtendedDialog = true;
@@ -181,7 +180,7 @@ public:
     std::string FilterPatternAt(int32_t Index) const;
 
     // The file dialog window while it exists, else nil: a test acts on it as the user would.
-    QFileDialog* GetDialogWindow() const;
+    qm::TNativeFileDialog* GetDialogWindow() const;
 
     TNotifyEvent OnSelectionChange;
     TNotifyEvent OnFolderChange;
@@ -240,7 +239,7 @@ private:
     int32_t FSelectedFrame = 0;
     bool FPreviewEnabled = true;
     bool FInSelectionChange = false;
-    QFileDialog* FWindow = nullptr;
+    qm::TNativeFileDialog* FWindow = nullptr;
 };
 
 namespace qm {

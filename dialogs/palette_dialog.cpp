@@ -1,10 +1,10 @@
 // The palette picker: its state, painting and mouse rules, and the Qt dialog that shows it.
 #include "dialogs/palette_dialog.h"
 
+#include "core/base/pixel_routines.h"
 #include "platform/base/system_colours.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/system_metrics.h"
-#include "processing/pixel_routines.h"
 
 #include <QDialog>
 #include <QImage>

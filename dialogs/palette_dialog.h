@@ -1,7 +1,7 @@
 // The modal palette picker: a grid of up to 32 colour cells per row, the cell under the mouse outlined in black.
 #pragma once
 
-#include "core/defs.h"
+#include "core/base/defs.h"
 #include "platform/base/component.h"
 #include "platform/gfx/canvas.h"
 #include "platform/ui/modal.h"

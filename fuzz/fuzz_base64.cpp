@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base64.h"
+#include "core/base/base64.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "codecs/bmp.h"
 #include "codecs/codec_guard.h"
 #include "codecs/io_params.h"
-#include "core/bitmap.h"
-#include "core/mask.h"
-#include "core/streams.h"
+#include "core/base/streams.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

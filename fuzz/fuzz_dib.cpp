@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/dib_exchange.h"
 #include "fuzz/fuzz_support.h"
-#include "processing/dib_exchange.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "codecs/gif.h"
 #include "codecs/gif_compose.h"
 #include "codecs/gif_lzw.h"
-#include "core/bitmap.h"
-#include "core/mask.h"
-#include "core/streams.h"
+#include "core/base/streams.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/base/streams.h"
 

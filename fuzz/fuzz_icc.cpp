@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "core/icc.h"
-#include "core/streams.h"
+#include "core/base/streams.h"
+#include "core/colour/icc.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

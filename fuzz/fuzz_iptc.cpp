@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "core/iptc.h"
-#include "core/streams.h"
+#include "core/base/streams.h"
+#include "core/metadata/iptc.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/base/exceptions.h"
 

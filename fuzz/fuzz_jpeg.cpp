@@ -10,8 +10,8 @@
 #include "codecs/io_params.h"
 #include "codecs/jpeg.h"
 #include "codecs/jpeg_library.h"
-#include "core/bitmap.h"
-#include "core/streams.h"
+#include "core/base/streams.h"
+#include "core/bitmap/bitmap.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "codecs/io_params.h"
 #include "codecs/jpeg_markers.h"
 #include "codecs/jpeg_transform.h"
-#include "core/iptc.h"
-#include "core/streams.h"
+#include "core/base/streams.h"
+#include "core/metadata/iptc.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/base/streams.h"
 

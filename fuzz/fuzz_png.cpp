@@ -13,8 +13,8 @@
 #include "codecs/codec_guard.h"
 #include "codecs/io_params.h"
 #include "codecs/png.h"
-#include "core/bitmap.h"
-#include "core/streams.h"
+#include "core/base/streams.h"
+#include "core/bitmap/bitmap.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

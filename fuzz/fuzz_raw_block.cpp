@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "core/bitmap.h"
-#include "core/raw_block.h"
-#include "core/streams.h"
+#include "core/base/streams.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/raw_block.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "codecs/codec_guard.h"
-#include "core/defs.h"
+#include "core/base/defs.h"
 
 #include <atomic>
 #include <cstddef>

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "codecs/zlib_streams.h"
-#include "core/streams.h"
+#include "core/base/streams.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/base/exceptions.h"
 

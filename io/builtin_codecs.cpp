@@ -4,11 +4,11 @@
 #include "codecs/bmp.h"
 #include "codecs/gif.h"
 #include "codecs/gif_compose.h"
+#include "codecs/io_params.h"
 #include "codecs/jpeg.h"
 #include "codecs/png.h"
-#include "codecs/io_params.h"
-#include "core/bitmap.h"
-#include "core/mask.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask.h"
 #include "io/jpeg_metadata.h"
 
 #include <algorithm>

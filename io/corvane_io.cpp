@@ -1,7 +1,7 @@
 // TCorvaneIO: construction, the picture and its attachments, properties, progress, finish, refresh and resolution.
 #include "io/corvane_io.h"
 
-#include "core/view_globals.h"
+#include "core/base/view_globals.h"
 #include "io/io_view_link.h"
 #include "platform/gfx/pen_brush.h"
 

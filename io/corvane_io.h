@@ -4,9 +4,9 @@
 
 #include "codecs/io_params.h"
 #include "codecs/io_params_owner.h"
-#include "core/bitmap.h"
-#include "core/defs.h"
-#include "core/words.h"
+#include "core/base/defs.h"
+#include "core/bitmap/bitmap.h"
+#include "core/words/words.h"
 #include "io/format_registry.h"
 #include "io/io_settings.h"
 #include "io/io_thread.h"

@@ -2,8 +2,8 @@
 // registry path for plug-in formats, and the parameters-only reads.
 #include "io/corvane_io.h"
 
-#include "core/streams.h"
-#include "core/text_utils.h"
+#include "core/base/streams.h"
+#include "core/base/text_utils.h"
 #include "io/format_detection.h"
 #include "io/front_ends.h"
 

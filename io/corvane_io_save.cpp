@@ -2,8 +2,8 @@
 // registry path for plug-in formats.
 #include "io/corvane_io.h"
 
-#include "core/streams.h"
-#include "core/text_utils.h"
+#include "core/base/streams.h"
+#include "core/base/text_utils.h"
 #include "io/front_ends.h"
 #include "platform/base/temp_file.h"
 

@@ -2,8 +2,8 @@
 // tests and camera RAW last; the file form corrects the result by the file's extension.
 #include "io/format_detection.h"
 
-#include "core/streams.h"
-#include "core/text_utils.h"
+#include "core/base/streams.h"
+#include "core/base/text_utils.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/files.h"
 

@@ -2,8 +2,8 @@
 #include "io/format_registry.h"
 
 #include "codecs/io_params.h"
-#include "core/io_globals.h"
-#include "core/text_utils.h"
+#include "core/base/io_globals.h"
+#include "core/base/text_utils.h"
 #include "io/builtin_codecs.h"
 #include "io/format_detection.h"
 #include "platform/base/files.h"

@@ -1,7 +1,7 @@
 // The file-type codes, the format registry (one table of the built-in formats, entries plug-ins add) and its lookups.
 #pragma once
 
-#include "core/defs.h"
+#include "core/base/defs.h"
 #include "platform/base/types.h"
 
 #include <cstdint>

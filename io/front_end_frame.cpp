@@ -3,7 +3,7 @@
 // and type, the refresh and the finish step.
 #include "io/corvane_io.h"
 
-#include "core/streams.h"
+#include "core/base/streams.h"
 #include "io/front_ends.h"
 #include "platform/base/temp_file.h"
 #include "platform/gfx/pen_brush.h"

@@ -4,12 +4,12 @@
 
 #include "codecs/gif_compose.h"
 #include "codecs/io_params.h"
-#include "core/buffered_streams.h"
+#include "core/base/buffered_streams.h"
+#include "core/base/pixel_routines.h"
 #include "io/builtin_codecs.h"
 #include "io/corvane_io.h"
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
-#include "processing/pixel_routines.h"
 
 #include <algorithm>
 

@@ -3,13 +3,13 @@
 
 #include "codecs/gif_lzw.h"
 
-#include "codecs/quantizer.h"
-#include "core/cmyk_profile.h"
-#include "core/colour_conversion.h"
-#include "core/component_hooks.h"
-#include "core/defs.h"
-#include "core/io_globals.h"
+#include "codecs/colour_conversion.h"
+#include "core/base/defs.h"
+#include "core/base/io_globals.h"
+#include "core/colour/cmyk_profile.h"
 #include "io/format_registry.h"
+#include "processing/quantizer.h"
+#include "startup/component_hooks.h"
 
 constinit int32_t cvgMaxImageEMFSize = 8000;
 QM_CONSTINIT_STRING std::string cvgTWainLogName;

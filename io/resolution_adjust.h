@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "codecs/io_params.h"
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
 
 // The free-standing adjustment of the multi-picture component: when IOParams' resolutions differ (both at least 1)
 // and Bitmap has pixels, returns a new picture, the caller's, whose side with fewer pixels per inch is scaled to

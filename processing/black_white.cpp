@@ -2,12 +2,12 @@
 // and the grey histogram they read.
 #include "processing/black_white.h"
 
-#include "core/bitmap.h"
-#include "core/cmyk.h"
-#include "core/colour_space.h"
-#include "core/mask_bits.h"
-#include "core/pixel_convert.h"
-#include "core/progress.h"
+#include "core/base/progress.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask_bits.h"
+#include "core/colour/cmyk.h"
+#include "core/colour/colour_space.h"
+#include "processing/pixel_convert.h"
 #include "processing/statistics.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // and the grey histogram they read.
 #pragma once
 
-#include "core/defs.h"
+#include "core/base/defs.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The Gaussian kernel, the blur of a line of samples and the blur of a rectangle of an 8-bit grey picture.
 #include "processing/blur.h"
 
-#include "core/bitmap.h"
-#include "core/numeric.h"
+#include "core/base/numeric.h"
+#include "core/bitmap/bitmap.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,11 +2,11 @@
 // of 1-bit rows and pictures to 24 bits.
 #include "processing/colour_reduction.h"
 
-#include "core/bitmap.h"
-#include "core/mask_bits.h"
-#include "core/numeric.h"
-#include "core/progress.h"
-#include "processing/pixel_routines.h"
+#include "core/base/numeric.h"
+#include "core/base/pixel_routines.h"
+#include "core/base/progress.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask_bits.h"
 #include "processing/tone.h"
 
 #include <algorithm>

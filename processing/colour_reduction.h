@@ -2,7 +2,7 @@
 // of 1-bit rows and pictures to 24 bits.
 #pragma once
 
-#include "core/defs.h"
+#include "core/base/defs.h"
 
 #include <array>
 #include <cstdint>

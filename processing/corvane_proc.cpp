@@ -1,7 +1,7 @@
 // TCorvaneProc: construction, the target and its attachments, properties, refresh, the finish step, unit start-up.
 #include "processing/corvane_proc.h"
 
-#include "core/view_globals.h"
+#include "core/base/view_globals.h"
 #include "platform/base/clipboard_formats.h"
 #include "processing/filter_registry.h"
 

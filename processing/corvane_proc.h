@@ -2,9 +2,9 @@
 // runs in, undo and redo, and the processing unit's start-up.
 #pragma once
 
-#include "core/bitmap.h"
-#include "core/defs.h"
-#include "core/mask.h"
+#include "core/base/defs.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask.h"
 #include "platform/base/component.h"
 #include "platform/base/lists.h"
 #include "processing/operation_frame.h"

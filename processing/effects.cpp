@@ -1,9 +1,9 @@
 // The picture effects scripts call: tint rotation, bump map lighting, a glass lens and a channel shift.
 #include "processing/effects.h"
 
-#include "core/numeric.h"
+#include "core/base/numeric.h"
+#include "core/base/pixel_routines.h"
 #include "processing/operation_frame.h"
-#include "processing/pixel_routines.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 // The picture effects scripts call: tint rotation, bump map lighting, a glass lens and a channel shift.
 #pragma once
 
-#include "core/bitmap.h"
-#include "core/defs.h"
+#include "core/base/defs.h"
+#include "core/bitmap/bitmap.h"
 
 #include <cstdint>
 

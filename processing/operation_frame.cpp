@@ -2,7 +2,7 @@
 // write-back through the mask, the one-call method shell, and the progress rules of the processing routines.
 #include "processing/corvane_proc.h"
 
-#include "core/progress.h"
+#include "core/base/progress.h"
 
 #include <limits>
 #include <memory>

@@ -2,8 +2,8 @@
 // and the two progress rules every processing routine reports by.
 #pragma once
 
-#include "core/bitmap.h"
-#include "core/defs.h"
+#include "core/base/defs.h"
+#include "core/bitmap/bitmap.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Polygon copies between class-library bitmaps: the sub-polygons, their pixels by the alternate rule, and the copies.
 #include "processing/polygon_copies.h"
 
-#include "core/mask.h"
+#include "core/bitmap/mask.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 // Resampling: the dispatcher every caller uses, and the routing by filter and pixel format.
 #pragma once
 
-#include "core/bitmap.h"
-#include "core/defs.h"
+#include "core/base/defs.h"
+#include "core/bitmap/bitmap.h"
 
 // Resamples Source into Dest, allocated by the caller at the target size in Source's format. Fully transparent
 // pixels of a 24-bit Source with an alpha channel first become grey (128, 128, 128), in Source itself, so that

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/numeric.h"
+#include "core/base/numeric.h"
 #include "processing/resample_bands.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The area-interpolating resampler behind bilinear and bicubic resampling of 8- and 16-bit channels.
 #pragma once
 
-#include "core/bitmap.h"
-#include "core/defs.h"
+#include "core/base/defs.h"
+#include "core/bitmap/bitmap.h"
 
 // Source W x H into Dest W2 x H2 of the same format: cv24RGB or cv8g (bytes), cv48RGB or cv16g (words). The
 // source and destination pixel borders cut both axes into pieces; each piece samples the source, bilinearly

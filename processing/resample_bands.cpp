@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/bitmap.h"
-#include "core/numeric.h"
+#include "core/base/numeric.h"
+#include "core/bitmap/bitmap.h"
 
 namespace qm {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/defs.h"
+#include "core/base/defs.h"
 
 class TCVBaseBitmap;
 

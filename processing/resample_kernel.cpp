@@ -8,10 +8,10 @@
 #include <memory>
 #include <numbers>
 
-#include "core/mask_bits.h"
-#include "core/numeric.h"
-#include "core/progress.h"
-#include "processing/pixel_routines.h"
+#include "core/base/numeric.h"
+#include "core/base/pixel_routines.h"
+#include "core/base/progress.h"
+#include "core/bitmap/mask_bits.h"
 #include "processing/resample_bands.h"
 
 namespace qm {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/bitmap.h"
-#include "core/defs.h"
+#include "core/base/defs.h"
+#include "core/bitmap/bitmap.h"
 
 namespace qm {
 

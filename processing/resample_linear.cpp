@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/mask_bits.h"
-#include "core/numeric.h"
+#include "core/base/numeric.h"
+#include "core/bitmap/mask_bits.h"
 #include "processing/resample_bands.h"
 #include "processing/resample_kernel.h"
 

@@ -1,8 +1,8 @@
 // Fast linear resampling in 17-bit fixed point, projection into 1-bit pictures and the 1-bit box reduction.
 #pragma once
 
-#include "core/bitmap.h"
-#include "core/defs.h"
+#include "core/base/defs.h"
+#include "core/bitmap/bitmap.h"
 
 // cv24RGB into cv24RGB: per axis, enlarging interpolates between two neighbours and reducing averages the
 // covered source pixels. A same-size call copies Source. Progress trunc(y * g) after source row y and

@@ -1,11 +1,11 @@
 // Histograms and image statistics: the mean red, green and blue levels of a picture.
 #include "processing/statistics.h"
 
-#include "core/bitmap.h"
-#include "core/cmyk.h"
-#include "core/colour_space.h"
-#include "core/mask_bits.h"
-#include "core/pixel_convert.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask_bits.h"
+#include "core/colour/cmyk.h"
+#include "core/colour/colour_space.h"
+#include "processing/pixel_convert.h"
 
 #include <array>
 #include <cstring>

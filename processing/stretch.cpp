@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/mask_bits.h"
-#include "core/numeric.h"
-#include "core/progress.h"
+#include "core/base/numeric.h"
+#include "core/base/progress.h"
+#include "core/bitmap/mask_bits.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The nearest-neighbour stretch: every destination pixel copies one source pixel, in every pixel format.
 #pragma once
 
-#include "core/bitmap.h"
-#include "core/defs.h"
+#include "core/base/defs.h"
+#include "core/bitmap/bitmap.h"
 
 // Copies Source into Dest, which already has its target size and Source's pixel format; destination column i
 // reads source column trunc(i * W / W2), row j source row trunc(j * H / H2). A cv8p palette goes along. Dest of

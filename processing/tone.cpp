@@ -1,7 +1,7 @@
 // Tone adjustments: the negatives of byte runs and of 1-bit pictures.
 #include "processing/tone.h"
 
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
 
 void _NegativeBuffer(uint8_t* Buffer, int64_t Count)
 {

@@ -1,8 +1,8 @@
 // Undo and redo of TCorvaneProc: the bounded histories, saving each kind of entry, and restoring it.
 #include "processing/corvane_proc.h"
 
+#include "core/base/pixel_routines.h"
 #include "platform/base/records.h"
-#include "processing/pixel_routines.h"
 #include "processing/vector_services.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Undo and redo: the entry kinds, the save event, and the bounded history of entries the component keeps.
 #pragma once
 
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
 #include "platform/base/types.h"
 

@@ -2,8 +2,8 @@
 // resolution, bitmap-change callbacks, and for a picture view its selection and layers.
 #pragma once
 
-#include "core/defs.h"
-#include "core/guid.h"
+#include "core/base/defs.h"
+#include "core/base/guid.h"
 #include "platform/base/types.h"
 
 #include <cstdint>

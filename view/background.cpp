@@ -2,9 +2,9 @@
 // frame, drop and soft shadows, the gradient, the photo-like surround, and the wallpaper over them.
 #include "view/background.h"
 
-#include "core/interface_utils.h"
+#include "core/base/pixel_routines.h"
 #include "platform/base/system_colours.h"
-#include "processing/pixel_routines.h"
+#include "render/interface_utils.h"
 
 #include <algorithm>
 #include <array>

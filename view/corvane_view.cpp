@@ -2,10 +2,10 @@
 // messages, the stored-form size, cursors, and the background settings.
 #include "view/corvane_view.h"
 
-#include "core/cv_canvas.h"
-#include "core/device_render.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/system_colours.h"
+#include "render/cv_canvas.h"
+#include "render/device_render.h"
 #include "view/media_graph.h"
 
 #include <string>

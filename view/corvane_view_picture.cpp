@@ -2,7 +2,7 @@
 // content to another view, resolution changes, the alpha channel and the polygon copies.
 #include "view/corvane_view.h"
 
-#include "core/numeric.h"
+#include "core/base/numeric.h"
 #include "platform/base/system_colours.h"
 #include "processing/polygon_copies.h"
 

@@ -2,10 +2,10 @@
 // who owns its bitmap.
 #pragma once
 
-#include "core/bitmap.h"
-#include "core/blend.h"
-#include "core/defs.h"
-#include "core/guid.h"
+#include "core/base/defs.h"
+#include "core/base/guid.h"
+#include "core/bitmap/bitmap.h"
+#include "core/colour/blend.h"
 #include "platform/base/types.h"
 
 #include <array>

@@ -2,8 +2,8 @@
 // attached components call without knowing which view they hold, and the bitmap-change callbacks.
 #pragma once
 
-#include "core/bitmap.h"
-#include "core/defs.h"
+#include "core/base/defs.h"
+#include "core/bitmap/bitmap.h"
 #include "io/io_view_link.h"
 #include "platform/ui/controls.h"
 #include "processing/view_services.h"

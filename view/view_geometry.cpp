@@ -2,7 +2,7 @@
 // its scroll-bar settings, the paint coordinates and the coordinate tables with the conversions built on them.
 #include "view/corvane_view.h"
 
-#include "core/numeric.h"
+#include "core/base/numeric.h"
 #include "platform/ui/scroll_bar.h"
 #include "view/scroll_bar_calls.h"
 #include "view/view_unit.h"

@@ -3,12 +3,12 @@
 // filter.
 #include "view/corvane_view.h"
 
-#include "codecs/quantizer.h"
-#include "core/cv_canvas.h"
-#include "core/device_render.h"
-#include "core/numeric.h"
+#include "core/base/numeric.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
+#include "processing/quantizer.h"
+#include "render/cv_canvas.h"
+#include "render/device_render.h"
 #include "view/view_unit.h"
 
 #include <algorithm>

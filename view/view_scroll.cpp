@@ -2,7 +2,7 @@
 // zoom, and the timer that glides the origin toward a target.
 #include "view/corvane_view.h"
 
-#include "core/numeric.h"
+#include "core/base/numeric.h"
 #include "platform/gfx/system_metrics.h"
 #include "platform/ui/scroll_bar.h"
 #include "view/scroll_bar_calls.h"

@@ -1,11 +1,11 @@
 // The view unit's start-up and shut-down and the values they keep.
 #include "view/view_unit.h"
 
-#include "core/numeric.h"
-#include "core/interface_utils.h"
-#include "core/view_globals.h"
+#include "core/base/numeric.h"
+#include "core/base/view_globals.h"
 #include "platform/gfx/system_metrics.h"
 #include "platform/ui/screen.h"
+#include "render/interface_utils.h"
 
 #include <memory>
 

@@ -7,12 +7,19 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
+class QFileDialog;
+
 using TModalResult = int32_t;
 inline constexpr TModalResult mrNone = 0;
 inline constexpr TModalResult mrOk = 1;
 inline constexpr TModalResult mrCancel = 2;
 
 namespace qm {
+
+// The toolkit's dialog windows, as the components' common dialogs hold them: only the platform names the toolkit.
+using TNativeDialog = QDialog;
+using TNativeFileDialog = QFileDialog;
 
 // Gets the window about to be shown modally, may act on it as a user would, and gives the modal result.
 using TModalAnswer = std::function<TModalResult(TObject& Window)>;

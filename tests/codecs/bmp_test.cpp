@@ -3,7 +3,7 @@
 #include "codecs/bmp.h"
 
 #include "bmp_test_support.h"
-#include "core/view_globals.h"
+#include "core/base/view_globals.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 
 #include "codecs/bmp.h"
 #include "codecs/io_params.h"
-#include "core/bitmap.h"
-#include "core/mask.h"
-#include "core/streams.h"
+#include "core/base/streams.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask.h"
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
-#include "quantizer_fixtures.h"
+#include "processing/quantizer_fixtures.h"
 #include "support/byte_fixtures.h"
 
 #include <algorithm>

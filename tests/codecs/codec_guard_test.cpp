@@ -2,7 +2,7 @@
 #include "codecs/codec_guard.h"
 #include "codecs/codec_io.h"
 
-#include "core/streams.h"
+#include "core/base/streams.h"
 #include "platform/base/streams.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // ImageMagick reads from the edited files.
 #include "gif_test_util.h"
 
-#include "processing/pixel_routines.h"
+#include "core/base/pixel_routines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The GIF LZW codec: row order, round trips through both encoders, hand-made code streams and damaged data.
 #include "codecs/gif_lzw.h"
 
-#include "core/io_globals.h"
+#include "core/base/io_globals.h"
 #include "platform/base/streams.h"
 
 #include <gtest/gtest.h>

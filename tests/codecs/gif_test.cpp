@@ -3,8 +3,8 @@
 #include "gif_test_util.h"
 
 #include "codecs/gif_format.h"
-#include "core/view_globals.h"
-#include "processing/pixel_routines.h"
+#include "core/base/pixel_routines.h"
+#include "core/base/view_globals.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "codecs/gif.h"
 #include "codecs/gif_lzw.h"
-#include "core/bitmap.h"
-#include "core/io_globals.h"
-#include "core/mask.h"
+#include "core/base/io_globals.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask.h"
 #include "platform/base/streams.h"
 #include "support/byte_fixtures.h"
 #include "support/command_output.h"

@@ -3,9 +3,9 @@
 // thumbnail, and deep copies of every field and object.
 #include "codecs/io_params.h"
 
-#include "core/cmyk_profile.h"
-#include "core/view_globals.h"
-#include "core/xmp.h"
+#include "codecs/xmp_markers.h"
+#include "core/base/view_globals.h"
+#include "core/colour/cmyk_profile.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exceptions.h"
 #include "platform/gfx/bitmap.h"

@@ -2,7 +2,7 @@
 // leaves them as ECVJpegException.
 #include "codecs/jpeg_decompress_calls.h"
 
-#include "core/streams.h"
+#include "core/base/streams.h"
 #include "support/byte_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "codecs/jpeg_markers.h"
 
 #include "codecs/io_params.h"
-#include "core/iptc.h"
-#include "core/streams.h"
+#include "core/base/streams.h"
+#include "core/metadata/iptc.h"
 #include "platform/base/streams.h"
 #include "support/byte_fixtures.h"
 

@@ -3,14 +3,14 @@
 // the writer's options, its markers, its failures, and its output against cjpeg's for the same settings.
 #include "codecs/jpeg.h"
 
+#include "codecs/colour_conversion.h"
 #include "codecs/io_params.h"
 #include "codecs/jpeg_format.h"
-#include "core/colour_conversion.h"
 #include "codecs/jpeg_library.h"
-#include "core/bitmap.h"
-#include "core/io_globals.h"
-#include "core/view_globals.h"
-#include "core/xmp.h"
+#include "codecs/xmp_markers.h"
+#include "core/base/io_globals.h"
+#include "core/base/view_globals.h"
+#include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
 
 #include <gtest/gtest.h>

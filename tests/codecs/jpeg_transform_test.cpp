@@ -2,7 +2,7 @@
 // inputs a transform refuses.
 #include "codecs/jpeg_transform.h"
 
-#include "core/streams.h"
+#include "core/base/streams.h"
 #include "platform/base/streams.h"
 #include "support/byte_fixtures.h"
 

@@ -5,12 +5,12 @@
 
 #include "codecs/io_params.h"
 #include "codecs/zlib_streams.h"
-#include "core/bitmap.h"
-#include "core/mask.h"
-#include "core/streams.h"
-#include "core/view_globals.h"
+#include "core/base/pixel_routines.h"
+#include "core/base/streams.h"
+#include "core/base/view_globals.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask.h"
 #include "platform/base/exceptions.h"
-#include "processing/pixel_routines.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>

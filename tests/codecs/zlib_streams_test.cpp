@@ -2,7 +2,7 @@
 // readers of embedded data rely on, forward-only seeking, progress per buffer, and the errors on damaged data.
 #include "codecs/zlib_streams.h"
 
-#include "core/streams.h"
+#include "core/base/streams.h"
 #include "platform/base/exceptions.h"
 
 #include <gtest/gtest.h>

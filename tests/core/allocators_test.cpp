@@ -1,4 +1,4 @@
-#include "core/allocators.h"
+#include "core/base/allocators.h"
 
 #include "platform/base/system_info.h"
 

@@ -1,5 +1,5 @@
 // Base64 lines as the text export writes them, and the strict reader's refusals.
-#include "core/base64.h"
+#include "core/base/base64.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // Bit counts, class-library pixel formats, row lengths and colour counts.
-#include "core/bit_counts.h"
+#include "core/base/bit_counts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // TCVBitmap copies: clipped rectangles, alpha merges, class-library bitmaps of every depth and packed DIBs.
 #include "bitmap_test_util.h"
 
-#include "core/view_globals.h"
+#include "core/base/view_globals.h"
 #include "platform/base/exceptions.h"
 #include "platform/gfx/canvas.h"
 

@@ -1,6 +1,6 @@
 // The colour-table routines between class-library bitmaps and TCVBitmap palettes.
-#include "core/bitmap.h"
-#include "core/palette.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/palette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // TCVBitmap pixel accessors, fills and canvas-size changes.
 #include "bitmap_test_util.h"
 
-#include "core/cmyk.h"
-#include "core/colour_space.h"
+#include "core/colour/cmyk.h"
+#include "core/colour/colour_space.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Shared helpers of the TCVBitmap tests: the storage places, putting a picture into one, and byte patterns.
 #pragma once
 
-#include "core/bitmap.h"
-#include "core/io_globals.h"
+#include "core/base/io_globals.h"
+#include "core/bitmap/bitmap.h"
 #include "platform/base/system_info.h"
 #include "support/scratch_folder.h"
 

@@ -1,12 +1,12 @@
 // Blend operations: one worked row per operation, the pinned edge cases, mirror pairs and the cosine table.
-#include "core/blend.h"
+#include "core/colour/blend.h"
 
 #include <array>
 #include <cstdint>
 
 #include <gtest/gtest.h>
 
-#include "processing/pixel_routines.h"
+#include "core/base/pixel_routines.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/buffered_streams.h"
-#include "core/streams.h"
+#include "core/base/buffered_streams.h"
+#include "core/base/streams.h"
 #include "platform/base/exceptions.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The built-in CMYK profile and the CMYK conversions through it: the profile's kind and inks, the switch, picture
 // conversions, the round trip through RGB and the profile pair made once under threads.
-#include "core/cmyk_profile.h"
+#include "core/colour/cmyk_profile.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/bitmap.h"
-#include "core/cmyk.h"
-#include "core/icc.h"
+#include "core/bitmap/bitmap.h"
+#include "core/colour/cmyk.h"
+#include "core/colour/icc.h"
 #include "support/lcms_reference.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The plain CMYK formulas with worked values, and the profile hook taking over when installed.
-#include "core/cmyk.h"
+#include "core/colour/cmyk.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "core/colour_space.h"
+#include "core/colour/colour_space.h"
 
 namespace {
 

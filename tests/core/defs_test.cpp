@@ -1,5 +1,5 @@
 // Shared definitions: pixel-format tables, TIFF field sizes, the library grey and its weights.
-#include "core/defs.h"
+#include "core/base/defs.h"
 
 #include <cstring>
 

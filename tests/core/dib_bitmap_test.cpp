@@ -1,8 +1,8 @@
 // The DIB-section bitmap: bottom-up rows, its canvas, allocation and its failures, copies to a TBitmap, and
 // TCVBitmap's copies to and from it.
-#include "core/dib_bitmap.h"
+#include "core/bitmap/dib_bitmap.h"
 
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
 
 #include <gtest/gtest.h>
 

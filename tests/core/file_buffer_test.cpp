@@ -1,6 +1,6 @@
-#include "core/file_buffer.h"
+#include "core/base/file_buffer.h"
 
-#include "core/io_globals.h"
+#include "core/base/io_globals.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/system_info.h"
 

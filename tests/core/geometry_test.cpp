@@ -1,5 +1,5 @@
 // Hit-testing geometry: rectangles, distances, angles, rotation, curves, polygons and the 45-degree constraint.
-#include "core/geometry.h"
+#include "core/base/geometry.h"
 
 #include <array>
 #include <cmath>

@@ -1,5 +1,5 @@
 // GUID text both ways, and the parser refusing text of any other layout.
-#include "core/guid.h"
+#include "core/base/guid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Colour management: profile holders, their texts and streams, the transform cache, and run and picture
 // conversions checked against Little CMS's own transforms.
-#include "core/icc.h"
+#include "core/colour/icc.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/bitmap.h"
-#include "core/colour_space.h"
-#include "core/streams.h"
+#include "core/base/streams.h"
+#include "core/bitmap/bitmap.h"
+#include "core/colour/colour_space.h"
 #include "platform/base/exceptions.h"
 #include "support/lcms_reference.h"
 #include "support/scratch_folder.h"

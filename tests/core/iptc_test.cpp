@@ -2,7 +2,7 @@
 // wrapper, the tolerant reader on damaged buffers, and the stored stream with its corrupt forms.
 #include "metadata_test_util.h"
 
-#include "core/iptc.h"
+#include "core/metadata/iptc.h"
 #include "platform/base/exceptions.h"
 
 #include <gtest/gtest.h>

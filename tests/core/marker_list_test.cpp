@@ -2,9 +2,9 @@
 // the stored stream byte for byte and corrupt streams, copies; and the EXIF payload test the order relies on.
 #include "metadata_test_util.h"
 
-#include "core/exif.h"
-#include "core/marker_list.h"
-#include "core/xmp.h"
+#include "core/metadata/exif.h"
+#include "core/metadata/marker_list.h"
+#include "core/metadata/xmp.h"
 #include "platform/base/exceptions.h"
 
 #include <gtest/gtest.h>

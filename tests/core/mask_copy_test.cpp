@@ -1,7 +1,7 @@
 // Copies through the selection mask between pictures, the alpha copy, and intersecting a mask with alpha.
-#include "core/mask.h"
+#include "core/bitmap/mask.h"
 
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
 #include "mask_test_util.h"
 #include "platform/gfx/bitmap.h"
 

@@ -1,5 +1,5 @@
 // Drawing the mask over a view: the outline, the grey checkerboard outside the selection and the inverted selection.
-#include "core/mask.h"
+#include "core/bitmap/mask.h"
 
 #include "mask_test_util.h"
 #include "platform/gfx/bitmap.h"

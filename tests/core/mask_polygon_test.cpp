@@ -1,5 +1,5 @@
 // The mask's polygon fill: exact pixels of the edge stepping, separators, the box, and far-away coordinates.
-#include "core/mask.h"
+#include "core/bitmap/mask.h"
 
 #include "mask_test_util.h"
 

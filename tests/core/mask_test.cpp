@@ -1,5 +1,5 @@
 // The selection mask's storage, pixels, box and Full flag, and the operations that change a whole selection.
-#include "core/mask.h"
+#include "core/bitmap/mask.h"
 
 #include "mask_test_util.h"
 

@@ -1,7 +1,7 @@
 // Shared helpers of the selection-mask tests: masks drawn as text rows, and masks built from such rows.
 #pragma once
 
-#include "core/mask.h"
+#include "core/bitmap/mask.h"
 
 #include <cstdint>
 #include <ostream>

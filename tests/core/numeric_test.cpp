@@ -1,5 +1,5 @@
 // The library's rounding rules: truncation toward zero and halves to even, with safe conversions.
-#include "core/numeric.h"
+#include "core/base/numeric.h"
 
 #include <cmath>
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The print log: nothing without a name, else one "date time : text" line appended per call.
-#include "core/print_log.h"
+#include "core/base/print_log.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,5 +1,5 @@
 // The progress protocol: reported percentages, silent records and the abort flag.
-#include "core/progress.h"
+#include "core/base/progress.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // storage place and receiver alignment, stream growth, and corrupt or truncated blocks.
 #include "bitmap_test_util.h"
 
-#include "core/raw_block.h"
-#include "core/streams.h"
+#include "core/base/streams.h"
+#include "core/bitmap/raw_block.h"
 #include "platform/base/streams.h"
 #include "platform/base/system_info.h"
 

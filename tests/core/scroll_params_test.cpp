@@ -1,5 +1,5 @@
 // Scroll-bar and mouse-wheel parameters: the automatic defaults and the enumeration ordinals owners store.
-#include "core/scroll_params.h"
+#include "core/base/scroll_params.h"
 
 #include <gtest/gtest.h>
 

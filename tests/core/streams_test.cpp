@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "core/streams.h"
+#include "core/base/streams.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/lists.h"
 

@@ -1,6 +1,6 @@
-#include "core/temp_files.h"
+#include "core/base/temp_files.h"
 
-#include "core/io_globals.h"
+#include "core/base/io_globals.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/system_info.h"
 

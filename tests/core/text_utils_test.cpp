@@ -1,5 +1,5 @@
 // Locale-free number, colour and Boolean text, file-name helpers, URL kinds and the 64-bit file size.
-#include "core/text_utils.h"
+#include "core/base/text_utils.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // The interface words: the built-in table, the English and system-locale lookup rules, the per-language fonts.
-#include "core/words.h"
+#include "core/words/words.h"
 
 #include <algorithm>
 #include <array>

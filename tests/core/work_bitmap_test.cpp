@@ -1,6 +1,6 @@
 // The work bitmap's bottom-up rows, typed elements and bits, its allocation, and copies between a row buffer and
 // a class-library bitmap.
-#include "core/work_bitmap.h"
+#include "core/bitmap/work_bitmap.h"
 
 #include "support/failing_allocation.h"
 

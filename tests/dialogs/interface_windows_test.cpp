@@ -1,10 +1,10 @@
 // Dialog centring, the plain-or-flat scroll-bar wrappers and the printer reset.
 #include "dialogs/interface_windows.h"
 
-#include "core/startup.h"
 #include "platform/gfx/system_metrics.h"
 #include "platform/ui/printer.h"
 #include "platform/ui/window.h"
+#include "startup/startup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The format registry after start-up, its lookups, the file-type text, and the I/O unit's start-up values.
 #include "codecs/io_params.h"
-#include "codecs/quantizer.h"
-#include "core/cmyk_profile.h"
-#include "core/io_globals.h"
-#include "core/startup.h"
+#include "core/base/io_globals.h"
+#include "core/colour/cmyk_profile.h"
 #include "io/format_registry.h"
 #include "io/io_unit.h"
 #include "io_test_support.h"
+#include "processing/quantizer.h"
+#include "startup/startup.h"
 
 #include <gtest/gtest.h>
 

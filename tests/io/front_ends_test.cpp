@@ -3,9 +3,9 @@
 #include "io_test_support.h"
 
 #include "codecs/gif_compose.h"
-#include "core/streams.h"
+#include "core/base/pixel_routines.h"
+#include "core/base/streams.h"
 #include "io/front_ends.h"
-#include "processing/pixel_routines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Starts the library again with the I/O unit in its slot, so that the format registry exists for every test.
-#include "core/startup.h"
 #include "io/io_unit.h"
+#include "startup/startup.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // a window that records posted messages, and temporary files.
 #pragma once
 
-#include "core/bitmap.h"
-#include "core/progress.h"
+#include "core/base/progress.h"
+#include "core/bitmap/bitmap.h"
 #include "io/corvane_io.h"
 #include "io/format_registry.h"
 #include "io/io_view_link.h"

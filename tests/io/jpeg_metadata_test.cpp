@@ -3,9 +3,9 @@
 #include "io/jpeg_metadata.h"
 
 #include "codecs/jpeg_markers.h"
-#include "core/exif.h"
-#include "core/streams.h"
-#include "core/xmp.h"
+#include "codecs/xmp_markers.h"
+#include "core/base/streams.h"
+#include "core/metadata/exif.h"
 #include "io/corvane_io.h"
 #include "platform/base/component.h"
 #include "platform/base/exceptions.h"

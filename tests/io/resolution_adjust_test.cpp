@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/colour_conversion.h"
-#include "core/cmyk_profile.h"
-#include "core/startup.h"
+#include "codecs/colour_conversion.h"
+#include "core/colour/cmyk_profile.h"
 #include "io/corvane_io.h"
 #include "platform/base/component.h"
+#include "startup/startup.h"
 
 namespace {
 

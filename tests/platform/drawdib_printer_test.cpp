@@ -1,6 +1,6 @@
 // The DrawDib service's handles and plain stretch, and print jobs written into PDF files.
 #include "platform/gfx/drawdib.h"
-#include "platform/gfx/printer.h"
+#include "platform/ui/print_document.h"
 
 #include "support/scratch_folder.h"
 

@@ -2,7 +2,7 @@
 // thresholds over every format, progress, and the grey histogram.
 #include "processing/black_white.h"
 
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // corners, and the rectangle's own edges standing in for what lies beyond it.
 #include "processing/blur.h"
 
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
 
 #include <gtest/gtest.h>
 

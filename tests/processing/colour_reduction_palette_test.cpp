@@ -1,7 +1,7 @@
 // The nearest palette colour and the two-colour conversion to 1 bit.
 #include "processing/colour_reduction.h"
 
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
 
 #include <gtest/gtest.h>
 

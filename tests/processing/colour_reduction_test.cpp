@@ -1,7 +1,7 @@
 // Expansion of 1-bit rows and pictures to 24 bits through the byte table.
 #include "processing/colour_reduction.h"
 
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
 #include "platform/gfx/bitmap.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // on small pictures and as processing-component methods in the operation frame.
 #include "processing/effects.h"
 
+#include "core/base/pixel_routines.h"
 #include "core/bitmap_test_util.h"
 #include "processing/corvane_proc.h"
-#include "processing/pixel_routines.h"
 #include "processing/view_double.h"
 
 #include <gtest/gtest.h>

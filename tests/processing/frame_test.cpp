@@ -2,8 +2,8 @@
 // and its write-back, refresh, progress and the finish step, and the processing unit's start-up.
 #include "processing/corvane_proc.h"
 
+#include "core/base/view_globals.h"
 #include "core/bitmap_test_util.h"
-#include "core/view_globals.h"
 #include "platform/base/clipboard_formats.h"
 #include "platform/base/exceptions.h"
 #include "processing/filter_registry.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
 
 namespace qm::test {
 

@@ -1,7 +1,7 @@
 // Mean red, green and blue levels: the level of each format, the twice-truncated averages and empty pictures.
 #include "processing/statistics.h"
 
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The negatives of byte runs and of 1-bit pictures.
 #include "processing/tone.h"
 
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // objects, bitmap-change callbacks, and counters of what the component asked of it.
 #pragma once
 
-#include "core/bitmap.h"
-#include "core/guid.h"
-#include "core/mask.h"
+#include "core/base/guid.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask.h"
 #include "platform/base/component.h"
 #include "platform/base/records.h"
 #include "platform/base/streams.h"

@@ -1,6 +1,6 @@
 // TLuaImage over every row layout: coordinates from the bottom row, the wrap, the scan cursor, the row gap, the
 // refusals, and addresses derived again after an effect.
-#include "app/lua_image.h"
+#include "script/lua_image.h"
 #include "script_test_util.h"
 
 #include <cstring>

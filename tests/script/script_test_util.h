@@ -1,9 +1,9 @@
 // Shared helpers of the script tests: pictures in each storage layout with a known pattern, and a runner.
 #pragma once
 
-#include "app/lua_scripter.h"
-#include "core/bitmap.h"
-#include "core/io_globals.h"
+#include "core/base/io_globals.h"
+#include "core/bitmap/bitmap.h"
+#include "script/lua_scripter.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>

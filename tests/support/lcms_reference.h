@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/bitmap.h"
-#include "core/cmyk_profile.h"
-#include "core/icc.h"
+#include "core/bitmap/bitmap.h"
+#include "core/colour/cmyk_profile.h"
+#include "core/colour/icc.h"
 
 namespace qm::test {
 

@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #if defined(QM_TEST_HAS_IMAGING)
-#include "core/startup.h"
+#include "startup/startup.h"
 #endif
 #if defined(QM_TEST_HAS_COMPONENTS)
-#include "core/component_hooks.h"
+#include "startup/component_hooks.h"
 #endif
 
 #if defined(QM_TEST_QT_APP_gui)

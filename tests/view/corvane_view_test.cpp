@@ -3,12 +3,12 @@
 // from other views and bitmaps, moving the content, resolution changes, cursors and the view unit's start-up.
 #include "view/corvane_view.h"
 
-#include "core/view_globals.h"
+#include "core/base/pixel_routines.h"
+#include "core/base/view_globals.h"
 #include "platform/base/exceptions.h"
 #include "platform/gfx/system_metrics.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
-#include "processing/pixel_routines.h"
 #include "view/media_graph.h"
 #include "view/view_test_util.h"
 #include "view/view_unit.h"

@@ -1,7 +1,7 @@
 // The layer object: bitmaps made from templates or taken, ownership, defaults, display size and rotation.
 #include "view/layers.h"
 
-#include "core/guid.h"
+#include "core/base/guid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A picture view on a form with its window, sized by its client area, and pictures with a pattern to find again.
 #pragma once
 
-#include "core/bitmap.h"
+#include "core/bitmap/bitmap.h"
 #include "platform/ui/forms.h"
 #include "view/corvane_view.h"
 

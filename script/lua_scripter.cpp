@@ -1,0 +1,100 @@
+// TLuaScripter: the run of one script: the state, the libraries, the two script classes and the three handles.
+#include "script/lua_scripter.h"
+
+#include "script/lua_class.h"
+#include "script/lua_image.h"
+#include "script/lua_image_wrap.h"
+#include "script/lua_process_wrap.h"
+
+#include <memory>
+
+namespace {
+
+struct TLuaStateCloser
+{
+    void operator()(lua_State* L) const { lua_close(L); }
+};
+
+// What the set-up inside the state needs: the run's three objects.
+struct TRunObjects
+{
+    TLuaImage* Input;
+    TLuaImage* Output;
+    TLuaProcess* Process;
+};
+
+// Opens one standard library the way the libraries expect to be opened: called as a Lua function.
+void OpenLibrary(lua_State* L, lua_CFunction Open, const char* Name)
+{
+    lua_pushcfunction(L, Open);
+    lua_pushstring(L, Name);
+    lua_call(L, 1, 0);
+}
+
+void PublishHandle(lua_State* L, void* Handle, const char* Global, const char* ClassName)
+{
+    qm::RegisterLuaHandle(L, Handle, ClassName);
+    lua_pushlightuserdata(L, Handle);
+    lua_setfield(L, LUA_GLOBALSINDEX, Global);
+}
+
+// Everything that may raise a Lua error (out of memory) before the script runs, run in protected mode: the
+// libraries (io and package stay closed), the two classes and the three globals. A plain frame.
+int SetUpState(lua_State* L)
+{
+    const auto* run = static_cast<const TRunObjects*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    OpenLibrary(L, luaopen_base, "");
+    OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
+    OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
+    OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
+    OpenLibrary(L, luaopen_os, LUA_OSLIBNAME);
+    OpenLibrary(L, luaopen_debug, LUA_DBLIBNAME);
+    RegisterLuaClass(L, TLuaImageWrap::kMethods);
+    RegisterLuaClass(L, TLuaProcessWrap::kMethods);
+    PublishHandle(L, run->Input, "inputImage", TLuaImageWrap::kClassName);
+    PublishHandle(L, run->Output, "outputImage", TLuaImageWrap::kClassName);
+    PublishHandle(L, run->Process, "procObj", TLuaProcessWrap::kClassName);
+    return 0;
+}
+
+// The runner's own reason for refusing a picture, or empty when scripts may use it.
+std::string PictureFault(const TLuaImage& Image, const char* Role)
+{
+    if (Image.GetFault() == TLuaImageFault::None)
+        return {};
+    return std::string("The ") + Role + " picture " + LuaImageFaultText(Image.GetFault());
+}
+
+} // namespace
+
+bool TLuaScripter::Run(TCVBitmap& Input, TCVBitmap& Output, TLuaProgressEvent Progress, const std::string& Script)
+{
+    TLuaImage input(Input);
+    TLuaImage output(Output);
+    input.ShareBitmapWith(output);
+    TLuaProcess process;
+    process.Callback = std::move(Progress);
+    for (const std::string& fault : {PictureFault(input, "input"), PictureFault(output, "output")})
+        if (!fault.empty()) {
+            ErrorText = fault;
+            return true;
+        }
+
+    // Declared after the run objects, so that closing it (which frees every script object) comes first.
+    const std::unique_ptr<lua_State, TLuaStateCloser> state(luaL_newstate());
+    lua_State* L = state.get();
+    TRunObjects objects{&input, &output, &process};
+    if (L == nullptr || lua_cpcall(L, SetUpState, &objects) != 0) {
+        ErrorText = "Not enough memory to start the script";
+        return true;
+    }
+
+    const bool failed = luaL_loadstring(L, Script.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0;
+    if (failed && lua_gettop(L) > 0 && lua_type(L, -1) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        ErrorText.assign(text, length);
+    }
+    return failed;
+}

@@ -1,0 +1,26 @@
+// TLuaScripter: runs one Lua script over an input and an output picture, in a fresh Lua state per run.
+#pragma once
+
+#include "core/bitmap/bitmap.h"
+#include "script/lua_process.h"
+
+#include <string>
+
+class TLuaScripter
+{
+public:
+    TLuaScripter() = default;
+    virtual ~TLuaScripter() = default;
+    TLuaScripter(const TLuaScripter&) = delete;
+    TLuaScripter& operator=(const TLuaScripter&) = delete;
+
+    virtual std::string GetClassName() const { return "TLuaScripter"; }
+
+    // Runs Script with the globals inputImage, outputImage (both cv24RGB pictures whose rows lie in one block)
+    // and procObj. True when the run failed: ErrorText then holds the error text when the error was a string,
+    // or the runner's own reason when it refused the pictures or could not start.
+    bool Run(TCVBitmap& Input, TCVBitmap& Output, TLuaProgressEvent Progress, const std::string& Script);
+
+    // The text of the last failure; kept through successful runs.
+    std::string ErrorText;
+};

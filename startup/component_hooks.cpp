@@ -1,0 +1,55 @@
+// The unit hook table: fixed slots in start-up order, the image library's own units filled from the start.
+#include "startup/component_hooks.h"
+
+#include "core/base/defs.h"
+#include "processing/corvane_proc.h"
+#include "render/cv_canvas.h"
+#include "startup/startup.h"
+
+#include <mutex>
+
+namespace {
+
+// The image library's units are called directly; the slots of the JPEG 2000 glue and the CCITT trees stay empty
+// until those units exist.
+constinit qm::TUnitHookTable gUnitHooks = {{
+    {&CVInitialize_cvgdiplus, &CVFinalize_cvgdiplus},     // luGdiPlus
+    {&CVInitialize_qucvdefs, &CVFinalize_qucvdefs},       // luDefs
+    {&CVInitialize_qucvutils, &CVFinalize_qucvutils},     // luUtils
+    {},                                                   // luJ2000
+    {},                                                   // luVect
+    {},                                                   // luCorvaneIO
+    {&CVInitialize_corvaneproc, &CVFinalize_corvaneproc}, // luCorvaneProc
+    {},                                                   // luCorvaneView
+    {},                                                   // luTifCCITT
+    {},                                                   // luTextC
+    {},                                                   // luWIA
+    {},                                                   // luPresetImages
+}};
+
+constinit std::mutex gUnitHooksLock;
+
+} // namespace
+
+namespace qm {
+
+TUnitHooks GetUnitHooks(TLibraryUnit Unit)
+{
+    const std::lock_guard guard(gUnitHooksLock);
+    return Unit < kLibraryUnitCount ? gUnitHooks[Unit] : TUnitHooks{};
+}
+
+void SetUnitHooks(TLibraryUnit Unit, TUnitHooks Hooks)
+{
+    const std::lock_guard guard(gUnitHooksLock);
+    if (Unit < kLibraryUnitCount)
+        gUnitHooks[Unit] = Hooks;
+}
+
+TUnitHookTable UnitHookTable()
+{
+    const std::lock_guard guard(gUnitHooksLock);
+    return gUnitHooks;
+}
+
+} // namespace qm

@@ -1,0 +1,2 @@
+// Deliberate: a lower-case Qt header in the image library.
+#include <qimage.h>

@@ -1,0 +1,2 @@
+// Deliberate: a Qt module header in the image library.
+#include <QtGui/QImage>

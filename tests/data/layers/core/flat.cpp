@@ -1,0 +1,2 @@
+// Deliberate: a file directly in core/, outside its concept folders.
+int Flat();

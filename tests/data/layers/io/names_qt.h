@@ -1,0 +1,4 @@
+// Deliberate: a component header names a Qt class.
+#pragma once
+class QImage;
+QImage* Picture();

@@ -1,0 +1,3 @@
+// Deliberate: a Qt header in a header of the components.
+#pragma once
+#include <QWidget>

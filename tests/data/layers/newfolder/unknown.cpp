@@ -1,0 +1,2 @@
+// Deliberate: a folder the layers do not know.
+int Unknown();

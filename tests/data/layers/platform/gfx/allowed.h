@@ -1,0 +1,3 @@
+// Allowed: the platform may name Qt classes in its headers.
+#pragma once
+class QImage;

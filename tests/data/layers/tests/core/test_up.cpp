@@ -1,0 +1,2 @@
+// Deliberate: a core test includes a processing header.
+#include "processing/resample.h"
