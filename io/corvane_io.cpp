@@ -2,6 +2,7 @@
 #include "io/corvane_io.h"
 
 #include "core/view_globals.h"
+#include "io/format_descriptor.h"
 #include "io/io_view_link.h"
 #include "platform/gfx/pen_brush.h"
 
@@ -210,9 +211,9 @@ void TCorvaneIO::SetAttachedViewDPIY(int32_t Value)
         FViewLink->SetDPIY(Value);
 }
 
-const qm::TCVBuiltInFormat* TCorvaneIO::GetBuiltInFormat(TIOFileTypeCode FileType) const
+const qm::TCVFormatDescriptor* TCorvaneIO::GetFormatDescriptor(TIOFileTypeCode FileType) const
 {
-    return qm::FindBuiltInFormat(FileType);
+    return qm::FindFormatDescriptor(FileType);
 }
 
 // Properties -------------------------------------------------------------------------------------------------

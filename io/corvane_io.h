@@ -33,6 +33,8 @@ class TCorvaneIO;
 
 namespace qm {
 
+struct TCVFormatDescriptor;
+
 // How loads open their files: for reading, while others may read but not write.
 inline constexpr uint16_t kOpenReadDenyWrite = fmOpenRead | fmShareDenyWrite;
 
@@ -248,8 +250,9 @@ public:
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
-    // The codec record of a built-in format; a descendant may supply its own.
-    virtual const qm::TCVBuiltInFormat* GetBuiltInFormat(TIOFileTypeCode FileType) const;
+    // The descriptor of a built-in format, looked up once per load or save and handed down; a descendant may
+    // supply its own.
+    virtual const qm::TCVFormatDescriptor* GetFormatDescriptor(TIOFileTypeCode FileType) const;
 
     // True when the call should run on a worker: the component does not own its picture, AsyncMode is set and the
     // caller is not a worker of the component (nor inside a call that must stay synchronous).
@@ -280,9 +283,10 @@ private:
     void FollowViewPicture();
 
     // Loads (corvane_io_load.cpp).
-    // A built-in format's load: through its named front end, else through the frame directly.
-    void LoadBuiltInFile(const std::string& FileName, TIOFileTypeCode FileType);
-    void LoadBuiltInStream(TStream* Stream, TIOFileTypeCode FileType);
+    // A built-in format's load in the frame, run as the format's named method would run it when it has one (the
+    // named methods come here too); returns what the frame returns.
+    int32_t LoadBuiltInFile(const std::string& FileName, const qm::TCVFormatDescriptor& Format);
+    int32_t LoadBuiltInStream(TStream* Stream, const qm::TCVFormatDescriptor& Format);
     void DispatchStreamLoad(TStream* Stream, TIOFileTypeCode FileType, bool Detected);
     bool StartAsyncLoad(TLoadEntry From, const std::string* FileName, TStream* Stream, TIOFileTypeCode FileType);
     void RegistryLoad(const TCVFileFormatInfo& Entry, const std::string* FileName, TStream* Stream, TLoadEntry From);
@@ -293,28 +297,27 @@ private:
 
     // Saves (corvane_io_save.cpp).
     bool HasPictureToSave();
-    // A built-in format's save: through its named front end, else through the frame directly.
-    void SaveBuiltInFile(const std::string& FileName, TIOFileTypeCode FileType);
-    void SaveBuiltInStream(TStream* Stream, TIOFileTypeCode FileType);
+    // A built-in format's save in the frame, run as the format's named method would run it when it has one (the
+    // named methods come here too).
+    void SaveBuiltInFile(const std::string& FileName, const qm::TCVFormatDescriptor& Format);
+    void SaveBuiltInStream(TStream* Stream, const qm::TCVFormatDescriptor& Format);
 
     // The front-end frame (front_end_frame.cpp), the same for every built-in format. Each starts Call on a
     // worker when the component runs asynchronously (a load then returns -1); a load returns what the
     // format's reader step counted.
-    int32_t LoadFileFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
-    int32_t LoadStreamFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
+    int32_t LoadFileFrontEnd(const TCVIOCall& Call, const qm::TCVFormatDescriptor& Format);
+    int32_t LoadStreamFrontEnd(const TCVIOCall& Call, const qm::TCVFormatDescriptor& Format);
     // Writes a whole new file, which replaces the old one only once the writer succeeded. Saves that edit an
     // existing file (page inserts) open that file in place and do not come here.
-    void SaveFileFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
-    void SaveStreamFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
-    // The format's codec record when there is a picture to save and a writer for it; else the save fails and
-    // finishes here, and the result is nil.
-    const qm::TCVBuiltInFormat* WritableFormat(TIOFileTypeCode FileType);
-    bool CanReadBuiltIn(TIOFileTypeCode FileType) const;
-    int32_t SyncLoadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, const std::string* FileName);
-    std::optional<int32_t> ReadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, TProgressRec& Progress,
-                                        bool FromFile);
-    void SyncSaveFrontEnd(TStream* Stream, const qm::TCVBuiltInFormat& Format, bool ToFile);
-    void WriteFrontEnd(TStream* Stream, const qm::TCVBuiltInFormat& Format, TProgressRec& Progress);
+    void SaveFileFrontEnd(const TCVIOCall& Call, const qm::TCVFormatDescriptor& Format);
+    void SaveStreamFrontEnd(const TCVIOCall& Call, const qm::TCVFormatDescriptor& Format);
+    // True when there is a picture to save and a writer for it; else the save fails and finishes here.
+    bool CanSave(const qm::TCVFormatDescriptor& Format);
+    int32_t SyncLoadFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, const std::string* FileName);
+    std::optional<int32_t> ReadFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format,
+                                        TProgressRec& Progress, bool FromFile);
+    void SyncSaveFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, bool ToFile);
+    void WriteFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, TProgressRec& Progress);
     void RegistrySave(const TCVFileFormatInfo& Entry, const std::string* FileName, TStream* Stream);
     void SaveByExtension(const std::string& FileName, const std::string& Extension);
 

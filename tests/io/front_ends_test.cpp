@@ -4,7 +4,7 @@
 
 #include "codecs/gif_compose.h"
 #include "core/streams.h"
-#include "io/front_ends.h"
+#include "io/stream_header.h"
 #include "processing/pixel_routines.h"
 
 #include <gtest/gtest.h>
