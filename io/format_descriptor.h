@@ -125,7 +125,16 @@ struct TCVFormatDescriptor
     std::optional<int32_t> (*ReadStep)(TCVLoadStep& Step) = nullptr;
     void (*BeforeFileLoad)(TCorvaneIO& IO) = nullptr;  // before a file load opens its file
     void (*AfterLoad)(TCorvaneIO& IO) = nullptr;       // after the resolution steps, before the file type is set
+
+    // What GetFileTypeStr adds after the format's name: what the parameters say of the compression or colours.
+    std::string (*TypeText)(const TIOParamsVals& Params) = nullptr;
 };
+
+// The word at Index of a format's type-text words; empty past the list.
+inline std::string TypeWord(std::span<const char* const> Words, size_t Index)
+{
+    return Index < Words.size() ? Words[Index] : "";
+}
 
 // Every format once, the registered ones first in registry order.
 std::span<const TCVFormatDescriptor* const> FormatDescriptors();

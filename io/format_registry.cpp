@@ -8,7 +8,6 @@
 #include "io/format_descriptor.h"
 #include "platform/base/files.h"
 
-#include <array>
 #include <vector>
 
 namespace {
@@ -58,43 +57,6 @@ std::unique_ptr<TCVFileFormatInfo> EntryOf(const TCVFormatDescriptor& format)
 }
 
 using qm::ExtensionToken;
-
-// The compression or colour-space words GetFileTypeStr appends.
-std::string FileTypeDetail(const TIOParamsVals& params)
-{
-    static constexpr std::array<const char*, 11> kTIFF = {
-        " Uncompressed", " Huffman", " Group 3 Fax", " Group 3 Fax 2D", " Group 4 Fax", " LZW",
-        " Jpeg v.5",     " Jpeg",    " PackBits RLE", " ZIP",        " Deflate"};
-    static constexpr std::array<const char*, 5> kJPEG = {"", " Gray level", " YCbCr", " CMYK", " YCbCrK"};
-    static constexpr std::array<const char*, 4> kBMP = {" ver.1", " ver.3", " OS/2 v.1", " OS/2 v.2"};
-    static constexpr std::array<const char*, 3> kJ2000 = {" Gray level", " RGB", " YCbCr"};
-    const auto pick = [](const auto& words, size_t index) -> std::string {
-        return index < words.size() ? words[index] : "";
-    };
-    switch (params.FileType) {
-    case ioTIFF:
-        return pick(kTIFF, params.TIFF_Compression);
-    case ioGIF:
-        return params.GIF_Interlaced ? " Interlaced" : "";
-    case ioJPEG:
-        return pick(kJPEG, params.JPEG_ColorSpace);
-    case ioPCX:
-        return params.PCX_Compression == ioPCX_UNCOMPRESSED ? " Uncompressed" : "";
-    case ioBMP:
-        return pick(kBMP, params.BMP_Version);
-    case ioPNG:
-        return params.PNG_Interlaced ? " Interlaced" : "";
-    case ioTGA:
-        return params.TGA_Compressed ? " Compressed" : " Uncompressed";
-    case ioJP2:
-    case ioJ2K:
-        return pick(kJ2000, params.J2000_ColorSpace);
-    case ioRAW:
-        return " (" + params.RAW_Camera + ")";
-    default:
-        return "";
-    }
-}
 
 } // namespace
 
@@ -217,7 +179,8 @@ std::string GetFileTypeStr(const TIOParamsVals& Params)
     std::string text;
     if (const TCVFileFormatInfo* entry = CVFileFormatGetInfo(Params.FileType))
         text = entry->FullName + " (" + CVUpperCase(ExtensionToken(entry->Extension, 0)) + ")";
-    return text + FileTypeDetail(Params);
+    const qm::TCVFormatDescriptor* format = qm::FindFormatDescriptor(Params.FileType);
+    return format != nullptr && format->TypeText != nullptr ? text + format->TypeText(Params) : text;
 }
 
 namespace qm {

@@ -42,6 +42,8 @@ constexpr std::array<TCVSignature, 1> kSignatures = {{
     {14, 14, [](const uint8_t* head) { return std::memcmp(head, "BM", 2) == 0; }},
 }};
 
+constexpr std::array<const char*, 4> kVersionWords = {" ver.1", " ver.3", " OS/2 v.1", " OS/2 v.2"};
+
 } // namespace
 
 constinit const TCVFormatDescriptor kBMPFormat{
@@ -61,6 +63,7 @@ constinit const TCVFormatDescriptor kBMPFormat{
               [](TStream* Stream) { return TCVIOCall::ForStream(&TCorvaneIO::LoadFromStreamBMP, Stream); },
               [](const std::string& Name) { return TCVIOCall::ForFile(&TCorvaneIO::SaveToFileBMP, Name); },
               [](TStream* Stream) { return TCVIOCall::ForStream(&TCorvaneIO::SaveToStreamBMP, Stream); }},
+    .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kVersionWords, Params.BMP_Version); },
 };
 
 } // namespace qm

@@ -3,6 +3,7 @@
 // format's codec is built, its record moves to a file of its own beside the codec's adapters.
 #include "io/formats/format_list.h"
 
+#include "codecs/io_params.h"
 #include "io/format_detection.h"
 
 #include <array>
@@ -17,6 +18,16 @@ constexpr std::array<TCVSignature, 2> kPCXSignatures = {{
     {4, 4, [](const uint8_t* head) { return std::memcmp(head, "PCX", 3) == 0 && head[3] == 0; }},
     {128, 128, [](const uint8_t* head) { return head[0] == 0x0A && head[1] <= 5; }},
 }};
+
+constexpr std::array<const char*, 11> kTIFFCompressionWords = {
+    " Uncompressed", " Huffman", " Group 3 Fax", " Group 3 Fax 2D", " Group 4 Fax", " LZW",
+    " Jpeg v.5",     " Jpeg",    " PackBits RLE", " ZIP",        " Deflate"};
+constexpr std::array<const char*, 3> kJ2000ColourSpaceWords = {" Gray level", " RGB", " YCbCr"};
+
+std::string J2000TypeText(const TIOParamsVals& Params)
+{
+    return TypeWord(kJ2000ColourSpaceWords, Params.J2000_ColorSpace);
+}
 
 constexpr TCVDPISteps kNoViewerFromStream{.ViewerFromStream = false};
 constexpr TCVDPISteps kNoDPISteps{false, false, false, false};
@@ -33,6 +44,7 @@ constinit const TCVFormatDescriptor kTIFFFormat{
     .Routes = kRasterRoutes,
     .SaveExtensions = "tif;tiff;fax;g3f;g3n",
     .StreamHeaderTag = "TIFF",
+    .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kTIFFCompressionWords, Params.TIFF_Compression); },
 };
 
 constinit const TCVFormatDescriptor kPCXFormat{
@@ -48,6 +60,9 @@ constinit const TCVFormatDescriptor kPCXFormat{
     .SaveExtensions = "pcx",
     .StreamHeaderTag = "PCX2",
     .PatchHeaderOnlyOnSuccess = true,
+    .TypeText = [](const TIOParamsVals& Params) {
+        return std::string(Params.PCX_Compression == ioPCX_UNCOMPRESSED ? " Uncompressed" : "");
+    },
 };
 
 constinit const TCVFormatDescriptor kICOFormat{
@@ -107,6 +122,9 @@ constinit const TCVFormatDescriptor kTGAFormat{
     .SaveFormats = sf24Or1,
     .SaveExtensions = "tga;targa;vda;icb;vst;win",
     .DPI = kNoViewerFromStream,
+    .TypeText = [](const TIOParamsVals& Params) {
+        return std::string(Params.TGA_Compressed ? " Compressed" : " Uncompressed");
+    },
 };
 
 constinit const TCVFormatDescriptor kPXMFormat{
@@ -143,6 +161,7 @@ constinit const TCVFormatDescriptor kJP2Format{
     .Routes = kRasterRoutes,
     .SaveFormats = sf24Or1,
     .SaveExtensions = "jp2",
+    .TypeText = &J2000TypeText,
 };
 
 constinit const TCVFormatDescriptor kJ2KFormat{
@@ -155,6 +174,7 @@ constinit const TCVFormatDescriptor kJ2KFormat{
     .Routes = kRasterRoutes,
     .SaveFormats = sf24Or1,
     .SaveExtensions = "j2k;jpc;j2c",
+    .TypeText = &J2000TypeText,
 };
 
 constinit const TCVFormatDescriptor kPSFormat{
@@ -193,6 +213,7 @@ constinit const TCVFormatDescriptor kRAWFormat{
     .Extension = "CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW;DCR;SR2",
     .CanRead = true,
     .Routes = kReadOnlyRoutes,
+    .TypeText = [](const TIOParamsVals& Params) { return " (" + Params.RAW_Camera + ")"; },
 };
 
 constinit const TCVFormatDescriptor kPSDFormat{

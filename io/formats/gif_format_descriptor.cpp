@@ -77,6 +77,7 @@ constinit const TCVFormatDescriptor kGIFFormat{
               [](TStream* Stream) { return TCVIOCall::ForStream(&TCorvaneIO::SaveToStreamGIF, Stream); }},
     .ReadStep = &ReadGIFFrames,
     .AfterLoad = &GIFBackground,
+    .TypeText = [](const TIOParamsVals& Params) { return std::string(Params.GIF_Interlaced ? " Interlaced" : ""); },
 };
 
 } // namespace qm

@@ -12,6 +12,7 @@
 #include "io/stream_header.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qm {
 
@@ -59,6 +60,8 @@ std::optional<int32_t> ReadJpegAfterHeader(TCVLoadStep& Step)
     return 0;
 }
 
+constexpr std::array<const char*, 5> kColourSpaceWords = {"", " Gray level", " YCbCr", " CMYK", " YCbCrK"};
+
 } // namespace
 
 constinit const TCVFormatDescriptor kJPEGFormat{
@@ -81,6 +84,7 @@ constinit const TCVFormatDescriptor kJPEGFormat{
               [](const std::string& Name) { return TCVIOCall::ForFile(&TCorvaneIO::SaveToFileJpeg, Name); },
               [](TStream* Stream) { return TCVIOCall::ForStream(&TCorvaneIO::SaveToStreamJpeg, Stream); }},
     .ReadStep = &ReadJpegAfterHeader,
+    .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kColourSpaceWords, Params.JPEG_ColorSpace); },
 };
 
 } // namespace qm

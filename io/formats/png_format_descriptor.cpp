@@ -81,6 +81,7 @@ constinit const TCVFormatDescriptor kPNGFormat{
               [](TStream* Stream) { return TCVIOCall::ForStream(&TCorvaneIO::SaveToStreamPNG, Stream); }},
     .BeforeFileLoad = &PNGBackgroundToParams,
     .AfterLoad = &PNGBackground,
+    .TypeText = [](const TIOParamsVals& Params) { return std::string(Params.PNG_Interlaced ? " Interlaced" : ""); },
 };
 
 } // namespace qm
