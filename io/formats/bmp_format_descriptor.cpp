@@ -59,10 +59,8 @@ constinit const TCVFormatDescriptor kBMPFormat{
     .Signatures = kSignatures,
     .Routes = kRasterRoutes,
     .SaveExtensions = "bmp;dib;rle",
-    .Named = {[](const std::string& Name) { return TCVIOCall::ForFile(&TCorvaneIO::LoadFromFileBMP, Name); },
-              [](TStream* Stream) { return TCVIOCall::ForStream(&TCorvaneIO::LoadFromStreamBMP, Stream); },
-              [](const std::string& Name) { return TCVIOCall::ForFile(&TCorvaneIO::SaveToFileBMP, Name); },
-              [](TStream* Stream) { return TCVIOCall::ForStream(&TCorvaneIO::SaveToStreamBMP, Stream); }},
+    .Named = NamedMethods<&TCorvaneIO::LoadFromFileBMP, &TCorvaneIO::LoadFromStreamBMP, &TCorvaneIO::SaveToFileBMP,
+                           &TCorvaneIO::SaveToStreamBMP>(),
     .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kVersionWords, Params.BMP_Version); },
 };
 

@@ -71,10 +71,8 @@ constinit const TCVFormatDescriptor kGIFFormat{
     .SaveExtensions = "gif",
     // The frames' resolutions are checked as they are composed (the reader step), and the view is not told.
     .DPI = {.Check = false, .Adjust = true, .ViewerFromFile = false, .ViewerFromStream = false},
-    .Named = {[](const std::string& Name) { return TCVIOCall::ForFileRetInt(&TCorvaneIO::LoadFromFileGIF, Name); },
-              [](TStream* Stream) { return TCVIOCall::ForStreamRetInt(&TCorvaneIO::LoadFromStreamGIF, Stream); },
-              [](const std::string& Name) { return TCVIOCall::ForFile(&TCorvaneIO::SaveToFileGIF, Name); },
-              [](TStream* Stream) { return TCVIOCall::ForStream(&TCorvaneIO::SaveToStreamGIF, Stream); }},
+    .Named = NamedMethods<&TCorvaneIO::LoadFromFileGIF, &TCorvaneIO::LoadFromStreamGIF, &TCorvaneIO::SaveToFileGIF,
+                           &TCorvaneIO::SaveToStreamGIF>(),
     .ReadStep = &ReadGIFFrames,
     .AfterLoad = &GIFBackground,
     .TypeText = [](const TIOParamsVals& Params) { return std::string(Params.GIF_Interlaced ? " Interlaced" : ""); },

@@ -79,10 +79,8 @@ constinit const TCVFormatDescriptor kJPEGFormat{
     .SaveFormats = sf24Or1,
     .SaveExtensions = "jpg;jpeg;jpe;jif",
     .StreamHeaderTag = "JFIF",
-    .Named = {[](const std::string& Name) { return TCVIOCall::ForFile(&TCorvaneIO::LoadFromFileJpeg, Name); },
-              [](TStream* Stream) { return TCVIOCall::ForStream(&TCorvaneIO::LoadFromStreamJpeg, Stream); },
-              [](const std::string& Name) { return TCVIOCall::ForFile(&TCorvaneIO::SaveToFileJpeg, Name); },
-              [](TStream* Stream) { return TCVIOCall::ForStream(&TCorvaneIO::SaveToStreamJpeg, Stream); }},
+    .Named = NamedMethods<&TCorvaneIO::LoadFromFileJpeg, &TCorvaneIO::LoadFromStreamJpeg, &TCorvaneIO::SaveToFileJpeg,
+                           &TCorvaneIO::SaveToStreamJpeg>(),
     .ReadStep = &ReadJpegAfterHeader,
     .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kColourSpaceWords, Params.JPEG_ColorSpace); },
 };
