@@ -16,6 +16,7 @@
 #include "platform/base/streams.h"
 #include "platform/gfx/font.h"
 #include "processing/corvane_proc.h"
+#include "processing/picture_attachments.h"
 #include "processing/view_services.h"
 
 #include <atomic>
@@ -70,14 +71,14 @@ public:
 
     // The picture and the attachments (corvane_io.cpp). -----------------------------------------------------
     // The picture every load and save works on; nil when the component was left without one.
-    TCVBitmap* GetCVBitmap() override { return FCVBitmap; }
+    TCVBitmap* GetCVBitmap() override { return FPictures.Picture(); }
     // The class-library bitmap holding the picture: the one the picture wraps, else the attached one.
     TBitmap* GetBitmap() override;
-    bool GetOwnsBitmap() const { return FOwnedBitmap != nullptr && FCVBitmap == FOwnedBitmap.get(); }
-    TCVViewServices* GetAttachedCorvane() const { return FAttachedCorvane; }
+    bool GetOwnsBitmap() const { return FPictures.OwnsPicture(); }
+    TCVViewServices* GetAttachedCorvane() const { return FPictures.View(); }
     // Follows the view's current picture until detached; nil detaches and gives the component a new own bitmap.
     void SetAttachedCorvane(TCVViewServices* View);
-    TCVImageHolder* GetAttachedTImage() const { return FAttachedTImage; }
+    TCVImageHolder* GetAttachedTImage() const { return FPictures.Image(); }
     // Works on the control's bitmap; nil forgets the control and empties the picture.
     void SetTImage(TCVImageHolder* Image);
     // Works on the caller's bitmap, which stays the caller's. Nil changes nothing while a view or an image control
@@ -89,7 +90,7 @@ public:
     // an image control is attached.
     void SetAttachedBitmap(TBitmap* Bitmap);
     void SetBitmap(TBitmap* Bitmap);
-    int32_t GetBitmapChangeHandle() const { return FBitmapChangeHandle; }
+    int32_t GetBitmapChangeHandle() const { return FPictures.ChangeHandle(); }
     // The callback the attached view calls when its current bitmap object changes or the view is destroyed.
     void OnBitmapChange(TObject* Sender, bool Destroying);
     // The attached view's window handle; without a view, the component's own address taken as a value.
@@ -270,17 +271,9 @@ private:
     // The public operation a registry load came from.
     enum class TLoadEntry : uint8_t { File, FileFormat, Stream, StreamFormat };
 
-    // Attachment helpers.
+    // Attachment helpers: the shared bookkeeping, and the view's window link.
     void ForgetView(bool Unregister);
-    void ForgetTImage();
-    // Before a caller's picture is taken: forgets an attached view and image control, unless the caller's picture
-    // is nil, which leaves them attached (false: nothing is to change).
     bool DetachForCallerPicture(bool Nil);
-    // The component's own bitmap becomes the picture (a new empty one when Fresh or when there is none).
-    TCVBitmap& OwnBitmap(bool Fresh);
-    // The view or image control went away: nothing of its pictures is kept, the component has a new own bitmap.
-    void DropLentPictures();
-    void FollowViewPicture();
 
     // Loads (corvane_io_load.cpp).
     // A built-in format's load in the frame, run as the format's named method would run it when it has one (the
@@ -330,15 +323,10 @@ private:
     // True when a worker of this component must post to the attached view instead of calling it.
     bool PostsToView() const;
 
-    TBitmap* FBitmap = nullptr;
-    TCVBitmap* FCVBitmap = nullptr;
-    std::unique_ptr<TCVBitmap> FOwnedBitmap;
-    TCVViewServices* FAttachedCorvane = nullptr;
-    // The attached view as a component and as a window, kept from the attachment.
-    TComponent* FViewComponent = nullptr;
+    // The picture and what lent it.
+    qm::TCVPictureAttachments FPictures{*this};
+    // The attached view as a window, kept from the attachment when the view offers it.
     TCVIOViewLink* FViewLink = nullptr;
-    int32_t FBitmapChangeHandle = -1;
-    TCVImageHolder* FAttachedTImage = nullptr;
     TColor FBackground = 0;
     TMsgLanguage FMsgLanguage = msSystem;
     TIOPreviewsParams FPreviewsParams;

@@ -29,7 +29,7 @@ bool HasURLPrefix(const std::string& name)
 
 void TCorvaneIO::LoadFromFile(const std::string& FileName)
 {
-    if (FCVBitmap == nullptr)
+    if (FPictures.Picture() == nullptr)
         return;
     if (FileName.empty()) {
         FailAndFinish();
@@ -243,12 +243,12 @@ void TCorvaneIO::ReadThroughRegistry(const TCVFileFormatInfo& Entry, TStream* St
     FParams->FileType = Entry.FileType;
     if (From == TLoadEntry::File) {
         try {
-            Entry.ReadFunction(Stream, FCVBitmap, *FParams, progress, false);
+            Entry.ReadFunction(Stream, FPictures.Picture(), *FParams, progress, false);
         } catch (const std::exception&) {
             FAborting = true;
         }
     } else {
-        Entry.ReadFunction(Stream, FCVBitmap, *FParams, progress, false);
+        Entry.ReadFunction(Stream, FPictures.Picture(), *FParams, progress, false);
     }
     if (From != TLoadEntry::File || !FAborting) {
         if (FAutoAdjustDPI)
@@ -324,10 +324,10 @@ void TCorvaneIO::ReadParams(TStream* Stream, TIOFileTypeCode FileFormat)
         if (format->Read == nullptr)
             FAborting = true;  // the format's reader is not built
         else
-            format->Read(Stream, FCVBitmap, *FParams, progress, true);
+            format->Read(Stream, FPictures.Picture(), *FParams, progress, true);
         return;
     }
     const TCVFileFormatInfo* entry = CVFileFormatGetInfo(FileFormat);
     if (entry != nullptr && entry->ReadFunction != nullptr)
-        entry->ReadFunction(Stream, FCVBitmap, *FParams, progress, true);
+        entry->ReadFunction(Stream, FPictures.Picture(), *FParams, progress, true);
 }

@@ -77,7 +77,7 @@ void TCorvaneIO::SaveToStream(TStream* Stream, TIOFileTypeCode FileFormat)
 
 bool TCorvaneIO::HasPictureToSave()
 {
-    return MakeConsistentBitmap({}) && !FCVBitmap->IsEmpty();
+    return MakeConsistentBitmap({}) && !FPictures.Picture()->IsEmpty();
 }
 
 void TCorvaneIO::SaveBuiltInFile(const std::string& FileName, const qm::TCVFormatDescriptor& Format)
@@ -108,8 +108,8 @@ void TCorvaneIO::RegistrySave(const TCVFileFormatInfo& Entry, const std::string*
     try {
         FAborting = true;
         if (HasPictureToSave()) {
-            if (const TCVPixelFormat pf = FCVBitmap->GetPixelFormat(); pf != cv24RGB && pf != cv1g)
-                FCVBitmap->SetPixelFormat(cv24RGB);
+            if (const TCVPixelFormat pf = FPictures.Picture()->GetPixelFormat(); pf != cv24RGB && pf != cv1g)
+                FPictures.Picture()->SetPixelFormat(cv24RGB);
             // A file is written beside the one it replaces, and takes its place only when the writer succeeded.
             std::unique_ptr<qm::TReplacingFileStream> file;
             if (FileName != nullptr)
@@ -119,7 +119,7 @@ void TCorvaneIO::RegistrySave(const TCVFileFormatInfo& Entry, const std::string*
             if (FileName != nullptr)
                 FParams->FileName = *FileName;
             FParams->FileType = Entry.FileType;
-            Entry.WriteFunction(file ? file.get() : Stream, FCVBitmap, *FParams, progress);
+            Entry.WriteFunction(file ? file.get() : Stream, FPictures.Picture(), *FParams, progress);
             if (file && !FAborting && !file->Commit())
                 FAborting = true;
             file.reset();

@@ -59,7 +59,7 @@ int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, const qm::TCVFormatDescrip
     }
     FParams->ResetInfo();
     TProgressRec progress = MakeProgressRec();
-    FCVBitmap->RemoveAlphaChannel(false, clWhite);
+    FPictures.Picture()->RemoveAlphaChannel(false, clWhite);
     std::optional<int32_t> count;
     try {
         count = ReadFrontEnd(Stream, Format, progress, FileName != nullptr);
@@ -97,7 +97,7 @@ std::optional<int32_t> TCorvaneIO::ReadFrontEnd(TStream* Stream, const qm::TCVFo
         qm::TCVLoadStep step{*this, Stream, Progress, !FromFile && FStreamHeaders, FromFile};
         return Format.ReadStep(step);
     }
-    Format.Read(Stream, FCVBitmap, *FParams, Progress, false);
+    Format.Read(Stream, FPictures.Picture(), *FParams, Progress, false);
     return 0;
 }
 
@@ -154,7 +154,7 @@ void TCorvaneIO::SyncSaveFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor
             keeps.Include(cv48RGB);
     }
     // The writer gets the picture in a format it takes; the conversion happens in place, as callers expect.
-    if (!keeps.IsEmpty() && !keeps.Contains(FCVBitmap->GetPixelFormat()) && !FCVBitmap->SetPixelFormat(cv24RGB)) {
+    if (!keeps.IsEmpty() && !keeps.Contains(FPictures.Picture()->GetPixelFormat()) && !FPictures.Picture()->SetPixelFormat(cv24RGB)) {
         FAborting = true;
         return;
     }
@@ -175,7 +175,7 @@ void TCorvaneIO::SyncSaveFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor
 void TCorvaneIO::WriteFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, TProgressRec& Progress)
 {
     try {
-        Format.Write(Stream, FCVBitmap, *FParams, Progress);
+        Format.Write(Stream, FPictures.Picture(), *FParams, Progress);
     } catch (const std::exception&) {
         // A codec library that raises has failed like one that sets the flag.
         FAborting = true;
