@@ -201,12 +201,7 @@ bool TCVCommonDialog::TaskModalDialog(QDialog& Window)
         if (!finished)
             Window.reject();
     } else {
-        Window.setWindowModality(Qt::ApplicationModal);
-        Window.show();
-        while (!finished && !Application()->GetTerminated())
-            Application()->HandleMessage();
-        if (!finished)
-            Window.reject();
+        qm::RunModalDialog(Window);
     }
     return finished == QDialog::Accepted;
 }
@@ -492,7 +487,7 @@ void TOpenCorvaneDialog::InitDone()
 
 void TOpenCorvaneDialog::DoShow()
 {
-    // The preview panel's place in the window comes with the panel; until then the dialog only tells.
+    // The dialog has no preview panel to place in the window: showing it only tells the handlers.
     TCVCommonDialog::DoShow();
 }
 

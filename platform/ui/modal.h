@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
+
 using TModalResult = int32_t;
 inline constexpr TModalResult mrNone = 0;
 inline constexpr TModalResult mrOk = 1;
@@ -21,5 +23,10 @@ using TModalAnswer = std::function<TModalResult(TObject& Window)>;
 void SetModalAnswer(TModalAnswer Answer);
 // The set answer's result for Window; empty when no answer is set.
 std::optional<TModalResult> AnswerModally(TObject& Window);
+
+// Shows the dialog application-modal and runs the platform's message loop (posted messages first, then Qt's
+// input, paint and timers), as every modal loop does, until the dialog finishes or the application terminates;
+// a dialog still open then is rejected and hidden. The result is the one the dialog finished with.
+int RunModalDialog(QDialog& Dialog);
 
 } // namespace qm
