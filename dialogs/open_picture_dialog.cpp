@@ -5,7 +5,6 @@
 #include "io/format_registry.h"
 #include "platform/base/files.h"
 #include "platform/base/strings.h"
-#include "platform/ui/application.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
 
