@@ -48,7 +48,7 @@ int32_t DpiFromPelsPerMeter(int32_t PelsPerMeter, int32_t Default)
     return dpi > 0 ? dpi : Default;
 }
 
-// Steps 1 and 2: the file header (or its stand-in for a bare DIB). False, with the abort flag set and nothing
+// The file header (or its stand-in for a bare DIB), read first. False, with the abort flag set and nothing
 // else changed, when it is cut short or the signature is not "BM".
 bool ReadFileHeader(TStream* Stream, bool NoFileHeader, int64_t& BlockLength, THeader& H, TProgressRec& Progress)
 {
@@ -152,7 +152,7 @@ bool ReadInfoHeader(TStream* Stream, int32_t Size, THeader& H, TIOParamsVals& Pa
     return true;
 }
 
-// Steps 3 to 5: the information header, resolution, colour table and masks into H and Params.
+// After the file header: the information header, resolution, colour table and masks into H and Params.
 bool ReadHeaders(TStream* Stream, THeader& H, TIOParamsVals& Params, TProgressRec& Progress)
 {
     std::array<uint8_t, 4> sizeBytes{};
@@ -467,7 +467,7 @@ bool IsRunLength(const THeader& H)
     return (H.BitCount == 8 && H.Compression == bcRLE8) || (H.BitCount == 4 && H.Compression == bcRLE4);
 }
 
-// Steps 7 to 9 past the layout: allocation through the guard, zeroed rows, then the decoder of the depth.
+// Once the layout is known: allocation through the guard, zeroed rows, then the decoder of the depth.
 void ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, int64_t CompressedBytes, TIOParamsVals& Params,
                 TProgressRec& Progress, std::unique_ptr<TCVMask>& AlphaMask, bool IgnoreAlpha)
 {

@@ -443,8 +443,8 @@ void PlanText(TWritePlan& plan, const TIOParamsVals& Params)
     plan.Header.TextCount = static_cast<int>(plan.Text.size());
 }
 
-// Steps 2 to 9: normalises the parameters, chooses the source picture, the colour type, depth, palette and
-// the chunks. False when a copy of the picture cannot be had.
+// Everything the writer decides before it writes: normalises the parameters, chooses the source picture, the
+// colour type, depth, palette and the chunks. False when a copy of the picture cannot be had.
 bool Plan(TWritePlan& plan, TCVBitmap& Bitmap, TIOParamsVals& Params, const TCVMask* AlphaMask)
 {
     if (Params.SamplesPerPixel == 1 && Params.BitsPerSample != 1 && Params.BitsPerSample != 8 &&

@@ -5,7 +5,6 @@
 #include "io/format_registry.h"
 #include "platform/base/files.h"
 #include "platform/base/strings.h"
-#include "platform/ui/application.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
 
@@ -201,12 +200,7 @@ bool TCVCommonDialog::TaskModalDialog(QDialog& Window)
         if (!finished)
             Window.reject();
     } else {
-        Window.setWindowModality(Qt::ApplicationModal);
-        Window.show();
-        while (!finished && !Application()->GetTerminated())
-            Application()->HandleMessage();
-        if (!finished)
-            Window.reject();
+        qm::RunModalDialog(Window);
     }
     return finished == QDialog::Accepted;
 }
@@ -492,7 +486,7 @@ void TOpenCorvaneDialog::InitDone()
 
 void TOpenCorvaneDialog::DoShow()
 {
-    // The preview panel's place in the window comes with the panel; until then the dialog only tells.
+    // The dialog has no preview panel to place in the window: showing it only tells the handlers.
     TCVCommonDialog::DoShow();
 }
 

@@ -151,5 +151,7 @@ TModalResult TCorvanePaletteDialog::RunWindow()
     cancel.move(FCancelButton.Left, FCancelButton.Top);
     // The dialog's Escape key rejects it, as the cancel button does.
     QObject::connect(&cancel, &QPushButton::clicked, &window, &QDialog::reject);
-    return window.exec() == QDialog::Accepted ? FModalResult : mrCancel;
+    // The platform's loop, not QDialog::exec(): messages that workers post (progress, finish) are dispatched while
+    // the palette is open.
+    return qm::RunModalDialog(window) == QDialog::Accepted ? FModalResult : mrCancel;
 }

@@ -2,12 +2,13 @@
 #include "io/corvane_io.h"
 
 #include "core/base/view_globals.h"
+#include "io/format_descriptor.h"
 #include "io/io_view_link.h"
 #include "platform/gfx/pen_brush.h"
 
 TCorvaneIO::TCorvaneIO(TComponent* AOwner) : TComponent(AOwner)
 {
-    OwnBitmap(true);
+    FPictures.OwnPicture(true);
     FTWainParams = std::make_unique<TCVTWainParams>(this, false);
     FParams = std::make_unique<TIOParamsVals>(this);
 }
@@ -16,7 +17,7 @@ TCorvaneIO::~TCorvaneIO()
 {
     WaitThreads(false);
     ForgetView(true);
-    ForgetTImage();
+    FPictures.ForgetImage();
 }
 
 void TCorvaneIO::BeforeDestruction()
@@ -30,122 +31,56 @@ void TCorvaneIO::BeforeDestruction()
 
 TBitmap* TCorvaneIO::GetBitmap()
 {
-    if (FCVBitmap != nullptr && FCVBitmap->GetLocation() == cvTBitmap)
-        return FCVBitmap->GetVclBitmap();
-    return FBitmap;
-}
-
-TCVBitmap& TCorvaneIO::OwnBitmap(bool Fresh)
-{
-    if (Fresh || !FOwnedBitmap)
-        FOwnedBitmap = std::make_unique<TCVBitmap>();
-    FCVBitmap = FOwnedBitmap.get();
-    return *FCVBitmap;
+    TCVBitmap* const picture = FPictures.Picture();
+    if (picture != nullptr && picture->GetLocation() == cvTBitmap)
+        return picture->GetVclBitmap();
+    return FPictures.LentBitmap();
 }
 
 void TCorvaneIO::ForgetView(bool Unregister)
 {
-    if (FAttachedCorvane == nullptr)
-        return;
-    if (Unregister && FBitmapChangeHandle >= 0)
-        FAttachedCorvane->RemoveBitmapChangeEvent(FBitmapChangeHandle);
-    FBitmapChangeHandle = -1;
-    RemoveFreeNotification(FViewComponent);
-    FAttachedCorvane = nullptr;
-    FViewComponent = nullptr;
+    FPictures.ForgetView(Unregister);
     FViewLink = nullptr;
-}
-
-void TCorvaneIO::ForgetTImage()
-{
-    if (FAttachedTImage == nullptr)
-        return;
-    RemoveFreeNotification(FAttachedTImage);
-    FAttachedTImage = nullptr;
-}
-
-void TCorvaneIO::DropLentPictures()
-{
-    // Both the class-library bitmap and a picture that shows it (or the view's own picture) belonged to what
-    // went away; the component keeps nothing of them.
-    FBitmap = nullptr;
-    OwnBitmap(true);
-}
-
-void TCorvaneIO::FollowViewPicture()
-{
-    FBitmap = FAttachedCorvane->GetFBitmap();
-    if (TCVBitmap* picture = FAttachedCorvane->GetCVBitmap()) {
-        FOwnedBitmap.reset();
-        FCVBitmap = picture;
-        FBitmap = nullptr;
-    } else {
-        OwnBitmap(false).EncapsulateTBitmap(FBitmap, true);
-    }
 }
 
 void TCorvaneIO::SetAttachedCorvane(TCVViewServices* View)
 {
     ForgetView(true);
     if (View == nullptr) {
-        DropLentPictures();
+        // Both the class-library bitmap and a picture that shows it (or the view's own picture) belonged to the
+        // view; the component keeps nothing of them.
+        FPictures.TakeFreshPicture();
         return;
     }
-    FOwnedBitmap.reset();
-    FCVBitmap = nullptr;
-    FAttachedCorvane = View;
-    FViewComponent = View->GetViewComponent();
+    FPictures.ReleasePicture();
     FViewLink = dynamic_cast<TCVIOViewLink*>(View);
-    FollowViewPicture();
-    FreeNotification(FViewComponent);
-    ForgetTImage();
-    FBitmapChangeHandle = View->RegisterBitmapChangeEvent(
-        [this](TObject* Sender, bool Destroying) { OnBitmapChange(Sender, Destroying); });
+    FPictures.AttachView(*View, [this](TObject* Sender, bool Destroying) { OnBitmapChange(Sender, Destroying); });
 }
 
 void TCorvaneIO::OnBitmapChange(TObject* Sender, bool Destroying)
 {
     (void)Sender;
-    if (FAttachedCorvane == nullptr)
+    TCVViewServices* const view = FPictures.View();
+    if (view == nullptr)
         return;
     if (Destroying) {
         ForgetView(false);  // the view is being destroyed and is not called again
-        DropLentPictures();
+        FPictures.TakeFreshPicture();
         return;
     }
-    FollowViewPicture();
-    FParams->SetDpiX(FAttachedCorvane->GetDPIX());
-    FParams->SetDpiY(FAttachedCorvane->GetDPIY());
+    FPictures.FollowViewPicture();
+    FParams->SetDpiX(view->GetDPIX());
+    FParams->SetDpiY(view->GetDPIY());
 }
 
 void TCorvaneIO::SetTImage(TCVImageHolder* Image)
 {
     if (Image == nullptr) {
-        // Only what the control lent is let go: a view's or a caller's picture stays as it is.
-        if (FAttachedTImage != nullptr) {
-            ForgetTImage();
-            FBitmap = nullptr;
-            if (GetOwnsBitmap())
-                FCVBitmap->FreeImage(true);
-        }
+        FPictures.DetachImage();
         return;
     }
-    ForgetView(true);
-    ForgetTImage();
-    FAttachedTImage = Image;
-    FBitmap = Image->GetPictureBitmap();
-    // A picture lent by a view or a caller is not turned into a wrapper: the component wraps into its own.
-    OwnBitmap(false).EncapsulateTBitmap(FBitmap, true);
-    FreeNotification(Image);
-}
-
-bool TCorvaneIO::DetachForCallerPicture(bool Nil)
-{
-    if (Nil && (FAttachedCorvane != nullptr || FAttachedTImage != nullptr))
-        return false;
-    ForgetView(true);
-    ForgetTImage();
-    return true;
+    FViewLink = nullptr;
+    FPictures.AttachImage(*Image);
 }
 
 void TCorvaneIO::SetAttachedCVBitmap(TCVBitmap* Bitmap)
@@ -156,13 +91,7 @@ void TCorvaneIO::SetAttachedCVBitmap(TCVBitmap* Bitmap)
 
 void TCorvaneIO::SetCVBitmap(TCVBitmap* Bitmap)
 {
-    FBitmap = nullptr;
-    if (Bitmap != nullptr && Bitmap == FOwnedBitmap.get()) {
-        FCVBitmap = Bitmap;  // already the component's own
-        return;
-    }
-    FOwnedBitmap.reset();
-    FCVBitmap = Bitmap;
+    FPictures.TakeCallerPicture(Bitmap);
 }
 
 void TCorvaneIO::SetAttachedBitmap(TBitmap* Bitmap)
@@ -173,8 +102,15 @@ void TCorvaneIO::SetAttachedBitmap(TBitmap* Bitmap)
 
 void TCorvaneIO::SetBitmap(TBitmap* Bitmap)
 {
-    FBitmap = Bitmap;
-    OwnBitmap(false).EncapsulateTBitmap(Bitmap, true);
+    FPictures.WrapCallerBitmap(Bitmap);
+}
+
+bool TCorvaneIO::DetachForCallerPicture(bool Nil)
+{
+    if (!FPictures.DetachForCallerPicture(Nil))
+        return false;
+    FViewLink = nullptr;
+    return true;
 }
 
 void TCorvaneIO::Notification(TComponent* AComponent, TOperation Operation)
@@ -182,18 +118,18 @@ void TCorvaneIO::Notification(TComponent* AComponent, TOperation Operation)
     TComponent::Notification(AComponent, Operation);
     if (Operation != opRemove || AComponent == nullptr)
         return;
-    if (AComponent == FViewComponent) {
+    if (AComponent == FPictures.ViewComponent()) {
         ForgetView(true);
-        DropLentPictures();
-    } else if (AComponent == FAttachedTImage) {
-        ForgetTImage();
-        DropLentPictures();
+        FPictures.TakeFreshPicture();
+    } else if (AComponent == FPictures.Image()) {
+        FPictures.ForgetImage();
+        FPictures.TakeFreshPicture();
     }
 }
 
 uintptr_t TCorvaneIO::SyncGetHandle()
 {
-    if (FAttachedCorvane != nullptr)
+    if (FPictures.View() != nullptr)
         return FViewLink != nullptr ? FViewLink->GetViewHandle() : 0;
     return reinterpret_cast<uintptr_t>(this);
 }
@@ -210,27 +146,27 @@ void TCorvaneIO::SetAttachedViewDPIY(int32_t Value)
         FViewLink->SetDPIY(Value);
 }
 
-const qm::TCVBuiltInFormat* TCorvaneIO::GetBuiltInFormat(TIOFileTypeCode FileType) const
+const qm::TCVFormatDescriptor* TCorvaneIO::GetFormatDescriptor(TIOFileTypeCode FileType) const
 {
-    return qm::FindBuiltInFormat(FileType);
+    return qm::FindFormatDescriptor(FileType);
 }
 
 // Properties -------------------------------------------------------------------------------------------------
 
 TColor TCorvaneIO::GetReBackground()
 {
-    return FAttachedCorvane != nullptr ? FAttachedCorvane->GetBackground() : FBackground;
+    return FPictures.View() != nullptr ? FPictures.View()->GetBackground() : FBackground;
 }
 
 void TCorvaneIO::SetReBackground(TColor Value)
 {
-    if (FAttachedCorvane == nullptr) {
+    if (FPictures.View() == nullptr) {
         FBackground = Value;
         return;
     }
     const bool multiView = FViewLink != nullptr && FViewLink->IsMultiView();
     if (FBackgroundToView && !multiView)
-        FAttachedCorvane->SetBackGround(Value);
+        FPictures.View()->SetBackGround(Value);
 }
 
 void TCorvaneIO::SetNativePixelFormat(bool Value)
@@ -241,8 +177,8 @@ void TCorvaneIO::SetNativePixelFormat(bool Value)
 
 void TCorvaneIO::SetDefaultDitherMethod(TCVDitherMethod Value)
 {
-    if (FCVBitmap != nullptr)
-        FCVBitmap->SetDitherMethod(Value);
+    if (FPictures.Picture() != nullptr)
+        FPictures.Picture()->SetDitherMethod(Value);
     FDefaultDitherMethod = Value;
 }
 
@@ -256,11 +192,11 @@ void TCorvaneIO::AssignParams(TObject* Source)
 
 bool TCorvaneIO::MakeConsistentBitmap(TCVPixelFormatSet Formats)
 {
-    if (FCVBitmap == nullptr)
+    if (FPictures.Picture() == nullptr)
         return false;
-    if (FBitmap != nullptr)
-        FCVBitmap->EncapsulateTBitmap(FBitmap, false);
-    return Formats.IsEmpty() || Formats.Contains(FCVBitmap->GetPixelFormat());
+    if (FPictures.LentBitmap() != nullptr)
+        FPictures.Picture()->EncapsulateTBitmap(FPictures.LentBitmap(), false);
+    return Formats.IsEmpty() || Formats.Contains(FPictures.Picture()->GetPixelFormat());
 }
 
 // Progress, finish and refresh -------------------------------------------------------------------------------
@@ -311,16 +247,16 @@ void TCorvaneIO::FailAndFinish()
 
 void TCorvaneIO::Update()
 {
-    if (FBitmap != nullptr && FCVBitmap != nullptr)
-        FCVBitmap->RemoveAlphaChannel(false, clWhite);  // a class-library bitmap carries no alpha channel
-    if (FAttachedCorvane != nullptr) {
+    if (FPictures.LentBitmap() != nullptr && FPictures.Picture() != nullptr)
+        FPictures.Picture()->RemoveAlphaChannel(false, clWhite);  // a class-library bitmap carries no alpha channel
+    if (FPictures.View() != nullptr) {
         if (!IsInsideAsyncThreads())
-            FAttachedCorvane->Update();
+            FPictures.View()->Update();
         else if (PostsToView())
             FViewLink->PostViewMessage(CVM_UPDATE, 0, 0);
-        FAttachedCorvane->ImageChange();
-    } else if (FBitmap != nullptr) {
-        FBitmap->SetModified(true);
+        FPictures.View()->ImageChange();
+    } else if (FPictures.LentBitmap() != nullptr) {
+        FPictures.LentBitmap()->SetModified(true);
     }
 }
 

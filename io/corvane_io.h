@@ -16,6 +16,7 @@
 #include "platform/base/streams.h"
 #include "platform/gfx/font.h"
 #include "processing/corvane_proc.h"
+#include "processing/picture_attachments.h"
 #include "processing/view_services.h"
 
 #include <atomic>
@@ -32,6 +33,8 @@ class TStream;
 class TCorvaneIO;
 
 namespace qm {
+
+struct TCVFormatDescriptor;
 
 // How loads open their files: for reading, while others may read but not write.
 inline constexpr uint16_t kOpenReadDenyWrite = fmOpenRead | fmShareDenyWrite;
@@ -68,14 +71,14 @@ public:
 
     // The picture and the attachments (corvane_io.cpp). -----------------------------------------------------
     // The picture every load and save works on; nil when the component was left without one.
-    TCVBitmap* GetCVBitmap() override { return FCVBitmap; }
+    TCVBitmap* GetCVBitmap() override { return FPictures.Picture(); }
     // The class-library bitmap holding the picture: the one the picture wraps, else the attached one.
     TBitmap* GetBitmap() override;
-    bool GetOwnsBitmap() const { return FOwnedBitmap != nullptr && FCVBitmap == FOwnedBitmap.get(); }
-    TCVViewServices* GetAttachedCorvane() const { return FAttachedCorvane; }
+    bool GetOwnsBitmap() const { return FPictures.OwnsPicture(); }
+    TCVViewServices* GetAttachedCorvane() const { return FPictures.View(); }
     // Follows the view's current picture until detached; nil detaches and gives the component a new own bitmap.
     void SetAttachedCorvane(TCVViewServices* View);
-    TCVImageHolder* GetAttachedTImage() const { return FAttachedTImage; }
+    TCVImageHolder* GetAttachedTImage() const { return FPictures.Image(); }
     // Works on the control's bitmap; nil forgets the control and empties the picture.
     void SetTImage(TCVImageHolder* Image);
     // Works on the caller's bitmap, which stays the caller's. Nil changes nothing while a view or an image control
@@ -87,7 +90,7 @@ public:
     // an image control is attached.
     void SetAttachedBitmap(TBitmap* Bitmap);
     void SetBitmap(TBitmap* Bitmap);
-    int32_t GetBitmapChangeHandle() const { return FBitmapChangeHandle; }
+    int32_t GetBitmapChangeHandle() const { return FPictures.ChangeHandle(); }
     // The callback the attached view calls when its current bitmap object changes or the view is destroyed.
     void OnBitmapChange(TObject* Sender, bool Destroying);
     // The attached view's window handle; without a view, the component's own address taken as a value.
@@ -248,8 +251,9 @@ public:
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
-    // The codec record of a built-in format; a descendant may supply its own.
-    virtual const qm::TCVBuiltInFormat* GetBuiltInFormat(TIOFileTypeCode FileType) const;
+    // The descriptor of a built-in format, looked up once per load or save and handed down; a descendant may
+    // supply its own.
+    virtual const qm::TCVFormatDescriptor* GetFormatDescriptor(TIOFileTypeCode FileType) const;
 
     // True when the call should run on a worker: the component does not own its picture, AsyncMode is set and the
     // caller is not a worker of the component (nor inside a call that must stay synchronous).
@@ -267,22 +271,15 @@ private:
     // The public operation a registry load came from.
     enum class TLoadEntry : uint8_t { File, FileFormat, Stream, StreamFormat };
 
-    // Attachment helpers.
+    // Attachment helpers: the shared bookkeeping, and the view's window link.
     void ForgetView(bool Unregister);
-    void ForgetTImage();
-    // Before a caller's picture is taken: forgets an attached view and image control, unless the caller's picture
-    // is nil, which leaves them attached (false: nothing is to change).
     bool DetachForCallerPicture(bool Nil);
-    // The component's own bitmap becomes the picture (a new empty one when Fresh or when there is none).
-    TCVBitmap& OwnBitmap(bool Fresh);
-    // The view or image control went away: nothing of its pictures is kept, the component has a new own bitmap.
-    void DropLentPictures();
-    void FollowViewPicture();
 
     // Loads (corvane_io_load.cpp).
-    // A built-in format's load: through its named front end, else through the frame directly.
-    void LoadBuiltInFile(const std::string& FileName, TIOFileTypeCode FileType);
-    void LoadBuiltInStream(TStream* Stream, TIOFileTypeCode FileType);
+    // A built-in format's load in the frame, run as the format's named method would run it when it has one (the
+    // named methods come here too); returns what the frame returns.
+    int32_t LoadBuiltInFile(const std::string& FileName, const qm::TCVFormatDescriptor& Format);
+    int32_t LoadBuiltInStream(TStream* Stream, const qm::TCVFormatDescriptor& Format);
     void DispatchStreamLoad(TStream* Stream, TIOFileTypeCode FileType, bool Detected);
     bool StartAsyncLoad(TLoadEntry From, const std::string* FileName, TStream* Stream, TIOFileTypeCode FileType);
     void RegistryLoad(const TCVFileFormatInfo& Entry, const std::string* FileName, TStream* Stream, TLoadEntry From);
@@ -293,28 +290,27 @@ private:
 
     // Saves (corvane_io_save.cpp).
     bool HasPictureToSave();
-    // A built-in format's save: through its named front end, else through the frame directly.
-    void SaveBuiltInFile(const std::string& FileName, TIOFileTypeCode FileType);
-    void SaveBuiltInStream(TStream* Stream, TIOFileTypeCode FileType);
+    // A built-in format's save in the frame, run as the format's named method would run it when it has one (the
+    // named methods come here too).
+    void SaveBuiltInFile(const std::string& FileName, const qm::TCVFormatDescriptor& Format);
+    void SaveBuiltInStream(TStream* Stream, const qm::TCVFormatDescriptor& Format);
 
     // The front-end frame (front_end_frame.cpp), the same for every built-in format. Each starts Call on a
     // worker when the component runs asynchronously (a load then returns -1); a load returns what the
     // format's reader step counted.
-    int32_t LoadFileFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
-    int32_t LoadStreamFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
+    int32_t LoadFileFrontEnd(const TCVIOCall& Call, const qm::TCVFormatDescriptor& Format);
+    int32_t LoadStreamFrontEnd(const TCVIOCall& Call, const qm::TCVFormatDescriptor& Format);
     // Writes a whole new file, which replaces the old one only once the writer succeeded. Saves that edit an
     // existing file (page inserts) open that file in place and do not come here.
-    void SaveFileFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
-    void SaveStreamFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType);
-    // The format's codec record when there is a picture to save and a writer for it; else the save fails and
-    // finishes here, and the result is nil.
-    const qm::TCVBuiltInFormat* WritableFormat(TIOFileTypeCode FileType);
-    bool CanReadBuiltIn(TIOFileTypeCode FileType) const;
-    int32_t SyncLoadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, const std::string* FileName);
-    std::optional<int32_t> ReadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, TProgressRec& Progress,
-                                        bool FromFile);
-    void SyncSaveFrontEnd(TStream* Stream, const qm::TCVBuiltInFormat& Format, bool ToFile);
-    void WriteFrontEnd(TStream* Stream, const qm::TCVBuiltInFormat& Format, TProgressRec& Progress);
+    void SaveFileFrontEnd(const TCVIOCall& Call, const qm::TCVFormatDescriptor& Format);
+    void SaveStreamFrontEnd(const TCVIOCall& Call, const qm::TCVFormatDescriptor& Format);
+    // True when there is a picture to save and a writer for it; else the save fails and finishes here.
+    bool CanSave(const qm::TCVFormatDescriptor& Format);
+    int32_t SyncLoadFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, const std::string* FileName);
+    std::optional<int32_t> ReadFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format,
+                                        TProgressRec& Progress, bool FromFile);
+    void SyncSaveFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, bool ToFile);
+    void WriteFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, TProgressRec& Progress);
     void RegistrySave(const TCVFileFormatInfo& Entry, const std::string* FileName, TStream* Stream);
     void SaveByExtension(const std::string& FileName, const std::string& Extension);
 
@@ -327,15 +323,10 @@ private:
     // True when a worker of this component must post to the attached view instead of calling it.
     bool PostsToView() const;
 
-    TBitmap* FBitmap = nullptr;
-    TCVBitmap* FCVBitmap = nullptr;
-    std::unique_ptr<TCVBitmap> FOwnedBitmap;
-    TCVViewServices* FAttachedCorvane = nullptr;
-    // The attached view as a component and as a window, kept from the attachment.
-    TComponent* FViewComponent = nullptr;
+    // The picture and what lent it.
+    qm::TCVPictureAttachments FPictures{*this};
+    // The attached view as a window, kept from the attachment when the view offers it.
     TCVIOViewLink* FViewLink = nullptr;
-    int32_t FBitmapChangeHandle = -1;
-    TCVImageHolder* FAttachedTImage = nullptr;
     TColor FBackground = 0;
     TMsgLanguage FMsgLanguage = msSystem;
     TIOPreviewsParams FPreviewsParams;

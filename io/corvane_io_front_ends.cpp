@@ -1,92 +1,93 @@
-// TCorvaneIO's named per-format front ends: each names its format and hands itself, as the call a worker would
-// repeat, to the frame of front_end_frame.cpp. A new format adds its four methods here and its row in
-// io/front_ends.cpp.
+// TCorvaneIO's named per-format front ends: each looks up its format's descriptor, whose named methods give the
+// call a worker would repeat, and runs the frame of front_end_frame.cpp with it.
 #include "io/corvane_io.h"
+
+#include "io/format_descriptor.h"
 
 // GIF ------------------------------------------------------------------------------------------------------------
 
 int32_t TCorvaneIO::LoadFromFileGIF(const std::string& FileName)
 {
-    return LoadFileFrontEnd(TCVIOCall::ForFileRetInt(&TCorvaneIO::LoadFromFileGIF, FileName), ioGIF);
+    return LoadBuiltInFile(FileName, *GetFormatDescriptor(ioGIF));
 }
 
 int32_t TCorvaneIO::LoadFromStreamGIF(TStream* Stream)
 {
-    return LoadStreamFrontEnd(TCVIOCall::ForStreamRetInt(&TCorvaneIO::LoadFromStreamGIF, Stream), ioGIF);
+    return LoadBuiltInStream(Stream, *GetFormatDescriptor(ioGIF));
 }
 
 void TCorvaneIO::SaveToFileGIF(const std::string& FileName)
 {
-    SaveFileFrontEnd(TCVIOCall::ForFile(&TCorvaneIO::SaveToFileGIF, FileName), ioGIF);
+    SaveBuiltInFile(FileName, *GetFormatDescriptor(ioGIF));
 }
 
 void TCorvaneIO::SaveToStreamGIF(TStream* Stream)
 {
-    SaveStreamFrontEnd(TCVIOCall::ForStream(&TCorvaneIO::SaveToStreamGIF, Stream), ioGIF);
+    SaveBuiltInStream(Stream, *GetFormatDescriptor(ioGIF));
 }
 
 // BMP ------------------------------------------------------------------------------------------------------------
 
 void TCorvaneIO::LoadFromFileBMP(const std::string& FileName)
 {
-    LoadFileFrontEnd(TCVIOCall::ForFile(&TCorvaneIO::LoadFromFileBMP, FileName), ioBMP);
+    LoadBuiltInFile(FileName, *GetFormatDescriptor(ioBMP));
 }
 
 void TCorvaneIO::LoadFromStreamBMP(TStream* Stream)
 {
-    LoadStreamFrontEnd(TCVIOCall::ForStream(&TCorvaneIO::LoadFromStreamBMP, Stream), ioBMP);
+    LoadBuiltInStream(Stream, *GetFormatDescriptor(ioBMP));
 }
 
 void TCorvaneIO::SaveToFileBMP(const std::string& FileName)
 {
-    SaveFileFrontEnd(TCVIOCall::ForFile(&TCorvaneIO::SaveToFileBMP, FileName), ioBMP);
+    SaveBuiltInFile(FileName, *GetFormatDescriptor(ioBMP));
 }
 
 void TCorvaneIO::SaveToStreamBMP(TStream* Stream)
 {
-    SaveStreamFrontEnd(TCVIOCall::ForStream(&TCorvaneIO::SaveToStreamBMP, Stream), ioBMP);
+    SaveBuiltInStream(Stream, *GetFormatDescriptor(ioBMP));
 }
 
 // PNG ------------------------------------------------------------------------------------------------------------
 
 void TCorvaneIO::LoadFromFilePNG(const std::string& FileName)
 {
-    LoadFileFrontEnd(TCVIOCall::ForFile(&TCorvaneIO::LoadFromFilePNG, FileName), ioPNG);
+    LoadBuiltInFile(FileName, *GetFormatDescriptor(ioPNG));
 }
 
 void TCorvaneIO::LoadFromStreamPNG(TStream* Stream)
 {
-    LoadStreamFrontEnd(TCVIOCall::ForStream(&TCorvaneIO::LoadFromStreamPNG, Stream), ioPNG);
+    LoadBuiltInStream(Stream, *GetFormatDescriptor(ioPNG));
 }
 
 void TCorvaneIO::SaveToFilePNG(const std::string& FileName)
 {
-    SaveFileFrontEnd(TCVIOCall::ForFile(&TCorvaneIO::SaveToFilePNG, FileName), ioPNG);
+    SaveBuiltInFile(FileName, *GetFormatDescriptor(ioPNG));
 }
 
 void TCorvaneIO::SaveToStreamPNG(TStream* Stream)
 {
-    SaveStreamFrontEnd(TCVIOCall::ForStream(&TCorvaneIO::SaveToStreamPNG, Stream), ioPNG);
+    SaveBuiltInStream(Stream, *GetFormatDescriptor(ioPNG));
 }
 
 // JPEG -----------------------------------------------------------------------------------------------------------
 
 void TCorvaneIO::LoadFromFileJpeg(const std::string& FileName)
 {
-    LoadFileFrontEnd(TCVIOCall::ForFile(&TCorvaneIO::LoadFromFileJpeg, FileName), ioJPEG);
+    LoadBuiltInFile(FileName, *GetFormatDescriptor(ioJPEG));
 }
 
 void TCorvaneIO::LoadFromStreamJpeg(TStream* Stream)
 {
-    LoadStreamFrontEnd(TCVIOCall::ForStream(&TCorvaneIO::LoadFromStreamJpeg, Stream), ioJPEG);
+    LoadBuiltInStream(Stream, *GetFormatDescriptor(ioJPEG));
 }
 
 void TCorvaneIO::SaveToFileJpeg(const std::string& FileName)
 {
-    SaveFileFrontEnd(TCVIOCall::ForFile(&TCorvaneIO::SaveToFileJpeg, FileName), ioJPEG);
+    SaveBuiltInFile(FileName, *GetFormatDescriptor(ioJPEG));
 }
 
 void TCorvaneIO::SaveToStreamJpeg(TStream* Stream)
 {
-    SaveStreamFrontEnd(TCVIOCall::ForStream(&TCorvaneIO::SaveToStreamJpeg, Stream), ioJPEG);
+    SaveBuiltInStream(Stream, *GetFormatDescriptor(ioJPEG));
 }

@@ -4,8 +4,8 @@
 
 #include "core/base/streams.h"
 #include "core/base/text_utils.h"
+#include "io/format_descriptor.h"
 #include "io/format_detection.h"
-#include "io/front_ends.h"
 
 #include <array>
 #include <exception>
@@ -29,7 +29,7 @@ bool HasURLPrefix(const std::string& name)
 
 void TCorvaneIO::LoadFromFile(const std::string& FileName)
 {
-    if (FCVBitmap == nullptr)
+    if (FPictures.Picture() == nullptr)
         return;
     if (FileName.empty()) {
         FailAndFinish();
@@ -50,9 +50,9 @@ void TCorvaneIO::LoadFromFile(const std::string& FileName)
         return;
     }
     if (entry->InternalFormat) {
-        const qm::TCVBuiltInFormat* format = GetBuiltInFormat(entry->FileType);
-        if (format != nullptr && format->LoadsFile) {
-            LoadBuiltInFile(FileName, entry->FileType);
+        const qm::TCVFormatDescriptor* format = GetFormatDescriptor(entry->FileType);
+        if (format != nullptr && format->Routes.LoadsFile) {
+            LoadBuiltInFile(FileName, *format);
             return;
         }
     }
@@ -63,9 +63,9 @@ void TCorvaneIO::LoadFromFileFormat(const std::string& FileName, TIOFileTypeCode
 {
     const TCVFileFormatInfo* entry = CVFileFormatGetInfo(FileFormat);
     if ((entry != nullptr && entry->InternalFormat) || FileFormat == ioAVI || FileFormat == ioBMPRAW) {
-        const qm::TCVBuiltInFormat* format = GetBuiltInFormat(FileFormat);
-        if (format != nullptr && format->LoadsFile)
-            LoadBuiltInFile(FileName, FileFormat);
+        const qm::TCVFormatDescriptor* format = GetFormatDescriptor(FileFormat);
+        if (format != nullptr && format->Routes.LoadsFile)
+            LoadBuiltInFile(FileName, *format);
         else
             LoadFromFile(FileName);  // AVI goes by its extension; PostScript and PDF have no reader
         return;
@@ -115,9 +115,9 @@ void TCorvaneIO::DispatchStreamLoad(TStream* Stream, TIOFileTypeCode FileType, b
     const TCVFileFormatInfo* entry = CVFileFormatGetInfo(FileType);
     const bool builtIn = entry != nullptr ? entry->InternalFormat : (!Detected && FileType == ioBMPRAW);
     if (builtIn) {
-        const qm::TCVBuiltInFormat* format = GetBuiltInFormat(FileType);
-        if (format != nullptr && (Detected ? format->LoadsStream : format->LoadsStreamByCode)) {
-            LoadBuiltInStream(Stream, FileType);
+        const qm::TCVFormatDescriptor* format = GetFormatDescriptor(FileType);
+        if (format != nullptr && (Detected ? format->Routes.LoadsStream : format->Routes.LoadsStreamByCode)) {
+            LoadBuiltInStream(Stream, *format);
             return;
         }
     } else if (entry != nullptr) {
@@ -157,22 +157,21 @@ void TCorvaneIO::LoadAVIFile(const std::string& FileName)
 
 // The built-in formats ----------------------------------------------------------------------------------------
 
-void TCorvaneIO::LoadBuiltInFile(const std::string& FileName, TIOFileTypeCode FileType)
+int32_t TCorvaneIO::LoadBuiltInFile(const std::string& FileName, const qm::TCVFormatDescriptor& Format)
 {
-    if (const qm::TCVFrontEnd* row = qm::FindFrontEnd(FileType)) {
-        row->LoadFile(*this, FileName);
-        return;
-    }
-    LoadFileFrontEnd(TCVIOCall::ForFileFormat(&TCorvaneIO::LoadFromFileFormat, FileName, FileType), FileType);
+    const TCVIOCall call =
+        Format.Named.LoadFile != nullptr
+            ? Format.Named.LoadFile(FileName)
+            : TCVIOCall::ForFileFormat(&TCorvaneIO::LoadFromFileFormat, FileName, Format.FileType);
+    return LoadFileFrontEnd(call, Format);
 }
 
-void TCorvaneIO::LoadBuiltInStream(TStream* Stream, TIOFileTypeCode FileType)
+int32_t TCorvaneIO::LoadBuiltInStream(TStream* Stream, const qm::TCVFormatDescriptor& Format)
 {
-    if (const qm::TCVFrontEnd* row = qm::FindFrontEnd(FileType)) {
-        row->LoadStream(*this, Stream);
-        return;
-    }
-    LoadStreamFrontEnd(TCVIOCall::ForStreamFormat(&TCorvaneIO::LoadFromStreamFormat, Stream, FileType), FileType);
+    const TCVIOCall call = Format.Named.LoadStream != nullptr
+                               ? Format.Named.LoadStream(Stream)
+                               : TCVIOCall::ForStreamFormat(&TCorvaneIO::LoadFromStreamFormat, Stream, Format.FileType);
+    return LoadStreamFrontEnd(call, Format);
 }
 
 // The registry path (plug-in formats) ------------------------------------------------------------------------
@@ -244,12 +243,12 @@ void TCorvaneIO::ReadThroughRegistry(const TCVFileFormatInfo& Entry, TStream* St
     FParams->FileType = Entry.FileType;
     if (From == TLoadEntry::File) {
         try {
-            Entry.ReadFunction(Stream, FCVBitmap, *FParams, progress, false);
+            Entry.ReadFunction(Stream, FPictures.Picture(), *FParams, progress, false);
         } catch (const std::exception&) {
             FAborting = true;
         }
     } else {
-        Entry.ReadFunction(Stream, FCVBitmap, *FParams, progress, false);
+        Entry.ReadFunction(Stream, FPictures.Picture(), *FParams, progress, false);
     }
     if (From != TLoadEntry::File || !FAborting) {
         if (FAutoAdjustDPI)
@@ -320,15 +319,15 @@ void TCorvaneIO::ReadParams(TStream* Stream, TIOFileTypeCode FileFormat)
     // Parameters-only reads report no progress; they only honour the abort flag.
     TProgressRec progress;
     progress.AbortFlag = &FAborting;
-    const qm::TCVBuiltInFormat* format = GetBuiltInFormat(FileFormat);
-    if (format != nullptr && format->ReadsParams) {
+    const qm::TCVFormatDescriptor* format = GetFormatDescriptor(FileFormat);
+    if (format != nullptr && format->Routes.ReadsParams) {
         if (format->Read == nullptr)
             FAborting = true;  // the format's reader is not built
         else
-            format->Read(Stream, FCVBitmap, *FParams, progress, true);
+            format->Read(Stream, FPictures.Picture(), *FParams, progress, true);
         return;
     }
     const TCVFileFormatInfo* entry = CVFileFormatGetInfo(FileFormat);
     if (entry != nullptr && entry->ReadFunction != nullptr)
-        entry->ReadFunction(Stream, FCVBitmap, *FParams, progress, true);
+        entry->ReadFunction(Stream, FPictures.Picture(), *FParams, progress, true);
 }

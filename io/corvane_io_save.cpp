@@ -4,40 +4,11 @@
 
 #include "core/base/streams.h"
 #include "core/base/text_utils.h"
-#include "io/front_ends.h"
+#include "io/format_descriptor.h"
 #include "platform/base/temp_file.h"
 
-#include <array>
 #include <exception>
 #include <string_view>
-
-namespace {
-
-struct TSaveExtension
-{
-    std::string_view Extension;
-    TIOFileTypeCode FileType;
-};
-
-// The extensions SaveToFile hands straight to a format's writer, in the order they are compared.
-constexpr std::array<TSaveExtension, 36> kSaveExtensions = {{
-    {".jpg", ioJPEG},  {".jpeg", ioJPEG}, {".jpe", ioJPEG},  {".jif", ioJPEG},  {".jp2", ioJP2},   {".j2k", ioJ2K},
-    {".jpc", ioJ2K},   {".j2c", ioJ2K},   {".pcx", ioPCX},   {".dcx", ioDCX},   {".gif", ioGIF},   {".tif", ioTIFF},
-    {".tiff", ioTIFF}, {".fax", ioTIFF},  {".g3f", ioTIFF},  {".g3n", ioTIFF},  {".png", ioPNG},   {".bmp", ioBMP},
-    {".dib", ioBMP},   {".rle", ioBMP},   {".tga", ioTGA},   {".targa", ioTGA}, {".vda", ioTGA},   {".icb", ioTGA},
-    {".vst", ioTGA},   {".win", ioTGA},   {".pxm", ioPXM},   {".pbm", ioPXM},   {".pgm", ioPXM},   {".ppm", ioPXM},
-    {".ico", ioICO},   {".wbmp", ioWBMP}, {".ps", ioPS},     {".eps", ioPS},    {".pdf", ioPDF},   {".psd", ioPSD},
-}};
-
-TIOFileTypeCode SaveCodeOf(std::string_view extension)
-{
-    for (const TSaveExtension& entry : kSaveExtensions)
-        if (entry.Extension == extension)
-            return entry.FileType;
-    return ioUnknown;
-}
-
-} // namespace
 
 // Dispatch ---------------------------------------------------------------------------------------------------
 
@@ -49,9 +20,12 @@ void TCorvaneIO::SaveToFile(const std::string& FileName)
         return;
     }
     const std::string extension = CVExtractFileExtS(FileName, true);
-    if (const TIOFileTypeCode code = SaveCodeOf(extension)) {
-        SaveBuiltInFile(FileName, code);
-        return;
+    if (const qm::TCVFormatDescriptor* saved = qm::FindSaveDescriptor(extension)) {
+        // The component's own descriptor of that format, which a descendant may supply.
+        if (const qm::TCVFormatDescriptor* format = GetFormatDescriptor(saved->FileType)) {
+            SaveBuiltInFile(FileName, *format);
+            return;
+        }
     }
     SaveByExtension(FileName, extension);
 }
@@ -69,9 +43,9 @@ void TCorvaneIO::SaveByExtension(const std::string& FileName, const std::string&
     }
     // Another extension of a built-in format (".xif", ".pix") is written by that format's writer. Vector-object
     // and layer files are written by the views themselves: refused here, before a file is created.
-    const qm::TCVBuiltInFormat* format = GetBuiltInFormat(entry->FileType);
-    if (format != nullptr && format->SavesStream)
-        SaveBuiltInFile(FileName, entry->FileType);
+    const qm::TCVFormatDescriptor* format = GetFormatDescriptor(entry->FileType);
+    if (format != nullptr && format->Routes.SavesStream)
+        SaveBuiltInFile(FileName, *format);
     else
         FAborting = true;
 }
@@ -82,9 +56,9 @@ void TCorvaneIO::SaveToStream(TStream* Stream, TIOFileTypeCode FileFormat)
         FAborting = true;
         return;
     }
-    const qm::TCVBuiltInFormat* format = GetBuiltInFormat(FileFormat);
-    if (format != nullptr && format->SavesStream) {
-        SaveBuiltInStream(Stream, FileFormat);
+    const qm::TCVFormatDescriptor* format = GetFormatDescriptor(FileFormat);
+    if (format != nullptr && format->Routes.SavesStream) {
+        SaveBuiltInStream(Stream, *format);
         return;
     }
     if (StartAsync(TCVIOCall::ForStreamFormat(&TCorvaneIO::SaveToStream, Stream, FileFormat)))
@@ -103,25 +77,22 @@ void TCorvaneIO::SaveToStream(TStream* Stream, TIOFileTypeCode FileFormat)
 
 bool TCorvaneIO::HasPictureToSave()
 {
-    return MakeConsistentBitmap({}) && !FCVBitmap->IsEmpty();
+    return MakeConsistentBitmap({}) && !FPictures.Picture()->IsEmpty();
 }
 
-void TCorvaneIO::SaveBuiltInFile(const std::string& FileName, TIOFileTypeCode FileType)
+void TCorvaneIO::SaveBuiltInFile(const std::string& FileName, const qm::TCVFormatDescriptor& Format)
 {
-    if (const qm::TCVFrontEnd* row = qm::FindFrontEnd(FileType)) {
-        row->SaveFile(*this, FileName);
-        return;
-    }
-    SaveFileFrontEnd(TCVIOCall::ForFile(&TCorvaneIO::SaveToFile, FileName), FileType);
+    const TCVIOCall call = Format.Named.SaveFile != nullptr ? Format.Named.SaveFile(FileName)
+                                                            : TCVIOCall::ForFile(&TCorvaneIO::SaveToFile, FileName);
+    SaveFileFrontEnd(call, Format);
 }
 
-void TCorvaneIO::SaveBuiltInStream(TStream* Stream, TIOFileTypeCode FileType)
+void TCorvaneIO::SaveBuiltInStream(TStream* Stream, const qm::TCVFormatDescriptor& Format)
 {
-    if (const qm::TCVFrontEnd* row = qm::FindFrontEnd(FileType)) {
-        row->SaveStream(*this, Stream);
-        return;
-    }
-    SaveStreamFrontEnd(TCVIOCall::ForStreamFormat(&TCorvaneIO::SaveToStream, Stream, FileType), FileType);
+    const TCVIOCall call = Format.Named.SaveStream != nullptr
+                               ? Format.Named.SaveStream(Stream)
+                               : TCVIOCall::ForStreamFormat(&TCorvaneIO::SaveToStream, Stream, Format.FileType);
+    SaveStreamFrontEnd(call, Format);
 }
 
 // The registry path (plug-in formats) ------------------------------------------------------------------------
@@ -137,8 +108,8 @@ void TCorvaneIO::RegistrySave(const TCVFileFormatInfo& Entry, const std::string*
     try {
         FAborting = true;
         if (HasPictureToSave()) {
-            if (const TCVPixelFormat pf = FCVBitmap->GetPixelFormat(); pf != cv24RGB && pf != cv1g)
-                FCVBitmap->SetPixelFormat(cv24RGB);
+            if (const TCVPixelFormat pf = FPictures.Picture()->GetPixelFormat(); pf != cv24RGB && pf != cv1g)
+                FPictures.Picture()->SetPixelFormat(cv24RGB);
             // A file is written beside the one it replaces, and takes its place only when the writer succeeded.
             std::unique_ptr<qm::TReplacingFileStream> file;
             if (FileName != nullptr)
@@ -148,7 +119,7 @@ void TCorvaneIO::RegistrySave(const TCVFileFormatInfo& Entry, const std::string*
             if (FileName != nullptr)
                 FParams->FileName = *FileName;
             FParams->FileType = Entry.FileType;
-            Entry.WriteFunction(file ? file.get() : Stream, FCVBitmap, *FParams, progress);
+            Entry.WriteFunction(file ? file.get() : Stream, FPictures.Picture(), *FParams, progress);
             if (file && !FAborting && !file->Commit())
                 FAborting = true;
             file.reset();

@@ -4,6 +4,8 @@
 
 #include "core/base/streams.h"
 #include "core/base/text_utils.h"
+#include "io/format_descriptor.h"
+#include "io/stream_header.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/files.h"
 
@@ -51,79 +53,24 @@ bool StartsWith(const uint8_t* bytes, const char* text)
     return std::memcmp(bytes, text, std::strlen(text)) == 0;
 }
 
-// The headers recognised by their first bytes: each needs a stream larger than MinSize, reads Length bytes and
-// gives the format when Matches holds.
-struct THeaderTest
-{
-    int64_t MinSize;
-    int32_t Length;
-    TIOFileTypeCode FileType;
-    bool (*Matches)(const uint8_t* head);
-};
-
-// The 12-byte stream header: a four-letter tag then a zero byte.
+// The 12-byte stream header with the format's tag: the four letters, then a zero byte.
 bool IsTaggedHeader(const uint8_t* head, const char* tag)
 {
     return StartsWith(head, tag) && head[4] == 0;
 }
 
-constexpr std::array<THeaderTest, 7> kHeaderTests = {{
-    {12, 12, ioJPEG, [](const uint8_t* h) { return IsTaggedHeader(h, "JFIF"); }},
-    {13, 13, ioGIF, [](const uint8_t* h) { return StartsWith(h, "GIF"); }},
-    {12, 12, ioPCX, [](const uint8_t* h) { return IsTaggedHeader(h, "PCX2"); }},
-    {4, 4, ioPCX, [](const uint8_t* h) { return StartsWith(h, "PCX") && h[3] == 0; }},  // the older stream header
-    {14, 14, ioBMP, [](const uint8_t* h) { return StartsWith(h, "BM"); }},
-    {128, 128, ioPCX, [](const uint8_t* h) { return h[0] == 0x0A && h[1] <= 5; }},  // manufacturer byte, version
-    {12, 12, ioTIFF, [](const uint8_t* h) { return IsTaggedHeader(h, "TIFF"); }},
-}};
-
-// The content tests after the fixed headers, in their order. MinSize as above (only PNG has one).
-struct TContentTest
+// Reads Length bytes from the detection position, puts the position back, and answers whether they match.
+bool HeadMatches(TStream& stream, TPositionGuard& guard, int32_t length, auto&& matches)
 {
-    TIOFileTypeCode FileType;
-    int64_t MinSize;
-};
-constexpr std::array<TContentTest, 18> kContentTests = {{
-    {ioTIFF, 0},  // a TIFF container that is not a DNG (DNG files end up as camera RAW)
-    {ioPNG, 8},   {ioDICOM, 0}, {ioICO, 0},  {ioCUR, 0}, {ioTGA, 0}, {ioPXM, 0}, {ioJPEG, 0}, {ioJP2, 0},
-    {ioJ2K, 0},   {ioAVI, 0},   {ioDCX, 0},  {ioWMF, 0}, {ioEMF, 0}, {ioPSD, 0}, {ioCVV, 0},  {ioLYR, 0},
-    {ioALL, 0},
-}};
-
-bool BuiltInTest(TStream& stream, TIOFileTypeCode fileType)
-{
-    const qm::TCVBuiltInFormat* format = qm::FindBuiltInFormat(fileType);
-    return format != nullptr && format->Try != nullptr && format->Try(&stream, fileType);
+    std::array<uint8_t, qm::kMaxSignatureLength> head{};
+    const int32_t got = stream.Read(head.data(), length);
+    guard.Restore();
+    return got == length && matches(head.data());
 }
 
-TIOFileTypeCode DetectHeaders(TStream& stream, TPositionGuard& guard, int64_t size)
+// The plug-in formats' tests, in registry order; the built-in entries have none.
+TIOFileTypeCode DetectPlugins(TStream& stream, TPositionGuard& guard)
 {
-    std::array<uint8_t, 128> head{};
-    for (const THeaderTest& test : kHeaderTests) {
-        if (size <= test.MinSize)
-            continue;
-        const int32_t got = stream.Read(head.data(), test.Length);
-        guard.Restore();
-        if (got == test.Length && test.Matches(head.data()))
-            return test.FileType;
-    }
-    return ioUnknown;
-}
-
-TIOFileTypeCode Detect(TStream& stream, TPositionGuard& guard)
-{
-    const int64_t size = stream.GetSize();
-    if (const TIOFileTypeCode found = DetectHeaders(stream, guard, size))
-        return found;
-    for (const TContentTest& test : kContentTests) {
-        if (size <= test.MinSize)
-            continue;
-        const bool found = BuiltInTest(stream, test.FileType);
-        guard.Restore();
-        if (found)
-            return test.FileType;
-    }
-    // Plug-in formats: the built-in entries' placeholders never answer yes.
     for (int32_t i = 0; i < CVFileFormatCount(); ++i) {
         const TCVFileFormatInfo* entry = CVFileFormatAt(i);
         if (entry->TryFunction == nullptr)
@@ -132,8 +79,50 @@ TIOFileTypeCode Detect(TStream& stream, TPositionGuard& guard)
         if (entry->TryFunction(&stream, entry->FileType))
             return entry->FileType;
     }
-    guard.Restore();
-    return BuiltInTest(stream, ioRAW) ? ioRAW : ioUnknown;
+    return ioUnknown;
+}
+
+// Whether the step recognises the stream; the position is back where detection found it afterwards.
+bool StepMatches(const qm::TCVDetectionStep& step, const qm::TCVFormatDescriptor& format, TStream& stream,
+                 TPositionGuard& guard, int64_t size)
+{
+    using qm::TCVDetectBy;
+    switch (step.By) {
+    case TCVDetectBy::StreamHeader:
+        return size > qm::kStreamHeaderSize && format.StreamHeaderTag != nullptr &&
+               HeadMatches(stream, guard, qm::kStreamHeaderSize,
+                           [&format](const uint8_t* head) { return IsTaggedHeader(head, format.StreamHeaderTag); });
+    case TCVDetectBy::Signature: {
+        const qm::TCVSignature& signature = format.Signatures[step.Signature];
+        return size > signature.MinSize && HeadMatches(stream, guard, signature.Length, signature.Matches);
+    }
+    case TCVDetectBy::Content: {
+        if (size <= format.TryMinSize || format.Try == nullptr)
+            return false;
+        const bool found = format.Try(&stream, format.FileType);
+        guard.Restore();
+        return found;
+    }
+    case TCVDetectBy::Plugins:
+        break;
+    }
+    return false;
+}
+
+TIOFileTypeCode Detect(TStream& stream, TPositionGuard& guard)
+{
+    const int64_t size = stream.GetSize();
+    for (const qm::TCVDetectionStep& step : qm::DetectionOrder()) {
+        if (step.By == qm::TCVDetectBy::Plugins) {
+            if (const TIOFileTypeCode found = DetectPlugins(stream, guard))
+                return found;
+            guard.Restore();
+            continue;
+        }
+        if (StepMatches(step, *qm::FindFormatDescriptor(step.FileType), stream, guard, size))
+            return step.FileType;
+    }
+    return ioUnknown;
 }
 
 } // namespace

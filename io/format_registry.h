@@ -1,4 +1,5 @@
-// The file-type codes, the format registry (one table of the built-in formats, entries plug-ins add) and its lookups.
+// The file-type codes, the format registry (an entry per built-in format descriptor, entries plug-ins add) and its
+// lookups.
 #pragma once
 
 #include "core/base/defs.h"
@@ -6,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -58,13 +58,6 @@ using TCVReadFunction = void (*)(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVa
 using TCVWriteFunction = void (*)(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress);
 using TCVTryFunction = bool (*)(TStream* Stream, TIOFileTypeCode FileType);
 
-// The stand-ins a built-in entry carries: they only say that the format can be read or written, because the I/O
-// component reads and writes built-in formats itself. They do nothing, and the test never answers yes.
-void CVPlaceholderRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
-                       bool Preview);
-void CVPlaceholderWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress);
-bool CVPlaceholderTry(TStream* Stream, TIOFileTypeCode FileType);
-
 // One registry entry.
 class TCVFileFormatInfo : public TObject
 {
@@ -73,12 +66,14 @@ public:
     std::string FullName;
     // Extensions without dots, upper case, separated by ";"; the first is the default.
     std::string Extension;
-    // True for the built-in formats, which the I/O component handles with its own routines.
+    // True for the built-in formats, which the I/O component handles through their descriptors.
     bool InternalFormat = false;
     TPreviewParams DialogPage;
-    TCVReadFunction ReadFunction = nullptr;    // nil: the format cannot be read
-    TCVWriteFunction WriteFunction = nullptr;  // nil: the format cannot be written
-    TCVTryFunction TryFunction = nullptr;
+    // Nil: the format cannot be read (written). A built-in entry holds its codec's reader (writer), or one that
+    // fails through the abort flag while this build lacks the codec.
+    TCVReadFunction ReadFunction = nullptr;
+    TCVWriteFunction WriteFunction = nullptr;
+    TCVTryFunction TryFunction = nullptr;  // nil for the built-in formats, which detection tests in its own order
 };
 
 // The registry: ordered, owning its entries; every lookup returns the first match. It exists from the I/O unit's
@@ -113,42 +108,6 @@ int32_t CVFindNumberWithKnownFormat(const std::string& Directory);
 std::string GetFileTypeStr(const TIOParamsVals& Params);
 
 namespace qm {
-
-// Which pictures a save writes as they are; the others are converted to cv24RGB first.
-enum TCVSaveFormatRule : uint8_t
-{
-    sfAny,             // every pixel format: the writer decides
-    sf24Or1,           // cv24RGB and cv1g
-    sf24Or1FileAnd48,  // cv24RGB and cv1g, and cv48RGB when saving to a file
-};
-
-// What the I/O component does with one built-in format: where it dispatches it, how a save treats the pixel
-// format, and the codec's reader, writer and content test. A codec slot stays empty until the codec is built;
-// the component then fails such a load or save through Aborting.
-struct TCVBuiltInFormat
-{
-    TIOFileTypeCode FileType;
-    const char* FullName;
-    const char* Extension;
-    TPreviewParams DialogPage;
-    bool Registered;       // has a registry entry (the AVI and raw-pixel codes have none)
-    bool CanRead;          // the entry carries the placeholder reader
-    bool CanWrite;         // the entry carries the placeholder writer
-    bool LoadsFile;        // the file loads dispatch it to the component's loader
-    bool LoadsStream;      // LoadFromStream dispatches content found as this format
-    bool LoadsStreamByCode;  // LoadFromStreamFormat dispatches the code
-    bool SavesStream;      // SaveToStream dispatches the code
-    bool ReadsParams;      // the parameters-only reads have a reader for it
-    TCVSaveFormatRule SaveFormats;
-    TCVReadFunction Read;
-    TCVWriteFunction Write;
-    TCVTryFunction Try;
-};
-
-// The built-in format of a code, registered or not; nil for any other code.
-const TCVBuiltInFormat* FindBuiltInFormat(TIOFileTypeCode FileType);
-// Every built-in format, the 24 registered ones first in registry order.
-std::span<const TCVBuiltInFormat> BuiltInFormats();
 
 // The I/O unit's start-up builds the registry from the built-in formats; its shut-down frees it.
 void CreateFormatRegistry();

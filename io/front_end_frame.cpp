@@ -4,51 +4,53 @@
 #include "io/corvane_io.h"
 
 #include "core/base/streams.h"
-#include "io/front_ends.h"
+#include "io/format_descriptor.h"
+#include "io/stream_header.h"
 #include "platform/base/temp_file.h"
 #include "platform/gfx/pen_brush.h"
 
 #include <exception>
 
-bool TCorvaneIO::CanReadBuiltIn(TIOFileTypeCode FileType) const
+namespace {
+
+bool CanRead(const qm::TCVFormatDescriptor& Format)
 {
-    const qm::TCVFrontEnd* row = qm::FindFrontEnd(FileType);
-    if (row != nullptr && row->Read != nullptr)
-        return true;
-    const qm::TCVBuiltInFormat* format = GetBuiltInFormat(FileType);
-    return format != nullptr && format->Read != nullptr;
+    return Format.ReadStep != nullptr || Format.Read != nullptr;
 }
+
+} // namespace
 
 // Loads ----------------------------------------------------------------------------------------------------------
 
-int32_t TCorvaneIO::LoadFileFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType)
+int32_t TCorvaneIO::LoadFileFrontEnd(const TCVIOCall& Call, const qm::TCVFormatDescriptor& Format)
 {
     if (StartAsync(Call))
         return -1;
-    if (!CanReadBuiltIn(FileType)) {
+    if (!CanRead(Format)) {
         FailAndFinish();  // the format's reader is not built
         return 0;
     }
-    if (const qm::TCVFrontEnd* row = qm::FindFrontEnd(FileType); row != nullptr && row->BeforeFileLoad != nullptr)
-        row->BeforeFileLoad(*this);
+    if (Format.BeforeFileLoad != nullptr)
+        Format.BeforeFileLoad(*this);
     // A file that cannot be opened raises here, with Aborting set and before any finish step.
     FAborting = true;
     TCVWideFileStream file(Call.FileName, qm::kOpenReadDenyWrite);
-    return SyncLoadFrontEnd(&file, FileType, &Call.FileName);
+    return SyncLoadFrontEnd(&file, Format, &Call.FileName);
 }
 
-int32_t TCorvaneIO::LoadStreamFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType)
+int32_t TCorvaneIO::LoadStreamFrontEnd(const TCVIOCall& Call, const qm::TCVFormatDescriptor& Format)
 {
     if (StartAsync(Call))
         return -1;
-    if (!CanReadBuiltIn(FileType)) {
+    if (!CanRead(Format)) {
         FailAndFinish();
         return 0;
     }
-    return SyncLoadFrontEnd(Call.Stream, FileType, nullptr);
+    return SyncLoadFrontEnd(Call.Stream, Format, nullptr);
 }
 
-int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, const std::string* FileName)
+int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format,
+                                     const std::string* FileName)
 {
     FAborting = false;
     if (!MakeConsistentBitmap({})) {
@@ -57,10 +59,10 @@ int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, 
     }
     FParams->ResetInfo();
     TProgressRec progress = MakeProgressRec();
-    FCVBitmap->RemoveAlphaChannel(false, clWhite);
+    FPictures.Picture()->RemoveAlphaChannel(false, clWhite);
     std::optional<int32_t> count;
     try {
-        count = ReadFrontEnd(Stream, FileType, progress, FileName != nullptr);
+        count = ReadFrontEnd(Stream, Format, progress, FileName != nullptr);
     } catch (const std::exception&) {
         // A codec library that raises has failed like one that sets the flag.
         FAborting = true;
@@ -71,16 +73,16 @@ int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, 
         return 0;
     }
     // A failed read goes on like a good one: the parameters and the view learn what the reader left.
-    const qm::TCVDPISteps dpi = qm::DPIStepsOf(FileType);
+    const qm::TCVDPISteps& dpi = Format.DPI;
     if (dpi.Check)
         CheckDPI();
     if (dpi.Adjust && FAutoAdjustDPI)
         AdjustDPI();
-    if (const qm::TCVFrontEnd* row = qm::FindFrontEnd(FileType); row != nullptr && row->AfterLoad != nullptr)
-        row->AfterLoad(*this);
+    if (Format.AfterLoad != nullptr)
+        Format.AfterLoad(*this);
     // The file name is known before the finish step, so that its handler sees which file was read.
     FParams->FileName = FileName != nullptr ? *FileName : std::string();
-    FParams->FileType = FileType;
+    FParams->FileType = Format.FileType;
     if (FileName != nullptr ? dpi.ViewerFromFile : dpi.ViewerFromStream)
         SetViewerDPI(FParams->GetDpiX(), FParams->GetDpiY());
     Update();
@@ -88,36 +90,34 @@ int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, 
     return *count;
 }
 
-std::optional<int32_t> TCorvaneIO::ReadFrontEnd(TStream* Stream, TIOFileTypeCode FileType, TProgressRec& Progress,
-                                                bool FromFile)
+std::optional<int32_t> TCorvaneIO::ReadFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format,
+                                                TProgressRec& Progress, bool FromFile)
 {
-    if (const qm::TCVFrontEnd* row = qm::FindFrontEnd(FileType); row != nullptr && row->Read != nullptr) {
+    if (Format.ReadStep != nullptr) {
         qm::TCVLoadStep step{*this, Stream, Progress, !FromFile && FStreamHeaders, FromFile};
-        return row->Read(step);
+        return Format.ReadStep(step);
     }
-    GetBuiltInFormat(FileType)->Read(Stream, FCVBitmap, *FParams, Progress, false);
+    Format.Read(Stream, FPictures.Picture(), *FParams, Progress, false);
     return 0;
 }
 
 // Saves ----------------------------------------------------------------------------------------------------------
 
-const qm::TCVBuiltInFormat* TCorvaneIO::WritableFormat(TIOFileTypeCode FileType)
+bool TCorvaneIO::CanSave(const qm::TCVFormatDescriptor& Format)
 {
-    const qm::TCVBuiltInFormat* format = GetBuiltInFormat(FileType);
-    if (HasPictureToSave() && format != nullptr && format->Write != nullptr)
-        return format;
+    if (HasPictureToSave() && Format.Write != nullptr)
+        return true;
     FailAndFinish();  // nothing to write, or no writer to write it
-    return nullptr;
+    return false;
 }
 
-void TCorvaneIO::SaveFileFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType)
+void TCorvaneIO::SaveFileFrontEnd(const TCVIOCall& Call, const qm::TCVFormatDescriptor& Format)
 {
     if (StartAsync(Call))
         return;
     // The picture is looked for before any file is created: a save that has nothing to write, or no writer,
     // leaves an existing file as it was.
-    const qm::TCVBuiltInFormat* format = WritableFormat(FileType);
-    if (format == nullptr)
+    if (!CanSave(Format))
         return;
     {
         // A file that cannot be created raises here, with Aborting set and before any finish step.
@@ -125,26 +125,26 @@ void TCorvaneIO::SaveFileFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileTyp
         // The writer writes a new file beside the old one, which it replaces only once complete: a writer that
         // fails, raises or is stopped leaves an existing file untouched.
         qm::TReplacingFileStream file(Call.FileName);
-        SyncSaveFrontEnd(&file, *format, true);
+        SyncSaveFrontEnd(&file, Format, true);
         if (!FAborting && !file.Commit())
             FAborting = true;
         FParams->FileName = Call.FileName;
-        FParams->FileType = FileType;
+        FParams->FileType = Format.FileType;
     }
     DoFinishWork();
 }
 
-void TCorvaneIO::SaveStreamFrontEnd(const TCVIOCall& Call, TIOFileTypeCode FileType)
+void TCorvaneIO::SaveStreamFrontEnd(const TCVIOCall& Call, const qm::TCVFormatDescriptor& Format)
 {
     if (StartAsync(Call))
         return;
-    if (const qm::TCVBuiltInFormat* format = WritableFormat(FileType)) {
-        SyncSaveFrontEnd(Call.Stream, *format, false);
+    if (CanSave(Format)) {
+        SyncSaveFrontEnd(Call.Stream, Format, false);
         DoFinishWork();
     }
 }
 
-void TCorvaneIO::SyncSaveFrontEnd(TStream* Stream, const qm::TCVBuiltInFormat& Format, bool ToFile)
+void TCorvaneIO::SyncSaveFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, bool ToFile)
 {
     FAborting = false;
     TCVPixelFormatSet keeps;
@@ -154,29 +154,28 @@ void TCorvaneIO::SyncSaveFrontEnd(TStream* Stream, const qm::TCVBuiltInFormat& F
             keeps.Include(cv48RGB);
     }
     // The writer gets the picture in a format it takes; the conversion happens in place, as callers expect.
-    if (!keeps.IsEmpty() && !keeps.Contains(FCVBitmap->GetPixelFormat()) && !FCVBitmap->SetPixelFormat(cv24RGB)) {
+    if (!keeps.IsEmpty() && !keeps.Contains(FPictures.Picture()->GetPixelFormat()) && !FPictures.Picture()->SetPixelFormat(cv24RGB)) {
         FAborting = true;
         return;
     }
-    const qm::TCVSaveHeader header = qm::SaveHeaderOf(Format.FileType);
-    const bool withHeader = !ToFile && FStreamHeaders && header.Tag != nullptr;
+    const bool withHeader = !ToFile && FStreamHeaders && Format.StreamHeaderTag != nullptr;
     const int64_t start = Stream->GetPosition();
     if (withHeader)
         qm::WriteStreamHeader(Stream, "", 0);  // a placeholder, patched once the data length is known
     TProgressRec progress = MakeProgressRec();
     WriteFrontEnd(Stream, Format, progress);
-    if (!withHeader || (header.PatchOnlyOnSuccess && FAborting))
+    if (!withHeader || (Format.PatchHeaderOnlyOnSuccess && FAborting))
         return;
     const int64_t end = Stream->GetPosition();
     Stream->SetPosition(start);
-    qm::WriteStreamHeader(Stream, header.Tag, static_cast<int32_t>(end - start - qm::kStreamHeaderSize));
+    qm::WriteStreamHeader(Stream, Format.StreamHeaderTag, static_cast<int32_t>(end - start - qm::kStreamHeaderSize));
     Stream->SetPosition(end);
 }
 
-void TCorvaneIO::WriteFrontEnd(TStream* Stream, const qm::TCVBuiltInFormat& Format, TProgressRec& Progress)
+void TCorvaneIO::WriteFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, TProgressRec& Progress)
 {
     try {
-        Format.Write(Stream, FCVBitmap, *FParams, Progress);
+        Format.Write(Stream, FPictures.Picture(), *FParams, Progress);
     } catch (const std::exception&) {
         // A codec library that raises has failed like one that sets the flag.
         FAborting = true;

@@ -23,7 +23,7 @@ enum TIOPrintPreviewPosition : uint8_t
 // How big the picture is printed: its own size, fitted, stretched to the page, or Width x Height.
 enum TIOPrintPreviewSize : uint8_t { psNormal, psFitToPage, psStretchToPage, psSpecifiedSize };
 
-// The layout's fields with their defaults. Its stored form and key access come with the printing code.
+// The layout's fields with their defaults. Nothing stores the layout or reads it by key, so it has no stored form.
 class TIOPrintPreviewParams : public TObject
 {
 public:

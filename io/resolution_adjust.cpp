@@ -106,7 +106,7 @@ void TCorvaneIO::AdjustDPI()
 {
     if (!MakeConsistentBitmap({}))
         return;
-    TCVBitmap& bitmap = *FCVBitmap;
+    TCVBitmap& bitmap = *FPictures.Picture();
     TIOParamsVals& params = *FParams;
     if (bitmap.GetWidth() < 1 || bitmap.GetHeight() < 1)
         return;

@@ -33,8 +33,9 @@ struct TCVDRect
     double Bottom = 0;
 };
 
-// The capability values a session sends to and reads from the source (units: inches and dots per inch). The
-// value lists of the resolution, scaling, pixel types and the like come with the capability negotiation.
+// The capability values a session sends to and reads from the source (units: inches and dots per inch). Single
+// values only: no capability is negotiated here, so the value lists of resolution, scaling, pixel types and the
+// like are not kept.
 struct TCVTWSourceCaps
 {
     double Gamma = 2.2;  // read only

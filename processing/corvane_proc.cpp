@@ -27,155 +27,72 @@ constexpr TColor kWhite = 0xFFFFFF;
 
 TCorvaneProc::TCorvaneProc(TComponent* AOwner) : TComponent(AOwner), FAutoUndo(AOwner != nullptr)
 {
-    OwnTarget();
+    FPictures.OwnPicture(false);
 }
 
 TCorvaneProc::~TCorvaneProc()
 {
-    if (FAttachedCorvane != nullptr && FBitmapChangeHandle >= 0)
-        FAttachedCorvane->RemoveBitmapChangeEvent(FBitmapChangeHandle);
+    FPictures.ForgetView(true);
     ClearAllUndo();
     ClearAllRedo();
 }
 
 // Attachment ------------------------------------------------------------------------------------------------------
 
-void TCorvaneProc::ForgetView(bool Unregister)
-{
-    if (FAttachedCorvane == nullptr)
-        return;
-    if (Unregister && FBitmapChangeHandle >= 0)
-        FAttachedCorvane->RemoveBitmapChangeEvent(FBitmapChangeHandle);
-    FBitmapChangeHandle = -1;
-    RemoveFreeNotification(FViewComponent);
-    FAttachedCorvane = nullptr;
-    FViewComponent = nullptr;
-    // The class-library bitmap was the view's; nothing may wrap it again.
-    FAttachedBitmap = nullptr;
-}
-
-void TCorvaneProc::ForgetTImage()
-{
-    if (FAttachedTImage == nullptr)
-        return;
-    RemoveFreeNotification(FAttachedTImage);
-    FAttachedTImage = nullptr;
-    FAttachedBitmap = nullptr;
-}
-
 void TCorvaneProc::DropViewTarget(bool Unregister)
 {
     // The target shows pixels of the component that is going (its bitmap, or a bitmap wrapping its class-library
     // bitmap): it is let go unread, and the component has no target until the next attachment.
-    ForgetView(Unregister);
-    ForgetTImage();
-    FOwnedTarget.reset();
-    FTarget = nullptr;
-}
-
-void TCorvaneProc::ReleaseTarget()
-{
-    FOwnedTarget.reset();
-    FTarget = nullptr;
-}
-
-TCVBitmap& TCorvaneProc::OwnTarget()
-{
-    if (!FOwnedTarget)
-        FOwnedTarget = std::make_unique<TCVBitmap>();
-    FTarget = FOwnedTarget.get();
-    return *FTarget;
-}
-
-void TCorvaneProc::FollowViewPicture()
-{
-    TBitmap* const bitmap = FAttachedCorvane->GetFBitmap();
-    TCVBitmap* const picture = FAttachedCorvane->GetCVBitmap();
-    if (picture != nullptr) {
-        FAttachedBitmap = nullptr;
-        FOwnedTarget.reset();
-        FTarget = picture;
-    } else {
-        FAttachedBitmap = bitmap;
-        OwnTarget().EncapsulateTBitmap(bitmap, true);
-    }
+    FPictures.ForgetView(Unregister);
+    FPictures.ForgetImage();
+    FPictures.ReleasePicture();
 }
 
 void TCorvaneProc::SetAttachedCorvane(TCVViewServices* View)
 {
-    ForgetView(true);
-    ReleaseTarget();
+    FPictures.ForgetView(true);
+    FPictures.ReleasePicture();
     if (View == nullptr) {
-        OwnTarget();
+        FPictures.OwnPicture(false);
         return;
     }
-    ForgetTImage();
-    FAttachedCorvane = View;
-    FViewComponent = View->GetViewComponent();
-    FollowViewPicture();
-    FreeNotification(FViewComponent);
-    FBitmapChangeHandle = View->RegisterBitmapChangeEvent(
-        [this](TObject* Sender, bool Destroying) { OnBitmapChange(Sender, Destroying); });
+    FPictures.AttachView(*View, [this](TObject* Sender, bool Destroying) { OnBitmapChange(Sender, Destroying); });
 }
 
 void TCorvaneProc::OnBitmapChange(TObject* Sender, bool Destroying)
 {
     (void)Sender;
-    if (FAttachedCorvane == nullptr)
+    if (FPictures.View() == nullptr)
         return;
     if (Destroying)
         DropViewTarget(false); // the view is inside its destructor: it is not called again
     else
-        FollowViewPicture();
+        FPictures.FollowViewPicture();
 }
 
 void TCorvaneProc::SetTImage(TCVImageHolder* Image)
 {
-    if (Image == nullptr) {
-        // Only pixels the image control lent are released: a view's or a caller's picture stays as it is.
-        if (FAttachedTImage != nullptr) {
-            ForgetTImage();
-            if (FOwnedTarget)
-                FOwnedTarget->FreeImage(true);
-        }
-        return;
-    }
-    ForgetView(true);
-    ForgetTImage();
-    FAttachedTImage = Image;
-    FAttachedBitmap = Image->GetPictureBitmap();
-    OwnTarget().EncapsulateTBitmap(FAttachedBitmap, true);
-    FreeNotification(Image);
+    if (Image == nullptr)
+        FPictures.DetachImage();
+    else
+        FPictures.AttachImage(*Image);
 }
 
 void TCorvaneProc::SetAttachedBitmap(TBitmap* Bitmap)
 {
-    if (Bitmap == nullptr && (FAttachedCorvane != nullptr || FAttachedTImage != nullptr))
-        return;
-    if (Bitmap != nullptr) {
-        ForgetView(true);
-        ForgetTImage();
-    }
-    FAttachedBitmap = Bitmap;
-    OwnTarget().EncapsulateTBitmap(Bitmap, true);
+    if (FPictures.DetachForCallerPicture(Bitmap == nullptr))
+        FPictures.WrapCallerBitmap(Bitmap);
 }
 
 void TCorvaneProc::SetAttachedCVBitmap(TCVBitmap* Bitmap)
 {
-    if (Bitmap == nullptr && (FAttachedCorvane != nullptr || FAttachedTImage != nullptr))
-        return;
-    if (Bitmap != nullptr) {
-        ForgetView(true);
-        ForgetTImage();
-    }
-    SetCVBitmap(Bitmap);
+    if (FPictures.DetachForCallerPicture(Bitmap == nullptr))
+        SetCVBitmap(Bitmap);
 }
 
 void TCorvaneProc::SetCVBitmap(TCVBitmap* Bitmap)
 {
-    FAttachedBitmap = nullptr;
-    FOwnedTarget.reset();
-    FTarget = Bitmap;
+    FPictures.TakeCallerPicture(Bitmap);
 }
 
 void TCorvaneProc::Notification(TComponent* AComponent, TOperation Operation)
@@ -183,47 +100,47 @@ void TCorvaneProc::Notification(TComponent* AComponent, TOperation Operation)
     TComponent::Notification(AComponent, Operation);
     if (Operation != opRemove || AComponent == nullptr)
         return;
-    if (AComponent == FViewComponent) {
+    if (AComponent == FPictures.ViewComponent()) {
         DropViewTarget(true);
-    } else if (AComponent == FAttachedTImage) {
-        ForgetTImage();
-        ReleaseTarget();
+    } else if (AComponent == FPictures.Image()) {
+        FPictures.ForgetImage();
+        FPictures.ReleasePicture();
     }
 }
 
 TCVPictureViewServices* TCorvaneProc::PictureView() const
 {
-    return FAttachedCorvane != nullptr ? FAttachedCorvane->GetPictureView() : nullptr;
+    return FPictures.View() != nullptr ? FPictures.View()->GetPictureView() : nullptr;
 }
 
 TCVVectorServices* TCorvaneProc::VectorView() const
 {
-    return FAttachedCorvane != nullptr ? FAttachedCorvane->GetVectorView() : nullptr;
+    return FPictures.View() != nullptr ? FPictures.View()->GetVectorView() : nullptr;
 }
 
 // Properties ------------------------------------------------------------------------------------------------------
 
 TColor TCorvaneProc::GetReBackground()
 {
-    return FAttachedCorvane != nullptr ? FAttachedCorvane->GetBackground() : FBackground;
+    return FPictures.View() != nullptr ? FPictures.View()->GetBackground() : FBackground;
 }
 
 void TCorvaneProc::SetReBackground(TColor Value)
 {
-    if (FAttachedCorvane != nullptr)
-        FAttachedCorvane->SetBackGround(Value);
+    if (FPictures.View() != nullptr)
+        FPictures.View()->SetBackGround(Value);
     else
         FBackground = Value;
 }
 
 int32_t TCorvaneProc::GetDPIX()
 {
-    return FAttachedCorvane != nullptr ? FAttachedCorvane->GetDPIX() : gDefaultDPIX;
+    return FPictures.View() != nullptr ? FPictures.View()->GetDPIX() : gDefaultDPIX;
 }
 
 int32_t TCorvaneProc::GetDPIY()
 {
-    return FAttachedCorvane != nullptr ? FAttachedCorvane->GetDPIY() : gDefaultDPIY;
+    return FPictures.View() != nullptr ? FPictures.View()->GetDPIY() : gDefaultDPIY;
 }
 
 void TCorvaneProc::SetUndoLimit(int32_t Value)
@@ -236,13 +153,13 @@ void TCorvaneProc::SetUndoLimit(int32_t Value)
 
 void TCorvaneProc::Update()
 {
-    if (FAttachedBitmap != nullptr && FTarget != nullptr)
-        FTarget->RemoveAlphaChannel(false, kWhite); // a class-library bitmap carries no alpha channel
-    if (FAttachedCorvane != nullptr) {
-        FAttachedCorvane->Update();
-        FAttachedCorvane->ImageChange();
-    } else if (FAttachedBitmap != nullptr) {
-        FAttachedBitmap->SetModified(true);
+    if (FPictures.LentBitmap() != nullptr && Target() != nullptr)
+        Target()->RemoveAlphaChannel(false, kWhite); // a class-library bitmap carries no alpha channel
+    if (FPictures.View() != nullptr) {
+        FPictures.View()->Update();
+        FPictures.View()->ImageChange();
+    } else if (FPictures.LentBitmap() != nullptr) {
+        FPictures.LentBitmap()->SetModified(true);
     }
 }
 

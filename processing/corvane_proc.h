@@ -8,11 +8,13 @@
 #include "platform/base/component.h"
 #include "platform/base/lists.h"
 #include "processing/operation_frame.h"
+#include "processing/picture_attachments.h"
 #include "processing/undo.h"
 #include "processing/view_services.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 enum TPRPreviewsParamsItems : uint8_t
@@ -30,18 +32,6 @@ extern constinit uint32_t CVRAWCLIPFORMAT;
 void CVInitialize_corvaneproc();
 void CVFinalize_corvaneproc();
 
-// An image control the component can work on: a component that shows one class-library bitmap. This one holds
-// its bitmap itself and needs no window; a control that shows a bitmap derives from it and hands out its own.
-class TCVImageHolder : public TComponent
-{
-public:
-    explicit TCVImageHolder(TComponent* AOwner) : TComponent(AOwner) {}
-    virtual TBitmap* GetPictureBitmap() { return &FBitmap; }
-
-private:
-    TBitmap FBitmap;
-};
-
 // The non-visual processing component. It works on one target picture: its own, the picture of an attached
 // view, a class-library bitmap or image control it wraps, or a TCVBitmap handed to it. The attachments exclude
 // one another; setting one forgets the others.
@@ -52,19 +42,19 @@ public:
     ~TCorvaneProc() override;
 
     // The picture every operation works on; nil when there is none.
-    TCVBitmap* GetCVBitmap() const { return FTarget; }
-    bool GetOwnsBitmap() const { return FOwnedTarget != nullptr; }
+    TCVBitmap* GetCVBitmap() const { return FPictures.Picture(); }
+    bool GetOwnsBitmap() const { return FPictures.OwnsPicture(); }
 
     // Attachment.
-    TCVViewServices* GetAttachedCorvane() const { return FAttachedCorvane; }
+    TCVViewServices* GetAttachedCorvane() const { return FPictures.View(); }
     void SetAttachedCorvane(TCVViewServices* View);
-    TCVImageHolder* GetAttachedTImage() const { return FAttachedTImage; }
+    TCVImageHolder* GetAttachedTImage() const { return FPictures.Image(); }
     void SetTImage(TCVImageHolder* Image);
-    TBitmap* GetAttachedBitmap() const { return FAttachedBitmap; }
+    TBitmap* GetAttachedBitmap() const { return FPictures.LentBitmap(); }
     void SetAttachedBitmap(TBitmap* Bitmap);
     void SetAttachedCVBitmap(TCVBitmap* Bitmap);
     void SetCVBitmap(TCVBitmap* Bitmap);
-    int32_t GetBitmapChangeHandle() const { return FBitmapChangeHandle; }
+    int32_t GetBitmapChangeHandle() const { return FPictures.ChangeHandle(); }
     // The callback registered with the attached view.
     void OnBitmapChange(TObject* Sender, bool Destroying);
 
@@ -163,20 +153,28 @@ protected:
 
 private:
     // Attachment helpers (corvane_proc.cpp).
-    // Lets go of the view and of the class-library bitmap it showed; Unregister false when the view is being
-    // destroyed and must not be called.
-    void ForgetView(bool Unregister);
     // The view or the image control is going: it is forgotten, and so is a target that shows its pixels.
     void DropViewTarget(bool Unregister);
-    void ForgetTImage();
-    // Frees the target when the component owns it; the target is nil afterwards.
-    void ReleaseTarget();
-    // Makes sure the target is the component's own bitmap, creating one when it is not.
-    TCVBitmap& OwnTarget();
-    // Points the target at the view's current picture: its TCVBitmap, or an own bitmap wrapping its TBitmap.
-    void FollowViewPicture();
+    // The target (nil when there is none).
+    TCVBitmap* Target() const { return FPictures.Picture(); }
     TCVPictureViewServices* PictureView() const;
     TCVVectorServices* VectorView() const;
+
+    // The operation frame (operation_frame.cpp): what a begun frame works on.
+    struct TFrameRun
+    {
+        int32_t X1 = 0;
+        int32_t Y1 = 0;
+        int32_t X2 = 0;
+        int32_t Y2 = 0;
+        TCVBitmap* Bitmap = nullptr;
+        TCVMask* Mask = nullptr;
+    };
+    // What RunInFrame and RunAnalysis share: begins the frame (an operation with Caption for its undo entry, an
+    // analysis without), and runs the routine; nothing when the frame refused. A working copy is freed when the
+    // routine throws, and otherwise left for the end step.
+    std::optional<TFrameRun> RunRoutineInFrame(TCVPixelFormatSet AllowedFormats, const std::string* Caption,
+                                               const TCVFrameRoutine& Routine);
 
     // Undo helpers (undo.cpp).
     void AddEntry(qm::TUndoHistory& History, TCVUndoSource Source);
@@ -188,23 +186,15 @@ private:
     void RestoreAt(qm::TUndoHistory& History, int32_t Index, bool SaveRedoFirst);
 
     bool FAutoUndo;
-    TCVViewServices* FAttachedCorvane = nullptr;
-    // The attached view as a component, kept from the attachment so that its removal is recognised without a
-    // call into the view.
-    TComponent* FViewComponent = nullptr;
-    int32_t FBitmapChangeHandle = -1;
+    // The target and its attachments; when the component owns a bitmap, that one is the target.
+    qm::TCVPictureAttachments FPictures{*this};
     TColor FBackground = 0;
     TPRPreviewsParams FPreviewsParams{prppShowResetButton, prppHardReset};
-    TCVImageHolder* FAttachedTImage = nullptr;
     std::string FFiltersInitialDir;
-    // The target, and the bitmap the component owns; when it owns one, that one is the target.
-    TCVBitmap* FTarget = nullptr;
-    std::unique_ptr<TCVBitmap> FOwnedTarget;
     TStringList FPreviewsOperations;
     bool FAutoConvertFormat = true;
     qm::TUndoHistory FUndo;
     qm::TUndoHistory FRedo;
     TCVLocation FUndoLocation = cvFile;
     int32_t FUndoLimit = 1;
-    TBitmap* FAttachedBitmap = nullptr;
 };

@@ -91,11 +91,11 @@ void RunRoutine(TCorvaneProc& Proc, TCVBitmap& Bitmap, int32_t x1, int32_t y1, i
 
 bool TCorvaneProc::MakeConsistentBitmap(TCVPixelFormatSet AllowedFormats)
 {
-    if (FTarget == nullptr)
+    if (Target() == nullptr)
         return false;
     // Changes made through the class-library bitmap (its size, its format) are read again.
-    if (FAttachedBitmap != nullptr)
-        FTarget->EncapsulateTBitmap(FAttachedBitmap, false);
+    if (FPictures.LentBitmap() != nullptr)
+        Target()->EncapsulateTBitmap(FPictures.LentBitmap(), false);
     return CheckFormat(AllowedFormats);
 }
 
@@ -103,31 +103,31 @@ bool TCorvaneProc::CheckFormat(TCVPixelFormatSet AllowedFormats)
 {
     if (AllowedFormats.IsEmpty())
         return true;
-    if (FTarget == nullptr)
+    if (Target() == nullptr)
         return false;
-    const TCVPixelFormat current = FTarget->GetPixelFormat();
+    const TCVPixelFormat current = Target()->GetPixelFormat();
     if (AllowedFormats.Contains(current))
         return true;
     TCVPixelFormat wanted = current;
     if (!FAutoConvertFormat || !qm::PreferredFormat(current, AllowedFormats, wanted))
         return false;
-    FTarget->SetPixelFormat(wanted);
+    Target()->SetPixelFormat(wanted);
     // A conversion that could not be made leaves a format the routine does not take: refuse rather than run.
-    return FTarget->GetPixelFormat() == wanted;
+    return Target()->GetPixelFormat() == wanted;
 }
 
 bool TCorvaneProc::GetReSel(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, const TPoint*& PolySel,
                             int32_t& PolySelCount, TCVMask*& Mask)
 {
-    if (FAttachedBitmap != nullptr && FTarget != nullptr)
-        FTarget->EncapsulateTBitmap(FAttachedBitmap, false);
+    if (FPictures.LentBitmap() != nullptr && Target() != nullptr)
+        Target()->EncapsulateTBitmap(FPictures.LentBitmap(), false);
     PolySel = nullptr;
     PolySelCount = 0;
     Mask = nullptr;
     x1 = 0;
     y1 = 0;
-    x2 = FTarget != nullptr ? FTarget->GetWidth() : 0;
-    y2 = FTarget != nullptr ? FTarget->GetHeight() : 0;
+    x2 = Target() != nullptr ? Target()->GetWidth() : 0;
+    y2 = Target() != nullptr ? Target()->GetHeight() : 0;
     TCVPictureViewServices* const view = PictureView();
     if (view == nullptr)
         return false;
@@ -166,10 +166,10 @@ bool TCorvaneProc::BeginImageAnalysis(TCVPixelFormatSet AllowedFormats, int32_t&
     int32_t points = 0;
     GetReSel(x1, y1, x2, y2, polygon, points, Mask);
     if (Mask == nullptr || Mask->IsEmpty()) {
-        ProcBitmap = FTarget;
+        ProcBitmap = Target();
         return true;
     }
-    TWorkingCopy copy = CopyOfBox(*FTarget, *Mask);
+    TWorkingCopy copy = CopyOfBox(*Target(), *Mask);
     if (!copy)
         return false; // no memory for the box: nothing is changed
     x1 = 0;
@@ -182,15 +182,15 @@ bool TCorvaneProc::BeginImageAnalysis(TCVPixelFormatSet AllowedFormats, int32_t&
 
 void TCorvaneProc::EndImageProcessing(TCVBitmap*& ProcBitmap, TCVMask* Mask)
 {
-    if (ProcBitmap != nullptr && ProcBitmap != FTarget) {
+    if (ProcBitmap != nullptr && ProcBitmap != Target()) {
         const TWorkingCopy copy(ProcBitmap);
         ProcBitmap = nullptr;
-        if (FTarget != nullptr && Mask != nullptr) {
+        if (Target() != nullptr && Mask != nullptr) {
             // The copy sits at the box; the target is addressed in picture coordinates.
-            Mask->CopyCVBitmap(*FTarget, *copy, false, true, false);
+            Mask->CopyCVBitmap(*Target(), *copy, false, true, false);
             TCVBitmap* const alpha = copy->GetHasAlphaChannel() ? copy->GetAlphaChannel() : nullptr;
             if (alpha != nullptr && !alpha->GetFull()) {
-                if (TCVBitmap* const targetAlpha = FTarget->GetAlphaChannel()) {
+                if (TCVBitmap* const targetAlpha = Target()->GetAlphaChannel()) {
                     Mask->CopyCVBitmap(*targetAlpha, *alpha, false, true, false);
                     targetAlpha->SetFull(false);
                 }
@@ -202,26 +202,36 @@ void TCorvaneProc::EndImageProcessing(TCVBitmap*& ProcBitmap, TCVMask* Mask)
 
 void TCorvaneProc::EndImageAnalysis(TCVBitmap*& ProcBitmap)
 {
-    if (ProcBitmap != FTarget)
+    if (ProcBitmap != Target())
         delete ProcBitmap;
     ProcBitmap = nullptr;
+}
+
+std::optional<TCorvaneProc::TFrameRun> TCorvaneProc::RunRoutineInFrame(TCVPixelFormatSet AllowedFormats,
+                                                                       const std::string* Caption,
+                                                                       const TCVFrameRoutine& Routine)
+{
+    TFrameRun run;
+    const bool begun =
+        Caption != nullptr
+            ? BeginImageProcessing(AllowedFormats, run.X1, run.Y1, run.X2, run.Y2, *Caption, run.Bitmap, run.Mask)
+            : BeginImageAnalysis(AllowedFormats, run.X1, run.Y1, run.X2, run.Y2, run.Bitmap, run.Mask);
+    if (!begun)
+        return std::nullopt;
+    TWorkingCopy copy(run.Bitmap != Target() ? run.Bitmap : nullptr); // freed if the routine throws
+    RunRoutine(*this, *run.Bitmap, run.X1, run.Y1, run.X2, run.Y2, Routine);
+    copy.release(); // the end step frees it
+    return run;
 }
 
 bool TCorvaneProc::RunInFrame(TCVPixelFormatSet AllowedFormats, const std::string& Caption,
                               const TCVFrameRoutine& Routine, TCVFrameFinish Finish)
 {
-    int32_t x1 = 0;
-    int32_t y1 = 0;
-    int32_t x2 = 0;
-    int32_t y2 = 0;
-    TCVBitmap* bitmap = nullptr;
-    TCVMask* mask = nullptr;
-    if (!BeginImageProcessing(AllowedFormats, x1, y1, x2, y2, Caption, bitmap, mask))
+    const std::optional<TFrameRun> run = RunRoutineInFrame(AllowedFormats, &Caption, Routine);
+    if (!run)
         return false;
-    TWorkingCopy copy(bitmap != FTarget ? bitmap : nullptr); // freed if the routine throws
-    RunRoutine(*this, *bitmap, x1, y1, x2, y2, Routine);
-    copy.release();
-    EndImageProcessing(bitmap, mask);
+    TCVBitmap* bitmap = run->Bitmap;
+    EndImageProcessing(bitmap, run->Mask);
     if (Finish == TCVFrameFinish::Finish)
         DoFinishWork();
     return true;
@@ -229,15 +239,10 @@ bool TCorvaneProc::RunInFrame(TCVPixelFormatSet AllowedFormats, const std::strin
 
 bool TCorvaneProc::RunAnalysis(TCVPixelFormatSet AllowedFormats, const TCVFrameRoutine& Routine)
 {
-    int32_t x1 = 0;
-    int32_t y1 = 0;
-    int32_t x2 = 0;
-    int32_t y2 = 0;
-    TCVBitmap* bitmap = nullptr;
-    TCVMask* mask = nullptr;
-    if (!BeginImageAnalysis(AllowedFormats, x1, y1, x2, y2, bitmap, mask))
+    const std::optional<TFrameRun> run = RunRoutineInFrame(AllowedFormats, nullptr, Routine);
+    if (!run)
         return false;
-    const TWorkingCopy copy(bitmap != FTarget ? bitmap : nullptr); // a read-only copy is only freed
-    RunRoutine(*this, *bitmap, x1, y1, x2, y2, Routine);
+    TCVBitmap* bitmap = run->Bitmap;
+    EndImageAnalysis(bitmap); // a read-only copy is only freed
     return true;
 }

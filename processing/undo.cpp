@@ -83,12 +83,12 @@ bool TCorvaneProc::BuildEntry(TCVUndoSource Source, qm::TUndoHistory::TEntry& En
     TCVVectorServices* const vector = VectorView();
     switch (Source) {
     case cvuImage: {
-        if (FTarget == nullptr || FTarget->GetWidth() < 2 || FTarget->GetHeight() < 2)
+        if (Target() == nullptr || Target()->GetWidth() < 2 || Target()->GetHeight() < 2)
             return false;
         auto snapshot = std::make_unique<TCVBitmap>();
         snapshot->SetMinFileSize(0);
         snapshot->SetLocation(FUndoLocation);
-        snapshot->Assign(FTarget);
+        snapshot->Assign(Target());
         if (snapshot->IsEmpty())
             return false; // no room for the copy: an empty entry would wipe the picture when restored
         snapshot->SetUndoLayer(picture != nullptr ? picture->GetLayersCurrent() : -1);
@@ -154,7 +154,7 @@ void TCorvaneProc::SaveRedo(TCVUndoSource Source)
 void TCorvaneProc::SaveCaptioned(qm::TUndoHistory& History, const std::string& Caption, TCVUndoSource Source,
                                  bool Redo)
 {
-    if (!MakeConsistentBitmap({}) || FTarget->GetWidth() < 2 || FTarget->GetHeight() < 2)
+    if (!MakeConsistentBitmap({}) || Target()->GetWidth() < 2 || Target()->GetHeight() < 2)
         return;
     const uint64_t before = History.GetAppendCount();
     if (Redo)
@@ -186,8 +186,8 @@ void TCorvaneProc::RestorePicture(TCVBitmap& Snapshot)
         // The layer the picture was taken from, or the last one when layers were deleted since.
         if (TCVBitmap* const layer = view->GetLayerBitmap(std::min(Snapshot.GetUndoLayer(), layers - 1)))
             layer->Assign(&Snapshot);
-    } else if (FTarget != nullptr) {
-        FTarget->Assign(&Snapshot);
+    } else if (Target() != nullptr) {
+        Target()->Assign(&Snapshot);
     }
     Update();
 }
@@ -211,8 +211,8 @@ void TCorvaneProc::RestoreLayers(TMemoryStream& Stream, TCVPictureViewServices& 
             }
         Stream.SetPosition(start + head.Length);
     }
-    if (FAttachedCorvane != nullptr)
-        FAttachedCorvane->Update();
+    if (FPictures.View() != nullptr)
+        FPictures.View()->Update();
 }
 
 void TCorvaneProc::Restore(qm::TUndoHistory::TEntry& Entry)
@@ -292,9 +292,9 @@ void TCorvaneProc::UndoRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     const int32_t width = ClampToInt32(int64_t{x2} - x1 + 1);
     const int32_t height = ClampToInt32(int64_t{y2} - y1 + 1);
     TCVBitmap& snapshot = *entry->Picture;
-    snapshot.CopyRectTo(*FTarget, x1, y1, x1, y1, width, height);
+    snapshot.CopyRectTo(*Target(), x1, y1, x1, y1, width, height);
     if (snapshot.GetHasAlphaChannel())
-        if (TCVBitmap* const alpha = FTarget->GetAlphaChannel())
+        if (TCVBitmap* const alpha = Target()->GetAlphaChannel())
             snapshot.GetAlphaChannel()->CopyRectTo(*alpha, x1, y1, x1, y1, width, height);
     Update();
 }

@@ -27,7 +27,7 @@ set(QM_TOP_FOLDERS tests/support bench fuzz tools)
 # Folders that hold no code, and test data (the self-test's tree of violations lives there).
 set(QM_NO_CODE_FOLDERS cmake docs scripts tests/data)
 # Folders whose .cpp files may use Qt directly.
-set(QM_QT_FOLDERS platform/gfx platform/ui io view dialogs app tests bench)
+set(QM_QT_FOLDERS platform/gfx platform/ui io view dialogs app tests bench fuzz)
 
 set(rank 0)
 set(QM_FOLDERS "")

@@ -295,7 +295,7 @@ void TCorvaneView::FitToHeight()
 
 void TCorvaneView::ZoomSelectionEx(bool Fit, bool FireZoomEvent)
 {
-    // The selection's box comes with the selection model; until then there is never a selection to zoom to.
+    // The view keeps no selection model, so there is never a selection box to zoom to.
     (void)Fit;
     (void)FireZoomEvent;
     if (!FSelected)

@@ -152,7 +152,7 @@ void TCorvaneView::Paint()
     }
     if (FDrawVersion)
         DrawVersionText(canvas);
-    // Interaction hints and video come with their own parts of the view: there is neither yet.
+    // The view draws no interaction hints and shows no video, so nothing else is drawn over the picture.
     if (FCursorAtFirstPaint) {
         FCursorAtFirstPaint = false;
         if (GetOwner() != nullptr)
@@ -270,8 +270,8 @@ void TCorvaneView::PaintToEx(TCVBitmap& Target, uint8_t** ScanLine, const TRect*
         if (!layer->Visible || FDDW == 0 || FDDH == 0 || bitmap == nullptr ||
             (bitmap->GetWidth() < 2 && bitmap->GetHeight() < 2))
             continue;
-        // Masks, rotated, magnifying and freely placed layers come with the layers; each layer is drawn here
-        // with the view's paint coordinates, as the single picture is.
+        // Layers have no masks, rotation, magnification or free placement here: each is drawn with the view's
+        // paint coordinates, as the single picture is.
         if (first && DrawBackground) {
             const bool opaque = !FEnableAlphaChannel || !bitmap->GetHasAlphaChannel() ||
                                 bitmap->GetAlphaChannel()->GetFull();

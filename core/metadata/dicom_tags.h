@@ -1,6 +1,5 @@
 // The data elements of a DICOM file, kept for display: group, element, value representation and raw value.
-// Held so far as the I/O parameters need it (clearing and deep copies); its stream form comes with the DICOM
-// reader.
+// Held as far as the I/O parameters need it (clearing and deep copies): nothing reads or writes it as a stream.
 #pragma once
 
 #include "platform/base/types.h"

@@ -1,5 +1,9 @@
-// The test's answer to modal windows.
+// The test's answer to modal windows, and the modal loop of dialogs built directly on Qt.
 #include "platform/ui/modal.h"
+
+#include "platform/ui/application.h"
+
+#include <QDialog>
 
 #include <mutex>
 #include <utility>
@@ -35,6 +39,22 @@ std::optional<TModalResult> AnswerModally(TObject& Window)
     if (!answer)
         return std::nullopt;
     return answer(Window);
+}
+
+int RunModalDialog(QDialog& Dialog)
+{
+    std::optional<int> finished;
+    const QMetaObject::Connection connection =
+        QObject::connect(&Dialog, &QDialog::finished, [&finished](int Result) { finished = Result; });
+    Dialog.setWindowModality(Qt::ApplicationModal);
+    Dialog.show();
+    while (!finished && !Application()->GetTerminated())
+        Application()->HandleMessage();
+    if (!finished)
+        Dialog.reject();
+    QObject::disconnect(connection);
+    Dialog.hide();
+    return finished.value_or(QDialog::Rejected);
 }
 
 } // namespace qm

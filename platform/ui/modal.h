@@ -29,4 +29,9 @@ void SetModalAnswer(TModalAnswer Answer);
 // The set answer's result for Window; empty when no answer is set.
 std::optional<TModalResult> AnswerModally(TObject& Window);
 
+// Shows the dialog application-modal and runs the platform's message loop (posted messages first, then Qt's
+// input, paint and timers), as every modal loop does, until the dialog finishes or the application terminates;
+// a dialog still open then is rejected and hidden. The result is the one the dialog finished with.
+int RunModalDialog(QDialog& Dialog);
+
 } // namespace qm

@@ -3,6 +3,8 @@
 
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/system_metrics.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/messages.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -151,6 +154,53 @@ TEST_F(PaletteDialog, TheShownWindowTakesAClickOnACell)
             window->close();
     });
     EXPECT_FALSE(FDialog->Execute());
+}
+
+// A window that notes whether the palette was open when its message arrived, then closes the palette.
+class TProgressReceiver : public TWinControl
+{
+public:
+    explicit TProgressReceiver(TComponent* AOwner) : TWinControl(AOwner) {}
+
+    int32_t Received = 0;
+    bool PaletteWasOpen = false;
+
+protected:
+    void WndProc(TMessage& Message) override
+    {
+        if (Message.Msg != WM_USER + 7) {
+            TWinControl::WndProc(Message);
+            return;
+        }
+        ++Received;
+        QWidget* window = QApplication::activeModalWidget();
+        PaletteWasOpen = window != nullptr;
+        if (window != nullptr)
+            window->close();
+    }
+};
+
+// The palette runs the platform's loop while it is open: what a worker posts meanwhile (its progress) is
+// dispatched then, not held until the palette closes.
+TEST_F(PaletteDialog, MessagesPostedWhileThePaletteIsOpenAreDispatched)
+{
+    const std::vector<TRGB> entries = Ramp(20);
+    FDialog->SetPalette(entries.data(), 20);
+    TComponentPtr<TProgressReceiver> receiver = MakeComponent<TProgressReceiver>(nullptr);
+    const HWND handle = receiver->GetHandle();
+    std::thread worker([handle] { PostMessage(handle, WM_USER + 7, 0, 0); });
+    worker.join();
+    // Should the message never come, the palette is closed after a while, and the test fails instead of hanging.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] {
+        if (QWidget* window = QApplication::activeModalWidget())
+            window->close();
+    });
+    fallback.start(10000);
+    EXPECT_FALSE(FDialog->Execute());
+    EXPECT_EQ(receiver->Received, 1);
+    EXPECT_TRUE(receiver->PaletteWasOpen);
 }
 
 } // namespace

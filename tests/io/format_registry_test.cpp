@@ -2,10 +2,13 @@
 #include "codecs/io_params.h"
 #include "core/base/io_globals.h"
 #include "core/colour/cmyk_profile.h"
+#include "io/format_descriptor.h"
 #include "io/format_registry.h"
 #include "io/io_unit.h"
 #include "io_test_support.h"
 #include "processing/quantizer.h"
+#include "processing/quantizer.h"
+#include "startup/startup.h"
 #include "startup/startup.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +55,7 @@ constexpr TEntryRow kEntries[] = {
     {27, "Layers and objects", "ALL", true, true},
 };
 
-TEST(FormatRegistry, StartUpRegistersTheBuiltInFormatsInOrderWithPlaceholders)
+TEST(FormatRegistry, StartUpRegistersTheBuiltInFormatsInOrderWithTheirCodecs)
 {
     ASSERT_EQ(CVFileFormatCount(), 24);
     for (int32_t i = 0; i < 24; ++i) {
@@ -66,7 +69,17 @@ TEST(FormatRegistry, StartUpRegistersTheBuiltInFormatsInOrderWithPlaceholders)
         EXPECT_TRUE(entry->InternalFormat);
         EXPECT_EQ(entry->ReadFunction != nullptr, row.CanRead);
         EXPECT_EQ(entry->WriteFunction != nullptr, row.CanWrite);
-        EXPECT_EQ(entry->TryFunction, &CVPlaceholderTry);
+        // Detection tests the built-in formats in its own order, never through the entry.
+        EXPECT_EQ(entry->TryFunction, nullptr);
+        // An entry whose format has a codec holds that codec's reader and writer.
+        const TCVFormatDescriptor* format = FindFormatDescriptor(row.FileType);
+        ASSERT_NE(format, nullptr);
+        if (format->Read != nullptr) {
+            EXPECT_EQ(entry->ReadFunction, format->Read);
+        }
+        if (format->Write != nullptr) {
+            EXPECT_EQ(entry->WriteFunction, format->Write);
+        }
     }
     EXPECT_EQ(CVFileFormatAt(24), nullptr);
     EXPECT_TRUE(CVFileFormatGetInfo(ioTIFF)->DialogPage.Contains(ppTIFF));
@@ -146,13 +159,14 @@ TEST(FormatRegistry, GifStatusFollowsTheLzwHooks)
     EXPECT_EQ(CVFileFormatGetInfo(ioGIF)->WriteFunction, nullptr);
     DefGIF_LZWDECOMPFUNC = decoder;
     CVUpdateGIFStatus();
-    EXPECT_EQ(CVFileFormatGetInfo(ioGIF)->ReadFunction, &CVPlaceholderRead);
+    EXPECT_EQ(CVFileFormatGetInfo(ioGIF)->ReadFunction, FindFormatDescriptor(ioGIF)->Read);
+    EXPECT_NE(CVFileFormatGetInfo(ioGIF)->ReadFunction, nullptr);
     EXPECT_EQ(CVFileFormatGetInfo(ioGIF)->WriteFunction, nullptr);
     // Restore the entry as start-up left it.
     DefGIF_LZWDECOMPFUNC = savedDecoder;
     DefGIF_LZWCOMPFUNC = savedEncoder;
-    CVFileFormatGetInfo(ioGIF)->ReadFunction = &CVPlaceholderRead;
-    CVFileFormatGetInfo(ioGIF)->WriteFunction = &CVPlaceholderWrite;
+    CVUpdateGIFStatus();
+    EXPECT_NE(CVFileFormatGetInfo(ioGIF)->WriteFunction, nullptr);
 }
 
 TEST(FormatRegistry, FileTypeTextNamesTheFormatAndWhatTheParametersSay)

@@ -5,7 +5,7 @@
 #include "codecs/gif_compose.h"
 #include "core/base/pixel_routines.h"
 #include "core/base/streams.h"
-#include "io/front_ends.h"
+#include "io/stream_header.h"
 
 #include <gtest/gtest.h>
 

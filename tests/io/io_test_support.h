@@ -6,6 +6,7 @@
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "io/corvane_io.h"
+#include "io/format_descriptor.h"
 #include "io/format_registry.h"
 #include "io/io_view_link.h"
 #include "platform/base/component.h"
@@ -242,7 +243,7 @@ public:
     {
         FFormats.clear();
         for (const TIOFileTypeCode code : Codes) {
-            TCVBuiltInFormat format = *qm::FindBuiltInFormat(code);
+            TCVFormatDescriptor format = *qm::FindFormatDescriptor(code);
             format.Read = &TinyRead;
             format.Write = &TinyWriteBM;
             FFormats[code] = format;
@@ -260,14 +261,14 @@ public:
     std::vector<std::string> URLs;
 
 protected:
-    const TCVBuiltInFormat* GetBuiltInFormat(TIOFileTypeCode FileType) const override
+    const TCVFormatDescriptor* GetFormatDescriptor(TIOFileTypeCode FileType) const override
     {
         const auto it = FFormats.find(FileType);
-        return it != FFormats.end() ? &it->second : TCorvaneIO::GetBuiltInFormat(FileType);
+        return it != FFormats.end() ? &it->second : TCorvaneIO::GetFormatDescriptor(FileType);
     }
 
 private:
-    std::map<TIOFileTypeCode, TCVBuiltInFormat> FFormats;
+    std::map<TIOFileTypeCode, TCVFormatDescriptor> FFormats;
 };
 
 // Counts the component's events and notes the threads they ran on.

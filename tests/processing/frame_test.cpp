@@ -438,6 +438,18 @@ TEST_F(FrameTest, DetachingTwiceLeavesOneOwnedEmptyTarget)
     EXPECT_EQ(view->Picture().GetWidth(), 64); // the view's picture is not the component's to free
 }
 
+// Handing the component its own target back keeps it: the target is not freed from under the component.
+TEST_F(FrameTest, TheOwnTargetHandedBackStaysTheTarget)
+{
+    TCVBitmap* own = proc->GetCVBitmap();
+    ASSERT_TRUE(proc->GetOwnsBitmap());
+    ASSERT_TRUE(own->Allocate(3, 2, cv24RGB));
+    proc->SetCVBitmap(own);
+    EXPECT_EQ(proc->GetCVBitmap(), own);
+    EXPECT_TRUE(proc->GetOwnsBitmap());
+    EXPECT_EQ(proc->GetCVBitmap()->GetWidth(), 3);
+}
+
 TEST_F(FrameTest, AttachmentsExcludeOneAnother)
 {
     proc->SetAttachedCorvane(view.get());

@@ -3,7 +3,7 @@
 #include "render/cv_canvas.h"
 
 #include "platform/base/exceptions.h"
-#include "support/canvas_pictures.h"
+#include "support/canvas_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ public:
     }
 
     // The box of every pixel that is not paper, inclusive.
-    TRect Touched() { return qm::test::TouchedBox(Plain(), FBitmap.GetWidth(), FBitmap.GetHeight(), kPaper); }
+    TRect Touched() { return qm::test::CanvasTouched(Plain(), FBitmap.GetWidth(), FBitmap.GetHeight(), kPaper); }
 
 private:
     TBitmap FBitmap;

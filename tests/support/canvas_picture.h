@@ -4,6 +4,7 @@
 #include "platform/gfx/canvas.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,22 @@ std::string CanvasPicture(TCanvas& Canvas, int32_t Width, int32_t Height, Symbol
         out += '\n';
     }
     return out;
+}
+
+// The colours a picture drawn with CanvasPicture tells apart.
+struct TPictureKey
+{
+    TColor Ink;   // drawn as '#'
+    TColor Fill;  // 'o'
+    TColor Paper; // '.'
+    char Other;   // any other colour
+};
+
+inline std::string CanvasPicture(TCanvas& Canvas, int32_t Width, int32_t Height, const TPictureKey& Key)
+{
+    return CanvasPicture(Canvas, Width, Height, [&Key](TColor c) {
+        return c == Key.Ink ? '#' : c == Key.Fill ? 'o' : c == Key.Paper ? '.' : Key.Other;
+    });
 }
 
 // The box, inclusive on all four sides, of every pixel among the top-left Width x Height that is not Paper;

@@ -1,0 +1,273 @@
+// The formats whose codec this build lacks: their registry entries, and what the component's dispatch, resolution
+// steps, stream headers and detection know of them. Loads and saves of these formats fail through Aborting; when a
+// format's codec is built, its record moves to a file of its own beside the codec's adapters.
+#include "io/formats/format_list.h"
+
+#include "codecs/io_params.h"
+#include "io/format_detection.h"
+
+#include <array>
+#include <cstring>
+
+namespace qm {
+
+namespace {
+
+// The older PCX stream header ("PCX" and a zero), then the file's manufacturer byte and a version of at most 5.
+constexpr std::array<TCVSignature, 2> kPCXSignatures = {{
+    {4, 4, [](const uint8_t* head) { return std::memcmp(head, "PCX", 3) == 0 && head[3] == 0; }},
+    {128, 128, [](const uint8_t* head) { return head[0] == 0x0A && head[1] <= 5; }},
+}};
+
+constexpr std::array<const char*, 11> kTIFFCompressionWords = {
+    " Uncompressed", " Huffman", " Group 3 Fax", " Group 3 Fax 2D", " Group 4 Fax", " LZW",
+    " Jpeg v.5",     " Jpeg",    " PackBits RLE", " ZIP",        " Deflate"};
+constexpr std::array<const char*, 3> kJ2000ColourSpaceWords = {" Gray level", " RGB", " YCbCr"};
+
+std::string J2000TypeText(const TIOParamsVals& Params)
+{
+    return TypeWord(kJ2000ColourSpaceWords, Params.J2000_ColorSpace);
+}
+
+constexpr TCVDPISteps kNoViewerFromStream{.ViewerFromStream = false};
+constexpr TCVDPISteps kNoDPISteps{false, false, false, false};
+
+} // namespace
+
+constinit const TCVFormatDescriptor kTIFFFormat{
+    .FileType = ioTIFF,
+    .FullName = "TIFF Bitmap",
+    .Extension = "TIF;TIFF;FAX;G3N;G3F;XIF",
+    .DialogPage = {ppTIFF},
+    .CanRead = true,
+    .CanWrite = true,
+    .Routes = kRasterRoutes,
+    .SaveExtensions = "tif;tiff;fax;g3f;g3n",
+    .StreamHeaderTag = "TIFF",
+    .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kTIFFCompressionWords, Params.TIFF_Compression); },
+};
+
+constinit const TCVFormatDescriptor kPCXFormat{
+    .FileType = ioPCX,
+    .FullName = "PaintBrush",
+    .Extension = "PCX",
+    .DialogPage = {ppPCX},
+    .CanRead = true,
+    .CanWrite = true,
+    .Signatures = kPCXSignatures,
+    .Routes = kRasterRoutes,
+    .SaveFormats = sf24Or1,
+    .SaveExtensions = "pcx",
+    .StreamHeaderTag = "PCX2",
+    .PatchHeaderOnlyOnSuccess = true,
+    .TypeText = [](const TIOParamsVals& Params) {
+        return std::string(Params.PCX_Compression == ioPCX_UNCOMPRESSED ? " Uncompressed" : "");
+    },
+};
+
+constinit const TCVFormatDescriptor kICOFormat{
+    .FileType = ioICO,
+    .FullName = "Windows Icon",
+    .Extension = "ICO",
+    .CanRead = true,
+    .CanWrite = true,
+    .Routes = kRasterRoutes,
+    .SaveFormats = sf24Or1,
+    .SaveExtensions = "ico",
+    .DPI = kNoViewerFromStream,
+};
+
+constinit const TCVFormatDescriptor kCURFormat{
+    .FileType = ioCUR,
+    .FullName = "Windows Cursor",
+    .Extension = "CUR",
+    .CanRead = true,
+    .Routes = kReadOnlyRoutes,
+    .DPI = kNoViewerFromStream,
+};
+
+constinit const TCVFormatDescriptor kDICOMFormat{
+    .FileType = ioDICOM,
+    .FullName = "DICOM Bitmap",
+    .Extension = "DCM;DIC;DICOM",
+    .CanRead = true,
+    .Routes = kReadOnlyRoutes,
+    .DPI = kNoDPISteps,
+};
+
+constinit const TCVFormatDescriptor kWMFFormat{
+    .FileType = ioWMF,
+    .FullName = "Windows Metafile",
+    .Extension = "WMF",
+    .CanRead = true,
+    .Routes = kFileImportRoutes,
+};
+
+constinit const TCVFormatDescriptor kEMFFormat{
+    .FileType = ioEMF,
+    .FullName = "Enhanced Windows Metafile",
+    .Extension = "EMF",
+    .CanRead = true,
+    .Routes = kFileImportRoutes,
+};
+
+constinit const TCVFormatDescriptor kTGAFormat{
+    .FileType = ioTGA,
+    .FullName = "Targa Bitmap",
+    .Extension = "TGA;TARGA;VDA;ICB;VST;PIX",
+    .DialogPage = {ppTGA},
+    .CanRead = true,
+    .CanWrite = true,
+    .Routes = kRasterRoutes,
+    .SaveFormats = sf24Or1,
+    .SaveExtensions = "tga;targa;vda;icb;vst;win",
+    .DPI = kNoViewerFromStream,
+    .TypeText = [](const TIOParamsVals& Params) {
+        return std::string(Params.TGA_Compressed ? " Compressed" : " Uncompressed");
+    },
+};
+
+constinit const TCVFormatDescriptor kPXMFormat{
+    .FileType = ioPXM,
+    .FullName = "Portable Pixmap, GrayMap, BitMap",
+    .Extension = "PXM;PPM;PGM;PBM",
+    .CanRead = true,
+    .CanWrite = true,
+    .Routes = kRasterRoutes,
+    .SaveFormats = sf24Or1FileAnd48,
+    .SaveExtensions = "pxm;pbm;pgm;ppm",
+    .DPI = {.ViewerFromFile = false, .ViewerFromStream = false},
+};
+
+constinit const TCVFormatDescriptor kWBMPFormat{
+    .FileType = ioWBMP,
+    .FullName = "Wireless Bitmap",
+    .Extension = "WBMP",
+    .CanRead = true,
+    .CanWrite = true,
+    .Routes = kRasterRoutes,
+    .SaveFormats = sf24Or1,
+    .SaveExtensions = "wbmp",
+    .DPI = {.Check = true, .Adjust = false, .ViewerFromFile = false, .ViewerFromStream = false},
+};
+
+constinit const TCVFormatDescriptor kJP2Format{
+    .FileType = ioJP2,
+    .FullName = "JPEG2000",
+    .Extension = "JP2",
+    .DialogPage = {ppJ2000},
+    .CanRead = true,
+    .CanWrite = true,
+    .Routes = kRasterRoutes,
+    .SaveFormats = sf24Or1,
+    .SaveExtensions = "jp2",
+    .TypeText = &J2000TypeText,
+};
+
+constinit const TCVFormatDescriptor kJ2KFormat{
+    .FileType = ioJ2K,
+    .FullName = "JPEG2000 Code Stream",
+    .Extension = "J2K;JPC;J2C",
+    .DialogPage = {ppJ2000},
+    .CanRead = true,
+    .CanWrite = true,
+    .Routes = kRasterRoutes,
+    .SaveFormats = sf24Or1,
+    .SaveExtensions = "j2k;jpc;j2c",
+    .TypeText = &J2000TypeText,
+};
+
+constinit const TCVFormatDescriptor kPSFormat{
+    .FileType = ioPS,
+    .FullName = "PostScript Level 2",
+    .Extension = "PS;EPS",
+    .CanWrite = true,
+    .Routes = kWriteOnlyRoutes,
+    .SaveFormats = sf24Or1,
+    .SaveExtensions = "ps;eps",
+};
+
+constinit const TCVFormatDescriptor kPDFFormat{
+    .FileType = ioPDF,
+    .FullName = "Adobe PDF",
+    .Extension = "PDF",
+    .CanWrite = true,
+    .Routes = kWriteOnlyRoutes,
+    .SaveFormats = sf24Or1,
+    .SaveExtensions = "pdf",
+};
+
+constinit const TCVFormatDescriptor kDCXFormat{
+    .FileType = ioDCX,
+    .FullName = "Multipage PCX",
+    .Extension = "DCX",
+    .CanRead = true,
+    .CanWrite = true,
+    .Routes = kRasterRoutes,
+    .SaveExtensions = "dcx",
+};
+
+constinit const TCVFormatDescriptor kRAWFormat{
+    .FileType = ioRAW,
+    .FullName = "Camera RAW",
+    .Extension = "CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW;DCR;SR2",
+    .CanRead = true,
+    .Routes = kReadOnlyRoutes,
+    .TypeText = [](const TIOParamsVals& Params) { return " (" + Params.RAW_Camera + ")"; },
+};
+
+constinit const TCVFormatDescriptor kPSDFormat{
+    .FileType = ioPSD,
+    .FullName = "Photoshop PSD",
+    .Extension = "PSD",
+    .CanRead = true,
+    .CanWrite = true,
+    .Routes = kRasterRoutes,
+    .SaveExtensions = "psd",
+};
+
+constinit const TCVFormatDescriptor kCVVFormat{
+    .FileType = ioCVV,
+    .FullName = "Vectorial objects",
+    .Extension = "CVV",
+    .CanRead = true,
+    .CanWrite = true,
+    .Routes = kViewerFileRoutes,
+};
+
+constinit const TCVFormatDescriptor kLYRFormat{
+    .FileType = ioLYR,
+    .FullName = "Layers",
+    .Extension = "LYR",
+    .CanRead = true,
+    .CanWrite = true,
+    .Routes = kViewerFileRoutes,
+};
+
+constinit const TCVFormatDescriptor kALLFormat{
+    .FileType = ioALL,
+    .FullName = "Layers and objects",
+    .Extension = "ALL",
+    .CanRead = true,
+    .CanWrite = true,
+    .Routes = kViewerFileRoutes,
+};
+
+// AVI files are read through their own path; only their content test is known here.
+constinit const TCVFormatDescriptor kAVIFormat{
+    .FileType = ioAVI,
+    .Registered = false,
+    .Try = [](TStream* Stream, TIOFileTypeCode) { return AVITryStream(Stream); },
+};
+
+// Raw pixel data: loaded by explicit code only, never detected; its whole layout, resolution included, comes
+// from the parameters.
+constinit const TCVFormatDescriptor kBMPRAWFormat{
+    .FileType = ioBMPRAW,
+    .Registered = false,
+    .Routes = {.LoadsFile = true, .LoadsStream = false, .LoadsStreamByCode = true, .SavesStream = false,
+               .ReadsParams = false},
+    .DPI = kNoDPISteps,
+};
+
+} // namespace qm

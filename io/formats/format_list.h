@@ -1,0 +1,69 @@
+// The record of every file format the I/O component knows, one per format; io/formats/format_list.cpp lists them.
+#pragma once
+
+#include "io/format_descriptor.h"
+#include "io/io_thread.h"
+
+#include <string>
+
+namespace qm {
+
+// The call a worker repeats for a named method, by the method's signature.
+inline TCVIOCall NamedCall(TCVIOMethodType_LoadSaveFile Method, const std::string& FileName)
+{
+    return TCVIOCall::ForFile(Method, FileName);
+}
+inline TCVIOCall NamedCall(TCVIOMethodType_LoadSaveFileRetInt Method, const std::string& FileName)
+{
+    return TCVIOCall::ForFileRetInt(Method, FileName);
+}
+inline TCVIOCall NamedCall(TCVIOMethodType_LoadSaveStream Method, TStream* Stream)
+{
+    return TCVIOCall::ForStream(Method, Stream);
+}
+inline TCVIOCall NamedCall(TCVIOMethodType_LoadSaveStreamRetInt Method, TStream* Stream)
+{
+    return TCVIOCall::ForStreamRetInt(Method, Stream);
+}
+
+// A format's named methods (LoadFromFile<Fmt>, LoadFromStream<Fmt>, SaveToFile<Fmt>, SaveToStream<Fmt>).
+template <auto LoadFile, auto LoadStream, auto SaveFile, auto SaveStream>
+constexpr TCVNamedMethods NamedMethods()
+{
+    return {[](const std::string& FileName) { return NamedCall(LoadFile, FileName); },
+            [](TStream* Stream) { return NamedCall(LoadStream, Stream); },
+            [](const std::string& FileName) { return NamedCall(SaveFile, FileName); },
+            [](TStream* Stream) { return NamedCall(SaveStream, Stream); }};
+}
+
+// Formats with a codec, each in io/formats/<codec>_format_descriptor.cpp.
+extern const TCVFormatDescriptor kBMPFormat;
+extern const TCVFormatDescriptor kGIFFormat;
+extern const TCVFormatDescriptor kJPEGFormat;
+extern const TCVFormatDescriptor kPNGFormat;
+
+// Formats whose codec this build lacks, and the codes without a registry entry (descriptors_without_codec.cpp).
+extern const TCVFormatDescriptor kTIFFFormat;
+extern const TCVFormatDescriptor kPCXFormat;
+extern const TCVFormatDescriptor kICOFormat;
+extern const TCVFormatDescriptor kCURFormat;
+extern const TCVFormatDescriptor kDICOMFormat;
+extern const TCVFormatDescriptor kWMFFormat;
+extern const TCVFormatDescriptor kEMFFormat;
+extern const TCVFormatDescriptor kTGAFormat;
+extern const TCVFormatDescriptor kPXMFormat;
+extern const TCVFormatDescriptor kWBMPFormat;
+extern const TCVFormatDescriptor kJP2Format;
+extern const TCVFormatDescriptor kJ2KFormat;
+extern const TCVFormatDescriptor kPSFormat;
+extern const TCVFormatDescriptor kPDFFormat;
+extern const TCVFormatDescriptor kDCXFormat;
+extern const TCVFormatDescriptor kRAWFormat;
+extern const TCVFormatDescriptor kPSDFormat;
+extern const TCVFormatDescriptor kCVVFormat;
+extern const TCVFormatDescriptor kLYRFormat;
+extern const TCVFormatDescriptor kALLFormat;
+extern const TCVFormatDescriptor kAVIFormat;
+extern const TCVFormatDescriptor kBMPRAWFormat;
+
+} // namespace qm

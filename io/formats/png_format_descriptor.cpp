@@ -1,0 +1,85 @@
+// PNG as the I/O component loads and saves it: the component's background follows the file's background chunk,
+// and an alpha channel is written as the file's alpha.
+#include "io/formats/format_list.h"
+
+#include "codecs/io_params.h"
+#include "codecs/png.h"
+#include "core/base/pixel_routines.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask.h"
+#include "io/corvane_io.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace qm {
+
+namespace {
+
+// The alpha channel as an 8-bit mask of the picture's size, for writers that take their transparency that way.
+std::unique_ptr<TCVMask> AlphaAsMask(TCVBitmap& Bitmap)
+{
+    if (!Bitmap.GetHasAlphaChannel())
+        return nullptr;
+    TCVBitmap& alpha = *Bitmap.GetAlphaChannel();
+    auto mask = std::make_unique<TCVMask>();
+    if (!mask->AllocateBits(Bitmap.GetWidth(), Bitmap.GetHeight(), 8))
+        return nullptr;
+    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y)
+        std::copy_n(alpha.GetScanLine(y), Bitmap.GetWidth(), mask->GetScanLine(y));
+    mask->SyncFull();
+    return mask;
+}
+
+void PNGRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, bool Preview)
+{
+    ReadPNGStream(Stream, *Bitmap, IOParams, Progress, Preview);
+}
+
+void PNGWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress)
+{
+    const std::unique_ptr<TCVMask> mask = AlphaAsMask(*Bitmap);
+    WritePNGStream(Stream, *Bitmap, IOParams, Progress, mask.get());
+}
+
+bool PNGTry(TStream* Stream, TIOFileTypeCode)
+{
+    return IsPNGStream(Stream);
+}
+
+// A file without a background chunk leaves the component's background as it was: the reader finds the current
+// one in the parameters and keeps it.
+void PNGBackgroundToParams(TCorvaneIO& IO)
+{
+    IO.Params().PNG_Background = TColor2TRGB(IO.GetReBackground());
+}
+
+void PNGBackground(TCorvaneIO& IO)
+{
+    IO.SetReBackground(TRGB2TColor(IO.Params().PNG_Background));
+}
+
+} // namespace
+
+constinit const TCVFormatDescriptor kPNGFormat{
+    .FileType = ioPNG,
+    .CodecName = "png",
+    .FullName = "Portable Network Graphics",
+    .Extension = "PNG",
+    .DialogPage = {ppPNG},
+    .CanRead = true,
+    .CanWrite = true,
+    .Read = &PNGRead,
+    .Write = &PNGWrite,
+    .Try = &PNGTry,
+    .TryMinSize = 8,
+    .Routes = kRasterRoutes,
+    .SaveExtensions = "png",
+    .Named = NamedMethods<&TCorvaneIO::LoadFromFilePNG, &TCorvaneIO::LoadFromStreamPNG, &TCorvaneIO::SaveToFilePNG,
+                           &TCorvaneIO::SaveToStreamPNG>(),
+    .BeforeFileLoad = &PNGBackgroundToParams,
+    .AfterLoad = &PNGBackground,
+    .TypeText = [](const TIOParamsVals& Params) { return std::string(Params.PNG_Interlaced ? " Interlaced" : ""); },
+};
+
+} // namespace qm
