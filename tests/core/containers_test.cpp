@@ -243,4 +243,17 @@ TEST(RecordList, KeepsItsItemSizeAcrossClearAndMovesItemsOnInsert)
     EXPECT_EQ(l.GetCount(), 0);
 }
 
+#ifndef NDEBUG
+TEST(ListIndexChecksDeathTest, UncheckedIndicesAssertInDebugBuilds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TCVIntegerList l;
+    l.Add(1);
+    EXPECT_DEATH(l.GetItem(1), "I < FItemCount");
+    EXPECT_DEATH(l.GetItem(-1), "I >= 0");
+    EXPECT_DEATH(l.Insert(-1, 5), "I >= 0");
+    EXPECT_DEATH(l.SetItem(-2, 5), "I >= 0");
+}
+#endif
+
 } // namespace

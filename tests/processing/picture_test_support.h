@@ -62,6 +62,13 @@ struct TReportLog
             Senders.push_back(sender);
         };
     }
+    TProgressRec Record(TObject* sender)
+    {
+        TProgressRec rec;
+        rec.OnProgress = Event();
+        rec.Sender = sender;
+        return rec;
+    }
     void Listen(TCorvaneProc& proc)
     {
         proc.OnProgress = Event();
