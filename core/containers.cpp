@@ -138,14 +138,15 @@ intptr_t THash1::IterateGetValue() const
 
 // TCVByteArray ---------------------------------------------------------------------------------------------------
 
+// A negative block size would let the capacity fall below the size asked for: it counts as 0.
 TCVByteArray::TCVByteArray(int32_t BlockSize)
-    : FCapacity(BlockSize), FBlockSize(BlockSize), FData(new uint8_t[static_cast<size_t>(std::max(BlockSize, 0))])
+    : FCapacity(std::max(BlockSize, 0)), FBlockSize(FCapacity), FData(new uint8_t[static_cast<size_t>(FCapacity)])
 {
 }
 
 void TCVByteArray::Reallocate(int32_t Capacity, int32_t Keep)
 {
-    std::unique_ptr<uint8_t[]> data(new uint8_t[static_cast<size_t>(std::max(Capacity, 0))]);
+    std::unique_ptr<uint8_t[]> data(new uint8_t[static_cast<size_t>(Capacity)]);
     if (Keep > 0)
         std::memcpy(data.get(), FData.get(), static_cast<size_t>(Keep));
     FData = std::move(data);
@@ -154,6 +155,7 @@ void TCVByteArray::Reallocate(int32_t Capacity, int32_t Keep)
 
 void TCVByteArray::SetSize(int32_t N)
 {
+    N = std::max(N, 0);
     if (N > FSize) {
         if (N > FCapacity)
             Reallocate(N + FBlockSize, FSize);
@@ -178,6 +180,8 @@ void TCVByteArray::Clear()
 
 int32_t TCVByteArray::AppendFromStream(TStream& Stream, int32_t N)
 {
+    if (N <= 0)
+        return 0;
     const int32_t start = FSize;
     SetSize(start + N);
     const int32_t read = std::max(Stream.Read(FData.get() + start, N), 0);

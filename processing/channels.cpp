@@ -144,7 +144,7 @@ void CVRGBtoHSB(uint8_t Red, uint8_t Green, uint8_t Blue, uint16_t& Hue, uint16_
 
 void CVHSBtoRGB(uint16_t Hue, uint16_t Saturation, uint16_t Brightness, uint8_t& Red, uint8_t& Green, uint8_t& Blue)
 {
-    const int32_t v = Brightness;
+    const int64_t v = Brightness;
     if (Saturation == 0) {
         Red = Green = Blue = static_cast<uint8_t>(v);
         return;
@@ -153,7 +153,8 @@ void CVHSBtoRGB(uint16_t Hue, uint16_t Saturation, uint16_t Brightness, uint8_t&
     const int32_t h = Hue % 360;
     const int32_t sector = h / 60;
     const int32_t f = h % 60;
-    const int32_t sv = v * Saturation;
+    // 64 bits: saturations and brightnesses beyond 255 would overflow 32.
+    const int64_t sv = v * Saturation;
     const auto p = static_cast<uint8_t>(v - sv / 255);
     const auto q = static_cast<uint8_t>(v - sv * f / 15300);
     const auto t = static_cast<uint8_t>(v - sv * (60 - f) / 15300);

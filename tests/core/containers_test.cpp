@@ -112,6 +112,19 @@ TEST(ByteArray, GrowsByABlockPastTheCapacityAndShrinksOnlyWhenABlockIsSaved)
     EXPECT_EQ(a.GetCapacity(), 1024);
 }
 
+TEST(ByteArray, ANegativeBlockSizeOrSizeCountsAsZero)
+{
+    TCVByteArray a(-8);
+    EXPECT_EQ(a.GetBlockSize(), 0);
+    for (int32_t i = 0; i < 3; ++i)
+        a.AddByte(static_cast<uint8_t>(i + 1));
+    EXPECT_EQ(a.GetCapacity(), 3);
+    EXPECT_EQ(a.GetData()[2], 3);
+    a.SetSize(-5);
+    EXPECT_EQ(a.GetSize(), 0);
+    EXPECT_EQ(a.GetCapacity(), 0);
+}
+
 TEST(ByteArray, AppendFromStreamKeepsOnlyWhatArrived)
 {
     TMemoryStream stream;

@@ -53,6 +53,9 @@ TEST(HSB, WorkedValues)
     // Hues past one turn are taken modulo 360 rather than leaving the outputs unwritten.
     EXPECT_EQ(ToRgb(600, 255, 255), ToRgb(240, 255, 255));
     EXPECT_EQ(ToRgb(65535, 128, 200), ToRgb(65535 % 360, 128, 200));
+    // Values beyond a byte keep the low byte of each result: v = 300, p = 300 - 300 x 300 div 255 = -52.
+    EXPECT_EQ(ToRgb(0, 300, 300), (std::array<int32_t, 3>{300 - 256, 204, 204}));
+    EXPECT_EQ(ToRgb(90, 65535, 65535)[1], 65535 & 255);
 }
 
 TEST(HSB, FullySaturatedAndGreyColoursSurviveTheRoundTrip)
