@@ -106,20 +106,40 @@ std::unique_ptr<TCVBitmap> _GetHSVChannel(TCVBitmap& Source, int32_t Channel, co
     return OneChannel(Source, component, ScaledHsv, OnProgress, Sender);
 }
 
+namespace {
+
+// Fills the three targets; a target that is the source itself is filled from a copy of its pixels, which its
+// allocation would otherwise discard.
+template <typename Channels>
+void AllChannels(TCVBitmap& Source, const std::vector<TCVBitmap*>& Targets, Channels channels,
+                 const TCVProgressEvent& OnProgress, TObject* Sender)
+{
+    if (!Accepts(Source))
+        return;
+    TCVBitmap copy;
+    TCVBitmap* from = &Source;
+    if (std::find(Targets.begin(), Targets.end(), &Source) != Targets.end()) {
+        copy.AssignImage(Source);
+        if (copy.IsEmpty())
+            return;
+        from = &copy;
+    }
+    if (AllocateTargets(*from, Targets))
+        FillChannels(*from, Targets, channels, OnProgress, Sender);
+}
+
+} // namespace
+
 void _GetRGBChannelAll(TCVBitmap& Source, TCVBitmap* Red, TCVBitmap* Green, TCVBitmap* Blue,
                        const TCVProgressEvent& OnProgress, TObject* Sender)
 {
-    const std::vector<TCVBitmap*> targets{Red, Green, Blue};
-    if (Accepts(Source) && AllocateTargets(Source, targets))
-        FillChannels(Source, targets, RgbBytes, OnProgress, Sender);
+    AllChannels(Source, {Red, Green, Blue}, RgbBytes, OnProgress, Sender);
 }
 
 void _GetHSVChannelAll(TCVBitmap& Source, TCVBitmap* Hue, TCVBitmap* Saturation, TCVBitmap* Value,
                        const TCVProgressEvent& OnProgress, TObject* Sender)
 {
-    const std::vector<TCVBitmap*> targets{Hue, Saturation, Value};
-    if (Accepts(Source) && AllocateTargets(Source, targets))
-        FillChannels(Source, targets, ScaledHsv, OnProgress, Sender);
+    AllChannels(Source, {Hue, Saturation, Value}, ScaledHsv, OnProgress, Sender);
 }
 
 void CVRGBtoHSB(uint8_t Red, uint8_t Green, uint8_t Blue, uint16_t& Hue, uint16_t& Saturation, uint16_t& Brightness)

@@ -158,6 +158,23 @@ TEST(ChannelPictures, EachChannelHoldsItsValueInAllThreeBytes)
     EXPECT_EQ(ChannelValues(val), Expected(source, 2, true));
 }
 
+TEST(ChannelPictures, ATargetThatIsTheSourceIsFilledFromItsOldPixels)
+{
+    TCVBitmap source;
+    Colours(source);
+    TCVBitmap reference;
+    Colours(reference);
+    TCVBitmap hue, sat;
+    _GetHSVChannelAll(source, &hue, &sat, &source, nullptr, nullptr);
+    EXPECT_EQ(ChannelValues(source), Expected(reference, 2, true));
+    EXPECT_EQ(ChannelValues(sat), Expected(reference, 1, true));
+    Colours(source);
+    TCVBitmap green, blue;
+    _GetRGBChannelAll(source, &source, &green, &blue, nullptr, nullptr);
+    EXPECT_EQ(ChannelValues(source), Expected(reference, 2, false));
+    EXPECT_EQ(ChannelValues(blue), Expected(reference, 0, false));
+}
+
 TEST(ChannelPictures, OnlyCv24RGBIsRead)
 {
     for (const TCVPixelFormat format : qm::test::kAllFormats) {
