@@ -7,6 +7,7 @@
 #include "core/bitmap/mask_bits.h"
 #include "core/colour/cmyk.h"
 #include "core/colour/colour_space.h"
+#include "processing/operation_frame.h"
 #include "processing/pixel_convert.h"
 #include "processing/statistics.h"
 
@@ -245,4 +246,160 @@ void _ConvertToBWOrdered(TCVBitmap& Bitmap, TProgressRec& Progress)
         ReportRow(Progress, factor, y);
     }
     Bitmap.AssignImage(bw);
+}
+
+// Floyd-Steinberg -------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The error of the current row and of the next one, spread from one pixel along the serpentine's direction D.
+struct TDiffusionRows
+{
+    std::vector<double> Current;
+    std::vector<double> Next;
+
+    void Spread(int64_t x, int32_t d, double e)
+    {
+        const auto width = static_cast<int64_t>(Current.size());
+        Next[static_cast<size_t>(x)] += e * 5 / 16;
+        if (x + d >= 0 && x + d < width) {
+            Current[static_cast<size_t>(x + d)] += e * 7 / 16;
+            Next[static_cast<size_t>(x + d)] += e * 1 / 16;
+        }
+        if (x - d >= 0 && x - d < width)
+            Next[static_cast<size_t>(x - d)] += e * 3 / 16;
+    }
+};
+
+} // namespace
+
+void _CVfsdither(TCVBitmap& Bitmap, const TCVProgressEvent& OnProgress, TObject* Sender)
+{
+    if (!kCVfsditherFormats.Contains(Bitmap.GetPixelFormat()) || Bitmap.IsEmpty())
+        return;
+    const int32_t width = Bitmap.GetWidth();
+    const int32_t height = Bitmap.GetHeight();
+    TCVBitmap bw;
+    if (!bw.Allocate(width, height, cv1g))
+        return;
+    TDiffusionRows errors{std::vector<double>(static_cast<size_t>(width)), std::vector<double>(static_cast<size_t>(width))};
+    int32_t d = 1;
+    for (int32_t y = 0; y < height; ++y) {
+        std::fill(errors.Next.begin(), errors.Next.end(), 0.0);
+        const uint8_t* src = Bitmap.GetRow(y);
+        uint8_t* dst = bw.GetScanLine(y);
+        for (int64_t i = 0; i < width; ++i) {
+            const int64_t x = d > 0 ? i : width - 1 - i;
+            const double v = qm::LibraryGrey(Load<TRGB>(src + 3 * x)) + errors.Current[static_cast<size_t>(x)];
+            const bool white = std::floor(v + 0.5) >= 128;
+            qm::mask::PutBit(dst, x, white);
+            errors.Spread(x, d, v - (white ? 255 : 0));
+        }
+        Bitmap.FreeRow(y);
+        d = -d;
+        if (OnProgress)
+            OnProgress(Sender, qm::ProgressPercent(y, 100.0 / height));
+        std::swap(errors.Current, errors.Next);
+    }
+    Bitmap.Assign(&bw);
+}
+
+// Local threshold -------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The grey values of one pixel's window, gathered from the rows that lie inside the picture.
+class TLocalWindow
+{
+public:
+    TLocalWindow(int32_t WinSize, TCVThreshMode Mode) : FHalf(std::max(WinSize, 2) / 2), FMode(Mode)
+    {
+        if (Mode == cvtMedian)
+            FValues.reserve(static_cast<size_t>(2 * FHalf) * static_cast<size_t>(2 * FHalf));
+    }
+
+    int32_t FirstRow(int32_t y) const { return std::max(y - FHalf + 1, 0); }
+    int32_t LastRow(int32_t y, int32_t height) const { return std::min(y + FHalf, height - 1); }
+
+    // The window's statistic before the offset; Rows holds the window's rows, top first.
+    int32_t Statistic(const std::vector<const uint8_t*>& Rows, int32_t x, int32_t width)
+    {
+        const int32_t x1 = std::max(x - FHalf + 1, 0);
+        const int32_t x2 = std::min(x + FHalf, width - 1);
+        int64_t sum = 0;
+        int32_t smallest = 255;
+        int32_t largest = 0;
+        FValues.clear();
+        for (const uint8_t* row : Rows)
+            for (int32_t i = x1; i <= x2; ++i) {
+                const int32_t v = row[i];
+                sum += v;
+                smallest = std::min(smallest, v);
+                largest = std::max(largest, v);
+                if (FMode == cvtMedian)
+                    FValues.push_back(static_cast<uint8_t>(v));
+            }
+        const int64_t count = static_cast<int64_t>(Rows.size()) * (x2 - x1 + 1);
+        switch (FMode) {
+        case cvtMedian: {
+            const auto middle = FValues.begin() + count / 2;
+            std::nth_element(FValues.begin(), middle, FValues.end());
+            return *middle;
+        }
+        case cvtMeanMinMax:
+            return static_cast<int32_t>(static_cast<uint32_t>(smallest + largest) >> 1);
+        default:
+            return static_cast<int32_t>(sum / count);
+        }
+    }
+
+private:
+    int32_t FHalf;
+    TCVThreshMode FMode;
+    std::vector<uint8_t> FValues;
+};
+
+// A cv8g copy of a picture by the library's format conversion. The conversion runs on a copy of the pixels: it
+// would take the picture's alpha channel, and turn some formats into cv24RGB on the way.
+bool GreyCopy(TCVBitmap& Source, TCVBitmap& Grey)
+{
+    if (Source.GetPixelFormat() == cv8g) {
+        Grey.AssignImage(Source);
+        return !Grey.IsEmpty();
+    }
+    TCVBitmap pixels;
+    pixels.AssignImage(Source);
+    return !pixels.IsEmpty() && Grey.Allocate(Source.GetWidth(), Source.GetHeight(), cv8g) &&
+           Grey.CopyAndConvertFormat(pixels);
+}
+
+} // namespace
+
+void CVLocalBinarize(TCVBitmap& Source, TCVBitmap& Dest, int32_t WinSize, TCVThreshMode Mode, int32_t Offset,
+                     const TCVProgressEvent& OnProgress, TObject* Sender)
+{
+    if (!kLocalBinarizeFormats.Contains(Source.GetPixelFormat()) || Source.IsEmpty())
+        return;
+    const int32_t width = Source.GetWidth();
+    const int32_t height = Source.GetHeight();
+    // The greys are read from a copy, so that Dest may be Source.
+    TCVBitmap grey;
+    if (!GreyCopy(Source, grey) || !Dest.Allocate(width, height, cv1g))
+        return;
+    TLocalWindow window(WinSize, Mode);
+    TProgressRec progress;
+    progress.OnProgress = OnProgress;
+    progress.Sender = Sender;
+    std::vector<const uint8_t*> rows;
+    for (int32_t y = 0; y < height; ++y) {
+        rows.clear();
+        for (int32_t r = window.FirstRow(y); r <= window.LastRow(y, height); ++r)
+            rows.push_back(grey.GetRow(r));
+        const uint8_t* own = grey.GetRow(y);
+        uint8_t* dst = Dest.GetRow(y);
+        for (int32_t x = 0; x < width; ++x)
+            qm::mask::PutBit(dst, x, own[x] >= int64_t{window.Statistic(rows, x, width)} - Offset);
+        Dest.FreeRow(y);
+        qm::ReportPictureRowDone(progress, y, height);
+    }
 }

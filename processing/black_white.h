@@ -1,5 +1,5 @@
-// Black-and-white conversion: the ordered dither, the grey-level thresholds (fixed, mean colour, maximum entropy)
-// and the grey histogram they read.
+// Black-and-white conversion: the ordered dither, the grey-level thresholds (fixed, mean colour, maximum entropy),
+// Floyd-Steinberg error diffusion, the local adaptive threshold, and the grey histogram they read.
 #pragma once
 
 #include "core/base/defs.h"
@@ -9,6 +9,21 @@
 #include <span>
 
 class TCVBitmap;
+class TObject;
+
+// The statistic of the local window that gives the local threshold.
+enum TCVThreshMode : uint8_t
+{
+    cvtMean,
+    cvtMedian,
+    cvtMeanMinMax,
+};
+
+// The formats each routine converts; the component's methods bring the picture to cv24RGB first.
+inline constexpr TCVPixelFormatSet kConvertToBWFormats{cv24RGB};
+inline constexpr TCVPixelFormatSet kCVfsditherFormats{cv24RGB};
+inline constexpr TCVPixelFormatSet kLocalBinarizeFormats{cv1g,  cv8p,    cv8g,    cv16g,    cv24RGB,
+                                                         cv32f, cvCMYK, cv48RGB, cvCIELab, cv32RGB};
 
 // The 8 x 8 ordered-dither table, the values 0..63 once each. Pixel (x, y) is compared with entry
 // [x mod 8][y mod 8]: the first index is the pixel's column, the second its row.
@@ -44,3 +59,15 @@ void _ConvertToBWThresholdEx(TCVBitmap& Source, TCVBitmap& Dest, int32_t Thresho
 // set pixels in counter 1). Greys outside 0..255 (float samples beyond 0..1, weights summing past 100) count
 // at the nearer end.
 void _GetGrayHistogram(TCVBitmap& Bitmap, std::span<uint32_t, 256> Histogram);
+
+// Floyd-Steinberg error diffusion along a serpentine path (left to right on even rows): a cv24RGB picture
+// becomes cv1g in place. Progress after row y (from 0) is trunc(100 / height x y). Other formats are left alone.
+void _CVfsdither(TCVBitmap& Bitmap, const TCVProgressEvent& OnProgress, TObject* Sender);
+
+// The local adaptive threshold: Dest (which may be Source) becomes a cv1g picture of Source's size, black where
+// a pixel's grey is below the threshold of its window, white elsewhere. The window spans winsize div 2 rows and
+// columns up and left of the pixel less one, and winsize div 2 down and right; a window size below 2 counts as 2.
+// Its threshold is the mean, the median, or the midpoint of the smallest and largest grey, less Offset. Progress
+// after row y (from 0) is trunc(y / height x 100). A picture without pixels leaves Dest as it is.
+void CVLocalBinarize(TCVBitmap& Source, TCVBitmap& Dest, int32_t WinSize, TCVThreshMode Mode, int32_t Offset,
+                     const TCVProgressEvent& OnProgress, TObject* Sender);

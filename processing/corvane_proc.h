@@ -7,8 +7,10 @@
 #include "core/bitmap/mask.h"
 #include "platform/base/component.h"
 #include "platform/base/lists.h"
+#include "processing/black_white.h"
 #include "processing/operation_frame.h"
 #include "processing/picture_attachments.h"
+#include "processing/statistics.h"
 #include "processing/undo.h"
 #include "processing/view_services.h"
 
@@ -122,6 +124,32 @@ public:
     // current size, anything else its absolute value.
     void Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter);
     void ResampleTo(TCVBitmap* Dest, int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter);
+
+    // Black-and-white conversion (black_white_proc.cpp): the whole picture, brought to cv24RGB first, becomes
+    // cv1g; the selection is not consulted. The undo entry is taken after that format change.
+    void ConvertToBWOrdered();
+    void ConvertToBWThreshold(int32_t Threshold);
+    void ConvertToBW_FloydSteinberg();
+    void ConvertToBWLocalThreshold(int32_t WinSize, TCVThreshMode Mode, int32_t Offset);
+
+    // Channel pictures (channels_proc.cpp): new or filled cv24RGB pictures of one channel of the picture, which
+    // is brought to cv24RGB first; no undo entry. Nil, or nothing done, when the picture cannot be had in cv24RGB.
+    std::unique_ptr<TCVBitmap> GetRGBChannel(int32_t Channel);
+    std::unique_ptr<TCVBitmap> GetHSVChannel(int32_t Channel);
+    void GetRGBChannelAll(TCVBitmap* Red, TCVBitmap* Green, TCVBitmap* Blue);
+    void GetHSVChannelAll(TCVBitmap* Hue, TCVBitmap* Saturation, TCVBitmap* Value);
+
+    // Measurements (statistics_proc.cpp): no undo entry, the picture unchanged unless a format change is needed.
+    // The histogram of the selection (its mask honoured); no finish step.
+    void GetHistogram(PHistogram Histogram);
+    // Distinct colours within the selection's box (2 for cv1g, 0 for formats other than cv24RGB); no finish step.
+    int32_t CalcImageNumColors();
+    // The most frequent colour of the whole picture and its share in percent; -1 when it cannot be computed.
+    double GetDominantColor(TRGB& Color);
+    // Density profiles of the selection (of its box's copy when a mask selects), sized by the caller.
+    void CalcDensityHistogram(int32_t* RowProfile, int32_t* ColumnProfile, int32_t RowScale, int32_t ColumnScale);
+    // The histogram similarity of the picture, brought to cv24RGB, and Other; 0 when the picture cannot be had.
+    double CompareHistogramWith(TCVBitmap* Other, TCVCmpMode Mode, bool GrayOnly);
 
     // Undo and redo (undo.cpp).
     virtual void SaveUndo(TCVUndoSource Source);

@@ -34,3 +34,4 @@ QM_DECLARE_EXCEPTION(EAbstractError, Exception);
 QM_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
 QM_DECLARE_EXCEPTION(EOutOfMemory, Exception);
 QM_DECLARE_EXCEPTION(EInOutError, Exception);
+QM_DECLARE_EXCEPTION(EInvalidCast, Exception);

@@ -7,8 +7,6 @@
 #include "io/io_unit.h"
 #include "io_test_support.h"
 #include "processing/quantizer.h"
-#include "processing/quantizer.h"
-#include "startup/startup.h"
 #include "startup/startup.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "core/base/pixel_routines.h"
 #include "core/bitmap_test_util.h"
 #include "processing/corvane_proc.h"
+#include "processing/picture_test_support.h"
 #include "processing/view_double.h"
 
 #include <gtest/gtest.h>
@@ -66,48 +67,12 @@ void WriteCoordinates(TCVBitmap& b)
             Put(b, x, y, {x, y, 200});
 }
 
-// The pixel bytes of every row, without the row padding.
+using TProgressLog = qm::test::TReportLog;
+
 std::vector<uint8_t> PixelBytes(TCVBitmap& b)
 {
-    const auto rowBytes = static_cast<size_t>(b.GetWidth()) * static_cast<size_t>(b.GetBitCount()) / 8;
-    std::vector<uint8_t> bytes;
-    for (int32_t y = 0; y < b.GetHeight(); ++y) {
-        const uint8_t* row = b.GetScanLine(y);
-        bytes.insert(bytes.end(), row, row + rowBytes);
-    }
-    return bytes;
+    return qm::test::PixelBytesOf(b);
 }
-
-// What a routine or a component reports.
-struct TProgressLog
-{
-    std::vector<int32_t> Values;
-    std::vector<TObject*> Senders;
-    int32_t Finished = 0;
-
-    TCVProgressEvent Event()
-    {
-        return [this](TObject* sender, int32_t per) {
-            Values.push_back(per);
-            Senders.push_back(sender);
-        };
-    }
-    TProgressRec Record(TObject* sender)
-    {
-        TProgressRec rec;
-        rec.OnProgress = Event();
-        rec.Sender = sender;
-        return rec;
-    }
-    void Listen(TCorvaneProc& proc)
-    {
-        proc.OnProgress = Event();
-        proc.OnFinishWork = [this](TObject* sender) {
-            ++Finished;
-            Senders.push_back(sender);
-        };
-    }
-};
 
 void Bump(TCVBitmap& b, int32_t Left, int32_t Top, int32_t Width, int32_t Height, int32_t Src, Rgb Col)
 {

@@ -1,0 +1,82 @@
+// Small pictures and listeners shared by the black-and-white, channel and statistics tests.
+#pragma once
+
+#include "core/bitmap/bitmap.h"
+#include "processing/corvane_proc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace qm::test {
+
+// A cv24RGB picture of width x height from one grey level per pixel, rows from the top (r = g = b, so the
+// library grey is the level).
+inline void FillGreys(TCVBitmap& b, int32_t width, const std::vector<uint8_t>& levels)
+{
+    const auto height = static_cast<int32_t>(levels.size()) / width;
+    ASSERT_TRUE(b.Allocate(width, height, cv24RGB));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            std::memset(b.GetScanLine(y) + 3 * x, levels[static_cast<size_t>(y * width + x)], 3);
+}
+
+// The bits of a cv1g picture, one string per row from the top.
+inline std::vector<std::string> BitRows(TCVBitmap& b)
+{
+    std::vector<std::string> rows;
+    for (int32_t y = 0; y < b.GetHeight(); ++y) {
+        std::string s;
+        for (int32_t x = 0; x < b.GetWidth(); ++x)
+            s += b.GetPixels_cv1g(x, y) ? '1' : '0';
+        rows.push_back(s);
+    }
+    return rows;
+}
+
+// The pixel bytes of every row, without the row padding.
+inline std::vector<uint8_t> PixelBytesOf(TCVBitmap& b)
+{
+    const auto rowBytes = (static_cast<size_t>(b.GetWidth()) * static_cast<size_t>(b.GetBitCount()) + 7) / 8;
+    std::vector<uint8_t> bytes;
+    for (int32_t y = 0; y < b.GetHeight(); ++y) {
+        const uint8_t* row = b.GetScanLine(y);
+        bytes.insert(bytes.end(), row, row + rowBytes);
+    }
+    return bytes;
+}
+
+// What a routine or a component reports.
+struct TReportLog
+{
+    std::vector<int32_t> Values;
+    std::vector<TObject*> Senders;
+    int32_t Finished = 0;
+
+    TCVProgressEvent Event()
+    {
+        return [this](TObject* sender, int32_t per) {
+            Values.push_back(per);
+            Senders.push_back(sender);
+        };
+    }
+    TProgressRec Record(TObject* sender)
+    {
+        TProgressRec rec;
+        rec.OnProgress = Event();
+        rec.Sender = sender;
+        return rec;
+    }
+    void Listen(TCorvaneProc& proc)
+    {
+        proc.OnProgress = Event();
+        proc.OnFinishWork = [this](TObject* sender) {
+            ++Finished;
+            Senders.push_back(sender);
+        };
+    }
+};
+
+} // namespace qm::test
