@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -225,6 +226,41 @@ TEST_F(ScreenFlow, ExecuteShowsTheInvertedPictureAndUndoTheOriginal)
     EXPECT_EQ(ShowsAt100(picture), "") << "after loading";
     TypeAndExecute(kInvertLines);
     EXPECT_EQ(ShowsAt100(Inverted(picture)), "") << "after Execute";
+    Press(Form->Button3);
+    EXPECT_EQ(ShowsAt100(picture), "") << "after Undo";
+}
+
+// The picture after Steps ran on it through a processing component of its own, not through the view.
+TRowPicture Processed(const TRowPicture& Picture, int32_t Steps, const std::function<void(TCorvaneProc&)>& Step)
+{
+    TCVBitmap bitmap;
+    bitmap.Allocate(Picture.Width, Picture.Height, cv24RGB);
+    for (int32_t y = 0; y < Picture.Height; ++y)
+        std::copy(Picture.Rows[static_cast<size_t>(y)].begin(), Picture.Rows[static_cast<size_t>(y)].end(),
+                  bitmap.GetScanLine(y));
+    TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
+    proc->SetAutoUndo(false);
+    proc->SetAttachedCVBitmap(&bitmap);
+    for (int32_t i = 0; i < Steps; ++i)
+        Step(*proc);
+    proc->SetAttachedCVBitmap(nullptr);
+    TRowPicture result{Picture.Width, Picture.Height, {}};
+    for (int32_t y = 0; y < Picture.Height; ++y) {
+        const uint8_t* row = bitmap.GetScanLine(y);
+        result.Rows.emplace_back(row, row + 3 * static_cast<size_t>(Picture.Width));
+    }
+    return result;
+}
+
+TEST_F(ScreenFlow, AnEffectMethodShowsItsResultOnce)
+{
+    const TRowPicture picture = MakeRowPicture(400, 300);
+    const auto lens = [](TCorvaneProc& proc) { proc.Lens(100, 50, 200, 200, 1.8); };
+    const TRowPicture once = Processed(picture, 1, lens);
+    ASSERT_NE(once, Processed(picture, 2, lens)) << "a second lens must show, or the check below proves nothing";
+    Load(picture);
+    TypeAndExecute({"TLuaImageWrap(outputImage):procLens(100, 50, 200, 200, 1.8)"});
+    EXPECT_EQ(ShowsAt100(once), "") << "after Execute";
     Press(Form->Button3);
     EXPECT_EQ(ShowsAt100(picture), "") << "after Undo";
 }
