@@ -10,26 +10,22 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -114,6 +110,22 @@ protected:
             if (bar->orientation() == Orientation)
                 return bar;
         return nullptr;
+    }
+
+    // Where the bar's thumb is, as its style lays it out.
+    static QRect Thumb(QScrollBar& Bar)
+    {
+        QStyleOptionSlider option;
+        option.initFrom(&Bar);
+        option.orientation = Bar.orientation();
+        option.minimum = Bar.minimum();
+        option.maximum = Bar.maximum();
+        option.sliderPosition = Bar.sliderPosition();
+        option.sliderValue = Bar.value();
+        option.pageStep = Bar.pageStep();
+        option.singleStep = Bar.singleStep();
+        option.subControls = QStyle::SC_All;
+        return Bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &Bar);
     }
 
     static void Press(TButton* Button)
@@ -279,53 +291,37 @@ TEST_F(ScreenFlow, ScrollBarsAndTheWheelMoveTheScriptedPicture)
     QScrollBar* horizontal = Bar(Qt::Horizontal);
     ASSERT_NE(horizontal, nullptr);
     ASSERT_TRUE(horizontal->isVisible());
-    QStyleOptionSlider option;
-    option.initFrom(horizontal);
-    option.orientation = Qt::Horizontal;
-    option.minimum = horizontal->minimum();
-    option.maximum = horizontal->maximum();
-    option.sliderPosition = horizontal->sliderPosition();
-    option.sliderValue = horizontal->value();
-    option.pageStep = horizontal->pageStep();
-    option.singleStep = horizontal->singleStep();
-    option.subControls = QStyle::SC_All;
-    const QRect thumb =
-        horizontal->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, horizontal);
+    const QRect thumb = Thumb(*horizontal);
     QTest::mouseClick(horizontal, Qt::LeftButton, {}, QPoint(thumb.right() + 8, thumb.center().y()));
-    EXPECT_GT(Form->cvnView->GetViewX(), 0) << "the page click moved the origin";
+    TCorvaneView& v = *Form->cvnView;
+    int32_t maxX = 0, maxY = 0;
+    v.GetMaxViewXY(maxX, maxY);
+    EXPECT_EQ(v.GetViewX(), std::min(v.GetClientWidth(), maxX)) << "a page is the client's width";
     EXPECT_EQ(ShowsAt100(inverted), "") << "after a click on the scroll bar";
 
     // Dragging the vertical thumb down moves the picture up.
     QScrollBar* vertical = Bar(Qt::Vertical);
     ASSERT_NE(vertical, nullptr);
-    option.initFrom(vertical);
-    option.orientation = Qt::Vertical;
-    option.minimum = vertical->minimum();
-    option.maximum = vertical->maximum();
-    option.sliderPosition = vertical->sliderPosition();
-    option.sliderValue = vertical->value();
-    option.pageStep = vertical->pageStep();
-    const QRect vthumb =
-        vertical->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, vertical);
-    const QPoint grip = vthumb.center();
+    const QPoint grip = Thumb(*vertical).center();
     QTest::mousePress(vertical, Qt::LeftButton, {}, grip);
     QTest::mouseMove(vertical, grip + QPoint(0, 40));
     QTest::mouseRelease(vertical, Qt::LeftButton, {}, grip + QPoint(0, 40));
-    EXPECT_GT(Form->cvnView->GetViewY(), 0) << "the thumb drag moved the origin";
+    EXPECT_GT(v.GetViewY(), 0) << "the thumb drag moved the origin";
     EXPECT_EQ(ShowsAt100(inverted), "") << "after a thumb drag";
 
-    // One notch of the wheel forward zooms out by 8 % around the client centre.
+    // One notch of the wheel forward zooms out by 8 %.
     QWidget& client = ViewClient();
-    const QPoint centre(client.width() / 2, client.height() / 2);
-    const QPoint global = client.mapToGlobal(centre);
-    QWheelEvent wheel(centre, global, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
+    const QPoint centre(v.GetClientWidth() / 2, v.GetClientHeight() / 2);
+    QWheelEvent wheel(centre, client.mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(&client, &wheel);
-    TCorvaneView& v = *Form->cvnView;
     EXPECT_EQ(v.GetZoomX(), 92);
-    // Each screen pixel inside the drawn picture is the picture pixel under it by the view's coordinates.
+    EXPECT_EQ(v.GetZoomY(), 92);
+    // Each screen pixel of the drawn picture is the picture pixel the view's coordinates put under it.
     int32_t x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0, sw = 0, sh = 0;
     v.GetRenderRectangles(x, y, w, h, sx, sy, sw, sh);
+    w = std::min(w, v.GetClientWidth() - x);
+    h = std::min(h, v.GetClientHeight() - y);
     EXPECT_EQ(Settled(x, y, w, h, [&](int32_t cx, int32_t cy) {
                   return &inverted.Rows[static_cast<size_t>(v.YScr2Bmp(cy))][3 * static_cast<size_t>(v.XScr2Bmp(cx))];
               }),
