@@ -114,6 +114,9 @@ void TPanel::Paint()
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner)
 {
+    // The click comes from the push button itself (mouse or keyboard), never also from the mouse messages the
+    // control sees: with both, one press of the mouse ran the handler twice.
+    SetControlStyle({csSetCaption, csDoubleClicks});
     SetBounds(0, 0, 75, 25);
     SetTabStop(true);
     SetColor(clBtnFace);

@@ -3,11 +3,10 @@
 #include "app/main_window.h"
 #include "app/user_locale.h"
 #include "platform/base/datetime.h"
-#include "platform/base/records.h"
 #include "platform/base/strings.h"
 #include "platform/base/system_colours.h"
 #include "platform/ui/modal.h"
-#include "support/byte_fixtures.h"
+#include "support/bmp_picture.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -26,63 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A 24-bit picture: Width x Height rows of blue, green, red bytes, top row first.
-struct TPicture
-{
-    int32_t Width = 0;
-    int32_t Height = 0;
-    std::vector<std::vector<uint8_t>> Rows;
-    bool operator==(const TPicture&) const = default;
-};
+using TPicture = qm::test::TRowPicture;
+using qm::test::Inverted;
+using qm::test::WriteBmp;
 
 TPicture MakePicture(int32_t Width, int32_t Height)
 {
-    TPicture p{Width, Height, {}};
-    for (int32_t y = 0; y < Height; ++y) {
-        std::vector<uint8_t> row;
-        for (int32_t x = 0; x < Width; ++x) {
-            row.push_back(static_cast<uint8_t>(30 * x + 1));
-            row.push_back(static_cast<uint8_t>(40 * y + 2));
-            row.push_back(static_cast<uint8_t>(10 * (x + y) + 3));
-        }
-        p.Rows.push_back(row);
-    }
-    return p;
-}
-
-TPicture Inverted(TPicture p)
-{
-    for (auto& row : p.Rows)
-        for (uint8_t& b : row)
-            b = static_cast<uint8_t>(255 - b);
-    return p;
-}
-
-// A Windows bitmap file of the picture: the 14-byte file header, a 40-byte information header and bottom-up rows
-// padded to four bytes.
-void WriteBmp(const fs::path& Path, const TPicture& P)
-{
-    const uint32_t stride = (static_cast<uint32_t>(P.Width) * 3 + 3) & ~3u;
-    const uint32_t size = stride * static_cast<uint32_t>(P.Height);
-    qm::RecordWriter out;
-    out.WriteU8('B');
-    out.WriteU8('M');
-    out.WriteU32(54 + size);
-    out.WriteU32(0);
-    out.WriteU32(54);
-    out.WriteU32(40);
-    out.WriteU32(static_cast<uint32_t>(P.Width));
-    out.WriteU32(static_cast<uint32_t>(P.Height));
-    out.WriteU16(1);
-    out.WriteU16(24);
-    for (int i = 0; i < 6; ++i)
-        out.WriteU32(0);
-    for (int32_t y = P.Height - 1; y >= 0; --y) {
-        std::vector<uint8_t> row = P.Rows[static_cast<size_t>(y)];
-        row.resize(stride, 0);
-        out.WriteBytes(row.data(), row.size());
-    }
-    qm::test::WriteFileBytes(Path.string(), out.Take());
+    return qm::test::MakeRowPicture(Width, Height);
 }
 
 // Scripts as a user pastes them.

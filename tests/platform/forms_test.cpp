@@ -238,6 +238,16 @@ TEST(Forms, ButtonsClickAndSetTheModalResult)
     EXPECT_EQ(button->text().toStdString(), "Load image");
     button->click();
     EXPECT_EQ(clicks, 1);
+    // A press and release of the mouse over it, as a user clicks: one click, not one from the mouse messages
+    // and a second from the button's own signal.
+    const QPointF inside(10, 10);
+    QMouseEvent down(QEvent::MouseButtonPress, inside, button->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, inside, button->mapToGlobal(inside), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &up);
+    EXPECT_EQ(clicks, 2);
 
     // A modal form with a test's answer is not shown; a button with a modal result ends a real modal loop.
     TComponentPtr<TForm> dialog = MakeComponent<TForm>(nullptr);

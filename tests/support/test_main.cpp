@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,9 @@
 #endif
 #if defined(QM_TEST_HAS_COMPONENTS)
 #include "startup/component_hooks.h"
+#endif
+#if defined(QM_TEST_REAL_X)
+#include "support/virtual_display.h"
 #endif
 
 #if defined(QM_TEST_QT_APP_gui)
@@ -44,6 +48,18 @@ void FixEnvironment()
 int main(int argc, char** argv)
 {
     FixEnvironment();
+#if defined(QM_TEST_REAL_X)
+    // What reaches a real screen is tested on a virtual X server of the run's own; without one the tests run
+    // offscreen and skip, saying why.
+    const qm::test::TVirtualDisplay display;
+    qm::test::SetRunDisplay(&display);
+    if (display.Started()) {
+        setenv("DISPLAY", display.Name().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else {
+        std::fprintf(stderr, "No X server: %s\n", display.Failure().c_str());
+    }
+#endif
 #if defined(QM_TEST_QT_APP_gui) || defined(QM_TEST_QT_APP_widgets)
     TestApplication app(argc, argv);
 #endif

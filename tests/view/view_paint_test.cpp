@@ -1,15 +1,18 @@
-// The picture view's painting: the back buffer against the picture, the window against the back buffer on every
-// screen-copy path, the background skipped under an opaque picture, soft crop, grid and highlighted pixel, the
+// The picture view's painting: the back buffer against the picture, the window against the picture after every
+// kind of change on every screen-copy path, the background skipped under an opaque picture, soft crop, grid and highlighted pixel, the
 // paint and update locks, the delayed zoom filter and the outline timer, and paint steps that fail.
 #include "view/corvane_view.h"
 
 #include "platform/gfx/drawdib.h"
 #include "platform/ui/timer.h"
+#include "support/bmp_picture.h"
+#include "support/scratch_folder.h"
 #include "view/view_fixture.h"
 #include "view/view_unit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -35,23 +38,6 @@ TRGB BufferPixel(TCorvaneView& v, int32_t x, int32_t y)
 bool Same(TRGB a, TRGB b)
 {
     return a.r == b.r && a.g == b.g && a.b == b.b;
-}
-
-// The first pixel where the window differs from the back buffer, or (-1, -1).
-TPoint WindowDiffersFromBuffer(TCorvaneView& v)
-{
-    TBitmap& surface = *v.GetSurface();
-    TBitmap& buffer = *v.GetBackBuffer();
-    if (surface.GetWidth() != buffer.GetWidth() || surface.GetHeight() != buffer.GetHeight())
-        return {-2, -2};
-    for (int32_t y = 0; y < buffer.GetHeight(); ++y)
-        for (int32_t x = 0; x < buffer.GetWidth(); ++x) {
-            const TRGBQuad s = qm::DecodeTBitmapPixel(surface.ScanLine(y), x, surface.GetPixelFormat(), nullptr);
-            const TRGB b = BufferPixel(v, x, y);
-            if (s.rgbBlue != b.b || s.rgbGreen != b.g || s.rgbRed != b.r)
-                return {x, y};
-        }
-    return {-1, -1};
 }
 
 // Sets the screen the view paints for, and puts the real one back.
@@ -90,22 +76,69 @@ TEST(ViewPaint, TheCopyFollowsTheScreenDepth)
         EXPECT_EQ(qm::ChooseScreenCopy(c.Bits, c.Remote, c.UseDrawDib), c.Copy) << c.Bits << c.Remote << c.UseDrawDib;
 }
 
-TEST(ViewPaint, TheWindowShowsTheBackBufferOnEveryPathAndZoom)
+// The first client point inside the drawn picture where the window's surface differs from the picture pixel the
+// view's coordinates put there, or (-1, -1); (-2, -2) when nothing is drawn.
+TPoint SurfaceDiffersFromPicture(TCorvaneView& v)
 {
+    TBitmap& surface = *v.GetSurface();
+    TCVBitmap& picture = *v.GetCVBitmap();
+    // A zoomed picture's last column and row may reach past the client's edge: only what lies on it counts.
+    const TRenderRects r = RenderRects(v);
+    const int32_t x1 = std::max(r.X, 0), y1 = std::max(r.Y, 0);
+    const int32_t x2 = std::min(r.X + r.W, surface.GetWidth()), y2 = std::min(r.Y + r.H, surface.GetHeight());
+    if (x2 <= x1 || y2 <= y1)
+        return {-2, -2};
+    for (int32_t y = y1; y < y2; ++y)
+        for (int32_t x = x1; x < x2; ++x) {
+            const TRGBQuad s = qm::DecodeTBitmapPixel(surface.ScanLine(y), x, surface.GetPixelFormat(), nullptr);
+            const uint8_t* p = picture.GetScanLine(v.YScr2Bmp(y)) + 3 * static_cast<int64_t>(v.XScr2Bmp(x));
+            if (s.rgbBlue != p[0] || s.rgbGreen != p[1] || s.rgbRed != p[2])
+                return {x, y};
+        }
+    return {-1, -1};
+}
+
+TEST(ViewPaint, TheWindowShowsThePictureAfterEveryKindOfChangeOnEveryPath)
+{
+    const qm::test::TScratchFolder folder;
+    const auto path = folder.Path() / "picture.bmp";
+    qm::test::WriteBmp(path, qm::test::MakeRowPicture(200, 150));
     const int32_t depths[] = {32, 16, 8};
-    const double zooms[] = {25, 50, 100, 250, 400};
     for (const int32_t bits : depths) {
         const ScreenAs screen(bits, false);
         TViewOnForm v(160, 120);
-        v.Picture(200, 150);
-        v->SetViewXY(13, 7);
-        const uint64_t drawn = qm::DrawDibCounts().Drawn;
-        for (const double zoom : zooms) {
-            v->SetZoom(zoom);
-            v->SetViewXY(v->GetViewX() + 9, v->GetViewY() + 5);
-            v->Invalidate();
+        const auto shows = [&](const char* change) {
             PaintNow(*v);
-            EXPECT_EQ(WindowDiffersFromBuffer(*v), (TPoint{-1, -1})) << bits << " bits, zoom " << zoom;
+            EXPECT_EQ(SurfaceDiffersFromPicture(*v), (TPoint{-1, -1}))
+                << bits << " bits, zoom " << v->GetZoomX() << ", after " << change;
+        };
+        v->GetCorvaneIO()->LoadFromFile(path.string());
+        v->Update();
+        ASSERT_EQ(v->GetCVBitmap()->GetWidth(), 200);
+        shows("loading");
+
+        // A script writes the picture's pixels in place and then updates the view.
+        TCorvaneProc& proc = *v->GetCorvaneProc();
+        proc.SaveUndo(cvuImage);
+        TCVBitmap& picture = *v->GetCVBitmap();
+        for (int32_t y = 0; y < picture.GetHeight(); ++y)
+            for (int32_t x = 0; x < 3 * picture.GetWidth(); ++x)
+                picture.GetScanLine(y)[x] = static_cast<uint8_t>(255 - picture.GetScanLine(y)[x]);
+        v->Update();
+        shows("a script");
+        proc.Undo(false);
+        EXPECT_EQ(picture.GetScanLine(0)[0], 1) << "the undo brought the loaded picture back";
+        shows("undo");
+
+        v->SetViewXY(13, 7);
+        EXPECT_EQ(v->GetViewX(), 13);
+        shows("scrolling");
+        const uint64_t drawn = qm::DrawDibCounts().Drawn;
+        for (const double zoom : {25.0, 50.0, 250.0, 400.0}) {
+            v->SetZoom(zoom);
+            shows("zooming");
+            v->SetViewXY(v->GetViewX() + 9, v->GetViewY() + 5);
+            shows("scrolling a zoomed picture");
         }
         EXPECT_EQ(v->GetLastScreenCopy(), qm::ChooseScreenCopy(bits, false, false));
         if (bits == 8) {

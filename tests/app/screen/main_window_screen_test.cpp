@@ -1,0 +1,332 @@
+// The main window on a real X server, driven as a user drives it: "Load image" with the path typed into the open
+// dialog, the script typed into the editor, "Execute", "Undo", a scroll-bar click, a thumb drag and the wheel.
+// After each step the screen's own pixels over the view (grabbed from the root window) are compared with the
+// picture itself, so that a view which paints from anything but its picture shows up here.
+#include "app/main_window.h"
+#include "platform/base/flag_scope.h"
+#include "support/bmp_picture.h"
+#include "support/scratch_folder.h"
+#include "support/virtual_display.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qm::test::Inverted;
+using qm::test::MakeRowPicture;
+using qm::test::TRowPicture;
+
+// The inversion script, typed line by line as a user types it.
+const std::vector<std::string> kInvertLines{
+    "local img = TLuaImageWrap(outputImage)",
+    "img:ResetScan()",
+    "repeat",
+    "local b, g, r = img:GetScanBGR()",
+    "img:SetScanBGR(255-b, 255-g, 255-r)",
+    "until img:ScanNext()",
+};
+
+// What the screen should show at client point (x, y) of the view: a picture pixel as blue, green, red.
+using TExpected = std::function<const uint8_t*(int32_t x, int32_t y)>;
+
+// The first client point of the W x H area at (Left, Top) where the screen differs from Expected, described;
+// empty when every pixel agrees.
+std::string ScreenMismatch(QWidget& Client, int32_t Left, int32_t Top, int32_t W, int32_t H,
+                           const TExpected& Expected)
+{
+    const QPoint at = Client.mapToGlobal(QPoint(Left, Top));
+    const QImage shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), W, H).toImage().convertToFormat(
+            QImage::Format_RGB32);
+    if (shot.width() != W || shot.height() != H)
+        return "the grab has the wrong size";
+    for (int32_t y = 0; y < H; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            const uint8_t* p = Expected(Left + x, Top + y);
+            const QRgb s = row[x];
+            if (qBlue(s) != p[0] || qGreen(s) != p[1] || qRed(s) != p[2]) {
+                std::ostringstream out;
+                out << "client (" << Left + x << ", " << Top + y << ") shows rgb(" << qRed(s) << ", " << qGreen(s)
+                    << ", " << qBlue(s) << "), the picture has rgb(" << int{p[2]} << ", " << int{p[1]} << ", "
+                    << int{p[0]} << ")";
+                return out.str();
+            }
+        }
+    }
+    return {};
+}
+
+class ScreenFlow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const qm::test::TVirtualDisplay* display = qm::test::RunDisplay();
+        if (display == nullptr || !display->Started())
+            GTEST_SKIP() << "no X server could be started: "
+                         << (display != nullptr ? display->Failure() : std::string("none was tried"));
+        Form = TComponent::Create<TForm1>(nullptr);
+        Form->Show();
+        QWidget* window = Form->GetClientWidget()->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    void TearDown() override
+    {
+        if (Form != nullptr)
+            Form->Free();
+    }
+
+    QWidget& ViewClient() const { return *Form->cvnView->GetClientWidget(); }
+
+    // The view's scroll bar of that orientation (a child of its frame widget).
+    QScrollBar* Bar(Qt::Orientation Orientation) const
+    {
+        for (QScrollBar* bar : ViewClient().parentWidget()->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+            if (bar->orientation() == Orientation)
+                return bar;
+        return nullptr;
+    }
+
+    // Where the bar's thumb is, as its style lays it out.
+    static QRect Thumb(QScrollBar& Bar)
+    {
+        QStyleOptionSlider option;
+        option.initFrom(&Bar);
+        option.orientation = Bar.orientation();
+        option.minimum = Bar.minimum();
+        option.maximum = Bar.maximum();
+        option.sliderPosition = Bar.sliderPosition();
+        option.sliderValue = Bar.value();
+        option.pageStep = Bar.pageStep();
+        option.singleStep = Bar.singleStep();
+        option.subControls = QStyle::SC_All;
+        return Bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &Bar);
+    }
+
+    static void Press(TButton* Button)
+    {
+        QTest::mouseClick(Button->GetClientWidget(), Qt::LeftButton);
+    }
+
+    // Writes Picture into a BMP file, presses "Load image" and types the file's path into the open dialog.
+    void Load(const TRowPicture& Picture)
+    {
+        const fs::path path = FDir.Path() / "picture.bmp";
+        qm::test::WriteBmp(path, Picture);
+        // Each dialog that comes up is seen once by the poll: the first gets the path typed, any later one is
+        // cancelled and counted, so that a click that opens the dialog twice fails instead of waiting forever.
+        int32_t shown = 0;
+        bool typed = false;
+        bool busy = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QFileDialog* dialog = Form->openDialog->GetDialogWindow();
+            if (busy || dialog == nullptr || !dialog->isVisible())
+                return;
+            const qm::TFlagScope acting(busy);
+            if (++shown > 1) {
+                dialog->reject();
+                return;
+            }
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            // Typed with the focus in the name field, as a user types: the dialog's completion then follows the
+            // text instead of keeping every folder it passed selected.
+            dialog->activateWindow();
+            if (edit != nullptr && QTest::qWaitForWindowActive(dialog)) {
+                edit->setFocus(Qt::OtherFocusReason);
+                QTest::keyClicks(edit, QString::fromStdString(path.string()));
+                QTest::keyClick(edit, Qt::Key_Return);
+                typed = !dialog->isVisible();
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        poll.start();
+        Press(Form->Button1);
+        poll.stop();
+        ASSERT_TRUE(typed) << "the open dialog did not take the typed path";
+        ASSERT_EQ(shown, 1) << "one click on \"Load image\" opens the dialog once";
+        ASSERT_EQ(Form->cvnView->GetCVBitmap()->GetWidth(), Picture.Width);
+        ASSERT_EQ(Form->cvnView->GetCVBitmap()->GetHeight(), Picture.Height);
+    }
+
+    // Types Lines into the editor in place of its text, Return between them, and presses "Execute".
+    void TypeAndExecute(const std::vector<std::string>& Lines)
+    {
+        auto* editor = static_cast<QPlainTextEdit*>(Form->memoLua->GetClientWidget());
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        for (size_t i = 0; i < Lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(editor, Qt::Key_Return);
+            QTest::keyClicks(editor, QString::fromStdString(Lines[i]));
+        }
+        Press(Form->Button2);
+        TMemoLines& console = *Form->memoLuaConsole->GetLines();
+        ASSERT_GT(console.GetCount(), 0);
+        ASSERT_EQ(console.GetStrings(console.GetCount() - 1), "Finished.") << Form->memoLuaConsole->GetText();
+    }
+
+    // Lets the window system deliver what is pending and compares the whole client area with Picture as the
+    // view shows it at 100 %: shifted by the origin, or centred when smaller than the client. The comparison is
+    // repeated while events arrive, for at most a few seconds, since an X server draws when it gets to it.
+    std::string ShowsAt100(const TRowPicture& Picture)
+    {
+        TCorvaneView& v = *Form->cvnView;
+        const int32_t cw = v.GetClientWidth();
+        const int32_t ch = v.GetClientHeight();
+        const int32_t left = Picture.Width < cw ? (cw - Picture.Width) / 2 : -v.GetViewX();
+        const int32_t top = Picture.Height < ch ? (ch - Picture.Height) / 2 : -v.GetViewY();
+        const int32_t x1 = std::max(left, 0), y1 = std::max(top, 0);
+        const int32_t x2 = std::min(left + Picture.Width, cw), y2 = std::min(top + Picture.Height, ch);
+        if (v.GetZoomX() != 100 || v.GetZoomY() != 100)
+            return "the view is not at 100 %";
+        return Settled(x1, y1, x2 - x1, y2 - y1, [&](int32_t x, int32_t y) {
+            return &Picture.Rows[static_cast<size_t>(y - top)][3 * static_cast<size_t>(x - left)];
+        });
+    }
+
+    std::string Settled(int32_t Left, int32_t Top, int32_t W, int32_t H, const TExpected& Expected)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        std::string mismatch;
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            mismatch = ScreenMismatch(ViewClient(), Left, Top, W, H, Expected);
+        } while (!mismatch.empty() && clock.elapsed() < 3000);
+        return mismatch;
+    }
+
+    TForm1* Form = nullptr;
+
+private:
+    qm::test::TScratchFolder FDir;
+};
+
+TEST_F(ScreenFlow, ExecuteShowsTheInvertedPictureAndUndoTheOriginal)
+{
+    const TRowPicture picture = MakeRowPicture(400, 300);
+    Load(picture);
+    EXPECT_EQ(ShowsAt100(picture), "") << "after loading";
+    TypeAndExecute(kInvertLines);
+    EXPECT_EQ(ShowsAt100(Inverted(picture)), "") << "after Execute";
+    Press(Form->Button3);
+    EXPECT_EQ(ShowsAt100(picture), "") << "after Undo";
+}
+
+// The picture after Steps ran on it through a processing component of its own, not through the view.
+TRowPicture Processed(const TRowPicture& Picture, int32_t Steps, const std::function<void(TCorvaneProc&)>& Step)
+{
+    TCVBitmap bitmap;
+    bitmap.Allocate(Picture.Width, Picture.Height, cv24RGB);
+    for (int32_t y = 0; y < Picture.Height; ++y)
+        std::copy(Picture.Rows[static_cast<size_t>(y)].begin(), Picture.Rows[static_cast<size_t>(y)].end(),
+                  bitmap.GetScanLine(y));
+    TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
+    proc->SetAutoUndo(false);
+    proc->SetAttachedCVBitmap(&bitmap);
+    for (int32_t i = 0; i < Steps; ++i)
+        Step(*proc);
+    proc->SetAttachedCVBitmap(nullptr);
+    TRowPicture result{Picture.Width, Picture.Height, {}};
+    for (int32_t y = 0; y < Picture.Height; ++y) {
+        const uint8_t* row = bitmap.GetScanLine(y);
+        result.Rows.emplace_back(row, row + 3 * static_cast<size_t>(Picture.Width));
+    }
+    return result;
+}
+
+TEST_F(ScreenFlow, AnEffectMethodShowsItsResultOnce)
+{
+    const TRowPicture picture = MakeRowPicture(400, 300);
+    const auto lens = [](TCorvaneProc& proc) { proc.Lens(100, 50, 200, 200, 1.8); };
+    const TRowPicture once = Processed(picture, 1, lens);
+    ASSERT_NE(once, Processed(picture, 2, lens)) << "a second lens must show, or the check below proves nothing";
+    Load(picture);
+    TypeAndExecute({"TLuaImageWrap(outputImage):procLens(100, 50, 200, 200, 1.8)"});
+    EXPECT_EQ(ShowsAt100(once), "") << "after Execute";
+    Press(Form->Button3);
+    EXPECT_EQ(ShowsAt100(picture), "") << "after Undo";
+}
+
+TEST_F(ScreenFlow, ScrollBarsAndTheWheelMoveTheScriptedPicture)
+{
+    // Larger than the view both ways, so that both bars show.
+    const TRowPicture picture = MakeRowPicture(1000, 700);
+    Load(picture);
+    ASSERT_EQ(ShowsAt100(picture), "") << "after loading";
+    TypeAndExecute(kInvertLines);
+    const TRowPicture inverted = Inverted(picture);
+    ASSERT_EQ(ShowsAt100(inverted), "") << "after Execute";
+
+    // A click on the horizontal bar's track right of the thumb pages right.
+    QScrollBar* horizontal = Bar(Qt::Horizontal);
+    ASSERT_NE(horizontal, nullptr);
+    ASSERT_TRUE(horizontal->isVisible());
+    const QRect thumb = Thumb(*horizontal);
+    QTest::mouseClick(horizontal, Qt::LeftButton, {}, QPoint(thumb.right() + 8, thumb.center().y()));
+    TCorvaneView& v = *Form->cvnView;
+    int32_t maxX = 0, maxY = 0;
+    v.GetMaxViewXY(maxX, maxY);
+    EXPECT_EQ(v.GetViewX(), std::min(v.GetClientWidth(), maxX)) << "a page is the client's width";
+    EXPECT_EQ(ShowsAt100(inverted), "") << "after a click on the scroll bar";
+
+    // Dragging the vertical thumb down moves the picture up.
+    QScrollBar* vertical = Bar(Qt::Vertical);
+    ASSERT_NE(vertical, nullptr);
+    const QPoint grip = Thumb(*vertical).center();
+    QTest::mousePress(vertical, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(vertical, grip + QPoint(0, 40));
+    QTest::mouseRelease(vertical, Qt::LeftButton, {}, grip + QPoint(0, 40));
+    EXPECT_GT(v.GetViewY(), 0) << "the thumb drag moved the origin";
+    EXPECT_EQ(ShowsAt100(inverted), "") << "after a thumb drag";
+
+    // One notch of the wheel forward zooms out by 8 %.
+    QWidget& client = ViewClient();
+    const QPoint centre(v.GetClientWidth() / 2, v.GetClientHeight() / 2);
+    QWheelEvent wheel(centre, client.mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&client, &wheel);
+    EXPECT_EQ(v.GetZoomX(), 92);
+    EXPECT_EQ(v.GetZoomY(), 92);
+    // Each screen pixel of the drawn picture is the picture pixel the view's coordinates put under it.
+    int32_t x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0, sw = 0, sh = 0;
+    v.GetRenderRectangles(x, y, w, h, sx, sy, sw, sh);
+    w = std::min(w, v.GetClientWidth() - x);
+    h = std::min(h, v.GetClientHeight() - y);
+    EXPECT_EQ(Settled(x, y, w, h, [&](int32_t cx, int32_t cy) {
+                  return &inverted.Rows[static_cast<size_t>(v.YScr2Bmp(cy))][3 * static_cast<size_t>(v.XScr2Bmp(cx))];
+              }),
+              "")
+        << "after the wheel";
+}
+
+} // namespace
