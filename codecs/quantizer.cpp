@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <vector>
 
 constinit int32_t cvgColorReductionAlgorithm = -1;
@@ -60,6 +61,40 @@ private:
     std::vector<TRGB> FColours;
 };
 
+// A direct-mapped cache of colour -> index: each colour has one slot, and a colour that lands in a taken slot
+// replaces its holder. Answers are whatever the search gave, so a cached index is the searched one.
+class TColourIndexCache
+{
+public:
+    // Slots for about one per pixel of a picture of Pixels, between 2^10 and 2^20 (8 MB).
+    explicit TColourIndexCache(int64_t Pixels)
+        : FBits(std::clamp(static_cast<int32_t>(std::bit_width(static_cast<uint64_t>(std::max<int64_t>(Pixels, 1)))),
+                           10, 20)),
+          FSlots(size_t{1} << FBits, TSlot{kEmpty, 0})
+    {
+    }
+
+    template <typename TSearch>
+    int32_t Find(const TRGB& Color, TSearch Search)
+    {
+        const uint32_t key = (uint32_t{Color.r} << 16) | (uint32_t{Color.g} << 8) | Color.b;
+        TSlot& slot = FSlots[(key * 2654435761u) >> (32 - FBits)];
+        if (slot.Key != key)
+            slot = TSlot{key, Search()};
+        return slot.Index;
+    }
+
+private:
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // no colour has this key
+    struct TSlot
+    {
+        uint32_t Key;
+        int32_t Index;
+    };
+    int32_t FBits;
+    std::vector<TSlot> FSlots;
+};
+
 } // namespace qm
 
 namespace {
@@ -68,6 +103,26 @@ constexpr int32_t kNeuralNetwork = 0;
 constexpr int32_t kMedianCut = 1;
 // Below this many colours the automatic choice takes the median cut.
 constexpr int32_t kAutomaticNeuralFrom = 128;
+
+// N grey levels spread evenly from black to white (a single level is black). White is always among them, and a
+// picture that holds no more than N evenly spaced levels keeps every one of them.
+uint8_t GreyLevel(int32_t I, int32_t N)
+{
+    return N < 2 ? 0 : static_cast<uint8_t>((255 * I + (N - 1) / 2) / (N - 1));
+}
+
+// The level of N nearest to V; the lower one of two at the same distance.
+int32_t NearestGreyLevel(uint8_t V, int32_t N)
+{
+    if (N < 2)
+        return 0;
+    const int32_t guess = (V * (N - 1) + 127) / 255;
+    int32_t best = guess;
+    for (const int32_t i : {guess - 1, guess + 1})
+        if (i >= 0 && i < N && std::abs(V - GreyLevel(i, N)) < std::abs(V - GreyLevel(best, N)))
+            best = i;
+    return best;
+}
 
 int32_t ChosenMethod(int32_t NCol)
 {
@@ -97,7 +152,7 @@ TCVQuantizer::TCVQuantizer(TCVBitmap& Bitmap, std::span<TRGB> ColorMap, int32_t 
                 ColorMap[static_cast<size_t>(i)] = Bitmap.GetPalette(i);
         } else if (FGrey) {
             for (int32_t i = 0; i < FNCol; ++i) {
-                const auto v = static_cast<uint8_t>(int64_t{256} * i / FNCol);
+                const uint8_t v = GreyLevel(i, FNCol);
                 ColorMap[static_cast<size_t>(i)] = TRGB{v, v, v};
             }
         }
@@ -136,11 +191,20 @@ int32_t TCVQuantizer::GetRGBIndex(const TRGB& Color) const
         return FExact->IndexOf(Color);
     // A cv8p picture's palette was copied, not ramped, so its colours are found in that palette below.
     if (FGrey && !FOwnPalette)
-        return static_cast<int32_t>(int64_t{Color.r} * FNCol / 256);
+        return NearestGreyLevel(Color.r, FNCol);
+    if (FMedianCut)
+        return FMedianCut->FindIndex(Color);  // a table look-up already
+    if (!FNeural && FBitmap->GetPixelFormat() != cv8p)
+        return 0;
+    if (!FCache)
+        FCache = std::make_unique<qm::TColourIndexCache>(int64_t{FBitmap->GetWidth()} * FBitmap->GetHeight());
+    return FCache->Find(Color, [&] { return SearchIndex(Color); });
+}
+
+int32_t TCVQuantizer::SearchIndex(const TRGB& Color) const
+{
     if (FNeural)
         return FNeural->Search(Color.b, Color.g, Color.r);
-    if (FMedianCut)
-        return FMedianCut->FindIndex(Color);
     if (FBitmap->GetPixelFormat() == cv8p) {
         const int32_t n = FBitmap->GetPaletteLen();
         for (int32_t i = 0; i < n; ++i) {

@@ -14,6 +14,7 @@ class TCVBitmap;
 
 namespace qm {
 class TExactColourList;
+class TColourIndexCache;
 }
 
 // Which quantiser reduces colour pictures: -1 automatic (median cut below 128 colours, the neural network
@@ -30,7 +31,7 @@ public:
     // Fills ColorMap[0 .. NCol-1] (fewer entries when the picture's exact colours or the median cut give
     // fewer; the rest is left as it was). NCol is kept within 0 .. the size of ColorMap.
     //  - a cv8p picture: its first NCol palette entries;
-    //  - another grey picture: the ramp 256 * i / NCol, truncated;
+    //  - another grey picture: NCol grey levels evenly spaced from 0 to 255 (rounded);
     //  - a colour cv24RGB picture: its own colours in scan order when it has at most NCol of them, else the
     //    median cut or the neural network as cvgColorReductionAlgorithm and cvgColorReductionQuality say;
     //  - any other picture: nothing.
@@ -40,12 +41,14 @@ public:
     TCVQuantizer& operator=(const TCVQuantizer&) = delete;
 
     // The palette index that stands for Color: its position among the exact colours (-1 when it is not one
-    // of them), its grey-ramp step, the nearest entry the quantiser in use finds, for a cv8p picture the
+    // of them), the nearest grey level (by red), the nearest entry the quantiser in use finds, for a cv8p picture the
     // first palette entry equal to it (the palette's length when none is), otherwise 0.
     int32_t GetRGBIndex(const TRGB& Color) const;
 
 private:
     bool TryExactColours(std::span<TRGB> ColorMap);
+    // The neural network's or the palette's answer, searched for anew.
+    int32_t SearchIndex(const TRGB& Color) const;
 
     TCVBitmap* FBitmap;
     int32_t FNCol;
@@ -54,4 +57,7 @@ private:
     std::unique_ptr<qm::TExactColourList> FExact;
     std::unique_ptr<qm::TCVNeuralQuantizer> FNeural;
     TCVMedianCutHandle FMedianCut;
+    // Searched answers by colour, so that a picture's pixels cost one search per distinct colour and a
+    // table look-up each; made on the first search.
+    mutable std::unique_ptr<qm::TColourIndexCache> FCache;
 };
