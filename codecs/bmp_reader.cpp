@@ -487,20 +487,6 @@ bool ReadRows32(TPixelReader& R, TCVMask* Alpha)
     return anyAlpha;
 }
 
-// The alpha mask to fill, at the picture's size and opaque; nullptr (and the abort flag) when there is no memory.
-TCVMask* StartAlphaMask(std::unique_ptr<TCVMask>& AlphaMask, const THeader& H, TProgressRec& Progress)
-{
-    if (!AlphaMask)
-        AlphaMask = std::make_unique<TCVMask>();
-    if (!AlphaMask->AllocateBits(H.Width, H.Height, 8)) {
-        AlphaMask.reset();
-        qm::SetAborted(Progress);
-        return nullptr;
-    }
-    AlphaMask->Fill(255);
-    return AlphaMask.get();
-}
-
 // A mask whose values are all 0 or all 255 says nothing: the picture loads without transparency.
 void SettleAlphaMask(std::unique_ptr<TCVMask>& AlphaMask, bool AnyAlpha)
 {
@@ -541,7 +527,7 @@ void Read16(TPixelReader& R, const THeader& H, std::unique_ptr<TCVMask>& AlphaMa
         ReadRows16(R, H.Masks, 0, nullptr);
         return;
     }
-    if (TCVMask* alpha = StartAlphaMask(AlphaMask, H, Progress))
+    if (TCVMask* alpha = qm::StartOpaqueMask(AlphaMask, H.Width, H.Height, Progress))
         SettleAlphaMask(AlphaMask, ReadRows16(R, H.Masks, H.AlphaMask, alpha));
 }
 
@@ -615,7 +601,7 @@ void ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, int64_t Co
             ReadRows32(reader, nullptr);
             break;
         }
-        if (TCVMask* alpha = StartAlphaMask(AlphaMask, H, Progress))
+        if (TCVMask* alpha = qm::StartOpaqueMask(AlphaMask, H.Width, H.Height, Progress))
             SettleAlphaMask(AlphaMask, ReadRows32(reader, alpha));
         break;
     }

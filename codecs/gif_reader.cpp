@@ -357,14 +357,8 @@ private:
 
     bool BuildMask(const TDescriptor& d, const uint8_t* Indices)
     {
-        if (!FAlphaMask)
-            FAlphaMask = std::make_unique<TCVMask>();
-        if (!FAlphaMask->AllocateBits(d.Width, d.Height, 8)) {
-            FAlphaMask.reset();
-            qm::SetAborted(FProgress);
+        if (qm::StartOpaqueMask(FAlphaMask, d.Width, d.Height, FProgress) == nullptr)
             return false;
-        }
-        FAlphaMask->Fill(255);
         const uint8_t transparent = FControl.TransparentIndex;
         for (int32_t y = 0; y < d.Height; ++y) {
             const uint8_t* src = Indices + static_cast<int64_t>(y) * d.Width;

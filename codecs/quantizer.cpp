@@ -15,6 +15,16 @@ constinit int32_t cvgColorReductionQuality = -1;
 
 namespace qm {
 
+namespace {
+
+// A colour as one number, below 2^24.
+uint32_t ColourKey(const TRGB& c)
+{
+    return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+}
+
+} // namespace
+
 // The distinct colours of a picture in the order first met, found again by hashing, so that both building
 // the list and looking colours up cost the same for 2 colours as for 256.
 class TExactColourList
@@ -44,13 +54,11 @@ public:
     const std::vector<TRGB>& Colours() const { return FColours; }
 
 private:
-    static uint32_t KeyOf(const TRGB& c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
-
     // The slot holding Color, or the empty slot where it would go (linear probing; never full).
     size_t SlotOf(const TRGB& Color) const
     {
         const size_t mask = FSlots.size() - 1;
-        size_t slot = (KeyOf(Color) * 2654435761u) & mask;
+        size_t slot = (ColourKey(Color) * 2654435761u) & mask;
         while (FSlots[slot] >= 0 && !EqualRGB(FColours[static_cast<size_t>(FSlots[slot])], Color))
             slot = (slot + 1) & mask;
         return slot;
@@ -59,6 +67,49 @@ private:
     int32_t FCapacity;
     std::vector<int32_t> FSlots;   // -1 empty, else a position in FColours
     std::vector<TRGB> FColours;
+};
+
+// A palette's colours found again by hashing: the first entry of each colour, or the palette's length for a
+// colour it does not hold, at the same cost for every colour.
+class TPaletteIndex
+{
+public:
+    explicit TPaletteIndex(TCVBitmap& Picture)
+        : FLength(Picture.GetPaletteLen()), FSlots(std::bit_ceil(static_cast<size_t>(FLength) * 2 + 2), TSlot{kEmpty, 0})
+    {
+        for (int32_t i = 0; i < FLength; ++i) {
+            const uint32_t key = ColourKey(Picture.GetPalette(i));
+            TSlot& slot = FSlots[SlotOf(key)];
+            if (slot.Key == kEmpty)
+                slot = TSlot{key, i};
+        }
+    }
+
+    int32_t IndexOf(const TRGB& Color) const
+    {
+        const TSlot& slot = FSlots[SlotOf(ColourKey(Color))];
+        return slot.Key == kEmpty ? FLength : slot.Index;
+    }
+
+private:
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // no colour has this key
+    struct TSlot
+    {
+        uint32_t Key;
+        int32_t Index;
+    };
+    // The slot holding Key, or the empty slot where it would go (linear probing; never full).
+    size_t SlotOf(uint32_t Key) const
+    {
+        const size_t mask = FSlots.size() - 1;
+        size_t slot = (Key * 2654435761u) & mask;
+        while (FSlots[slot].Key != kEmpty && FSlots[slot].Key != Key)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+
+    int32_t FLength;
+    std::vector<TSlot> FSlots;
 };
 
 // A direct-mapped cache of colour -> index: each colour has one slot, and a colour that lands in a taken slot
@@ -77,7 +128,7 @@ public:
     template <typename TSearch>
     int32_t Find(const TRGB& Color, TSearch Search)
     {
-        const uint32_t key = (uint32_t{Color.r} << 16) | (uint32_t{Color.g} << 8) | Color.b;
+        const uint32_t key = ColourKey(Color);
         TSlot& slot = FSlots[(key * 2654435761u) >> (32 - FBits)];
         if (slot.Key != key)
             slot = TSlot{key, Search()};
@@ -147,6 +198,7 @@ TCVQuantizer::TCVQuantizer(TCVBitmap& Bitmap, std::span<TRGB> ColorMap, int32_t 
     if (FGrey || format != cv24RGB) {
         if (format == cv8p) {
             FOwnPalette = true;
+            FPaletteIndex = std::make_unique<qm::TPaletteIndex>(Bitmap);
             const int32_t n = std::min(FNCol, Bitmap.GetPaletteLen());
             for (int32_t i = 0; i < n; ++i)
                 ColorMap[static_cast<size_t>(i)] = Bitmap.GetPalette(i);
@@ -192,26 +244,14 @@ int32_t TCVQuantizer::GetRGBIndex(const TRGB& Color) const
     // A cv8p picture's palette was copied, not ramped, so its colours are found in that palette below.
     if (FGrey && !FOwnPalette)
         return NearestGreyLevel(Color.r, FNCol);
+    if (FNeural) {
+        if (!FCache)
+            FCache = std::make_unique<qm::TColourIndexCache>(int64_t{FBitmap->GetWidth()} * FBitmap->GetHeight());
+        return FCache->Find(Color, [&] { return FNeural->Search(Color.b, Color.g, Color.r); });
+    }
     if (FMedianCut)
         return FMedianCut->FindIndex(Color);  // a table look-up already
-    if (!FNeural && FBitmap->GetPixelFormat() != cv8p)
-        return 0;
-    if (!FCache)
-        FCache = std::make_unique<qm::TColourIndexCache>(int64_t{FBitmap->GetWidth()} * FBitmap->GetHeight());
-    return FCache->Find(Color, [&] { return SearchIndex(Color); });
-}
-
-int32_t TCVQuantizer::SearchIndex(const TRGB& Color) const
-{
-    if (FNeural)
-        return FNeural->Search(Color.b, Color.g, Color.r);
-    if (FBitmap->GetPixelFormat() == cv8p) {
-        const int32_t n = FBitmap->GetPaletteLen();
-        for (int32_t i = 0; i < n; ++i) {
-            if (EqualRGB(FBitmap->GetPalette(i), Color))
-                return i;
-        }
-        return n;
-    }
+    if (FPaletteIndex)
+        return FPaletteIndex->IndexOf(Color);
     return 0;
 }

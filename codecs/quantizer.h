@@ -14,6 +14,7 @@ class TCVBitmap;
 
 namespace qm {
 class TExactColourList;
+class TPaletteIndex;
 class TColourIndexCache;
 }
 
@@ -47,8 +48,6 @@ public:
 
 private:
     bool TryExactColours(std::span<TRGB> ColorMap);
-    // The neural network's or the palette's answer, searched for anew.
-    int32_t SearchIndex(const TRGB& Color) const;
 
     TCVBitmap* FBitmap;
     int32_t FNCol;
@@ -57,7 +56,8 @@ private:
     std::unique_ptr<qm::TExactColourList> FExact;
     std::unique_ptr<qm::TCVNeuralQuantizer> FNeural;
     TCVMedianCutHandle FMedianCut;
-    // Searched answers by colour, so that a picture's pixels cost one search per distinct colour and a
+    std::unique_ptr<qm::TPaletteIndex> FPaletteIndex;  // a cv8p picture's palette by colour
+    // The network's answers by colour, so that a picture's pixels cost one search per distinct colour and a
     // table look-up each; made on the first search.
     mutable std::unique_ptr<qm::TColourIndexCache> FCache;
 };

@@ -132,8 +132,8 @@ TEST_F(QuantizerTest, TheRampSpansBlackToWhiteAndItsLevelsMapToThemselves)
     }
 }
 
-// Answers are remembered by colour: asked again, in another order and after colours that share their slot,
-// every colour still gets what a search of its own gives, for the network and for a palette picture.
+// Answers come from tables keyed by colour: asked again, in another order and after colours that share their
+// slot, every colour still gets what a search of its own gives, for the network and for a palette picture.
 TEST_F(QuantizerTest, RememberedAnswersAreTheSearchedOnes)
 {
     const auto colourOf = [](int32_t x, int32_t y) { return Distinct(y * 17 + x); };
