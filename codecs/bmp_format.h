@@ -51,14 +51,23 @@ enum TInfoHeaderField : int32_t
     ihYPelsPerMeter = 28, // 4, signed
     ihClrUsed = 32,       // 4: colour table entries; 0 means 2^bits up to 8 bits, none above
     ihClrImportant = 36,  // 4
+    // Windows headers of 52 bytes and more (52, 56, 108, 124) go on with the bit-field masks.
+    ihRedMask = 40,       // 4
+    ihGreenMask = 44,     // 4
+    ihBlueMask = 48,      // 4
+    ihAlphaMask = 52,     // 4, from 56 bytes on
 };
+
+// The shortest Windows headers that carry the colour masks, and the alpha mask, inside themselves.
+inline constexpr int32_t kMaskedHeaderSize = 52;
+inline constexpr int32_t kAlphaMaskedHeaderSize = 56;
 
 enum TCompression : uint32_t
 {
     bcNone = 0,
     bcRLE8 = 1,
     bcRLE4 = 2,
-    bcBitFields = 3,  // three 4-byte masks (red, green, blue) follow the colour table
+    bcBitFields = 3,  // colour masks: inside headers of 52 bytes and more, else behind the colour table
 };
 
 // Colour tables: 3-byte entries (blue, green, red) after an OS/2 1.x header, 4-byte entries (blue, green, red,

@@ -12,6 +12,7 @@
 #include "codecs/codec_guard.h"
 #include "codecs/codec_io.h"
 #include "codecs/io_params.h"
+#include "core/base/defs.h"
 #include "core/base/numeric.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
@@ -38,6 +39,7 @@ struct THeader
     uint32_t Compression = bcNone;
     uint32_t SizeImage = 0;
     std::array<uint32_t, 3> Masks{kDefaultRedMask, kDefaultGreenMask, kDefaultBlueMask};
+    uint32_t AlphaMask = 0;  // 16-bit bit-field pixels only; 0: no alpha in the pixels
 };
 
 // Resolution in dots per inch from pixels per metre, halves to even; the default where the file gives none.
@@ -100,6 +102,28 @@ bool ReadOS2V1Header(TStream* Stream, THeader& H, TIOParamsVals& Params, TProgre
     return true;
 }
 
+// Bit-field masks. Windows headers of 52 bytes and more hold them (and from 56 bytes the alpha mask) inside;
+// the 40-byte and OS/2 headers have the three colour masks behind the colour table. Taking them from behind a
+// longer header would take pixel bytes for masks.
+bool ReadMasks(TStream* Stream, int32_t Size, qm::RecordReader& Header, THeader& H, TProgressRec& Progress)
+{
+    if (Size >= kMaskedHeaderSize && Size != kOS2V2HeaderSize) {
+        Header.Seek(ihRedMask);
+        for (uint32_t& mask : H.Masks)
+            mask = Header.ReadU32();
+        if (Size >= kAlphaMaskedHeaderSize)
+            H.AlphaMask = Header.ReadU32();
+        return true;
+    }
+    std::array<uint8_t, kMaskBytes> masks{};
+    if (!qm::ReadExact(Stream, masks.data(), kMaskBytes, Progress))
+        return false;
+    qm::RecordReader m(masks);
+    for (uint32_t& mask : H.Masks)
+        mask = m.ReadU32();
+    return true;
+}
+
 // The 40-byte layout and its longer and shorter relatives, then the colour table and the masks.
 bool ReadInfoHeader(TStream* Stream, int32_t Size, THeader& H, TIOParamsVals& Params, TProgressRec& Progress)
 {
@@ -140,15 +164,8 @@ bool ReadInfoHeader(TStream* Stream, int32_t Size, THeader& H, TIOParamsVals& Pa
     for (size_t i = 0; i < Params.ColorMap.size(); ++i)
         Params.ColorMap[i] = TRGB{table[i * 4], table[i * 4 + 1], table[i * 4 + 2]};
 
-    // Later header versions carry their masks inside the header; they are still taken from behind the table.
-    if (H.Compression == bcBitFields) {
-        std::array<uint8_t, kMaskBytes> masks{};
-        if (!qm::ReadExact(Stream, masks.data(), kMaskBytes, Progress))
-            return false;
-        qm::RecordReader m(masks);
-        for (uint32_t& mask : H.Masks)
-            mask = m.ReadU32();
-    }
+    if (H.Compression == bcBitFields)
+        return ReadMasks(Stream, Size, r, H, Progress);
     return true;
 }
 
@@ -220,6 +237,15 @@ public:
         const uint32_t v = (Pixel >> FShift) & FBits;
         return static_cast<uint8_t>(FWidth >= 8 ? v >> (FWidth - 8) : v << (8 - FWidth));
     }
+    // The channel spread over 0 .. 255 (all bits set gives 255): how alpha reads, so that an opaque pixel
+    // of a 1-bit alpha channel is opaque and not half transparent.
+    uint8_t Scaled(uint32_t Pixel) const
+    {
+        if (FWidth == 0)
+            return 0;
+        const uint64_t v = (Pixel >> FShift) & FBits;
+        return static_cast<uint8_t>(v * 255 / FBits);
+    }
 
 private:
     int32_t FShift = 0;
@@ -246,22 +272,30 @@ public:
     const std::array<TRGB, 256>& Colours() const { return FColours; }
 
     // Rows counted y = height - 1 down to 0, one read each; Decode(fileRow, bitmapRow) turns it into pixels.
+    // A file that ends before a row's pixels (its pad bytes aside) is cut: the rows read stay, the missing
+    // pixels are zero, and the abort flag tells the caller the picture is incomplete.
     template <typename TDecodeRow>
     void ReadRawRows(TDecodeRow Decode)
     {
         const int64_t rowLen = CVBitmapRowLen(FWidth, FH.BitCount, 32);
+        const int64_t pixelBytes = (static_cast<int64_t>(FWidth) * FH.BitCount + 7) / 8;
         std::vector<uint8_t> fileRow(static_cast<size_t>(rowLen));
         qm::TChangedProgress progress(FProgress.OnProgress, FProgress.Sender, FProgress.PercentFactor);
         for (int32_t y = FHeight - 1; y >= 0; --y) {
             progress.Report(FHeight - 1 - y);
             if (qm::IsAborted(FProgress))
                 break;
-            qm::ReadOrZero(FStream, fileRow.data(), rowLen);
+            const int64_t got = qm::ReadOrZero(FStream, fileRow.data(), rowLen);
             Decode(fileRow.data(), BitmapRow(y));
+            if (got < pixelBytes) {
+                qm::SetAborted(FProgress);
+                break;
+            }
         }
     }
 
-    void ReadRle(int64_t CompressedBytes, bool Rle4);
+    // DataCut: the stream holds fewer compressed bytes than the headers announce.
+    void ReadRle(int64_t CompressedBytes, bool Rle4, bool DataCut);
 
     TCVBitmap& Bitmap() { return FBitmap; }
     bool Native() const { return FNative; }
@@ -299,7 +333,7 @@ void TPixelReader::Put(uint8_t* Row, int64_t& X, uint8_t Value, bool Rle4) const
 
 // The compressed bytes in one read (no more than the stream holds), then packets until the end-of-bitmap code,
 // the last row or the bytes run out.
-void TPixelReader::ReadRle(int64_t CompressedBytes, bool Rle4)
+void TPixelReader::ReadRle(int64_t CompressedBytes, bool Rle4, bool DataCut)
 {
     std::vector<uint8_t> data;
     try {
@@ -315,6 +349,7 @@ void TPixelReader::ReadRle(int64_t CompressedBytes, bool Rle4)
     uint8_t* row = FBitmap.GetScanLine(BitmapRow(r));
     int64_t x = 0;
     size_t i = 0;
+    bool ended = false;  // by the end-of-bitmap code, past the last row or by cancelling
     while (i + 2 <= n) {
         const uint8_t count = data[i];
         const uint8_t value = data[i + 1];
@@ -325,15 +360,18 @@ void TPixelReader::ReadRle(int64_t CompressedBytes, bool Rle4)
             continue;
         }
         if (value == rleEndOfLine) {
-            if (--r < 0)
+            ended = --r < 0;
+            if (ended)
                 break;
             x = 0;
             row = FBitmap.GetScanLine(BitmapRow(r));
-            if (qm::ReportProgress(FProgress, FHeight - r))
+            ended = qm::ReportProgress(FProgress, FHeight - r);
+            if (ended)
                 break;
             continue;
         }
-        if (value == rleEndOfBitmap)
+        ended = value == rleEndOfBitmap;
+        if (ended)
             break;
         if (value == rleDelta) {
             if (i + 2 > n)
@@ -341,7 +379,8 @@ void TPixelReader::ReadRle(int64_t CompressedBytes, bool Rle4)
             x += data[i];
             r -= data[i + 1];
             i += 2;
-            if (r < 0)
+            ended = r < 0;
+            if (ended)
                 break;
             row = FBitmap.GetScanLine(BitmapRow(r));
             continue;
@@ -359,6 +398,9 @@ void TPixelReader::ReadRle(int64_t CompressedBytes, bool Rle4)
             break;
         i += bytes + (bytes & 1);
     }
+    // Packets that run out where the file itself was cut leave an incomplete picture.
+    if (!ended && DataCut)
+        qm::SetAborted(FProgress);
 }
 
 void ReadRows1(TPixelReader& R)
@@ -396,18 +438,28 @@ void ReadRows8(TPixelReader& R)
     });
 }
 
-void ReadRows16(TPixelReader& R, const std::array<uint32_t, 3>& Masks)
+// Colours through the three masks; with an alpha mask and a mask to fill, alpha too. True when any alpha
+// value read was not 0.
+bool ReadRows16(TPixelReader& R, const std::array<uint32_t, 3>& Masks, uint32_t AlphaBits, TCVMask* Alpha)
 {
     const TMaskChannel red(Masks[0]);
     const TMaskChannel green(Masks[1]);
     const TMaskChannel blue(Masks[2]);
+    const TMaskChannel alphaChannel(Alpha != nullptr ? AlphaBits : 0);
+    bool anyAlpha = false;
     R.ReadRawRows([&](const uint8_t* src, int32_t row) {
         auto* dst = reinterpret_cast<TRGB*>(R.Bitmap().GetScanLine(row));
+        uint8_t* alpha = Alpha != nullptr ? Alpha->GetScanLine(row) : nullptr;
         for (int32_t x = 0; x < R.Width(); ++x) {
             const uint32_t p = src[2 * x] | (static_cast<uint32_t>(src[2 * x + 1]) << 8);
             dst[x] = TRGB{blue.Decode(p), green.Decode(p), red.Decode(p)};
+            if (alpha != nullptr) {
+                alpha[x] = alphaChannel.Scaled(p);
+                anyAlpha = anyAlpha || alpha[x] != 0;
+            }
         }
     });
+    return anyAlpha;
 }
 
 void ReadRows24(TPixelReader& R)
@@ -449,10 +501,11 @@ void SettleAlphaMask(std::unique_ptr<TCVMask>& AlphaMask, bool AnyAlpha)
         AlphaMask->SyncRect();
 }
 
-bool IsWhiteBlackPalette(const std::vector<TRGB>& Map)
+// In the bitmap a set bit is white, so it stands for the lighter of the file's two colours: a table whose
+// entry 0 is the lighter one (white, black; or any light colour before a dark one) needs its bits inverted.
+bool LighterColourFirst(const std::vector<TRGB>& Map)
 {
-    return Map.size() == 2 && Map[0].r == 255 && Map[0].g == 255 && Map[0].b == 255 && Map[1].r == 0 &&
-           Map[1].g == 0 && Map[1].b == 0;
+    return Map.size() == 2 && qm::LibraryGrey(Map[0]) > qm::LibraryGrey(Map[1]);
 }
 
 TCVPixelFormat FormatFor(int32_t BitCount, bool Native)
@@ -462,14 +515,30 @@ TCVPixelFormat FormatFor(int32_t BitCount, bool Native)
     return Native && (BitCount == 4 || BitCount == 8) ? cv8p : cv24RGB;
 }
 
+// 16-bit rows: 5-5-5 without masks, else the file's masks, alpha among them when the file has an alpha mask.
+void Read16(TPixelReader& R, const THeader& H, std::unique_ptr<TCVMask>& AlphaMask, bool IgnoreAlpha,
+            TProgressRec& Progress)
+{
+    if (H.Compression != bcBitFields) {
+        ReadRows16(R, {kDefaultRedMask, kDefaultGreenMask, kDefaultBlueMask}, 0, nullptr);
+        return;
+    }
+    if (IgnoreAlpha || H.AlphaMask == 0) {
+        ReadRows16(R, H.Masks, 0, nullptr);
+        return;
+    }
+    if (TCVMask* alpha = qm::StartOpaqueMask(AlphaMask, H.Width, H.Height, Progress))
+        SettleAlphaMask(AlphaMask, ReadRows16(R, H.Masks, H.AlphaMask, alpha));
+}
+
 bool IsRunLength(const THeader& H)
 {
     return (H.BitCount == 8 && H.Compression == bcRLE8) || (H.BitCount == 4 && H.Compression == bcRLE4);
 }
 
 // Once the layout is known: allocation through the guard, zeroed rows, then the decoder of the depth.
-void ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, int64_t CompressedBytes, TIOParamsVals& Params,
-                TProgressRec& Progress, std::unique_ptr<TCVMask>& AlphaMask, bool IgnoreAlpha)
+void ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, int64_t CompressedBytes, bool DataCut,
+                TIOParamsVals& Params, TProgressRec& Progress, std::unique_ptr<TCVMask>& AlphaMask, bool IgnoreAlpha)
 {
     const TCVPixelFormat format = FormatFor(H.BitCount, Params.IsNativePixelFormat);
     const int32_t allocBits = CVPixelFormatBitCount[format];
@@ -503,8 +572,7 @@ void ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, int64_t Co
     case 1:
         if (H.Compression == bcNone) {
             ReadRows1(reader);
-            // The bitmap's set bits are white: a file that stores white as 0 is inverted.
-            if (IsWhiteBlackPalette(Params.ColorMap))
+            if (LighterColourFirst(Params.ColorMap))
                 _Negative1BitEx(Bitmap);
         }
         break;
@@ -512,20 +580,18 @@ void ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, int64_t Co
         if (H.Compression == bcNone)
             ReadRows4(reader);
         else if (H.Compression == bcRLE4)
-            reader.ReadRle(CompressedBytes, true);
+            reader.ReadRle(CompressedBytes, true, DataCut);
         break;
     case 8:
         if (H.Compression == bcNone)
             ReadRows8(reader);
         else if (H.Compression == bcRLE8)
-            reader.ReadRle(CompressedBytes, false);
+            reader.ReadRle(CompressedBytes, false, DataCut);
         break;
     case 16:
         // Run-length codes have no meaning for 16-bit pixels: such rows stay zero.
         if (H.Compression == bcNone || H.Compression == bcBitFields)
-            ReadRows16(reader, H.Compression == bcBitFields
-                                   ? H.Masks
-                                   : std::array<uint32_t, 3>{kDefaultRedMask, kDefaultGreenMask, kDefaultBlueMask});
+            Read16(reader, H, AlphaMask, IgnoreAlpha, Progress);
         break;
     case 24:
         ReadRows24(reader);
@@ -535,15 +601,8 @@ void ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, int64_t Co
             ReadRows32(reader, nullptr);
             break;
         }
-        if (!AlphaMask)
-            AlphaMask = std::make_unique<TCVMask>();
-        if (!AlphaMask->AllocateBits(H.Width, H.Height, 8)) {
-            AlphaMask.reset();
-            qm::SetAborted(Progress);
-            break;
-        }
-        AlphaMask->Fill(255);
-        SettleAlphaMask(AlphaMask, ReadRows32(reader, AlphaMask.get()));
+        if (TCVMask* alpha = qm::StartOpaqueMask(AlphaMask, H.Width, H.Height, Progress))
+            SettleAlphaMask(AlphaMask, ReadRows32(reader, alpha));
         break;
     }
     default:
@@ -575,5 +634,5 @@ void BMPReadStream(TStream* Stream, TCVBitmap& Bitmap, int64_t BlockLength, TIOP
     if (Preview || h.Width == 0 || h.Height == 0)
         return;
     qm::TAccessScope access(Bitmap, TCVDataAccess{cvdWrite});
-    ReadPixels(Stream, Bitmap, h, available, Params, Progress, AlphaMask, IgnoreAlpha);
+    ReadPixels(Stream, Bitmap, h, available, compressed > available, Params, Progress, AlphaMask, IgnoreAlpha);
 }

@@ -6,6 +6,7 @@
 
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask.h"
 
 namespace qm {
 
@@ -52,6 +53,19 @@ bool CheckCodecAllocation(TProgressRec& Progress, const TCodecAllocation& A)
     if (!ok)
         SetAborted(Progress);
     return ok;
+}
+
+TCVMask* StartOpaqueMask(std::unique_ptr<TCVMask>& Mask, int32_t Width, int32_t Height, TProgressRec& Progress)
+{
+    if (!Mask)
+        Mask = std::make_unique<TCVMask>();
+    if (!Mask->AllocateBits(Width, Height, 8)) {
+        Mask.reset();
+        SetAborted(Progress);
+        return nullptr;
+    }
+    Mask->Fill(255);
+    return Mask.get();
 }
 
 } // namespace qm

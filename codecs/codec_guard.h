@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/base/defs.h"
+
+class TCVMask;
 
 namespace qm {
 
@@ -43,5 +46,9 @@ int64_t CodecPictureBytes(const TCodecAllocation& A);
 // kSmallPictureBytes when that is larger). Otherwise the progress record's abort flag is set and the
 // result is false: the file's sizes cannot be honoured.
 bool CheckCodecAllocation(TProgressRec& Progress, const TCodecAllocation& A);
+
+// The 8-bit alpha mask of Width x Height a reader fills: made when Mask is null, allocated and filled opaque
+// (255). Without memory for it the mask is freed, the abort flag set and the result nullptr.
+TCVMask* StartOpaqueMask(std::unique_ptr<TCVMask>& Mask, int32_t Width, int32_t Height, TProgressRec& Progress);
 
 } // namespace qm

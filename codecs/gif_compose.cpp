@@ -149,21 +149,26 @@ int32_t CVComposeGIFFrames(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Pa
             frame.GetAlphaChannel()->CopyFromTCVMask(mask.get());
 
         TCVBitmap* shown = &frame;
+        bool drawn = true;
         if (count > 1) {
-            if (!DrawFrame(screen, frame, Params, screenWidth, screenHeight))
+            drawn = DrawFrame(screen, frame, Params, screenWidth, screenHeight);
+            if (!drawn)
                 qm::SetAborted(Progress);
             shown = &screen.Work;
             Params.GIF_Disposal = ioGIF_DrawBackground;
             Params.GIF_XPos = 0;
             Params.GIF_YPos = 0;
         }
-        if (qm::IsAborted(Progress))
-            break;
-        if (count > 0 && !shown->IsEmpty()) {
+        // A frame cut short is shown with the rows it has; the abort flag, already set, tells it is incomplete.
+        // A frame that failed without any pixels leaves the last picture completed.
+        const bool failedEmpty = qm::IsAborted(Progress) && frame.IsEmpty();
+        if (drawn && !failedEmpty && count > 0 && !shown->IsEmpty()) {
             Bitmap.Assign(shown);
             if (frameFormat != cvnull)
                 Bitmap.ConvertToPixelFormat(frameFormat);
         }
+        if (qm::IsAborted(Progress))
+            break;
         ReportFrame(Progress, i, count);
         if (qm::IsAborted(Progress) || i + 1 >= count || i == wanted)
             break;

@@ -140,25 +140,27 @@ private:
         return true;
     }
 
-    // Blocks up to the trailer, the end of the stream or the abort flag. A stream holding nothing after the
-    // header and its table is a failure.
+    // Blocks up to the trailer, the end of the stream or the abort flag. A stream that ends before the wanted
+    // frame (nothing after the header and its table, or a file cut on the way) is a failure; asking for a frame
+    // past the trailer is not.
     void WalkBlocks()
     {
-        bool first = true;
         while (!qm::IsAborted(FProgress)) {
             uint8_t introducer = 0;
             if (FStream.Read(&introducer, 1) != 1) {
-                if (first)
+                if (!FWantedReached)
                     qm::SetAborted(FProgress);
                 return;
             }
-            first = false;
             if (introducer == kTrailer)
                 return;
-            if (introducer == kExtension)
+            if (introducer == kExtension) {
                 ReadExtension();
-            else if (introducer == kImage && !ReadImage())
+            } else if (introducer == kImage && !ReadImage()) {
+                if (!FWantedReached)
+                    qm::SetAborted(FProgress);
                 return;
+            }
         }
     }
 
@@ -211,6 +213,7 @@ private:
             ++FFrameCount;
             return SkipImageData();
         }
+        FWantedReached = true;
         const bool goOn = ReadWantedFrame(d, localTable);
         ++FFrameCount;
         return goOn;
@@ -240,10 +243,11 @@ private:
         TakeFrameParams(d, palette);
 
         std::unique_ptr<uint8_t[]> indices;
+        bool cut = false;
         if (FPreview) {
             SkipImageData();
         } else {
-            if (!DecodeIndices(d, indices))
+            if (!DecodeIndices(d, indices, cut))
                 return false;
             if (qm::ReportProgress(FProgress, 70))
                 return false;
@@ -252,7 +256,15 @@ private:
         FParams.ColorMap = palette;
         if (FPreview)
             return true;
-        return BuildBitmap(d, indices.get());
+        if (!BuildBitmap(d, indices.get()))
+            return false;
+        // Data cut off before their terminator: the rows decoded stay, and the caller learns that the picture is
+        // incomplete.
+        if (cut) {
+            qm::SetAborted(FProgress);
+            return false;
+        }
+        return true;
     }
 
     void TakeFrameParams(const TDescriptor& d, const std::vector<TRGB>& Palette)
@@ -271,8 +283,9 @@ private:
         FParams.GIF_Disposal = DisposalOf(FControl.Packed);
     }
 
-    // False ends the block walk: a failed allocation without the abort flag, anything else with it.
-    bool DecodeIndices(const TDescriptor& d, std::unique_ptr<uint8_t[]>& Indices)
+    // False ends the block walk: a failed allocation without the abort flag, anything else with it. Cut: the
+    // stream ended inside the frame's data sub-blocks.
+    bool DecodeIndices(const TDescriptor& d, std::unique_ptr<uint8_t[]>& Indices, bool& Cut)
     {
         // The index buffer and the picture (at most 3 bytes a pixel) must be what the data left can describe.
         const qm::TCodecAllocation allocation{d.Width, d.Height, 24, qm::StreamBytesLeft(&FStream),
@@ -293,6 +306,11 @@ private:
             qm::SetAborted(FProgress);
             return false;
         }
+        // The decoder is a replaceable hook that reports nothing: the sub-block chain tells whether it was whole.
+        const int64_t after = FStream.GetPosition();
+        FStream.SetPosition(before + 1);  // past the code size byte
+        Cut = !qm::gif::SkipSubBlocks(FStream);
+        FStream.SetPosition(after);
         return true;
     }
 
@@ -339,14 +357,8 @@ private:
 
     bool BuildMask(const TDescriptor& d, const uint8_t* Indices)
     {
-        if (!FAlphaMask)
-            FAlphaMask = std::make_unique<TCVMask>();
-        if (!FAlphaMask->AllocateBits(d.Width, d.Height, 8)) {
-            FAlphaMask.reset();
-            qm::SetAborted(FProgress);
+        if (qm::StartOpaqueMask(FAlphaMask, d.Width, d.Height, FProgress) == nullptr)
             return false;
-        }
-        FAlphaMask->Fill(255);
         const uint8_t transparent = FControl.TransparentIndex;
         for (int32_t y = 0; y < d.Height; ++y) {
             const uint8_t* src = Indices + static_cast<int64_t>(y) * d.Width;
@@ -373,6 +385,7 @@ private:
     bool FNoTransparency;
     uint8_t FScreenPacked = 0;
     bool FHasGlobalTable = false;
+    bool FWantedReached = false;  // the wanted frame's descriptor was read
     std::vector<TRGB> FGlobalTable;
     TControl FControl;
 };

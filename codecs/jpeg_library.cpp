@@ -180,6 +180,8 @@ void OnErrorExit(j_common_ptr Info)
 void OnEmitMessage(j_common_ptr Info, int Level)
 {
     if (Level == -1) {
+        if (Info->err->msg_code == JWRN_HIT_MARKER)
+            ErrorOf(Info).HitMarkerInScan = true;
         ++Info->err->num_warnings;
         ErrorOf(Info).WarningCode = JpegClassicCode(Info->err->msg_code);
     }
@@ -223,6 +225,7 @@ boolean OnFillInputBuffer(j_decompress_ptr Info)
     if (got <= 0) {
         if (src.StartOfFile && src.AbortFlag)
             src.AbortFlag->store(true);
+        src.RanDry = true;
         // An end-of-image marker lets the library finish a cut file with its own fill.
         src.Buffer[0] = 0xFF;
         src.Buffer[1] = JPEG_EOI;
@@ -321,6 +324,7 @@ jpeg_error_mgr* InitJpegErrorManager(TJpegErrorManager& Err, std::atomic<bool>* 
     Err.ErrorCode = -1;
     Err.WarningCode = 0;
     Err.Armed = false;
+    Err.HitMarkerInScan = false;
     return &Err.Pub;
 }
 

@@ -50,6 +50,7 @@ struct TJpegErrorManager
     int32_t ErrorCode = -1;                    // classic number of the error that ended the last call, or -1
     int32_t WarningCode = 0;                   // classic number of the last warning (-1: one the classic lacks)
     bool Armed = false;                        // a protected call is running, so error_exit may jump
+    bool HitMarkerInScan = false;              // a scan's data ended before the scan did
     std::jmp_buf Jump;
 };
 
@@ -97,7 +98,12 @@ public:
         std::atomic<bool>* AbortFlag = nullptr;
         JOCTET* Buffer = nullptr;
         bool StartOfFile = true;  // the source's: nothing has been read from the stream yet
+        bool RanDry = false;      // the source's: the stream ended and an end-of-image marker stood in
     };
+
+public:
+    // The stream ended under the library since the manager was last bound.
+    bool RanDry() const { return FState.RanDry; }
 
 protected:
     TJpegStreamManager() : FBuffer(std::make_unique<JOCTET[]>(kJpegBufferSize))
@@ -111,6 +117,7 @@ protected:
         FState.Stream = Stream;
         FState.AbortFlag = AbortFlag;
         FState.StartOfFile = true;
+        FState.RanDry = false;
         return &FState.Pub;
     }
 

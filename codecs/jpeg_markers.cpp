@@ -157,6 +157,9 @@ public:
 
     void Put(const uint8_t* Data, int64_t Count)
     {
+        // An empty segment has no data at all, and its pointer may be null.
+        if (Count <= 0)
+            return;
         if (Count >= kBufferSize) {
             Flush();
             FWriter.Write(Data, Count);

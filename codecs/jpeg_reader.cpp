@@ -414,6 +414,10 @@ int32_t ReadBody(TStream* Stream, TStream* TablesStream, TCVBitmap& Bitmap, TIOP
         !Aborted(state))
         Decode(state, decoder, source, TablesStream);
     Finish(state, decoder);
+    // The stream ended inside a scan: the library completed the picture with its own fill, so the rows past the
+    // cut are not the file's. The picture stays, and the caller learns that it is incomplete.
+    if (source.RanDry() && decoder.Err.HitMarkerInScan)
+        state.Abort->store(true);
     if (Options.LoadMetadata)
         LoadMetadata(Params);
     return Options.Preview || Aborted(state) ? 0 : state.Rows;

@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(alpha->GetWidth() == picture.GetWidth() && alpha->GetHeight() == picture.GetHeight());
         picture.GetAlphaChannel()->CopyFromTCVMask(alpha.get());
     }
-    WriteAndReadBack(picture, params, alpha != nullptr, flags);
+    if (qm::fuzz::SmallEnoughToWriteBack(picture.GetWidth(), picture.GetHeight()))
+        WriteAndReadBack(picture, params, alpha != nullptr, flags);
     return 0;
 }

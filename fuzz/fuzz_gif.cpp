@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<TCVMask> mask;
     int32_t frames = 0;
     ReadGIFStream(&stream, bitmap, frames, params, progress, (control & 0x04) != 0, mask, false);
-    if (!progress.Aborting.load() && !bitmap.IsEmpty() && (control & 0x04) == 0) {
+    if (!progress.Aborting.load() && !bitmap.IsEmpty() && (control & 0x04) == 0 &&
+        qm::fuzz::SmallEnoughToWriteBack(bitmap.GetWidth(), bitmap.GetHeight())) {
         // What reads must survive a write and a second read.
         TMemoryStream out;
         params.BitsPerSample = std::clamp(params.BitsPerSample, 1, 8);

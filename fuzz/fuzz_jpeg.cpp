@@ -43,7 +43,7 @@ bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, const TReadMode&
 // A decoded picture written and read back: the same size.
 void CheckRoundTrip(TCVBitmap& picture)
 {
-    if (int64_t{picture.GetWidth()} * picture.GetHeight() > 65536)
+    if (!qm::fuzz::SmallEnoughToWriteBack(picture.GetWidth(), picture.GetHeight()))
         return;
     TMemoryStream out;
     TIOParamsVals params(nullptr);

@@ -56,7 +56,7 @@ bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, bool Native, boo
 // A cv24RGB picture with its alpha, written as RGB(A) and read back: the same pixels.
 void CheckRoundTrip(TCVBitmap& picture)
 {
-    if (picture.GetPixelFormat() != cv24RGB || int64_t{picture.GetWidth()} * picture.GetHeight() > 65536)
+    if (picture.GetPixelFormat() != cv24RGB || !qm::fuzz::SmallEnoughToWriteBack(picture.GetWidth(), picture.GetHeight()))
         return;
     TMemoryStream out;
     TIOParamsVals params(nullptr);

@@ -17,6 +17,15 @@ inline constexpr size_t kMaxInputSize = size_t{1} << 20;
 // Pictures past this many bytes would only test the allocator within the fuzzer's memory budget.
 inline constexpr int64_t kPictureLimit = int64_t{64} << 20;
 
+// Pictures written back and read again stay within this many pixels: past it a run re-encodes instead of
+// exploring the reader.
+inline constexpr int64_t kMaxWriteBackPixels = 65536;
+
+inline bool SmallEnoughToWriteBack(int64_t Width, int64_t Height)
+{
+    return Width * Height <= kMaxWriteBackPixels;
+}
+
 // Ends the run as a crash the fuzzer records.
 inline void Require(bool Condition)
 {

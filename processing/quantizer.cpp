@@ -7,12 +7,23 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <vector>
 
 constinit int32_t cvgColorReductionAlgorithm = -1;
 constinit int32_t cvgColorReductionQuality = -1;
 
 namespace qm {
+
+namespace {
+
+// A colour as one number, below 2^24.
+uint32_t ColourKey(const TRGB& c)
+{
+    return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+}
+
+} // namespace
 
 // The distinct colours of a picture in the order first met, found again by hashing, so that both building
 // the list and looking colours up cost the same for 2 colours as for 256.
@@ -43,13 +54,11 @@ public:
     const std::vector<TRGB>& Colours() const { return FColours; }
 
 private:
-    static uint32_t KeyOf(const TRGB& c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
-
     // The slot holding Color, or the empty slot where it would go (linear probing; never full).
     size_t SlotOf(const TRGB& Color) const
     {
         const size_t mask = FSlots.size() - 1;
-        size_t slot = (KeyOf(Color) * 2654435761u) & mask;
+        size_t slot = (ColourKey(Color) * 2654435761u) & mask;
         while (FSlots[slot] >= 0 && !EqualRGB(FColours[static_cast<size_t>(FSlots[slot])], Color))
             slot = (slot + 1) & mask;
         return slot;
@@ -60,6 +69,83 @@ private:
     std::vector<TRGB> FColours;
 };
 
+// A palette's colours found again by hashing: the first entry of each colour, or the palette's length for a
+// colour it does not hold, at the same cost for every colour.
+class TPaletteIndex
+{
+public:
+    explicit TPaletteIndex(TCVBitmap& Picture)
+        : FLength(Picture.GetPaletteLen()), FSlots(std::bit_ceil(static_cast<size_t>(FLength) * 2 + 2), TSlot{kEmpty, 0})
+    {
+        for (int32_t i = 0; i < FLength; ++i) {
+            const uint32_t key = ColourKey(Picture.GetPalette(i));
+            TSlot& slot = FSlots[SlotOf(key)];
+            if (slot.Key == kEmpty)
+                slot = TSlot{key, i};
+        }
+    }
+
+    int32_t IndexOf(const TRGB& Color) const
+    {
+        const TSlot& slot = FSlots[SlotOf(ColourKey(Color))];
+        return slot.Key == kEmpty ? FLength : slot.Index;
+    }
+
+private:
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // no colour has this key
+    struct TSlot
+    {
+        uint32_t Key;
+        int32_t Index;
+    };
+    // The slot holding Key, or the empty slot where it would go (linear probing; never full).
+    size_t SlotOf(uint32_t Key) const
+    {
+        const size_t mask = FSlots.size() - 1;
+        size_t slot = (Key * 2654435761u) & mask;
+        while (FSlots[slot].Key != kEmpty && FSlots[slot].Key != Key)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+
+    int32_t FLength;
+    std::vector<TSlot> FSlots;
+};
+
+// A direct-mapped cache of colour -> index: each colour has one slot, and a colour that lands in a taken slot
+// replaces its holder. Answers are whatever the search gave, so a cached index is the searched one.
+class TColourIndexCache
+{
+public:
+    // Slots for about one per pixel of a picture of Pixels, between 2^10 and 2^20 (8 MB).
+    explicit TColourIndexCache(int64_t Pixels)
+        : FBits(std::clamp(static_cast<int32_t>(std::bit_width(static_cast<uint64_t>(std::max<int64_t>(Pixels, 1)))),
+                           10, 20)),
+          FSlots(size_t{1} << FBits, TSlot{kEmpty, 0})
+    {
+    }
+
+    template <typename TSearch>
+    int32_t Find(const TRGB& Color, TSearch Search)
+    {
+        const uint32_t key = ColourKey(Color);
+        TSlot& slot = FSlots[(key * 2654435761u) >> (32 - FBits)];
+        if (slot.Key != key)
+            slot = TSlot{key, Search()};
+        return slot.Index;
+    }
+
+private:
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // no colour has this key
+    struct TSlot
+    {
+        uint32_t Key;
+        int32_t Index;
+    };
+    int32_t FBits;
+    std::vector<TSlot> FSlots;
+};
+
 } // namespace qm
 
 namespace {
@@ -68,6 +154,26 @@ constexpr int32_t kNeuralNetwork = 0;
 constexpr int32_t kMedianCut = 1;
 // Below this many colours the automatic choice takes the median cut.
 constexpr int32_t kAutomaticNeuralFrom = 128;
+
+// N grey levels spread evenly from black to white (a single level is black). White is always among them, and a
+// picture that holds no more than N evenly spaced levels keeps every one of them.
+uint8_t GreyLevel(int32_t I, int32_t N)
+{
+    return N < 2 ? 0 : static_cast<uint8_t>((255 * I + (N - 1) / 2) / (N - 1));
+}
+
+// The level of N nearest to V; the lower one of two at the same distance.
+int32_t NearestGreyLevel(uint8_t V, int32_t N)
+{
+    if (N < 2)
+        return 0;
+    const int32_t guess = (V * (N - 1) + 127) / 255;
+    int32_t best = guess;
+    for (const int32_t i : {guess - 1, guess + 1})
+        if (i >= 0 && i < N && std::abs(V - GreyLevel(i, N)) < std::abs(V - GreyLevel(best, N)))
+            best = i;
+    return best;
+}
 
 int32_t ChosenMethod(int32_t NCol)
 {
@@ -92,12 +198,13 @@ TCVQuantizer::TCVQuantizer(TCVBitmap& Bitmap, std::span<TRGB> ColorMap, int32_t 
     if (FGrey || format != cv24RGB) {
         if (format == cv8p) {
             FOwnPalette = true;
+            FPaletteIndex = std::make_unique<qm::TPaletteIndex>(Bitmap);
             const int32_t n = std::min(FNCol, Bitmap.GetPaletteLen());
             for (int32_t i = 0; i < n; ++i)
                 ColorMap[static_cast<size_t>(i)] = Bitmap.GetPalette(i);
         } else if (FGrey) {
             for (int32_t i = 0; i < FNCol; ++i) {
-                const auto v = static_cast<uint8_t>(int64_t{256} * i / FNCol);
+                const uint8_t v = GreyLevel(i, FNCol);
                 ColorMap[static_cast<size_t>(i)] = TRGB{v, v, v};
             }
         }
@@ -136,18 +243,15 @@ int32_t TCVQuantizer::GetRGBIndex(const TRGB& Color) const
         return FExact->IndexOf(Color);
     // A cv8p picture's palette was copied, not ramped, so its colours are found in that palette below.
     if (FGrey && !FOwnPalette)
-        return static_cast<int32_t>(int64_t{Color.r} * FNCol / 256);
-    if (FNeural)
-        return FNeural->Search(Color.b, Color.g, Color.r);
-    if (FMedianCut)
-        return FMedianCut->FindIndex(Color);
-    if (FBitmap->GetPixelFormat() == cv8p) {
-        const int32_t n = FBitmap->GetPaletteLen();
-        for (int32_t i = 0; i < n; ++i) {
-            if (EqualRGB(FBitmap->GetPalette(i), Color))
-                return i;
-        }
-        return n;
+        return NearestGreyLevel(Color.r, FNCol);
+    if (FNeural) {
+        if (!FCache)
+            FCache = std::make_unique<qm::TColourIndexCache>(int64_t{FBitmap->GetWidth()} * FBitmap->GetHeight());
+        return FCache->Find(Color, [&] { return FNeural->Search(Color.b, Color.g, Color.r); });
     }
+    if (FMedianCut)
+        return FMedianCut->FindIndex(Color);  // a table look-up already
+    if (FPaletteIndex)
+        return FPaletteIndex->IndexOf(Color);
     return 0;
 }

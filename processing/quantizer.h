@@ -14,6 +14,8 @@ class TCVBitmap;
 
 namespace qm {
 class TExactColourList;
+class TPaletteIndex;
+class TColourIndexCache;
 }
 
 // Which quantiser reduces colour pictures: -1 automatic (median cut below 128 colours, the neural network
@@ -30,7 +32,7 @@ public:
     // Fills ColorMap[0 .. NCol-1] (fewer entries when the picture's exact colours or the median cut give
     // fewer; the rest is left as it was). NCol is kept within 0 .. the size of ColorMap.
     //  - a cv8p picture: its first NCol palette entries;
-    //  - another grey picture: the ramp 256 * i / NCol, truncated;
+    //  - another grey picture: NCol grey levels evenly spaced from 0 to 255 (rounded);
     //  - a colour cv24RGB picture: its own colours in scan order when it has at most NCol of them, else the
     //    median cut or the neural network as cvgColorReductionAlgorithm and cvgColorReductionQuality say;
     //  - any other picture: nothing.
@@ -40,7 +42,7 @@ public:
     TCVQuantizer& operator=(const TCVQuantizer&) = delete;
 
     // The palette index that stands for Color: its position among the exact colours (-1 when it is not one
-    // of them), its grey-ramp step, the nearest entry the quantiser in use finds, for a cv8p picture the
+    // of them), the nearest grey level (by red), the nearest entry the quantiser in use finds, for a cv8p picture the
     // first palette entry equal to it (the palette's length when none is), otherwise 0.
     int32_t GetRGBIndex(const TRGB& Color) const;
 
@@ -54,4 +56,8 @@ private:
     std::unique_ptr<qm::TExactColourList> FExact;
     std::unique_ptr<qm::TCVNeuralQuantizer> FNeural;
     TCVMedianCutHandle FMedianCut;
+    std::unique_ptr<qm::TPaletteIndex> FPaletteIndex;  // a cv8p picture's palette by colour
+    // The network's answers by colour, so that a picture's pixels cost one search per distinct colour and a
+    // table look-up each; made on the first search.
+    mutable std::unique_ptr<qm::TColourIndexCache> FCache;
 };

@@ -32,11 +32,55 @@ bool WritesDest(TCVBitmap& source, TResampleFilter filter)
     return qm::ResampleWritesDest(source.GetPixelFormat(), filter, source.GetWidth(), source.GetHeight());
 }
 
-void ClearRows(TCVBitmap& bitmap)
+// The format a picture without a path of its own is resampled in: grey formats in cv8g, the others in cv24RGB.
+TCVPixelFormat WorkingFormat(TCVPixelFormat Format)
 {
-    const auto rowLen = static_cast<size_t>(bitmap.GetRowLen());
-    for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
-        std::memset(bitmap.GetScanLine(y), 0, rowLen);
+    return Format == cv16g || Format == cv32f ? cv8g : cv24RGB;
+}
+
+// Dest's pixels (and palette) from Picture, both of Dest's size and format.
+void CopyPixels(TCVBitmap& Picture, TCVBitmap& Dest)
+{
+    const auto rowLen = static_cast<size_t>(std::min(Picture.GetRowLen(), Dest.GetRowLen()));
+    for (int32_t y = 0; y < Dest.GetHeight(); ++y)
+        std::memcpy(Dest.GetScanLine(y), Picture.GetScanLine(y), rowLen);
+    if (Dest.GetPixelFormat() == cv8p) {
+        for (int32_t i = 0; i < std::min(Picture.GetPaletteLen(), Dest.GetPaletteLen()); ++i)
+            Dest.SetPalette(i, Picture.GetPalette(i));
+        Dest.SetPaletteColors(Picture.GetPaletteColors());
+    }
+}
+
+// A single-pixel cv1g picture under a kernel filter: its grey (black or white) over the whole cv24RGB Dest.
+void FillWithFirstPixel(TCVBitmap& Source, TCVBitmap& Dest)
+{
+    const TRGB colour = Source.GetPixels(0, 0);
+    for (int32_t y = 0; y < Dest.GetHeight(); ++y)
+        for (int32_t x = 0; x < Dest.GetWidth(); ++x)
+            Dest.SetPixels_cv24RGB(x, y, colour);
+}
+
+// A picture whose format has no path for Filter goes through a copy in a format that has one and comes back;
+// where even that cannot be (a picture too small for the kernel, a format that will not convert) the stretch,
+// which every format has, fills Dest: a single pixel is repeated over it.
+void ResampleThroughAnotherPath(TCVBitmap& Source, TCVBitmap& Dest, TResampleFilter Filter,
+                                const TCVProgressEvent& OnProgress, TObject* Sender)
+{
+    const TCVPixelFormat format = Source.GetPixelFormat();
+    const TCVPixelFormat working = WorkingFormat(format);
+    if (qm::ResampleWritesDest(working, Filter, Source.GetWidth(), Source.GetHeight())) {
+        TCVBitmap copy;
+        copy.AssignImage(Source);
+        TCVBitmap resampled(Dest.GetWidth(), Dest.GetHeight(), working);
+        if (copy.ConvertToPixelFormat(working) && !resampled.IsEmpty()) {
+            _ResampleEx(copy, resampled, Filter, OnProgress, Sender);
+            if (resampled.ConvertToPixelFormat(format)) {
+                CopyPixels(resampled, Dest);
+                return;
+            }
+        }
+    }
+    _CVBmpStretchEx(Source, Dest, OnProgress, Sender);
 }
 
 } // namespace
@@ -154,20 +198,22 @@ void _CVResampleCVBitmap(TCVBitmap& Source, TCVBitmap& Dest, TResampleFilter Fil
         _CVBmpStretchEx(Source, Dest, OnProgress, Sender);
     } else if (Source.GetPixelFormat() == cv1g) {
         Dest.SetPixelFormat(IsProjection(Filter) ? cv1g : cv24RGB);
-        _Resample1bitEx(Source, Dest, Filter);
-    } else {
+        if (WritesDest(Source, Filter))
+            _Resample1bitEx(Source, Dest, Filter);
+        else
+            FillWithFirstPixel(Source, Dest);
+    } else if (WritesDest(Source, Filter)) {
         _ResampleEx(Source, Dest, Filter, OnProgress, Sender);
+    } else {
+        ResampleThroughAnotherPath(Source, Dest, Filter, OnProgress, Sender);
     }
-    // Dest's pixels are whatever its allocation left there until a path writes them.
-    if (!WritesDest(Source, Filter))
-        ClearRows(Dest);
 
     if (hasAlpha) {
         TCVBitmap* sourceAlpha = Source.GetAlphaChannel();
         TCVBitmap* destAlpha = Dest.GetAlphaChannel();
         if (sourceAlpha == nullptr || destAlpha == nullptr)
             return;
-        if (Filter == rfNone)
+        if (Filter == rfNone || !WritesDest(*sourceAlpha, Filter))
             _CVBmpStretchEx(*sourceAlpha, *destAlpha);
         else
             _Resamplecv8g(*sourceAlpha, *destAlpha, Filter);
@@ -178,7 +224,7 @@ void _CVResampleCVBitmap(TCVBitmap& Source, TCVBitmap& Dest, TResampleFilter Fil
 void _CVResampleCVBitmap2(TCVBitmap& Bitmap, TResampleFilter Filter, int32_t NewWidth, int32_t NewHeight,
                           const TCVProgressEvent& OnProgress, TObject* Sender)
 {
-    if (NewWidth < 1 || NewHeight < 1 || !WritesDest(Bitmap, Filter))
+    if (NewWidth < 1 || NewHeight < 1 || Bitmap.IsEmpty())
         return;
     TCVBitmap copy;
     copy.Assign(&Bitmap);

@@ -7,14 +7,15 @@
 // Resamples Source into Dest, allocated by the caller at the target size in Source's format. Fully transparent
 // pixels of a 24-bit Source with an alpha channel first become grey (128, 128, 128), in Source itself, so that
 // no filter spreads the colours hidden under them. rfNone stretches (every format); a cv1g Source becomes a
-// cv24RGB grey Dest, or stays cv1g under the projection filters; other formats go to _ResampleEx. Where the
-// chosen path writes nothing (a format without a path for the filter, a kernel filter on a 1 x 1 picture)
-// Dest is cleared to 0. Source's alpha channel is resampled into Dest's with the same filter.
+// cv24RGB grey Dest, or stays cv1g under the projection filters; other formats go to _ResampleEx. A format
+// without a path for the filter is resampled through a copy in cv24RGB (cv8g for grey formats) and converted
+// back; a picture too small for the kernel (1 x 1), or one that will not convert, is stretched, so a single
+// pixel fills Dest. Dest is always written. Source's alpha channel is resampled into Dest's with the same filter.
 void _CVResampleCVBitmap(TCVBitmap& Source, TCVBitmap& Dest, TResampleFilter Filter,
                          const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
 
-// Resamples Bitmap in place to NewWidth x NewHeight. A picture without a path for the filter, or a size below
-// 1 x 1, is left unchanged.
+// Resamples Bitmap in place to NewWidth x NewHeight, as _CVResampleCVBitmap does. An empty picture, or a size
+// below 1 x 1, is left unchanged.
 void _CVResampleCVBitmap2(TCVBitmap& Bitmap, TResampleFilter Filter, int32_t NewWidth, int32_t NewHeight,
                           const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
 
@@ -42,8 +43,9 @@ namespace qm {
 // cv1g, cv8g and cv24RGB under every filter; cv16g and cv48RGB under rfBilinear and rfBicubic only.
 bool HasResamplePath(TCVPixelFormat Format, TResampleFilter Filter);
 
-// Whether the dispatcher writes a destination from a Width x Height picture of Format: there is a path, and it
-// is not a kernel filter on a picture too small for the kernel resampler (1 x 1).
+// Whether a Width x Height picture of Format has a path of its own for Filter: there is one, and it is not a
+// kernel filter on a picture too small for the kernel resampler (1 x 1). The dispatcher finds another way for
+// the rest.
 bool ResampleWritesDest(TCVPixelFormat Format, TResampleFilter Filter, int32_t Width, int32_t Height);
 
 } // namespace qm

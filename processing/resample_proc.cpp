@@ -46,9 +46,9 @@ void TCorvaneProc::Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter
     const int32_t height = target.GetHeight();
     if (width == 0 || height == 0)
         return;
-    // Where nothing would be produced (both sizes negative, a format without a path for the filter, a picture
-    // too small for the kernel) the picture stays as it is, and no undo entry records a change never made.
-    if ((NewWidth < 0 && NewHeight < 0) || !qm::ResampleWritesDest(target.GetPixelFormat(), Filter, width, height))
+    // With both sizes negative there is no size to give: the picture stays as it is, and no undo entry records
+    // a change never made.
+    if (NewWidth < 0 && NewHeight < 0)
         return;
     if (GetAutoUndo())
         SaveUndoCaptioned("Resample " + IntToStr(NewWidth) + "," + IntToStr(NewHeight), cvuImage);

@@ -19,7 +19,7 @@ namespace {
 void TakeMaskAsAlpha(TCVBitmap& Bitmap, std::unique_ptr<TCVMask>& Mask)
 {
     if (Mask)
-        Bitmap.CopyFromTCVMask(Mask.get());
+        Bitmap.GetAlphaChannel()->CopyFromTCVMask(Mask.get());
     Mask.reset();
 }
 

@@ -3,6 +3,7 @@
 #include "codecs/bmp.h"
 
 #include "bmp_test_support.h"
+#include "core/base/defs.h"
 #include "core/base/view_globals.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +37,13 @@ enum class TRule
     Tool,            // the tool's pixels exactly, no alpha
     ToolAlpha,       // the tool's pixels and alpha
     Top555,          // 16-bit: each channel's 5 bits at the top of the byte (the tool scales to 255)
+    Top555Alpha,     // the same, and a 1-bit alpha: 255 where the tool's is not 0 (ImageMagick gives 128)
     Top565,          // the same, green with 6 bits
-    PaletteIgnored,  // 1-bit: the tool's colour of entry 0 is black, the other white
+    LighterIsWhite,  // 1-bit: the lighter of the file's two colours is white, the other black
     RowPadCoded,     // RLE8 rows coded with their pad pixel (index 0): it lands in the last column
     IndexPastTable,  // pixels whose index has no colour in the (shortened) table are black
     MasksZero,       // empty red and green masks: only blue, 5 bits
-    CutRows,         // the stored bytes that are present give the tool's pixels, the rest is zero
+    CutRows,         // the stored bytes that are present give the tool's pixels, the rest is zero; aborted
     Zero,            // no failure, every pixel zero
     Abort,           // the abort flag, and nothing allocated
 };
@@ -65,7 +67,7 @@ const ReadCase kReadCases[] = {
     {"pbm-1bit.bmp", 7, 5, cv1g, "pbm-1bit.ppm", TRule::Tool},
     {"pbm-1bit-wb.bmp", 7, 5, cv1g, "pbm-1bit-wb.ppm", TRule::Tool},  // white stored as 0: bits inverted
     {"im-1bit.bmp", 7, 5, cv1g, "im-1bit.rgb", TRule::Tool},
-    {"im-1bit-redblue.bmp", 7, 5, cv1g, "im-1bit-redblue.rgb", TRule::PaletteIgnored},
+    {"im-1bit-redblue.bmp", 7, 5, cv1g, "im-1bit-redblue.rgb", TRule::LighterIsWhite},
     {"pbm-4bit.bmp", 7, 5, cv24RGB, "pbm-4bit.ppm", TRule::Tool},
     {"im-4bit.bmp", 7, 5, cv24RGB, "im-4bit.rgb", TRule::Tool},
     {"pbm-os2v2-4bit.bmp", 7, 5, cv24RGB, "pbm-4bit.ppm", TRule::Tool},
@@ -79,11 +81,18 @@ const ReadCase kReadCases[] = {
     {"im-555-os2.bmp", 7, 5, cv24RGB, "im-555-os2.rgb", TRule::Top555},
     {"im-555.bmp", 7, 5, cv24RGB, "im-555.rgb", TRule::Top555},
     {"im-565.bmp", 7, 5, cv24RGB, "im-565.rgb", TRule::Top565},
+    // Bit-field masks inside 108- and 124-byte headers, alpha among them for ARGB1555.
+    {"im-565-v4.bmp", 7, 5, cv24RGB, "im-565-v4.rgb", TRule::Top565},
+    {"im-565-v5.bmp", 7, 5, cv24RGB, "im-565-v5.rgb", TRule::Top565},
+    {"im-555-v5.bmp", 7, 5, cv24RGB, "im-555-v5.rgb", TRule::Top555},
+    {"im-argb1555-v5.bmp", 7, 5, cv24RGB, "im-argb1555-v5.rgba", TRule::Top555Alpha},
     {"pbm-24bit.bmp", 7, 5, cv24RGB, "pbm-24bit.ppm", TRule::Tool},
     {"pbm-os2-24bit.bmp", 7, 5, cv24RGB, "pbm-os2-24bit.ppm", TRule::Tool},
     {"im-24bit-v5.bmp", 7, 5, cv24RGB, "im-24bit-v5.rgb", TRule::Tool},
     {"im-24bit-topdown.bmp", 7, 5, cv24RGB, "im-24bit-topdown.rgb", TRule::Tool},
     {"im-32bit-alpha.bmp", 7, 5, cv24RGB, "im-32bit-alpha.rgba", TRule::ToolAlpha},
+    {"im-32bit-alpha-v3.bmp", 7, 5, cv24RGB, "im-32bit-alpha-v3.rgba", TRule::ToolAlpha},
+    {"im-32bit-alpha-v4.bmp", 7, 5, cv24RGB, "im-32bit-alpha-v4.rgba", TRule::ToolAlpha},
     {"im-32bit-alpha-v5.bmp", 7, 5, cv24RGB, "im-32bit-alpha-v5.rgba", TRule::ToolAlpha},
     {"im-32bit-alpha-topdown.bmp", 7, 5, cv24RGB, "im-32bit-alpha-topdown.rgba", TRule::ToolAlpha},
     {"im-32bit-alpha0.bmp", 7, 5, cv24RGB, "im-32bit-alpha0.rgb", TRule::Tool},  // all alpha 0: no alpha
@@ -136,13 +145,16 @@ TRGB Expected(const ReadCase& c, const TRGB& tool, int32_t x, int32_t y, const T
     const std::vector<TRGB>& map = r.Params.ColorMap;
     switch (c.rule) {
     case TRule::Top555:
+    case TRule::Top555Alpha:
         return Top(tool, 0xF8, 0xF8, 0xF8);
     case TRule::Top565:
         return Top(tool, 0xF8, 0xFC, 0xF8);
     case TRule::MasksZero:
         return Top(tool, 0, 0, 0xF8);
-    case TRule::PaletteIgnored:
-        return SameColour(tool, map.at(0)) ? Rgb(0, 0, 0) : Rgb(255, 255, 255);
+    case TRule::LighterIsWhite: {
+        const TRGB& other = SameColour(tool, map.at(0)) ? map.at(1) : map.at(0);
+        return qm::LibraryGrey(tool) > qm::LibraryGrey(other) ? Rgb(255, 255, 255) : Rgb(0, 0, 0);
+    }
     case TRule::RowPadCoded:
         return x == c.width - 1 ? map.at(0) : tool;
     case TRule::IndexPastTable:
@@ -154,6 +166,11 @@ TRGB Expected(const ReadCase& c, const TRGB& tool, int32_t x, int32_t y, const T
     default:
         return tool;
     }
+}
+
+bool HasAlpha(TRule Rule)
+{
+    return Rule == TRule::ToolAlpha || Rule == TRule::Top555Alpha;
 }
 
 class BmpReadTest : public testing::TestWithParam<std::tuple<ReadCase, bool>>
@@ -174,7 +191,8 @@ TEST_P(BmpReadTest, DecodesToTheToolsPixelsOrTheReadersOwnRule)
         EXPECT_EQ(r.Alpha, nullptr);
         return;
     }
-    ASSERT_FALSE(r.Aborting);
+    // A cut file keeps the rows it had and says it is incomplete.
+    ASSERT_EQ(r.Aborting, c.rule == TRule::CutRows);
     const bool paletted = r.Params.SamplesPerPixel == 1 && (r.Params.BitsPerSample == 4 || r.Params.BitsPerSample == 8);
     ASSERT_EQ(r.Bitmap.GetPixelFormat(), native && paletted ? cv8p : c.format);
     ASSERT_EQ(r.Bitmap.GetWidth(), c.width);
@@ -191,11 +209,13 @@ TEST_P(BmpReadTest, DecodesToTheToolsPixelsOrTheReadersOwnRule)
             const uint8_t* p = &tool[(static_cast<size_t>(y) * c.width + x) * channels];
             const TRGB want = Expected(c, Rgb(p[0], p[1], p[2]), x, y, r, present);
             ASSERT_EQ(Hex(r.Bitmap.GetPixels(x, y)), Hex(want)) << "pixel " << x << ", " << y;
-            if (c.rule == TRule::ToolAlpha) {
-                ASSERT_EQ(r.Alpha->GetPixel(x, y), p[3]) << "alpha " << x << ", " << y;
+            if (HasAlpha(c.rule)) {
+                ASSERT_NE(r.Alpha, nullptr);
+                const int32_t alpha = c.rule == TRule::Top555Alpha && p[3] != 0 ? 255 : p[3];
+                ASSERT_EQ(r.Alpha->GetPixel(x, y), alpha) << "alpha " << x << ", " << y;
             }
         }
-    EXPECT_EQ(r.Alpha != nullptr, c.rule == TRule::ToolAlpha);
+    EXPECT_EQ(r.Alpha != nullptr, HasAlpha(c.rule));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BmpReadTest, testing::Combine(testing::ValuesIn(kReadCases), testing::Bool()));
@@ -316,13 +336,14 @@ TEST_P(BmpRleTest, DecodesPacketsAsTheReaderRulesSay)
 
 INSTANTIATE_TEST_SUITE_P(Packets, BmpRleTest, testing::ValuesIn(kRleCases));
 
-TEST(BmpRead, RunLengthDataCutShortLeaveTheirLastRowsZero)
+TEST(BmpRead, RunLengthDataCutShortKeepTheirFirstRowsAndAbort)
 {
     TRead cut;
     cut.Run(ReadFixture("cut-rle.bmp"));
     TRead whole;
     whole.Run(ReadFixture("im-rle8.bmp"));
-    ASSERT_FALSE(cut.Aborting);
+    ASSERT_FALSE(whole.Aborting);
+    EXPECT_TRUE(cut.Aborting);
     ASSERT_EQ(cut.Bitmap.GetHeight(), 5);
     for (int32_t x = 0; x < 7; ++x) {
         EXPECT_EQ(Hex(cut.Bitmap.GetPixels(x, 4)), Hex(whole.Bitmap.GetPixels(x, 4))) << x;  // stored first
@@ -330,23 +351,73 @@ TEST(BmpRead, RunLengthDataCutShortLeaveTheirLastRowsZero)
     }
 }
 
-TEST(BmpRead, SixteenBitMasksComeFromBehindTheColourTableWhateverTheHeaderSize)
+TEST(BmpRead, SixteenBitMasksComeFromInsideHeadersThatHoldThem)
 {
-    // A 108-byte header holding 5-6-5 masks, 5-5-5 masks behind it: the pixel 0x7FFF decodes 5-5-5.
-    TBmpSpec s;
-    s.Bits = 16;
-    s.Compression = 3;
-    s.HeaderSize = 108;
-    s.InHeader = Le32(0xF800, 0x07E0, 0x001F);
-    s.AfterTable = Le32(0x7C00, 0x03E0, 0x001F);
-    s.Data = {0xFF, 0x7F, 0, 0};
-    TRead r;
-    r.Run(MakeBmp(s));
-    ASSERT_FALSE(r.Aborting);
-    EXPECT_EQ(r.Params.BMP_Version, ioBMP_BM);
-    EXPECT_EQ(Hex(r.Bitmap.GetPixels(0, 0)), 0xF8F8F8u);
-    EXPECT_EQ(r.Params.BitsPerSample, 5);
-    EXPECT_EQ(r.Params.SamplesPerPixel, 3);
+    // 5-6-5 masks inside the header, 5-5-5 masks behind it for the 40- and 64-byte headers, then the pixel
+    // 0x7FFF. Headers of 52 bytes and more (but the 64-byte OS/2 one) hold the masks and nothing behind them is
+    // a mask: read as a bare DIB (no pixel-data offset), the pixels follow the header straight away.
+    const struct
+    {
+        int32_t headerSize;
+        uint32_t pixel;
+    } cases[] = {
+        {40, 0xF8F8F8u},  // 5-5-5
+        {64, 0xF8F8F8u},
+        {52, 0x78FCF8u},  // 5-6-5: red 0x78, green 0xFC, blue 0xF8
+        {56, 0x78FCF8u},
+        {108, 0x78FCF8u},
+        {124, 0x78FCF8u},
+    };
+    for (const auto& c : cases) {
+        for (const bool bare : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.headerSize << (bare ? " bare" : ""));
+            TBmpSpec s;
+            s.Bits = 16;
+            s.Compression = 3;
+            s.HeaderSize = c.headerSize;
+            s.InHeader = Le32(0xF800, 0x07E0, 0x001F);
+            s.AfterTable = c.headerSize == 40 || c.headerSize == 64 ? Le32(0x7C00, 0x03E0, 0x001F) : TBytes{};
+            s.Data = {0xFF, 0x7F, 0, 0};
+            TRead r;
+            r.NoFileHeader = bare;
+            r.Run(MakeBmp(s), bare ? 14 : 0);
+            ASSERT_FALSE(r.Aborting);
+            EXPECT_EQ(Hex(r.Bitmap.GetPixels(0, 0)), c.pixel);
+            EXPECT_EQ(r.Params.BitsPerSample, 5);
+            EXPECT_EQ(r.Params.SamplesPerPixel, 3);
+        }
+    }
+}
+
+TEST(BmpRead, OneBitFilesSetTheBitsOfTheLighterColour)
+{
+    // One row of bits 0, 1 under each table: a set bit in the bitmap (white) is the lighter colour.
+    const struct
+    {
+        std::vector<TRGB> palette;
+        uint32_t first;  // the pixel stored as 0
+    } cases[] = {
+        {{Rgb(255, 255, 255), Rgb(0, 0, 0)}, 0xFFFFFFu},    // white, black: inverted
+        {{Rgb(0, 0, 0), Rgb(255, 255, 255)}, 0u},           // black, white: as stored
+        {{Rgb(220, 200, 180), Rgb(40, 30, 90)}, 0xFFFFFFu}, // light, dark: inverted
+        {{Rgb(40, 30, 90), Rgb(220, 200, 180)}, 0u},        // dark, light: as stored
+        {{Rgb(255, 0, 0), Rgb(0, 0, 255)}, 0xFFFFFFu},      // red is the lighter
+        {{Rgb(9, 9, 9), Rgb(9, 9, 9)}, 0u},                 // no lighter colour: as stored
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Hex(c.palette[0]));
+        TBmpSpec s;
+        s.Bits = 1;
+        s.Width = 2;
+        s.Palette = c.palette;
+        s.Data = {0x40, 0, 0, 0};
+        TRead r;
+        r.Run(MakeBmp(s));
+        ASSERT_FALSE(r.Aborting);
+        ASSERT_EQ(r.Bitmap.GetPixelFormat(), cv1g);
+        EXPECT_EQ(Hex(r.Bitmap.GetPixels(0, 0)), c.first);
+        EXPECT_EQ(Hex(r.Bitmap.GetPixels(1, 0)), c.first ^ 0xFFFFFFu);
+    }
 }
 
 TEST(BmpRead, OddMasksDecodeWithoutFault)
@@ -378,7 +449,7 @@ const VersionCase kVersionCases[] = {
     {"pbm-1bit.bmp", ioBMP_BM3, 1, 1},
     {"pbm-os2v2-4bit.bmp", ioBMP_BMOS2V2, 4, 1},
     {"im-24bit-v5.bmp", ioBMP_BM, 8, 3},
-    {"im-565-v5.bmp", ioBMP_BM, 5, 3},  // masks taken from pixel bytes: loads, but not in the tool's colours
+    {"im-565-v5.bmp", ioBMP_BM, 5, 3},
     {"im-32bit-alpha.bmp", ioBMP_BM3, 8, 4},
 };
 

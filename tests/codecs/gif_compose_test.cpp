@@ -1,6 +1,7 @@
 // Frame compositing of animated GIFs: every composed frame equals ImageMagick's coalesced frame.
 #include "codecs/gif_compose.h"
 
+#include "core/base/pixel_routines.h"
 #include "gif_test_util.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,19 @@ TEST_F(GifCompose, AFrameBeyondTheCountStopsAtTheLastFrame)
     EXPECT_EQ(c->Count, 4);
     EXPECT_TRUE(SameRgba(RgbaOf(c->Bitmap, nullptr), MagickComposed(path, 3, 16, 12)));
     EXPECT_EQ(c->Params->GIF_ImageIndex, 9);
+}
+
+// A file cut inside its frame's data is composed with the rows it has, and the abort flag says so.
+TEST_F(GifCompose, ACutFrameIsShownWithTheRowsItHas)
+{
+    const auto whole = Compose(ReadFileBytes(GifPath("transparent.gif")), 0);
+    const auto cut = Compose(ReadFileBytes(GifPath("cut_data.gif")), 0);
+    ASSERT_FALSE(whole->Aborted);
+    EXPECT_TRUE(cut->Aborted);
+    ASSERT_EQ(cut->Bitmap.GetWidth(), whole->Bitmap.GetWidth());
+    ASSERT_EQ(cut->Bitmap.GetHeight(), whole->Bitmap.GetHeight());
+    for (int32_t x = 0; x < whole->Bitmap.GetWidth(); ++x)
+        EXPECT_TRUE(EqualRGB(cut->Bitmap.GetPixels(x, 0), whole->Bitmap.GetPixels(x, 0))) << x;
 }
 
 } // namespace

@@ -332,7 +332,10 @@ TEST(GifLzw, TruncatedAndDamagedDataNeverWritesOutsideTheFrame)
         std::vector<uint8_t> damaged = data;
         for (int32_t k = 0; k < 6; ++k)
             damaged[1 + random() % (damaged.size() - 1)] = static_cast<uint8_t>(random());
-        Decode(damaged, 40, 30, round % 2 == 0);   // the sanitizers watch the output buffer
+        // The sanitizers watch the output buffer; the decoder never reads past the data it was given.
+        const TDecoded d = Decode(damaged, 40, 30, round % 2 == 0);
+        ASSERT_LE(d.Position, static_cast<int64_t>(damaged.size())) << "round " << round;
+        ASSERT_EQ(d.Pixels.size(), pixels.size());
     }
 }
 

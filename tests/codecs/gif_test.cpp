@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace {
@@ -174,11 +175,12 @@ TEST_F(GifRead, TheMaskHasTheFrameSizeAndItsBox)
     EXPECT_EQ(r->Mask->Y2, 6);
 }
 
-TEST_F(GifRead, DataThatEndsEarlyGivesTheRowsItHolds)
+TEST_F(GifRead, DataThatEndsEarlyGivesTheRowsItHoldsAndAborts)
 {
     const auto good = ReadGif(ReadFileBytes(GifPath("transparent.gif")), 0);
     const auto cut = ReadGif(ReadFileBytes(GifPath("cut_data.gif")), 0);
-    EXPECT_FALSE(cut->Aborted);
+    EXPECT_FALSE(good->Aborted);
+    EXPECT_TRUE(cut->Aborted);
     ASSERT_EQ(cut->Bitmap.GetWidth(), 9);
     for (int32_t x = 0; x < 9; ++x)
         EXPECT_TRUE(EqualRGB(cut->Bitmap.GetPixels(x, 0), good->Bitmap.GetPixels(x, 0))) << x;
@@ -233,19 +235,45 @@ TEST_F(GifRead, AFrameTooLargeForTheDataLeftIsRefusedBeforeAllocating)
     EXPECT_EQ(r->Params->Width, 65535);   // the parameters keep what was read
 }
 
-TEST_F(GifRead, DamagedCopiesOfEveryFileNeverReadOutOfBounds)
+// The same size, format and pixels.
+bool SamePicture(TCVBitmap& a, TCVBitmap& b)
+{
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight() || a.GetPixelFormat() != b.GetPixelFormat())
+        return false;
+    for (int32_t y = 0; y < a.GetHeight(); ++y)
+        for (int32_t x = 0; x < a.GetWidth(); ++x)
+            if (!EqualRGB(a.GetPixels(x, y), b.GetPixels(x, y)))
+                return false;
+    return true;
+}
+
+// Every cut copy either aborts or, when the cut left the wanted frame whole, reads exactly like the whole file;
+// every copy with a damaged byte either aborts or gives a picture of the size its frame header states.
+TEST_F(GifRead, DamagedCopiesOfEveryFileAbortOrGiveAWholeFrame)
 {
     for (const char* file : {"transparent.gif", "disposal.gif", "gifsicle_anim.gif", "interlaced.gif"}) {
         const TBytes bytes = ReadFileBytes(GifPath(file));
-        for (size_t cut = 0; cut < bytes.size(); cut += 3) {
-            const TBytes part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
-            for (int32_t index : {0, 1, 3})
-                ReadGif(part, index);
+        for (int32_t index : {0, 1, 3}) {
+            const auto whole = ReadGif(bytes, index);
+            for (size_t cut = 0; cut < bytes.size(); cut += 3) {
+                const TBytes part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+                const auto r = ReadGif(part, index);
+                if (whole->Aborted) {
+                    EXPECT_TRUE(r->Aborted) << file << " frame " << index << " cut at " << cut;
+                } else if (!r->Aborted) {
+                    EXPECT_TRUE(SamePicture(r->Bitmap, whole->Bitmap))
+                        << file << " frame " << index << " cut at " << cut << ": a changed picture without abort";
+                }
+            }
         }
         for (size_t at = 0; at < bytes.size(); ++at) {
             TBytes patched = bytes;
             patched[at] ^= 0xA5;
-            ReadGif(patched, at % 3 == 0 ? 0 : 1);
+            const auto r = ReadGif(patched, at % 3 == 0 ? 0 : 1);
+            if (r->Aborted || r->Bitmap.IsEmpty())
+                continue;
+            EXPECT_EQ(r->Bitmap.GetWidth(), r->Params->Width) << file << " byte " << at;
+            EXPECT_EQ(r->Bitmap.GetHeight(), r->Params->Height) << file << " byte " << at;
         }
     }
 }
@@ -339,6 +367,52 @@ TEST_P(GifWrite, ReadsBackTheSameHereAndInImageMagick)
 
 INSTANTIATE_TEST_SUITE_P(Formats, GifWrite, testing::ValuesIn(kWriteCases),
                          [](const testing::TestParamInfo<TWriteCase>& info) { return info.param.Name; });
+
+// netpbm's decode of a GIF file as RGB samples (giftopnm, then ppmtoppm for one layout whatever the colours).
+TBytes NetpbmRgb(const std::string& path)
+{
+    const TBytes ppm = CommandOutput("giftopnm '" + path + "' 2>/dev/null | ppmtoppm 2>/dev/null",
+                                     "is the netpbm package installed?");
+    // "P6", width, height, maximum, each after white space, then one white-space byte and the samples.
+    size_t at = 0;
+    for (int32_t field = 0; field < 4 && at < ppm.size(); ++field) {
+        while (at < ppm.size() && std::isspace(ppm[at]))
+            ++at;
+        while (at < ppm.size() && !std::isspace(ppm[at]))
+            ++at;
+    }
+    return at < ppm.size() ? TBytes(ppm.begin() + static_cast<std::ptrdiff_t>(at + 1), ppm.end()) : TBytes{};
+}
+
+// A grey picture of at most 2^bits evenly spaced levels, black and white among them, comes back with every
+// level, here and in netpbm's reader.
+TEST_F(GifWrite, GreyPicturesOfEvenlySpacedLevelsKeepEveryLevel)
+{
+    for (const int32_t bits : {1, 2, 4, 8}) {
+        const int32_t n = 1 << bits;
+        TCVBitmap picture(2 * n, 3, cv24RGB);
+        TBytes expected;
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 2 * n; ++x) {
+                const auto level = static_cast<uint8_t>((255 * ((x + y) % n) + (n - 1) / 2) / (n - 1));
+                picture.SetPixels_cv24RGB(x, y, TRGB{level, level, level});
+                expected.insert(expected.end(), {level, level, level});
+            }
+        TIOParamsVals params(nullptr);
+        params.BitsPerSample = bits;
+        const TWritten w = Write(picture, params);
+        ASSERT_FALSE(w.Aborted) << bits;
+        const auto back = ReadGif(w.Bytes, 0);
+        ASSERT_FALSE(back->Aborted) << bits;
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 2 * n; ++x)
+                ASSERT_TRUE(EqualRGB(back->Bitmap.GetPixels(x, y), picture.GetPixels(x, y)))
+                    << bits << " bits, pixel " << x << ", " << y;
+        const std::string file = Scratch("grey-" + std::to_string(bits) + ".gif");
+        WriteFileBytes(file, w.Bytes);
+        EXPECT_EQ(NetpbmRgb(file), expected) << bits << " bits";
+    }
+}
 
 TEST_F(GifWrite, TheFileHoldsTheStatedBlocks)
 {

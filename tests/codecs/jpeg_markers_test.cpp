@@ -147,6 +147,28 @@ TEST(JpegInjectIPTC, FailsOnStreamsItCannotPlaceABlockIn)
     EXPECT_FALSE(InjectIptc(Text("not a JPEG at all"), iptc).Result);
 }
 
+// Segments with no data (length 2) are copied like any other; the injectors never touch a data pointer for them.
+TEST(JpegInjectIPTC, EmptySegmentsAreCopied)
+{
+    const TBytes jpeg = JpegToolsFixture("c422-75x45.jpg");
+    const TBytes head = Slice(jpeg, 0, kJfifEnd);
+    const TBytes rest = Slice(jpeg, kJfifEnd, jpeg.size());
+    const TCVIPTCInfoList iptc = Caption("x");
+    const TBytes emptyApp1 = {0xFF, 0xE1, 0x00, 0x02};
+    const TInjected afterEmpty = InjectIptc(Concat({head, emptyApp1, rest}), iptc);
+    EXPECT_TRUE(afterEmpty.Result);
+    EXPECT_EQ(afterEmpty.Out, Concat({head, emptyApp1, IptcSegment(iptc), rest}));
+
+    // A start, an empty comment and the end: no APPn marker to follow, so the file is copied whole.
+    const TBytes bare = {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x02, 0xFF, 0xD9};
+    const TInjected r = InjectIptc(bare, iptc);
+    EXPECT_FALSE(r.Result);
+    EXPECT_EQ(r.Out, bare);
+    TIOParamsVals params(nullptr);
+    const TInjected exif = InjectExif(bare, params);
+    EXPECT_EQ(exif.Out.size() >= 2 && exif.Out[0] == 0xFF && exif.Out[1] == 0xD8, true);
+}
+
 TEST(JpegInjectIPTC, RefusesABlockNoMarkerCanHold)
 {
     TCVIPTCInfoList big;

@@ -676,7 +676,7 @@ TEST(JpegParams, TheExifThumbnailRequestFallsBackToThePictureAndKeepsTheFlag)
 
 // ------------------------------------------------------------------------------------------ damaged data
 
-TEST(JpegDamaged, FailuresSetTheAbortFlagAndCutDataCompletesWithAWarning)
+TEST(JpegDamaged, FailuresSetTheAbortFlag)
 {
     const std::string good = FileBytes("s420.jpg");
     struct
@@ -688,19 +688,42 @@ TEST(JpegDamaged, FailuresSetTheAbortFlagAndCutDataCompletesWithAWarning)
         {"empty stream", "", false},
         {"only the start bytes", "\xFF\xD8\xFF", false},
         {"cut before the scan", good.substr(0, ScanStart(good) - 10), false},
-        {"cut in the scan", good.substr(0, good.size() / 2), true},
         {"garbage after the start", std::string("\xFF\xD8\xFF\xE0\x00\x02", 6) + std::string(300, '\x55'), false},
         {"a frame claiming 65000 x 65000 pixels", WithSize(65000, 65000), false},
         {"zero height", WithSize(70, 0), false},
+        {"only the end-of-image marker missing", good.substr(0, good.size() - 2), true},
     };
     for (const auto& c : cases) {
         TLoad load;
         EXPECT_EQ(load.FromBytes(c.Data), c.Reads) << c.What;
         if (c.Reads) {
             EXPECT_EQ(load.Rows, 46) << c.What;
-            EXPECT_GT(load.Params.JPEG_WarningTot, 0) << c.What;
-            // "Corrupt JPEG data: premature end of data segment"
-            EXPECT_EQ(load.Params.JPEG_WarningCode, 117) << c.What;
+        }
+    }
+}
+
+// A file cut inside its scan data, baseline or progressive: the library completes the picture with its own fill,
+// the rows before the cut are the file's, and the abort flag says the picture is incomplete.
+TEST(JpegDamaged, CutScanDataKeepsThePictureAndAborts)
+{
+    for (const char* name : {"s420.jpg", "progressive.jpg"}) {
+        const std::string good = FileBytes(name);
+        TLoad whole;
+        ASSERT_TRUE(whole.FromBytes(good)) << name;
+        TLoad cut;
+        EXPECT_FALSE(cut.FromBytes(good.substr(0, ScanStart(good) + (good.size() - ScanStart(good)) / 2))) << name;
+        ASSERT_EQ(cut.Bitmap.GetWidth(), whole.Bitmap.GetWidth()) << name;
+        ASSERT_EQ(cut.Bitmap.GetHeight(), whole.Bitmap.GetHeight()) << name;
+        EXPECT_GT(cut.Params.JPEG_WarningTot, 0) << name;
+        // "Corrupt JPEG data: premature end of data segment"
+        EXPECT_EQ(cut.Params.JPEG_WarningCode, 117) << name;
+        if (std::string(name) != "s420.jpg")
+            continue;
+        // Sequential: the first rows are decoded in full.
+        for (int32_t x = 0; x < whole.Bitmap.GetWidth(); ++x) {
+            const TRGB a = cut.Bitmap.GetPixels(x, 0);
+            const TRGB b = whole.Bitmap.GetPixels(x, 0);
+            EXPECT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b) << x;
         }
     }
 }

@@ -86,6 +86,60 @@ TEST(BMPFrontEnd, ABrokenFileIsAFailedLoad)
     EXPECT_TRUE(reader->GetAborting());
 }
 
+// With transparency on, a 32-bit file's alpha becomes the picture's alpha channel and its colours stay: one
+// file for each header that ImageMagick's files come with (40, 56, 108 and 124 bytes), against its decode.
+TEST(BMPFrontEnd, TransparencyOnLoadsColoursAndAlphaOfEveryHeader)
+{
+    const std::string data = QM_TEST_DATA_DIR "/bmp/";
+    for (const char* name : {"im-32bit-alpha", "im-32bit-alpha-v3", "im-32bit-alpha-v4", "im-32bit-alpha-v5"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> tool = TTempFolder::Read(data + name + ".rgba");
+        ASSERT_EQ(tool.size(), 7u * 5u * 4u);
+        auto reader = MakeComponent<TCorvaneIO>(nullptr);
+        reader->Params().BMP_HandleTransparency = true;
+        reader->LoadFromFile(data + name + ".bmp");
+        ASSERT_FALSE(reader->GetAborting());
+        TCVBitmap& loaded = *reader->GetCVBitmap();
+        ASSERT_EQ(loaded.GetPixelFormat(), cv24RGB);
+        ASSERT_TRUE(loaded.GetHasAlphaChannel());
+        for (int32_t y = 0; y < 5; ++y)
+            for (int32_t x = 0; x < 7; ++x) {
+                const uint8_t* p = &tool[(static_cast<size_t>(y) * 7 + x) * 4];
+                const TRGB c = loaded.GetPixels_cv24RGB(x, y);
+                ASSERT_TRUE(c.r == p[0] && c.g == p[1] && c.b == p[2]) << x << ", " << y;
+                ASSERT_EQ(loaded.GetAlphaChannel()->GetScanLine(y)[x], p[3]) << x << ", " << y;
+            }
+    }
+}
+
+TEST(BMPFrontEnd, APictureWithAlphaSavedAndLoadedWithTransparencyKeepsBoth)
+{
+    auto source = Picture(5, 3);
+    TCVBitmap& alpha = *source->GetAlphaChannel();
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+            alpha.GetScanLine(y)[x] = static_cast<uint8_t>(x * 50 + y);
+    auto writer = MakeComponent<TCorvaneIO>(nullptr);
+    writer->SetAttachedCVBitmap(source.get());
+    writer->Params().BMP_HandleTransparency = true;
+    TMemoryStream stream;
+    writer->SaveToStream(&stream, ioBMP);
+    writer->SetAttachedCVBitmap(nullptr);
+    ASSERT_FALSE(writer->GetAborting());
+
+    auto reader = MakeComponent<TCorvaneIO>(nullptr);
+    reader->Params().BMP_HandleTransparency = true;
+    stream.SetPosition(0);
+    reader->LoadFromStream(&stream);
+    ASSERT_FALSE(reader->GetAborting());
+    TCVBitmap& loaded = *reader->GetCVBitmap();
+    ExpectSamePixels(*source, loaded);
+    ASSERT_TRUE(loaded.GetHasAlphaChannel());
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+            EXPECT_EQ(loaded.GetAlphaChannel()->GetScanLine(y)[x], x * 50 + y) << x << ", " << y;
+}
+
 // The resolution a BMP file stores reaches the parameters and an attached view; with AutoAdjustDPI the picture
 // is made square at the finer resolution.
 TEST(BMPFrontEnd, TheFileResolutionReachesTheParametersAndTheView)

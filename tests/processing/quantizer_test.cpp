@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -91,25 +92,80 @@ TEST_F(QuantizerTest, AGreyPictureGetsTheGreyRamp)
     std::vector<TRGB> palette(20, kUntouched);
     const TCVQuantizer quantizer(*picture, palette, 16);
     for (int32_t i = 0; i < 16; ++i)
-        EXPECT_EQ(Hex(palette[static_cast<size_t>(i)]), Hex(Grey(16 * i)));
+        EXPECT_EQ(Hex(palette[static_cast<size_t>(i)]), Hex(Grey(17 * i)));
     EXPECT_EQ(Hex(palette[16]), Hex(kUntouched));
     struct Row { int32_t red; int32_t index; };
-    for (const Row row : {Row{255, 15}, Row{0, 0}, Row{15, 0}, Row{16, 1}, Row{128, 8}})
+    // The nearest level: 8 is nearer 0 than 17, 9 nearer 17; 128 lies between 119 and 136.
+    for (const Row row : {Row{255, 15}, Row{0, 0}, Row{8, 0}, Row{9, 1}, Row{128, 8}})
         EXPECT_EQ(quantizer.GetRGBIndex(Rgb(row.red, 0, 255)), row.index) << row.red;   // red alone decides
 }
 
-// 256 * i / NCol truncated, in exact arithmetic: 2 colours give 0 and 128; 98 give 128 at i = 49.
-TEST_F(QuantizerTest, TheRampIsTheExactQuotient)
+// The ramp runs from black to white in even steps (255 x i / (NCol - 1), rounded), and every level of it maps
+// back to its own index, so a picture of at most NCol evenly spaced greys keeps them all.
+TEST_F(QuantizerTest, TheRampSpansBlackToWhiteAndItsLevelsMapToThemselves)
 {
     TCVBitmap picture(4, 4, cv8g);
     std::vector<TRGB> two(2);
     const TCVQuantizer byTwo(picture, two, 2);
-    EXPECT_EQ(Hex(two, 2), (std::vector<uint32_t>{0x000000u, 0x808080u}));
-    EXPECT_EQ(byTwo.GetRGBIndex(Grey(255)), 1);
-    std::vector<TRGB> many(98);
-    const TCVQuantizer byMany(picture, many, 98);
-    EXPECT_EQ(Hex(many[49]), 0x808080u);
-    EXPECT_EQ(Hex(many[97]), Hex(Grey(253)));
+    EXPECT_EQ(Hex(two, 2), (std::vector<uint32_t>{0x000000u, 0xFFFFFFu}));
+    EXPECT_EQ(byTwo.GetRGBIndex(Grey(127)), 0);
+    EXPECT_EQ(byTwo.GetRGBIndex(Grey(128)), 1);
+    std::vector<TRGB> one(1, kUntouched);
+    const TCVQuantizer byOne(picture, one, 1);
+    EXPECT_EQ(Hex(one[0]), 0u);
+    EXPECT_EQ(byOne.GetRGBIndex(Grey(255)), 0);
+    for (const int32_t n : {3, 4, 16, 98, 255, 256}) {
+        std::vector<TRGB> ramp(static_cast<size_t>(n));
+        const TCVQuantizer quantizer(picture, ramp, n);
+        EXPECT_EQ(Hex(ramp.front()), 0u) << n;
+        EXPECT_EQ(Hex(ramp.back()), 0xFFFFFFu) << n;
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t level = ramp[static_cast<size_t>(i)].r;
+            EXPECT_EQ(level, (255 * i + (n - 1) / 2) / (n - 1)) << n << " level " << i;
+            EXPECT_EQ(quantizer.GetRGBIndex(Grey(level)), i) << n << " level " << i;
+        }
+        // Any grey goes to a level no farther than half a step.
+        for (int32_t v = 0; v < 256; ++v) {
+            const int32_t i = quantizer.GetRGBIndex(Grey(v));
+            ASSERT_LE(std::abs(ramp[static_cast<size_t>(i)].r - v) * 2 * (n - 1), 255 + (n - 1)) << n << " grey " << v;
+        }
+    }
+}
+
+// Answers come from tables keyed by colour: asked again, in another order and after colours that share their
+// slot, every colour still gets what a search of its own gives, for the network and for a palette picture.
+TEST_F(QuantizerTest, RememberedAnswersAreTheSearchedOnes)
+{
+    const auto colourOf = [](int32_t x, int32_t y) { return Distinct(y * 17 + x); };
+    auto picture = qm::test::MakeBitmap(17, 16, colourOf);
+    std::vector<TRGB> palette(256);
+    cvgColorReductionAlgorithm = 0;
+    const TCVQuantizer quantizer(*picture, palette, 256);
+    qm::test::TPixelRows rows(17, 16, colourOf);
+    std::vector<TRGB> learnt(256);
+    const qm::TCVNeuralQuantizer net(rows, learnt, -1, 256);
+
+    TCVBitmap paletted(2, 2, cv8p);
+    for (int32_t i = 0; i < 256; ++i)
+        paletted.SetPalette(i, Rgb(i / 16 * 16, i % 16 * 16, 9));
+    std::vector<TRGB> own(256);
+    const TCVQuantizer byPalette(paletted, own, 256);
+
+    std::vector<TRGB> asked;
+    uint32_t seed = 7;
+    for (int32_t k = 0; k < 20000; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        asked.push_back(k % 3 == 0 ? Rgb(seed >> 24 & 0xF0, seed >> 16 & 0xF0, 9)
+                                   : Rgb(seed >> 24, seed >> 16 & 255, seed >> 8 & 255));
+    }
+    for (int32_t round = 0; round < 2; ++round) {
+        for (const TRGB& c : asked) {
+            ASSERT_EQ(quantizer.GetRGBIndex(c), net.Search(c.b, c.g, c.r)) << Hex(c);
+            const bool inPalette = c.b == 9 && c.r % 16 == 0 && c.g % 16 == 0;
+            ASSERT_EQ(byPalette.GetRGBIndex(c), inPalette ? c.r / 16 * 16 + c.g / 16 : 256) << Hex(c);
+        }
+        std::reverse(asked.begin(), asked.end());
+    }
 }
 
 TEST_F(QuantizerTest, FormatsWithoutColourCountAsGrey)
@@ -118,7 +174,7 @@ TEST_F(QuantizerTest, FormatsWithoutColourCountAsGrey)
         TCVBitmap picture(3, 3, format);
         std::vector<TRGB> palette(4, kUntouched);
         const TCVQuantizer quantizer(picture, palette, 4);
-        EXPECT_EQ(Hex(palette, 4), (std::vector<uint32_t>{0x000000u, 0x404040u, 0x808080u, 0xC0C0C0u})) << int{format};
+        EXPECT_EQ(Hex(palette, 4), (std::vector<uint32_t>{0x000000u, 0x555555u, 0xAAAAAAu, 0xFFFFFFu})) << int{format};
     }
 }
 
@@ -152,7 +208,7 @@ TEST_F(QuantizerTest, ColourPicturesOfOtherFormatsLeaveThePalette)
             SetPixel32(withAlpha, x, y, Grey(90 + x));
     std::vector<TRGB> palette(2, kUntouched);
     const TCVQuantizer quantizer(withAlpha, palette, 2);
-    EXPECT_EQ(Hex(palette[1]), 0x808080u);
+    EXPECT_EQ(Hex(palette[1]), 0xFFFFFFu);
 }
 
 TEST_F(QuantizerTest, APalettedPictureGivesItsOwnPalette)
@@ -250,7 +306,7 @@ TEST_F(QuantizerTest, NColIsBoundByThePaletteArray)
     auto grey = qm::test::MakeBitmap(4, 4, [](int32_t x, int32_t) { return Grey(x * 80); });
     std::vector<TRGB> storage(6, kUntouched);
     const TCVQuantizer ramp(*grey, std::span<TRGB>(storage).first(2), 16);
-    EXPECT_EQ(Hex(storage, 3), (std::vector<uint32_t>{0x000000u, 0x808080u, Hex(kUntouched)}));
+    EXPECT_EQ(Hex(storage, 3), (std::vector<uint32_t>{0x000000u, 0xFFFFFFu, Hex(kUntouched)}));
     EXPECT_EQ(ramp.GetRGBIndex(Grey(255)), 1);
 
     auto colour = qm::test::MakeBitmap(8, 8, qm::test::Gradient);

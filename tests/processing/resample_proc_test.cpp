@@ -86,14 +86,18 @@ TEST_F(ResampleProcTest, ResampleToFillsTheDestinationAndFinishesWithoutUndo)
     EXPECT_TRUE(OnlyFromProc());
 }
 
-TEST_F(ResampleProcTest, ResampleToWithoutAPathGivesAClearedDestination)
+TEST_F(ResampleProcTest, ResampleToWithoutAPathGoesThroughAnother)
 {
-    auto picture = RandomPicture(6, 6, cv32f, 3);
+    auto picture = RandomPicture(6, 6, cv32RGB, 3);
     Attach(*picture);
     TCVBitmap dest;
     proc->ResampleTo(&dest, 13, 5, rfLanczos3);
     ASSERT_EQ(dest.GetWidth(), 13);
-    EXPECT_EQ(PixelBytes(dest), std::vector<uint8_t>(static_cast<size_t>(13 * 4 * 5), 0));
+    ASSERT_EQ(dest.GetHeight(), 5);
+    EXPECT_EQ(dest.GetPixelFormat(), cv32RGB);
+    TCVBitmap expected(13, 5, cv32RGB);
+    _CVResampleCVBitmap(*picture, expected, rfLanczos3);
+    EXPECT_EQ(PixelBytes(dest), PixelBytes(expected));
     EXPECT_EQ(Finished, 1);
 }
 
@@ -128,26 +132,46 @@ TEST_F(ResampleProcTest, ResampleReplacesThePictureWithAnUndoEntry)
     EXPECT_EQ(PixelBytes(*picture), PixelBytes(*copy));
 }
 
-TEST_F(ResampleProcTest, ResampleLeavesPicturesWithoutAPathUnchanged)
+// Every picture gets the size asked for, with an undo entry and the finish steps: formats without a path of
+// their own for the filter, and a single pixel under a kernel filter (the pixel repeated).
+TEST_F(ResampleProcTest, ResampleGivesTheRequestedSizeWhateverTheFormat)
 {
     struct Case { TCVPixelFormat format; TResampleFilter filter; int32_t w, h, newWidth, newHeight; };
     const Case cases[] = {
         {cvCMYK, rfLanczos3, 8, 5, 16, 10}, {cv48RGB, rfTriangle, 8, 5, 4, 4}, {cv8p, rfBicubic, 8, 5, 9, 9},
-        {cv24RGB, rfLanczos3, 1, 1, 5, 5}, // too small for the kernel
-        {cv24RGB, rfLanczos3, 8, 5, -1, -2}, // no size at all
+        {cv24RGB, rfLanczos3, 1, 1, 12, 1}, {cv8g, rfMitchell, 1, 1, 3, 4},
     };
     for (const Case& c : cases) {
         auto picture = RandomPicture(c.w, c.h, c.format, 5);
-        const std::vector<uint8_t> before = PixelBytes(*picture);
+        const TRGB first = picture->GetPixels(0, 0);
         Attach(*picture);
         proc->SetAutoUndo(true);
         proc->ClearUndo();
+        Finished = 0;
         proc->Resample(c.newWidth, c.newHeight, c.filter);
-        EXPECT_EQ(picture->GetWidth(), c.w) << int{c.format};
+        EXPECT_EQ(picture->GetWidth(), c.newWidth) << int{c.format};
+        EXPECT_EQ(picture->GetHeight(), c.newHeight) << int{c.format};
         EXPECT_EQ(picture->GetPixelFormat(), c.format);
-        EXPECT_EQ(PixelBytes(*picture), before) << int{c.format};
-        EXPECT_EQ(proc->GetUndoCount(), 0);
+        EXPECT_EQ(proc->GetUndoCount(), c.w >= 2 && c.h >= 2 ? 1 : 0) << int{c.format};  // none below 2 x 2
+        EXPECT_EQ(Finished, 2) << int{c.format};
+        if (c.w == 1 && c.h == 1)
+            for (int32_t x = 0; x < c.newWidth; ++x) {
+                const TRGB p = picture->GetPixels(x, c.newHeight - 1);
+                EXPECT_TRUE(p.r == first.r && p.g == first.g && p.b == first.b) << int{c.format} << " " << x;
+            }
     }
+}
+
+TEST_F(ResampleProcTest, ResampleWithNoSizeLeavesThePicture)
+{
+    auto picture = RandomPicture(8, 5, cv24RGB, 5);
+    const std::vector<uint8_t> before = PixelBytes(*picture);
+    Attach(*picture);
+    proc->SetAutoUndo(true);
+    proc->Resample(-1, -2, rfLanczos3);
+    EXPECT_EQ(picture->GetWidth(), 8);
+    EXPECT_EQ(PixelBytes(*picture), before);
+    EXPECT_EQ(proc->GetUndoCount(), 0);
     EXPECT_EQ(Finished, 0);
 }
 

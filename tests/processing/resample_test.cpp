@@ -2,6 +2,8 @@
 // transparent pixels, alpha channels, 1-bit pictures, and resampling in place.
 #include "processing/resample.h"
 
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -47,33 +49,100 @@ TEST(ResampleDispatcher, PathsByFormatAndFilter)
         }
 }
 
-TEST(ResampleDispatcher, DestinationWithoutAPathIsClearedNotLeftAsAllocated)
+// A picture of one colour in Format (made in cv24RGB and converted).
+std::unique_ptr<TCVBitmap> Uniform(int32_t width, int32_t height, TCVPixelFormat format, TRGB colour)
 {
+    auto b = std::make_unique<TCVBitmap>(width, height, cv24RGB);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            b->SetPixels_cv24RGB(x, y, colour);
+    EXPECT_TRUE(b->ConvertToPixelFormat(format)) << int{format};
+    return b;
+}
+
+// A cv24RGB copy, whose pixels read the same way whatever the picture's own format.
+std::unique_ptr<TCVBitmap> ColourCopy(TCVBitmap& b)
+{
+    auto copy = std::make_unique<TCVBitmap>();
+    copy->Assign(&b);
+    EXPECT_TRUE(copy->ConvertToPixelFormat(cv24RGB)) << int{b.GetPixelFormat()};
+    return copy;
+}
+
+bool Near(const TRGB& a, const TRGB& b, int32_t tolerance)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// A format without a path for the filter goes through one that has: the destination is written, with the
+// picture's colour all over for a picture of one colour (conversions of some formats round by a step or two,
+// CIE Lab's by a few more).
+// The projection filters draw in black and white where the copy is a colour one.
+TEST(ResampleDispatcher, FormatsWithoutAPathAreResampledThroughAnother)
+{
+    const TRGB colour{40, 150, 220};
     for (const TCVPixelFormat format : kFormats)
         for (const TResampleFilter filter : AllFilters()) {
             if (qm::HasResamplePath(format, filter))
                 continue;
-            auto source = RandomPicture(6, 5, format, 1);
-            TCVBitmap dest(9, 4, format);
-            FillBytes(dest, 0xAB);
-            _CVResampleCVBitmap(*source, dest, filter);
-            EXPECT_TRUE(AllBytesAre(dest, 0)) << int{format} << " filter " << int{filter};
+            auto source = Uniform(6, 5, format, colour);
+            const TRGB expected = ColourCopy(*source)->GetPixels(0, 0);
+            TCVBitmap written(9, 4, format);
+            FillBytes(written, 0xAB);
+            _CVResampleCVBitmap(*source, written, filter);
+            ASSERT_EQ(written.GetPixelFormat(), format);
+            const auto copy = ColourCopy(written);
+            TCVBitmap& dest = *copy;
+            const bool projection = filter == rfProjectBW || filter == rfProjectWB;
+            const int32_t tolerance = format == cvCIELab ? 8 : 2;
+            for (int32_t y = 0; y < 4; ++y)
+                for (int32_t x = 0; x < 9; ++x) {
+                    const TRGB p = dest.GetPixels(x, y);
+                    const bool blackOrWhite = Near(p, TRGB{0, 0, 0}, tolerance) || Near(p, TRGB{255, 255, 255}, tolerance);
+                    ASSERT_TRUE(Near(p, expected, tolerance) || (projection && blackOrWhite))
+                        << int{format} << " filter " << int{filter} << " pixel " << x << ", " << y << ": "
+                        << int{p.r} << "," << int{p.g} << "," << int{p.b} << " for " << int{expected.r} << ","
+                        << int{expected.g} << "," << int{expected.b};
+                }
         }
 }
 
-TEST(ResampleDispatcher, SinglePixelUnderAKernelFilterIsClearedToo)
+// The filter itself runs on the converted copy: a 32-bit picture comes out as its 24-bit twin does.
+TEST(ResampleDispatcher, AFormatWithoutAPathGetsTheFiltersOwnResult)
 {
-    auto source = RandomPicture(1, 1, cv24RGB, 1);
-    TCVBitmap dest(5, 3, cv24RGB);
-    FillBytes(dest, 0xAB);
-    _CVResampleCVBitmap(*source, dest, rfLanczos3);
-    EXPECT_TRUE(AllBytesAre(dest, 0));
-    // The paths that handle a single pixel write it.
-    TCVBitmap stretched(5, 3, cv24RGB);
-    _CVResampleCVBitmap(*source, stretched, rfNone);
-    const std::vector<uint8_t> pixel = PixelBytes(*source);
-    for (int32_t x = 0; x < 5; ++x)
-        EXPECT_EQ(std::vector<uint8_t>(stretched.GetScanLine(1) + 3 * x, stretched.GetScanLine(1) + 3 * x + 3), pixel);
+    auto colour = RandomPicture(11, 7, cv24RGB, 9);
+    TCVBitmap wide;
+    wide.Assign(colour.get());
+    ASSERT_TRUE(wide.ConvertToPixelFormat(cv32RGB));
+    TCVBitmap viaCopy(5, 9, cv32RGB);
+    _CVResampleCVBitmap(wide, viaCopy, rfLanczos3);
+    TCVBitmap direct(5, 9, cv24RGB);
+    _CVResampleCVBitmap(*colour, direct, rfLanczos3);
+    ASSERT_TRUE(viaCopy.ConvertToPixelFormat(cv24RGB));
+    EXPECT_EQ(PixelBytes(viaCopy), PixelBytes(direct));
+}
+
+// A single pixel under a kernel filter fills the destination, its alpha too.
+TEST(ResampleDispatcher, SinglePixelUnderAKernelFilterFillsTheDestination)
+{
+    for (const TCVPixelFormat format : {cv24RGB, cv8g, cv1g, cv48RGB}) {
+        auto source = Uniform(1, 1, format, TRGB{255, 255, 255});
+        if (format == cv24RGB)
+            source->SetPixels_cv24RGB(0, 0, TRGB{10, 20, 30});
+        const TRGB expected = source->GetPixels(0, 0);
+        TCVBitmap dest(5, 3, format);
+        FillBytes(dest, 0xAB);
+        _CVResampleCVBitmap(*source, dest, rfLanczos3);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 5; ++x)
+                ASSERT_TRUE(Near(dest.GetPixels(x, y), expected, 0)) << int{format} << " pixel " << x << ", " << y;
+    }
+    auto withAlpha = Uniform(1, 1, cv24RGB, TRGB{1, 2, 3});
+    withAlpha->GetAlphaChannel()->GetScanLine(0)[0] = 77;
+    TCVBitmap dest(4, 2, cv24RGB);
+    dest.GetAlphaChannel();
+    _CVResampleCVBitmap(*withAlpha, dest, rfMitchell);
+    EXPECT_TRUE(AllBytesAre(*dest.GetAlphaChannel(), 77));
 }
 
 TEST(ResampleDispatcher, RoutesEachFilterToItsPath)
@@ -204,14 +273,29 @@ TEST(ResampleInPlace, ResizesAndResamples)
     EXPECT_EQ(PixelBytes(*picture), PixelBytes(expected));
 }
 
-TEST(ResampleInPlace, PictureWithoutAPathOrSizeStaysAsItWas)
+TEST(ResampleInPlace, EveryPictureTakesTheNewSize)
 {
     struct Case { TCVPixelFormat format; TResampleFilter filter; int32_t w, h; int32_t newWidth, newHeight; };
     const Case cases[] = {
         {cv32f, rfLanczos3, 6, 4, 9, 9},  {cvCMYK, rfBilinear, 6, 4, 3, 2}, {cv16g, rfTriangle, 6, 4, 12, 8},
-        {cv24RGB, rfMitchell, 1, 1, 4, 4}, // too small for a kernel
-        {cv24RGB, rfTriangle, 6, 4, 0, 5}, {cv24RGB, rfTriangle, 6, 4, 5, -2},
+        {cv24RGB, rfMitchell, 1, 1, 12, 1}, // too small for a kernel: the pixel repeated
     };
+    for (const Case& c : cases) {
+        auto picture = RandomPicture(c.w, c.h, c.format, 7);
+        TCVBitmap expected(c.newWidth, c.newHeight, c.format);
+        _CVResampleCVBitmap(*picture, expected, c.filter);
+        _CVResampleCVBitmap2(*picture, c.filter, c.newWidth, c.newHeight);
+        EXPECT_EQ(picture->GetWidth(), c.newWidth) << int{c.format};
+        EXPECT_EQ(picture->GetHeight(), c.newHeight);
+        EXPECT_EQ(picture->GetPixelFormat(), c.format);
+        EXPECT_EQ(PixelBytes(*picture), PixelBytes(expected)) << int{c.format};
+    }
+}
+
+TEST(ResampleInPlace, ASizeBelowOnePixelLeavesThePicture)
+{
+    struct Case { TCVPixelFormat format; TResampleFilter filter; int32_t w, h; int32_t newWidth, newHeight; };
+    const Case cases[] = {{cv24RGB, rfTriangle, 6, 4, 0, 5}, {cv24RGB, rfTriangle, 6, 4, 5, -2}};
     for (const Case& c : cases) {
         auto picture = RandomPicture(c.w, c.h, c.format, 7);
         const std::vector<uint8_t> before = PixelBytes(*picture);

@@ -5,6 +5,7 @@ Usage (from this folder; MAKE.txt lists every call):
   bmpedit.py topdown IN OUT            rows stored top-down, height negated
   bmpedit.py v5to40 IN OUT masks|none  a 124-byte header cut to 40 bytes, its bit-field masks kept behind it
                                        (compression 3) or dropped (compression 0)
+  bmpedit.py v5cut IN OUT SIZE         a 124-byte header cut to SIZE bytes (56 or 108), masks kept inside it
   bmpedit.py os2v2 IN OUT              a 40-byte header grown to the 64-byte OS/2 2.x header
   bmpedit.py swap1 IN OUT              1-bit file: palette entries swapped and every bit inverted (same picture)
   bmpedit.py patch IN OUT OFFSET FMT V one little-endian field (struct format FMT) set to V
@@ -46,6 +47,15 @@ def v5to40(b, keep_masks):
     extra = masks if keep_masks else b''
     out = bytearray(b[:14]) + header + extra + b[offset:]
     struct.pack_into('<I', out, 10, 14 + 40 + len(extra))
+    return set_file_size(out)
+
+
+def v5cut(b, size):
+    old, offset, width, height, bits = fields(b)
+    header = bytearray(b[14:14 + size])
+    struct.pack_into('<I', header, 0, size)
+    out = bytearray(b[:14]) + header + b[14 + old:]
+    struct.pack_into('<I', out, 10, offset - (old - size))
     return set_file_size(out)
 
 
@@ -114,6 +124,8 @@ def main(argv):
         out = topdown(b)
     elif op == 'v5to40':
         out = v5to40(b, argv[4] == 'masks')
+    elif op == 'v5cut':
+        out = v5cut(b, int(argv[4]))
     elif op == 'os2v2':
         out = os2v2(b)
     elif op == 'swap1':
