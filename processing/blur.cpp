@@ -6,27 +6,63 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace {
 
-// The horizontal pass: each channel of each row is a line of its own.
+// One blurred line from its samples laid out with a constant distance between taps: Centre[i + k x Stride] is
+// the sample k taps from output i, for k = -Reach .. Reach, all readable. Sums are taken for every output at once,
+// tap by tap, pairing the taps of equal weight; in unsigned 32-bit arithmetic that gives the sums of BlurLine.
+template <typename TapFn>
+void BlurTaps(const qm::TGaussianKernel& Kernel, TapFn Tap, std::vector<uint32_t>& Sums, uint8_t* Out)
+{
+    const size_t count = Sums.size();
+    const uint8_t* centre = Tap(0);
+    const uint32_t w0 = Kernel.At(0);
+    for (size_t i = 0; i < count; ++i)
+        Sums[i] = w0 * centre[i];
+    for (int32_t d = 1; d <= Kernel.Reach; ++d) {
+        const uint8_t* before = Tap(-d);
+        const uint8_t* after = Tap(d);
+        const uint32_t w = Kernel.At(d);
+        if (w <= 0xFFFF) {
+            // Both factors fit 16 bits (a pair of samples is at most 510): a widening 16-bit multiply, which
+            // vectorises far better than a full 32-bit one, gives the same products.
+            const auto w16 = static_cast<uint16_t>(w);
+            for (size_t i = 0; i < count; ++i)
+                Sums[i] += uint32_t{w16} * static_cast<uint16_t>(before[i] + after[i]);
+        } else {
+            for (size_t i = 0; i < count; ++i)
+                Sums[i] += w * (uint32_t{before[i]} + after[i]);
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+        Out[i] = static_cast<uint8_t>((Sums[i] + 32768u) >> 16);
+}
+
+// The horizontal pass: each channel of each row is a line of its own. The row is copied with Reach repeated end
+// pixels on either side, so no tap needs clamping.
 void BlurRows(TCVBitmap& Bitmap, const qm::TGaussianKernel& Kernel, int32_t Channels,
               const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     const int32_t width = Bitmap.GetWidth();
     const int32_t height = Bitmap.GetHeight();
-    std::vector<uint8_t> line(static_cast<size_t>(width));
-    std::vector<uint8_t> blurred(line.size());
+    const auto channels = static_cast<size_t>(Channels);
+    const auto reach = static_cast<size_t>(Kernel.Reach);
+    const size_t rowBytes = static_cast<size_t>(width) * channels;
+    std::vector<uint8_t> padded(rowBytes + 2 * reach * channels);
+    std::vector<uint32_t> sums(rowBytes);
     for (int32_t r = 0; r < height; ++r) {
         uint8_t* row = Bitmap.GetRow(r);
-        for (int32_t c = 0; c < Channels; ++c) {
-            for (size_t x = 0; x < line.size(); ++x)
-                line[x] = row[x * static_cast<size_t>(Channels) + static_cast<size_t>(c)];
-            qm::BlurLine(Kernel, line.data(), blurred.data(), width);
-            for (size_t x = 0; x < line.size(); ++x)
-                row[x * static_cast<size_t>(Channels) + static_cast<size_t>(c)] = blurred[x];
+        uint8_t* middle = padded.data() + reach * channels;
+        std::copy_n(row, rowBytes, middle);
+        for (size_t k = 1; k <= reach; ++k) {
+            std::copy_n(row, channels, middle - k * channels);
+            std::copy_n(row + rowBytes - channels, channels, middle + rowBytes + (k - 1) * channels);
         }
+        BlurTaps(
+            Kernel, [&](int32_t d) { return middle + static_cast<std::ptrdiff_t>(d) * Channels; }, sums, row);
         Bitmap.FreeRow(r);
         if (OnProgress)
             OnProgress(Sender, static_cast<int32_t>(int64_t{r} * 100 / (int64_t{width} + height)));
@@ -57,17 +93,10 @@ void BlurColumns(TCVBitmap& Bitmap, const qm::TGaussianKernel& Kernel, int32_t C
     int32_t reported = 0; // columns reported so far
     for (int32_t y = 0; y < height; ++y) {
         load(y + reach);
-        std::fill(sums.begin(), sums.end(), 0u);
-        for (int32_t d = -reach; d <= reach; ++d) {
-            const int32_t source = std::clamp(y + d, 0, height - 1);
-            const uint8_t* in = ring[static_cast<size_t>(source % slots)].data();
-            const uint32_t w = Kernel.At(d);
-            for (size_t i = 0; i < rowBytes; ++i)
-                sums[i] += w * in[i];
-        }
-        uint8_t* out = Bitmap.GetRow(y);
-        for (size_t i = 0; i < rowBytes; ++i)
-            out[i] = static_cast<uint8_t>((sums[i] + 32768u) >> 16);
+        const auto tap = [&](int32_t d) {
+            return ring[static_cast<size_t>(std::clamp(y + d, 0, height - 1) % slots)].data();
+        };
+        BlurTaps(Kernel, tap, sums, Bitmap.GetRow(y));
         Bitmap.FreeRow(y);
         if (!OnProgress)
             continue;

@@ -7,28 +7,58 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// One output sample: |S| div d clamped to a byte. With d negative the quotient is never positive.
-inline uint8_t FilterResult(int64_t sum, int64_t divisor)
+// |S| div d clamped to a byte, for every sum the filter can produce: a table where the sums are few, else the
+// division. With d negative the quotient is never positive.
+class TResultMap
 {
-    const int64_t q = std::llabs(sum) / divisor;
-    return q <= 0 ? 0 : q >= 255 ? 255 : static_cast<uint8_t>(q);
-}
+public:
+    TResultMap(int64_t Divisor, int64_t MaxAbsSum) : FDivisor(Divisor)
+    {
+        if (Divisor > 0 && MaxAbsSum <= kTableLimit) {
+            FTable.resize(static_cast<size_t>(MaxAbsSum) + 1);
+            for (size_t s = 0; s < FTable.size(); ++s)
+                FTable[s] = Divide(static_cast<int64_t>(s));
+        }
+    }
+
+    uint8_t operator()(int64_t Sum) const
+    {
+        const int64_t magnitude = Sum < 0 ? -Sum : Sum;
+        return FTable.empty() ? Divide(magnitude) : FTable[static_cast<size_t>(magnitude)];
+    }
+
+private:
+    static constexpr int64_t kTableLimit = int64_t{1} << 20;
+
+    uint8_t Divide(int64_t Magnitude) const
+    {
+        const int64_t q = Magnitude / FDivisor;
+        return q <= 0 ? 0 : q >= 255 ? 255 : static_cast<uint8_t>(q);
+    }
+
+    int64_t FDivisor;
+    std::vector<uint8_t> FTable;
+};
 
 // Unfiltered copies of the rows above, at and below the row being filtered. Each row is copied before it is
 // written and passed down as the walk moves on, so results go straight back into the picture.
 class TRowWindow
 {
 public:
-    TRowWindow(TCVBitmap& Bitmap, int32_t y, int64_t RowBytes)
-        : FBitmap(Bitmap), FRowBytes(static_cast<size_t>(RowBytes)), FLast(Bitmap.GetHeight() - 1)
+    using TCopy = std::function<void(std::vector<uint8_t>&, int32_t)>;
+
+    TRowWindow(int32_t y, int32_t Height, TCopy Copy) : FLast(Height - 1), FCopy(std::move(Copy))
     {
-        Copy(FRows[0], std::max(y - 1, 0));
-        Copy(FRows[1], y);
-        Copy(FRows[2], std::min(y + 1, FLast));
+        FCopy(FRows[0], std::max(y - 1, 0));
+        FCopy(FRows[1], y);
+        FCopy(FRows[2], std::min(y + 1, FLast));
     }
 
     // From row y to row y + 1.
@@ -36,24 +66,36 @@ public:
     {
         std::swap(FRows[0], FRows[1]);
         std::swap(FRows[1], FRows[2]);
-        Copy(FRows[2], std::min(y + 2, FLast));
+        FCopy(FRows[2], std::min(y + 2, FLast));
     }
 
     const uint8_t* Row(size_t i) const { return FRows[i].data(); }
 
 private:
-    void Copy(std::vector<uint8_t>& Dest, int32_t Row)
-    {
-        Dest.resize(FRowBytes);
-        std::memcpy(Dest.data(), FBitmap.GetRow(Row), FRowBytes);
-        FBitmap.FreeRow(Row);
-    }
-
-    TCVBitmap& FBitmap;
-    size_t FRowBytes;
     int32_t FLast;
+    TCopy FCopy;
     std::array<std::vector<uint8_t>, 3> FRows;
 };
+
+// Filters one row's area from the unfiltered rows above, at and below it. Each row is laid out with one repeated
+// edge pixel either side, so every weight is one pass over the area's bytes; Sum is wide enough for the weights.
+template <typename Sum>
+void FilterRow(const int64_t (&Weights)[9], const uint8_t* const (&Rows)[3], size_t Channels, size_t Bytes,
+               std::vector<Sum>& Sums, const TResultMap& Result, uint8_t* Out)
+{
+    std::fill_n(Sums.begin(), Bytes, Sum{0});
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t i = 0; i < 3; ++i) {
+            const auto w = static_cast<Sum>(Weights[r * 3 + i]);
+            if (w == 0)
+                continue;
+            const uint8_t* in = Rows[r] + i * Channels;
+            for (size_t k = 0; k < Bytes; ++k)
+                Sums[k] += w * static_cast<Sum>(in[k]);
+        }
+    for (size_t k = 0; k < Bytes; ++k)
+        Out[k] = Result(Sums[k]);
+}
 
 // Convolves the area of a picture of Channels interleaved bytes a pixel.
 template <int32_t Channels>
@@ -68,30 +110,42 @@ void Convolve(TCVBitmap& Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t
     const int32_t lastRow = std::min(y2, height) - 1;
     if (x1 > lastCol || y1 > lastRow)
         return;
-    const int64_t divisor = Filter.Divisor == 0 ? 1 : Filter.Divisor;
     int64_t w[9];
-    for (size_t k = 0; k < 9; ++k)
+    int64_t maxAbsSum = 0;
+    for (size_t k = 0; k < 9; ++k) {
         w[k] = Filter.Values[k / 3][k % 3];
+        maxAbsSum += (w[k] < 0 ? -w[k] : w[k]) * 255;
+    }
+    const TResultMap result(Filter.Divisor == 0 ? 1 : Filter.Divisor, maxAbsSum);
+    // 32-bit sums give the same results wherever no sum can pass their range.
+    const bool narrow = maxAbsSum <= std::numeric_limits<int32_t>::max();
     if (Progress != nullptr)
         qm::BeginRowProgress(*Progress, y1, lastRow);
-    TRowWindow window(Bitmap, y1, int64_t{width} * Channels);
+
+    constexpr auto channels = static_cast<size_t>(Channels);
+    const auto bytes = static_cast<size_t>(lastCol - x1 + 1) * channels;
+    // The area's columns with their left and right neighbours, the picture's edge pixel standing in beyond it.
+    const auto copyArea = [&](std::vector<uint8_t>& Dest, int32_t Row) {
+        const uint8_t* row = Bitmap.GetRow(Row);
+        Dest.resize(bytes + 2 * channels);
+        std::copy_n(row + static_cast<size_t>(std::max(x1 - 1, 0)) * channels, channels, Dest.data());
+        std::copy_n(row + static_cast<size_t>(x1) * channels, bytes, Dest.data() + channels);
+        std::copy_n(row + static_cast<size_t>(std::min(lastCol + 1, width - 1)) * channels, channels,
+                    Dest.data() + channels + bytes);
+        Bitmap.FreeRow(Row);
+    };
+    TRowWindow window(y1, height, copyArea);
+    std::vector<int32_t> sums32(narrow ? bytes : 0);
+    std::vector<int64_t> sums64(narrow ? 0 : bytes);
     for (int32_t y = y1; y <= lastRow; ++y) {
         if (y > y1)
             window.Advance(y - 1);
-        const uint8_t* rows[3] = {window.Row(0), window.Row(1), window.Row(2)};
-        uint8_t* out = Bitmap.GetRow(y);
-        for (int32_t x = x1; x <= lastCol; ++x) {
-            const size_t cols[3] = {static_cast<size_t>(std::max(x - 1, 0)) * Channels,
-                                    static_cast<size_t>(x) * Channels,
-                                    static_cast<size_t>(std::min(x + 1, width - 1)) * Channels};
-            for (size_t c = 0; c < Channels; ++c) {
-                int64_t sum = 0;
-                for (size_t r = 0; r < 3; ++r)
-                    for (size_t i = 0; i < 3; ++i)
-                        sum += w[r * 3 + i] * rows[r][cols[i] + c];
-                out[static_cast<size_t>(x) * Channels + c] = FilterResult(sum, divisor);
-            }
-        }
+        const uint8_t* const rows[3] = {window.Row(0), window.Row(1), window.Row(2)};
+        uint8_t* out = Bitmap.GetRow(y) + static_cast<size_t>(x1) * channels;
+        if (narrow)
+            FilterRow(w, rows, channels, bytes, sums32, result, out);
+        else
+            FilterRow(w, rows, channels, bytes, sums64, result, out);
         Bitmap.FreeRow(y);
         if (Progress != nullptr)
             qm::ReportRowDone(*Progress, y, y1);

@@ -112,9 +112,9 @@ private:
         for (int32_t y = FY1; y <= FY2; ++y) {
             const uint8_t g = FGrey[static_cast<size_t>(y)][static_cast<size_t>(x)];
             FHist[g] += Step;
+            // Without branches: on a noisy picture each comparison is a coin toss.
             for (size_t t = 0; t < 3; ++t)
-                if (g < FLevel[t])
-                    FBelow[t] += Step;
+                FBelow[t] += Step * static_cast<int32_t>(g < FLevel[t]);
         }
     }
 
@@ -127,58 +127,72 @@ private:
     int32_t FY2 = 0;
 };
 
+// Running sums of each channel along one row of windows: Prefix[x] sums the window's rows over columns 0 .. x - 1.
+using TChannelSums = std::array<int64_t, 3>;
+
+void WindowColumnSums(const std::vector<const uint8_t*>& Rows, int32_t y, int32_t HalfHeight, int32_t Width,
+                      std::vector<TChannelSums>& Prefix)
+{
+    Prefix.assign(static_cast<size_t>(Width) + 1, TChannelSums{});
+    for (int32_t r = y - HalfHeight; r <= y + HalfHeight; ++r) {
+        const uint8_t* row = Rows[static_cast<size_t>(r)];
+        for (size_t x = 0; x < static_cast<size_t>(Width); ++x)
+            for (size_t c = 0; c < 3; ++c)
+                Prefix[x + 1][c] += row[x * 3 + c];
+    }
+    for (size_t x = 1; x < Prefix.size(); ++x)
+        for (size_t c = 0; c < 3; ++c)
+            Prefix[x][c] += Prefix[x - 1][c];
+}
+
 // The window pixel (centre left out) nearest in L1 distance to the window's mean colour, the first in raster
 // order on ties; white when the window holds no other pixel.
-TRGB ColourChoice(const std::vector<const uint8_t*>& Rows, int32_t x, int32_t y, const TMedianParams& p)
+TRGB ColourChoice(const std::vector<const uint8_t*>& Rows, const std::vector<TChannelSums>& Prefix, int32_t x,
+                  int32_t y, const TMedianParams& p)
 {
-    int64_t sums[3] = {0, 0, 0};
-    bool any = false;
-    for (int32_t r = y - p.HalfHeight; r <= y + p.HalfHeight; ++r)
-        for (int32_t c = x - p.HalfWidth; c <= x + p.HalfWidth; ++c) {
-            if (r == y && c == x)
-                continue;
-            const uint8_t* px = Rows[static_cast<size_t>(r)] + static_cast<size_t>(c) * 3;
-            for (size_t i = 0; i < 3; ++i)
-                sums[i] += px[i];
-            any = true;
-        }
-    if (!any)
+    if (p.HalfWidth == 0 && p.HalfHeight == 0)
         return kWhite;
+    const uint8_t* centre = Rows[static_cast<size_t>(y)] + static_cast<size_t>(x) * 3;
+    const auto left = static_cast<size_t>(x - p.HalfWidth);
+    const auto right = static_cast<size_t>(x + p.HalfWidth) + 1;
     int32_t mean[3];
-    for (size_t i = 0; i < 3; ++i)
-        mean[i] = std::clamp<int64_t>(sums[i] / (p.N - 1), 0, 255);
+    for (size_t c = 0; c < 3; ++c)
+        mean[c] = static_cast<int32_t>(
+            std::clamp<int64_t>((Prefix[right][c] - Prefix[left][c] - centre[c]) / (p.N - 1), 0, 255));
     int32_t best = -1;
     TRGB choice = kWhite;
-    for (int32_t r = y - p.HalfHeight; r <= y + p.HalfHeight; ++r)
+    for (int32_t r = y - p.HalfHeight; r <= y + p.HalfHeight; ++r) {
+        const uint8_t* row = Rows[static_cast<size_t>(r)];
         for (int32_t c = x - p.HalfWidth; c <= x + p.HalfWidth; ++c) {
             if (r == y && c == x)
                 continue;
-            const uint8_t* px = Rows[static_cast<size_t>(r)] + static_cast<size_t>(c) * 3;
+            const uint8_t* px = row + static_cast<size_t>(c) * 3;
             const int32_t d = std::abs(px[0] - mean[0]) + std::abs(px[1] - mean[1]) + std::abs(px[2] - mean[2]);
             if (best < 0 || d < best) {
                 best = d;
                 choice = TRGB{px[0], px[1], px[2]};
             }
         }
+    }
     return choice;
 }
 
-TRGB FilteredPixel(const std::vector<const uint8_t*>& Rows, int32_t x, int32_t y, const TMedianParams& p,
-                   const TSlidingHistogram& hist)
+TRGB FilteredPixel(const std::vector<const uint8_t*>& Rows, const std::vector<TChannelSums>& Prefix, int32_t x,
+                   int32_t y, const TMedianParams& p, const TSlidingHistogram& hist)
 {
     const uint8_t* centre = Rows[static_cast<size_t>(y)] + static_cast<size_t>(x) * 3;
     const int32_t median = hist.Level(1);
     switch (p.Mode) {
     case mfMedianFilter: {
         if (p.T == 0)
-            return ColourChoice(Rows, x, y, p);
+            return ColourChoice(Rows, Prefix, x, y, p);
         const int32_t spread = hist.Level(2) - hist.Level(0);
         const bool typical = std::abs(centre[1] - median) < spread && std::abs(centre[2] - median) < spread &&
                              std::abs(centre[0] - median) < spread;
-        return typical ? TRGB{centre[0], centre[1], centre[2]} : ColourChoice(Rows, x, y, p);
+        return typical ? TRGB{centre[0], centre[1], centre[2]} : ColourChoice(Rows, Prefix, x, y, p);
     }
     case mfSharpen: {
-        const TRGB c = ColourChoice(Rows, x, y, p);
+        const TRGB c = ColourChoice(Rows, Prefix, x, y, p);
         const auto sharpen = [&](uint8_t v, uint8_t chosen) {
             return qm::TruncToByte((v * p.P - chosen * static_cast<double>(p.N)) * p.Hf + p.Offset);
         };
@@ -242,13 +256,15 @@ void _CVMedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int
     for (int32_t y = 0; y < p.HalfHeight; ++y)
         report(y);
     TSlidingHistogram hist(grey, p.Targets);
+    std::vector<TChannelSums> prefix;
     for (int32_t y = p.HalfHeight; y < height - p.HalfHeight; ++y) {
         uint8_t* out = result.data() + rowBytes * static_cast<size_t>(y);
+        WindowColumnSums(rows, y, p.HalfHeight, width, prefix);
         hist.Build(0, 2 * p.HalfWidth, y - p.HalfHeight, y + p.HalfHeight);
         for (int32_t x = p.HalfWidth; x <= width - p.HalfWidth - 2; ++x) {
             if (x > p.HalfWidth)
                 hist.Slide(x - p.HalfWidth - 1, x + p.HalfWidth);
-            PutPixel(out, x, FilteredPixel(rows, x, y, p, hist));
+            PutPixel(out, x, FilteredPixel(rows, prefix, x, y, p, hist));
         }
         if (y % 10 == 0)
             report(y);
