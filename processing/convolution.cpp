@@ -2,6 +2,7 @@
 #include "processing/convolution.h"
 
 #include "processing/operation_frame.h"
+#include "processing/routine_area.h"
 
 #include <algorithm>
 #include <array>
@@ -102,14 +103,12 @@ template <int32_t Channels>
 void Convolve(TCVBitmap& Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
               TProgressRec* Progress)
 {
+    qm::TRoutineArea area{};
+    if (!qm::ClipRoutineArea(Bitmap, x1, y1, x2, y2, area))
+        return;
     const int32_t width = Bitmap.GetWidth();
     const int32_t height = Bitmap.GetHeight();
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    const int32_t lastCol = std::min(x2, width) - 1;
-    const int32_t lastRow = std::min(y2, height) - 1;
-    if (x1 > lastCol || y1 > lastRow)
-        return;
+    const auto [first, top, lastCol, lastRow] = area;
     int64_t w[9];
     int64_t maxAbsSum = 0;
     for (size_t k = 0; k < 9; ++k) {
@@ -120,35 +119,35 @@ void Convolve(TCVBitmap& Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t
     // 32-bit sums give the same results wherever no sum can pass their range.
     const bool narrow = maxAbsSum <= std::numeric_limits<int32_t>::max();
     if (Progress != nullptr)
-        qm::BeginRowProgress(*Progress, y1, lastRow);
+        qm::BeginRowProgress(*Progress, top, lastRow);
 
     constexpr auto channels = static_cast<size_t>(Channels);
-    const auto bytes = static_cast<size_t>(lastCol - x1 + 1) * channels;
+    const auto bytes = static_cast<size_t>(lastCol - first + 1) * channels;
     // The area's columns with their left and right neighbours, the picture's edge pixel standing in beyond it.
     const auto copyArea = [&](std::vector<uint8_t>& Dest, int32_t Row) {
         const uint8_t* row = Bitmap.GetRow(Row);
         Dest.resize(bytes + 2 * channels);
-        std::copy_n(row + static_cast<size_t>(std::max(x1 - 1, 0)) * channels, channels, Dest.data());
-        std::copy_n(row + static_cast<size_t>(x1) * channels, bytes, Dest.data() + channels);
+        std::copy_n(row + static_cast<size_t>(std::max(first - 1, 0)) * channels, channels, Dest.data());
+        std::copy_n(row + static_cast<size_t>(first) * channels, bytes, Dest.data() + channels);
         std::copy_n(row + static_cast<size_t>(std::min(lastCol + 1, width - 1)) * channels, channels,
                     Dest.data() + channels + bytes);
         Bitmap.FreeRow(Row);
     };
-    TRowWindow window(y1, height, copyArea);
+    TRowWindow window(top, height, copyArea);
     std::vector<int32_t> sums32(narrow ? bytes : 0);
     std::vector<int64_t> sums64(narrow ? 0 : bytes);
-    for (int32_t y = y1; y <= lastRow; ++y) {
-        if (y > y1)
+    for (int32_t y = top; y <= lastRow; ++y) {
+        if (y > top)
             window.Advance(y - 1);
         const uint8_t* const rows[3] = {window.Row(0), window.Row(1), window.Row(2)};
-        uint8_t* out = Bitmap.GetRow(y) + static_cast<size_t>(x1) * channels;
+        uint8_t* out = Bitmap.GetRow(y) + static_cast<size_t>(first) * channels;
         if (narrow)
             FilterRow(w, rows, channels, bytes, sums32, result, out);
         else
             FilterRow(w, rows, channels, bytes, sums64, result, out);
         Bitmap.FreeRow(y);
         if (Progress != nullptr)
-            qm::ReportRowDone(*Progress, y, y1);
+            qm::ReportRowDone(*Progress, y, top);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/numeric.h"
 #include "processing/operation_frame.h"
 #include "processing/pixel_routines.h"
+#include "processing/routine_area.h"
 #include "processing/stretch.h"
 
 #include <algorithm>
@@ -12,25 +13,9 @@
 
 namespace {
 
-// The area clipped to the picture, inclusive; false when it is empty.
-struct TArea
-{
-    int32_t X1;
-    int32_t Y1;
-    int32_t LastCol;
-    int32_t LastRow;
-};
-
-bool ClipArea(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TArea& Area)
-{
-    Area = {std::max(x1, 0), std::max(y1, 0), std::min(x2, Bitmap.GetWidth()) - 1,
-            std::min(y2, Bitmap.GetHeight()) - 1};
-    return !Bitmap.IsEmpty() && Area.X1 <= Area.LastCol && Area.Y1 <= Area.LastRow;
-}
-
 // Walks the rows of an area, reporting by the rectangle rule after each.
 template <typename RowFn>
-void ForEachRow(const TArea& Area, const TCVProgressEvent& OnProgress, TObject* Sender, RowFn Row)
+void ForEachRow(const qm::TRoutineArea& Area, const TCVProgressEvent& OnProgress, TObject* Sender, RowFn Row)
 {
     TProgressRec progress{OnProgress, Sender};
     qm::BeginRowProgress(progress, Area.Y1, Area.LastRow);
@@ -52,8 +37,8 @@ void PutRGB(uint8_t* Pixel, TRGB Color)
 void _Merge(TCVBitmap& Dest, TCVBitmap& Source, int32_t Percent, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
             const TCVProgressEvent& OnProgress, TObject* Sender)
 {
-    TArea area{};
-    if (Dest.GetPixelFormat() != cv24RGB || Source.IsEmpty() || !ClipArea(Dest, x1, y1, x2, y2, area))
+    qm::TRoutineArea area{};
+    if (Dest.GetPixelFormat() != cv24RGB || Source.IsEmpty() || !qm::ClipRoutineArea(Dest, x1, y1, x2, y2, area))
         return;
     // The stretch copies in the source's format, and the blend reads three bytes a pixel.
     TCVBitmap converted;
@@ -82,8 +67,8 @@ void _Merge(TCVBitmap& Dest, TCVBitmap& Source, int32_t Percent, int32_t x1, int
 void _Fill(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRGB Color,
            const TCVProgressEvent& OnProgress, TObject* Sender)
 {
-    TArea area{};
-    if (!ClipArea(Bitmap, x1, y1, x2, y2, area))
+    qm::TRoutineArea area{};
+    if (!qm::ClipRoutineArea(Bitmap, x1, y1, x2, y2, area))
         return;
     if (Bitmap.GetPixelFormat() == cv24RGB) {
         ForEachRow(area, OnProgress, Sender, [&](int32_t y) {
@@ -101,8 +86,8 @@ void _Fill(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TR
 void _PaintMark(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t Step, TRGB Color,
                 const TCVProgressEvent& OnProgress, TObject* Sender)
 {
-    TArea area{};
-    if (Bitmap.GetPixelFormat() != cv24RGB || Step < 0 || !ClipArea(Bitmap, x1, y1, x2, y2, area))
+    qm::TRoutineArea area{};
+    if (Bitmap.GetPixelFormat() != cv24RGB || Step < 0 || !qm::ClipRoutineArea(Bitmap, x1, y1, x2, y2, area))
         return;
     const int64_t period = int64_t{Step} + 1;
     ForEachRow(area, OnProgress, Sender, [&](int32_t y) {

@@ -2,6 +2,7 @@
 #include "processing/neighbourhood_filters.h"
 
 #include "processing/operation_frame.h"
+#include "processing/routine_area.h"
 
 #include <algorithm>
 #include <array>
@@ -25,16 +26,15 @@ void PrefixSums(const std::vector<TChannelSums>& Values, std::vector<TChannelSum
 void _Sharpen(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t Intensity,
               int32_t Neighbourhood, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
-    if (Bitmap.GetPixelFormat() != cv24RGB || Bitmap.IsEmpty())
+    qm::TRoutineArea area{};
+    if (Bitmap.GetPixelFormat() != cv24RGB || !qm::ClipRoutineArea(Bitmap, x1, y1, x2, y2, area))
         return;
     const int32_t width = Bitmap.GetWidth();
     const int32_t height = Bitmap.GetHeight();
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    const int32_t lastCol = std::min(x2, width) - 1;
-    const int32_t lastRow = std::min(y2, height) - 1;
-    if (x1 > lastCol || y1 > lastRow)
-        return;
+    x1 = area.X1;
+    y1 = area.Y1;
+    const int32_t lastCol = area.LastCol;
+    const int32_t lastRow = area.LastRow;
     const int32_t h = std::max(Neighbourhood / 2, 0);
     const double k = Intensity / 10.0;
     const auto columns = static_cast<size_t>(lastCol - x1 + 1);

@@ -2,7 +2,7 @@
 // the divisor rules, and the filter methods in the operation frame.
 #include "processing/convolution.h"
 
-#include "core/bitmap_test_util.h"
+#include "processing/filter_test_support.h"
 #include "platform/base/exceptions.h"
 #include "processing/corvane_proc.h"
 
@@ -16,35 +16,9 @@
 
 namespace {
 
-using qm::test::TPlace;
-
-uint8_t Scattered(int32_t x, int32_t y, int32_t c)
-{
-    return static_cast<uint8_t>((x * 73 + y * 151 + c * 29 + x * y * 7) % 256);
-}
-
-int32_t ChannelsOf(TCVPixelFormat f)
-{
-    return f == cv24RGB ? 3 : 1;
-}
-
-void Paint(TCVBitmap& b, uint8_t (*value)(int32_t, int32_t, int32_t))
-{
-    const int32_t channels = ChannelsOf(b.GetPixelFormat());
-    for (int32_t y = 0; y < b.GetHeight(); ++y)
-        for (int32_t x = 0; x < b.GetWidth(); ++x)
-            for (int32_t c = 0; c < channels; ++c)
-                b.GetScanLine(y)[x * channels + c] = value(x, y, c);
-}
-
-std::vector<uint8_t> Bytes(TCVBitmap& b)
-{
-    std::vector<uint8_t> out;
-    const int32_t rowBytes = b.GetWidth() * ChannelsOf(b.GetPixelFormat());
-    for (int32_t y = 0; y < b.GetHeight(); ++y)
-        out.insert(out.end(), b.GetScanLine(y), b.GetScanLine(y) + rowBytes);
-    return out;
-}
+using qm::test::Bytes;
+using qm::test::ChannelsOf;
+using qm::test::Scattered;
 
 // The convolution written out plainly: every sum from the untouched input, 64-bit throughout.
 std::vector<uint8_t> Reference(const std::vector<uint8_t>& in, int32_t w, int32_t h, int32_t channels,
@@ -78,13 +52,7 @@ void Filter(TCVBitmap& b, const TGraphFilter& f, int32_t x1, int32_t y1, int32_t
     }
 }
 
-struct TMatrixCase
-{
-    TCVPixelFormat Format;
-    TPlace Place;
-};
-
-class ConvolutionMatrix : public qm::test::BitmapTest, public testing::WithParamInterface<TMatrixCase>
+class ConvolutionMatrix : public qm::test::PlacedFormatTest
 {
 };
 
@@ -104,7 +72,7 @@ TEST_P(ConvolutionMatrix, MatchesTheScalarReference)
         for (const auto& r : rects) {
             TCVBitmap b;
             qm::test::AllocateIn(b, place, w, h, format);
-            Paint(b, Scattered);
+            qm::test::PaintBytes(b, Scattered);
             const std::vector<uint8_t> expected =
                 Reference(Bytes(b), w, h, ChannelsOf(format), filters[n], r[0], r[1], r[2], r[3]);
             Filter(b, filters[n], r[0], r[1], r[2], r[3]);
@@ -113,13 +81,8 @@ TEST_P(ConvolutionMatrix, MatchesTheScalarReference)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ConvolutionMatrix,
-                         testing::Values(TMatrixCase{cv24RGB, TPlace::Memory}, TMatrixCase{cv24RGB, TPlace::File},
-                                         TMatrixCase{cv24RGB, TPlace::Fragments}, TMatrixCase{cv8g, TPlace::Memory},
-                                         TMatrixCase{cv8g, TPlace::File}),
-                         [](const auto& info) {
-                             return qm::test::FormatName(info.param.Format) + qm::test::PlaceName(info.param.Place);
-                         });
+INSTANTIATE_TEST_SUITE_P(Formats, ConvolutionMatrix, testing::ValuesIn(qm::test::kFilterPlaces),
+                         qm::test::PlacedFormatName);
 
 TEST(ApplyFilter, PresetsOnUniformAndSinglePixelPictures)
 {

@@ -1,7 +1,7 @@
 // Merge, fill, marks and the pen marker: the routines' worked cases and the methods' frames.
 #include "processing/drawing_effects.h"
 
-#include "core/bitmap_test_util.h"
+#include "processing/filter_test_support.h"
 #include "platform/gfx/bitmap.h"
 #include "processing/corvane_proc.h"
 #include "processing/pixel_routines.h"
@@ -19,29 +19,13 @@
 
 namespace {
 
+using qm::test::Bytes;
 using qm::test::TViewDouble;
 using qm::test::TViewKind;
 
-uint8_t Scattered(int32_t x, int32_t y, int32_t c)
-{
-    return static_cast<uint8_t>((x * 73 + y * 151 + c * 29 + x * y * 7) % 256);
-}
-
 void PaintScattered(TCVBitmap& b, int32_t seed = 0)
 {
-    for (int32_t y = 0; y < b.GetHeight(); ++y)
-        for (int32_t x = 0; x < b.GetWidth(); ++x)
-            for (int32_t c = 0; c < 3; ++c)
-                b.GetScanLine(y)[x * 3 + c] = Scattered(x + seed, y, c);
-}
-
-std::vector<uint8_t> Bytes(TCVBitmap& b)
-{
-    std::vector<uint8_t> out;
-    const int32_t rowBytes = b.GetWidth() * b.GetBitCount() / 8;
-    for (int32_t y = 0; y < b.GetHeight(); ++y)
-        out.insert(out.end(), b.GetScanLine(y), b.GetScanLine(y) + rowBytes);
-    return out;
+    qm::test::PaintBytes(b, [seed](int32_t x, int32_t y, int32_t c) { return qm::test::Scattered(x + seed, y, c); });
 }
 
 TRGB Rgb(uint8_t r, uint8_t g, uint8_t b)

@@ -2,7 +2,7 @@
 // scalar references, the documented cases, the guarded parameters and the methods in the operation frame.
 #include "processing/neighbourhood_filters.h"
 
-#include "core/bitmap_test_util.h"
+#include "processing/filter_test_support.h"
 #include "processing/blur.h"
 #include "processing/corvane_proc.h"
 
@@ -16,37 +16,10 @@
 
 namespace {
 
+using qm::test::Bytes;
+using qm::test::ChannelsOf;
+using qm::test::Scattered;
 using qm::test::TPlace;
-
-int32_t ChannelsOf(TCVPixelFormat f)
-{
-    return f == cv24RGB ? 3 : 1;
-}
-
-uint8_t Scattered(int32_t x, int32_t y, int32_t c)
-{
-    return static_cast<uint8_t>((x * 73 + y * 151 + c * 29 + x * y * 7) % 256);
-}
-
-// A picture of the format and place whose byte (x, y, c) is Value(x, y, c).
-template <typename F>
-void Paint(TCVBitmap& b, F value)
-{
-    const int32_t channels = ChannelsOf(b.GetPixelFormat());
-    for (int32_t y = 0; y < b.GetHeight(); ++y)
-        for (int32_t x = 0; x < b.GetWidth(); ++x)
-            for (int32_t c = 0; c < channels; ++c)
-                b.GetScanLine(y)[x * channels + c] = static_cast<uint8_t>(value(x, y, c));
-}
-
-std::vector<uint8_t> Bytes(TCVBitmap& b)
-{
-    std::vector<uint8_t> out;
-    const int32_t rowBytes = b.GetWidth() * ChannelsOf(b.GetPixelFormat());
-    for (int32_t y = 0; y < b.GetHeight(); ++y)
-        out.insert(out.end(), b.GetScanLine(y), b.GetScanLine(y) + rowBytes);
-    return out;
-}
 
 // ---- Gaussian blur
 
@@ -71,13 +44,7 @@ std::vector<uint8_t> BlurReference(std::vector<uint8_t> v, int32_t w, int32_t h,
     return v;
 }
 
-struct TBlurCase
-{
-    TCVPixelFormat Format;
-    TPlace Place;
-};
-
-class BlurMatrix : public qm::test::BitmapTest, public testing::WithParamInterface<TBlurCase>
+class BlurMatrix : public qm::test::PlacedFormatTest
 {
 };
 
@@ -87,20 +54,15 @@ TEST_P(BlurMatrix, GivesTheFixedPointResultOfRowsThenColumns)
     for (const double radius : {0.4, 1.0, 2.7, 30.0}) {
         TCVBitmap b;
         qm::test::AllocateIn(b, place, 13, 9, format);
-        Paint(b, Scattered);
+        qm::test::PaintBytes(b, Scattered);
         const auto expected = BlurReference(Bytes(b), 13, 9, ChannelsOf(format), radius);
         _CVGBlur(b, radius);
         ASSERT_EQ(Bytes(b), expected) << radius;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, BlurMatrix,
-                         testing::Values(TBlurCase{cv24RGB, TPlace::Memory}, TBlurCase{cv24RGB, TPlace::File},
-                                         TBlurCase{cv24RGB, TPlace::Fragments}, TBlurCase{cv8g, TPlace::Memory},
-                                         TBlurCase{cv8g, TPlace::File}),
-                         [](const auto& info) {
-                             return qm::test::FormatName(info.param.Format) + qm::test::PlaceName(info.param.Place);
-                         });
+INSTANTIATE_TEST_SUITE_P(Formats, BlurMatrix, testing::ValuesIn(qm::test::kFilterPlaces),
+                         qm::test::PlacedFormatName);
 
 TEST(CVGBlur, UniformStaysUniformAndNonPositiveRadiiOrOtherFormatsChangeNothing)
 {
@@ -113,7 +75,7 @@ TEST(CVGBlur, UniformStaysUniformAndNonPositiveRadiiOrOtherFormatsChangeNothing)
     }
     for (const double radius : {0.0, -2.0}) {
         TCVBitmap b(7, 5, cv8g);
-        Paint(b, Scattered);
+        qm::test::PaintBytes(b, Scattered);
         const auto before = Bytes(b);
         _CVGBlur(b, radius);
         EXPECT_EQ(Bytes(b), before) << radius;
@@ -181,7 +143,7 @@ TEST_P(SharpenPlaces, MatchesTheScalarReference)
     for (const Case& c : cases) {
         TCVBitmap b;
         qm::test::AllocateIn(b, GetParam(), 9, 8, cv24RGB);
-        Paint(b, Scattered);
+        qm::test::PaintBytes(b, Scattered);
         const auto expected = SharpenReference(Bytes(b), 9, 8, c.X1, c.Y1, c.X2, c.Y2, c.Intensity, c.Neighbourhood);
         _Sharpen(b, c.X1, c.Y1, c.X2, c.Y2, c.Intensity, c.Neighbourhood);
         ASSERT_EQ(Bytes(b), expected) << c.Intensity << "/" << c.Neighbourhood;
@@ -206,7 +168,7 @@ TEST(Sharpen, DocumentedCases)
     EXPECT_EQ(Bytes(uniform), std::vector<uint8_t>(6 * 6 * 3, 0x80)) << "a uniform picture stays as it is";
 
     TCVBitmap grey(3, 3, cv8g);
-    Paint(grey, Scattered);
+    qm::test::PaintBytes(grey, Scattered);
     const auto before = Bytes(grey);
     _Sharpen(grey, 0, 0, 3, 3, 50, 3);
     EXPECT_EQ(Bytes(grey), before) << "only cv24RGB pictures are sharpened";
@@ -326,7 +288,7 @@ TEST(MedianFilter, MatchesTheScalarReference)
     const int32_t w = 17, h = 12;
     for (const Case& c : cases) {
         TCVBitmap b(w, h, cv24RGB);
-        Paint(b, Blocky);
+        qm::test::PaintBytes(b, Blocky);
         const auto expected = MedianReference(Bytes(b), w, h, c.WinWidth, c.WinHeight, c.Brightness, c.EdgeGain,
                                               c.Sharpness, c.Threshold, c.Mode);
         _CVMedianFilter(b, c.WinWidth, c.WinHeight, c.Brightness, c.EdgeGain, c.Sharpness, c.Threshold, c.Mode);
@@ -367,13 +329,13 @@ TEST(MedianFilter, UnusableParametersLeaveThePictureUnchanged)
     };
     for (const Case& c : cases) {
         TCVBitmap b(8, 6, cv24RGB);
-        Paint(b, Scattered);
+        qm::test::PaintBytes(b, Scattered);
         const auto before = Bytes(b);
         _CVMedianFilter(b, c.WinWidth, c.WinHeight, 50, 1, 50, 50, mfEdgeExtract);
         EXPECT_EQ(Bytes(b), before) << c.Why;
     }
     TCVBitmap grey(8, 6, cv8g);
-    Paint(grey, Scattered);
+    qm::test::PaintBytes(grey, Scattered);
     const auto before = Bytes(grey);
     _CVMedianFilter(grey, 3, 3, 50, 1, 50, 50, mfMedianFilter);
     EXPECT_EQ(Bytes(grey), before) << "only cv24RGB pictures are filtered";
@@ -394,9 +356,9 @@ TEST(MedianFilter, ThresholdAndSharpnessAreClamped)
                           {-5, 50, 0, 50, mfSharpen}};
     for (const Case& c : cases) {
         TCVBitmap asked(11, 9, cv24RGB);
-        Paint(asked, Blocky);
+        qm::test::PaintBytes(asked, Blocky);
         TCVBitmap clamped(11, 9, cv24RGB);
-        Paint(clamped, Blocky);
+        qm::test::PaintBytes(clamped, Blocky);
         _CVMedianFilter(asked, 3, 3, 50, 1, c.Sharpness, c.Threshold, c.Mode);
         _CVMedianFilter(clamped, 3, 3, 50, 1, c.ClampedSharpness, c.ClampedThreshold, c.Mode);
         EXPECT_EQ(Bytes(asked), Bytes(clamped)) << c.Sharpness << "/" << c.Threshold;
@@ -429,7 +391,7 @@ void Wallis(TCVBitmap& b, const TWallisArgs& a)
 // A vertical edge: black left of column 30, white from it on.
 void HalfBlack(TCVBitmap& b)
 {
-    Paint(b, [](int32_t x, int32_t, int32_t) { return x < 30 ? 0 : 255; });
+    qm::test::PaintBytes(b, [](int32_t x, int32_t, int32_t) { return x < 30 ? 0 : 255; });
 }
 
 // Window sizes 0 make a window of 21 columns, from 11 left of a pixel to 9 right of it: the edge changes
@@ -452,7 +414,7 @@ TEST(WallisFilter, SmallWindowsAreTwentyOnePixelsWide)
 TEST(WallisFilter, BinarizeGivesBlackAndWhiteOnly)
 {
     TCVBitmap b(40, 30, cv24RGB);
-    Paint(b, Scattered);
+    qm::test::PaintBytes(b, Scattered);
     TWallisArgs args;
     args.Binarize = true;
     args.Forcing = 40;
@@ -470,9 +432,9 @@ TEST(WallisFilter, OversizedAndEvenWindowsStayInsideThePicture)
 {
     // Above 100 per cent counts as 100.
     TCVBitmap asked(30, 24, cv24RGB);
-    Paint(asked, Scattered);
+    qm::test::PaintBytes(asked, Scattered);
     TCVBitmap hundred(30, 24, cv24RGB);
-    Paint(hundred, Scattered);
+    qm::test::PaintBytes(hundred, Scattered);
     TWallisArgs args;
     args.Forcing = 30;
     args.WinWidth = 100;
@@ -496,7 +458,7 @@ TEST(WallisFilter, OversizedAndEvenWindowsStayInsideThePicture)
 TEST(WallisFilter, RowsNoWindowReachesKeepThePixelRead)
 {
     TCVBitmap b(60, 60, cv24RGB);
-    Paint(b, Scattered);
+    qm::test::PaintBytes(b, Scattered);
     const auto before = Bytes(b);
     TWallisArgs args;
     args.WinHeight = 100;
@@ -516,7 +478,7 @@ TEST(NeighbourhoodFilterMethods, CaptionsFormatsAndFinish)
     proc.SetAutoUndo(true);
     proc.SetUndoLimit(10);
     TCVBitmap picture(12, 10, cv8g);
-    Paint(picture, Scattered);
+    qm::test::PaintBytes(picture, Scattered);
     proc.SetAttachedCVBitmap(&picture);
     int32_t finishes = 0;
     proc.OnFinishWork = [&](TObject*) { ++finishes; };
