@@ -34,10 +34,24 @@ bool CopyOf(TCVBitmap& Source, TCVBitmap& Copy)
     return Copy.GetWidth() == Source.GetWidth() && Copy.GetHeight() == Source.GetHeight();
 }
 
-void MoveAll(TCVBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY)
+// Where a region starting at Start lands when moved by Offset: a move past the picture's Size, either way,
+// leaves the region as wholly outside as any larger one, and the bound keeps the arithmetic in range.
+int32_t MovedTo(int32_t Start, int32_t Offset, int32_t Size)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{Start} + Offset, -int64_t{Size}, Size));
+}
+
+// Moves the inclusive region by the offset; what it leaves becomes 0.
+void MoveBy(TCVBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t OffsetX, int32_t OffsetY)
 {
     if (OffsetX != 0 || OffsetY != 0)
-        Bitmap.MoveRegion(0, 0, Bitmap.GetWidth() - 1, Bitmap.GetHeight() - 1, OffsetX, OffsetY, 0);
+        Bitmap.MoveRegion(X1, Y1, X2, Y2, MovedTo(X1, OffsetX, Bitmap.GetWidth()),
+                          MovedTo(Y1, OffsetY, Bitmap.GetHeight()), 0);
+}
+
+void MoveAll(TCVBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY)
+{
+    MoveBy(Bitmap, 0, 0, Bitmap.GetWidth() - 1, Bitmap.GetHeight() - 1, OffsetX, OffsetY);
 }
 
 // Lays the shadow (the blurred alpha now in Alpha) under the shape (Shape, the alpha before the blur) over the
@@ -191,8 +205,7 @@ int32_t _CVAddSoftShadowRect(TCVBitmap& Bitmap, double Radius, int32_t OffsetX, 
             _ApplyFilter8(*alpha, *CVGetFilter(1), bx1, by1, bx2 + 1, by2 + 1);
         else
             _CVGBlurRect8(alpha, bx1, by1, bx2, by2, Radius);
-        if (OffsetX != 0 || OffsetY != 0)
-            alpha->MoveRegion(bx1, by1, bx2, by2, bx1 + OffsetX, by1 + OffsetY, 0);
+        MoveBy(*alpha, bx1, by1, bx2, by2, OffsetX, OffsetY);
     }
     TInclusiveArea shadowArea{};
     if (ClipAround(Bitmap, x1, y1, lastCol, lastRow, g, shadowArea))

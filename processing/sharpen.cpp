@@ -35,7 +35,8 @@ void _Sharpen(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     y1 = area.Y1;
     const int32_t lastCol = area.LastCol;
     const int32_t lastRow = area.LastRow;
-    const int32_t h = std::max(Neighbourhood / 2, 0);
+    // A window wider than the picture is clipped to it all the same; the bound keeps x + h in range.
+    const int32_t h = std::clamp(Neighbourhood / 2, 0, std::max(width, height));
     const double k = Intensity / 10.0;
     const auto columns = static_cast<size_t>(lastCol - x1 + 1);
     std::vector<uint8_t> result(columns * 3 * static_cast<size_t>(lastRow - y1 + 1));

@@ -138,8 +138,9 @@ TEST_P(SharpenPlaces, MatchesTheScalarReference)
     {
         int32_t X1, Y1, X2, Y2, Intensity, Neighbourhood;
     };
-    const Case cases[] = {{0, 0, 9, 8, 10, 3}, {2, 1, 7, 6, 25, 5}, {0, 0, 100, 100, -7, 4}, {3, 3, 4, 4, 40, 30},
-                          {0, 0, 9, 8, 15, 1}};
+    const Case cases[] = {{0, 0, 9, 8, 10, 3},        {2, 1, 7, 6, 25, 5}, {0, 0, 100, 100, -7, 4},
+                          {3, 3, 4, 4, 40, 30},       {0, 0, 9, 8, 15, 1}, {0, 0, 9, 8, 20, -6},
+                          {1, 0, 9, 8, 20, 2147483647}};
     for (const Case& c : cases) {
         TCVBitmap b;
         qm::test::AllocateIn(b, GetParam(), 9, 8, cv24RGB);

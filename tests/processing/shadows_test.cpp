@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -157,6 +159,30 @@ TEST(SoftShadowRect, NothingOutsideTheShadowAreaChanges)
             changed += after[i] != before[i];
         }
     EXPECT_GT(changed, 20);
+}
+
+// An offset far past the picture moves the shadow as one of the picture's own size does, without overflow.
+TEST(Shadows, ExtremeOffsetsActAsOffsetsOfThePicturesSize)
+{
+    constexpr int32_t far = std::numeric_limits<int32_t>::max();
+    const std::pair<int32_t, int32_t> offsets[] = {{far, 20}, {-far - 1, -20}};
+    for (const auto& [extreme, size] : offsets) {
+        TCVBitmap soft;
+        OpaqueSquare(soft, 20, 5, 9);
+        TCVBitmap softSized;
+        OpaqueSquare(softSized, 20, 5, 9);
+        _CVAddSoftShadow(soft, 2.0, extreme, 1, 100, false, CreateRGB(0, 0, 0));
+        _CVAddSoftShadow(softSized, 2.0, size, 1, 100, false, CreateRGB(0, 0, 0));
+        EXPECT_EQ(Plane(*soft.GetAlphaChannel()), Plane(*softSized.GetAlphaChannel())) << extreme;
+
+        TCVBitmap rect;
+        OpaqueSquare(rect, 20, 5, 9);
+        TCVBitmap rectSized;
+        OpaqueSquare(rectSized, 20, 5, 9);
+        _CVAddSoftShadowRect(rect, 2.0, 1, extreme, 100, CreateRGB(0, 0, 0), 5, 5, 10, 10);
+        _CVAddSoftShadowRect(rectSized, 2.0, 1, size, 100, CreateRGB(0, 0, 0), 5, 5, 10, 10);
+        EXPECT_EQ(Plane(*rect.GetAlphaChannel()), Plane(*rectSized.GetAlphaChannel())) << extreme;
+    }
 }
 
 TEST(ShadowMethods, UndoEntryRefreshAndFinish)
