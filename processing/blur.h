@@ -2,11 +2,15 @@
 // an 8-bit grey picture.
 #pragma once
 
+#include "core/base/defs.h"
+#include "core/bitmap/bitmap.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-class TCVBitmap;
+// The formats the blur method accepts.
+inline constexpr TCVPixelFormatSet kBlurFormats{cv8g, cv24RGB};
 
 namespace qm {
 
@@ -33,3 +37,9 @@ void BlurLine(const TGaussianKernel& Kernel, const uint8_t* In, uint8_t* Out, in
 // own edge samples standing in for what lies beyond it. The corners are first clamped into the picture; pixels
 // outside the rectangle are neither read nor changed. Other formats and a radius of 0 or below change nothing.
 void _CVGBlurRect8(TCVBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Radius);
+
+// Blurs a whole cv24RGB or cv8g picture with the Gaussian of Radius: every row, then every column, each channel a
+// line of its own. Progress when OnProgress is set: trunc(r x 100 / (width + height)) after row r, then
+// trunc((height + c) x 100 / (width + height)) after column c. Other formats and a radius of 0 or below change
+// nothing.
+void _CVGBlur(TCVBitmap& Bitmap, double Radius, const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);

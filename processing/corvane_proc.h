@@ -8,6 +8,8 @@
 #include "platform/base/component.h"
 #include "platform/base/lists.h"
 #include "processing/black_white.h"
+#include "processing/filter_registry.h"
+#include "processing/neighbourhood_filters.h"
 #include "processing/operation_frame.h"
 #include "processing/picture_attachments.h"
 #include "processing/statistics.h"
@@ -150,6 +152,28 @@ public:
     void CalcDensityHistogram(int32_t* RowProfile, int32_t* ColumnProfile, int32_t RowScale, int32_t ColumnScale);
     // The histogram similarity of the picture, brought to cv24RGB, and Other; 0 when the picture cannot be had.
     double CompareHistogramWith(TCVBitmap* Other, TCVCmpMode Mode, bool GrayOnly);
+    // Neighbourhood filters (corvane_proc_filters.cpp). ApplyFilter makes no finish step.
+    bool ApplyFilter(const TGraphFilter& Filter);
+    // The registry's filter at Index; an index out of range raises EListError before anything else happens.
+    bool ApplyFilterPreset(int32_t Index);
+    bool Blur(double Radius);
+    bool Sharpen(int32_t Intensity, int32_t Neighbourhood);
+    bool MedianFilter(int32_t WinWidth, int32_t WinHeight, int32_t Brightness, int32_t EdgeGain, int32_t Sharpness,
+                      int32_t Threshold, TCVMedFilType FilterType);
+    bool WallisFilter(int32_t WinWidth, int32_t WinHeight, int32_t TargetMean, int32_t TargetStdDev, int32_t Gain,
+                      int32_t Forcing, int32_t MaxStdDev, bool Binarize);
+    // Drawing effects (corvane_proc_drawing.cpp). Merge blends a class-library bitmap as MergeCVBitmap does.
+    bool MergeCVBitmap(TCVBitmap* Bitmap, int32_t Percent);
+    bool Merge(TBitmap* Bitmap, int32_t Percent);
+    bool Fill(TRGB Color);
+    bool Fill(TColor Color);
+    bool PaintMark(int32_t Step, TRGB Color);
+    // Paints over the pixels near ReplaceColor round (x, y), without undo entry or finish step, and has a picture
+    // view repaint the pen's square.
+    void PaintPenMarker(int32_t x, int32_t y, int32_t Size, TColor Color, TColor ReplaceColor, int32_t Tolerance);
+    bool AddSoftShadow(double Radius, int32_t OffsetX, int32_t OffsetY, bool AdaptSize, TColor Color,
+                       int32_t Intensity);
+    bool AddInnerShadow(double Radius, int32_t OffsetX, int32_t OffsetY, TColor Color);
 
     // Undo and redo (undo.cpp).
     virtual void SaveUndo(TCVUndoSource Source);
@@ -203,6 +227,8 @@ private:
     // routine throws, and otherwise left for the end step.
     std::optional<TFrameRun> RunRoutineInFrame(TCVPixelFormatSet AllowedFormats, const std::string* Caption,
                                                const TCVFrameRoutine& Routine);
+    // The shadow methods' shell: the picture as it is, an undo entry, the routine, refresh and finish.
+    bool RunOnWholePicture(const std::string& Caption, const std::function<void(TCVBitmap&)>& Routine);
 
     // Undo helpers (undo.cpp).
     void AddEntry(qm::TUndoHistory& History, TCVUndoSource Source);

@@ -98,6 +98,13 @@ public:
     // Reads a record written by SaveLayerInfo from the stream's position (length field included) into layer Index.
     virtual void LoadLayerInfo(int32_t Index, TStream* Stream) = 0;
 
+    // The client position of a bitmap column and row, the zoom in per cent, and a repaint of a client rectangle
+    // (right and bottom exclusive).
+    virtual int32_t XBmp2Scr(int32_t X) = 0;
+    virtual int32_t YBmp2Scr(int32_t Y) = 0;
+    virtual double GetZoom() = 0;
+    virtual void UpdateRect(const TRect& R) = 0;
+
 protected:
     TCVPictureViewServices() = default;
     TCVPictureViewServices(const TCVPictureViewServices&) = default;

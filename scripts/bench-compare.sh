@@ -90,3 +90,35 @@ for down, label in ((True, "6000x4000 -> 1500x1000"), (False, "1500x1000 -> 6000
         for name, other in others[(down, threads)]:
             print(f"    vs {name}: {other * 1000:8.1f} ms, ours takes {t / other:5.2f} x its time")
 PY
+
+# Neighbourhood filters on a 4000 x 3000 picture, one thread each: our Gaussian blur of radius 5 against
+# `vips gaussblur 5 --min-ampl 0.001` (its widest mask, close to ours; the whole command), the 3 x 3 "Blur"
+# against ImageMagick's -convolve with the same kernel, and a 5 x 5 median against -statistic median 5x5
+# (ImageMagick's times less its read of the picture). ImageMagick's median takes tens of seconds: it runs once.
+FILTER_BENCH="${FILTER_BENCH:-$ROOT/build/release/bench/bench_filters}"
+if [ -x "$FILTER_BENCH" ]; then
+  echo "timing the neighbourhood filters" >&2
+  "$IM" -size 4000x3000 xc:gray50 -seed 3 +noise Random -depth 8 "$WORK/filters.ppm"
+  vips copy "$WORK/filters.ppm" "$WORK/filters.v"
+  im1_read=$(time_of "$IM -limit thread 1 $WORK/filters.ppm null:")
+  vips1_blur=$(time_of "vips --vips-concurrency=1 gaussblur $WORK/filters.v $WORK/out.v 5 --min-ampl 0.001")
+  im1_convolve=$(time_of "$IM -limit thread 1 $WORK/filters.ppm -convolve 1,1,1,1,1,1,1,1,1 null:")
+  im1_median=$(RUNS=1 time_of "$IM -limit thread 1 $WORK/filters.ppm -statistic median 5x5 null:")
+  "$FILTER_BENCH" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=json \
+    >"$WORK/filters.json" 2>/dev/null
+  python3 - "$WORK/filters.json" "$im1_read" "$vips1_blur" "$im1_convolve" "$im1_median" <<'PY'
+import json, sys
+ours = {b["run_name"]: b["real_time"] / 1000.0 for b in json.load(open(sys.argv[1]))["benchmarks"]
+        if b.get("aggregate_name") == "median"}
+read, vips_blur, im_convolve, im_median = map(float, sys.argv[2:])
+rows = [("BM_GaussianBlur5/real_time", "Gaussian blur, radius 5", "vips gaussblur 5, whole command", vips_blur),
+        ("BM_ApplyFilterBlur/real_time", "3 x 3 Blur", "ImageMagick -convolve (less the read)", im_convolve - read),
+        ("BM_Median5x5/real_time", "5 x 5 median", "ImageMagick -statistic median 5x5 (less the read)",
+         im_median - read)]
+print("Neighbourhood filters, 4000x3000 cv24RGB, 1 thread")
+for key, label, name, other in rows:
+    t = ours.get(key)
+    if t is not None:
+        print(f"  {label}: ours {t * 1000:8.1f} ms vs {name} {other * 1000:8.1f} ms, ours takes {t / other:5.2f} x its time")
+PY
+fi

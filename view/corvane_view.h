@@ -155,6 +155,8 @@ public:
     virtual int32_t GetClientHeight();
     double GetZoomX() const { return FZoomX; }
     double GetZoomY() const { return FZoomY; }
+    // The zoom the picture-view services report (the horizontal one; SetZoom sets both).
+    double GetZoom() { return FZoomX; }
     // Both zooms, keeping the picture point under the client centre; nothing for z <= 0, a zoom that is not a
     // finite number, or an unchanged zoom.
     void SetZoom(double Value);

@@ -111,6 +111,11 @@ public:
     int32_t GetLayersCurrent() override { return Current; }
     TCVBitmap* GetLayerBitmap(int32_t Index) override { return Layers.at(static_cast<size_t>(Index)).Bitmap.get(); }
     TGUID GetLayerGUID(int32_t Index) override { return Layers.at(static_cast<size_t>(Index)).Guid; }
+    // The client position is the bitmap position times the zoom plus a scroll offset.
+    int32_t XBmp2Scr(int32_t X) override { return static_cast<int32_t>(X * Zoom / 100) + ScreenOffsetX; }
+    int32_t YBmp2Scr(int32_t Y) override { return static_cast<int32_t>(Y * Zoom / 100) + ScreenOffsetY; }
+    double GetZoom() override { return Zoom; }
+    void UpdateRect(const TRect& R) override { UpdatedRects.push_back(R); }
     // Length, GUID, opacity, a pixel flag, then the pixels (size, format, rows) when asked for.
     void SaveLayerInfo(int32_t Index, TStream* Stream, bool WithBitmap) override
     {
@@ -239,6 +244,10 @@ public:
     int32_t DPIX = 72;
     int32_t DPIY = 96;
     int32_t UpdateCount = 0;
+    double Zoom = 100;
+    int32_t ScreenOffsetX = 0;
+    int32_t ScreenOffsetY = 0;
+    std::vector<TRect> UpdatedRects;
     int32_t ImageChangeCount = 0;
     TCVRSOptions LastSelectionOptions = cvrsNone;
     int32_t AllIndex = 0;

@@ -1,0 +1,105 @@
+// Neighbourhood filter speed on a 4000 x 3000 cv24RGB picture, one thread: the Gaussian blur of radius 5, the
+// 3x3 "Blur" kernel and a 5 x 5 median.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/bitmap/bitmap.h"
+#include "processing/blur.h"
+#include "processing/convolution.h"
+#include "processing/filter_registry.h"
+#include "processing/neighbourhood_filters.h"
+
+namespace {
+
+constexpr int32_t kWidth = 4000;
+constexpr int32_t kHeight = 3000;
+
+// Noise over gradients, so no filter meets long runs of equal bytes.
+void Paint(TCVBitmap& bitmap)
+{
+    uint32_t state = 12345;
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
+        uint8_t* row = bitmap.GetScanLine(y);
+        for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            const auto noise = static_cast<uint8_t>(state >> 27);
+            row[3 * x] = static_cast<uint8_t>(x / 7 + noise);
+            row[3 * x + 1] = static_cast<uint8_t>(y / 5 + noise);
+            row[3 * x + 2] = static_cast<uint8_t>((x ^ y) + noise);
+        }
+    }
+}
+
+// A fresh copy of the painted picture for each run, made outside the timing.
+class TPictures
+{
+public:
+    TPictures()
+    {
+        Prepare(FSource);
+        Paint(FSource);
+        Prepare(FWork);
+    }
+    TCVBitmap& Fresh()
+    {
+        for (int32_t y = 0; y < kHeight; ++y)
+            std::copy_n(FSource.GetScanLine(y), kWidth * 3, FWork.GetScanLine(y));
+        return FWork;
+    }
+
+private:
+    static void Prepare(TCVBitmap& b)
+    {
+        b.SetLocation(cvMemory);
+        b.SetMinFileSize(INT64_MAX);
+        b.Allocate(kWidth, kHeight, cv24RGB);
+    }
+    TCVBitmap FSource;
+    TCVBitmap FWork;
+};
+
+TPictures& Pictures()
+{
+    static TPictures pictures;
+    return pictures;
+}
+
+template <typename F>
+void Run(benchmark::State& state, F filter)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        TCVBitmap& picture = Pictures().Fresh();
+        state.ResumeTiming();
+        filter(picture);
+        benchmark::DoNotOptimize(picture.GetScanLine(0));
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+void BM_GaussianBlur5(benchmark::State& state)
+{
+    Run(state, [](TCVBitmap& b) { _CVGBlur(b, 5.0); });
+}
+
+void BM_ApplyFilterBlur(benchmark::State& state)
+{
+    const TGraphFilter blur{{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, 9};
+    Run(state, [&](TCVBitmap& b) {
+        TProgressRec progress;
+        _ApplyFilter(b, blur, 0, 0, kWidth, kHeight, progress);
+    });
+}
+
+void BM_Median5x5(benchmark::State& state)
+{
+    Run(state, [](TCVBitmap& b) { _CVMedianFilter(b, 5, 5, 50, 1, 50, 50, mfMedianFilter); });
+}
+
+BENCHMARK(BM_GaussianBlur5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ApplyFilterBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Median5x5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
