@@ -44,7 +44,9 @@ void RegisterLuaHandle(lua_State* L, void* Handle, const char* ClassName);
 // True when the value at Index is light user data that RegisterLuaHandle recorded for ClassName. Never raises.
 bool IsLuaHandleOf(lua_State* L, int Index, const char* ClassName);
 
-// The wrapper of the script object at Index, or null unless the value there is an object of ClassName. The
+// The wrapper of the script object at Index, or null unless the value there is an object of ClassName, which
+// is the class's own kClassName: an array member, so one object with one address in every file that asks (a
+// pointer to a literal may differ from file to file). The
 // block's own class tells, not the metatable, which the debug library can change: only the constructor makes
 // full user data of the block's size (light user data has a length of 0). Never raises.
 inline void* LuaObjectWrapper(lua_State* L, int Index, const char* ClassName)

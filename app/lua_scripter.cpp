@@ -5,6 +5,9 @@
 #include "app/lua_image.h"
 #include "app/lua_image_wrap.h"
 #include "app/lua_process_wrap.h"
+#ifdef QM_SCRIPT_LUAJIT
+#include "app/lua_image_jit.h"
+#endif
 
 #include <memory>
 
@@ -52,6 +55,9 @@ int SetUpState(lua_State* L)
     OpenLibrary(L, luaopen_debug, LUA_DBLIBNAME);
     RegisterLuaClass(L, TLuaImageWrap::kMethods);
     RegisterLuaClass(L, TLuaProcessWrap::kMethods);
+#ifdef QM_SCRIPT_LUAJIT
+    InstallCompiledImageMethods(L);
+#endif
     PublishHandle(L, run->Input, "inputImage", TLuaImageWrap::kClassName);
     PublishHandle(L, run->Output, "outputImage", TLuaImageWrap::kClassName);
     PublishHandle(L, run->Process, "procObj", TLuaProcessWrap::kClassName);

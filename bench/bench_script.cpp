@@ -89,7 +89,7 @@ void BM_LuminanceToGrey(benchmark::State& state)
 class TEmptyWrap
 {
 public:
-    static constexpr const char* kClassName = "TEmptyWrap";
+    static constexpr char kClassName[] = "TEmptyWrap";
     static constexpr const char* kHandleError = "TEmptyWrap needs its handle";
     static const TLuaRegEntry<TEmptyWrap> kMethods[];
     explicit TEmptyWrap(lua_State*) {}

@@ -1,0 +1,369 @@
+// The LuaJIT build's compiled picture methods: a Lua chunk over FFI pointers, installed into the state of a run.
+//
+// Each method handles the common case itself (a wrapper made by the constructor, whole 32-bit numbers, a point
+// inside the picture, a cursor that has not finished) and hands every other call, with its arguments as they
+// came, to the C++ method by a tail call. The C++ method then converts, refuses or raises exactly as it always
+// does; a tail call leaves no frame behind, so even the "bad self" texts name the script's call.
+//
+// The FFI pointers live only in the chunk's upvalues and locals. The debug functions that read or write
+// locals and upvalues are wrapped so that they treat the chunk's functions as if they were the C++ methods,
+// and the ffi, bit and jit modules are opened without a global or an entry among the loaded modules.
+#include "app/lua_image_jit.h"
+
+#include "app/lua_image.h"
+#include "app/lua_image_wrap.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// The layouts as the chunk declares them.
+static_assert(offsetof(qm::TLuaObjectBlock, Wrapper) == sizeof(void*) && sizeof(qm::TLuaObjectBlock) == 3 * sizeof(void*));
+static_assert(offsetof(TLuaImageView, ScanPos) == 0 && offsetof(TLuaImageView, Origin) == sizeof(void*) &&
+              offsetof(TLuaImageView, Stride) == 2 * sizeof(void*) &&
+              offsetof(TLuaImageView, Width) == 2 * sizeof(void*) + 8 &&
+              offsetof(TLuaImageView, ScanY) == 2 * sizeof(void*) + 20 && sizeof(TLuaImageView) == 40);
+
+constexpr char kChunk[] = R"lua(
+local ffi, bit, jit, M, viewAddress, readHSVAt, writeHSVAt = ...
+local type, select, tonumber, pairs, getmetatable, setmetatable = type, select, tonumber, pairs, getmetatable, setmetatable
+local tobit, band, cast = bit.tobit, bit.band, ffi.cast
+
+ffi.cdef[[
+typedef struct {
+  uint8_t* ScanPos;
+  uint8_t* Origin;
+  int64_t Stride;
+  int32_t Width, Height, ScanX, ScanY;
+} qm_image_view;
+typedef struct {
+  const char* ClassName;
+  void* Wrapper;
+  void* Free;
+} qm_object_block;
+typedef struct {
+  qm_object_block* Block;
+  qm_image_view* View;
+} qm_binding;
+]]
+local ViewPtr = ffi.typeof("qm_image_view*")
+local BlockPtr = ffi.typeof("qm_object_block*")
+local Binding = ffi.typeof("qm_binding")
+local readHSV = cast("void (*)(const uint8_t*, int32_t*)", readHSVAt)
+local writeHSV = cast("void (*)(uint8_t*, int32_t, int32_t, int32_t)", writeHSVAt)
+local hsv = ffi.new("int32_t[3]")
+local inv255 = 1.0 / 255
+
+-- The object block and the view of every wrapper the constructor made; wrappers are the keys, so any other
+-- object finds nothing.
+local bindings = setmetatable({}, {__mode = "k"})
+-- Every function of this chunk, each mapped to the C function the debug library is shown in its place.
+local twins = {}
+
+-- The view of a wrapper whose C++ object still lives (a script may call a collector by hand), or nil.
+local function viewOf(self)
+  local b = bindings[self]
+  if b and b.Block.Wrapper ~= nil then return b.View end
+  return nil
+end
+
+-- A whole number in the 32-bit range: what the C++ conversion takes unchanged.
+local function whole(a)
+  return type(a) == "number" and tobit(a) == a
+end
+
+-- The address of (x, y) after one wrap by width - 1 and height - 1, or nil outside the picture.
+local function address(v, x, y)
+  local lastX, lastY = v.Width - 1, v.Height - 1
+  if x < 0 then x = x + lastX end
+  if y < 0 then y = y + lastY end
+  if x > lastX then x = x - lastX end
+  if y > lastY then y = y - lastY end
+  if x < 0 or x > lastX or y < 0 or y > lastY then return nil end
+  return v.Origin + (y * v.Stride + 3 * x)
+end
+
+local function luminance(p)
+  return (0.11 * p[0] + 0.59 * p[1] + 0.3 * p[2]) * inv255
+end
+
+local function hide(f, twin)
+  twins[f] = twin or type
+  return f
+end
+hide(viewOf) hide(whole) hide(address) hide(luminance) hide(hide)
+
+-- Replaces method name by make(the C++ method).
+local function method(name, make)
+  local fallback = M[name]
+  M[name] = hide(make(fallback), fallback)
+end
+
+method("GetImageBGR", function(fallback) return function(...)
+  local self, x, y = ...
+  local v = viewOf(self)
+  if v and select("#", ...) == 3 and whole(x) and whole(y) then
+    local p = address(v, x, y)
+    if p then return p[0], p[1], p[2] end
+  end
+  return fallback(...)
+end end)
+
+method("SetImageBGR", function(fallback) return function(...)
+  local self, x, y, b, g, r = ...
+  local v = viewOf(self)
+  if v and select("#", ...) == 6 and whole(x) and whole(y) and whole(b) and whole(g) and whole(r) then
+    local p = address(v, x, y)
+    if p then
+      p[0], p[1], p[2] = band(b, 255), band(g, 255), band(r, 255)
+      return
+    end
+  end
+  return fallback(...)
+end end)
+
+method("GetImageLuminance", function(fallback) return function(...)
+  local self, x, y = ...
+  local v = viewOf(self)
+  if v and select("#", ...) == 3 and whole(x) and whole(y) then
+    local p = address(v, x, y)
+    if p then return luminance(p) end
+  end
+  return fallback(...)
+end end)
+
+method("GetImageHSV", function(fallback) return function(...)
+  local self, x, y = ...
+  local v = viewOf(self)
+  if v and select("#", ...) == 3 and whole(x) and whole(y) then
+    local p = address(v, x, y)
+    if p then
+      readHSV(p, hsv)
+      return hsv[0], hsv[1], hsv[2]
+    end
+  end
+  return fallback(...)
+end end)
+
+method("SetImageHSV", function(fallback) return function(...)
+  local self, x, y, h, s, val = ...
+  local v = viewOf(self)
+  if v and select("#", ...) == 6 and whole(x) and whole(y) and whole(h) and whole(s) and whole(val) then
+    local p = address(v, x, y)
+    if p then
+      writeHSV(p, h, s, val)
+      return
+    end
+  end
+  return fallback(...)
+end end)
+
+method("ResetScan", function(fallback) return function(...)
+  local v = viewOf((...))
+  if not v then return fallback(...) end
+  v.ScanX, v.ScanY = 0, 0
+  if v.Width > 0 and v.Height > 0 then v.ScanPos = v.Origin else v.ScanPos = nil end
+end end)
+
+method("ScanNext", function(fallback) return function(...)
+  local v = viewOf((...))
+  if not v then return fallback(...) end
+  local x, y, h = v.ScanX, v.ScanY, v.Height
+  if y >= h then return true, x, y end
+  x = x + 1
+  if x < v.Width then
+    v.ScanX, v.ScanPos = x, v.ScanPos + 3
+    return false, x, y
+  end
+  y = y + 1
+  v.ScanX, v.ScanY = 0, y
+  if y >= h then
+    v.ScanPos = nil
+    return true, 0, y
+  end
+  v.ScanPos = v.Origin + y * v.Stride
+  return false, 0, y
+end end)
+
+method("GetScanBGR", function(fallback) return function(...)
+  local v = viewOf((...))
+  if v then
+    local p = v.ScanPos
+    if p ~= nil then return p[0], p[1], p[2] end
+  end
+  return fallback(...)
+end end)
+
+method("SetScanBGR", function(fallback) return function(...)
+  local self, b, g, r = ...
+  local v = viewOf(self)
+  if v and select("#", ...) == 4 and whole(b) and whole(g) and whole(r) then
+    local p = v.ScanPos
+    if p ~= nil then
+      p[0], p[1], p[2] = band(b, 255), band(g, 255), band(r, 255)
+      return
+    end
+  end
+  return fallback(...)
+end end)
+
+method("GetScanLuminance", function(fallback) return function(...)
+  local v = viewOf((...))
+  if v then
+    local p = v.ScanPos
+    if p ~= nil then return luminance(p) end
+  end
+  return fallback(...)
+end end)
+
+method("GetScanHSV", function(fallback) return function(...)
+  local v = viewOf((...))
+  if v then
+    local p = v.ScanPos
+    if p ~= nil then
+      readHSV(p, hsv)
+      return hsv[0], hsv[1], hsv[2]
+    end
+  end
+  return fallback(...)
+end end)
+
+method("SetScanHSV", function(fallback) return function(...)
+  local self, h, s, val = ...
+  local v = viewOf(self)
+  if v and select("#", ...) == 4 and whole(h) and whole(s) and whole(val) then
+    local p = v.ScanPos
+    if p ~= nil then
+      writeHSV(p, h, s, val)
+      return
+    end
+  end
+  return fallback(...)
+end end)
+
+method("GetImageSize", function(fallback) return function(...)
+  local v = viewOf((...))
+  if v then return v.Width, v.Height end
+  return fallback(...)
+end end)
+
+-- The constructor makes the wrapper in C++, which checks the handle, then records the wrapper's view.
+local cnew = M.new
+local function construct(...)
+  local object = cnew(...)
+  bindings[object] = Binding(cast(BlockPtr, object), cast(ViewPtr, viewAddress(object)))
+  return object
+end
+M.new = hide(construct, cnew)
+getmetatable(M).__call = construct
+hide(method)
+
+-- The debug library sees each function of this chunk as its twin.
+local debug = debug
+local getinfo = debug.getinfo
+
+-- True when the frame at the caller's level (level 1 is the function that called the debug function) runs a
+-- function of this chunk. Called from the wrappers below: the caller's level 1 is level 3 here.
+local function hiddenFrame(a, b)
+  local info
+  if type(a) == "thread" then
+    local level = tonumber(b)
+    if level then info = getinfo(a, level, "f") end
+  else
+    local level = tonumber(a)
+    if level then info = getinfo(level + 2, "f") end
+  end
+  return info ~= nil and twins[info.func] ~= nil
+end
+
+local function guardFrames(name)
+  local original = debug[name]
+  debug[name] = hide(function(...)
+    if hiddenFrame(...) then return nil end
+    return original(...)
+  end, original)
+end
+
+local function twin(f)
+  return twins[f] or f
+end
+
+local function guardFunction(name)
+  local original = debug[name]
+  if original == nil then return end
+  debug[name] = hide(function(f, ...)
+    return original(twin(f), ...)
+  end, original)
+end
+
+hide(hiddenFrame) hide(guardFrames) hide(twin) hide(guardFunction)
+guardFrames("getlocal")
+guardFrames("setlocal")
+guardFunction("getupvalue")
+guardFunction("setupvalue")
+guardFunction("upvalueid")
+local upvaluejoin = debug.upvaluejoin
+if upvaluejoin then
+  debug.upvaluejoin = hide(function(f1, n1, f2, ...)
+    return upvaluejoin(twin(f1), n1, twin(f2), ...)
+  end, upvaluejoin)
+end
+)lua";
+
+void ReadHSVAt(const uint8_t* At, int32_t* HSV)
+{
+    TLuaImage::ReadHSV(At, HSV[0], HSV[1], HSV[2]);
+}
+
+void WriteHSVAt(uint8_t* At, int32_t Hue, int32_t Saturation, int32_t Value)
+{
+    TLuaImage::WriteHSV(At, Hue, Saturation, Value);
+}
+
+// The view behind a wrapper the constructor has just made, as light user data.
+int ViewOf(lua_State* L)
+{
+    auto* wrapper = static_cast<TLuaImageWrap*>(qm::LuaObjectWrapper(L, 1, TLuaImageWrap::kClassName));
+    if (wrapper == nullptr)
+        return qm::RaiseLuaText(L, "TLuaImageWrap expected");
+    lua_pushlightuserdata(L, &wrapper->Image->GetView());
+    return 1;
+}
+
+// Opens a library and leaves its table on the stack, with no trace of it where a script could find it: no
+// global and no entry among the loaded modules. Extra names are entries the library adds besides its own.
+void OpenPrivately(lua_State* L, lua_CFunction Open, const char* Name, const char* Extra1 = nullptr,
+                   const char* Extra2 = nullptr)
+{
+    lua_pushcfunction(L, Open);
+    lua_pushstring(L, Name);
+    lua_call(L, 1, 1);
+    lua_pushnil(L);
+    lua_setfield(L, LUA_GLOBALSINDEX, Name);
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    if (lua_istable(L, -1))
+        for (const char* entry : {Name, Extra1, Extra2})
+            if (entry != nullptr) {
+                lua_pushnil(L);
+                lua_setfield(L, -2, entry);
+            }
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+void InstallCompiledImageMethods(lua_State* L)
+{
+    if (luaL_loadbuffer(L, kChunk, sizeof(kChunk) - 1, "=TLuaImageWrap") != 0)
+        lua_error(L);
+    OpenPrivately(L, luaopen_ffi, LUA_FFILIBNAME);
+    OpenPrivately(L, luaopen_bit, LUA_BITLIBNAME);
+    // Opening the jit library is what switches the compiler on.
+    OpenPrivately(L, luaopen_jit, LUA_JITLIBNAME, "jit.util", "jit.opt");
+    lua_getfield(L, LUA_GLOBALSINDEX, TLuaImageWrap::kClassName);
+    lua_pushcfunction(L, ViewOf);
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(&ReadHSVAt));
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(&WriteHSVAt));
+    lua_call(L, 7, 0);
+}
