@@ -1,6 +1,6 @@
 // The LuaJIT build's compiled picture methods: a Lua chunk over FFI pointers, installed into the state of a run.
 //
-// Each method handles the common case itself (a wrapper made by the constructor, whole 32-bit numbers, a point
+// Each method handles the common case itself (a wrapper made by the constructor, numbers the conversion takes, a point
 // inside the picture, a cursor that has not finished) and hands every other call, with its arguments as they
 // came, to the C++ method by a tail call. The C++ method then converts, refuses or raises exactly as it always
 // does; a tail call leaves no frame behind, so even the "bad self" texts name the script's call.
@@ -56,8 +56,9 @@ local hsv = ffi.new("int32_t[3]")
 local inv255 = 1.0 / 255
 
 -- The object block and the view of every wrapper the constructor made; wrappers are the keys, so any other
--- object finds nothing.
-local bindings = setmetatable({}, {__mode = "k"})
+-- object finds nothing. Its metatable also keeps the hidden modules alive: the ffi library's own state (the
+-- metatables of its types) lives only as long as its module table, which nothing else refers to any more.
+local bindings = setmetatable({}, {__mode = "k", modules = {ffi, bit, jit}})
 -- Every function of this chunk, each mapped to the C function the debug library is shown in its place.
 local twins = {}
 
@@ -68,9 +69,13 @@ local function viewOf(self)
   return nil
 end
 
--- A whole number in the 32-bit range: what the C++ conversion takes unchanged.
-local function whole(a)
-  return type(a) == "number" and tobit(a) == a
+-- A number as the C++ methods convert it: the nearest integer, halves to the even one (adding and taking
+-- away 2^52 + 2^51 rounds so), within the 32-bit range; nil for anything else (texts go to the C++ method).
+local function int(a)
+  if type(a) ~= "number" then return nil end
+  local r = (a + 6755399441055744) - 6755399441055744
+  if r >= -2147483648 and r <= 2147483647 then return r end
+  return nil
 end
 
 -- The address of (x, y) after one wrap by width - 1 and height - 1, or nil outside the picture.
@@ -92,7 +97,7 @@ local function hide(f, twin)
   twins[f] = twin or type
   return f
 end
-hide(viewOf) hide(whole) hide(address) hide(luminance) hide(hide)
+hide(viewOf) hide(int) hide(address) hide(luminance) hide(hide)
 
 -- Replaces method name by make(the C++ method).
 local function method(name, make)
@@ -103,7 +108,8 @@ end
 method("GetImageBGR", function(fallback) return function(...)
   local self, x, y = ...
   local v = viewOf(self)
-  if v and select("#", ...) == 3 and whole(x) and whole(y) then
+  x, y = int(x), int(y)
+  if v and x and y and select("#", ...) == 3 then
     local p = address(v, x, y)
     if p then return p[0], p[1], p[2] end
   end
@@ -113,7 +119,8 @@ end end)
 method("SetImageBGR", function(fallback) return function(...)
   local self, x, y, b, g, r = ...
   local v = viewOf(self)
-  if v and select("#", ...) == 6 and whole(x) and whole(y) and whole(b) and whole(g) and whole(r) then
+  x, y, b, g, r = int(x), int(y), int(b), int(g), int(r)
+  if v and x and y and b and g and r and select("#", ...) == 6 then
     local p = address(v, x, y)
     if p then
       p[0], p[1], p[2] = band(b, 255), band(g, 255), band(r, 255)
@@ -126,7 +133,8 @@ end end)
 method("GetImageLuminance", function(fallback) return function(...)
   local self, x, y = ...
   local v = viewOf(self)
-  if v and select("#", ...) == 3 and whole(x) and whole(y) then
+  x, y = int(x), int(y)
+  if v and x and y and select("#", ...) == 3 then
     local p = address(v, x, y)
     if p then return luminance(p) end
   end
@@ -136,7 +144,8 @@ end end)
 method("GetImageHSV", function(fallback) return function(...)
   local self, x, y = ...
   local v = viewOf(self)
-  if v and select("#", ...) == 3 and whole(x) and whole(y) then
+  x, y = int(x), int(y)
+  if v and x and y and select("#", ...) == 3 then
     local p = address(v, x, y)
     if p then
       readHSV(p, hsv)
@@ -149,7 +158,8 @@ end end)
 method("SetImageHSV", function(fallback) return function(...)
   local self, x, y, h, s, val = ...
   local v = viewOf(self)
-  if v and select("#", ...) == 6 and whole(x) and whole(y) and whole(h) and whole(s) and whole(val) then
+  x, y, h, s, val = int(x), int(y), int(h), int(s), int(val)
+  if v and x and y and h and s and val and select("#", ...) == 6 then
     local p = address(v, x, y)
     if p then
       writeHSV(p, h, s, val)
@@ -198,7 +208,8 @@ end end)
 method("SetScanBGR", function(fallback) return function(...)
   local self, b, g, r = ...
   local v = viewOf(self)
-  if v and select("#", ...) == 4 and whole(b) and whole(g) and whole(r) then
+  b, g, r = int(b), int(g), int(r)
+  if v and b and g and r and select("#", ...) == 4 then
     local p = v.ScanPos
     if p ~= nil then
       p[0], p[1], p[2] = band(b, 255), band(g, 255), band(r, 255)
@@ -232,7 +243,8 @@ end end)
 method("SetScanHSV", function(fallback) return function(...)
   local self, h, s, val = ...
   local v = viewOf(self)
-  if v and select("#", ...) == 4 and whole(h) and whole(s) and whole(val) then
+  h, s, val = int(h), int(s), int(val)
+  if v and h and s and val and select("#", ...) == 4 then
     local p = v.ScanPos
     if p ~= nil then
       writeHSV(p, h, s, val)

@@ -205,6 +205,8 @@ TEST_F(ScriptTest, DebugLibraryCannotForgeObjects)
         {"local gc = debug.getmetatable(img).__gc gc(img) gc(img) img:ResetScan()", "TLuaImageWrap expected"},
         {"debug.getmetatable(img).__gc(inputImage) debug.getmetatable(img).__tostring(inputImage)",
          "TLuaImageWrap expected"},
+        {"debug.getmetatable(proc).__gc(img) img:GetImageBGR(0, 0)", "TLuaImageWrap expected"},
+        {"debug.getmetatable(proc).__gc(img) img:ScanNext()", "TLuaImageWrap expected"},
     };
     for (const auto& c : cases) {
         const std::string error = RunError(std::string(kObjects) + c.script);
