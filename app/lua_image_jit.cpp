@@ -28,7 +28,7 @@ static_assert(offsetof(TLuaImageView, ScanPos) == 0 && offsetof(TLuaImageView, O
 constexpr char kChunk[] = R"lua(
 local ffi, bit, jit, M, viewAddress, readHSVAt, writeHSVAt = ...
 local type, select, tonumber, pairs, getmetatable, setmetatable = type, select, tonumber, pairs, getmetatable, setmetatable
-local tobit, band, cast = bit.tobit, bit.band, ffi.cast
+local tobit, band, rshift, cast = bit.tobit, bit.band, bit.rshift, ffi.cast
 
 ffi.cdef[[
 typedef struct {
@@ -43,16 +43,15 @@ typedef struct {
   void* Free;
 } qm_object_block;
 typedef struct {
-  qm_object_block* Block;
-  qm_image_view* View;
+  qm_object_block* const Block;
+  qm_image_view* const View;
 } qm_binding;
 ]]
 local ViewPtr = ffi.typeof("qm_image_view*")
 local BlockPtr = ffi.typeof("qm_object_block*")
 local Binding = ffi.typeof("qm_binding")
-local readHSV = cast("void (*)(const uint8_t*, int32_t*)", readHSVAt)
+local readHSV = cast("int32_t (*)(const uint8_t*)", readHSVAt)
 local writeHSV = cast("void (*)(uint8_t*, int32_t, int32_t, int32_t)", writeHSVAt)
-local hsv = ffi.new("int32_t[3]")
 local inv255 = 1.0 / 255
 
 -- The object block and the view of every wrapper the constructor made; wrappers are the keys, so any other
@@ -73,6 +72,7 @@ end
 -- away 2^52 + 2^51 rounds so), within the 32-bit range; nil for anything else (texts go to the C++ method).
 local function int(a)
   if type(a) ~= "number" then return nil end
+  if tobit(a) == a then return a end
   local r = (a + 6755399441055744) - 6755399441055744
   if r >= -2147483648 and r <= 2147483647 then return r end
   return nil
@@ -89,6 +89,14 @@ local function address(v, x, y)
   return v.Origin + (y * v.Stride + 3 * x)
 end
 
+-- The HSV of the pixel at p from a plain C function, packed into one integer (hue, saturation, value from
+-- the high bits down): no array to go through memory, and the branches of the conversion stay in C, where they
+-- cost less than side exits of a trace.
+local function hsvAt(p)
+  local packed = readHSV(p)
+  return rshift(packed, 16), band(rshift(packed, 8), 255), band(packed, 255)
+end
+
 local function luminance(p)
   return (0.11 * p[0] + 0.59 * p[1] + 0.3 * p[2]) * inv255
 end
@@ -97,7 +105,7 @@ local function hide(f, twin)
   twins[f] = twin or type
   return f
 end
-hide(viewOf) hide(int) hide(address) hide(luminance) hide(hide)
+hide(viewOf) hide(int) hide(address) hide(hsvAt) hide(luminance) hide(hide)
 
 -- Replaces method name by make(the C++ method).
 local function method(name, make)
@@ -148,8 +156,7 @@ method("GetImageHSV", function(fallback) return function(...)
   if v and x and y and select("#", ...) == 3 then
     local p = address(v, x, y)
     if p then
-      readHSV(p, hsv)
-      return hsv[0], hsv[1], hsv[2]
+      return hsvAt(p)
     end
   end
   return fallback(...)
@@ -233,8 +240,7 @@ method("GetScanHSV", function(fallback) return function(...)
   if v then
     local p = v.ScanPos
     if p ~= nil then
-      readHSV(p, hsv)
-      return hsv[0], hsv[1], hsv[2]
+      return hsvAt(p)
     end
   end
   return fallback(...)
@@ -323,9 +329,14 @@ if upvaluejoin then
 end
 )lua";
 
-void ReadHSVAt(const uint8_t* At, int32_t* HSV)
+// RGB2HSV of the pixel at At, packed: hue << 16 | saturation << 8 | value.
+int32_t ReadHSVAt(const uint8_t* At)
 {
-    TLuaImage::ReadHSV(At, HSV[0], HSV[1], HSV[2]);
+    int32_t hue = 0;
+    int32_t saturation = 0;
+    int32_t value = 0;
+    TLuaImage::ReadHSV(At, hue, saturation, value);
+    return hue << 16 | saturation << 8 | value;
 }
 
 void WriteHSVAt(uint8_t* At, int32_t Hue, int32_t Saturation, int32_t Value)
