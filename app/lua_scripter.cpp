@@ -15,7 +15,11 @@ namespace {
 
 struct TLuaStateCloser
 {
-    void operator()(lua_State* L) const { lua_close(L); }
+    void operator()(lua_State* L) const
+    {
+        qm::ForgetLuaHandles(L);
+        lua_close(L);
+    }
 };
 
 // What the set-up inside the state needs: the run's three objects.

@@ -199,9 +199,11 @@ void RunFloor(benchmark::State& state, bool raw, const char* loop)
         if (lua_cpcall(L, SetUpFloor, nullptr) != 0 || luaL_loadstring(L, script.c_str()) != 0 ||
             lua_pcall(L, 0, 0, 0) != 0) {
             state.SkipWithError(lua_tostring(L, -1));
+            qm::ForgetLuaHandles(L);
             lua_close(L);
             break;
         }
+        qm::ForgetLuaHandles(L);
         lua_close(L);
     }
     state.SetItemsProcessed(state.iterations() * kPixels);
