@@ -68,13 +68,13 @@ local function viewOf(self)
   return nil
 end
 
--- A number as the C++ methods convert it: the nearest integer, halves to the even one (adding and taking
--- away 2^52 + 2^51 rounds so), within the 32-bit range; nil for anything else (texts go to the C++ method).
+-- A number as the C++ methods convert it: the nearest integer, halves to the even one, within the 32-bit range;
+-- nil for anything else (texts go to the C++ method). bit.tobit rounds so: it adds 2^52 + 2^51, which leaves
+-- the nearest integer (halves to even) in the low 32 bits. The range test takes the numbers whose nearest
+-- integer fits; with no branch that depends on the value, a compiled loop stays on one path whether its
+-- numbers are whole or not.
 local function int(a)
-  if type(a) ~= "number" then return nil end
-  if tobit(a) == a then return a end
-  local r = (a + 6755399441055744) - 6755399441055744
-  if r >= -2147483648 and r <= 2147483647 then return r end
+  if type(a) == "number" and a >= -2147483648.5 and a < 2147483647.5 then return tobit(a) end
   return nil
 end
 
@@ -97,15 +97,27 @@ local function hsvAt(p)
   return rshift(packed, 16), band(rshift(packed, 8), 255), band(packed, 255)
 end
 
+local function bgrAt(p)
+  return p[0], p[1], p[2]
+end
+
 local function luminance(p)
   return (0.11 * p[0] + 0.59 * p[1] + 0.3 * p[2]) * inv255
+end
+
+-- The stores keep the low 8 bits of each converted number, as the C++ methods do.
+local function putBGR(p, b, g, r)
+  p[0], p[1], p[2] = band(b, 255), band(g, 255), band(r, 255)
+end
+
+local function putHSV(p, h, s, v)
+  writeHSV(p, h, s, v)
 end
 
 local function hide(f, twin)
   twins[f] = twin or type
   return f
 end
-hide(viewOf) hide(int) hide(address) hide(hsvAt) hide(luminance) hide(hide)
 
 -- Replaces method name by make(the C++ method).
 local function method(name, make)
@@ -113,68 +125,73 @@ local function method(name, make)
   M[name] = hide(make(fallback), fallback)
 end
 
-method("GetImageBGR", function(fallback) return function(...)
-  local self, x, y = ...
-  local v = viewOf(self)
-  x, y = int(x), int(y)
-  if v and x and y and select("#", ...) == 3 then
-    local p = address(v, x, y)
-    if p then return p[0], p[1], p[2] end
-  end
-  return fallback(...)
-end end)
-
-method("SetImageBGR", function(fallback) return function(...)
-  local self, x, y, b, g, r = ...
-  local v = viewOf(self)
-  x, y, b, g, r = int(x), int(y), int(b), int(g), int(r)
-  if v and x and y and b and g and r and select("#", ...) == 6 then
-    local p = address(v, x, y)
-    if p then
-      p[0], p[1], p[2] = band(b, 255), band(g, 255), band(r, 255)
-      return
+-- The four kinds of per-pixel method: read or write, by coordinates or at the cursor. Each maker is given what
+-- to do at the pixel's address; everything else goes to the C++ method.
+local function readByCoordinates(read)
+  return function(fallback) return function(...)
+    local self, x, y = ...
+    local v = viewOf(self)
+    x, y = int(x), int(y)
+    if v and x and y and select("#", ...) == 3 then
+      local p = address(v, x, y)
+      if p then return read(p) end
     end
-  end
-  return fallback(...)
-end end)
+    return fallback(...)
+  end end
+end
 
-method("GetImageLuminance", function(fallback) return function(...)
-  local self, x, y = ...
-  local v = viewOf(self)
-  x, y = int(x), int(y)
-  if v and x and y and select("#", ...) == 3 then
-    local p = address(v, x, y)
-    if p then return luminance(p) end
-  end
-  return fallback(...)
-end end)
-
-method("GetImageHSV", function(fallback) return function(...)
-  local self, x, y = ...
-  local v = viewOf(self)
-  x, y = int(x), int(y)
-  if v and x and y and select("#", ...) == 3 then
-    local p = address(v, x, y)
-    if p then
-      return hsvAt(p)
+local function writeByCoordinates(write)
+  return function(fallback) return function(...)
+    local self, x, y, a, b, c = ...
+    local v = viewOf(self)
+    x, y, a, b, c = int(x), int(y), int(a), int(b), int(c)
+    if v and x and y and a and b and c and select("#", ...) == 6 then
+      local p = address(v, x, y)
+      if p then write(p, a, b, c) return end
     end
-  end
-  return fallback(...)
-end end)
+    return fallback(...)
+  end end
+end
 
-method("SetImageHSV", function(fallback) return function(...)
-  local self, x, y, h, s, val = ...
-  local v = viewOf(self)
-  x, y, h, s, val = int(x), int(y), int(h), int(s), int(val)
-  if v and x and y and h and s and val and select("#", ...) == 6 then
-    local p = address(v, x, y)
-    if p then
-      writeHSV(p, h, s, val)
-      return
+local function readAtCursor(read)
+  return function(fallback) return function(...)
+    local v = viewOf((...))
+    if v then
+      local p = v.ScanPos
+      if p ~= nil then return read(p) end
     end
-  end
-  return fallback(...)
-end end)
+    return fallback(...)
+  end end
+end
+
+local function writeAtCursor(write)
+  return function(fallback) return function(...)
+    local self, a, b, c = ...
+    local v = viewOf(self)
+    a, b, c = int(a), int(b), int(c)
+    if v and a and b and c and select("#", ...) == 4 then
+      local p = v.ScanPos
+      if p ~= nil then write(p, a, b, c) return end
+    end
+    return fallback(...)
+  end end
+end
+
+for _, f in pairs({viewOf, int, address, hsvAt, bgrAt, luminance, putBGR, putHSV, hide, method,
+                   readByCoordinates, writeByCoordinates, readAtCursor, writeAtCursor}) do
+  hide(f)
+end
+
+method("GetImageBGR", readByCoordinates(bgrAt))
+method("SetImageBGR", writeByCoordinates(putBGR))
+method("GetImageLuminance", readByCoordinates(luminance))
+method("GetImageHSV", readByCoordinates(hsvAt))
+method("SetImageHSV", writeByCoordinates(putHSV))
+method("GetScanBGR", readAtCursor(bgrAt))
+method("SetScanBGR", writeAtCursor(putBGR))
+method("GetScanLuminance", readAtCursor(luminance))
+method("GetScanHSV", readAtCursor(hsvAt))
+method("SetScanHSV", writeAtCursor(putHSV))
 
 method("ResetScan", function(fallback) return function(...)
   local v = viewOf((...))
@@ -203,63 +220,6 @@ method("ScanNext", function(fallback) return function(...)
   return false, 0, y
 end end)
 
-method("GetScanBGR", function(fallback) return function(...)
-  local v = viewOf((...))
-  if v then
-    local p = v.ScanPos
-    if p ~= nil then return p[0], p[1], p[2] end
-  end
-  return fallback(...)
-end end)
-
-method("SetScanBGR", function(fallback) return function(...)
-  local self, b, g, r = ...
-  local v = viewOf(self)
-  b, g, r = int(b), int(g), int(r)
-  if v and b and g and r and select("#", ...) == 4 then
-    local p = v.ScanPos
-    if p ~= nil then
-      p[0], p[1], p[2] = band(b, 255), band(g, 255), band(r, 255)
-      return
-    end
-  end
-  return fallback(...)
-end end)
-
-method("GetScanLuminance", function(fallback) return function(...)
-  local v = viewOf((...))
-  if v then
-    local p = v.ScanPos
-    if p ~= nil then return luminance(p) end
-  end
-  return fallback(...)
-end end)
-
-method("GetScanHSV", function(fallback) return function(...)
-  local v = viewOf((...))
-  if v then
-    local p = v.ScanPos
-    if p ~= nil then
-      return hsvAt(p)
-    end
-  end
-  return fallback(...)
-end end)
-
-method("SetScanHSV", function(fallback) return function(...)
-  local self, h, s, val = ...
-  local v = viewOf(self)
-  h, s, val = int(h), int(s), int(val)
-  if v and h and s and val and select("#", ...) == 4 then
-    local p = v.ScanPos
-    if p ~= nil then
-      writeHSV(p, h, s, val)
-      return
-    end
-  end
-  return fallback(...)
-end end)
-
 method("GetImageSize", function(fallback) return function(...)
   local v = viewOf((...))
   if v then return v.Width, v.Height end
@@ -275,7 +235,6 @@ local function construct(...)
 end
 M.new = hide(construct, cnew)
 getmetatable(M).__call = construct
-hide(method)
 
 -- The debug library sees each function of this chunk as its twin.
 local debug = debug
