@@ -1,16 +1,11 @@
 // The main window's "Execute" of the scan inversion script over a 24-megapixel picture, from the click to the
 // console's "Finished.": the copy of the input, the undo entry, the run under LuaJIT and the view's update.
 #include "app/main_window.h"
-#include "core/component_hooks.h"
-#include "core/startup.h"
-
-#include <QApplication>
+#include "qt_bench_main.h"
 
 #include <benchmark/benchmark.h>
 
-#include <clocale>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -70,14 +65,5 @@ BENCHMARK(BM_ExecuteInversion)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    CVRegisterComponentUnits();
-    CVInitializeCorvane();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CVFinalizeCorvane();
-    return 0;
+    return qm::bench::RunQtBenchmarks(argc, argv, [] {});
 }

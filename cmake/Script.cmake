@@ -16,3 +16,18 @@ if(QM_SCRIPT_SOURCES AND TARGET qm_imaging)
   target_compile_definitions(qm_script_luajit PUBLIC QM_SCRIPT_LUAJIT=1)
   target_link_libraries(qm_script_puc PUBLIC PkgConfig::QM_LUA51)
 endif()
+
+# The two builds must leave the same pictures: Tests (one per Lua library, run with the same scripts) each log
+# digests of what their scripts leave to the file QM_SCRIPT_OUTPUT_LOG names, and the test Name (label Label)
+# compares the logs.
+function(qm_compare_script_logs name label)
+  set(logs)
+  foreach(test IN LISTS ARGN)
+    set(log ${CMAKE_CURRENT_BINARY_DIR}/${test}.log)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "QM_SCRIPT_OUTPUT_LOG=${log}")
+    set_property(TEST ${test} PROPERTY FIXTURES_SETUP ${name})
+    list(APPEND logs ${log})
+  endforeach()
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E compare_files ${logs})
+  set_tests_properties(${name} PROPERTIES LABELS ${label} FIXTURES_REQUIRED ${name})
+endfunction()
