@@ -1,9 +1,10 @@
 // The LuaJIT build's compiled picture methods: a Lua chunk over FFI pointers, installed into the state of a run.
 //
-// Each method handles the common case itself (a wrapper made by the constructor, numbers the conversion takes, a point
-// inside the picture, a cursor that has not finished) and hands every other call, with its arguments as they
-// came, to the C++ method by a tail call. The C++ method then converts, refuses or raises exactly as it always
-// does; a tail call leaves no frame behind, so even the "bad self" texts name the script's call.
+// Each method handles the common case itself (a live wrapper made by the constructor, numbers the conversion
+// takes, a point inside the picture, a cursor that has not finished) and hands every other call, with its
+// arguments as they came, to the C++ method by a tail call. The C++ method then converts, refuses or raises
+// exactly as it always does; a tail call leaves no frame behind, so even the "bad self" texts name the
+// script's call.
 //
 // The FFI pointers live only in the chunk's upvalues and locals. The debug functions that read or write
 // locals and upvalues are wrapped so that they treat the chunk's functions as if they were the C++ methods,
@@ -12,14 +13,14 @@
 
 #include "app/lua_image.h"
 #include "app/lua_image_wrap.h"
+#include "app/lua_process_wrap.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
 
-// The layouts as the chunk declares them.
-static_assert(offsetof(qm::TLuaObjectBlock, Wrapper) == sizeof(void*) && sizeof(qm::TLuaObjectBlock) == 3 * sizeof(void*));
+// The layout as the chunk declares it.
 static_assert(offsetof(TLuaImageView, ScanPos) == 0 && offsetof(TLuaImageView, Origin) == sizeof(void*) &&
               offsetof(TLuaImageView, Stride) == 2 * sizeof(void*) &&
               offsetof(TLuaImageView, Width) == 2 * sizeof(void*) + 8 &&
@@ -27,7 +28,9 @@ static_assert(offsetof(TLuaImageView, ScanPos) == 0 && offsetof(TLuaImageView, O
 
 constexpr char kChunk[] = R"lua(
 local ffi, bit, jit, M, viewAddress, readHSVAt, writeHSVAt = ...
-local type, select, tonumber, pairs, getmetatable, setmetatable = type, select, tonumber, pairs, getmetatable, setmetatable
+local classMetatables = {select(8, ...)}
+local type, select, tonumber, pairs, ipairs, getmetatable, setmetatable =
+  type, select, tonumber, pairs, ipairs, getmetatable, setmetatable
 local tobit, band, rshift, cast = bit.tobit, bit.band, bit.rshift, ffi.cast
 
 ffi.cdef[[
@@ -37,35 +40,21 @@ typedef struct {
   int64_t Stride;
   int32_t Width, Height, ScanX, ScanY;
 } qm_image_view;
-typedef struct {
-  const char* ClassName;
-  void* Wrapper;
-  void* Free;
-} qm_object_block;
-typedef struct {
-  qm_object_block* const Block;
-  qm_image_view* const View;
-} qm_binding;
 ]]
 local ViewPtr = ffi.typeof("qm_image_view*")
-local BlockPtr = ffi.typeof("qm_object_block*")
-local Binding = ffi.typeof("qm_binding")
 local readHSV = cast("int32_t (*)(const uint8_t*)", readHSVAt)
 local writeHSV = cast("void (*)(uint8_t*, int32_t, int32_t, int32_t)", writeHSVAt)
 local inv255 = 1.0 / 255
 
--- The object block and the view of every wrapper the constructor made; wrappers are the keys, so any other
--- object finds nothing. Its metatable also keeps the hidden modules alive: the ffi library's own state (the
--- metatables of its types) lives only as long as its module table, which nothing else refers to any more.
-local bindings = setmetatable({}, {__mode = "k", modules = {ffi, bit, jit}})
+-- The view of every wrapper the constructor made and no collector has freed; wrappers are the keys, so any
+-- other object finds nothing. Its metatable also keeps the hidden modules alive: the ffi library's own state
+-- (the metatables of its types) lives only as long as its module table, which nothing else refers to any more.
+local views = setmetatable({}, {__mode = "k", modules = {ffi, bit, jit}})
 -- Every function of this chunk, each mapped to the C function the debug library is shown in its place.
 local twins = {}
 
--- The view of a wrapper whose C++ object still lives (a script may call a collector by hand), or nil.
 local function viewOf(self)
-  local b = bindings[self]
-  if b and b.Block.Wrapper ~= nil then return b.View end
-  return nil
+  return views[self]
 end
 
 -- A number as the C++ methods convert it: the nearest integer, halves to the even one, within the 32-bit range;
@@ -230,11 +219,22 @@ end end)
 local cnew = M.new
 local function construct(...)
   local object = cnew(...)
-  bindings[object] = Binding(cast(BlockPtr, object), cast(ViewPtr, viewAddress(object)))
+  views[object] = cast(ViewPtr, viewAddress(object))
   return object
 end
 M.new = hide(construct, cnew)
 getmetatable(M).__call = construct
+
+-- Every collector of the script classes (the garbage collector's, or one a script calls by hand through any
+-- class's metatable, on any object) forgets the view of what it frees, so that a freed wrapper has no view.
+for _, meta in ipairs(classMetatables) do
+  local collect = meta.__gc
+  meta.__gc = hide(function(...)
+    local object = ...
+    if type(object) == "userdata" then views[object] = nil end
+    return collect(...)
+  end, collect)
+end
 
 -- The debug library sees each function of this chunk as its twin.
 local debug = debug
@@ -347,5 +347,7 @@ void InstallCompiledImageMethods(lua_State* L)
     lua_pushcfunction(L, ViewOf);
     lua_pushlightuserdata(L, reinterpret_cast<void*>(&ReadHSVAt));
     lua_pushlightuserdata(L, reinterpret_cast<void*>(&WriteHSVAt));
-    lua_call(L, 7, 0);
+    for (const char* name : {TLuaImageWrap::kClassName, TLuaProcessWrap::kClassName})
+        luaL_getmetatable(L, name);
+    lua_call(L, 9, 0);
 }
