@@ -9,5 +9,6 @@
 // Replaces the per-pixel methods and the constructor of the registered TLuaImageWrap class, wraps the collectors
 // of both script classes so that a freed wrapper loses its pointers, and guards the debug library's access to
 // locals and upvalues so that no script reaches the FFI pointers behind them. Call after the debug library is
-// open and both classes are registered, in protected mode (it raises on running out of memory). The ffi module stays private: no global, no entry among the loaded modules.
+// open and both classes are registered, in protected mode (it raises on running out of memory). The ffi module
+// stays private: no global, no entry among the loaded modules.
 void InstallCompiledImageMethods(lua_State* L);

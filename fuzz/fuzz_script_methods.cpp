@@ -89,7 +89,9 @@ std::string MakeScript(TByteReader& In)
                          "local function note(ok, ...)\n"
                          "  local text = tostring(ok) .. select('#', ...)\n"
                          "  if not ok then text = text .. type(...) end\n"
-                         "  for k = 1, ok and select('#', ...) or 0 do text = text .. ' ' .. tostring((select(k, ...))) end\n"
+                         "  for k = 1, ok and select('#', ...) or 0 do\n"
+                         "    text = text .. ' ' .. tostring((select(k, ...)))\n"
+                         "  end\n"
                          "  for k = 1, #text do digest = (digest * 31 + text:byte(k)) % 4294967296 end\n"
                          "end\n";
     for (int statements = 0; statements < 24 && !In.AtEnd(); ++statements) {

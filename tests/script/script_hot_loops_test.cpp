@@ -65,8 +65,8 @@ TEST_F(ScriptTest, ErrorTextsHoldInCompiledLoops)
         {"img:GetImageBGR(19 + k, 0)", nullptr}, // the text names the point
     };
     for (const auto& c : cases) {
-        const std::string expected =
-            c.text ? std::string("'") + c.text + "'" : "'GetImageBGR: the point (' .. 19 + k .. ', 0) lies outside the picture'";
+        const std::string expected = c.text ? std::string("'") + c.text + "'"
+                                            : "'GetImageBGR: the point (' .. 19 + k .. ', 0) lies outside the picture'";
         RunOk(std::string(kObjects) + "local values = {0/0, 1/0, -1/0, 2^31, -2^31 - 1, 1e300, 'x', {}, true}\n" +
               "for round = 1, " + kRounds + " do for k = 1, #values do\n" +
               "  local ok, e = pcall(function() " + c.call + " end)\n" +
