@@ -266,11 +266,14 @@ local function twin(f)
   return twins[f] or f
 end
 
+-- Arguments are passed on as they came (their count included) unless one of them must be replaced.
 local function guardFunction(name)
   local original = debug[name]
   if original == nil then return end
-  debug[name] = hide(function(f, ...)
-    return original(twin(f), ...)
+  debug[name] = hide(function(...)
+    local f = ...
+    if twins[f] then return original(twins[f], select(2, ...)) end
+    return original(...)
   end, original)
 end
 
@@ -282,8 +285,10 @@ guardFunction("setupvalue")
 guardFunction("upvalueid")
 local upvaluejoin = debug.upvaluejoin
 if upvaluejoin then
-  debug.upvaluejoin = hide(function(f1, n1, f2, ...)
-    return upvaluejoin(twin(f1), n1, twin(f2), ...)
+  debug.upvaluejoin = hide(function(...)
+    local f1, n1, f2 = ...
+    if twins[f1] or twins[f2] then return upvaluejoin(twin(f1), n1, twin(f2), select(4, ...)) end
+    return upvaluejoin(...)
   end, upvaluejoin)
 end
 )lua";

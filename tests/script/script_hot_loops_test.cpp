@@ -267,4 +267,24 @@ TEST_F(ScriptTest, NoFfiValueIsReachableFromAScript)
         assert(#found == 0, 'reached ' .. table.concat(found, ', ')))");
 }
 
+// The debug functions wrapped for that still serve the script's own functions and frames as before, and show
+// the class's methods as the C methods they stand for.
+TEST_F(ScriptTest, DebugFunctionsServeTheScriptAsBefore)
+{
+    RunOk(std::string(kObjects) + R"(
+        local a = 5
+        local function f() return a end
+        local name, value = debug.getupvalue(f, 1)
+        assert(name == 'a' and value == 5)
+        assert(debug.setupvalue(f, 1, 6) == 'a' and f() == 6)
+        assert(debug.getlocal(1, 1) == 'inp')
+        assert(debug.setlocal(1, 4, 7) == 'a' and a == 7)
+        local ok, e = pcall(debug.getupvalue)
+        assert(not ok and e:find('got no value'), e)
+        -- What each library shows of a C function: nothing (PUC Lua) or its light user data (LuaJIT).
+        local _, up = debug.getupvalue(TLuaImageWrap.GetImageBGR, 1)
+        assert(up == nil or type(up) == 'userdata', type(up))
+        assert(debug.getupvalue(TLuaImageWrap.GetImageBGR, 2) == nil))");
+}
+
 } // namespace
