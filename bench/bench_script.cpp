@@ -1,7 +1,11 @@
 // Per-pixel scripts over a 12-megapixel picture (scan inversion, HSV round trip by coordinates, luminance to
-// grey), each beside the same loop calling an empty C method of a script class: the floor of the interface.
-// Built once per Lua library (bench_script_luajit, bench_script_puc); items per second are pixels per second.
+// grey), each beside the same loop written in C++ over the same rows (the floor a script can reach) and the same
+// loop calling an empty C method of a script class (the floor of the C interface). Built once per Lua library
+// (bench_script_luajit, bench_script_puc); the target bench_script runs both. Items per second are pixels per
+// second.
+#include "script/lua_arguments.h"
 #include "script/lua_class.h"
+#include "script/lua_image.h"
 #include "script/lua_scripter.h"
 
 #include <benchmark/benchmark.h>
@@ -85,11 +89,70 @@ void BM_LuminanceToGrey(benchmark::State& state)
     RunScript(state, kLuminanceToGrey);
 }
 
-// The floor: a script class whose one method does nothing, reached through the same class machinery.
+// The same loops in C++ through the picture's own methods, on the same picture.
+template <typename Loop>
+void RunCpp(benchmark::State& state, Loop&& loop)
+{
+    const std::unique_ptr<TCVBitmap> picture = MakePicture();
+    TLuaImage image(*picture);
+    for (auto _ : state) {
+        loop(image);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+
+void BM_ScanInvert_Cpp(benchmark::State& state)
+{
+    RunCpp(state, [](TLuaImage& img) {
+        img.ResetScan();
+        TRGB pixel;
+        do {
+            img.GetScanBGR(pixel);
+            img.SetScanBGR(TRGB{static_cast<uint8_t>(255 - pixel.b), static_cast<uint8_t>(255 - pixel.g),
+                                static_cast<uint8_t>(255 - pixel.r)});
+        } while (!img.ScanNext());
+    });
+}
+
+void BM_HsvRoundTrip_Cpp(benchmark::State& state)
+{
+    RunCpp(state, [](TLuaImage& img) {
+        int32_t w = 0;
+        int32_t h = 0;
+        img.GetImageSize(w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                int32_t hue = 0;
+                int32_t s = 0;
+                int32_t v = 0;
+                img.GetImageHSV(x, y, hue, s, v);
+                img.SetImageHSV(x, y, hue, s, v);
+            }
+    });
+}
+
+void BM_LuminanceToGrey_Cpp(benchmark::State& state)
+{
+    RunCpp(state, [](TLuaImage& img) {
+        img.ResetScan();
+        do {
+            double l = 0;
+            img.GetScanLuminance(l);
+            // The script's number goes through the methods' conversion: nearest, halves to even, low byte.
+            int32_t grey = 0;
+            qm::NumberToInt32(l * 255, grey);
+            const uint8_t byte = qm::LowByte(grey);
+            img.SetScanBGR(TRGB{byte, byte, byte});
+        } while (!img.ScanNext());
+    });
+}
+
+// The floor of the C interface: a script class whose one method does nothing, reached through the same class machinery.
 class TEmptyWrap
 {
 public:
-    static constexpr const char* kClassName = "TEmptyWrap";
+    static constexpr char kClassName[] = "TEmptyWrap";
     static constexpr const char* kHandleError = "TEmptyWrap needs its handle";
     static const TLuaRegEntry<TEmptyWrap> kMethods[];
     explicit TEmptyWrap(lua_State*) {}
@@ -136,9 +199,11 @@ void RunFloor(benchmark::State& state, bool raw, const char* loop)
         if (lua_cpcall(L, SetUpFloor, nullptr) != 0 || luaL_loadstring(L, script.c_str()) != 0 ||
             lua_pcall(L, 0, 0, 0) != 0) {
             state.SkipWithError(lua_tostring(L, -1));
+            qm::ForgetLuaHandles(L);
             lua_close(L);
             break;
         }
+        qm::ForgetLuaHandles(L);
         lua_close(L);
     }
     state.SetItemsProcessed(state.iterations() * kPixels);
@@ -183,11 +248,14 @@ void BM_LuminanceToGrey_Floor(benchmark::State& state, bool raw)
 } // namespace
 
 BENCHMARK(BM_ScanInvert)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanInvert_Cpp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ScanInvert_Floor, EmptyMethod, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ScanInvert_Floor, RawFunction, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HsvRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HsvRoundTrip_Cpp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_HsvRoundTrip_Floor, EmptyMethod, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_HsvRoundTrip_Floor, RawFunction, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LuminanceToGrey)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LuminanceToGrey_Cpp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_LuminanceToGrey_Floor, EmptyMethod, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_LuminanceToGrey_Floor, RawFunction, true)->Unit(benchmark::kMillisecond)->UseRealTime();

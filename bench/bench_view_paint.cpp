@@ -1,17 +1,12 @@
 // The picture view's repaint of a 1920 x 1080 client showing a 100-megapixel picture at fit, 100 % and 400 %
 // (background, picture and the copy to the window), and a one-pixel scroll that renders and copies again.
 #include "platform/ui/forms.h"
-#include "startup/component_hooks.h"
-#include "startup/startup.h"
+#include "qt_bench_main.h"
 #include "view/corvane_view.h"
-
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
-#include <clocale>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -122,15 +117,5 @@ BENCHMARK(BM_ScrollOneStep)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    CVRegisterComponentUnits();
-    CVInitializeCorvane();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gBench.reset();
-    CVFinalizeCorvane();
-    return 0;
+    return qm::bench::RunQtBenchmarks(argc, argv, [] { gBench.reset(); });
 }

@@ -1,12 +1,45 @@
-// The run's handles in the registry, and the plain frames that raise errors for the script classes.
+// The run's handles, and the plain frames that raise errors for the script classes.
 #include "script/lua_class.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
 
 namespace {
 
-// Its address is the registry key of the table that maps each run handle to the class that may wrap it.
-constinit const char kRunHandlesKey = 0;
+// The handles of every open state, outside the state: what a script reaches (the registry too, through the
+// debug library) it can change, and a handle recorded there could be made to stand for another class's object.
+// A state is known by its registry table, which all its threads share.
+struct THandleEntry
+{
+    const void* State;
+    void* Handle;
+    const char* ClassName;
+};
+
+std::mutex gHandlesMutex;
+std::vector<THandleEntry> gHandles;
+
+const void* StateKey(lua_State* L)
+{
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    const void* key = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    return key;
+}
+
+bool Record(const THandleEntry& Entry) noexcept
+{
+    try {
+        const std::lock_guard lock(gHandlesMutex);
+        gHandles.push_back(Entry);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 } // namespace
 
@@ -14,37 +47,26 @@ namespace qm {
 
 void RegisterLuaHandle(lua_State* L, void* Handle, const char* ClassName)
 {
-    lua_pushlightuserdata(L, const_cast<char*>(&kRunHandlesKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushlightuserdata(L, const_cast<char*>(&kRunHandlesKey));
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
-    lua_pushlightuserdata(L, Handle);
-    lua_pushstring(L, ClassName);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
+    if (!Record({StateKey(L), Handle, ClassName}))
+        RaiseLuaText(L, "not enough memory");
 }
 
 bool IsLuaHandleOf(lua_State* L, int Index, const char* ClassName)
 {
     if (lua_type(L, Index) != LUA_TLIGHTUSERDATA)
         return false;
-    void* handle = lua_touserdata(L, Index);
-    lua_pushlightuserdata(L, const_cast<char*>(&kRunHandlesKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    bool recorded = false;
-    if (lua_istable(L, -1)) {
-        lua_pushlightuserdata(L, handle);
-        lua_rawget(L, -2);
-        recorded = lua_type(L, -1) == LUA_TSTRING && std::strcmp(lua_tostring(L, -1), ClassName) == 0;
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    return recorded;
+    const THandleEntry wanted{StateKey(L), lua_touserdata(L, Index), ClassName};
+    const std::lock_guard lock(gHandlesMutex);
+    return std::any_of(gHandles.begin(), gHandles.end(), [&](const THandleEntry& e) {
+        return e.State == wanted.State && e.Handle == wanted.Handle && std::strcmp(e.ClassName, wanted.ClassName) == 0;
+    });
+}
+
+void ForgetLuaHandles(lua_State* L)
+{
+    const void* state = StateKey(L);
+    const std::lock_guard lock(gHandlesMutex);
+    std::erase_if(gHandles, [state](const THandleEntry& e) { return e.State == state; });
 }
 
 int LuaCollect(lua_State* L)

@@ -37,14 +37,22 @@ struct TLuaObjectBlock
     void (*Free)(void* Wrapper);
 };
 
-// Records Handle (a run object published as light user data) as one that ClassName may wrap. Raises on
-// running out of memory: call it in protected mode.
+// Records Handle (a run object published as light user data) as one that ClassName may wrap in the state of L;
+// the record lives outside the state, out of the scripts' reach. Raises on running out of memory: call it in
+// protected mode.
 void RegisterLuaHandle(lua_State* L, void* Handle, const char* ClassName);
 
-// True when the value at Index is light user data that RegisterLuaHandle recorded for ClassName. Never raises.
+// True when the value at Index is light user data that RegisterLuaHandle recorded for ClassName in this state.
+// Never raises.
 bool IsLuaHandleOf(lua_State* L, int Index, const char* ClassName);
 
-// The wrapper of the script object at Index, or null unless the value there is an object of ClassName. The
+// Drops the records of the state of L; call it before closing the state, so that a later state that happens
+// to get the same addresses starts with none.
+void ForgetLuaHandles(lua_State* L);
+
+// The wrapper of the script object at Index, or null unless the value there is an object of ClassName, which
+// is the class's own kClassName: an array member, so one object with one address in every file that asks (a
+// pointer to a literal may differ from file to file). The
 // block's own class tells, not the metatable, which the debug library can change: only the constructor makes
 // full user data of the block's size (light user data has a length of 0). Never raises.
 inline void* LuaObjectWrapper(lua_State* L, int Index, const char* ClassName)

@@ -34,12 +34,13 @@ void TLuaImage::ShareBitmapWith(TLuaImage& Other)
 
 void TLuaImage::DeriveAddresses()
 {
-    FOrigin = nullptr;
-    FStride = 0;
+    TLuaImageView& v = FView;
+    v.Origin = nullptr;
+    v.Stride = 0;
     FRowGap = 0;
-    FWidth = 0;
-    FHeight = 0;
-    FScanPos = nullptr;
+    v.Width = 0;
+    v.Height = 0;
+    v.ScanPos = nullptr;
     FFault = TLuaImageFault::None;
     if (FBitmap.GetPixelFormat() != cv24RGB) {
         FFault = TLuaImageFault::NotRGB24;
@@ -65,20 +66,20 @@ void TLuaImage::DeriveAddresses()
         FFault = TLuaImageFault::Scattered;
         return;
     }
-    FOrigin = FBitmap.GetScanLine(height - 1);
-    FStride = stride;
+    v.Origin = FBitmap.GetScanLine(height - 1);
+    v.Stride = stride;
     FRowGap = std::llabs(stride) - pixelBytes;
-    FWidth = width;
-    FHeight = height;
-    if (FScanY < FHeight && FScanX < FWidth)
-        FScanPos = FOrigin + FScanY * FStride + 3 * int64_t{FScanX};
+    v.Width = width;
+    v.Height = height;
+    if (v.ScanY < v.Height && v.ScanX < v.Width)
+        v.ScanPos = v.Origin + v.ScanY * v.Stride + 3 * int64_t{v.ScanX};
 }
 
 void TLuaImage::ResetScan()
 {
-    FScanX = 0;
-    FScanY = 0;
-    FScanPos = FWidth > 0 && FHeight > 0 ? FOrigin : nullptr;
+    FView.ScanX = 0;
+    FView.ScanY = 0;
+    FView.ScanPos = FView.Width > 0 && FView.Height > 0 ? FView.Origin : nullptr;
 }
 
 bool TLuaImage::ReadHSV(const uint8_t* At, int32_t& Hue, int32_t& Saturation, int32_t& Value)
@@ -111,12 +112,12 @@ bool TLuaImage::SetImageHSV(int32_t X, int32_t Y, int32_t Hue, int32_t Saturatio
 
 bool TLuaImage::GetScanHSV(int32_t& Hue, int32_t& Saturation, int32_t& Value) const
 {
-    return ReadHSV(FScanPos, Hue, Saturation, Value);
+    return ReadHSV(FView.ScanPos, Hue, Saturation, Value);
 }
 
 bool TLuaImage::SetScanHSV(int32_t Hue, int32_t Saturation, int32_t Value)
 {
-    return WriteHSV(FScanPos, Hue, Saturation, Value);
+    return WriteHSV(FView.ScanPos, Hue, Saturation, Value);
 }
 
 TLuaImageFault TLuaImage::AfterEffect()

@@ -9,6 +9,20 @@
 
 #include <cstdint>
 
+// Where one picture's pixels and its scan cursor are, in a plain layout: the LuaJIT build's compiled picture
+// methods read and change it in place through a pointer (lua_image_jit.cpp declares the same layout), so the C++
+// methods and the compiled ones share one cursor and see the addresses an effect derives again.
+struct TLuaImageView
+{
+    uint8_t* ScanPos = nullptr; // null once the scan has finished
+    uint8_t* Origin = nullptr;  // the bottom row of the picture
+    int64_t Stride = 0;         // from one row to the one above it; negative for top-down storage
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t ScanX = 0;
+    int32_t ScanY = 0;
+};
+
 // Why a picture cannot be handed to a script.
 enum class TLuaImageFault : uint8_t
 {
@@ -42,7 +56,7 @@ public:
     // Two pictures over one bitmap: an effect through either derives the addresses of both again.
     void ShareBitmapWith(TLuaImage& Other);
 
-    int64_t GetStride() const { return FStride; }
+    int64_t GetStride() const { return FView.Stride; }
     int64_t GetRowGap() const { return FRowGap; }
 
     // The address of pixel (X, Y) after one wrap by width - 1 and height - 1; null when that lies outside.
@@ -50,8 +64,8 @@ public:
     {
         int64_t x = X;
         int64_t y = Y;
-        const int64_t lastX = int64_t{FWidth} - 1;
-        const int64_t lastY = int64_t{FHeight} - 1;
+        const int64_t lastX = int64_t{FView.Width} - 1;
+        const int64_t lastY = int64_t{FView.Height} - 1;
         if (x < 0)
             x += lastX;
         if (y < 0)
@@ -62,7 +76,7 @@ public:
             y -= lastY;
         if (x < 0 || x > lastX || y < 0 || y > lastY)
             return nullptr;
-        return FOrigin + y * FStride + 3 * x;
+        return FView.Origin + y * FView.Stride + 3 * x;
     }
 
     // By coordinates; each is false, touching nothing, when the point lies outside the picture.
@@ -80,40 +94,49 @@ public:
     // Moves to the next pixel in memory order; true (finished) once it has passed the last one.
     bool ScanNext()
     {
-        if (FScanY >= FHeight)
+        TLuaImageView& v = FView;
+        if (v.ScanY >= v.Height)
             return true;
-        if (++FScanX < FWidth) {
-            FScanPos += 3;
+        if (++v.ScanX < v.Width) {
+            v.ScanPos += 3;
             return false;
         }
-        FScanX = 0;
-        if (++FScanY >= FHeight) {
-            FScanPos = nullptr;
+        v.ScanX = 0;
+        if (++v.ScanY >= v.Height) {
+            v.ScanPos = nullptr;
             return true;
         }
-        FScanPos = FOrigin + FScanY * FStride;
+        v.ScanPos = v.Origin + v.ScanY * v.Stride;
         return false;
     }
-    int32_t GetScanX() const { return FScanX; }
-    int32_t GetScanY() const { return FScanY; }
+    int32_t GetScanX() const { return FView.ScanX; }
+    int32_t GetScanY() const { return FView.ScanY; }
     // At the cursor; each is false, touching nothing, once the scan has finished.
-    bool GetScanBGR(TRGB& Pixel) const { return ReadBGR(FScanPos, Pixel); }
-    bool SetScanBGR(TRGB Pixel) { return WriteBGR(FScanPos, Pixel); }
-    bool GetScanLuminance(double& Luminance) const { return ReadLuminance(FScanPos, Luminance); }
+    bool GetScanBGR(TRGB& Pixel) const { return ReadBGR(FView.ScanPos, Pixel); }
+    bool SetScanBGR(TRGB Pixel) { return WriteBGR(FView.ScanPos, Pixel); }
+    bool GetScanLuminance(double& Luminance) const { return ReadLuminance(FView.ScanPos, Luminance); }
     bool GetScanHSV(int32_t& Hue, int32_t& Saturation, int32_t& Value) const;
     bool SetScanHSV(int32_t Hue, int32_t Saturation, int32_t Value);
 
     void GetImageSize(int32_t& Width, int32_t& Height) const
     {
-        Width = FWidth;
-        Height = FHeight;
+        Width = FView.Width;
+        Height = FView.Height;
     }
+
+    // The addresses and the cursor, for the compiled methods; the view stays at this address for the picture's
+    // life, effects only change what it holds.
+    TLuaImageView& GetView() { return FView; }
 
     // The effects, over the whole picture; each gives the picture's fault after it (None when usable).
     TLuaImageFault AdjustTint(int32_t Amount);
     TLuaImageFault BumpMap(int32_t A1, int32_t A2, int32_t A3, int32_t A4, int32_t A5, TRGB Color);
     TLuaImageFault Lens(int32_t A1, int32_t A2, int32_t A3, int32_t A4, double R);
     TLuaImageFault ShiftChannel(int32_t A1, int32_t A2, int32_t A3, int32_t A4);
+
+    // The colour conversions at an address (null gives false), shared with the compiled methods.
+    static bool ReadHSV(const uint8_t* At, int32_t& Hue, int32_t& Saturation, int32_t& Value);
+    static bool WriteHSV(uint8_t* At, int32_t Hue, int32_t Saturation, int32_t Value);
 
 private:
     static bool ReadBGR(const uint8_t* At, TRGB& Pixel)
@@ -139,8 +162,6 @@ private:
         Luminance = (0.11 * At[0] + 0.59 * At[1] + 0.3 * At[2]) * (1.0 / 255);
         return true;
     }
-    static bool ReadHSV(const uint8_t* At, int32_t& Hue, int32_t& Saturation, int32_t& Value);
-    static bool WriteHSV(uint8_t* At, int32_t Hue, int32_t Saturation, int32_t Value);
 
     // Origin, Stride, RowGap, the size and the cursor's address from the bitmap as it is now; sets the fault.
     void DeriveAddresses();
@@ -153,12 +174,6 @@ private:
     TComponentPtr<TCorvaneProc> FProc;
     TLuaImage* FSibling = nullptr;
     TLuaImageFault FFault = TLuaImageFault::None;
-    uint8_t* FScanPos = nullptr; // null once the scan has finished
-    uint8_t* FOrigin = nullptr;  // the bottom row of the picture
-    int64_t FStride = 0;         // from one row to the one above it; negative for top-down storage
-    int64_t FRowGap = 0;         // bytes after the last pixel of each row
-    int32_t FWidth = 0;
-    int32_t FHeight = 0;
-    int32_t FScanX = 0;
-    int32_t FScanY = 0;
+    TLuaImageView FView;
+    int64_t FRowGap = 0; // bytes after the last pixel of each row
 };

@@ -7,7 +7,7 @@
 class TLuaImageWrap
 {
 public:
-    static constexpr const char* kClassName = "TLuaImageWrap";
+    static constexpr char kClassName[] = "TLuaImageWrap";
     static constexpr const char* kHandleError = "TLuaImageWrap can only wrap inputImage or outputImage";
     static const TLuaRegEntry<TLuaImageWrap> kMethods[];
 

@@ -7,7 +7,7 @@
 class TLuaProcessWrap
 {
 public:
-    static constexpr const char* kClassName = "TLuaProcessWrap";
+    static constexpr char kClassName[] = "TLuaProcessWrap";
     static constexpr const char* kHandleError = "TLuaProcessWrap can only wrap procObj";
     static const TLuaRegEntry<TLuaProcessWrap> kMethods[];
 

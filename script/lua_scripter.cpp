@@ -5,6 +5,9 @@
 #include "script/lua_image.h"
 #include "script/lua_image_wrap.h"
 #include "script/lua_process_wrap.h"
+#ifdef QM_SCRIPT_LUAJIT
+#include "script/lua_image_jit.h"
+#endif
 
 #include <memory>
 
@@ -12,7 +15,11 @@ namespace {
 
 struct TLuaStateCloser
 {
-    void operator()(lua_State* L) const { lua_close(L); }
+    void operator()(lua_State* L) const
+    {
+        qm::ForgetLuaHandles(L);
+        lua_close(L);
+    }
 };
 
 // What the set-up inside the state needs: the run's three objects.
@@ -52,6 +59,9 @@ int SetUpState(lua_State* L)
     OpenLibrary(L, luaopen_debug, LUA_DBLIBNAME);
     RegisterLuaClass(L, TLuaImageWrap::kMethods);
     RegisterLuaClass(L, TLuaProcessWrap::kMethods);
+#ifdef QM_SCRIPT_LUAJIT
+    InstallCompiledImageMethods(L);
+#endif
     PublishHandle(L, run->Input, "inputImage", TLuaImageWrap::kClassName);
     PublishHandle(L, run->Output, "outputImage", TLuaImageWrap::kClassName);
     PublishHandle(L, run->Process, "procObj", TLuaProcessWrap::kClassName);

@@ -186,6 +186,13 @@ TEST_F(ScriptTest, ClassCalledWithAnythingButItsHandlesRaisesAnError)
         {"TLuaProcessWrap(inputImage)", processError},
         {"TLuaProcessWrap(outputImage)", processError},
         {"TLuaProcessWrap:new(7)", processError},
+        // The registry is open to scripts through the debug library; what it holds must not make a handle.
+        {"for _, t in pairs(debug.getregistry()) do if type(t) == 'table' then\n"
+         "  for k, v in pairs(t) do if v == 'TLuaProcessWrap' then t[k] = 'TLuaImageWrap' end end\n"
+         "  t[procObj] = 'TLuaImageWrap' t[42] = 'TLuaImageWrap'\n"
+         "end end\n"
+         "TLuaImageWrap(procObj):SetImageBGR(0, 0, 1, 2, 3)",
+         imageError},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunError(c.call), c.text) << c.call;
@@ -205,6 +212,8 @@ TEST_F(ScriptTest, DebugLibraryCannotForgeObjects)
         {"local gc = debug.getmetatable(img).__gc gc(img) gc(img) img:ResetScan()", "TLuaImageWrap expected"},
         {"debug.getmetatable(img).__gc(inputImage) debug.getmetatable(img).__tostring(inputImage)",
          "TLuaImageWrap expected"},
+        {"debug.getmetatable(proc).__gc(img) img:GetImageBGR(0, 0)", "TLuaImageWrap expected"},
+        {"debug.getmetatable(proc).__gc(img) img:ScanNext()", "TLuaImageWrap expected"},
     };
     for (const auto& c : cases) {
         const std::string error = RunError(std::string(kObjects) + c.script);

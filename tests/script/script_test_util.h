@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -79,6 +81,35 @@ inline std::unique_ptr<TCVBitmap> MakePicture(int32_t Width, int32_t Height, TLa
     return bitmap;
 }
 
+// A digest of a picture's pixel bytes (FNV-1a over the rows, without the gaps between them).
+inline uint64_t PixelDigest(TCVBitmap& Bitmap)
+{
+    uint64_t digest = 14695981039346656037ull;
+    if (Bitmap.IsEmpty())
+        return digest;
+    for (int32_t row = 0; row < Bitmap.GetHeight(); ++row) {
+        const uint8_t* bytes = Bitmap.GetScanLine(row);
+        for (int64_t i = 0; i < 3 * int64_t{Bitmap.GetWidth()}; ++i)
+            digest = (digest ^ bytes[i]) * 1099511628211ull;
+    }
+    return digest;
+}
+
+// When QM_SCRIPT_OUTPUT_LOG names a file, every run of every test appends the test's name, whether the run
+// failed and digests of both pictures: the LuaJIT and the PUC Lua test programs run the same scripts, and a
+// test compares their logs line by line.
+inline void LogRunOutput(bool Failed, TCVBitmap& Input, TCVBitmap& Output)
+{
+    static const char* const path = std::getenv("QM_SCRIPT_OUTPUT_LOG");
+    if (path == nullptr || *path == '\0')
+        return;
+    static std::ofstream log(path, std::ios::trunc);
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    log << (test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("?")) << ' ' << Failed
+        << ' ' << std::hex << PixelDigest(Input) << ' ' << PixelDigest(Output) << std::dec << '\n';
+    log.flush();
+}
+
 // Temporary files go to a scratch folder; the tests run scripts over an input and an output picture.
 class ScriptTest : public testing::Test
 {
@@ -89,7 +120,9 @@ protected:
     // Runs Script over FInput and FOutput; true when it failed.
     bool Run(const std::string& Script, TLuaProgressEvent Progress = {})
     {
-        return FScripter.Run(*FInput, *FOutput, std::move(Progress), Script);
+        const bool failed = FScripter.Run(*FInput, *FOutput, std::move(Progress), Script);
+        LogRunOutput(failed, *FInput, *FOutput);
+        return failed;
     }
 
     // Runs a script that must succeed; its assert calls fail the test with their message.

@@ -1,0 +1,31 @@
+// The main of the benchmark programs that need the Qt application and the component library.
+#include "qt_bench_main.h"
+
+#include "startup/component_hooks.h"
+#include "startup/startup.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+#include <cstdlib>
+
+namespace qm::bench {
+
+int RunQtBenchmarks(int argc, char** argv, const std::function<void()>& AfterRun)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    CVRegisterComponentUnits();
+    CVInitializeCorvane();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    AfterRun();
+    CVFinalizeCorvane();
+    return 0;
+}
+
+} // namespace qm::bench

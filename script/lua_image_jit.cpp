@@ -1,0 +1,358 @@
+// The LuaJIT build's compiled picture methods: a Lua chunk over FFI pointers, installed into the state of a run.
+//
+// Each method handles the common case itself (a live wrapper made by the constructor, numbers the conversion
+// takes, a point inside the picture, a cursor that has not finished) and hands every other call, with its
+// arguments as they came, to the C++ method by a tail call. The C++ method then converts, refuses or raises
+// exactly as it always does; a tail call leaves no frame behind, so even the "bad self" texts name the
+// script's call.
+//
+// The FFI pointers live only in the chunk's upvalues and locals. The debug functions that read or write
+// locals and upvalues are wrapped so that they treat the chunk's functions as if they were the C++ methods,
+// and the ffi, bit and jit modules are opened without a global or an entry among the loaded modules.
+#include "script/lua_image_jit.h"
+
+#include "script/lua_image.h"
+#include "script/lua_image_wrap.h"
+#include "script/lua_process_wrap.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// The layout as the chunk declares it.
+static_assert(offsetof(TLuaImageView, ScanPos) == 0 && offsetof(TLuaImageView, Origin) == sizeof(void*) &&
+              offsetof(TLuaImageView, Stride) == 2 * sizeof(void*) &&
+              offsetof(TLuaImageView, Width) == 2 * sizeof(void*) + 8 &&
+              offsetof(TLuaImageView, ScanY) == 2 * sizeof(void*) + 20 && sizeof(TLuaImageView) == 40);
+
+constexpr char kChunk[] = R"lua(
+local ffi, bit, jit, M, viewAddress, readHSVAt, writeHSVAt = ...
+local classMetatables = {select(8, ...)}
+local type, select, tonumber, pairs, ipairs, getmetatable, setmetatable =
+  type, select, tonumber, pairs, ipairs, getmetatable, setmetatable
+local tobit, band, rshift, cast = bit.tobit, bit.band, bit.rshift, ffi.cast
+
+ffi.cdef[[
+typedef struct {
+  uint8_t* ScanPos;
+  uint8_t* Origin;
+  int64_t Stride;
+  int32_t Width, Height, ScanX, ScanY;
+} qm_image_view;
+]]
+local ViewPtr = ffi.typeof("qm_image_view*")
+local readHSV = cast("int32_t (*)(const uint8_t*)", readHSVAt)
+local writeHSV = cast("void (*)(uint8_t*, int32_t, int32_t, int32_t)", writeHSVAt)
+local inv255 = 1.0 / 255
+
+-- The view of every wrapper the constructor made and no collector has freed; wrappers are the keys, so any
+-- other object finds nothing. Its metatable also keeps the hidden modules alive: the ffi library's own state
+-- (the metatables of its types) lives only as long as its module table, which nothing else refers to any more.
+local views = setmetatable({}, {__mode = "k", modules = {ffi, bit, jit}})
+-- Every function of this chunk, each mapped to the C function the debug library is shown in its place.
+local twins = {}
+
+local function viewOf(self)
+  return views[self]
+end
+
+-- A number as the C++ methods convert it: the nearest integer, halves to the even one, within the 32-bit range;
+-- nil for anything else (texts go to the C++ method). bit.tobit rounds so: it adds 2^52 + 2^51, which leaves
+-- the nearest integer (halves to even) in the low 32 bits. The range test takes the numbers whose nearest
+-- integer fits; with no branch that depends on the value, a compiled loop stays on one path whether its
+-- numbers are whole or not.
+local function int(a)
+  if type(a) == "number" and a >= -2147483648.5 and a < 2147483647.5 then return tobit(a) end
+  return nil
+end
+
+-- The address of (x, y) after one wrap by width - 1 and height - 1, or nil outside the picture.
+local function address(v, x, y)
+  local lastX, lastY = v.Width - 1, v.Height - 1
+  if x < 0 then x = x + lastX end
+  if y < 0 then y = y + lastY end
+  if x > lastX then x = x - lastX end
+  if y > lastY then y = y - lastY end
+  if x < 0 or x > lastX or y < 0 or y > lastY then return nil end
+  return v.Origin + (y * v.Stride + 3 * x)
+end
+
+-- The HSV of the pixel at p from a plain C function, packed into one integer (hue, saturation, value from
+-- the high bits down): no array to go through memory, and the branches of the conversion stay in C, where they
+-- cost less than side exits of a trace.
+local function hsvAt(p)
+  local packed = readHSV(p)
+  return rshift(packed, 16), band(rshift(packed, 8), 255), band(packed, 255)
+end
+
+local function bgrAt(p)
+  return p[0], p[1], p[2]
+end
+
+local function luminance(p)
+  return (0.11 * p[0] + 0.59 * p[1] + 0.3 * p[2]) * inv255
+end
+
+-- The stores keep the low 8 bits of each converted number, as the C++ methods do.
+local function putBGR(p, b, g, r)
+  p[0], p[1], p[2] = band(b, 255), band(g, 255), band(r, 255)
+end
+
+local function putHSV(p, h, s, v)
+  writeHSV(p, h, s, v)
+end
+
+local function hide(f, twin)
+  twins[f] = twin or type
+  return f
+end
+
+-- Replaces method name by make(the C++ method).
+local function method(name, make)
+  local fallback = M[name]
+  M[name] = hide(make(fallback), fallback)
+end
+
+-- The four kinds of per-pixel method: read or write, by coordinates or at the cursor. Each maker is given what
+-- to do at the pixel's address; everything else goes to the C++ method.
+local function readByCoordinates(read)
+  return function(fallback) return function(...)
+    local self, x, y = ...
+    local v = viewOf(self)
+    x, y = int(x), int(y)
+    if v and x and y and select("#", ...) == 3 then
+      local p = address(v, x, y)
+      if p then return read(p) end
+    end
+    return fallback(...)
+  end end
+end
+
+local function writeByCoordinates(write)
+  return function(fallback) return function(...)
+    local self, x, y, a, b, c = ...
+    local v = viewOf(self)
+    x, y, a, b, c = int(x), int(y), int(a), int(b), int(c)
+    if v and x and y and a and b and c and select("#", ...) == 6 then
+      local p = address(v, x, y)
+      if p then write(p, a, b, c) return end
+    end
+    return fallback(...)
+  end end
+end
+
+local function readAtCursor(read)
+  return function(fallback) return function(...)
+    local v = viewOf((...))
+    if v then
+      local p = v.ScanPos
+      if p ~= nil then return read(p) end
+    end
+    return fallback(...)
+  end end
+end
+
+local function writeAtCursor(write)
+  return function(fallback) return function(...)
+    local self, a, b, c = ...
+    local v = viewOf(self)
+    a, b, c = int(a), int(b), int(c)
+    if v and a and b and c and select("#", ...) == 4 then
+      local p = v.ScanPos
+      if p ~= nil then write(p, a, b, c) return end
+    end
+    return fallback(...)
+  end end
+end
+
+for _, f in pairs({viewOf, int, address, hsvAt, bgrAt, luminance, putBGR, putHSV, hide, method,
+                   readByCoordinates, writeByCoordinates, readAtCursor, writeAtCursor}) do
+  hide(f)
+end
+
+method("GetImageBGR", readByCoordinates(bgrAt))
+method("SetImageBGR", writeByCoordinates(putBGR))
+method("GetImageLuminance", readByCoordinates(luminance))
+method("GetImageHSV", readByCoordinates(hsvAt))
+method("SetImageHSV", writeByCoordinates(putHSV))
+method("GetScanBGR", readAtCursor(bgrAt))
+method("SetScanBGR", writeAtCursor(putBGR))
+method("GetScanLuminance", readAtCursor(luminance))
+method("GetScanHSV", readAtCursor(hsvAt))
+method("SetScanHSV", writeAtCursor(putHSV))
+
+method("ResetScan", function(fallback) return function(...)
+  local v = viewOf((...))
+  if not v then return fallback(...) end
+  v.ScanX, v.ScanY = 0, 0
+  if v.Width > 0 and v.Height > 0 then v.ScanPos = v.Origin else v.ScanPos = nil end
+end end)
+
+method("ScanNext", function(fallback) return function(...)
+  local v = viewOf((...))
+  if not v then return fallback(...) end
+  local x, y, h = v.ScanX, v.ScanY, v.Height
+  if y >= h then return true, x, y end
+  x = x + 1
+  if x < v.Width then
+    v.ScanX, v.ScanPos = x, v.ScanPos + 3
+    return false, x, y
+  end
+  y = y + 1
+  v.ScanX, v.ScanY = 0, y
+  if y >= h then
+    v.ScanPos = nil
+    return true, 0, y
+  end
+  v.ScanPos = v.Origin + y * v.Stride
+  return false, 0, y
+end end)
+
+method("GetImageSize", function(fallback) return function(...)
+  local v = viewOf((...))
+  if v then return v.Width, v.Height end
+  return fallback(...)
+end end)
+
+-- The constructor makes the wrapper in C++, which checks the handle, then records the wrapper's view.
+local cnew = M.new
+local function construct(...)
+  local object = cnew(...)
+  views[object] = cast(ViewPtr, viewAddress(object))
+  return object
+end
+M.new = hide(construct, cnew)
+getmetatable(M).__call = construct
+
+-- Every collector of the script classes (the garbage collector's, or one a script calls by hand through any
+-- class's metatable, on any object) forgets the view of what it frees, so that a freed wrapper has no view.
+for _, meta in ipairs(classMetatables) do
+  local collect = meta.__gc
+  meta.__gc = hide(function(...)
+    local object = ...
+    if type(object) == "userdata" then views[object] = nil end
+    return collect(...)
+  end, collect)
+end
+
+-- The debug library sees each function of this chunk as its twin.
+local debug = debug
+local getinfo = debug.getinfo
+
+-- True when the frame at the caller's level (level 1 is the function that called the debug function) runs a
+-- function of this chunk. Called from the wrappers below: the caller's level 1 is level 3 here.
+local function hiddenFrame(a, b)
+  local info
+  if type(a) == "thread" then
+    local level = tonumber(b)
+    if level then info = getinfo(a, level, "f") end
+  else
+    local level = tonumber(a)
+    if level then info = getinfo(level + 2, "f") end
+  end
+  return info ~= nil and twins[info.func] ~= nil
+end
+
+local function guardFrames(name)
+  local original = debug[name]
+  debug[name] = hide(function(...)
+    if hiddenFrame(...) then return nil end
+    return original(...)
+  end, original)
+end
+
+local function twin(f)
+  return twins[f] or f
+end
+
+-- Arguments are passed on as they came (their count included) unless one of them must be replaced.
+local function guardFunction(name)
+  local original = debug[name]
+  if original == nil then return end
+  debug[name] = hide(function(...)
+    local f = ...
+    if twins[f] then return original(twins[f], select(2, ...)) end
+    return original(...)
+  end, original)
+end
+
+hide(hiddenFrame) hide(guardFrames) hide(twin) hide(guardFunction)
+guardFrames("getlocal")
+guardFrames("setlocal")
+guardFunction("getupvalue")
+guardFunction("setupvalue")
+guardFunction("upvalueid")
+local upvaluejoin = debug.upvaluejoin
+if upvaluejoin then
+  debug.upvaluejoin = hide(function(...)
+    local f1, n1, f2 = ...
+    if twins[f1] or twins[f2] then return upvaluejoin(twin(f1), n1, twin(f2), select(4, ...)) end
+    return upvaluejoin(...)
+  end, upvaluejoin)
+end
+)lua";
+
+// RGB2HSV of the pixel at At, packed: hue << 16 | saturation << 8 | value.
+int32_t ReadHSVAt(const uint8_t* At)
+{
+    int32_t hue = 0;
+    int32_t saturation = 0;
+    int32_t value = 0;
+    TLuaImage::ReadHSV(At, hue, saturation, value);
+    return hue << 16 | saturation << 8 | value;
+}
+
+void WriteHSVAt(uint8_t* At, int32_t Hue, int32_t Saturation, int32_t Value)
+{
+    TLuaImage::WriteHSV(At, Hue, Saturation, Value);
+}
+
+// The view behind a wrapper the constructor has just made, as light user data.
+int ViewOf(lua_State* L)
+{
+    auto* wrapper = static_cast<TLuaImageWrap*>(qm::LuaObjectWrapper(L, 1, TLuaImageWrap::kClassName));
+    if (wrapper == nullptr)
+        return qm::RaiseLuaText(L, "TLuaImageWrap expected");
+    lua_pushlightuserdata(L, &wrapper->Image->GetView());
+    return 1;
+}
+
+// Opens a library and leaves its table on the stack, with no trace of it where a script could find it: no
+// global and no entry among the loaded modules. Extra names are entries the library adds besides its own.
+void OpenPrivately(lua_State* L, lua_CFunction Open, const char* Name, const char* Extra1 = nullptr,
+                   const char* Extra2 = nullptr)
+{
+    lua_pushcfunction(L, Open);
+    lua_pushstring(L, Name);
+    lua_call(L, 1, 1);
+    lua_pushnil(L);
+    lua_setfield(L, LUA_GLOBALSINDEX, Name);
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    if (lua_istable(L, -1))
+        for (const char* entry : {Name, Extra1, Extra2})
+            if (entry != nullptr) {
+                lua_pushnil(L);
+                lua_setfield(L, -2, entry);
+            }
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+void InstallCompiledImageMethods(lua_State* L)
+{
+    if (luaL_loadbuffer(L, kChunk, sizeof(kChunk) - 1, "=TLuaImageWrap") != 0)
+        lua_error(L);
+    OpenPrivately(L, luaopen_ffi, LUA_FFILIBNAME);
+    OpenPrivately(L, luaopen_bit, LUA_BITLIBNAME);
+    // Opening the jit library is what switches the compiler on.
+    OpenPrivately(L, luaopen_jit, LUA_JITLIBNAME, "jit.util", "jit.opt");
+    lua_getfield(L, LUA_GLOBALSINDEX, TLuaImageWrap::kClassName);
+    lua_pushcfunction(L, ViewOf);
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(&ReadHSVAt));
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(&WriteHSVAt));
+    for (const char* name : {TLuaImageWrap::kClassName, TLuaProcessWrap::kClassName})
+        luaL_getmetatable(L, name);
+    lua_call(L, 9, 0);
+}
