@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "bench_picture.h"
 #include "core/bitmap/bitmap.h"
 #include "processing/blur.h"
 #include "processing/convolution.h"
@@ -16,22 +17,6 @@ namespace {
 constexpr int32_t kWidth = 4000;
 constexpr int32_t kHeight = 3000;
 
-// Noise over gradients, so no filter meets long runs of equal bytes.
-void Paint(TCVBitmap& bitmap)
-{
-    uint32_t state = 12345;
-    for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
-        uint8_t* row = bitmap.GetScanLine(y);
-        for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
-            state = state * 1664525u + 1013904223u;
-            const auto noise = static_cast<uint8_t>(state >> 27);
-            row[3 * x] = static_cast<uint8_t>(x / 7 + noise);
-            row[3 * x + 1] = static_cast<uint8_t>(y / 5 + noise);
-            row[3 * x + 2] = static_cast<uint8_t>((x ^ y) + noise);
-        }
-    }
-}
-
 // A fresh copy of the painted picture for each run, made outside the timing.
 class TPictures
 {
@@ -39,7 +24,7 @@ public:
     TPictures()
     {
         Prepare(FSource);
-        Paint(FSource);
+        qm::bench::PaintNoisyGradients(FSource);
         Prepare(FWork);
     }
     TCVBitmap& Fresh()

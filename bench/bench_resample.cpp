@@ -3,27 +3,12 @@
 
 #include <cstdint>
 
+#include "bench_picture.h"
 #include "core/bitmap/bitmap.h"
 #include "processing/resample.h"
 #include "processing/resample_bands.h"
 
 namespace {
-
-// A picture with detail at every scale, so no filter meets long runs of equal bytes.
-void Paint(TCVBitmap& bitmap)
-{
-    uint32_t state = 12345;
-    for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
-        uint8_t* row = bitmap.GetScanLine(y);
-        for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
-            state = state * 1664525u + 1013904223u;
-            const auto noise = static_cast<uint8_t>(state >> 27);
-            row[3 * x] = static_cast<uint8_t>(x / 7 + noise);
-            row[3 * x + 1] = static_cast<uint8_t>(y / 5 + noise);
-            row[3 * x + 2] = static_cast<uint8_t>((x ^ y) + noise);
-        }
-    }
-}
 
 TCVBitmap& Picture(int32_t width, int32_t height)
 {
@@ -34,7 +19,7 @@ TCVBitmap& Picture(int32_t width, int32_t height)
         picture.SetLocation(cvMemory);
         picture.SetMinFileSize(INT64_MAX);
         picture.Allocate(width, height, cv24RGB);
-        Paint(picture);
+        qm::bench::PaintNoisyGradients(picture);
     }
     return picture;
 }

@@ -63,10 +63,14 @@ void SaveFilterToFile(const std::string& FileName, const TGraphFilter& Filter)
 
 std::string CVGraphFilterToString(const TGraphFilter& Filter)
 {
-    const std::string divisor = "/" + IntToStr(Filter.Divisor);
+    const std::string divisor = IntToStr(Filter.Divisor);
     std::string text;
+    // Appended piece by piece: GCC 12 misreads a temporary "value/divisor" string as an overlapping copy.
     for (const auto& row : Filter.Values)
-        for (const int32_t value : row)
-            text += IntToStr(value) + divisor;
+        for (const int32_t value : row) {
+            text += IntToStr(value);
+            text += '/';
+            text += divisor;
+        }
     return text;
 }
