@@ -10,6 +10,16 @@ namespace qm::pnm {
 
 namespace {
 
+// Longer runs and comments are read to their end but kept only this long: no number or magic is longer, and a
+// file of one endless run must not grow a string of its size.
+constexpr size_t kLongestKeptToken = 4096;
+
+void Keep(std::string& Text, int32_t C)
+{
+    if (Text.size() < kLongestKeptToken)
+        Text.push_back(static_cast<char>(C));
+}
+
 bool IsTokenChar(int32_t C)
 {
     return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
@@ -86,13 +96,13 @@ bool NextToken(TByteSource& Source, TToken& Token)
     if (c == '#') {
         std::string text;
         for (c = Source.Get(); c >= 0 && !IsLineEnd(c); c = Source.Get())
-            text.push_back(static_cast<char>(c));
+            Keep(text, c);
         Token.Text = "#" + Trimmed(text);
         Token.Comment = true;
         return true;
     }
     for (; IsTokenChar(c); c = Source.Get())
-        Token.Text.push_back(static_cast<char>(c));
+        Keep(Token.Text, c);
     return true;
 }
 

@@ -279,18 +279,6 @@ TEST(Pnm, TheWriterChoosesItsCaseAndConvertsOnACopy)
     EXPECT_EQ(file, Concat({Text("P6 1 1 65535\n"), {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}}));
 }
 
-TEST(Pnm, AShortWriteSetsTheAbortFlag)
-{
-    TCVBitmap picture(40, 20, cv24RGB);
-    picture.Fill(0);
-    for (const int64_t limit : {int64_t{3}, int64_t{500}}) {
-        TShortStream stream(limit);
-        TCodecCall call;
-        PXMWriteStream(&stream, picture, call.Params, call.Progress);
-        EXPECT_TRUE(call.Aborting);
-        EXPECT_EQ(stream.GetSize(), limit);
-    }
-}
 
 // WBMP ------------------------------------------------------------------------------------------------------------
 
@@ -382,15 +370,28 @@ TEST(Wbmp, BadAndCutFiles)
     EXPECT_EQ(GreyBytes(cut), (TBytes{255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST(Wbmp, AShortWriteSetsTheAbortFlag)
+// Cut in the header and in the rows, both writers notice and stop there.
+TEST(PnmAndWbmp, AShortWriteSetsTheAbortFlag)
 {
-    TCVBitmap picture(64, 8, cv1g);
-    picture.Fill(0);
-    for (const int64_t limit : {int64_t{2}, int64_t{20}}) {
-        TShortStream stream(limit);
+    using TWriter = void (*)(TStream*, TCVBitmap&, TIOParamsVals&, TProgressRec&);
+    const struct
+    {
+        const char* Name;
+        TWriter Write;
+        int64_t Limit;
+    } cases[] = {
+        {"PNM header", &PXMWriteStream, 3}, {"PNM rows", &PXMWriteStream, 500},
+        {"WBMP header", &WBMPWriteStream, 2}, {"WBMP rows", &WBMPWriteStream, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCVBitmap picture(64, 8, cv24RGB);
+        picture.Fill(0);
+        TShortStream stream(c.Limit);
         TCodecCall call;
-        WBMPWriteStream(&stream, picture, call.Params, call.Progress);
+        c.Write(&stream, picture, call.Params, call.Progress);
         EXPECT_TRUE(call.Aborting);
+        EXPECT_EQ(stream.GetSize(), c.Limit);
     }
 }
 
