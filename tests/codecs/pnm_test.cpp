@@ -139,6 +139,28 @@ TEST(Pnm, SmallHeadersReadAsPinned)
     EXPECT_EQ(RGBBytes(high.Bitmap), (TBytes{0x12, 0x56, 0x9A}));
 }
 
+// Progress goes out after each row; the plain bitmap reader leaves out the last row's report.
+TEST(Pnm, ProgressIsReportedByRow)
+{
+    const struct
+    {
+        const char* File;
+        std::vector<int32_t> Reports;
+    } cases[] = {
+        {"P1 2 4\n01 10 11 00", {25, 50, 75}},
+        {"P2 1 4 255 1 2 3 4", {25, 50, 75, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        TPnmRead r;
+        std::vector<int32_t> reports;
+        r.Call.Progress.OnProgress = [&reports](TObject*, int32_t Percent) { reports.push_back(Percent); };
+        ReadPnm(Text(c.File), r);
+        EXPECT_FALSE(r.Call.Aborting);
+        EXPECT_EQ(reports, c.Reports);
+    }
+}
+
 TEST(Pnm, CommentsAreReadAndWritten)
 {
     TPnmRead r;
@@ -270,6 +292,13 @@ TEST(Pnm, TheWriterChoosesItsCaseAndConvertsOnACopy)
     ASSERT_EQ(file.size(), 8u);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 7), "P4 1 1\n");
     EXPECT_EQ(colour.GetPixelFormat(), cv24RGB);
+
+    // No case for a grey picture asked for 16-bit grey: nothing is written, and the caller learns it.
+    TCodecCall none;
+    none.Params.BitsPerSample = 16;
+    none.Params.SamplesPerPixel = 1;
+    EXPECT_TRUE(WriteBytes(grey, none, &PXMWriteStream).empty());
+    EXPECT_TRUE(none.Aborting);
 
     // A cv48RGB picture keeps its words.
     TCVBitmap deep(1, 1, cv48RGB);
