@@ -197,6 +197,23 @@ public:
     void LoadFromStreamPNG(TStream* Stream);
     void SaveToFilePNG(const std::string& FileName);
     void SaveToStreamPNG(TStream* Stream);
+    // Portable bitmaps, grey maps and pixmaps. A file save keeps a cv48RGB picture at 16 bits a sample; a stream
+    // save converts it to cv24RGB first, like every picture in another format than cv24RGB and cv1g.
+    void LoadFromFilePXM(const std::string& FileName);
+    void LoadFromStreamPXM(TStream* Stream);
+    void SaveToFilePXM(const std::string& FileName);
+    void SaveToStreamPXM(TStream* Stream);
+    // Wireless bitmaps; detection never finds them, so streams load by this method or LoadFromStreamFormat.
+    void LoadFromFileWBMP(const std::string& FileName);
+    void LoadFromStreamWBMP(TStream* Stream);
+    void SaveToFileWBMP(const std::string& FileName);
+    void SaveToStreamWBMP(TStream* Stream);
+    // Headerless pixel data in the layout of the BMPRAW_ parameters. A load reads into the picture as the caller
+    // prepared it (size and pixel format); an empty picture is a failed load.
+    void LoadFromFileBMPRAW(const std::string& FileName);
+    void LoadFromStreamBMPRAW(TStream* Stream);
+    void SaveToFileBMPRAW(const std::string& FileName);
+    void SaveToStreamBMPRAW(TStream* Stream);
     // JPEG: a stream load reads past a "JFIF" stream header when the stream starts with one (whatever
     // StreamHeaders says) and then ends after the data it announces; a save prepares JPEG_MarkerList (resolution
     // resource, IPTC, EXIF, XMP) and writes it with the picture.

@@ -91,3 +91,69 @@ void TCorvaneIO::SaveToStreamJpeg(TStream* Stream)
 {
     SaveBuiltInStream(Stream, *GetFormatDescriptor(ioJPEG));
 }
+
+// PXM ------------------------------------------------------------------------------------------------------------
+
+void TCorvaneIO::LoadFromFilePXM(const std::string& FileName)
+{
+    LoadBuiltInFile(FileName, *GetFormatDescriptor(ioPXM));
+}
+
+void TCorvaneIO::LoadFromStreamPXM(TStream* Stream)
+{
+    LoadBuiltInStream(Stream, *GetFormatDescriptor(ioPXM));
+}
+
+void TCorvaneIO::SaveToFilePXM(const std::string& FileName)
+{
+    SaveBuiltInFile(FileName, *GetFormatDescriptor(ioPXM));
+}
+
+void TCorvaneIO::SaveToStreamPXM(TStream* Stream)
+{
+    SaveBuiltInStream(Stream, *GetFormatDescriptor(ioPXM));
+}
+
+// WBMP -----------------------------------------------------------------------------------------------------------
+
+void TCorvaneIO::LoadFromFileWBMP(const std::string& FileName)
+{
+    LoadBuiltInFile(FileName, *GetFormatDescriptor(ioWBMP));
+}
+
+void TCorvaneIO::LoadFromStreamWBMP(TStream* Stream)
+{
+    LoadBuiltInStream(Stream, *GetFormatDescriptor(ioWBMP));
+}
+
+void TCorvaneIO::SaveToFileWBMP(const std::string& FileName)
+{
+    SaveBuiltInFile(FileName, *GetFormatDescriptor(ioWBMP));
+}
+
+void TCorvaneIO::SaveToStreamWBMP(TStream* Stream)
+{
+    SaveBuiltInStream(Stream, *GetFormatDescriptor(ioWBMP));
+}
+
+// BMPRAW ---------------------------------------------------------------------------------------------------------
+
+void TCorvaneIO::LoadFromFileBMPRAW(const std::string& FileName)
+{
+    LoadBuiltInFile(FileName, *GetFormatDescriptor(ioBMPRAW));
+}
+
+void TCorvaneIO::LoadFromStreamBMPRAW(TStream* Stream)
+{
+    LoadBuiltInStream(Stream, *GetFormatDescriptor(ioBMPRAW));
+}
+
+void TCorvaneIO::SaveToFileBMPRAW(const std::string& FileName)
+{
+    SaveBuiltInFile(FileName, *GetFormatDescriptor(ioBMPRAW));
+}
+
+void TCorvaneIO::SaveToStreamBMPRAW(TStream* Stream)
+{
+    SaveBuiltInStream(Stream, *GetFormatDescriptor(ioBMPRAW));
+}

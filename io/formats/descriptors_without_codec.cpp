@@ -95,22 +95,6 @@ constinit const TCVFormatDescriptor kDICOMFormat{
     .DPI = kNoDPISteps,
 };
 
-constinit const TCVFormatDescriptor kWMFFormat{
-    .FileType = ioWMF,
-    .FullName = "Windows Metafile",
-    .Extension = "WMF",
-    .CanRead = true,
-    .Routes = kFileImportRoutes,
-};
-
-constinit const TCVFormatDescriptor kEMFFormat{
-    .FileType = ioEMF,
-    .FullName = "Enhanced Windows Metafile",
-    .Extension = "EMF",
-    .CanRead = true,
-    .Routes = kFileImportRoutes,
-};
-
 constinit const TCVFormatDescriptor kTGAFormat{
     .FileType = ioTGA,
     .FullName = "Targa Bitmap",
@@ -125,30 +109,6 @@ constinit const TCVFormatDescriptor kTGAFormat{
     .TypeText = [](const TIOParamsVals& Params) {
         return std::string(Params.TGA_Compressed ? " Compressed" : " Uncompressed");
     },
-};
-
-constinit const TCVFormatDescriptor kPXMFormat{
-    .FileType = ioPXM,
-    .FullName = "Portable Pixmap, GrayMap, BitMap",
-    .Extension = "PXM;PPM;PGM;PBM",
-    .CanRead = true,
-    .CanWrite = true,
-    .Routes = kRasterRoutes,
-    .SaveFormats = sf24Or1FileAnd48,
-    .SaveExtensions = "pxm;pbm;pgm;ppm",
-    .DPI = {.ViewerFromFile = false, .ViewerFromStream = false},
-};
-
-constinit const TCVFormatDescriptor kWBMPFormat{
-    .FileType = ioWBMP,
-    .FullName = "Wireless Bitmap",
-    .Extension = "WBMP",
-    .CanRead = true,
-    .CanWrite = true,
-    .Routes = kRasterRoutes,
-    .SaveFormats = sf24Or1,
-    .SaveExtensions = "wbmp",
-    .DPI = {.Check = true, .Adjust = false, .ViewerFromFile = false, .ViewerFromStream = false},
 };
 
 constinit const TCVFormatDescriptor kJP2Format{
@@ -258,16 +218,6 @@ constinit const TCVFormatDescriptor kAVIFormat{
     .FileType = ioAVI,
     .Registered = false,
     .Try = [](TStream* Stream, TIOFileTypeCode) { return AVITryStream(Stream); },
-};
-
-// Raw pixel data: loaded by explicit code only, never detected; its whole layout, resolution included, comes
-// from the parameters.
-constinit const TCVFormatDescriptor kBMPRAWFormat{
-    .FileType = ioBMPRAW,
-    .Registered = false,
-    .Routes = {.LoadsFile = true, .LoadsStream = false, .LoadsStreamByCode = true, .SavesStream = false,
-               .ReadsParams = false},
-    .DPI = kNoDPISteps,
 };
 
 } // namespace qm

@@ -41,6 +41,12 @@ extern const TCVFormatDescriptor kBMPFormat;
 extern const TCVFormatDescriptor kGIFFormat;
 extern const TCVFormatDescriptor kJPEGFormat;
 extern const TCVFormatDescriptor kPNGFormat;
+extern const TCVFormatDescriptor kPXMFormat;
+extern const TCVFormatDescriptor kWBMPFormat;
+extern const TCVFormatDescriptor kBMPRAWFormat;
+// Formats detected by their signature whose loads this build lacks (metafile_format_descriptors.cpp).
+extern const TCVFormatDescriptor kWMFFormat;
+extern const TCVFormatDescriptor kEMFFormat;
 
 // Formats whose codec this build lacks, and the codes without a registry entry (descriptors_without_codec.cpp).
 extern const TCVFormatDescriptor kTIFFFormat;
@@ -48,11 +54,7 @@ extern const TCVFormatDescriptor kPCXFormat;
 extern const TCVFormatDescriptor kICOFormat;
 extern const TCVFormatDescriptor kCURFormat;
 extern const TCVFormatDescriptor kDICOMFormat;
-extern const TCVFormatDescriptor kWMFFormat;
-extern const TCVFormatDescriptor kEMFFormat;
 extern const TCVFormatDescriptor kTGAFormat;
-extern const TCVFormatDescriptor kPXMFormat;
-extern const TCVFormatDescriptor kWBMPFormat;
 extern const TCVFormatDescriptor kJP2Format;
 extern const TCVFormatDescriptor kJ2KFormat;
 extern const TCVFormatDescriptor kPSFormat;
@@ -64,6 +66,5 @@ extern const TCVFormatDescriptor kCVVFormat;
 extern const TCVFormatDescriptor kLYRFormat;
 extern const TCVFormatDescriptor kALLFormat;
 extern const TCVFormatDescriptor kAVIFormat;
-extern const TCVFormatDescriptor kBMPRAWFormat;
 
 } // namespace qm

@@ -23,7 +23,18 @@ const std::map<TIOFileTypeCode, std::string> kFixtures = {
     {ioGIF, "gif/interlaced.gif"},
     {ioJPEG, "jpeg/grey.jpg"},
     {ioPNG, "png/grey8.png"},
+    {ioPXM, "pnm/rgb8.ppm"},
+    {ioWBMP, "pnm/bits.wbmp"},
 };
+
+// Whether content detection can find the format; the others load by name or by code only.
+bool IsDetected(const TCVFormatDescriptor& Format)
+{
+    for (const TCVDetectionStep& step : DetectionOrder())
+        if (step.FileType == Format.FileType)
+            return true;
+    return false;
+}
 
 std::vector<const TCVFormatDescriptor*> ReadableFormats()
 {
@@ -50,10 +61,14 @@ TLoaded LoadFile(const std::string& FileName)
     return {io->Params().FileType, io->GetCVBitmap()->GetWidth(), io->GetCVBitmap()->GetHeight(), io->GetAborting()};
 }
 
-TLoaded LoadStream(TStream& Stream)
+// By content, or by the format's code where detection never finds it.
+TLoaded LoadStream(TStream& Stream, const TCVFormatDescriptor& Format)
 {
     auto io = MakeComponent<TCorvaneIO>(nullptr);
-    io->LoadFromStream(&Stream);
+    if (IsDetected(Format))
+        io->LoadFromStream(&Stream);
+    else
+        io->LoadFromStreamFormat(&Stream, Format.FileType);
     return {io->Params().FileType, io->GetCVBitmap()->GetWidth(), io->GetCVBitmap()->GetHeight(), io->GetAborting()};
 }
 
@@ -67,10 +82,14 @@ TEST(FormatWalk, EveryReadableFormatIsDetectedAndLoadsByNameAndByContent)
         ASSERT_NE(fixture, kFixtures.end()) << "a readable format without a fixture in this test";
         const std::string file = std::string(QM_TEST_DATA_DIR) + "/" + fixture->second;
 
-        EXPECT_EQ(FindFileFormat(file, true), format->FileType);
         TCVWideFileStream stream(file, fmOpenRead | fmShareDenyWrite);
         stream.SetPosition(0);
-        EXPECT_EQ(FindStreamFormat(&stream), format->FileType);
+        if (IsDetected(*format)) {
+            EXPECT_EQ(FindFileFormat(file, true), format->FileType);
+            EXPECT_EQ(FindStreamFormat(&stream), format->FileType);
+        } else {
+            EXPECT_NE(FindStreamFormat(&stream), format->FileType);
+        }
         EXPECT_EQ(stream.GetPosition(), 0) << "detection moved the stream";
 
         const TLoaded byName = LoadFile(file);
@@ -78,7 +97,7 @@ TEST(FormatWalk, EveryReadableFormatIsDetectedAndLoadsByNameAndByContent)
         EXPECT_EQ(byName.FileType, format->FileType);
         EXPECT_GT(byName.Width, 0);
         EXPECT_GT(byName.Height, 0);
-        const TLoaded byContent = LoadStream(stream);
+        const TLoaded byContent = LoadStream(stream, *format);
         EXPECT_FALSE(byContent.Aborting);
         EXPECT_EQ(byContent.FileType, format->FileType);
         EXPECT_EQ(byContent.Width, byName.Width);
@@ -122,7 +141,9 @@ TEST(FormatWalk, EveryWritableFormatSavesUnderEachOfItsExtensionsAndLoadsBack)
             io->SaveToFile(file);
             ASSERT_FALSE(io->GetAborting());
             EXPECT_EQ(io->Params().FileType, format->FileType);
-            EXPECT_EQ(FindFileFormat(file, true), format->FileType);
+            if (IsDetected(*format)) {
+                EXPECT_EQ(FindFileFormat(file, true), format->FileType);
+            }
             const TLoaded back = LoadFile(file);
             EXPECT_FALSE(back.Aborting);
             EXPECT_EQ(back.FileType, format->FileType);
@@ -133,7 +154,7 @@ TEST(FormatWalk, EveryWritableFormatSavesUnderEachOfItsExtensionsAndLoadsBack)
         io->SaveToStream(&stream, format->FileType);
         ASSERT_FALSE(io->GetAborting());
         stream.SetPosition(0);
-        const TLoaded back = LoadStream(stream);
+        const TLoaded back = LoadStream(stream, *format);
         EXPECT_FALSE(back.Aborting);
         EXPECT_EQ(back.FileType, format->FileType);
         EXPECT_EQ(back.Width, 6);

@@ -1,0 +1,29 @@
+// Headerless pixel data: loaded and saved by explicit code only, never detected; its whole layout, resolution
+// included, comes from the parameters, and a load reads into the picture the caller prepared.
+#include "io/formats/format_list.h"
+
+#include "codecs/raw_pixels.h"
+#include "io/corvane_io.h"
+
+namespace qm {
+
+constinit const TCVFormatDescriptor kBMPRAWFormat{
+    .FileType = ioBMPRAW,
+    .CodecName = "raw_pixels",
+    .Registered = false,
+    .CanRead = true,
+    .CanWrite = true,
+    .Read = [](TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool) {
+        CVRealRAWReadStream(Stream, *Bitmap, Params, Progress);
+    },
+    .Write = [](TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress) {
+        CVRealRAWWriteStream(Stream, *Bitmap, Params, Progress);
+    },
+    .Routes = {.LoadsFile = true, .LoadsStream = false, .LoadsStreamByCode = true, .SavesStream = false,
+               .ReadsParams = false},
+    .DPI = {false, false, false, false},
+    .Named = NamedMethods<&TCorvaneIO::LoadFromFileBMPRAW, &TCorvaneIO::LoadFromStreamBMPRAW,
+                           &TCorvaneIO::SaveToFileBMPRAW, &TCorvaneIO::SaveToStreamBMPRAW>(),
+};
+
+} // namespace qm
