@@ -21,11 +21,6 @@ bool IsRGB24(TCVBitmap& Bitmap)
     return kThresholdFormats.Contains(Bitmap.GetPixelFormat()) && !Bitmap.IsEmpty();
 }
 
-uint8_t Clamp255(int64_t v)
-{
-    return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
-}
-
 // The red, green or blue level of a colour by number (0 red, 1 green, 2 blue).
 uint8_t& Channel(TRGB& c, size_t k)
 {
@@ -46,8 +41,8 @@ std::array<TLevelTable, 3> EqualizeTables(TRGB Low, TRGB High)
         const double d = low == 255 ? 1 : 255 - low;
         const double high = Level(High, k);
         for (int32_t i = 0; i < 256; ++i) {
-            const uint8_t first = Clamp255(qm::RoundToInt32((i - low) / d * 255));
-            tables[k][static_cast<size_t>(i)] = Clamp255(qm::RoundToInt32(first / high * 255));
+            const uint8_t first = blimit64(qm::RoundToInt32((i - low) / d * 255));
+            tables[k][static_cast<size_t>(i)] = blimit64(qm::RoundToInt32(first / high * 255));
         }
     }
     return tables;
@@ -56,7 +51,7 @@ std::array<TLevelTable, 3> EqualizeTables(TRGB Low, TRGB High)
 // The library grey as a level: weights a program sets to sum past 100 would reach beyond 255.
 uint8_t GreyLevel(const TRGB& c)
 {
-    return Clamp255(qm::LibraryGrey(c));
+    return blimit64(qm::LibraryGrey(c));
 }
 
 // The output range of each grey level when the grey histogram of the whole picture is spread evenly: a level
@@ -76,13 +71,13 @@ TEqualisedLevels EqualisedLevels(TCVBitmap& Bitmap)
     int64_t out = 0;
     double acc = 0;
     for (size_t i = 0; i < 256; ++i) {
-        levels.Low[i] = Clamp255(out);
+        levels.Low[i] = blimit64(out);
         acc += histogram[i].Gray;
         while (acc > share) {
             acc -= share;
             ++out;
         }
-        levels.High[i] = Clamp255(out);
+        levels.High[i] = blimit64(out);
     }
     return levels;
 }
@@ -163,7 +158,7 @@ void _Threshold2(TCVBitmap& Bitmap, int32_t First, int32_t Second, bool Red, boo
     const double fb = Second == 0 ? 255 : 255.0 / Second;
     TLevelTable table{};
     for (int32_t i = 0; i < 256; ++i) {
-        int32_t v = Clamp255(qm::TruncToInt32((255 - i) / fa + i));
+        int32_t v = blimit64(qm::TruncToInt32((255 - i) / fa + i));
         if (First < v)
             v = static_cast<uint8_t>(qm::TruncToInt32(v / fb)); // the curve keeps the low byte
         table[static_cast<size_t>(i)] = static_cast<uint8_t>(v);

@@ -25,12 +25,6 @@ bool IsRGB24(TCVBitmap& Bitmap)
     return Bitmap.GetPixelFormat() == cv24RGB && !Bitmap.IsEmpty();
 }
 
-// Levels computed from caller integers are held in 64 bits and clamped here, never wrapped.
-uint8_t Clamp255(int64_t v)
-{
-    return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
-}
-
 int32_t ClampToInt32(int64_t v)
 {
     return static_cast<int32_t>(
@@ -107,6 +101,23 @@ void GammaPixel(Pixel& p, const std::vector<T>& table, TCVChannels Channels)
         p.b = table[p.b];
 }
 
+// Gamma correction of the chosen channels of every pixel of a picture in Format, through a table of T levels.
+// An empty picture has no rows to divide the progress by: it is left as it is.
+template <typename Pixel, typename T>
+void GammaCorrect(TCVBitmap& Bitmap, TCVPixelFormat Format, double Gamma, TCVChannels Channels,
+                  const TCVProgressEvent& OnProgress, TObject* Sender)
+{
+    if (Bitmap.GetPixelFormat() != Format || Bitmap.IsEmpty())
+        return;
+    const std::vector<T> table = GammaTable<T>(Gamma, std::numeric_limits<T>::max());
+    const int32_t width = Bitmap.GetWidth();
+    EachRowStepped(Bitmap, 100.0 / Bitmap.GetHeight(), OnProgress, Sender, [&](uint8_t* row) {
+        Pixel* const pixels = reinterpret_cast<Pixel*>(row);
+        for (int32_t x = 0; x < width; ++x)
+            GammaPixel(pixels[x], table, Channels);
+    });
+}
+
 // Contrast ---------------------------------------------------------------------------------------------------------
 
 // The 16.16 contrast factor. Held to the 32-bit range: from 2^31 on, every level off the pivot already lands
@@ -121,7 +132,7 @@ int64_t ContrastFactor(int32_t Contrast)
 TLevelTable ContrastTable(int64_t Factor, int32_t Pivot)
 {
     // 64-bit product: a 32-bit one overflows for large contrasts and far pivots. Division truncates toward zero.
-    return MakeTable([&](int32_t i) { return Clamp255((int64_t{i} - Pivot) * Factor / 65536 + Pivot); });
+    return MakeTable([&](int32_t i) { return blimit64((int64_t{i} - Pivot) * Factor / 65536 + Pivot); });
 }
 
 // Brightness, contrast and saturation --------------------------------------------------------------------------------
@@ -134,9 +145,9 @@ TLevelTable BrightnessContrastTable(int32_t Brightness, int32_t Contrast)
     // The negative side keeps its historic rounded constant, so old settings give the same pictures.
     const double k = Contrast > 0 ? 1 / std::cos(Contrast * 0.015707963267948967) : std::cos(Contrast * 0.015708);
     const TLevelTable contrast =
-        MakeTable([k](int32_t i) { return Clamp255(qm::RoundToInt32((i - 170) * k + 170)); });
+        MakeTable([k](int32_t i) { return blimit64(qm::RoundToInt32((i - 170) * k + 170)); });
     return MakeTable([&](int32_t j) {
-        return contrast[Clamp255((int64_t{Brightness} * (j - 1) + 256) / 256)];
+        return contrast[blimit64((int64_t{Brightness} * (j - 1) + 256) / 256)];
     });
 }
 
@@ -259,7 +270,7 @@ void _ConvertToGray(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32
         return;
     qm::EachRGBOfRect(Bitmap, qm::ClipToPicture(Bitmap, x1, y1, x2, y2), OnProgress, Sender, [](TRGB& p) {
         // Weights a program sets to sum past 100 would give levels beyond a byte.
-        const uint8_t g = Clamp255(qm::LibraryGrey(p));
+        const uint8_t g = blimit64(qm::LibraryGrey(p));
         p = CreateRGB(g, g, g);
     });
 }
@@ -270,7 +281,7 @@ void _IntensityRGBall(TCVBitmap& Bitmap, int32_t Red, int32_t Green, int32_t Blu
     if (!IsRGB24(Bitmap))
         return;
     const auto offsetTable = [](int32_t offset) {
-        return MakeTable([offset](int32_t i) { return Clamp255(int64_t{i} + offset); });
+        return MakeTable([offset](int32_t i) { return blimit64(int64_t{i} + offset); });
     };
     const TLevelTable red = offsetTable(Red);
     const TLevelTable green = offsetTable(Green);
@@ -284,30 +295,13 @@ void _IntensityRGBall(TCVBitmap& Bitmap, int32_t Red, int32_t Green, int32_t Blu
 void _CVGammaCorrect_RGB8(TCVBitmap& Bitmap, double Gamma, TCVChannels Channels, const TCVProgressEvent& OnProgress,
                           TObject* Sender)
 {
-    // An empty picture has no rows to divide the progress by: it is left as it is.
-    if (!IsRGB24(Bitmap))
-        return;
-    const std::vector<uint8_t> table = GammaTable<uint8_t>(Gamma, 255);
-    const int32_t width = Bitmap.GetWidth();
-    EachRowStepped(Bitmap, 100.0 / Bitmap.GetHeight(), OnProgress, Sender, [&](uint8_t* row) {
-        TRGB* const pixels = reinterpret_cast<TRGB*>(row);
-        for (int32_t x = 0; x < width; ++x)
-            GammaPixel(pixels[x], table, Channels);
-    });
+    GammaCorrect<TRGB, uint8_t>(Bitmap, cv24RGB, Gamma, Channels, OnProgress, Sender);
 }
 
 void _CVGammaCorrect_RGB48(TCVBitmap& Bitmap, double Gamma, TCVChannels Channels,
                            const TCVProgressEvent& OnProgress, TObject* Sender)
 {
-    if (Bitmap.GetPixelFormat() != cv48RGB || Bitmap.IsEmpty())
-        return;
-    const std::vector<uint16_t> table = GammaTable<uint16_t>(Gamma, 65535);
-    const int32_t width = Bitmap.GetWidth();
-    EachRowStepped(Bitmap, 100.0 / Bitmap.GetHeight(), OnProgress, Sender, [&](uint8_t* row) {
-        TRGB48* const pixels = reinterpret_cast<TRGB48*>(row);
-        for (int32_t x = 0; x < width; ++x)
-            GammaPixel(pixels[x], table, Channels);
-    });
+    GammaCorrect<TRGB48, uint16_t>(Bitmap, cv48RGB, Gamma, Channels, OnProgress, Sender);
 }
 
 // Whole-picture level changes ----------------------------------------------------------------------------------------
@@ -321,7 +315,7 @@ void CVAdjustBrightnessContrastSaturation(TCVBitmap& Bitmap, int32_t Brightness,
     const TSaturationTables sat = SaturationTables(Saturation);
     qm::EachRGBOfPicture(Bitmap, OnProgress, Sender, [&](TRGB& p) {
         const int32_t base = sat.Base[static_cast<size_t>(p.r + p.g + p.b)];
-        const auto channel = [&](uint8_t c) { return lut[Clamp255(base + sat.W[c])]; };
+        const auto channel = [&](uint8_t c) { return lut[blimit64(base + sat.W[c])]; };
         p = CreateRGB(channel(p.r), channel(p.g), channel(p.b));
     });
 }
@@ -395,8 +389,8 @@ void CVAdjustSaturation(TCVBitmap& Bitmap, int32_t Percentage, TProgressRec& Pro
             const double dr = 0.7 * r - 0.59 * g - 0.11 * b;
             const double dg = -0.3 * r + 0.41 * g - 0.11 * b;
             const double db = -0.3 * r - 0.59 * g + 0.89 * b;
-            p = CreateRGB(Clamp255(qm::RoundToInt32(dr * s + luma)), Clamp255(qm::RoundToInt32(luma + s * dg)),
-                          Clamp255(qm::RoundToInt32(luma + s * db)));
+            p = CreateRGB(blimit64(qm::RoundToInt32(dr * s + luma)), blimit64(qm::RoundToInt32(luma + s * dg)),
+                          blimit64(qm::RoundToInt32(luma + s * db)));
         }
         Bitmap.FreeRow(y);
         if (Progress.OnProgress) {
@@ -421,9 +415,9 @@ void IntensityTent(TCVBitmap& Bitmap, int32_t Lowest, int32_t Highest, int32_t A
         return;
     const TTent tent = BuildTent(lo, hi, Amount);
     const auto shifted = [&](bool chosen, uint8_t c, int32_t offset) {
-        return chosen ? Clamp255(int64_t{c} + offset) : c;
+        return chosen ? blimit64(int64_t{c} + offset) : c;
     };
-    const auto mapped = [&](bool chosen, uint8_t c) { return chosen ? Clamp255(tent.Level[c]) : c; };
+    const auto mapped = [&](bool chosen, uint8_t c) { return chosen ? blimit64(tent.Level[c]) : c; };
     EachRGBOfPicture(Bitmap, OnProgress, Sender, [&](TRGB& p) {
         if (Luminosity) {
             const int32_t offset = tent.Offset[static_cast<size_t>((p.r + p.g + p.b) / 3)];
@@ -442,7 +436,7 @@ void PivotedContrast(TCVBitmap& Bitmap, int32_t Amount, int32_t Midpoint, bool R
     const double t = std::clamp(Amount, -255, 255) + 100;
     const double f = t < 100 ? 1 / (5 - t / 25) : (t - 100) / 50 + 1;
     const int32_t pivot = std::clamp(Midpoint, -100, 100) + 100;
-    const TLevelTable table = MakeTable([&](int32_t i) { return Clamp255(TruncToInt32((i - pivot) * f + pivot)); });
+    const TLevelTable table = MakeTable([&](int32_t i) { return blimit64(TruncToInt32((i - pivot) * f + pivot)); });
     MapChosenChannels(Bitmap, table, Red, Green, Blue, OnProgress, Sender);
 }
 
