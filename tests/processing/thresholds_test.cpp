@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -162,7 +163,11 @@ int32_t ClampedMean(const std::vector<uint8_t>& levels, int32_t width, int32_t h
     return sum / 9;
 }
 
-TEST(Thresholds, AutoEqualizeSmoothsByTheEdgeClampedMeanAndSpreadsTheLevels)
+class AutoEqualize : public qm::test::BitmapTest, public testing::WithParamInterface<qm::test::TPlace>
+{
+};
+
+TEST_P(AutoEqualize, SmoothsByTheEdgeClampedMeanAndSpreadsTheLevels)
 {
     // Half the pixels at 100, half at 120: level 100 spans outputs 0..127, level 120 spans 127..255. A 100 pixel
     // has a mean between 100 and 120, inside its span, so it takes the mean; a 120 pixel's mean is below 127, so
@@ -171,6 +176,8 @@ TEST(Thresholds, AutoEqualizeSmoothsByTheEdgeClampedMeanAndSpreadsTheLevels)
                                          120, 100, 100, 120};
     TCVBitmap b;
     FillGreys(b, 4, levels);
+    qm::test::MoveTo(b, GetParam()); // rows kept in a file are read through the row access as well
+    ASSERT_TRUE(qm::test::IsIn(b, GetParam()));
     _HistAutoEqualize(b, 0, 0, 4, 2, nullptr, nullptr);
     std::vector<uint8_t> expected;
     for (int32_t y = 0; y < 2; ++y)
@@ -189,5 +196,8 @@ TEST(Thresholds, AutoEqualizeSmoothsByTheEdgeClampedMeanAndSpreadsTheLevels)
     column[5] = expected[5];
     EXPECT_EQ(Reds(b), column);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, AutoEqualize, testing::Values(qm::test::TPlace::Memory, qm::test::TPlace::File),
+                         [](const auto& info) { return std::string(qm::test::PlaceName(info.param)); });
 
 } // namespace
