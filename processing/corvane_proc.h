@@ -13,6 +13,7 @@
 #include "processing/operation_frame.h"
 #include "processing/picture_attachments.h"
 #include "processing/statistics.h"
+#include "processing/tone.h"
 #include "processing/undo.h"
 #include "processing/view_services.h"
 
@@ -174,6 +175,30 @@ public:
     bool AddSoftShadow(double Radius, int32_t OffsetX, int32_t OffsetY, bool AdaptSize, TColor Color,
                        int32_t Intensity);
     bool AddInnerShadow(double Radius, int32_t OffsetX, int32_t OffsetY, TColor Color);
+
+    // Tone adjustments (corvane_proc_tone.cpp). Captions with numbers carry the arguments in decimal joined by
+    // ","; the frame converts the picture to the formats named beside each routine first.
+    void HSLvar(int32_t Hue, int32_t Saturation, int32_t Luminosity);
+    void HSVvar(int32_t Hue, int32_t Saturation, int32_t Value);
+    // Pivots are the mean levels of the whole picture, whatever the selection.
+    void Contrast(int32_t Contrast);
+    void ConvertToGray();
+    void IntensityRGBall(int32_t Red, int32_t Green, int32_t Blue);
+    void Negative();
+    void GammaCorrect(double Gamma, TCVChannels Channels);
+    // Each argument in percent, 0 = unchanged.
+    void AdjustBrightnessContrastSaturation(int32_t Brightness, int32_t Contrast, int32_t Saturation);
+    void Contrast2(double Exponent);
+    void AdjustSaturation(int32_t Amount);
+    void Intensity(int32_t Lowest, int32_t Highest, int32_t Amount, bool Luminosity, bool Red, bool Green, bool Blue);
+    void Contrast3(int32_t Amount, int32_t Midpoint, bool Red, bool Green, bool Blue);
+
+    // Thresholds and equalisation (corvane_proc_thresholds.cpp), on cv24RGB over the selection's box.
+    void CastColorRange(TRGB Lower, TRGB Upper, TRGB NewColor);
+    void Threshold(TRGB LowLimit, TRGB HighLimit, TRGB LowValue, TRGB HighValue);
+    void Threshold2(int32_t First, int32_t Second, bool Red, bool Green, bool Blue);
+    void HistEqualize(TRGB Low, TRGB High);
+    void HistAutoEqualize();
 
     // Undo and redo (undo.cpp).
     virtual void SaveUndo(TCVUndoSource Source);

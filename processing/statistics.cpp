@@ -10,6 +10,7 @@
 #include "core/colour/colour_space.h"
 #include "processing/operation_frame.h"
 #include "processing/pixel_convert.h"
+#include "processing/rect_rows.h"
 
 #include <algorithm>
 #include <array>
@@ -146,21 +147,7 @@ void _GetMediaContrastRGB(TCVBitmap& Bitmap, int32_t& Red, int32_t& Green, int32
 
 namespace {
 
-// A rectangle clipped to a picture, half-open.
-struct TArea
-{
-    int32_t X1;
-    int32_t Y1;
-    int32_t X2;
-    int32_t Y2;
-
-    bool IsEmpty() const { return X1 >= X2 || Y1 >= Y2; }
-};
-
-TArea Clip(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
-{
-    return {std::max(x1, 0), std::max(y1, 0), std::min(x2, Bitmap.GetWidth()), std::min(y2, Bitmap.GetHeight())};
-}
+using TArea = qm::TCVClippedRect;
 
 // The library grey of a colour as a histogram level: weights summing past 100 would reach beyond 255.
 size_t GreyLevel(const TRGB& c)
@@ -192,7 +179,7 @@ void _GetHistogram(TCVBitmap& Bitmap, THistogram& Histogram, int32_t x1, int32_t
     if (!kHistogramFormats.Contains(Bitmap.GetPixelFormat()))
         return;
     Histogram.fill(THistogramItem{});
-    const TArea area = Clip(Bitmap, x1, y1, x2, y2);
+    const TArea area = qm::ClipToPicture(Bitmap, x1, y1, x2, y2);
     if (Bitmap.IsEmpty() || area.IsEmpty())
         return;
     const bool masked = Mask != nullptr && !Mask->IsEmpty();
@@ -211,7 +198,7 @@ void _GetHistogram(TCVBitmap& Bitmap, THistogram& Histogram, int32_t x1, int32_t
 // same.
 int32_t _GetImageNumColors(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    const TArea area = Clip(Bitmap, x1, y1, x2, y2);
+    const TArea area = qm::ClipToPicture(Bitmap, x1, y1, x2, y2);
     if (!kNumColorsFormats.Contains(Bitmap.GetPixelFormat()) || Bitmap.IsEmpty() || area.IsEmpty())
         return 0;
     std::vector<uint64_t> seen(size_t{1} << 18); // 2^24 colours
@@ -241,7 +228,7 @@ int64_t DominantRgb(TCVBitmap& Bitmap, TRGB& Color)
     };
     THash1 hash(13);
     std::vector<TCount> counts;
-    const TArea area{0, 0, Bitmap.GetWidth(), Bitmap.GetHeight()};
+    const TArea area = qm::WholePicture(Bitmap);
     for (int32_t y = 0; y < area.Y2; ++y)
         EachRgbOfRow(Bitmap, area, y, [&](int32_t, const TRGB& c) {
             int32_t bucket = 0;
@@ -314,7 +301,7 @@ void _CalcDensityHistogram(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2
                            const TCVProgressEvent& OnProgress, TObject* Sender, int32_t* RowProfile,
                            int32_t* ColumnProfile, int32_t RowScale, int32_t ColumnScale)
 {
-    const TArea area = Clip(Bitmap, x1, y1, x2, y2);
+    const TArea area = qm::ClipToPicture(Bitmap, x1, y1, x2, y2);
     if (RowProfile == nullptr || ColumnProfile == nullptr || area.IsEmpty())
         return;
     // Sums of 64 bits: a row of greys may pass 32 bits on a wide picture; the stored entries are scaled.

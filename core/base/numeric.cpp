@@ -48,6 +48,15 @@ int32_t RoundToInt32(double x)
     return ClampToInt<int32_t>(RoundHalfEven(x));
 }
 
+float ToSingle(double x)
+{
+    if (x > std::numeric_limits<float>::max())
+        return std::numeric_limits<float>::infinity();
+    if (x < -std::numeric_limits<float>::max())
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(x);
+}
+
 int64_t RoundToInt64(double x)
 {
     return ClampToInt<int64_t>(RoundHalfEven(x));

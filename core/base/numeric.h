@@ -16,6 +16,9 @@ int64_t RoundToInt64(double x);
 // The same rule on doubles, without the integer conversion.
 double RoundHalfEven(double x);
 
+// A double in single precision; beyond the float range it becomes an infinity of its sign, never undefined.
+float ToSingle(double x);
+
 } // namespace qm
 
 // Powers. Where no real result exists (a negative base with a fractional exponent, 0 to a negative fractional

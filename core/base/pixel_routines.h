@@ -30,6 +30,12 @@ inline uint8_t blimit(int32_t v)
     return v < 0 ? 0 : v > 255 ? 255 : static_cast<uint8_t>(v);
 }
 
+// The same for levels computed in 64 bits from caller integers.
+inline uint8_t blimit64(int64_t v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : static_cast<uint8_t>(v);
+}
+
 inline uint16_t wlimit(int32_t v)
 {
     return v < 0 ? 0 : v > 65535 ? 65535 : static_cast<uint16_t>(v);
