@@ -7,21 +7,10 @@
 
 namespace {
 
-// The shell of every conversion: the picture brought to cv24RGB (or nothing done), the undo entry, the routine
-// with the component's progress, then the refresh and the finish step.
 void ConvertWholePicture(TCorvaneProc& Proc, const std::string& Caption,
                          const std::function<void(TCVBitmap&, TProgressRec&)>& Routine)
 {
-    if (!Proc.MakeConsistentBitmap(kConvertToBWFormats))
-        return;
-    if (Proc.GetAutoUndo())
-        Proc.SaveUndoCaptioned(Caption, cvuImage);
-    TProgressRec progress;
-    progress.OnProgress = Proc.OnProgress;
-    progress.Sender = &Proc;
-    Routine(*Proc.GetCVBitmap(), progress);
-    Proc.Update();
-    Proc.DoFinishWork();
+    Proc.RunOnWholePicture(kConvertToBWFormats, Caption, Routine);
 }
 
 } // namespace

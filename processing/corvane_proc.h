@@ -15,8 +15,10 @@
 #include "processing/view_services.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 enum TPRPreviewsParamsItems : uint8_t
@@ -112,6 +114,11 @@ public:
                     TCVFrameFinish Finish = TCVFrameFinish::Finish);
     // An analysis: BeginImageAnalysis, the routine, EndImageAnalysis; no finish step.
     bool RunAnalysis(TCVPixelFormatSet AllowedFormats, const TCVFrameRoutine& Routine);
+    // A conversion of the whole picture, selection or not: the picture brought into AllowedFormats (or nothing
+    // done and false), the undo entry when AutoUndo is on, the routine with the component's progress, then the
+    // refresh and the finish step.
+    bool RunOnWholePicture(TCVPixelFormatSet AllowedFormats, const std::string& Caption,
+                           const std::function<void(TCVBitmap&, TProgressRec&)>& Routine);
 
     // Effects scripts call (corvane_proc_effects.cpp).
     bool AdjustTint(int32_t Amount);
@@ -131,6 +138,15 @@ public:
     void ConvertToBWThreshold(int32_t Threshold);
     void ConvertToBW_FloydSteinberg();
     void ConvertToBWLocalThreshold(int32_t WinSize, TCVThreshMode Mode, int32_t Offset);
+
+    // Colour reduction (colour_reduction_proc.cpp): the whole picture, brought to cv24RGB first; the selection is
+    // not consulted. NColors below 3 gives a cv1g picture by Dither, 3 to 1024 the quantiser's colours, more
+    // nothing (the undo entry and finish step still come). ConvertToPalette hands the palette used to Palette
+    // and does nothing for 0 colours; CalcImagePalette only fills Palette. ConvertTo24Bit expands a cv1g picture.
+    void ConvertTo(int32_t NColors, TCVDitherMethod Dither);
+    void ConvertToPalette(int32_t NColors, std::span<TRGB> Palette, TCVDitherMethod Dither);
+    void CalcImagePalette(std::span<TRGB> Palette, int32_t MaxColors);
+    void ConvertTo24Bit();
 
     // Channel pictures (channels_proc.cpp): new or filled cv24RGB pictures of one channel of the picture, which
     // is brought to cv24RGB first; no undo entry. Nil, or nothing done, when the picture cannot be had in cv24RGB.
