@@ -148,6 +148,20 @@ public:
     void CalcImagePalette(std::span<TRGB> Palette, int32_t MaxColors);
     void ConvertTo24Bit();
 
+    // Colour balance and casts (colour_balance_proc.cpp): each runs its routine in the operation frame on the
+    // frame bitmap (the selection's box when there is a selection); x, y are in that bitmap.
+    bool WhiteBalance_coef(double Red, double Green, double Blue);
+    bool WhiteBalance_GrayWorld();
+    bool WhiteBalance_WhiteAt(int32_t X, int32_t Y);
+    bool WhiteBalance_AutoWhite();
+    bool AdjustGainOffset();
+    bool CastColor(int32_t X, int32_t Y, TRGB Color, int32_t Tolerance);
+    bool CastAlpha(int32_t X, int32_t Y, int32_t Tolerance, int32_t Alpha);
+    bool SetTransparentColors(TRGB Lower, TRGB Upper, int32_t Alpha);
+    bool Colorize(int32_t Hue, int32_t Saturation, double Luminosity);
+    bool AdjustLumSatHistogram(double SaturationExponent, double BrightnessExponent);
+    bool DisposeChannels(const std::string& Order);
+
     // Channel pictures (channels_proc.cpp): new or filled cv24RGB pictures of one channel of the picture, which
     // is brought to cv24RGB first; no undo entry. Nil, or nothing done, when the picture cannot be had in cv24RGB.
     std::unique_ptr<TCVBitmap> GetRGBChannel(int32_t Channel);
