@@ -325,7 +325,7 @@ TEST(DisposeChannels, OrderStrings)
     }
 }
 
-TEST(ProgressRules, WholePictureRoutinesReportAfterEachRow)
+TEST(ColourBalanceProgress, WholePictureRoutinesReportAfterEachRow)
 {
     // With 100 rows the two rules part at row 29: trunc(29 x (100 / 100)) = 29, trunc(29 / 100 x 100) = 28.
     TCVBitmap b;

@@ -4,6 +4,7 @@
 
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
+#include "platform/gfx/bitmap.h"
 #include "picture_test_support.h"
 #include "processing/corvane_proc.h"
 #include "processing/quantizer.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -158,6 +160,30 @@ TEST_F(ColourReductionMethods, ConvertTo24BitExpandsOnlyOneBitPictures)
     EXPECT_TRUE(EqualRGB(picture.GetPixels_cv24RGB(9, 1), TRGB{255, 255, 255}));
     EXPECT_EQ(proc->GetUndoCaptions(0), "ConvertTo24Bit");
     EXPECT_EQ(log.Finished, 1);
+}
+
+TEST(ConvertTo24BitOnALentBitmap, ExpandsOneBitAndRefusesOtherDepths)
+{
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf8bit);
+    bitmap.SetSize(9, 2);
+    TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
+    proc->SetAttachedBitmap(&bitmap);
+    proc->ConvertTo24Bit();
+    EXPECT_EQ(bitmap.GetPixelFormat(), pf8bit);
+
+    bitmap.SetPixelFormat(pf1bit);
+    bitmap.SetSize(9, 2);
+    std::memset(bitmap.ScanLine(0), 0, 2);
+    std::memset(bitmap.ScanLine(1), 0xFF, 2);
+    proc->ConvertTo24Bit();
+    TCVBitmap* picture = proc->GetCVBitmap();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->GetPixelFormat(), cv24RGB);
+    EXPECT_EQ(picture->GetWidth(), 9);
+    EXPECT_TRUE(EqualRGB(picture->GetPixels_cv24RGB(8, 0), TRGB{0, 0, 0}));
+    EXPECT_TRUE(EqualRGB(picture->GetPixels_cv24RGB(8, 1), TRGB{255, 255, 255}));
+    proc->SetAttachedBitmap(nullptr);
 }
 
 TEST(ConvertToEx, ReducesOnlyCv24RGBAndReportsByTheHalfRowRule)
