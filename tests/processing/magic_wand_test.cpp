@@ -204,4 +204,34 @@ TEST(MagicWandSeeds, AWholePictureRegionOutlinesThePicture)
               (std::vector<TPoint>{{0, 0}, {3, 0}, {3, 0}, {3, 2}, {3, 2}, {0, 2}, {0, 2}, {0, 0}}));
 }
 
+TEST(MagicWandSeeds, OutlinesOfRandomRegionsStayOnTheRegionsBox)
+{
+    // Two-colour pictures from a fixed linear congruential sequence; every seed, with and without the max filter.
+    uint32_t state = 12345;
+    for (int32_t picture = 0; picture < 6; ++picture) {
+        std::vector<std::string> rows(9, std::string(11, '.'));
+        for (std::string& row : rows)
+            for (char& ch : row) {
+                state = state * 1664525u + 1013904223u;
+                ch = (state >> 28) < 9 ? '#' : '.';
+            }
+        TCVBitmap b;
+        Draw(b, cv24RGB, rows);
+        for (int32_t y = 0; y < 9; ++y)
+            for (int32_t x = 0; x < 11; ++x) {
+                TCVMask mask;
+                ASSERT_TRUE(mask.AllocateBits(11, 9, 8));
+                _MakeMagicWandPointsEx(b, x, y, false, 0, mask, 255);
+                for (const bool maxFilter : {false, true}) {
+                    const std::vector<TPoint> outline = Outline(b, x, y, maxFilter, 0);
+                    ASSERT_GE(outline.size(), 4u);
+                    for (const TPoint& p : outline) {
+                        EXPECT_TRUE(p.X >= mask.X1 && p.X <= mask.X2 + 1 && p.Y >= mask.Y1 && p.Y <= mask.Y2 + 1)
+                            << p.X << "," << p.Y;
+                    }
+                }
+            }
+    }
+}
+
 } // namespace
