@@ -237,9 +237,11 @@ TEST(AdjustColors, MatchesEachChannelToTheReference)
         for (int32_t x = 0; x < 6; ++x) {
             const auto i = static_cast<size_t>(y * 6 + x);
             const TRGB c = target.GetPixels_cv24RGB(x, y);
-            EXPECT_EQ((std::vector<int32_t>{c.b, c.g, c.r}), (std::vector<int32_t>{bytes[0][i], bytes[1][i], bytes[2][i]}));
+            EXPECT_EQ((std::vector<int32_t>{c.b, c.g, c.r}),
+                      (std::vector<int32_t>{bytes[0][i], bytes[1][i], bytes[2][i]}));
             const TRGB48 w = wide.GetPixels_cv48RGB(x, y);
-            EXPECT_EQ((std::vector<int32_t>{w.b, w.g, w.r}), (std::vector<int32_t>{words[0][i], words[1][i], words[2][i]}));
+            EXPECT_EQ((std::vector<int32_t>{w.b, w.g, w.r}),
+                      (std::vector<int32_t>{words[0][i], words[1][i], words[2][i]}));
         }
 
     // A reference of another format or an empty picture changes nothing.
