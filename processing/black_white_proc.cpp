@@ -3,54 +3,34 @@
 #include "processing/black_white.h"
 #include "processing/corvane_proc.h"
 
-#include <functional>
-
-namespace {
-
-// The shell of every conversion: the picture brought to cv24RGB (or nothing done), the undo entry, the routine
-// with the component's progress, then the refresh and the finish step.
-void ConvertWholePicture(TCorvaneProc& Proc, const std::string& Caption,
-                         const std::function<void(TCVBitmap&, TProgressRec&)>& Routine)
-{
-    if (!Proc.MakeConsistentBitmap(kConvertToBWFormats))
-        return;
-    if (Proc.GetAutoUndo())
-        Proc.SaveUndoCaptioned(Caption, cvuImage);
-    TProgressRec progress;
-    progress.OnProgress = Proc.OnProgress;
-    progress.Sender = &Proc;
-    Routine(*Proc.GetCVBitmap(), progress);
-    Proc.Update();
-    Proc.DoFinishWork();
-}
-
-} // namespace
-
 void TCorvaneProc::ConvertToBWOrdered()
 {
-    ConvertWholePicture(*this, "ConvertToBWOrdered",
-                        [](TCVBitmap& Bitmap, TProgressRec& Progress) { _ConvertToBWOrdered(Bitmap, Progress); });
+    RunOnWholePicture(kConvertToBWFormats, "ConvertToBWOrdered",
+                      [](TCVBitmap& Bitmap, TProgressRec& Progress) { _ConvertToBWOrdered(Bitmap, Progress); });
 }
 
 void TCorvaneProc::ConvertToBWThreshold(int32_t Threshold)
 {
-    ConvertWholePicture(*this, "ConvertToBWThreshold " + IntToStr(Threshold),
-                        [Threshold](TCVBitmap& Bitmap, TProgressRec& Progress) {
-                            _ConvertToBWThreshold(Bitmap, Threshold, Progress);
-                        });
+    RunOnWholePicture(kConvertToBWFormats, "ConvertToBWThreshold " + IntToStr(Threshold),
+                      [Threshold](TCVBitmap& Bitmap, TProgressRec& Progress) {
+                          _ConvertToBWThreshold(Bitmap, Threshold, Progress);
+                      });
 }
 
 void TCorvaneProc::ConvertToBW_FloydSteinberg()
 {
     // The caption's spelling is the one undo lists have always shown.
-    ConvertWholePicture(*this, "ConvertToBW_FloyedSteinberg", [](TCVBitmap& Bitmap, TProgressRec& Progress) {
-        _CVfsdither(Bitmap, Progress.OnProgress, Progress.Sender);
-    });
+    RunOnWholePicture(kConvertToBWFormats, "ConvertToBW_FloyedSteinberg",
+                      [](TCVBitmap& Bitmap, TProgressRec& Progress) {
+                          _CVfsdither(Bitmap, Progress.OnProgress, Progress.Sender);
+                      });
 }
 
 void TCorvaneProc::ConvertToBWLocalThreshold(int32_t WinSize, TCVThreshMode Mode, int32_t Offset)
 {
-    ConvertWholePicture(*this, "ConvertToBWLocalThreshold", [=](TCVBitmap& Bitmap, TProgressRec& Progress) {
-        CVLocalBinarize(Bitmap, Bitmap, WinSize, Mode, Offset, Progress.OnProgress, Progress.Sender);
-    });
+    RunOnWholePicture(kConvertToBWFormats, "ConvertToBWLocalThreshold",
+                      [=](TCVBitmap& Bitmap, TProgressRec& Progress) {
+                          CVLocalBinarize(Bitmap, Bitmap, WinSize, Mode, Offset, Progress.OnProgress,
+                                          Progress.Sender);
+                      });
 }

@@ -1,8 +1,10 @@
-// Colour reduction and palettes: the nearest palette colour, two-colour pictures to 1 bit, and the expansion
-// of 1-bit rows and pictures to 24 bits.
+// Colour reduction and palettes: reduction of a picture to a number of colours, the nearest palette colour,
+// logical palettes, two-colour pictures to 1 bit, a row converter between bit depths, and the expansion of
+// 1-bit rows and pictures to 24 bits.
 #pragma once
 
 #include "core/base/defs.h"
+#include "platform/gfx/palette.h"
 
 #include <array>
 #include <cstdint>
@@ -11,6 +13,13 @@
 
 class TBitmap;
 class TCVBitmap;
+class TCVQuantizer;
+
+// The formats the reductions work on, and the one picture format that expands to 24 bits.
+inline constexpr TCVPixelFormatSet kConvertToFormats{cv24RGB};
+inline constexpr TCVPixelFormatSet kConvertTo24BitFormats{cv1g};
+// Above this many colours a reduction changes nothing.
+inline constexpr int32_t kMaxReductionColours = 1024;
 
 namespace qm {
 
@@ -49,3 +58,24 @@ int32_t _GetSimilColor(std::span<const TRGB> Palette, int32_t Count, const TRGB&
 // equally grey colours keep the order in which they first appear). Nil for one colour, more than two, an empty
 // picture or when the memory cannot be had; the colours then mean nothing.
 std::unique_ptr<TCVBitmap> _ConvertTo1bitEx(TCVBitmap& Bitmap, TRGB& Colour0, TRGB& Colour1);
+
+// Replaces every pixel of a cv24RGB picture by its colour in a palette of NColors that the quantiser makes for
+// the picture; Palette receives that palette when it holds at least one entry (the palette is cut to its size),
+// otherwise a palette of the routine's own is used. Other formats and NColors below 1 change nothing. Progress
+// after row y (from 0): trunc((y + 1) x 100 / (height + 0.5)).
+void _ConvertToEx(TCVBitmap& Bitmap, int32_t NColors, std::span<TRGB> Palette, const TCVProgressEvent& OnProgress,
+                  TObject* Sender);
+
+// A logical palette of the first Count entries of Palette (at most 256, and never past its end); nil when that
+// leaves no entry.
+HPALETTE _CreateWinPalette(std::span<const TRGB> Palette, int32_t Count);
+
+// Converts Width pixels of a row of XBits bits per pixel into a row of YBits bits per pixel. 1- and 4-bit pixels
+// are read and written most significant bits first; palette indices become their Palette entries (black past
+// its end); 24-bit colours become indices through Quantizer (nothing converted without one). The conversions to
+// 4 bits and from 1 to 4 bits OR into the destination, which the caller passes zeroed; from 8 to 1 bit the
+// destination is cleared first and any non-zero byte sets its bit. Pairs: 1 to 1, 4, 8, 24; 4 to 4, 8, 24; 8 to
+// 1, 8, 24; 24 to 4, 8, 24; 32 to 24. Returns the destination row length for YBits (1: (Width + 7) div 8; 4:
+// (Width + 1) div 2; 8: Width; 24: 3 x Width), or 0 when the pair converts nothing.
+int32_t _ConvertXBitsToYBits(const uint8_t* Source, uint8_t* Dest, uint16_t XBits, uint16_t YBits, uint16_t Width,
+                             std::span<const TRGB> Palette, const TCVQuantizer* Quantizer);

@@ -18,8 +18,10 @@
 #include "processing/view_services.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 enum TPRPreviewsParamsItems : uint8_t
@@ -115,6 +117,11 @@ public:
                     TCVFrameFinish Finish = TCVFrameFinish::Finish);
     // An analysis: BeginImageAnalysis, the routine, EndImageAnalysis; no finish step.
     bool RunAnalysis(TCVPixelFormatSet AllowedFormats, const TCVFrameRoutine& Routine);
+    // A conversion of the whole picture, selection or not: the picture brought into AllowedFormats (or nothing
+    // done and false), the undo entry when AutoUndo is on, the routine with the component's progress, then the
+    // refresh and the finish step.
+    bool RunOnWholePicture(TCVPixelFormatSet AllowedFormats, const std::string& Caption,
+                           const std::function<void(TCVBitmap&, TProgressRec&)>& Routine);
 
     // Effects scripts call (corvane_proc_effects.cpp).
     bool AdjustTint(int32_t Amount);
@@ -134,6 +141,29 @@ public:
     void ConvertToBWThreshold(int32_t Threshold);
     void ConvertToBW_FloydSteinberg();
     void ConvertToBWLocalThreshold(int32_t WinSize, TCVThreshMode Mode, int32_t Offset);
+
+    // Colour reduction (colour_reduction_proc.cpp): the whole picture, brought to cv24RGB first; the selection is
+    // not consulted. NColors below 3 gives a cv1g picture by Dither, 3 to 1024 the quantiser's colours, more
+    // nothing (the undo entry and finish step still come). ConvertToPalette hands the palette used to Palette
+    // and does nothing for 0 colours; CalcImagePalette only fills Palette. ConvertTo24Bit expands a cv1g picture.
+    void ConvertTo(int32_t NColors, TCVDitherMethod Dither);
+    void ConvertToPalette(int32_t NColors, std::span<TRGB> Palette, TCVDitherMethod Dither);
+    void CalcImagePalette(std::span<TRGB> Palette, int32_t MaxColors);
+    void ConvertTo24Bit();
+
+    // Colour balance and casts (colour_balance_proc.cpp): each runs its routine in the operation frame on the
+    // frame bitmap (the selection's box when there is a selection); x, y are in that bitmap.
+    bool WhiteBalance_coef(double Red, double Green, double Blue);
+    bool WhiteBalance_GrayWorld();
+    bool WhiteBalance_WhiteAt(int32_t X, int32_t Y);
+    bool WhiteBalance_AutoWhite();
+    bool AdjustGainOffset();
+    bool CastColor(int32_t X, int32_t Y, TRGB Color, int32_t Tolerance);
+    bool CastAlpha(int32_t X, int32_t Y, int32_t Tolerance, int32_t Alpha);
+    bool SetTransparentColors(TRGB Lower, TRGB Upper, int32_t Alpha);
+    bool Colorize(int32_t Hue, int32_t Saturation, double Luminosity);
+    bool AdjustLumSatHistogram(double SaturationExponent, double BrightnessExponent);
+    bool DisposeChannels(const std::string& Order);
 
     // Channel pictures (channels_proc.cpp): new or filled cv24RGB pictures of one channel of the picture, which
     // is brought to cv24RGB first; no undo entry. Nil, or nothing done, when the picture cannot be had in cv24RGB.

@@ -246,3 +246,19 @@ bool TCorvaneProc::RunAnalysis(TCVPixelFormatSet AllowedFormats, const TCVFrameR
     EndImageAnalysis(bitmap); // a read-only copy is only freed
     return true;
 }
+
+bool TCorvaneProc::RunOnWholePicture(TCVPixelFormatSet AllowedFormats, const std::string& Caption,
+                                     const std::function<void(TCVBitmap&, TProgressRec&)>& Routine)
+{
+    if (!MakeConsistentBitmap(AllowedFormats))
+        return false;
+    if (FAutoUndo)
+        SaveUndoCaptioned(Caption, cvuImage);
+    TProgressRec progress;
+    progress.OnProgress = OnProgress;
+    progress.Sender = this;
+    Routine(*Target(), progress);
+    Update();
+    DoFinishWork();
+    return true;
+}

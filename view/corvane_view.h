@@ -11,6 +11,7 @@
 #include "io/corvane_io.h"
 #include "io/io_view_link.h"
 #include "platform/gfx/drawdib.h"
+#include "platform/gfx/palette.h"
 #include "platform/ui/picture.h"
 #include "platform/ui/timer.h"
 #include "processing/corvane_proc.h"
@@ -51,14 +52,6 @@ enum TCVSoftCropMode : uint8_t { cvsfNone, cvsfAlphaBlend, cvsfGrid, cvsfAdd };
 
 // How the back buffer reaches the window: a plain copy, a halftoning copy of the same size, or DrawDib.
 enum TCVScreenCopy : uint8_t { cvscNone, cvscBitBlt, cvscHalftone, cvscDrawDib };
-
-// The logical palette of a picture for palette screens.
-struct TCVLogPalette
-{
-    uint16_t Version = 0x300;
-    std::vector<TRGBQuad> Entries; // red, green, blue; flags 0
-};
-using HPALETTE = std::unique_ptr<TCVLogPalette>;
 
 using TViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
 using TCVZoomEvent = std::function<void(TObject* Sender, double& NewZoom)>;

@@ -6,6 +6,7 @@
 #include "core/base/numeric.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
+#include "processing/colour_reduction.h"
 #include "processing/quantizer.h"
 #include "render/cv_canvas.h"
 #include "render/device_render.h"
@@ -492,11 +493,7 @@ HPALETTE TCorvaneView::_CreatePalette()
     std::array<TRGB, 256> colours{};
     if (!FCVBitmap->IsEmpty())
         TCVQuantizer quantizer(*FCVBitmap, colours, 256);
-    auto palette = std::make_unique<TCVLogPalette>();
-    palette->Entries.reserve(colours.size());
-    for (const TRGB& c : colours)
-        palette->Entries.push_back(TRGBQuad{c.b, c.g, c.r, 0});
-    return palette;
+    return _CreateWinPalette(colours, static_cast<int32_t>(colours.size()));
 }
 
 // The outline step and its timer ------------------------------------------------------------------------------------
