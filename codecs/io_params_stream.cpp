@@ -132,7 +132,13 @@ void WriteItem(const TParamField& F, TIOParamsVals& P, TParamsWriter& Out)
     case qm::pkMarkers: At<TCVMarkerList>(F, P).SaveToStream(Out.Flushed()); break;
     case qm::pkIPTC: At<TCVIPTCInfoList>(F, P).SaveToStream(Out.Flushed()); break;
     case qm::pkDICOM: At<TCVDICOMTags>(F, P).SaveToStream(Out.Flushed()); break;
-    case qm::pkProfile: At<TCVICC>(F, P).SaveToStream(Out.Flushed(), false); break;
+    case qm::pkProfile: {
+        // The built-in sRGB output profile keeps no bytes of its own; it is stored as an equal profile.
+        const std::vector<uint8_t> bytes = At<TCVICC>(F, P).GetStorableBytes();
+        w.WriteI32(static_cast<int32_t>(bytes.size()));
+        w.WriteBytes(bytes.data(), bytes.size());
+        break;
+    }
     case qm::pkAnnot: F.Ref(P); break; // made, but it writes no bytes
     case qm::pkIcoSizes:
         for (const TSize& s : At<std::array<TSize, IOMaxICOImages>>(F, P)) {

@@ -151,6 +151,21 @@ TEST(IOParamsStream, RoundTripReproducesEveryCarriedFieldAndLeavesExifAndXmpAtDe
     EXPECT_EQ(b.EXIF_Bitmap, nullptr);
 }
 
+TEST(IOParamsStream, TheBuiltInOutputProfileTravelsAsAnEqualProfile)
+{
+    TIOParamsVals a(nullptr);
+    const std::vector<uint8_t> first = StreamOf(a);
+    EXPECT_EQ(StreamOf(a), first) << "the same bytes every time";
+    TIOParamsVals b(nullptr);
+    b.GetOutputICC()->Clear();
+    ASSERT_TRUE(LoadAll(b, first));
+    EXPECT_TRUE(b.GetOutputICC()->IsValid());
+    EXPECT_GT(b.GetOutputICC()->GetProfileSize(), 128);
+    EXPECT_EQ(b.GetInputICC()->GetProfileSize(), 0) << "the input and default profiles are empty";
+    EXPECT_EQ(b.GetDefaultICC()->GetProfileSize(), 0);
+    EXPECT_EQ(StreamOf(b), first) << "and the read profile is stored as it came";
+}
+
 TEST(IOParamsStream, FileNameCharactersOutsideTheCodePageBecomeQuestionMarks)
 {
     TIOParamsVals a(nullptr);
@@ -330,6 +345,7 @@ TEST(IOParamsStream, FuzzSeedsAreTheStreamsTheTableWrites)
     for (int32_t version : {0, 1, 24, 38, 40}) {
         TIOParamsVals p(nullptr);
         FillEverything(p);
+        p.GetOutputICC()->LoadFromBuffer("tiny", 4); // seeds stay small: the built-in profile takes 9 KB
         const std::vector<uint8_t> bytes = StreamOf(p, version);
         const std::filesystem::path seed = corpus / ("v" + std::to_string(version) + ".bin");
         if (write) {
