@@ -83,46 +83,30 @@ std::string FieldText(const TParamField& F, TIOParamsVals& P)
     }
 }
 
-int32_t NumberOr(std::string_view Value, int32_t Fallback)
+// Through the field's setter where it has one, else straight into the field.
+template <typename T>
+void Store(const TParamField& F, TIOParamsVals& P, T Value, void (*Set)(TIOParamsVals&, T))
 {
-    return StrToIntDef(Value, Fallback);
+    if (Set != nullptr)
+        Set(P, Value);
+    else
+        At<T>(F, P) = Value;
 }
 
 void SetField(const TParamField& F, TIOParamsVals& P, std::string_view Value)
 {
     switch (F.Kind) {
-    case qm::pkInt32: {
-        const int32_t v = NumberOr(Value, F.Fallback);
-        if (F.SetInt != nullptr)
-            F.SetInt(P, v);
-        else
-            At<int32_t>(F, P) = v;
-        break;
-    }
+    case qm::pkInt32: Store(F, P, StrToIntDef(Value, F.Fallback), F.SetInt); break;
     case qm::pkOrdinal: {
         // The low byte of the number; one past the enumeration's values is refused and leaves the field.
-        const auto v = static_cast<uint8_t>(NumberOr(Value, F.Fallback));
+        const auto v = static_cast<uint8_t>(StrToIntDef(Value, F.Fallback));
         if (v < F.Ordinals)
             At<uint8_t>(F, P) = v;
         break;
     }
-    case qm::pkBool: {
-        const bool v = CVStr2BoolS(Value);
-        if (F.SetBool != nullptr)
-            F.SetBool(P, v);
-        else
-            At<bool>(F, P) = v;
-        break;
-    }
+    case qm::pkBool: Store(F, P, CVStr2BoolS(Value), F.SetBool); break;
     case qm::pkRGB: At<TRGB>(F, P) = CVStr2RGBS(Value, At<TRGB>(F, P)); break;
-    case qm::pkDouble: {
-        const double v = CVStrToFloatDefS(Value, 0);
-        if (F.SetDouble != nullptr)
-            F.SetDouble(P, v);
-        else
-            At<double>(F, P) = v;
-        break;
-    }
+    case qm::pkDouble: Store(F, P, CVStrToFloatDefS(Value, 0), F.SetDouble); break;
     case qm::pkDate: {
         TDateTime date = 0;
         if (TryStrToDate(Value, date))

@@ -247,18 +247,19 @@ TEST_F(IOParamsKeys, LinkedKeysGoThroughTheirSetters)
                             "CUR_IMAGEINDEX"})
         EXPECT_EQ(p.GetProperty(key), "2") << key;
 
-    p.SetProperty("IMAGECOUNT", "4");
-    EXPECT_EQ(p.GetProperty("GIF_IMAGECOUNT"), "4");
-    p.SetProperty("TIFF_ORIENTATION", "8");
-    EXPECT_EQ(p.GetProperty("EXIF_ORIENTATION"), "8");
-    p.SetProperty("DPIX", "200");
-    EXPECT_EQ(p.GetProperty("EXIF_XRESOLUTION"), "200");
-    p.SetProperty("EXIF_YRESOLUTION", "72.5");
-    EXPECT_EQ(p.GetProperty("DPIY"), "72");
-    p.SetProperty("GETTHUMBNAIL", "1");
-    EXPECT_EQ(p.GetProperty("RAW_GETEXIFTHUMBNAIL"), "1");
-    p.SetProperty("JPEG_ORIGINALWIDTH", "640");
-    EXPECT_EQ(p.GetProperty("ORIGINALWIDTH"), "640");
+    // Key written, its text, a key the setter keeps in step, what that one reads.
+    const char* const linked[][4] = {
+        {"IMAGECOUNT", "4", "GIF_IMAGECOUNT", "4"},
+        {"TIFF_ORIENTATION", "8", "EXIF_ORIENTATION", "8"},
+        {"DPIX", "200", "EXIF_XRESOLUTION", "200"},
+        {"EXIF_YRESOLUTION", "72.5", "DPIY", "72"},
+        {"GETTHUMBNAIL", "1", "RAW_GETEXIFTHUMBNAIL", "1"},
+        {"JPEG_ORIGINALWIDTH", "640", "ORIGINALWIDTH", "640"},
+    };
+    for (const auto& c : linked) {
+        p.SetProperty(c[0], c[1]);
+        EXPECT_EQ(p.GetProperty(c[2]), c[3]) << c[0];
+    }
 }
 
 TEST_F(IOParamsKeys, PaletteEntriesAreReachedOnlyInsideThePalette)
