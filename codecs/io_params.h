@@ -20,7 +20,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class TIOParamsVals;
+class TStream;
+
+// The display text of a parameters object's file type. The format registry lives in the I/O component above
+// the codecs, so it is reached through this hook, which CVRegisterComponentUnits fills; without it the
+// "FILETYPESTR" key reads as an empty text.
+using TCVFileTypeStrFunc = std::string (*)(const TIOParamsVals& Params);
+extern constinit TCVFileTypeStrFunc CVFileTypeStrHook;
 
 // Icon images a writer puts in one file.
 constexpr int32_t IOMaxICOImages = 16;
@@ -348,6 +358,25 @@ public:
     // Source lacks (annotations, profiles, thumbnail) are freed here too.
     void Assign(const TIOParamsVals* Source);
 
+    // The parameters stream, little-endian at the stream's position: always written as version 40; older
+    // versions back to 0 are read, a newer one is read as 40. Fields the stream does not carry (EXIF, XMP, the
+    // LZW hooks, the thumbnail, IsNativePixelFormat, the JPEG scale used and warnings) keep their values. A
+    // count or length the stream cannot hold, an ordinal outside its enumeration or a stream that ends early
+    // raises EReadError "Stream read error"; the fields read before it keep what was read.
+    void SaveToStream(TStream* Stream);
+    void LoadFromStream(TStream* Stream);
+    // The same stream in a file (UTF-8 name); a file that cannot be created or opened raises.
+    void SaveToFile(const std::string& FileName);
+    void LoadFromFile(const std::string& FileName);
+
+    // Key access: the key is a field's name in upper case (control characters removed, letters folded), the
+    // value UTF-8 text: decimal numbers, "1"/"0" for flags, "red,green,blue" for colours, "." in fractions, the
+    // short date format for the Targa date. "COLORMAPITEM<n>" is palette entry n. An unknown key (and a palette
+    // entry outside the palette) reads "INVALID PROPERTY" and is not written; a value that is not a number
+    // writes the key's fallback.
+    std::string GetProperty(std::string_view Key);
+    void SetProperty(std::string_view Key, std::string_view Value);
+
     // Resolution in dots per inch; setting also sets the EXIF resolution and the attached view's.
     int32_t GetDpiX() const { return FDpiX; }
     int32_t GetDpiY() const { return FDpiY; }
@@ -443,6 +472,8 @@ public:
     std::unique_ptr<TCVICC> DefaultICC;
 
 private:
+    friend struct TIOParamsTable;
+
     void ClearMakerNote();
     void RemoveFirstExifMarker();
     void AssignObjects(const TIOParamsVals& Source);

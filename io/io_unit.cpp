@@ -4,6 +4,7 @@
 #include "codecs/gif_lzw.h"
 
 #include "codecs/colour_conversion.h"
+#include "codecs/io_params.h"
 #include "core/base/defs.h"
 #include "core/base/io_globals.h"
 #include "core/colour/cmyk_profile.h"
@@ -48,6 +49,8 @@ namespace qm {
 void RegisterIOUnit()
 {
     SetUnitHooks(luCorvaneIO, {&CVInitialize_corvaneio, &CVFinalize_corvaneio});
+    // The parameters' "FILETYPESTR" key asks the registry, which lives up here.
+    CVFileTypeStrHook = &GetFileTypeStr;
 }
 
 } // namespace qm

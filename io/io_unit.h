@@ -19,8 +19,9 @@ void CVFinalize_corvaneio();
 
 namespace qm {
 
-// Puts the I/O unit's start-up and shut-down into its slot of the library's unit table; called by
-// CVRegisterComponentUnits before the library starts.
+// Puts the I/O unit's start-up and shut-down into its slot of the library's unit table and the format
+// registry's display text into the parameters' hook; called by CVRegisterComponentUnits before the library
+// starts.
 void RegisterIOUnit();
 
 } // namespace qm

@@ -387,6 +387,22 @@ void TCVICC::Assign_sRGBProfile()
     OpenProfile(qm::MakeSrgbProfile());
 }
 
+std::vector<uint8_t> TCVICC::GetStorableBytes() const
+{
+    if (!FProfileBytes.empty() || !IsValid())
+        return FProfileBytes;
+    cmsUInt32Number size = 0;
+    if (!cmsSaveProfileToMem(FSystemProfile.get(), nullptr, &size) || size < 128)
+        return {};
+    std::vector<uint8_t> bytes(size);
+    if (!cmsSaveProfileToMem(FSystemProfile.get(), bytes.data(), &size))
+        return {};
+    // The header's creation date (six big-endian 16-bit numbers at offset 24) would be the moment of saving.
+    constexpr uint8_t kFixedDate[12] = {0x07, 0xD0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}; // 2000-01-01 00:00:00
+    std::memcpy(bytes.data() + 24, kFixedDate, sizeof kFixedDate);
+    return bytes;
+}
+
 void TCVICC::Assign_LabProfile(double /*WhiteX*/, double /*WhiteY*/, double /*WhiteZ*/)
 {
     Clear();

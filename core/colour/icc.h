@@ -128,6 +128,9 @@ public:
     void ExtractInfo();
 
     const std::vector<uint8_t>& GetProfileBytes() const { return FProfileBytes; }
+    // The bytes a stored copy of the profile takes: its own, or for the built-in sRGB profile (which keeps
+    // none) the bytes of an equal profile, with a fixed creation date so that every save gives the same bytes.
+    std::vector<uint8_t> GetStorableBytes() const;
     int32_t GetProfileSize() const { return static_cast<int32_t>(FProfileBytes.size()); }
     bool GetConverted() const { return FConverted; }
     const std::string& GetNoticeText() const { return FNoticeText; }

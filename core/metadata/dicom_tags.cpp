@@ -1,5 +1,19 @@
-// The DICOM element list: adding, reading back and copying.
+// The DICOM element list: adding, reading back, copying and its stream form.
 #include "core/metadata/dicom_tags.h"
+
+#include "core/base/streams.h"
+#include "platform/base/records.h"
+#include "platform/base/streams.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr size_t kListHeadSize = 5;
+constexpr size_t kTagRecordSize = 16;
+
+} // namespace
 
 const TCVDICOMTag* TCVDICOMTags::GetTag(int32_t I) const
 {
@@ -28,4 +42,59 @@ void TCVDICOMTags::Assign(const TCVDICOMTags* Source)
 {
     if (Source != nullptr && Source != this)
         FTags = Source->FTags;
+}
+
+void TCVDICOMTags::SaveToStream(TStream* Stream) const
+{
+    qm::RecordWriter w;
+    w.WriteU8(1);
+    w.WriteI32(GetCount());
+    for (const TCVDICOMTag& tag : FTags) {
+        w.WriteU16(tag.Group);
+        w.WriteU16(tag.Element);
+        w.WriteBytes(tag.VR.data(), tag.VR.size());
+        w.WriteU16(0);
+        w.WriteU32(0);
+        w.WriteI32(tag.DataLength);
+        if (tag.DataLength > 0)
+            w.WriteBytes(tag.Data.data(), static_cast<size_t>(tag.DataLength));
+    }
+    Stream->WriteBuffer(w.Bytes().data(), static_cast<int32_t>(w.Size()));
+}
+
+void TCVDICOMTags::LoadFromStream(TStream* Stream)
+{
+    std::array<uint8_t, kListHeadSize> head{};
+    Stream->ReadBuffer(head.data(), 1);
+    if (head[0] == 0) {
+        FTags.clear();
+        return;
+    }
+    Stream->ReadBuffer(head.data() + 1, 4);
+    qm::RecordReader headReader(head.data(), head.size());
+    headReader.ReadU8();
+    const int32_t count = headReader.ReadI32();
+    qm::CheckStoredLength(Stream, int64_t{std::max(count, 0)} * int64_t{kTagRecordSize});
+
+    std::vector<TCVDICOMTag> loaded;
+    for (int32_t i = 0; i < count; ++i) {
+        std::array<uint8_t, kTagRecordSize> record{};
+        Stream->ReadBuffer(record.data(), static_cast<int32_t>(record.size()));
+        qm::RecordReader r(record.data(), record.size());
+        TCVDICOMTag tag;
+        tag.Group = r.ReadU16();
+        tag.Element = r.ReadU16();
+        r.ReadBytes(tag.VR.data(), tag.VR.size());
+        r.Skip(2 + 4);
+        const int32_t length = r.ReadI32();
+        if (length > 0) {
+            qm::CheckStoredLength(Stream, length);
+            // The value is kept with one zero byte after it, so a textual value reads as a terminated string.
+            tag.Data.resize(static_cast<size_t>(length) + 1);
+            Stream->ReadBuffer(tag.Data.data(), length);
+            tag.DataLength = length;
+        }
+        loaded.push_back(std::move(tag));
+    }
+    FTags = std::move(loaded);
 }

@@ -1,5 +1,5 @@
 // The data elements of a DICOM file, kept for display: group, element, value representation and raw value.
-// Held as far as the I/O parameters need it (clearing and deep copies): nothing reads or writes it as a stream.
+// Held as far as the I/O parameters need it: clearing, deep copies and the stream form they embed.
 #pragma once
 
 #include "platform/base/types.h"
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class TStream;
 
 // One element. Its value bytes are followed by one zero byte, so a textual value reads as a zero-terminated
 // string; VR is two zero bytes when the element gave none.
@@ -32,6 +34,15 @@ public:
     void Clear() { FTags.clear(); }
     // Replaces the elements by deep copies of Source's; nil is ignored.
     void Assign(const TCVDICOMTags* Source);
+
+    // Stored layout, little-endian: one byte 1, int32 count N, then per element a 16-byte record (uint16 group,
+    // uint16 element, 2 bytes VR, 2 zero bytes, 4 bytes that once held the value's address and are written as
+    // zero and ignored when read, int32 value length L) and the L value bytes when L > 0. A first byte 0 means
+    // an empty list and nothing follows. Loading replaces the list; a count or length that the stream's
+    // remaining bytes cannot hold, or a stream that ends early, raises EReadError "Stream read error" and
+    // leaves the list unchanged.
+    void SaveToStream(TStream* Stream) const;
+    void LoadFromStream(TStream* Stream);
 
 private:
     std::vector<TCVDICOMTag> FTags;

@@ -5,6 +5,7 @@
 #include "platform/base/strings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <ctime>
 
@@ -358,6 +359,61 @@ std::string FormatDateTime(std::string_view Format, TDateTime Value)
 std::string DateToStr(TDateTime Value)
 {
     return FormatDateTime(FormatSettings.ShortDateFormat, Value);
+}
+
+namespace {
+
+// The order of the day ('d'), month ('m') and year ('y') fields in ShortDateFormat; day, month, year when the
+// format names fewer than all three.
+std::string DateFieldOrder()
+{
+    std::string order;
+    for (char c : LowerCase(FormatSettings.ShortDateFormat))
+        if ((c == 'd' || c == 'm' || c == 'y') && order.find(c) == std::string::npos)
+            order += c;
+    return order.size() == 3 ? order : "dmy";
+}
+
+// Up to three decimal fields split at DateSeparator; false when the text holds anything else.
+bool SplitDateFields(std::string_view S, std::array<int32_t, 3>& Fields, std::array<size_t, 3>& Digits)
+{
+    size_t field = 0;
+    Fields = {};
+    Digits = {};
+    for (char c : S) {
+        if (c == FormatSettings.DateSeparator) {
+            if (Digits[field] == 0 || ++field == Fields.size())
+                return false;
+        } else if (c >= '0' && c <= '9' && Digits[field] < 4) {
+            Fields[field] = Fields[field] * 10 + (c - '0');
+            ++Digits[field];
+        } else {
+            return false;
+        }
+    }
+    return field == 2 && Digits[2] > 0;
+}
+
+} // namespace
+
+bool TryStrToDate(std::string_view S, TDateTime& Value)
+{
+    std::array<int32_t, 3> fields{};
+    std::array<size_t, 3> digits{};
+    if (!SplitDateFields(Trim(S), fields, digits))
+        return false;
+    const std::string order = DateFieldOrder();
+    int32_t day = 0, month = 0, year = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        int32_t& target = order[i] == 'd' ? day : order[i] == 'm' ? month : year;
+        target = fields[i];
+        if (order[i] == 'y' && digits[i] <= 2) {
+            uint16_t nowYear = 0, nowMonth = 0, nowDay = 0;
+            DecodeDate(Now(), nowYear, nowMonth, nowDay);
+            target += nowYear / 100 * 100;
+        }
+    }
+    return TryEncodeDate(static_cast<uint16_t>(year), static_cast<uint16_t>(month), static_cast<uint16_t>(day), Value);
 }
 
 std::string TimeToStr(TDateTime Value)

@@ -37,6 +37,10 @@ int32_t DayOfWeek(TDateTime Value);
 //   / :         DateSeparator / TimeSeparator; "text" or 'text' as written; any other character as itself
 std::string FormatDateTime(std::string_view Format, TDateTime Value);
 std::string DateToStr(TDateTime Value);
+// Reads a date written in the order of ShortDateFormat's day, month and year fields: three numbers separated
+// by DateSeparator, blanks around allowed. A year of one or two digits lies in the current century. False,
+// with Value unchanged, for any other text or a day that does not exist.
+bool TryStrToDate(std::string_view S, TDateTime& Value);
 std::string TimeToStr(TDateTime Value);
 std::string DateTimeToStr(TDateTime Value);
 

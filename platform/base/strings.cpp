@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <iterator>
 #include <system_error>
 
 QM_CONSTINIT_STRING TFormatSettings FormatSettings;
@@ -537,6 +538,31 @@ std::string Win1252ToUtf8(std::string_view S)
         const auto b = static_cast<uint8_t>(c);
         AppendUtf8(out, (b >= 0x80 && b <= 0x9F) ? kWin1252High[b - 0x80] : b);
     }
+    return out;
+}
+
+namespace {
+
+// The byte a code point becomes in Windows-1252, or "?" when the code page has none for it. The bytes
+// 0x80-0x9F stand for the table's typographic characters; only the five unassigned ones map to themselves.
+uint8_t Win1252Byte(char32_t cp)
+{
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+        return static_cast<uint8_t>(cp);
+    for (size_t i = 0; i < std::size(kWin1252High); ++i)
+        if (kWin1252High[i] == cp)
+            return static_cast<uint8_t>(0x80 + i);
+    return '?';
+}
+
+} // namespace
+
+std::string Utf8ToWin1252(std::string_view S)
+{
+    std::string out;
+    out.reserve(S.size());
+    for (size_t p = 0; p < S.size();)
+        out += static_cast<char>(Win1252Byte(NextUtf8(S, p)));
     return out;
 }
 

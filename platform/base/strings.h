@@ -112,6 +112,9 @@ double StrToFloat(std::string_view S);
 
 // An 8-bit string from a stored file decoded as Windows-1252 (the five unassigned bytes map to the C1 controls).
 std::string Win1252ToUtf8(std::string_view S);
+// The other way: UTF-8 text as Windows-1252 bytes. A character the code page cannot hold (and a malformed
+// sequence) becomes "?", as the system's conversion without a best-fit mapping gives.
+std::string Utf8ToWin1252(std::string_view S);
 // Invalid input becomes U+FFFD, one per bad sequence; nothing is dropped silently.
 std::u16string Utf8ToUtf16(std::string_view S);
 std::string Utf16ToUtf8(std::u16string_view S);

@@ -194,6 +194,14 @@ TEST(FormatRegistry, FileTypeTextNamesTheFormatAndWhatTheParametersSay)
     EXPECT_EQ(text(ioUnknown, none), "");
 }
 
+TEST(FormatRegistry, TheParametersFileTypeKeyReadsTheRegistrysText)
+{
+    TIOParamsVals params(nullptr);
+    params.FileType = ioGIF;
+    params.GIF_Interlaced = true;
+    EXPECT_EQ(params.GetProperty("FILETYPESTR"), "CompuServe Bitmap (GIF) Interlaced");
+}
+
 TEST(IOUnit, StartUpSetsTheCodecSwitches)
 {
     // Change what start-up resets, then start the library afresh.

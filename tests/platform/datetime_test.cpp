@@ -169,3 +169,27 @@ TEST(Clock, NowIsTodayAndTimeIsTheFraction)
     DecodeDate(now, y, m, d);
     EXPECT_GE(y, 2024);
 }
+
+TEST(StrToDate, ReadsTheShortDateFormatsOrderAndRefusesAnythingElse)
+{
+    SettingsGuard guard;
+    TDateTime d = -1;
+    EXPECT_TRUE(TryStrToDate(" 14/03/2021 ", d));
+    EXPECT_EQ(d, EncodeDate(2021, 3, 14));
+    EXPECT_EQ(DateToStr(d), "14/03/2021") << "what DateToStr writes reads back";
+
+    for (const char* bad : {"", "14/03", "14/03/2021/1", "31/02/2021", "14-03-2021", "a/b/c", "14//2021", "1/2/12345"}) {
+        TDateTime v = 7;
+        EXPECT_FALSE(TryStrToDate(bad, v)) << bad;
+        EXPECT_EQ(v, 7) << "a refused text leaves the value";
+    }
+
+    FormatSettings.ShortDateFormat = "yyyy-mm-dd";
+    FormatSettings.DateSeparator = '-';
+    EXPECT_TRUE(TryStrToDate("2020-02-29", d));
+    EXPECT_EQ(d, EncodeDate(2020, 2, 29));
+    uint16_t year = 0, month = 0, day = 0;
+    DecodeDate(Now(), year, month, day);
+    EXPECT_TRUE(TryStrToDate("21-1-5", d));
+    EXPECT_EQ(d, EncodeDate(static_cast<uint16_t>(year / 100 * 100 + 21), 1, 5)) << "a short year is in this century";
+}

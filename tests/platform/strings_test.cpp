@@ -268,6 +268,20 @@ TEST(Encodings, Windows1252MapsTheHighControlsToTheirCharacters)
     EXPECT_EQ(Win1252ToUtf8("plain"), "plain");
 }
 
+TEST(Encodings, Utf8ToWindows1252KeepsWhatTheCodePageHoldsAndMarksTheRest)
+{
+    // Latin-1 letters, the euro sign and the typographic quotes become their single bytes; the five bytes the
+    // code page leaves unassigned come back from their control characters; the rest is "?".
+    EXPECT_EQ(Utf8ToWin1252("A\xC3\xA9\xE2\x82\xAC\xE2\x80\x9C\xC5\xB8"), "A\xE9\x80\x93\x9F");
+    EXPECT_EQ(Utf8ToWin1252("\xC2\x81\xC2\x9D"), "\x81\x9D");
+    EXPECT_EQ(Utf8ToWin1252("\xC2\x80\xE6\x97\xA5\xF0\x9F\x98\x80"), "???") << "C1 controls with a character in the table, CJK, emoji";
+    EXPECT_EQ(Utf8ToWin1252("a\xFF" "b"), "a?b") << "a broken sequence";
+    std::string all;
+    for (int32_t b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(Utf8ToWin1252(Win1252ToUtf8(all)), all) << "every byte survives the way there and back";
+}
+
 TEST(Encodings, Utf8AndUtf16RoundTripAndReplaceWhatIsBroken)
 {
     const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";

@@ -4,8 +4,8 @@
 
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
-#include "platform/gfx/bitmap.h"
 #include "picture_test_support.h"
+#include "platform/gfx/bitmap.h"
 #include "processing/corvane_proc.h"
 #include "processing/quantizer.h"
 
