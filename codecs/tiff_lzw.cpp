@@ -154,6 +154,8 @@ uint8_t* TLZWDecoder::NextRow()
         } else if (code < FNextCode) {
             AddEntry(FPrevious, FirstByte(code));
             Emit(code);
+        } else if (code > FNextCode) {
+            FError = true;
         } else {
             // The string being defined: the previous one followed by its own first byte.
             AddEntry(FPrevious, FirstByte(FPrevious));
