@@ -5,6 +5,7 @@
 
 #include "bmp_test_support.h"
 #include "support/command_output.h"
+#include "support/limited_stream.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -253,20 +254,7 @@ TEST(BmpWrite, PalettedIndicesAbove15AtFourBitsAreQuantisedNotCut)
         EXPECT_EQ(Hex(r.Bitmap.GetPixels(x, 0)), Hex(picture->GetPixels(x, 0))) << x;
 }
 
-// A stream that takes only its first Limit bytes.
-class TShortStream : public TMemoryStream
-{
-public:
-    explicit TShortStream(int64_t Limit) : FLimit(Limit) {}
-    int32_t Write(const void* Buffer, int32_t Count) override
-    {
-        const int64_t room = std::max<int64_t>(0, FLimit - GetPosition());
-        return TMemoryStream::Write(Buffer, static_cast<int32_t>(std::min<int64_t>(Count, room)));
-    }
-
-private:
-    int64_t FLimit;
-};
+using qm::test::TLimitedStream;
 
 TEST(BmpWrite, AShortWriteStopsAndLeavesTheSizesZero)
 {
@@ -282,7 +270,7 @@ TEST(BmpWrite, AShortWriteStopsAndLeavesTheSizesZero)
         progress.AbortFlag = &aborting;
         int32_t rows = 0;
         progress.OnProgress = [&](TObject*, int32_t) { ++rows; };
-        TShortStream stream(limit);
+        TLimitedStream stream(limit);
         BMPWriteStream(&stream, picture, params, progress, false);
         EXPECT_TRUE(aborting) << limit;
         const TBytes file(stream.GetMemory(), stream.GetMemory() + stream.GetSize());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/streams.h"
+#include "support/limited_stream.h"
 
 namespace qm::test {
 
@@ -61,20 +62,5 @@ inline std::vector<uint8_t> StreamBytes(TMemoryStream& Stream)
     const uint8_t* data = Stream.GetMemory();
     return data == nullptr ? std::vector<uint8_t>{} : std::vector<uint8_t>(data, data + Stream.GetSize());
 }
-
-// A stream that takes only its first Limit bytes.
-class TLimitedStream : public TMemoryStream
-{
-public:
-    explicit TLimitedStream(int64_t Limit) : FLimit(Limit) {}
-    int32_t Write(const void* Buffer, int32_t Count) override
-    {
-        const int64_t room = std::max<int64_t>(0, FLimit - GetPosition());
-        return TMemoryStream::Write(Buffer, static_cast<int32_t>(std::min<int64_t>(Count, room)));
-    }
-
-private:
-    int64_t FLimit;
-};
 
 } // namespace qm::test
