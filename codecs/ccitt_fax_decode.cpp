@@ -30,7 +30,7 @@ public:
         return (byte >> shift) & 1U;
     }
 
-    // Length zero bits starting at Position, up to Limit of them.
+    // How many zero bits start at Position, counting no further than Limit.
     int32_t Zeros(int64_t Position, int32_t Limit) const
     {
         int32_t n = 0;
@@ -39,7 +39,7 @@ public:
         return n;
     }
 
-    // Whether the Length bits at Position are Value.
+    // Whether the bits at Position spell Code.
     bool Matches(int64_t Position, const TCode& Code) const
     {
         for (int32_t i = 0; i < Code.Length; ++i)
