@@ -2,6 +2,7 @@
 #include "io/io_unit.h"
 
 #include "codecs/gif_lzw.h"
+#include "codecs/tiff_lzw.h"
 
 #include "codecs/colour_conversion.h"
 #include "codecs/io_params.h"
@@ -18,9 +19,7 @@ QM_CONSTINIT_STRING std::string cvgTWainLogName;
 void CVInitialize_corvaneio()
 {
     CVInstallGIFLZW();
-    // No TIFF LZW codec is linked into this build: its hooks stay empty until one is.
-    DefTIFF_LZWDECOMPFUNC = nullptr;
-    DefTIFF_LZWCOMPFUNC = nullptr;
+    CVInstallTIFFLZW();
     DefTEMPPATH.clear();
     qm::CreateFormatRegistry();
     gAVIFILEinit = false;

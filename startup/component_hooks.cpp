@@ -1,6 +1,7 @@
 // The unit hook table: fixed slots in start-up order, the image library's own units filled from the start.
 #include "startup/component_hooks.h"
 
+#include "codecs/ccitt_tables.h"
 #include "core/base/defs.h"
 #include "processing/corvane_proc.h"
 #include "render/cv_canvas.h"
@@ -10,8 +11,8 @@
 
 namespace {
 
-// The image library's units are called directly; the slots of the JPEG 2000 glue and the CCITT trees stay empty
-// until those units exist.
+// The image library's units are called directly; the slot of the JPEG 2000 glue stays empty until that unit
+// exists.
 constinit qm::TUnitHookTable gUnitHooks = {{
     {&CVInitialize_cvgdiplus, &CVFinalize_cvgdiplus},     // luGdiPlus
     {&CVInitialize_qucvdefs, &CVFinalize_qucvdefs},       // luDefs
@@ -21,7 +22,7 @@ constinit qm::TUnitHookTable gUnitHooks = {{
     {},                                                   // luCorvaneIO
     {&CVInitialize_corvaneproc, &CVFinalize_corvaneproc}, // luCorvaneProc
     {},                                                   // luCorvaneView
-    {},                                                   // luTifCCITT
+    {&CVInitialize_tifccitt, &CVFinalize_tifccitt},       // luTifCCITT
     {},                                                   // luTextC
     {},                                                   // luWIA
     {},                                                   // luPresetImages

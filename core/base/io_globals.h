@@ -3,6 +3,7 @@
 
 #include "platform/base/types.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -16,9 +17,11 @@ class TStream;
 using TGIFLZWDecompFunc = void (*)(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* Output);
 using TGIFLZWCompFunc = void (*)(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced,
                                  const uint8_t* Input, int32_t BitsPerPixel);
-// TIFF: returns a decoded row (nil on error or after freeing its state in Id) / encodes Count bytes into Stream.
-using TTIFFLZWDecompFunc = void* (*)(void* Data, int32_t RowLength, void*& Id, int32_t FillOrder);
-using TTIFFLZWCompFunc = void (*)(void* Data, int32_t Count, TStream* Stream, void*& Id);
+// TIFF: returns a decoded row (nil on error or after freeing its state in Id); the first call of a strip gives
+// the strip's DataSize bytes, and no read leaves them / encodes Count bytes into Stream, every write through
+// SafeStreamWrite, so a short write sets Aborting.
+using TTIFFLZWDecompFunc = void* (*)(void* Data, int32_t DataSize, int32_t RowLength, void*& Id, int32_t FillOrder);
+using TTIFFLZWCompFunc = void (*)(void* Data, int32_t Count, TStream* Stream, void*& Id, std::atomic<bool>& Aborting);
 
 // The hooks every new parameters object copies; the I/O unit's start-up sets them to the codec routines, and nil
 // leaves that direction of the format out.

@@ -5,8 +5,8 @@
 
 #include "bmp_test_support.h"
 #include "support/command_output.h"
+#include "support/limited_stream.h"
 #include "support/scratch_folder.h"
-#include "support/short_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ using qm::test::PixelData;
 using qm::test::Rgb;
 using qm::test::TBytes;
 using qm::test::TRead;
-using qm::test::TShortStream;
+using qm::test::TLimitedStream;
 using qm::test::TWrite;
 using qm::test::U16At;
 using qm::test::U32At;
@@ -255,6 +255,8 @@ TEST(BmpWrite, PalettedIndicesAbove15AtFourBitsAreQuantisedNotCut)
         EXPECT_EQ(Hex(r.Bitmap.GetPixels(x, 0)), Hex(picture->GetPixels(x, 0))) << x;
 }
 
+using qm::test::TLimitedStream;
+
 TEST(BmpWrite, AShortWriteStopsAndLeavesTheSizesZero)
 {
     // Cut inside the header, the palette and the rows.
@@ -269,7 +271,7 @@ TEST(BmpWrite, AShortWriteStopsAndLeavesTheSizesZero)
         progress.AbortFlag = &aborting;
         int32_t rows = 0;
         progress.OnProgress = [&](TObject*, int32_t) { ++rows; };
-        TShortStream stream(limit);
+        TLimitedStream stream(limit);
         BMPWriteStream(&stream, picture, params, progress, false);
         EXPECT_TRUE(aborting) << limit;
         const TBytes file(stream.GetMemory(), stream.GetMemory() + stream.GetSize());

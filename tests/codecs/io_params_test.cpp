@@ -85,7 +85,7 @@ void AddMarker(TIOParamsVals& p, uint8_t type, const std::string& payload)
 }
 
 void TestGifDecoder(TStream*, int32_t, int32_t, bool, uint8_t*) {}
-void* TestTiffDecoder(void*, int32_t, void*&, int32_t) { return nullptr; }
+void* TestTiffDecoder(void*, int32_t, int32_t, void*&, int32_t) { return nullptr; }
 
 } // namespace
 

@@ -4,8 +4,8 @@
 #include "codecs/wbmp.h"
 #include "pnm_test_support.h"
 #include "support/command_output.h"
+#include "support/limited_stream.h"
 #include "support/scratch_folder.h"
-#include "support/short_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -416,7 +416,7 @@ TEST(PnmAndWbmp, AShortWriteSetsTheAbortFlag)
         SCOPED_TRACE(c.Name);
         TCVBitmap picture(64, 8, cv24RGB);
         picture.Fill(0);
-        TShortStream stream(c.Limit);
+        TLimitedStream stream(c.Limit);
         TCodecCall call;
         c.Write(&stream, picture, call.Params, call.Progress);
         EXPECT_TRUE(call.Aborting);

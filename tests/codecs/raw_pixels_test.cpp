@@ -4,7 +4,7 @@
 #include "codecs/metafile_tests.h"
 #include "codecs/raw_pixels.h"
 #include "pnm_test_support.h"
-#include "support/short_stream.h"
+#include "support/limited_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -251,7 +251,7 @@ TEST(RawPixels, AShortWriteSetsTheAbortFlagAndStops)
     TCVBitmap picture(30, 10, cv24RGB);
     picture.Fill(0);
     for (const TIOBMPRAWPlanes planes : {plInterleaved, plPlanar}) {
-        TShortStream stream(100);
+        TLimitedStream stream(100);
         TCodecCall call;
         call.Params.BMPRAW_Planes = planes;
         CVRealRAWWriteStream(&stream, picture, call.Params, call.Progress);

@@ -6,6 +6,7 @@
 #include "core/bitmap/raw_block.h"
 #include "platform/base/streams.h"
 #include "platform/base/system_info.h"
+#include "support/limited_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -103,20 +104,7 @@ private:
     int64_t FExtra;
 };
 
-// A stream that takes no more than Limit bytes in all, as a full disk does.
-class TLimitedStream : public TMemoryStream
-{
-public:
-    explicit TLimitedStream(int64_t limit) : FLimit(limit) {}
-    int32_t Write(const void* Buffer, int32_t Count) override
-    {
-        const int64_t room = std::max<int64_t>(0, FLimit - GetPosition());
-        return TMemoryStream::Write(Buffer, static_cast<int32_t>(std::min<int64_t>(Count, room)));
-    }
-
-private:
-    int64_t FLimit;
-};
+using qm::test::TLimitedStream;
 
 class RawBlock : public BitmapTest
 {

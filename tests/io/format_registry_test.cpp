@@ -1,5 +1,6 @@
 // The format registry after start-up, its lookups, the file-type text, and the I/O unit's start-up values.
 #include "codecs/io_params.h"
+#include "codecs/tiff_lzw.h"
 #include "core/base/io_globals.h"
 #include "core/colour/cmyk_profile.h"
 #include "io/format_descriptor.h"
@@ -143,6 +144,15 @@ TEST(FormatRegistry, PluginsAreAddedAfterTheBuiltInsAndRemovedByCode)
     EXPECT_EQ(CVFileFormatGetInfo(kPluginCode), nullptr);
     CVFileFormatRemove(kPluginCode);  // nothing left to remove
     EXPECT_EQ(CVFileFormatCount(), 24);
+}
+
+TEST(FormatRegistry, TheIOStartUpInstallsTheTiffLzwCodec)
+{
+    EXPECT_EQ(DefTIFF_LZWDECOMPFUNC, &TIFFLZWDecompress);
+    EXPECT_EQ(DefTIFF_LZWCOMPFUNC, &TIFFLZWCompress);
+    const TIOParamsVals params(nullptr);
+    EXPECT_EQ(params.TIFF_LZWDecompFunc, &TIFFLZWDecompress);
+    EXPECT_EQ(params.TIFF_LZWCompFunc, &TIFFLZWCompress);
 }
 
 TEST(FormatRegistry, GifStatusFollowsTheLzwHooks)

@@ -2,6 +2,7 @@
 #include "core/words/words.h"
 #include "startup/startup.h"
 
+#include "codecs/ccitt_tables.h"
 #include "core/base/defs.h"
 #include "core/bitmap/bitmap.h"
 #include "core/colour/blend.h"
@@ -204,6 +205,8 @@ TEST(LibraryStartupState, ImagingUnitsFillTheirSlotsFromTheStart)
     EXPECT_EQ(qm::GetUnitHooks(qm::luDefs).Initialize, &CVInitialize_qucvdefs);
     EXPECT_EQ(qm::GetUnitHooks(qm::luUtils).Initialize, &CVInitialize_qucvutils);
     EXPECT_NE(qm::GetUnitHooks(qm::luCorvaneProc).Initialize, nullptr);
+    EXPECT_EQ(qm::GetUnitHooks(qm::luTifCCITT).Initialize, &CVInitialize_tifccitt);
+    EXPECT_EQ(qm::GetUnitHooks(qm::luTifCCITT).Finalize, &CVFinalize_tifccitt);
     EXPECT_EQ(qm::GetUnitHooks(qm::luCorvaneView).Initialize, nullptr) << "a component slot before registration";
     EXPECT_EQ(int(cvosWinVista), 8);
 }

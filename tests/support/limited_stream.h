@@ -1,17 +1,18 @@
-// A memory stream that takes only its first Limit bytes, for the writers' short-write paths.
+// A memory stream that takes no more than a given number of bytes in all, as a full disk does: for the tests of
+// writers' short-write handling.
 #pragma once
-
-#include "platform/base/streams.h"
 
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/base/streams.h"
+
 namespace qm::test {
 
-class TShortStream : public TMemoryStream
+class TLimitedStream : public TMemoryStream
 {
 public:
-    explicit TShortStream(int64_t Limit) : FLimit(Limit) {}
+    explicit TLimitedStream(int64_t Limit) : FLimit(Limit) {}
     int32_t Write(const void* Buffer, int32_t Count) override
     {
         const int64_t room = std::max<int64_t>(0, FLimit - GetPosition());
