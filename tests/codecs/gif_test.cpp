@@ -5,6 +5,7 @@
 #include "codecs/gif_format.h"
 #include "core/base/pixel_routines.h"
 #include "core/base/view_globals.h"
+#include "support/limited_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -561,26 +562,13 @@ TEST_F(GifWrite, PaletteIndicesPastTheColoursMadeTakeTheNearestColour)
     EXPECT_EQ(back->Bitmap.GetPixels_cv8(2, 0), 3);
 }
 
-// Takes Limit bytes, then nothing.
-class TShortStream : public TMemoryStream
-{
-public:
-    explicit TShortStream(int64_t Limit) : FLimit(Limit) {}
-    int32_t Write(const void* Buffer, int32_t Count) override
-    {
-        const auto n = static_cast<int32_t>(std::clamp<int64_t>(FLimit - GetSize(), 0, Count));
-        return n > 0 ? TMemoryStream::Write(Buffer, n) : 0;
-    }
-
-private:
-    int64_t FLimit;
-};
+using qm::test::TLimitedStream;
 
 TEST_F(GifWrite, AShortWriteOrAMissingEncoderSetsTheAbortFlag)
 {
     auto picture = Picture(40, 30, 100);
     for (int64_t limit : {5, 300, 900}) {   // in the header, in the table, in the data
-        TShortStream stream(limit);
+        TLimitedStream stream(limit);
         TIOParamsVals params(nullptr);
         std::atomic<bool> aborting{false};
         TProgressRec progress;

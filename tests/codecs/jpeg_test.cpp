@@ -12,6 +12,7 @@
 #include "core/base/view_globals.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
+#include "support/limited_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -892,15 +893,7 @@ TEST(JpegWriter, ZeroSizeAndShortWritesSetTheAbortFlag)
     EXPECT_EQ(none.Stream.GetSize(), 0);
 
     // A stream that takes at most 100 bytes.
-    class TShortStream : public TMemoryStream
-    {
-    public:
-        int32_t Write(const void* Buffer, int32_t Count) override
-        {
-            const int32_t room = static_cast<int32_t>(std::max<int64_t>(0, 100 - GetPosition()));
-            return TMemoryStream::Write(Buffer, std::min(Count, room));
-        }
-    } shortStream;
+    qm::test::TLimitedStream shortStream(100);
     TCVBitmap rose;
     LoadPpm(TPnm("src-rose.ppm"), rose);
     TIOParamsVals params(nullptr);
