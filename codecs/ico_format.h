@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/base/records.h"
+
 namespace qm::ico {
 
 inline constexpr int32_t kHeaderSize = 6;
@@ -47,6 +49,34 @@ struct TDirEntry
     uint32_t Size = 0;
     uint32_t Offset = 0;
 };
+
+// A directory entry from its 16 stored bytes, and appended to a record being written.
+inline TDirEntry ParseEntry(const uint8_t* Bytes)
+{
+    qm::RecordReader r(Bytes, kEntrySize);
+    TDirEntry e;
+    e.Width = r.ReadU8();
+    e.Height = r.ReadU8();
+    e.ColourCount = r.ReadU8();
+    e.Reserved = r.ReadU8();
+    e.Planes = r.ReadU16();
+    e.BitCount = r.ReadU16();
+    e.Size = r.ReadU32();
+    e.Offset = r.ReadU32();
+    return e;
+}
+
+inline void AppendEntry(qm::RecordWriter& W, const TDirEntry& E)
+{
+    W.WriteU8(E.Width);
+    W.WriteU8(E.Height);
+    W.WriteU8(E.ColourCount);
+    W.WriteU8(E.Reserved);
+    W.WriteU16(E.Planes);
+    W.WriteU16(E.BitCount);
+    W.WriteU32(E.Size);
+    W.WriteU32(E.Offset);
+}
 
 // The stored side of a directory entry: sizes from 1 to 256, 256 kept as 0.
 inline constexpr int32_t kMaxSide = 256;

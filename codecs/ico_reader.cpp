@@ -46,21 +46,6 @@ THeader ParseHeader(const uint8_t* Bytes)
     return h;
 }
 
-TDirEntry ParseEntry(const uint8_t* Bytes)
-{
-    qm::RecordReader r(Bytes, kEntrySize);
-    TDirEntry e;
-    e.Width = r.ReadU8();
-    e.Height = r.ReadU8();
-    e.ColourCount = r.ReadU8();
-    e.Reserved = r.ReadU8();
-    e.Planes = r.ReadU16();
-    e.BitCount = r.ReadU16();
-    e.Size = r.ReadU32();
-    e.Offset = r.ReadU32();
-    return e;
-}
-
 // The directory test both signature tests share; the position is restored.
 bool TryStream(TStream* Stream, TFileKind Kind)
 {

@@ -97,16 +97,8 @@ std::vector<uint8_t> HeaderAndDirectory(const std::vector<TDirEntry>& Directory)
     w.WriteU16(0);
     w.WriteU16(fkIcon);
     w.WriteU16(static_cast<uint16_t>(Directory.size()));
-    for (const TDirEntry& e : Directory) {
-        w.WriteU8(e.Width);
-        w.WriteU8(e.Height);
-        w.WriteU8(e.ColourCount);
-        w.WriteU8(e.Reserved);
-        w.WriteU16(e.Planes);
-        w.WriteU16(e.BitCount);
-        w.WriteU32(e.Size);
-        w.WriteU32(e.Offset);
-    }
+    for (const TDirEntry& e : Directory)
+        AppendEntry(w, e);
     return w.Take();
 }
 

@@ -60,14 +60,14 @@ bool CVSaveIconToStream(TStream* Stream, const qm::TIcon* Icon)
     w.WriteU16(fkIcon);
     w.WriteU16(1);
     // As the icon writer lists a 32-bit picture: no colour count, one plane, 32 bits.
-    w.WriteU8(static_cast<uint8_t>(Icon->Color.GetWidth() & 0xFF));
-    w.WriteU8(static_cast<uint8_t>(Icon->Color.GetHeight() & 0xFF));
-    w.WriteU8(0);
-    w.WriteU8(0);
-    w.WriteU16(1);
-    w.WriteU16(32);
-    w.WriteU32(static_cast<uint32_t>(picture.size()));
-    w.WriteU32(kHeaderSize + kEntrySize);
+    TDirEntry entry;
+    entry.Width = static_cast<uint8_t>(Icon->Color.GetWidth() & 0xFF);
+    entry.Height = static_cast<uint8_t>(Icon->Color.GetHeight() & 0xFF);
+    entry.Planes = 1;
+    entry.BitCount = 32;
+    entry.Size = static_cast<uint32_t>(picture.size());
+    entry.Offset = kHeaderSize + kEntrySize;
+    AppendEntry(w, entry);
     std::vector<uint8_t> file = w.Take();
     file.insert(file.end(), picture.begin(), picture.end());
     std::atomic<bool> shortWrite{false};

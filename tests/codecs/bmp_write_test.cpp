@@ -6,6 +6,7 @@
 #include "bmp_test_support.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
+#include "support/short_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ namespace {
 
 using qm::test::Hex;
 using qm::test::Indices;
+using qm::test::TShortStream;
 using qm::test::Palette16;
 using qm::test::PixelData;
 using qm::test::Rgb;
@@ -252,21 +254,6 @@ TEST(BmpWrite, PalettedIndicesAbove15AtFourBitsAreQuantisedNotCut)
     for (int32_t x = 0; x < 5; ++x)
         EXPECT_EQ(Hex(r.Bitmap.GetPixels(x, 0)), Hex(picture->GetPixels(x, 0))) << x;
 }
-
-// A stream that takes only its first Limit bytes.
-class TShortStream : public TMemoryStream
-{
-public:
-    explicit TShortStream(int64_t Limit) : FLimit(Limit) {}
-    int32_t Write(const void* Buffer, int32_t Count) override
-    {
-        const int64_t room = std::max<int64_t>(0, FLimit - GetPosition());
-        return TMemoryStream::Write(Buffer, static_cast<int32_t>(std::min<int64_t>(Count, room)));
-    }
-
-private:
-    int64_t FLimit;
-};
 
 TEST(BmpWrite, AShortWriteStopsAndLeavesTheSizesZero)
 {

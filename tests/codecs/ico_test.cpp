@@ -14,6 +14,7 @@
 #include "support/byte_fixtures.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
+#include "support/short_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -353,18 +354,7 @@ std::unique_ptr<TCVBitmap> Gradient(int32_t Width, int32_t Height, bool WithAlph
 
 ico::TDirEntry Entry(const TBytes& File, size_t Index)
 {
-    RecordReader r(File);
-    r.Seek(ico::kHeaderSize + ico::kEntrySize * Index);
-    ico::TDirEntry e;
-    e.Width = r.ReadU8();
-    e.Height = r.ReadU8();
-    e.ColourCount = r.ReadU8();
-    e.Reserved = r.ReadU8();
-    e.Planes = r.ReadU16();
-    e.BitCount = r.ReadU16();
-    e.Size = r.ReadU32();
-    e.Offset = r.ReadU32();
-    return e;
+    return ico::ParseEntry(File.data() + ico::kHeaderSize + ico::kEntrySize * Index);
 }
 
 TEST(IcoWrite, ThreePicturesAreListedAndTheLastLoadsWithItsAlpha)
@@ -541,21 +531,6 @@ TEST(IcoWrite, AColourPictureAskedForOneBitAndAOneBitPictureAskedFor8AreConverte
     EXPECT_TRUE(Same(eight.Bitmap.GetPixels(3, 4), kWhite));
     EXPECT_TRUE(Same(eight.Bitmap.GetPixels(4, 4), TRGB{0, 0, 0}));
 }
-
-// A stream that takes only its first Limit bytes.
-class TShortStream : public TMemoryStream
-{
-public:
-    explicit TShortStream(int64_t Limit) : FLimit(Limit) {}
-    int32_t Write(const void* Buffer, int32_t Count) override
-    {
-        const int64_t room = std::max<int64_t>(0, FLimit - GetPosition());
-        return TMemoryStream::Write(Buffer, static_cast<int32_t>(std::min<int64_t>(Count, room)));
-    }
-
-private:
-    int64_t FLimit;
-};
 
 TEST(IcoWrite, AShortWriteFailsAndLeavesTheDirectoryEmpty)
 {
