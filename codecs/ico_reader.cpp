@@ -333,15 +333,18 @@ void SetResolution(TIOParamsVals& Params, const TInfo& Info)
     Params.SetDpiY(qm::bmp::DpiFromPelsPerMeter(Info.PelsY, gDefaultDPIY));
 }
 
-// The first Entries directory entries, read exactly; false with the abort flag set when cut.
+// The directory's next entries up to Entries in all, read exactly from the stream's position; false with the
+// abort flag set when cut.
 bool ReadDirectory(TStream* Stream, int32_t Entries, std::vector<TDirEntry>& Directory, TProgressRec& Progress)
 {
-    std::vector<uint8_t> bytes(static_cast<size_t>(Entries) * kEntrySize);
+    const size_t first = Directory.size();
+    if (static_cast<size_t>(Entries) <= first)
+        return true;
+    std::vector<uint8_t> bytes((static_cast<size_t>(Entries) - first) * kEntrySize);
     if (!qm::ReadExact(Stream, bytes.data(), static_cast<int64_t>(bytes.size()), Progress))
         return false;
-    Directory.resize(static_cast<size_t>(Entries));
-    for (int32_t i = 0; i < Entries; ++i)
-        Directory[static_cast<size_t>(i)] = ParseEntry(bytes.data() + static_cast<size_t>(i) * kEntrySize);
+    for (size_t i = 0; i < bytes.size(); i += kEntrySize)
+        Directory.push_back(ParseEntry(bytes.data() + i));
     return true;
 }
 
@@ -445,11 +448,12 @@ void ICOReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bo
         return;
     ListSizes(directory, Params);
 
-    // Entries of 256 pixels (size bytes 0) are never chosen by index: the last entry read stands in.
-    const TDirEntry& entry = directory[static_cast<size_t>(Params.ICO_ImageIndex)].Width != 0 &&
-                                     directory[static_cast<size_t>(Params.ICO_ImageIndex)].Height != 0
-                                 ? directory[static_cast<size_t>(Params.ICO_ImageIndex)]
-                                 : directory.back();
+    // Entries of 256 pixels (size bytes 0) are never chosen by index: the search reads on to the directory's
+    // end, and its last entry stands in.
+    const TDirEntry wanted = directory[static_cast<size_t>(Params.ICO_ImageIndex)];
+    if ((wanted.Width == 0 || wanted.Height == 0) && !ReadDirectory(Stream, h.Count, directory, Progress))
+        return;
+    const TDirEntry entry = wanted.Width != 0 && wanted.Height != 0 ? wanted : directory.back();
     TInfo info;
     if (!ReadInfo(Stream, qm::AddStreamOffset(start, entry.Offset), info, Progress))
         return;
