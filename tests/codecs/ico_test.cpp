@@ -482,7 +482,8 @@ TEST_P(IcoRoundTripTest, LoadsBackWhatWasWritten)
             if (c.Depth == 1)
                 source.SetPixels_cv1g(x, y, (x * 3 + y) % 5 < 2);
             else
-                source.SetPixels_cv24RGB(x, y, TRGB{static_cast<uint8_t>((x % 3) * 100), static_cast<uint8_t>((y % 5) * 60), 7});
+                source.SetPixels_cv24RGB(
+                    x, y, TRGB{static_cast<uint8_t>((x % 3) * 100), static_cast<uint8_t>((y % 5) * 60), 7});
         }
     if (c.Depth == 32)
         for (int32_t y = 0; y < c.Height; ++y)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +43,23 @@ TEST(FileIcon, AnExistingAndAMissingFileBothHaveAnIcon)
     CVGetFileIcon(kMissing, picture);
     EXPECT_EQ(picture.GetWidth(), kFileIconSize);
     EXPECT_EQ(picture.GetHeight(), kFileIconSize);
+}
+
+// With the themes' pictures installed, files of different types get different icons.
+TEST(FileIcon, TypesWithThemePicturesGetTheirOwnIcons)
+{
+    const std::string themes = "/usr/share/icons/Adwaita/32x32/mimetypes/";
+    if (!std::filesystem::exists(themes + "image-x-generic.png") ||
+        !std::filesystem::exists(themes + "text-x-generic.png"))
+        GTEST_SKIP() << "no icon theme with generic image and text pictures installed";
+    const TIconHandle image = CVGetFileIcon("/tmp/missing-picture.png");
+    const TIconHandle text = CVGetFileIcon("/tmp/missing-notes.txt");
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(text, nullptr);
+    bool differ = false;
+    for (int32_t y = 0; y < kFileIconSize && !differ; ++y)
+        differ = std::memcmp(image->Color.ScanLine(y), text->Color.ScanLine(y), 4 * kFileIconSize) != 0;
+    EXPECT_TRUE(differ);
 }
 
 // The thumbnail loaders ask on worker threads while the user-interface thread may be waiting for them: this
