@@ -207,7 +207,8 @@ bool TIconFileWriter::PutColourRows(TCVBitmap& Bitmap, int32_t Depth, const TCVQ
         const uint8_t* src = Bitmap.GetScanLine(y);
         const uint8_t* a = alpha != nullptr ? alpha->GetScanLine(y) : nullptr;
         if (Depth == 1 || Depth == 24) {
-            std::memcpy(row.data(), src, static_cast<size_t>(std::min<int64_t>(rowBytes, Bitmap.GetRowLen())));
+            // The picture's own bytes; the padding stays zero.
+            std::memcpy(row.data(), src, static_cast<size_t>((int64_t{width} * Depth + 7) / 8));
         } else if (Depth == 32) {
             for (int32_t x = 0; x < width; ++x) {
                 std::memcpy(&row[4 * static_cast<size_t>(x)], src + 3 * static_cast<size_t>(x), 3);
