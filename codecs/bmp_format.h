@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/base/numeric.h"
+
 namespace qm::bmp {
 
 // File header (14 bytes).
@@ -92,5 +94,19 @@ inline constexpr int32_t kMaxRun = 255;
 
 // Written colours-important of 24-bit files: 2^24.
 inline constexpr uint32_t kTrueColourCount = 16777216;
+
+// Resolution in dots per inch from pixels per metre, halves to even; the default where the file gives none.
+inline int32_t DpiFromPelsPerMeter(int32_t PelsPerMeter, int32_t Default)
+{
+    const int32_t dpi = qm::RoundToInt32(PelsPerMeter / 100.0 * 2.54);
+    // A negative resolution means as little as none.
+    return dpi > 0 ? dpi : Default;
+}
+
+// Pixels per metre from dots per inch, halves to even; no resolution records the default one.
+inline int32_t PelsPerMeter(int32_t Dpi, int32_t Default)
+{
+    return qm::RoundToInt32((Dpi != 0 ? Dpi : Default) / 2.54 * 100);
+}
 
 } // namespace qm::bmp

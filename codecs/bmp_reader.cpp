@@ -42,14 +42,6 @@ struct THeader
     uint32_t AlphaMask = 0;  // 16-bit bit-field pixels only; 0: no alpha in the pixels
 };
 
-// Resolution in dots per inch from pixels per metre, halves to even; the default where the file gives none.
-int32_t DpiFromPelsPerMeter(int32_t PelsPerMeter, int32_t Default)
-{
-    const int32_t dpi = qm::RoundToInt32(PelsPerMeter / 100.0 * 2.54);
-    // A negative resolution means as little as none.
-    return dpi > 0 ? dpi : Default;
-}
-
 // The file header (or its stand-in for a bare DIB), read first. False, with the abort flag set and nothing
 // else changed, when it is cut short or the signature is not "BM".
 bool ReadFileHeader(TStream* Stream, bool NoFileHeader, int64_t& BlockLength, THeader& H, TProgressRec& Progress)

@@ -35,12 +35,6 @@ int32_t OutputDepth(const TIOParamsVals& Params, const TCVBitmap& Bitmap)
     return Bitmap.GetHasAlphaChannel() ? 32 : 24;
 }
 
-// Pixels per metre from dots per inch, halves to even; no resolution records the default one.
-int32_t PelsPerMeter(int32_t Dpi, int32_t Default)
-{
-    return qm::RoundToInt32((Dpi != 0 ? Dpi : Default) / 2.54 * 100);
-}
-
 // A copy of Bitmap converted to Format; nil when it cannot be made.
 std::unique_ptr<TCVBitmap> ConvertedCopy(TCVBitmap& Bitmap, TCVPixelFormat Format)
 {

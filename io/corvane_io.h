@@ -191,6 +191,15 @@ public:
     void LoadFromStreamBMP(TStream* Stream);
     void SaveToFileBMP(const std::string& FileName);
     void SaveToStreamBMP(TStream* Stream);
+    // Icons: picture ICO_ImageIndex of the file, its transparency as the alpha channel; a save writes the picture
+    // at each leading ICO_Sizes entry of positive width, at the depth beside it in ICO_BitCount.
+    void LoadFromFileICO(const std::string& FileName);
+    void LoadFromStreamICO(TStream* Stream);
+    void SaveToFileICO(const std::string& FileName);
+    void SaveToStreamICO(TStream* Stream);
+    // Cursors: picture CUR_ImageIndex with its hot spot; read only.
+    void LoadFromFileCUR(const std::string& FileName);
+    void LoadFromStreamCUR(TStream* Stream);
     // PNG: Background becomes the file's background colour (a file load without one keeps it); an alpha channel
     // is saved as the file's alpha.
     void LoadFromFilePNG(const std::string& FileName);

@@ -48,6 +48,38 @@ void TCorvaneIO::SaveToStreamBMP(TStream* Stream)
     SaveBuiltInStream(Stream, *GetFormatDescriptor(ioBMP));
 }
 
+// ICO and CUR ----------------------------------------------------------------------------------------------------
+
+void TCorvaneIO::LoadFromFileICO(const std::string& FileName)
+{
+    LoadBuiltInFile(FileName, *GetFormatDescriptor(ioICO));
+}
+
+void TCorvaneIO::LoadFromStreamICO(TStream* Stream)
+{
+    LoadBuiltInStream(Stream, *GetFormatDescriptor(ioICO));
+}
+
+void TCorvaneIO::SaveToFileICO(const std::string& FileName)
+{
+    SaveBuiltInFile(FileName, *GetFormatDescriptor(ioICO));
+}
+
+void TCorvaneIO::SaveToStreamICO(TStream* Stream)
+{
+    SaveBuiltInStream(Stream, *GetFormatDescriptor(ioICO));
+}
+
+void TCorvaneIO::LoadFromFileCUR(const std::string& FileName)
+{
+    LoadBuiltInFile(FileName, *GetFormatDescriptor(ioCUR));
+}
+
+void TCorvaneIO::LoadFromStreamCUR(TStream* Stream)
+{
+    LoadBuiltInStream(Stream, *GetFormatDescriptor(ioCUR));
+}
+
 // PNG ------------------------------------------------------------------------------------------------------------
 
 void TCorvaneIO::LoadFromFilePNG(const std::string& FileName)

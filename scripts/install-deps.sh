@@ -20,7 +20,7 @@ PACKAGES=(
   # fonts for repeatable text pixels
   fonts-dejavu-core fontconfig
   # test tools: independent codecs that made the test files and read back what the writers write
-  imagemagick netpbm gifsicle pngcrush optipng libjpeg-turbo-progs libtiff-tools
+  imagemagick netpbm gifsicle pngcrush optipng libjpeg-turbo-progs libtiff-tools icoutils
   # a virtual display for screenshots of the application on a machine without one
   xvfb x11-apps
 )

@@ -65,27 +65,6 @@ constinit const TCVFormatDescriptor kPCXFormat{
     },
 };
 
-constinit const TCVFormatDescriptor kICOFormat{
-    .FileType = ioICO,
-    .FullName = "Windows Icon",
-    .Extension = "ICO",
-    .CanRead = true,
-    .CanWrite = true,
-    .Routes = kRasterRoutes,
-    .SaveFormats = sf24Or1,
-    .SaveExtensions = "ico",
-    .DPI = kNoViewerFromStream,
-};
-
-constinit const TCVFormatDescriptor kCURFormat{
-    .FileType = ioCUR,
-    .FullName = "Windows Cursor",
-    .Extension = "CUR",
-    .CanRead = true,
-    .Routes = kReadOnlyRoutes,
-    .DPI = kNoViewerFromStream,
-};
-
 constinit const TCVFormatDescriptor kDICOMFormat{
     .FileType = ioDICOM,
     .FullName = "DICOM Bitmap",

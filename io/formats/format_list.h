@@ -39,6 +39,8 @@ constexpr TCVNamedMethods NamedMethods()
 // Formats with a codec, each in io/formats/<codec>_format_descriptor.cpp.
 extern const TCVFormatDescriptor kBMPFormat;
 extern const TCVFormatDescriptor kGIFFormat;
+extern const TCVFormatDescriptor kICOFormat;
+extern const TCVFormatDescriptor kCURFormat;
 extern const TCVFormatDescriptor kJPEGFormat;
 extern const TCVFormatDescriptor kPNGFormat;
 extern const TCVFormatDescriptor kPXMFormat;
@@ -51,8 +53,6 @@ extern const TCVFormatDescriptor kEMFFormat;
 // Formats whose codec this build lacks, and the codes without a registry entry (descriptors_without_codec.cpp).
 extern const TCVFormatDescriptor kTIFFFormat;
 extern const TCVFormatDescriptor kPCXFormat;
-extern const TCVFormatDescriptor kICOFormat;
-extern const TCVFormatDescriptor kCURFormat;
 extern const TCVFormatDescriptor kDICOMFormat;
 extern const TCVFormatDescriptor kTGAFormat;
 extern const TCVFormatDescriptor kJP2Format;

@@ -23,6 +23,7 @@ namespace {
 
 using qm::test::Hex;
 using qm::test::Indices;
+using qm::test::TShortStream;
 using qm::test::Palette16;
 using qm::test::PixelData;
 using qm::test::Rgb;

@@ -21,6 +21,8 @@ namespace {
 const std::map<TIOFileTypeCode, std::string> kFixtures = {
     {ioBMP, "bmp/pbm-8bit.bmp"},
     {ioGIF, "gif/interlaced.gif"},
+    {ioICO, "ico/im-4bit.ico"},
+    {ioCUR, "ico/cursor-4bit.cur"},
     {ioJPEG, "jpeg/grey.jpg"},
     {ioPNG, "png/grey8.png"},
     {ioPXM, "pnm/rgb8.ppm"},
@@ -132,6 +134,8 @@ TEST(FormatWalk, EveryWritableFormatSavesUnderEachOfItsExtensionsAndLoadsBack)
                 source->SetPixels_cv24RGB(x, y, TRGB{static_cast<uint8_t>(x * 40), static_cast<uint8_t>(y * 50), 90});
         auto io = MakeComponent<TCorvaneIO>(nullptr);
         io->SetAttachedCVBitmap(source.get());
+        // Icons are written at the sizes listed in the parameters.
+        io->Params().ICO_Sizes = {{{6, 5}}};
         for (int32_t i = 0;; ++i) {
             const std::string extension = ExtensionToken(format->SaveExtensions, i);
             if (extension.empty())

@@ -1,0 +1,57 @@
+// The icon and cursor codecs: Windows icon files (file type 6, "ICO"), several pictures of different sizes and
+// depths in one file, read and written; cursor files (file type 7, "CUR"), the same layout with a hot spot per
+// picture, read only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "core/base/defs.h"
+#include "platform/base/types.h"
+
+class TStream;
+class TCVBitmap;
+class TCVMask;
+class TIOParamsVals;
+
+// Signature tests; the position is restored. True when the stream holds more than 22 bytes, the header's
+// reserved word is 0, its type is icon (ICOTryStream) or cursor (CURTryStream), its count is not 0, and every
+// directory entry has a reserved byte 0, a non-zero data size and a data offset not below the end of that entry.
+bool ICOTryStream(TStream* Stream);
+bool CURTryStream(TStream* Stream);
+
+// The header's count of pictures (0 when the stream has no header); the position is restored.
+int32_t _EnumICOImStream(TStream* Stream);
+
+// Reads picture ICO_ImageIndex of an icon file: 1-bit pictures give cv1g, the others cv24RGB, with the file's
+// transparency in AlphaMask (made when nil; nil when every pixel is opaque) unless IgnoreAlpha. Transparent
+// pixels of 1-, 4- and 8-bit pictures take ICO_Background; 24-bit pictures load opaque. Fills ICO_Sizes and
+// ICO_BitCount with the sizes and depths of the file's pictures (pictures of 256 pixels are not listed), and the
+// common fields. A stream starting with "BM" is read as a BMP file. An index out of range reads nothing and is
+// no failure; a picture whose depth cannot be found, or sizes the stream cannot honour, set the abort flag.
+void ICOReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bool Preview, TProgressRec& Progress,
+                   std::unique_ptr<TCVMask>& AlphaMask, bool IgnoreAlpha);
+
+// Reads picture CUR_ImageIndex of a cursor file with its hot spot (CUR_XHotSpot, CUR_YHotSpot). Only 1-, 4- and
+// 8-bit pictures are decoded; transparent pixels take CUR_Background, and AlphaMask is kept even when opaque.
+void CURReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bool Preview, TProgressRec& Progress,
+                   std::unique_ptr<TCVMask>& AlphaMask, bool IgnoreAlpha);
+
+// Writes Bitmap resampled to each size, at the depth beside it (1, 4, 8, 24, 32; 0 takes it from BitsPerSample
+// and SamplesPerPixel; any other value 24). Sizes above 256 pixels, which the directory cannot hold, are not
+// written. 4- and 8-bit pictures keep index 0 (black) for pixels whose alpha is below 255; the AND mask marks
+// them in every depth but 24. ColorMap holds the last palette made. A short write sets the abort flag and leaves
+// the directory unwritten; a stop by the abort flag lists only the pictures written.
+void ICOWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
+                    std::span<const TSize> Sizes, std::span<const int32_t> BitCounts);
+
+// One ready picture of an icon file and the parameters that decide its depth and resolution.
+struct TICOPicture
+{
+    TCVBitmap* Bitmap = nullptr;
+    TIOParamsVals* Params = nullptr;
+};
+
+// Writes one picture per entry, at its own size, its depth taken from its parameters as the depth 0 above.
+void ICOWriteStream2(TStream* Stream, std::span<const TICOPicture> Pictures, TProgressRec& Progress);
