@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 enum TPRPreviewsParamsItems : uint8_t
@@ -151,6 +152,22 @@ public:
     // The histogram similarity of the picture, brought to cv24RGB, and Other; 0 when the picture cannot be had.
     double CompareHistogramWith(TCVBitmap* Other, TCVCmpMode Mode, bool GrayOnly);
 
+    // Hidden data in the low bits of the picture, brought to cv24RGB (hidden_data_proc.cpp). Write returns Size,
+    // also when the picture held only part of it; reads give 0 (an empty text) when there is no valid data.
+    int32_t WriteHiddenData(const uint8_t* Data, int32_t Size);
+    int32_t ReadHiddenData(uint8_t* Buffer, int32_t Size);
+    int32_t WriteHiddenText(const std::string& Text);
+    std::string ReadHiddenText();
+    void ClearHiddenText();
+    int32_t GetHiddenDataSpace();
+
+    // The picture cipher (encryption_proc.cpp): the picture's rows and its alpha channel's, in place. A key of
+    // fewer than 16 bytes changes nothing and saves no undo entry. Compatibility scrambling, not protection.
+    void Encrypt(std::span<const uint8_t> Key);
+    void Decrypt(std::span<const uint8_t> Key);
+    void Encrypt(const std::string& Password);
+    void Decrypt(const std::string& Password);
+
     // Undo and redo (undo.cpp).
     virtual void SaveUndo(TCVUndoSource Source);
     virtual void SaveRedo(TCVUndoSource Source);
@@ -203,6 +220,9 @@ private:
     // routine throws, and otherwise left for the end step.
     std::optional<TFrameRun> RunRoutineInFrame(TCVPixelFormatSet AllowedFormats, const std::string* Caption,
                                                const TCVFrameRoutine& Routine);
+
+    // The cipher's common path (encryption_proc.cpp); false when nothing was done.
+    bool CipherPicture(std::span<const uint8_t> Key, bool Encipher);
 
     // Undo helpers (undo.cpp).
     void AddEntry(qm::TUndoHistory& History, TCVUndoSource Source);
