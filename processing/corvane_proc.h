@@ -152,6 +152,21 @@ public:
     // The histogram similarity of the picture, brought to cv24RGB, and Other; 0 when the picture cannot be had.
     double CompareHistogramWith(TCVBitmap* Other, TCVCmpMode Mode, bool GrayOnly);
 
+    // Clipboard and selection editing (clipboard_editing.cpp, clipboard_paste.cpp). Copies return false when the
+    // clipboard cannot be had or refuses the data; a paste that fails changes nothing but its undo entry. With Raw
+    // the raw bitmap block goes beside the DIB, keeping format, palette and alpha channel.
+    bool CopyToClipboard(bool Raw);
+    bool SelCopyToClip(bool Raw);
+    bool SelCutToClip(bool Raw);
+    void PasteFromClipboard();
+    // x and y are client-area coordinates when the view's selection is based on its client area.
+    void PointPasteFromClip(int32_t x, int32_t y, bool MergeAlpha);
+    void SelPasteFromClip(bool MergeAlpha);
+    void SelPasteFromClipStretch(bool MergeAlpha);
+    void Clear();
+    void ClearSel();
+    void CropSel(bool ToAlpha);
+
     // Hidden data in the low bits of the picture, brought to cv24RGB (hidden_data_proc.cpp). Write returns Size,
     // also when the picture held only part of it; reads give 0 (an empty text) when there is no valid data.
     int32_t WriteHiddenData(const uint8_t* Data, int32_t Size);
@@ -220,6 +235,11 @@ private:
     // routine throws, and otherwise left for the end step.
     std::optional<TFrameRun> RunRoutineInFrame(TCVPixelFormatSet AllowedFormats, const std::string* Caption,
                                                const TCVFrameRoutine& Routine);
+
+    // Clipboard helpers (clipboard_editing.cpp, clipboard_paste.cpp).
+    bool PutSelectionOnClipboard(bool Raw, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TCVMask* Mask);
+    void SaveUndoIfAuto(const std::string& Caption);
+    void SelPaste(bool MergeAlpha, bool Stretch, const std::string& Caption);
 
     // The cipher's common path (encryption_proc.cpp); false when nothing was done.
     bool CipherPicture(std::span<const uint8_t> Key, bool Encipher);

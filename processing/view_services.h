@@ -98,6 +98,13 @@ public:
     // Reads a record written by SaveLayerInfo from the stream's position (length field included) into layer Index.
     virtual void LoadLayerInfo(int32_t Index, TStream* Stream) = 0;
 
+    // Whether the view's selection coordinates are client-area coordinates (its selection base), which a paste
+    // at a point converts with the two conversions below.
+    virtual bool GetSelectionInClientArea() = 0;
+    // A client-area x or y in bitmap coordinates.
+    virtual int32_t XScr2Bmp(int32_t X) = 0;
+    virtual int32_t YScr2Bmp(int32_t Y) = 0;
+
 protected:
     TCVPictureViewServices() = default;
     TCVPictureViewServices(const TCVPictureViewServices&) = default;
