@@ -232,8 +232,11 @@ bool SetClipboardData(uint32_t Format, const std::vector<uint8_t>& Data)
     if (!bytes)
         return false;
     auto& put = PutData();
-    std::erase_if(put, [&](const auto& entry) { return entry.first == mimes.front(); });
-    put.emplace_back(mimes.front(), std::move(*bytes));
+    const auto earlier = std::find_if(put.begin(), put.end(), [&](const auto& entry) { return entry.first == mimes.front(); });
+    if (earlier != put.end())
+        earlier->second = std::move(*bytes);
+    else
+        put.emplace_back(mimes.front(), std::move(*bytes));
     auto* data = new QMimeData;
     for (const auto& [mime, block] : put)
         data->setData(mime, block);
