@@ -122,16 +122,38 @@ std::optional<QByteArray> BmpFileOfDIB(const std::vector<uint8_t>& Dib)
     return file;
 }
 
-// The packed DIB inside a BMP file: what follows its file header. Empty for anything that is not a BMP file.
+// The packed DIB of a BMP file, as the system makes CF_DIB of a richer bitmap: the 40-byte header (a longer one
+// is cut to it), the masks (out of a longer header, or behind a 40-byte one), the colour table, and the rows from
+// the file's pixel offset. Empty for anything that is not a BMP file with room for what its header declares.
 std::optional<std::vector<uint8_t>> DIBOfBmpFile(const QByteArray& File)
 {
-    if (File.size() <= static_cast<qsizetype>(kBmpFileHeaderSize) || File[0] != 'B' || File[1] != 'M')
+    const auto* file = reinterpret_cast<const uint8_t*>(File.constData());
+    const auto size = static_cast<uint64_t>(File.size());
+    if (size < kBmpFileHeaderSize + kMinDIBHeaderSize || file[0] != 'B' || file[1] != 'M')
         return std::nullopt;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(File.constData());
-    return std::vector<uint8_t>(bytes + kBmpFileHeaderSize, bytes + File.size());
+    const uint8_t* header = file + kBmpFileHeaderSize;
+    const uint64_t headerSize = ReadLE32(header);
+    const uint16_t bitCount = static_cast<uint16_t>(header[14] | (header[15] << 8));
+    const uint32_t compression = ReadLE32(header + 16);
+    const uint32_t used = ReadLE32(header + 32);
+    const uint64_t offset = ReadLE32(file + 10);
+    const uint64_t colours = used != 0 ? used : (bitCount <= 8 ? uint64_t{1} << bitCount : 0);
+    const bool fields = compression == 3;
+    const uint64_t masksAt = headerSize >= kMinDIBHeaderSize + 12 ? kBmpFileHeaderSize + kMinDIBHeaderSize
+                                                                   : kBmpFileHeaderSize + headerSize;
+    const uint64_t tableAt = kBmpFileHeaderSize + headerSize + (fields && headerSize == kMinDIBHeaderSize ? 12 : 0);
+    const uint64_t tableEnd = tableAt + 4 * colours;
+    if (headerSize < kMinDIBHeaderSize || tableEnd > size || offset < tableEnd || offset > size)
+        return std::nullopt;
+    std::vector<uint8_t> dib(header, header + kMinDIBHeaderSize);
+    WriteLE32(static_cast<uint32_t>(kMinDIBHeaderSize), dib.data());
+    if (fields)
+        dib.insert(dib.end(), file + masksAt, file + masksAt + 12);
+    dib.insert(dib.end(), file + tableAt, file + tableEnd);
+    dib.insert(dib.end(), file + offset, file + size);
+    return dib;
 }
 
-// What the program put since the last EmptyClipboard, republished as one whole each time a format is added.
 std::vector<std::pair<QString, QByteArray>>& PutData()
 {
     static std::vector<std::pair<QString, QByteArray>> data;
