@@ -74,6 +74,20 @@ TClipboardOffer OfferOf(uint32_t Format)
     return offer;
 }
 
+bool TSelectionArea::Masked() const
+{
+    return Mask != nullptr && !Mask->IsEmpty();
+}
+
+TSelectionArea SelectionOf(TCorvaneProc& Proc)
+{
+    TSelectionArea area;
+    const TPoint* polygon = nullptr;
+    int32_t points = 0;
+    area.Selected = Proc.GetReSel(area.X1, area.Y1, area.X2, area.Y2, polygon, points, area.Mask);
+    return area;
+}
+
 bool ReadRawBlock(const std::vector<uint8_t>& Block, TCVBitmap& Dest)
 {
     return Dest.LoadRAWFromBufferOrStream(Block, nullptr) && !Dest.IsEmpty();
@@ -150,34 +164,30 @@ bool TCorvaneProc::SelCopyToClip(bool Raw)
 {
     if (!MakeConsistentBitmap({}))
         return false;
-    int32_t x1, y1, x2, y2, points;
-    const TPoint* polygon = nullptr;
-    TCVMask* mask = nullptr;
-    if (!GetReSel(x1, y1, x2, y2, polygon, points, mask))
+    const qm::TSelectionArea area = qm::SelectionOf(*this);
+    if (!area.Selected)
         return CopyToClipboard(Raw);
     const qm::TClipboardSession session;
-    return session.IsOpen() && PutSelectionOnClipboard(Raw, x1, y1, x2, y2, mask);
+    return session.IsOpen() && PutSelectionOnClipboard(Raw, area.X1, area.Y1, area.X2, area.Y2, area.Mask);
 }
 
 bool TCorvaneProc::SelCutToClip(bool Raw)
 {
     if (!MakeConsistentBitmap({}))
         return false;
-    int32_t x1, y1, x2, y2, points;
-    const TPoint* polygon = nullptr;
-    TCVMask* mask = nullptr;
-    if (!GetReSel(x1, y1, x2, y2, polygon, points, mask))
+    const qm::TSelectionArea area = qm::SelectionOf(*this);
+    if (!area.Selected)
         return false;
     SaveUndoIfAuto("SelCutToClip");
     {
         const qm::TClipboardSession session;
-        if (!session.IsOpen() || !PutSelectionOnClipboard(Raw, x1, y1, x2, y2, mask))
+        if (!session.IsOpen() || !PutSelectionOnClipboard(Raw, area.X1, area.Y1, area.X2, area.Y2, area.Mask))
             return false;
     }
-    if (mask != nullptr && !mask->IsEmpty())
-        _ClearSelMaskEx(*Target(), *mask, GetReBackground());
+    if (area.Masked())
+        _ClearSelMaskEx(*Target(), *area.Mask, GetReBackground());
     else
-        Target()->FillRect(x1, y1, x2 - 1, y2 - 1, GetReBackground());
+        Target()->FillRect(area.X1, area.Y1, area.X2 - 1, area.Y2 - 1, GetReBackground());
     Update();
     return true;
 }
@@ -197,12 +207,8 @@ void TCorvaneProc::ClearSel()
     if (!MakeConsistentBitmap({}))
         return;
     SaveUndoIfAuto("ClearSel");
-    int32_t x1, y1, x2, y2, points;
-    const TPoint* polygon = nullptr;
-    TCVMask* mask = nullptr;
-    GetReSel(x1, y1, x2, y2, polygon, points, mask);
-    if (mask != nullptr && !mask->IsEmpty())
-        _ClearSelMaskEx(*Target(), *mask, GetReBackground());
+    if (const qm::TSelectionArea area = qm::SelectionOf(*this); area.Masked())
+        _ClearSelMaskEx(*Target(), *area.Mask, GetReBackground());
     Update();
     DoFinishWork();
 }
@@ -247,14 +253,11 @@ void TCorvaneProc::CropSel(bool ToAlpha)
     if (!MakeConsistentBitmap({}))
         return;
     SaveUndoIfAuto("CropSel");
-    int32_t x1, y1, x2, y2, points;
-    const TPoint* polygon = nullptr;
-    TCVMask* mask = nullptr;
-    if (GetReSel(x1, y1, x2, y2, polygon, points, mask) && mask != nullptr && !mask->IsEmpty()) {
+    if (const qm::TSelectionArea area = qm::SelectionOf(*this); area.Selected && area.Masked()) {
         if (ToAlpha)
-            MaskToAlpha(*Target(), *mask);
+            MaskToAlpha(*Target(), *area.Mask);
         else
-            CropToMask(*Target(), *mask, GetReBackground());
+            CropToMask(*Target(), *area.Mask, GetReBackground());
     }
     Update();
     DoFinishWork();

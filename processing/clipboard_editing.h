@@ -11,6 +11,7 @@
 
 class TCVBitmap;
 class TCVMask;
+class TCorvaneProc;
 
 // Fills a box of Bitmap's format and the mask box's size with Color and writes it into Bitmap through Mask:
 // selected pixels take the colour, an 8-bit mask blends it by its strength. An empty mask changes nothing.
@@ -54,6 +55,21 @@ struct TClipboardOffer
     std::optional<std::vector<uint8_t>> Data;
 };
 TClipboardOffer OfferOf(uint32_t Format);
+
+// The component's selection as GetReSel gives it: whether the view has one, its rectangle (half-open) and mask.
+struct TSelectionArea
+{
+    bool Selected = false;
+    int32_t X1 = 0;
+    int32_t Y1 = 0;
+    int32_t X2 = 0;
+    int32_t Y2 = 0;
+    TCVMask* Mask = nullptr;
+
+    // A mask that selects something.
+    bool Masked() const;
+};
+TSelectionArea SelectionOf(TCorvaneProc& Proc);
 
 // Reads a raw bitmap block into Dest; false (Dest unspecified) for a block the reader refuses.
 bool ReadRawBlock(const std::vector<uint8_t>& Block, TCVBitmap& Dest);

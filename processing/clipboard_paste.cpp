@@ -126,8 +126,10 @@ void TCorvaneProc::PointPasteFromClip(int32_t x, int32_t y, bool MergeAlpha)
         // The mask's box is the part of the pasted picture that lies on the picture; the picture is cut to it.
         const int32_t bx1 = std::max(x, 0);
         const int32_t by1 = std::max(y, 0);
-        const int32_t bx2 = static_cast<int32_t>(std::min<int64_t>(int64_t{x} + pasted->GetWidth(), picture.GetWidth()) - 1);
-        const int32_t by2 = static_cast<int32_t>(std::min<int64_t>(int64_t{y} + pasted->GetHeight(), picture.GetHeight()) - 1);
+        const int64_t right = std::min<int64_t>(int64_t{x} + pasted->GetWidth(), picture.GetWidth());
+        const int64_t bottom = std::min<int64_t>(int64_t{y} + pasted->GetHeight(), picture.GetHeight());
+        const auto bx2 = static_cast<int32_t>(right - 1);
+        const auto by2 = static_cast<int32_t>(bottom - 1);
         TCVMask mask;
         if (bx1 > bx2 || by1 > by2 || !mask.AllocateBits(picture.GetWidth(), picture.GetHeight(), 1))
             return;
@@ -167,21 +169,22 @@ void TCorvaneProc::SelPaste(bool MergeAlpha, bool Stretch, const std::string& Ca
 {
     if (!MakeConsistentBitmap({}))
         return;
-    int32_t x1, y1, x2, y2, points;
-    const TPoint* polygon = nullptr;
-    TCVMask* mask = nullptr;
-    if (!GetReSel(x1, y1, x2, y2, polygon, points, mask)) {
+    const qm::TSelectionArea area = qm::SelectionOf(*this);
+    if (!area.Selected) {
         PasteFromClipboard();
         return;
     }
+    TCVMask* const mask = area.Mask;
+    const int32_t width = area.X2 - area.X1;
+    const int32_t height = area.Y2 - area.Y1;
     const qm::TClipboardSession session;
     if (!session.IsOpen())
         return;
     TCVBitmap& picture = *Target();
-    const bool masked = mask != nullptr && !mask->IsEmpty();
+    const bool masked = area.Masked();
     if (const TClipboardOffer raw = qm::OfferOf(CVRAWCLIPFORMAT); raw.Announced) {
         SaveUndoIfAuto(Caption);
-        const std::unique_ptr<TCVBitmap> fitted = Stretched(ReadOffer(raw, qm::ReadRawBlock).get(), x2 - x1, y2 - y1);
+        const std::unique_ptr<TCVBitmap> fitted = Stretched(ReadOffer(raw, qm::ReadRawBlock).get(), width, height);
         if (!fitted || !masked)
             return;
         // The mask keeps its box, so that the box-sized picture stays aligned with it.
@@ -191,11 +194,11 @@ void TCorvaneProc::SelPaste(bool MergeAlpha, bool Stretch, const std::string& Ca
         Update();
     } else if (const TClipboardOffer dib = qm::OfferOf(CF_DIB); dib.Announced) {
         SaveUndoIfAuto(Caption);
-        const std::unique_ptr<TCVBitmap> fitted = Stretched(ReadOffer(dib, qm::ReadDIB).get(), x2 - x1, y2 - y1);
+        const std::unique_ptr<TCVBitmap> fitted = Stretched(ReadOffer(dib, qm::ReadDIB).get(), width, height);
         if (!fitted)
             return;
         if (Stretch)
-            fitted->CopyRectTo(picture, 0, 0, x1, y1, fitted->GetWidth(), fitted->GetHeight());
+            fitted->CopyRectTo(picture, 0, 0, area.X1, area.Y1, width, height);
         else if (masked)
             mask->CopyCVBitmap(picture, *fitted, false, true, false);
         Update();

@@ -236,9 +236,10 @@ private:
     std::optional<TFrameRun> RunRoutineInFrame(TCVPixelFormatSet AllowedFormats, const std::string* Caption,
                                                const TCVFrameRoutine& Routine);
 
+    // An undo entry of the picture with the caption when AutoUndo is on (clipboard_editing.cpp).
+    void SaveUndoIfAuto(const std::string& Caption);
     // Clipboard helpers (clipboard_editing.cpp, clipboard_paste.cpp).
     bool PutSelectionOnClipboard(bool Raw, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TCVMask* Mask);
-    void SaveUndoIfAuto(const std::string& Caption);
     void SelPaste(bool MergeAlpha, bool Stretch, const std::string& Caption);
 
     // The cipher's common path (encryption_proc.cpp); false when nothing was done.

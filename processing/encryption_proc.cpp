@@ -7,8 +7,7 @@ bool TCorvaneProc::CipherPicture(std::span<const uint8_t> Key, bool Encipher)
     // A short key would be read past its end; it changes nothing.
     if (Key.size() < kCipherKeyBytes || !MakeConsistentBitmap({}))
         return false;
-    if (FAutoUndo)
-        SaveUndoCaptioned(Encipher ? "Encrypt" : "Decrypt", cvuImage);
+    SaveUndoIfAuto(Encipher ? "Encrypt" : "Decrypt");
     const TCipherKey key = CVCipherKeyOf(Key.first<kCipherKeyBytes>());
     const auto run = Encipher ? &CVEncipherBitmap : &CVDecipherBitmap;
     run(*Target(), key.data(), OnProgress, this);

@@ -8,8 +8,7 @@ int32_t TCorvaneProc::WriteHiddenData(const uint8_t* Data, int32_t Size)
 {
     if (!MakeConsistentBitmap(kHiddenDataFormats))
         return 0;
-    if (FAutoUndo)
-        SaveUndoCaptioned("WriteHiddenData", cvuImage);
+    SaveUndoIfAuto("WriteHiddenData");
     _WriteHiddenData(*Target(), Data, Size);
     Update();
     DoFinishWork();

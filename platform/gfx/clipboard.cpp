@@ -254,7 +254,8 @@ bool SetClipboardData(uint32_t Format, const std::vector<uint8_t>& Data)
     if (!bytes)
         return false;
     auto& put = PutData();
-    const auto earlier = std::find_if(put.begin(), put.end(), [&](const auto& entry) { return entry.first == mimes.front(); });
+    const auto earlier =
+        std::find_if(put.begin(), put.end(), [&](const auto& entry) { return entry.first == mimes.front(); });
     if (earlier != put.end())
         earlier->second = std::move(*bytes);
     else

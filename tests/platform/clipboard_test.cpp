@@ -77,8 +77,9 @@ TEST_F(Clipboard, DataTravelsAsOwnedBlocksUnderMimeTypes)
     EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormat("quillmere private")));
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    EXPECT_EQ(data->formats(), (QStringList{QStringLiteral("application/x-quillmere-raw-bitmap"),
-                                            QStringLiteral("application/x-qt-windows-mime;value=\"Quillmere Private\"")}));
+    const QStringList expected{QStringLiteral("application/x-quillmere-raw-bitmap"),
+                               QStringLiteral("application/x-qt-windows-mime;value=\"Quillmere Private\"")};
+    EXPECT_EQ(data->formats(), expected);
     ASSERT_TRUE(EmptyClipboard());
     EXPECT_EQ(EnumClipboardFormats(0), 0u);
 }

@@ -77,6 +77,15 @@ protected:
             }
         view->Mask.SyncRect();
     }
+    // A white 5 x 5 picture on the clipboard.
+    static void CopyWhite(bool Raw)
+    {
+        TCVBitmap white(5, 5, cv24RGB);
+        white.Fill(0xFFFFFF);
+        auto copier = MakeComponent<TCorvaneProc>(nullptr);
+        copier->SetAttachedCVBitmap(&white);
+        ASSERT_TRUE(copier->CopyToClipboard(Raw));
+    }
     // Another component with a picture of its own to paste into.
     TComponentPtr<TCorvaneProc> Receiver(TCVBitmap& picture, int32_t w, int32_t h)
     {
@@ -177,6 +186,7 @@ TEST_F(ClipboardEditing, AnnouncedFormatWithoutDataEndsThePaste)
     QByteArray bmp(14, '\0');
     bmp[0] = 'B';
     bmp[1] = 'M';
+    bmp[10] = 14 + 40; // the rows follow the header of a 24-bit DIB
     bmp.append(reinterpret_cast<const char*>(dib.Data()), static_cast<qsizetype>(dib.Size()));
     auto* data = new QMimeData;
     data->setData(QStringLiteral("application/x-quillmere-raw-bitmap"), QByteArray());
@@ -291,11 +301,7 @@ TEST_F(ClipboardEditing, PointPasteTakesClientCoordinatesAndMergesAlpha)
 
 TEST_F(ClipboardEditing, SelectionPastesStretchToTheBoxAndKeepOrFillTheShape)
 {
-    TCVBitmap white(5, 5, cv24RGB);
-    white.Fill(0xFFFFFF);
-    auto copier = MakeComponent<TCorvaneProc>(nullptr);
-    copier->SetAttachedCVBitmap(&white);
-    ASSERT_TRUE(copier->CopyToClipboard(false));
+    CopyWhite(false);
 
     Select(10, 5, 29, 20, true);
     const TRGB corner = view->Picture().GetPixels_cv24RGB(10, 5);
@@ -314,11 +320,7 @@ TEST_F(ClipboardEditing, SelectionPastesStretchToTheBoxAndKeepOrFillTheShape)
 
 TEST_F(ClipboardEditing, RawSelectionPasteGoesThroughTheMask)
 {
-    TCVBitmap white(5, 5, cv24RGB);
-    white.Fill(0xFFFFFF);
-    auto copier = MakeComponent<TCorvaneProc>(nullptr);
-    copier->SetAttachedCVBitmap(&white);
-    ASSERT_TRUE(copier->CopyToClipboard(true));
+    CopyWhite(true);
     Select(10, 5, 29, 20, true);
     const TRGB corner = view->Picture().GetPixels_cv24RGB(10, 5);
     proc->SelPasteFromClipStretch(true);
