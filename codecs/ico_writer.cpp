@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "codecs/bmp_format.h"
-#include "core/base/streams.h"
 #include "codecs/ico_format.h"
 #include "codecs/io_params.h"
 #include "core/base/progress.h"
+#include "core/base/streams.h"
 #include "core/base/view_globals.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/dib_exchange.h"

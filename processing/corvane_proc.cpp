@@ -3,6 +3,7 @@
 
 #include "core/base/view_globals.h"
 #include "platform/base/clipboard_formats.h"
+#include "platform/gfx/clipboard.h"
 #include "processing/filter_registry.h"
 
 constinit uint32_t CVRAWCLIPFORMAT = 0;
@@ -10,7 +11,7 @@ constinit uint32_t CVRAWCLIPFORMAT = 0;
 void CVInitialize_corvaneproc()
 {
     qm::CreateFilterRegistry();
-    CVRAWCLIPFORMAT = RegisterClipboardFormat("CORVANE RAW FORMAT");
+    CVRAWCLIPFORMAT = RegisterClipboardFormat(kCVRawClipboardName);
 }
 
 void CVFinalize_corvaneproc()

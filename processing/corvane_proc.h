@@ -230,6 +230,37 @@ public:
     void HistEqualize(TRGB Low, TRGB High);
     void HistAutoEqualize();
 
+    // Clipboard and selection editing (clipboard_editing.cpp, clipboard_paste.cpp). Copies return false when the
+    // clipboard cannot be had or refuses the data; a paste that fails changes nothing but its undo entry. With Raw
+    // the raw bitmap block goes beside the DIB, keeping format, palette and alpha channel.
+    bool CopyToClipboard(bool Raw);
+    bool SelCopyToClip(bool Raw);
+    bool SelCutToClip(bool Raw);
+    void PasteFromClipboard();
+    // x and y are client-area coordinates when the view's selection is based on its client area.
+    void PointPasteFromClip(int32_t x, int32_t y, bool MergeAlpha);
+    void SelPasteFromClip(bool MergeAlpha);
+    void SelPasteFromClipStretch(bool MergeAlpha);
+    void Clear();
+    void ClearSel();
+    void CropSel(bool ToAlpha);
+
+    // Hidden data in the low bits of the picture, brought to cv24RGB (hidden_data_proc.cpp). Write returns Size,
+    // also when the picture held only part of it; reads give 0 (an empty text) when there is no valid data.
+    int32_t WriteHiddenData(const uint8_t* Data, int32_t Size);
+    int32_t ReadHiddenData(uint8_t* Buffer, int32_t Size);
+    int32_t WriteHiddenText(const std::string& Text);
+    std::string ReadHiddenText();
+    void ClearHiddenText();
+    int32_t GetHiddenDataSpace();
+
+    // The picture cipher (encryption_proc.cpp): the picture's rows and its alpha channel's, in place. A key of
+    // fewer than 16 bytes changes nothing and saves no undo entry. Compatibility scrambling, not protection.
+    void Encrypt(std::span<const uint8_t> Key);
+    void Decrypt(std::span<const uint8_t> Key);
+    void Encrypt(const std::string& Password);
+    void Decrypt(const std::string& Password);
+
     // Undo and redo (undo.cpp).
     virtual void SaveUndo(TCVUndoSource Source);
     virtual void SaveRedo(TCVUndoSource Source);
@@ -284,6 +315,15 @@ private:
                                                const TCVFrameRoutine& Routine);
     // The shadow methods' shell: the picture as it is, an undo entry, the routine, refresh and finish.
     bool RunOnWholePicture(const std::string& Caption, const std::function<void(TCVBitmap&)>& Routine);
+
+    // An undo entry of the picture with the caption when AutoUndo is on (clipboard_editing.cpp).
+    void SaveUndoIfAuto(const std::string& Caption);
+    // Clipboard helpers (clipboard_editing.cpp, clipboard_paste.cpp).
+    bool PutSelectionOnClipboard(bool Raw, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TCVMask* Mask);
+    void SelPaste(bool MergeAlpha, bool Stretch, const std::string& Caption);
+
+    // The cipher's common path (encryption_proc.cpp); false when nothing was done.
+    bool CipherPicture(std::span<const uint8_t> Key, bool Encipher);
 
     // Undo helpers (undo.cpp).
     void AddEntry(qm::TUndoHistory& History, TCVUndoSource Source);

@@ -104,6 +104,12 @@ public:
     virtual int32_t YBmp2Scr(int32_t Y) = 0;
     virtual double GetZoom() = 0;
     virtual void UpdateRect(const TRect& R) = 0;
+    // Whether the view's selection coordinates are client-area coordinates (its selection base), which a paste
+    // at a point converts with the two conversions below.
+    virtual bool GetSelectionInClientArea() = 0;
+    // A client-area x or y in bitmap coordinates.
+    virtual int32_t XScr2Bmp(int32_t X) = 0;
+    virtual int32_t YScr2Bmp(int32_t Y) = 0;
 
 protected:
     TCVPictureViewServices() = default;

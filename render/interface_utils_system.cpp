@@ -8,10 +8,8 @@
 #include "platform/gfx/system_metrics.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -151,13 +149,7 @@ uint32_t CVGetClipboardDataByName(const std::string& Name)
 
 bool CVOpenClipboard()
 {
-    constexpr int kAttempts = 10;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (OpenClipboard(0))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return qm::OpenClipboardWithRetries();
 }
 
 namespace qm {

@@ -529,6 +529,25 @@ void WriteDIBInfoHeader(const TDIBInfoHeader& Header, uint8_t* Dest)
     std::memcpy(Dest, writer.Bytes().data(), kDIBInfoHeaderSize);
 }
 
+std::optional<TCheckedDIB> CheckPackedDIB(std::span<const uint8_t> Dib, const std::span<const uint8_t>* Bits)
+{
+    const std::optional<TImportPlan> plan = PlanImport(Dib, Bits);
+    if (!plan)
+        return std::nullopt;
+    TCheckedDIB checked{*ReadDIBInfoHeader(Dib), {}, {}};
+    const TDIBInfoHeader& h = checked.Header;
+    if (plan->Decode == TDecode::Mono || plan->Decode == TDecode::Indexed4 || plan->Decode == TDecode::Indexed8) {
+        const uint32_t entries = h.biClrUsed == 0 ? 1u << h.biBitCount : h.biClrUsed;
+        for (uint32_t i = 0; i < entries; ++i) {
+            const TRGB c = plan->Palette[i];
+            checked.Colors.push_back(TRGBQuad{c.b, c.g, c.r, 0});
+        }
+    }
+    if (plan->Decode != TDecode::None)
+        checked.Data = plan->Data;
+    return checked;
+}
+
 } // namespace qm
 
 qm::TDIBBlock _CopyBitmaptoDIBEx(TCVBaseBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t dpix,

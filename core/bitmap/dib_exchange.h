@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "core/base/defs.h"
+#include "platform/gfx/bitmap.h"
 #include "platform/gfx/dib.h"
 
 class TCVBaseBitmap;
@@ -64,6 +66,19 @@ using TDIBInfoHeader = TBitmapInfoHeader;
 std::optional<TDIBInfoHeader> ReadDIBInfoHeader(std::span<const uint8_t> Bytes);
 // Writes the 40 header bytes to Dest.
 void WriteDIBInfoHeader(const TDIBInfoHeader& Header, uint8_t* Dest);
+
+// A packed DIB that passed the import's checks: its header, its colour table (1, 4 and 8 bits), and its pixel
+// rows (empty for layouts that are valid but not converted: run-length encoded, unknown codes).
+struct TCheckedDIB
+{
+    TDIBInfoHeader Header;
+    std::vector<TRGBQuad> Colors;
+    std::span<const uint8_t> Data;
+};
+
+// Checks a packed DIB as _CopyDIB2BitmapEx does before it allocates anything (header size, width, height, bit
+// count, colour count, masks, and rows within the bytes, which come from Bits when it is given); empty to refuse.
+std::optional<TCheckedDIB> CheckPackedDIB(std::span<const uint8_t> Dib, const std::span<const uint8_t>* Bits);
 
 } // namespace qm
 

@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,20 +32,150 @@ const QRegularExpression& WrappedFormatPattern()
     return pattern;
 }
 
+constexpr const char* kRawMimeType = "application/x-quillmere-raw-bitmap";
+constexpr const char* kBmpMimeType = "image/bmp";
+constexpr const char* kPngMimeType = "image/png";
+constexpr const char* kEmfMimeTypes[] = {"image/emf", "image/x-emf"};
+
 uint32_t FormatOfMimeType(const QString& mime)
 {
     if (mime == QLatin1String("text/plain"))
         return CF_TEXT;
+    if (mime == QLatin1String(kBmpMimeType))
+        return CF_DIB;
+    for (const char* emf : kEmfMimeTypes)
+        if (mime == QLatin1String(emf))
+            return CF_ENHMETAFILE;
+    if (mime == QLatin1String(kRawMimeType))
+        return RegisterClipboardFormat(kCVRawClipboardName);
+    if (mime == QLatin1String(kPngMimeType))
+        return RegisterClipboardFormat(kPNGClipboardName);
     const QRegularExpressionMatch wrapped = WrappedFormatPattern().match(mime);
     const QString name = wrapped.hasMatch() ? wrapped.captured(1) : mime;
     return RegisterClipboardFormat(name.toStdString());
+}
+
+// The MIME types a format may be found under, the one it is written under first; empty for a number that is
+// neither predefined here nor registered.
+QStringList MimeTypesOfFormat(uint32_t Format)
+{
+    switch (Format) {
+    case CF_TEXT:
+        return {QStringLiteral("text/plain")};
+    case CF_DIB:
+        return {QLatin1String(kBmpMimeType)};
+    case CF_ENHMETAFILE:
+        return {QLatin1String(kEmfMimeTypes[0]), QLatin1String(kEmfMimeTypes[1])};
+    default:
+        break;
+    }
+    std::string name;
+    if (!GetClipboardFormatName(Format, name))
+        return {};
+    if (Format == RegisterClipboardFormat(kCVRawClipboardName))
+        return {QLatin1String(kRawMimeType)};
+    if (Format == RegisterClipboardFormat(kPNGClipboardName))
+        return {QLatin1String(kPngMimeType)};
+    const QString text = QString::fromStdString(name);
+    if (text.contains(QLatin1Char('/')))
+        return {text};
+    return {QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(text)};
+}
+
+uint32_t ReadLE32(const uint8_t* p)
+{
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+void WriteLE32(uint32_t v, uint8_t* p)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+constexpr size_t kBmpFileHeaderSize = 14;
+constexpr size_t kMinDIBHeaderSize = 40;
+
+// A BMP file of a packed DIB: the 14-byte file header, whose pixel offset counts the header, colour table and
+// the masks a 40-byte header keeps after it. Empty for a block too short for its header.
+std::optional<QByteArray> BmpFileOfDIB(const std::vector<uint8_t>& Dib)
+{
+    if (Dib.size() < kMinDIBHeaderSize)
+        return std::nullopt;
+    const uint32_t headerSize = ReadLE32(Dib.data());
+    const uint16_t bitCount = static_cast<uint16_t>(Dib[14] | (Dib[15] << 8));
+    const uint32_t compression = ReadLE32(Dib.data() + 16);
+    const uint32_t used = ReadLE32(Dib.data() + 32);
+    const uint64_t colours = used != 0 ? used : (bitCount <= 8 ? uint64_t{1} << bitCount : 0);
+    const uint64_t masks = headerSize == kMinDIBHeaderSize && compression == 3 ? 12 : 0;
+    const uint64_t offset = kBmpFileHeaderSize + uint64_t{headerSize} + 4 * colours + masks;
+    const uint64_t fileSize = kBmpFileHeaderSize + Dib.size();
+    if (headerSize < kMinDIBHeaderSize || offset > fileSize || fileSize > UINT32_MAX)
+        return std::nullopt;
+    QByteArray file(static_cast<qsizetype>(fileSize), '\0');
+    auto* bytes = reinterpret_cast<uint8_t*>(file.data());
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    WriteLE32(static_cast<uint32_t>(fileSize), bytes + 2);
+    WriteLE32(static_cast<uint32_t>(offset), bytes + 10);
+    std::copy(Dib.begin(), Dib.end(), bytes + kBmpFileHeaderSize);
+    return file;
+}
+
+// The packed DIB of a BMP file, as the system makes CF_DIB of a richer bitmap: the 40-byte header (a longer one
+// is cut to it), the masks (out of a longer header, or behind a 40-byte one), the colour table, and the rows from
+// the file's pixel offset. Empty for anything that is not a BMP file with room for what its header declares.
+std::optional<std::vector<uint8_t>> DIBOfBmpFile(const QByteArray& File)
+{
+    const auto* file = reinterpret_cast<const uint8_t*>(File.constData());
+    const auto size = static_cast<uint64_t>(File.size());
+    if (size < kBmpFileHeaderSize + kMinDIBHeaderSize || file[0] != 'B' || file[1] != 'M')
+        return std::nullopt;
+    const uint8_t* header = file + kBmpFileHeaderSize;
+    const uint64_t headerSize = ReadLE32(header);
+    const uint16_t bitCount = static_cast<uint16_t>(header[14] | (header[15] << 8));
+    const uint32_t compression = ReadLE32(header + 16);
+    const uint32_t used = ReadLE32(header + 32);
+    const uint64_t offset = ReadLE32(file + 10);
+    const uint64_t colours = used != 0 ? used : (bitCount <= 8 ? uint64_t{1} << bitCount : 0);
+    const bool fields = compression == 3;
+    const uint64_t masksAt = headerSize >= kMinDIBHeaderSize + 12 ? kBmpFileHeaderSize + kMinDIBHeaderSize
+                                                                   : kBmpFileHeaderSize + headerSize;
+    const uint64_t tableAt = kBmpFileHeaderSize + headerSize + (fields && headerSize == kMinDIBHeaderSize ? 12 : 0);
+    const uint64_t tableEnd = tableAt + 4 * colours;
+    if (headerSize < kMinDIBHeaderSize || tableEnd > size || offset < tableEnd || offset > size)
+        return std::nullopt;
+    std::vector<uint8_t> dib(header, header + kMinDIBHeaderSize);
+    WriteLE32(static_cast<uint32_t>(kMinDIBHeaderSize), dib.data());
+    if (fields)
+        dib.insert(dib.end(), file + masksAt, file + masksAt + 12);
+    dib.insert(dib.end(), file + tableAt, file + tableEnd);
+    dib.insert(dib.end(), file + offset, file + size);
+    return dib;
+}
+
+std::vector<std::pair<QString, QByteArray>>& PutData()
+{
+    static std::vector<std::pair<QString, QByteArray>> data;
+    return data;
+}
+
+QClipboard* SystemClipboard()
+{
+    return QGuiApplication::instance() != nullptr ? QGuiApplication::clipboard() : nullptr;
+}
+
+bool IsOpen()
+{
+    const std::lock_guard guard(gLock);
+    return gOpenFor.has_value();
 }
 
 // The formats on the clipboard now, each once, in the order its data lists them.
 std::vector<uint32_t> AvailableFormats()
 {
     std::vector<uint32_t> formats;
-    const QClipboard* clipboard = QGuiApplication::instance() != nullptr ? QGuiApplication::clipboard() : nullptr;
+    const QClipboard* clipboard = SystemClipboard();
     const QMimeData* data = clipboard != nullptr ? clipboard->mimeData() : nullptr;
     if (data == nullptr)
         return formats;
@@ -91,7 +224,80 @@ uint32_t EnumClipboardFormats(uint32_t Format)
     return at == formats.end() || at + 1 == formats.end() ? 0 : *(at + 1);
 }
 
+bool IsClipboardFormatAvailable(uint32_t Format)
+{
+    if (!IsOpen() || Format == 0)
+        return false;
+    const std::vector<uint32_t> formats = AvailableFormats();
+    return std::find(formats.begin(), formats.end(), Format) != formats.end();
+}
+
+bool EmptyClipboard()
+{
+    if (!IsOpen())
+        return false;
+    PutData().clear();
+    if (QClipboard* clipboard = SystemClipboard())
+        clipboard->clear();
+    return true;
+}
+
+bool SetClipboardData(uint32_t Format, const std::vector<uint8_t>& Data)
+{
+    QClipboard* clipboard = SystemClipboard();
+    const QStringList mimes = MimeTypesOfFormat(Format);
+    if (!IsOpen() || clipboard == nullptr || mimes.isEmpty())
+        return false;
+    std::optional<QByteArray> bytes =
+        Format == CF_DIB ? BmpFileOfDIB(Data)
+                         : QByteArray(reinterpret_cast<const char*>(Data.data()), static_cast<qsizetype>(Data.size()));
+    if (!bytes)
+        return false;
+    auto& put = PutData();
+    const auto earlier =
+        std::find_if(put.begin(), put.end(), [&](const auto& entry) { return entry.first == mimes.front(); });
+    if (earlier != put.end())
+        earlier->second = std::move(*bytes);
+    else
+        put.emplace_back(mimes.front(), std::move(*bytes));
+    auto* data = new QMimeData;
+    for (const auto& [mime, block] : put)
+        data->setData(mime, block);
+    clipboard->setMimeData(data);
+    return true;
+}
+
+std::optional<std::vector<uint8_t>> GetClipboardData(uint32_t Format)
+{
+    const QClipboard* clipboard = SystemClipboard();
+    const QMimeData* data = clipboard != nullptr && IsOpen() ? clipboard->mimeData() : nullptr;
+    if (data == nullptr)
+        return std::nullopt;
+    for (const QString& mime : MimeTypesOfFormat(Format)) {
+        if (!data->hasFormat(mime))
+            continue;
+        const QByteArray bytes = data->data(mime);
+        if (bytes.isEmpty())
+            return std::nullopt;
+        if (Format == CF_DIB)
+            return DIBOfBmpFile(bytes);
+        const auto* begin = reinterpret_cast<const uint8_t*>(bytes.constData());
+        return std::vector<uint8_t>(begin, begin + bytes.size());
+    }
+    return std::nullopt;
+}
+
 namespace qm {
+
+bool OpenClipboardWithRetries(int32_t Attempts, int32_t DelayMs)
+{
+    for (int32_t attempt = 0; attempt < Attempts; ++attempt) {
+        if (OpenClipboard(0))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(DelayMs));
+    }
+    return false;
+}
 
 void SetClipboardHeldElsewhere(bool Held)
 {

@@ -23,7 +23,6 @@ namespace {
 
 using qm::test::Hex;
 using qm::test::Indices;
-using qm::test::TShortStream;
 using qm::test::Palette16;
 using qm::test::PixelData;
 using qm::test::Rgb;
@@ -255,8 +254,6 @@ TEST(BmpWrite, PalettedIndicesAbove15AtFourBitsAreQuantisedNotCut)
     for (int32_t x = 0; x < 5; ++x)
         EXPECT_EQ(Hex(r.Bitmap.GetPixels(x, 0)), Hex(picture->GetPixels(x, 0))) << x;
 }
-
-using qm::test::TLimitedStream;
 
 TEST(BmpWrite, AShortWriteStopsAndLeavesTheSizesZero)
 {

@@ -13,8 +13,8 @@
 #include "platform/base/streams.h"
 #include "support/byte_fixtures.h"
 #include "support/command_output.h"
+#include "support/limited_stream.h"
 #include "support/scratch_folder.h"
-#include "support/short_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -538,7 +538,7 @@ TEST(IcoWrite, AShortWriteFailsAndLeavesTheDirectoryEmpty)
     auto source = Gradient(16, 16, false);
     for (const int64_t limit : {int64_t{3}, int64_t{30}, int64_t{400}}) {
         SCOPED_TRACE(limit);
-        TShortStream stream(limit);
+        TLimitedStream stream(limit);
         TIOParamsVals params(nullptr);
         std::atomic<bool> aborting{false};
         TProgressRec progress;

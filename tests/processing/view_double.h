@@ -169,6 +169,11 @@ public:
             ASSERT_TRUE(r.ReadBytes(b.GetScanLine(y), static_cast<size_t>(b.GetRowLen())));
     }
 
+    bool GetSelectionInClientArea() override { return ClientAreaSelection; }
+    // The client area shows the picture at twice its size, scrolled by ScrollX, ScrollY.
+    int32_t XScr2Bmp(int32_t X) override { return (X + ScrollX) / 2; }
+    int32_t YScr2Bmp(int32_t Y) override { return (Y + ScrollY) / 2; }
+
     void SaveToStreamCVV(TStream* Stream) override { WriteInts(*Stream, Objects); }
     void LoadFromStreamCVV(TStream* Stream) override { Objects = ReadInts(*Stream); }
     void SaveToStreamAll(TStream* Stream, int32_t Index) override
@@ -255,6 +260,9 @@ public:
     // Layer index -> the length its record claims instead of its true one.
     std::map<int32_t, uint32_t> StoredLengths;
     bool NotifyCallbacksOnDestroy = true;
+    bool ClientAreaSelection = false;
+    int32_t ScrollX = 0;
+    int32_t ScrollY = 0;
 
 private:
     static std::vector<uint8_t> ReadRest(TStream& Stream)

@@ -446,7 +446,7 @@ TEST_F(ClipboardNames, ListsTheNamedFormatsWithTheirNumbers)
     const std::unique_ptr<TStringList> names = CVEnumClipboardNames();
     ASSERT_EQ(names->GetCount(), 2); // plain text is a predefined format without a name
     EXPECT_EQ(names->GetStrings(0), "Quillmere Test Format");
-    EXPECT_EQ(names->GetStrings(1), "image/png");
+    EXPECT_EQ(names->GetStrings(1), "PNG"); // image/png is listed under the name other programs register
     EXPECT_EQ(qm::CVClipboardFormatOf(names->GetObjects(0)), RegisterClipboardFormat("Quillmere Test Format"));
     EXPECT_EQ(CVGetClipboardDataByName("QUILLMERE test format"), RegisterClipboardFormat("Quillmere Test Format"));
     EXPECT_EQ(CVGetClipboardDataByName("Nothing Like It"), 0u);

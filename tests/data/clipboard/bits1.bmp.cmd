@@ -1,0 +1,1 @@
+convert source.png -monochrome -compress none BMP3:bits1.bmp

@@ -1,0 +1,1 @@
+convert source.png -compress none BMP3:bits24.bmp

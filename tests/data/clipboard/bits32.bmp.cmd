@@ -1,0 +1,1 @@
+convert source.png -alpha on BMP:bits32.bmp

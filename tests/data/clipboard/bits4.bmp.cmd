@@ -1,0 +1,1 @@
+convert source.png -colors 12 -compress none BMP3:bits4.bmp

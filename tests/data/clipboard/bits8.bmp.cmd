@@ -1,0 +1,1 @@
+convert source.png -type palette -compress none BMP3:bits8.bmp

@@ -1,0 +1,1 @@
+convert source.png -alpha off -depth 8 rgb:source.png.rgb
