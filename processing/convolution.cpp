@@ -108,7 +108,11 @@ void Convolve(TCVBitmap& Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t
         return;
     const int32_t width = Bitmap.GetWidth();
     const int32_t height = Bitmap.GetHeight();
-    const auto [first, top, lastCol, lastRow] = area;
+    // Plain names rather than a structured binding: the row-copy lambda below captures them.
+    const int32_t first = area.X1;
+    const int32_t top = area.Y1;
+    const int32_t lastCol = area.LastCol;
+    const int32_t lastRow = area.LastRow;
     int64_t w[9];
     int64_t maxAbsSum = 0;
     for (size_t k = 0; k < 9; ++k) {
