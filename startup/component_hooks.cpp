@@ -1,6 +1,7 @@
 // The unit hook table: fixed slots in start-up order, the image library's own units filled from the start.
 #include "startup/component_hooks.h"
 
+#include "codecs/j2k.h"
 #include "core/base/defs.h"
 #include "processing/corvane_proc.h"
 #include "render/cv_canvas.h"
@@ -10,13 +11,12 @@
 
 namespace {
 
-// The image library's units are called directly; the slots of the JPEG 2000 glue and the CCITT trees stay empty
-// until those units exist.
+// The image library's units are called directly; the slot of the CCITT trees stays empty until that unit exists.
 constinit qm::TUnitHookTable gUnitHooks = {{
     {&CVInitialize_cvgdiplus, &CVFinalize_cvgdiplus},     // luGdiPlus
     {&CVInitialize_qucvdefs, &CVFinalize_qucvdefs},       // luDefs
     {&CVInitialize_qucvutils, &CVFinalize_qucvutils},     // luUtils
-    {},                                                   // luJ2000
+    {&CVInitialize_cvj2000, &CVFinalize_cvj2000},         // luJ2000
     {},                                                   // luVect
     {},                                                   // luCorvaneIO
     {&CVInitialize_corvaneproc, &CVFinalize_corvaneproc}, // luCorvaneProc

@@ -22,6 +22,8 @@ const std::map<TIOFileTypeCode, std::string> kFixtures = {
     {ioBMP, "bmp/pbm-8bit.bmp"},
     {ioGIF, "gif/interlaced.gif"},
     {ioJPEG, "jpeg/grey.jpg"},
+    {ioJP2, "j2k/opj-rgb.jp2"},
+    {ioJ2K, "j2k/grk-rgb.j2k"},
     {ioPNG, "png/grey8.png"},
 };
 
