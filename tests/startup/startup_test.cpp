@@ -2,6 +2,7 @@
 #include "core/words/words.h"
 #include "startup/startup.h"
 
+#include "codecs/j2k.h"
 #include "core/base/defs.h"
 #include "core/bitmap/bitmap.h"
 #include "core/colour/blend.h"
@@ -203,6 +204,7 @@ TEST(LibraryStartupState, ImagingUnitsFillTheirSlotsFromTheStart)
     EXPECT_EQ(qm::GetUnitHooks(qm::luGdiPlus).Initialize, &CVInitialize_cvgdiplus);
     EXPECT_EQ(qm::GetUnitHooks(qm::luDefs).Initialize, &CVInitialize_qucvdefs);
     EXPECT_EQ(qm::GetUnitHooks(qm::luUtils).Initialize, &CVInitialize_qucvutils);
+    EXPECT_EQ(qm::GetUnitHooks(qm::luJ2000).Initialize, &CVInitialize_cvj2000);
     EXPECT_NE(qm::GetUnitHooks(qm::luCorvaneProc).Initialize, nullptr);
     EXPECT_EQ(qm::GetUnitHooks(qm::luCorvaneView).Initialize, nullptr) << "a component slot before registration";
     EXPECT_EQ(int(cvosWinVista), 8);
