@@ -3,6 +3,7 @@
 // so the difference is the codec's own overhead (samples to pixels, streams, progress). Wall-clock times, since
 // the tools run as child processes (and read or write their PPM on top). Goal: within 1.2 x the tools' time.
 #include "bench/bench_picture.h"
+#include "bench/bench_tools.h"
 #include "codecs/io_params.h"
 #include "codecs/j2k.h"
 #include "core/bitmap/bitmap.h"
@@ -39,19 +40,7 @@ struct TFixture
         CodeStream = (Folder / "picture.j2k").string();
         Picture.Allocate(kWidth, kHeight, cv24RGB);
         qm::bench::PaintNoisyGradients(Picture);
-        std::ofstream ppm(Ppm, std::ios::binary);
-        ppm << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-        std::string row(static_cast<size_t>(kWidth) * 3, '\0');
-        for (int32_t y = 0; y < kHeight; ++y) {
-            const uint8_t* p = Picture.GetScanLine(y);
-            for (int32_t x = 0; x < kWidth; ++x) {
-                row[3 * x] = static_cast<char>(p[3 * x + 2]);
-                row[3 * x + 1] = static_cast<char>(p[3 * x + 1]);
-                row[3 * x + 2] = static_cast<char>(p[3 * x]);
-            }
-            ppm.write(row.data(), static_cast<std::streamsize>(row.size()));
-        }
-        ppm.close();
+        qm::bench::WritePpm(Picture, Ppm);
         TMemoryStream encoded;
         TIOParamsVals params(nullptr);
         TProgressRec progress;
@@ -69,10 +58,7 @@ TFixture& Fixture()
 
 void RunTool(benchmark::State& State, const std::string& Command)
 {
-    for (auto _ : State)
-        if (std::system(Command.c_str()) != 0)
-            State.SkipWithError(("failed: " + Command).c_str());
-    State.SetItemsProcessed(State.iterations() * int64_t{kWidth} * kHeight);
+    qm::bench::RunTool(State, Command, int64_t{kWidth} * kHeight);
 }
 
 void BM_DecodeCodec(benchmark::State& State)

@@ -2,7 +2,6 @@
 // the code-stream decoder. No read may crash, hang or read past its input; a picture that reads must write as a
 // lossless code stream and read back to the same pixels.
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "codecs/io_params.h"
@@ -37,10 +36,7 @@ void CheckRoundTrip(TCVBitmap& picture)
     std::vector<uint8_t> written(out.GetMemory(), out.GetMemory() + out.GetSize());
     TCVBitmap back;
     Require(Read(written, back, false));
-    Require(back.GetPixelFormat() == cv24RGB && back.GetWidth() == picture.GetWidth() &&
-            back.GetHeight() == picture.GetHeight());
-    for (int32_t y = 0; y < picture.GetHeight(); ++y)
-        Require(std::memcmp(back.GetScanLine(y), picture.GetScanLine(y), size_t(picture.GetWidth()) * 3) == 0);
+    qm::fuzz::RequireSameRGB(back, picture);
 }
 
 } // namespace
