@@ -292,9 +292,10 @@ void ReadJ2K(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bool Pre
     if (Preview)
         return;
 
-    // Every component is decoded as 32-bit samples: the stream must be able to stand for them all.
-    const qm::TCodecAllocation allocation{width, height, static_cast<int32_t>(32 * std::min(header.numcomps, 4096U)),
-                                          qm::StreamBytesLeft(Stream), qm::kPackedDataExpansion};
+    // Every component is decoded as 32-bit samples: the stream must be able to stand for them all. The code
+    // stream holds at most 16384 components.
+    const auto bits = static_cast<int32_t>(32 * std::min(header.numcomps, 16384U));
+    const qm::TCodecAllocation allocation{width, height, bits, qm::StreamBytesLeft(Stream), qm::kPackedDataExpansion};
     if (!qm::CheckCodecAllocation(Progress, allocation))
         return;
     if (opj_decode(decoder.Codec.get(), decoder.Stream.get(), decoder.Image.get()) == OPJ_FALSE ||
