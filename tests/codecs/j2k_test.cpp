@@ -332,6 +332,40 @@ TEST(J2K, PreviewFillsTheParametersAndLeavesTheBitmap)
     EXPECT_TRUE(load.Params.ColorMap.empty());
 }
 
+TEST(J2K, ProgressAfterEachRowAndTheAbortFlag)
+{
+    // Row times 100 / height after each of the 11 rows, truncated.
+    TLoad load;
+    std::vector<int32_t> seen;
+    load.Progress.OnProgress = [&](TObject*, int32_t percent) { seen.push_back(percent); };
+    ASSERT_TRUE(load.FromFile("opj-rgb.jp2"));
+    std::vector<int32_t> expected;
+    for (int32_t row = 0; row < 11; ++row)
+        expected.push_back(row * 100 / 11);
+    EXPECT_EQ(seen, expected);
+
+    // A listener that stops after the third row, reading and writing alike.
+    TLoad stopped;
+    int calls = 0;
+    stopped.Progress.OnProgress = [&](TObject*, int32_t) {
+        if (++calls == 3)
+            stopped.Aborting = true;
+    };
+    EXPECT_FALSE(stopped.FromFile("opj-rgb.jp2"));
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(std::memcmp(stopped.Bitmap.GetScanLine(2), load.Bitmap.GetScanLine(2), 19 * 3), 0);
+
+    TSave save;
+    int rows = 0;
+    save.Progress.OnProgress = [&](TObject*, int32_t) {
+        if (++rows == 3)
+            save.Aborting = true;
+    };
+    EXPECT_FALSE(save.Write(load.Bitmap, kJ2KWriteJP2));
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(save.Stream.GetSize(), 0);
+}
+
 // ---------------------------------------------------------------------------------------------- damaged input
 
 TEST(J2K, DamagedAndCutFilesFailThroughTheAbortFlag)
