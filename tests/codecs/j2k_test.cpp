@@ -560,4 +560,30 @@ TEST(J2K, GrokDecodesWrittenFilesToOurPixels)
     }
 }
 
+// A partly transparent picture: Grok finds the opacity component and gives it as the PNG's alpha.
+TEST(J2K, GrokDecodesTheOpacityComponentAsAlpha)
+{
+    qm::test::TScratchFolder folder;
+    TCVBitmap picture;
+    MakePicture(picture, TPicture::RGBA);
+    TSave save;
+    ASSERT_TRUE(save.Write(picture, kJ2KWriteJP2));
+    const std::string in = folder.Prefix() + "alpha.jp2";
+    std::ofstream(in, std::ios::binary) << save.Bytes();
+    const std::string png = folder.Prefix() + "alpha.png";
+    const std::string rgba = folder.Prefix() + "alpha.rgba";
+    const std::string command = "grk_decompress -i '" + in + "' -o '" + png + "' >/dev/null 2>&1 && convert '" + png +
+                                "' -depth 8 'rgba:" + rgba + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string pixels = ReadFile(rgba);
+    ASSERT_EQ(pixels.size(), size_t(picture.GetWidth()) * picture.GetHeight() * 4);
+    for (int32_t y = 0; y < picture.GetHeight(); ++y)
+        for (int32_t x = 0; x < picture.GetWidth(); ++x) {
+            const size_t at = size_t(y * picture.GetWidth() + x) * 4;
+            for (int32_t c = 0; c < 3; ++c)
+                ASSERT_EQ(static_cast<uint8_t>(pixels[at + c]), Channel(picture, x, y, c)) << x << "," << y;
+            ASSERT_EQ(static_cast<uint8_t>(pixels[at + 3]), picture.GetAlpha(x, y)) << x << "," << y;
+        }
+}
+
 } // namespace
