@@ -1,6 +1,7 @@
 // Decoding and encoding a 24-megapixel JPEG through the codec, beside djpeg and cjpeg on the same files in the
 // same run: the library does the work in both, so the difference is the codec's own overhead (rows, progress,
 // streams). Wall-clock times, since the tools run as child processes. Goal: within 10 % of the tools.
+#include "bench/bench_tools.h"
 #include "codecs/io_params.h"
 #include "codecs/jpeg.h"
 #include "core/bitmap/bitmap.h"
@@ -56,19 +57,7 @@ struct TFixture
         Ppm = (Folder / "picture.ppm").string();
         Jpeg = (Folder / "picture.jpg").string();
         Paint(Picture);
-        std::ofstream ppm(Ppm, std::ios::binary);
-        ppm << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-        std::string row(static_cast<size_t>(kWidth) * 3, '\0');
-        for (int32_t y = 0; y < kHeight; ++y) {
-            const uint8_t* p = Picture.GetScanLine(y);
-            for (int32_t x = 0; x < kWidth; ++x) {
-                row[3 * x] = static_cast<char>(p[3 * x + 2]);
-                row[3 * x + 1] = static_cast<char>(p[3 * x + 1]);
-                row[3 * x + 2] = static_cast<char>(p[3 * x]);
-            }
-            ppm.write(row.data(), static_cast<std::streamsize>(row.size()));
-        }
-        ppm.close();
+        qm::bench::WritePpm(Picture, Ppm);
         TIOParamsVals params(nullptr);
         params.JPEG_Quality = kQuality;
         TProgressRec progress;
@@ -86,10 +75,7 @@ TFixture& Fixture()
 
 void RunTool(benchmark::State& State, const std::string& Command)
 {
-    for (auto _ : State)
-        if (std::system(Command.c_str()) != 0)
-            State.SkipWithError(("failed: " + Command).c_str());
-    State.SetItemsProcessed(State.iterations() * int64_t{kWidth} * kHeight);
+    qm::bench::RunTool(State, Command, int64_t{kWidth} * kHeight);
 }
 
 // Argument 0: into a picture in memory that earlier loads have already touched, so that only the decoding is

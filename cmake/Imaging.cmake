@@ -4,6 +4,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(PNG16 REQUIRED IMPORTED_TARGET libpng16)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
 find_package(ZLIB REQUIRED)
 
 file(GLOB QM_IMAGING_SOURCES CONFIGURE_DEPENDS
@@ -25,4 +26,6 @@ if(QM_IMAGING_SOURCES)
   target_link_libraries(qm_imaging PUBLIC PkgConfig::PNG16)
   # The JPEG codec and tools (the library's version 62 interface); codecs/jpeg_library.h wraps its structures.
   target_link_libraries(qm_imaging PUBLIC PkgConfig::JPEG)
+  # The JPEG 2000 codec; codecs/j2k_format.h wraps the library's structures.
+  target_link_libraries(qm_imaging PUBLIC PkgConfig::OPENJP2)
 endif()

@@ -66,10 +66,7 @@ void CheckRoundTrip(TCVBitmap& picture)
     std::vector<uint8_t> written(out.GetMemory(), out.GetMemory() + out.GetSize());
     TCVBitmap back;
     Require(Read(written, back, false, false));
-    Require(back.GetPixelFormat() == cv24RGB && back.GetWidth() == picture.GetWidth() &&
-            back.GetHeight() == picture.GetHeight());
-    for (int32_t y = 0; y < picture.GetHeight(); ++y)
-        Require(std::memcmp(back.GetScanLine(y), picture.GetScanLine(y), size_t(picture.GetWidth()) * 3) == 0);
+    qm::fuzz::RequireSameRGB(back, picture);
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 
 #include "codecs/codec_guard.h"
 #include "core/base/defs.h"
+#include "core/bitmap/bitmap.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace qm::fuzz {
 
@@ -53,6 +55,15 @@ inline bool AcceptPictureInput(size_t Size, size_t MinSize = 0, size_t MaxSize =
     }();
     static_cast<void>(limited);
     return Size >= MinSize && Size <= MaxSize;
+}
+
+// A picture read back after a write: cv24RGB, of the written picture's size, with the same pixels.
+inline void RequireSameRGB(TCVBitmap& Back, TCVBitmap& Picture)
+{
+    Require(Back.GetPixelFormat() == cv24RGB && Back.GetWidth() == Picture.GetWidth() &&
+            Back.GetHeight() == Picture.GetHeight());
+    for (int32_t y = 0; y < Picture.GetHeight(); ++y)
+        Require(std::memcmp(Back.GetScanLine(y), Picture.GetScanLine(y), size_t(Picture.GetWidth()) * 3) == 0);
 }
 
 } // namespace qm::fuzz

@@ -230,6 +230,15 @@ public:
     void LoadFromStreamJpeg(TStream* Stream);
     void SaveToFileJpeg(const std::string& FileName);
     void SaveToStreamJpeg(TStream* Stream);
+    // JPEG 2000: JP2 files and bare code streams, one codec for both; a save writes the container named.
+    void LoadFromFileJP2(const std::string& FileName);
+    void LoadFromStreamJP2(TStream* Stream);
+    void SaveToFileJP2(const std::string& FileName);
+    void SaveToStreamJP2(TStream* Stream);
+    void LoadFromFileJ2K(const std::string& FileName);
+    void LoadFromStreamJ2K(TStream* Stream);
+    void SaveToFileJ2K(const std::string& FileName);
+    void SaveToStreamJ2K(TStream* Stream);
 
     // JPEG metadata without re-encoding (io/jpeg_metadata.cpp). ----------------------------------------------
     // Writes the resolution into the APP13 resolution resource of JPEG_MarkerList, when there is one.

@@ -189,3 +189,47 @@ void TCorvaneIO::SaveToStreamBMPRAW(TStream* Stream)
 {
     SaveBuiltInStream(Stream, *GetFormatDescriptor(ioBMPRAW));
 }
+
+// JP2 --------------------------------------------------------------------------------------------------------
+
+void TCorvaneIO::LoadFromFileJP2(const std::string& FileName)
+{
+    LoadBuiltInFile(FileName, *GetFormatDescriptor(ioJP2));
+}
+
+void TCorvaneIO::LoadFromStreamJP2(TStream* Stream)
+{
+    LoadBuiltInStream(Stream, *GetFormatDescriptor(ioJP2));
+}
+
+void TCorvaneIO::SaveToFileJP2(const std::string& FileName)
+{
+    SaveBuiltInFile(FileName, *GetFormatDescriptor(ioJP2));
+}
+
+void TCorvaneIO::SaveToStreamJP2(TStream* Stream)
+{
+    SaveBuiltInStream(Stream, *GetFormatDescriptor(ioJP2));
+}
+
+// J2K --------------------------------------------------------------------------------------------------------
+
+void TCorvaneIO::LoadFromFileJ2K(const std::string& FileName)
+{
+    LoadBuiltInFile(FileName, *GetFormatDescriptor(ioJ2K));
+}
+
+void TCorvaneIO::LoadFromStreamJ2K(TStream* Stream)
+{
+    LoadBuiltInStream(Stream, *GetFormatDescriptor(ioJ2K));
+}
+
+void TCorvaneIO::SaveToFileJ2K(const std::string& FileName)
+{
+    SaveBuiltInFile(FileName, *GetFormatDescriptor(ioJ2K));
+}
+
+void TCorvaneIO::SaveToStreamJ2K(TStream* Stream)
+{
+    SaveBuiltInStream(Stream, *GetFormatDescriptor(ioJ2K));
+}

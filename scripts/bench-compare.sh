@@ -122,3 +122,23 @@ for key, label, name, other in rows:
         print(f"  {label}: ours {t * 1000:8.1f} ms vs {name} {other * 1000:8.1f} ms, ours takes {t / other:5.2f} x its time")
 PY
 fi
+
+# JPEG 2000: the codec's 24-megapixel lossless decode and encode against opj_decompress and opj_compress on the
+# same files, in the same run of bench_j2k (the same library does the work; goal: within 1.2 x).
+J2K_BENCH="${J2K_BENCH:-$ROOT/build/release/bench/bench_j2k}"
+if [ -x "$J2K_BENCH" ]; then
+  command -v opj_compress >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libopenjp2-tools >/dev/null
+  echo "timing the JPEG 2000 codec and OpenJPEG's tools" >&2
+  "$J2K_BENCH" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=json \
+    >"$WORK/j2k.json" 2>/dev/null
+  python3 - "$WORK/j2k.json" <<'PY'
+import json, sys
+t = {b["run_name"].split("/")[0]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
+     if b.get("aggregate_name") == "median"}
+print("JPEG 2000, 6000x4000 lossless code stream")
+for ours, tool, label in (("BM_DecodeCodec", "BM_DecodeOpjDecompress", "decode"),
+                          ("BM_EncodeCodec", "BM_EncodeOpjCompress", "encode")):
+    if ours in t and tool in t:
+        print(f"  {label}: ours {t[ours]:8.1f} ms vs {tool[3:]} {t[tool]:8.1f} ms, ours takes {t[ours] / t[tool]:5.2f} x its time")
+PY
+fi

@@ -21,6 +21,8 @@ PACKAGES=(
   fonts-dejavu-core fontconfig
   # test tools: independent codecs that made the test files and read back what the writers write
   imagemagick netpbm gifsicle pngcrush optipng libjpeg-turbo-progs libtiff-tools icoutils
+  # JPEG 2000: OpenJPEG's tools and Grok's, an implementation apart from the library the codec uses
+  libopenjp2-tools grokj2k-tools
   # a virtual display for screenshots of the application on a machine without one
   xvfb x11-apps
 )

@@ -2,6 +2,7 @@
 #include "startup/component_hooks.h"
 
 #include "codecs/ccitt_tables.h"
+#include "codecs/j2k.h"
 #include "core/base/defs.h"
 #include "processing/corvane_proc.h"
 #include "render/cv_canvas.h"
@@ -11,13 +12,12 @@
 
 namespace {
 
-// The image library's units are called directly; the slot of the JPEG 2000 glue stays empty until that unit
-// exists.
+// The image library's units are called directly.
 constinit qm::TUnitHookTable gUnitHooks = {{
     {&CVInitialize_cvgdiplus, &CVFinalize_cvgdiplus},     // luGdiPlus
     {&CVInitialize_qucvdefs, &CVFinalize_qucvdefs},       // luDefs
     {&CVInitialize_qucvutils, &CVFinalize_qucvutils},     // luUtils
-    {},                                                   // luJ2000
+    {&CVInitialize_cvj2000, &CVFinalize_cvj2000},         // luJ2000
     {},                                                   // luVect
     {},                                                   // luCorvaneIO
     {&CVInitialize_corvaneproc, &CVFinalize_corvaneproc}, // luCorvaneProc

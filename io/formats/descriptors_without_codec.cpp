@@ -22,13 +22,6 @@ constexpr std::array<TCVSignature, 2> kPCXSignatures = {{
 constexpr std::array<const char*, 11> kTIFFCompressionWords = {
     " Uncompressed", " Huffman", " Group 3 Fax", " Group 3 Fax 2D", " Group 4 Fax", " LZW",
     " Jpeg v.5",     " Jpeg",    " PackBits RLE", " ZIP",        " Deflate"};
-constexpr std::array<const char*, 3> kJ2000ColourSpaceWords = {" Gray level", " RGB", " YCbCr"};
-
-std::string J2000TypeText(const TIOParamsVals& Params)
-{
-    return TypeWord(kJ2000ColourSpaceWords, Params.J2000_ColorSpace);
-}
-
 constexpr TCVDPISteps kNoViewerFromStream{.ViewerFromStream = false};
 constexpr TCVDPISteps kNoDPISteps{false, false, false, false};
 
@@ -88,32 +81,6 @@ constinit const TCVFormatDescriptor kTGAFormat{
     .TypeText = [](const TIOParamsVals& Params) {
         return std::string(Params.TGA_Compressed ? " Compressed" : " Uncompressed");
     },
-};
-
-constinit const TCVFormatDescriptor kJP2Format{
-    .FileType = ioJP2,
-    .FullName = "JPEG2000",
-    .Extension = "JP2",
-    .DialogPage = {ppJ2000},
-    .CanRead = true,
-    .CanWrite = true,
-    .Routes = kRasterRoutes,
-    .SaveFormats = sf24Or1,
-    .SaveExtensions = "jp2",
-    .TypeText = &J2000TypeText,
-};
-
-constinit const TCVFormatDescriptor kJ2KFormat{
-    .FileType = ioJ2K,
-    .FullName = "JPEG2000 Code Stream",
-    .Extension = "J2K;JPC;J2C",
-    .DialogPage = {ppJ2000},
-    .CanRead = true,
-    .CanWrite = true,
-    .Routes = kRasterRoutes,
-    .SaveFormats = sf24Or1,
-    .SaveExtensions = "j2k;jpc;j2c",
-    .TypeText = &J2000TypeText,
 };
 
 constinit const TCVFormatDescriptor kPSFormat{

@@ -24,6 +24,8 @@ const std::map<TIOFileTypeCode, std::string> kFixtures = {
     {ioICO, "ico/im-4bit.ico"},
     {ioCUR, "ico/cursor-4bit.cur"},
     {ioJPEG, "jpeg/grey.jpg"},
+    {ioJP2, "j2k/opj-rgb.jp2"},
+    {ioJ2K, "j2k/grk-rgb.j2k"},
     {ioPNG, "png/grey8.png"},
     {ioPXM, "pnm/rgb8.ppm"},
     {ioWBMP, "pnm/bits.wbmp"},

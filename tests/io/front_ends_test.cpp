@@ -68,6 +68,14 @@ const TFormatCase kFormats[] = {
      [](TCorvaneIO& io, TStream* s) { io.LoadFromStreamGIF(s); },
      [](TCorvaneIO& io, const std::string& n) { io.SaveToFileGIF(n); },
      [](TCorvaneIO& io, TStream* s) { io.SaveToStreamGIF(s); }, false},
+    {"JP2", ioJP2, ".jp2", [](TCorvaneIO& io, const std::string& n) { io.LoadFromFileJP2(n); },
+     [](TCorvaneIO& io, TStream* s) { io.LoadFromStreamJP2(s); },
+     [](TCorvaneIO& io, const std::string& n) { io.SaveToFileJP2(n); },
+     [](TCorvaneIO& io, TStream* s) { io.SaveToStreamJP2(s); }, true},
+    {"J2K", ioJ2K, ".j2k", [](TCorvaneIO& io, const std::string& n) { io.LoadFromFileJ2K(n); },
+     [](TCorvaneIO& io, TStream* s) { io.LoadFromStreamJ2K(s); },
+     [](TCorvaneIO& io, const std::string& n) { io.SaveToFileJ2K(n); },
+     [](TCorvaneIO& io, TStream* s) { io.SaveToStreamJ2K(s); }, true},
 };
 
 // Stripes of Size x Size saved to Stream in the format, through the format's named stream save.

@@ -3,6 +3,7 @@
 #include "startup/startup.h"
 
 #include "codecs/ccitt_tables.h"
+#include "codecs/j2k.h"
 #include "core/base/defs.h"
 #include "core/bitmap/bitmap.h"
 #include "core/colour/blend.h"
@@ -204,6 +205,7 @@ TEST(LibraryStartupState, ImagingUnitsFillTheirSlotsFromTheStart)
     EXPECT_EQ(qm::GetUnitHooks(qm::luGdiPlus).Initialize, &CVInitialize_cvgdiplus);
     EXPECT_EQ(qm::GetUnitHooks(qm::luDefs).Initialize, &CVInitialize_qucvdefs);
     EXPECT_EQ(qm::GetUnitHooks(qm::luUtils).Initialize, &CVInitialize_qucvutils);
+    EXPECT_EQ(qm::GetUnitHooks(qm::luJ2000).Initialize, &CVInitialize_cvj2000);
     EXPECT_NE(qm::GetUnitHooks(qm::luCorvaneProc).Initialize, nullptr);
     EXPECT_EQ(qm::GetUnitHooks(qm::luTifCCITT).Initialize, &CVInitialize_tifccitt);
     EXPECT_EQ(qm::GetUnitHooks(qm::luTifCCITT).Finalize, &CVFinalize_tifccitt);
