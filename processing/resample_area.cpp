@@ -200,6 +200,10 @@ private:
     std::array<Slot, 4> FSlots;
 };
 
+// The walk's state for one picture, and the row work of every mode: per destination row, its vertical pieces
+// add their samples, times each piece's area, to the row's sums in walk order. Each destination pixel's sum
+// takes its pieces in that order; the loops visit one destination pixel at a time, so the sum stays in a
+// register, and the samples of a vertical piece are made for the whole row first, in loops free of branches.
 template <typename T>
 class TAreaResampler
 {
@@ -216,20 +220,64 @@ public:
             FMode = FBy < 1.0 ? TMode::Vertical : TMode::None;
         FWalk = HorizontalWalk(FWidth, FWidth2, FBx, bicubic);
         FRowPieces = VerticalWalk(FHeight2, FBy, bicubic);
+        // FFirstPiece[i] .. FFirstPiece[i + 1] - 1: the pieces of destination column i (the targets ascend);
+        // the pieces from FFirstPiece[W2] on fall past the last column.
+        FFirstPiece.assign(static_cast<size_t>(FWidth2) + 1, static_cast<int32_t>(FWalk.Target.size()));
+        for (size_t p = FWalk.Target.size(); p-- > 0;)
+            FFirstPiece[static_cast<size_t>(FWalk.Target[p])] = static_cast<int32_t>(p);
+        for (size_t i = static_cast<size_t>(FWidth2); i-- > 0;)
+            FFirstPiece[i] = std::min(FFirstPiece[i], FFirstPiece[i + 1]);
     }
 
     void Run(const TCVProgressEvent& onProgress, TObject* sender)
     {
+        if (FChannels == 3)
+            RunWith<3>(onProgress, sender);
+        else
+            RunWith<1>(onProgress, sender);
+    }
+
+private:
+    static constexpr double kHigh = T(~T{0});
+
+    // What a thread keeps across its bands: the row's sums, the vertical piece's samples and the row samples.
+    struct TScratch
+    {
+        std::vector<double> Sums;
+        std::vector<double> Samples;
+        TRowSamples Cache;
+    };
+
+    template <int32_t Ch>
+    void RunWith(const TCVProgressEvent& onProgress, TObject* sender)
+    {
+        switch (FMode) {
+        case TMode::Both:
+            return FBicubic ? RunMode<Ch, TMode::Both, true>(onProgress, sender)
+                            : RunMode<Ch, TMode::Both, false>(onProgress, sender);
+        case TMode::Horizontal:
+            return RunMode<Ch, TMode::Horizontal, false>(onProgress, sender);
+        case TMode::Vertical:
+            return FBicubic ? RunMode<Ch, TMode::Vertical, true>(onProgress, sender)
+                            : RunMode<Ch, TMode::Vertical, false>(onProgress, sender);
+        case TMode::None:
+            return RunMode<Ch, TMode::None, false>(onProgress, sender);
+        }
+    }
+
+    template <int32_t Ch, TMode Mode, bool Bicubic>
+    void RunMode(const TCVProgressEvent& onProgress, TObject* sender)
+    {
         const auto pieces = static_cast<int64_t>(FWalk.Length.size());
-        const size_t len = static_cast<size_t>(FWidth2) * static_cast<size_t>(FChannels);
+        const size_t samples = std::max(FWalk.Length.size(), static_cast<size_t>(FWidth)) * Ch;
         qm::RunRowBands(
             FHeight2, pieces * FChannels * (FHeight + FHeight2),
             std::function<qm::TRowBandWork()>([&] {
-                // The sums (plus the spill column) and the row samples last for all of a thread's bands.
                 return qm::TRowBandWork(
-                    [this, sums = std::vector<double>(len + static_cast<size_t>(FChannels)),
-                     cache = TRowSamples(FWalk.Length.size() * static_cast<size_t>(FChannels))](
-                        int32_t first, int32_t last) mutable { RunRows(first, last, sums, cache); });
+                    [this, scratch = TScratch{std::vector<double>(static_cast<size_t>(FWidth2) * Ch),
+                                              std::vector<double>(samples),
+                                              TRowSamples(FWalk.Length.size() * static_cast<size_t>(Ch))}](
+                        int32_t first, int32_t last) mutable { RunRows<Ch, Mode, Bicubic>(first, last, scratch); });
             }),
             [&](int32_t j) {
                 if (onProgress)
@@ -238,125 +286,146 @@ public:
             kBandRows);
     }
 
-private:
-    static constexpr double kHigh = T(~T{0});
-
     const T* SourceRow(int32_t row) const
     {
         return reinterpret_cast<const T*>(FRows.Source[static_cast<size_t>(std::clamp(row, 0, FHeight - 1))]);
     }
 
+    int32_t Clamped(int32_t row) const { return std::clamp(row, 0, FHeight - 1); }
+
     // Horizontal samples of a source row per piece: interpolated (bilinear), or cubic and, where the vertical
     // cubic follows, taken to the nearest integer.
+    template <int32_t Ch, bool Round>
     void FillSamples(int32_t row, double* out) const
     {
         const T* r = SourceRow(row);
         const int32_t last = FWidth - 1;
-        const int32_t ch = FChannels;
         const size_t count = FWalk.Length.size();
         for (size_t p = 0; p < count; ++p) {
             const int32_t x = FWalk.Column[p];
             const int32_t x1 = std::min(x + 1, last);
-            double* o = out + p * static_cast<size_t>(ch);
+            double* o = out + p * Ch;
             if (!FBicubic) {
                 const double h = FWalk.Fraction[p];
-                for (int32_t c = 0; c < ch; ++c)
-                    o[c] = (1.0 - h) * r[x * ch + c] + h * r[x1 * ch + c];
+                for (int32_t c = 0; c < Ch; ++c)
+                    o[c] = (1.0 - h) * r[x * Ch + c] + h * r[x1 * Ch + c];
                 continue;
             }
             const int32_t x0 = std::max(x - 1, 0);
             const int32_t x2 = std::min(x + 2, last);
             const TCubicWeights& w = FWalk.Cubic[p];
-            for (int32_t c = 0; c < ch; ++c) {
-                const double v = Cubic(r[x0 * ch + c], r[x * ch + c], r[x1 * ch + c], r[x2 * ch + c], w, kHigh);
-                o[c] = FMode == TMode::Both ? RoundSmall(v) : v;
+            for (int32_t c = 0; c < Ch; ++c) {
+                const double v = Cubic(r[x0 * Ch + c], r[x * Ch + c], r[x1 * Ch + c], r[x2 * Ch + c], w, kHigh);
+                o[c] = Round ? RoundSmall(v) : v;
             }
         }
     }
 
-    // Adds one vertical piece's samples, times each piece's area, to the row's sums.
-    template <typename TSample>
-    void Accumulate(const TVerticalPiece& piece, double* sums, TSample sample) const
+    // Adds Sample(p, c) times each piece's area to the sums of its destination column, one column at a time.
+    template <int32_t Ch, typename TSample>
+    void Accumulate(double height, double* __restrict sums, TSample sample) const
     {
-        const size_t count = FWalk.Length.size();
-        const int32_t ch = FChannels;
-        for (size_t p = 0; p < count; ++p) {
-            const double weight = FWalk.Length[p] * piece.Height;
-            double* s = sums + static_cast<size_t>(FWalk.Target[p]) * static_cast<size_t>(ch);
-            for (int32_t c = 0; c < ch; ++c)
-                s[c] += weight * sample(p, c);
+        const double* length = FWalk.Length.data();
+        const int32_t* firstPiece = FFirstPiece.data();
+        for (int32_t i = 0; i < FWidth2; ++i) {
+            double acc[Ch];
+            for (int32_t c = 0; c < Ch; ++c)
+                acc[c] = sums[i * Ch + c];
+            for (int32_t p = firstPiece[i]; p < firstPiece[i + 1]; ++p) {
+                const double weight = length[p] * height;
+                for (int32_t c = 0; c < Ch; ++c)
+                    acc[c] += weight * sample(p, c);
+            }
+            for (int32_t c = 0; c < Ch; ++c)
+                sums[i * Ch + c] = acc[c];
         }
     }
 
-    void AddPiece(const TVerticalPiece& piece, double* sums, TRowSamples& cache) const
+    // The vertical interpolation of N rows of samples into Out, over Len values.
+    template <bool Bicubic>
+    static void Vertical(const std::array<const double*, 4>& rows, const TVerticalPiece& piece, size_t len,
+                         double* __restrict out)
     {
-        const int32_t ch = FChannels;
+        const double* __restrict s0 = rows[0];
+        const double* __restrict s1 = rows[1];
+        if constexpr (Bicubic) {
+            const double* __restrict s2 = rows[2];
+            const double* __restrict s3 = rows[3];
+            const TCubicWeights w = piece.Cubic;
+            for (size_t k = 0; k < len; ++k)
+                out[k] = Cubic(s0[k], s1[k], s2[k], s3[k], w, kHigh);
+        } else {
+            const double cf = piece.Fraction;
+            for (size_t k = 0; k < len; ++k)
+                out[k] = (1.0 - cf) * s0[k] + cf * s1[k];
+        }
+    }
+
+    // The same straight from source rows, over every source column.
+    template <bool Bicubic>
+    void VerticalFromSource(const TVerticalPiece& piece, size_t len, double* __restrict out) const
+    {
         const int32_t j = piece.Row;
-        const double cf = piece.Fraction;
-        switch (FMode) {
-        case TMode::Both: {
-            std::array<const double*, 4> s{};
-            auto fill = [this](int32_t row, double* out) { FillSamples(row, out); };
-            if (FBicubic) {
-                cache.Fetch({Clamped(j - 1), Clamped(j), Clamped(j + 1), Clamped(j + 2)}, 4, s, fill);
-                Accumulate(piece, sums, [&](size_t p, int32_t c) {
-                    const size_t k = p * static_cast<size_t>(ch) + static_cast<size_t>(c);
-                    return Cubic(s[0][k], s[1][k], s[2][k], s[3][k], piece.Cubic, kHigh);
-                });
-            } else {
-                cache.Fetch({Clamped(j), Clamped(j + 1), 0, 0}, 2, s, fill);
-                Accumulate(piece, sums, [&](size_t p, int32_t c) {
-                    const size_t k = p * static_cast<size_t>(ch) + static_cast<size_t>(c);
-                    return (1.0 - cf) * s[0][k] + cf * s[1][k];
-                });
-            }
-            break;
-        }
-        case TMode::Horizontal: {
-            std::array<const double*, 4> s{};
-            cache.Fetch({Clamped(j), 0, 0, 0}, 1, s, [this](int32_t row, double* out) { FillSamples(row, out); });
-            Accumulate(piece, sums,
-                       [&](size_t p, int32_t c) { return s[0][p * static_cast<size_t>(ch) + static_cast<size_t>(c)]; });
-            break;
-        }
-        case TMode::Vertical: {
-            const T* prev = SourceRow(j - 1);
-            const T* cur = SourceRow(j);
-            const T* next = SourceRow(j + 1);
-            const T* after = SourceRow(j + 2);
-            if (FBicubic)
-                Accumulate(piece, sums, [&](size_t p, int32_t c) {
-                    const int32_t k = FWalk.Column[p] * ch + c;
-                    return Cubic(prev[k], cur[k], next[k], after[k], piece.Cubic, kHigh);
-                });
-            else
-                Accumulate(piece, sums, [&](size_t p, int32_t c) {
-                    const int32_t k = FWalk.Column[p] * ch + c;
-                    return (1.0 - cf) * cur[k] + cf * next[k];
-                });
-            break;
-        }
-        case TMode::None: {
-            const T* cur = SourceRow(j);
-            Accumulate(piece, sums,
-                       [&](size_t p, int32_t c) { return static_cast<double>(cur[FWalk.Column[p] * ch + c]); });
-            break;
-        }
+        const T* __restrict cur = SourceRow(j);
+        const T* __restrict next = SourceRow(j + 1);
+        if constexpr (Bicubic) {
+            const T* __restrict prev = SourceRow(j - 1);
+            const T* __restrict after = SourceRow(j + 2);
+            const TCubicWeights w = piece.Cubic;
+            for (size_t k = 0; k < len; ++k)
+                out[k] = Cubic(prev[k], cur[k], next[k], after[k], w, kHigh);
+        } else {
+            const double cf = piece.Fraction;
+            for (size_t k = 0; k < len; ++k)
+                out[k] = (1.0 - cf) * cur[k] + cf * next[k];
         }
     }
 
-    int32_t Clamped(int32_t row) const { return std::clamp(row, 0, FHeight - 1); }
-
-    void RunRows(int32_t first, int32_t last, std::vector<double>& sums, TRowSamples& cache) const
+    template <int32_t Ch, TMode Mode, bool Bicubic>
+    void AddPiece(const TVerticalPiece& piece, TScratch& scratch) const
     {
-        const size_t len = static_cast<size_t>(FWidth2) * static_cast<size_t>(FChannels);
+        double* sums = scratch.Sums.data();
+        const double* samples = scratch.Samples.data();
+        const int32_t* column = FWalk.Column.data();
+        const int32_t j = piece.Row;
+        if constexpr (Mode == TMode::Both || Mode == TMode::Horizontal) {
+            std::array<const double*, 4> s{};
+            auto fill = [this](int32_t row, double* out) { FillSamples<Ch, Mode == TMode::Both>(row, out); };
+            const size_t len = FWalk.Length.size() * Ch;
+            if constexpr (Mode == TMode::Horizontal) {
+                scratch.Cache.Fetch({Clamped(j), 0, 0, 0}, 1, s, fill);
+                samples = s[0];
+            } else if constexpr (Bicubic) {
+                scratch.Cache.Fetch({Clamped(j - 1), Clamped(j), Clamped(j + 1), Clamped(j + 2)}, 4, s, fill);
+                Vertical<true>(s, piece, len, scratch.Samples.data());
+            } else {
+                scratch.Cache.Fetch({Clamped(j), Clamped(j + 1), 0, 0}, 2, s, fill);
+                Vertical<false>(s, piece, len, scratch.Samples.data());
+            }
+            Accumulate<Ch>(piece.Height, sums, [samples](int32_t p, int32_t c) { return samples[p * Ch + c]; });
+        } else if constexpr (Mode == TMode::Vertical) {
+            VerticalFromSource<Bicubic>(piece, static_cast<size_t>(FWidth) * Ch, scratch.Samples.data());
+            Accumulate<Ch>(piece.Height, sums,
+                           [samples, column](int32_t p, int32_t c) { return samples[column[p] * Ch + c]; });
+        } else {
+            const T* cur = SourceRow(j);
+            Accumulate<Ch>(piece.Height, sums, [cur, column](int32_t p, int32_t c) {
+                return static_cast<double>(cur[column[p] * Ch + c]);
+            });
+        }
+    }
+
+    template <int32_t Ch, TMode Mode, bool Bicubic>
+    void RunRows(int32_t first, int32_t last, TScratch& scratch) const
+    {
         const double area = FBx * FBy;
+        std::vector<double>& sums = scratch.Sums;
         for (int32_t j = first; j < last; ++j) {
             std::fill(sums.begin(), sums.end(), 0.0);
             for (const TVerticalPiece& piece : FRowPieces[static_cast<size_t>(j)])
-                AddPiece(piece, sums.data(), cache);
+                AddPiece<Ch, Mode, Bicubic>(piece, scratch);
             T* out = reinterpret_cast<T*>(FRows.Dest[static_cast<size_t>(j)]);
-            for (size_t k = 0; k < len; ++k)
+            for (size_t k = 0; k < sums.size(); ++k)
                 out[k] = static_cast<T>(RoundSmall(ClampTo(sums[k] / area, kHigh)));
         }
     }
@@ -374,6 +443,7 @@ private:
     double FBy;
     TMode FMode = TMode::None;
     THorizontalWalk FWalk;
+    std::vector<int32_t> FFirstPiece;
     std::vector<std::vector<TVerticalPiece>> FRowPieces;
     qm::TRowTables FRows;
 };
