@@ -6,6 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/base/numeric.h"
 #include "processing/resample_bands.h"
 
@@ -18,15 +22,18 @@ enum class TMode { Both, Horizontal, Vertical, None };
 
 // Round half to even for 0 <= v < 2^52: adding 2^52 leaves no fraction bits, so the addition rounds by the
 // processor's rule, nearest with ties to even.
+constexpr double kRoundShift = 4503599627370496.0;
+
 inline double RoundSmall(double v)
 {
-    constexpr double kShift = 4503599627370496.0;
-    return (v + kShift) - kShift;
+    return (v + kRoundShift) - kRoundShift;
 }
 
+// v inside 0 .. high, written with min and max so that loops over it vectorise (the same value for every v,
+// -0.0 included).
 inline double ClampTo(double v, double high)
 {
-    return v < 0.0 ? 0.0 : v > high ? high : v;
+    return std::min(std::max(v, 0.0), high);
 }
 
 // The four weights of cubic convolution with a = -1 at fraction t: samples at t + 1 and t - 2 take the
@@ -415,6 +422,33 @@ private:
         }
     }
 
+    // A destination row: each sum over the pixel's area, to the nearest integer inside the channel's range.
+    // Blocks through whole numbers keep both loops free of branches, so that they vectorise.
+    static void WriteRow(const double* __restrict sums, size_t len, double area, T* __restrict out)
+    {
+        constexpr size_t kBlock = 256;
+        int32_t values[kBlock];
+        for (size_t k0 = 0; k0 < len; k0 += kBlock) {
+            const size_t n = std::min(kBlock, len - k0);
+            size_t k = 0;
+#if defined(__SSE2__)
+            // max and min of SSE2 differ from ClampTo only in the sign of a zero, which rounding drops.
+            const __m128d a = _mm_set1_pd(area);
+            const __m128d high = _mm_set1_pd(kHigh);
+            const __m128d shift = _mm_set1_pd(kRoundShift);
+            for (; k + 2 <= n; k += 2) {
+                const __m128d v = _mm_min_pd(_mm_max_pd(_mm_div_pd(_mm_loadu_pd(sums + k0 + k), a), _mm_setzero_pd()), high);
+                const __m128i whole = _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(v, shift), shift));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(values + k), whole);
+            }
+#endif
+            for (; k < n; ++k)
+                values[k] = static_cast<int32_t>(RoundSmall(ClampTo(sums[k0 + k] / area, kHigh)));
+            for (size_t k = 0; k < n; ++k)
+                out[k0 + k] = static_cast<T>(values[k]);
+        }
+    }
+
     template <int32_t Ch, TMode Mode, bool Bicubic>
     void RunRows(int32_t first, int32_t last, TScratch& scratch) const
     {
@@ -424,9 +458,7 @@ private:
             std::fill(sums.begin(), sums.end(), 0.0);
             for (const TVerticalPiece& piece : FRowPieces[static_cast<size_t>(j)])
                 AddPiece<Ch, Mode, Bicubic>(piece, scratch);
-            T* out = reinterpret_cast<T*>(FRows.Dest[static_cast<size_t>(j)]);
-            for (size_t k = 0; k < sums.size(); ++k)
-                out[k] = static_cast<T>(RoundSmall(ClampTo(sums[k] / area, kHigh)));
+            WriteRow(sums.data(), sums.size(), area, reinterpret_cast<T*>(FRows.Dest[static_cast<size_t>(j)]));
         }
     }
 
