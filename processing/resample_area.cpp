@@ -329,15 +329,16 @@ private:
     }
 
     // Adds Sample(p, c) times each piece's area to the sums of its destination column, one column at a time.
+    // The first piece of a row starts every sum at 0.
     template <int32_t Ch, typename TSample>
-    void Accumulate(double height, double* __restrict sums, TSample sample) const
+    void Accumulate(double height, bool first, double* __restrict sums, TSample sample) const
     {
         const double* length = FWalk.Length.data();
         const int32_t* firstPiece = FFirstPiece.data();
         for (int32_t i = 0; i < FWidth2; ++i) {
             double acc[Ch];
             for (int32_t c = 0; c < Ch; ++c)
-                acc[c] = sums[i * Ch + c];
+                acc[c] = first ? 0.0 : sums[i * Ch + c];
             for (int32_t p = firstPiece[i]; p < firstPiece[i + 1]; ++p) {
                 const double weight = length[p] * height;
                 for (int32_t c = 0; c < Ch; ++c)
@@ -389,7 +390,7 @@ private:
     }
 
     template <int32_t Ch, TMode Mode, bool Bicubic>
-    void AddPiece(const TVerticalPiece& piece, TScratch& scratch) const
+    void AddPiece(const TVerticalPiece& piece, bool first, TScratch& scratch) const
     {
         double* sums = scratch.Sums.data();
         const double* samples = scratch.Samples.data();
@@ -409,14 +410,14 @@ private:
                 scratch.Cache.Fetch({Clamped(j), Clamped(j + 1), 0, 0}, 2, s, fill);
                 Vertical<false>(s, piece, len, scratch.Samples.data());
             }
-            Accumulate<Ch>(piece.Height, sums, [samples](int32_t p, int32_t c) { return samples[p * Ch + c]; });
+            Accumulate<Ch>(piece.Height, first, sums, [samples](int32_t p, int32_t c) { return samples[p * Ch + c]; });
         } else if constexpr (Mode == TMode::Vertical) {
             VerticalFromSource<Bicubic>(piece, static_cast<size_t>(FWidth) * Ch, scratch.Samples.data());
-            Accumulate<Ch>(piece.Height, sums,
+            Accumulate<Ch>(piece.Height, first, sums,
                            [samples, column](int32_t p, int32_t c) { return samples[column[p] * Ch + c]; });
         } else {
             const T* cur = SourceRow(j);
-            Accumulate<Ch>(piece.Height, sums, [cur, column](int32_t p, int32_t c) {
+            Accumulate<Ch>(piece.Height, first, sums, [cur, column](int32_t p, int32_t c) {
                 return static_cast<double>(cur[column[p] * Ch + c]);
             });
         }
@@ -455,9 +456,11 @@ private:
         const double area = FBx * FBy;
         std::vector<double>& sums = scratch.Sums;
         for (int32_t j = first; j < last; ++j) {
-            std::fill(sums.begin(), sums.end(), 0.0);
-            for (const TVerticalPiece& piece : FRowPieces[static_cast<size_t>(j)])
-                AddPiece<Ch, Mode, Bicubic>(piece, scratch);
+            const std::vector<TVerticalPiece>& pieces = FRowPieces[static_cast<size_t>(j)];
+            if (pieces.empty())
+                std::fill(sums.begin(), sums.end(), 0.0);
+            for (size_t n = 0; n < pieces.size(); ++n)
+                AddPiece<Ch, Mode, Bicubic>(pieces[n], n == 0, scratch);
             WriteRow(sums.data(), sums.size(), area, reinterpret_cast<T*>(FRows.Dest[static_cast<size_t>(j)]));
         }
     }
