@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
+
 
 #include "core/base/numeric.h"
 #include "processing/resample_bands.h"
@@ -24,14 +26,14 @@ enum class TMode { Both, Horizontal, Vertical, None };
 // processor's rule, nearest with ties to even.
 constexpr double kRoundShift = 4503599627370496.0;
 
-inline double RoundSmall(double v)
+[[gnu::always_inline]] inline double RoundSmall(double v)
 {
     return (v + kRoundShift) - kRoundShift;
 }
 
 // v inside 0 .. high, written with min and max so that loops over it vectorise (the same value for every v,
 // -0.0 included).
-inline double ClampTo(double v, double high)
+[[gnu::always_inline]] inline double ClampTo(double v, double high)
 {
     return std::min(std::max(v, 0.0), high);
 }
@@ -60,7 +62,8 @@ TCubicWeights CubicWeights(double t)
     return TCubicWeights{{OuterKernel(t + 1.0), InnerKernel(t), InnerKernel(t - 1.0), OuterKernel(t - 2.0)}};
 }
 
-inline double Cubic(double p0, double p1, double p2, double p3, const TCubicWeights& w, double high)
+[[gnu::always_inline]] inline double Cubic(double p0, double p1, double p2, double p3, const TCubicWeights& w,
+                                           double high)
 {
     return ClampTo(((p0 * w.K[0] + p1 * w.K[1]) + p2 * w.K[2]) + p3 * w.K[3], high);
 }
@@ -155,6 +158,140 @@ std::vector<std::vector<TVerticalPiece>> VerticalWalk(int32_t height2, double by
             ++j;
     }
     return rows;
+}
+
+// Loops that run on every value of a row, compiled twice: for the baseline processor and, chosen at run time,
+// for one with AVX2. Both do the same operations in the same order on every value (no fused multiply-add), so
+// the bytes are the same on every processor; wider registers only take more values at once.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QM_RESAMPLE_AVX2 1
+#endif
+
+constinit std::atomic<bool> gAllowAvx2{true};
+
+bool HasAvx2()
+{
+#if defined(QM_RESAMPLE_AVX2)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && gAllowAvx2.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+// Out[k]: the vertical interpolation of S0[k] .. S3[k] by the piece's fraction, cubic or linear (S0, S3 unused).
+template <bool Bicubic, typename S>
+[[gnu::always_inline]] inline void InterpolateRowsBody(const S* __restrict s0, const S* __restrict s1,
+                                                       const S* __restrict s2, const S* __restrict s3,
+                                                       const TVerticalPiece& piece, double high, size_t len,
+                                                       double* __restrict out)
+{
+    if constexpr (Bicubic) {
+        const TCubicWeights w = piece.Cubic;
+        for (size_t k = 0; k < len; ++k)
+            out[k] = Cubic(s0[k], s1[k], s2[k], s3[k], w, high);
+    } else {
+        const double cf = piece.Fraction;
+        for (size_t k = 0; k < len; ++k)
+            out[k] = (1.0 - cf) * s1[k] + cf * s2[k];
+    }
+}
+
+template <bool Bicubic, typename S>
+void InterpolateRowsBaseline(const S* s0, const S* s1, const S* s2, const S* s3, const TVerticalPiece& piece,
+                             double high, size_t len, double* out)
+{
+    InterpolateRowsBody<Bicubic>(s0, s1, s2, s3, piece, high, len, out);
+}
+
+#if defined(QM_RESAMPLE_AVX2)
+template <bool Bicubic, typename S>
+[[gnu::target("avx2")]] void InterpolateRowsAvx2(const S* s0, const S* s1, const S* s2, const S* s3,
+                                                 const TVerticalPiece& piece, double high, size_t len, double* out)
+{
+    InterpolateRowsBody<Bicubic>(s0, s1, s2, s3, piece, high, len, out);
+}
+#endif
+
+template <bool Bicubic, typename S>
+void InterpolateRows(const S* s0, const S* s1, const S* s2, const S* s3, const TVerticalPiece& piece, double high,
+                     size_t len, double* out)
+{
+#if defined(QM_RESAMPLE_AVX2)
+    if (HasAvx2())
+        return InterpolateRowsAvx2<Bicubic>(s0, s1, s2, s3, piece, high, len, out);
+#endif
+    InterpolateRowsBaseline<Bicubic>(s0, s1, s2, s3, piece, high, len, out);
+}
+
+// A destination row: each sum over the pixel's area, to the nearest integer inside the channel's range, through
+// a block of whole numbers. The vector forms clamp with max and min, which differ from ClampTo only in the sign
+// of a zero, which the rounding drops.
+template <typename T>
+void WriteValues(const int32_t* values, size_t n, T* __restrict out)
+{
+    for (size_t k = 0; k < n; ++k)
+        out[k] = static_cast<T>(values[k]);
+}
+
+constexpr size_t kWriteBlock = 256;
+
+template <typename T>
+void WriteRowBaseline(const double* sums, size_t len, double area, double high, T* out)
+{
+    alignas(32) int32_t values[kWriteBlock];
+    for (size_t k0 = 0; k0 < len; k0 += kWriteBlock) {
+        const size_t n = std::min(kWriteBlock, len - k0);
+        size_t k = 0;
+#if defined(__SSE2__)
+        const __m128d a = _mm_set1_pd(area);
+        const __m128d top = _mm_set1_pd(high);
+        const __m128d shift = _mm_set1_pd(kRoundShift);
+        for (; k + 2 <= n; k += 2) {
+            const __m128d q = _mm_div_pd(_mm_loadu_pd(sums + k0 + k), a);
+            const __m128d v = _mm_min_pd(_mm_max_pd(q, _mm_setzero_pd()), top);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(values + k),
+                             _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(v, shift), shift)));
+        }
+#endif
+        for (; k < n; ++k)
+            values[k] = static_cast<int32_t>(RoundSmall(ClampTo(sums[k0 + k] / area, high)));
+        WriteValues(values, n, out + k0);
+    }
+}
+
+#if defined(QM_RESAMPLE_AVX2)
+template <typename T>
+[[gnu::target("avx2")]] void WriteRowAvx2(const double* sums, size_t len, double area, double high, T* out)
+{
+    alignas(32) int32_t values[kWriteBlock];
+    for (size_t k0 = 0; k0 < len; k0 += kWriteBlock) {
+        const size_t n = std::min(kWriteBlock, len - k0);
+        size_t k = 0;
+        const __m256d a = _mm256_set1_pd(area);
+        const __m256d top = _mm256_set1_pd(high);
+        const __m256d shift = _mm256_set1_pd(kRoundShift);
+        for (; k + 4 <= n; k += 4) {
+            const __m256d q = _mm256_div_pd(_mm256_loadu_pd(sums + k0 + k), a);
+            const __m256d v = _mm256_min_pd(_mm256_max_pd(q, _mm256_setzero_pd()), top);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(values + k),
+                             _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(v, shift), shift)));
+        }
+        for (; k < n; ++k)
+            values[k] = static_cast<int32_t>(RoundSmall(ClampTo(sums[k0 + k] / area, high)));
+        WriteValues(values, n, out + k0);
+    }
+}
+#endif
+
+template <typename T>
+void WriteRow(const double* sums, size_t len, double area, double high, T* out)
+{
+#if defined(QM_RESAMPLE_AVX2)
+    if (HasAvx2())
+        return WriteRowAvx2(sums, len, area, high, out);
+#endif
+    WriteRowBaseline(sums, len, area, high, out);
 }
 
 // Per-piece horizontal samples of one source row, kept for the few rows a vertical piece looks at.
@@ -349,44 +486,13 @@ private:
         }
     }
 
-    // The vertical interpolation of N rows of samples into Out, over Len values.
+    // The rows a vertical piece interpolates between: J - 1 .. J + 2 under the cubic, J and J + 1 otherwise.
     template <bool Bicubic>
-    static void Vertical(const std::array<const double*, 4>& rows, const TVerticalPiece& piece, size_t len,
-                         double* __restrict out)
-    {
-        const double* __restrict s0 = rows[0];
-        const double* __restrict s1 = rows[1];
-        if constexpr (Bicubic) {
-            const double* __restrict s2 = rows[2];
-            const double* __restrict s3 = rows[3];
-            const TCubicWeights w = piece.Cubic;
-            for (size_t k = 0; k < len; ++k)
-                out[k] = Cubic(s0[k], s1[k], s2[k], s3[k], w, kHigh);
-        } else {
-            const double cf = piece.Fraction;
-            for (size_t k = 0; k < len; ++k)
-                out[k] = (1.0 - cf) * s0[k] + cf * s1[k];
-        }
-    }
-
-    // The same straight from source rows, over every source column.
-    template <bool Bicubic>
-    void VerticalFromSource(const TVerticalPiece& piece, size_t len, double* __restrict out) const
+    void VerticalFromSource(const TVerticalPiece& piece, size_t len, double* out) const
     {
         const int32_t j = piece.Row;
-        const T* __restrict cur = SourceRow(j);
-        const T* __restrict next = SourceRow(j + 1);
-        if constexpr (Bicubic) {
-            const T* __restrict prev = SourceRow(j - 1);
-            const T* __restrict after = SourceRow(j + 2);
-            const TCubicWeights w = piece.Cubic;
-            for (size_t k = 0; k < len; ++k)
-                out[k] = Cubic(prev[k], cur[k], next[k], after[k], w, kHigh);
-        } else {
-            const double cf = piece.Fraction;
-            for (size_t k = 0; k < len; ++k)
-                out[k] = (1.0 - cf) * cur[k] + cf * next[k];
-        }
+        InterpolateRows<Bicubic>(SourceRow(j - 1), SourceRow(j), SourceRow(j + 1), SourceRow(j + 2), piece, kHigh,
+                                 len, out);
     }
 
     template <int32_t Ch, TMode Mode, bool Bicubic>
@@ -405,10 +511,10 @@ private:
                 samples = s[0];
             } else if constexpr (Bicubic) {
                 scratch.Cache.Fetch({Clamped(j - 1), Clamped(j), Clamped(j + 1), Clamped(j + 2)}, 4, s, fill);
-                Vertical<true>(s, piece, len, scratch.Samples.data());
+                InterpolateRows<true>(s[0], s[1], s[2], s[3], piece, kHigh, len, scratch.Samples.data());
             } else {
                 scratch.Cache.Fetch({Clamped(j), Clamped(j + 1), 0, 0}, 2, s, fill);
-                Vertical<false>(s, piece, len, scratch.Samples.data());
+                InterpolateRows<false>(s[0], s[0], s[1], s[1], piece, kHigh, len, scratch.Samples.data());
             }
             Accumulate<Ch>(piece.Height, first, sums, [samples](int32_t p, int32_t c) { return samples[p * Ch + c]; });
         } else if constexpr (Mode == TMode::Vertical) {
@@ -423,33 +529,6 @@ private:
         }
     }
 
-    // A destination row: each sum over the pixel's area, to the nearest integer inside the channel's range.
-    // Blocks through whole numbers keep both loops free of branches, so that they vectorise.
-    static void WriteRow(const double* __restrict sums, size_t len, double area, T* __restrict out)
-    {
-        constexpr size_t kBlock = 256;
-        int32_t values[kBlock];
-        for (size_t k0 = 0; k0 < len; k0 += kBlock) {
-            const size_t n = std::min(kBlock, len - k0);
-            size_t k = 0;
-#if defined(__SSE2__)
-            // max and min of SSE2 differ from ClampTo only in the sign of a zero, which rounding drops.
-            const __m128d a = _mm_set1_pd(area);
-            const __m128d high = _mm_set1_pd(kHigh);
-            const __m128d shift = _mm_set1_pd(kRoundShift);
-            for (; k + 2 <= n; k += 2) {
-                const __m128d v = _mm_min_pd(_mm_max_pd(_mm_div_pd(_mm_loadu_pd(sums + k0 + k), a), _mm_setzero_pd()), high);
-                const __m128i whole = _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(v, shift), shift));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(values + k), whole);
-            }
-#endif
-            for (; k < n; ++k)
-                values[k] = static_cast<int32_t>(RoundSmall(ClampTo(sums[k0 + k] / area, kHigh)));
-            for (size_t k = 0; k < n; ++k)
-                out[k0 + k] = static_cast<T>(values[k]);
-        }
-    }
-
     template <int32_t Ch, TMode Mode, bool Bicubic>
     void RunRows(int32_t first, int32_t last, TScratch& scratch) const
     {
@@ -461,7 +540,7 @@ private:
                 std::fill(sums.begin(), sums.end(), 0.0);
             for (size_t n = 0; n < pieces.size(); ++n)
                 AddPiece<Ch, Mode, Bicubic>(pieces[n], n == 0, scratch);
-            WriteRow(sums.data(), sums.size(), area, reinterpret_cast<T*>(FRows.Dest[static_cast<size_t>(j)]));
+            WriteRow(sums.data(), sums.size(), area, kHigh, reinterpret_cast<T*>(FRows.Dest[static_cast<size_t>(j)]));
         }
     }
 
@@ -510,3 +589,12 @@ void _CVQResampleWords(TCVBaseBitmap& Source, TCVBaseBitmap& Dest, int32_t Bicub
     if (format == cv48RGB || format == cv16g)
         AreaResample<uint16_t>(Source, Dest, format == cv48RGB ? 3 : 1, Bicubic, OnProgress, Sender);
 }
+
+namespace qm {
+
+void AllowWideVectorsInAreaResampling(bool allowed)
+{
+    gAllowAvx2.store(allowed, std::memory_order_relaxed);
+}
+
+} // namespace qm

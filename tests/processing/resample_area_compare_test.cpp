@@ -57,25 +57,30 @@ TResampler Reference(TCVPixelFormat format)
                                                 : &qm::test::reference::ResampleBytes;
 }
 
-// Every accepted format, both filters, every size, on one thread and on several: the same bytes and reports.
+// Every accepted format, both filters, every size, on one thread and on several, with and without the wide
+// vector loops: the same bytes and reports.
 TEST(ResampleAreaCompare, SameBytesAndProgressAsBefore)
 {
     uint32_t seed = 1;
-    for (const int32_t threads : {1, 4})
-        for (const TCVPixelFormat format : {cv8g, cv24RGB, cv16g, cv48RGB})
-            for (const int32_t bicubic : {0, 1})
-                for (const TSize& s : kSizes) {
-                    SCOPED_TRACE(testing::Message() << "format " << format << " bicubic " << bicubic << " threads "
-                                                    << threads << " " << s.W << "x" << s.H << " -> " << s.W2 << "x"
-                                                    << s.H2);
-                    qm::SetResampleThreadCount(threads);
-                    const auto source = RandomPicture(s.W, s.H, format, seed++);
-                    const TRun before = RunOn(*source, s, format, bicubic, Reference(format));
-                    const TRun now = RunOn(*source, s, format, bicubic, Current(format));
-                    qm::SetResampleThreadCount(0);
-                    EXPECT_EQ(now.Bytes, before.Bytes);
-                    EXPECT_EQ(now.Progress, before.Progress);
-                }
+    for (const bool wide : {true, false})
+        for (const int32_t threads : {1, 4})
+            for (const TCVPixelFormat format : {cv8g, cv24RGB, cv16g, cv48RGB})
+                for (const int32_t bicubic : {0, 1})
+                    for (const TSize& s : kSizes) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "format " << format << " bicubic " << bicubic << " threads " << threads
+                                     << (wide ? " wide" : " baseline") << " " << s.W << "x" << s.H << " -> " << s.W2
+                                     << "x" << s.H2);
+                        qm::SetResampleThreadCount(threads);
+                        qm::AllowWideVectorsInAreaResampling(wide);
+                        const auto source = RandomPicture(s.W, s.H, format, seed++);
+                        const TRun before = RunOn(*source, s, format, bicubic, Reference(format));
+                        const TRun now = RunOn(*source, s, format, bicubic, Current(format));
+                        qm::SetResampleThreadCount(0);
+                        qm::AllowWideVectorsInAreaResampling(true);
+                        EXPECT_EQ(now.Bytes, before.Bytes);
+                        EXPECT_EQ(now.Progress, before.Progress);
+                    }
 }
 
 // Extreme values and flat areas: the cubic's clamping at 0 and the top, and sums landing on exact halves.
