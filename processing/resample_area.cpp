@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
+#include <type_traits>
 #include <cmath>
 #include <vector>
 
@@ -294,6 +296,51 @@ void WriteRow(const double* sums, size_t len, double area, double high, T* out)
     WriteRowBaseline(sums, len, area, high, out);
 }
 
+// The horizontal walk as the reducing loops read it: piece lengths and source columns, and each destination
+// column's first piece (FirstPiece[W2] ends the last column).
+struct TPieceColumns
+{
+    const double* Length;
+    const int32_t* Column;
+    const int32_t* FirstPiece;
+    int32_t Width;
+    int32_t Width2;
+};
+
+#if defined(QM_RESAMPLE_AVX2)
+// Adds one source row of 24-bit pixels, each piece's pixel times its length times Height, to the sums of its
+// destination column: the three channels of a sum in three lanes of one register, each lane doing what the
+// scalar loop does for its channel.
+[[gnu::target("avx2")]] void AccumulateRgbAvx2(const uint8_t* row, const TPieceColumns& walk, double height,
+                                               bool first, double* sums)
+{
+    const int32_t last = walk.Width - 1;
+    for (int32_t i = 0; i < walk.Width2; ++i) {
+        double* s = sums + static_cast<ptrdiff_t>(i) * 3;
+        __m256d acc = first ? _mm256_setzero_pd() : _mm256_setr_pd(s[0], s[1], s[2], 0.0);
+        for (int32_t p = walk.FirstPiece[i]; p < walk.FirstPiece[i + 1]; ++p) {
+            const double weight = walk.Length[p] * height;
+            const int32_t x = walk.Column[p];
+            const uint8_t* pixel = row + static_cast<ptrdiff_t>(x) * 3;
+            // Four bytes where a fourth exists inside the row; its lane is never stored.
+            uint32_t bytes = 0;
+            if (x < last)
+                std::memcpy(&bytes, pixel, 4);
+            else
+                bytes = pixel[0] | (uint32_t{pixel[1]} << 8) | (uint32_t{pixel[2]} << 16);
+            const __m256d value =
+                _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(bytes))));
+            acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_set1_pd(weight), value));
+        }
+        alignas(32) double out[4];
+        _mm256_store_pd(out, acc);
+        s[0] = out[0];
+        s[1] = out[1];
+        s[2] = out[2];
+    }
+}
+#endif
+
 // Per-piece horizontal samples of one source row, kept for the few rows a vertical piece looks at.
 class TRowSamples
 {
@@ -523,6 +570,14 @@ private:
                            [samples, column](int32_t p, int32_t c) { return samples[column[p] * Ch + c]; });
         } else {
             const T* cur = SourceRow(j);
+#if defined(QM_RESAMPLE_AVX2)
+            if constexpr (Ch == 3 && std::is_same_v<T, uint8_t>) {
+                if (HasAvx2()) {
+                    const TPieceColumns pieces{FWalk.Length.data(), column, FFirstPiece.data(), FWidth, FWidth2};
+                    return AccumulateRgbAvx2(cur, pieces, piece.Height, first, sums);
+                }
+            }
+#endif
             Accumulate<Ch>(piece.Height, first, sums, [cur, column](int32_t p, int32_t c) {
                 return static_cast<double>(cur[column[p] * Ch + c]);
             });

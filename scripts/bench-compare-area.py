@@ -7,8 +7,9 @@ on all of them alike; the table shows the median of the rounds.
 
 - ours: bench_resample's own timing of the operation (picture in memory, destination allocated beforehand).
 - vips: `vips reduce` (down) and `vips resize` (up) with the cubic or linear kernel, VIPS_CONCURRENCY=1 for one
-  thread, less the same command with the nearest kernel, which reads and writes the same pictures: what is left
-  is the resampling itself (a little less than it, since the nearest kernel has a cost of its own).
+  thread: the time vips itself reports for computing the picture (--vips-progress), less the same for the
+  nearest kernel, which reads and writes the same pictures. What is left is the resampling (a little less than
+  it, since the nearest kernel has a cost of its own).
 - Pillow: Image.resize with BICUBIC or BILINEAR on a picture in memory; Pillow resizes on one thread only, so
   its figure stands in both tables.
 
@@ -16,6 +17,7 @@ Usage: bench-compare-area.py BENCH_RESAMPLE WORKDIR [ROUNDS]. Needs the `vips` c
 """
 import json
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -53,15 +55,19 @@ def ours_round():
     return times
 
 
-def wall(command, threads):
+def vips_seconds(command, threads):
+    """The time vips reports for computing the output picture (--vips-progress): no start-up, no library load."""
     env = dict(os.environ)
     if threads == 1:
         env["VIPS_CONCURRENCY"] = "1"
     else:
         env.pop("VIPS_CONCURRENCY", None)
-    start = time.perf_counter()
-    subprocess.run(command, check=True, env=env, stdout=subprocess.DEVNULL)
-    return time.perf_counter() - start
+    run = subprocess.run(command[:1] + ["--vips-progress"] + command[1:], check=True, env=env,
+                         capture_output=True, text=True)
+    found = re.findall(r"done in ([0-9.]+)s", run.stdout + run.stderr)
+    if not found:
+        sys.exit(f"no time in the output of {' '.join(command)}")
+    return float(found[-1])
 
 
 def vips_command(down, kernel):
@@ -74,9 +80,9 @@ def vips_round():
     times = {}
     for threads in (1, 0):
         for down in (True, False):
-            base = wall(vips_command(down, "nearest"), threads)
+            base = vips_seconds(vips_command(down, "nearest"), threads)
             for kind in ("bicubic", "bilinear"):
-                times[(kind, down, threads)] = wall(vips_command(down, VIPS_KERNEL[kind]), threads) - base
+                times[(kind, down, threads)] = vips_seconds(vips_command(down, VIPS_KERNEL[kind]), threads) - base
     return times
 
 
@@ -92,7 +98,7 @@ def pillow_round(big, small):
 
 def main():
     big, small = make_inputs()
-    wall(vips_command(True, "nearest"), 1)  # the first run pays for loading the library
+    vips_seconds(vips_command(True, "nearest"), 1)  # the first run pays for loading the library
     rounds = {"ours": [], "vips": [], "Pillow": []}
     for r in range(ROUNDS):
         print(f"round {r + 1} of {ROUNDS}", file=sys.stderr)
