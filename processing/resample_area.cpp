@@ -4,15 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
-#include <cmath>
 #include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-
 
 #include "core/base/numeric.h"
 #include "processing/resample_bands.h"
