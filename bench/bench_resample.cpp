@@ -45,7 +45,7 @@ void BM_Resample(benchmark::State& state)
 void Sizes(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"w", "h", "w2", "h2", "filter", "threads"});
-    for (const int64_t filter : {int64_t{rfLanczos3}, int64_t{rfBicubic}, int64_t{rfFastLinear}})
+    for (const int64_t filter : {int64_t{rfLanczos3}, int64_t{rfBicubic}, int64_t{rfBilinear}, int64_t{rfFastLinear}})
         for (const int64_t threads : {1, 0}) {
             b->Args({6000, 4000, 1500, 1000, filter, threads});
             b->Args({1500, 1000, 6000, 4000, filter, threads});

@@ -14,3 +14,11 @@ void _CVQResampleBytes(TCVBaseBitmap& Source, TCVBaseBitmap& Dest, int32_t Bicub
                        const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
 void _CVQResampleWords(TCVBaseBitmap& Source, TCVBaseBitmap& Dest, int32_t Bicubic,
                        const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
+
+namespace qm {
+
+// Whether the area resampler may use the processor's wider vector instructions where it has them (the default).
+// The bytes are the same either way; tests turn them off to check the baseline loops on any machine.
+void AllowWideVectorsInAreaResampling(bool allowed);
+
+} // namespace qm

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Times our resampler against ImageMagick and libvips on the same machine and the same picture sizes:
-# 6000 x 4000 down to 1500 x 1000 and 1500 x 1000 up to 6000 x 4000, Lanczos 3.
-# ImageMagick, libvips and hyperfine are installed here when missing; they are tools for this comparison only,
+# Times our resampler against ImageMagick, libvips and Pillow on the same machine and the same picture sizes:
+# 6000 x 4000 down to 1500 x 1000 and 1500 x 1000 up to 6000 x 4000, Lanczos 3, bilinear and bicubic.
+# ImageMagick, libvips, Pillow and hyperfine are installed here when missing; they are tools for this comparison only,
 # never a build dependency. Run from the repository root after `cmake --preset release && cmake --build --preset release`.
 set -euo pipefail
 
@@ -90,6 +90,17 @@ for down, label in ((True, "6000x4000 -> 1500x1000"), (False, "1500x1000 -> 6000
         for name, other in others[(down, threads)]:
             print(f"    vs {name}: {other * 1000:8.1f} ms, ours takes {t / other:5.2f} x its time")
 PY
+
+# Bilinear and bicubic (the area resampler) beside libvips and Pillow, in interleaved rounds: see
+# bench-compare-area.py. Pillow comes from the system's python3-pil, installed here when missing.
+SYS_PYTHON=/usr/bin/python3
+if ! "$SYS_PYTHON" -c 'import PIL' 2>/dev/null; then
+  echo "installing python3-pil" >&2
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq python3-pil >/dev/null
+fi
+echo "timing bilinear and bicubic against libvips and Pillow" >&2
+"$SYS_PYTHON" "$ROOT/scripts/bench-compare-area.py" "$BENCH" "$WORK" "$RUNS"
 
 # Neighbourhood filters on a 4000 x 3000 picture, one thread each: our Gaussian blur of radius 5 against
 # `vips gaussblur 5 --min-ampl 0.001` (its widest mask, close to ours; the whole command), the 3 x 3 "Blur"
