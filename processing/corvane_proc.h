@@ -230,6 +230,15 @@ public:
     void HistEqualize(TRGB Low, TRGB High);
     void HistAutoEqualize();
 
+    // Morphology and noise removal (corvane_proc_morphology.cpp): cv24RGB pictures by grey level, cv1g pictures
+    // with black as the foreground; RemoveNoise runs kFill on the selection's box.
+    bool Maximum(int32_t WinSize);
+    bool Minimum(int32_t WinSize);
+    bool Opening(int32_t WinSize);
+    bool Closing(int32_t WinSize);
+    bool RemoveIsolatedPixels(int32_t Color, int32_t MaxCount);
+    bool RemoveNoise(int32_t Iterations, bool Invert);
+
     // Undo and redo (undo.cpp).
     virtual void SaveUndo(TCVUndoSource Source);
     virtual void SaveRedo(TCVUndoSource Source);
