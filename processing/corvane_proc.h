@@ -8,6 +8,7 @@
 #include "platform/base/component.h"
 #include "platform/base/lists.h"
 #include "processing/black_white.h"
+#include "processing/edges.h"
 #include "processing/filter_registry.h"
 #include "processing/neighbourhood_filters.h"
 #include "processing/operation_frame.h"
@@ -260,6 +261,21 @@ public:
     void Decrypt(std::span<const uint8_t> Key);
     void Encrypt(const std::string& Password);
     void Decrypt(const std::string& Password);
+
+    // Morphology and noise removal (corvane_proc_morphology.cpp): cv24RGB pictures by grey level, cv1g pictures
+    // with black as the foreground; RemoveNoise runs kFill on the selection's box.
+    bool Maximum(int32_t WinSize);
+    bool Minimum(int32_t WinSize);
+    bool Opening(int32_t WinSize);
+    bool Closing(int32_t WinSize);
+    bool RemoveIsolatedPixels(int32_t Color, int32_t MaxCount);
+    bool RemoveNoise(int32_t Iterations, bool Invert);
+
+    // Edge detection and deinterlacing (corvane_proc_edges.cpp): the whole picture, selection or not. Sobel and
+    // Deinterlace make no finish step.
+    bool EdgeDetect_ShenCastan(double Ratio, double Smoothing, int32_t WinSize, int32_t Thinning, bool Hysteresis);
+    bool EdgeDetect_Sobel();
+    bool Deinterlace(TCVDeinterlaceMode Mode);
 
     // Undo and redo (undo.cpp).
     virtual void SaveUndo(TCVUndoSource Source);

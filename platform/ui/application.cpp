@@ -1,6 +1,7 @@
 // The application object: the main form, the loop over the platform message queue, and the exception box.
 #include "platform/ui/application.h"
 
+#include "platform/gfx/beep.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/messages.h"
 
@@ -26,6 +27,9 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner)
 {
     if (QCoreApplication::instance() != nullptr)
         FTitle = QCoreApplication::applicationName().toStdString();
+    // The library's beep sounds only where there is a display to sound it; offscreen it is just counted.
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+        SetBeepSound([] { QApplication::beep(); });
 }
 
 void TApplication::Notification(TComponent* AComponent, TOperation Operation)
