@@ -203,6 +203,11 @@ public:
     void LoadFromStreamPXM(TStream* Stream);
     void SaveToFilePXM(const std::string& FileName);
     void SaveToStreamPXM(TStream* Stream);
+    // Targa: the file's alpha becomes the picture's alpha channel, and an alpha channel is saved as the file's.
+    void LoadFromFileTGA(const std::string& FileName);
+    void LoadFromStreamTGA(TStream* Stream);
+    void SaveToFileTGA(const std::string& FileName);
+    void SaveToStreamTGA(TStream* Stream);
     // Wireless bitmaps; detection never finds them, so streams load by this method or LoadFromStreamFormat.
     void LoadFromFileWBMP(const std::string& FileName);
     void LoadFromStreamWBMP(TStream* Stream);

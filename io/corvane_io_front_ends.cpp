@@ -114,6 +114,28 @@ void TCorvaneIO::SaveToStreamPXM(TStream* Stream)
     SaveBuiltInStream(Stream, *GetFormatDescriptor(ioPXM));
 }
 
+// TGA ------------------------------------------------------------------------------------------------------------
+
+void TCorvaneIO::LoadFromFileTGA(const std::string& FileName)
+{
+    LoadBuiltInFile(FileName, *GetFormatDescriptor(ioTGA));
+}
+
+void TCorvaneIO::LoadFromStreamTGA(TStream* Stream)
+{
+    LoadBuiltInStream(Stream, *GetFormatDescriptor(ioTGA));
+}
+
+void TCorvaneIO::SaveToFileTGA(const std::string& FileName)
+{
+    SaveBuiltInFile(FileName, *GetFormatDescriptor(ioTGA));
+}
+
+void TCorvaneIO::SaveToStreamTGA(TStream* Stream)
+{
+    SaveBuiltInStream(Stream, *GetFormatDescriptor(ioTGA));
+}
+
 // WBMP -----------------------------------------------------------------------------------------------------------
 
 void TCorvaneIO::LoadFromFileWBMP(const std::string& FileName)

@@ -95,22 +95,6 @@ constinit const TCVFormatDescriptor kDICOMFormat{
     .DPI = kNoDPISteps,
 };
 
-constinit const TCVFormatDescriptor kTGAFormat{
-    .FileType = ioTGA,
-    .FullName = "Targa Bitmap",
-    .Extension = "TGA;TARGA;VDA;ICB;VST;PIX",
-    .DialogPage = {ppTGA},
-    .CanRead = true,
-    .CanWrite = true,
-    .Routes = kRasterRoutes,
-    .SaveFormats = sf24Or1,
-    .SaveExtensions = "tga;targa;vda;icb;vst;win",
-    .DPI = kNoViewerFromStream,
-    .TypeText = [](const TIOParamsVals& Params) {
-        return std::string(Params.TGA_Compressed ? " Compressed" : " Uncompressed");
-    },
-};
-
 constinit const TCVFormatDescriptor kJP2Format{
     .FileType = ioJP2,
     .FullName = "JPEG2000",

@@ -24,6 +24,7 @@ const std::map<TIOFileTypeCode, std::string> kFixtures = {
     {ioJPEG, "jpeg/grey.jpg"},
     {ioPNG, "png/grey8.png"},
     {ioPXM, "pnm/rgb8.ppm"},
+    {ioTGA, "tga/im-rle.tga"},
     {ioWBMP, "pnm/bits.wbmp"},
 };
 
