@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "codecs/little_endian.h"
+
 namespace qm::tga {
 
 inline constexpr int32_t kHeaderSize = 18;
@@ -37,24 +39,9 @@ struct THeader
 
 THeader ParseHeader(const uint8_t* Bytes);
 
-inline uint16_t GetWord(const uint8_t* P)
-{
-    return static_cast<uint16_t>(P[0] | (P[1] << 8));
-}
-inline uint32_t GetLong(const uint8_t* P)
-{
-    return static_cast<uint32_t>(P[0]) | (static_cast<uint32_t>(P[1]) << 8) | (static_cast<uint32_t>(P[2]) << 16) |
-           (static_cast<uint32_t>(P[3]) << 24);
-}
-inline void PutWord(uint8_t* P, uint32_t V)
-{
-    P[0] = static_cast<uint8_t>(V);
-    P[1] = static_cast<uint8_t>(V >> 8);
-}
-inline void PutLong(uint8_t* P, uint32_t V)
-{
-    PutWord(P, V);
-    PutWord(P + 2, V >> 16);
-}
+using qm::GetLong;
+using qm::GetWord;
+using qm::PutLong;
+using qm::PutWord;
 
 } // namespace qm::tga

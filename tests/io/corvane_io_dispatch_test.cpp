@@ -67,13 +67,12 @@ std::vector<uint8_t> AviBytes()
     return avi;
 }
 
-// The start of a PCX file (manufacturer byte 10, version 5, RLE, 8 bits): a format the registry detects by its
-// header but whose codec is not built.
-std::vector<uint8_t> PcxBytes()
+// A TIFF stream header and some data: a format the registry detects by its header but whose codec is not built.
+std::vector<uint8_t> TiffHeaderBytes()
 {
-    std::vector<uint8_t> pcx = {0x0A, 0x05, 0x01, 0x08};
-    pcx.resize(200, 0);
-    return pcx;
+    std::vector<uint8_t> tiff = {'T', 'I', 'F', 'F', 0, 0, 0, 0, 188, 0, 0, 0};
+    tiff.resize(200, 0);
+    return tiff;
 }
 
 std::vector<uint8_t> Noise()
@@ -125,8 +124,8 @@ const TPathCase kPaths[] = {
     {"LoadFromStream of AVI content", [](F&, IOT& io) { io.LoadFromStream(Hold(AviBytes())); }, TAbort::Set, 1, 0, 0},
     {"LoadFromStream of a format whose codec is not built",
      [](F&, IOT& io) {
-         TMemoryStream* stream = Hold(PcxBytes());
-         ASSERT_EQ(FindStreamFormat(stream), ioPCX) << "the content must be recognised for the case to mean anything";
+         TMemoryStream* stream = Hold(TiffHeaderBytes());
+         ASSERT_EQ(FindStreamFormat(stream), ioTIFF) << "the content must be recognised for the case to mean anything";
          io.LoadFromStream(stream);
      },
      TAbort::Set, 1, 0, 0},

@@ -25,6 +25,8 @@ const std::map<TIOFileTypeCode, std::string> kFixtures = {
     {ioPNG, "png/grey8.png"},
     {ioPXM, "pnm/rgb8.ppm"},
     {ioTGA, "tga/im-rle.tga"},
+    {ioPCX, "pcx/pbm-8bit.pcx"},
+    {ioDCX, "pcx/im-pages.dcx"},
     {ioWBMP, "pnm/bits.wbmp"},
 };
 
