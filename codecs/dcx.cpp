@@ -74,9 +74,12 @@ int64_t PageLength(const TDcxTable& Table, size_t Page, int64_t Size)
 std::vector<std::vector<uint8_t>> Pages(const std::vector<uint8_t>& Bytes, const TDcxTable& Table)
 {
     std::vector<std::vector<uint8_t>> pages;
+    const int64_t size = static_cast<int64_t>(Bytes.size());
     for (size_t i = 0; i < Table.Offsets.size(); ++i) {
-        const auto from = Bytes.begin() + Table.Offsets[i];
-        pages.emplace_back(from, from + PageLength(Table, i, static_cast<int64_t>(Bytes.size())));
+        // A stream that returned fewer bytes than its size gives the pages what it returned.
+        const int64_t at = std::min<int64_t>(Table.Offsets[i], size);
+        const int64_t length = std::clamp<int64_t>(PageLength(Table, i, size), 0, size - at);
+        pages.emplace_back(Bytes.begin() + at, Bytes.begin() + at + length);
     }
     return pages;
 }
