@@ -212,6 +212,26 @@ public:
     void LoadFromStreamPXM(TStream* Stream);
     void SaveToFilePXM(const std::string& FileName);
     void SaveToStreamPXM(TStream* Stream);
+    // Targa: the file's alpha becomes the picture's alpha channel, and an alpha channel is saved as the file's.
+    void LoadFromFileTGA(const std::string& FileName);
+    void LoadFromStreamTGA(TStream* Stream);
+    void SaveToFileTGA(const std::string& FileName);
+    void SaveToStreamTGA(TStream* Stream);
+    // PCX: with StreamHeaders a stream load takes the "PCX2" stream header or its older "PCX" form, and a stream
+    // save writes "PCX2", whose length is filled in only when the save succeeded.
+    void LoadFromFilePCX(const std::string& FileName);
+    void LoadFromStreamPCX(TStream* Stream);
+    void SaveToFilePCX(const std::string& FileName);
+    void SaveToStreamPCX(TStream* Stream);
+    // DCX: loads read page ImageIndex; saves make a one-page DCX of whatever the stream or file held.
+    // InsertToFileDCX inserts the picture into an existing file as page DCX_ImageIndex (at the end when it is the
+    // page count; past that, the file stays as it was and Aborting is set); it changes neither FileName nor
+    // FileType.
+    void LoadFromFileDCX(const std::string& FileName);
+    void LoadFromStreamDCX(TStream* Stream);
+    void SaveToFileDCX(const std::string& FileName);
+    void SaveToStreamDCX(TStream* Stream);
+    void InsertToFileDCX(const std::string& FileName);
     // Wireless bitmaps; detection never finds them, so streams load by this method or LoadFromStreamFormat.
     void LoadFromFileWBMP(const std::string& FileName);
     void LoadFromStreamWBMP(TStream* Stream);

@@ -2,6 +2,8 @@
 // call a worker would repeat, and runs the frame of front_end_frame.cpp with it.
 #include "io/corvane_io.h"
 
+#include "codecs/pcx.h"
+#include "core/base/streams.h"
 #include "io/format_descriptor.h"
 
 // GIF ------------------------------------------------------------------------------------------------------------
@@ -144,6 +146,91 @@ void TCorvaneIO::SaveToFilePXM(const std::string& FileName)
 void TCorvaneIO::SaveToStreamPXM(TStream* Stream)
 {
     SaveBuiltInStream(Stream, *GetFormatDescriptor(ioPXM));
+}
+
+// TGA ------------------------------------------------------------------------------------------------------------
+
+void TCorvaneIO::LoadFromFileTGA(const std::string& FileName)
+{
+    LoadBuiltInFile(FileName, *GetFormatDescriptor(ioTGA));
+}
+
+void TCorvaneIO::LoadFromStreamTGA(TStream* Stream)
+{
+    LoadBuiltInStream(Stream, *GetFormatDescriptor(ioTGA));
+}
+
+void TCorvaneIO::SaveToFileTGA(const std::string& FileName)
+{
+    SaveBuiltInFile(FileName, *GetFormatDescriptor(ioTGA));
+}
+
+void TCorvaneIO::SaveToStreamTGA(TStream* Stream)
+{
+    SaveBuiltInStream(Stream, *GetFormatDescriptor(ioTGA));
+}
+
+// PCX ------------------------------------------------------------------------------------------------------------
+
+void TCorvaneIO::LoadFromFilePCX(const std::string& FileName)
+{
+    LoadBuiltInFile(FileName, *GetFormatDescriptor(ioPCX));
+}
+
+void TCorvaneIO::LoadFromStreamPCX(TStream* Stream)
+{
+    LoadBuiltInStream(Stream, *GetFormatDescriptor(ioPCX));
+}
+
+void TCorvaneIO::SaveToFilePCX(const std::string& FileName)
+{
+    SaveBuiltInFile(FileName, *GetFormatDescriptor(ioPCX));
+}
+
+void TCorvaneIO::SaveToStreamPCX(TStream* Stream)
+{
+    SaveBuiltInStream(Stream, *GetFormatDescriptor(ioPCX));
+}
+
+// DCX ------------------------------------------------------------------------------------------------------------
+
+void TCorvaneIO::LoadFromFileDCX(const std::string& FileName)
+{
+    LoadBuiltInFile(FileName, *GetFormatDescriptor(ioDCX));
+}
+
+void TCorvaneIO::LoadFromStreamDCX(TStream* Stream)
+{
+    LoadBuiltInStream(Stream, *GetFormatDescriptor(ioDCX));
+}
+
+void TCorvaneIO::SaveToFileDCX(const std::string& FileName)
+{
+    SaveBuiltInFile(FileName, *GetFormatDescriptor(ioDCX));
+}
+
+void TCorvaneIO::SaveToStreamDCX(TStream* Stream)
+{
+    SaveBuiltInStream(Stream, *GetFormatDescriptor(ioDCX));
+}
+
+// The file is opened as it is, for reading and writing; the codec rebuilds its content with the new page.
+void TCorvaneIO::InsertToFileDCX(const std::string& FileName)
+{
+    if (StartAsync(TCVIOCall::ForFile(&TCorvaneIO::InsertToFileDCX, FileName)))
+        return;
+    const qm::TCVFormatDescriptor& format = *GetFormatDescriptor(ioDCX);
+    if (!CanSave(format))
+        return;
+    {
+        // A file that cannot be opened raises here, with Aborting set and before any finish step.
+        FAborting = true;
+        TCVWideFileStream file(FileName, fmOpenReadWrite | fmShareDenyWrite);
+        FAborting = false;
+        TProgressRec progress = MakeProgressRec();
+        CVDCXInsertStream(&file, *FPictures.Picture(), *FParams, progress);
+    }
+    DoFinishWork();
 }
 
 // WBMP -----------------------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
 #include "io/corvane_io.h"
+#include "io/formats/alpha_masks.h"
 
 #include <array>
 #include <cstring>
@@ -14,14 +15,6 @@
 namespace qm {
 
 namespace {
-
-// A reader that hands back a selection mask: the mask becomes the picture's alpha channel.
-void TakeMaskAsAlpha(TCVBitmap& Bitmap, std::unique_ptr<TCVMask>& Mask)
-{
-    if (Mask)
-        Bitmap.GetAlphaChannel()->CopyFromTCVMask(Mask.get());
-    Mask.reset();
-}
 
 // The reader reads to the end of the stream and honours BMP_HandleTransparency; a mask it returns becomes the
 // picture's alpha channel.

@@ -13,12 +13,6 @@ namespace qm {
 
 namespace {
 
-// The older PCX stream header ("PCX" and a zero), then the file's manufacturer byte and a version of at most 5.
-constexpr std::array<TCVSignature, 2> kPCXSignatures = {{
-    {4, 4, [](const uint8_t* head) { return std::memcmp(head, "PCX", 3) == 0 && head[3] == 0; }},
-    {128, 128, [](const uint8_t* head) { return head[0] == 0x0A && head[1] <= 5; }},
-}};
-
 constexpr std::array<const char*, 11> kTIFFCompressionWords = {
     " Uncompressed", " Huffman", " Group 3 Fax", " Group 3 Fax 2D", " Group 4 Fax", " LZW",
     " Jpeg v.5",     " Jpeg",    " PackBits RLE", " ZIP",        " Deflate"};
@@ -40,24 +34,6 @@ constinit const TCVFormatDescriptor kTIFFFormat{
     .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kTIFFCompressionWords, Params.TIFF_Compression); },
 };
 
-constinit const TCVFormatDescriptor kPCXFormat{
-    .FileType = ioPCX,
-    .FullName = "PaintBrush",
-    .Extension = "PCX",
-    .DialogPage = {ppPCX},
-    .CanRead = true,
-    .CanWrite = true,
-    .Signatures = kPCXSignatures,
-    .Routes = kRasterRoutes,
-    .SaveFormats = sf24Or1,
-    .SaveExtensions = "pcx",
-    .StreamHeaderTag = "PCX2",
-    .PatchHeaderOnlyOnSuccess = true,
-    .TypeText = [](const TIOParamsVals& Params) {
-        return std::string(Params.PCX_Compression == ioPCX_UNCOMPRESSED ? " Uncompressed" : "");
-    },
-};
-
 constinit const TCVFormatDescriptor kDICOMFormat{
     .FileType = ioDICOM,
     .FullName = "DICOM Bitmap",
@@ -65,22 +41,6 @@ constinit const TCVFormatDescriptor kDICOMFormat{
     .CanRead = true,
     .Routes = kReadOnlyRoutes,
     .DPI = kNoDPISteps,
-};
-
-constinit const TCVFormatDescriptor kTGAFormat{
-    .FileType = ioTGA,
-    .FullName = "Targa Bitmap",
-    .Extension = "TGA;TARGA;VDA;ICB;VST;PIX",
-    .DialogPage = {ppTGA},
-    .CanRead = true,
-    .CanWrite = true,
-    .Routes = kRasterRoutes,
-    .SaveFormats = sf24Or1,
-    .SaveExtensions = "tga;targa;vda;icb;vst;win",
-    .DPI = kNoViewerFromStream,
-    .TypeText = [](const TIOParamsVals& Params) {
-        return std::string(Params.TGA_Compressed ? " Compressed" : " Uncompressed");
-    },
 };
 
 constinit const TCVFormatDescriptor kPSFormat{
@@ -101,16 +61,6 @@ constinit const TCVFormatDescriptor kPDFFormat{
     .Routes = kWriteOnlyRoutes,
     .SaveFormats = sf24Or1,
     .SaveExtensions = "pdf",
-};
-
-constinit const TCVFormatDescriptor kDCXFormat{
-    .FileType = ioDCX,
-    .FullName = "Multipage PCX",
-    .Extension = "DCX",
-    .CanRead = true,
-    .CanWrite = true,
-    .Routes = kRasterRoutes,
-    .SaveExtensions = "dcx",
 };
 
 constinit const TCVFormatDescriptor kRAWFormat{

@@ -8,6 +8,7 @@
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
 #include "io/corvane_io.h"
+#include "io/formats/alpha_masks.h"
 
 #include <algorithm>
 #include <memory>
@@ -15,21 +16,6 @@
 namespace qm {
 
 namespace {
-
-// The alpha channel as an 8-bit mask of the picture's size, for writers that take their transparency that way.
-std::unique_ptr<TCVMask> AlphaAsMask(TCVBitmap& Bitmap)
-{
-    if (!Bitmap.GetHasAlphaChannel())
-        return nullptr;
-    TCVBitmap& alpha = *Bitmap.GetAlphaChannel();
-    auto mask = std::make_unique<TCVMask>();
-    if (!mask->AllocateBits(Bitmap.GetWidth(), Bitmap.GetHeight(), 8))
-        return nullptr;
-    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y)
-        std::copy_n(alpha.GetScanLine(y), Bitmap.GetWidth(), mask->GetScanLine(y));
-    mask->SyncFull();
-    return mask;
-}
 
 void PNGRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, bool Preview)
 {

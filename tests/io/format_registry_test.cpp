@@ -39,7 +39,7 @@ constexpr TEntryRow kEntries[] = {
     {28, "DICOM Bitmap", "DCM;DIC;DICOM", true, false},
     {9, "Windows Metafile", "WMF", true, false},
     {10, "Enhanced Windows Metafile", "EMF", true, false},
-    {11, "Targa Bitmap", "TGA;TARGA;VDA;ICB;VST;PIX", true, true},
+    {11, "Targa Bitmap", "TGA;TARGA;VDA;ICB;VST;PIX;WIN", true, true},
     {12, "Portable Pixmap, GrayMap, BitMap", "PXM;PPM;PGM;PBM", true, true},
     {16, "Wireless Bitmap", "WBMP", true, true},
     {13, "JPEG2000", "JP2", true, true},

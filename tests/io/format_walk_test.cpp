@@ -28,6 +28,9 @@ const std::map<TIOFileTypeCode, std::string> kFixtures = {
     {ioJ2K, "j2k/grk-rgb.j2k"},
     {ioPNG, "png/grey8.png"},
     {ioPXM, "pnm/rgb8.ppm"},
+    {ioTGA, "tga/im-rle.tga"},
+    {ioPCX, "pcx/pbm-8bit.pcx"},
+    {ioDCX, "pcx/im-pages.dcx"},
     {ioWBMP, "pnm/bits.wbmp"},
 };
 

@@ -1,0 +1,41 @@
+// PCX pictures (file type 4) and DCX, the multi-page container of PCX pages (file type 19).
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/defs.h"
+
+class TStream;
+class TCVBitmap;
+class TIOParamsVals;
+
+// Reads a PCX whose data (header included) take Size bytes from the stream's position. 1 bit in 1 plane gives
+// cv1g; 1-bit, 4-bit and 8-bit paletted pictures, 3 planes of 8 bits and 4 planes (of 1 bit: a 4-bit index; of
+// 8 bits: the first three as red, green and blue) give cv24RGB; other layouts leave their rows as allocated. A
+// 256-colour picture takes its palette from the last 768 of the Size bytes. Fails through the abort flag: a
+// header that is cut or not PCX, a 256-colour picture of fewer than 896 bytes, or a picture the stream cannot
+// back. The decoder never reads past its data or its line buffer; what the data lack stays 0.
+void ReadPcxStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, int64_t Size, TProgressRec& Progress,
+                   bool Preview);
+
+// Writes at depth 1 (BitsPerSample 1), else BitsPerSample x SamplesPerPixel when that is 4 or 8 (quantised), else
+// 24; run-length unless PCX_Compression is ioPCX_UNCOMPRESSED. The caller's picture is never changed. A short
+// write sets the abort flag and stops the writer.
+void WritePcxStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress);
+
+// DCX: the magic 0x3ADE68B1, then page offsets (positions in the stream, so a DCX is expected at position 0) ended
+// by a zero entry, at most 1024.
+
+// True when the stream starts with the magic and every offset lies below the stream's size. Puts the position
+// back.
+bool CVDCXTryStream(TStream* Stream);
+// The number of non-zero table entries after the first four bytes. Puts the position back.
+int32_t CVDCXCountStream(TStream* Stream);
+// Reads page DCX_ImageIndex (limited to the pages there are, and written back). Not a DCX: the abort flag.
+void CVDCXReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview);
+// Inserts the picture as page DCX_ImageIndex (at the end when it equals the page count); an empty stream becomes
+// a one-page DCX. A non-empty stream that is not DCX, an index outside 0 .. the page count, or a failed write sets
+// the abort flag and leaves the stream as it was.
+void CVDCXInsertStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress);
+// Removes page Index (limited to the pages there are); false, with the stream as it was, when it is not DCX.
+bool CVDCXDeleteStream(TStream* Stream, int32_t Index);
