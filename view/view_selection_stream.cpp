@@ -33,6 +33,32 @@ bool ReadExactly(TStream& Stream, std::vector<uint8_t>& Into, int64_t Count)
     return Count == 0 || Stream.Read(Into.data(), static_cast<int32_t>(Count)) == static_cast<int32_t>(Count);
 }
 
+// Mask becomes a Width x Height mask of its own depth holding its pixels moved by (DX, DY): a selection kept in
+// place in picture coordinates when it moves to a layer at another position. Whatever lands outside is lost.
+// Mapping pixel by pixel keeps the memory to the two masks, however far apart the layers lie.
+bool PlaceOnLayer(TCVMask& Mask, int64_t DX, int64_t DY, int32_t Width, int32_t Height)
+{
+    TCVMask placed;
+    if (!placed.AllocateBits(Width, Height, Mask.GetBitsPerPixel()))
+        return false;
+    const int32_t x1 = std::max(Mask.X1, 0), x2 = std::min(Mask.X2, Mask.GetWidth() - 1);
+    const int32_t y1 = std::max(Mask.Y1, 0), y2 = std::min(Mask.Y2, Mask.GetHeight() - 1);
+    for (int32_t y = y1; y <= y2; ++y) {
+        const int64_t ty = y + DY;
+        if (ty < 0 || ty >= Height)
+            continue;
+        for (int32_t x = x1; x <= x2; ++x) {
+            const int64_t tx = x + DX;
+            if (tx >= 0 && tx < Width)
+                placed.SetPixel(static_cast<int32_t>(tx), static_cast<int32_t>(ty), Mask.GetPixel(x, y));
+        }
+    }
+    placed.SyncRect();
+    placed.SyncFull();
+    Mask.Assign(&placed);
+    return Mask.GetWidth() == Width;
+}
+
 } // namespace
 
 // A selection stream as read, before anything of the view changes.
@@ -139,21 +165,9 @@ bool TCorvaneView::LoadSelectionFromStream(TStream* Stream, TCVRSOptions Options
     const int32_t bh = BitmapHeight();
     const TCVLayer& layer = *GetCurrentLayer();
     TCVMask& loaded = stored.Mask;
-    if (Options == cvrsSyncLayers && loaded.GetWidth() > 0) {
-        // Enlarged so that the moves keep what lands on the current layer, then cut to it.
-        const int64_t ew = int64_t{bw} + std::max(0, stored.PosX) + loaded.GetWidth();
-        const int64_t eh = int64_t{bh} + std::max(0, stored.PosY) + loaded.GetHeight();
-        if (ew > std::numeric_limits<int32_t>::max() || eh > std::numeric_limits<int32_t>::max())
-            return false;
-        loaded.Resize(static_cast<int32_t>(ew), static_cast<int32_t>(eh));
-        if (loaded.GetWidth() != ew)
-            return false;
-        int32_t dx = stored.PosX, dy = stored.PosY;
-        loaded.TranslateBitmap(dx, dy, true);
-        dx = -layer.PosX;
-        dy = -layer.PosY;
-        loaded.TranslateBitmap(dx, dy, true);
-    }
+    if (Options == cvrsSyncLayers && loaded.GetWidth() > 0 && !PlaceOnLayer(loaded, int64_t{stored.PosX} - layer.PosX,
+                                                                            int64_t{stored.PosY} - layer.PosY, bw, bh))
+        return false;
 
     LockUpdate();
     TCVAnimPolygon& polygon = SelPolygon();
@@ -171,9 +185,8 @@ bool TCorvaneView::LoadSelectionFromStream(TStream* Stream, TCVRSOptions Options
     const bool sameSize = mask.GetWidth() == bw && mask.GetHeight() == bh;
     if (Options == cvrsSyncLayers) {
         AnimPolygonClear(polygon.Handle);
-        mask.Resize(bw, bh);
-        mask.SyncFull();
-        mask.SyncRect();
+        if (!sameSize)
+            mask.Resize(bw, bh);
     } else if (!sameSize) {
         if (mask.IsEmpty()) {
             mask.Resize(bw, bh);

@@ -127,6 +127,33 @@ TEST_F(SelectionStream, ASelectionFromALargerPictureIsCutOrMovedToFit)
     EXPECT_EQ(m.GetWidth(), 30);
 }
 
+TEST_F(SelectionStream, SyncingLayersKeepsTheSelectionsPlaceInPictureCoordinates)
+{
+    view.Picture(100, 20);
+    view->Select(60, 2, 70, 8, cvspReplace);
+    const std::vector<uint8_t> onLayer0 = SavedSelection(*view);
+    view->GetCurrentLayer()->PosX = 50; // the current layer now starts at picture column 50
+    auto s = StreamOf(onLayer0);
+    ASSERT_TRUE(view->LoadSelectionFromStream(s.get(), cvrsSyncLayers));
+    const TCVMask& m = *view->GetSelectionMask();
+    EXPECT_EQ((std::vector<int32_t>{m.X1, m.X2}), (std::vector<int32_t>{10, 19}));
+    EXPECT_EQ(view->GetPolySelCount(), 0);
+    const std::vector<uint8_t> onLayer1 = SavedSelection(*view);
+    view->GetCurrentLayer()->PosX = 0;
+    s = StreamOf(onLayer1);
+    ASSERT_TRUE(view->LoadSelectionFromStream(s.get(), cvrsSyncLayers));
+    EXPECT_EQ((std::vector<int32_t>{m.X1, m.X2}), (std::vector<int32_t>{60, 69}));
+
+    // A selection left of the layer's start is lost on it.
+    view->Select(10, 2, 40, 8, cvspReplace);
+    const std::vector<uint8_t> left = SavedSelection(*view);
+    view->GetCurrentLayer()->PosX = 50;
+    s = StreamOf(left);
+    ASSERT_TRUE(view->LoadSelectionFromStream(s.get(), cvrsSyncLayers));
+    EXPECT_FALSE(view->GetSelected());
+    view->GetCurrentLayer()->PosX = 0;
+}
+
 TEST_F(SelectionStream, ShortOrDamagedStreamsReturnFalseAndKeepTheSelection)
 {
     const std::vector<uint8_t> good = ExpectedRectangleStream();
