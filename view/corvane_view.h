@@ -568,9 +568,23 @@ private:
     void SelectPixelsWhere(TCVSelOp Op, const std::function<bool(int32_t X, int32_t Y)>& Match);
     // Fires Event with the selection base exchanged around the call.
     void FireSwapped(const TNotifyEvent& Event);
+    // Exchanges the selection base for its lifetime, so a handler sees the application's base however it ends.
+    class TSwappedSelectionBase
+    {
+    public:
+        explicit TSwappedSelectionBase(TCorvaneView& View) : FView(View) { FView.SwapSelectionBase(); }
+        ~TSwappedSelectionBase() { FView.SwapSelectionBase(); }
+        TSwappedSelectionBase(const TSwappedSelectionBase&) = delete;
+        TSwappedSelectionBase& operator=(const TSwappedSelectionBase&) = delete;
+
+    private:
+        TCorvaneView& FView;
+    };
     // Reads a selection stream into Polygon-free parts: points, boxes, mask. False for a short or damaged stream.
     struct TStoredSelection;
     bool ReadSelection(TStream& Stream, TStoredSelection& Stored);
+    // The stored points, polygon box and Selected become the view's.
+    void TakeStoredPolygon(TStoredSelection& Stored);
 
     // The picture.
     TCVBitmap* FCVBitmap = nullptr;

@@ -365,14 +365,7 @@ void TCorvaneView::FireZoomEvent(const TCVZoomEvent& Event, double& Zoom)
     if (!Event)
         return;
     // The handler sees the application's selection base, whatever a mouse handler has forced meanwhile.
-    struct TSwapped
-    {
-        TCorvaneView& View;
-        explicit TSwapped(TCorvaneView& V) : View(V) { View.SwapSelectionBase(); }
-        ~TSwapped() { View.SwapSelectionBase(); }
-        TSwapped(const TSwapped&) = delete;
-        TSwapped& operator=(const TSwapped&) = delete;
-    } swapped(*this);
+    const TSwappedSelectionBase swapped(*this);
     Event(this, Zoom);
 }
 

@@ -681,14 +681,7 @@ void TCorvaneView::FireSwapped(const TNotifyEvent& Event)
 {
     if (!Event)
         return;
-    struct TSwapped
-    {
-        TCorvaneView& View;
-        explicit TSwapped(TCorvaneView& V) : View(V) { View.SwapSelectionBase(); }
-        ~TSwapped() { View.SwapSelectionBase(); }
-        TSwapped(const TSwapped&) = delete;
-        TSwapped& operator=(const TSwapped&) = delete;
-    } swapped(*this);
+    const TSwappedSelectionBase swapped(*this);
     Event(this);
 }
 

@@ -156,6 +156,17 @@ bool TCorvaneView::ReadSelection(TStream& Stream, TStoredSelection& Stored)
     return true;
 }
 
+void TCorvaneView::TakeStoredPolygon(TStoredSelection& Stored)
+{
+    TCVAnimPolygon& polygon = SelPolygon();
+    polygon.Points = std::move(Stored.Points);
+    polygon.X1 = Stored.X1;
+    polygon.Y1 = Stored.Y1;
+    polygon.X2 = Stored.X2;
+    polygon.Y2 = Stored.Y2;
+    FSelected = Stored.Selected;
+}
+
 bool TCorvaneView::LoadSelectionFromStream(TStream* Stream, TCVRSOptions Options)
 {
     TStoredSelection stored;
@@ -170,13 +181,8 @@ bool TCorvaneView::LoadSelectionFromStream(TStream* Stream, TCVRSOptions Options
         return false;
 
     LockUpdate();
+    TakeStoredPolygon(stored);
     TCVAnimPolygon& polygon = SelPolygon();
-    polygon.Points = std::move(stored.Points);
-    polygon.X1 = stored.X1;
-    polygon.Y1 = stored.Y1;
-    polygon.X2 = stored.X2;
-    polygon.Y2 = stored.Y2;
-    FSelected = stored.Selected;
     if (loaded.GetWidth() > 0)
         FSelectionMask.Assign(&loaded);
     else
@@ -216,13 +222,8 @@ bool TCorvaneView::MergeSelectionFromStream(TStream* Stream)
     TStoredSelection stored;
     if (Stream == nullptr || !ReadSelection(*Stream, stored))
         return false;
+    TakeStoredPolygon(stored);
     TCVAnimPolygon& polygon = SelPolygon();
-    polygon.Points = std::move(stored.Points);
-    polygon.X1 = stored.X1;
-    polygon.Y1 = stored.Y1;
-    polygon.X2 = stored.X2;
-    polygon.Y2 = stored.Y2;
-    FSelected = stored.Selected;
     AnimPolygonClear(polygon.Handle);
     const TCVMask& other = stored.Mask;
     TCVMask& mask = FSelectionMask;
