@@ -587,8 +587,9 @@ void TCorvaneView::RunUpdate(bool Nested)
         if (FSelectionMask.GetWidth() != FPictureWidth || FSelectionMask.GetHeight() != FPictureHeight) {
             if (FSelected)
                 FSelectionMask.Resize(FPictureWidth, FPictureHeight);
-            else
-                FSelectionMask.AllocateBits(FPictureWidth, FPictureHeight, 1);
+            else // a new picture keeps the chosen mask depth
+                FSelectionMask.AllocateBits(FPictureWidth, FPictureHeight,
+                                            FSelectionMask.GetBitsPerPixel() == 8 ? 8 : 1);
         }
     }
     TCVBitmap* picture = FLayers.empty() ? nullptr : FLayers.front()->Bitmap;

@@ -258,6 +258,12 @@ TEST_F(SelectionModel, DepthAndFeather)
     EXPECT_EQ(m.GetPixel(65, 65), 255);
     EXPECT_LT(m.X1, 50);
     EXPECT_EQ(view->GetPolySelCount(), 0);
+
+    // A picture of another size keeps the depth chosen.
+    view->DeSelect();
+    view.Picture(60, 40);
+    EXPECT_EQ(view->GetSelectionMaskDepth(), 8);
+    EXPECT_EQ(view->GetSelectionMask()->GetWidth(), 60);
 }
 
 TEST_F(SelectionModel, DeselectEmptiesEverythingAndTheBoxReadsEmpty)
