@@ -82,8 +82,9 @@ public:
     virtual int32_t GetPolySelCount() = 0;
     // Writes the selection (mask, polygon, box, state) at the stream's position.
     virtual void SaveSelectionToStream(TStream* Stream) = 0;
-    // Reads a selection written by SaveSelectionToStream, and repaints.
-    virtual void LoadSelectionFromStream(TStream* Stream, TCVRSOptions Options) = 0;
+    // Reads a selection written by SaveSelectionToStream, and repaints. False, with the selection as it was, for a
+    // short or damaged stream.
+    virtual bool LoadSelectionFromStream(TStream* Stream, TCVRSOptions Options) = 0;
 
     // The layers: at least one; the current one's index.
     virtual int32_t GetLayersCount() = 0;

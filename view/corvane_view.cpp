@@ -26,6 +26,7 @@ TCorvaneView::TCorvaneView(TComponent* AOwner) : TCVView(AOwner)
     SetBounds(GetLeft(), GetTop(), 105, 105);
     SetDPI(300, 300);
     FPolygons.emplace_back(); // the selection polygon: black and white, animated, sizeable
+    FPolygons.front().Handle = FNextPolygonHandle++;
     if (!GetComponentState().Contains(csDesigning)) {
         FBackBuffer = std::make_unique<TCVBitmap>();
         FBackBuffer->SetLocation(cvTBitmap);
@@ -107,7 +108,7 @@ void TCorvaneView::FreeLayers()
 
 TCVLayer* TCorvaneView::GetLayer(int32_t Index) const
 {
-    if (Index < 0 || Index >= GetLayersCount())
+    if (Index < 0 || Index >= static_cast<int32_t>(FLayers.size()))
         throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
     return FLayers[static_cast<size_t>(Index)].get();
 }

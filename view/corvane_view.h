@@ -10,12 +10,14 @@
 #include "core/bitmap/mask.h"
 #include "io/corvane_io.h"
 #include "io/io_view_link.h"
+#include "platform/base/streams.h"
 #include "platform/gfx/drawdib.h"
 #include "platform/gfx/palette.h"
 #include "platform/ui/picture.h"
 #include "platform/ui/timer.h"
 #include "processing/corvane_proc.h"
 #include "processing/undo.h"
+#include "processing/view_services.h"
 #include "view/background.h"
 #include "view/coord_tables.h"
 #include "view/cursors.h"
@@ -68,7 +70,7 @@ TCVScreenCopy ChooseScreenCopy(int32_t Bits, bool Remote, bool UseDrawDib);
 // The gradient's second colour at first: blue.
 inline constexpr TColor kDefaultGradientEndColor = 0xFF0000;
 
-class TCorvaneView : public TCVView
+class TCorvaneView : public TCVView, public TCVPictureViewServices
 {
 public:
     explicit TCorvaneView(TComponent* AOwner);
@@ -125,22 +127,141 @@ public:
     void SetOnSaveUndo(TCVSaveUndoEvent Value);
     const TCVSaveUndoEvent& GetOnSaveUndo() const { return FOnSaveUndo; }
 
-    // Layers and selection, as far as the structure holds them -----------------------------------------------------
-    int32_t GetLayersCount() const { return static_cast<int32_t>(FLayers.size()); }
+    // Layers, as far as the structure holds them --------------------------------------------------------------------
+    int32_t GetLayersCount() override { return static_cast<int32_t>(FLayers.size()); }
     // Raises EListError for an index outside the list.
     TCVLayer* GetLayer(int32_t Index) const;
-    int32_t GetLayersCurrent() const { return FLayersCurrent; }
+    int32_t GetLayersCurrent() override { return FLayersCurrent; }
     TCVLayer* GetCurrentLayer() const { return GetLayer(FLayersCurrent); }
     // The current layer takes the view's current bitmap; the cached picture size is layer 0's.
     void SyncLayers();
-    TCVMask* GetSelectionMask() { return &FSelectionMask; }
-    bool GetSelected() const { return FSelected; }
+    TCVBitmap* GetLayerBitmap(int32_t Index) override { return GetLayer(Index)->Bitmap; }
+    TGUID GetLayerGUID(int32_t Index) override { return GetLayer(Index)->GUID; }
+    // The layer record until the layer records exist: its length (20) and its GUID; loading checks the length,
+    // skips the record and changes nothing.
+    void SaveLayerInfo(int32_t Index, TStream* Stream, bool WithBitmap) override;
+    void LoadLayerInfo(int32_t Index, TStream* Stream) override;
+    // The current layer's client-to-bitmap conversions: its position and display size taken into account.
+    int32_t ConvXScr2Bmp(int32_t X);
+    int32_t ConvYScr2Bmp(int32_t Y);
+    TCVPictureViewServices* GetPictureView() override { return this; }
+
+    // Selection model ------------------------------------------------------------------------------------------------
+    // Coordinates are client pixels or bitmap pixels of the current layer, as SelectionBase says.
+    TCVMask* GetSelectionMask() override { return &FSelectionMask; }
+    bool GetSelected() override { return FSelected; }
     const TCVAnimPolygon& GetSelectionPolygon() const { return FPolygons.front(); }
     TCVSelectionOptions GetSelectionOptions() const { return FSelectionOptions; }
+    void SetSelectionOptions(TCVSelectionOptions Value);
     TCVSelectionBase GetSelectionBase() const { return FSelectionBase; }
     void SetSelectionBase(TCVSelectionBase Value) { FSelectionBase = Value; }
     // Exchanges SelectionBase and the saved selection base (the application's while a mouse handler runs).
     void SwapSelectionBase() { std::swap(FSelectionBase, FSavedSelectionBase); }
+    TCVSelectionInteraction& GetSelectionInteraction() { return FInteraction; }
+
+    void Select(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCVSelOp Op);
+    void SelectEx(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCVSelOp Op, bool Square, bool KeepInside);
+    void SelectEllipse(int32_t CX, int32_t CY, int32_t Width, int32_t Height, TCVSelOp Op);
+    void SelectRoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t RoundWidth, int32_t RoundHeight,
+                         TCVSelOp Op);
+    void SelectMagicWand(int32_t X, int32_t Y, TCVSelOp Op);
+    void SelectColors(TRGB MinColor, TRGB MaxColor, TCVSelOp Op);
+    void SelectColors(TRGB Color, TCVSelOp Op);
+    // Palette index of a cv8p picture; other formats select nothing.
+    void SelectColors(int32_t Index, TCVSelOp Op);
+    // The application has written the mask itself.
+    void SelectCustom();
+    void AddSelPoint(int32_t X, int32_t Y);
+    void AddSelPointEx(int32_t X, int32_t Y);
+    void AddSelBreak();
+    void AddSelBreakEx() { AddSelBreak(); }
+    // Draws the polygon into the mask; an empty result removes the selection.
+    virtual void EndSelect();
+    void DeSelect();
+    // Bitmap pixels.
+    void MoveSelection(int32_t DX, int32_t DY);
+    int32_t SelectMoveEx(int32_t State, int32_t DX, int32_t DY, bool Cut);
+    // X and Y are client pixels; the result is the grip after any flip.
+    TCVGrip SelectResizeEx(TCVGrip Grip, int32_t X, int32_t Y, bool KeepAspect);
+    void InvertSelection();
+    void MakeSelectionFeather(double Radius);
+    int32_t GetSelectionMaskDepth() const { return FSelectionMask.GetBitsPerPixel(); }
+    void SetSelectionMaskDepth(int32_t Value);
+    int32_t GetSelectionIntensity() const { return FSelectionIntensity; }
+    void SetSelectionIntensity(int32_t Value);
+    double GetSelectionAspectRatio() const { return FSelectionAspectRatio; }
+    void SetSelectionAspectRatio(double Value);
+    int32_t GetSelectionFixedWidth() const { return FSelectionFixedWidth; }
+    int32_t GetSelectionFixedHeight() const { return FSelectionFixedHeight; }
+    void SetSelectionFixedWidth(int32_t Value) { FSelectionFixedWidth = Value; }
+    void SetSelectionFixedHeight(int32_t Value) { FSelectionFixedHeight = Value; }
+    TColor GetSelColor1() const { return FSelColor1; }
+    TColor GetSelColor2() const { return FSelColor2; }
+    void SetSelColor1(TColor Value);
+    void SetSelColor2(TColor Value);
+    TCVMagicWandMode MagicWandMode = cvwInclusive;
+    int32_t MagicWandTolerance = 15;
+    bool MagicWandMaxFilter = false;
+    bool AllowMultiSelection = true;
+    bool ForceAltKey = false;
+    void ShowSelectionEx(bool Repaint);
+    void HideSelectionEx(bool Repaint);
+    bool GetVisibleSelection() const { return FVisibleSelection; }
+    void SetVisibleSelection(bool Value);
+    const TPoint* GetPolySelArray() override { return FPolygons.front().Points.data(); }
+    int32_t GetPolySelCount() override { return FPolygons.front().PointCount(); }
+    // (0, 0) for an index outside the polygon.
+    TPoint GetPolySel(int32_t Index) const;
+    // The selection box, inclusive, in bitmap pixels: the polygon's while a shape is under way, else the mask's.
+    int32_t GetSelX1();
+    int32_t GetSelY1();
+    int32_t GetSelX2();
+    int32_t GetSelY2();
+    bool IsPointInsideSelection(int32_t X, int32_t Y);
+    void DoBeforeSelectionChange();
+    void DoSelectionChanging();
+    void DoSelectionChange();
+    TNotifyEvent OnBeforeSelectionChange;
+    TNotifyEvent OnSelectionChanging;
+    TNotifyEvent OnSelectionChange;
+
+    // Animated polygons, named by handle; a zero or unknown handle is ignored.
+    int32_t AnimPolygonNew(TColor Color1, TColor Color2, bool Animated, bool Sizeable);
+    void AnimPolygonDel(int32_t Handle);
+    void AnimPolygonClear(int32_t Handle);
+    void AnimPolygonAddPtEx(int32_t Handle, int32_t X, int32_t Y);
+    void AnimPolygonAddPt(int32_t Handle, int32_t X, int32_t Y);
+    void AnimPolygonAddBreak(int32_t Handle);
+    void AnimPolygonRemoveLast(int32_t Handle);
+    void AnimPolygonRemoveLastPoint(int32_t Handle);
+    void AnimPolygonMove(int32_t Handle, int32_t DX, int32_t DY, int32_t Width, int32_t Height, bool Cut);
+    void AnimPolygonEnabled(int32_t Handle, bool Value);
+    // The polygon of a handle, or nil.
+    const TCVAnimPolygon* FindAnimPolygon(int32_t Handle) const;
+    int32_t GetAnimPolygonCount() const { return static_cast<int32_t>(FPolygons.size()); }
+
+    // Selection streams, files and the saved-selection stack -----------------------------------------------------
+    void SaveSelectionToStream(TStream* Stream) override;
+    // False, with the selection left as it was, for a short or damaged stream.
+    bool LoadSelectionFromStream(TStream* Stream, TCVRSOptions Options) override;
+    bool MergeSelectionFromStream(TStream* Stream);
+    void SaveSelectionToFile(const std::string& FileName);
+    bool LoadSelectionFromFile(const std::string& FileName, TCVRSOptions Options);
+    bool MergeSelectionFromFile(const std::string& FileName);
+    // Pushes the current selection; the result is its index.
+    int32_t SaveSelection();
+    bool RestoreSelection(bool Pop, TCVRSOptions Options);
+    bool DiscardSavedSelection();
+    int32_t GetSavedSelectionsCount() const { return static_cast<int32_t>(FSavedSelections.size()); }
+
+    // Selected pixels ------------------------------------------------------------------------------------------------
+    void CopySelectionToCVBitmap(TCVBitmap& Dest, bool FillBackground);
+    void CopySelectionToBitmap(TBitmap& Dest);
+    void AssignSelTo(TObject* Target);
+    void CopyToBitmapWithAlpha(TBitmap& Dest, int32_t X, int32_t Y);
+    void SetSelectedPixelsColor(TRGB Color);
+    void SetAlphaRangePixelsColor(int32_t Min, int32_t Max, TRGB Color);
+    void SetSelectedAreaAlpha(int32_t Value);
 
     // Geometry: zoom, origin and coordinates ---------------------------------------------------------------------
     // The client size the geometry works with: the control's with a parent window and a window handle, else 50 x 50.
@@ -149,7 +270,7 @@ public:
     double GetZoomX() const { return FZoomX; }
     double GetZoomY() const { return FZoomY; }
     // The zoom the picture-view services report (the horizontal one; SetZoom sets both).
-    double GetZoom() { return FZoomX; }
+    double GetZoom() override { return FZoomX; }
     // Both zooms, keeping the picture point under the client centre; nothing for z <= 0, a zoom that is not a
     // finite number, or an unchanged zoom.
     void SetZoom(double Value);
@@ -223,8 +344,8 @@ public:
     // Client to picture and back.
     int32_t XScr2Bmp(int32_t X);
     int32_t YScr2Bmp(int32_t Y);
-    int32_t XBmp2Scr(int32_t X);
-    int32_t YBmp2Scr(int32_t Y);
+    int32_t XBmp2Scr(int32_t X) override;
+    int32_t YBmp2Scr(int32_t Y) override;
     int32_t GetIdealComponentWidth();
     int32_t GetIdealComponentHeight();
     // While loading, reading or designing, the picture takes the control's size and is cleared.
@@ -264,7 +385,7 @@ public:
     virtual void PaintToEx(TCVBitmap& Target, uint8_t** ScanLine, const TRect* UpdRect, bool DrawBackground,
                            bool DrawGadgets);
     // Marks the back buffer dirty and R for repainting.
-    void UpdateRect(const TRect& R);
+    void UpdateRect(const TRect& R) override;
     // Copies the drawn part of the back buffer to (0, 0) of Canvas.
     void DrawTo(TCanvas& Canvas);
     // The back buffer's class-library bitmap (nil at design time).
@@ -423,6 +544,48 @@ private:
     void EnsureOutlineTimer();
     void FreeOutlineTimer();
 
+    // Selection helpers.
+    TCVAnimPolygon* FindPolygon(int32_t Handle);
+    TCVAnimPolygon& SelPolygon() { return FPolygons.front(); }
+    // A coordinate or size in the selection base, made bitmap pixels of the current layer.
+    int32_t SelX(int32_t X);
+    int32_t SelY(int32_t Y);
+    int32_t SelWidth(int32_t W);
+    int32_t SelHeight(int32_t H);
+    int32_t BitmapWidth() { return FCVBitmap->GetWidth(); }
+    int32_t BitmapHeight() { return FCVBitmap->GetHeight(); }
+    // The start of every shape: selected, then a break after what the polygon holds (Add) or a new polygon.
+    void BeginShape(TCVSelOp Op);
+    // The end of the ellipse, rounded-rectangle and wand shapes: a replacing shape empties the mask, the mask is
+    // drawn, the view repainted and the selection shown.
+    void FinishShape(TCVSelOp Op);
+    // Appends a point clamped to the picture.
+    void AddClampedPoint(int32_t X, int32_t Y);
+    void AddRectanglePoints(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    // Repaints unless painting is locked.
+    void RepaintUnlessLocked();
+    // The colour selections: Match tells which pixel is selected.
+    void SelectPixelsWhere(TCVSelOp Op, const std::function<bool(int32_t X, int32_t Y)>& Match);
+    // Fires Event with the selection base exchanged around the call.
+    void FireSwapped(const TNotifyEvent& Event);
+    // Exchanges the selection base for its lifetime, so a handler sees the application's base however it ends.
+    class TSwappedSelectionBase
+    {
+    public:
+        explicit TSwappedSelectionBase(TCorvaneView& View) : FView(View) { FView.SwapSelectionBase(); }
+        ~TSwappedSelectionBase() { FView.SwapSelectionBase(); }
+        TSwappedSelectionBase(const TSwappedSelectionBase&) = delete;
+        TSwappedSelectionBase& operator=(const TSwappedSelectionBase&) = delete;
+
+    private:
+        TCorvaneView& FView;
+    };
+    // Reads a selection stream into Polygon-free parts: points, boxes, mask. False for a short or damaged stream.
+    struct TStoredSelection;
+    bool ReadSelection(TStream& Stream, TStoredSelection& Stored);
+    // The stored points, polygon box and Selected become the view's.
+    void TakeStoredPolygon(TStoredSelection& Stored);
+
     // The picture.
     TCVBitmap* FCVBitmap = nullptr;
     TBitmap* FBitmap = nullptr;
@@ -532,6 +695,16 @@ private:
     TCVSelectionOptions FSelectionOptions{cvsoAnimated, cvsoSizeable, cvsoMoveable, cvsoCanScroll};
     TCVSelectionBase FSelectionBase = cvsbClientArea;
     TCVSelectionBase FSavedSelectionBase = cvsbClientArea;
+    TCVSelectionInteraction FInteraction;
+    int32_t FSelectionIntensity = 1;
+    double FSelectionAspectRatio = -1;
+    int32_t FSelectionFixedWidth = 100;
+    int32_t FSelectionFixedHeight = 100;
+    TColor FSelColor1 = 0x000000;
+    TColor FSelColor2 = 0xFFFFFF;
+    bool FVisibleSelection = true;
+    int32_t FNextPolygonHandle = 1;
+    std::vector<std::unique_ptr<TMemoryStream>> FSavedSelections;
     TCVMouseInteract FMouseInteract;
     bool FEnableInteractionHints = true;
 

@@ -295,11 +295,28 @@ void TCorvaneView::FitToHeight()
 
 void TCorvaneView::ZoomSelectionEx(bool Fit, bool FireZoomEvent)
 {
-    // The view keeps no selection model, so there is never a selection box to zoom to.
-    (void)Fit;
-    (void)FireZoomEvent;
     if (!FSelected)
         return;
+    const int32_t x1 = GetSelX1();
+    const int32_t y1 = GetSelY1();
+    const int32_t w = GetSelX2() - x1 + 1;
+    const int32_t h = GetSelY2() - y1 + 1;
+    if (x1 < 0 || y1 < 0 || w < 2 || h < 2)
+        return;
+    DeSelect();
+    const double zx = GetWidth() / (w / 100.0);
+    const double zy = GetHeight() / (h / 100.0);
+    double z = std::min(zy, zx);
+    if (FireZoomEvent)
+        DoZoomIn(z);
+    if (Fit) {
+        SetZoom(z);
+    } else {
+        SetZoomX(zx);
+        SetZoomY(zy);
+    }
+    SetViewXY(Trunc(x1 * FFX) - (GetClientWidth() - Trunc(w * FFX)) / 2,
+              Trunc(y1 * FFY) - (GetClientHeight() - Trunc(h * FFY)) / 2);
 }
 
 TRect TCorvaneView::AdjustRectToAspectRatio(const TRect& Rect)
@@ -348,14 +365,7 @@ void TCorvaneView::FireZoomEvent(const TCVZoomEvent& Event, double& Zoom)
     if (!Event)
         return;
     // The handler sees the application's selection base, whatever a mouse handler has forced meanwhile.
-    struct TSwapped
-    {
-        TCorvaneView& View;
-        explicit TSwapped(TCorvaneView& V) : View(V) { View.SwapSelectionBase(); }
-        ~TSwapped() { View.SwapSelectionBase(); }
-        TSwapped(const TSwapped&) = delete;
-        TSwapped& operator=(const TSwapped&) = delete;
-    } swapped(*this);
+    const TSwappedSelectionBase swapped(*this);
     Event(this, Zoom);
 }
 
@@ -577,8 +587,9 @@ void TCorvaneView::RunUpdate(bool Nested)
         if (FSelectionMask.GetWidth() != FPictureWidth || FSelectionMask.GetHeight() != FPictureHeight) {
             if (FSelected)
                 FSelectionMask.Resize(FPictureWidth, FPictureHeight);
-            else
-                FSelectionMask.AllocateBits(FPictureWidth, FPictureHeight, 1);
+            else // a new picture keeps the chosen mask depth
+                FSelectionMask.AllocateBits(FPictureWidth, FPictureHeight,
+                                            FSelectionMask.GetBitsPerPixel() == 8 ? 8 : 1);
         }
     }
     TCVBitmap* picture = FLayers.empty() ? nullptr : FLayers.front()->Bitmap;

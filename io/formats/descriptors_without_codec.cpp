@@ -16,7 +16,6 @@ namespace {
 constexpr std::array<const char*, 11> kTIFFCompressionWords = {
     " Uncompressed", " Huffman", " Group 3 Fax", " Group 3 Fax 2D", " Group 4 Fax", " LZW",
     " Jpeg v.5",     " Jpeg",    " PackBits RLE", " ZIP",        " Deflate"};
-constexpr TCVDPISteps kNoViewerFromStream{.ViewerFromStream = false};
 constexpr TCVDPISteps kNoDPISteps{false, false, false, false};
 
 } // namespace

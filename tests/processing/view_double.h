@@ -93,7 +93,12 @@ public:
         w.WriteBytes(Mask.GetBits(), static_cast<size_t>(Mask.GetRowLen() * Mask.GetHeight()));
         Stream->WriteBuffer(w.Bytes().data(), static_cast<int32_t>(w.Bytes().size()));
     }
-    void LoadSelectionFromStream(TStream* Stream, TCVRSOptions Options) override
+    bool LoadSelectionFromStream(TStream* Stream, TCVRSOptions Options) override
+    {
+        LoadSelection(Stream, Options);
+        return true;
+    }
+    void LoadSelection(TStream* Stream, TCVRSOptions Options)
     {
         LastSelectionOptions = Options;
         const std::vector<uint8_t> bytes = ReadRest(*Stream);
