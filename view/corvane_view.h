@@ -154,6 +154,7 @@ public:
     TCVSelectionOptions GetSelectionOptions() const { return FSelectionOptions; }
     void SetSelectionOptions(TCVSelectionOptions Value);
     TCVSelectionBase GetSelectionBase() const { return FSelectionBase; }
+    bool GetSelectionInClientArea() override { return FSelectionBase == cvsbClientArea; }
     void SetSelectionBase(TCVSelectionBase Value) { FSelectionBase = Value; }
     // Exchanges SelectionBase and the saved selection base (the application's while a mouse handler runs).
     void SwapSelectionBase() { std::swap(FSelectionBase, FSavedSelectionBase); }
@@ -342,8 +343,8 @@ public:
     void GetRenderRectangles(int32_t& XDst, int32_t& YDst, int32_t& DXDst, int32_t& DYDst, int32_t& XSrc,
                              int32_t& YSrc, int32_t& DXSrc, int32_t& DYSrc);
     // Client to picture and back.
-    int32_t XScr2Bmp(int32_t X);
-    int32_t YScr2Bmp(int32_t Y);
+    int32_t XScr2Bmp(int32_t X) override;
+    int32_t YScr2Bmp(int32_t Y) override;
     int32_t XBmp2Scr(int32_t X) override;
     int32_t YBmp2Scr(int32_t Y) override;
     int32_t GetIdealComponentWidth();

@@ -4,8 +4,8 @@
 #include "codecs/pcx.h"
 #include "pnm_test_support.h"
 #include "support/command_output.h"
+#include "support/limited_stream.h"
 #include "support/scratch_folder.h"
-#include "support/short_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -262,7 +262,7 @@ TEST(Pcx, AShortWriteSetsTheAbortFlagAndLeavesOffThePalette)
     TCVBitmap picture(64, 8, cv24RGB);
     picture.Fill(0);
     for (const int64_t limit : {5, 140}) {
-        TShortStream stream(limit);
+        TLimitedStream stream(limit);
         TCodecCall call;
         call.Params.BitsPerSample = 8;
         call.Params.SamplesPerPixel = 1;

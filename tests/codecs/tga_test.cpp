@@ -5,8 +5,8 @@
 #include "platform/base/datetime.h"
 #include "pnm_test_support.h"
 #include "support/command_output.h"
+#include "support/limited_stream.h"
 #include "support/scratch_folder.h"
-#include "support/short_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -406,7 +406,7 @@ TEST(Tga, AShortWriteSetsTheAbortFlagAndStops)
     for (const int64_t limit : {5, 300}) {
         TCVBitmap picture;
         Gradient(picture);
-        TShortStream stream(limit);
+        TLimitedStream stream(limit);
         TCodecCall call;
         WriteTGAStream(&stream, picture, call.Params, call.Progress, nullptr);
         EXPECT_TRUE(call.Aborting);

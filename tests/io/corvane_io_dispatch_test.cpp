@@ -21,7 +21,7 @@ public:
         Picture = Folder.Write("pic.bmp", TinyPicture("BM", 3, 2, 0x40));
         Plugin = Folder.Write("pic.qpl", TinyPicture("QP", 2, 2, 0x50));
         Unregistered = Folder.Write("pic.xyz", TinyPicture("BM", 4, 1, 0x60));
-        Folder.Write("pic.jp2", TinyPicture("BM", 1, 1, 0));
+        Folder.Write("pic.psd", TinyPicture("BM", 1, 1, 0));
         Folder.Write("pic.ps", TinyPicture("BM", 1, 1, 0));
         Folder.Write("pic.avi", TinyPicture("BM", 1, 1, 0));
         ASSERT_TRUE(IO->GetCVBitmap()->Allocate(5, 5, cv24RGB));
@@ -92,7 +92,7 @@ const TPathCase kPaths[] = {
      TAbort::Set, 1, 0, 0},
     {"LoadFromFile of a built-in format", [](F& f, IOT& io) { io.LoadFromFile(f.Picture); }, TAbort::Cleared, 1, 1, 0},
     {"LoadFromFile of a built-in format whose codec is not built",
-     [](F& f, IOT& io) { io.LoadFromFile(f.Out("pic.jp2")); }, TAbort::Set, 1, 0, 0},
+     [](F& f, IOT& io) { io.LoadFromFile(f.Out("pic.psd")); }, TAbort::Set, 1, 0, 0},
     {"LoadFromFile of a write-only format", [](F& f, IOT& io) { io.LoadFromFile(f.Out("pic.ps")); }, TAbort::Set, 1,
      0, 0},
     {"LoadFromFile of a plug-in format", [](F& f, IOT& io) { io.LoadFromFile(f.Plugin); }, TAbort::Cleared, 1, 1, 0},
@@ -165,7 +165,7 @@ const TPathCase kPaths[] = {
      0, 1},
     {"SaveToFile whose writer fails",
      [](F& f, IOT& io) { f.Log().Mode = TCodecLog::Fail; io.SaveToFile(f.Out("out.bmp")); }, TAbort::Set, 1, 0, 1},
-    {"SaveToFile of a format whose codec is not built", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.jp2")); },
+    {"SaveToFile of a format whose codec is not built", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.psd")); },
      TAbort::Set, 1, 0, 0},
     {"SaveToFile with an unregistered extension", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.xyz")); },
      TAbort::Set, 0, 0, 0},
@@ -198,7 +198,7 @@ const TPathCase kPaths[] = {
     {"SaveToStream of layers", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioLYR); }, TAbort::Set, 0, 0, 0},
     {"SaveToStream of AVI", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioAVI); }, TAbort::Set, 0, 0, 0},
     {"SaveToStream of raw pixels", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioBMPRAW); }, TAbort::Set, 0, 0, 0},
-    {"SaveToStream of a format whose codec is not built", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioJP2); },
+    {"SaveToStream of a format whose codec is not built", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioPSD); },
      TAbort::Set, 1, 0, 0},
     {"SaveToStream of a plug-in format", [](F&, IOT& io) { io.SaveToStream(Hold({}), kPluginCode); },
      TAbort::Cleared, 1, 0, 1},
@@ -313,7 +313,7 @@ TEST_F(DispatchTest, FilesThatCannotBeOpenedRaiseWithAbortingSet)
 
 TEST_F(DispatchTest, SavesThatCannotWriteCreateNoFile)
 {
-    for (const char* name : {"out.xyz", "out.cur", "out.cvv", "out.lyr", "out.all", "out.jp2", "out.pdf"}) {
+    for (const char* name : {"out.xyz", "out.cur", "out.cvv", "out.lyr", "out.all", "out.psd", "out.pdf"}) {
         SCOPED_TRACE(name);
         IO->SaveToFile(Out(name));
         EXPECT_TRUE(IO->GetAborting());
