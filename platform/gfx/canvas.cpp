@@ -377,6 +377,39 @@ TAxisMap MapAxis(int64_t origin, int64_t span, int64_t limit, int64_t sourceOrig
     return map;
 }
 
+// One axis of a copy's destination in surface pixels: the first pixel drawn, the source of each pixel drawn
+// counted along the positive copy, and whether the drawn pixels show that copy reversed. A negative span n from
+// origin o covers o + n + 1 .. o and is the positive copy of width -n, mirrored.
+struct TDestAxis
+{
+    int64_t First = 0;
+    TAxisMap Map;
+    bool Mirrored = false;
+};
+
+TDestAxis MapDestAxis(int64_t origin, int64_t span, int64_t limit, int64_t sourceOrigin, int64_t extent,
+                      int64_t sourceLimit)
+{
+    TDestAxis axis;
+    if (span > 0) {
+        axis.Map = MapAxis(origin, span, limit, sourceOrigin, extent, sourceLimit);
+        axis.First = origin + axis.Map.First;
+        return axis;
+    }
+    span = -span;
+    origin = origin - span + 1;
+    axis.Mirrored = true;
+    // Visible mirrored pixels lo .. hi - 1 show positive pixels span - hi .. span - lo - 1: map those as a
+    // positive copy whose visible part is exactly that range.
+    const int64_t lo = std::max<int64_t>(0, -origin);
+    const int64_t hi = std::min<int64_t>(span, limit - origin);
+    if (lo >= hi)
+        return axis;
+    axis.Map = MapAxis(hi - span, span, hi - lo, sourceOrigin, extent, sourceLimit);
+    axis.First = origin + span - axis.Map.First - static_cast<int64_t>(axis.Map.Source.size());
+    return axis;
+}
+
 // The source pixels a stretched copy draws, one scratch pixel per destination pixel; each source row is decoded
 // once and rows repeated by the stretch are copied.
 QImage StretchedSource(const TPixelSurface& src, const TAxisMap& cols, const TAxisMap& rows)
@@ -729,22 +762,51 @@ void TCanvas::Transfer(const qm::TPixelSurface& Source, const TRect& SourceRect,
     const int64_t dh = static_cast<int64_t>(Dest.Bottom) - Dest.Top;
     const int64_t sw = static_cast<int64_t>(SourceRect.Right) - SourceRect.Left;
     const int64_t sh = static_cast<int64_t>(SourceRect.Bottom) - SourceRect.Top;
-    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
+    if (dw == 0 || dh == 0 || sw <= 0 || sh <= 0)
         return;
-    const TAxisMap cols = MapAxis(Dest.Left, dw, s.Width, SourceRect.Left, sw, Source.Width);
-    const TAxisMap rows = MapAxis(Dest.Top, dh, s.Height, SourceRect.Top, sh, Source.Height);
-    if (cols.Source.empty() || rows.Source.empty())
+    const TDestAxis cols = MapDestAxis(Dest.Left, dw, s.Width, SourceRect.Left, sw, Source.Width);
+    const TDestAxis rows = MapDestAxis(Dest.Top, dh, s.Height, SourceRect.Top, sh, Source.Height);
+    if (cols.Map.Source.empty() || rows.Map.Source.empty())
         return;
     // The source is read completely before anything is drawn, so a canvas may copy onto itself.
-    const bool average = FStretchBltMode == HALFTONE && (sw > dw || sh > dh);
-    const QImage image = average ? AveragedSource(Source, cols, rows) : StretchedSource(Source, cols, rows);
+    const bool average = FStretchBltMode == HALFTONE && (sw > std::abs(dw) || sh > std::abs(dh));
+    QImage image = average ? AveragedSource(Source, cols.Map, rows.Map) : StretchedSource(Source, cols.Map, rows.Map);
     if (image.isNull())
         return;
-    const QPoint at(static_cast<int>(Dest.Left + cols.First), static_cast<int>(Dest.Top + rows.First));
-    PaintOn(s, QRect(at, image.size()), [&](QPainter& p) {
+    if (cols.Mirrored || rows.Mirrored)
+        image = std::move(image).mirrored(cols.Mirrored, rows.Mirrored);
+    const QPoint at(static_cast<int>(cols.First), static_cast<int>(rows.First));
+    const QRect area(at, image.size());
+    PaintOn(s, area, [&](QPainter& p) {
         p.setCompositionMode(*mode);
-        p.drawImage(at, image);
+        if (!FClip) {
+            p.drawImage(at, image);
+            return;
+        }
+        for (const TRect& r : FClip->Rects()) {
+            const QRect part = area.intersected(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+            if (!part.isEmpty())
+                p.drawImage(part.topLeft(), image, part.translated(-at));
+        }
     });
+}
+
+void TCanvas::SetClipRegion(const qm::TRegion* Region)
+{
+    if (Region)
+        FClip = *Region;
+    else
+        FClip.reset();
+}
+
+int32_t SelectClipRgn(TCanvas& Canvas, const qm::TRegion* Region)
+{
+    Canvas.SetClipRegion(Region);
+    if (!Region)
+        return SIMPLEREGION;
+    if (Region->IsEmpty())
+        return NULLREGION;
+    return Region->Rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 int32_t StretchDIBits(TCanvas& Canvas, int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight,
