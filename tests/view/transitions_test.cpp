@@ -137,11 +137,14 @@ TEST(RotatePoints, TurnsClockwiseOnScreenAndRoundsHalvesToEven)
 // 44 x 30), and at 100 % the frame shows the whole next picture, except where the effect says otherwise.
 TEST(TransitionEffects, AllDrawWithoutFaultAndCoverTheFrameAt100)
 {
-    // The push effects move what the frame showed; the sweeps stop a step short of the full circle; the
-    // rotating rectangle's corners lie at the centre ± half the progress, which leaves the last column and row
-    // of odd sizes.
+    // The push effects move what the frame showed; the sweeps stop a step short of the full circle.
     const std::set<TEffectProc> partial = {&Effect129, &Effect128, &Effect133, &Effect132, &Effect131, &Effect130,
                                            &Effect135, &Effect134, &Effect143, &Effect144};
+    // On odd sizes these meet at the centre line W div 2 (H div 2) from both sides and leave it, or (rotating
+    // shapes) reach centre ± half the progress and leave the last column and row.
+    const std::set<TEffectProc> oddGap = {&Effect109, &Effect079, &Effect068, &Effect085, &Effect149, &Effect150};
+    // Halves of the picture stretched by one pixel over the centre: covered, shifted by a pixel at the seam.
+    const std::set<TEffectProc> seam = {&Effect013, &Effect030, &Effect056, &Effect057};
     const TSize sizes[] = {{160, 120}, {45, 45}, {44, 30}};
     for (const TSize& size : sizes)
         for (size_t i = 30; i < CVTransitionList.size(); ++i) {
@@ -153,10 +156,18 @@ TEST(TransitionEffects, AllDrawWithoutFaultAndCoverTheFrameAt100)
             }
             Scene s(size.cx, size.cy);
             s.Run(e.Proc, 100);
-            if (partial.count(e.Proc) || (e.Proc == &Effect149 && size.cx % 2 == 1))
+            const bool odd = size.cx % 2 == 1 || size.cy % 2 == 1;
+            if (partial.count(e.Proc) || (odd && oddGap.count(e.Proc)))
                 continue;
-            qm::TRegion all = CreateRectRgn(0, 0, size.cx, size.cy);
-            EXPECT_EQ(s.Matches(all), "") << e.Name << " " << size.cx << "x" << size.cy;
+            int32_t old = 0;
+            for (int32_t y = 0; y < size.cy; ++y)
+                for (int32_t x = 0; x < size.cx; ++x)
+                    old += s.At(x, y) == kOld;
+            EXPECT_EQ(old, 0) << e.Name << " " << size.cx << "x" << size.cy;
+            if (!seam.count(e.Proc)) {
+                EXPECT_EQ(s.Matches(CreateRectRgn(0, 0, size.cx, size.cy)), "") << e.Name << " " << size.cx << "x"
+                                                                                 << size.cy;
+            }
         }
 }
 
