@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
+#include <QRegion>
 
 #include <algorithm>
 #include <array>
@@ -375,6 +376,40 @@ TAxisMap MapAxis(int64_t origin, int64_t span, int64_t limit, int64_t sourceOrig
         map.SourceEnd.push_back(static_cast<int32_t>(std::clamp(end, src + 1, sourceLimit)));
     }
     return map;
+}
+
+// The region as Qt's: its rectangles are already banded and sorted the way Qt keeps them.
+QRegion QtRegion(const qm::TRegion& region)
+{
+    const std::vector<TRect> rects = region.Rects();
+    std::vector<QRect> q;
+    q.reserve(rects.size());
+    for (const TRect& r : rects)
+        q.emplace_back(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    QRegion out;
+    out.setRects(q.data(), static_cast<int>(q.size()));
+    return out;
+}
+
+// Sets the pixels of Image (placed at At on the surface) that lie outside Region to what the surface shows there.
+void KeepOutsideRegion(QImage& image, QPoint at, const TPixelSurface& s, const qm::TRegion& region)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const int32_t sy = at.y() + y;
+        const uint8_t* row = s.Row(sy);
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        int32_t x = at.x();
+        const int32_t end = at.x() + image.width();
+        const auto keep = [&](int32_t from, int32_t to) {
+            for (int32_t k = std::max(from, x); k < std::min(to, end); ++k)
+                line[k - at.x()] = QuadToRgb(qm::DecodeTBitmapPixel(row, k, s.Format, s.Colors.data()));
+        };
+        for (const qm::TRegion::Span& span : region.Row(sy)) {
+            keep(x, span.Left);
+            x = std::max(x, span.Right);
+        }
+        keep(x, end);
+    }
 }
 
 // One axis of a copy's destination in surface pixels: the first pixel drawn, the source of each pixel drawn
@@ -777,17 +812,16 @@ void TCanvas::Transfer(const qm::TPixelSurface& Source, const TRect& SourceRect,
         image = std::move(image).mirrored(cols.Mirrored, rows.Mirrored);
     const QPoint at(static_cast<int>(cols.First), static_cast<int>(rows.First));
     const QRect area(at, image.size());
+    // A plain copy through a clip region keeps the pixels outside it by carrying them in the image: one draw
+    // instead of one per rectangle of the region.
+    const bool keepOutside = FClip && Rop == SRCCOPY;
+    if (keepOutside)
+        KeepOutsideRegion(image, at, s, *FClip);
     PaintOn(s, area, [&](QPainter& p) {
         p.setCompositionMode(*mode);
-        if (!FClip) {
-            p.drawImage(at, image);
-            return;
-        }
-        for (const TRect& r : FClip->Rects()) {
-            const QRect part = area.intersected(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
-            if (!part.isEmpty())
-                p.drawImage(part.topLeft(), image, part.translated(-at));
-        }
+        if (FClip && !keepOutside)
+            p.setClipRegion(QtRegion(*FClip), Qt::IntersectClip);
+        p.drawImage(at, image);
     });
 }
 

@@ -161,7 +161,17 @@ void TRegion::AddSpan(int32_t Y, int32_t Left, int32_t Right)
         row.push_back({Left, Right});
         return;
     }
-    row = CombineSpans(row, Spans{{Left, Right}}, RGN_OR);
+    // Otherwise the spans it touches or overlaps (first .. last - 1) become one, in place.
+    const auto first = std::lower_bound(row.begin(), row.end(), Left,
+                                        [](const Span& s, int32_t x) { return s.Right < x; });
+    const auto last = std::upper_bound(first, row.end(), Right, [](int32_t x, const Span& s) { return x < s.Left; });
+    if (first == last) {
+        row.insert(first, {Left, Right});
+        return;
+    }
+    first->Left = std::min(first->Left, Left);
+    first->Right = std::max((last - 1)->Right, Right);
+    row.erase(first + 1, last);
 }
 
 void TRegion::AddRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom)
