@@ -160,7 +160,8 @@ void Effect083(TCanvas& Canvas, TBitmap&, TBitmap& Next, const TRect& Rect, int3
 void Effect084(TCanvas& Canvas, TBitmap&, TBitmap& Next, const TRect& Rect, int32_t Factor, int32_t Percent)
 {
     TEffectFrame f(Canvas, Next, Rect, Factor, Percent);
-    f.Clip(CreateRoundRectRgn(f.W / 2 - f.px, f.H / 2 - f.py, f.W / 2 + f.px, f.H / 2 + f.py, 9 * f.px / 5, 9 * f.py / 5));
+    f.Clip(CreateRoundRectRgn(f.W / 2 - f.px, f.H / 2 - f.py, f.W / 2 + f.px, f.H / 2 + f.py, 9 * f.px / 5,
+                              9 * f.py / 5));
 }
 
 void Effect085(TCanvas& Canvas, TBitmap&, TBitmap& Next, const TRect& Rect, int32_t Factor, int32_t Percent)
@@ -565,8 +566,9 @@ void Effect117(TCanvas& Canvas, TBitmap&, TBitmap& Next, const TRect& Rect, int3
     qm::TRegion region;
     for (int32_t r = n; r >= 0; --r)
         for (int32_t k = n; k >= 0; --k)
-            region.Combine(qm::TriangleRegion({k * gx - a, r * gy - b}, {k * gx + a, r * gy - b}, {k * gx - a, r * gy + b}),
-                           RGN_OR);
+            region.Combine(
+                qm::TriangleRegion({k * gx - a, r * gy - b}, {k * gx + a, r * gy - b}, {k * gx - a, r * gy + b}),
+                RGN_OR);
     f.Clip(region);
 }
 

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <numbers>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,7 +33,8 @@ TColor NextColour(int32_t x, int32_t y)
 // A frame showing the old picture, the next picture, and a way to run one procedure on them.
 struct Scene
 {
-    Scene(int32_t w, int32_t h) : W(w), H(h), Frame(Bitmap24(w, h, kOld)), Next(Bitmap24(w, h, kOld)), Prev(Bitmap24(w, h, kOld))
+    Scene(int32_t w, int32_t h)
+        : W(w), H(h), Frame(Bitmap24(w, h, kOld)), Next(Bitmap24(w, h, kOld)), Prev(Bitmap24(w, h, kOld))
     {
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
@@ -197,6 +200,80 @@ TEST(TransitionEffects, CopyEffectsPlaceAndStretchTheNextPicture)
     EXPECT_EQ(push.At(80, 3), NextColour(0, 3));
     push.Run(&Effect129, 50); // a second frame pushes what the first drew
     EXPECT_EQ(push.At(0, 3), NextColour(0, 3));
+}
+
+// Copy effects against a reference composed here from their rows: each a list of stretched copies of the next
+// picture (Self: of the frame) at 5 and 50 % on the three frame sizes.
+TEST(TransitionEffects, CopyEffectsMatchTheirRowsComposedByHand)
+{
+    struct Copy
+    {
+        TRect Source; // of the next picture
+        TRect Dest;
+    };
+    using Rows = std::function<std::vector<Copy>(const TEffectMetrics&)>;
+    struct Case
+    {
+        TEffectProc Proc;
+        Rows Copies;
+    };
+    const Case cases[] = {
+        {&Effect001,
+         [](const TEffectMetrics& m) { return std::vector<Copy>{{{0, 0, m.W, m.H}, {m.W - m.px, 0, m.W, m.H}}}; }},
+        {&Effect008,
+         [](const TEffectMetrics& m) {
+             return std::vector<Copy>{{{m.W - m.px, 0, m.W, m.H}, {m.px - m.W, 0, m.W, m.H}}};
+         }},
+        {&Effect026,
+         [](const TEffectMetrics& m) {
+             return std::vector<Copy>{
+                 {{0, (m.H - m.py) / 2, m.W, (m.H + m.py) / 2}, {0, m.py - m.H, m.W, 2 * m.H - m.py}}};
+         }},
+        {&Effect016,
+         [](const TEffectMetrics& m) {
+             const int32_t u = std::max(m.u, 1);
+             return std::vector<Copy>{{{0, 0, m.px, m.H}, {0, 0, m.px, m.H}},
+                                      {{m.px, 0, std::min(m.W / u + m.px, m.W), m.H}, {m.px, 0, m.W, m.H}}};
+         }},
+        {&Effect051,
+         [](const TEffectMetrics& m) {
+             return std::vector<Copy>{{{(m.W - m.px) / 2, (m.H - m.py) / 2, (m.W + m.px) / 2, (m.H + m.py) / 2},
+                                       {m.px - m.W, m.py - m.H, 2 * m.W - m.px, 2 * m.H - m.py}}};
+         }},
+        {&Effect055,
+         [](const TEffectMetrics& m) {
+             const int32_t a = m.px / 2 + 1;
+             const int32_t b = m.py / 2 + 1;
+             return std::vector<Copy>{{{0, 0, a, b}, {0, 0, a, b}},
+                                      {{0, m.H - b, a, m.H}, {0, m.H - b, a, m.H}},
+                                      {{m.W - a, m.H - b, m.W, m.H}, {m.W - a, m.H - b, m.W, m.H}},
+                                      {{m.W - a, 0, m.W, b}, {m.W - a, 0, m.W, b}}};
+         }},
+        {&Effect057,
+         [](const TEffectMetrics& m) {
+             const int32_t w2 = m.W / 2;
+             const int32_t h2 = m.H / 2;
+             return std::vector<Copy>{
+                 {{0, 0, w2 + 1, h2 + 1}, {(m.px - m.W) / 2, 0, m.px / 2 + 1, h2 + 1}},
+                 {{w2 - 1, 0, m.W, h2 + 1}, {w2 - 1, (m.py - m.H) / 2, m.W, m.py / 2 + 1}},
+                 {{w2 + 1, h2 - 1, m.W, m.H}, {m.W - m.px / 2, h2 - 1, (m.W - m.px) / 2 + m.W, m.H}},
+                 {{0, h2 + 1, w2 + 1, m.H}, {0, m.H - m.py / 2, w2 + 1, (m.H - m.py) / 2 + m.H}}};
+         }},
+    };
+    const TSize sizes[] = {{160, 120}, {45, 45}, {44, 30}};
+    for (const Case& c : cases)
+        for (const TSize& size : sizes)
+            for (int32_t percent : {5, 50}) {
+                Scene s(size.cx, size.cy);
+                s.Run(c.Proc, percent);
+                Scene reference(size.cx, size.cy);
+                for (const Copy& copy : c.Copies(EffectMetrics(Rect(0, 0, size.cx, size.cy), 1, percent)))
+                    reference.Frame->GetCanvas()->CopyRect(copy.Dest, *reference.Next->GetCanvas(), copy.Source);
+                for (int32_t y = 0; y < size.cy; ++y)
+                    for (int32_t x = 0; x < size.cx; ++x)
+                        ASSERT_EQ(s.At(x, y), reference.At(x, y)) << x << "," << y << " " << size.cx << "x" << size.cy
+                                                                  << " " << percent;
+            }
 }
 
 TEST(TransitionEffects, UnrollShowsTheRollMirrored)
