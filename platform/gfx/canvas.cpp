@@ -38,6 +38,20 @@ TRGBQuad RgbToQuad(QRgb c)
     return {static_cast<uint8_t>(qBlue(c)), static_cast<uint8_t>(qGreen(c)), static_cast<uint8_t>(qRed(c)), 0};
 }
 
+// Pixel X of a surface row as Qt's colour; 24 and 32-bit rows are read directly, the hot path of copies.
+QRgb SurfacePixel(const TPixelSurface& s, const uint8_t* row, int32_t x)
+{
+    if (s.Format == pf24bit) {
+        const uint8_t* p = row + 3 * static_cast<ptrdiff_t>(x);
+        return qRgb(p[2], p[1], p[0]);
+    }
+    if (s.Format == pf32bit || s.Format == pfDevice) {
+        const uint8_t* p = row + 4 * static_cast<ptrdiff_t>(x);
+        return qRgb(p[2], p[1], p[0]);
+    }
+    return QuadToRgb(qm::DecodeTBitmapPixel(row, x, s.Format, s.Colors.data()));
+}
+
 // Formats whose rows Qt can paint on as they are (when stored top-down).
 bool IsQtPaintable(TPixelFormat f)
 {
@@ -402,7 +416,7 @@ void KeepOutsideRegion(QImage& image, QPoint at, const TPixelSurface& s, const q
         const int32_t end = at.x() + image.width();
         const auto keep = [&](int32_t from, int32_t to) {
             for (int32_t k = std::max(from, x); k < std::min(to, end); ++k)
-                line[k - at.x()] = QuadToRgb(qm::DecodeTBitmapPixel(row, k, s.Format, s.Colors.data()));
+                line[k - at.x()] = SurfacePixel(s, row, k);
         };
         for (const qm::TRegion::Span& span : region.Row(sy)) {
             keep(x, span.Left);
@@ -463,7 +477,7 @@ QImage StretchedSource(const TPixelSurface& src, const TAxisMap& cols, const TAx
         const uint8_t* row = src.Row(rows.Source[y]);
         for (size_t k = 0; k < decoded.size(); ++k) {
             const int32_t x = firstCol + static_cast<int32_t>(k);
-            decoded[k] = QuadToRgb(qm::DecodeTBitmapPixel(row, x, src.Format, src.Colors.data()));
+            decoded[k] = SurfacePixel(src, row, x);
         }
         for (int x = 0; x < out.width(); ++x)
             line[x] = decoded[static_cast<size_t>(cols.Source[x] - firstCol)];
