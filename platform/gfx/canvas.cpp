@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
+#include <QRegion>
 
 #include <algorithm>
 #include <array>
@@ -35,6 +36,20 @@ QRgb QuadToRgb(const TRGBQuad& q)
 TRGBQuad RgbToQuad(QRgb c)
 {
     return {static_cast<uint8_t>(qBlue(c)), static_cast<uint8_t>(qGreen(c)), static_cast<uint8_t>(qRed(c)), 0};
+}
+
+// Pixel X of a surface row as Qt's colour; 24 and 32-bit rows are read directly, the hot path of copies.
+QRgb SurfacePixel(const TPixelSurface& s, const uint8_t* row, int32_t x)
+{
+    if (s.Format == pf24bit) {
+        const uint8_t* p = row + 3 * static_cast<ptrdiff_t>(x);
+        return qRgb(p[2], p[1], p[0]);
+    }
+    if (s.Format == pf32bit || s.Format == pfDevice) {
+        const uint8_t* p = row + 4 * static_cast<ptrdiff_t>(x);
+        return qRgb(p[2], p[1], p[0]);
+    }
+    return QuadToRgb(qm::DecodeTBitmapPixel(row, x, s.Format, s.Colors.data()));
 }
 
 // Formats whose rows Qt can paint on as they are (when stored top-down).
@@ -377,6 +392,73 @@ TAxisMap MapAxis(int64_t origin, int64_t span, int64_t limit, int64_t sourceOrig
     return map;
 }
 
+// The region as Qt's: its rectangles are already banded and sorted the way Qt keeps them.
+QRegion QtRegion(const qm::TRegion& region)
+{
+    const std::vector<TRect> rects = region.Rects();
+    std::vector<QRect> q;
+    q.reserve(rects.size());
+    for (const TRect& r : rects)
+        q.emplace_back(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    QRegion out;
+    out.setRects(q.data(), static_cast<int>(q.size()));
+    return out;
+}
+
+// Sets the pixels of Image (placed at At on the surface) that lie outside Region to what the surface shows there.
+void KeepOutsideRegion(QImage& image, QPoint at, const TPixelSurface& s, const qm::TRegion& region)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const int32_t sy = at.y() + y;
+        const uint8_t* row = s.Row(sy);
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        int32_t x = at.x();
+        const int32_t end = at.x() + image.width();
+        const auto keep = [&](int32_t from, int32_t to) {
+            for (int32_t k = std::max(from, x); k < std::min(to, end); ++k)
+                line[k - at.x()] = SurfacePixel(s, row, k);
+        };
+        for (const qm::TRegion::Span& span : region.Row(sy)) {
+            keep(x, span.Left);
+            x = std::max(x, span.Right);
+        }
+        keep(x, end);
+    }
+}
+
+// One axis of a copy's destination in surface pixels: the first pixel drawn, the source of each pixel drawn
+// counted along the positive copy, and whether the drawn pixels show that copy reversed. A negative span n from
+// origin o covers o + n + 1 .. o and is the positive copy of width -n, mirrored.
+struct TDestAxis
+{
+    int64_t First = 0;
+    TAxisMap Map;
+    bool Mirrored = false;
+};
+
+TDestAxis MapDestAxis(int64_t origin, int64_t span, int64_t limit, int64_t sourceOrigin, int64_t extent,
+                      int64_t sourceLimit)
+{
+    TDestAxis axis;
+    if (span > 0) {
+        axis.Map = MapAxis(origin, span, limit, sourceOrigin, extent, sourceLimit);
+        axis.First = origin + axis.Map.First;
+        return axis;
+    }
+    span = -span;
+    origin = origin - span + 1;
+    axis.Mirrored = true;
+    // Visible mirrored pixels lo .. hi - 1 show positive pixels span - hi .. span - lo - 1: map those as a
+    // positive copy whose visible part is exactly that range.
+    const int64_t lo = std::max<int64_t>(0, -origin);
+    const int64_t hi = std::min<int64_t>(span, limit - origin);
+    if (lo >= hi)
+        return axis;
+    axis.Map = MapAxis(hi - span, span, hi - lo, sourceOrigin, extent, sourceLimit);
+    axis.First = origin + span - axis.Map.First - static_cast<int64_t>(axis.Map.Source.size());
+    return axis;
+}
+
 // The source pixels a stretched copy draws, one scratch pixel per destination pixel; each source row is decoded
 // once and rows repeated by the stretch are copied.
 QImage StretchedSource(const TPixelSurface& src, const TAxisMap& cols, const TAxisMap& rows)
@@ -395,7 +477,7 @@ QImage StretchedSource(const TPixelSurface& src, const TAxisMap& cols, const TAx
         const uint8_t* row = src.Row(rows.Source[y]);
         for (size_t k = 0; k < decoded.size(); ++k) {
             const int32_t x = firstCol + static_cast<int32_t>(k);
-            decoded[k] = QuadToRgb(qm::DecodeTBitmapPixel(row, x, src.Format, src.Colors.data()));
+            decoded[k] = SurfacePixel(src, row, x);
         }
         for (int x = 0; x < out.width(); ++x)
             line[x] = decoded[static_cast<size_t>(cols.Source[x] - firstCol)];
@@ -729,22 +811,50 @@ void TCanvas::Transfer(const qm::TPixelSurface& Source, const TRect& SourceRect,
     const int64_t dh = static_cast<int64_t>(Dest.Bottom) - Dest.Top;
     const int64_t sw = static_cast<int64_t>(SourceRect.Right) - SourceRect.Left;
     const int64_t sh = static_cast<int64_t>(SourceRect.Bottom) - SourceRect.Top;
-    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
+    if (dw == 0 || dh == 0 || sw <= 0 || sh <= 0)
         return;
-    const TAxisMap cols = MapAxis(Dest.Left, dw, s.Width, SourceRect.Left, sw, Source.Width);
-    const TAxisMap rows = MapAxis(Dest.Top, dh, s.Height, SourceRect.Top, sh, Source.Height);
-    if (cols.Source.empty() || rows.Source.empty())
+    const TDestAxis cols = MapDestAxis(Dest.Left, dw, s.Width, SourceRect.Left, sw, Source.Width);
+    const TDestAxis rows = MapDestAxis(Dest.Top, dh, s.Height, SourceRect.Top, sh, Source.Height);
+    if (cols.Map.Source.empty() || rows.Map.Source.empty())
         return;
     // The source is read completely before anything is drawn, so a canvas may copy onto itself.
-    const bool average = FStretchBltMode == HALFTONE && (sw > dw || sh > dh);
-    const QImage image = average ? AveragedSource(Source, cols, rows) : StretchedSource(Source, cols, rows);
+    const bool average = FStretchBltMode == HALFTONE && (sw > std::abs(dw) || sh > std::abs(dh));
+    QImage image = average ? AveragedSource(Source, cols.Map, rows.Map) : StretchedSource(Source, cols.Map, rows.Map);
     if (image.isNull())
         return;
-    const QPoint at(static_cast<int>(Dest.Left + cols.First), static_cast<int>(Dest.Top + rows.First));
-    PaintOn(s, QRect(at, image.size()), [&](QPainter& p) {
+    if (cols.Mirrored || rows.Mirrored)
+        image = std::move(image).mirrored(cols.Mirrored, rows.Mirrored);
+    const QPoint at(static_cast<int>(cols.First), static_cast<int>(rows.First));
+    const QRect area(at, image.size());
+    // A plain copy through a clip region keeps the pixels outside it by carrying them in the image: one draw
+    // instead of one per rectangle of the region.
+    const bool keepOutside = FClip && Rop == SRCCOPY;
+    if (keepOutside)
+        KeepOutsideRegion(image, at, s, *FClip);
+    PaintOn(s, area, [&](QPainter& p) {
         p.setCompositionMode(*mode);
+        if (FClip && !keepOutside)
+            p.setClipRegion(QtRegion(*FClip), Qt::IntersectClip);
         p.drawImage(at, image);
     });
+}
+
+void TCanvas::SetClipRegion(const qm::TRegion* Region)
+{
+    if (Region)
+        FClip = *Region;
+    else
+        FClip.reset();
+}
+
+int32_t SelectClipRgn(TCanvas& Canvas, const qm::TRegion* Region)
+{
+    Canvas.SetClipRegion(Region);
+    if (!Region)
+        return SIMPLEREGION;
+    if (Region->IsEmpty())
+        return NULLREGION;
+    return Region->Rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 int32_t StretchDIBits(TCanvas& Canvas, int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight,

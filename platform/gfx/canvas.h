@@ -5,9 +5,11 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/dib.h"
 #include "platform/gfx/pen_brush.h"
+#include "platform/gfx/region.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -57,8 +59,10 @@ inline constexpr int32_t HALFTONE = 4;
 //   is stored as the nearest entry of the colour table (indexed formats) or by dropping the low bits (15, 16 bits).
 // - Stretched copies take for destination pixel i of a width dw the source pixel floor(i * sw / dw) of a width sw
 //   (rows alike); under HALFTONE a shrinking copy averages source pixels floor(i * sw / dw) up to (not including)
-//   floor((i + 1) * sw / dw). Destination pixels whose source lies outside the source are left as they are;
-//   negative extents draw nothing.
+//   floor((i + 1) * sw / dw). Destination pixels whose source lies outside the source are left as they are.
+//   A negative destination extent mirrors: width -n from X covers X - n + 1 .. X and shows the copy of width n
+//   reversed (heights alike); negative source extents draw nothing.
+// - A clip region, when selected, limits the copies (Draw, StretchDraw, CopyRect, StretchDIBits) to its pixels.
 class TCanvas : public TObject
 {
 public:
@@ -125,6 +129,10 @@ public:
     void StretchDraw(const TRect& Rect, TBitmap& Graphic);
     void CopyRect(const TRect& Dest, TCanvas& Canvas, const TRect& Source);
 
+    // The clip region of copies (a copy of Region), or none (nullptr).
+    void SetClipRegion(const qm::TRegion* Region);
+    const qm::TRegion* GetClipRegion() const { return FClip ? &*FClip : nullptr; }
+
     // The pixels drawn on now (empty when there are none).
     qm::TPixelSurface GetSurface();
 
@@ -143,6 +151,7 @@ private:
     TPoint FPenPos;
     int32_t FStretchBltMode = BLACKONWHITE;
     std::unique_ptr<TFont> FFont;
+    std::optional<qm::TRegion> FClip;
 };
 
 // Stretches the rectangle (XSrc, YSrc, SrcWidth, SrcHeight) of a packed DIB (1 or 24 bits, uncompressed) onto
@@ -162,3 +171,7 @@ int32_t StretchDIBits(TCanvas& Canvas, int32_t XDest, int32_t YDest, int32_t Des
 
 // Sets the canvas's stretch mode and returns the one it had.
 int32_t SetStretchBltMode(TCanvas& Canvas, int32_t Mode);
+
+// Selects a copy of Region as the canvas's clip region, or removes it (nullptr); returns the region's kind
+// (NULLREGION, SIMPLEREGION or COMPLEXREGION; SIMPLEREGION after removing, the whole surface).
+int32_t SelectClipRgn(TCanvas& Canvas, const qm::TRegion* Region);

@@ -47,3 +47,18 @@ TArcAngles RadialArc(double CenterX, double CenterY, double X3, double Y3, doubl
 }
 
 } // namespace qm
+
+int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator)
+{
+    if (Denominator == 0)
+        return -1;
+    const int64_t product = static_cast<int64_t>(Number) * Numerator;
+    const bool negative = (product < 0) != (Denominator < 0);
+    const uint64_t p = product < 0 ? 0 - static_cast<uint64_t>(product) : static_cast<uint64_t>(product);
+    const uint64_t d = Denominator < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(Denominator))
+                                       : static_cast<uint64_t>(Denominator);
+    const uint64_t q = (p + d / 2) / d;
+    if (q > (negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1))
+        return -1;
+    return negative ? static_cast<int32_t>(0 - static_cast<int64_t>(q)) : static_cast<int32_t>(q);
+}

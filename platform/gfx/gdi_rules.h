@@ -1,6 +1,8 @@
 // Arc geometry of the system's drawing that Qt does not share: angles measured along rays from the centre.
 #pragma once
 
+#include <cstdint>
+
 namespace qm {
 
 // An arc of an ellipse in degrees, counter-clockwise on screen from 3 o'clock; a sweep of 360 or more is the
@@ -21,3 +23,8 @@ TArcAngles ParametricArc(const TArcAngles& Radial, double RadiusX, double Radius
 TArcAngles RadialArc(double CenterX, double CenterY, double X3, double Y3, double X4, double Y4);
 
 } // namespace qm
+
+
+// Number × Numerator / Denominator with a 64-bit product, rounded to the nearest integer, halves away from zero;
+// -1 when Denominator is 0 or the result does not fit in 32 bits.
+int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator);

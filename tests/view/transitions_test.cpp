@@ -1,0 +1,422 @@
+// Transition effect procedures and their table: names, metrics, the copy effects pixel for pixel, the region
+// effects against regions built here from their descriptions, full cover at 100 % and small frames (u = 0).
+#include "view/transitions.h"
+
+#include "core/base/random.h"
+#include "view/transition_regions.h"
+#include "view_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qm::test::Bitmap24;
+using qm::test::Pixel24;
+
+constexpr TColor kOld = 0x000000;
+
+// The next picture's pixel (x, y): unique for frames up to 256 x 64 and never kOld.
+TColor NextColour(int32_t x, int32_t y)
+{
+    return static_cast<TColor>(0x800000 | (y << 8) | x);
+}
+
+// A frame showing the old picture, the next picture, and a way to run one procedure on them.
+struct Scene
+{
+    Scene(int32_t w, int32_t h)
+        : W(w), H(h), Frame(Bitmap24(w, h, kOld)), Next(Bitmap24(w, h, kOld)), Prev(Bitmap24(w, h, kOld))
+    {
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                Next->GetCanvas()->SetPixel(x, y, NextColour(x, y));
+        Frame->GetCanvas()->SetStretchBltMode(HALFTONE);
+    }
+
+    void Run(TEffectProc proc, int32_t percent)
+    {
+        proc(*Frame->GetCanvas(), *Prev, *Next, Rect(0, 0, W, H), 1, percent);
+    }
+
+    TColor At(int32_t x, int32_t y) const { return Pixel24(*Frame, x, y); }
+
+    // Every pixel shows the next picture where Region holds it and the old picture elsewhere; "" when so, else
+    // the first pixel that differs.
+    std::string Matches(const qm::TRegion& region) const
+    {
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) {
+                const TColor want = region.Contains(x, y) ? NextColour(x, y) : kOld;
+                if (At(x, y) != want)
+                    return "pixel " + std::to_string(x) + "," + std::to_string(y);
+            }
+        return "";
+    }
+
+    int32_t W, H;
+    std::unique_ptr<TBitmap> Frame, Next, Prev;
+};
+
+TEffectProc ProcOf(TCVTransitionType v)
+{
+    return CVTransitionList[static_cast<size_t>(v) - 1].Proc;
+}
+
+TEST(TransitionList, Holds163NamesWithProceduresFromValue31)
+{
+    ASSERT_EQ(CVTransitionList.size(), 163u);
+    std::set<std::string_view> names;
+    std::set<TEffectProc> procs;
+    for (size_t i = 0; i < CVTransitionList.size(); ++i) {
+        names.insert(CVTransitionList[i].Name);
+        EXPECT_EQ(CVTransitionList[i].Proc != nullptr, i >= 30) << i;
+        if (CVTransitionList[i].Proc)
+            procs.insert(CVTransitionList[i].Proc);
+    }
+    EXPECT_EQ(names.size(), 163u);
+    EXPECT_EQ(procs.size(), 133u);
+    struct Case
+    {
+        size_t Entry;
+        std::string_view Name;
+    };
+    const Case cases[] = {{0, "Cross Fade"},
+                          {29, "Expand In to Center"},
+                          {cvttExpandFromLeft - 1, "Expand from Left"},
+                          {cvttBarsFrombothSides - 1, "Bars from both Sides"},
+                          {cvttDiagonalSweepCounterClockwise - 1, "Diagonal Sweep Counter-Clockwise"},
+                          {cvttPushAndSqueezeUp - 1, "Push and Squeeze up"},
+                          {cvttRectanglesFromTheBottom - 1, "Rectangles from the Bottom"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CVTransitionList[c.Entry].Name, c.Name);
+    EXPECT_EQ(cvttExpandFromLeft, 31);
+    EXPECT_EQ(cvttRectanglesFromTheBottom, 163);
+    EXPECT_EQ(ProcOf(cvttExpandFromLeft), &Effect002);
+    EXPECT_EQ(ProcOf(cvttCurvedWipeFromBottomRight), &Effect083);
+    EXPECT_EQ(ProcOf(cvttRectanglesFromTheBottom), &Effect148);
+}
+
+TEST(EffectMetrics, GivesProgressInTheFramesProportionAndANinetiethOfTheLongerSide)
+{
+    struct Case
+    {
+        int32_t W, H, Percent, px, py, u;
+    };
+    const Case cases[] = {
+        {160, 120, 5, 8, 6, 2}, {160, 120, 50, 80, 60, 2}, {160, 120, 100, 160, 120, 2},
+        {45, 45, 5, 2, 2, 1},   {44, 30, 50, 22, 15, 0},   {30, 44, 50, 15, 22, 0},
+        {134, 10, 33, 44, 3, 1}, {135, 10, 0, 0, 0, 2},   {0, 0, 50, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const TEffectMetrics m = EffectMetrics(Rect(0, 0, c.W, c.H), 1, c.Percent);
+        EXPECT_EQ(m.W, c.W);
+        EXPECT_EQ(m.px, c.px) << c.W << "x" << c.H << " " << c.Percent;
+        EXPECT_EQ(m.py, c.py) << c.W << "x" << c.H << " " << c.Percent;
+        EXPECT_EQ(m.u, c.u) << c.W << "x" << c.H;
+    }
+}
+
+TEST(RotatePoints, TurnsClockwiseOnScreenAndRoundsHalvesToEven)
+{
+    TPoint p[] = {{10, 0}, {0, 0}, {1, 0}};
+    RotatePoints(p, 3, 0, 0, std::numbers::pi / 2);
+    EXPECT_EQ(p[0], (TPoint{0, 10})); // three o'clock turns to six o'clock (y grows downward)
+    EXPECT_EQ(p[1], (TPoint{0, 0}));
+    TPoint half[] = {{1, 1}};
+    RotatePoints(half, 1, 0, 0, std::numbers::pi / 6); // (0.366, 1.366) rounds to (0, 1)
+    EXPECT_EQ(half[0], (TPoint{0, 1}));
+}
+
+// Every procedure at 0, 5, 50 and 100 % on the three frame sizes: nothing crashes or divides by zero (u = 0 on
+// 44 x 30), and at 100 % the frame shows the whole next picture, except where the effect says otherwise.
+TEST(TransitionEffects, AllDrawWithoutFaultAndCoverTheFrameAt100)
+{
+    // The push effects move what the frame showed; the sweeps stop a step short of the full circle.
+    const std::set<TEffectProc> partial = {&Effect129, &Effect128, &Effect133, &Effect132, &Effect131, &Effect130,
+                                           &Effect135, &Effect134, &Effect143, &Effect144};
+    // On odd sizes these meet at the centre line W div 2 (H div 2) from both sides and leave it, or (rotating
+    // shapes) reach centre ± half the progress and leave the last column and row.
+    const std::set<TEffectProc> oddGap = {&Effect109, &Effect079, &Effect068, &Effect085, &Effect149, &Effect150};
+    // Halves of the picture stretched by one pixel over the centre: covered, shifted by a pixel at the seam.
+    const std::set<TEffectProc> seam = {&Effect013, &Effect030, &Effect056, &Effect057};
+    const TSize sizes[] = {{160, 120}, {45, 45}, {44, 30}};
+    for (const TSize& size : sizes)
+        for (size_t i = 30; i < CVTransitionList.size(); ++i) {
+            const TEffect& e = CVTransitionList[i];
+            for (int32_t percent : {0, 5, 50}) {
+                Scene s(size.cx, size.cy);
+                s.Run(e.Proc, percent);
+                EXPECT_EQ(s.Frame->GetCanvas()->GetClipRegion(), nullptr);
+            }
+            Scene s(size.cx, size.cy);
+            s.Run(e.Proc, 100);
+            const bool odd = size.cx % 2 == 1 || size.cy % 2 == 1;
+            if (partial.count(e.Proc) || (odd && oddGap.count(e.Proc)))
+                continue;
+            int32_t old = 0;
+            for (int32_t y = 0; y < size.cy; ++y)
+                for (int32_t x = 0; x < size.cx; ++x)
+                    old += s.At(x, y) == kOld;
+            EXPECT_EQ(old, 0) << e.Name << " " << size.cx << "x" << size.cy;
+            if (!seam.count(e.Proc)) {
+                EXPECT_EQ(s.Matches(CreateRectRgn(0, 0, size.cx, size.cy)), "") << e.Name << " " << size.cx << "x"
+                                                                                 << size.cy;
+            }
+        }
+}
+
+TEST(TransitionEffects, CopyEffectsPlaceAndStretchTheNextPicture)
+{
+    Scene wipe(160, 120);
+    wipe.Run(&Effect043, 50); // wipe from top left: N[0, 0, 80, 60] in place
+    EXPECT_EQ(wipe.Matches(CreateRectRgn(0, 0, 80, 60)), "");
+
+    Scene slide(160, 120);
+    slide.Run(&Effect004, 50); // slide in from left: N → (-80, 0, 80, 120)
+    EXPECT_EQ(slide.At(0, 7), NextColour(80, 7));
+    EXPECT_EQ(slide.At(79, 7), NextColour(159, 7));
+    EXPECT_EQ(slide.At(80, 7), kOld);
+
+    Scene expand(160, 120);
+    expand.Run(&Effect002, 50); // expand from left: N → (0, 0, 80, 120), halving each row
+    EXPECT_EQ(expand.At(80, 5), kOld);
+    // Under HALFTONE pixel 10 is the mean of next pixels 20 and 21 of the row.
+    const TColor mean = expand.At(10, 5);
+    EXPECT_EQ(mean & 0xFFFF00, NextColour(20, 5) & 0xFFFF00);
+    EXPECT_TRUE((mean & 0xFF) == 20 || (mean & 0xFF) == 21);
+
+    Scene push(160, 120);
+    push.Run(&Effect129, 50); // push left: the frame's right half moves left, then N[0, 0, 80, 120] on the right
+    EXPECT_EQ(push.At(0, 3), kOld);
+    EXPECT_EQ(push.At(80, 3), NextColour(0, 3));
+    push.Run(&Effect129, 50); // a second frame pushes what the first drew
+    EXPECT_EQ(push.At(0, 3), NextColour(0, 3));
+}
+
+// Copy effects against a reference composed here from their rows: each a list of stretched copies of the next
+// picture (Self: of the frame) at 5 and 50 % on the three frame sizes.
+TEST(TransitionEffects, CopyEffectsMatchTheirRowsComposedByHand)
+{
+    struct Copy
+    {
+        TRect Source; // of the next picture
+        TRect Dest;
+    };
+    using Rows = std::function<std::vector<Copy>(const TEffectMetrics&)>;
+    struct Case
+    {
+        TEffectProc Proc;
+        Rows Copies;
+    };
+    const Case cases[] = {
+        {&Effect001,
+         [](const TEffectMetrics& m) { return std::vector<Copy>{{{0, 0, m.W, m.H}, {m.W - m.px, 0, m.W, m.H}}}; }},
+        {&Effect008,
+         [](const TEffectMetrics& m) {
+             return std::vector<Copy>{{{m.W - m.px, 0, m.W, m.H}, {m.px - m.W, 0, m.W, m.H}}};
+         }},
+        {&Effect026,
+         [](const TEffectMetrics& m) {
+             return std::vector<Copy>{
+                 {{0, (m.H - m.py) / 2, m.W, (m.H + m.py) / 2}, {0, m.py - m.H, m.W, 2 * m.H - m.py}}};
+         }},
+        {&Effect016,
+         [](const TEffectMetrics& m) {
+             const int32_t u = std::max(m.u, 1);
+             return std::vector<Copy>{{{0, 0, m.px, m.H}, {0, 0, m.px, m.H}},
+                                      {{m.px, 0, std::min(m.W / u + m.px, m.W), m.H}, {m.px, 0, m.W, m.H}}};
+         }},
+        {&Effect051,
+         [](const TEffectMetrics& m) {
+             return std::vector<Copy>{{{(m.W - m.px) / 2, (m.H - m.py) / 2, (m.W + m.px) / 2, (m.H + m.py) / 2},
+                                       {m.px - m.W, m.py - m.H, 2 * m.W - m.px, 2 * m.H - m.py}}};
+         }},
+        {&Effect055,
+         [](const TEffectMetrics& m) {
+             const int32_t a = m.px / 2 + 1;
+             const int32_t b = m.py / 2 + 1;
+             return std::vector<Copy>{{{0, 0, a, b}, {0, 0, a, b}},
+                                      {{0, m.H - b, a, m.H}, {0, m.H - b, a, m.H}},
+                                      {{m.W - a, m.H - b, m.W, m.H}, {m.W - a, m.H - b, m.W, m.H}},
+                                      {{m.W - a, 0, m.W, b}, {m.W - a, 0, m.W, b}}};
+         }},
+        {&Effect057,
+         [](const TEffectMetrics& m) {
+             const int32_t w2 = m.W / 2;
+             const int32_t h2 = m.H / 2;
+             return std::vector<Copy>{
+                 {{0, 0, w2 + 1, h2 + 1}, {(m.px - m.W) / 2, 0, m.px / 2 + 1, h2 + 1}},
+                 {{w2 - 1, 0, m.W, h2 + 1}, {w2 - 1, (m.py - m.H) / 2, m.W, m.py / 2 + 1}},
+                 {{w2 + 1, h2 - 1, m.W, m.H}, {m.W - m.px / 2, h2 - 1, (m.W - m.px) / 2 + m.W, m.H}},
+                 {{0, h2 + 1, w2 + 1, m.H}, {0, m.H - m.py / 2, w2 + 1, (m.H - m.py) / 2 + m.H}}};
+         }},
+    };
+    const TSize sizes[] = {{160, 120}, {45, 45}, {44, 30}};
+    for (const Case& c : cases)
+        for (const TSize& size : sizes)
+            for (int32_t percent : {5, 50}) {
+                Scene s(size.cx, size.cy);
+                s.Run(c.Proc, percent);
+                Scene reference(size.cx, size.cy);
+                for (const Copy& copy : c.Copies(EffectMetrics(Rect(0, 0, size.cx, size.cy), 1, percent)))
+                    reference.Frame->GetCanvas()->CopyRect(copy.Dest, *reference.Next->GetCanvas(), copy.Source);
+                for (int32_t y = 0; y < size.cy; ++y)
+                    for (int32_t x = 0; x < size.cx; ++x)
+                        ASSERT_EQ(s.At(x, y), reference.At(x, y)) << x << "," << y << " " << size.cx << "x" << size.cy
+                                                                  << " " << percent;
+            }
+}
+
+TEST(TransitionEffects, UnrollShowsTheRollMirrored)
+{
+    // 160 x 120 at 50 %: px = 80, roll edge r = 96; N[96, 0, 112, 120] mirrored into columns 80 .. 97.
+    Scene s(160, 120);
+    s.Run(&Effect014, 50);
+    EXPECT_EQ(s.At(79, 4), NextColour(79, 4));
+    EXPECT_EQ(s.At(80, 4), NextColour(111, 4));
+    EXPECT_EQ(s.At(97, 4), NextColour(96, 4));
+    EXPECT_EQ(s.At(98, 4), kOld);
+}
+
+TEST(TransitionEffects, BarsFillAlternateRowsThenTheRowsBetween)
+{
+    Scene half(160, 120);
+    half.Run(ProcOf(cvttBarsInFromRight), 50);
+    qm::TRegion rows;
+    for (int32_t y = 0; y < 120; y += 10)
+        rows.AddRect(0, y, 160, y + 5);
+    EXPECT_EQ(half.Matches(rows), "");
+
+    Scene late(160, 120);
+    late.Run(ProcOf(cvttBarsInFromRight), 75);
+    for (int32_t y = 5; y < 120; y += 10)
+        rows.AddRect(80, y, 160, y + 5); // reach 240: the rows between are filled from 2W − 240 = 80
+    EXPECT_EQ(late.Matches(rows), "");
+}
+
+TEST(TransitionEffects, CrisscrossFromBottomLeftTopRightShowsOnlyWhereBothPairsOverlap)
+{
+    Scene s(160, 120);
+    s.Run(ProcOf(cvttCrisscrossWipeFromBottomLeftTopRight), 25);
+    // px = 40, py = 30: reaches 80 and 60. From the right the bars cover x ≥ 80, from the left x < 80: rows
+    // alone never overlap; what shows is where a row bar of one pair meets a column bar of the other.
+    qm::TRegion a = qm::BarsRegion(80, 60, 160, 120, 2, 1, 1);
+    qm::TRegion b = qm::BarsRegion(80, 60, 160, 120, 2, 2, 2);
+    qm::TRegion both;
+    CombineRgn(both, a, b, RGN_AND);
+    EXPECT_FALSE(both.IsEmpty());
+    EXPECT_EQ(s.Matches(both), "");
+    EXPECT_LT(both.PixelCount(), a.PixelCount());
+}
+
+TEST(TransitionEffects, SweepsOpenAQuarterTowardThreeOrNineOClock)
+{
+    Scene cw(160, 120);
+    cw.Run(ProcOf(cvttSweepClockwise), 25);
+    EXPECT_EQ(cw.At(120, 30), NextColour(120, 30)); // upper right quarter
+    EXPECT_EQ(cw.At(40, 30), kOld);
+    EXPECT_EQ(cw.At(120, 90), kOld);
+    Scene ccw(160, 120);
+    ccw.Run(ProcOf(cvttSweepCounterClockwise), 25);
+    EXPECT_EQ(ccw.At(40, 30), NextColour(40, 30)); // upper left quarter
+    EXPECT_EQ(ccw.At(120, 30), kOld);
+    Scene none(160, 120);
+    none.Run(ProcOf(cvttSweepClockwise), 0);
+    EXPECT_EQ(none.Matches(qm::TRegion{}), "");
+}
+
+TEST(TransitionEffects, RegionEffectsDrawTheirRowsRegion)
+{
+    struct Case
+    {
+        TEffectProc Proc;
+        int32_t W, H, Percent;
+        std::function<qm::TRegion(const TEffectMetrics&)> Region;
+    };
+    const Case cases[] = {
+        // The bottom-right curved wipe takes a 2H x 2H corner, the others 2W x 2H.
+        {&Effect083, 160, 120, 50,
+         [](const TEffectMetrics& m) {
+             return CreateRoundRectRgn(m.W - 2 * m.px, m.H - 2 * m.py, 3 * m.W, 3 * m.H, 2 * m.H, 2 * m.H);
+         }},
+        {&Effect080, 160, 120, 50,
+         [](const TEffectMetrics& m) {
+             return CreateRoundRectRgn(-2 * m.W, -2 * m.H, 2 * m.px, 2 * m.py, 2 * m.W, 2 * m.H);
+         }},
+        {&Effect110, 45, 45, 50,
+         [](const TEffectMetrics& m) { return qm::TriangleRegion({0, 0}, {2 * m.px, 0}, {0, 2 * m.py}); }},
+        // Horizontal blinds on 160 x 120: period 120 div 2 = 60, 30 % of it open.
+        {&Effect137, 160, 120, 30,
+         [](const TEffectMetrics& m) {
+             qm::TRegion r = CreateRectRgn(0, 0, m.W, 18);
+             r.Combine(CreateRectRgn(0, 60, m.W, 78), RGN_OR);
+             return r;
+         }},
+        // On 44 x 30 u = 0: the blinds take a period of the whole height.
+        {&Effect137, 44, 30, 50, [](const TEffectMetrics& m) { return CreateRectRgn(0, 0, m.W, 15); }},
+        {&Effect085, 160, 120, 50,
+         [](const TEffectMetrics& m) {
+             qm::TRegion r;
+             CombineRgn(r, CreateRectRgn(0, 0, m.W, m.H),
+                        CreateRoundRectRgn(m.px - m.W / 2, m.py - m.H / 2, 3 * m.W / 2 - m.px, 3 * m.H / 2 - m.py,
+                                           9 * (m.W - m.px) / 5, 9 * (m.H - m.py) / 5),
+                        RGN_XOR);
+             return r;
+         }},
+    };
+    for (const Case& c : cases) {
+        Scene s(c.W, c.H);
+        s.Run(c.Proc, c.Percent);
+        const qm::TRegion want = c.Region(EffectMetrics(Rect(0, 0, c.W, c.H), 1, c.Percent));
+        EXPECT_FALSE(want.IsEmpty());
+        EXPECT_EQ(s.Matches(want), "") << c.W << "x" << c.H << " " << c.Percent;
+    }
+}
+
+TEST(TransitionEffects, ShredsAndSpecklesRepeatUnderTheSameSeed)
+{
+    const TEffectProc procs[] = {ProcOf(cvttShreddedFromLeft), ProcOf(cvttShreddedToCenter),
+                                 ProcOf(cvttSpeckledWipeFromRight)};
+    for (TEffectProc proc : procs) {
+        qm::RandomSeed(7);
+        Scene a(160, 120);
+        a.Run(proc, 50);
+        qm::RandomSeed(7);
+        qm::TRegion expected;
+        if (proc == ProcOf(cvttShreddedFromLeft))
+            expected = qm::ShredsRegion(80, 60, 160, 120, 2, 0);
+        else if (proc == ProcOf(cvttShreddedToCenter))
+            expected = qm::ShredsRegion(80, 60, 160, 120, 4, 4);
+        else
+            expected = qm::SpecklesRegion(80, 60, 160, 120, 1, 0);
+        EXPECT_EQ(a.Matches(expected), "");
+    }
+    // The ragged edge stays within the jitter of W div 7 around the reach.
+    qm::RandomSeed(1);
+    const qm::TRegion shreds = qm::ShredsRegion(80, 0, 160, 120, 2, 0);
+    for (int32_t y = 0; y < 120; ++y) {
+        ASSERT_EQ(shreds.Row(y).size(), 1u);
+        EXPECT_LE(std::abs(shreds.Row(y)[0].Right - 80), 21);
+    }
+}
+
+TEST(TransitionRegions, SpecklesGrowASolidPartWithCellsBeyondIt)
+{
+    qm::RandomSeed(3);
+    const qm::TRegion r = qm::SpecklesRegion(80, 0, 160, 120, 2, 0);
+    // zone 16, cells of 2: the solid part reaches 80 and no cell lies beyond 80 + 16.
+    EXPECT_TRUE(r.Contains(79, 50));
+    EXPECT_EQ(r.Bounds().Right <= 96, true);
+    EXPECT_TRUE(r.Contains(80, 0) || r.Contains(80, 1) || r.Contains(80, 2)); // the nearest cell is always there
+}
+
+} // namespace
