@@ -203,6 +203,9 @@ public:
     void LoadFromStreamPXM(TStream* Stream);
     void SaveToFilePXM(const std::string& FileName);
     void SaveToStreamPXM(TStream* Stream);
+    // DICOM pictures (read only); every data element goes to the parameters' DICOM tag list.
+    void LoadFromFileDICOM(const std::string& FileName);
+    void LoadFromStreamDICOM(TStream* Stream);
     // Wireless bitmaps; detection never finds them, so streams load by this method or LoadFromStreamFormat.
     void LoadFromFileWBMP(const std::string& FileName);
     void LoadFromStreamWBMP(TStream* Stream);

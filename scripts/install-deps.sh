@@ -21,6 +21,8 @@ PACKAGES=(
   fonts-dejavu-core fontconfig
   # test tools: independent codecs that made the test files and read back what the writers write
   imagemagick netpbm gifsicle pngcrush optipng libjpeg-turbo-progs
+  # DICOM: the data dictionary the reader's table comes from, and the tools that made and check its test files
+  dcmtk libgdcm-tools
   # a virtual display for screenshots of the application on a machine without one
   xvfb x11-apps
 )

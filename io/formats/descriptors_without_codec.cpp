@@ -86,15 +86,6 @@ constinit const TCVFormatDescriptor kCURFormat{
     .DPI = kNoViewerFromStream,
 };
 
-constinit const TCVFormatDescriptor kDICOMFormat{
-    .FileType = ioDICOM,
-    .FullName = "DICOM Bitmap",
-    .Extension = "DCM;DIC;DICOM",
-    .CanRead = true,
-    .Routes = kReadOnlyRoutes,
-    .DPI = kNoDPISteps,
-};
-
 constinit const TCVFormatDescriptor kTGAFormat{
     .FileType = ioTGA,
     .FullName = "Targa Bitmap",

@@ -36,8 +36,17 @@ constexpr TCVNamedMethods NamedMethods()
             [](TStream* Stream) { return NamedCall(SaveStream, Stream); }};
 }
 
+// The named loads of a read-only format.
+template <auto LoadFile, auto LoadStream>
+constexpr TCVNamedMethods LoadNamedMethods()
+{
+    return {[](const std::string& FileName) { return NamedCall(LoadFile, FileName); },
+            [](TStream* Stream) { return NamedCall(LoadStream, Stream); }, nullptr, nullptr};
+}
+
 // Formats with a codec, each in io/formats/<codec>_format_descriptor.cpp.
 extern const TCVFormatDescriptor kBMPFormat;
+extern const TCVFormatDescriptor kDICOMFormat;
 extern const TCVFormatDescriptor kGIFFormat;
 extern const TCVFormatDescriptor kJPEGFormat;
 extern const TCVFormatDescriptor kPNGFormat;
@@ -53,7 +62,6 @@ extern const TCVFormatDescriptor kTIFFFormat;
 extern const TCVFormatDescriptor kPCXFormat;
 extern const TCVFormatDescriptor kICOFormat;
 extern const TCVFormatDescriptor kCURFormat;
-extern const TCVFormatDescriptor kDICOMFormat;
 extern const TCVFormatDescriptor kTGAFormat;
 extern const TCVFormatDescriptor kJP2Format;
 extern const TCVFormatDescriptor kJ2KFormat;
