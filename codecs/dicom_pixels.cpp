@@ -1,5 +1,5 @@
 // The DICOM frame decoders: native samples, the frames of encapsulated pixel data, run-length segments and
-// baseline JPEG, each into the pixel format the samples and bits give.
+// baseline or lossless JPEG, each into the pixel format the samples and bits give.
 #include "codecs/dicom_internal.h"
 
 #include "codecs/codec_guard.h"
@@ -279,6 +279,41 @@ void DecodeBaselineJpeg(const std::vector<uint8_t>& Data, const TImageAttributes
         FinishGrey(Bitmap, A);
 }
 
+// --- lossless JPEG ---
+
+void DecodeLossless(const std::vector<uint8_t>& Data, const TImageAttributes& A, TCVBitmap& Bitmap,
+                    TProgressRec& Progress)
+{
+    const TLayout layout = LayoutOf(A);
+    if (layout == TLayout::None || A.Columns < 1 || A.Rows < 1)
+        return;
+    const TLosslessShape shape{A.Columns, A.Rows, layout == TLayout::Rgb24 ? 3 : 1,
+                               layout == TLayout::Grey16 ? 16 : 8};
+    if (!AllocateFrame(Bitmap, A, layout, static_cast<int64_t>(Data.size()), kPackedDataExpansion, Progress))
+        return;
+    std::vector<uint16_t> samples;
+    if (!DecodeLosslessJpeg(Data.data(), Data.size(), shape, samples)) {
+        SetAborted(Progress);
+        return;
+    }
+    size_t i = 0;
+    for (int32_t y = 0; y < A.Rows; ++y) {
+        uint8_t* row = Bitmap.GetScanLine(y);
+        for (int32_t x = 0; x < A.Columns; ++x) {
+            if (layout == TLayout::Grey16) {
+                reinterpret_cast<uint16_t*>(row)[x] = samples[i++];
+            } else if (layout == TLayout::Grey8) {
+                row[x] = static_cast<uint8_t>(samples[i++]);
+            } else {
+                for (int32_t c = 0; c < 3; ++c)
+                    row[x * 3 + 2 - c] = static_cast<uint8_t>(samples[i++]);
+            }
+        }
+    }
+    if (layout != TLayout::Rgb24)
+        FinishGrey(Bitmap, A);
+}
+
 } // namespace
 
 void UnpackRunLengthSegment(const uint8_t* Data, size_t Size, std::vector<uint8_t>& Out)
@@ -304,7 +339,8 @@ void DecodePixelData(TStream* Stream, const TImageAttributes& A, const TPixelDat
 {
     const bool runLength = A.TransferSyntax == kRunLengthSyntax;
     const bool baseline = A.TransferSyntax == kBaselineJpegSyntax;
-    if (!runLength && !baseline) {
+    const bool lossless = A.TransferSyntax == kLosslessJpegSyntax || A.TransferSyntax == kLosslessJpegAnyPredictorSyntax;
+    if (!runLength && !baseline && !lossless) {
         DecodeNative(Stream, A, P, Bitmap, Progress);
         return;
     }
@@ -313,6 +349,8 @@ void DecodePixelData(TStream* Stream, const TImageAttributes& A, const TPixelDat
         return;
     if (runLength)
         DecodeRunLength(*frame, A, Bitmap, Progress);
+    else if (lossless)
+        DecodeLossless(*frame, A, Bitmap, Progress);
     else
         DecodeBaselineJpeg(*frame, A, Bitmap, Progress);
 }

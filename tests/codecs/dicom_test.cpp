@@ -147,6 +147,8 @@ TEST(DicomRead, CompressedFramesDecodeToThePictureOfTheirNativeForm)
         {"grey8_rle.dcm", 0}, {"grey12_rle.dcm", 0}, {"grey16s_rle.dcm", 0}, {"grey16s_gdcm_rle.dcm", 0},
         {"rgb_rle.dcm", 0}, {"rgbplanar_rle.dcm", 0}, {"frames_rle.dcm", 1}, {"frames_rle.dcm", 2},
         {"grey8_jpeg.dcm", 0}, {"rgb_jpeg.dcm", 0}, {"frames_jpeg.dcm", 2},
+        {"grey12_ljpeg.dcm", 0}, {"grey16s_ljpeg.dcm", 0}, {"grey8_sv1_jpeg.dcm", 0}, {"rgb_sv1_jpeg.dcm", 0},
+        {"frames_ljpeg.dcm", 1}, {"grey8_gdcm_jpeg.dcm", 0}, {"grey16s_gdcm_ljpeg.dcm", 0},
         {"photo_img2dcm.dcm", 0},
     };
     for (const TCase& c : cases) {
@@ -328,6 +330,13 @@ TEST(DicomRead, CutFilesFailThroughTheAbortFlagOnly)
         const TBytes bytes = DicomFile(file);
         EXPECT_TRUE(ReadDicom(TBytes(bytes.begin(), bytes.end() - 4))->Call.Aborting) << file;
     }
+}
+
+TEST(DicomRead, ALosslessFrameOfAnotherSizeThanThePictureIsRefused)
+{
+    auto r = ReadDicom(DicomFile("grey12_ljpeg_rows4.dcm"));
+    EXPECT_TRUE(r->Call.Aborting);
+    EXPECT_EQ(r->Call.Params.Height, 4);
 }
 
 TEST(DicomRunLength, SegmentsNeverRunPastTheirPlane)

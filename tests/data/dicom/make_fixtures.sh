@@ -81,14 +81,23 @@ gdcmconv --rle grey16s.dcm grey16s_gdcm_rle.dcm
 dcmcjpeg +eb grey8.dcm grey8_jpeg.dcm
 dcmcjpeg +eb rgb.dcm rgb_jpeg.dcm
 dcmcjpeg +eb frames.dcm frames_jpeg.dcm
+dcmcjpeg +el grey12.dcm grey12_ljpeg.dcm
+dcmcjpeg +el grey16s.dcm grey16s_ljpeg.dcm
+dcmcjpeg +e1 grey8.dcm grey8_sv1_jpeg.dcm
+dcmcjpeg +e1 rgb.dcm rgb_sv1_jpeg.dcm
+dcmcjpeg +el +sv 7 frames.dcm frames_ljpeg.dcm
 gdcmconv --jpeg grey8.dcm grey8_gdcm_jpeg.dcm
+gdcmconv --jpeg grey16s.dcm grey16s_gdcm_ljpeg.dcm
 convert -size 7x5 gradient:red-blue -quality 90 photo.jpg
 img2dcm photo.jpg photo_img2dcm.dcm
 rm photo.jpg
 
+cp grey12_ljpeg.dcm grey12_ljpeg_rows4.dcm
+dcmodify -nb -m "(0028,0010)=4" grey12_ljpeg_rows4.dcm
+
 # Native forms of the compressed files, the pictures they must decode to.
 for f in *_rle.dcm; do dcmdrle "$f" "native_$f"; done
-for f in *_jpeg.dcm photo_img2dcm.dcm; do dcmdjpeg "$f" "native_$f"; done
+for f in *_jpeg.dcm *_ljpeg.dcm photo_img2dcm.dcm; do dcmdjpeg "$f" "native_$f"; done
 
 # The pixel data exactly as stored (in little-endian order), and the element lists.
 rm -f ./*.raw
