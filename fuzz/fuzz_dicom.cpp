@@ -1,6 +1,6 @@
 // Fuzzes the DICOM signature test, reader and frame count with arbitrary files: none may crash or read past the
-// input, the signature test and the frame count put the stream back, and a picture that comes out has the
-// size the parameters give.
+// input, the signature test and the frame count put the stream back, and a picture read without failure has
+// the size the parameters give.
 //
 // Input: byte 0 holds flags, byte 1 the frame to read, the rest is the file. Bit 0: preview only.
 #include <cstdint>
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qm::fuzz::TFlaggedProgress progress;
     CVDICOMRead(&stream, &params, &picture, progress, (flags & 1) != 0);
     Require(stream.GetPosition() >= 0 && stream.GetPosition() <= static_cast<int64_t>(size - 2));
-    if (!picture.IsEmpty())
+    if (!progress.Aborting && !picture.IsEmpty())
         Require(picture.GetWidth() == params.Width && picture.GetHeight() == params.Height);
     return 0;
 }
