@@ -232,6 +232,10 @@ public:
     void SaveToFileDCX(const std::string& FileName);
     void SaveToStreamDCX(TStream* Stream);
     void InsertToFileDCX(const std::string& FileName);
+
+    // DICOM pictures (read only); every data element goes to the parameters' DICOM tag list.
+    void LoadFromFileDICOM(const std::string& FileName);
+    void LoadFromStreamDICOM(TStream* Stream);
     // Wireless bitmaps; detection never finds them, so streams load by this method or LoadFromStreamFormat.
     void LoadFromFileWBMP(const std::string& FileName);
     void LoadFromStreamWBMP(TStream* Stream);

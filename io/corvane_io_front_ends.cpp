@@ -126,6 +126,18 @@ void TCorvaneIO::SaveToStreamJpeg(TStream* Stream)
     SaveBuiltInStream(Stream, *GetFormatDescriptor(ioJPEG));
 }
 
+// DICOM ----------------------------------------------------------------------------------------------------------
+
+void TCorvaneIO::LoadFromFileDICOM(const std::string& FileName)
+{
+    LoadBuiltInFile(FileName, *GetFormatDescriptor(ioDICOM));
+}
+
+void TCorvaneIO::LoadFromStreamDICOM(TStream* Stream)
+{
+    LoadBuiltInStream(Stream, *GetFormatDescriptor(ioDICOM));
+}
+
 // PXM ------------------------------------------------------------------------------------------------------------
 
 void TCorvaneIO::LoadFromFilePXM(const std::string& FileName)

@@ -23,6 +23,8 @@ PACKAGES=(
   imagemagick netpbm gifsicle pngcrush optipng libjpeg-turbo-progs libtiff-tools icoutils
   # JPEG 2000: OpenJPEG's tools and Grok's, an implementation apart from the library the codec uses
   libopenjp2-tools grokj2k-tools
+  # DICOM: the data dictionary the reader's table comes from, and the tools that made and check its test files
+  dcmtk libgdcm-tools
   # a virtual display for screenshots of the application on a machine without one
   xvfb x11-apps
 )

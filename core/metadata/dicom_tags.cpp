@@ -38,6 +38,30 @@ int32_t TCVDICOMTags::AddTag(uint16_t Group, uint16_t Element, const std::string
     return GetCount() - 1;
 }
 
+int32_t TCVDICOMTags::IndexOf(uint16_t Group, uint16_t Element) const
+{
+    const auto found = std::find_if(FTags.begin(), FTags.end(), [&](const TCVDICOMTag& Tag) {
+        return Tag.Group == Group && Tag.Element == Element;
+    });
+    return found == FTags.end() ? -1 : static_cast<int32_t>(found - FTags.begin());
+}
+
+std::string TCVDICOMTags::GetTagString(int32_t I) const
+{
+    const TCVDICOMTag* tag = GetTag(I);
+    if (tag == nullptr || tag->Data.empty())
+        return {};
+    // The value ends at its first zero byte, as a zero-terminated string would.
+    const auto* text = reinterpret_cast<const char*>(tag->Data.data());
+    return std::string(text, std::find(text, text + tag->DataLength, '\0'));
+}
+
+void TCVDICOMTags::DeleteTag(int32_t I)
+{
+    if (GetTag(I) != nullptr)
+        FTags.erase(FTags.begin() + I);
+}
+
 void TCVDICOMTags::Assign(const TCVDICOMTags* Source)
 {
     if (Source != nullptr && Source != this)

@@ -1,5 +1,4 @@
 // The data elements of a DICOM file, kept for display: group, element, value representation and raw value.
-// Held as far as the I/O parameters need it: clearing, deep copies and the stream form they embed.
 #pragma once
 
 #include "platform/base/types.h"
@@ -31,6 +30,12 @@ public:
     // Appends a copy of Length bytes of Data (none for a negative Length or nil Data); VR is kept only when it
     // has exactly two characters. Returns the new index.
     int32_t AddTag(uint16_t Group, uint16_t Element, const std::string& VR, const void* Data, int32_t Length);
+    // The index of the first element with this group and element, or -1.
+    int32_t IndexOf(uint16_t Group, uint16_t Element) const;
+    // The value of element I read as a zero-terminated string; empty out of range or without data.
+    std::string GetTagString(int32_t I) const;
+    // Removes element I; ignored out of range.
+    void DeleteTag(int32_t I);
     void Clear() { FTags.clear(); }
     // Replaces the elements by deep copies of Source's; nil is ignored.
     void Assign(const TCVDICOMTags* Source);

@@ -33,15 +33,6 @@ constinit const TCVFormatDescriptor kTIFFFormat{
     .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kTIFFCompressionWords, Params.TIFF_Compression); },
 };
 
-constinit const TCVFormatDescriptor kDICOMFormat{
-    .FileType = ioDICOM,
-    .FullName = "DICOM Bitmap",
-    .Extension = "DCM;DIC;DICOM",
-    .CanRead = true,
-    .Routes = kReadOnlyRoutes,
-    .DPI = kNoDPISteps,
-};
-
 constinit const TCVFormatDescriptor kPSFormat{
     .FileType = ioPS,
     .FullName = "PostScript Level 2",

@@ -36,30 +36,38 @@ constexpr TCVNamedMethods NamedMethods()
             [](TStream* Stream) { return NamedCall(SaveStream, Stream); }};
 }
 
+// The named loads of a read-only format.
+template <auto LoadFile, auto LoadStream>
+constexpr TCVNamedMethods LoadNamedMethods()
+{
+    return {[](const std::string& FileName) { return NamedCall(LoadFile, FileName); },
+            [](TStream* Stream) { return NamedCall(LoadStream, Stream); }, nullptr, nullptr};
+}
+
 // Formats with a codec, each in io/formats/<codec>_format_descriptor.cpp.
 extern const TCVFormatDescriptor kBMPFormat;
 extern const TCVFormatDescriptor kGIFFormat;
-extern const TCVFormatDescriptor kICOFormat;
-extern const TCVFormatDescriptor kCURFormat;
 extern const TCVFormatDescriptor kJPEGFormat;
 extern const TCVFormatDescriptor kPNGFormat;
+extern const TCVFormatDescriptor kICOFormat;
+extern const TCVFormatDescriptor kCURFormat;
+extern const TCVFormatDescriptor kTGAFormat;
+extern const TCVFormatDescriptor kPCXFormat;
+extern const TCVFormatDescriptor kDCXFormat;
+extern const TCVFormatDescriptor kJP2Format;
+extern const TCVFormatDescriptor kJ2KFormat;
 extern const TCVFormatDescriptor kPXMFormat;
 extern const TCVFormatDescriptor kWBMPFormat;
 extern const TCVFormatDescriptor kBMPRAWFormat;
+extern const TCVFormatDescriptor kDICOMFormat;
 // Formats detected by their signature whose loads this build lacks (metafile_format_descriptors.cpp).
 extern const TCVFormatDescriptor kWMFFormat;
 extern const TCVFormatDescriptor kEMFFormat;
 
 // Formats whose codec this build lacks, and the codes without a registry entry (descriptors_without_codec.cpp).
 extern const TCVFormatDescriptor kTIFFFormat;
-extern const TCVFormatDescriptor kPCXFormat;
-extern const TCVFormatDescriptor kDICOMFormat;
-extern const TCVFormatDescriptor kTGAFormat;
-extern const TCVFormatDescriptor kJP2Format;
-extern const TCVFormatDescriptor kJ2KFormat;
 extern const TCVFormatDescriptor kPSFormat;
 extern const TCVFormatDescriptor kPDFFormat;
-extern const TCVFormatDescriptor kDCXFormat;
 extern const TCVFormatDescriptor kRAWFormat;
 extern const TCVFormatDescriptor kPSDFormat;
 extern const TCVFormatDescriptor kCVVFormat;

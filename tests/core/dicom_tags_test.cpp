@@ -1,4 +1,5 @@
-// The DICOM tag list's stream form: its bytes, the zero byte after each value, the empty form and damaged streams.
+// The DICOM tag list: adding, finding, reading back and deleting elements, and its stream form: its bytes, the
+// zero byte after each value, the empty form and damaged streams.
 #include "metadata_test_util.h"
 
 #include "core/metadata/dicom_tags.h"
@@ -77,6 +78,70 @@ TEST(DicomTagsStream, CountsAndLengthsBeyondTheStreamRaiseAndKeepTheList)
         EXPECT_THROW(tags.LoadFromStream(StreamOf(bytes).get()), EReadError);
         EXPECT_EQ(tags.GetCount(), 1);
     }
+}
+
+
+TEST(DicomTags, AddKeepsTwoCharacterVRsAndCopiesTheValueWithAZeroAfterIt)
+{
+    TCVDICOMTags tags;
+    const char text[] = "0123456789";
+    EXPECT_EQ(tags.AddTag(0x0010, 0x0020, "LO", text, 10), 0);
+    EXPECT_EQ(tags.AddTag(0x0010, 0x0030, "L", text, 4), 1);
+    EXPECT_EQ(tags.AddTag(0x0010, 0x0040, "LOX", text, 4), 2);
+    EXPECT_EQ(tags.AddTag(0x0010, 0x0050, "CS", text, -3), 3);
+    EXPECT_EQ(std::string(tags.GetTag(0)->VR.data(), 2), "LO");
+    for (const int32_t i : {1, 2})
+        EXPECT_EQ(tags.GetTag(i)->VR, (std::array<char, 2>{0, 0}));
+    EXPECT_EQ(tags.GetTagString(0), "0123456789");
+    EXPECT_EQ(tags.GetTagString(1), "0123");
+    EXPECT_EQ(tags.GetTag(3)->DataLength, 0);
+    EXPECT_TRUE(tags.GetTag(3)->Data.empty());
+    EXPECT_EQ(tags.GetTagString(3), "");
+    EXPECT_EQ(tags.GetTagString(4), "");
+    EXPECT_EQ(tags.GetTagString(-1), "");
+}
+
+TEST(DicomTags, IndexOfFindsTheFirstAndDeleteIgnoresIndexesOutOfRange)
+{
+    TCVDICOMTags tags;
+    tags.AddTag(0x0028, 0x0010, "US", "\x05\x00", 2);
+    tags.AddTag(0x0028, 0x0011, "US", "\x07\x00", 2);
+    tags.AddTag(0x0028, 0x0010, "US", "\x09\x00", 2);
+    EXPECT_EQ(tags.IndexOf(0x0028, 0x0010), 0);
+    EXPECT_EQ(tags.IndexOf(0x0028, 0x0011), 1);
+    EXPECT_EQ(tags.IndexOf(0x0028, 0x0012), -1);
+    EXPECT_EQ(tags.GetTag(-1), nullptr);
+    EXPECT_EQ(tags.GetTag(tags.GetCount()), nullptr);
+    tags.DeleteTag(-1);
+    tags.DeleteTag(tags.GetCount());
+    EXPECT_EQ(tags.GetCount(), 3);
+    tags.DeleteTag(0);
+    EXPECT_EQ(tags.GetCount(), 2);
+    EXPECT_EQ(tags.IndexOf(0x0028, 0x0010), 1);
+    EXPECT_EQ(tags.GetTag(1)->Data[0], 9);
+}
+
+TEST(DicomTags, LoadingIntoTheSameListReplacesItAndANegativeLengthReadsNoData)
+{
+    TCVDICOMTags tags;
+    tags.AddTag(0x0010, 0x0010, "PN", "Doe", 3);
+    tags.AddTag(0x0008, 0x0060, "CS", nullptr, 0);
+    TMemoryStream s;
+    tags.SaveToStream(&s);
+    s.SetPosition(0);
+    tags.LoadFromStream(&s);
+    ASSERT_EQ(tags.GetCount(), 2);
+    EXPECT_EQ(tags.GetTagString(0), "Doe");
+    EXPECT_EQ(s.GetSize(), 5 + 16 + 3 + 16) << "an empty value is its record only";
+
+    // A negative length: the record alone, no bytes taken for the value.
+    const TBytes stored = Concat({{1}, Le32(2), Record(1, 2, "OB", {0, 0, 0, 0}, -7), Record(3, 4, "CS", {0, 0, 0, 0}, 1),
+                                  BytesOf("A")});
+    TCVDICOMTags read;
+    read.LoadFromStream(StreamOf(stored).get());
+    ASSERT_EQ(read.GetCount(), 2);
+    EXPECT_TRUE(read.GetTag(0)->Data.empty());
+    EXPECT_EQ(read.GetTagString(1), "A");
 }
 
 } // namespace

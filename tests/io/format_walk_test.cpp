@@ -20,6 +20,7 @@ namespace {
 // A small file of each readable format, below the test data folder.
 const std::map<TIOFileTypeCode, std::string> kFixtures = {
     {ioBMP, "bmp/pbm-8bit.bmp"},
+    {ioDICOM, "dicom/grey12_rle.dcm"},
     {ioGIF, "gif/interlaced.gif"},
     {ioICO, "ico/im-4bit.ico"},
     {ioCUR, "ico/cursor-4bit.cur"},
