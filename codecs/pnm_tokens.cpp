@@ -97,7 +97,9 @@ bool NextToken(TByteSource& Source, TToken& Token)
         std::string text;
         for (c = Source.Get(); c >= 0 && !IsLineEnd(c); c = Source.Get())
             Keep(text, c);
-        Token.Text = "#" + Trimmed(text);
+        // Built in place: GCC 12 misreads "#" + a temporary as an overlapping copy.
+        Token.Text.assign(1, '#');
+        Token.Text += Trimmed(text);
         Token.Comment = true;
         return true;
     }

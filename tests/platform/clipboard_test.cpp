@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace {
@@ -87,7 +89,10 @@ TEST_F(Clipboard, DataTravelsAsOwnedBlocksUnderMimeTypes)
 // A packed DIB of a 2 x 1 8-bit picture with a colour table of ColorsUsed entries (0: all 256).
 std::vector<uint8_t> SmallDIB(uint32_t ColorsUsed, uint32_t Compression = 0, uint16_t BitCount = 8)
 {
-    std::vector<uint8_t> dib(40, 0);
+    const size_t table = BitCount <= 8 ? 4 * (ColorsUsed != 0 ? ColorsUsed : 1u << BitCount) : 0;
+    // Sized once: GCC 12 misreads a resize of a 40-byte vector as an out-of-bounds move.
+    std::vector<uint8_t> dib(40 + table + (Compression == 3 ? 12 : 0) + 4, 0x77);
+    std::fill_n(dib.begin(), 40, uint8_t{0});
     dib[0] = 40;
     dib[4] = 2;
     dib[8] = 1;
@@ -96,8 +101,6 @@ std::vector<uint8_t> SmallDIB(uint32_t ColorsUsed, uint32_t Compression = 0, uin
     dib[16] = static_cast<uint8_t>(Compression);
     dib[32] = static_cast<uint8_t>(ColorsUsed);
     dib[33] = static_cast<uint8_t>(ColorsUsed >> 8);
-    const size_t table = BitCount <= 8 ? 4 * (ColorsUsed != 0 ? ColorsUsed : 1u << BitCount) : 0;
-    dib.resize(40 + table + (Compression == 3 ? 12 : 0) + 4, 0x77);
     return dib;
 }
 
