@@ -106,7 +106,8 @@ private:
             FInflateTried = true;
             try
             {
-                const int64_t estimate = std::min<int64_t>(FRowLength * FV.RowsPerStrip, INT32_MAX / 2);
+                // A first guess only: the block grows as the data inflate.
+                const int64_t estimate = std::min<int64_t>(FRowLength * FV.RowsPerStrip, int64_t{1} << 24);
                 ZDecompress(Data(), Size(), FInflated, FInflatedBytes, static_cast<int32_t>(estimate));
             }
             catch (const EZLibError&)

@@ -150,14 +150,17 @@ std::vector<int64_t> TIFFReadArrayIntegers(const TTIFFEnv& Env, uint16_t Tag)
     const int32_t size = TIFFTagTypeSize(e->Type);
     if (e->Type != cvtLong && e->Type != cvtShort)
         return std::vector<int64_t>(std::min<uint32_t>(e->Count, 4096), 0);
-    std::vector<int64_t> values(e->Count);
     if (size * int64_t{e->Count} <= 4)
     {
+        std::vector<int64_t> values(e->Count);
         for (uint32_t i = 0; i < e->Count; ++i)
             values[i] = TIFFReadIndexValN(Env, Tag, i);
         return values;
     }
-    // Read the whole block once, after checking that it lies in the stream.
+    // Nothing is allocated for values that cannot lie in the stream.
+    if (BytesAt(Env, e->Value) < size * int64_t{e->Count})
+        return {};
+    std::vector<int64_t> values(e->Count);
     std::vector<uint8_t> raw(static_cast<size_t>(size) * e->Count);
     if (!TIFFReadAt(Env, e->Value, raw.data(), static_cast<int64_t>(raw.size())))
         return {};
