@@ -112,6 +112,20 @@ TEST(TiffRead, FaxPagesEqualTifftopnm)
         ExpectPixelsOf("tiff_codecs", std::string(name) + ".tif", std::string(name) + ".ref.pnm");
 }
 
+TEST(TiffRead, AnAlphaSampleFillsTheMaskAndLeavesTheColours)
+{
+    ExpectPixelsOf("tiff", "rgba.tif", "rgb.ref.pnm");
+    const auto r = ReadTiff(DataFile("tiff", "rgba.tif"));
+    ASSERT_NE(r->Mask, nullptr);
+    int32_t w = 0, h = 0;
+    const TBytes alpha = PnmAsRgb(DataFile("tiff", "rgba-alpha.pgm"), w, h);
+    TBytes mask;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            mask.insert(mask.end(), 3, r->Mask->GetScanLine(y)[x]);
+    EXPECT_EQ(mask, alpha);
+}
+
 TEST(TiffRead, JoinedPagesAreCountedAndEachLoads)
 {
     ExpectPixelsOf("tiff", "pages.tif", "grey.ref.pnm", 0);
