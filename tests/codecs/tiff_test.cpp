@@ -126,6 +126,13 @@ TEST(TiffRead, AnAlphaSampleFillsTheMaskAndLeavesTheColours)
     EXPECT_EQ(mask, alpha);
 }
 
+// BlackIsZero fax pages load as themselves whatever the fax coding, not as their negative.
+TEST(TiffRead, BlackIsZeroFaxPagesAreNotInverted)
+{
+    for (const char* name : {"text-blackiszero-g4.tif", "text-blackiszero-g3.tif"})
+        ExpectPixelsOf("tiff", name, "text-blackiszero.ref.pnm");
+}
+
 TEST(TiffRead, JoinedPagesAreCountedAndEachLoads)
 {
     ExpectPixelsOf("tiff", "pages.tif", "grey.ref.pnm", 0);
