@@ -13,25 +13,9 @@ namespace qm {
 
 namespace {
 
-constexpr std::array<const char*, 11> kTIFFCompressionWords = {
-    " Uncompressed", " Huffman", " Group 3 Fax", " Group 3 Fax 2D", " Group 4 Fax", " LZW",
-    " Jpeg v.5",     " Jpeg",    " PackBits RLE", " ZIP",        " Deflate"};
 constexpr TCVDPISteps kNoDPISteps{false, false, false, false};
 
 } // namespace
-
-constinit const TCVFormatDescriptor kTIFFFormat{
-    .FileType = ioTIFF,
-    .FullName = "TIFF Bitmap",
-    .Extension = "TIF;TIFF;FAX;G3N;G3F;XIF",
-    .DialogPage = {ppTIFF},
-    .CanRead = true,
-    .CanWrite = true,
-    .Routes = kRasterRoutes,
-    .SaveExtensions = "tif;tiff;fax;g3f;g3n",
-    .StreamHeaderTag = "TIFF",
-    .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kTIFFCompressionWords, Params.TIFF_Compression); },
-};
 
 constinit const TCVFormatDescriptor kPSFormat{
     .FileType = ioPS,

@@ -393,7 +393,7 @@ TEST_F(FrontEnds, EachFormatTakesItsResolutionSteps)
         bool Checked;    // a resolution below 2 became the default one
         bool ViewTold;   // the view was given the resolution
     } const cases[] = {
-        {ioTIFF, true, true, true},   {ioTIFF, false, true, true},  {ioTGA, true, true, true},
+        {ioPSD, true, true, true},    {ioPSD, false, true, true},  {ioTGA, true, true, true},
         {ioTGA, false, true, false},  {ioPXM, true, true, false},   {ioWBMP, false, true, false},
         {ioDICOM, true, false, false}, {ioDICOM, false, false, false},
     };
@@ -422,7 +422,7 @@ TEST_F(FrontEnds, EachFormatTakesItsResolutionSteps)
 // With AutoAdjustDPI, loads make the pixels square, except where the format leaves the adjustment out.
 TEST_F(FrontEnds, LoadsMakePixelsSquareWhereTheFormatAdjusts)
 {
-    for (const auto& [code, adjusts] : {std::pair{ioTIFF, true}, std::pair{ioWBMP, false}}) {
+    for (const auto& [code, adjusts] : {std::pair{ioPSD, true}, std::pair{ioWBMP, false}}) {
         SCOPED_TRACE(code);
         auto io = MakeComponent<TTestIO>(nullptr);
         io->UseTinyCodecFor({code});

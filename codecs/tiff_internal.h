@@ -1,0 +1,47 @@
+// What the TIFF reader's directory stage hands to its strip stage.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "codecs/tiff_tags.h"
+#include "core/base/defs.h"
+#include "core/base/io_globals.h"
+
+class TCVBitmap;
+class TCVMask;
+class TIOParamsVals;
+
+namespace qm::tiff {
+
+// The working state of one page read.
+struct TTIFFVars
+{
+    int32_t ImageWidth = 0;
+    int32_t ImageLength = 0;
+    int32_t SamplesPerPixel = 1;
+    int32_t BitsPerSample = 1;
+    int32_t RowsPerStrip = 0;
+    std::vector<int64_t> StripOffsets;
+    std::vector<int64_t> StripByteCounts;
+    int32_t Photometric = 0;
+    int32_t PlanarConfig = 1;
+    int32_t Compression = 1;
+    int32_t Predictor = 1;
+    int64_t T4Options = 0;
+    int32_t FillOrder = 1;
+    std::vector<TRGB> Palette;
+    std::vector<int64_t> ExtraSamples;
+    TTIFFLZWDecompFunc LZWDecompress = nullptr;
+    TIOParamsVals* Params = nullptr;
+    TCVMask* Alpha = nullptr;
+    bool IgnoreAlpha = false;
+};
+
+// Bytes of one decoded row of Width pixels (sub-byte samples rounded up).
+int64_t TIFFRowLength(const TTIFFVars& V, int32_t Width);
+
+// Reads every strip of a chunky page into Bitmap, which is allocated at the image size.
+void TIFFReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressRec& Progress);
+
+} // namespace qm::tiff

@@ -1,0 +1,87 @@
+// TIFF pages as the I/O component loads them: the page TIFF_ImageIndex names, its alpha sample as the picture's
+// alpha channel, and the page count as the load's result. Saves come with the TIFF writer; until then a save
+// fails through Aborting.
+#include "io/formats/format_list.h"
+
+#include "codecs/io_params.h"
+#include "codecs/tiff.h"
+#include "core/base/buffered_streams.h"
+#include "core/base/io_globals.h"
+#include "core/base/progress.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask.h"
+#include "io/corvane_io.h"
+#include "io/format_detection.h"
+#include "io/formats/alpha_masks.h"
+#include "io/stream_header.h"
+
+#include <array>
+#include <memory>
+
+namespace qm {
+
+namespace {
+
+constexpr std::array<const char*, 11> kTIFFCompressionWords = {
+    " Uncompressed", " Huffman", " Group 3 Fax", " Group 3 Fax 2D", " Group 4 Fax", " LZW",
+    " Jpeg v.5",     " Jpeg",    " PackBits RLE", " ZIP",        " Deflate"};
+
+constexpr int32_t kTIFFStreamBuffer = 8192;
+
+// One page read; the page count. Preview reads the parameters only.
+int32_t ReadPage(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview,
+                 bool RelativeOffsets)
+{
+    std::unique_ptr<TCVMask> mask;
+    int32_t pages = 0;
+    TIFFReadStream(Bitmap, Stream, pages, &Params, Progress, Preview, mask, RelativeOffsets, Preview, false);
+    if (!Preview && Bitmap != nullptr)
+        TakeMaskAsAlpha(*Bitmap, mask);
+    return pages;
+}
+
+void TIFFRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview)
+{
+    ReadPage(Stream, Bitmap, Params, Progress, Preview, true);
+}
+
+// Every load reads through a read-ahead buffer. With StreamHeaders a stream load starts with the "TIFF" header
+// (another tag ends the load) and ends after the data it announces.
+std::optional<int32_t> ReadTIFFPage(TCVLoadStep& Step)
+{
+    TCVBufferedReadStream buffered(Step.Stream, kTIFFStreamBuffer, cvgUseRelativeStreams);
+    TStream* stream = &buffered;
+    TIOParamsVals& params = Step.IO.Params();
+    if (!Step.StreamHeaders)
+        return ReadPage(stream, Step.IO.GetCVBitmap(), params, Step.Progress, false, true);
+    const int64_t start = stream->GetPosition();
+    TCVStreamHeader header;
+    if (!ReadStreamHeader(stream, header) || !header.TagIs("TIFF")) {
+        SetAborted(Step.Progress);
+        return std::nullopt;
+    }
+    const int32_t pages = ReadPage(stream, Step.IO.GetCVBitmap(), params, Step.Progress, false, false);
+    stream->SetPosition(start + kStreamHeaderSize + std::max(0, header.DataLength()));
+    return pages;
+}
+
+} // namespace
+
+constinit const TCVFormatDescriptor kTIFFFormat{
+    .FileType = ioTIFF,
+    .CodecName = "tiff",
+    .FullName = "TIFF Bitmap",
+    .Extension = "TIF;TIFF;FAX;G3N;G3F;XIF",
+    .DialogPage = {ppTIFF},
+    .CanRead = true,
+    .CanWrite = true,
+    .Read = &TIFFRead,
+    .Try = [](TStream* Stream, TIOFileTypeCode) { return IsTIFFStream(Stream); },
+    .Routes = kRasterRoutes,
+    .SaveExtensions = "tif;tiff;fax;g3f;g3n",
+    .StreamHeaderTag = "TIFF",
+    .ReadStep = &ReadTIFFPage,
+    .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kTIFFCompressionWords, Params.TIFF_Compression); },
+};
+
+} // namespace qm

@@ -1,0 +1,237 @@
+// The TIFF reader over pages ImageMagick and libtiff-tools wrote (tests/data/tiff/MAKE.txt) against what
+// tifftopnm decodes them to, the directory and tag functions over hand-made directories, and cut, cyclic and
+// damaged files.
+#include "codecs/tiff.h"
+#include "codecs/tiff_tags.h"
+#include "codecs/ccitt_tables.h"
+#include "codecs/tiff_lzw.h"
+#include "core/base/view_globals.h"
+#include "core/bitmap/mask.h"
+#include "pnm_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qm::test {
+namespace {
+
+struct TTiffRead
+{
+    TCVBitmap Bitmap;
+    TCodecCall Call;
+    std::unique_ptr<TCVMask> Mask;
+    int32_t Pages = 0;
+};
+
+std::unique_ptr<TTiffRead> ReadTiff(const TBytes& Bytes, int32_t Page = 0, bool Native = false)
+{
+    CVInitialize_tifccitt();
+    CVInstallTIFFLZW();
+    auto r = std::make_unique<TTiffRead>();
+    r->Call.Params.TIFF_ImageIndex = Page;
+    r->Call.Params.IsNativePixelFormat = Native;
+    TCVMemStream stream(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+    TIFFReadStream(&r->Bitmap, &stream, r->Pages, &r->Call.Params, r->Call.Progress, false, r->Mask, true, false,
+                   false);
+    return r;
+}
+
+// A P4, P5 or P6 file as red, green, blue bytes a pixel (16-bit samples by their high byte, P4 as 0 or 255).
+TBytes PnmAsRgb(const TBytes& File, int32_t& Width, int32_t& Height)
+{
+    const char kind = static_cast<char>(File.at(1));
+    size_t at = 2;
+    std::vector<int32_t> numbers;
+    const size_t wanted = kind == '4' ? 2 : 3;
+    while (numbers.size() < wanted && at < File.size()) {
+        if (File[at] >= '0' && File[at] <= '9') {
+            int32_t n = 0;
+            while (File[at] >= '0' && File[at] <= '9')
+                n = n * 10 + (File[at++] - '0');
+            numbers.push_back(n);
+        } else
+            ++at;
+    }
+    ++at;
+    Width = numbers.at(0);
+    Height = numbers.at(1);
+    TBytes out;
+    for (int32_t y = 0; y < Height; ++y)
+        for (int32_t x = 0; x < Width; ++x) {
+            if (kind == '4') {
+                const uint8_t byte = File.at(at + static_cast<size_t>(y * ((Width + 7) / 8) + x / 8));
+                const uint8_t v = (byte & (0x80 >> (x % 8))) ? 0 : 255;
+                out.insert(out.end(), {v, v, v});
+                continue;
+            }
+            const size_t channels = kind == '6' ? 3 : 1, bytes = numbers.at(2) > 255 ? 2 : 1;
+            const size_t pixel = at + (static_cast<size_t>(y) * static_cast<size_t>(Width) + x) * channels * bytes;
+            // Samples below 8 bits are scaled to 8 bits, as the reader does for grey pages.
+            const int32_t scale = numbers.at(2) < 255 ? 255 / numbers.at(2) : 1;
+            for (size_t c = 0; c < 3; ++c)
+                out.push_back(static_cast<uint8_t>(File.at(pixel + (channels == 3 ? c : 0) * bytes) * scale));
+        }
+    return out;
+}
+
+void ExpectPixelsOf(const std::string& Folder, const std::string& Tiff, const std::string& Reference,
+                    int32_t Page = 0)
+{
+    const auto r = ReadTiff(DataFile(Folder, Tiff), Page);
+    ASSERT_FALSE(r->Call.Aborting) << Tiff;
+    int32_t width = 0, height = 0;
+    const TBytes expected = PnmAsRgb(DataFile(Folder, Reference), width, height);
+    ASSERT_EQ(r->Bitmap.GetWidth(), width) << Tiff;
+    ASSERT_EQ(r->Bitmap.GetHeight(), height) << Tiff;
+    if (r->Bitmap.GetPixelFormat() != cv1g) {
+        EXPECT_EQ(RGBBytes(r->Bitmap), expected) << Tiff;
+        return;
+    }
+    TBytes rgb;
+    for (const uint8_t v : GreyBytes(r->Bitmap))
+        rgb.insert(rgb.end(), {v, v, v});
+    EXPECT_EQ(rgb, expected) << Tiff;
+}
+
+TEST(TiffRead, PagesEqualTifftopnm)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"rgb.tif", "rgb"},           {"rgb-lzw.tif", "rgb"},         {"rgb-zip.tif", "rgb"},
+        {"rgb-packbits.tif", "rgb"},  {"rgb-mm.tif", "rgb"},          {"grey.tif", "grey"},
+        {"grey16.tif", "grey16"},     {"grey16-mm-lzw.tif", "grey16"}, {"grey4.tif", "grey4"},
+        {"palette.tif", "palette"},   {"palette-packbits.tif", "palette"}};
+    for (const auto& [tiff, reference] : cases)
+        ExpectPixelsOf("tiff", tiff, std::string(reference) + ".ref.pnm");
+}
+
+TEST(TiffRead, FaxPagesEqualTifftopnm)
+{
+    for (const char* name : {"text-g3", "text-g3-2d", "text-g4", "text-g3-fill", "dither-g3-2d-lsb", "dither-g4-lsb",
+                             "dither-lzw", "narrow-g4"})
+        ExpectPixelsOf("tiff_codecs", std::string(name) + ".tif", std::string(name) + ".ref.pnm");
+}
+
+TEST(TiffRead, AnAlphaSampleFillsTheMaskAndLeavesTheColours)
+{
+    ExpectPixelsOf("tiff", "rgba.tif", "rgb.ref.pnm");
+    const auto r = ReadTiff(DataFile("tiff", "rgba.tif"));
+    ASSERT_NE(r->Mask, nullptr);
+    int32_t w = 0, h = 0;
+    const TBytes alpha = PnmAsRgb(DataFile("tiff", "rgba-alpha.pgm"), w, h);
+    TBytes mask;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            mask.insert(mask.end(), 3, r->Mask->GetScanLine(y)[x]);
+    EXPECT_EQ(mask, alpha);
+}
+
+// BlackIsZero fax pages load as themselves whatever the fax coding, not as their negative.
+TEST(TiffRead, BlackIsZeroFaxPagesAreNotInverted)
+{
+    for (const char* name : {"text-blackiszero-g4.tif", "text-blackiszero-g3.tif"})
+        ExpectPixelsOf("tiff", name, "text-blackiszero.ref.pnm");
+}
+
+TEST(TiffRead, JoinedPagesAreCountedAndEachLoads)
+{
+    ExpectPixelsOf("tiff", "pages.tif", "grey.ref.pnm", 0);
+    ExpectPixelsOf("tiff", "pages.tif", "grey4.ref.pnm", 1);
+    ExpectPixelsOf("tiff", "pages.tif", "palette.ref.pnm", 2);
+    const auto beyond = ReadTiff(DataFile("tiff", "pages.tif"), 3);
+    EXPECT_EQ(beyond->Pages, 3);
+    EXPECT_FALSE(beyond->Call.Aborting);
+    EXPECT_EQ(beyond->Bitmap.GetWidth(), 0);
+    const TBytes pages = DataFile("tiff", "pages.tif");
+    TCVMemStream stream(pages.data(), static_cast<int32_t>(pages.size()));
+    EXPECT_EQ(_EnumTIFFImStream(&stream), 3);
+    stream.SetPosition(0);
+    EXPECT_TRUE(IsTIFFStream(&stream));
+    EXPECT_EQ(stream.GetPosition(), 0);
+}
+
+TEST(TiffRead, NativeFormatsKeepTheSamples)
+{
+    const auto grey = ReadTiff(DataFile("tiff", "grey16-mm-lzw.tif"), 0, true);
+    ASSERT_EQ(grey->Bitmap.GetPixelFormat(), cv16g);
+    const auto palette = ReadTiff(DataFile("tiff", "palette.tif"), 0, true);
+    EXPECT_EQ(palette->Bitmap.GetPixelFormat(), cv24RGB);  // 4-bit palettes are expanded to colour
+    const auto fax = ReadTiff(DataFile("tiff_codecs", "text-g4.tif"), 0, true);
+    EXPECT_EQ(fax->Bitmap.GetPixelFormat(), cv1g);
+    int32_t w = 0, h = 0;
+    const TBytes wide = PnmAsRgb(DataFile("tiff", "grey16.ref.pnm"), w, h);
+    // The high byte of the first sample, stored whole in the 16-bit row.
+    EXPECT_EQ(reinterpret_cast<const uint16_t*>(grey->Bitmap.GetScanLine(0))[0] >> 8, wide[0]);
+}
+
+// A little-endian file with one directory: entries of (tag, type, count, value) and the bytes after them.
+TBytes MiniFile(const std::vector<std::array<uint32_t, 4>>& Entries, uint32_t Next = 0, TBytes Tail = {})
+{
+    TBytes f = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put16 = [&](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    auto put32 = [&](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
+    put16(static_cast<uint32_t>(Entries.size()));
+    for (const auto& e : Entries) {
+        put16(e[0]);
+        put16(e[1]);
+        put32(e[2]);
+        put32(e[3]);
+    }
+    put32(Next);
+    f.insert(f.end(), Tail.begin(), Tail.end());
+    return f;
+}
+
+TEST(TiffRead, DamagedFilesEndWithTheAbortFlagOrAShortPicture)
+{
+    // A chain that points back to its first directory ends; the directory counts once.
+    const TBytes cyclic = MiniFile({{256, 3, 1, 4}, {257, 3, 1, 2}, {273, 4, 1, 8}}, 8, TBytes(64, 0));
+    TCVMemStream cycle(cyclic.data(), static_cast<int32_t>(cyclic.size()));
+    EXPECT_EQ(_EnumTIFFImStream(&cycle), 1);
+    // Sizes far beyond what the file holds are refused before anything is allocated.
+    const auto huge = ReadTiff(MiniFile({{256, 4, 1, 100000}, {257, 4, 1, 100000}, {258, 3, 1, 8},
+                                         {262, 3, 1, 1}, {273, 4, 1, 8}}, 0, TBytes(64, 0)));
+    EXPECT_TRUE(huge->Call.Aborting);
+    // Samples of different depths.
+    const auto mixed = ReadTiff(MiniFile({{256, 3, 1, 4}, {257, 3, 1, 2}, {258, 3, 3, 62}, {273, 4, 1, 8}},
+                                         0, {8, 0, 8, 0, 16, 0}));
+    EXPECT_TRUE(mixed->Call.Aborting);
+    // A wrong byte-order mark.
+    TBytes wrong = MiniFile({{256, 3, 1, 4}});
+    wrong[0] = 'X';
+    EXPECT_TRUE(ReadTiff(wrong)->Call.Aborting);
+    // Every cut of a real file loads or fails without reading outside it.
+    const TBytes file = DataFile("tiff", "rgb-lzw.tif");
+    for (size_t size = 0; size < file.size(); size += 97) {
+        const TBytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
+        ReadTiff(cut);
+    }
+}
+
+TEST(TiffRead, ResolutionInCentimetresAndTheDefault)
+{
+    const uint32_t rational = 8 + 2 + 12 * 6 + 4;
+    TBytes tail = {100, 0, 0, 0, 1, 0, 0, 0};
+    const auto cm = ReadTiff(MiniFile({{256, 3, 1, 1}, {257, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 1, 8},
+                                       {282, 5, 1, rational}, {296, 3, 1, 3}}, 0, tail));
+    EXPECT_EQ(cm->Call.Params.GetDpiX(), 254);
+    EXPECT_EQ(cm->Call.Params.GetDpiY(), gDefaultDPIY);
+    EXPECT_DOUBLE_EQ(cm->Call.Params.GetEXIF_XResolution(), 254.0);
+}
+
+TEST(TiffTags, BigEndianShortsReadAsTheirLittleEndianTwins)
+{
+    const TBytes mm = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 2, 1, 0, 0, 3, 0, 0, 0, 1, 0, 70, 0, 0,
+                       1, 41, 0, 3, 0, 0, 0, 2, 0, 3, 0, 9, 0, 0, 0, 0};
+    TCVMemStream stream(mm.data(), static_cast<int32_t>(mm.size()));
+    TTIFFEnv env;
+    int32_t count = 0;
+    ASSERT_TRUE(TIFFLoadTags(&stream, count, 0, env));
+    EXPECT_EQ(TIFFReadSingleValDef(env, 256, 0), 70);
+    EXPECT_EQ(TIFFReadIndexValN(env, 297, 0), 3);
+    EXPECT_EQ(TIFFReadIndexValN(env, 297, 1), 9);
+    EXPECT_EQ(TIFFReadSingleValDef(env, 257, -5), -5);
+}
+
+} // namespace
+} // namespace qm::test
