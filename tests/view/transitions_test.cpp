@@ -202,73 +202,253 @@ TEST(TransitionEffects, CopyEffectsPlaceAndStretchTheNextPicture)
     EXPECT_EQ(push.At(0, 3), NextColour(0, 3));
 }
 
-// Copy effects against a reference composed here from their rows: each a list of stretched copies of the next
-// picture (Self: of the frame) at 5 and 50 % on the three frame sizes.
+// A copy of the next picture (of the frame, when Self) stretched from Source into Dest.
+struct Copy
+{
+    TRect Source;
+    TRect Dest;
+    bool Self = false;
+};
+
+// N → D: the whole next picture stretched into D.
+Copy Whole(const TEffectMetrics& m, const TRect& d)
+{
+    return {{0, 0, m.W, m.H}, d};
+}
+
+// N[S]: part S of the next picture in its own place.
+Copy Same(const TRect& s)
+{
+    return {s, s};
+}
+
+using CopyRows = std::vector<Copy> (*)(const TEffectMetrics&);
+
+struct CopyCase
+{
+    TEffectProc Proc;
+    CopyRows Copies;
+};
+
+// Every copy effect's row, written out as the list of copies it makes, in order.
+const CopyCase kCopyCases[] = {
+    // Expands: the whole next picture into a growing rectangle.
+    {&Effect002, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, 0, m.px, m.H})}; }},
+    {&Effect001, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {m.W - m.px, 0, m.W, m.H})}; }},
+    {&Effect019, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, 0, m.W, m.py})}; }},
+    {&Effect018, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, m.H - m.py, m.W, m.H})}; }},
+    {&Effect037, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, 0, m.px, m.py})}; }},
+    {&Effect036, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {m.W - m.px, 0, m.W, m.py})}; }},
+    {&Effect038, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, m.H - m.py, m.px, m.H})}; }},
+    {&Effect035,
+     [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {m.W - m.px, m.H - m.py, m.W, m.H})}; }},
+    {&Effect027,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Whole(m, {0, (m.H - m.py) / 2, m.W, (m.H + m.py) / 2})};
+     }},
+    {&Effect010,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Whole(m, {(m.W - m.px) / 2, 0, (m.W + m.px) / 2, m.H})};
+     }},
+    // Expands in: the part shown stretched over the frame and beyond.
+    {&Effect008,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{m.W - m.px, 0, m.W, m.H}, {m.px - m.W, 0, m.W, m.H}}};
+     }},
+    {&Effect007,
+     [](const TEffectMetrics& m) { return std::vector<Copy>{{{0, 0, m.px, m.H}, {0, 0, 2 * m.W - m.px, m.H}}}; }},
+    {&Effect025,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, m.H - m.py, m.W, m.H}, {0, m.py - m.H, m.W, m.H}}};
+     }},
+    {&Effect024,
+     [](const TEffectMetrics& m) { return std::vector<Copy>{{{0, 0, m.W, m.py}, {0, 0, m.W, 2 * m.H - m.py}}}; }},
+    {&Effect009,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{
+             {{(m.W - m.px) / 2, 0, (m.W + m.px) / 2, m.H}, {m.px - m.W, 0, 2 * m.W - m.px, m.H}}};
+     }},
+    {&Effect026,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{
+             {{0, (m.H - m.py) / 2, m.W, (m.H + m.py) / 2}, {0, m.py - m.H, m.W, 2 * m.H - m.py}}};
+     }},
+    {&Effect013,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.W / 2 + 1, m.H}, {0, 0, m.px / 2 + 1, m.H}},
+                                  {{m.W / 2, 0, m.W, m.H}, {m.W - m.px / 2 - 1, 0, m.W, m.H}}};
+     }},
+    {&Effect030,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.W, m.H / 2 + 1}, {0, 0, m.W, m.py / 2 + 1}},
+                                  {{0, m.H / 2, m.W, m.H}, {0, m.H - m.py / 2 - 1, m.W, m.H}}};
+     }},
+    // Wipes: parts of the next picture in place.
+    {&Effect043, [](const TEffectMetrics& m) { return std::vector<Copy>{Same({0, 0, m.px, m.py})}; }},
+    {&Effect046, [](const TEffectMetrics& m) { return std::vector<Copy>{Same({m.W - m.px, 0, m.W, m.py})}; }},
+    {&Effect044, [](const TEffectMetrics& m) { return std::vector<Copy>{Same({0, m.H - m.py, m.px, m.H})}; }},
+    {&Effect045,
+     [](const TEffectMetrics& m) { return std::vector<Copy>{Same({m.W - m.px, m.H - m.py, m.W, m.H})}; }},
+    {&Effect028,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Same({0, (m.H - m.py) / 2, m.W, (m.H + m.py) / 2})};
+     }},
+    {&Effect012,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Same({0, 0, m.px / 2 + 1, m.H}), Same({m.W - m.px / 2 - 1, 0, m.W, m.H})};
+     }},
+    {&Effect011,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Same({(m.W - m.px) / 2, 0, (m.W + m.px) / 2, m.H})};
+     }},
+    {&Effect029,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Same({0, 0, m.W, m.py / 2 + 1}), Same({0, m.H - m.py / 2 - 1, m.W, m.H})};
+     }},
+    {&Effect055,
+     [](const TEffectMetrics& m) {
+         const int32_t a = m.px / 2 + 1;
+         const int32_t b = m.py / 2 + 1;
+         return std::vector<Copy>{Same({0, 0, a, b}), Same({0, m.H - b, a, m.H}), Same({m.W - a, m.H - b, m.W, m.H}),
+                                  Same({m.W - a, 0, m.W, b})};
+     }},
+    // Build-ups: the part shown in place, the strip ahead of it stretched over the rest.
+    {&Effect017,
+     [](const TEffectMetrics& m) {
+         const int32_t u = std::max(m.u, 1);
+         return std::vector<Copy>{Same({m.W - m.px, 0, m.W, m.H}),
+                                  {{std::max(m.W - m.px - m.W / u, 0), 0, m.W - m.px, m.H}, {0, 0, m.W - m.px, m.H}}};
+     }},
+    {&Effect016,
+     [](const TEffectMetrics& m) {
+         const int32_t u = std::max(m.u, 1);
+         return std::vector<Copy>{Same({0, 0, m.px, m.H}),
+                                  {{m.px, 0, std::min(m.W / u + m.px, m.W), m.H}, {m.px, 0, m.W, m.H}}};
+     }},
+    {&Effect034,
+     [](const TEffectMetrics& m) {
+         const int32_t u = std::max(m.u, 1);
+         return std::vector<Copy>{Same({0, m.H - m.py, m.W, m.H}),
+                                  {{0, std::max(m.H - m.py - m.H / u, 0), m.W, m.H - m.py}, {0, 0, m.W, m.H - m.py}}};
+     }},
+    {&Effect033,
+     [](const TEffectMetrics& m) {
+         const int32_t u = std::max(m.u, 1);
+         return std::vector<Copy>{Same({0, 0, m.W, m.py}),
+                                  {{0, m.py, m.W, std::min(m.H / u + m.py, m.H)}, {0, m.py, m.W, m.H}}};
+     }},
+    // Slides: the whole next picture moved in.
+    {&Effect004, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {m.px - m.W, 0, m.px, m.H})}; }},
+    {&Effect003,
+     [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {m.W - m.px, 0, 2 * m.W - m.px, m.H})}; }},
+    {&Effect021, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, m.py - m.H, m.W, m.py})}; }},
+    {&Effect020,
+     [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, m.H - m.py, m.W, 2 * m.H - m.py})}; }},
+    // Shrinks: the part shown stretched beyond the frame.
+    {&Effect047,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.px, m.py}, {0, 0, 2 * m.W - m.px, 2 * m.H - m.py}}};
+     }},
+    {&Effect050,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{m.W - m.px, 0, m.W, m.py}, {m.px - m.W, 0, m.W, 2 * m.H - m.py}}};
+     }},
+    {&Effect048,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, m.H - m.py, m.px, m.H}, {0, m.py - m.H, 2 * m.W - m.px, m.H}}};
+     }},
+    {&Effect049,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{m.W - m.px, m.H - m.py, m.W, m.H}, {m.px - m.W, m.py - m.H, m.W, m.H}}};
+     }},
+    {&Effect051,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{(m.W - m.px) / 2, (m.H - m.py) / 2, (m.W + m.px) / 2, (m.H + m.py) / 2},
+                                   {m.px - m.W, m.py - m.H, 2 * m.W - m.px, 2 * m.H - m.py}}};
+     }},
+    // Quarters.
+    {&Effect056,
+     [](const TEffectMetrics& m) {
+         const int32_t w2 = m.W / 2 + 1;
+         const int32_t h2 = m.H / 2 + 1;
+         const int32_t a = m.px / 2;
+         const int32_t b = m.py / 2;
+         return std::vector<Copy>{{{0, 0, w2, h2}, {0, 0, a + 1, b + 1}},
+                                  {{0, h2, w2, m.H}, {0, m.H - b, a + 1, m.H}},
+                                  {{w2, h2, m.W, m.H}, {m.W - a, m.H - b, m.W, m.H}},
+                                  {{w2, 0, m.W, h2}, {m.W - a, 0, m.W, b + 1}}};
+     }},
+    {&Effect057,
+     [](const TEffectMetrics& m) {
+         const int32_t w2 = m.W / 2;
+         const int32_t h2 = m.H / 2;
+         return std::vector<Copy>{
+             {{0, 0, w2 + 1, h2 + 1}, {(m.px - m.W) / 2, 0, m.px / 2 + 1, h2 + 1}},
+             {{w2 - 1, 0, m.W, h2 + 1}, {w2 - 1, (m.py - m.H) / 2, m.W, m.py / 2 + 1}},
+             {{w2 + 1, h2 - 1, m.W, m.H}, {m.W - m.px / 2, h2 - 1, (m.W - m.px) / 2 + m.W, m.H}},
+             {{0, h2 + 1, w2 + 1, m.H}, {0, m.H - m.py / 2, w2 + 1, (m.H - m.py) / 2 + m.H}}};
+     }},
+    // Pushes: the frame moved or squeezed aside, then the next picture's part in the space left.
+    {&Effect129,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{m.px, 0, m.W, m.H}, {0, 0, m.W - m.px, m.H}, true},
+                                  {{0, 0, m.px, m.H}, {m.W - m.px, 0, m.W, m.H}}};
+     }},
+    {&Effect128,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.W - m.px, m.H}, {m.px, 0, m.W, m.H}, true},
+                                  {{m.W - m.px, 0, m.W, m.H}, {0, 0, m.px, m.H}}};
+     }},
+    {&Effect133,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, m.py, m.W, m.H}, {0, 0, m.W, m.H - m.py}, true},
+                                  {{0, 0, m.W, m.py}, {0, m.H - m.py, m.W, m.H}}};
+     }},
+    {&Effect132,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.W, m.H - m.py}, {0, m.py, m.W, m.H}, true},
+                                  {{0, m.H - m.py, m.W, m.H}, {0, 0, m.W, m.py}}};
+     }},
+    {&Effect131,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.W, m.H}, {0, 0, m.W - m.px, m.H}, true},
+                                  {{0, 0, m.px, m.H}, {m.W - m.px, 0, m.W, m.H}}};
+     }},
+    {&Effect130,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.W, m.H}, {m.px, 0, m.W, m.H}, true},
+                                  {{m.W - m.px, 0, m.W, m.H}, {0, 0, m.px, m.H}}};
+     }},
+    {&Effect135,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.W, m.H}, {0, 0, m.W, m.H - m.py}, true},
+                                  {{0, 0, m.W, m.py}, {0, m.H - m.py, m.W, m.H}}};
+     }},
+    {&Effect134,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.W, m.H}, {0, m.py, m.W, m.H}, true},
+                                  {{0, m.H - m.py, m.W, m.H}, {0, 0, m.W, m.py}}};
+     }},
+};
+
+// Copy effects against a reference composed here from their rows, at 0, 5, 50 and 100 % on the three frame
+// sizes. The frame starts as a copy of the next picture's stripes so that the pushes move something visible.
 TEST(TransitionEffects, CopyEffectsMatchTheirRowsComposedByHand)
 {
-    struct Copy
-    {
-        TRect Source; // of the next picture
-        TRect Dest;
-    };
-    using Rows = std::function<std::vector<Copy>(const TEffectMetrics&)>;
-    struct Case
-    {
-        TEffectProc Proc;
-        Rows Copies;
-    };
-    const Case cases[] = {
-        {&Effect001,
-         [](const TEffectMetrics& m) { return std::vector<Copy>{{{0, 0, m.W, m.H}, {m.W - m.px, 0, m.W, m.H}}}; }},
-        {&Effect008,
-         [](const TEffectMetrics& m) {
-             return std::vector<Copy>{{{m.W - m.px, 0, m.W, m.H}, {m.px - m.W, 0, m.W, m.H}}};
-         }},
-        {&Effect026,
-         [](const TEffectMetrics& m) {
-             return std::vector<Copy>{
-                 {{0, (m.H - m.py) / 2, m.W, (m.H + m.py) / 2}, {0, m.py - m.H, m.W, 2 * m.H - m.py}}};
-         }},
-        {&Effect016,
-         [](const TEffectMetrics& m) {
-             const int32_t u = std::max(m.u, 1);
-             return std::vector<Copy>{{{0, 0, m.px, m.H}, {0, 0, m.px, m.H}},
-                                      {{m.px, 0, std::min(m.W / u + m.px, m.W), m.H}, {m.px, 0, m.W, m.H}}};
-         }},
-        {&Effect051,
-         [](const TEffectMetrics& m) {
-             return std::vector<Copy>{{{(m.W - m.px) / 2, (m.H - m.py) / 2, (m.W + m.px) / 2, (m.H + m.py) / 2},
-                                       {m.px - m.W, m.py - m.H, 2 * m.W - m.px, 2 * m.H - m.py}}};
-         }},
-        {&Effect055,
-         [](const TEffectMetrics& m) {
-             const int32_t a = m.px / 2 + 1;
-             const int32_t b = m.py / 2 + 1;
-             return std::vector<Copy>{{{0, 0, a, b}, {0, 0, a, b}},
-                                      {{0, m.H - b, a, m.H}, {0, m.H - b, a, m.H}},
-                                      {{m.W - a, m.H - b, m.W, m.H}, {m.W - a, m.H - b, m.W, m.H}},
-                                      {{m.W - a, 0, m.W, b}, {m.W - a, 0, m.W, b}}};
-         }},
-        {&Effect057,
-         [](const TEffectMetrics& m) {
-             const int32_t w2 = m.W / 2;
-             const int32_t h2 = m.H / 2;
-             return std::vector<Copy>{
-                 {{0, 0, w2 + 1, h2 + 1}, {(m.px - m.W) / 2, 0, m.px / 2 + 1, h2 + 1}},
-                 {{w2 - 1, 0, m.W, h2 + 1}, {w2 - 1, (m.py - m.H) / 2, m.W, m.py / 2 + 1}},
-                 {{w2 + 1, h2 - 1, m.W, m.H}, {m.W - m.px / 2, h2 - 1, (m.W - m.px) / 2 + m.W, m.H}},
-                 {{0, h2 + 1, w2 + 1, m.H}, {0, m.H - m.py / 2, w2 + 1, (m.H - m.py) / 2 + m.H}}};
-         }},
-    };
     const TSize sizes[] = {{160, 120}, {45, 45}, {44, 30}};
-    for (const Case& c : cases)
+    for (const CopyCase& c : kCopyCases)
         for (const TSize& size : sizes)
-            for (int32_t percent : {5, 50}) {
+            for (int32_t percent : {0, 5, 50, 100}) {
                 Scene s(size.cx, size.cy);
-                s.Run(c.Proc, percent);
                 Scene reference(size.cx, size.cy);
+                for (Scene* scene : {&s, &reference})
+                    for (int32_t y = 0; y < size.cy; y += 3)
+                        scene->Frame->GetCanvas()->CopyRect({0, y, size.cx, y + 1}, *scene->Next->GetCanvas(),
+                                                            {0, y, size.cx, y + 1});
+                s.Run(c.Proc, percent);
+                TCanvas& canvas = *reference.Frame->GetCanvas();
                 for (const Copy& copy : c.Copies(EffectMetrics(Rect(0, 0, size.cx, size.cy), 1, percent)))
-                    reference.Frame->GetCanvas()->CopyRect(copy.Dest, *reference.Next->GetCanvas(), copy.Source);
+                    canvas.CopyRect(copy.Dest, copy.Self ? canvas : *reference.Next->GetCanvas(), copy.Source);
                 for (int32_t y = 0; y < size.cy; ++y)
                     for (int32_t x = 0; x < size.cx; ++x)
                         ASSERT_EQ(s.At(x, y), reference.At(x, y)) << x << "," << y << " " << size.cx << "x" << size.cy
