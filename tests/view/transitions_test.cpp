@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <set>
@@ -453,6 +455,284 @@ TEST(TransitionEffects, CopyEffectsMatchTheirRowsComposedByHand)
                     for (int32_t x = 0; x < size.cx; ++x)
                         ASSERT_EQ(s.At(x, y), reference.At(x, y)) << x << "," << y << " " << size.cx << "x" << size.cy
                                                                   << " " << percent;
+            }
+}
+
+// What a region row needs: the frame's metrics and the percentage.
+struct RowInput
+{
+    TEffectMetrics m;
+    int32_t p;
+    int32_t U() const { return std::max(m.u, 1); } // u as a divisor on frames where it is 0
+};
+
+qm::TRegion Polygon(std::vector<TPoint> points)
+{
+    return CreatePolygonRgn(points.data(), static_cast<int32_t>(points.size()), WINDING);
+}
+
+qm::TRegion UnionOf(std::initializer_list<qm::TRegion> parts)
+{
+    qm::TRegion out;
+    for (const qm::TRegion& part : parts)
+        out.Combine(part, RGN_OR);
+    return out;
+}
+
+// Points turned about (cx, cy) by Angle, clockwise on screen, rounded halves to even.
+std::vector<TPoint> Turned(std::vector<TPoint> points, int32_t cx, int32_t cy, double angle)
+{
+    for (TPoint& pt : points) {
+        const double dx = pt.X - cx;
+        const double dy = pt.Y - cy;
+        pt = {static_cast<int32_t>(std::nearbyint(dx * std::cos(angle) - dy * std::sin(angle))) + cx,
+              static_cast<int32_t>(std::nearbyint(dx * std::sin(angle) + dy * std::cos(angle))) + cy};
+    }
+    return points;
+}
+
+// The sector of a sweep: the centre and p points of the circle a step of pi/50 apart from twelve o'clock.
+qm::TRegion SweepRef(const RowInput& in, int32_t direction)
+{
+    if (in.p == 0)
+        return {};
+    const int32_t cx = in.m.W / 2;
+    const int32_t cy = in.m.H / 2;
+    const double r = std::ceil(std::sqrt(double(cx) * cx + double(cy) * cy));
+    std::vector<TPoint> points{{cx, cy}};
+    for (int32_t k = 0; k < in.p; ++k) {
+        const double a = -std::numbers::pi / 2 + direction * k * std::numbers::pi / 50;
+        points.push_back({cx + static_cast<int32_t>(std::nearbyint(r * std::cos(a))),
+                          cy + static_cast<int32_t>(std::nearbyint(r * std::sin(a)))});
+    }
+    return Polygon(points);
+}
+
+// Strips of period q: (k·q, k·q + p·q div 100) along the axis from its start, or back from its end.
+qm::TRegion StripsRef(const RowInput& in, int32_t q, bool columns, bool fromEnd)
+{
+    const int32_t size = columns ? in.m.W : in.m.H;
+    const int32_t open = in.p * q / 100;
+    qm::TRegion out;
+    for (int32_t k = 0;; ++k) {
+        const int32_t a = fromEnd ? size - open - k * q : k * q;
+        const int32_t b = a + open;
+        if (fromEnd ? b < 0 : a >= size)
+            break;
+        out.Combine(columns ? CreateRectRgn(a, 0, b, in.m.H) : CreateRectRgn(0, a, in.m.W, b), RGN_OR);
+    }
+    return out;
+}
+
+// Bands (or columns) of half size p·q div 200 around the middle of each period q = H div u (W div u).
+qm::TRegion BandsRef(const RowInput& in, bool columns)
+{
+    const int32_t size = columns ? in.m.W : in.m.H;
+    const int32_t q = size / in.U();
+    const int32_t h = in.p * q / 200;
+    qm::TRegion out;
+    for (int32_t k = 0; q / 2 + k * q - h < size; ++k) {
+        const int32_t a = q / 2 + k * q - h;
+        const int32_t b = q / 2 + k * q + h;
+        out.Combine(columns ? CreateRectRgn(a, 0, b, in.m.H) : CreateRectRgn(0, a, in.m.W, b), RGN_OR);
+    }
+    return out;
+}
+
+// Bars 5 pixels thick on a 10-pixel pitch along one axis: rows (reach along x) or, transposed, columns.
+void AddBarsRef(qm::TRegion& out, int32_t reach, int32_t length, int32_t across, int32_t tail, int32_t kind,
+                bool columns)
+{
+    const auto add = [&](int32_t a0, int32_t c0, int32_t a1, int32_t c1) {
+        out.Combine(columns ? CreateRectRgn(c0, a0, c1, a1) : CreateRectRgn(a0, c0, a1, c1), RGN_OR);
+    };
+    const bool second = reach > length;
+    if (!second && reach + tail > length)
+        reach = length;
+    for (int32_t c = second ? 5 : 0; c < across + 5; c += 10) {
+        if (!second) {
+            if (kind == 1 || kind == 5)
+                add(length - reach, c, length, c + 5);
+            if (kind == 2 || kind == 4)
+                add(0, c, reach, c + 5);
+            if (kind == 3) {
+                add(0, c + 5, reach, c + 10);
+                add(length - reach, c, length, c + 5);
+            }
+            continue;
+        }
+        if (kind == 0)
+            continue;
+        add(0, c - 5, length, c);
+        if (kind == 1 || kind == 4)
+            add(2 * length - reach, c, length, c + 5);
+        if (kind == 2 || kind == 5)
+            add(0, c, reach - length, c + 5);
+    }
+}
+
+qm::TRegion BarsRef(const RowInput& in, int32_t ax, int32_t ay, int32_t tail, int32_t hk, int32_t vk)
+{
+    qm::TRegion out;
+    if (hk != 0)
+        AddBarsRef(out, ax, in.m.W, in.m.H, tail, hk, false);
+    if (vk != 0)
+        AddBarsRef(out, ay, in.m.H, in.m.W, tail, vk, true);
+    return out;
+}
+
+// Reach 2px, 2py and tail u, the usual arguments of the bars from one side and of the crisscrosses.
+qm::TRegion Bars2(const RowInput& in, int32_t hk, int32_t vk)
+{
+    return BarsRef(in, 2 * in.m.px, 2 * in.m.py, in.m.u, hk, vk);
+}
+
+using RegionRow = qm::TRegion (*)(const RowInput&);
+
+struct RegionCase
+{
+    TEffectProc Proc;
+    RegionRow Region;
+};
+
+#define QM_ROW(body) [](const RowInput& in) -> qm::TRegion { [[maybe_unused]] const TEffectMetrics& m = in.m; return body; }
+
+// Every clipping effect whose region is fixed by its row (the shreds and speckles draw random edges).
+const RegionCase kRegionCases[] = {
+    // Curved and circular wipes.
+    {&Effect058, QM_ROW(CreateRoundRectRgn(-2 * m.W, -5, 2 * m.px, m.H + 5, 2 * m.W, 2 * m.W))},
+    {&Effect059, QM_ROW(CreateRoundRectRgn(m.W - 2 * m.px, -5, 3 * m.W, m.H + 5, 2 * m.W, 2 * m.W))},
+    {&Effect069, QM_ROW(CreateRoundRectRgn(-5, -2 * m.H, m.W + 5, 2 * m.py, 2 * m.H, 2 * m.H))},
+    {&Effect070, QM_ROW(CreateRoundRectRgn(-5, m.H - 2 * m.py, m.W + 5, 3 * m.H, 2 * m.H, 2 * m.H))},
+    {&Effect080, QM_ROW(CreateRoundRectRgn(-2 * m.W, -2 * m.H, 2 * m.px, 2 * m.py, 2 * m.W, 2 * m.H))},
+    {&Effect081, QM_ROW(CreateRoundRectRgn(m.W - 2 * m.px, -2 * m.H, 3 * m.W, 2 * m.py, 2 * m.W, 2 * m.H))},
+    {&Effect082, QM_ROW(CreateRoundRectRgn(-2 * m.W, m.H - 2 * m.py, 2 * m.px, 3 * m.H, 2 * m.W, 2 * m.H))},
+    {&Effect083, QM_ROW(CreateRoundRectRgn(m.W - 2 * m.px, m.H - 2 * m.py, 3 * m.W, 3 * m.H, 2 * m.H, 2 * m.H))},
+    {&Effect084, QM_ROW(CreateRoundRectRgn(m.W / 2 - m.px, m.H / 2 - m.py, m.W / 2 + m.px, m.H / 2 + m.py,
+                                           9 * m.px / 5, 9 * m.py / 5))},
+    {&Effect085, [](const RowInput& in) {
+         const TEffectMetrics& m = in.m;
+         qm::TRegion r;
+         CombineRgn(r, CreateRectRgn(0, 0, m.W, m.H),
+                    CreateRoundRectRgn(m.px - m.W / 2, m.py - m.H / 2, 3 * m.W / 2 - m.px, 3 * m.H / 2 - m.py,
+                                       9 * (m.W - m.px) / 5, 9 * (m.H - m.py) / 5),
+                    RGN_XOR);
+         return r;
+     }},
+    // Triangles.
+    {&Effect110, QM_ROW(Polygon({{0, 0}, {2 * m.px, 0}, {0, 2 * m.py}}))},
+    {&Effect111, QM_ROW(Polygon({{m.W, 0}, {m.W - 2 * m.px, 0}, {m.W, 2 * m.py}}))},
+    {&Effect112, QM_ROW(Polygon({{0, m.H}, {2 * m.px, m.H}, {0, m.H - 2 * m.py}}))},
+    {&Effect113, QM_ROW(Polygon({{m.W, m.H}, {m.W - 2 * m.px, m.H}, {m.W, m.H - 2 * m.py}}))},
+    {&Effect115, QM_ROW(UnionOf({Polygon({{m.W, 0}, {0, 0}, {m.W, m.py}}),
+                                 Polygon({{m.W, m.H}, {0, m.H}, {0, m.H - m.py}})}))},
+    {&Effect114, QM_ROW(UnionOf({Polygon({{0, m.H}, {0, 0}, {m.px, m.H}}),
+                                 Polygon({{m.W, m.H}, {m.W, 0}, {m.W - m.px, 0}})}))},
+    {&Effect116, QM_ROW(UnionOf({Polygon({{m.W / 2, m.H / 2}, {0, m.H}, {0, m.H - m.py}}),
+                                 Polygon({{0, 0}, {m.px, 0}, {m.W / 2, m.H / 2}}),
+                                 Polygon({{m.W - m.px, m.H}, {m.W / 2, m.H / 2}, {m.W, m.H}}),
+                                 Polygon({{m.W / 2, m.H / 2}, {m.W, 0}, {m.W, m.py}})}))},
+    // Sweeps and rotating shapes.
+    {&Effect143, QM_ROW(SweepRef(in, 1))},
+    {&Effect144, QM_ROW(SweepRef(in, -1))},
+    {&Effect149, QM_ROW(Polygon(Turned({{m.W / 2 - m.px / 2, m.H / 2 - m.py / 2}, {m.W / 2 + m.px / 2, m.H / 2 - m.py / 2},
+                                        {m.W / 2 + m.px / 2, m.H / 2 + m.py / 2}, {m.W / 2 - m.px / 2, m.H / 2 + m.py / 2}},
+                                       m.W / 2, m.H / 2, in.p * std::numbers::pi / 50)))},
+    {&Effect150, [](const RowInput& in) {
+         const TEffectMetrics& m = in.m;
+         const int32_t cx = m.W / 2;
+         const int32_t cy = m.H / 2;
+         return Polygon(Turned({{cx - 2 * m.px, cy}, {cx - m.px / 2, cy - m.py / 2}, {cx, cy - 2 * m.py},
+                                {cx + m.px / 2, cy - m.py / 2}, {cx + 2 * m.px, cy}, {cx + m.px / 2, cy + m.py / 2},
+                                {cx, cy + 2 * m.py}, {cx - m.px / 2, cy + m.py / 2}},
+                               cx, cy, in.p * std::numbers::pi / 50));
+     }},
+    // Grids.
+    {&Effect142, [](const RowInput& in) {
+         const TEffectMetrics& m = in.m;
+         const int32_t a = m.px / in.U();
+         const int32_t b = m.py / in.U();
+         const int32_t n = std::max(m.u > 1 ? m.u / 2 : m.u, 1);
+         qm::TRegion r;
+         for (int32_t row = n; row >= 0; --row)
+             for (int32_t k = n; k >= 0; --k)
+                 r.Combine(CreateRectRgn(k * (m.W / n) - a, row * (m.H / n) - b, k * (m.W / n) + a,
+                                         row * (m.H / n) + b),
+                           RGN_OR);
+         return r;
+     }},
+    {&Effect117, [](const RowInput& in) {
+         const TEffectMetrics& m = in.m;
+         const int32_t n = std::max(m.u > 1 ? m.u / 2 : m.u, 1);
+         const int32_t a = m.px / n;
+         const int32_t b = m.py / n;
+         qm::TRegion r;
+         for (int32_t row = n; row >= 0; --row)
+             for (int32_t k = n; k >= 0; --k) {
+                 const int32_t x = k * (m.W / n);
+                 const int32_t y = row * (m.H / n);
+                 r.Combine(Polygon({{x - a, y - b}, {x + a, y - b}, {x - a, y + b}}), RGN_OR);
+             }
+         return r;
+     }},
+    // Blinds and rectangles.
+    {&Effect137, QM_ROW(StripsRef(in, m.H / in.U(), false, false))},
+    {&Effect136, QM_ROW(StripsRef(in, m.W / in.U(), true, false))},
+    {&Effect138, QM_ROW(StripsRef(in, std::max(m.px, 1), true, false))},
+    {&Effect139, QM_ROW(StripsRef(in, std::max(m.px, 1), true, true))},
+    {&Effect140, QM_ROW(StripsRef(in, std::max(m.py, 1), false, false))},
+    {&Effect141, QM_ROW(StripsRef(in, std::max(m.py, 1), false, true))},
+    {&Effect145, QM_ROW(UnionOf({BandsRef(in, false), StripsRef(in, std::max(m.px, 1), true, false)}))},
+    {&Effect146, QM_ROW(UnionOf({BandsRef(in, false), StripsRef(in, std::max(m.px, 1), true, true)}))},
+    {&Effect147, QM_ROW(UnionOf({BandsRef(in, true), StripsRef(in, std::max(m.py, 1), false, false)}))},
+    {&Effect148, QM_ROW(UnionOf({BandsRef(in, true), StripsRef(in, std::max(m.py, 1), false, true)}))},
+    // Bars.
+    {&Effect061, QM_ROW(Bars2(in, 2, 0))},
+    {&Effect060, QM_ROW(Bars2(in, 1, 0))},
+    {&Effect072, QM_ROW(Bars2(in, 0, 2))},
+    {&Effect071, QM_ROW(Bars2(in, 0, 1))},
+    {&Effect062, QM_ROW(Bars2(in, 4, 0))},
+    {&Effect063, QM_ROW(Bars2(in, 5, 0))},
+    {&Effect073, QM_ROW(Bars2(in, 0, 4))},
+    {&Effect074, QM_ROW(Bars2(in, 0, 5))},
+    {&Effect064, QM_ROW(BarsRef(in, m.px, m.py, 0, 3, 0))},
+    {&Effect075, QM_ROW(BarsRef(in, m.px, m.py, 0, 0, 3))},
+    // Crisscrosses.
+    {&Effect089, QM_ROW(Bars2(in, 2, 2))},
+    {&Effect087, QM_ROW(Bars2(in, 1, 2))},
+    {&Effect088, QM_ROW(Bars2(in, 2, 1))},
+    {&Effect086, QM_ROW(Bars2(in, 1, 1))},
+    {&Effect090, QM_ROW(Bars2(in, 4, 4))},
+    {&Effect092, QM_ROW(Bars2(in, 5, 4))},
+    {&Effect091, QM_ROW(Bars2(in, 4, 5))},
+    {&Effect093, QM_ROW(Bars2(in, 5, 5))},
+    {&Effect097, QM_ROW(BarsRef(in, m.px, m.py, m.u, 3, 2))},
+    {&Effect096, QM_ROW(BarsRef(in, m.px, m.py, m.u, 3, 1))},
+    {&Effect095, QM_ROW(BarsRef(in, m.px, m.py, m.u, 2, 3))},
+    {&Effect098, QM_ROW(BarsRef(in, m.px, m.py, 0, 3, 3))},
+    {&Effect094, QM_ROW(BarsRef(in, m.px, m.py, m.u, 1, 3))},
+    {&Effect099, [](const RowInput& in) {
+         qm::TRegion r;
+         CombineRgn(r, Bars2(in, 1, 1), Bars2(in, 2, 2), RGN_AND);
+         return r;
+     }},
+};
+
+#undef QM_ROW
+
+// Clipping effects against the region built here from their rows and filled through the platform, at 0, 5, 50
+// and 100 % on the three frame sizes.
+TEST(TransitionEffects, RegionEffectsMatchTheirRowsOnEverySize)
+{
+    const TSize sizes[] = {{160, 120}, {45, 45}, {44, 30}};
+    for (const RegionCase& c : kRegionCases)
+        for (const TSize& size : sizes)
+            for (int32_t percent : {0, 5, 50, 100}) {
+                Scene s(size.cx, size.cy);
+                s.Run(c.Proc, percent);
+                const qm::TRegion want = c.Region({EffectMetrics(Rect(0, 0, size.cx, size.cy), 1, percent), percent});
+                EXPECT_EQ(s.Matches(want), "") << size.cx << "x" << size.cy << " " << percent << " entry "
+                                                << std::distance(kRegionCases, &c);
             }
 }
 
