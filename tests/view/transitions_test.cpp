@@ -224,6 +224,39 @@ Copy Same(const TRect& s)
     return {s, s};
 }
 
+// N[S] → D mirrored along one axis: S kept within the picture, D's edges swapped one pixel outward, so the
+// stretch runs backward.
+Copy Mirrored(const TEffectMetrics& m, TRect s, TRect d, bool horizontal)
+{
+    s = {std::max(s.Left, 0), std::max(s.Top, 0), std::min(s.Right, m.W), std::min(s.Bottom, m.H)};
+    if (horizontal)
+        d = {d.Right + 1, d.Top, d.Left - 1, d.Bottom};
+    else
+        d = {d.Left, d.Bottom + 1, d.Right, d.Top - 1};
+    return {s, d};
+}
+
+// The roll edge of an unroll from the near side at progress Pos of Size.
+int32_t RollEdgeNear(int32_t pos, int32_t size)
+{
+    if (pos < size / 5)
+        return pos + pos / 2;
+    if (size < pos + size / 5)
+        return pos + (size - pos) / 2;
+    return pos + size / 10;
+}
+
+// The roll edge of an unroll from the far side, whose edge e = Size − Pos moves back.
+int32_t RollEdgeFar(int32_t pos, int32_t size)
+{
+    const int32_t e = size - pos;
+    if (pos < size / 5)
+        return e - pos / 2;
+    if (e < size / 5)
+        return e - e / 2;
+    return e - size / 10;
+}
+
 using CopyRows = std::vector<Copy> (*)(const TEffectMetrics&);
 
 struct CopyCase
@@ -338,6 +371,31 @@ const CopyCase kCopyCases[] = {
          const int32_t u = std::max(m.u, 1);
          return std::vector<Copy>{Same({0, 0, m.W, m.py}),
                                   {{0, m.py, m.W, std::min(m.H / u + m.py, m.H)}, {0, m.py, m.W, m.H}}};
+     }},
+    // Unrolls: the roll mirrored ahead of the part shown in place.
+    {&Effect014,
+     [](const TEffectMetrics& m) {
+         const int32_t r = RollEdgeNear(m.px, m.W);
+         return std::vector<Copy>{Mirrored(m, {r, 0, 2 * r - m.px, m.H}, {m.px, 0, r, m.H}, true),
+                                  Same({0, 0, m.px, m.H})};
+     }},
+    {&Effect015,
+     [](const TEffectMetrics& m) {
+         const int32_t e = m.W - m.px;
+         const int32_t l = RollEdgeFar(m.px, m.W);
+         return std::vector<Copy>{Mirrored(m, {2 * l - e, 0, l, m.H}, {l, 0, e, m.H}, true), Same({e, 0, m.W, m.H})};
+     }},
+    {&Effect031,
+     [](const TEffectMetrics& m) {
+         const int32_t r = RollEdgeNear(m.py, m.H);
+         return std::vector<Copy>{Mirrored(m, {0, r, m.W, 2 * r - m.py}, {0, m.py, m.W, r}, false),
+                                  Same({0, 0, m.W, m.py})};
+     }},
+    {&Effect032,
+     [](const TEffectMetrics& m) {
+         const int32_t e = m.H - m.py;
+         const int32_t l = RollEdgeFar(m.py, m.H);
+         return std::vector<Copy>{Mirrored(m, {0, 2 * l - e, m.W, l}, {0, l, m.W, e}, false), Same({0, e, m.W, m.H})};
      }},
     // Slides: the whole next picture moved in.
     {&Effect004, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {m.px - m.W, 0, m.px, m.H})}; }},
