@@ -645,6 +645,85 @@ qm::TRegion Bars2(const RowInput& in, int32_t hk, int32_t vk)
     return BarsRef(in, 2 * in.m.px, 2 * in.m.py, in.m.u, hk, vk);
 }
 
+// Adds a piece spanning [a0, a1) along the reach axis and [c0, c1) across it: rows, or transposed columns.
+struct AxisPiece
+{
+    qm::TRegion& Out;
+    bool Columns;
+    void operator()(int32_t a0, int32_t c0, int32_t a1, int32_t c1) const
+    {
+        Out.Combine(Columns ? CreateRectRgn(c0, a0, c1, a1) : CreateRectRgn(a0, c0, a1, c1), RGN_OR);
+    }
+};
+
+// Ragged strips along one axis, the edge jittered by fresh random draws taken in the order they are written.
+void AddShredsRef(const AxisPiece& add, int32_t reach, int32_t length, int32_t across, int32_t kind)
+{
+    const int32_t j = reach < length ? length / 7 : 0;
+    const auto jitter = [&] { // r − r, the two draws in order
+        const int32_t r1 = qm::Random(j);
+        return r1 - qm::Random(j);
+    };
+    for (int32_t off = 0; off < across; off += 5) {
+        const int32_t end = off + 5 + across % 5;
+        if (kind == 1) {
+            add(length - reach + jitter(), off, length, end);
+        } else if (kind == 2) {
+            add(0, off, reach + jitter(), end);
+        } else if (kind == 3) {
+            add((length - reach + jitter()) / 2, off, length / 2, end);
+            add(length / 2, off, (length + reach + jitter()) / 2, end);
+        } else {
+            const int32_t h = reach + jitter();
+            add(length - h / 2, off, length, end);
+            const int32_t e = reach + jitter();
+            add(0, off, e / 2, end);
+        }
+    }
+}
+
+qm::TRegion ShredsRef(const RowInput& in, int32_t hk, int32_t vk)
+{
+    qm::TRegion out;
+    if (hk != 0)
+        AddShredsRef({out, false}, in.m.px, in.m.W, in.m.H, hk);
+    if (vk != 0)
+        AddShredsRef({out, true}, in.m.py, in.m.H, in.m.W, vk);
+    return out;
+}
+
+// A solid wipe along one axis with cells beyond its edge, near cells likelier than far ones.
+void AddSpecklesRef(const AxisPiece& add, int32_t reach, int32_t length, int32_t across, int32_t kind)
+{
+    const int32_t zone = reach < length ? length / 10 : 0;
+    const int32_t f = std::max(zone / 20, 2);
+    const int32_t n = zone / f;
+    for (int32_t row = 0; row < across; row += f / 2) {
+        if (kind == 1)
+            add(length - reach, row, length, row + f);
+        else
+            add(0, row, reach, row + f);
+        for (int32_t i = n; i >= 1; --i) {
+            if (qm::Random(i) > (i <= (3 * zone / f) / 4 ? 1 : 0))
+                continue;
+            if (kind == 1)
+                add(length - reach - f * i, row, length - reach - f * i + f, row + f);
+            else
+                add(reach + f * i - f, row, reach + f * i, row + f);
+        }
+    }
+}
+
+qm::TRegion SpecklesRef(const RowInput& in, int32_t hk, int32_t vk)
+{
+    qm::TRegion out;
+    if (hk != 0)
+        AddSpecklesRef({out, false}, in.m.px, in.m.W, in.m.H, hk);
+    if (vk != 0)
+        AddSpecklesRef({out, true}, in.m.py, in.m.H, in.m.W, vk);
+    return out;
+}
+
 using RegionRow = qm::TRegion (*)(const RowInput&);
 
 struct RegionCase
@@ -655,7 +734,7 @@ struct RegionCase
 
 #define QM_ROW(body) [](const RowInput& in) -> qm::TRegion { [[maybe_unused]] const TEffectMetrics& m = in.m; return body; }
 
-// Every clipping effect whose region is fixed by its row (the shreds and speckles draw random edges).
+// Every clipping effect's row.
 const RegionCase kRegionCases[] = {
     // Curved and circular wipes.
     {&Effect058, QM_ROW(CreateRoundRectRgn(-2 * m.W, -5, 2 * m.px, m.H + 5, 2 * m.W, 2 * m.W))},
@@ -774,6 +853,29 @@ const RegionCase kRegionCases[] = {
          CombineRgn(r, Bars2(in, 1, 1), Bars2(in, 2, 2), RGN_AND);
          return r;
      }},
+    // Shreds and speckles: the same random draws as the procedure under the same seed.
+    {&Effect066, QM_ROW(ShredsRef(in, 2, 0))},
+    {&Effect065, QM_ROW(ShredsRef(in, 1, 0))},
+    {&Effect077, QM_ROW(ShredsRef(in, 0, 2))},
+    {&Effect076, QM_ROW(ShredsRef(in, 0, 1))},
+    {&Effect103, QM_ROW(ShredsRef(in, 2, 2))},
+    {&Effect101, QM_ROW(ShredsRef(in, 1, 2))},
+    {&Effect102, QM_ROW(ShredsRef(in, 2, 1))},
+    {&Effect100, QM_ROW(ShredsRef(in, 1, 1))},
+    {&Effect105, QM_ROW(ShredsRef(in, 2, 3))},
+    {&Effect104, QM_ROW(ShredsRef(in, 1, 3))},
+    {&Effect107, QM_ROW(ShredsRef(in, 3, 2))},
+    {&Effect106, QM_ROW(ShredsRef(in, 3, 1))},
+    {&Effect109, QM_ROW(ShredsRef(in, 4, 4))},
+    {&Effect108, QM_ROW(ShredsRef(in, 3, 3))},
+    {&Effect079, QM_ROW(ShredsRef(in, 0, 4))},
+    {&Effect068, QM_ROW(ShredsRef(in, 4, 0))},
+    {&Effect078, QM_ROW(ShredsRef(in, 0, 3))},
+    {&Effect067, QM_ROW(ShredsRef(in, 3, 0))},
+    {&Effect124, QM_ROW(SpecklesRef(in, 2, 0))},
+    {&Effect123, QM_ROW(SpecklesRef(in, 1, 0))},
+    {&Effect126, QM_ROW(SpecklesRef(in, 0, 2))},
+    {&Effect125, QM_ROW(SpecklesRef(in, 0, 1))},
 };
 
 #undef QM_ROW
@@ -787,7 +889,9 @@ TEST(TransitionEffects, RegionEffectsMatchTheirRowsOnEverySize)
         for (const TSize& size : sizes)
             for (int32_t percent : {0, 5, 50, 100}) {
                 Scene s(size.cx, size.cy);
+                qm::RandomSeed(11); // the shreds and speckles draw the same edges for the procedure and here
                 s.Run(c.Proc, percent);
+                qm::RandomSeed(11);
                 const qm::TRegion want = c.Region({EffectMetrics(Rect(0, 0, size.cx, size.cy), 1, percent), percent});
                 EXPECT_EQ(s.Matches(want), "") << size.cx << "x" << size.cy << " " << percent << " entry "
                                                 << std::distance(kRegionCases, &c);
