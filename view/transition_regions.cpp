@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,8 +18,13 @@ struct TAxisAdder
     qm::TRegion& Region;
     bool Vertical;
 
+    // A piece whose jittered edge overshoots its other edge (a shred out from the centre line early in the
+    // effect) is a rectangle given backwards: like any rectangle region it is taken with its edges swapped,
+    // not dropped.
     void Add(int32_t from, int32_t off, int32_t to, int32_t offEnd) const
     {
+        if (from > to)
+            std::swap(from, to);
         if (Vertical)
             Region.AddRect(off, from, offEnd, to);
         else

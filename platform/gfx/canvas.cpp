@@ -522,6 +522,42 @@ QImage AveragedSource(const TPixelSurface& src, const TAxisMap& cols, const TAxi
     return out;
 }
 
+// A plain copy of the same size between two surfaces of one 24 or 32-bit format: the rows are copied directly,
+// through the clip region's spans when there is one, without a round trip through Qt. A frame-sized copy
+// through a clip region is the body of every clipping transition. False when the copy does not qualify.
+bool CopyRowsDirect(const TPixelSurface& dest, const TPixelSurface& src, const TDestAxis& cols, const TDestAxis& rows,
+                    bool sameSize, const qm::TRegion* clip)
+{
+    if (!sameSize || cols.Mirrored || rows.Mirrored || src.Format != dest.Format || src.Bits == dest.Bits ||
+        (dest.Format != pf24bit && dest.Format != pf32bit))
+        return false;
+    const size_t bpp = dest.Format == pf24bit ? 3 : 4;
+    const int64_t x0 = cols.First;
+    const int64_t x1 = x0 + static_cast<int64_t>(cols.Map.Source.size());
+    const int64_t sx0 = cols.Map.Source.front();
+    const auto copySpan = [&](uint8_t* to, const uint8_t* from, int64_t l, int64_t r) {
+        if (l >= r)
+            return;
+        std::memcpy(to + static_cast<size_t>(l) * bpp, from + static_cast<size_t>(sx0 + l - x0) * bpp,
+                    static_cast<size_t>(r - l) * bpp);
+        if (bpp == 4) // stored 32-bit pixels keep their fourth byte 0
+            for (int64_t x = l; x < r; ++x)
+                to[static_cast<size_t>(x) * 4 + 3] = 0;
+    };
+    for (size_t i = 0; i < rows.Map.Source.size(); ++i) {
+        const int32_t y = static_cast<int32_t>(rows.First + static_cast<int64_t>(i));
+        uint8_t* to = dest.Row(y);
+        const uint8_t* from = src.Row(rows.Map.Source[i]);
+        if (!clip) {
+            copySpan(to, from, x0, x1);
+            continue;
+        }
+        for (const qm::TRegion::Span& span : clip->Row(y))
+            copySpan(to, from, std::max<int64_t>(span.Left, x0), std::min<int64_t>(span.Right, x1));
+    }
+    return true;
+}
+
 // The rectangle at (X, Y) of the given extents; empty when a corner does not fit 32 bits (nothing of such a
 // rectangle can meet a surface and a source both).
 std::optional<TRect> RectOfExtent(int64_t x, int64_t y, int64_t width, int64_t height)
@@ -816,6 +852,8 @@ void TCanvas::Transfer(const qm::TPixelSurface& Source, const TRect& SourceRect,
     const TDestAxis cols = MapDestAxis(Dest.Left, dw, s.Width, SourceRect.Left, sw, Source.Width);
     const TDestAxis rows = MapDestAxis(Dest.Top, dh, s.Height, SourceRect.Top, sh, Source.Height);
     if (cols.Map.Source.empty() || rows.Map.Source.empty())
+        return;
+    if (Rop == SRCCOPY && CopyRowsDirect(s, Source, cols, rows, dw == sw && dh == sh, GetClipRegion()))
         return;
     // The source is read completely before anything is drawn, so a canvas may copy onto itself.
     const bool average = FStretchBltMode == HALFTONE && (sw > std::abs(dw) || sh > std::abs(dh));

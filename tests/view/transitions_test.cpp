@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <set>
@@ -202,77 +204,697 @@ TEST(TransitionEffects, CopyEffectsPlaceAndStretchTheNextPicture)
     EXPECT_EQ(push.At(0, 3), NextColour(0, 3));
 }
 
-// Copy effects against a reference composed here from their rows: each a list of stretched copies of the next
-// picture (Self: of the frame) at 5 and 50 % on the three frame sizes.
+// A copy of the next picture (of the frame, when Self) stretched from Source into Dest.
+struct Copy
+{
+    TRect Source;
+    TRect Dest;
+    bool Self = false;
+};
+
+// N → D: the whole next picture stretched into D.
+Copy Whole(const TEffectMetrics& m, const TRect& d)
+{
+    return {{0, 0, m.W, m.H}, d};
+}
+
+// N[S]: part S of the next picture in its own place.
+Copy Same(const TRect& s)
+{
+    return {s, s};
+}
+
+// N[S] → D mirrored along one axis: S kept within the picture, D's edges swapped one pixel outward, so the
+// stretch runs backward.
+Copy Mirrored(const TEffectMetrics& m, TRect s, TRect d, bool horizontal)
+{
+    s = {std::max(s.Left, 0), std::max(s.Top, 0), std::min(s.Right, m.W), std::min(s.Bottom, m.H)};
+    if (horizontal)
+        d = {d.Right + 1, d.Top, d.Left - 1, d.Bottom};
+    else
+        d = {d.Left, d.Bottom + 1, d.Right, d.Top - 1};
+    return {s, d};
+}
+
+// The roll edge of an unroll from the near side at progress Pos of Size.
+int32_t RollEdgeNear(int32_t pos, int32_t size)
+{
+    if (pos < size / 5)
+        return pos + pos / 2;
+    if (size < pos + size / 5)
+        return pos + (size - pos) / 2;
+    return pos + size / 10;
+}
+
+// The roll edge of an unroll from the far side, whose edge e = Size − Pos moves back.
+int32_t RollEdgeFar(int32_t pos, int32_t size)
+{
+    const int32_t e = size - pos;
+    if (pos < size / 5)
+        return e - pos / 2;
+    if (e < size / 5)
+        return e - e / 2;
+    return e - size / 10;
+}
+
+using CopyRows = std::vector<Copy> (*)(const TEffectMetrics&);
+
+struct CopyCase
+{
+    TEffectProc Proc;
+    CopyRows Copies;
+};
+
+// Every copy effect's row, written out as the list of copies it makes, in order.
+const CopyCase kCopyCases[] = {
+    // Expands: the whole next picture into a growing rectangle.
+    {&Effect002, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, 0, m.px, m.H})}; }},
+    {&Effect001, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {m.W - m.px, 0, m.W, m.H})}; }},
+    {&Effect019, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, 0, m.W, m.py})}; }},
+    {&Effect018, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, m.H - m.py, m.W, m.H})}; }},
+    {&Effect037, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, 0, m.px, m.py})}; }},
+    {&Effect036, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {m.W - m.px, 0, m.W, m.py})}; }},
+    {&Effect038, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, m.H - m.py, m.px, m.H})}; }},
+    {&Effect035,
+     [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {m.W - m.px, m.H - m.py, m.W, m.H})}; }},
+    {&Effect027,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Whole(m, {0, (m.H - m.py) / 2, m.W, (m.H + m.py) / 2})};
+     }},
+    {&Effect010,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Whole(m, {(m.W - m.px) / 2, 0, (m.W + m.px) / 2, m.H})};
+     }},
+    // Expands in: the part shown stretched over the frame and beyond.
+    {&Effect008,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{m.W - m.px, 0, m.W, m.H}, {m.px - m.W, 0, m.W, m.H}}};
+     }},
+    {&Effect007,
+     [](const TEffectMetrics& m) { return std::vector<Copy>{{{0, 0, m.px, m.H}, {0, 0, 2 * m.W - m.px, m.H}}}; }},
+    {&Effect025,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, m.H - m.py, m.W, m.H}, {0, m.py - m.H, m.W, m.H}}};
+     }},
+    {&Effect024,
+     [](const TEffectMetrics& m) { return std::vector<Copy>{{{0, 0, m.W, m.py}, {0, 0, m.W, 2 * m.H - m.py}}}; }},
+    {&Effect009,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{
+             {{(m.W - m.px) / 2, 0, (m.W + m.px) / 2, m.H}, {m.px - m.W, 0, 2 * m.W - m.px, m.H}}};
+     }},
+    {&Effect026,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{
+             {{0, (m.H - m.py) / 2, m.W, (m.H + m.py) / 2}, {0, m.py - m.H, m.W, 2 * m.H - m.py}}};
+     }},
+    {&Effect013,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.W / 2 + 1, m.H}, {0, 0, m.px / 2 + 1, m.H}},
+                                  {{m.W / 2, 0, m.W, m.H}, {m.W - m.px / 2 - 1, 0, m.W, m.H}}};
+     }},
+    {&Effect030,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.W, m.H / 2 + 1}, {0, 0, m.W, m.py / 2 + 1}},
+                                  {{0, m.H / 2, m.W, m.H}, {0, m.H - m.py / 2 - 1, m.W, m.H}}};
+     }},
+    // Wipes: parts of the next picture in place.
+    {&Effect043, [](const TEffectMetrics& m) { return std::vector<Copy>{Same({0, 0, m.px, m.py})}; }},
+    {&Effect046, [](const TEffectMetrics& m) { return std::vector<Copy>{Same({m.W - m.px, 0, m.W, m.py})}; }},
+    {&Effect044, [](const TEffectMetrics& m) { return std::vector<Copy>{Same({0, m.H - m.py, m.px, m.H})}; }},
+    {&Effect045,
+     [](const TEffectMetrics& m) { return std::vector<Copy>{Same({m.W - m.px, m.H - m.py, m.W, m.H})}; }},
+    {&Effect028,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Same({0, (m.H - m.py) / 2, m.W, (m.H + m.py) / 2})};
+     }},
+    {&Effect012,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Same({0, 0, m.px / 2 + 1, m.H}), Same({m.W - m.px / 2 - 1, 0, m.W, m.H})};
+     }},
+    {&Effect011,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Same({(m.W - m.px) / 2, 0, (m.W + m.px) / 2, m.H})};
+     }},
+    {&Effect029,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Same({0, 0, m.W, m.py / 2 + 1}), Same({0, m.H - m.py / 2 - 1, m.W, m.H})};
+     }},
+    {&Effect055,
+     [](const TEffectMetrics& m) {
+         const int32_t a = m.px / 2 + 1;
+         const int32_t b = m.py / 2 + 1;
+         return std::vector<Copy>{Same({0, 0, a, b}), Same({0, m.H - b, a, m.H}), Same({m.W - a, m.H - b, m.W, m.H}),
+                                  Same({m.W - a, 0, m.W, b})};
+     }},
+    // Build-ups: the part shown in place, the strip ahead of it stretched over the rest.
+    {&Effect017,
+     [](const TEffectMetrics& m) {
+         const int32_t u = std::max(m.u, 1);
+         return std::vector<Copy>{Same({m.W - m.px, 0, m.W, m.H}),
+                                  {{std::max(m.W - m.px - m.W / u, 0), 0, m.W - m.px, m.H}, {0, 0, m.W - m.px, m.H}}};
+     }},
+    {&Effect016,
+     [](const TEffectMetrics& m) {
+         const int32_t u = std::max(m.u, 1);
+         return std::vector<Copy>{Same({0, 0, m.px, m.H}),
+                                  {{m.px, 0, std::min(m.W / u + m.px, m.W), m.H}, {m.px, 0, m.W, m.H}}};
+     }},
+    {&Effect034,
+     [](const TEffectMetrics& m) {
+         const int32_t u = std::max(m.u, 1);
+         return std::vector<Copy>{Same({0, m.H - m.py, m.W, m.H}),
+                                  {{0, std::max(m.H - m.py - m.H / u, 0), m.W, m.H - m.py}, {0, 0, m.W, m.H - m.py}}};
+     }},
+    {&Effect033,
+     [](const TEffectMetrics& m) {
+         const int32_t u = std::max(m.u, 1);
+         return std::vector<Copy>{Same({0, 0, m.W, m.py}),
+                                  {{0, m.py, m.W, std::min(m.H / u + m.py, m.H)}, {0, m.py, m.W, m.H}}};
+     }},
+    // Unrolls: the roll mirrored ahead of the part shown in place.
+    {&Effect014,
+     [](const TEffectMetrics& m) {
+         const int32_t r = RollEdgeNear(m.px, m.W);
+         return std::vector<Copy>{Mirrored(m, {r, 0, 2 * r - m.px, m.H}, {m.px, 0, r, m.H}, true),
+                                  Same({0, 0, m.px, m.H})};
+     }},
+    {&Effect015,
+     [](const TEffectMetrics& m) {
+         const int32_t e = m.W - m.px;
+         const int32_t l = RollEdgeFar(m.px, m.W);
+         return std::vector<Copy>{Mirrored(m, {2 * l - e, 0, l, m.H}, {l, 0, e, m.H}, true), Same({e, 0, m.W, m.H})};
+     }},
+    {&Effect031,
+     [](const TEffectMetrics& m) {
+         const int32_t r = RollEdgeNear(m.py, m.H);
+         return std::vector<Copy>{Mirrored(m, {0, r, m.W, 2 * r - m.py}, {0, m.py, m.W, r}, false),
+                                  Same({0, 0, m.W, m.py})};
+     }},
+    {&Effect032,
+     [](const TEffectMetrics& m) {
+         const int32_t e = m.H - m.py;
+         const int32_t l = RollEdgeFar(m.py, m.H);
+         return std::vector<Copy>{Mirrored(m, {0, 2 * l - e, m.W, l}, {0, l, m.W, e}, false), Same({0, e, m.W, m.H})};
+     }},
+    // Slides: the whole next picture moved in.
+    {&Effect004, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {m.px - m.W, 0, m.px, m.H})}; }},
+    {&Effect003,
+     [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {m.W - m.px, 0, 2 * m.W - m.px, m.H})}; }},
+    {&Effect021, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, m.py - m.H, m.W, m.py})}; }},
+    {&Effect020,
+     [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, m.H - m.py, m.W, 2 * m.H - m.py})}; }},
+    // Shrinks: the part shown stretched beyond the frame.
+    {&Effect047,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.px, m.py}, {0, 0, 2 * m.W - m.px, 2 * m.H - m.py}}};
+     }},
+    {&Effect050,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{m.W - m.px, 0, m.W, m.py}, {m.px - m.W, 0, m.W, 2 * m.H - m.py}}};
+     }},
+    {&Effect048,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, m.H - m.py, m.px, m.H}, {0, m.py - m.H, 2 * m.W - m.px, m.H}}};
+     }},
+    {&Effect049,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{m.W - m.px, m.H - m.py, m.W, m.H}, {m.px - m.W, m.py - m.H, m.W, m.H}}};
+     }},
+    {&Effect051,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{(m.W - m.px) / 2, (m.H - m.py) / 2, (m.W + m.px) / 2, (m.H + m.py) / 2},
+                                   {m.px - m.W, m.py - m.H, 2 * m.W - m.px, 2 * m.H - m.py}}};
+     }},
+    // Quarters.
+    {&Effect056,
+     [](const TEffectMetrics& m) {
+         const int32_t w2 = m.W / 2 + 1;
+         const int32_t h2 = m.H / 2 + 1;
+         const int32_t a = m.px / 2;
+         const int32_t b = m.py / 2;
+         return std::vector<Copy>{{{0, 0, w2, h2}, {0, 0, a + 1, b + 1}},
+                                  {{0, h2, w2, m.H}, {0, m.H - b, a + 1, m.H}},
+                                  {{w2, h2, m.W, m.H}, {m.W - a, m.H - b, m.W, m.H}},
+                                  {{w2, 0, m.W, h2}, {m.W - a, 0, m.W, b + 1}}};
+     }},
+    {&Effect057,
+     [](const TEffectMetrics& m) {
+         const int32_t w2 = m.W / 2;
+         const int32_t h2 = m.H / 2;
+         return std::vector<Copy>{
+             {{0, 0, w2 + 1, h2 + 1}, {(m.px - m.W) / 2, 0, m.px / 2 + 1, h2 + 1}},
+             {{w2 - 1, 0, m.W, h2 + 1}, {w2 - 1, (m.py - m.H) / 2, m.W, m.py / 2 + 1}},
+             {{w2 + 1, h2 - 1, m.W, m.H}, {m.W - m.px / 2, h2 - 1, (m.W - m.px) / 2 + m.W, m.H}},
+             {{0, h2 + 1, w2 + 1, m.H}, {0, m.H - m.py / 2, w2 + 1, (m.H - m.py) / 2 + m.H}}};
+     }},
+    // Pushes: the frame moved or squeezed aside, then the next picture's part in the space left.
+    {&Effect129,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{m.px, 0, m.W, m.H}, {0, 0, m.W - m.px, m.H}, true},
+                                  {{0, 0, m.px, m.H}, {m.W - m.px, 0, m.W, m.H}}};
+     }},
+    {&Effect128,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.W - m.px, m.H}, {m.px, 0, m.W, m.H}, true},
+                                  {{m.W - m.px, 0, m.W, m.H}, {0, 0, m.px, m.H}}};
+     }},
+    {&Effect133,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, m.py, m.W, m.H}, {0, 0, m.W, m.H - m.py}, true},
+                                  {{0, 0, m.W, m.py}, {0, m.H - m.py, m.W, m.H}}};
+     }},
+    {&Effect132,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.W, m.H - m.py}, {0, m.py, m.W, m.H}, true},
+                                  {{0, m.H - m.py, m.W, m.H}, {0, 0, m.W, m.py}}};
+     }},
+    {&Effect131,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.W, m.H}, {0, 0, m.W - m.px, m.H}, true},
+                                  {{0, 0, m.px, m.H}, {m.W - m.px, 0, m.W, m.H}}};
+     }},
+    {&Effect130,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.W, m.H}, {m.px, 0, m.W, m.H}, true},
+                                  {{m.W - m.px, 0, m.W, m.H}, {0, 0, m.px, m.H}}};
+     }},
+    {&Effect135,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.W, m.H}, {0, 0, m.W, m.H - m.py}, true},
+                                  {{0, 0, m.W, m.py}, {0, m.H - m.py, m.W, m.H}}};
+     }},
+    {&Effect134,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.W, m.H}, {0, m.py, m.W, m.H}, true},
+                                  {{0, m.H - m.py, m.W, m.H}, {0, 0, m.W, m.py}}};
+     }},
+};
+
+// Copy effects against a reference composed here from their rows, at 0, 5, 50 and 100 % on the three frame
+// sizes. The frame starts as a copy of the next picture's stripes so that the pushes move something visible.
 TEST(TransitionEffects, CopyEffectsMatchTheirRowsComposedByHand)
 {
-    struct Copy
-    {
-        TRect Source; // of the next picture
-        TRect Dest;
-    };
-    using Rows = std::function<std::vector<Copy>(const TEffectMetrics&)>;
-    struct Case
-    {
-        TEffectProc Proc;
-        Rows Copies;
-    };
-    const Case cases[] = {
-        {&Effect001,
-         [](const TEffectMetrics& m) { return std::vector<Copy>{{{0, 0, m.W, m.H}, {m.W - m.px, 0, m.W, m.H}}}; }},
-        {&Effect008,
-         [](const TEffectMetrics& m) {
-             return std::vector<Copy>{{{m.W - m.px, 0, m.W, m.H}, {m.px - m.W, 0, m.W, m.H}}};
-         }},
-        {&Effect026,
-         [](const TEffectMetrics& m) {
-             return std::vector<Copy>{
-                 {{0, (m.H - m.py) / 2, m.W, (m.H + m.py) / 2}, {0, m.py - m.H, m.W, 2 * m.H - m.py}}};
-         }},
-        {&Effect016,
-         [](const TEffectMetrics& m) {
-             const int32_t u = std::max(m.u, 1);
-             return std::vector<Copy>{{{0, 0, m.px, m.H}, {0, 0, m.px, m.H}},
-                                      {{m.px, 0, std::min(m.W / u + m.px, m.W), m.H}, {m.px, 0, m.W, m.H}}};
-         }},
-        {&Effect051,
-         [](const TEffectMetrics& m) {
-             return std::vector<Copy>{{{(m.W - m.px) / 2, (m.H - m.py) / 2, (m.W + m.px) / 2, (m.H + m.py) / 2},
-                                       {m.px - m.W, m.py - m.H, 2 * m.W - m.px, 2 * m.H - m.py}}};
-         }},
-        {&Effect055,
-         [](const TEffectMetrics& m) {
-             const int32_t a = m.px / 2 + 1;
-             const int32_t b = m.py / 2 + 1;
-             return std::vector<Copy>{{{0, 0, a, b}, {0, 0, a, b}},
-                                      {{0, m.H - b, a, m.H}, {0, m.H - b, a, m.H}},
-                                      {{m.W - a, m.H - b, m.W, m.H}, {m.W - a, m.H - b, m.W, m.H}},
-                                      {{m.W - a, 0, m.W, b}, {m.W - a, 0, m.W, b}}};
-         }},
-        {&Effect057,
-         [](const TEffectMetrics& m) {
-             const int32_t w2 = m.W / 2;
-             const int32_t h2 = m.H / 2;
-             return std::vector<Copy>{
-                 {{0, 0, w2 + 1, h2 + 1}, {(m.px - m.W) / 2, 0, m.px / 2 + 1, h2 + 1}},
-                 {{w2 - 1, 0, m.W, h2 + 1}, {w2 - 1, (m.py - m.H) / 2, m.W, m.py / 2 + 1}},
-                 {{w2 + 1, h2 - 1, m.W, m.H}, {m.W - m.px / 2, h2 - 1, (m.W - m.px) / 2 + m.W, m.H}},
-                 {{0, h2 + 1, w2 + 1, m.H}, {0, m.H - m.py / 2, w2 + 1, (m.H - m.py) / 2 + m.H}}};
-         }},
-    };
     const TSize sizes[] = {{160, 120}, {45, 45}, {44, 30}};
-    for (const Case& c : cases)
+    for (const CopyCase& c : kCopyCases)
         for (const TSize& size : sizes)
-            for (int32_t percent : {5, 50}) {
+            for (int32_t percent : {0, 5, 50, 100}) {
                 Scene s(size.cx, size.cy);
-                s.Run(c.Proc, percent);
                 Scene reference(size.cx, size.cy);
+                for (Scene* scene : {&s, &reference})
+                    for (int32_t y = 0; y < size.cy; y += 3)
+                        scene->Frame->GetCanvas()->CopyRect({0, y, size.cx, y + 1}, *scene->Next->GetCanvas(),
+                                                            {0, y, size.cx, y + 1});
+                s.Run(c.Proc, percent);
+                TCanvas& canvas = *reference.Frame->GetCanvas();
                 for (const Copy& copy : c.Copies(EffectMetrics(Rect(0, 0, size.cx, size.cy), 1, percent)))
-                    reference.Frame->GetCanvas()->CopyRect(copy.Dest, *reference.Next->GetCanvas(), copy.Source);
+                    canvas.CopyRect(copy.Dest, copy.Self ? canvas : *reference.Next->GetCanvas(), copy.Source);
                 for (int32_t y = 0; y < size.cy; ++y)
                     for (int32_t x = 0; x < size.cx; ++x)
                         ASSERT_EQ(s.At(x, y), reference.At(x, y)) << x << "," << y << " " << size.cx << "x" << size.cy
                                                                   << " " << percent;
+            }
+}
+
+// What a region row needs: the frame's metrics and the percentage.
+struct RowInput
+{
+    TEffectMetrics m;
+    int32_t p;
+    int32_t U() const { return std::max(m.u, 1); } // u as a divisor on frames where it is 0
+};
+
+qm::TRegion Polygon(std::vector<TPoint> points)
+{
+    return CreatePolygonRgn(points.data(), static_cast<int32_t>(points.size()), WINDING);
+}
+
+qm::TRegion UnionOf(std::initializer_list<qm::TRegion> parts)
+{
+    qm::TRegion out;
+    for (const qm::TRegion& part : parts)
+        out.Combine(part, RGN_OR);
+    return out;
+}
+
+// Points turned about (cx, cy) by Angle, clockwise on screen, rounded halves to even.
+std::vector<TPoint> Turned(std::vector<TPoint> points, int32_t cx, int32_t cy, double angle)
+{
+    for (TPoint& pt : points) {
+        const double dx = pt.X - cx;
+        const double dy = pt.Y - cy;
+        pt = {static_cast<int32_t>(std::nearbyint(dx * std::cos(angle) - dy * std::sin(angle))) + cx,
+              static_cast<int32_t>(std::nearbyint(dx * std::sin(angle) + dy * std::cos(angle))) + cy};
+    }
+    return points;
+}
+
+// The sector of a sweep: the centre and p points of the circle a step of pi/50 apart from twelve o'clock.
+qm::TRegion SweepRef(const RowInput& in, int32_t direction)
+{
+    if (in.p == 0)
+        return {};
+    const int32_t cx = in.m.W / 2;
+    const int32_t cy = in.m.H / 2;
+    const double r = std::ceil(std::sqrt(double(cx) * cx + double(cy) * cy));
+    std::vector<TPoint> points{{cx, cy}};
+    for (int32_t k = 0; k < in.p; ++k) {
+        const double a = -std::numbers::pi / 2 + direction * k * std::numbers::pi / 50;
+        points.push_back({cx + static_cast<int32_t>(std::nearbyint(r * std::cos(a))),
+                          cy + static_cast<int32_t>(std::nearbyint(r * std::sin(a)))});
+    }
+    return Polygon(points);
+}
+
+// Strips of period q: (k·q, k·q + p·q div 100) along the axis from its start, or back from its end.
+qm::TRegion StripsRef(const RowInput& in, int32_t q, bool columns, bool fromEnd)
+{
+    const int32_t size = columns ? in.m.W : in.m.H;
+    const int32_t open = in.p * q / 100;
+    qm::TRegion out;
+    for (int32_t k = 0;; ++k) {
+        const int32_t a = fromEnd ? size - open - k * q : k * q;
+        const int32_t b = a + open;
+        if (fromEnd ? b < 0 : a >= size)
+            break;
+        out.Combine(columns ? CreateRectRgn(a, 0, b, in.m.H) : CreateRectRgn(0, a, in.m.W, b), RGN_OR);
+    }
+    return out;
+}
+
+// Bands (or columns) of half size p·q div 200 around the middle of each period q = H div u (W div u).
+qm::TRegion BandsRef(const RowInput& in, bool columns)
+{
+    const int32_t size = columns ? in.m.W : in.m.H;
+    const int32_t q = size / in.U();
+    const int32_t h = in.p * q / 200;
+    qm::TRegion out;
+    for (int32_t k = 0; q / 2 + k * q - h < size; ++k) {
+        const int32_t a = q / 2 + k * q - h;
+        const int32_t b = q / 2 + k * q + h;
+        out.Combine(columns ? CreateRectRgn(a, 0, b, in.m.H) : CreateRectRgn(0, a, in.m.W, b), RGN_OR);
+    }
+    return out;
+}
+
+// Bars 5 pixels thick on a 10-pixel pitch along one axis: rows (reach along x) or, transposed, columns.
+void AddBarsRef(qm::TRegion& out, int32_t reach, int32_t length, int32_t across, int32_t tail, int32_t kind,
+                bool columns)
+{
+    const auto add = [&](int32_t a0, int32_t c0, int32_t a1, int32_t c1) {
+        out.Combine(columns ? CreateRectRgn(c0, a0, c1, a1) : CreateRectRgn(a0, c0, a1, c1), RGN_OR);
+    };
+    const bool second = reach > length;
+    if (!second && reach + tail > length)
+        reach = length;
+    for (int32_t c = second ? 5 : 0; c < across + 5; c += 10) {
+        if (!second) {
+            if (kind == 1 || kind == 5)
+                add(length - reach, c, length, c + 5);
+            if (kind == 2 || kind == 4)
+                add(0, c, reach, c + 5);
+            if (kind == 3) {
+                add(0, c + 5, reach, c + 10);
+                add(length - reach, c, length, c + 5);
+            }
+            continue;
+        }
+        if (kind == 0)
+            continue;
+        add(0, c - 5, length, c);
+        if (kind == 1 || kind == 4)
+            add(2 * length - reach, c, length, c + 5);
+        if (kind == 2 || kind == 5)
+            add(0, c, reach - length, c + 5);
+    }
+}
+
+qm::TRegion BarsRef(const RowInput& in, int32_t ax, int32_t ay, int32_t tail, int32_t hk, int32_t vk)
+{
+    qm::TRegion out;
+    if (hk != 0)
+        AddBarsRef(out, ax, in.m.W, in.m.H, tail, hk, false);
+    if (vk != 0)
+        AddBarsRef(out, ay, in.m.H, in.m.W, tail, vk, true);
+    return out;
+}
+
+// Reach 2px, 2py and tail u, the usual arguments of the bars from one side and of the crisscrosses.
+qm::TRegion Bars2(const RowInput& in, int32_t hk, int32_t vk)
+{
+    return BarsRef(in, 2 * in.m.px, 2 * in.m.py, in.m.u, hk, vk);
+}
+
+// Adds a piece spanning [a0, a1) along the reach axis and [c0, c1) across it: rows, or transposed columns.
+struct AxisPiece
+{
+    qm::TRegion& Out;
+    bool Columns;
+    void operator()(int32_t a0, int32_t c0, int32_t a1, int32_t c1) const
+    {
+        Out.Combine(Columns ? CreateRectRgn(c0, a0, c1, a1) : CreateRectRgn(a0, c0, a1, c1), RGN_OR);
+    }
+};
+
+// Ragged strips along one axis, the edge jittered by fresh random draws taken in the order they are written.
+void AddShredsRef(const AxisPiece& add, int32_t reach, int32_t length, int32_t across, int32_t kind)
+{
+    const int32_t j = reach < length ? length / 7 : 0;
+    const auto jitter = [&] { // r − r, the two draws in order
+        const int32_t r1 = qm::Random(j);
+        return r1 - qm::Random(j);
+    };
+    for (int32_t off = 0; off < across; off += 5) {
+        const int32_t end = off + 5 + across % 5;
+        if (kind == 1) {
+            add(length - reach + jitter(), off, length, end);
+        } else if (kind == 2) {
+            add(0, off, reach + jitter(), end);
+        } else if (kind == 3) {
+            add((length - reach + jitter()) / 2, off, length / 2, end);
+            add(length / 2, off, (length + reach + jitter()) / 2, end);
+        } else {
+            const int32_t h = reach + jitter();
+            add(length - h / 2, off, length, end);
+            const int32_t e = reach + jitter();
+            add(0, off, e / 2, end);
+        }
+    }
+}
+
+qm::TRegion ShredsRef(const RowInput& in, int32_t hk, int32_t vk)
+{
+    qm::TRegion out;
+    if (hk != 0)
+        AddShredsRef({out, false}, in.m.px, in.m.W, in.m.H, hk);
+    if (vk != 0)
+        AddShredsRef({out, true}, in.m.py, in.m.H, in.m.W, vk);
+    return out;
+}
+
+// A solid wipe along one axis with cells beyond its edge, near cells likelier than far ones.
+void AddSpecklesRef(const AxisPiece& add, int32_t reach, int32_t length, int32_t across, int32_t kind)
+{
+    const int32_t zone = reach < length ? length / 10 : 0;
+    const int32_t f = std::max(zone / 20, 2);
+    const int32_t n = zone / f;
+    for (int32_t row = 0; row < across; row += f / 2) {
+        if (kind == 1)
+            add(length - reach, row, length, row + f);
+        else
+            add(0, row, reach, row + f);
+        for (int32_t i = n; i >= 1; --i) {
+            if (qm::Random(i) > (i <= (3 * zone / f) / 4 ? 1 : 0))
+                continue;
+            if (kind == 1)
+                add(length - reach - f * i, row, length - reach - f * i + f, row + f);
+            else
+                add(reach + f * i - f, row, reach + f * i, row + f);
+        }
+    }
+}
+
+qm::TRegion SpecklesRef(const RowInput& in, int32_t hk, int32_t vk)
+{
+    qm::TRegion out;
+    if (hk != 0)
+        AddSpecklesRef({out, false}, in.m.px, in.m.W, in.m.H, hk);
+    if (vk != 0)
+        AddSpecklesRef({out, true}, in.m.py, in.m.H, in.m.W, vk);
+    return out;
+}
+
+using RegionRow = qm::TRegion (*)(const RowInput&);
+
+struct RegionCase
+{
+    TEffectProc Proc;
+    RegionRow Region;
+};
+
+#define QM_ROW(body) [](const RowInput& in) -> qm::TRegion { [[maybe_unused]] const TEffectMetrics& m = in.m; return body; }
+
+// Every clipping effect's row.
+const RegionCase kRegionCases[] = {
+    // Curved and circular wipes.
+    {&Effect058, QM_ROW(CreateRoundRectRgn(-2 * m.W, -5, 2 * m.px, m.H + 5, 2 * m.W, 2 * m.W))},
+    {&Effect059, QM_ROW(CreateRoundRectRgn(m.W - 2 * m.px, -5, 3 * m.W, m.H + 5, 2 * m.W, 2 * m.W))},
+    {&Effect069, QM_ROW(CreateRoundRectRgn(-5, -2 * m.H, m.W + 5, 2 * m.py, 2 * m.H, 2 * m.H))},
+    {&Effect070, QM_ROW(CreateRoundRectRgn(-5, m.H - 2 * m.py, m.W + 5, 3 * m.H, 2 * m.H, 2 * m.H))},
+    {&Effect080, QM_ROW(CreateRoundRectRgn(-2 * m.W, -2 * m.H, 2 * m.px, 2 * m.py, 2 * m.W, 2 * m.H))},
+    {&Effect081, QM_ROW(CreateRoundRectRgn(m.W - 2 * m.px, -2 * m.H, 3 * m.W, 2 * m.py, 2 * m.W, 2 * m.H))},
+    {&Effect082, QM_ROW(CreateRoundRectRgn(-2 * m.W, m.H - 2 * m.py, 2 * m.px, 3 * m.H, 2 * m.W, 2 * m.H))},
+    {&Effect083, QM_ROW(CreateRoundRectRgn(m.W - 2 * m.px, m.H - 2 * m.py, 3 * m.W, 3 * m.H, 2 * m.H, 2 * m.H))},
+    {&Effect084, QM_ROW(CreateRoundRectRgn(m.W / 2 - m.px, m.H / 2 - m.py, m.W / 2 + m.px, m.H / 2 + m.py,
+                                           9 * m.px / 5, 9 * m.py / 5))},
+    {&Effect085, [](const RowInput& in) {
+         const TEffectMetrics& m = in.m;
+         qm::TRegion r;
+         CombineRgn(r, CreateRectRgn(0, 0, m.W, m.H),
+                    CreateRoundRectRgn(m.px - m.W / 2, m.py - m.H / 2, 3 * m.W / 2 - m.px, 3 * m.H / 2 - m.py,
+                                       9 * (m.W - m.px) / 5, 9 * (m.H - m.py) / 5),
+                    RGN_XOR);
+         return r;
+     }},
+    // Triangles.
+    {&Effect110, QM_ROW(Polygon({{0, 0}, {2 * m.px, 0}, {0, 2 * m.py}}))},
+    {&Effect111, QM_ROW(Polygon({{m.W, 0}, {m.W - 2 * m.px, 0}, {m.W, 2 * m.py}}))},
+    {&Effect112, QM_ROW(Polygon({{0, m.H}, {2 * m.px, m.H}, {0, m.H - 2 * m.py}}))},
+    {&Effect113, QM_ROW(Polygon({{m.W, m.H}, {m.W - 2 * m.px, m.H}, {m.W, m.H - 2 * m.py}}))},
+    {&Effect115, QM_ROW(UnionOf({Polygon({{m.W, 0}, {0, 0}, {m.W, m.py}}),
+                                 Polygon({{m.W, m.H}, {0, m.H}, {0, m.H - m.py}})}))},
+    {&Effect114, QM_ROW(UnionOf({Polygon({{0, m.H}, {0, 0}, {m.px, m.H}}),
+                                 Polygon({{m.W, m.H}, {m.W, 0}, {m.W - m.px, 0}})}))},
+    {&Effect116, QM_ROW(UnionOf({Polygon({{m.W / 2, m.H / 2}, {0, m.H}, {0, m.H - m.py}}),
+                                 Polygon({{0, 0}, {m.px, 0}, {m.W / 2, m.H / 2}}),
+                                 Polygon({{m.W - m.px, m.H}, {m.W / 2, m.H / 2}, {m.W, m.H}}),
+                                 Polygon({{m.W / 2, m.H / 2}, {m.W, 0}, {m.W, m.py}})}))},
+    // Sweeps and rotating shapes.
+    {&Effect143, QM_ROW(SweepRef(in, 1))},
+    {&Effect144, QM_ROW(SweepRef(in, -1))},
+    {&Effect149, QM_ROW(Polygon(Turned({{m.W / 2 - m.px / 2, m.H / 2 - m.py / 2}, {m.W / 2 + m.px / 2, m.H / 2 - m.py / 2},
+                                        {m.W / 2 + m.px / 2, m.H / 2 + m.py / 2}, {m.W / 2 - m.px / 2, m.H / 2 + m.py / 2}},
+                                       m.W / 2, m.H / 2, in.p * std::numbers::pi / 50)))},
+    {&Effect150, [](const RowInput& in) {
+         const TEffectMetrics& m = in.m;
+         const int32_t cx = m.W / 2;
+         const int32_t cy = m.H / 2;
+         return Polygon(Turned({{cx - 2 * m.px, cy}, {cx - m.px / 2, cy - m.py / 2}, {cx, cy - 2 * m.py},
+                                {cx + m.px / 2, cy - m.py / 2}, {cx + 2 * m.px, cy}, {cx + m.px / 2, cy + m.py / 2},
+                                {cx, cy + 2 * m.py}, {cx - m.px / 2, cy + m.py / 2}},
+                               cx, cy, in.p * std::numbers::pi / 50));
+     }},
+    // Grids.
+    {&Effect142, [](const RowInput& in) {
+         const TEffectMetrics& m = in.m;
+         const int32_t a = m.px / in.U();
+         const int32_t b = m.py / in.U();
+         const int32_t n = std::max(m.u > 1 ? m.u / 2 : m.u, 1);
+         qm::TRegion r;
+         for (int32_t row = n; row >= 0; --row)
+             for (int32_t k = n; k >= 0; --k)
+                 r.Combine(CreateRectRgn(k * (m.W / n) - a, row * (m.H / n) - b, k * (m.W / n) + a,
+                                         row * (m.H / n) + b),
+                           RGN_OR);
+         return r;
+     }},
+    {&Effect117, [](const RowInput& in) {
+         const TEffectMetrics& m = in.m;
+         const int32_t n = std::max(m.u > 1 ? m.u / 2 : m.u, 1);
+         const int32_t a = m.px / n;
+         const int32_t b = m.py / n;
+         qm::TRegion r;
+         for (int32_t row = n; row >= 0; --row)
+             for (int32_t k = n; k >= 0; --k) {
+                 const int32_t x = k * (m.W / n);
+                 const int32_t y = row * (m.H / n);
+                 r.Combine(Polygon({{x - a, y - b}, {x + a, y - b}, {x - a, y + b}}), RGN_OR);
+             }
+         return r;
+     }},
+    // Blinds and rectangles.
+    {&Effect137, QM_ROW(StripsRef(in, m.H / in.U(), false, false))},
+    {&Effect136, QM_ROW(StripsRef(in, m.W / in.U(), true, false))},
+    {&Effect138, QM_ROW(StripsRef(in, std::max(m.px, 1), true, false))},
+    {&Effect139, QM_ROW(StripsRef(in, std::max(m.px, 1), true, true))},
+    {&Effect140, QM_ROW(StripsRef(in, std::max(m.py, 1), false, false))},
+    {&Effect141, QM_ROW(StripsRef(in, std::max(m.py, 1), false, true))},
+    {&Effect145, QM_ROW(UnionOf({BandsRef(in, false), StripsRef(in, std::max(m.px, 1), true, false)}))},
+    {&Effect146, QM_ROW(UnionOf({BandsRef(in, false), StripsRef(in, std::max(m.px, 1), true, true)}))},
+    {&Effect147, QM_ROW(UnionOf({BandsRef(in, true), StripsRef(in, std::max(m.py, 1), false, false)}))},
+    {&Effect148, QM_ROW(UnionOf({BandsRef(in, true), StripsRef(in, std::max(m.py, 1), false, true)}))},
+    // Bars.
+    {&Effect061, QM_ROW(Bars2(in, 2, 0))},
+    {&Effect060, QM_ROW(Bars2(in, 1, 0))},
+    {&Effect072, QM_ROW(Bars2(in, 0, 2))},
+    {&Effect071, QM_ROW(Bars2(in, 0, 1))},
+    {&Effect062, QM_ROW(Bars2(in, 4, 0))},
+    {&Effect063, QM_ROW(Bars2(in, 5, 0))},
+    {&Effect073, QM_ROW(Bars2(in, 0, 4))},
+    {&Effect074, QM_ROW(Bars2(in, 0, 5))},
+    {&Effect064, QM_ROW(BarsRef(in, m.px, m.py, 0, 3, 0))},
+    {&Effect075, QM_ROW(BarsRef(in, m.px, m.py, 0, 0, 3))},
+    // Crisscrosses.
+    {&Effect089, QM_ROW(Bars2(in, 2, 2))},
+    {&Effect087, QM_ROW(Bars2(in, 1, 2))},
+    {&Effect088, QM_ROW(Bars2(in, 2, 1))},
+    {&Effect086, QM_ROW(Bars2(in, 1, 1))},
+    {&Effect090, QM_ROW(Bars2(in, 4, 4))},
+    {&Effect092, QM_ROW(Bars2(in, 5, 4))},
+    {&Effect091, QM_ROW(Bars2(in, 4, 5))},
+    {&Effect093, QM_ROW(Bars2(in, 5, 5))},
+    {&Effect097, QM_ROW(BarsRef(in, m.px, m.py, m.u, 3, 2))},
+    {&Effect096, QM_ROW(BarsRef(in, m.px, m.py, m.u, 3, 1))},
+    {&Effect095, QM_ROW(BarsRef(in, m.px, m.py, m.u, 2, 3))},
+    {&Effect098, QM_ROW(BarsRef(in, m.px, m.py, 0, 3, 3))},
+    {&Effect094, QM_ROW(BarsRef(in, m.px, m.py, m.u, 1, 3))},
+    {&Effect099, [](const RowInput& in) {
+         qm::TRegion r;
+         CombineRgn(r, Bars2(in, 1, 1), Bars2(in, 2, 2), RGN_AND);
+         return r;
+     }},
+    // Shreds and speckles: the same random draws as the procedure under the same seed.
+    {&Effect066, QM_ROW(ShredsRef(in, 2, 0))},
+    {&Effect065, QM_ROW(ShredsRef(in, 1, 0))},
+    {&Effect077, QM_ROW(ShredsRef(in, 0, 2))},
+    {&Effect076, QM_ROW(ShredsRef(in, 0, 1))},
+    {&Effect103, QM_ROW(ShredsRef(in, 2, 2))},
+    {&Effect101, QM_ROW(ShredsRef(in, 1, 2))},
+    {&Effect102, QM_ROW(ShredsRef(in, 2, 1))},
+    {&Effect100, QM_ROW(ShredsRef(in, 1, 1))},
+    {&Effect105, QM_ROW(ShredsRef(in, 2, 3))},
+    {&Effect104, QM_ROW(ShredsRef(in, 1, 3))},
+    {&Effect107, QM_ROW(ShredsRef(in, 3, 2))},
+    {&Effect106, QM_ROW(ShredsRef(in, 3, 1))},
+    {&Effect109, QM_ROW(ShredsRef(in, 4, 4))},
+    {&Effect108, QM_ROW(ShredsRef(in, 3, 3))},
+    {&Effect079, QM_ROW(ShredsRef(in, 0, 4))},
+    {&Effect068, QM_ROW(ShredsRef(in, 4, 0))},
+    {&Effect078, QM_ROW(ShredsRef(in, 0, 3))},
+    {&Effect067, QM_ROW(ShredsRef(in, 3, 0))},
+    {&Effect124, QM_ROW(SpecklesRef(in, 2, 0))},
+    {&Effect123, QM_ROW(SpecklesRef(in, 1, 0))},
+    {&Effect126, QM_ROW(SpecklesRef(in, 0, 2))},
+    {&Effect125, QM_ROW(SpecklesRef(in, 0, 1))},
+};
+
+#undef QM_ROW
+
+// Clipping effects against the region built here from their rows and filled through the platform, at 0, 5, 50
+// and 100 % on the three frame sizes.
+TEST(TransitionEffects, RegionEffectsMatchTheirRowsOnEverySize)
+{
+    const TSize sizes[] = {{160, 120}, {45, 45}, {44, 30}};
+    for (const RegionCase& c : kRegionCases)
+        for (const TSize& size : sizes)
+            for (int32_t percent : {0, 5, 50, 100}) {
+                Scene s(size.cx, size.cy);
+                qm::RandomSeed(11); // the shreds and speckles draw the same edges for the procedure and here
+                s.Run(c.Proc, percent);
+                qm::RandomSeed(11);
+                const qm::TRegion want = c.Region({EffectMetrics(Rect(0, 0, size.cx, size.cy), 1, percent), percent});
+                EXPECT_EQ(s.Matches(want), "") << size.cx << "x" << size.cy << " " << percent << " entry "
+                                                << std::distance(kRegionCases, &c);
             }
 }
 
