@@ -130,6 +130,13 @@ public:
     bool Lens(int32_t Left, int32_t Top, int32_t Width, int32_t Height, double Ref);
     bool ShiftChannel(int32_t dx, int32_t dy, int32_t Channel, int32_t Fill);
 
+    // Distortions and red-eye removal (corvane_proc_distortions.cpp).
+    bool Wave(int32_t Amplitude, int32_t WaveLength, int32_t Phase, bool Reflect);
+    bool RadialStretch(double ra, double rb, double rc, double rd, double ga, double gb, double gc, double gd,
+                       double ba, double bb, double bc, double bd);
+    bool RoundImage(int32_t RoundWidth, int32_t RoundHeight);
+    bool RemoveRedEyes();
+
     // Resampling (resample_proc.cpp). ResampleTo fills Dest, allocated there, from the target without an undo
     // entry; Resample replaces the target by its resampled copy. A size of -1 keeps the proportions, 0 the
     // current size, anything else its absolute value.
