@@ -9,10 +9,12 @@
 #include "platform/base/lists.h"
 #include "processing/black_white.h"
 #include "processing/edges.h"
+#include "processing/dialog_params.h"
 #include "processing/filter_registry.h"
 #include "processing/neighbourhood_filters.h"
 #include "processing/operation_frame.h"
 #include "processing/picture_attachments.h"
+#include "processing/preview_dialog.h"
 #include "processing/statistics.h"
 #include "processing/tone.h"
 #include "processing/undo.h"
@@ -142,6 +144,17 @@ public:
     // current size, anything else its absolute value.
     void Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter);
     void ResampleTo(TCVBitmap* Dest, int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter);
+
+    // The processing dialog with previews and its remembered settings (corvane_proc_previews.cpp). True when the
+    // user confirmed; the picture, or the selection, then takes the dialog's result with one undo entry.
+    bool DoPreviews(TPreviewEffects Effects, bool Sizeable = false, int32_t Width = 0, int32_t Height = 0,
+                    int32_t Left = -1, int32_t Top = -1);
+    TIPDialogParams& GetIPDialogParams() { return FIPDialogParams; }
+    TMsgLanguage GetMsgLanguage() const { return FMsgLanguage; }
+    void SetMsgLanguage(TMsgLanguage Value) { FMsgLanguage = Value; }
+    const TFont& GetPreviewFont() const { return FPreviewFont; }
+    void SetPreviewFont(const TFont& Font);
+    TCVPreviewEvent OnPreview;
 
     // Black-and-white conversion (black_white_proc.cpp): the whole picture, brought to cv24RGB first, becomes
     // cv1g; the selection is not consulted. The undo entry is taken after that format change.
@@ -339,6 +352,9 @@ private:
     // The shadow methods' shell: the picture as it is, an undo entry, the routine, refresh and finish.
     bool RunOnWholePicture(const std::string& Caption, const std::function<void(TCVBitmap&)>& Routine);
 
+    // The picture takes the size of the dialog's source, which is copied to (x, y) with its alpha channel
+    // (corvane_proc_previews.cpp).
+    void TakeWholeSource(TCVBitmap& Source, int32_t x, int32_t y);
     // An undo entry of the picture with the caption when AutoUndo is on (clipboard_editing.cpp).
     void SaveUndoIfAuto(const std::string& Caption);
     // Clipboard helpers (clipboard_editing.cpp, clipboard_paste.cpp).
@@ -364,6 +380,10 @@ private:
     TPRPreviewsParams FPreviewsParams{prppShowResetButton, prppHardReset};
     std::string FFiltersInitialDir;
     TStringList FPreviewsOperations;
+    // The processing dialog's settings, language and font.
+    TIPDialogParams FIPDialogParams;
+    TMsgLanguage FMsgLanguage = msSystem;
+    TFont FPreviewFont;
     bool FAutoConvertFormat = true;
     qm::TUndoHistory FUndo;
     qm::TUndoHistory FRedo;

@@ -49,6 +49,10 @@ public:
     virtual void Update() = 0;
     // Tells the view's listeners that the picture changed.
     virtual void ImageChange() = 0;
+    // Holds the view's canvas for the caller: others that draw on it wait until it is unlocked. The locks nest
+    // on the thread that holds them.
+    virtual void LockCanvas() = 0;
+    virtual void UnlockCanvas() = 0;
 
     // Adds a callback that the view calls with destroying false whenever its current bitmap object changes, and
     // with destroying true when it is destroyed; the result is the handle that removes it.

@@ -9,6 +9,7 @@
 #include "processing/view_services.h"
 
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,8 @@ public:
     virtual int32_t UnLockPaint();
     virtual int32_t NPUnLockPaint();
     void ImageChange() override {}
+    void LockCanvas() override { FCanvasLock.lock(); }
+    void UnlockCanvas() override { FCanvasLock.unlock(); }
     // The control's refresh; the picture views replace it with their own.
     void Update() override { TCustomControl::Update(); }
 
@@ -82,4 +85,5 @@ private:
     int32_t FNextHandle = 1;
     int32_t FDPIX = 0;
     int32_t FDPIY = 0;
+    std::recursive_mutex FCanvasLock;
 };

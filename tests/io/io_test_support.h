@@ -335,6 +335,8 @@ public:
         ++UpdateCount;
         UpdateThreads.push_back(std::this_thread::get_id());
     }
+    void LockCanvas() override {}
+    void UnlockCanvas() override {}
     void ImageChange() override
     {
         const std::lock_guard lock(FLock);

@@ -70,6 +70,8 @@ public:
     int32_t GetDPIY() override { return DPIY; }
     void Update() override { ++UpdateCount; }
     void ImageChange() override { ++ImageChangeCount; }
+    void LockCanvas() override { ++CanvasLocks; }
+    void UnlockCanvas() override { --CanvasLocks; }
     int32_t RegisterBitmapChangeEvent(const TCVBitmapChangeEvent& Callback) override
     {
         FCallbacks[FNextHandle] = Callback;
@@ -259,6 +261,8 @@ public:
     int32_t ScreenOffsetY = 0;
     std::vector<TRect> UpdatedRects;
     int32_t ImageChangeCount = 0;
+    // Canvas locks held (locks minus unlocks).
+    int32_t CanvasLocks = 0;
     TCVRSOptions LastSelectionOptions = cvrsNone;
     int32_t AllIndex = 0;
     std::map<int32_t, int32_t> LayerLoads;
