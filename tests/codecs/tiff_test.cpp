@@ -1,10 +1,10 @@
 // The TIFF reader over pages ImageMagick and libtiff-tools wrote (tests/data/tiff/MAKE.txt) against what
 // tifftopnm decodes them to, the directory and tag functions over hand-made directories, and cut, cyclic and
 // damaged files.
-#include "codecs/tiff.h"
-#include "codecs/tiff_tags.h"
 #include "codecs/ccitt_tables.h"
+#include "codecs/tiff.h"
 #include "codecs/tiff_lzw.h"
+#include "codecs/tiff_tags.h"
 #include "core/base/view_globals.h"
 #include "core/bitmap/mask.h"
 #include "pnm_test_support.h"
