@@ -103,15 +103,22 @@ int32_t Brightness(TCVBitmap& b, int32_t x, int32_t y)
     return (c.r + c.g + c.b) / 3;
 }
 
+// The first index from start (stepping to stop, exclusive) that holds; none when none does.
+template <typename TTest>
+int32_t FirstWhere(int32_t start, int32_t stop, int32_t step, const TTest& holds, int32_t none)
+{
+    for (int32_t i = start; i != stop; i += step)
+        if (holds(i))
+            return i;
+    return none;
+}
+
 // Index of the first pair (i, i + step) from start, both like the picture; none when no pair qualifies.
 int32_t FirstLikePair(const std::vector<int64_t>& sums, int64_t mean, int64_t band, int32_t start, int32_t stop,
                       int32_t step, int32_t none)
 {
     const auto like = [&](int32_t i) { return std::llabs(sums[static_cast<size_t>(i)] - mean) < band; };
-    for (int32_t i = start; i != stop; i += step)
-        if (like(i) && like(i + step))
-            return i;
-    return none;
+    return FirstWhere(start, stop, step, [&](int32_t i) { return like(i) && like(i + step); }, none);
 }
 
 bool AlphaColumnSet(TCVBitmap& alpha, int32_t x)
@@ -192,21 +199,11 @@ TRect CVGetVisibleArea(TCVBitmap& Bitmap)
     if (!Bitmap.GetHasAlphaChannel())
         return r;
     TCVBitmap& alpha = *Bitmap.GetAlphaChannel();
-    r.Left = w;
-    for (int32_t x = 0; x < w && r.Left == w; ++x)
-        if (AlphaColumnSet(alpha, x))
-            r.Left = x;
-    r.Right = -1;
-    for (int32_t x = w - 1; x >= 0 && r.Right == -1; --x)
-        if (AlphaColumnSet(alpha, x))
-            r.Right = x;
-    r.Top = h;
-    for (int32_t y = 0; y < h && r.Top == h; ++y)
-        if (AlphaRowSet(alpha, y))
-            r.Top = y;
-    r.Bottom = -1;
-    for (int32_t y = h - 1; y >= 0 && r.Bottom == -1; --y)
-        if (AlphaRowSet(alpha, y))
-            r.Bottom = y;
+    const auto column = [&alpha](int32_t x) { return AlphaColumnSet(alpha, x); };
+    const auto row = [&alpha](int32_t y) { return AlphaRowSet(alpha, y); };
+    r.Left = FirstWhere(0, w, 1, column, w);
+    r.Right = FirstWhere(w - 1, -1, -1, column, -1);
+    r.Top = FirstWhere(0, h, 1, row, h);
+    r.Bottom = FirstWhere(h - 1, -1, -1, row, -1);
     return r;
 }

@@ -15,16 +15,6 @@ namespace {
 
 using qm::test::TPlace;
 
-// Pixel x of row y as its bytes (a 1-bit pixel as 0 or 1).
-std::vector<uint8_t> PixelAt(TCVBitmap& b, int32_t x, int32_t y)
-{
-    if (b.GetPixelFormat() == cv1g)
-        return {static_cast<uint8_t>(b.GetPixels_cv1g(x, y) ? 1 : 0)};
-    const int32_t n = b.GetBitCount() / 8;
-    const uint8_t* p = b.GetScanLine(y) + static_cast<ptrdiff_t>(x) * n;
-    return {p, p + n};
-}
-
 // Every pixel of Flipped is the pixel of Original mirrored as Dir says.
 testing::AssertionResult IsMirrorOf(TCVBitmap& flipped, TCVBitmap& original, TFlipDir dir)
 {
@@ -36,7 +26,7 @@ testing::AssertionResult IsMirrorOf(TCVBitmap& flipped, TCVBitmap& original, TFl
         for (int32_t x = 0; x < w; ++x) {
             const int32_t sx = dir == fdHorizontal ? w - 1 - x : x;
             const int32_t sy = dir == fdVertical ? h - 1 - y : y;
-            if (PixelAt(flipped, x, y) != PixelAt(original, sx, sy))
+            if (qm::test::PixelAt(flipped, x, y) != qm::test::PixelAt(original, sx, sy))
                 return testing::AssertionFailure() << "pixel " << x << "," << y;
         }
     return testing::AssertionSuccess();

@@ -16,15 +16,6 @@ namespace {
 
 using qm::test::TPlace;
 
-std::vector<uint8_t> PixelAt(TCVBitmap& b, int32_t x, int32_t y)
-{
-    if (b.GetPixelFormat() == cv1g)
-        return {static_cast<uint8_t>(b.GetPixels_cv1g(x, y) ? 1 : 0)};
-    const int32_t n = b.GetBitCount() / 8;
-    const uint8_t* p = b.GetScanLine(y) + static_cast<ptrdiff_t>(x) * n;
-    return {p, p + n};
-}
-
 // Every pixel of Turned is Source's pixel turned counter-clockwise by a quarter.
 testing::AssertionResult IsLeftTurnOf(TCVBitmap& turned, TCVBitmap& source)
 {
@@ -33,7 +24,7 @@ testing::AssertionResult IsLeftTurnOf(TCVBitmap& turned, TCVBitmap& source)
         return testing::AssertionFailure() << "size " << turned.GetWidth() << " x " << turned.GetHeight();
     for (int32_t y = 0; y < source.GetHeight(); ++y)
         for (int32_t x = 0; x < w; ++x)
-            if (PixelAt(turned, y, w - 1 - x) != PixelAt(source, x, y))
+            if (qm::test::PixelAt(turned, y, w - 1 - x) != qm::test::PixelAt(source, x, y))
                 return testing::AssertionFailure() << "source pixel " << x << "," << y;
     return testing::AssertionSuccess();
 }
@@ -45,7 +36,7 @@ testing::AssertionResult SamePixels(TCVBitmap& a, TCVBitmap& b)
         return testing::AssertionFailure() << "sizes differ";
     for (int32_t y = 0; y < a.GetHeight(); ++y)
         for (int32_t x = 0; x < a.GetWidth(); ++x)
-            if (PixelAt(a, x, y) != PixelAt(b, x, y))
+            if (qm::test::PixelAt(a, x, y) != qm::test::PixelAt(b, x, y))
                 return testing::AssertionFailure() << "pixel " << x << "," << y;
     return testing::AssertionSuccess();
 }
@@ -86,13 +77,13 @@ TEST_P(RotatorTest, AnyAngleKeepsTheCentreAndClearsTheCornersOfTheAlpha)
     qm::test::AllocateIn(picture, place, 9, 7, format);
     qm::test::WritePattern(picture, 4);
     picture.GetAlphaChannel()->Fill(200);
-    const std::vector<uint8_t> centre = PixelAt(picture, 4, 3);
+    const std::vector<uint8_t> centre = qm::test::PixelAt(picture, 4, 3);
     std::vector<int32_t> reports;
     CVGRotate(picture, 30.5, 0, [&reports](TObject*, int32_t per) { reports.push_back(per); });
     // nearest(|sin| 7 + |cos| 9) = nearest(11.31) and nearest(|sin| 9 + |cos| 7) = nearest(10.60)
     ASSERT_EQ(picture.GetWidth(), 11);
     ASSERT_EQ(picture.GetHeight(), 11);
-    EXPECT_EQ(PixelAt(picture, 5, 5), centre);
+    EXPECT_EQ(qm::test::PixelAt(picture, 5, 5), centre);
     ASSERT_TRUE(picture.GetHasAlphaChannel());
     EXPECT_EQ(picture.GetAlphaChannel()->GetWidth(), 11);
     EXPECT_EQ(picture.GetAlpha(0, 0), 0);
