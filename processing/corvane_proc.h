@@ -11,6 +11,7 @@
 #include "processing/dialog_params.h"
 #include "processing/edges.h"
 #include "processing/filter_registry.h"
+#include "processing/geometry.h"
 #include "processing/neighbourhood_filters.h"
 #include "processing/operation_frame.h"
 #include "processing/picture_attachments.h"
@@ -265,6 +266,18 @@ public:
     void Clear();
     void ClearSel();
     void CropSel(bool ToAlpha);
+
+    // Flips, crops, canvas size and tiles of the whole picture (corvane_proc_geometry.cpp). Rectangles are
+    // inclusive; an empty or inverted one leaves the picture as it is.
+    void Flip(TFlipDir Dir);
+    void Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void Crop(const TRect& Rect) { Crop(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom); }
+    TRect AutoCrop(int32_t Tolerance, TRGB Background, bool DoCrop);
+    TRect AutoCrop(int32_t Tolerance, TColor Background, bool DoCrop);
+    TRect AutoCrop2(int32_t Tolerance, bool DoCrop);
+    void CutTransparentBorder();
+    void ImageResize(int32_t NewWidth, int32_t NewHeight, TCVHAlign HAlign, TCVVAlign VAlign, int32_t Alpha);
+    void MakeTile(int32_t Columns, int32_t Rows);
 
     // Hidden data in the low bits of the picture, brought to cv24RGB (hidden_data_proc.cpp). Write returns Size,
     // also when the picture held only part of it; reads give 0 (an empty text) when there is no valid data.

@@ -48,6 +48,16 @@ inline std::vector<uint8_t> PixelBytesOf(TCVBitmap& b)
     return bytes;
 }
 
+// Pixel x of row y as its bytes (a 1-bit pixel as 0 or 1).
+inline std::vector<uint8_t> PixelAt(TCVBitmap& b, int32_t x, int32_t y)
+{
+    if (b.GetPixelFormat() == cv1g)
+        return {static_cast<uint8_t>(b.GetPixels_cv1g(x, y) ? 1 : 0)};
+    const int32_t n = b.GetBitCount() / 8;
+    const uint8_t* p = b.GetScanLine(y) + static_cast<ptrdiff_t>(x) * n;
+    return {p, p + n};
+}
+
 // What a routine or a component reports.
 struct TReportLog
 {

@@ -1,0 +1,29 @@
+// Rotation that interpolates each result pixel from the source around the position it comes from. The picture
+// is framed by 3 pixels of background first, so its own edges blend into the background; the frame is dropped
+// from the result again. Angles in degrees, positive counter-clockwise; 0 and non-finite angles change nothing.
+#pragma once
+
+#include "core/base/defs.h"
+#include "platform/base/types.h"
+
+#include <cstdint>
+
+class TCVBitmap;
+
+// The quality of anti-aliased rotation.
+enum TCVAntialiasMode : uint8_t
+{
+    cvrFast,
+    cvrBilinear,
+    cvrBicubic,
+};
+
+// cv24RGB only (other formats are left alone). Bicubic for cvrBicubic, bilinear otherwise. The alpha channel
+// turns with the picture, the uncovered corners transparent. Reports after each result row.
+void _CVQRotate(TCVBitmap& Bitmap, double Angle, TColor Background, TCVAntialiasMode Mode,
+                const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
+// One byte per pixel (cv8g, cv8p); other formats are left alone. Reports nothing.
+void _CVQRotate8(TCVBitmap& Bitmap, double Angle, int32_t Background, TCVAntialiasMode Mode);
+
+// A bicubic channel sum as stored: truncated, its absolute value, limited to 255.
+uint8_t CVBicubicChannel(double Sum);

@@ -1,0 +1,25 @@
+// Rotators that take every result pixel from the source position it comes from, without interpolation: the
+// nearest-neighbour rotator for every format, and the inverse-mapping rotators for 1-bit and 8-bit pictures.
+// Angles are in degrees, positive counter-clockwise as seen on screen. A non-finite angle changes nothing.
+#pragma once
+
+#include "core/base/defs.h"
+#include "platform/base/types.h"
+
+#include <cstdint>
+
+class TCVBitmap;
+
+// The bitmap rotated in place, uncovered corners filled with Background (clear bits for cv1g). Its alpha channel
+// turns with it, the uncovered corners transparent. Every format.
+void CVGRotate(TCVBitmap& Bitmap, double Angle, TColor Background, const TCVProgressEvent& OnProgress = {},
+               TObject* Sender = nullptr);
+// Dest (allocated here) becomes Source rotated; Source is not changed. Whole multiples of 90 degrees turn exactly.
+void CVGRotateTo(TCVBitmap& Source, TCVBitmap& Dest, double Angle, TColor Background,
+                 const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
+
+// Inverse mapping with four-decimal trigonometry. 90, -90, 270, 180 and -180 are exact turns. _rotate1bitEx
+// takes cv1g only (Background non-zero sets the uncovered bits), _rotate8bit cv8g and cv8p; other formats are
+// left alone.
+void _rotate1bitEx(TCVBitmap& Bitmap, double Angle, int32_t Background, TProgressRec& Progress);
+void _rotate8bit(TCVBitmap& Bitmap, double Angle, int32_t Background);
