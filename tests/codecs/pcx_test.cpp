@@ -50,6 +50,8 @@ TBytes Pcx(uint8_t Bits, uint8_t Planes, uint16_t Width, uint16_t Height, uint16
         b[16 + i * 3] = uint8_t(i * 16);  // red of entry i
     b[65] = Planes;
     b[66] = uint8_t(BytesPerLine), b[67] = uint8_t(BytesPerLine >> 8);
+    // Reserved first: GCC 12 misreads an insert that grows the 128-byte header as out of bounds.
+    b.reserve(b.size() + Data.size());
     b.insert(b.end(), Data.begin(), Data.end());
     return b;
 }

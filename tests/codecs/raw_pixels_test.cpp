@@ -141,6 +141,7 @@ TEST(RawPixels, SmallLayoutsReadAsPinned)
 
     // 128 header bytes are skipped before the first row.
     TBytes headed(128, 0xEE);
+    headed.reserve(headed.size() + twelve.size());
     headed.insert(headed.end(), twelve.begin(), twelve.end());
     ReadRaw(headed, picture, 2, 2, cv24RGB, call, {coBGR, plInterleaved, 8, 128});
     EXPECT_EQ(PixelBytes(picture), twelve);

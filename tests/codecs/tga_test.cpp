@@ -64,6 +64,8 @@ TBytes Tga(uint8_t Type, uint8_t Depth, uint16_t Width, uint16_t Height, uint8_t
                 uint8_t(Height >> 8),
                 Depth,
                 Descriptor};
+    // Reserved first: GCC 12 misreads an insert that grows the 18-byte header as out of bounds.
+    b.reserve(b.size() + Data.size());
     b.insert(b.end(), Data.begin(), Data.end());
     return b;
 }
@@ -125,6 +127,7 @@ TEST(Tga, HeadersAndColourMapsReadAsPinned)
     EXPECT_TRUE(grey.Call.Params.TGA_GrayLevel);
     EXPECT_TRUE(Same(Pixel(grey.Bitmap, 1, 0), TRGB{200, 200, 200}));
     TBytes map(16 * 3, 10);
+    map.reserve(map.size() + 2);
     map.insert(map.end(), {3, 0xFF});  // index 3 from the map, index 255 from the defaults
     TTgaRead mapped;
     ReadTga(Tga(1, 8, 2, 1, 0x20, map, 1, 0, 16, 24), mapped);
