@@ -25,12 +25,6 @@ bool IsRGB24(TCVBitmap& Bitmap)
     return Bitmap.GetPixelFormat() == cv24RGB && !Bitmap.IsEmpty();
 }
 
-int32_t ClampToInt32(int64_t v)
-{
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 template <typename LevelOf>
 TLevelTable MakeTable(LevelOf levelOf)
 {
@@ -243,7 +237,7 @@ void _HSVvar(TCVBitmap& Bitmap, int32_t Hue, int32_t Saturation, int32_t Value, 
         int32_t s = 0;
         int32_t v = 0;
         RGB2HSV(p, h, s, v);
-        HSV2RGB(p, h + dh, ClampToInt32(int64_t{s} + Saturation), ClampToInt32(int64_t{v} + Value));
+        HSV2RGB(p, h + dh, qm::ClampToInt32(int64_t{s} + Saturation), qm::ClampToInt32(int64_t{v} + Value));
     });
 }
 
@@ -395,7 +389,7 @@ void CVAdjustSaturation(TCVBitmap& Bitmap, int32_t Percentage, TProgressRec& Pro
         Bitmap.FreeRow(y);
         if (Progress.OnProgress) {
             const int32_t percent = qm::ProgressPercent(static_cast<double>(y) / height * Progress.PercentFactor, 100);
-            Progress.OnProgress(Progress.Sender, ClampToInt32(int64_t{Progress.Passes} + percent));
+            Progress.OnProgress(Progress.Sender, qm::ClampToInt32(int64_t{Progress.Passes} + percent));
         }
     }
 }

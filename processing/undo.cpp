@@ -1,6 +1,7 @@
 // Undo and redo of TCorvaneProc: the bounded histories, saving each kind of entry, and restoring it.
 #include "processing/corvane_proc.h"
 
+#include "core/base/numeric.h"
 #include "core/base/pixel_routines.h"
 #include "platform/base/records.h"
 #include "processing/vector_services.h"
@@ -64,12 +65,6 @@ bool ReadLayerRecordHead(TStream& Stream, TLayerRecordHead& Head)
     Head.Guid.D3 = reader.ReadU16();
     reader.ReadBytes(Head.Guid.D4, sizeof Head.Guid.D4);
     return reader.Ok();
-}
-
-int32_t ClampToInt32(int64_t Value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(Value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace
@@ -289,8 +284,8 @@ void TCorvaneProc::UndoRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     if (entry == nullptr || entry->Source != cvuImage)
         return;
     OrdCor(x1, y1, x2, y2);
-    const int32_t width = ClampToInt32(int64_t{x2} - x1 + 1);
-    const int32_t height = ClampToInt32(int64_t{y2} - y1 + 1);
+    const int32_t width = qm::ClampToInt32(int64_t{x2} - x1 + 1);
+    const int32_t height = qm::ClampToInt32(int64_t{y2} - y1 + 1);
     TCVBitmap& snapshot = *entry->Picture;
     snapshot.CopyRectTo(*Target(), x1, y1, x1, y1, width, height);
     if (snapshot.GetHasAlphaChannel())

@@ -50,11 +50,6 @@ void WidenEdges(int64_t& lo, int64_t& hi, int64_t e)
         hi = lo - e;
 }
 
-int32_t Clamp32(int64_t v)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 float F(int64_t v)
 {
     return static_cast<float>(v);
@@ -128,13 +123,13 @@ TRect GDIPEllipseBox(const TRect& Box, float PenWidth)
         l -= e;
         r -= e - 1;
     }
-    return Rect(Clamp32(l), Clamp32(t), Clamp32(r), Clamp32(b));
+    return Rect(qm::ClampToInt32(l), qm::ClampToInt32(t), qm::ClampToInt32(r), qm::ClampToInt32(b));
 }
 
 TGDIPArc GDIPArcAngles(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4)
 {
-    const auto cx = Clamp32((static_cast<int64_t>(X1) + X2) / 2);
-    const auto cy = Clamp32((static_cast<int64_t>(Y1) + Y2) / 2);
+    const auto cx = qm::ClampToInt32((static_cast<int64_t>(X1) + X2) / 2);
+    const auto cy = qm::ClampToInt32((static_cast<int64_t>(Y1) + Y2) / 2);
     constexpr double degrees = 180.0 / std::numbers::pi;
     return {-CVAngle2(cx, cy, X4, Y4) * degrees, CVAngle3(X3, Y3, cx, cy, X4, Y4) * degrees};
 }

@@ -22,12 +22,6 @@ struct TBand
     int64_t Height() const { return y2 - y1 + 1; }
 };
 
-int32_t ClampToInt32(int64_t v)
-{
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 TColor GreyColour(int32_t g)
 {
     return static_cast<TColor>(g | (g << 8) | (g << 16));
@@ -177,11 +171,11 @@ void DrawShadowBand(TCanvas& canvas, TBitmap* bitmap, const TBand& band, bool ri
     case cvstSolid:
         // The fill leaves the far column of the right band and the far row of the bottom band.
         if (right)
-            canvas.FillRect(Rect(ClampToInt32(band.x1), ClampToInt32(band.y1 + band.Width()), ClampToInt32(band.x2),
-                                 ClampToInt32(band.y2 + 1)));
+            canvas.FillRect(Rect(qm::ClampToInt32(band.x1), qm::ClampToInt32(band.y1 + band.Width()),
+                                 qm::ClampToInt32(band.x2), qm::ClampToInt32(band.y2 + 1)));
         else
-            canvas.FillRect(Rect(ClampToInt32(band.x1 + band.Height()), ClampToInt32(band.y1),
-                                 ClampToInt32(band.x2 + 1), ClampToInt32(band.y2)));
+            canvas.FillRect(Rect(qm::ClampToInt32(band.x1 + band.Height()), qm::ClampToInt32(band.y1),
+                                 qm::ClampToInt32(band.x2 + 1), qm::ClampToInt32(band.y2)));
         break;
     case cvstSmooth1: {
         TShadowTarget target(canvas, bitmap);
@@ -317,7 +311,7 @@ void Draw3DLines(Canvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
 // Raises V to 0, then lowers it to Limit.
 int32_t KeepWithin(int32_t v, int64_t limit)
 {
-    return ClampToInt32(std::min<int64_t>(std::max(v, 0), limit));
+    return qm::ClampToInt32(std::min<int64_t>(std::max(v, 0), limit));
 }
 
 // Fills Rect with Colour at Alpha of 255 over what is there, as a half-transparent brush paints.
@@ -392,7 +386,7 @@ void CVDrawHint2(TCanvas& Canvas, int32_t& X, int32_t& Y, const std::string& Tex
     const int32_t height = first.cy + 12;
     X = std::max(X, 0);
     Y = std::max(Y, 0);
-    const TRect box = Rect(X + 6, Y + 6, ClampToInt32(int64_t{X} + width), ClampToInt32(int64_t{Y} + height));
+    const TRect box = Rect(X + 6, Y + 6, qm::ClampToInt32(int64_t{X} + width), qm::ClampToInt32(int64_t{Y} + height));
     BlendFillRect(Canvas, box, kHintYellow, kHintTransparency);
     Draw3DLines(Canvas, box.Left, box.Top, box.Right - 1, box.Bottom - 1, clWhite, kHintGrey);
     const TBrushStyle brushStyle = Canvas.GetBrush()->GetStyle();

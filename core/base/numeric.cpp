@@ -12,6 +12,12 @@
 
 namespace qm {
 
+int32_t ClampToInt32(int64_t v)
+{
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 namespace {
 
 template <typename Int>

@@ -16,6 +16,9 @@ int64_t RoundToInt64(double x);
 // The same rule on doubles, without the integer conversion.
 double RoundHalfEven(double x);
 
+// A 64-bit integer held in the 32-bit range.
+int32_t ClampToInt32(int64_t v);
+
 // A double in single precision; beyond the float range it becomes an infinity of its sign, never undefined.
 float ToSingle(double x);
 
