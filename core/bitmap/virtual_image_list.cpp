@@ -31,19 +31,20 @@ int64_t AlphaOffset(const TCVVirtualImageInfo& image)
 
 // Stored rows run bottom row first; a bitmap's row 0 is its top row. Only the bytes both rows have are copied,
 // so a bitmap with another row alignment (or bit count) never reads or writes past either row.
-void RowsToStore(TCVBaseBitmap& bitmap, uint8_t* stored, int64_t storedRowLen)
+// An alpha channel of another size than its picture meets the stored rows it has, and no more.
+void RowsToStore(TCVBaseBitmap& bitmap, uint8_t* stored, int64_t storedRowLen, int32_t storedRows)
 {
     const int32_t height = bitmap.GetHeight();
     const auto bytes = static_cast<size_t>(std::max<int64_t>(0, std::min(storedRowLen, bitmap.GetRowLen())));
-    for (int32_t i = 0; i < height; ++i)
+    for (int32_t i = 0; i < std::min(height, storedRows); ++i)
         std::memcpy(stored + i * storedRowLen, bitmap.GetScanLine(height - 1 - i), bytes);
 }
 
-void RowsFromStore(const uint8_t* stored, int64_t storedRowLen, TCVBaseBitmap& bitmap)
+void RowsFromStore(const uint8_t* stored, int64_t storedRowLen, int32_t storedRows, TCVBaseBitmap& bitmap)
 {
     const int32_t height = bitmap.GetHeight();
     const auto bytes = static_cast<size_t>(std::max<int64_t>(0, std::min(storedRowLen, bitmap.GetRowLen())));
-    for (int32_t i = 0; i < height; ++i)
+    for (int32_t i = 0; i < std::min(height, storedRows); ++i)
         std::memcpy(bitmap.GetScanLine(height - 1 - i), stored + i * storedRowLen, bytes);
 }
 
@@ -51,12 +52,12 @@ void RowsFromStore(const uint8_t* stored, int64_t storedRowLen, TCVBaseBitmap& b
 // Full flag and rows.
 void StoreBitmap(TCVBaseBitmap& bitmap, TCVBitmap* alpha, const TCVVirtualImageInfo& image)
 {
-    RowsToStore(bitmap, image.MappedBits, StoredRowLen(image));
+    RowsToStore(bitmap, image.MappedBits, StoredRowLen(image), image.Height);
     if (alpha == nullptr || !image.HasAlpha)
         return;
     uint8_t* part = image.MappedBits + AlphaOffset(image);
     part[0] = alpha->GetFull() ? 1 : 0;
-    RowsToStore(*alpha, part + 1, StoredAlphaRowLen(image));
+    RowsToStore(*alpha, part + 1, StoredAlphaRowLen(image), image.Height);
 }
 
 TCVBitmap* AlphaOf(TCVBaseBitmap& bitmap)
@@ -285,6 +286,8 @@ TCVVirtualImageInfo* TCVVirtualImageList::AddBitmapRect(TBitmap& Bitmap, int32_t
     if ((format != pf1bit && format != pf8bit && format != pf24bit) || X < 0 || Y < 0)
         return nullptr;
     const int32_t bitCount = _Pixelformat2BitCount(format);
+    if (CVBitmapRowLen(Width, bitCount, 32) > UINT32_MAX)
+        return nullptr; // the copy addresses rows with 32-bit lengths
     TCVVirtualImageInfo* image =
         AddBlankImage(Width, Height, bitCount, CVVCLPixelFormat2CorvanePixelFormat(format), false);
     if (image == nullptr)
@@ -306,11 +309,11 @@ bool TCVVirtualImageList::DirectCopyToBitmap(TCVVirtualImageInfo* Image, TCVBitm
         return false;
     // Allocating may not move the list, but the pointer is taken afterwards all the same.
     const uint8_t* bits = Image->MappedBits;
-    RowsFromStore(bits, StoredRowLen(*Image), Bitmap);
+    RowsFromStore(bits, StoredRowLen(*Image), Image->Height, Bitmap);
     const uint8_t* part = bits + AlphaOffset(*Image);
     if (Image->HasAlpha && part[0] == 0) {
         TCVBitmap* alpha = Bitmap.GetAlphaChannel();
-        RowsFromStore(part + 1, StoredAlphaRowLen(*Image), *alpha);
+        RowsFromStore(part + 1, StoredAlphaRowLen(*Image), Image->Height, *alpha);
         alpha->SetFull(false);
     } else {
         // A fully opaque channel is stored only as its Full byte: the picture comes back without one.

@@ -274,48 +274,67 @@ TEST_P(VirtualImageListTest, CopyFromABitmapKeepsTheRangeWhenTheShapeStaysAndMov
     EXPECT_TRUE(back.GetHasAlphaChannel());
 }
 
+namespace {
+
+// Pixel X of a row of 1, 8 or 24 bits as its raw value (bit, index or colour bytes).
+uint32_t RawPixel(const uint8_t* row, int32_t x, int32_t bits)
+{
+    if (bits == 1)
+        return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+    if (bits == 8)
+        return row[x];
+    return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
+}
+
+} // namespace
+
 TEST_P(VirtualImageListTest, ClassLibraryBitmapsAndTheirRectanglesAreStored)
 {
-    TBitmap bitmap;
-    bitmap.SetPixelFormat(pf24bit);
-    bitmap.SetSize(6, 5);
-    for (int32_t y = 0; y < 5; ++y)
-        for (int32_t i = 0; i < 18; ++i)
-            bitmap.ScanLine(y)[i] = static_cast<uint8_t>(y * 20 + i);
+    struct Case
+    {
+        TPixelFormat format;
+        int32_t bits;
+        TCVPixelFormat stored;
+    };
+    for (const Case c : {Case{pf1bit, 1, cv1g}, Case{pf8bit, 8, cv8p}, Case{pf24bit, 24, cv24RGB}}) {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(c.format);
+        bitmap.SetSize(21, 5);
+        for (int32_t y = 0; y < 5; ++y)
+            for (int64_t i = 0; i < qm::AlignedRowLen(21, c.bits); ++i)
+                bitmap.ScanLine(y)[i] = static_cast<uint8_t>(y * 37 + i * 11);
 
-    TCVVirtualImageList list("ILIST");
-    TCVVirtualImageInfo* whole = list.AddBitmap(bitmap);
-    ASSERT_NE(whole, nullptr);
-    EXPECT_EQ(list.GetImagePixelFormat(whole), cv24RGB);
-    TCVVirtualImageInfo* rect = list.AddBitmapRect(bitmap, 2, 1, 3, 2);
-    ASSERT_NE(rect, nullptr);
-    EXPECT_EQ(rect->BitCount, 24);
-    EXPECT_FALSE(rect->HasAlpha);
+        TCVVirtualImageList list("ILIST");
+        TCVVirtualImageInfo* whole = list.AddBitmap(bitmap);
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(whole->Width, 21);
+        // The rectangle starts inside a byte of 1-bit rows, and reaches past the bitmap's right edge.
+        TCVVirtualImageInfo* rect = list.AddBitmapRect(bitmap, 3, 1, 20, 3);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(rect->BitCount, c.bits);
+        EXPECT_EQ(rect->PixelFormat, c.stored);
+        EXPECT_FALSE(rect->HasAlpha);
 
-    TCVBitmap back;
-    list.CopyToCVBitmap(whole, back);
-    ASSERT_EQ(back.GetWidth(), 6);
-    EXPECT_EQ(std::memcmp(back.GetScanLine(4), bitmap.ScanLine(4), 18), 0);
-    list.CopyToCVBitmap(rect, back);
-    ASSERT_EQ(back.GetWidth(), 3);
-    ASSERT_EQ(back.GetHeight(), 2);
-    for (int32_t y = 0; y < 2; ++y)
-        EXPECT_EQ(std::memcmp(back.GetScanLine(y), bitmap.ScanLine(1 + y) + 6, 9), 0) << y;
+        TCVBitmap back;
+        list.CopyToCVBitmap(rect, back);
+        ASSERT_EQ(back.GetWidth(), 20);
+        ASSERT_EQ(back.GetHeight(), 3);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 20; ++x) {
+                const uint32_t expected = 3 + x < 21 ? RawPixel(bitmap.ScanLine(1 + y), 3 + x, c.bits) : 0;
+                ASSERT_EQ(RawPixel(back.GetScanLine(y), x, c.bits), expected) << c.bits << " bits, " << x << ", " << y;
+            }
+    }
 
-    // A rectangle reaching past the bitmap keeps zeros there.
-    TCVVirtualImageInfo* past = list.AddBitmapRect(bitmap, 4, 0, 4, 1);
-    ASSERT_NE(past, nullptr);
-    list.CopyToCVBitmap(past, back);
-    EXPECT_EQ(std::memcmp(back.GetScanLine(0), bitmap.ScanLine(0) + 12, 6), 0);
-    EXPECT_EQ(back.GetScanLine(0)[9] | back.GetScanLine(0)[10] | back.GetScanLine(0)[11], 0);
-
-    // Rows the copy cannot carry leave no image behind.
+    // Rows the copy cannot carry, and a rectangle left of the bitmap, leave no image behind.
     TBitmap wide;
     wide.SetPixelFormat(pf32bit);
     wide.SetSize(4, 4);
+    TCVVirtualImageList list("ILIST");
     EXPECT_EQ(list.AddBitmapRect(wide, 0, 0, 4, 4), nullptr);
-    EXPECT_EQ(list.AddBitmapRect(bitmap, -1, 0, 2, 2), nullptr);
-    EXPECT_EQ(list.GetImageCount(), 3);
+    wide.SetPixelFormat(pf24bit);
+    EXPECT_EQ(list.AddBitmapRect(wide, -1, 0, 2, 2), nullptr);
+    EXPECT_EQ(list.GetImageCount(), 0);
 }
 
 TEST_P(VirtualImageListTest, SaveAndLoadKeepEveryImageAndPackTheFile)
