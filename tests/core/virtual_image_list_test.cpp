@@ -233,9 +233,11 @@ TEST_P(VirtualImageListTest, OneBitmapIsLentUntilItsLastRelease)
     TCVBitmap stranger(2, 2, cv8g);
     list.ReleaseBitmap(&stranger, true);
     list.ReleaseBitmap(nullptr, true);
-    list.ReleaseBitmap(first, false);
+    // Writing back while a loan remains stores the new shape and keeps the bitmap lent.
+    list.ReleaseBitmap(first, true);
     EXPECT_TRUE(image->HandedOut);
-    EXPECT_EQ(list.GetImageWidth(image), 3); // still alive for the second loan
+    EXPECT_EQ(image->Width, 3);
+    EXPECT_EQ(list.GetImageBits(image), first->GetScanLine(first->GetHeight() - 1));
 
     WritePattern(*first, 10);
     list.ReleaseBitmapByImage(image, true);
