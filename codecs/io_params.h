@@ -357,6 +357,10 @@ public:
     // indexes through SetImageIndex with Source's CUR_ImageIndex, so linked fields stay in step. Objects
     // Source lacks (annotations, profiles, thumbnail) are freed here too.
     void Assign(const TIOParamsVals* Source);
+    // Copies only the settings that say how a picture is compressed when written (bits and samples, and the
+    // TIFF, GIF, JPEG, JPEG 2000, PCX, BMP, PNG and Targa compression options), so that a new image written
+    // beside others is written alike. Everything else stays.
+    void AssignCompressionInfo(const TIOParamsVals* Source);
 
     // The parameters stream, little-endian at the stream's position: always written as version 40; older
     // versions back to 0 are read, a newer one is read as 40. Fields the stream does not carry (EXIF, XMP, the

@@ -56,3 +56,45 @@ void TIOParamsVals::AssignObjects(const TIOParamsVals& Source)
         ImagingAnnot.reset();
     AssignProfiles(Source);
 }
+
+void TIOParamsVals::AssignCompressionInfo(const TIOParamsVals* Source)
+{
+    if (Source == nullptr || Source == this)
+        return;
+    BitsPerSample = Source->BitsPerSample;
+    SamplesPerPixel = Source->SamplesPerPixel;
+    TIFF_Compression = Source->TIFF_Compression;
+    TIFF_PhotometIntepret = Source->TIFF_PhotometIntepret;
+    TIFF_PlanarConf = Source->TIFF_PlanarConf;
+    SetTIFF_Orientation(Source->FTIFF_Orientation);
+    TIFF_LZWDecompFunc = Source->TIFF_LZWDecompFunc;
+    TIFF_LZWCompFunc = Source->TIFF_LZWCompFunc;
+    TIFF_EnableAdjustOrientation = Source->TIFF_EnableAdjustOrientation;
+    TIFF_JPEGQuality = Source->TIFF_JPEGQuality;
+    TIFF_JPEGColorSpace = Source->TIFF_JPEGColorSpace;
+    TIFF_FillOrder = Source->TIFF_FillOrder;
+    TIFF_ZIPCompression = Source->TIFF_ZIPCompression;
+    GIF_Interlaced = Source->GIF_Interlaced;
+    GIF_LZWDecompFunc = Source->GIF_LZWDecompFunc;
+    GIF_LZWCompFunc = Source->GIF_LZWCompFunc;
+    JPEG_ColorSpace = Source->JPEG_ColorSpace;
+    JPEG_Quality = Source->JPEG_Quality;
+    JPEG_DCTMethod = Source->JPEG_DCTMethod;
+    JPEG_CromaSubsampling = Source->JPEG_CromaSubsampling;
+    JPEG_OptimalHuffman = Source->JPEG_OptimalHuffman;
+    JPEG_Smooth = Source->JPEG_Smooth;
+    JPEG_Progressive = Source->JPEG_Progressive;
+    J2000_ColorSpace = Source->J2000_ColorSpace;
+    J2000_Rate = Source->J2000_Rate;
+    J2000_ScalableBy = Source->J2000_ScalableBy;
+    PCX_Version = Source->PCX_Version;
+    PCX_Compression = Source->PCX_Compression;
+    BMP_Version = Source->BMP_Version;
+    BMP_Compression = Source->BMP_Compression;
+    BMP_HandleTransparency = Source->BMP_HandleTransparency;
+    PNG_Interlaced = Source->PNG_Interlaced;
+    PNG_Filter = Source->PNG_Filter;
+    PNG_Compression = Source->PNG_Compression;
+    TGA_Compressed = Source->TGA_Compressed;
+    TGA_GrayLevel = Source->TGA_GrayLevel;
+}

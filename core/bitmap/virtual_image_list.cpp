@@ -99,7 +99,6 @@ void TCVVirtualImageList::ResetSpace()
     FFileSize = kInitialFileSize;
     FFreePos = 0;
     FGrowStep = kInitialFileSize;
-    FMaxMapped = kMaxMapped;
     FLastImageSize = 0;
 }
 

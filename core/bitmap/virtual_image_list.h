@@ -122,6 +122,10 @@ public:
     void Delete(TCVVirtualImageInfo* Image);
 
     // State.
+    // How many images stay mapped at once (the owner's setting; a load keeps it). A mapping past it unmaps the
+    // least recently used first; one image is always mapped while it is read or written, whatever the limit.
+    int32_t GetMaxMapped() const { return FMaxMapped; }
+    void SetMaxMapped(int32_t Value) { FMaxMapped = Value; }
     int32_t GetMappedCount() const { return static_cast<int32_t>(FMappedImages.size()); }
     int64_t GetFileSize() const { return FFileSize; }
     int64_t GetGrowStep() const { return FGrowStep; }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -61,6 +62,16 @@ int32_t TFont::PixelHeight() const
     // Points to pixels at 96 per inch (size * 96 / 72), halves away from zero.
     const int64_t scaled = static_cast<int64_t>(FSize) * 4;
     return static_cast<int32_t>(scaled >= 0 ? (scaled + 1) / 3 : (scaled - 1) / 3);
+}
+
+void TFont::SetHeight(int32_t Value)
+{
+    // Pixels to points at 96 per inch (pixels * 72 / 96), halves away from zero: a size read back from its
+    // height is the size that gave it.
+    const int64_t pixels = Value < 0 ? -static_cast<int64_t>(Value) : Value;
+    // The largest size whose pixel height still fits in 32 bits.
+    constexpr int64_t kLargestSize = (int64_t{INT32_MAX} * 3 - 1) / 4;
+    FSize = static_cast<int32_t>(std::min<int64_t>((pixels * 3 + 2) / 4, kLargestSize));
 }
 
 namespace qm {

@@ -11,6 +11,11 @@ enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 QM_SET_ORDINALS(TFontStyle, 4)
 using TFontStyles = TSet<TFontStyle>;
 
+// How a font's glyphs are spaced, as stored with it; the face decides what is drawn.
+enum TFontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
+using TFontCharset = uint8_t;
+inline constexpr TFontCharset DEFAULT_CHARSET = 1;
+
 inline constexpr int32_t FW_NORMAL = 400;
 inline constexpr int32_t FW_BOLD = 700;
 
@@ -49,12 +54,23 @@ public:
 
     // The character height in pixels: the size in points at 96 pixels per inch, halves rounded up.
     int32_t PixelHeight() const;
+    // The class library's height: minus the character height in pixels. Setting it sets the size in points
+    // (a positive cell height is taken as a character height of that many pixels).
+    int32_t GetHeight() const { return -PixelHeight(); }
+    void SetHeight(int32_t Value);
+    // Kept for whoever stores the font; glyphs come from the face alone.
+    TFontCharset GetCharset() const { return FCharset; }
+    void SetCharset(TFontCharset Value) { FCharset = Value; }
+    TFontPitch GetPitch() const { return FPitch; }
+    void SetPitch(TFontPitch Value) { FPitch = Value; }
 
 private:
     std::string FName = "MS Sans Serif";
     int32_t FSize = 8;
     TColor FColor = clBlack;
     TFontStyles FStyle;
+    TFontCharset FCharset = DEFAULT_CHARSET;
+    TFontPitch FPitch = fpDefault;
 };
 
 namespace qm {

@@ -1,0 +1,348 @@
+// TCorvaneMView, the thumbnail view: an ordered list of pictures, whole or reduced, with their captions, file
+// names and IDs, kept in two stores of images; the current image and the multiple selection.
+#pragma once
+
+#include "core/base/defs.h"
+#include "core/base/soft_shadow.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/virtual_image_list.h"
+#include "platform/base/component.h"
+#include "platform/base/streams.h"
+#include "platform/base/types.h"
+#include "view/thumbnail_text.h"
+#include "view/view_base.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TCorvaneIO;
+class TIOParamsVals;
+class TCorvaneMIO;
+class TCorvaneProc;
+class TCorvaneMView;
+
+// Whether pictures are stored whole or reduced to the cell.
+enum TCVStoreType : uint8_t { cvtNormal, cvtThumb };
+// 3-D framed cells, or flat ones.
+enum TCVMStyle : uint8_t { cvmsACD, cvmsFlat };
+
+// The kinds of change of the image list that LastOp reports during the bitmap-change callbacks.
+inline constexpr int32_t kLastOpNone = 0;
+inline constexpr int32_t kLastOpInsert = 1;
+inline constexpr int32_t kLastOpDelete = 2;
+inline constexpr int32_t kLastOpMove = 3;
+inline constexpr int32_t kLastOpSwap = 4;
+
+using TCVImageSelectEvent = std::function<void(TObject* Sender, int32_t idx)>;
+// Fills OutBitmap (allocated at the cell size, 24-bit) for a picture that could not be read; Handled true
+// keeps the view's own placeholder away.
+using TCVWrongImageEvent = std::function<void(TObject* Sender, TCVBitmap* OutBitmap, int32_t idx, bool& Handled)>;
+
+// One image of the view, owned by it.
+struct TCVImageInfo
+{
+    TCorvaneMView* Parent = nullptr;
+    // The picture in the full-image store, when loaded.
+    TCVVirtualImageInfo* FullImage = nullptr;
+    // The thumbnail as last drawn, in the thumbnail cache.
+    TCVVirtualImageInfo* CachedThumb = nullptr;
+    // The cell's top-left in grid pixels, and its grid row and column (set by the layout).
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t Row = 0;
+    int32_t Col = 0;
+    TColor Background = 0;
+    // Where the picture comes from (UTF-8); none when it is supplied otherwise. "name::n" names frame n of a
+    // file of many frames.
+    std::optional<std::string> FileName;
+    // The picture the application supplies under this number; -1 none.
+    int32_t ID = -1;
+    // Milliseconds a frame shows during playback.
+    int32_t DelayTime = 0;
+    std::unique_ptr<TCVMText> TopText;
+    std::unique_ptr<TCVMText> BottomText;
+    std::unique_ptr<TCVMText> InfoText;
+    // Where the picture lies inside its drawn thumbnail.
+    TRect ImageRect{};
+};
+using PCVImageInfo = TCVImageInfo*;
+
+class TCorvaneMView : public TCVView
+{
+public:
+    // The stores' temporary files are named after these.
+    static constexpr const char* kImageStoreName = "ILIST";
+    static constexpr const char* kThumbCacheName = "ICACHE";
+
+    explicit TCorvaneMView(TComponent* AOwner);
+    ~TCorvaneMView() override;
+    void BeforeDestruction() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Copies nothing: a thumbnail view takes no state from another object.
+    void Assign(TObject* Source);
+
+    // View base ------------------------------------------------------------------------------------------------
+    void SetBackGround(TColor Value) override;
+    // The current image's bitmap, lent out once and kept until the selection changes or the image is replaced.
+    TCVBitmap* GetCVBitmap() override;
+    TBitmap* GetFBitmap() override;
+    // The thumbnail view keeps no alpha channel of its own.
+    TCVBitmap* GetAlphaChannel() override { return nullptr; }
+    bool GetHasAlphaChannel() override { return false; }
+    void RemoveAlphaChannel(bool Merge) override { (void)Merge; }
+    bool IsMultiView() override { return true; }
+    void LockPaint() override;
+    int32_t UnLockPaint() override;
+    int32_t NPUnLockPaint() override;
+    // The callbacks, then LastOp back to none: a listener reads the kind of change during its callback.
+    void CallBitmapChangeEvents() override;
+    // The full refresh, with the thumbnail cache cleared.
+    void Update() override;
+    // The refresh of the grid; ClearCache also forgets the drawn thumbnails.
+    void UpdateEx(bool ClearCache);
+    // Stops frame playback.
+    void Stop();
+    bool GetPlaying() const { return FPlaying; }
+
+    // Companions -----------------------------------------------------------------------------------------------
+    // The multi-image I/O component: made on first call, owned by and attached to the view.
+    virtual TCorvaneMIO* GetCorvaneMIO();
+    // The processing component: made on first call, owned by and attached to the view; it selects image 0
+    // first when no image is current, so that processing has a picture.
+    virtual TCorvaneProc* GetCorvaneProc();
+    virtual void SetOnProgress(TCVProgressEvent Value);
+    virtual const TCVProgressEvent& GetOnProgress() const { return FOnProgress; }
+    virtual void SetOnFinishWork(TNotifyEvent Value);
+    virtual const TNotifyEvent& GetOnFinishWork() const { return FOnFinishWork; }
+
+    // Adding images (thumbnail_store.cpp) ------------------------------------------------------------------------
+    // A new image at idx (appended when idx is not below the count), made current; LastOp 1 with its index.
+    void InsertImage(int32_t idx);
+    // The same without selecting; LastOpIdx is idx as given.
+    void InsertImageEx(int32_t idx);
+    int32_t AppendImage();
+    // Appends, then loads the file (UTF-8 name) or the stream into the new image; returns its index.
+    int32_t AppendImage(const std::string& FileName);
+    int32_t AppendImage(TStream* Stream);
+    // Appends an image holding a new Width x Height picture of PixelFormat.
+    int32_t AppendImage2(int32_t Width, int32_t Height, TCVPixelFormat PixelFormat);
+
+    // Storing pictures -------------------------------------------------------------------------------------------
+    // The one way in to the full-image store: replaces the image's picture by Bitmap, reduced when the store
+    // type says so, keeping Bitmap's size as the original size. Nil does nothing. Bitmap may be changed: a
+    // reduced 24-bit picture with alpha has its transparent pixels painted grey first.
+    void SetCVBitmapEx(int32_t idx, TCVBitmap* Bitmap);
+    void SetCVBitmap(int32_t idx, TCVBitmap* Bitmap);
+    void SetImageEx(int32_t idx, TBitmap* Bitmap);
+    void SetImage(int32_t idx, TBitmap* Bitmap);
+    // Stores the inclusive rectangle (x1, y1)-(x2, y2) of Bitmap as it is, without reduction.
+    void SetImageRect(int32_t idx, TBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void SetImageRect(int32_t idx, TCVBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // Reads a picture synchronously; false (with the placeholder stored) when it cannot be read.
+    bool SetImageFromFile(int32_t idx, const std::string& FileName, int32_t FrameIndex);
+    bool SetImageFromStream(int32_t idx, TStream* Stream, int32_t FrameIndex);
+
+    // Reading pictures back ------------------------------------------------------------------------------------
+    // These four take the index unchecked: outside the list they raise EListError.
+    // Lends the stored picture (loading it first when it is not yet there); nil when nothing is stored.
+    TCVBitmap* GetTCVBitmap(int32_t idx);
+    // Gives the lent picture back, with its changes stored.
+    void ReleaseBitmap(int32_t idx);
+    TBitmap* GetBitmap(int32_t idx);
+    void CopyToCVBitmap(int32_t idx, TCVBitmap* Dest);
+    // Saves the image with the parameters it was read with (UTF-8 name; the format by its extension).
+    void GetImageToFile(int32_t idx, const std::string& FileName);
+    void GetImageToStream(int32_t idx, TStream* Stream, int32_t FileType);
+
+    // Removing -------------------------------------------------------------------------------------------------
+    // False when idx is outside the list. The selection passes to the image that takes the deleted one's place.
+    bool DeleteImageNU(int32_t idx);
+    void DeleteImage(int32_t idx);
+    void DeleteSelectedImages();
+    void Clear();
+
+    // Per-image values (outside the list getters answer 0, -1, empty or nil and setters do nothing) --------------
+    int32_t GetImageCount() const { return static_cast<int32_t>(FImageInfo.size()); }
+    int32_t GetImageWidth(int32_t idx);
+    int32_t GetImageHeight(int32_t idx);
+    int32_t GetImageOriginalWidth(int32_t idx);
+    int32_t GetImageOriginalHeight(int32_t idx);
+    void SetImageOriginalWidth(int32_t idx, int32_t Value);
+    void SetImageOriginalHeight(int32_t idx, int32_t Value);
+    int32_t GetImageBitCount(int32_t idx);
+    int32_t GetImageX(int32_t idx) const;
+    int32_t GetImageY(int32_t idx) const;
+    int32_t GetImageRow(int32_t idx) const;
+    int32_t GetImageCol(int32_t idx) const;
+    void SetImageFileName(int32_t idx, const std::string& Value);
+    std::string GetImageFileName(int32_t idx) const;
+    void SetImageID(int32_t idx, int32_t Value);
+    int32_t GetImageID(int32_t idx) const;
+    void SetImageBackground(int32_t idx, TColor Value);
+    TColor GetImageBackground(int32_t idx) const;
+    void SetImageDelayTime(int32_t idx, int32_t Value);
+    int32_t GetImageDelayTime(int32_t idx) const;
+    TCVMText* GetImageTopText(int32_t idx) const;
+    TCVMText* GetImageBottomText(int32_t idx) const;
+    TCVMText* GetImageInfoText(int32_t idx) const;
+
+    // Caches and stores ----------------------------------------------------------------------------------------
+    void ClearImageCache(int32_t idx);
+    void ClearCache();
+    bool GetEnableImageCaching() const { return FEnableImageCaching; }
+    void SetEnableImageCaching(bool Value);
+    int32_t GetImageCacheSize() const { return FImageCacheSize; }
+    void SetImageCacheSize(int32_t Value);
+    void PrepareSpaceFor(int32_t Width, int32_t Height, int32_t BitCount, int32_t ImageCount);
+    // An image read on demand from a file of many frames is read again when next shown.
+    void ReloadImage(int32_t idx);
+    int32_t GetLastOp() const { return FLastOp; }
+    int32_t GetLastOpIdx() const { return FLastOpIdx; }
+    int32_t GetLastOpP1() const { return FLastOpP1; }
+    TCVVirtualImageList& GetImageStore() { return *FImageList; }
+    TCVVirtualImageList& GetThumbnailCache() { return *FCacheList; }
+
+    // Loading (thumbnail_loading.cpp) --------------------------------------------------------------------------
+    // Loads image idx now from its file name; false when it could not be read (the placeholder is stored).
+    bool ObtainImageNow(int32_t idx);
+    // Fills Bitmap with the placeholder for an unreadable picture: the application's (OnWrongImage), else the
+    // icon of the file's type, else a "?" on white.
+    virtual void DoWrongImage(TCVBitmap* Bitmap, int32_t idx);
+    // The loads that run for image idx are stopped and its requests dropped.
+    void AbortImageLoading(int32_t idx);
+    virtual void ClearThreadsAndRequests();
+
+    // Selection (thumbnail_selection.cpp) -----------------------------------------------------------------------
+    void SetSelectedItem(int32_t idx);
+    void SetSelectedItemNU(int32_t idx);
+    int32_t GetSelectedItem() const { return FSelectedIndex; }
+    void Deselect();
+    void DeselectNU();
+    void UnSelectImage(int32_t idx);
+    void SelectAll();
+    void BeginSelectImages();
+    void EndSelectImages();
+    bool IsSelected(int32_t idx) const;
+    // The i-th selected image in the order of selection; -1 outside the list.
+    int32_t GetMultiSelectedImages(int32_t i) const;
+    int32_t GetMultiSelectedImagesCount() const { return static_cast<int32_t>(FSelectionList.size()); }
+    void MultiSelectSortList();
+    virtual void DoImageSelect(int32_t idx);
+    virtual void DoImageDeselect(int32_t idx);
+    bool GetEnableMultiSelect() const { return FEnableMultiSelect; }
+    void SetEnableMultiSelect(bool Value) { FEnableMultiSelect = Value; }
+    bool GetAddToSelection() const { return FAddToSelection; }
+    void SetAddToSelection(bool Value) { FAddToSelection = Value; }
+    bool GetKeepToggled() const { return FKeepToggled; }
+    void SetKeepToggled(bool Value) { FKeepToggled = Value; }
+    bool GetSelectionChanged() const { return FSelectionChanged; }
+    bool GetUserAction() const { return FUserAction; }
+    // Set while a handler of the user's input runs: selections then raise the selection events.
+    void SetUserAction(bool Value) { FUserAction = Value; }
+
+    // Settings -------------------------------------------------------------------------------------------------
+    TCVStoreType GetStoreType() const { return FStoreType; }
+    void SetStoreType(TCVStoreType Value) { FStoreType = Value; }
+    TResampleFilter GetStoreFilter() const { return FStoreFilter; }
+    void SetStoreFilter(TResampleFilter Value) { FStoreFilter = Value; }
+    int32_t GetThumbWidth() const { return FThumbWidth; }
+    void SetThumbWidth(int32_t Value) { FThumbWidth = Value; }
+    int32_t GetThumbHeight() const { return FThumbHeight; }
+    void SetThumbHeight(int32_t Value) { FThumbHeight = Value; }
+    int32_t GetHorizBorder() const { return FHorizBorder; }
+    int32_t GetVertBorder() const { return FVertBorder; }
+    bool GetEnableResamplingOnMinor() const { return FEnableResamplingOnMinor; }
+    void SetEnableResamplingOnMinor(bool Value) { FEnableResamplingOnMinor = Value; }
+    bool GetAdjustOrientation() const { return FAdjustOrientation; }
+    void SetAdjustOrientation(bool Value) { FAdjustOrientation = Value; }
+    bool GetUseEmbeddedThumbs() const { return FUseEmbeddedThumbs; }
+    void SetUseEmbeddedThumbs(bool Value) { FUseEmbeddedThumbs = Value; }
+    bool GetIconForWrongImages() const { return FIconForWrongImages; }
+    void SetIconForWrongImages(bool Value) { FIconForWrongImages = Value; }
+    TCVMStyle GetStyle() const { return FStyle; }
+    void SetStyle(TCVMStyle Value) { FStyle = Value; }
+    int32_t GetUpperGap() const { return FUpperGap; }
+    int32_t GetBottomGap() const { return FBottomGap; }
+    int32_t GetUserUpperGap() const { return FUserUpperGap; }
+    int32_t GetUserBottomGap() const { return FUserBottomGap; }
+    TCVVSoftShadow& GetThumbShadow() { return FThumbShadow; }
+    int32_t GetPaintLocks() const { return FPaintLocks; }
+    bool GetDestroying() const { return FDestroying; }
+
+    TCVWrongImageEvent OnWrongImage;
+    TCVProgressEvent OnIOProgress;
+    TCVImageSelectEvent OnImageSelect;
+    TCVImageSelectEvent OnImageDeselect;
+
+protected:
+    void Paint() override;
+
+private:
+    friend class TCVMText; // a caption widens the caption strips directly
+
+    TCVImageInfo* Record(int32_t idx) const;
+    // Nil outside the list.
+    TCVImageInfo* RecordOrNil(int32_t idx) const;
+    std::unique_ptr<TCVImageInfo> NewRecord();
+    // Inserts a new record at idx (appended when idx is not below the count); returns its index.
+    int32_t InsertRecord(int32_t idx);
+    void SetLastOp(int32_t Op, int32_t Idx, int32_t P1 = 0);
+    // The picture the store gets for Bitmap: Bitmap itself, or a reduced copy the caller frees.
+    std::unique_ptr<TCVBitmap> ReducedForStore(TCVBitmap& Bitmap);
+    // What happens when the current image's picture changes: the lent bitmap is forgotten, listeners told.
+    void CurrentPictureChanged(int32_t idx);
+    // The settings for reading a thumbnail's picture.
+    void ApplyThumbnailLoadSettings(TIOParamsVals& Params);
+    // One synchronous load into image idx through the private I/O component: Load reads into it. False when the
+    // picture could not be read (the placeholder is stored).
+    bool LoadIntoImage(int32_t idx, int32_t FrameIndex, const std::function<void(TCorvaneIO&)>& Load);
+    // Gives the current image's lent bitmap back to the store, with its changes.
+    void GiveBackHandedOut();
+    void DrawQuestionMark(TCVBitmap& Bitmap);
+
+    std::unique_ptr<TCVVirtualImageList> FImageList;
+    std::unique_ptr<TCVVirtualImageList> FCacheList;
+    TCVStoreType FStoreType = cvtNormal;
+    int32_t FThumbWidth = 100;
+    int32_t FThumbHeight = 100;
+    int32_t FHorizBorder = 4;
+    int32_t FVertBorder = 4;
+    int32_t FBottomGap = 0;
+    int32_t FUpperGap = 0;
+    TComponentPtr<TCorvaneIO> FIO;
+    int32_t FPaintLocks = 0;
+    TResampleFilter FStoreFilter = rfFastLinear;
+    bool FDestroying = false;
+    TCVMStyle FStyle = cvmsACD;
+    bool FEnableResamplingOnMinor = true;
+    bool FAdjustOrientation = false;
+    bool FUseEmbeddedThumbs = true;
+    int32_t FSelectedIndex = -1;
+    TCVBitmap* FHandedOutBitmap = nullptr;
+    int32_t FImageCacheSize = 10;
+    bool FAddToSelection = false;
+    bool FEnableMultiSelect = false;
+    bool FKeepToggled = false;
+    bool FSelectionBatch = false;
+    bool FSelectionChanged = false;
+    bool FPlaying = false;
+    int32_t FLastOp = kLastOpNone;
+    int32_t FLastOpIdx = 0;
+    int32_t FLastOpP1 = 0;
+    TCVProgressEvent FOnProgress;
+    bool FEnableImageCaching = true;
+    TCVVSoftShadow FThumbShadow;
+    int32_t FUserUpperGap = 0;
+    int32_t FUserBottomGap = 0;
+    bool FUserAction = false;
+    TNotifyEvent FOnFinishWork;
+    bool FIconForWrongImages = true;
+    TCorvaneMIO* FMIO = nullptr;
+    TCorvaneProc* FProc = nullptr;
+    std::vector<int32_t> FSelectionList;
+    std::vector<std::unique_ptr<TCVImageInfo>> FImageInfo;
+};
