@@ -100,7 +100,8 @@ TEST(TiffRead, PagesEqualTifftopnm)
         {"rgb.tif", "rgb"},           {"rgb-lzw.tif", "rgb"},         {"rgb-zip.tif", "rgb"},
         {"rgb-packbits.tif", "rgb"},  {"rgb-mm.tif", "rgb"},          {"grey.tif", "grey"},
         {"grey16.tif", "grey16"},     {"grey16-mm-lzw.tif", "grey16"}, {"grey4.tif", "grey4"},
-        {"palette.tif", "palette"},   {"palette-packbits.tif", "palette"}};
+        {"palette.tif", "palette"},   {"palette-packbits.tif", "palette"}, {"rgb-exif.tif", "rgb"},
+        {"rgb-mm-exif.tif", "rgb"}};
     for (const auto& [tiff, reference] : cases)
         ExpectPixelsOf("tiff", tiff, std::string(reference) + ".ref.pnm");
 }
