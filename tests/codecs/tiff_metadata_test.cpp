@@ -150,7 +150,8 @@ TEST(TiffMetadata, APageWithoutExifLeavesTheExifFlagAndReadsZeros)
 TBytes MakerNoteFile(bool Little, std::vector<TTiffEntry> Note)
 {
     const TTiffDirectory page = Page({Pointer(34665, {1})});
-    TTiffEntry note{37500, kUndefined, {}, {2}, true};
+    TTiffEntry note = Pointer(37500, {2}, kUndefined);
+    note.CountIsSize = true;
     return TTiffBuilder(Little).Build({page, {note}, Note});
 }
 
