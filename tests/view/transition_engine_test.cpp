@@ -435,6 +435,9 @@ TEST(TransitionEngine, ATimedRunTicksFromStep0ToTheEndAndStopsOnce)
     clock.Now += 60;
     qm::FireTimer(*e.Engine.GetTimer());
     EXPECT_EQ(reported, (std::vector<int32_t>{0, 0, 512}));
+    // With update on stop the last tick leaves the to-picture on the view.
+    const TRGBQuad last = qm::DecodeTBitmapPixel(surface.ScanLine(3), 5, surface.GetPixelFormat(), nullptr);
+    EXPECT_EQ(Make({last.rgbBlue, last.rgbGreen, last.rgbRed}), ToColour(5, 3));
     EXPECT_FALSE(e.Engine.GetRunning());
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(e.View->GetPaintLock(), 0);
