@@ -128,6 +128,8 @@ private:
     void SplitColumns(int32_t C, const TRows& Left, int32_t LeftFrom, const TRows& Right, int32_t RightFrom);
     // Rows 0 .. C - 1 of the frame from Top (starting at TopFrom), the rest from Bottom (at BottomFrom).
     void SplitRows(int32_t C, const TRows& Top, int32_t TopFrom, const TRows& Bottom, int32_t BottomFrom);
+    // The random effects' running total becomes Total (rounded); the result is how many are new.
+    int32_t Reveal(double Total);
     // The centred block of effects 27 to 30 for weight D (0 .. 1024).
     TRect CentreBlock(int32_t D) const;
 

@@ -330,15 +330,21 @@ void TCVTransitionEffects::MoveDownUp2(int32_t step)
 
 // Random points and boxes: only what is new since the last frame is drawn ------------------------------------
 
+int32_t TCVTransitionEffects::Reveal(double Total)
+{
+    const int32_t total = Rounded(Total);
+    const int32_t fresh = total - FRevealed;
+    FRevealed = total;
+    return fresh;
+}
+
 void TCVTransitionEffects::RandomPoints(int32_t step)
 {
     if (step == 0) {
         CopyInPlace(FFromRows, 0, 0, FFrameWidth, FFrameHeight);
         return;
     }
-    const int32_t total = Rounded(FFrameWidth * double(step) * (step / 180.0) / 1024);
-    const int32_t fresh = total - FRevealed;
-    FRevealed = total;
+    const int32_t fresh = Reveal(FFrameWidth * double(step) * (step / 180.0) / 1024);
     for (int32_t y = 0; y < FFrameHeight; ++y)
         for (int32_t i = 0; i < fresh; ++i) {
             const int32_t x = qm::Random(FFrameWidth);
@@ -353,9 +359,7 @@ void TCVTransitionEffects::RandomBoxes(int32_t step)
         return;
     }
     const double boxes = (int64_t{FFrameWidth} * FFrameHeight) / 64;
-    const int32_t total = Rounded(step * boxes * (step / 180.0) / 1024);
-    const int32_t fresh = total - FRevealed;
-    FRevealed = total;
+    const int32_t fresh = Reveal(step * boxes * (step / 180.0) / 1024);
     for (int32_t i = 0; i < fresh; ++i) {
         const int32_t x = qm::Random(FFrameWidth) & ~7;
         const int32_t y = qm::Random(FFrameHeight) & ~7;

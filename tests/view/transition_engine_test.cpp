@@ -3,9 +3,9 @@
 #include "view/transition_engine.h"
 
 #include "core/base/random.h"
-#include "platform/base/tick_count.h"
 #include "platform/gfx/canvas.h"
 #include "platform/ui/timer.h"
+#include "test_clock.h"
 #include "view_fixture.h"
 #include "view_test_util.h"
 
@@ -19,6 +19,7 @@
 namespace {
 
 using qm::test::Pixel24;
+using qm::test::TestClock;
 using qm::test::TViewOnForm;
 
 constexpr TColor kBackground = 0x336699;
@@ -351,25 +352,6 @@ TEST(TransitionEngine, StepsFollowTheTimingCurves)
         EXPECT_EQ(TCVTransitionEffects::StepForElapsed(c.Elapsed, c.Duration, c.Timing), c.Step)
             << c.Elapsed << "/" << c.Duration << " timing " << int(c.Timing);
 }
-
-// A clock the test moves, and timers it fires, for the duration of a test.
-class TestClock
-{
-public:
-    TestClock()
-    {
-        qm::SetTimersManual(true);
-        qm::SetTickCountSource([this] { return Now; });
-    }
-    ~TestClock()
-    {
-        qm::SetTickCountSource(nullptr);
-        qm::SetTimersManual(false);
-    }
-    TestClock(const TestClock&) = delete;
-    TestClock& operator=(const TestClock&) = delete;
-    uint32_t Now = 0xFFFFFF00; // near the wrap, which unsigned differences cross unharmed
-};
 
 void PrepareRun(EngineOnView& e, TCVTransitionType Type, int32_t W, int32_t H)
 {

@@ -1,8 +1,8 @@
 // The picture view's transitions, delayed replay and navigator, driven through the view as an application would.
-#include "platform/base/tick_count.h"
 #include "platform/ui/timer.h"
 #include "view/corvane_view.h"
 #include "view/post_frames.h"
+#include "test_clock.h"
 #include "view_fixture.h"
 
 #include <gtest/gtest.h>
@@ -11,25 +11,8 @@
 
 namespace {
 
+using qm::test::TestClock;
 using qm::test::TViewOnForm;
-
-class ManualClock
-{
-public:
-    ManualClock()
-    {
-        qm::SetTimersManual(true);
-        qm::SetTickCountSource([this] { return Now; });
-    }
-    ~ManualClock()
-    {
-        qm::SetTickCountSource(nullptr);
-        qm::SetTimersManual(false);
-    }
-    ManualClock(const ManualClock&) = delete;
-    ManualClock& operator=(const ManualClock&) = delete;
-    uint32_t Now = 1000;
-};
 
 // The source picture's first pixel carries a number, so that the frame a target shows tells when it was recorded.
 void Stamp(TCorvaneView& View, uint8_t Value)
@@ -44,7 +27,7 @@ uint8_t StampOf(TCorvaneView& View)
 
 TEST(ViewTransitions, ATransitionRunsBetweenTheOldAndTheNewLookAndStopsOnResize)
 {
-    ManualClock clock;
+    TestClock clock;
     TViewOnForm<> v(120, 90);
     v.Picture(60, 40);
     v->PrepareTransition();
@@ -82,7 +65,7 @@ TEST(ViewTransitions, PanZoomRectanglesKeepTheClientsProportionsWhileAsked)
 
 TEST(ViewTransitions, ADelayedReplayShowsWhatWasRecordedDelayEarlier)
 {
-    ManualClock clock;
+    TestClock clock;
     TViewOnForm<> source(64, 48);
     TViewOnForm<> target(64, 48);
     source.Picture(16, 16);
@@ -120,7 +103,7 @@ TEST(ViewTransitions, ADelayedReplayShowsWhatWasRecordedDelayEarlier)
 
 TEST(ViewTransitions, AReplayEndsWhenItsTargetIsFreed)
 {
-    ManualClock clock;
+    TestClock clock;
     TViewOnForm<> source(64, 48);
     source.Picture(16, 16);
     auto form = MakeComponent<TForm>(nullptr);
