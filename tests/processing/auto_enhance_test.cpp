@@ -468,4 +468,16 @@ TEST_F(AutoEnhance, EqualisationWithoutAUsableWorkWidthChangesNothing)
     }
 }
 
+TEST_F(AutoEnhance, EqualisationOfAPictureFlatterThanItsReductionKeepsOneReducedRow)
+{
+    // 40 x 3 reduced by 10 would have no rows left; one row of four pixels stands for it.
+    TCVBitmap b;
+    Paint(b, 40, 3, [](int32_t x, int32_t) { return Grey(x < 20 ? 70 : 160); });
+    TReportLog log;
+    CVACE(b, 4, 45, 50, 1, log.Event(), nullptr);
+    EXPECT_LT(b.GetPixels_cv24RGB(0, 1).g, 70);
+    EXPECT_GT(b.GetPixels_cv24RGB(39, 1).g, 160);
+    EXPECT_EQ(log.Values.front(), 0);
+}
+
 } // namespace
