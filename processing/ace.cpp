@@ -105,7 +105,8 @@ TResponses Responses(TCVBitmap& Small, double Slope, double Limit, const TCVProg
                     }
                 }
             }
-            float* out = r.Values.data() + (static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)) * 3;
+            const size_t pixel = static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px);
+            float* out = r.Values.data() + pixel * 3;
             for (size_t c = 0; c < 3; ++c) {
                 double divisor = largest[c] * weights;
                 if (divisor == 0.0)

@@ -50,8 +50,8 @@ void CVAutoSharp(TCVBitmap& Bitmap, int32_t Intensity, double Rate, const TCVPro
             const int64_t amount = qm::RoundToInt32((255 - edge[x]) / 255.0 * Intensity);
             for (size_t c = 0; c < 3; ++c) {
                 const int64_t v = window.Value(x, c);
-                out[3 * static_cast<size_t>(x) + c] =
-                    qm::TruncToByte(static_cast<double>((v - window.Mean(x, c)) * amount) / 10.0 + static_cast<double>(v));
+                const double sharpened = static_cast<double>((v - window.Mean(x, c)) * amount) / 10.0;
+                out[3 * static_cast<size_t>(x) + c] = qm::TruncToByte(sharpened + static_cast<double>(v));
             }
         }
         qm::ReportPictureRowDone(progress, y, height);

@@ -184,7 +184,8 @@ void MirroredGaussianBlur(const TMirroredGaussian& Filter, const TPlaneRowSource
 
 TSteadyTailGaussian SteadyTailGaussian(double Sigma)
 {
-    const double q = Sigma < 3.556 ? 0.0561 * Sigma * Sigma + 0.5784 * Sigma - 0.2568 : 2.5091 + 0.9804 * (Sigma - 3.556);
+    const double q =
+        Sigma < 3.556 ? 0.0561 * Sigma * Sigma + 0.5784 * Sigma - 0.2568 : 2.5091 + 0.9804 * (Sigma - 3.556);
     const double q2 = q * q;
     const double q3 = q2 * q;
     const double den = (q + 1.1668) * (q2 + 2.21566 * q + 3.2037296485);

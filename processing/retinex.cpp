@@ -142,8 +142,10 @@ void CVRetinex(TCVBitmap& Bitmap, int32_t ScalesCount, int32_t ScaleMode, float 
                 const size_t at = static_cast<size_t>(y) * w;
                 float* acc = retinex[c].data() + at;
                 const float* surround = blurred.data() + at;
-                for (size_t x = 0; x < w; ++x)
-                    acc[x] = static_cast<float>(acc[x] + (logLevel[levels[x * step] + 1u] - std::log(double{surround[x]})) / n);
+                for (size_t x = 0; x < w; ++x) {
+                    const double ratio = logLevel[levels[x * step] + 1u] - std::log(double{surround[x]});
+                    acc[x] = static_cast<float>(acc[x] + ratio / n);
+                }
             }
         }
     }

@@ -103,7 +103,9 @@ TEST_F(AutoEnhance, LookUpKeepsTheFirstOfEquallyNearLevels)
 TEST_F(AutoEnhance, LookUpWithAnEqualEnhancedCopyKeepsLevelsFoundInTheWindow)
 {
     TCVBitmap small, same, target;
-    Paint(small, 6, 4, [](int32_t x, int32_t y) { return CreateRGB(blimit(20 * x + 7 * y), blimit(200 - 30 * y), blimit(x * y * 9)); });
+    Paint(small, 6, 4, [](int32_t x, int32_t y) {
+        return CreateRGB(blimit(20 * x + 7 * y), blimit(200 - 30 * y), blimit(x * y * 9));
+    });
     Paint(same, 6, 4, [&](int32_t x, int32_t y) { return small.GetPixels_cv24RGB(x, y); });
     // The target is the small picture doubled, so each target level lies in its pixel's window.
     Paint(target, 12, 8, [&](int32_t x, int32_t y) { return small.GetPixels_cv24RGB(x / 2, y / 2); });
@@ -130,7 +132,8 @@ TEST_F(AutoEnhance, EqualisationTurnsAUniformPictureBlack)
         ASSERT_EQ(v, 0);
     // Reduced by 2 to 6 x 4: trunc(y / 4 x 50) after each reduced row, then the look-up from 50.
     ASSERT_GE(log.Values.size(), 4u);
-    EXPECT_EQ(std::vector<int32_t>(log.Values.begin(), log.Values.begin() + 5), (std::vector<int32_t>{0, 12, 25, 37, 50}));
+    EXPECT_EQ(std::vector<int32_t>(log.Values.begin(), log.Values.begin() + 5),
+              (std::vector<int32_t>{0, 12, 25, 37, 50}));
     EXPECT_EQ(log.Values.back(), 50 + 50 * 8 / 9);
 }
 
@@ -198,7 +201,8 @@ TEST_F(AutoEnhance, SharpeningFollowsTheBlurredEdgeMap)
                         }
                 const int64_t v = original.GetScanLine(y)[3 * x + c];
                 const int64_t mean = count == 0 ? 0 : sum / count;
-                const double expected = std::clamp(std::trunc(static_cast<double>((v - mean) * amount) / 10.0 + v), 0.0, 255.0);
+                const double sharpened = std::trunc(static_cast<double>((v - mean) * amount) / 10.0 + v);
+                const double expected = std::clamp(sharpened, 0.0, 255.0);
                 ASSERT_EQ(b.GetScanLine(y)[3 * x + c], expected) << x << "," << y << " channel " << c;
                 changed += b.GetScanLine(y)[3 * x + c] != v;
             }
@@ -274,11 +278,12 @@ std::vector<uint8_t> RetinexReference(TCVBitmap& b, const std::vector<double>& s
     }
     const double mean = sum / (3.0 * count);
     const double deviation = std::sqrt(squares / (3.0 * count) - mean * mean);
+    const double lo = mean - dynamic * deviation;
+    const double range = 2 * dynamic * deviation;
     std::vector<uint8_t> out;
     for (size_t i = 0; i < count; ++i)
         for (size_t c = 0; c < 3; ++c)
-            out.push_back(static_cast<uint8_t>(std::clamp(
-                std::trunc((retinex[c][i] - (mean - dynamic * deviation)) * 255 / (2 * dynamic * deviation)), 0.0, 255.0)));
+            out.push_back(static_cast<uint8_t>(std::clamp(std::trunc((retinex[c][i] - lo) * 255 / range), 0.0, 255.0)));
     return out;
 }
 
@@ -375,8 +380,8 @@ TEST_F(AutoEnhance, LuminanceEnhancementKeepsSizeAndAlphaAndBrightensADarkPictur
             after += p.r + p.g + p.b;
         }
     EXPECT_GT(after, before * 3 / 2);
-    // Ten sweeps in eight stages of 9 points on the enlarged 23 x 18 picture, the column passes counting twice, then the
-    // saturation's rows from 90: the last is 90 + trunc(17 / 18 x 9).
+    // Ten sweeps of the enlarged 23 x 18 picture in eight stages of 9 points (the column passes count twice), then
+    // the saturation's rows from 90: the last is 90 + trunc(17 / 18 x 9).
     ASSERT_FALSE(log.Values.empty());
     EXPECT_EQ(log.Values.front(), 0);
     EXPECT_TRUE(std::is_sorted(log.Values.begin(), log.Values.end()));

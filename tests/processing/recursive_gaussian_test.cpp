@@ -170,7 +170,7 @@ TEST(SteadyTailGaussian, LineEndsMatchTheLineFollowedByALongConstantTail)
             qm::SteadyTailGaussianLanes(f, line.data(), out.data(), static_cast<int64_t>(line.size()), 1, 1, 0.0);
             const std::vector<double> expected = WithConstantTail(f, line);
             for (size_t k = 0; k < line.size(); ++k)
-                EXPECT_NEAR(out[k], expected[k], 2e-6) << "sigma " << sigma << ", " << line.size() << " samples, k " << k;
+                EXPECT_NEAR(out[k], expected[k], 2e-6) << "sigma " << sigma << ", n " << line.size() << ", k " << k;
         }
     }
 }
