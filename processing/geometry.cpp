@@ -6,6 +6,7 @@
 #include "core/bitmap/bitmap_copies.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -60,6 +61,42 @@ void MirrorElementRow(uint8_t* row, int32_t width, std::vector<uint8_t>& scratch
     std::memcpy(row + bytes - N, scratch.data(), N);
 }
 
+// Four 3-byte pixels (12 bytes) in reverse order, moved as a 64-bit and a 32-bit word (little-endian).
+void ReverseFourPixels(const uint8_t* from, uint8_t* to)
+{
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t lo = 0;
+    uint32_t hi = 0;
+    std::memcpy(&lo, from, 8);
+    std::memcpy(&hi, from + 8, 4);
+    const uint64_t p0 = lo & 0xFFFFFF;
+    const uint64_t p1 = (lo >> 24) & 0xFFFFFF;
+    const uint64_t p2 = (lo >> 48) | (static_cast<uint64_t>(hi & 0xFF) << 16);
+    const uint64_t p3 = hi >> 8;
+    const uint64_t outLo = p3 | (p2 << 24) | (p1 << 48);
+    const auto outHi = static_cast<uint32_t>((p1 >> 16) | (p0 << 8));
+    std::memcpy(to, &outLo, 8);
+    std::memcpy(to + 8, &outHi, 4);
+}
+
+// 24-bit rows: groups of four pixels from both ends swap places reversed, the few in the middle one by one.
+void MirrorColourRow(uint8_t* row, int32_t width)
+{
+    int32_t l = 0;
+    int32_t r = width; // pixels l .. r - 1 are still to mirror
+    for (; r - l >= 8; l += 4, r -= 4) {
+        uint8_t left[12];
+        uint8_t right[12];
+        ReverseFourPixels(row + static_cast<ptrdiff_t>(l) * 3, left);
+        ReverseFourPixels(row + static_cast<ptrdiff_t>(r - 4) * 3, right);
+        std::memcpy(row + static_cast<ptrdiff_t>(l) * 3, right, 12);
+        std::memcpy(row + static_cast<ptrdiff_t>(r - 4) * 3, left, 12);
+    }
+    for (--r; l < r; ++l, --r)
+        std::swap_ranges(row + static_cast<ptrdiff_t>(l) * 3, row + static_cast<ptrdiff_t>(l) * 3 + 3,
+                         row + static_cast<ptrdiff_t>(r) * 3);
+}
+
 template <int N, int K = N>
 void MirrorElementRows(TCVBitmap& b)
 {
@@ -84,7 +121,9 @@ void FlipRowsHorizontally(TCVBitmap& b)
     case 2:
         return MirrorElementRows<2>(b);
     case 3:
-        return MirrorElementRows<3, 4>(b);
+        for (int32_t y = 0; y < b.GetHeight(); ++y)
+            MirrorColourRow(b.GetScanLine(y), width);
+        return;
     case 4:
         return MirrorElementRows<4>(b);
     default:
