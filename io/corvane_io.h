@@ -186,6 +186,12 @@ public:
     int32_t LoadFromStreamGIF(TStream* Stream);
     void SaveToFileGIF(const std::string& FileName);
     void SaveToStreamGIF(TStream* Stream);
+    // TIFF: page TIFF_ImageIndex, its alpha sample as the alpha channel; returns the file's page count. A save
+    // writes a new one-page file; with StreamHeaders a stream save starts with the "TIFF" stream header.
+    int32_t LoadFromFileTIFF(const std::string& FileName);
+    int32_t LoadFromStreamTIFF(TStream* Stream);
+    void SaveToFileTIFF(const std::string& FileName);
+    void SaveToStreamTIFF(TStream* Stream);
     // Windows bitmaps.
     void LoadFromFileBMP(const std::string& FileName);
     void LoadFromStreamBMP(TStream* Stream);
