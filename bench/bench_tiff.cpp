@@ -38,10 +38,11 @@ void Paint(TCVBitmap& Bitmap)
     }
 }
 
-// Writes Picture with Compression; false when the writer failed.
+// Writes Picture with Compression into a file, as a file save does and as tiffcp does; false when the writer
+// failed.
 bool Save(TCVBitmap& Picture, TIOTIFFCompression Compression, const std::string& FileName)
 {
-    TMemoryStream out;
+    TFileStream out(FileName, fmCreate);
     TIOParamsVals params(nullptr);
     params.TIFF_Compression = Compression;
     params.TIFF_ZIPCompression = 1;
@@ -49,7 +50,6 @@ bool Save(TCVBitmap& Picture, TIOTIFFCompression Compression, const std::string&
     TProgressRec progress;
     progress.AbortFlag = &aborting;
     TIFFWriteStream(&out, false, &Picture, params, progress);
-    out.SaveToFile(FileName);
     return !aborting;
 }
 
