@@ -242,6 +242,86 @@ TEST(TiffWriter, GreyBelowEightBitsStatesItsBitsAndKeepsTheHighBits)
               expected);
 }
 
+TEST(TiffWriter, LayoutsOutsideTheCommonOnesStillDescribeTheirRows)
+{
+    struct TCase
+    {
+        const char* What;
+        TCVPixelFormat Format;
+        TIOTIFFCompression Compression;
+        int32_t Samples, Bits;
+        TIOTIFFPhotometInterpret Photometric;
+        TIOJPEGColorspace JpegColours;
+        int64_t Code, PhotometricTag, SamplesTag, StripBytes;  // StripBytes -1: not checked (compressed)
+    };
+    const TCase cases[] = {
+        {"RGB asked as CMYK", cv24RGB, ioTIFF_UNCOMPRESSED, 3, 8, ioTIFF_CMYK, ioJPEG_YCbCr, 1, 5, 4, 8 * 6 * 4},
+        {"RGB asked as CIE Lab", cv24RGB, ioTIFF_UNCOMPRESSED, 3, 8, ioTIFF_CIELAB, ioJPEG_YCbCr, 1, 8, 3, 8 * 6 * 3},
+        {"a Lab picture is written from its colours", cvCIELab, ioTIFF_UNCOMPRESSED, 3, 8, ioTIFF_RGB, ioJPEG_YCbCr, 1,
+         2, 3, 8 * 6 * 3},
+        {"grey at 16 bits", cv8g, ioTIFF_UNCOMPRESSED, 1, 16, ioTIFF_RGB, ioJPEG_YCbCr, 1, 1, 1, 8 * 6 * 2},
+        {"JPEG in YCbCr", cv24RGB, ioTIFF_JPEG, 3, 8, ioTIFF_RGB, ioJPEG_YCbCr, 7, 6, 3, -1},
+        {"JPEG in grey", cv24RGB, ioTIFF_JPEG, 3, 8, ioTIFF_RGB, ioJPEG_GRAYLEV, 7, 1, 1, -1},
+        {"JPEG in YCbCrK is RGB", cv24RGB, ioTIFF_JPEG, 3, 8, ioTIFF_RGB, ioJPEG_YCbCrK, 7, 2, 3, -1},
+        {"old-style JPEG", cv24RGB, ioTIFF_OLDJPEG, 3, 8, ioTIFF_RGB, ioJPEG_YCbCr, 6, 6, 3, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto source = MakeTestPicture(c.Format, 8, 6, 2);
+        TCodecCall call;
+        call.Params.TIFF_Compression = c.Compression;
+        call.Params.SamplesPerPixel = c.Samples;
+        call.Params.BitsPerSample = c.Bits;
+        call.Params.TIFF_PhotometIntepret = c.Photometric;
+        call.Params.TIFF_JPEGColorSpace = c.JpegColours;
+        const TBytes file = WriteTiff(*source, call);
+        ASSERT_FALSE(call.Aborting.load());
+        TPageTags tags(file);
+        EXPECT_EQ(tags.Value(259), c.Code);
+        EXPECT_EQ(tags.Value(262), c.PhotometricTag);
+        EXPECT_EQ(tags.Value(277), c.SamplesTag);
+        EXPECT_EQ(tags.Count(258), static_cast<uint32_t>(c.SamplesTag));
+        const std::vector<int64_t> offsets = tags.Values(273), counts = tags.Values(279);
+        ASSERT_EQ(offsets.size(), 1u);
+        if (c.StripBytes >= 0) {
+            EXPECT_EQ(counts.at(0), c.StripBytes);
+        }
+        if (c.Code == 7) {
+            EXPECT_EQ(file.at(static_cast<size_t>(offsets[0]) + 1), 0xD8) << "the strip is a whole JPEG";
+        }
+        if (c.Code == 6) {
+            EXPECT_EQ(tags.Values(530), (std::vector<int64_t>{2, 2}));
+        }
+    }
+}
+
+TEST(TiffWriter, BilevelAndGreyPalettePagesKeepTheirLook)
+{
+    // A bilevel picture asked for a palette and a picture whose palette is grey: read back alike.
+    auto bilevel = MakeTestPicture(cv1g, 19, 7, 8);
+    TCodecCall call;
+    call.Params.SamplesPerPixel = 1;
+    call.Params.BitsPerSample = 1;
+    call.Params.TIFF_PhotometIntepret = ioTIFF_RGBPALETTE;
+    TBytes file = WriteTiff(*bilevel, call);
+    EXPECT_EQ(TPageTags(file).Value(262), 1);
+    ExpectSamePixels(*bilevel, ReadTiffNative(file)->Bitmap);
+
+    auto greyPalette = MakeTestPicture(cv8p, 19, 7, 8);
+    for (int32_t i = 0; i < 256; ++i)
+        greyPalette->SetPalette(i, TRGB{static_cast<uint8_t>(255 - i), static_cast<uint8_t>(255 - i),
+                                        static_cast<uint8_t>(255 - i)});
+    TCodecCall grey;
+    grey.Params.SamplesPerPixel = 1;
+    file = WriteTiff(*greyPalette, grey);
+    EXPECT_EQ(TPageTags(file).Value(262), 1);
+    auto back = ReadTiffNative(file);
+    ASSERT_EQ(back->Bitmap.GetPixelFormat(), cv8g);
+    for (int32_t y = 0; y < 7; ++y)
+        for (int32_t x = 0; x < 19; ++x)
+            ASSERT_EQ(back->Bitmap.GetPixels_cv8(x, y), greyPalette->GetPalette(greyPalette->GetPixels_cv8(x, y)).r);
+}
+
 TEST(TiffWriter, WithoutABitmapOnlyTheMetadataIsWritten)
 {
     TCodecCall call;
