@@ -235,7 +235,7 @@ public:
             if (FPage.TwoDimensional)
                 CCITTHuffmanPutLineG32D(Row, width, stream, FFax, abort, FPage.FillOrder);
             else
-                CCITTHuffmanPutLineG3(Row, width, stream, FFax, abort, FPage.FillOrder);
+                PutG3Row(Row, width, stream, abort);
             break;
         case kCodeFax4: CCITTHuffmanPutLineG4(Row, width, stream, FFax, abort, FPage.FillOrder); break;
         case kCodeLZW:
@@ -285,6 +285,15 @@ public:
     TStripCoder& operator=(const TStripCoder&) = delete;
 
 private:
+    // A one-dimensional Group 3 row behind its end-of-line code: readers of compression 3 find each row by it.
+    void PutG3Row(const uint8_t* Row, int32_t Width, TStream* Stream, std::atomic<bool>& Abort)
+    {
+        TFaxBitWriter bits(FFax);
+        bits.Put(1, 12);
+        CCITTHuffmanPutRuns(Row, Width, bits);
+        bits.WriteWholeBytes(Stream, FFax, Abort, FPage.FillOrder);
+    }
+
     TTIFFPageSettings& FPage;
     TCodecWriter& FOut;
     TCCITTEncoderState FFax;

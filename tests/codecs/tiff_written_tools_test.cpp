@@ -96,6 +96,7 @@ TEST(TiffWrittenTools, LibtiffReadsEveryCompressionWithOurPixels)
         {"grey-lzw", cv8g, ioTIFF_LZW, 1, 8, 0},
         {"grey4", cv8g, ioTIFF_UNCOMPRESSED, 1, 4, 0},
         {"palette-packbits", cv8p, ioTIFF_PACKBITS, 1, 8, 0},
+        {"bilevel-g3", cv1g, ioTIFF_G3FAX1D, 1, 1, 0},
         {"bilevel-g3-2d", cv1g, ioTIFF_G3FAX2D, 1, 1, 0},
         {"bilevel-g4", cv1g, ioTIFF_G4FAX, 1, 1, 0},
         {"bilevel-huffman", cv1g, ioTIFF_CCITT1D, 1, 1, 0},
