@@ -237,6 +237,51 @@ TEST(TiffWrittenTools, ExiftoolReadsOurFieldsAlsoAfterPageEdits)
     EXPECT_EQ(directories, 3u);
 }
 
+// Page N of a file as tifftopnm decodes it (tiffcp picks the page first).
+TBytes PageByLibtiff(const TScratchFolder& Folder, const std::string& File, int32_t Page)
+{
+    const std::string one = Folder.Prefix() + "one.tif";
+    CommandOutput("tiffcp -c none '" + File + "," + std::to_string(Page) + "' '" + one + "'", "libtiff-tools");
+    return CommandOutput("tifftopnm '" + one + "' 2>/dev/null", "netpbm");
+}
+
+size_t PagesByTiffinfo(const std::string& File)
+{
+    const std::string info = Text(CommandOutput("tiffinfo '" + File + "' 2>&1", "libtiff-tools"));
+    size_t pages = 0;
+    for (size_t at = info.find("=== TIFF directory"); at != std::string::npos;
+         at = info.find("=== TIFF directory", at + 1))
+        ++pages;
+    return pages;
+}
+
+TEST(TiffWrittenTools, EditsOfAFileTiffcpMadeShowTheirPagesInLibtiff)
+{
+    // pages.tif (tests/data/tiff/MAKE.txt): grey, 4-bit grey and palette pages that tiffcp put together.
+    const std::string pages = QM_TEST_DATA_DIR "/tiff/pages.tif";
+    const TScratchFolder folder;
+    const TBytes original = ReadFile(pages);
+    TMemoryStream edited;
+    edited.WriteBuffer(original.data(), static_cast<int32_t>(original.size()));
+    edited.SetPosition(0);
+    ASSERT_EQ(_DeleteTIFFImStream(&edited, 1), 2);
+    const std::string deleted = folder.Prefix() + "deleted.tif";
+    WriteFile(deleted, StreamBytes(edited));
+    EXPECT_EQ(PagesByTiffinfo(deleted), 2u);
+    EXPECT_EQ(PageByLibtiff(folder, deleted, 0), PageByLibtiff(folder, pages, 0));
+    EXPECT_EQ(PageByLibtiff(folder, deleted, 1), PageByLibtiff(folder, pages, 2));
+
+    TCVMemStream source(original.data(), static_cast<int32_t>(original.size()));
+    TMemoryStream merged;
+    ASSERT_EQ(_InsertTIFFImStream(&source, &source, 1, &merged), 6);
+    const std::string mergedFile = folder.Prefix() + "merged.tif";
+    WriteFile(mergedFile, StreamBytes(merged));
+    EXPECT_EQ(PagesByTiffinfo(mergedFile), 6u);
+    const int32_t from[] = {0, 0, 1, 2, 1, 2};
+    for (int32_t page = 0; page < 6; ++page)
+        EXPECT_EQ(PageByLibtiff(folder, mergedFile, page), PageByLibtiff(folder, pages, from[page])) << page;
+}
+
 TEST(TiffWrittenTools, TheWriterStillMakesTheCommittedFiles)
 {
     // tests/data/tiff_written/MAKE.txt: each file is what these calls wrote when the tools' readings beside it
