@@ -402,11 +402,11 @@ bool CopyPages(const TSource& Source, const std::vector<uint32_t>& Pages, TRebui
     return true;
 }
 
-// Replaces the stream's bytes from Start with the rebuilt ones.
-void ReplaceFrom(TStream* Stream, int64_t Start, TMemoryStream& Rebuilt)
+// Replaces the stream's bytes with the rebuilt ones.
+void Replace(TStream* Stream, TMemoryStream& Rebuilt)
 {
-    Stream->SetSize(Start);
-    Stream->SetPosition(Start);
+    Stream->SetSize(0);
+    Stream->SetPosition(0);
     Stream->WriteBuffer(Rebuilt.GetMemory(), static_cast<int32_t>(Rebuilt.GetSize()));
 }
 
@@ -414,7 +414,6 @@ void ReplaceFrom(TStream* Stream, int64_t Start, TMemoryStream& Rebuilt)
 
 int32_t _DeleteTIFFImStreamGroup(TStream* Stream, std::span<const int32_t> Indexes)
 {
-    const int64_t start = Stream->GetPosition();
     TSource source(Stream);
     if (!source.Walk())
         return 0;
@@ -429,7 +428,7 @@ int32_t _DeleteTIFFImStreamGroup(TStream* Stream, std::span<const int32_t> Index
     int64_t field = 4;
     if (!CopyPages(source, kept, out, field, false))
         return 0;
-    ReplaceFrom(Stream, start, rebuilt);
+    Replace(Stream, rebuilt);
     return static_cast<int32_t>(kept.size());
 }
 
