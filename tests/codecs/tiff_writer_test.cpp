@@ -457,6 +457,31 @@ TEST(TiffWriter, AShortWriteStopsThePageWithTheAbortFlag)
     }
 }
 
+TEST(TiffWriter, ProgressComesBeforeEachRowAndTheAbortFlagStopsThePage)
+{
+    auto picture = MakeTestPicture(cv24RGB, 5, 4, 1);
+    for (TIOTIFFCompression compression : {ioTIFF_UNCOMPRESSED, ioTIFF_ZIP}) {
+        TCodecCall call;
+        call.Params.TIFF_Compression = compression;
+        std::vector<int32_t> reported;
+        call.Progress.OnProgress = [&](TObject*, int32_t Percent) { reported.push_back(Percent); };
+        WriteTiff(*picture, call);
+        EXPECT_EQ(reported, (std::vector<int32_t>{0, 25, 50, 75})) << compression;
+
+        TCodecCall stopped;
+        stopped.Params.TIFF_Compression = compression;
+        stopped.Progress.OnProgress = [&](TObject*, int32_t Percent) {
+            if (Percent >= 50)
+                stopped.Aborting = true;
+        };
+        TMemoryStream stream;
+        EXPECT_EQ(TIFFWriteStream(&stream, false, picture.get(), stopped.Params, stopped.Progress), 0);
+        const TBytes file = StreamBytes(stream);
+        ASSERT_GE(file.size(), 8u);
+        EXPECT_EQ(TBytes(file.begin(), file.begin() + 8), TBytes(8, 0)) << "the header placeholder stays";
+    }
+}
+
 TEST(TiffWriter, DecimalValuesBecomeRationalsThatFit)
 {
     struct TCase
