@@ -518,9 +518,13 @@ TEST(TiffWriter, PackBitsRunsAndLiterals)
     TBytes literal130(130);
     for (size_t i = 0; i < literal130.size(); ++i)
         literal130[i] = static_cast<uint8_t>(i);
-    TBytes literalPacked{127};
-    literalPacked.insert(literalPacked.end(), literal130.begin(), literal130.begin() + 128);
-    literalPacked.insert(literalPacked.end(), {1, 128, 129});
+    // A header of 127, the first 128 bytes, then a header of 1 and the last two.
+    TBytes literalPacked(132);
+    literalPacked[0] = 127;
+    std::copy(literal130.begin(), literal130.begin() + 128, literalPacked.begin() + 1);
+    literalPacked[129] = 1;
+    literalPacked[130] = 128;
+    literalPacked[131] = 129;
     const TCase cases[] = {
         {"three equal bytes stay literal", {5, 5, 5, 1}, {3, 5, 5, 5, 1}},
         {"four equal bytes are a run", {1, 5, 5, 5, 5}, {0, 1, 0xFD, 5}},
