@@ -305,8 +305,7 @@ void AddMetadataBlocks(TTIFFEntryList& List, TIOParamsVals& Params)
         List.AddBlock(kXMP, cvtByte, static_cast<uint32_t>(Params.XMP_Info.size()),
                       std::span(reinterpret_cast<const uint8_t*>(Params.XMP_Info.data()), Params.XMP_Info.size()));
     if (Params.ImagingAnnot) {
-        std::vector<uint8_t> annot;
-        Params.ImagingAnnot->SaveToStandardBuffer(annot);
+        const std::vector<uint8_t> annot = Params.ImagingAnnot->SaveToStandardBuffer();
         if (!annot.empty())
             List.AddBlock(kAnnotation, cvtByte, static_cast<uint32_t>(annot.size()), annot);
     }

@@ -1,6 +1,5 @@
-// The imaging annotations of a TIFF page. Held so far as the I/O parameters and the TIFF codec need it: its
-// parent, and the annotation block of a page kept byte for byte so that a save writes it back; the marks stay
-// empty until the annotation records and their reader and writer come.
+// The imaging annotations of a TIFF page. A stand-in until the annotation marks are parsed: it keeps its parent
+// and the page's annotation block as its bytes, which a save writes back unchanged; it holds no marks yet.
 #pragma once
 
 #include "platform/base/types.h"
@@ -20,20 +19,21 @@ public:
     // Number of marks.
     int32_t GetCount() const { return 0; }
     void Clear() { FBlock.clear(); }
-    // Replaces the marks by copies of Source's; the parent stays. Nil is ignored.
+    // Replaces the annotations by a copy of Source's; the parent stays. Nil is ignored.
     void Assign(const TCVImagingAnnot* Source)
     {
         if (Source != nullptr)
             FBlock = Source->FBlock;
     }
-    // Keeps the Length bytes of an annotation block after those kept before; length 0 adds nothing.
+
+    // Keeps the annotation block of a page (Length bytes at Buffer); Length 0 (or a nil buffer) does nothing.
     void LoadFromStandardBuffer(const uint8_t* Buffer, int32_t Length)
     {
         if (Buffer != nullptr && Length > 0)
-            FBlock.insert(FBlock.end(), Buffer, Buffer + Length);
+            FBlock.assign(Buffer, Buffer + Length);
     }
-    // The block to write: the bytes kept; empty when there are none.
-    void SaveToStandardBuffer(std::vector<uint8_t>& Buffer) const { Buffer = FBlock; }
+    // The block to write into a page; empty when there is nothing to write.
+    std::vector<uint8_t> SaveToStandardBuffer() const { return FBlock; }
 
 private:
     TIOParamsVals* FParent;
