@@ -9,11 +9,15 @@
 
 class TStream;
 
-// Field types of a directory entry.
+// Field types of a directory entry; ttUnknown stands for 0 and any type a file gives beyond ttDouble.
 enum TCVTagType : uint16_t
 {
-    cvtByte = 1, cvtAscii, cvtShort, cvtLong, cvtRational, cvtSByte, cvtUndefined, cvtSShort, cvtSLong,
-    cvtSRational, cvtFloat, cvtDouble
+    ttUnknown, ttByte, ttAscii, ttShort, ttLong, ttRational, ttSByte, ttUndefined, ttSShort, ttSLong, ttSRational,
+    ttFloat, ttDouble,
+    // The reader's earlier spellings, kept while code written against them is merged.
+    cvtByte = ttByte, cvtAscii = ttAscii, cvtShort = ttShort, cvtLong = ttLong, cvtRational = ttRational,
+    cvtSByte = ttSByte, cvtUndefined = ttUndefined, cvtSShort = ttSShort, cvtSLong = ttSLong,
+    cvtSRational = ttSRational, cvtFloat = ttFloat, cvtDouble = ttDouble
 };
 
 // One directory entry. After the walk, tag, type and count are host numbers and the value field is the file's
