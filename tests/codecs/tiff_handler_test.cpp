@@ -508,6 +508,32 @@ TEST(TiffHandler, OldStyleJpegPagesPointTheirStripIntoTheInterchangeStream)
     }
 }
 
+TEST(TiffHandler, PagesWithStripsAndAnInterchangeStreamWriteBoth)
+{
+    // Not old-style JPEG: the strips are the picture, the interchange stream something of its own.
+    TTiffBuilder b(true);
+    const TBytes strip = {9, 8, 7, 6, 5};
+    const TBytes jpeg = {0xFF, 0xD8, 0xFF, 0xDA, 1, 0xFF, 0xD9};
+    const uint32_t stripAt = b.Data(strip);
+    const uint32_t jpegAt = b.Data(jpeg);
+    b.SetFirst(b.Directory({
+        {259, ttShort, 1, b.Short(1)},
+        {273, ttLong, 1, b.Long(stripAt)},
+        {279, ttShort, 1, b.Short(static_cast<uint16_t>(strip.size()))},
+        {513, ttLong, 1, b.Long(jpegAt)},
+        {514, ttLong, 1, b.Long(static_cast<uint32_t>(jpeg.size()))},
+    }));
+    TCVTIFFHandler handler;
+    ASSERT_TRUE(ReadBytes(handler, b.Bytes));
+    const TBytes written = WriteBytes(handler);
+    TCVMemStream stream(written.data(), static_cast<int32_t>(written.size()));
+    TCVTIFTagsReader reader(&stream, 0);
+    const int64_t stripOut = reader.GetInteger(273);
+    const int64_t jpegOut = reader.GetInteger(513);
+    EXPECT_EQ(TBytes(written.begin() + stripOut, written.begin() + stripOut + 5), strip);
+    EXPECT_EQ(TBytes(written.begin() + jpegOut, written.begin() + jpegOut + 7), jpeg);
+}
+
 TEST(TiffHandler, TagsReaderReadsOneDirectoryAndItsSubDirectories)
 {
     TCVTIFTagsReader file(kData + "pages3-strips-mm.tif", 2);
