@@ -18,18 +18,11 @@ TCVTIFTagsReader::TCVTIFTagsReader(const TCVTIFTagsReader& Reader, uint16_t Tag)
 {
     FEnv.Stream = Reader.FEnv.Stream;
     FEnv.LittleEndian = Reader.FEnv.LittleEndian;
-    const int64_t offset = Reader.TagExists(Tag) ? Reader.GetInteger(Tag) : 0;
+    // The offset as the whole value field gives it: a LONG, as these pointers are stored.
+    const int64_t offset = Reader.TagExists(Tag) ? TIFFReadSingleValDef(Reader.FEnv, Tag, 0) : 0;
     int32_t chain = 0;
     if (offset > 0 && FEnv.Stream)
         TIFFReadIFD(0, offset, FEnv, chain);
 }
 
 TCVTIFTagsReader::~TCVTIFTagsReader() { TIFFFreeTags(FEnv); }
-
-int32_t TCVTIFTagsReader::GetIntegerArray(uint16_t Tag, std::vector<int64_t>& Array) const
-{
-    if (!TagExists(Tag))
-        return 0;
-    Array = TIFFReadArrayIntegers(FEnv, Tag);
-    return static_cast<int32_t>(Array.size());
-}

@@ -1,17 +1,16 @@
-// A read-only view of one TIFF directory of a file or stream, through the tag-access functions.
+// A read-only view of one TIFF directory of a file or stream, through the tag getters every loaded directory
+// shares.
 #pragma once
 
-#include "codecs/tiff_tags.h"
-#include "platform/base/types.h"
+#include "codecs/tiff_tags_handler.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 class TStream;
 
-class TCVTIFTagsReader : public TObject
+class TCVTIFTagsReader : public TCVTIFFTagGetters
 {
 public:
     // Opens the file for reading (raising the file stream's exception when it cannot) and loads directory
@@ -31,20 +30,7 @@ public:
     // True when the wanted directory was found and loaded.
     bool IsLoaded() const { return !FEnv.Tags.empty(); }
 
-    std::string GetMiniString(uint16_t Tag) const { return TIFFReadMiniString(FEnv, Tag); }
-    std::string GetString(uint16_t Tag) const { return TIFFReadString(FEnv, Tag); }
-    std::vector<uint8_t> GetRawData(uint16_t Tag) const { return TIFFReadRawData(FEnv, Tag); }
-    // The number of integers read into Array; a missing tag leaves Array as it was and answers 0.
-    int32_t GetIntegerArray(uint16_t Tag, std::vector<int64_t>& Array) const;
-    int64_t GetIntegerIndexed(uint16_t Tag, uint32_t Index) const { return TIFFReadIndexValN(FEnv, Tag, Index); }
-    double GetRationalIndexed(uint16_t Tag, uint32_t Index) const { return TIFFReadRationalIndex(FEnv, Tag, Index); }
-    double GetRational(uint16_t Tag) const { return TIFFReadSingleRational(FEnv, Tag); }
-    int64_t GetInteger(uint16_t Tag) const { return TIFFReadSingleValDef(FEnv, Tag, 0); }
-    uint32_t TagLength(uint16_t Tag) const { return TIFFGetDataLength(FEnv, Tag); }
-    bool TagExists(uint16_t Tag) const { return TIFFFindTAG(Tag, FEnv) >= 0; }
-
 private:
     std::unique_ptr<TStream> FOwnedStream;
-    TTIFFEnv FEnv;
     int32_t FPagesCount = 0;
 };

@@ -321,8 +321,8 @@ TEST(TiffHandler, SaveTagToFileWritesImageDataOrValueBytes)
         TCVMemStream stream(file.data(), static_cast<int32_t>(file.size()));
         TCVTIFTagsReader reader(&stream, 2);
         const uint16_t offsetsTag = reader.TagExists(273) ? 273 : 324;
-        std::vector<int64_t> offsets;
-        std::vector<int64_t> sizes;
+        std::vector<int32_t> offsets;
+        std::vector<int32_t> sizes;
         ASSERT_GT(reader.GetIntegerArray(offsetsTag, offsets), 1);
         ASSERT_EQ(reader.GetIntegerArray(offsetsTag == 273 ? 279 : 325, sizes), static_cast<int32_t>(offsets.size()));
         TBytes blocks;
@@ -495,7 +495,7 @@ TEST(TiffHandler, OldStyleJpegPagesPointTheirStripIntoTheInterchangeStream)
         TCVMemStream stream(written.data(), static_cast<int32_t>(written.size()));
         TCVTIFTagsReader reader(&stream, 0);
         const int64_t jpegAt = reader.GetInteger(513);
-        EXPECT_EQ(reader.TagLength(273), 1U);
+        EXPECT_EQ(reader.TagLength(273), 1);
         EXPECT_EQ(reader.GetInteger(273), jpegAt + 7); // the start-of-scan marker
         EXPECT_EQ(TBytes(written.begin() + jpegAt, written.begin() + jpegAt + static_cast<int64_t>(interchange.size())),
                   interchange);
@@ -541,13 +541,13 @@ TEST(TiffHandler, TagsReaderReadsOneDirectoryAndItsSubDirectories)
     EXPECT_EQ(file.GetPagesCount(), 3);
     EXPECT_EQ(file.GetInteger(256), 70);
     EXPECT_EQ(file.GetInteger(262), 3);
-    EXPECT_EQ(file.TagLength(320), 48U);
-    std::vector<int64_t> counts;
+    EXPECT_EQ(file.TagLength(320), 48);
+    std::vector<int32_t> counts;
     EXPECT_EQ(file.GetIntegerArray(279, counts), 3);
     EXPECT_EQ(file.GetIntegerIndexed(279, 2), counts[2]);
-    std::vector<int64_t> untouched = {5};
+    std::vector<int32_t> untouched = {5};
     EXPECT_EQ(file.GetIntegerArray(40000, untouched), 0);
-    EXPECT_EQ(untouched, std::vector<int64_t>{5});
+    EXPECT_EQ(untouched, std::vector<int32_t>{5});
     EXPECT_FALSE(file.TagExists(40000));
 
     for (bool big : {false, true}) {
