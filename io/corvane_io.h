@@ -186,6 +186,14 @@ public:
     int32_t LoadFromStreamGIF(TStream* Stream);
     void SaveToFileGIF(const std::string& FileName);
     void SaveToStreamGIF(TStream* Stream);
+    // TIFF: page TIFF_ImageIndex (or the SubIFDs element TIFF_SubIndex names) with its alpha sample as the
+    // alpha channel and its metadata in the parameters; returns the file's page count. A stream load reads past a
+    // "TIFF" stream header while StreamHeaders is set. A save writes a new one-page file; with StreamHeaders a
+    // stream save starts with the "TIFF" stream header.
+    int32_t LoadFromFileTIFF(const std::string& FileName);
+    int32_t LoadFromStreamTIFF(TStream* Stream);
+    void SaveToFileTIFF(const std::string& FileName);
+    void SaveToStreamTIFF(TStream* Stream);
     // Windows bitmaps.
     void LoadFromFileBMP(const std::string& FileName);
     void LoadFromStreamBMP(TStream* Stream);
@@ -233,11 +241,6 @@ public:
     void SaveToStreamDCX(TStream* Stream);
     void InsertToFileDCX(const std::string& FileName);
 
-    // TIFF: page TIFF_ImageIndex (or the SubIFDs element TIFF_SubIndex names) with its alpha sample as the
-    // alpha channel and its metadata in the parameters; returns the file's page count. A stream load reads past a
-    // "TIFF" stream header while StreamHeaders is set.
-    int32_t LoadFromFileTIFF(const std::string& FileName);
-    int32_t LoadFromStreamTIFF(TStream* Stream);
     // DICOM pictures (read only); every data element goes to the parameters' DICOM tag list.
     void LoadFromFileDICOM(const std::string& FileName);
     void LoadFromStreamDICOM(TStream* Stream);

@@ -28,6 +28,28 @@ void TCorvaneIO::SaveToStreamGIF(TStream* Stream)
     SaveBuiltInStream(Stream, *GetFormatDescriptor(ioGIF));
 }
 
+// TIFF -----------------------------------------------------------------------------------------------------------
+
+int32_t TCorvaneIO::LoadFromFileTIFF(const std::string& FileName)
+{
+    return LoadBuiltInFile(FileName, *GetFormatDescriptor(ioTIFF));
+}
+
+int32_t TCorvaneIO::LoadFromStreamTIFF(TStream* Stream)
+{
+    return LoadBuiltInStream(Stream, *GetFormatDescriptor(ioTIFF));
+}
+
+void TCorvaneIO::SaveToFileTIFF(const std::string& FileName)
+{
+    SaveBuiltInFile(FileName, *GetFormatDescriptor(ioTIFF));
+}
+
+void TCorvaneIO::SaveToStreamTIFF(TStream* Stream)
+{
+    SaveBuiltInStream(Stream, *GetFormatDescriptor(ioTIFF));
+}
+
 // BMP ------------------------------------------------------------------------------------------------------------
 
 void TCorvaneIO::LoadFromFileBMP(const std::string& FileName)
@@ -124,18 +146,6 @@ void TCorvaneIO::SaveToFileJpeg(const std::string& FileName)
 void TCorvaneIO::SaveToStreamJpeg(TStream* Stream)
 {
     SaveBuiltInStream(Stream, *GetFormatDescriptor(ioJPEG));
-}
-
-// TIFF -----------------------------------------------------------------------------------------------------------
-
-int32_t TCorvaneIO::LoadFromFileTIFF(const std::string& FileName)
-{
-    return LoadBuiltInFile(FileName, *GetFormatDescriptor(ioTIFF));
-}
-
-int32_t TCorvaneIO::LoadFromStreamTIFF(TStream* Stream)
-{
-    return LoadBuiltInStream(Stream, *GetFormatDescriptor(ioTIFF));
 }
 
 // DICOM ----------------------------------------------------------------------------------------------------------

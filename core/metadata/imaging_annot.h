@@ -34,6 +34,7 @@ public:
     }
     // The block to write into a page; empty when there is nothing to write.
     std::vector<uint8_t> SaveToStandardBuffer() const { return FBlock; }
+    void SaveToStandardBuffer(std::vector<uint8_t>& Buffer) const { Buffer = FBlock; }
 
 private:
     TIOParamsVals* FParent;
