@@ -132,7 +132,6 @@ private:
     void ReplaceEntry(TPage& P, TEntry E);
     void PutLong(uint8_t* Where, uint32_t Value) const;
 
-    bool ReadHeaderOrder(TStream* Stream, bool& BigEndian, uint32_t& FirstIFD) const;
     bool InsertFromHeader(TStream* Stream, int32_t PageIndex);
     bool LoadPage(TStream* Stream, int64_t Position, TReadBudget& Budget, TPage& P, int64_t& Next) const;
     bool LoadEntryValues(TStream* Stream, TReadBudget& Budget, TEntry& E, bool& Keep) const;

@@ -31,6 +31,16 @@ bool ReadAt(TStream* Stream, int64_t Position, void* Buffer, int64_t Count)
     return TIFFReadAt(env, Position, Buffer, Count);
 }
 
+// Runs Read over the file, opened for reading while others may read it too; false for a missing file.
+template <typename TRead>
+bool ReadFromFile(const std::string& FileName, TRead&& Read)
+{
+    if (!FileExists(FileName))
+        return false;
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    return Read(&file);
+}
+
 } // namespace
 
 constinit TCVPictureToTIFFFunc CVPictureToTIFFHook = nullptr;
@@ -53,10 +63,7 @@ struct TCVTIFFHandler::TReadBudget
 
 bool TCVTIFFHandler::ReadFile(const std::string& FileName)
 {
-    if (!FileExists(FileName))
-        return false;
-    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-    return ReadStream(&file);
+    return ReadFromFile(FileName, [&](TStream* Stream) { return ReadStream(Stream); });
 }
 
 bool TCVTIFFHandler::ReadStream(TStream* Stream)
@@ -65,27 +72,13 @@ bool TCVTIFFHandler::ReadStream(TStream* Stream)
     return InsertFromHeader(Stream, 0);
 }
 
-bool TCVTIFFHandler::ReadHeaderOrder(TStream* Stream, bool& BigEndian, uint32_t& FirstIFD) const
-{
-    std::array<uint8_t, 8> header{};
-    if (Stream->Read(header.data(), 8) != 8)
-        return false;
-    if (header[0] == 'M' && header[1] == 'M')
-        BigEndian = true;
-    else if (header[0] == 'I' && header[1] == 'I')
-        BigEndian = false;
-    else
-        return false;
-    std::memcpy(&FirstIFD, header.data() + 4, 4);
-    FirstIFD = BigEndian ? __builtin_bswap32(FirstIFD) : FirstIFD;
-    return true;
-}
-
 bool TCVTIFFHandler::ReadHeader(TStream* Stream)
 {
+    bool little = true;
     uint32_t first = 0;
-    if (!ReadHeaderOrder(Stream, FBigEndian, first))
+    if (!TIFFReadHeader(Stream, little, first))
         return false;
+    FBigEndian = !little;
     Stream->Seek(first, soBeginning);
     return true;
 }
@@ -94,10 +87,11 @@ bool TCVTIFFHandler::InsertFromHeader(TStream* Stream, int32_t PageIndex)
 {
     if (!Stream || PageIndex < 0 || PageIndex > GetPagesCount())
         return false;
-    bool bigEndian = false;
+    bool little = true;
     uint32_t first = 0;
-    if (!ReadHeaderOrder(Stream, bigEndian, first) || first == 0)
+    if (!TIFFReadHeader(Stream, little, first) || first == 0)
         return false;
+    const bool bigEndian = !little;
     // The values and image data of a page stay in their file's byte order; pages of both orders cannot be
     // written as one file.
     if (!FPages.empty() && bigEndian != FBigEndian)
@@ -111,10 +105,7 @@ bool TCVTIFFHandler::InsertTIFFStream(TStream* Stream, int32_t PageIndex) { retu
 
 bool TCVTIFFHandler::InsertTIFFFile(const std::string& FileName, int32_t PageIndex)
 {
-    if (!FileExists(FileName))
-        return false;
-    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-    return InsertTIFFStream(&file, PageIndex);
+    return ReadFromFile(FileName, [&](TStream* Stream) { return InsertTIFFStream(Stream, PageIndex); });
 }
 
 bool TCVTIFFHandler::ReadIFD(TStream* Stream, int32_t PageIndex)
@@ -264,10 +255,7 @@ bool TCVTIFFHandler::InsertPageAsStream(TStream* Stream, int32_t PageIndex)
 
 bool TCVTIFFHandler::InsertPageAsFile(const std::string& FileName, int32_t PageIndex)
 {
-    if (!FileExists(FileName))
-        return false;
-    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-    return InsertPageAsStream(&file, PageIndex);
+    return ReadFromFile(FileName, [&](TStream* Stream) { return InsertPageAsStream(Stream, PageIndex); });
 }
 
 bool TCVTIFFHandler::InsertPageAsImage(TObject* Obj, int32_t PageIndex)

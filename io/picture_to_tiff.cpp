@@ -3,7 +3,6 @@
 
 #include "core/bitmap/bitmap.h"
 #include "io/corvane_io.h"
-#include "io/format_registry.h"
 #include "platform/base/component.h"
 #include "platform/base/streams.h"
 #include "view/corvane_view.h"
@@ -31,7 +30,7 @@ bool PictureToTIFF(TStream* Source, TObject* Picture, TMemoryStream& Tiff)
         io->SetAttachedCVBitmap(current);
         io->AssignParams(owner);
     }
-    io->SaveToStream(&Tiff, ioTIFF);
+    io->SaveToStreamTIFF(&Tiff);
     return !io->GetAborting() && Tiff.GetSize() > 0;
 }
 
