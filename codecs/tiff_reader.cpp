@@ -138,16 +138,14 @@ void FillResolution(const TTIFFEnv& Env, TIOParamsVals& P)
     const double factor = unit == 3 ? 2.54 : 1.0;
     const double x = TIFFReadSingleRational(Env, kXResolution) * factor;
     const double y = TIFFReadSingleRational(Env, kYResolution) * factor;
-    P.SetDpiX(ResolutionToDpi(x));
-    P.SetDpiY(ResolutionToDpi(y));
-    // The EXIF setters store truncated values in the resolution too; a file without resolution takes the
-    // default, as every reader does, while the EXIF fields keep 0.
+    // A file without resolution takes the default, as every reader does: the view is told through the setters.
+    P.SetDpiX(ResolutionToDpi(x) != 0 ? ResolutionToDpi(x) : gDefaultDPIX);
+    P.SetDpiY(ResolutionToDpi(y) != 0 ? ResolutionToDpi(y) : gDefaultDPIY);
+    // The EXIF setters store truncated values in the resolution too. A 0 they leave there takes the default
+    // again, stored alone, so that the EXIF fields keep the file's 0.
     P.SetEXIF_XResolution(x);
     P.SetEXIF_YResolution(y);
-    if (P.GetDpiX() == 0)
-        P.SetDpiX(gDefaultDPIX);
-    if (P.GetDpiY() == 0)
-        P.SetDpiY(gDefaultDPIY);
+    P.StoreDpi(P.GetDpiX() != 0 ? P.GetDpiX() : gDefaultDPIX, P.GetDpiY() != 0 ? P.GetDpiY() : gDefaultDPIY);
     P.EXIF_ResolutionUnit = static_cast<int32_t>(unit);
     P.TIFF_XPos = static_cast<int32_t>(std::clamp(TIFFReadSingleRational(Env, kXPosition) * factor, -1e9, 1e9));
     P.TIFF_YPos = static_cast<int32_t>(std::clamp(TIFFReadSingleRational(Env, kYPosition) * factor, -1e9, 1e9));

@@ -154,21 +154,34 @@ for ours, tool, label in (("BM_DecodeCodec", "BM_DecodeOpjDecompress", "decode")
 PY
 fi
 
-# TIFF: the writer saving a 24-megapixel RGB page with LZW and predictor and with deflate, against tiffcp -c lzw:2
-# and -c zip:2 on the same picture, in the same run of bench_tiff (goal: within 1.5 x).
+# TIFF: the reader on a 24-megapixel RGB page (uncompressed, LZW and deflate with the predictor) and a 300-dpi A4
+# Group 4 page against tifftopnm on the same files (goal: within 1.2 x), and the writer saving the RGB page with LZW
+# and predictor and with deflate against tiffcp -c lzw:2 and -c zip:2 (goal: within 1.5 x), in the same run of
+# bench_tiff.
 TIFF_BENCH="${TIFF_BENCH:-$ROOT/build/release/bench/bench_tiff}"
 if [ -x "$TIFF_BENCH" ]; then
-  echo "timing the TIFF writer and tiffcp" >&2
+  echo "timing the TIFF reader and writer, tifftopnm and tiffcp" >&2
   "$TIFF_BENCH" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=json \
     >"$WORK/tiff.json" 2>/dev/null
   python3 - "$WORK/tiff.json" <<'PY'
 import json, sys
-t = {"/".join(b["run_name"].split("/")[:2]): b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
-     if b.get("aggregate_name") == "median"}
-print("TIFF, 6000x4000 RGB page")
-for ours, tool, label in (("BM_SaveCodec/Lzw", "BM_Tiffcp/Lzw", "LZW with predictor"),
-                          ("BM_SaveCodec/Zip", "BM_Tiffcp/Zip", "deflate (tiffcp: deflate with predictor)")):
-    if ours in t and tool in t:
-        print(f"  {label}: ours {t[ours]:8.1f} ms vs tiffcp {t[tool]:8.1f} ms, ours takes {t[ours] / t[tool]:5.2f} x its time")
+t, labels = {}, {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") != "median":
+        continue
+    name, case = b["run_name"].split("/")[:2]
+    t[(name, case)] = b["real_time"]
+    if name == "BM_ReadCodec":
+        labels[case] = b.get("label", case)
+print("TIFF reading")
+for case in sorted(labels):
+    ours, tool = t.get(("BM_ReadCodec", case)), t.get(("BM_ReadTifftopnm", case))
+    if ours and tool:
+        print(f"  {labels[case]}: ours {ours:8.1f} ms vs tifftopnm {tool:8.1f} ms, ours takes {ours / tool:5.2f} x its time")
+print("TIFF writing, 6000x4000 RGB page")
+for case, label in (("Lzw", "LZW with predictor"), ("Zip", "deflate (tiffcp: deflate with predictor)")):
+    ours, tool = t.get(("BM_SaveCodec", case)), t.get(("BM_Tiffcp", case))
+    if ours and tool:
+        print(f"  {label}: ours {ours:8.1f} ms vs tiffcp {tool:8.1f} ms, ours takes {ours / tool:5.2f} x its time")
 PY
 fi

@@ -218,6 +218,8 @@ TEST(TiffRead, ResolutionInCentimetresAndTheDefault)
     EXPECT_EQ(cm->Call.Params.GetDpiX(), 254);
     EXPECT_EQ(cm->Call.Params.GetDpiY(), gDefaultDPIY);
     EXPECT_DOUBLE_EQ(cm->Call.Params.GetEXIF_XResolution(), 254.0);
+    // The missing resolution takes the default only where the picture is described; the EXIF field keeps 0.
+    EXPECT_DOUBLE_EQ(cm->Call.Params.GetEXIF_YResolution(), 0.0);
 }
 
 TEST(TiffTags, BigEndianShortsReadAsTheirLittleEndianTwins)
