@@ -171,7 +171,8 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
         continue
     name, case = b["run_name"].split("/")[:2]
     t[(name, case)] = b["real_time"]
-    labels[case] = b.get("label", case)
+    if name == "BM_ReadCodec":
+        labels[case] = b.get("label", case)
 print("TIFF reading")
 for case in sorted(labels):
     ours, tool = t.get(("BM_ReadCodec", case)), t.get(("BM_ReadTifftopnm", case))
