@@ -29,6 +29,8 @@ struct TTIFFVars
     int32_t TileLength = -1;
     std::vector<int64_t> TileOffsets;
     std::vector<int64_t> TileByteCounts;
+    // The abbreviated tables JPEG strips and tiles share (empty when the page has none).
+    std::vector<uint8_t> JPEGTables;
     int32_t Photometric = 0;
     int32_t PlanarConfig = 1;
     int32_t Compression = 1;

@@ -5,6 +5,7 @@
 #include "codecs/codec_guard.h"
 #include "codecs/colour_conversion.h"
 #include "codecs/io_params.h"
+#include "codecs/jpeg.h"
 #include "codecs/tiff_internal.h"
 #include "codecs/zlib_streams.h"
 #include "core/base/progress.h"
@@ -417,13 +418,15 @@ public:
           FSpread(int64_t{Width} * V.SamplesPerPixel),
           FSpreadBits(V.BitsPerSample < 8 && !(V.BitsPerSample == 1 && V.Photometric != 3)),
           FRow(static_cast<size_t>(FRowLength) + 8), FSamples(FSpreadBits ? static_cast<size_t>(FSpread) + 8 : 0),
-          FWriter(V, Bitmap, Env.LittleEndian)
+          FWriter(V, Bitmap, Env.LittleEndian), FWriterBitmap(Bitmap)
     {
     }
 
     // Writes up to Rows rows of Data from bitmap row Y at pixel X; false when reading must stop.
     bool Convert(const std::vector<uint8_t>& Data, int64_t Y, int32_t X, int32_t Rows, TProgressRec& Progress)
     {
+        if (FV.Compression == 7)
+            return ConvertJpeg(Data, Y, X, Progress);
         TStripDecoder decoder(FV, Data, FRowLength, FWidth, Rows);
         for (int32_t r = 0; r < Rows && Y + r < FV.ImageLength && decoder.HasData(); ++r)
         {
@@ -454,6 +457,55 @@ public:
     }
 
 private:
+    // A JPEG strip or tile, decoded by the JPEG reader into a picture of its own and copied into the cv24RGB
+    // bitmap; it counts as one unit of progress.
+    bool ConvertJpeg(const std::vector<uint8_t>& Data, int64_t Y, int32_t X, TProgressRec& Progress)
+    {
+        TCVMemStream strip(Data.data(), static_cast<int32_t>(Data.size()));
+        TCVMemStream tables(FV.JPEGTables.data(), static_cast<int32_t>(FV.JPEGTables.size()));
+        const bool hasTables = !FV.JPEGTables.empty();
+        // RGB pages with shared tables store their components unconverted.
+        const bool raw = hasTables && FV.Photometric == 2;
+        TIOParamsVals& p = *FV.Params;
+        const int32_t dpiX = p.GetDpiX(), dpiY = p.GetDpiY(), width = p.Width, height = p.Height,
+                      originalWidth = p.OriginalWidth, originalHeight = p.OriginalHeight;
+        TProgressRec inner;
+        inner.AbortFlag = Progress.AbortFlag;
+        TCVBitmap piece;
+        try
+        {
+            ReadJPegStream(&strip, hasTables ? &tables : nullptr, piece, p, inner, false, raw, false, true, false,
+                           true, -1, false);
+        }
+        catch (...)
+        {
+            qm::SetAborted(Progress);
+        }
+        p.StoreDpi(dpiX, dpiY);
+        p.Width = width;
+        p.Height = height;
+        p.OriginalWidth = originalWidth;
+        p.OriginalHeight = originalHeight;
+        if (qm::IsAborted(Progress))
+            return false;
+        // Components kept unconverted come in file order; data the decoder knew as RGB came converted.
+        const bool swap = raw && p.JPEG_ColorSpace == ioJPEG_YCbCr;
+        if (piece.GetPixelFormat() == cv24RGB)
+            for (int32_t r = 0; r < piece.GetHeight() && Y + r < FV.ImageLength; ++r)
+            {
+                const int32_t count = std::min(piece.GetWidth(), FV.ImageWidth - X);
+                const uint8_t* from = piece.GetScanLine(r);
+                uint8_t* to = FWriterBitmap.GetScanLine(static_cast<int32_t>(Y + r)) + int64_t{X} * 3;
+                for (int32_t x = 0; x < count; ++x, from += 3, to += 3)
+                {
+                    to[0] = from[swap ? 2 : 0];
+                    to[1] = from[1];
+                    to[2] = from[swap ? 0 : 2];
+                }
+            }
+        return !qm::ReportProgress(Progress, ++FDone);
+    }
+
     const TTIFFEnv& FEnv;
     TTIFFVars& FV;
     int32_t FWidth;
@@ -463,6 +515,7 @@ private:
     std::vector<uint8_t> FRow;
     std::vector<uint8_t> FSamples;
     TRowWriter FWriter;
+    TCVBitmap& FWriterBitmap;
     int64_t FDone = 0;
 };
 

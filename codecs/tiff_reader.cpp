@@ -28,7 +28,7 @@ enum : uint16_t
     kSamplesPerPixel = 277, kRowsPerStrip = 278, kStripByteCounts = 279, kXResolution = 282, kYResolution = 283,
     kPlanarConfig = 284, kPageName = 285, kXPosition = 286, kYPosition = 287, kT4Options = 292,
     kResolutionUnit = 296, kPageNumber = 297, kPredictor = 317, kColorMap = 320, kTileWidth = 322,
-    kTileLength = 323, kTileOffsets = 324, kTileByteCounts = 325, kExtraSamples = 338, kDNGVersion = 50706, kSubIFDs = 330, kEPStandard = 37398
+    kTileLength = 323, kTileOffsets = 324, kTileByteCounts = 325, kExtraSamples = 338, kJPEGTables = 347, kDNGVersion = 50706, kSubIFDs = 330, kEPStandard = 37398
 };
 
 void Abort(TProgressRec& Progress) { qm::SetAborted(Progress); }
@@ -127,6 +127,8 @@ bool ReadPictureTags(const TTIFFEnv& Env, TTIFFVars& V, TProgressRec& Progress)
     V.StripByteCounts = TIFFReadArrayIntegers(Env, kStripByteCounts);
     V.TileOffsets = TIFFReadArrayIntegers(Env, kTileOffsets);
     V.TileByteCounts = TIFFReadArrayIntegers(Env, kTileByteCounts);
+    if (V.Compression == 7)
+        V.JPEGTables = TIFFReadRawData(Env, kJPEGTables);
     if (V.Photometric == 3)
         V.Palette = ReadPalette(Env, V.BitsPerSample);
     // A bilevel fax page marked RGB is a WhiteIsZero page.
@@ -234,18 +236,19 @@ bool HasAlpha(const TTIFFVars& V)
 }
 
 // Allocates the bitmap (through the allocation guard) and, for a page with alpha, the mask; then reads the
-// strips or tiles. JPEG-compressed pages end the read with the abort flag.
+// strips or tiles. Old-style JPEG pages end the read with the abort flag.
 void ReadPixels(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, std::unique_ptr<TCVMask>& AlphaMask,
                 TProgressRec& Progress)
 {
     const bool tiled = V.TileWidth > 0 || V.TileLength > 0;
-    if (V.Compression == 6 || V.Compression == 7 || V.SamplesPerPixel < 1 || V.BitsPerSample < 1 ||
+    if (V.Compression == 6 || V.SamplesPerPixel < 1 || V.BitsPerSample < 1 ||
         V.BitsPerSample > 16 || (V.StripOffsets.empty() && !(tiled && !V.TileOffsets.empty())))
     {
         Abort(Progress);
         return;
     }
-    const TCVPixelFormat format = ChoosePixelFormat(V, V.Params->IsNativePixelFormat);
+    // JPEG strips and tiles are decoded to colour pictures of their own and copied as such.
+    const TCVPixelFormat format = V.Compression == 7 ? cv24RGB : ChoosePixelFormat(V, V.Params->IsNativePixelFormat);
     const int32_t depth = format == cv1g ? 1 : format == cv8p || format == cv8g ? 8 : format == cv16g ? 16
                           : format == cvCMYK ? 32 : format == cv48RGB ? 48 : 24;
     const qm::TCodecAllocation request{V.ImageWidth, V.ImageLength, depth, Env.Stream->GetSize(),

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -162,6 +163,31 @@ TEST(TiffRead, TiledAndPlanarPagesEqualTheirStrips)
                 ASSERT_EQ(0, std::memcmp(a->Bitmap.GetScanLine(y), b->Bitmap.GetScanLine(y), static_cast<size_t>(bytes)))
                     << other << " row " << y << (native ? " native" : "");
         }
+}
+
+TEST(TiffRead, JpegStripsAndTilesWithSharedTablesMatchLibtiffWithinOne)
+{
+    // YCbCr strips and tiles (converted by the JPEG decoder) and RGB strips stored unconverted; upsampling may
+    // differ by 1. The resolution stays the page's, not the JPEG data's.
+    const int32_t dpi = ReadTiff(DataFile("tiff", "rgb.tif"))->Call.Params.GetDpiX();
+    for (const char* name : {"rgb-jpeg", "rgb-jpeg-tiles", "rgb-jpeg-rgb"}) {
+        const auto r = ReadTiff(DataFile("tiff", std::string(name) + ".tif"));
+        ASSERT_FALSE(r->Call.Aborting) << name;
+        int32_t w = 0, h = 0;
+        const TBytes expected = PnmAsRgb(DataFile("tiff", std::string(name) + ".ref.pnm"), w, h);
+        ASSERT_EQ(r->Bitmap.GetWidth(), w) << name;
+        ASSERT_EQ(r->Bitmap.GetHeight(), h) << name;
+        EXPECT_EQ(r->Call.Params.GetDpiX(), dpi) << name;
+        const TBytes got = RGBBytes(r->Bitmap);
+        int32_t worst = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            worst = std::max(worst, std::abs(int32_t{got[i]} - int32_t{expected[i]}));
+        EXPECT_LE(worst, 1) << name;
+    }
+    // Cut JPEG pages fail or load short without reading outside the file.
+    const TBytes file = DataFile("tiff", "rgb-jpeg-tiles.tif");
+    for (size_t size = 0; size < file.size(); size += 211)
+        ReadTiff(TBytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size)));
 }
 
 TEST(TiffRead, OneChosenTileAndTheProgressOfTiles)
