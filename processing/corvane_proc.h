@@ -27,6 +27,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
+
+class TCVFtImage;
+enum TCVFtImageType : uint8_t;
 
 enum TPRPreviewsParamsItems : uint8_t
 {
@@ -205,6 +209,26 @@ public:
     void CalcDensityHistogram(int32_t* RowProfile, int32_t* ColumnProfile, int32_t RowScale, int32_t ColumnScale);
     // The histogram similarity of the picture, brought to cv24RGB, and Other; 0 when the picture cannot be had.
     double CompareHistogramWith(TCVBitmap* Other, TCVCmpMode Mode, bool GrayOnly);
+    // Comparisons with another picture (comparison_proc.cpp). ComputeImageEquality gives the equal flag, false
+    // (the figures as they were) unless both pictures are cv24RGB of one size; CompareWith gives 0 without a picture.
+    bool ComputeImageEquality(TCVBitmap* Other, double& MinPSNR, double& MaxPSNR, double& MinMSE, double& MaxMSE,
+                              double& MinRMSE, double& MaxRMSE, double& MinPeak, double& MaxPeak, double& MinMAE,
+                              double& MaxMAE);
+    double CompareWith(TCVBitmap* Other, TCVBitmap* DiffMap);
+    // Skew and orientation of a scanned page (analysis_proc.cpp), in degrees; no undo entry.
+    double SkewDetection(int32_t ResampleWidth, int32_t AngleRange, double Precision, bool EdgeDetect);
+    int32_t CalcOrientation();
+    // The inclusive boxes of the separate objects of the picture or selection; nothing when the
+    // frame refuses (analysis_proc.cpp). The second form takes the objects' colours from a range.
+    std::optional<std::vector<TRect>> SeparateObjects(int32_t Magnification, bool MergeIntersecting);
+    std::optional<std::vector<TRect>> SeparateObjects(int32_t Magnification, bool MergeIntersecting, TRGB Lower,
+                                                      TRGB Upper);
+    // The Fourier transform (fourier_proc.cpp). FTCreateImage gives nil when the picture cannot be had in
+    // cv24RGB or the transform cannot be built; sizes as in the transform's description.
+    std::unique_ptr<TCVFtImage> FTCreateImage(TCVFtImageType ImageType, int32_t Width, int32_t Height);
+    void FTDisplayFrom(TCVFtImage& Image);
+    void FTConvertFrom(TCVFtImage& Image);
+
     // Neighbourhood filters (corvane_proc_filters.cpp). ApplyFilter makes no finish step.
     bool ApplyFilter(const TGraphFilter& Filter);
     // The registry's filter at Index; an index out of range raises EListError before anything else happens.
