@@ -266,7 +266,7 @@ TCVFtImage::TPlane TCVFtImage::ForwardChannel(TCVBitmap& Square, int32_t Channel
     }
     // Alternating signs move the zero frequency to the centre (n div 2, n div 2) of the spectrum.
     for (int32_t y = 0; y < n; ++y)
-        for (int32_t x = (y & 1); x < n; x += 2) {
+        for (int32_t x = (y + 1) & 1; x < n; x += 2) {
             *plane->Real(x, y) = -*plane->Real(x, y);
             *plane->Imag(x, y) = -*plane->Imag(x, y);
         }
