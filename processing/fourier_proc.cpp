@@ -44,20 +44,26 @@ std::unique_ptr<TCVFtImage> TCorvaneProc::FTCreateImage(TCVFtImageType ImageType
     return image;
 }
 
+namespace {
+
+// The picture becomes what Make draws from the transform, then is shown.
+void ShowFromTransform(TCorvaneProc& Proc, TCVFtImage& Image, void (TCVFtImage::*Make)(TCVBitmap&))
+{
+    if (!Proc.MakeConsistentBitmap({}))
+        return;
+    (Image.*Make)(*Proc.GetCVBitmap());
+    Proc.Update();
+    Proc.DoFinishWork();
+}
+
+} // namespace
+
 void TCorvaneProc::FTDisplayFrom(TCVFtImage& Image)
 {
-    if (!MakeConsistentBitmap({}))
-        return;
-    Image.GetFTImage(*GetCVBitmap());
-    Update();
-    DoFinishWork();
+    ShowFromTransform(*this, Image, &TCVFtImage::GetFTImage);
 }
 
 void TCorvaneProc::FTConvertFrom(TCVFtImage& Image)
 {
-    if (!MakeConsistentBitmap({}))
-        return;
-    Image.BuildBitmap(*GetCVBitmap());
-    Update();
-    DoFinishWork();
+    ShowFromTransform(*this, Image, &TCVFtImage::BuildBitmap);
 }

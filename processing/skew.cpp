@@ -90,7 +90,8 @@ double _cvhough(TCVBitmap& Bitmap, TProgressRec& Progress, int32_t AngleRange, d
     const int32_t h = Bitmap.GetHeight();
     const int32_t cx = w / 2;
     const int32_t cy = h / 2;
-    const auto r = static_cast<int32_t>(std::trunc(std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h) / 2));
+    const double diagonal = std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h);
+    const auto r = static_cast<int32_t>(std::trunc(diagonal / 2));
     const int32_t distances = 2 * r + 1;
     TCVWorkBitmap votes(distances, bins, 32);
     if (votes.GetBuffer() == nullptr)

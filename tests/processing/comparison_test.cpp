@@ -18,16 +18,8 @@
 namespace {
 
 using qm::test::TReportLog;
+using qm::test::NoiseLevel;
 
-// A grey level per pixel that neighbours do not share, from a small congruential sequence.
-uint8_t Level(int32_t x, int32_t y, uint32_t seed)
-{
-    uint32_t v = seed * 2654435761u + static_cast<uint32_t>(x) * 40503u + static_cast<uint32_t>(y) * 9973u;
-    v ^= v >> 13;
-    v *= 2246822519u;
-    v ^= v >> 16;
-    return static_cast<uint8_t>(v);
-}
 
 // A cv24RGB picture of greys (red = green = blue), so that the red frames stand out.
 void GreyPicture(TCVBitmap& b, int32_t w, int32_t h, uint32_t seed)
@@ -35,7 +27,7 @@ void GreyPicture(TCVBitmap& b, int32_t w, int32_t h, uint32_t seed)
     ASSERT_TRUE(b.Allocate(w, h, cv24RGB));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            const uint8_t v = Level(x, y, seed);
+            const uint8_t v = NoiseLevel(x, y, seed);
             b.SetPixels_cv24RGB(x, y, TRGB{v, v, v});
         }
 }

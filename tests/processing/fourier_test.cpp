@@ -20,15 +20,8 @@
 namespace {
 
 using qm::test::TReportLog;
+using qm::test::NoiseLevel;
 
-uint8_t Level(int32_t x, int32_t y, uint32_t seed)
-{
-    uint32_t v = seed * 2654435761u + static_cast<uint32_t>(x) * 40503u + static_cast<uint32_t>(y) * 9973u;
-    v ^= v >> 13;
-    v *= 2246822519u;
-    v ^= v >> 16;
-    return static_cast<uint8_t>(v);
-}
 
 // A picture whose red, green and blue come from three independent sequences.
 void ColourPicture(TCVBitmap& b, int32_t w, int32_t h, uint32_t seed)
@@ -36,7 +29,8 @@ void ColourPicture(TCVBitmap& b, int32_t w, int32_t h, uint32_t seed)
     ASSERT_TRUE(b.Allocate(w, h, cv24RGB));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
-            b.SetPixels_cv24RGB(x, y, TRGB{Level(x, y, seed), Level(x, y, seed + 1), Level(x, y, seed + 2)});
+            b.SetPixels_cv24RGB(x, y,
+                                TRGB{NoiseLevel(x, y, seed), NoiseLevel(x, y, seed + 1), NoiseLevel(x, y, seed + 2)});
 }
 
 // The unitary transform with the zero frequency moved to the centre, computed term by term:
@@ -70,7 +64,7 @@ TEST(FourierTransform, MatchesADirectTransformOfRandomGreys)
         std::vector<double> levels;
         for (int32_t y = 0; y < n; ++y)
             for (int32_t x = 0; x < n; ++x) {
-                const uint8_t v = Level(x, y, static_cast<uint32_t>(n));
+                const uint8_t v = NoiseLevel(x, y, static_cast<uint32_t>(n));
                 picture.SetPixels_cv24RGB(x, y, TRGB{v, v, v}); // grey = level
                 levels.push_back(v);
             }
@@ -97,9 +91,9 @@ TEST(FourierTransform, ARoundTripReturnsThePictureWithinOneLevel)
     ASSERT_TRUE(picture.Allocate(20, 12, cv24RGB));
     for (int32_t y = 0; y < 12; ++y)
         for (int32_t x = 0; x < 20; ++x)
-            picture.SetPixels_cv24RGB(x, y, TRGB{static_cast<uint8_t>(Level(x, y, 1) & 0x80 ? 255 : 0),
-                                                 static_cast<uint8_t>(Level(x, y, 2) & 0x80 ? 255 : 0),
-                                                 static_cast<uint8_t>(Level(x, y, 3) & 0x80 ? 255 : 0)});
+            picture.SetPixels_cv24RGB(x, y, TRGB{static_cast<uint8_t>(NoiseLevel(x, y, 1) & 0x80 ? 255 : 0),
+                                                 static_cast<uint8_t>(NoiseLevel(x, y, 2) & 0x80 ? 255 : 0),
+                                                 static_cast<uint8_t>(NoiseLevel(x, y, 3) & 0x80 ? 255 : 0)});
     for (TCVFtImageType type : {cvitRGB, cvitGrayscale}) {
         TCVFtImage ft;
         ASSERT_TRUE(ft.BuildFT(picture, type));
