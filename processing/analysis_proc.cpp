@@ -20,6 +20,18 @@ double TCorvaneProc::SkewDetection(int32_t ResampleWidth, int32_t AngleRange, do
     return angle;
 }
 
+double TCorvaneProc::SkewDetectionFine(double BaseAngle, double Step, int32_t Range, bool KeepSize)
+{
+    double angle = BaseAngle;
+    const bool measured = RunAnalysis(kSkewFormats, [&](TCVFrameArea& Area) {
+        angle = _CVSkewDetectionFine(Area.Bitmap, BaseAngle, Step, Range, KeepSize);
+    });
+    if (!measured)
+        return BaseAngle;
+    DoFinishWork();
+    return angle;
+}
+
 int32_t TCorvaneProc::CalcOrientation()
 {
     if (!MakeConsistentBitmap({}))

@@ -218,6 +218,8 @@ public:
     double CompareWith(TCVBitmap* Other, TCVBitmap* DiffMap);
     // Skew and orientation of a scanned page (analysis_proc.cpp), in degrees; no undo entry.
     double SkewDetection(int32_t ResampleWidth, int32_t AngleRange, double Precision, bool EdgeDetect);
+    // The base angle when the frame refuses.
+    double SkewDetectionFine(double BaseAngle, double Step, int32_t Range, bool KeepSize);
     int32_t CalcOrientation();
     // The inclusive boxes of the separate objects of the picture or selection; nothing when the
     // frame refuses (analysis_proc.cpp). The second form takes the objects' colours from a range.

@@ -10,9 +10,11 @@
 #include "processing/edges.h"
 #include "processing/rect_rows.h"
 #include "processing/resample.h"
+#include "processing/shear_rotator.h"
 #include "processing/statistics.h"
 #include "processing/stretch.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -191,4 +193,62 @@ int64_t _CVCalcVertOrientationFitness(TCVBitmap& Bitmap)
     std::vector<int32_t> columns(static_cast<size_t>(w));
     _CalcDensityHistogram(Bitmap, 0, 0, w, h, {}, nullptr, rows.data(), columns.data(), 1000, 1000);
     return qm::SquaredSteps(rows.data(), h);
+}
+
+namespace {
+
+// The turns the fine detection tries, in order: 0, -Step, -2 Step, ..., then Step, 2 Step, ..., all within half the
+// range. Multiples of the step, so no error piles up along the way.
+std::vector<double> FineOffsets(double Step, int32_t Range)
+{
+    std::vector<double> offsets;
+    const double half = Range / 2.0;
+    if (!(0 < half))
+        return offsets;
+    offsets.push_back(0);
+    // A step that is not positive would never leave the base angle: the base angle alone is tried.
+    if (!(Step > 0))
+        return offsets;
+    for (int64_t i = 1; std::abs(static_cast<double>(i) * Step) < half; ++i)
+        offsets.push_back(-static_cast<double>(i) * Step);
+    for (int64_t i = 1; std::abs(static_cast<double>(i) * Step) < half; ++i)
+        offsets.push_back(static_cast<double>(i) * Step);
+    return offsets;
+}
+
+} // namespace
+
+double _CVSkewDetectionFine(TCVBitmap& Bitmap, double BaseAngle, double Step, int32_t Range, bool KeepSize)
+{
+    const TCVPixelFormat format = Bitmap.GetPixelFormat();
+    const int32_t w = Bitmap.GetWidth();
+    const int32_t h = Bitmap.GetHeight();
+    if (!kSkewFormats.Contains(format) || w <= 0 || h <= 0)
+        return BaseAngle;
+    TCVBitmap working;
+    if (KeepSize) {
+        working.Assign(&Bitmap);
+    } else {
+        const int32_t width = std::max(w / 8, 256);
+        const auto height = static_cast<int32_t>(std::trunc(static_cast<double>(h) / w * width));
+        if (!working.Allocate(width, height, cv24RGB))
+            return BaseAngle;
+        if (format == cv1g)
+            _Resample1bitEx(Bitmap, working, rfFastLinear);
+        else
+            _ResampleEx(Bitmap, working, rfFastLinear);
+    }
+    int64_t best = 0;
+    double kept = 0;
+    for (double offset : FineOffsets(Step, Range)) {
+        TCVBitmap turned;
+        turned.Assign(&working);
+        _RotateEx(turned, BaseAngle + offset, false, TRGB{0, 0, 0});
+        const int64_t fitness = _CVCalcVertOrientationFitness(turned);
+        if (fitness > best) {
+            best = fitness;
+            kept = offset;
+        }
+    }
+    return BaseAngle + kept;
 }

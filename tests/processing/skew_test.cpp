@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -179,6 +180,56 @@ TEST(CoarseSkew, TheComponentMeasuresThePictureAndFinishes)
     proc->SetAutoConvertFormat(false);
     EXPECT_EQ(proc->SkewDetection(0, 20, 0.5, false), 0);
     EXPECT_EQ(log.Finished, 1) << "a refused frame makes no finish step";
+    proc->SetAttachedCVBitmap(nullptr);
+}
+
+TEST(FineSkew, TurnsTheEstimateUntilTheRowsAreSharpest)
+{
+    struct TCase
+    {
+        const char* File;
+        double Base;
+        double Angle;
+    };
+    // A base a degree or more off: the fine search finds the angle within its step.
+    const TCase pages[] = {{"rot+3.pbm", 2, 3}, {"rot-7.pbm", -5.5, -7}, {"level.pbm", 1, 0}};
+    for (const TCase& page : pages) {
+        TCVBitmap b;
+        LoadPbm(page.File, b);
+        EXPECT_NEAR(_CVSkewDetectionFine(b, page.Base, 0.25, 4, false), page.Angle, 0.25) << page.File;
+    }
+    TCVBitmap b;
+    LoadPbm("rot-7.pbm", b);
+    EXPECT_NEAR(_CVSkewDetectionFine(b, -7.6, 0.2, 2, true), -7, 0.2) << "at the page's own size";
+}
+
+TEST(FineSkew, DegenerateStepsAndRangesGiveTheBaseAngle)
+{
+    TCVBitmap b;
+    LoadPbm("rot+3.pbm", b);
+    struct TCase
+    {
+        double Step;
+        int32_t Range;
+    };
+    // Half the range or more tries the base angle only; range 0 tries none; a step of 0 or below would never move.
+    const TCase cases[] = {{2, 4}, {5, 4}, {0.1, 0}, {0, 4}, {-0.5, 4}, {std::nan(""), 4}};
+    for (const TCase& c : cases)
+        EXPECT_EQ(_CVSkewDetectionFine(b, 1.5, c.Step, c.Range, false), 1.5) << c.Step << " " << c.Range;
+    TCVBitmap grey(300, 40, cv8g);
+    EXPECT_EQ(_CVSkewDetectionFine(grey, 2, 0.5, 4, false), 2) << "a format without a profile";
+
+    TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
+    TReportLog log;
+    log.Listen(*proc);
+    proc->SetAttachedCVBitmap(&b);
+    EXPECT_NEAR(proc->SkewDetectionFine(2, 0.25, 4, false), 3, 0.25);
+    EXPECT_EQ(log.Finished, 1);
+    TCVBitmap cmyk(8, 8, cvCMYK);
+    proc->SetAttachedCVBitmap(&cmyk);
+    proc->SetAutoConvertFormat(false);
+    EXPECT_EQ(proc->SkewDetectionFine(4.5, 0.25, 4, false), 4.5) << "the frame refuses";
+    EXPECT_EQ(log.Finished, 1);
     proc->SetAttachedCVBitmap(nullptr);
 }
 
