@@ -220,14 +220,16 @@ public:
     double SkewDetection(int32_t ResampleWidth, int32_t AngleRange, double Precision, bool EdgeDetect);
     // The base angle when the frame refuses.
     double SkewDetectionFine(double BaseAngle, double Step, int32_t Range, bool KeepSize);
+    // 90 when the whole picture's text runs vertically, else 0 (also for formats without density profiles).
     int32_t CalcOrientation();
-    // The inclusive boxes of the separate objects of the picture or selection; nothing when the
-    // frame refuses (analysis_proc.cpp). The second form takes the objects' colours from a range.
+    // The inclusive boxes of the separate objects of the picture or selection; nothing when the frame refuses
+    // (analysis_proc.cpp). The second form takes the objects' colours from a range.
     std::optional<std::vector<TRect>> SeparateObjects(int32_t Magnification, bool MergeIntersecting);
     std::optional<std::vector<TRect>> SeparateObjects(int32_t Magnification, bool MergeIntersecting, TRGB Lower,
                                                       TRGB Upper);
-    // The Fourier transform (fourier_proc.cpp). FTCreateImage gives nil when the picture cannot be had in
-    // cv24RGB or the transform cannot be built; sizes as in the transform's description.
+    // The Fourier transform (fourier_proc.cpp), without undo entries. FTCreateImage transforms the picture itself
+    // when Width and Height are both negative, else a nearest-neighbour copy of that size (a negative side follows
+    // the picture's proportions); nil when the picture cannot be had in cv24RGB or the transform cannot be built.
     std::unique_ptr<TCVFtImage> FTCreateImage(TCVFtImageType ImageType, int32_t Width, int32_t Height);
     void FTDisplayFrom(TCVFtImage& Image);
     void FTConvertFrom(TCVFtImage& Image);
