@@ -5,6 +5,7 @@
 #include "core/bitmap/bitmap.h"
 #include "platform/gfx/bitmap.h"
 #include "processing/corvane_proc.h"
+#include "processing/noise_picture.h"
 #include "processing/picture_test_support.h"
 #include "processing/resample.h"
 
@@ -18,19 +19,7 @@
 namespace {
 
 using qm::test::TReportLog;
-using qm::test::NoiseLevel;
-
-
-// A cv24RGB picture of greys (red = green = blue), so that the red frames stand out.
-void GreyPicture(TCVBitmap& b, int32_t w, int32_t h, uint32_t seed)
-{
-    ASSERT_TRUE(b.Allocate(w, h, cv24RGB));
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const uint8_t v = NoiseLevel(x, y, seed);
-            b.SetPixels_cv24RGB(x, y, TRGB{v, v, v});
-        }
-}
+using qm::test::NoisePicture;
 
 void CopyInto(TCVBitmap& Source, TCVBitmap& Dest, int32_t x0, int32_t y0)
 {
@@ -73,7 +62,7 @@ std::vector<TPoint> Outline(const TRect& r)
 TEST(BitmapCompare, LibraryBitmapsCompareTheirPixelsFormatAndAlpha)
 {
     TCVBitmap a;
-    GreyPicture(a, 7, 5, 1);
+    NoisePicture(a, 7, 5, 1, true);
     TCVBitmap same;
     same.Assign(&a);
     EXPECT_TRUE(_BitmapCompareXEx(a, a));
@@ -165,7 +154,7 @@ TDiff Diff(TCVBitmap& a, TCVBitmap& b)
 TEST(ComputeDiff, IdenticalPicturesHaveNoErrorAndAPsnrOf0)
 {
     TCVBitmap a;
-    GreyPicture(a, 6, 4, 3);
+    NoisePicture(a, 6, 4, 3, true);
     const TDiff d = Diff(a, a);
     for (double v : {d.MinPSNR, d.MaxPSNR, d.MinMSE, d.MaxMSE, d.MinRMSE, d.MaxRMSE, d.MinPeak, d.MaxPeak, d.MinMAE,
                      d.MaxMAE})
@@ -234,7 +223,7 @@ TEST(ComputeDiff, PicturesThatCannotBeComparedLeaveTheFiguresAndAreNotEqual)
 TEST(CompareImages, GreyDifferencesOverTheCommonArea)
 {
     TCVBitmap a;
-    GreyPicture(a, 6, 5, 4);
+    NoisePicture(a, 6, 5, 4, true);
     TCVBitmap map(1, 1, cv8g);
     EXPECT_DOUBLE_EQ(CVCompareImages(a, a, &map), 1);
     ASSERT_EQ(map.GetWidth(), 6);
@@ -281,7 +270,7 @@ TEST(PatternSearch, TheBestMatchOnlyIsFramedAndReturned)
     const TCase cases[] = {{9, 7}, {32, 4}, {5, 24}, {32, 24}};
     for (const TCase& c : cases) {
         TCVBitmap searched;
-        GreyPicture(searched, 40, 30, 7);
+        NoisePicture(searched, 40, 30, 7, true);
         TCVBitmap pattern;
         Cut(searched, pattern, c.X, c.Y, 8, 6);
         TRect out{-1, -1, -1, -1};
@@ -295,9 +284,9 @@ TEST(PatternSearch, TheBestMatchOnlyIsFramedAndReturned)
 TEST(PatternSearch, AMinimumScoreFramesEveryPositionReachingIt)
 {
     TCVBitmap searched;
-    GreyPicture(searched, 30, 20, 9);
+    NoisePicture(searched, 30, 20, 9, true);
     TCVBitmap pattern;
-    GreyPicture(pattern, 5, 4, 11);
+    NoisePicture(pattern, 5, 4, 11, true);
     CopyInto(pattern, searched, 20, 3);
     CopyInto(pattern, searched, 4, 12);
     TRect out;
@@ -317,9 +306,9 @@ TEST(PatternSearch, AMinimumScoreFramesEveryPositionReachingIt)
 TEST(PatternSearch, GrowsThePatternByAtLeastOnePixelAStep)
 {
     TCVBitmap searched;
-    GreyPicture(searched, 24, 20, 5);
+    NoisePicture(searched, 24, 20, 5, true);
     TCVBitmap pattern;
-    GreyPicture(pattern, 6, 5, 13);
+    NoisePicture(pattern, 6, 5, 13, true);
     TCVBitmap grown(8, 7, cv24RGB);
     _CVResampleCVBitmap(pattern, grown, rfNone);
     CopyInto(grown, searched, 11, 6);
@@ -330,7 +319,7 @@ TEST(PatternSearch, GrowsThePatternByAtLeastOnePixelAStep)
 
     // Without steps only the pattern's own size is tried, and the grown copy is not matched exactly.
     TCVBitmap again;
-    GreyPicture(again, 24, 20, 5);
+    NoisePicture(again, 24, 20, 5, true);
     CopyInto(grown, again, 11, 6);
     CVPatternSearch(again, pattern, out, -1, 0);
     EXPECT_EQ(out.Right - out.Left, 6);
@@ -340,18 +329,18 @@ TEST(PatternSearch, GrowsThePatternByAtLeastOnePixelAStep)
 TEST(PatternSearch, NothingKeptGivesAnEmptyRectangleAndDrawsNothing)
 {
     TCVBitmap searched;
-    GreyPicture(searched, 20, 16, 3);
+    NoisePicture(searched, 20, 16, 3, true);
     TCVBitmap before;
     before.Assign(&searched);
     TCVBitmap pattern;
-    GreyPicture(pattern, 4, 4, 17);
+    NoisePicture(pattern, 4, 4, 17, true);
     TRect out{1, 2, 3, 4};
     CVPatternSearch(searched, pattern, out, 1.5, 0);
     EXPECT_EQ(out, (TRect{0, 0, 0, 0}));
     EXPECT_EQ(qm::test::PixelBytesOf(searched), qm::test::PixelBytesOf(before));
 
     TCVBitmap tooLarge;
-    GreyPicture(tooLarge, 30, 4, 1);
+    NoisePicture(tooLarge, 30, 4, 1, true);
     out = TRect{1, 2, 3, 4};
     CVPatternSearch(searched, tooLarge, out, -1, 2);
     EXPECT_EQ(out, (TRect{0, 0, 0, 0}));

@@ -5,6 +5,7 @@
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
 #include "processing/corvane_proc.h"
+#include "processing/noise_picture.h"
 #include "processing/picture_test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,17 +22,7 @@ namespace {
 
 using qm::test::TReportLog;
 using qm::test::NoiseLevel;
-
-
-// A picture whose red, green and blue come from three independent sequences.
-void ColourPicture(TCVBitmap& b, int32_t w, int32_t h, uint32_t seed)
-{
-    ASSERT_TRUE(b.Allocate(w, h, cv24RGB));
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            b.SetPixels_cv24RGB(x, y,
-                                TRGB{NoiseLevel(x, y, seed), NoiseLevel(x, y, seed + 1), NoiseLevel(x, y, seed + 2)});
-}
+using qm::test::NoisePicture;
 
 // The unitary transform with the zero frequency moved to the centre, computed term by term:
 // X[u, v] = 1/N sum f[x, y] (-1)^(x + y) exp(-2 pi i (u x + v y) / N), f the levels over the largest level.
@@ -122,7 +113,7 @@ TEST(FourierTransform, ARoundTripReturnsThePictureWithinOneLevel)
 TEST(FourierTransform, ThePictureSitsInTheMiddleOfItsSquare)
 {
     TCVBitmap picture;
-    ColourPicture(picture, 100, 60, 5);
+    NoisePicture(picture, 100, 60, 5, false);
     TCVFtImage ft;
     ASSERT_TRUE(ft.BuildFT(picture, cvitRGB));
     EXPECT_EQ(ft.GetSide(), 128);
@@ -197,7 +188,7 @@ TZeros GreyZeros(TCVFtImage& ft)
 TEST(FourierFilters, ClearByDistanceAndByZone)
 {
     TCVBitmap picture;
-    ColourPicture(picture, 16, 16, 9);
+    NoisePicture(picture, 16, 16, 9, false);
     TCVFtImage ft;
     ASSERT_TRUE(ft.BuildFT(picture, cvitGrayscale));
     ASSERT_EQ(GreyZeros(ft).Count, 0);
@@ -255,7 +246,7 @@ TEST(FourierFilters, ClearByDistanceAndByZone)
 TEST(FourierTransform, ProgressOfAColourTransformRisesTo99)
 {
     TCVBitmap picture;
-    ColourPicture(picture, 128, 128, 2);
+    NoisePicture(picture, 128, 128, 2, false);
     TCVFtImage ft;
     TReportLog log;
     ft.OnProgress = log.Event();
@@ -278,7 +269,7 @@ TEST(FourierTransform, SquaresBeyondTheLargestAndOtherFormatsAreRefused)
     TCVBitmap grey(4, 4, cv8g);
     EXPECT_FALSE(ft.BuildFT(grey, cvitGrayscale));
     TCVBitmap picture;
-    ColourPicture(picture, 4, 4, 1);
+    NoisePicture(picture, 4, 4, 1, false);
     EXPECT_FALSE(ft.BuildFT(picture, cvitUnknown));
     // Without planes the inverse is a black picture of the source's size; no square was ever made for a
     // spectrum.
@@ -329,7 +320,7 @@ TEST(FourierTransform, FtRealToLevelsGivesLevelsByRankAtEveryPosition)
 TEST(FourierMethods, CreateDisplayAndConvertThroughTheComponent)
 {
     TCVBitmap picture;
-    ColourPicture(picture, 512, 256, 3);
+    NoisePicture(picture, 512, 256, 3, false);
     TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
     TReportLog log;
     log.Listen(*proc);
