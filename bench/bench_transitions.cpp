@@ -130,6 +130,32 @@ void BM_EngineTick(benchmark::State& state, TCVTransitionType type)
     qm::SetTimersManual(false);
 }
 
+// The frame alone, composed and copied into a 24-bit picture, without the copy onto the view.
+void BM_EngineFrame(benchmark::State& state, TCVTransitionType type)
+{
+    if (!gEngine)
+        gEngine = std::make_unique<TBenchEngine>();
+    TCVTransitionEffects& e = *gEngine->Engine;
+    e.Transition = type;
+    e.PanZoomSource = &gEngine->Source;
+    e.StartRect = Rect(0, 0, 4000, 3000);
+    e.EndRect = Rect(1500, 1000, 2460, 1540);
+    TBitmap from, to, frame;
+    for (TBitmap* b : {&from, &to}) {
+        b->SetPixelFormat(pf24bit);
+        b->SetSize(kWidth, kHeight);
+    }
+    e.PrepareBitmap(from, to);
+    int32_t k = 0;
+    for (auto _ : state) {
+        e.CreateBitmapFrame(k, frame);
+        k = (k + 7) % 1000;
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK_CAPTURE(BM_EngineFrame, CrossFade, cvttCrossDissolve)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_EngineFrame, PanZoom, cvttPanZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_EngineTick, CrossFade, cvttCrossDissolve)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_EngineTick, PanZoom, cvttPanZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 
