@@ -296,29 +296,3 @@ bool TCorvaneView::DiscardSavedSelection()
     FSavedSelections.pop_back();
     return true;
 }
-
-// The layer record stand-in ----------------------------------------------------------------------------------------
-
-void TCorvaneView::SaveLayerInfo(int32_t Index, TStream* Stream, bool WithBitmap)
-{
-    (void)WithBitmap;
-    const TGUID guid = GetLayerGUID(Index);
-    RecordWriter w;
-    w.WriteU32(20);
-    w.WriteU32(guid.D1);
-    w.WriteU16(guid.D2);
-    w.WriteU16(guid.D3);
-    w.WriteBytes(guid.D4, 8);
-    Stream->WriteBuffer(w.Bytes().data(), static_cast<int32_t>(w.Bytes().size()));
-}
-
-void TCorvaneView::LoadLayerInfo(int32_t Index, TStream* Stream)
-{
-    (void)GetLayer(Index);
-    std::vector<uint8_t> bytes;
-    if (!ReadExactly(*Stream, bytes, 4))
-        return;
-    const auto length = static_cast<int64_t>(RecordReader(bytes).ReadU32());
-    if (length >= 4 && length - 4 <= BytesLeft(*Stream))
-        Stream->Seek(length - 4, soCurrent);
-}
