@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 
 namespace qm {
@@ -201,6 +202,55 @@ int32_t ZoomedOffset(int32_t Pos, double Zoom)
     return qm::TruncToInt32(Pos * Zoom / 100);
 }
 
+// One axis of a layer as the conversions see it: its position, display size, bitmap size, the view's zoom and
+// its client-to-picture conversions (identity without a view).
+struct TLayerAxis
+{
+    int32_t Pos;
+    int32_t Display;
+    int32_t Bitmap;
+    double Zoom;
+    std::function<int32_t(int32_t)> Scr2Bmp;
+    std::function<int32_t(int32_t)> Bmp2Scr;
+
+    int32_t ToBitmap(int32_t V) const
+    {
+        if (Display == 0)
+            return 0;
+        const int32_t picture = Scr2Bmp(qm::ClampToInt32(int64_t{V} - ZoomedOffset(Pos, Zoom)));
+        return Rescaled(picture, Display, Bitmap);
+    }
+    int32_t ToClient(int32_t V) const
+    {
+        const int32_t picture = Bitmap == 0 ? 0 : Rescaled(V, Bitmap, Display);
+        return qm::ClampToInt32(int64_t{Bmp2Scr(picture)} + ZoomedOffset(Pos, Zoom));
+    }
+};
+
+int32_t Identity(int32_t V)
+{
+    return V;
+}
+
+// Horizontal: the layer's columns; vertical: its rows.
+TLayerAxis AxisOf(const TCVLayer& Layer, TCVLayerOwner* View, bool Horizontal)
+{
+    TCVBitmap* bitmap = Layer.Bitmap;
+    const int32_t size = bitmap == nullptr ? 0 : Horizontal ? bitmap->GetWidth() : bitmap->GetHeight();
+    TLayerAxis axis{Horizontal ? Layer.PosX : Layer.PosY,
+                    Horizontal ? Layer.GetWidth() : Layer.GetHeight(),
+                    size,
+                    100,
+                    Identity,
+                    Identity};
+    if (View != nullptr) {
+        axis.Zoom = Horizontal ? View->GetZoomX() : View->GetZoomY();
+        axis.Scr2Bmp = [View, Horizontal](int32_t V) { return Horizontal ? View->XScr2Bmp(V) : View->YScr2Bmp(V); };
+        axis.Bmp2Scr = [View, Horizontal](int32_t V) { return Horizontal ? View->XBmp2Scr(V) : View->YBmp2Scr(V); };
+    }
+    return axis;
+}
+
 } // namespace
 
 TCVLayerOwner* TCVLayer::OwnerView() const
@@ -210,40 +260,20 @@ TCVLayerOwner* TCVLayer::OwnerView() const
 
 int32_t TCVLayer::ConvXScr2Bmp(int32_t X) const
 {
-    const int32_t w = GetWidth();
-    if (w == 0 || Bitmap == nullptr)
-        return 0;
-    TCVLayerOwner* view = OwnerView();
-    const int64_t shifted = int64_t{X} - ZoomedOffset(PosX, view != nullptr ? view->GetZoomX() : 100);
-    const int32_t x = view != nullptr ? view->XScr2Bmp(qm::ClampToInt32(shifted)) : qm::ClampToInt32(shifted);
-    return Rescaled(x, w, Bitmap->GetWidth());
+    return AxisOf(*this, OwnerView(), true).ToBitmap(X);
 }
 
 int32_t TCVLayer::ConvYScr2Bmp(int32_t Y) const
 {
-    const int32_t h = GetHeight();
-    if (h == 0 || Bitmap == nullptr)
-        return 0;
-    TCVLayerOwner* view = OwnerView();
-    const int64_t shifted = int64_t{Y} - ZoomedOffset(PosY, view != nullptr ? view->GetZoomY() : 100);
-    const int32_t y = view != nullptr ? view->YScr2Bmp(qm::ClampToInt32(shifted)) : qm::ClampToInt32(shifted);
-    return Rescaled(y, h, Bitmap->GetHeight());
+    return AxisOf(*this, OwnerView(), false).ToBitmap(Y);
 }
 
 int32_t TCVLayer::ConvXBmp2Scr(int32_t X) const
 {
-    TCVLayerOwner* view = OwnerView();
-    const int32_t bw = Bitmap != nullptr ? Bitmap->GetWidth() : 0;
-    const int32_t x = bw == 0 ? 0 : Rescaled(X, bw, GetWidth());
-    const int32_t onScreen = view != nullptr ? view->XBmp2Scr(x) : x;
-    return qm::ClampToInt32(int64_t{onScreen} + ZoomedOffset(PosX, view != nullptr ? view->GetZoomX() : 100));
+    return AxisOf(*this, OwnerView(), true).ToClient(X);
 }
 
 int32_t TCVLayer::ConvYBmp2Scr(int32_t Y) const
 {
-    TCVLayerOwner* view = OwnerView();
-    const int32_t bh = Bitmap != nullptr ? Bitmap->GetHeight() : 0;
-    const int32_t y = bh == 0 ? 0 : Rescaled(Y, bh, GetHeight());
-    const int32_t onScreen = view != nullptr ? view->YBmp2Scr(y) : y;
-    return qm::ClampToInt32(int64_t{onScreen} + ZoomedOffset(PosY, view != nullptr ? view->GetZoomY() : 100));
+    return AxisOf(*this, OwnerView(), false).ToClient(Y);
 }

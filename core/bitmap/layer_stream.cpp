@@ -2,6 +2,7 @@
 // signature test. Every length, ordinal and offset read is checked against the stream before it is used.
 #include "core/bitmap/layer_stream.h"
 
+#include "core/base/streams.h"
 #include "core/bitmap/raw_block.h"
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
@@ -13,6 +14,8 @@
 using qm::RecordReader;
 using qm::RecordWriter;
 
+using qm::ReadExactly;
+
 namespace {
 
 constexpr int32_t kMaxResampleFilter = rfProjectWB;
@@ -20,20 +23,6 @@ constexpr int32_t kMaxResampleFilter = rfProjectWB;
 constexpr int64_t kInfoFixedHead = 92;
 // After the name: IsMask, DrawOuter, Rotate, the rotation centre, the bitmap flag.
 constexpr int64_t kInfoFixedTail = 1 + 1 + 8 + 8 + 8 + 1;
-
-int64_t BytesLeft(TStream& Stream)
-{
-    return std::max<int64_t>(0, Stream.GetSize() - Stream.GetPosition());
-}
-
-// Reads exactly Count bytes; false when the stream holds fewer.
-bool ReadExactly(TStream& Stream, std::vector<uint8_t>& Into, int64_t Count)
-{
-    if (Count < 0 || Count > BytesLeft(Stream) || Count > std::numeric_limits<int32_t>::max())
-        return false;
-    Into.resize(static_cast<size_t>(Count));
-    return Count == 0 || Stream.Read(Into.data(), static_cast<int32_t>(Count)) == static_cast<int32_t>(Count);
-}
 
 void WriteAll(TStream& Stream, const std::vector<uint8_t>& Bytes)
 {

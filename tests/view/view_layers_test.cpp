@@ -321,6 +321,73 @@ TEST(ViewLayers, MergingTwoLayersReplacesTheLowerOneAtItsPlace)
     EXPECT_EQ(merged.Bitmap->GetAlpha(4, 0), 0) << "no layer there";
 }
 
+// Layers made from the picture, and settings fixed into the pixels ------------------------------------------------
+
+TEST(ViewLayers, ALayerFromTheSelectionHoldsTheSelectedPixelsWhereTheyWere)
+{
+    TViewOnForm v(100, 100);
+    v.Picture(30, 20);
+    v->SetSelectionBase(cvsbBitmap);
+    v->Select(4, 3, 10, 8, cvspReplace);
+    const int32_t index = v->LayersCreateFromSelection();
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(v->GetLayersCurrent(), 1);
+    const TCVLayer& made = *v->GetLayer(1);
+    EXPECT_EQ(made.PosX, 4);
+    EXPECT_EQ(made.PosY, 3);
+    EXPECT_EQ(made.Bitmap->GetWidth(), 6);
+    const TRGB p = made.Bitmap->GetPixels_cv24RGB(0, 0);
+    const TRGB q = qm::test::PatternPixel(4, 3);
+    EXPECT_TRUE(p.r == q.r && p.g == q.g && p.b == q.b);
+
+    v->DeSelect();
+    v->SetLayersCurrent(0);
+    v->LayersCreateFromSelection();
+    EXPECT_EQ(v->GetCurrentLayer()->Bitmap->GetWidth(), 30) << "without a selection, a copy of the whole picture";
+}
+
+TEST(ViewLayers, FixingSizesBordersAndRotationsMovesThemIntoThePixels)
+{
+    TViewOnForm v(100, 100);
+    v.Picture(30, 20);
+    v->LayersAdd();
+    TCVBitmap& top = *v->GetCVBitmap();
+    top.Allocate(4, 2, cv24RGB);
+    top.Fill(0x0000FF);
+    top.FillRect(2, 0, 3, 1, 0xFF0000);
+    TCVLayer& layer = *v->GetCurrentLayer();
+    layer.PosX = 20;
+    layer.PosY = 20;
+    layer.Width = 8;
+    layer.Height = 4;
+    v->SetLayersCurrent(0);
+    v->LayersFixSizes(-1);
+    EXPECT_EQ(layer.Bitmap->GetWidth(), 8);
+    EXPECT_EQ(layer.Bitmap->GetHeight(), 4);
+    EXPECT_EQ(layer.Width, 0);
+    EXPECT_EQ(v->GetLayersCurrent(), 0) << "the current layer comes back";
+
+    // A quarter turn counter-clockwise about the centre: 4 x 8 from (22, 18), the right half on top.
+    layer.SetRotate(90);
+    v->LayersFixRotations(1);
+    EXPECT_EQ(layer.GetRotate(), 0.0);
+    EXPECT_EQ(layer.Bitmap->GetWidth(), 4);
+    EXPECT_EQ(layer.Bitmap->GetHeight(), 8);
+    EXPECT_EQ(layer.PosX, 22);
+    EXPECT_EQ(layer.PosY, 18);
+    EXPECT_EQ(layer.Bitmap->GetPixels_cv24RGB(0, 0).b, 0xFF);
+    EXPECT_EQ(layer.Bitmap->GetPixels_cv24RGB(3, 7).r, 0xFF);
+
+    // Transparent columns and rows around the picture are cut away; the position stays.
+    TCVBitmap& alpha = *layer.Bitmap->GetAlphaChannel();
+    alpha.Fill(0);
+    alpha.FillRect(1, 2, 2, 5, 255);
+    v->LayersFixBorders(1);
+    EXPECT_EQ(layer.Bitmap->GetWidth(), 2);
+    EXPECT_EQ(layer.Bitmap->GetHeight(), 4);
+    EXPECT_EQ(layer.PosX, 22);
+}
+
 // Undo of layer changes -----------------------------------------------------------------------------------------------
 
 TEST(ViewLayers, UndoAndRedoRestoreMovedResizedAndRotatedLayersByTheirGuid)
