@@ -7,8 +7,10 @@
 #include "render/cv_canvas.h"
 #include "render/device_render.h"
 #include "view/media_graph.h"
+#include "view/post_frames.h"
 
 #include <string>
+#include <vector>
 
 // Construction and destruction ---------------------------------------------------------------------------------------
 
@@ -41,7 +43,10 @@ TCorvaneView::TCorvaneView(TComponent* AOwner) : TCVView(AOwner)
 
 TCorvaneView::~TCorvaneView()
 {
+    FPostFrames.clear();
     SyncLayers();
+    FTransitionEffects.reset();
+    SetNavigator(nullptr);
     if (FIO != nullptr)
         FIO->Free();
     if (FProc != nullptr)
@@ -70,6 +75,10 @@ void TCorvaneView::Notification(TComponent* AComponent, TOperation Operation)
         FProc = nullptr;
     else if (AComponent == FIO)
         FIO = nullptr;
+    else if (AComponent == FNavigator)
+        FNavigator = nullptr;
+    // A replay never shows frames in a view that is gone.
+    std::erase_if(FPostFrames, [AComponent](const auto& Link) { return Link->Target == AComponent; });
 }
 
 // Layers ---------------------------------------------------------------------------------------------------------
@@ -223,8 +232,10 @@ void TCorvaneView::WndProc(TMessage& Message)
         return;
     case WM_SIZE:
         TCVView::WndProc(Message);
-        if (!FInUpdate)
+        if (!FInUpdate) {
+            AbortTransition();
             Update();
+        }
         return;
     case WM_PALETTECHANGED:
         Message.Result = PaletteChanged() ? 1 : 0;

@@ -24,6 +24,7 @@
 #include "view/cursors.h"
 #include "core/bitmap/layer.h"
 #include "view/selection.h"
+#include "view/transition_engine.h"
 #include "view/view_base.h"
 
 #include <array>
@@ -65,6 +66,8 @@ enum TCVSoftCropMode : uint8_t { cvsfNone, cvsfAlphaBlend, cvsfGrid, cvsfAdd };
 
 // How the back buffer reaches the window: a plain copy, a halftoning copy of the same size, or DrawDib.
 enum TCVScreenCopy : uint8_t { cvscNone, cvscBitBlt, cvscHalftone, cvscDrawDib };
+
+class TCVPostFramesTarget;
 
 using TViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
 using TCVZoomEvent = std::function<void(TObject* Sender, double& NewZoom)>;
@@ -382,6 +385,43 @@ public:
     void DisplayImageRect(const TRect& Rect);
     // The smallest rectangle with the client's proportions that holds Rect clipped to the picture, centred on it.
     TRect AdjustRectToAspectRatio(const TRect& Rect);
+    // Transitions: capture the view's look, change the picture, then play the change (view/view_transitions.cpp).
+    void PrepareTransition();
+    // A duration of 0 or less plays for 1 ms.
+    void RunTransition(TCVTransitionType Transition, int32_t Duration);
+    void PrepareTransitionBitmap(TBitmap& FromBitmap, TBitmap& ToBitmap, TCVTransitionType Transition);
+    void CreateTransitionBitmapFrame(int32_t Step, TBitmap& Destination);
+    void AbortTransition();
+    bool GetTransitionRunning() const;
+    TNotifyEvent GetOnTransitionStop() const;
+    void SetOnTransitionStop(TNotifyEvent Value);
+    TCVTransitionStepEvent GetOnTransitionStep() const;
+    void SetOnTransitionStep(TCVTransitionStepEvent Value);
+    TCVTransitionTiming GetTransitionTiming();
+    void SetTransitionTiming(TCVTransitionTiming Value);
+    // Pan-zoom rectangles in picture pixels, widened to the client's proportions while the aspect flag is on.
+    TRect GetTransitionStartRect();
+    TRect GetTransitionEndRect();
+    void SetTransitionStartRect(const TRect& Value);
+    void SetTransitionEndRect(const TRect& Value);
+    bool GetTransitionRectMaintainAspectRatio() const { return FTransitionRectMaintainAspectRatio; }
+    void SetTransitionRectMaintainAspectRatio(bool Value);
+    // The engine (created on first use).
+    TCVTransitionEffects& GetTransitionEffects();
+
+    // Delayed replay: Target shows this view's picture Delay ms late, one frame every Interval ms.
+    void BeginPostFrames(TCorvaneView* Target, int32_t Delay, int32_t Interval);
+    void EndPostFrames(TCorvaneView* Target);
+    void RemovePostFrames(int32_t Index);
+    int32_t GetPostFramesCount() const { return static_cast<int32_t>(FPostFrames.size()); }
+    TCVPostFramesTarget* GetPostFrames(int32_t Index) const { return FPostFrames.at(static_cast<size_t>(Index)).get(); }
+
+    // The navigator: a second view that shows the whole picture and selects the part this view shows.
+    TCorvaneView* GetNavigator() const { return FNavigator; }
+    void SetNavigator(TCorvaneView* Navigator);
+    void SetNavigatorRect();
+    void NavigatorSelectionChanging(TObject* Sender);
+
     // Fire OnZoomIn / OnZoomOut with the selection base swapped for the duration of the event.
     void DoZoomIn(double& Zoom);
     void DoZoomOut(double& Zoom);
@@ -510,7 +550,8 @@ public:
     // A 256-colour palette of the picture.
     HPALETTE _CreatePalette();
     TCVMouseInteract GetMouseInteract() const { return FMouseInteract; }
-    // Stores the set and updates; the items do not yet exclude one another.
+    // Stores the interactions and updates, since the layer gadgets drawn depend on them; the rules that exclude
+    // one another and the mouse handling come with the view's interaction.
     void SetMouseInteract(TCVMouseInteract Value);
     bool GetEnableInteractionHints() const { return FEnableInteractionHints; }
 
@@ -835,6 +876,15 @@ private:
     std::vector<std::unique_ptr<TMemoryStream>> FSavedSelections;
     TCVMouseInteract FMouseInteract;
     bool FEnableInteractionHints = true;
+
+    // Transitions, delayed replay and the navigator.
+    std::unique_ptr<TCVTransitionEffects> FTransitionEffects;
+    TCVTransitionType FTransitionType = cvttNone;
+    int32_t FTransitionDuration = 1000;
+    bool FTransitionRectMaintainAspectRatio = true;
+    std::vector<std::unique_ptr<TCVPostFramesTarget>> FPostFrames;
+    TCorvaneView* FNavigator = nullptr;
+    bool FNavigatorBusy = false;
 
     // Cursors.
     TCursor FRememberedCursor = kDefaultViewCursor;

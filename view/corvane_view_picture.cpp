@@ -87,6 +87,7 @@ void TCorvaneView::ClearToSize(int32_t Width, int32_t Height)
 
 void TCorvaneView::Blank()
 {
+    AbortTransition();
     ClearToSize(1, 1);
 }
 
@@ -132,6 +133,11 @@ void TCorvaneView::MoveContentTo(TCorvaneView* Target)
 {
     if (Target == nullptr || Target == this)
         return;
+    // Both navigators follow the pictures again once they have moved.
+    TCorvaneView* const navigator = FNavigator;
+    TCorvaneView* const targetNavigator = Target->FNavigator;
+    SetNavigator(nullptr);
+    Target->SetNavigator(nullptr);
     // The I/O parameters go with the picture (both views get their I/O components for it).
     Target->GetCorvaneIO()->Params().Assign(&GetCorvaneIO()->Params());
     SyncLayers();
@@ -150,6 +156,8 @@ void TCorvaneView::MoveContentTo(TCorvaneView* Target)
     FireBitmapChange();
     Target->Update();
     Update();
+    Target->SetNavigator(targetNavigator);
+    SetNavigator(navigator);
 }
 
 void TCorvaneView::ChangeResolution(int32_t Dpi, TResampleFilter Filter)

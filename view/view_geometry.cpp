@@ -476,6 +476,8 @@ void TCorvaneView::ViewChange(int32_t Change)
 {
     if (OnViewChange)
         OnViewChange(this, Change);
+    if (FNavigator)
+        SetNavigatorRect();
 }
 
 // Settings that refresh the view ---------------------------------------------------------------------------------
@@ -627,6 +629,10 @@ void TCorvaneView::RunUpdate(bool Nested)
     FFullRepaint = true;
     if (!FNoPaintUpdate)
         Invalidate();
+    if (FNavigator) {
+        FNavigator->Update();
+        SetNavigatorRect();
+    }
 }
 
 void TCorvaneView::UpdateScrollBars(int32_t MaxX, int32_t MaxY)

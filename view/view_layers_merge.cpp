@@ -23,6 +23,14 @@ void TCorvaneView::LayersMerge(int32_t Index1, int32_t Index2, bool RemoveUpper)
     (void)GetLayer(Index2);
     if (lower == upper)
         return;
+    // The navigator follows the merged picture once it is in place, not the steps on the way.
+    struct TDetachedNavigator
+    {
+        TCorvaneView& View;
+        TCorvaneView* Navigator;
+        ~TDetachedNavigator() { View.SetNavigator(Navigator); }
+    } detached{*this, FNavigator};
+    SetNavigator(nullptr);
     DoLayersSync();
     std::unique_ptr<TCVLayer> merged = std::make_unique<TCVLayer>(this, first.Bitmap, false);
     LayersMergeTo(Index1, Index2, *merged->Bitmap);

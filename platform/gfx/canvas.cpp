@@ -522,14 +522,16 @@ QImage AveragedSource(const TPixelSurface& src, const TAxisMap& cols, const TAxi
     return out;
 }
 
-// A plain copy of the same size between two surfaces of one 24 or 32-bit format: the rows are copied directly,
-// through the clip region's spans when there is one, without a round trip through Qt. A frame-sized copy
-// through a clip region is the body of every clipping transition. False when the copy does not qualify.
+// A plain copy of the same size between two surfaces of one 24 or 32-bit format, or from 24 bits onto 32 (a
+// frame shown on a control's surface): the rows are copied directly, through the clip region's spans when there
+// is one, without a round trip through Qt. A frame-sized copy through a clip region is the body of every clipping
+// transition. False when the copy does not qualify.
 bool CopyRowsDirect(const TPixelSurface& dest, const TPixelSurface& src, const TDestAxis& cols, const TDestAxis& rows,
                     bool sameSize, const qm::TRegion* clip)
 {
-    if (!sameSize || cols.Mirrored || rows.Mirrored || src.Format != dest.Format || src.Bits == dest.Bits ||
-        (dest.Format != pf24bit && dest.Format != pf32bit))
+    const bool widen = src.Format == pf24bit && dest.Format == pf32bit;
+    const bool same = src.Format == dest.Format && (dest.Format == pf24bit || dest.Format == pf32bit);
+    if (!sameSize || cols.Mirrored || rows.Mirrored || src.Bits == dest.Bits || !(same || widen))
         return false;
     const size_t bpp = dest.Format == pf24bit ? 3 : 4;
     const int64_t x0 = cols.First;
@@ -538,6 +540,16 @@ bool CopyRowsDirect(const TPixelSurface& dest, const TPixelSurface& src, const T
     const auto copySpan = [&](uint8_t* to, const uint8_t* from, int64_t l, int64_t r) {
         if (l >= r)
             return;
+        if (widen) {
+            const uint8_t* p = from + static_cast<size_t>(sx0 + l - x0) * 3;
+            for (uint8_t* q = to + static_cast<size_t>(l) * 4; l < r; ++l, p += 3, q += 4) {
+                q[0] = p[0];
+                q[1] = p[1];
+                q[2] = p[2];
+                q[3] = 0;
+            }
+            return;
+        }
         std::memcpy(to + static_cast<size_t>(l) * bpp, from + static_cast<size_t>(sx0 + l - x0) * bpp,
                     static_cast<size_t>(r - l) * bpp);
         if (bpp == 4) // stored 32-bit pixels keep their fourth byte 0

@@ -1,6 +1,7 @@
 // The canvas: the system's line pixels and edge rules, pen modes and copy raster operations on every kind of
 // surface, stretched DIB copies with inversion, and indexed bitmaps mapped back to their colour tables.
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/region.h"
 
 #include "platform/gfx/dib.h"
 #include "platform/gfx/gdi_line.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -393,6 +395,40 @@ TEST(Canvas, DrawPlacesABitmapAtAPointAndClipsIt)
     s.Canvas().Draw(3, 0, pixel);
     s.Canvas().Draw(-1, 0, pixel);
     EXPECT_EQ(s.Picture(kRed), "...\n...\n.#.\n");
+}
+
+TEST(Canvas, A24BitPictureDrawnOnA32BitSurfaceKeepsItsColoursAndTheRestOfTheSurface)
+{
+    TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(5, 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 5; ++x) {
+            uint8_t* p = picture.ScanLine(y) + 3 * x;
+            p[0] = static_cast<uint8_t>(10 * x + y);
+            p[1] = static_cast<uint8_t>(100 + y);
+            p[2] = static_cast<uint8_t>(200 + x);
+        }
+    for (const bool clipped : {false, true}) {
+        TBitmap surface;
+        surface.SetPixelFormat(pf32bit);
+        surface.SetSize(6, 5);
+        std::fill_n(surface.ScanLine(0), 6 * 5 * 4, uint8_t{0x55});
+        const qm::TRegion clip = CreateRectRgn(0, 0, 4, 5);
+        if (clipped)
+            SelectClipRgn(*surface.GetCanvas(), &clip);
+        surface.GetCanvas()->Draw(2, 1, picture);
+        for (int32_t y = 0; y < 5; ++y)
+            for (int32_t x = 0; x < 6; ++x) {
+                const uint8_t* q = surface.ScanLine(y) + 4 * x;
+                const bool inside = x >= 2 && y >= 1 && (!clipped || x < 4);
+                const uint8_t* p = inside ? picture.ScanLine(y - 1) + 3 * (x - 2) : nullptr;
+                const std::array<uint8_t, 4> want = inside ? std::array<uint8_t, 4>{p[0], p[1], p[2], 0}
+                                                           : std::array<uint8_t, 4>{0x55, 0x55, 0x55, 0x55};
+                EXPECT_EQ((std::array<uint8_t, 4>{q[0], q[1], q[2], q[3]}), want)
+                    << x << "," << y << (clipped ? " clipped" : "");
+            }
+    }
 }
 
 TEST(Canvas, StretchDrawTakesTheFloorOfTheScaledPosition)
