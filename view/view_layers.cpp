@@ -415,7 +415,7 @@ void TCorvaneView::LoadLayerInfo(int32_t Index, TStream* Stream)
     TCVLayer& layer = *GetLayer(Index);
     const int64_t start = Stream->GetPosition();
     if (!layer.LoadInfo(Stream)) {
-        // A damaged record is stepped over by its length when that length fits; the layer stays as it was.
+        // A damaged record leaves the layer as it was; the caller steps over it by its length.
         Stream->SetPosition(start);
         return;
     }
