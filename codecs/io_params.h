@@ -4,6 +4,7 @@
 
 #include "codecs/io_params_enums.h"
 #include "codecs/io_params_owner.h"
+#include "codecs/tiff_tags_handler.h"
 #include "core/base/defs.h"
 #include "core/base/io_globals.h"
 #include "core/bitmap/bitmap.h"
@@ -12,7 +13,6 @@
 #include "core/metadata/imaging_annot.h"
 #include "core/metadata/iptc.h"
 #include "core/metadata/marker_list.h"
-#include "core/metadata/tags_handler.h"
 #include "platform/base/lists.h"
 #include "platform/base/types.h"
 

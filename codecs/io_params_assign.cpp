@@ -36,7 +36,8 @@ void TIOParamsVals::AssignObjects(const TIOParamsVals& Source)
 
     TMemoryStream* note = EXIF_MakerNote.GetData();
     TMemoryStream* sourceNote = Source.EXIF_MakerNote.GetData();
-    note->Clear();
+    // Emptied whole first: a source without a maker note leaves no entries of the old one behind.
+    EXIF_MakerNote.Clear();
     note->SetSize(sourceNote->GetSize());
     if (sourceNote->GetSize() > 0)
         std::memcpy(note->GetMemory(), sourceNote->GetMemory(), static_cast<size_t>(sourceNote->GetSize()));

@@ -39,8 +39,7 @@ void TIOParamsVals::ResetEXIF()
 
 void TIOParamsVals::ClearMakerNote()
 {
-    EXIF_MakerNote.GetData()->Clear();
-    EXIF_MakerNote.Update();
+    EXIF_MakerNote.Clear();
 }
 
 void TIOParamsVals::RemoveFirstExifMarker()

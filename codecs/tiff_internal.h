@@ -41,6 +41,10 @@ struct TTIFFVars
 // Bytes of one decoded row of Width pixels (sub-byte samples rounded up).
 int64_t TIFFRowLength(const TTIFFVars& V, int32_t Width);
 
+// Fills the metadata of Params from the page's directory: the EXIF-named fields, the Exif and GPS directories
+// (EXIF_HasEXIF when there is one), the maker note, and the IPTC, XMP, annotation and profile blocks.
+void TIFFReadMetadata(const TTIFFEnv& Env, TIOParamsVals& P);
+
 // Reads every strip of a chunky page into Bitmap, which is allocated at the image size.
 void TIFFReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressRec& Progress);
 

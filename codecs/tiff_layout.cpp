@@ -357,22 +357,26 @@ private:
     std::vector<uint8_t> FRun;
 };
 
-// Reads StripOffsets[s] .. (its byte count, or to the end of the stream when 0 or missing), cut to the stream.
-std::vector<uint8_t> ReadStrip(const TTIFFEnv& Env, const TTIFFVars& V, size_t s)
+// Reads StripOffsets[s] .. (its byte count, or to the end of the stream when 0 or missing), cut to the stream,
+// into Block. One block serves every strip of a page, so strips of one size are not cleared again each time.
+void ReadStrip(const TTIFFEnv& Env, const TTIFFVars& V, size_t s, std::vector<uint8_t>& Block)
 {
+    Block.clear();
     const int64_t offset = V.StripOffsets[s];
     const int64_t position = Env.StreamBase + offset;
     const int64_t size = Env.Stream->GetSize();
     if (offset < 0 || position >= size)
-        return {};
+        return;
     int64_t count = s < V.StripByteCounts.size() ? V.StripByteCounts[s] : 0;
     if (count <= 0 || count > size - position)
         count = size - position;
     count = std::min<int64_t>(count, INT32_MAX / 2);
-    std::vector<uint8_t> block(static_cast<size_t>(count) + 2);  // two spare bytes for the bit readers
+    Block.resize(static_cast<size_t>(count) + 2);
     Env.Stream->Seek(position, soBeginning);
-    block.resize(static_cast<size_t>(std::max(0, Env.Stream->Read(block.data(), static_cast<int32_t>(count)))));
-    return block;
+    const auto got = static_cast<size_t>(std::max(0, Env.Stream->Read(Block.data(), static_cast<int32_t>(count))));
+    // Two zero bytes past the data for the bit readers' look-ahead.
+    Block[got] = Block[got + 1] = 0;
+    Block.resize(got);
 }
 
 } // namespace
@@ -392,17 +396,20 @@ void TIFFReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgr
     TRowWriter writer(V, Bitmap, Env.LittleEndian);
     Progress.PercentFactor = 100.0 / V.ImageLength;
     int32_t done = 0;
+    std::vector<uint8_t> data;
     for (size_t s = 0; s < V.StripOffsets.size(); ++s)
     {
         const int64_t first = int64_t{V.RowsPerStrip} * static_cast<int64_t>(s);
         if (first >= V.ImageLength)
             break;
-        const std::vector<uint8_t> data = ReadStrip(Env, V, s);
+        ReadStrip(Env, V, s, data);
         TStripDecoder decoder(V, data, rowLength);
         const int64_t rows = std::min<int64_t>(V.RowsPerStrip, V.ImageLength - first);
         for (int32_t r = 0; r < rows && decoder.HasData(); ++r)
         {
-            std::fill(row.begin(), row.end(), 0);
+            // Uncompressed rows are copied whole; the decoders may leave part of a row unwritten.
+            if (V.Compression != 1)
+                std::fill(row.begin(), row.end(), 0);
             const TRowResult result = decoder.Decode(r, row.data());
             if (result == TRowResult::Failed)
             {

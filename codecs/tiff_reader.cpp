@@ -24,12 +24,11 @@ namespace {
 enum : uint16_t
 {
     kImageWidth = 256, kImageLength = 257, kBitsPerSample = 258, kCompression = 259, kPhotometric = 262,
-    kFillOrder = 266, kDocumentName = 269, kImageDescription = 270, kMake = 271, kModel = 272, kStripOffsets = 273,
-    kOrientation = 274, kSamplesPerPixel = 277, kRowsPerStrip = 278, kStripByteCounts = 279, kXResolution = 282,
-    kYResolution = 283, kPlanarConfig = 284, kPageName = 285, kXPosition = 286, kYPosition = 287,
-    kT4Options = 292, kResolutionUnit = 296, kPageNumber = 297, kSoftware = 305, kDateTime = 306, kArtist = 315,
-    kPredictor = 317, kColorMap = 320, kTileWidth = 322, kTileLength = 323, kExtraSamples = 338, kXMP = 700,
-    kCopyright = 33432, kICCProfile = 34675, kDNGVersion = 50706, kSubIFDs = 330, kEPStandard = 37398
+    kFillOrder = 266, kDocumentName = 269, kImageDescription = 270, kStripOffsets = 273, kOrientation = 274,
+    kSamplesPerPixel = 277, kRowsPerStrip = 278, kStripByteCounts = 279, kXResolution = 282, kYResolution = 283,
+    kPlanarConfig = 284, kPageName = 285, kXPosition = 286, kYPosition = 287, kT4Options = 292,
+    kResolutionUnit = 296, kPageNumber = 297, kPredictor = 317, kColorMap = 320, kTileWidth = 322,
+    kTileLength = 323, kExtraSamples = 338, kDNGVersion = 50706, kSubIFDs = 330, kEPStandard = 37398
 };
 
 void Abort(TProgressRec& Progress) { qm::SetAborted(Progress); }
@@ -139,16 +138,14 @@ void FillResolution(const TTIFFEnv& Env, TIOParamsVals& P)
     const double factor = unit == 3 ? 2.54 : 1.0;
     const double x = TIFFReadSingleRational(Env, kXResolution) * factor;
     const double y = TIFFReadSingleRational(Env, kYResolution) * factor;
-    P.SetDpiX(ResolutionToDpi(x));
-    P.SetDpiY(ResolutionToDpi(y));
-    // The EXIF setters store truncated values in the resolution too; a file without resolution takes the
-    // default, as every reader does, while the EXIF fields keep 0.
+    // A file without resolution takes the default, as every reader does: the view is told through the setters.
+    P.SetDpiX(ResolutionToDpi(x) != 0 ? ResolutionToDpi(x) : gDefaultDPIX);
+    P.SetDpiY(ResolutionToDpi(y) != 0 ? ResolutionToDpi(y) : gDefaultDPIY);
+    // The EXIF setters store truncated values in the resolution too. A 0 they leave there takes the default
+    // again, stored alone, so that the EXIF fields keep the file's 0.
     P.SetEXIF_XResolution(x);
     P.SetEXIF_YResolution(y);
-    if (P.GetDpiX() == 0)
-        P.SetDpiX(gDefaultDPIX);
-    if (P.GetDpiY() == 0)
-        P.SetDpiY(gDefaultDPIY);
+    P.StoreDpi(P.GetDpiX() != 0 ? P.GetDpiX() : gDefaultDPIX, P.GetDpiY() != 0 ? P.GetDpiY() : gDefaultDPIY);
     P.EXIF_ResolutionUnit = static_cast<int32_t>(unit);
     P.TIFF_XPos = static_cast<int32_t>(std::clamp(TIFFReadSingleRational(Env, kXPosition) * factor, -1e9, 1e9));
     P.TIFF_YPos = static_cast<int32_t>(std::clamp(TIFFReadSingleRational(Env, kYPosition) * factor, -1e9, 1e9));
@@ -178,26 +175,25 @@ void FillParams(const TTIFFEnv& Env, const TTIFFVars& V, int32_t PageCount, TIOP
     P.TIFF_PageNumber = static_cast<int32_t>(TIFFReadIndexValN(Env, kPageNumber, 0));
     P.TIFF_PageCount = static_cast<int32_t>(TIFFReadIndexValN(Env, kPageNumber, 1));
     P.TIFF_FillOrder = V.FillOrder;
-    P.EXIF_Make = TIFFReadString(Env, kMake);
-    P.EXIF_Model = TIFFReadString(Env, kModel);
-    P.EXIF_DateTime = TIFFReadString(Env, kDateTime);
-    P.EXIF_Software = TIFFReadString(Env, kSoftware);
-    P.EXIF_Artist = TIFFReadString(Env, kArtist);
-    P.EXIF_Copyright = TIFFReadString(Env, kCopyright);
     P.SetEXIF_Orientation(orientation);
+    qm::tiff::TIFFReadMetadata(Env, P);
     P.ColorMap = V.Palette;
     FillResolution(Env, P);
-    P.XMP_Info.clear();
-    const int32_t xmp = TIFFFindTAG(kXMP, Env);
-    if (xmp >= 0 && (Env.Tags[static_cast<size_t>(xmp)].Type == cvtByte ||
-                     Env.Tags[static_cast<size_t>(xmp)].Type == cvtUndefined))
-    {
-        const std::vector<uint8_t> block = TIFFReadRawData(Env, kXMP);
-        P.XMP_Info.assign(block.begin(), block.end());
-    }
-    const std::vector<uint8_t> icc = TIFFReadRawData(Env, kICCProfile);
-    if (!icc.empty())
-        P.GetInputICC()->LoadFromBuffer(icc.data(), static_cast<int32_t>(icc.size()));
+}
+
+// Puts element Index of the page's SubIFDs in place of the page when it names a directory. Pointers typed as
+// directories (13) are offsets like LONG ones.
+void LoadSubDirectory(TTIFFEnv& Env, int32_t Index)
+{
+    const int32_t at = TIFFFindTAG(kSubIFDs, Env);
+    if (at < 0)
+        return;
+    TTIFFEnv asLong = Env;
+    asLong.Tags[static_cast<size_t>(at)].Type = cvtLong;
+    const int64_t offset = TIFFReadIndexValN(asLong, kSubIFDs, static_cast<uint32_t>(Index));
+    int32_t ownChain = 0;
+    if (offset > 0)
+        TIFFReadIFD(0, offset, Env, ownChain);
 }
 
 TCVPixelFormat ChoosePixelFormat(const TTIFFVars& V, bool Native)
@@ -285,6 +281,8 @@ void TIFFReadStream(TCVBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOP
     const int32_t page = Params ? Params->TIFF_ImageIndex : -1;
     if (!TIFFReadIFD(page, first, env, PageCount) || !Params || !Bitmap)
         return;
+    if (Params->TIFF_SubIndex >= 0)
+        LoadSubDirectory(env, Params->TIFF_SubIndex);
     TTIFFVars v;
     v.Params = Params;
     v.IgnoreAlpha = IgnoreAlpha;

@@ -3,7 +3,7 @@
 // parameters give.
 //
 // Input: byte 0 holds flags, byte 1 the page to read, the rest is the file. Bit 0: preview only; bit 1: the
-// file's own pixel formats.
+// file's own pixel formats; bit 2: read the SubIFDs element the high four bits name in place of the page.
 #include <cstdint>
 #include <memory>
 
@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TIOParamsVals params(nullptr);
     params.TIFF_ImageIndex = data[1];
     params.IsNativePixelFormat = (flags & 2) != 0;
+    params.TIFF_SubIndex = (flags & 4) != 0 ? flags >> 4 : -1;
     qm::fuzz::TFlaggedProgress progress;
     std::unique_ptr<TCVMask> mask;
     int32_t pages = 0;

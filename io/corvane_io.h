@@ -233,6 +233,11 @@ public:
     void SaveToStreamDCX(TStream* Stream);
     void InsertToFileDCX(const std::string& FileName);
 
+    // TIFF: page TIFF_ImageIndex (or the SubIFDs element TIFF_SubIndex names) with its alpha sample as the
+    // alpha channel and its metadata in the parameters; returns the file's page count. A stream load reads past a
+    // "TIFF" stream header while StreamHeaders is set.
+    int32_t LoadFromFileTIFF(const std::string& FileName);
+    int32_t LoadFromStreamTIFF(TStream* Stream);
     // DICOM pictures (read only); every data element goes to the parameters' DICOM tag list.
     void LoadFromFileDICOM(const std::string& FileName);
     void LoadFromStreamDICOM(TStream* Stream);

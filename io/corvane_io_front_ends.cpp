@@ -126,6 +126,18 @@ void TCorvaneIO::SaveToStreamJpeg(TStream* Stream)
     SaveBuiltInStream(Stream, *GetFormatDescriptor(ioJPEG));
 }
 
+// TIFF -----------------------------------------------------------------------------------------------------------
+
+int32_t TCorvaneIO::LoadFromFileTIFF(const std::string& FileName)
+{
+    return LoadBuiltInFile(FileName, *GetFormatDescriptor(ioTIFF));
+}
+
+int32_t TCorvaneIO::LoadFromStreamTIFF(TStream* Stream)
+{
+    return LoadBuiltInStream(Stream, *GetFormatDescriptor(ioTIFF));
+}
+
 // DICOM ----------------------------------------------------------------------------------------------------------
 
 void TCorvaneIO::LoadFromFileDICOM(const std::string& FileName)

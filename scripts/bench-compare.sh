@@ -153,3 +153,27 @@ for ours, tool, label in (("BM_DecodeCodec", "BM_DecodeOpjDecompress", "decode")
         print(f"  {label}: ours {t[ours]:8.1f} ms vs {tool[3:]} {t[tool]:8.1f} ms, ours takes {t[ours] / t[tool]:5.2f} x its time")
 PY
 fi
+
+# TIFF: the reader on a 24-megapixel RGB page (uncompressed, LZW and deflate with the predictor) and a 300-dpi A4
+# Group 4 page against tifftopnm on the same files, in the same run of bench_tiff (goal: within 1.2 x).
+TIFF_BENCH="${TIFF_BENCH:-$ROOT/build/release/bench/bench_tiff}"
+if [ -x "$TIFF_BENCH" ]; then
+  echo "timing the TIFF reader and tifftopnm" >&2
+  "$TIFF_BENCH" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=json \
+    >"$WORK/tiff.json" 2>/dev/null
+  python3 - "$WORK/tiff.json" <<'PY'
+import json, sys
+t, labels = {}, {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") != "median":
+        continue
+    name, case = b["run_name"].split("/")[:2]
+    t[(name, case)] = b["real_time"]
+    labels[case] = b.get("label", case)
+print("TIFF reading")
+for case in sorted(labels):
+    ours, tool = t.get(("BM_ReadCodec", case)), t.get(("BM_ReadTifftopnm", case))
+    if ours and tool:
+        print(f"  {labels[case]}: ours {ours:8.1f} ms vs tifftopnm {tool:8.1f} ms, ours takes {ours / tool:5.2f} x its time")
+PY
+fi

@@ -46,22 +46,29 @@ void TIFFRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgre
 }
 
 // Every load reads through a read-ahead buffer. With StreamHeaders a stream load starts with the "TIFF" header
-// (another tag ends the load) and ends after the data it announces.
+// (another tag ends the load) and leaves the caller's stream right after the data it announces, whatever the
+// buffer read ahead, so that framed blocks can follow one another in one stream.
 std::optional<int32_t> ReadTIFFPage(TCVLoadStep& Step)
 {
-    TCVBufferedReadStream buffered(Step.Stream, kTIFFStreamBuffer, cvgUseRelativeStreams);
-    TStream* stream = &buffered;
     TIOParamsVals& params = Step.IO.Params();
-    if (!Step.StreamHeaders)
-        return ReadPage(stream, Step.IO.GetCVBitmap(), params, Step.Progress, false, true);
-    const int64_t start = stream->GetPosition();
-    TCVStreamHeader header;
-    if (!ReadStreamHeader(stream, header) || !header.TagIs("TIFF")) {
-        SetAborted(Step.Progress);
-        return std::nullopt;
+    if (!Step.StreamHeaders) {
+        TCVBufferedReadStream buffered(Step.Stream, kTIFFStreamBuffer, cvgUseRelativeStreams);
+        return ReadPage(&buffered, Step.IO.GetCVBitmap(), params, Step.Progress, false, true);
     }
-    const int32_t pages = ReadPage(stream, Step.IO.GetCVBitmap(), params, Step.Progress, false, false);
-    stream->SetPosition(start + kStreamHeaderSize + std::max(0, header.DataLength()));
+    const int64_t callerStart = Step.Stream->GetPosition();
+    int64_t dataLength = 0;
+    int32_t pages = 0;
+    {
+        TCVBufferedReadStream buffered(Step.Stream, kTIFFStreamBuffer, cvgUseRelativeStreams);
+        TCVStreamHeader header;
+        if (!ReadStreamHeader(&buffered, header) || !header.TagIs("TIFF")) {
+            SetAborted(Step.Progress);
+            return std::nullopt;
+        }
+        dataLength = std::max(0, header.DataLength());
+        pages = ReadPage(&buffered, Step.IO.GetCVBitmap(), params, Step.Progress, false, false);
+    }
+    Step.Stream->SetPosition(callerStart + kStreamHeaderSize + dataLength);
     return pages;
 }
 
@@ -80,6 +87,7 @@ constinit const TCVFormatDescriptor kTIFFFormat{
     .Routes = kRasterRoutes,
     .SaveExtensions = "tif;tiff;fax;g3f;g3n",
     .StreamHeaderTag = "TIFF",
+    .Named = LoadNamedMethods<&TCorvaneIO::LoadFromFileTIFF, &TCorvaneIO::LoadFromStreamTIFF>(),
     .ReadStep = &ReadTIFFPage,
     .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kTIFFCompressionWords, Params.TIFF_Compression); },
 };

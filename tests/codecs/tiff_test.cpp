@@ -100,7 +100,8 @@ TEST(TiffRead, PagesEqualTifftopnm)
         {"rgb.tif", "rgb"},           {"rgb-lzw.tif", "rgb"},         {"rgb-zip.tif", "rgb"},
         {"rgb-packbits.tif", "rgb"},  {"rgb-mm.tif", "rgb"},          {"grey.tif", "grey"},
         {"grey16.tif", "grey16"},     {"grey16-mm-lzw.tif", "grey16"}, {"grey4.tif", "grey4"},
-        {"palette.tif", "palette"},   {"palette-packbits.tif", "palette"}};
+        {"palette.tif", "palette"},   {"palette-packbits.tif", "palette"}, {"rgb-exif.tif", "rgb"},
+        {"rgb-mm-exif.tif", "rgb"}};
     for (const auto& [tiff, reference] : cases)
         ExpectPixelsOf("tiff", tiff, std::string(reference) + ".ref.pnm");
 }
@@ -217,6 +218,8 @@ TEST(TiffRead, ResolutionInCentimetresAndTheDefault)
     EXPECT_EQ(cm->Call.Params.GetDpiX(), 254);
     EXPECT_EQ(cm->Call.Params.GetDpiY(), gDefaultDPIY);
     EXPECT_DOUBLE_EQ(cm->Call.Params.GetEXIF_XResolution(), 254.0);
+    // The missing resolution takes the default only where the picture is described; the EXIF field keeps 0.
+    EXPECT_DOUBLE_EQ(cm->Call.Params.GetEXIF_YResolution(), 0.0);
 }
 
 TEST(TiffTags, BigEndianShortsReadAsTheirLittleEndianTwins)
@@ -231,6 +234,79 @@ TEST(TiffTags, BigEndianShortsReadAsTheirLittleEndianTwins)
     EXPECT_EQ(TIFFReadIndexValN(env, 297, 0), 3);
     EXPECT_EQ(TIFFReadIndexValN(env, 297, 1), 9);
     EXPECT_EQ(TIFFReadSingleValDef(env, 257, -5), -5);
+}
+
+
+// The directory walk and the signature tests at their edges.
+TEST(TiffTags, DirectoriesAndSignaturesAtTheirEdges)
+{
+    // A last directory whose next-directory field the stream no longer holds is not counted.
+    const TBytes whole = MiniFile({{256, 3, 1, 4}, {257, 3, 1, 2}});
+    const TBytes cut(whole.begin(), whole.end() - 4);
+    TCVMemStream wholeStream(whole.data(), static_cast<int32_t>(whole.size()));
+    TCVMemStream cutStream(cut.data(), static_cast<int32_t>(cut.size()));
+    EXPECT_EQ(_EnumTIFFImStream(&wholeStream), 1);
+    EXPECT_EQ(_EnumTIFFImStream(&cutStream), 0);
+
+    // A big-endian header whose ninth byte is 0xBA is not TIFF; the first directory starts at 12 here, so only
+    // that byte differs.
+    for (const uint8_t ninth : {uint8_t{0xBA}, uint8_t{0xBB}}) {
+        const TBytes mm = {'M', 'M', 0, 42, 0, 0, 0, 12, ninth, 0, 0, 0, 0, 2, 1, 0, 0, 3, 0, 0, 0, 1,
+                           0, 7, 0, 0, 1, 1, 0, 3, 0, 0, 0, 1, 0, 5, 0, 0, 0, 0, 0, 0};
+        TCVMemStream stream(mm.data(), static_cast<int32_t>(mm.size()));
+        EXPECT_EQ(IsTIFFStream(&stream), ninth != 0xBA);
+    }
+
+    // DNG: a DNGVersion that is not four BYTEs falls through to the other two tests.
+    const uint32_t dngVersion = 1 | 4 << 8;
+    const struct
+    {
+        const char* Name;
+        std::vector<std::array<uint32_t, 4>> Entries;
+        bool Dng;
+    } dng[] = {
+        {"DNGVersion as BYTEs", {{256, 3, 1, 4}, {50706, 1, 4, dngVersion}}, true},
+        {"DNGVersion as SHORTs only", {{256, 3, 1, 4}, {50706, 3, 2, dngVersion}}, false},
+        {"SHORTs, then a raw photometric", {{256, 3, 1, 4}, {262, 3, 1, 32803}, {50706, 3, 2, 0}}, true},
+        {"SubIFDs, EP standard and a small page",
+         {{256, 3, 1, 160}, {257, 3, 1, 120}, {330, 4, 1, 8}, {37398, 1, 4, 0}}, true},
+        {"SubIFDs, EP standard and a large page",
+         {{256, 3, 1, 3000}, {257, 3, 1, 120}, {330, 4, 1, 8}, {37398, 1, 4, 0}}, false},
+    };
+    for (const auto& c : dng) {
+        const TBytes file = MiniFile(c.Entries);
+        TCVMemStream stream(file.data(), static_cast<int32_t>(file.size()));
+        EXPECT_EQ(IsDNGStream(&stream), c.Dng) << c.Name;
+        EXPECT_EQ(stream.GetPosition(), 0) << c.Name;
+    }
+}
+
+// In preview an LZW page without any LZW decoding function still fails; another page fills the parameters and
+// leaves the picture alone. A bilevel CCITT page marked RGB reads as WhiteIsZero.
+TEST(TiffRead, PreviewsAndBilevelPagesMarkedRgb)
+{
+    const TBytes lzw = DataFile("tiff", "rgb-lzw.tif");
+    for (const bool withDecoder : {false, true}) {
+        TCodecCall call;
+        call.Params.TIFF_LZWDecompFunc = nullptr;
+        const TTIFFLZWDecompFunc saved = DefTIFF_LZWDECOMPFUNC;
+        CVInstallTIFFLZW();
+        if (!withDecoder)
+            DefTIFF_LZWDECOMPFUNC = nullptr;
+        TCVBitmap picture;
+        std::unique_ptr<TCVMask> mask;
+        int32_t pages = 0;
+        TCVMemStream stream(lzw.data(), static_cast<int32_t>(lzw.size()));
+        TIFFReadStream(&picture, &stream, pages, &call.Params, call.Progress, true, mask, true, true, false);
+        DefTIFF_LZWDECOMPFUNC = saved;
+        EXPECT_EQ(call.Aborting, !withDecoder);
+        EXPECT_EQ(call.Params.Width, 70);
+        EXPECT_TRUE(picture.IsEmpty());
+        EXPECT_EQ(mask, nullptr);
+    }
+    const auto fax = ReadTiff(MiniFile({{256, 3, 1, 8}, {257, 3, 1, 1}, {259, 3, 1, 4}, {262, 3, 1, 2},
+                                        {273, 4, 1, 8}, {279, 4, 1, 1}}));
+    EXPECT_EQ(fax->Call.Params.TIFF_PhotometIntepret, ioTIFF_WHITEISZERO);
 }
 
 } // namespace

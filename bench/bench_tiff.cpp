@@ -1,0 +1,156 @@
+// Reading TIFF pages through the codec beside tifftopnm on the same files in the same run: a 24-megapixel RGB
+// page uncompressed, in LZW with the horizontal predictor and in deflate with it, and a 300-dpi A4 page in
+// Group 4. The files come from ImageMagick and tiffcp. Wall-clock times, since the tool runs as a child process.
+// Goal: within 1.2 x of tifftopnm.
+#include "bench/bench_tools.h"
+#include "codecs/ccitt_tables.h"
+#include "codecs/io_params.h"
+#include "codecs/tiff.h"
+#include "codecs/tiff_lzw.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask.h"
+#include "platform/base/streams.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t kWidth = 6000;
+constexpr int32_t kHeight = 4000;  // 24 megapixels
+constexpr int32_t kA4Width = 2480;
+constexpr int32_t kA4Height = 3508;  // A4 at 300 dpi
+
+// A photograph-like picture: smooth gradients with a fine texture, the same on every run.
+void Paint(TCVBitmap& Bitmap)
+{
+    Bitmap.Allocate(kWidth, kHeight, cv24RGB);
+    uint32_t noise = 12345;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        uint8_t* row = Bitmap.GetScanLine(y);
+        for (int32_t x = 0; x < kWidth; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const auto grain = static_cast<int32_t>(noise >> 29);
+            row[3 * x] = static_cast<uint8_t>((x * 255 / kWidth + grain) & 255);
+            row[3 * x + 1] = static_cast<uint8_t>((y * 255 / kHeight + grain) & 255);
+            row[3 * x + 2] = static_cast<uint8_t>(((x + y) * 255 / (kWidth + kHeight) + grain) & 255);
+        }
+    }
+}
+
+// A typed page: lines of glyph-sized black blocks with margins, as a fax of a letter looks to the coder.
+void WriteTextPage(const std::string& FileName)
+{
+    std::ofstream pbm(FileName, std::ios::binary);
+    pbm << "P4\n" << kA4Width << " " << kA4Height << "\n";
+    const int32_t rowBytes = (kA4Width + 7) / 8;
+    std::string row(static_cast<size_t>(rowBytes), '\0');
+    uint32_t noise = 777;
+    for (int32_t y = 0; y < kA4Height; ++y) {
+        std::fill(row.begin(), row.end(), '\0');
+        const bool inLine = y > 300 && y < kA4Height - 300 && (y % 50) < 30;
+        for (int32_t x = 240; inLine && x < kA4Width - 240; x += 24) {
+            noise = noise * 1664525u + 1013904223u;
+            if ((noise >> 28) < 3)  // a space between words
+                continue;
+            const int32_t glyph = 8 + static_cast<int32_t>((noise >> 20) & 7);
+            for (int32_t i = x; i < x + glyph; ++i)
+                row[static_cast<size_t>(i / 8)] = static_cast<char>(row[static_cast<size_t>(i / 8)] | (0x80 >> (i % 8)));
+        }
+        pbm.write(row.data(), rowBytes);
+    }
+}
+
+struct TFixture
+{
+    std::filesystem::path Folder;
+
+    TFixture()
+    {
+        CVInitialize_tifccitt();
+        CVInstallTIFFLZW();
+        Folder = std::filesystem::temp_directory_path() / ("qm_bench_tiff_" + std::to_string(getpid()));
+        std::filesystem::create_directories(Folder);
+        TCVBitmap picture;
+        Paint(picture);
+        qm::bench::WritePpm(picture, File("picture.ppm"));
+        WriteTextPage(File("page.pbm"));
+        const std::string commands[] = {
+            "convert " + File("picture.ppm") + " -compress none " + File("none.tif"),
+            "tiffcp -c lzw:2 " + File("none.tif") + " " + File("lzw.tif"),
+            "tiffcp -c zip:2 " + File("none.tif") + " " + File("zip.tif"),
+            "convert " + File("page.pbm") + " -compress none " + File("page.tif"),
+            "tiffcp -c g4 " + File("page.tif") + " " + File("g4.tif"),
+        };
+        for (const std::string& c : commands)
+            if (std::system((c + " 2>/dev/null").c_str()) != 0)
+                Failed = true;
+    }
+    ~TFixture() { std::filesystem::remove_all(Folder); }
+
+    std::string File(const std::string& Name) const { return (Folder / Name).string(); }
+
+    bool Failed = false;
+};
+
+TFixture& Fixture()
+{
+    static TFixture fixture;
+    return fixture;
+}
+
+constexpr const char* kFiles[] = {"none.tif", "lzw.tif", "zip.tif", "g4.tif"};
+constexpr const char* kLabels[] = {"24 MP RGB, uncompressed", "24 MP RGB, LZW with predictor",
+                                   "24 MP RGB, deflate with predictor", "A4 at 300 dpi, Group 4"};
+
+int64_t PixelsOf(int64_t Index) { return Index == 3 ? int64_t{kA4Width} * kA4Height : int64_t{kWidth} * kHeight; }
+
+// The file is read from disk into memory and decoded into a new picture each time, as tifftopnm does.
+void BM_ReadCodec(benchmark::State& State)
+{
+    TFixture& f = Fixture();
+    const auto index = static_cast<size_t>(State.range(0));
+    State.SetLabel(kLabels[index]);
+    if (f.Failed) {
+        State.SkipWithError("ImageMagick or tiffcp failed to make the files");
+        return;
+    }
+    for (auto _ : State) {
+        TMemoryStream file;
+        file.LoadFromFile(f.File(kFiles[index]));
+        TCVBitmap picture;
+        TIOParamsVals params(nullptr);
+        std::atomic<bool> aborting{false};
+        TProgressRec progress;
+        progress.AbortFlag = &aborting;
+        std::unique_ptr<TCVMask> mask;
+        int32_t pages = 0;
+        TIFFReadStream(&picture, &file, pages, &params, progress, false, mask, true, false, false);
+        if (aborting || picture.IsEmpty())
+            State.SkipWithError("read failed");
+        benchmark::DoNotOptimize(picture.GetScanLine(0));
+    }
+    State.SetItemsProcessed(State.iterations() * PixelsOf(State.range(0)));
+}
+
+// tifftopnm reads the same file and writes its PNM to nowhere.
+void BM_ReadTifftopnm(benchmark::State& State)
+{
+    const auto index = static_cast<size_t>(State.range(0));
+    State.SetLabel(kLabels[index]);
+    qm::bench::RunTool(State, "tifftopnm " + Fixture().File(kFiles[index]) + " >/dev/null 2>&1",
+                       PixelsOf(State.range(0)));
+}
+
+BENCHMARK(BM_ReadCodec)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ReadTifftopnm)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+} // namespace
