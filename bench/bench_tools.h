@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace qm::bench {
 
@@ -39,5 +41,54 @@ inline void RunTool(benchmark::State& State, const std::string& Command, int64_t
             State.SkipWithError(("failed: " + Command).c_str());
     State.SetItemsProcessed(State.iterations() * Pixels);
 }
+
+// Times Routine on a fresh copy of Picture each iteration; the copy is made outside the timing.
+template <typename Routine>
+void RunOnCopy(benchmark::State& State, TCVBitmap& Picture, Routine routine)
+{
+    TCVBitmap copy;
+    for (auto _ : State) {
+        State.PauseTiming();
+        copy.Assign(&Picture);
+        State.ResumeTiming();
+        routine(copy);
+        benchmark::DoNotOptimize(copy.GetScanLine(0));
+    }
+    State.SetItemsProcessed(State.iterations() * int64_t{Picture.GetWidth()} * Picture.GetHeight());
+}
+
+// A temporary folder, removed with this object, holding a cv24RGB picture as the vips tool's native file
+// (Native) and the name for the tool's results (Out). Ready tells whether the tool could read the picture.
+struct TVipsFolder
+{
+    std::filesystem::path Folder;
+    std::string Native;
+    std::string Out;
+    bool Ready = false;
+
+    TVipsFolder(TCVBitmap& Picture, const std::string& Name)
+        : Folder(std::filesystem::temp_directory_path() / ("qm_bench_" + Name + "_" + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(Folder);
+        const std::string ppm = (Folder / "picture.ppm").string();
+        Native = (Folder / "picture.v").string();
+        Out = (Folder / "out.v").string();
+        WritePpm(Picture, ppm);
+        Ready = std::system(("vips copy " + ppm + " " + Native).c_str()) == 0;
+    }
+    ~TVipsFolder() { std::filesystem::remove_all(Folder); }
+    TVipsFolder(const TVipsFolder&) = delete;
+    TVipsFolder& operator=(const TVipsFolder&) = delete;
+
+    // Runs "vips Arguments" on one thread once per iteration.
+    void Run(benchmark::State& State, const std::string& Arguments, int64_t Pixels) const
+    {
+        if (!Ready) {
+            State.SkipWithError("the vips tool is not installed");
+            return;
+        }
+        RunTool(State, "VIPS_CONCURRENCY=1 vips " + Arguments, Pixels);
+    }
+};
 
 } // namespace qm::bench

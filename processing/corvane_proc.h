@@ -140,6 +140,13 @@ public:
     bool RoundImage(int32_t RoundWidth, int32_t RoundHeight);
     bool RemoveRedEyes();
 
+    // Automatic enhancement (corvane_proc_enhance.cpp), each on the whole frame bitmap in cv24RGB.
+    bool AutoZeruzIrhance1(int32_t WorkWidth, int32_t SlopeAngle, int32_t Limit, int32_t LUTRadius);
+    bool AutoSharp(int32_t Intensity, double Rate);
+    bool AutoZeruzIrhance2(int32_t ScalesCount, int32_t ScaleMode, double Dynamic, int32_t MaxScale,
+                           bool LuminanceOnly);
+    bool AutoZeruzIrhance3(double Gamma, int32_t Saturation);
+
     // Resampling (resample_proc.cpp). ResampleTo fills Dest, allocated there, from the target without an undo
     // entry; Resample replaces the target by its resampled copy. A size of -1 keeps the proportions, 0 the
     // current size, anything else its absolute value.

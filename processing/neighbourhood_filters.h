@@ -5,7 +5,9 @@
 #include "core/base/defs.h"
 #include "core/bitmap/bitmap.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace qm {
 
@@ -14,6 +16,31 @@ inline uint8_t TruncToByte(double x)
 {
     return x <= 0.0 ? 0 : x >= 255.0 ? 255 : static_cast<uint8_t>(x);
 }
+
+// The unsharp mask's neighbourhood, one row at a time: per channel, the sums of a (2 HalfWidth + 1)-square
+// window clipped to a cv24RGB picture, less the window's part of the pixel's own row and its own column.
+class TUnsharpWindow
+{
+public:
+    TUnsharpWindow(TCVBitmap& Bitmap, int32_t HalfWidth);
+    // Reads the rows around y and takes the sums of row y.
+    void LoadRow(int32_t y);
+    // The integer mean of pixel x's neighbourhood in channel c (0..2) of the loaded row; 0 when it is empty.
+    int64_t Mean(int32_t x, size_t c) const;
+    // Channel c of pixel x of the loaded row, as it was read.
+    int64_t Value(int32_t x, size_t c) const { return FRow[static_cast<size_t>(x)][c]; }
+
+private:
+    using TChannelSums = std::array<int64_t, 3>;
+    TCVBitmap& FBitmap;
+    int32_t FHalfWidth;
+    int32_t FFirstRow = 0;
+    int32_t FLastRow = -1;
+    std::vector<TChannelSums> FColumns;
+    std::vector<TChannelSums> FRow;
+    std::vector<TChannelSums> FColumnPrefix;
+    std::vector<TChannelSums> FRowPrefix;
+};
 
 } // namespace qm
 

@@ -23,61 +23,77 @@ void PrefixSums(const std::vector<TChannelSums>& Values, std::vector<TChannelSum
 
 } // namespace
 
+namespace qm {
+
+TUnsharpWindow::TUnsharpWindow(TCVBitmap& Bitmap, int32_t HalfWidth)
+    : FBitmap(Bitmap), FHalfWidth(HalfWidth), FColumns(static_cast<size_t>(Bitmap.GetWidth())),
+      FRow(static_cast<size_t>(Bitmap.GetWidth()))
+{
+}
+
+void TUnsharpWindow::LoadRow(int32_t y)
+{
+    FFirstRow = std::max(0, y - FHalfWidth);
+    FLastRow = std::min(FBitmap.GetHeight() - 1, y + FHalfWidth);
+    std::fill(FColumns.begin(), FColumns.end(), TChannelSums{});
+    for (int32_t r = FFirstRow; r <= FLastRow; ++r) {
+        const uint8_t* row = FBitmap.GetRow(r);
+        for (size_t x = 0; x < FColumns.size(); ++x)
+            for (size_t c = 0; c < 3; ++c)
+                FColumns[x][c] += row[x * 3 + c];
+        if (r == y)
+            for (size_t x = 0; x < FRow.size(); ++x)
+                for (size_t c = 0; c < 3; ++c)
+                    FRow[x][c] = row[x * 3 + c];
+        FBitmap.FreeRow(r);
+    }
+    PrefixSums(FColumns, FColumnPrefix);
+    PrefixSums(FRow, FRowPrefix);
+}
+
+int64_t TUnsharpWindow::Mean(int32_t x, size_t c) const
+{
+    const auto a = static_cast<size_t>(std::max(0, x - FHalfWidth));
+    const auto b = static_cast<size_t>(std::min(static_cast<int32_t>(FColumns.size()) - 1, x + FHalfWidth));
+    const int64_t count = static_cast<int64_t>(b - a) * (FLastRow - FFirstRow);
+    if (count == 0)
+        return 0;
+    const auto xi = static_cast<size_t>(x);
+    // The window less its row and its column; the centre was taken away twice.
+    const int64_t sum = FColumnPrefix[b + 1][c] - FColumnPrefix[a][c] - (FRowPrefix[b + 1][c] - FRowPrefix[a][c]) -
+                        FColumns[xi][c] + FRow[xi][c];
+    return sum / count;
+}
+
+} // namespace qm
+
 void _Sharpen(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t Intensity,
               int32_t Neighbourhood, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     qm::TRoutineArea area{};
     if (Bitmap.GetPixelFormat() != cv24RGB || !qm::ClipRoutineArea(Bitmap, x1, y1, x2, y2, area))
         return;
-    const int32_t width = Bitmap.GetWidth();
-    const int32_t height = Bitmap.GetHeight();
     x1 = area.X1;
     y1 = area.Y1;
     const int32_t lastCol = area.LastCol;
     const int32_t lastRow = area.LastRow;
     // A window wider than the picture is clipped to it all the same; the bound keeps x + h in range.
-    const int32_t h = std::clamp(Neighbourhood / 2, 0, std::max(width, height));
+    const int32_t h = std::clamp(Neighbourhood / 2, 0, std::max(Bitmap.GetWidth(), Bitmap.GetHeight()));
     const double k = Intensity / 10.0;
     const auto columns = static_cast<size_t>(lastCol - x1 + 1);
     std::vector<uint8_t> result(columns * 3 * static_cast<size_t>(lastRow - y1 + 1));
-    std::vector<TChannelSums> columnSums(static_cast<size_t>(width));
-    std::vector<TChannelSums> rowValues(static_cast<size_t>(width));
-    std::vector<TChannelSums> columnPrefix;
-    std::vector<TChannelSums> rowPrefix;
+    qm::TUnsharpWindow window(Bitmap, h);
     TProgressRec progress{OnProgress, Sender};
     qm::BeginRowProgress(progress, y1, lastRow);
     for (int32_t y = y1; y <= lastRow; ++y) {
-        const int32_t e = std::max(0, y - h);
-        const int32_t f = std::min(height - 1, y + h);
-        std::fill(columnSums.begin(), columnSums.end(), TChannelSums{});
-        for (int32_t r = e; r <= f; ++r) {
-            const uint8_t* row = Bitmap.GetRow(r);
-            for (size_t x = 0; x < columnSums.size(); ++x)
-                for (size_t c = 0; c < 3; ++c)
-                    columnSums[x][c] += row[x * 3 + c];
-            if (r == y)
-                for (size_t x = 0; x < rowValues.size(); ++x)
-                    for (size_t c = 0; c < 3; ++c)
-                        rowValues[x][c] = row[x * 3 + c];
-            Bitmap.FreeRow(r);
-        }
-        PrefixSums(columnSums, columnPrefix);
-        PrefixSums(rowValues, rowPrefix);
+        window.LoadRow(y);
         uint8_t* out = result.data() + static_cast<size_t>(y - y1) * columns * 3;
-        for (int32_t x = x1; x <= lastCol; ++x) {
-            const auto a = static_cast<size_t>(std::max(0, x - h));
-            const auto b = static_cast<size_t>(std::min(width - 1, x + h));
-            const int64_t count = int64_t(b - a) * (f - e);
-            const auto xi = static_cast<size_t>(x);
+        for (int32_t x = x1; x <= lastCol; ++x)
             for (size_t c = 0; c < 3; ++c) {
-                // The window less its row y and its column x; the centre was taken away twice.
-                const int64_t sum = columnPrefix[b + 1][c] - columnPrefix[a][c] - (rowPrefix[b + 1][c] - rowPrefix[a][c]) -
-                                    columnSums[xi][c] + rowValues[xi][c];
-                const int64_t mean = count == 0 ? 0 : sum / count;
-                const int64_t v = rowValues[xi][c];
-                out[(xi - static_cast<size_t>(x1)) * 3 + c] = qm::TruncToByte(static_cast<double>(v - mean) * k + static_cast<double>(v));
+                const int64_t v = window.Value(x, c);
+                out[static_cast<size_t>(x - x1) * 3 + c] =
+                    qm::TruncToByte(static_cast<double>(v - window.Mean(x, c)) * k + static_cast<double>(v));
             }
-        }
         qm::ReportRowDone(progress, y, y1);
     }
     for (int32_t y = y1; y <= lastRow; ++y) {
