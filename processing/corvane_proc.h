@@ -12,6 +12,7 @@
 #include "processing/edges.h"
 #include "processing/filter_registry.h"
 #include "processing/geometry.h"
+#include "processing/interpolating_rotator.h"
 #include "processing/neighbourhood_filters.h"
 #include "processing/operation_frame.h"
 #include "processing/picture_attachments.h"
@@ -285,6 +286,12 @@ public:
     void CutTransparentBorder();
     void ImageResize(int32_t NewWidth, int32_t NewHeight, TCVHAlign HAlign, TCVVAlign VAlign, int32_t Alpha);
     void MakeTile(int32_t Columns, int32_t Rows);
+
+    // Rotation by any angle in degrees, counter-clockwise, the canvas grown to hold the turned picture
+    // (corvane_proc_rotation.cpp). Background -1 takes the component's background. 0 and non-finite angles do
+    // nothing. RotateAndCrop then cuts the picture to the largest rectangle that its turned content fills.
+    void Rotate(double Angle, bool Antialias, TCVAntialiasMode AntialiasMode, TColor Background);
+    void RotateAndCrop(double Angle, bool Antialias, TCVAntialiasMode AntialiasMode);
 
     // Hidden data in the low bits of the picture, brought to cv24RGB (hidden_data_proc.cpp). Write returns Size,
     // also when the picture held only part of it; reads give 0 (an empty text) when there is no valid data.

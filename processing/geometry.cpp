@@ -6,6 +6,7 @@
 #include "core/bitmap/bitmap_copies.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -43,12 +44,65 @@ void MirrorBitRow(uint8_t* row, int32_t width, std::vector<uint8_t>& scratch)
     _CopyBits(row, scratch.data(), 0, bytes * 8 - width, width, bytes);
 }
 
-void MirrorElementRow(uint8_t* row, int32_t width, int32_t elementBytes)
+// Writes the row's N-byte pixels back in reverse order from a copy of it. Each pixel moves as one K-byte word
+// (K >= N, a machine word): the bytes past a pixel land where the next pixel is written next, and the copy holds
+// K - N spare bytes, so the last pixel moves byte by byte only.
+template <int N, int K>
+void MirrorElementRow(uint8_t* row, int32_t width, std::vector<uint8_t>& scratch)
 {
-    for (int32_t l = 0, r = width - 1; l < r; ++l, --r)
-        std::swap_ranges(row + static_cast<ptrdiff_t>(l) * elementBytes,
-                         row + static_cast<ptrdiff_t>(l + 1) * elementBytes,
-                         row + static_cast<ptrdiff_t>(r) * elementBytes);
+    const auto bytes = static_cast<size_t>(width) * N;
+    std::memcpy(scratch.data(), row, bytes);
+    const uint8_t* last = scratch.data() + bytes - N;
+    for (int32_t i = 0; i + 1 < width; ++i) {
+        uint8_t word[K];
+        std::memcpy(word, last - static_cast<ptrdiff_t>(i) * N, K);
+        std::memcpy(row + static_cast<ptrdiff_t>(i) * N, word, K);
+    }
+    std::memcpy(row + bytes - N, scratch.data(), N);
+}
+
+// Four 3-byte pixels (12 bytes) in reverse order, moved as a 64-bit and a 32-bit word (little-endian).
+void ReverseFourPixels(const uint8_t* from, uint8_t* to)
+{
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t lo = 0;
+    uint32_t hi = 0;
+    std::memcpy(&lo, from, 8);
+    std::memcpy(&hi, from + 8, 4);
+    const uint64_t p0 = lo & 0xFFFFFF;
+    const uint64_t p1 = (lo >> 24) & 0xFFFFFF;
+    const uint64_t p2 = (lo >> 48) | (static_cast<uint64_t>(hi & 0xFF) << 16);
+    const uint64_t p3 = hi >> 8;
+    const uint64_t outLo = p3 | (p2 << 24) | (p1 << 48);
+    const auto outHi = static_cast<uint32_t>((p1 >> 16) | (p0 << 8));
+    std::memcpy(to, &outLo, 8);
+    std::memcpy(to + 8, &outHi, 4);
+}
+
+// 24-bit rows: groups of four pixels from both ends swap places reversed, the few in the middle one by one.
+void MirrorColourRow(uint8_t* row, int32_t width)
+{
+    int32_t l = 0;
+    int32_t r = width; // pixels l .. r - 1 are still to mirror
+    for (; r - l >= 8; l += 4, r -= 4) {
+        uint8_t left[12];
+        uint8_t right[12];
+        ReverseFourPixels(row + static_cast<ptrdiff_t>(l) * 3, left);
+        ReverseFourPixels(row + static_cast<ptrdiff_t>(r - 4) * 3, right);
+        std::memcpy(row + static_cast<ptrdiff_t>(l) * 3, right, 12);
+        std::memcpy(row + static_cast<ptrdiff_t>(r - 4) * 3, left, 12);
+    }
+    for (--r; l < r; ++l, --r)
+        std::swap_ranges(row + static_cast<ptrdiff_t>(l) * 3, row + static_cast<ptrdiff_t>(l) * 3 + 3,
+                         row + static_cast<ptrdiff_t>(r) * 3);
+}
+
+template <int N, int K = N>
+void MirrorElementRows(TCVBitmap& b)
+{
+    std::vector<uint8_t> scratch(static_cast<size_t>(b.GetWidth()) * N + (K - N));
+    for (int32_t y = 0; y < b.GetHeight(); ++y)
+        MirrorElementRow<N, K>(b.GetScanLine(y), b.GetWidth(), scratch);
 }
 
 void FlipRowsHorizontally(TCVBitmap& b)
@@ -60,9 +114,21 @@ void FlipRowsHorizontally(TCVBitmap& b)
             MirrorBitRow(b.GetScanLine(y), width, scratch);
         return;
     }
-    const int32_t elementBytes = PixelBytes(b);
-    for (int32_t y = 0; y < b.GetHeight(); ++y)
-        MirrorElementRow(b.GetScanLine(y), width, elementBytes);
+    // The pixel size is fixed for the loop, so that each swap is a few moves.
+    switch (PixelBytes(b)) {
+    case 1:
+        return MirrorElementRows<1>(b);
+    case 2:
+        return MirrorElementRows<2>(b);
+    case 3:
+        for (int32_t y = 0; y < b.GetHeight(); ++y)
+            MirrorColourRow(b.GetScanLine(y), width);
+        return;
+    case 4:
+        return MirrorElementRows<4>(b);
+    default:
+        return MirrorElementRows<6, 8>(b); // 48-bit colour, the widest pixel
+    }
 }
 
 void FlipOne(TCVBitmap& b, TFlipDir dir)
@@ -76,24 +142,38 @@ void FlipOne(TCVBitmap& b, TFlipDir dir)
 }
 
 // Counter-clockwise: destination row W - 1 - x, column y takes source (x, y); clockwise: destination row x,
-// column y takes source (x, H - 1 - y).
+// column y takes source (x, H - 1 - y). The picture is walked in square tiles, so that the destination rows a tile
+// writes stay in the cache while it is copied.
+template <int N>
+void TurnPixels(TCVBitmap& source, TCVBitmap& dest, bool clockwise)
+{
+    constexpr int32_t kTile = 32;
+    const int32_t w = source.GetWidth();
+    const int32_t h = source.GetHeight();
+    std::vector<uint8_t*> to(static_cast<size_t>(w));
+    for (int32_t x = 0; x < w; ++x)
+        to[static_cast<size_t>(x)] = dest.GetScanLine(clockwise ? x : w - 1 - x);
+    for (int32_t y0 = 0; y0 < h; y0 += kTile)
+        for (int32_t x0 = 0; x0 < w; x0 += kTile)
+            for (int32_t y = y0; y < std::min(h, y0 + kTile); ++y) {
+                const uint8_t* from = source.GetScanLine(y);
+                const auto column = static_cast<ptrdiff_t>(clockwise ? h - 1 - y : y) * N;
+                for (int32_t x = x0; x < std::min(w, x0 + kTile); ++x)
+                    std::memcpy(to[static_cast<size_t>(x)] + column, from + static_cast<ptrdiff_t>(x) * N, N);
+            }
+}
+
 bool QuarterTurn(TCVBitmap& source, TCVBitmap& dest, bool clockwise, int32_t pixelBytes)
 {
     if (source.IsEmpty() || source.GetBitCount() != pixelBytes * 8)
         return false;
-    const int32_t w = source.GetWidth();
-    const int32_t h = source.GetHeight();
-    if (!dest.Allocate(h, w, source.GetPixelFormat()))
+    if (!dest.Allocate(source.GetHeight(), source.GetWidth(), source.GetPixelFormat()))
         return false;
     source.CopyPaletteTo(&dest);
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* src = source.GetScanLine(y);
-        const int32_t column = clockwise ? h - 1 - y : y;
-        for (int32_t x = 0; x < w; ++x) {
-            uint8_t* to = dest.GetScanLine(clockwise ? x : w - 1 - x) + static_cast<ptrdiff_t>(column) * pixelBytes;
-            std::memcpy(to, src + static_cast<ptrdiff_t>(x) * pixelBytes, static_cast<size_t>(pixelBytes));
-        }
-    }
+    if (pixelBytes == 3)
+        TurnPixels<3>(source, dest, clockwise);
+    else
+        TurnPixels<1>(source, dest, clockwise);
     return true;
 }
 

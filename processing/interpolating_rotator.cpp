@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -18,16 +19,36 @@ constexpr int32_t kBorder = 3;
 // The picture's channels as read for sampling: positions outside it read the background.
 struct TSampler
 {
-    TCVBitmap& Picture;
-    int32_t Channels;
-    std::array<uint8_t, 3> Background;
+    TSampler(TCVBitmap& picture, int32_t channels, const std::array<uint8_t, 3>& background)
+        : Width(picture.GetWidth()), Height(picture.GetHeight()), Channels(channels), Background(background)
+    {
+        Rows.reserve(static_cast<size_t>(Height));
+        for (int32_t y = 0; y < Height; ++y)
+            Rows.push_back(picture.GetScanLine(y));
+    }
 
+    // Whether the block of columns x .. x + w - 1 and rows y .. y + h - 1 lies inside the picture.
+    bool Inside(int32_t x, int32_t y, int32_t w, int32_t h) const
+    {
+        return x >= 0 && y >= 0 && x + w <= Width && y + h <= Height;
+    }
     uint8_t At(int32_t x, int32_t y, int32_t c) const
     {
-        if (x < 0 || y < 0 || x >= Picture.GetWidth() || y >= Picture.GetHeight())
+        if (x < 0 || y < 0 || x >= Width || y >= Height)
             return Background[static_cast<size_t>(c)];
-        return Picture.GetScanLine(y)[static_cast<ptrdiff_t>(x) * Channels + c];
+        return Rows[static_cast<size_t>(y)][static_cast<ptrdiff_t>(x) * Channels + c];
     }
+    // Pixel x of row y without the test: the caller has checked that it lies inside.
+    const uint8_t* Inner(int32_t x, int32_t y) const
+    {
+        return Rows[static_cast<size_t>(y)] + static_cast<ptrdiff_t>(x) * Channels;
+    }
+
+    int32_t Width;
+    int32_t Height;
+    int32_t Channels;
+    std::array<uint8_t, 3> Background;
+    std::vector<const uint8_t*> Rows;
 };
 
 void Bilinear(const TSampler& s, double sx, double sy, uint8_t* out)
@@ -36,9 +57,11 @@ void Bilinear(const TSampler& s, double sx, double sy, uint8_t* out)
     const auto y0 = static_cast<int32_t>(std::floor(sy));
     const double fx = sx - x0;
     const double fy = sy - y0;
+    const bool inside = s.Inside(x0, y0, 2, 2);
     for (int32_t c = 0; c < s.Channels; ++c) {
-        const double top = s.At(x0, y0, c) + (s.At(x0 + 1, y0, c) - s.At(x0, y0, c)) * fx;
-        const double bottom = s.At(x0, y0 + 1, c) + (s.At(x0 + 1, y0 + 1, c) - s.At(x0, y0 + 1, c)) * fx;
+        const auto at = [&](int32_t x, int32_t y) -> int32_t { return inside ? s.Inner(x, y)[c] : s.At(x, y, c); };
+        const double top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * fx;
+        const double bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * fx;
         out[c] = static_cast<uint8_t>(std::clamp(std::trunc(top + (bottom - top) * fy), 0.0, 255.0));
     }
 }
@@ -55,6 +78,21 @@ void Bicubic(const TSampler& s, double sx, double sy, uint8_t* out)
     const auto y0 = static_cast<int32_t>(std::trunc(sy));
     const std::array<double, 4> wx = CubicWeights(sx - x0);
     const std::array<double, 4> wy = CubicWeights(sy - y0);
+    // Inside the picture the 4 x 4 block is read through row pointers; the sums keep one order either way.
+    if (s.Inside(x0 - 1, y0 - 1, 4, 4)) {
+        std::array<const uint8_t*, 4> rows{};
+        for (int32_t j = 0; j < 4; ++j)
+            rows[static_cast<size_t>(j)] = s.Inner(x0 - 1, y0 - 1 + j);
+        const int32_t n = s.Channels;
+        for (int32_t c = 0; c < n; ++c) {
+            double sum = 0;
+            for (size_t j = 0; j < 4; ++j)
+                for (size_t i = 0; i < 4; ++i)
+                    sum += wx[i] * wy[j] * rows[j][static_cast<ptrdiff_t>(i) * n + c];
+            out[c] = CVBicubicChannel(sum);
+        }
+        return;
+    }
     for (int32_t c = 0; c < s.Channels; ++c) {
         double sum = 0;
         for (int32_t j = 0; j < 4; ++j)
@@ -95,7 +133,7 @@ void Rotate(TCVBitmap& picture, double angle, double fill, const std::array<uint
     if (rw <= 2 * kBorder || rh <= 2 * kBorder)
         return;
     const int32_t channels = picture.GetBitCount() / 8;
-    const TSampler sampler{framed, channels, background};
+    const TSampler sampler(framed, channels, background);
     // Only the rows and columns inside the border are computed: the rest is dropped at the end.
     TCVBitmap result;
     if (!result.Allocate(rw - 2 * kBorder, rh - 2 * kBorder, picture.GetPixelFormat()))

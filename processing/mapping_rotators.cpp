@@ -50,7 +50,7 @@ enum class TTurn { None, Left, Right, Half };
 // The exact turn of an angle that is a whole multiple of 90 degrees, reduced without overflow.
 TTurn ExactTurnOf(double angle)
 {
-    if (angle != std::trunc(angle) || std::fmod(angle, 90.0) != 0.0)
+    if (!qm::IsWholeQuarterTurn(angle))
         return TTurn::None;
     const auto turn = static_cast<int32_t>(std::fmod(angle, 360.0));
     switch (turn) {
@@ -193,6 +193,11 @@ void InverseMapping(TCVBitmap& bitmap, double angle, double fill, const TCVProgr
 
 } // namespace
 
+bool qm::IsWholeQuarterTurn(double Angle)
+{
+    return std::isfinite(Angle) && Angle == std::trunc(Angle) && std::fmod(Angle, 90.0) == 0.0;
+}
+
 void CVGRotateTo(TCVBitmap& Source, TCVBitmap& Dest, double Angle, TColor Background,
                  const TCVProgressEvent& OnProgress, TObject* Sender)
 {
@@ -239,4 +244,13 @@ void _rotate8bit(TCVBitmap& Bitmap, double Angle, int32_t Background)
     if ((format != cv8g && format != cv8p) || Bitmap.IsEmpty() || !std::isfinite(Angle) || Angle == 0.0)
         return;
     InverseMapping(Bitmap, Angle, Background, {}, nullptr);
+}
+
+void _rotate1bit(TBitmap* Bitmap, double Angle, int32_t Background, TProgressRec& Progress)
+{
+    if (Bitmap == nullptr)
+        return;
+    TCVBitmap wrapper;
+    wrapper.EncapsulateTBitmap(Bitmap, false);
+    _rotate1bitEx(wrapper, Angle, Background, Progress);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class TBitmap;
 class TCVBitmap;
 
 // The bitmap rotated in place, uncovered corners filled with Background (clear bits for cv1g). Its alpha channel
@@ -23,3 +24,12 @@ void CVGRotateTo(TCVBitmap& Source, TCVBitmap& Dest, double Angle, TColor Backgr
 // left alone.
 void _rotate1bitEx(TCVBitmap& Bitmap, double Angle, int32_t Background, TProgressRec& Progress);
 void _rotate8bit(TCVBitmap& Bitmap, double Angle, int32_t Background);
+// The same for a 1-bit class-library bitmap, wrapped for the call; the bitmap takes the result's size.
+void _rotate1bit(TBitmap* Bitmap, double Angle, int32_t Background, TProgressRec& Progress);
+
+namespace qm {
+
+// A whole number of degrees that divides by 90: the angles every rotator may turn exactly.
+bool IsWholeQuarterTurn(double Angle);
+
+} // namespace qm

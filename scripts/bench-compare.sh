@@ -177,3 +177,32 @@ for case in sorted(labels):
         print(f"  {labels[case]}: ours {ours:8.1f} ms vs tifftopnm {tool:8.1f} ms, ours takes {ours / tool:5.2f} x its time")
 PY
 fi
+
+# Rotation on the 6000 x 4000 picture, one thread each: the three-shear rotation by 12.5 degrees against
+# ImageMagick's -rotate 12.5 (less its read), the bicubic rotator against `vips rotate 12.5 --interpolate bicubic`
+# (the whole command), and a quarter turn and the flips against a copy of the picture's bytes.
+ROTATE_BENCH="${ROTATE_BENCH:-$ROOT/build/release/bench/bench_rotate}"
+if [ -x "$ROTATE_BENCH" ]; then
+  echo "timing the rotators" >&2
+  im1_rotate=$(time_of "$IM -limit thread 1 $WORK/large.ppm -rotate 12.5 null:")
+  vips1_rotate=$(time_of "vips --vips-concurrency=1 rotate $WORK/large.v $WORK/out.v 12.5 --interpolate bicubic")
+  "$ROTATE_BENCH" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=json \
+    >"$WORK/rotate.json" 2>/dev/null
+  python3 - "$WORK/rotate.json" "$im1_read_large" "$im1_rotate" "$vips1_rotate" <<'PY'
+import json, sys
+t = {b["run_name"].split("/")[0]: b["real_time"] / 1000.0 for b in json.load(open(sys.argv[1]))["benchmarks"]
+     if b.get("aggregate_name") == "median"}
+read, im_rotate, vips_rotate = map(float, sys.argv[2:])
+rows = [("BM_ThreeShearRotate12_5", "three shears by 12.5", "ImageMagick -rotate 12.5 (less the read)", im_rotate - read),
+        ("BM_BicubicRotate12_5", "bicubic by 12.5", "vips rotate --interpolate bicubic, whole command", vips_rotate)]
+copy = t.get("BM_MemcpyOfThePicture")
+if copy:
+    rows += [(k, label, "a memcpy of the picture", copy) for k, label in
+             (("BM_QuarterTurn", "quarter turn"), ("BM_FlipHorizontal", "horizontal flip"),
+              ("BM_FlipVertical", "vertical flip"))]
+print("Rotation, 6000x4000 cv24RGB, 1 thread")
+for key, label, name, other in rows:
+    if key in t:
+        print(f"  {label}: ours {t[key] * 1000:8.1f} ms vs {name} {other * 1000:8.1f} ms, ours takes {t[key] / other:5.2f} x its time")
+PY
+fi

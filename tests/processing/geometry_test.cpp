@@ -68,6 +68,22 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, FlipTest,
                                           testing::Values(TPlace::Memory, TPlace::File),
                                           testing::Values(fdHorizontal, fdVertical)));
 
+TEST_F(GeometryTest, HorizontalFlipMirrorsRowsOfEveryWidth)
+{
+    // Rows are mirrored in groups of pixels from both ends: every width meets another rest in the middle.
+    for (const TCVPixelFormat format : {cv24RGB, cv48RGB, cv8g}) {
+        for (int32_t width = 1; width <= 19; ++width) {
+            TCVBitmap picture;
+            ASSERT_TRUE(picture.Allocate(width, 2, format));
+            qm::test::WritePattern(picture, 7);
+            TCVBitmap original;
+            original.Assign(&picture);
+            _FlipEx(picture, fdHorizontal);
+            EXPECT_TRUE(IsMirrorOf(picture, original, fdHorizontal)) << qm::test::FormatName(format) << " " << width;
+        }
+    }
+}
+
 TEST_F(GeometryTest, FlipMethodSavesItsUndoEntry)
 {
     TCVBitmap picture;

@@ -8,6 +8,7 @@
 #include "core/colour/cmyk.h"
 #include "core/colour/colour_space.h"
 #include "processing/picture_test_support.h"
+#include "processing/pnm_test_support.h"
 #include "support/byte_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -182,45 +183,12 @@ TEST(Negative, OfAPaletteInvertsEveryEntryAndNoPixel)
     EXPECT_TRUE(log.Values.empty());
 }
 
-// A binary PNM (P5 grey or P6 colour, maxval 255) as a cv8g or cv24RGB picture, and back to its pixel bytes.
-struct TPnm
+TBytes NegativeOfPnm(const TBytes& file)
 {
-    std::string Header;
-    TBytes Pixels;
-};
-
-TPnm SplitPnm(const TBytes& file)
-{
-    // Magic, width, height and maxval: four fields, each followed by one whitespace byte.
-    size_t at = 0;
-    for (int fields = 0; fields < 4 && at < file.size(); ++at)
-        if (file[at] == '\n' || file[at] == ' ')
-            ++fields;
-    return {std::string(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at)),
-            TBytes(file.begin() + static_cast<std::ptrdiff_t>(at), file.end())};
-}
-
-TBytes NegativeOfPnm(const TBytes& file, int32_t width, int32_t height)
-{
-    const TPnm pnm = SplitPnm(file);
-    const bool colour = pnm.Header.rfind("P6", 0) == 0;
-    const int32_t channels = colour ? 3 : 1;
     TCVBitmap b;
-    EXPECT_TRUE(b.Allocate(width, height, colour ? cv24RGB : cv8g));
-    EXPECT_EQ(pnm.Pixels.size(), static_cast<size_t>(width * height * channels));
-    // PNM stores red first, a cv24RGB pixel blue first.
-    const auto rowByte = [&](int32_t x, int32_t c) { return colour ? 3 * x + (2 - c) : x; };
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            for (int32_t c = 0; c < channels; ++c)
-                b.GetScanLine(y)[rowByte(x, c)] = pnm.Pixels[static_cast<size_t>((y * width + x) * channels + c)];
-    _Negative(b, 0, 0, width, height, nullptr, nullptr);
-    TBytes out;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            for (int32_t c = 0; c < channels; ++c)
-                out.push_back(b.GetScanLine(y)[rowByte(x, c)]);
-    return out;
+    qm::test::LoadPnm(file, b);
+    _Negative(b, 0, 0, b.GetWidth(), b.GetHeight(), nullptr, nullptr);
+    return qm::test::PnmPixelsOf(b);
 }
 
 TEST(Negative, OfPnmFilesEqualsImageMagicksNegate)
@@ -230,8 +198,8 @@ TEST(Negative, OfPnmFilesEqualsImageMagicksNegate)
         const std::string ext = std::string(name) == "grey" ? ".pgm" : ".ppm";
         const TBytes source = qm::test::ReadFileBytes(folder + name + ext);
         const TBytes negated = qm::test::ReadFileBytes(folder + name + "-negate" + ext);
-        ASSERT_EQ(SplitPnm(source).Header, SplitPnm(negated).Header) << name;
-        EXPECT_EQ(NegativeOfPnm(source, 11, 7), SplitPnm(negated).Pixels) << name;
+        ASSERT_EQ(qm::test::SplitPnm(source).Header, qm::test::SplitPnm(negated).Header) << name;
+        EXPECT_EQ(NegativeOfPnm(source), qm::test::SplitPnm(negated).Pixels) << name;
     }
 }
 
