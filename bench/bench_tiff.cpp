@@ -1,12 +1,15 @@
 // Reading TIFF pages through the codec beside tifftopnm on the same files in the same run: a 24-megapixel RGB
 // page uncompressed, in LZW with the horizontal predictor and in deflate with it, and a 300-dpi A4 page in
-// Group 4. The files come from ImageMagick and tiffcp. Wall-clock times, since the tool runs as a child process.
-// Goal: within 1.2 x of tifftopnm.
+// Group 4. The files come from ImageMagick and tiffcp. Goal: within 1.2 x of tifftopnm.
+// Writing the same RGB page through the writer with LZW and the predictor and with deflate, beside tiffcp -c lzw:2
+// and -c zip:2 turning its uncompressed file into the same compressions. Goal: within 1.5 x of tiffcp.
+// Wall-clock times, since the tools run as child processes.
 #include "bench/bench_tools.h"
 #include "codecs/ccitt_tables.h"
 #include "codecs/io_params.h"
 #include "codecs/tiff.h"
 #include "codecs/tiff_lzw.h"
+#include "codecs/tiff_writer.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
 #include "platform/base/streams.h"
@@ -79,9 +82,8 @@ struct TFixture
         CVInstallTIFFLZW();
         Folder = std::filesystem::temp_directory_path() / ("qm_bench_tiff_" + std::to_string(getpid()));
         std::filesystem::create_directories(Folder);
-        TCVBitmap picture;
-        Paint(picture);
-        qm::bench::WritePpm(picture, File("picture.ppm"));
+        Paint(Picture);
+        qm::bench::WritePpm(Picture, File("picture.ppm"));
         WriteTextPage(File("page.pbm"));
         const std::string commands[] = {
             "convert " + File("picture.ppm") + " -compress none " + File("none.tif"),
@@ -99,6 +101,7 @@ struct TFixture
     std::string File(const std::string& Name) const { return (Folder / Name).string(); }
 
     bool Failed = false;
+    TCVBitmap Picture;
 };
 
 TFixture& Fixture()
@@ -150,7 +153,46 @@ void BM_ReadTifftopnm(benchmark::State& State)
                        PixelsOf(State.range(0)));
 }
 
+// Writes the picture with Compression into a file, as a file save does and as tiffcp does; false when the writer
+// failed.
+bool Save(TCVBitmap& Picture, TIOTIFFCompression Compression, const std::string& FileName)
+{
+    TFileStream out(FileName, fmCreate);
+    TIOParamsVals params(nullptr);
+    params.TIFF_Compression = Compression;
+    params.TIFF_ZIPCompression = 1;
+    std::atomic<bool> aborting{false};
+    TProgressRec progress;
+    progress.AbortFlag = &aborting;
+    TIFFWriteStream(&out, false, &Picture, params, progress);
+    return !aborting;
+}
+
+void BM_SaveCodec(benchmark::State& State, TIOTIFFCompression Compression)
+{
+    TFixture& f = Fixture();
+    for (auto _ : State)
+        if (!Save(f.Picture, Compression, f.File("codec-out.tif")))
+            State.SkipWithError("the writer failed");
+    State.SetItemsProcessed(State.iterations() * int64_t{kWidth} * kHeight);
+}
+
+void BM_Tiffcp(benchmark::State& State, const std::string& Compression)
+{
+    TFixture& f = Fixture();
+    if (f.Failed) {
+        State.SkipWithError("ImageMagick or tiffcp failed to make the files");
+        return;
+    }
+    qm::bench::RunTool(State, "tiffcp -c " + Compression + " " + f.File("none.tif") + " " + f.File("tiffcp-out.tif"),
+                       int64_t{kWidth} * kHeight);
+}
+
 BENCHMARK(BM_ReadCodec)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ReadTifftopnm)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_SaveCodec, Lzw, ioTIFF_LZW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Tiffcp, Lzw, std::string("lzw:2"))->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_SaveCodec, Zip, ioTIFF_ZIP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Tiffcp, Zip, std::string("zip:2"))->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace

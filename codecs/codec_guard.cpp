@@ -1,6 +1,7 @@
 // The allocation guard of the readers: file sizes checked against the configured limit and the stream.
 #include "codecs/codec_guard.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -26,6 +27,14 @@ int64_t GetCodecPictureLimit()
 void SetCodecPictureLimit(int64_t Bytes)
 {
     gCodecPictureLimit.store(Bytes, std::memory_order_relaxed);
+}
+
+int64_t CodecBlockBudget(int64_t StreamBytes)
+{
+    const int64_t backed = StreamBytes > 0 && StreamBytes < std::numeric_limits<int64_t>::max() / kRawDataExpansion
+                               ? StreamBytes * kRawDataExpansion
+                               : (StreamBytes > 0 ? std::numeric_limits<int64_t>::max() : 0);
+    return std::min(GetCodecPictureLimit(), std::max(backed, kSmallPictureBytes));
 }
 
 int64_t CodecPictureBytes(const TCodecAllocation& A)

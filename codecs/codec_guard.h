@@ -47,6 +47,11 @@ int64_t CodecPictureBytes(const TCodecAllocation& A);
 // result is false: the file's sizes cannot be honoured.
 bool CheckCodecAllocation(TProgressRec& Progress, const TCodecAllocation& A);
 
+// The most bytes a reader may copy out of a stream of StreamBytes into blocks it keeps undecoded (an editor
+// holding a file's strips and tag values): the configured limit, and what the stream's bytes can stand for when
+// its blocks overlap. Never below kSmallPictureBytes within the limit, so small files always load.
+int64_t CodecBlockBudget(int64_t StreamBytes);
+
 // The 8-bit alpha mask of Width x Height a reader fills: made when Mask is null, allocated and filled opaque
 // (255). Without memory for it the mask is freed, the abort flag set and the result nullptr.
 TCVMask* StartOpaqueMask(std::unique_ptr<TCVMask>& Mask, int32_t Width, int32_t Height, TProgressRec& Progress);

@@ -44,6 +44,8 @@ public:
     bool Write(const void* Buffer, int64_t Count);
     bool Failed() const { return FAborting.load(std::memory_order_relaxed); }
     TStream* Stream() const { return FStream; }
+    // The flag a short write sets, for coders that write through SafeStreamWrite themselves.
+    std::atomic<bool>& AbortFlag() { return FAborting; }
 
 private:
     TStream* FStream;

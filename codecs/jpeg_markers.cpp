@@ -2,9 +2,9 @@
 #include "codecs/jpeg_markers.h"
 
 #include "codecs/codec_io.h"
+#include "codecs/exif_buffer.h"
 #include "codecs/io_params.h"
 #include "codecs/jpeg_format.h"
-#include "core/metadata/exif.h"
 #include "core/metadata/iptc.h"
 #include "platform/base/streams.h"
 
@@ -445,16 +445,7 @@ bool CVJpegInjectEXIF(TStream* InStream, TStream* OutStream, const TIOParamsVals
 
 void CVJpegExifPayload(const TIOParamsVals& Params, std::vector<uint8_t>& Payload)
 {
-    Payload.clear();
-    const TCVMarkerList& markers = Params.JPEG_MarkerList;
-    for (int32_t i = 0; i < markers.GetCount(); ++i) {
-        const uint8_t* data = markers.GetMarkerData(i);
-        const int32_t length = markers.GetMarkerLength(i);
-        if (markers.GetMarkerType(i) == kAPP1 && CheckEXIFFromStandardBuffer(data, length)) {
-            Payload.assign(data, data + length);
-            return;
-        }
-    }
+    SaveEXIFToStandardBuffer(Params, Payload);
 }
 
 int32_t CVGetJpegQuality(TStream* Stream, std::vector<int32_t>& Qualities)

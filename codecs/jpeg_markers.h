@@ -33,8 +33,7 @@ bool CVJpegInjectIPTC(TStream* InStream, TStream* OutStream, const TCVIPTCInfoLi
 bool CVJpegInjectEXIF(TStream* InStream, TStream* OutStream, const TIOParamsVals& Params, TProgressRec& Progress);
 
 // The EXIF APP1 payload ("Exif", two zero bytes, a TIFF structure) that a JPEG written with these parameters
-// carries. The EXIF fields are not yet turned into a TIFF structure: a picture's EXIF block travels as the raw
-// bytes it was read with, the first EXIF APP1 marker of JPEG_MarkerList. Empty when there is none.
+// carries, made from the EXIF fields and the EXIF thumbnail (SaveEXIFToStandardBuffer).
 void CVJpegExifPayload(const TIOParamsVals& Params, std::vector<uint8_t>& Payload);
 
 // Estimates, from the first DQT segment after the stream's position, the quality each of its tables 0 and 1

@@ -286,17 +286,22 @@ bool TIFFLoadTags(TStream* Stream, int32_t& Count, int32_t Page, TTIFFEnv& Env)
 {
     Env = TTIFFEnv{};
     Env.Stream = Stream;
+    uint32_t first = 0;
+    return TIFFReadHeader(Stream, Env.LittleEndian, first) && first != 0 && TIFFReadIFD(Page, first, Env, Count);
+}
+
+bool TIFFReadHeader(TStream* Stream, bool& LittleEndian, uint32_t& FirstIFD)
+{
     std::array<uint8_t, 8> header{};
     if (Stream->Read(header.data(), 8) != 8)
         return false;
     if (header[0] == 'I' && header[1] == 'I')
-        Env.LittleEndian = true;
+        LittleEndian = true;
     else if (header[0] == 'M' && header[1] == 'M')
-        Env.LittleEndian = false;
+        LittleEndian = false;
     else
         return false;
-    uint32_t first = 0;
-    std::memcpy(&first, header.data() + 4, 4);
-    first = TIFFSwap32(first, Env.LittleEndian);
-    return first != 0 && TIFFReadIFD(Page, first, Env, Count);
+    std::memcpy(&FirstIFD, header.data() + 4, 4);
+    FirstIFD = TIFFSwap32(FirstIFD, LittleEndian);
+    return true;
 }

@@ -9,11 +9,15 @@
 
 class TStream;
 
-// Field types of a directory entry.
+// Field types of a directory entry; ttUnknown stands for 0 and any type a file gives beyond ttDouble.
 enum TCVTagType : uint16_t
 {
-    cvtByte = 1, cvtAscii, cvtShort, cvtLong, cvtRational, cvtSByte, cvtUndefined, cvtSShort, cvtSLong,
-    cvtSRational, cvtFloat, cvtDouble
+    ttUnknown, ttByte, ttAscii, ttShort, ttLong, ttRational, ttSByte, ttUndefined, ttSShort, ttSLong, ttSRational,
+    ttFloat, ttDouble,
+    // The reader's earlier spellings, kept while code written against them is merged.
+    cvtByte = ttByte, cvtAscii = ttAscii, cvtShort = ttShort, cvtLong = ttLong, cvtRational = ttRational,
+    cvtSByte = ttSByte, cvtUndefined = ttUndefined, cvtSShort = ttSShort, cvtSLong = ttSLong,
+    cvtSRational = ttSRational, cvtFloat = ttFloat, cvtDouble = ttDouble
 };
 
 // One directory entry. After the walk, tag, type and count are host numbers and the value field is the file's
@@ -59,6 +63,9 @@ std::string TIFFReadMiniString(const TTIFFEnv& Env, uint16_t Tag, const std::str
 // directories into Count. A chain that returns to any directory already visited ends there. True when the page
 // was loaded.
 bool TIFFReadIFD(int32_t Page, int64_t Offset, TTIFFEnv& Env, int32_t& Count);
+// Reads the 8-byte header at the stream's position: its byte order and the offset of the first directory.
+// False, with both unchanged, for a short stream or a mark other than "II" or "MM".
+bool TIFFReadHeader(TStream* Stream, bool& LittleEndian, uint32_t& FirstIFD);
 // Reads the 8-byte header at the stream's position (StreamBase 0) and walks to Page.
 bool TIFFLoadTags(TStream* Stream, int32_t& Count, int32_t Page, TTIFFEnv& Env);
 void TIFFFreeTags(TTIFFEnv& Env);

@@ -32,12 +32,14 @@ void Injections(const uint8_t* data, size_t size)
     Require(out.GetSize() <= static_cast<int64_t>(size + block.size() + 4));
 
     TIOParamsVals params(nullptr);
-    const uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I'};
-    params.JPEG_MarkerList.AddMarker(0xE1, exif, sizeof(exif));
+    params.EXIF_HasEXIF = true;
+    params.EXIF_Make = "fuzz";
+    std::vector<uint8_t> exif;
+    CVJpegExifPayload(params, exif);
     TCVMemStream in2(data, static_cast<int32_t>(size));
     TMemoryStream out2;
     CVJpegInjectEXIF(&in2, &out2, params, progress);
-    Require(out2.GetSize() <= static_cast<int64_t>(size + sizeof(exif) + 4));
+    Require(out2.GetSize() <= static_cast<int64_t>(size + exif.size() + 4));
 }
 
 void Scans(const uint8_t* data, size_t size)

@@ -235,9 +235,12 @@ public:
 
     // TIFF: page TIFF_ImageIndex (or the SubIFDs element TIFF_SubIndex names) with its alpha sample as the
     // alpha channel and its metadata in the parameters; returns the file's page count. A stream load reads past a
-    // "TIFF" stream header while StreamHeaders is set.
+    // "TIFF" stream header while StreamHeaders is set. A save writes a new one-page file with the parameters' TIFF
+    // settings; a stream save starts with the "TIFF" stream header while StreamHeaders is set.
     int32_t LoadFromFileTIFF(const std::string& FileName);
     int32_t LoadFromStreamTIFF(TStream* Stream);
+    void SaveToFileTIFF(const std::string& FileName);
+    void SaveToStreamTIFF(TStream* Stream);
     // DICOM pictures (read only); every data element goes to the parameters' DICOM tag list.
     void LoadFromFileDICOM(const std::string& FileName);
     void LoadFromStreamDICOM(TStream* Stream);

@@ -138,6 +138,16 @@ int32_t TCorvaneIO::LoadFromStreamTIFF(TStream* Stream)
     return LoadBuiltInStream(Stream, *GetFormatDescriptor(ioTIFF));
 }
 
+void TCorvaneIO::SaveToFileTIFF(const std::string& FileName)
+{
+    SaveBuiltInFile(FileName, *GetFormatDescriptor(ioTIFF));
+}
+
+void TCorvaneIO::SaveToStreamTIFF(TStream* Stream)
+{
+    SaveBuiltInStream(Stream, *GetFormatDescriptor(ioTIFF));
+}
+
 // DICOM ----------------------------------------------------------------------------------------------------------
 
 void TCorvaneIO::LoadFromFileDICOM(const std::string& FileName)

@@ -6,10 +6,12 @@
 
 #include "codecs/colour_conversion.h"
 #include "codecs/io_params.h"
+#include "codecs/tiff_handler.h"
 #include "core/base/defs.h"
 #include "core/base/io_globals.h"
 #include "core/colour/cmyk_profile.h"
 #include "io/format_registry.h"
+#include "io/picture_to_tiff.h"
 #include "processing/quantizer.h"
 #include "startup/component_hooks.h"
 
@@ -50,6 +52,8 @@ void RegisterIOUnit()
     SetUnitHooks(luCorvaneIO, {&CVInitialize_corvaneio, &CVFinalize_corvaneio});
     // The parameters' "FILETYPESTR" key asks the registry, which lives up here.
     CVFileTypeStrHook = &GetFileTypeStr;
+    // The TIFF tag editor inserts pages made from pictures, which only the I/O component can load and save.
+    CVPictureToTIFFHook = &PictureToTIFF;
 }
 
 } // namespace qm

@@ -19,9 +19,9 @@ void CVFinalize_corvaneio();
 
 namespace qm {
 
-// Puts the I/O unit's start-up and shut-down into its slot of the library's unit table and the format
-// registry's display text into the parameters' hook; called by CVRegisterComponentUnits before the library
-// starts.
+// Puts the I/O unit's start-up and shut-down into its slot of the library's unit table, the format registry's
+// display text into the parameters' hook and the picture-to-TIFF conversion into the TIFF tag editor's hook;
+// called by CVRegisterComponentUnits before the library starts.
 void RegisterIOUnit();
 
 } // namespace qm

@@ -181,6 +181,8 @@ void UpdateTransformedExif(TMemoryStream& Transformed, TStream* Out)
         Out->CopyFrom(&Transformed, Transformed.GetSize());
         return;
     }
+    // The block written holds the EXIF set whatever the load found: orientation 1 and the new thumbnail.
+    io->Params().EXIF_HasEXIF = true;
     io->Params().SetEXIF_Orientation(1);
     io->Params().UpdateEXIFThumbnail();
     io->InjectJpegEXIFStream(&Transformed, Out);

@@ -155,10 +155,12 @@ PY
 fi
 
 # TIFF: the reader on a 24-megapixel RGB page (uncompressed, LZW and deflate with the predictor) and a 300-dpi A4
-# Group 4 page against tifftopnm on the same files, in the same run of bench_tiff (goal: within 1.2 x).
+# Group 4 page against tifftopnm on the same files (goal: within 1.2 x), and the writer saving the RGB page with
+# LZW and predictor and with deflate against tiffcp -c lzw:2 and -c zip:2 (goal: within 1.5 x), in one run of
+# bench_tiff.
 TIFF_BENCH="${TIFF_BENCH:-$ROOT/build/release/bench/bench_tiff}"
 if [ -x "$TIFF_BENCH" ]; then
-  echo "timing the TIFF reader and tifftopnm" >&2
+  echo "timing the TIFF reader and writer, tifftopnm and tiffcp" >&2
   "$TIFF_BENCH" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=json \
     >"$WORK/tiff.json" 2>/dev/null
   python3 - "$WORK/tiff.json" <<'PY'
@@ -169,12 +171,18 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
         continue
     name, case = b["run_name"].split("/")[:2]
     t[(name, case)] = b["real_time"]
-    labels[case] = b.get("label", case)
+    if name == "BM_ReadCodec":
+        labels[case] = b.get("label", case)
 print("TIFF reading")
 for case in sorted(labels):
     ours, tool = t.get(("BM_ReadCodec", case)), t.get(("BM_ReadTifftopnm", case))
     if ours and tool:
         print(f"  {labels[case]}: ours {ours:8.1f} ms vs tifftopnm {tool:8.1f} ms, ours takes {ours / tool:5.2f} x its time")
+print("TIFF writing, 6000x4000 RGB page")
+for case, label in (("Lzw", "LZW with predictor"), ("Zip", "deflate (tiffcp: deflate with predictor)")):
+    ours, tool = t.get(("BM_SaveCodec", case)), t.get(("BM_Tiffcp", case))
+    if ours and tool:
+        print(f"  {label}: ours {ours:8.1f} ms vs tiffcp {tool:8.1f} ms, ours takes {ours / tool:5.2f} x its time")
 PY
 fi
 

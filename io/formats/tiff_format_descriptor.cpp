@@ -1,10 +1,11 @@
-// TIFF pages as the I/O component loads them: the page TIFF_ImageIndex names, its alpha sample as the picture's
-// alpha channel, and the page count as the load's result. Saves come with the TIFF writer; until then a save
-// fails through Aborting.
+// TIFF pages as the I/O component loads and saves them: a load reads the page TIFF_ImageIndex names, its alpha
+// sample as the picture's alpha channel, and returns the page count; a save writes the picture as a new
+// one-page file with the parameters' TIFF settings.
 #include "io/formats/format_list.h"
 
 #include "codecs/io_params.h"
 #include "codecs/tiff.h"
+#include "codecs/tiff_writer.h"
 #include "core/base/buffered_streams.h"
 #include "core/base/io_globals.h"
 #include "core/base/progress.h"
@@ -38,6 +39,11 @@ int32_t ReadPage(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TPro
     if (!Preview && Bitmap != nullptr)
         TakeMaskAsAlpha(*Bitmap, mask);
     return pages;
+}
+
+void TIFFWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
+{
+    TIFFWriteStream(Stream, false, Bitmap, Params, Progress);
 }
 
 void TIFFRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview)
@@ -83,11 +89,13 @@ constinit const TCVFormatDescriptor kTIFFFormat{
     .CanRead = true,
     .CanWrite = true,
     .Read = &TIFFRead,
+    .Write = &TIFFWrite,
     .Try = [](TStream* Stream, TIOFileTypeCode) { return IsTIFFStream(Stream); },
     .Routes = kRasterRoutes,
     .SaveExtensions = "tif;tiff;fax;g3f;g3n",
     .StreamHeaderTag = "TIFF",
-    .Named = LoadNamedMethods<&TCorvaneIO::LoadFromFileTIFF, &TCorvaneIO::LoadFromStreamTIFF>(),
+    .Named = NamedMethods<&TCorvaneIO::LoadFromFileTIFF, &TCorvaneIO::LoadFromStreamTIFF, &TCorvaneIO::SaveToFileTIFF,
+                           &TCorvaneIO::SaveToStreamTIFF>(),
     .ReadStep = &ReadTIFFPage,
     .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kTIFFCompressionWords, Params.TIFF_Compression); },
 };

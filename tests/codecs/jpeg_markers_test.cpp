@@ -194,9 +194,18 @@ TEST(JpegInjectEXIF, ReplacesTheExifBlockAndKeepsOtherApp1Markers)
     const TBytes jpeg = JpegToolsFixture("c422-75x45.jpg");
     const TBytes head = Slice(jpeg, 0, kJfifEnd);
     const TBytes rest = Slice(jpeg, kJfifEnd, jpeg.size());
-    const TBytes exif = Text(std::string("Exif\0\0new block", 15));
     TIOParamsVals params(nullptr);
-    params.JPEG_MarkerList.AddMarker(0xE1, exif.data(), static_cast<uint16_t>(exif.size()));
+    params.EXIF_HasEXIF = true;
+    params.EXIF_Make = "Maker";
+    // A block the list held before is not what goes in: the block is made from the fields.
+    const TBytes stale = Text(std::string("Exif\0\0stale", 11));
+    params.JPEG_MarkerList.AddMarker(0xE1, stale.data(), static_cast<uint16_t>(stale.size()));
+    TBytes exif;
+    CVJpegExifPayload(params, exif);
+    ASSERT_GT(exif.size(), 14u);
+    EXPECT_EQ(Slice(exif, 0, 10), Text(std::string("Exif\0\0II*\0", 10)));
+    const std::string text(exif.begin(), exif.end());
+    EXPECT_NE(text.find("Maker"), std::string::npos);
     const TBytes block = Segment(0xE1, exif);
     const TBytes xmp = Segment(0xE1, Text(std::string("http://ns.adobe.com/xap/1.0/\0<x/>", 33)));
     const TBytes old = Segment(0xE1, Text(std::string("Exif\0\0old", 9)));

@@ -76,6 +76,10 @@ const TFormatCase kFormats[] = {
      [](TCorvaneIO& io, TStream* s) { io.LoadFromStreamJ2K(s); },
      [](TCorvaneIO& io, const std::string& n) { io.SaveToFileJ2K(n); },
      [](TCorvaneIO& io, TStream* s) { io.SaveToStreamJ2K(s); }, true},
+    {"TIFF", ioTIFF, ".tif", [](TCorvaneIO& io, const std::string& n) { io.LoadFromFileTIFF(n); },
+     [](TCorvaneIO& io, TStream* s) { io.LoadFromStreamTIFF(s); },
+     [](TCorvaneIO& io, const std::string& n) { io.SaveToFileTIFF(n); },
+     [](TCorvaneIO& io, TStream* s) { io.SaveToStreamTIFF(s); }, true},
 };
 
 // Stripes of Size x Size saved to Stream in the format, through the format's named stream save.
@@ -541,6 +545,33 @@ TEST_F(FrontEnds, StreamHeadersFrameTheDataOfTheirFormats)
     TCodecLog::Get().Mode = TCodecLog::Normal;
     io->SaveToFile(Folder.File("out.jpg"));
     EXPECT_EQ(TTempFolder::Read(Folder.File("out.jpg")).at(0), 'B') << "the tiny codec's own first byte";
+}
+
+// A TIFF stream save with StreamHeaders starts with "TIFF" and the data's length; a load with StreamHeaders
+// reads past it and returns the page count.
+TEST_F(FrontEnds, TiffStreamSavesAndLoadsCarryTheirHeader)
+{
+    auto source = Stripes(9, 6);
+    auto writer = MakeComponent<TCorvaneIO>(nullptr);
+    writer->SetAttachedCVBitmap(source.get());
+    writer->SetStreamHeaders(true);
+    TMemoryStream stream;
+    writer->SaveToStreamTIFF(&stream);
+    ASSERT_FALSE(writer->GetAborting());
+    writer->SetAttachedCVBitmap(nullptr);
+    const int64_t size = stream.GetSize();
+    stream.SetPosition(0);
+    TCVStreamHeader header;
+    ASSERT_TRUE(ReadStreamHeader(&stream, header));
+    EXPECT_TRUE(header.TagIs("TIFF"));
+    EXPECT_EQ(header.DataLength(), size - kStreamHeaderSize);
+
+    auto reader = MakeComponent<TCorvaneIO>(nullptr);
+    reader->SetStreamHeaders(true);
+    stream.SetPosition(0);
+    EXPECT_EQ(reader->LoadFromStreamTIFF(&stream), 1);
+    EXPECT_FALSE(reader->GetAborting());
+    EXPECT_TRUE(SamePixels(*source, *reader->GetCVBitmap()));
 }
 
 TEST(StreamHeader, TheTagIsReadAsTextUpToItsFirstZero)

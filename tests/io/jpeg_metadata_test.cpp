@@ -11,6 +11,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/base/streams.h"
 #include "support/byte_fixtures.h"
+#include "support/command_output.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,7 @@ TEST(JpegSaveMarkers, ExifAndXmpBlocksAreReplacedNotAdded)
     AddMarker(params.JPEG_MarkerList, 0xE1, exif);
     AddMarker(params.JPEG_MarkerList, 0xE1, Text(std::string("http://ns.adobe.com/xap/1.0/\0old packet", 39)));
     params.EXIF_HasEXIF = true;
+    params.EXIF_Model = "set by the user";
     params.XMP_Info = "<x:xmpmeta>new</x:xmpmeta>";
     qm::PrepareJpegSaveMarkers(params);
     qm::PrepareJpegSaveMarkers(params);
@@ -176,12 +178,14 @@ TEST(JpegSaveMarkers, ExifAndXmpBlocksAreReplacedNotAdded)
     ASSERT_EQ(CountMarkers(params.JPEG_MarkerList, &HoldsXmp), 1);
     TBytes xmp;
     CVSaveXMPToJpegTag(&params, xmp);
+    TBytes fields;
+    CVJpegExifPayload(params, fields);
     bool found = false;
     for (int32_t i = 0; i < params.JPEG_MarkerList.GetCount(); ++i) {
         found |= Payload(params.JPEG_MarkerList, i) == xmp;
         if (CheckEXIFFromStandardBuffer(params.JPEG_MarkerList.GetMarkerData(i),
                                         params.JPEG_MarkerList.GetMarkerLength(i))) {
-            EXPECT_EQ(Payload(params.JPEG_MarkerList, i), exif) << "the EXIF block travels as it was read";
+            EXPECT_EQ(Payload(params.JPEG_MarkerList, i), fields) << "the EXIF block is made from the fields";
         }
     }
     EXPECT_TRUE(found);
@@ -274,22 +278,37 @@ std::vector<TBytes> ExifBlocks(const TBytes& Jpeg)
     return blocks;
 }
 
-TEST(JpegTransformStream, UpdatingTheExifKeepsOneExifBlock)
+TEST(JpegTransformStream, UpdatingTheExifWritesOrientationOneAndTheNewThumbnail)
 {
     const TBytes jpeg = ReadFileBytes(kData + "markers-75x45.jpg");
     const std::vector<TBytes> original = ExifBlocks(jpeg);
     ASSERT_EQ(original.size(), 1u);
+    const qm::test::TScratchFolder folder;
     for (bool update : {false, true}) {
         TCVMemStream in(jpeg.data(), static_cast<int32_t>(jpeg.size()));
         TMemoryStream out;
         EXPECT_TRUE(JpegLosslessTransformStream(&in, &out, jtRotate90, false, jcCopyAll, {}, update));
         const TBytes result(out.GetMemory(), out.GetMemory() + out.GetSize());
-        EXPECT_EQ(ExifBlocks(result), original) << update;
+        const std::vector<TBytes> blocks = ExifBlocks(result);
+        ASSERT_EQ(blocks.size(), 1u) << update;
         // Re-injected, the block follows the output's own JFIF header at once; copied, it keeps its place
         // after the comment.
         const size_t afterJfif = 4 + ((result[4] << 8) | result[5]);
         ASSERT_LT(afterJfif + 10, result.size());
         EXPECT_EQ(result[afterJfif + 1], update ? 0xE1 : 0xFE) << update;
+        if (!update) {
+            EXPECT_EQ(blocks, original);
+            continue;
+        }
+        const std::string file = folder.Prefix() + "turned.jpg";
+        WriteFileBytes(file, result);
+        const TBytes orientation =
+            qm::test::CommandOutput("exiftool -n -s3 -Orientation '" + file + "'", "libimage-exiftool-perl");
+        EXPECT_EQ(std::string(orientation.begin(), orientation.end()), "1\n");
+        // The thumbnail is made again from the turned picture, 160 pixels wide.
+        const TBytes thumbnail = qm::test::CommandOutput(
+            "exiftool -b -ThumbnailImage '" + file + "' | djpeg -pnm | head -c 20", "exiftool, djpeg");
+        EXPECT_EQ(std::string(thumbnail.begin(), thumbnail.end()).substr(0, 7), "P6\n160 ");
     }
 }
 
