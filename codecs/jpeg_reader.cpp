@@ -101,7 +101,9 @@ void TakeColourSpace(jpeg_decompress_struct& Info, TIOParamsVals& Params, bool R
             Params.SamplesPerPixel = row.SamplesPerPixel;
             Info.out_color_space = row.Output;
         }
-    if (RawYCbCr)
+    // Only YCbCr data can be kept unconverted; RGB data (which the library cannot turn into YCbCr) is output as
+    // it stands.
+    if (RawYCbCr && Info.jpeg_color_space == JCS_YCbCr)
         Info.out_color_space = JCS_YCbCr;
 }
 

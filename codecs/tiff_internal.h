@@ -24,6 +24,13 @@ struct TTIFFVars
     int32_t RowsPerStrip = 0;
     std::vector<int64_t> StripOffsets;
     std::vector<int64_t> StripByteCounts;
+    // -1 when the page is not tiled.
+    int32_t TileWidth = -1;
+    int32_t TileLength = -1;
+    std::vector<int64_t> TileOffsets;
+    std::vector<int64_t> TileByteCounts;
+    // The abbreviated tables JPEG strips and tiles share (empty when the page has none).
+    std::vector<uint8_t> JPEGTables;
     int32_t Photometric = 0;
     int32_t PlanarConfig = 1;
     int32_t Compression = 1;
@@ -45,7 +52,12 @@ int64_t TIFFRowLength(const TTIFFVars& V, int32_t Width);
 // (EXIF_HasEXIF when there is one), the maker note, and the IPTC, XMP, annotation and profile blocks.
 void TIFFReadMetadata(const TTIFFEnv& Env, TIOParamsVals& P);
 
-// Reads every strip of a chunky page into Bitmap, which is allocated at the image size.
+// Reads every strip of a chunky or planar page into Bitmap, which is allocated at the image size.
 void TIFFReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressRec& Progress);
+
+// Reads the tiles of a chunky page into Bitmap, allocated at the image size; edge tiles are cut to it.
+// FirstTile below 0 reads every tile; otherwise only that tile, placed at the top left.
+void TIFFReadTiles(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressRec& Progress,
+                   int32_t FirstTile);
 
 } // namespace qm::tiff

@@ -1,9 +1,11 @@
-// The TIFF reader's strip stage: each strip is read whole (never past the stream), its rows are decoded by the
-// compression, the predictor undone, sub-byte samples spread to bytes, and the samples converted into the bitmap's
+// The TIFF reader's strip and tile stage: each strip, tile or plane strip is read whole (never past the stream),
+// its rows are decoded by the compression, the predictor undone, sub-byte samples spread to bytes, and the samples converted into the bitmap's
 // pixel format and the alpha mask. Rows for which a strip holds no data stay as allocated.
 #include "codecs/ccitt_fax.h"
+#include "codecs/codec_guard.h"
 #include "codecs/colour_conversion.h"
 #include "codecs/io_params.h"
+#include "codecs/jpeg.h"
 #include "codecs/tiff_internal.h"
 #include "codecs/zlib_streams.h"
 #include "core/base/progress.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace qm::tiff {
 
@@ -32,8 +35,11 @@ uint8_t ReverseBits(uint8_t b)
 class TStripDecoder
 {
 public:
-    TStripDecoder(const TTIFFVars& V, const std::vector<uint8_t>& Data, int64_t RowLength)
-        : FV(V), FData(Data), FRowLength(RowLength), FReference((V.ImageWidth + 7) / 8 + 1, 0xFF)
+    // Width and Rows: the pixels of one row of the strip, tile or plane, and its rows.
+    TStripDecoder(const TTIFFVars& V, const std::vector<uint8_t>& Data, int64_t RowLength, int32_t Width,
+                  int32_t Rows)
+        : FV(V), FData(Data), FRowLength(RowLength), FWidth(Width), FRows(Rows),
+          FReference(static_cast<size_t>(Width + 7) / 8 + 1, 0xFF)
     {
     }
     ~TStripDecoder()
@@ -54,15 +60,15 @@ public:
         case 1: return Uncompressed(Row);
         case 2:
             FPosition += CCITTHuffmanGetLine(Row, Data() + FPosition, Size() - static_cast<int32_t>(FPosition),
-                                             FV.ImageWidth, FV.FillOrder);
+                                             FWidth, FV.FillOrder);
             return TRowResult::Ok;
         case 3:
             FBit = (FV.T4Options & 1)
-                       ? CCITT3_2D_GetLine(Row, Data(), Size(), FV.ImageWidth, FReference.data(), FBit, FV.FillOrder, true)
-                       : CCITTHuffmanGetLineAt(Row, Data(), Size(), FV.ImageWidth, FBit, FV.FillOrder);
+                       ? CCITT3_2D_GetLine(Row, Data(), Size(), FWidth, FReference.data(), FBit, FV.FillOrder, true)
+                       : CCITTHuffmanGetLineAt(Row, Data(), Size(), FWidth, FBit, FV.FillOrder);
             return TRowResult::Ok;
         case 4:
-            FBit = CCITT3_2D_GetLine(Row, Data(), Size(), FV.ImageWidth, FReference.data(), FBit, FV.FillOrder,
+            FBit = CCITT3_2D_GetLine(Row, Data(), Size(), FWidth, FReference.data(), FBit, FV.FillOrder,
                                      (FV.T4Options & 4) != 0);
             return TRowResult::Ok;
         case 5: return Lzw(Row);
@@ -107,7 +113,7 @@ private:
             try
             {
                 // A first guess only: the block grows as the data inflate.
-                const int64_t estimate = std::min<int64_t>(FRowLength * FV.RowsPerStrip, int64_t{1} << 24);
+                const int64_t estimate = std::min<int64_t>(FRowLength * FRows, int64_t{1} << 24);
                 ZDecompress(Data(), Size(), FInflated, FInflatedBytes, static_cast<int32_t>(estimate));
             }
             catch (const EZLibError&)
@@ -157,6 +163,8 @@ private:
     const TTIFFVars& FV;
     const std::vector<uint8_t>& FData;
     int64_t FRowLength;
+    int32_t FWidth;
+    int32_t FRows;
     std::vector<uint8_t> FReference;
     int64_t FPosition = 0;
     int64_t FBit = 0;
@@ -167,12 +175,13 @@ private:
 };
 
 // Horizontal differencing undone, for 8-bit samples and for 16-bit samples in the file's byte order.
-void UndoPredictor(const TTIFFVars& V, uint8_t* Row, int32_t Width, bool LittleEndian)
+// Samples: per pixel of the row (1 for a plane's row).
+void UndoPredictor(const TTIFFVars& V, uint8_t* Row, int32_t Width, int32_t Samples, bool LittleEndian)
 {
     if (V.Predictor != 2 || (V.Compression != 5 && V.Compression != 8 && V.Compression != 32946))
         return;
-    const int64_t samples = int64_t{Width} * V.SamplesPerPixel;
-    const int32_t spp = V.SamplesPerPixel;
+    const int64_t samples = int64_t{Width} * Samples;
+    const int32_t spp = Samples;
     if (V.BitsPerSample == 8)
         for (int64_t i = spp; i < samples; ++i)
             Row[i] = static_cast<uint8_t>(Row[i] + Row[i - spp]);
@@ -221,11 +230,16 @@ public:
     {
     }
 
-    void Write(int32_t Y, const uint8_t* S)
+    // Writes the row S of Width pixels at pixel X of bitmap row Y; what falls outside the picture is dropped
+    // (the right and bottom tiles reach past it).
+    void Write(int32_t Y, const uint8_t* S, int32_t X, int32_t Width)
     {
-        const int32_t ph = FV.Photometric, spp = FV.SamplesPerPixel, bits = FV.BitsPerSample, w = FV.ImageWidth;
-        uint8_t* out = FBitmap.GetScanLine(Y);
-        uint8_t* alpha = FV.Alpha ? FV.Alpha->GetScanLine(Y) : nullptr;
+        if (Y >= FV.ImageLength || X >= FV.ImageWidth)
+            return;
+        FWidth = std::min(Width, FV.ImageWidth - X);
+        const int32_t ph = FV.Photometric, spp = FV.SamplesPerPixel, bits = FV.BitsPerSample, w = FWidth;
+        uint8_t* out = FBitmap.GetScanLine(Y) + ByteOffset(X);
+        uint8_t* alpha = FV.Alpha ? FV.Alpha->GetScanLine(Y) + X : nullptr;
         if (ph == 0 || ph == 1)
             Grey(out, alpha, S, spp, bits, ph == 0);
         else if (ph == 2 && spp >= 3 && (bits == 8 || bits == 16))
@@ -239,6 +253,20 @@ public:
     }
 
 private:
+    int64_t ByteOffset(int32_t X) const
+    {
+        switch (FFormat)
+        {
+        case cv1g: return X / 8;
+        case cv8p:
+        case cv8g: return X;
+        case cv16g: return int64_t{X} * 2;
+        case cvCMYK: return int64_t{X} * 4;
+        case cv48RGB: return int64_t{X} * 6;
+        default: return int64_t{X} * 3;
+        }
+    }
+
     void PutGrey(uint8_t* out, int32_t x, uint8_t g)
     {
         if (FFormat == cv8g)
@@ -249,7 +277,7 @@ private:
 
     void Grey(uint8_t* out, uint8_t* alpha, const uint8_t* S, int32_t spp, int32_t bits, bool invert)
     {
-        const int32_t w = FV.ImageWidth;
+        const int32_t w = FWidth;
         if (spp == 1 && bits == 1)
         {
             const int32_t bytes = (w + 7) / 8;
@@ -287,7 +315,7 @@ private:
 
     void Rgb(uint8_t* out, uint8_t* alpha, const uint8_t* S, int32_t spp, int32_t bits)
     {
-        const int32_t w = FV.ImageWidth;
+        const int32_t w = FWidth;
         const int32_t step = bits / 8;
         if (FFormat == cv48RGB)
         {
@@ -312,7 +340,7 @@ private:
     void StoreAlpha(uint8_t* run, uint8_t* alpha, const uint8_t* S, int32_t spp, int32_t step, int32_t high)
     {
         const int64_t kind = FV.ExtraSamples.empty() ? 2 : FV.ExtraSamples.front();
-        for (int64_t x = 0; x < FV.ImageWidth; ++x)
+        for (int64_t x = 0; x < FWidth; ++x)
         {
             const uint8_t a = S[step * (x * spp + 3) + high];
             alpha[x] = a;
@@ -324,7 +352,7 @@ private:
 
     void Palette(uint8_t* out, uint8_t* alpha, const uint8_t* S, int32_t spp)
     {
-        for (int32_t x = 0; x < FV.ImageWidth; ++x)
+        for (int32_t x = 0; x < FWidth; ++x)
         {
             const uint8_t index = S[x * spp];
             if (FFormat == cv8p)
@@ -343,11 +371,11 @@ private:
     {
         const int32_t step = bits / 8, high = step == 2 && FLittle ? 1 : 0;
         uint8_t* run = FFormat == cvCMYK ? out : FRun.data();
-        for (int64_t x = 0; x < FV.ImageWidth; ++x)
+        for (int64_t x = 0; x < FWidth; ++x)
             for (int32_t c = 0; c < 4; ++c)
                 run[4 * x + c] = static_cast<uint8_t>(255 - S[step * (x * spp + c) + high]);
         if (FFormat != cvCMYK)
-            CVConvertColorFunction(run, cvcmsCMYK, out, cvcmsBGR, FV.ImageWidth, FV.Params);
+            CVConvertColorFunction(run, cvcmsCMYK, out, cvcmsBGR, FWidth, FV.Params);
     }
 
     TTIFFVars& FV;
@@ -355,19 +383,21 @@ private:
     bool FLittle;
     TCVPixelFormat FFormat;
     std::vector<uint8_t> FRun;
+    int32_t FWidth = 0;
 };
 
-// Reads StripOffsets[s] .. (its byte count, or to the end of the stream when 0 or missing), cut to the stream,
-// into Block. One block serves every strip of a page, so strips of one size are not cleared again each time.
-void ReadStrip(const TTIFFEnv& Env, const TTIFFVars& V, size_t s, std::vector<uint8_t>& Block)
+// Reads Offsets[i] .. (its byte count, or to the end of the stream when 0 or missing), cut to the stream, into
+// Block. One block serves every strip of a page, so strips of one size are not cleared again each time.
+void ReadBlock(const TTIFFEnv& Env, const std::vector<int64_t>& Offsets, const std::vector<int64_t>& Counts, size_t i,
+               std::vector<uint8_t>& Block)
 {
     Block.clear();
-    const int64_t offset = V.StripOffsets[s];
+    const int64_t offset = Offsets[i];
     const int64_t position = Env.StreamBase + offset;
     const int64_t size = Env.Stream->GetSize();
     if (offset < 0 || position >= size)
         return;
-    int64_t count = s < V.StripByteCounts.size() ? V.StripByteCounts[s] : 0;
+    int64_t count = i < Counts.size() ? Counts[i] : 0;
     if (count <= 0 || count > size - position)
         count = size - position;
     count = std::min<int64_t>(count, INT32_MAX / 2);
@@ -379,6 +409,173 @@ void ReadStrip(const TTIFFEnv& Env, const TTIFFVars& V, size_t s, std::vector<ui
     Block.resize(got);
 }
 
+// Decodes the rows of chunky strips or tiles of one width and writes them into the bitmap.
+class TBlockConverter
+{
+public:
+    TBlockConverter(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, int32_t Width)
+        : FEnv(Env), FV(V), FWidth(Width), FRowLength(TIFFRowLength(V, Width)),
+          FSpread(int64_t{Width} * V.SamplesPerPixel),
+          FSpreadBits(V.BitsPerSample < 8 && !(V.BitsPerSample == 1 && V.Photometric != 3)),
+          FRow(static_cast<size_t>(FRowLength) + 8), FSamples(FSpreadBits ? static_cast<size_t>(FSpread) + 8 : 0),
+          FWriter(V, Bitmap, Env.LittleEndian), FWriterBitmap(Bitmap)
+    {
+    }
+
+    // Writes up to Rows rows of Data from bitmap row Y at pixel X; false when reading must stop.
+    bool Convert(const std::vector<uint8_t>& Data, int64_t Y, int32_t X, int32_t Rows, TProgressRec& Progress)
+    {
+        if (FV.Compression == 7)
+            return ConvertJpeg(Data, Y, X, Progress);
+        TStripDecoder decoder(FV, Data, FRowLength, FWidth, Rows);
+        for (int32_t r = 0; r < Rows && Y + r < FV.ImageLength && decoder.HasData(); ++r)
+        {
+            // Uncompressed rows are copied whole; the decoders may leave part of a row unwritten.
+            if (FV.Compression != 1)
+                std::fill(FRow.begin(), FRow.end(), 0);
+            const TRowResult result = decoder.Decode(r, FRow.data());
+            if (result == TRowResult::Failed)
+            {
+                qm::SetAborted(Progress);
+                return false;
+            }
+            if (result == TRowResult::NoData)
+                break;
+            UndoPredictor(FV, FRow.data(), FWidth, FV.SamplesPerPixel, FEnv.LittleEndian);
+            const auto y = static_cast<int32_t>(Y + r);
+            if (FSpreadBits)
+            {
+                SpreadSamples(FV, FRow.data(), FSamples.data(), FSpread);
+                FWriter.Write(y, FSamples.data(), X, FWidth);
+            }
+            else
+                FWriter.Write(y, FRow.data(), X, FWidth);
+            if (qm::ReportProgress(Progress, ++FDone))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    // A JPEG strip or tile, decoded by the JPEG reader into a picture of its own and copied into the cv24RGB
+    // bitmap; it counts as one unit of progress.
+    bool ConvertJpeg(const std::vector<uint8_t>& Data, int64_t Y, int32_t X, TProgressRec& Progress)
+    {
+        TCVMemStream strip(Data.data(), static_cast<int32_t>(Data.size()));
+        TCVMemStream tables(FV.JPEGTables.data(), static_cast<int32_t>(FV.JPEGTables.size()));
+        const bool hasTables = !FV.JPEGTables.empty();
+        // RGB pages with shared tables store their components unconverted.
+        const bool raw = hasTables && FV.Photometric == 2;
+        TIOParamsVals& p = *FV.Params;
+        const int32_t dpiX = p.GetDpiX(), dpiY = p.GetDpiY(), width = p.Width, height = p.Height,
+                      originalWidth = p.OriginalWidth, originalHeight = p.OriginalHeight;
+        TProgressRec inner;
+        inner.AbortFlag = Progress.AbortFlag;
+        TCVBitmap piece;
+        try
+        {
+            ReadJPegStream(&strip, hasTables ? &tables : nullptr, piece, p, inner, false, raw, false, true, false,
+                           true, -1, false);
+        }
+        catch (...)
+        {
+            qm::SetAborted(Progress);
+        }
+        p.StoreDpi(dpiX, dpiY);
+        p.Width = width;
+        p.Height = height;
+        p.OriginalWidth = originalWidth;
+        p.OriginalHeight = originalHeight;
+        if (qm::IsAborted(Progress))
+            return false;
+        // Components kept unconverted come in file order; data the decoder knew as RGB came converted.
+        const bool swap = raw && p.JPEG_ColorSpace == ioJPEG_YCbCr;
+        if (piece.GetPixelFormat() == cv24RGB)
+            for (int32_t r = 0; r < piece.GetHeight() && Y + r < FV.ImageLength; ++r)
+            {
+                const int32_t count = std::min(piece.GetWidth(), FV.ImageWidth - X);
+                const uint8_t* from = piece.GetScanLine(r);
+                uint8_t* to = FWriterBitmap.GetScanLine(static_cast<int32_t>(Y + r)) + int64_t{X} * 3;
+                for (int32_t x = 0; x < count; ++x, from += 3, to += 3)
+                {
+                    to[0] = from[swap ? 2 : 0];
+                    to[1] = from[1];
+                    to[2] = from[swap ? 0 : 2];
+                }
+            }
+        return !qm::ReportProgress(Progress, ++FDone);
+    }
+
+    const TTIFFEnv& FEnv;
+    TTIFFVars& FV;
+    int32_t FWidth;
+    int64_t FRowLength;
+    int64_t FSpread;
+    bool FSpreadBits;
+    std::vector<uint8_t> FRow;
+    std::vector<uint8_t> FSamples;
+    TRowWriter FWriter;
+    TCVBitmap& FWriterBitmap;
+    int64_t FDone = 0;
+};
+
+// Strips of PlanarConfiguration 2: a strip of each plane in turn makes the rows, interleaved into chunky pixels.
+// Only 8-bit RGB and CMYK pages are converted; past 10 planes the extra samples are not read.
+void ReadPlanarStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressRec& Progress)
+{
+    const int32_t spp = V.SamplesPerPixel;
+    const bool rgb = V.Photometric == 2 && spp == 3, cmyk = V.Photometric == 5 && spp >= 4;
+    if (V.BitsPerSample != 8 || !(rgb || cmyk))
+        return;
+    const int32_t planes = std::min(spp, 10);
+    const size_t perPlane = V.StripOffsets.size() / static_cast<size_t>(spp);
+    const int32_t w = V.ImageWidth;
+    std::vector<std::vector<uint8_t>> blocks(static_cast<size_t>(planes));
+    std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(planes), std::vector<uint8_t>(static_cast<size_t>(w) + 8));
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(spp));
+    TRowWriter writer(V, Bitmap, Env.LittleEndian);
+    int64_t done = 0;
+    for (size_t k = 0; k < perPlane; ++k)
+    {
+        const int64_t first = int64_t{V.RowsPerStrip} * static_cast<int64_t>(k);
+        if (first >= V.ImageLength)
+            break;
+        const auto count = static_cast<int32_t>(std::min<int64_t>(V.RowsPerStrip, V.ImageLength - first));
+        std::vector<std::unique_ptr<TStripDecoder>> decoders;
+        for (size_t p = 0; p < blocks.size(); ++p)
+        {
+            ReadBlock(Env, V.StripOffsets, V.StripByteCounts, p * perPlane + k, blocks[p]);
+            decoders.push_back(std::make_unique<TStripDecoder>(V, blocks[p], w, w, count));
+        }
+        for (int32_t r = 0; r < count; ++r)
+        {
+            bool complete = true;
+            for (size_t p = 0; p < blocks.size() && complete; ++p)
+            {
+                if (V.Compression != 1)
+                    std::fill(rows[p].begin(), rows[p].end(), 0);
+                const TRowResult result = decoders[p]->HasData() ? decoders[p]->Decode(r, rows[p].data())
+                                                                 : TRowResult::NoData;
+                if (result == TRowResult::Failed)
+                {
+                    qm::SetAborted(Progress);
+                    return;
+                }
+                complete = result == TRowResult::Ok;
+                UndoPredictor(V, rows[p].data(), w, 1, Env.LittleEndian);
+                for (int32_t x = 0; x < w; ++x)
+                    pixels[static_cast<size_t>(x) * static_cast<size_t>(spp) + p] = rows[p][static_cast<size_t>(x)];
+            }
+            // A plane that ran out of data ends the strip: its rows stay as allocated.
+            if (!complete)
+                break;
+            writer.Write(static_cast<int32_t>(first + r), pixels.data(), 0, w);
+            if (qm::ReportProgress(Progress, ++done))
+                return;
+        }
+    }
+}
+
 } // namespace
 
 int64_t TIFFRowLength(const TTIFFVars& V, int32_t Width)
@@ -388,47 +585,71 @@ int64_t TIFFRowLength(const TTIFFVars& V, int32_t Width)
 
 void TIFFReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressRec& Progress)
 {
-    const int64_t rowLength = TIFFRowLength(V, V.ImageWidth);
-    const int64_t spread = int64_t{V.ImageWidth} * V.SamplesPerPixel;
-    const bool spreadBits = V.BitsPerSample < 8 && !(V.BitsPerSample == 1 && V.Photometric != 3);
-    std::vector<uint8_t> row(static_cast<size_t>(rowLength) + 8);
-    std::vector<uint8_t> samples(spreadBits ? static_cast<size_t>(spread) + 8 : 0);
-    TRowWriter writer(V, Bitmap, Env.LittleEndian);
     Progress.PercentFactor = 100.0 / V.ImageLength;
-    int32_t done = 0;
-    std::vector<uint8_t> data;
-    for (size_t s = 0; s < V.StripOffsets.size(); ++s)
+    if (V.PlanarConfig == 2)
+        ReadPlanarStrips(Env, V, Bitmap, Progress);
+    else if (V.PlanarConfig == 1)
     {
-        const int64_t first = int64_t{V.RowsPerStrip} * static_cast<int64_t>(s);
-        if (first >= V.ImageLength)
-            break;
-        ReadStrip(Env, V, s, data);
-        TStripDecoder decoder(V, data, rowLength);
-        const int64_t rows = std::min<int64_t>(V.RowsPerStrip, V.ImageLength - first);
-        for (int32_t r = 0; r < rows && decoder.HasData(); ++r)
+        TBlockConverter converter(Env, V, Bitmap, V.ImageWidth);
+        std::vector<uint8_t> data;
+        for (size_t s = 0; s < V.StripOffsets.size(); ++s)
         {
-            // Uncompressed rows are copied whole; the decoders may leave part of a row unwritten.
-            if (V.Compression != 1)
-                std::fill(row.begin(), row.end(), 0);
-            const TRowResult result = decoder.Decode(r, row.data());
-            if (result == TRowResult::Failed)
-            {
-                qm::SetAborted(Progress);
-                return;
-            }
-            if (result == TRowResult::NoData)
+            const int64_t first = int64_t{V.RowsPerStrip} * static_cast<int64_t>(s);
+            if (first >= V.ImageLength)
                 break;
-            UndoPredictor(V, row.data(), V.ImageWidth, Env.LittleEndian);
-            const auto y = static_cast<int32_t>(first + r);
-            if (spreadBits)
-            {
-                SpreadSamples(V, row.data(), samples.data(), spread);
-                writer.Write(y, samples.data());
-            }
-            else
-                writer.Write(y, row.data());
-            if (qm::ReportProgress(Progress, ++done))
+            ReadBlock(Env, V.StripOffsets, V.StripByteCounts, s, data);
+            if (!converter.Convert(data, first, 0, V.RowsPerStrip, Progress))
                 return;
+        }
+    }
+    if (V.Alpha)
+        V.Alpha->SyncFull();
+}
+
+void TIFFReadTiles(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressRec& Progress, int32_t FirstTile)
+{
+    if (V.PlanarConfig == 2)
+    {
+        qm::SetAborted(Progress);
+        return;
+    }
+    if (V.PlanarConfig != 1)
+        return;
+    // Tiles land at byte positions of the bitmap's rows: formats whose tile columns do not fall on whole
+    // bytes are not read.
+    const TCVPixelFormat format = Bitmap.GetPixelFormat();
+    const bool placeable = format == cv24RGB || format == cv8p || format == cv8g || format == cv16g ||
+                           (format == cv1g && V.TileWidth % 8 == 0);
+    // A tile's rows are decoded whole, so its size must be one the file can stand for.
+    const int64_t sampleBits = int64_t{V.SamplesPerPixel} * V.BitsPerSample;
+    const qm::TCodecAllocation tile{V.TileWidth, V.TileLength,
+                                    static_cast<int32_t>(std::clamp<int64_t>(sampleBits, 32, INT32_MAX)),
+                                    Env.Stream->GetSize(), qm::kPackedDataExpansion};
+    if (!placeable)
+    {
+        qm::SetAborted(Progress);
+        return;
+    }
+    if (!qm::CheckCodecAllocation(Progress, tile))
+        return;
+    const bool ownTiles = !V.TileOffsets.empty();
+    const std::vector<int64_t>& offsets = ownTiles ? V.TileOffsets : V.StripOffsets;
+    const std::vector<int64_t>& counts = ownTiles ? V.TileByteCounts : V.StripByteCounts;
+    // Each tile counts its rows against the picture's, so with several tile columns the percentage passes 100.
+    Progress.PercentFactor = 100.0 / V.ImageLength;
+    TBlockConverter converter(Env, V, Bitmap, V.TileWidth);
+    std::vector<uint8_t> data;
+    int64_t x = 0, y = 0;
+    for (size_t t = static_cast<size_t>(std::max(FirstTile, 0)); t < offsets.size() && y < V.ImageLength; ++t)
+    {
+        ReadBlock(Env, offsets, counts, t, data);
+        if (!converter.Convert(data, y, static_cast<int32_t>(x), V.TileLength, Progress) || FirstTile >= 0)
+            break;
+        x += V.TileWidth;
+        if (x >= V.ImageWidth)
+        {
+            x = 0;
+            y += V.TileLength;
         }
     }
     if (V.Alpha)

@@ -28,7 +28,7 @@ enum : uint16_t
     kSamplesPerPixel = 277, kRowsPerStrip = 278, kStripByteCounts = 279, kXResolution = 282, kYResolution = 283,
     kPlanarConfig = 284, kPageName = 285, kXPosition = 286, kYPosition = 287, kT4Options = 292,
     kResolutionUnit = 296, kPageNumber = 297, kPredictor = 317, kColorMap = 320, kTileWidth = 322,
-    kTileLength = 323, kExtraSamples = 338, kDNGVersion = 50706, kSubIFDs = 330, kEPStandard = 37398
+    kTileLength = 323, kTileOffsets = 324, kTileByteCounts = 325, kExtraSamples = 338, kJPEGTables = 347, kDNGVersion = 50706, kSubIFDs = 330, kEPStandard = 37398
 };
 
 void Abort(TProgressRec& Progress) { qm::SetAborted(Progress); }
@@ -94,8 +94,15 @@ std::vector<TRGB> ReadPalette(const TTIFFEnv& Env, int32_t Bits)
 // Reads the picture tags; false (abort flag set) when the samples differ in depth.
 bool ReadPictureTags(const TTIFFEnv& Env, TTIFFVars& V, TProgressRec& Progress)
 {
-    V.ImageWidth = static_cast<int32_t>(std::min<int64_t>(TIFFReadSingleValDef(Env, kImageWidth, 0), INT32_MAX));
-    V.ImageLength = static_cast<int32_t>(std::min<int64_t>(TIFFReadSingleValDef(Env, kImageLength, 0), INT32_MAX));
+    const auto size = [&](uint16_t Tag, int64_t Default) {
+        return static_cast<int32_t>(std::clamp<int64_t>(TIFFReadSingleValDef(Env, Tag, Default), -1, INT32_MAX));
+    };
+    V.TileWidth = size(kTileWidth, -1);
+    V.TileLength = size(kTileLength, -1);
+    // One chosen tile is read as a picture of its own.
+    const bool oneTile = V.Params->TIFF_GetTile != -1;
+    V.ImageWidth = oneTile ? V.TileWidth : size(kImageWidth, 0);
+    V.ImageLength = oneTile ? V.TileLength : size(kImageLength, 0);
     V.SamplesPerPixel = static_cast<int32_t>(TIFFReadSingleValDef(Env, kSamplesPerPixel, 1));
     const std::vector<int64_t> bits = TIFFReadArrayIntegers(Env, kBitsPerSample);
     V.BitsPerSample = bits.empty() ? 1 : static_cast<uint16_t>(bits.back());
@@ -118,6 +125,10 @@ bool ReadPictureTags(const TTIFFEnv& Env, TTIFFVars& V, TProgressRec& Progress)
         V.ExtraSamples.resize(10);
     V.StripOffsets = TIFFReadArrayIntegers(Env, kStripOffsets);
     V.StripByteCounts = TIFFReadArrayIntegers(Env, kStripByteCounts);
+    V.TileOffsets = TIFFReadArrayIntegers(Env, kTileOffsets);
+    V.TileByteCounts = TIFFReadArrayIntegers(Env, kTileByteCounts);
+    if (V.Compression == 7)
+        V.JPEGTables = TIFFReadRawData(Env, kJPEGTables);
     if (V.Photometric == 3)
         V.Palette = ReadPalette(Env, V.BitsPerSample);
     // A bilevel fax page marked RGB is a WhiteIsZero page.
@@ -225,18 +236,19 @@ bool HasAlpha(const TTIFFVars& V)
 }
 
 // Allocates the bitmap (through the allocation guard) and, for a page with alpha, the mask; then reads the
-// strips. Layouts that other work brings (tiles, planes, JPEG) end the read with the abort flag.
+// strips or tiles. Old-style JPEG pages end the read with the abort flag.
 void ReadPixels(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, std::unique_ptr<TCVMask>& AlphaMask,
                 TProgressRec& Progress)
 {
-    if (TIFFFindTAG(kTileWidth, Env) >= 0 || TIFFFindTAG(kTileLength, Env) >= 0 || V.PlanarConfig != 1 ||
-        V.Compression == 6 || V.Compression == 7 || V.SamplesPerPixel < 1 || V.BitsPerSample < 1 ||
-        V.BitsPerSample > 16 || V.StripOffsets.empty())
+    const bool tiled = V.TileWidth > 0 || V.TileLength > 0;
+    if (V.Compression == 6 || V.SamplesPerPixel < 1 || V.BitsPerSample < 1 ||
+        V.BitsPerSample > 16 || (V.StripOffsets.empty() && !(tiled && !V.TileOffsets.empty())))
     {
         Abort(Progress);
         return;
     }
-    const TCVPixelFormat format = ChoosePixelFormat(V, V.Params->IsNativePixelFormat);
+    // JPEG strips and tiles are decoded to colour pictures of their own and copied as such.
+    const TCVPixelFormat format = V.Compression == 7 ? cv24RGB : ChoosePixelFormat(V, V.Params->IsNativePixelFormat);
     const int32_t depth = format == cv1g ? 1 : format == cv8p || format == cv8g ? 8 : format == cv16g ? 16
                           : format == cvCMYK ? 32 : format == cv48RGB ? 48 : 24;
     const qm::TCodecAllocation request{V.ImageWidth, V.ImageLength, depth, Env.Stream->GetSize(),
@@ -257,7 +269,10 @@ void ReadPixels(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, std::uniqu
         if (!V.Alpha)
             return;
     }
-    qm::tiff::TIFFReadStrips(Env, V, Bitmap, Progress);
+    if (tiled)
+        qm::tiff::TIFFReadTiles(Env, V, Bitmap, Progress, V.Params->TIFF_GetTile);
+    else
+        qm::tiff::TIFFReadStrips(Env, V, Bitmap, Progress);
 }
 
 } // namespace
@@ -289,7 +304,7 @@ void TIFFReadStream(TCVBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOP
     if (!ReadPictureTags(env, v, Progress))
         return;
     FillParams(env, v, PageCount, *Params);
-    if ((v.ImageWidth == 0 || v.ImageLength == 0) && !IsExifThumbnail)
+    if ((v.ImageWidth <= 0 || v.ImageLength <= 0) && !IsExifThumbnail)
     {
         Abort(Progress);
         return;
@@ -310,7 +325,7 @@ void TIFFReadStream(TCVBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOP
         Abort(Progress);
         return;
     }
-    if (v.ImageWidth == 0 || v.ImageLength == 0)
+    if (v.ImageWidth <= 0 || v.ImageLength <= 0)
     {
         Abort(Progress);
         return;

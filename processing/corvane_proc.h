@@ -28,6 +28,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
+
+class TCVFtImage;
+enum TCVFtImageType : uint8_t;
 
 enum TPRPreviewsParamsItems : uint8_t
 {
@@ -213,6 +217,30 @@ public:
     void CalcDensityHistogram(int32_t* RowProfile, int32_t* ColumnProfile, int32_t RowScale, int32_t ColumnScale);
     // The histogram similarity of the picture, brought to cv24RGB, and Other; 0 when the picture cannot be had.
     double CompareHistogramWith(TCVBitmap* Other, TCVCmpMode Mode, bool GrayOnly);
+    // Comparisons with another picture (comparison_proc.cpp). ComputeImageEquality gives the equal flag, false
+    // (the figures as they were) unless both pictures are cv24RGB of one size; CompareWith gives 0 without a picture.
+    bool ComputeImageEquality(TCVBitmap* Other, double& MinPSNR, double& MaxPSNR, double& MinMSE, double& MaxMSE,
+                              double& MinRMSE, double& MaxRMSE, double& MinPeak, double& MaxPeak, double& MinMAE,
+                              double& MaxMAE);
+    double CompareWith(TCVBitmap* Other, TCVBitmap* DiffMap);
+    // Skew and orientation of a scanned page (analysis_proc.cpp), in degrees; no undo entry.
+    double SkewDetection(int32_t ResampleWidth, int32_t AngleRange, double Precision, bool EdgeDetect);
+    // The base angle when the frame refuses.
+    double SkewDetectionFine(double BaseAngle, double Step, int32_t Range, bool KeepSize);
+    // 90 when the whole picture's text runs vertically, else 0 (also for formats without density profiles).
+    int32_t CalcOrientation();
+    // The inclusive boxes of the separate objects of the picture or selection; nothing when the frame refuses
+    // (analysis_proc.cpp). The second form takes the objects' colours from a range.
+    std::optional<std::vector<TRect>> SeparateObjects(int32_t Magnification, bool MergeIntersecting);
+    std::optional<std::vector<TRect>> SeparateObjects(int32_t Magnification, bool MergeIntersecting, TRGB Lower,
+                                                      TRGB Upper);
+    // The Fourier transform (fourier_proc.cpp), without undo entries. FTCreateImage transforms the picture itself
+    // when Width and Height are both negative, else a nearest-neighbour copy of that size (a negative side follows
+    // the picture's proportions); nil when the picture cannot be had in cv24RGB or the transform cannot be built.
+    std::unique_ptr<TCVFtImage> FTCreateImage(TCVFtImageType ImageType, int32_t Width, int32_t Height);
+    void FTDisplayFrom(TCVFtImage& Image);
+    void FTConvertFrom(TCVFtImage& Image);
+
     // Neighbourhood filters (corvane_proc_filters.cpp). ApplyFilter makes no finish step.
     bool ApplyFilter(const TGraphFilter& Filter);
     // The registry's filter at Index; an index out of range raises EListError before anything else happens.

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 namespace qm::test {
@@ -24,13 +28,17 @@ struct TTiffRead
     int32_t Pages = 0;
 };
 
-std::unique_ptr<TTiffRead> ReadTiff(const TBytes& Bytes, int32_t Page = 0, bool Native = false)
+// Setup, when given, adjusts the call before the read.
+std::unique_ptr<TTiffRead> ReadTiff(const TBytes& Bytes, int32_t Page = 0, bool Native = false,
+                                    const std::function<void(TTiffRead&)>& Setup = {})
 {
     CVInitialize_tifccitt();
     CVInstallTIFFLZW();
     auto r = std::make_unique<TTiffRead>();
     r->Call.Params.TIFF_ImageIndex = Page;
     r->Call.Params.IsNativePixelFormat = Native;
+    if (Setup)
+        Setup(*r);
     TCVMemStream stream(Bytes.data(), static_cast<int32_t>(Bytes.size()));
     TIFFReadStream(&r->Bitmap, &stream, r->Pages, &r->Call.Params, r->Call.Progress, false, r->Mask, true, false,
                    false);
@@ -113,6 +121,153 @@ TEST(TiffRead, FaxPagesEqualTifftopnm)
         ExpectPixelsOf("tiff_codecs", std::string(name) + ".tif", std::string(name) + ".ref.pnm");
 }
 
+// A little-endian file with one directory: entries of (tag, type, count, value) and the bytes after them.
+TBytes MiniFile(const std::vector<std::array<uint32_t, 4>>& Entries, uint32_t Next = 0, TBytes Tail = {})
+{
+    TBytes f = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put16 = [&](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    auto put32 = [&](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
+    put16(static_cast<uint32_t>(Entries.size()));
+    for (const auto& e : Entries) {
+        put16(e[0]);
+        put16(e[1]);
+        put32(e[2]);
+        put32(e[3]);
+    }
+    put32(Next);
+    f.insert(f.end(), Tail.begin(), Tail.end());
+    return f;
+}
+
+TEST(TiffRead, TiledAndPlanarPagesEqualTheirStrips)
+{
+    // Tile sizes that do not divide the picture, so the right and bottom tiles reach past it.
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"rgb-tiles64.tif", "rgb"},    {"rgb-tiles-lzw.tif", "rgb"},   {"grey-tiles-zip.tif", "grey"},
+        {"palette-tiles.tif", "palette"}, {"rgb-planar.tif", "rgb"},   {"rgb-planar-lzw.tif", "rgb"}};
+    for (const auto& [tiff, reference] : cases)
+        ExpectPixelsOf("tiff", tiff, std::string(reference) + ".ref.pnm");
+    // 1-bit tiles land on whole bytes of the rows.
+    ExpectPixelsOf("tiff", "text-tiles-g4.tif", "../tiff_codecs/text-g4.ref.pnm");
+    // The same bytes in the pixel formats the files keep, and CMYK planes against CMYK pixels.
+    for (const bool native : {true, false})
+        for (const auto& [other, strips] : {std::pair{"grey-tiles-zip.tif", "grey.tif"},
+                                            std::pair{"cmyk-planar.tif", "cmyk.tif"}}) {
+            const auto a = ReadTiff(DataFile("tiff", other), 0, native);
+            const auto b = ReadTiff(DataFile("tiff", strips), 0, native);
+            ASSERT_FALSE(a->Call.Aborting) << other;
+            ASSERT_EQ(a->Bitmap.GetPixelFormat(), b->Bitmap.GetPixelFormat()) << other;
+            ASSERT_EQ(a->Bitmap.GetHeight(), b->Bitmap.GetHeight()) << other;
+            const int32_t bytes = a->Bitmap.GetWidth() * (native && std::string(other)[0] == 'c' ? 4 : native ? 1 : 3);
+            for (int32_t y = 0; y < a->Bitmap.GetHeight(); ++y)
+                ASSERT_EQ(0, std::memcmp(a->Bitmap.GetScanLine(y), b->Bitmap.GetScanLine(y), static_cast<size_t>(bytes)))
+                    << other << " row " << y << (native ? " native" : "");
+        }
+}
+
+TEST(TiffRead, JpegStripsAndTilesWithSharedTablesMatchLibtiffWithinOne)
+{
+    // YCbCr strips and tiles (converted by the JPEG decoder) and RGB strips stored unconverted; upsampling may
+    // differ by 1. The resolution stays the page's, not the JPEG data's.
+    const int32_t dpi = ReadTiff(DataFile("tiff", "rgb.tif"))->Call.Params.GetDpiX();
+    for (const char* name : {"rgb-jpeg", "rgb-jpeg-tiles", "rgb-jpeg-rgb"}) {
+        const auto r = ReadTiff(DataFile("tiff", std::string(name) + ".tif"));
+        ASSERT_FALSE(r->Call.Aborting) << name;
+        int32_t w = 0, h = 0;
+        const TBytes expected = PnmAsRgb(DataFile("tiff", std::string(name) + ".ref.pnm"), w, h);
+        ASSERT_EQ(r->Bitmap.GetWidth(), w) << name;
+        ASSERT_EQ(r->Bitmap.GetHeight(), h) << name;
+        EXPECT_EQ(r->Call.Params.GetDpiX(), dpi) << name;
+        const TBytes got = RGBBytes(r->Bitmap);
+        int32_t worst = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            worst = std::max(worst, std::abs(int32_t{got[i]} - int32_t{expected[i]}));
+        EXPECT_LE(worst, 1) << name;
+    }
+    // Cut JPEG pages fail or load short without reading outside the file.
+    const TBytes file = DataFile("tiff", "rgb-jpeg-tiles.tif");
+    for (size_t size = 0; size < file.size(); size += 211)
+        ReadTiff(TBytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size)));
+}
+
+TEST(TiffRead, OneChosenTileAndTheProgressOfTiles)
+{
+    std::vector<int32_t> seen;
+    const auto tile = ReadTiff(DataFile("tiff", "rgb-tiles64.tif"), 0, false, [&](TTiffRead& r) {
+        r.Call.Params.TIFF_GetTile = 1;
+        r.Call.Progress.OnProgress = [&](TObject*, int32_t per) { seen.push_back(per); };
+    });
+    ASSERT_FALSE(tile->Call.Aborting);
+    ASSERT_EQ(tile->Bitmap.GetWidth(), 64);
+    ASSERT_EQ(tile->Bitmap.GetHeight(), 64);
+    // The second tile holds columns 64 to 69 of the picture.
+    int32_t w = 0, h = 0;
+    const TBytes rose = PnmAsRgb(DataFile("tiff", "rgb.ref.pnm"), w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w - 64; ++x) {
+            const TRGB p = tile->Bitmap.GetPixels_cv24RGB(x, y);
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(w) + 64 + static_cast<size_t>(x)) * 3;
+            ASSERT_EQ((std::array<uint8_t, 3>{p.r, p.g, p.b}), (std::array<uint8_t, 3>{rose[at], rose[at + 1], rose[at + 2]}))
+                << x << "," << y;
+        }
+    ASSERT_FALSE(seen.empty());
+    // The whole page: each of the five tile columns counts its rows against the picture's height.
+    seen.clear();
+    const auto page = ReadTiff(DataFile("tiff", "rgb-tiles-lzw.tif"), 0, false, [&](TTiffRead& r) {
+        r.Call.Progress.OnProgress = [&](TObject*, int32_t per) { seen.push_back(per); };
+    });
+    ASSERT_FALSE(page->Call.Aborting);
+    EXPECT_GT(*std::max_element(seen.begin(), seen.end()), 100);
+}
+
+TEST(TiffRead, TileLayoutsThatCannotBeReadEndWithTheAbortFlag)
+{
+    // Planar tiles, and tiled pages whose pixel format does not take tiles (48-bit colour, CMYK).
+    EXPECT_TRUE(ReadTiff(DataFile("tiff", "rgb-tiles-planar.tif"))->Call.Aborting);
+    EXPECT_TRUE(ReadTiff(DataFile("tiff", "rgb16-tiles.tif"), 0, true)->Call.Aborting);
+    EXPECT_TRUE(ReadTiff(DataFile("tiff", "cmyk-tiles.tif"), 0, true)->Call.Aborting);
+    EXPECT_FALSE(ReadTiff(DataFile("tiff", "cmyk-tiles.tif"), 0, false)->Call.Aborting);
+    // Impossible tile sizes: a tile far larger than the file, and a tile width without a length.
+    const TBytes pixels(64, 7);
+    for (const auto& tileTags : {std::vector<std::array<uint32_t, 4>>{{322, 4, 1, 0x40000000}, {323, 4, 1, 0x40000000}},
+                                 std::vector<std::array<uint32_t, 4>>{{322, 3, 1, 16}}}) {
+        std::vector<std::array<uint32_t, 4>> entries = {{256, 3, 1, 4}, {257, 3, 1, 4}, {258, 3, 1, 8}, {262, 3, 1, 1}};
+        entries.insert(entries.end(), tileTags.begin(), tileTags.end());
+        entries.push_back({324, 4, 1, 8});
+        EXPECT_TRUE(ReadTiff(MiniFile(entries, 0, pixels))->Call.Aborting) << entries.size();
+    }
+}
+
+TEST(TiffRead, PlanarPagesUseTheirFirstTenPlanesAndStayInsideTheStream)
+{
+    // A 2 x 1 CMYK page with 12 planes of 2 bytes each; the last plane's count claims far more than the file.
+    const uint32_t data = 8 + 2 + 12 * 8 + 4;
+    std::vector<std::array<uint32_t, 4>> entries = {{256, 3, 1, 2}, {257, 3, 1, 1}, {258, 3, 1, 8}, {262, 3, 1, 5},
+                                                    {273, 4, 12, data + 24}, {277, 3, 1, 12}, {279, 4, 12, data + 72},
+                                                    {284, 3, 1, 2}};
+    TBytes tail;
+    for (uint8_t plane = 0; plane < 12; ++plane)
+        tail.insert(tail.end(), {static_cast<uint8_t>(10 * (plane + 1)), static_cast<uint8_t>(10 * (plane + 1) + 1)});
+    auto put32 = [&](uint32_t v) { tail.insert(tail.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
+    for (uint32_t plane = 0; plane < 12; ++plane)
+        put32(data + 2 * plane);
+    for (uint32_t plane = 0; plane < 12; ++plane)
+        put32(plane == 3 ? 0xFFFFFFF0u : 2);
+    ASSERT_EQ(tail.size(), 120u);
+    const auto r = ReadTiff(MiniFile(entries, 0, tail), 0, true);
+    ASSERT_FALSE(r->Call.Aborting);
+    ASSERT_EQ(r->Bitmap.GetPixelFormat(), cvCMYK);
+    const uint8_t* row = r->Bitmap.GetScanLine(0);
+    // Inks stored inverted, pixel by pixel.
+    EXPECT_EQ(TBytes(row, row + 8), (TBytes{245, 235, 225, 215, 244, 234, 224, 214}));
+    // Every cut of real tiled and planar files loads or fails without reading outside them.
+    for (const char* name : {"rgb-tiles-lzw.tif", "rgb-planar-lzw.tif", "text-tiles-g4.tif", "grey-tiles-zip.tif"}) {
+        const TBytes file = DataFile("tiff", name);
+        for (size_t size = 0; size < file.size(); size += 61)
+            ReadTiff(TBytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size)));
+    }
+}
+
 TEST(TiffRead, AnAlphaSampleFillsTheMaskAndLeavesTheColours)
 {
     ExpectPixelsOf("tiff", "rgba.tif", "rgb.ref.pnm");
@@ -163,24 +318,6 @@ TEST(TiffRead, NativeFormatsKeepTheSamples)
     const TBytes wide = PnmAsRgb(DataFile("tiff", "grey16.ref.pnm"), w, h);
     // The high byte of the first sample, stored whole in the 16-bit row.
     EXPECT_EQ(reinterpret_cast<const uint16_t*>(grey->Bitmap.GetScanLine(0))[0] >> 8, wide[0]);
-}
-
-// A little-endian file with one directory: entries of (tag, type, count, value) and the bytes after them.
-TBytes MiniFile(const std::vector<std::array<uint32_t, 4>>& Entries, uint32_t Next = 0, TBytes Tail = {})
-{
-    TBytes f = {'I', 'I', 42, 0, 8, 0, 0, 0};
-    auto put16 = [&](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8)}); };
-    auto put32 = [&](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
-    put16(static_cast<uint32_t>(Entries.size()));
-    for (const auto& e : Entries) {
-        put16(e[0]);
-        put16(e[1]);
-        put32(e[2]);
-        put32(e[3]);
-    }
-    put32(Next);
-    f.insert(f.end(), Tail.begin(), Tail.end());
-    return f;
 }
 
 TEST(TiffRead, DamagedFilesEndWithTheAbortFlagOrAShortPicture)

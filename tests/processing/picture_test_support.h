@@ -23,6 +23,16 @@ inline void FillGreys(TCVBitmap& b, int32_t width, const std::vector<uint8_t>& l
             std::memset(b.GetScanLine(y) + 3 * x, levels[static_cast<size_t>(y * width + x)], 3);
 }
 
+// A level per pixel that neighbours do not share, the same for the same seed everywhere.
+inline uint8_t NoiseLevel(int32_t x, int32_t y, uint32_t seed)
+{
+    uint32_t v = seed * 2654435761u + static_cast<uint32_t>(x) * 40503u + static_cast<uint32_t>(y) * 9973u;
+    v ^= v >> 13;
+    v *= 2246822519u;
+    v ^= v >> 16;
+    return static_cast<uint8_t>(v);
+}
+
 // The bits of a cv1g picture, one string per row from the top.
 inline std::vector<std::string> BitRows(TCVBitmap& b)
 {
