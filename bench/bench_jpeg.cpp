@@ -1,6 +1,7 @@
 // Decoding and encoding a 24-megapixel JPEG through the codec, beside djpeg and cjpeg on the same files in the
 // same run: the library does the work in both, so the difference is the codec's own overhead (rows, progress,
 // streams). Wall-clock times, since the tools run as child processes. Goal: within 10 % of the tools.
+#include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
 #include "codecs/io_params.h"
 #include "codecs/jpeg.h"
@@ -24,21 +25,10 @@ constexpr int32_t kWidth = 6000;
 constexpr int32_t kHeight = 4000;  // 24 megapixels
 constexpr int32_t kQuality = 80;
 
-// A photograph-like picture: smooth gradients with a fine texture, the same on every run.
+// A photograph-like picture, the same on every run.
 void Paint(TCVBitmap& Bitmap)
 {
-    Bitmap.Allocate(kWidth, kHeight, cv24RGB);
-    uint32_t noise = 12345;
-    for (int32_t y = 0; y < kHeight; ++y) {
-        uint8_t* row = Bitmap.GetScanLine(y);
-        for (int32_t x = 0; x < kWidth; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const auto grain = static_cast<int32_t>(noise >> 28);
-            row[3 * x] = static_cast<uint8_t>((x * 255 / kWidth + grain) & 255);
-            row[3 * x + 1] = static_cast<uint8_t>((y * 255 / kHeight + grain) & 255);
-            row[3 * x + 2] = static_cast<uint8_t>(((x + y) * 255 / (kWidth + kHeight) + 2 * grain) & 255);
-        }
-    }
+    qm::bench::PaintPhotograph(Bitmap, kWidth, kHeight, 4, 2);
 }
 
 // The picture, its PPM (for cjpeg) and its JPEG (written by the codec, for the decoders), made once.

@@ -4,6 +4,7 @@
 // Writing the same RGB page through the writer with LZW and the predictor and with deflate, beside tiffcp -c lzw:2
 // and -c zip:2 turning its uncompressed file into the same compressions. Goal: within 1.5 x of tiffcp.
 // Wall-clock times, since the tools run as child processes.
+#include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
 #include "codecs/ccitt_tables.h"
 #include "codecs/io_params.h"
@@ -32,21 +33,10 @@ constexpr int32_t kHeight = 4000;  // 24 megapixels
 constexpr int32_t kA4Width = 2480;
 constexpr int32_t kA4Height = 3508;  // A4 at 300 dpi
 
-// A photograph-like picture: smooth gradients with a fine texture, the same on every run.
+// A photograph-like picture, the same on every run.
 void Paint(TCVBitmap& Bitmap)
 {
-    Bitmap.Allocate(kWidth, kHeight, cv24RGB);
-    uint32_t noise = 12345;
-    for (int32_t y = 0; y < kHeight; ++y) {
-        uint8_t* row = Bitmap.GetScanLine(y);
-        for (int32_t x = 0; x < kWidth; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const auto grain = static_cast<int32_t>(noise >> 29);
-            row[3 * x] = static_cast<uint8_t>((x * 255 / kWidth + grain) & 255);
-            row[3 * x + 1] = static_cast<uint8_t>((y * 255 / kHeight + grain) & 255);
-            row[3 * x + 2] = static_cast<uint8_t>(((x + y) * 255 / (kWidth + kHeight) + grain) & 255);
-        }
-    }
+    qm::bench::PaintPhotograph(Bitmap, kWidth, kHeight, 3, 1);
 }
 
 // A typed page: lines of glyph-sized black blocks with margins, as a fax of a letter looks to the coder.

@@ -115,28 +115,6 @@ void TCorvaneView::FreeLayers()
     FPendingWrapped.reset();
 }
 
-TCVLayer* TCorvaneView::GetLayer(int32_t Index) const
-{
-    if (Index < 0 || Index >= static_cast<int32_t>(FLayers.size()))
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-    return FLayers[static_cast<size_t>(Index)].get();
-}
-
-void TCorvaneView::SyncLayers()
-{
-    if (FLayers.empty())
-        return;
-    TCVLayer& current = *FLayers[static_cast<size_t>(FLayersCurrent)];
-    if (FPendingBitmap && FPendingBitmap.get() == FCVBitmap) {
-        current.SetBitmap(FPendingBitmap.release(), true, FPendingWrapped.release());
-    } else if (current.Bitmap != FCVBitmap) {
-        current.SetBitmap(FCVBitmap, false);
-    }
-    TCVBitmap* picture = FLayers.front()->Bitmap;
-    FPictureWidth = picture != nullptr ? picture->GetWidth() : 0;
-    FPictureHeight = picture != nullptr ? picture->GetHeight() : 0;
-}
-
 void TCorvaneView::FireBitmapChange()
 {
     CallBitmapChangeEvents();
@@ -369,4 +347,12 @@ void TCorvaneView::DrawBackgroundToCanvas(TCanvas& Canvas)
     CVDrawBackground(GetComponentState(), Canvas, nullptr, FBackgroundStyle, GetBackground(), 0, 0, GetWidth(),
                      GetHeight(), 0, 0, 0, 0, FChessboardSize, FChessboardBrushStyle, FGradientEndColor,
                      FWallPaper.get(), FWallPaperStyle);
+}
+
+// Mouse interaction -----------------------------------------------------------------------------------------------
+
+void TCorvaneView::SetMouseInteract(TCVMouseInteract Value)
+{
+    FMouseInteract = Value;
+    Update();
 }

@@ -16,16 +16,18 @@
 #include "platform/ui/picture.h"
 #include "platform/ui/timer.h"
 #include "processing/corvane_proc.h"
+#include "processing/interpolating_rotator.h"
 #include "processing/undo.h"
 #include "processing/view_services.h"
 #include "view/background.h"
 #include "view/coord_tables.h"
 #include "view/cursors.h"
-#include "view/layers.h"
+#include "core/bitmap/layer.h"
 #include "view/selection.h"
 #include "view/transition_engine.h"
 #include "view/view_base.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,6 +52,15 @@ enum TCVMouseInteractItems : uint8_t
 };
 using TCVMouseInteract = TSet<TCVMouseInteractItems, 16>;
 
+// Layer events, in the order their numbers say.
+enum TCVLayerEvent : uint8_t { cvlSelected, cvlMoved, cvlResized, cvlMoving, cvlResizing, cvlRotating, cvlRotated };
+// Layer grips are squares or circles.
+enum TCVGripShape : uint8_t { cvgsBox, cvgsCircle };
+
+using TCVLayerNotify = std::function<void(TObject* Sender, int32_t Layer, TCVLayerEvent Event)>;
+using TCVDrawLayerBoxEvent = std::function<void(TObject* Sender, TBitmap* ABitmap, int32_t Layer)>;
+using TCVDrawLayerGrip = std::function<void(TObject* Sender, TBitmap* ABitmap, int32_t Layer, int32_t Grip, TRect Rect)>;
+
 // How layer content outside the picture is shown.
 enum TCVSoftCropMode : uint8_t { cvsfNone, cvsfAlphaBlend, cvsfGrid, cvsfAdd };
 
@@ -73,7 +84,7 @@ TCVScreenCopy ChooseScreenCopy(int32_t Bits, bool Remote, bool UseDrawDib);
 // The gradient's second colour at first: blue.
 inline constexpr TColor kDefaultGradientEndColor = 0xFF0000;
 
-class TCorvaneView : public TCVView, public TCVPictureViewServices
+class TCorvaneView : public TCVView, public TCVPictureViewServices, public TCVLayerOwner
 {
 public:
     explicit TCorvaneView(TComponent* AOwner);
@@ -130,23 +141,96 @@ public:
     void SetOnSaveUndo(TCVSaveUndoEvent Value);
     const TCVSaveUndoEvent& GetOnSaveUndo() const { return FOnSaveUndo; }
 
-    // Layers, as far as the structure holds them --------------------------------------------------------------------
+    // Layers ---------------------------------------------------------------------------------------------------------
+    // Layer 0 is the picture; the current layer's bitmap is the view's current bitmap.
     int32_t GetLayersCount() override { return static_cast<int32_t>(FLayers.size()); }
     // Raises EListError for an index outside the list.
     TCVLayer* GetLayer(int32_t Index) const;
     int32_t GetLayersCurrent() override { return FLayersCurrent; }
     TCVLayer* GetCurrentLayer() const { return GetLayer(FLayersCurrent); }
-    // The current layer takes the view's current bitmap; the cached picture size is layer 0's.
-    void SyncLayers();
+    // Makes layer Index current (stepping down past layers that are not selectable while LayersHonourSelectable
+    // is set), carrying the selection over; an index outside the list or the current one changes nothing.
+    virtual void SetLayersCurrent(int32_t Index);
+    // A cleared layer made like the current bitmap, appended and made current; the result is its index.
+    int32_t LayersAdd();
+    // A layer made like the current bitmap (not cleared) at Index, below the layer that owns a mask at Index;
+    // raises EListError for an index outside the list.
+    void LayersInsert(int32_t Index);
+    // Removes layer Index and its mask; never the last layer; an index outside the list changes nothing.
+    void LayersRemove(int32_t Index);
+    // Removes every layer above layer 0, resets layer 0's settings (not when it is alone) and clears the picture.
+    void LayersClear();
+    // Moves layer Index (and its mask) to NewIndex; the current layer stays current. An index outside the list,
+    // or a move that would place the layer or its mask above the top, changes nothing.
+    void LayersMove(int32_t Index, int32_t NewIndex);
+    // The current layer takes the view's current bitmap; the cached picture size is layer 0's. With LayersSync
+    // every layer is brought to the largest size, anchored at its top-left.
+    void DoLayersSync();
+    void SyncLayers() { DoLayersSync(); }
+    bool GetLayersSync() const { return FLayersSync; }
+    void SetLayersSync(bool Value);
+    bool GetLayersDrawBox() const { return FLayersDrawBox; }
+    void SetLayersDrawBox(bool Value);
+    bool LayersHonourSelectable = true;
+    bool LayersRotationAntialias = false;
+    TCVAntialiasMode LayersRotationAntialiasMode = cvrFast;
+    // The top visible layer at client (X, Y), or -1; a transparent pixel does not hit unless cvsoSelectTranspLayers.
+    int32_t FindLayerAt(int32_t X, int32_t Y, bool SelectableOnly);
+    bool IsPointInsideLayer(int32_t X, int32_t Y, int32_t Index);
+    // Merges layers Index1 and Index2 (with the mask above the upper one) into Dest.
+    void LayersMergeTo(int32_t Index1, int32_t Index2, TCVBitmap& Dest);
+    // Replaces the lower of the two layers with their merge, removing the upper one (and its mask) on request.
+    void LayersMerge(int32_t Index1, int32_t Index2, bool RemoveUpper);
+    // Every layer drawn into one 24-bit picture that becomes the only layer.
+    void LayersMergeAll();
+    // Draws every layer into Dest, which takes the extent of all layers (outside layer 0 in the background).
+    void LayersDrawTo(TCVBitmap& Dest);
+    // A new layer holding the selected pixels (or a copy of the current bitmap), made current; its index.
+    int32_t LayersCreateFromSelection();
+    // A new layer holding the clipboard's picture, made current; its index.
+    int32_t LayersCreateFromClipboard();
+    // Index -1: every layer. Resampling to the display size, cutting transparent borders, applying the rotation.
+    void LayersFixSizes(int32_t Index);
+    void LayersFixBorders(int32_t Index);
+    void LayersFixRotations(int32_t Index);
+    // The nine grip rectangles of layer Index in client pixels, in TCVGrip order (the ninth the rotation centre).
+    void CalcLayerGripCoords(int32_t Index, std::array<TRect, 9>& Rects);
+    // The current layer's grip under client (X, Y) (1 to 9), 0 for none.
+    int32_t FindLayerGrip(int32_t X, int32_t Y);
+    // The current layer's grip whose centre is nearest to client (X, Y), and that distance.
+    int32_t FindLayerGripDist(int32_t X, int32_t Y, double& Dist);
+    void DrawLayerGrips(TBitmap& Bitmap, int32_t Index);
+    void DrawLayerRotationCenter(TBitmap& Bitmap, int32_t Index);
+    void DrawLayerBox(TBitmap& Bitmap, int32_t Index);
+    // Shades every other pixel of a 24-bit Bitmap outside the layer's box.
+    void DrawLayerOuter(TBitmap& Bitmap, int32_t Index);
+    void SetLayersGripStyle(TColor PenColor, TColor BrushColor, TBrushStyle BrushStyle, int32_t Size,
+                            TCVGripShape Shape);
+    TColor GetLayersGripPenColor() const { return FLayersGripPenColor; }
+    TColor GetLayersGripBrushColor() const { return FLayersGripBrushColor; }
+    TBrushStyle GetLayersGripBrushStyle() const { return FLayersGripBrushStyle; }
+    int32_t GetLayersGripSize() const { return FLayersGripSize; }
+    TCVGripShape GetLayersGripShape() const { return FLayersGripShape; }
+    virtual void DoLayerNotify(int32_t Layer, TCVLayerEvent Event);
+    TCVLayerNotify OnLayerNotify;
+    TCVDrawLayerBoxEvent OnDrawLayerBox;
+    TCVDrawLayerGrip OnDrawLayerGrip;
+
+    // The layers file: every layer's settings and picture, raw and deflated (Compression -1) or in the format of
+    // that file type code (1 is written as 8).
+    void LayersSaveToFile(const std::string& FileName, int32_t Compression);
+    void LayersSaveToStream(TStream* Stream, int32_t Compression);
+    // False, with the view as it was, for a stream that is not a layers file or is damaged.
+    bool LayersLoadFromFile(const std::string& FileName);
+    bool LayersLoadFromStream(TStream* Stream);
+
     TCVBitmap* GetLayerBitmap(int32_t Index) override { return GetLayer(Index)->Bitmap; }
     TGUID GetLayerGUID(int32_t Index) override { return GetLayer(Index)->GUID; }
-    // The layer record until the layer records exist: its length (20) and its GUID; loading checks the length,
-    // skips the record and changes nothing.
     void SaveLayerInfo(int32_t Index, TStream* Stream, bool WithBitmap) override;
     void LoadLayerInfo(int32_t Index, TStream* Stream) override;
     // The current layer's client-to-bitmap conversions: its position and display size taken into account.
-    int32_t ConvXScr2Bmp(int32_t X);
-    int32_t ConvYScr2Bmp(int32_t Y);
+    int32_t ConvXScr2Bmp(int32_t X) { return GetCurrentLayer()->ConvXScr2Bmp(X); }
+    int32_t ConvYScr2Bmp(int32_t Y) { return GetCurrentLayer()->ConvYScr2Bmp(Y); }
     TCVPictureViewServices* GetPictureView() override { return this; }
 
     // Selection model ------------------------------------------------------------------------------------------------
@@ -271,8 +355,8 @@ public:
     // The client size the geometry works with: the control's with a parent window and a window handle, else 50 x 50.
     virtual int32_t GetClientWidth();
     virtual int32_t GetClientHeight();
-    double GetZoomX() const { return FZoomX; }
-    double GetZoomY() const { return FZoomY; }
+    double GetZoomX() const override { return FZoomX; }
+    double GetZoomY() const override { return FZoomY; }
     // The zoom the picture-view services report (the horizontal one; SetZoom sets both).
     double GetZoom() override { return FZoomX; }
     // Both zooms, keeping the picture point under the client centre; nothing for z <= 0, a zoom that is not a
@@ -466,9 +550,9 @@ public:
     // A 256-colour palette of the picture.
     HPALETTE _CreatePalette();
     TCVMouseInteract GetMouseInteract() const { return FMouseInteract; }
-    // Stores the interactions; the rules that exclude one another and the mouse handling come with the view's
-    // interaction.
-    void SetMouseInteract(TCVMouseInteract Value) { FMouseInteract = Value; }
+    // Stores the interactions and updates, since the layer gadgets drawn depend on them; the rules that exclude
+    // one another and the mouse handling come with the view's interaction.
+    void SetMouseInteract(TCVMouseInteract Value);
     bool GetEnableInteractionHints() const { return FEnableInteractionHints; }
 
     // Background -------------------------------------------------------------------------------------------------
@@ -525,6 +609,38 @@ private:
     void NewCurrentBitmap();
     // Layer 0 over the current bitmap: its box hidden, locked, current.
     void SetSingleLayer();
+    // Layer helpers.
+    // A new layer made like the current bitmap.
+    std::unique_ptr<TCVLayer> NewLayerLikeCurrent();
+    // Makes Index current without the checks of SetLayersCurrent: the view's bitmaps become the layer's.
+    void TakeLayerBitmap(int32_t Index);
+    bool IsMaskAt(int32_t Index) const;
+    // Runs Fn for every layer that Index (or -1 for all) names, the current layer restored afterwards.
+    void ForMatchingLayers(int32_t Index, const std::function<void(int32_t)>& Fn);
+    // The layer's drawing: its own geometry (placement, rotation, magnifier, clipping), its combined mask alpha.
+    void DrawPlacedLayer(TCVLayer& Layer, bool First, TResampleFilter Filter, TCVBitmap& Target, uint8_t** ScanLine,
+                         const TRect* UpdRect);
+    void DrawLayerGadgets(TCVBitmap& Target, int32_t Index);
+    // The magnifier layer's bitmap filled from what lies under it.
+    void FillMagnifier(TCVLayer& Layer, const TRect& Box, TResampleFilter Filter, TCVBitmap& Target);
+    // Gives layer Index its combined mask alpha for one drawing (when a mask layer lies above it, or the soft crop
+    // blends layers) and puts its own alpha channel back afterwards.
+    class TLayerMaskScope
+    {
+    public:
+        TLayerMaskScope(TCorvaneView& View, int32_t Index);
+        ~TLayerMaskScope();
+        TLayerMaskScope(const TLayerMaskScope&) = delete;
+        TLayerMaskScope& operator=(const TLayerMaskScope&) = delete;
+
+    private:
+        TCVBitmap* FBitmap = nullptr;
+        std::unique_ptr<TCVBitmap> FOwnAlpha;
+        bool FActive = false;
+    };
+    // LayersDrawTo's fixed 100 % geometry: painting does not compute it from the client.
+    bool FFixedPaintGeometry = false;
+    TRect LayerDestination(int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
     // The layers (and their bitmaps) go.
     void FreeLayers();
     void FireBitmapChange();
@@ -639,6 +755,15 @@ private:
     bool FLegacyBitmap = true;
     std::vector<std::unique_ptr<TCVLayer>> FLayers;
     int32_t FLayersCurrent = 0;
+    bool FLayersSync = false;
+    bool FLayersDrawBox = false;
+    TColor FLayersGripPenColor = 0x000000;
+    TColor FLayersGripBrushColor = 0xBAFFFF;
+    TBrushStyle FLayersGripBrushStyle = bsSolid;
+    int32_t FLayersGripSize = 5;
+    TCVGripShape FLayersGripShape = cvgsCircle;
+    // True while a layer grip is dragged: the magnifier then keeps its bitmap's size.
+    bool FLayerGripDrag = false;
     int32_t FPictureWidth = 0;
     int32_t FPictureHeight = 0;
     int32_t FSeenWidth = -1;

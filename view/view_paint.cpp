@@ -255,7 +255,8 @@ void TCorvaneView::PaintToEx(TCVBitmap& Target, uint8_t** ScanLine, const TRect*
                              bool DrawGadgets)
 {
     SyncLayers();
-    CalcPaintCoords();
+    if (!FFixedPaintGeometry)
+        CalcPaintCoords();
     CreateCoordConvLUT();
     if (GetComponentState().Contains(csDesigning) || FPictureWidth == 0 || FPictureHeight == 0)
         return;
@@ -266,22 +267,32 @@ void TCorvaneView::PaintToEx(TCVBitmap& Target, uint8_t** ScanLine, const TRect*
             return;
     }
     bool first = true;
-    for (const auto& layer : FLayers) {
-        TCVBitmap* bitmap = layer->Bitmap;
-        if (!layer->Visible || FDDW == 0 || FDDH == 0 || bitmap == nullptr ||
+    for (int32_t i = 0; i < GetLayersCount(); ++i) {
+        TCVLayer& layer = *FLayers[static_cast<size_t>(i)];
+        TCVBitmap* bitmap = layer.Bitmap;
+        if (!layer.Visible || FDDW == 0 || FDDH == 0 || bitmap == nullptr ||
             (bitmap->GetWidth() < 2 && bitmap->GetHeight() < 2))
             continue;
-        // Layers have no masks, rotation, magnification or free placement here: each is drawn with the view's
-        // paint coordinates, as the single picture is.
+        const TLayerMaskScope mask(*this, i);
         if (first && DrawBackground) {
             const bool opaque = !FEnableAlphaChannel || !bitmap->GetHasAlphaChannel() ||
                                 bitmap->GetAlphaChannel()->GetFull();
             const bool covers = FOffsetX <= 0 && FOffsetY <= 0 && FDDW >= Target.GetWidth() &&
-                                FDDH >= Target.GetHeight() && opaque && layer->Transparency == 255;
+                                FDDH >= Target.GetHeight() && opaque && layer.Transparency == 255;
             if (!covers)
                 DrawBackgroundTo(Target, UpdRect);
         }
-        DrawLayer(*layer, first, Target, ScanLine, UpdRect);
+        TResampleFilter filter = rfNone;
+        if (FFilterDelay < 1 && (layer.Width != 0 || layer.Height != 0 || FZoomX != 100 || FZoomY != 100))
+            filter = layer.UseResampleFilter ? layer.ResampleFilter : FZoomFilter;
+        const bool ownGeometry = !FLayersSync && (GetLayersCount() > 1 || layer.Width != 0 || layer.Height != 0 ||
+                                                  layer.PosX != 0 || layer.PosY != 0);
+        if (ownGeometry)
+            DrawPlacedLayer(layer, first, filter, Target, ScanLine, UpdRect);
+        else
+            DrawLayer(layer, first, Target, ScanLine, UpdRect);
+        if (DrawGadgets)
+            DrawLayerGadgets(Target, i);
         first = false;
     }
     ApplySoftCrop(Target);

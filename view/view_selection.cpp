@@ -18,37 +18,9 @@ namespace {
 
 constexpr int32_t kBreak = TCVAnimPolygon::kBreak;
 
-// trunc(V / Display x Bitmap) in whole numbers: the quotient in floating point loses the last pixel (110 / 150 x 150
-// is 109.99...).
-int32_t ScaledToBitmap(int32_t V, int32_t Display, int32_t Bitmap)
-{
-    const int64_t scaled = int64_t{V} * Bitmap / Display;
-    return static_cast<int32_t>(std::clamp<int64_t>(scaled, INT32_MIN, INT32_MAX));
-}
-
 } // namespace
 
 // Coordinates ----------------------------------------------------------------------------------------------------
-
-int32_t TCorvaneView::ConvXScr2Bmp(int32_t X)
-{
-    const TCVLayer& layer = *GetCurrentLayer();
-    const int32_t w = layer.GetWidth();
-    if (w == 0)
-        return 0;
-    const int32_t x = XScr2Bmp(X - TruncToInt32(layer.PosX * FZoomX / 100));
-    return ScaledToBitmap(x, w, BitmapWidth());
-}
-
-int32_t TCorvaneView::ConvYScr2Bmp(int32_t Y)
-{
-    const TCVLayer& layer = *GetCurrentLayer();
-    const int32_t h = layer.GetHeight();
-    if (h == 0)
-        return 0;
-    const int32_t y = YScr2Bmp(Y - TruncToInt32(layer.PosY * FZoomY / 100));
-    return ScaledToBitmap(y, h, BitmapHeight());
-}
 
 int32_t TCorvaneView::SelX(int32_t X)
 {

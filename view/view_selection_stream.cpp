@@ -1,5 +1,6 @@
 // TCorvaneView's stored selections: the selection stream (polygon, boxes and mask bits, little-endian), its file
 // and merge forms, and the stack of saved selections.
+#include "core/base/streams.h"
 #include "platform/base/records.h"
 #include "view/corvane_view.h"
 
@@ -9,6 +10,8 @@
 using qm::RecordReader;
 using qm::RecordWriter;
 
+using qm::ReadExactly;
+
 namespace {
 
 // Polygon box, Selected, layer position, depth, mask box and Full: what follows the points.
@@ -17,20 +20,6 @@ constexpr int64_t kAfterPoints = 16 + 1 + 8 + 4 + 16 + 1;
 int64_t StoredRowLen(int64_t Width, int32_t Depth)
 {
     return ((Width * Depth + 31) / 32) * 4;
-}
-
-int64_t BytesLeft(TStream& Stream)
-{
-    return std::max<int64_t>(0, Stream.GetSize() - Stream.GetPosition());
-}
-
-// Reads exactly Count bytes; false (and nothing promised about Into) when the stream ends first.
-bool ReadExactly(TStream& Stream, std::vector<uint8_t>& Into, int64_t Count)
-{
-    if (Count < 0 || Count > BytesLeft(Stream) || Count > std::numeric_limits<int32_t>::max())
-        return false;
-    Into.resize(static_cast<size_t>(Count));
-    return Count == 0 || Stream.Read(Into.data(), static_cast<int32_t>(Count)) == static_cast<int32_t>(Count);
 }
 
 // Mask becomes a Width x Height mask of its own depth holding its pixels moved by (DX, DY): a selection kept in
@@ -138,7 +127,7 @@ bool TCorvaneView::ReadSelection(TStream& Stream, TStoredSelection& Stored)
         return false;
     // The rows must all be there before the mask is allocated for them.
     const int64_t rowLen = StoredRowLen(width, depth);
-    if (rowLen * height > BytesLeft(Stream))
+    if (rowLen * height > qm::StreamBytesLeft(Stream))
         return false;
     if (width > 0 && !mask.AllocateBits(width, height, depth))
         return false;
@@ -295,30 +284,4 @@ bool TCorvaneView::DiscardSavedSelection()
         return false;
     FSavedSelections.pop_back();
     return true;
-}
-
-// The layer record stand-in ----------------------------------------------------------------------------------------
-
-void TCorvaneView::SaveLayerInfo(int32_t Index, TStream* Stream, bool WithBitmap)
-{
-    (void)WithBitmap;
-    const TGUID guid = GetLayerGUID(Index);
-    RecordWriter w;
-    w.WriteU32(20);
-    w.WriteU32(guid.D1);
-    w.WriteU16(guid.D2);
-    w.WriteU16(guid.D3);
-    w.WriteBytes(guid.D4, 8);
-    Stream->WriteBuffer(w.Bytes().data(), static_cast<int32_t>(w.Bytes().size()));
-}
-
-void TCorvaneView::LoadLayerInfo(int32_t Index, TStream* Stream)
-{
-    (void)GetLayer(Index);
-    std::vector<uint8_t> bytes;
-    if (!ReadExactly(*Stream, bytes, 4))
-        return;
-    const auto length = static_cast<int64_t>(RecordReader(bytes).ReadU32());
-    if (length >= 4 && length - 4 <= BytesLeft(*Stream))
-        Stream->Seek(length - 4, soCurrent);
 }

@@ -59,6 +59,19 @@ int64_t qm::AddStreamOffset(int64_t Position, int64_t Offset)
     return Offset > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
 }
 
+int64_t qm::StreamBytesLeft(TStream& Stream)
+{
+    return std::max<int64_t>(0, Stream.GetSize() - Stream.GetPosition());
+}
+
+bool qm::ReadExactly(TStream& Stream, std::vector<uint8_t>& Into, int64_t Count)
+{
+    if (Count < 0 || Count > StreamBytesLeft(Stream) || Count > std::numeric_limits<int32_t>::max())
+        return false;
+    Into.resize(static_cast<size_t>(Count));
+    return Count == 0 || Stream.Read(Into.data(), static_cast<int32_t>(Count)) == static_cast<int32_t>(Count);
+}
+
 void qm::CheckStoredLength(TStream* Stream, int64_t Length)
 {
     if (Length < 0 || Length > Stream->GetSize() - Stream->GetPosition())

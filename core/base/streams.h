@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/base/streams.h"
 
@@ -70,6 +71,13 @@ namespace qm {
 // Position + Offset for the streams' seeks; offsets come from file data, so a sum past the 64-bit range
 // stops at its edge instead of wrapping.
 int64_t AddStreamOffset(int64_t Position, int64_t Offset);
+
+// The bytes after the stream's position (0 at or past its end).
+int64_t StreamBytesLeft(TStream& Stream);
+
+// Reads exactly Count bytes into Into; false when the stream holds fewer (Into then holds nothing promised). A
+// count is checked against the stream before anything of its size is allocated.
+bool ReadExactly(TStream& Stream, std::vector<uint8_t>& Into, int64_t Count);
 
 // A length read from a stream, checked before anything of that size is allocated: raises EReadError
 // "Stream read error" when it is negative or more than the bytes left after the stream's position.

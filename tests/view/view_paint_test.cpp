@@ -393,4 +393,154 @@ TEST(ViewPaint, VersionTextDrawToAndPartialUpdates)
     EXPECT_TRUE(Same(BufferPixel(*v, 131, 36), PatternPixel(1, 1)));
 }
 
+// Layers --------------------------------------------------------------------------------------------------------------
+
+// What reached the window at client (x, y).
+TRGB WindowPixel(TCorvaneView& v, int32_t x, int32_t y)
+{
+    TBitmap& surface = *v.GetSurface();
+    const TRGBQuad q = qm::DecodeTBitmapPixel(surface.ScanLine(y), x, surface.GetPixelFormat(), nullptr);
+    return TRGB{q.rgbBlue, q.rgbGreen, q.rgbRed};
+}
+
+constexpr TRGB kRed{0, 0, 0xFF};
+constexpr TRGB kBlue{0xFF, 0, 0};
+constexpr TRGB kGreen{0, 0xFF, 0};
+
+// A view of 100 x 100 client pixels showing a 50 x 50 pattern picture at the client's top-left on green, with a
+// second layer (current) of Width x Height in Colour at (X, Y).
+TCVLayer& PlacedLayer(TViewOnForm<>& v, int32_t Width, int32_t Height, TColor Colour, int32_t X, int32_t Y)
+{
+    v->SetCenter(false);
+    v->SetBackGround(0x00FF00);
+    v.Picture(50, 50);
+    v->LayersAdd();
+    v->GetCVBitmap()->Allocate(Width, Height, cv24RGB);
+    v->GetCVBitmap()->Fill(Colour);
+    TCVLayer& layer = *v->GetCurrentLayer();
+    layer.PosX = X;
+    layer.PosY = Y;
+    return layer;
+}
+
+TEST(ViewPaintLayers, PlacedAndMagnifiedLayersReachTheWindowAtTheirPosition)
+{
+    TViewOnForm v(100, 100);
+    TCVLayer& layer = PlacedLayer(v, 10, 10, 0x0000FF, 20, 30);
+    v->Update();
+    PaintNow(*v);
+    EXPECT_TRUE(Same(WindowPixel(*v, 20, 30), kRed));
+    EXPECT_TRUE(Same(WindowPixel(*v, 29, 39), kRed));
+    EXPECT_TRUE(Same(WindowPixel(*v, 30, 39), PatternPixel(30, 39))) << "the picture beside the layer";
+    EXPECT_TRUE(Same(WindowPixel(*v, 19, 30), PatternPixel(19, 30)));
+    EXPECT_EQ(layer.ClientAreaBox, (TRect{20, 30, 30, 40}));
+
+    // Shown at twice its size, the view at 200 %: four client pixels a bitmap pixel, from (40, 60).
+    layer.Width = 20;
+    layer.Height = 20;
+    v->SetZoom(200);
+    PaintNow(*v);
+    EXPECT_EQ(layer.ClientAreaBox, (TRect{40, 60, 80, 100}));
+    EXPECT_TRUE(Same(WindowPixel(*v, 40, 60), kRed));
+    EXPECT_TRUE(Same(WindowPixel(*v, 79, 99), kRed));
+    EXPECT_TRUE(Same(WindowPixel(*v, 39, 60), PatternPixel(19, 30)));
+
+    // A layer off the picture's left edge shows over the background, unless clipped to the picture.
+    v->SetZoom(100);
+    layer.Width = layer.Height = 0;
+    layer.PosX = 45;
+    v->Update();
+    PaintNow(*v);
+    EXPECT_TRUE(Same(WindowPixel(*v, 52, 35), kRed));
+    layer.ClipToBackground = true;
+    v->Update();
+    PaintNow(*v);
+    EXPECT_TRUE(Same(WindowPixel(*v, 52, 35), kGreen)) << "cut where the picture ends";
+    EXPECT_TRUE(Same(WindowPixel(*v, 47, 35), kRed));
+}
+
+TEST(ViewPaintLayers, AMaskLayerLimitsTheLayerBelowIt)
+{
+    TViewOnForm v(100, 100);
+    PlacedLayer(v, 10, 10, 0x0000FF, 20, 20);
+    v->LayersAdd();
+    TCVBitmap& mask = *v->GetCVBitmap();
+    mask.Allocate(10, 10, cv8g);
+    mask.Fill(0);
+    mask.FillRect(5, 0, 9, 9, 255);
+    TCVLayer& maskLayer = *v->GetCurrentLayer();
+    maskLayer.IsMask = true;
+    maskLayer.Visible = false;
+    maskLayer.PosX = 20;
+    maskLayer.PosY = 20;
+    v->Update();
+    PaintNow(*v);
+    EXPECT_TRUE(Same(WindowPixel(*v, 21, 25), PatternPixel(21, 25))) << "where the mask is 0 the layer is hidden";
+    // Drawn through the combined alpha channel, whose blend of 255 lands within a step of the layer's colour.
+    const TRGB shown = WindowPixel(*v, 28, 25);
+    EXPECT_TRUE(shown.r >= 254 && shown.g <= 1 && shown.b <= 1);
+    EXPECT_FALSE(v->GetLayer(1)->Bitmap->GetHasAlphaChannel()) << "the layer's own alpha is put back";
+}
+
+TEST(ViewPaintLayers, ARotatedLayerIsTurnedAboutItsCentreAndKeepsItsCorners)
+{
+    TViewOnForm v(100, 100);
+    TCVLayer& layer = PlacedLayer(v, 4, 2, 0x0000FF, 20, 20);
+    v->GetCVBitmap()->FillRect(2, 0, 3, 1, 0xFF0000); // right half blue
+    layer.SetRotate(90);
+    v->Update();
+    PaintNow(*v);
+    // A quarter turn counter-clockwise about (2, 1): two pixels wide, four high, from (21, 19); the right half
+    // comes to the top.
+    EXPECT_EQ(layer.ClientAreaBox, (TRect{21, 19, 23, 23}));
+    EXPECT_TRUE(Same(WindowPixel(*v, 21, 19), kBlue));
+    EXPECT_TRUE(Same(WindowPixel(*v, 22, 22), kRed));
+    EXPECT_TRUE(Same(WindowPixel(*v, 23, 20), PatternPixel(23, 20))) << "where the unturned layer lay";
+    EXPECT_TRUE(v->IsPointInsideLayer(22, 21, 1));
+    EXPECT_FALSE(v->IsPointInsideLayer(24, 21, 1));
+}
+
+TEST(ViewPaintLayers, BoxesGripsAndTheOuterShadeFollowTheInteractionAndTheLayer)
+{
+    TViewOnForm v(100, 100);
+    TCVLayer& layer = PlacedLayer(v, 20, 20, 0x0000FF, 30, 30);
+    v->SetLayersGripStyle(0x000000, 0xFFFFFF, bsSolid, 3, cvgsBox);
+    v->Update();
+    PaintNow(*v);
+    EXPECT_TRUE(Same(WindowPixel(*v, 30, 40), kRed)) << "no box without layer interaction";
+
+    TCVMouseInteract interact;
+    interact.Include(miResizeLayers);
+    v->SetMouseInteract(interact);
+    PaintNow(*v);
+    EXPECT_TRUE(Same(WindowPixel(*v, 50, 40), TRGB{0xFF, 0xFF, 0xFF})) << "the right-side grip's white fill";
+    EXPECT_TRUE(Same(WindowPixel(*v, 47, 40), TRGB{0, 0, 0})) << "its black outline";
+    const TRGB edge = WindowPixel(*v, 30, 44);
+    EXPECT_FALSE(Same(edge, kRed)) << "the dotted box inverts the layer's edge";
+
+    layer.Locked = true;
+    v->Update();
+    PaintNow(*v);
+    EXPECT_FALSE(Same(WindowPixel(*v, 50, 40), TRGB{0xFF, 0xFF, 0xFF})) << "a locked layer has no grips";
+
+    layer.DrawOuter = true;
+    v->SetMouseInteract({});
+    PaintNow(*v);
+    EXPECT_TRUE(Same(WindowPixel(*v, 10, 10), TRGB{97, 97, 97})) << "both even: shaded";
+    EXPECT_TRUE(Same(WindowPixel(*v, 11, 10), PatternPixel(11, 10)));
+    EXPECT_TRUE(Same(WindowPixel(*v, 40, 40), kRed)) << "inside the box nothing is shaded";
+
+    // Another layer's box shows only with LayersDrawBox.
+    layer.DrawOuter = false;
+    int32_t boxes = 0;
+    v->OnDrawLayerBox = [&](TObject*, TBitmap*, int32_t index) { boxes += index == 0 ? 1 : 0; };
+    v->GetLayer(0)->VisibleBox = true;
+    v->Update();
+    PaintNow(*v);
+    EXPECT_EQ(boxes, 0);
+    v->SetLayersDrawBox(true);
+    PaintNow(*v);
+    EXPECT_EQ(boxes, 1);
+}
+
 } // namespace
