@@ -265,8 +265,9 @@ TEST(LayersFile, ADamagedFileReturnsFalseAndLeavesTheViewAsItWas)
          [&](std::vector<uint8_t>& b) { setI32(b, static_cast<size_t>(offsets[1]), -1); }},
         {"a damaged deflate stream", [&](std::vector<uint8_t>& b) { b[static_cast<size_t>(offsets[2]) + 6] ^= 0xFF; }},
         {"a blend out of range", [](std::vector<uint8_t>& b) { b[qm::kLayersFileHeaderSize + 27] = 99; }},
-        {"the file cut inside the last image", [&](std::vector<uint8_t>& b) { b.resize(b.size() - 3); }},
-        {"the file cut inside the records", [&](std::vector<uint8_t>& b) { b.resize(nameAt + 2); }},
+        {"the file cut inside the last image", [&](std::vector<uint8_t>& b) { b.erase(b.end() - 3, b.end()); }},
+        {"the file cut inside the records",
+         [&](std::vector<uint8_t>& b) { b.erase(b.begin() + static_cast<std::ptrdiff_t>(nameAt + 2), b.end()); }},
     };
     for (const Damage& d : damages) {
         std::vector<uint8_t> bytes = good;
