@@ -232,8 +232,11 @@ void ReadGPSFields(const TTIFFEnv& GPS, TIOParamsVals& P)
 {
     // The version's bytes as dotted decimals, "2.2.0.0".
     std::string version;
-    for (const char c : TIFFReadMiniString(GPS, 0))
-        version += (version.empty() ? "" : ".") + std::to_string(static_cast<uint8_t>(c));
+    for (const char c : TIFFReadMiniString(GPS, 0)) {
+        if (!version.empty())
+            version += '.';
+        version += std::to_string(static_cast<uint8_t>(c));
+    }
     P.EXIF_GPSVersionID = version;
     ReadTexts(GPS, kGPSTexts, P);
     ReadNumbers(GPS, kGPSNumbers, P);

@@ -23,7 +23,7 @@ void PaintNow(TCorvaneView& v)
 void MakeLayers(TCorvaneView& v, int32_t Count, std::vector<int32_t> Masks = {})
 {
     v.GetCVBitmap()->Allocate(20, 10, cv24RGB);
-    v.GetLayer(0)->Name = "0";
+    v.GetLayer(0)->Name = std::to_string(0);
     for (int32_t i = 1; i < Count; ++i)
         v.GetLayer(v.LayersAdd())->Name = std::to_string(i);
     for (const int32_t m : Masks)
