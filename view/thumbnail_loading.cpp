@@ -140,3 +140,16 @@ void TCorvaneMView::AbortImageLoading(int32_t idx)
 }
 
 void TCorvaneMView::ClearThreadsAndRequests() {}
+
+// Every picture is read on the user-interface thread for now, so drawing reads it on the spot.
+bool TCorvaneMView::FetchImageForDrawing(int32_t idx)
+{
+    return ObtainImageNow(idx);
+}
+
+// With synchronous reading there is nothing to queue ahead, and pictures are kept once read.
+void TCorvaneMView::LookAheadAndRelease(int32_t FirstVisible, int32_t LastVisible)
+{
+    (void)FirstVisible;
+    (void)LastVisible;
+}

@@ -215,6 +215,11 @@ public:
     // The loads that run for image idx are stopped and its requests dropped.
     void AbortImageLoading(int32_t idx);
     virtual void ClearThreadsAndRequests();
+    // The paint pass asks for image idx's picture when its cell is visible and it has neither picture nor cached
+    // thumbnail; false only when a synchronous read failed.
+    bool FetchImageForDrawing(int32_t idx);
+    // After a paint pass: queue the images after the visible range and release pictures far from it.
+    void LookAheadAndRelease(int32_t FirstVisible, int32_t LastVisible);
 
     // Selection (thumbnail_selection.cpp) -----------------------------------------------------------------------
     void SetSelectedItem(int32_t idx);
