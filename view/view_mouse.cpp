@@ -532,7 +532,8 @@ void TCorvaneView::DragMove(TShiftState Shift, int32_t X, int32_t Y, TPoint P)
             MouseSelectRectangle(P.X, P.Y, Shift);
         } else if (st.PolygonOpen) {
             MouseMoveScroll();
-            Repaint();
+            Invalidate();
+            PaintHandler();
             PolyDraw1();
             AnimPolygonAddPtEx(SelPolygon().Handle, ConvXScr2Bmp(P.X), ConvYScr2Bmp(P.Y));
             AniPolyFunc(this, false);
