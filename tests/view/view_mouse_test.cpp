@@ -278,6 +278,24 @@ TEST_F(ViewMouse, ALassoFollowsTheDragAndClosesAtRelease)
     EXPECT_FALSE(View->GetSelected());
 }
 
+TEST_F(ViewMouse, ACircleDragSelectsAnEllipseAroundThePress)
+{
+    Interact({miSelectCircle});
+    Mouse.Drag({{100, 100}, {120, 110}, {140, 120}});
+    EXPECT_FALSE(View->GetSelectionInteraction().CircleDrag);
+    EXPECT_TRUE(Mask().IsPointInside(100, 100));
+    EXPECT_TRUE(Mask().IsPointInside(135, 100));
+    EXPECT_FALSE(Mask().IsPointInside(135, 118));
+    EXPECT_NEAR(Mask().X1, 60, 1);
+    EXPECT_NEAR(Mask().Y2, 120, 1);
+    // With Alt the ellipse is a circle of the larger radius (a press outside the selection starts a new one).
+    Mouse.Hold(TShiftState{ssAlt});
+    Mouse.Drag({{100, 150}, {140, 170}});
+    EXPECT_NEAR(Mask().Y1, 110, 1);
+    EXPECT_NEAR(Mask().X1, 60, 1);
+    EXPECT_FALSE(Mask().IsPointInside(100, 100));
+}
+
 TEST_F(ViewMouse, TheMagicWandSelectsTheAreaOfTheClickedColour)
 {
     TCVBitmap& b = *View->GetCVBitmap();
@@ -439,7 +457,10 @@ TEST_F(ViewMouseLayers, DraggingAroundALayerRotatesItInStepsWithShift)
 TEST_F(ViewMouseLayers, TheRotationCentreMovesWithItsGrip)
 {
     Interact({miRotateLayers});
-    Mouse.Drag({{70, 75}, {60, 66}});
+    Mouse.Press(70, 75);
+    Mouse.Move(60, 66);
+    EXPECT_EQ(View->GetInteractionHintText(), "X=10 Y=6");
+    Mouse.Release(60, 66);
     EXPECT_DOUBLE_EQ(Layer().RotateCenterX, 0.25);
     EXPECT_DOUBLE_EQ(Layer().RotateCenterY, 0.2);
     EXPECT_DOUBLE_EQ(Layer().GetRotate(), 0);
