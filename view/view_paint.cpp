@@ -140,7 +140,9 @@ void TCorvaneView::Paint()
                     OnDrawCanvas(this, &canvas, client);
             }
             FFullRepaint = false;
-            AniPolyFunc(this, false);
+            // A rectangle being moved is drawn by the outline timer alone.
+            if (FInteraction.Moving != 1)
+                AniPolyFunc(this, false);
             if (OnPaint)
                 OnPaint(this);
         }

@@ -179,6 +179,7 @@ TEST(ViewOutline, ARectangleBeingDraggedStartsItsDashesAfreshOnEachSide)
     TMouse mouse(*v);
     mouse.Press(20, 20);
     mouse.Move(70, 50);
+    events.clear();
     v->AniPolyFunc(nullptr, false);
     // The far corner is (69, 49): top from (20, 20), right from (69, 20), bottom from (69, 49), left from (20, 20).
     const auto dash = [](int32_t i) { return i % 8 < 4 ? kBlack : kWhite; };
