@@ -561,7 +561,11 @@ void TCorvaneView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
         FMouse.RightIgnored = false;
         return;
     }
-    FHintText.clear();
+    if (!FHintText.empty()) {
+        // The hint was drawn over the window: the next paint leaves it out.
+        FHintText.clear();
+        Invalidate();
+    }
     const TPoint p = ClampToLayerBox(X, Y);
     const TClientBaseScope base(*this);
     TCVSelectionInteraction& st = FInteraction;

@@ -24,6 +24,19 @@ void PaintNow(TCorvaneView& View)
     View.Perform(WM_PAINT, 0, 0);
 }
 
+// A pixel of the window's surface and of the back buffer, as colours (0x00BBGGRR).
+TColor WindowPixel(TCorvaneView& View, int32_t X, int32_t Y)
+{
+    const uint8_t* p = View.GetSurface()->ScanLine(Y) + 4 * X;
+    return static_cast<TColor>(p[0]) << 16 | static_cast<TColor>(p[1]) << 8 | p[2];
+}
+
+TColor BackPixel(TCorvaneView& View, int32_t X, int32_t Y)
+{
+    const uint8_t* p = View.GetBackBuffer()->ScanLine(Y) + 3 * X;
+    return static_cast<TColor>(p[0]) << 16 | static_cast<TColor>(p[1]) << 8 | p[2];
+}
+
 // Fills X1..X2 - 1 by Y1..Y2 - 1 of a 24-bit bitmap with Colour.
 void FillBox(TCVBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TRGB Colour)
 {
@@ -244,6 +257,12 @@ TEST_F(ViewMouse, APolygonGrowsByClicksAndClosesOnADoubleClick)
     Mouse.Click(120, 20);
     Mouse.Move(110, 110);
     EXPECT_TRUE(View->GetSelectionInteraction().PolygonOpen);
+    // The rubber line from the pointer to the last point inverts the window; moving on puts the pixels back.
+    EXPECT_EQ(WindowPixel(*View, 110, 110), ~BackPixel(*View, 110, 110) & 0xFFFFFF);
+    EXPECT_EQ(WindowPixel(*View, 119, 25), ~BackPixel(*View, 119, 25) & 0xFFFFFF);
+    Mouse.Move(60, 150);
+    EXPECT_EQ(WindowPixel(*View, 110, 110), BackPixel(*View, 110, 110));
+    EXPECT_EQ(WindowPixel(*View, 119, 25), BackPixel(*View, 119, 25));
     Mouse.Click(120, 120);
     Mouse.DoubleClick(20, 120);
     EXPECT_FALSE(View->GetSelectionInteraction().PolygonOpen);
