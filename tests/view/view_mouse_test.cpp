@@ -5,10 +5,12 @@
 
 #include "platform/ui/screen.h"
 #include "view/mouse_events.h"
+#include "view/test_clock.h"
 #include "view/view_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -372,6 +374,25 @@ TEST_F(ViewMouse, ADragScrollsTheViewAndOutsideThePictureItScrollsByItself)
     EXPECT_LT(View->GetSelX1(), View->XScr2Bmp(150));
 }
 
+TEST_F(ViewMouse, TheHoveringMouseScrollsTheViewSmoothlyToItsPlace)
+{
+    qm::test::TestClock clock;
+    View->SetZoom(400);
+    PaintNow(*View);
+    Interact({miMovingScroll});
+    Mouse.Move(150, 40);
+    int32_t maxX = 0, maxY = 0;
+    View->GetMaxViewXY(maxX, maxY);
+    const double w = View->GetClientWidth(), h = View->GetClientHeight();
+    const int32_t targetX = static_cast<int32_t>((150 / w - 0.02) * 1.05 * maxX);
+    const int32_t targetY = std::max(0, static_cast<int32_t>((40 / h - 0.02) * 1.05 * maxY));
+    for (int i = 0; i < 500 && View->GetSmoothScrollTimer() != nullptr; ++i)
+        qm::FireTimer(*View->GetSmoothScrollTimer());
+    // The smooth scroll moves an eighth of the way at each step and stops when a step rounds to nothing.
+    EXPECT_NEAR(View->GetViewX(), targetX, 4);
+    EXPECT_NEAR(View->GetViewY(), targetY, 4);
+}
+
 // Two layers: the picture and a 40 x 30 layer at (50, 60).
 class ViewMouseLayers : public ViewMouse
 {
@@ -409,10 +430,17 @@ TEST_F(ViewMouseLayers, DraggingALayerMovesItWithAPositionHint)
     Mouse.Release(70, 75);
     EXPECT_EQ(View->GetInteractionHintText(), "");
     EXPECT_EQ(Events, (std::vector<std::string>{"1:0", "1:3", "1:1"})); // selected, moving, moved
+    // With automatic undo each drag takes one undo entry, at its first change.
+    View->LayersAutoUndo = true;
+    const int32_t undos = View->GetCorvaneProc()->GetUndoCount();
+    Mouse.Drag({{65, 70}, {66, 71}, {70, 75}, {72, 77}});
+    EXPECT_EQ(View->GetCorvaneProc()->GetUndoCount(), undos + 1);
+    EXPECT_EQ(Layer().PosX, 67);
     // A locked layer is chosen but stays where it is.
     Layer().Locked = true;
     Mouse.Drag({{65, 70}, {90, 90}});
-    EXPECT_EQ(Layer().PosX, 60);
+    EXPECT_EQ(Layer().PosX, 67);
+    EXPECT_EQ(View->GetCorvaneProc()->GetUndoCount(), undos + 1);
 }
 
 TEST_F(ViewMouseLayers, GripsResizeTheLayerWithASizeHint)
@@ -471,6 +499,10 @@ TEST_F(ViewMouseLayers, DraggingAroundALayerRotatesItInStepsWithShift)
     // Above the centre the same drag turns the other way.
     Mouse.Drag({{30, 10}, {70, 10}});
     EXPECT_DOUBLE_EQ(Layer().GetRotate(), 35);
+    // Leaving rotation turns the layer's pixels and clears its angle.
+    Interact({miMoveLayers});
+    EXPECT_DOUBLE_EQ(Layer().GetRotate(), 0);
+    EXPECT_GT(Layer().Bitmap->GetWidth(), 40);
 }
 
 TEST_F(ViewMouseLayers, TheRotationCentreMovesWithItsGrip)
