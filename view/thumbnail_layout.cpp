@@ -169,6 +169,19 @@ int32_t TCorvaneMView::GetImageVisibility(int32_t idx)
     return x1 >= 0 && y1 >= 0 && x2 <= cw - 1 && y2 <= ch - 1 ? 2 : 1;
 }
 
+void TCorvaneMView::UpdateImage(int32_t idx)
+{
+    const TCVImageInfo* info = RecordOrNil(idx);
+    if (info == nullptr)
+        return;
+    ClearImageCache(idx);
+    UpdateEx(false);
+    // The platform cannot take back what the refresh marked, so the cell is repainted with the rest.
+    const TRect cell{info->X - FViewX, info->Y - FViewY, info->X - FViewX + FThumbWidth,
+                     info->Y - FViewY + FThumbHeight};
+    InvalidateRect(&cell);
+}
+
 void TCorvaneMView::CenterSelected()
 {
     const TCVImageInfo* info = RecordOrNil(FSelectedIndex);
@@ -260,11 +273,11 @@ void TCorvaneMView::UpdateScrollBar(int32_t Bar, int32_t Max, int32_t Client, in
         CVSetScrollRange(h, Bar, 0, kScrollRange, false, FFlatScrollBars);
         CVSetSBPageSize(h, Bar, static_cast<uint32_t>(std::max(Trunc(Client / Scale), 0)), FFlatScrollBars, false);
         CVSetScrollPos(h, Bar, Trunc(View / Scale), FFlatScrollBars, false);
+        CVShowScrollBar(h, Bar, true, FFlatScrollBars);
         CVEnableScrollBar(h, Bar, ESB_ENABLE_BOTH, FFlatScrollBars);
-        CVShowScrollBar(h, Bar, true, FFlatScrollBars);
     } else if (FScrollBarsAlwaysVisible) {
-        CVEnableScrollBar(h, Bar, ESB_DISABLE_BOTH, FFlatScrollBars);
         CVShowScrollBar(h, Bar, true, FFlatScrollBars);
+        CVEnableScrollBar(h, Bar, ESB_DISABLE_BOTH, FFlatScrollBars);
     } else {
         CVShowScrollBar(h, Bar, false, FFlatScrollBars);
     }

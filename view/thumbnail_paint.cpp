@@ -45,18 +45,20 @@ void TCorvaneMView::PaintTo(TBitmap& Bitmap)
     CVDrawBackground(GetComponentState(), *Bitmap.GetCanvas(), &Bitmap, FBackgroundStyle, GetBackground(), 0, 0,
                      GetClientWidth(), GetClientHeight(), 0, 0, 0, 0, FChessboardSize, FChessboardBrushStyle,
                      FGradientEndColor, FWallPaper.get(), FWallPaperStyle);
-    while (!DrawingPass(Bitmap)) {
+    // A pass that removed an unreadable image starts again; what it fetched still counts as missing before, so
+    // that the pass which then finds everything shown tells of it.
+    bool previous = FAllDisplayed;
+    while (!DrawingPass(Bitmap, previous)) {
     }
 }
 
-bool TCorvaneMView::DrawingPass(TBitmap& Bitmap)
+bool TCorvaneMView::DrawingPass(TBitmap& Bitmap, bool& Previous)
 {
     const int32_t count = GetImageCount();
     const int32_t n = FDisplayMode == mdSingle && count > 0 ? 1 : count;
     int32_t idx = 0;
     if (FPlaying || FDisplayMode == mdSingle)
         idx = std::max(std::min(FVisibleFrame, count - 1), 0);
-    bool previous = FAllDisplayed;
     FAllDisplayed = true;
     int32_t firstVisible = -1;
     int32_t lastVisible = count - 1;
@@ -72,7 +74,7 @@ bool TCorvaneMView::DrawingPass(TBitmap& Bitmap)
             firstVisible = idx;
         TCVImageInfo* info = Record(idx);
         if (info->FullImage == nullptr && info->CachedThumb == nullptr) {
-            previous = false;
+            Previous = false;
             if (!FetchImageForDrawing(idx) && FRemoveCorrupted) {
                 DeleteImageNU(idx);
                 return false;
@@ -87,7 +89,7 @@ bool TCorvaneMView::DrawingPass(TBitmap& Bitmap)
     LookAheadAndRelease(firstVisible, lastVisible);
     if (OnDrawProgress && n > 1)
         OnDrawProgress(this, 100, 0);
-    if (FAllDisplayed && !previous && OnAllDisplayed)
+    if (FAllDisplayed && !Previous && OnAllDisplayed)
         OnAllDisplayed(this);
     return true;
 }

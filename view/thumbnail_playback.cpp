@@ -46,11 +46,14 @@ void TCorvaneMView::PlayFrame()
             FDisplayMode = mdSingle;
             Update();
         }
-        FVisibleFrame = std::min(FVisibleFrame, GetImageCount() - 1);
-        if (FVisibleFrame < 0) {
+        // Without images nothing plays; the frame is not set below 0, so that playback started again once
+        // images are there begins at the first.
+        const int32_t limited = std::min(FVisibleFrame, GetImageCount() - 1);
+        if (limited < 0) {
             FPlayFrameBusy = false;
             return;
         }
+        FVisibleFrame = limited;
         const int32_t shown = FVisibleFrame;
         if (OnPlayFrame)
             OnPlayFrame(this, FVisibleFrame);

@@ -522,8 +522,9 @@ private:
     void HandleScroll(const TMessage& Message);
     void HandleWheel(const TMessage& Message);
     void PaletteChanged();
-    // The paint pass over the images; false when it removed an image and must start again.
-    bool DrawingPass(TBitmap& Bitmap);
+    // The paint pass over the images; false when it removed an image and must start again. Previous: whether
+    // every visible thumbnail was shown before; it turns false when one had to be fetched.
+    bool DrawingPass(TBitmap& Bitmap, bool& Previous);
     void CopyBackBufferToWindow();
     void StopPlaybackTimer();
     void StartPlaybackTimer(uint32_t Interval);
