@@ -22,46 +22,39 @@ constexpr TColor kWhite = 0xFFFFFF;
 // The antialiased selection frame's corners.
 constexpr int32_t kSelectionCorner = 4;
 
-// A picture of the thumbnail cache shown in place: its stored rows (and alpha rows) wrapped without a copy.
-class TCachedThumbView
+// Wraps the stored rows (and alpha rows) of a thumbnail of the cache in View without a copy; false when they
+// cannot be read. The wrappers are the view's own, kept between cells: making a bitmap costs more than a cell.
+bool WrapCachedThumb(TCVVirtualImageList& Cache, TCVVirtualImageInfo* Image, TCVBitmap& View,
+                     std::unique_ptr<TCVBitmap>& Alpha)
 {
-public:
-    TCachedThumbView(TCVVirtualImageList& Cache, TCVVirtualImageInfo* Image)
-    {
-        const int32_t w = Cache.GetImageWidth(Image);
-        const int32_t h = Cache.GetImageHeight(Image);
-        const TCVPixelFormat format = Cache.GetImagePixelFormat(Image);
-        uint8_t* alphaRows = Cache.GetAlphaBits(Image);
-        uint8_t* rows = Cache.GetImageBits(Image);
-        if (rows == nullptr || w < 1 || h < 1)
-            return;
-        FBitmap.EncapsulateMemory(rows, w, h, format, false);
-        if (alphaRows != nullptr) {
-            auto alpha = std::make_unique<TCVBitmap>();
-            alpha->EncapsulateMemory(alphaRows, w, h, cv8g, false);
-            alpha->SetFull(false);
-            FBitmap.SetAlphaChannel(std::move(alpha));
-        }
-        FValid = true;
+    const int32_t w = Cache.GetImageWidth(Image);
+    const int32_t h = Cache.GetImageHeight(Image);
+    const TCVPixelFormat format = Cache.GetImagePixelFormat(Image);
+    uint8_t* alphaRows = Cache.GetAlphaBits(Image);
+    uint8_t* rows = Cache.GetImageBits(Image);
+    if (rows == nullptr || w < 1 || h < 1)
+        return false;
+    View.EncapsulateMemory(rows, w, h, format, true);
+    if (alphaRows != nullptr) {
+        if (!Alpha)
+            Alpha = std::make_unique<TCVBitmap>();
+        Alpha->EncapsulateMemory(alphaRows, w, h, cv8g, false);
+        Alpha->SetFull(false);
+        Alpha = View.SetAlphaChannel(std::move(Alpha));
     }
+    return true;
+}
 
-    bool Valid() const { return FValid; }
-    TCVBitmap& Bitmap() { return FBitmap; }
-
-private:
-    TCVBitmap FBitmap;
-    bool FValid = false;
-};
-
-// Renders Picture at (X, Y) at its own size onto Target, composed with its alpha channel when Alpha is set.
-void RenderAt(TCVBitmap& Picture, TBitmap& Target, int32_t X, int32_t Y, bool Alpha)
+// Renders Picture at (X, Y) at its own size onto Target (a cv24RGB wrapper of the paint target), composed with
+// its alpha channel when Alpha is set.
+void RenderAt(TCVBitmap& Picture, TCVBitmap& Target, int32_t X, int32_t Y, bool Alpha)
 {
     uint8_t** scanLine = nullptr;
     int32_t* xlut = nullptr;
     int32_t* ylut = nullptr;
     const int32_t w = Picture.GetWidth(), h = Picture.GetHeight();
-    Picture.RenderToTBitmap(Target, scanLine, xlut, ylut, nullptr, X, Y, w, h, 0, 0, w, h, Alpha, false, 255, rfNone,
-                            true, cvlNormal);
+    Picture.RenderToTCVBitmap(Target, scanLine, xlut, ylut, nullptr, X, Y, w, h, 0, 0, w, h, Alpha, false, 255, rfNone,
+                              true, cvlNormal);
 }
 
 // The caption cut to fit Width: its beginning followed by "..." (cvmtsLeft) or "..." followed by its end.
@@ -98,6 +91,7 @@ void TCorvaneMView::DrawImage(TBitmap& Bitmap, TCVImageInfo& Info, int32_t idx, 
 {
     // The view lock is held from here to the end of the cell, once a loader thread can store pictures.
     TCanvas& canvas = *Bitmap.GetCanvas();
+    FDrawTarget->EncapsulateTBitmap(&Bitmap, true);
     int32_t x = Info.X - FViewX;
     int32_t y = Info.Y - FViewY;
     int32_t w = FThumbWidth;
@@ -176,7 +170,7 @@ void TCorvaneMView::DrawImage(TBitmap& Bitmap, TCVImageInfo& Info, int32_t idx, 
             } else {
                 Info.ImageRect = TRect{0, 0, tw, th};
             }
-            RenderAt(reduced, Bitmap, px, py, FEnableAlphaChannel);
+            RenderAt(reduced, *FDrawTarget, px, py, FEnableAlphaChannel);
             if (FEnableImageCaching) {
                 Info.CachedThumb = FCacheList->AddCVBitmap(reduced);
                 if (Info.CachedThumb != nullptr) {
@@ -187,14 +181,16 @@ void TCorvaneMView::DrawImage(TBitmap& Bitmap, TCVImageInfo& Info, int32_t idx, 
             drawn = true;
         }
     } else if (Info.CachedThumb != nullptr) {
-        TCachedThumbView cached(*FCacheList, Info.CachedThumb);
-        if (cached.Valid()) {
-            tw = cached.Bitmap().GetWidth();
-            th = cached.Bitmap().GetHeight();
+        TCVBitmap& cached = *FCachedThumbView;
+        if (WrapCachedThumb(*FCacheList, Info.CachedThumb, cached, FCachedThumbAlpha)) {
+            tw = cached.GetWidth();
+            th = cached.GetHeight();
             px = std::abs(w - tw) / 2 + x;
             py = std::abs(a - th) / 2 + y + upper;
             // A cached thumbnail already holds the alpha the settings allowed when it was made.
-            RenderAt(cached.Bitmap(), Bitmap, px, py, true);
+            RenderAt(cached, *FDrawTarget, px, py, true);
+            if (cached.GetHasAlphaChannel())
+                FCachedThumbAlpha = cached.SetAlphaChannel(nullptr);
             drawn = true;
         }
     }

@@ -595,6 +595,10 @@ private:
     int32_t FSavedSelectedIndex = -1;
     TComponentPtr<TTimer> FPlaybackTimer;
     std::unique_ptr<TCVTransitionEffects> FTransitionEffects;
+    // Kept between cells: the paint target seen as a TCVBitmap, and a cached thumbnail and its alpha wrapped.
+    std::unique_ptr<TCVBitmap> FDrawTarget = std::make_unique<TCVBitmap>();
+    std::unique_ptr<TCVBitmap> FCachedThumbView = std::make_unique<TCVBitmap>();
+    std::unique_ptr<TCVBitmap> FCachedThumbAlpha;
     TCVTransitionType FTransitionEffect = cvttNone;
     int32_t FTransitionDuration = 1000;
 };
