@@ -4,6 +4,7 @@
 #include "platform/base/strings.h"
 #include "platform/base/system_colours.h"
 #include "platform/gfx/font.h"
+#include "platform/ui/forms.h"
 #include "view/thumbnail_test_support.h"
 #include "view/thumbnail_view.h"
 #include "view/view_fixture.h"
@@ -143,10 +144,37 @@ TEST(ThumbnailCell, SelectionMarksByFrameOrByColours)
     TBitmap& coloured = cell.Paint();
     EXPECT_EQ(Pixel24(coloured, 50, 8), ColorToRGB(clHighlight)) << "a selected cell takes the highlight colour";
     EXPECT_EQ(Pixel24(coloured, kCell - 1, 50), kViewBack) << "and no frame";
+    cell.v->GetImageBottomText(0)->SetCaption(u"i");
+    cell.v->Update();
+    TBitmap& captioned = cell.Paint();
+    EXPECT_EQ(Pixel24(captioned, kCell + 1, kCell + 98), ColorToRGB(clHighlight))
+        << "the caption's strip takes the highlight colour too";
+    int32_t textPixels = 0;
+    for (int32_t y = kCell + 80; y < kCell + 100; ++y)
+        for (int32_t x = kCell + 40; x < kCell + 60; ++x)
+            textPixels += Pixel24(captioned, x, y) == ColorToRGB(clHighlightText) ? 1 : 0;
+    EXPECT_GT(textPixels, 0) << "the caption is written in the highlight-text colour";
 
     cell.v->SetSelectionStyle(cvssAround);
     cell.v->SetVisibleSelection(false);
     EXPECT_EQ(Pixel24(cell.Paint(), kCell - 1, 50), kViewBack) << "VisibleSelection false hides the mark";
+}
+
+TEST(ThumbnailCell, TakingTheFocusRepaintsTheWiderSelectionFrame)
+{
+    TOneCell cell(400, 300);
+    cell.v->SetSelectionAntialiased(false);
+    cell.v->SetSelectionColor(kGreen);
+    cell.v->SetSelectedItem(0);
+    EXPECT_EQ(Pixel24(cell.Paint(), kCell - 2, 50), kViewBack) << "SelectionWidthNoFocus 1 without the focus";
+    GetParentForm(&*cell.v)->Show();
+    cell.v->SetFocus();
+    ASSERT_TRUE(cell.v->Focused());
+    cell.v->Perform(WM_SETFOCUS, 0, 0);
+    cell.v->Perform(WM_PAINT, 0, 0);
+    TBitmap& focused = *cell.v->GetBackBuffer();
+    EXPECT_EQ(Pixel24(focused, kCell - 2, 50), kGreen) << "with the focus the frame is SelectionWidth wide";
+    EXPECT_EQ(Pixel24(focused, kCell - 3, 50), kViewBack);
 }
 
 TEST(ThumbnailCell, WithAShadowImageRectCoversOnlyThePictureInsideIt)
