@@ -74,6 +74,15 @@ std::u16string TruncatedCaption(const std::u16string& Caption, TCVMTruncSide Sid
     return s;
 }
 
+// A solid one-pixel pen of Colour and a hollow brush: the canvas draws outlines only.
+void SetOutlinePen(TCanvas& Canvas, TColor Colour)
+{
+    Canvas.GetPen()->SetColor(Colour);
+    Canvas.GetPen()->SetWidth(1);
+    Canvas.GetPen()->SetStyle(psSolid);
+    Canvas.GetBrush()->SetStyle(bsClear);
+}
+
 bool HasText(const TCVMText* Text)
 {
     return Text != nullptr && !Text->GetCaption().empty();
@@ -92,210 +101,246 @@ void TCorvaneMView::DrawImage(TBitmap& Bitmap, TCVImageInfo& Info, int32_t idx, 
     // The view lock is held from here to the end of the cell, once a loader thread can store pictures.
     TCanvas& canvas = *Bitmap.GetCanvas();
     FDrawTarget->EncapsulateTBitmap(&Bitmap, true);
-    int32_t x = Info.X - FViewX;
-    int32_t y = Info.Y - FViewY;
-    int32_t w = FThumbWidth;
-    int32_t h = FThumbHeight;
-    const int32_t upper = FShowText ? FUpperGap : FUserUpperGap;
-    const int32_t bottom = FShowText ? FBottomGap : FUserBottomGap;
+    TCellLayout cell;
+    cell.X = Info.X - FViewX;
+    cell.Y = Info.Y - FViewY;
+    cell.W = FThumbWidth;
+    cell.H = FThumbHeight;
+    cell.Upper = FShowText ? FUpperGap : FUserUpperGap;
+    cell.Bottom = FShowText ? FBottomGap : FUserBottomGap;
     if (OnBeforeImageDraw)
-        OnBeforeImageDraw(this, idx, x, y, &canvas);
+        OnBeforeImageDraw(this, idx, cell.X, cell.Y, &canvas);
 
     const bool preset = FPresetFrame && FPresetFrameSelected && FPresetFrame->GetWidth() > 0 &&
                         FPresetFrameSelected->GetWidth() > 0;
     if (preset) {
-        canvas.StretchDraw(TRect{x, y, x + w, y + h}, Selected ? *FPresetFrameSelected : *FPresetFrame);
-        w = FPresetImageRect.Right - FPresetImageRect.Left;
-        h = FPresetImageRect.Bottom - FPresetImageRect.Top;
-        x += FPresetImageRect.Left;
-        y += FPresetImageRect.Top;
+        canvas.StretchDraw(TRect{cell.X, cell.Y, cell.X + cell.W, cell.Y + cell.H},
+                           Selected ? *FPresetFrameSelected : *FPresetFrame);
+        cell.ShrinkTo(FPresetImageRect);
     }
     if (OnBeforeImageDrawEx) {
-        TRect thumbRect{0, 0, w, h};
-        OnBeforeImageDrawEx(this, idx, x, y, &Bitmap, thumbRect);
-        w = thumbRect.Right - thumbRect.Left;
-        h = thumbRect.Bottom - thumbRect.Top;
-        x += thumbRect.Left;
-        y += thumbRect.Top;
+        TRect thumbRect{0, 0, cell.W, cell.H};
+        OnBeforeImageDrawEx(this, idx, cell.X, cell.Y, &Bitmap, thumbRect);
+        cell.ShrinkTo(thumbRect);
     }
 
-    const bool infoShown = FShowText && HasText(Info.InfoText.get());
-    const int32_t t = infoShown ? qm::TextExtent(Info.InfoText->GetFont(), Utf16ToUtf8(Info.InfoText->GetCaption())).cy : 0;
-    const int32_t a = h - bottom - upper - t;
-    const bool acdSelected = Selected && FSelectionStyle == cvssACD;
-    const TColor c = acdSelected ? FSelectedBackColor : FDrawImageBackground ? Info.Background : FThumbnailsBackground;
+    if (FShowText && HasText(Info.InfoText.get()))
+        cell.InfoHeight = qm::TextExtent(Info.InfoText->GetFont(), Utf16ToUtf8(Info.InfoText->GetCaption())).cy;
+    cell.Area = cell.H - cell.Bottom - cell.Upper - cell.InfoHeight;
+    cell.AcdSelected = Selected && FSelectionStyle == cvssACD;
+    cell.Fill = cell.AcdSelected      ? FSelectedBackColor
+                : FDrawImageBackground ? Info.Background
+                                       : FThumbnailsBackground;
     if (FFillThumbnail)
-        CVDrawBackground(GetComponentState(), canvas, &Bitmap, FThumbnailsBackgroundStyle, c, x, y, w, h, x, y, x + w,
-                         y + h, FChessboardSize, FChessboardBrushStyle, FGradientEndColor, nullptr, cvwoNormal);
+        CVDrawBackground(GetComponentState(), canvas, &Bitmap, FThumbnailsBackgroundStyle, cell.Fill, cell.X, cell.Y,
+                         cell.W, cell.H, cell.X, cell.Y, cell.X + cell.W, cell.Y + cell.H, FChessboardSize,
+                         FChessboardBrushStyle, FGradientEndColor, nullptr, cvwoNormal);
 
-    // The picture --------------------------------------------------------------------------------------------------
-    bool drawn = false;
-    int32_t tw = 0, th = 0, px = 0, py = 0;
-    if (Info.FullImage != nullptr && Info.CachedThumb == nullptr) {
-        // A copy, not the stored rows: the resampler may grey the transparent pixels of its source.
-        TCVBitmap source;
-        FImageList->CopyToCVBitmap(Info.FullImage, source);
-        const int32_t W = source.GetWidth(), H = source.GetHeight();
-        if (W >= 1 && H >= 1) {
-            if (FEnableResamplingOnMinor || W > w || H > a) {
-                CVFitResample(W, H, w, a, tw, th);
-            } else {
-                tw = W;
-                th = H;
-            }
-            px = std::abs(w - tw) / 2 + x;
-            py = std::abs(a - th) / 2 + y + upper;
-            TCVBitmap reduced;
-            if (source.GetPixelFormat() == cv1g && (tw < W || th < H)) {
-                reduced.Allocate(tw, th, cv24RGB);
-                _CVResampleCVBitmap(source, reduced, rfFastLinear);
-            } else {
-                reduced.Allocate(tw, th, source.GetPixelFormat());
-                _CVResampleCVBitmap(source, reduced, FDrawFilter);
-            }
-            if (FCornerRounding > 0) {
-                const int32_t r = std::min(w, h) / FCornerRounding;
-                _CVRoundImage(reduced, r, r);
-            }
-            if (FThumbShadow.Enabled) {
-                reduced.ConvertToPixelFormat(cv24RGB);
-                _CVAddSoftShadow(reduced, FThumbShadow.Radius, FThumbShadow.OffsetX, FThumbShadow.OffsetY,
-                                 FThumbShadow.Intensity, true, FThumbShadow.ShadowColor);
-                const int32_t SW = reduced.GetWidth(), SH = reduced.GetHeight();
-                _CVResampleCVBitmap2(reduced, rfTriangle, tw, th);
-                const double sx = static_cast<double>(tw) / SW, sy = static_cast<double>(th) / SH;
-                const int32_t dx = (SW - tw) / 2, dy = (SH - th) / 2;
-                Info.ImageRect = TRect{qm::TruncToInt32(dx * sx), qm::TruncToInt32(dy * sy),
-                                       qm::TruncToInt32((tw + dx) * sx) + 1, qm::TruncToInt32((th + dy) * sy) + 1};
-            } else {
-                Info.ImageRect = TRect{0, 0, tw, th};
-            }
-            RenderAt(reduced, *FDrawTarget, px, py, FEnableAlphaChannel);
-            if (FEnableImageCaching) {
-                Info.CachedThumb = FCacheList->AddCVBitmap(reduced);
-                if (Info.CachedThumb != nullptr) {
-                    FCacheList->SetImageOriginalWidth(Info.CachedThumb, W);
-                    FCacheList->SetImageOriginalHeight(Info.CachedThumb, H);
-                }
-            }
-            drawn = true;
-        }
-    } else if (Info.CachedThumb != nullptr) {
-        TCVBitmap& cached = *FCachedThumbView;
-        if (WrapCachedThumb(*FCacheList, Info.CachedThumb, cached, FCachedThumbAlpha)) {
-            tw = cached.GetWidth();
-            th = cached.GetHeight();
-            px = std::abs(w - tw) / 2 + x;
-            py = std::abs(a - th) / 2 + y + upper;
-            // A cached thumbnail already holds the alpha the settings allowed when it was made.
-            RenderAt(cached, *FDrawTarget, px, py, true);
-            if (cached.GetHasAlphaChannel())
-                FCachedThumbAlpha = cached.SetAlphaChannel(nullptr);
-            drawn = true;
-        }
-    }
-    if (drawn) {
-        if (FThumbnailsInternalBorder) {
-            canvas.GetPen()->SetColor(FThumbnailsInternalBorderColor);
-            canvas.GetPen()->SetWidth(1);
-            canvas.GetPen()->SetStyle(psSolid);
-            canvas.GetBrush()->SetStyle(bsClear);
-            const TRect& r = Info.ImageRect;
-            canvas.Rectangle(r.Left + px, r.Top + py, r.Right + px, r.Bottom + py);
-        }
-        if (FFillThumbnail) {
-            canvas.GetBrush()->SetStyle(bsSolid);
-            canvas.GetBrush()->SetColor(c);
-            canvas.FillRect(TRect{x, y, px, y + h});
-            canvas.FillRect(TRect{px + tw, y, x + w, y + h});
-            canvas.FillRect(TRect{px, y, px + tw, py});
-            canvas.FillRect(TRect{px, py + th, px + tw, y + h});
-        }
-    }
-
-    // Captions -----------------------------------------------------------------------------------------------------
-    int32_t b = 0;
-    if (FShowText) {
-        const auto caption = [&](TCVMText& Text, auto Place) {
-            if (Text.GetCaption().empty())
-                return;
-            TFont font = Text.GetFont();
-            TBrush& brush = *canvas.GetBrush();
-            brush.SetStyle(Text.GetBackgroundStyle());
-            if (acdSelected)
-                font.SetColor(FSelectedTextColor);
-            if (Text.GetBackgroundStyle() != bsClear)
-                brush.SetColor(acdSelected ? FSelectedBackColor : Text.GetBackground());
-            const std::string s = Utf16ToUtf8(TruncatedCaption(Text.GetCaption(), Text.GetTruncSide(), font, w));
-            const TSize extent = qm::TextExtent(font, s);
-            const bool solid = Text.GetBackgroundStyle() == bsSolid;
-            const TPoint at = Place(extent, solid);
-            qm::TextOut(canvas, font, at.X, at.Y, s);
-        };
-        caption(*Info.TopText, [&](TSize e, bool solid) {
-            if (FStyle == cvmsFlat && solid)
-                canvas.FillRect(TRect{x, y, x + w, y + e.cy});
-            return TPoint{x + (w - e.cx) / 2, y};
-        });
-        caption(*Info.InfoText, [&](TSize e, bool solid) {
-            if (FStyle == cvmsFlat && solid)
-                canvas.FillRect(TRect{x, y + h - bottom - t, x + w, y + h - bottom});
-            return TPoint{x + (w - e.cx) / 2, y + h - bottom - t};
-        });
-        caption(*Info.BottomText, [&](TSize e, bool solid) {
-            b = e.cy;
-            if (solid)
-                canvas.FillRect(TRect{x, y + h - b - 1, x + w, y + h});
-            const TPoint at{x + (w - e.cx - 2) / 2 + 1, y + h - b - 1};
-            b += 3;
-            return at;
-        });
-    }
-
-    // Frames, events, border and selection --------------------------------------------------------------------------
+    TCellPicture picture;
+    if (Info.FullImage != nullptr && Info.CachedThumb == nullptr)
+        picture = DrawFittedPicture(Info, cell);
+    else if (Info.CachedThumb != nullptr)
+        picture = DrawCachedPicture(Info, cell);
+    if (picture.Drawn)
+        FramePicture(canvas, Info, cell, picture);
+    const int32_t b = FShowText ? DrawCaptions(canvas, Info, cell) : 0;
     if (FStyle == cvmsACD) {
-        if (drawn)
-            CVDraw3DRect(canvas, px, py, px + tw - 1, py + th - 1, kWhite, kFrameGrey);
-        if (upper + bottom > 0 || infoShown)
-            CVDraw3DRect(canvas, x, y, x + w - 1, y + h - b - 1, kBlack, kWhite);
+        if (picture.Drawn)
+            CVDraw3DRect(canvas, picture.X, picture.Y, picture.X + picture.W - 1, picture.Y + picture.H - 1, kWhite,
+                         kFrameGrey);
+        if (cell.Upper + cell.Bottom > 0 || cell.InfoHeight > 0)
+            CVDraw3DRect(canvas, cell.X, cell.Y, cell.X + cell.W - 1, cell.Y + cell.H - b - 1, kBlack, kWhite);
         if (FShowText && HasText(Info.BottomText.get()))
-            CVDraw3DRect(canvas, x, y + h - b + 2, x + w - 1, y + h - 1, kWhite, kFrameGrey);
+            CVDraw3DRect(canvas, cell.X, cell.Y + cell.H - b + 2, cell.X + cell.W - 1, cell.Y + cell.H - 1, kWhite,
+                         kFrameGrey);
     }
     if (OnImageDraw)
-        OnImageDraw(this, idx, x, y, &canvas);
+        OnImageDraw(this, idx, cell.X, cell.Y, &canvas);
     if (OnImageDraw2)
-        OnImageDraw2(this, idx, x, y, TRect{px, py, px + tw, py + th}, &canvas);
-    if (FThumbnailsBorderWidth > 0) {
-        canvas.GetPen()->SetColor(FThumbnailsBorderColor);
-        canvas.GetPen()->SetWidth(1);
-        canvas.GetPen()->SetStyle(psSolid);
-        canvas.GetBrush()->SetStyle(bsClear);
-        for (int32_t i = 1; i <= FThumbnailsBorderWidth; ++i) {
-            if (FCornerRounding > 0) {
-                const int32_t r = std::min(w, h) / FCornerRounding;
-                canvas.RoundRect(x - i, y - i, x + w + i, y + h + i, r, r);
-            } else {
-                canvas.Rectangle(x - i, y - i, x + w + i, y + h + i);
-            }
+        OnImageDraw2(this, idx, cell.X, cell.Y,
+                     TRect{picture.X, picture.Y, picture.X + picture.W, picture.Y + picture.H}, &canvas);
+    DrawCellBorder(canvas, cell);
+    if (Selected && FSelectionStyle != cvssACD && !OnBeforeImageDrawEx && !preset)
+        DrawSelectionFrame(canvas, cell);
+}
+
+void TCorvaneMView::TCellLayout::ShrinkTo(const TRect& Inner)
+{
+    W = Inner.Right - Inner.Left;
+    H = Inner.Bottom - Inner.Top;
+    X += Inner.Left;
+    Y += Inner.Top;
+}
+
+void TCorvaneMView::TCellLayout::Centre(TCellPicture& Picture) const
+{
+    Picture.X = std::abs(W - Picture.W) / 2 + X;
+    Picture.Y = std::abs(Area - Picture.H) / 2 + Y + Upper;
+}
+
+TCorvaneMView::TCellPicture TCorvaneMView::DrawFittedPicture(TCVImageInfo& Info, const TCellLayout& Cell)
+{
+    TCellPicture picture;
+    // A copy, not the stored rows: the resampler may grey the transparent pixels of its source.
+    TCVBitmap source;
+    FImageList->CopyToCVBitmap(Info.FullImage, source);
+    const int32_t W = source.GetWidth(), H = source.GetHeight();
+    if (W < 1 || H < 1)
+        return picture;
+    if (FEnableResamplingOnMinor || W > Cell.W || H > Cell.Area) {
+        CVFitResample(W, H, Cell.W, Cell.Area, picture.W, picture.H);
+    } else {
+        picture.W = W;
+        picture.H = H;
+    }
+    Cell.Centre(picture);
+    const int32_t tw = picture.W, th = picture.H;
+    TCVBitmap reduced;
+    const bool smoothOneBit = source.GetPixelFormat() == cv1g && (tw < W || th < H);
+    // A cell too large for memory shows no picture rather than failing the paint.
+    if (!reduced.Allocate(tw, th, smoothOneBit ? cv24RGB : source.GetPixelFormat()))
+        return picture;
+    _CVResampleCVBitmap(source, reduced, smoothOneBit ? rfFastLinear : FDrawFilter);
+    if (FCornerRounding > 0) {
+        const int32_t r = std::min(Cell.W, Cell.H) / FCornerRounding;
+        _CVRoundImage(reduced, r, r);
+    }
+    if (FThumbShadow.Enabled) {
+        reduced.ConvertToPixelFormat(cv24RGB);
+        _CVAddSoftShadow(reduced, FThumbShadow.Radius, FThumbShadow.OffsetX, FThumbShadow.OffsetY,
+                         FThumbShadow.Intensity, true, FThumbShadow.ShadowColor);
+        const int32_t SW = reduced.GetWidth(), SH = reduced.GetHeight();
+        _CVResampleCVBitmap2(reduced, rfTriangle, tw, th);
+        // Where the picture lies inside its shadow, in the thumbnail's pixels.
+        const double sx = static_cast<double>(tw) / SW, sy = static_cast<double>(th) / SH;
+        const int32_t dx = (SW - tw) / 2, dy = (SH - th) / 2;
+        Info.ImageRect = TRect{qm::TruncToInt32(dx * sx), qm::TruncToInt32(dy * sy),
+                               qm::TruncToInt32((tw + dx) * sx) + 1, qm::TruncToInt32((th + dy) * sy) + 1};
+    } else {
+        Info.ImageRect = TRect{0, 0, tw, th};
+    }
+    RenderAt(reduced, *FDrawTarget, picture.X, picture.Y, FEnableAlphaChannel);
+    if (FEnableImageCaching) {
+        Info.CachedThumb = FCacheList->AddCVBitmap(reduced);
+        if (Info.CachedThumb != nullptr) {
+            FCacheList->SetImageOriginalWidth(Info.CachedThumb, W);
+            FCacheList->SetImageOriginalHeight(Info.CachedThumb, H);
         }
     }
-    if (Selected && FSelectionStyle != cvssACD && !OnBeforeImageDrawEx && !preset) {
-        const int32_t width = Focused() ? FSelectionWidth : FSelectionWidthNoFocus;
-        if (FSelectionAntialiased) {
-            TCVCanvas smooth(&canvas, true, true);
-            smooth.GetPen()->SetWidth(static_cast<float>(width));
-            smooth.GetPen()->SetTColor(FSelectionColor);
-            smooth.GetBrush()->SetStyle(bsClear);
-            smooth.RoundRect(x, y, x + w, y + h, kSelectionCorner, kSelectionCorner);
+    picture.Drawn = true;
+    return picture;
+}
+
+TCorvaneMView::TCellPicture TCorvaneMView::DrawCachedPicture(TCVImageInfo& Info, const TCellLayout& Cell)
+{
+    TCellPicture picture;
+    TCVBitmap& cached = *FCachedThumbView;
+    if (!WrapCachedThumb(*FCacheList, Info.CachedThumb, cached, FCachedThumbAlpha))
+        return picture;
+    picture.W = cached.GetWidth();
+    picture.H = cached.GetHeight();
+    Cell.Centre(picture);
+    // A cached thumbnail already holds the alpha the settings allowed when it was made.
+    RenderAt(cached, *FDrawTarget, picture.X, picture.Y, true);
+    if (cached.GetHasAlphaChannel())
+        FCachedThumbAlpha = cached.SetAlphaChannel(nullptr);
+    picture.Drawn = true;
+    return picture;
+}
+
+void TCorvaneMView::FramePicture(TCanvas& Canvas, const TCVImageInfo& Info, const TCellLayout& Cell,
+                                 const TCellPicture& Picture)
+{
+    const int32_t px = Picture.X, py = Picture.Y, tw = Picture.W, th = Picture.H;
+    if (FThumbnailsInternalBorder) {
+        SetOutlinePen(Canvas, FThumbnailsInternalBorderColor);
+        const TRect& r = Info.ImageRect;
+        Canvas.Rectangle(r.Left + px, r.Top + py, r.Right + px, r.Bottom + py);
+    }
+    if (FFillThumbnail) {
+        Canvas.GetBrush()->SetStyle(bsSolid);
+        Canvas.GetBrush()->SetColor(Cell.Fill);
+        const int32_t x = Cell.X, y = Cell.Y, w = Cell.W, h = Cell.H;
+        Canvas.FillRect(TRect{x, y, px, y + h});
+        Canvas.FillRect(TRect{px + tw, y, x + w, y + h});
+        Canvas.FillRect(TRect{px, y, px + tw, py});
+        Canvas.FillRect(TRect{px, py + th, px + tw, y + h});
+    }
+}
+
+int32_t TCorvaneMView::DrawCaptions(TCanvas& Canvas, const TCVImageInfo& Info, const TCellLayout& Cell)
+{
+    const int32_t x = Cell.X, y = Cell.Y, w = Cell.W, h = Cell.H;
+    int32_t b = 0;
+    // Each caption: the canvas takes its font and brush, the text is cut to the cell, Place fills its strip and
+    // says where the text goes.
+    const auto caption = [&](TCVMText& Text, auto Place) {
+        if (Text.GetCaption().empty())
+            return;
+        TFont font = Text.GetFont();
+        TBrush& brush = *Canvas.GetBrush();
+        brush.SetStyle(Text.GetBackgroundStyle());
+        if (Cell.AcdSelected)
+            font.SetColor(FSelectedTextColor);
+        if (Text.GetBackgroundStyle() != bsClear)
+            brush.SetColor(Cell.AcdSelected ? FSelectedBackColor : Text.GetBackground());
+        const std::string s = Utf16ToUtf8(TruncatedCaption(Text.GetCaption(), Text.GetTruncSide(), font, w));
+        const TPoint at = Place(qm::TextExtent(font, s), Text.GetBackgroundStyle() == bsSolid);
+        qm::TextOut(Canvas, font, at.X, at.Y, s);
+    };
+    caption(*Info.TopText, [&](TSize e, bool solid) {
+        if (FStyle == cvmsFlat && solid)
+            Canvas.FillRect(TRect{x, y, x + w, y + e.cy});
+        return TPoint{x + (w - e.cx) / 2, y};
+    });
+    const int32_t infoTop = y + h - Cell.Bottom - Cell.InfoHeight;
+    caption(*Info.InfoText, [&](TSize e, bool solid) {
+        if (FStyle == cvmsFlat && solid)
+            Canvas.FillRect(TRect{x, infoTop, x + w, y + h - Cell.Bottom});
+        return TPoint{x + (w - e.cx) / 2, infoTop};
+    });
+    caption(*Info.BottomText, [&](TSize e, bool solid) {
+        b = e.cy;
+        if (solid)
+            Canvas.FillRect(TRect{x, y + h - b - 1, x + w, y + h});
+        const TPoint at{x + (w - e.cx - 2) / 2 + 1, y + h - b - 1};
+        b += 3;
+        return at;
+    });
+    return b;
+}
+
+void TCorvaneMView::DrawCellBorder(TCanvas& Canvas, const TCellLayout& Cell)
+{
+    if (FThumbnailsBorderWidth <= 0)
+        return;
+    SetOutlinePen(Canvas, FThumbnailsBorderColor);
+    const int32_t x = Cell.X, y = Cell.Y, w = Cell.W, h = Cell.H;
+    for (int32_t i = 1; i <= FThumbnailsBorderWidth; ++i) {
+        if (FCornerRounding > 0) {
+            const int32_t r = std::min(w, h) / FCornerRounding;
+            Canvas.RoundRect(x - i, y - i, x + w + i, y + h + i, r, r);
         } else {
-            canvas.GetPen()->SetColor(FSelectionColor);
-            canvas.GetPen()->SetWidth(1);
-            canvas.GetPen()->SetStyle(psSolid);
-            canvas.GetBrush()->SetStyle(bsClear);
-            for (int32_t i = 1; i <= width; ++i)
-                canvas.Rectangle(x - i, y - i, x + w + i, y + h + i);
+            Canvas.Rectangle(x - i, y - i, x + w + i, y + h + i);
         }
     }
+}
+
+void TCorvaneMView::DrawSelectionFrame(TCanvas& Canvas, const TCellLayout& Cell)
+{
+    const int32_t x = Cell.X, y = Cell.Y, w = Cell.W, h = Cell.H;
+    const int32_t width = Focused() ? FSelectionWidth : FSelectionWidthNoFocus;
+    if (FSelectionAntialiased) {
+        TCVCanvas smooth(&Canvas, true, true);
+        smooth.GetPen()->SetWidth(static_cast<float>(width));
+        smooth.GetPen()->SetTColor(FSelectionColor);
+        smooth.GetBrush()->SetStyle(bsClear);
+        smooth.RoundRect(x, y, x + w, y + h, kSelectionCorner, kSelectionCorner);
+        return;
+    }
+    SetOutlinePen(Canvas, FSelectionColor);
+    for (int32_t i = 1; i <= width; ++i)
+        Canvas.Rectangle(x - i, y - i, x + w + i, y + h + i);
 }
 
 // Settings that repaint the cells ------------------------------------------------------------------------------------

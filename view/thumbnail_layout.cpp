@@ -69,16 +69,21 @@ bool ScrolledPosition(int32_t Code, int32_t Thumb, int32_t View, int32_t Max, co
 
 void TCorvaneMView::UpdateCoords()
 {
-    int32_t columns = FGridWidth;
+    // Cell steps of 0 or less fit no column instead of dividing by zero; places are computed in 64 bits and kept
+    // within 32, whatever sizes a caller sets.
+    const int64_t stepX = int64_t{FThumbWidth} + FHorizBorder;
+    const int64_t stepY = int64_t{FThumbHeight} + FVertBorder;
+    int64_t columns = FGridWidth;
     if (columns == -1)
-        columns = (GetClientWidth() - FHorizBorder) / (FHorizBorder + FThumbWidth);
+        columns = stepX > 0 ? (int64_t{GetClientWidth()} - FHorizBorder) / stepX : 0;
+    const auto place = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
     FGridExtentX = 0;
     FGridExtentY = 0;
     const bool grid = FDisplayMode == mdGrid;
     int32_t col = 0, row = 0;
     for (const auto& info : FImageInfo) {
-        info->X = col * (FThumbWidth + FHorizBorder) + (grid ? FHorizBorder : 0);
-        info->Y = row * (FThumbHeight + FVertBorder) + (grid ? FVertBorder : 0);
+        info->X = place(col * stepX + (grid ? FHorizBorder : 0));
+        info->Y = place(row * stepY + (grid ? FVertBorder : 0));
         info->Row = row;
         info->Col = col;
         FGridExtentX = std::max(FGridExtentX, info->X);
@@ -92,14 +97,14 @@ void TCorvaneMView::UpdateCoords()
             ++row;
         }
     }
-    FGridExtentX += FThumbWidth + FHorizBorder;
-    FGridExtentY += FThumbHeight + FVertBorder;
+    FGridExtentX = place(FGridExtentX + stepX);
+    FGridExtentY = place(FGridExtentY + stepY);
 }
 
 void TCorvaneMView::GetMaxViewXY(int32_t& X, int32_t& Y)
 {
-    X = std::max(FGridExtentX - GetClientWidth(), 0);
-    Y = std::max(FGridExtentY - GetClientHeight(), 0);
+    X = static_cast<int32_t>(std::max<int64_t>(int64_t{FGridExtentX} - GetClientWidth(), 0));
+    Y = static_cast<int32_t>(std::max<int64_t>(int64_t{FGridExtentY} - GetClientHeight(), 0));
 }
 
 int32_t TCorvaneMView::GetMaximumViewX()

@@ -526,6 +526,31 @@ private:
     // every visible thumbnail was shown before; it turns false when one had to be fetched.
     bool DrawingPass(TBitmap& Bitmap, bool& Previous);
     void CopyBackBufferToWindow();
+    // Where a cell's parts go: the cell (after a preset frame or OnBeforeImageDrawEx shrank it), its caption
+    // strips, the height of the picture area and the cell's fill colour.
+    struct TCellPicture
+    {
+        bool Drawn = false;
+        int32_t X = 0, Y = 0, W = 0, H = 0;
+    };
+    struct TCellLayout
+    {
+        int32_t X = 0, Y = 0, W = 0, H = 0;
+        int32_t Upper = 0, Bottom = 0, InfoHeight = 0, Area = 0;
+        bool AcdSelected = false;
+        TColor Fill = 0;
+        void ShrinkTo(const TRect& Inner);
+        // The picture's place: centred across the cell and down the picture area.
+        void Centre(TCellPicture& Picture) const;
+    };
+    TCellPicture DrawFittedPicture(TCVImageInfo& Info, const TCellLayout& Cell);
+    TCellPicture DrawCachedPicture(TCVImageInfo& Info, const TCellLayout& Cell);
+    // The internal border around the picture and the cell's fill around it.
+    void FramePicture(TCanvas& Canvas, const TCVImageInfo& Info, const TCellLayout& Cell, const TCellPicture& Picture);
+    // The captions; the result is the bottom caption's strip height (0 without one).
+    int32_t DrawCaptions(TCanvas& Canvas, const TCVImageInfo& Info, const TCellLayout& Cell);
+    void DrawCellBorder(TCanvas& Canvas, const TCellLayout& Cell);
+    void DrawSelectionFrame(TCanvas& Canvas, const TCellLayout& Cell);
     void StopPlaybackTimer();
     void StartPlaybackTimer(uint32_t Interval);
     // Sets a value and refreshes, only when it changed.

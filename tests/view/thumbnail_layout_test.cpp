@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -59,6 +60,23 @@ TEST(ThumbnailLayout, CellsGoWhereTheModeAndColumnsPutThem)
         EXPECT_EQ(v->GetGridExtentX(), c.extentX) << c.what;
         EXPECT_EQ(v->GetGridExtentY(), c.extentY) << c.what;
     }
+}
+
+TEST(ThumbnailLayout, CellsWithoutWidthFitNoColumnAndHugeCellsStayWithin32Bits)
+{
+    TThumbsOnForm v(300, 200);
+    v->SetGridWidth(-1);
+    v->SetHorizBorder(0);
+    v->SetThumbWidth(0);
+    AddImages(*v, 3);
+    EXPECT_EQ(v->GetImageRow(2), 0) << "no column fits: one row";
+    EXPECT_EQ(v->GetImageX(2), 0);
+
+    v->SetThumbWidth(2000000000);
+    EXPECT_EQ(v->GetImageX(1), 2000000000);
+    EXPECT_EQ(v->GetImageX(2), INT32_MAX);
+    EXPECT_EQ(v->GetGridExtentX(), INT32_MAX);
+    EXPECT_EQ(v->GetMaximumViewX(), INT32_MAX - v->GetClientWidth());
 }
 
 TEST(ThumbnailLayout, OneRowScrollsOnlyHorizontallyAndThePositionStaysOnTheGrid)
