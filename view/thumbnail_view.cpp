@@ -72,7 +72,7 @@ void TCorvaneMView::Assign(TObject* Source)
 void TCorvaneMView::SetBackGround(TColor Value)
 {
     TCVView::SetBackGround(Value);
-    UpdateEx(false);
+    Update();
 }
 
 TCVBitmap* TCorvaneMView::GetCVBitmap()

@@ -1,5 +1,6 @@
 // The thumbnail view's grid: where the cells go in each mode, the scroll limits, the scroll bars settling while
 // they appear and vanish, the scroll requests of both bars and the mouse wheel.
+#include "platform/base/system_colours.h"
 #include "platform/ui/scroll_bar.h"
 #include "platform/ui/window.h"
 #include "view/thumbnail_test_support.h"
@@ -24,6 +25,45 @@ bool BarShown(TCorvaneMView& v, int32_t Bar)
 void AddImages(TCorvaneMView& v, int32_t Count)
 {
     qm::test::AppendSolidImages(v, Count, 8, 8, {0x336699});
+}
+
+TEST(ThumbnailLayout, TheGridAndDrawingSettingsStartAtTheirDefaults)
+{
+    const auto v = qm::test::MakeThumbnailView();
+    EXPECT_EQ(v->GetGridWidth(), 0);
+    EXPECT_EQ(v->GetDisplayMode(), mdGrid);
+    EXPECT_EQ(v->GetViewX(), 0);
+    EXPECT_EQ(v->GetViewY(), 0);
+    EXPECT_DOUBLE_EQ(v->GetHScrollScale(), 1.0);
+    EXPECT_EQ(v->GetScrollBars(), ssBoth);
+    EXPECT_FALSE(v->GetScrollBarsAlwaysVisible());
+    EXPECT_FALSE(v->GetFlatScrollBars());
+    EXPECT_EQ(v->GetVScrollBarParams()->LineStep, -1);
+    EXPECT_TRUE(v->GetHScrollBarParams()->Tracking);
+    EXPECT_EQ(v->GetBackgroundStyle(), cvbsSolid);
+    EXPECT_EQ(v->GetChessboardSize(), 16);
+    EXPECT_EQ(v->GetGradientEndColor(), 16711680);
+    EXPECT_EQ(v->GetWallPaperStyle(), cvwoNormal);
+    EXPECT_FALSE(v->GetRemoveCorrupted());
+    EXPECT_TRUE(v->GetShowText());
+    EXPECT_TRUE(v->GetFillThumbnail());
+    EXPECT_EQ(v->GetThumbnailsBackground(), clBtnFace);
+    EXPECT_EQ(v->GetThumbnailsBorderColor(), clBtnFace);
+    EXPECT_EQ(v->GetThumbnailsInternalBorderColor(), 0);
+    EXPECT_EQ(v->GetDrawFilter(), rfNone);
+    EXPECT_EQ(v->GetSelectionStyle(), cvssAround);
+    EXPECT_EQ(v->GetSelectedBackColor(), clHighlight);
+    EXPECT_EQ(v->GetSelectedTextColor(), clHighlightText);
+    EXPECT_EQ(v->GetSelectionWidth(), 2);
+    EXPECT_EQ(v->GetSelectionWidthNoFocus(), 1);
+    EXPECT_EQ(v->GetSelectionColor(), 16752800);
+    EXPECT_TRUE(v->GetSelectionAntialiased());
+    EXPECT_TRUE(v->GetVisibleSelection());
+    EXPECT_TRUE(v->GetEnableAlphaChannel());
+    EXPECT_TRUE(v->GetPlayLoop());
+    EXPECT_EQ(v->GetTransitionEffect(), cvttNone);
+    EXPECT_EQ(v->GetTransitionDuration(), 1000);
+    EXPECT_EQ(v->GetVisibleFrame(), 0);
 }
 
 TEST(ThumbnailLayout, CellsGoWhereTheModeAndColumnsPutThem)
