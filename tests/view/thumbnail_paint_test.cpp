@@ -76,6 +76,29 @@ TEST(ThumbnailPaint, TheWindowShowsTheBackBufferOnEveryScreenPath)
     }
 }
 
+TEST(ThumbnailPaint, MessagesThatRepaintOrLayOutAgain)
+{
+    TThumbsOnForm v(420, 250);
+    v->SetGridWidth(-1);
+    qm::test::AppendSolidImages(*v, 6, 60, 40, {0x2040C0});
+    int32_t passes = 0;
+    v->OnDrawProgress = [&](TObject*, int32_t per, int32_t) { passes += per == 100 ? 1 : 0; };
+    qm::test::PaintAll(*v);
+    ASSERT_EQ(passes, 1);
+    for (const uint32_t message : {WM_SETFOCUS, WM_KILLFOCUS, WM_PALETTECHANGED}) {
+        v->Perform(message, 0, 0);
+        v->Perform(WM_PAINT, 0, 0);
+    }
+    EXPECT_EQ(passes, 4) << "focus and palette changes repaint";
+    EXPECT_EQ(v->Perform(WM_ERASEBKGND, 0, 0), 0);
+
+    EXPECT_EQ(v->GetImageRow(4), 1) << "four columns fit 420 pixels";
+    EXPECT_EQ(v->GetImageCol(4), 0);
+    v->SetBounds(0, 0, 316 + qm::test::kViewFrame, 250 + qm::test::kViewFrame);
+    EXPECT_EQ(v->GetImageRow(4), 1) << "three columns fit 316 pixels";
+    EXPECT_EQ(v->GetImageCol(4), 1);
+}
+
 TEST(ThumbnailPaint, ThePaintLockKeepsTheWindowAsItIs)
 {
     TThumbsOnForm v(250, 180);
