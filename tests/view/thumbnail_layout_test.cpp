@@ -182,10 +182,10 @@ TEST(ThumbnailLayout, TheRefreshSettlesBarsThatBringEachOtherAndTakesThemAwayAga
         EXPECT_TRUE(BarShown(*one, bar)) << bar;
         EXPECT_EQ(one->GetWindow()->ScrollBar(bar)->GetDisabledArrows(), ESB_DISABLE_BOTH) << bar;
     }
+    // Flat bars are hidden on the switch; the resize that follows refreshes them at once.
     one->SetFlatScrollBars(true);
-    EXPECT_FALSE(BarShown(*one, SB_VERT)) << "switching to flat bars hides them until the next refresh";
-    one->Update();
     EXPECT_TRUE(BarShown(*one, SB_VERT));
+    EXPECT_EQ(one->GetWindow()->ScrollBar(SB_VERT)->GetDisabledArrows(), ESB_DISABLE_BOTH);
     one->SetScrollBars(ssHorizontal);
     EXPECT_FALSE(BarShown(*one, SB_VERT)) << "a bar the style leaves out is hidden";
     EXPECT_TRUE(BarShown(*one, SB_HORZ));
