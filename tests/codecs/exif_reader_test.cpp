@@ -380,6 +380,25 @@ TEST(ExifFromTiff, TheNarrowerPageThatIsNotBlackBecomesTheThumbnail)
     }
 }
 
+TEST(ExifFromTiff, ACameraLikeFileIsFoundBehindItsPrefixAndGivesItsSmallPage)
+{
+    // tiffcp's two pages (the rose and a 35 x 23 copy) with exiftool's camera fields, after 100 zero bytes.
+    const TBytes file = DataFile("tiff", "two-pages-after-100.bin");
+    ASSERT_EQ(Search(file), 100);
+    TCVMemStream stream(file.data(), static_cast<int32_t>(file.size()));
+    stream.SetPosition(100);
+    TCodecCall read;
+    EXPECT_TRUE(CVLoadEXIFFromTIFF(&stream, read.Params));
+    EXPECT_EQ(stream.GetPosition(), 100);
+    EXPECT_EQ(read.Params.EXIF_Make, "Quill Camera");
+    EXPECT_EQ(read.Params.EXIF_Model, "QM-2");
+    EXPECT_DOUBLE_EQ(read.Params.EXIF_ExposureTime, 1.0 / 125);
+    ASSERT_TRUE(read.Params.EXIF_Bitmap);
+    const auto page = ReadTiffNative(TBytes(file.begin() + 100, file.end()), 1);
+    ASSERT_EQ(page->Bitmap.GetWidth(), 35);
+    ExpectSamePixels(page->Bitmap, *read.Params.EXIF_Bitmap);
+}
+
 TEST(ExifFromTiff, DamagedDataLeavesNoThumbnailAndThePositionWhereItWas)
 {
     TBytes data = Header(true, 42, 8);
