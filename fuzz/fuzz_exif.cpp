@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TCVMemStream stream(block, length);
     const int64_t found = CVSearchEXIFInfo(&stream);
     Require(stream.GetPosition() == 0);
-    Require(found >= -1 && found + 8 <= length);
+    Require(found == -1 || (found >= 0 && found + 8 <= length));
     if (found >= 0) {
         stream.SetPosition(found);
         TIOParamsVals camera(nullptr);
