@@ -30,8 +30,9 @@ enum : uint16_t
     kSamplesPerPixel = 277, kRowsPerStrip = 278, kStripByteCounts = 279, kXResolution = 282, kYResolution = 283,
     kPlanarConfig = 284, kPageName = 285, kXPosition = 286, kYPosition = 287, kT4Options = 292,
     kResolutionUnit = 296, kPageNumber = 297, kPredictor = 317, kColorMap = 320, kTileWidth = 322,
-    kTileLength = 323, kTileOffsets = 324, kTileByteCounts = 325, kExtraSamples = 338, kJPEGTables = 347, kJPEGProc = 512, kJPEGInterchangeFormat = 513,
-    kJPEGInterchangeLength = 514, kDNGVersion = 50706, kSubIFDs = 330, kEPStandard = 37398
+    kTileLength = 323, kTileOffsets = 324, kTileByteCounts = 325, kExtraSamples = 338, kJPEGTables = 347,
+    kJPEGProc = 512, kJPEGInterchangeFormat = 513, kJPEGInterchangeLength = 514, kDNGVersion = 50706,
+    kSubIFDs = 330, kEPStandard = 37398
 };
 
 void Abort(TProgressRec& Progress) { qm::SetAborted(Progress); }
@@ -242,7 +243,7 @@ bool HasAlpha(const TTIFFVars& V)
 }
 
 // Allocates the bitmap (through the allocation guard) and, for a page with alpha, the mask; then reads the
-// strips or tiles. Old-style JPEG pages end the read with the abort flag.
+// strips or tiles. Old-style JPEG pages of a process other than baseline end the read with the abort flag.
 void ReadPixels(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, std::unique_ptr<TCVMask>& AlphaMask,
                 TProgressRec& Progress)
 {
@@ -363,13 +364,15 @@ void TIFFReadStream(TCVBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOP
                          v.JPEGProc < 2;
     if (oldJpeg)
         qm::tiff::TIFFReadOldJPEG(env, v, *Bitmap, Progress);
-    else if (v.ImageWidth <= 0 || v.ImageLength <= 0)
-    {
-        Abort(Progress);
-        return;
-    }
     else
+    {
+        if (v.ImageWidth <= 0 || v.ImageLength <= 0)
+        {
+            Abort(Progress);
+            return;
+        }
         ReadPixels(env, v, *Bitmap, AlphaMask, Progress);
+    }
     if (Params->TIFF_EnableAdjustOrientation)
         TurnUpright(*Bitmap, AlphaMask.get(), Params->GetTIFF_Orientation());
 }
