@@ -362,14 +362,14 @@ void Finish(TReadState& S, TDecoder& D)
 }
 
 // The resolution after the EXIF fields: a JFIF header that gives only the aspect (1 and 1) yields to the EXIF
-// resolution, in centimetres when the EXIF unit says so; otherwise the JFIF values stand and are mirrored into
-// the EXIF fields.
+// resolution; otherwise the JFIF values stand and are mirrored into the EXIF fields. The EXIF page comes through
+// the TIFF reader, which already turns a resolution per centimetre into one per inch (the unit field keeps 3), so
+// it is taken as it stands: scaling it by 2.54 again would count the centimetres twice.
 void TakeExifResolution(TIOParamsVals& Params)
 {
     if (Params.GetDpiX() == 1 && Params.GetDpiY() == 1) {
-        const double factor = Params.EXIF_ResolutionUnit == 3 ? 2.54 : 1.0;
-        Params.SetDpiX(qm::TruncToInt32(Params.GetEXIF_XResolution() * factor));
-        Params.SetDpiY(qm::TruncToInt32(Params.GetEXIF_YResolution() * factor));
+        Params.SetDpiX(qm::TruncToInt32(Params.GetEXIF_XResolution()));
+        Params.SetDpiY(qm::TruncToInt32(Params.GetEXIF_YResolution()));
     } else {
         Params.SetDpiX(Params.GetDpiX());
         Params.SetDpiY(Params.GetDpiY());

@@ -150,6 +150,35 @@ TEST(JpegExifResolution, AnAspectOnlyJfifHeaderYieldsToTheBlockAndARealDensitySt
     EXPECT_EQ(plain.Params.GetDpiX(), 1);
 }
 
+// The file with the ResolutionUnit value of its EXIF page (big-endian, as exiftool writes it) set to Unit.
+std::string WithExifUnit(std::string Data, uint16_t Unit)
+{
+    const size_t tiff = Data.find(std::string("Exif\0\0MM", 8)) + 6;
+    auto word = [&](size_t At) { return static_cast<uint8_t>(Data[At]) << 8 | static_cast<uint8_t>(Data[At + 1]); };
+    const size_t ifd = tiff + (static_cast<size_t>(word(tiff + 4)) << 16 | word(tiff + 6));
+    for (int32_t e = 0; e < word(ifd); ++e) {
+        const size_t entry = ifd + 2 + 12 * static_cast<size_t>(e);
+        if (word(entry) == 296) {
+            Data[entry + 8] = static_cast<char>(Unit >> 8);
+            Data[entry + 9] = static_cast<char>(Unit);
+            return Data;
+        }
+    }
+    ADD_FAILURE() << "no ResolutionUnit entry";
+    return Data;
+}
+
+TEST(JpegExifResolution, ABlockInCentimetresGivesItsResolutionPerInchCountedOnce)
+{
+    // 300 per centimetre is 762 per inch; the EXIF field holds it per inch already.
+    TLoad load;
+    ASSERT_TRUE(load.FromBytes(WithExifUnit(FileBytes("exif-colour.jpg"), 3)));
+    EXPECT_EQ(load.Params.EXIF_ResolutionUnit, 3);
+    EXPECT_EQ(load.Params.GetEXIF_XResolution(), 762);
+    EXPECT_EQ(load.Params.GetDpiX(), 762);
+    EXPECT_EQ(load.Params.GetDpiY(), 762);
+}
+
 // ------------------------------------------------------------------------------------------ orientation
 
 struct TOrientationCase
