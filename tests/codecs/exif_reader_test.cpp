@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -203,6 +205,8 @@ TEST(ExifRead, TheWritersFieldsComeBackEqualWithTheOrientationAndTheFlag)
     EXPECT_EQ(read.Params.EXIF_GPSDestLongitudeRef, "E");
 }
 
+constexpr std::array<uint8_t, 3> kJpegStart{0xFF, 0xD8, 0xFF};
+
 TEST(ExifRead, TheThumbnailComesBackAsTheWriterStoredItTurnedByTheOrientation)
 {
     TCodecCall written;
@@ -226,6 +230,18 @@ TEST(ExifRead, TheThumbnailComesBackAsTheWriterStoredItTurnedByTheOrientation)
     EXPECT_EQ(turned.Params.GetTIFF_Orientation(), 6);
     EXPECT_EQ(turned.Params.EXIF_Bitmap->GetWidth(), 16);
     EXPECT_EQ(turned.Params.EXIF_Bitmap->GetHeight(), 24);
+
+    // A thumbnail that does not decode is no thumbnail; the fields stay.
+    written.Params.EXIF_Model = "cut";
+    TBytes cut = ExifOf(written.Params);
+    const auto start = std::search(cut.begin(), cut.end(), kJpegStart.begin(), kJpegStart.end());
+    ASSERT_NE(start, cut.end());
+    start[1] = 0;
+    TCodecCall partial;
+    ASSERT_TRUE(Load(cut, partial.Params));
+    EXPECT_EQ(partial.Params.EXIF_Model, "cut");
+    ASSERT_TRUE(partial.Params.EXIF_Bitmap);
+    EXPECT_TRUE(partial.Params.EXIF_Bitmap->IsEmpty());
 
     // A block without a thumbnail leaves an empty one, also where one was before.
     written.Params.EXIF_Bitmap.reset();
