@@ -12,6 +12,7 @@
 #include "platform/base/streams.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -45,6 +46,46 @@ std::vector<uint8_t> FirstSegment(const TTIFFEnv& Env, const TTIFFVars& V)
     return segment;
 }
 
+constexpr size_t kNoFrame = SIZE_MAX;
+
+// Where the frame header (SOFn) of the JPEG data starts, when it comes before the first scan; kNoFrame otherwise.
+size_t FindFrameHeader(const std::vector<uint8_t>& Jpeg)
+{
+    size_t at = 0;
+    while (at + 4 <= Jpeg.size() && Jpeg[at] == 0xFF)
+    {
+        const uint8_t code = Jpeg[at + 1];
+        if (code == 0xFF)  // a fill byte before the code
+            ++at;
+        else if (code == 0xD8 || code == 0x01 || (code >= 0xD0 && code <= 0xD7))
+            at += 2;
+        else if (code == 0xDA || code == 0xD9)
+            return kNoFrame;
+        else if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC)
+            return at + 9 <= Jpeg.size() ? at : kNoFrame;
+        else
+            at += 2 + static_cast<size_t>(Jpeg[at + 2] << 8 | Jpeg[at + 3]);
+    }
+    return kNoFrame;
+}
+
+int32_t FrameWidth(const std::vector<uint8_t>& Jpeg)
+{
+    const size_t at = FindFrameHeader(Jpeg);
+    return at == kNoFrame ? 0 : Jpeg[at + 7] << 8 | Jpeg[at + 8];
+}
+
+// The frame header given no more than Rows rows: each strip decodes as a picture of its strip's height, not one
+// of the whole page that the decoder would allocate and fill again for every strip.
+void LimitFrameHeight(std::vector<uint8_t>& Jpeg, int32_t Rows)
+{
+    const size_t at = FindFrameHeader(Jpeg);
+    if (at == kNoFrame || (Jpeg[at + 5] << 8 | Jpeg[at + 6]) <= Rows)
+        return;
+    Jpeg[at + 5] = static_cast<uint8_t>(Rows >> 8);
+    Jpeg[at + 6] = static_cast<uint8_t>(Rows);
+}
+
 // Strip by strip: each strip's data behind the interchange block (and, after the first, behind strip 0's scan
 // header) decodes as a picture of its own whose first rows are the strip's.
 void ReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressRec& Progress)
@@ -60,7 +101,21 @@ void ReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressR
     }
     TIOParamsVals own(nullptr);
     const std::vector<uint8_t> scanHeader = FirstSegment(Env, V);
+    std::vector<uint8_t> header;
+    if (V.JPEGInterchangeLength > 0)
+        AppendAt(Env, V.JPEGInterchangeFormat, V.JPEGInterchangeLength, header);
     const size_t strips = V.StripOffsets.size();
+    // Every strip repeats the header and decodes rows as wide as its frame: a page whose headers add up to many
+    // times its file, or whose strips would decode many times its pixels, is not one to decode.
+    const int64_t used = std::min<int64_t>(static_cast<int64_t>(strips),
+                                           (int64_t{V.ImageLength} + V.RowsPerStrip - 1) / V.RowsPerStrip);
+    const int64_t decoded = used * V.RowsPerStrip * std::max(FrameWidth(header), 1);
+    if (used * static_cast<int64_t>(header.size() + scanHeader.size()) > 64 * Env.Stream->GetSize() + 65536 ||
+        decoded > 4 * int64_t{V.ImageWidth} * V.ImageLength)
+    {
+        qm::SetAborted(Progress);
+        return;
+    }
     TProgressRec quiet;
     quiet.AbortFlag = Progress.AbortFlag;
     std::vector<uint8_t> data;
@@ -69,12 +124,11 @@ void ReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressR
         const int64_t first = int64_t{V.RowsPerStrip} * static_cast<int64_t>(s);
         if (first >= V.ImageLength)
             break;
-        data.clear();
-        if (V.JPEGInterchangeLength > 0)
-            AppendAt(Env, V.JPEGInterchangeFormat, V.JPEGInterchangeLength, data);
+        data = header;
         if (s > 0)
             data.insert(data.end(), scanHeader.begin(), scanHeader.end());
         AppendAt(Env, V.StripOffsets[s], s < V.StripByteCounts.size() ? V.StripByteCounts[s] : 0, data);
+        LimitFrameHeight(data, V.RowsPerStrip);
         TCVMemStream strip(data.data(), static_cast<int32_t>(data.size()));
         TCVBitmap piece;
         const int32_t rows = ReadJPegStream(&strip, nullptr, piece, own, strips < 2 ? Progress : quiet, false, false,

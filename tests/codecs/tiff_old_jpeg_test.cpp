@@ -127,6 +127,28 @@ TEST(TiffOldJpeg, StripsBehindASharedHeaderDecodeToTheWholePictureAndTheLastShor
     ExpectSamePixels(*Ppm("oldjpeg-strips.ppm"), r->Bitmap);
 }
 
+TEST(TiffOldJpeg, APageWhoseStripsWouldDecodeFarMoreThanItsPixelsIsRefused)
+{
+    // A page 1 pixel wide in one strip behind a 70-pixel-wide frame header: each of its rows would decode 70
+    // pixels, 70 times the picture the page claims. Repeated over many strips, that is how a small file hangs a
+    // reader.
+    const TBytes jpeg = DataFile("jpeg", "s444.jpg");
+    size_t scan = 0;
+    std::vector<size_t> restarts;
+    ScanLayout(jpeg, scan, restarts);
+    auto build = [&](uint32_t Base) {
+        TTiffDirectory page = PictureTags(1, 46, 46);
+        page.push_back(InterchangeBlock(jpeg));
+        page.push_back(Entry(514, 4, {static_cast<uint32_t>(scan)}));
+        page.push_back(Entry(273, 4, {Base + static_cast<uint32_t>(scan)}));
+        page.push_back(Entry(279, 4, {static_cast<uint32_t>(jpeg.size() - scan)}));
+        return TTiffBuilder(true).Build({page});
+    };
+    const TBytes probe = build(0);
+    const auto r = ReadPage(build(static_cast<uint32_t>(probe.size() - jpeg.size())));
+    EXPECT_TRUE(r->Call.Aborting.load());
+}
+
 // ------------------------------------------------------------------------------------------- orientation
 
 TEST(TiffOrientation, TheOptionTurnsThePageAndItsAlphaMaskUpright)
