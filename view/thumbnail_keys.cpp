@@ -11,14 +11,14 @@ namespace {
 std::optional<TCVSeek> SeekOfKey(uint16_t Key)
 {
     switch (Key) {
-    case 33: return iskPagUp;
-    case 34: return iskPagDown;
-    case 35: return iskLast;
-    case 36: return iskFirst;
-    case 37: return iskLeft;
-    case 38: return iskUp;
-    case 39: return iskRight;
-    case 40: return iskDown;
+    case VK_PRIOR: return iskPagUp;
+    case VK_NEXT: return iskPagDown;
+    case VK_END: return iskLast;
+    case VK_HOME: return iskFirst;
+    case VK_LEFT: return iskLeft;
+    case VK_UP: return iskUp;
+    case VK_RIGHT: return iskRight;
+    case VK_DOWN: return iskDown;
     default: return std::nullopt;
     }
 }
