@@ -182,6 +182,12 @@ void TCorvaneMView::ThreadFinish(TObject* Sender)
     auto* io = dynamic_cast<TCorvaneIO*>(Sender);
     if (io == nullptr)
         return;
+    {
+        // A load finishes once; a second finish step would find its bitmap gone.
+        const auto lock = LockView();
+        if (io->GetTag() == kLoadFinished)
+            return;
+    }
     TCVBitmap* bitmap = io->GetCVBitmap();
     if (FDestroying || io->GetComponentState().Contains(csDestroying) || bitmap == nullptr) {
         const auto lock = LockView();

@@ -46,7 +46,6 @@ public:
     // Under the view lock: wakes the thread (starting it the first time) when it is suspended, and cuts its
     // pause between passes short, so that a free slot or a new request is served at once.
     void Resume();
-    bool GetSuspended() const { return FSuspended; }
     // Tells the thread to end and waits for it; called without the view lock.
     void Terminate();
 

@@ -25,9 +25,8 @@ constexpr TColor kQuestionShadow = 0x808080;
 constexpr TColor kQuestionColor = 0xFF0000;
 // The question mark's shadow lies this many pixels right and down.
 constexpr int32_t kQuestionShadowOffset = 3;
-// How long clearing waits for cancelled loads to end: this many checks, this long apart at most.
-constexpr int32_t kClearChecks = 10;
-constexpr std::chrono::milliseconds kClearCheckPause{100};
+// The longest clearing waits for cancelled loads to end.
+constexpr std::chrono::seconds kClearWait{1};
 
 // The private I/O component works on the bitmap for one load and lets go of it however the load ends.
 class TAttachedForLoad
@@ -285,12 +284,8 @@ void TCorvaneMView::ClearThreadsAndRequests()
     }
     // Cancelled loads stop at their reader's next progress check; a load that outlasts the wait finishes later
     // and finds itself cancelled.
-    for (int32_t check = 0; check < kClearChecks; ++check) {
-        auto lock = LockView();
-        if (FRunningIOs.empty())
-            return;
-        FLoadsChanged.wait_for(lock, kClearCheckPause);
-    }
+    auto lock = LockView();
+    FLoadsChanged.wait_for(lock, kClearWait, [this] { return FRunningIOs.empty(); });
 }
 
 bool TCorvaneMView::FetchImageForDrawing(int32_t idx)
