@@ -17,13 +17,13 @@ namespace {
 // The longest pause of the loader thread between two passes while loads run.
 constexpr std::chrono::milliseconds kStarterPoll{50};
 
+} // namespace
+
 bool IsMetafileName(const std::string& Name)
 {
     const std::string extension = CVExtractFileExtS(Name, true);
     return extension == ".emf" || extension == ".wmf";
 }
-
-} // namespace
 
 // Jobs ---------------------------------------------------------------------------------------------------------------
 
@@ -130,7 +130,6 @@ void TCorvaneMView::StartWaitingLoads()
         io.SetAsyncMode(true);
         const std::string name = *info->FileName;
         try {
-            // Metafiles cannot be rendered in this build: such a load fails at once.
             if (IsMetafileName(name))
                 io.SetAborting(true);
             else

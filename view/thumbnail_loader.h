@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class TCorvaneIO;
@@ -17,6 +18,10 @@ class TCVBitmap;
 // The state a loader I/O component's Tag carries: the index of the image it loads (0 or more), or one of these.
 inline constexpr int32_t kLoadFinished = -1;
 inline constexpr int32_t kLoadCancelled = -2;
+
+// Whether the file is a metafile, rendered rather than read (by its lower-case extension). Metafiles cannot be
+// rendered in this build: their loads fail.
+bool IsMetafileName(const std::string& Name);
 
 // One asynchronous load: an I/O component without owner and the bitmap it reads into, freed together.
 struct TCVLoaderJob

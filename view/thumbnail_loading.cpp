@@ -99,6 +99,11 @@ bool TCorvaneMView::LoadIntoImage(int32_t idx, int32_t FrameIndex, const std::fu
     return LoadIntoImageWith(*FIO, idx, FrameIndex, Load);
 }
 
+bool TCorvaneMView::SuppliedByID(const TCVImageInfo& Info) const
+{
+    return Info.ID >= 0 && (OnImageIDRequest || OnImageIDRequestEx);
+}
+
 void TCorvaneMView::ObtainImageByID(int32_t idx, const TCVImageInfo& Info)
 {
     if (OnImageIDRequest) {
@@ -116,7 +121,7 @@ bool TCorvaneMView::ObtainImageNow(int32_t idx)
 {
     const auto lock = LockView();
     const TCVImageInfo* info = Record(idx);
-    if (info->ID >= 0 && (OnImageIDRequest || OnImageIDRequestEx)) {
+    if (SuppliedByID(*info)) {
         ObtainImageByID(idx, *info);
         return true;
     }
@@ -133,9 +138,7 @@ bool TCorvaneMView::ObtainImageNow(int32_t idx)
         return read;
     }
     return LoadIntoImage(idx, 0, [&](TCorvaneIO& IO) {
-        // Metafiles cannot be rendered in this build: such a load fails.
-        const std::string extension = CVExtractFileExtS(name, true);
-        if (extension == ".emf" || extension == ".wmf")
+        if (IsMetafileName(name))
             IO.SetAborting(true);
         else
             IO.LoadFromFileAuto(name);
@@ -188,7 +191,7 @@ void TCorvaneMView::ClearOnDemandIOList()
 bool TCorvaneMView::IsOnDemand(int32_t idx) const
 {
     const TCVImageInfo* info = RecordOrNil(idx);
-    return info != nullptr && (info->FileName || (info->ID >= 0 && (OnImageIDRequest || OnImageIDRequestEx)));
+    return info != nullptr && (info->FileName || SuppliedByID(*info));
 }
 
 bool TCorvaneMView::ObtainImageThreaded(int32_t idx)
@@ -209,7 +212,7 @@ bool TCorvaneMView::ObtainImageThreaded(int32_t idx)
                                          [idx](const auto& job) { return job->IO->GetTag() == idx; });
         if (!queued && !running) {
             DropFinishedLoads();
-            if ((info->ID >= 0 && (OnImageIDRequest || OnImageIDRequestEx)) || !info->FileName)
+            if (SuppliedByID(*info) || !info->FileName)
                 result = false;
             else
                 FWaitingRequests.push_back(idx);

@@ -417,6 +417,8 @@ private:
     // One synchronous load into image idx through IO.
     bool LoadIntoImageWith(TCorvaneIO& IO, int32_t idx, int32_t FrameIndex,
                            const std::function<void(TCorvaneIO&)>& Load);
+    // Whether the application supplies the image's picture by its ID.
+    bool SuppliedByID(const TCVImageInfo& Info) const;
     // The picture the application supplies for an image with an ID (nothing when it supplies none).
     void ObtainImageByID(int32_t idx, const TCVImageInfo& Info);
     // Wakes the loader thread; called under the view lock.
