@@ -31,12 +31,17 @@ constexpr int32_t kPictureHeight = 9;
 bool WaitForLoader(TCorvaneMView& View)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (View.GetJobsRunning() > 0 || View.GetJobsWaiting() > 0) {
+    for (;;) {
+        {
+            // Both lists at one moment: a request moves from one to the other under the lock.
+            const auto lock = View.LockView();
+            if (View.GetJobsRunning() == 0 && View.GetJobsWaiting() == 0)
+                return true;
+        }
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::yield();
     }
-    return true;
 }
 
 bool IsColour(TRGB Pixel, uint8_t R, uint8_t G, uint8_t B)
