@@ -48,7 +48,10 @@ struct TFixture
         std::filesystem::remove(ppm);
         Files.push_back(first);
         for (int32_t i = 1; i < kFiles && Ready; ++i) {
-            Files.push_back((Folder / ("p" + std::to_string(i) + ".jpg")).string());
+            std::string name = "p";
+            name += std::to_string(i);
+            name += ".jpg";
+            Files.push_back((Folder / name).string());
             std::filesystem::copy_file(first, Files.back());
         }
     }
