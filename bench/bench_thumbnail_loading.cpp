@@ -99,6 +99,7 @@ void BM_LoaderThread(benchmark::State& State)
             view->SetImageFileName(view->AppendImage(), file);
         view->Deselect();
         view->SetGridWidth(-1);
+        view->UpdateCoords();  // a view without a window is laid out by hand
         FillView(*view);
     }
     State.SetItemsProcessed(State.iterations() * kFiles);

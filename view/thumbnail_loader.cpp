@@ -223,15 +223,6 @@ void TCorvaneMView::ThreadFinish(TObject* Sender)
         PostViewMessage(CVM_UPDATE, 0, 0);
 }
 
-void TCorvaneMView::WndProc(TMessage& Message)
-{
-    if (Message.Msg == CVM_UPDATE) {
-        Invalidate();
-        return;
-    }
-    TCVView::WndProc(Message);
-}
-
 int32_t TCorvaneMView::GetJobsRunning() const
 {
     const auto lock = LockView();

@@ -6,9 +6,22 @@
 
 int32_t TCorvaneMView::GridColumns() const
 {
-    if (FGridWidth == -1)
-        return (GetClientWidth() - FHorizBorder) / (FHorizBorder + FThumbWidth);
-    return FGridWidth;
+    if (FGridWidth != -1)
+        return FGridWidth;
+    // A cell step of 0 or less fits no column.
+    const int64_t step = int64_t{FThumbWidth} + FHorizBorder;
+    return step > 0 ? static_cast<int32_t>((int64_t{GetClientWidth()} - FHorizBorder) / step) : 0;
+}
+
+bool TCorvaneMView::GridPos(int32_t X, int32_t Y, int32_t& Row, int32_t& Col) const
+{
+    const int32_t stepX = FHorizBorder + FThumbWidth;
+    const int32_t stepY = FVertBorder + FThumbHeight;
+    if (stepX <= 0 || stepY <= 0)
+        return false;
+    Row = (Y + FViewY) / stepY;
+    Col = (X + FViewX) / stepX;
+    return true;
 }
 
 int32_t TCorvaneMView::ImageAtGridPos(int32_t Row, int32_t Col) const
@@ -18,8 +31,11 @@ int32_t TCorvaneMView::ImageAtGridPos(int32_t Row, int32_t Col) const
 
 int32_t TCorvaneMView::ImageAtPos(int32_t X, int32_t Y) const
 {
-    const int32_t idx = ImageAtGridPos((Y + FViewY) / (FVertBorder + FThumbHeight),
-                                       (X + FViewX) / (FHorizBorder + FThumbWidth));
+    int32_t row = 0;
+    int32_t col = 0;
+    if (!GridPos(X, Y, row, col))
+        return -1;
+    const int32_t idx = ImageAtGridPos(row, col);
     const TCVImageInfo* info = RecordOrNil(idx);
     if (info == nullptr)
         return -1;
@@ -33,8 +49,10 @@ int32_t TCorvaneMView::ImageAtPos(int32_t X, int32_t Y) const
 
 int32_t TCorvaneMView::InsertingPoint(int32_t X, int32_t Y) const
 {
-    int32_t col = (X + FViewX) / (FHorizBorder + FThumbWidth);
-    const int32_t row = (Y + FViewY) / (FVertBorder + FThumbHeight);
+    int32_t row = 0;
+    int32_t col = 0;
+    if (!GridPos(X, Y, row, col))
+        return 0;
     const int32_t columns = GridColumns();
     if (columns > 0)
         col = std::min(col, columns);

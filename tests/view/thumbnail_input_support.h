@@ -24,10 +24,12 @@ class TThumbnailGrid
 {
 public:
     // Count images of their own (none read on demand), Columns to a row, in a client area of ClientWidth x
-    // ClientHeight; nothing selected.
+    // ClientHeight without scroll bars; nothing selected.
     TThumbnailGrid(int32_t Count, int32_t Columns, int32_t ClientWidth, int32_t ClientHeight)
         : FView(ClientWidth, ClientHeight)
     {
+        // No scroll bars: the client area stays as given.
+        FView->SetScrollBars(ssNone);
         FView->SetThumbWidth(kCell);
         FView->SetThumbHeight(kCell);
         for (int32_t i = 0; i < Count; ++i)

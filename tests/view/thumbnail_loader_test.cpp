@@ -28,6 +28,13 @@ constexpr int32_t kPictureHeight = 9;
 
 // Waits until the view's loader has nothing queued and nothing running. Loads of these tiny files end at once;
 // the deadline only keeps a broken loader from hanging the suite.
+// A view without a window is laid out by hand: Columns to a row.
+void LayOut(TCorvaneMView& View, int32_t Columns)
+{
+    View.SetGridWidth(Columns);
+    View.UpdateCoords();
+}
+
 bool WaitForLoader(TCorvaneMView& View)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -88,7 +95,7 @@ protected:
         for (int32_t i = 0; i < Count; ++i)
             view->SetImageFileName(view->AppendImage(), i < FCopies ? File(i) : File(0));
         view->Deselect();
-        view->SetGridWidth(Columns);
+        LayOut(*view, Columns);
         return view;
     }
 
@@ -130,7 +137,7 @@ TEST_F(ThumbnailLoader, TheLoaderThreadStoresPicturesWithTheirParameters)
     view->SetStoreType(cvtThumb);
     view->SetThumbWidth(6);
     view->SetThumbHeight(6);
-    view->SetGridWidth(3);
+    LayOut(*view, 3);
     EXPECT_TRUE(view->ObtainImageThreaded(1));
     ASSERT_TRUE(WaitForLoader(*view));
     EXPECT_EQ(view->GetImageWidth(1), 6) << "reduced to the cell";
@@ -156,7 +163,7 @@ TEST_F(ThumbnailLoader, PicturesByIDAreAskedForOnTheSpotUntilSupplied)
     for (int32_t i = 0; i < 2; ++i)
         view->SetImageID(view->AppendImage(), 40 + i);
     view->Deselect();
-    view->SetGridWidth(3);
+    LayOut(*view, 3);
     TBitmap supplied;
     supplied.SetPixelFormat(pf24bit);
     supplied.SetSize(7, 5);
@@ -246,7 +253,7 @@ TEST_F(ThumbnailLoader, UnreadablePicturesGetThePlaceholderInEitherPath)
         view->SetImageFileName(view->AppendImage(), FFolder.Prefix() + "drawing.emf");
         view->SetImageFileName(view->AppendImage(), FFolder.Prefix() + "clip.avi::12");
         view->Deselect();
-        view->SetGridWidth(3);
+        LayOut(*view, 3);
         view->SetIconForWrongImages(false);
         std::vector<int32_t> wrong;
         view->OnWrongImage = [&](TObject*, TCVBitmap*, int32_t idx, bool&) { wrong.push_back(idx); };
@@ -333,7 +340,7 @@ TEST_F(ThumbnailLoader, ImagesInsertedOrDeletedMeanwhileKeepTheirRequests)
         view->InsertImageEx(0);
         view->DeleteImageNU(1);
         view->InsertImageEx(0);
-        view->SetGridWidth(7);
+        LayOut(*view, 7);
     }
     ASSERT_TRUE(WaitForLoader(*view));
     for (int32_t i = 0; i < view->GetImageCount(); ++i)

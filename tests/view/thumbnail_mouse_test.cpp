@@ -34,8 +34,9 @@ TEST(ThumbnailMouse, HitTestsFindCellsAndNotTheGapsBetweenThem)
         EXPECT_EQ(grid->InsertingPoint(c.X, c.Y), c.Inserting) << c.X << "," << c.Y;
     }
     EXPECT_EQ(grid->ImageAtGridPos(2, 1), 9);
-    grid->SetViewY(24);
-    EXPECT_EQ(grid->ImageAtPos(4, 4), 4) << "the scroll position counts";
+    auto longer = FourColumns(20);
+    longer->SetViewY(24);
+    EXPECT_EQ(longer->ImageAtPos(4, 4), 4) << "the scroll position counts";
 }
 
 TEST(ThumbnailMouse, AClickInAGapSelectsNothing)
@@ -167,17 +168,17 @@ TEST(ThumbnailMouse, ThePressOfADoubleClickChangesNothing)
 
 TEST(ThumbnailMouse, DraggingWithTheButtonHeldScrollsTheGrid)
 {
+    // Ten rows of four: the grid scrolls down by up to 168 pixels, and not sideways (it is as wide as the client).
     auto grid = FourColumns(40);
     grid->SetMouseInteract(TCVMMouseInteractItems{mmiScroll});
     grid->SetViewXY(5, 30);
+    EXPECT_EQ(grid->GetViewX(), 0);
     grid.Press(QPointF(50, 50));
     grid.Move(QPointF(45, 20));
-    EXPECT_EQ(grid->GetViewX(), 10);
     EXPECT_EQ(grid->GetViewY(), 60);
     grid.Move(QPointF(60, 70), false);
     EXPECT_EQ(grid->GetViewY(), 60) << "no button, no scrolling";
-    grid.Release(QPointF(50, 40));
-    EXPECT_EQ(grid->GetViewX(), 5);
+    grid.Release(QPointF(56, 40));
     EXPECT_EQ(grid->GetViewY(), 40);
     EXPECT_EQ(grid->GetSelectedItem(), 18) << "a release after a press that selected nothing selects, whatever "
                                               "clicks may do: image 18 lay under it before the grid moved back";
