@@ -1,6 +1,8 @@
 // The thumbnail view's keys: which image each key selects and how the grid scrolls to show it.
 #include "thumbnail_input_support.h"
 
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -88,8 +90,8 @@ TEST(ThumbnailKeys, ShiftOrCtrlAddsEachImageToTheSelection)
     auto grid = TwoRowsShown();
     grid->SetEnableMultiSelect(true);
     grid->SetSelectedItem(1);
-    grid.Key(Qt::Key_Right, Qt::ShiftModifier);
-    grid.Key(Qt::Key_Down, Qt::ControlModifier);
+    grid.Key(Qt::Key_Right, TShiftState{ssShift});
+    grid.Key(Qt::Key_Down, TShiftState{ssCtrl});
     EXPECT_EQ(grid.Selection(), (Ints{1, 2, 6}));
     EXPECT_EQ(grid->GetSelectedItem(), 6);
     grid.Key(Qt::Key_Left);

@@ -43,16 +43,16 @@ TEST(ThumbnailMouse, AClickInAGapSelectsNothing)
 {
     auto grid = FourColumns();
     grid.Click(5);
-    grid.Press(QPointF(25, 10));
-    grid.Release(QPointF(25, 10));
+    grid.Press(TPoint{25, 10});
+    grid.Release(TPoint{25, 10});
     EXPECT_EQ(grid->GetSelectedItem(), 5);
 }
 
 TEST(ThumbnailMouse, WithoutMultipleSelectionCtrlAndShiftSelectOneImage)
 {
     auto grid = FourColumns();
-    grid.Click(2, Qt::ControlModifier);
-    grid.Click(5, Qt::ShiftModifier);
+    grid.Click(2, TShiftState{ssCtrl});
+    grid.Click(5, TShiftState{ssShift});
     EXPECT_EQ(grid->GetSelectedItem(), 5);
     EXPECT_EQ(grid->GetMultiSelectedImagesCount(), 0);
 }
@@ -62,10 +62,10 @@ TEST(ThumbnailMouse, CtrlClicksToggleImagesOfAMultipleSelection)
     auto grid = FourColumns();
     grid->SetEnableMultiSelect(true);
     grid.Click(1);
-    grid.Click(3, Qt::ControlModifier);
+    grid.Click(3, TShiftState{ssCtrl});
     EXPECT_EQ(grid.Selection(), (Ints{1, 3}));
     EXPECT_EQ(grid->GetSelectedItem(), 3);
-    grid.Click(1, Qt::ControlModifier);
+    grid.Click(1, TShiftState{ssCtrl});
     EXPECT_EQ(grid.Selection(), (Ints{3}));
     EXPECT_EQ(grid->GetSelectedItem(), -1) << "toggling off leaves no current image";
 }
@@ -78,12 +78,12 @@ TEST(ThumbnailMouse, ShiftClicksSelectARangeOrARegion)
         if (region)
             grid->SetMultiSelectionOptions(TCVMultiSelectionOptions{cvmoRegion});
         grid.Click(1);
-        grid.Click(6, Qt::ShiftModifier);
+        grid.Click(6, TShiftState{ssShift});
         EXPECT_EQ(grid.Selection(), region ? (Ints{1, 2, 5, 6}) : (Ints{1, 2, 3, 4, 5, 6})) << region;
         EXPECT_EQ(grid->GetSelectedItem(), 6);
         EXPECT_TRUE(grid->GetRangeSelected());
         // A second Shift-click ranges from the same anchor again.
-        grid.Click(0, Qt::ShiftModifier);
+        grid.Click(0, TShiftState{ssShift});
         EXPECT_EQ(grid.Selection(), (Ints{0, 1})) << region;
     }
 }
@@ -93,7 +93,7 @@ TEST(ThumbnailMouse, ReleasingOnAGroupReducesItUnlessItIsDragged)
     auto grid = FourColumns();
     grid->SetEnableMultiSelect(true);
     grid.Click(1);
-    grid.Click(3, Qt::ShiftModifier);
+    grid.Click(3, TShiftState{ssShift});
     grid.Press(grid.Centre(2));
     EXPECT_EQ(grid.Selection(), (Ints{1, 2, 3})) << "the press leaves the group";
     grid.Release(grid.Centre(2));
@@ -101,7 +101,7 @@ TEST(ThumbnailMouse, ReleasingOnAGroupReducesItUnlessItIsDragged)
     EXPECT_EQ(grid->GetSelectedItem(), 2);
 
     grid.Click(1);
-    grid.Click(3, Qt::ShiftModifier);
+    grid.Click(3, TShiftState{ssShift});
     grid.Press(grid.Centre(2));
     EXPECT_TRUE(grid->CVBeginDrag(true));
     EXPECT_TRUE(grid->Dragging());
@@ -115,11 +115,11 @@ TEST(ThumbnailMouse, ReleasingOnAGroupReducesItUnlessItIsDragged)
 TEST(ThumbnailMouse, ADragThatWaitsStartsOnceTheMouseHasMovedFarEnough)
 {
     auto grid = FourColumns();
-    grid.Press(QPointF(30, 30));
+    grid.Press(TPoint{30, 30});
     EXPECT_FALSE(grid->CVBeginDrag(false, 5));
-    grid.Move(QPointF(33, 26));
+    grid.Move(TPoint{33, 26});
     EXPECT_FALSE(grid->Dragging()) << "4 pixels away";
-    grid.Move(QPointF(30, 35));
+    grid.Move(TPoint{30, 35});
     EXPECT_TRUE(grid->Dragging());
     EXPECT_FALSE(grid->GetDragging()) << "the view noted the drag as not running when it began";
     grid->CVEndDrag();
@@ -173,12 +173,12 @@ TEST(ThumbnailMouse, DraggingWithTheButtonHeldScrollsTheGrid)
     grid->SetMouseInteract(TCVMMouseInteractItems{mmiScroll});
     grid->SetViewXY(5, 30);
     EXPECT_EQ(grid->GetViewX(), 0);
-    grid.Press(QPointF(50, 50));
-    grid.Move(QPointF(45, 20));
+    grid.Press(TPoint{50, 50});
+    grid.Move(TPoint{45, 20});
     EXPECT_EQ(grid->GetViewY(), 60);
-    grid.Move(QPointF(60, 70), false);
+    grid.Move(TPoint{60, 70}, false);
     EXPECT_EQ(grid->GetViewY(), 60) << "no button, no scrolling";
-    grid.Release(QPointF(56, 40));
+    grid.Release(TPoint{56, 40});
     EXPECT_EQ(grid->GetViewY(), 40);
     EXPECT_EQ(grid->GetSelectedItem(), 18) << "a release after a press that selected nothing selects, whatever "
                                               "clicks may do: image 18 lay under it before the grid moved back";
@@ -191,7 +191,7 @@ TEST(ThumbnailMouse, DraggingOverImagesSelectsTheRangeFromThePressedOne)
     grid.Press(grid.Centre(5));
     grid.Move(grid.Centre(6));
     EXPECT_EQ(grid.Selection(), (Ints{5, 6}));
-    grid.Move(QPointF(25, 10)); // a gap: nothing changes
+    grid.Move(TPoint{25, 10}); // a gap: nothing changes
     grid.Move(grid.Centre(2));
     EXPECT_EQ(grid.Selection(), (Ints{2, 3, 4, 5}));
     grid.Release(grid.Centre(2));
@@ -204,7 +204,7 @@ TEST(ThumbnailMouse, UnselectingDuringTheUsersInputReportsTheImage)
     auto grid = FourColumns();
     grid->SetEnableMultiSelect(true);
     grid.Click(1);
-    grid.Click(3, Qt::ControlModifier);
+    grid.Click(3, TShiftState{ssCtrl});
     Ints deselected;
     grid->OnImageDeselect = [&](TObject*, int32_t idx) { deselected.push_back(idx); };
     grid->SetUserAction(true);
