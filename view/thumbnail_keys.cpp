@@ -25,6 +25,14 @@ std::optional<TCVSeek> SeekOfKey(uint16_t Key)
 
 } // namespace
 
+void TCorvaneMView::WantSpecialKey(TMessage& Message)
+{
+    TCVView::WndProc(Message);
+    // The paging keys and the arrows move the selection, so the view takes them from its form.
+    if (Message.WParam >= VK_PRIOR && Message.WParam <= VK_DOWN)
+        Message.Result = 1;
+}
+
 void TCorvaneMView::KeyDown(uint16_t& Key, TShiftState Shift)
 {
     const TUserActionScope action(*this);

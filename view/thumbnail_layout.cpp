@@ -406,6 +406,9 @@ void TCorvaneMView::WndProc(TMessage& Message)
         // A loader stored a picture.
         Invalidate();
         return;
+    case CM_WANTSPECIALKEY:
+        WantSpecialKey(Message);
+        return;
     default:
         TCVView::WndProc(Message);
         return;

@@ -588,6 +588,8 @@ private:
     int32_t GridColumns() const;
     // The grid row and column under the client point; false when cells take no room.
     bool GridPos(int32_t X, int32_t Y, int32_t& Row, int32_t& Col) const;
+    // Answers the form's question whether the view takes a navigation key itself.
+    void WantSpecialKey(TMessage& Message);
     void ScrollUpTo(const TCVImageInfo& Info);
     void ScrollDownTo(const TCVImageInfo& Info);
 
