@@ -121,6 +121,7 @@ void ReadChannels(TInput& In, const THeader& H, const TRecord& R, TCVLayer& Laye
         int64_t rowsWidth = width;
         int64_t rowsHeight = height;
         TChannelPlace place = ChannelPlace(format, c.ID);
+        int32_t depth = H.Depth;
         if (c.ID == kUserMaskChannel) {
             Mask = NewLayer();
             Mask->IsMask = true;
@@ -132,13 +133,15 @@ void ReadChannels(TInput& In, const THeader& H, const TRecord& R, TCVLayer& Laye
             AllocateLayerPicture(*Mask->Bitmap, cv8g, rowsWidth, rowsHeight, In, Facts);
             target = Mask->Bitmap;
             place = ChannelPlace(cv8g, 0);
+            // Mask samples are bytes in a 1-bit file too.
+            depth = H.Depth == 16 ? 16 : 8;
         }
         if (c.Length >= 2 && rowsWidth > 0 && rowsHeight > 0 && !target->IsEmpty()) {
             TChannelRows rows;
             rows.Compression = In.Word();
-            rows.RowBytes = StoredRowBytes(rowsWidth, H.Depth);
+            rows.RowBytes = StoredRowBytes(rowsWidth, depth);
             rows.Rows = static_cast<int32_t>(rowsHeight);
-            rows.Depth = H.Depth;
+            rows.Depth = depth;
             if (rows.Compression == kPackedRows && !ReadRowCounts(In, rowsHeight, counts))
                 return;
             rows.Counts = counts;
