@@ -3,11 +3,33 @@
 #pragma once
 
 #include "core/base/defs.h"
+#include "platform/base/lists.h"
+
+#include <cstdint>
 
 class TStream;
 class TCVBitmap;
+class TCVLayer;
 class TIOParamsVals;
-class TList;
+
+// A TList that owns the TCVLayer objects put into it, as the reader's callers hold its layers: they go with it.
+class TCVOwnedLayers
+{
+public:
+    TCVOwnedLayers() = default;
+    TCVOwnedLayers(const TCVOwnedLayers&) = delete;
+    TCVOwnedLayers& operator=(const TCVOwnedLayers&) = delete;
+    ~TCVOwnedLayers() { Clear(); }
+
+    TList& List() { return FList; }
+    int32_t Count() const { return FList.GetCount(); }
+    TCVLayer* At(int32_t Index) const { return static_cast<TCVLayer*>(FList.GetItems(Index)); }
+    // Frees every layer and empties the list.
+    void Clear();
+
+private:
+    TList FList;
+};
 
 // True when the 26-byte header holds the signature "8BPS", version 1, 1 to 24 channels, 1 to 16 bits per channel
 // and a colour mode below 10. Puts the position back in every case.

@@ -1,5 +1,6 @@
 // The layer and mask section of PSD files: the layer records, each layer's channels with its transparency and its
 // user mask, into TCVLayer objects.
+#include "codecs/psd.h"
 #include "codecs/psd_format.h"
 
 #include <algorithm>
@@ -224,3 +225,10 @@ bool ReadLayers(TInput& In, const THeader& Header, TList* Layers, bool LoadLayer
 }
 
 } // namespace qm::psd
+
+void TCVOwnedLayers::Clear()
+{
+    for (int32_t i = 0; i < FList.GetCount(); ++i)
+        delete At(i);
+    FList.Clear();
+}

@@ -19,20 +19,6 @@ namespace {
 
 using qm::fuzz::Require;
 
-class TOwnedLayers
-{
-public:
-    TOwnedLayers() = default;
-    TOwnedLayers(const TOwnedLayers&) = delete;
-    TOwnedLayers& operator=(const TOwnedLayers&) = delete;
-    ~TOwnedLayers()
-    {
-        for (int32_t i = 0; i < List.GetCount(); ++i)
-            delete static_cast<TCVLayer*>(List.GetItems(i));
-    }
-    TList List;
-};
-
 bool SmallLayers(TList& Layers)
 {
     for (int32_t i = 0; i < Layers.GetCount(); ++i) {
@@ -55,8 +41,8 @@ void WriteAndReadBack(TCVBitmap& Picture, TIOParamsVals& Params, TList& Layers)
     TCVBitmap back;
     TIOParamsVals backParams(nullptr);
     backParams.IsNativePixelFormat = true;
-    TOwnedLayers backLayers;
-    CVReadPSD(&stream, &back, backParams, progress, false, &backLayers.List);
+    TCVOwnedLayers backLayers;
+    CVReadPSD(&stream, &back, backParams, progress, false, &backLayers.List());
     Require(!progress.Aborting);
     Require(back.GetWidth() == Picture.GetWidth() && back.GetHeight() == Picture.GetHeight());
 }
@@ -77,16 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     params.SetGetThumbnail((flags & 8) != 0);
     qm::fuzz::TFlaggedProgress progress;
     const bool preview = (flags & 1) != 0;
-    TOwnedLayers layers;
-    CVReadPSD(&stream, preview ? nullptr : &picture, params, progress, (flags & 2) != 0, &layers.List);
+    TCVOwnedLayers layers;
+    CVReadPSD(&stream, preview ? nullptr : &picture, params, progress, (flags & 2) != 0, &layers.List());
     Require(stream.GetPosition() >= 0 && stream.GetPosition() <= static_cast<int64_t>(size - 1));
-    for (int32_t i = 0; i < layers.List.GetCount(); ++i) {
-        TCVBitmap& b = *static_cast<TCVLayer*>(layers.List.GetItems(i))->Bitmap;
+    for (int32_t i = 0; i < layers.Count(); ++i) {
+        TCVBitmap& b = *layers.At(i)->Bitmap;
         Require(b.GetWidth() > 0 && b.GetHeight() > 0);
     }
     if (progress.Aborting || preview || picture.IsEmpty() ||
-        !qm::fuzz::SmallEnoughToWriteBack(picture.GetWidth(), picture.GetHeight()) || !SmallLayers(layers.List))
+        !qm::fuzz::SmallEnoughToWriteBack(picture.GetWidth(), picture.GetHeight()) || !SmallLayers(layers.List()))
         return 0;
-    WriteAndReadBack(picture, params, layers.List);
+    WriteAndReadBack(picture, params, layers.List());
     return 0;
 }

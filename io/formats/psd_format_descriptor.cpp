@@ -9,7 +9,6 @@
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/layer.h"
 #include "io/corvane_io.h"
-#include "platform/base/lists.h"
 #include "platform/gfx/pen_brush.h"
 #include "view/corvane_view.h"
 
@@ -19,26 +18,6 @@
 namespace qm {
 
 namespace {
-
-// The layers a read hands over; they go with the list.
-class TReadLayers
-{
-public:
-    TReadLayers() = default;
-    TReadLayers(const TReadLayers&) = delete;
-    TReadLayers& operator=(const TReadLayers&) = delete;
-    ~TReadLayers()
-    {
-        for (int32_t i = 0; i < FList.GetCount(); ++i)
-            delete At(i);
-    }
-    TList& List() { return FList; }
-    int32_t Count() const { return FList.GetCount(); }
-    TCVLayer* At(int32_t I) const { return static_cast<TCVLayer*>(FList.GetItems(I)); }
-
-private:
-    TList FList;
-};
 
 // The layer's transparency as the picture's alpha channel. A channel of the picture's size is taken as it is;
 // another is placed at the layer's position, which may lie left of or above the picture, and what it does not
@@ -79,7 +58,7 @@ void MakeTransparentBase(TCVLayer& Layer, int32_t Width, int32_t Height)
     Layer.Bitmap->SyncFull();
 }
 
-void MoveLayersIntoView(TCorvaneView& View, TReadLayers& Layers, TIOParamsVals& Params)
+void MoveLayersIntoView(TCorvaneView& View, TCVOwnedLayers& Layers, TIOParamsVals& Params)
 {
     int32_t a = Params.PSD_ReplaceLayers ? 0 : View.LayersAdd();
     const TCVLayer& first = *Layers.At(0);
@@ -96,7 +75,7 @@ void MoveLayersIntoView(TCorvaneView& View, TReadLayers& Layers, TIOParamsVals& 
 // view: without one the picture is the merged picture, which a layered read would leave out.
 void LoadPSD(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, TCorvaneView* View)
 {
-    TReadLayers layers;
+    TCVOwnedLayers layers;
     CVReadPSD(Stream, &Bitmap, Params, Progress, View != nullptr, &layers.List());
     if (View != nullptr && layers.Count() > 0)
         MoveLayersIntoView(*View, layers, Params);

@@ -8,20 +8,6 @@
 namespace qm::test {
 namespace {
 
-TBytes Pixels(TCVBitmap& B)
-{
-    TBytes out;
-    const int64_t bytes = (int64_t{B.GetWidth()} * CVPixelFormatBitCount[B.GetPixelFormat()] + 7) / 8;
-    for (int32_t y = 0; y < B.GetHeight(); ++y)
-        out.insert(out.end(), B.GetScanLine(y), B.GetScanLine(y) + bytes);
-    return out;
-}
-
-TBytes Alpha(TCVBitmap& B)
-{
-    return Pixels(*B.GetAlphaChannel());
-}
-
 TPSDRead& Read(const TPSDFile& File, TPSDRead& R, bool LoadLayers = false)
 {
     R.Call.Params.IsNativePixelFormat = true;
@@ -119,10 +105,10 @@ TEST(PsdModes, EachModeAndDepthReadsIntoItsPixelFormat)
             continue;
         }
         ASSERT_EQ(r.Bitmap.GetPixelFormat(), c.Format);
-        EXPECT_EQ(Pixels(r.Bitmap), c.Expected);
+        EXPECT_EQ(PixelBytes(r.Bitmap), c.Expected);
         EXPECT_EQ(r.Bitmap.GetHasAlphaChannel(), !c.ExpectedAlpha.empty());
         if (!c.ExpectedAlpha.empty()) {
-            EXPECT_EQ(Alpha(r.Bitmap), c.ExpectedAlpha);
+            EXPECT_EQ(AlphaBytes(r.Bitmap), c.ExpectedAlpha);
         }
     }
 }
@@ -151,7 +137,7 @@ TEST(PsdModes, IndexedPicturesTakeTheirPaletteOrAGreyOneAndTheTransparentIndex)
     Read(file, own);
     const TRGB c = own.Bitmap.GetPalette(3);
     EXPECT_EQ((std::vector<int>{c.r, c.g, c.b}), (std::vector<int>{90, 91, 92}));
-    EXPECT_EQ(Alpha(own.Bitmap), (TBytes{255, 0, 255}));
+    EXPECT_EQ(AlphaBytes(own.Bitmap), (TBytes{255, 0, 255}));
 
     // Converted to cv24RGB unless the native format is kept.
     TPSDRead rgb;
@@ -171,7 +157,7 @@ TEST(PsdModes, ResolutionIs96WithoutItsResourceAndZipDataStaysEmpty)
     EXPECT_EQ(r.Call.Params.GetDpiX(), 96);
     EXPECT_EQ(r.Call.Params.GetDpiY(), 96);
     ASSERT_EQ(r.Bitmap.GetWidth(), 2);
-    EXPECT_EQ(Pixels(r.Bitmap), TBytes(12, 0));
+    EXPECT_EQ(PixelBytes(r.Bitmap), TBytes(12, 0));
 
     TBytes resolution;
     PutBE(resolution, 300u << 16 | 0x8000, 4);  // 300.5: the whole part counts
@@ -195,7 +181,7 @@ TEST(PsdModes, AResourceWalkStopsAtAForeignBlockAndTheFileStillLoads)
     Read(file, r);
     EXPECT_FALSE(r.Call.Aborting);
     EXPECT_EQ(r.Call.Params.XMP_Info, "<x/>");
-    EXPECT_EQ(Pixels(r.Bitmap), TBytes(12, 9));
+    EXPECT_EQ(PixelBytes(r.Bitmap), TBytes(12, 9));
 }
 
 TLayerSpec RGBLayer(int32_t Top, int32_t Left, int32_t Bottom, int32_t Right, uint8_t Value)
@@ -247,19 +233,19 @@ TEST(PsdLayers, RecordsBecomeLayersWithMasksAndDamagedOnesAreDropped)
     EXPECT_EQ(layer.Transparency, 77);
     EXPECT_EQ(layer.PosX, 2);
     EXPECT_EQ(layer.PosY, 1);
-    EXPECT_EQ(Pixels(*layer.Bitmap), TBytes(12, 40));
-    EXPECT_EQ(Alpha(*layer.Bitmap), TBytes(4, 40));
+    EXPECT_EQ(PixelBytes(*layer.Bitmap), TBytes(12, 40));
+    EXPECT_EQ(AlphaBytes(*layer.Bitmap), TBytes(4, 40));
     TCVLayer& mask = r.Layers[1];
     EXPECT_TRUE(mask.IsMask);
     EXPECT_FALSE(mask.Visible);
     EXPECT_EQ(mask.PosX, 1);
     EXPECT_EQ(mask.PosY, 0);
     ASSERT_EQ(mask.Bitmap->GetPixelFormat(), cv8g);
-    EXPECT_EQ(Pixels(*mask.Bitmap), (TBytes{5, 6, 7}));
+    EXPECT_EQ(PixelBytes(*mask.Bitmap), (TBytes{5, 6, 7}));
 
     EXPECT_EQ(r.Layers[2].PosX, -2);
     EXPECT_EQ(r.Layers[2].PosY, -1);
-    EXPECT_EQ(Pixels(*r.Layers[2].Bitmap), TBytes(12, 90));
+    EXPECT_EQ(PixelBytes(*r.Layers[2].Bitmap), TBytes(12, 90));
     EXPECT_TRUE(r.Bitmap.IsEmpty());
 }
 
@@ -276,7 +262,7 @@ TEST(PsdLayers, ANegativeLayerCountCountsTheSame)
     r.Call.Params.IsNativePixelFormat = true;
     ReadPSD(bytes, r, true);
     ASSERT_EQ(r.Layers.Count(), 2);
-    EXPECT_EQ(Pixels(*r.Layers[1].Bitmap), TBytes(3, 2));
+    EXPECT_EQ(PixelBytes(*r.Layers[1].Bitmap), TBytes(3, 2));
 }
 
 TEST(PsdLayers, ARecordTheSectionCannotHoldFailsTheRead)

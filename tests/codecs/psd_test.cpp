@@ -38,15 +38,6 @@ TBytes NativeBytes(TCVBitmap& B)
     return out;
 }
 
-TBytes AlphaBytes(TCVBitmap& B)
-{
-    TBytes out;
-    TCVBitmap& a = *B.GetAlphaChannel();
-    for (int32_t y = 0; y < a.GetHeight(); ++y)
-        out.insert(out.end(), a.GetScanLine(y), a.GetScanLine(y) + a.GetWidth());
-    return out;
-}
-
 TBytes Invert(TBytes B)
 {
     for (uint8_t& v : B)

@@ -11,38 +11,37 @@
 
 namespace qm::test {
 
-// A TList of TCVLayer objects that frees them.
-class TLayerList
+// The reader's owned list, with the means to add copies of pictures as layers.
+class TLayerList : public TCVOwnedLayers
 {
 public:
-    TLayerList() = default;
-    TLayerList(const TLayerList&) = delete;
-    TLayerList& operator=(const TLayerList&) = delete;
-    ~TLayerList() { Clear(); }
-
-    TList& List() { return FList; }
-    int32_t Count() const { return FList.GetCount(); }
-    TCVLayer& operator[](int32_t I) const { return *static_cast<TCVLayer*>(FList.GetItems(I)); }
+    TCVLayer& operator[](int32_t I) const { return *At(I); }
     // A new layer owning a copy of Picture at (X, Y).
     TCVLayer& Add(TCVBitmap& Picture, int32_t X = 0, int32_t Y = 0)
     {
         auto* layer = new TCVLayer(nullptr, nullptr, false);
+        List().Add(layer);
         layer->Bitmap->Assign(&Picture);
         layer->PosX = X;
         layer->PosY = Y;
-        FList.Add(layer);
         return *layer;
     }
-    void Clear()
-    {
-        for (int32_t i = 0; i < FList.GetCount(); ++i)
-            delete static_cast<TCVLayer*>(FList.GetItems(i));
-        FList.Clear();
-    }
-
-private:
-    TList FList;
 };
+
+// A picture's rows as stored, without row padding; and its alpha channel's.
+inline TBytes PixelBytes(TCVBitmap& B)
+{
+    TBytes out;
+    const int64_t bytes = (int64_t{B.GetWidth()} * CVPixelFormatBitCount[B.GetPixelFormat()] + 7) / 8;
+    for (int32_t y = 0; y < B.GetHeight(); ++y)
+        out.insert(out.end(), B.GetScanLine(y), B.GetScanLine(y) + bytes);
+    return out;
+}
+
+inline TBytes AlphaBytes(TCVBitmap& B)
+{
+    return PixelBytes(*B.GetAlphaChannel());
+}
 
 struct TPSDRead
 {

@@ -13,15 +13,6 @@
 namespace qm::test {
 namespace {
 
-TBytes Pixels(TCVBitmap& B)
-{
-    TBytes out;
-    const int64_t bytes = (int64_t{B.GetWidth()} * CVPixelFormatBitCount[B.GetPixelFormat()] + 7) / 8;
-    for (int32_t y = 0; y < B.GetHeight(); ++y)
-        out.insert(out.end(), B.GetScanLine(y), B.GetScanLine(y) + bytes);
-    return out;
-}
-
 // A picture of Format whose every byte differs from its neighbours, with a palette for cv8p.
 void Pattern(TCVBitmap& B, TCVPixelFormat Format, int32_t Width, int32_t Height, int32_t Seed)
 {
@@ -97,7 +88,7 @@ TEST(PsdWrite, EveryModeAndDepthRoundTripsWithLayersMasksAndTransparency)
             EXPECT_EQ(merged.Bitmap.GetPixels_cv24RGB(3, 2).r, picture.Merged.GetScanLine(2)[3 * 4 + 2]);
             EXPECT_EQ(merged.Bitmap.GetAlphaChannel()->GetScanLine(2)[3], picture.Merged.GetScanLine(2)[3 * 4 + 3]);
         } else {
-            EXPECT_EQ(Pixels(merged.Bitmap), Pixels(picture.Merged));
+            EXPECT_EQ(PixelBytes(merged.Bitmap), PixelBytes(picture.Merged));
         }
         if (format == cv8p) {
             EXPECT_EQ(merged.Bitmap.GetPalette(77).g, 255 - 77);
@@ -112,22 +103,22 @@ TEST(PsdWrite, EveryModeAndDepthRoundTripsWithLayersMasksAndTransparency)
         TCVLayer& top = layered.Layers[1];
         TCVLayer& mask = layered.Layers[2];
         EXPECT_TRUE(base.Visible);
-        EXPECT_EQ(Pixels(*base.Bitmap), Pixels(*picture.Layers[0].Bitmap));
+        EXPECT_EQ(PixelBytes(*base.Bitmap), PixelBytes(*picture.Layers[0].Bitmap));
         EXPECT_EQ(top.PosX, 2);
         EXPECT_EQ(top.PosY, 1);
         EXPECT_EQ(top.Name, "top layer");
         EXPECT_FALSE(top.Visible);
         EXPECT_EQ(top.Transparency, 100);
-        EXPECT_EQ(Pixels(*top.Bitmap), Pixels(*picture.Layers[1].Bitmap));
+        EXPECT_EQ(PixelBytes(*top.Bitmap), PixelBytes(*picture.Layers[1].Bitmap));
         if (format != cv1g && format != cv8p) {
             ASSERT_TRUE(top.Bitmap->GetHasAlphaChannel());
-            EXPECT_EQ(Pixels(*top.Bitmap->GetAlphaChannel()), Pixels(*picture.Layers[1].Bitmap->GetAlphaChannel()));
+            EXPECT_EQ(PixelBytes(*top.Bitmap->GetAlphaChannel()), PixelBytes(*picture.Layers[1].Bitmap->GetAlphaChannel()));
         }
         EXPECT_TRUE(mask.IsMask);
         EXPECT_FALSE(mask.Visible);
         EXPECT_EQ(mask.PosX, 1);
         EXPECT_EQ(mask.PosY, 1);
-        EXPECT_EQ(Pixels(*mask.Bitmap), Pixels(*picture.Layers[2].Bitmap));
+        EXPECT_EQ(PixelBytes(*mask.Bitmap), PixelBytes(*picture.Layers[2].Bitmap));
     }
 }
 
@@ -199,8 +190,8 @@ TEST(PsdWrite, AnEmptyLayerListWritesTheMergedPictureAsTheOnlyLayer)
     ASSERT_EQ(r.Layers.Count(), 1);
     EXPECT_EQ(r.Layers[0].PosX, 0);
     EXPECT_EQ(r.Layers[0].Transparency, 255);
-    EXPECT_EQ(Pixels(*r.Layers[0].Bitmap), Pixels(picture));
-    EXPECT_EQ(Pixels(*r.Layers[0].Bitmap->GetAlphaChannel()), TBytes(20, 255));
+    EXPECT_EQ(PixelBytes(*r.Layers[0].Bitmap), PixelBytes(picture));
+    EXPECT_EQ(PixelBytes(*r.Layers[0].Bitmap->GetAlphaChannel()), TBytes(20, 255));
 }
 
 TEST(PsdWrite, IndexedPicturesCarryTransparentIndex255)
@@ -215,7 +206,7 @@ TEST(PsdWrite, IndexedPicturesCarryTransparentIndex255)
     ReadPSD(WritePSD(picture, none, call), r, false);
     ASSERT_EQ(r.Bitmap.GetPixelFormat(), cv8p);
     ASSERT_TRUE(r.Bitmap.GetHasAlphaChannel());
-    EXPECT_EQ(Pixels(*r.Bitmap.GetAlphaChannel()), (TBytes{255, 255, 0, 255}));
+    EXPECT_EQ(PixelBytes(*r.Bitmap.GetAlphaChannel()), (TBytes{255, 255, 0, 255}));
 }
 
 TEST(PsdWrite, LayersAreConvertedResampledAndGivenAlphaInPlace)
@@ -241,7 +232,7 @@ TEST(PsdWrite, LayersAreConvertedResampledAndGivenAlphaInPlace)
     ReadPSD(bytes, r, true);
     ASSERT_EQ(r.Layers.Count(), 1);
     EXPECT_EQ(r.Layers[0].Bitmap->GetPixelFormat(), cv48RGB);
-    EXPECT_EQ(Pixels(*r.Layers[0].Bitmap->GetAlphaChannel()), TBytes(24, 255));
+    EXPECT_EQ(PixelBytes(*r.Layers[0].Bitmap->GetAlphaChannel()), TBytes(24, 255));
 }
 
 TEST(PsdWrite, FormatsTheFileCannotHoldAndShortWritesSetTheAbortFlag)

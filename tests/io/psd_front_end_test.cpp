@@ -13,15 +13,6 @@ namespace {
 
 const std::string kPsd = std::string(QM_TEST_DATA_DIR) + "/psd/";
 
-TBytes AlphaOf(TCVBitmap& B)
-{
-    TBytes out;
-    TCVBitmap& a = *B.GetAlphaChannel();
-    for (int32_t y = 0; y < a.GetHeight(); ++y)
-        out.insert(out.end(), a.GetScanLine(y), a.GetScanLine(y) + a.GetWidth());
-    return out;
-}
-
 TBytes StreamBytes(TMemoryStream& Stream)
 {
     TBytes out(static_cast<size_t>(Stream.GetSize()));
@@ -66,7 +57,7 @@ TEST(PsdFrontEnd, ALoneLayersTransparencyBecomesThePicturesAlphaAtItsPlace)
         TCVBitmap& picture = *io->GetCVBitmap();
         ASSERT_EQ(picture.GetWidth(), 3);
         ASSERT_TRUE(picture.GetHasAlphaChannel());
-        EXPECT_EQ(AlphaOf(picture), c.Alpha);
+        EXPECT_EQ(AlphaBytes(picture), c.Alpha);
         EXPECT_EQ(io->Params().FileType, ioPSD);
     }
 }
@@ -132,7 +123,7 @@ TEST(PsdFrontEnd, AFirstLayerAwayFromTheOriginGetsATransparentFullSizeLayerUnder
     EXPECT_EQ(base.PosX, 0);
     ASSERT_EQ(base.Bitmap->GetWidth(), 32);
     ASSERT_EQ(base.Bitmap->GetHeight(), 24);
-    EXPECT_EQ(AlphaOf(*base.Bitmap), TBytes(32 * 24, 0));
+    EXPECT_EQ(AlphaBytes(*base.Bitmap), TBytes(32 * 24, 0));
     TCVLayer& layer = *view->GetLayer(1);
     EXPECT_EQ(layer.PosX, 10);
     EXPECT_EQ(layer.PosY, 10);
