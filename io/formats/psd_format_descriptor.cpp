@@ -19,12 +19,12 @@ namespace qm {
 
 namespace {
 
-// The layer's transparency as the picture's alpha channel. A channel of the picture's size is taken as it is;
-// another is placed at the layer's position, which may lie left of or above the picture, and what it does not
-// cover is transparent.
+// The layer's transparency (opaque when the file gives none) as the picture's alpha channel. A channel of the
+// picture's size is taken as it is; another is placed at the layer's position, which may lie left of or above the
+// picture, and what it does not cover is transparent.
 void TakeLayerAlpha(TCVBitmap& Bitmap, TCVLayer& Layer)
 {
-    if (Bitmap.IsEmpty() || !Layer.Bitmap->GetHasAlphaChannel())
+    if (Bitmap.IsEmpty() || Layer.Bitmap->IsEmpty())
         return;
     TCVBitmap& source = *Layer.Bitmap->GetAlphaChannel();
     TCVBitmap& alpha = *Bitmap.GetAlphaChannel();

@@ -62,6 +62,25 @@ TEST(PsdFrontEnd, ALoneLayersTransparencyBecomesThePicturesAlphaAtItsPlace)
     }
 }
 
+TEST(PsdFrontEnd, ALoneLayerWithoutTransparencyIsOpaqueWhereItLies)
+{
+    TPSDFile file;
+    file.Width = 3;
+    file.Height = 3;
+    TLayerSpec layer;
+    layer.Top = layer.Left = 1;
+    layer.Bottom = layer.Right = 3;
+    for (const int16_t id : {0, 1, 2})
+        layer.Channels.emplace_back(id, RawChannel(TBytes(4, 50)));
+    file.Layers = {layer};
+    file.Merged = RawChannel(TBytes(27, 9));
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    auto stream = StreamOf(file.Build());
+    io->LoadFromStreamPSD(stream.get());
+    ASSERT_FALSE(io->GetAborting());
+    EXPECT_EQ(AlphaBytes(*io->GetCVBitmap()), (TBytes{0, 0, 0, 0, 255, 255, 0, 255, 255}));
+}
+
 TEST(PsdFrontEnd, WithoutAViewTheLayeredFileLoadsItsMergedPicture)
 {
     for (const bool loadLayers : {false, true}) {
