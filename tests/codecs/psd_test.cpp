@@ -148,13 +148,14 @@ TEST(PsdFiles, LayersLoadWithTheirPlaceOpacityNamesAndPixels)
     EXPECT_TRUE(r.Bitmap.IsEmpty()) << "the merged picture is not read when the layers are";
     ASSERT_EQ(r.Layers.Count(), 3);
     const TPoint places[] = {{0, 0}, {5, 4}, {18, 14}};
+    const char* const names[] = {"L1", "L2", "L3"};
     for (int32_t i = 0; i < r.Layers.Count(); ++i) {
         SCOPED_TRACE(i);
         TCVLayer& layer = r.Layers[i];
         EXPECT_EQ(layer.PosX, places[i].X);
         EXPECT_EQ(layer.PosY, places[i].Y);
         EXPECT_EQ(layer.Transparency, 128);
-        EXPECT_EQ(layer.Name, "L" + std::to_string(i + 1));
+        EXPECT_EQ(layer.Name, names[i]);
         EXPECT_TRUE(layer.Visible);
         EXPECT_TRUE(layer.ClipToBackground) << "a clipping byte of 0 confines the layer to the background";
         const std::string index = "layers-rle.psd[" + std::to_string(i + 1) + "]";
