@@ -240,6 +240,18 @@ void TCorvaneView::WndProc(TMessage& Message)
     case WM_PALETTECHANGED:
         Message.Result = PaletteChanged() ? 1 : 0;
         return;
+    case CM_WANTSPECIALKEY:
+        HandleSpecialKey(Message);
+        return;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        TCVView::WndProc(Message);
+        Invalidate();
+        return;
+    case WM_LBUTTONDBLCLK:
+        TCVView::WndProc(Message);
+        DoDoubleClickEx((Message.WParam & MK_SHIFT) != 0);
+        return;
     default:
         TCVView::WndProc(Message);
         return;
@@ -347,12 +359,4 @@ void TCorvaneView::DrawBackgroundToCanvas(TCanvas& Canvas)
     CVDrawBackground(GetComponentState(), Canvas, nullptr, FBackgroundStyle, GetBackground(), 0, 0, GetWidth(),
                      GetHeight(), 0, 0, 0, 0, FChessboardSize, FChessboardBrushStyle, FGradientEndColor,
                      FWallPaper.get(), FWallPaperStyle);
-}
-
-// Mouse interaction -----------------------------------------------------------------------------------------------
-
-void TCorvaneView::SetMouseInteract(TCVMouseInteract Value)
-{
-    FMouseInteract = Value;
-    Update();
 }

@@ -71,6 +71,10 @@ class TCVPostFramesTarget;
 
 using TViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
 using TCVZoomEvent = std::function<void(TObject* Sender, double& NewZoom)>;
+using TCVOnDrawPolygon =
+    std::function<void(TObject* Sender, int32_t Polygon, int32_t Point, TCanvas* Canvas, int32_t X, int32_t Y)>;
+using TCVMouseInResizingGripEvent = std::function<void(TObject* Sender, TCVGrip Grip)>;
+using TCVSpecialKeyEvent = std::function<void(TObject* Sender, uint16_t CharCode, TShiftState Shift, bool& Handled)>;
 using TCVOnDrawBackground = std::function<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, bool& Handled)>;
 using TCVOnDrawCanvas = std::function<void(TObject* Sender, TCanvas* ACanvas, TRect ARect)>;
 
@@ -549,11 +553,56 @@ public:
     bool PaletteChanged();
     // A 256-colour palette of the picture.
     HPALETTE _CreatePalette();
+    // Draws the selection into the back buffer: its pixels inverted (cvsoFilled), everything outside shaded
+    // (cvsoMarkOuter).
+    void PaintSelection(TBitmap& Bitmap);
+    int32_t GetOutlinePhase() const { return FOutlinePhase; }
+    void SetSelectionGripStyle(TColor PenColor, TColor BrushColor, TBrushStyle BrushStyle, int32_t Size,
+                               bool SideGrips, TCVGripShape Shape);
+    TColor GetSelectionGripPenColor() const { return FSelectionGripPenColor; }
+    TColor GetSelectionGripBrushColor() const { return FSelectionGripBrushColor; }
+    TBrushStyle GetSelectionGripBrushStyle() const { return FSelectionGripBrushStyle; }
+    int32_t GetSelectionGripSize() const { return FSelectionGripSize; }
+    bool GetSelectionSideGrips() const { return FSelectionSideGrips; }
+    TCVGripShape GetSelectionGripShape() const { return FSelectionGripShape; }
+    void DoOnDrawPolygon(int32_t Polygon, int32_t Point, TCanvas& Canvas, int32_t X, int32_t Y);
+    // Called after each edge of an animated polygon is drawn, with its first point in client pixels.
+    TCVOnDrawPolygon OnDrawPolygon;
+
+    // Mouse and keyboard ---------------------------------------------------------------------------------------------
     TCVMouseInteract GetMouseInteract() const { return FMouseInteract; }
-    // Stores the interactions and updates, since the layer gadgets drawn depend on them; the rules that exclude
-    // one another and the mouse handling come with the view's interaction.
-    void SetMouseInteract(TCVMouseInteract Value);
+    // Adding one interaction drops those it excludes; leaving layer rotation fixes the rotations into the pixels.
+    virtual void SetMouseInteract(TCVMouseInteract Value);
     bool GetEnableInteractionHints() const { return FEnableInteractionHints; }
+    void SetEnableInteractionHints(bool Value) { FEnableInteractionHints = Value; }
+    // The selection grip under client (X, Y), cvNone when none; GetResizingGrip gives none while Shift is held.
+    TCVGrip GetGripAt(int32_t X, int32_t Y);
+    TCVGrip GetResizingGrip(int32_t X, int32_t Y, TShiftState Shift);
+    // 0 when a press at client (X, Y) would drag the selection, else -1.
+    int32_t GetMovingGrip(int32_t X, int32_t Y, TShiftState Shift);
+    // The rectangle or ellipse of a drag from the start point to client (X, Y).
+    void MouseSelectRectangle(int32_t X, int32_t Y, TShiftState Shift);
+    void MouseSelectCircle(int32_t X, int32_t Y, TShiftState Shift);
+    // Resizes the current layer by its grip being dragged to client (X, Y).
+    void MouseResizeLayer(int32_t X, int32_t Y, bool KeepAspect);
+    // Scrolls while the mouse pointer lies outside the drawn picture; true when the view moved.
+    bool MouseMoveScroll();
+    virtual void SubMouseMoveScroll(int32_t DX, int32_t DY);
+    // The inverted rubber line of an open polygon: drawn twice it disappears.
+    void PolyDraw1();
+    void DoDoubleClickEx(bool Shift);
+    void SetInteractionHint(const std::string& Text, int32_t X, int32_t Y, const std::string& Template);
+    const std::string& GetInteractionHintText() const { return FHintText; }
+    void DoMouseInResizingGrip(TCVGrip Grip);
+    void DoMouseInSel();
+    double MouseScrollRate = 1.0;
+    bool SelectZoomKeepAspect = true;
+    int32_t LayersRotationStep = 45;
+    bool LayersAutoFixBorders = true;
+    bool LayersAutoUndo = false;
+    TCVMouseInResizingGripEvent OnMouseInResizingGrip;
+    TNotifyEvent OnMouseInSel;
+    TCVSpecialKeyEvent OnSpecialKey;
 
     // Background -------------------------------------------------------------------------------------------------
     void SetBackGround(TColor Value) override;
@@ -601,6 +650,11 @@ public:
 protected:
     void WndProc(TMessage& Message) override;
     void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void KeyUp(uint16_t& Key, TShiftState Shift) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
@@ -703,6 +757,53 @@ private:
     void DrawVersionText(TCanvas& Canvas);
     void EnsureOutlineTimer();
     void FreeOutlineTimer();
+    // The outline pass's drawing of one polygon: its grips, then the mask's outline or its dashed edges.
+    void DrawPolygonGrips(const TCVAnimPolygon& Polygon, TCanvas& Canvas);
+    void DrawMaskOutline(TCanvas& Canvas);
+    void DrawPolygonDashes(int32_t Index, TCVAnimPolygon& Polygon, TCanvas& Canvas);
+    void DrawRectangleDashes(int32_t Index, TCVAnimPolygon& Polygon, TCanvas& Canvas);
+    void DrawInteractionHint(TCanvas& Canvas);
+
+    // Mouse helpers.
+    // The selection base is the client area for its lifetime, the application's restored however it ends.
+    class TClientBaseScope
+    {
+    public:
+        explicit TClientBaseScope(TCorvaneView& View);
+        ~TClientBaseScope();
+        TClientBaseScope(const TClientBaseScope&) = delete;
+        TClientBaseScope& operator=(const TClientBaseScope&) = delete;
+
+    private:
+        TCorvaneView& FView;
+    };
+    bool AltHeld(TShiftState Shift) const { return Shift.Contains(ssAlt) || ForceAltKey; }
+    bool AddsToSelection(TShiftState Shift) const { return Shift.Contains(ssShift) && AllowMultiSelection; }
+    // Client (X, Y) clamped to the current layer's drawn box widened by one pixel right and down.
+    TPoint ClampToLayerBox(int32_t X, int32_t Y);
+    // A client point snapped towards the selection polygon's last point (not a break) in client pixels.
+    TPoint SnapToLastPoint(TPoint P);
+    // The current layer's rotation centre in client pixels.
+    TPoint LayerRotationCentre();
+    void PressSelection(TShiftState Shift, int32_t X, int32_t Y);
+    void PressLayers(int32_t X, int32_t Y);
+    void HoverSelection(TShiftState Shift, int32_t X, int32_t Y);
+    void HoverLayers(int32_t X, int32_t Y);
+    void DragMove(TShiftState Shift, int32_t X, int32_t Y, TPoint P);
+    // The layer drags of a mouse move; false when none is under way.
+    bool DragLayer(TShiftState Shift, int32_t X, int32_t Y);
+    void ZoomClick(TMouseButton Button, int32_t X, int32_t Y);
+    // The release of the selection modes; true when the selection changed.
+    bool ReleaseSelection(TShiftState Shift, int32_t X, int32_t Y, TPoint P);
+    void ReleaseLayers(TPoint P);
+    // The mask redrawn from the polygon: emptied first unless the shape adds to the selection.
+    void FinishMouseShape(TShiftState Shift);
+    // The undo entry the first change of a layer drag takes, when asked for.
+    void TakeLayerUndo(TCVUndoSource Source);
+    void ShowGripCursor(int32_t Grip);
+    // The remembered cursor, or its adding variant while Shift adds to the selection.
+    void ShowAddingCursor(TShiftState Shift);
+    void HandleSpecialKey(TMessage& Message);
 
     // Selection helpers.
     TCVAnimPolygon* FindPolygon(int32_t Handle);
@@ -876,6 +977,42 @@ private:
     std::vector<std::unique_ptr<TMemoryStream>> FSavedSelections;
     TCVMouseInteract FMouseInteract;
     bool FEnableInteractionHints = true;
+    int32_t FOutlinePhase = 0;
+    TColor FSelectionGripPenColor = 0x000000;
+    TColor FSelectionGripBrushColor = 0xBAFFFF;
+    TBrushStyle FSelectionGripBrushStyle = bsSolid;
+    int32_t FSelectionGripSize = 5;
+    bool FSelectionSideGrips = true;
+    TCVGripShape FSelectionGripShape = cvgsCircle;
+    // What a mouse interaction keeps from the press to the release.
+    struct TMouseState
+    {
+        // The left button went down on the view and has not come up.
+        bool Captured = false;
+        // A right press during a left drag: it and its release are ignored.
+        bool RightIgnored = false;
+        TCVGrip Grip = cvNone;
+        int32_t MovingLayer = -1;
+        int32_t RotatingLayer = -1;
+        int32_t CentreLayer = -1;
+        int32_t LayerGrip = 0;
+        bool LayerMoved = false;
+        bool UndoSaved = false;
+        bool AutoScrolling = false;
+        TPoint Down, Start, DrawnStart, Last, LastRaw, Rubber;
+        int32_t OriginX = 0;
+        int32_t OriginY = 0;
+        int32_t CountAtPress = 0;
+        TRect LayerBoxAtPress;
+        std::array<TPoint, 4> CornersAtPress{};
+        double RotationSum = 0;
+        TResampleFilter SavedZoomFilter = rfNone;
+    };
+    TMouseState FMouse;
+    std::string FHintText;
+    std::string FHintTemplate;
+    int32_t FHintX = 0;
+    int32_t FHintY = 0;
 
     // Transitions, delayed replay and the navigator.
     std::unique_ptr<TCVTransitionEffects> FTransitionEffects;

@@ -1,6 +1,5 @@
-// TCorvaneView's painting: the back buffer rendered from background, layers, soft crop and grid, its copy to the
-// window by the screen's depth, the overlays, the paint lock, and the outline step that drives the delayed zoom
-// filter.
+// TCorvaneView's painting: the back buffer rendered from background, layers, soft crop, selection and grid, its copy
+// to the window by the screen's depth, the overlays, the paint lock, and the outline timer.
 #include "view/corvane_view.h"
 
 #include "core/base/numeric.h"
@@ -141,7 +140,9 @@ void TCorvaneView::Paint()
                     OnDrawCanvas(this, &canvas, client);
             }
             FFullRepaint = false;
-            AniPolyFunc(this, false);
+            // A rectangle being moved is drawn by the outline timer alone.
+            if (FInteraction.Moving != 1)
+                AniPolyFunc(this, false);
             if (OnPaint)
                 OnPaint(this);
         }
@@ -153,7 +154,8 @@ void TCorvaneView::Paint()
     }
     if (FDrawVersion)
         DrawVersionText(canvas);
-    // The view draws no interaction hints and shows no video, so nothing else is drawn over the picture.
+    DrawInteractionHint(canvas);
+    // The view shows no video, so nothing else is drawn over the picture.
     if (FCursorAtFirstPaint) {
         FCursorAtFirstPaint = false;
         if (GetOwner() != nullptr)
@@ -298,9 +300,11 @@ void TCorvaneView::PaintToEx(TCVBitmap& Target, uint8_t** ScanLine, const TRect*
     ApplySoftCrop(Target);
     if (first && DrawBackground)
         DrawBackgroundTo(Target, UpdRect);
-    // The selection is drawn here once the selection display exists; the selection is always empty.
-    if (DrawGadgets)
+    if (DrawGadgets) {
+        if (TBitmap* bitmap = Target.GetVclBitmap())
+            PaintSelection(*bitmap);
         DrawGrid(Target);
+    }
 }
 
 void TCorvaneView::DrawLayer(TCVLayer& Layer, bool First, TCVBitmap& Target, uint8_t** ScanLine,
@@ -526,23 +530,4 @@ void TCorvaneView::SetDelayTimer(int32_t Value)
         return;
     EnsureOutlineTimer();
     FOutlineTimer->SetInterval(static_cast<uint32_t>(Value));
-}
-
-void TCorvaneView::AniPolyFunc(TObject* Sender, bool HonourCanvasLock)
-{
-    (void)Sender;
-    (void)HonourCanvasLock;
-    if (!HasParentWindow())
-        return;
-    // Outlines and grips are drawn once the selection display exists; the polygons only say whether one is
-    // animated, which keeps the timer running.
-    const bool animated = std::any_of(FPolygons.begin(), FPolygons.end(), [](const TCVAnimPolygon& polygon) {
-        return polygon.Enabled && polygon.Animated;
-    });
-    EnsureOutlineTimer();
-    FOutlineTimer->SetEnabled(FFilterDelay > 0 || FOutlinePause > 0 || animated);
-    if (FFilterDelay > 0 && --FFilterDelay == 0)
-        Update();
-    if (FOutlinePause > 0)
-        --FOutlinePause;
 }

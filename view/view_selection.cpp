@@ -589,12 +589,15 @@ void TCorvaneView::SetSelColor2(TColor Value)
     SelPolygon().Color2 = Value;
 }
 
-// Showing the selection: the outline itself comes with the selection display; until then showing repaints.
+// Showing the selection draws its outline at once; the repaint that follows takes away what an earlier outline
+// left on the window and draws it again.
 void TCorvaneView::ShowSelectionEx(bool Repaint)
 {
     SelPolygon().Enabled = true;
-    if (Repaint)
-        RepaintUnlessLocked();
+    if (!Repaint)
+        return;
+    RepaintUnlessLocked();
+    AniPolyFunc(this, false);
 }
 
 void TCorvaneView::HideSelectionEx(bool Repaint)

@@ -64,6 +64,9 @@ inline constexpr uint32_t CM_ENTER = CM_BASE + 10;
 inline constexpr uint32_t CM_EXIT = CM_BASE + 11;
 inline constexpr uint32_t CM_MOUSEENTER = CM_BASE + 19;
 inline constexpr uint32_t CM_MOUSELEAVE = CM_BASE + 20;
+// Asks a control on a form whether it takes a navigation key (Tab, an arrow) itself: wParam the key, result 1 to
+// take it. A key nobody takes moves the focus (Tab) or is dropped (arrows).
+inline constexpr uint32_t CM_WANTSPECIALKEY = CM_BASE + 46;
 inline constexpr uint32_t CM_RECREATEWND = CM_BASE + 51;
 
 // WM_SIZE's wParam for an ordinary resize.

@@ -262,4 +262,26 @@ void SetScreenPixelsPerInch(std::optional<int32_t> PixelsPerInch)
     gPixelsPerInch = PixelsPerInch.value_or(0);
 }
 
+namespace {
+
+// Read and set on the user-interface thread only.
+constinit std::optional<TPoint> gFixedCursorPos;
+
+} // namespace
+
+TPoint GetCursorPos()
+{
+    if (gFixedCursorPos)
+        return *gFixedCursorPos;
+    if (QGuiApplication::instance() == nullptr)
+        return {0, 0};
+    const QPoint p = QCursor::pos();
+    return {p.x(), p.y()};
+}
+
+void SetFixedCursorPos(std::optional<TPoint> Position)
+{
+    gFixedCursorPos = Position;
+}
+
 } // namespace qm

@@ -107,4 +107,9 @@ void SetScreenBitsPerPixel(std::optional<int32_t> Bits);
 int32_t ScreenPixelsPerInch();
 void SetScreenPixelsPerInch(std::optional<int32_t> PixelsPerInch);
 
+// The mouse pointer's position on the screen: the window system's, or the one a test fixed (empty gives the window
+// system's back). User-interface thread only.
+TPoint GetCursorPos();
+void SetFixedCursorPos(std::optional<TPoint> Position);
+
 } // namespace qm

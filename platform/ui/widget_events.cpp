@@ -53,6 +53,12 @@ uint32_t ButtonMessage(Qt::MouseButton button, QEvent::Type type)
     }
 }
 
+// The keys a form navigates with.
+bool IsNavigationKey(uint16_t key)
+{
+    return key == VK_TAB || (key >= VK_LEFT && key <= VK_DOWN);
+}
+
 LPARAM PointParam(const QPointF& p)
 {
     return MakeLParam(static_cast<int32_t>(std::floor(p.x())), static_cast<int32_t>(std::floor(p.y())));
@@ -125,6 +131,11 @@ protected:
             gModifiers = e->modifiers();
             const bool down = e->type() == QEvent::KeyPress;
             const uint16_t key = VirtualKeyOfQtKey(e->key());
+            // A navigation key on a form belongs to the form unless the control takes it: Tab then moves the
+            // focus, as the widget does with a key it does not take.
+            if (IsNavigationKey(key) && GetParentForm(FControl) != nullptr &&
+                Send(CM_WANTSPECIALKEY, key, 0) == 0)
+                return false;
             if (key != 0)
                 Send(down ? WM_KEYDOWN : WM_KEYUP, key, 0);
             if (down && FControl != nullptr)
@@ -152,13 +163,16 @@ protected:
     }
 
 private:
-    void Send(uint32_t msg, WPARAM w, LPARAM l)
+    // The message's result; 0 when the control is gone.
+    LRESULT Send(uint32_t msg, WPARAM w, LPARAM l)
     {
         // The control may be freed by its handler: the watcher is then stopped and the widget kept until the
         // boundary call returns.
         TControl* control = FControl;
+        LRESULT result = 0;
         if (control != nullptr)
-            RunAtBoundary([&] { control->Perform(msg, w, l); });
+            RunAtBoundary([&] { result = control->Perform(msg, w, l); });
+        return result;
     }
 
     bool Paint(const QRect& area)

@@ -34,6 +34,8 @@ public:
     TColor Fill = 0x00FF00;
     bool ThrowInPaint = false;
     int32_t WmSizeCount = 0;
+    // Whether the probe takes the navigation keys a form asks it about.
+    bool WantsSpecialKeys = true;
 
     using TCustomControl::CreateParams;
     using TCustomControl::Paint;
@@ -70,6 +72,8 @@ protected:
         else if (Message.Msg == WM_USER + 1)
             throw Exception("handler failed");
         TCustomControl::WndProc(Message);
+        if (Message.Msg == CM_WANTSPECIALKEY && WantsSpecialKeys)
+            Message.Result = 1;
     }
 };
 
@@ -300,6 +304,15 @@ TEST_F(ControlsTest, MouseAndKeysReachTheControlAsMessages)
     QCoreApplication::sendEvent(w, &a);
     EXPECT_EQ(keys, (std::vector<uint16_t>{VK_LEFT, 'A'}));
     EXPECT_EQ(typed, u"a");
+
+    // Arrows and Tab on a form reach a control only when it takes them; other keys always do.
+    probe->WantsSpecialKeys = false;
+    keys.clear();
+    for (const Qt::Key k : {Qt::Key_Left, Qt::Key_Down, Qt::Key_Tab, Qt::Key_B}) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::ControlModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
+    EXPECT_EQ(keys, (std::vector<uint16_t>{'B'}));
 }
 
 TEST_F(ControlsTest, TheWheelAndTheWindowSystemsResizeReachTheControl)
