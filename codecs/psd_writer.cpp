@@ -31,6 +31,7 @@ struct TOutLayer
     bool Visible = true;
     std::string Name;
     const TCVLayer* Mask = nullptr;
+    int32_t ListIndex = 0;  // the layer's place in the caller's list, for progress
 };
 
 constexpr std::array<uint8_t, 4> kBlendKey = {'n', 'o', 'r', 'm'};
@@ -71,7 +72,7 @@ std::vector<TOutLayer> OutLayers(TList& Layers, TCVBitmap& Merged)
     std::vector<TOutLayer> out;
     if (Layers.GetCount() == 0) {
         // The merged picture stands in as the only layer.
-        out.push_back({&Merged, 0, 0, 255, true, {}, nullptr});
+        out.push_back({&Merged, 0, 0, 255, true, {}, nullptr, 0});
         return out;
     }
     for (int32_t i = 0; i < Layers.GetCount(); ++i) {
@@ -79,7 +80,7 @@ std::vector<TOutLayer> OutLayers(TList& Layers, TCVBitmap& Merged)
         if (layer->IsMask || layer->Bitmap == nullptr)
             continue;
         TOutLayer o{layer->Bitmap, layer->PosX, layer->PosY, std::clamp(layer->Transparency, 0, 255),
-                    layer->Visible, layer->Name.substr(0, 255), nullptr};
+                    layer->Visible, layer->Name.substr(0, 255), nullptr, i};
         if (i + 1 < Layers.GetCount()) {
             const auto* next = static_cast<const TCVLayer*>(Layers.GetItems(i + 1));
             if (next->IsMask && next->Bitmap != nullptr)
@@ -263,7 +264,6 @@ void WriteLayerSection(TPSDWriter& W, const std::vector<TOutLayer>& Layers, cons
         WriteRecord(W, Layers[i], S, lengths[i]);
     TProgressRec& progress = W.Progress();
     progress.PercentFactor = 100.0 / std::max(ListCount, 1);
-    int32_t listed = 0;
     for (size_t i = 0; i < Layers.size() && !W.Failed(); ++i) {
         const TOutLayer& L = Layers[i];
         const std::vector<int16_t> ids = ChannelIDs(L, S);
@@ -281,8 +281,10 @@ void WriteLayerSection(TPSDWriter& W, const std::vector<TOutLayer>& Layers, cons
             }
             W.PatchLong(lengths[i][c], static_cast<uint32_t>(W.Position() - start));
         }
-        listed += L.Mask != nullptr ? 2 : 1;
-        qm::ReportProgress(progress, listed - 1);
+        // One report for each listed item: the layer, and its mask.
+        qm::ReportProgress(progress, L.ListIndex);
+        if (L.Mask != nullptr)
+            qm::ReportProgress(progress, L.ListIndex + 1);
     }
     if ((W.Position() - info - 4) % 2 != 0)
         W.Bytes({0});

@@ -267,6 +267,32 @@ TEST(PsdWrite, FormatsTheFileCannotHoldAndShortWritesSetTheAbortFlag)
     }
 }
 
+TEST(PsdWrite, ProgressGoesByListedItemsThenByChannelAndReadingByLayer)
+{
+    std::vector<int32_t> reported;
+    const auto listen = [&reported](TObject*, int32_t Percent) { reported.push_back(Percent); };
+    TLayeredPicture picture(cv24RGB);
+    TCodecCall call;
+    call.Progress.OnProgress = listen;
+    const TBytes bytes = WritePSD(picture.Merged, picture.Layers, call);
+    // Three listed items (a layer, a layer and its mask), then the merged picture's three channels.
+    EXPECT_EQ(reported, (std::vector<int32_t>{0, 33, 66, 0, 33, 66}));
+
+    reported.clear();
+    TPSDRead r;
+    r.Call.Progress.OnProgress = listen;
+    ReadPSD(bytes, r, true);
+    EXPECT_EQ(reported, (std::vector<int32_t>{0, 0, 50}));
+
+    // Without layers the merged picture reports nothing of its own.
+    reported.clear();
+    TLayerList none;
+    TCodecCall plain;
+    plain.Progress.OnProgress = listen;
+    WritePSD(picture.Merged, none, plain);
+    EXPECT_EQ(reported, (std::vector<int32_t>{0}));
+}
+
 TEST(PsdWriteTools, ImageMagickReadsOurLayersSizesAndPixels)
 {
     TScratchFolder folder;
