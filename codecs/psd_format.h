@@ -175,11 +175,11 @@ std::vector<uint8_t> ResourceBlocks(TIOParamsVals& Params, TCVPixelFormat Format
 // stream at its end. True when layers went into the list.
 bool ReadLayers(TInput& In, const THeader& Header, TList* Layers, bool LoadLayers, const TReadFacts& Facts);
 
-// Allocates Bitmap in Format at Width x Height after the allocation guard, with the file's palette (a grey one
-// when it has none) for cv8p; false, with Bitmap empty, when the guard or the allocation refuses. Progress is the
-// record whose abort flag a refusal sets.
-bool AllocatePicture(TCVBitmap& Bitmap, TCVPixelFormat Format, int64_t Width, int64_t Height, TInput& In,
-                     TProgressRec& Progress, const TReadFacts& Facts);
+// Allocates Bitmap in Format at Width x Height after the allocation guard (Expansion: what a stored byte may stand
+// for), with the file's palette (a grey one when it has none) for cv8p; false, with Bitmap empty, when the guard or
+// the allocation refuses. Progress is the record whose abort flag a refusal sets.
+bool AllocatePicture(TCVBitmap& Bitmap, TCVPixelFormat Format, int64_t Width, int64_t Height, int64_t Expansion,
+                     TInput& In, TProgressRec& Progress, const TReadFacts& Facts);
 
 // The byte counts of Count run-length rows; false (with the abort flag set) when the stream cannot hold them.
 bool ReadRowCounts(TInput& In, int64_t Count, std::vector<uint16_t>& Counts);

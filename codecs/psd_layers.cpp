@@ -103,7 +103,8 @@ void AllocateLayerPicture(TCVBitmap& Bitmap, TCVPixelFormat Format, int64_t Widt
     std::atomic<bool> refused{false};
     TProgressRec own;
     own.AbortFlag = &refused;
-    AllocatePicture(Bitmap, Format, Width, Height, In, own, Facts);
+    // The channels' compression is not known yet: a layer may be run-length coded.
+    AllocatePicture(Bitmap, Format, Width, Height, kPackedDataExpansion, In, own, Facts);
 }
 
 // The channels of one layer, each at the position its predecessor's length leads to. A user mask channel makes

@@ -72,11 +72,11 @@ int64_t TInput::EndOf(int64_t Length)
     return Position() + std::min(Length, BytesLeft());
 }
 
-bool AllocatePicture(TCVBitmap& Bitmap, TCVPixelFormat Format, int64_t Width, int64_t Height, TInput& In,
-                     TProgressRec& Progress, const TReadFacts& Facts)
+bool AllocatePicture(TCVBitmap& Bitmap, TCVPixelFormat Format, int64_t Width, int64_t Height, int64_t Expansion,
+                     TInput& In, TProgressRec& Progress, const TReadFacts& Facts)
 {
     Bitmap.FreeImage(true);
-    const TCodecAllocation a{Width, Height, CVPixelFormatBitCount[Format], In.BytesLeft(), kPackedDataExpansion};
+    const TCodecAllocation a{Width, Height, CVPixelFormatBitCount[Format], In.BytesLeft(), Expansion};
     if (!CheckCodecAllocation(Progress, a) ||
         !Bitmap.Allocate(static_cast<int32_t>(Width), static_cast<int32_t>(Height), Format)) {
         Bitmap.FreeImage(true);
@@ -158,7 +158,8 @@ void ReadMergedPicture(TInput& In, const THeader& H, TCVBitmap& Bitmap, const TR
         return;
     if (In.Failed() || format == cvnull)
         return;
-    if (!AllocatePicture(Bitmap, format, H.Width, H.Height, In, In.Progress(), Facts))
+    const int64_t expansion = compression == kRawRows ? qm::kRawDataExpansion : qm::kPackedDataExpansion;
+    if (!AllocatePicture(Bitmap, format, H.Width, H.Height, expansion, In, In.Progress(), Facts))
         return;
     TChannelRows rows;
     rows.Compression = compression;

@@ -1,6 +1,7 @@
 // The PSD reader on files built byte by byte: the header test, every colour mode and depth, transparency, the
 // layer records' odd and damaged cases, and the run-length rows.
 #include "codecs/psd_format.h"
+#include "core/base/io_globals.h"
 #include "psd_test_support.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,34 @@ TEST(PsdModes, ResolutionIs96WithoutItsResourceAndZipDataStaysEmpty)
     Read(file, withResource);
     EXPECT_EQ(withResource.Call.Params.GetDpiX(), 300);
     EXPECT_EQ(withResource.Call.Params.GetDpiY(), 72);
+}
+
+TEST(PsdModes, ColourManagementConvertsThroughTheFilesProfile)
+{
+    TCVICC srgb;
+    srgb.Assign_sRGBProfile();
+    TPSDFile file;
+    file.Depth = 16;
+    file.Width = 1;
+    file.Height = 1;
+    file.Resources = Resource(1039, srgb.GetStorableBytes());
+    file.Merged = RawChannel({0x80, 0, 0x40, 0, 0x20, 0});
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed);
+        const bool saved = cvgEnableCMS;
+        cvgEnableCMS = managed;
+        TPSDRead r;
+        ReadPSD(file.Build(), r, false);
+        cvgEnableCMS = saved;
+        ASSERT_EQ(r.Bitmap.GetPixelFormat(), cv24RGB);
+        ASSERT_NE(r.Call.Params.InputICC, nullptr);
+        EXPECT_TRUE(r.Call.Params.InputICC->IsValid());
+        EXPECT_EQ(r.Call.Params.InputICC->GetConverted(), managed) << "the profile is marked as applied";
+        const TRGB p = r.Bitmap.GetPixels_cv24RGB(0, 0);
+        EXPECT_NEAR(p.r, 0x80, 1);
+        EXPECT_NEAR(p.g, 0x40, 1);
+        EXPECT_NEAR(p.b, 0x20, 1);
+    }
 }
 
 TEST(PsdModes, AResourceWalkStopsAtAForeignBlockAndTheFileStillLoads)
