@@ -177,7 +177,7 @@ void ReadMergedPicture(TInput& In, const THeader& H, TCVBitmap& Bitmap, const TR
 // and colour management is on, else by a plain change of format.
 void ConvertToRGB(TCVBitmap& Bitmap, TIOParamsVals& Params, const TReadFacts& Facts)
 {
-    if (Bitmap.IsEmpty() || Bitmap.GetPixelFormat() == cv1g || Bitmap.GetPixelFormat() == cv24RGB)
+    if (Bitmap.IsEmpty() || Bitmap.GetPixelFormat() == cv1g)
         return;
     if (Facts.HasProfile && cvgEnableCMS && Params.InputICC != nullptr && Params.InputICC->IsValid() &&
         !Params.InputICC->GetConverted() && Params.GetOutputICC()->IsValid() &&

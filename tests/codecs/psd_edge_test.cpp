@@ -176,27 +176,29 @@ TEST(PsdModes, ColourManagementConvertsThroughTheFilesProfile)
 {
     TCVICC srgb;
     srgb.Assign_sRGBProfile();
-    TPSDFile file;
-    file.Depth = 16;
-    file.Width = 1;
-    file.Height = 1;
-    file.Resources = Resource(1039, srgb.GetStorableBytes());
-    file.Merged = RawChannel({0x80, 0, 0x40, 0, 0x20, 0});
     for (const bool managed : {false, true}) {
-        SCOPED_TRACE(managed);
-        const bool saved = cvgEnableCMS;
-        cvgEnableCMS = managed;
-        TPSDRead r;
-        ReadPSD(file.Build(), r, false);
-        cvgEnableCMS = saved;
-        ASSERT_EQ(r.Bitmap.GetPixelFormat(), cv24RGB);
-        ASSERT_NE(r.Call.Params.InputICC, nullptr);
-        EXPECT_TRUE(r.Call.Params.InputICC->IsValid());
-        EXPECT_EQ(r.Call.Params.InputICC->GetConverted(), managed) << "the profile is marked as applied";
-        const TRGB p = r.Bitmap.GetPixels_cv24RGB(0, 0);
-        EXPECT_NEAR(p.r, 0x80, 1);
-        EXPECT_NEAR(p.g, 0x40, 1);
-        EXPECT_NEAR(p.b, 0x20, 1);
+        for (const uint16_t depth : {8, 16}) {
+            SCOPED_TRACE(testing::Message() << managed << " " << depth);
+            TPSDFile file;
+            file.Depth = depth;
+            file.Width = 1;
+            file.Height = 1;
+            file.Resources = Resource(1039, srgb.GetStorableBytes());
+            file.Merged = depth == 8 ? RawChannel({0x80, 0x40, 0x20}) : RawChannel({0x80, 0, 0x40, 0, 0x20, 0});
+            const bool saved = cvgEnableCMS;
+            cvgEnableCMS = managed;
+            TPSDRead r;
+            ReadPSD(file.Build(), r, false);
+            cvgEnableCMS = saved;
+            ASSERT_EQ(r.Bitmap.GetPixelFormat(), cv24RGB);
+            ASSERT_NE(r.Call.Params.InputICC, nullptr);
+            EXPECT_TRUE(r.Call.Params.InputICC->IsValid());
+            EXPECT_EQ(r.Call.Params.InputICC->GetConverted(), managed) << "the profile is marked as applied";
+            const TRGB p = r.Bitmap.GetPixels_cv24RGB(0, 0);
+            EXPECT_NEAR(p.r, 0x80, 1);
+            EXPECT_NEAR(p.g, 0x40, 1);
+            EXPECT_NEAR(p.b, 0x20, 1);
+        }
     }
 }
 
