@@ -1,6 +1,6 @@
 // Reading TIFF pages through the codec beside tifftopnm on the same files in the same run: a 24-megapixel RGB
-// page uncompressed, in LZW with the horizontal predictor and in deflate with it, and a 300-dpi A4 page in
-// Group 4. The files come from ImageMagick and tiffcp. Goal: within 1.2 x of tifftopnm.
+// page uncompressed, in LZW with the horizontal predictor and in deflate with it, in 256 x 256 LZW tiles with the
+// predictor and JPEG-compressed (RGB data, the JPEG kind tifftopnm reads), and a 300-dpi A4 page in Group 4. The files come from ImageMagick and tiffcp. Goal: within 1.2 x of tifftopnm.
 // Writing the same RGB page through the writer with LZW and the predictor and with deflate, beside tiffcp -c lzw:2
 // and -c zip:2 turning its uncompressed file into the same compressions. Goal: within 1.5 x of tiffcp.
 // Wall-clock times, since the tools run as child processes.
@@ -81,6 +81,8 @@ struct TFixture
             "tiffcp -c zip:2 " + File("none.tif") + " " + File("zip.tif"),
             "convert " + File("page.pbm") + " -compress none " + File("page.tif"),
             "tiffcp -c g4 " + File("page.tif") + " " + File("g4.tif"),
+            "tiffcp -c lzw:2 -t -w 256 -l 256 " + File("none.tif") + " " + File("tiles-lzw.tif"),
+            "tiffcp -c jpeg:r " + File("none.tif") + " " + File("jpeg.tif"),
         };
         for (const std::string& c : commands)
             if (std::system((c + " 2>/dev/null").c_str()) != 0)
@@ -100,9 +102,10 @@ TFixture& Fixture()
     return fixture;
 }
 
-constexpr const char* kFiles[] = {"none.tif", "lzw.tif", "zip.tif", "g4.tif"};
+constexpr const char* kFiles[] = {"none.tif", "lzw.tif", "zip.tif", "g4.tif", "tiles-lzw.tif", "jpeg.tif"};
 constexpr const char* kLabels[] = {"24 MP RGB, uncompressed", "24 MP RGB, LZW with predictor",
-                                   "24 MP RGB, deflate with predictor", "A4 at 300 dpi, Group 4"};
+                                   "24 MP RGB, deflate with predictor", "A4 at 300 dpi, Group 4",
+                                   "24 MP RGB, LZW tiles with predictor", "24 MP RGB, JPEG"};
 
 int64_t PixelsOf(int64_t Index) { return Index == 3 ? int64_t{kA4Width} * kA4Height : int64_t{kWidth} * kHeight; }
 
@@ -178,8 +181,8 @@ void BM_Tiffcp(benchmark::State& State, const std::string& Compression)
                        int64_t{kWidth} * kHeight);
 }
 
-BENCHMARK(BM_ReadCodec)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_ReadTifftopnm)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ReadCodec)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ReadTifftopnm)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_SaveCodec, Lzw, ioTIFF_LZW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_Tiffcp, Lzw, std::string("lzw:2"))->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_SaveCodec, Zip, ioTIFF_ZIP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

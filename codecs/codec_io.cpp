@@ -93,4 +93,13 @@ bool TCodecWriter::Write(const void* Buffer, int64_t Count)
     return !Failed();
 }
 
+TStreamPositionKeeper::TStreamPositionKeeper(TStream* Stream) : FStream(Stream), FPosition(Stream->GetPosition())
+{
+}
+
+TStreamPositionKeeper::~TStreamPositionKeeper()
+{
+    FStream->SetPosition(FPosition);
+}
+
 } // namespace qm

@@ -30,6 +30,20 @@ bool SkipExact(TStream* Stream, int64_t Count, TProgressRec& Progress);
 // end or before the start.
 bool SeekWithin(TStream* Stream, int64_t Position, TProgressRec& Progress);
 
+// Puts a stream back at the position it had when the keeper was made, on every way out of a scope.
+class TStreamPositionKeeper
+{
+public:
+    explicit TStreamPositionKeeper(TStream* Stream);
+    ~TStreamPositionKeeper();
+    TStreamPositionKeeper(const TStreamPositionKeeper&) = delete;
+    TStreamPositionKeeper& operator=(const TStreamPositionKeeper&) = delete;
+
+private:
+    TStream* FStream;
+    int64_t FPosition;
+};
+
 // Where a writer records a short write and learns to stop: the owner's abort flag, or its own when the
 // progress record carries none.
 class TCodecWriter

@@ -5,11 +5,13 @@
 #include "codecs/codec_guard.h"
 #include "codecs/codec_io.h"
 #include "codecs/colour_conversion.h"
+#include "codecs/exif_reader.h"
 #include "codecs/io_params.h"
 #include "codecs/jpeg_format.h"
 #include "codecs/jpeg_library.h"
 #include "codecs/xmp_markers.h"
 #include "core/base/io_globals.h"
+#include "core/base/numeric.h"
 #include "core/base/progress.h"
 #include "core/base/view_globals.h"
 #include "core/bitmap/bitmap.h"
@@ -359,12 +361,28 @@ void Finish(TReadState& S, TDecoder& D)
     }
 }
 
-// IPTC and XMP from the first marker of each that holds them. The EXIF block stays in the marker list as its
-// bytes: its fields are read through the TIFF directory reader.
-void LoadMetadata(TIOParamsVals& Params)
+// The resolution after the EXIF fields: a JFIF header that gives only the aspect (1 and 1) yields to the EXIF
+// resolution; otherwise the JFIF values stand and are mirrored into the EXIF fields. The EXIF page comes through
+// the TIFF reader, which already turns a resolution per centimetre into one per inch (the unit field keeps 3), so
+// it is taken as it stands: scaling it by 2.54 again would count the centimetres twice.
+void TakeExifResolution(TIOParamsVals& Params)
+{
+    if (Params.GetDpiX() == 1 && Params.GetDpiY() == 1) {
+        Params.SetDpiX(qm::TruncToInt32(Params.GetEXIF_XResolution()));
+        Params.SetDpiY(qm::TruncToInt32(Params.GetEXIF_YResolution()));
+    } else {
+        Params.SetDpiX(Params.GetDpiX());
+        Params.SetDpiY(Params.GetDpiY());
+    }
+}
+
+// IPTC, EXIF and XMP from the first marker of each that holds them; the EXIF block brings the resolution and,
+// when asked, the picture's upright turn.
+void LoadMetadata(TIOParamsVals& Params, TCVBitmap& Bitmap)
 {
     TCVMarkerList& list = Params.JPEG_MarkerList;
     bool iptc = false;
+    bool exif = false;
     bool xmp = false;
     for (int32_t i = 0; i < list.GetCount(); ++i) {
         const uint8_t type = list.GetMarkerType(i);
@@ -372,6 +390,12 @@ void LoadMetadata(TIOParamsVals& Params)
         const int32_t length = list.GetMarkerLength(i);
         if (!iptc && type == kAPP13 && Params.IPTC_Info.LoadFromStandardBuffer(data, length))
             iptc = true;
+        if (!exif && type == kAPP1 && LoadEXIFFromStandardBuffer(data, length, Params)) {
+            exif = true;
+            TakeExifResolution(Params);
+            if (Params.JPEG_EnableAdjustOrientation)
+                CVAdjustEXIFOrientation(Bitmap, Params.GetEXIF_Orientation());
+        }
         if (!xmp && type == kAPP1 && CVFindXMPFromJpegTag(data, length))
             xmp = CVLoadXMPFromJpegTag(data, length, &Params);
     }
@@ -421,7 +445,7 @@ int32_t ReadBody(TStream* Stream, TStream* TablesStream, TCVBitmap& Bitmap, TIOP
     if (source.RanDry() && decoder.Err.HitMarkerInScan)
         state.Abort->store(true);
     if (Options.LoadMetadata)
-        LoadMetadata(Params);
+        LoadMetadata(Params, Bitmap);
     return Options.Preview || Aborted(state) ? 0 : state.Rows;
 }
 

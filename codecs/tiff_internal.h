@@ -31,6 +31,10 @@ struct TTIFFVars
     std::vector<int64_t> TileByteCounts;
     // The abbreviated tables JPEG strips and tiles share (empty when the page has none).
     std::vector<uint8_t> JPEGTables;
+    // Old-style JPEG: the JPEG process (1 baseline) and the interchange block (offset 0 when there is none).
+    int32_t JPEGProc = 0;
+    int64_t JPEGInterchangeFormat = 0;
+    int64_t JPEGInterchangeLength = 0;
     int32_t Photometric = 0;
     int32_t PlanarConfig = 1;
     int32_t Compression = 1;
@@ -52,6 +56,11 @@ int64_t TIFFRowLength(const TTIFFVars& V, int32_t Width);
 // (EXIF_HasEXIF when there is one), the maker note, and the IPTC, XMP, annotation and profile blocks.
 void TIFFReadMetadata(const TTIFFEnv& Env, TIOParamsVals& P);
 
+// Reads Offsets[i] .. (its byte count, or to the end of the stream when 0 or missing), cut to the stream, into
+// Block. One block serves every strip of a page, so strips of one size are not cleared again each time.
+void ReadBlock(const TTIFFEnv& Env, const std::vector<int64_t>& Offsets, const std::vector<int64_t>& Counts, size_t i,
+               std::vector<uint8_t>& Block);
+
 // Reads every strip of a chunky or planar page into Bitmap, which is allocated at the image size.
 void TIFFReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressRec& Progress);
 
@@ -59,5 +68,9 @@ void TIFFReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgr
 // FirstTile below 0 reads every tile; otherwise only that tile, placed at the top left.
 void TIFFReadTiles(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressRec& Progress,
                    int32_t FirstTile);
+
+// Reads an old-style JPEG page (compression 6) into Bitmap: strip by strip behind the interchange block's
+// tables when the page gives strip sizes, else the one JPEG stream the page points to, at its own size.
+void TIFFReadOldJPEG(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressRec& Progress);
 
 } // namespace qm::tiff

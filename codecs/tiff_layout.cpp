@@ -386,8 +386,8 @@ private:
     int32_t FWidth = 0;
 };
 
-// Reads Offsets[i] .. (its byte count, or to the end of the stream when 0 or missing), cut to the stream, into
-// Block. One block serves every strip of a page, so strips of one size are not cleared again each time.
+} // namespace
+
 void ReadBlock(const TTIFFEnv& Env, const std::vector<int64_t>& Offsets, const std::vector<int64_t>& Counts, size_t i,
                std::vector<uint8_t>& Block)
 {
@@ -408,6 +408,8 @@ void ReadBlock(const TTIFFEnv& Env, const std::vector<int64_t>& Offsets, const s
     Block[got] = Block[got + 1] = 0;
     Block.resize(got);
 }
+
+namespace {
 
 // Decodes the rows of chunky strips or tiles of one width and writes them into the bitmap.
 class TBlockConverter

@@ -3,6 +3,8 @@
 #include "codecs/tiff.h"
 
 #include "codecs/codec_guard.h"
+#include "codecs/codec_io.h"
+#include "codecs/exif_reader.h"
 #include "codecs/io_params.h"
 #include "codecs/tiff_internal.h"
 #include "core/base/io_globals.h"
@@ -28,7 +30,9 @@ enum : uint16_t
     kSamplesPerPixel = 277, kRowsPerStrip = 278, kStripByteCounts = 279, kXResolution = 282, kYResolution = 283,
     kPlanarConfig = 284, kPageName = 285, kXPosition = 286, kYPosition = 287, kT4Options = 292,
     kResolutionUnit = 296, kPageNumber = 297, kPredictor = 317, kColorMap = 320, kTileWidth = 322,
-    kTileLength = 323, kTileOffsets = 324, kTileByteCounts = 325, kExtraSamples = 338, kJPEGTables = 347, kDNGVersion = 50706, kSubIFDs = 330, kEPStandard = 37398
+    kTileLength = 323, kTileOffsets = 324, kTileByteCounts = 325, kExtraSamples = 338, kJPEGTables = 347,
+    kJPEGProc = 512, kJPEGInterchangeFormat = 513, kJPEGInterchangeLength = 514, kDNGVersion = 50706,
+    kSubIFDs = 330, kEPStandard = 37398
 };
 
 void Abort(TProgressRec& Progress) { qm::SetAborted(Progress); }
@@ -129,6 +133,9 @@ bool ReadPictureTags(const TTIFFEnv& Env, TTIFFVars& V, TProgressRec& Progress)
     V.TileByteCounts = TIFFReadArrayIntegers(Env, kTileByteCounts);
     if (V.Compression == 7)
         V.JPEGTables = TIFFReadRawData(Env, kJPEGTables);
+    V.JPEGProc = static_cast<int32_t>(TIFFReadSingleValDef(Env, kJPEGProc, 0));
+    V.JPEGInterchangeFormat = TIFFReadSingleValDef(Env, kJPEGInterchangeFormat, 0);
+    V.JPEGInterchangeLength = TIFFReadSingleValDef(Env, kJPEGInterchangeLength, 0);
     if (V.Photometric == 3)
         V.Palette = ReadPalette(Env, V.BitsPerSample);
     // A bilevel fax page marked RGB is a WhiteIsZero page.
@@ -236,7 +243,7 @@ bool HasAlpha(const TTIFFVars& V)
 }
 
 // Allocates the bitmap (through the allocation guard) and, for a page with alpha, the mask; then reads the
-// strips or tiles. Old-style JPEG pages end the read with the abort flag.
+// strips or tiles. Old-style JPEG pages of a process other than baseline end the read with the abort flag.
 void ReadPixels(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, std::unique_ptr<TCVMask>& AlphaMask,
                 TProgressRec& Progress)
 {
@@ -273,6 +280,33 @@ void ReadPixels(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, std::uniqu
         qm::tiff::TIFFReadTiles(Env, V, Bitmap, Progress, V.Params->TIFF_GetTile);
     else
         qm::tiff::TIFFReadStrips(Env, V, Bitmap, Progress);
+}
+
+// Turns the page upright, its alpha mask with it: the mask goes along as the bitmap's alpha channel for the turn
+// and comes back at the turned size.
+void TurnUpright(TCVBitmap& Bitmap, TCVMask* Mask, int32_t Orientation)
+{
+    const bool withMask = Mask && Mask->GetBitsPerPixel() == 8 && Mask->GetWidth() == Bitmap.GetWidth() &&
+                          Mask->GetHeight() == Bitmap.GetHeight();
+    if (!withMask)
+    {
+        CVAdjustEXIFOrientation(Bitmap, Orientation);
+        return;
+    }
+    auto alpha = std::make_unique<TCVBitmap>();
+    if (!alpha->Allocate(Mask->GetWidth(), Mask->GetHeight(), cv8g))
+        return;
+    const auto width = static_cast<size_t>(Mask->GetWidth());
+    for (int32_t y = 0; y < Mask->GetHeight(); ++y)
+        std::memcpy(alpha->GetScanLine(y), Mask->GetScanLine(y), width);
+    std::unique_ptr<TCVBitmap> previous = Bitmap.SetAlphaChannel(std::move(alpha));
+    CVAdjustEXIFOrientation(Bitmap, Orientation);
+    std::unique_ptr<TCVBitmap> turned = Bitmap.SetAlphaChannel(std::move(previous));
+    if (!Mask->AllocateBits(turned->GetWidth(), turned->GetHeight(), 8))
+        return;
+    for (int32_t y = 0; y < turned->GetHeight(); ++y)
+        std::memcpy(Mask->GetScanLine(y), turned->GetScanLine(y), static_cast<size_t>(turned->GetWidth()));
+    Mask->SyncFull();
 }
 
 } // namespace
@@ -325,12 +359,22 @@ void TIFFReadStream(TCVBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOP
         Abort(Progress);
         return;
     }
-    if (v.ImageWidth <= 0 || v.ImageLength <= 0)
+    // Pages whose data is one JPEG stream, or JPEG behind an interchange block, take their size from it.
+    const bool oldJpeg = (v.Compression == 6 || (v.JPEGInterchangeFormat != 0 && v.Compression != 5)) &&
+                         v.JPEGProc < 2;
+    if (oldJpeg)
+        qm::tiff::TIFFReadOldJPEG(env, v, *Bitmap, Progress);
+    else
     {
-        Abort(Progress);
-        return;
+        if (v.ImageWidth <= 0 || v.ImageLength <= 0)
+        {
+            Abort(Progress);
+            return;
+        }
+        ReadPixels(env, v, *Bitmap, AlphaMask, Progress);
     }
-    ReadPixels(env, v, *Bitmap, AlphaMask, Progress);
+    if (Params->TIFF_EnableAdjustOrientation)
+        TurnUpright(*Bitmap, AlphaMask.get(), Params->GetTIFF_Orientation());
 }
 
 int32_t _EnumTIFFImStream(TStream* Stream)
@@ -344,23 +388,7 @@ int32_t _EnumTIFFImStream(TStream* Stream)
     return count;
 }
 
-namespace {
-
-// Restores a stream's position when it goes out of scope.
-class TPositionKeeper
-{
-public:
-    explicit TPositionKeeper(TStream* Stream) : FStream(Stream), FPosition(Stream->GetPosition()) {}
-    ~TPositionKeeper() { FStream->SetPosition(FPosition); }
-    TPositionKeeper(const TPositionKeeper&) = delete;
-    TPositionKeeper& operator=(const TPositionKeeper&) = delete;
-
-private:
-    TStream* FStream;
-    int64_t FPosition;
-};
-
-} // namespace
+using TPositionKeeper = qm::TStreamPositionKeeper;
 
 bool IsTIFFStream(TStream* Stream)
 {
