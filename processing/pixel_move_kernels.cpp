@@ -2,11 +2,11 @@
 //
 // A quarter turn or a mirror moves every byte of the picture once and computes nothing, so it should cost about
 // what copying the picture costs. Moving one pixel at a time is several times slower than that: a 3-byte pixel is
-// two loads and two stores, and a transpose walks the destination across rows. The vector versions move eight
-// rows of eight pixels at once (each pixel widened to 32 bits, the 8 x 8 block transposed in registers, narrowed
-// again and stored as eight runs of eight pixels), and reverse 48 bytes of a row at once with byte shuffles (48 is
-// a whole number of pixels of every size). Both only rearrange bytes, so every processor gives the same bytes;
-// the plain loops serve where the instructions are missing and for the edges that do not fill a block.
+// two loads and two stores, and a transpose walks the destination across rows. The vector versions move blocks of
+// 8 x 8 pixels (each pixel widened to 32 bits, the block transposed in registers, narrowed again and stored as
+// eight runs of eight pixels), and reverse 48 bytes from each end of a row at once with byte shuffles (48 is a
+// whole number of pixels of every size). Both only rearrange bytes, so every processor gives the same bytes; the
+// plain loops serve where the instructions are missing and for the edges that do not fill a block.
 #include "processing/pixel_move_kernels.h"
 
 #include <algorithm>
@@ -24,8 +24,12 @@ namespace {
 
 constinit std::atomic<bool> gAllowVectors{true};
 
-// Tiles of the transpose, in pixels: the destination rows a tile writes stay in the cache while it is copied.
-constexpr int32_t kTile = 32;
+// Tiles of the transpose, in pixels. The vector loop walks a tile in strips of eight source rows; each strip
+// writes 24 bytes into each of the tile's destination rows, so a destination cache line is filled over about three
+// strips and must stay in the cache meanwhile: 512 rows keep 32 KB of lines open, and the source is read in runs
+// long enough for the prefetcher. The plain loop moves one pixel at a time and does best on small square tiles.
+constexpr int32_t kTile = 512;
+constexpr int32_t kPlainTile = 32;
 
 // Plain loops ------------------------------------------------------------------------------------------------------
 
@@ -45,9 +49,9 @@ void TransposeRectPlain(const uint8_t* const* src, uint8_t* const* dst, int32_t 
 template <int N>
 void TransposePlain(const uint8_t* const* src, int32_t w, int32_t h, uint8_t* const* dst)
 {
-    for (int32_t y0 = 0; y0 < h; y0 += kTile)
-        for (int32_t x0 = 0; x0 < w; x0 += kTile)
-            TransposeRectPlain<N>(src, dst, x0, std::min(w, x0 + kTile), y0, std::min(h, y0 + kTile));
+    for (int32_t y0 = 0; y0 < h; y0 += kPlainTile)
+        for (int32_t x0 = 0; x0 < w; x0 += kPlainTile)
+            TransposeRectPlain<N>(src, dst, x0, std::min(w, x0 + kPlainTile), y0, std::min(h, y0 + kPlainTile));
 }
 
 // Swaps pixels first and last, first + 1 and last - 1, ... of the row.
@@ -73,11 +77,6 @@ bool HasAvx2()
     return has && gAllowVectors.load(std::memory_order_relaxed);
 }
 
-bool HasSsse3()
-{
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has && gAllowVectors.load(std::memory_order_relaxed);
-}
 
 // Byte shuffle masks are built here, once, from the pixel size: byte i of a mask names the byte that lands at i,
 // and 0x80 names none (a zero).
@@ -94,41 +93,52 @@ constexpr TMask NarrowMask()
     return m;
 }
 
-// Widening of 3-byte pixels: bytes 0 .. 11 of the low half and 4 .. 15 of the high half (bytes 12 .. 23 of the
-// eight pixels) spread to one pixel per 32-bit lane.
-constexpr TMask WidenThreeMask()
+// Widening of four 3-byte pixels that start at byte Skip of each 16-byte half to one pixel per 32-bit lane.
+constexpr TMask WidenThreeMask(int skip)
 {
     TMask m{};
     for (int half = 0; half < 2; ++half)
         for (int i = 0; i < 16; ++i)
-            m[half * 16 + i] = i % 4 == 3 ? 0x80 : static_cast<uint8_t>(half * 4 + (i / 4) * 3 + i % 4);
+            m[half * 16 + i] = i % 4 == 3 ? 0x80 : static_cast<uint8_t>(skip + (i / 4) * 3 + i % 4);
     return m;
 }
 
 template <int N>
 constexpr TMask kNarrow = NarrowMask<N>();
-constexpr TMask kWidenThree = WidenThreeMask();
+constexpr TMask kWidenThree[2] = {WidenThreeMask(0), WidenThreeMask(4)};
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i LoadMask(const TMask& m)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.data()));
 }
 
-// Eight pixels of N bytes, one per 32-bit lane; reads exactly their 8 N bytes.
-template <int N>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LoadEight(const uint8_t* p)
+template <typename T>
+[[gnu::always_inline]] inline T LoadBytes(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Four pixels of N bytes from each of two rows, one per 32-bit lane: Low's in the low half, High's in the high
+// half. Reads only the pixels of the eight-pixel run that holds them: the second four of a run (Second) of 3-byte
+// pixels are read from 4 bytes before them, so that nothing past the run is read.
+template <int N, bool Second>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LoadFour(const uint8_t* low, const uint8_t* high)
 {
     if constexpr (N == 1) {
-        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+        return _mm256_cvtepu8_epi32(_mm_setr_epi32(LoadBytes<int32_t>(low), LoadBytes<int32_t>(high), 0, 0));
     } else if constexpr (N == 2) {
-        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    } else if constexpr (N == 3) {
-        const __m256i raw = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 8),
-                                                reinterpret_cast<const __m128i*>(p));
-        return _mm256_shuffle_epi8(raw, LoadMask(kWidenThree));
+        return _mm256_cvtepu16_epi32(_mm_set_epi64x(LoadBytes<int64_t>(high), LoadBytes<int64_t>(low)));
     } else {
-        static_assert(N == 4);
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        constexpr int kBack = N == 3 && Second ? 4 : 0;
+        const __m256i raw = _mm256_blend_epi32(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low - kBack))),
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(high - kBack))), 0xF0);
+        if constexpr (N == 3)
+            return _mm256_shuffle_epi8(raw, LoadMask(kWidenThree[Second]));
+        else
+            return raw;
     }
 }
 
@@ -156,40 +166,44 @@ template <int N>
     }
 }
 
-// Rows r[0..7] of eight 32-bit lanes become columns: lane j of r[i] ends as lane i of r[j].
-[[gnu::target("avx2"), gnu::always_inline]] inline void TransposeLanes(__m256i (&r)[8])
+// In each 128-bit half, rows r[0..3] of four 32-bit lanes become columns: lane j of r[i] ends as lane i of r[j].
+[[gnu::target("avx2"), gnu::always_inline]] inline void TransposeFours(__m256i* r)
 {
-    __m256i t[8];
-    for (int i = 0; i < 8; i += 2) {
-        t[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);     // r[i][0] r[i+1][0] r[i][1] r[i+1][1] | same at 4, 5
-        t[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]); // ... at 2, 3 | at 6, 7
-    }
-    __m256i u[8];
-    for (int i = 0; i < 8; i += 4) {
-        u[i] = _mm256_unpacklo_epi64(t[i], t[i + 2]); // lane 0 of four rows | lane 4
-        u[i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 2]);
-        u[i + 2] = _mm256_unpacklo_epi64(t[i + 1], t[i + 3]);
-        u[i + 3] = _mm256_unpackhi_epi64(t[i + 1], t[i + 3]);
-    }
-    for (int j = 0; j < 4; ++j) {
-        r[j] = _mm256_permute2x128_si256(u[j], u[j + 4], 0x20);
-        r[j + 4] = _mm256_permute2x128_si256(u[j], u[j + 4], 0x31);
-    }
+    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]); // r0[0] r1[0] r0[1] r1[1]
+    const __m256i t1 = _mm256_unpackhi_epi32(r[0], r[1]); // r0[2] r1[2] r0[3] r1[3]
+    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]);
+    const __m256i t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+    r[0] = _mm256_unpacklo_epi64(t0, t2); // r0[0] r1[0] r2[0] r3[0]
+    r[1] = _mm256_unpackhi_epi64(t0, t2);
+    r[2] = _mm256_unpacklo_epi64(t1, t3);
+    r[3] = _mm256_unpackhi_epi64(t1, t3);
 }
 
-// The 8 x 8 block at source pixel x, row y.
+// The 8 x 8 block whose source rows are from[0..7] at byte offset fromAt, into rows to[0..7] at byte offset toAt.
+// Each register holds four pixels of a row i in its low half and of row i + 4 in its high half, so that
+// transposing 4 x 4 inside the halves leaves every destination run whole in one register.
 template <int N>
-[[gnu::target("avx2"), gnu::always_inline]] inline void TransposeEight(const uint8_t* const* src, uint8_t* const* dst,
-                                                                     int32_t x, int32_t y)
+[[gnu::target("avx2"), gnu::always_inline]] inline void TransposeEight(const uint8_t* const* from, ptrdiff_t fromAt,
+                                                                     uint8_t* const* to, ptrdiff_t toAt)
 {
-    __m256i r[8];
-    for (int i = 0; i < 8; ++i)
-        r[i] = LoadEight<N>(src[y + i] + static_cast<ptrdiff_t>(x) * N);
-    TransposeLanes(r);
-    for (int j = 0; j < 8; ++j)
-        StoreEight<N>(dst[x + j] + static_cast<ptrdiff_t>(y) * N, r[j]);
+    __m256i r[4];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i)
+        r[i] = LoadFour<N, false>(from[i] + fromAt, from[i + 4] + fromAt);
+    TransposeFours(r);
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j)
+        StoreEight<N>(to[j] + toAt, r[j]);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i)
+        r[i] = LoadFour<N, true>(from[i] + fromAt + 4 * N, from[i + 4] + fromAt + 4 * N);
+    TransposeFours(r);
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j)
+        StoreEight<N>(to[j + 4] + toAt, r[j]);
 }
 
+// Walks the picture in tiles of eight-row strips (see kTile), each strip in blocks of 8 x 8.
 template <int N>
 [[gnu::target("avx2")]] void TransposeAvx2(const uint8_t* const* src, int32_t w, int32_t h, uint8_t* const* dst)
 {
@@ -197,20 +211,25 @@ template <int N>
     const int32_t h8 = h & ~7;
     for (int32_t y0 = 0; y0 < h8; y0 += kTile)
         for (int32_t x0 = 0; x0 < w8; x0 += kTile)
-            for (int32_t y = y0; y < std::min(h8, y0 + kTile); y += 8)
+            for (int32_t y = y0; y < std::min(h8, y0 + kTile); y += 8) {
+                const uint8_t* rows[8]; // held in registers: the stores cannot change a local table
+                std::copy(src + y, src + y + 8, rows);
                 for (int32_t x = x0; x < std::min(w8, x0 + kTile); x += 8)
-                    TransposeEight<N>(src, dst, x, y);
+                    TransposeEight<N>(rows, static_cast<ptrdiff_t>(x) * N, dst + x, static_cast<ptrdiff_t>(y) * N);
+            }
     TransposeRectPlain<N>(src, dst, w8, w, 0, h);  // the columns right of the last whole block
     TransposeRectPlain<N>(src, dst, 0, w8, h8, h); // the rows below it
 }
 
-// Reversal of 48 bytes (48 / N pixels) held in three 16-byte registers: output register o ORs the shuffles of
-// the three inputs by mask [o][i].
+// Reversal of 48 bytes (48 / N pixels) held in three 16-byte parts: output part o ORs the shuffles of the input
+// parts i whose mask [o][i] takes any byte (a pixel of a part lands in at most three parts).
+using TReverseMasks = std::array<std::array<std::array<uint8_t, 16>, 3>, 3>;
+
 template <int N>
-constexpr std::array<std::array<std::array<uint8_t, 16>, 3>, 3> ReverseMasks()
+constexpr TReverseMasks ReverseMasks()
 {
     constexpr int kPixels = 48 / N;
-    std::array<std::array<std::array<uint8_t, 16>, 3>, 3> m{};
+    TReverseMasks m{};
     for (int o = 0; o < 3; ++o)
         for (int i = 0; i < 3; ++i)
             for (int b = 0; b < 16; ++b) {
@@ -222,40 +241,50 @@ constexpr std::array<std::array<std::array<uint8_t, 16>, 3>, 3> ReverseMasks()
 }
 
 template <int N>
-constexpr auto kReverse = ReverseMasks<N>();
+constexpr TReverseMasks kReverse = ReverseMasks<N>();
 
 template <int N>
-[[gnu::target("ssse3"), gnu::always_inline]] inline void ReverseFortyEight(const uint8_t* from, __m128i (&out)[3])
+constexpr bool Takes(int o, int i)
 {
-    __m128i in[3];
-    for (int i = 0; i < 3; ++i)
-        in[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
-    for (int o = 0; o < 3; ++o) {
-        __m128i v = _mm_setzero_si128();
-        for (int i = 0; i < 3; ++i)
-            v = _mm_or_si128(v, _mm_shuffle_epi8(
-                                    in[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kReverse<N>[o][i].data()))));
-        out[o] = v;
-    }
+    for (const uint8_t b : kReverse<N>[o][i])
+        if (b != 0x80)
+            return true;
+    return false;
 }
 
-// Groups of 48 bytes from both ends swap places reversed; the pixels left in the middle go one by one.
+// Groups of 48 bytes from both ends swap places reversed, both groups in one register each: the left group's
+// parts in the low halves and the right group's in the high halves, since byte shuffles stay inside a half. The
+// pixels left in the middle go one by one.
 template <int N>
-[[gnu::target("ssse3")]] void ReverseSsse3(uint8_t* row, int32_t width)
+[[gnu::target("avx2")]] void ReverseAvx2(uint8_t* row, int32_t width)
 {
     constexpr int32_t kGroup = 48 / N;
+    __m256i masks[3][3];
+#pragma GCC unroll 3
+    for (int o = 0; o < 3; ++o)
+#pragma GCC unroll 3
+        for (int i = 0; i < 3; ++i)
+            masks[o][i] = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kReverse<N>[o][i].data())));
     int32_t l = 0;
     int32_t r = width; // pixels l .. r - 1 are still to reverse
     for (; r - l >= 2 * kGroup; l += kGroup, r -= kGroup) {
         uint8_t* left = row + static_cast<ptrdiff_t>(l) * N;
         uint8_t* right = row + static_cast<ptrdiff_t>(r - kGroup) * N;
-        __m128i a[3];
-        __m128i z[3];
-        ReverseFortyEight<N>(left, a);
-        ReverseFortyEight<N>(right, z);
-        for (int i = 0; i < 3; ++i) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(left + 16 * i), z[i]);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(right + 16 * i), a[i]);
+        __m256i in[3];
+#pragma GCC unroll 3
+        for (int i = 0; i < 3; ++i)
+            in[i] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(right + 16 * i),
+                                        reinterpret_cast<const __m128i*>(left + 16 * i));
+#pragma GCC unroll 3
+        for (int o = 0; o < 3; ++o) {
+            __m256i v = _mm256_setzero_si256();
+#pragma GCC unroll 3
+            for (int i = 0; i < 3; ++i)
+                if (Takes<N>(o, i))
+                    v = _mm256_or_si256(v, _mm256_shuffle_epi8(in[i], masks[o][i]));
+            _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(left + 16 * o), reinterpret_cast<__m128i*>(right + 16 * o),
+                                 v);
         }
     }
     ReverseSpanPlain<N>(row, l, r - 1);
@@ -264,11 +293,6 @@ template <int N>
 #else
 
 bool HasAvx2()
-{
-    return false;
-}
-
-bool HasSsse3()
 {
     return false;
 }
@@ -290,8 +314,8 @@ template <int N>
 void Reverse(uint8_t* row, int32_t width)
 {
 #if defined(QM_PIXEL_MOVE_VECTORS)
-    if (HasSsse3())
-        return ReverseSsse3<N>(row, width);
+    if (HasAvx2())
+        return ReverseAvx2<N>(row, width);
 #endif
     ReverseSpanPlain<N>(row, 0, width - 1);
 }

@@ -1,6 +1,7 @@
 // The transpose and row reversal behind the quarter turns and mirrors, with and without vector instructions,
-// against a per-pixel reference on sizes that leave every kind of partial block, and with guard bytes around every
-// row so that a byte written outside a row is seen.
+// against a per-pixel reference on sizes that leave every kind of partial block. Rows written have guard bytes
+// around them, so that a byte written outside a row is seen; rows only read are blocks of their exact size, so
+// that the address sanitizer sees a byte read outside them.
 #include "processing/pixel_move_kernels.h"
 
 #include <gtest/gtest.h>
@@ -13,24 +14,23 @@
 
 namespace {
 
-constexpr size_t kGuard = 32;
 constexpr uint8_t kGuardByte = 0xA5;
 
-// Rows of Bytes bytes each in their own block, between guard bytes.
+// Rows of Bytes bytes each in their own block, between Guard bytes on each side.
 class TGuardedRows
 {
 public:
-    TGuardedRows(int32_t count, size_t bytes, uint32_t seed) : FBytes(bytes)
+    TGuardedRows(int32_t count, size_t bytes, uint32_t seed, size_t guard = 32) : FBytes(bytes), FGuard(guard)
     {
         std::mt19937 random(seed);
         for (int32_t i = 0; i < count; ++i) {
-            std::vector<uint8_t> block(bytes + 2 * kGuard, kGuardByte);
+            std::vector<uint8_t> block(bytes + 2 * guard, kGuardByte);
             for (size_t k = 0; k < bytes; ++k)
-                block[kGuard + k] = static_cast<uint8_t>(random());
+                block[guard + k] = static_cast<uint8_t>(random());
             FBlocks.push_back(std::move(block));
         }
         for (auto& block : FBlocks)
-            FRows.push_back(block.data() + kGuard);
+            FRows.push_back(block.data() + guard);
     }
 
     uint8_t* const* Rows() { return FRows.data(); }
@@ -39,14 +39,15 @@ public:
     bool GuardsIntact() const
     {
         for (const auto& block : FBlocks)
-            for (size_t k = 0; k < kGuard; ++k)
-                if (block[k] != kGuardByte || block[kGuard + FBytes + k] != kGuardByte)
+            for (size_t k = 0; k < FGuard; ++k)
+                if (block[k] != kGuardByte || block[FGuard + FBytes + k] != kGuardByte)
                     return false;
         return true;
     }
 
 private:
     size_t FBytes;
+    size_t FGuard;
     std::vector<std::vector<uint8_t>> FBlocks;
     std::vector<uint8_t*> FRows;
 };
@@ -71,7 +72,7 @@ protected:
 TEST_P(PixelMoveTest, TransposePutsEachPixelAcrossTheDiagonal)
 {
     for (const TSize s : kSizes) {
-        TGuardedRows source(s.H, static_cast<size_t>(s.W * N), 1);
+        TGuardedRows source(s.H, static_cast<size_t>(s.W * N), 1, 0);
         TGuardedRows dest(s.W, static_cast<size_t>(s.H * N), 2);
         std::vector<const uint8_t*> from(source.Rows(), source.Rows() + s.H);
         qm::TransposePixels(from.data(), s.W, s.H, dest.Rows(), N);
