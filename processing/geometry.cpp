@@ -67,22 +67,6 @@ void FlipOne(TCVBitmap& b, TFlipDir dir)
         FlipRowsHorizontally(b);
 }
 
-// Counter-clockwise: destination row W - 1 - x, column y takes source (x, y); clockwise: destination row x,
-// column y takes source (x, H - 1 - y). Either is a transpose once the destination rows (counter-clockwise) or
-// the source rows (clockwise) are listed bottom up.
-void TurnPixels(TCVBitmap& source, TCVBitmap& dest, bool clockwise, int32_t pixelBytes)
-{
-    const int32_t w = source.GetWidth();
-    const int32_t h = source.GetHeight();
-    std::vector<const uint8_t*> from(static_cast<size_t>(h));
-    for (int32_t y = 0; y < h; ++y)
-        from[static_cast<size_t>(y)] = source.GetScanLine(clockwise ? h - 1 - y : y);
-    std::vector<uint8_t*> to(static_cast<size_t>(w));
-    for (int32_t x = 0; x < w; ++x)
-        to[static_cast<size_t>(x)] = dest.GetScanLine(clockwise ? x : w - 1 - x);
-    qm::TransposePixels(from.data(), w, h, to.data(), pixelBytes);
-}
-
 bool QuarterTurn(TCVBitmap& source, TCVBitmap& dest, bool clockwise, int32_t pixelBytes)
 {
     if (source.IsEmpty() || source.GetBitCount() != pixelBytes * 8)
@@ -90,7 +74,7 @@ bool QuarterTurn(TCVBitmap& source, TCVBitmap& dest, bool clockwise, int32_t pix
     if (!dest.Allocate(source.GetHeight(), source.GetWidth(), source.GetPixelFormat()))
         return false;
     source.CopyPaletteTo(&dest);
-    TurnPixels(source, dest, clockwise, pixelBytes);
+    qm::TurnPixels(source, dest, clockwise);
     return true;
 }
 
@@ -203,4 +187,32 @@ TRect CVGetVisibleArea(TCVBitmap& Bitmap)
     r.Top = FirstWhere(0, h, 1, row, h);
     r.Bottom = FirstWhere(h - 1, -1, -1, row, -1);
     return r;
+}
+
+// Counter-clockwise: destination row W - 1 - x, column y takes source (x, y); clockwise: destination row x,
+// column y takes source (x, H - 1 - y). Either is a transpose once the destination rows (counter-clockwise) or
+// the source rows (clockwise) are listed in reverse order.
+void qm::TurnPixels(TCVBitmap& Source, TCVBitmap& Dest, bool Clockwise)
+{
+    const int32_t w = Source.GetWidth();
+    const int32_t h = Source.GetHeight();
+    std::vector<const uint8_t*> from(static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y)
+        from[static_cast<size_t>(y)] = Source.GetScanLine(Clockwise ? h - 1 - y : y);
+    std::vector<uint8_t*> to(static_cast<size_t>(w));
+    for (int32_t x = 0; x < w; ++x)
+        to[static_cast<size_t>(x)] = Dest.GetScanLine(Clockwise ? x : w - 1 - x);
+    qm::TransposePixels(from.data(), w, h, to.data(), PixelBytes(Source));
+}
+
+void qm::HalfTurnPixels(TCVBitmap& Source, TCVBitmap& Dest)
+{
+    const int32_t w = Source.GetWidth();
+    const int32_t h = Source.GetHeight();
+    const int32_t n = PixelBytes(Source);
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* row = Dest.GetScanLine(h - 1 - y);
+        std::memcpy(row, Source.GetScanLine(y), static_cast<size_t>(w) * static_cast<size_t>(n));
+        qm::ReversePixels(row, w, n);
+    }
 }
