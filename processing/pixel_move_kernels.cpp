@@ -57,10 +57,37 @@ void TransposePlain(const uint8_t* const* src, int32_t w, int32_t h, uint8_t* co
             TransposeRectPlain<N>(src, dst, x0, std::min(w, x0 + kPlainTile), y0, std::min(h, y0 + kPlainTile));
 }
 
-// Swaps pixels first and last, first + 1 and last - 1, ... of the row.
+// Writes the Count pixels at From to To in reverse order, each moved as one machine word of K bytes: the bytes
+// past a pixel land where the next pixel is written next, so only the last one moves byte by byte. From holds
+// K - N readable bytes past its pixels.
+template <int N>
+void WriteReversedPlain(const uint8_t* from, int32_t count, uint8_t* to)
+{
+    constexpr int K = N == 3 ? 4 : N == 6 ? 8 : N;
+    for (int32_t p = 0; p + 1 < count; ++p) {
+        uint8_t word[K];
+        std::memcpy(word, from + static_cast<ptrdiff_t>(count - 1 - p) * N, K);
+        std::memcpy(to + static_cast<ptrdiff_t>(p) * N, word, K);
+    }
+    std::memcpy(to + static_cast<ptrdiff_t>(count - 1) * N, from, N);
+}
+
+// Swaps pixels first and last, first + 1 and last - 1, ... of the row: runs of 16 from both ends at a time
+// through copies on the stack, then one by one.
 template <int N>
 void ReverseSpanPlain(uint8_t* row, int32_t first, int32_t last)
 {
+    constexpr int32_t kRun = 16;
+    for (; last - first + 1 >= 2 * kRun; first += kRun, last -= kRun) {
+        uint8_t* a = row + static_cast<ptrdiff_t>(first) * N;
+        uint8_t* z = row + static_cast<ptrdiff_t>(last + 1 - kRun) * N;
+        uint8_t left[kRun * N + 8] = {}; // the slack is read by the last word
+        uint8_t right[kRun * N + 8] = {};
+        std::memcpy(left, a, kRun * N);
+        std::memcpy(right, z, kRun * N);
+        WriteReversedPlain<N>(right, kRun, a);
+        WriteReversedPlain<N>(left, kRun, z);
+    }
     for (; first < last; ++first, --last) {
         uint8_t* a = row + static_cast<ptrdiff_t>(first) * N;
         uint8_t* z = row + static_cast<ptrdiff_t>(last) * N;
