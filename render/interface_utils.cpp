@@ -344,7 +344,31 @@ constexpr uint32_t kHintTransparency = 128;
 void CVDraw3DRect(TCanvas& Canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor Color1, TColor Color2)
 {
     Canvas.GetPen()->SetWidth(1);
-    Draw3DLines(Canvas, x1, y1, x2, y2, Color1, Color2);
+    if (x1 >= x2 || y1 >= y2 || Canvas.GetBrush()->GetBitmap() != nullptr) {
+        Draw3DLines(Canvas, x1, y1, x2, y2, Color1, Color2);
+        return;
+    }
+    // The same pixels as the four one-pixel lines, filled as runs: views draw many of these frames per paint, and
+    // a fill costs far less than a line. The pen is left as the lines leave it.
+    TPen& pen = *Canvas.GetPen();
+    pen.SetMode(pmCopy);
+    pen.SetStyle(psSolid);
+    TBrush& brush = *Canvas.GetBrush();
+    const TColor brushColour = brush.GetColor();
+    const TBrushStyle brushStyle = brush.GetStyle();
+    brush.SetStyle(bsSolid);
+    const auto run = [&](TColor colour, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        brush.SetColor(colour);
+        Canvas.FillRect(TRect{left, top, right, bottom});
+    };
+    run(Color1, x1, y1, x1 + 1, y2);      // left, down to the row above the bottom
+    run(Color1, x1, y1, x2, y1 + 1);      // top, up to the column before the right
+    run(Color2, x1, y2, x2 + 1, y2 + 1);  // bottom, both corners
+    run(Color2, x2, y1 + 1, x2 + 1, y2);  // right, below the top row
+    pen.SetColor(Color2);
+    Canvas.MoveTo(x2, y1);
+    brush.SetColor(brushColour);
+    brush.SetStyle(brushStyle);
 }
 
 void CVDraw3DRect2(TCVCanvas& Canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor Color1, TColor Color2)

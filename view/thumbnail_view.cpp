@@ -11,8 +11,13 @@
 
 TCorvaneMView::TCorvaneMView(TComponent* AOwner)
     : TCVView(AOwner), FImageList(std::make_unique<TCVVirtualImageList>(kImageStoreName)),
-      FCacheList(std::make_unique<TCVVirtualImageList>(kThumbCacheName)), FIO(MakeComponent<TCorvaneIO>(nullptr))
+      FCacheList(std::make_unique<TCVVirtualImageList>(kThumbCacheName)), FIO(MakeComponent<TCorvaneIO>(nullptr)),
+      FBackBuffer(std::make_unique<TBitmap>()), FWallPaper(std::make_unique<TPicture>()),
+      FThumbnailsBackground(clBtnFace), FThumbnailsBorderColor(clBtnFace), FSelectedBackColor(clHighlight),
+      FSelectedTextColor(clHighlightText), FPlaybackTimer(MakeComponent<TTimer>(nullptr))
 {
+    FPlaybackTimer->SetEnabled(false);
+    FPlaybackTimer->SetOnTimer([this](TObject*) { PlayFrame(); });
     FImageList->SetMaxMapped(FImageCacheSize);
     FThumbShadow.Enabled = false;
     FThumbShadow.Radius = 3.0;
@@ -32,6 +37,9 @@ void TCorvaneMView::BeforeDestruction()
 TCorvaneMView::~TCorvaneMView()
 {
     FDestroying = true;
+    FPlaybackTimer->SetEnabled(false);
+    if (FTransitionEffects)
+        FTransitionEffects->Stop();
     DeselectNU();
     ClearThreadsAndRequests();
     if (FMIO != nullptr)
@@ -64,7 +72,7 @@ void TCorvaneMView::Assign(TObject* Source)
 void TCorvaneMView::SetBackGround(TColor Value)
 {
     TCVView::SetBackGround(Value);
-    UpdateEx(false);
+    Update();
 }
 
 TCVBitmap* TCorvaneMView::GetCVBitmap()
@@ -92,7 +100,7 @@ int32_t TCorvaneMView::UnLockPaint()
     if (FPaintLocks > 0)
         --FPaintLocks;
     if (FPaintLocks == 0)
-        UpdateEx(false);
+        Update();
     return FPaintLocks;
 }
 
@@ -107,31 +115,6 @@ void TCorvaneMView::CallBitmapChangeEvents()
 {
     TCVView::CallBitmapChangeEvents();
     FLastOp = kLastOpNone;
-}
-
-// Until the grid is laid out and painted, a refresh tells the listeners and asks for a repaint.
-void TCorvaneMView::Update()
-{
-    UpdateEx(true);
-}
-
-void TCorvaneMView::UpdateEx(bool ClearCache)
-{
-    if (ClearCache)
-        this->ClearCache();
-    if (FPaintLocks > 0)
-        return;
-    CallBitmapChangeEvents();
-    Invalidate();
-}
-
-// Until the grid is painted, the view shows its background only.
-void TCorvaneMView::Paint() {}
-
-// Frames are not played yet; stopping only clears the flag.
-void TCorvaneMView::Stop()
-{
-    FPlaying = false;
 }
 
 // Companions -------------------------------------------------------------------------------------------------------

@@ -3,13 +3,18 @@
 #pragma once
 
 #include "core/base/defs.h"
+#include "core/base/scroll_params.h"
 #include "core/base/soft_shadow.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/virtual_image_list.h"
 #include "platform/base/component.h"
 #include "platform/base/streams.h"
 #include "platform/base/types.h"
+#include "platform/ui/timer.h"
+#include "view/background.h"
+#include "view/corvane_view.h"
 #include "view/thumbnail_text.h"
+#include "view/transition_engine.h"
 #include "view/view_base.h"
 
 #include <cstdint>
@@ -30,6 +35,11 @@ enum TCVStoreType : uint8_t { cvtNormal, cvtThumb };
 // 3-D framed cells, or flat ones.
 enum TCVMStyle : uint8_t { cvmsACD, cvmsFlat };
 
+// The grid of cells, or one frame at a time.
+enum TCVMDisplayMode : uint8_t { mdGrid, mdSingle };
+// A selected cell is shown by its colours, or by a frame around it.
+enum TCVSelectionStyle : uint8_t { cvssACD, cvssAround };
+
 // The kinds of change of the image list that LastOp reports during the bitmap-change callbacks.
 inline constexpr int32_t kLastOpNone = 0;
 inline constexpr int32_t kLastOpInsert = 1;
@@ -37,6 +47,14 @@ inline constexpr int32_t kLastOpDelete = 2;
 inline constexpr int32_t kLastOpMove = 3;
 inline constexpr int32_t kLastOpSwap = 4;
 
+using TCVImageDrawEvent = std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TCanvas* Canvas)>;
+using TCVImageDrawEventEx =
+    std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TBitmap* Dest, TRect& ThumbRect)>;
+using TCVImageDraw2Event =
+    std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TRect ImageRect, TCanvas* Canvas)>;
+using TCVMViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
+using TCVDrawProgressEvent = std::function<void(TObject* Sender, int32_t per, int32_t idx)>;
+using TCVPlayFrameEvent = std::function<void(TObject* Sender, int32_t frameIndex)>;
 using TCVImageSelectEvent = std::function<void(TObject* Sender, int32_t idx)>;
 // Fills OutBitmap (allocated at the cell size, 24-bit) for a picture that could not be read; Handled true
 // keeps the view's own placeholder away.
@@ -239,7 +257,7 @@ public:
     virtual void DoImageSelect(int32_t idx);
     virtual void DoImageDeselect(int32_t idx);
     bool GetEnableMultiSelect() const { return FEnableMultiSelect; }
-    void SetEnableMultiSelect(bool Value) { FEnableMultiSelect = Value; }
+    void SetEnableMultiSelect(bool Value);
     bool GetAddToSelection() const { return FAddToSelection; }
     void SetAddToSelection(bool Value) { FAddToSelection = Value; }
     bool GetKeepToggled() const { return FKeepToggled; }
@@ -255,13 +273,14 @@ public:
     TResampleFilter GetStoreFilter() const { return FStoreFilter; }
     void SetStoreFilter(TResampleFilter Value) { FStoreFilter = Value; }
     int32_t GetThumbWidth() const { return FThumbWidth; }
-    void SetThumbWidth(int32_t Value) { FThumbWidth = Value; }
+    // The cell size: the cached thumbnails go and the grid is refreshed.
+    void SetThumbWidth(int32_t Value);
     int32_t GetThumbHeight() const { return FThumbHeight; }
-    void SetThumbHeight(int32_t Value) { FThumbHeight = Value; }
+    void SetThumbHeight(int32_t Value);
     int32_t GetHorizBorder() const { return FHorizBorder; }
     int32_t GetVertBorder() const { return FVertBorder; }
     bool GetEnableResamplingOnMinor() const { return FEnableResamplingOnMinor; }
-    void SetEnableResamplingOnMinor(bool Value) { FEnableResamplingOnMinor = Value; }
+    void SetEnableResamplingOnMinor(bool Value);
     bool GetAdjustOrientation() const { return FAdjustOrientation; }
     void SetAdjustOrientation(bool Value) { FAdjustOrientation = Value; }
     bool GetUseEmbeddedThumbs() const { return FUseEmbeddedThumbs; }
@@ -269,7 +288,7 @@ public:
     bool GetIconForWrongImages() const { return FIconForWrongImages; }
     void SetIconForWrongImages(bool Value) { FIconForWrongImages = Value; }
     TCVMStyle GetStyle() const { return FStyle; }
-    void SetStyle(TCVMStyle Value) { FStyle = Value; }
+    void SetStyle(TCVMStyle Value);
     int32_t GetUpperGap() const { return FUpperGap; }
     int32_t GetBottomGap() const { return FBottomGap; }
     int32_t GetUserUpperGap() const { return FUserUpperGap; }
@@ -278,6 +297,150 @@ public:
     int32_t GetPaintLocks() const { return FPaintLocks; }
     bool GetDestroying() const { return FDestroying; }
 
+    // Grid layout and scrolling (thumbnail_layout.cpp) ----------------------------------------------------------
+    // Places every image on the grid (or at 0, 0 in single-frame display) and sets the grid's extent.
+    void UpdateCoords();
+    void GetMaxViewXY(int32_t& X, int32_t& Y);
+    int32_t GetMaximumViewX();
+    int32_t GetMaximumViewY();
+    int32_t GetViewX() const { return FViewX; }
+    int32_t GetViewY() const { return FViewY; }
+    // The scroll position, kept within the grid; the window is invalidated and the bar follows.
+    void SetViewX(int32_t Value);
+    void SetViewY(int32_t Value);
+    void SetViewXY(int32_t X, int32_t Y);
+    int32_t GetGridExtentX() const { return FGridExtentX; }
+    int32_t GetGridExtentY() const { return FGridExtentY; }
+    double GetHScrollScale() const { return FHScrollScale; }
+    double GetVScrollScale() const { return FVScrollScale; }
+    // Whether any part of the cell of image idx lies on the control.
+    bool IsVisible(int32_t idx);
+    // 0 outside the client area (or the list), 1 partly inside, 2 wholly inside.
+    int32_t GetImageVisibility(int32_t idx);
+    // Draws the cell of image idx again, from its picture.
+    void UpdateImage(int32_t idx);
+    void CenterSelected();
+    void CenterFrame();
+    // Calls OnViewChange while the user acts (UserAction).
+    virtual void ViewChange(int32_t Change);
+    TScrollStyle GetScrollBars() const { return FScrollBars; }
+    virtual void SetScrollBars(TScrollStyle Value);
+    bool GetFlatScrollBars() const { return FFlatScrollBars; }
+    void SetFlatScrollBars(bool Value);
+    bool GetScrollBarsAlwaysVisible() const { return FScrollBarsAlwaysVisible; }
+    void SetScrollBarsAlwaysVisible(bool Value);
+    TCVScrollBarParams* GetVScrollBarParams() { return &FVScrollBarParams; }
+    TCVScrollBarParams* GetHScrollBarParams() { return &FHScrollBarParams; }
+    void SetHorizBorder(int32_t Value);
+    void SetVertBorder(int32_t Value);
+    int32_t GetGridWidth() const { return FGridWidth; }
+    // Columns: 0 puts every image in one row, -1 as many as fit the client width.
+    void SetGridWidth(int32_t Value);
+    TCVMDisplayMode GetDisplayMode() const { return FDisplayMode; }
+    // During playback the mode is kept for when playback stops.
+    void SetDisplayMode(TCVMDisplayMode Value);
+    // How many refresh passes the last refresh took to settle the scroll bars.
+    int32_t GetLastRefreshPasses() const { return FLastRefreshPasses; }
+
+    // Painting (thumbnail_paint.cpp) ---------------------------------------------------------------------------
+    // Paints the client area (background, wallpaper, the visible cells) into Bitmap.
+    virtual void PaintTo(TBitmap& Bitmap);
+    // The 24-bit picture of the client area the last paint made.
+    TBitmap* GetBackBuffer() const { return FBackBuffer.get(); }
+    TCVScreenCopy GetLastScreenCopy() const { return FLastScreenCopy; }
+    bool GetAllDisplayed() const { return FAllDisplayed; }
+    TCVBackgroundStyle GetBackgroundStyle() const { return FBackgroundStyle; }
+    void SetBackgroundStyle(TCVBackgroundStyle Value);
+    // Takes effect at the next refresh.
+    void SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle);
+    int32_t GetChessboardSize() const { return FChessboardSize; }
+    TBrushStyle GetChessboardBrushStyle() const { return FChessboardBrushStyle; }
+    TColor GetGradientEndColor() const { return FGradientEndColor; }
+    void SetGradientEndColor(TColor Value);
+    TPicture* GetWallPaper() const { return FWallPaper.get(); }
+    // Copies the picture.
+    void SetWallPaper(TPicture* Value);
+    TCVWallPaperStyle GetWallPaperStyle() const { return FWallPaperStyle; }
+    void SetWallPaperStyle(TCVWallPaperStyle Value);
+    bool GetRemoveCorrupted() const { return FRemoveCorrupted; }
+    void SetRemoveCorrupted(bool Value);
+
+    // Drawing one cell (thumbnail_cell.cpp) --------------------------------------------------------------------
+    // Draws image idx's cell on Bitmap at its place on the client.
+    void DrawImage(TBitmap& Bitmap, TCVImageInfo& Info, int32_t idx, bool Selected);
+    TRect GetImageRect(int32_t idx) const;
+    bool GetShowText() const { return FShowText; }
+    void SetShowText(bool Value);
+    void SetUpperGap(int32_t Value);
+    void SetBottomGap(int32_t Value);
+    bool GetFillThumbnail() const { return FFillThumbnail; }
+    void SetFillThumbnail(bool Value);
+    TColor GetThumbnailsBackground() const { return FThumbnailsBackground; }
+    void SetThumbnailsBackground(TColor Value);
+    TCVBackgroundStyle GetThumbnailsBackgroundStyle() const { return FThumbnailsBackgroundStyle; }
+    void SetThumbnailsBackgroundStyle(TCVBackgroundStyle Value);
+    bool GetDrawImageBackground() const { return FDrawImageBackground; }
+    void SetDrawImageBackground(bool Value);
+    TResampleFilter GetDrawFilter() const { return FDrawFilter; }
+    void SetDrawFilter(TResampleFilter Value) { FDrawFilter = Value; }
+    int32_t GetCornerRounding() const { return FCornerRounding; }
+    void SetCornerRounding(int32_t Value) { FCornerRounding = Value; }
+    bool GetEnableAlphaChannel() const { return FEnableAlphaChannel; }
+    void SetEnableAlphaChannel(bool Value);
+    bool GetThumbnailsInternalBorder() const { return FThumbnailsInternalBorder; }
+    void SetThumbnailsInternalBorder(bool Value);
+    TColor GetThumbnailsInternalBorderColor() const { return FThumbnailsInternalBorderColor; }
+    void SetThumbnailsInternalBorderColor(TColor Value);
+    int32_t GetThumbnailsBorderWidth() const { return FThumbnailsBorderWidth; }
+    void SetThumbnailsBorderWidth(int32_t Value);
+    TColor GetThumbnailsBorderColor() const { return FThumbnailsBorderColor; }
+    void SetThumbnailsBorderColor(TColor Value);
+    TCVSelectionStyle GetSelectionStyle() const { return FSelectionStyle; }
+    void SetSelectionStyle(TCVSelectionStyle Value);
+    TColor GetSelectedBackColor() const { return FSelectedBackColor; }
+    void SetSelectedBackColor(TColor Value) { FSelectedBackColor = Value; }
+    TColor GetSelectedTextColor() const { return FSelectedTextColor; }
+    void SetSelectedTextColor(TColor Value) { FSelectedTextColor = Value; }
+    bool GetVisibleSelection() const { return FVisibleSelection; }
+    void SetVisibleSelection(bool Value);
+    int32_t GetSelectionWidth() const { return FSelectionWidth; }
+    void SetSelectionWidth(int32_t Value);
+    int32_t GetSelectionWidthNoFocus() const { return FSelectionWidthNoFocus; }
+    void SetSelectionWidthNoFocus(int32_t Value);
+    TColor GetSelectionColor() const { return FSelectionColor; }
+    void SetSelectionColor(TColor Value);
+    bool GetSelectionAntialiased() const { return FSelectionAntialiased; }
+    void SetSelectionAntialiased(bool Value);
+
+    // Playback and transitions (thumbnail_playback.cpp) ---------------------------------------------------------
+    int32_t GetVisibleFrame() const { return FVisibleFrame; }
+    // Shows frame idx in single-frame display, through the transition when one is chosen.
+    void SetVisibleFrame(int32_t idx);
+    void SetPlaying(bool Value);
+    // Shows the next frame and starts the timer for the one after (also the timer's handler).
+    void PlayFrame();
+    bool GetPlayLoop() const { return FPlayLoop; }
+    void SetPlayLoop(bool Value) { FPlayLoop = Value; }
+    // The playback timer's identifier while it runs (1), else 0.
+    int32_t GetPlayTimer() const { return FPlayTimer; }
+    // The control's window timer 1 that steps playback.
+    TTimer* GetPlaybackTimer() const { return FPlaybackTimer.get(); }
+    bool GetTransitionRunning() const;
+    TCVTransitionEffects* GetTransitionEffects() const { return FTransitionEffects.get(); }
+    TCVTransitionType GetTransitionEffect() const { return FTransitionEffect; }
+    void SetTransitionEffect(TCVTransitionType Value) { FTransitionEffect = Value; }
+    int32_t GetTransitionDuration() const { return FTransitionDuration; }
+    void SetTransitionDuration(int32_t Value) { FTransitionDuration = Value; }
+
+    TCVMViewChangeEvent OnViewChange;
+    TCVDrawProgressEvent OnDrawProgress;
+    TNotifyEvent OnAllDisplayed;
+    TCVPlayFrameEvent OnPlayFrame;
+    TCVImageDrawEvent OnBeforeImageDraw;
+    TCVImageDrawEvent OnImageDraw;
+    TCVImageDrawEventEx OnBeforeImageDrawEx;
+    TCVImageDraw2Event OnImageDraw2;
+
     TCVWrongImageEvent OnWrongImage;
     TCVProgressEvent OnIOProgress;
     TCVImageSelectEvent OnImageSelect;
@@ -285,6 +448,7 @@ public:
 
 protected:
     void Paint() override;
+    void WndProc(TMessage& Message) override;
 
 private:
     friend class TCVMText; // a caption widens the caption strips directly
@@ -350,4 +514,116 @@ private:
     TCorvaneProc* FProc = nullptr;
     std::vector<int32_t> FSelectionList;
     std::vector<std::unique_ptr<TCVImageInfo>> FImageInfo;
+
+    // Grid layout, scrolling, painting, cells and playback ----------------------------------------------------
+    // The refresh's scroll-bar passes; each compares the client size before and after.
+    void UpdateScrollBarsPasses();
+    void UpdateScrollBar(int32_t Bar, int32_t Max, int32_t Client, int32_t View, double& Scale);
+    void HandleScroll(const TMessage& Message);
+    void HandleWheel(const TMessage& Message);
+    void PaletteChanged();
+    // The paint pass over the images; false when it removed an image and must start again. Previous: whether
+    // every visible thumbnail was shown before; it turns false when one had to be fetched.
+    bool DrawingPass(TBitmap& Bitmap, bool& Previous);
+    void CopyBackBufferToWindow();
+    // Where a cell's parts go: the cell (after a preset frame or OnBeforeImageDrawEx shrank it), its caption
+    // strips, the height of the picture area and the cell's fill colour.
+    struct TCellPicture
+    {
+        bool Drawn = false;
+        int32_t X = 0, Y = 0, W = 0, H = 0;
+    };
+    struct TCellLayout
+    {
+        int32_t X = 0, Y = 0, W = 0, H = 0;
+        int32_t Upper = 0, Bottom = 0, InfoHeight = 0, Area = 0;
+        bool AcdSelected = false;
+        TColor Fill = 0;
+        void ShrinkTo(const TRect& Inner);
+        // The picture's place: centred across the cell and down the picture area.
+        void Centre(TCellPicture& Picture) const;
+    };
+    TCellPicture DrawFittedPicture(TCVImageInfo& Info, const TCellLayout& Cell);
+    TCellPicture DrawCachedPicture(TCVImageInfo& Info, const TCellLayout& Cell);
+    // The internal border around the picture and the cell's fill around it.
+    void FramePicture(TCanvas& Canvas, const TCVImageInfo& Info, const TCellLayout& Cell, const TCellPicture& Picture);
+    // The captions; the result is the bottom caption's strip height (0 without one).
+    int32_t DrawCaptions(TCanvas& Canvas, const TCVImageInfo& Info, const TCellLayout& Cell);
+    void DrawCellBorder(TCanvas& Canvas, const TCellLayout& Cell);
+    void DrawSelectionFrame(TCanvas& Canvas, const TCellLayout& Cell);
+    void StopPlaybackTimer();
+    void StartPlaybackTimer(uint32_t Interval);
+    // Sets a value and refreshes, only when it changed.
+    template <class T>
+    void StoreAndUpdate(T& Field, T Value)
+    {
+        if (Field == Value)
+            return;
+        Field = Value;
+        Update();
+    }
+
+    int32_t FGridWidth = 0;
+    TCVMDisplayMode FDisplayMode = mdGrid;
+    int32_t FViewX = 0;
+    int32_t FViewY = 0;
+    int32_t FGridExtentX = 0;
+    int32_t FGridExtentY = 0;
+    double FHScrollScale = 1.0;
+    double FVScrollScale = 1.0;
+    TScrollStyle FScrollBars = ssBoth;
+    bool FScrollBarsAlwaysVisible = false;
+    bool FFlatScrollBars = false;
+    TCVScrollBarParams FVScrollBarParams;
+    TCVScrollBarParams FHScrollBarParams;
+    bool FUpdating = false;
+    int32_t FLastRefreshPasses = 0;
+    std::unique_ptr<TBitmap> FBackBuffer;
+    TCVScreenCopy FLastScreenCopy = cvscNone;
+    TCVBackgroundStyle FBackgroundStyle = cvbsSolid;
+    int32_t FChessboardSize = 16;
+    TBrushStyle FChessboardBrushStyle = bsSolid;
+    TColor FGradientEndColor = 0xFF0000;
+    std::unique_ptr<TPicture> FWallPaper;
+    TCVWallPaperStyle FWallPaperStyle = cvwoNormal;
+    bool FRemoveCorrupted = false;
+    bool FAllDisplayed = false;
+    bool FShowText = true;
+    bool FFillThumbnail = true;
+    TColor FThumbnailsBackground;
+    TCVBackgroundStyle FThumbnailsBackgroundStyle = cvbsSolid;
+    bool FDrawImageBackground = false;
+    TResampleFilter FDrawFilter = rfNone;
+    int32_t FCornerRounding = 0;
+    bool FEnableAlphaChannel = true;
+    bool FThumbnailsInternalBorder = false;
+    TColor FThumbnailsInternalBorderColor = 0;
+    int32_t FThumbnailsBorderWidth = 0;
+    TColor FThumbnailsBorderColor;
+    TCVSelectionStyle FSelectionStyle = cvssAround;
+    TColor FSelectedBackColor;
+    TColor FSelectedTextColor;
+    bool FVisibleSelection = true;
+    int32_t FSelectionWidth = 2;
+    int32_t FSelectionWidthNoFocus = 1;
+    TColor FSelectionColor = 16752800;
+    bool FSelectionAntialiased = true;
+    // The preset cell frame and the picture's place inside it; none until preset frames are chosen.
+    std::unique_ptr<TBitmap> FPresetFrame;
+    std::unique_ptr<TBitmap> FPresetFrameSelected;
+    TRect FPresetImageRect{};
+    int32_t FVisibleFrame = 0;
+    bool FPlayLoop = true;
+    int32_t FPlayTimer = 0;
+    bool FPlayFrameBusy = false;
+    TCVMDisplayMode FSavedDisplayMode = mdGrid;
+    int32_t FSavedSelectedIndex = -1;
+    TComponentPtr<TTimer> FPlaybackTimer;
+    std::unique_ptr<TCVTransitionEffects> FTransitionEffects;
+    // Kept between cells: the paint target seen as a TCVBitmap, and a cached thumbnail and its alpha wrapped.
+    std::unique_ptr<TCVBitmap> FDrawTarget = std::make_unique<TCVBitmap>();
+    std::unique_ptr<TCVBitmap> FCachedThumbView = std::make_unique<TCVBitmap>();
+    std::unique_ptr<TCVBitmap> FCachedThumbAlpha;
+    TCVTransitionType FTransitionEffect = cvttNone;
+    int32_t FTransitionDuration = 1000;
 };

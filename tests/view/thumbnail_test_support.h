@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 namespace qm::test {
 
@@ -50,6 +51,42 @@ inline bool SamePixels(TCVBitmap& A, TCVBitmap& B)
         }
     }
     return true;
+}
+
+// A 24-bit picture of Width x Height in one colour (0x00BBGGRR), with an alpha channel of Alpha when it is not 255.
+inline void FillSolid(TCVBitmap& Bitmap, int32_t Width, int32_t Height, TColor Colour, uint8_t Alpha = 255)
+{
+    Bitmap.Allocate(Width, Height, cv24RGB);
+    for (int32_t y = 0; y < Height; ++y) {
+        uint8_t* row = Bitmap.GetScanLine(y);
+        for (int32_t x = 0; x < Width; ++x) {
+            row[3 * x] = static_cast<uint8_t>(Colour >> 16);
+            row[3 * x + 1] = static_cast<uint8_t>(Colour >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(Colour);
+        }
+    }
+    if (Alpha != 255)
+        Bitmap.GetAlphaChannel()->Fill(Alpha);
+}
+
+// Appends Count images holding Width x Height pictures in one colour each: image i has Colours[i % size].
+template <class View>
+void AppendSolidImages(View& Thumbs, int32_t Count, int32_t Width, int32_t Height, std::initializer_list<TColor> Colours)
+{
+    for (int32_t i = 0; i < Count; ++i) {
+        TCVBitmap picture;
+        FillSolid(picture, Width, Height, *(Colours.begin() + i % static_cast<int32_t>(Colours.size())));
+        const int32_t idx = Thumbs.AppendImage();
+        Thumbs.SetCVBitmap(idx, &picture);
+    }
+}
+
+// Paints the whole control now, as the window system's paint message does after an invalidation.
+template <class View>
+void PaintAll(View& Thumbs)
+{
+    Thumbs.Invalidate();
+    Thumbs.Perform(WM_PAINT, 0, 0);
 }
 
 } // namespace qm::test
