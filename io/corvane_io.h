@@ -212,6 +212,14 @@ public:
     void LoadFromStreamPXM(TStream* Stream);
     void SaveToFilePXM(const std::string& FileName);
     void SaveToStreamPXM(TStream* Stream);
+    // Photoshop PSD. With PSD_LoadLayers and an attached picture view the file's layers become the view's layers
+    // (replacing them with PSD_ReplaceLayers, else added above them); a file of one layer gives its transparency
+    // as the picture's alpha channel. A save with an attached picture view writes the view's layers and their
+    // merged picture; without one, the picture as the only layer.
+    void LoadFromFilePSD(const std::string& FileName);
+    void LoadFromStreamPSD(TStream* Stream);
+    void SaveToFilePSD(const std::string& FileName);
+    void SaveToStreamPSD(TStream* Stream);
     // Targa: the file's alpha becomes the picture's alpha channel, and an alpha channel is saved as the file's.
     void LoadFromFileTGA(const std::string& FileName);
     void LoadFromStreamTGA(TStream* Stream);

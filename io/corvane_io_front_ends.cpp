@@ -182,6 +182,28 @@ void TCorvaneIO::SaveToStreamPXM(TStream* Stream)
     SaveBuiltInStream(Stream, *GetFormatDescriptor(ioPXM));
 }
 
+// PSD ------------------------------------------------------------------------------------------------------------
+
+void TCorvaneIO::LoadFromFilePSD(const std::string& FileName)
+{
+    LoadBuiltInFile(FileName, *GetFormatDescriptor(ioPSD));
+}
+
+void TCorvaneIO::LoadFromStreamPSD(TStream* Stream)
+{
+    LoadBuiltInStream(Stream, *GetFormatDescriptor(ioPSD));
+}
+
+void TCorvaneIO::SaveToFilePSD(const std::string& FileName)
+{
+    SaveBuiltInFile(FileName, *GetFormatDescriptor(ioPSD));
+}
+
+void TCorvaneIO::SaveToStreamPSD(TStream* Stream)
+{
+    SaveBuiltInStream(Stream, *GetFormatDescriptor(ioPSD));
+}
+
 // TGA ------------------------------------------------------------------------------------------------------------
 
 void TCorvaneIO::LoadFromFileTGA(const std::string& FileName)

@@ -74,6 +74,14 @@ struct TCVLoadStep
     bool FromFile;  // Stream is the file a file load opened
 };
 
+// What a format's own writer step works with.
+struct TCVSaveStep
+{
+    TCorvaneIO& IO;
+    TStream* Stream;
+    TProgressRec& Progress;
+};
+
 // The calls a worker repeats for a format with named methods (LoadFromFileGIF ...): the generic loads and saves
 // of such a format run as that method would.
 struct TCVNamedMethods
@@ -123,6 +131,8 @@ struct TCVFormatDescriptor
     // The reader step, where a load does more than call Read: the frame or page count for formats that count
     // them (else 0), or nothing when the stream is not the format's, which ends the load with Aborting set.
     std::optional<int32_t> (*ReadStep)(TCVLoadStep& Step) = nullptr;
+    // The writer step, where a save does more than call Write (the picture still has to be one Write takes).
+    void (*WriteStep)(TCVSaveStep& Step) = nullptr;
     void (*BeforeFileLoad)(TCorvaneIO& IO) = nullptr;  // before a file load opens its file
     void (*AfterLoad)(TCorvaneIO& IO) = nullptr;       // after the resolution steps, before the file type is set
 

@@ -175,6 +175,11 @@ void TCorvaneIO::SyncSaveFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor
 void TCorvaneIO::WriteFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, TProgressRec& Progress)
 {
     try {
+        if (Format.WriteStep != nullptr) {
+            qm::TCVSaveStep step{*this, Stream, Progress};
+            Format.WriteStep(step);
+            return;
+        }
         Format.Write(Stream, FPictures.Picture(), *FParams, Progress);
     } catch (const std::exception&) {
         // A codec library that raises has failed like one that sets the flag.

@@ -4,9 +4,9 @@
 #include "core/base/numeric.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/bitmap_copies.h"
+#include "processing/pixel_move_kernels.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -44,67 +44,6 @@ void MirrorBitRow(uint8_t* row, int32_t width, std::vector<uint8_t>& scratch)
     _CopyBits(row, scratch.data(), 0, bytes * 8 - width, width, bytes);
 }
 
-// Writes the row's N-byte pixels back in reverse order from a copy of it. Each pixel moves as one K-byte word
-// (K >= N, a machine word): the bytes past a pixel land where the next pixel is written next, and the copy holds
-// K - N spare bytes, so the last pixel moves byte by byte only.
-template <int N, int K>
-void MirrorElementRow(uint8_t* row, int32_t width, std::vector<uint8_t>& scratch)
-{
-    const auto bytes = static_cast<size_t>(width) * N;
-    std::memcpy(scratch.data(), row, bytes);
-    const uint8_t* last = scratch.data() + bytes - N;
-    for (int32_t i = 0; i + 1 < width; ++i) {
-        uint8_t word[K];
-        std::memcpy(word, last - static_cast<ptrdiff_t>(i) * N, K);
-        std::memcpy(row + static_cast<ptrdiff_t>(i) * N, word, K);
-    }
-    std::memcpy(row + bytes - N, scratch.data(), N);
-}
-
-// Four 3-byte pixels (12 bytes) in reverse order, moved as a 64-bit and a 32-bit word (little-endian).
-void ReverseFourPixels(const uint8_t* from, uint8_t* to)
-{
-    static_assert(std::endian::native == std::endian::little);
-    uint64_t lo = 0;
-    uint32_t hi = 0;
-    std::memcpy(&lo, from, 8);
-    std::memcpy(&hi, from + 8, 4);
-    const uint64_t p0 = lo & 0xFFFFFF;
-    const uint64_t p1 = (lo >> 24) & 0xFFFFFF;
-    const uint64_t p2 = (lo >> 48) | (static_cast<uint64_t>(hi & 0xFF) << 16);
-    const uint64_t p3 = hi >> 8;
-    const uint64_t outLo = p3 | (p2 << 24) | (p1 << 48);
-    const auto outHi = static_cast<uint32_t>((p1 >> 16) | (p0 << 8));
-    std::memcpy(to, &outLo, 8);
-    std::memcpy(to + 8, &outHi, 4);
-}
-
-// 24-bit rows: groups of four pixels from both ends swap places reversed, the few in the middle one by one.
-void MirrorColourRow(uint8_t* row, int32_t width)
-{
-    int32_t l = 0;
-    int32_t r = width; // pixels l .. r - 1 are still to mirror
-    for (; r - l >= 8; l += 4, r -= 4) {
-        uint8_t left[12];
-        uint8_t right[12];
-        ReverseFourPixels(row + static_cast<ptrdiff_t>(l) * 3, left);
-        ReverseFourPixels(row + static_cast<ptrdiff_t>(r - 4) * 3, right);
-        std::memcpy(row + static_cast<ptrdiff_t>(l) * 3, right, 12);
-        std::memcpy(row + static_cast<ptrdiff_t>(r - 4) * 3, left, 12);
-    }
-    for (--r; l < r; ++l, --r)
-        std::swap_ranges(row + static_cast<ptrdiff_t>(l) * 3, row + static_cast<ptrdiff_t>(l) * 3 + 3,
-                         row + static_cast<ptrdiff_t>(r) * 3);
-}
-
-template <int N, int K = N>
-void MirrorElementRows(TCVBitmap& b)
-{
-    std::vector<uint8_t> scratch(static_cast<size_t>(b.GetWidth()) * N + (K - N));
-    for (int32_t y = 0; y < b.GetHeight(); ++y)
-        MirrorElementRow<N, K>(b.GetScanLine(y), b.GetWidth(), scratch);
-}
-
 void FlipRowsHorizontally(TCVBitmap& b)
 {
     const int32_t width = b.GetWidth();
@@ -114,21 +53,8 @@ void FlipRowsHorizontally(TCVBitmap& b)
             MirrorBitRow(b.GetScanLine(y), width, scratch);
         return;
     }
-    // The pixel size is fixed for the loop, so that each swap is a few moves.
-    switch (PixelBytes(b)) {
-    case 1:
-        return MirrorElementRows<1>(b);
-    case 2:
-        return MirrorElementRows<2>(b);
-    case 3:
-        for (int32_t y = 0; y < b.GetHeight(); ++y)
-            MirrorColourRow(b.GetScanLine(y), width);
-        return;
-    case 4:
-        return MirrorElementRows<4>(b);
-    default:
-        return MirrorElementRows<6, 8>(b); // 48-bit colour, the widest pixel
-    }
+    for (int32_t y = 0; y < b.GetHeight(); ++y)
+        qm::ReversePixels(b.GetScanLine(y), width, PixelBytes(b));
 }
 
 void FlipOne(TCVBitmap& b, TFlipDir dir)
@@ -141,28 +67,6 @@ void FlipOne(TCVBitmap& b, TFlipDir dir)
         FlipRowsHorizontally(b);
 }
 
-// Counter-clockwise: destination row W - 1 - x, column y takes source (x, y); clockwise: destination row x,
-// column y takes source (x, H - 1 - y). The picture is walked in square tiles, so that the destination rows a tile
-// writes stay in the cache while it is copied.
-template <int N>
-void TurnPixels(TCVBitmap& source, TCVBitmap& dest, bool clockwise)
-{
-    constexpr int32_t kTile = 32;
-    const int32_t w = source.GetWidth();
-    const int32_t h = source.GetHeight();
-    std::vector<uint8_t*> to(static_cast<size_t>(w));
-    for (int32_t x = 0; x < w; ++x)
-        to[static_cast<size_t>(x)] = dest.GetScanLine(clockwise ? x : w - 1 - x);
-    for (int32_t y0 = 0; y0 < h; y0 += kTile)
-        for (int32_t x0 = 0; x0 < w; x0 += kTile)
-            for (int32_t y = y0; y < std::min(h, y0 + kTile); ++y) {
-                const uint8_t* from = source.GetScanLine(y);
-                const auto column = static_cast<ptrdiff_t>(clockwise ? h - 1 - y : y) * N;
-                for (int32_t x = x0; x < std::min(w, x0 + kTile); ++x)
-                    std::memcpy(to[static_cast<size_t>(x)] + column, from + static_cast<ptrdiff_t>(x) * N, N);
-            }
-}
-
 bool QuarterTurn(TCVBitmap& source, TCVBitmap& dest, bool clockwise, int32_t pixelBytes)
 {
     if (source.IsEmpty() || source.GetBitCount() != pixelBytes * 8)
@@ -170,10 +74,7 @@ bool QuarterTurn(TCVBitmap& source, TCVBitmap& dest, bool clockwise, int32_t pix
     if (!dest.Allocate(source.GetHeight(), source.GetWidth(), source.GetPixelFormat()))
         return false;
     source.CopyPaletteTo(&dest);
-    if (pixelBytes == 3)
-        TurnPixels<3>(source, dest, clockwise);
-    else
-        TurnPixels<1>(source, dest, clockwise);
+    qm::TurnPixels(source, dest, clockwise);
     return true;
 }
 
@@ -286,4 +187,32 @@ TRect CVGetVisibleArea(TCVBitmap& Bitmap)
     r.Top = FirstWhere(0, h, 1, row, h);
     r.Bottom = FirstWhere(h - 1, -1, -1, row, -1);
     return r;
+}
+
+// Counter-clockwise: destination row W - 1 - x, column y takes source (x, y); clockwise: destination row x,
+// column y takes source (x, H - 1 - y). Either is a transpose once the destination rows (counter-clockwise) or
+// the source rows (clockwise) are listed in reverse order.
+void qm::TurnPixels(TCVBitmap& Source, TCVBitmap& Dest, bool Clockwise)
+{
+    const int32_t w = Source.GetWidth();
+    const int32_t h = Source.GetHeight();
+    std::vector<const uint8_t*> from(static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y)
+        from[static_cast<size_t>(y)] = Source.GetScanLine(Clockwise ? h - 1 - y : y);
+    std::vector<uint8_t*> to(static_cast<size_t>(w));
+    for (int32_t x = 0; x < w; ++x)
+        to[static_cast<size_t>(x)] = Dest.GetScanLine(Clockwise ? x : w - 1 - x);
+    qm::TransposePixels(from.data(), w, h, to.data(), PixelBytes(Source));
+}
+
+void qm::HalfTurnPixels(TCVBitmap& Source, TCVBitmap& Dest)
+{
+    const int32_t w = Source.GetWidth();
+    const int32_t h = Source.GetHeight();
+    const int32_t n = PixelBytes(Source);
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* row = Dest.GetScanLine(h - 1 - y);
+        std::memcpy(row, Source.GetScanLine(y), static_cast<size_t>(w) * static_cast<size_t>(n));
+        qm::ReversePixels(row, w, n);
+    }
 }

@@ -35,3 +35,13 @@ TRect CVAutoCrop2(TCVBitmap& Bitmap, int32_t Tolerance);
 // The inclusive rectangle of the columns and rows holding a non-zero alpha value; the whole picture when there is
 // no alpha channel, (W, H, -1, -1) when every pixel is transparent.
 TRect CVGetVisibleArea(TCVBitmap& Bitmap);
+
+namespace qm {
+
+// The pixel moves of exact turns, for pictures whose pixels are whole bytes (1 to 6); Dest is allocated by the
+// caller in Source's format, H x W for a quarter turn (counter-clockwise unless Clockwise) and W x H for a half
+// turn, and every pixel of it is written.
+void TurnPixels(TCVBitmap& Source, TCVBitmap& Dest, bool Clockwise);
+void HalfTurnPixels(TCVBitmap& Source, TCVBitmap& Dest);
+
+} // namespace qm

@@ -2,6 +2,7 @@
 #include "processing/mapping_rotators.h"
 
 #include "core/bitmap/bitmap.h"
+#include "processing/geometry.h"
 
 #include <cmath>
 #include <cstring>
@@ -85,6 +86,14 @@ void ExactTurn(TCVBitmap& source, TCVBitmap& dest, TTurn turn)
     const bool quarter = turn == TTurn::Left || turn == TTurn::Right;
     if (!AllocateLike(source, dest, quarter ? h : w, quarter ? w : h, 0.0))
         return;
+    if (source.GetPixelFormat() != cv1g) {
+        if (quarter)
+            qm::TurnPixels(source, dest, turn == TTurn::Right);
+        else
+            qm::HalfTurnPixels(source, dest);
+        return;
+    }
+    // 1-bit pixels share bytes: they move one by one.
     const TSourceOf sourceOf = [turn, w, h](int32_t i, int32_t j, int32_t& x, int32_t& y) {
         switch (turn) {
         case TTurn::Left: // result (y, W - 1 - x) = source (x, y)

@@ -73,10 +73,10 @@ void TCorvaneMView::UpdateCoords()
     // within 32, whatever sizes a caller sets.
     const int64_t stepX = int64_t{FThumbWidth} + FHorizBorder;
     const int64_t stepY = int64_t{FThumbHeight} + FVertBorder;
-    int64_t columns = FGridWidth;
-    if (columns == -1)
-        columns = stepX > 0 ? (int64_t{GetClientWidth()} - FHorizBorder) / stepX : 0;
+    const int64_t columns = GridColumns();
     const auto place = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    // The loader thread reads the cells' places to tell which images are visible.
+    const auto lock = LockView();
     FGridExtentX = 0;
     FGridExtentY = 0;
     const bool grid = FDisplayMode == mdGrid;
@@ -127,7 +127,11 @@ void TCorvaneMView::SetViewX(int32_t Value)
 {
     if (Value == FViewX)
         return;
-    FViewX = std::clamp(Value, 0, GetMaximumViewX());
+    {
+        // The loader thread asks which images are visible.
+        const auto lock = LockView();
+        FViewX = std::clamp(Value, 0, GetMaximumViewX());
+    }
     Invalidate();
     if (ShowsHorizontal(FScrollBars) && HandleAllocated())
         CVSetScrollPos(GetHandle(), SB_HORZ, Trunc(FViewX / FHScrollScale), FFlatScrollBars, true);
@@ -137,7 +141,10 @@ void TCorvaneMView::SetViewY(int32_t Value)
 {
     if (Value == FViewY)
         return;
-    FViewY = std::clamp(Value, 0, GetMaximumViewY());
+    {
+        const auto lock = LockView();
+        FViewY = std::clamp(Value, 0, GetMaximumViewY());
+    }
     Invalidate();
     if (ShowsVertical(FScrollBars) && HandleAllocated())
         CVSetScrollPos(GetHandle(), SB_VERT, Trunc(FViewY / FVScrollScale), FFlatScrollBars, true);
@@ -394,6 +401,13 @@ void TCorvaneMView::WndProc(TMessage& Message)
         return;
     case WM_PALETTECHANGED:
         PaletteChanged();
+        return;
+    case CVM_UPDATE:
+        // A loader stored a picture.
+        Invalidate();
+        return;
+    case CM_WANTSPECIALKEY:
+        WantSpecialKey(Message);
         return;
     default:
         TCVView::WndProc(Message);

@@ -84,6 +84,8 @@ bool TCorvaneMView::DrawingPass(TBitmap& Bitmap, bool& Previous)
         const bool selected = marked && FVisibleSelection && FDisplayMode == mdGrid;
         if (info->FullImage == nullptr && info->CachedThumb == nullptr)
             FAllDisplayed = false;
+        // A loader stores pictures under the view lock: a cell is drawn whole from one picture.
+        const auto lock = LockView();
         DrawImage(Bitmap, *info, idx, selected);
     }
     LookAheadAndRelease(firstVisible, lastVisible);

@@ -53,7 +53,10 @@ void LimitToPicture(int32_t Width, int32_t Height, int32_t& x1, int32_t& y1, int
 int32_t TCorvaneMView::InsertRecord(int32_t idx)
 {
     const int32_t at = idx >= 0 && idx < GetImageCount() ? idx : GetImageCount();
+    // The loader thread reads the records and stores by index: both move under the view lock.
+    const auto lock = LockView();
     FImageInfo.insert(FImageInfo.begin() + at, NewRecord());
+    ShiftLoaderIndices(at, 1);
     return at;
 }
 
@@ -348,11 +351,16 @@ bool TCorvaneMView::DeleteImageNU(int32_t idx)
     AbortImageLoading(idx);
     const int32_t selected = FSelectedIndex;
     DeselectNU();
-    if (info->FullImage != nullptr)
-        FImageList->Delete(info->FullImage);
-    if (info->CachedThumb != nullptr)
-        FCacheList->Delete(info->CachedThumb);
-    FImageInfo.erase(FImageInfo.begin() + idx);
+    {
+        // The loader thread reads the records and stores by index: both move under the view lock.
+        const auto lock = LockView();
+        if (info->FullImage != nullptr)
+            FImageList->Delete(info->FullImage);
+        if (info->CachedThumb != nullptr)
+            FCacheList->Delete(info->CachedThumb);
+        FImageInfo.erase(FImageInfo.begin() + idx);
+        ShiftLoaderIndices(idx + 1, -1);
+    }
     int32_t next = selected;
     if (selected == idx && idx == GetImageCount())
         next = GetImageCount() - 1;
@@ -387,6 +395,7 @@ void TCorvaneMView::Clear()
     ClearThreadsAndRequests();
     while (!FImageInfo.empty())
         DeleteImageNU(GetImageCount() - 1);
+    ClearOnDemandIOList();
     FImageList = std::make_unique<TCVVirtualImageList>(kImageStoreName);
     FImageList->SetMaxMapped(FImageCacheSize);
     FCacheList = std::make_unique<TCVVirtualImageList>(kThumbCacheName);

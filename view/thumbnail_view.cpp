@@ -6,6 +6,7 @@
 #include "platform/base/lists.h"
 #include "platform/base/system_colours.h"
 #include "processing/corvane_proc.h"
+#include "view/thumbnail_loader.h"
 
 #include <utility>
 
@@ -41,7 +42,7 @@ TCorvaneMView::~TCorvaneMView()
     if (FTransitionEffects)
         FTransitionEffects->Stop();
     DeselectNU();
-    ClearThreadsAndRequests();
+    ShutDownLoader();
     if (FMIO != nullptr)
         FMIO->Free();
     if (FProc != nullptr)
@@ -392,10 +393,16 @@ void TCorvaneMView::PrepareSpaceFor(int32_t Width, int32_t Height, int32_t BitCo
     FImageList->PrepareSpaceFor(Width, Height, BitCount, ImageCount);
 }
 
-// Only images read on demand from files of many frames ("name::n") are read again; those frames are not read on
-// demand yet, so no image qualifies.
 void TCorvaneMView::ReloadImage(int32_t idx)
 {
-    (void)idx;
+    if (IsOnDemand(idx)) {
+        const auto lock = LockView();
+        TCVImageInfo* info = Record(idx);
+        if (info->FullImage != nullptr && !(idx == FSelectedIndex && FHandedOutBitmap != nullptr)) {
+            FImageList->Delete(info->FullImage);
+            info->FullImage = nullptr;
+            ClearImageCache(idx);
+        }
+    }
     UpdateEx(false);
 }

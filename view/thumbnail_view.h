@@ -17,9 +17,12 @@
 #include "view/transition_engine.h"
 #include "view/view_base.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +32,8 @@ class TIOParamsVals;
 class TCorvaneMIO;
 class TCorvaneProc;
 class TCorvaneMView;
+class TCVStarter;
+struct TCVLoaderJob;
 
 // Whether pictures are stored whole or reduced to the cell.
 enum TCVStoreType : uint8_t { cvtNormal, cvtThumb };
@@ -56,6 +61,23 @@ using TCVMViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>
 using TCVDrawProgressEvent = std::function<void(TObject* Sender, int32_t per, int32_t idx)>;
 using TCVPlayFrameEvent = std::function<void(TObject* Sender, int32_t frameIndex)>;
 using TCVImageSelectEvent = std::function<void(TObject* Sender, int32_t idx)>;
+// The application's picture for an image that carries the number ID; nil supplies none (asked again next time).
+// The application keeps what it returns.
+using TCVImageIDRequestEvent = std::function<void(TObject* Sender, int32_t ID, TBitmap*& Bitmap)>;
+using TCVImageIDRequestExEvent = std::function<void(TObject* Sender, int32_t ID, TCVBitmap*& Bitmap)>;
+
+// Keyboard steps of the selection.
+enum TCVSeek : uint8_t { iskLeft, iskRight, iskUp, iskDown, iskFirst, iskLast, iskPagDown, iskPagUp };
+// What dragging and clicking with the mouse do.
+enum TCVMMouseInteractItem : uint8_t { mmiScroll, mmiSelect };
+QM_SET_ORDINALS(TCVMMouseInteractItem, 2)
+using TCVMMouseInteractItems = TSet<TCVMMouseInteractItem>;
+enum TCVMKeyInteractItem : uint8_t { mkiMoveSelected };
+QM_SET_ORDINALS(TCVMKeyInteractItem, 1)
+using TCVMKeyInteractItems = TSet<TCVMKeyInteractItem>;
+enum TCVMultiSelectionOption : uint8_t { cvmoRegion, cvmoSelectOnMouseUp };
+QM_SET_ORDINALS(TCVMultiSelectionOption, 2)
+using TCVMultiSelectionOptions = TSet<TCVMultiSelectionOption>;
 // Fills OutBitmap (allocated at the cell size, 24-bit) for a picture that could not be read; Handled true
 // keeps the view's own placeholder away.
 using TCVWrongImageEvent = std::function<void(TObject* Sender, TCVBitmap* OutBitmap, int32_t idx, bool& Handled)>;
@@ -239,6 +261,64 @@ public:
     // After a paint pass: queue the images after the visible range and release pictures far from it.
     void LookAheadAndRelease(int32_t FirstVisible, int32_t LastVisible);
 
+    // Loading on demand and the loader thread (thumbnail_loading.cpp, thumbnail_loader.cpp) ----------------------
+    // The view lock: held while a loader stores into an image, while the loader lists change, and while one cell
+    // is drawn. Re-entrant for the thread that holds it.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> LockView() const
+    {
+        return std::unique_lock<std::recursive_mutex>(FViewLock);
+    }
+    // True when the picture is there or will come from the loader thread; false when the caller must read it
+    // with ObtainImageNow.
+    bool ObtainImageThreaded(int32_t idx);
+    // Whether the image's picture is read when it is shown: it has a file name, or an ID an event supplies.
+    bool IsOnDemand(int32_t idx) const;
+    // The I/O component kept for the file of many frames named before the "::" of Name; Frame is the number
+    // after it (0 when not a number).
+    TCorvaneIO* GetOnDemandIO(const std::string& Name, int32_t& Frame);
+    // Reads frame Frame of the component's file into its attached bitmap; Delay is the frame's time in ms.
+    void LoadMultiOnDemand(TCorvaneIO* IO, int32_t Frame, int32_t& Delay);
+    void ClearOnDemandIOList();
+    // The finish handler of every loader I/O component; runs on the load's worker thread.
+    void ThreadFinish(TObject* Sender);
+    // Frees finished loads and cancels running loads of images that are neither visible nor looked ahead.
+    // Called under the view lock.
+    void DropFinishedLoads();
+    // Drops waiting requests for images that are neither visible nor looked ahead. Called under the view lock.
+    void DropUnneededRequests();
+    int32_t GetJobsRunning() const;
+    int32_t GetJobsWaiting() const;
+    int32_t GetThreadPoolSize() const { return FThreadPoolSize; }
+    void SetThreadPoolSize(int32_t Value) { FThreadPoolSize = Value; }
+    int32_t GetLookAheadCount() const { return FLookAheadCount; }
+    void SetLookAheadCount(int32_t Value) { FLookAheadCount = Value; }
+    int32_t GetKeepMargin() const { return FKeepMargin; }
+    void SetKeepMargin(int32_t Value) { FKeepMargin = Value; }
+
+    TCVImageIDRequestEvent OnImageIDRequest;
+    TCVImageIDRequestExEvent OnImageIDRequestEx;
+
+    // Mouse and keys (thumbnail_mouse.cpp, thumbnail_keys.cpp) ---------------------------------------------------
+    // The image whose cell holds the client point, -1 in the gaps and beyond the list.
+    int32_t ImageAtPos(int32_t X, int32_t Y) const;
+    int32_t ImageAtGridPos(int32_t Row, int32_t Col) const;
+    // The index before which an image dropped at the client point goes.
+    int32_t InsertingPoint(int32_t X, int32_t Y) const;
+    // Selection by a click at the client point; Ctrl or Shift add to the selection, Shift a range.
+    void SelectAtPos(int32_t X, int32_t Y, TShiftState Shift);
+    void SelectSeek(TCVSeek Kind);
+    // Starts dragging the selection; true when the drag runs now.
+    bool CVBeginDrag(bool Immediate, int32_t Threshold = -1);
+    void CVEndDrag();
+    bool GetDragging() const { return FDragging; }
+    TCVMMouseInteractItems GetMouseInteract() const { return FMouseInteract; }
+    void SetMouseInteract(TCVMMouseInteractItems Value) { FMouseInteract = Value; }
+    TCVMKeyInteractItems GetKeyInteract() const { return FKeyInteract; }
+    void SetKeyInteract(TCVMKeyInteractItems Value) { FKeyInteract = Value; }
+    TCVMultiSelectionOptions GetMultiSelectionOptions() const { return FMultiSelectionOptions; }
+    void SetMultiSelectionOptions(TCVMultiSelectionOptions Value) { FMultiSelectionOptions = Value; }
+    bool GetRangeSelected() const { return FRangeSelected; }
+
     // Selection (thumbnail_selection.cpp) -----------------------------------------------------------------------
     void SetSelectedItem(int32_t idx);
     void SetSelectedItemNU(int32_t idx);
@@ -295,7 +375,7 @@ public:
     int32_t GetUserBottomGap() const { return FUserBottomGap; }
     TCVVSoftShadow& GetThumbShadow() { return FThumbShadow; }
     int32_t GetPaintLocks() const { return FPaintLocks; }
-    bool GetDestroying() const { return FDestroying; }
+    bool GetDestroying() const { return FDestroying.load(); }
 
     // Grid layout and scrolling (thumbnail_layout.cpp) ----------------------------------------------------------
     // Places every image on the grid (or at 0, 0 in single-frame display) and sets the grid's extent.
@@ -448,10 +528,17 @@ public:
 
 protected:
     void Paint() override;
+    // Mouse and keys ---------------------------------------------------------------------------------------------
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void DblClick() override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void WndProc(TMessage& Message) override;
 
 private:
     friend class TCVMText; // a caption widens the caption strips directly
+    friend class TCVStarter; // the loader thread runs the view's loader passes
 
     TCVImageInfo* Record(int32_t idx) const;
     // Nil outside the list.
@@ -472,6 +559,39 @@ private:
     // Gives the current image's lent bitmap back to the store, with its changes.
     void GiveBackHandedOut();
     void DrawQuestionMark(TCVBitmap& Bitmap);
+    // Loading on demand ------------------------------------------------------------------------------------------
+    // One synchronous load into image idx through IO.
+    bool LoadIntoImageWith(TCorvaneIO& IO, int32_t idx, int32_t FrameIndex,
+                           const std::function<void(TCorvaneIO&)>& Load);
+    // Whether the application supplies the image's picture by its ID.
+    bool SuppliedByID(const TCVImageInfo& Info) const;
+    // The picture the application supplies for an image with an ID (nothing when it supplies none).
+    void ObtainImageByID(int32_t idx, const TCVImageInfo& Info);
+    // Wakes the loader thread; called under the view lock.
+    void ResumeStarter();
+    // The loader thread's pass: starts waiting requests while fewer than ThreadPoolSize loads run. Under the
+    // view lock.
+    void StartWaitingLoads();
+    // Whether the loader thread has nothing to wait for. Under the view lock.
+    bool LoaderIdle() const;
+    // Cancels a running load: its result will not be stored. Under the view lock.
+    static void CancelLoad(TCorvaneIO& IO);
+    // Index bookkeeping of the loader lists when images are inserted (Delta 1) or deleted (Delta -1) at idx.
+    void ShiftLoaderIndices(int32_t idx, int32_t Delta);
+    bool IsLookedAhead(int32_t idx) const;
+    // Stops the loader thread and frees the loads still running; the destructor's last step for loading.
+    void ShutDownLoader();
+    // Mouse and keys ---------------------------------------------------------------------------------------------
+    // Selects from the anchor to the image under the point, replacing the selection.
+    void SelectRange(int32_t Anchor, int32_t X, int32_t Y);
+    // The column count of the grid: GridWidth, or with -1 as many cells as fit the client width.
+    int32_t GridColumns() const;
+    // The grid row and column under the client point; false when cells take no room.
+    bool GridPos(int32_t X, int32_t Y, int32_t& Row, int32_t& Col) const;
+    // Answers the form's question whether the view takes a navigation key itself.
+    void WantSpecialKey(TMessage& Message);
+    void ScrollUpTo(const TCVImageInfo& Info);
+    void ScrollDownTo(const TCVImageInfo& Info);
 
     std::unique_ptr<TCVVirtualImageList> FImageList;
     std::unique_ptr<TCVVirtualImageList> FCacheList;
@@ -485,7 +605,8 @@ private:
     TComponentPtr<TCorvaneIO> FIO;
     int32_t FPaintLocks = 0;
     TResampleFilter FStoreFilter = rfFastLinear;
-    bool FDestroying = false;
+    // Read by loader workers.
+    std::atomic<bool> FDestroying{false};
     TCVMStyle FStyle = cvmsACD;
     bool FEnableResamplingOnMinor = true;
     bool FAdjustOrientation = false;
@@ -514,6 +635,33 @@ private:
     TCorvaneProc* FProc = nullptr;
     std::vector<int32_t> FSelectionList;
     std::vector<std::unique_ptr<TCVImageInfo>> FImageInfo;
+    // Loading on demand ------------------------------------------------------------------------------------------
+    mutable std::recursive_mutex FViewLock;
+    int32_t FThreadPoolSize = 5;
+    int32_t FLookAheadCount = 0;
+    int32_t FKeepMargin = 15;
+    std::vector<std::unique_ptr<TCVLoaderJob>> FRunningIOs;
+    // Told when loads leave FRunningIOs.
+    std::condition_variable_any FLoadsChanged;
+    std::vector<int32_t> FWaitingRequests;
+    std::vector<int32_t> FLookAheadRequests;
+    std::vector<TComponentPtr<TCorvaneIO>> FOnDemandIOs;
+    std::unique_ptr<TCVStarter> FStarterThread;
+    // Mouse and keys ---------------------------------------------------------------------------------------------
+    TCVMultiSelectionOptions FMultiSelectionOptions;
+    TCVMMouseInteractItems FMouseInteract{mmiSelect};
+    TCVMKeyInteractItems FKeyInteract{mkiMoveSelected};
+    bool FRangeSelected = false;
+    bool FMouseDownPending = false;
+    bool FDoubleClicked = false;
+    bool FDragging = false;
+    int32_t FDownX = 0;
+    int32_t FDownY = 0;
+    int32_t FDownViewX = 0;
+    int32_t FDownViewY = 0;
+    int32_t FDownImage = 0;
+    int32_t FLastImageUnderMouse = 0;
+    int32_t FAnchorImage = 0;
 
     // Grid layout, scrolling, painting, cells and playback ----------------------------------------------------
     // The refresh's scroll-bar passes; each compares the client size before and after.

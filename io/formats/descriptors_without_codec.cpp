@@ -40,16 +40,6 @@ constinit const TCVFormatDescriptor kRAWFormat{
     .TypeText = [](const TIOParamsVals& Params) { return " (" + Params.RAW_Camera + ")"; },
 };
 
-constinit const TCVFormatDescriptor kPSDFormat{
-    .FileType = ioPSD,
-    .FullName = "Photoshop PSD",
-    .Extension = "PSD",
-    .CanRead = true,
-    .CanWrite = true,
-    .Routes = kRasterRoutes,
-    .SaveExtensions = "psd",
-};
-
 constinit const TCVFormatDescriptor kCVVFormat{
     .FileType = ioCVV,
     .FullName = "Vectorial objects",

@@ -243,6 +243,10 @@ void TControl::WndProc(TMessage& Message)
     const TShiftState shift = qm::MouseShiftState(Message.WParam);
     const int32_t x = LoWord(Message.LParam);
     const int32_t y = HiWord(Message.LParam);
+    if (Message.Msg >= WM_MOUSEMOVE && Message.Msg <= WM_MBUTTONDBLCLK)
+        FLastMouse = TPoint{x, y};
+    if (Message.Msg == WM_MOUSEMOVE)
+        FDragState.MouseMoved(FLastMouse);
     switch (Message.Msg) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -289,6 +293,17 @@ void TControl::WndProc(TMessage& Message)
     default:
         break;
     }
+}
+
+void TControl::BeginDrag(bool Immediate, int32_t Threshold)
+{
+    FDragState.Begin(Immediate, Threshold, FLastMouse);
+}
+
+void TControl::EndDrag(bool Drop)
+{
+    (void)Drop;
+    FDragState.End();
 }
 
 void TControl::Click()

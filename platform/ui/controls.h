@@ -9,6 +9,7 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/font.h"
+#include "platform/ui/drag_state.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
@@ -198,6 +199,12 @@ public:
     void SetDragMode(TDragMode Value) { FDragMode = Value; }
     TCursor GetDragCursor() const { return FDragCursor; }
     void SetDragCursor(TCursor Value) { FDragCursor = Value; }
+    // Dragging the control's content: begun at the last mouse position the control saw, at once or once the
+    // mouse has moved Threshold pixels (negative: the default). No system drag and drop takes part.
+    void BeginDrag(bool Immediate, int32_t Threshold = -1);
+    // Ends the drag; Drop says whether it ended with a drop.
+    void EndDrag(bool Drop);
+    bool Dragging() const { return FDragState.Dragging(); }
 
     TControlStyle GetControlStyle() const { return FControlStyle; }
     void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
@@ -286,6 +293,8 @@ private:
     TCursor FDragCursor = crDrag;
     TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
     bool FMouseDownInside = false;
+    qm::TDragState FDragState;
+    TPoint FLastMouse{};
 };
 
 // A control with a window of its own: a handle in the table of windows, made on demand (HandleNeeded) on the

@@ -165,7 +165,7 @@ const TPathCase kPaths[] = {
      0, 1},
     {"SaveToFile whose writer fails",
      [](F& f, IOT& io) { f.Log().Mode = TCodecLog::Fail; io.SaveToFile(f.Out("out.bmp")); }, TAbort::Set, 1, 0, 1},
-    {"SaveToFile of a format whose codec is not built", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.psd")); },
+    {"SaveToFile of a format whose codec is not built", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.pdf")); },
      TAbort::Set, 1, 0, 0},
     {"SaveToFile with an unregistered extension", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.xyz")); },
      TAbort::Set, 0, 0, 0},
@@ -198,7 +198,7 @@ const TPathCase kPaths[] = {
     {"SaveToStream of layers", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioLYR); }, TAbort::Set, 0, 0, 0},
     {"SaveToStream of AVI", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioAVI); }, TAbort::Set, 0, 0, 0},
     {"SaveToStream of raw pixels", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioBMPRAW); }, TAbort::Set, 0, 0, 0},
-    {"SaveToStream of a format whose codec is not built", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioPSD); },
+    {"SaveToStream of a format whose codec is not built", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioPDF); },
      TAbort::Set, 1, 0, 0},
     {"SaveToStream of a plug-in format", [](F&, IOT& io) { io.SaveToStream(Hold({}), kPluginCode); },
      TAbort::Cleared, 1, 0, 1},
@@ -313,7 +313,7 @@ TEST_F(DispatchTest, FilesThatCannotBeOpenedRaiseWithAbortingSet)
 
 TEST_F(DispatchTest, SavesThatCannotWriteCreateNoFile)
 {
-    for (const char* name : {"out.xyz", "out.cur", "out.cvv", "out.lyr", "out.all", "out.psd", "out.pdf"}) {
+    for (const char* name : {"out.xyz", "out.cur", "out.cvv", "out.lyr", "out.all", "out.pdf"}) {
         SCOPED_TRACE(name);
         IO->SaveToFile(Out(name));
         EXPECT_TRUE(IO->GetAborting());

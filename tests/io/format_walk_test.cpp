@@ -30,6 +30,7 @@ const std::map<TIOFileTypeCode, std::string> kFixtures = {
     {ioPNG, "png/grey8.png"},
     {ioPXM, "pnm/rgb8.ppm"},
     {ioTGA, "tga/im-rle.tga"},
+    {ioPSD, "psd/layers-rle.psd"},
     {ioTIFF, "tiff/rgb-lzw.tif"},
     {ioPCX, "pcx/pbm-8bit.pcx"},
     {ioDCX, "pcx/im-pages.dcx"},

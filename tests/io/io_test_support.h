@@ -246,6 +246,9 @@ public:
             TCVFormatDescriptor format = *qm::FindFormatDescriptor(code);
             format.Read = &TinyRead;
             format.Write = &TinyWriteBM;
+            // The tiny codec stands for the whole codec, the format's own load and save steps included.
+            format.ReadStep = nullptr;
+            format.WriteStep = nullptr;
             FFormats[code] = format;
         }
     }

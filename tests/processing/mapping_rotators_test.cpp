@@ -30,6 +30,20 @@ testing::AssertionResult IsLeftTurnOf(TCVBitmap& turned, TCVBitmap& source)
     return testing::AssertionSuccess();
 }
 
+// Every pixel of Turned is Source's pixel turned by a half.
+testing::AssertionResult IsHalfTurnOf(TCVBitmap& turned, TCVBitmap& source)
+{
+    const int32_t w = source.GetWidth();
+    const int32_t h = source.GetHeight();
+    if (turned.GetWidth() != w || turned.GetHeight() != h)
+        return testing::AssertionFailure() << "size " << turned.GetWidth() << " x " << turned.GetHeight();
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (qm::test::PixelAt(turned, w - 1 - x, h - 1 - y) != qm::test::PixelAt(source, x, y))
+                return testing::AssertionFailure() << "source pixel " << x << "," << y;
+    return testing::AssertionSuccess();
+}
+
 // Equal sizes and pixels (1-bit filler bits are not pixels).
 testing::AssertionResult SamePixels(TCVBitmap& a, TCVBitmap& b)
 {
@@ -51,7 +65,7 @@ TEST_P(RotatorTest, WholeQuarterTurnsAreExact)
 {
     const auto [format, place] = GetParam();
     TCVBitmap source;
-    qm::test::AllocateIn(source, place, 11, 6, format);
+    qm::test::AllocateIn(source, place, 19, 10, format); // whole blocks of 8 x 8 pixels and edges beside them
     qm::test::WritePattern(source, 2);
     for (const double angle : {90.0, -270.0, 450.0}) {
         TCVBitmap turned;
@@ -65,6 +79,7 @@ TEST_P(RotatorTest, WholeQuarterTurnsAreExact)
     EXPECT_TRUE(SamePixels(back, source));
     TCVBitmap half;
     CVGRotateTo(source, half, 180.0, 0);
+    EXPECT_TRUE(IsHalfTurnOf(half, source));
     CVGRotateTo(half, back, -180.0, 0);
     EXPECT_TRUE(SamePixels(back, source));
     CVGRotateTo(source, back, 0.0, 0);

@@ -155,6 +155,8 @@ TEST(ThumbnailPaint, ThePassReadsMissingPicturesAndRemovesUnreadableOnes)
     for (const bool remove : {false, true}) {
         TThumbsOnForm v(400, 180);
         v->SetRemoveCorrupted(remove);
+        // Read during the pass itself: only a failed read made there removes an image.
+        v->SetThreadPoolSize(0);
         for (const auto& path : {good, bad, bad}) {
             const int32_t idx = v->AppendImage();
             v->SetImageFileName(idx, path.string());
