@@ -702,8 +702,6 @@ private:
     void ClearToSize(int32_t Width, int32_t Height);
 
     // Geometry helpers.
-    // The range every shown scroll bar gets: the scale maps it onto the zoomed picture.
-    static constexpr int32_t kScrollRange = 65535;
     static constexpr bool ShowsHorizontal(TScrollStyle s) { return s == ssHorizontal || s == ssBoth; }
     static constexpr bool ShowsVertical(TScrollStyle s) { return s == ssVertical || s == ssBoth; }
     void SetFactors();

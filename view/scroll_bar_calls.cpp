@@ -38,3 +38,11 @@ int32_t CVSetScrollPos(HWND Window, int32_t Bar, int32_t Position, bool Flat, bo
     const int32_t redraw = Redraw ? 1 : 0;
     return Flat ? FlatSB_SetScrollPos(Window, Bar, Position, redraw) : SetScrollPos(Window, Bar, Position, redraw);
 }
+
+void CVResetFlatScrollBars(HWND Window)
+{
+    CVSetScrollRange(Window, SB_HORZ, 0, kViewScrollRange, false, true);
+    CVSetScrollRange(Window, SB_VERT, 0, kViewScrollRange, false, true);
+    CVShowScrollBar(Window, SB_HORZ, false, true);
+    CVShowScrollBar(Window, SB_VERT, false, true);
+}

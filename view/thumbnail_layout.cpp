@@ -15,7 +15,6 @@
 namespace {
 
 // The bars' fixed range: grids larger than it scroll through the scale factor.
-constexpr int32_t kScrollRange = 65535;
 constexpr double kScrollUnits = 65536.0;
 // The refresh gives up settling the bars after this many passes.
 constexpr int32_t kMaxRefreshPasses = 9;
@@ -282,7 +281,7 @@ void TCorvaneMView::UpdateScrollBar(int32_t Bar, int32_t Max, int32_t Client, in
     const HWND h = GetHandle();
     if (Max >= 1) {
         Scale = (static_cast<double>(Client) + Max - 1) / kScrollUnits;
-        CVSetScrollRange(h, Bar, 0, kScrollRange, false, FFlatScrollBars);
+        CVSetScrollRange(h, Bar, 0, kViewScrollRange, false, FFlatScrollBars);
         CVSetSBPageSize(h, Bar, static_cast<uint32_t>(std::max(Trunc(Client / Scale), 0)), FFlatScrollBars, false);
         CVSetScrollPos(h, Bar, Trunc(View / Scale), FFlatScrollBars, false);
         CVShowScrollBar(h, Bar, true, FFlatScrollBars);
@@ -314,11 +313,7 @@ void TCorvaneMView::SetFlatScrollBars(bool Value)
     FFlatScrollBars = Value;
     // The platform's flat bars are its plain bars: switching them on or off needs no set-up of its own.
     if (Value && HandleAllocated()) {
-        const HWND h = GetHandle();
-        CVSetScrollRange(h, SB_HORZ, 0, kScrollRange, false, true);
-        CVSetScrollRange(h, SB_VERT, 0, kScrollRange, false, true);
-        CVShowScrollBar(h, SB_HORZ, false, true);
-        CVShowScrollBar(h, SB_VERT, false, true);
+        CVResetFlatScrollBars(GetHandle());
     }
 }
 

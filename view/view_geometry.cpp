@@ -654,7 +654,7 @@ void TCorvaneView::UpdateScrollBars(int32_t MaxX, int32_t MaxY)
         CVEnableScrollBar(h, bar, ESB_ENABLE_BOTH, FFlatScrollBars);
         shown = true;
         scale = (static_cast<double>(client) + max) / kScrollUnits;
-        CVSetScrollRange(h, bar, 0, kScrollRange, false, FFlatScrollBars);
+        CVSetScrollRange(h, bar, 0, kViewScrollRange, false, FFlatScrollBars);
         CVSetSBPageSize(h, bar, static_cast<uint32_t>(std::max(Trunc(client / scale), 0)), FFlatScrollBars, false);
         CVSetScrollPos(h, bar, Trunc(view / scale), FFlatScrollBars, true);
     };

@@ -95,11 +95,7 @@ void TCorvaneView::SetFlatScrollBars(bool Value)
     FFlatScrollBars = Value;
     // The platform's flat bars are its plain bars: switching needs no set-up of its own.
     if (Value && HandleAllocated()) {
-        const HWND h = GetHandle();
-        CVSetScrollRange(h, SB_HORZ, 0, kScrollRange, false, true);
-        CVSetScrollRange(h, SB_VERT, 0, kScrollRange, false, true);
-        CVShowScrollBar(h, SB_HORZ, false, true);
-        CVShowScrollBar(h, SB_VERT, false, true);
+        CVResetFlatScrollBars(GetHandle());
         FHScrollShown = FVScrollShown = false;
     }
 }
