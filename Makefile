@@ -31,5 +31,9 @@ fuzz: install
 	cmake --build --preset fuzz -j $(NPROC)
 	@echo "fuzz targets are in build/fuzz/fuzz/; run one as: build/fuzz/fuzz/fuzz_<name> fuzz/corpus/<name>"
 
+# Every fuzz target of the clang build, once over its seeds.
+fuzz-replay: fuzz
+	ctest --test-dir build/fuzz -L fuzz -j $(NPROC) --output-on-failure
+
 clean:
 	rm -rf build

@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint32_t kUndefinedLength = 0xFFFFFFFF;
 constexpr uint32_t kItemTag = 0xFFFEE000;
-constexpr uint32_t kSequenceEndTag = 0xFFFEE0DD;
 constexpr int32_t kRunLengthHeaderSize = 64;
 constexpr int32_t kRunLengthSegmentSlots = 15;
 
@@ -149,8 +148,8 @@ bool ReadLe32(TStream* Stream, uint32_t& Value, TProgressRec& Progress)
     return true;
 }
 
-// The items after the offset table, up to the sequence delimiter or the end of the stream; a fragment the cut
-// stream does not hold whole keeps what is there.
+// The items after the offset table, up to the first tag that is not an item (the sequence delimiter) or the end
+// of the stream; a fragment the cut stream does not hold whole keeps what is there.
 std::vector<TFragment> ReadFragments(TStream* Stream, TProgressRec& Progress)
 {
     std::vector<TFragment> fragments;

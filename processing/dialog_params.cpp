@@ -124,6 +124,9 @@ struct TOverload : F...
 {
     using F::operator()...;
 };
+// Spelt out because clang before 17 deduces no template arguments for an aggregate from its initialisers.
+template <class... F>
+TOverload(F...) -> TOverload<F...>;
 
 // Little-endian fields at a running offset of a byte block.
 class TFieldWriter

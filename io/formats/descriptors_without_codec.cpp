@@ -11,12 +11,6 @@
 
 namespace qm {
 
-namespace {
-
-constexpr TCVDPISteps kNoDPISteps{false, false, false, false};
-
-} // namespace
-
 constinit const TCVFormatDescriptor kPSFormat{
     .FileType = ioPS,
     .FullName = "PostScript Level 2",

@@ -268,7 +268,7 @@ TEST(LayerInfo, ADamagedRecordChangesNothing)
         std::function<void(std::vector<uint8_t>&)> Apply;
     };
     const Damage damages[] = {
-        {"cut short", [](std::vector<uint8_t>& b) { b.resize(b.size() - 10); }},
+        {"cut short", [](std::vector<uint8_t>& b) { b.erase(b.end() - 10, b.end()); }},
         {"only a length", [](std::vector<uint8_t>& b) { b.resize(4); }},
         {"a length past the end", [](std::vector<uint8_t>& b) { b[0] = 0xFF; b[1] = 0xFF; }},
         {"a negative length", [](std::vector<uint8_t>& b) { b[3] = 0x80; }},
