@@ -1,6 +1,7 @@
 // The picture view's selection outline on a real X server: what the screen shows over the view (grabbed from the
 // root window) is the back buffer with exactly the mask's own outline drawn on it, at 100 and at 200 %.
 #include "platform/ui/forms.h"
+#include "screen_grab.h"
 #include "support/virtual_display.h"
 #include "view/corvane_view.h"
 
@@ -32,32 +33,6 @@ void PatternPicture(TCorvaneView& View, int32_t Width, int32_t Height)
             p[2] = static_cast<uint8_t>(x ^ (y * 3));
         }
     View.Update();
-}
-
-// The first client pixel where the screen differs from Expected (24-bit, the client's size), described; empty when
-// every pixel agrees.
-std::string ScreenMismatch(QWidget& Client, TBitmap& Expected)
-{
-    const int32_t w = Expected.GetWidth(), h = Expected.GetHeight();
-    const QPoint at = Client.mapToGlobal(QPoint(0, 0));
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), w, h).toImage().convertToFormat(
-        QImage::Format_RGB32);
-    if (shot.width() != w || shot.height() != h)
-        return "the grab has the wrong size";
-    for (int32_t y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-        for (int32_t x = 0; x < w; ++x) {
-            const uint8_t* p = Expected.ScanLine(y) + 3 * x;
-            if (qBlue(row[x]) != p[0] || qGreen(row[x]) != p[1] || qRed(row[x]) != p[2]) {
-                std::ostringstream out;
-                out << "client (" << x << ", " << y << ") shows rgb(" << qRed(row[x]) << ", " << qGreen(row[x]) << ", "
-                    << qBlue(row[x]) << "), expected rgb(" << int{p[2]} << ", " << int{p[1]} << ", " << int{p[0]}
-                    << ")";
-                return out.str();
-            }
-        }
-    }
-    return {};
 }
 
 TEST(ViewOutlineScreen, TheScreenShowsTheMasksOutlineAtZooms100And200)
@@ -98,7 +73,7 @@ TEST(ViewOutlineScreen, TheScreenShowsTheMasksOutlineAtZooms100And200)
         view->GetSelectionMask()->DrawOutline(*expected.GetCanvas(), l.DrawX, l.DrawY, l.DrawWidth, l.DrawHeight,
                                               l.SrcX, l.SrcY, l.SrcWidth, l.SrcHeight, view->GetOutlinePhase(),
                                               view->GetSelColor1(), view->GetSelColor2());
-        EXPECT_EQ(ScreenMismatch(*client, expected), "") << "zoom " << zoom;
+        EXPECT_EQ(qm::test::ScreenMismatch(*client, expected), "") << "zoom " << zoom;
     }
 }
 

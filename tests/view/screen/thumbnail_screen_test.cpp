@@ -1,0 +1,58 @@
+// The thumbnail view on a real X server: what the screen shows over the view, grabbed from the root window, is its
+// back buffer, before and after scrolling.
+#include "platform/ui/forms.h"
+#include "screen_grab.h"
+#include "support/virtual_display.h"
+#include "view/thumbnail_view.h"
+#include "../thumbnail_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// The view's back buffer cut to its client area, as 24-bit rows.
+void ClientPartOfBackBuffer(TCorvaneMView& View, TBitmap& Out)
+{
+    Out.SetPixelFormat(pf24bit);
+    Out.SetSize(View.GetClientWidth(), View.GetClientHeight());
+    TBitmap& back = *View.GetBackBuffer();
+    for (int32_t y = 0; y < Out.GetHeight(); ++y)
+        std::copy_n(back.ScanLine(y), 3 * Out.GetWidth(), Out.ScanLine(y));
+}
+
+TEST(ThumbnailScreen, TheScreenShowsTheBackBuffer)
+{
+    const qm::test::TVirtualDisplay* display = qm::test::RunDisplay();
+    if (display == nullptr || !display->Started())
+        GTEST_SKIP() << "no X server could be started: "
+                     << (display != nullptr ? display->Failure() : std::string("none was tried"));
+    const auto form = MakeComponent<TForm>(nullptr);
+    form->SetBounds(0, 0, 400, 300);
+    auto* view = TComponent::Create<TCorvaneMView>(form.get());
+    view->SetParent(form.get());
+    view->SetBounds(0, 0, 250, 180);
+    form->Show();
+    QWidget* client = view->GetClientWidget();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(client->window()));
+    qm::test::AppendSolidImages(*view, 7, 60, 40, {0x2040C0, 0x30A050, 0xC08010});
+    view->GetImageBottomText(2)->SetCaption(u"caption");
+    view->SetSelectedItem(1);
+
+    for (const int32_t viewX : {0, 60}) {
+        view->SetViewX(viewX);
+        qm::test::PaintAll(*view);
+        client->repaint();
+        QApplication::processEvents();
+        TBitmap expected;
+        ClientPartOfBackBuffer(*view, expected);
+        EXPECT_EQ(qm::test::ScreenMismatch(*client, expected), "") << "scrolled to " << viewX;
+    }
+}
+
+} // namespace
