@@ -24,15 +24,18 @@ namespace {
 
 constinit std::atomic<bool> gAllowVectors{true};
 
-// Tiles of the transpose, in pixels. The vector loop walks a tile in strips of eight source rows; each strip
-// writes 24 bytes into each of the tile's destination rows, so a destination cache line is filled over about three
-// strips and must stay in the cache meanwhile: 512 rows keep 32 KB of lines open, and the source is read in runs
-// long enough for the prefetcher. The plain loop moves one pixel at a time and does best on small square tiles.
-constexpr int32_t kTile = 512;
+// The vector loop walks the picture in columns of kColumn source pixels, each from top to bottom in strips of
+// sixteen source rows, and each strip eight columns at a time as two 8 x 8 blocks stacked. Two blocks write 48
+// bytes of 3-byte pixels into each of eight destination rows, so a destination cache line is filled over one or two
+// strips; 1024 columns keep 1024 partial destination lines (64 KB) open, within the second-level cache. Narrower or
+// shorter tiles and single-block strips measured slower on large turns. The plain loop moves one pixel at a time
+// and does best on small square tiles.
+constexpr int32_t kColumn = 1024;
+constexpr int32_t kStrip = 16;
 constexpr int32_t kPlainTile = 32;
-// Source rows are fetched two strips ahead: each strip reads its eight rows in runs too short for the processor's
-// own prefetcher to get going; fetching them ahead takes about a sixth off the time of a large turn.
-constexpr int32_t kAhead = 16;
+// Source rows are fetched one strip ahead: each strip reads its rows in runs too short for the processor's own
+// prefetcher to get going; fetching them ahead takes about a sixth off the time of a large turn.
+constexpr int32_t kAhead = kStrip;
 
 // Plain loops ------------------------------------------------------------------------------------------------------
 
@@ -233,28 +236,37 @@ template <int N>
         StoreEight<N>(to[j + 4] + toAt, r[j]);
 }
 
-// Walks the picture in tiles of eight-row strips (see kTile), each strip in blocks of 8 x 8.
+// The 8 x 8 block at source rows y .. y + 7, columns x .. x + 7, fetching the same columns of the rows one strip
+// below ahead.
+template <int N>
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+TransposeBlockFetchingAhead(const uint8_t* const* src, int32_t h, int32_t y, int32_t x, uint8_t* const* dst)
+{
+    const uint8_t* rows[8]; // held in registers: the stores cannot change a local table
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < 8; ++i) {
+        rows[i] = src[y + i];
+        const uint8_t* below = src[std::min(h - 1, y + kAhead + i)];
+        _mm_prefetch(reinterpret_cast<const char*>(below + static_cast<ptrdiff_t>(x) * N), _MM_HINT_T0);
+    }
+    TransposeEight<N>(rows, static_cast<ptrdiff_t>(x) * N, dst + x, static_cast<ptrdiff_t>(y) * N);
+}
+
+// Walks the picture in columns of strips (see kColumn), each strip in stacked blocks of 8 x 8.
 template <int N>
 [[gnu::target("avx2")]] void TransposeAvx2(const uint8_t* const* src, int32_t w, int32_t h, uint8_t* const* dst)
 {
     const int32_t w8 = w & ~7;
     const int32_t h8 = h & ~7;
-    for (int32_t y0 = 0; y0 < h8; y0 += kTile)
-        for (int32_t x0 = 0; x0 < w8; x0 += kTile)
-            for (int32_t y = y0; y < std::min(h8, y0 + kTile); y += 8) {
-                const uint8_t* rows[8]; // held in registers: the stores cannot change a local table
-                const uint8_t* ahead[8];
-                for (int32_t i = 0; i < 8; ++i) {
-                    rows[i] = src[y + i];
-                    ahead[i] = src[std::min(h - 1, y + kAhead + i)];
-                }
-                for (int32_t x = x0; x < std::min(w8, x0 + kTile); x += 8) {
-#pragma GCC unroll 8
-                    for (int i = 0; i < 8; ++i)
-                        _mm_prefetch(reinterpret_cast<const char*>(ahead[i] + static_cast<ptrdiff_t>(x) * N), _MM_HINT_T0);
-                    TransposeEight<N>(rows, static_cast<ptrdiff_t>(x) * N, dst + x, static_cast<ptrdiff_t>(y) * N);
-                }
-            }
+    for (int32_t x0 = 0; x0 < w8; x0 += kColumn) {
+        const int32_t x1 = std::min(w8, x0 + kColumn);
+        for (int32_t y = 0; y < h8; y += kStrip) {
+            const int32_t y1 = std::min(h8, y + kStrip);
+            for (int32_t x = x0; x < x1; x += 8)
+                for (int32_t yb = y; yb < y1; yb += 8)
+                    TransposeBlockFetchingAhead<N>(src, h, yb, x, dst);
+        }
+    }
     TransposeRectPlain<N>(src, dst, w8, w, 0, h);  // the columns right of the last whole block
     TransposeRectPlain<N>(src, dst, 0, w8, h8, h); // the rows below it
 }

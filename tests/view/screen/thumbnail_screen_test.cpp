@@ -51,7 +51,8 @@ TEST(ThumbnailScreen, TheScreenShowsTheBackBuffer)
         QApplication::processEvents();
         TBitmap expected;
         ClientPartOfBackBuffer(*view, expected);
-        EXPECT_EQ(qm::test::ScreenMismatch(*client, expected), "") << "scrolled to " << viewX;
+        const QPoint at = client->mapToGlobal(QPoint(0, 0));
+        EXPECT_EQ(qm::test::ScreenMismatch(at.x(), at.y(), expected), "") << "scrolled to " << viewX;
     }
 }
 

@@ -73,7 +73,8 @@ TEST(ViewOutlineScreen, TheScreenShowsTheMasksOutlineAtZooms100And200)
         view->GetSelectionMask()->DrawOutline(*expected.GetCanvas(), l.DrawX, l.DrawY, l.DrawWidth, l.DrawHeight,
                                               l.SrcX, l.SrcY, l.SrcWidth, l.SrcHeight, view->GetOutlinePhase(),
                                               view->GetSelColor1(), view->GetSelColor2());
-        EXPECT_EQ(qm::test::ScreenMismatch(*client, expected), "") << "zoom " << zoom;
+        const QPoint at = client->mapToGlobal(QPoint(0, 0));
+        EXPECT_EQ(qm::test::ScreenMismatch(at.x(), at.y(), expected), "") << "zoom " << zoom;
     }
 }
 

@@ -1,0 +1,36 @@
+#include "screen_grab.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <sstream>
+
+namespace qm::test {
+
+std::string ScreenMismatch(int32_t ScreenX, int32_t ScreenY, TBitmap& Expected)
+{
+    const int32_t w = Expected.GetWidth(), h = Expected.GetHeight();
+    const QImage shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, ScreenX, ScreenY, w, h).toImage().convertToFormat(
+            QImage::Format_RGB32);
+    if (shot.width() != w || shot.height() != h)
+        return "the grab has the wrong size";
+    for (int32_t y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* p = Expected.ScanLine(y) + 3 * x;
+            if (qBlue(row[x]) != p[0] || qGreen(row[x]) != p[1] || qRed(row[x]) != p[2]) {
+                std::ostringstream out;
+                out << "client (" << x << ", " << y << ") shows rgb(" << qRed(row[x]) << ", " << qGreen(row[x]) << ", "
+                    << qBlue(row[x]) << "), expected rgb(" << int{p[2]} << ", " << int{p[1]} << ", " << int{p[0]}
+                    << ")";
+                return out.str();
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace qm::test
