@@ -88,10 +88,7 @@ inline void PutLongBE(std::vector<uint8_t>& Out, uint32_t V)
 // Unpacks one run-length row into Row, stopping at the end of either: a header byte n of 0..127 copies the next
 // n + 1 bytes, -127..-1 repeats the next byte 1 - n times, -128 is skipped. Bytes Row does not receive stay 0.
 void UnpackBits(std::span<const uint8_t> Packed, std::span<uint8_t> Row);
-// Appends the run-length form of Row to Out: runs of 4 to 128 equal bytes as 1 - count and the byte, the rest in
-// literal groups of at most 128 bytes.
-void PackBits(std::span<const uint8_t> Row, std::vector<uint8_t>& Out);
-// The most bytes PackBits can make of a row of Count bytes.
+// The most bytes tiff::PackBitsRow can make of a row of Count bytes.
 inline int64_t PackedBound(int64_t Count)
 {
     return Count + (Count + 127) / 128;

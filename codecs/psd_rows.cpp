@@ -43,36 +43,6 @@ void UnpackBits(std::span<const uint8_t> Packed, std::span<uint8_t> Row)
     }
 }
 
-void PackBits(std::span<const uint8_t> Row, std::vector<uint8_t>& Out)
-{
-    size_t i = 0;
-    size_t literal = 0;  // start of the pending literal bytes
-    const auto flushLiteral = [&](size_t end) {
-        while (literal < end) {
-            const size_t count = std::min<size_t>(end - literal, 128);
-            Out.push_back(static_cast<uint8_t>(count - 1));
-            Out.insert(Out.end(), Row.begin() + static_cast<std::ptrdiff_t>(literal),
-                       Row.begin() + static_cast<std::ptrdiff_t>(literal + count));
-            literal += count;
-        }
-    };
-    while (i < Row.size()) {
-        size_t run = 1;
-        while (i + run < Row.size() && run < 128 && Row[i + run] == Row[i])
-            ++run;
-        if (run >= 4) {
-            flushLiteral(i);
-            Out.push_back(static_cast<uint8_t>(1 - static_cast<int32_t>(run)));
-            Out.push_back(Row[i]);
-            i += run;
-            literal = i;
-        } else {
-            i += run;
-        }
-    }
-    flushLiteral(Row.size());
-}
-
 TCVPixelFormat ModePixelFormat(uint16_t Mode, uint16_t Depth)
 {
     switch (Mode) {

@@ -10,6 +10,7 @@
 #include "codecs/codec_io.h"
 #include "codecs/io_params.h"
 #include "codecs/psd_format.h"
+#include "codecs/tiff_write_internal.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/layer.h"
@@ -163,8 +164,7 @@ public:
         for (int32_t c = 0; c < Channels && !Failed(); ++c) {
             for (int32_t y = 0; y < Rows && !Failed(); ++y) {
                 Source(c, y, row);
-                packed.clear();
-                PackBits(row, packed);
+                qm::tiff::PackBitsRow(row.data(), static_cast<int64_t>(row.size()), packed);
                 PutWordBE(counts, static_cast<uint32_t>(packed.size()));
                 Bytes(packed);
             }
