@@ -23,10 +23,8 @@ struct TMergeSource
 
     int32_t Width() const { return Pixels->GetWidth(); }
     int32_t Height() const { return Pixels->GetHeight(); }
-    bool Covers(int64_t PX, int64_t PY) const
-    {
-        return PX >= X && PX < int64_t{X} + Width() && PY >= Y && PY < int64_t{Y} + Height();
-    }
+    // Whether picture column PX lies within the layer's columns.
+    bool SpansColumn(int64_t PX) const { return PX >= X && PX < int64_t{X} + Width(); }
     // The row of picture row PY, or nil where the layer does not reach.
     const uint8_t* Row(int64_t PY) const
     {
@@ -168,15 +166,15 @@ void CVLayersMerge(TCVLayer& Lower, TCVLayer& Upper, TCVLayer* Mask, TCVBitmap& 
         uint8_t* outAlpha = alpha.GetScanLine(dy);
         for (int32_t dx = 0; dx < w; ++dx, out += 3) {
             const int64_t px = x0 + dx;
-            const bool inLower = lRow != nullptr && px >= lower.X && px < int64_t{lower.X} + lower.Width();
-            const bool inUpper = uRow != nullptr && px >= upper.X && px < int64_t{upper.X} + upper.Width();
+            const bool inLower = lRow != nullptr && lower.SpansColumn(px);
+            const bool inUpper = uRow != nullptr && upper.SpansColumn(px);
             uint8_t a1 = 0, a2 = 0;
             if (inLower)
                 a1 = LimitedAlpha(lAlpha, px - lower.X, lower.Transparency);
             if (inUpper) {
                 a2 = LimitedAlpha(uAlpha, px - upper.X, upper.Transparency);
                 if (mask.Pixels != nullptr) {
-                    const bool inMask = mRow != nullptr && px >= mask.X && px < int64_t{mask.X} + mask.Width();
+                    const bool inMask = mRow != nullptr && mask.SpansColumn(px);
                     a2 = inMask ? std::min(a2, mRow[px - mask.X]) : 0;
                 }
             }
