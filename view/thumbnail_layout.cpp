@@ -2,6 +2,7 @@
 // that scroll, resize and focus the view.
 #include "view/thumbnail_view.h"
 
+#include "core/base/numeric.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/scroll_bar.h"
@@ -9,8 +10,6 @@
 #include "view/scroll_bar_calls.h"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 
 namespace {
 
@@ -31,13 +30,13 @@ bool ShowsVertical(TScrollStyle s)
 
 int32_t Trunc(double v)
 {
-    return static_cast<int32_t>(std::clamp(std::trunc(v), double{INT32_MIN}, double{INT32_MAX}));
+    return qm::TruncToInt32(v);
 }
 
 // A position moved by a step, kept within 32 bits (the setters clamp it to the grid).
 int32_t Moved(int32_t View, int64_t Step)
 {
-    return static_cast<int32_t>(std::clamp<int64_t>(View + Step, INT32_MIN, INT32_MAX));
+    return qm::ClampToInt32(int64_t{View} + Step);
 }
 
 // The new position on one axis for a scroll request; false when the request leaves it alone.
@@ -73,7 +72,6 @@ void TCorvaneMView::UpdateCoords()
     const int64_t stepX = int64_t{FThumbWidth} + FHorizBorder;
     const int64_t stepY = int64_t{FThumbHeight} + FVertBorder;
     const int64_t columns = GridColumns();
-    const auto place = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
     // The loader thread reads the cells' places to tell which images are visible.
     const auto lock = LockView();
     FGridExtentX = 0;
@@ -81,8 +79,8 @@ void TCorvaneMView::UpdateCoords()
     const bool grid = FDisplayMode == mdGrid;
     int32_t col = 0, row = 0;
     for (const auto& info : FImageInfo) {
-        info->X = place(col * stepX + (grid ? FHorizBorder : 0));
-        info->Y = place(row * stepY + (grid ? FVertBorder : 0));
+        info->X = qm::ClampToInt32(col * stepX + (grid ? FHorizBorder : 0));
+        info->Y = qm::ClampToInt32(row * stepY + (grid ? FVertBorder : 0));
         info->Row = row;
         info->Col = col;
         FGridExtentX = std::max(FGridExtentX, info->X);
@@ -96,8 +94,8 @@ void TCorvaneMView::UpdateCoords()
             ++row;
         }
     }
-    FGridExtentX = place(FGridExtentX + stepX);
-    FGridExtentY = place(FGridExtentY + stepY);
+    FGridExtentX = qm::ClampToInt32(FGridExtentX + stepX);
+    FGridExtentY = qm::ClampToInt32(FGridExtentY + stepY);
 }
 
 void TCorvaneMView::GetMaxViewXY(int32_t& X, int32_t& Y)
