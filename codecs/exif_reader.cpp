@@ -53,23 +53,11 @@ TCVBitmap& EmptyThumbnail(TIOParamsVals& Params)
     return *Params.EXIF_Bitmap;
 }
 
-// True when no pixel of the picture holds a set bit (the bytes past the last pixel of a row not counted).
-bool AllBlack(TCVBitmap& Bitmap)
-{
-    const int64_t rowBytes = (int64_t{Bitmap.GetWidth()} * Bitmap.GetBitCount() + 7) / 8;
-    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
-        const uint8_t* row = Bitmap.GetScanLine(y);
-        if (std::any_of(row, row + rowBytes, [](uint8_t v) { return v != 0; }))
-            return false;
-    }
-    return true;
-}
-
 // A page is the thumbnail when it has pixels, is the narrower of the two (or the other has none) and is not
 // all black.
 bool IsThumbnail(TCVBitmap& Page, TCVBitmap& Other)
 {
-    return Page.GetWidth() > 0 && (Page.GetWidth() < Other.GetWidth() || Other.GetWidth() == 0) && !AllBlack(Page);
+    return Page.GetWidth() > 0 && (Page.GetWidth() < Other.GetWidth() || Other.GetWidth() == 0) && !Page.IsAllBlack();
 }
 
 // A quarter turn, positive counter-clockwise. 24-bit colour turns through the shear rotator; every other format

@@ -226,7 +226,7 @@ class TRowWriter
 public:
     TRowWriter(TTIFFVars& V, TCVBitmap& Bitmap, bool LittleEndian)
         : FV(V), FBitmap(Bitmap), FLittle(LittleEndian), FFormat(Bitmap.GetPixelFormat()),
-          FRun(static_cast<size_t>(V.ImageWidth) * 4 + 8)
+          FBitCount(Bitmap.GetBitCount()), FRun(static_cast<size_t>(V.ImageWidth) * 4 + 8)
     {
     }
 
@@ -253,19 +253,8 @@ public:
     }
 
 private:
-    int64_t ByteOffset(int32_t X) const
-    {
-        switch (FFormat)
-        {
-        case cv1g: return X / 8;
-        case cv8p:
-        case cv8g: return X;
-        case cv16g: return int64_t{X} * 2;
-        case cvCMYK: return int64_t{X} * 4;
-        case cv48RGB: return int64_t{X} * 6;
-        default: return int64_t{X} * 3;
-        }
-    }
+    // Where pixel X starts in a bitmap row.
+    int64_t ByteOffset(int32_t X) const { return int64_t{X} * FBitCount / 8; }
 
     void PutGrey(uint8_t* out, int32_t x, uint8_t g)
     {
@@ -382,6 +371,7 @@ private:
     TCVBitmap& FBitmap;
     bool FLittle;
     TCVPixelFormat FFormat;
+    int32_t FBitCount;
     std::vector<uint8_t> FRun;
     int32_t FWidth = 0;
 };
