@@ -7,8 +7,8 @@ pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
 find_package(ZLIB REQUIRED)
 
-file(GLOB QM_IMAGING_SOURCES CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/core/*/*.cpp
+file(GLOB_RECURSE QM_IMAGING_SOURCES CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/core/*.cpp
   ${PROJECT_SOURCE_DIR}/processing/*.cpp
   ${PROJECT_SOURCE_DIR}/render/*.cpp
   ${PROJECT_SOURCE_DIR}/codecs/*.cpp
