@@ -2,8 +2,8 @@
 // the dispatch of loads and saves by file type and content, progress and finish, and its worker threads.
 #pragma once
 
-#include "codecs/io_params.h"
-#include "codecs/io_params_owner.h"
+#include "codecs/params/io_params.h"
+#include "codecs/params/io_params_owner.h"
 #include "core/base/defs.h"
 #include "core/bitmap/bitmap.h"
 #include "core/words/words.h"

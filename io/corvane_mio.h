@@ -2,7 +2,7 @@
 // kept in step with the view's image list.
 #pragma once
 
-#include "codecs/io_params.h"
+#include "codecs/params/io_params.h"
 #include "core/base/defs.h"
 #include "platform/base/component.h"
 

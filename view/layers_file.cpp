@@ -1,6 +1,6 @@
 // TCorvaneView's layers file: writing every layer's record and picture, and reading a file back only after the
 // whole of it (header, records, offsets, deflated pictures) has been read and checked.
-#include "codecs/zlib_streams.h"
+#include "codecs/compression/zlib_streams.h"
 #include "core/base/streams.h"
 #include "core/bitmap/layer_stream.h"
 #include "platform/base/records.h"

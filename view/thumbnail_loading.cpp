@@ -2,7 +2,7 @@
 // loader thread, look-ahead, release of far pictures, cancelling; and the placeholder for unreadable pictures.
 #include "view/thumbnail_view.h"
 
-#include "codecs/icon_handles.h"
+#include "codecs/ico/icon_handles.h"
 #include "core/base/text_utils.h"
 #include "io/corvane_io.h"
 #include "io/corvane_mio.h"

@@ -2,7 +2,7 @@
 // the picture the index names with its transparency, and a cursor load gives its hot spot.
 #include "io_test_support.h"
 
-#include "codecs/io_params.h"
+#include "codecs/params/io_params.h"
 #include "core/base/streams.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // their data, DCX saves that replace what a stream or file held, and insertions into an existing DCX file.
 #include "io_test_support.h"
 
-#include "codecs/pcx.h"
+#include "codecs/pcx/pcx.h"
 #include "io/corvane_io.h"
 #include "io/stream_header.h"
 #include "platform/base/streams.h"

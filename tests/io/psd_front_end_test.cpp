@@ -2,7 +2,7 @@
 // the merged picture with a lone layer's transparency as its alpha channel.
 #include "io_test_support.h"
 
-#include "codecs/psd_test_support.h"
+#include "tests/codecs/psd/psd_test_support.h"
 #include "io/corvane_io.h"
 #include "view/corvane_view.h"
 

@@ -2,7 +2,7 @@
 // "TIFF" stream header.
 #include "io_test_support.h"
 
-#include "codecs/tiff_builder.h"
+#include "tests/codecs/tiff/tiff_builder.h"
 
 #include "io/corvane_io.h"
 #include "io/stream_header.h"

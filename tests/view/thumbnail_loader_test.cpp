@@ -2,7 +2,7 @@
 // its limit, cancelling, look-ahead and release of far pictures, and the placeholder.
 #include "thumbnail_test_support.h"
 
-#include "codecs/gif.h"
+#include "codecs/gif/gif.h"
 #include "core/base/progress.h"
 #include "io/corvane_io.h"
 #include "io/corvane_mio.h"
