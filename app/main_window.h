@@ -7,7 +7,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/splitter.h"
 #include "platform/ui/std_controls.h"
-#include "processing/corvane_proc.h"
+#include "processing/component/corvane_proc.h"
 #include "script/lua_scripter.h"
 #include "view/corvane_view.h"
 

@@ -9,7 +9,7 @@
 #include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
-#include "processing/quantizer.h"
+#include "processing/convert/quantizer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,9 +15,9 @@
 #include "platform/base/component.h"
 #include "platform/base/streams.h"
 #include "platform/gfx/font.h"
-#include "processing/corvane_proc.h"
-#include "processing/picture_attachments.h"
-#include "processing/view_services.h"
+#include "processing/component/corvane_proc.h"
+#include "processing/component/picture_attachments.h"
+#include "processing/component/view_services.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -12,7 +12,7 @@
 #include "core/colour/cmyk_profile.h"
 #include "io/format_registry.h"
 #include "io/picture_to_tiff.h"
-#include "processing/quantizer.h"
+#include "processing/convert/quantizer.h"
 #include "startup/component_hooks.h"
 
 constinit int32_t cvgMaxImageEMFSize = 8000;

@@ -4,7 +4,7 @@
 #include "codecs/compression/ccitt_tables.h"
 #include "codecs/j2k/j2k.h"
 #include "core/base/defs.h"
-#include "processing/corvane_proc.h"
+#include "processing/component/corvane_proc.h"
 #include "render/cv_canvas.h"
 #include "startup/startup.h"
 

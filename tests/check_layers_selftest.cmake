@@ -20,7 +20,7 @@ set(expected
   "newfolder/: a folder the layers do not know"
   "newfolder/unknown.cpp: lies in a folder that has no place in the layers"
   "core/flat.cpp: lies in a folder that has no place in the layers"
-  "tests/core/test_up.cpp: includes processing/resample.h from a higher layer (processing)")
+  "tests/core/test_up.cpp: includes processing/resample/resample.h from a higher layer (processing)")
 set(failures "")
 if(result EQUAL 0)
   list(APPEND failures "the check passed a tree of violations")

@@ -3,7 +3,7 @@
 #include "io/corvane_io.h"
 #include "io/format_registry.h"
 #include "io/io_unit.h"
-#include "processing/clipboard_editing.h"
+#include "processing/clipboard/clipboard_editing.h"
 #include "startup/component_hooks.h"
 #include "view/view_unit.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/base/numeric.h"
 #include "platform/base/system_colours.h"
-#include "processing/polygon_copies.h"
+#include "processing/geometry/polygon_copies.h"
 
 TCVBitmap* TCorvaneView::GetCVBitmap()
 {

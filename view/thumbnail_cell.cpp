@@ -4,9 +4,9 @@
 
 #include "core/base/numeric.h"
 #include "platform/base/strings.h"
-#include "processing/distortions.h"
-#include "processing/drawing_effects.h"
-#include "processing/resample.h"
+#include "processing/effects/distortions.h"
+#include "processing/effects/drawing_effects.h"
+#include "processing/resample/resample.h"
 #include "render/cv_canvas.h"
 #include "render/interface_utils.h"
 

@@ -5,9 +5,9 @@
 #include "io/corvane_io.h"
 #include "io/corvane_mio.h"
 #include "platform/base/lists.h"
-#include "processing/resample.h"
-#include "processing/resample_linear.h"
-#include "processing/stretch.h"
+#include "processing/resample/resample.h"
+#include "processing/resample/resample_linear.h"
+#include "processing/resample/stretch.h"
 
 #include <algorithm>
 #include <utility>

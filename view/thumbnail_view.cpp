@@ -5,7 +5,7 @@
 #include "io/corvane_mio.h"
 #include "platform/base/lists.h"
 #include "platform/base/system_colours.h"
-#include "processing/corvane_proc.h"
+#include "processing/component/corvane_proc.h"
 #include "view/thumbnail_loader.h"
 
 #include <utility>

@@ -6,7 +6,7 @@
 #include "core/bitmap/bitmap.h"
 #include "io/io_view_link.h"
 #include "platform/ui/controls.h"
-#include "processing/view_services.h"
+#include "processing/component/view_services.h"
 
 #include <cstdint>
 #include <mutex>

@@ -5,8 +5,8 @@
 #include "core/base/numeric.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/system_colours.h"
-#include "processing/geometry.h"
-#include "processing/mapping_rotators.h"
+#include "processing/geometry/geometry.h"
+#include "processing/geometry/mapping_rotators.h"
 #include "view/corvane_view.h"
 
 #include <algorithm>

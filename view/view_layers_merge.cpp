@@ -1,7 +1,7 @@
 // TCorvaneView's merging of layers: two layers into one, all layers into the picture, and every layer drawn into
 // one bitmap at 100 %.
 #include "platform/base/system_colours.h"
-#include "processing/layer_merge.h"
+#include "processing/effects/layer_merge.h"
 #include "view/corvane_view.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // magnifiers, clipping to the picture, and the combined alpha a mask layer (or the blending soft crop) gives.
 #include "core/base/geometry.h"
 #include "core/base/numeric.h"
-#include "processing/mapping_rotators.h"
-#include "processing/resample.h"
+#include "processing/geometry/mapping_rotators.h"
+#include "processing/resample/resample.h"
 #include "view/corvane_view.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "core/base/geometry.h"
 #include "core/base/numeric.h"
 #include "core/base/pixel_routines.h"
-#include "processing/blur.h"
-#include "processing/magic_wand.h"
+#include "processing/filters/blur.h"
+#include "processing/analysis/magic_wand.h"
 #include "view/corvane_view.h"
 
 #include <algorithm>

@@ -21,7 +21,7 @@
 #include "core/bitmap/mask.h"
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
-#include "processing/tone.h"
+#include "processing/tone/tone.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "core/bitmap/dib_exchange.h"
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
-#include "processing/colour_reduction.h"
-#include "processing/quantizer.h"
+#include "processing/convert/colour_reduction.h"
+#include "processing/convert/quantizer.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
 #include "core/metadata/exif.h"
-#include "processing/geometry.h"
-#include "processing/mapping_rotators.h"
-#include "processing/shear_rotator.h"
+#include "processing/geometry/geometry.h"
+#include "processing/geometry/mapping_rotators.h"
+#include "processing/geometry/shear_rotator.h"
 #include "platform/base/streams.h"
 
 #include <algorithm>

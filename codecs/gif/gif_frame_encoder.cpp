@@ -4,8 +4,8 @@
 #include "codecs/gif/gif_format.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
-#include "processing/colour_reduction.h"
-#include "processing/quantizer.h"
+#include "processing/convert/colour_reduction.h"
+#include "processing/convert/quantizer.h"
 
 #include <algorithm>
 #include <array>

@@ -18,8 +18,8 @@
 #include "core/bitmap/dib_exchange.h"
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
-#include "processing/quantizer.h"
-#include "processing/resample.h"
+#include "processing/convert/quantizer.h"
+#include "processing/resample/resample.h"
 
 namespace {
 

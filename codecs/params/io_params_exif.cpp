@@ -3,7 +3,7 @@
 
 #include "core/base/numeric.h"
 #include "core/metadata/exif.h"
-#include "processing/resample.h"
+#include "processing/resample/resample.h"
 
 #include <algorithm>
 #include <limits>

@@ -17,8 +17,8 @@
 #include "core/base/progress.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
-#include "processing/colour_reduction.h"
-#include "processing/quantizer.h"
+#include "processing/convert/colour_reduction.h"
+#include "processing/convert/quantizer.h"
 
 namespace {
 

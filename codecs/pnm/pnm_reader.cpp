@@ -14,7 +14,7 @@
 #include "core/base/view_globals.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/lists.h"
-#include "processing/tone.h"
+#include "processing/tone/tone.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "core/bitmap/layer.h"
 #include "platform/base/lists.h"
 #include "platform/base/streams.h"
-#include "processing/resample.h"
+#include "processing/resample/resample.h"
 
 namespace {
 

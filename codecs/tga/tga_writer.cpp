@@ -19,8 +19,8 @@
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
 #include "platform/base/datetime.h"
-#include "processing/colour_reduction.h"
-#include "processing/quantizer.h"
+#include "processing/convert/colour_reduction.h"
+#include "processing/convert/quantizer.h"
 
 namespace {
 

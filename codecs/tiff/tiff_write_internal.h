@@ -6,7 +6,7 @@
 #include "codecs/tiff/tiff_entries.h"
 #include "core/base/defs.h"
 #include "core/base/io_globals.h"
-#include "processing/quantizer.h"
+#include "processing/convert/quantizer.h"
 
 #include <array>
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
-#include "processing/colour_reduction.h"
-#include "processing/tone.h"
+#include "processing/convert/colour_reduction.h"
+#include "processing/tone/tone.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "io/format_registry.h"
 #include "io/io_unit.h"
 #include "io_test_support.h"
-#include "processing/quantizer.h"
+#include "processing/convert/quantizer.h"
 #include "startup/startup.h"
 
 #include <gtest/gtest.h>
