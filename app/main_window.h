@@ -9,7 +9,7 @@
 #include "platform/ui/std_controls.h"
 #include "processing/component/corvane_proc.h"
 #include "script/lua_scripter.h"
-#include "view/corvane_view.h"
+#include "view/picture/corvane_view.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 #include "io/corvane_mio.h"
 
 #include "core/base/view_globals.h"
-#include "view/thumbnail_view.h"
+#include "view/thumbnails/thumbnail_view.h"
 
 #include <algorithm>
 #include <utility>

@@ -10,7 +10,7 @@ string(REGEX REPLACE "\n  " " " report "${report}")
 
 set(expected
   "core/base/quoted_up.cpp: includes codecs/bmp/bmp.h from a higher layer (codecs)"
-  "core/base/angle_up.cpp: includes view/corvane_view.h from a higher layer (view)"
+  "core/base/angle_up.cpp: includes view/picture/corvane_view.h from a higher layer (view)"
   "core/bitmap/relative_up.cpp: includes ../../io/corvane_io.h from a higher layer (io)"
   "codecs/qt_lower_case.cpp: includes the Qt header qimage.h"
   "codecs/qt_module.cpp: includes the Qt header QtGui/QImage"

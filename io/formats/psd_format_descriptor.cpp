@@ -10,7 +10,7 @@
 #include "core/bitmap/layer.h"
 #include "io/corvane_io.h"
 #include "platform/gfx/pen_brush.h"
-#include "view/corvane_view.h"
+#include "view/picture/corvane_view.h"
 
 #include <algorithm>
 #include <memory>

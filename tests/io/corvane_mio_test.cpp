@@ -4,7 +4,7 @@
 
 #include "core/base/view_globals.h"
 #include "platform/base/component.h"
-#include "view/thumbnail_view.h"
+#include "view/thumbnails/thumbnail_view.h"
 
 #include <gtest/gtest.h>
 

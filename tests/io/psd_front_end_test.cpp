@@ -4,7 +4,7 @@
 
 #include "tests/codecs/psd/psd_test_support.h"
 #include "io/corvane_io.h"
-#include "view/corvane_view.h"
+#include "view/picture/corvane_view.h"
 
 #include <gtest/gtest.h>
 
