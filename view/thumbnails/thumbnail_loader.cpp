@@ -4,7 +4,7 @@
 
 #include "core/base/text_utils.h"
 #include "io/corvane_io.h"
-#include "io/corvane_mio.h"
+#include "io/multi/corvane_mio.h"
 #include "io/io_view_link.h"
 #include "view/thumbnails/thumbnail_view.h"
 

@@ -5,7 +5,7 @@
 #include "codecs/ico/icon_handles.h"
 #include "core/base/text_utils.h"
 #include "io/corvane_io.h"
-#include "io/corvane_mio.h"
+#include "io/multi/corvane_mio.h"
 #include "io/format_registry.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/font.h"

@@ -3,7 +3,7 @@
 
 #include "core/base/numeric.h"
 #include "io/corvane_io.h"
-#include "io/corvane_mio.h"
+#include "io/multi/corvane_mio.h"
 #include "platform/base/lists.h"
 #include "processing/resample/resample.h"
 #include "processing/resample/resample_linear.h"

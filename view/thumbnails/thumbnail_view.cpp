@@ -2,7 +2,7 @@
 #include "view/thumbnails/thumbnail_view.h"
 
 #include "io/corvane_io.h"
-#include "io/corvane_mio.h"
+#include "io/multi/corvane_mio.h"
 #include "platform/base/lists.h"
 #include "platform/base/system_colours.h"
 #include "processing/component/corvane_proc.h"

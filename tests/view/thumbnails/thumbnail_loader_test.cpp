@@ -5,7 +5,7 @@
 #include "codecs/gif/gif.h"
 #include "core/base/progress.h"
 #include "io/corvane_io.h"
-#include "io/corvane_mio.h"
+#include "io/multi/corvane_mio.h"
 #include "platform/gfx/bitmap.h"
 #include "support/scratch_folder.h"
 

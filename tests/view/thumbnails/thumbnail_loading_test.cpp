@@ -3,7 +3,7 @@
 #include "thumbnail_test_support.h"
 
 #include "io/corvane_io.h"
-#include "io/corvane_mio.h"
+#include "io/multi/corvane_mio.h"
 #include "platform/base/streams.h"
 #include "support/scratch_folder.h"
 

@@ -1,6 +1,6 @@
 // The thumbnail view's I/O component: one set of parameters per image, following inserts, deletes, moves and
 // swaps of the view's list.
-#include "io/corvane_mio.h"
+#include "io/multi/corvane_mio.h"
 
 #include "core/base/view_globals.h"
 #include "platform/base/component.h"

@@ -1,5 +1,5 @@
 // TCVTWainParams: construction and the defaults.
-#include "io/twain_params.h"
+#include "io/acquire/twain_params.h"
 
 TCVTWainParams::TCVTWainParams(TComponent* Owner, bool MultiImageOwner) : FOwner(Owner), FMultiImageOwner(MultiImageOwner)
 {

@@ -1,6 +1,6 @@
 // The TIFF load front ends: the page count as the result, the page ImageIndex names, and stream loads framed by a
 // "TIFF" stream header.
-#include "io_test_support.h"
+#include "tests/io/io_test_support.h"
 
 #include "tests/codecs/tiff/tiff_builder.h"
 

@@ -1,6 +1,6 @@
 // The PCX and DCX front ends: PCX stream loads with either stream header (or none), PCX stream saves that frame
 // their data, DCX saves that replace what a stream or file held, and insertions into an existing DCX file.
-#include "io_test_support.h"
+#include "tests/io/io_test_support.h"
 
 #include "codecs/pcx/pcx.h"
 #include "io/corvane_io.h"

@@ -1,5 +1,5 @@
 // The thumbnail view's I/O component: its parameters list and how it follows the view.
-#include "io/corvane_mio.h"
+#include "io/multi/corvane_mio.h"
 
 #include "core/base/view_globals.h"
 #include "view/thumbnails/thumbnail_view.h"

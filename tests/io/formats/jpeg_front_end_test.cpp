@@ -1,6 +1,6 @@
 // The JPEG front end of the I/O component: saves and loads by name and by stream, the "JFIF" stream header, and
 // the metadata a save prepares from the parameters.
-#include "io_test_support.h"
+#include "tests/io/io_test_support.h"
 
 #include "io/corvane_io.h"
 #include "platform/base/streams.h"

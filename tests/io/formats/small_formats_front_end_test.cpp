@@ -1,7 +1,7 @@
 // The front ends of the small formats: portable pixmaps (48 bits kept in a file save, converted in a stream
 // save), wireless bitmaps (never detected, loaded by name or code), headerless pixels (into the picture the
 // caller prepared, in the layout of the parameters) and the metafile signatures detection runs.
-#include "io_test_support.h"
+#include "tests/io/io_test_support.h"
 
 #include "io/corvane_io.h"
 #include "io/format_detection.h"

@@ -1,6 +1,6 @@
 // PSD through the I/O component: the file's layers into and out of an attached picture view, and without a view
 // the merged picture with a lone layer's transparency as its alpha channel.
-#include "io_test_support.h"
+#include "tests/io/io_test_support.h"
 
 #include "tests/codecs/psd/psd_test_support.h"
 #include "io/corvane_io.h"

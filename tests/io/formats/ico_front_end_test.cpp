@@ -1,6 +1,6 @@
 // The icon and cursor front ends: a save writes the listed sizes at their depths, file and stream loads read
 // the picture the index names with its transparency, and a cursor load gives its hot spot.
-#include "io_test_support.h"
+#include "tests/io/io_test_support.h"
 
 #include "codecs/params/io_params.h"
 #include "core/base/streams.h"
