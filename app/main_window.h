@@ -2,7 +2,7 @@
 // "Execute" and "Undo".
 #pragma once
 
-#include "dialogs/open_picture_dialog.h"
+#include "dialogs/files/open_picture_dialog.h"
 #include "platform/base/types.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/splitter.h"

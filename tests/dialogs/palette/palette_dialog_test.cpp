@@ -1,5 +1,5 @@
 // The palette picker: its form, the copied palette, the cell grid and mouse rules, and both ways of showing it.
-#include "dialogs/palette_dialog.h"
+#include "dialogs/palette/palette_dialog.h"
 
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/system_metrics.h"

@@ -1,6 +1,6 @@
 // The open picture dialog: its defaults, the filter built from the registry, the filter-index rules, the initial
 // folder, and runs of the dialog window answered as a user would.
-#include "dialogs/open_picture_dialog.h"
+#include "dialogs/files/open_picture_dialog.h"
 #include "platform/base/exceptions.h"
 #include "platform/ui/application.h"
 #include "platform/ui/modal.h"

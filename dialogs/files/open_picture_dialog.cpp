@@ -1,6 +1,6 @@
 // The picture file dialogs: the modal run of a file dialog window and its events, and the open dialog with its
 // registry-built filter, its filter-index rules and the chosen file names.
-#include "dialogs/open_picture_dialog.h"
+#include "dialogs/files/open_picture_dialog.h"
 
 #include "io/format_registry.h"
 #include "platform/base/files.h"

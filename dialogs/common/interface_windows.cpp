@@ -1,5 +1,5 @@
 // Dialog centring, the plain-or-flat scroll-bar wrappers, and the printer reset.
-#include "dialogs/interface_windows.h"
+#include "dialogs/common/interface_windows.h"
 
 #include "platform/gfx/system_metrics.h"
 #include "platform/ui/printer.h"

@@ -1,5 +1,5 @@
 // The palette picker: its state, painting and mouse rules, and the Qt dialog that shows it.
-#include "dialogs/palette_dialog.h"
+#include "dialogs/palette/palette_dialog.h"
 
 #include "core/base/pixel_routines.h"
 #include "platform/base/system_colours.h"
