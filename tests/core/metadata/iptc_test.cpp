@@ -1,6 +1,6 @@
 // IPTC datasets: editing and the Modified flag, the standard buffer byte for byte with and without the resource
 // wrapper, the tolerant reader on damaged buffers, and the stored stream with its corrupt forms.
-#include "metadata_test_util.h"
+#include "tests/core/metadata_test_util.h"
 
 #include "core/metadata/iptc.h"
 #include "platform/base/exceptions.h"

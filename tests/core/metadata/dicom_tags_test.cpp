@@ -1,6 +1,6 @@
 // The DICOM tag list: adding, finding, reading back and deleting elements, and its stream form: its bytes, the
 // zero byte after each value, the empty form and damaged streams.
-#include "metadata_test_util.h"
+#include "tests/core/metadata_test_util.h"
 
 #include "core/metadata/dicom_tags.h"
 #include "platform/base/exceptions.h"

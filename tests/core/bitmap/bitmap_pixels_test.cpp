@@ -1,5 +1,5 @@
 // TCVBitmap pixel accessors, fills and canvas-size changes.
-#include "bitmap_test_util.h"
+#include "tests/core/bitmap_test_util.h"
 
 #include "core/colour/cmyk.h"
 #include "core/colour/colour_space.h"

@@ -1,6 +1,6 @@
 // The JPEG marker list: editing and its index errors, the writer's order (ICC chunks, EXIF first among APP1),
 // the stored stream byte for byte and corrupt streams, copies; and the EXIF payload test the order relies on.
-#include "metadata_test_util.h"
+#include "tests/core/metadata_test_util.h"
 
 #include "core/metadata/exif.h"
 #include "core/metadata/marker_list.h"

@@ -1,5 +1,5 @@
 // TCVBitmap copies: clipped rectangles, alpha merges, class-library bitmaps of every depth and packed DIBs.
-#include "bitmap_test_util.h"
+#include "tests/core/bitmap_test_util.h"
 
 #include "core/base/view_globals.h"
 #include "platform/base/exceptions.h"

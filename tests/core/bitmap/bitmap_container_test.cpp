@@ -1,5 +1,5 @@
 // TCVBitmap as a container: defaults, row lengths, allocation, palette, alpha channel, Full and copies.
-#include "bitmap_test_util.h"
+#include "tests/core/bitmap_test_util.h"
 
 #include <gtest/gtest.h>
 

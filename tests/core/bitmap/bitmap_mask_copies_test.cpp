@@ -1,6 +1,6 @@
 // TCVBitmap and masks: images from masks and back, copies through a mask, the cv32RGB alpha exchange, and the
 // whole-image tests (all black, grey, darkest and lightest sample).
-#include "bitmap_test_util.h"
+#include "tests/core/bitmap_test_util.h"
 #include "mask_test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // TCVBitmap storage: every format in every place, moves between places, the place rules and row addressing.
-#include "bitmap_test_util.h"
+#include "tests/core/bitmap_test_util.h"
 
 #include "core/bitmap/palette.h"
 #include "platform/base/temp_file.h"

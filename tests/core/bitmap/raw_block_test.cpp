@@ -1,6 +1,6 @@
 // The raw bitmap block: its layout to the byte, round trips of every format through buffers and streams in every
 // storage place and receiver alignment, stream growth, and corrupt or truncated blocks.
-#include "bitmap_test_util.h"
+#include "tests/core/bitmap_test_util.h"
 
 #include "core/base/streams.h"
 #include "core/bitmap/raw_block.h"
