@@ -4,7 +4,7 @@
 #include "view/picture/corvane_view.h"
 
 #include "platform/base/tick_count.h"
-#include "view/mouse_events.h"
+#include "tests/view/picture/mouse_events.h"
 #include "view/test_clock.h"
 #include "view/view_fixture.h"
 

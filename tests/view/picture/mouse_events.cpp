@@ -1,5 +1,5 @@
 // Mouse and key events through the control's widget.
-#include "view/mouse_events.h"
+#include "tests/view/picture/mouse_events.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
