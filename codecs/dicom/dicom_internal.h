@@ -75,7 +75,4 @@ struct TLosslessShape
 // table, or describe another frame than Shape.
 bool DecodeLosslessJpeg(const uint8_t* Data, size_t Size, const TLosslessShape& Shape, std::vector<uint16_t>& Out);
 
-// PackBits into exactly Out.size() bytes from Data; what the data lack stays zero. No run writes past Out.
-void UnpackRunLengthSegment(const uint8_t* Data, size_t Size, std::vector<uint8_t>& Out);
-
 } // namespace qm::dicom
