@@ -4,6 +4,7 @@
 
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/compression/lossless_jpeg.h"
 #include "codecs/compression/packbits.h"
 #include "codecs/params/io_params.h"
 #include "codecs/jpeg/jpeg.h"
@@ -291,12 +292,12 @@ void DecodeLossless(const std::vector<uint8_t>& Data, const TImageAttributes& A,
     const TLayout layout = LayoutOf(A);
     if (layout == TLayout::None || A.Columns < 1 || A.Rows < 1)
         return;
-    const TLosslessShape shape{A.Columns, A.Rows, layout == TLayout::Rgb24 ? 3 : 1,
-                               layout == TLayout::Grey16 ? 16 : 8};
+    const ljpeg::TShape shape{A.Columns, A.Rows, layout == TLayout::Rgb24 ? 3 : 1,
+                              layout == TLayout::Grey16 ? 16 : 8};
     if (!AllocateFrame(Bitmap, A, layout, static_cast<int64_t>(Data.size()), kPackedDataExpansion, Progress))
         return;
     std::vector<uint16_t> samples;
-    if (!DecodeLosslessJpeg(Data.data(), Data.size(), shape, samples)) {
+    if (!ljpeg::Decode(Data.data(), Data.size(), shape, samples)) {
         SetAborted(Progress);
         return;
     }
