@@ -5,13 +5,14 @@
 #include "codecs/psd_test_support.h"
 #include "io/corvane_io.h"
 #include "view/corvane_view.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
 namespace qm::test {
 namespace {
 
-const std::string kPsd = std::string(QM_TEST_DATA_DIR) + "/psd/";
+const std::string kPsd = TestDataDir() + "/psd/";
 
 TBytes StreamBytes(TMemoryStream& Stream)
 {
