@@ -8,7 +8,7 @@
 #include "codecs/j2k/j2k.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz/reader_harness.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, bool Preview)
     TIOParamsVals params(nullptr);
     qm::fuzz::TFlaggedProgress progress;
     J2KReadStream(&stream, Bitmap, params, Preview, progress);
-    Require(stream.GetPosition() >= 0 && stream.GetPosition() <= static_cast<int64_t>(bytes.size()));
+    qm::fuzz::RequireInside(stream, bytes.size());
     return !progress.Aborting;
 }
 
@@ -28,12 +28,10 @@ void CheckRoundTrip(TCVBitmap& picture)
 {
     if (picture.GetPixelFormat() != cv24RGB || !qm::fuzz::SmallEnoughToWriteBack(picture.GetWidth(), picture.GetHeight()))
         return;
-    TMemoryStream out;
-    TIOParamsVals params(nullptr);
-    qm::fuzz::TFlaggedProgress progress;
-    J2KWriteStream(&out, picture, params, progress, kJ2KWriteCodeStream);
-    Require(!progress.Aborting);
-    std::vector<uint8_t> written(out.GetMemory(), out.GetMemory() + out.GetSize());
+    const std::vector<uint8_t> written = qm::fuzz::WrittenBytes([&](TStream& out, TProgressRec& progress) {
+        TIOParamsVals params(nullptr);
+        J2KWriteStream(&out, picture, params, progress, kJ2KWriteCodeStream);
+    });
     TCVBitmap back;
     Require(Read(written, back, false));
     qm::fuzz::RequireSameRGB(back, picture);

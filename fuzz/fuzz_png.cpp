@@ -15,7 +15,7 @@
 #include "codecs/png/png.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz/reader_harness.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, bool Native, boo
     params.IsNativePixelFormat = Native;
     qm::fuzz::TFlaggedProgress progress;
     ReadPNGStream(&stream, Bitmap, params, progress, Preview);
-    Require(stream.GetPosition() >= 0 && stream.GetPosition() <= static_cast<int64_t>(bytes.size()));
+    qm::fuzz::RequireInside(stream, bytes.size());
     return !progress.Aborting;
 }
 
@@ -58,12 +58,10 @@ void CheckRoundTrip(TCVBitmap& picture)
 {
     if (picture.GetPixelFormat() != cv24RGB || !qm::fuzz::SmallEnoughToWriteBack(picture.GetWidth(), picture.GetHeight()))
         return;
-    TMemoryStream out;
-    TIOParamsVals params(nullptr);
-    qm::fuzz::TFlaggedProgress progress;
-    WritePNGStream(&out, picture, params, progress, nullptr);
-    Require(!progress.Aborting);
-    std::vector<uint8_t> written(out.GetMemory(), out.GetMemory() + out.GetSize());
+    const std::vector<uint8_t> written = qm::fuzz::WrittenBytes([&](TStream& out, TProgressRec& progress) {
+        TIOParamsVals params(nullptr);
+        WritePNGStream(&out, picture, params, progress, nullptr);
+    });
     TCVBitmap back;
     Require(Read(written, back, false, false));
     qm::fuzz::RequireSameRGB(back, picture);
