@@ -442,7 +442,8 @@ void TCorvaneView::SetViewXY(int32_t X, int32_t Y)
     FFullRepaint = true;
     Paint();
     ViewChange(0);
-    // A selection's outline is redrawn here once the selection display exists; the selection is always empty.
+    // The selection's outline needs no pass of its own: Paint ran the outline step (held back by the outline pause
+    // loaded above), except while a rectangle is being moved, when the outline timer alone draws it.
     SetScrollBarPositions();
 }
 
