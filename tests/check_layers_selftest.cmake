@@ -20,7 +20,11 @@ set(expected
   "newfolder/: a folder the layers do not know"
   "newfolder/unknown.cpp: lies in a folder that has no place in the layers"
   "core/flat.cpp: lies in a folder that has no place in the layers"
-  "tests/core/test_up.cpp: includes processing/resample/resample.h from a higher layer (processing)")
+  "tests/core/test_up.cpp: includes processing/resample/resample.h from a higher layer (processing)"
+  "vector/up_to_app.cpp: includes app/main_window.h from a higher layer (app)"
+  "startup/devices_up.cpp: includes platform/devices/scanner.h from a higher layer (platform/devices)"
+  "script/up_to_view.cpp: includes view/picture/corvane_view.h from a higher layer (view)"
+  "codecs/psd/borrows_internal.cpp: includes codecs/tiff/tiff_write_internal.h, private to codecs/tiff")
 set(failures "")
 if(result EQUAL 0)
   list(APPEND failures "the check passed a tree of violations")
@@ -31,7 +35,8 @@ foreach(text IN LISTS expected)
     list(APPEND failures "not reported: ${text}")
   endif()
 endforeach()
-foreach(allowed processing/allowed.cpp platform/gfx/allowed.h)
+foreach(allowed processing/allowed.cpp platform/gfx/allowed.h io/uses_vector.cpp platform/ui/uses_devices.cpp
+                codecs/psd/allowed.cpp)
   string(FIND "${report}" "${allowed}" at)
   if(NOT at EQUAL -1)
     list(APPEND failures "reported although allowed: ${allowed}")
