@@ -16,12 +16,9 @@ using qm::fuzz::Require;
 
 bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, bool Preview)
 {
-    TCVMemStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-    TIOParamsVals params(nullptr);
-    qm::fuzz::TFlaggedProgress progress;
-    J2KReadStream(&stream, Bitmap, params, Preview, progress);
-    qm::fuzz::RequireInside(stream, bytes.size());
-    return !progress.Aborting;
+    return qm::fuzz::ReadWhole(bytes, [&](TStream& stream, TIOParamsVals& params, TProgressRec& progress) {
+        J2KReadStream(&stream, Bitmap, params, Preview, progress);
+    });
 }
 
 void CheckRoundTrip(TCVBitmap& picture)

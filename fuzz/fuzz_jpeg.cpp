@@ -30,14 +30,11 @@ struct TReadMode
 // Reads bytes into Bitmap; true when the read succeeded.
 bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, const TReadMode& Mode)
 {
-    TCVMemStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-    TIOParamsVals params(nullptr);
-    params.JPEG_Scale = Mode.Scale;
-    qm::fuzz::TFlaggedProgress progress;
-    ReadJPegStream(&stream, nullptr, Bitmap, params, progress, Mode.Preview, Mode.RawYCbCr, true, true, true, true,
-                   Mode.MaxLines, Mode.Native);
-    qm::fuzz::RequireInside(stream, bytes.size());
-    return !progress.Aborting;
+    return qm::fuzz::ReadWhole(bytes, [&](TStream& stream, TIOParamsVals& params, TProgressRec& progress) {
+        params.JPEG_Scale = Mode.Scale;
+        ReadJPegStream(&stream, nullptr, Bitmap, params, progress, Mode.Preview, Mode.RawYCbCr, true, true, true,
+                       true, Mode.MaxLines, Mode.Native);
+    });
 }
 
 // A decoded picture written and read back: the same size.

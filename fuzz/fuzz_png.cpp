@@ -44,13 +44,10 @@ void FixChunkCrcs(std::vector<uint8_t>& png)
 // Reads bytes into Bitmap; true when the read succeeded.
 bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, bool Native, bool Preview)
 {
-    TCVMemStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-    TIOParamsVals params(nullptr);
-    params.IsNativePixelFormat = Native;
-    qm::fuzz::TFlaggedProgress progress;
-    ReadPNGStream(&stream, Bitmap, params, progress, Preview);
-    qm::fuzz::RequireInside(stream, bytes.size());
-    return !progress.Aborting;
+    return qm::fuzz::ReadWhole(bytes, [&](TStream& stream, TIOParamsVals& params, TProgressRec& progress) {
+        params.IsNativePixelFormat = Native;
+        ReadPNGStream(&stream, Bitmap, params, progress, Preview);
+    });
 }
 
 // A cv24RGB picture with its alpha, written as RGB(A) and read back: the same pixels.

@@ -78,6 +78,19 @@ struct TReaderTarget
     void (*CheckBack)(TCVBitmap& Back, TCVBitmap& Picture) = nullptr;
 };
 
+// Reads the whole of Bytes with Read(Stream, Params, Progress), fresh parameters and progress: the read stays
+// inside the bytes. True when it did not fail.
+template <typename TRead>
+bool ReadWhole(std::span<const uint8_t> Bytes, TRead&& Read)
+{
+    TCVMemStream stream(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+    TIOParamsVals params(nullptr);
+    TFlaggedProgress progress;
+    Read(stream, params, progress);
+    RequireInside(stream, Bytes.size());
+    return !progress.Aborting;
+}
+
 // The bytes written into memory by Write(Stream, Progress), which must not fail.
 template <typename TWrite>
 std::vector<uint8_t> WrittenBytes(TWrite&& Write)
