@@ -37,9 +37,7 @@ public:
 private:
     static void Prepare(TCVBitmap& b)
     {
-        b.SetLocation(cvMemory);
-        b.SetMinFileSize(INT64_MAX);
-        b.Allocate(kWidth, kHeight, cv24RGB);
+        qm::bench::AllocateInMemory(b, kWidth, kHeight, cv24RGB);
     }
     TCVBitmap FSource;
     TCVBitmap FWork;

@@ -1,8 +1,9 @@
 // Merging two 24-megapixel layers with alpha into one picture (LayersMergeAll), beside the vips command-line tool
 // compositing the same two pictures "over" with one thread (the tool's times include starting the process and
 // reading and writing its native files).
+#include "bench/bench_picture.h"
+#include "bench/qt_bench_main.h"
 #include "core/base/streams.h"
-#include "qt_bench_main.h"
 #include "view/picture/corvane_view.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -24,9 +24,7 @@ constexpr int32_t kHeight = 4000;
 // A picture with an alpha channel of varying values, in memory.
 void MakePicture(TCVBitmap& b, int32_t Seed)
 {
-    b.SetMinFileSize(std::numeric_limits<int64_t>::max());
-    b.SetLocation(cvMemory);
-    b.Allocate(kWidth, kHeight, cv24RGB);
+    qm::bench::AllocateInMemory(b, kWidth, kHeight, cv24RGB);
     TCVBitmap& alpha = *b.GetAlphaChannel();
     for (int32_t y = 0; y < kHeight; ++y) {
         uint8_t* row = b.GetScanLine(y);

@@ -1,11 +1,22 @@
-// The picture the image benchmarks work on: noise over gradients, so no routine meets long runs of equal bytes.
+// The picture the image benchmarks work on: noise over gradients, so no routine meets long runs of equal bytes,
+// held in one block of memory.
 #pragma once
 
 #include "core/bitmap/bitmap.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace qm::bench {
+
+// Allocates the picture in one block of memory, however large: a picture moved to a mapped file would time the
+// file system as well. False when the memory is not there.
+inline bool AllocateInMemory(TCVBitmap& bitmap, int32_t width, int32_t height, TCVPixelFormat format)
+{
+    bitmap.SetMinFileSize(std::numeric_limits<int64_t>::max());
+    bitmap.SetLocation(cvMemory);
+    return bitmap.Allocate(width, height, format);
+}
 
 // Paints a cv24RGB picture with the same pixels every time.
 inline void PaintNoisyGradients(TCVBitmap& bitmap)

@@ -1,5 +1,6 @@
 // Painting a 100-megapixel cv24RGB picture into a 1920 x 1080 back buffer: fit to the window, 100 % and 400 %,
 // with and without its alpha channel, beside a plain copy of the same rows.
+#include "bench/bench_picture.h"
 #include "core/bitmap/bitmap.h"
 #include "core/colour/blend.h"
 
@@ -8,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -20,9 +20,7 @@ constexpr int32_t kWindowHeight = 1080;
 std::unique_ptr<TCVBitmap> MemoryPicture(int32_t width, int32_t height, TCVPixelFormat format)
 {
     auto b = std::make_unique<TCVBitmap>();
-    b->SetMinFileSize(std::numeric_limits<int64_t>::max());
-    b->SetLocation(cvMemory);
-    if (!b->Allocate(width, height, format))
+    if (!qm::bench::AllocateInMemory(*b, width, height, format))
         return nullptr;
     return b;
 }

@@ -16,9 +16,7 @@ TCVBitmap& Picture(int32_t width, int32_t height)
     static TCVBitmap small;
     TCVBitmap& picture = width > 2000 ? large : small;
     if (picture.GetWidth() != width) {
-        picture.SetLocation(cvMemory);
-        picture.SetMinFileSize(INT64_MAX);
-        picture.Allocate(width, height, cv24RGB);
+        qm::bench::AllocateInMemory(picture, width, height, cv24RGB);
         qm::bench::PaintNoisyGradients(picture);
     }
     return picture;
@@ -29,9 +27,8 @@ void BM_Resample(benchmark::State& state)
 {
     TCVBitmap& source = Picture(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
     TCVBitmap dest;
-    dest.SetLocation(cvMemory);
-    dest.SetMinFileSize(INT64_MAX);
-    dest.Allocate(static_cast<int32_t>(state.range(2)), static_cast<int32_t>(state.range(3)), cv24RGB);
+    qm::bench::AllocateInMemory(dest, static_cast<int32_t>(state.range(2)), static_cast<int32_t>(state.range(3)),
+                                cv24RGB);
     const auto filter = static_cast<TResampleFilter>(state.range(4));
     qm::SetResampleThreadCount(static_cast<int32_t>(state.range(5)));
     for (auto _ : state) {

@@ -21,9 +21,7 @@ constexpr int32_t kHeight = 4000;
 
 void Prepare(TCVBitmap& b)
 {
-    b.SetLocation(cvMemory);
-    b.SetMinFileSize(INT64_MAX);
-    b.Allocate(kWidth, kHeight, cv24RGB);
+    qm::bench::AllocateInMemory(b, kWidth, kHeight, cv24RGB);
 }
 
 TCVBitmap& Source()

@@ -1,7 +1,6 @@
 // The thumbnail view's repaint of a 1920 x 1080 client full of 160 x 120 cells whose thumbnails are cached, and
 // one page of scrolling that paints the next page from the cache. Goal: each under 16 ms.
-#include "platform/ui/forms.h"
-#include "qt_bench_main.h"
+#include "bench/qt_bench_main.h"
 #include "view/thumbnails/thumbnail_view.h"
 
 #include <benchmark/benchmark.h>
@@ -16,18 +15,10 @@ constexpr int32_t kClientHeight = 1080;
 constexpr int32_t kCount = 600;
 
 // One view on a form, filled once, with the thumbnails of its first pages cached by a first paint of each.
-struct TBenchThumbs
+struct TBenchThumbs : qm::bench::TViewOnForm<TCorvaneMView>
 {
-    TComponentPtr<TForm> Form = MakeComponent<TForm>(nullptr);
-    TCorvaneMView* View = nullptr;
-
-    TBenchThumbs()
+    TBenchThumbs() : TViewOnForm({2100, 1300}, {kClientWidth, kClientHeight})
     {
-        Form->SetBounds(0, 0, 2100, 1300);
-        View = TComponent::Create<TCorvaneMView>(Form.get());
-        View->SetParent(Form.get());
-        View->SetBounds(0, 0, kClientWidth + 4, kClientHeight + 4);
-        View->HandleNeeded();
         View->SetScrollBars(ssNone); // the client stays 1920 x 1080
         View->LockPaint();
         View->SetThumbWidth(160);

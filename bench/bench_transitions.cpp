@@ -2,11 +2,10 @@
 // region built and the next picture drawn through it. A transition keeps 60 frames a second below 8 ms.
 // Then whole ticks of the transition engine on a 1920 x 1080 view (the frame composed and copied onto the
 // view's canvas): a cross-fade and a pan-zoom, one thread; frames per second are reported.
+#include "bench/qt_bench_main.h"
 #include "core/base/random.h"
 #include "platform/base/tick_count.h"
-#include "platform/ui/forms.h"
 #include "platform/ui/timer.h"
-#include "qt_bench_main.h"
 #include "view/picture/corvane_view.h"
 #include "view/transitions/transition_engine.h"
 #include "view/transitions/transition_regions.h"
@@ -81,20 +80,13 @@ BENCHMARK_CAPTURE(BM_BuildRegion, Shreds, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BuildRegion, Speckles, 2)->Unit(benchmark::kMillisecond);
 
 // A view of 1920 x 1080 with an engine whose clock stands still, so that a run never ends while it is timed.
-struct TBenchEngine
+struct TBenchEngine : qm::bench::TViewOnForm<TCorvaneView>
 {
-    TComponentPtr<TForm> Form = MakeComponent<TForm>(nullptr);
-    TCorvaneView* View = nullptr;
     std::unique_ptr<TCVTransitionEffects> Engine;
     TCVBitmap Source;
 
-    TBenchEngine()
+    TBenchEngine() : TViewOnForm({2000, 1200}, {kWidth, kHeight})
     {
-        Form->SetBounds(0, 0, 2000, 1200);
-        View = TComponent::Create<TCorvaneView>(Form.get());
-        View->SetParent(Form.get());
-        View->SetBounds(0, 0, kWidth + 4, kHeight + 4);
-        View->HandleNeeded();
         Engine = std::make_unique<TCVTransitionEffects>(View);
         Source.Allocate(4000, 3000, cv24RGB);
         for (int32_t y = 0; y < 3000; ++y) {

@@ -1,14 +1,13 @@
 // The picture view's outline pass over a magic-wand selection of a 24-megapixel picture, on a 1920 x 1080 client at
 // fit and at 100 %: the marching outline drawn straight onto the window, as every tick of the outline timer draws it.
-#include "platform/ui/forms.h"
-#include "qt_bench_main.h"
+#include "bench/bench_picture.h"
+#include "bench/qt_bench_main.h"
 #include "view/picture/corvane_view.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -31,25 +30,16 @@ bool InsideBlob(int32_t x, int32_t y)
     return dx * dx + dy * dy < radius * radius;
 }
 
-struct TBenchView
+struct TBenchView : qm::bench::TViewOnForm<TCorvaneView>
 {
-    TComponentPtr<TForm> Form = MakeComponent<TForm>(nullptr);
-    TCorvaneView* View = nullptr;
     bool Ready = false;
 
-    TBenchView()
+    TBenchView() : TViewOnForm({2000, 1200}, {kClientWidth, kClientHeight})
     {
-        Form->SetBounds(0, 0, 2000, 1200);
-        View = TComponent::Create<TCorvaneView>(Form.get());
-        View->SetParent(Form.get());
         View->SetScrollBars(ssNone);
-        View->SetBounds(0, 0, kClientWidth + 4, kClientHeight + 4);
-        View->HandleNeeded();
         View->SetLegacyBitmap(false);
         TCVBitmap& b = *View->GetCVBitmap();
-        b.SetMinFileSize(std::numeric_limits<int64_t>::max());
-        b.SetLocation(cvMemory);
-        if (!b.Allocate(kWidth, kHeight, cv24RGB))
+        if (!qm::bench::AllocateInMemory(b, kWidth, kHeight, cv24RGB))
             return;
         for (int32_t y = 0; y < kHeight; ++y) {
             uint8_t* row = b.GetScanLine(y);

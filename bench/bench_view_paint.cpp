@@ -1,13 +1,12 @@
 // The picture view's repaint of a 1920 x 1080 client showing a 100-megapixel picture at fit, 100 % and 400 %
 // (background, picture and the copy to the window), and a one-pixel scroll that renders and copies again.
-#include "platform/ui/forms.h"
-#include "qt_bench_main.h"
+#include "bench/bench_picture.h"
+#include "bench/qt_bench_main.h"
 #include "view/picture/corvane_view.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -19,25 +18,16 @@ constexpr int32_t kClientHeight = 1080;
 enum TZoomCase : int64_t { kFit, kActual, kFourfold };
 
 // One view on a form, made once: the picture's pixels are written once for every case.
-struct TBenchView
+struct TBenchView : qm::bench::TViewOnForm<TCorvaneView>
 {
-    TComponentPtr<TForm> Form = MakeComponent<TForm>(nullptr);
-    TCorvaneView* View = nullptr;
     bool Ready = false;
 
-    TBenchView()
+    TBenchView() : TViewOnForm({2000, 1200}, {kClientWidth, kClientHeight})
     {
-        Form->SetBounds(0, 0, 2000, 1200);
-        View = TComponent::Create<TCorvaneView>(Form.get());
-        View->SetParent(Form.get());
         View->SetScrollBars(ssNone); // the client stays 1920 x 1080 at every zoom
-        View->SetBounds(0, 0, kClientWidth + 4, kClientHeight + 4);
-        View->HandleNeeded();
         View->SetLegacyBitmap(false);
         TCVBitmap& b = *View->GetCVBitmap();
-        b.SetMinFileSize(std::numeric_limits<int64_t>::max());
-        b.SetLocation(cvMemory);
-        if (!b.Allocate(kSide, kSide, cv24RGB))
+        if (!qm::bench::AllocateInMemory(b, kSide, kSide, cv24RGB))
             return;
         for (int32_t y = 0; y < kSide; ++y) {
             uint8_t* row = b.GetScanLine(y);

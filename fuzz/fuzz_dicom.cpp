@@ -6,30 +6,26 @@
 #include <cstdint>
 
 #include "codecs/dicom/dicom.h"
-#include "codecs/params/io_params.h"
-#include "core/base/streams.h"
-#include "core/bitmap/bitmap.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz/reader_harness.h"
 
-using qm::fuzz::Require;
+namespace {
+
+void Read(qm::fuzz::TReaderRun& Run)
+{
+    Run.Params.SetImageIndex(Run.Control[1]);
+    Run.Preview = (Run.Flags() & 1) != 0;
+    CVDICOMRead(&Run.Stream, &Run.Params, &Run.Picture, Run.Progress, Run.Preview);
+}
+
+constexpr qm::fuzz::TReaderTarget kDicom{
+    .ControlBytes = 2,
+    .Probes = {[](TStream& s) { CVDICOMTryStream(&s); }, [](TStream& s) { CVDICOMImageCount(&s); }},
+    .Read = Read,
+    .StaysInFile = true};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!qm::fuzz::AcceptPictureInput(size, 2))
-        return 0;
-    const uint8_t flags = data[0];
-    TCVMemStream stream(data + 2, static_cast<int32_t>(size - 2));
-    CVDICOMTryStream(&stream);
-    Require(stream.GetPosition() == 0);
-    CVDICOMImageCount(&stream);
-    Require(stream.GetPosition() == 0);
-    TCVBitmap picture;
-    TIOParamsVals params(nullptr);
-    params.SetImageIndex(data[1]);
-    qm::fuzz::TFlaggedProgress progress;
-    CVDICOMRead(&stream, &params, &picture, progress, (flags & 1) != 0);
-    Require(stream.GetPosition() >= 0 && stream.GetPosition() <= static_cast<int64_t>(size - 2));
-    if (!progress.Aborting && !picture.IsEmpty())
-        Require(picture.GetWidth() == params.Width && picture.GetHeight() == params.Height);
-    return 0;
+    return qm::fuzz::RunReader(kDicom, data, size);
 }

@@ -5,16 +5,12 @@
 // input is also loaded from its second byte on.
 #include <QGuiApplication>
 
-#include <clocale>
 #include <cstdint>
-#include <cstdlib>
 
-#include "core/base/component_hooks.h"
 #include "core/base/streams.h"
 #include "fuzz/fuzz_support.h"
 #include "io/corvane_io.h"
 #include "io/format_detection.h"
-#include "startup/startup.h"
 
 namespace {
 
@@ -42,17 +38,9 @@ void LoadWithDetection(const uint8_t* data, size_t size)
 
 } // namespace
 
-// The component needs the library started and, for fonts and screen metrics, a Qt application; both stay for
-// the life of the process.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QGuiApplication* application = new QGuiApplication(*argc, *argv);
-    static_cast<void>(application);
-    std::setlocale(LC_NUMERIC, "C");
-    CVRegisterComponentUnits();
-    CVInitializeCorvane();
-    return 0;
+    return qm::fuzz::StartComponents<QGuiApplication>(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -8,7 +8,7 @@
 #include "codecs/j2k/j2k.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz/reader_harness.h"
 
 namespace {
 
@@ -16,24 +16,19 @@ using qm::fuzz::Require;
 
 bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, bool Preview)
 {
-    TCVMemStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-    TIOParamsVals params(nullptr);
-    qm::fuzz::TFlaggedProgress progress;
-    J2KReadStream(&stream, Bitmap, params, Preview, progress);
-    Require(stream.GetPosition() >= 0 && stream.GetPosition() <= static_cast<int64_t>(bytes.size()));
-    return !progress.Aborting;
+    return qm::fuzz::ReadWhole(bytes, [&](TStream& stream, TIOParamsVals& params, TProgressRec& progress) {
+        J2KReadStream(&stream, Bitmap, params, Preview, progress);
+    });
 }
 
 void CheckRoundTrip(TCVBitmap& picture)
 {
     if (picture.GetPixelFormat() != cv24RGB || !qm::fuzz::SmallEnoughToWriteBack(picture.GetWidth(), picture.GetHeight()))
         return;
-    TMemoryStream out;
-    TIOParamsVals params(nullptr);
-    qm::fuzz::TFlaggedProgress progress;
-    J2KWriteStream(&out, picture, params, progress, kJ2KWriteCodeStream);
-    Require(!progress.Aborting);
-    std::vector<uint8_t> written(out.GetMemory(), out.GetMemory() + out.GetSize());
+    const std::vector<uint8_t> written = qm::fuzz::WrittenBytes([&](TStream& out, TProgressRec& progress) {
+        TIOParamsVals params(nullptr);
+        J2KWriteStream(&out, picture, params, progress, kJ2KWriteCodeStream);
+    });
     TCVBitmap back;
     Require(Read(written, back, false));
     qm::fuzz::RequireSameRGB(back, picture);

@@ -12,7 +12,7 @@
 #include "codecs/jpeg/jpeg_library.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz/reader_harness.h"
 
 namespace {
 
@@ -30,14 +30,11 @@ struct TReadMode
 // Reads bytes into Bitmap; true when the read succeeded.
 bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, const TReadMode& Mode)
 {
-    TCVMemStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-    TIOParamsVals params(nullptr);
-    params.JPEG_Scale = Mode.Scale;
-    qm::fuzz::TFlaggedProgress progress;
-    ReadJPegStream(&stream, nullptr, Bitmap, params, progress, Mode.Preview, Mode.RawYCbCr, true, true, true, true,
-                   Mode.MaxLines, Mode.Native);
-    Require(stream.GetPosition() >= 0 && stream.GetPosition() <= static_cast<int64_t>(bytes.size()));
-    return !progress.Aborting;
+    return qm::fuzz::ReadWhole(bytes, [&](TStream& stream, TIOParamsVals& params, TProgressRec& progress) {
+        params.JPEG_Scale = Mode.Scale;
+        ReadJPegStream(&stream, nullptr, Bitmap, params, progress, Mode.Preview, Mode.RawYCbCr, true, true, true,
+                       true, Mode.MaxLines, Mode.Native);
+    });
 }
 
 // A decoded picture written and read back: the same size.
@@ -45,16 +42,14 @@ void CheckRoundTrip(TCVBitmap& picture)
 {
     if (!qm::fuzz::SmallEnoughToWriteBack(picture.GetWidth(), picture.GetHeight()))
         return;
-    TMemoryStream out;
-    TIOParamsVals params(nullptr);
-    qm::fuzz::TFlaggedProgress progress;
-    try {
-        WriteJPegStream(&out, picture, params, progress);
-    } catch (const ECVJpegException&) {
-        std::abort();
-    }
-    Require(!progress.Aborting);
-    std::vector<uint8_t> written(out.GetMemory(), out.GetMemory() + out.GetSize());
+    const std::vector<uint8_t> written = qm::fuzz::WrittenBytes([&](TStream& out, TProgressRec& progress) {
+        TIOParamsVals params(nullptr);
+        try {
+            WriteJPegStream(&out, picture, params, progress);
+        } catch (const ECVJpegException&) {
+            std::abort();
+        }
+    });
     TCVBitmap back;
     Require(Read(written, back, {false, false, false, -1, ioJPEG_FULLSIZE}));
     Require(back.GetWidth() == picture.GetWidth() && back.GetHeight() == picture.GetHeight());

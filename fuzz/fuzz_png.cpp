@@ -15,7 +15,7 @@
 #include "codecs/png/png.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz/reader_harness.h"
 
 namespace {
 
@@ -44,13 +44,10 @@ void FixChunkCrcs(std::vector<uint8_t>& png)
 // Reads bytes into Bitmap; true when the read succeeded.
 bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, bool Native, bool Preview)
 {
-    TCVMemStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-    TIOParamsVals params(nullptr);
-    params.IsNativePixelFormat = Native;
-    qm::fuzz::TFlaggedProgress progress;
-    ReadPNGStream(&stream, Bitmap, params, progress, Preview);
-    Require(stream.GetPosition() >= 0 && stream.GetPosition() <= static_cast<int64_t>(bytes.size()));
-    return !progress.Aborting;
+    return qm::fuzz::ReadWhole(bytes, [&](TStream& stream, TIOParamsVals& params, TProgressRec& progress) {
+        params.IsNativePixelFormat = Native;
+        ReadPNGStream(&stream, Bitmap, params, progress, Preview);
+    });
 }
 
 // A cv24RGB picture with its alpha, written as RGB(A) and read back: the same pixels.
@@ -58,12 +55,10 @@ void CheckRoundTrip(TCVBitmap& picture)
 {
     if (picture.GetPixelFormat() != cv24RGB || !qm::fuzz::SmallEnoughToWriteBack(picture.GetWidth(), picture.GetHeight()))
         return;
-    TMemoryStream out;
-    TIOParamsVals params(nullptr);
-    qm::fuzz::TFlaggedProgress progress;
-    WritePNGStream(&out, picture, params, progress, nullptr);
-    Require(!progress.Aborting);
-    std::vector<uint8_t> written(out.GetMemory(), out.GetMemory() + out.GetSize());
+    const std::vector<uint8_t> written = qm::fuzz::WrittenBytes([&](TStream& out, TProgressRec& progress) {
+        TIOParamsVals params(nullptr);
+        WritePNGStream(&out, picture, params, progress, nullptr);
+    });
     TCVBitmap back;
     Require(Read(written, back, false, false));
     qm::fuzz::RequireSameRGB(back, picture);

@@ -11,7 +11,7 @@
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/layer.h"
-#include "fuzz/fuzz_support.h"
+#include "fuzz/reader_harness.h"
 #include "platform/base/lists.h"
 #include "platform/base/streams.h"
 
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool preview = (flags & 1) != 0;
     TCVOwnedLayers layers;
     CVReadPSD(&stream, preview ? nullptr : &picture, params, progress, (flags & 2) != 0, &layers.List());
-    Require(stream.GetPosition() >= 0 && stream.GetPosition() <= static_cast<int64_t>(size - 1));
+    qm::fuzz::RequireInside(stream, size - 1);
     for (int32_t i = 0; i < layers.Count(); ++i) {
         TCVBitmap& b = *layers.At(i)->Bitmap;
         Require(b.GetWidth() > 0 && b.GetHeight() > 0);

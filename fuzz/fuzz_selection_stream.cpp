@@ -3,15 +3,11 @@
 // again. It may never crash or read past its input.
 #include <QApplication>
 
-#include <clocale>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
-#include "core/base/component_hooks.h"
 #include "core/base/streams.h"
 #include "fuzz/fuzz_support.h"
-#include "startup/startup.h"
 #include "view/picture/corvane_view.h"
 
 namespace {
@@ -56,13 +52,7 @@ void Check(const std::vector<uint8_t>& Input, bool Merge, TCVRSOptions Options)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* application = new QApplication(*argc, *argv);
-    static_cast<void>(application);
-    std::setlocale(LC_NUMERIC, "C");
-    CVRegisterComponentUnits();
-    CVInitializeCorvane();
-    return 0;
+    return qm::fuzz::StartComponents<QApplication>(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

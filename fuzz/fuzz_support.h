@@ -1,12 +1,16 @@
 // What the fuzz targets share: the check that ends a run when the code under test breaks a promise, a progress
-// record with its abort flag, and the limits that keep each run within the fuzzer's time and memory budget.
+// record with its abort flag, the limits that keep each run within the fuzzer's time and memory budget, and the
+// start-up of the targets that drive the components.
 #pragma once
 
 #include "codecs/common/codec_guard.h"
 #include "core/base/defs.h"
 #include "core/bitmap/bitmap.h"
+#include "core/base/component_hooks.h"
+#include "startup/startup.h"
 
 #include <atomic>
+#include <clocale>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -64,6 +68,22 @@ inline void RequireSameRGB(TCVBitmap& Back, TCVBitmap& Picture)
             Back.GetHeight() == Picture.GetHeight());
     for (int32_t y = 0; y < Picture.GetHeight(); ++y)
         Require(std::memcmp(Back.GetScanLine(y), Picture.GetScanLine(y), size_t(Picture.GetWidth()) * 3) == 0);
+}
+
+// For targets that drive the components, from LLVMFuzzerInitialize: the Qt application they need (TApplication:
+// QGuiApplication for fonts and screen metrics, QApplication where widgets are made) on the offscreen platform
+// unless one is named, "C" numbers, and the library started with the components' units. All of it stays for the
+// life of the process. The result is LLVMFuzzerInitialize's.
+template <typename TApplication>
+int StartComponents(int* Argc, char*** Argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static TApplication* application = new TApplication(*Argc, *Argv);
+    static_cast<void>(application);
+    std::setlocale(LC_NUMERIC, "C");
+    CVRegisterComponentUnits();
+    CVInitializeCorvane();
+    return 0;
 }
 
 } // namespace qm::fuzz

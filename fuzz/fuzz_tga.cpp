@@ -7,61 +7,46 @@
 #include <cstdint>
 #include <memory>
 
-#include "codecs/params/io_params.h"
 #include "codecs/tga/tga.h"
-#include "core/base/streams.h"
-#include "core/bitmap/bitmap.h"
-#include "core/bitmap/mask.h"
-#include "fuzz/fuzz_support.h"
-#include "platform/base/streams.h"
+#include "fuzz/reader_harness.h"
 
 namespace {
 
-using qm::fuzz::Require;
+using qm::fuzz::TReaderRun;
 
-void WriteAndReadBack(TCVBitmap& picture, TIOParamsVals& params, TCVMask* mask, uint8_t flags)
+void Read(TReaderRun& Run)
 {
-    if ((flags & 4) != 0) {
-        params.BitsPerSample = 8;
-        params.SamplesPerPixel = 1;
-        params.TGA_GrayLevel = (flags & 8) != 0;
-    }
-    qm::fuzz::TFlaggedProgress progress;
-    TMemoryStream stream;
-    WriteTGAStream(&stream, picture, params, progress, mask);
-    Require(!progress.Aborting);
-    stream.SetPosition(0);
-    Require(TryTGA(&stream));
-    TCVBitmap back;
-    TIOParamsVals backParams(nullptr);
-    std::unique_ptr<TCVMask> backMask;
-    ReadTGAStream(&stream, back, backParams, progress, false, backMask, false);
-    Require(!progress.Aborting);
-    Require(back.GetWidth() == picture.GetWidth() && back.GetHeight() == picture.GetHeight());
+    Run.Preview = (Run.Flags() & 1) != 0;
+    ReadTGAStream(&Run.Stream, Run.Picture, Run.Params, Run.Progress, Run.Preview, Run.Alpha, (Run.Flags() & 2) != 0);
 }
+
+void Write(TReaderRun& Run, TStream& Out, TProgressRec& Progress)
+{
+    if ((Run.Flags() & 4) != 0) {
+        Run.Params.BitsPerSample = 8;
+        Run.Params.SamplesPerPixel = 1;
+        Run.Params.TGA_GrayLevel = (Run.Flags() & 8) != 0;
+    }
+    WriteTGAStream(&Out, Run.Picture, Run.Params, Progress, Run.Alpha.get());
+}
+
+void ReadBack(TStream& In, TCVBitmap& Back, TProgressRec& Progress)
+{
+    qm::fuzz::Require(TryTGA(&In));
+    TIOParamsVals params(nullptr);
+    std::unique_ptr<TCVMask> mask;
+    ReadTGAStream(&In, Back, params, Progress, false, mask, false);
+}
+
+constexpr qm::fuzz::TReaderTarget kTga{.Probes = {[](TStream& s) { TryTGA(&s); }},
+                                       .Read = Read,
+                                       .StaysInFile = true,
+                                       .Write = Write,
+                                       .ReadBack = ReadBack};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!qm::fuzz::AcceptPictureInput(size, 1))
-        return 0;
-    const uint8_t flags = data[0];
-    TCVMemStream stream(data + 1, static_cast<int32_t>(size - 1));
-    TryTGA(&stream);
-    Require(stream.GetPosition() == 0);
-    TCVBitmap picture;
-    TIOParamsVals params(nullptr);
-    qm::fuzz::TFlaggedProgress progress;
-    const bool preview = (flags & 1) != 0;
-    std::unique_ptr<TCVMask> mask;
-    ReadTGAStream(&stream, picture, params, progress, preview, mask, (flags & 2) != 0);
-    Require(stream.GetPosition() >= 0 && stream.GetPosition() <= static_cast<int64_t>(size - 1));
-    if (mask)
-        Require(mask->GetWidth() == params.Width && mask->GetHeight() == params.Height);
-    if (progress.Aborting || preview || picture.IsEmpty())
-        return 0;
-    Require(picture.GetWidth() == params.Width && picture.GetHeight() == params.Height);
-    WriteAndReadBack(picture, params, mask.get(), flags);
-    return 0;
+    return qm::fuzz::RunReader(kTga, data, size);
 }

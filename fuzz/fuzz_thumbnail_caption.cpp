@@ -3,16 +3,12 @@
 // input.
 #include <QGuiApplication>
 
-#include <clocale>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
-#include "core/base/component_hooks.h"
 #include "core/base/streams.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/base/exceptions.h"
-#include "startup/startup.h"
 #include "view/thumbnails/thumbnail_text.h"
 
 namespace {
@@ -31,13 +27,7 @@ std::vector<uint8_t> Saved(TCVMText& Text)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QGuiApplication* application = new QGuiApplication(*argc, *argv);
-    static_cast<void>(application);
-    std::setlocale(LC_NUMERIC, "C");
-    CVRegisterComponentUnits();
-    CVInitializeCorvane();
-    return 0;
+    return qm::fuzz::StartComponents<QGuiApplication>(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

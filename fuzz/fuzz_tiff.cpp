@@ -8,15 +8,36 @@
 #include <memory>
 
 #include "codecs/compression/ccitt_tables.h"
-#include "codecs/params/io_params.h"
-#include "codecs/tiff/tiff.h"
 #include "codecs/compression/tiff_lzw.h"
-#include "core/base/streams.h"
-#include "core/bitmap/bitmap.h"
-#include "core/bitmap/mask.h"
-#include "fuzz/fuzz_support.h"
+#include "codecs/tiff/tiff.h"
+#include "fuzz/reader_harness.h"
+
+namespace {
 
 using qm::fuzz::Require;
+
+void Read(qm::fuzz::TReaderRun& Run)
+{
+    _EnumTIFFImStream(&Run.Stream);
+    Run.Stream.SetPosition(0);
+    const uint8_t flags = Run.Flags();
+    Run.Params.TIFF_ImageIndex = Run.Control[1];
+    Run.Params.IsNativePixelFormat = (flags & 2) != 0;
+    Run.Params.TIFF_SubIndex = (flags & 4) != 0 ? flags >> 4 : -1;
+    Run.Preview = (flags & 1) != 0;
+    std::unique_ptr<TCVMask> mask;
+    int32_t pages = 0;
+    TIFFReadStream(&Run.Picture, &Run.Stream, pages, &Run.Params, Run.Progress, Run.Preview, mask, true, false,
+                   false);
+    Require(pages >= 0);
+}
+
+constexpr qm::fuzz::TReaderTarget kTiff{
+    .ControlBytes = 2,
+    .Probes = {[](TStream& s) { IsTIFFStream(&s); }, [](TStream& s) { IsDNGStream(&s); }},
+    .Read = Read};
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -27,27 +48,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!qm::fuzz::AcceptPictureInput(size, 2))
-        return 0;
-    const uint8_t flags = data[0];
-    TCVMemStream stream(data + 2, static_cast<int32_t>(size - 2));
-    IsTIFFStream(&stream);
-    Require(stream.GetPosition() == 0);
-    IsDNGStream(&stream);
-    Require(stream.GetPosition() == 0);
-    _EnumTIFFImStream(&stream);
-    stream.SetPosition(0);
-    TCVBitmap picture;
-    TIOParamsVals params(nullptr);
-    params.TIFF_ImageIndex = data[1];
-    params.IsNativePixelFormat = (flags & 2) != 0;
-    params.TIFF_SubIndex = (flags & 4) != 0 ? flags >> 4 : -1;
-    qm::fuzz::TFlaggedProgress progress;
-    std::unique_ptr<TCVMask> mask;
-    int32_t pages = 0;
-    TIFFReadStream(&picture, &stream, pages, &params, progress, (flags & 1) != 0, mask, true, false, false);
-    Require(pages >= 0);
-    if (!progress.Aborting && !picture.IsEmpty())
-        Require(picture.GetWidth() == params.Width && picture.GetHeight() == params.Height);
-    return 0;
+    return qm::fuzz::RunReader(kTiff, data, size);
 }

@@ -5,49 +5,50 @@
 #include <cstdint>
 #include <cstring>
 
-#include "codecs/params/io_params.h"
 #include "codecs/wbmp/wbmp.h"
-#include "core/base/streams.h"
-#include "core/bitmap/bitmap.h"
-#include "fuzz/fuzz_support.h"
-#include "platform/base/streams.h"
+#include "fuzz/reader_harness.h"
 
 namespace {
 
 using qm::fuzz::Require;
+using qm::fuzz::TReaderRun;
 
-void WriteAndReadBack(TCVBitmap& picture, TIOParamsVals& params)
+void Read(TReaderRun& Run)
 {
-    qm::fuzz::TFlaggedProgress progress;
-    TMemoryStream stream;
-    WBMPWriteStream(&stream, picture, params, progress);
-    Require(!progress.Aborting);
-    stream.SetPosition(0);
-    TCVBitmap back;
-    TIOParamsVals backParams(nullptr);
-    WBMPReadStream(&stream, back, backParams, progress, false);
-    Require(!progress.Aborting);
-    Require(back.GetWidth() == picture.GetWidth() && back.GetHeight() == picture.GetHeight());
-    const size_t rowBytes = static_cast<size_t>((picture.GetWidth() + 7) / 8);
-    for (int32_t y = 0; y < picture.GetHeight(); ++y)
-        Require(std::memcmp(back.GetScanLine(y), picture.GetScanLine(y), rowBytes) == 0);
+    Run.Preview = (Run.Flags() & 1) != 0;
+    WBMPReadStream(&Run.Stream, Run.Picture, Run.Params, Run.Progress, Run.Preview);
 }
+
+// The format's sides are single bytes.
+void CheckPicture(TReaderRun& Run)
+{
+    Require(Run.Picture.GetWidth() <= 255 && Run.Picture.GetHeight() <= 255);
+}
+
+void Write(TReaderRun& Run, TStream& Out, TProgressRec& Progress)
+{
+    WBMPWriteStream(&Out, Run.Picture, Run.Params, Progress);
+}
+
+void ReadBack(TStream& In, TCVBitmap& Back, TProgressRec& Progress)
+{
+    TIOParamsVals params(nullptr);
+    WBMPReadStream(&In, Back, params, Progress, false);
+}
+
+void CheckBack(TCVBitmap& Back, TCVBitmap& Picture)
+{
+    const size_t rowBytes = static_cast<size_t>((Picture.GetWidth() + 7) / 8);
+    for (int32_t y = 0; y < Picture.GetHeight(); ++y)
+        Require(std::memcmp(Back.GetScanLine(y), Picture.GetScanLine(y), rowBytes) == 0);
+}
+
+constexpr qm::fuzz::TReaderTarget kWbmp{
+    .Read = Read, .CheckPicture = CheckPicture, .Write = Write, .ReadBack = ReadBack, .CheckBack = CheckBack};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!qm::fuzz::AcceptPictureInput(size, 1))
-        return 0;
-    const bool preview = (data[0] & 1) != 0;
-    TCVMemStream stream(data + 1, static_cast<int32_t>(size - 1));
-    TCVBitmap picture;
-    TIOParamsVals params(nullptr);
-    qm::fuzz::TFlaggedProgress progress;
-    WBMPReadStream(&stream, picture, params, progress, preview);
-    if (progress.Aborting || preview || picture.IsEmpty())
-        return 0;
-    Require(picture.GetWidth() == params.Width && picture.GetWidth() <= 255 && picture.GetHeight() <= 255);
-    WriteAndReadBack(picture, params);
-    return 0;
+    return qm::fuzz::RunReader(kWbmp, data, size);
 }

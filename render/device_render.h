@@ -2,7 +2,7 @@
 #pragma once
 
 // The TCVBitmap methods of this family (RenderToCanvas, DrawToCanvas, RenderToCanvasWithAlpha, StretchRectTo) are
-// declared in core/bitmap.h.
+// declared in core/bitmap/bitmap.h.
 
 #include "core/bitmap/bitmap.h"
 #include "platform/gfx/canvas.h"

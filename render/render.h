@@ -1,5 +1,5 @@
 // The renderer's shared pieces: the work of one call after clipping, the per-format row kernels, the level
-// mapping and the channel adjustment that TCVBitmap::RenderToTCVBitmap (declared in core/bitmap.h) uses.
+// mapping and the channel adjustment that TCVBitmap::RenderToTCVBitmap (declared in core/bitmap/bitmap.h) uses.
 //
 // Tables. A call can hand three tables back to its caller (FreeTables false) for reuse on the next paint of the
 // same geometry: the destination row addresses (one per destination row), and the column and row tables (the

@@ -1,5 +1,5 @@
 // The JPEG codec: the reader, the writer, the search for a JPEG start and the gathering of an embedded ICC
-// profile, over streams (file type 3). The library glue they share is in codecs/jpeg_library.h.
+// profile, over streams (file type 3). The library glue they share is in codecs/jpeg/jpeg_library.h.
 #pragma once
 
 #include "core/base/defs.h"

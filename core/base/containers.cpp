@@ -14,7 +14,8 @@
 THash1::THash1(int32_t Bits)
     : FBits(Bits), FBucketCount(static_cast<int32_t>(uint32_t{1} << (static_cast<uint32_t>(Bits) % 32)))
 {
-    // 2^31 buckets do not fit a signed count, as in the original; such tables cannot be allocated anyway.
+    // The count is signed: 2^31 buckets (Bits of 31) read as a negative count, so the tables are sized from its
+    // unsigned value. A table that large cannot be allocated anyway.
     const auto buckets = static_cast<size_t>(static_cast<uint32_t>(FBucketCount));
     FKeys.assign(buckets, 0);
     FChains.assign(buckets, nullptr);

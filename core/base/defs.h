@@ -123,7 +123,7 @@ enum TCVDialogsBackground : uint8_t
 using TCVProgressEvent = std::function<void(TObject* Sender, int32_t per)>;
 using TCVBitmapChangeEvent = std::function<void(TObject* Sender, bool destroying)>;
 
-// The record an owner hands to work that reports progress and may be cancelled; core/progress.h drives it.
+// The record an owner hands to work that reports progress and may be cancelled; core/base/progress.h drives it.
 struct TProgressRec
 {
     TCVProgressEvent OnProgress;              // empty: nobody listens

@@ -17,7 +17,7 @@
 #include <span>
 #include <vector>
 
-enum TCVRenderOperation : uint8_t; // core/blend.h
+enum TCVRenderOperation : uint8_t; // core/colour/blend.h
 
 enum TCVDitherMethod : uint8_t
 {
@@ -276,24 +276,24 @@ public:
     // cv8g, cv16g, cv32f: RenderBlack and RenderWhite become the smallest and largest sample.
     void AutoCalcBWValues();
 
-    // Copies to and from a DIB-section bitmap (core/dib_bitmap.cpp).
+    // Copies to and from a DIB-section bitmap (core/bitmap/dib_bitmap.cpp).
     void CopyFromTDibBitmap(TCVDibbitmap* Dib);
     void MergeFromTDibBitmap(TCVDibbitmap* Dib, int32_t X, int32_t Y);
     void CopyToTDibBitmap(TCVDibbitmap* Dib, int32_t X, int32_t Y, int32_t Width, int32_t Height);
 
-    // The raw block (core/raw_block.h): its size, writing it (true when all of it was written; a buffer smaller
+    // The raw block (core/bitmap/raw_block.h): its size, writing it (true when all of it was written; a buffer smaller
     // than CalcRAWSize gets nothing), reading it (false leaves the bitmap unchanged, or empty once reallocated).
     int64_t CalcRAWSize();
     bool SaveRAWToBufferOrStream(std::span<uint8_t> Buffer, TStream* Stream);
     bool LoadRAWFromBufferOrStream(std::span<const uint8_t> Buffer, TStream* Stream);
 
-    // Rendering into a cv24RGB picture (core/render.h); tables handed back to the caller are released with std::free.
+    // Rendering into a cv24RGB picture (render/render.h); tables handed back to the caller are released with std::free.
     void RenderToTCVBitmap(TCVBitmap& ABitmap, uint8_t**& ScanLine, int32_t*& XLUT, int32_t*& YLUT, const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency, TResampleFilter Filter, bool FreeTables, TCVRenderOperation RenderOperation);
     void RenderToTCVBitmapEx(TCVBitmap& ABitmap, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter, TCVRenderOperation RenderOperation);
     void RenderToTBitmap(TBitmap& ABitmap, uint8_t**& ScanLine, int32_t*& XLUT, int32_t*& YLUT, const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency, TResampleFilter Filter, bool FreeTables, TCVRenderOperation RenderOperation);
     void RenderToTBitmapEx(TBitmap& ABitmap, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter, TCVRenderOperation RenderOperation);
 
-    // Output to canvases, printers and other bitmaps (core/device_render.cpp). Empty sizes draw nothing.
+    // Output to canvases, printers and other bitmaps (render/device_render.cpp). Empty sizes draw nothing.
     // The whole picture into the destination rectangle: as a DIB stretched by the canvas (rfNone), or resampled
     // with the filter and sent in strips (the print path), with gamma; each step goes to the print log.
     void RenderToCanvas(TCanvas& Canvas, int32_t x, int32_t y, int32_t width, int32_t height, TResampleFilter Filter,

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-// TCVBitmap::CalcRAWSize, SaveRAWToBufferOrStream and LoadRAWFromBufferOrStream (core/bitmap.h) write and read
+// TCVBitmap::CalcRAWSize, SaveRAWToBufferOrStream and LoadRAWFromBufferOrStream (core/bitmap/bitmap.h) write and read
 // the block. Its layout, every number little-endian, P palette entries, R bytes per row, H rows, RA bytes per
 // alpha row (the layout is shared with programs built for 32-bit hosts and is kept to the byte):
 //

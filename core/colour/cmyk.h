@@ -11,7 +11,7 @@ TCMYK CVRGB2CMYK(const TRGB& rgb);
 
 namespace qm {
 
-// Conversions through the CMYK profile, filled from colour management (core/cmyk_profile.h): a function
+// Conversions through the CMYK profile, filled from colour management (core/colour/cmyk_profile.h): a function
 // returns false when profile conversion is off (cvgUseCMYKProfile) or the profile cannot be loaded, and an
 // empty entry means no profile, so the plain formulas below run.
 struct CMYKProfileHooks

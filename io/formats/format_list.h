@@ -60,16 +60,16 @@ extern const TCVFormatDescriptor kPXMFormat;
 extern const TCVFormatDescriptor kWBMPFormat;
 extern const TCVFormatDescriptor kBMPRAWFormat;
 extern const TCVFormatDescriptor kDICOMFormat;
+extern const TCVFormatDescriptor kTIFFFormat;
+extern const TCVFormatDescriptor kPSDFormat;
 // Formats detected by their signature whose loads this build lacks (metafile_format_descriptors.cpp).
 extern const TCVFormatDescriptor kWMFFormat;
 extern const TCVFormatDescriptor kEMFFormat;
 
 // Formats whose codec this build lacks, and the codes without a registry entry (descriptors_without_codec.cpp).
-extern const TCVFormatDescriptor kTIFFFormat;
 extern const TCVFormatDescriptor kPSFormat;
 extern const TCVFormatDescriptor kPDFFormat;
 extern const TCVFormatDescriptor kRAWFormat;
-extern const TCVFormatDescriptor kPSDFormat;
 extern const TCVFormatDescriptor kCVVFormat;
 extern const TCVFormatDescriptor kLYRFormat;
 extern const TCVFormatDescriptor kALLFormat;

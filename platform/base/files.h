@@ -1,8 +1,8 @@
 // File names, folders and file queries. Names are UTF-8; '/' is the path delimiter.
 //
-// Names stored by the Windows program carry '\' as their delimiter, so the functions that take names apart
-// (Extract..., ChangeFileExt, the trailing-delimiter pair, FindFirst's folder) treat '\' as a delimiter too.
-// A Linux file name containing '\' is therefore split there as well; nothing else rewrites the name.
+// The functions that take names apart (Extract..., ChangeFileExt, the trailing-delimiter pair, FindFirst's folder)
+// treat '\' as a delimiter as well, so that names written on Windows, in settings, lists and scripts, split where
+// they should. A Linux file name containing '\' is therefore split there too; nothing else rewrites the name.
 #pragma once
 
 #include "platform/base/types.h"

@@ -22,6 +22,7 @@ public:
         Plugin = Folder.Write("pic.qpl", TinyPicture("QP", 2, 2, 0x50));
         Unregistered = Folder.Write("pic.xyz", TinyPicture("BM", 4, 1, 0x60));
         Folder.Write("pic.psd", TinyPicture("BM", 1, 1, 0));
+        Folder.Write("pic.crw", TinyPicture("BM", 1, 1, 0));
         Folder.Write("pic.ps", TinyPicture("BM", 1, 1, 0));
         Folder.Write("pic.avi", TinyPicture("BM", 1, 1, 0));
         ASSERT_TRUE(IO->GetCVBitmap()->Allocate(5, 5, cv24RGB));
@@ -67,7 +68,7 @@ std::vector<uint8_t> AviBytes()
     return avi;
 }
 
-// A TIFF stream header and some data: a format the registry detects by its header but whose codec is not built.
+// A TIFF stream header and some data: content the registry detects by its header, which the TIFF reader refuses.
 std::vector<uint8_t> TiffHeaderBytes()
 {
     std::vector<uint8_t> tiff = {'T', 'I', 'F', 'F', 0, 0, 0, 0, 188, 0, 0, 0};
@@ -91,8 +92,10 @@ const TPathCase kPaths[] = {
     {"LoadFromFile with an unregistered extension", [](F& f, IOT& io) { io.LoadFromFile(f.Unregistered); },
      TAbort::Set, 1, 0, 0},
     {"LoadFromFile of a built-in format", [](F& f, IOT& io) { io.LoadFromFile(f.Picture); }, TAbort::Cleared, 1, 1, 0},
-    {"LoadFromFile of a built-in format whose codec is not built",
+    {"LoadFromFile of a built-in format whose reader refuses the file",
      [](F& f, IOT& io) { io.LoadFromFile(f.Out("pic.psd")); }, TAbort::Set, 1, 0, 0},
+    {"LoadFromFile of a readable format whose reader is not built",
+     [](F& f, IOT& io) { io.LoadFromFile(f.Out("pic.crw")); }, TAbort::Set, 1, 0, 0},
     {"LoadFromFile of a write-only format", [](F& f, IOT& io) { io.LoadFromFile(f.Out("pic.ps")); }, TAbort::Set, 1,
      0, 0},
     {"LoadFromFile of a plug-in format", [](F& f, IOT& io) { io.LoadFromFile(f.Plugin); }, TAbort::Cleared, 1, 1, 0},
@@ -122,7 +125,7 @@ const TPathCase kPaths[] = {
     {"LoadFromStream of unrecognised content", [](F&, IOT& io) { io.LoadFromStream(Hold(Noise())); }, TAbort::Set, 1,
      0, 0},
     {"LoadFromStream of AVI content", [](F&, IOT& io) { io.LoadFromStream(Hold(AviBytes())); }, TAbort::Set, 1, 0, 0},
-    {"LoadFromStream of a format whose codec is not built",
+    {"LoadFromStream of content found by its stream header whose reader refuses it",
      [](F&, IOT& io) {
          TMemoryStream* stream = Hold(TiffHeaderBytes());
          ASSERT_EQ(FindStreamFormat(stream), ioTIFF) << "the content must be recognised for the case to mean anything";
@@ -207,7 +210,7 @@ const TPathCase kPaths[] = {
      1, 0},
     {"ParamsFromStream of a plug-in format",
      [](F&, IOT& io) { io.ParamsFromStream(Hold(TinyPicture("QP", 2, 2, 1))); }, TAbort::Cleared, 1, 1, 0},
-    {"ParamsFromStreamFormat of a format whose codec is not built",
+    {"ParamsFromStreamFormat whose reader refuses the content",
      [](F&, IOT& io) { io.ParamsFromStreamFormat(Hold(TinyPicture("BM", 2, 2, 1)), ioPNG); }, TAbort::Set, 1, 0, 0},
     {"ParamsFromFileFormat of a missing file",
      [](F& f, IOT& io) { io.ParamsFromFileFormat(f.Out("missing.bmp"), ioBMP); }, TAbort::Set, 1, 0, 0},

@@ -389,7 +389,7 @@ public:
     void DisplayImageRect(const TRect& Rect);
     // The smallest rectangle with the client's proportions that holds Rect clipped to the picture, centred on it.
     TRect AdjustRectToAspectRatio(const TRect& Rect);
-    // Transitions: capture the view's look, change the picture, then play the change (view/view_transitions.cpp).
+    // Transitions: capture the view's look, change the picture, then play the change (view/picture/view_transitions.cpp).
     void PrepareTransition();
     // A duration of 0 or less plays for 1 ms.
     void RunTransition(TCVTransitionType Transition, int32_t Duration);

@@ -4,7 +4,7 @@
 
 #include "core/base/numeric.h"
 #include "platform/ui/scroll_bar.h"
-#include "view/common/scroll_bar_calls.h"
+#include "view/common/view_scroll_bars.h"
 #include "view/common/view_unit.h"
 
 #include <algorithm>
@@ -442,7 +442,8 @@ void TCorvaneView::SetViewXY(int32_t X, int32_t Y)
     FFullRepaint = true;
     Paint();
     ViewChange(0);
-    // A selection's outline is redrawn here once the selection display exists; the selection is always empty.
+    // The selection's outline needs no pass of its own: Paint ran the outline step (held back by the outline pause
+    // loaded above), except while a rectangle is being moved, when the outline timer alone draws it.
     SetScrollBarPositions();
 }
 
@@ -462,9 +463,9 @@ void TCorvaneView::SetScrollBarPositions()
         return;
     const HWND h = GetHandle();
     if (ShowsHorizontal(FScrollBars))
-        CVSetScrollPos(h, SB_HORZ, Trunc(FViewX / FScrollScaleX), FFlatScrollBars, true);
+        CVSetScrollPos(h, SB_HORZ, Trunc(FViewX / FScrollScaleX), true, FFlatScrollBars);
     if (ShowsVertical(FScrollBars))
-        CVSetScrollPos(h, SB_VERT, Trunc(FViewY / FScrollScaleY), FFlatScrollBars, true);
+        CVSetScrollPos(h, SB_VERT, Trunc(FViewY / FScrollScaleY), true, FFlatScrollBars);
 }
 
 void TCorvaneView::CenterImage()
@@ -655,8 +656,8 @@ void TCorvaneView::UpdateScrollBars(int32_t MaxX, int32_t MaxY)
         shown = true;
         scale = (static_cast<double>(client) + max) / kScrollUnits;
         CVSetScrollRange(h, bar, 0, kViewScrollRange, false, FFlatScrollBars);
-        CVSetSBPageSize(h, bar, static_cast<uint32_t>(std::max(Trunc(client / scale), 0)), FFlatScrollBars, false);
-        CVSetScrollPos(h, bar, Trunc(view / scale), FFlatScrollBars, true);
+        CVSetSBPageSize(h, bar, std::max(Trunc(client / scale), 0), false, FFlatScrollBars);
+        CVSetScrollPos(h, bar, Trunc(view / scale), true, FFlatScrollBars);
     };
     if (ShowsHorizontal(FScrollBars))
         setBar(SB_HORZ, MaxX, GetClientWidth(), FViewX, FScrollScaleX, FHScrollShown);

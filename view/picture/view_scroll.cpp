@@ -5,7 +5,7 @@
 #include "core/base/numeric.h"
 #include "platform/gfx/system_metrics.h"
 #include "platform/ui/scroll_bar.h"
-#include "view/common/scroll_bar_calls.h"
+#include "view/common/view_scroll_bars.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,7 +7,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/scroll_bar.h"
 #include "render/device_render.h"
-#include "view/common/scroll_bar_calls.h"
+#include "view/common/view_scroll_bars.h"
 
 #include <algorithm>
 
@@ -131,7 +131,7 @@ void TCorvaneMView::SetViewX(int32_t Value)
     }
     Invalidate();
     if (ShowsHorizontal(FScrollBars) && HandleAllocated())
-        CVSetScrollPos(GetHandle(), SB_HORZ, Trunc(FViewX / FHScrollScale), FFlatScrollBars, true);
+        CVSetScrollPos(GetHandle(), SB_HORZ, Trunc(FViewX / FHScrollScale), true, FFlatScrollBars);
 }
 
 void TCorvaneMView::SetViewY(int32_t Value)
@@ -144,7 +144,7 @@ void TCorvaneMView::SetViewY(int32_t Value)
     }
     Invalidate();
     if (ShowsVertical(FScrollBars) && HandleAllocated())
-        CVSetScrollPos(GetHandle(), SB_VERT, Trunc(FViewY / FVScrollScale), FFlatScrollBars, true);
+        CVSetScrollPos(GetHandle(), SB_VERT, Trunc(FViewY / FVScrollScale), true, FFlatScrollBars);
 }
 
 void TCorvaneMView::SetViewXY(int32_t X, int32_t Y)
@@ -280,8 +280,8 @@ void TCorvaneMView::UpdateScrollBar(int32_t Bar, int32_t Max, int32_t Client, in
     if (Max >= 1) {
         Scale = (static_cast<double>(Client) + Max - 1) / kScrollUnits;
         CVSetScrollRange(h, Bar, 0, kViewScrollRange, false, FFlatScrollBars);
-        CVSetSBPageSize(h, Bar, static_cast<uint32_t>(std::max(Trunc(Client / Scale), 0)), FFlatScrollBars, false);
-        CVSetScrollPos(h, Bar, Trunc(View / Scale), FFlatScrollBars, false);
+        CVSetSBPageSize(h, Bar, std::max(Trunc(Client / Scale), 0), false, FFlatScrollBars);
+        CVSetScrollPos(h, Bar, Trunc(View / Scale), false, FFlatScrollBars);
         CVShowScrollBar(h, Bar, true, FFlatScrollBars);
         CVEnableScrollBar(h, Bar, ESB_ENABLE_BOTH, FFlatScrollBars);
     } else if (FScrollBarsAlwaysVisible) {

@@ -1,4 +1,4 @@
-// Dialog centring, the plain-or-flat scroll-bar wrappers and the printer reset.
+// Dialog centring and the printer reset.
 #include "dialogs/common/interface_windows.h"
 
 #include "platform/gfx/system_metrics.h"
@@ -50,32 +50,6 @@ TEST_F(CenterWindow, HandsTheWindowToTheProgramsOwnPlacement)
     CVCenterWindow(window.GetHandle());
     EXPECT_EQ(gCentred, std::vector<HWND>{window.GetHandle()});
     EXPECT_EQ(window.GetBounds(), Rect(5, 6, 405, 306));
-}
-
-TEST(ScrollWrappers, PlainAndFlatReachTheSameBar)
-{
-    for (const bool flat : {false, true}) {
-        TPlatformWindow window;
-        const HWND h = window.GetHandle();
-        ASSERT_TRUE(CVSetScrollRange(h, SB_VERT, 0, 300, 1, flat));
-        EXPECT_EQ(CVSetScrollPos(h, SB_VERT, 120, 1, flat), 0);
-        EXPECT_EQ(CVSetSBPageSize(h, SB_VERT, 100, true, flat), 120) << "the page alone changes";
-        const TScrollBarState& bar = *window.ScrollBar(SB_VERT);
-        EXPECT_EQ(bar.GetPage(), 100u);
-        EXPECT_EQ(bar.GetMax(), 300);
-        SCROLLINFO all;
-        all.fMask = SIF_ALL;
-        all.nMin = 10;
-        all.nMax = 20;
-        all.nPage = 5;
-        all.nPos = 50;
-        EXPECT_EQ(CVSetScrollInfo(h, SB_VERT, all, 0, flat), 16);
-        EXPECT_TRUE(CVEnableScrollBar(h, SB_VERT, ESB_DISABLE_BOTH, flat));
-        EXPECT_EQ(bar.GetDisabledArrows(), ESB_DISABLE_BOTH);
-        EXPECT_TRUE(CVShowScrollBar(h, SB_VERT, 0, flat));
-        EXPECT_FALSE(bar.GetVisible());
-        EXPECT_FALSE(CVSetScrollRange(0, SB_VERT, 0, 1, 1, flat)) << "no window";
-    }
 }
 
 TEST(ResetPrinter, KeepsCopiesOrientationAndTitleAndRenewsTheRest)
