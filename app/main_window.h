@@ -2,14 +2,14 @@
 // "Execute" and "Undo".
 #pragma once
 
-#include "dialogs/open_picture_dialog.h"
+#include "dialogs/files/open_picture_dialog.h"
 #include "platform/base/types.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/splitter.h"
 #include "platform/ui/std_controls.h"
-#include "processing/corvane_proc.h"
+#include "processing/component/corvane_proc.h"
 #include "script/lua_scripter.h"
-#include "view/corvane_view.h"
+#include "view/picture/corvane_view.h"
 
 #include <cstdint>
 #include <memory>

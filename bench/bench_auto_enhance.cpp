@@ -5,7 +5,7 @@
 #include "bench_picture.h"
 #include "bench_tools.h"
 #include "core/bitmap/bitmap.h"
-#include "processing/auto_enhance.h"
+#include "processing/tone/auto_enhance.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,10 +7,10 @@
 
 #include "bench_picture.h"
 #include "core/bitmap/bitmap.h"
-#include "processing/blur.h"
-#include "processing/convolution.h"
-#include "processing/filter_registry.h"
-#include "processing/neighbourhood_filters.h"
+#include "processing/filters/blur.h"
+#include "processing/filters/convolution.h"
+#include "processing/filters/filter_registry.h"
+#include "processing/filters/neighbourhood_filters.h"
 
 namespace {
 

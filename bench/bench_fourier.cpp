@@ -4,7 +4,7 @@
 #include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
 #include "core/bitmap/bitmap.h"
-#include "processing/fourier.h"
+#include "processing/filters/fourier.h"
 
 #include <benchmark/benchmark.h>
 

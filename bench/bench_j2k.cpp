@@ -4,8 +4,8 @@
 // the tools run as child processes (and read or write their PPM on top). Goal: within 1.2 x the tools' time.
 #include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
-#include "codecs/io_params.h"
-#include "codecs/j2k.h"
+#include "codecs/params/io_params.h"
+#include "codecs/j2k/j2k.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
 

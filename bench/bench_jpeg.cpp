@@ -3,8 +3,8 @@
 // streams). Wall-clock times, since the tools run as child processes. Goal: within 10 % of the tools.
 #include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
-#include "codecs/io_params.h"
-#include "codecs/jpeg.h"
+#include "codecs/params/io_params.h"
+#include "codecs/jpeg/jpeg.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
 

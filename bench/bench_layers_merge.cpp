@@ -3,7 +3,7 @@
 // reading and writing its native files).
 #include "core/base/streams.h"
 #include "qt_bench_main.h"
-#include "view/corvane_view.h"
+#include "view/picture/corvane_view.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 #include "bench_picture.h"
 #include "bench_tools.h"
 #include "core/bitmap/bitmap.h"
-#include "processing/edges.h"
-#include "processing/morphology.h"
+#include "processing/filters/edges.h"
+#include "processing/filters/morphology.h"
 
 #include <benchmark/benchmark.h>
 

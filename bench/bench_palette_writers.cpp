@@ -3,13 +3,13 @@
 // The look-up alone is timed too, for the network's palette and for a palette picture's own. Wall-clock times,
 // since ImageMagick runs as a child process (its figure includes reading the PPM: BM_MagickRead shows that
 // part). Goal: each save within 1.5 x of ImageMagick's.
-#include "codecs/bmp.h"
-#include "codecs/gif.h"
-#include "codecs/gif_lzw.h"
-#include "codecs/io_params.h"
+#include "codecs/bmp/bmp.h"
+#include "codecs/gif/gif.h"
+#include "codecs/gif/gif_lzw.h"
+#include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
-#include "processing/quantizer.h"
+#include "processing/convert/quantizer.h"
 
 #include <benchmark/benchmark.h>
 

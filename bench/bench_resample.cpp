@@ -5,8 +5,8 @@
 
 #include "bench_picture.h"
 #include "core/bitmap/bitmap.h"
-#include "processing/resample.h"
-#include "processing/resample_bands.h"
+#include "processing/resample/resample.h"
+#include "processing/resample/resample_bands.h"
 
 namespace {
 

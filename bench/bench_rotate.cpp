@@ -10,9 +10,9 @@
 
 #include "bench_picture.h"
 #include "core/bitmap/bitmap.h"
-#include "processing/geometry.h"
-#include "processing/interpolating_rotator.h"
-#include "processing/shear_rotator.h"
+#include "processing/geometry/geometry.h"
+#include "processing/geometry/interpolating_rotator.h"
+#include "processing/geometry/shear_rotator.h"
 
 namespace {
 

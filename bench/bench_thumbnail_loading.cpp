@@ -5,7 +5,7 @@
 #include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
 #include "qt_bench_main.h"
-#include "view/thumbnail_view.h"
+#include "view/thumbnails/thumbnail_view.h"
 
 #include <benchmark/benchmark.h>
 

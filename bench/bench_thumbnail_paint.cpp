@@ -2,7 +2,7 @@
 // one page of scrolling that paints the next page from the cache. Goal: each under 16 ms.
 #include "platform/ui/forms.h"
 #include "qt_bench_main.h"
-#include "view/thumbnail_view.h"
+#include "view/thumbnails/thumbnail_view.h"
 
 #include <benchmark/benchmark.h>
 

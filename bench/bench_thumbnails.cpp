@@ -1,7 +1,7 @@
 // The thumbnail view's store: 10,000 pictures of 160 x 120 added, then read back in a random order. Goal: under
 // 1 ms per read-back on average. The peak resident memory is reported as the counter "peak_rss_mb".
 #include "qt_bench_main.h"
-#include "view/thumbnail_view.h"
+#include "view/thumbnails/thumbnail_view.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,10 +7,10 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/timer.h"
 #include "qt_bench_main.h"
-#include "view/corvane_view.h"
-#include "view/transition_engine.h"
-#include "view/transition_regions.h"
-#include "view/transitions.h"
+#include "view/picture/corvane_view.h"
+#include "view/transitions/transition_engine.h"
+#include "view/transitions/transition_regions.h"
+#include "view/transitions/transitions.h"
 
 #include <benchmark/benchmark.h>
 

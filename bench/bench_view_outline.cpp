@@ -2,7 +2,7 @@
 // fit and at 100 %: the marching outline drawn straight onto the window, as every tick of the outline timer draws it.
 #include "platform/ui/forms.h"
 #include "qt_bench_main.h"
-#include "view/corvane_view.h"
+#include "view/picture/corvane_view.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // (background, picture and the copy to the window), and a one-pixel scroll that renders and copies again.
 #include "platform/ui/forms.h"
 #include "qt_bench_main.h"
-#include "view/corvane_view.h"
+#include "view/picture/corvane_view.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 # The application: the main window and its helpers (app/ without its entry point) as qm_app, which the tests
 # link, and the executable quillmere (app/main.cpp), written to <build>/app/.
-file(GLOB QM_APP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/*.cpp)
+file(GLOB_RECURSE QM_APP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/*.cpp)
 list(FILTER QM_APP_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 if(QM_APP_SOURCES AND TARGET qm_components AND TARGET qm_script_luajit)
   add_library(qm_app STATIC ${QM_APP_SOURCES})

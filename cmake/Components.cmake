@@ -1,7 +1,6 @@
 # The components: I/O, views and dialogs, over the image library and the user-interface layer.
-file(GLOB QM_COMPONENT_SOURCES CONFIGURE_DEPENDS
+file(GLOB_RECURSE QM_COMPONENT_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/io/*.cpp
-  ${PROJECT_SOURCE_DIR}/io/formats/*.cpp
   ${PROJECT_SOURCE_DIR}/view/*.cpp
   ${PROJECT_SOURCE_DIR}/dialogs/*.cpp)
 if(QM_COMPONENT_SOURCES AND TARGET qm_imaging AND TARGET qm_platform_ui)

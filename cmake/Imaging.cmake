@@ -7,8 +7,8 @@ pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
 find_package(ZLIB REQUIRED)
 
-file(GLOB QM_IMAGING_SOURCES CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/core/*/*.cpp
+file(GLOB_RECURSE QM_IMAGING_SOURCES CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/core/*.cpp
   ${PROJECT_SOURCE_DIR}/processing/*.cpp
   ${PROJECT_SOURCE_DIR}/render/*.cpp
   ${PROJECT_SOURCE_DIR}/codecs/*.cpp
@@ -22,10 +22,10 @@ if(QM_IMAGING_SOURCES)
   # Colour management (Little CMS) and the built-in CMYK profile's inflation (zlib). Public, so that the tests
   # can check results against Little CMS's own transforms.
   target_link_libraries(qm_imaging PUBLIC PkgConfig::LCMS2 ZLIB::ZLIB)
-  # The PNG codec; its header is public because codecs/png_format.h wraps the library's structures.
+  # The PNG codec; its header is public because codecs/png/png_format.h wraps the library's structures.
   target_link_libraries(qm_imaging PUBLIC PkgConfig::PNG16)
-  # The JPEG codec and tools (the library's version 62 interface); codecs/jpeg_library.h wraps its structures.
+  # The JPEG codec and tools (the library's version 62 interface); codecs/jpeg/jpeg_library.h wraps its structures.
   target_link_libraries(qm_imaging PUBLIC PkgConfig::JPEG)
-  # The JPEG 2000 codec; codecs/j2k_format.h wraps the library's structures.
+  # The JPEG 2000 codec; codecs/j2k/j2k_format.h wraps the library's structures.
   target_link_libraries(qm_imaging PUBLIC PkgConfig::OPENJP2)
 endif()

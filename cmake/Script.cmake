@@ -1,7 +1,7 @@
 # The script host's Lua bindings (script/*.cpp), built once per Lua library from the same sources:
 # qm_script_luajit over LuaJIT 2.1 (the application's) and qm_script_puc over PUC Lua 5.1. The LuaJIT build
 # adds the compiled picture methods (lua_image_jit.cpp), which need LuaJIT's FFI.
-file(GLOB QM_SCRIPT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/script/*.cpp)
+file(GLOB_RECURSE QM_SCRIPT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/script/*.cpp)
 if(QM_SCRIPT_SOURCES AND TARGET qm_imaging)
   pkg_check_modules(QM_LUAJIT REQUIRED IMPORTED_TARGET luajit)
   pkg_check_modules(QM_LUA51 REQUIRED IMPORTED_TARGET lua5.1)

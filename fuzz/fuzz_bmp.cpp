@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "codecs/bmp.h"
-#include "codecs/codec_guard.h"
-#include "codecs/io_params.h"
+#include "codecs/bmp/bmp.h"
+#include "codecs/common/codec_guard.h"
+#include "codecs/params/io_params.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "codecs/ccitt_fax.h"
-#include "codecs/tiff_lzw.h"
+#include "codecs/compression/ccitt_fax.h"
+#include "codecs/compression/tiff_lzw.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

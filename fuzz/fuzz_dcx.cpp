@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "codecs/io_params.h"
-#include "codecs/pcx.h"
+#include "codecs/params/io_params.h"
+#include "codecs/pcx/pcx.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "fuzz/fuzz_support.h"

@@ -5,7 +5,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/base/exceptions.h"
-#include "processing/dialog_params.h"
+#include "processing/component/dialog_params.h"
 
 namespace {
 

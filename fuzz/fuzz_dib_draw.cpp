@@ -11,7 +11,7 @@
 #include "core/bitmap/dib_bitmap.h"
 #include "core/bitmap/dib_exchange.h"
 #include "fuzz/fuzz_support.h"
-#include "processing/dib_draw.h"
+#include "processing/convert/dib_draw.h"
 
 namespace {
 

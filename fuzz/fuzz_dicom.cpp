@@ -5,8 +5,8 @@
 // Input: byte 0 holds flags, byte 1 the frame to read, the rest is the file. Bit 0: preview only.
 #include <cstdint>
 
-#include "codecs/dicom.h"
-#include "codecs/io_params.h"
+#include "codecs/dicom/dicom.h"
+#include "codecs/params/io_params.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "fuzz/fuzz_support.h"

@@ -7,10 +7,10 @@
 // bits), the rest is the block or the camera data.
 #include <cstdint>
 
-#include "codecs/ccitt_tables.h"
-#include "codecs/exif_reader.h"
-#include "codecs/io_params.h"
-#include "codecs/tiff_lzw.h"
+#include "codecs/compression/ccitt_tables.h"
+#include "codecs/exif/exif_reader.h"
+#include "codecs/params/io_params.h"
+#include "codecs/compression/tiff_lzw.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "fuzz/fuzz_support.h"

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "fuzz/fuzz_support.h"
-#include "processing/filter_file.h"
+#include "processing/filters/filter_file.h"
 
 namespace {
 

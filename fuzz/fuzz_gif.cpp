@@ -11,10 +11,10 @@
 #include <span>
 #include <vector>
 
-#include "codecs/codec_guard.h"
-#include "codecs/gif.h"
-#include "codecs/gif_compose.h"
-#include "codecs/gif_lzw.h"
+#include "codecs/common/codec_guard.h"
+#include "codecs/gif/gif.h"
+#include "codecs/gif/gif_compose.h"
+#include "codecs/gif/gif_lzw.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "codecs/ico.h"
-#include "codecs/io_params.h"
+#include "codecs/ico/ico.h"
+#include "codecs/params/io_params.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"

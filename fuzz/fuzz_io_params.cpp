@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "codecs/io_params.h"
+#include "codecs/params/io_params.h"
 #include "core/base/streams.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/base/exceptions.h"

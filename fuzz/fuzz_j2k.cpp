@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "codecs/io_params.h"
-#include "codecs/j2k.h"
+#include "codecs/params/io_params.h"
+#include "codecs/j2k/j2k.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "fuzz/fuzz_support.h"

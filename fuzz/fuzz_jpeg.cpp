@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "codecs/codec_guard.h"
-#include "codecs/io_params.h"
-#include "codecs/jpeg.h"
-#include "codecs/jpeg_library.h"
+#include "codecs/common/codec_guard.h"
+#include "codecs/params/io_params.h"
+#include "codecs/jpeg/jpeg.h"
+#include "codecs/jpeg/jpeg_library.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "fuzz/fuzz_support.h"

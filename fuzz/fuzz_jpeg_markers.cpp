@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "codecs/codec_guard.h"
-#include "codecs/io_params.h"
-#include "codecs/jpeg_markers.h"
-#include "codecs/jpeg_transform.h"
+#include "codecs/common/codec_guard.h"
+#include "codecs/params/io_params.h"
+#include "codecs/jpeg/jpeg_markers.h"
+#include "codecs/jpeg/jpeg_transform.h"
 #include "core/base/streams.h"
 #include "core/metadata/iptc.h"
 #include "fuzz/fuzz_support.h"

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "codecs/codec_io.h"
-#include "codecs/io_params.h"
-#include "codecs/pcx.h"
+#include "codecs/common/codec_io.h"
+#include "codecs/params/io_params.h"
+#include "codecs/pcx/pcx.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "fuzz/fuzz_support.h"

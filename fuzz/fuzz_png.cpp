@@ -10,9 +10,9 @@
 
 #include <zlib.h>
 
-#include "codecs/codec_guard.h"
-#include "codecs/io_params.h"
-#include "codecs/png.h"
+#include "codecs/common/codec_guard.h"
+#include "codecs/params/io_params.h"
+#include "codecs/png/png.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "fuzz/fuzz_support.h"

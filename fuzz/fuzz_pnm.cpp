@@ -6,8 +6,8 @@
 // bit 2: save with BitsPerSample 16 rather than what the file had.
 #include <cstdint>
 
-#include "codecs/io_params.h"
-#include "codecs/pnm.h"
+#include "codecs/params/io_params.h"
+#include "codecs/pnm/pnm.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "fuzz/fuzz_support.h"

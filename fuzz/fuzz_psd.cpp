@@ -6,8 +6,8 @@
 // the file's pixel format; bit 3: take the thumbnail.
 #include <cstdint>
 
-#include "codecs/io_params.h"
-#include "codecs/psd.h"
+#include "codecs/params/io_params.h"
+#include "codecs/psd/psd.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/layer.h"

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "codecs/io_params.h"
-#include "codecs/raw_pixels.h"
+#include "codecs/params/io_params.h"
+#include "codecs/raw_pixels/raw_pixels.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "fuzz/fuzz_support.h"

@@ -12,7 +12,7 @@
 #include "fuzz/fuzz_support.h"
 #include "startup/component_hooks.h"
 #include "startup/startup.h"
-#include "view/corvane_view.h"
+#include "view/picture/corvane_view.h"
 
 namespace {
 

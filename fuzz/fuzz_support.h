@@ -2,7 +2,7 @@
 // record with its abort flag, and the limits that keep each run within the fuzzer's time and memory budget.
 #pragma once
 
-#include "codecs/codec_guard.h"
+#include "codecs/common/codec_guard.h"
 #include "core/base/defs.h"
 #include "core/bitmap/bitmap.h"
 

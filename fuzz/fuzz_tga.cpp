@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "codecs/io_params.h"
-#include "codecs/tga.h"
+#include "codecs/params/io_params.h"
+#include "codecs/tga/tga.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"

@@ -13,7 +13,7 @@
 #include "platform/base/exceptions.h"
 #include "startup/component_hooks.h"
 #include "startup/startup.h"
-#include "view/thumbnail_text.h"
+#include "view/thumbnails/thumbnail_text.h"
 
 namespace {
 

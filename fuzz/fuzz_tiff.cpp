@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "codecs/ccitt_tables.h"
-#include "codecs/io_params.h"
-#include "codecs/tiff.h"
-#include "codecs/tiff_lzw.h"
+#include "codecs/compression/ccitt_tables.h"
+#include "codecs/params/io_params.h"
+#include "codecs/tiff/tiff.h"
+#include "codecs/compression/tiff_lzw.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"

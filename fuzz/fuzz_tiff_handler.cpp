@@ -2,7 +2,7 @@
 // getter must answer within the entries it has, and what it writes must read back with the same pages.
 #include <cstdint>
 
-#include "codecs/tiff_handler.h"
+#include "codecs/tiff/tiff_handler.h"
 #include "core/base/streams.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/base/streams.h"

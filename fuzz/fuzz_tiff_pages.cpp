@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "codecs/tiff_writer.h"
+#include "codecs/tiff/tiff_writer.h"
 #include "core/base/streams.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/base/streams.h"

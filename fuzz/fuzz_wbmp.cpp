@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "codecs/io_params.h"
-#include "codecs/wbmp.h"
+#include "codecs/params/io_params.h"
+#include "codecs/wbmp/wbmp.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "fuzz/fuzz_support.h"

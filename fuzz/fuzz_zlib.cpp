@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "codecs/zlib_streams.h"
+#include "codecs/compression/zlib_streams.h"
 #include "core/base/streams.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/base/exceptions.h"

@@ -2,22 +2,22 @@
 // the dispatch of loads and saves by file type and content, progress and finish, and its worker threads.
 #pragma once
 
-#include "codecs/io_params.h"
-#include "codecs/io_params_owner.h"
+#include "codecs/params/io_params.h"
+#include "codecs/params/io_params_owner.h"
 #include "core/base/defs.h"
 #include "core/bitmap/bitmap.h"
 #include "core/words/words.h"
 #include "io/format_registry.h"
 #include "io/io_settings.h"
 #include "io/io_thread.h"
-#include "io/print_preview_params.h"
-#include "io/twain_params.h"
+#include "io/print/print_preview_params.h"
+#include "io/acquire/twain_params.h"
 #include "platform/base/component.h"
 #include "platform/base/streams.h"
 #include "platform/gfx/font.h"
-#include "processing/corvane_proc.h"
-#include "processing/picture_attachments.h"
-#include "processing/view_services.h"
+#include "processing/component/corvane_proc.h"
+#include "processing/component/picture_attachments.h"
+#include "processing/component/view_services.h"
 
 #include <atomic>
 #include <condition_variable>

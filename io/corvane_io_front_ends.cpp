@@ -2,7 +2,7 @@
 // call a worker would repeat, and runs the frame of front_end_frame.cpp with it.
 #include "io/corvane_io.h"
 
-#include "codecs/pcx.h"
+#include "codecs/pcx/pcx.h"
 #include "core/base/streams.h"
 #include "io/format_descriptor.h"
 

@@ -1,7 +1,7 @@
 // The registry built from the format descriptors, its lookups and the file-type text.
 #include "io/format_registry.h"
 
-#include "codecs/io_params.h"
+#include "codecs/params/io_params.h"
 #include "core/base/io_globals.h"
 #include "core/base/progress.h"
 #include "core/base/text_utils.h"

@@ -1,18 +1,18 @@
 // The I/O unit's globals, start-up, shut-down and registration.
 #include "io/io_unit.h"
 
-#include "codecs/gif_lzw.h"
-#include "codecs/tiff_lzw.h"
+#include "codecs/gif/gif_lzw.h"
+#include "codecs/compression/tiff_lzw.h"
 
-#include "codecs/colour_conversion.h"
-#include "codecs/io_params.h"
-#include "codecs/tiff_handler.h"
+#include "codecs/common/colour_conversion.h"
+#include "codecs/params/io_params.h"
+#include "codecs/tiff/tiff_handler.h"
 #include "core/base/defs.h"
 #include "core/base/io_globals.h"
 #include "core/colour/cmyk_profile.h"
 #include "io/format_registry.h"
 #include "io/picture_to_tiff.h"
-#include "processing/quantizer.h"
+#include "processing/convert/quantizer.h"
 #include "startup/component_hooks.h"
 
 constinit int32_t cvgMaxImageEMFSize = 8000;

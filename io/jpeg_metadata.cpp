@@ -2,10 +2,10 @@
 // streams, the lossless transform front ends and the quality estimate.
 #include "io/jpeg_metadata.h"
 
-#include "codecs/io_params.h"
-#include "codecs/jpeg_format.h"
-#include "codecs/jpeg_markers.h"
-#include "codecs/xmp_markers.h"
+#include "codecs/params/io_params.h"
+#include "codecs/jpeg/jpeg_format.h"
+#include "codecs/jpeg/jpeg_markers.h"
+#include "codecs/jpeg/xmp_markers.h"
 #include "core/metadata/exif.h"
 #include "io/corvane_io.h"
 #include "platform/base/files.h"

@@ -3,7 +3,7 @@
 // (io/corvane_io.h) defined beside these.
 #pragma once
 
-#include "codecs/jpeg_transform.h"
+#include "codecs/jpeg/jpeg_transform.h"
 #include "platform/base/types.h"
 
 #include <cstdint>

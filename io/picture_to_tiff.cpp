@@ -5,7 +5,7 @@
 #include "io/corvane_io.h"
 #include "platform/base/component.h"
 #include "platform/base/streams.h"
-#include "view/corvane_view.h"
+#include "view/picture/corvane_view.h"
 
 namespace qm {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "codecs/codec_guard.h"
+#include "codecs/common/codec_guard.h"
 #include "io/corvane_io.h"
-#include "processing/resample.h"
-#include "processing/stretch.h"
+#include "processing/resample/resample.h"
+#include "processing/resample/stretch.h"
 
 namespace qm {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "codecs/io_params.h"
+#include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
 
 // The free-standing adjustment of the multi-picture component: when IOParams' resolutions differ (both at least 1)

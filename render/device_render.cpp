@@ -5,8 +5,8 @@
 #include "core/base/print_log.h"
 #include "core/bitmap/dib_bitmap.h"
 #include "core/bitmap/dib_exchange.h"
-#include "processing/resample.h"
-#include "processing/stretch.h"
+#include "processing/resample/resample.h"
+#include "processing/resample/stretch.h"
 
 #include <algorithm>
 #include <array>

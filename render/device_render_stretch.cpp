@@ -2,8 +2,8 @@
 #include "core/base/numeric.h"
 #include "core/base/pixel_bytes.h"
 #include "core/bitmap/bitmap.h"
-#include "processing/resample.h"
-#include "processing/resample_linear.h"
+#include "processing/resample/resample.h"
+#include "processing/resample/resample_linear.h"
 
 #include <algorithm>
 #include <cstring>

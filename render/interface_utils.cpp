@@ -5,7 +5,7 @@
 
 #include "core/base/numeric.h"
 #include "platform/base/system_colours.h"
-#include "processing/blur.h"
+#include "processing/filters/blur.h"
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 // rectangle) into a temporary, drawn 1:1 into the destination.
 #include "render/render_filtered.h"
 
-#include "processing/resample.h"
-#include "processing/resample_linear.h"
+#include "processing/resample/resample.h"
+#include "processing/resample/resample_linear.h"
 
 #include <memory>
 

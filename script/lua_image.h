@@ -5,7 +5,7 @@
 #include "core/base/defs.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/component.h"
-#include "processing/corvane_proc.h"
+#include "processing/component/corvane_proc.h"
 
 #include <cstdint>
 

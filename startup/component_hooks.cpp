@@ -1,10 +1,10 @@
 // The unit hook table: fixed slots in start-up order, the image library's own units filled from the start.
 #include "startup/component_hooks.h"
 
-#include "codecs/ccitt_tables.h"
-#include "codecs/j2k.h"
+#include "codecs/compression/ccitt_tables.h"
+#include "codecs/j2k/j2k.h"
 #include "core/base/defs.h"
-#include "processing/corvane_proc.h"
+#include "processing/component/corvane_proc.h"
 #include "render/cv_canvas.h"
 #include "startup/startup.h"
 

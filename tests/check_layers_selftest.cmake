@@ -9,8 +9,8 @@ set(report "${out}${err}")
 string(REGEX REPLACE "\n  " " " report "${report}")
 
 set(expected
-  "core/base/quoted_up.cpp: includes codecs/bmp.h from a higher layer (codecs)"
-  "core/base/angle_up.cpp: includes view/corvane_view.h from a higher layer (view)"
+  "core/base/quoted_up.cpp: includes codecs/bmp/bmp.h from a higher layer (codecs)"
+  "core/base/angle_up.cpp: includes view/picture/corvane_view.h from a higher layer (view)"
   "core/bitmap/relative_up.cpp: includes ../../io/corvane_io.h from a higher layer (io)"
   "codecs/qt_lower_case.cpp: includes the Qt header qimage.h"
   "codecs/qt_module.cpp: includes the Qt header QtGui/QImage"
@@ -20,7 +20,7 @@ set(expected
   "newfolder/: a folder the layers do not know"
   "newfolder/unknown.cpp: lies in a folder that has no place in the layers"
   "core/flat.cpp: lies in a folder that has no place in the layers"
-  "tests/core/test_up.cpp: includes processing/resample.h from a higher layer (processing)")
+  "tests/core/test_up.cpp: includes processing/resample/resample.h from a higher layer (processing)")
 set(failures "")
 if(result EQUAL 0)
   list(APPEND failures "the check passed a tree of violations")

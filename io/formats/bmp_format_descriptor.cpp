@@ -1,8 +1,8 @@
 // Windows bitmaps as the I/O component loads and saves them.
 #include "io/formats/format_list.h"
 
-#include "codecs/bmp.h"
-#include "codecs/io_params.h"
+#include "codecs/bmp/bmp.h"
+#include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
 #include "io/corvane_io.h"

@@ -3,7 +3,7 @@
 // format's codec is built, its record moves to a file of its own beside the codec's adapters.
 #include "io/formats/format_list.h"
 
-#include "codecs/io_params.h"
+#include "codecs/params/io_params.h"
 #include "io/format_detection.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // resolution steps (the files carry no resolution the component uses).
 #include "io/formats/format_list.h"
 
-#include "codecs/dicom.h"
+#include "codecs/dicom/dicom.h"
 #include "io/corvane_io.h"
 
 namespace qm {

@@ -2,9 +2,9 @@
 // them and counts the file's frames; a parameters read reads the file's blocks only.
 #include "io/formats/format_list.h"
 
-#include "codecs/gif.h"
-#include "codecs/gif_compose.h"
-#include "codecs/io_params.h"
+#include "codecs/gif/gif.h"
+#include "codecs/gif/gif_compose.h"
+#include "codecs/params/io_params.h"
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"

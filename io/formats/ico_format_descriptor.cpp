@@ -2,8 +2,8 @@
 // channel; a save writes the leading sizes of ICO_Sizes at the depths of ICO_BitCount.
 #include "io/formats/format_list.h"
 
-#include "codecs/ico.h"
-#include "codecs/io_params.h"
+#include "codecs/ico/ico.h"
+#include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
 #include "io/corvane_io.h"

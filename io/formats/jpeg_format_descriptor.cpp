@@ -3,8 +3,8 @@
 // JPEG_MarkerList up to date (resolution, IPTC, EXIF, XMP) and writes it with the picture.
 #include "io/formats/format_list.h"
 
-#include "codecs/io_params.h"
-#include "codecs/jpeg.h"
+#include "codecs/params/io_params.h"
+#include "codecs/jpeg/jpeg.h"
 #include "core/base/buffered_streams.h"
 #include "core/bitmap/bitmap.h"
 #include "io/corvane_io.h"

@@ -2,7 +2,7 @@
 // through its metafile player, which this build lacks, so their loads fail.
 #include "io/formats/format_list.h"
 
-#include "codecs/metafile_tests.h"
+#include "codecs/metafile/metafile_tests.h"
 
 namespace qm {
 

@@ -2,9 +2,9 @@
 // older "PCX" form); DCX loads read page ImageIndex, and saves write a one-page DCX by insertion.
 #include "io/formats/format_list.h"
 
-#include "codecs/codec_io.h"
-#include "codecs/io_params.h"
-#include "codecs/pcx.h"
+#include "codecs/common/codec_io.h"
+#include "codecs/params/io_params.h"
+#include "codecs/pcx/pcx.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"

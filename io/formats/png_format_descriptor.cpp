@@ -2,8 +2,8 @@
 // and an alpha channel is written as the file's alpha.
 #include "io/formats/format_list.h"
 
-#include "codecs/io_params.h"
-#include "codecs/png.h"
+#include "codecs/params/io_params.h"
+#include "codecs/png/png.h"
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"

@@ -1,7 +1,7 @@
 // Portable bitmaps, grey maps and pixmaps as the I/O component loads and saves them.
 #include "io/formats/format_list.h"
 
-#include "codecs/pnm.h"
+#include "codecs/pnm/pnm.h"
 #include "io/corvane_io.h"
 
 namespace qm {

@@ -3,14 +3,14 @@
 // transparency as the picture's alpha channel.
 #include "io/formats/format_list.h"
 
-#include "codecs/codec_guard.h"
-#include "codecs/io_params.h"
-#include "codecs/psd.h"
+#include "codecs/common/codec_guard.h"
+#include "codecs/params/io_params.h"
+#include "codecs/psd/psd.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/layer.h"
 #include "io/corvane_io.h"
 #include "platform/gfx/pen_brush.h"
-#include "view/corvane_view.h"
+#include "view/picture/corvane_view.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,7 +2,7 @@
 // included, comes from the parameters, and a load reads into the picture the caller prepared.
 #include "io/formats/format_list.h"
 
-#include "codecs/raw_pixels.h"
+#include "codecs/raw_pixels/raw_pixels.h"
 #include "io/corvane_io.h"
 
 namespace qm {

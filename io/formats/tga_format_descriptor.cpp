@@ -2,8 +2,8 @@
 // channel is saved as the file's alpha, and stream loads leave the view's resolution alone.
 #include "io/formats/format_list.h"
 
-#include "codecs/io_params.h"
-#include "codecs/tga.h"
+#include "codecs/params/io_params.h"
+#include "codecs/tga/tga.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
 #include "io/corvane_io.h"

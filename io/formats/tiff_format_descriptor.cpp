@@ -3,9 +3,9 @@
 // one-page file with the parameters' TIFF settings.
 #include "io/formats/format_list.h"
 
-#include "codecs/io_params.h"
-#include "codecs/tiff.h"
-#include "codecs/tiff_writer.h"
+#include "codecs/params/io_params.h"
+#include "codecs/tiff/tiff.h"
+#include "codecs/tiff/tiff_writer.h"
 #include "core/base/buffered_streams.h"
 #include "core/base/io_globals.h"
 #include "core/base/progress.h"

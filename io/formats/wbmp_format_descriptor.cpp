@@ -1,7 +1,7 @@
 // Wireless bitmaps as the I/O component loads and saves them: never found by detection, loaded by name or code.
 #include "io/formats/format_list.h"
 
-#include "codecs/wbmp.h"
+#include "codecs/wbmp/wbmp.h"
 #include "io/corvane_io.h"
 
 namespace qm {

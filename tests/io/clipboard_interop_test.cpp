@@ -3,7 +3,7 @@
 // and the DIBs we offer as image/bmp decode in ImageMagick to our pixels.
 #include "core/bitmap/bitmap.h"
 #include "platform/gfx/clipboard.h"
-#include "processing/corvane_proc.h"
+#include "processing/component/corvane_proc.h"
 
 #include <QClipboard>
 #include <QFile>

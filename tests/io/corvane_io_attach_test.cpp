@@ -1,8 +1,8 @@
 // The I/O component's defaults, its attachments (own bitmap, caller's bitmap, class-library bitmap, image control,
 // view), what it keeps when they go away, and its refresh, resolution and background rules.
 #include "core/base/view_globals.h"
-#include "io/print_preview_params.h"
-#include "io/twain_params.h"
+#include "io/print/print_preview_params.h"
+#include "io/acquire/twain_params.h"
 #include "io_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // The format registry after start-up, its lookups, the file-type text, and the I/O unit's start-up values.
-#include "codecs/io_params.h"
-#include "codecs/tiff_lzw.h"
+#include "codecs/params/io_params.h"
+#include "codecs/compression/tiff_lzw.h"
 #include "core/base/io_globals.h"
 #include "core/colour/cmyk_profile.h"
 #include "io/format_descriptor.h"
 #include "io/format_registry.h"
 #include "io/io_unit.h"
 #include "io_test_support.h"
-#include "processing/quantizer.h"
+#include "processing/convert/quantizer.h"
 #include "startup/startup.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // parameters, the view and the background, what a save leaves on disk, stream headers, and asynchronous loads.
 #include "io_test_support.h"
 
-#include "codecs/gif_compose.h"
+#include "codecs/gif/gif_compose.h"
 #include "core/base/pixel_routines.h"
 #include "core/base/streams.h"
 #include "io/stream_header.h"

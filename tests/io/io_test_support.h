@@ -13,7 +13,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
-#include "processing/view_services.h"
+#include "processing/component/view_services.h"
 #include "support/byte_fixtures.h"
 #include "support/scratch_folder.h"
 

@@ -2,8 +2,8 @@
 // transform front ends and the quality of a file.
 #include "io/jpeg_metadata.h"
 
-#include "codecs/jpeg_markers.h"
-#include "codecs/xmp_markers.h"
+#include "codecs/jpeg/jpeg_markers.h"
+#include "codecs/jpeg/xmp_markers.h"
 #include "core/base/streams.h"
 #include "core/metadata/exif.h"
 #include "io/corvane_io.h"

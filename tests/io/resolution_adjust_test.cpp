@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "codecs/colour_conversion.h"
+#include "codecs/common/colour_conversion.h"
 #include "core/colour/cmyk_profile.h"
 #include "io/corvane_io.h"
 #include "platform/base/component.h"

@@ -1,9 +1,9 @@
 // Pages inserted into the TIFF tag editor from pictures of other formats, through the I/O layer's hook: they
 // appear in tiffinfo and hold the source's pixels as our reader and tifftopnm decode them; without the hook the
 // insertions fail.
-#include "codecs/io_params.h"
-#include "codecs/tiff.h"
-#include "codecs/tiff_handler.h"
+#include "codecs/params/io_params.h"
+#include "codecs/tiff/tiff.h"
+#include "codecs/tiff/tiff_handler.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
@@ -13,7 +13,7 @@
 #include "support/byte_fixtures.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
-#include "tests/codecs/pnm_test_support.h"
+#include "tests/codecs/pnm/pnm_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/bitmap/bitmap.h"
-#include "processing/corvane_proc.h"
+#include "processing/component/corvane_proc.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "core/bitmap/bitmap.h"
 #include "platform/gfx/bitmap.h"
-#include "processing/quantizer_source.h"
+#include "processing/convert/quantizer_source.h"
 
 #include <cstdint>
 #include <cstring>

@@ -8,8 +8,8 @@
 #include "platform/base/component.h"
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
-#include "processing/vector_services.h"
-#include "processing/view_services.h"
+#include "processing/component/vector_services.h"
+#include "processing/component/view_services.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // scan cursor seen from a script, progress reports and the effects' arguments.
 #include "script_test_util.h"
 
-#include "processing/corvane_proc.h"
+#include "processing/component/corvane_proc.h"
 
 #include <functional>
 #include <span>

@@ -2,8 +2,8 @@
 #include "core/words/words.h"
 #include "startup/startup.h"
 
-#include "codecs/ccitt_tables.h"
-#include "codecs/j2k.h"
+#include "codecs/compression/ccitt_tables.h"
+#include "codecs/j2k/j2k.h"
 #include "core/base/defs.h"
 #include "core/bitmap/bitmap.h"
 #include "core/colour/blend.h"

@@ -3,7 +3,7 @@
 
 #include "core/bitmap/bitmap.h"
 #include "platform/ui/forms.h"
-#include "view/corvane_view.h"
+#include "view/picture/corvane_view.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "platform/ui/forms.h"
 #include "screen_grab.h"
 #include "support/virtual_display.h"
-#include "view/corvane_view.h"
+#include "view/picture/corvane_view.h"
 
 #include <gtest/gtest.h>
 

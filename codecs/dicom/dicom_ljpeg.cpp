@@ -1,0 +1,299 @@
+// The lossless JPEG decoder of DICOM frames (the lossless process with Huffman coding): the markers up to the
+// scan, the Huffman tables, and the predictors over one interleaved scan of all components.
+#include "codecs/dicom/dicom_internal.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace qm::dicom {
+namespace {
+
+constexpr int32_t kMaxCodeLength = 16;
+
+// One Huffman table in the canonical form: per code length the largest code, and where its values start.
+struct THuffmanTable
+{
+    bool Defined = false;
+    std::array<int32_t, kMaxCodeLength + 1> MaxCode{};
+    std::array<int32_t, kMaxCodeLength + 1> ValueOffset{};
+    std::vector<uint8_t> Values;
+};
+
+// Reads bits of the entropy-coded data, skipping the zero after each 0xFF; a marker or the end of the data
+// gives zero bits and marks an overrun, so damaged data cannot read past the buffer.
+class TBitReader
+{
+public:
+    TBitReader(const uint8_t* Data, size_t Size, size_t Position) : FData(Data), FSize(Size), FPos(Position) {}
+
+    int32_t Bit()
+    {
+        if (FBits == 0) {
+            FByte = NextByte();
+            FBits = 8;
+        }
+        --FBits;
+        return (FByte >> FBits) & 1;
+    }
+
+    int32_t Bits(int32_t Count)
+    {
+        int32_t v = 0;
+        for (int32_t i = 0; i < Count; ++i)
+            v = (v << 1) | Bit();
+        return v;
+    }
+
+    // Drops the bits left of the current byte and steps over the restart marker that should follow.
+    void Restart()
+    {
+        FBits = 0;
+        while (FPos + 1 < FSize && !(FData[FPos] == 0xFF && FData[FPos + 1] >= 0xD0 && FData[FPos + 1] <= 0xD7))
+            ++FPos;
+        FPos = std::min(FPos + 2, FSize);
+    }
+
+    bool Overrun() const { return FOverrun; }
+
+private:
+    uint8_t NextByte()
+    {
+        if (FPos >= FSize || (FData[FPos] == 0xFF && (FPos + 1 >= FSize || FData[FPos + 1] != 0))) {
+            FOverrun = true;
+            return 0;
+        }
+        const uint8_t byte = FData[FPos++];
+        if (byte == 0xFF)
+            ++FPos;  // the stuffed zero
+        return byte;
+    }
+
+    const uint8_t* FData;
+    size_t FSize;
+    size_t FPos;
+    uint8_t FByte = 0;
+    int32_t FBits = 0;
+    bool FOverrun = false;
+};
+
+struct TFrame
+{
+    int32_t Precision = 0;
+    int32_t Height = 0;
+    int32_t Width = 0;
+    bool Lossless = false;
+    std::vector<uint8_t> ComponentIds;
+    bool OneByOne = true;  // every component sampled 1 x 1
+};
+
+struct TScan
+{
+    std::vector<int32_t> Tables;  // the DC table of each component, in frame order
+    int32_t Predictor = 0;
+    int32_t PointTransform = 0;
+    size_t DataStart = 0;
+};
+
+uint16_t Be16(const uint8_t* P) { return static_cast<uint16_t>((P[0] << 8) | P[1]); }
+
+bool DefineTables(const uint8_t* P, size_t Length, std::array<THuffmanTable, 4>& Tables)
+{
+    size_t at = 0;
+    while (at + 17 <= Length) {
+        const int32_t index = P[at] & 0x0F;
+        if (index > 3)
+            return false;
+        THuffmanTable& t = Tables[static_cast<size_t>(index)];
+        t = {};
+        int32_t total = 0;
+        int32_t code = 0;
+        for (int32_t length = 1; length <= kMaxCodeLength; ++length) {
+            const int32_t count = P[at + static_cast<size_t>(length)];
+            t.ValueOffset[static_cast<size_t>(length)] = total - code;
+            code += count;
+            total += count;
+            t.MaxCode[static_cast<size_t>(length)] = count > 0 ? code - 1 : -1;
+            code <<= 1;
+        }
+        // A lossless difference category is 0 to 16: seventeen values at most.
+        if (total > 17 || at + 17 + static_cast<size_t>(total) > Length)
+            return false;
+        t.Values.assign(P + at + 17, P + at + 17 + total);
+        t.Defined = true;
+        at += 17 + static_cast<size_t>(total);
+    }
+    return true;
+}
+
+std::optional<int32_t> DecodeCategory(TBitReader& Reader, const THuffmanTable& T)
+{
+    int32_t code = 0;
+    for (int32_t length = 1; length <= kMaxCodeLength; ++length) {
+        code = (code << 1) | Reader.Bit();
+        if (code <= T.MaxCode[static_cast<size_t>(length)]) {
+            const int32_t index = code + T.ValueOffset[static_cast<size_t>(length)];
+            if (index < 0 || index >= static_cast<int32_t>(T.Values.size()))
+                return std::nullopt;
+            return T.Values[static_cast<size_t>(index)];
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int32_t> DecodeDifference(TBitReader& Reader, const THuffmanTable& T)
+{
+    const std::optional<int32_t> category = DecodeCategory(Reader, T);
+    if (!category)
+        return std::nullopt;
+    const int32_t s = *category;
+    if (s == 0)
+        return 0;
+    if (s >= 16)
+        return 32768;
+    const int32_t v = Reader.Bits(s);
+    return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
+}
+
+int32_t Predict(int32_t Predictor, int32_t Ra, int32_t Rb, int32_t Rc)
+{
+    switch (Predictor) {
+    case 1: return Ra;
+    case 2: return Rb;
+    case 3: return Rc;
+    case 4: return Ra + Rb - Rc;
+    case 5: return Ra + ((Rb - Rc) >> 1);
+    case 6: return Rb + ((Ra - Rc) >> 1);
+    case 7: return (Ra + Rb) >> 1;
+    default: return Ra;
+    }
+}
+
+// Reads the markers up to the scan; false when the data are no lossless JPEG this decoder takes.
+bool ReadHeaders(const uint8_t* Data, size_t Size, TFrame& Frame, TScan& Scan, std::array<THuffmanTable, 4>& Tables,
+                 int32_t& RestartInterval)
+{
+    size_t at = 0;
+    while (at + 4 <= Size) {
+        if (Data[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        const uint8_t marker = Data[at + 1];
+        if (marker == 0xD8 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            at += marker == 0xFF ? 1 : 2;
+            continue;
+        }
+        if (marker == 0xD9)
+            return false;
+        const size_t length = Be16(Data + at + 2);
+        if (length < 2 || at + 2 + length > Size)
+            return false;
+        const uint8_t* p = Data + at + 4;
+        const size_t body = length - 2;
+        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof) {
+            if (body < 6 || body < 6 + size_t{p[5]} * 3)
+                return false;
+            Frame.Precision = p[0];
+            Frame.Height = Be16(p + 1);
+            Frame.Width = Be16(p + 3);
+            Frame.Lossless = marker == 0xC3;
+            Frame.ComponentIds.clear();
+            for (size_t c = 0; c < p[5]; ++c) {
+                Frame.ComponentIds.push_back(p[6 + c * 3]);
+                Frame.OneByOne = Frame.OneByOne && p[7 + c * 3] == 0x11;
+            }
+        } else if (marker == 0xC4) {
+            if (!DefineTables(p, body, Tables))
+                return false;
+        } else if (marker == 0xDD) {
+            if (body < 2)
+                return false;
+            RestartInterval = Be16(p);
+        } else if (marker == 0xDA) {
+            if (body < 1 || body < 1 + size_t{p[0]} * 2 + 3 || p[0] != Frame.ComponentIds.size())
+                return false;
+            Scan.Tables.assign(Frame.ComponentIds.size(), -1);
+            for (size_t c = 0; c < p[0]; ++c)
+                for (size_t f = 0; f < Frame.ComponentIds.size(); ++f)
+                    if (Frame.ComponentIds[f] == p[1 + c * 2])
+                        Scan.Tables[f] = p[2 + c * 2] >> 4;
+            const size_t tail = 1 + size_t{p[0]} * 2;
+            Scan.Predictor = p[tail];
+            Scan.PointTransform = p[tail + 2] & 0x0F;
+            Scan.DataStart = at + 2 + length;
+            return true;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+} // namespace
+
+bool DecodeLosslessJpeg(const uint8_t* Data, size_t Size, const TLosslessShape& Shape, std::vector<uint16_t>& Out)
+{
+    TFrame frame;
+    TScan scan;
+    std::array<THuffmanTable, 4> tables;
+    int32_t restartInterval = 0;
+    if (Size < 32 || !ReadHeaders(Data, Size, frame, scan, tables, restartInterval))
+        return false;
+    // The frame must be the picture the data set describes: another size, depth or component count would be
+    // written into a picture that cannot hold it.
+    const int32_t components = static_cast<int32_t>(frame.ComponentIds.size());
+    if (!frame.Lossless || !frame.OneByOne || frame.Width != Shape.Width || frame.Height != Shape.Height ||
+        components != Shape.Components || frame.Precision < 2 || frame.Precision > Shape.MaxPrecision ||
+        scan.Predictor < 1 || scan.Predictor > 7 || scan.PointTransform >= frame.Precision)
+        return false;
+    for (const int32_t t : scan.Tables)
+        if (t < 0 || t > 3 || !tables[static_cast<size_t>(t)].Defined)
+            return false;
+
+    const size_t width = static_cast<size_t>(frame.Width);
+    const size_t count = width * static_cast<size_t>(components);
+    Out.assign(count * static_cast<size_t>(frame.Height), 0);
+    const int32_t initial = 1 << (frame.Precision - scan.PointTransform - 1);
+    TBitReader reader(Data, Size, scan.DataStart);
+    int64_t mcu = 0;
+    bool firstLine = true;   // of the scan or of a restart interval: predicted from the left only
+    size_t sinceRestart = 0; // pixels decoded since the scan or the last restart
+    for (size_t y = 0; y < static_cast<size_t>(frame.Height); ++y) {
+        for (size_t x = 0; x < width; ++x, ++mcu) {
+            if (restartInterval > 0 && mcu > 0 && mcu % restartInterval == 0) {
+                reader.Restart();
+                firstLine = true;
+                sinceRestart = 0;
+            }
+            if (firstLine && sinceRestart >= width)
+                firstLine = false;
+            for (size_t c = 0; c < static_cast<size_t>(components); ++c) {
+                const size_t at = y * count + x * static_cast<size_t>(components) + c;
+                int32_t prediction = 0;
+                if (sinceRestart == 0)
+                    prediction = initial;
+                else if (firstLine)
+                    prediction = Out[at - static_cast<size_t>(components)];
+                else if (x == 0)
+                    prediction = Out[at - count];
+                else
+                    prediction = Predict(scan.Predictor, Out[at - static_cast<size_t>(components)], Out[at - count],
+                                         Out[at - count - static_cast<size_t>(components)]);
+                const std::optional<int32_t> diff =
+                    DecodeDifference(reader, tables[static_cast<size_t>(scan.Tables[c])]);
+                if (!diff || reader.Overrun())
+                    return false;
+                Out[at] = static_cast<uint16_t>((prediction + *diff) & 0xFFFF);
+            }
+            ++sinceRestart;
+        }
+    }
+    // The samples were coded without their point-transform bits.
+    if (scan.PointTransform > 0)
+        for (uint16_t& v : Out)
+            v = static_cast<uint16_t>(v << scan.PointTransform);
+    return true;
+}
+
+} // namespace qm::dicom

@@ -1,0 +1,361 @@
+// Edits of GIF files in place: inserting a frame, deleting a frame, the looping block. Each edit reads the
+// file, builds the new content in memory and writes it over the file afterwards.
+#include "codecs/gif/gif.h"
+
+#include "codecs/common/codec_io.h"
+#include "codecs/gif/gif_format.h"
+#include "codecs/gif/gif_frame_encoder.h"
+#include "core/base/progress.h"
+#include "core/bitmap/bitmap.h"
+#include "platform/base/streams.h"
+
+#include <algorithm>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qm::gif;
+
+using TBytes = std::vector<uint8_t>;
+
+// Reads the bytes of a GIF held in memory; every read stops at the end of the data.
+class TCursor
+{
+public:
+    explicit TCursor(std::span<const uint8_t> Data) : FData(Data) {}
+
+    bool AtEnd() const { return FPos >= FData.size(); }
+    size_t Position() const { return FPos; }
+    // The next byte, or -1 at the end.
+    int32_t Next() { return AtEnd() ? -1 : FData[FPos++]; }
+    // Up to Count bytes; fewer at the end.
+    std::span<const uint8_t> Take(size_t Count)
+    {
+        const size_t n = std::min(Count, FData.size() - FPos);
+        const std::span<const uint8_t> part = FData.subspan(FPos, n);
+        FPos += n;
+        return part;
+    }
+    std::span<const uint8_t> Rest() const { return FData.subspan(FPos); }
+
+private:
+    std::span<const uint8_t> FData;
+    size_t FPos = 0;
+};
+
+void Append(TBytes& Out, std::span<const uint8_t> Part)
+{
+    Out.insert(Out.end(), Part.begin(), Part.end());
+}
+
+// Sub-blocks up to and including the terminator, appended to Out unless it is nil. False when the data ends
+// first (what there was of the last block is appended).
+bool TakeSubBlocks(TCursor& In, TBytes* Out)
+{
+    for (;;) {
+        const int32_t length = In.Next();
+        if (length < 0)
+            return false;
+        const std::span<const uint8_t> block = In.Take(static_cast<size_t>(length));
+        if (Out != nullptr) {
+            Out->push_back(static_cast<uint8_t>(length));
+            Append(*Out, block);
+        }
+        if (block.size() < static_cast<size_t>(length))
+            return false;
+        if (length == 0)
+            return true;
+    }
+}
+
+bool StartsWithSignature(std::span<const uint8_t> Data)
+{
+    return Data.size() >= kSignature.size() && std::equal(kSignature.begin(), kSignature.end(), Data.begin());
+}
+
+// The header, its version made "89a", and the global colour table; false when the data holds less.
+bool TakeHeader(TCursor& In, TBytes& Out)
+{
+    const std::span<const uint8_t> header = In.Take(kHeaderSize);
+    Append(Out, header);
+    if (header.size() < kHeaderSize)
+        return false;
+    std::copy(kVersion89a.begin(), kVersion89a.end(), Out.end() - kHeaderSize + kVersionOffset);
+    const uint8_t packed = header[kScreenPackedOffset];
+    if ((packed & kHasColourTable) == 0)
+        return true;
+    const size_t tableSize = static_cast<size_t>(TableEntries(packed)) * 3;
+    const std::span<const uint8_t> table = In.Take(tableSize);
+    Append(Out, table);
+    return table.size() == tableSize;
+}
+
+// An image descriptor after its introducer, with its local table, code size byte and data. False when the
+// data ends inside it.
+bool TakeImage(TCursor& In, TBytes* Out)
+{
+    const std::span<const uint8_t> descriptor = In.Take(kDescriptorSize);
+    if (Out != nullptr)
+        Append(*Out, descriptor);
+    if (descriptor.size() < kDescriptorSize)
+        return false;
+    const uint8_t packed = descriptor[8];
+    size_t rest = 1;   // the code size byte
+    if ((packed & kHasColourTable) != 0)
+        rest += static_cast<size_t>(TableEntries(packed)) * 3;
+    const std::span<const uint8_t> tableAndCodeSize = In.Take(rest);
+    if (Out != nullptr)
+        Append(*Out, tableAndCodeSize);
+    return tableAndCodeSize.size() == rest && TakeSubBlocks(In, Out);
+}
+
+// The bytes from the stream's position to its end; nothing past what one read can move (2 GB).
+TBytes ReadRest(TStream& Stream)
+{
+    const int64_t left = std::min<int64_t>(qm::StreamBytesLeft(&Stream), std::numeric_limits<int32_t>::max());
+    TBytes bytes(static_cast<size_t>(left));
+    bytes.resize(static_cast<size_t>(std::max(0, Stream.Read(bytes.data(), static_cast<int32_t>(bytes.size())))));
+    return bytes;
+}
+
+TBytes ReadWholeFile(const std::string& FileName)
+{
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    return ReadRest(file);
+}
+
+void WriteWholeFile(const std::string& FileName, const TBytes& Bytes)
+{
+    TFileStream file(FileName, fmCreate);
+    file.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+}
+
+// The new frame of an insertion: graphic control extension, descriptor with a local table, data.
+bool AppendFrame(TBytes& Out, const TIOParamsVals& Params, const TEncodedFrame& Frame, TProgressRec& Progress)
+{
+    TMemoryStream stream;
+    TGIFWriter writer(stream, Progress);
+    WriteGraphicControl(writer, Params, Frame);
+    WriteDescriptor(writer, Params, Frame, true);
+    writer.ColourTable(Frame.Palette);
+    if (!WriteImageData(writer, Params, Frame))
+        return false;
+    Append(Out, std::span<const uint8_t>(stream.GetMemory(), static_cast<size_t>(stream.GetSize())));
+    return true;
+}
+
+class TFrameInsertion
+{
+public:
+    TFrameInsertion(TIOParamsVals& Params, TProgressRec& Progress, const TEncodedFrame& Frame)
+        : FParams(Params), FProgress(Progress), FFrame(Frame)
+    {
+    }
+
+    // Copies the blocks of In after its header into Out with the new frame placed; false when the edit is
+    // to be given up (damaged data, no encoder, the abort flag).
+    bool Copy(TCursor& In, TBytes& Out)
+    {
+        const int32_t index = FParams.GIF_ImageIndex;
+        while (!In.AtEnd()) {
+            const auto introducer = static_cast<uint8_t>(In.Next());
+            if (introducer == kExtension) {
+                const int32_t label = In.Next();
+                if (label == kGraphicControl && FFrames == index && !Place(Out))
+                    return false;
+                Out.push_back(kExtension);
+                if (label >= 0)
+                    Out.push_back(static_cast<uint8_t>(label));
+                if (label < 0 || !TakeSubBlocks(In, &Out))
+                    return Damaged();
+            } else if (introducer == kImage) {
+                // A frame without a graphic control extension at the insertion place.
+                if (FFrames == index && !Place(Out))
+                    return false;
+                Out.push_back(kImage);
+                if (!TakeImage(In, &Out))
+                    return Damaged();
+                if (++FFrames == index && !FPlaced) {
+                    if (qm::ReportProgress(FProgress, 70) || !Place(Out))
+                        return false;
+                }
+            } else if (introducer == kTrailer) {
+                // Past the last frame (an index beyond the frame count appends).
+                if (!Place(Out))
+                    return false;
+                Out.push_back(kTrailer);
+                return true;
+            }
+        }
+        return Place(Out);
+    }
+
+    int32_t Frames() const { return FFrames; }
+
+private:
+    bool Place(TBytes& Out)
+    {
+        if (FPlaced)
+            return true;
+        FPlaced = true;
+        if (AppendFrame(Out, FParams, FFrame, FProgress))
+            return !qm::IsAborted(FProgress);
+        qm::SetAborted(FProgress);
+        return false;
+    }
+
+    bool Damaged()
+    {
+        qm::SetAborted(FProgress);
+        return false;
+    }
+
+    TIOParamsVals& FParams;
+    TProgressRec& FProgress;
+    const TEncodedFrame& FFrame;
+    int32_t FFrames = 0;
+    bool FPlaced = false;
+};
+
+} // namespace
+
+int32_t _InsertGIFImStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
+{
+    Progress.PercentFactor = 1.0;
+    if (qm::ReportProgress(Progress, 0) || Stream == nullptr)
+        return 0;
+    const int64_t start = Stream->GetPosition();
+    const TBytes input = ReadRest(*Stream);
+    Stream->SetPosition(start);
+    if (!StartsWithSignature(input)) {
+        if (Progress.AbortFlag != nullptr)
+            Progress.AbortFlag->store(false);
+        return 0;
+    }
+    TCursor in(input);
+    TBytes out;
+    TEncodedFrame frame;
+    if (!TakeHeader(in, out) || Bitmap.IsEmpty() || Bitmap.GetWidth() > kMaxDimension ||
+        Bitmap.GetHeight() > kMaxDimension || !PrepareFrame(Bitmap, Params, TOneBitRule::KeepColours, frame)) {
+        qm::SetAborted(Progress);
+        return 0;
+    }
+    if (frame.HasAlpha)
+        Params.GIF_Transparent = true;
+    if (qm::ReportProgress(Progress, 30))
+        return 0;
+    TFrameInsertion insertion(Params, Progress, frame);
+    if (!insertion.Copy(in, out))
+        return 0;
+    Stream->SetPosition(start);
+    qm::TCodecWriter(Stream, Progress).Write(out.data(), static_cast<int64_t>(out.size()));
+    Stream->SetSize(start + static_cast<int64_t>(out.size()));
+    if (qm::IsAborted(Progress))
+        return 0;
+    qm::ReportProgress(Progress, 100);
+    return insertion.Frames() + 1;
+}
+
+int32_t _InsertGIFIm(const std::string& FileName, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
+{
+    TFileStream file(FileName, fmOpenReadWrite | fmShareDenyWrite);
+    return _InsertGIFImStream(&file, Bitmap, Params, Progress);
+}
+
+int32_t _DeleteGIFIm(const std::string& FileName, int32_t Index, bool Save)
+{
+    const TBytes input = ReadWholeFile(FileName);
+    if (!StartsWithSignature(input))
+        return 0;
+    TCursor in(input);
+    TBytes out;
+    int32_t seen = 0;
+    int32_t kept = 0;
+    bool complete = TakeHeader(in, out);
+    while (complete && !in.AtEnd()) {
+        const auto introducer = static_cast<uint8_t>(in.Next());
+        if (introducer == kExtension) {
+            const int32_t label = in.Next();
+            const bool drop = label == kGraphicControl && seen == Index;
+            if (!drop) {
+                out.push_back(kExtension);
+                if (label >= 0)
+                    out.push_back(static_cast<uint8_t>(label));
+            }
+            complete = label >= 0 && TakeSubBlocks(in, drop ? nullptr : &out);
+        } else if (introducer == kImage) {
+            const bool drop = seen++ == Index;
+            if (!drop) {
+                out.push_back(kImage);
+                ++kept;
+            }
+            complete = TakeImage(in, drop ? nullptr : &out);
+        } else if (introducer == kTrailer) {
+            out.push_back(kTrailer);
+            break;
+        }
+    }
+    if (Save)
+        WriteWholeFile(FileName, out);
+    return kept;
+}
+
+namespace {
+
+// Where the first block after the global colour table starts, or 0 when the data is shorter than that.
+size_t FirstBlockOffset(std::span<const uint8_t> Data)
+{
+    if (!StartsWithSignature(Data) || Data.size() < kHeaderSize)
+        return 0;
+    const uint8_t packed = Data[kScreenPackedOffset];
+    const size_t offset =
+        kHeaderSize + ((packed & kHasColourTable) != 0 ? static_cast<size_t>(TableEntries(packed)) * 3 : 0);
+    return offset <= Data.size() ? offset : 0;
+}
+
+bool IsLoopBlockAt(std::span<const uint8_t> Data, size_t Offset)
+{
+    const std::span<const uint8_t> rest = Data.subspan(Offset);
+    return rest.size() >= 3 + kLoopIdentifier.size() && rest[0] == kExtension && rest[1] == kApplication &&
+           rest[2] == kLoopIdentifier.size() && std::equal(kLoopIdentifier.begin(), kLoopIdentifier.end(), rest.begin() + 3);
+}
+
+} // namespace
+
+void _GIFMakeAnimate(const std::string& FileName, uint16_t Iterations, int32_t Width, int32_t Height)
+{
+    TBytes data = ReadWholeFile(FileName);
+    const size_t offset = FirstBlockOffset(data);
+    if (offset == 0)
+        return;
+    std::copy(kVersion89a.begin(), kVersion89a.end(), data.begin() + kVersionOffset);
+    const std::span<uint8_t> header(data.data(), kHeaderSize);
+    PutWord(header, kScreenWidthOffset, static_cast<uint32_t>(std::clamp<int32_t>(
+        std::max<int32_t>(GetWord(header, kScreenWidthOffset), Width), 0, kMaxDimension)));
+    PutWord(header, kScreenHeightOffset, static_cast<uint32_t>(std::clamp<int32_t>(
+        std::max<int32_t>(GetWord(header, kScreenHeightOffset), Height), 0, kMaxDimension)));
+
+    TBytes out(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(offset));
+    const uint8_t loop[kLoopBlockSize] = {kExtension, kApplication, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2',
+                                          '.', '0', 3, 1, static_cast<uint8_t>(Iterations & 0xFF),
+                                          static_cast<uint8_t>(Iterations >> 8), 0};
+    Append(out, loop);
+    TCursor in(std::span<const uint8_t>(data).subspan(offset));
+    if (IsLoopBlockAt(data, offset)) {
+        // The looping block already there is replaced whole, whatever the length of its data.
+        in.Take(2);
+        TakeSubBlocks(in, nullptr);
+    }
+    Append(out, in.Rest());
+    WriteWholeFile(FileName, out);
+}
+
+bool _CheckGIFAnimate(const std::string& FileName)
+{
+    const TBytes data = ReadWholeFile(FileName);
+    const size_t offset = FirstBlockOffset(data);
+    return offset != 0 && IsLoopBlockAt(data, offset);
+}

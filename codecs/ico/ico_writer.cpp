@@ -1,0 +1,340 @@
+// The icon writers: the header and a placeholder directory, each picture (information header, palette, colour
+// rows, AND mask), then the directory of the pictures written.
+#include "codecs/ico/ico.h"
+
+#include <algorithm>
+#include <atomic>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "codecs/bmp/bmp_format.h"
+#include "codecs/ico/ico_format.h"
+#include "codecs/params/io_params.h"
+#include "core/base/progress.h"
+#include "core/base/streams.h"
+#include "core/base/view_globals.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/dib_exchange.h"
+#include "platform/base/records.h"
+#include "platform/base/streams.h"
+#include "processing/convert/quantizer.h"
+#include "processing/resample/resample.h"
+
+namespace {
+
+using namespace qm::ico;
+
+constexpr TRGB kBlack{0, 0, 0};
+constexpr TRGB kWhite{255, 255, 255};
+
+// The depth a picture is written at: 1, 4, 8 and 32 as asked, 0 from the parameters' sample layout, anything
+// else 24.
+int32_t ResolveDepth(int32_t Asked, const TIOParamsVals& Params)
+{
+    switch (Asked) {
+    case 1:
+    case 4:
+    case 8:
+    case 32:
+        return Asked;
+    case 0:
+        if (Params.BitsPerSample == 8)
+            return Params.SamplesPerPixel == 3 ? 24 : Params.SamplesPerPixel == 4 ? 32 : 8;
+        if (Params.SamplesPerPixel == 1 && (Params.BitsPerSample == 1 || Params.BitsPerSample == 4))
+            return Params.BitsPerSample;
+        return 8;
+    default:
+        return 24;
+    }
+}
+
+// A picture not in cv24RGB, and not asked for at a depth of its own, is written from its bits as they are.
+void NoteSourceLayout(const TCVBitmap& Bitmap, TIOParamsVals& Params)
+{
+    if (const_cast<TCVBitmap&>(Bitmap).GetPixelFormat() != cv24RGB) {
+        Params.BitsPerSample = 1;
+        Params.SamplesPerPixel = 1;
+    }
+    Params.ColorMap.clear();
+}
+
+// The picture in the pixel format its depth is written from: cv1g for 1 bit, cv24RGB for the others. A copy is
+// made where the bitmap is in another format; nil when it cannot be made.
+TCVBitmap* InFormat(TCVBitmap& Bitmap, int32_t Depth, std::unique_ptr<TCVBitmap>& Owned)
+{
+    const TCVPixelFormat format = Depth == 1 ? cv1g : cv24RGB;
+    if (Bitmap.GetPixelFormat() == format)
+        return &Bitmap;
+    Owned = std::make_unique<TCVBitmap>();
+    Owned->Assign(&Bitmap);
+    if (Owned->IsEmpty() || !Owned->ConvertToPixelFormat(format))
+        return nullptr;
+    return Owned.get();
+}
+
+// One directory entry as written.
+TDirEntry EntryFor(int32_t Width, int32_t Height, int32_t Depth, int64_t Size, int64_t Offset)
+{
+    TDirEntry e;
+    // 256 is stored as 0, as readers take it.
+    e.Width = static_cast<uint8_t>(Width & 0xFF);
+    e.Height = static_cast<uint8_t>(Height & 0xFF);
+    if (Depth == 24 || Depth == 32) {
+        e.Planes = 1;
+        e.BitCount = static_cast<uint16_t>(Depth);
+    } else {
+        e.ColourCount = static_cast<uint8_t>(std::min(1 << Depth, 255));
+    }
+    e.Size = static_cast<uint32_t>(Size);
+    e.Offset = static_cast<uint32_t>(Offset);
+    return e;
+}
+
+std::vector<uint8_t> HeaderAndDirectory(const std::vector<TDirEntry>& Directory)
+{
+    qm::RecordWriter w;
+    w.WriteU16(0);
+    w.WriteU16(fkIcon);
+    w.WriteU16(static_cast<uint16_t>(Directory.size()));
+    for (const TDirEntry& e : Directory)
+        AppendEntry(w, e);
+    return w.Take();
+}
+
+// Writes the pictures of one file, one at a time, and the directory at the end.
+class TIconFileWriter
+{
+public:
+    TIconFileWriter(TStream* Stream, TProgressRec& Progress, int32_t Pictures)
+        : FStream(Stream), FProgress(Progress), FStart(Stream->GetPosition())
+    {
+        FProgress.PercentFactor = Pictures > 0 ? 100.0 / Pictures : 0.0;
+        FProgress.Done = 0;
+        // The directory's place, written again once the pictures are known.
+        const std::vector<uint8_t> placeholder =
+            HeaderAndDirectory(std::vector<TDirEntry>(static_cast<size_t>(Pictures)));
+        Put(placeholder.data(), static_cast<int64_t>(placeholder.size()));
+    }
+
+    // False when the writer is to stop: a short write, or the abort flag before picture Index.
+    bool Next(int32_t Index)
+    {
+        if (FShortWrite)
+            return false;
+        return !qm::ReportProgress(FProgress, Index);
+    }
+
+    // Writes one picture of Depth from Bitmap (cv1g for depth 1, else cv24RGB) and lists it.
+    void WritePicture(TCVBitmap& Bitmap, int32_t Depth, const TIOParamsVals& Params, std::vector<TRGB>& Palette);
+
+    // The directory of the pictures written, unless a write was short; the stream is left at the end.
+    void Finish()
+    {
+        if (FShortWrite)
+            return;
+        const int64_t end = FStream->GetPosition();
+        const std::vector<uint8_t> bytes = HeaderAndDirectory(FDirectory);
+        FStream->SetPosition(FStart);
+        // Fewer pictures than planned (a stop by the abort flag): the directory shrinks, and the placeholder
+        // entries left behind it are unused bytes.
+        Put(bytes.data(), static_cast<int64_t>(bytes.size()));
+        FStream->SetPosition(end);
+    }
+
+private:
+    // Every write goes through SafeStreamWrite. A short one sets the abort flag and stops the writer; its own
+    // flag tells it apart from a stop asked by the owner, after which the directory is still written.
+    bool Put(const void* Bytes, int64_t Count)
+    {
+        if (FShortWrite)
+            return false;
+        SafeStreamWrite(FStream, FShortWrite, Bytes, static_cast<int32_t>(Count));
+        if (FShortWrite)
+            qm::SetAborted(FProgress);
+        return !FShortWrite;
+    }
+    bool PutInfoHeader(int32_t Width, int32_t Height, int32_t Depth, const TIOParamsVals& Params);
+    bool PutPalette(const std::vector<TRGB>& Palette);
+    bool PutColourRows(TCVBitmap& Bitmap, int32_t Depth, const TCVQuantizer* Quantizer);
+    bool PutAndMask(TCVBitmap& Bitmap, int32_t Depth);
+
+    TStream* FStream;
+    TProgressRec& FProgress;
+    int64_t FStart;
+    std::atomic<bool> FShortWrite{false};
+    std::vector<TDirEntry> FDirectory;
+};
+
+bool TIconFileWriter::PutInfoHeader(int32_t Width, int32_t Height, int32_t Depth, const TIOParamsVals& Params)
+{
+    qm::TDIBInfoHeader h;
+    h.biSize = kInfoHeaderSize;
+    h.biWidth = Width;
+    h.biHeight = Height * 2;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<uint16_t>(Depth);
+    h.biCompression = qm::bmp::bcNone;
+    // The colour rows and the AND mask, both padded.
+    if (Depth != 24 && Depth != 32)
+        h.biSizeImage =
+            static_cast<uint32_t>(Height * (PaddedRowBytes(Width, Depth) + PaddedRowBytes(Width, 1)));
+    h.biXPelsPerMeter = qm::bmp::PelsPerMeter(Params.GetDpiX(), gDefaultDPIX);
+    h.biYPelsPerMeter = qm::bmp::PelsPerMeter(Params.GetDpiY(), gDefaultDPIY);
+    std::array<uint8_t, kInfoHeaderSize> bytes{};
+    qm::WriteDIBInfoHeader(h, bytes.data());
+    return Put(bytes.data(), kInfoHeaderSize);
+}
+
+bool TIconFileWriter::PutPalette(const std::vector<TRGB>& Palette)
+{
+    std::vector<uint8_t> bytes;
+    for (const TRGB& c : Palette)
+        bytes.insert(bytes.end(), {c.b, c.g, c.r, 0});
+    return Put(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+// Bottom-up rows: as stored for 1 and 24 bits, with the alpha byte for 32, palette indices for 4 and 8 (index 0,
+// black, for pixels not wholly opaque).
+bool TIconFileWriter::PutColourRows(TCVBitmap& Bitmap, int32_t Depth, const TCVQuantizer* Quantizer)
+{
+    const int32_t width = Bitmap.GetWidth();
+    const int64_t rowBytes = PaddedRowBytes(width, Depth);
+    TCVBitmap* alpha = Bitmap.GetHasAlphaChannel() ? Bitmap.GetAlphaChannel() : nullptr;
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    for (int32_t y = Bitmap.GetHeight() - 1; y >= 0; --y) {
+        std::fill(row.begin(), row.end(), 0);
+        const uint8_t* src = Bitmap.GetScanLine(y);
+        const uint8_t* a = alpha != nullptr ? alpha->GetScanLine(y) : nullptr;
+        if (Depth == 1 || Depth == 24) {
+            // The picture's own bytes; the padding stays zero.
+            std::memcpy(row.data(), src, static_cast<size_t>((int64_t{width} * Depth + 7) / 8));
+        } else if (Depth == 32) {
+            for (int32_t x = 0; x < width; ++x) {
+                std::memcpy(&row[4 * static_cast<size_t>(x)], src + 3 * static_cast<size_t>(x), 3);
+                row[4 * static_cast<size_t>(x) + 3] = a != nullptr ? a[x] : 255;
+            }
+        } else {
+            const int32_t last = (1 << Depth) - 2;  // the quantiser's last colour
+            for (int32_t x = 0; x < width; ++x) {
+                int32_t index = 0;
+                if (a == nullptr || a[x] == 255) {
+                    TRGB c;
+                    std::memcpy(&c, src + 3 * static_cast<size_t>(x), 3);
+                    // A colour the quantiser does not know (-1) takes its first entry rather than the black.
+                    index = std::clamp(Quantizer->GetRGBIndex(c), 0, last) + 1;
+                }
+                if (Depth == 8)
+                    row[static_cast<size_t>(x)] = static_cast<uint8_t>(index);
+                else
+                    row[static_cast<size_t>(x) >> 1] |= static_cast<uint8_t>((x & 1) != 0 ? index : index << 4);
+            }
+        }
+        if (!Put(row.data(), rowBytes))
+            return false;
+    }
+    return true;
+}
+
+// A set bit for every pixel whose alpha is below 255, except at 24 bits, which keep the picture opaque.
+bool TIconFileWriter::PutAndMask(TCVBitmap& Bitmap, int32_t Depth)
+{
+    const int32_t width = Bitmap.GetWidth();
+    const int64_t rowBytes = PaddedRowBytes(width, 1);
+    TCVBitmap* alpha = Bitmap.GetHasAlphaChannel() && Depth != 24 ? Bitmap.GetAlphaChannel() : nullptr;
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    for (int32_t y = Bitmap.GetHeight() - 1; y >= 0; --y) {
+        std::fill(row.begin(), row.end(), 0);
+        if (alpha != nullptr) {
+            const uint8_t* a = alpha->GetScanLine(y);
+            for (int32_t x = 0; x < width; ++x)
+                if (a[x] < 255)
+                    row[static_cast<size_t>(x) >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+        }
+        if (!Put(row.data(), rowBytes))
+            return false;
+    }
+    return true;
+}
+
+void TIconFileWriter::WritePicture(TCVBitmap& Bitmap, int32_t Depth, const TIOParamsVals& Params,
+                                   std::vector<TRGB>& Palette)
+{
+    const int64_t offset = FStream->GetPosition();
+    std::unique_ptr<TCVQuantizer> quantizer;
+    std::vector<TRGB> written;
+    if (Depth == 1) {
+        written = {kBlack, kWhite};
+    } else if (Depth == 4 || Depth == 8) {
+        // Entry 0 stays black for the transparent pixels; the quantiser fills the others.
+        const int32_t colours = 1 << Depth;
+        Palette.assign(static_cast<size_t>(colours), kBlack);
+        quantizer = std::make_unique<TCVQuantizer>(Bitmap, std::span<TRGB>(Palette).first(colours - 1), colours - 1);
+        written.push_back(kBlack);
+        written.insert(written.end(), Palette.begin(), Palette.end() - 1);
+    }
+    if (!PutInfoHeader(Bitmap.GetWidth(), Bitmap.GetHeight(), Depth, Params) || !PutPalette(written) ||
+        !PutColourRows(Bitmap, Depth, quantizer.get()) || !PutAndMask(Bitmap, Depth))
+        return;
+    FDirectory.push_back(
+        EntryFor(Bitmap.GetWidth(), Bitmap.GetHeight(), Depth, FStream->GetPosition() - offset, offset - FStart));
+}
+
+bool Writable(int32_t Width, int32_t Height)
+{
+    return Width > 0 && Height > 0 && Width <= kMaxSide && Height <= kMaxSide;
+}
+
+} // namespace
+
+void ICOWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
+                    std::span<const TSize> Sizes, std::span<const int32_t> BitCounts)
+{
+    // Only sizes the directory can hold are written.
+    std::vector<std::pair<TSize, int32_t>> pictures;
+    for (size_t i = 0; i < Sizes.size(); ++i)
+        if (Writable(Sizes[i].cx, Sizes[i].cy))
+            pictures.emplace_back(Sizes[i], i < BitCounts.size() ? BitCounts[i] : 0);
+    TIconFileWriter writer(Stream, Progress, static_cast<int32_t>(pictures.size()));
+    NoteSourceLayout(Bitmap, Params);
+    const TResampleFilter filter = Bitmap.GetPixelFormat() == cv1g ? rfNone : rfFastLinear;
+    for (size_t i = 0; i < pictures.size() && writer.Next(static_cast<int32_t>(i)); ++i) {
+        const auto [size, asked] = pictures[i];
+        const int32_t depth = ResolveDepth(asked, Params);
+        TCVBitmap resampled;
+        resampled.Assign(&Bitmap);
+        if (resampled.GetWidth() != size.cx || resampled.GetHeight() != size.cy)
+            _CVResampleCVBitmap2(resampled, filter, size.cx, size.cy);
+        std::unique_ptr<TCVBitmap> converted;
+        TCVBitmap* source = InFormat(resampled, depth, converted);
+        if (source == nullptr || source->GetWidth() != size.cx || source->GetHeight() != size.cy) {
+            qm::SetAborted(Progress);
+            break;
+        }
+        writer.WritePicture(*source, depth, Params, Params.ColorMap);
+    }
+    writer.Finish();
+}
+
+void ICOWriteStream2(TStream* Stream, std::span<const TICOPicture> Pictures, TProgressRec& Progress)
+{
+    std::vector<TICOPicture> pictures;
+    for (const TICOPicture& p : Pictures)
+        if (p.Bitmap != nullptr && p.Params != nullptr && Writable(p.Bitmap->GetWidth(), p.Bitmap->GetHeight()))
+            pictures.push_back(p);
+    TIconFileWriter writer(Stream, Progress, static_cast<int32_t>(pictures.size()));
+    for (size_t i = 0; i < pictures.size() && writer.Next(static_cast<int32_t>(i)); ++i) {
+        TCVBitmap& bitmap = *pictures[i].Bitmap;
+        TIOParamsVals& params = *pictures[i].Params;
+        NoteSourceLayout(bitmap, params);
+        const int32_t depth = ResolveDepth(0, params);
+        std::unique_ptr<TCVBitmap> converted;
+        TCVBitmap* source = InFormat(bitmap, depth, converted);
+        if (source == nullptr) {
+            qm::SetAborted(Progress);
+            break;
+        }
+        writer.WritePicture(*source, depth, params, params.ColorMap);
+    }
+    writer.Finish();
+}

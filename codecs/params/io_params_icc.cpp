@@ -1,0 +1,50 @@
+// The colour profiles of the I/O parameters: made on first use, freed and copied.
+#include "codecs/params/io_params.h"
+
+namespace {
+
+TCVICC* Profile(std::unique_ptr<TCVICC>& Slot)
+{
+    if (Slot == nullptr)
+        Slot = std::make_unique<TCVICC>(false);
+    return Slot.get();
+}
+
+// A profile Source has is copied into this object's (made when missing); one Source lacks is freed here. The
+// built-in sRGB profile keeps no bytes, so copying its bytes would leave an empty, unusable profile: it is
+// chosen again instead.
+void AssignProfile(std::unique_ptr<TCVICC>& Slot, const std::unique_ptr<TCVICC>& Source)
+{
+    if (Source == nullptr)
+        Slot.reset();
+    else if (Source->IsValid() && Source->GetProfileSize() == 0)
+        Profile(Slot)->Assign_sRGBProfile();
+    else
+        Profile(Slot)->Assign(Source.get());
+}
+
+} // namespace
+
+TCVICC* TIOParamsVals::GetInputICC()
+{
+    return Profile(InputICC);
+}
+
+TCVICC* TIOParamsVals::GetDefaultICC()
+{
+    return Profile(DefaultICC);
+}
+
+TCVICC* TIOParamsVals::GetOutputICC()
+{
+    if (OutputICC == nullptr)
+        Profile(OutputICC)->Assign_sRGBProfile();
+    return OutputICC.get();
+}
+
+void TIOParamsVals::AssignProfiles(const TIOParamsVals& Source)
+{
+    AssignProfile(InputICC, Source.InputICC);
+    AssignProfile(OutputICC, Source.OutputICC);
+    AssignProfile(DefaultICC, Source.DefaultICC);
+}

@@ -1,0 +1,152 @@
+// Key access to the I/O parameters: every field by its upper-case name, with text values.
+#include "codecs/params/io_params_table.h"
+
+#include "core/base/text_utils.h"
+#include "platform/base/datetime.h"
+#include "platform/base/strings.h"
+
+#include <algorithm>
+
+constinit TCVFileTypeStrFunc CVFileTypeStrHook = nullptr;
+
+using qm::TParamField;
+
+namespace {
+
+constexpr std::string_view kInvalidProperty = "INVALID PROPERTY";
+constexpr std::string_view kColorMapItem = "COLORMAPITEM";
+constexpr std::string_view kFileTypeStr = "FILETYPESTR";
+
+// Control characters go, then the key is made 8-bit text in upper case.
+std::string NormalKey(std::string_view Key)
+{
+    return UpperCase(Utf8ToWin1252(CVRemoveCtrlCharsS(Key)));
+}
+
+const TParamField* FindKey(std::string_view Key)
+{
+    for (const TParamField& f : qm::IOParamsFields())
+        if (f.HasKey() && SameText(f.Name, Key))
+            return &f;
+    return nullptr;
+}
+
+// The palette entry a "COLORMAPITEM<n>" key names, or nil for another key or an entry outside the palette.
+TRGB* PaletteEntry(TIOParamsVals& P, std::string_view Key, bool& IsPaletteKey)
+{
+    IsPaletteKey = Key.substr(0, kColorMapItem.size()) == kColorMapItem;
+    if (!IsPaletteKey)
+        return nullptr;
+    const int32_t index = StrToIntDef(Key.substr(kColorMapItem.size()), 0);
+    if (index < 0 || index >= P.GetColorMapCount())
+        return nullptr;
+    return &P.ColorMap[static_cast<size_t>(index)];
+}
+
+// A colour text with three numbers; fewer leave the entry as it was.
+bool HasThreeNumbers(std::string_view Value)
+{
+    size_t start = 0;
+    for (int32_t i = 0; i < 3; ++i) {
+        if (start > Value.size())
+            return false;
+        const size_t end = std::min(Value.find(',', start), Value.size());
+        int32_t number = 0;
+        if (!TryStrToInt(Trim(Value.substr(start, end - start)), number))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+template <typename T>
+T& At(const TParamField& F, TIOParamsVals& P)
+{
+    return *static_cast<T*>(F.Ref(P));
+}
+
+std::string FieldText(const TParamField& F, TIOParamsVals& P)
+{
+    switch (F.Kind) {
+    case qm::pkInt32: return IntToStr(At<int32_t>(F, P));
+    case qm::pkOrdinal: return IntToStr(At<uint8_t>(F, P));
+    case qm::pkBool: return CVBool2StrS(At<bool>(F, P));
+    case qm::pkRGB: return CVRGB2StrS(At<TRGB>(F, P));
+    case qm::pkDouble: return CVFloatToStrS(At<double>(F, P));
+    case qm::pkDate: return DateToStr(At<double>(F, P));
+    case qm::pkText8: return Win1252ToUtf8(At<std::string>(F, P));
+    case qm::pkFileName:
+    case qm::pkUtf8: return At<std::string>(F, P);
+    case qm::pkWideText: return Utf16ToUtf8(At<std::u16string>(F, P));
+    case qm::pkColorMap: return IntToStr(P.GetColorMapCount());
+    default: return std::string(kInvalidProperty); // stream-only kinds have no key
+    }
+}
+
+// Through the field's setter where it has one, else straight into the field.
+template <typename T>
+void Store(const TParamField& F, TIOParamsVals& P, T Value, void (*Set)(TIOParamsVals&, T))
+{
+    if (Set != nullptr)
+        Set(P, Value);
+    else
+        At<T>(F, P) = Value;
+}
+
+void SetField(const TParamField& F, TIOParamsVals& P, std::string_view Value)
+{
+    switch (F.Kind) {
+    case qm::pkInt32: Store(F, P, StrToIntDef(Value, F.Fallback), F.SetInt); break;
+    case qm::pkOrdinal: {
+        // The low byte of the number; one past the enumeration's values is refused and leaves the field.
+        const auto v = static_cast<uint8_t>(StrToIntDef(Value, F.Fallback));
+        if (v < F.Ordinals)
+            At<uint8_t>(F, P) = v;
+        break;
+    }
+    case qm::pkBool: Store(F, P, CVStr2BoolS(Value), F.SetBool); break;
+    case qm::pkRGB: At<TRGB>(F, P) = CVStr2RGBS(Value, At<TRGB>(F, P)); break;
+    case qm::pkDouble: Store(F, P, CVStrToFloatDefS(Value, 0), F.SetDouble); break;
+    case qm::pkDate: {
+        TDateTime date = 0;
+        if (TryStrToDate(Value, date))
+            At<double>(F, P) = date;
+        break;
+    }
+    case qm::pkText8: At<std::string>(F, P) = Utf8ToWin1252(Value); break;
+    case qm::pkUtf8: At<std::string>(F, P) = std::string(Value); break;
+    case qm::pkWideText: At<std::u16string>(F, P) = Utf8ToUtf16(Value); break;
+    default: break; // read-only or stream-only kinds
+    }
+}
+
+} // namespace
+
+std::string TIOParamsVals::GetProperty(std::string_view Key)
+{
+    const std::string key = NormalKey(Key);
+    if (key == kFileTypeStr)
+        return CVFileTypeStrHook != nullptr ? CVFileTypeStrHook(*this) : std::string();
+    bool isPaletteKey = false;
+    if (const TRGB* entry = PaletteEntry(*this, key, isPaletteKey))
+        return CVRGB2StrS(*entry);
+    if (isPaletteKey)
+        return std::string(kInvalidProperty);
+    const TParamField* field = FindKey(key);
+    return field != nullptr ? FieldText(*field, *this) : std::string(kInvalidProperty);
+}
+
+void TIOParamsVals::SetProperty(std::string_view Key, std::string_view Value)
+{
+    const std::string key = NormalKey(Key);
+    const std::string value = CVRemoveCtrlCharsS(Value);
+    bool isPaletteKey = false;
+    if (TRGB* entry = PaletteEntry(*this, key, isPaletteKey)) {
+        if (HasThreeNumbers(value))
+            *entry = CVStr2RGBS(value, *entry);
+        return;
+    }
+    const TParamField* field = isPaletteKey ? nullptr : FindKey(key);
+    if (field != nullptr && field->Access == qm::kaReadWrite)
+        SetField(*field, *this, value);
+}

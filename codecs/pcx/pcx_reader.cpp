@@ -1,0 +1,205 @@
+// The PCX reader: header, palettes, then rows of plane lines decoded from one continuous run-length state.
+#include "codecs/pcx/pcx.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "codecs/common/codec_guard.h"
+#include "codecs/common/codec_io.h"
+#include "codecs/params/io_params.h"
+#include "codecs/common/little_endian.h"
+#include "codecs/pcx/pcx_layout.h"
+#include "core/base/progress.h"
+#include "core/base/streams.h"
+#include "core/base/view_globals.h"
+#include "core/bitmap/bitmap.h"
+
+namespace {
+
+using namespace qm::pcx;
+
+struct TPcxHeader
+{
+    int32_t Bits = 0;
+    int32_t Planes = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t BytesPerLine = 0;
+    bool Encoded = false;
+};
+
+// The run-length decoder over the data bytes held in memory; past their end it yields nothing.
+class TPcxDecoder
+{
+public:
+    explicit TPcxDecoder(const std::vector<uint8_t>& Data, bool Encoded) : FData(Data), FEncoded(Encoded) {}
+
+    // Fills Count bytes of Line, a run going on where the last call stopped; what the data lack stays as it was.
+    void Decode(uint8_t* Line, size_t Count)
+    {
+        size_t i = 0;
+        while (i < Count) {
+            if (FRunLeft == 0 && !NextRun())
+                return;
+            const size_t n = std::min(Count - i, FRunLeft);
+            std::memset(Line + i, FRunByte, n);
+            i += n;
+            FRunLeft -= n;
+        }
+    }
+
+private:
+    bool NextRun()
+    {
+        if (FPos >= FData.size())
+            return false;
+        const uint8_t b = FData[FPos++];
+        if (!FEncoded || b < 192) {
+            FRunByte = b;
+            FRunLeft = 1;
+            return true;
+        }
+        if (FPos >= FData.size())
+            return false;
+        FRunByte = FData[FPos++];
+        FRunLeft = b & 63u;
+        return true;
+    }
+
+    const std::vector<uint8_t>& FData;
+    bool FEncoded;
+    size_t FPos = 0;
+    uint8_t FRunByte = 0;
+    size_t FRunLeft = 0;
+};
+
+std::array<TRGB, 256> Palette(const uint8_t* RGB, size_t Count)
+{
+    std::array<TRGB, 256> p{};
+    for (size_t i = 0; i < Count; ++i)
+        p[i] = TRGB{RGB[i * 3 + 2], RGB[i * 3 + 1], RGB[i * 3]};
+    return p;
+}
+
+void SetParams(const TPcxHeader& H, uint8_t Version, const std::array<TRGB, 256>& Palette16,
+               const std::array<TRGB, 256>& Palette256, TIOParamsVals& Params)
+{
+    Params.BitsPerSample = H.Bits;
+    Params.SamplesPerPixel = H.Planes;
+    Params.Width = Params.OriginalWidth = H.Width;
+    Params.Height = Params.OriginalHeight = H.Height;
+    Params.PCX_Version = Version;
+    Params.PCX_Compression = H.Encoded ? ioPCX_RLE : ioPCX_UNCOMPRESSED;
+    Params.ColorMap.clear();
+    if (H.Planes == 1 && H.Bits == 8) {
+        Params.ColorMap.assign(Palette256.begin(), Palette256.end());
+    } else if (H.Planes == 4 && H.Bits == 1) {
+        Params.ColorMap.assign(Palette16.begin(), Palette16.begin() + 16);
+        Params.BitsPerSample = 4;
+        Params.SamplesPerPixel = 1;
+    } else if (H.Planes == 4 && H.Bits == 8) {
+        Params.SamplesPerPixel = 3;  // the fourth plane is not read
+    } else if (H.Bits < 8) {
+        Params.ColorMap.assign(Palette16.begin(), Palette16.begin() + (1 << std::min(H.Bits, 4)));
+    }
+}
+
+// One row's plane lines (Planes x BytesPerLine bytes in Line) into the bitmap row.
+void StoreRow(const TPcxHeader& H, const uint8_t* Line, const std::array<TRGB, 256>& Palette16,
+              const std::array<TRGB, 256>& Palette256, uint8_t* Row)
+{
+    const int32_t bpl = H.BytesPerLine;
+    auto put = [Row](int32_t X, const TRGB& C) { std::memcpy(Row + static_cast<size_t>(X) * 3, &C, 3); };
+    if (H.Planes == 1 && H.Bits == 1) {
+        std::memcpy(Row, Line, static_cast<size_t>(std::min(bpl, (H.Width + 7) / 8)));
+    } else if (H.Planes == 1 && H.Bits == 8) {
+        for (int32_t x = 0; x < std::min(H.Width, bpl); ++x)
+            put(x, Palette256[Line[x]]);
+    } else if (H.Planes == 1 && H.Bits == 4) {
+        for (int32_t x = 0; x < std::min(H.Width, bpl * 2); ++x)
+            put(x, Palette16[x % 2 == 0 ? Line[x / 2] >> 4 : Line[x / 2] & 15]);
+    } else if ((H.Planes == 3 || H.Planes == 4) && H.Bits == 8) {
+        for (int32_t x = 0; x < std::min(H.Width, bpl); ++x)
+            put(x, TRGB{Line[2 * bpl + x], Line[bpl + x], Line[x]});
+    } else if (H.Planes == 4) {
+        for (int32_t x = 0; x < std::min(H.Width, bpl * 8); ++x) {
+            int32_t index = 0;
+            for (int32_t k = 0; k < 4; ++k)
+                index |= ((Line[k * bpl + x / 8] >> (7 - x % 8)) & 1) << k;
+            put(x, Palette16[static_cast<size_t>(index)]);
+        }
+    }
+}
+
+} // namespace
+
+void ReadPcxStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, int64_t Size, TProgressRec& Progress,
+                   bool Preview)
+{
+    const int64_t start = Stream->GetPosition();
+    std::array<uint8_t, kHeaderSize> b{};
+    if (Size < kHeaderSize || !qm::ReadExact(Stream, b.data(), kHeaderSize, Progress)) {
+        qm::SetAborted(Progress);
+        return;
+    }
+    TPcxHeader h;
+    h.Bits = b[kBitsAt];
+    h.Planes = b[kPlanesAt];
+    h.Encoded = b[kEncodingAt] == 1;
+    h.Width = qm::GetWord(&b[kWindowAt + 4]) - qm::GetWord(&b[kWindowAt]) + 1;
+    h.Height = qm::GetWord(&b[kWindowAt + 6]) - qm::GetWord(&b[kWindowAt + 2]) + 1;
+    h.BytesPerLine = qm::GetWord(&b[kBytesPerLineAt]);
+    if (b[0] != kManufacturer || h.Bits > 8 || b[kEncodingAt] > 1) {
+        qm::SetAborted(Progress);
+        return;
+    }
+    int32_t dpiX = qm::GetWord(&b[kDpiAt]), dpiY = qm::GetWord(&b[kDpiAt + 2]);
+    if (dpiX == 0 || dpiY == 0)
+        dpiX = gDefaultDPIX, dpiY = gDefaultDPIY;
+    Params.SetDpiX(dpiX);
+    Params.SetDpiY(dpiY);
+    const auto palette16 = Palette(&b[kPalette16At], 16);
+    std::array<TRGB, 256> palette256{};
+    if (h.Planes == 1 && h.Bits > 4) {
+        // The palette lies in the last 768 bytes: without room for it after the header there is none to read.
+        std::array<uint8_t, kPaletteSize> rgb{};
+        if (Size < kHeaderSize + kPaletteSize || !qm::SeekWithin(Stream, start + Size - kPaletteSize, Progress) ||
+            !qm::ReadExact(Stream, rgb.data(), kPaletteSize, Progress)) {
+            qm::SetAborted(Progress);
+            return;
+        }
+        palette256 = Palette(rgb.data(), 256);
+        Stream->SetPosition(start + kHeaderSize);
+    }
+    SetParams(h, b[kVersionAt], palette16, palette256, Params);
+    if (Preview)
+        return;
+    if (h.Width < 1 || h.Height < 1) {
+        qm::SetAborted(Progress);
+        return;
+    }
+    const int64_t dataSize = std::min(Size - kHeaderSize, qm::StreamBytesLeft(Stream));
+    const bool oneBit = h.Planes == 1 && h.Bits == 1;
+    if (!qm::CheckCodecAllocation(Progress, {h.Width, h.Height, oneBit ? 1 : 24, dataSize,
+                                             h.Encoded ? qm::kPackedDataExpansion : qm::kRawDataExpansion}) ||
+        !Bitmap.Allocate(h.Width, h.Height, oneBit ? cv1g : cv24RGB)) {
+        qm::SetAborted(Progress);
+        return;
+    }
+    std::vector<uint8_t> data(static_cast<size_t>(dataSize));
+    qm::ReadOrZero(Stream, data.data(), dataSize);
+    TPcxDecoder decoder(data, h.Encoded);
+    std::vector<uint8_t> line(static_cast<size_t>(h.BytesPerLine) * static_cast<size_t>(std::max(h.Planes, 1)));
+    Progress.PercentFactor = 100.0 / h.Height;
+    for (int32_t y = 0; y < h.Height; ++y) {
+        if (qm::ReportProgress(Progress, y))
+            return;
+        uint8_t* row = Bitmap.GetScanLine(y);
+        std::memset(row, 0, static_cast<size_t>(Bitmap.GetRowLen()));
+        std::fill(line.begin(), line.end(), uint8_t{0});
+        decoder.Decode(line.data(), line.size());
+        StoreRow(h, line.data(), palette16, palette256, row);
+    }
+}

@@ -1,0 +1,455 @@
+// The Targa reader and signature test: footer and extension area first, then the header, the colour map and
+// the rows, raw or run-length, a run carrying over from one row into the next.
+#include "codecs/tga/tga.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "codecs/common/codec_guard.h"
+#include "codecs/common/codec_io.h"
+#include "codecs/params/io_params.h"
+#include "codecs/tga/tga_layout.h"
+#include "core/base/progress.h"
+#include "core/base/streams.h"
+#include "core/base/view_globals.h"
+#include "core/bitmap/bitmap.h"
+#include "core/bitmap/mask.h"
+#include "platform/base/datetime.h"
+
+namespace {
+
+using namespace qm::tga;
+
+bool ValidType(uint8_t Type)
+{
+    return (Type >= 1 && Type <= 3) || (Type >= 9 && Type <= 11);
+}
+
+bool ValidDepth(uint8_t Depth)
+{
+    return Depth == 1 || Depth == 4 || Depth == 8 || Depth == 16 || Depth == 24 || Depth == 32;
+}
+
+std::string FieldText(const uint8_t* Field, size_t Size)
+{
+    if (Size == 0)
+        return {};
+    const auto* end = static_cast<const uint8_t*>(std::memchr(Field, 0, Size));
+    return std::string(reinterpret_cast<const char*>(Field), end != nullptr ? static_cast<size_t>(end - Field) : Size);
+}
+
+// The stamp when every part is in range and the calendar takes it; nothing otherwise.
+void ReadDate(const uint8_t* Stamp, TIOParamsVals& Params)
+{
+    const uint16_t month = GetWord(Stamp), day = GetWord(Stamp + 2), year = GetWord(Stamp + 4);
+    const uint16_t hour = GetWord(Stamp + 6), minute = GetWord(Stamp + 8), second = GetWord(Stamp + 10);
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1 || year > 2499 || hour >= 24 || minute >= 60 ||
+        second >= 60)
+        return;
+    TDateTime date = 0;
+    TDateTime time = 0;
+    if (TryEncodeDate(year, month, day, date) && TryEncodeTime(hour, minute, second, 0, time))
+        Params.TGA_Date = date + time;
+}
+
+double Ratio(const uint8_t* Field, double Default)
+{
+    const uint16_t num = GetWord(Field), den = GetWord(Field + 2);
+    return num != 0 && den != 0 ? static_cast<double>(num) / den : Default;
+}
+
+// The footer and, in the newer version, the extension area; the position is left anywhere.
+void ReadExtension(TStream* Stream, int64_t Start, TIOParamsVals& Params)
+{
+    Params.TGA_Author.clear();
+    Params.TGA_ImageName.clear();
+    Params.TGA_Date = Date();
+    Params.TGA_Background = TRGB{0, 0, 0};
+    Params.TGA_AspectRatio = 1.0;
+    Params.TGA_Gamma = 2.2;
+    const int64_t size = Stream->GetSize();
+    if (size - Start < kFooterSize)
+        return;
+    std::array<uint8_t, kFooterSize> footer{};
+    Stream->SetPosition(size - kFooterSize);
+    if (Stream->Read(footer.data(), kFooterSize) != kFooterSize ||
+        std::memcmp(footer.data() + 8, kSignature, sizeof(kSignature)) != 0)
+        return;
+    const int64_t offset = GetLong(footer.data());
+    std::array<uint8_t, kExtensionSize> ext{};
+    // The offset comes from the file: an area that does not lie wholly before the footer is not read.
+    if (offset < kHeaderSize || Start + offset + kExtensionSize > size - kFooterSize)
+        return;
+    Stream->SetPosition(Start + offset);
+    if (Stream->Read(ext.data(), kExtensionSize) != kExtensionSize)
+        return;
+    Params.TGA_Author = FieldText(ext.data() + kAuthorAt, kNameField);
+    ReadDate(ext.data() + kDateAt, Params);
+    Params.TGA_ImageName = FieldText(ext.data() + kJobAt, kNameField);
+    Params.TGA_Background = TRGB{ext[kKeyColourAt + 3], ext[kKeyColourAt + 2], ext[kKeyColourAt + 1]};
+    Params.TGA_AspectRatio = Ratio(ext.data() + kAspectAt, 1.0);
+    Params.TGA_Gamma = Ratio(ext.data() + kGammaAt, 2.2);
+}
+
+// The pixel data through a buffer refilled from the stream; past the end it yields nothing more.
+class TByteSource
+{
+public:
+    explicit TByteSource(TStream* Stream) : FStream(Stream) {}
+    bool Read(uint8_t* Out, size_t Count)
+    {
+        while (Count > 0) {
+            if (FPos == FLen && !Refill())
+                return false;
+            const size_t n = std::min(Count, FLen - FPos);
+            std::memcpy(Out, FBuffer.data() + FPos, n);
+            FPos += n;
+            Out += n;
+            Count -= n;
+        }
+        return true;
+    }
+    bool Ended() const { return FEnded; }
+
+private:
+    bool Refill()
+    {
+        const int32_t got = FStream->Read(FBuffer.data(), static_cast<int32_t>(FBuffer.size()));
+        FPos = 0;
+        FLen = got > 0 ? static_cast<size_t>(got) : 0;
+        FEnded = FLen == 0;
+        return !FEnded;
+    }
+
+    TStream* FStream;
+    std::array<uint8_t, 8192> FBuffer{};
+    size_t FPos = 0;
+    size_t FLen = 0;
+    bool FEnded = false;
+};
+
+struct TPalette
+{
+    std::array<TRGB, 256> Colours{};
+    std::array<uint8_t, 256> Alpha{};
+    bool HasAlpha = false;
+};
+
+TRGB Colour16(uint16_t Word)
+{
+    return TRGB{static_cast<uint8_t>((Word & 31) * 8), static_cast<uint8_t>(((Word >> 5) & 31) * 8),
+                static_cast<uint8_t>(((Word >> 10) & 31) * 8)};
+}
+
+void DefaultPalette(TPalette& Palette)
+{
+    for (int32_t j = 0; j < 8; ++j)
+        for (int32_t k = 0; k < 8; ++k)
+            for (int32_t l = 0; l < 4; ++l)
+                Palette.Colours[static_cast<size_t>(j * 32 + k * 4 + l)] =
+                    TRGB{static_cast<uint8_t>(l * 64 + 60), static_cast<uint8_t>(k * 32 + 28),
+                         static_cast<uint8_t>(j * 32 + 28)};
+    Palette.Alpha.fill(255);
+}
+
+// Entries go to positions First .. First + Length - 1; those past 255 are read and dropped.
+bool ReadColourMap(TStream* Stream, const THeader& H, TPalette& Palette, TProgressRec& Progress)
+{
+    const int32_t entryBytes = H.MapEntryBits == 15 || H.MapEntryBits == 16 ? 2
+                               : H.MapEntryBits == 24                        ? 3
+                               : H.MapEntryBits == 32                        ? 4
+                                                                              : 0;
+    std::vector<uint8_t> map(static_cast<size_t>(H.MapLength) * static_cast<size_t>(entryBytes));
+    if (!map.empty() && !qm::ReadExact(Stream, map.data(), static_cast<int64_t>(map.size()), Progress))
+        return false;
+    for (int32_t i = 0; entryBytes > 0 && i < H.MapLength; ++i) {
+        const int32_t index = H.MapFirst + i;
+        if (index > 255)
+            break;
+        const uint8_t* e = map.data() + static_cast<size_t>(i * entryBytes);
+        TRGB& c = Palette.Colours[static_cast<size_t>(index)];
+        c = entryBytes == 2 ? Colour16(GetWord(e)) : TRGB{e[0], e[1], e[2]};
+        if (entryBytes == 4) {
+            Palette.Alpha[static_cast<size_t>(index)] = e[3];
+            Palette.HasAlpha = true;
+        }
+    }
+    return true;
+}
+
+// Decodes rows into a 1-bit or 3-byte-per-pixel row buffer and an optional alpha row.
+class TRowDecoder
+{
+public:
+    TRowDecoder(TByteSource& Source, const THeader& H, const TPalette& Palette, bool WithAlpha)
+        : FSource(Source), FDepth(H.Depth), FWidth(H.Width), FPalette(Palette), FWithAlpha(WithAlpha)
+    {
+    }
+
+    void Raw(uint8_t* Row, uint8_t* Alpha)
+    {
+        if (FDepth == 1) {
+            FSource.Read(Row, (static_cast<size_t>(FWidth) + 7) / 8);
+            return;
+        }
+        if (FDepth == 4) {
+            std::vector<uint8_t> packed((static_cast<size_t>(FWidth) + 1) / 2);
+            if (!FSource.Read(packed.data(), packed.size()))
+                return;
+            for (int32_t x = 0; x < FWidth; ++x) {
+                const uint8_t b = packed[static_cast<size_t>(x / 2)];
+                Put(Row, Alpha, x, PaletteValue(x % 2 == 0 ? b >> 4 : b & 15));
+            }
+            return;
+        }
+        for (int32_t x = 0; x < FWidth; ++x) {
+            TValue v;
+            if (!ReadValue(v))
+                return;
+            Put(Row, Alpha, x, v);
+        }
+    }
+
+    // Packets until the row is full; a packet longer than the row goes on at the start of the next.
+    void RunLength(uint8_t* Row, uint8_t* Alpha)
+    {
+        int32_t x = 0;
+        while (x < FWidth) {
+            if (FLeft == 0) {
+                uint8_t h = 0;
+                if (!FSource.Read(&h, 1))
+                    return;
+                FIsRun = (h & 0x80) != 0;
+                FLeft = (h & 0x7F) + 1;
+                if (FIsRun && !ReadValue(FRunValue))
+                    return;
+            }
+            for (; FLeft > 0 && x < FWidth; --FLeft, ++x) {
+                TValue v = FRunValue;
+                if (!FIsRun && !ReadValue(v))
+                    return;
+                Put(Row, Alpha, x, v);
+            }
+        }
+    }
+
+private:
+    struct TValue
+    {
+        TRGB Colour{0, 0, 0};
+        uint8_t Alpha = 255;
+    };
+
+    TValue PaletteValue(uint8_t Index) const
+    {
+        return {FPalette.Colours[Index], FPalette.HasAlpha ? FPalette.Alpha[Index] : uint8_t{255}};
+    }
+
+    bool ReadValue(TValue& V)
+    {
+        std::array<uint8_t, 4> b{};
+        const size_t bytes = static_cast<size_t>(FDepth / 8);
+        if (!FSource.Read(b.data(), bytes))
+            return false;
+        switch (FDepth) {
+        case 8: V = PaletteValue(b[0]); break;
+        case 16: V = {Colour16(GetWord(b.data())), 255}; break;
+        case 24: V = {TRGB{b[0], b[1], b[2]}, 255}; break;
+        default: V = {TRGB{b[0], b[1], b[2]}, b[3]}; break;
+        }
+        return true;
+    }
+
+    void Put(uint8_t* Row, uint8_t* Alpha, int32_t X, const TValue& V) const
+    {
+        std::memcpy(Row + static_cast<size_t>(X) * 3, &V.Colour, 3);
+        if (Alpha != nullptr && FWithAlpha)
+            Alpha[X] = V.Alpha;
+    }
+
+    TByteSource& FSource;
+    int32_t FDepth;
+    int32_t FWidth;
+    const TPalette& FPalette;
+    bool FWithAlpha;
+    int32_t FLeft = 0;
+    bool FIsRun = false;
+    TValue FRunValue;
+};
+
+// Reverses the pixels of a row (bits for 1-bit rows) and of its alpha row.
+void MirrorRow(uint8_t* Row, uint8_t* Alpha, int32_t Width, bool OneBit)
+{
+    if (OneBit) {
+        std::vector<uint8_t> copy(Row, Row + (Width + 7) / 8);
+        std::fill(Row, Row + copy.size(), uint8_t{0});
+        for (int32_t x = 0; x < Width; ++x) {
+            const int32_t from = Width - 1 - x;
+            if (((copy[static_cast<size_t>(from / 8)] >> (7 - from % 8)) & 1) != 0)
+                Row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+        return;
+    }
+    for (int32_t a = 0, b = Width - 1; a < b; ++a, --b) {
+        std::swap_ranges(Row + a * 3, Row + a * 3 + 3, Row + b * 3);
+        if (Alpha != nullptr)
+            std::swap(Alpha[a], Alpha[b]);
+    }
+}
+
+void SetSizeParams(const THeader& H, TIOParamsVals& Params)
+{
+    Params.Width = Params.OriginalWidth = H.Width;
+    Params.Height = Params.OriginalHeight = H.Height;
+    Params.SetDpiX(gDefaultDPIX);
+    Params.SetDpiY(gDefaultDPIY);
+    switch (H.Depth) {
+    case 1: Params.BitsPerSample = 1, Params.SamplesPerPixel = 1; break;
+    case 8: Params.BitsPerSample = 8, Params.SamplesPerPixel = 1; break;
+    case 16: Params.BitsPerSample = 5, Params.SamplesPerPixel = 3; break;
+    case 24: Params.BitsPerSample = 8, Params.SamplesPerPixel = 3; break;
+    case 32: Params.BitsPerSample = 8, Params.SamplesPerPixel = 4; break;
+    default: break;  // depth 4 leaves them as they were
+    }
+}
+
+void ReadRows(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, const TPalette& Palette, TCVMask* Mask,
+              TProgressRec& Progress)
+{
+    const bool oneBit = H.Depth == 1;
+    std::vector<uint8_t> row(oneBit ? (static_cast<size_t>(H.Width) + 7) / 8 : static_cast<size_t>(H.Width) * 3);
+    std::vector<uint8_t> alpha(Mask != nullptr ? static_cast<size_t>(H.Width) : 0, 255);
+    uint8_t* alphaRow = Mask != nullptr ? alpha.data() : nullptr;
+    TByteSource source(Stream);
+    TRowDecoder decoder(source, H, Palette, Mask != nullptr);
+    const bool topDown = (H.Descriptor & 0x20) != 0;
+    const bool mirrored = (H.Descriptor & 0x10) != 0;
+    Progress.PercentFactor = 100.0 / H.Height;
+    for (int32_t i = 0; i < H.Height && !source.Ended(); ++i) {
+        std::fill(row.begin(), row.end(), uint8_t{0});
+        if (H.Type >= 9)
+            decoder.RunLength(row.data(), alphaRow);
+        else
+            decoder.Raw(row.data(), alphaRow);
+        if (mirrored)
+            MirrorRow(row.data(), alphaRow, H.Width, oneBit);
+        const int32_t y = topDown ? i : H.Height - 1 - i;
+        std::memcpy(Bitmap.GetScanLine(y), row.data(), row.size());
+        if (Mask != nullptr)
+            std::memcpy(Mask->GetScanLine(y), alpha.data(), alpha.size());
+        if (qm::ReportProgress(Progress, i + 1))
+            return;
+    }
+}
+
+// After the rows: a mask without any value above 0 is dropped.
+void FinishMask(std::unique_ptr<TCVMask>& Mask)
+{
+    if (!Mask)
+        return;
+    Mask->SyncRect();
+    Mask->SyncFull();
+    if (Mask->IsEmpty())
+        Mask.reset();
+}
+
+} // namespace
+
+namespace qm::tga {
+
+THeader ParseHeader(const uint8_t* B)
+{
+    THeader h;
+    h.IdLength = B[0];
+    h.MapType = B[1];
+    h.Type = B[2];
+    h.MapFirst = GetWord(B + 3);
+    h.MapLength = GetWord(B + 5);
+    h.MapEntryBits = B[7];
+    h.XOrigin = GetWord(B + 8);
+    h.YOrigin = GetWord(B + 10);
+    h.Width = GetWord(B + 12);
+    h.Height = GetWord(B + 14);
+    h.Depth = B[16];
+    h.Descriptor = B[17];
+    return h;
+}
+
+} // namespace qm::tga
+
+bool TryTGA(TStream* Stream)
+{
+    const int64_t start = Stream->GetPosition();
+    std::array<uint8_t, kHeaderSize> b{};
+    const bool read = Stream->Read(b.data(), kHeaderSize) == kHeaderSize;
+    Stream->SetPosition(start);
+    if (!read)
+        return false;
+    const THeader h = ParseHeader(b.data());
+    return ValidType(h.Type) && ValidDepth(h.Depth) && h.MapType <= 1 && h.Width != 0 && h.Height != 0;
+}
+
+void ReadTGAStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview,
+                   std::unique_ptr<TCVMask>& Mask, bool IgnoreAlpha)
+{
+    const int64_t start = Stream->GetPosition();
+    ReadExtension(Stream, start, Params);
+    Stream->SetPosition(start);
+    std::array<uint8_t, kHeaderSize> b{};
+    if (!qm::ReadExact(Stream, b.data(), kHeaderSize, Progress))
+        return;
+    const THeader h = ParseHeader(b.data());
+    Params.TGA_XPos = h.XOrigin;
+    Params.TGA_YPos = h.YOrigin;
+    // Run-length data at depth 1 or 4 have no packet layout that fits their packed rows.
+    if (!ValidType(h.Type) || !ValidDepth(h.Depth) || (h.Type >= 9 && h.Depth < 8)) {
+        qm::SetAborted(Progress);
+        return;
+    }
+    std::vector<uint8_t> id(h.IdLength);
+    if (!id.empty() && !qm::ReadExact(Stream, id.data(), h.IdLength, Progress))
+        return;
+    Params.TGA_Descriptor = FieldText(id.data(), id.size());
+    TPalette palette;
+    DefaultPalette(palette);
+    if (h.MapType == 1) {
+        if (!ReadColourMap(Stream, h, palette, Progress))
+            return;
+        const size_t count = std::min<size_t>(h.MapLength, 256);
+        Params.ColorMap.assign(palette.Colours.begin(), palette.Colours.begin() + static_cast<ptrdiff_t>(count));
+        Params.TGA_GrayLevel = false;
+    } else if (h.Depth == 8) {
+        for (int32_t i = 0; i < 256; ++i)
+            palette.Colours[static_cast<size_t>(i)] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+        Params.TGA_GrayLevel = true;
+    } else if (h.Depth == 1) {
+        palette.Colours[0] = TRGB{0, 0, 0};
+        palette.Colours[1] = TRGB{255, 255, 255};
+    }
+    Params.TGA_Compressed = h.Type >= 9;
+    SetSizeParams(h, Params);
+    if (Preview || h.Width == 0 || h.Height == 0) {
+        if (!Preview)
+            qm::SetAborted(Progress);
+        return;
+    }
+    const bool oneBit = h.Depth == 1;
+    if (!qm::CheckCodecAllocation(Progress, {h.Width, h.Height, oneBit ? 1 : 24, qm::StreamBytesLeft(Stream),
+                                             h.Type >= 9 ? qm::kPackedDataExpansion : qm::kRawDataExpansion}) ||
+        !Bitmap.Allocate(h.Width, h.Height, oneBit ? cv1g : cv24RGB)) {
+        qm::SetAborted(Progress);
+        return;
+    }
+    for (int32_t y = 0; y < h.Height; ++y)
+        std::memset(Bitmap.GetScanLine(y), 0, static_cast<size_t>(Bitmap.GetRowLen()));
+    TCVMask* mask = nullptr;
+    if (!IgnoreAlpha && (h.Depth == 32 || (palette.HasAlpha && (h.Depth == 4 || h.Depth == 8)))) {
+        mask = qm::StartOpaqueMask(Mask, h.Width, h.Height, Progress);
+        if (mask == nullptr)
+            return;
+    }
+    ReadRows(Stream, Bitmap, h, palette, mask, Progress);
+    FinishMask(Mask);
+}

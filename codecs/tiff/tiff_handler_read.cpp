@@ -1,0 +1,264 @@
+// The TIFF tag editor's reading: the header, the chain of directories loaded as pages with their values and
+// image data, and the insertion of other files' pages.
+#include "codecs/common/codec_guard.h"
+#include "codecs/tiff/tiff_handler.h"
+#include "platform/base/files.h"
+#include "platform/base/streams.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace {
+
+constexpr uint16_t kCompression = 259;
+constexpr uint16_t kStripOffsets = 273;
+constexpr uint16_t kStripByteCounts = 279;
+constexpr uint16_t kTileOffsets = 324;
+constexpr uint16_t kTileByteCounts = 325;
+constexpr uint16_t kJPEGInterchangeFormat = 513;
+constexpr uint16_t kJPEGInterchangeFormatLength = 514;
+constexpr uint16_t kJPEGQTables = 519;
+constexpr uint16_t kJPEGDCTables = 520;
+constexpr uint16_t kJPEGACTables = 521;
+constexpr uint16_t kOldJPEGCompression = 6;
+
+// Reads Count bytes at Position when they lie wholly in the stream.
+bool ReadAt(TStream* Stream, int64_t Position, void* Buffer, int64_t Count)
+{
+    TTIFFEnv env;
+    env.Stream = Stream;
+    return TIFFReadAt(env, Position, Buffer, Count);
+}
+
+// Runs Read over the file, opened for reading while others may read it too; false for a missing file.
+template <typename TRead>
+bool ReadFromFile(const std::string& FileName, TRead&& Read)
+{
+    if (!FileExists(FileName))
+        return false;
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    return Read(&file);
+}
+
+} // namespace
+
+constinit TCVPictureToTIFFFunc CVPictureToTIFFHook = nullptr;
+
+// What one read may still copy out of its stream: every value and data block is charged against it before it
+// is allocated, so a small file whose entries all name the same large region cannot claim unbounded memory.
+struct TCVTIFFHandler::TReadBudget
+{
+    int64_t StreamSize = 0;
+    int64_t Left = 0;
+
+    bool Take(int64_t Bytes)
+    {
+        if (Bytes > Left)
+            return false;
+        Left -= Bytes;
+        return true;
+    }
+};
+
+bool TCVTIFFHandler::ReadFile(const std::string& FileName)
+{
+    return ReadFromFile(FileName, [&](TStream* Stream) { return ReadStream(Stream); });
+}
+
+bool TCVTIFFHandler::ReadStream(TStream* Stream)
+{
+    FreeData();
+    return InsertFromHeader(Stream, 0);
+}
+
+bool TCVTIFFHandler::ReadHeader(TStream* Stream)
+{
+    bool little = true;
+    uint32_t first = 0;
+    if (!TIFFReadHeader(Stream, little, first))
+        return false;
+    FBigEndian = !little;
+    Stream->Seek(first, soBeginning);
+    return true;
+}
+
+bool TCVTIFFHandler::InsertFromHeader(TStream* Stream, int32_t PageIndex)
+{
+    if (!Stream || PageIndex < 0 || PageIndex > GetPagesCount())
+        return false;
+    bool little = true;
+    uint32_t first = 0;
+    if (!TIFFReadHeader(Stream, little, first) || first == 0)
+        return false;
+    const bool bigEndian = !little;
+    // The values and image data of a page stay in their file's byte order; pages of both orders cannot be
+    // written as one file.
+    if (!FPages.empty() && bigEndian != FBigEndian)
+        return false;
+    FBigEndian = bigEndian;
+    Stream->Seek(first, soBeginning);
+    return ReadIFD(Stream, PageIndex);
+}
+
+bool TCVTIFFHandler::InsertTIFFStream(TStream* Stream, int32_t PageIndex) { return InsertFromHeader(Stream, PageIndex); }
+
+bool TCVTIFFHandler::InsertTIFFFile(const std::string& FileName, int32_t PageIndex)
+{
+    return ReadFromFile(FileName, [&](TStream* Stream) { return InsertTIFFStream(Stream, PageIndex); });
+}
+
+bool TCVTIFFHandler::ReadIFD(TStream* Stream, int32_t PageIndex)
+{
+    if (!Stream || PageIndex < 0 || PageIndex > GetPagesCount())
+        return false;
+    TReadBudget budget;
+    budget.StreamSize = Stream->GetSize();
+    budget.Left = qm::CodecBlockBudget(budget.StreamSize);
+    std::vector<TPage> loaded;
+    std::set<int64_t> seen;
+    int64_t position = Stream->GetPosition();
+    // A loop rather than a walk by recursion, so that a chain of any length costs no stack; every directory
+    // position is remembered, so that a chain coming back to one ends there.
+    while (position > 0 && position < budget.StreamSize && seen.insert(position).second) {
+        TPage page;
+        int64_t next = 0;
+        if (!LoadPage(Stream, position, budget, page, next))
+            return false;
+        loaded.push_back(std::move(page));
+        position = next;
+    }
+    if (loaded.empty())
+        return false;
+    FPages.insert(FPages.begin() + PageIndex, std::make_move_iterator(loaded.begin()),
+                  std::make_move_iterator(loaded.end()));
+    return true;
+}
+
+bool TCVTIFFHandler::LoadPage(TStream* Stream, int64_t Position, TReadBudget& Budget, TPage& P, int64_t& Next) const
+{
+    uint16_t count = 0;
+    if (!ReadAt(Stream, Position, &count, 2))
+        return false;
+    count = xword(count);
+    std::vector<uint8_t> table(size_t{count} * 12);
+    if (!ReadAt(Stream, Position + 2, table.data(), static_cast<int64_t>(table.size())))
+        return false;
+    uint32_t next = 0;
+    Next = ReadAt(Stream, Position + 2 + int64_t{count} * 12, &next, 4) ? xdword(next) : 0;
+    P.reserve(count);
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint8_t* raw = table.data() + size_t{i} * 12;
+        TEntry e;
+        std::memcpy(&e.Tag, raw, 2);
+        std::memcpy(&e.Type, raw + 2, 2);
+        std::memcpy(&e.Count, raw + 4, 4);
+        std::memcpy(e.Field.data(), raw + 8, 4);
+        e.Tag = xword(e.Tag);
+        e.Type = xword(e.Type);
+        e.Count = xdword(e.Count);
+        bool keep = false;
+        if (!LoadEntryValues(Stream, Budget, e, keep))
+            return false;
+        if (keep)
+            P.push_back(std::move(e));
+    }
+    if (!LoadImageData(Stream, Budget, P, kStripOffsets, kStripByteCounts) ||
+        !LoadImageData(Stream, Budget, P, kTileOffsets, kTileByteCounts) ||
+        !LoadImageData(Stream, Budget, P, kJPEGInterchangeFormat, kJPEGInterchangeFormatLength))
+        return false;
+    // An old-style JPEG page keeps its whole picture in the interchange stream; its strips and tables only
+    // repeat parts of it.
+    const auto has = [&](uint16_t tag) { return std::any_of(P.begin(), P.end(), [&](const TEntry& e) { return e.Tag == tag; }); };
+    const auto compression = std::find_if(P.begin(), P.end(), [](const TEntry& e) { return e.Tag == kCompression; });
+    if (compression != P.end() && IntegerAt(*compression, 0) == kOldJPEGCompression && has(kStripOffsets) &&
+        has(kJPEGInterchangeFormat))
+        std::erase_if(P, [](const TEntry& e) {
+            return e.Tag == kStripOffsets || e.Tag == kJPEGQTables || e.Tag == kJPEGDCTables || e.Tag == kJPEGACTables;
+        });
+    std::stable_sort(P.begin(), P.end(), [](const TEntry& a, const TEntry& b) { return a.Tag < b.Tag; });
+    return true;
+}
+
+// Values of more than 4 bytes are copied into the entry's block. An entry whose values do not lie wholly in the
+// stream is dropped (Keep false): no value of it could be trusted. False when the read's budget is spent.
+bool TCVTIFFHandler::LoadEntryValues(TStream* Stream, TReadBudget& Budget, TEntry& E, bool& Keep) const
+{
+    const int64_t bytes = E.ValueBytes();
+    Keep = true;
+    if (bytes <= 4)
+        return true;
+    uint32_t offset = 0;
+    std::memcpy(&offset, E.Field.data(), 4);
+    offset = xdword(offset);
+    Keep = bytes < Budget.StreamSize && int64_t{offset} + bytes <= Budget.StreamSize;
+    if (!Keep)
+        return true;
+    if (!Budget.Take(bytes))
+        return false;
+    E.Values.resize(static_cast<size_t>(bytes));
+    return ReadAt(Stream, offset, E.Values.data(), bytes);
+}
+
+// Gives the offsets entry the blocks its offsets and the sizes entry's sizes name, pairing them only as far as
+// both lists go. A block is cut where the stream ends. False when the blocks exceed what the read may copy.
+bool TCVTIFFHandler::LoadImageData(TStream* Stream, TReadBudget& Budget, TPage& P, uint16_t OffsetsTag,
+                                   uint16_t SizesTag) const
+{
+    const auto offsets = std::find_if(P.begin(), P.end(), [&](const TEntry& e) { return e.Tag == OffsetsTag; });
+    if (offsets == P.end())
+        return true;
+    const auto sizes = std::find_if(P.begin(), P.end(), [&](const TEntry& e) { return e.Tag == SizesTag; });
+    const uint32_t pairs = sizes == P.end() ? 0 : std::min(offsets->Count, sizes->Count);
+    TEntry& e = *offsets;
+    std::vector<std::vector<uint8_t>> blocks;
+    std::vector<uint32_t> starts;
+    blocks.reserve(pairs);
+    for (uint32_t i = 0; i < pairs; ++i) {
+        const int64_t start = IntegerAt(e, i);
+        const int64_t held = std::clamp<int64_t>(Budget.StreamSize - start, 0, IntegerAt(*sizes, i));
+        if (!Budget.Take(held))
+            return false;
+        std::vector<uint8_t> block(static_cast<size_t>(held));
+        if (held > 0 && !ReadAt(Stream, start, block.data(), held))
+            return false;
+        blocks.push_back(std::move(block));
+        starts.push_back(static_cast<uint32_t>(start));
+    }
+    // The offsets stay as the file gave them, as LONGs, until the write replaces them by the blocks' positions.
+    e.Type = ttLong;
+    e.Count = pairs;
+    e.Field = {};
+    e.Values.assign(pairs > 1 ? size_t{pairs} * 4 : 0, 0);
+    for (uint32_t i = 0; i < pairs; ++i)
+        PutLong(e.ValueData() + size_t{i} * 4, starts[i]);
+    e.Blocks = std::move(blocks);
+    e.OwnsImageData = true;
+    return true;
+}
+
+bool TCVTIFFHandler::InsertPicture(TStream* Source, TObject* Picture, int32_t PageIndex)
+{
+    if (!CVPictureToTIFFHook || PageIndex < 0 || PageIndex > GetPagesCount())
+        return false;
+    TMemoryStream tiff;
+    if (!CVPictureToTIFFHook(Source, Picture, tiff))
+        return false;
+    tiff.SetPosition(0);
+    return InsertTIFFStream(&tiff, PageIndex);
+}
+
+bool TCVTIFFHandler::InsertPageAsStream(TStream* Stream, int32_t PageIndex)
+{
+    return Stream && InsertPicture(Stream, nullptr, PageIndex);
+}
+
+bool TCVTIFFHandler::InsertPageAsFile(const std::string& FileName, int32_t PageIndex)
+{
+    return ReadFromFile(FileName, [&](TStream* Stream) { return InsertPageAsStream(Stream, PageIndex); });
+}
+
+bool TCVTIFFHandler::InsertPageAsImage(TObject* Obj, int32_t PageIndex)
+{
+    return Obj && InsertPicture(nullptr, Obj, PageIndex);
+}

@@ -1,0 +1,170 @@
+// The TIFF tag editor's writing: every page as a directory followed by its values and image data, and one
+// entry's data saved to a file of its own.
+#include "codecs/tiff/tiff_handler.h"
+#include "core/base/streams.h"
+#include "platform/base/streams.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr uint16_t kStripOffsets = 273;
+constexpr uint16_t kJPEGInterchangeFormat = 513;
+constexpr int64_t kLargestOffset = std::numeric_limits<uint32_t>::max();
+
+// Writes whole buffers and remembers the first short write.
+class TWriteCursor
+{
+public:
+    explicit TWriteCursor(TStream* Stream) : FStream(Stream) {}
+
+    bool Write(const void* Buffer, int64_t Count)
+    {
+        if (FFailed)
+            return false;
+        const auto* bytes = static_cast<const uint8_t*>(Buffer);
+        while (Count > 0 && !FFailed) {
+            const auto piece = static_cast<int32_t>(std::min<int64_t>(Count, int64_t{1} << 30));
+            FFailed = FStream->Write(bytes, piece) != piece;
+            bytes += piece;
+            Count -= piece;
+        }
+        return !FFailed;
+    }
+    // A zero byte when the position is odd: directories and value blocks start on a word boundary.
+    void Align()
+    {
+        if (Position() % 2 != 0)
+            Write("", 1);
+    }
+    int64_t Position() { return FStream->GetPosition(); }
+    void SeekTo(int64_t Position) { FStream->Seek(Position, soBeginning); }
+    // Every offset a TIFF file holds is 32 bits wide.
+    bool Failed() { return FFailed || Position() > kLargestOffset; }
+
+private:
+    TStream* FStream;
+    bool FFailed = false;
+};
+
+// Where the first start-of-scan marker lies in an interchange stream; 0 when it has none.
+size_t StartOfScan(const std::vector<uint8_t>& Stream)
+{
+    for (size_t i = 0; i + 1 < Stream.size(); ++i)
+        if (Stream[i] == 0xFF && Stream[i + 1] == 0xDA)
+            return i;
+    return 0;
+}
+
+} // namespace
+
+bool TCVTIFFHandler::WriteStream(TStream* Stream)
+{
+    if (!Stream)
+        return false;
+    TWriteCursor out(Stream);
+    const int64_t start = out.Position();
+    const std::array<uint8_t, 2> order = FBigEndian ? std::array<uint8_t, 2>{'M', 'M'} : std::array<uint8_t, 2>{'I', 'I'};
+    const uint16_t magic = xword(42);
+    std::array<uint8_t, 4> first{};
+    PutLong(first.data(), static_cast<uint32_t>(start + 8));
+    out.Write(order.data(), 2);
+    out.Write(&magic, 2);
+    out.Write(first.data(), 4);
+    for (size_t pageIndex = 0; pageIndex < FPages.size(); ++pageIndex) {
+        SortTags(static_cast<int32_t>(pageIndex));
+        const TPage& page = FPages[pageIndex];
+        const auto has = [&](uint16_t tag) {
+            return std::any_of(page.begin(), page.end(), [&](const TEntry& e) { return e.Tag == tag; });
+        };
+        // An old-style JPEG page read here lost its strip offsets; it gets one pointing into its interchange
+        // stream, at the scan that readers of such pages start decoding from.
+        const bool addStrip = has(kJPEGInterchangeFormat) && !has(kStripOffsets);
+        const size_t count = page.size() + (addStrip ? 1 : 0);
+        if (count > std::numeric_limits<uint16_t>::max())
+            return false;
+        const int64_t directory = out.Position();
+        out.SeekTo(directory + 2 + int64_t(count) * 12 + 4);
+        std::vector<std::array<uint8_t, 12>> entries;
+        int64_t scanAt = -1;
+        for (const TEntry& e : page) {
+            std::array<uint8_t, 4> field = e.Field;
+            std::vector<uint8_t> values = e.Values;
+            if (e.OwnsImageData) {
+                uint8_t* offsets = e.Blocks.size() > 1 ? values.data() : field.data();
+                for (size_t i = 0; i < e.Blocks.size(); ++i) {
+                    const int64_t at = out.Position();
+                    PutLong(offsets + i * 4, static_cast<uint32_t>(at));
+                    if (e.Tag == kJPEGInterchangeFormat && i == 0)
+                        scanAt = at + static_cast<int64_t>(StartOfScan(e.Blocks[0]));
+                    out.Write(e.Blocks[i].data(), static_cast<int64_t>(e.Blocks[i].size()));
+                }
+            }
+            if (e.ValueBytes() > 4) {
+                out.Align();
+                PutLong(field.data(), static_cast<uint32_t>(out.Position()));
+                out.Write(values.data(), static_cast<int64_t>(values.size()));
+            }
+            std::array<uint8_t, 12>& raw = entries.emplace_back();
+            const uint16_t tag = xword(e.Tag);
+            const uint16_t type = xword(e.Type);
+            const uint32_t valueCount = xdword(e.Count);
+            std::memcpy(raw.data(), &tag, 2);
+            std::memcpy(raw.data() + 2, &type, 2);
+            std::memcpy(raw.data() + 4, &valueCount, 4);
+            std::memcpy(raw.data() + 8, field.data(), 4);
+        }
+        if (addStrip) {
+            // Put in its place by tag number, so the directory stays in ascending order.
+            std::array<uint8_t, 12> raw{};
+            const uint16_t tag = xword(kStripOffsets);
+            const uint16_t type = xword(ttLong);
+            const uint32_t one = xdword(1);
+            std::memcpy(raw.data(), &tag, 2);
+            std::memcpy(raw.data() + 2, &type, 2);
+            std::memcpy(raw.data() + 4, &one, 4);
+            PutLong(raw.data() + 8, static_cast<uint32_t>(std::max<int64_t>(scanAt, 0)));
+            const auto before = std::find_if(page.begin(), page.end(), [](const TEntry& e) { return e.Tag > kStripOffsets; });
+            entries.insert(entries.begin() + (before - page.begin()), raw);
+        }
+        const bool last = pageIndex + 1 == FPages.size();
+        if (!last)
+            out.Align();
+        const int64_t end = out.Position();
+        if (out.Failed())
+            return false;
+        std::array<uint8_t, 4> next{};
+        PutLong(next.data(), last ? 0 : static_cast<uint32_t>(end));
+        const uint16_t stored = xword(static_cast<uint16_t>(count));
+        out.SeekTo(directory);
+        out.Write(&stored, 2);
+        for (const auto& raw : entries)
+            out.Write(raw.data(), 12);
+        out.Write(next.data(), 4);
+        out.SeekTo(end);
+    }
+    return !out.Failed();
+}
+
+bool TCVTIFFHandler::WriteFile(const std::string& FileName)
+{
+    TFileStream file(FileName, fmCreate);
+    return WriteStream(&file);
+}
+
+bool TCVTIFFHandler::SaveTagToFile(int32_t PageIndex, int32_t TagIndex, const std::string& FileName) const
+{
+    const TEntry* e = Entry(PageIndex, TagIndex);
+    if (!e)
+        return false;
+    TFileStream file(FileName, fmCreate);
+    TWriteCursor out(&file);
+    if (e->OwnsImageData)
+        for (const auto& block : e->Blocks)
+            out.Write(block.data(), static_cast<int64_t>(block.size()));
+    else
+        out.Write(e->ValueData(), e->ValueBytes());
+    return !out.Failed();
+}

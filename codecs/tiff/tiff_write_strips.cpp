@@ -1,0 +1,449 @@
+// The TIFF writer's image data: rows made from the working bitmap by pixel format, coded strip by strip (none,
+// fax, LZW, PackBits, deflate), and the JPEG forms that hold the whole picture in one block.
+#include "codecs/tiff/tiff_write_internal.h"
+
+#include "codecs/common/colour_conversion.h"
+#include "codecs/compression/ccitt_fax.h"
+#include "codecs/jpeg/jpeg.h"
+#include "codecs/compression/zlib_streams.h"
+#include "core/base/progress.h"
+#include "core/bitmap/bitmap.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/streams.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace qm::tiff {
+
+namespace {
+
+enum : uint16_t
+{
+    kStripOffsets = 273, kRowsPerStrip = 278, kStripByteCounts = 279, kJPEGProc = 512,
+    kJPEGInterchangeFormat = 513, kJPEGInterchangeFormatLength = 514, kYCbCrSubSampling = 530
+};
+
+constexpr int64_t kStripBytes = 524288;
+
+// Packs values of Bits bits from each byte's most significant bit.
+class TBitPacker
+{
+public:
+    TBitPacker(uint8_t* Row, int32_t Bits) : FRow(Row), FBits(Bits) {}
+    void Put(uint32_t Value)
+    {
+        for (int32_t b = FBits - 1; b >= 0; --b) {
+            if ((Value >> b) & 1)
+                FRow[FAt >> 3] |= static_cast<uint8_t>(0x80 >> (FAt & 7));
+            ++FAt;
+        }
+    }
+
+private:
+    uint8_t* FRow;
+    int32_t FBits;
+    int64_t FAt = 0;
+};
+
+// Makes the rows of one page as the file holds them.
+class TRowMaker
+{
+public:
+    explicit TRowMaker(TTIFFPageSettings& Page)
+        : FPage(Page), FBitmap(*Page.Bitmap), FWidth(Page.Bitmap->GetWidth()),
+          FRowBytes(RowBytes(Page)), FRow(static_cast<size_t>(FRowBytes))
+    {
+    }
+
+    static int64_t RowBytes(const TTIFFPageSettings& Page)
+    {
+        const int64_t width = Page.Bitmap->GetWidth();
+        switch (Page.Bitmap->GetPixelFormat()) {
+        case cv1g: return (width + 7) / 8;
+        case cvCMYK: return width * 4;
+        case cv48RGB: return width * 6;
+        case cv24RGB:
+            if (Page.Samples == 1)
+                return (width * Page.Bits + 7) / 8;
+            return width * Page.Samples;
+        default: return (width * Page.Bits + 7) / 8;
+        }
+    }
+
+    int64_t Bytes() const { return FRowBytes; }
+
+    const uint8_t* Make(int32_t Y)
+    {
+        std::fill(FRow.begin(), FRow.end(), 0);
+        const uint8_t* source = FBitmap.GetScanLine(Y);
+        switch (FBitmap.GetPixelFormat()) {
+        case cv1g: std::memcpy(FRow.data(), source, static_cast<size_t>(FRowBytes)); break;
+        case cv8p:
+        case cv8g:
+        case cv16g: OneSample(source); break;
+        case cv24RGB: Colour(source, Y); break;
+        case cvCMYK:
+            for (int64_t i = 0; i < FRowBytes; ++i)
+                FRow[static_cast<size_t>(i)] = static_cast<uint8_t>(~source[i]);
+            break;
+        case cv48RGB: std::memcpy(FRow.data(), source, static_cast<size_t>(FRowBytes)); break;
+        default: break;
+        }
+        return FRow.data();
+    }
+
+private:
+    // Grey samples keep their high bits; palette indices their low bits.
+    void OneSample(const uint8_t* Source)
+    {
+        const int32_t bits = FPage.Bits;
+        const TCVPixelFormat format = FBitmap.GetPixelFormat();
+        const bool palette = FPage.Photometric == kPhotoPalette;
+        TBitPacker packer(FRow.data(), bits);
+        for (int32_t x = 0; x < FWidth; ++x) {
+            uint32_t value = 0;
+            if (format == cv8p && palette) {
+                value = Source[x] & ((1u << bits) - 1);
+            } else {
+                uint32_t grey16 = 0;
+                if (format == cv16g)
+                    grey16 = reinterpret_cast<const uint16_t*>(Source)[x];
+                else if (format == cv8p)
+                    grey16 = FBitmap.GetPalette(Source[x]).r * 257u;
+                else
+                    grey16 = Source[x] * 257u;
+                value = grey16 >> (16 - bits);
+            }
+            if (bits == 16) {
+                const auto word = static_cast<uint16_t>(value);
+                std::memcpy(FRow.data() + 2 * x, &word, 2);
+            } else {
+                packer.Put(value);
+            }
+        }
+    }
+
+    void Colour(const uint8_t* Source, int32_t Y)
+    {
+        const auto* pixels = reinterpret_cast<const TRGB*>(Source);
+        if (FPage.Samples == 1 && FPage.Quantizer) {
+            Indices(pixels);
+            return;
+        }
+        if (FPage.Photometric == kPhotoCMYK) {
+            CVConvertColorFunction(Source, cvcmsBGR, FRow.data(), cvcmsCMYK, FWidth, FPage.Params);
+            for (uint8_t& b : FRow)
+                b = static_cast<uint8_t>(~b);
+            return;
+        }
+        if (FPage.Photometric == kPhotoCIELab) {
+            CVConvertColorFunction(Source, cvcmsBGR, FRow.data(), cvcmsCIELab, FWidth, FPage.Params);
+            return;
+        }
+        const uint8_t* alpha = FPage.Alpha ? FBitmap.GetAlphaChannel()->GetScanLine(Y) : nullptr;
+        const size_t step = FPage.Alpha ? 4 : 3;
+        for (int32_t x = 0; x < FWidth; ++x) {
+            uint8_t* out = FRow.data() + step * static_cast<size_t>(x);
+            out[0] = pixels[x].r;
+            out[1] = pixels[x].g;
+            out[2] = pixels[x].b;
+            if (alpha)
+                out[3] = alpha[x];
+        }
+        if (FPage.Predictor)
+            for (size_t i = FRowBytes - 1; i >= 3; --i)
+                FRow[i] = static_cast<uint8_t>(FRow[i] - FRow[i - 3]);
+    }
+
+    void Indices(const TRGB* Pixels)
+    {
+        const int32_t bits = FPage.Bits;
+        TBitPacker packer(FRow.data(), bits);
+        for (int32_t x = 0; x < FWidth; ++x) {
+            const auto index = static_cast<uint32_t>(std::max(0, FPage.Quantizer->GetRGBIndex(Pixels[x])));
+            if (bits == 16) {
+                const auto word = static_cast<uint16_t>(index * 257);
+                std::memcpy(FRow.data() + 2 * x, &word, 2);
+            } else if (bits == 8) {
+                FRow[static_cast<size_t>(x)] = static_cast<uint8_t>(index);
+            } else {
+                packer.Put(index & ((1u << bits) - 1));
+            }
+        }
+    }
+
+    TTIFFPageSettings& FPage;
+    TCVBitmap& FBitmap;
+    int32_t FWidth;
+    int64_t FRowBytes;
+    std::vector<uint8_t> FRow;
+};
+
+} // namespace
+
+void PackBitsRow(const uint8_t* Row, int64_t Count, std::vector<uint8_t>& Out)
+{
+    Out.clear();
+    std::vector<uint8_t> literal;
+    auto flush = [&] {
+        if (literal.empty())
+            return;
+        Out.push_back(static_cast<uint8_t>(literal.size() - 1));
+        Out.insert(Out.end(), literal.begin(), literal.end());
+        literal.clear();
+    };
+    int64_t i = 0;
+    while (i < Count) {
+        int64_t run = 1;
+        while (i + run < Count && run < 128 && Row[i + run] == Row[i])
+            ++run;
+        if (run >= 4) {
+            flush();
+            Out.push_back(static_cast<uint8_t>(1 - run));
+            Out.push_back(Row[i]);
+            i += run;
+            continue;
+        }
+        for (int64_t k = 0; k < run; ++k) {
+            literal.push_back(Row[i + k]);
+            if (literal.size() == 128)
+                flush();
+        }
+        i += run;
+    }
+    flush();
+}
+
+namespace {
+
+// One strip's coder: takes rows, and is finished after the strip's last row.
+class TStripCoder
+{
+public:
+    TStripCoder(TTIFFPageSettings& Page, TCodecWriter& Out) : FPage(Page), FOut(Out) {}
+
+    void Row(const uint8_t* Row, int64_t Bytes)
+    {
+        TStream* stream = FOut.Stream();
+        std::atomic<bool>& abort = FOut.AbortFlag();
+        const int32_t width = FPage.Bitmap->GetWidth();
+        switch (FPage.Code) {
+        case kCodeHuffman: CCITTHuffmanPutLine(Row, width, stream, abort, FPage.FillOrder); break;
+        case kCodeFax3:
+            if (FPage.TwoDimensional)
+                CCITTHuffmanPutLineG32D(Row, width, stream, FFax, abort, FPage.FillOrder);
+            else
+                PutG3Row(Row, width, stream, abort);
+            break;
+        case kCodeFax4: CCITTHuffmanPutLineG4(Row, width, stream, FFax, abort, FPage.FillOrder); break;
+        case kCodeLZW:
+            FPage.LZW(const_cast<uint8_t*>(Row), static_cast<int32_t>(Bytes), stream, FLZW, abort);
+            break;
+        case kCodePackBits:
+            PackBitsRow(Row, Bytes, FPacked);
+            FOut.Write(FPacked.data(), static_cast<int64_t>(FPacked.size()));
+            break;
+        default: FOut.Write(Row, Bytes); break;
+        }
+    }
+
+    void Finish()
+    {
+        TStream* stream = FOut.Stream();
+        std::atomic<bool>& abort = FOut.AbortFlag();
+        const int32_t width = FPage.Bitmap->GetWidth();
+        switch (FPage.Code) {
+        case kCodeFax3:
+            if (FPage.TwoDimensional)
+                CCITTHuffmanPutLineG32D(nullptr, width, stream, FFax, abort, FPage.FillOrder);
+            else
+                CCITTHuffmanPutLineG3(nullptr, width, stream, FFax, abort, FPage.FillOrder);
+            break;
+        case kCodeFax4: CCITTHuffmanPutLineG4(nullptr, width, stream, FFax, abort, FPage.FillOrder); break;
+        case kCodeLZW:
+            if (FLZW != nullptr)
+                FPage.LZW(nullptr, 0, stream, FLZW, abort);
+            break;
+        default: break;
+        }
+        FFax = {};
+    }
+
+    ~TStripCoder()
+    {
+        // A strip cut short by the abort flag still releases the LZW state.
+        if (FLZW != nullptr) {
+            std::atomic<bool> ignored{true};
+            TMemoryStream sink;
+            FPage.LZW(nullptr, 0, &sink, FLZW, ignored);
+        }
+    }
+
+    TStripCoder(const TStripCoder&) = delete;
+    TStripCoder& operator=(const TStripCoder&) = delete;
+
+private:
+    // A one-dimensional Group 3 row behind its end-of-line code: readers of compression 3 find each row by it.
+    void PutG3Row(const uint8_t* Row, int32_t Width, TStream* Stream, std::atomic<bool>& Abort)
+    {
+        TFaxBitWriter bits(FFax);
+        bits.Put(1, 12);
+        CCITTHuffmanPutRuns(Row, Width, bits);
+        bits.WriteWholeBytes(Stream, FFax, Abort, FPage.FillOrder);
+    }
+
+    TTIFFPageSettings& FPage;
+    TCodecWriter& FOut;
+    TCCITTEncoderState FFax;
+    void* FLZW = nullptr;
+    std::vector<uint8_t> FPacked;
+};
+
+// Reports the row about to be made; true when the work must stop.
+bool BeforeRow(TProgressRec& Progress, int32_t Row)
+{
+    return ReportProgress(Progress, Row);
+}
+
+void AddStripEntries(TTIFFEntryList& List, uint32_t RowsPerStrip, const std::vector<uint32_t>& Offsets,
+                     const std::vector<uint32_t>& Counts)
+{
+    List.AddLong(kRowsPerStrip, RowsPerStrip);
+    if (Offsets.size() == 1) {
+        List.AddLong(kStripOffsets, Offsets[0]);
+        List.AddLong(kStripByteCounts, Counts[0]);
+    } else {
+        List.AddLongs(kStripOffsets, Offsets);
+        List.AddLongs(kStripByteCounts, Counts);
+    }
+}
+
+void WriteStrips(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Progress)
+{
+    TCodecWriter& out = List.Out();
+    TStream* stream = out.Stream();
+    TRowMaker rows(Page);
+    const int32_t height = Page.Bitmap->GetHeight();
+    const int64_t strips = std::max<int64_t>(int64_t{height} * Page.Bitmap->GetRowLen() / kStripBytes, 1);
+    const auto rowsPerStrip = static_cast<int32_t>(std::max<int64_t>(height / strips, 1));
+    Progress.PercentFactor = 100.0 / height;
+    std::vector<uint32_t> offsets, counts;
+    for (int32_t first = 0; first < height; first += rowsPerStrip) {
+        const int64_t start = stream->GetPosition();
+        {
+            TStripCoder coder(Page, out);
+            const int32_t last = std::min(height, first + rowsPerStrip);
+            for (int32_t y = first; y < last; ++y) {
+                if (BeforeRow(Progress, y) || out.Failed())
+                    return;
+                coder.Row(rows.Make(y), rows.Bytes());
+            }
+            coder.Finish();
+        }
+        if (out.Failed())
+            return;
+        offsets.push_back(static_cast<uint32_t>(start));
+        counts.push_back(static_cast<uint32_t>(stream->GetPosition() - start));
+    }
+    AddStripEntries(List, static_cast<uint32_t>(rowsPerStrip), offsets, counts);
+}
+
+TZCompressionLevel ZipLevel(int32_t Setting)
+{
+    switch (Setting) {
+    case 0: return zcFastest;
+    case 2: return zcMax;
+    default: return zcDefault;  // 1, and any value outside the three
+    }
+}
+
+void WriteDeflateStrip(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Progress)
+{
+    TCodecWriter& out = List.Out();
+    TStream* stream = out.Stream();
+    TRowMaker rows(Page);
+    const int32_t height = Page.Bitmap->GetHeight();
+    Progress.PercentFactor = 100.0 / height;
+    const int64_t start = stream->GetPosition();
+    try {
+        TZCompressionStream deflate(stream, ZipLevel(Page.ZipLevel));
+        for (int32_t y = 0; y < height; ++y) {
+            if (BeforeRow(Progress, y))
+                return;
+            deflate.WriteBuffer(rows.Make(y), static_cast<int32_t>(rows.Bytes()));
+        }
+        deflate.Finish();
+    } catch (const Exception&) {
+        SetAborted(Progress);
+        return;
+    }
+    AddStripEntries(List, static_cast<uint32_t>(height), {static_cast<uint32_t>(start)},
+                    {static_cast<uint32_t>(stream->GetPosition() - start)});
+}
+
+// The whole picture as one JPEG in Target, with the page's quality and colour space.
+bool WriteJpegBlock(TStream* Target, TTIFFPageSettings& Page, TProgressRec& Progress)
+{
+    TIOParamsVals jpegParams(nullptr);
+    jpegParams.JPEG_Quality = Page.JpegQuality;
+    jpegParams.JPEG_ColorSpace = Page.JpegColorSpace;
+    try {
+        WriteJPegStream(Target, *Page.Bitmap, jpegParams, Progress);
+    } catch (const Exception&) {
+        SetAborted(Progress);
+    }
+    return !IsAborted(Progress);
+}
+
+void WriteJpegStrip(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Progress)
+{
+    TStream* stream = List.Out().Stream();
+    const int64_t start = stream->GetPosition();
+    if (!WriteJpegBlock(stream, Page, Progress))
+        return;
+    AddStripEntries(List, static_cast<uint32_t>(Page.Bitmap->GetHeight()), {static_cast<uint32_t>(start)},
+                    {static_cast<uint32_t>(stream->GetPosition() - start)});
+}
+
+// The JPEG interchange block of old-style JPEG, its scan data also given as the strip.
+void WriteOldJpeg(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Progress)
+{
+    TMemoryStream jpeg;
+    if (!WriteJpegBlock(&jpeg, Page, Progress))
+        return;
+    const auto* bytes = jpeg.GetMemory();
+    const int64_t size = jpeg.GetSize();
+    int64_t scan = 0;
+    for (int64_t i = 0; i + 1 < size; ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) {
+            scan = i;
+            break;
+        }
+    const uint32_t at = List.AlignedPosition();
+    if (!List.Out().Write(bytes, size))
+        return;
+    List.AddLong(kJPEGInterchangeFormat, at);
+    List.AddLong(kJPEGInterchangeFormatLength, static_cast<uint32_t>(size));
+    AddStripEntries(List, static_cast<uint32_t>(Page.Bitmap->GetHeight()), {at + static_cast<uint32_t>(scan)},
+                    {static_cast<uint32_t>(size - scan)});
+    List.AddShort(kJPEGProc, 1);
+    const std::array<uint16_t, 2> subsampling{2, 2};
+    List.AddShorts(kYCbCrSubSampling, subsampling);
+}
+
+} // namespace
+
+void TIFFWriteImageData(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Progress)
+{
+    switch (Page.Code) {
+    case kCodeOldJPEG: WriteOldJpeg(List, Page, Progress); break;
+    case kCodeJPEG: WriteJpegStrip(List, Page, Progress); break;
+    case kCodeZip:
+    case kCodeDeflate: WriteDeflateStrip(List, Page, Progress); break;
+    default: WriteStrips(List, Page, Progress); break;
+    }
+}
+
+} // namespace qm::tiff

@@ -1,0 +1,548 @@
+// The picture file dialogs: the modal run of a file dialog window and its events, and the open dialog with its
+// registry-built filter, its filter-index rules and the chosen file names.
+#include "dialogs/files/open_picture_dialog.h"
+
+#include "io/format_registry.h"
+#include "platform/base/files.h"
+#include "platform/base/strings.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/modal.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace {
+
+QString ToQt(std::string_view Text)
+{
+    return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+}
+
+std::string FromQt(const QString& Text)
+{
+    return Text.toStdString();
+}
+
+std::vector<std::string> FromQt(const QStringList& List)
+{
+    std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(List.size()));
+    for (const QString& s : List)
+        out.push_back(FromQt(s));
+    return out;
+}
+
+// The texts between the separators, in order (an empty text gives one empty part).
+std::vector<std::string> Split(std::string_view Text, char Separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = Text.find(Separator, start);
+        if (at == std::string_view::npos) {
+            parts.emplace_back(Text.substr(start));
+            return parts;
+        }
+        parts.emplace_back(Text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+// A filter's descriptions and pattern lists, in order.
+std::vector<std::string> SplitBars(std::string_view Text)
+{
+    return Split(Text, '|');
+}
+
+// The extension the window adds to a typed name: one leading dot dropped; none when it holds a wildcard.
+QString SuffixOf(std::string_view Extension)
+{
+    if (!Extension.empty() && Extension.front() == '.')
+        Extension.remove_prefix(1);
+    if (Extension.find_first_of("*?") != std::string_view::npos)
+        return {};
+    return ToQt(Extension);
+}
+
+// Fires a notification when a handler is assigned.
+void Fire(const TNotifyEvent& Event, TObject* Sender)
+{
+    if (Event)
+        Event(Sender);
+}
+
+std::string Word(TMsgLanguageWords Word, TMsgLanguage Language)
+{
+    return Utf16ToUtf8(cvmsg(Word, Language));
+}
+
+} // namespace
+
+// The dialog window: a file dialog of Qt's own widgets (not the desktop's), so that the dialog's own controls can
+// be placed in it, which asks the dialog before it closes with a chosen file.
+class TPictureFileWindow : public QFileDialog
+{
+public:
+    explicit TPictureFileWindow(TOpenCorvaneDialog& Dialog) : QFileDialog(nullptr), FDialog(Dialog)
+    {
+        setOption(QFileDialog::DontUseNativeDialog, true);
+        connect(this, &QFileDialog::currentChanged, &FHooks,
+                [this](const QString&) { qm::RunAtBoundary([this] { FDialog.DoSelectionChange(); }); });
+        connect(this, &QFileDialog::directoryEntered, &FHooks,
+                [this](const QString&) { qm::RunAtBoundary([this] { FDialog.DoFolderChange(); }); });
+        connect(this, &QFileDialog::filterSelected, &FHooks, [this](const QString& Filter) {
+            const auto at = static_cast<int32_t>(nameFilters().indexOf(Filter));
+            qm::RunAtBoundary([this, at] { FDialog.TypeChanged(at); });
+        });
+        connect(this, &QFileDialog::filesSelected, &FHooks,
+                [this](const QStringList& Files) { FChosen = FromQt(Files); });
+    }
+
+    // The files the window closed with; empty while it runs or after a cancel.
+    const std::vector<std::string>& GetChosen() const { return FChosen; }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        // A folder is opened by the window, and a missing file it refuses itself: no file is chosen yet.
+        if (!files.isEmpty() && !ChoosesFolder(files) && !MissesRequiredFile(files)) {
+            // A handler that raises keeps the window open: its exception is shown, and the user goes on.
+            bool canClose = false;
+            qm::RunAtBoundary([&] { canClose = FDialog.CanClose(); });
+            if (!canClose)
+                return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    static bool ChoosesFolder(const QStringList& Files)
+    {
+        return Files.size() == 1 && QFileInfo(Files.front()).isDir();
+    }
+
+    bool MissesRequiredFile(const QStringList& Files) const
+    {
+        if (fileMode() != QFileDialog::ExistingFile && fileMode() != QFileDialog::ExistingFiles)
+            return false;
+        return std::any_of(Files.begin(), Files.end(), [](const QString& f) { return !QFileInfo::exists(f); });
+    }
+
+    TOpenCorvaneDialog& FDialog;
+    std::vector<std::string> FChosen;
+    // The context of the window's connections to the dialog: it goes before the window's own parts, so that
+    // nothing the window does while it is destroyed reaches the dialog.
+    QObject FHooks;
+};
+
+// TCVCommonDialog -----------------------------------------------------------------------------------------------
+
+TCVCommonDialog::TCVCommonDialog(TComponent* AOwner) : TComponent(AOwner) {}
+
+void TCVCommonDialog::AtBoundary(const std::function<void()>& Call)
+{
+    qm::RunAtBoundary(Call);
+}
+
+void TCVCommonDialog::DoClose()
+{
+    Fire(OnClose, this);
+}
+
+void TCVCommonDialog::DoShow()
+{
+    Fire(OnShow, this);
+}
+
+bool TCVCommonDialog::TaskModalDialog(QDialog& Window)
+{
+    // Undone whatever happens while the window runs: the window is destroyed (its close handler runs and it is
+    // forgotten) and the window that was active before is active again.
+    struct TRestore
+    {
+        TCVCommonDialog& Dialog;
+        QDialog& Window;
+        QPointer<QWidget> Active;
+        QMetaObject::Connection Finished;
+        ~TRestore()
+        {
+            QObject::disconnect(Finished);
+            Window.setWindowModality(Qt::NonModal);
+            Window.hide();
+            AtBoundary([this] { Dialog.WMDestroy(); });
+            Dialog.FDialogWindow = nullptr;
+            if (Active)
+                Active->activateWindow();
+        }
+    };
+
+    std::optional<int> finished;
+    FDialogWindow = &Window;
+    const auto onFinished = [&finished](int Result) { finished = Result; };
+    const TRestore restore{*this, Window, QApplication::activeWindow(),
+                           QObject::connect(&Window, &QDialog::finished, onFinished)};
+    AtBoundary([this] { InitDone(); });
+
+    if (const std::optional<TModalResult> answer = qm::AnswerModally(*this)) {
+        if (*answer == mrOk)
+            Window.accept();
+        // An answer the window did not take (a refused close) leaves no user to go on: the dialog is cancelled.
+        if (!finished)
+            Window.reject();
+    } else {
+        qm::RunModalDialog(Window);
+    }
+    return finished == QDialog::Accepted;
+}
+
+// TOpenCorvaneDialog --------------------------------------------------------------------------------------------
+
+TOpenCorvaneDialog::TOpenCorvaneDialog(TComponent* AOwner) : TCVCommonDialog(AOwner) {}
+
+void TOpenCorvaneDialog::AfterConstruction()
+{
+    TCVCommonDialog::AfterConstruction();
+    // Built once the object is whole, so that a derived dialog's choice of formats counts.
+    FFilter = BuildStrFilter();
+}
+
+TOpenCorvaneDialog::~TOpenCorvaneDialog() = default;
+
+void TOpenCorvaneDialog::SetAlwaysAnimate(bool Value)
+{
+    FAlwaysAnimate = Value;
+    if (Value)
+        FShowAllFrames = true;
+}
+
+void TOpenCorvaneDialog::SetHistoryList(const TStringList& Value)
+{
+    FHistoryList.Assign(Value);
+}
+
+void TOpenCorvaneDialog::SetInitialDir(const std::string& Value)
+{
+    std::string dir = Value;
+    const size_t n = dir.size();
+    // A root keeps its delimiter: without it "C:\" would name the drive's current folder and "/" no folder.
+    const bool root = n == 1 || (n >= 2 && dir[n - 2] == ':');
+    if (n > 0 && IsPathDelimiter(dir.back()) && !root)
+        dir.pop_back();
+    FInitialDir = dir;
+}
+
+QFileDialog* TOpenCorvaneDialog::GetDialogWindow() const
+{
+    return FWindow;
+}
+
+std::string TOpenCorvaneDialog::GetFileName() const
+{
+    if (FWindow == nullptr)
+        return FFileName;
+    const QStringList files = FWindow->selectedFiles();
+    return files.isEmpty() ? std::string() : FromQt(files.front());
+}
+
+std::string TOpenCorvaneDialog::GetFileName2() const
+{
+    if (FWindow == nullptr)
+        return FFileName;
+    return ExtractFileName(GetFileName());
+}
+
+std::string TOpenCorvaneDialog::GetLongFileName() const
+{
+    if (FWindow == nullptr)
+        return FFileName;
+    const auto* edit = FWindow->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return ExtractFilePath(GetFileName()) + (edit != nullptr ? FromQt(edit->text()) : std::string());
+}
+
+int32_t TOpenCorvaneDialog::GetFilterIndex() const
+{
+    return FWindow != nullptr ? FCurrentFilterIndex : FFilterIndex;
+}
+
+std::string TOpenCorvaneDialog::FilterPatternAt(int32_t Index) const
+{
+    const std::vector<std::string> parts = SplitBars(FFilter);
+    const int64_t at = 2 * int64_t{Index} - 1;
+    return Index >= 1 && at < static_cast<int64_t>(parts.size()) ? parts[static_cast<size_t>(at)] : std::string();
+}
+
+int32_t TOpenCorvaneDialog::FileName2FilterIndex(std::string_view Name) const
+{
+    std::string name = LowerCase(Name);
+    if (!name.empty() && name.front() == '.')
+        name.erase(0, 1);
+    const std::string extension = ExtractFileExt(name);
+    if (extension.empty())
+        return 1;
+    const size_t at = FFilter.find(extension);
+    if (at == std::string::npos)
+        return 1;
+    const auto bars = std::count(FFilter.begin(), FFilter.begin() + static_cast<std::ptrdiff_t>(at), '|');
+    return static_cast<int32_t>(bars / 2 + 1);
+}
+
+std::string TOpenCorvaneDialog::BuildStrFilter() const
+{
+    CVUpdateGIFStatus();
+    const bool save = IsSaveDialog();
+    const TMsgLanguage language = GetMsgLanguage();
+    std::string filter;
+    std::string common;
+    const int32_t count = CVFileFormatCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const TCVFileFormatInfo* entry = CVFileFormatAt(i);
+        if (entry == nullptr || (save ? entry->WriteFunction == nullptr : entry->ReadFunction == nullptr))
+            continue;
+        std::string patterns;
+        for (const std::string& extension : Split(entry->Extension, ';'))
+            patterns += (patterns.empty() ? "*." : ";*.") + LowerCase(extension);
+        filter += "|" + entry->FullName + " (" + patterns + ")|" + patterns;
+        if (entry->InternalFormat)
+            common += patterns.substr(0, patterns.find(';')) + (i < count - 1 ? ";" : "");
+    }
+    if (FShowVideoFormats) {
+        common += ";*.avi";
+        filter += '|';
+        filter += Word(CVMSG_VIDEOFORWINDOWS, language) + " (*.avi)|*.avi";
+        if (!save) {
+            common += ";*.mpg;*.wmv";
+            filter += "|Mpeg (*.mpeg;*.mpg)|*.mpeg;*.mpg|Windows Media Video (*.wmv)|*.wmv";
+        }
+    }
+    const std::vector<std::string> extra = SplitBars(FExtraFilter);
+    std::string extraText;
+    std::string extraPatterns;
+    for (size_t i = 0; i < extra.size(); ++i) {
+        extraText += (i > 0 ? "|" : "") + extra[i];
+        if (i % 2 == 1)
+            extraPatterns += (extraPatterns.empty() ? "" : ";") + extra[i];
+    }
+    extraText = Trim(extraText);
+    extraPatterns = Trim(extraPatterns);
+    if (!extraText.empty())
+        filter += "|" + extraText;
+    if (!extraPatterns.empty())
+        common += ";" + extraPatterns;
+    if (save)
+        return filter.empty() ? filter : filter.substr(1);
+    const std::string commonEntry = Word(CVMSG_COMMONGRAPHICFILES, language) + " (" + common + ")|" + common;
+    const std::string allFiles = Word(CVMSG_ALLFILES, language) + " (*.*)|*.*";
+    return commonEntry + '|' + allFiles + filter;
+}
+
+bool TOpenCorvaneDialog::Execute()
+{
+    Fire(OnCreateCustomControls, this);
+    SetTemplateName("IDD_CVTEMPLATE");
+    if (FAutoSetFilter)
+        FFilter = BuildStrFilter();
+    const bool chosen = DoExecute();
+    Fire(OnDestroyCustomControls, this);
+    return chosen;
+}
+
+std::string TOpenCorvaneDialog::DefaultExtensionFor(int32_t Index) const
+{
+    const std::string pattern = FilterPatternAt(Index);
+    const std::string first = pattern.substr(0, pattern.find(';'));
+    return !first.empty() && first.front() == '*' ? first.substr(1) : first;
+}
+
+void TOpenCorvaneDialog::SetUpWindow(TPictureFileWindow& Window, const std::vector<std::string>& Filters,
+                                     int32_t Index) const
+{
+    Window.setAcceptMode(QFileDialog::AcceptOpen);
+    if (FOptions.Contains(ofAllowMultiSelect))
+        Window.setFileMode(QFileDialog::ExistingFiles);
+    else
+        Window.setFileMode(FOptions.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    Window.setOption(QFileDialog::DontResolveSymlinks, FOptions.Contains(ofNoDereferenceLinks));
+    if (FOptions.Contains(ofForceShowHidden))
+        Window.setFilter(Window.filter() | QDir::Hidden);
+    if (!Filters.empty()) {
+        QStringList names;
+        for (const std::string& f : Filters)
+            names.push_back(ToQt(f));
+        Window.setNameFilters(names);
+        Window.selectNameFilter(names[Index - 1]);
+    }
+    if (!FInitialDir.empty())
+        Window.setDirectory(ToQt(FInitialDir));
+    if (!FTitle.empty())
+        Window.setWindowTitle(ToQt(FTitle));
+    if (!FFileName.empty())
+        Window.selectFile(ToQt(FFileName));
+
+    std::string defaultExt = FDefaultExt;
+    if (defaultExt.empty() && FOptions.Contains(ofOldStyleDialog))
+        defaultExt = ExtractFileExt(FFileName);
+    if (defaultExt.empty())
+        defaultExt = DefaultExtensionFor(Index);
+    Window.setDefaultSuffix(SuffixOf(defaultExt));
+}
+
+bool TOpenCorvaneDialog::DoExecute()
+{
+    FSelectedFrame = 0;
+    FFiles.Clear();
+    const std::string fileNameBefore = FFileName;
+
+    const std::vector<std::string> filters = qm::QtNameFilters(FFilter);
+    int32_t index = FFilterIndex == 0 ? FileName2FilterIndex(FFileName) : FFilterIndex;
+    if (index < 1 || index > static_cast<int32_t>(filters.size()))
+        index = 1;
+    FCurrentFilterIndex = index;
+
+    TPictureFileWindow window(*this);
+    SetUpWindow(window, filters, index);
+    bool accepted = false;
+    {
+        // While the window exists, the file name and filter index are the window's.
+        struct TForget
+        {
+            QFileDialog*& Window;
+            ~TForget() { Window = nullptr; }
+        };
+        FWindow = &window;
+        const TForget forget{FWindow};
+        accepted = TaskModalDialog(window);
+    }
+    const std::vector<std::string>& chosen = window.GetChosen();
+    if (!accepted || chosen.empty()) {
+        FFileName = fileNameBefore;
+        FFiles.Clear();
+        return false;
+    }
+    FFiles.Clear();
+    for (const std::string& name : chosen)
+        FFiles.Add(name);
+    FFileName = chosen.front();
+    // An extension other than the one the window would have added is reported, as the system's dialog does.
+    const std::string suffix = FromQt(window.defaultSuffix());
+    const std::string typed = ExtractFileExt(FFileName);
+    if (!suffix.empty() && !SameText(typed.empty() ? typed : typed.substr(1), suffix))
+        FOptions.Include(ofExtensionDifferent);
+    else
+        FOptions.Exclude(ofExtensionDifferent);
+    const auto chosenFilter = window.nameFilters().indexOf(window.selectedNameFilter());
+    if (chosenFilter >= 0)
+        FFilterIndex = static_cast<int32_t>(chosenFilter) + 1;
+    return true;
+}
+
+void TOpenCorvaneDialog::GetFileNames()
+{
+    FFiles.Clear();
+    if (FWindow == nullptr)
+        return;
+    const std::vector<std::string> names = FromQt(FWindow->selectedFiles());
+    for (const std::string& name : names)
+        FFiles.Add(name);
+    if (!names.empty())
+        FFileName = names.front();
+}
+
+bool TOpenCorvaneDialog::CanClose()
+{
+    GetFileNames();
+    bool canClose = true;
+    DoCanClose(canClose);
+    FFiles.Clear();
+    return canClose;
+}
+
+void TOpenCorvaneDialog::TypeChanged(int32_t Index)
+{
+    const int32_t entry = Index + 1;
+    FCurrentFilterPattern = FilterPatternAt(entry);
+    if (FWindow != nullptr)
+        FWindow->setDefaultSuffix(SuffixOf(DefaultExtensionFor(entry)));
+    if (entry != FCurrentFilterIndex) {
+        FCurrentFilterIndex = entry;
+        DoTypeChange();
+    }
+}
+
+void TOpenCorvaneDialog::InitDone()
+{
+    FCurrentFilterPattern = FilterPatternAt(FCurrentFilterIndex);
+    DoShow();
+}
+
+void TOpenCorvaneDialog::DoShow()
+{
+    // The dialog has no preview panel to place in the window: showing it only tells the handlers.
+    TCVCommonDialog::DoShow();
+}
+
+void TOpenCorvaneDialog::DoClose()
+{
+    TCVCommonDialog::DoClose();
+}
+
+void TOpenCorvaneDialog::DoCanClose(bool& CanClose)
+{
+    if (OnCanClose)
+        OnCanClose(this, CanClose);
+}
+
+void TOpenCorvaneDialog::DoSelectionChange()
+{
+    if (FInSelectionChange)
+        return;
+    FInSelectionChange = true;
+    try {
+        Fire(OnSelectionChange, this);
+    } catch (...) {
+        FInSelectionChange = false;
+        throw;
+    }
+    FInSelectionChange = false;
+}
+
+void TOpenCorvaneDialog::DoFolderChange()
+{
+    Fire(OnFolderChange, this);
+}
+
+void TOpenCorvaneDialog::DoTypeChange()
+{
+    Fire(OnTypeChange, this);
+}
+
+namespace qm {
+
+std::vector<std::string> QtNameFilters(std::string_view Filter)
+{
+    const std::vector<std::string> parts = SplitBars(Filter);
+    std::vector<std::string> out;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string description = parts[i];
+        const size_t open = description.rfind('(');
+        if (open != std::string::npos && !description.empty() && description.back() == ')')
+            description = TrimRight(description.substr(0, open));
+        std::string patterns;
+        for (const std::string& pattern : Split(parts[i + 1], ';'))
+            if (const std::string one = Trim(pattern); !one.empty())
+                patterns += (patterns.empty() ? "" : " ") + one;
+        out.push_back(description + (description.empty() ? "(" : " (") + patterns + ")");
+    }
+    return out;
+}
+
+} // namespace qm

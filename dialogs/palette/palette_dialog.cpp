@@ -1,0 +1,157 @@
+// The palette picker: its state, painting and mouse rules, and the Qt dialog that shows it.
+#include "dialogs/palette/palette_dialog.h"
+
+#include "core/base/pixel_routines.h"
+#include "platform/base/system_colours.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/system_metrics.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QWidget>
+
+namespace {
+
+constexpr int32_t kColumns = 32;
+constexpr int32_t kCell = 16;
+constexpr int32_t kWidth = 520;
+constexpr int32_t kHeight = 199;
+
+// The dialog's client area: paints through the dialog's own Paint and hands mouse moves and clicks to it.
+class TPaletteArea : public QWidget
+{
+public:
+    TPaletteArea(TCorvanePaletteDialog& dialog, QDialog& window) : QWidget(&window), FDialog(dialog), FWindow(window)
+    {
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf32bit);
+        bitmap.SetSize(width(), height());
+        TCanvas* canvas = bitmap.GetCanvas();
+        canvas->GetBrush()->SetColor(clBtnFace);
+        canvas->FillRect(Rect(0, 0, width(), height()));
+        FDialog.Paint(*canvas);
+        const QImage image(bitmap.ScanLine(0), width(), height(), static_cast<qsizetype>(width()) * 4,
+                           QImage::Format_RGB32);
+        QPainter(this).drawImage(0, 0, image);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const QPoint at = event->position().toPoint();
+        if (FDialog.MouseMove(at.x(), at.y()))
+            update();
+    }
+
+    void mousePressEvent(QMouseEvent*) override
+    {
+        FDialog.Click();
+        if (FDialog.GetModalResult() == mrOk)
+            FWindow.accept();
+    }
+
+private:
+    TCorvanePaletteDialog& FDialog;
+    QDialog& FWindow;
+};
+
+} // namespace
+
+TCorvanePaletteDialog::TCorvanePaletteDialog(TComponent* AOwner) : TComponent(AOwner)
+{
+    const int32_t left = (GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2;
+    const int32_t top = (GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
+    FBounds = Rect(left, top, left + kWidth, top + kHeight);
+}
+
+void TCorvanePaletteDialog::SetPalette(const TRGB* Palette, int32_t Count)
+{
+    if (Palette == nullptr || Count <= 0)
+        FPalette.clear();
+    else
+        FPalette.assign(Palette, Palette + Count);
+    if (FIndexUnderMouse >= GetEntryCount())
+        FIndexUnderMouse = -1;
+}
+
+TRect TCorvanePaletteDialog::CellRect(int32_t Index)
+{
+    const int32_t left = kCell * (Index % kColumns) + 1;
+    const int32_t top = kCell * (Index / kColumns) + 1;
+    return Rect(left, top, left + kCell - 1, top + kCell - 1);
+}
+
+int32_t TCorvanePaletteDialog::CellAt(int32_t X, int32_t Y)
+{
+    const int64_t column = (static_cast<int64_t>(X) - 1) / kCell;
+    // Past the last column the row rule would point into the next row.
+    if (column < 0 || column >= kColumns)
+        return -1;
+    const int64_t cell = column + int64_t{kColumns} * ((static_cast<int64_t>(Y) - 1) / kCell);
+    return cell < 0 || cell > INT32_MAX ? -1 : static_cast<int32_t>(cell);
+}
+
+void TCorvanePaletteDialog::Paint(TCanvas& Canvas) const
+{
+    for (int32_t i = 0; i < GetEntryCount(); ++i) {
+        const TRect cell = CellRect(i);
+        Canvas.GetPen()->SetColor(i == FIndexUnderMouse ? clBlack : clWhite);
+        Canvas.GetBrush()->SetStyle(bsSolid);
+        Canvas.GetBrush()->SetColor(TRGB2TColor(FPalette[static_cast<size_t>(i)]));
+        Canvas.Rectangle(cell.Left, cell.Top, cell.Right, cell.Bottom);
+    }
+}
+
+bool TCorvanePaletteDialog::MouseMove(int32_t X, int32_t Y)
+{
+    const int32_t cell = CellAt(X, Y);
+    if (cell < 0 || cell >= GetEntryCount() || cell == FIndexUnderMouse)
+        return false;
+    FIndexUnderMouse = cell;
+    return true;
+}
+
+void TCorvanePaletteDialog::Click()
+{
+    if (FIndexUnderMouse < 0)
+        return;
+    FColor = TRGB2TColor(FPalette[static_cast<size_t>(FIndexUnderMouse)]);
+    FModalResult = mrOk;
+}
+
+bool TCorvanePaletteDialog::Execute()
+{
+    FModalResult = mrNone;
+    if (const std::optional<TModalResult> answer = qm::AnswerModally(*this))
+        FModalResult = *answer;
+    else
+        FModalResult = RunWindow();
+    return FModalResult == mrOk;
+}
+
+TModalResult TCorvanePaletteDialog::RunWindow()
+{
+    QDialog window(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                Qt::WindowCloseButtonHint);
+    window.setWindowTitle(QString::fromStdString(FCaption));
+    window.setFixedSize(kWidth, kHeight);
+    window.move(FBounds.Left, FBounds.Top);
+    // The cells take the whole client area; the button lies over it.
+    TPaletteArea area(*this, window);
+    area.setGeometry(0, 0, kWidth, kHeight);
+    QPushButton cancel(QString::fromStdString(FCancelButton.Caption), &window);
+    cancel.move(FCancelButton.Left, FCancelButton.Top);
+    // The dialog's Escape key rejects it, as the cancel button does.
+    QObject::connect(&cancel, &QPushButton::clicked, &window, &QDialog::reject);
+    // The platform's loop, not QDialog::exec(): messages that workers post (progress, finish) are dispatched while
+    // the palette is open.
+    return qm::RunModalDialog(window) == QDialog::Accepted ? FModalResult : mrCancel;
+}

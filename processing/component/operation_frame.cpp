@@ -1,0 +1,264 @@
+// The operation frame of TCorvaneProc: format check and conversion, the selection's working copy and its
+// write-back through the mask, the one-call method shell, and the progress rules of the processing routines.
+#include "processing/component/corvane_proc.h"
+
+#include "core/base/progress.h"
+
+#include <limits>
+#include <memory>
+
+namespace qm {
+
+bool PreferredFormat(TCVPixelFormat Current, TCVPixelFormatSet Allowed, TCVPixelFormat& Result)
+{
+    Result = Current;
+    if (Allowed.IsEmpty() || Allowed.Contains(Current))
+        return true;
+    if (Current < kCVPixelFormatCount)
+        for (const TCVPixelFormat f : kFormatPreferences[Current])
+            if (f != cvnull && Allowed.Contains(f)) {
+                Result = f;
+                return true;
+            }
+    for (int32_t f = kCVPixelFormatCount - 1; f > cvnull; --f)
+        if (Allowed.Contains(static_cast<TCVPixelFormat>(f))) {
+            Result = static_cast<TCVPixelFormat>(f);
+            return true;
+        }
+    return false;
+}
+
+void BeginRowProgress(TProgressRec& Progress, int32_t Y1, int32_t LastRow)
+{
+    Progress.PercentFactor = 100.0 / ((static_cast<double>(LastRow) - Y1) + 0.5);
+}
+
+void ReportRowDone(TProgressRec& Progress, int32_t Y, int32_t Y1)
+{
+    ReportProgress(Progress, static_cast<double>(Y) - Y1 + 1);
+}
+
+void ReportPictureRowDone(TProgressRec& Progress, int32_t Y, int32_t Height)
+{
+    if (Progress.OnProgress && Height > 0)
+        Progress.OnProgress(Progress.Sender, ProgressPercent(static_cast<double>(Y) / Height, 100.0));
+}
+
+} // namespace qm
+
+namespace {
+
+// A working copy of the selection's box, freed unless the frame hands it on.
+using TWorkingCopy = std::unique_ptr<TCVBitmap>;
+
+// Box sizes are computed in 64 bits: a box set by a caller may span more than a 32-bit difference.
+int32_t BoxExtent(int32_t First, int32_t Last)
+{
+    const int64_t extent = int64_t{Last} - First + 1;
+    return extent < 1 || extent > std::numeric_limits<int32_t>::max() ? 0 : static_cast<int32_t>(extent);
+}
+
+// The same box of the target in a new bitmap of the target's format; nil when it cannot be had.
+TWorkingCopy CopyOfBox(TCVBitmap& Target, const TCVMask& Mask)
+{
+    const int32_t width = BoxExtent(Mask.X1, Mask.X2);
+    const int32_t height = BoxExtent(Mask.Y1, Mask.Y2);
+    if (width == 0 || height == 0)
+        return nullptr;
+    auto copy = std::make_unique<TCVBitmap>();
+    if (!copy->Allocate(width, height, Target.GetPixelFormat()) || copy->IsEmpty())
+        return nullptr;
+    Target.CopyPaletteTo(copy.get());
+    Target.CopyRectTo(*copy, Mask.X1, Mask.Y1, 0, 0, width, height);
+    return copy;
+}
+
+// Runs a routine over the frame's bitmap and rectangle, reporting to the component's OnProgress with the
+// component as sender.
+void RunRoutine(TCorvaneProc& Proc, TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                const TCVFrameRoutine& Routine)
+{
+    TProgressRec progress;
+    progress.OnProgress = Proc.OnProgress;
+    progress.Sender = &Proc;
+    TCVFrameArea area{Bitmap, x1, y1, x2, y2, progress};
+    Routine(area);
+}
+
+} // namespace
+
+// The frame ------------------------------------------------------------------------------------------------------
+
+bool TCorvaneProc::MakeConsistentBitmap(TCVPixelFormatSet AllowedFormats)
+{
+    if (Target() == nullptr)
+        return false;
+    // Changes made through the class-library bitmap (its size, its format) are read again.
+    if (FPictures.LentBitmap() != nullptr)
+        Target()->EncapsulateTBitmap(FPictures.LentBitmap(), false);
+    return CheckFormat(AllowedFormats);
+}
+
+bool TCorvaneProc::CheckFormat(TCVPixelFormatSet AllowedFormats)
+{
+    if (AllowedFormats.IsEmpty())
+        return true;
+    if (Target() == nullptr)
+        return false;
+    const TCVPixelFormat current = Target()->GetPixelFormat();
+    if (AllowedFormats.Contains(current))
+        return true;
+    TCVPixelFormat wanted = current;
+    if (!FAutoConvertFormat || !qm::PreferredFormat(current, AllowedFormats, wanted))
+        return false;
+    Target()->SetPixelFormat(wanted);
+    // A conversion that could not be made leaves a format the routine does not take: refuse rather than run.
+    return Target()->GetPixelFormat() == wanted;
+}
+
+bool TCorvaneProc::GetReSel(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, const TPoint*& PolySel,
+                            int32_t& PolySelCount, TCVMask*& Mask)
+{
+    if (FPictures.LentBitmap() != nullptr && Target() != nullptr)
+        Target()->EncapsulateTBitmap(FPictures.LentBitmap(), false);
+    PolySel = nullptr;
+    PolySelCount = 0;
+    Mask = nullptr;
+    x1 = 0;
+    y1 = 0;
+    x2 = Target() != nullptr ? Target()->GetWidth() : 0;
+    y2 = Target() != nullptr ? Target()->GetHeight() : 0;
+    TCVPictureViewServices* const view = PictureView();
+    if (view == nullptr)
+        return false;
+    Mask = view->GetSelectionMask();
+    if (!view->GetSelected())
+        return false;
+    if (Mask != nullptr && !Mask->IsEmpty()) {
+        x1 = Mask->X1;
+        y1 = Mask->Y1;
+        x2 = Mask->X2 + 1;
+        y2 = Mask->Y2 + 1;
+    }
+    PolySel = view->GetPolySelArray();
+    PolySelCount = view->GetPolySelCount();
+    return true;
+}
+
+bool TCorvaneProc::BeginImageProcessing(TCVPixelFormatSet AllowedFormats, int32_t& x1, int32_t& y1, int32_t& x2,
+                                        int32_t& y2, const std::string& OpName, TCVBitmap*& ProcBitmap,
+                                        TCVMask*& Mask)
+{
+    // Taken before the format check: undoing brings back the format from before a conversion.
+    if (FAutoUndo)
+        SaveUndoCaptioned(OpName, cvuImage);
+    return BeginImageAnalysis(AllowedFormats, x1, y1, x2, y2, ProcBitmap, Mask);
+}
+
+bool TCorvaneProc::BeginImageAnalysis(TCVPixelFormatSet AllowedFormats, int32_t& x1, int32_t& y1, int32_t& x2,
+                                      int32_t& y2, TCVBitmap*& ProcBitmap, TCVMask*& Mask)
+{
+    ProcBitmap = nullptr;
+    Mask = nullptr;
+    if (!MakeConsistentBitmap(AllowedFormats))
+        return false;
+    const TPoint* polygon = nullptr;
+    int32_t points = 0;
+    GetReSel(x1, y1, x2, y2, polygon, points, Mask);
+    if (Mask == nullptr || Mask->IsEmpty()) {
+        ProcBitmap = Target();
+        return true;
+    }
+    TWorkingCopy copy = CopyOfBox(*Target(), *Mask);
+    if (!copy)
+        return false; // no memory for the box: nothing is changed
+    x1 = 0;
+    y1 = 0;
+    x2 = copy->GetWidth();
+    y2 = copy->GetHeight();
+    ProcBitmap = copy.release();
+    return true;
+}
+
+void TCorvaneProc::EndImageProcessing(TCVBitmap*& ProcBitmap, TCVMask* Mask)
+{
+    if (ProcBitmap != nullptr && ProcBitmap != Target()) {
+        const TWorkingCopy copy(ProcBitmap);
+        ProcBitmap = nullptr;
+        if (Target() != nullptr && Mask != nullptr) {
+            // The copy sits at the box; the target is addressed in picture coordinates.
+            Mask->CopyCVBitmap(*Target(), *copy, false, true, false);
+            TCVBitmap* const alpha = copy->GetHasAlphaChannel() ? copy->GetAlphaChannel() : nullptr;
+            if (alpha != nullptr && !alpha->GetFull()) {
+                if (TCVBitmap* const targetAlpha = Target()->GetAlphaChannel()) {
+                    Mask->CopyCVBitmap(*targetAlpha, *alpha, false, true, false);
+                    targetAlpha->SetFull(false);
+                }
+            }
+        }
+    }
+    Update();
+}
+
+void TCorvaneProc::EndImageAnalysis(TCVBitmap*& ProcBitmap)
+{
+    if (ProcBitmap != Target())
+        delete ProcBitmap;
+    ProcBitmap = nullptr;
+}
+
+std::optional<TCorvaneProc::TFrameRun> TCorvaneProc::RunRoutineInFrame(TCVPixelFormatSet AllowedFormats,
+                                                                       const std::string* Caption,
+                                                                       const TCVFrameRoutine& Routine)
+{
+    TFrameRun run;
+    const bool begun =
+        Caption != nullptr
+            ? BeginImageProcessing(AllowedFormats, run.X1, run.Y1, run.X2, run.Y2, *Caption, run.Bitmap, run.Mask)
+            : BeginImageAnalysis(AllowedFormats, run.X1, run.Y1, run.X2, run.Y2, run.Bitmap, run.Mask);
+    if (!begun)
+        return std::nullopt;
+    TWorkingCopy copy(run.Bitmap != Target() ? run.Bitmap : nullptr); // freed if the routine throws
+    RunRoutine(*this, *run.Bitmap, run.X1, run.Y1, run.X2, run.Y2, Routine);
+    copy.release(); // the end step frees it
+    return run;
+}
+
+bool TCorvaneProc::RunInFrame(TCVPixelFormatSet AllowedFormats, const std::string& Caption,
+                              const TCVFrameRoutine& Routine, TCVFrameFinish Finish)
+{
+    const std::optional<TFrameRun> run = RunRoutineInFrame(AllowedFormats, &Caption, Routine);
+    if (!run)
+        return false;
+    TCVBitmap* bitmap = run->Bitmap;
+    EndImageProcessing(bitmap, run->Mask);
+    if (Finish == TCVFrameFinish::Finish)
+        DoFinishWork();
+    return true;
+}
+
+bool TCorvaneProc::RunAnalysis(TCVPixelFormatSet AllowedFormats, const TCVFrameRoutine& Routine)
+{
+    const std::optional<TFrameRun> run = RunRoutineInFrame(AllowedFormats, nullptr, Routine);
+    if (!run)
+        return false;
+    TCVBitmap* bitmap = run->Bitmap;
+    EndImageAnalysis(bitmap); // a read-only copy is only freed
+    return true;
+}
+
+bool TCorvaneProc::RunOnWholePicture(TCVPixelFormatSet AllowedFormats, const std::string& Caption,
+                                     const std::function<void(TCVBitmap&, TProgressRec&)>& Routine)
+{
+    if (!MakeConsistentBitmap(AllowedFormats))
+        return false;
+    if (FAutoUndo)
+        SaveUndoCaptioned(Caption, cvuImage);
+    TProgressRec progress;
+    progress.OnProgress = OnProgress;
+    progress.Sender = this;
+    Routine(*Target(), progress);
+    Update();
+    DoFinishWork();
+    return true;
+}

@@ -1,0 +1,36 @@
+// The processing component's black-and-white conversions: each converts the whole picture to cv1g.
+#include "platform/base/strings.h"
+#include "processing/convert/black_white.h"
+#include "processing/component/corvane_proc.h"
+
+void TCorvaneProc::ConvertToBWOrdered()
+{
+    RunOnWholePicture(kConvertToBWFormats, "ConvertToBWOrdered",
+                      [](TCVBitmap& Bitmap, TProgressRec& Progress) { _ConvertToBWOrdered(Bitmap, Progress); });
+}
+
+void TCorvaneProc::ConvertToBWThreshold(int32_t Threshold)
+{
+    RunOnWholePicture(kConvertToBWFormats, "ConvertToBWThreshold " + IntToStr(Threshold),
+                      [Threshold](TCVBitmap& Bitmap, TProgressRec& Progress) {
+                          _ConvertToBWThreshold(Bitmap, Threshold, Progress);
+                      });
+}
+
+void TCorvaneProc::ConvertToBW_FloydSteinberg()
+{
+    // The caption's spelling is the one undo lists have always shown.
+    RunOnWholePicture(kConvertToBWFormats, "ConvertToBW_FloyedSteinberg",
+                      [](TCVBitmap& Bitmap, TProgressRec& Progress) {
+                          _CVfsdither(Bitmap, Progress.OnProgress, Progress.Sender);
+                      });
+}
+
+void TCorvaneProc::ConvertToBWLocalThreshold(int32_t WinSize, TCVThreshMode Mode, int32_t Offset)
+{
+    RunOnWholePicture(kConvertToBWFormats, "ConvertToBWLocalThreshold",
+                      [=](TCVBitmap& Bitmap, TProgressRec& Progress) {
+                          CVLocalBinarize(Bitmap, Bitmap, WinSize, Mode, Offset, Progress.OnProgress,
+                                          Progress.Sender);
+                      });
+}

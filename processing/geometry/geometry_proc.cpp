@@ -1,0 +1,177 @@
+// The component's flips, crops, automatic crops, canvas size and tiles: whole-picture edits with their undo entries.
+#include "core/base/pixel_routines.h"
+#include "core/bitmap/bitmap.h"
+#include "processing/component/corvane_proc.h"
+#include "processing/geometry/geometry.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+bool IsBackground(const TRGB& c, const TRGB& bg, int32_t tolerance)
+{
+    const auto near = [tolerance](int32_t a, int32_t b) { return std::abs(a - b) <= tolerance; };
+    return near(c.r, bg.r) && near(c.g, bg.g) && near(c.b, bg.b);
+}
+
+// The inclusive rectangle of the non-background content; an all-background picture gives its first column.
+TRect BackgroundBorder(TCVBitmap& b, int32_t tolerance, const TRGB& bg)
+{
+    const int32_t w = b.GetWidth();
+    const int32_t h = b.GetHeight();
+    const auto content = [&](int32_t x, int32_t y) { return !IsBackground(b.GetPixels(x, y), bg, tolerance); };
+    TRect r{0, 0, 0, h - 1};
+    bool found = false;
+    for (int32_t y = 0; y < h && !found; ++y)
+        for (int32_t x = 0; x < w && !found; ++x)
+            if (content(x, y)) {
+                r.Top = y;
+                r.Left = x;
+                found = true;
+            }
+    for (int32_t y = r.Top; y < h; ++y)
+        for (int32_t x = 0; x < r.Left; ++x)
+            if (content(x, y)) {
+                r.Left = x;
+                break;
+            }
+    r.Right = r.Left;
+    for (int32_t y = r.Top; y < h; ++y)
+        for (int32_t x = w - 1; x > r.Right; --x)
+            if (content(x, y)) {
+                r.Right = x;
+                break;
+            }
+    for (int32_t y = h - 1; y >= 0; --y) {
+        bool any = false;
+        for (int32_t x = 0; x < w && !any; ++x)
+            any = content(x, y);
+        if (any) {
+            r.Bottom = y;
+            break;
+        }
+    }
+    return r;
+}
+
+// The block at the top left repeated over a picture already grown to Columns x Rows blocks.
+void RepeatTopLeftBlock(TCVBitmap& b, int32_t blockW, int32_t blockH, int32_t columns, int32_t rows)
+{
+    for (int32_t c = 0; c < columns; ++c)
+        for (int32_t r = 0; r < rows; ++r)
+            if (c != 0 || r != 0)
+                b.CopyRectTo(b, 0, 0, c * blockW, r * blockH, blockW, blockH);
+}
+
+} // namespace
+
+void TCorvaneProc::Flip(TFlipDir Dir)
+{
+    if (!MakeConsistentBitmap({}))
+        return;
+    SaveUndoIfAuto("Flip");
+    _FlipEx(*Target(), Dir);
+    Update();
+    DoFinishWork();
+}
+
+void TCorvaneProc::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    if (!MakeConsistentBitmap({}))
+        return;
+    TCVBitmap& picture = *Target();
+    const bool whole = x1 == 0 && y1 == 0 && x2 == picture.GetWidth() - 1 && y2 == picture.GetHeight() - 1;
+    // An empty or inverted rectangle (what the automatic crops find in a blank picture) would lose the picture.
+    if (whole || x2 < x1 || y2 < y1)
+        return;
+    const int32_t w = x2 - x1 + 1;
+    const int32_t h = y2 - y1 + 1;
+    TCVBitmap box;
+    std::unique_ptr<TCVBitmap> boxAlpha;
+    if (!box.Allocate(w, h, picture.GetPixelFormat()))
+        return;
+    if (picture.GetHasAlphaChannel()) {
+        boxAlpha = std::make_unique<TCVBitmap>();
+        if (!boxAlpha->Allocate(w, h, cv8g))
+            return;
+    }
+    SaveUndoIfAuto("Crop");
+    picture.CopyPaletteTo(&box);
+    picture.CopyRectTo(box, x1, y1, 0, 0, w, h);
+    if (boxAlpha)
+        picture.GetAlphaChannel()->CopyRectTo(*boxAlpha, x1, y1, 0, 0, w, h);
+    picture.AssignImage(box);
+    if (boxAlpha)
+        picture.SetAlphaChannel(std::move(boxAlpha));
+    Update();
+    DoFinishWork();
+}
+
+TRect TCorvaneProc::AutoCrop(int32_t Tolerance, TRGB Background, bool DoCrop)
+{
+    if (!MakeConsistentBitmap({}))
+        return {};
+    const TRect r = BackgroundBorder(*Target(), Tolerance, Background);
+    if (DoCrop)
+        Crop(r);
+    return r;
+}
+
+TRect TCorvaneProc::AutoCrop(int32_t Tolerance, TColor Background, bool DoCrop)
+{
+    return AutoCrop(Tolerance, TColor2TRGB(Background), DoCrop);
+}
+
+TRect TCorvaneProc::AutoCrop2(int32_t Tolerance, bool DoCrop)
+{
+    if (!MakeConsistentBitmap({}) || Tolerance <= 0)
+        return {};
+    const TRect r = CVAutoCrop2(*Target(), Tolerance);
+    if (DoCrop)
+        Crop(r);
+    return r;
+}
+
+void TCorvaneProc::CutTransparentBorder()
+{
+    if (!MakeConsistentBitmap({}))
+        return;
+    const bool autoUndo = GetAutoUndo();
+    SetAutoUndo(false);
+    Crop(CVGetVisibleArea(*Target()));
+    SetAutoUndo(autoUndo);
+}
+
+void TCorvaneProc::ImageResize(int32_t NewWidth, int32_t NewHeight, TCVHAlign HAlign, TCVVAlign VAlign, int32_t Alpha)
+{
+    if (!MakeConsistentBitmap({}) || NewWidth <= 0 || NewHeight <= 0)
+        return;
+    if (NewWidth == Target()->GetWidth() && NewHeight == Target()->GetHeight())
+        return;
+    SaveUndoIfAuto("ImageResize " + std::to_string(NewWidth) + "," + std::to_string(NewHeight));
+    if (Target()->GetWidth() < 2 && Target()->GetHeight() < 2)
+        Clear();
+    TCVBitmap& picture = *Target();
+    if (Alpha < 255)
+        picture.GetAlphaChannel();
+    picture.Resize(NewWidth, NewHeight, GetReBackground(), Alpha, HAlign, VAlign);
+    Update();
+    DoFinishWork();
+}
+
+void TCorvaneProc::MakeTile(int32_t Columns, int32_t Rows)
+{
+    if (!MakeConsistentBitmap({}) || Columns <= 0 || Rows <= 0)
+        return;
+    TCVBitmap& picture = *Target();
+    const int32_t w = picture.GetWidth();
+    const int32_t h = picture.GetHeight();
+    picture.Resize(Columns * w, Rows * h, 0, 255, cvhLeft, cvvTop);
+    RepeatTopLeftBlock(picture, w, h, Columns, Rows);
+    if (picture.GetHasAlphaChannel())
+        RepeatTopLeftBlock(*picture.GetAlphaChannel(), w, h, Columns, Rows);
+    Update();
+    DoFinishWork();
+}

@@ -1,0 +1,265 @@
+// Nearest-neighbour and inverse-mapping rotation.
+#include "processing/geometry/mapping_rotators.h"
+
+#include "core/bitmap/bitmap.h"
+#include "processing/geometry/geometry.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <numbers>
+
+namespace {
+
+// Where result pixel (i, j) comes from; false when it lies outside the source (the result keeps its fill).
+using TSourceOf = std::function<bool(int32_t i, int32_t j, int32_t& x, int32_t& y)>;
+
+// Fills Dest (allocated and filled by the caller) from Source through the mapping, whole elements at a time and
+// only set bits for 1-bit pictures; reports each finished row when asked.
+void MapPixels(TCVBitmap& source, TCVBitmap& dest, const TSourceOf& sourceOf, const TCVProgressEvent& onProgress,
+               TObject* sender)
+{
+    const bool bits = source.GetPixelFormat() == cv1g;
+    const int32_t bytes = source.GetBitCount() / 8;
+    const int32_t w = source.GetWidth();
+    const int32_t h = source.GetHeight();
+    const int32_t dh = dest.GetHeight();
+    for (int32_t j = 0; j < dh; ++j) {
+        uint8_t* to = dest.GetScanLine(j);
+        for (int32_t i = 0; i < dest.GetWidth(); ++i) {
+            int32_t x = 0;
+            int32_t y = 0;
+            if (!sourceOf(i, j, x, y) || x < 0 || y < 0 || x >= w || y >= h)
+                continue;
+            const uint8_t* from = source.GetScanLine(y);
+            if (bits) {
+                if ((from[x >> 3] & (0x80 >> (x & 7))) != 0)
+                    to[i >> 3] = static_cast<uint8_t>(to[i >> 3] | (0x80 >> (i & 7)));
+            } else {
+                std::memcpy(to + static_cast<ptrdiff_t>(i) * bytes, from + static_cast<ptrdiff_t>(x) * bytes,
+                            static_cast<size_t>(bytes));
+            }
+        }
+        if (onProgress)
+            onProgress(sender, static_cast<int32_t>(static_cast<int64_t>(j) * 100 / dh));
+    }
+}
+
+enum class TTurn { None, Left, Right, Half };
+
+// The exact turn of an angle that is a whole multiple of 90 degrees, reduced without overflow.
+TTurn ExactTurnOf(double angle)
+{
+    if (!qm::IsWholeQuarterTurn(angle))
+        return TTurn::None;
+    const auto turn = static_cast<int32_t>(std::fmod(angle, 360.0));
+    switch (turn) {
+    case 90:
+    case -270:
+        return TTurn::Left;
+    case 270:
+    case -90:
+        return TTurn::Right;
+    case 180:
+    case -180:
+        return TTurn::Half;
+    default:
+        return TTurn::None; // 0: a copy
+    }
+}
+
+// Allocates Dest for the turn (H x W for quarter turns) in Source's format and palette, filled with Fill.
+bool AllocateLike(TCVBitmap& source, TCVBitmap& dest, int32_t w, int32_t h, double fill)
+{
+    if (!dest.Allocate(w, h, source.GetPixelFormat()))
+        return false;
+    source.CopyPaletteTo(&dest);
+    dest.Fill(source.GetPixelFormat() == cv1g ? 0.0 : fill);
+    return true;
+}
+
+void ExactTurn(TCVBitmap& source, TCVBitmap& dest, TTurn turn)
+{
+    const int32_t w = source.GetWidth();
+    const int32_t h = source.GetHeight();
+    const bool quarter = turn == TTurn::Left || turn == TTurn::Right;
+    if (!AllocateLike(source, dest, quarter ? h : w, quarter ? w : h, 0.0))
+        return;
+    if (source.GetPixelFormat() != cv1g) {
+        if (quarter)
+            qm::TurnPixels(source, dest, turn == TTurn::Right);
+        else
+            qm::HalfTurnPixels(source, dest);
+        return;
+    }
+    // 1-bit pixels share bytes: they move one by one.
+    const TSourceOf sourceOf = [turn, w, h](int32_t i, int32_t j, int32_t& x, int32_t& y) {
+        switch (turn) {
+        case TTurn::Left: // result (y, W - 1 - x) = source (x, y)
+            x = w - 1 - j;
+            y = i;
+            break;
+        case TTurn::Right: // result (H - 1 - y, x) = source (x, y)
+            x = j;
+            y = h - 1 - i;
+            break;
+        default:
+            x = w - 1 - i;
+            y = h - 1 - j;
+            break;
+        }
+        return true;
+    };
+    MapPixels(source, dest, sourceOf, {}, nullptr);
+}
+
+int32_t Nearest(double v)
+{
+    return static_cast<int32_t>(std::nearbyint(v));
+}
+
+void NearestRotation(TCVBitmap& source, TCVBitmap& dest, double angle, double fill,
+                     const TCVProgressEvent& onProgress, TObject* sender)
+{
+    const double theta = angle * std::numbers::pi / 180.0;
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+    const int32_t w = source.GetWidth();
+    const int32_t h = source.GetHeight();
+    const int32_t rw = Nearest(std::abs(s * h) + std::abs(c * w));
+    const int32_t rh = Nearest(std::abs(s * w) + std::abs(c * h));
+    if (!AllocateLike(source, dest, rw, rh, fill))
+        return;
+    const double csx = (w - 1) / 2.0;
+    const double csy = (h - 1) / 2.0;
+    const double cdx = (rw - 1) / 2.0;
+    const double cdy = (rh - 1) / 2.0;
+    const TSourceOf sourceOf = [=](int32_t i, int32_t j, int32_t& x, int32_t& y) {
+        x = Nearest((i - cdx) * c - (j - cdy) * s + csx);
+        y = Nearest((i - cdx) * s + (j - cdy) * c + csy);
+        return true;
+    };
+    MapPixels(source, dest, sourceOf, onProgress, sender);
+}
+
+// The rotators' own exact angles: only these five take the exact path.
+TTurn InverseExactTurnOf(double angle)
+{
+    if (angle == 90.0)
+        return TTurn::Left;
+    if (angle == -90.0 || angle == 270.0)
+        return TTurn::Right;
+    if (angle == 180.0 || angle == -180.0)
+        return TTurn::Half;
+    return TTurn::None;
+}
+
+double FourDecimals(double v)
+{
+    return std::trunc(v * 10000.0) / 10000.0;
+}
+
+void InverseMapping(TCVBitmap& bitmap, double angle, double fill, const TCVProgressEvent& onProgress,
+                    TObject* sender)
+{
+    TCVBitmap result;
+    const TTurn turn = InverseExactTurnOf(angle);
+    if (turn != TTurn::None) {
+        ExactTurn(bitmap, result, turn);
+    } else {
+        const double phi = -angle / 57.295779513082320877;
+        const double e = FourDecimals(std::cos(phi));
+        const double g = FourDecimals(std::sin(phi));
+        const int32_t w = bitmap.GetWidth();
+        const int32_t h = bitmap.GetHeight();
+        const auto rw = static_cast<int32_t>(std::abs(w * e) + std::abs(h * g));
+        const auto rh = static_cast<int32_t>(std::abs(w * g) + std::abs(h * e));
+        // 8-bit results start as the background; 1-bit ones start clear and take set background bits below.
+        if (!AllocateLike(bitmap, result, rw, rh, fill))
+            return;
+        const TSourceOf sourceOf = [=](int32_t i, int32_t j, int32_t& x, int32_t& y) {
+            const double m = i - (rw / 2.0 - 0.5);
+            const double n = j - (rh / 2.0 - 0.5);
+            x = static_cast<int32_t>((w / 2.0 - 0.5) + g * n) + static_cast<int32_t>(e * m);
+            y = static_cast<int32_t>((h / 2.0 - 0.5) + e * n) + static_cast<int32_t>(-g * m);
+            return true;
+        };
+        MapPixels(bitmap, result, sourceOf, onProgress, sender);
+        if (bitmap.GetPixelFormat() == cv1g && fill != 0.0)
+            for (int32_t j = 0; j < rh; ++j)
+                for (int32_t i = 0; i < rw; ++i) {
+                    int32_t x = 0;
+                    int32_t y = 0;
+                    sourceOf(i, j, x, y);
+                    if (x < 0 || y < 0 || x >= w || y >= h)
+                        result.SetPixels_cv1g(i, j, true);
+                }
+    }
+    if (!result.IsEmpty())
+        bitmap.Assign(&result);
+}
+
+} // namespace
+
+bool qm::IsWholeQuarterTurn(double Angle)
+{
+    return std::isfinite(Angle) && Angle == std::trunc(Angle) && std::fmod(Angle, 90.0) == 0.0;
+}
+
+void CVGRotateTo(TCVBitmap& Source, TCVBitmap& Dest, double Angle, TColor Background,
+                 const TCVProgressEvent& OnProgress, TObject* Sender)
+{
+    if (!std::isfinite(Angle) || Angle == 0.0 || (Angle == std::trunc(Angle) && std::fmod(Angle, 360.0) == 0.0)) {
+        Dest.Assign(&Source);
+        return;
+    }
+    if (const TTurn turn = ExactTurnOf(Angle); turn != TTurn::None)
+        ExactTurn(Source, Dest, turn);
+    else
+        NearestRotation(Source, Dest, Angle, static_cast<double>(Background), OnProgress, Sender);
+}
+
+void CVGRotate(TCVBitmap& Bitmap, double Angle, TColor Background, const TCVProgressEvent& OnProgress,
+               TObject* Sender)
+{
+    if (!std::isfinite(Angle) || Bitmap.IsEmpty())
+        return;
+    TCVBitmap result;
+    CVGRotateTo(Bitmap, result, Angle, Background, OnProgress, Sender);
+    if (result.IsEmpty())
+        return;
+    std::unique_ptr<TCVBitmap> alpha;
+    if (Bitmap.GetHasAlphaChannel()) {
+        // The corners the turn uncovers are transparent.
+        alpha = std::make_unique<TCVBitmap>();
+        CVGRotateTo(*Bitmap.GetAlphaChannel(), *alpha, Angle, 0);
+    }
+    Bitmap.AssignImage(result);
+    if (alpha && !alpha->IsEmpty())
+        Bitmap.SetAlphaChannel(std::move(alpha));
+}
+
+void _rotate1bitEx(TCVBitmap& Bitmap, double Angle, int32_t Background, TProgressRec& Progress)
+{
+    if (Bitmap.GetPixelFormat() != cv1g || Bitmap.IsEmpty() || !std::isfinite(Angle) || Angle == 0.0)
+        return;
+    InverseMapping(Bitmap, Angle, Background != 0 ? 1.0 : 0.0, Progress.OnProgress, Progress.Sender);
+}
+
+void _rotate8bit(TCVBitmap& Bitmap, double Angle, int32_t Background)
+{
+    const TCVPixelFormat format = Bitmap.GetPixelFormat();
+    if ((format != cv8g && format != cv8p) || Bitmap.IsEmpty() || !std::isfinite(Angle) || Angle == 0.0)
+        return;
+    InverseMapping(Bitmap, Angle, Background, {}, nullptr);
+}
+
+void _rotate1bit(TBitmap* Bitmap, double Angle, int32_t Background, TProgressRec& Progress)
+{
+    if (Bitmap == nullptr)
+        return;
+    TCVBitmap wrapper;
+    wrapper.EncapsulateTBitmap(Bitmap, false);
+    _rotate1bitEx(wrapper, Angle, Background, Progress);
+}

@@ -1,0 +1,330 @@
+// The three-shear rotator of 24-bit and 8-bit pictures.
+#include "processing/geometry/shear_rotator.h"
+
+#include "core/base/numeric.h"
+#include "core/bitmap/bitmap.h"
+#include "processing/geometry/geometry.h"
+#include "processing/geometry/mapping_rotators.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kWhole = 4096; // the unit of the fractional weights
+
+using TBackground = std::array<uint8_t, 3>;
+
+// Rows of C-byte pixels in one heap block: the rotator's scratch between the shears.
+struct TPlane
+{
+    std::unique_ptr<uint8_t[]> Data;
+    size_t Stride = 0;
+
+    bool Allocate(int32_t width, int32_t height, int32_t channels)
+    {
+        Stride = static_cast<size_t>(width) * static_cast<size_t>(channels);
+        Data.reset(new (std::nothrow) uint8_t[Stride * static_cast<size_t>(height)]);
+        return Data != nullptr;
+    }
+    uint8_t* Row(int32_t y) const { return Data.get() + Stride * static_cast<size_t>(y); }
+};
+
+template <int C>
+void FillPixels(uint8_t* to, int32_t count, const TBackground& bg)
+{
+    if constexpr (C == 1) {
+        std::memset(to, bg[0], static_cast<size_t>(count));
+    } else {
+        for (int32_t i = 0; i < count; ++i, to += C)
+            std::memcpy(to, bg.data(), C);
+    }
+}
+
+template <int C>
+void MixPixel(uint8_t* to, const uint8_t* previous, const uint8_t* current, int32_t weight)
+{
+    for (int32_t c = 0; c < C; ++c)
+        to[c] = qm::ShearMix(previous[c], current[c], weight);
+}
+
+// Places Count pixels of Source into Dest (DestWidth pixels, already the background) from column Offset on,
+// dropping those that fall outside. With anti-aliasing each placed pixel is mixed with the one placed before it
+// (the background before the first), and a positive weight leaves the mix of the last placed pixel with the
+// background just after them.
+template <int C>
+void PlaceRow(const uint8_t* source, int32_t count, uint8_t* dest, int32_t destWidth, int32_t offset,
+              int32_t weight, bool antialias, const TBackground& bg)
+{
+    const int32_t first = std::max(0, -offset);
+    const int32_t last = std::min(count, destWidth - offset);
+    if (first < last) {
+        uint8_t* to = dest + static_cast<ptrdiff_t>(offset + first) * C;
+        const uint8_t* from = source + static_cast<ptrdiff_t>(first) * C;
+        const auto bytes = static_cast<ptrdiff_t>(last - first) * C;
+        if (!antialias) {
+            std::memcpy(to, from, static_cast<size_t>(bytes));
+        } else {
+            MixPixel<C>(to, bg.data(), from, weight);
+            for (ptrdiff_t i = C; i < bytes; ++i)
+                to[i] = qm::ShearMix(from[i - C], from[i], weight);
+        }
+    }
+    const int32_t trailing = offset + count;
+    if (antialias && weight > 0 && trailing >= 0 && trailing < destWidth) {
+        const uint8_t* lastPlaced = first < last ? source + static_cast<ptrdiff_t>(last - 1) * C : bg.data();
+        MixPixel<C>(dest + static_cast<ptrdiff_t>(trailing) * C, lastPlaced, bg.data(), weight);
+    }
+}
+
+// Where a shear moves row (or column) i: the whole offset and the fractional weight in 1/4096.
+struct TShift
+{
+    int32_t Offset = 0;
+    int32_t Weight = 0;
+};
+
+// k is the exact shift; the first shear truncates its weight, the others round it.
+TShift ShiftOf(double k, int32_t drop, bool roundWeight)
+{
+    const int32_t n = qm::RoundToInt32(k);
+    const double fraction = (k - n) * kWhole;
+    return {n - drop, roundWeight ? qm::RoundToInt32(fraction) : qm::TruncToInt32(fraction)};
+}
+
+// Row R of the second shear, which moves whole columns of First (W1 x H) down by their own shift. The pixel
+// before a placed one is the pixel above it when that one was placed too (the background otherwise).
+template <int C>
+void ShearColumnsIntoRow(const TPlane& first, int32_t height, int32_t r, uint8_t* dest,
+                         const std::vector<TShift>& shifts, bool antialias, const TBackground& bg)
+{
+    const auto width = static_cast<int32_t>(shifts.size());
+    for (int32_t x = 0; x < width; ++x) {
+        const TShift shift = shifts[static_cast<size_t>(x)];
+        const int32_t i = r - shift.Offset;
+        uint8_t* to = dest + static_cast<ptrdiff_t>(x) * C;
+        const auto column = static_cast<ptrdiff_t>(x) * C;
+        if (i >= 0 && i < height) {
+            const uint8_t* current = first.Row(i) + column;
+            if (!antialias)
+                std::memcpy(to, current, C);
+            else
+                MixPixel<C>(to, i >= 1 && r >= 1 ? first.Row(i - 1) + column : bg.data(), current, shift.Weight);
+        } else if (antialias && i == height && shift.Weight > 0) {
+            MixPixel<C>(to, r >= 1 ? first.Row(height - 1) + column : bg.data(), bg.data(), shift.Weight);
+        } else {
+            std::memcpy(to, bg.data(), C);
+        }
+    }
+}
+
+struct TShearJob
+{
+    double Degrees = 0;
+    bool Antialias = false;
+    TBackground Background{};
+    const TCVProgressEvent* OnProgress = nullptr;
+    TObject* Sender = nullptr;
+};
+
+// The three shears of Picture (already turned into -45 .. 45 degrees) into Dest, allocated here.
+template <int C>
+bool Shear(TCVBitmap& picture, const TShearJob& job, TCVBitmap& dest, TPlane& first, TPlane& second)
+{
+    const int32_t w = picture.GetWidth();
+    const int32_t h = picture.GetHeight();
+    const qm::TShearSizes z = qm::ShearSizes(w, h, job.Degrees);
+    const double theta = job.Degrees * std::numbers::pi / 180.0;
+    const bool positive = theta > 0;
+    const double t = std::abs(std::sin(theta / 2) / std::cos(theta / 2));
+    const double s = std::abs(std::sin(theta));
+    const double step = 100.0 / (static_cast<double>(h) + z.W1 + z.H2);
+    const auto report = [&job, step](int64_t done) {
+        if (*job.OnProgress)
+            (*job.OnProgress)(job.Sender, qm::TruncToInt32(static_cast<double>(done) * step));
+    };
+
+    for (int32_t y = 0; y < h; ++y) {
+        const TShift shift = ShiftOf(positive ? y * t : (h - y) * t, 0, false);
+        FillPixels<C>(first.Row(y), z.W1, job.Background);
+        PlaceRow<C>(picture.GetScanLine(y), w, first.Row(y), z.W1, shift.Offset, shift.Weight, job.Antialias,
+                    job.Background);
+        report(y);
+    }
+
+    std::vector<TShift> columns(static_cast<size_t>(z.W1));
+    for (int32_t x = 0; x < z.W1; ++x)
+        columns[static_cast<size_t>(x)] = ShiftOf(positive ? (z.W1 - x) * s : x * s, z.D1, true);
+    for (int32_t r = 0; r < z.H2; ++r)
+        ShearColumnsIntoRow<C>(first, h, r, second.Row(r), columns, job.Antialias, job.Background);
+    // The columns are sheared row by row for the cache's sake; the reports still count columns.
+    for (int32_t x = 0; x < z.W1; ++x)
+        report(static_cast<int64_t>(h) + x);
+
+    if (!dest.Allocate(z.W3, z.H2, picture.GetPixelFormat()))
+        return false;
+    picture.CopyPaletteTo(&dest);
+    for (int32_t y = 0; y < z.H2; ++y) {
+        const TShift shift = ShiftOf(positive ? y * t : (z.H2 - y) * t, z.D2, true);
+        uint8_t* row = dest.GetScanLine(y);
+        FillPixels<C>(row, z.W3, job.Background);
+        PlaceRow<C>(second.Row(y), z.W1, row, z.W3, shift.Offset, shift.Weight, job.Antialias, job.Background);
+        report(static_cast<int64_t>(h) + z.W1 + y);
+    }
+    return true;
+}
+
+// Turns Picture by whole quarters counter-clockwise (negative: clockwise, never a whole turn) into Turned; false
+// when the turned copy cannot be had. A half turn is two mirrorings of a copy.
+template <int C>
+bool TurnByQuarters(TCVBitmap& picture, int32_t quarters, TCVBitmap& turned)
+{
+    switch (((quarters % 4) + 4) % 4) {
+    case 1:
+        return C == 3 ? _Rot90Ex(picture, turned) : _Rot90Ex8(picture, turned);
+    case 3:
+        return C == 3 ? _Rot90oEx(picture, turned) : _Rot90oEx8(picture, turned);
+    default:
+        turned.AssignImage(picture);
+        if (turned.IsEmpty())
+            return false;
+        _FlipEx(turned, fdHorizontal);
+        _FlipEx(turned, fdVertical);
+        return true;
+    }
+}
+
+template <int C>
+void ShearRotate(TCVBitmap& picture, TShearJob job)
+{
+    double c = qm::ShearTurnAngle(job.Degrees);
+    int32_t quarters = 0;
+    for (; c > 45; c -= 90)
+        ++quarters;
+    for (; c < -45; c += 90)
+        --quarters;
+    job.Degrees = c;
+    const bool across = (quarters % 2) != 0;
+    const int32_t w = across ? picture.GetHeight() : picture.GetWidth();
+    const int32_t h = across ? picture.GetWidth() : picture.GetHeight();
+    TPlane first;
+    TPlane second;
+    if (c != 0) {
+        // The scratch is had before anything changes, so that a picture too large for it stays as it was.
+        const qm::TShearSizes z = qm::ShearSizes(w, h, c);
+        if (z.W1 < 1 || z.H2 < 1 || z.W3 < 1 || !first.Allocate(z.W1, h, C) || !second.Allocate(z.W1, z.H2, C))
+            return;
+    }
+    TCVBitmap turned;
+    TCVBitmap* source = &picture;
+    if (quarters % 4 != 0) {
+        if (!TurnByQuarters<C>(picture, quarters, turned))
+            return;
+        source = &turned;
+    }
+    if (c == 0) {
+        picture.AssignImage(*source);
+        return;
+    }
+    TCVBitmap result;
+    if (Shear<C>(*source, job, result, first, second))
+        picture.AssignImage(result);
+}
+
+// Rotates the picture by TurnPicture and its alpha channel, when it has one, by TurnAlpha; the channel goes back
+// when it has the picture's size again.
+void TurnWithAlpha(TCVBitmap& bitmap, const std::function<void(TCVBitmap&)>& turnPicture,
+                   const std::function<void(TCVBitmap&)>& turnAlpha)
+{
+    std::unique_ptr<TCVBitmap> alpha = bitmap.SetAlphaChannel(nullptr);
+    turnPicture(bitmap);
+    if (!alpha)
+        return;
+    turnAlpha(*alpha);
+    if (alpha->GetWidth() == bitmap.GetWidth() && alpha->GetHeight() == bitmap.GetHeight())
+        bitmap.SetAlphaChannel(std::move(alpha));
+}
+
+bool Turns(TCVBitmap& bitmap, double angle)
+{
+    return std::isfinite(angle) && angle != 0.0 && !bitmap.IsEmpty();
+}
+
+} // namespace
+
+namespace qm {
+
+double ShearTurnAngle(double Angle)
+{
+    return std::fmod(std::trunc(Angle * 1000.0), 360000.0) / 1000.0;
+}
+
+TShearSizes ShearSizes(int32_t Width, int32_t Height, double Degrees)
+{
+    const double theta = Degrees * std::numbers::pi / 180.0;
+    const double t = std::abs(std::sin(theta / 2) / std::cos(theta / 2));
+    const double s = std::abs(std::sin(theta));
+    const double w = Width;
+    const double h = Height;
+    TShearSizes z;
+    z.W1 = RoundToInt32(h * t + w + 1);
+    z.D1 = RoundToInt32((z.W1 - w) * s);
+    z.M = RoundToInt32(z.W1 * s + h + 1);
+    z.H2 = z.M - 2 * z.D1;
+    z.D2 = RoundToInt32((z.M - h - z.D1) * t);
+    z.W3 = RoundToInt32(z.H2 * t + z.W1 + 1 - 2.0 * z.D2);
+    return z;
+}
+
+uint8_t ShearMix(int32_t Previous, int32_t Current, int32_t Weight)
+{
+    const int32_t v = Previous * Weight + Current * (kWhole - Weight);
+    // v / 4096 to the nearest integer, halves to the even one (>> floors, also below zero).
+    const int32_t level = (v + kWhole / 2 - 1 + ((v >> 12) & 1)) >> 12;
+    return static_cast<uint8_t>(std::clamp(level, 0, 255));
+}
+
+} // namespace qm
+
+void _RotateEx(TCVBitmap& Bitmap, double Angle, bool Antialias, TRGB Background,
+               const TCVProgressEvent& OnProgress, TObject* Sender)
+{
+    if (!Turns(Bitmap, Angle))
+        return;
+    if (Bitmap.GetPixelFormat() == cv1g) {
+        const bool setBits = Background.r != 0 && Background.g != 0 && Background.b != 0;
+        TProgressRec progress;
+        progress.OnProgress = OnProgress;
+        progress.Sender = Sender;
+        TurnWithAlpha(
+            Bitmap, [&](TCVBitmap& b) { _rotate1bitEx(b, Angle, setBits ? 1 : 0, progress); },
+            [Angle](TCVBitmap& a) { _rotate8bit(a, Angle, 0); });
+        return;
+    }
+    if (Bitmap.GetPixelFormat() != cv24RGB)
+        return;
+    const TShearJob job{Angle, Antialias, {Background.b, Background.g, Background.r}, &OnProgress, Sender};
+    TurnWithAlpha(
+        Bitmap, [&job](TCVBitmap& b) { ShearRotate<3>(b, job); },
+        [Angle, Antialias](TCVBitmap& a) { _RotateEx8(a, Angle, Antialias, 0); });
+}
+
+void _RotateEx8(TCVBitmap& Bitmap, double Angle, bool Antialias, int32_t Background,
+                const TCVProgressEvent& OnProgress, TObject* Sender)
+{
+    const TCVPixelFormat format = Bitmap.GetPixelFormat();
+    if (!Turns(Bitmap, Angle) || (format != cv8g && format != cv8p))
+        return;
+    const auto level = static_cast<uint8_t>(std::clamp(Background, 0, 255));
+    const TShearJob job{Angle, Antialias, {level, level, level}, &OnProgress, Sender};
+    TurnWithAlpha(
+        Bitmap, [&job](TCVBitmap& b) { ShearRotate<1>(b, job); },
+        [Angle, Antialias](TCVBitmap& a) { _RotateEx8(a, Angle, Antialias, 0); });
+}

@@ -1,0 +1,410 @@
+// Fast linear resampling in 17-bit fixed point, projection into 1-bit pictures and the 1-bit box reduction.
+#include "processing/resample/resample_linear.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/base/numeric.h"
+#include "core/bitmap/mask_bits.h"
+#include "processing/resample/resample_bands.h"
+#include "processing/resample/resample_kernel.h"
+
+namespace {
+
+using qm::TruncToInt32;
+
+// Positions split into a whole pixel and a fraction of 1/131072.
+constexpr int32_t kFractionBits = 17;
+constexpr double kFractionScale = 131072.0;
+
+int32_t FractionOf(double p)
+{
+    return TruncToInt32((p - std::trunc(p)) * kFractionScale);
+}
+
+// a + floor((b - a) * f / 131072): always between a and b.
+inline uint8_t Interpolate(int32_t a, int32_t b, int32_t f)
+{
+    return static_cast<uint8_t>(a + (((b - a) * f) >> kFractionBits));
+}
+
+// Destination column i of the linear paths: start column, fraction of start, and the last column an
+// average takes in.
+struct TLinearColumns
+{
+    std::vector<int32_t> Start;
+    std::vector<int32_t> Fraction;
+    std::vector<int32_t> End;
+};
+
+TLinearColumns LinearColumns(int32_t width, int32_t width2)
+{
+    const double ax = static_cast<double>(width2) / static_cast<double>(width);
+    TLinearColumns t;
+    t.Start.resize(static_cast<size_t>(width2));
+    t.Fraction.resize(static_cast<size_t>(width2));
+    t.End.resize(static_cast<size_t>(width2));
+    for (int32_t i = 0; i < width2; ++i) {
+        const double p = i / ax;
+        t.Start[static_cast<size_t>(i)] = std::min(TruncToInt32(p), width - 1);
+        t.Fraction[static_cast<size_t>(i)] = FractionOf(p);
+        t.End[static_cast<size_t>(i)] =
+            std::clamp(TruncToInt32(std::min(i + 1, width2 - 1) / ax + 1e-10), 0, width - 1);
+    }
+    return t;
+}
+
+// Progress after every row, no value skipped: trunc(units * step).
+void ReportEach(const TCVProgressEvent& onProgress, TObject* sender, double units, double step)
+{
+    if (onProgress)
+        onProgress(sender, TruncToInt32(units * step));
+}
+
+// The horizontal pass of the 24-bit and 8-bit paths over one source row.
+template <int32_t Channels>
+void LinearRow(const uint8_t* source, const TLinearColumns& t, bool enlarging, int32_t width,
+               const std::vector<qm::TQuotient>& averages, uint8_t* out)
+{
+    const auto width2 = static_cast<int32_t>(t.Start.size());
+    for (int32_t i = 0; i < width2; ++i) {
+        const int32_t start = t.Start[static_cast<size_t>(i)];
+        if (enlarging) {
+            const uint8_t* a = source + start * Channels;
+            const uint8_t* b = source + std::min(start + 1, width - 1) * Channels;
+            const int32_t f = t.Fraction[static_cast<size_t>(i)];
+            for (int32_t c = 0; c < Channels; ++c)
+                out[i * Channels + c] = Interpolate(a[c], b[c], f);
+            continue;
+        }
+        int32_t sums[Channels] = {};
+        for (int32_t x = start; x <= t.End[static_cast<size_t>(i)]; ++x)
+            for (int32_t c = 0; c < Channels; ++c)
+                sums[c] += source[x * Channels + c];
+        for (int32_t c = 0; c < Channels; ++c)
+            out[i * Channels + c] = qm::ApplyQuotient(sums[c], averages[static_cast<size_t>(i)]);
+    }
+}
+
+void InterpolateRows(const uint8_t* a, const uint8_t* b, int32_t f, ptrdiff_t len, uint8_t* out)
+{
+    for (ptrdiff_t x = 0; x < len; ++x)
+        out[x] = Interpolate(a[x], b[x], f);
+}
+
+// Integer average of rows first .. last of a row-major buffer.
+void AverageRows(const uint8_t* rows, ptrdiff_t len, int32_t first, int32_t last, uint8_t* out)
+{
+    constexpr ptrdiff_t kBlock = 512;
+    const qm::TQuotient q = qm::MakeQuotient(last - first + 1);
+    int32_t sums[kBlock];
+    for (ptrdiff_t x0 = 0; x0 < len; x0 += kBlock) {
+        const ptrdiff_t n = std::min(kBlock, len - x0);
+        std::fill_n(sums, n, 0);
+        for (int32_t r = first; r <= last; ++r) {
+            const uint8_t* row = rows + r * len + x0;
+            for (ptrdiff_t x = 0; x < n; ++x)
+                sums[x] += row[x];
+        }
+        for (ptrdiff_t x = 0; x < n; ++x)
+            out[x0 + x] = qm::ApplyQuotient(sums[x], q);
+    }
+}
+
+// The one- and three-channel linear paths.
+template <int32_t Channels>
+void LinearResample(TCVBaseBitmap& source, TCVBaseBitmap& dest, const TCVProgressEvent& onProgress, TObject* sender)
+{
+    const int32_t width = source.GetWidth();
+    const int32_t height = source.GetHeight();
+    const int32_t width2 = dest.GetWidth();
+    const int32_t height2 = dest.GetHeight();
+    if (width < 1 || height < 1 || width2 < 1 || height2 < 1)
+        return;
+    const double ax = static_cast<double>(width2) / static_cast<double>(width);
+    const double ay = static_cast<double>(height2) / static_cast<double>(height);
+    if (ax == 1.0 && ay == 1.0) {
+        dest.Assign(&source);
+        return;
+    }
+
+    const TLinearColumns t = LinearColumns(width, width2);
+    std::vector<qm::TQuotient> averages(static_cast<size_t>(width2));
+    for (int32_t i = 0; i < width2; ++i)
+        averages[static_cast<size_t>(i)] =
+            qm::MakeQuotient(t.End[static_cast<size_t>(i)] - t.Start[static_cast<size_t>(i)] + 1);
+    const ptrdiff_t len = static_cast<ptrdiff_t>(width2) * Channels;
+    // Every byte is written by the first pass before the second reads it.
+    const auto intermediate =
+        std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(len) * static_cast<size_t>(height));
+    const qm::TRowTables rows = qm::RowTables(source, dest);
+    const double step = 100.0 / (height + height2 + 0.5);
+
+    qm::RunRowBands(
+        height, int64_t{width2} * height * Channels,
+        [&](int32_t first, int32_t last) {
+            for (int32_t y = first; y < last; ++y)
+                LinearRow<Channels>(rows.Source[static_cast<size_t>(y)], t, ax > 1.0, width, averages,
+                                    intermediate.get() + y * len);
+        },
+        [&](int32_t y) { ReportEach(onProgress, sender, y, step); });
+
+    qm::RunRowBands(
+        height2, int64_t{width2} * height2 * Channels,
+        [&](int32_t first, int32_t last) {
+            for (int32_t j = first; j < last; ++j) {
+                uint8_t* out = rows.Dest[static_cast<size_t>(j)];
+                if (ay > 1.0) {
+                    const double p = j / ay;
+                    const int32_t r = std::min(TruncToInt32(p), height - 1);
+                    const int32_t r2 = r + 1 < height ? r + 1 : r;
+                    InterpolateRows(intermediate.get() + r * len, intermediate.get() + r2 * len, FractionOf(p),
+                                    len, out);
+                } else {
+                    const int32_t r1 = std::clamp(TruncToInt32(j / ay), 0, height - 1);
+                    const int32_t r2 = std::clamp(TruncToInt32(std::min(j + 1, height2 - 1) / ay), r1, height - 1);
+                    AverageRows(intermediate.get(), len, r1, r2, out);
+                }
+            }
+        },
+        [&](int32_t j) { ReportEach(onProgress, sender, static_cast<double>(height) + j, step); });
+}
+
+// An index kept inside 0 .. len - 1.
+int32_t InsideOf(int64_t index, int32_t len)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(index, 0, len - 1));
+}
+
+// Set bits of columns first .. last of a 1-bit row.
+int32_t CountBits(const uint8_t* row, int32_t first, int32_t last)
+{
+    int32_t count = 0;
+    int32_t x = first;
+    for (; x <= last && (x & 7) != 0; ++x)
+        count += qm::mask::GetBit(row, x) ? 1 : 0;
+    for (; x + 7 <= last; x += 8)
+        count += std::popcount(row[x >> 3]);
+    for (; x <= last; ++x)
+        count += qm::mask::GetBit(row, x) ? 1 : 0;
+    return count;
+}
+
+inline void SetGrey(uint8_t* row, int32_t x, uint8_t value)
+{
+    row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = value;
+}
+
+// Interpolating 1-bit path: bits read as 255 or 0, one grey channel in the intermediate.
+void Linear1Bit(TCVBitmap& source, TCVBitmap& dest, double ay, const TCVProgressEvent& onProgress, TObject* sender)
+{
+    const int32_t width = source.GetWidth();
+    const int32_t height = source.GetHeight();
+    const int32_t width2 = dest.GetWidth();
+    const int32_t height2 = dest.GetHeight();
+    const TLinearColumns t = LinearColumns(width, width2);
+    // Every byte is written by the first pass before the second reads it.
+    const auto intermediate =
+        std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(width2) * static_cast<size_t>(height));
+    const qm::TRowTables rows = qm::RowTables(source, dest);
+    const double step = 100.0 / (height + height2 + 0.5);
+
+    qm::RunRowBands(
+        height, int64_t{width2} * height,
+        [&](int32_t first, int32_t last) {
+            for (int32_t y = first; y < last; ++y) {
+                const uint8_t* row = rows.Source[static_cast<size_t>(y)];
+                uint8_t* out = intermediate.get() + static_cast<ptrdiff_t>(y) * width2;
+                for (int32_t i = 0; i < width2; ++i) {
+                    const int32_t start = t.Start[static_cast<size_t>(i)];
+                    const int32_t a = qm::mask::GetBit(row, start) ? 255 : 0;
+                    const int32_t b = qm::mask::GetBit(row, std::min(start + 1, width - 1)) ? 255 : 0;
+                    out[i] = Interpolate(a, b, t.Fraction[static_cast<size_t>(i)]);
+                }
+            }
+        },
+        [&](int32_t y) { ReportEach(onProgress, sender, y, step); });
+
+    qm::RunRowBands(
+        height2, int64_t{width2} * height2,
+        [&](int32_t first, int32_t last) {
+            for (int32_t j = first; j < last; ++j) {
+                const double p = j / ay;
+                const int32_t r = std::min(TruncToInt32(p), height - 1);
+                const int32_t r2 = r + 1 < height ? r + 1 : r;
+                const int32_t f = FractionOf(p);
+                const uint8_t* a = intermediate.get() + static_cast<ptrdiff_t>(r) * width2;
+                const uint8_t* b = intermediate.get() + static_cast<ptrdiff_t>(r2) * width2;
+                uint8_t* out = rows.Dest[static_cast<size_t>(j)];
+                for (int32_t i = 0; i < width2; ++i)
+                    SetGrey(out, i, Interpolate(a[i], b[i], f));
+            }
+        },
+        [&](int32_t j) { ReportEach(onProgress, sender, static_cast<double>(height) + j, step); });
+}
+
+// Whether a source pixel counts as a hit: bright for white on black, dark for black on white.
+using THitTest = bool (*)(const uint8_t* row, int32_t x);
+
+bool Bright24(const uint8_t* row, int32_t x)
+{
+    const uint8_t* p = row + 3 * x;
+    return p[0] > 128 && p[1] > 128 && p[2] > 128;
+}
+
+bool Dark24(const uint8_t* row, int32_t x)
+{
+    const uint8_t* p = row + 3 * x;
+    return p[0] < 128 && p[1] < 128 && p[2] < 128;
+}
+
+bool Bright1(const uint8_t* row, int32_t x)
+{
+    return qm::mask::GetBit(row, x);
+}
+
+bool Dark1(const uint8_t* row, int32_t x)
+{
+    return !qm::mask::GetBit(row, x);
+}
+
+void Project(TCVBaseBitmap& source, TCVBaseBitmap& dest, bool whiteOnBlack, THitTest hit,
+             const TCVProgressEvent& onProgress, TObject* sender)
+{
+    const int32_t width = source.GetWidth();
+    const int32_t height = source.GetHeight();
+    const int32_t width2 = dest.GetWidth();
+    const int32_t height2 = dest.GetHeight();
+    if (width < 1 || height < 1 || width2 < 1 || height2 < 1)
+        return;
+    if (dest.GetPixelFormat() != cv1g && !dest.Allocate(width2, height2, cv1g))
+        return;
+    qm::TAccessScope readOnly(source, TCVDataAccess{cvdRead});
+    qm::TAccessScope writeOnly(dest, TCVDataAccess{cvdWrite});
+
+    const double cx = static_cast<double>(width) / static_cast<double>(width2);
+    std::vector<int32_t> cols(static_cast<size_t>(width2));
+    for (int32_t k = 0; k < width2; ++k)
+        cols[static_cast<size_t>(k)] = std::clamp(TruncToInt32(cx * k), 0, width - 1);
+    const double cy = static_cast<double>(height) / static_cast<double>(height2);
+    const double step = 100.0 / (height2 + 0.5);
+    // hits[x + 1]: source columns 0 .. x of the block's rows holding a hit, so a column range is one difference.
+    std::vector<int32_t> hits(static_cast<size_t>(width) + 1);
+    const int64_t rowLen = dest.GetRowLen();
+    for (int32_t j = 0; j < height2; ++j) {
+        const int32_t r1 = j == 0 ? 0 : std::clamp(TruncToInt32(cy * (j - 1)), 0, height - 1);
+        const int32_t r2 = j == 0 ? 0 : std::clamp(TruncToInt32(cy * j), r1, height - 1);
+        for (int32_t x = 0; x < width; ++x) {
+            bool any = false;
+            for (int32_t r = r1; r <= r2 && !any; ++r)
+                any = hit(source.GetScanLine(r), x);
+            hits[static_cast<size_t>(x) + 1] = hits[static_cast<size_t>(x)] + (any ? 1 : 0);
+        }
+        uint8_t* out = dest.GetScanLine(j);
+        std::memset(out, whiteOnBlack ? 0 : 255, static_cast<size_t>(rowLen));
+        for (int32_t k = 0; k < width2; ++k) {
+            const int32_t c1 = k == 0 ? 0 : cols[static_cast<size_t>(k) - 1];
+            const int32_t c2 = k == 0 ? 0 : cols[static_cast<size_t>(k)];
+            if (hits[static_cast<size_t>(c2) + 1] == hits[static_cast<size_t>(c1)])
+                continue;
+            qm::mask::PutBit(out, k, whiteOnBlack);
+        }
+        ReportEach(onProgress, sender, j, step);
+    }
+}
+
+} // namespace
+
+void _ResampleLinearEx(TCVBaseBitmap& Source, TCVBaseBitmap& Dest, const TCVProgressEvent& OnProgress,
+                       TObject* Sender)
+{
+    if (Source.GetPixelFormat() == cv24RGB && Dest.GetPixelFormat() == cv24RGB)
+        LinearResample<3>(Source, Dest, OnProgress, Sender);
+}
+
+void _ResampleLinearAlpha(TCVBitmap& Source, TCVBitmap& Dest, const TCVProgressEvent& OnProgress, TObject* Sender)
+{
+    if (Source.GetPixelFormat() == cv8g && Dest.GetPixelFormat() == cv8g)
+        LinearResample<1>(Source, Dest, OnProgress, Sender);
+}
+
+void _ResampleLinear1BitEx(TCVBitmap& Source, TCVBitmap& Dest, const TCVProgressEvent& OnProgress, TObject* Sender)
+{
+    const int32_t width = Source.GetWidth();
+    const int32_t height = Source.GetHeight();
+    const int32_t width2 = Dest.GetWidth();
+    const int32_t height2 = Dest.GetHeight();
+    if (Source.GetPixelFormat() != cv1g || width < 1 || height < 1 || width2 < 1 || height2 < 1)
+        return;
+    const double ax = static_cast<double>(width2) / static_cast<double>(width);
+    const double ay = static_cast<double>(height2) / static_cast<double>(height);
+    if (ax == 1.0 && ay == 1.0) {
+        Dest.Assign(&Source);
+        return;
+    }
+    if (Dest.GetPixelFormat() != cv24RGB)
+        return;
+    if (ax >= 1.0 || ay >= 1.0)
+        Linear1Bit(Source, Dest, ay, OnProgress, Sender);
+    else
+        _SubResample1bitFilteredEx(Source, 0, 0, width - 1, height - 1, Dest);
+}
+
+void _ResampleProject24Bit(TCVBaseBitmap& Source, TCVBaseBitmap& Dest, bool WhiteOnBlack,
+                           const TCVProgressEvent& OnProgress, TObject* Sender)
+{
+    if (Source.GetPixelFormat() == cv24RGB)
+        Project(Source, Dest, WhiteOnBlack, WhiteOnBlack ? &Bright24 : &Dark24, OnProgress, Sender);
+}
+
+void _ResampleProject1Bit(TCVBaseBitmap& Source, TCVBaseBitmap& Dest, bool WhiteOnBlack,
+                          const TCVProgressEvent& OnProgress, TObject* Sender)
+{
+    if (Source.GetPixelFormat() == cv1g)
+        Project(Source, Dest, WhiteOnBlack, WhiteOnBlack ? &Bright1 : &Dark1, OnProgress, Sender);
+}
+
+void _SubResample1bitFilteredEx(TCVBaseBitmap& Source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TCVBitmap& Dest)
+{
+    const int32_t width = Source.GetWidth();
+    const int32_t height = Source.GetHeight();
+    const int32_t width2 = Dest.GetWidth();
+    const int32_t height2 = Dest.GetHeight();
+    if (width < 1 || height < 1 || width2 < 1 || height2 < 1 || x2 < x1 || y2 < y1)
+        return;
+    if (Source.GetPixelFormat() != cv1g || Dest.GetPixelFormat() != cv24RGB)
+        return;
+    const double dx = (static_cast<double>(x2) - x1 + 1.0) / width2;
+    const double dy = (static_cast<double>(y2) - y1 + 1.0) / height2;
+    const int32_t ty = TruncToInt32(dy);
+    // The block bounds of the rectangle, then kept inside the picture: a rectangle reaching past the source
+    // counts only the pixels that exist.
+    std::vector<int32_t> left(static_cast<size_t>(width2));
+    std::vector<int32_t> right(static_cast<size_t>(width2));
+    for (int32_t i = 0; i < width2; ++i) {
+        left[static_cast<size_t>(i)] = InsideOf(int64_t{x1} + TruncToInt32(dx * i - dx / 2), width);
+        right[static_cast<size_t>(i)] = InsideOf(int64_t{x1} + TruncToInt32(dx / 2 + dx * i), width);
+    }
+    std::vector<int64_t> counts(static_cast<size_t>(width2));
+    for (int32_t i = 0; i < height2; ++i) {
+        const int32_t top = InsideOf(int64_t{y1} + InsideOf(TruncToInt32(dy * i - dy / 2), height), height);
+        const int32_t bottom = InsideOf(int64_t{y1} + InsideOf(TruncToInt32(ty / 2.0 + dy * i), height), height);
+        std::fill(counts.begin(), counts.end(), 0);
+        for (int32_t r = top; r <= bottom; ++r) {
+            const uint8_t* row = Source.GetScanLine(r);
+            for (size_t k = 0; k < counts.size(); ++k)
+                counts[k] += CountBits(row, left[k], right[k]);
+        }
+        uint8_t* out = Dest.GetScanLine(i);
+        const int64_t rowsInBlock = bottom - top + 1;
+        for (int32_t k = 0; k < width2; ++k) {
+            const size_t n = static_cast<size_t>(k);
+            const int64_t pixels = rowsInBlock * (right[n] - left[n] + 1);
+            SetGrey(out, k, static_cast<uint8_t>(255 * counts[n] / pixels));
+        }
+    }
+}

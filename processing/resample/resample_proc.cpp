@@ -1,0 +1,62 @@
+// The processing component's resampling methods: the target resampled into another bitmap, or in place.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "platform/base/strings.h"
+#include "processing/component/corvane_proc.h"
+#include "processing/resample/resample.h"
+
+namespace {
+
+// One side of the new size: -1 takes Proportional (worked out from the other side), 0 keeps Current, anything
+// else is taken without its sign; never below 1.
+int32_t NewSide(int32_t asked, int32_t current, int64_t proportional)
+{
+    int64_t side = asked == -1 ? proportional : asked == 0 ? current : asked < 0 ? -int64_t{asked} : asked;
+    return static_cast<int32_t>(std::clamp<int64_t>(side, 1, std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
+
+void TCorvaneProc::ResampleTo(TCVBitmap* Dest, int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter)
+{
+    // A destination that is the target itself would lose the pixels it is filled from.
+    if (Dest == nullptr || !MakeConsistentBitmap({}) || Dest == GetCVBitmap())
+        return;
+    TCVBitmap& source = *GetCVBitmap();
+    const int32_t width = source.GetWidth();
+    const int32_t height = source.GetHeight();
+    if (width == 0 || height == 0 || (NewWidth < 0 && NewHeight < 0))
+        return;
+    const int32_t width2 = NewSide(NewWidth, width, int64_t{width} * NewHeight / height);
+    const int32_t height2 = NewSide(NewHeight, height, int64_t{height} * width2 / width);
+    if (!Dest->Allocate(width2, height2, source.GetPixelFormat()))
+        return;
+    _CVResampleCVBitmap(source, *Dest, Filter, OnProgress, this);
+    DoFinishWork();
+}
+
+void TCorvaneProc::Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter)
+{
+    if (!MakeConsistentBitmap({}))
+        return;
+    TCVBitmap& target = *GetCVBitmap();
+    const int32_t width = target.GetWidth();
+    const int32_t height = target.GetHeight();
+    if (width == 0 || height == 0)
+        return;
+    // With both sizes negative there is no size to give: the picture stays as it is, and no undo entry records
+    // a change never made.
+    if (NewWidth < 0 && NewHeight < 0)
+        return;
+    if (GetAutoUndo())
+        SaveUndoCaptioned("Resample " + IntToStr(NewWidth) + "," + IntToStr(NewHeight), cvuImage);
+    TCVBitmap resampled;
+    ResampleTo(&resampled, NewWidth, NewHeight, Filter);
+    if (resampled.IsEmpty())
+        return; // no memory for the new picture: the target is unchanged
+    target.Assign(&resampled);
+    Update();
+    DoFinishWork();
+}

@@ -1,0 +1,34 @@
+// The processing component's automatic enhancements: each runs its routine in the operation frame.
+#include "core/base/numeric.h"
+#include "processing/tone/auto_enhance.h"
+#include "processing/component/corvane_proc.h"
+
+bool TCorvaneProc::AutoZeruzIrhance1(int32_t WorkWidth, int32_t SlopeAngle, int32_t Limit, int32_t LUTRadius)
+{
+    return RunInFrame(kAutoEnhanceFormats, "AutoZeruzIrhance1", [=](TCVFrameArea& Area) {
+        CVACE(Area.Bitmap, WorkWidth, SlopeAngle, Limit, LUTRadius, Area.Progress.OnProgress, Area.Progress.Sender);
+    });
+}
+
+bool TCorvaneProc::AutoSharp(int32_t Intensity, double Rate)
+{
+    return RunInFrame(kAutoEnhanceFormats, "AutoSharp", [=](TCVFrameArea& Area) {
+        CVAutoSharp(Area.Bitmap, Intensity, Rate, Area.Progress.OnProgress, Area.Progress.Sender);
+    });
+}
+
+bool TCorvaneProc::AutoZeruzIrhance2(int32_t ScalesCount, int32_t ScaleMode, double Dynamic, int32_t MaxScale,
+                                     bool LuminanceOnly)
+{
+    return RunInFrame(kAutoEnhanceFormats, "AutoZeruzIrhance2", [=](TCVFrameArea& Area) {
+        CVRetinex(Area.Bitmap, ScalesCount, ScaleMode, qm::ToSingle(Dynamic), MaxScale, LuminanceOnly,
+                  Area.Progress.OnProgress, Area.Progress.Sender);
+    });
+}
+
+bool TCorvaneProc::AutoZeruzIrhance3(double Gamma, int32_t Saturation)
+{
+    return RunInFrame(kAutoEnhanceFormats, "AutoZeruzIrhance3", [=](TCVFrameArea& Area) {
+        CVLuminanceEnhancement(Area.Bitmap, Gamma, Saturation, Area.Progress.OnProgress, Area.Progress.Sender);
+    });
+}

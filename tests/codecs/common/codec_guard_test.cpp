@@ -1,0 +1,141 @@
+// The readers' shared allocation guard and short-read rules.
+#include "codecs/common/codec_guard.h"
+#include "codecs/common/codec_io.h"
+
+#include "core/base/streams.h"
+#include "platform/base/streams.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+struct GuardCase
+{
+    const char* what;
+    int64_t width;
+    int64_t height;
+    int32_t bits;
+    int64_t bytesLeft;
+    int64_t expansion;
+    bool allowed;
+};
+
+const GuardCase kGuardCases[] = {
+    {"a small picture with no data behind it", 100, 100, 24, 0, qm::kRawDataExpansion, true},
+    {"a large picture with its data", 2000, 1000, 24, 6000000, qm::kRawDataExpansion, true},
+    {"a large picture cut to a fortieth", 2000, 1000, 24, 6000000 / 40, qm::kRawDataExpansion, true},
+    {"a large picture from a few bytes", 2000, 1000, 24, 100, qm::kRawDataExpansion, false},
+    {"the same from run-length data", 2000, 1000, 8, 1000, qm::kPackedDataExpansion, true},
+    {"exactly the bytes left times the ratio", 1024, 1025, 8, 1025 * 4, 256, true},
+    {"one byte more", 1024, 1025, 8, 1025 * 4 - 1, 256, false},
+    {"no width", 0, 100, 8, 1 << 20, 1, false},
+    {"a negative height", 10, -1, 8, 1 << 20, 1, false},
+    {"a width past 32 bits", int64_t{1} << 31, 1, 1, int64_t{1} << 40, 1, false},
+    {"no depth", 10, 10, 0, 1 << 20, 1, false},
+    {"past the configured limit", 70000, 70000, 24, int64_t{1} << 40, 1, false},
+};
+
+TEST(CodecGuard, AllowsWhatTheLimitAndTheStreamCanHonour)
+{
+    for (const GuardCase& c : kGuardCases) {
+        std::atomic<bool> aborting{false};
+        TProgressRec progress;
+        progress.AbortFlag = &aborting;
+        qm::TCodecAllocation a;
+        a.Width = c.width;
+        a.Height = c.height;
+        a.BitsPerPixel = c.bits;
+        a.BytesLeft = c.bytesLeft;
+        a.MaxExpansion = c.expansion;
+        EXPECT_EQ(qm::CheckCodecAllocation(progress, a), c.allowed) << c.what;
+        EXPECT_EQ(aborting.load(), !c.allowed) << c.what;
+    }
+}
+
+TEST(CodecGuard, TheLimitIsConfigurable)
+{
+    const int64_t saved = qm::GetCodecPictureLimit();
+    qm::SetCodecPictureLimit(1000);
+    TProgressRec progress;  // no abort flag: the result alone tells
+    qm::TCodecAllocation a;
+    a.Width = 16;
+    a.Height = 62;
+    a.BitsPerPixel = 8;
+    a.BytesLeft = 0;
+    EXPECT_TRUE(qm::CheckCodecAllocation(progress, a));  // 992 bytes
+    a.Height = 63;
+    EXPECT_FALSE(qm::CheckCodecAllocation(progress, a));
+    qm::SetCodecPictureLimit(saved);
+}
+
+TEST(CodecIo, ExactReadsFailThroughTheAbortFlagAndPixelReadsZeroTheRest)
+{
+    const std::vector<uint8_t> bytes{1, 2, 3, 4, 5};
+    TCVMemStream stream(bytes.data(), 5);
+    std::atomic<bool> aborting{false};
+    TProgressRec progress;
+    progress.AbortFlag = &aborting;
+    uint8_t buffer[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    EXPECT_TRUE(qm::ReadExact(&stream, buffer, 2, progress));
+    EXPECT_FALSE(aborting);
+    EXPECT_EQ(qm::StreamBytesLeft(&stream), 3);
+    EXPECT_EQ(qm::ReadOrZero(&stream, buffer, 6), 3);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 7), (std::vector<uint8_t>{3, 4, 5, 0, 0, 0, 9}));
+    EXPECT_FALSE(aborting);
+    stream.Seek(3, soBeginning);
+    EXPECT_FALSE(qm::ReadExact(&stream, buffer, 4, progress));
+    EXPECT_TRUE(aborting);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 4), (std::vector<uint8_t>{4, 5, 0, 0}));
+}
+
+TEST(CodecIo, SkipsAndSeeksStayInsideTheStream)
+{
+    const std::vector<uint8_t> bytes(10);
+    TCVMemStream stream(bytes.data(), 10);
+    std::atomic<bool> aborting{false};
+    TProgressRec progress;
+    progress.AbortFlag = &aborting;
+    EXPECT_TRUE(qm::SkipExact(&stream, 4, progress));
+    EXPECT_FALSE(qm::SkipExact(&stream, 7, progress));
+    EXPECT_EQ(stream.GetPosition(), 4);
+    EXPECT_TRUE(aborting);
+    aborting = false;
+    EXPECT_TRUE(qm::SeekWithin(&stream, 10, progress));
+    EXPECT_FALSE(qm::SeekWithin(&stream, 11, progress));
+    EXPECT_TRUE(aborting);
+}
+
+// Takes at most Limit bytes in all.
+class TFullStream : public TMemoryStream
+{
+public:
+    int32_t Write(const void* Buffer, int32_t Count) override
+    {
+        return TMemoryStream::Write(Buffer, std::min<int32_t>(Count, static_cast<int32_t>(6 - GetSize())));
+    }
+};
+
+TEST(CodecIo, AWriterStopsAtTheFirstShortWriteWithOrWithoutAnOwnersFlag)
+{
+    for (const bool ownerFlag : {true, false}) {
+        TFullStream stream;
+        std::atomic<bool> aborting{false};
+        TProgressRec progress;
+        if (ownerFlag)
+            progress.AbortFlag = &aborting;
+        qm::TCodecWriter out(&stream, progress);
+        const uint8_t data[4] = {1, 2, 3, 4};
+        EXPECT_TRUE(out.Write(data, 4));
+        EXPECT_FALSE(out.Write(data, 4));
+        EXPECT_TRUE(out.Failed());
+        EXPECT_FALSE(out.Write(data, 1));
+        EXPECT_EQ(stream.GetSize(), 6);
+        EXPECT_EQ(aborting.load(), ownerFlag);
+    }
+}
+
+} // namespace

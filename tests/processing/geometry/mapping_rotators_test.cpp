@@ -1,0 +1,208 @@
+// The nearest-neighbour rotator of every format and the inverse-mapping rotators of 1-bit and 8-bit pictures.
+#include "processing/geometry/mapping_rotators.h"
+
+#include "core/bitmap_test_util.h"
+#include "platform/gfx/bitmap.h"
+#include "processing/geometry/geometry.h"
+#include "processing/picture_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using qm::test::TPlace;
+
+// Every pixel of Turned is Source's pixel turned counter-clockwise by a quarter.
+testing::AssertionResult IsLeftTurnOf(TCVBitmap& turned, TCVBitmap& source)
+{
+    const int32_t w = source.GetWidth();
+    if (turned.GetWidth() != source.GetHeight() || turned.GetHeight() != w)
+        return testing::AssertionFailure() << "size " << turned.GetWidth() << " x " << turned.GetHeight();
+    for (int32_t y = 0; y < source.GetHeight(); ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (qm::test::PixelAt(turned, y, w - 1 - x) != qm::test::PixelAt(source, x, y))
+                return testing::AssertionFailure() << "source pixel " << x << "," << y;
+    return testing::AssertionSuccess();
+}
+
+// Every pixel of Turned is Source's pixel turned by a half.
+testing::AssertionResult IsHalfTurnOf(TCVBitmap& turned, TCVBitmap& source)
+{
+    const int32_t w = source.GetWidth();
+    const int32_t h = source.GetHeight();
+    if (turned.GetWidth() != w || turned.GetHeight() != h)
+        return testing::AssertionFailure() << "size " << turned.GetWidth() << " x " << turned.GetHeight();
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (qm::test::PixelAt(turned, w - 1 - x, h - 1 - y) != qm::test::PixelAt(source, x, y))
+                return testing::AssertionFailure() << "source pixel " << x << "," << y;
+    return testing::AssertionSuccess();
+}
+
+// Equal sizes and pixels (1-bit filler bits are not pixels).
+testing::AssertionResult SamePixels(TCVBitmap& a, TCVBitmap& b)
+{
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
+        return testing::AssertionFailure() << "sizes differ";
+    for (int32_t y = 0; y < a.GetHeight(); ++y)
+        for (int32_t x = 0; x < a.GetWidth(); ++x)
+            if (qm::test::PixelAt(a, x, y) != qm::test::PixelAt(b, x, y))
+                return testing::AssertionFailure() << "pixel " << x << "," << y;
+    return testing::AssertionSuccess();
+}
+
+class RotatorTest : public qm::test::BitmapTest,
+                    public testing::WithParamInterface<std::tuple<TCVPixelFormat, TPlace>>
+{
+};
+
+TEST_P(RotatorTest, WholeQuarterTurnsAreExact)
+{
+    const auto [format, place] = GetParam();
+    TCVBitmap source;
+    qm::test::AllocateIn(source, place, 19, 10, format); // whole blocks of 8 x 8 pixels and edges beside them
+    qm::test::WritePattern(source, 2);
+    for (const double angle : {90.0, -270.0, 450.0}) {
+        TCVBitmap turned;
+        CVGRotateTo(source, turned, angle, 0);
+        EXPECT_TRUE(IsLeftTurnOf(turned, source)) << angle;
+    }
+    TCVBitmap right;
+    TCVBitmap back;
+    CVGRotateTo(source, right, -90.0, 0);
+    CVGRotateTo(right, back, 90.0, 0);
+    EXPECT_TRUE(SamePixels(back, source));
+    TCVBitmap half;
+    CVGRotateTo(source, half, 180.0, 0);
+    EXPECT_TRUE(IsHalfTurnOf(half, source));
+    CVGRotateTo(half, back, -180.0, 0);
+    EXPECT_TRUE(SamePixels(back, source));
+    CVGRotateTo(source, back, 0.0, 0);
+    EXPECT_TRUE(SamePixels(back, source));
+}
+
+TEST_P(RotatorTest, AnyAngleKeepsTheCentreAndClearsTheCornersOfTheAlpha)
+{
+    const auto [format, place] = GetParam();
+    TCVBitmap picture;
+    qm::test::AllocateIn(picture, place, 9, 7, format);
+    qm::test::WritePattern(picture, 4);
+    picture.GetAlphaChannel()->Fill(200);
+    const std::vector<uint8_t> centre = qm::test::PixelAt(picture, 4, 3);
+    std::vector<int32_t> reports;
+    CVGRotate(picture, 30.5, 0, [&reports](TObject*, int32_t per) { reports.push_back(per); });
+    // nearest(|sin| 7 + |cos| 9) = nearest(11.31) and nearest(|sin| 9 + |cos| 7) = nearest(10.60)
+    ASSERT_EQ(picture.GetWidth(), 11);
+    ASSERT_EQ(picture.GetHeight(), 11);
+    EXPECT_EQ(qm::test::PixelAt(picture, 5, 5), centre);
+    ASSERT_TRUE(picture.GetHasAlphaChannel());
+    EXPECT_EQ(picture.GetAlphaChannel()->GetWidth(), 11);
+    EXPECT_EQ(picture.GetAlpha(0, 0), 0);
+    EXPECT_EQ(picture.GetAlpha(5, 5), 200);
+    ASSERT_EQ(reports.size(), 11u);
+    EXPECT_EQ(reports.back(), 90);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, RotatorTest,
+                         testing::Combine(testing::ValuesIn(qm::test::kAllFormats),
+                                          testing::Values(TPlace::Memory, TPlace::File)));
+
+TEST(MappingRotators, NonFiniteAnglesChangeNothing)
+{
+    for (const double angle : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        TCVBitmap grey;
+        ASSERT_TRUE(grey.Allocate(5, 3, cv8g));
+        qm::test::WritePattern(grey, 1);
+        CVGRotate(grey, angle, 0);
+        _rotate8bit(grey, angle, 0);
+        EXPECT_TRUE(qm::test::HasPattern(grey, 1));
+        TCVBitmap bits;
+        ASSERT_TRUE(bits.Allocate(5, 3, cv1g));
+        qm::test::WritePattern(bits, 1);
+        TProgressRec progress;
+        _rotate1bitEx(bits, angle, 1, progress);
+        EXPECT_TRUE(qm::test::HasPattern(bits, 1));
+    }
+}
+
+TEST(MappingRotators, InverseMappingTurnsExactlyOnlyForItsFiveAngles)
+{
+    TCVBitmap grey;
+    ASSERT_TRUE(grey.Allocate(5, 3, cv8g));
+    qm::test::WritePattern(grey, 3);
+    TCVBitmap reference;
+    ASSERT_TRUE(_Rot90Ex8(grey, reference));
+    TCVBitmap turned;
+    turned.Assign(&grey);
+    _rotate8bit(turned, 90.0, 0);
+    EXPECT_EQ(qm::test::PixelBytesOf(turned), qm::test::PixelBytesOf(reference));
+    _rotate8bit(turned, -90.0, 0);
+    EXPECT_EQ(qm::test::PixelBytesOf(turned), qm::test::PixelBytesOf(grey));
+
+    TCVBitmap colour;
+    ASSERT_TRUE(colour.Allocate(5, 3, cv24RGB));
+    qm::test::WritePattern(colour, 3);
+    _rotate8bit(colour, 90.0, 0);
+    EXPECT_EQ(colour.GetWidth(), 5); // not its format: left alone
+    TProgressRec progress;
+    _rotate1bitEx(colour, 90.0, 0, progress);
+    EXPECT_EQ(colour.GetWidth(), 5);
+}
+
+TEST(MappingRotators, OneBitRotationSetsTheUncoveredBitsForABackground)
+{
+    TCVBitmap bits;
+    ASSERT_TRUE(bits.Allocate(20, 20, cv1g));
+    bits.Fill(0);
+    TProgressRec progress;
+    std::vector<int32_t> reports;
+    progress.OnProgress = [&reports](TObject*, int32_t per) { reports.push_back(per); };
+    _rotate1bitEx(bits, 45.0, 1, progress);
+    // e = g = 0.7071: 20 x 0.7071 x 2 = 28.28
+    ASSERT_EQ(bits.GetWidth(), 28);
+    ASSERT_EQ(bits.GetHeight(), 28);
+    EXPECT_TRUE(bits.GetPixels_cv1g(0, 0));
+    EXPECT_TRUE(bits.GetPixels_cv1g(27, 27));
+    EXPECT_FALSE(bits.GetPixels_cv1g(14, 14));
+    EXPECT_EQ(reports.size(), 28u);
+
+    TCVBitmap clear;
+    ASSERT_TRUE(clear.Allocate(20, 20, cv1g));
+    clear.Fill(0);
+    _rotate1bitEx(clear, 45.0, 0, progress);
+    EXPECT_FALSE(clear.GetPixels_cv1g(0, 0));
+}
+
+TEST(MappingRotators, ClassLibraryBitmapsTakeTheRotatedSizeAndBits)
+{
+    TBitmap vcl;
+    vcl.SetPixelFormat(pf1bit);
+    vcl.SetSize(13, 6); // 13: a row with filler bits
+    TCVBitmap expected;
+    ASSERT_TRUE(expected.Allocate(13, 6, cv1g));
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 13; ++x) {
+            const bool set = (x * 3 + y * 5) % 7 < 3;
+            expected.SetPixels_cv1g(x, y, set);
+            uint8_t& byte = vcl.ScanLine(y)[x / 8];
+            byte = static_cast<uint8_t>(set ? byte | (0x80 >> (x % 8)) : byte & ~(0x80 >> (x % 8)));
+        }
+    for (const double angle : {90.0, 30.0}) {
+        TProgressRec progress;
+        _rotate1bitEx(expected, angle, 1, progress);
+        _rotate1bit(&vcl, angle, 1, progress);
+        ASSERT_EQ(vcl.GetWidth(), expected.GetWidth()) << angle;
+        ASSERT_EQ(vcl.GetHeight(), expected.GetHeight()) << angle;
+        EXPECT_EQ(vcl.GetPixelFormat(), pf1bit);
+        TCVBitmap wrapped;
+        wrapped.EncapsulateTBitmap(&vcl, false);
+        EXPECT_EQ(qm::test::BitRows(wrapped), qm::test::BitRows(expected)) << angle;
+    }
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+// TCorvaneView's layers file: writing every layer's record and picture, and reading a file back only after the
+// whole of it (header, records, offsets, deflated pictures) has been read and checked.
+#include "codecs/compression/zlib_streams.h"
+#include "core/base/streams.h"
+#include "core/bitmap/layer_stream.h"
+#include "platform/base/records.h"
+#include "view/picture/corvane_view.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The smallest record a version can hold: the fields every version has and the image offset.
+constexpr int64_t kSmallestRecord = 1 + 1 + 4 + 4 + 4 + 1 + 1 + 1 + 8 + 1 + 1 + 4 + 4 + 8;
+
+void WriteI32(TStream& Stream, int32_t Value)
+{
+    qm::RecordWriter w;
+    w.WriteI32(Value);
+    Stream.WriteBuffer(w.Bytes().data(), 4);
+}
+
+// The raw block of Bitmap deflated with zlib's default level.
+std::vector<uint8_t> DeflatedRawBlock(TCVBitmap& Bitmap)
+{
+    TMemoryStream deflated;
+    {
+        TZCompressionStream z(&deflated, zcDefault);
+        Bitmap.SaveRAWToBufferOrStream({}, &z);
+        z.Finish();
+    }
+    const auto* p = deflated.GetMemory();
+    return std::vector<uint8_t>(p, p + deflated.GetSize());
+}
+
+// The picture an int32 length and that many deflated bytes at Offset hold; nil when the length does not fit the
+// stream or the data does not inflate to a raw block.
+std::unique_ptr<TCVBitmap> ReadDeflatedImage(TStream& Stream, int64_t Offset)
+{
+    Stream.SetPosition(Offset);
+    const int64_t left = Stream.GetSize() - Offset;
+    uint8_t head[4];
+    if (left < 4 || Stream.Read(head, 4) != 4)
+        return nullptr;
+    const int32_t n = qm::RecordReader(head, 4).ReadI32();
+    if (n < 0 || n > left - 4)
+        return nullptr;
+    std::vector<uint8_t> packed(static_cast<size_t>(n));
+    if (n > 0 && Stream.Read(packed.data(), n) != n)
+        return nullptr;
+    auto bitmap = std::make_unique<TCVBitmap>();
+    try {
+        TZBlock raw;
+        int32_t rawSize = 0;
+        ZDecompress(packed.data(), n, raw, rawSize, 0);
+        if (!qm::LoadLayerRawBlock(*bitmap, {raw.get(), static_cast<size_t>(rawSize)}))
+            return nullptr;
+    } catch (const EZLibError&) {
+        return nullptr;
+    }
+    return bitmap;
+}
+
+} // namespace
+
+// Writing --------------------------------------------------------------------------------------------------------------
+
+void TCorvaneView::LayersSaveToFile(const std::string& FileName, int32_t Compression)
+{
+    TCVWideFileStream file(FileName, fmCreate);
+    LayersSaveToStream(&file, Compression);
+}
+
+void TCorvaneView::LayersSaveToStream(TStream* Stream, int32_t Compression)
+{
+    DoLayersSync();
+    // Every layer becomes current in turn, so that the I/O component writes it; the caller's current layer and
+    // its choice on selectable layers come back however the writing ends.
+    struct TRestore
+    {
+        TCorvaneView& View;
+        int32_t Current;
+        bool Honour;
+        ~TRestore()
+        {
+            View.SetLayersCurrent(Current);
+            View.LayersHonourSelectable = Honour;
+        }
+    } restore{*this, FLayersCurrent, LayersHonourSelectable};
+    LayersHonourSelectable = false;
+    if (Compression == 1)
+        Compression = 8;
+    const int32_t count = GetLayersCount();
+    qm::WriteLayersFileHeader(*Stream, Compression, count);
+    std::vector<int64_t> offsetAt;
+    const uint8_t placeholder[8]{};
+    for (const auto& layer : FLayers) {
+        const std::vector<uint8_t> record = qm::LayerFileRecordBytes(*layer);
+        Stream->WriteBuffer(record.data(), static_cast<int32_t>(record.size()));
+        offsetAt.push_back(Stream->GetPosition());
+        Stream->WriteBuffer(placeholder, sizeof placeholder);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t at = Stream->Seek(0, soEnd);
+        Stream->SetPosition(offsetAt[static_cast<size_t>(i)]);
+        WriteI32(*Stream, static_cast<int32_t>(at & 0xFFFFFFFF));
+        WriteI32(*Stream, static_cast<int32_t>(at >> 32));
+        Stream->SetPosition(at);
+        SetLayersCurrent(i);
+        if (Compression == qm::kLayersRawDeflated) {
+            const std::vector<uint8_t> packed = DeflatedRawBlock(*FCVBitmap);
+            WriteI32(*Stream, static_cast<int32_t>(packed.size()));
+            if (!packed.empty())
+                Stream->WriteBuffer(packed.data(), static_cast<int32_t>(packed.size()));
+        } else {
+            TCorvaneIO& io = *GetCorvaneIO();
+            const TCVPixelFormat format = FCVBitmap->GetPixelFormat();
+            io.Params().BitsPerSample = format == cv1g ? 1 : 8;
+            io.Params().SamplesPerPixel = format == cv1g || format == cv8g ? 1 : 3;
+            io.SaveToStream(Stream, Compression);
+        }
+        Stream->Seek(0, soEnd);
+    }
+}
+
+// Reading --------------------------------------------------------------------------------------------------------------
+
+bool TCorvaneView::LayersLoadFromFile(const std::string& FileName)
+{
+    TCVWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    return LayersLoadFromStream(&file);
+}
+
+bool TCorvaneView::LayersLoadFromStream(TStream* Stream)
+{
+    qm::TLayersFileHeader header;
+    if (!qm::ReadLayersFileHeader(*Stream, header))
+        return false;
+    const auto finish = [this] {
+        if (FIO != nullptr) {
+            TCVBitmap& picture = *FLayers.front()->Bitmap;
+            FIO->Params().Width = FIO->Params().OriginalWidth = picture.GetWidth();
+            FIO->Params().Height = FIO->Params().OriginalHeight = picture.GetHeight();
+        }
+        Update();
+    };
+    if (header.Version <= 0) {
+        finish();
+        return false;
+    }
+    // Everything is read and checked before the first layer goes: a damaged file leaves the view as it was.
+    const int64_t left = Stream->GetSize() - Stream->GetPosition();
+    if (header.Count < 0 || header.Count > left / kSmallestRecord)
+        return false;
+    std::vector<qm::TLayerFileRecord> records(static_cast<size_t>(header.Count));
+    for (auto& record : records)
+        if (!qm::ReadLayerFileRecord(*Stream, header.Version, record))
+            return false;
+    std::vector<std::unique_ptr<TCVBitmap>> pictures(records.size());
+    if (header.Compression == qm::kLayersRawDeflated)
+        for (size_t i = 0; i < records.size(); ++i)
+            if (!(pictures[i] = ReadDeflatedImage(*Stream, records[i].ImageOffset)))
+                return false;
+
+    while (GetLayersCount() > 1)
+        LayersRemove(GetLayersCount() - 1);
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i > 0)
+            LayersAdd();
+        TCVLayer& layer = *GetCurrentLayer();
+        qm::ApplyLayerFileRecord(records[i], header.Version, layer);
+        if (pictures[i]) {
+            FCVBitmap->Assign(pictures[i].get());
+            continue;
+        }
+        // A picture the codec cannot read is reported by the I/O component; the other layers are still read.
+        TCorvaneIO& io = *GetCorvaneIO();
+        const bool native = io.GetNativePixelFormat();
+        if (layer.IsMask)
+            io.SetNativePixelFormat(true);
+        Stream->SetPosition(records[i].ImageOffset);
+        io.LoadFromStreamFormat(Stream, header.Compression);
+        io.SetNativePixelFormat(native);
+    }
+    finish();
+    return true;
+}
