@@ -1,9 +1,9 @@
 // The process entry: the Qt application, the library's start-up, the main window and its message loop.
 #include "app/main_window.h"
 #include "app/user_locale.h"
+#include "core/base/component_hooks.h"
 #include "platform/base/exceptions.h"
 #include "platform/ui/application.h"
-#include "startup/component_hooks.h"
 #include "startup/startup.h"
 
 #include <QApplication>

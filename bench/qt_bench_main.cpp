@@ -1,7 +1,7 @@
 // The main of the benchmark programs that need the Qt application and the component library.
 #include "qt_bench_main.h"
 
-#include "startup/component_hooks.h"
+#include "core/base/component_hooks.h"
 #include "startup/startup.h"
 
 #include <QApplication>

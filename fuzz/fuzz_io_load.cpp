@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/base/component_hooks.h"
 #include "core/base/streams.h"
 #include "fuzz/fuzz_support.h"
 #include "io/corvane_io.h"
 #include "io/format_detection.h"
-#include "startup/component_hooks.h"
 #include "startup/startup.h"
 
 namespace {

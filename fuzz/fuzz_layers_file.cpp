@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/base/component_hooks.h"
 #include "core/base/streams.h"
 #include "fuzz/fuzz_support.h"
-#include "startup/component_hooks.h"
 #include "startup/startup.h"
 #include "view/picture/corvane_view.h"
 

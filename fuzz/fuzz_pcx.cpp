@@ -12,12 +12,12 @@
 #include "codecs/common/codec_io.h"
 #include "codecs/params/io_params.h"
 #include "codecs/pcx/pcx.h"
+#include "core/base/component_hooks.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "fuzz/fuzz_support.h"
 #include "io/corvane_io.h"
 #include "platform/base/streams.h"
-#include "startup/component_hooks.h"
 #include "startup/startup.h"
 
 namespace {

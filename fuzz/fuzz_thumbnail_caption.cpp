@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/base/component_hooks.h"
 #include "core/base/streams.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/base/exceptions.h"
-#include "startup/component_hooks.h"
 #include "startup/startup.h"
 #include "view/thumbnails/thumbnail_text.h"
 

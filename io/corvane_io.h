@@ -76,6 +76,9 @@ public:
     TBitmap* GetBitmap() override;
     bool GetOwnsBitmap() const { return FPictures.OwnsPicture(); }
     TCVViewServices* GetAttachedCorvane() const { return FPictures.View(); }
+    // What the component reaches of the attached view beyond its services (window, layers), when the view
+    // offers it; nil otherwise.
+    TCVIOViewLink* GetAttachedViewLink() const { return FViewLink; }
     // Follows the view's current picture until detached; nil detaches and gives the component a new own bitmap.
     void SetAttachedCorvane(TCVViewServices* View);
     TCVImageHolder* GetAttachedTImage() const { return FPictures.Image(); }
@@ -393,8 +396,6 @@ private:
     void ThreadFinished(TCVIOThread& Thread);
     void JoinFinishedThreads();
 
-    // The link to the view's window and resolution, when the view offers it.
-    TCVIOViewLink* ViewLink() const { return FViewLink; }
     // True when a worker of this component must post to the attached view instead of calling it.
     bool PostsToView() const;
 

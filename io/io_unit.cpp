@@ -1,19 +1,15 @@
-// The I/O unit's globals, start-up, shut-down and registration.
+// The I/O unit's globals, start-up and shut-down.
 #include "io/io_unit.h"
 
 #include "codecs/gif/gif_lzw.h"
 #include "codecs/compression/tiff_lzw.h"
 
 #include "codecs/common/colour_conversion.h"
-#include "codecs/params/io_params.h"
-#include "codecs/tiff/tiff_handler.h"
 #include "core/base/defs.h"
 #include "core/base/io_globals.h"
 #include "core/colour/cmyk_profile.h"
 #include "io/format_registry.h"
-#include "io/picture_to_tiff.h"
 #include "processing/convert/quantizer.h"
-#include "startup/component_hooks.h"
 
 constinit int32_t cvgMaxImageEMFSize = 8000;
 QM_CONSTINIT_STRING std::string cvgTWainLogName;
@@ -44,16 +40,3 @@ void CVFinalize_corvaneio()
     // No video-file library is ever initialised in this build, so there is nothing to shut down for it.
     gAVIFILEinit = false;
 }
-
-namespace qm {
-
-void RegisterIOUnit()
-{
-    SetUnitHooks(luCorvaneIO, {&CVInitialize_corvaneio, &CVFinalize_corvaneio});
-    // The parameters' "FILETYPESTR" key asks the registry, which lives up here.
-    CVFileTypeStrHook = &GetFileTypeStr;
-    // The TIFF tag editor inserts pages made from pictures, which only the I/O component can load and save.
-    CVPictureToTIFFHook = &PictureToTIFF;
-}
-
-} // namespace qm

@@ -1,5 +1,5 @@
-// The I/O unit: its own globals, its start-up (the format registry and the codec switches) and shut-down, and
-// its registration in the library's unit table.
+// The I/O unit: its own globals, its start-up (the format registry and the codec switches) and shut-down, which
+// CVRegisterComponentUnits puts into the unit's slot of the hook table.
 #pragma once
 
 #include "platform/base/types.h"
@@ -13,15 +13,7 @@ extern constinit int32_t cvgMaxImageEMFSize;
 extern QM_CONSTINIT_STRING std::string cvgTWainLogName;
 
 // Start-up: the codec hooks and switches to their start values (the default colour converter, the CMYK
-// conversions through the built-in profile) and the format registry built with the built-in formats. Shut-down: the CMYK profile pair and the registry freed.
+// conversions through the built-in profile) and the format registry built with the built-in formats.
+// Shut-down: the CMYK profile pair and the registry freed.
 void CVInitialize_corvaneio();
 void CVFinalize_corvaneio();
-
-namespace qm {
-
-// Puts the I/O unit's start-up and shut-down into its slot of the library's unit table, the format registry's
-// display text into the parameters' hook and the picture-to-TIFF conversion into the TIFF tag editor's hook;
-// called by CVRegisterComponentUnits before the library starts.
-void RegisterIOUnit();
-
-} // namespace qm

@@ -1,10 +1,15 @@
-// What the I/O component needs of an attached view beyond the imaging layer's view services: its window, the
-// messages worker threads post to it, and the resolution of a single-picture view.
+// What the I/O components need of an attached view beyond the imaging layer's view services: its window, the
+// messages worker threads post to it, the resolution of a single-picture view, a picture view's I/O component and
+// layers, and the thumbnail view's image list.
 #pragma once
 
 #include "platform/base/types.h"
 
 #include <cstdint>
+
+class TCVBitmap;
+class TCVLayer;
+class TCorvaneIO;
 
 // The messages the component's worker threads post to the attached view's window; the view handles them on the
 // user-interface thread: a refresh, a progress step (wParam = the percentage) and the end of the work.
@@ -14,8 +19,17 @@ inline constexpr uint32_t CVM_DSHOWEVENT = 8026;
 inline constexpr uint32_t CVM_PROGRESS = 8027;
 inline constexpr uint32_t CVM_FINISHWORK = 8028;
 
-// A view inherits this beside the view services. A view that does not is never posted to: the component then
-// treats it as a view without a parent window.
+// The kinds of change of the thumbnail view's image list, which it reports (GetLastOp) during its bitmap-change
+// callbacks.
+inline constexpr int32_t kLastOpNone = 0;
+inline constexpr int32_t kLastOpInsert = 1;
+inline constexpr int32_t kLastOpDelete = 2;
+inline constexpr int32_t kLastOpMove = 3;
+inline constexpr int32_t kLastOpSwap = 4;
+
+// A view inherits this beside the view services. What the I/O components need of one kind of view is asked here
+// rather than by casting to the view's class; what only some views have answers "none" by default. A view that
+// does not inherit this is never posted to: the component then treats it as a view without a parent window.
 class TCVIOViewLink
 {
 public:
@@ -33,6 +47,27 @@ public:
     virtual void SetViewerDPI(int32_t DpiX, int32_t DpiY) = 0;
     // True for the thumbnail view, whose background the component never sets.
     virtual bool IsMultiView() = 0;
+
+    // A picture view's own I/O component, made on first use; nil for other views.
+    virtual TCorvaneIO* GetCorvaneIO() { return nullptr; }
+
+    // A picture view's layers, which layered files are read into and written from. Only a picture view has
+    // layers, always at least one; other views answer 0 and are asked nothing else of them.
+    virtual int32_t GetLayersCount() { return 0; }
+    virtual TCVLayer* GetLayer(int32_t Index) const { (void)Index; return nullptr; }
+    // A cleared layer made like the current bitmap, appended and made current; its index.
+    virtual int32_t LayersAdd() { return -1; }
+    // Only layer 0 left, its picture cleared.
+    virtual void LayersClear() {}
+    // Every layer drawn into Dest, which takes the extent of all of them.
+    virtual void LayersDrawTo(TCVBitmap& Dest) { (void)Dest; }
+
+    // The thumbnail view's image list: its length, and during a bitmap-change callback the change just made
+    // (kLastOp...), the image it concerns and the other index of a move or swap. Other views have no list.
+    virtual int32_t GetImageCount() const { return 0; }
+    virtual int32_t GetLastOp() const { return kLastOpNone; }
+    virtual int32_t GetLastOpIdx() const { return 0; }
+    virtual int32_t GetLastOpP1() const { return 0; }
 
 protected:
     TCVIOViewLink() = default;

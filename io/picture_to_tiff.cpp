@@ -3,9 +3,9 @@
 
 #include "core/bitmap/bitmap.h"
 #include "io/corvane_io.h"
+#include "io/io_view_link.h"
 #include "platform/base/component.h"
 #include "platform/base/streams.h"
-#include "view/picture/corvane_view.h"
 
 namespace qm {
 
@@ -22,7 +22,7 @@ bool PictureToTIFF(TStream* Source, TObject* Picture, TMemoryStream& Tiff)
             return false;
     } else {
         TCorvaneIO* owner = dynamic_cast<TCorvaneIO*>(Picture);
-        if (auto* view = dynamic_cast<TCorvaneView*>(Picture))
+        if (auto* view = dynamic_cast<TCVIOViewLink*>(Picture))
             owner = view->GetCorvaneIO();
         TCVBitmap* current = owner ? owner->GetCVBitmap() : nullptr;
         if (!current || current->IsEmpty())

@@ -8,8 +8,8 @@ class TMemoryStream;
 
 namespace qm {
 
-// The editor's CVPictureToTIFFHook: loads Source (format found from its content) into a bitmap of its own, or
-// takes the current picture of Picture (a TCorvaneIO, or a TCorvaneView through its I/O component), and saves
+// The editor's PictureToTIFF hook: loads Source (format found from its content) into a bitmap of its own, or
+// takes the current picture of Picture (a TCorvaneIO, or a picture view through its I/O component), and saves
 // it as TIFF into Tiff through an I/O component attached to that bitmap, with the parameters of Picture's
 // component. False when nothing loads, Picture is neither, has no picture, or the save fails.
 bool PictureToTIFF(TStream* Source, TObject* Picture, TMemoryStream& Tiff);

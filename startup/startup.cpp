@@ -4,7 +4,7 @@
 #include "core/bitmap/bitmap.h"
 #include "core/colour/blend.h"
 #include "core/words/words.h"
-#include "startup/component_hooks.h"
+#include "startup/library_units.h"
 
 #include <atomic>
 #include <exception>

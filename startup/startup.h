@@ -28,7 +28,7 @@ extern constinit TCVOpSys cvgOpSys;
 extern constinit TCVDialogCenter CVDefDialogCenter;
 
 // Starts the library: the first call runs every unit's initialiser in the fixed order of the unit table
-// (core/component_hooks.h), later ones only count. When an initialiser throws, the units started before it are
+// (startup/library_units.h), later ones only count. When an initialiser throws, the units started before it are
 // stopped again (last first), the exception passes on and the library stays stopped.
 void CVInitializeCorvane();
 // Ends one start-up; the one that matches the first runs the finalisers of the started units, last first, and a

@@ -1,10 +1,12 @@
 # Checks the layers: a file includes only headers of its own folder's rank and below, Qt stays in the .cpp files of
-# the platform, the components and the application, and every folder of the tree has a place in the order.
+# the platform, the components and the application, every folder of the tree has a place in the order, and a
+# codec keeps its internal headers from the other codecs.
 # Run as: cmake -DSOURCE_DIR=<root> -P check_layers.cmake
 # It prints every violation and fails when there is one; tests/check_layers_selftest.cmake runs it over a small
 # tree of deliberate violations (tests/data/layers) to show that each kind is caught.
 
-# The folders from the lowest layer up; folders in one entry share a rank and may include each other.
+# The folders from the lowest layer up; folders in one entry share a rank and may include each other. A folder may
+# be named before it holds any file, so that its first file already has its place.
 set(QM_LAYERS
   "platform/base"
   "platform/gfx"
@@ -17,17 +19,23 @@ set(QM_LAYERS
   "render"
   "codecs"
   "startup"
-  "platform/ui"
-  "io view dialogs"
   "script"
+  "platform/devices"
+  "platform/ui"
+  "io view vector dialogs"
   "app")
 # Test, benchmark and tool folders. A test folder tests/<folder> has the rank of <folder> (tests/core: of the
 # highest core folder); these have the top rank: they may use everything, and nothing may include them.
 set(QM_TOP_FOLDERS tests/support bench fuzz tools)
 # Folders that hold no code, and test data (the self-test's tree of violations lives there).
 set(QM_NO_CODE_FOLDERS cmake docs scripts tests/data)
+# The codec folders every codec may use whole. Any other codecs/<folder>/ keeps its headers named *_internal.h to
+# itself: a codec reaches another only through the headers that folder publishes, so a helper two formats share
+# moves here instead of being borrowed from one format's internals. Only files in codecs/ are bound; the tests
+# may open a format's internals.
+set(QM_CODECS_SHARED_FOLDERS common params compression)
 # Folders whose .cpp files may use Qt directly.
-set(QM_QT_FOLDERS platform/gfx platform/ui io view dialogs app tests bench fuzz)
+set(QM_QT_FOLDERS platform/gfx platform/ui io view vector dialogs app tests bench fuzz)
 
 set(rank 0)
 set(QM_FOLDERS "")
@@ -191,6 +199,13 @@ foreach(file IN LISTS code_files)
     endif()
     if(target_rank GREATER own_rank)
       list(APPEND errors "${file}: includes ${name} from a higher layer (${target_folder})")
+    endif()
+    if(own STREQUAL "codecs" AND target MATCHES "^codecs/([^/]+)/.*_internal\\.h(pp)?$")
+      set(codec "codecs/${CMAKE_MATCH_1}")
+      list(FIND QM_CODECS_SHARED_FOLDERS "${CMAKE_MATCH_1}" shared)
+      if(shared EQUAL -1 AND NOT file MATCHES "^${codec}/")
+        list(APPEND errors "${file}: includes ${name}, private to ${codec}")
+      endif()
     endif()
   endforeach()
   # Qt classes in a header outside the platform: a header must not make its includers depend on Qt.

@@ -16,10 +16,16 @@ set(expected
   "newfolder/: a folder the layers do not know"
   "newfolder/unknown.cpp: lies in a folder that has no place in the layers"
   "core/flat.cpp: lies in a folder that has no place in the layers"
-  "tests/core/test_up.cpp: includes processing/resample/resample.h from a higher layer (processing)")
+  "tests/core/test_up.cpp: includes processing/resample/resample.h from a higher layer (processing)"
+  "vector/up_to_app.cpp: includes app/main_window.h from a higher layer (app)"
+  "startup/devices_up.cpp: includes platform/devices/scanner.h from a higher layer (platform/devices)"
+  "script/up_to_view.cpp: includes view/picture/corvane_view.h from a higher layer (view)"
+  "codecs/psd/borrows_internal.cpp: includes codecs/tiff/tiff_write_internal.h, private to codecs/tiff")
 set(failures "")
 qm_expect_failed_check(failures "the tree of violations" "${result}" "${report}"
-  REPORTS ${expected} NOT_REPORTS processing/allowed.cpp platform/gfx/allowed.h)
+  REPORTS ${expected}
+  NOT_REPORTS processing/allowed.cpp platform/gfx/allowed.h io/uses_vector.cpp platform/ui/uses_devices.cpp
+              codecs/psd/allowed.cpp)
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "The layer check missed its self-test:\n${text}")

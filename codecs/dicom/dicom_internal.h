@@ -61,21 +61,4 @@ void InvertMonochrome1(TCVBitmap& Bitmap, const TImageAttributes& A);
 // Exposed for its table tests.
 std::vector<int64_t> RescaleSamples(const std::vector<int64_t>& Samples, const TImageAttributes& A, int64_t M);
 
-// What a lossless JPEG frame must be to fit the picture: its size, its components and at most this precision.
-struct TLosslessShape
-{
-    int32_t Width = 0;
-    int32_t Height = 0;
-    int32_t Components = 0;
-    int32_t MaxPrecision = 0;
-};
-
-// Decodes a lossless JPEG frame (one interleaved scan of all components, each sampled 1 x 1) into Out: the
-// samples of each pixel in turn, rows top to bottom. False when the data are damaged, define no usable Huffman
-// table, or describe another frame than Shape.
-bool DecodeLosslessJpeg(const uint8_t* Data, size_t Size, const TLosslessShape& Shape, std::vector<uint16_t>& Out);
-
-// PackBits into exactly Out.size() bytes from Data; what the data lack stays zero. No run writes past Out.
-void UnpackRunLengthSegment(const uint8_t* Data, size_t Size, std::vector<uint8_t>& Out);
-
 } // namespace qm::dicom

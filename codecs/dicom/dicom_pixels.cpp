@@ -4,6 +4,8 @@
 
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/compression/lossless_jpeg.h"
+#include "codecs/compression/packbits.h"
 #include "codecs/params/io_params.h"
 #include "codecs/jpeg/jpeg.h"
 #include "core/base/progress.h"
@@ -247,7 +249,8 @@ void DecodeRunLength(const std::vector<uint8_t>& Data, const TImageAttributes& A
             SetAborted(Progress);
             return;
         }
-        UnpackRunLengthSegment(Data.data() + start, end - start, segments[s]);
+        // Each plane starts zero, so what a segment lacks stays zero.
+        UnpackBits({Data.data() + start, end - start}, segments[s]);
     }
     for (int32_t y = 0; y < A.Rows; ++y) {
         uint8_t* row = Bitmap.GetScanLine(y);
@@ -289,12 +292,12 @@ void DecodeLossless(const std::vector<uint8_t>& Data, const TImageAttributes& A,
     const TLayout layout = LayoutOf(A);
     if (layout == TLayout::None || A.Columns < 1 || A.Rows < 1)
         return;
-    const TLosslessShape shape{A.Columns, A.Rows, layout == TLayout::Rgb24 ? 3 : 1,
-                               layout == TLayout::Grey16 ? 16 : 8};
+    const ljpeg::TShape shape{A.Columns, A.Rows, layout == TLayout::Rgb24 ? 3 : 1,
+                              layout == TLayout::Grey16 ? 16 : 8};
     if (!AllocateFrame(Bitmap, A, layout, static_cast<int64_t>(Data.size()), kPackedDataExpansion, Progress))
         return;
     std::vector<uint16_t> samples;
-    if (!DecodeLosslessJpeg(Data.data(), Data.size(), shape, samples)) {
+    if (!ljpeg::Decode(Data.data(), Data.size(), shape, samples)) {
         SetAborted(Progress);
         return;
     }
@@ -317,24 +320,6 @@ void DecodeLossless(const std::vector<uint8_t>& Data, const TImageAttributes& A,
 }
 
 } // namespace
-
-void UnpackRunLengthSegment(const uint8_t* Data, size_t Size, std::vector<uint8_t>& Out)
-{
-    size_t in = 0, out = 0;
-    while (in < Size && out < Out.size()) {
-        const auto n = static_cast<int8_t>(Data[in++]);
-        if (n >= 0) {
-            const size_t copy = std::min({static_cast<size_t>(n) + 1, Size - in, Out.size() - out});
-            std::copy_n(Data + in, copy, Out.begin() + static_cast<std::ptrdiff_t>(out));
-            in += static_cast<size_t>(n) + 1;
-            out += copy;
-        } else if (n != -128 && in < Size) {
-            const size_t repeat = std::min(static_cast<size_t>(1 - n), Out.size() - out);
-            std::fill_n(Out.begin() + static_cast<std::ptrdiff_t>(out), repeat, Data[in++]);
-            out += repeat;
-        }
-    }
-}
 
 void DecodePixelData(TStream* Stream, const TImageAttributes& A, const TPixelData& P, TCVBitmap& Bitmap,
                      TProgressRec& Progress)

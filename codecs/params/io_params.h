@@ -26,12 +26,6 @@
 class TIOParamsVals;
 class TStream;
 
-// The display text of a parameters object's file type. The format registry lives in the I/O component above
-// the codecs, so it is reached through this hook, which CVRegisterComponentUnits fills; without it the
-// "FILETYPESTR" key reads as an empty text.
-using TCVFileTypeStrFunc = std::string (*)(const TIOParamsVals& Params);
-extern constinit TCVFileTypeStrFunc CVFileTypeStrHook;
-
 // Icon images a writer puts in one file.
 constexpr int32_t IOMaxICOImages = 16;
 

@@ -1,13 +1,12 @@
 // Key access to the I/O parameters: every field by its upper-case name, with text values.
 #include "codecs/params/io_params_table.h"
 
+#include "core/base/component_hooks.h"
 #include "core/base/text_utils.h"
 #include "platform/base/datetime.h"
 #include "platform/base/strings.h"
 
 #include <algorithm>
-
-constinit TCVFileTypeStrFunc CVFileTypeStrHook = nullptr;
 
 using qm::TParamField;
 
@@ -125,8 +124,11 @@ void SetField(const TParamField& F, TIOParamsVals& P, std::string_view Value)
 std::string TIOParamsVals::GetProperty(std::string_view Key)
 {
     const std::string key = NormalKey(Key);
-    if (key == kFileTypeStr)
-        return CVFileTypeStrHook != nullptr ? CVFileTypeStrHook(*this) : std::string();
+    if (key == kFileTypeStr) {
+        // The format registry lives in the I/O component, above the parameters.
+        const TCVFileTypeStrFunc text = qm::ComponentHooks().FileTypeStr;
+        return text != nullptr ? text(*this) : std::string();
+    }
     bool isPaletteKey = false;
     if (const TRGB* entry = PaletteEntry(*this, key, isPaletteKey))
         return CVRGB2StrS(*entry);

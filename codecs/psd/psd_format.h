@@ -85,15 +85,6 @@ inline void PutLongBE(std::vector<uint8_t>& Out, uint32_t V)
                 static_cast<uint8_t>(V)});
 }
 
-// Unpacks one run-length row into Row, stopping at the end of either: a header byte n of 0..127 copies the next
-// n + 1 bytes, -127..-1 repeats the next byte 1 - n times, -128 is skipped. Bytes Row does not receive stay 0.
-void UnpackBits(std::span<const uint8_t> Packed, std::span<uint8_t> Row);
-// The most bytes tiff::PackBitsRow can make of a row of Count bytes.
-inline int64_t PackedBound(int64_t Count)
-{
-    return Count + (Count + 127) / 128;
-}
-
 // The pixel format a colour mode and depth read into; cvnull for the combinations the reader leaves out.
 TCVPixelFormat ModePixelFormat(uint16_t Mode, uint16_t Depth);
 // The colour mode a pixel format is written in; false for the formats the format cannot hold.

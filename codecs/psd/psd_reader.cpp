@@ -9,6 +9,7 @@
 
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/compression/packbits.h"
 #include "codecs/params/io_params.h"
 #include "codecs/psd/psd_format.h"
 #include "core/base/io_globals.h"
@@ -128,7 +129,7 @@ void DecodeRows(TInput& In, const TChannelRows& Rows, TCVBitmap* Bitmap, const T
             packed.resize(count);
             ReadOrZero(In.Stream(), packed.data(), count);
             std::fill(row.begin(), row.end(), uint8_t{0});
-            UnpackBits(packed, row);
+            qm::UnpackBits(packed, row);
         }
         if (Bitmap == nullptr || Bitmap->IsEmpty())
             continue;

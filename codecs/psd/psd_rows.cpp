@@ -1,5 +1,5 @@
-// The PSD header test, the run-length rows and the placing of each channel's samples in a picture's pixels, as
-// the reader and the writer share them.
+// The PSD header test and the placing of each channel's samples in a picture's pixels, as the reader and the
+// writer share them.
 #include "codecs/psd/psd_format.h"
 
 #include <algorithm>
@@ -20,27 +20,6 @@ bool ParseHeader(const uint8_t* Bytes, THeader& Header)
     return std::memcmp(Bytes, kSignature, sizeof(kSignature)) == 0 && Header.Version == 1 && Header.Channels >= 1 &&
            Header.Channels <= kMaxChannels && Header.Depth >= 1 && Header.Depth <= kMaxDepth &&
            Header.Mode < kModeCount;
-}
-
-void UnpackBits(std::span<const uint8_t> Packed, std::span<uint8_t> Row)
-{
-    size_t in = 0;
-    size_t out = 0;
-    while (in < Packed.size() && out < Row.size()) {
-        const auto n = static_cast<int8_t>(Packed[in++]);
-        if (n >= 0) {
-            const size_t count = std::min({static_cast<size_t>(n) + 1, Packed.size() - in, Row.size() - out});
-            std::memcpy(Row.data() + out, Packed.data() + in, count);
-            in += static_cast<size_t>(n) + 1;
-            out += count;
-        } else if (n != -128) {
-            if (in >= Packed.size())
-                break;
-            const size_t count = std::min(static_cast<size_t>(1 - n), Row.size() - out);
-            std::memset(Row.data() + out, Packed[in++], count);
-            out += count;
-        }
-    }
 }
 
 TCVPixelFormat ModePixelFormat(uint16_t Mode, uint16_t Depth)

@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "codecs/common/codec_io.h"
+#include "codecs/compression/packbits.h"
 #include "codecs/params/io_params.h"
 #include "codecs/psd/psd_format.h"
-#include "codecs/tiff/tiff_write_internal.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/layer.h"
@@ -164,7 +164,7 @@ public:
         for (int32_t c = 0; c < Channels && !Failed(); ++c) {
             for (int32_t y = 0; y < Rows && !Failed(); ++y) {
                 Source(c, y, row);
-                qm::tiff::PackBitsRow(row.data(), static_cast<int64_t>(row.size()), packed);
+                qm::PackBits(row, packed);
                 PutWordBE(counts, static_cast<uint32_t>(packed.size()));
                 Bytes(packed);
             }
@@ -296,7 +296,7 @@ void WriteLayerSection(TPSDWriter& W, const std::vector<TOutLayer>& Layers, cons
 // Every row of the run-length coded form of Width samples of Depth bits must be countable in 16 bits.
 bool RowsFit(TCVBitmap& Bitmap, int32_t Depth)
 {
-    return PackedBound(StoredRowBytes(Bitmap.GetWidth(), std::max(Depth, 8))) <= 0xFFFF;
+    return qm::PackBitsBound(StoredRowBytes(Bitmap.GetWidth(), std::max(Depth, 8))) <= 0xFFFF;
 }
 
 bool AllRowsFit(TCVBitmap& Merged, const std::vector<TOutLayer>& Layers, const TFileShape& S)

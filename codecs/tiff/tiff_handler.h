@@ -18,13 +18,6 @@ class TMemoryStream;
 // floating value or a text.
 using TCVTagValue = std::variant<std::monostate, int64_t, double, std::string>;
 
-// Makes a one-page TIFF file in Tiff from a picture: either the picture file in Source (its format found from
-// its content) or, when Source is null, the current picture of Picture (an I/O component, or a view through its
-// I/O component). False when there is no such picture or it cannot be loaded or saved. The I/O layer fills it
-// when the components register; empty, the editor's page insertions from pictures return false.
-using TCVPictureToTIFFFunc = bool (*)(TStream* Source, TObject* Picture, TMemoryStream& Tiff);
-extern constinit TCVPictureToTIFFFunc CVPictureToTIFFHook;
-
 class TCVTIFFHandler : public TObject
 {
 public:
@@ -47,7 +40,8 @@ public:
     // other byte order than the pages already held is refused: its pixel data would have to be swapped too.
     bool InsertTIFFStream(TStream* Stream, int32_t PageIndex);
     bool InsertTIFFFile(const std::string& FileName, int32_t PageIndex);
-    // A picture of any readable format inserted as a TIFF page, made through CVPictureToTIFFHook.
+    // A picture of any readable format inserted as a TIFF page. Only the I/O component reads every format, so the
+    // page is made through the hook table's PictureToTIFF; without it these return false.
     bool InsertPageAsStream(TStream* Stream, int32_t PageIndex);
     bool InsertPageAsFile(const std::string& FileName, int32_t PageIndex);
     // The current picture of Obj, an I/O component or a view; anything else returns false.

@@ -2,6 +2,7 @@
 // image data, and the insertion of other files' pages.
 #include "codecs/common/codec_guard.h"
 #include "codecs/tiff/tiff_handler.h"
+#include "core/base/component_hooks.h"
 #include "platform/base/files.h"
 #include "platform/base/streams.h"
 
@@ -42,8 +43,6 @@ bool ReadFromFile(const std::string& FileName, TRead&& Read)
 }
 
 } // namespace
-
-constinit TCVPictureToTIFFFunc CVPictureToTIFFHook = nullptr;
 
 // What one read may still copy out of its stream: every value and data block is charged against it before it
 // is allocated, so a small file whose entries all name the same large region cannot claim unbounded memory.
@@ -239,10 +238,11 @@ bool TCVTIFFHandler::LoadImageData(TStream* Stream, TReadBudget& Budget, TPage& 
 
 bool TCVTIFFHandler::InsertPicture(TStream* Source, TObject* Picture, int32_t PageIndex)
 {
-    if (!CVPictureToTIFFHook || PageIndex < 0 || PageIndex > GetPagesCount())
+    const TCVPictureToTIFFFunc pictureToTIFF = qm::ComponentHooks().PictureToTIFF;
+    if (!pictureToTIFF || PageIndex < 0 || PageIndex > GetPagesCount())
         return false;
     TMemoryStream tiff;
-    if (!CVPictureToTIFFHook(Source, Picture, tiff))
+    if (!pictureToTIFF(Source, Picture, tiff))
         return false;
     tiff.SetPosition(0);
     return InsertTIFFStream(&tiff, PageIndex);

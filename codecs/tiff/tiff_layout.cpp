@@ -2,6 +2,7 @@
 // its rows are decoded by the compression, the predictor undone, sub-byte samples spread to bytes, and the samples converted into the bitmap's
 // pixel format and the alpha mask. Rows for which a strip holds no data stay as allocated.
 #include "codecs/compression/ccitt_fax.h"
+#include "codecs/compression/packbits.h"
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/colour_conversion.h"
 #include "codecs/params/io_params.h"
@@ -130,33 +131,19 @@ private:
         return TRowResult::Ok;
     }
 
+    // The strip's codes run on from row to row: each row starts where the last one's codes ended.
     TRowResult PackBits(uint8_t* Row)
     {
-        int64_t filled = 0;
-        auto next = [&] {
-            const uint8_t b = FData[static_cast<size_t>(FPosition++)];
-            return FV.FillOrder == 2 ? ReverseBits(b) : b;
-        };
-        while (filled < FRowLength && FPosition < Size())
+        // In fill order 2 every byte of the strip, headers too, is stored bit-reversed.
+        if (FV.FillOrder == 2 && FReversed.size() != FData.size())
         {
-            const auto header = static_cast<int8_t>(next());
-            if (header >= 0)
-            {
-                for (int32_t i = 0; i <= header && FPosition < Size(); ++i)
-                {
-                    const uint8_t b = next();
-                    if (filled < FRowLength)
-                        Row[filled++] = b;
-                }
-            }
-            else if (header != -128 && FPosition < Size())
-            {
-                const uint8_t b = next();
-                for (int32_t i = 0; i < 1 - header; ++i)
-                    if (filled < FRowLength)
-                        Row[filled++] = b;
-            }
+            FReversed.resize(FData.size());
+            std::transform(FData.begin(), FData.end(), FReversed.begin(), ReverseBits);
         }
+        const std::vector<uint8_t>& packed = FV.FillOrder == 2 ? FReversed : FData;
+        size_t position = static_cast<size_t>(FPosition);
+        const size_t filled = UnpackBits(packed, position, {Row, static_cast<size_t>(FRowLength)});
+        FPosition = static_cast<int64_t>(position);
         return filled > 0 ? TRowResult::Ok : TRowResult::NoData;
     }
 
@@ -169,6 +156,7 @@ private:
     int64_t FPosition = 0;
     int64_t FBit = 0;
     void* FLZW = nullptr;
+    std::vector<uint8_t> FReversed;  // the strip bit-reversed, for PackBits in fill order 2
     bool FInflateTried = false;
     TZBlock FInflated;
     int32_t FInflatedBytes = 0;

@@ -57,10 +57,6 @@ struct TTIFFPageSettings
 // it. Stops at the abort flag.
 void TIFFWriteImageData(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Progress);
 
-// PackBits of one row into Out: runs of 4 to 128 equal bytes as runs, everything else as literals of at most
-// 128 bytes.
-void PackBitsRow(const uint8_t* Row, int64_t Count, std::vector<uint8_t>& Out);
-
 // The EXIF set of the main directory, with the Exif, GPS and maker-note directories it points at.
 void TIFFAddEXIF(TTIFFEntryList& List, TIOParamsVals& Params);
 

@@ -4,6 +4,7 @@
 
 #include "codecs/common/colour_conversion.h"
 #include "codecs/compression/ccitt_fax.h"
+#include "codecs/compression/packbits.h"
 #include "codecs/jpeg/jpeg.h"
 #include "codecs/compression/zlib_streams.h"
 #include "core/base/progress.h"
@@ -183,39 +184,6 @@ private:
 
 } // namespace
 
-void PackBitsRow(const uint8_t* Row, int64_t Count, std::vector<uint8_t>& Out)
-{
-    Out.clear();
-    std::vector<uint8_t> literal;
-    auto flush = [&] {
-        if (literal.empty())
-            return;
-        Out.push_back(static_cast<uint8_t>(literal.size() - 1));
-        Out.insert(Out.end(), literal.begin(), literal.end());
-        literal.clear();
-    };
-    int64_t i = 0;
-    while (i < Count) {
-        int64_t run = 1;
-        while (i + run < Count && run < 128 && Row[i + run] == Row[i])
-            ++run;
-        if (run >= 4) {
-            flush();
-            Out.push_back(static_cast<uint8_t>(1 - run));
-            Out.push_back(Row[i]);
-            i += run;
-            continue;
-        }
-        for (int64_t k = 0; k < run; ++k) {
-            literal.push_back(Row[i + k]);
-            if (literal.size() == 128)
-                flush();
-        }
-        i += run;
-    }
-    flush();
-}
-
 namespace {
 
 // One strip's coder: takes rows, and is finished after the strip's last row.
@@ -242,7 +210,7 @@ public:
             FPage.LZW(const_cast<uint8_t*>(Row), static_cast<int32_t>(Bytes), stream, FLZW, abort);
             break;
         case kCodePackBits:
-            PackBitsRow(Row, Bytes, FPacked);
+            PackBits({Row, static_cast<size_t>(Bytes)}, FPacked);
             FOut.Write(FPacked.data(), static_cast<int64_t>(FPacked.size()));
             break;
         default: FOut.Write(Row, Bytes); break;

@@ -9,8 +9,8 @@
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/layer.h"
 #include "io/corvane_io.h"
+#include "io/io_view_link.h"
 #include "platform/gfx/pen_brush.h"
-#include "view/picture/corvane_view.h"
 
 #include <algorithm>
 #include <memory>
@@ -44,6 +44,13 @@ void TakeLayerAlpha(TCVBitmap& Bitmap, TCVLayer& Layer)
     Bitmap.SyncFull();
 }
 
+// The attached view when it holds layers (a picture view), else nil.
+TCVIOViewLink* LayeredView(const TCorvaneIO& IO)
+{
+    TCVIOViewLink* const view = IO.GetAttachedViewLink();
+    return view != nullptr && view->GetLayersCount() > 0 ? view : nullptr;
+}
+
 // A layer of Width x Height, locked and wholly transparent, under layers that do not start at the origin.
 void MakeTransparentBase(TCVLayer& Layer, int32_t Width, int32_t Height)
 {
@@ -58,7 +65,7 @@ void MakeTransparentBase(TCVLayer& Layer, int32_t Width, int32_t Height)
     Layer.Bitmap->SyncFull();
 }
 
-void MoveLayersIntoView(TCorvaneView& View, TCVOwnedLayers& Layers, TIOParamsVals& Params)
+void MoveLayersIntoView(TCVIOViewLink& View, TCVOwnedLayers& Layers, TIOParamsVals& Params)
 {
     int32_t a = Params.PSD_ReplaceLayers ? 0 : View.LayersAdd();
     const TCVLayer& first = *Layers.At(0);
@@ -73,7 +80,7 @@ void MoveLayersIntoView(TCorvaneView& View, TCVOwnedLayers& Layers, TIOParamsVal
 
 // View: the picture view whose layers receive the file's, or nil. The layers are only asked of the reader for a
 // view: without one the picture is the merged picture, which a layered read would leave out.
-void LoadPSD(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, TCorvaneView* View)
+void LoadPSD(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, TCVIOViewLink* View)
 {
     TCVOwnedLayers layers;
     CVReadPSD(Stream, &Bitmap, Params, Progress, View != nullptr, &layers.List());
@@ -95,9 +102,7 @@ void PSDRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgr
 std::optional<int32_t> ReadPSDLayers(TCVLoadStep& Step)
 {
     TIOParamsVals& params = Step.IO.Params();
-    auto* view = dynamic_cast<TCorvaneView*>(Step.IO.GetAttachedCorvane());
-    if (!params.PSD_LoadLayers)
-        view = nullptr;
+    TCVIOViewLink* const view = params.PSD_LoadLayers ? LayeredView(Step.IO) : nullptr;
     if (view != nullptr && params.PSD_ReplaceLayers)
         view->LayersClear();
     // Clearing the view's layers may have changed the picture the component works on.
@@ -116,7 +121,7 @@ void PSDWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProg
 // With a picture view attached: its layers, and all of them drawn into one picture in layer 0's format.
 void WritePSDLayers(TCVSaveStep& Step)
 {
-    auto* view = dynamic_cast<TCorvaneView*>(Step.IO.GetAttachedCorvane());
+    TCVIOViewLink* const view = LayeredView(Step.IO);
     if (view == nullptr) {
         PSDWrite(Step.Stream, Step.IO.GetCVBitmap(), Step.IO.Params(), Step.Progress);
         return;

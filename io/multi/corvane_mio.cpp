@@ -2,7 +2,7 @@
 #include "io/multi/corvane_mio.h"
 
 #include "core/base/view_globals.h"
-#include "view/thumbnails/thumbnail_view.h"
+#include "view/common/view_base.h"
 
 #include <algorithm>
 #include <utility>
@@ -44,9 +44,8 @@ void TCorvaneMIO::SetAttachedMView(TCVView* Value)
     Value->FreeNotification(this);
     FChangeHandle =
         Value->RegisterBitmapChangeEvent([this](TObject* Sender, bool Destroying) { OnBitmapChange(Sender, Destroying); });
-    if (auto* view = dynamic_cast<TCorvaneMView*>(Value))
-        while (GetParamsCount() < view->GetImageCount())
-            InsertIOParam(GetParamsCount());
+    while (GetParamsCount() < Value->GetImageCount())
+        InsertIOParam(GetParamsCount());
 }
 
 void TCorvaneMIO::OnBitmapChange(TObject* Sender, bool Destroying)
@@ -59,21 +58,21 @@ void TCorvaneMIO::OnBitmapChange(TObject* Sender, bool Destroying)
         FAttachedMView = nullptr;
         return;
     }
-    auto* view = dynamic_cast<TCorvaneMView*>(FAttachedMView);
-    if (view == nullptr)
+    if (FAttachedMView == nullptr)
         return;
-    switch (view->GetLastOp()) {
+    const TCVView& view = *FAttachedMView;
+    switch (view.GetLastOp()) {
     case kLastOpInsert:
-        InsertIOParam(view->GetLastOpIdx());
+        InsertIOParam(view.GetLastOpIdx());
         break;
     case kLastOpDelete:
-        RemoveIOParam(view->GetLastOpIdx());
+        RemoveIOParam(view.GetLastOpIdx());
         break;
     case kLastOpMove:
-        MoveIOParams(view->GetLastOpIdx(), view->GetLastOpP1());
+        MoveIOParams(view.GetLastOpIdx(), view.GetLastOpP1());
         break;
     case kLastOpSwap:
-        SwapIOParams(view->GetLastOpIdx(), view->GetLastOpP1());
+        SwapIOParams(view.GetLastOpIdx(), view.GetLastOpP1());
         break;
     default:
         break;

@@ -7,13 +7,9 @@
 #include "platform/gfx/clipboard.h"
 #include "processing/component/corvane_proc.h"
 
-#include <mutex>
 #include <new>
 
 namespace {
-
-constinit std::mutex gImportsLock;
-constinit TCVClipboardImports gImports;
 
 // A packed DIB of the bitmap's rectangle (0, 0, 0, 0: all of it) under CF_DIB; false when it cannot be built or
 // the clipboard refuses it.
@@ -44,18 +40,6 @@ void PutRaw(TCVBitmap& Bitmap)
 } // namespace
 
 namespace qm {
-
-TCVClipboardImports GetClipboardImports()
-{
-    const std::lock_guard guard(gImportsLock);
-    return gImports;
-}
-
-void SetClipboardImports(TCVClipboardImports Imports)
-{
-    const std::lock_guard guard(gImportsLock);
-    gImports = Imports;
-}
 
 TClipboardSession::TClipboardSession() : FOpen(OpenClipboardWithRetries()) {}
 

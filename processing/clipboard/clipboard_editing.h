@@ -1,12 +1,11 @@
-// Clipboard and selection editing: what the processing component's copy, paste, clear and crop methods share,
-// and the imports of foreign clipboard formats that the components layer provides.
+// Clipboard and selection editing: what the processing component's copy, paste, clear and crop methods share.
+// The paste reads PNG and metafiles through the hook table (core/base/component_hooks.h).
 #pragma once
 
 #include "platform/base/types.h"
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <vector>
 
 class TCVBitmap;
@@ -17,22 +16,7 @@ class TCorvaneProc;
 // selected pixels take the colour, an 8-bit mask blends it by its strength. An empty mask changes nothing.
 void _ClearSelMaskEx(TCVBitmap& Bitmap, TCVMask& Mask, TColor Color);
 
-// Reads a foreign clipboard format into Dest; false when it could not be read (Dest then unspecified).
-using TCVClipboardImport = bool (*)(TCVBitmap& Dest, std::span<const uint8_t> Data);
-
-// The imports the paste reaches above the image library: a PNG file through the I/O component's buffer load, an
-// enhanced metafile through its metafile import. An empty slot makes that paste a clipboard failure.
-struct TCVClipboardImports
-{
-    TCVClipboardImport Png = nullptr;
-    TCVClipboardImport MetaFile = nullptr;
-};
-
 namespace qm {
-
-// Filled by CVRegisterComponentUnits; safe on any thread.
-TCVClipboardImports GetClipboardImports();
-void SetClipboardImports(TCVClipboardImports Imports);
 
 // The clipboard opened for the program (up to ten attempts) and closed again when this goes.
 class TClipboardSession

@@ -1,4 +1,5 @@
 // Pasting from the clipboard: over the whole picture, at a point, and into the selection (shaped or stretched).
+#include "core/base/component_hooks.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
 #include "platform/base/clipboard_formats.h"
@@ -59,7 +60,7 @@ std::unique_ptr<TCVBitmap> ReadOffer(const TClipboardOffer& Offer, TReader Reade
     return bitmap;
 }
 
-bool ImportWith(TCVClipboardImport Import, const std::vector<uint8_t>& Data, TCVBitmap& Dest)
+bool ImportWith(TCVPictureImport Import, const std::vector<uint8_t>& Data, TCVBitmap& Dest)
 {
     return Import != nullptr && Import(Dest, Data) && !Dest.IsEmpty();
 }
@@ -75,7 +76,7 @@ void TCorvaneProc::PasteFromClipboard()
         return;
     // The formats in the order of preference; a format announced whose data cannot be had ends the paste. The
     // picture is replaced only by a block that reads completely.
-    const TCVClipboardImports imports = qm::GetClipboardImports();
+    const qm::TComponentHooks hooks = qm::ComponentHooks();
     auto pasted = std::make_unique<TCVBitmap>();
     bool read = false;
     if (const TClipboardOffer raw = qm::OfferOf(CVRAWCLIPFORMAT); raw.Announced) {
@@ -87,7 +88,7 @@ void TCorvaneProc::PasteFromClipboard()
         if (!png.Data)
             return;
         SaveUndoIfAuto("PasteFromClipboard");
-        read = ImportWith(imports.Png, *png.Data, *pasted);
+        read = ImportWith(hooks.ClipboardPNG, *png.Data, *pasted);
     } else if (const TClipboardOffer dib = qm::OfferOf(CF_DIB); dib.Announced) {
         if (!dib.Data)
             return;
@@ -97,7 +98,7 @@ void TCorvaneProc::PasteFromClipboard()
         if (!emf.Data)
             return;
         SaveUndoIfAuto("PasteFromClipboard");
-        read = ImportWith(imports.MetaFile, *emf.Data, *pasted);
+        read = ImportWith(hooks.MetafileImport, *emf.Data, *pasted);
     }
     if (!read)
         return;

@@ -1,5 +1,6 @@
 // What the processing component drives of the modal processing dialog with live previews. The dialog is a
-// window and lives above the image library; it is created through a hook that the components layer fills.
+// window and lives above the image library; it is made by the hook table's PreviewDialog
+// (core/base/component_hooks.h), without which DoPreviews acts as a cancelled dialog.
 #pragma once
 
 #include "core/base/defs.h"
@@ -10,7 +11,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 class TCVBitmap;
@@ -84,14 +84,3 @@ public:
 
 // Called with the component and the dialog before the dialog is shown.
 using TCVPreviewEvent = std::function<void(TObject* Sender, TCVPreviewDialog* Dialog)>;
-
-namespace qm {
-
-// Makes the dialog with the component as its owner.
-using TCVPreviewDialogCreator = std::unique_ptr<TCVPreviewDialog> (*)(TCorvaneProc& Owner);
-
-// The creator CVRegisterComponentUnits installs; nil until then, and DoPreviews then acts as a cancelled dialog.
-void SetPreviewDialogCreator(TCVPreviewDialogCreator Creator);
-TCVPreviewDialogCreator GetPreviewDialogCreator();
-
-} // namespace qm

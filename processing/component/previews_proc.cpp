@@ -1,11 +1,9 @@
 // The processing dialog with live previews: launching it on the picture or the selection, and taking its result.
 #include "processing/component/corvane_proc.h"
 
-#include <atomic>
+#include "core/base/component_hooks.h"
 
 namespace {
-
-std::atomic<qm::TCVPreviewDialogCreator> gPreviewDialogCreator{nullptr};
 
 constexpr int32_t kDefaultDialogWidth = 536;
 constexpr int32_t kDefaultDialogHeight = 421;
@@ -71,20 +69,6 @@ bool FillSource(TCVBitmap& Picture, TCVBitmap& Source, int32_t x1, int32_t y1, i
 
 } // namespace
 
-namespace qm {
-
-void SetPreviewDialogCreator(TCVPreviewDialogCreator Creator)
-{
-    gPreviewDialogCreator.store(Creator);
-}
-
-TCVPreviewDialogCreator GetPreviewDialogCreator()
-{
-    return gPreviewDialogCreator.load();
-}
-
-} // namespace qm
-
 void TCorvaneProc::SetPreviewFont(const TFont& Font)
 {
     FPreviewFont.SetName(Font.GetName());
@@ -112,7 +96,7 @@ bool TCorvaneProc::DoPreviews(TPreviewEffects Effects, bool Sizeable, int32_t Wi
     GetReSel(x1, y1, x2, y2, polygon, polygonCount, mask);
 
     // Until the components layer installs the dialog, there is no one to confirm: a cancelled dialog.
-    const qm::TCVPreviewDialogCreator creator = qm::GetPreviewDialogCreator();
+    const TCVPreviewDialogCreator creator = qm::ComponentHooks().PreviewDialog;
     if (creator == nullptr)
         return false;
     const std::unique_ptr<TCVPreviewDialog> dialog = creator(*this);

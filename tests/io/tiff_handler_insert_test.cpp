@@ -4,6 +4,7 @@
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff.h"
 #include "codecs/tiff/tiff_handler.h"
+#include "core/base/component_hooks.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
@@ -63,7 +64,7 @@ TBytes TiffPagePpm(const TBytes& File, int32_t Page)
 
 TEST(TiffHandlerInsert, PagesFromPngJpegAndBmpHoldTheirPixels)
 {
-    ASSERT_NE(CVPictureToTIFFHook, nullptr);
+    ASSERT_NE(qm::ComponentHooks().PictureToTIFF, nullptr);
     TScratchFolder folder;
     const std::vector<std::string> sources = {QM_TEST_DATA_DIR "/png/rgb8.png", QM_TEST_DATA_DIR "/jpeg/rgb.jpg",
                                               QM_TEST_DATA_DIR "/bmp/im-24bit-v5.bmp"};
@@ -136,15 +137,15 @@ TEST(TiffHandlerInsert, PicturesThatDoNotLoadOrNoHookInsertNothing)
     TCVMemStream stream(garbage.data(), static_cast<int32_t>(garbage.size()));
     EXPECT_FALSE(handler.InsertPageAsStream(&stream, 0));
 
-    const TCVPictureToTIFFFunc saved = CVPictureToTIFFHook;
-    CVPictureToTIFFHook = nullptr;
+    const TCVPictureToTIFFFunc saved = qm::ComponentHooks().PictureToTIFF;
+    qm::SetComponentHook(&qm::TComponentHooks::PictureToTIFF, nullptr);
     EXPECT_FALSE(handler.InsertPageAsFile(QM_TEST_DATA_DIR "/png/rgb8.png", 0));
     TCVBitmap picture;
     picture.Allocate(4, 4, cv24RGB);
     const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
     io->SetAttachedCVBitmap(&picture);
     EXPECT_FALSE(handler.InsertPageAsImage(io.get(), 0));
-    CVPictureToTIFFHook = saved;
+    qm::SetComponentHook(&qm::TComponentHooks::PictureToTIFF, saved);
     EXPECT_EQ(handler.GetPagesCount(), 1);
 }
 

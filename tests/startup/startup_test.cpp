@@ -8,7 +8,7 @@
 #include "core/bitmap/bitmap.h"
 #include "core/colour/blend.h"
 #include "render/cv_canvas.h"
-#include "startup/component_hooks.h"
+#include "startup/library_units.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +211,22 @@ TEST(LibraryStartupState, ImagingUnitsFillTheirSlotsFromTheStart)
     EXPECT_EQ(qm::GetUnitHooks(qm::luTifCCITT).Finalize, &CVFinalize_tifccitt);
     EXPECT_EQ(qm::GetUnitHooks(qm::luCorvaneView).Initialize, nullptr) << "a component slot before registration";
     EXPECT_EQ(int(cvosWinVista), 8);
+}
+
+// A registration fills the whole table, the library's own slots empty: start-up still runs the library's units
+// there, and the registered ones elsewhere.
+TEST(LibraryStartupState, ARegisteredTableKeepsTheLibrarysOwnUnits)
+{
+    const qm::TComponentHooks saved = qm::ComponentHooks();
+    qm::TComponentHooks registered;
+    registered.Units[qm::luCorvaneView] = kRecorders[qm::luCorvaneView];
+    qm::SetComponentHooks(registered);
+    const qm::TUnitHookTable units = qm::UnitHookTable();
+    qm::SetComponentHooks(saved);
+    EXPECT_EQ(units[qm::luGdiPlus].Initialize, &CVInitialize_cvgdiplus);
+    EXPECT_EQ(units[qm::luTifCCITT].Finalize, &CVFinalize_tifccitt);
+    EXPECT_EQ(units[qm::luCorvaneView], kRecorders[qm::luCorvaneView]);
+    EXPECT_TRUE(units[qm::luWIA].IsEmpty());
 }
 
 } // namespace

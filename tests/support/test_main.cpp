@@ -15,7 +15,7 @@
 #include "startup/startup.h"
 #endif
 #if defined(QM_TEST_HAS_COMPONENTS)
-#include "startup/component_hooks.h"
+#include "core/base/component_hooks.h"
 #endif
 #if defined(QM_TEST_REAL_X)
 #include "support/virtual_display.h"

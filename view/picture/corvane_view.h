@@ -135,7 +135,7 @@ public:
 
     // Companions -------------------------------------------------------------------------------------------------
     // The I/O component, made on first call, owned by and attached to the view.
-    TCorvaneIO* GetCorvaneIO();
+    TCorvaneIO* GetCorvaneIO() override;
     // The processing component, made on first call, owned by and attached to the view.
     TCorvaneProc* GetCorvaneProc();
     virtual void SetOnProgress(TCVProgressEvent Value);
@@ -149,21 +149,21 @@ public:
     // Layer 0 is the picture; the current layer's bitmap is the view's current bitmap.
     int32_t GetLayersCount() override { return static_cast<int32_t>(FLayers.size()); }
     // Raises EListError for an index outside the list.
-    TCVLayer* GetLayer(int32_t Index) const;
+    TCVLayer* GetLayer(int32_t Index) const override;
     int32_t GetLayersCurrent() override { return FLayersCurrent; }
     TCVLayer* GetCurrentLayer() const { return GetLayer(FLayersCurrent); }
     // Makes layer Index current (stepping down past layers that are not selectable while LayersHonourSelectable
     // is set), carrying the selection over; an index outside the list or the current one changes nothing.
     virtual void SetLayersCurrent(int32_t Index);
     // A cleared layer made like the current bitmap, appended and made current; the result is its index.
-    int32_t LayersAdd();
+    int32_t LayersAdd() override;
     // A layer made like the current bitmap (not cleared) at Index, below the layer that owns a mask at Index;
     // raises EListError for an index outside the list.
     void LayersInsert(int32_t Index);
     // Removes layer Index and its mask; never the last layer; an index outside the list changes nothing.
     void LayersRemove(int32_t Index);
     // Removes every layer above layer 0, resets layer 0's settings (not when it is alone) and clears the picture.
-    void LayersClear();
+    void LayersClear() override;
     // Moves layer Index (and its mask) to NewIndex; the current layer stays current. An index outside the list,
     // or a move that would place the layer or its mask above the top, changes nothing.
     void LayersMove(int32_t Index, int32_t NewIndex);
@@ -188,7 +188,7 @@ public:
     // Every layer drawn into one 24-bit picture that becomes the only layer.
     void LayersMergeAll();
     // Draws every layer into Dest, which takes the extent of all layers (outside layer 0 in the background).
-    void LayersDrawTo(TCVBitmap& Dest);
+    void LayersDrawTo(TCVBitmap& Dest) override;
     // A new layer holding the selected pixels (or a copy of the current bitmap), made current; its index.
     int32_t LayersCreateFromSelection();
     // A new layer holding the clipboard's picture, made current; its index.

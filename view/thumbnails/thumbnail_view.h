@@ -45,13 +45,6 @@ enum TCVMDisplayMode : uint8_t { mdGrid, mdSingle };
 // A selected cell is shown by its colours, or by a frame around it.
 enum TCVSelectionStyle : uint8_t { cvssACD, cvssAround };
 
-// The kinds of change of the image list that LastOp reports during the bitmap-change callbacks.
-inline constexpr int32_t kLastOpNone = 0;
-inline constexpr int32_t kLastOpInsert = 1;
-inline constexpr int32_t kLastOpDelete = 2;
-inline constexpr int32_t kLastOpMove = 3;
-inline constexpr int32_t kLastOpSwap = 4;
-
 using TCVImageDrawEvent = std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TCanvas* Canvas)>;
 using TCVImageDrawEventEx =
     std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TBitmap* Dest, TRect& ThumbRect)>;
@@ -206,7 +199,7 @@ public:
     void Clear();
 
     // Per-image values (outside the list getters answer 0, -1, empty or nil and setters do nothing) --------------
-    int32_t GetImageCount() const { return static_cast<int32_t>(FImageInfo.size()); }
+    int32_t GetImageCount() const override { return static_cast<int32_t>(FImageInfo.size()); }
     int32_t GetImageWidth(int32_t idx);
     int32_t GetImageHeight(int32_t idx);
     int32_t GetImageOriginalWidth(int32_t idx);
@@ -240,9 +233,10 @@ public:
     void PrepareSpaceFor(int32_t Width, int32_t Height, int32_t BitCount, int32_t ImageCount);
     // An image read on demand from a file of many frames is read again when next shown.
     void ReloadImage(int32_t idx);
-    int32_t GetLastOp() const { return FLastOp; }
-    int32_t GetLastOpIdx() const { return FLastOpIdx; }
-    int32_t GetLastOpP1() const { return FLastOpP1; }
+    // The change just made (kLastOp..., io/io_view_link.h), during the bitmap-change callbacks.
+    int32_t GetLastOp() const override { return FLastOp; }
+    int32_t GetLastOpIdx() const override { return FLastOpIdx; }
+    int32_t GetLastOpP1() const override { return FLastOpP1; }
     TCVVirtualImageList& GetImageStore() { return *FImageList; }
     TCVVirtualImageList& GetThumbnailCache() { return *FCacheList; }
 

@@ -1,6 +1,7 @@
 // The DICOM reader over files dcmtk and GDCM made (tests/data/dicom/MAKE.txt): native samples against the pixel
 // data dcmdump wrote, compressed frames against the native files the tools decoded them to, the tone steps
 // against a few-line reference, the tag list against dcmdump's listing, and cut or damaged files.
+#include "codecs/compression/packbits.h"
 #include "codecs/dicom/dicom.h"
 #include "codecs/dicom/dicom_dictionary.h"
 #include "codecs/dicom/dicom_internal.h"
@@ -355,7 +356,7 @@ TEST(DicomRunLength, SegmentsNeverRunPastTheirPlane)
     };
     for (const TCase& c : cases) {
         std::vector<uint8_t> out(c.Size);
-        qm::dicom::UnpackRunLengthSegment(c.Data.data(), c.Data.size(), out);
+        qm::UnpackBits(c.Data, out);
         EXPECT_EQ(out, c.Expected);
     }
 }

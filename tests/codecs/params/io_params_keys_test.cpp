@@ -2,6 +2,7 @@
 // entries, the linked keys and the normalisation of keys, all under a locale whose decimal separator is a comma.
 #include "codecs/params/io_params.h"
 #include "codecs/params/io_params_table.h"
+#include "core/base/component_hooks.h"
 
 #include "io_params_test_fields.h"
 
@@ -288,12 +289,12 @@ TEST_F(IOParamsKeys, FileTypeTextComesFromTheRegistryHook)
 {
     TIOParamsVals p(nullptr);
     p.FileType = 4;
-    const TCVFileTypeStrFunc saved = CVFileTypeStrHook;
-    CVFileTypeStrHook = nullptr;
+    const TCVFileTypeStrFunc saved = qm::ComponentHooks().FileTypeStr;
+    qm::SetComponentHook(&qm::TComponentHooks::FileTypeStr, nullptr);
     EXPECT_EQ(p.GetProperty("FILETYPESTR"), "");
-    CVFileTypeStrHook = &TestFileTypeText;
+    qm::SetComponentHook(&qm::TComponentHooks::FileTypeStr, &TestFileTypeText);
     EXPECT_EQ(p.GetProperty("FILETYPESTR"), "type 4");
-    CVFileTypeStrHook = saved;
+    qm::SetComponentHook(&qm::TComponentHooks::FileTypeStr, saved);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The PSD reader on files built byte by byte: the header test, every colour mode and depth, transparency, the
 // layer records' odd and damaged cases, and the run-length rows.
+#include "codecs/compression/packbits.h"
 #include "codecs/psd/psd_format.h"
-#include "codecs/tiff/tiff_write_internal.h"
 #include "core/base/io_globals.h"
 #include "psd_test_support.h"
 
@@ -327,22 +327,22 @@ TEST(PsdRows, RunLengthRowsUnpackAndPackBack)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         TBytes row(c.RowSize, 0);
-        psd::UnpackBits(c.Packed, row);
+        UnpackBits(c.Packed, row);
         EXPECT_EQ(row, c.Row);
     }
     // Runs of 4 or more become runs, shorter ones stay literal, and literal groups hold at most 128 bytes.
     TBytes packed;
     const TBytes runs{1, 1, 1, 2, 2, 2, 2, 3};
-    tiff::PackBitsRow(runs.data(), static_cast<int64_t>(runs.size()), packed);
+    PackBits(runs, packed);
     EXPECT_EQ(packed, (TBytes{2, 1, 1, 1, 0xFD, 2, 0, 3}));
     TBytes mixed;
     for (int32_t i = 0; i < 700; ++i)
         mixed.push_back(static_cast<uint8_t>(i % 5 == 0 ? 0 : (i * 37) % 251));
     mixed.insert(mixed.end(), 300, 42);
-    tiff::PackBitsRow(mixed.data(), static_cast<int64_t>(mixed.size()), packed);
-    EXPECT_LE(static_cast<int64_t>(packed.size()), psd::PackedBound(static_cast<int64_t>(mixed.size())));
+    PackBits(mixed, packed);
+    EXPECT_LE(static_cast<int64_t>(packed.size()), PackBitsBound(static_cast<int64_t>(mixed.size())));
     TBytes back(mixed.size(), 0);
-    psd::UnpackBits(packed, back);
+    UnpackBits(packed, back);
     EXPECT_EQ(back, mixed);
 }
 

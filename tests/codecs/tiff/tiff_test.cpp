@@ -1,6 +1,7 @@
 // The TIFF reader over pages ImageMagick and libtiff-tools wrote (tests/data/tiff/MAKE.txt) against what
 // tifftopnm decodes them to, the directory and tag functions over hand-made directories, and cut, cyclic and
 // damaged files.
+#include "codecs/compression/ccitt_rows.h"
 #include "codecs/compression/ccitt_tables.h"
 #include "codecs/tiff/tiff.h"
 #include "codecs/compression/tiff_lzw.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -304,6 +306,31 @@ TEST(TiffRead, JoinedPagesAreCountedAndEachLoads)
     stream.SetPosition(0);
     EXPECT_TRUE(IsTIFFStream(&stream));
     EXPECT_EQ(stream.GetPosition(), 0);
+}
+
+TEST(TiffRead, PackBitsRowsRunOnThroughTheStripInEitherFillOrder)
+{
+    // 4 x 3 grey in one strip: row one's literal spills two bytes past the row, which are dropped; row two is a
+    // run; row three starts with the no-op code.
+    const TBytes strip = {5, 10, 20, 30, 40, 99, 98, 0xFD, 7, 0x80, 1, 1, 2, 0xFF, 9};
+    const TBytes rows[] = {{10, 20, 30, 40}, {7, 7, 7, 7}, {1, 2, 9, 9}};
+    for (const uint32_t fillOrder : {1u, 2u}) {
+        SCOPED_TRACE(fillOrder);
+        TBytes stored = strip;
+        if (fillOrder == 2)
+            std::transform(stored.begin(), stored.end(), stored.begin(), ccitt::ReverseBits);
+        // The strip follows the directory of ten entries: at 8 + 2 + 10 * 12 + 4.
+        const auto r = ReadTiff(MiniFile({{256, 3, 1, 4}, {257, 3, 1, 3}, {258, 3, 1, 8}, {259, 3, 1, 32773},
+                                          {262, 3, 1, 1}, {266, 3, 1, fillOrder}, {273, 4, 1, 134}, {277, 3, 1, 1},
+                                          {278, 3, 1, 3}, {279, 4, 1, static_cast<uint32_t>(stored.size())}},
+                                         0, stored),
+                                0, true);
+        ASSERT_FALSE(r->Call.Aborting);
+        ASSERT_EQ(r->Bitmap.GetPixelFormat(), cv8g);
+        ASSERT_EQ(r->Bitmap.GetHeight(), 3);
+        for (int32_t y = 0; y < 3; ++y)
+            EXPECT_EQ(TBytes(r->Bitmap.GetScanLine(y), r->Bitmap.GetScanLine(y) + 4), rows[y]) << "row " << y;
+    }
 }
 
 TEST(TiffRead, NativeFormatsKeepTheSamples)

@@ -2,12 +2,12 @@
 // byte, the tags each case is written with, the normalised parameters, insertion into a chain, the rational
 // conversion and PackBits.
 #include "codecs/compression/ccitt_tables.h"
+#include "codecs/compression/packbits.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff.h"
 #include "codecs/tiff/tiff_entries.h"
 #include "codecs/compression/tiff_lzw.h"
 #include "codecs/tiff/tiff_tags.h"
-#include "codecs/tiff/tiff_write_internal.h"
 #include "codecs/tiff/tiff_writer.h"
 #include "core/bitmap/mask.h"
 #include "tests/codecs/pnm/pnm_test_support.h"
@@ -533,7 +533,7 @@ TEST(TiffWriter, PackBitsRunsAndLiterals)
     };
     for (const TCase& c : cases) {
         std::vector<uint8_t> packed;
-        qm::tiff::PackBitsRow(c.Row.data(), static_cast<int64_t>(c.Row.size()), packed);
+        qm::PackBits(c.Row, packed);
         EXPECT_EQ(packed, c.Packed) << c.What;
     }
 }

@@ -1,6 +1,7 @@
 // Clipboard and selection editing under the offscreen platform: copies, pastes, cut, clear and crop.
 #include "processing/clipboard/clipboard_editing.h"
 
+#include "core/base/component_hooks.h"
 #include "core/bitmap/dib_exchange.h"
 #include "core/bitmap_test_util.h"
 #include "platform/base/clipboard_formats.h"
@@ -206,15 +207,15 @@ TEST_F(ClipboardEditing, AnnouncedFormatWithoutDataEndsThePaste)
 
 TEST_F(ClipboardEditing, PNGWithoutAnImportIsAFailure)
 {
-    const TCVClipboardImports saved = qm::GetClipboardImports();
-    qm::SetClipboardImports({});
+    const TCVPictureImport saved = qm::ComponentHooks().ClipboardPNG;
+    qm::SetComponentHook(&qm::TComponentHooks::ClipboardPNG, nullptr);
     auto* data = new QMimeData;
     data->setData(QStringLiteral("image/png"), QByteArray("\x89PNG not really", 15));
     QGuiApplication::clipboard()->setMimeData(data);
     const std::vector<uint8_t> before = PixelBytesOf(view->Picture());
     proc->PasteFromClipboard();
     EXPECT_EQ(PixelBytesOf(view->Picture()), before);
-    qm::SetClipboardImports(saved);
+    qm::SetComponentHook(&qm::TComponentHooks::ClipboardPNG, saved);
 }
 
 TEST_F(ClipboardEditing, SelectionCopyOfAnEllipseHasTheBackgroundOutside)

@@ -1,5 +1,6 @@
 // Launching the processing dialog: what the dialog is given, the stand-in without a dialog, and taking the
 // result on the whole picture or through a selection, with one undo entry under the dialog's caption.
+#include "core/base/component_hooks.h"
 #include "processing/component/corvane_proc.h"
 #include "processing/view_double.h"
 
@@ -111,7 +112,7 @@ protected:
         gScript = TDialogScript{};
         gScript.View = view.get();
         gRecord = TDialogRecord{};
-        qm::SetPreviewDialogCreator(&MakeDouble);
+        qm::SetComponentHook(&qm::TComponentHooks::PreviewDialog, &MakeDouble);
         proc->SetAttachedCorvane(view.get());
         proc->SetAutoUndo(true);
         proc->OnFinishWork = [this](TObject*) { ++finishes; };
@@ -121,7 +122,7 @@ protected:
             for (int32_t x = 0; x < 8; ++x)
                 p.SetPixels_cv24RGB(x, y, TRGB{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7});
     }
-    ~Previews() override { qm::SetPreviewDialogCreator(nullptr); }
+    ~Previews() override { qm::SetComponentHook(&qm::TComponentHooks::PreviewDialog, nullptr); }
 
     TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
     TComponentPtr<TViewDouble> view = MakeComponent<TViewDouble>(TViewKind::Picture);
@@ -139,7 +140,7 @@ TEST_F(Previews, OnePixelPictureGivesFalseWithoutDialogButReportsFinish)
 
 TEST_F(Previews, WithoutADialogItActsAsCancelled)
 {
-    qm::SetPreviewDialogCreator(nullptr);
+    qm::SetComponentHook(&qm::TComponentHooks::PreviewDialog, nullptr);
     EXPECT_FALSE(proc->DoPreviews(TPreviewEffects{peAll}));
     EXPECT_EQ(finishes, 1);
     EXPECT_EQ(view->CanvasLocks, 0);

@@ -1,2 +1,2 @@
 // Deliberate: an angle-bracket include of a component header.
-#include <view/corvane_view.h>
+#include <view/picture/corvane_view.h>

@@ -1,2 +1,2 @@
 // Deliberate: the lowest core folder includes a codec header.
-#include "codecs/bmp.h"
+#include "codecs/bmp/bmp.h"

@@ -1,2 +1,2 @@
 // Deliberate: a core test includes a processing header.
-#include "processing/resample.h"
+#include "processing/resample/resample.h"

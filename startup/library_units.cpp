@@ -1,5 +1,5 @@
-// The unit hook table: fixed slots in start-up order, the image library's own units filled from the start.
-#include "startup/component_hooks.h"
+// The image library's own units in their places of the start-up order, under the hook table's slots.
+#include "startup/library_units.h"
 
 #include "codecs/compression/ccitt_tables.h"
 #include "codecs/j2k/j2k.h"
@@ -8,12 +8,10 @@
 #include "render/cv_canvas.h"
 #include "startup/startup.h"
 
-#include <mutex>
-
 namespace {
 
-// The image library's units are called directly.
-constinit qm::TUnitHookTable gUnitHooks = {{
+// Called directly: start-up ranks above all of them.
+constexpr qm::TUnitHookTable kLibraryUnits = {{
     {&CVInitialize_cvgdiplus, &CVFinalize_cvgdiplus},     // luGdiPlus
     {&CVInitialize_qucvdefs, &CVFinalize_qucvdefs},       // luDefs
     {&CVInitialize_qucvutils, &CVFinalize_qucvutils},     // luUtils
@@ -28,7 +26,10 @@ constinit qm::TUnitHookTable gUnitHooks = {{
     {},                                                   // luPresetImages
 }};
 
-constinit std::mutex gUnitHooksLock;
+qm::TUnitHooks Effective(const qm::TUnitHookTable& Slots, size_t Unit)
+{
+    return Slots[Unit].IsEmpty() ? kLibraryUnits[Unit] : Slots[Unit];
+}
 
 } // namespace
 
@@ -36,21 +37,18 @@ namespace qm {
 
 TUnitHooks GetUnitHooks(TLibraryUnit Unit)
 {
-    const std::lock_guard guard(gUnitHooksLock);
-    return Unit < kLibraryUnitCount ? gUnitHooks[Unit] : TUnitHooks{};
-}
-
-void SetUnitHooks(TLibraryUnit Unit, TUnitHooks Hooks)
-{
-    const std::lock_guard guard(gUnitHooksLock);
-    if (Unit < kLibraryUnitCount)
-        gUnitHooks[Unit] = Hooks;
+    if (Unit >= kLibraryUnitCount)
+        return {};
+    return Effective(ComponentHooks().Units, Unit);
 }
 
 TUnitHookTable UnitHookTable()
 {
-    const std::lock_guard guard(gUnitHooksLock);
-    return gUnitHooks;
+    const TUnitHookTable slots = ComponentHooks().Units;
+    TUnitHookTable units{};
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = Effective(slots, i);
+    return units;
 }
 
 } // namespace qm

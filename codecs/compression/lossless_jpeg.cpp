@@ -1,24 +1,12 @@
-// The lossless JPEG decoder of DICOM frames (the lossless process with Huffman coding): the markers up to the
-// scan, the Huffman tables, and the predictors over one interleaved scan of all components.
-#include "codecs/dicom/dicom_internal.h"
+// The lossless JPEG decoder: the marker segments up to the scan, the Huffman tables, and the predictors over one
+// interleaved scan.
+#include "codecs/compression/lossless_jpeg.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
-namespace qm::dicom {
+namespace qm::ljpeg {
 namespace {
-
-constexpr int32_t kMaxCodeLength = 16;
-
-// One Huffman table in the canonical form: per code length the largest code, and where its values start.
-struct THuffmanTable
-{
-    bool Defined = false;
-    std::array<int32_t, kMaxCodeLength + 1> MaxCode{};
-    std::array<int32_t, kMaxCodeLength + 1> ValueOffset{};
-    std::vector<uint8_t> Values;
-};
 
 // Reads bits of the entropy-coded data, skipping the zero after each 0xFF; a marker or the end of the data
 // gives zero bits and marks an overrun, so damaged data cannot read past the buffer.
@@ -77,32 +65,15 @@ private:
     bool FOverrun = false;
 };
 
-struct TFrame
-{
-    int32_t Precision = 0;
-    int32_t Height = 0;
-    int32_t Width = 0;
-    bool Lossless = false;
-    std::vector<uint8_t> ComponentIds;
-    bool OneByOne = true;  // every component sampled 1 x 1
-};
-
-struct TScan
-{
-    std::vector<int32_t> Tables;  // the DC table of each component, in frame order
-    int32_t Predictor = 0;
-    int32_t PointTransform = 0;
-    size_t DataStart = 0;
-};
-
 uint16_t Be16(const uint8_t* P) { return static_cast<uint16_t>((P[0] << 8) | P[1]); }
 
-bool DefineTables(const uint8_t* P, size_t Length, std::array<THuffmanTable, 4>& Tables)
+// The tables of one DHT segment, each replacing the one in the slot it names.
+bool DefineTables(const uint8_t* P, size_t Length, std::array<THuffmanTable, kTableSlots>& Tables)
 {
     size_t at = 0;
     while (at + 17 <= Length) {
         const int32_t index = P[at] & 0x0F;
-        if (index > 3)
+        if (index >= static_cast<int32_t>(kTableSlots))
             return false;
         THuffmanTable& t = Tables[static_cast<size_t>(index)];
         t = {};
@@ -126,6 +97,7 @@ bool DefineTables(const uint8_t* P, size_t Length, std::array<THuffmanTable, 4>&
     return true;
 }
 
+// The value of the next Huffman code, or nothing when no code of up to 16 bits matches.
 std::optional<int32_t> DecodeCategory(TBitReader& Reader, const THuffmanTable& T)
 {
     int32_t code = 0;
@@ -141,6 +113,8 @@ std::optional<int32_t> DecodeCategory(TBitReader& Reader, const THuffmanTable& T
     return std::nullopt;
 }
 
+// A difference: its category, then that many bits, a leading 0 bit marking a negative value. Category 16 has no
+// bits: it stands for 32768.
 std::optional<int32_t> DecodeDifference(TBitReader& Reader, const THuffmanTable& T)
 {
     const std::optional<int32_t> category = DecodeCategory(Reader, T);
@@ -155,6 +129,7 @@ std::optional<int32_t> DecodeDifference(TBitReader& Reader, const THuffmanTable&
     return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
 }
 
+// The prediction from the sample to the left (Ra), above (Rb) and above-left (Rc).
 int32_t Predict(int32_t Predictor, int32_t Ra, int32_t Rb, int32_t Rc)
 {
     switch (Predictor) {
@@ -169,16 +144,67 @@ int32_t Predict(int32_t Predictor, int32_t Ra, int32_t Rb, int32_t Rc)
     }
 }
 
-// Reads the markers up to the scan; false when the data are no lossless JPEG this decoder takes.
-bool ReadHeaders(const uint8_t* Data, size_t Size, TFrame& Frame, TScan& Scan, std::array<THuffmanTable, 4>& Tables,
-                 int32_t& RestartInterval)
+// The frame header of a start-of-frame marker; false when its body cannot hold the components it announces.
+bool ReadFrame(uint8_t Marker, const uint8_t* P, size_t Body, TFrame& Frame)
 {
+    if (Body < 6 || Body < 6 + size_t{P[5]} * 3)
+        return false;
+    Frame.Precision = P[0];
+    Frame.Height = Be16(P + 1);
+    Frame.Width = Be16(P + 3);
+    Frame.Lossless = Marker == 0xC3;
+    Frame.ComponentIds.clear();
+    for (size_t c = 0; c < P[5]; ++c) {
+        Frame.ComponentIds.push_back(P[6 + c * 3]);
+        Frame.OneByOne = Frame.OneByOne && P[7 + c * 3] == 0x11;
+    }
+    return true;
+}
+
+// The scan header: each component's table by its id, the predictor (the selection value) and the point
+// transform (the low nibble of the approximation byte).
+bool ReadScan(const uint8_t* P, size_t Body, const TFrame& Frame, TScan& Scan)
+{
+    if (Body < 1 || Body < 1 + size_t{P[0]} * 2 + 3 || P[0] != Frame.ComponentIds.size())
+        return false;
+    Scan.Tables.assign(Frame.ComponentIds.size(), -1);
+    for (size_t c = 0; c < P[0]; ++c)
+        for (size_t f = 0; f < Frame.ComponentIds.size(); ++f)
+            if (Frame.ComponentIds[f] == P[1 + c * 2])
+                Scan.Tables[f] = P[2 + c * 2] >> 4;
+    const size_t tail = 1 + size_t{P[0]} * 2;
+    Scan.Predictor = P[tail];
+    Scan.PointTransform = P[tail + 2] & 0x0F;
+    return true;
+}
+
+// Whether the scan is one this decoder follows: a lossless frame of at least one pixel and one component, every
+// component 1 x 1 and with a defined table, and a precision, predictor and point transform in their ranges.
+bool Decodable(const THeader& Header)
+{
+    const TFrame& frame = Header.Frame;
+    const TScan& scan = Header.Scan;
+    if (!frame.Lossless || frame.Width < 1 || frame.Height < 1 || frame.ComponentIds.empty() || !frame.OneByOne ||
+        frame.Precision < 2 || frame.Precision > 16 || scan.Predictor < 1 || scan.Predictor > 7 ||
+        scan.PointTransform >= frame.Precision)
+        return false;
+    return std::all_of(scan.Tables.begin(), scan.Tables.end(), [&](int32_t t) {
+        return t >= 0 && t < static_cast<int32_t>(kTableSlots) && Header.Tables[static_cast<size_t>(t)].Defined;
+    });
+}
+
+} // namespace
+
+bool ReadHeader(const uint8_t* Data, size_t Size, THeader& Header)
+{
+    Header = {};
     size_t at = 0;
     while (at + 4 <= Size) {
         if (Data[at] != 0xFF) {
             ++at;
             continue;
         }
+        // Markers without a length: start of image, restarts, fill bytes and TEM.
         const uint8_t marker = Data[at + 1];
         if (marker == 0xD8 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
             at += marker == 0xFF ? 1 : 2;
@@ -193,36 +219,19 @@ bool ReadHeaders(const uint8_t* Data, size_t Size, TFrame& Frame, TScan& Scan, s
         const size_t body = length - 2;
         const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (sof) {
-            if (body < 6 || body < 6 + size_t{p[5]} * 3)
+            if (!ReadFrame(marker, p, body, Header.Frame))
                 return false;
-            Frame.Precision = p[0];
-            Frame.Height = Be16(p + 1);
-            Frame.Width = Be16(p + 3);
-            Frame.Lossless = marker == 0xC3;
-            Frame.ComponentIds.clear();
-            for (size_t c = 0; c < p[5]; ++c) {
-                Frame.ComponentIds.push_back(p[6 + c * 3]);
-                Frame.OneByOne = Frame.OneByOne && p[7 + c * 3] == 0x11;
-            }
         } else if (marker == 0xC4) {
-            if (!DefineTables(p, body, Tables))
+            if (!DefineTables(p, body, Header.Tables))
                 return false;
         } else if (marker == 0xDD) {
             if (body < 2)
                 return false;
-            RestartInterval = Be16(p);
+            Header.RestartInterval = Be16(p);
         } else if (marker == 0xDA) {
-            if (body < 1 || body < 1 + size_t{p[0]} * 2 + 3 || p[0] != Frame.ComponentIds.size())
+            if (!ReadScan(p, body, Header.Frame, Header.Scan))
                 return false;
-            Scan.Tables.assign(Frame.ComponentIds.size(), -1);
-            for (size_t c = 0; c < p[0]; ++c)
-                for (size_t f = 0; f < Frame.ComponentIds.size(); ++f)
-                    if (Frame.ComponentIds[f] == p[1 + c * 2])
-                        Scan.Tables[f] = p[2 + c * 2] >> 4;
-            const size_t tail = 1 + size_t{p[0]} * 2;
-            Scan.Predictor = p[tail];
-            Scan.PointTransform = p[tail + 2] & 0x0F;
-            Scan.DataStart = at + 2 + length;
+            Header.Scan.DataStart = at + 2 + length;
             return true;
         }
         at += 2 + length;
@@ -230,29 +239,16 @@ bool ReadHeaders(const uint8_t* Data, size_t Size, TFrame& Frame, TScan& Scan, s
     return false;
 }
 
-} // namespace
-
-bool DecodeLosslessJpeg(const uint8_t* Data, size_t Size, const TLosslessShape& Shape, std::vector<uint16_t>& Out)
+bool DecodeScan(const uint8_t* Data, size_t Size, const THeader& Header, std::vector<uint16_t>& Out)
 {
-    TFrame frame;
-    TScan scan;
-    std::array<THuffmanTable, 4> tables;
-    int32_t restartInterval = 0;
-    if (Size < 32 || !ReadHeaders(Data, Size, frame, scan, tables, restartInterval))
+    if (!Decodable(Header))
         return false;
-    // The frame must be the picture the data set describes: another size, depth or component count would be
-    // written into a picture that cannot hold it.
-    const int32_t components = static_cast<int32_t>(frame.ComponentIds.size());
-    if (!frame.Lossless || !frame.OneByOne || frame.Width != Shape.Width || frame.Height != Shape.Height ||
-        components != Shape.Components || frame.Precision < 2 || frame.Precision > Shape.MaxPrecision ||
-        scan.Predictor < 1 || scan.Predictor > 7 || scan.PointTransform >= frame.Precision)
-        return false;
-    for (const int32_t t : scan.Tables)
-        if (t < 0 || t > 3 || !tables[static_cast<size_t>(t)].Defined)
-            return false;
-
+    const TFrame& frame = Header.Frame;
+    const TScan& scan = Header.Scan;
+    const int32_t restartInterval = Header.RestartInterval;
+    const size_t components = frame.ComponentIds.size();
     const size_t width = static_cast<size_t>(frame.Width);
-    const size_t count = width * static_cast<size_t>(components);
+    const size_t count = width * components;
     Out.assign(count * static_cast<size_t>(frame.Height), 0);
     const int32_t initial = 1 << (frame.Precision - scan.PointTransform - 1);
     TBitReader reader(Data, Size, scan.DataStart);
@@ -268,20 +264,20 @@ bool DecodeLosslessJpeg(const uint8_t* Data, size_t Size, const TLosslessShape& 
             }
             if (firstLine && sinceRestart >= width)
                 firstLine = false;
-            for (size_t c = 0; c < static_cast<size_t>(components); ++c) {
-                const size_t at = y * count + x * static_cast<size_t>(components) + c;
+            for (size_t c = 0; c < components; ++c) {
+                const size_t at = y * count + x * components + c;
                 int32_t prediction = 0;
                 if (sinceRestart == 0)
                     prediction = initial;
                 else if (firstLine)
-                    prediction = Out[at - static_cast<size_t>(components)];
+                    prediction = Out[at - components];
                 else if (x == 0)
                     prediction = Out[at - count];
                 else
-                    prediction = Predict(scan.Predictor, Out[at - static_cast<size_t>(components)], Out[at - count],
-                                         Out[at - count - static_cast<size_t>(components)]);
+                    prediction = Predict(scan.Predictor, Out[at - components], Out[at - count],
+                                         Out[at - count - components]);
                 const std::optional<int32_t> diff =
-                    DecodeDifference(reader, tables[static_cast<size_t>(scan.Tables[c])]);
+                    DecodeDifference(reader, Header.Tables[static_cast<size_t>(scan.Tables[c])]);
                 if (!diff || reader.Overrun())
                     return false;
                 Out[at] = static_cast<uint16_t>((prediction + *diff) & 0xFFFF);
@@ -296,4 +292,16 @@ bool DecodeLosslessJpeg(const uint8_t* Data, size_t Size, const TLosslessShape& 
     return true;
 }
 
-} // namespace qm::dicom
+bool Decode(const uint8_t* Data, size_t Size, const TShape& Shape, std::vector<uint16_t>& Out)
+{
+    THeader header;
+    if (!ReadHeader(Data, Size, header))
+        return false;
+    const TFrame& frame = header.Frame;
+    if (frame.Width != Shape.Width || frame.Height != Shape.Height ||
+        static_cast<int32_t>(frame.ComponentIds.size()) != Shape.Components || frame.Precision > Shape.MaxPrecision)
+        return false;
+    return DecodeScan(Data, Size, header, Out);
+}
+
+} // namespace qm::ljpeg

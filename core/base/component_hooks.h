@@ -1,0 +1,124 @@
+// The one hook table through which the image library starts, calls and creates what lives above it: the component
+// units' start-up and shut-down, the format registry's text, picture imports, the TIFF editor's page maker, the
+// processing dialog and the vector view.
+#pragma once
+
+#include "platform/base/component.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <type_traits>
+
+class TCVBitmap;
+class TCVPreviewDialog;
+class TCorvaneProc;
+class TIOParamsVals;
+class TMemoryStream;
+class TObject;
+class TStream;
+
+// Fills the table: the component units' slots and every named slot. Defined once, by the components layer; the
+// application and the component tests call it before CVInitializeCorvane. The image library never calls it, so a
+// program without components links without it.
+void CVRegisterComponentUnits();
+
+// A unit's initialiser or finaliser.
+using TCVUnitProc = void (*)();
+
+// The display text of a parameters object's file type, which only the format registry knows. Empty slot: the
+// parameters' "FILETYPESTR" key reads as an empty text.
+using TCVFileTypeStrFunc = std::string (*)(const TIOParamsVals& Params);
+
+// Makes a one-page TIFF file in Tiff from a picture: either the picture file in Source (its format found from its
+// content) or, when Source is null, the current picture of Picture (an I/O component, or a view through its I/O
+// component). False when there is no such picture or it cannot be loaded or saved. Empty slot: the TIFF tag
+// editor's page insertions from pictures return false.
+using TCVPictureToTIFFFunc = bool (*)(TStream* Source, TObject* Picture, TMemoryStream& Tiff);
+
+// Reads a picture held in memory in a format only the I/O component reads into Dest; false when it could not be
+// read (Dest then unspecified). Empty slot: that picture cannot be read (a paste of it is a clipboard failure).
+using TCVPictureImport = bool (*)(TCVBitmap& Dest, std::span<const uint8_t> Data);
+
+// Makes the processing dialog with live previews, the processing component as its owner. Empty slot: the
+// dialog acts as cancelled.
+using TCVPreviewDialogCreator = std::unique_ptr<TCVPreviewDialog> (*)(TCorvaneProc& Owner);
+
+// Makes a vector-object view without owner and without a window, held by the caller, through which imaging
+// annotations are drawn into a picture. Empty slot, or no view made: no annotations are drawn.
+using TCVVectorViewCreator = TComponentPtr<TComponent> (*)();
+
+namespace qm {
+
+// The units that keep global state, in the order the library starts them; it stops them in the reverse order.
+// Of acquisition only WIA has a unit of its own; TWAIN's settings belong to the I/O unit.
+enum TLibraryUnit : uint8_t
+{
+    luGdiPlus,      // drawing canvas
+    luDefs,         // shared definitions
+    luUtils,        // utilities: operating system, dialog placement, memory threshold, cosine table
+    luJ2000,        // JPEG 2000 glue
+    luVect,         // vector objects
+    luCorvaneIO,    // I/O component
+    luCorvaneProc,  // processing component
+    luCorvaneView,  // views
+    luTifCCITT,     // CCITT decoding trees
+    luTextC,        // text editor of the vector objects
+    luWIA,          // WIA acquisition
+    luPresetImages, // preset thumbnails
+};
+
+inline constexpr int32_t kLibraryUnitCount = 12;
+
+// One unit's slot: either procedure may be empty.
+struct TUnitHooks
+{
+    TCVUnitProc Initialize = nullptr;
+    TCVUnitProc Finalize = nullptr;
+
+    bool IsEmpty() const { return Initialize == nullptr && Finalize == nullptr; }
+    bool operator==(const TUnitHooks&) const = default;
+};
+
+using TUnitHookTable = std::array<TUnitHooks, kLibraryUnitCount>;
+
+// The whole table. Every slot starts empty. The image library's own units need no slot: start-up runs them
+// itself wherever their slot is empty, so a filled one replaces them (a test's recorders do).
+struct TComponentHooks
+{
+    TUnitHookTable Units{};
+    TCVFileTypeStrFunc FileTypeStr = nullptr;
+    TCVPictureToTIFFFunc PictureToTIFF = nullptr;
+    // The clipboard paste's PNG file, through the I/O component's buffer load.
+    TCVPictureImport ClipboardPNG = nullptr;
+    // An enhanced metafile rendered at its own size over the I/O component's background, with an alpha channel
+    // that leaves what it does not paint transparent, as the clipboard paste wants it.
+    TCVPictureImport MetafileImport = nullptr;
+    TCVPreviewDialogCreator PreviewDialog = nullptr;
+    TCVVectorViewCreator VectorView = nullptr;
+
+    bool operator==(const TComponentHooks&) const = default;
+};
+
+// One mutex guards the table. A reader gets a copy made under it, so it sees one change whole or not at all;
+// hooks are called on that copy, outside the lock, and may themselves read or change the table. Any thread.
+TComponentHooks ComponentHooks();
+void SetComponentHooks(const TComponentHooks& Hooks);
+// Runs Change on the table under the lock: a change of some slots that keeps the others as they are. Change must
+// not read or change the table itself.
+void ChangeComponentHooks(const std::function<void(TComponentHooks&)>& Change);
+
+// One named slot, e.g. SetComponentHook(&TComponentHooks::FileTypeStr, &MyText).
+template <typename T>
+void SetComponentHook(T TComponentHooks::*Slot, std::type_identity_t<T> Value)
+{
+    ChangeComponentHooks([Slot, Value](TComponentHooks& Hooks) { Hooks.*Slot = Value; });
+}
+
+// One unit's slot; a unit outside the table changes nothing.
+void SetUnitHooks(TLibraryUnit Unit, TUnitHooks Hooks);
+
+} // namespace qm

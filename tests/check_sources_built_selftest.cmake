@@ -1,0 +1,92 @@
+# Runs the check that every source is compiled over small scratch trees with fake compile databases, and fails
+# unless it names each planted orphan and none of the sources it must pass over.
+# Run as: cmake -DSOURCE_DIR=<root> -DSCRATCH_DIR=<empty folder to use> -P check_sources_built_selftest.cmake
+set(check "${SOURCE_DIR}/tests/check_sources_built.cmake")
+set(failures "")
+
+# A tree at Root holding Files (each an empty .cpp), and a compile database at Root/build naming Built.
+function(qm_plant_tree root files built)
+  file(REMOVE_RECURSE "${root}")
+  foreach(file IN LISTS files)
+    file(WRITE "${root}/${file}" "int placeholder;\n")
+  endforeach()
+  set(json "[\n")
+  foreach(file IN LISTS built)
+    string(APPEND json "{\n  \"directory\": \"${root}/build\",\n  \"command\": \"c++ -c ${root}/${file}\",\n"
+           "  \"file\": \"${root}/${file}\",\n  \"output\": \"x.o\"\n},\n")
+  endforeach()
+  string(APPEND json "]\n")
+  file(WRITE "${root}/build/compile_commands.json" "${json}")
+endfunction()
+
+# Runs the check over Root; fails the self-test unless it passes or fails as Expect_pass says, names every one of
+# Named and none of Passed.
+function(qm_expect what root expect_pass named passed)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${root} -DBUILD_DIR=${root}/build -P ${check}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(report "${out}${err}")
+  string(REGEX REPLACE "\n  " " " report "${report}")
+  set(missed "")
+  if(expect_pass AND NOT result EQUAL 0)
+    list(APPEND missed "the check failed")
+  elseif(NOT expect_pass AND result EQUAL 0)
+    list(APPEND missed "the check passed")
+  endif()
+  foreach(file IN LISTS named)
+    string(FIND "${report}" "${file}: compiled by no target" at)
+    if(at EQUAL -1)
+      list(APPEND missed "not named: ${file}")
+    endif()
+  endforeach()
+  foreach(file IN LISTS passed)
+    string(FIND "${report}" "${file}" at)
+    if(NOT at EQUAL -1)
+      list(APPEND missed "named although it is to be passed over: ${file}")
+    endif()
+  endforeach()
+  if(missed)
+    list(JOIN missed ", " text)
+    list(APPEND failures "${what}: ${text}\n  its report: ${report}")
+    set(failures "${failures}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Outside git: every .cpp below the root, but the fixtures, a build folder, and bench/ when nothing of it is built.
+set(tree "${SCRATCH_DIR}/plain")
+set(files codecs/built.cpp codecs/psd/orphan.cpp tests/data/layers/fixture.cpp build/generated.cpp
+          bench/bench_a.cpp)
+qm_plant_tree("${tree}" "${files}" "codecs/built.cpp")
+qm_expect("an orphan" "${tree}" OFF "codecs/psd/orphan.cpp"
+          "codecs/built.cpp;tests/data/layers/fixture.cpp;build/generated.cpp;bench/bench_a.cpp")
+qm_plant_tree("${tree}" "${files}" "codecs/built.cpp;codecs/psd/orphan.cpp")
+qm_expect("every source built" "${tree}" ON "" "")
+# Where the build has benchmarks, a bench source no target compiles is an orphan too.
+qm_plant_tree("${tree}" "${files};bench/bench_b.cpp" "codecs/built.cpp;codecs/psd/orphan.cpp;bench/bench_b.cpp")
+qm_expect("a bench orphan in a build with benchmarks" "${tree}" OFF "bench/bench_a.cpp" "bench/bench_b.cpp")
+
+# In a git checkout: the tracked sources, so a file not yet added is not judged.
+find_program(QM_GIT git)
+if(QM_GIT)
+  set(tree "${SCRATCH_DIR}/checkout")
+  qm_plant_tree("${tree}" "view/built.cpp;view/tracked.cpp;view/untracked.cpp" "view/built.cpp")
+  execute_process(COMMAND ${QM_GIT} init -q WORKING_DIRECTORY "${tree}" RESULT_VARIABLE init)
+  execute_process(COMMAND ${QM_GIT} add view/built.cpp view/tracked.cpp WORKING_DIRECTORY "${tree}"
+                  RESULT_VARIABLE add)
+  if(NOT init EQUAL 0 OR NOT add EQUAL 0)
+    list(APPEND failures "could not make the scratch checkout in ${tree}")
+  else()
+    qm_expect("a tracked orphan" "${tree}" OFF "view/tracked.cpp" "view/untracked.cpp;view/built.cpp")
+  endif()
+else()
+  message(STATUS "No git: the checkout row is not run")
+endif()
+
+# No compile database is a failure, not a pass.
+file(REMOVE "${SCRATCH_DIR}/plain/build/compile_commands.json")
+qm_expect("no compile database" "${SCRATCH_DIR}/plain" OFF "" "")
+
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "The sources-built check missed its self-test:\n${text}")
+endif()
+message(STATUS "Sources-built self-test: every planted orphan named")

@@ -1,0 +1,2 @@
+// Allowed: the user-interface platform stands on the device drivers.
+#include "platform/devices/scanner.h"

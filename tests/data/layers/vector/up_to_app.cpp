@@ -1,0 +1,2 @@
+// Deliberate: a vector component includes the application.
+#include "app/main_window.h"

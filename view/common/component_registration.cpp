@@ -1,0 +1,41 @@
+// The components' side of the hook table: the one place that fills it. The I/O unit and the view unit take their
+// slots; the parameters, the TIFF tag editor and the clipboard paste reach the I/O component through it.
+#include "core/base/component_hooks.h"
+#include "io/corvane_io.h"
+#include "io/format_registry.h"
+#include "io/io_unit.h"
+#include "io/picture_to_tiff.h"
+#include "view/common/view_unit.h"
+
+#include <limits>
+
+namespace {
+
+// A PNG file from the clipboard, loaded by a temporary I/O component attached to Dest.
+bool ImportClipboardPNG(TCVBitmap& Dest, std::span<const uint8_t> Data)
+{
+    if (Data.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        return false;
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
+    io->SetAttachedCVBitmap(&Dest);
+    io->LoadFromBuffer(Data.data(), static_cast<int32_t>(Data.size()), ioPNG);
+    return !io->GetAborting();
+}
+
+} // namespace
+
+void CVRegisterComponentUnits()
+{
+    qm::TComponentHooks hooks;
+    hooks.Units[qm::luCorvaneIO] = {&CVInitialize_corvaneio, &CVFinalize_corvaneio};
+    hooks.Units[qm::luCorvaneView] = {&CVInitialize_corvaneview, &CVFinalize_corvaneview};
+    hooks.FileTypeStr = &GetFileTypeStr;
+    hooks.PictureToTIFF = &qm::PictureToTIFF;
+    hooks.ClipboardPNG = &ImportClipboardPNG;
+    // Empty until the components have them: a metafile paste then fails, DoPreviews acts as cancelled and
+    // imaging annotations are not drawn. The vector, text-editor, WIA and preset-image units have no start-up yet.
+    hooks.MetafileImport = nullptr;
+    hooks.PreviewDialog = nullptr;
+    hooks.VectorView = nullptr;
+    qm::SetComponentHooks(hooks);
+}
