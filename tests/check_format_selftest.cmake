@@ -8,12 +8,12 @@ set(fixture ${SOURCE_DIR}/tests/data/format)
 set(failures "")
 
 qm_run_check(${check} ${fixture} result report)
-qm_expect_failed_check(failures "the fixture tree" "${result}" "${report}"
+qm_expect_check(failures "the fixture tree" "${result}" "${report}"
   REPORTS "1 of 2 files are not formatted" "core/badly_formatted.cpp"
   NOT_REPORTS "core/well_formatted.h" "build/generated.cpp" "tests/data/fixture.cpp")
 
 qm_run_check(${check} ${fixture} result report -DCLANG_FORMAT=${fixture}/no-such-clang-format)
-qm_expect_failed_check(failures "without clang-format" "${result}" "${report}"
+qm_expect_check(failures "without clang-format" "${result}" "${report}"
   REPORTS "clang-format was not found" "scripts/install-deps.sh")
 
 if(failures)

@@ -22,7 +22,7 @@ set(expected
   "script/up_to_view.cpp: includes view/picture/corvane_view.h from a higher layer (view)"
   "codecs/psd/borrows_internal.cpp: includes codecs/tiff/tiff_write_internal.h, private to codecs/tiff")
 set(failures "")
-qm_expect_failed_check(failures "the tree of violations" "${result}" "${report}"
+qm_expect_check(failures "the tree of violations" "${result}" "${report}"
   REPORTS ${expected}
   NOT_REPORTS processing/allowed.cpp platform/gfx/allowed.h io/uses_vector.cpp platform/ui/uses_devices.cpp
               codecs/psd/allowed.cpp)

@@ -11,12 +11,14 @@ function(qm_run_check script fixture result_var report_var)
   set(${report_var} "${text}" PARENT_SCOPE)
 endfunction()
 
-# Appends to the list <failures_var> what is wrong with a check's run, under the row's name: a check that passed,
-# each text under REPORTS the report lacks, and each text under NOT_REPORTS it holds.
-function(qm_expect_failed_check failures_var row result report)
-  cmake_parse_arguments(PARSE_ARGV 4 arg "" "" "REPORTS;NOT_REPORTS")
+# Appends to the list <failures_var> what is wrong with a check's run, under the row's name: a check that passed
+# (with PASSES: one that failed), each text under REPORTS the report lacks, and each under NOT_REPORTS it holds.
+function(qm_expect_check failures_var row result report)
+  cmake_parse_arguments(PARSE_ARGV 4 arg "PASSES" "" "REPORTS;NOT_REPORTS")
   set(found "")
-  if(result EQUAL 0)
+  if(arg_PASSES AND NOT result EQUAL 0)
+    list(APPEND found "${row}: the check failed")
+  elseif(NOT arg_PASSES AND result EQUAL 0)
     list(APPEND found "${row}: the check passed")
   endif()
   foreach(text IN LISTS arg_REPORTS)
