@@ -15,7 +15,6 @@
 #include "platform/base/component.h"
 #include "platform/base/streams.h"
 #include "platform/gfx/font.h"
-#include "processing/component/corvane_proc.h"
 #include "processing/component/picture_attachments.h"
 #include "processing/component/view_services.h"
 

@@ -8,6 +8,7 @@
 #include "platform/ui/modal.h"
 #include "support/bmp_picture.h"
 #include "support/scratch_folder.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -315,7 +316,7 @@ TEST_F(MainWindow, UndoAfterARunOnATinyPictureDoesNotBringBackAnEarlierOne)
 
 TEST_F(MainWindow, AFailedLoadShowsNoMessageAndLeavesA24BitPicture)
 {
-    const fs::path broken = fs::path(QM_TEST_DATA_DIR) / "bmp" / "cut-pixels.bmp";
+    const fs::path broken = fs::path(qm::test::TestDataDir()) / "bmp" / "cut-pixels.bmp";
     LoadFile(broken);
     EXPECT_EQ(Console(), std::vector<std::string>{"processing output (read only)"});
     EXPECT_EQ(Form->cvnView->GetCVBitmap()->GetPixelFormat(), cv24RGB);

@@ -2,6 +2,7 @@
 #include "io_test_support.h"
 
 #include "io/corvane_io.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ TEST(BMPFrontEnd, AStreamLoadFindsTheFormatByContent)
 TEST(BMPFrontEnd, ABrokenFileIsAFailedLoad)
 {
     auto reader = MakeComponent<TCorvaneIO>(nullptr);
-    reader->LoadFromFile(QM_TEST_DATA_DIR "/bmp/cut-header.bmp");
+    reader->LoadFromFile(TestDataDir() + "/bmp/cut-header.bmp");
     EXPECT_TRUE(reader->GetAborting());
 }
 
@@ -90,7 +91,7 @@ TEST(BMPFrontEnd, ABrokenFileIsAFailedLoad)
 // file for each header that ImageMagick's files come with (40, 56, 108 and 124 bytes), against its decode.
 TEST(BMPFrontEnd, TransparencyOnLoadsColoursAndAlphaOfEveryHeader)
 {
-    const std::string data = QM_TEST_DATA_DIR "/bmp/";
+    const std::string data = TestDataDir() + "/bmp/";
     for (const char* name : {"im-32bit-alpha", "im-32bit-alpha-v3", "im-32bit-alpha-v4", "im-32bit-alpha-v5"}) {
         SCOPED_TRACE(name);
         const std::vector<uint8_t> tool = TTempFolder::Read(data + name + ".rgba");

@@ -4,6 +4,7 @@
 #include "core/bitmap/bitmap.h"
 #include "platform/gfx/clipboard.h"
 #include "processing/component/corvane_proc.h"
+#include "support/test_paths.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -30,7 +31,7 @@ QByteArray ReadFile(const QString& path)
 
 QString DataPath(const std::string& name)
 {
-    return QStringLiteral(QM_TEST_DATA_DIR "/clipboard/") + QString::fromStdString(name);
+    return QString::fromStdString(qm::test::TestDataDir() + "/clipboard/" + name);
 }
 
 void Offer(const QString& mime, const QByteArray& bytes)

@@ -5,6 +5,7 @@
 #include "io/format_descriptor.h"
 #include "io/format_detection.h"
 #include "io_test_support.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ TEST(FormatWalk, EveryReadableFormatIsDetectedAndLoadsByNameAndByContent)
         SCOPED_TRACE(format->FullName);
         const auto fixture = kFixtures.find(format->FileType);
         ASSERT_NE(fixture, kFixtures.end()) << "a readable format without a fixture in this test";
-        const std::string file = std::string(QM_TEST_DATA_DIR) + "/" + fixture->second;
+        const std::string file = TestDataDir() + "/" + fixture->second;
 
         TCVWideFileStream stream(file, fmOpenRead | fmShareDenyWrite);
         stream.SetPosition(0);
@@ -229,7 +230,7 @@ std::string FileText(const std::filesystem::path& Path)
 // with seeds, which the generic stream-load target replays too.
 TEST(FormatWalk, EveryReadableFormatHasAFuzzTargetWithSeeds)
 {
-    const std::filesystem::path fuzz = std::filesystem::path(QM_SOURCE_DIR) / "fuzz";
+    const std::filesystem::path fuzz = std::filesystem::path(SourceDir()) / "fuzz";
     const std::string targets = FileText(fuzz / "CMakeLists.txt");
     ASSERT_FALSE(targets.empty());
     for (const TCVFormatDescriptor* format : ReadableFormats()) {

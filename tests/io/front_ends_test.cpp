@@ -6,6 +6,7 @@
 #include "core/base/pixel_routines.h"
 #include "core/base/streams.h"
 #include "io/stream_header.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -318,10 +319,10 @@ TEST_F(FrontEnds, AFailedLoadStillSettlesTheParametersAndTheView)
     TEventLog events(*io);
     io->SetAttachedCorvane(view.get());
     io->Params().FileName = "stale";
-    io->LoadFromFileBMP(QM_TEST_DATA_DIR "/bmp/cut-header.bmp");
+    io->LoadFromFileBMP(TestDataDir() + "/bmp/cut-header.bmp");
     EXPECT_TRUE(io->GetAborting());
     EXPECT_EQ(io->Params().FileType, ioBMP);
-    EXPECT_EQ(io->Params().FileName, QM_TEST_DATA_DIR "/bmp/cut-header.bmp");
+    EXPECT_EQ(io->Params().FileName, TestDataDir() + "/bmp/cut-header.bmp");
     EXPECT_EQ(view->UpdateCount, 1);
     EXPECT_EQ(events.FinishCount(), 1);
 }
@@ -454,7 +455,7 @@ TEST_F(FrontEnds, LoadsMakePixelsSquareWhereTheFormatAdjusts)
 
 TEST_F(FrontEnds, AGifLoadComposesTheWantedFrameAndCountsTheFrames)
 {
-    const std::string file = QM_TEST_DATA_DIR "/gif/disposal.gif";
+    const std::string file = TestDataDir() + "/gif/disposal.gif";
     auto io = MakeComponent<TCorvaneIO>(nullptr);
     io->Params().SetImageIndex(2);
     EXPECT_EQ(io->LoadFromFileGIF(file), 5);
@@ -482,15 +483,15 @@ TEST_F(FrontEnds, LoadsTakeTheBackgroundTheFileAsksFor)
 {
     auto io = MakeComponent<TCorvaneIO>(nullptr);
     io->SetReBackground(0x123456);
-    io->LoadFromFileGIF(QM_TEST_DATA_DIR "/gif/transparent.gif");
+    io->LoadFromFileGIF(TestDataDir() + "/gif/transparent.gif");
     ASSERT_TRUE(io->Params().GIF_Transparent);
     EXPECT_EQ(io->GetReBackground(), TRGB2TColor(io->Params().GIF_TranspColor));
 
     // meta.png carries a background of 255, 128, 0; grey8.png carries none, so the background stays.
-    io->LoadFromFilePNG(QM_TEST_DATA_DIR "/png/meta.png");
+    io->LoadFromFilePNG(TestDataDir() + "/png/meta.png");
     EXPECT_EQ(io->GetReBackground(), TColor(0x0080FF));
     io->SetReBackground(0x123456);
-    io->LoadFromFilePNG(QM_TEST_DATA_DIR "/png/grey8.png");
+    io->LoadFromFilePNG(TestDataDir() + "/png/grey8.png");
     EXPECT_FALSE(io->GetAborting());
     EXPECT_EQ(io->GetReBackground(), TColor(0x123456));
 }
@@ -504,7 +505,7 @@ TEST_F(FrontEnds, AnAsynchronousGifLoadReturnsMinusOneAndCountsThroughTheParamet
     io->OnFinishWork = [](TObject*) {};
     io->SetAttachedCorvane(view.get());
     io->SetAsyncMode(true);
-    EXPECT_EQ(io->LoadFromFileGIF(QM_TEST_DATA_DIR "/gif/disposal.gif"), -1);
+    EXPECT_EQ(io->LoadFromFileGIF(TestDataDir() + "/gif/disposal.gif"), -1);
     io->WaitThreads(false);
     view->DeliverPosted();
     EXPECT_EQ(finishes, 1);

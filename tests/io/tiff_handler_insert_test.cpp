@@ -14,6 +14,7 @@
 #include "support/byte_fixtures.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
+#include "support/test_paths.h"
 #include "tests/codecs/pnm/pnm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -66,10 +67,10 @@ TEST(TiffHandlerInsert, PagesFromPngJpegAndBmpHoldTheirPixels)
 {
     ASSERT_NE(qm::ComponentHooks().PictureToTIFF, nullptr);
     TScratchFolder folder;
-    const std::vector<std::string> sources = {QM_TEST_DATA_DIR "/png/rgb8.png", QM_TEST_DATA_DIR "/jpeg/rgb.jpg",
-                                              QM_TEST_DATA_DIR "/bmp/im-24bit-v5.bmp"};
+    const std::vector<std::string> sources = {TestDataDir() + "/png/rgb8.png", TestDataDir() + "/jpeg/rgb.jpg",
+                                              TestDataDir() + "/bmp/im-24bit-v5.bmp"};
     TCVTIFFHandler handler;
-    ASSERT_TRUE(handler.ReadFile(QM_TEST_DATA_DIR "/tiff/pages3-strips.tif"));
+    ASSERT_TRUE(handler.ReadFile(TestDataDir() + "/tiff/pages3-strips.tif"));
     // Each inserted before the last page read, so they sit between the file's own pages.
     for (size_t i = 0; i < sources.size(); ++i)
         ASSERT_TRUE(handler.InsertPageAsFile(sources[i], static_cast<int32_t>(2 + i))) << sources[i];
@@ -105,7 +106,7 @@ TEST(TiffHandlerInsert, PagesFromAnIOComponentsPicture)
     TCVBitmap picture;
     const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
     io->SetAttachedCVBitmap(&picture);
-    io->LoadFromFile(QM_TEST_DATA_DIR "/png/rgb8.png");
+    io->LoadFromFile(TestDataDir() + "/png/rgb8.png");
     ASSERT_FALSE(io->GetAborting());
     TCVTIFFHandler handler;
     ASSERT_TRUE(handler.InsertPageAsImage(io.get(), 0));
@@ -131,15 +132,15 @@ TEST(TiffHandlerInsert, PagesFromAnIOComponentsPicture)
 TEST(TiffHandlerInsert, PicturesThatDoNotLoadOrNoHookInsertNothing)
 {
     TCVTIFFHandler handler;
-    ASSERT_TRUE(handler.ReadFile(QM_TEST_DATA_DIR "/tiff/grey.tif"));
-    EXPECT_FALSE(handler.InsertPageAsFile(QM_TEST_DATA_DIR "/png/missing.png", 0));
+    ASSERT_TRUE(handler.ReadFile(TestDataDir() + "/tiff/grey.tif"));
+    EXPECT_FALSE(handler.InsertPageAsFile(TestDataDir() + "/png/missing.png", 0));
     const TBytes garbage = Text("not a picture at all");
     TCVMemStream stream(garbage.data(), static_cast<int32_t>(garbage.size()));
     EXPECT_FALSE(handler.InsertPageAsStream(&stream, 0));
 
     const TCVPictureToTIFFFunc saved = qm::ComponentHooks().PictureToTIFF;
     qm::SetComponentHook(&qm::TComponentHooks::PictureToTIFF, nullptr);
-    EXPECT_FALSE(handler.InsertPageAsFile(QM_TEST_DATA_DIR "/png/rgb8.png", 0));
+    EXPECT_FALSE(handler.InsertPageAsFile(TestDataDir() + "/png/rgb8.png", 0));
     TCVBitmap picture;
     picture.Allocate(4, 4, cv24RGB);
     const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);

@@ -2,6 +2,8 @@
 // segments, with the JPEG tool fixtures by name.
 #pragma once
 
+#include "support/test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,7 +34,7 @@ inline void WriteFileBytes(const std::string& Path, const TBytes& Bytes)
 }
 
 // The folder of the JPEG files made by cjpeg, djpeg and jpegtran, and one of them by name.
-inline const std::string kJpegToolsData = QM_TEST_DATA_DIR "/jpeg_tools/";
+inline const std::string kJpegToolsData = TestDataDir() + "/jpeg_tools/";
 
 inline TBytes JpegToolsFixture(const std::string& Name)
 {

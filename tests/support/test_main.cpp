@@ -1,5 +1,7 @@
 // The one test main: a fixed environment, the Qt application the layer needs, the "C" numeric locale, and the
 // image library started around the run where the folder links it, with the components' units where it links those.
+#include "support/test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -35,8 +37,8 @@ namespace {
 void FixEnvironment()
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("SANE_CONFIG_DIR", QM_TEST_DATA_DIR "/sane", 1);
-    setenv("FONTCONFIG_FILE", QM_TEST_DATA_DIR "/fonts.conf", 1);
+    setenv("SANE_CONFIG_DIR", (qm::test::TestDataDir() + "/sane").c_str(), 1);
+    setenv("FONTCONFIG_FILE", (qm::test::TestDataDir() + "/fonts.conf").c_str(), 1);
     const auto runtime = std::filesystem::temp_directory_path() / ("quillmere-xdg-" + std::to_string(getuid()));
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);

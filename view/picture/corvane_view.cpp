@@ -4,6 +4,7 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/base/system_colours.h"
+#include "processing/component/corvane_proc.h"
 #include "render/cv_canvas.h"
 #include "render/device_render.h"
 #include "view/picture/media_graph.h"

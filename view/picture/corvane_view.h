@@ -15,7 +15,6 @@
 #include "platform/gfx/palette.h"
 #include "platform/ui/picture.h"
 #include "platform/ui/timer.h"
-#include "processing/component/corvane_proc.h"
 #include "processing/geometry/interpolating_rotator.h"
 #include "processing/component/undo.h"
 #include "processing/component/view_services.h"
@@ -68,6 +67,7 @@ enum TCVSoftCropMode : uint8_t { cvsfNone, cvsfAlphaBlend, cvsfGrid, cvsfAdd };
 enum TCVScreenCopy : uint8_t { cvscNone, cvscBitBlt, cvscHalftone, cvscDrawDib };
 
 class TCVPostFramesTarget;
+class TCorvaneProc;
 
 using TViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
 using TCVZoomEvent = std::function<void(TObject* Sender, double& NewZoom)>;

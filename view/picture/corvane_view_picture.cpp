@@ -4,6 +4,7 @@
 
 #include "core/base/numeric.h"
 #include "platform/base/system_colours.h"
+#include "processing/component/corvane_proc.h"
 #include "processing/geometry/polygon_copies.h"
 
 TCVBitmap* TCorvaneView::GetCVBitmap()

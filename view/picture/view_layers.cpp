@@ -5,6 +5,7 @@
 #include "core/base/numeric.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/system_colours.h"
+#include "processing/component/corvane_proc.h"
 #include "processing/geometry/geometry.h"
 #include "processing/geometry/mapping_rotators.h"
 #include "view/picture/corvane_view.h"

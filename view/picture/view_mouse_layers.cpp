@@ -4,6 +4,7 @@
 
 #include "core/base/numeric.h"
 #include "core/base/text_utils.h"
+#include "processing/component/corvane_proc.h"
 
 #include <algorithm>
 #include <array>

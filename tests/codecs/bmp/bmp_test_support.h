@@ -11,6 +11,7 @@
 #include "platform/base/streams.h"
 #include "processing/quantizer_fixtures.h"
 #include "support/byte_fixtures.h"
+#include "support/test_paths.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,7 +27,7 @@ using TBytes = std::vector<uint8_t>;
 
 inline TBytes ReadFixture(const std::string& name)
 {
-    return ReadFileBytes(std::string(QM_TEST_DATA_DIR) + "/bmp/" + name);
+    return ReadFileBytes(TestDataDir() + "/bmp/" + name);
 }
 
 // The samples of a binary PPM: "P6", width, height and maximum (255), each after white space, then one

@@ -5,6 +5,7 @@
 #include "codecs/dicom/dicom.h"
 #include "codecs/dicom/dicom_dictionary.h"
 #include "codecs/dicom/dicom_internal.h"
+#include "support/test_paths.h"
 #include "tests/codecs/pnm/pnm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -183,8 +184,8 @@ TEST(DicomRead, FramesFollowImageIndexAndAnIndexPastTheEndGivesTheLast)
             EXPECT_EQ(r->Call.Params.GetImageCount(), 3);
         }
     }
-    EXPECT_EQ(CVDICOMImageCount(std::string(QM_TEST_DATA_DIR) + "/dicom/frames_jpeg.dcm"), 3);
-    EXPECT_EQ(CVDICOMImageCount(std::string(QM_TEST_DATA_DIR) + "/dicom/missing.dcm"), 0);
+    EXPECT_EQ(CVDICOMImageCount(TestDataDir() + "/dicom/frames_jpeg.dcm"), 3);
+    EXPECT_EQ(CVDICOMImageCount(TestDataDir() + "/dicom/missing.dcm"), 0);
 }
 
 TEST(DicomRead, WindowRescaleAndMonochrome1FollowTheReference)

@@ -11,6 +11,7 @@
 #include "support/byte_fixtures.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ using TBytes = std::vector<uint8_t>;
 
 inline std::string GifPath(const std::string& name)
 {
-    return std::string(QM_TEST_DATA_DIR) + "/gif/" + name;
+    return TestDataDir() + "/gif/" + name;
 }
 
 inline void FillStream(TMemoryStream& stream, const TBytes& bytes)

@@ -15,6 +15,7 @@
 #include "support/command_output.h"
 #include "support/limited_stream.h"
 #include "support/scratch_folder.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,7 @@ class IcoFixtureTest : public testing::TestWithParam<TFixtureCase>
 TEST_P(IcoFixtureTest, LoadsThePixelsIcotoolExtracts)
 {
     const TFixtureCase& c = GetParam();
-    const std::string folder = std::string(QM_TEST_DATA_DIR) + "/ico/";
+    const std::string folder = TestDataDir() + "/ico/";
     const TBytes bytes = ReadFileBytes(folder + c.File);
     ASSERT_FALSE(bytes.empty());
     TRead r;
@@ -173,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(IcoRead, ACursorGivesItsHotSpot)
 {
     TRead r;
-    r.Cursor(ReadFileBytes(std::string(QM_TEST_DATA_DIR) + "/ico/cursor-4bit.cur"));
+    r.Cursor(ReadFileBytes(TestDataDir() + "/ico/cursor-4bit.cur"));
     EXPECT_FALSE(r.Aborting);
     EXPECT_EQ(r.Params.CUR_XHotSpot, 5);
     EXPECT_EQ(r.Params.CUR_YHotSpot, 7);
@@ -183,7 +184,7 @@ TEST(IcoRead, ACursorGivesItsHotSpot)
 TEST(IcoRead, AStreamStartingWithBMLoadsAsABitmapFile)
 {
     TRead r;
-    r.Icon(ReadFileBytes(std::string(QM_TEST_DATA_DIR) + "/bmp/pbm-8bit.bmp"));
+    r.Icon(ReadFileBytes(TestDataDir() + "/bmp/pbm-8bit.bmp"));
     EXPECT_FALSE(r.Aborting);
     EXPECT_EQ(r.Bitmap.GetWidth(), 7);
     EXPECT_EQ(r.Bitmap.GetHeight(), 5);
@@ -608,8 +609,8 @@ TEST(IcoWrite, OneReadyPicturePerEntryAtItsOwnDepth)
 
 TEST(IcoTry, TheSignatureTestsTellIconsFromCursorsAndRestoreThePosition)
 {
-    const TBytes icon = ReadFileBytes(std::string(QM_TEST_DATA_DIR) + "/ico/im-4bit.ico");
-    const TBytes cursor = ReadFileBytes(std::string(QM_TEST_DATA_DIR) + "/ico/cursor-4bit.cur");
+    const TBytes icon = ReadFileBytes(TestDataDir() + "/ico/im-4bit.ico");
+    const TBytes cursor = ReadFileBytes(TestDataDir() + "/ico/cursor-4bit.cur");
     TCVMemStream i(icon.data(), static_cast<int32_t>(icon.size()));
     TCVMemStream c(cursor.data(), static_cast<int32_t>(cursor.size()));
     EXPECT_TRUE(ICOTryStream(&i));
@@ -633,7 +634,7 @@ TEST(IcoRead, CutFilesNeverReadPastTheirEnd)
 {
     for (const char* name : {"im-32bit.ico", "im-4bit.ico", "ico-1bit.ico", "cursor-4bit.cur"}) {
         SCOPED_TRACE(name);
-        const TBytes whole = ReadFileBytes(std::string(QM_TEST_DATA_DIR) + "/ico/" + name);
+        const TBytes whole = ReadFileBytes(TestDataDir() + "/ico/" + name);
         const bool cursor = std::string(name).ends_with(".cur");
         for (size_t cut = 0; cut < whole.size(); cut += 7) {
             // Its own copy, so that a read past the cut is a read past the allocation.

@@ -5,6 +5,7 @@
 #include "codecs/ico/ico.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 namespace qm::test {
 namespace {
 
-const std::string kExisting = std::string(QM_TEST_DATA_DIR) + "/png/grey8.png";
+const std::string kExisting = TestDataDir() + "/png/grey8.png";
 const std::string kMissing = "/no/such/folder/report.pdf";
 
 void ExpectIcon(const TIconHandle& Icon)

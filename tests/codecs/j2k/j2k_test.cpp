@@ -9,6 +9,7 @@
 #include "core/base/view_globals.h"
 #include "core/bitmap/bitmap.h"
 #include "support/scratch_folder.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@
 
 namespace {
 
-const std::string kData = QM_TEST_DATA_DIR "/j2k/";
+const std::string kData = qm::test::TestDataDir() + "/j2k/";
 
 // One load: the bitmap, the parameters and the abort flag it reports through.
 struct TLoad

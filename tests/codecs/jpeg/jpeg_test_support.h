@@ -5,6 +5,7 @@
 #include "codecs/jpeg/jpeg.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 
 namespace qm::test::jpeg {
 
-inline const std::string kData = QM_TEST_DATA_DIR "/jpeg/";
+inline const std::string kData = TestDataDir() + "/jpeg/";
 
 // ------------------------------------------------------------------------------------------------ helpers
 

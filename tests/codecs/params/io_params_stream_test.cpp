@@ -9,6 +9,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/base/files.h"
 #include "platform/base/strings.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -340,7 +341,7 @@ TEST(IOParamsStream, FilesHoldTheSameStreamAndAreClosedAlsoWhenAReadFails)
 // The fuzz target's seeds are streams of several versions made here; they must stay what the table writes.
 TEST(IOParamsStream, FuzzSeedsAreTheStreamsTheTableWrites)
 {
-    const std::filesystem::path corpus = std::filesystem::path(QM_SOURCE_DIR) / "fuzz" / "corpus" / "io_params";
+    const std::filesystem::path corpus = std::filesystem::path(SourceDir()) / "fuzz" / "corpus" / "io_params";
     const bool write = std::getenv("QM_WRITE_SEEDS") != nullptr;
     for (int32_t version : {0, 1, 24, 38, 40}) {
         TIOParamsVals p(nullptr);

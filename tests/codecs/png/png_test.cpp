@@ -12,6 +12,7 @@
 #include "core/bitmap/mask.h"
 #include "platform/base/exceptions.h"
 #include "support/scratch_folder.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@
 
 namespace {
 
-const std::string kData = QM_TEST_DATA_DIR "/png/";
+const std::string kData = qm::test::TestDataDir() + "/png/";
 
 // ------------------------------------------------------------------------------------------------ helpers
 

@@ -7,6 +7,7 @@
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
 #include "support/byte_fixtures.h"
+#include "support/test_paths.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,7 +18,7 @@ namespace qm::test {
 
 inline TBytes DataFile(const std::string& Folder, const std::string& Name)
 {
-    return ReadFileBytes(std::string(QM_TEST_DATA_DIR) + "/" + Folder + "/" + Name);
+    return ReadFileBytes(TestDataDir() + "/" + Folder + "/" + Name);
 }
 
 // A reader's or writer's parameters, progress and abort flag.

@@ -3,6 +3,7 @@
 #include "psd_test_support.h"
 
 #include "support/command_output.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace qm::test {
 namespace {
 
-const std::string kDir = std::string(QM_TEST_DATA_DIR) + "/psd/";
+const std::string kDir = TestDataDir() + "/psd/";
 
 TBytes Magick(const std::string& Args)
 {

@@ -10,6 +10,7 @@
 #include "support/byte_fixtures.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
+#include "support/test_paths.h"
 #include "tests/codecs/compression/ccitt_support.h"
 #include "tests/codecs/tiff/mini_tiff.h"
 #include "tests/codecs/compression/tiff_lzw_support.h"
@@ -20,7 +21,7 @@ using qm::test::TBytes;
 using qm::test::TCoding;
 using qm::test::TRows;
 
-const std::string kData = QM_TEST_DATA_DIR "/tiff_codecs/";
+const std::string kData = qm::test::TestDataDir() + "/tiff_codecs/";
 
 // The coding a TIFF page's compression and options name.
 TCoding CodingOf(const qm::test::TMiniTiff& Tiff)

@@ -7,6 +7,7 @@
 #include "support/byte_fixtures.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
+#include "support/test_paths.h"
 #include "tests/codecs/tiff/tiff_handler_support.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@
 namespace qm::test {
 namespace {
 
-const std::string kData = QM_TEST_DATA_DIR "/tiff/";
+const std::string kData = TestDataDir() + "/tiff/";
 constexpr const char* kLibtiffTools = "Debian package libtiff-tools";
 
 bool ReadBytes(TCVTIFFHandler& Handler, const TBytes& Bytes)

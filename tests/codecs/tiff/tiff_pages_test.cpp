@@ -2,6 +2,7 @@
 // made, the Exif and GPS directories carried along, sources that lie about their data, and cyclic chains.
 #include "codecs/tiff/tiff_writer.h"
 #include "tiff_writer_test_support.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 namespace qm::test {
 namespace {
 
-const std::string kTiffData = QM_TEST_DATA_DIR "/tiff/";
+const std::string kTiffData = TestDataDir() + "/tiff/";
 
 TBytes ReadFile(const std::string& Name)
 {

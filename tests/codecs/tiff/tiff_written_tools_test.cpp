@@ -6,6 +6,7 @@
 #include "codecs/tiff/tiff_writer.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
+#include "support/test_paths.h"
 #include "tiff_writer_test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@
 namespace qm::test {
 namespace {
 
-const std::string kWritten = QM_TEST_DATA_DIR "/tiff_written/";
+const std::string kWritten = TestDataDir() + "/tiff_written/";
 
 void WriteFile(const std::string& Name, const TBytes& Bytes)
 {
@@ -258,7 +259,7 @@ size_t PagesByTiffinfo(const std::string& File)
 TEST(TiffWrittenTools, EditsOfAFileTiffcpMadeShowTheirPagesInLibtiff)
 {
     // pages.tif (tests/data/tiff/MAKE.txt): grey, 4-bit grey and palette pages that tiffcp put together.
-    const std::string pages = QM_TEST_DATA_DIR "/tiff/pages.tif";
+    const std::string pages = TestDataDir() + "/tiff/pages.tif";
     const TScratchFolder folder;
     const TBytes original = ReadFile(pages);
     TMemoryStream edited;

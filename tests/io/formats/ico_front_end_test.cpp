@@ -4,6 +4,7 @@
 
 #include "codecs/params/io_params.h"
 #include "core/base/streams.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST(IcoFrontEnd, ASaveWritesTheListedSizesAndALoadReadsThePictureTheIndexNames)
 TEST(IcoFrontEnd, ACursorLoadGivesItsHotSpot)
 {
     auto reader = MakeComponent<TCorvaneIO>(nullptr);
-    reader->LoadFromFileCUR(std::string(QM_TEST_DATA_DIR) + "/ico/cursor-4bit.cur");
+    reader->LoadFromFileCUR(TestDataDir() + "/ico/cursor-4bit.cur");
     ASSERT_FALSE(reader->GetAborting());
     EXPECT_EQ(reader->Params().FileType, ioCUR);
     EXPECT_EQ(reader->Params().CUR_XHotSpot, 5);

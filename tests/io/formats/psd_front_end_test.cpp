@@ -4,6 +4,7 @@
 
 #include "tests/codecs/psd/psd_test_support.h"
 #include "io/corvane_io.h"
+#include "support/test_paths.h"
 #include "view/picture/corvane_view.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 namespace qm::test {
 namespace {
 
-const std::string kPsd = std::string(QM_TEST_DATA_DIR) + "/psd/";
+const std::string kPsd = TestDataDir() + "/psd/";
 
 TBytes StreamBytes(TMemoryStream& Stream)
 {

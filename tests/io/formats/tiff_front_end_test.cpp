@@ -7,6 +7,7 @@
 #include "io/corvane_io.h"
 #include "io/stream_header.h"
 #include "platform/base/streams.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ using namespace qm::test;
 
 namespace {
 
-const std::string kPages = QM_TEST_DATA_DIR "/tiff/pages.tif";
+const std::string kPages = TestDataDir() + "/tiff/pages.tif";
 
 TEST(TiffFrontEnd, FileLoadsReturnThePageCountAndReadTheNamedPage)
 {

@@ -6,6 +6,7 @@
 #include "processing/component/corvane_proc.h"
 #include "processing/picture_test_support.h"
 #include "support/byte_fixtures.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ using qm::test::TReportLog;
 // A binary PBM file (1 = black) as a cv1g picture (a set bit is white).
 void LoadPbm(const std::string& name, TCVBitmap& b)
 {
-    const std::vector<uint8_t> file = qm::test::ReadFileBytes(QM_TEST_DATA_DIR "/skew/" + name);
+    const std::vector<uint8_t> file = qm::test::ReadFileBytes(qm::test::TestDataDir() + "/skew/" + name);
     ASSERT_GT(file.size(), 2u);
     ASSERT_EQ(file[0], 'P');
     ASSERT_EQ(file[1], '4');

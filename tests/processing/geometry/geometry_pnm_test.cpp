@@ -4,6 +4,7 @@
 #include "processing/geometry/mapping_rotators.h"
 #include "processing/pnm_test_support.h"
 #include "processing/geometry/shear_rotator.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 using qm::test::TBytes;
 
-const std::string kFolder = QM_TEST_DATA_DIR "/geometry/";
+const std::string kFolder = qm::test::TestDataDir() + "/geometry/";
 
 struct TToolCase
 {

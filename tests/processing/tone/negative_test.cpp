@@ -10,6 +10,7 @@
 #include "processing/picture_test_support.h"
 #include "processing/pnm_test_support.h"
 #include "support/byte_fixtures.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +194,7 @@ TBytes NegativeOfPnm(const TBytes& file)
 
 TEST(Negative, OfPnmFilesEqualsImageMagicksNegate)
 {
-    const std::string folder = QM_TEST_DATA_DIR "/tone/";
+    const std::string folder = qm::test::TestDataDir() + "/tone/";
     for (const char* name : {"grey", "rgb"}) {
         const std::string ext = std::string(name) == "grey" ? ".pgm" : ".ppm";
         const TBytes source = qm::test::ReadFileBytes(folder + name + ext);

@@ -9,6 +9,7 @@
 #include "platform/gfx/system_metrics.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
+#include "processing/component/corvane_proc.h"
 #include "view/picture/media_graph.h"
 #include "view/view_test_util.h"
 #include "view/common/view_unit.h"

@@ -3,6 +3,7 @@
 #include "view/picture/corvane_view.h"
 
 #include "platform/base/exceptions.h"
+#include "processing/component/corvane_proc.h"
 #include "view/view_fixture.h"
 
 #include <gtest/gtest.h>

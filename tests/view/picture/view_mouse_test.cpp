@@ -4,6 +4,7 @@
 #include "view/picture/corvane_view.h"
 
 #include "platform/ui/screen.h"
+#include "processing/component/corvane_proc.h"
 #include "tests/view/picture/mouse_events.h"
 #include "view/test_clock.h"
 #include "view/view_fixture.h"

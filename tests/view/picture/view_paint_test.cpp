@@ -5,6 +5,7 @@
 
 #include "platform/gfx/drawdib.h"
 #include "platform/ui/timer.h"
+#include "processing/component/corvane_proc.h"
 #include "support/bmp_picture.h"
 #include "support/scratch_folder.h"
 #include "view/view_fixture.h"
