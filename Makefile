@@ -1,7 +1,7 @@
 # The ordinary way to work: `make run` and `make test` do all the set-up a fresh machine needs.
 NPROC := $(shell nproc)
 
-.PHONY: all install run build-release build-sanitize test bench fuzz fuzz-replay clean
+.PHONY: all install run build-release build-sanitize test bench fuzz fuzz-replay format clean
 
 all: build-release
 
@@ -34,6 +34,15 @@ fuzz: install
 # Every fuzz target of the clang build, once over its seeds.
 fuzz-replay: fuzz
 	ctest --test-dir build/fuzz -L fuzz -j $(NPROC) --output-on-failure
+
+# Formats every tracked C++ file as .clang-format says; tests/data holds fixtures, some unformatted on purpose.
+# Two passes: clang-format 14 lays a packed list out again once it has wrapped a trailing comment inside it, so
+# one pass does not always reach the layout it accepts.
+format:
+	@command -v clang-format >/dev/null || { echo "clang-format is missing: run make install"; exit 1; }
+	for pass in 1 2; do \
+	  git ls-files -z -- '*.cpp' '*.h' ':!:tests/data/' | xargs -0 -n 50 -P $(NPROC) clang-format -i || exit 1; \
+	done
 
 clean:
 	rm -rf build

@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  # the formatter the tree is kept in (and the check of it in the suite)
+  clang-format
   # the platform layer and the application
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # Lua: LuaJIT by default, PUC Lua 5.1 beside it

@@ -1,12 +1,8 @@
 # Runs the layer check over tests/data/layers, a small tree with one deliberate violation of each kind, and
 # fails unless the check fails and reports every one of them, and none of the allowed files.
 # Run as: cmake -DSOURCE_DIR=<root> -P check_layers_selftest.cmake
-set(fixture ${SOURCE_DIR}/tests/data/layers)
-execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${fixture} -P ${SOURCE_DIR}/tests/check_layers.cmake
-                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-set(report "${out}${err}")
-# CMake folds long messages: join the lines again before looking for the texts.
-string(REGEX REPLACE "\n  " " " report "${report}")
+include(${CMAKE_CURRENT_LIST_DIR}/check_selftest_support.cmake)
+qm_run_check(${SOURCE_DIR}/tests/check_layers.cmake ${SOURCE_DIR}/tests/data/layers result report)
 
 set(expected
   "core/base/quoted_up.cpp: includes codecs/bmp/bmp.h from a higher layer (codecs)"
@@ -26,24 +22,12 @@ set(expected
   "script/up_to_view.cpp: includes view/picture/corvane_view.h from a higher layer (view)"
   "codecs/psd/borrows_internal.cpp: includes codecs/tiff/tiff_write_internal.h, private to codecs/tiff")
 set(failures "")
-if(result EQUAL 0)
-  list(APPEND failures "the check passed a tree of violations")
-endif()
-foreach(text IN LISTS expected)
-  string(FIND "${report}" "${text}" at)
-  if(at EQUAL -1)
-    list(APPEND failures "not reported: ${text}")
-  endif()
-endforeach()
-foreach(allowed processing/allowed.cpp platform/gfx/allowed.h io/uses_vector.cpp platform/ui/uses_devices.cpp
-                codecs/psd/allowed.cpp)
-  string(FIND "${report}" "${allowed}" at)
-  if(NOT at EQUAL -1)
-    list(APPEND failures "reported although allowed: ${allowed}")
-  endif()
-endforeach()
+qm_expect_check(failures "the tree of violations" "${result}" "${report}"
+  REPORTS ${expected}
+  NOT_REPORTS processing/allowed.cpp platform/gfx/allowed.h io/uses_vector.cpp platform/ui/uses_devices.cpp
+              codecs/psd/allowed.cpp)
 if(failures)
   list(JOIN failures "\n" text)
-  message(FATAL_ERROR "The layer check missed its self-test:\n${text}\n\nIts report:\n${report}")
+  message(FATAL_ERROR "The layer check missed its self-test:\n${text}")
 endif()
 message(STATUS "Layer check self-test: every deliberate violation reported")

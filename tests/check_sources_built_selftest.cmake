@@ -1,6 +1,7 @@
 # Runs the check that every source is compiled over small scratch trees with fake compile databases, and fails
 # unless it names each planted orphan and none of the sources it must pass over.
 # Run as: cmake -DSOURCE_DIR=<root> -DSCRATCH_DIR=<empty folder to use> -P check_sources_built_selftest.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/check_selftest_support.cmake)
 set(check "${SOURCE_DIR}/tests/check_sources_built.cmake")
 set(failures "")
 
@@ -22,33 +23,14 @@ endfunction()
 # Runs the check over Root; fails the self-test unless it passes or fails as Expect_pass says, names every one of
 # Named and none of Passed.
 function(qm_expect what root expect_pass named passed)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${root} -DBUILD_DIR=${root}/build -P ${check}
-                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(report "${out}${err}")
-  string(REGEX REPLACE "\n  " " " report "${report}")
-  set(missed "")
-  if(expect_pass AND NOT result EQUAL 0)
-    list(APPEND missed "the check failed")
-  elseif(NOT expect_pass AND result EQUAL 0)
-    list(APPEND missed "the check passed")
+  qm_run_check(${check} ${root} result report -DBUILD_DIR=${root}/build)
+  list(TRANSFORM named APPEND ": compiled by no target")
+  set(passes "")
+  if(expect_pass)
+    set(passes PASSES)
   endif()
-  foreach(file IN LISTS named)
-    string(FIND "${report}" "${file}: compiled by no target" at)
-    if(at EQUAL -1)
-      list(APPEND missed "not named: ${file}")
-    endif()
-  endforeach()
-  foreach(file IN LISTS passed)
-    string(FIND "${report}" "${file}" at)
-    if(NOT at EQUAL -1)
-      list(APPEND missed "named although it is to be passed over: ${file}")
-    endif()
-  endforeach()
-  if(missed)
-    list(JOIN missed ", " text)
-    list(APPEND failures "${what}: ${text}\n  its report: ${report}")
-    set(failures "${failures}" PARENT_SCOPE)
-  endif()
+  qm_expect_check(failures "${what}" "${result}" "${report}" ${passes} REPORTS ${named} NOT_REPORTS ${passed})
+  set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
 # Outside git: every .cpp below the root, but the fixtures, a build folder, and bench/ when nothing of it is built.

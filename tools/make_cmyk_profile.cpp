@@ -454,6 +454,7 @@ std::string DataSource(const std::vector<uint8_t>& deflated, size_t inflatedSize
         "// To remake it (and the profile fuzz seeds), from the repository root with a configured release tree:\n"
         "//   cmake --build --preset release --target make_cmyk_profile\n"
         "//   build/release/tools/make_cmyk_profile core/colour/cmyk_profile_data.cpp fuzz/corpus/icc\n"
+        "// clang-format off\n"
         "#include \"core/colour/cmyk_profile.h\"\n\n"
         "namespace {\n\n"
         "constexpr uint8_t kDeflated[] = {\n";

@@ -38,7 +38,7 @@ std::string UpperHex8(uint32_t value)
 // Anything under that name, even a dangling link, would make creating the file fail.
 bool NameIsTaken(const std::string& name)
 {
-    struct stat info {};
+    struct stat info = {};
     return ::lstat(name.c_str(), &info) == 0;
 }
 
@@ -66,7 +66,7 @@ std::string CVGetTempFileName2()
 
 bool CVDirectoryExists(const std::string& Path)
 {
-    struct stat info {};
+    struct stat info = {};
     return !Path.empty() && ::stat(Path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 

@@ -2,6 +2,7 @@
 // To remake it (and the profile fuzz seeds), from the repository root with a configured release tree:
 //   cmake --build --preset release --target make_cmyk_profile
 //   build/release/tools/make_cmyk_profile core/colour/cmyk_profile_data.cpp fuzz/corpus/icc
+// clang-format off
 #include "core/colour/cmyk_profile.h"
 
 namespace {

@@ -97,13 +97,13 @@ bool IsPathDelimiter(char c)
 
 bool FileExists(const std::string& FileName)
 {
-    struct stat st {};
+    struct stat st = {};
     return Stat(FileName, st) && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& Directory)
 {
-    struct stat st {};
+    struct stat st = {};
     return Stat(Directory, st) && S_ISDIR(st.st_mode);
 }
 
@@ -135,7 +135,7 @@ bool RenameFile(const std::string& OldName, const std::string& NewName)
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // A file system without the no-replace form: ask first, then move.
-    struct stat st {};
+    struct stat st = {};
     if (::lstat(NewName.c_str(), &st) == 0)
         return false;
     return ::rename(OldName.c_str(), NewName.c_str()) == 0;
@@ -198,7 +198,7 @@ std::string ExcludeTrailingPathDelimiter(std::string_view S)
 
 bool FileAge(const std::string& FileName, TDateTime& FileDateTime)
 {
-    struct stat st {};
+    struct stat st = {};
     if (!Stat(FileName, st) || S_ISDIR(st.st_mode))
         return false;
     FileDateTime = ModificationTime(st);
@@ -207,7 +207,7 @@ bool FileAge(const std::string& FileName, TDateTime& FileDateTime)
 
 int64_t FileSizeOf(const std::string& FileName)
 {
-    struct stat st {};
+    struct stat st = {};
     if (!Stat(FileName, st) || S_ISDIR(st.st_mode))
         return -1;
     return static_cast<int64_t>(st.st_size);
@@ -230,7 +230,7 @@ int32_t FindFirst(const std::string& Path, int32_t Attr, TSearchRec& F)
         const std::string name = e->d_name;
         if (pattern != "*.*" && !WildcardMatch(pattern, name))
             continue;
-        struct stat st {};
+        struct stat st = {};
         if (::stat((IncludeTrailingPathDelimiter(folder) + name).c_str(), &st) != 0)
             continue; // gone meanwhile, or a dangling link
         TSearchRec rec;

@@ -87,7 +87,7 @@ int qm::OpenFileHandle(const std::string& FileName, uint16_t Mode)
             fd = ::open(FileName.c_str(), flags | O_CLOEXEC, 0666);
         while (fd == kFailed && errno == EINTR);
         err = errno;
-        struct stat st {};
+        struct stat st = {};
         // A folder opens for reading on POSIX; as a file stream it is as unusable as a missing file.
         if (fd != kFailed && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
             ::close(fd);
@@ -162,7 +162,7 @@ void THandleStream::SetSize(int64_t NewSize)
 
 int64_t THandleStream::GetSize()
 {
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(FHandle, &st) == 0 && S_ISREG(st.st_mode))
         return st.st_size;
     return TStream::GetSize();

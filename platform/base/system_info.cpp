@@ -94,7 +94,7 @@ std::optional<TMemoryStatus> SystemMemoryStatus()
 
 std::optional<uint64_t> SystemDiskFree(const std::string& folder)
 {
-    struct statvfs info {};
+    struct statvfs info = {};
     if (folder.empty() || ::statvfs(folder.c_str(), &info) != 0)
         return std::nullopt;
     uint64_t bytes = 0;

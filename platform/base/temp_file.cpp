@@ -135,7 +135,7 @@ void TTempFile::Close()
 
 int64_t TTempFile::Size() const
 {
-    struct stat info {};
+    struct stat info = {};
     if (FHandle < 0 || ::fstat(FHandle, &info) != 0)
         return -1;
     return static_cast<int64_t>(info.st_size);
@@ -278,7 +278,7 @@ std::string HiddenNameBeside(const std::string& target)
 TReplacingFileStream::TReplacingFileStream(const std::string& FileName)
     : THandleStream(-1), FTarget(ResolvedTarget(FileName))
 {
-    struct stat existing {};
+    struct stat existing = {};
     const bool exists = ::stat(FTarget.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         RaiseFileError(FileName, fmCreate, EISDIR);

@@ -39,7 +39,10 @@ struct TKeyDef
     TFieldRef (*Field)(TIPDialogParams&);
 };
 
+// clang-format 14 takes the braced TKeyDef in the macro for a class body.
+// clang-format off
 #define QM_KEY(NAME, EXPR) TKeyDef{NAME, []([[maybe_unused]] TIPDialogParams& p) -> TFieldRef { return EXPR; }}
+// clang-format on
 
 const std::array kKeys{
     QM_KEY("CONTRAST_CONTRAST", &p.CONTRAST_Contrast),

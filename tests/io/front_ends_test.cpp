@@ -274,7 +274,7 @@ TEST_F(FrontEnds, ASucceedingFileSaveReplacesTheFileAndKeepsItsPermissions)
         const std::vector<uint8_t> bytes = TTempFolder::Read(file);
         EXPECT_EQ(bytes, BytesOf(expected));
         EXPECT_EQ(std::filesystem::status(file).permissions(), kOwnerReadWriteGroupRead);
-        struct stat info {};
+        struct stat info = {};
         ASSERT_EQ(::stat(file.c_str(), &info), 0);
         if (privileged) {
             EXPECT_EQ(info.st_uid, 4321u);

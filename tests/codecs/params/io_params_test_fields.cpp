@@ -22,13 +22,18 @@ double Distinct(double v) { return v + 0.25; }
 std::string Distinct(const std::string& v) { return v + "\xE9x"; }
 std::u16string Distinct(const std::u16string& v) { return v + u"\u00E9y"; }
 TRGB Distinct(TRGB v) { return TRGB{static_cast<uint8_t>(v.b + 1), static_cast<uint8_t>(v.g + 2), static_cast<uint8_t>(v.r + 3)}; }
+// clang-format 14 joins a requires clause to the declaration after it.
+// clang-format off
 template <typename E>
     requires std::is_enum_v<E>
 E Distinct(E v)
 {
     return static_cast<E>(v == 0 ? 1 : 0);
 }
+// clang-format on
 
+// clang-format 14 takes the braced TField in the macro for a class body and breaks its lambdas apart.
+// clang-format off
 #define FIELD(f, def)                                                                 \
     TField                                                                            \
     {                                                                                 \
@@ -36,6 +41,7 @@ E Distinct(E v)
             [](TIOParamsVals& p) { p.f = Distinct(p.f); },                            \
             [](const TIOParamsVals& a, const TIOParamsVals& b) { return Same(a.f, b.f); } \
     }
+// clang-format on
 
 } // namespace
 

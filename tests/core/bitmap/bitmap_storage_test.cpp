@@ -446,7 +446,7 @@ TEST_F(BitmapStorage, FileBackedPicturePastFourGigabytesWorksLikeASmallOne)
 {
     constexpr int32_t kSide = 70000; // 4,900,000,000 bytes of cv8g
     const int64_t size = CVBitmapRowLen(kSide, 8, 32) * kSide;
-    struct statfs fs {};
+    struct statfs fs = {};
     const auto free = qm::QueryDiskFree(FFolder.Prefix());
     if (statfs(FFolder.Path().c_str(), &fs) != 0 || fs.f_type == 0x01021994 /* tmpfs: the reservation takes memory */ ||
         !free || *free < static_cast<uint64_t>(size) + 1000000000)
