@@ -139,9 +139,8 @@ void TForm1::Button2Click(TObject* Sender)
     CvnProc->SaveUndo(cvuImage);
 
     const std::string script = memoLua->GetText();
-    const bool failed = scripter->Run(input, output, [this](int32_t Position, int32_t Total) {
-        ScriptProgress(Position, Total);
-    }, script);
+    const bool failed = scripter->Run(
+        input, output, [this](int32_t Position, int32_t Total) { ScriptProgress(Position, Total); }, script);
     if (failed) {
         console.Add("Failed! Reason: ");
         console.Add(scripter->ErrorText);

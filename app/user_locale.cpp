@@ -43,15 +43,30 @@ std::string ClassLibraryTimePattern(std::string_view QtPattern)
         const size_t run = RunLength(QtPattern, i);
         switch (c) {
         case 'h':
-        case 'H': out += run >= 2 ? "hh" : "h"; break;
-        case 'm': out += run >= 2 ? "nn" : "n"; break;
-        case 's': out += run >= 2 ? "ss" : "s"; break;
-        case 'z': out += run >= 3 ? "zzz" : "z"; break;
-        case 'A': out += "AM/PM"; break;
-        case 'a': out += "am/pm"; break;
+        case 'H':
+            out += run >= 2 ? "hh" : "h";
+            break;
+        case 'm':
+            out += run >= 2 ? "nn" : "n";
+            break;
+        case 's':
+            out += run >= 2 ? "ss" : "s";
+            break;
+        case 'z':
+            out += run >= 3 ? "zzz" : "z";
+            break;
+        case 'A':
+            out += "AM/PM";
+            break;
+        case 'a':
+            out += "am/pm";
+            break;
         case 'P':
-        case 'p': break; // the second letter of "AP" or "ap"
-        case 't': DropTrailingBlanks(out); break; // the time zone
+        case 'p':
+            break; // the second letter of "AP" or "ap"
+        case 't':
+            DropTrailingBlanks(out);
+            break; // the time zone
         case '\'': {
             // Quoted text, '' inside it standing for one quote; written as the class library's quoted text.
             std::string text;

@@ -35,10 +35,7 @@ public:
     }
 
 private:
-    static void Prepare(TCVBitmap& b)
-    {
-        qm::bench::AllocateInMemory(b, kWidth, kHeight, cv24RGB);
-    }
+    static void Prepare(TCVBitmap& b) { qm::bench::AllocateInMemory(b, kWidth, kHeight, cv24RGB); }
     TCVBitmap FSource;
     TCVBitmap FWork;
 };

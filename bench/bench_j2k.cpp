@@ -4,8 +4,8 @@
 // the tools run as child processes (and read or write their PPM on top). Goal: within 1.2 x the tools' time.
 #include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
-#include "codecs/params/io_params.h"
 #include "codecs/j2k/j2k.h"
+#include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
 
@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int32_t kWidth = 6000;
-constexpr int32_t kHeight = 4000;  // 24 megapixels
+constexpr int32_t kHeight = 4000; // 24 megapixels
 
 // The picture, its PPM (for opj_compress) and its code stream (written by the codec, for the decoders), made once.
 struct TFixture
@@ -83,8 +83,8 @@ void BM_DecodeCodec(benchmark::State& State)
 void BM_DecodeOpjDecompress(benchmark::State& State)
 {
     TFixture& f = Fixture();
-    RunTool(State, "opj_decompress -i " + f.CodeStream + " -o " + (f.Folder / "opj-out.ppm").string() +
-                       " >/dev/null 2>&1");
+    RunTool(State,
+            "opj_decompress -i " + f.CodeStream + " -o " + (f.Folder / "opj-out.ppm").string() + " >/dev/null 2>&1");
 }
 
 void BM_EncodeCodec(benchmark::State& State)

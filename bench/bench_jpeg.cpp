@@ -3,8 +3,8 @@
 // streams). Wall-clock times, since the tools run as child processes. Goal: within 10 % of the tools.
 #include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
-#include "codecs/params/io_params.h"
 #include "codecs/jpeg/jpeg.h"
+#include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
 
@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int32_t kWidth = 6000;
-constexpr int32_t kHeight = 4000;  // 24 megapixels
+constexpr int32_t kHeight = 4000; // 24 megapixels
 constexpr int32_t kQuality = 80;
 
 // A photograph-like picture, the same on every run.

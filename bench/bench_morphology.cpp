@@ -29,8 +29,8 @@ struct TFixture
         qm::bench::PaintNoisyGradients(Picture);
         Vips.emplace(Picture, "morph");
         Grey = (Vips->Folder / "grey.v").string();
-        Vips->Ready = Vips->Ready &&
-                      std::system(("vips colourspace " + Vips->Native + " " + Grey + " b-w").c_str()) == 0;
+        Vips->Ready =
+            Vips->Ready && std::system(("vips colourspace " + Vips->Native + " " + Grey + " b-w").c_str()) == 0;
     }
 };
 

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int32_t kWidth = 6000;
-constexpr int32_t kHeight = 4000;  // 24 megapixels
+constexpr int32_t kHeight = 4000; // 24 megapixels
 constexpr int64_t kPixels = int64_t{kWidth} * kHeight;
 
 // Colour bands that drift across the picture, with a little grain: far more than 256 colours, the same on
@@ -147,7 +147,8 @@ void BM_LookUp(benchmark::State& State)
     State.SetLabel(palette ? "palette picture" : "neural network");
     TCVBitmap paletted(2, 2, cv8p);
     for (int32_t i = 0; i < 256; ++i)
-        paletted.SetPalette(i, TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
+        paletted.SetPalette(i,
+                            TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
     std::vector<TRGB> colours(256);
     cvgColorReductionAlgorithm = 0;
     const TCVQuantizer quantizer(palette ? paletted : f.Picture, colours, 256);

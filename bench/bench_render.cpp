@@ -68,11 +68,23 @@ TView ViewOf(int64_t zoom)
     case kFit: // the whole picture in the window's height, centred
         return {(kWindowWidth - kWindowHeight) / 2, 0, kWindowHeight, kWindowHeight, 0, 0, kSide, kSide};
     case kActual:
-        return {0, 0, kWindowWidth, kWindowHeight, (kSide - kWindowWidth) / 2, (kSide - kWindowHeight) / 2,
-                kWindowWidth, kWindowHeight};
+        return {0,
+                0,
+                kWindowWidth,
+                kWindowHeight,
+                (kSide - kWindowWidth) / 2,
+                (kSide - kWindowHeight) / 2,
+                kWindowWidth,
+                kWindowHeight};
     default:
-        return {0, 0, kWindowWidth, kWindowHeight, (kSide - kWindowWidth / 4) / 2, (kSide - kWindowHeight / 4) / 2,
-                kWindowWidth / 4, kWindowHeight / 4};
+        return {0,
+                0,
+                kWindowWidth,
+                kWindowHeight,
+                (kSide - kWindowWidth / 4) / 2,
+                (kSide - kWindowHeight / 4) / 2,
+                kWindowWidth / 4,
+                kWindowHeight / 4};
     }
 }
 

@@ -190,8 +190,8 @@ int SetUpFloor(lua_State* L)
 // arguments.
 void RunFloor(benchmark::State& state, bool raw, const char* loop)
 {
-    std::string script = std::string("local e = TEmptyWrap(handle)\nlocal w, h = ") + std::to_string(kWidth) +
-                         ", " + std::to_string(kHeight) + "\n" + loop;
+    std::string script = std::string("local e = TEmptyWrap(handle)\nlocal w, h = ") + std::to_string(kWidth) + ", " +
+                         std::to_string(kHeight) + "\n" + loop;
     for (size_t at = 0; raw && (at = script.find("e:Empty", at)) != std::string::npos;)
         script.replace(at, 7, "e:Raw");
     for (auto _ : state) {

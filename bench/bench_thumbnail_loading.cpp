@@ -23,7 +23,7 @@ namespace {
 
 constexpr int32_t kFiles = 200;
 constexpr int32_t kWidth = 4000;
-constexpr int32_t kHeight = 3000;  // 12 megapixels
+constexpr int32_t kHeight = 3000; // 12 megapixels
 constexpr int32_t kCell = 100;
 
 // The 200 files: one JPEG written by cjpeg from a photograph-like picture, and copies of it.
@@ -99,7 +99,7 @@ void BM_LoaderThread(benchmark::State& State)
             view->SetImageFileName(view->AppendImage(), file);
         view->Deselect();
         view->SetGridWidth(-1);
-        view->UpdateCoords();  // a view without a window is laid out by hand
+        view->UpdateCoords(); // a view without a window is laid out by hand
         FillView(*view);
     }
     State.SetItemsProcessed(State.iterations() * kFiles);

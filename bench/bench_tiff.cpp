@@ -1,15 +1,15 @@
 // Reading TIFF pages through the codec beside tifftopnm on the same files in the same run: a 24-megapixel RGB
 // page uncompressed, in LZW with the horizontal predictor and in deflate with it, in 256 x 256 LZW tiles with the
-// predictor and JPEG-compressed (RGB data, the JPEG kind tifftopnm reads), and a 300-dpi A4 page in Group 4. The files come from ImageMagick and tiffcp. Goal: within 1.2 x of tifftopnm.
-// Writing the same RGB page through the writer with LZW and the predictor and with deflate, beside tiffcp -c lzw:2
-// and -c zip:2 turning its uncompressed file into the same compressions. Goal: within 1.5 x of tiffcp.
-// Wall-clock times, since the tools run as child processes.
+// predictor and JPEG-compressed (RGB data, the JPEG kind tifftopnm reads), and a 300-dpi A4 page in Group 4. The files
+// come from ImageMagick and tiffcp. Goal: within 1.2 x of tifftopnm. Writing the same RGB page through the writer with
+// LZW and the predictor and with deflate, beside tiffcp -c lzw:2 and -c zip:2 turning its uncompressed file into the
+// same compressions. Goal: within 1.5 x of tiffcp. Wall-clock times, since the tools run as child processes.
 #include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
 #include "codecs/compression/ccitt_tables.h"
+#include "codecs/compression/tiff_lzw.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff.h"
-#include "codecs/compression/tiff_lzw.h"
 #include "codecs/tiff/tiff_writer.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
@@ -29,9 +29,9 @@
 namespace {
 
 constexpr int32_t kWidth = 6000;
-constexpr int32_t kHeight = 4000;  // 24 megapixels
+constexpr int32_t kHeight = 4000; // 24 megapixels
 constexpr int32_t kA4Width = 2480;
-constexpr int32_t kA4Height = 3508;  // A4 at 300 dpi
+constexpr int32_t kA4Height = 3508; // A4 at 300 dpi
 
 // A photograph-like picture, the same on every run.
 void Paint(TCVBitmap& Bitmap)
@@ -52,11 +52,12 @@ void WriteTextPage(const std::string& FileName)
         const bool inLine = y > 300 && y < kA4Height - 300 && (y % 50) < 30;
         for (int32_t x = 240; inLine && x < kA4Width - 240; x += 24) {
             noise = noise * 1664525u + 1013904223u;
-            if ((noise >> 28) < 3)  // a space between words
+            if ((noise >> 28) < 3) // a space between words
                 continue;
             const int32_t glyph = 8 + static_cast<int32_t>((noise >> 20) & 7);
             for (int32_t i = x; i < x + glyph; ++i)
-                row[static_cast<size_t>(i / 8)] = static_cast<char>(row[static_cast<size_t>(i / 8)] | (0x80 >> (i % 8)));
+                row[static_cast<size_t>(i / 8)] =
+                    static_cast<char>(row[static_cast<size_t>(i / 8)] | (0x80 >> (i % 8)));
         }
         pbm.write(row.data(), rowBytes);
     }
@@ -103,11 +104,14 @@ TFixture& Fixture()
 }
 
 constexpr const char* kFiles[] = {"none.tif", "lzw.tif", "zip.tif", "g4.tif", "tiles-lzw.tif", "jpeg.tif"};
-constexpr const char* kLabels[] = {"24 MP RGB, uncompressed", "24 MP RGB, LZW with predictor",
-                                   "24 MP RGB, deflate with predictor", "A4 at 300 dpi, Group 4",
-                                   "24 MP RGB, LZW tiles with predictor", "24 MP RGB, JPEG"};
+constexpr const char* kLabels[] = {
+    "24 MP RGB, uncompressed", "24 MP RGB, LZW with predictor",       "24 MP RGB, deflate with predictor",
+    "A4 at 300 dpi, Group 4",  "24 MP RGB, LZW tiles with predictor", "24 MP RGB, JPEG"};
 
-int64_t PixelsOf(int64_t Index) { return Index == 3 ? int64_t{kA4Width} * kA4Height : int64_t{kWidth} * kHeight; }
+int64_t PixelsOf(int64_t Index)
+{
+    return Index == 3 ? int64_t{kA4Width} * kA4Height : int64_t{kWidth} * kHeight;
+}
 
 // The file is read from disk into memory and decoded into a new picture each time, as tifftopnm does.
 void BM_ReadCodec(benchmark::State& State)

@@ -18,7 +18,11 @@ constexpr int32_t kHeight = 4000;
 constexpr int32_t kClientWidth = 1920;
 constexpr int32_t kClientHeight = 1080;
 
-enum TZoomCase : int64_t { kFit, kActual };
+enum TZoomCase : int64_t
+{
+    kFit,
+    kActual
+};
 
 // A dark picture with a light blob whose border waves, so that the wand's outline is long and irregular.
 bool InsideBlob(int32_t x, int32_t y)

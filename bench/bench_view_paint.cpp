@@ -15,7 +15,12 @@ constexpr int32_t kSide = 10000;
 constexpr int32_t kClientWidth = 1920;
 constexpr int32_t kClientHeight = 1080;
 
-enum TZoomCase : int64_t { kFit, kActual, kFourfold };
+enum TZoomCase : int64_t
+{
+    kFit,
+    kActual,
+    kFourfold
+};
 
 // One view on a form, made once: the picture's pixels are written once for every case.
 struct TBenchView : qm::bench::TViewOnForm<TCorvaneView>

@@ -50,8 +50,7 @@ void ReadBack(TStream& In, TCVBitmap& Back, TProgressRec& Progress)
     BMPReadStream(&In, Back, 0, params, Progress, false, false, alpha, true);
 }
 
-constexpr qm::fuzz::TReaderTarget kBmp{
-    .Read = Read, .WritesBack = WritesBack, .Write = Write, .ReadBack = ReadBack};
+constexpr qm::fuzz::TReaderTarget kBmp{.Read = Read, .WritesBack = WritesBack, .Write = Write, .ReadBack = ReadBack};
 
 } // namespace
 

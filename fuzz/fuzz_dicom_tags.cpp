@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t i = 0; i < tags.GetCount(); ++i) {
         const TCVDICOMTag* a = tags.GetTag(i);
         const TCVDICOMTag* b = back.GetTag(i);
-        Require(a->Group == b->Group && a->Element == b->Element && a->VR == b->VR &&
-                a->DataLength == b->DataLength && a->Data == b->Data);
+        Require(a->Group == b->Group && a->Element == b->Element && a->VR == b->VR && a->DataLength == b->DataLength &&
+                a->Data == b->Data);
     }
     return 0;
 }

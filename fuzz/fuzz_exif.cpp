@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "codecs/compression/ccitt_tables.h"
+#include "codecs/compression/tiff_lzw.h"
 #include "codecs/exif/exif_reader.h"
 #include "codecs/params/io_params.h"
-#include "codecs/compression/tiff_lzw.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "fuzz/fuzz_support.h"

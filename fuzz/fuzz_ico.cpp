@@ -27,8 +27,7 @@ void Read(TReaderRun& Run)
 // Pictures the directory can hold, and not a bitmap file read through the fallback.
 bool WritesBack(TReaderRun& Run)
 {
-    return Run.Picture.GetWidth() <= 256 && Run.Picture.GetHeight() <= 256 && Run.File.size() > 2 &&
-           Run.File[0] != 'B';
+    return Run.Picture.GetWidth() <= 256 && Run.Picture.GetHeight() <= 256 && Run.File.size() > 2 && Run.File[0] != 'B';
 }
 
 void Write(TReaderRun& Run, TStream& Out, TProgressRec& Progress)
@@ -48,8 +47,7 @@ void ReadBack(TStream& In, TCVBitmap& Back, TProgressRec& Progress)
     ICOReadStream(&In, Back, params, false, Progress, alpha, false);
 }
 
-constexpr qm::fuzz::TReaderTarget kIco{
-    .Read = Read, .WritesBack = WritesBack, .Write = Write, .ReadBack = ReadBack};
+constexpr qm::fuzz::TReaderTarget kIco{.Read = Read, .WritesBack = WritesBack, .Write = Write, .ReadBack = ReadBack};
 
 } // namespace
 

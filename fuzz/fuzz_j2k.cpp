@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "codecs/params/io_params.h"
 #include "codecs/j2k/j2k.h"
+#include "codecs/params/io_params.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "fuzz/reader_harness.h"
@@ -23,7 +23,8 @@ bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, bool Preview)
 
 void CheckRoundTrip(TCVBitmap& picture)
 {
-    if (picture.GetPixelFormat() != cv24RGB || !qm::fuzz::SmallEnoughToWriteBack(picture.GetWidth(), picture.GetHeight()))
+    if (picture.GetPixelFormat() != cv24RGB ||
+        !qm::fuzz::SmallEnoughToWriteBack(picture.GetWidth(), picture.GetHeight()))
         return;
     const std::vector<uint8_t> written = qm::fuzz::WrittenBytes([&](TStream& out, TProgressRec& progress) {
         TIOParamsVals params(nullptr);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "codecs/common/codec_guard.h"
-#include "codecs/params/io_params.h"
 #include "codecs/jpeg/jpeg.h"
 #include "codecs/jpeg/jpeg_library.h"
+#include "codecs/params/io_params.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "fuzz/reader_harness.h"
@@ -32,8 +32,8 @@ bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, const TReadMode&
 {
     return qm::fuzz::ReadWhole(bytes, [&](TStream& stream, TIOParamsVals& params, TProgressRec& progress) {
         params.JPEG_Scale = Mode.Scale;
-        ReadJPegStream(&stream, nullptr, Bitmap, params, progress, Mode.Preview, Mode.RawYCbCr, true, true, true,
-                       true, Mode.MaxLines, Mode.Native);
+        ReadJPegStream(&stream, nullptr, Bitmap, params, progress, Mode.Preview, Mode.RawYCbCr, true, true, true, true,
+                       Mode.MaxLines, Mode.Native);
     });
 }
 

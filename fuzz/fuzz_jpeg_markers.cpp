@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "codecs/common/codec_guard.h"
-#include "codecs/params/io_params.h"
 #include "codecs/jpeg/jpeg_markers.h"
 #include "codecs/jpeg/jpeg_transform.h"
+#include "codecs/params/io_params.h"
 #include "core/base/streams.h"
 #include "core/metadata/iptc.h"
 #include "fuzz/fuzz_support.h"

@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!qm::ljpeg::ReadHeader(data, size, header))
         return 0;
     const qm::ljpeg::TFrame& frame = header.Frame;
-    const int64_t samples =
-        int64_t{frame.Width} * frame.Height * static_cast<int64_t>(frame.ComponentIds.size());
+    const int64_t samples = int64_t{frame.Width} * frame.Height * static_cast<int64_t>(frame.ComponentIds.size());
     // Every sample takes at least one bit of coded data, so a frame of more samples than the input has bits
     // cannot decode: only its allocation would be tested.
     if (samples > static_cast<int64_t>(size) * 8)

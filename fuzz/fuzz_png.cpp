@@ -53,7 +53,8 @@ bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, bool Native, boo
 // A cv24RGB picture with its alpha, written as RGB(A) and read back: the same pixels.
 void CheckRoundTrip(TCVBitmap& picture)
 {
-    if (picture.GetPixelFormat() != cv24RGB || !qm::fuzz::SmallEnoughToWriteBack(picture.GetWidth(), picture.GetHeight()))
+    if (picture.GetPixelFormat() != cv24RGB ||
+        !qm::fuzz::SmallEnoughToWriteBack(picture.GetWidth(), picture.GetHeight()))
         return;
     const std::vector<uint8_t> written = qm::fuzz::WrittenBytes([&](TStream& out, TProgressRec& progress) {
         TIOParamsVals params(nullptr);

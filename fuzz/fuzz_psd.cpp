@@ -35,7 +35,7 @@ void WriteAndReadBack(TCVBitmap& Picture, TIOParamsVals& Params, TList& Layers)
     TMemoryStream stream;
     CVWritePSD(&stream, Params, progress, Picture, Layers);
     if (progress.Aborting)
-        return;  // a format the file cannot hold
+        return; // a format the file cannot hold
     stream.SetPosition(0);
     Require(CVTryPSD(&stream));
     TCVBitmap back;

@@ -38,7 +38,8 @@ void Check(const std::vector<uint8_t>& Input, bool Merge, TCVRSOptions Options)
     auto view = NewView();
     const std::vector<uint8_t> before = Saved(*view);
     TCVMemStream stream(Input.data(), static_cast<int32_t>(Input.size()));
-    const bool taken = Merge ? view->MergeSelectionFromStream(&stream) : view->LoadSelectionFromStream(&stream, Options);
+    const bool taken =
+        Merge ? view->MergeSelectionFromStream(&stream) : view->LoadSelectionFromStream(&stream, Options);
     const std::vector<uint8_t> after = Saved(*view);
     if (!taken) {
         Require(after == before);

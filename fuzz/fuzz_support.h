@@ -4,9 +4,9 @@
 #pragma once
 
 #include "codecs/common/codec_guard.h"
+#include "core/base/component_hooks.h"
 #include "core/base/defs.h"
 #include "core/bitmap/bitmap.h"
-#include "core/base/component_hooks.h"
 #include "startup/startup.h"
 
 #include <atomic>

@@ -27,8 +27,7 @@ void Read(qm::fuzz::TReaderRun& Run)
     Run.Preview = (flags & 1) != 0;
     std::unique_ptr<TCVMask> mask;
     int32_t pages = 0;
-    TIFFReadStream(&Run.Picture, &Run.Stream, pages, &Run.Params, Run.Progress, Run.Preview, mask, true, false,
-                   false);
+    TIFFReadStream(&Run.Picture, &Run.Stream, pages, &Run.Params, Run.Progress, Run.Preview, mask, true, false, false);
     Require(pages >= 0);
 }
 

@@ -24,7 +24,8 @@ void ReadEveryEntry(TCVTIFFHandler& Handler)
                 Handler.GetValue(page, tag, value);
                 Handler.GetFloat(page, tag, value);
             }
-            Require(static_cast<int64_t>(Handler.GetString(page, tag).size()) <= Handler.GetTagLengthInBytes(page, tag));
+            Require(static_cast<int64_t>(Handler.GetString(page, tag).size()) <=
+                    Handler.GetTagLengthInBytes(page, tag));
             Handler.GetTagDescription(page, tag);
         }
 }

@@ -64,7 +64,7 @@ void TCorvaneIO::OnBitmapChange(TObject* Sender, bool Destroying)
     if (view == nullptr)
         return;
     if (Destroying) {
-        ForgetView(false);  // the view is being destroyed and is not called again
+        ForgetView(false); // the view is being destroyed and is not called again
         FPictures.TakeFreshPicture();
         return;
     }
@@ -248,7 +248,7 @@ void TCorvaneIO::FailAndFinish()
 void TCorvaneIO::Update()
 {
     if (FPictures.LentBitmap() != nullptr && FPictures.Picture() != nullptr)
-        FPictures.Picture()->RemoveAlphaChannel(false, clWhite);  // a class-library bitmap carries no alpha channel
+        FPictures.Picture()->RemoveAlphaChannel(false, clWhite); // a class-library bitmap carries no alpha channel
     if (FPictures.View() != nullptr) {
         if (!IsInsideAsyncThreads())
             FPictures.View()->Update();

@@ -7,11 +7,11 @@
 #include "core/base/defs.h"
 #include "core/bitmap/bitmap.h"
 #include "core/words/words.h"
+#include "io/acquire/twain_params.h"
 #include "io/format_registry.h"
 #include "io/io_settings.h"
 #include "io/io_thread.h"
 #include "io/print/print_preview_params.h"
-#include "io/acquire/twain_params.h"
 #include "platform/base/component.h"
 #include "platform/base/streams.h"
 #include "platform/gfx/font.h"
@@ -346,7 +346,13 @@ private:
     friend class TCVIOThread;
 
     // The public operation a registry load came from.
-    enum class TLoadEntry : uint8_t { File, FileFormat, Stream, StreamFormat };
+    enum class TLoadEntry : uint8_t
+    {
+        File,
+        FileFormat,
+        Stream,
+        StreamFormat
+    };
 
     // Attachment helpers: the shared bookkeeping, and the view's window link.
     void ForgetView(bool Unregister);
@@ -384,8 +390,8 @@ private:
     // True when there is a picture to save and a writer for it; else the save fails and finishes here.
     bool CanSave(const qm::TCVFormatDescriptor& Format);
     int32_t SyncLoadFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, const std::string* FileName);
-    std::optional<int32_t> ReadFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format,
-                                        TProgressRec& Progress, bool FromFile);
+    std::optional<int32_t> ReadFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, TProgressRec& Progress,
+                                        bool FromFile);
     void SyncSaveFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, bool ToFile);
     void WriteFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, TProgressRec& Progress);
     void RegistrySave(const TCVFileFormatInfo& Entry, const std::string* FileName, TStream* Stream);

@@ -70,7 +70,7 @@ void TCorvaneIO::JoinFinishedThreads()
         const std::lock_guard lock(FThreadsLock);
         finished.swap(FFinishedThreads);
     }
-    finished.clear();  // each joins its thread, which is past its last use of the component
+    finished.clear(); // each joins its thread, which is past its last use of the component
 }
 
 void TCorvaneIO::WaitThreads(bool Abort)

@@ -67,7 +67,7 @@ void TCorvaneIO::LoadFromFileFormat(const std::string& FileName, TIOFileTypeCode
         if (format != nullptr && format->Routes.LoadsFile)
             LoadBuiltInFile(FileName, *format);
         else
-            LoadFromFile(FileName);  // AVI goes by its extension; PostScript and PDF have no reader
+            LoadFromFile(FileName); // AVI goes by its extension; PostScript and PDF have no reader
         return;
     }
     if (entry == nullptr) {
@@ -159,10 +159,9 @@ void TCorvaneIO::LoadAVIFile(const std::string& FileName)
 
 int32_t TCorvaneIO::LoadBuiltInFile(const std::string& FileName, const qm::TCVFormatDescriptor& Format)
 {
-    const TCVIOCall call =
-        Format.Named.LoadFile != nullptr
-            ? Format.Named.LoadFile(FileName)
-            : TCVIOCall::ForFileFormat(&TCorvaneIO::LoadFromFileFormat, FileName, Format.FileType);
+    const TCVIOCall call = Format.Named.LoadFile != nullptr
+                               ? Format.Named.LoadFile(FileName)
+                               : TCVIOCall::ForFileFormat(&TCorvaneIO::LoadFromFileFormat, FileName, Format.FileType);
     return LoadFileFrontEnd(call, Format);
 }
 
@@ -176,8 +175,7 @@ int32_t TCorvaneIO::LoadBuiltInStream(TStream* Stream, const qm::TCVFormatDescri
 
 // The registry path (plug-in formats) ------------------------------------------------------------------------
 
-bool TCorvaneIO::StartAsyncLoad(TLoadEntry From, const std::string* FileName, TStream* Stream,
-                                TIOFileTypeCode FileType)
+bool TCorvaneIO::StartAsyncLoad(TLoadEntry From, const std::string* FileName, TStream* Stream, TIOFileTypeCode FileType)
 {
     switch (From) {
     case TLoadEntry::File:
@@ -282,7 +280,7 @@ void TCorvaneIO::ParamsFromFileFormat(const std::string& FileName, TIOFileTypeCo
 {
     FParams->FileType = FileFormat;
     FParams->ResetInfo();
-    FAborting = true;  // until the file is open
+    FAborting = true; // until the file is open
     try {
         TCVWideFileStream file(FileName, qm::kOpenReadDenyWrite);
         FAborting = false;
@@ -322,7 +320,7 @@ void TCorvaneIO::ReadParams(TStream* Stream, TIOFileTypeCode FileFormat)
     const qm::TCVFormatDescriptor* format = GetFormatDescriptor(FileFormat);
     if (format != nullptr && format->Routes.ReadsParams) {
         if (format->Read == nullptr)
-            FAborting = true;  // the format's reader is not built
+            FAborting = true; // the format's reader is not built
         else
             format->Read(Stream, FPictures.Picture(), *FParams, progress, true);
         return;

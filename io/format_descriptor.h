@@ -23,34 +23,34 @@ namespace qm {
 // Which pictures a save writes as they are; the others are converted to cv24RGB first.
 enum TCVSaveFormatRule : uint8_t
 {
-    sfAny,             // every pixel format: the writer decides
-    sf24Or1,           // cv24RGB and cv1g
-    sf24Or1FileAnd48,  // cv24RGB and cv1g, and cv48RGB when saving to a file
+    sfAny,            // every pixel format: the writer decides
+    sf24Or1,          // cv24RGB and cv1g
+    sf24Or1FileAnd48, // cv24RGB and cv1g, and cv48RGB when saving to a file
 };
 
 // Which of the component's entry points hand the format to its frame; the others fail or take another path.
 struct TCVFormatRoutes
 {
-    bool LoadsFile;          // the file loads
-    bool LoadsStream;        // LoadFromStream, for content found as this format
-    bool LoadsStreamByCode;  // LoadFromStreamFormat
-    bool SavesStream;        // SaveToStream, and SaveToFile by any of the format's extensions
-    bool ReadsParams;        // the parameters-only reads
+    bool LoadsFile;         // the file loads
+    bool LoadsStream;       // LoadFromStream, for content found as this format
+    bool LoadsStreamByCode; // LoadFromStreamFormat
+    bool SavesStream;       // SaveToStream, and SaveToFile by any of the format's extensions
+    bool ReadsParams;       // the parameters-only reads
 };
-inline constexpr TCVFormatRoutes kRasterRoutes{true, true, true, true, true};       // loads and saves of each kind
-inline constexpr TCVFormatRoutes kReadOnlyRoutes{true, true, true, false, true};    // no saves
-inline constexpr TCVFormatRoutes kFileImportRoutes{true, false, false, false, false};  // imported from files only
+inline constexpr TCVFormatRoutes kRasterRoutes{true, true, true, true, true};         // loads and saves of each kind
+inline constexpr TCVFormatRoutes kReadOnlyRoutes{true, true, true, false, true};      // no saves
+inline constexpr TCVFormatRoutes kFileImportRoutes{true, false, false, false, false}; // imported from files only
 inline constexpr TCVFormatRoutes kWriteOnlyRoutes{false, false, false, true, false};
-inline constexpr TCVFormatRoutes kViewerFileRoutes{true, true, true, false, false};  // the views write these
+inline constexpr TCVFormatRoutes kViewerFileRoutes{true, true, true, false, false}; // the views write these
 inline constexpr TCVFormatRoutes kNoRoutes{false, false, false, false, false};
 
 // The resolution steps a format's loads take after its reader.
 struct TCVDPISteps
 {
-    bool Check = true;             // CheckDPI: a resolution below 2 becomes the default one
-    bool Adjust = true;            // AdjustDPI, when the component's AutoAdjustDPI is set
-    bool ViewerFromFile = true;    // SetViewerDPI in the file form
-    bool ViewerFromStream = true;  // SetViewerDPI in the stream form
+    bool Check = true;            // CheckDPI: a resolution below 2 becomes the default one
+    bool Adjust = true;           // AdjustDPI, when the component's AutoAdjustDPI is set
+    bool ViewerFromFile = true;   // SetViewerDPI in the file form
+    bool ViewerFromStream = true; // SetViewerDPI in the stream form
 };
 
 // A signature recognised by the first bytes: it needs a stream larger than MinSize, reads Length bytes (at most
@@ -71,7 +71,7 @@ struct TCVLoadStep
     TStream* Stream;
     TProgressRec& Progress;
     bool StreamHeaders;
-    bool FromFile;  // Stream is the file a file load opened
+    bool FromFile; // Stream is the file a file load opened
 };
 
 // What a format's own writer step works with.
@@ -101,7 +101,7 @@ struct TCVFormatDescriptor
     // The registry entry (none for the codes that have no entry of their own).
     bool Registered = true;
     const char* FullName = "";
-    const char* Extension = "";  // upper case, ";"-separated, the default first
+    const char* Extension = ""; // upper case, ";"-separated, the default first
     TPreviewParams DialogPage{};
     // What the entry says of the format. A format whose codec this build lacks still says it can be read or
     // written; its loads and saves fail.
@@ -126,15 +126,15 @@ struct TCVFormatDescriptor
     // The 4-letter tag of the 12-byte stream header: detection recognises it, and stream saves put it first while
     // the component's StreamHeaders is set. Nil: the format has none.
     const char* StreamHeaderTag = nullptr;
-    bool PatchHeaderOnlyOnSuccess = false;  // a failed writer leaves the 12 placeholder bytes as they are
+    bool PatchHeaderOnlyOnSuccess = false; // a failed writer leaves the 12 placeholder bytes as they are
     TCVNamedMethods Named{};
     // The reader step, where a load does more than call Read: the frame or page count for formats that count
     // them (else 0), or nothing when the stream is not the format's, which ends the load with Aborting set.
     std::optional<int32_t> (*ReadStep)(TCVLoadStep& Step) = nullptr;
     // The writer step, where a save does more than call Write (the picture still has to be one Write takes).
     void (*WriteStep)(TCVSaveStep& Step) = nullptr;
-    void (*BeforeFileLoad)(TCorvaneIO& IO) = nullptr;  // before a file load opens its file
-    void (*AfterLoad)(TCorvaneIO& IO) = nullptr;       // after the resolution steps, before the file type is set
+    void (*BeforeFileLoad)(TCorvaneIO& IO) = nullptr; // before a file load opens its file
+    void (*AfterLoad)(TCorvaneIO& IO) = nullptr;      // after the resolution steps, before the file type is set
 
     // What GetFileTypeStr adds after the format's name: what the parameters say of the compression or colours.
     std::string (*TypeText)(const TIOParamsVals& Params) = nullptr;
@@ -154,10 +154,10 @@ const TCVFormatDescriptor* FindFormatDescriptor(TIOFileTypeCode FileType);
 // One step of content detection.
 enum class TCVDetectBy : uint8_t
 {
-    StreamHeader,  // the format's 12-byte stream header
-    Signature,     // the format's first-bytes signature with the step's index
-    Content,       // the format's content test
-    Plugins,       // the content tests of the registry's entries, in registry order
+    StreamHeader, // the format's 12-byte stream header
+    Signature,    // the format's first-bytes signature with the step's index
+    Content,      // the format's content test
+    Plugins,      // the content tests of the registry's entries, in registry order
 };
 struct TCVDetectionStep
 {

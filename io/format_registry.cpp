@@ -143,7 +143,7 @@ void CVUpdateGIFStatus()
 
 TIOFileTypeCode CVExtToFileFormat(std::string_view Extension)
 {
-    const TCVFileFormatInfo* entry = CVFileFormatGetInfo2(Extension);  // which compares without case
+    const TCVFileFormatInfo* entry = CVFileFormatGetInfo2(Extension); // which compares without case
     return entry != nullptr ? entry->FileType : ioUnknown;
 }
 

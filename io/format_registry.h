@@ -31,13 +31,13 @@ inline constexpr TIOFileTypeCode ioTGA = 11;
 inline constexpr TIOFileTypeCode ioPXM = 12;
 inline constexpr TIOFileTypeCode ioJP2 = 13;
 inline constexpr TIOFileTypeCode ioJ2K = 14;
-inline constexpr TIOFileTypeCode ioAVI = 15;     // no registry entry
+inline constexpr TIOFileTypeCode ioAVI = 15; // no registry entry
 inline constexpr TIOFileTypeCode ioWBMP = 16;
 inline constexpr TIOFileTypeCode ioPS = 17;
 inline constexpr TIOFileTypeCode ioPDF = 18;
 inline constexpr TIOFileTypeCode ioDCX = 19;
 inline constexpr TIOFileTypeCode ioRAW = 20;
-inline constexpr TIOFileTypeCode ioBMPRAW = 21;  // no registry entry
+inline constexpr TIOFileTypeCode ioBMPRAW = 21; // no registry entry
 inline constexpr TIOFileTypeCode ioPSD = 24;
 inline constexpr TIOFileTypeCode ioCVV = 25;
 inline constexpr TIOFileTypeCode ioLYR = 26;
@@ -46,7 +46,19 @@ inline constexpr TIOFileTypeCode ioDICOM = 28;
 inline constexpr TIOFileTypeCode ioPluginBase = 4096;
 
 // The pages of the save-parameters dialog a format has.
-enum TPreviewParamsItems : uint8_t { ppALL, ppAUTO, ppJPEG, ppTIFF, ppGIF, ppBMP, ppPCX, ppPNG, ppTGA, ppJ2000 };
+enum TPreviewParamsItems : uint8_t
+{
+    ppALL,
+    ppAUTO,
+    ppJPEG,
+    ppTIFF,
+    ppGIF,
+    ppBMP,
+    ppPCX,
+    ppPNG,
+    ppTGA,
+    ppJ2000
+};
 QM_SET_ORDINALS(TPreviewParamsItems, 10)
 using TPreviewParams = TSet<TPreviewParamsItems>;
 
@@ -73,7 +85,7 @@ public:
     // fails through the abort flag while this build lacks the codec.
     TCVReadFunction ReadFunction = nullptr;
     TCVWriteFunction WriteFunction = nullptr;
-    TCVTryFunction TryFunction = nullptr;  // nil for the built-in formats, which detection tests in its own order
+    TCVTryFunction TryFunction = nullptr; // nil for the built-in formats, which detection tests in its own order
 };
 
 // The registry: ordered, owning its entries; every lookup returns the first match. It exists from the I/O unit's

@@ -27,7 +27,7 @@ int32_t TCorvaneIO::LoadFileFrontEnd(const TCVIOCall& Call, const qm::TCVFormatD
     if (StartAsync(Call))
         return -1;
     if (!CanRead(Format)) {
-        FailAndFinish();  // the format's reader is not built
+        FailAndFinish(); // the format's reader is not built
         return 0;
     }
     if (Format.BeforeFileLoad != nullptr)
@@ -54,7 +54,7 @@ int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, const qm::TCVFormatDescrip
 {
     FAborting = false;
     if (!MakeConsistentBitmap({})) {
-        FailAndFinish();  // no picture to load into
+        FailAndFinish(); // no picture to load into
         return 0;
     }
     FParams->ResetInfo();
@@ -69,7 +69,7 @@ int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, const qm::TCVFormatDescrip
         count = 0;
     }
     if (!count) {
-        FailAndFinish();  // not the format's stream: nothing was read
+        FailAndFinish(); // not the format's stream: nothing was read
         return 0;
     }
     // A failed read goes on like a good one: the parameters and the view learn what the reader left.
@@ -107,7 +107,7 @@ bool TCorvaneIO::CanSave(const qm::TCVFormatDescriptor& Format)
 {
     if (HasPictureToSave() && Format.Write != nullptr)
         return true;
-    FailAndFinish();  // nothing to write, or no writer to write it
+    FailAndFinish(); // nothing to write, or no writer to write it
     return false;
 }
 
@@ -154,14 +154,15 @@ void TCorvaneIO::SyncSaveFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor
             keeps.Include(cv48RGB);
     }
     // The writer gets the picture in a format it takes; the conversion happens in place, as callers expect.
-    if (!keeps.IsEmpty() && !keeps.Contains(FPictures.Picture()->GetPixelFormat()) && !FPictures.Picture()->SetPixelFormat(cv24RGB)) {
+    if (!keeps.IsEmpty() && !keeps.Contains(FPictures.Picture()->GetPixelFormat()) &&
+        !FPictures.Picture()->SetPixelFormat(cv24RGB)) {
         FAborting = true;
         return;
     }
     const bool withHeader = !ToFile && FStreamHeaders && Format.StreamHeaderTag != nullptr;
     const int64_t start = Stream->GetPosition();
     if (withHeader)
-        qm::WriteStreamHeader(Stream, "", 0);  // a placeholder, patched once the data length is known
+        qm::WriteStreamHeader(Stream, "", 0); // a placeholder, patched once the data length is known
     TProgressRec progress = MakeProgressRec();
     WriteFrontEnd(Stream, Format, progress);
     if (!withHeader || (Format.PatchHeaderOnlyOnSuccess && FAborting))

@@ -7,9 +7,19 @@
 #include <cstdint>
 
 // The unit the print dialogs show sizes in; the selectable ones let the user change it.
-enum TCVDialogsMeasureUnit : uint8_t { cvduInches, cvduCm, cvduSelectableDefInches, cvduSelectableDefCm };
+enum TCVDialogsMeasureUnit : uint8_t
+{
+    cvduInches,
+    cvduCm,
+    cvduSelectableDefInches,
+    cvduSelectableDefCm
+};
 
 // Options of the save-parameters dialog: start with the preview locked, show the Apply button.
-enum TIOPreviewsParamsItems : uint8_t { ioppDefaultLockPreview, ioppApplyButton };
+enum TIOPreviewsParamsItems : uint8_t
+{
+    ioppDefaultLockPreview,
+    ioppApplyButton
+};
 QM_SET_ORDINALS(TIOPreviewsParamsItems, 2)
 using TIOPreviewsParams = TSet<TIOPreviewsParamsItems>;

@@ -69,8 +69,7 @@ TCVIOCall TCVIOCall::ForFileFormat(TCVIOMethodType_LoadSaveFileFormat Method, co
     return call;
 }
 
-TCVIOCall TCVIOCall::ForStreamFormat(TCVIOMethodType_LoadSaveStreamFormat Method, TStream* Stream,
-                                     int32_t FileFormat)
+TCVIOCall TCVIOCall::ForStreamFormat(TCVIOMethodType_LoadSaveStreamFormat Method, TStream* Stream, int32_t FileFormat)
 {
     TCVIOCall call;
     call.Kind = cvLoadSaveStreamFormat;
@@ -128,7 +127,7 @@ void TCVIOThread::Join()
     if (!FThread.joinable())
         return;
     if (FThread.get_id() == std::this_thread::get_id())
-        FThread.detach();  // the worker itself cannot wait for its own end; it is past its last use of this object
+        FThread.detach(); // the worker itself cannot wait for its own end; it is past its last use of this object
     else
         FThread.join();
 }
@@ -205,7 +204,7 @@ void TCVIOThread::Call()
         break;
     case cvCaptureFromScreen:
     case cvAcquire:
-        break;  // no call of these kinds is made before the screen-capture and acquisition front ends
+        break; // no call of these kinds is made before the screen-capture and acquisition front ends
     }
 }
 

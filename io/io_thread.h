@@ -38,8 +38,8 @@ using TCVIOMethodType_LoadSaveStreamRetInt = int32_t (TCorvaneIO::*)(TStream* St
 using TCVIOMethodType_LoadSaveFileFormat = void (TCorvaneIO::*)(const std::string& FileName, int32_t FileFormat);
 using TCVIOMethodType_LoadSaveStreamFormat = void (TCorvaneIO::*)(TStream* Stream, int32_t FileFormat);
 using TCVIOMethodType_LoadSaveIndex = void (TCorvaneIO::*)(int32_t Index);
-using TCVIOMethodType_ImportMetaFile = void (TCorvaneIO::*)(const std::string& FileName, int32_t Width,
-                                                            int32_t Height, bool WithAlpha);
+using TCVIOMethodType_ImportMetaFile = void (TCorvaneIO::*)(const std::string& FileName, int32_t Width, int32_t Height,
+                                                            bool WithAlpha);
 using TCVIOMethodType_LoadFromURL = void (TCorvaneIO::*)(const std::string& URL);
 
 // One call: its kind, the method of that kind and the arguments it captured (the strings are copies, the stream
@@ -74,8 +74,7 @@ struct TCVIOCall
     static TCVIOCall ForStreamRetInt(TCVIOMethodType_LoadSaveStreamRetInt Method, TStream* Stream);
     static TCVIOCall ForFileFormat(TCVIOMethodType_LoadSaveFileFormat Method, const std::string& FileName,
                                    int32_t FileFormat);
-    static TCVIOCall ForStreamFormat(TCVIOMethodType_LoadSaveStreamFormat Method, TStream* Stream,
-                                     int32_t FileFormat);
+    static TCVIOCall ForStreamFormat(TCVIOMethodType_LoadSaveStreamFormat Method, TStream* Stream, int32_t FileFormat);
     static TCVIOCall ForIndex(TCVIOMethodType_LoadSaveIndex Method, int32_t Index);
     static TCVIOCall ForMetaFile(TCVIOMethodType_ImportMetaFile Method, const std::string& FileName, int32_t Width,
                                  int32_t Height, bool WithAlpha);
@@ -112,7 +111,12 @@ public:
     static TCVIOThread* Current();
 
 private:
-    enum TState : uint8_t { tsRunning, tsPaused, tsFinished };
+    enum TState : uint8_t
+    {
+        tsRunning,
+        tsPaused,
+        tsFinished
+    };
 
     void Execute();
     void Call();
@@ -122,6 +126,6 @@ private:
     std::thread FThread;
     std::mutex FPauseLock;
     std::condition_variable FPauseChanged;
-    bool FSuspendRequested = false;  // guarded by FPauseLock
+    bool FSuspendRequested = false; // guarded by FPauseLock
     std::atomic<TState> FState{tsRunning};
 };

@@ -1,8 +1,8 @@
 // The I/O unit's globals, start-up and shut-down.
 #include "io/io_unit.h"
 
-#include "codecs/gif/gif_lzw.h"
 #include "codecs/compression/tiff_lzw.h"
+#include "codecs/gif/gif_lzw.h"
 
 #include "codecs/common/colour_conversion.h"
 #include "core/base/defs.h"

@@ -54,7 +54,11 @@ public:
     // A picture view's layers, which layered files are read into and written from. Only a picture view has
     // layers, always at least one; other views answer 0 and are asked nothing else of them.
     virtual int32_t GetLayersCount() { return 0; }
-    virtual TCVLayer* GetLayer(int32_t Index) const { (void)Index; return nullptr; }
+    virtual TCVLayer* GetLayer(int32_t Index) const
+    {
+        (void)Index;
+        return nullptr;
+    }
     // A cleared layer made like the current bitmap, appended and made current; its index.
     virtual int32_t LayersAdd() { return -1; }
     // Only layer 0 left, its picture cleared.

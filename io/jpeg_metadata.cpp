@@ -2,10 +2,10 @@
 // streams, the lossless transform front ends and the quality estimate.
 #include "io/jpeg_metadata.h"
 
-#include "codecs/params/io_params.h"
 #include "codecs/jpeg/jpeg_format.h"
 #include "codecs/jpeg/jpeg_markers.h"
 #include "codecs/jpeg/xmp_markers.h"
+#include "codecs/params/io_params.h"
 #include "core/metadata/exif.h"
 #include "io/corvane_io.h"
 #include "platform/base/files.h"
@@ -69,8 +69,8 @@ std::optional<size_t> FindResolutionRecord(const uint8_t* Data, size_t Length)
     p += (size_t{Data[p]} + 2) & ~size_t{1};
     if (p + 4 > Length)
         return std::nullopt;
-    const uint32_t size = (uint32_t{Data[p]} << 24) | (uint32_t{Data[p + 1]} << 16) |
-                          (uint32_t{Data[p + 2]} << 8) | Data[p + 3];
+    const uint32_t size =
+        (uint32_t{Data[p]} << 24) | (uint32_t{Data[p + 1]} << 16) | (uint32_t{Data[p + 2]} << 8) | Data[p + 3];
     p += 4;
     if (size < kResolutionRecordSize || p + kResolutionRecordSize > Length)
         return std::nullopt;
@@ -111,7 +111,7 @@ void PrepareIptc(TIOParamsVals& Params)
         return;
     }
     if (block.size() > kMaxMarkerPayload)
-        return;  // no marker can hold it: the list keeps what it had
+        return; // no marker can hold it: the list keeps what it had
     const auto length = static_cast<uint16_t>(block.size());
     if (index >= 0)
         markers.SetMarker(index, kAPP13, block.data(), length);

@@ -89,8 +89,7 @@ void ApplyGamma(TCVBitmap& bitmap, double gamma)
 }
 
 // The whole picture as one DIB stretched by the canvas.
-void RenderAsDIB(TCVBitmap& bitmap, TCanvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height,
-                 double gamma)
+void RenderAsDIB(TCVBitmap& bitmap, TCanvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height, double gamma)
 {
     CVPrintLogWrite("TCVBitmap.RenderToCanvas: filter=none, gamma=1, gamma=0");
     qm::TDIBBlock dib = _CopyBitmaptoDIBEx(bitmap, 0, 0, 0, 0, kPrintDpi, kPrintDpi);
@@ -170,8 +169,8 @@ int32_t PrintStripHeight(int64_t RowLen, int32_t Height, int64_t MinFileSize)
 
 } // namespace qm
 
-void _DIBDrawTo(TCanvas& Canvas, std::span<const uint8_t> Dib, int32_t xSrc, int32_t ySrc, int32_t dxSrc,
-                int32_t dySrc, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst)
+void _DIBDrawTo(TCanvas& Canvas, std::span<const uint8_t> Dib, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc,
+                int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst)
 {
     SetStretchBltMode(Canvas, COLORONCOLOR);
     const std::optional<TPackedDIB> dib = ParsePackedDIB(Dib);
@@ -220,9 +219,8 @@ void TCVBitmap::DrawToCanvas(TCanvas& Canvas, int32_t x, int32_t y)
 }
 
 void TCVBitmap::RenderToCanvasWithAlpha(TCanvas& Canvas, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
-                                        int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc,
-                                        int32_t Transparency, TResampleFilter Filter,
-                                        TCVRenderOperation RenderOperation)
+                                        int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency,
+                                        TResampleFilter Filter, TCVRenderOperation RenderOperation)
 {
     if (dxDst <= 0 || dyDst <= 0 || !FitsInt32(static_cast<int64_t>(xDst) + dxDst) ||
         !FitsInt32(static_cast<int64_t>(yDst) + dyDst))
@@ -235,24 +233,23 @@ void TCVBitmap::RenderToCanvasWithAlpha(TCanvas& Canvas, int32_t xDst, int32_t y
         // The DIB section's rows, bottom-up and 32-bit aligned, are a cv24RGB picture's memory as they are.
         TCVBitmap view;
         view.EncapsulateMemory(area.GetDibBits(), dxDst, dyDst, cv24RGB, false);
-        RenderToTCVBitmapEx(view, 0, 0, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc, Transparency, Filter,
-                            RenderOperation);
+        RenderToTCVBitmapEx(view, 0, 0, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc, Transparency, Filter, RenderOperation);
     }
     StretchDIBits(Canvas, xDst, yDst, dxDst, dyDst, 0, 0, dxDst, dyDst, area.GetDibBits(), area.GetDibInfo(),
                   DIB_RGB_COLORS, SRCCOPY);
 }
 
 bool DrawDibDrawEmu(HDRAWDIB Handle, TCanvas& Canvas, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
-                    const TBitmapInfoHeader& Header, std::span<const TRGBQuad> Colors, const void* Bits,
-                    int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, uint32_t Flags)
+                    const TBitmapInfoHeader& Header, std::span<const TRGBQuad> Colors, const void* Bits, int32_t xSrc,
+                    int32_t ySrc, int32_t dxSrc, int32_t dySrc, uint32_t Flags)
 {
     const bool ownHandle = Handle == 0 && Header.biBitCount == 24;
     if (ownHandle)
         Handle = CVDrawDibOpen();
     bool drawn = false;
     if (Handle != 0)
-        drawn = CVDrawDibDraw(Handle, Canvas, xDst, yDst, dxDst, dyDst, Header, Colors, Bits, xSrc, ySrc, dxSrc,
-                              dySrc, Flags);
+        drawn = CVDrawDibDraw(Handle, Canvas, xDst, yDst, dxDst, dyDst, Header, Colors, Bits, xSrc, ySrc, dxSrc, dySrc,
+                              Flags);
     else
         drawn = StretchDIBits(Canvas, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc, Bits, Header, Colors,
                               DIB_RGB_COLORS, SRCCOPY) != 0;
@@ -289,6 +286,5 @@ bool CVDrawDibDraw(HDRAWDIB Handle, TCanvas& Canvas, int32_t xDst, int32_t yDst,
                    const TBitmapInfoHeader& Header, std::span<const TRGBQuad> Colors, const void* Bits, int32_t xSrc,
                    int32_t ySrc, int32_t dxSrc, int32_t dySrc, uint32_t Flags)
 {
-    return DrawDibDraw(Handle, Canvas, xDst, yDst, dxDst, dyDst, Header, Colors, Bits, xSrc, ySrc, dxSrc, dySrc,
-                       Flags);
+    return DrawDibDraw(Handle, Canvas, xDst, yDst, dxDst, dyDst, Header, Colors, Bits, xSrc, ySrc, dxSrc, dySrc, Flags);
 }

@@ -16,8 +16,8 @@
 // dySrc) stretched to (xDst, yDst, dxDst, dyDst), after setting the canvas's stretch mode to COLORONCOLOR.
 // Source rows count from the DIB's first stored row. A block too short for what its header declares draws
 // nothing.
-void _DIBDrawTo(TCanvas& Canvas, std::span<const uint8_t> Dib, int32_t xSrc, int32_t ySrc, int32_t dxSrc,
-                int32_t dySrc, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst);
+void _DIBDrawTo(TCanvas& Canvas, std::span<const uint8_t> Dib, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc,
+                int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst);
 
 // One strip of the print path: the source rectangle (xSrc, ySrc, width, height) of Bitmap, clamped to it, as a
 // 200 dpi DIB drawn unscaled at (xDst, yDst); three print-log lines trace it.
@@ -27,8 +27,8 @@ void PrintPict(TCanvas& Canvas, int32_t xDst, int32_t yDst, TCVBitmap& Bitmap, i
 // Draws a DIB through a DrawDib handle: with Handle 0 and a 24-bit DIB through a handle opened and closed for this
 // call, with Handle 0 and any other DIB by the canvas's own stretch. True when something could be drawn.
 bool DrawDibDrawEmu(HDRAWDIB Handle, TCanvas& Canvas, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
-                    const TBitmapInfoHeader& Header, std::span<const TRGBQuad> Colors, const void* Bits,
-                    int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, uint32_t Flags);
+                    const TBitmapInfoHeader& Header, std::span<const TRGBQuad> Colors, const void* Bits, int32_t xSrc,
+                    int32_t ySrc, int32_t dxSrc, int32_t dySrc, uint32_t Flags);
 // Draws a DIB by the canvas's stretch after setting its stretch mode to HALFTONE; the result is StretchDIBits's.
 int32_t DrawDib(TCanvas& Canvas, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
                 const TBitmapInfoHeader& Header, std::span<const TRGBQuad> Colors, const void* Bits, int32_t xSrc,

@@ -99,8 +99,7 @@ void StretchFiltered(TCVBitmap& source, TCVBitmap& dest, int32_t xDst, int32_t y
         // The resamplers write cv24RGB from cv24RGB only: other formats are converted first.
         if (format != cv1g && format != cv24RGB && !visible->SetPixelFormat(cv24RGB))
             return;
-        resampled = std::make_unique<TCVBitmap>(dxDst, dyDst,
-                                                format == cv1g && IsProjection(filter) ? cv1g : cv24RGB);
+        resampled = std::make_unique<TCVBitmap>(dxDst, dyDst, format == cv1g && IsProjection(filter) ? cv1g : cv24RGB);
         if (resampled->IsEmpty())
             return;
         if (format == cv1g)
@@ -172,8 +171,7 @@ void TCVBitmap::StretchRectTo(TCVBitmap& Dest, int32_t xDst, int32_t yDst, int32
     if (destAlpha != nullptr && !destAlpha->IsEmpty()) {
         for (int64_t y = y1; y <= y2; ++y) {
             uint8_t* out = destAlpha->GetScanLine(static_cast<int32_t>(y));
-            const uint8_t* in =
-                alphaTakesPart ? sourceAlpha->GetScanLine(rows[static_cast<size_t>(y - y1)]) : nullptr;
+            const uint8_t* in = alphaTakesPart ? sourceAlpha->GetScanLine(rows[static_cast<size_t>(y - y1)]) : nullptr;
             for (int64_t x = x1; x <= x2; ++x)
                 out[x] = in != nullptr ? std::min(in[cols[static_cast<size_t>(x - x1)]], limit) : limit;
         }

@@ -45,8 +45,8 @@ public:
     // The part of Band that a pixel can be drawn in; empty (x1 > x2) when there is none.
     TBand Clip(const TBand& band) const
     {
-        return {std::max<int64_t>(band.x1, 0), std::max<int64_t>(band.y1, 0),
-                std::min<int64_t>(band.x2, FLimitX - 1), std::min<int64_t>(band.y2, FLimitY - 1)};
+        return {std::max<int64_t>(band.x1, 0), std::max<int64_t>(band.y1, 0), std::min<int64_t>(band.x2, FLimitX - 1),
+                std::min<int64_t>(band.y2, FLimitY - 1)};
     }
 
     // Multiplies each channel by Factor, truncating.
@@ -257,7 +257,8 @@ void CVRectShadow(TBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y
     const TShadowMaskAxis across(kernel, box.Width() + 10);
     const TShadowMaskAxis down(kernel, box.Height() + 10);
     const int64_t left = std::max<int64_t>(box.x1 - 5, 0), right = std::min<int64_t>(box.x2 + 5, Bitmap.GetWidth() - 1);
-    const int64_t top = std::max<int64_t>(box.y1 - 5, 0), bottom = std::min<int64_t>(box.y2 + 5, Bitmap.GetHeight() - 1);
+    const int64_t top = std::max<int64_t>(box.y1 - 5, 0),
+                  bottom = std::min<int64_t>(box.y2 + 5, Bitmap.GetHeight() - 1);
     if (left > right || top > bottom)
         return;
     std::vector<uint8_t> rowPass(static_cast<size_t>(right - left + 1));
@@ -361,10 +362,10 @@ void CVDraw3DRect(TCanvas& Canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y
         brush.SetColor(colour);
         Canvas.FillRect(TRect{left, top, right, bottom});
     };
-    run(Color1, x1, y1, x1 + 1, y2);      // left, down to the row above the bottom
-    run(Color1, x1, y1, x2, y1 + 1);      // top, up to the column before the right
-    run(Color2, x1, y2, x2 + 1, y2 + 1);  // bottom, both corners
-    run(Color2, x2, y1 + 1, x2 + 1, y2);  // right, below the top row
+    run(Color1, x1, y1, x1 + 1, y2);     // left, down to the row above the bottom
+    run(Color1, x1, y1, x2, y1 + 1);     // top, up to the column before the right
+    run(Color2, x1, y2, x2 + 1, y2 + 1); // bottom, both corners
+    run(Color2, x2, y1 + 1, x2 + 1, y2); // right, below the top row
     pen.SetColor(Color2);
     Canvas.MoveTo(x2, y1);
     brush.SetColor(brushColour);

@@ -20,7 +20,8 @@ std::vector<double> BellCurve(int32_t n, double lo, double hi, double sigma)
     std::vector<double> v(static_cast<size_t>(std::max(n, 0)));
     for (int32_t i = 0; i < n; ++i) {
         const double x = 2.0 * i / n - 1.0;
-        v[static_cast<size_t>(i)] = std::exp(-sigma * sigma * x * x / 2.0) / (sigma * std::sqrt(2.0 * std::numbers::pi));
+        v[static_cast<size_t>(i)] =
+            std::exp(-sigma * sigma * x * x / 2.0) / (sigma * std::sqrt(2.0 * std::numbers::pi));
     }
     const double top = v.empty() ? 1.0 : *std::max_element(v.begin(), v.end());
     for (double& c : v)
@@ -37,7 +38,8 @@ public:
     int32_t Next(int32_t range)
     {
         FState = FState * 1664525u + 1013904223u;
-        return range <= 0 ? 0 : static_cast<int32_t>((static_cast<uint64_t>(FState) * static_cast<uint32_t>(range)) >> 32);
+        return range <= 0 ? 0
+                          : static_cast<int32_t>((static_cast<uint64_t>(FState) * static_cast<uint32_t>(range)) >> 32);
     }
 
 private:

@@ -153,9 +153,10 @@ void TCVBitmap::RenderToTCVBitmap(TCVBitmap& ABitmap, uint8_t**& ScanLine, int32
 
         // Filtered zoom: the visible rectangle resampled into a temporary, which is then drawn 1:1.
         if (Filter != rfNone && (DXDst != DXSrc || DYDst != DYSrc) && (format == cv1g || format == cv24RGB)) {
-            const qm::TFilteredRender filtered{ABitmap, ScanLine, UpdRect, XDst, YDst, DXDst, DYDst, XSrc, YSrc,
-                                               DXSrc, DYSrc, EnableAlpha, alphaTakesPart, SolidBackground,
-                                               transparency, Filter, RenderOperation};
+            const qm::TFilteredRender filtered{
+                ABitmap,      ScanLine, UpdRect,        XDst,  YDst,        DXDst,          DYDst,
+                XSrc,         YSrc,     DXSrc,          DYSrc, EnableAlpha, alphaTakesPart, SolidBackground,
+                transparency, Filter,   RenderOperation};
             qm::RenderFiltered(*this, filtered);
             return;
         }
@@ -268,8 +269,8 @@ void TCVBitmap::RenderToTCVBitmapEx(TCVBitmap& ABitmap, int32_t xDst, int32_t yD
     uint8_t** scanLine = nullptr;
     int32_t* xlut = nullptr;
     int32_t* ylut = nullptr;
-    RenderToTCVBitmap(ABitmap, scanLine, xlut, ylut, nullptr, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc,
-                      true, false, Transparency, Filter, true, RenderOperation);
+    RenderToTCVBitmap(ABitmap, scanLine, xlut, ylut, nullptr, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc, true,
+                      false, Transparency, Filter, true, RenderOperation);
 }
 
 void TCVBitmap::RenderToTBitmap(TBitmap& ABitmap, uint8_t**& ScanLine, int32_t*& XLUT, int32_t*& YLUT,

@@ -53,8 +53,8 @@ void RenderFiltered(TCVBitmap& Source, const TFilteredRender& Call)
         TCVBitmap reduced(Call.DXDst, Call.DYDst, cv24RGB);
         if (reduced.IsEmpty())
             return;
-        _SubResample1bitFilteredEx(Source, Call.XSrc, Call.YSrc, Call.XSrc + Call.DXSrc - 1,
-                                   Call.YSrc + Call.DYSrc - 1, reduced);
+        _SubResample1bitFilteredEx(Source, Call.XSrc, Call.YSrc, Call.XSrc + Call.DXSrc - 1, Call.YSrc + Call.DYSrc - 1,
+                                   reduced);
         RenderOneToOne(reduced, Call);
         return;
     }

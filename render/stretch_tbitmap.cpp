@@ -17,9 +17,8 @@ void CopyAs24Bit(TBitmap& source, TBitmap& copy)
     std::array<TRGBQuad, 256> colors{};
     const uint32_t count = source.GetColorTable(0, 256, colors.data());
     copy.SetColorTable(0, count, colors.data());
-    const size_t rowBytes =
-        static_cast<size_t>((static_cast<int64_t>(source.GetWidth()) * TBitmapStorageBits(source.GetPixelFormat()) +
-                             7) / 8);
+    const size_t rowBytes = static_cast<size_t>(
+        (static_cast<int64_t>(source.GetWidth()) * TBitmapStorageBits(source.GetPixelFormat()) + 7) / 8);
     for (int32_t y = 0; y < source.GetHeight(); ++y)
         std::memcpy(copy.ScanLine(y), source.ScanLine(y), rowBytes);
     copy.SetPixelFormat(pf24bit);

@@ -74,7 +74,7 @@ bool IncorrectArgument(TLuaError& Error, const char* Name);
 // CheckArguments, then the first IntCount of the Count arguments (all by default) as 32-bit integers into
 // Values; a value the conversion refuses gives the text of a non-number. Numbers, when given, receives all
 // Count values as read.
-bool CheckIntArguments(lua_State* L, const char* Name, int Count, int32_t* Values, TLuaError& Error,
-                       int IntCount = -1, double* Numbers = nullptr);
+bool CheckIntArguments(lua_State* L, const char* Name, int Count, int32_t* Values, TLuaError& Error, int IntCount = -1,
+                       double* Numbers = nullptr);
 
 } // namespace qm

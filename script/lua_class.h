@@ -147,9 +147,9 @@ int LuaCollect(lua_State* L);
 
 } // namespace qm
 
-// Builds script class W (named W::kClassName) from Table: the global method table M, the registered metatable that hides itself
-// behind M, the constructor reached through M's own metatable, and one dispatcher closure per entry. Leaves
-// the stack as it found it. Raises on running out of memory: call it in protected mode.
+// Builds script class W (named W::kClassName) from Table: the global method table M, the registered metatable that
+// hides itself behind M, the constructor reached through M's own metatable, and one dispatcher closure per entry.
+// Leaves the stack as it found it. Raises on running out of memory: call it in protected mode.
 template <class W>
 void RegisterLuaClass(lua_State* L, const TLuaRegEntry<W>* Table)
 {

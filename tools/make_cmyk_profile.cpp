@@ -1,4 +1,5 @@
-// Makes the library's built-in CMYK profile from a small ink model and writes it, deflated, as core/colour/cmyk_profile_data.cpp.
+// Makes the library's built-in CMYK profile from a small ink model and writes it, deflated, as
+// core/colour/cmyk_profile_data.cpp.
 //
 // Usage: make_cmyk_profile <core/colour/cmyk_profile_data.cpp> [<seed folder>]
 // With a seed folder it also writes the profile there as cmyk.icc, beside the library's sRGB profile (Little
@@ -298,7 +299,7 @@ double ChromaPosition(double v)
 struct TableModel
 {
     const InkModel* Model;
-    std::vector<GridCurve> Curves;  // one per input
+    std::vector<GridCurve> Curves; // one per input
 
     // The encoded input of the model at a grid point, through the curves.
     std::array<double, 4> Inputs(const cmsUInt16Number In[]) const

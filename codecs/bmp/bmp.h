@@ -30,5 +30,4 @@ void BMPReadStream(TStream* Stream, TCVBitmap& Bitmap, int64_t BlockLength, TIOP
 // output when BMP_Compression asks for it (not with the OS/2 1.x header). ColorMap becomes the palette written.
 // WriteAlpha stores the alpha channel in 32-bit files (255 otherwise). A short write sets the abort flag, stops
 // the writer and leaves the header's sizes zero; so does a picture the chosen header cannot describe.
-void BMPWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
-                    bool WriteAlpha);
+void BMPWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool WriteAlpha);

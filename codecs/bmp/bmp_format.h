@@ -10,8 +10,8 @@ namespace qm::bmp {
 
 // File header (14 bytes).
 inline constexpr int32_t kFileHeaderSize = 14;
-inline constexpr uint8_t kSignature0 = 0x42;  // 'B'
-inline constexpr uint8_t kSignature1 = 0x4D;  // 'M'
+inline constexpr uint8_t kSignature0 = 0x42; // 'B'
+inline constexpr uint8_t kSignature1 = 0x4D; // 'M'
 enum TFileHeaderField : int32_t
 {
     fhSignature = 0,    // 2 bytes, "BM"
@@ -54,10 +54,10 @@ enum TInfoHeaderField : int32_t
     ihClrUsed = 32,       // 4: colour table entries; 0 means 2^bits up to 8 bits, none above
     ihClrImportant = 36,  // 4
     // Windows headers of 52 bytes and more (52, 56, 108, 124) go on with the bit-field masks.
-    ihRedMask = 40,       // 4
-    ihGreenMask = 44,     // 4
-    ihBlueMask = 48,      // 4
-    ihAlphaMask = 52,     // 4, from 56 bytes on
+    ihRedMask = 40,   // 4
+    ihGreenMask = 44, // 4
+    ihBlueMask = 48,  // 4
+    ihAlphaMask = 52, // 4, from 56 bytes on
 };
 
 // The shortest Windows headers that carry the colour masks, and the alpha mask, inside themselves.
@@ -69,7 +69,7 @@ enum TCompression : uint32_t
     bcNone = 0,
     bcRLE8 = 1,
     bcRLE4 = 2,
-    bcBitFields = 3,  // colour masks: inside headers of 52 bytes and more, else behind the colour table
+    bcBitFields = 3, // colour masks: inside headers of 52 bytes and more, else behind the colour table
 };
 
 // Colour tables: 3-byte entries (blue, green, red) after an OS/2 1.x header, 4-byte entries (blue, green, red,
@@ -87,7 +87,7 @@ enum TRleEscape : uint8_t
 {
     rleEndOfLine = 0,
     rleEndOfBitmap = 1,
-    rleDelta = 2,  // two more bytes: columns right, rows on
+    rleDelta = 2, // two more bytes: columns right, rows on
     // 3 and above: an absolute run of that many pixels, padded to an even number of bytes
 };
 inline constexpr int32_t kMaxRun = 255;

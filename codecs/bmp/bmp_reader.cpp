@@ -39,7 +39,7 @@ struct THeader
     uint32_t Compression = bcNone;
     uint32_t SizeImage = 0;
     std::array<uint32_t, 3> Masks{kDefaultRedMask, kDefaultGreenMask, kDefaultBlueMask};
-    uint32_t AlphaMask = 0;  // 16-bit bit-field pixels only; 0: no alpha in the pixels
+    uint32_t AlphaMask = 0; // 16-bit bit-field pixels only; 0: no alpha in the pixels
 };
 
 // The file header (or its stand-in for a bare DIB), read first. False, with the abort flag set and nothing
@@ -192,13 +192,32 @@ bool ReadHeaders(TStream* Stream, THeader& H, TIOParamsVals& Params, TProgressRe
 void SetSampleLayout(TIOParamsVals& Params, int32_t BitCount)
 {
     switch (BitCount) {
-    case 1: Params.BitsPerSample = 1; Params.SamplesPerPixel = 1; break;
-    case 4: Params.BitsPerSample = 4; Params.SamplesPerPixel = 1; break;
-    case 8: Params.BitsPerSample = 8; Params.SamplesPerPixel = 1; break;
-    case 16: Params.BitsPerSample = 5; Params.SamplesPerPixel = 3; break;
-    case 24: Params.BitsPerSample = 8; Params.SamplesPerPixel = 3; break;
-    case 32: Params.BitsPerSample = 8; Params.SamplesPerPixel = 4; break;
-    default: break;  // nothing is decoded, and the layout stays as it was
+    case 1:
+        Params.BitsPerSample = 1;
+        Params.SamplesPerPixel = 1;
+        break;
+    case 4:
+        Params.BitsPerSample = 4;
+        Params.SamplesPerPixel = 1;
+        break;
+    case 8:
+        Params.BitsPerSample = 8;
+        Params.SamplesPerPixel = 1;
+        break;
+    case 16:
+        Params.BitsPerSample = 5;
+        Params.SamplesPerPixel = 3;
+        break;
+    case 24:
+        Params.BitsPerSample = 8;
+        Params.SamplesPerPixel = 3;
+        break;
+    case 32:
+        Params.BitsPerSample = 8;
+        Params.SamplesPerPixel = 4;
+        break;
+    default:
+        break; // nothing is decoded, and the layout stays as it was
     }
 }
 
@@ -341,7 +360,7 @@ void TPixelReader::ReadRle(int64_t CompressedBytes, bool Rle4, bool DataCut)
     uint8_t* row = FBitmap.GetScanLine(BitmapRow(r));
     int64_t x = 0;
     size_t i = 0;
-    bool ended = false;  // by the end-of-bitmap code, past the last row or by cancelling
+    bool ended = false; // by the end-of-bitmap code, past the last row or by cancelling
     while (i + 2 <= n) {
         const uint8_t count = data[i];
         const uint8_t value = data[i + 1];
@@ -540,8 +559,8 @@ void ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, int64_t Co
     request.Height = H.Height;
     request.BitsPerPixel = allocBits;
     request.BytesLeft = qm::StreamBytesLeft(Stream);
-    request.MaxExpansion = IsRunLength(H) ? qm::kPackedDataExpansion
-                                          : qm::kRawDataExpansion * ((allocBits + storedBits - 1) / storedBits);
+    request.MaxExpansion =
+        IsRunLength(H) ? qm::kPackedDataExpansion : qm::kRawDataExpansion * ((allocBits + storedBits - 1) / storedBits);
     if (!qm::CheckCodecAllocation(Progress, request))
         return;
     if (!Bitmap.Allocate(H.Width, H.Height, format)) {

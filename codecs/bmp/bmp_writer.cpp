@@ -59,10 +59,10 @@ bool IndicesBelow(TCVBitmap& Bitmap, int32_t Limit)
 struct TSource
 {
     TCVBitmap* Rows = nullptr;
-    std::unique_ptr<TCVBitmap> Owned;  // a converted copy, when the bitmap's own rows do not serve
-    std::vector<TRGB> Palette;         // 1-, 4- and 8-bit output
+    std::unique_ptr<TCVBitmap> Owned; // a converted copy, when the bitmap's own rows do not serve
+    std::vector<TRGB> Palette;        // 1-, 4- and 8-bit output
     std::unique_ptr<TCVQuantizer> Quantizer;
-    bool OwnIndices = false;           // 4 and 8 bits: the rows are already palette indices
+    bool OwnIndices = false; // 4 and 8 bits: the rows are already palette indices
 
     bool Use(TCVBitmap& Bitmap, TCVPixelFormat Format)
     {
@@ -122,7 +122,7 @@ struct THeaderFields
     TIOBMPVersion Version = ioBMP_BM3;
     int32_t Width = 0;
     int32_t Height = 0;
-    int32_t BitCount = 0;  // 0 in the placeholder
+    int32_t BitCount = 0; // 0 in the placeholder
     uint32_t Compression = bcNone;
     uint32_t SizeImage = 0;
     int32_t PelsX = 0;
@@ -360,8 +360,7 @@ bool Describable(TCVBitmap& Bitmap, int32_t Depth, bool Os2V1, bool Rle)
 
 } // namespace
 
-void BMPWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
-                    bool WriteAlpha)
+void BMPWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool WriteAlpha)
 {
     const int32_t depth = OutputDepth(Params, Bitmap);
     const bool os2v1 = Params.BMP_Version == ioBMP_BMOS2V1;

@@ -32,8 +32,8 @@ struct TCodecAllocation
 {
     int64_t Width = 0;
     int64_t Height = 0;
-    int32_t BitsPerPixel = 0;  // of the pixels allocated (a 4-bit file expanded to cv24RGB: 24)
-    int64_t BytesLeft = 0;     // in the stream from where the picture's data starts
+    int32_t BitsPerPixel = 0; // of the pixels allocated (a 4-bit file expanded to cv24RGB: 24)
+    int64_t BytesLeft = 0;    // in the stream from where the picture's data starts
     int64_t MaxExpansion = kRawDataExpansion;
 };
 

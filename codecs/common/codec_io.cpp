@@ -93,9 +93,7 @@ bool TCodecWriter::Write(const void* Buffer, int64_t Count)
     return !Failed();
 }
 
-TStreamPositionKeeper::TStreamPositionKeeper(TStream* Stream) : FStream(Stream), FPosition(Stream->GetPosition())
-{
-}
+TStreamPositionKeeper::TStreamPositionKeeper(TStream* Stream) : FStream(Stream), FPosition(Stream->GetPosition()) {}
 
 TStreamPositionKeeper::~TStreamPositionKeeper()
 {

@@ -72,8 +72,8 @@ void CMYKToBGR(const uint8_t* in, uint8_t* out)
 // Six-byte CMYK holds plain ink amounts; the CMYK conversion reads them inverted.
 void CMYK6ToBGR(const uint8_t* in, uint8_t* out)
 {
-    StoreRGB(out, CVCMYK2RGB(TCMYK{uint8_t(255 - in[0]), uint8_t(255 - in[1]), uint8_t(255 - in[2]),
-                                   uint8_t(255 - in[3])}));
+    StoreRGB(out,
+             CVCMYK2RGB(TCMYK{uint8_t(255 - in[0]), uint8_t(255 - in[1]), uint8_t(255 - in[2]), uint8_t(255 - in[3])}));
 }
 
 void LabToBGR(const uint8_t* in, uint8_t* out)
@@ -108,12 +108,10 @@ struct FixedConversion
 };
 
 constexpr FixedConversion kFixedConversions[] = {
-    {cvcmsRGB, cvcmsBGR, &SwapRedBlue},      {cvcmsBGR, cvcmsBGR, &CopyBGR},
-    {cvcmsBGR, cvcmsCMYK, &BGRToCMYK},       {cvcmsBGR, cvcmsCIELab, &BGRToLab},
-    {cvcmsBGR, cvcmsGray8, &BGRToGrey},      {cvcmsCMYK, cvcmsBGR, &CMYKToBGR},
-    {cvcmsCMYK6, cvcmsBGR, &CMYK6ToBGR},     {cvcmsCIELab, cvcmsBGR, &LabToBGR},
-    {cvcmsRGB48, cvcmsBGR, &RGB48ToBGR},     {cvcmsRGB48_SE, cvcmsBGR, &RGB48SEToBGR},
-    {cvcmsYCBCR, cvcmsBGR, &YCbCrToBGR},
+    {cvcmsRGB, cvcmsBGR, &SwapRedBlue},       {cvcmsBGR, cvcmsBGR, &CopyBGR},      {cvcmsBGR, cvcmsCMYK, &BGRToCMYK},
+    {cvcmsBGR, cvcmsCIELab, &BGRToLab},       {cvcmsBGR, cvcmsGray8, &BGRToGrey},  {cvcmsCMYK, cvcmsBGR, &CMYKToBGR},
+    {cvcmsCMYK6, cvcmsBGR, &CMYK6ToBGR},      {cvcmsCIELab, cvcmsBGR, &LabToBGR},  {cvcmsRGB48, cvcmsBGR, &RGB48ToBGR},
+    {cvcmsRGB48_SE, cvcmsBGR, &RGB48SEToBGR}, {cvcmsYCBCR, cvcmsBGR, &YCbCrToBGR},
 };
 
 PixelRule FindFixedRule(TCVColorSpace in, TCVColorSpace out)

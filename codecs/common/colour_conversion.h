@@ -9,9 +9,8 @@ class TIOParamsVals;
 
 // Converts Count pixels of the run Input, in InputColorSpace, into the run Output, in OutputColorSpace. IOParams,
 // when given, offers the colour profiles of the picture being read or written.
-using TCVConvertColorFunction = void (*)(const void* InputScanline, TCVColorSpace InputColorSpace,
-                                         void* OutputScanline, TCVColorSpace OutputColorSpace, int32_t Count,
-                                         TIOParamsVals* IOParams);
+using TCVConvertColorFunction = void (*)(const void* InputScanline, TCVColorSpace InputColorSpace, void* OutputScanline,
+                                         TCVColorSpace OutputColorSpace, int32_t Count, TIOParamsVals* IOParams);
 
 // The converter every codec calls. It starts as CVDefaultConvertColorFunction, and the I/O unit's start-up sets it
 // to that again; a program may install its own while no work runs.

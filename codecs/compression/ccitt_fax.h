@@ -59,8 +59,7 @@ public:
     // Adds zero bits up to a byte boundary.
     void PadToByte();
     // Writes the whole bytes (bit-reversed for fill order 2) and keeps the rest in State.
-    void WriteWholeBytes(TStream* Stream, TCCITTEncoderState& State, std::atomic<bool>& Aborting,
-                         int32_t FillOrder);
+    void WriteWholeBytes(TStream* Stream, TCCITTEncoderState& State, std::atomic<bool>& Aborting, int32_t FillOrder);
     const std::vector<uint8_t>& Bytes() const { return FBytes; }
 
 private:

@@ -76,9 +76,15 @@ TFoundCode ReadCode(const TTreeNode* Tree, const TBitSource& Source, int64_t Pos
     return {-1, 0};
 }
 
-const TTreeNode* TreeOf(const TDecodingTrees& Trees, bool Black) { return Black ? Trees.Black : Trees.White; }
+const TTreeNode* TreeOf(const TDecodingTrees& Trees, bool Black)
+{
+    return Black ? Trees.Black : Trees.White;
+}
 
-bool IsMakeUp(int32_t Entry, const TCode& Code) { return Entry >= kFirstMakeUp && Code.Run >= 0; }
+bool IsMakeUp(int32_t Entry, const TCode& Code)
+{
+    return Entry >= kFirstMakeUp && Code.Run >= 0;
+}
 
 int64_t DecodeOneDimensional(uint8_t* Row, const TBitSource& Source, int32_t Width, int64_t Position)
 {
@@ -271,7 +277,8 @@ int64_t CCITT3_2D_GetLine(uint8_t* Row, const uint8_t* Data, int32_t DataSize, i
         int32_t mode = MatchMode(source, position);
         position += ModeCodes()[static_cast<size_t>(mode)].Length;
         if (mode == mdZeros && FillBits) {
-            position += source.Zeros(position, static_cast<int32_t>(std::min<int64_t>(source.End() - position, 1 << 30)));
+            position +=
+                source.Zeros(position, static_cast<int32_t>(std::min<int64_t>(source.End() - position, 1 << 30)));
             position = std::min(position + 1, source.End());
             mode = mdEndOfLine;
         }

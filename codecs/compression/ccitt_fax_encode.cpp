@@ -64,9 +64,15 @@ void TFaxBitWriter::WriteWholeBytes(TStream* Stream, TCCITTEncoderState& State, 
 namespace {
 
 // The mode codes of two-dimensional coding.
-void PutMode(TFaxBitWriter& Writer, TMode Mode) { Writer.PutCode(ModeCodes()[Mode]); }
+void PutMode(TFaxBitWriter& Writer, TMode Mode)
+{
+    Writer.PutCode(ModeCodes()[Mode]);
+}
 
-void PutEndOfLine(TFaxBitWriter& Writer) { PutMode(Writer, mdEndOfLine); }
+void PutEndOfLine(TFaxBitWriter& Writer)
+{
+    PutMode(Writer, mdEndOfLine);
+}
 
 // Codes Row against Reference (both 1 = black) with the pass, vertical and horizontal modes.
 void PutTwoDimensional(const uint8_t* Row, const uint8_t* Reference, int32_t Width, TFaxBitWriter& Writer)

@@ -14,7 +14,10 @@ inline uint8_t ReverseBits(uint8_t Byte)
     return static_cast<uint8_t>(((Byte & 0xAAU) >> 1) | ((Byte & 0x55U) << 1));
 }
 
-inline int32_t RowBytes(int32_t Width) { return Width <= 0 ? 0 : (Width + 7) / 8; }
+inline int32_t RowBytes(int32_t Width)
+{
+    return Width <= 0 ? 0 : (Width + 7) / 8;
+}
 
 // A row read as colours; OneIsBlack tells the polarity (encoder rows) from the decoders' (1 = white).
 struct TRowView

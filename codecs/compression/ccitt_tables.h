@@ -31,18 +31,24 @@ inline constexpr int32_t kLongestRunCode = 2560;
 using TCodeTable = std::array<TCode, kCodeCount>;
 const TCodeTable& WhiteCodes();
 const TCodeTable& BlackCodes();
-inline const TCodeTable& CodesOf(bool Black) { return Black ? BlackCodes() : WhiteCodes(); }
+inline const TCodeTable& CodesOf(bool Black)
+{
+    return Black ? BlackCodes() : WhiteCodes();
+}
 
 // Index of the make-up code for Run, a multiple of 64 from 64 to 2560.
-inline int32_t MakeUpEntry(int32_t Run) { return kFirstMakeUp - 1 + Run / 64; }
+inline int32_t MakeUpEntry(int32_t Run)
+{
+    return kFirstMakeUp - 1 + Run / 64;
+}
 
 // The modes of two-dimensional coding, in the order they are matched.
 enum TMode : uint8_t
 {
-    mdZeros,       // twelve zero bits (fill, or a pattern that matches nothing)
+    mdZeros, // twelve zero bits (fill, or a pattern that matches nothing)
     mdPass,
     mdHorizontal,
-    mdVerticalL3,  // a1 - b1 = -3 ... +3 follow in order
+    mdVerticalL3, // a1 - b1 = -3 ... +3 follow in order
     mdVerticalL2,
     mdVerticalL1,
     mdVertical0,

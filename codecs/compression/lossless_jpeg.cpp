@@ -53,7 +53,7 @@ private:
         }
         const uint8_t byte = FData[FPos++];
         if (byte == 0xFF)
-            ++FPos;  // the stuffed zero
+            ++FPos; // the stuffed zero
         return byte;
     }
 
@@ -65,7 +65,10 @@ private:
     bool FOverrun = false;
 };
 
-uint16_t Be16(const uint8_t* P) { return static_cast<uint16_t>((P[0] << 8) | P[1]); }
+uint16_t Be16(const uint8_t* P)
+{
+    return static_cast<uint16_t>((P[0] << 8) | P[1]);
+}
 
 // The tables of one DHT segment, each replacing the one in the slot it names.
 bool DefineTables(const uint8_t* P, size_t Length, std::array<THuffmanTable, kTableSlots>& Tables)
@@ -133,14 +136,22 @@ std::optional<int32_t> DecodeDifference(TBitReader& Reader, const THuffmanTable&
 int32_t Predict(int32_t Predictor, int32_t Ra, int32_t Rb, int32_t Rc)
 {
     switch (Predictor) {
-    case 1: return Ra;
-    case 2: return Rb;
-    case 3: return Rc;
-    case 4: return Ra + Rb - Rc;
-    case 5: return Ra + ((Rb - Rc) >> 1);
-    case 6: return Rb + ((Ra - Rc) >> 1);
-    case 7: return (Ra + Rb) >> 1;
-    default: return Ra;
+    case 1:
+        return Ra;
+    case 2:
+        return Rb;
+    case 3:
+        return Rc;
+    case 4:
+        return Ra + Rb - Rc;
+    case 5:
+        return Ra + ((Rb - Rc) >> 1);
+    case 6:
+        return Rb + ((Ra - Rc) >> 1);
+    case 7:
+        return (Ra + Rb) >> 1;
+    default:
+        return Ra;
     }
 }
 
@@ -274,8 +285,8 @@ bool DecodeScan(const uint8_t* Data, size_t Size, const THeader& Header, std::ve
                 else if (x == 0)
                     prediction = Out[at - count];
                 else
-                    prediction = Predict(scan.Predictor, Out[at - components], Out[at - count],
-                                         Out[at - count - components]);
+                    prediction =
+                        Predict(scan.Predictor, Out[at - components], Out[at - count], Out[at - count - components]);
                 const std::optional<int32_t> diff =
                     DecodeDifference(reader, Header.Tables[static_cast<size_t>(scan.Tables[c])]);
                 if (!diff || reader.Overrun())

@@ -20,7 +20,7 @@ struct THuffmanTable
     bool Defined = false;
     std::array<int32_t, kMaxCodeLength + 1> MaxCode{};
     std::array<int32_t, kMaxCodeLength + 1> ValueOffset{};
-    std::vector<uint8_t> Values;  // difference categories, 0 to 16
+    std::vector<uint8_t> Values; // difference categories, 0 to 16
 };
 
 // The frame header as the data give it.
@@ -29,15 +29,15 @@ struct TFrame
     int32_t Precision = 0;
     int32_t Height = 0;
     int32_t Width = 0;
-    bool Lossless = false;              // a lossless frame with Huffman coding (SOF3)
-    std::vector<uint8_t> ComponentIds;  // in frame order
-    bool OneByOne = true;               // every component sampled 1 x 1
+    bool Lossless = false;             // a lossless frame with Huffman coding (SOF3)
+    std::vector<uint8_t> ComponentIds; // in frame order
+    bool OneByOne = true;              // every component sampled 1 x 1
 };
 
 // The scan header, with where its entropy-coded data start.
 struct TScan
 {
-    std::vector<int32_t> Tables;  // the table of each component, in frame order; -1 when the scan leaves it out
+    std::vector<int32_t> Tables; // the table of each component, in frame order; -1 when the scan leaves it out
     int32_t Predictor = 0;
     int32_t PointTransform = 0;
     size_t DataStart = 0;
@@ -49,7 +49,7 @@ struct THeader
     TFrame Frame;
     TScan Scan;
     std::array<THuffmanTable, kTableSlots> Tables;
-    int32_t RestartInterval = 0;  // in pixels (a pixel of all components is one unit); 0 for none
+    int32_t RestartInterval = 0; // in pixels (a pixel of all components is one unit); 0 for none
 };
 
 // Reads the markers up to the first scan. False when the data end first, a marker segment does not fit them, a

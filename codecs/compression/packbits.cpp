@@ -37,7 +37,7 @@ size_t UnpackBits(std::span<const uint8_t> Packed, std::span<uint8_t> Out)
 void PackBits(std::span<const uint8_t> Row, std::vector<uint8_t>& Out)
 {
     Out.clear();
-    size_t literal = 0;  // where the pending literal bytes start
+    size_t literal = 0; // where the pending literal bytes start
     auto flush = [&](size_t End) {
         while (literal < End) {
             const size_t length = std::min<size_t>(End - literal, 128);

@@ -16,7 +16,13 @@
 #include <string>
 
 // zlib's levels 0, 1, its default (-1) and 9.
-enum TZCompressionLevel : uint8_t { zcNone, zcFastest, zcDefault, zcMax };
+enum TZCompressionLevel : uint8_t
+{
+    zcNone,
+    zcFastest,
+    zcDefault,
+    zcMax
+};
 
 // Messages are zlib's texts for its error codes, or "Invalid ZStream operation!".
 QM_DECLARE_EXCEPTION(EZLibError, Exception);

@@ -22,7 +22,10 @@ int64_t MeantValue(int64_t Stored, const TImageAttributes& A, int32_t FormatBits
     return value >= (int64_t{1} << (bits - 1)) ? value - (int64_t{1} << bits) : value;
 }
 
-bool IsGreyFormat(TCVPixelFormat Format) { return Format == cv8g || Format == cv16g; }
+bool IsGreyFormat(TCVPixelFormat Format)
+{
+    return Format == cv8g || Format == cv16g;
+}
 
 } // namespace
 

@@ -6,8 +6,8 @@
 #include "codecs/common/codec_io.h"
 #include "codecs/compression/lossless_jpeg.h"
 #include "codecs/compression/packbits.h"
-#include "codecs/params/io_params.h"
 #include "codecs/jpeg/jpeg.h"
+#include "codecs/params/io_params.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
@@ -25,7 +25,13 @@ constexpr uint32_t kItemTag = 0xFFFEE000;
 constexpr int32_t kRunLengthHeaderSize = 64;
 constexpr int32_t kRunLengthSegmentSlots = 15;
 
-enum class TLayout { None, Grey8, Grey16, Rgb24 };
+enum class TLayout
+{
+    None,
+    Grey8,
+    Grey16,
+    Rgb24
+};
 
 TLayout LayoutOf(const TImageAttributes& A)
 {
@@ -43,11 +49,14 @@ TCVPixelFormat FormatOf(TLayout Layout)
     return Layout == TLayout::Grey8 ? cv8g : Layout == TLayout::Grey16 ? cv16g : cv24RGB;
 }
 
-uint32_t Le32(const uint8_t* P) { return P[0] | (P[1] << 8) | (P[2] << 16) | (static_cast<uint32_t>(P[3]) << 24); }
+uint32_t Le32(const uint8_t* P)
+{
+    return P[0] | (P[1] << 8) | (P[2] << 16) | (static_cast<uint32_t>(P[3]) << 24);
+}
 
 // Allocates the frame's picture once the stream's data (BytesLeft, packed or not) can back it.
-bool AllocateFrame(TCVBitmap& Bitmap, const TImageAttributes& A, TLayout Layout, int64_t BytesLeft,
-                   int64_t Expansion, TProgressRec& Progress)
+bool AllocateFrame(TCVBitmap& Bitmap, const TImageAttributes& A, TLayout Layout, int64_t BytesLeft, int64_t Expansion,
+                   TProgressRec& Progress)
 {
     TCodecAllocation request;
     request.Width = A.Columns;
@@ -89,8 +98,8 @@ void FillNative(TCVBitmap& Bitmap, const TImageAttributes& A, TLayout Layout, co
         for (int32_t x = 0; x < A.Columns; ++x) {
             const size_t pixel = static_cast<size_t>(y) * static_cast<size_t>(A.Columns) + static_cast<size_t>(x);
             if (Layout == TLayout::Grey16) {
-                reinterpret_cast<uint16_t*>(row)[x] = static_cast<uint16_t>(NativeSample(Frame, pixel, width,
-                                                                                         A.LittleEndian));
+                reinterpret_cast<uint16_t*>(row)[x] =
+                    static_cast<uint16_t>(NativeSample(Frame, pixel, width, A.LittleEndian));
             } else if (Layout == TLayout::Grey8) {
                 row[x] = static_cast<uint8_t>(NativeSample(Frame, pixel, width, A.LittleEndian) << shift);
             } else {
@@ -98,8 +107,7 @@ void FillNative(TCVBitmap& Bitmap, const TImageAttributes& A, TLayout Layout, co
                     const size_t at = A.PlanarConfiguration == 1 ? plane * static_cast<size_t>(s) + pixel
                                                                  : pixel * 3 + static_cast<size_t>(s);
                     // Rows hold blue, green, red.
-                    row[x * 3 + 2 - s] = static_cast<uint8_t>(NativeSample(Frame, at, width, A.LittleEndian)
-                                                              << shift);
+                    row[x * 3 + 2 - s] = static_cast<uint8_t>(NativeSample(Frame, at, width, A.LittleEndian) << shift);
                 }
             }
         }
@@ -121,8 +129,8 @@ void DecodeNative(TStream* Stream, const TImageAttributes& A, const TPixelData& 
         SetAborted(Progress);
         return;
     }
-    if (!SeekWithin(Stream, start, Progress) || !AllocateFrame(Bitmap, A, layout, frameBytes, kRawDataExpansion,
-                                                               Progress))
+    if (!SeekWithin(Stream, start, Progress) ||
+        !AllocateFrame(Bitmap, A, layout, frameBytes, kRawDataExpansion, Progress))
         return;
     std::vector<uint8_t> frame(static_cast<size_t>(frameBytes));
     if (!ReadExact(Stream, frame.data(), frameBytes, Progress))
@@ -136,8 +144,8 @@ void DecodeNative(TStream* Stream, const TImageAttributes& A, const TPixelData& 
 
 struct TFragment
 {
-    int64_t Offset;  // of its item tag, from the first item after the offset table
-    int64_t Start;   // of its data in the stream
+    int64_t Offset; // of its item tag, from the first item after the offset table
+    int64_t Start;  // of its data in the stream
     int64_t Length;
 };
 
@@ -292,8 +300,7 @@ void DecodeLossless(const std::vector<uint8_t>& Data, const TImageAttributes& A,
     const TLayout layout = LayoutOf(A);
     if (layout == TLayout::None || A.Columns < 1 || A.Rows < 1)
         return;
-    const ljpeg::TShape shape{A.Columns, A.Rows, layout == TLayout::Rgb24 ? 3 : 1,
-                              layout == TLayout::Grey16 ? 16 : 8};
+    const ljpeg::TShape shape{A.Columns, A.Rows, layout == TLayout::Rgb24 ? 3 : 1, layout == TLayout::Grey16 ? 16 : 8};
     if (!AllocateFrame(Bitmap, A, layout, static_cast<int64_t>(Data.size()), kPackedDataExpansion, Progress))
         return;
     std::vector<uint16_t> samples;
@@ -326,7 +333,8 @@ void DecodePixelData(TStream* Stream, const TImageAttributes& A, const TPixelDat
 {
     const bool runLength = A.TransferSyntax == kRunLengthSyntax;
     const bool baseline = A.TransferSyntax == kBaselineJpegSyntax;
-    const bool lossless = A.TransferSyntax == kLosslessJpegSyntax || A.TransferSyntax == kLosslessJpegAnyPredictorSyntax;
+    const bool lossless =
+        A.TransferSyntax == kLosslessJpegSyntax || A.TransferSyntax == kLosslessJpegAnyPredictorSyntax;
     if (!runLength && !baseline && !lossless) {
         DecodeNative(Stream, A, P, Bitmap, Progress);
         return;

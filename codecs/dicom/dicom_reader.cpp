@@ -25,7 +25,10 @@ using VRText = std::array<char, 2>;
 constexpr int64_t kPreambleSize = 128;
 constexpr uint32_t kUndefinedLength = 0xFFFFFFFF;
 
-bool IsVR(const VRText& VR, const char* Text) { return VR[0] == Text[0] && VR[1] == Text[1]; }
+bool IsVR(const VRText& VR, const char* Text)
+{
+    return VR[0] == Text[0] && VR[1] == Text[1];
+}
 
 // VRs whose explicit form has two reserved bytes and a 32-bit length.
 bool HasLongLength(const VRText& VR)
@@ -104,7 +107,7 @@ int32_t IntegerText(const std::vector<uint8_t>& Value, int32_t Fallback)
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
     return end == text.c_str() + text.size() && value >= 0 && value <= INT32_MAX ? static_cast<int32_t>(value)
-                                                                                  : Fallback;
+                                                                                 : Fallback;
 }
 
 void TakeAttribute(TImageAttributes& A, uint16_t Group, uint16_t Element, const std::vector<uint8_t>& Value,
@@ -117,12 +120,24 @@ void TakeAttribute(TImageAttributes& A, uint16_t Group, uint16_t Element, const 
         if (A.TransferSyntax == qm::dicom::kBigEndianSyntax)
             A.LittleEndian = false;
         break;
-    case 0x00280002: A.SamplesPerPixel = Number; break;
-    case 0x00280004: A.Photometric = Trimmed(Value); break;
-    case 0x00280006: A.PlanarConfiguration = Number; break;
-    case 0x00280008: A.NumberOfFrames = std::max(1, IntegerText(Value, 1)); break;
-    case 0x00280010: A.Rows = Number; break;
-    case 0x00280011: A.Columns = Number; break;
+    case 0x00280002:
+        A.SamplesPerPixel = Number;
+        break;
+    case 0x00280004:
+        A.Photometric = Trimmed(Value);
+        break;
+    case 0x00280006:
+        A.PlanarConfiguration = Number;
+        break;
+    case 0x00280008:
+        A.NumberOfFrames = std::max(1, IntegerText(Value, 1));
+        break;
+    case 0x00280010:
+        A.Rows = Number;
+        break;
+    case 0x00280011:
+        A.Columns = Number;
+        break;
     case 0x00280100:
         A.BitsAllocated = Number;
         if (A.BitsStored == 0)
@@ -133,18 +148,27 @@ void TakeAttribute(TImageAttributes& A, uint16_t Group, uint16_t Element, const 
         if (A.BitsAllocated == 0)
             A.BitsAllocated = Number;
         break;
-    case 0x00280103: A.PixelRepresentation = Number; break;
+    case 0x00280103:
+        A.PixelRepresentation = Number;
+        break;
     case 0x00281050: {
         // A centre of 0 turns windowing off, as an unparsable one does.
         const double centre = FirstDecimal(Value, -1);
         A.WindowCentre = centre == 0 ? -1 : centre;
         break;
     }
-    case 0x00281051: A.WindowWidth = FirstDecimal(Value, -1); break;
+    case 0x00281051:
+        A.WindowWidth = FirstDecimal(Value, -1);
+        break;
     // An unparsable slope or intercept keeps the identity: -1 would invert the picture.
-    case 0x00281052: A.RescaleIntercept = FirstDecimal(Value, 0); break;
-    case 0x00281053: A.RescaleSlope = FirstDecimal(Value, 1); break;
-    default: break;
+    case 0x00281052:
+        A.RescaleIntercept = FirstDecimal(Value, 0);
+        break;
+    case 0x00281053:
+        A.RescaleSlope = FirstDecimal(Value, 1);
+        break;
+    default:
+        break;
     }
 }
 
@@ -169,8 +193,8 @@ bool ReadElementHeader(TStream* Stream, const TImageAttributes& A, TElementHeade
     const bool swapped = H.Group != 2 && !A.LittleEndian;
     H.VR = qm::dicom::LookUpVR(H.Group, H.Element);
     const VRText fileVR{static_cast<char>(head[4]), static_cast<char>(head[5])};
-    const bool explicitVR = H.Group == 2 || (fileVR[0] >= 'A' && fileVR[0] <= 'Z' && fileVR[1] >= 'A' &&
-                                             fileVR[1] <= 'Z');
+    const bool explicitVR =
+        H.Group == 2 || (fileVR[0] >= 'A' && fileVR[0] <= 'Z' && fileVR[1] >= 'A' && fileVR[1] <= 'Z');
     std::array<uint8_t, 4> length{};
     if (explicitVR && !IsVR(H.VR, "!!")) {
         if (IsVR(H.VR, "xs"))
@@ -195,7 +219,10 @@ bool ReadElementHeader(TStream* Stream, const TImageAttributes& A, TElementHeade
     return true;
 }
 
-bool IsPixelData(const TElementHeader& H) { return H.Group == 0x7FE0 && H.Element == 0x0010; }
+bool IsPixelData(const TElementHeader& H)
+{
+    return H.Group == 0x7FE0 && H.Element == 0x0010;
+}
 
 void PublishPicture(TIOParamsVals& Params, const TImageAttributes& A)
 {

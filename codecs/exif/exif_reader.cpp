@@ -8,10 +8,10 @@
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
 #include "core/metadata/exif.h"
+#include "platform/base/streams.h"
 #include "processing/geometry/geometry.h"
 #include "processing/geometry/mapping_rotators.h"
 #include "processing/geometry/shear_rotator.h"
-#include "platform/base/streams.h"
 
 #include <algorithm>
 #include <atomic>
@@ -137,8 +137,9 @@ int64_t CVSearchEXIFInfo(TStream* Stream)
         if (!little && !(h[0] == 'M' && h[1] == 'M'))
             continue;
         const uint32_t mark = little ? uint32_t{h[2]} | uint32_t{h[3]} << 8 : uint32_t{h[2]} << 8 | h[3];
-        const uint32_t first = little ? uint32_t{h[4]} | uint32_t{h[5]} << 8 | uint32_t{h[6]} << 16 | uint32_t{h[7]} << 24
-                                      : uint32_t{h[4]} << 24 | uint32_t{h[5]} << 16 | uint32_t{h[6]} << 8 | h[7];
+        const uint32_t first = little
+                                   ? uint32_t{h[4]} | uint32_t{h[5]} << 8 | uint32_t{h[6]} << 16 | uint32_t{h[7]} << 24
+                                   : uint32_t{h[4]} << 24 | uint32_t{h[5]} << 16 | uint32_t{h[6]} << 8 | h[7];
         if (static_cast<int32_t>(first) < 0 || first >= streamSize)
             continue;
         if (mark == 42 || mark == 0x4F52 || mark == 0x5352)

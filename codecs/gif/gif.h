@@ -28,8 +28,9 @@ void ReadGIFStream(TStream* Stream, TCVBitmap& Bitmap, int32_t& FrameCount, TIOP
 void WriteGIFStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress);
 
 // Inserts Bitmap as frame GIF_ImageIndex of the GIF that starts at the stream's position (a frame with its own
-// colour table), rewriting the stream from there; an index past the last frame appends. The result is the new number of frames, 0 when nothing was
-// changed (the stream is not a GIF, the data is damaged, no encoder is installed, or the abort flag was set).
+// colour table), rewriting the stream from there; an index past the last frame appends. The result is the new number of
+// frames, 0 when nothing was changed (the stream is not a GIF, the data is damaged, no encoder is installed, or the
+// abort flag was set).
 int32_t _InsertGIFImStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress);
 int32_t _InsertGIFIm(const std::string& FileName, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress);
 

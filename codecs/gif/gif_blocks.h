@@ -12,9 +12,9 @@ using TSubBlock = std::array<uint8_t, 255>;
 
 struct TSubBlockRead
 {
-    int32_t Length = 0;        // the length byte; 0 for the terminator or when no length byte was left
-    int32_t Got = 0;           // the bytes actually read into the block
-    bool EndOfStream = false;  // no length byte, or fewer bytes than the length said
+    int32_t Length = 0;       // the length byte; 0 for the terminator or when no length byte was left
+    int32_t Got = 0;          // the bytes actually read into the block
+    bool EndOfStream = false; // no length byte, or fewer bytes than the length said
 };
 
 // Reads one sub-block at the stream's position.

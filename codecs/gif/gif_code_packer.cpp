@@ -6,7 +6,9 @@
 namespace qm {
 
 TGIFCodePacker::TGIFCodePacker(TStream* Stream, int32_t BlockLimit)
-    : FStream(Stream), FBlockLimit(BlockLimit < 1 ? 1 : BlockLimit > 255 ? 255 : BlockLimit)
+    : FStream(Stream), FBlockLimit(BlockLimit < 1     ? 1
+                                   : BlockLimit > 255 ? 255
+                                                      : BlockLimit)
 {
 }
 

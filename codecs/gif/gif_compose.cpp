@@ -95,8 +95,8 @@ bool DrawFrame(TScreen& Screen, TCVBitmap& Frame, const TIOParamsVals& Params, i
         return false;
     // The screen only grows: a frame larger than the screens before it widens it, keeping what is drawn.
     if (work.GetWidth() < ScreenWidth || work.GetHeight() < ScreenHeight)
-        work.Resize(std::max(work.GetWidth(), ScreenWidth), std::max(work.GetHeight(), ScreenHeight), background,
-                    255, cvhLeft, cvvTop);
+        work.Resize(std::max(work.GetWidth(), ScreenWidth), std::max(work.GetHeight(), ScreenHeight), background, 255,
+                    cvhLeft, cvvTop);
     Screen.HasSaved = Params.GIF_Disposal == ioGIF_RestorePrev;
     if (Screen.HasSaved)
         Screen.Saved.Assign(&work);

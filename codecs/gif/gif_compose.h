@@ -16,9 +16,9 @@ class TStream;
 // channel). For an animation every frame 0 .. N is read again from the start and drawn at GIF_XPos, GIF_YPos
 // over a cv24RGB work picture of the logical screen (at least the frame's size) whose pixels start as
 // GIF_Background with alpha 0; a frame that asked for its area to be restored to the background has it so
-// before the next one is drawn, and a frame that asked for the previous screen is taken away again. Bitmap then receives the composed screen in the frame's pixel format, and the
-// parameters say GIF_Disposal 2 at position 0, 0. When a frame fails (the abort flag), Bitmap keeps the last
-// frame completed.
+// before the next one is drawn, and a frame that asked for the previous screen is taken away again. Bitmap then
+// receives the composed screen in the frame's pixel format, and the parameters say GIF_Disposal 2 at position 0, 0.
+// When a frame fails (the abort flag), Bitmap keeps the last frame completed.
 //
 // With N below 1 the reader reports through Progress; otherwise it only shares the abort flag, and Progress
 // gets trunc(i * 100 / count) after frame i. CheckDPI, when given, runs after each frame is read (the I/O

@@ -103,7 +103,7 @@ bool TakeImage(TCursor& In, TBytes* Out)
     if (descriptor.size() < kDescriptorSize)
         return false;
     const uint8_t packed = descriptor[8];
-    size_t rest = 1;   // the code size byte
+    size_t rest = 1; // the code size byte
     if ((packed & kHasColourTable) != 0)
         rest += static_cast<size_t>(TableEntries(packed)) * 3;
     const std::span<const uint8_t> tableAndCodeSize = In.Take(rest);
@@ -320,7 +320,8 @@ bool IsLoopBlockAt(std::span<const uint8_t> Data, size_t Offset)
 {
     const std::span<const uint8_t> rest = Data.subspan(Offset);
     return rest.size() >= 3 + kLoopIdentifier.size() && rest[0] == kExtension && rest[1] == kApplication &&
-           rest[2] == kLoopIdentifier.size() && std::equal(kLoopIdentifier.begin(), kLoopIdentifier.end(), rest.begin() + 3);
+           rest[2] == kLoopIdentifier.size() &&
+           std::equal(kLoopIdentifier.begin(), kLoopIdentifier.end(), rest.begin() + 3);
 }
 
 } // namespace
@@ -333,15 +334,33 @@ void _GIFMakeAnimate(const std::string& FileName, uint16_t Iterations, int32_t W
         return;
     std::copy(kVersion89a.begin(), kVersion89a.end(), data.begin() + kVersionOffset);
     const std::span<uint8_t> header(data.data(), kHeaderSize);
-    PutWord(header, kScreenWidthOffset, static_cast<uint32_t>(std::clamp<int32_t>(
-        std::max<int32_t>(GetWord(header, kScreenWidthOffset), Width), 0, kMaxDimension)));
-    PutWord(header, kScreenHeightOffset, static_cast<uint32_t>(std::clamp<int32_t>(
-        std::max<int32_t>(GetWord(header, kScreenHeightOffset), Height), 0, kMaxDimension)));
+    PutWord(header, kScreenWidthOffset,
+            static_cast<uint32_t>(
+                std::clamp<int32_t>(std::max<int32_t>(GetWord(header, kScreenWidthOffset), Width), 0, kMaxDimension)));
+    PutWord(header, kScreenHeightOffset,
+            static_cast<uint32_t>(std::clamp<int32_t>(std::max<int32_t>(GetWord(header, kScreenHeightOffset), Height),
+                                                      0, kMaxDimension)));
 
     TBytes out(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(offset));
-    const uint8_t loop[kLoopBlockSize] = {kExtension, kApplication, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2',
-                                          '.', '0', 3, 1, static_cast<uint8_t>(Iterations & 0xFF),
-                                          static_cast<uint8_t>(Iterations >> 8), 0};
+    const uint8_t loop[kLoopBlockSize] = {kExtension,
+                                          kApplication,
+                                          11,
+                                          'N',
+                                          'E',
+                                          'T',
+                                          'S',
+                                          'C',
+                                          'A',
+                                          'P',
+                                          'E',
+                                          '2',
+                                          '.',
+                                          '0',
+                                          3,
+                                          1,
+                                          static_cast<uint8_t>(Iterations & 0xFF),
+                                          static_cast<uint8_t>(Iterations >> 8),
+                                          0};
     Append(out, loop);
     TCursor in(std::span<const uint8_t>(data).subspan(offset));
     if (IsLoopBlockAt(data, offset)) {

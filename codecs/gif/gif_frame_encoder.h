@@ -17,18 +17,22 @@ namespace qm::gif {
 
 // What a picture of BitsPerSample 1 becomes when it does not hold exactly two colours: the writer converts it
 // to black and white, the frame insertion keeps its colours at 8 bits per pixel.
-enum class TOneBitRule { ConvertToBlackWhite, KeepColours };
+enum class TOneBitRule
+{
+    ConvertToBlackWhite,
+    KeepColours
+};
 
 struct TEncodedFrame
 {
     int32_t Width = 0;
     int32_t Height = 0;
-    int32_t Bits = 8;               // the colour table has 2 to the Bits entries
-    bool FromOneBit = false;        // a cv1g source: indices are its bits, the table black and white
-    bool HasAlpha = false;          // one index is reserved for the pixels below alpha 255
+    int32_t Bits = 8;        // the colour table has 2 to the Bits entries
+    bool FromOneBit = false; // a cv1g source: indices are its bits, the table black and white
+    bool HasAlpha = false;   // one index is reserved for the pixels below alpha 255
     int32_t ReservedIndex = -1;
-    std::vector<TRGB> Palette;      // 2 to the Bits entries
-    std::vector<uint8_t> Indices;   // Width x Height, rows top first
+    std::vector<TRGB> Palette;    // 2 to the Bits entries
+    std::vector<uint8_t> Indices; // Width x Height, rows top first
     int32_t BackgroundIndex = 0;
     int32_t TransparentIndex = 0;
 };

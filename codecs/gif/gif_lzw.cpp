@@ -19,9 +19,7 @@ constexpr std::array<int32_t, 4> kPassStep{8, 8, 4, 2};
 
 } // namespace
 
-TGIFRowOrder::TGIFRowOrder(int32_t Height, bool Interlaced) : FHeight(Height), FInterlaced(Interlaced)
-{
-}
+TGIFRowOrder::TGIFRowOrder(int32_t Height, bool Interlaced) : FHeight(Height), FInterlaced(Interlaced) {}
 
 void TGIFRowOrder::Next()
 {

@@ -192,7 +192,7 @@ private:
     int32_t FCount = 0;
     bool FJustCleared = false;
     bool FInSequence = false;
-    int64_t FTableRun = 0;     // the longest run the decoder's table holds for FTablePixel
+    int64_t FTableRun = 0; // the longest run the decoder's table holds for FTablePixel
     uint8_t FTablePixel = 0;
     uint8_t FRunPixel = 0;
     int64_t FRunCount = 0;
@@ -207,7 +207,6 @@ void GIFNONLZWCompress(TStream* Stream, int32_t Height, int32_t Width, bool Inte
         return;
     const int32_t codeSize = qm::WriteGIFCodeSize(*Stream, BitsPerPixel);
     TRunEncoder encoder(Stream, codeSize);
-    qm::ForEachStoredIndex(Input, Width, Height, Interlaced, codeSize,
-                           [&](uint8_t Index) { encoder.Pixel(Index); });
+    qm::ForEachStoredIndex(Input, Width, Height, Interlaced, codeSize, [&](uint8_t Index) { encoder.Pixel(Index); });
     encoder.Finish();
 }

@@ -82,8 +82,8 @@ bool IsBlackWhite(const std::vector<TRGB>& Palette)
 class TGIFReader
 {
 public:
-    TGIFReader(TStream& Stream, TCVBitmap& Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
-               TProgressRec& Progress, bool Preview, std::unique_ptr<TCVMask>& AlphaMask, bool NoTransparency)
+    TGIFReader(TStream& Stream, TCVBitmap& Bitmap, int32_t& FrameCount, TIOParamsVals& Params, TProgressRec& Progress,
+               bool Preview, std::unique_ptr<TCVMask>& AlphaMask, bool NoTransparency)
         : FStream(Stream), FBitmap(Bitmap), FFrameCount(FrameCount), FParams(Params), FProgress(Progress),
           FPreview(Preview), FAlphaMask(AlphaMask), FNoTransparency(NoTransparency)
     {
@@ -197,7 +197,7 @@ private:
     {
         const bool wanted = FFrameCount == FParams.GIF_ImageIndex;
         TProgressRec quiet;
-        TProgressRec& progress = wanted ? FProgress : quiet;   // only the wanted frame's damage is a failure
+        TProgressRec& progress = wanted ? FProgress : quiet; // only the wanted frame's damage is a failure
         std::array<uint8_t, kDescriptorSize> bytes{};
         if (!qm::ReadExact(&FStream, bytes.data(), kDescriptorSize, progress))
             return false;
@@ -288,8 +288,7 @@ private:
     bool DecodeIndices(const TDescriptor& d, std::unique_ptr<uint8_t[]>& Indices, bool& Cut)
     {
         // The index buffer and the picture (at most 3 bytes a pixel) must be what the data left can describe.
-        const qm::TCodecAllocation allocation{d.Width, d.Height, 24, qm::StreamBytesLeft(&FStream),
-                                              kLZWDataExpansion};
+        const qm::TCodecAllocation allocation{d.Width, d.Height, 24, qm::StreamBytesLeft(&FStream), kLZWDataExpansion};
         if (!qm::CheckCodecAllocation(FProgress, allocation))
             return false;
         const int64_t pixels = static_cast<int64_t>(d.Width) * d.Height;
@@ -308,7 +307,7 @@ private:
         }
         // The decoder is a replaceable hook that reports nothing: the sub-block chain tells whether it was whole.
         const int64_t after = FStream.GetPosition();
-        FStream.SetPosition(before + 1);  // past the code size byte
+        FStream.SetPosition(before + 1); // past the code size byte
         Cut = !qm::gif::SkipSubBlocks(FStream);
         FStream.SetPosition(after);
         return true;
@@ -385,7 +384,7 @@ private:
     bool FNoTransparency;
     uint8_t FScreenPacked = 0;
     bool FHasGlobalTable = false;
-    bool FWantedReached = false;  // the wanted frame's descriptor was read
+    bool FWantedReached = false; // the wanted frame's descriptor was read
     std::vector<TRGB> FGlobalTable;
     TControl FControl;
 };

@@ -53,8 +53,7 @@ void WriteGIFStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
         return;
     TEncodedFrame frame;
     if (Stream == nullptr || Bitmap.IsEmpty() || Bitmap.GetWidth() > kMaxDimension ||
-        Bitmap.GetHeight() > kMaxDimension ||
-        !PrepareFrame(Bitmap, Params, TOneBitRule::ConvertToBlackWhite, frame)) {
+        Bitmap.GetHeight() > kMaxDimension || !PrepareFrame(Bitmap, Params, TOneBitRule::ConvertToBlackWhite, frame)) {
         qm::SetAborted(Progress);
         return;
     }

@@ -13,9 +13,9 @@ namespace qm::ico {
 inline constexpr int32_t kHeaderSize = 6;
 enum THeaderField : int32_t
 {
-    hdReserved = 0,  // 2, zero
-    hdType = 2,      // 2: TFileKind
-    hdCount = 4,     // 2: pictures in the file
+    hdReserved = 0, // 2, zero
+    hdType = 2,     // 2: TFileKind
+    hdCount = 4,    // 2: pictures in the file
 };
 
 enum TFileKind : uint16_t

@@ -75,7 +75,7 @@ bool TryStream(TStream* Stream, TFileKind Kind)
 struct TInfo
 {
     int32_t Width = 0;
-    int32_t Height = 0;  // twice the picture's: colour rows and mask rows
+    int32_t Height = 0; // twice the picture's: colour rows and mask rows
     int32_t BitCount = 0;
     int32_t PelsX = 0;
     int32_t PelsY = 0;
@@ -104,7 +104,7 @@ struct TPicture
     int32_t Width = 0;
     int32_t Height = 0;
     int32_t Depth = 0;
-    int32_t Colours = 0;  // entries of the colour table
+    int32_t Colours = 0; // entries of the colour table
     TRGB Background = kWhite;
     bool IsCursor = false;
 };
@@ -516,9 +516,10 @@ void CURReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bo
     }
     // The table has the entry's colour count (255 standing for 256); pictures deeper than 8 bits with no count
     // have no table at all.
-    p.Colours = entry.ColourCount == 255 ? 256 : entry.ColourCount != 0 ? entry.ColourCount
-                                                : p.Depth <= 8                ? 1 << p.Depth
-                                                                              : 0;
+    p.Colours = entry.ColourCount == 255 ? 256
+                : entry.ColourCount != 0 ? entry.ColourCount
+                : p.Depth <= 8           ? 1 << p.Depth
+                                         : 0;
     Params.BitsPerSample = p.Depth;
     p.Background = Params.CUR_Background;
     if (!ReadColourTable(Stream, p.Colours, Params, Progress))

@@ -3,8 +3,8 @@
 #include "codecs/ico/ico.h"
 
 #include <algorithm>
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -177,8 +177,7 @@ bool TIconFileWriter::PutInfoHeader(int32_t Width, int32_t Height, int32_t Depth
     h.biCompression = qm::bmp::bcNone;
     // The colour rows and the AND mask, both padded.
     if (Depth != 24 && Depth != 32)
-        h.biSizeImage =
-            static_cast<uint32_t>(Height * (PaddedRowBytes(Width, Depth) + PaddedRowBytes(Width, 1)));
+        h.biSizeImage = static_cast<uint32_t>(Height * (PaddedRowBytes(Width, Depth) + PaddedRowBytes(Width, 1)));
     h.biXPelsPerMeter = qm::bmp::PelsPerMeter(Params.GetDpiX(), gDefaultDPIX);
     h.biYPelsPerMeter = qm::bmp::PelsPerMeter(Params.GetDpiY(), gDefaultDPIY);
     std::array<uint8_t, kInfoHeaderSize> bytes{};
@@ -215,7 +214,7 @@ bool TIconFileWriter::PutColourRows(TCVBitmap& Bitmap, int32_t Depth, const TCVQ
                 row[4 * static_cast<size_t>(x) + 3] = a != nullptr ? a[x] : 255;
             }
         } else {
-            const int32_t last = (1 << Depth) - 2;  // the quantiser's last colour
+            const int32_t last = (1 << Depth) - 2; // the quantiser's last colour
             for (int32_t x = 0; x < width; ++x) {
                 int32_t index = 0;
                 if (a == nullptr || a[x] == 255) {

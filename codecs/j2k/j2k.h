@@ -42,8 +42,7 @@ void J2KReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bo
 // opaque. J2000_Rate below 1 is the fraction of the uncompressed size kept, 1 or more is lossless;
 // J2000_ScalableBy chooses the progression order. A BitsPerSample outside 1 to 16, a rate that is not
 // positive, a failed encoding and a short write set the abort flag.
-void J2KWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
-                    int32_t Format);
+void J2KWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, int32_t Format);
 
 // The options a save asks for, as text: "rate=" with J2000_Rate, then " prg=lrcp" (ioJ2000_Rate) or
 // " prg=rlcp" (ioJ2000_Resolution).

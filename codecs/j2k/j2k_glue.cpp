@@ -3,8 +3,8 @@
 #include "codecs/j2k/j2k.h"
 
 #include "codecs/common/codec_io.h"
-#include "codecs/params/io_params.h"
 #include "codecs/j2k/j2k_format.h"
+#include "codecs/params/io_params.h"
 #include "core/base/progress.h"
 #include "core/base/temp_files.h"
 #include "core/base/text_utils.h"

@@ -4,8 +4,8 @@
 
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
-#include "codecs/params/io_params.h"
 #include "codecs/j2k/j2k_format.h"
+#include "codecs/params/io_params.h"
 #include "core/base/progress.h"
 #include "core/base/view_globals.h"
 #include "core/bitmap/bitmap.h"
@@ -21,13 +21,18 @@ namespace {
 
 using namespace qm::j2k;
 
-enum class TColourKind : uint8_t { Grey, RGB, YCbCr };
+enum class TColourKind : uint8_t
+{
+    Grey,
+    RGB,
+    YCbCr
+};
 
 // The components a picture is made of, by index into the image's components.
 struct TComponentChoice
 {
     TColourKind Kind = TColourKind::Grey;
-    std::vector<uint32_t> Colour;  // grey, or red, green, blue, or luma, blue and red difference
+    std::vector<uint32_t> Colour; // grey, or red, green, blue, or luma, blue and red difference
     std::optional<uint32_t> Alpha;
 };
 
@@ -117,8 +122,8 @@ class TComponentReader
 {
 public:
     TComponentReader(const opj_image_t& Image, const opj_image_comp_t& Comp, int32_t Width, int32_t Height)
-        : FComp(Comp),
-          FMap{Comp.data, Comp.sgnd != 0 ? int64_t{1} << (Comp.prec - 1) : 0, static_cast<int32_t>(Comp.prec)},
+        : FComp(Comp), FMap{Comp.data, Comp.sgnd != 0 ? int64_t{1} << (Comp.prec - 1) : 0,
+                            static_cast<int32_t>(Comp.prec)},
           FColumns(SampleIndex(Image.x0, Width, Comp.dx, Comp.x0, Comp.w)),
           FRows(SampleIndex(Image.y0, Height, Comp.dy, Comp.y0, Comp.h))
     {

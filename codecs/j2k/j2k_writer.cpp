@@ -2,8 +2,8 @@
 // partly transparent picture) and the save options become the encoder's rate and progression order.
 #include "codecs/j2k/j2k.h"
 
-#include "codecs/params/io_params.h"
 #include "codecs/j2k/j2k_format.h"
+#include "codecs/params/io_params.h"
 #include "core/base/defs.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
@@ -124,7 +124,7 @@ void SetRateAndOrder(opj_cparameters_t& Parameters, const TIOParamsVals& Params,
         Parameters.tcp_rates[0] = static_cast<float>(1.0 / Params.J2000_Rate);
         Parameters.irreversible = 1;
     } else {
-        Parameters.tcp_rates[0] = 0;  // lossless
+        Parameters.tcp_rates[0] = 0; // lossless
         Parameters.irreversible = 0;
     }
     Parameters.prog_order = Params.J2000_ScalableBy == ioJ2000_Resolution ? OPJ_RLCP : OPJ_LRCP;
@@ -132,8 +132,7 @@ void SetRateAndOrder(opj_cparameters_t& Parameters, const TIOParamsVals& Params,
     Parameters.tcp_mct = Components >= 3 ? 1 : 0;
 }
 
-bool Encode(TStream* Stream, opj_image_t& Image, opj_cparameters_t& Parameters, int32_t Format,
-            TProgressRec& Progress)
+bool Encode(TStream* Stream, opj_image_t& Image, opj_cparameters_t& Parameters, int32_t Format, TProgressRec& Progress)
 {
     TStreamLink link{Stream, Stream->GetPosition(), &Progress, false};
     TOpjStream stream = MakeWriteStream(link);
@@ -167,13 +166,12 @@ void WriteJ2K(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgre
     if (!image)
         return qm::SetAborted(Progress);
     if (count == 4)
-        image->comps[3].alpha = 1;  // the opacity channel's definition
+        image->comps[3].alpha = 1; // the opacity channel's definition
 
     Progress.PercentFactor = 100.0 / height;
     Progress.Done = 0;
     const TSampleScale scale(bits);
-    const bool filled =
-        grey ? FillGrey(Bitmap, *image, scale, Progress) : FillRGB(Bitmap, *image, scale, Progress);
+    const bool filled = grey ? FillGrey(Bitmap, *image, scale, Progress) : FillRGB(Bitmap, *image, scale, Progress);
     if (!filled)
         return;
     opj_cparameters_t parameters;
@@ -185,8 +183,7 @@ void WriteJ2K(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgre
 
 } // namespace
 
-void J2KWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
-                    int32_t Format)
+void J2KWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, int32_t Format)
 {
     try {
         WriteJ2K(Stream, Bitmap, Params, Progress, Format);

@@ -10,21 +10,21 @@ namespace qm::jpeg {
 // Every marker is 0xFF and a code byte; all but SOI, EOI, RSTn and TEM carry a big-endian 16-bit length that
 // counts itself.
 inline constexpr uint8_t kMarkerPrefix = 0xFF;
-inline constexpr uint8_t kSOI = 0xD8;   // start of image: the data's first marker
-inline constexpr uint8_t kEOI = 0xD9;   // end of image
-inline constexpr uint8_t kSOS = 0xDA;   // start of scan: entropy-coded data follows
-inline constexpr uint8_t kDQT = 0xDB;   // quantisation tables
-inline constexpr uint8_t kTEM = 0x01;   // temporary marker, without length
-inline constexpr uint8_t kRST0 = 0xD0;  // restart markers RST0-RST7, without length
+inline constexpr uint8_t kSOI = 0xD8;  // start of image: the data's first marker
+inline constexpr uint8_t kEOI = 0xD9;  // end of image
+inline constexpr uint8_t kSOS = 0xDA;  // start of scan: entropy-coded data follows
+inline constexpr uint8_t kDQT = 0xDB;  // quantisation tables
+inline constexpr uint8_t kTEM = 0x01;  // temporary marker, without length
+inline constexpr uint8_t kRST0 = 0xD0; // restart markers RST0-RST7, without length
 inline constexpr uint8_t kRST7 = 0xD7;
-inline constexpr uint8_t kAPP0 = 0xE0;  // JFIF header (the first one); APP0-APP15 are 0xE0-0xEF
-inline constexpr uint8_t kAPP1 = 0xE1;  // EXIF block or XMP packet
-inline constexpr uint8_t kAPP2 = 0xE2;  // ICC profile chunks
+inline constexpr uint8_t kAPP0 = 0xE0; // JFIF header (the first one); APP0-APP15 are 0xE0-0xEF
+inline constexpr uint8_t kAPP1 = 0xE1; // EXIF block or XMP packet
+inline constexpr uint8_t kAPP2 = 0xE2; // ICC profile chunks
 inline constexpr uint8_t kAPP12 = 0xEC;
 inline constexpr uint8_t kAPP13 = 0xED; // IPTC records (Photoshop resources)
 inline constexpr uint8_t kAPP14 = 0xEE; // Adobe colour transform, which the library writes itself
 inline constexpr uint8_t kAPP15 = 0xEF;
-inline constexpr uint8_t kCOM = 0xFE;   // comment
+inline constexpr uint8_t kCOM = 0xFE; // comment
 
 // A segment's length field counts itself: its payload is at most this long.
 inline constexpr int32_t kMaxSegmentPayload = 65533;

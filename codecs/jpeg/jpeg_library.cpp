@@ -220,7 +220,7 @@ boolean OnFillInputBuffer(j_decompress_ptr Info)
     try {
         got = src.Stream ? src.Stream->Read(src.Buffer, kJpegBufferSize) : 0;
     } catch (...) {
-        got = 0;  // no exception may cross the library: a failing stream has simply ended
+        got = 0; // no exception may cross the library: a failing stream has simply ended
     }
     if (got <= 0) {
         if (src.StartOfFile && src.AbortFlag)
@@ -265,7 +265,7 @@ void WriteOut(TJpegDestination::TState& Dest, int32_t Count)
     try {
         SafeStreamWrite(Dest.Stream, *Dest.AbortFlag, Dest.Buffer, Count);
     } catch (...) {
-        Dest.AbortFlag->store(true);  // no exception may cross the library
+        Dest.AbortFlag->store(true); // no exception may cross the library
     }
 }
 

@@ -45,12 +45,12 @@ std::string JpegMessageText(int32_t ClassicCode);
 // where a failure raises, throws from its own frame). The too-few-scanlines error returns normally.
 struct TJpegErrorManager
 {
-    jpeg_error_mgr Pub;                        // first: the library sees only this part
-    std::atomic<bool>* AbortFlag = nullptr;    // the caller's abort flag; nil sets none
-    int32_t ErrorCode = -1;                    // classic number of the error that ended the last call, or -1
-    int32_t WarningCode = 0;                   // classic number of the last warning (-1: one the classic lacks)
-    bool Armed = false;                        // a protected call is running, so error_exit may jump
-    bool HitMarkerInScan = false;              // a scan's data ended before the scan did
+    jpeg_error_mgr Pub;                     // first: the library sees only this part
+    std::atomic<bool>* AbortFlag = nullptr; // the caller's abort flag; nil sets none
+    int32_t ErrorCode = -1;                 // classic number of the error that ended the last call, or -1
+    int32_t WarningCode = 0;                // classic number of the last warning (-1: one the classic lacks)
+    bool Armed = false;                     // a protected call is running, so error_exit may jump
+    bool HitMarkerInScan = false;           // a scan's data ended before the scan did
     std::jmp_buf Jump;
 };
 
@@ -97,8 +97,8 @@ public:
         TStream* Stream = nullptr;
         std::atomic<bool>* AbortFlag = nullptr;
         JOCTET* Buffer = nullptr;
-        bool StartOfFile = true;  // the source's: nothing has been read from the stream yet
-        bool RanDry = false;      // the source's: the stream ended and an end-of-image marker stood in
+        bool StartOfFile = true; // the source's: nothing has been read from the stream yet
+        bool RanDry = false;     // the source's: the stream ended and an end-of-image marker stood in
     };
 
 public:

@@ -3,8 +3,8 @@
 
 #include "codecs/common/codec_io.h"
 #include "codecs/exif/exif_buffer.h"
-#include "codecs/params/io_params.h"
 #include "codecs/jpeg/jpeg_format.h"
+#include "codecs/params/io_params.h"
 #include "core/metadata/iptc.h"
 #include "platform/base/streams.h"
 
@@ -45,15 +45,15 @@ constexpr std::array<uint16_t, 64> ToZigzag(const std::array<uint16_t, 64>& natu
 }
 
 constexpr std::array<uint16_t, 64> kLuminanceNatural = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,  //
-    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,  //
-    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,  //
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55, //
+    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62, //
+    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92, //
     49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99,
 };
 constexpr std::array<uint16_t, 64> kChrominanceNatural = {
-    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,  //
-    24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,  //
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,  //
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, //
+    24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99, //
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, //
     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
 };
 
@@ -198,10 +198,10 @@ private:
 // What the copy does with one marker segment it has read.
 enum class TSegmentAction : uint8_t
 {
-    Copy,                // copied
-    CopyThenPlace,       // copied, the new block follows
-    CopyThenPlaceLast,   // copied, the new block follows unless another segment of the run comes next
-    DropAndPlace,        // left out, the new block takes its place
+    Copy,              // copied
+    CopyThenPlace,     // copied, the new block follows
+    CopyThenPlaceLast, // copied, the new block follows unless another segment of the run comes next
+    DropAndPlace,      // left out, the new block takes its place
 };
 
 using TSegmentRule = TSegmentAction (*)(uint8_t Marker, const std::vector<uint8_t>& Payload);
@@ -276,7 +276,12 @@ public:
     }
 
 private:
-    enum class TStep : uint8_t { Go, End, Malformed };
+    enum class TStep : uint8_t
+    {
+        Go,
+        End,
+        Malformed
+    };
 
     // Handles the marker whose 0xFF is next in the input.
     TStep MarkerAfterFF()
@@ -296,7 +301,7 @@ private:
             return TStep::Go;
         }
         if (marker <= 0xBF)
-            return TStep::Malformed;  // reserved codes do not occur in a JPEG stream
+            return TStep::Malformed; // reserved codes do not occur in a JPEG stream
         if (marker == kEOI) {
             FOut.PutMarker(marker);
             CopyRest();
@@ -413,7 +418,7 @@ void ReadQuantSegment(TJpegByteReader& In, int64_t Length, std::vector<int32_t>&
         const size_t valueSize = precision == 0 ? 1 : 2;
         ++p;
         if (data.size() - p < 64 * valueSize)
-            return;  // a cut table tells nothing
+            return; // a cut table tells nothing
         std::array<uint16_t, 64> table{};
         for (size_t k = 0; k < 64; ++k, p += valueSize)
             table[k] = valueSize == 1 ? data[p] : static_cast<uint16_t>((data[p] << 8) | data[p + 1]);
@@ -490,7 +495,7 @@ int64_t CVGetJpegLength(TStream* Stream)
             continue;
         const int32_t code = in.Peek(0);
         if (code < 0 || code == 0xFF)
-            continue;  // a fill byte: the marker code is further on
+            continue; // a fill byte: the marker code is further on
         in.Get(byte);
         if (code == kEOI)
             break;

@@ -6,10 +6,10 @@
 #include "codecs/common/codec_io.h"
 #include "codecs/common/colour_conversion.h"
 #include "codecs/exif/exif_reader.h"
-#include "codecs/params/io_params.h"
 #include "codecs/jpeg/jpeg_format.h"
 #include "codecs/jpeg/jpeg_library.h"
 #include "codecs/jpeg/xmp_markers.h"
+#include "codecs/params/io_params.h"
 #include "core/base/io_globals.h"
 #include "core/base/numeric.h"
 #include "core/base/progress.h"
@@ -56,11 +56,11 @@ struct TReadState
     TProgressRec* Progress = nullptr;
     std::atomic<bool>* Abort = nullptr;
     TReadOptions Options;
-    int64_t DataBytes = 0;          // from the JPEG start to the stream's end
-    bool ColourManaged = false;     // the input profile converts RGB and CMYK rows
+    int64_t DataBytes = 0;      // from the JPEG start to the stream's end
+    bool ColourManaged = false; // the input profile converts RGB and CMYK rows
     J_COLOR_SPACE FileSpace = JCS_UNKNOWN;
-    bool Started = false;           // decompression started
-    int32_t Rows = 0;               // rows read (the loop's count)
+    bool Started = false; // decompression started
+    int32_t Rows = 0;     // rows read (the loop's count)
 };
 
 bool Aborted(const TReadState& S)
@@ -434,9 +434,8 @@ int32_t ReadBody(TStream* Stream, TStream* TablesStream, TCVBitmap& Bitmap, TIOP
     // ordinary way; destroying twice is harmless).
     const auto destroy = [](TDecoder* D) { jpeg_destroy_decompress(&D->Info); };
     const std::unique_ptr<TDecoder, decltype(destroy)> owner(&decoder, destroy);
-    if (JpegProtected(decoder.Err, [&] {
-            jpeg_CreateDecompress(&decoder.Info, JPEG_LIB_VERSION, sizeof decoder.Info);
-        }) &&
+    if (JpegProtected(decoder.Err,
+                      [&] { jpeg_CreateDecompress(&decoder.Info, JPEG_LIB_VERSION, sizeof decoder.Info); }) &&
         !Aborted(state))
         Decode(state, decoder, source, TablesStream);
     Finish(state, decoder);
@@ -468,7 +467,7 @@ void GatherICCChunks(TStream* Stream, std::vector<std::vector<uint8_t>>& Chunks,
         uint8_t code = 0;
         if (!ReadBytes(Stream, &code, 1) || code != kMarkerPrefix)
             return;
-        while (code == kMarkerPrefix)  // fill bytes before the code
+        while (code == kMarkerPrefix) // fill bytes before the code
             if (!ReadBytes(Stream, &code, 1))
                 return;
         if (IsStandalone(code))
@@ -495,7 +494,7 @@ void GatherICCChunks(TStream* Stream, std::vector<std::vector<uint8_t>>& Chunks,
         if (Count == 0)
             Count = count;
         if (count != Count || number < 1 || number > count)
-            continue;  // a chunk that does not belong to the profile begun
+            continue; // a chunk that does not belong to the profile begun
         Chunks.resize(static_cast<size_t>(count));
         Chunks[static_cast<size_t>(number - 1)].assign(data.begin() + kICCChunkHeader, data.end());
     }
@@ -527,8 +526,8 @@ int32_t ReadJPegStream(TStream* Stream, TStream* TablesStream, TCVBitmap& Bitmap
                        TProgressRec& Progress, bool Preview, bool RawYCbCr, bool LoadMetadata, bool InvertCMYK,
                        bool DropAppliedICC, bool ReadICC, int32_t MaxLines, bool NativePixelFormat)
 {
-    TReadOptions options{Preview, RawYCbCr, LoadMetadata, InvertCMYK, DropAppliedICC, ReadICC, MaxLines,
-                         NativePixelFormat};
+    TReadOptions options{Preview,        RawYCbCr, LoadMetadata, InvertCMYK,
+                         DropAppliedICC, ReadICC,  MaxLines,     NativePixelFormat};
     if (!Params.GetJPEG_GetExifThumbnail())
         return ReadBody(Stream, TablesStream, Bitmap, Params, Progress, options);
 

@@ -53,10 +53,10 @@ struct TTransformRequest
     TCVJpegTransform Transform = jtNone;
     bool Trim = true;
     bool ForceGrey = false;
-    TAxisRequest X;             // across
-    TAxisRequest Y;             // down
-    int32_t NumComponents = 0;  // written
-    bool HasDest = false;       // false: the transform works in place (or not at all)
+    TAxisRequest X;            // across
+    TAxisRequest Y;            // down
+    int32_t NumComponents = 0; // written
+    bool HasDest = false;      // false: the transform works in place (or not at all)
     jvirt_barray_ptr Dest[MAX_COMPONENTS] = {};
 };
 
@@ -67,7 +67,7 @@ struct TTransformSession
     bool SrcMade = false;
     bool DstMade = false;
     TStream* InStream = nullptr;
-    int64_t InBytes = 0;  // from the JPEG's start to the stream's end, taken before the source reads ahead
+    int64_t InBytes = 0; // from the JPEG's start to the stream's end, taken before the source reads ahead
     TStream* OutStream = nullptr;
     TJpegSource* Source = nullptr;
     TJpegDestination* Destination = nullptr;
@@ -373,9 +373,8 @@ void RunTransform(TTransformSession& S)
 
 } // namespace
 
-void CVJpegLosslessTransform(TStream* InStream, TStream* OutStream, TProgressRec& Progress,
-                             TCVJpegTransform Transform, bool GrayScale, TCVJpegCopyMarkers CopyMarkers,
-                             const TRect& CutRect)
+void CVJpegLosslessTransform(TStream* InStream, TStream* OutStream, TProgressRec& Progress, TCVJpegTransform Transform,
+                             bool GrayScale, TCVJpegCopyMarkers CopyMarkers, const TRect& CutRect)
 {
     std::atomic<bool> ownFlag{false};
     std::atomic<bool>* flag = Progress.AbortFlag != nullptr ? Progress.AbortFlag : &ownFlag;

@@ -26,8 +26,8 @@ enum TCVJpegTransform : uint8_t
 enum TCVJpegCopyMarkers : uint8_t
 {
     jcCopyNone,
-    jcCopyComments,  // COM
-    jcCopyAll        // COM and APP0-APP15
+    jcCopyComments, // COM
+    jcCopyAll       // COM and APP0-APP15
 };
 
 // Transforms the JPEG that starts at, or within 150 bytes after, InStream's position and writes the result at
@@ -43,6 +43,5 @@ enum TCVJpegCopyMarkers : uint8_t
 // No JPEG start, a rectangle outside the picture, damaged data, a library error or a short write set the abort
 // flag (or, without one in Progress, leave the output incomplete). Rewriting the EXIF block of the result
 // (orientation, thumbnail) is the I/O component's step after this one.
-void CVJpegLosslessTransform(TStream* InStream, TStream* OutStream, TProgressRec& Progress,
-                             TCVJpegTransform Transform, bool GrayScale, TCVJpegCopyMarkers CopyMarkers,
-                             const TRect& CutRect);
+void CVJpegLosslessTransform(TStream* InStream, TStream* OutStream, TProgressRec& Progress, TCVJpegTransform Transform,
+                             bool GrayScale, TCVJpegCopyMarkers CopyMarkers, const TRect& CutRect);

@@ -3,9 +3,9 @@
 #include "codecs/jpeg/jpeg.h"
 
 #include "codecs/common/colour_conversion.h"
-#include "codecs/params/io_params.h"
 #include "codecs/jpeg/jpeg_format.h"
 #include "codecs/jpeg/jpeg_library.h"
+#include "codecs/params/io_params.h"
 #include "core/base/progress.h"
 #include "core/base/view_globals.h"
 #include "core/bitmap/bitmap.h"
@@ -142,8 +142,8 @@ bool WriteRows(TEncoder& E, TCVBitmap& Bitmap, TProgressRec& Progress, const std
 }
 
 // The compression from the compressor's creation to its end; false when the library failed.
-bool Compress(TEncoder& E, TJpegDestination& Destination, TStream* Stream, TCVBitmap& Bitmap,
-              TIOParamsVals& Params, TProgressRec& Progress, std::atomic<bool>& Abort)
+bool Compress(TEncoder& E, TJpegDestination& Destination, TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params,
+              TProgressRec& Progress, std::atomic<bool>& Abort)
 {
     if (!JpegProtected(E.Err, [&] { jpeg_CreateCompress(&E.Info, JPEG_LIB_VERSION, sizeof E.Info); }))
         return false;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int32_t kEMFHeadLength = 100;
 constexpr int32_t kEMFSignatureOffset = 40;
-constexpr uint32_t kEMFSignature = 0x464D4520;  // " EMF"
+constexpr uint32_t kEMFSignature = 0x464D4520; // " EMF"
 constexpr uint32_t kEMFHeaderRecord = 1;
 
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;

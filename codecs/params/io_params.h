@@ -36,9 +36,9 @@ struct TIOParamsFormatFields
 {
     // General.
     int32_t BitsPerSample = 8;
-    std::string FileName;  // UTF-8
+    std::string FileName; // UTF-8
     int32_t SamplesPerPixel = 3;
-    int32_t FileType = 0;  // TIOFileTypeCode
+    int32_t FileType = 0; // TIOFileTypeCode
     int32_t OriginalWidth = 0;
     int32_t OriginalHeight = 0;
 
@@ -133,7 +133,7 @@ struct TIOParamsFormatFields
     bool TGA_Compressed = true;
     std::string TGA_Descriptor;
     std::string TGA_Author;
-    TDateTime TGA_Date = 0;  // the current date once the defaults are set
+    TDateTime TGA_Date = 0; // the current date once the defaults are set
     std::string TGA_ImageName;
     TRGB TGA_Background{0, 0, 0};
     double TGA_AspectRatio = 1.0;
@@ -178,7 +178,7 @@ struct TIOParamsFormatFields
     // Raw pixel data.
     TIOBMPRAWChannelOrder BMPRAW_ChannelOrder = coRGB;
     TIOBMPRAWPlanes BMPRAW_Planes = plInterleaved;
-    int32_t BMPRAW_RowAlign = 8;  // bits
+    int32_t BMPRAW_RowAlign = 8; // bits
     int32_t BMPRAW_HeaderSize = 0;
 
     // PSD.

@@ -126,8 +126,7 @@ void TIOParamsVals::UpdateEXIFThumbnail()
     if (picture == nullptr || picture->GetWidth() <= 0 || picture->GetHeight() <= 0)
         return;
     const int64_t height = int64_t{picture->GetHeight()} * kThumbnailWidth / picture->GetWidth();
-    const auto thumbHeight =
-        static_cast<int32_t>(std::clamp<int64_t>(height, 1, std::numeric_limits<int32_t>::max()));
+    const auto thumbHeight = static_cast<int32_t>(std::clamp<int64_t>(height, 1, std::numeric_limits<int32_t>::max()));
     if (EXIF_Bitmap == nullptr)
         EXIF_Bitmap = std::make_unique<TCVBitmap>();
     if (!EXIF_Bitmap->Allocate(kThumbnailWidth, thumbHeight, picture->GetPixelFormat()))

@@ -67,18 +67,29 @@ T& At(const TParamField& F, TIOParamsVals& P)
 std::string FieldText(const TParamField& F, TIOParamsVals& P)
 {
     switch (F.Kind) {
-    case qm::pkInt32: return IntToStr(At<int32_t>(F, P));
-    case qm::pkOrdinal: return IntToStr(At<uint8_t>(F, P));
-    case qm::pkBool: return CVBool2StrS(At<bool>(F, P));
-    case qm::pkRGB: return CVRGB2StrS(At<TRGB>(F, P));
-    case qm::pkDouble: return CVFloatToStrS(At<double>(F, P));
-    case qm::pkDate: return DateToStr(At<double>(F, P));
-    case qm::pkText8: return Win1252ToUtf8(At<std::string>(F, P));
+    case qm::pkInt32:
+        return IntToStr(At<int32_t>(F, P));
+    case qm::pkOrdinal:
+        return IntToStr(At<uint8_t>(F, P));
+    case qm::pkBool:
+        return CVBool2StrS(At<bool>(F, P));
+    case qm::pkRGB:
+        return CVRGB2StrS(At<TRGB>(F, P));
+    case qm::pkDouble:
+        return CVFloatToStrS(At<double>(F, P));
+    case qm::pkDate:
+        return DateToStr(At<double>(F, P));
+    case qm::pkText8:
+        return Win1252ToUtf8(At<std::string>(F, P));
     case qm::pkFileName:
-    case qm::pkUtf8: return At<std::string>(F, P);
-    case qm::pkWideText: return Utf16ToUtf8(At<std::u16string>(F, P));
-    case qm::pkColorMap: return IntToStr(P.GetColorMapCount());
-    default: return std::string(kInvalidProperty); // stream-only kinds have no key
+    case qm::pkUtf8:
+        return At<std::string>(F, P);
+    case qm::pkWideText:
+        return Utf16ToUtf8(At<std::u16string>(F, P));
+    case qm::pkColorMap:
+        return IntToStr(P.GetColorMapCount());
+    default:
+        return std::string(kInvalidProperty); // stream-only kinds have no key
     }
 }
 
@@ -95,7 +106,9 @@ void Store(const TParamField& F, TIOParamsVals& P, T Value, void (*Set)(TIOParam
 void SetField(const TParamField& F, TIOParamsVals& P, std::string_view Value)
 {
     switch (F.Kind) {
-    case qm::pkInt32: Store(F, P, StrToIntDef(Value, F.Fallback), F.SetInt); break;
+    case qm::pkInt32:
+        Store(F, P, StrToIntDef(Value, F.Fallback), F.SetInt);
+        break;
     case qm::pkOrdinal: {
         // The low byte of the number; one past the enumeration's values is refused and leaves the field.
         const auto v = static_cast<uint8_t>(StrToIntDef(Value, F.Fallback));
@@ -103,19 +116,32 @@ void SetField(const TParamField& F, TIOParamsVals& P, std::string_view Value)
             At<uint8_t>(F, P) = v;
         break;
     }
-    case qm::pkBool: Store(F, P, CVStr2BoolS(Value), F.SetBool); break;
-    case qm::pkRGB: At<TRGB>(F, P) = CVStr2RGBS(Value, At<TRGB>(F, P)); break;
-    case qm::pkDouble: Store(F, P, CVStrToFloatDefS(Value, 0), F.SetDouble); break;
+    case qm::pkBool:
+        Store(F, P, CVStr2BoolS(Value), F.SetBool);
+        break;
+    case qm::pkRGB:
+        At<TRGB>(F, P) = CVStr2RGBS(Value, At<TRGB>(F, P));
+        break;
+    case qm::pkDouble:
+        Store(F, P, CVStrToFloatDefS(Value, 0), F.SetDouble);
+        break;
     case qm::pkDate: {
         TDateTime date = 0;
         if (TryStrToDate(Value, date))
             At<double>(F, P) = date;
         break;
     }
-    case qm::pkText8: At<std::string>(F, P) = Utf8ToWin1252(Value); break;
-    case qm::pkUtf8: At<std::string>(F, P) = std::string(Value); break;
-    case qm::pkWideText: At<std::u16string>(F, P) = Utf8ToUtf16(Value); break;
-    default: break; // read-only or stream-only kinds
+    case qm::pkText8:
+        At<std::string>(F, P) = Utf8ToWin1252(Value);
+        break;
+    case qm::pkUtf8:
+        At<std::string>(F, P) = std::string(Value);
+        break;
+    case qm::pkWideText:
+        At<std::u16string>(F, P) = Utf8ToUtf16(Value);
+        break;
+    default:
+        break; // read-only or stream-only kinds
     }
 }
 

@@ -112,15 +112,31 @@ void WriteItem(const TParamField& F, TIOParamsVals& P, TParamsWriter& Out)
 {
     qm::RecordWriter& w = Out.Record();
     switch (F.Kind) {
-    case qm::pkInt32: w.WriteI32(At<int32_t>(F, P)); break;
-    case qm::pkByteInt32: w.WriteU8(static_cast<uint8_t>(At<int32_t>(F, P))); break;
-    case qm::pkOrdinal: w.WriteU8(At<uint8_t>(F, P)); break;
-    case qm::pkBool: w.WriteBool(At<bool>(F, P)); break;
-    case qm::pkRGB: WriteRGB(w, At<TRGB>(F, P)); break;
+    case qm::pkInt32:
+        w.WriteI32(At<int32_t>(F, P));
+        break;
+    case qm::pkByteInt32:
+        w.WriteU8(static_cast<uint8_t>(At<int32_t>(F, P)));
+        break;
+    case qm::pkOrdinal:
+        w.WriteU8(At<uint8_t>(F, P));
+        break;
+    case qm::pkBool:
+        w.WriteBool(At<bool>(F, P));
+        break;
+    case qm::pkRGB:
+        WriteRGB(w, At<TRGB>(F, P));
+        break;
     case qm::pkDouble:
-    case qm::pkDate: w.WriteDouble(At<double>(F, P)); break;
-    case qm::pkText8: w.WriteString(At<std::string>(F, P)); break;
-    case qm::pkFileName: w.WriteString(Utf8ToWin1252(At<std::string>(F, P))); break;
+    case qm::pkDate:
+        w.WriteDouble(At<double>(F, P));
+        break;
+    case qm::pkText8:
+        w.WriteString(At<std::string>(F, P));
+        break;
+    case qm::pkFileName:
+        w.WriteString(Utf8ToWin1252(At<std::string>(F, P)));
+        break;
     case qm::pkColorMap: {
         const auto& map = At<std::vector<TRGB>>(F, P);
         w.WriteI32(static_cast<int32_t>(map.size()));
@@ -128,10 +144,18 @@ void WriteItem(const TParamField& F, TIOParamsVals& P, TParamsWriter& Out)
             WriteRGB(w, c);
         break;
     }
-    case qm::pkStringList: WriteStringList(w, At<TStringList>(F, P)); break;
-    case qm::pkMarkers: At<TCVMarkerList>(F, P).SaveToStream(Out.Flushed()); break;
-    case qm::pkIPTC: At<TCVIPTCInfoList>(F, P).SaveToStream(Out.Flushed()); break;
-    case qm::pkDICOM: At<TCVDICOMTags>(F, P).SaveToStream(Out.Flushed()); break;
+    case qm::pkStringList:
+        WriteStringList(w, At<TStringList>(F, P));
+        break;
+    case qm::pkMarkers:
+        At<TCVMarkerList>(F, P).SaveToStream(Out.Flushed());
+        break;
+    case qm::pkIPTC:
+        At<TCVIPTCInfoList>(F, P).SaveToStream(Out.Flushed());
+        break;
+    case qm::pkDICOM:
+        At<TCVDICOMTags>(F, P).SaveToStream(Out.Flushed());
+        break;
     case qm::pkProfile: {
         // The built-in sRGB output profile keeps no bytes of its own; it is stored as an equal profile.
         const std::vector<uint8_t> bytes = At<TCVICC>(F, P).GetStorableBytes();
@@ -139,7 +163,9 @@ void WriteItem(const TParamField& F, TIOParamsVals& P, TParamsWriter& Out)
         w.WriteBytes(bytes.data(), bytes.size());
         break;
     }
-    case qm::pkAnnot: F.Ref(P); break; // made, but it writes no bytes
+    case qm::pkAnnot:
+        F.Ref(P);
+        break; // made, but it writes no bytes
     case qm::pkIcoSizes:
         for (const TSize& s : At<std::array<TSize, IOMaxICOImages>>(F, P)) {
             w.WriteI32(s.cx);
@@ -156,7 +182,8 @@ void WriteItem(const TParamField& F, TIOParamsVals& P, TParamsWriter& Out)
         w.WriteI32(0);
         break;
     case qm::pkUtf8:
-    case qm::pkWideText: break; // never stored
+    case qm::pkWideText:
+        break; // never stored
     }
 }
 
@@ -195,8 +222,12 @@ void ReadProfile(TParamsReader& In, TCVICC& Profile)
 void ReadItem(const TParamField& F, TIOParamsVals& P, TParamsReader& In)
 {
     switch (F.Kind) {
-    case qm::pkInt32: At<int32_t>(F, P) = In.I32(); break;
-    case qm::pkByteInt32: At<int32_t>(F, P) = In.U8(); break;
+    case qm::pkInt32:
+        At<int32_t>(F, P) = In.I32();
+        break;
+    case qm::pkByteInt32:
+        At<int32_t>(F, P) = In.U8();
+        break;
     case qm::pkOrdinal: {
         const uint8_t v = In.U8();
         if (v >= F.Ordinals)
@@ -204,19 +235,43 @@ void ReadItem(const TParamField& F, TIOParamsVals& P, TParamsReader& In)
         At<uint8_t>(F, P) = v;
         break;
     }
-    case qm::pkBool: At<bool>(F, P) = In.U8() != 0; break;
-    case qm::pkRGB: At<TRGB>(F, P) = In.RGB(); break;
+    case qm::pkBool:
+        At<bool>(F, P) = In.U8() != 0;
+        break;
+    case qm::pkRGB:
+        At<TRGB>(F, P) = In.RGB();
+        break;
     case qm::pkDouble:
-    case qm::pkDate: At<double>(F, P) = In.F64(); break;
-    case qm::pkText8: At<std::string>(F, P) = In.Text(); break;
-    case qm::pkFileName: At<std::string>(F, P) = Win1252ToUtf8(In.Text()); break;
-    case qm::pkColorMap: ReadColorMap(In, At<std::vector<TRGB>>(F, P)); break;
-    case qm::pkStringList: ReadStringList(In, At<TStringList>(F, P)); break;
-    case qm::pkMarkers: At<TCVMarkerList>(F, P).LoadFromStream(In.Stream()); break;
-    case qm::pkIPTC: At<TCVIPTCInfoList>(F, P).LoadFromStream(In.Stream()); break;
-    case qm::pkDICOM: At<TCVDICOMTags>(F, P).LoadFromStream(In.Stream()); break;
-    case qm::pkProfile: ReadProfile(In, At<TCVICC>(F, P)); break;
-    case qm::pkAnnot: At<TCVImagingAnnot>(F, P).Clear(); break;
+    case qm::pkDate:
+        At<double>(F, P) = In.F64();
+        break;
+    case qm::pkText8:
+        At<std::string>(F, P) = In.Text();
+        break;
+    case qm::pkFileName:
+        At<std::string>(F, P) = Win1252ToUtf8(In.Text());
+        break;
+    case qm::pkColorMap:
+        ReadColorMap(In, At<std::vector<TRGB>>(F, P));
+        break;
+    case qm::pkStringList:
+        ReadStringList(In, At<TStringList>(F, P));
+        break;
+    case qm::pkMarkers:
+        At<TCVMarkerList>(F, P).LoadFromStream(In.Stream());
+        break;
+    case qm::pkIPTC:
+        At<TCVIPTCInfoList>(F, P).LoadFromStream(In.Stream());
+        break;
+    case qm::pkDICOM:
+        At<TCVDICOMTags>(F, P).LoadFromStream(In.Stream());
+        break;
+    case qm::pkProfile:
+        ReadProfile(In, At<TCVICC>(F, P));
+        break;
+    case qm::pkAnnot:
+        At<TCVImagingAnnot>(F, P).Clear();
+        break;
     case qm::pkIcoSizes:
         for (TSize& s : At<std::array<TSize, IOMaxICOImages>>(F, P)) {
             s.cx = In.I32();
@@ -240,7 +295,8 @@ void ReadItem(const TParamField& F, TIOParamsVals& P, TParamsReader& In)
         P.CUR_YHotSpot = 0;
         break;
     case qm::pkUtf8:
-    case qm::pkWideText: break; // never stored
+    case qm::pkWideText:
+        break; // never stored
     }
 }
 

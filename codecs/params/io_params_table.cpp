@@ -21,24 +21,42 @@ struct TMemberOf<T C::*>
 // The number of values of each enumeration a field holds; a stored or keyed ordinal past it is refused.
 template <typename E>
 constexpr uint8_t kOrdinals = 0;
-template <> constexpr uint8_t kOrdinals<TIOTIFFCompression> = ioTIFF_UNKNOWN + 1;
-template <> constexpr uint8_t kOrdinals<TIOTIFFPhotometInterpret> = ioTIFF_CIELAB + 1;
-template <> constexpr uint8_t kOrdinals<TIOByteOrder> = ioLittleEndian + 1;
-template <> constexpr uint8_t kOrdinals<TCVGIFAction> = ioGIF_RestorePrev + 1;
-template <> constexpr uint8_t kOrdinals<TIOJPEGColorspace> = ioJPEG_YCbCrK + 1;
-template <> constexpr uint8_t kOrdinals<TIOJPEGDctMethod> = ioJPEG_FLOAT + 1;
-template <> constexpr uint8_t kOrdinals<TIOJPEGCromaSubsampling> = ioJPEG_NONE + 1;
-template <> constexpr uint8_t kOrdinals<TIOJPEGScale> = ioJPEG_EIGHTH + 1;
-template <> constexpr uint8_t kOrdinals<TIOJ2000ColorSpace> = ioJ2000_YCbCr + 1;
-template <> constexpr uint8_t kOrdinals<TIOJ2000ScalableBy> = ioJ2000_Resolution + 1;
-template <> constexpr uint8_t kOrdinals<TIOPCXCompression> = ioPCX_RLE + 1;
-template <> constexpr uint8_t kOrdinals<TIOBMPVersion> = ioBMP_BMOS2V2 + 1;
-template <> constexpr uint8_t kOrdinals<TIOBMPCompression> = ioBMP_RLE + 1;
-template <> constexpr uint8_t kOrdinals<TIOPNGFilter> = ioPNG_FILTER_PAETH + 1;
-template <> constexpr uint8_t kOrdinals<TIOPSCompression> = ioPS_JPEG + 1;
-template <> constexpr uint8_t kOrdinals<TIOPDFCompression> = ioPDF_LZW + 1;
-template <> constexpr uint8_t kOrdinals<TIOBMPRAWChannelOrder> = coBGR + 1;
-template <> constexpr uint8_t kOrdinals<TIOBMPRAWPlanes> = plPlanar + 1;
+template <>
+constexpr uint8_t kOrdinals<TIOTIFFCompression> = ioTIFF_UNKNOWN + 1;
+template <>
+constexpr uint8_t kOrdinals<TIOTIFFPhotometInterpret> = ioTIFF_CIELAB + 1;
+template <>
+constexpr uint8_t kOrdinals<TIOByteOrder> = ioLittleEndian + 1;
+template <>
+constexpr uint8_t kOrdinals<TCVGIFAction> = ioGIF_RestorePrev + 1;
+template <>
+constexpr uint8_t kOrdinals<TIOJPEGColorspace> = ioJPEG_YCbCrK + 1;
+template <>
+constexpr uint8_t kOrdinals<TIOJPEGDctMethod> = ioJPEG_FLOAT + 1;
+template <>
+constexpr uint8_t kOrdinals<TIOJPEGCromaSubsampling> = ioJPEG_NONE + 1;
+template <>
+constexpr uint8_t kOrdinals<TIOJPEGScale> = ioJPEG_EIGHTH + 1;
+template <>
+constexpr uint8_t kOrdinals<TIOJ2000ColorSpace> = ioJ2000_YCbCr + 1;
+template <>
+constexpr uint8_t kOrdinals<TIOJ2000ScalableBy> = ioJ2000_Resolution + 1;
+template <>
+constexpr uint8_t kOrdinals<TIOPCXCompression> = ioPCX_RLE + 1;
+template <>
+constexpr uint8_t kOrdinals<TIOBMPVersion> = ioBMP_BMOS2V2 + 1;
+template <>
+constexpr uint8_t kOrdinals<TIOBMPCompression> = ioBMP_RLE + 1;
+template <>
+constexpr uint8_t kOrdinals<TIOPNGFilter> = ioPNG_FILTER_PAETH + 1;
+template <>
+constexpr uint8_t kOrdinals<TIOPSCompression> = ioPS_JPEG + 1;
+template <>
+constexpr uint8_t kOrdinals<TIOPDFCompression> = ioPDF_LZW + 1;
+template <>
+constexpr uint8_t kOrdinals<TIOBMPRAWChannelOrder> = coBGR + 1;
+template <>
+constexpr uint8_t kOrdinals<TIOBMPRAWPlanes> = plPlanar + 1;
 
 template <typename T>
 constexpr TParamKind KindOf()
@@ -124,8 +142,9 @@ std::span<const TParamField> TIOParamsTable::Fields()
         Field<&P::FImageIndex>("ImageIndex").Stored(25).Setter(+[](P& p, int32_t v) { p.SetImageIndex(v); }),
         Field<&P::FImageCount>("ImageCount").Stored(25).Setter(+[](P& p, int32_t v) { p.SetImageCount(v); }),
         Field<&P::FGetThumbnail>("GetThumbnail").Stored(25).Setter(+[](P& p, bool v) { p.SetGetThumbnail(v); }),
-        Field<&P::FEnableAdjustOrientation>("EnableAdjustOrientation").Stored(38)
-            .Setter(+[](P& p, bool v) { p.SetEnableAdjustOrientation(v); }),
+        Field<&P::FEnableAdjustOrientation>("EnableAdjustOrientation").Stored(38).Setter(+[](P& p, bool v) {
+            p.SetEnableAdjustOrientation(v);
+        }),
         // TIFF.
         QM_FIELD(TIFF_Compression).Stored(always),
         QM_FIELD(TIFF_ImageIndex).Stored(always).Setter(+[](P& p, int32_t v) { p.SetImageIndex(v); }),
@@ -139,8 +158,9 @@ std::span<const TParamField> TIOParamsTable::Fields()
         QM_FIELD(TIFF_PageNumber).Stored(always),
         QM_FIELD(TIFF_PageCount).Stored(always),
         QM_FIELD(TIFF_ImageCount).Stored(4).WithAccess(qm::kaReadOnly),
-        Field<&P::FTIFF_Orientation>("TIFF_Orientation").Stored(6).WithFallback(1)
-            .Setter(+[](P& p, int32_t v) { p.SetTIFF_Orientation(v); }),
+        Field<&P::FTIFF_Orientation>("TIFF_Orientation").Stored(6).WithFallback(1).Setter(+[](P& p, int32_t v) {
+            p.SetTIFF_Orientation(v);
+        }),
         QM_FIELD(TIFF_JPEGQuality).Stored(10),
         QM_FIELD(TIFF_JPEGColorSpace).Stored(16),
         QM_FIELD(TIFF_FillOrder).Stored(26).WithFallback(1),
@@ -176,8 +196,9 @@ std::span<const TParamField> TIOParamsTable::Fields()
         QM_FIELD(OriginalWidth).Stored(7),
         QM_FIELD(OriginalHeight).Stored(7),
         QM_FIELD(JPEG_EnableAdjustOrientation).Stored(20),
-        Field<&P::FJPEG_GetExifThumbnail>("JPEG_GetExifThumbnail").Stored(20)
-            .Setter(+[](P& p, bool v) { p.SetJPEG_GetExifThumbnail(v); }),
+        Field<&P::FJPEG_GetExifThumbnail>("JPEG_GetExifThumbnail").Stored(20).Setter(+[](P& p, bool v) {
+            p.SetJPEG_GetExifThumbnail(v);
+        }),
         QM_FIELD(JPEG_CromaSubsampling).Stored(39).WithFallback(1),
         // JPEG 2000.
         QM_FIELD(J2000_ColorSpace).Stored(8),
@@ -245,10 +266,22 @@ std::span<const TParamField> TIOParamsTable::Fields()
         QM_FIELD(PDF_Producer).Stored(15),
         QM_FIELD(DCX_ImageIndex).Stored(18).Setter(+[](P& p, int32_t v) { p.SetImageIndex(v); }),
         // Annotations and colour profiles; a profile is made (the output one as sRGB) before it is written.
-        Item("ImagingAnnot", qm::pkAnnot, +[](P& p) -> void* { return p.GetImagingAnnot(); }).Stored(13).StreamOnly(),
-        Item("InputICC", qm::pkProfile, +[](P& p) -> void* { return p.GetInputICC(); }).Stored(17).StreamOnly(),
-        Item("OutputICC", qm::pkProfile, +[](P& p) -> void* { return p.GetOutputICC(); }).Stored(17).StreamOnly(),
-        Item("DefaultICC", qm::pkProfile, +[](P& p) -> void* { return p.GetDefaultICC(); }).Stored(33).StreamOnly(),
+        Item(
+            "ImagingAnnot", qm::pkAnnot, +[](P& p) -> void* { return p.GetImagingAnnot(); })
+            .Stored(13)
+            .StreamOnly(),
+        Item(
+            "InputICC", qm::pkProfile, +[](P& p) -> void* { return p.GetInputICC(); })
+            .Stored(17)
+            .StreamOnly(),
+        Item(
+            "OutputICC", qm::pkProfile, +[](P& p) -> void* { return p.GetOutputICC(); })
+            .Stored(17)
+            .StreamOnly(),
+        Item(
+            "DefaultICC", qm::pkProfile, +[](P& p) -> void* { return p.GetDefaultICC(); })
+            .Stored(33)
+            .StreamOnly(),
         // Camera RAW.
         QM_FIELD(RAW_HalfSize).Stored(18),
         QM_FIELD(RAW_Gamma).Stored(18),
@@ -260,8 +293,9 @@ std::span<const TParamField> TIOParamsTable::Fields()
         QM_FIELD(RAW_UseCameraWB).Stored(18),
         QM_FIELD(RAW_FourColorRGB).Stored(18),
         QM_FIELD(RAW_Camera).Stored(18),
-        Field<&P::FRAW_GetExifThumbnail>("RAW_GetExifThumbnail").Stored(18)
-            .Setter(+[](P& p, bool v) { p.SetRAW_GetExifThumbnail(v); }),
+        Field<&P::FRAW_GetExifThumbnail>("RAW_GetExifThumbnail").Stored(18).Setter(+[](P& p, bool v) {
+            p.SetRAW_GetExifThumbnail(v);
+        }),
         QM_FIELD(RAW_AutoAdjustColors).Stored(22),
         QM_FIELD(RAW_ExtraParams).Stored(35),
         // Media files and raw pixel data.

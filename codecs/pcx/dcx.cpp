@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "codecs/common/codec_io.h"
-#include "codecs/params/io_params.h"
 #include "codecs/common/little_endian.h"
+#include "codecs/params/io_params.h"
 #include "codecs/pcx/pcx.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
@@ -29,7 +29,7 @@ std::vector<uint8_t> AllBytes(TStream* Stream)
 struct TDcxTable
 {
     bool Magic = false;
-    std::vector<uint32_t> Offsets;  // the non-zero entries, in table order
+    std::vector<uint32_t> Offsets; // the non-zero entries, in table order
 };
 
 // The table at position 0; the position is put back.
@@ -55,8 +55,7 @@ TDcxTable ReadTable(TStream* Stream)
 bool IsDcx(TStream* Stream, const TDcxTable& Table)
 {
     const int64_t size = Stream->GetSize();
-    return Table.Magic &&
-           std::ranges::all_of(Table.Offsets, [size](uint32_t offset) { return offset < size; });
+    return Table.Magic && std::ranges::all_of(Table.Offsets, [size](uint32_t offset) { return offset < size; });
 }
 
 // From a page's offset to the nearest larger offset of another page, or to the end.

@@ -8,8 +8,8 @@
 
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
-#include "codecs/params/io_params.h"
 #include "codecs/common/little_endian.h"
+#include "codecs/params/io_params.h"
 #include "codecs/pcx/pcx_layout.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
@@ -100,7 +100,7 @@ void SetParams(const TPcxHeader& H, uint8_t Version, const std::array<TRGB, 256>
         Params.BitsPerSample = 4;
         Params.SamplesPerPixel = 1;
     } else if (H.Planes == 4 && H.Bits == 8) {
-        Params.SamplesPerPixel = 3;  // the fourth plane is not read
+        Params.SamplesPerPixel = 3; // the fourth plane is not read
     } else if (H.Bits < 8) {
         Params.ColorMap.assign(Palette16.begin(), Palette16.begin() + (1 << std::min(H.Bits, 4)));
     }

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "codecs/common/codec_io.h"
-#include "codecs/params/io_params.h"
 #include "codecs/common/little_endian.h"
-#include "codecs/pcx/pcx_layout.h"
 #include "codecs/common/picture_in_format.h"
+#include "codecs/params/io_params.h"
+#include "codecs/pcx/pcx_layout.h"
 #include "core/base/pixel_routines.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
@@ -29,7 +29,7 @@ int32_t OutputDepth(const TIOParamsVals& Params)
     if (Params.BitsPerSample == 1)
         return 1;
     const int32_t depth = Params.BitsPerSample * Params.SamplesPerPixel;
-    return depth == 4 || depth == 8 ? depth : 24;  // other depths keep every colour
+    return depth == 4 || depth == 8 ? depth : 24; // other depths keep every colour
 }
 
 // One line as runs of at most 63 equal bytes; a single byte below 192 stands for itself.

@@ -47,11 +47,10 @@ TPngHandle::TPngHandle(TDirection Direction, void* ErrorPtr, png_error_ptr OnErr
     TPngMemoryLimit* memory = Limit;
     const png_malloc_ptr allocate = Limit != nullptr ? LimitedMalloc : nullptr;
     const png_free_ptr release = Limit != nullptr ? LimitedFree : nullptr;
-    FPng = Direction == ForReading
-               ? png_create_read_struct_2(PNG_LIBPNG_VER_STRING, ErrorPtr, OnError, IgnoreWarning, memory, allocate,
-                                          release)
-               : png_create_write_struct_2(PNG_LIBPNG_VER_STRING, ErrorPtr, OnError, IgnoreWarning, memory,
-                                           allocate, release);
+    FPng = Direction == ForReading ? png_create_read_struct_2(PNG_LIBPNG_VER_STRING, ErrorPtr, OnError, IgnoreWarning,
+                                                              memory, allocate, release)
+                                   : png_create_write_struct_2(PNG_LIBPNG_VER_STRING, ErrorPtr, OnError, IgnoreWarning,
+                                                               memory, allocate, release);
     if (FPng != nullptr)
         FInfo = png_create_info_struct(FPng);
 }

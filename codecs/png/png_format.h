@@ -32,7 +32,11 @@ struct TPngMemoryLimit
 class TPngHandle
 {
 public:
-    enum TDirection : uint8_t { ForReading, ForWriting };
+    enum TDirection : uint8_t
+    {
+        ForReading,
+        ForWriting
+    };
 
     // ErrorPtr goes to the error routine, which must end in png_longjmp. Limit, when given, must outlive the
     // handle; it is read at every allocation, so it may change. Valid() is false when either structure could

@@ -183,9 +183,9 @@ void TakeBackground(const TReadJob& job, TIOParamsVals& Params)
     png_color_16p background = nullptr;
     if (png_get_bKGD(job.Png, job.Info, &background) == 0 || background == nullptr)
         return;
-    Params.PNG_Background = TRGB{static_cast<uint8_t>(background->blue & 0xFF),
-                                 static_cast<uint8_t>(background->green & 0xFF),
-                                 static_cast<uint8_t>(background->red & 0xFF)};
+    Params.PNG_Background =
+        TRGB{static_cast<uint8_t>(background->blue & 0xFF), static_cast<uint8_t>(background->green & 0xFF),
+             static_cast<uint8_t>(background->red & 0xFF)};
 }
 
 int32_t SamplesPerPixel(int ColorType)
@@ -258,17 +258,14 @@ class TBufferedRows : public TRowSink
 {
 public:
     TBufferedRows(const TReadJob& job, TCVBitmap& Bitmap)
-        : FBitmap(Bitmap), FRowBytes(job.RowBytes),
-          FBuffer(job.RowBytes * (job.Passes > 1 ? job.Height : 1)), FWholePicture(job.Passes > 1)
+        : FBitmap(Bitmap), FRowBytes(job.RowBytes), FBuffer(job.RowBytes * (job.Passes > 1 ? job.Height : 1)),
+          FWholePicture(job.Passes > 1)
     {
     }
     png_bytep Target(int32_t Row) override { return RowOf(Row); }
 
 protected:
-    png_bytep RowOf(int32_t Row)
-    {
-        return FBuffer.data() + (FWholePicture ? static_cast<size_t>(Row) * FRowBytes : 0);
-    }
+    png_bytep RowOf(int32_t Row) { return FBuffer.data() + (FWholePicture ? static_cast<size_t>(Row) * FRowBytes : 0); }
 
     TCVBitmap& FBitmap;
 
@@ -282,7 +279,10 @@ private:
 class TFourChannelRows final : public TBufferedRows
 {
 public:
-    TFourChannelRows(const TReadJob& job, TCVBitmap& Bitmap, TCVBitmap& Alpha) : TBufferedRows(job, Bitmap), FAlpha(Alpha) {}
+    TFourChannelRows(const TReadJob& job, TCVBitmap& Bitmap, TCVBitmap& Alpha)
+        : TBufferedRows(job, Bitmap), FAlpha(Alpha)
+    {
+    }
 
     void Finished(int32_t Row) override
     {
@@ -416,7 +416,7 @@ void DecodePixels(TReadJob& job, TCVBitmap& Bitmap, const TIOParamsVals& Params,
         if (ReadRowsFrame(job, rows) && job.Native)
             ApplyNativeTransparency(job, Bitmap);
     } else {
-        qm::SetAborted(Progress);  // the library's rows would not fit the bitmap's: never expected
+        qm::SetAborted(Progress); // the library's rows would not fit the bitmap's: never expected
     }
 }
 

@@ -74,7 +74,7 @@ struct THeader
     png_color_16 Background{};
     png_uint_32 PixelsPerMetreX = 0;
     png_uint_32 PixelsPerMetreY = 0;
-    int Filters = -1;  // -1: the library's choice
+    int Filters = -1; // -1: the library's choice
     int Compression = 5;
     png_textp Text = nullptr;
     int TextCount = 0;
@@ -261,9 +261,7 @@ protected:
 class TQuantizedRows final : public TBuiltRows
 {
 public:
-    TQuantizedRows(TCVBitmap& Picture, const TCVQuantizer& Quantizer) : TBuiltRows(Picture, 1), FQuantizer(Quantizer)
-    {
-    }
+    TQuantizedRows(TCVBitmap& Picture, const TCVQuantizer& Quantizer) : TBuiltRows(Picture, 1), FQuantizer(Quantizer) {}
 
     const uint8_t* Make(int32_t Row) override
     {
@@ -292,8 +290,8 @@ public:
             const auto x = static_cast<int32_t>(i);
             FRow[i] = MaskByte(FMask, x, Row) != 255
                           ? 0
-                          : static_cast<uint8_t>(std::clamp(FQuantizer.GetRGBIndex(FPicture.GetPixels(x, Row)), 0,
-                                                            FLast) + 1);
+                          : static_cast<uint8_t>(
+                                std::clamp(FQuantizer.GetRGBIndex(FPicture.GetPixels(x, Row)), 0, FLast) + 1);
         }
         return FRow.data();
     }
@@ -386,7 +384,7 @@ struct TWritePlan
 {
     THeader Header;
     TSource Source;
-    const TCVMask* Mask = nullptr;  // set when it makes pixels transparent
+    const TCVMask* Mask = nullptr; // set when it makes pixels transparent
     std::vector<TRGB> ColorMap = std::vector<TRGB>(256);
     std::unique_ptr<TCVQuantizer> Quantizer;
     int32_t QuantizerColours = 0;
@@ -407,7 +405,7 @@ void PlanPalette(TWritePlan& plan, int32_t BitsPerSample, TRGB Background)
         for (int i = 1; i < h.PaletteCount; ++i)
             h.Palette[static_cast<size_t>(i)] = PngColour(plan.ColorMap[static_cast<size_t>(i - 1)]);
         h.TransparentIndex0 = true;
-        h.Background.index = 0;  // the background colour's own entry
+        h.Background.index = 0; // the background colour's own entry
         return;
     }
     plan.QuantizerColours = 256;
@@ -467,7 +465,7 @@ bool Plan(TWritePlan& plan, TCVBitmap& Bitmap, TIOParamsVals& Params, const TCVM
     } else if (picture.GetPixelFormat() == cv1g) {
         h.ColorType = PNG_COLOR_TYPE_GRAY;
         h.Depth = 1;
-        plan.Mask = nullptr;  // no transparency in 1-bit grey
+        plan.Mask = nullptr; // no transparency in 1-bit grey
     } else {
         h.ColorType = PNG_COLOR_TYPE_PALETTE;
         h.Depth = Params.BitsPerSample;

@@ -18,8 +18,7 @@ bool TryPXM(TStream* Stream);
 // 8-bit "P6" samples are taken as they are. Fails through the abort flag: no magic, a width or height that is
 // missing or below 1, a maximum that is missing or below 1 (for the formats that have one), a maximum above
 // 65535, or a picture the stream cannot back. Cut data are no failure: what is missing reads as 0.
-void PXMReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
-                   bool Preview);
+void PXMReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview);
 
 // Writes "P4" for 1-bit pictures, "P5" (maximum 255) for BitsPerSample 8 and SamplesPerPixel 1, "P6" with
 // maximum 65535 for cv48RGB pictures and for BitsPerSample 16 with SamplesPerPixel 3, else "P6" with maximum

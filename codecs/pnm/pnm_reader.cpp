@@ -62,13 +62,17 @@ THeader ReadHeader(TByteSource& Source, TStringList& Comments)
             if (IsBitmapKind(h.Kind))
                 h.Maximum = 1;
             break;
-        case 1: h.Width = number; break;
+        case 1:
+            h.Width = number;
+            break;
         case 2:
             h.Height = number;
             if (IsBitmapKind(h.Kind))
                 field = 4;
             break;
-        default: h.Maximum = number; break;
+        default:
+            h.Maximum = number;
+            break;
         }
     }
     return h;
@@ -225,7 +229,7 @@ struct TLayout
     int32_t BitsPerSample;
     int32_t SamplesPerPixel;
     TCVPixelFormat Format;
-    int32_t StoredBitsPerPixel;  // the least a pixel takes in the file
+    int32_t StoredBitsPerPixel; // the least a pixel takes in the file
 };
 
 // The picture a header describes; nothing for a magic or maximum no picture can be read from.
@@ -234,11 +238,16 @@ std::optional<TLayout> LayoutOf(const THeader& H, bool Native)
     if (H.Kind == 0 || H.Maximum < 1 || H.Maximum > kLargestMaximum)
         return std::nullopt;
     switch (H.Kind) {
-    case 1: return TLayout{1, 1, cv1g, 1};
-    case 2: return TLayout{8, 1, cv24RGB, 16};
-    case 3: return TLayout{8, 3, cv24RGB, 48};
-    case 4: return TLayout{1, 1, cv1g, 1};
-    case 5: return TLayout{8, 1, cv24RGB, H.Maximum > 255 ? 16 : 8};
+    case 1:
+        return TLayout{1, 1, cv1g, 1};
+    case 2:
+        return TLayout{8, 1, cv24RGB, 16};
+    case 3:
+        return TLayout{8, 3, cv24RGB, 48};
+    case 4:
+        return TLayout{1, 1, cv1g, 1};
+    case 5:
+        return TLayout{8, 1, cv24RGB, H.Maximum > 255 ? 16 : 8};
     default:
         if (H.Maximum < 256)
             return TLayout{8, 3, cv24RGB, 24};
@@ -249,11 +258,21 @@ std::optional<TLayout> LayoutOf(const THeader& H, bool Native)
 void Decode(TDecode& D)
 {
     switch (D.H.Kind) {
-    case 1: DecodePlainBits(D); break;
-    case 2: DecodePlainSamples(D, 1); break;
-    case 3: DecodePlainSamples(D, 3); break;
-    case 4: DecodeBinaryBits(D); break;
-    case 5: DecodeBinaryGrey(D); break;
+    case 1:
+        DecodePlainBits(D);
+        break;
+    case 2:
+        DecodePlainSamples(D, 1);
+        break;
+    case 3:
+        DecodePlainSamples(D, 3);
+        break;
+    case 4:
+        DecodeBinaryBits(D);
+        break;
+    case 5:
+        DecodeBinaryGrey(D);
+        break;
     default:
         if (D.H.Maximum < 256)
             DecodeBinaryColour(D);
@@ -319,8 +338,8 @@ void PXMReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TP
         request.Height = h.Height;
         request.BitsPerPixel = CVPixelFormatBitCount[layout->Format];
         request.BytesLeft = std::max<int64_t>(0, Stream->GetSize() - source.Position());
-        request.MaxExpansion = qm::kRawDataExpansion * ((request.BitsPerPixel + layout->StoredBitsPerPixel - 1) /
-                                                        layout->StoredBitsPerPixel);
+        request.MaxExpansion = qm::kRawDataExpansion *
+                               ((request.BitsPerPixel + layout->StoredBitsPerPixel - 1) / layout->StoredBitsPerPixel);
         if (!qm::CheckCodecAllocation(Progress, request) || !Bitmap.Allocate(h.Width, h.Height, layout->Format)) {
             qm::SetAborted(Progress);
             source.Sync();

@@ -41,9 +41,7 @@ std::string Trimmed(const std::string& Text)
 
 } // namespace
 
-TByteSource::TByteSource(TStream* Stream) : FStream(Stream), FBase(Stream->GetPosition())
-{
-}
+TByteSource::TByteSource(TStream* Stream) : FStream(Stream), FBase(Stream->GetPosition()) {}
 
 bool TByteSource::Fill()
 {

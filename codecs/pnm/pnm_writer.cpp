@@ -7,8 +7,8 @@
 
 #include "codecs/common/codec_io.h"
 #include "codecs/common/colour_conversion.h"
-#include "codecs/params/io_params.h"
 #include "codecs/common/picture_in_format.h"
+#include "codecs/params/io_params.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/lists.h"
@@ -17,11 +17,11 @@ namespace {
 
 enum class TCase : uint8_t
 {
-    Bits,      // "P4"
-    Grey,      // "P5", maximum 255
-    Colour16,  // "P6", maximum 65535, from cv24RGB: every byte v as v x 257
-    Colour48,  // "P6", maximum 65535, from cv48RGB
-    Colour,    // "P6", maximum 255
+    Bits,     // "P4"
+    Grey,     // "P5", maximum 255
+    Colour16, // "P6", maximum 65535, from cv24RGB: every byte v as v x 257
+    Colour48, // "P6", maximum 65535, from cv48RGB
+    Colour,   // "P6", maximum 255
     None,
 };
 
@@ -44,7 +44,8 @@ TCase CaseOf(TCVBitmap& Bitmap, const TIOParamsVals& Params)
 // A line break inside a comment would end it early and turn its rest into header tokens.
 std::string OneLine(std::string Text)
 {
-    std::replace_if(Text.begin(), Text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        Text.begin(), Text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     return Text;
 }
 
@@ -107,19 +108,26 @@ void StoredRow(TCase Case, TCVBitmap& Picture, int32_t Y, TIOParamsVals& Params,
 TCVPixelFormat SourceFormat(TCase Case)
 {
     switch (Case) {
-    case TCase::Bits: return cv1g;
-    case TCase::Colour48: return cv48RGB;
-    default: return cv24RGB;
+    case TCase::Bits:
+        return cv1g;
+    case TCase::Colour48:
+        return cv48RGB;
+    default:
+        return cv24RGB;
     }
 }
 
 int64_t StoredRowBytes(TCase Case, int64_t Width)
 {
     switch (Case) {
-    case TCase::Bits: return (Width + 7) / 8;
-    case TCase::Grey: return Width;
-    case TCase::Colour: return Width * 3;
-    default: return Width * 6;
+    case TCase::Bits:
+        return (Width + 7) / 8;
+    case TCase::Grey:
+        return Width;
+    case TCase::Colour:
+        return Width * 3;
+    default:
+        return Width * 6;
     }
 }
 
@@ -131,7 +139,7 @@ void PXMWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
     qm::TPictureInFormat source(Bitmap, SourceFormat(which));
     TCVBitmap* picture = source.Get();
     if (which == TCase::None || picture == nullptr || picture->GetWidth() < 1 || picture->GetHeight() < 1) {
-        qm::SetAborted(Progress);  // nothing this writer can store
+        qm::SetAborted(Progress); // nothing this writer can store
         return;
     }
     const int32_t height = picture->GetHeight();

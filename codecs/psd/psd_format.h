@@ -21,7 +21,7 @@ inline constexpr int32_t kHeaderSize = 26;
 inline constexpr int32_t kMaxChannels = 24;
 inline constexpr int32_t kMaxDepth = 16;
 inline constexpr int32_t kModeCount = 10;
-inline constexpr int32_t kPaletteSize = 768;  // 256 red, 256 green, 256 blue
+inline constexpr int32_t kPaletteSize = 768; // 256 red, 256 green, 256 blue
 inline constexpr int32_t kMaxLayerName = 1023;
 
 // Colour modes.
@@ -80,9 +80,8 @@ inline void PutWordBE(std::vector<uint8_t>& Out, uint32_t V)
 }
 inline void PutLongBE(std::vector<uint8_t>& Out, uint32_t V)
 {
-    Out.insert(Out.end(),
-               {static_cast<uint8_t>(V >> 24), static_cast<uint8_t>(V >> 16), static_cast<uint8_t>(V >> 8),
-                static_cast<uint8_t>(V)});
+    Out.insert(Out.end(), {static_cast<uint8_t>(V >> 24), static_cast<uint8_t>(V >> 16), static_cast<uint8_t>(V >> 8),
+                           static_cast<uint8_t>(V)});
 }
 
 // The pixel format a colour mode and depth read into; cvnull for the combinations the reader leaves out.
@@ -102,12 +101,12 @@ inline int64_t StoredRowBytes(int64_t Width, int32_t Depth)
 struct TChannelPlace
 {
     bool Placed = false;
-    bool Alpha = false;       // the picture's alpha channel (one byte a pixel)
-    int32_t Offset = 0;       // byte of the sample in the pixel
-    int32_t Stride = 1;       // bytes a pixel
-    bool Words = false;       // the picture holds 16-bit samples (cv16g, cv48RGB)
-    bool WholeRow = false;    // 1-bit rows, copied whole and inverted
-    uint8_t Bias = 0;         // subtracted on reading and added on writing (Lab a and b)
+    bool Alpha = false;    // the picture's alpha channel (one byte a pixel)
+    int32_t Offset = 0;    // byte of the sample in the pixel
+    int32_t Stride = 1;    // bytes a pixel
+    bool Words = false;    // the picture holds 16-bit samples (cv16g, cv48RGB)
+    bool WholeRow = false; // 1-bit rows, copied whole and inverted
+    uint8_t Bias = 0;      // subtracted on reading and added on writing (Lab a and b)
 };
 TChannelPlace ChannelPlace(TCVPixelFormat Format, int32_t ChannelID);
 
@@ -146,11 +145,11 @@ private:
 // What the colour-mode data and the resources tell the rest of the read.
 struct TReadFacts
 {
-    std::vector<uint8_t> Palette;   // 768 bytes when the file has a palette
+    std::vector<uint8_t> Palette; // 768 bytes when the file has a palette
 
-    int32_t TransparentIndex = -1;  // indexed pictures: the colour whose pixels are transparent
-    bool HasProfile = false;        // an ICC profile was read
-    bool ThumbnailTaken = false;    // the destination received the thumbnail instead of the picture
+    int32_t TransparentIndex = -1; // indexed pictures: the colour whose pixels are transparent
+    bool HasProfile = false;       // an ICC profile was read
+    bool ThumbnailTaken = false;   // the destination received the thumbnail instead of the picture
 };
 
 // Reads the image-resource section (its 32-bit length first) and leaves the stream at its end. Bitmap is the

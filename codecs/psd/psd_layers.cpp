@@ -67,7 +67,7 @@ bool ReadRecord(TInput& In, TRecord& R)
         c.Length = In.Long();
     }
     uint8_t blend[8] = {};
-    In.Bytes(blend, 8);  // "8BIM" and the blend mode key
+    In.Bytes(blend, 8); // "8BIM" and the blend mode key
     R.Opacity = In.Byte();
     R.Clipping = In.Byte();
     R.Flags = In.Byte();
@@ -77,14 +77,14 @@ bool ReadRecord(TInput& In, TRecord& R)
         return false;
     const int64_t extraEnd = In.EndOf(extra);
     ReadMaskBlock(In, R);
-    In.SeekTo(In.EndOf(In.Long()));  // blending ranges
+    In.SeekTo(In.EndOf(In.Long())); // blending ranges
     if (In.Position() < extraEnd) {
         const uint8_t nameLength = In.Byte();
         std::string name(nameLength, '\0');
         In.Bytes(name.data(), nameLength);
         R.Name = name.substr(0, kMaxLayerName);
     }
-    In.SeekTo(extraEnd);  // the name's padding and the tagged blocks are read over
+    In.SeekTo(extraEnd); // the name's padding and the tagged blocks are read over
     return !In.Failed();
 }
 
@@ -188,7 +188,7 @@ bool ReadLayers(TInput& In, const THeader& Header, TList* Layers, bool LoadLayer
     const int64_t end = In.EndOf(length);
     const int32_t first = Layers != nullptr ? Layers->GetCount() : 0;
     if (Layers != nullptr && length >= 6) {
-        In.Long();  // the layer information's length
+        In.Long(); // the layer information's length
         const auto signedCount = static_cast<int16_t>(In.Word());
         const int32_t count = signedCount < 0 ? -int32_t{signedCount} : signedCount;
         if (count == 1 || LoadLayers) {
@@ -218,7 +218,7 @@ bool ReadLayers(TInput& In, const THeader& Header, TList* Layers, bool LoadLayer
         }
     }
     if (!In.Failed())
-        In.SeekTo(end);  // the global layer-mask information is read over
+        In.SeekTo(end); // the global layer-mask information is read over
     if (Layers == nullptr)
         return false;
     DropEmptyLayers(*Layers, first);

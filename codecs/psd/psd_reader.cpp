@@ -116,16 +116,17 @@ void DecodeRows(TInput& In, const TChannelRows& Rows, TCVBitmap* Bitmap, const T
                 int32_t TransparentIndex)
 {
     if (Rows.Compression != kRawRows && Rows.Compression != kPackedRows)
-        return;  // ZIP data is not decoded
-    const bool indexAlpha = Bitmap != nullptr && TransparentIndex >= 0 && Bitmap->GetPixelFormat() == cv8p &&
-                            Place.Placed && !Place.Alpha;
+        return; // ZIP data is not decoded
+    const bool indexAlpha =
+        Bitmap != nullptr && TransparentIndex >= 0 && Bitmap->GetPixelFormat() == cv8p && Place.Placed && !Place.Alpha;
     std::vector<uint8_t> row(static_cast<size_t>(Rows.RowBytes));
     std::vector<uint8_t> packed;
     for (int32_t y = 0; y < Rows.Rows; ++y) {
         if (Rows.Compression == kRawRows) {
             ReadOrZero(In.Stream(), row.data(), Rows.RowBytes);
         } else {
-            const uint16_t count = static_cast<size_t>(y) < Rows.Counts.size() ? Rows.Counts[static_cast<size_t>(y)] : 0;
+            const uint16_t count =
+                static_cast<size_t>(y) < Rows.Counts.size() ? Rows.Counts[static_cast<size_t>(y)] : 0;
             packed.resize(count);
             ReadOrZero(In.Stream(), packed.data(), count);
             std::fill(row.begin(), row.end(), uint8_t{0});

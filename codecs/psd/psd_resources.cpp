@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "codecs/params/io_params.h"
 #include "codecs/jpeg/jpeg.h"
+#include "codecs/params/io_params.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
@@ -29,8 +29,8 @@ void ReadThumbnail(const std::vector<uint8_t>& Data, TCVBitmap* Bitmap, TIOParam
     progress.AbortFlag = &failed;
     if (!Params.EXIF_Bitmap)
         Params.EXIF_Bitmap = std::make_unique<TCVBitmap>();
-    ReadJPegStream(&jpeg, nullptr, *Params.EXIF_Bitmap, jpegParams, progress, false, false, false, false, false,
-                   false, -1, false);
+    ReadJPegStream(&jpeg, nullptr, *Params.EXIF_Bitmap, jpegParams, progress, false, false, false, false, false, false,
+                   -1, false);
     // A thumbnail that does not decode is no picture: the merged picture is read instead.
     if (Params.GetGetThumbnail() && Bitmap != nullptr && !failed && !Params.EXIF_Bitmap->IsEmpty()) {
         Bitmap->Assign(Params.EXIF_Bitmap.get());
@@ -84,14 +84,13 @@ void ReadResources(TInput& In, TCVBitmap* Bitmap, TIOParamsVals& Params, TReadFa
     std::vector<uint8_t> data;
     while (In.Position() < end && !In.Failed()) {
         if (((In.Position() - start) & 1) != 0)
-            In.Byte();  // blocks start at even positions
+            In.Byte(); // blocks start at even positions
         uint8_t signature[4] = {};
-        if (end - In.Position() < 4 || !In.Bytes(signature, 4) ||
-            std::memcmp(signature, kResourceSignature, 4) != 0)
+        if (end - In.Position() < 4 || !In.Bytes(signature, 4) || std::memcmp(signature, kResourceSignature, 4) != 0)
             break;
         const uint16_t id = In.Word();
         const uint8_t nameLength = In.Byte();
-        In.SeekTo(In.Position() + nameLength + ((nameLength + 1) & 1));  // the name and its pad to an even total
+        In.SeekTo(In.Position() + nameLength + ((nameLength + 1) & 1)); // the name and its pad to an even total
         const uint32_t size = In.Long();
         if (In.Failed() || size == 0 || size > static_cast<uint64_t>(end - In.Position()))
             break;
@@ -110,7 +109,7 @@ void AppendBlock(std::vector<uint8_t>& Out, uint16_t ID, const uint8_t* Data, si
 {
     Out.insert(Out.end(), std::begin(kResourceSignature), std::end(kResourceSignature));
     PutWordBE(Out, ID);
-    Out.insert(Out.end(), {0, 0});  // the empty name, padded to an even total
+    Out.insert(Out.end(), {0, 0}); // the empty name, padded to an even total
     PutLongBE(Out, static_cast<uint32_t>(Size));
     Out.insert(Out.end(), Data, Data + Size);
     if ((Size & 1) != 0)
@@ -127,8 +126,8 @@ std::vector<uint8_t> ResolutionData(const TIOParamsVals& Params)
     std::vector<uint8_t> d;
     for (const int32_t dpi : {Params.GetDpiX(), Params.GetDpiY()}) {
         PutLongBE(d, static_cast<uint32_t>(dpi) << 16);
-        PutWordBE(d, 1);  // pixels per inch
-        PutWordBE(d, 1);  // shown in inches
+        PutWordBE(d, 1); // pixels per inch
+        PutWordBE(d, 1); // shown in inches
     }
     return d;
 }
@@ -147,7 +146,7 @@ std::vector<uint8_t> ThumbnailData(TCVBitmap& Thumbnail)
     const auto width = static_cast<uint32_t>(Thumbnail.GetWidth());
     const auto height = static_cast<uint32_t>(Thumbnail.GetHeight());
     std::vector<uint8_t> d;
-    PutLongBE(d, 1);  // JPEG data
+    PutLongBE(d, 1); // JPEG data
     PutLongBE(d, width);
     PutLongBE(d, height);
     PutLongBE(d, width * 3);
@@ -186,7 +185,8 @@ std::vector<uint8_t> ResourceBlocks(TIOParamsVals& Params, TCVPixelFormat Format
             AppendBlock(out, kThumbnailResource, thumbnail);
     }
     if (!Params.XMP_Info.empty())
-        AppendBlock(out, kXMPResource, reinterpret_cast<const uint8_t*>(Params.XMP_Info.data()), Params.XMP_Info.size());
+        AppendBlock(out, kXMPResource, reinterpret_cast<const uint8_t*>(Params.XMP_Info.data()),
+                    Params.XMP_Info.size());
     return out;
 }
 

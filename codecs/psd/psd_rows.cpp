@@ -46,16 +46,29 @@ TCVPixelFormat ModePixelFormat(uint16_t Mode, uint16_t Depth)
 bool PixelFormatMode(TCVPixelFormat Format, uint16_t& Mode)
 {
     switch (Format) {
-    case cv1g: Mode = kBitmap; return true;
+    case cv1g:
+        Mode = kBitmap;
+        return true;
     case cv8g:
-    case cv16g: Mode = kGrayscale; return true;
-    case cv8p: Mode = kIndexed; return true;
+    case cv16g:
+        Mode = kGrayscale;
+        return true;
+    case cv8p:
+        Mode = kIndexed;
+        return true;
     case cv24RGB:
     case cv48RGB:
-    case cv32RGB: Mode = kRGB; return true;
-    case cvCMYK: Mode = kCMYK; return true;
-    case cvCIELab: Mode = kLab; return true;
-    default: return false;
+    case cv32RGB:
+        Mode = kRGB;
+        return true;
+    case cvCMYK:
+        Mode = kCMYK;
+        return true;
+    case cvCIELab:
+        Mode = kLab;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -78,7 +91,9 @@ TChannelPlace ChannelPlace(TCVPixelFormat Format, int32_t ChannelID)
         return p;
     p.Placed = true;
     switch (Format) {
-    case cv1g: p.WholeRow = true; break;
+    case cv1g:
+        p.WholeRow = true;
+        break;
     case cv16g:
         p.Words = true;
         p.Stride = 2;
@@ -86,7 +101,7 @@ TChannelPlace ChannelPlace(TCVPixelFormat Format, int32_t ChannelID)
     case cv24RGB:
     case cv32RGB:
         p.Stride = Format == cv24RGB ? 3 : 4;
-        p.Offset = ChannelID < 3 ? 2 - ChannelID : ChannelID;  // stored blue first
+        p.Offset = ChannelID < 3 ? 2 - ChannelID : ChannelID; // stored blue first
         break;
     case cv48RGB:
         p.Words = true;
@@ -102,7 +117,8 @@ TChannelPlace ChannelPlace(TCVPixelFormat Format, int32_t ChannelID)
         p.Offset = ChannelID;
         p.Bias = ChannelID > 0 ? 128 : 0;
         break;
-    default: break;  // cv8g and cv8p: one byte a pixel
+    default:
+        break; // cv8g and cv8p: one byte a pixel
     }
     return p;
 }

@@ -32,7 +32,7 @@ struct TOutLayer
     bool Visible = true;
     std::string Name;
     const TCVLayer* Mask = nullptr;
-    int32_t ListIndex = 0;  // the layer's place in the caller's list, for progress
+    int32_t ListIndex = 0; // the layer's place in the caller's list, for progress
 };
 
 constexpr std::array<uint8_t, 4> kBlendKey = {'n', 'o', 'r', 'm'};
@@ -41,12 +41,18 @@ constexpr std::array<uint8_t, 4> kBlendKey = {'n', 'o', 'r', 'm'};
 TCVPixelFormat LayerFormat(uint16_t Mode, int32_t Depth)
 {
     switch (Mode) {
-    case kBitmap: return cv1g;
-    case kGrayscale: return Depth == 16 ? cv16g : cv8g;
-    case kIndexed: return cv8p;
-    case kRGB: return Depth == 16 ? cv48RGB : cv24RGB;
-    case kCMYK: return cvCMYK;
-    default: return cvCIELab;
+    case kBitmap:
+        return cv1g;
+    case kGrayscale:
+        return Depth == 16 ? cv16g : cv8g;
+    case kIndexed:
+        return cv8p;
+    case kRGB:
+        return Depth == 16 ? cv48RGB : cv24RGB;
+    case kCMYK:
+        return cvCMYK;
+    default:
+        return cvCIELab;
     }
 }
 
@@ -80,8 +86,10 @@ std::vector<TOutLayer> OutLayers(TList& Layers, TCVBitmap& Merged)
         const auto* layer = static_cast<const TCVLayer*>(Layers.GetItems(i));
         if (layer->IsMask || layer->Bitmap == nullptr)
             continue;
-        TOutLayer o{layer->Bitmap, layer->PosX, layer->PosY, std::clamp(layer->Transparency, 0, 255),
-                    layer->Visible, layer->Name.substr(0, 255), nullptr, i};
+        TOutLayer o{layer->Bitmap,  layer->PosX,
+                    layer->PosY,    std::clamp(layer->Transparency, 0, 255),
+                    layer->Visible, layer->Name.substr(0, 255),
+                    nullptr,        i};
         if (i + 1 < Layers.GetCount()) {
             const auto* next = static_cast<const TCVLayer*>(Layers.GetItems(i + 1));
             if (next->IsMask && next->Bitmap != nullptr)
@@ -189,7 +197,7 @@ struct TFileShape
     TCVPixelFormat Format = cvnull;
     uint16_t Mode = 0;
     int32_t Depth = 8;
-    int32_t SampleDepth = 8;  // of transparency and mask rows
+    int32_t SampleDepth = 8; // of transparency and mask rows
 };
 
 // The channel IDs of a layer's record: transparency, the colours, the user mask.
@@ -231,11 +239,11 @@ void WriteRecord(TPSDWriter& W, const TOutLayer& L, const TFileShape& S, std::ve
         PutLongBE(extra, mLeft);
         PutLongBE(extra, mTop + static_cast<uint32_t>(L.Mask->Bitmap->GetHeight()));
         PutLongBE(extra, mLeft + static_cast<uint32_t>(L.Mask->Bitmap->GetWidth()));
-        extra.insert(extra.end(), {0, 0, 0, 0});  // default colour, flags, padding
+        extra.insert(extra.end(), {0, 0, 0, 0}); // default colour, flags, padding
     } else {
         PutLongBE(extra, 0);
     }
-    PutLongBE(extra, 0);  // blending ranges
+    PutLongBE(extra, 0); // blending ranges
     extra.push_back(static_cast<uint8_t>(L.Name.size()));
     extra.insert(extra.end(), L.Name.begin(), L.Name.end());
     while (extra.size() % 4 != 0)
@@ -249,9 +257,8 @@ void WriteRecord(TPSDWriter& W, const TOutLayer& L, const TFileShape& S, std::ve
 void WriteLayerChannel(TPSDWriter& W, TCVBitmap& Bitmap, const TChannelPlace& Place, int32_t Depth)
 {
     W.Word(kPackedRows);
-    W.PackedRows(1, Bitmap.GetHeight(), [&](int32_t, int32_t Y, std::vector<uint8_t>& Row) {
-        TakeRow(Bitmap, Y, Place, Depth, Row);
-    });
+    W.PackedRows(1, Bitmap.GetHeight(),
+                 [&](int32_t, int32_t Y, std::vector<uint8_t>& Row) { TakeRow(Bitmap, Y, Place, Depth, Row); });
 }
 
 void WriteLayerSection(TPSDWriter& W, const std::vector<TOutLayer>& Layers, const TFileShape& S, int32_t ListCount)
@@ -289,7 +296,7 @@ void WriteLayerSection(TPSDWriter& W, const std::vector<TOutLayer>& Layers, cons
     if ((W.Position() - info - 4) % 2 != 0)
         W.Bytes({0});
     W.CloseLength(info);
-    W.Long(0);  // no global layer-mask information
+    W.Long(0); // no global layer-mask information
     W.CloseLength(section);
 }
 

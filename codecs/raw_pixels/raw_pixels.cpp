@@ -24,13 +24,13 @@ struct TLayout
     int32_t Width = 0;
     int32_t Height = 0;
     int32_t Align = 8;
-    int32_t Channels = 1;     // samples a pixel has where channels are moved apart; 1: whole rows of bytes
-    int32_t SampleBytes = 1;  // bytes of one such sample
+    int32_t Channels = 1;    // samples a pixel has where channels are moved apart; 1: whole rows of bytes
+    int32_t SampleBytes = 1; // bytes of one such sample
     // The bitmap channel stored k-th, for each k below Channels.
     std::array<int32_t, 4> Order{0, 1, 2, 3};
     bool Planar = false;
-    int64_t PixelBytes = 0;   // the pixels of one bitmap row, without its padding
-    int64_t StoredRow = 0;    // one stored row (interleaved) or one plane row
+    int64_t PixelBytes = 0; // the pixels of one bitmap row, without its padding
+    int64_t StoredRow = 0;  // one stored row (interleaved) or one plane row
 };
 
 bool IsIdentity(const TLayout& L)
@@ -45,8 +45,8 @@ bool IsIdentity(const TLayout& L)
 bool LayoutOf(TCVBitmap& Bitmap, const TIOParamsVals& Params, TProgressRec& Progress, TLayout& L)
 {
     const TCVPixelFormat format = Bitmap.GetPixelFormat();
-    const bool supported = format == cv1g || format == cv8p || format == cv8g || format == cv16g ||
-                           format == cv32f || format == cv24RGB || format == cv48RGB || format == cvCMYK;
+    const bool supported = format == cv1g || format == cv8p || format == cv8g || format == cv16g || format == cv32f ||
+                           format == cv24RGB || format == cv48RGB || format == cvCMYK;
     const int32_t align = Params.BMPRAW_RowAlign;
     if (!supported || Bitmap.GetWidth() < 1 || Bitmap.GetHeight() < 1 || align < 8 || align % 8 != 0 ||
         align > kLargestRowAlign) {

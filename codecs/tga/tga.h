@@ -28,5 +28,4 @@ void ReadTGAStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TP
 // choose: 1, 4 or 8 bits with one sample (any other BitsPerSample writes 8), else 32 bits when Mask is given and
 // not full, else 24. Texts too long for their fields are cut, aspect ratio and gamma limited to what the 16-bit
 // field holds. A short write sets the abort flag; the writer then stops.
-void WriteTGAStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
-                    TCVMask* Mask);
+void WriteTGAStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, TCVMask* Mask);

@@ -10,7 +10,7 @@ namespace qm::tga {
 inline constexpr int32_t kHeaderSize = 18;
 inline constexpr int32_t kFooterSize = 26;
 inline constexpr int32_t kExtensionSize = 495;
-inline constexpr char kSignature[18] = "TRUEVISION-XFILE.";  // with its NUL
+inline constexpr char kSignature[18] = "TRUEVISION-XFILE."; // with its NUL
 
 // Extension-area offsets.
 inline constexpr int32_t kAuthorAt = 2;
@@ -19,7 +19,7 @@ inline constexpr int32_t kJobAt = 379;
 inline constexpr int32_t kKeyColourAt = 470;
 inline constexpr int32_t kAspectAt = 474;
 inline constexpr int32_t kGammaAt = 478;
-inline constexpr int32_t kNameField = 41;  // author and job name, with their NUL
+inline constexpr int32_t kNameField = 41; // author and job name, with their NUL
 
 struct THeader
 {

@@ -158,9 +158,9 @@ void DefaultPalette(TPalette& Palette)
 bool ReadColourMap(TStream* Stream, const THeader& H, TPalette& Palette, TProgressRec& Progress)
 {
     const int32_t entryBytes = H.MapEntryBits == 15 || H.MapEntryBits == 16 ? 2
-                               : H.MapEntryBits == 24                        ? 3
-                               : H.MapEntryBits == 32                        ? 4
-                                                                              : 0;
+                               : H.MapEntryBits == 24                       ? 3
+                               : H.MapEntryBits == 32                       ? 4
+                                                                            : 0;
     std::vector<uint8_t> map(static_cast<size_t>(H.MapLength) * static_cast<size_t>(entryBytes));
     if (!map.empty() && !qm::ReadExact(Stream, map.data(), static_cast<int64_t>(map.size()), Progress))
         return false;
@@ -254,10 +254,18 @@ private:
         if (!FSource.Read(b.data(), bytes))
             return false;
         switch (FDepth) {
-        case 8: V = PaletteValue(b[0]); break;
-        case 16: V = {Colour16(GetWord(b.data())), 255}; break;
-        case 24: V = {TRGB{b[0], b[1], b[2]}, 255}; break;
-        default: V = {TRGB{b[0], b[1], b[2]}, b[3]}; break;
+        case 8:
+            V = PaletteValue(b[0]);
+            break;
+        case 16:
+            V = {Colour16(GetWord(b.data())), 255};
+            break;
+        case 24:
+            V = {TRGB{b[0], b[1], b[2]}, 255};
+            break;
+        default:
+            V = {TRGB{b[0], b[1], b[2]}, b[3]};
+            break;
         }
         return true;
     }
@@ -306,12 +314,23 @@ void SetSizeParams(const THeader& H, TIOParamsVals& Params)
     Params.SetDpiX(gDefaultDPIX);
     Params.SetDpiY(gDefaultDPIY);
     switch (H.Depth) {
-    case 1: Params.BitsPerSample = 1, Params.SamplesPerPixel = 1; break;
-    case 8: Params.BitsPerSample = 8, Params.SamplesPerPixel = 1; break;
-    case 16: Params.BitsPerSample = 5, Params.SamplesPerPixel = 3; break;
-    case 24: Params.BitsPerSample = 8, Params.SamplesPerPixel = 3; break;
-    case 32: Params.BitsPerSample = 8, Params.SamplesPerPixel = 4; break;
-    default: break;  // depth 4 leaves them as they were
+    case 1:
+        Params.BitsPerSample = 1, Params.SamplesPerPixel = 1;
+        break;
+    case 8:
+        Params.BitsPerSample = 8, Params.SamplesPerPixel = 1;
+        break;
+    case 16:
+        Params.BitsPerSample = 5, Params.SamplesPerPixel = 3;
+        break;
+    case 24:
+        Params.BitsPerSample = 8, Params.SamplesPerPixel = 3;
+        break;
+    case 32:
+        Params.BitsPerSample = 8, Params.SamplesPerPixel = 4;
+        break;
+    default:
+        break; // depth 4 leaves them as they were
     }
 }
 

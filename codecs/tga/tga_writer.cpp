@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "codecs/common/codec_io.h"
-#include "codecs/params/io_params.h"
 #include "codecs/common/picture_in_format.h"
+#include "codecs/params/io_params.h"
 #include "codecs/tga/tga_layout.h"
 #include "core/base/pixel_routines.h"
 #include "core/base/progress.h"
@@ -26,7 +26,7 @@ namespace {
 
 using namespace qm::tga;
 
-constexpr size_t kMaxDescriptor = 254;  // the ID length byte counts the NUL too
+constexpr size_t kMaxDescriptor = 254; // the ID length byte counts the NUL too
 constexpr size_t kMaxName = kNameField - 1;
 
 int32_t OutputDepth(const TIOParamsVals& Params, const TCVMask* Mask)
@@ -60,7 +60,7 @@ std::vector<uint8_t> EncodeRow(const uint8_t* Row, int32_t Count, size_t PixelBy
         while (i + n < Count - 1 && n < 127 && !same(i + n, i + n + 1))
             ++n;
         if (i + n == Count - 1 && n < 128)
-            ++n;  // the row's last pixel joins the packet
+            ++n; // the row's last pixel joins the packet
         n = std::max(n, 1);
         out.push_back(static_cast<uint8_t>(n - 1));
         out.insert(out.end(), Row + static_cast<size_t>(i) * PixelBytes, Row + static_cast<size_t>(i + n) * PixelBytes);
@@ -126,7 +126,8 @@ bool PrepareSource(TCVBitmap& Bitmap, int32_t Depth, TIOParamsVals& Params, TSou
     }
     if ((Depth == 4 || Depth == 8) && rgb) {
         Params.ColorMap.assign(static_cast<size_t>(1) << Depth, TRGB{0, 0, 0});
-        S.Quantizer = std::make_unique<TCVQuantizer>(Bitmap, Params.ColorMap, static_cast<int32_t>(Params.ColorMap.size()));
+        S.Quantizer =
+            std::make_unique<TCVQuantizer>(Bitmap, Params.ColorMap, static_cast<int32_t>(Params.ColorMap.size()));
         S.Palette = Params.ColorMap;
     }
     return true;
@@ -147,13 +148,14 @@ struct TTgaWriter
         const int32_t xBits = Source.Picture->GetPixelFormat() == cv1g ? 1 : 24;
         const int32_t yBits = Depth == 32 ? 24 : Depth;
         std::vector<uint8_t> row(static_cast<size_t>(Width) * 3 + 8, 0);
-        const int32_t len = _ConvertXBitsToYBits(Source.Picture->GetScanLine(Y), row.data(), static_cast<uint16_t>(xBits),
-                                                 static_cast<uint16_t>(yBits), static_cast<uint16_t>(Width),
-                                                 Source.Palette, Source.Quantizer.get());
+        const int32_t len = _ConvertXBitsToYBits(Source.Picture->GetScanLine(Y), row.data(),
+                                                 static_cast<uint16_t>(xBits), static_cast<uint16_t>(yBits),
+                                                 static_cast<uint16_t>(Width), Source.Palette, Source.Quantizer.get());
         row.resize(static_cast<size_t>(len));
         if (Grey)
             for (uint8_t& index : row)
-                index = static_cast<uint8_t>(_RGBToGray(Source.Palette[std::min<size_t>(index, Source.Palette.size() - 1)]));
+                index = static_cast<uint8_t>(
+                    _RGBToGray(Source.Palette[std::min<size_t>(index, Source.Palette.size() - 1)]));
         if (Depth == 32) {
             std::vector<uint8_t> bgra(static_cast<size_t>(Width) * 4);
             const uint8_t* alpha = Mask->GetScanLine(Y);

@@ -16,8 +16,8 @@ class TIOParamsVals;
 // count from the stream position at entry, else from 0. A page with an alpha sample fills AlphaMask (made when
 // null) unless IgnoreAlpha is set. Preview fills Params only. Failures set the abort flag of Progress.
 void TIFFReadStream(TCVBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsVals* Params,
-                    TProgressRec& Progress, bool Preview, std::unique_ptr<TCVMask>& AlphaMask,
-                    bool RelativeOffsets, bool IgnoreAlpha, bool IsExifThumbnail);
+                    TProgressRec& Progress, bool Preview, std::unique_ptr<TCVMask>& AlphaMask, bool RelativeOffsets,
+                    bool IgnoreAlpha, bool IsExifThumbnail);
 
 // The number of pages from the stream's position.
 int32_t _EnumTIFFImStream(TStream* Stream);

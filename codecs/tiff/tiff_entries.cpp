@@ -34,8 +34,8 @@ std::pair<int32_t, uint32_t> TIFFFloatToRational(double Value)
     while (denominator > 1 && denominator * std::fabs(Value) > kLimit)
         denominator /= 10;
     const double numerator = std::nearbyint(denominator * Value);
-    const double held = std::clamp(numerator, double{std::numeric_limits<int32_t>::min()},
-                                   double{std::numeric_limits<int32_t>::max()});
+    const double held =
+        std::clamp(numerator, double{std::numeric_limits<int32_t>::min()}, double{std::numeric_limits<int32_t>::max()});
     return {static_cast<int32_t>(held), denominator};
 }
 
@@ -60,8 +60,7 @@ uint32_t TTIFFEntryList::WriteData(const void* Data, int64_t Size)
     return at;
 }
 
-void TTIFFEntryList::AddInlineOrData(uint16_t Tag, uint16_t Type, uint32_t Count, const uint8_t* Bytes,
-                                     size_t Size)
+void TTIFFEntryList::AddInlineOrData(uint16_t Tag, uint16_t Type, uint32_t Count, const uint8_t* Bytes, size_t Size)
 {
     TTIFFTAG entry{Tag, Type, Count, 0};
     if (Size <= 4) {
@@ -75,14 +74,20 @@ void TTIFFEntryList::AddInlineOrData(uint16_t Tag, uint16_t Type, uint32_t Count
     FEntries.push_back(entry);
 }
 
-void TTIFFEntryList::AddLong(uint16_t Tag, uint32_t Value) { FEntries.push_back({Tag, cvtLong, 1, Value}); }
+void TTIFFEntryList::AddLong(uint16_t Tag, uint32_t Value)
+{
+    FEntries.push_back({Tag, cvtLong, 1, Value});
+}
 
 void TTIFFEntryList::AddShort(uint16_t Tag, uint32_t Value)
 {
     FEntries.push_back({Tag, cvtShort, 1, Value & 0xFFFF});
 }
 
-void TTIFFEntryList::AddByte(uint16_t Tag, uint32_t Value) { FEntries.push_back({Tag, cvtByte, 1, Value & 0xFF}); }
+void TTIFFEntryList::AddByte(uint16_t Tag, uint32_t Value)
+{
+    FEntries.push_back({Tag, cvtByte, 1, Value & 0xFF});
+}
 
 void TTIFFEntryList::AddShorts(uint16_t Tag, std::span<const uint16_t> Values)
 {
@@ -101,7 +106,10 @@ void TTIFFEntryList::AddLongs(uint16_t Tag, std::span<const uint32_t> Values)
     FEntries.push_back({Tag, cvtLong, static_cast<uint32_t>(Values.size()), WriteData(bytes.data(), bytes.size())});
 }
 
-void TTIFFEntryList::AddRational(uint16_t Tag, double Value) { AddRationals(Tag, std::span<const double>(&Value, 1)); }
+void TTIFFEntryList::AddRational(uint16_t Tag, double Value)
+{
+    AddRationals(Tag, std::span<const double>(&Value, 1));
+}
 
 void TTIFFEntryList::AddRationals(uint16_t Tag, std::span<const double> Values)
 {
@@ -129,8 +137,8 @@ void TTIFFEntryList::AddString(uint16_t Tag, const std::string& Value)
 
 void TTIFFEntryList::AddMiniString(uint16_t Tag, const std::string& Value)
 {
-    AddInlineOrData(Tag, cvtAscii, static_cast<uint32_t>(Value.size()),
-                    reinterpret_cast<const uint8_t*>(Value.data()), Value.size());
+    AddInlineOrData(Tag, cvtAscii, static_cast<uint32_t>(Value.size()), reinterpret_cast<const uint8_t*>(Value.data()),
+                    Value.size());
 }
 
 void TTIFFEntryList::AddMiniBytes(uint16_t Tag, std::span<const uint8_t> Value)

@@ -211,10 +211,10 @@ uint32_t WriteGPSDirectory(TTIFFEntryList& Main, TIOParamsVals& P)
     TTIFFEntryList list(Main.Out());
     list.AddMiniBytes(0, VersionBytes(P.EXIF_GPSVersionID));
     const std::pair<uint16_t, const std::string*> references[] = {
-        {1, &P.EXIF_GPSLatitudeRef},     {3, &P.EXIF_GPSLongitudeRef},     {9, &P.EXIF_GPSStatus},
-        {10, &P.EXIF_GPSMeasureMode},    {12, &P.EXIF_GPSSpeedRef},        {14, &P.EXIF_GPSTrackRef},
+        {1, &P.EXIF_GPSLatitudeRef},      {3, &P.EXIF_GPSLongitudeRef},     {9, &P.EXIF_GPSStatus},
+        {10, &P.EXIF_GPSMeasureMode},     {12, &P.EXIF_GPSSpeedRef},        {14, &P.EXIF_GPSTrackRef},
         {16, &P.EXIF_GPSImgDirectionRef}, {19, &P.EXIF_GPSDestLatitudeRef}, {21, &P.EXIF_GPSDestLongitudeRef},
-        {23, &P.EXIF_GPSDestBearingRef}, {25, &P.EXIF_GPSDestDistanceRef}};
+        {23, &P.EXIF_GPSDestBearingRef},  {25, &P.EXIF_GPSDestDistanceRef}};
     for (const auto& [tag, text] : references)
         list.AddMiniString(tag, *text);
     const std::pair<uint16_t, std::array<double, 3>> triples[] = {
@@ -227,7 +227,7 @@ uint32_t WriteGPSDirectory(TTIFFEntryList& Main, TIOParamsVals& P)
         list.AddRationals(tag, values);
     list.AddByte(5, static_cast<uint32_t>(DecimalOf(P.EXIF_GPSAltitudeRef)));
     const std::pair<uint16_t, double> singles[] = {
-        {6, P.EXIF_GPSAltitude}, {11, P.EXIF_GPSDOP},         {13, P.EXIF_GPSSpeed},        {15, P.EXIF_GPSTrack},
+        {6, P.EXIF_GPSAltitude},      {11, P.EXIF_GPSDOP},         {13, P.EXIF_GPSSpeed},       {15, P.EXIF_GPSTrack},
         {17, P.EXIF_GPSImgDirection}, {24, P.EXIF_GPSDestBearing}, {26, P.EXIF_GPSDestDistance}};
     for (const auto& [tag, value] : singles)
         list.AddRational(tag, value);

@@ -11,7 +11,10 @@
 
 namespace {
 
-bool IsNumericType(uint16_t Type) { return Type >= ttByte && Type <= ttDouble && Type != ttAscii && Type != ttUndefined; }
+bool IsNumericType(uint16_t Type)
+{
+    return Type >= ttByte && Type <= ttDouble && Type != ttAscii && Type != ttUndefined;
+}
 
 // A value as an integer or a double; false for nothing or a text that is not a whole number.
 bool AsInteger(const TCVTagValue& Value, int64_t& Result)
@@ -83,7 +86,10 @@ TCVTIFFHandler::TEntry* TCVTIFFHandler::Entry(int32_t PageIndex, int32_t TagInde
     return const_cast<TEntry*>(std::as_const(*this).Entry(PageIndex, TagIndex));
 }
 
-void TCVTIFFHandler::FreeData() { FPages.clear(); }
+void TCVTIFFHandler::FreeData()
+{
+    FPages.clear();
+}
 
 void TCVTIFFHandler::DeletePage(int32_t PageIndex)
 {
@@ -97,7 +103,10 @@ void TCVTIFFHandler::DeleteTag(int32_t PageIndex, int32_t TagIndex)
         FPages[static_cast<size_t>(PageIndex)].erase(FPages[static_cast<size_t>(PageIndex)].begin() + TagIndex);
 }
 
-void TCVTIFFHandler::SimpleDeleteTag(int32_t PageIndex, int32_t TagIndex) { DeleteTag(PageIndex, TagIndex); }
+void TCVTIFFHandler::SimpleDeleteTag(int32_t PageIndex, int32_t TagIndex)
+{
+    DeleteTag(PageIndex, TagIndex);
+}
 
 int32_t TCVTIFFHandler::FindTag(int32_t PageIndex, int32_t TagCode) const
 {

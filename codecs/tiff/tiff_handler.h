@@ -129,8 +129,7 @@ private:
     bool InsertFromHeader(TStream* Stream, int32_t PageIndex);
     bool LoadPage(TStream* Stream, int64_t Position, TReadBudget& Budget, TPage& P, int64_t& Next) const;
     bool LoadEntryValues(TStream* Stream, TReadBudget& Budget, TEntry& E, bool& Keep) const;
-    bool LoadImageData(TStream* Stream, TReadBudget& Budget, TPage& P, uint16_t OffsetsTag,
-                       uint16_t SizesTag) const;
+    bool LoadImageData(TStream* Stream, TReadBudget& Budget, TPage& P, uint16_t OffsetsTag, uint16_t SizesTag) const;
     bool InsertPicture(TStream* Source, TObject* Picture, int32_t PageIndex);
 
     uint16_t xword(uint16_t Value) const { return FBigEndian ? __builtin_bswap16(Value) : Value; }

@@ -100,7 +100,10 @@ bool TCVTIFFHandler::InsertFromHeader(TStream* Stream, int32_t PageIndex)
     return ReadIFD(Stream, PageIndex);
 }
 
-bool TCVTIFFHandler::InsertTIFFStream(TStream* Stream, int32_t PageIndex) { return InsertFromHeader(Stream, PageIndex); }
+bool TCVTIFFHandler::InsertTIFFStream(TStream* Stream, int32_t PageIndex)
+{
+    return InsertFromHeader(Stream, PageIndex);
+}
 
 bool TCVTIFFHandler::InsertTIFFFile(const std::string& FileName, int32_t PageIndex)
 {
@@ -168,7 +171,9 @@ bool TCVTIFFHandler::LoadPage(TStream* Stream, int64_t Position, TReadBudget& Bu
         return false;
     // An old-style JPEG page keeps its whole picture in the interchange stream; its strips and tables only
     // repeat parts of it.
-    const auto has = [&](uint16_t tag) { return std::any_of(P.begin(), P.end(), [&](const TEntry& e) { return e.Tag == tag; }); };
+    const auto has = [&](uint16_t tag) {
+        return std::any_of(P.begin(), P.end(), [&](const TEntry& e) { return e.Tag == tag; });
+    };
     const auto compression = std::find_if(P.begin(), P.end(), [](const TEntry& e) { return e.Tag == kCompression; });
     if (compression != P.end() && IntegerAt(*compression, 0) == kOldJPEGCompression && has(kStripOffsets) &&
         has(kJPEGInterchangeFormat))

@@ -66,7 +66,8 @@ bool TCVTIFFHandler::WriteStream(TStream* Stream)
         return false;
     TWriteCursor out(Stream);
     const int64_t start = out.Position();
-    const std::array<uint8_t, 2> order = FBigEndian ? std::array<uint8_t, 2>{'M', 'M'} : std::array<uint8_t, 2>{'I', 'I'};
+    const std::array<uint8_t, 2> order =
+        FBigEndian ? std::array<uint8_t, 2>{'M', 'M'} : std::array<uint8_t, 2>{'I', 'I'};
     const uint16_t magic = xword(42);
     std::array<uint8_t, 4> first{};
     PutLong(first.data(), static_cast<uint32_t>(start + 8));
@@ -126,7 +127,8 @@ bool TCVTIFFHandler::WriteStream(TStream* Stream)
             std::memcpy(raw.data() + 2, &type, 2);
             std::memcpy(raw.data() + 4, &one, 4);
             PutLong(raw.data() + 8, static_cast<uint32_t>(std::max<int64_t>(scanAt, 0)));
-            const auto before = std::find_if(page.begin(), page.end(), [](const TEntry& e) { return e.Tag > kStripOffsets; });
+            const auto before =
+                std::find_if(page.begin(), page.end(), [](const TEntry& e) { return e.Tag > kStripOffsets; });
             entries.insert(entries.begin() + (before - page.begin()), raw);
         }
         const bool last = pageIndex + 1 == FPages.size();

@@ -66,8 +66,7 @@ void TIFFReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgr
 
 // Reads the tiles of a chunky page into Bitmap, allocated at the image size; edge tiles are cut to it.
 // FirstTile below 0 reads every tile; otherwise only that tile, placed at the top left.
-void TIFFReadTiles(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressRec& Progress,
-                   int32_t FirstTile);
+void TIFFReadTiles(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressRec& Progress, int32_t FirstTile);
 
 // Reads an old-style JPEG page (compression 6) into Bitmap: strip by strip behind the interchange block's
 // tables when the page gives strip sizes, else the one JPEG stream the page points to, at its own size.

@@ -1,14 +1,14 @@
 // The TIFF reader's strip and tile stage: each strip, tile or plane strip is read whole (never past the stream),
-// its rows are decoded by the compression, the predictor undone, sub-byte samples spread to bytes, and the samples converted into the bitmap's
-// pixel format and the alpha mask. Rows for which a strip holds no data stay as allocated.
-#include "codecs/compression/ccitt_fax.h"
-#include "codecs/compression/packbits.h"
+// its rows are decoded by the compression, the predictor undone, sub-byte samples spread to bytes, and the samples
+// converted into the bitmap's pixel format and the alpha mask. Rows for which a strip holds no data stay as allocated.
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/colour_conversion.h"
-#include "codecs/params/io_params.h"
-#include "codecs/jpeg/jpeg.h"
-#include "codecs/tiff/tiff_internal.h"
+#include "codecs/compression/ccitt_fax.h"
+#include "codecs/compression/packbits.h"
 #include "codecs/compression/zlib_streams.h"
+#include "codecs/jpeg/jpeg.h"
+#include "codecs/params/io_params.h"
+#include "codecs/tiff/tiff_internal.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
@@ -23,7 +23,12 @@ namespace qm::tiff {
 
 namespace {
 
-enum class TRowResult { Ok, NoData, Failed };
+enum class TRowResult
+{
+    Ok,
+    NoData,
+    Failed
+};
 
 uint8_t ReverseBits(uint8_t b)
 {
@@ -37,8 +42,7 @@ class TStripDecoder
 {
 public:
     // Width and Rows: the pixels of one row of the strip, tile or plane, and its rows.
-    TStripDecoder(const TTIFFVars& V, const std::vector<uint8_t>& Data, int64_t RowLength, int32_t Width,
-                  int32_t Rows)
+    TStripDecoder(const TTIFFVars& V, const std::vector<uint8_t>& Data, int64_t RowLength, int32_t Width, int32_t Rows)
         : FV(V), FData(Data), FRowLength(RowLength), FWidth(Width), FRows(Rows),
           FReference(static_cast<size_t>(Width + 7) / 8 + 1, 0xFF)
     {
@@ -56,12 +60,12 @@ public:
 
     TRowResult Decode(int32_t RowInStrip, uint8_t* Row)
     {
-        switch (FV.Compression)
-        {
-        case 1: return Uncompressed(Row);
+        switch (FV.Compression) {
+        case 1:
+            return Uncompressed(Row);
         case 2:
-            FPosition += CCITTHuffmanGetLine(Row, Data() + FPosition, Size() - static_cast<int32_t>(FPosition),
-                                             FWidth, FV.FillOrder);
+            FPosition += CCITTHuffmanGetLine(Row, Data() + FPosition, Size() - static_cast<int32_t>(FPosition), FWidth,
+                                             FV.FillOrder);
             return TRowResult::Ok;
         case 3:
             FBit = (FV.T4Options & 1)
@@ -72,11 +76,15 @@ public:
             FBit = CCITT3_2D_GetLine(Row, Data(), Size(), FWidth, FReference.data(), FBit, FV.FillOrder,
                                      (FV.T4Options & 4) != 0);
             return TRowResult::Ok;
-        case 5: return Lzw(Row);
+        case 5:
+            return Lzw(Row);
         case 8:
-        case 32946: return Inflated(RowInStrip, Row);
-        case 32773: return PackBits(Row);
-        default: return TRowResult::NoData;
+        case 32946:
+            return Inflated(RowInStrip, Row);
+        case 32773:
+            return PackBits(Row);
+        default:
+            return TRowResult::NoData;
         }
     }
 
@@ -108,17 +116,13 @@ private:
 
     TRowResult Inflated(int32_t RowInStrip, uint8_t* Row)
     {
-        if (!FInflateTried)
-        {
+        if (!FInflateTried) {
             FInflateTried = true;
-            try
-            {
+            try {
                 // A first guess only: the block grows as the data inflate.
                 const int64_t estimate = std::min<int64_t>(FRowLength * FRows, int64_t{1} << 24);
                 ZDecompress(Data(), Size(), FInflated, FInflatedBytes, static_cast<int32_t>(estimate));
-            }
-            catch (const EZLibError&)
-            {
+            } catch (const EZLibError&) {
                 FInflated.reset();
                 FInflatedBytes = 0;
                 return TRowResult::Failed;
@@ -135,8 +139,7 @@ private:
     TRowResult PackBits(uint8_t* Row)
     {
         // In fill order 2 every byte of the strip, headers too, is stored bit-reversed.
-        if (FV.FillOrder == 2 && FReversed.size() != FData.size())
-        {
+        if (FV.FillOrder == 2 && FReversed.size() != FData.size()) {
             FReversed.resize(FData.size());
             std::transform(FData.begin(), FData.end(), FReversed.begin(), ReverseBits);
         }
@@ -156,7 +159,7 @@ private:
     int64_t FPosition = 0;
     int64_t FBit = 0;
     void* FLZW = nullptr;
-    std::vector<uint8_t> FReversed;  // the strip bit-reversed, for PackBits in fill order 2
+    std::vector<uint8_t> FReversed; // the strip bit-reversed, for PackBits in fill order 2
     bool FInflateTried = false;
     TZBlock FInflated;
     int32_t FInflatedBytes = 0;
@@ -174,8 +177,7 @@ void UndoPredictor(const TTIFFVars& V, uint8_t* Row, int32_t Width, int32_t Samp
         for (int64_t i = spp; i < samples; ++i)
             Row[i] = static_cast<uint8_t>(Row[i] + Row[i - spp]);
     else if (V.BitsPerSample == 16 && (spp == 1 || spp == 3 || spp == 4))
-        for (int64_t i = spp; i < samples; ++i)
-        {
+        for (int64_t i = spp; i < samples; ++i) {
             uint8_t* p = Row + 2 * i;
             const uint8_t* q = Row + 2 * (i - spp);
             const int lo = LittleEndian ? 0 : 1, hi = 1 - lo;
@@ -190,8 +192,7 @@ void SpreadSamples(const TTIFFVars& V, const uint8_t* Packed, uint8_t* Out, int6
 {
     const int32_t bits = V.BitsPerSample;
     const uint32_t mask = (1u << bits) - 1;
-    for (int64_t i = 0; i < Count; ++i)
-    {
+    for (int64_t i = 0; i < Count; ++i) {
         const int64_t bit = i * bits;
         const uint32_t two = static_cast<uint32_t>(Packed[bit / 8]) << 8 | Packed[bit / 8 + 1];
         Out[i] = static_cast<uint8_t>((two >> (16 - bits - bit % 8)) & mask);
@@ -255,34 +256,32 @@ private:
     void Grey(uint8_t* out, uint8_t* alpha, const uint8_t* S, int32_t spp, int32_t bits, bool invert)
     {
         const int32_t w = FWidth;
-        if (spp == 1 && bits == 1)
-        {
+        if (spp == 1 && bits == 1) {
             const int32_t bytes = (w + 7) / 8;
-            const bool flip = invert ? (FV.Compression == 1 || FV.Compression > 4)
-                                     : (FV.Compression >= 2 && FV.Compression <= 4);
+            const bool flip =
+                invert ? (FV.Compression == 1 || FV.Compression > 4) : (FV.Compression >= 2 && FV.Compression <= 4);
             for (int32_t i = 0; i < bytes; ++i)
                 out[i] = flip ? static_cast<uint8_t>(~S[i]) : S[i];
             return;
         }
-        if (spp == 1 && bits == 16)
-        {
-            for (int32_t x = 0; x < w; ++x)
-            {
+        if (spp == 1 && bits == 16) {
+            for (int32_t x = 0; x < w; ++x) {
                 uint16_t v = Word(S + 2 * x, FLittle);
                 if (invert)
                     v = static_cast<uint16_t>(65535 - v);
                 if (FFormat == cv16g)
                     reinterpret_cast<uint16_t*>(out)[x] = v;
                 else
-                    PutGrey(out, x, static_cast<uint8_t>(v >> (FV.Params->EXIF_Software.starts_with("Look@Molli v1.1") ? 4 : 8)));
+                    PutGrey(
+                        out, x,
+                        static_cast<uint8_t>(v >> (FV.Params->EXIF_Software.starts_with("Look@Molli v1.1") ? 4 : 8)));
             }
             return;
         }
         const bool grey8 = spp == 1 && (bits == 8 || bits == 4 || bits == 2 || bits == 7);
         if (!grey8 && !(spp == 2 && bits == 8))
             return;
-        for (int32_t x = 0; x < w; ++x)
-        {
+        for (int32_t x = 0; x < w; ++x) {
             const uint8_t v = S[x * spp];
             PutGrey(out, x, invert ? static_cast<uint8_t>(255 - v) : v);
             if (spp == 2 && alpha)
@@ -294,8 +293,7 @@ private:
     {
         const int32_t w = FWidth;
         const int32_t step = bits / 8;
-        if (FFormat == cv48RGB)
-        {
+        if (FFormat == cv48RGB) {
             auto* px = reinterpret_cast<uint16_t*>(out);
             for (int64_t x = 0; x < w; ++x)
                 for (int32_t c = 0; c < 3; ++c)
@@ -317,8 +315,7 @@ private:
     void StoreAlpha(uint8_t* run, uint8_t* alpha, const uint8_t* S, int32_t spp, int32_t step, int32_t high)
     {
         const int64_t kind = FV.ExtraSamples.empty() ? 2 : FV.ExtraSamples.front();
-        for (int64_t x = 0; x < FWidth; ++x)
-        {
+        for (int64_t x = 0; x < FWidth; ++x) {
             const uint8_t a = S[step * (x * spp + 3) + high];
             alpha[x] = a;
             if (kind == 1 && a != 0)
@@ -329,13 +326,11 @@ private:
 
     void Palette(uint8_t* out, uint8_t* alpha, const uint8_t* S, int32_t spp)
     {
-        for (int32_t x = 0; x < FWidth; ++x)
-        {
+        for (int32_t x = 0; x < FWidth; ++x) {
             const uint8_t index = S[x * spp];
             if (FFormat == cv8p)
                 out[x] = index;
-            else
-            {
+            else {
                 const TRGB c = index < FV.Palette.size() ? FV.Palette[index] : TRGB{};
                 std::memcpy(out + 3 * x, &c, 3);
             }
@@ -408,14 +403,12 @@ public:
         if (FV.Compression == 7)
             return ConvertJpeg(Data, Y, X, Progress);
         TStripDecoder decoder(FV, Data, FRowLength, FWidth, Rows);
-        for (int32_t r = 0; r < Rows && Y + r < FV.ImageLength && decoder.HasData(); ++r)
-        {
+        for (int32_t r = 0; r < Rows && Y + r < FV.ImageLength && decoder.HasData(); ++r) {
             // Uncompressed rows are copied whole; the decoders may leave part of a row unwritten.
             if (FV.Compression != 1)
                 std::fill(FRow.begin(), FRow.end(), 0);
             const TRowResult result = decoder.Decode(r, FRow.data());
-            if (result == TRowResult::Failed)
-            {
+            if (result == TRowResult::Failed) {
                 qm::SetAborted(Progress);
                 return false;
             }
@@ -423,12 +416,10 @@ public:
                 break;
             UndoPredictor(FV, FRow.data(), FWidth, FV.SamplesPerPixel, FEnv.LittleEndian);
             const auto y = static_cast<int32_t>(Y + r);
-            if (FSpreadBits)
-            {
+            if (FSpreadBits) {
                 SpreadSamples(FV, FRow.data(), FSamples.data(), FSpread);
                 FWriter.Write(y, FSamples.data(), X, FWidth);
-            }
-            else
+            } else
                 FWriter.Write(y, FRow.data(), X, FWidth);
             if (qm::ReportProgress(Progress, ++FDone))
                 return false;
@@ -452,13 +443,10 @@ private:
         TProgressRec inner;
         inner.AbortFlag = Progress.AbortFlag;
         TCVBitmap piece;
-        try
-        {
-            ReadJPegStream(&strip, hasTables ? &tables : nullptr, piece, p, inner, false, raw, false, true, false,
-                           true, -1, false);
-        }
-        catch (...)
-        {
+        try {
+            ReadJPegStream(&strip, hasTables ? &tables : nullptr, piece, p, inner, false, raw, false, true, false, true,
+                           -1, false);
+        } catch (...) {
             qm::SetAborted(Progress);
         }
         p.StoreDpi(dpiX, dpiY);
@@ -471,13 +459,11 @@ private:
         // Components kept unconverted come in file order; data the decoder knew as RGB came converted.
         const bool swap = raw && p.JPEG_ColorSpace == ioJPEG_YCbCr;
         if (piece.GetPixelFormat() == cv24RGB)
-            for (int32_t r = 0; r < piece.GetHeight() && Y + r < FV.ImageLength; ++r)
-            {
+            for (int32_t r = 0; r < piece.GetHeight() && Y + r < FV.ImageLength; ++r) {
                 const int32_t count = std::min(piece.GetWidth(), FV.ImageWidth - X);
                 const uint8_t* from = piece.GetScanLine(r);
                 uint8_t* to = FWriterBitmap.GetScanLine(static_cast<int32_t>(Y + r)) + int64_t{X} * 3;
-                for (int32_t x = 0; x < count; ++x, from += 3, to += 3)
-                {
+                for (int32_t x = 0; x < count; ++x, from += 3, to += 3) {
                     to[0] = from[swap ? 2 : 0];
                     to[1] = from[1];
                     to[2] = from[swap ? 0 : 2];
@@ -511,33 +497,29 @@ void ReadPlanarStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TPro
     const size_t perPlane = V.StripOffsets.size() / static_cast<size_t>(spp);
     const int32_t w = V.ImageWidth;
     std::vector<std::vector<uint8_t>> blocks(static_cast<size_t>(planes));
-    std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(planes), std::vector<uint8_t>(static_cast<size_t>(w) + 8));
+    std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(planes),
+                                           std::vector<uint8_t>(static_cast<size_t>(w) + 8));
     std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(spp));
     TRowWriter writer(V, Bitmap, Env.LittleEndian);
     int64_t done = 0;
-    for (size_t k = 0; k < perPlane; ++k)
-    {
+    for (size_t k = 0; k < perPlane; ++k) {
         const int64_t first = int64_t{V.RowsPerStrip} * static_cast<int64_t>(k);
         if (first >= V.ImageLength)
             break;
         const auto count = static_cast<int32_t>(std::min<int64_t>(V.RowsPerStrip, V.ImageLength - first));
         std::vector<std::unique_ptr<TStripDecoder>> decoders;
-        for (size_t p = 0; p < blocks.size(); ++p)
-        {
+        for (size_t p = 0; p < blocks.size(); ++p) {
             ReadBlock(Env, V.StripOffsets, V.StripByteCounts, p * perPlane + k, blocks[p]);
             decoders.push_back(std::make_unique<TStripDecoder>(V, blocks[p], w, w, count));
         }
-        for (int32_t r = 0; r < count; ++r)
-        {
+        for (int32_t r = 0; r < count; ++r) {
             bool complete = true;
-            for (size_t p = 0; p < blocks.size() && complete; ++p)
-            {
+            for (size_t p = 0; p < blocks.size() && complete; ++p) {
                 if (V.Compression != 1)
                     std::fill(rows[p].begin(), rows[p].end(), 0);
-                const TRowResult result = decoders[p]->HasData() ? decoders[p]->Decode(r, rows[p].data())
-                                                                 : TRowResult::NoData;
-                if (result == TRowResult::Failed)
-                {
+                const TRowResult result =
+                    decoders[p]->HasData() ? decoders[p]->Decode(r, rows[p].data()) : TRowResult::NoData;
+                if (result == TRowResult::Failed) {
                     qm::SetAborted(Progress);
                     return;
                 }
@@ -568,12 +550,10 @@ void TIFFReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgr
     Progress.PercentFactor = 100.0 / V.ImageLength;
     if (V.PlanarConfig == 2)
         ReadPlanarStrips(Env, V, Bitmap, Progress);
-    else if (V.PlanarConfig == 1)
-    {
+    else if (V.PlanarConfig == 1) {
         TBlockConverter converter(Env, V, Bitmap, V.ImageWidth);
         std::vector<uint8_t> data;
-        for (size_t s = 0; s < V.StripOffsets.size(); ++s)
-        {
+        for (size_t s = 0; s < V.StripOffsets.size(); ++s) {
             const int64_t first = int64_t{V.RowsPerStrip} * static_cast<int64_t>(s);
             if (first >= V.ImageLength)
                 break;
@@ -588,8 +568,7 @@ void TIFFReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgr
 
 void TIFFReadTiles(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressRec& Progress, int32_t FirstTile)
 {
-    if (V.PlanarConfig == 2)
-    {
+    if (V.PlanarConfig == 2) {
         qm::SetAborted(Progress);
         return;
     }
@@ -605,8 +584,7 @@ void TIFFReadTiles(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgre
     const qm::TCodecAllocation tile{V.TileWidth, V.TileLength,
                                     static_cast<int32_t>(std::clamp<int64_t>(sampleBits, 32, INT32_MAX)),
                                     Env.Stream->GetSize(), qm::kPackedDataExpansion};
-    if (!placeable)
-    {
+    if (!placeable) {
         qm::SetAborted(Progress);
         return;
     }
@@ -620,14 +598,12 @@ void TIFFReadTiles(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgre
     TBlockConverter converter(Env, V, Bitmap, V.TileWidth);
     std::vector<uint8_t> data;
     int64_t x = 0, y = 0;
-    for (size_t t = static_cast<size_t>(std::max(FirstTile, 0)); t < offsets.size() && y < V.ImageLength; ++t)
-    {
+    for (size_t t = static_cast<size_t>(std::max(FirstTile, 0)); t < offsets.size() && y < V.ImageLength; ++t) {
         ReadBlock(Env, offsets, counts, t, data);
         if (!converter.Convert(data, y, static_cast<int32_t>(x), V.TileLength, Progress) || FirstTile >= 0)
             break;
         x += V.TileWidth;
-        if (x >= V.ImageWidth)
-        {
+        if (x >= V.ImageWidth) {
             x = 0;
             y += V.TileLength;
         }

@@ -1,7 +1,7 @@
 // What a TIFF page says besides its pixels: the EXIF-named fields of the page's own directory, the Exif and GPS
 // directories it points to, the maker note, and the IPTC, XMP, annotation and profile blocks.
-#include "codecs/params/io_params.h"
 #include "codecs/common/little_endian.h"
+#include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff_internal.h"
 #include "platform/base/streams.h"
 
@@ -15,10 +15,27 @@ namespace {
 
 enum : uint16_t
 {
-    kMake = 271, kModel = 272, kSoftware = 305, kDateTime = 306, kArtist = 315, kWhitePoint = 318,
-    kPrimaryChromaticities = 319, kYCbCrCoefficients = 529, kYCbCrPositioning = 531, kReferenceBlackWhite = 532,
-    kXMP = 700, kXPRating = 18246, kAnnotations = 32932, kCopyright = 33432, kIPTC = 33723, kExifIFD = 34665,
-    kICCProfile = 34675, kGPSIFD = 34853, kISOSpeedRatings = 34855, kMakerNote = 37500, kUserComment = 37510
+    kMake = 271,
+    kModel = 272,
+    kSoftware = 305,
+    kDateTime = 306,
+    kArtist = 315,
+    kWhitePoint = 318,
+    kPrimaryChromaticities = 319,
+    kYCbCrCoefficients = 529,
+    kYCbCrPositioning = 531,
+    kReferenceBlackWhite = 532,
+    kXMP = 700,
+    kXPRating = 18246,
+    kAnnotations = 32932,
+    kCopyright = 33432,
+    kIPTC = 33723,
+    kExifIFD = 34665,
+    kICCProfile = 34675,
+    kGPSIFD = 34853,
+    kISOSpeedRatings = 34855,
+    kMakerNote = 37500,
+    kUserComment = 37510
 };
 
 using TFields = TIOParamsEXIFFields;
@@ -27,7 +44,7 @@ struct TTextField
 {
     uint16_t Tag;
     std::string TFields::*Field;
-    bool Mini;  // read from the value field itself when the count is 4 or less
+    bool Mini; // read from the value field itself when the count is 4 or less
 };
 
 struct TNumberField
@@ -56,56 +73,55 @@ constexpr TTextField kMainTexts[] = {
 };
 
 constexpr TNumberField kExifNumbers[] = {
-    {33434, &TFields::EXIF_ExposureTime},          {33437, &TFields::EXIF_FNumber},
+    {33434, &TFields::EXIF_ExposureTime},           {33437, &TFields::EXIF_FNumber},
     {37122, &TFields::EXIF_CompressedBitsPerPixel}, {37377, &TFields::EXIF_ShutterSpeedValue},
-    {37378, &TFields::EXIF_ApertureValue},         {37379, &TFields::EXIF_BrightnessValue},
-    {37380, &TFields::EXIF_ExposureBiasValue},     {37381, &TFields::EXIF_MaxApertureValue},
-    {37382, &TFields::EXIF_SubjectDistance},       {37386, &TFields::EXIF_FocalLength},
-    {41486, &TFields::EXIF_FocalPlaneXResolution}, {41487, &TFields::EXIF_FocalPlaneYResolution},
-    {41493, &TFields::EXIF_ExposureIndex},         {41988, &TFields::EXIF_DigitalZoomRatio},
+    {37378, &TFields::EXIF_ApertureValue},          {37379, &TFields::EXIF_BrightnessValue},
+    {37380, &TFields::EXIF_ExposureBiasValue},      {37381, &TFields::EXIF_MaxApertureValue},
+    {37382, &TFields::EXIF_SubjectDistance},        {37386, &TFields::EXIF_FocalLength},
+    {41486, &TFields::EXIF_FocalPlaneXResolution},  {41487, &TFields::EXIF_FocalPlaneYResolution},
+    {41493, &TFields::EXIF_ExposureIndex},          {41988, &TFields::EXIF_DigitalZoomRatio},
 };
 
 constexpr TTextField kExifTexts[] = {
-    {36864, &TFields::EXIF_ExifVersion, true},           {36867, &TFields::EXIF_DateTimeOriginal, false},
-    {36868, &TFields::EXIF_DateTimeDigitized, false},    {37520, &TFields::EXIF_SubsecTime, false},
-    {37521, &TFields::EXIF_SubsecTimeOriginal, false},   {37522, &TFields::EXIF_SubsecTimeDigitized, false},
-    {40960, &TFields::EXIF_FlashPixVersion, true},       {40964, &TFields::EXIF_RelatedSoundFile, false},
+    {36864, &TFields::EXIF_ExifVersion, true},         {36867, &TFields::EXIF_DateTimeOriginal, false},
+    {36868, &TFields::EXIF_DateTimeDigitized, false},  {37520, &TFields::EXIF_SubsecTime, false},
+    {37521, &TFields::EXIF_SubsecTimeOriginal, false}, {37522, &TFields::EXIF_SubsecTimeDigitized, false},
+    {40960, &TFields::EXIF_FlashPixVersion, true},     {40964, &TFields::EXIF_RelatedSoundFile, false},
     {42016, &TFields::EXIF_ImageUniqueID, false},
 };
 
 constexpr TIntegerField kExifIntegers[] = {
-    {34850, &TFields::EXIF_ExposureProgram},      {37383, &TFields::EXIF_MeteringMode},
-    {37384, &TFields::EXIF_LightSource},          {37385, &TFields::EXIF_Flash},
-    {40961, &TFields::EXIF_ColorSpace},           {40962, &TFields::EXIF_ExifImageWidth},
-    {40963, &TFields::EXIF_ExifImageHeight},      {41488, &TFields::EXIF_FocalPlaneResolutionUnit},
-    {41495, &TFields::EXIF_SensingMethod},        {41728, &TFields::EXIF_FileSource},
-    {41729, &TFields::EXIF_SceneType},            {41986, &TFields::EXIF_ExposureMode},
-    {41987, &TFields::EXIF_WhiteBalance},         {41989, &TFields::EXIF_FocalLengthIn35mmFilm},
-    {41990, &TFields::EXIF_SceneCaptureType},     {41991, &TFields::EXIF_GainControl},
-    {41992, &TFields::EXIF_Contrast},             {41993, &TFields::EXIF_Saturation},
-    {41994, &TFields::EXIF_Sharpness},            {41996, &TFields::EXIF_SubjectDistanceRange},
+    {34850, &TFields::EXIF_ExposureProgram},  {37383, &TFields::EXIF_MeteringMode},
+    {37384, &TFields::EXIF_LightSource},      {37385, &TFields::EXIF_Flash},
+    {40961, &TFields::EXIF_ColorSpace},       {40962, &TFields::EXIF_ExifImageWidth},
+    {40963, &TFields::EXIF_ExifImageHeight},  {41488, &TFields::EXIF_FocalPlaneResolutionUnit},
+    {41495, &TFields::EXIF_SensingMethod},    {41728, &TFields::EXIF_FileSource},
+    {41729, &TFields::EXIF_SceneType},        {41986, &TFields::EXIF_ExposureMode},
+    {41987, &TFields::EXIF_WhiteBalance},     {41989, &TFields::EXIF_FocalLengthIn35mmFilm},
+    {41990, &TFields::EXIF_SceneCaptureType}, {41991, &TFields::EXIF_GainControl},
+    {41992, &TFields::EXIF_Contrast},         {41993, &TFields::EXIF_Saturation},
+    {41994, &TFields::EXIF_Sharpness},        {41996, &TFields::EXIF_SubjectDistanceRange},
 };
 
 constexpr TTextField kGPSTexts[] = {
-    {1, &TFields::EXIF_GPSLatitudeRef, true},      {3, &TFields::EXIF_GPSLongitudeRef, true},
-    {8, &TFields::EXIF_GPSSatellites, false},      {9, &TFields::EXIF_GPSStatus, true},
-    {10, &TFields::EXIF_GPSMeasureMode, true},     {12, &TFields::EXIF_GPSSpeedRef, true},
-    {14, &TFields::EXIF_GPSTrackRef, true},        {16, &TFields::EXIF_GPSImgDirectionRef, true},
-    {18, &TFields::EXIF_GPSMapDatum, false},       {19, &TFields::EXIF_GPSDestLatitudeRef, true},
+    {1, &TFields::EXIF_GPSLatitudeRef, true},       {3, &TFields::EXIF_GPSLongitudeRef, true},
+    {8, &TFields::EXIF_GPSSatellites, false},       {9, &TFields::EXIF_GPSStatus, true},
+    {10, &TFields::EXIF_GPSMeasureMode, true},      {12, &TFields::EXIF_GPSSpeedRef, true},
+    {14, &TFields::EXIF_GPSTrackRef, true},         {16, &TFields::EXIF_GPSImgDirectionRef, true},
+    {18, &TFields::EXIF_GPSMapDatum, false},        {19, &TFields::EXIF_GPSDestLatitudeRef, true},
     {21, &TFields::EXIF_GPSDestLongitudeRef, true}, {23, &TFields::EXIF_GPSDestBearingRef, true},
-    {25, &TFields::EXIF_GPSDestDistanceRef, true}, {29, &TFields::EXIF_GPSDateStamp, false},
+    {25, &TFields::EXIF_GPSDestDistanceRef, true},  {29, &TFields::EXIF_GPSDateStamp, false},
 };
 
 constexpr TNumberField kGPSNumbers[] = {
-    {6, &TFields::EXIF_GPSAltitude},     {11, &TFields::EXIF_GPSDOP},         {13, &TFields::EXIF_GPSSpeed},
-    {15, &TFields::EXIF_GPSTrack},       {17, &TFields::EXIF_GPSImgDirection}, {24, &TFields::EXIF_GPSDestBearing},
+    {6, &TFields::EXIF_GPSAltitude},      {11, &TFields::EXIF_GPSDOP},          {13, &TFields::EXIF_GPSSpeed},
+    {15, &TFields::EXIF_GPSTrack},        {17, &TFields::EXIF_GPSImgDirection}, {24, &TFields::EXIF_GPSDestBearing},
     {26, &TFields::EXIF_GPSDestDistance},
 };
 
 constexpr TTripleField kGPSTriples[] = {
     {2, {&TFields::EXIF_GPSLatitudeDegrees, &TFields::EXIF_GPSLatitudeMinutes, &TFields::EXIF_GPSLatitudeSeconds}},
-    {4,
-     {&TFields::EXIF_GPSLongitudeDegrees, &TFields::EXIF_GPSLongitudeMinutes, &TFields::EXIF_GPSLongitudeSeconds}},
+    {4, {&TFields::EXIF_GPSLongitudeDegrees, &TFields::EXIF_GPSLongitudeMinutes, &TFields::EXIF_GPSLongitudeSeconds}},
     {7, {&TFields::EXIF_GPSTimeStampHour, &TFields::EXIF_GPSTimeStampMinute, &TFields::EXIF_GPSTimeStampSecond}},
     {20,
      {&TFields::EXIF_GPSDestLatitudeDegrees, &TFields::EXIF_GPSDestLatitudeMinutes,
@@ -116,9 +132,9 @@ constexpr TTripleField kGPSTriples[] = {
 };
 
 constexpr std::array<uint16_t, 5> kXPTags = {40091, 40092, 40093, 40094, 40095};
-constexpr std::array<std::u16string TFields::*, 5> kXPFields = {
-    &TFields::EXIF_XPTitle, &TFields::EXIF_XPComment, &TFields::EXIF_XPAuthor, &TFields::EXIF_XPKeywords,
-    &TFields::EXIF_XPSubject};
+constexpr std::array<std::u16string TFields::*, 5> kXPFields = {&TFields::EXIF_XPTitle, &TFields::EXIF_XPComment,
+                                                                &TFields::EXIF_XPAuthor, &TFields::EXIF_XPKeywords,
+                                                                &TFields::EXIF_XPSubject};
 
 // Text as the field holds it. Files store ASCII values with their closing NUL, which short values keep in the
 // value field; the NULs are no part of the text, so "N" reads as "N" whatever the count says.
@@ -135,9 +151,8 @@ std::string ReadText(const TTIFFEnv& Env, uint16_t Tag, bool Mini)
 int32_t ReadInteger(const TTIFFEnv& Env, uint16_t Tag)
 {
     const int32_t i = TIFFFindTAG(Tag, Env);
-    if (i >= 0 && (Env.Tags[static_cast<size_t>(i)].Type == cvtUndefined ||
-                   Env.Tags[static_cast<size_t>(i)].Type == cvtSByte))
-    {
+    if (i >= 0 &&
+        (Env.Tags[static_cast<size_t>(i)].Type == cvtUndefined || Env.Tags[static_cast<size_t>(i)].Type == cvtSByte)) {
         const uint32_t value = Env.Tags[static_cast<size_t>(i)].Value;
         return static_cast<int32_t>(Env.LittleEndian ? (value & 0xFF) : (value >> 24));
     }
@@ -151,8 +166,7 @@ std::u16string ReadWideText(const TTIFFEnv& Env, uint16_t Tag)
     std::vector<uint8_t> bytes;
     if (count > 4)
         bytes = TIFFReadRawData(Env, Tag);
-    else if (count > 0)
-    {
+    else if (count > 0) {
         const std::string inline_ = TIFFReadMiniString(Env, Tag);
         bytes.assign(inline_.begin(), inline_.end());
     }
@@ -201,7 +215,8 @@ void ReadMainDirectoryFields(const TTIFFEnv& Env, TIOParamsVals& P)
         P.SetEXIF_WhitePoint(i, TIFFReadRationalIndex(Env, kWhitePoint, static_cast<uint32_t>(i)));
     P.EXIF_YCbCrPositioning = static_cast<int32_t>(TIFFReadSingleValDef(Env, kYCbCrPositioning, 0));
     for (int32_t i = 0; i < 6; ++i)
-        P.SetEXIF_PrimaryChromaticities(i, TIFFReadRationalIndex(Env, kPrimaryChromaticities, static_cast<uint32_t>(i)));
+        P.SetEXIF_PrimaryChromaticities(i,
+                                        TIFFReadRationalIndex(Env, kPrimaryChromaticities, static_cast<uint32_t>(i)));
     for (int32_t i = 0; i < 3; ++i)
         P.SetEXIF_YCbCrCoefficients(i, TIFFReadRationalIndex(Env, kYCbCrCoefficients, static_cast<uint32_t>(i)));
     for (int32_t i = 0; i < 6; ++i)
@@ -215,14 +230,13 @@ void ReadExifFields(const TTIFFEnv& Exif, TIOParamsVals& P)
     for (const TIntegerField& f : kExifIntegers)
         P.*f.Field = ReadInteger(Exif, f.Tag);
     for (int32_t i = 0; i < 2; ++i)
-        P.SetEXIF_ISOSpeedRatings(i, static_cast<int32_t>(TIFFReadIndexValN(Exif, kISOSpeedRatings,
-                                                                           static_cast<uint32_t>(i))));
+        P.SetEXIF_ISOSpeedRatings(
+            i, static_cast<int32_t>(TIFFReadIndexValN(Exif, kISOSpeedRatings, static_cast<uint32_t>(i))));
     // Eight characters name the character code, the comment follows.
     const std::string comment = ReadText(Exif, kUserComment, false);
     if (comment.empty())
         P.EXIF_UserComment.clear();
-    else
-    {
+    else {
         P.EXIF_UserCommentCode = comment.substr(0, 8);
         P.EXIF_UserComment = comment.size() > 8 ? comment.substr(8) : std::string();
     }
@@ -251,8 +265,7 @@ void ReadGPSFields(const TTIFFEnv& GPS, TIOParamsVals& P)
 void ToLittleEndian(const uint8_t* From, uint8_t* To, uint16_t Type, int64_t Bytes, bool LittleEndian)
 {
     const int32_t size = (Type == cvtRational || Type == cvtSRational) ? 4 : TIFFTagTypeSize(Type);
-    if (LittleEndian || size <= 1)
-    {
+    if (LittleEndian || size <= 1) {
         std::memcpy(To, From, static_cast<size_t>(Bytes));
         return;
     }
@@ -283,15 +296,13 @@ void CopyMakerNote(const TTIFFEnv& Exif, TCVTagsHandler& Holder)
     std::vector<uint8_t> data;
     // Kept entries are written one after the other; the slots of those left out stay zero at the table's end.
     size_t kept = 0;
-    for (uint32_t i = 0; i < entries; ++i)
-    {
+    for (uint32_t i = 0; i < entries; ++i) {
         const uint8_t* e = block.data() + 2 + 12 * size_t{i};
         const uint16_t tag = TIFFSwap16(qm::GetWord(e), Exif.LittleEndian);
         const uint16_t type = TIFFSwap16(qm::GetWord(e + 2), Exif.LittleEndian);
         const uint32_t count = TIFFSwap32(qm::GetLong(e + 4), Exif.LittleEndian);
         const uint32_t value = TIFFSwap32(qm::GetLong(e + 8), Exif.LittleEndian);
-        if (type > 12)
-        {
+        if (type > 12) {
             Holder.Clear();
             return;
         }
@@ -307,8 +318,7 @@ void CopyMakerNote(const TTIFFEnv& Exif, TCVTagsHandler& Holder)
         std::array<uint8_t, 4> field{};
         if (!outside)
             ToLittleEndian(e + 8, field.data(), type, bytes, Exif.LittleEndian);
-        else
-        {
+        else {
             std::vector<uint8_t> values(static_cast<size_t>(bytes));
             if (!TIFFReadAt(Exif, value, values.data(), bytes))
                 continue;
@@ -335,12 +345,10 @@ void ReadBlocks(const TTIFFEnv& Env, TIOParamsVals& P)
 {
     const int32_t iptc = TIFFFindTAG(kIPTC, Env);
     std::vector<uint8_t> datasets;
-    if (iptc >= 0)
-    {
+    if (iptc >= 0) {
         const TTIFFTAG& e = Env.Tags[static_cast<size_t>(iptc)];
         const int64_t bytes = int64_t{e.Count} * TIFFTagTypeSize(e.Type);
-        if (bytes > 0 && bytes <= INT32_MAX && bytes <= Env.Stream->GetSize())
-        {
+        if (bytes > 0 && bytes <= INT32_MAX && bytes <= Env.Stream->GetSize()) {
             datasets.resize(static_cast<size_t>(bytes));
             if (!TIFFReadAt(Env, e.Value, datasets.data(), bytes))
                 datasets.clear();
@@ -354,8 +362,7 @@ void ReadBlocks(const TTIFFEnv& Env, TIOParamsVals& P)
     P.XMP_Info.clear();
     const int32_t xmp = TIFFFindTAG(kXMP, Env);
     if (xmp >= 0 && (Env.Tags[static_cast<size_t>(xmp)].Type == cvtByte ||
-                     Env.Tags[static_cast<size_t>(xmp)].Type == cvtUndefined))
-    {
+                     Env.Tags[static_cast<size_t>(xmp)].Type == cvtUndefined)) {
         const std::vector<uint8_t> block = TIFFReadRawData(Env, kXMP);
         P.XMP_Info.assign(block.begin(), block.end());
     }

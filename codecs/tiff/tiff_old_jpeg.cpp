@@ -2,9 +2,9 @@
 // page's interchange block and strips, with private parameters so that the page's own stay as the TIFF says.
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
-#include "codecs/params/io_params.h"
 #include "codecs/jpeg/jpeg.h"
 #include "codecs/jpeg/jpeg_markers.h"
+#include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff_internal.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
@@ -12,8 +12,8 @@
 #include "platform/base/streams.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -52,10 +52,9 @@ constexpr size_t kNoFrame = SIZE_MAX;
 size_t FindFrameHeader(const std::vector<uint8_t>& Jpeg)
 {
     size_t at = 0;
-    while (at + 4 <= Jpeg.size() && Jpeg[at] == 0xFF)
-    {
+    while (at + 4 <= Jpeg.size() && Jpeg[at] == 0xFF) {
         const uint8_t code = Jpeg[at + 1];
-        if (code == 0xFF)  // a fill byte before the code
+        if (code == 0xFF) // a fill byte before the code
             ++at;
         else if (code == 0xD8 || code == 0x01 || (code >= 0xD0 && code <= 0xD7))
             at += 2;
@@ -94,8 +93,7 @@ void ReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressR
                                        qm::kPackedDataExpansion};
     if (!qm::CheckCodecAllocation(Progress, request))
         return;
-    if (!Bitmap.Allocate(V.ImageWidth, V.ImageLength, cv24RGB))
-    {
+    if (!Bitmap.Allocate(V.ImageWidth, V.ImageLength, cv24RGB)) {
         qm::SetAborted(Progress);
         return;
     }
@@ -107,20 +105,18 @@ void ReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressR
     const size_t strips = V.StripOffsets.size();
     // Every strip repeats the header and decodes rows as wide as its frame: a page whose headers add up to many
     // times its file, or whose strips would decode many times its pixels, is not one to decode.
-    const int64_t used = std::min<int64_t>(static_cast<int64_t>(strips),
-                                           (int64_t{V.ImageLength} + V.RowsPerStrip - 1) / V.RowsPerStrip);
+    const int64_t used =
+        std::min<int64_t>(static_cast<int64_t>(strips), (int64_t{V.ImageLength} + V.RowsPerStrip - 1) / V.RowsPerStrip);
     const int64_t decoded = used * V.RowsPerStrip * std::max(FrameWidth(header), 1);
     if (used * static_cast<int64_t>(header.size() + scanHeader.size()) > 64 * Env.Stream->GetSize() + 65536 ||
-        decoded > 4 * int64_t{V.ImageWidth} * V.ImageLength)
-    {
+        decoded > 4 * int64_t{V.ImageWidth} * V.ImageLength) {
         qm::SetAborted(Progress);
         return;
     }
     TProgressRec quiet;
     quiet.AbortFlag = Progress.AbortFlag;
     std::vector<uint8_t> data;
-    for (size_t s = 0; s < strips; ++s)
-    {
+    for (size_t s = 0; s < strips; ++s) {
         const int64_t first = int64_t{V.RowsPerStrip} * static_cast<int64_t>(s);
         if (first >= V.ImageLength)
             break;
@@ -139,15 +135,16 @@ void ReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressR
         if (qm::IsAborted(Progress))
             return;
         // Only the rows the picture has: the last strip may reach past its end.
-        const auto count = static_cast<int32_t>(std::min<int64_t>({V.RowsPerStrip, V.ImageLength - first,
-                                                                   piece.GetHeight()}));
+        const auto count =
+            static_cast<int32_t>(std::min<int64_t>({V.RowsPerStrip, V.ImageLength - first, piece.GetHeight()}));
         const int64_t bytes = int64_t{std::min(piece.GetWidth(), V.ImageWidth)} * 3;
         if (piece.GetPixelFormat() == cv24RGB)
             for (int32_t r = 0; r < count; ++r)
                 std::memcpy(Bitmap.GetScanLine(static_cast<int32_t>(first + r)), piece.GetScanLine(r),
                             static_cast<size_t>(bytes));
         if (Progress.OnProgress)
-            Progress.OnProgress(Progress.Sender, static_cast<int32_t>(std::trunc(static_cast<double>(s) / strips * 100)));
+            Progress.OnProgress(Progress.Sender,
+                                static_cast<int32_t>(std::trunc(static_cast<double>(s) / strips * 100)));
     }
 }
 
@@ -157,15 +154,13 @@ void ReadOneStream(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgre
     const bool fromBlock = V.JPEGInterchangeFormat != 0 || V.StripOffsets.empty();
     const int64_t offset = fromBlock ? V.JPEGInterchangeFormat : V.StripOffsets[0];
     const int64_t position = Env.StreamBase + offset;
-    if (offset < 0 || position >= Env.Stream->GetSize())
-    {
+    if (offset < 0 || position >= Env.Stream->GetSize()) {
         qm::SetAborted(Progress);
         return;
     }
     Env.Stream->SetPosition(position);
     const int64_t length = CVGetJpegLength(Env.Stream);
-    if (length < 0 || length > qm::StreamBytesLeft(Env.Stream))
-    {
+    if (length < 0 || length > qm::StreamBytesLeft(Env.Stream)) {
         qm::SetAborted(Progress);
         return;
     }
@@ -176,8 +171,7 @@ void ReadOneStream(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgre
     ReadJPegStream(&jpeg, nullptr, Bitmap, own, Progress, false, false, false, false, true, true, -1,
                    own.IsNativePixelFormat);
     // The page is as large as the picture its stream holds, whatever its tags said.
-    if (!Bitmap.IsEmpty())
-    {
+    if (!Bitmap.IsEmpty()) {
         V.Params->Width = Bitmap.GetWidth();
         V.Params->Height = Bitmap.GetHeight();
     }

@@ -18,8 +18,15 @@ namespace {
 
 enum : uint16_t
 {
-    kNewSubfileType = 254, kStripOffsets = 273, kStripByteCounts = 279, kTileOffsets = 324,
-    kTileByteCounts = 325, kSubIFDs = 330, kExifIFD = 34665, kGPSIFD = 34853, kInteropIFD = 40965
+    kNewSubfileType = 254,
+    kStripOffsets = 273,
+    kStripByteCounts = 279,
+    kTileOffsets = 324,
+    kTileByteCounts = 325,
+    kSubIFDs = 330,
+    kExifIFD = 34665,
+    kGPSIFD = 34853,
+    kInteropIFD = 40965
 };
 
 // Sub-directories pointing at sub-directories: deeper nesting is not followed.
@@ -194,7 +201,7 @@ public:
         bool stripsCopied = false, tilesCopied = false;
         for (const TRawEntry& e : entries) {
             if (TIFFTagTypeSize(e.Type) == 0)
-                continue;  // an unknown type has no known size: dropped
+                continue; // an unknown type has no known size: dropped
             if (e.Tag == kStripOffsets || e.Tag == kTileOffsets) {
                 const bool strips = e.Tag == kStripOffsets;
                 const std::vector<uint32_t>& counts = strips ? stripCounts : tileCounts;
@@ -205,7 +212,7 @@ public:
                 continue;
             }
             if (e.Tag == kStripByteCounts || e.Tag == kTileByteCounts) {
-                kept.push_back(e);  // settled below, once the data are copied
+                kept.push_back(e); // settled below, once the data are copied
                 continue;
             }
             if (IsSubDirectoryTag(e.Tag) && e.Type == cvtLong) {
@@ -228,7 +235,7 @@ public:
             }
             const uint32_t from = FSource.U32(e.Field.data());
             if (!FSource.Holds(from, size))
-                continue;  // a block the source does not hold is not made up
+                continue; // a block the source does not hold is not made up
             FOut.Align();
             const auto at = static_cast<uint32_t>(FOut.Position());
             FOut.CopyFrom(FSource, from, size);
@@ -289,7 +296,8 @@ private:
     // The entry's SHORT or LONG values (inline or at their offset); empty when the source does not hold them.
     std::vector<uint32_t> Values(const std::vector<TRawEntry>& Entries, uint16_t Tag) const
     {
-        const auto it = std::find_if(Entries.begin(), Entries.end(), [Tag](const TRawEntry& e) { return e.Tag == Tag; });
+        const auto it =
+            std::find_if(Entries.begin(), Entries.end(), [Tag](const TRawEntry& e) { return e.Tag == Tag; });
         if (it == Entries.end() || (it->Type != cvtShort && it->Type != cvtLong))
             return {};
         const int64_t unit = TIFFTagTypeSize(it->Type);
@@ -318,8 +326,8 @@ private:
         const std::vector<uint32_t> offsets = Values({Offsets}, Offsets.Tag);
         std::vector<uint32_t> moved;
         for (size_t i = 0; i < offsets.size(); ++i) {
-            const int64_t count = HasCounts ? (i < Counts.size() ? int64_t{Counts[i]} : 0)
-                                            : FSource.Size() - int64_t{offsets[i]};
+            const int64_t count =
+                HasCounts ? (i < Counts.size() ? int64_t{Counts[i]} : 0) : FSource.Size() - int64_t{offsets[i]};
             moved.push_back(static_cast<uint32_t>(FOut.Position()));
             Copied.push_back(static_cast<uint32_t>(FOut.CopyFrom(FSource, offsets[i], count)));
         }
@@ -347,7 +355,7 @@ private:
         std::vector<uint32_t> moved;
         for (uint32_t target : targets) {
             if (!FVisited.insert(target).second)
-                return std::nullopt;  // a directory that points back at one being copied
+                return std::nullopt; // a directory that points back at one being copied
             uint32_t at = 0;
             int64_t next = 0;
             TPageCopier inner(FSource, FOut, false);

@@ -25,17 +25,48 @@ namespace {
 
 enum : uint16_t
 {
-    kImageWidth = 256, kImageLength = 257, kBitsPerSample = 258, kCompression = 259, kPhotometric = 262,
-    kFillOrder = 266, kDocumentName = 269, kImageDescription = 270, kStripOffsets = 273, kOrientation = 274,
-    kSamplesPerPixel = 277, kRowsPerStrip = 278, kStripByteCounts = 279, kXResolution = 282, kYResolution = 283,
-    kPlanarConfig = 284, kPageName = 285, kXPosition = 286, kYPosition = 287, kT4Options = 292,
-    kResolutionUnit = 296, kPageNumber = 297, kPredictor = 317, kColorMap = 320, kTileWidth = 322,
-    kTileLength = 323, kTileOffsets = 324, kTileByteCounts = 325, kExtraSamples = 338, kJPEGTables = 347,
-    kJPEGProc = 512, kJPEGInterchangeFormat = 513, kJPEGInterchangeLength = 514, kDNGVersion = 50706,
-    kSubIFDs = 330, kEPStandard = 37398
+    kImageWidth = 256,
+    kImageLength = 257,
+    kBitsPerSample = 258,
+    kCompression = 259,
+    kPhotometric = 262,
+    kFillOrder = 266,
+    kDocumentName = 269,
+    kImageDescription = 270,
+    kStripOffsets = 273,
+    kOrientation = 274,
+    kSamplesPerPixel = 277,
+    kRowsPerStrip = 278,
+    kStripByteCounts = 279,
+    kXResolution = 282,
+    kYResolution = 283,
+    kPlanarConfig = 284,
+    kPageName = 285,
+    kXPosition = 286,
+    kYPosition = 287,
+    kT4Options = 292,
+    kResolutionUnit = 296,
+    kPageNumber = 297,
+    kPredictor = 317,
+    kColorMap = 320,
+    kTileWidth = 322,
+    kTileLength = 323,
+    kTileOffsets = 324,
+    kTileByteCounts = 325,
+    kExtraSamples = 338,
+    kJPEGTables = 347,
+    kJPEGProc = 512,
+    kJPEGInterchangeFormat = 513,
+    kJPEGInterchangeLength = 514,
+    kDNGVersion = 50706,
+    kSubIFDs = 330,
+    kEPStandard = 37398
 };
 
-void Abort(TProgressRec& Progress) { qm::SetAborted(Progress); }
+void Abort(TProgressRec& Progress)
+{
+    qm::SetAborted(Progress);
+}
 
 // Reads the header at the stream's position into Env; the first-directory offset, or -1 for a bad mark.
 int64_t ReadHeader(TStream* Stream, TTIFFEnv& Env)
@@ -56,19 +87,29 @@ int64_t ReadHeader(TStream* Stream, TTIFFEnv& Env)
 
 TIOTIFFCompression CompressionValue(int32_t Compression, int64_t T4Options)
 {
-    switch (Compression)
-    {
-    case 1: return ioTIFF_UNCOMPRESSED;
-    case 2: return ioTIFF_CCITT1D;
-    case 3: return (T4Options & 1) ? ioTIFF_G3FAX2D : ioTIFF_G3FAX1D;
-    case 4: return ioTIFF_G4FAX;
-    case 5: return ioTIFF_LZW;
-    case 6: return ioTIFF_OLDJPEG;
-    case 7: return ioTIFF_JPEG;
-    case 8: return ioTIFF_DEFLATE;
-    case 32773: return ioTIFF_PACKBITS;
-    case 32946: return ioTIFF_ZIP;
-    default: return ioTIFF_UNKNOWN;
+    switch (Compression) {
+    case 1:
+        return ioTIFF_UNCOMPRESSED;
+    case 2:
+        return ioTIFF_CCITT1D;
+    case 3:
+        return (T4Options & 1) ? ioTIFF_G3FAX2D : ioTIFF_G3FAX1D;
+    case 4:
+        return ioTIFF_G4FAX;
+    case 5:
+        return ioTIFF_LZW;
+    case 6:
+        return ioTIFF_OLDJPEG;
+    case 7:
+        return ioTIFF_JPEG;
+    case 8:
+        return ioTIFF_DEFLATE;
+    case 32773:
+        return ioTIFF_PACKBITS;
+    case 32946:
+        return ioTIFF_ZIP;
+    default:
+        return ioTIFF_UNKNOWN;
     }
 }
 
@@ -86,8 +127,7 @@ std::vector<TRGB> ReadPalette(const TTIFFEnv& Env, int32_t Bits)
         largest = std::max(largest, values[i]);
     const int32_t shift = largest < 256 ? 0 : 8;
     std::vector<TRGB> palette(entries);
-    for (size_t i = 0; i < entries; ++i)
-    {
+    for (size_t i = 0; i < entries; ++i) {
         palette[i].r = static_cast<uint8_t>(values[i] >> shift);
         palette[i].g = static_cast<uint8_t>(values[entries + i] >> shift);
         palette[i].b = static_cast<uint8_t>(values[2 * entries + i] >> shift);
@@ -111,8 +151,7 @@ bool ReadPictureTags(const TTIFFEnv& Env, TTIFFVars& V, TProgressRec& Progress)
     const std::vector<int64_t> bits = TIFFReadArrayIntegers(Env, kBitsPerSample);
     V.BitsPerSample = bits.empty() ? 1 : static_cast<uint16_t>(bits.back());
     for (int64_t b : bits)
-        if (b != bits.front())
-        {
+        if (b != bits.front()) {
             Abort(Progress);
             return false;
         }
@@ -248,30 +287,31 @@ void ReadPixels(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, std::uniqu
                 TProgressRec& Progress)
 {
     const bool tiled = V.TileWidth > 0 || V.TileLength > 0;
-    if (V.Compression == 6 || V.SamplesPerPixel < 1 || V.BitsPerSample < 1 ||
-        V.BitsPerSample > 16 || (V.StripOffsets.empty() && !(tiled && !V.TileOffsets.empty())))
-    {
+    if (V.Compression == 6 || V.SamplesPerPixel < 1 || V.BitsPerSample < 1 || V.BitsPerSample > 16 ||
+        (V.StripOffsets.empty() && !(tiled && !V.TileOffsets.empty()))) {
         Abort(Progress);
         return;
     }
     // JPEG strips and tiles are decoded to colour pictures of their own and copied as such.
     const TCVPixelFormat format = V.Compression == 7 ? cv24RGB : ChoosePixelFormat(V, V.Params->IsNativePixelFormat);
-    const int32_t depth = format == cv1g ? 1 : format == cv8p || format == cv8g ? 8 : format == cv16g ? 16
-                          : format == cvCMYK ? 32 : format == cv48RGB ? 48 : 24;
+    const int32_t depth = format == cv1g                     ? 1
+                          : format == cv8p || format == cv8g ? 8
+                          : format == cv16g                  ? 16
+                          : format == cvCMYK                 ? 32
+                          : format == cv48RGB                ? 48
+                                                             : 24;
     const qm::TCodecAllocation request{V.ImageWidth, V.ImageLength, depth, Env.Stream->GetSize(),
                                        V.Compression == 1 ? qm::kRawDataExpansion : qm::kPackedDataExpansion};
     if (!qm::CheckCodecAllocation(Progress, request))
         return;
-    if (!Bitmap.Allocate(V.ImageWidth, V.ImageLength, format))
-    {
+    if (!Bitmap.Allocate(V.ImageWidth, V.ImageLength, format)) {
         Abort(Progress);
         return;
     }
     if (format == cv8p)
         for (size_t i = 0; i < V.Palette.size() && i < 256; ++i)
             Bitmap.SetPalette(static_cast<int32_t>(i), V.Palette[i]);
-    if (!V.IgnoreAlpha && HasAlpha(V))
-    {
+    if (!V.IgnoreAlpha && HasAlpha(V)) {
         V.Alpha = qm::StartOpaqueMask(AlphaMask, V.ImageWidth, V.ImageLength, Progress);
         if (!V.Alpha)
             return;
@@ -288,8 +328,7 @@ void TurnUpright(TCVBitmap& Bitmap, TCVMask* Mask, int32_t Orientation)
 {
     const bool withMask = Mask && Mask->GetBitsPerPixel() == 8 && Mask->GetWidth() == Bitmap.GetWidth() &&
                           Mask->GetHeight() == Bitmap.GetHeight();
-    if (!withMask)
-    {
+    if (!withMask) {
         CVAdjustEXIFOrientation(Bitmap, Orientation);
         return;
     }
@@ -312,16 +351,15 @@ void TurnUpright(TCVBitmap& Bitmap, TCVMask* Mask, int32_t Orientation)
 } // namespace
 
 void TIFFReadStream(TCVBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsVals* Params,
-                    TProgressRec& Progress, bool Preview, std::unique_ptr<TCVMask>& AlphaMask,
-                    bool RelativeOffsets, bool IgnoreAlpha, bool IsExifThumbnail)
+                    TProgressRec& Progress, bool Preview, std::unique_ptr<TCVMask>& AlphaMask, bool RelativeOffsets,
+                    bool IgnoreAlpha, bool IsExifThumbnail)
 {
     PageCount = 0;
     TTIFFEnv env;
     env.Stream = Stream;
     env.StreamBase = RelativeOffsets ? Stream->GetPosition() : 0;
     const int64_t first = ReadHeader(Stream, env);
-    if (first < 0)
-    {
+    if (first < 0) {
         Abort(Progress);
         return;
     }
@@ -338,36 +376,29 @@ void TIFFReadStream(TCVBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOP
     if (!ReadPictureTags(env, v, Progress))
         return;
     FillParams(env, v, PageCount, *Params);
-    if ((v.ImageWidth <= 0 || v.ImageLength <= 0) && !IsExifThumbnail)
-    {
+    if ((v.ImageWidth <= 0 || v.ImageLength <= 0) && !IsExifThumbnail) {
         Abort(Progress);
         return;
     }
-    if (v.Compression == 5)
-    {
+    if (v.Compression == 5) {
         v.LZWDecompress = Params->TIFF_LZWDecompFunc ? Params->TIFF_LZWDecompFunc : DefTIFF_LZWDECOMPFUNC;
-        if (!v.LZWDecompress)
-        {
+        if (!v.LZWDecompress) {
             Abort(Progress);
             return;
         }
     }
     if (Preview)
         return;
-    if (IsExifThumbnail && (v.ImageWidth > 400 || v.ImageLength > 400))
-    {
+    if (IsExifThumbnail && (v.ImageWidth > 400 || v.ImageLength > 400)) {
         Abort(Progress);
         return;
     }
     // Pages whose data is one JPEG stream, or JPEG behind an interchange block, take their size from it.
-    const bool oldJpeg = (v.Compression == 6 || (v.JPEGInterchangeFormat != 0 && v.Compression != 5)) &&
-                         v.JPEGProc < 2;
+    const bool oldJpeg = (v.Compression == 6 || (v.JPEGInterchangeFormat != 0 && v.Compression != 5)) && v.JPEGProc < 2;
     if (oldJpeg)
         qm::tiff::TIFFReadOldJPEG(env, v, *Bitmap, Progress);
-    else
-    {
-        if (v.ImageWidth <= 0 || v.ImageLength <= 0)
-        {
+    else {
+        if (v.ImageWidth <= 0 || v.ImageLength <= 0) {
             Abort(Progress);
             return;
         }
@@ -429,8 +460,7 @@ bool IsDNGStream(TStream* Stream)
     if (dng >= 0 && env.Tags[static_cast<size_t>(dng)].Type == cvtByte && env.Tags[static_cast<size_t>(dng)].Count == 4)
         return true;
     const int32_t ph = TIFFFindTAG(kPhotometric, env);
-    if (ph >= 0 && env.Tags[static_cast<size_t>(ph)].Type == cvtShort && env.Tags[static_cast<size_t>(ph)].Count == 1)
-    {
+    if (ph >= 0 && env.Tags[static_cast<size_t>(ph)].Type == cvtShort && env.Tags[static_cast<size_t>(ph)].Count == 1) {
         const int64_t value = TIFFReadSingleValDef(env, kPhotometric, 0);
         if (value == 32803 || value == 34892)
             return true;

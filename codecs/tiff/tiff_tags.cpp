@@ -35,7 +35,10 @@ uint32_t InlineShort(const TTIFFEnv& Env, uint32_t Value, uint32_t Index)
     return low ? (Value & 0xFFFF) : (Value >> 16);
 }
 
-uint32_t InlineByte(const TTIFFEnv& Env, uint32_t Value) { return Env.LittleEndian ? (Value & 0xFF) : (Value >> 24); }
+uint32_t InlineByte(const TTIFFEnv& Env, uint32_t Value)
+{
+    return Env.LittleEndian ? (Value & 0xFF) : (Value >> 24);
+}
 
 // The value field's four bytes in file order.
 std::array<uint8_t, 4> ValueBytes(const TTIFFEnv& Env, uint32_t Value)
@@ -48,8 +51,14 @@ std::array<uint8_t, 4> ValueBytes(const TTIFFEnv& Env, uint32_t Value)
 
 } // namespace
 
-uint16_t TIFFSwap16(uint16_t v, bool LittleEndian) { return LittleEndian ? v : __builtin_bswap16(v); }
-uint32_t TIFFSwap32(uint32_t v, bool LittleEndian) { return LittleEndian ? v : __builtin_bswap32(v); }
+uint16_t TIFFSwap16(uint16_t v, bool LittleEndian)
+{
+    return LittleEndian ? v : __builtin_bswap16(v);
+}
+uint32_t TIFFSwap32(uint32_t v, bool LittleEndian)
+{
+    return LittleEndian ? v : __builtin_bswap32(v);
+}
 
 int32_t TIFFTagTypeSize(uint16_t Type)
 {
@@ -64,8 +73,7 @@ bool TIFFReadAt(const TTIFFEnv& Env, int64_t Offset, void* Buffer, int64_t Count
         return false;
     Env.Stream->Seek(Env.StreamBase + Offset, soBeginning);
     int64_t done = 0;
-    while (done < Count)
-    {
+    while (done < Count) {
         const int32_t piece = static_cast<int32_t>(std::min<int64_t>(Count - done, 1 << 30));
         const int32_t got = Env.Stream->Read(static_cast<uint8_t*>(Buffer) + done, piece);
         if (got <= 0)
@@ -116,22 +124,23 @@ double TIFFReadRationalIndex(const TTIFFEnv& Env, uint16_t Tag, uint32_t Index)
     return static_cast<double>(numerator) / denominator;
 }
 
-double TIFFReadSingleRational(const TTIFFEnv& Env, uint16_t Tag) { return TIFFReadRationalIndex(Env, Tag, 0); }
+double TIFFReadSingleRational(const TTIFFEnv& Env, uint16_t Tag)
+{
+    return TIFFReadRationalIndex(Env, Tag, 0);
+}
 
 int64_t TIFFReadIndexValN(const TTIFFEnv& Env, uint16_t Tag, uint32_t Index)
 {
     const TTIFFTAG* e = FindEntry(Env, Tag);
     if (!e || Index >= e->Count)
         return 0;
-    if (e->Type == cvtLong)
-    {
+    if (e->Type == cvtLong) {
         if (e->Count == 1)
             return e->Value;
         uint32_t v = 0;
         return TIFFReadAt(Env, int64_t{e->Value} + 4 * int64_t{Index}, &v, 4) ? TIFFSwap32(v, Env.LittleEndian) : 0;
     }
-    if (e->Type == cvtShort)
-    {
+    if (e->Type == cvtShort) {
         if (e->Count <= 2)
             return InlineShort(Env, e->Value, Index);
         uint16_t v = 0;
@@ -150,8 +159,7 @@ std::vector<int64_t> TIFFReadArrayIntegers(const TTIFFEnv& Env, uint16_t Tag)
     const int32_t size = TIFFTagTypeSize(e->Type);
     if (e->Type != cvtLong && e->Type != cvtShort)
         return std::vector<int64_t>(std::min<uint32_t>(e->Count, 4096), 0);
-    if (size * int64_t{e->Count} <= 4)
-    {
+    if (size * int64_t{e->Count} <= 4) {
         std::vector<int64_t> values(e->Count);
         for (uint32_t i = 0; i < e->Count; ++i)
             values[i] = TIFFReadIndexValN(Env, Tag, i);
@@ -164,16 +172,12 @@ std::vector<int64_t> TIFFReadArrayIntegers(const TTIFFEnv& Env, uint16_t Tag)
     std::vector<uint8_t> raw(static_cast<size_t>(size) * e->Count);
     if (!TIFFReadAt(Env, e->Value, raw.data(), static_cast<int64_t>(raw.size())))
         return {};
-    for (uint32_t i = 0; i < e->Count; ++i)
-    {
-        if (size == 4)
-        {
+    for (uint32_t i = 0; i < e->Count; ++i) {
+        if (size == 4) {
             uint32_t v = 0;
             std::memcpy(&v, raw.data() + 4 * size_t{i}, 4);
             values[i] = TIFFSwap32(v, Env.LittleEndian);
-        }
-        else
-        {
+        } else {
             uint16_t v = 0;
             std::memcpy(&v, raw.data() + 2 * size_t{i}, 2);
             values[i] = TIFFSwap16(v, Env.LittleEndian);
@@ -236,8 +240,7 @@ bool TIFFReadIFD(int32_t Page, int64_t Offset, TTIFFEnv& Env, int32_t& Count)
     bool loaded = false;
     std::set<int64_t> visited;
     const int64_t size = Env.Stream->GetSize();
-    while (Offset != 0 && visited.insert(Offset).second)
-    {
+    while (Offset != 0 && visited.insert(Offset).second) {
         uint16_t entries = 0;
         if (!TIFFReadAt(Env, Offset, &entries, 2))
             break;
@@ -245,8 +248,7 @@ bool TIFFReadIFD(int32_t Page, int64_t Offset, TTIFFEnv& Env, int32_t& Count)
         if (entries == 0)
             break;
         const int64_t tableSize = int64_t{entries} * 12;
-        if (Count == Page)
-        {
+        if (Count == Page) {
             // A table that cannot be in the stream is not allocated.
             if (BytesAt(Env, Offset + 2) < tableSize)
                 break;
@@ -272,8 +274,7 @@ bool TIFFReadIFD(int32_t Page, int64_t Offset, TTIFFEnv& Env, int32_t& Count)
     if (!loaded)
         return false;
     if (!Env.LittleEndian)
-        for (TTIFFTAG& t : Env.Tags)
-        {
+        for (TTIFFTAG& t : Env.Tags) {
             t.Tag = __builtin_bswap16(t.Tag);
             t.Type = __builtin_bswap16(t.Type);
             t.Count = __builtin_bswap32(t.Count);

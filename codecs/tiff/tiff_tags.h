@@ -12,12 +12,32 @@ class TStream;
 // Field types of a directory entry; ttUnknown stands for 0 and any type a file gives beyond ttDouble.
 enum TCVTagType : uint16_t
 {
-    ttUnknown, ttByte, ttAscii, ttShort, ttLong, ttRational, ttSByte, ttUndefined, ttSShort, ttSLong, ttSRational,
-    ttFloat, ttDouble,
+    ttUnknown,
+    ttByte,
+    ttAscii,
+    ttShort,
+    ttLong,
+    ttRational,
+    ttSByte,
+    ttUndefined,
+    ttSShort,
+    ttSLong,
+    ttSRational,
+    ttFloat,
+    ttDouble,
     // The reader's earlier spellings, kept while code written against them is merged.
-    cvtByte = ttByte, cvtAscii = ttAscii, cvtShort = ttShort, cvtLong = ttLong, cvtRational = ttRational,
-    cvtSByte = ttSByte, cvtUndefined = ttUndefined, cvtSShort = ttSShort, cvtSLong = ttSLong,
-    cvtSRational = ttSRational, cvtFloat = ttFloat, cvtDouble = ttDouble
+    cvtByte = ttByte,
+    cvtAscii = ttAscii,
+    cvtShort = ttShort,
+    cvtLong = ttLong,
+    cvtRational = ttRational,
+    cvtSByte = ttSByte,
+    cvtUndefined = ttUndefined,
+    cvtSShort = ttSShort,
+    cvtSLong = ttSLong,
+    cvtSRational = ttSRational,
+    cvtFloat = ttFloat,
+    cvtDouble = ttDouble
 };
 
 // One directory entry. After the walk, tag, type and count are host numbers and the value field is the file's
@@ -34,10 +54,10 @@ struct TTIFFTAG
 struct TTIFFEnv
 {
     bool LittleEndian = true;
-    TStream* Stream = nullptr;   // not owned
+    TStream* Stream = nullptr; // not owned
     std::vector<TTIFFTAG> Tags;
     uint16_t TagsCount = 0;
-    int64_t StreamBase = 0;      // stream position that file offsets are relative to
+    int64_t StreamBase = 0; // stream position that file offsets are relative to
 };
 
 // Byte size of each field type 1..12; 0 for any other type.

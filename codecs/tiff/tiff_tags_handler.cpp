@@ -7,15 +7,27 @@
 
 namespace {
 
-uint32_t IndexOrNone(int32_t Index) { return Index < 0 ? UINT32_MAX : static_cast<uint32_t>(Index); }
+uint32_t IndexOrNone(int32_t Index)
+{
+    return Index < 0 ? UINT32_MAX : static_cast<uint32_t>(Index);
+}
 
 } // namespace
 
-std::string TCVTIFFTagGetters::GetMiniString(uint16_t Tag) const { return TIFFReadMiniString(FEnv, Tag); }
+std::string TCVTIFFTagGetters::GetMiniString(uint16_t Tag) const
+{
+    return TIFFReadMiniString(FEnv, Tag);
+}
 
-std::string TCVTIFFTagGetters::GetString(uint16_t Tag) const { return TIFFReadString(FEnv, Tag); }
+std::string TCVTIFFTagGetters::GetString(uint16_t Tag) const
+{
+    return TIFFReadString(FEnv, Tag);
+}
 
-std::vector<uint8_t> TCVTIFFTagGetters::GetRawData(uint16_t Tag) const { return TIFFReadRawData(FEnv, Tag); }
+std::vector<uint8_t> TCVTIFFTagGetters::GetRawData(uint16_t Tag) const
+{
+    return TIFFReadRawData(FEnv, Tag);
+}
 
 int32_t TCVTIFFTagGetters::GetIntegerArray(uint16_t Tag, std::vector<int32_t>& Array) const
 {
@@ -37,7 +49,10 @@ double TCVTIFFTagGetters::GetRationalIndexed(uint16_t Tag, int32_t Index) const
     return TIFFReadRationalIndex(FEnv, Tag, IndexOrNone(Index));
 }
 
-double TCVTIFFTagGetters::GetRational(uint16_t Tag) const { return TIFFReadSingleRational(FEnv, Tag); }
+double TCVTIFFTagGetters::GetRational(uint16_t Tag) const
+{
+    return TIFFReadSingleRational(FEnv, Tag);
+}
 
 int32_t TCVTIFFTagGetters::GetInteger(uint16_t Tag) const
 {
@@ -49,7 +64,10 @@ int32_t TCVTIFFTagGetters::TagLength(uint16_t Tag) const
     return static_cast<int32_t>(TIFFGetDataLength(FEnv, Tag));
 }
 
-bool TCVTIFFTagGetters::TagExists(uint16_t Tag) const { return TIFFFindTAG(Tag, FEnv) >= 0; }
+bool TCVTIFFTagGetters::TagExists(uint16_t Tag) const
+{
+    return TIFFFindTAG(Tag, FEnv) >= 0;
+}
 
 TCVTagsHandler::TCVTagsHandler()
 {
@@ -69,8 +87,7 @@ void TCVTagsHandler::Update()
     const auto whole = static_cast<uint16_t>(std::min<int64_t>(count, (size - 2) / 12));
     TIFFFreeTags(FEnv);
     FEnv.Tags.resize(whole);
-    for (uint16_t i = 0; i < whole; ++i)
-    {
+    for (uint16_t i = 0; i < whole; ++i) {
         uint8_t raw[12];
         TIFFReadAt(FEnv, 2 + 12 * int64_t{i}, raw, 12);
         TTIFFTAG& t = FEnv.Tags[i];

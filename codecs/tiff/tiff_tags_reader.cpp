@@ -25,4 +25,7 @@ TCVTIFTagsReader::TCVTIFTagsReader(const TCVTIFTagsReader& Reader, uint16_t Tag)
         TIFFReadIFD(0, offset, FEnv, chain);
 }
 
-TCVTIFTagsReader::~TCVTIFTagsReader() { TIFFFreeTags(FEnv); }
+TCVTIFTagsReader::~TCVTIFTagsReader()
+{
+    TIFFFreeTags(FEnv);
+}

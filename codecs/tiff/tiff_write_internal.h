@@ -20,21 +20,34 @@ namespace qm::tiff {
 // TIFF compression codes.
 enum : int32_t
 {
-    kCodeNone = 1, kCodeHuffman = 2, kCodeFax3 = 3, kCodeFax4 = 4, kCodeLZW = 5, kCodeOldJPEG = 6, kCodeJPEG = 7,
-    kCodeDeflate = 8, kCodePackBits = 32773, kCodeZip = 32946
+    kCodeNone = 1,
+    kCodeHuffman = 2,
+    kCodeFax3 = 3,
+    kCodeFax4 = 4,
+    kCodeLZW = 5,
+    kCodeOldJPEG = 6,
+    kCodeJPEG = 7,
+    kCodeDeflate = 8,
+    kCodePackBits = 32773,
+    kCodeZip = 32946
 };
 
 // Photometric interpretations as written.
 enum : int32_t
 {
-    kPhotoWhiteIsZero = 0, kPhotoBlackIsZero = 1, kPhotoRGB = 2, kPhotoPalette = 3, kPhotoCMYK = 5,
-    kPhotoYCbCr = 6, kPhotoCIELab = 8
+    kPhotoWhiteIsZero = 0,
+    kPhotoBlackIsZero = 1,
+    kPhotoRGB = 2,
+    kPhotoPalette = 3,
+    kPhotoCMYK = 5,
+    kPhotoYCbCr = 6,
+    kPhotoCIELab = 8
 };
 
 // One page as it is written.
 struct TTIFFPageSettings
 {
-    TCVBitmap* Bitmap = nullptr;  // the working bitmap: the caller's, or a copy the writer owns
+    TCVBitmap* Bitmap = nullptr; // the working bitmap: the caller's, or a copy the writer owns
     int32_t Code = kCodeNone;
     int32_t Photometric = kPhotoRGB;
     int32_t Bits = 8;
@@ -44,7 +57,7 @@ struct TTIFFPageSettings
     bool TwoDimensional = false;
     int32_t JpegQuality = 80;
     TIOJPEGColorspace JpegColorSpace = ioJPEG_YCbCr;
-    bool Alpha = false;  // the bitmap's alpha channel goes out as a fourth sample
+    bool Alpha = false; // the bitmap's alpha channel goes out as a fourth sample
     std::array<TRGB, 256> Palette{};
     int32_t PaletteSize = 0;
     std::unique_ptr<TCVQuantizer> Quantizer;

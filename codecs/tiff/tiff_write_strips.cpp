@@ -5,8 +5,8 @@
 #include "codecs/common/colour_conversion.h"
 #include "codecs/compression/ccitt_fax.h"
 #include "codecs/compression/packbits.h"
-#include "codecs/jpeg/jpeg.h"
 #include "codecs/compression/zlib_streams.h"
+#include "codecs/jpeg/jpeg.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/exceptions.h"
@@ -22,8 +22,13 @@ namespace {
 
 enum : uint16_t
 {
-    kStripOffsets = 273, kRowsPerStrip = 278, kStripByteCounts = 279, kJPEGProc = 512,
-    kJPEGInterchangeFormat = 513, kJPEGInterchangeFormatLength = 514, kYCbCrSubSampling = 530
+    kStripOffsets = 273,
+    kRowsPerStrip = 278,
+    kStripByteCounts = 279,
+    kJPEGProc = 512,
+    kJPEGInterchangeFormat = 513,
+    kJPEGInterchangeFormatLength = 514,
+    kYCbCrSubSampling = 530
 };
 
 constexpr int64_t kStripBytes = 524288;
@@ -53,8 +58,8 @@ class TRowMaker
 {
 public:
     explicit TRowMaker(TTIFFPageSettings& Page)
-        : FPage(Page), FBitmap(*Page.Bitmap), FWidth(Page.Bitmap->GetWidth()),
-          FRowBytes(RowBytes(Page)), FRow(static_cast<size_t>(FRowBytes))
+        : FPage(Page), FBitmap(*Page.Bitmap), FWidth(Page.Bitmap->GetWidth()), FRowBytes(RowBytes(Page)),
+          FRow(static_cast<size_t>(FRowBytes))
     {
     }
 
@@ -62,14 +67,18 @@ public:
     {
         const int64_t width = Page.Bitmap->GetWidth();
         switch (Page.Bitmap->GetPixelFormat()) {
-        case cv1g: return (width + 7) / 8;
-        case cvCMYK: return width * 4;
-        case cv48RGB: return width * 6;
+        case cv1g:
+            return (width + 7) / 8;
+        case cvCMYK:
+            return width * 4;
+        case cv48RGB:
+            return width * 6;
         case cv24RGB:
             if (Page.Samples == 1)
                 return (width * Page.Bits + 7) / 8;
             return width * Page.Samples;
-        default: return (width * Page.Bits + 7) / 8;
+        default:
+            return (width * Page.Bits + 7) / 8;
         }
     }
 
@@ -80,17 +89,26 @@ public:
         std::fill(FRow.begin(), FRow.end(), 0);
         const uint8_t* source = FBitmap.GetScanLine(Y);
         switch (FBitmap.GetPixelFormat()) {
-        case cv1g: std::memcpy(FRow.data(), source, static_cast<size_t>(FRowBytes)); break;
+        case cv1g:
+            std::memcpy(FRow.data(), source, static_cast<size_t>(FRowBytes));
+            break;
         case cv8p:
         case cv8g:
-        case cv16g: OneSample(source); break;
-        case cv24RGB: Colour(source, Y); break;
+        case cv16g:
+            OneSample(source);
+            break;
+        case cv24RGB:
+            Colour(source, Y);
+            break;
         case cvCMYK:
             for (int64_t i = 0; i < FRowBytes; ++i)
                 FRow[static_cast<size_t>(i)] = static_cast<uint8_t>(~source[i]);
             break;
-        case cv48RGB: std::memcpy(FRow.data(), source, static_cast<size_t>(FRowBytes)); break;
-        default: break;
+        case cv48RGB:
+            std::memcpy(FRow.data(), source, static_cast<size_t>(FRowBytes));
+            break;
+        default:
+            break;
         }
         return FRow.data();
     }
@@ -198,14 +216,18 @@ public:
         std::atomic<bool>& abort = FOut.AbortFlag();
         const int32_t width = FPage.Bitmap->GetWidth();
         switch (FPage.Code) {
-        case kCodeHuffman: CCITTHuffmanPutLine(Row, width, stream, abort, FPage.FillOrder); break;
+        case kCodeHuffman:
+            CCITTHuffmanPutLine(Row, width, stream, abort, FPage.FillOrder);
+            break;
         case kCodeFax3:
             if (FPage.TwoDimensional)
                 CCITTHuffmanPutLineG32D(Row, width, stream, FFax, abort, FPage.FillOrder);
             else
                 PutG3Row(Row, width, stream, abort);
             break;
-        case kCodeFax4: CCITTHuffmanPutLineG4(Row, width, stream, FFax, abort, FPage.FillOrder); break;
+        case kCodeFax4:
+            CCITTHuffmanPutLineG4(Row, width, stream, FFax, abort, FPage.FillOrder);
+            break;
         case kCodeLZW:
             FPage.LZW(const_cast<uint8_t*>(Row), static_cast<int32_t>(Bytes), stream, FLZW, abort);
             break;
@@ -213,7 +235,9 @@ public:
             PackBits({Row, static_cast<size_t>(Bytes)}, FPacked);
             FOut.Write(FPacked.data(), static_cast<int64_t>(FPacked.size()));
             break;
-        default: FOut.Write(Row, Bytes); break;
+        default:
+            FOut.Write(Row, Bytes);
+            break;
         }
     }
 
@@ -229,12 +253,15 @@ public:
             else
                 CCITTHuffmanPutLineG3(nullptr, width, stream, FFax, abort, FPage.FillOrder);
             break;
-        case kCodeFax4: CCITTHuffmanPutLineG4(nullptr, width, stream, FFax, abort, FPage.FillOrder); break;
+        case kCodeFax4:
+            CCITTHuffmanPutLineG4(nullptr, width, stream, FFax, abort, FPage.FillOrder);
+            break;
         case kCodeLZW:
             if (FLZW != nullptr)
                 FPage.LZW(nullptr, 0, stream, FLZW, abort);
             break;
-        default: break;
+        default:
+            break;
         }
         FFax = {};
     }
@@ -321,9 +348,12 @@ void WriteStrips(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Pr
 TZCompressionLevel ZipLevel(int32_t Setting)
 {
     switch (Setting) {
-    case 0: return zcFastest;
-    case 2: return zcMax;
-    default: return zcDefault;  // 1, and any value outside the three
+    case 0:
+        return zcFastest;
+    case 2:
+        return zcMax;
+    default:
+        return zcDefault; // 1, and any value outside the three
     }
 }
 
@@ -406,11 +436,19 @@ void WriteOldJpeg(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& P
 void TIFFWriteImageData(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Progress)
 {
     switch (Page.Code) {
-    case kCodeOldJPEG: WriteOldJpeg(List, Page, Progress); break;
-    case kCodeJPEG: WriteJpegStrip(List, Page, Progress); break;
+    case kCodeOldJPEG:
+        WriteOldJpeg(List, Page, Progress);
+        break;
+    case kCodeJPEG:
+        WriteJpegStrip(List, Page, Progress);
+        break;
     case kCodeZip:
-    case kCodeDeflate: WriteDeflateStrip(List, Page, Progress); break;
-    default: WriteStrips(List, Page, Progress); break;
+    case kCodeDeflate:
+        WriteDeflateStrip(List, Page, Progress);
+        break;
+    default:
+        WriteStrips(List, Page, Progress);
+        break;
     }
 }
 

@@ -20,15 +20,40 @@ namespace {
 
 enum : uint16_t
 {
-    kNewSubfileType = 254, kImageWidth = 256, kImageLength = 257, kBitsPerSample = 258, kCompression = 259,
-    kPhotometric = 262, kFillOrder = 266, kDocumentName = 269, kImageDescription = 270, kSamplesPerPixel = 277,
-    kXResolution = 282, kYResolution = 283, kPlanarConfig = 284, kPageName = 285, kXPosition = 286,
-    kYPosition = 287, kT4Options = 292, kT6Options = 293, kResolutionUnit = 296, kPageNumber = 297,
-    kPredictor = 317, kColorMap = 320, kCleanFaxData = 327, kExtraSamples = 338, kXMP = 700, kAnnotation = 32932,
-    kIPTC = 33723, kICCProfile = 34675
+    kNewSubfileType = 254,
+    kImageWidth = 256,
+    kImageLength = 257,
+    kBitsPerSample = 258,
+    kCompression = 259,
+    kPhotometric = 262,
+    kFillOrder = 266,
+    kDocumentName = 269,
+    kImageDescription = 270,
+    kSamplesPerPixel = 277,
+    kXResolution = 282,
+    kYResolution = 283,
+    kPlanarConfig = 284,
+    kPageName = 285,
+    kXPosition = 286,
+    kYPosition = 287,
+    kT4Options = 292,
+    kT6Options = 293,
+    kResolutionUnit = 296,
+    kPageNumber = 297,
+    kPredictor = 317,
+    kColorMap = 320,
+    kCleanFaxData = 327,
+    kExtraSamples = 338,
+    kXMP = 700,
+    kAnnotation = 32932,
+    kIPTC = 33723,
+    kICCProfile = 34675
 };
 
-bool IsFax(int32_t Code) { return Code == kCodeHuffman || Code == kCodeFax3 || Code == kCodeFax4; }
+bool IsFax(int32_t Code)
+{
+    return Code == kCodeHuffman || Code == kCodeFax3 || Code == kCodeFax4;
+}
 
 // The working bitmap: the caller's until a step needs another one, which the writer then owns.
 class TWorkingBitmap
@@ -169,11 +194,16 @@ int32_t PhotometricValue(TIOTIFFPhotometInterpret P)
 {
     switch (P) {
     case ioTIFF_WHITEISZERO:
-    case ioTIFF_BLACKISZERO: return kPhotoBlackIsZero;
-    case ioTIFF_RGBPALETTE: return kPhotoPalette;
-    case ioTIFF_CMYK: return kPhotoCMYK;
-    case ioTIFF_CIELAB: return kPhotoCIELab;
-    default: return kPhotoRGB;
+    case ioTIFF_BLACKISZERO:
+        return kPhotoBlackIsZero;
+    case ioTIFF_RGBPALETTE:
+        return kPhotoPalette;
+    case ioTIFF_CMYK:
+        return kPhotoCMYK;
+    case ioTIFF_CIELAB:
+        return kPhotoCIELab;
+    default:
+        return kPhotoRGB;
     }
 }
 
@@ -182,10 +212,18 @@ void JpegSettings(TTIFFPageSettings& Page, TIOParamsVals& Params)
     Page.JpegQuality = Params.TIFF_JPEGQuality;
     Page.JpegColorSpace = Params.TIFF_JPEGColorSpace;
     switch (Params.TIFF_JPEGColorSpace) {
-    case ioJPEG_RGB: Page.Photometric = kPhotoRGB; break;
-    case ioJPEG_GRAYLEV: Page.Photometric = kPhotoBlackIsZero; break;
-    case ioJPEG_YCbCr: Page.Photometric = kPhotoYCbCr; break;
-    case ioJPEG_CMYK: Page.Photometric = kPhotoCMYK; break;
+    case ioJPEG_RGB:
+        Page.Photometric = kPhotoRGB;
+        break;
+    case ioJPEG_GRAYLEV:
+        Page.Photometric = kPhotoBlackIsZero;
+        break;
+    case ioJPEG_YCbCr:
+        Page.Photometric = kPhotoYCbCr;
+        break;
+    case ioJPEG_CMYK:
+        Page.Photometric = kPhotoCMYK;
+        break;
     default:
         Page.Photometric = kPhotoRGB;
         Page.JpegColorSpace = ioJPEG_RGB;
@@ -201,13 +239,19 @@ void ChooseCompression(TTIFFPageSettings& Page, TIOParamsVals& Params)
         (Page.Photometric == kPhotoBlackIsZero || Page.Photometric == kPhotoPalette))
         Page.Photometric = kPhotoRGB;
     switch (Params.TIFF_Compression) {
-    case ioTIFF_CCITT1D: Page.Code = kCodeHuffman; break;
-    case ioTIFF_G3FAX1D: Page.Code = kCodeFax3; break;
+    case ioTIFF_CCITT1D:
+        Page.Code = kCodeHuffman;
+        break;
+    case ioTIFF_G3FAX1D:
+        Page.Code = kCodeFax3;
+        break;
     case ioTIFF_G3FAX2D:
         Page.Code = kCodeFax3;
         Page.TwoDimensional = true;
         break;
-    case ioTIFF_G4FAX: Page.Code = kCodeFax4; break;
+    case ioTIFF_G4FAX:
+        Page.Code = kCodeFax4;
+        break;
     case ioTIFF_LZW:
         Page.LZW = Params.TIFF_LZWCompFunc ? Params.TIFF_LZWCompFunc : DefTIFF_LZWCOMPFUNC;
         Page.Code = Page.LZW ? kCodeLZW : kCodeNone;
@@ -221,10 +265,16 @@ void ChooseCompression(TTIFFPageSettings& Page, TIOParamsVals& Params)
         Page.Code = kCodeJPEG;
         JpegSettings(Page, Params);
         break;
-    case ioTIFF_PACKBITS: Page.Code = kCodePackBits; break;
+    case ioTIFF_PACKBITS:
+        Page.Code = kCodePackBits;
+        break;
     case ioTIFF_ZIP:
-    case ioTIFF_DEFLATE: Page.Code = kCodeZip; break;
-    default: Page.Code = kCodeNone; break;
+    case ioTIFF_DEFLATE:
+        Page.Code = kCodeZip;
+        break;
+    default:
+        Page.Code = kCodeNone;
+        break;
     }
     // The fax codes take bilevel rows only; other pictures go out uncompressed as asked.
     if (IsFax(Page.Code)) {
@@ -271,13 +321,18 @@ std::vector<uint16_t> BitsPerSampleValues(const TTIFFPageSettings& Page)
     if (Page.Code == kCodeJPEG || Page.Code == kCodeOldJPEG)
         return std::vector<uint16_t>(static_cast<size_t>(Page.Samples), 8);
     switch (Page.Bitmap->GetPixelFormat()) {
-    case cv1g: return {1};
+    case cv1g:
+        return {1};
     case cv8p:
     case cv8g:
-    case cv16g: return {static_cast<uint16_t>(Page.Bits)};
-    case cvCMYK: return {8, 8, 8, 8};
-    case cv48RGB: return {16, 16, 16};
-    default: break;
+    case cv16g:
+        return {static_cast<uint16_t>(Page.Bits)};
+    case cvCMYK:
+        return {8, 8, 8, 8};
+    case cv48RGB:
+        return {16, 16, 16};
+    default:
+        break;
     }
     if (Page.Samples == 1)
         return {static_cast<uint16_t>(Page.Bits)};
@@ -318,7 +373,7 @@ void AddPageTags(TTIFFEntryList& List, const TTIFFPageSettings& Page, const TIOP
 {
     List.AddShort(kSamplesPerPixel, static_cast<uint32_t>(Page.Samples));
     if (Page.Alpha)
-        List.AddShort(kExtraSamples, 2);  // the alpha channel's values as they are, not premultiplied
+        List.AddShort(kExtraSamples, 2); // the alpha channel's values as they are, not premultiplied
     if (Page.Predictor)
         List.AddShort(kPredictor, 2);
     List.AddString(kPageName, Params.TIFF_PageName);

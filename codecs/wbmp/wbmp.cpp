@@ -7,8 +7,8 @@
 
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
-#include "codecs/params/io_params.h"
 #include "codecs/common/picture_in_format.h"
+#include "codecs/params/io_params.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
 #include "core/base/view_globals.h"
@@ -74,7 +74,7 @@ void CutToLargestBox(TCVBitmap& Picture)
 
 void WBMPReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview)
 {
-    std::array<uint32_t, 4> header{};  // type, fixed header, width, height
+    std::array<uint32_t, 4> header{}; // type, fixed header, width, height
     for (uint32_t& value : header)
         if (!ReadMultiByte(Stream, value, Progress))
             return;
@@ -122,7 +122,7 @@ void WBMPWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals&, TProgre
     }
     const int32_t width = picture->GetWidth();
     const int32_t height = picture->GetHeight();
-    std::array<uint8_t, 6> header{};  // type 0, fixed header 0, then the sizes
+    std::array<uint8_t, 6> header{}; // type 0, fixed header 0, then the sizes
     int32_t length = 2;
     length += MultiByte(static_cast<uint32_t>(width), &header[static_cast<size_t>(length)]);
     length += MultiByte(static_cast<uint32_t>(height), &header[static_cast<size_t>(length)]);

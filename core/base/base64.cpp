@@ -115,11 +115,11 @@ void CVencode64(TStream& Stream, TStream& TextFile, int32_t LineLength)
 {
     LineWriter writer(TextFile, LineLength);
     std::vector<uint8_t> chunk(kChunkBytes + 2);
-    int32_t kept = 0;  // bytes of an unfinished group carried to the next read
+    int32_t kept = 0; // bytes of an unfinished group carried to the next read
     while (Stream.GetPosition() < Stream.GetSize()) {
         const int32_t read = Stream.Read(chunk.data() + kept, kChunkBytes);
         if (read <= 0)
-            break;  // a stream that reports more bytes than it yields ends here
+            break; // a stream that reports more bytes than it yields ends here
         const int32_t available = kept + read;
         const int32_t whole = available - available % 3;
         for (int32_t i = 0; i < whole; i += 3)
@@ -140,7 +140,7 @@ bool DecodeBase64(std::string_view Text, std::vector<uint8_t>& Bytes)
     Bytes.clear();
     std::array<char, 4> group{};
     int filled = 0;
-    bool ended = false;  // a group with "=" fill was read: only line breaks may follow
+    bool ended = false; // a group with "=" fill was read: only line breaks may follow
     for (const char c : Text) {
         if (IsLineBreak(c))
             continue;

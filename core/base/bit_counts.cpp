@@ -1,7 +1,6 @@
 // Bit counts, class-library pixel formats, row lengths and colour counts.
 #include "core/base/bit_counts.h"
 
-
 #include <limits>
 
 int64_t CVBitmapRowLen(int64_t Width, int32_t BitsPerPixel, int32_t Alignment)

@@ -19,8 +19,7 @@ int32_t UsableBufferSize(int32_t size)
 
 // ---------------------------------------------------------------------------------------------- read
 
-TCVBufferedReadStream::TCVBufferedReadStream(TStream* Stream, int32_t BufferSize, bool Relative)
-    : FStream(Stream)
+TCVBufferedReadStream::TCVBufferedReadStream(TStream* Stream, int32_t BufferSize, bool Relative) : FStream(Stream)
 {
     const int64_t position = FStream->GetPosition();
     FBasePosition = Relative ? position : 0;
@@ -90,10 +89,17 @@ int64_t TCVBufferedReadStream::Seek(int64_t Offset, TSeekOrigin Origin)
 {
     int64_t target = FPosition;
     switch (Origin) {
-    case soBeginning: target = qm::AddStreamOffset(FBasePosition, Offset); break;
-    case soCurrent: target = qm::AddStreamOffset(FPosition, Offset); break;
-    case soEnd: target = qm::AddStreamOffset(FStreamSize, Offset); break;
-    default: break;
+    case soBeginning:
+        target = qm::AddStreamOffset(FBasePosition, Offset);
+        break;
+    case soCurrent:
+        target = qm::AddStreamOffset(FPosition, Offset);
+        break;
+    case soEnd:
+        target = qm::AddStreamOffset(FStreamSize, Offset);
+        break;
+    default:
+        break;
     }
     if (target != FPosition) {
         FPosition = target;

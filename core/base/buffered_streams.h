@@ -33,11 +33,11 @@ private:
     TStream* FStream;
     int32_t FBufferSize = 0;
     std::unique_ptr<uint8_t[]> FBuffer;
-    int64_t FPosition = 0;      // underlying position of the next byte to deliver
-    int32_t FBufferPos = 0;     // index in the buffer of that byte
-    int32_t FBufferFill = 0;    // bytes the last load delivered; the rest of the buffer holds nothing
-    int64_t FStreamSize = 0;    // taken at construction, never refreshed
-    int64_t FBasePosition = 0;  // underlying position of this stream's position 0
+    int64_t FPosition = 0;     // underlying position of the next byte to deliver
+    int32_t FBufferPos = 0;    // index in the buffer of that byte
+    int32_t FBufferFill = 0;   // bytes the last load delivered; the rest of the buffer holds nothing
+    int64_t FStreamSize = 0;   // taken at construction, never refreshed
+    int64_t FBasePosition = 0; // underlying position of this stream's position 0
 };
 
 // Collects writes in a buffer of BufferSize bytes and hands them on when it is full, on Seek and on

@@ -29,7 +29,10 @@ public:
     THash1(const THash1&) = delete;
     THash1& operator=(const THash1&) = delete;
 
-    int32_t HashFunc(uint32_t Key) const { return static_cast<int32_t>(Key & (static_cast<uint32_t>(FBucketCount) - 1)); }
+    int32_t HashFunc(uint32_t Key) const
+    {
+        return static_cast<int32_t>(Key & (static_cast<uint32_t>(FBucketCount) - 1));
+    }
     // True when Key was added, false when it was there already; either way Bucket and Item locate the key for
     // GetValue and SetValue (Item is nil when the key sits in the bucket itself).
     bool Insert2(uint32_t Key, int32_t& Bucket, THash1Item*& Item);
@@ -57,11 +60,11 @@ private:
 
     THash1Item* NewItem(uint32_t Key, intptr_t Value);
 
-    std::vector<uint32_t> FKeys;          // the key of a kOneKey bucket
-    std::vector<THash1Item*> FChains;     // the chain head of a kChain bucket
+    std::vector<uint32_t> FKeys;      // the key of a kOneKey bucket
+    std::vector<THash1Item*> FChains; // the chain head of a kChain bucket
     std::vector<TBucketState> FStates;
-    std::vector<intptr_t> FValues;        // the value of a kOneKey bucket
-    std::deque<THash1Item> FItems;        // owns every chain item; a deque keeps their addresses
+    std::vector<intptr_t> FValues; // the value of a kOneKey bucket
+    std::deque<THash1Item> FItems; // owns every chain item; a deque keeps their addresses
     int32_t FBits;
     int32_t FBucketCount;
     int32_t FIterBucket = -1;

@@ -17,9 +17,7 @@ void CVInitialize_qucvdefs()
     cvgDialogsBackground = cvdbDefault;
 }
 
-void CVFinalize_qucvdefs()
-{
-}
+void CVFinalize_qucvdefs() {}
 
 namespace qm {
 

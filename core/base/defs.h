@@ -126,12 +126,12 @@ using TCVBitmapChangeEvent = std::function<void(TObject* Sender, bool destroying
 // The record an owner hands to work that reports progress and may be cancelled; core/base/progress.h drives it.
 struct TProgressRec
 {
-    TCVProgressEvent OnProgress;              // empty: nobody listens
-    TObject* Sender = nullptr;                // first argument of OnProgress
-    int32_t Done = 0;                         // units finished, for work spanning several calls
-    int32_t Passes = 0;                       // passes a multi-pass job makes over the data
-    double PercentFactor = 0.0;               // 100 / number of units of work
-    std::atomic<bool>* AbortFlag = nullptr;   // the owner's abort flag; may be absent
+    TCVProgressEvent OnProgress;            // empty: nobody listens
+    TObject* Sender = nullptr;              // first argument of OnProgress
+    int32_t Done = 0;                       // units finished, for work spanning several calls
+    int32_t Passes = 0;                     // passes a multi-pass job makes over the data
+    double PercentFactor = 0.0;             // 100 / number of units of work
+    std::atomic<bool>* AbortFlag = nullptr; // the owner's abort flag; may be absent
 };
 
 // Weights of the library grey, read at every conversion so that a program may change them.

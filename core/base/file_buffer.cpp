@@ -104,8 +104,9 @@ void* TCVFileBuffer::Map(uint64_t Position, uint64_t Size, TCVDataAccess Access)
     if (IsAllocated() && Access.Contains(cvdRead)) {
         int64_t got = 0;
         if (Position <= kMaxFileOffset)
-            got = std::max<int64_t>(0, FTempStream->File().ReadAt(static_cast<int64_t>(Position), item.Memory.get(),
-                                                                  static_cast<int64_t>(std::min(Size, kMaxFileOffset))));
+            got =
+                std::max<int64_t>(0, FTempStream->File().ReadAt(static_cast<int64_t>(Position), item.Memory.get(),
+                                                                static_cast<int64_t>(std::min(Size, kMaxFileOffset))));
         std::fill(item.Memory.get() + got, item.Memory.get() + Size, uint8_t{0});
     }
     void* block = item.Memory.get();

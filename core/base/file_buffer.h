@@ -11,7 +11,11 @@
 #include <vector>
 
 // Whether a mapped block is read from the file (cvdRead) and written back when unmapped (cvdWrite).
-enum TCVDataAccess_Item : uint8_t { cvdRead, cvdWrite };
+enum TCVDataAccess_Item : uint8_t
+{
+    cvdRead,
+    cvdWrite
+};
 QM_SET_ORDINALS(TCVDataAccess_Item, 2)
 using TCVDataAccess = TSet<TCVDataAccess_Item>;
 

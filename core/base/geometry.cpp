@@ -146,8 +146,8 @@ double _DistPoint2Seg(int32_t X, int32_t Y, int32_t X1, int32_t Y1, int32_t X2, 
     if (X1 == X2 && Y1 == Y2)
         return d1;
     const int64_t sx = int64_t{X2} - X1, sy = int64_t{Y2} - Y1;
-    const double t = static_cast<double>((int64_t{X} - X1) * sx + (int64_t{Y} - Y1) * sy) /
-                     static_cast<double>(sx * sx + sy * sy);
+    const double t =
+        static_cast<double>((int64_t{X} - X1) * sx + (int64_t{Y} - Y1) * sy) / static_cast<double>(sx * sx + sy * sy);
     if (t > 1.0) {
         if (std::llabs(int64_t{X} - X2) < kSegmentEndReach && std::llabs(int64_t{Y} - Y2) < kSegmentEndReach)
             return _DistPoint2Point(X, Y, X2, Y2);
@@ -169,9 +169,7 @@ double _DistPoint2Polyline(int32_t X, int32_t Y, const TPoint* Points, int32_t P
     double result = kFarSegment;
     if (Points == nullptr || PointCount <= 0)
         return result;
-    const auto map = [&](int32_t i) {
-        return MapRounded(Points[i], OriginX, OriginY, OffsetX, OffsetY, ZoomX, ZoomY);
-    };
+    const auto map = [&](int32_t i) { return MapRounded(Points[i], OriginX, OriginY, OffsetX, OffsetY, ZoomX, ZoomY); };
     TPoint previous = map(0);
     for (int32_t i = 1; i < PointCount; ++i) {
         const TPoint current = map(i);

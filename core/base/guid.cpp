@@ -6,7 +6,7 @@
 namespace {
 
 constexpr size_t kTextLength = 38;
-constexpr size_t kDashes[] = {9, 14, 19, 24};  // 0-based positions
+constexpr size_t kDashes[] = {9, 14, 19, 24}; // 0-based positions
 
 template <typename Char>
 int HexDigit(Char c)

@@ -15,8 +15,8 @@ class TStream;
 // The LZW codec routines the GIF and TIFF codecs reach through hooks, so that a program can leave LZW out.
 // GIF: decodes Width x Height indices from Stream into Output / encodes them at BitsPerPixel into Stream.
 using TGIFLZWDecompFunc = void (*)(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* Output);
-using TGIFLZWCompFunc = void (*)(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced,
-                                 const uint8_t* Input, int32_t BitsPerPixel);
+using TGIFLZWCompFunc = void (*)(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, const uint8_t* Input,
+                                 int32_t BitsPerPixel);
 // TIFF: returns a decoded row (nil on error or after freeing its state in Id); the first call of a strip gives
 // the strip's DataSize bytes, and no read leaves them / encodes Count bytes into Stream, every write through
 // SafeStreamWrite, so a short write sets Aborting.

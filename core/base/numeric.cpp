@@ -257,7 +257,7 @@ void CVFitResample(int32_t OldWidth, int32_t OldHeight, int32_t BoxWidth, int32_
 
 void CVQuickSort(int32_t Count, const TCVQuickSortCompare& Compare, const TCVQuickSortSwap& Swap)
 {
-    if (Count <= 1)  // nothing to order: no callback is made
+    if (Count <= 1) // nothing to order: no callback is made
         return;
     QuickSortRange(0, Count - 1, Compare, Swap);
 }

@@ -45,8 +45,7 @@ inline void PutBit(uint8_t* row, int64_t x, bool on)
 // Each 8-bit channel spread over 16 bits (x 257: 255 gives 65535).
 inline TRGB48 Widen24(const TRGB& c)
 {
-    return TRGB48{static_cast<uint16_t>(c.r * 257), static_cast<uint16_t>(c.g * 257),
-                  static_cast<uint16_t>(c.b * 257)};
+    return TRGB48{static_cast<uint16_t>(c.r * 257), static_cast<uint16_t>(c.g * 257), static_cast<uint16_t>(c.b * 257)};
 }
 
 // The high byte of each 16-bit channel.

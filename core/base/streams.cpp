@@ -103,10 +103,17 @@ int32_t TNulStream::Write(const void* /*Buffer*/, int32_t Count)
 int64_t TNulStream::Seek(int64_t Offset, TSeekOrigin Origin)
 {
     switch (Origin) {
-    case soBeginning: Advance(Offset); break;
-    case soCurrent: Advance(qm::AddStreamOffset(FPosition, Offset)); break;
-    case soEnd: FPosition = qm::AddStreamOffset(FSize, Offset); break;
-    default: break;
+    case soBeginning:
+        Advance(Offset);
+        break;
+    case soCurrent:
+        Advance(qm::AddStreamOffset(FPosition, Offset));
+        break;
+    case soEnd:
+        FPosition = qm::AddStreamOffset(FSize, Offset);
+        break;
+    default:
+        break;
     }
     return FPosition;
 }
@@ -207,8 +214,8 @@ void LoadStringFromStreamW(TStream* Stream, std::u16string& S)
     const std::string bytes = ReadBytes(Stream, CheckedLength(ReadInt32(Stream)) * 2);
     std::u16string out(bytes.size() / 2, u'\0');
     for (size_t k = 0; k < out.size(); ++k)
-        out[k] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * k]) |
-                                       static_cast<uint8_t>(bytes[2 * k + 1]) << 8);
+        out[k] =
+            static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * k]) | static_cast<uint8_t>(bytes[2 * k + 1]) << 8);
     S = std::move(out);
 }
 

@@ -177,8 +177,7 @@ public:
     // Hands the whole storage to Target and leaves this bitmap empty.
     void SwitchTo(TCVBitmap& Target);
     void EncapsulateTBitmap(TBitmap* Bitmap, bool FreeFirst);
-    void EncapsulateMemory(uint8_t* Buffer, int32_t Width, int32_t Height, TCVPixelFormat PixelFormat,
-                           bool FreeFirst);
+    void EncapsulateMemory(uint8_t* Buffer, int32_t Width, int32_t Height, TCVPixelFormat PixelFormat, bool FreeFirst);
     TBitmap* GetVclBitmap();
     // Moves the picture into the wrapped place and returns the wrapped bitmap's canvas.
     TCanvas* GetCanvas();
@@ -288,10 +287,21 @@ public:
     bool LoadRAWFromBufferOrStream(std::span<const uint8_t> Buffer, TStream* Stream);
 
     // Rendering into a cv24RGB picture (render/render.h); tables handed back to the caller are released with std::free.
-    void RenderToTCVBitmap(TCVBitmap& ABitmap, uint8_t**& ScanLine, int32_t*& XLUT, int32_t*& YLUT, const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency, TResampleFilter Filter, bool FreeTables, TCVRenderOperation RenderOperation);
-    void RenderToTCVBitmapEx(TCVBitmap& ABitmap, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter, TCVRenderOperation RenderOperation);
-    void RenderToTBitmap(TBitmap& ABitmap, uint8_t**& ScanLine, int32_t*& XLUT, int32_t*& YLUT, const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency, TResampleFilter Filter, bool FreeTables, TCVRenderOperation RenderOperation);
-    void RenderToTBitmapEx(TBitmap& ABitmap, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter, TCVRenderOperation RenderOperation);
+    void RenderToTCVBitmap(TCVBitmap& ABitmap, uint8_t**& ScanLine, int32_t*& XLUT, int32_t*& YLUT,
+                           const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                           int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground,
+                           int32_t Transparency, TResampleFilter Filter, bool FreeTables,
+                           TCVRenderOperation RenderOperation);
+    void RenderToTCVBitmapEx(TCVBitmap& ABitmap, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                             int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter,
+                             TCVRenderOperation RenderOperation);
+    void RenderToTBitmap(TBitmap& ABitmap, uint8_t**& ScanLine, int32_t*& XLUT, int32_t*& YLUT, const TRect* UpdRect,
+                         int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc,
+                         int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency,
+                         TResampleFilter Filter, bool FreeTables, TCVRenderOperation RenderOperation);
+    void RenderToTBitmapEx(TBitmap& ABitmap, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                           int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter,
+                           TCVRenderOperation RenderOperation);
 
     // Output to canvases, printers and other bitmaps (render/device_render.cpp). Empty sizes draw nothing.
     // The whole picture into the destination rectangle: as a DIB stretched by the canvas (rfNone), or resampled

@@ -122,8 +122,8 @@ void TCVBitmap::CopyRectTo(TCVBitmap& Dest, int32_t SrcX, int32_t SrcY, int32_t 
     }
 }
 
-void TCVBitmap::MergeAlphaRectTo(TCVBitmap& Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY,
-                                 int32_t Width, int32_t Height)
+void TCVBitmap::MergeAlphaRectTo(TCVBitmap& Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY, int32_t Width,
+                                 int32_t Height)
 {
     TCVBitmap* own = GetAlphaChannel();
     TCVBitmap* other = Dest.GetAlphaChannel();

@@ -19,7 +19,7 @@ constinit int64_t CVDefMinFileSize = -1;
 
 namespace {
 
-constexpr int64_t kBlockSlack = 128;          // extra bytes asked with each block, room for the 64-byte alignment
+constexpr int64_t kBlockSlack = 128; // extra bytes asked with each block, room for the 64-byte alignment
 constexpr uintptr_t kPixelBlockAlignment = 64;
 constexpr int64_t kMinFragmentSize = 10485760; // after the first try, fragments are at least 10 MB
 constexpr int64_t kDefaultMinFileSize = 33554432;
@@ -393,7 +393,8 @@ void TCVBitmap::SetLocation(TCVLocation Value)
     if (Allocate(old->FImage.Width, old->FImage.Height, old->FImage.PixelFormat)) {
         CopyRowsFrom(*old);
         if (FImage.Palette && old->FImage.Palette) {
-            std::copy(old->FImage.Palette.get(), old->FImage.Palette.get() + std::min(FImage.PaletteLen, old->FImage.PaletteLen),
+            std::copy(old->FImage.Palette.get(),
+                      old->FImage.Palette.get() + std::min(FImage.PaletteLen, old->FImage.PaletteLen),
                       FImage.Palette.get());
             UpdateTBitmapPalette();
         }

@@ -47,21 +47,28 @@ bool IsExportFormat(TCVPixelFormat format)
 int32_t ExportBits(TCVPixelFormat format)
 {
     switch (format) {
-    case cv1g: return 1;
+    case cv1g:
+        return 1;
     case cv8p:
-    case cv8g: return 8;
-    case cv24RGB: return 24;
-    default: return 0;
+    case cv8g:
+        return 8;
+    case cv24RGB:
+        return 24;
+    default:
+        return 0;
     }
 }
 
 int64_t ExportTableBytes(TCVPixelFormat format)
 {
     switch (format) {
-    case cv1g: return 8;
+    case cv1g:
+        return 8;
     case cv8p:
-    case cv8g: return 1024;
-    default: return 0;
+    case cv8g:
+        return 1024;
+    default:
+        return 0;
     }
 }
 
@@ -116,8 +123,7 @@ void WriteRow(TCVBaseBitmap& bitmap, int32_t row, int32_t x1, int32_t width, uin
     const uint8_t* source = bitmap.GetScanLine(row);
     switch (bitmap.GetPixelFormat()) {
     case cv1g:
-        _CopyBits(dest, source, 0, x1, width,
-                  static_cast<int32_t>(std::min<int64_t>(bitmap.GetRowLen(), INT32_MAX)));
+        _CopyBits(dest, source, 0, x1, width, static_cast<int32_t>(std::min<int64_t>(bitmap.GetRowLen(), INT32_MAX)));
         break;
     case cv8p:
     case cv8g:
@@ -134,11 +140,15 @@ void WriteRow(TCVBaseBitmap& bitmap, int32_t row, int32_t x1, int32_t width, uin
 const char* ExportFormatLogLine(TCVPixelFormat format)
 {
     switch (format) {
-    case cv1g: return "_CopyBitmaptoDIBEx: cv1g";
+    case cv1g:
+        return "_CopyBitmaptoDIBEx: cv1g";
     case cv8p:
-    case cv8g: return "_CopyBitmaptoDIBEx: cv8g or cv8p";
-    case cv24RGB: return "_CopyBitmaptoDIBEx: cv24RGB";
-    default: return nullptr;
+    case cv8g:
+        return "_CopyBitmaptoDIBEx: cv8g or cv8p";
+    case cv24RGB:
+        return "_CopyBitmaptoDIBEx: cv24RGB";
+    default:
+        return nullptr;
     }
 }
 
@@ -180,7 +190,7 @@ qm::TDIBBlock WritePackedDIB(TCVBaseBitmap& bitmap, const TExportRect& r, int32_
 
 enum class TDecode : uint8_t
 {
-    None,  // a valid layout that is not converted: the bitmap stays as allocated
+    None, // a valid layout that is not converted: the bitmap stays as allocated
     Mono,
     Indexed4,
     Indexed8,
@@ -208,7 +218,7 @@ struct TImportPlan
     int32_t BitCount = 0;
     int32_t Width = 0;
     int32_t Rows = 0;
-    bool TopDownRows = false;  // DIB row 0 is the picture's top row
+    bool TopDownRows = false; // DIB row 0 is the picture's top row
     TCVPixelFormat Format = cv24RGB;
     TDecode Decode = TDecode::None;
     std::span<const uint8_t> Data;
@@ -223,7 +233,7 @@ struct TFourCCRoute
 {
     uint32_t Code;
     qm::TYUVLayout Layout;
-    bool FlagWhenHeightPositive;  // the row-order flag is biHeight > 0 when true, biHeight < 0 when false
+    bool FlagWhenHeightPositive; // the row-order flag is biHeight > 0 when true, biHeight < 0 when false
 };
 
 constexpr std::array<TFourCCRoute, 15> kFourCCRoutes{{
@@ -289,15 +299,14 @@ bool ReadPalette(std::span<const uint8_t> dib, const qm::TDIBInfoHeader& h, TImp
 }
 
 // Uncompressed and bit-field layouts. Returns false to refuse; sets Decode None for layouts not converted.
-bool PlanUncompressed(std::span<const uint8_t> dib, const qm::TDIBInfoHeader& h, TImportPlan& plan,
-                      int64_t& dataOffset)
+bool PlanUncompressed(std::span<const uint8_t> dib, const qm::TDIBInfoHeader& h, TImportPlan& plan, int64_t& dataOffset)
 {
     const int32_t bits = h.biBitCount;
     if (!IsDIBBitCount(bits))
         return false;
     const uint32_t c = h.biCompression;
     if (c == qm::BI_RLE8 || c == qm::BI_RLE4)
-        return true;  // run-length data is not expanded
+        return true; // run-length data is not expanded
     // Colour tables of 16, 24 and 32-bit DIBs (biClrUsed entries, after the masks) lie before the pixels.
     const int64_t optionalTable = 4 * static_cast<int64_t>(h.biClrUsed);
     switch (bits) {
@@ -561,7 +570,7 @@ qm::TDIBBlock _CopyBitmaptoDIBEx(TCVBaseBitmap& Bitmap, int32_t x1, int32_t y1, 
         if (!copy.IsEmpty()) {
             copy.SetPixelFormat(cv24RGB);
             if (copy.GetPixelFormat() != cv24RGB || copy.IsEmpty())
-                return {};  // the conversion found no memory
+                return {}; // the conversion found no memory
             return _CopyBitmaptoDIBEx(copy, x1, y1, x2, y2, dpix, dpiy);
         }
     }
@@ -604,8 +613,7 @@ void CVDIBGamma(std::span<uint8_t> Dib, double Gamma)
         return;
     std::array<uint8_t, 256> table{};
     for (int32_t i = 0; i < 256; ++i)
-        table[static_cast<size_t>(i)] =
-            blimit(qm::RoundToInt32(255 * CVPower(i * 0.00392156862745098, 1 / Gamma)));
+        table[static_cast<size_t>(i)] = blimit(qm::RoundToInt32(255 * CVPower(i * 0.00392156862745098, 1 / Gamma)));
     for (int64_t r = 0; r < rows; ++r) {
         uint8_t* row = Dib.data() + offset + r * rowLen;
         for (int64_t i = 0; i < 3 * static_cast<int64_t>(h.biWidth); ++i)

@@ -46,8 +46,8 @@ bool TCVICC::ApplyRows(TCVBitmap& Source, int32_t InFormat, TCVBitmap& Target, i
         return false;
     bool converted = false;
     for (int32_t y = 0; y < height; ++y) {
-        converted = Transform(Dest, InFormat, OutFormat, Key1, Key2, Source.GetScanLine(y), Target.GetScanLine(y),
-                              width);
+        converted =
+            Transform(Dest, InFormat, OutFormat, Key1, Key2, Source.GetScanLine(y), Target.GetScanLine(y), width);
         if (!converted)
             break;
     }

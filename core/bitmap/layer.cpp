@@ -36,8 +36,10 @@ TCVLayer::TCVLayer(TObject* Owner_, TCVBitmap* Template, bool UseTemplate) : Own
     } else if (Template != nullptr && Template->GetLocation() == cvTBitmap) {
         FWrapped = new TBitmap;
         const TCVPixelFormat format = Template->GetPixelFormat();
-        FWrapped->SetPixelFormat(format == cv1g ? pf1bit : format == cv8p || format == cv8g ? pf8bit
-                                 : format == cv32RGB ? pf32bit : pf24bit);
+        FWrapped->SetPixelFormat(format == cv1g                     ? pf1bit
+                                 : format == cv8p || format == cv8g ? pf8bit
+                                 : format == cv32RGB                ? pf32bit
+                                                                    : pf24bit);
         FWrapped->SetSize(Template->GetWidth(), Template->GetHeight());
         Bitmap = new TCVBitmap;
         Bitmap->EncapsulateTBitmap(FWrapped, false);

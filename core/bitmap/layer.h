@@ -14,8 +14,16 @@
 
 class TStream;
 
-enum TCVMagnifyStyle : uint8_t { cvmRectangle, cvmEllipse };
-enum TCVMagnifySource : uint8_t { cvmBackgroundLayer, cvmCanvas };
+enum TCVMagnifyStyle : uint8_t
+{
+    cvmRectangle,
+    cvmEllipse
+};
+enum TCVMagnifySource : uint8_t
+{
+    cvmBackgroundLayer,
+    cvmCanvas
+};
 
 struct TCVLayerMagnify
 {

@@ -209,9 +209,9 @@ bool TCVLayer::LoadInfo(TStream* Stream)
     const double centerX = r.ReadDouble();
     const double centerY = r.ReadDouble();
     const uint8_t withBitmap = r.ReadU8();
-    const bool flagsOk = IsFlagByte(visible) && IsFlagByte(visibleBox) && IsFlagByte(selectable) &&
-                         IsFlagByte(clip) && IsFlagByte(locked) && IsFlagByte(enabled) && IsFlagByte(useFilter) &&
-                         IsFlagByte(isMask) && IsFlagByte(drawOuter) && IsFlagByte(withBitmap);
+    const bool flagsOk = IsFlagByte(visible) && IsFlagByte(visibleBox) && IsFlagByte(selectable) && IsFlagByte(clip) &&
+                         IsFlagByte(locked) && IsFlagByte(enabled) && IsFlagByte(useFilter) && IsFlagByte(isMask) &&
+                         IsFlagByte(drawOuter) && IsFlagByte(withBitmap);
     if (!r.Ok() || !flagsOk || style > cvmEllipse || source > cvmCanvas || operation >= kCVRenderOperationCount ||
         filter > kMaxResampleFilter || (withBitmap == 0 && r.Remaining() != 0)) {
         Stream->SetPosition(start);

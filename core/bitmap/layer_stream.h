@@ -15,7 +15,8 @@ class TStream;
 namespace qm {
 
 // Header: "VUVUZOZEDODOZ" (no terminator), int32 version, int32 compression, int32 layer count.
-inline constexpr std::array<uint8_t, 13> kLayersFileMagic{'V', 'U', 'V', 'U', 'Z', 'O', 'Z', 'E', 'D', 'O', 'D', 'O', 'Z'};
+inline constexpr std::array<uint8_t, 13> kLayersFileMagic{'V', 'U', 'V', 'U', 'Z', 'O', 'Z',
+                                                          'E', 'D', 'O', 'D', 'O', 'Z'};
 inline constexpr int32_t kLayersFileHeaderSize = 25;
 inline constexpr int32_t kLayersFileVersion = 6;
 // Compression -1: each image is the raw bitmap block deflated with zlib; any other value is the file type code

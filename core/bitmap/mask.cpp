@@ -24,8 +24,7 @@ uint8_t* AllocateRows(int64_t rowLen, int64_t rows)
 // First and last nonzero pixel among the first width pixels of a row; false when there is none.
 bool RowExtent(const uint8_t* row, int32_t width, int32_t bitsPerPixel, int64_t& first, int64_t& last)
 {
-    if (bitsPerPixel == 8)
-    {
+    if (bitsPerPixel == 8) {
         const uint8_t* end = row + width;
         const uint8_t* f = std::find_if(row, end, [](uint8_t b) { return b != 0; });
         if (f == end)
@@ -74,8 +73,7 @@ bool RowIsFull(const uint8_t* row, int32_t width, int32_t bitsPerPixel)
 // Copies the first `pixels` pixels of a row (bytes, or bits most significant first) without the padding.
 void CopyRowPixels(uint8_t* dst, const uint8_t* src, int64_t pixels, int32_t bitsPerPixel)
 {
-    if (bitsPerPixel == 8)
-    {
+    if (bitsPerPixel == 8) {
         std::memcpy(dst, src, static_cast<size_t>(pixels));
         return;
     }
@@ -97,8 +95,7 @@ void PutBitRange(uint8_t* row, int64_t x1, int64_t x2, bool on)
     auto put = [&](int64_t i, uint8_t bits) {
         row[i] = on ? static_cast<uint8_t>(row[i] | bits) : static_cast<uint8_t>(row[i] & ~bits);
     };
-    if (b1 == b2)
-    {
+    if (b1 == b2) {
         put(b1, static_cast<uint8_t>(head & tail));
         return;
     }
@@ -168,8 +165,7 @@ void TCVMask::Assign(const TCVMask* Source)
 {
     if (Source == nullptr || Source == this)
         return;
-    if (Source->FBits)
-    {
+    if (Source->FBits) {
         const int64_t size = Source->FRowLen * Source->FHeight;
         Block bits(AllocateRows(Source->FRowLen, Source->FHeight));
         if (!bits)
@@ -181,8 +177,7 @@ void TCVMask::Assign(const TCVMask* Source)
         FHeight = Source->FHeight;
         FBitsPerPixel = Source->FBitsPerPixel;
         FRowLen = Source->FRowLen;
-    }
-    else
+    } else
         FreeBits();
     X1 = Source->X1;
     Y1 = Source->Y1;
@@ -264,8 +259,7 @@ void TCVMask::Empty()
 void TCVMask::SyncRect()
 {
     SetEmptyBox();
-    for (int32_t y = 0; y < FHeight; ++y)
-    {
+    for (int32_t y = 0; y < FHeight; ++y) {
         int64_t first = 0;
         int64_t last = 0;
         if (!RowExtent(GetScanLine(y), FWidth, FBitsPerPixel, first, last))
@@ -306,11 +300,9 @@ void TCVMask::Negative(int32_t Value)
         return;
     Full = false;
     const auto level = static_cast<uint8_t>(Value);
-    for (int32_t y = 0; y < FHeight; ++y)
-    {
+    for (int32_t y = 0; y < FHeight; ++y) {
         uint8_t* row = GetScanLine(y);
-        if (FBitsPerPixel == 8)
-        {
+        if (FBitsPerPixel == 8) {
             std::transform(row, row + FWidth, row, [level](uint8_t b) { return b != 0 ? uint8_t{0} : level; });
             continue;
         }
@@ -324,12 +316,10 @@ void TCVMask::Negative(int32_t Value)
 void TCVMask::Intersect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     const TSpan2D box = ClipBox(X1, Y1, X2, Y2, FWidth, FHeight);
-    for (int64_t i = box.y1; i <= box.y2; ++i)
-    {
+    for (int64_t i = box.y1; i <= box.y2; ++i) {
         uint8_t* row = GetScanLine(static_cast<int32_t>(i));
         const bool rowOutside = i < y1 || i > y2;
-        for (int64_t j = box.x1; j <= box.x2; ++j)
-        {
+        for (int64_t j = box.x1; j <= box.x2; ++j) {
             if (!rowOutside && j >= x1 && j <= x2)
                 continue;
             if (FBitsPerPixel == 1)
@@ -347,23 +337,19 @@ void TCVMask::TranslateBitmap(int32_t& dx, int32_t& dy, bool CutBox)
     if (!FBits)
         return;
     TSpan2D box = ClipBox(X1, Y1, X2, Y2, FWidth, FHeight);
-    if (box.IsEmpty())
-    {
+    if (box.IsEmpty()) {
         SyncRect();
         if (IsEmpty())
             return;
         box = ClipBox(X1, Y1, X2, Y2, FWidth, FHeight);
     }
-    if (CutBox)
-    {
+    if (CutBox) {
         // Keep only the part of the box that stays inside the mask after the move.
         box.x1 = std::max<int64_t>(box.x1, -int64_t{dx});
         box.x2 = std::min<int64_t>(box.x2, int64_t{FWidth} - 1 - dx);
         box.y1 = std::max<int64_t>(box.y1, -int64_t{dy});
         box.y2 = std::min<int64_t>(box.y2, int64_t{FHeight} - 1 - dy);
-    }
-    else
-    {
+    } else {
         // Shorten the move so that the whole box stays inside the mask.
         if (box.x1 + dx < 0)
             dx = static_cast<int32_t>(-box.x1);
@@ -376,8 +362,7 @@ void TCVMask::TranslateBitmap(int32_t& dx, int32_t& dy, bool CutBox)
     }
     if (dx == 0 && dy == 0)
         return;
-    if (box.IsEmpty())
-    {
+    if (box.IsEmpty()) {
         // Nothing of the selection stays inside the mask.
         Empty();
         return;
@@ -386,12 +371,10 @@ void TCVMask::TranslateBitmap(int32_t& dx, int32_t& dy, bool CutBox)
     if (!moved)
         return;
     const int64_t width = box.x2 - box.x1 + 1;
-    for (int64_t y = box.y1; y <= box.y2; ++y)
-    {
+    for (int64_t y = box.y1; y <= box.y2; ++y) {
         const uint8_t* src = GetScanLine(static_cast<int32_t>(y));
         uint8_t* dst = moved.get() + FRowLen * (FHeight - (y + dy) - 1);
-        if (FBitsPerPixel == 8)
-        {
+        if (FBitsPerPixel == 8) {
             std::memcpy(dst + box.x1 + dx, src + box.x1, static_cast<size_t>(width));
             continue;
         }
@@ -421,12 +404,10 @@ std::unique_ptr<TCVMask> TCVMask::CreateResampledMask(int32_t Width, int32_t Hei
     std::vector<int32_t> rows(static_cast<size_t>(Height));
     for (int32_t e = 0; e < Height; ++e)
         rows[static_cast<size_t>(e)] = std::min(qm::TruncToInt32(e * cy), FHeight - 1);
-    for (int32_t e = 0; e < Height; ++e)
-    {
+    for (int32_t e = 0; e < Height; ++e) {
         const uint8_t* src = GetScanLine(rows[static_cast<size_t>(e)]);
         uint8_t* dst = result->GetScanLine(e);
-        for (int32_t i = 0; i < Width; ++i)
-        {
+        for (int32_t i = 0; i < Width; ++i) {
             const int32_t sx = cols[static_cast<size_t>(i)];
             if (FBitsPerPixel == 8)
                 dst[i] = src[sx];
@@ -435,8 +416,7 @@ std::unique_ptr<TCVMask> TCVMask::CreateResampledMask(int32_t Width, int32_t Hei
         }
     }
     const TSpan2D box = ClipBox(X1, Y1, X2, Y2, FWidth, FHeight);
-    if (!box.IsEmpty())
-    {
+    if (!box.IsEmpty()) {
         // The far edge is the last destination pixel taken from inside the box, so that the box holds every
         // selected pixel also when the mask grows.
         auto lastFrom = [](const std::vector<int32_t>& table, int64_t v) {
@@ -455,8 +435,7 @@ void TCVMask::Resize(int32_t Width, int32_t Height)
 {
     if (!FBits)
         return;
-    if (Width <= 0 || Height <= 0)
-    {
+    if (Width <= 0 || Height <= 0) {
         FreeBits();
         SetEmptyBox();
         Full = false;
@@ -476,8 +455,7 @@ void TCVMask::Resize(int32_t Width, int32_t Height)
     FWidth = Width;
     FHeight = Height;
     FRowLen = rowLen;
-    if (!IsEmpty())
-    {
+    if (!IsEmpty()) {
         X1 = std::clamp(X1, 0, Width - 1);
         X2 = std::clamp(X2, 0, Width - 1);
         Y1 = std::clamp(Y1, 0, Height - 1);

@@ -52,8 +52,7 @@ TCopyWalk PlanCopy(const TCVMask& mask, TSize64 dest, TSize64 source, bool destI
     const int64_t y1 = mask.Y1;
     walk.i2 = int64_t{mask.X2} - x1;
     walk.j2 = int64_t{mask.Y2} - y1;
-    if (sourceIsBox)
-    {
+    if (sourceIsBox) {
         walk.i2 = std::min({walk.i2, source.w - 1, dest.w - 1});
         walk.j2 = std::min({walk.j2, source.h - 1, dest.h - 1});
     }
@@ -113,8 +112,7 @@ struct TPixelCopy
 // What a 1-bit mask copies between two bitmaps of the same format.
 TPixelCopy CopyForSelection(TCVPixelFormat format)
 {
-    switch (format)
-    {
+    switch (format) {
     case cv1g:
         return {TKernel::Bits, 0};
     case cv8g:
@@ -134,8 +132,7 @@ TPixelCopy CopyForSelection(TCVPixelFormat format)
 // What an 8-bit mask blends between two bitmaps of the same format.
 TPixelCopy CopyForWeights(TCVPixelFormat format)
 {
-    switch (format)
-    {
+    switch (format) {
     case cv1g:
         return {TKernel::Bits, 0};
     case cv8g:
@@ -152,15 +149,13 @@ void CopyRow(const TCVMask& mask, const uint8_t* maskRow, uint8_t* dst, const ui
              const TPixelCopy& copy)
 {
     const bool weights = mask.GetBitsPerPixel() == 8;
-    for (int64_t i = walk.i1; i <= walk.i2; ++i)
-    {
+    for (int64_t i = walk.i1; i <= walk.i2; ++i) {
         const uint8_t m = MaskValue(maskRow, mask, i);
         if (m == 0)
             continue;
         const int64_t sx = walk.srcX + i;
         const int64_t dx = walk.dstX + i;
-        if (copy.kernel == TKernel::Bits)
-        {
+        if (copy.kernel == TKernel::Bits) {
             PutBit(dst, dx, GetBit(src, sx));
             continue;
         }
@@ -179,8 +174,7 @@ template <typename Bitmap, typename RowOf>
 void CopyThroughMask(const TCVMask& mask, Bitmap& Dest, Bitmap& Source, const TCopyWalk& walk, const TPixelCopy& copy,
                      RowOf rowOf)
 {
-    for (int64_t j = walk.j1; j <= walk.j2; ++j)
-    {
+    for (int64_t j = walk.j1; j <= walk.j2; ++j) {
         const uint8_t* maskRow = mask.GetScanLine(static_cast<int32_t>(mask.Y1 + j));
         uint8_t* dst = rowOf(Dest, walk.dstY + j);
         const uint8_t* src = rowOf(Source, walk.srcY + j);
@@ -202,19 +196,15 @@ void TCVMask::CombineWithAlpha(TCVBitmap& Alpha, int32_t x, int32_t y, bool Sync
     int64_t ay2 = int64_t{Alpha.GetHeight()} - 1;
     CutTo(ax1, ax2, x, FWidth);
     CutTo(ay1, ay2, y, FHeight);
-    for (int64_t ay = ay1; ay <= ay2 && ax1 <= ax2; ++ay)
-    {
+    for (int64_t ay = ay1; ay <= ay2 && ax1 <= ax2; ++ay) {
         const uint8_t* alpha = Alpha.GetScanLine(static_cast<int32_t>(ay));
         uint8_t* row = GetScanLine(static_cast<int32_t>(y + ay));
-        for (int64_t ax = ax1; ax <= ax2; ++ax)
-        {
+        for (int64_t ax = ax1; ax <= ax2; ++ax) {
             const int64_t mx = x + ax;
-            if (FBitsPerPixel == 1)
-            {
+            if (FBitsPerPixel == 1) {
                 if (alpha[ax] == 0)
                     PutBit(row, mx, false);
-            }
-            else
+            } else
                 row[mx] = std::min(row[mx], alpha[ax]);
         }
     }
@@ -230,10 +220,9 @@ void TCVMask::CopyCVBitmap(TCVBitmap& Dest, TCVBitmap& Source, bool DestIsBox, b
         return;
     const TCVPixelFormat format = Source.GetPixelFormat();
     const TPixelCopy copy = Dest.GetPixelFormat() != format ? TPixelCopy{}
-                            : FBitsPerPixel == 1             ? CopyForSelection(format)
-                                                             : CopyForWeights(format);
-    if (copy.kernel != TKernel::None)
-    {
+                            : FBitsPerPixel == 1            ? CopyForSelection(format)
+                                                            : CopyForWeights(format);
+    if (copy.kernel != TKernel::None) {
         CopyThroughMask(*this, Dest, Source, walk, copy,
                         [](TCVBitmap& b, int64_t y) { return b.GetScanLine(static_cast<int32_t>(y)); });
         Dest.SetFull(false);
@@ -255,20 +244,17 @@ void TCVMask::CopyCVBitmapAlpha(TCVBitmap& Dest, TCVBitmap& Source, bool DestIsB
     dest.w = std::min<int64_t>(dest.w, destAlpha->GetWidth());
     dest.h = std::min<int64_t>(dest.h, destAlpha->GetHeight());
     TSize64 source = SizeOf(Source);
-    if (sourceAlpha != nullptr)
-    {
+    if (sourceAlpha != nullptr) {
         source.w = std::min<int64_t>(source.w, sourceAlpha->GetWidth());
         source.h = std::min<int64_t>(source.h, sourceAlpha->GetHeight());
     }
     const TCopyWalk walk = PlanCopy(*this, dest, source, DestIsBox, SourceIsBox);
-    for (int64_t j = walk.j1; j <= walk.j2; ++j)
-    {
+    for (int64_t j = walk.j1; j <= walk.j2; ++j) {
         const uint8_t* maskRow = GetScanLine(static_cast<int32_t>(Y1 + j));
         uint8_t* dst = destAlpha->GetScanLine(static_cast<int32_t>(walk.dstY + j));
         const uint8_t* src =
             sourceAlpha != nullptr ? sourceAlpha->GetScanLine(static_cast<int32_t>(walk.srcY + j)) : nullptr;
-        for (int64_t i = walk.i1; i <= walk.i2; ++i)
-        {
+        for (int64_t i = walk.i1; i <= walk.i2; ++i) {
             const uint8_t m = MaskValue(maskRow, *this, i);
             const uint8_t a = src != nullptr ? src[walk.srcX + i] : uint8_t{255};
             dst[walk.dstX + i] = m == 0 ? uint8_t{0} : std::min(a, FBitsPerPixel == 1 ? uint8_t{255} : m);

@@ -45,8 +45,7 @@ bool TCVMask::BuildZoomBuffer(int32_t dw, int32_t dh, int32_t xs, int32_t ys, in
     if (dw <= 0 || dh <= 0 || dxs <= 0 || dys <= 0 || !FBits)
         return false;
     const int64_t rowLen = CVBitmapRowLen(dw, FBitsPerPixel, 32);
-    if (FZoom.Width != dw || FZoom.Height != dh || FZoom.BitsPerPixel != FBitsPerPixel)
-    {
+    if (FZoom.Width != dw || FZoom.Height != dh || FZoom.BitsPerPixel != FBitsPerPixel) {
         FreeZoomBuffer();
         FZoom.Bits.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(dh), static_cast<size_t>(rowLen))));
         if (!FZoom.Bits)
@@ -55,8 +54,7 @@ bool TCVMask::BuildZoomBuffer(int32_t dw, int32_t dh, int32_t xs, int32_t ys, in
         FZoom.Height = dh;
         FZoom.RowLen = rowLen;
         FZoom.BitsPerPixel = FBitsPerPixel;
-    }
-    else
+    } else
         std::memset(FZoom.Bits.get(), 0, static_cast<size_t>(rowLen * dh));
 
     const int64_t mx = ZoomFactor(dxs, dw);
@@ -69,15 +67,13 @@ bool TCVMask::BuildZoomBuffer(int32_t dw, int32_t dh, int32_t xs, int32_t ys, in
     const int64_t c1 = std::max<int64_t>(qm::TruncToInt32(static_cast<double>(int64_t{X1} - xs) * dw / dxs), 0);
     const int64_t c2 =
         std::min<int64_t>(qm::TruncToInt32(static_cast<double>(dw) / dxs * (int64_t{X2} - xs + 1)), dw - 1);
-    for (int64_t r = r1; r <= r2; ++r)
-    {
+    for (int64_t r = r1; r <= r2; ++r) {
         const int64_t sy = std::min<int64_t>(FHeight - 1, ys + ((r * my) >> kZoomShift));
         const uint8_t* src = GetScanLine(static_cast<int32_t>(sy));
         if (src == nullptr)
             continue;
         uint8_t* dst = FZoom.Bits.get() + rowLen * (dh - r - 1);
-        for (int64_t c = c1; c <= c2; ++c)
-        {
+        for (int64_t c = c1; c <= c2; ++c) {
             const int64_t sx = std::min<int64_t>(FWidth - 1, xs + ((c * mx) >> kZoomShift));
             if (sx < 0)
                 continue;
@@ -117,16 +113,14 @@ void TCVMask::DrawOuter(TBitmap& Bitmap, int32_t xDst, int32_t yDst, int32_t dxD
         return;
     // The visible picture, cut at the bitmap's right and bottom edges.
     const int64_t r1 = std::max<int64_t>((-int64_t{ySrc} * kZoomUnit) / zy, 0);
-    const int64_t r2 = std::min({((int64_t{FHeight} - ySrc) * kZoomUnit) / zy + 1, int64_t{dyDst} - 1,
-                                 int64_t{Bitmap.GetHeight()} - 1 - yDst});
+    const int64_t r2 = std::min(
+        {((int64_t{FHeight} - ySrc) * kZoomUnit) / zy + 1, int64_t{dyDst} - 1, int64_t{Bitmap.GetHeight()} - 1 - yDst});
     const int64_t c1 = std::max<int64_t>((-int64_t{xSrc} * kZoomUnit) / zx, 0);
-    const int64_t c2 = std::min({((int64_t{FWidth} - xSrc) * kZoomUnit) / zx + 1, int64_t{dxDst} - 1,
-                                 int64_t{Bitmap.GetWidth()} - 1 - xDst});
-    for (int64_t r = r1; r <= r2; ++r)
-    {
+    const int64_t c2 = std::min(
+        {((int64_t{FWidth} - xSrc) * kZoomUnit) / zx + 1, int64_t{dxDst} - 1, int64_t{Bitmap.GetWidth()} - 1 - xDst});
+    for (int64_t r = r1; r <= r2; ++r) {
         uint8_t* row = Bitmap.ScanLine(static_cast<int32_t>(yDst + r));
-        for (int64_t c = c1 + ((r + c1) & 1); c <= c2; c += 2)
-        {
+        for (int64_t c = c1 + ((r + c1) & 1); c <= c2; c += 2) {
             if (FZoom.IsSet(static_cast<int32_t>(c), static_cast<int32_t>(r)))
                 continue;
             uint8_t* pixel = row + 3 * (xDst + c);
@@ -178,8 +172,7 @@ void TCVMask::DrawOutline(TCanvas& Canvas, int32_t xDst, int32_t yDst, int32_t d
     const TRGB colour2 = TColor2TRGB(Color2);
     uint8_t* pixel = FPixelBitmap->ScanLine(0);
     for (int64_t r = r1; r <= r2; ++r)
-        for (int64_t c = c1; c <= c2; ++c)
-        {
+        for (int64_t c = c1; c <= c2; ++c) {
             if (!FZoom.IsSet(static_cast<int32_t>(c), static_cast<int32_t>(r)) || !isEdge(c, r))
                 continue;
             const int64_t x = xDst + c;

@@ -44,15 +44,11 @@ void Step(TEdge& e)
         return;
     e.x += e.q;
     e.err += 2 * (e.dx - e.q * e.dy);
-    if (e.err > e.dy || e.err < -e.dy)
-    {
-        if (e.dx > 0)
-        {
+    if (e.err > e.dy || e.err < -e.dy) {
+        if (e.dx > 0) {
             e.x += 1;
             e.err -= 2 * e.dy;
-        }
-        else
-        {
+        } else {
             e.x -= 1;
             e.err += 2 * e.dy;
         }
@@ -75,13 +71,10 @@ void JumpTo(TEdge& e, int64_t y)
     const auto corrections = static_cast<int64_t>(whole + (extra ? 1 : 0));
     const int64_t errSize = 2 * static_cast<int64_t>(rest) - (extra ? 2 * e.dy : 0);
     const int64_t moved = static_cast<int64_t>(k) * e.q;
-    if (e.dx >= 0)
-    {
+    if (e.dx >= 0) {
         e.x = e.xu + moved + corrections;
         e.err = errSize;
-    }
-    else
-    {
+    } else {
         e.x = e.xu + moved - corrections;
         e.err = -errSize;
     }
@@ -98,8 +91,7 @@ bool Before(const TEdge& a, const TEdge& b)
 // The list is nearly sorted from row to row: an insertion sort keeps it in order in one pass, stably.
 void SortActive(std::vector<TEdge>& active)
 {
-    for (size_t i = 1; i < active.size(); ++i)
-    {
+    for (size_t i = 1; i < active.size(); ++i) {
         const TEdge e = active[i];
         size_t j = i;
         for (; j > 0 && Before(e, active[j - 1]); --j)
@@ -118,8 +110,7 @@ int32_t ToInt32(int64_t v)
 void TCVMask::DrawPolygon(int32_t Value, const TPoint* Points, int32_t Count)
 {
     int32_t start = 0;
-    for (int32_t i = 0; i <= Count; ++i)
-    {
+    for (int32_t i = 0; i <= Count; ++i) {
         if (i < Count && Points[i].X != PolygonSeparatorX)
             continue;
         if (i > start)
@@ -134,11 +125,9 @@ void TCVMask::DrawSinglePolygon(int32_t Value, const TPoint* Points, int32_t Cou
     if (Points == nullptr || Count <= 0)
         return;
     const int32_t savedBox[4] = {X1, Y1, X2, Y2};
-    if (Value != 0 && GetBits() != nullptr)
-    {
+    if (Value != 0 && GetBits() != nullptr) {
         // The right and bottom edges of a polygon are exclusive.
-        for (int32_t i = 0; i < Count; ++i)
-        {
+        for (int32_t i = 0; i < Count; ++i) {
             const TPoint& p = Points[i];
             X1 = std::min(X1, p.X);
             Y1 = std::min(Y1, p.Y);
@@ -157,8 +146,7 @@ void TCVMask::DrawSinglePolygon(int32_t Value, const TPoint* Points, int32_t Cou
     int64_t maxY = Points[0].Y;
     std::vector<TEdge> edges;
     edges.reserve(static_cast<size_t>(Count));
-    for (int32_t i = 0; i < Count; ++i)
-    {
+    for (int32_t i = 0; i < Count; ++i) {
         const TPoint& a = Points[i];
         const TPoint& b = Points[(i + 1) % Count];
         minY = std::min<int64_t>(minY, a.Y);
@@ -176,19 +164,14 @@ void TCVMask::DrawSinglePolygon(int32_t Value, const TPoint* Points, int32_t Cou
     int64_t pixels = 0;
     std::vector<TEdge> active;
     size_t next = 0;
-    for (int64_t y = firstRow; y <= lastRow; ++y)
-    {
-        if (y == firstRow)
-        {
+    for (int64_t y = firstRow; y <= lastRow; ++y) {
+        if (y == firstRow) {
             for (; next < edges.size() && edges[next].yu <= y; ++next)
-                if (edges[next].ymax > y)
-                {
+                if (edges[next].ymax > y) {
                     active.push_back(edges[next]);
                     JumpTo(active.back(), y);
                 }
-        }
-        else
-        {
+        } else {
             std::erase_if(active, [y](const TEdge& e) { return e.ymax == y; });
             for (TEdge& e : active)
                 Step(e);
@@ -197,16 +180,14 @@ void TCVMask::DrawSinglePolygon(int32_t Value, const TPoint* Points, int32_t Cou
         }
         // Stepping can carry crossing edges past each other (a lasso that crosses itself): keep the list sorted.
         SortActive(active);
-        for (size_t i = 0; i + 1 < active.size(); i += 2)
-        {
+        for (size_t i = 0; i + 1 < active.size(); i += 2) {
             const TEdge& a = active[i];
             const TEdge& b = active[i + 1];
             if (b.x - 1 >= a.x)
                 pixels += DrawHorizontalLine(Value, ToInt32(a.x), static_cast<int32_t>(y), ToInt32(b.x - 1));
         }
     }
-    if (pixels == 0)
-    {
+    if (pixels == 0) {
         // Nothing was drawn: the box is what it was before this polygon.
         X1 = savedBox[0];
         Y1 = savedBox[1];

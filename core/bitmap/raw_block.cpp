@@ -247,9 +247,8 @@ bool WriteAlpha(TRawSink& Sink, TCVBitmap& Alpha, const TRawShape& Shape, std::v
 {
     Sink.Reserve(SaturatedProduct(Shape.AlphaRowLen, Shape.Height));
     const int32_t rows = std::min(Shape.Height, Alpha.GetHeight());
-    const int64_t rowLen = Alpha.GetWidth() == Shape.Width
-                               ? Alpha.GetRowLen()
-                               : std::min<int64_t>(Alpha.GetWidth(), Alpha.GetRowLen());
+    const int64_t rowLen =
+        Alpha.GetWidth() == Shape.Width ? Alpha.GetRowLen() : std::min<int64_t>(Alpha.GetWidth(), Alpha.GetRowLen());
     for (int32_t y = 0; y < Shape.Height; ++y)
         if (!WriteRow(Sink, y < rows ? Alpha.GetScanLine(y) : nullptr, rowLen, Shape.AlphaRowLen, 255, Scratch))
             return false;

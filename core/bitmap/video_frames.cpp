@@ -107,15 +107,24 @@ void DecodeCLJR(const uint8_t* g, TRGB* p)
 constexpr TPackedLayout PackedLayout(TYUVLayout layout)
 {
     switch (layout) {
-    case qm::yuvIYU1: return {4, 6, DecodeIYU1};
-    case qm::yuvIYU2: return {1, 3, DecodeIYU2};
-    case qm::yuvUYVY: return {2, 4, DecodeUYVY};
-    case qm::yuvYUY2: return {2, 4, DecodeYUY2};
-    case qm::yuvYVYU: return {2, 4, DecodeYVYU};
-    case qm::yuvY41P: return {8, 12, DecodeY41P};
-    case qm::yuvY211: return {4, 4, DecodeY211};
-    case qm::yuvCLJR: return {4, 4, DecodeCLJR};
-    default: return {0, 0, nullptr};
+    case qm::yuvIYU1:
+        return {4, 6, DecodeIYU1};
+    case qm::yuvIYU2:
+        return {1, 3, DecodeIYU2};
+    case qm::yuvUYVY:
+        return {2, 4, DecodeUYVY};
+    case qm::yuvYUY2:
+        return {2, 4, DecodeYUY2};
+    case qm::yuvYVYU:
+        return {2, 4, DecodeYVYU};
+    case qm::yuvY41P:
+        return {8, 12, DecodeY41P};
+    case qm::yuvY211:
+        return {4, 4, DecodeY211};
+    case qm::yuvCLJR:
+        return {4, 4, DecodeCLJR};
+    default:
+        return {0, 0, nullptr};
     }
 }
 
@@ -129,10 +138,14 @@ struct TPlanarLayout
 constexpr TPlanarLayout PlanarLayout(TYUVLayout layout)
 {
     switch (layout) {
-    case qm::yuvYVU9: return {4, true};
-    case qm::yuvYV12: return {2, true};
-    case qm::yuvI420: return {2, false};
-    default: return {0, false};
+    case qm::yuvYVU9:
+        return {4, true};
+    case qm::yuvYV12:
+        return {2, true};
+    case qm::yuvI420:
+        return {2, false};
+    default:
+        return {0, false};
     }
 }
 

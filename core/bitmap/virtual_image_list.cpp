@@ -195,8 +195,8 @@ bool TCVVirtualImageList::AllocImage(TCVVirtualImageInfo* Image, int32_t Width, 
     DiscardImage(Image);
 
     // First fit; a block is used whole, its extra bytes stay idle while the image lives.
-    const auto block = std::find_if(FFreeBlocks.begin(), FFreeBlocks.end(),
-                                    [size](const TFreeBlock& b) { return b.Size >= size; });
+    const auto block =
+        std::find_if(FFreeBlocks.begin(), FFreeBlocks.end(), [size](const TFreeBlock& b) { return b.Size >= size; });
     const bool reused = block != FFreeBlocks.end();
     const int64_t position = reused ? block->FilePos : FFreePos;
     if (!reused) {

@@ -167,7 +167,7 @@ private:
     int64_t FFileSize = kInitialFileSize;
     std::vector<std::unique_ptr<TCVVirtualImageInfo>> FImageInfos;
     std::vector<TCVVirtualImageInfo*> FMappedImages; // least recently used first
-    std::vector<TFreeBlock> FFreeBlocks;              // in the order they were freed
+    std::vector<TFreeBlock> FFreeBlocks;             // in the order they were freed
     int64_t FFreePos = 0;
     int64_t FGrowStep = kInitialFileSize;
     int32_t FMaxMapped = kMaxMapped;

@@ -44,7 +44,10 @@ public:
     const TCVFileBuffer& GetFileBuffer() const { return FFileBuffer; }
 
 private:
-    bool FitsInside(uint64_t Position, uint64_t Size) const { return Position <= GetSize() && Size <= GetSize() - Position; }
+    bool FitsInside(uint64_t Position, uint64_t Size) const
+    {
+        return Position <= GetSize() && Size <= GetSize() - Position;
+    }
 
     TCVFileBuffer FFileBuffer;
     std::unique_ptr<uint8_t[]> FMemory;

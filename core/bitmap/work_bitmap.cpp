@@ -129,8 +129,7 @@ void CopyRowPair(uint8_t* bufRow, uint32_t bufRowLen, uint32_t bufBitCount, uint
 } // namespace
 
 void CVBitmapMapXCopy(uint8_t* Buffer, uint32_t BufRowLen, uint32_t BufBitCount, TBitmap& Bitmap, uint32_t BufX,
-                      uint32_t BufY, uint32_t BmpX, uint32_t BmpY, uint32_t Width, uint32_t Height,
-                      int32_t Direction)
+                      uint32_t BufY, uint32_t BmpX, uint32_t BmpY, uint32_t Width, uint32_t Height, int32_t Direction)
 {
     const TPixelFormat format = Bitmap.GetPixelFormat();
     if ((Direction != 0 && Direction != 1) || (format != pf1bit && format != pf8bit && format != pf24bit))
@@ -145,7 +144,7 @@ void CVBitmapMapXCopy(uint8_t* Buffer, uint32_t BufRowLen, uint32_t BufBitCount,
         if (bmpY >= Bitmap.GetHeight())
             continue;
         uint8_t* bufRow = Buffer + (static_cast<uint64_t>(BufY) + i) * BufRowLen;
-        CopyRowPair(bufRow, BufRowLen, BufBitCount, BufX, Bitmap.ScanLine(static_cast<int32_t>(bmpY)), bmpRowLen,
-                    BmpX, format, static_cast<uint32_t>(count), Direction == 0);
+        CopyRowPair(bufRow, BufRowLen, BufBitCount, BufX, Bitmap.ScanLine(static_cast<int32_t>(bmpY)), bmpRowLen, BmpX,
+                    format, static_cast<uint32_t>(count), Direction == 0);
     }
 }

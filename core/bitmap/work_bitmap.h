@@ -55,5 +55,4 @@ private:
 // 24 bits (colours). Other formats and directions copy nothing. The rectangle is clipped to the bitmap: rows
 // and columns outside it are skipped; the buffer is the caller's to size.
 void CVBitmapMapXCopy(uint8_t* Buffer, uint32_t BufRowLen, uint32_t BufBitCount, TBitmap& Bitmap, uint32_t BufX,
-                      uint32_t BufY, uint32_t BmpX, uint32_t BmpY, uint32_t Width, uint32_t Height,
-                      int32_t Direction);
+                      uint32_t BufY, uint32_t BmpX, uint32_t BmpY, uint32_t Width, uint32_t Height, int32_t Direction);

@@ -82,9 +82,9 @@ Channel SoftLight(Channel S, Channel D)
 {
     const double s = S / 255.0;
     const double d = D / 255.0;
-    const double v = s < 0.5 ? d * d * (1.0 - 2.0 * s) + 2.0 * d * s
-                             : std::sqrt(d) * (2.0 * s - 1.0) + 2.0 * d * (1.0 - s);
-    return static_cast<Channel>(v * 255.0);   // within [0, 255]: truncation is defined
+    const double v =
+        s < 0.5 ? d * d * (1.0 - 2.0 * s) + 2.0 * d * s : std::sqrt(d) * (2.0 * s - 1.0) + 2.0 * d * (1.0 - s);
+    return static_cast<Channel>(v * 255.0); // within [0, 255]: truncation is defined
 }
 
 Channel XFader(Channel S, Channel D)
@@ -119,12 +119,19 @@ void BlendHsl(const TRGB& source, TRGB& dest, TCVRenderOperation op)
     const Hsl s = ToHsl(source);
     const Hsl d = ToHsl(dest);
     Hsl r;
-    switch (op)
-    {
-    case cvlHue: r = {s.h, d.s, d.l}; break;
-    case cvlSaturation: r = {d.h, s.s, d.l}; break;
-    case cvlColor: r = {s.h, s.s, d.l}; break;
-    default: r = {s.h, d.s, s.l}; break;   // cvlLuminosity: the hue too comes from Source
+    switch (op) {
+    case cvlHue:
+        r = {s.h, d.s, d.l};
+        break;
+    case cvlSaturation:
+        r = {d.h, s.s, d.l};
+        break;
+    case cvlColor:
+        r = {s.h, s.s, d.l};
+        break;
+    default:
+        r = {s.h, d.s, s.l};
+        break; // cvlLuminosity: the hue too comes from Source
     }
     HSL2RGB(dest, r.h, r.s, r.l);
 }
@@ -135,61 +142,119 @@ void CVBlend(const TRGB& Source, TRGB& Dest, TCVRenderOperation RenderOperation)
 {
     const TRGB& s = Source;
     TRGB& d = Dest;
-    switch (RenderOperation)
-    {
-    case cvlNormal: d = s; break;
-    case cvlAdd: EachChannel(s, d, [](Channel S, Channel D) { return ClampByte(D + S); }); break;
-    case cvlSub: EachChannel(s, d, [](Channel S, Channel D) { return std::abs(D - S); }); break;
-    case cvlDiv: EachChannel(s, d, [](Channel S, Channel D) { return D / std::max(S, 1); }); break;
-    case cvlMul: EachChannel(s, d, [](Channel S, Channel D) { return (D * S) >> 8; }); break;
-    case cvlOR: EachChannel(s, d, [](Channel S, Channel D) { return D | S; }); break;
-    case cvlAND: EachChannel(s, d, [](Channel S, Channel D) { return D & S; }); break;
-    case cvlXOR: EachChannel(s, d, [](Channel S, Channel D) { return D ^ S; }); break;
-    case cvlMAX: EachChannel(s, d, [](Channel S, Channel D) { return std::max(D, S); }); break;
-    case cvlMIN: EachChannel(s, d, [](Channel S, Channel D) { return std::min(D, S); }); break;
-    case cvlAverage: EachChannel(s, d, [](Channel S, Channel D) { return (D + S) >> 1; }); break;
+    switch (RenderOperation) {
+    case cvlNormal:
+        d = s;
+        break;
+    case cvlAdd:
+        EachChannel(s, d, [](Channel S, Channel D) { return ClampByte(D + S); });
+        break;
+    case cvlSub:
+        EachChannel(s, d, [](Channel S, Channel D) { return std::abs(D - S); });
+        break;
+    case cvlDiv:
+        EachChannel(s, d, [](Channel S, Channel D) { return D / std::max(S, 1); });
+        break;
+    case cvlMul:
+        EachChannel(s, d, [](Channel S, Channel D) { return (D * S) >> 8; });
+        break;
+    case cvlOR:
+        EachChannel(s, d, [](Channel S, Channel D) { return D | S; });
+        break;
+    case cvlAND:
+        EachChannel(s, d, [](Channel S, Channel D) { return D & S; });
+        break;
+    case cvlXOR:
+        EachChannel(s, d, [](Channel S, Channel D) { return D ^ S; });
+        break;
+    case cvlMAX:
+        EachChannel(s, d, [](Channel S, Channel D) { return std::max(D, S); });
+        break;
+    case cvlMIN:
+        EachChannel(s, d, [](Channel S, Channel D) { return std::min(D, S); });
+        break;
+    case cvlAverage:
+        EachChannel(s, d, [](Channel S, Channel D) { return (D + S) >> 1; });
+        break;
     // Shifting by 8 divides by 256, so 0 over 0 gives 1.
     case cvlScreen:
         EachChannel(s, d, [](Channel S, Channel D) { return 255 - (((255 - D) * (255 - S)) >> 8); });
         break;
-    case cvlNegation: EachChannel(s, d, [](Channel S, Channel D) { return 255 - std::abs(255 - S - D); }); break;
-    case cvlExclusion: EachChannel(s, d, [](Channel S, Channel D) { return S + D - ((S * D) >> 7); }); break;
+    case cvlNegation:
+        EachChannel(s, d, [](Channel S, Channel D) { return 255 - std::abs(255 - S - D); });
+        break;
+    case cvlExclusion:
+        EachChannel(s, d, [](Channel S, Channel D) { return S + D - ((S * D) >> 7); });
+        break;
     case cvlOverlay:
         EachChannel(s, d, [](Channel S, Channel D) { return D < 128 ? DarkProduct(S, D) : LightProduct(S, D); });
         break;
     case cvlHardLight:
         EachChannel(s, d, [](Channel S, Channel D) { return S < 128 ? DarkProduct(S, D) : LightProduct(S, D); });
         break;
-    case cvlSoftLight: EachChannel(s, d, SoftLight); break;
-    case cvlXFader: EachChannel(s, d, XFader); break;
-    case cvlColorEdge: EachChannel(s, d, [](Channel S, Channel D) { return Dodge(D, S, 8); }); break;
-    case cvlColorBurn: EachChannel(s, d, [](Channel S, Channel D) { return Burn(D, S, 8); }); break;
-    case cvlInverseColorDodge: EachChannel(s, d, [](Channel S, Channel D) { return Dodge(S, D, 8); }); break;
-    case cvlInverseColorBurn: EachChannel(s, d, [](Channel S, Channel D) { return Burn(S, D, 8); }); break;
+    case cvlSoftLight:
+        EachChannel(s, d, SoftLight);
+        break;
+    case cvlXFader:
+        EachChannel(s, d, XFader);
+        break;
+    case cvlColorEdge:
+        EachChannel(s, d, [](Channel S, Channel D) { return Dodge(D, S, 8); });
+        break;
+    case cvlColorBurn:
+        EachChannel(s, d, [](Channel S, Channel D) { return Burn(D, S, 8); });
+        break;
+    case cvlInverseColorDodge:
+        EachChannel(s, d, [](Channel S, Channel D) { return Dodge(S, D, 8); });
+        break;
+    case cvlInverseColorBurn:
+        EachChannel(s, d, [](Channel S, Channel D) { return Burn(S, D, 8); });
+        break;
     case cvlSoftDodge:
         EachChannel(s, d, [](Channel S, Channel D) { return S + D < 256 ? Dodge(D, S, 7) : Burn(S, D, 7); });
         break;
     case cvlSoftBurn:
         EachChannel(s, d, [](Channel S, Channel D) { return S + D < 256 ? Dodge(S, D, 7) : Burn(D, S, 7); });
         break;
-    case cvlReflect: EachChannel(s, d, [](Channel S, Channel D) { return Reflect(D, S); }); break;
-    case cvlGlow: EachChannel(s, d, [](Channel S, Channel D) { return Reflect(S, D); }); break;
-    case cvlFreeze: EachChannel(s, d, [](Channel S, Channel D) { return Freeze(D, S); }); break;
-    case cvlEat: EachChannel(s, d, [](Channel S, Channel D) { return Freeze(S, D); }); break;
-    case cvlSubtractive: EachChannel(s, d, [](Channel S, Channel D) { return ClampByte(D + S - 256); }); break;
+    case cvlReflect:
+        EachChannel(s, d, [](Channel S, Channel D) { return Reflect(D, S); });
+        break;
+    case cvlGlow:
+        EachChannel(s, d, [](Channel S, Channel D) { return Reflect(S, D); });
+        break;
+    case cvlFreeze:
+        EachChannel(s, d, [](Channel S, Channel D) { return Freeze(D, S); });
+        break;
+    case cvlEat:
+        EachChannel(s, d, [](Channel S, Channel D) { return Freeze(S, D); });
+        break;
+    case cvlSubtractive:
+        EachChannel(s, d, [](Channel S, Channel D) { return ClampByte(D + S - 256); });
+        break;
     case cvlInterpolation:
         qm::BuildCosineBlendTable();
         EachChannel(s, d, Interpolation);
         break;
-    case cvlStamp: EachChannel(s, d, [](Channel S, Channel D) { return ClampByte(D + 2 * S - 256); }); break;
-    case cvlRed: d.r = s.r; break;
-    case cvlGreen: d.g = s.g; break;
-    case cvlBlue: d.b = s.b; break;
+    case cvlStamp:
+        EachChannel(s, d, [](Channel S, Channel D) { return ClampByte(D + 2 * S - 256); });
+        break;
+    case cvlRed:
+        d.r = s.r;
+        break;
+    case cvlGreen:
+        d.g = s.g;
+        break;
+    case cvlBlue:
+        d.b = s.b;
+        break;
     case cvlHue:
     case cvlSaturation:
     case cvlColor:
-    case cvlLuminosity: BlendHsl(s, d, RenderOperation); break;
-    default: break;
+    case cvlLuminosity:
+        BlendHsl(s, d, RenderOperation);
+        break;
+    default:
+        break;
     }
 }
 

@@ -33,7 +33,7 @@ int32_t WrapDegrees(int32_t hue)
 
 double ClampUnit(double v)
 {
-    if (!(v > 0.0))   // also NaN
+    if (!(v > 0.0)) // also NaN
         return 0.0;
     return v > 1.0 ? 1.0 : v;
 }
@@ -82,8 +82,7 @@ void RGB2HSV(const TRGB& rgb, int32_t& hue, int32_t& saturation, int32_t& value)
     value = std::max({r, g, b});
     const int32_t delta = value - std::min({r, g, b});
     saturation = value == 0 ? 0 : delta * kHsvTop / value;
-    if (saturation == 0)
-    {
+    if (saturation == 0) {
         hue = 0;
         return;
     }
@@ -106,20 +105,42 @@ void HSV2RGB(TRGB& rgb, int32_t hue, int32_t saturation, int32_t value)
     int32_t r = value;
     int32_t g = value;
     int32_t b = value;
-    if (saturation != 0)
-    {
+    if (saturation != 0) {
         const int32_t f = hue % 60;
         const int32_t p = value - value * saturation / kHsvTop;
         const int32_t q = value - value * saturation * f / (60 * kHsvTop);
         const int32_t t = value - value * saturation * (60 - f) / (60 * kHsvTop);
-        switch (hue / 60)
-        {
-        case 0: r = value; g = t; b = p; break;
-        case 1: r = q; g = value; b = p; break;
-        case 2: r = p; g = value; b = t; break;
-        case 3: r = p; g = q; b = value; break;
-        case 4: r = t; g = p; b = value; break;
-        default: r = value; g = p; b = q; break;
+        switch (hue / 60) {
+        case 0:
+            r = value;
+            g = t;
+            b = p;
+            break;
+        case 1:
+            r = q;
+            g = value;
+            b = p;
+            break;
+        case 2:
+            r = p;
+            g = value;
+            b = t;
+            break;
+        case 3:
+            r = p;
+            g = q;
+            b = value;
+            break;
+        case 4:
+            r = t;
+            g = p;
+            b = value;
+            break;
+        default:
+            r = value;
+            g = p;
+            b = q;
+            break;
         }
     }
     rgb.r = HsvScaleToByte(r);
@@ -135,8 +156,7 @@ void RGB2HSL(const TRGB& rgb, double& hue, double& saturation, double& luminosit
     const double mx = std::max({r, g, b});
     const double mn = std::min({r, g, b});
     luminosity = (mx + mn) / 2.0;
-    if (mx == mn)
-    {
+    if (mx == mn) {
         saturation = 0.0;
         hue = 0.0;
         return;
@@ -159,13 +179,12 @@ void HSL2RGB(TRGB& rgb, double hue, double saturation, double luminosity)
     hue = WrapUnitHue(hue);
     saturation = ClampUnit(saturation);
     luminosity = ClampUnit(luminosity);
-    if (saturation == 0.0)
-    {
+    if (saturation == 0.0) {
         rgb.r = rgb.g = rgb.b = UnitToByte(luminosity);
         return;
     }
-    const double m2 = luminosity <= 0.5 ? luminosity * (1.0 + saturation)
-                                        : luminosity + saturation - luminosity * saturation;
+    const double m2 =
+        luminosity <= 0.5 ? luminosity * (1.0 + saturation) : luminosity + saturation - luminosity * saturation;
     const double m1 = 2.0 * luminosity - m2;
     rgb.r = UnitToByte(HueToChannel(m1, m2, hue + 1.0 / 3.0));
     rgb.g = UnitToByte(HueToChannel(m1, m2, hue));

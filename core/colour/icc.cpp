@@ -346,8 +346,8 @@ bool TCVICC::PrepareTransform(TCVICC* Dest, int32_t InFormat, int32_t OutFormat,
     return true;
 }
 
-bool TCVICC::Transform(TCVICC* Dest, int32_t InFormat, int32_t OutFormat, int32_t Key1, int32_t Key2,
-                       const void* Input, void* Output, int32_t Count)
+bool TCVICC::Transform(TCVICC* Dest, int32_t InFormat, int32_t OutFormat, int32_t Key1, int32_t Key2, const void* Input,
+                       void* Output, int32_t Count)
 {
     return PrepareTransform(Dest, InFormat, OutFormat, Key1, Key2) && TransformCached(Input, Output, Count);
 }

@@ -20,8 +20,7 @@ const TCVDICOMTag* TCVDICOMTags::GetTag(int32_t I) const
     return I >= 0 && I < GetCount() ? &FTags[static_cast<size_t>(I)] : nullptr;
 }
 
-int32_t TCVDICOMTags::AddTag(uint16_t Group, uint16_t Element, const std::string& VR, const void* Data,
-                             int32_t Length)
+int32_t TCVDICOMTags::AddTag(uint16_t Group, uint16_t Element, const std::string& VR, const void* Data, int32_t Length)
 {
     TCVDICOMTag tag;
     tag.Group = Group;

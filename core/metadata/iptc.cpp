@@ -226,8 +226,8 @@ void TCVIPTCInfoList::SaveToStandardBuffer(std::vector<uint8_t>& Buffer, bool Re
     if (ResourceWrapper) {
         Buffer.insert(Buffer.end(), kResourceSignature.begin(), kResourceSignature.end());
         Buffer.insert(Buffer.end(), kIptcResource.begin(), kIptcResource.end());
-        AppendBigEndian(Buffer, 0, 2);  // empty resource name
-        AppendBigEndian(Buffer, 0, 4);  // IIM size, patched below
+        AppendBigEndian(Buffer, 0, 2); // empty resource name
+        AppendBigEndian(Buffer, 0, 4); // IIM size, patched below
     } else {
         Buffer.insert(Buffer.end(), kRecordVersion.begin(), kRecordVersion.end());
     }

@@ -120,11 +120,11 @@ struct TLocaleLanguage
 };
 
 constexpr TLocaleLanguage kLocaleLanguages[] = {
-    {"zh", kLangChinese}, {"cs", kLangCzech}, {"da", kLangDanish}, {"de", kLangGerman},
-    {"el", kLangGreek}, {"en", kLangEnglish}, {"es", kLangSpanish}, {"fi", kLangFinnish},
-    {"fr", kLangFrench}, {"it", kLangItalian}, {"ja", kLangJapanese}, {"ko", kLangKorean},
-    {"nl", kLangDutch}, {"nb", kLangNorwegian}, {"nn", kLangNorwegian}, {"no", kLangNorwegian},
-    {"pl", kLangPolish}, {"pt", kLangPortuguese}, {"ru", kLangRussian}, {"sv", kLangSwedish},
+    {"zh", kLangChinese}, {"cs", kLangCzech},      {"da", kLangDanish},    {"de", kLangGerman},
+    {"el", kLangGreek},   {"en", kLangEnglish},    {"es", kLangSpanish},   {"fi", kLangFinnish},
+    {"fr", kLangFrench},  {"it", kLangItalian},    {"ja", kLangJapanese},  {"ko", kLangKorean},
+    {"nl", kLangDutch},   {"nb", kLangNorwegian},  {"nn", kLangNorwegian}, {"no", kLangNorwegian},
+    {"pl", kLangPolish},  {"pt", kLangPortuguese}, {"ru", kLangRussian},   {"sv", kLangSwedish},
     {"tr", kLangTurkish}, {"fa", kLangFarsi},
 };
 
@@ -147,16 +147,21 @@ struct TLanguageRow
 };
 
 constexpr TLanguageRow kLanguageRows[] = {
-    {kLangCzech, msCzech}, {kLangDanish, msDanish}, {kLangGerman, msGerman},
-    {kLangGreek, msGreek}, {kLangSpanish, msSpanish}, {kLangFinnish, msFinnish},
-    {kLangFrench, msFrench}, {kLangItalian, msItalian}, {kLangJapanese, msJapanese},
-    {kLangKorean, msKorean}, {kLangDutch, msDutch}, {kLangPolish, msPolish},
-    {kLangPortuguese, msPortuguese}, {kLangRussian, msRussian}, {kLangSwedish, msSwedish},
-    {kLangTurkish, msTurkish}, {kLangFarsi, msFarsi},
+    {kLangCzech, msCzech},           {kLangDanish, msDanish},   {kLangGerman, msGerman},   {kLangGreek, msGreek},
+    {kLangSpanish, msSpanish},       {kLangFinnish, msFinnish}, {kLangFrench, msFrench},   {kLangItalian, msItalian},
+    {kLangJapanese, msJapanese},     {kLangKorean, msKorean},   {kLangDutch, msDutch},     {kLangPolish, msPolish},
+    {kLangPortuguese, msPortuguese}, {kLangRussian, msRussian}, {kLangSwedish, msSwedish}, {kLangTurkish, msTurkish},
+    {kLangFarsi, msFarsi},
 };
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char AsciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // The locale the user chose, whether or not this process has adopted it with setlocale.
 std::string EnvironmentLocaleName()
@@ -208,8 +213,7 @@ qm::TLanguageId qm::LanguageIdFromLocaleName(std::string_view Name)
     for (char& c : code)
         c = AsciiLower(c);
     std::string territory;
-    if (languageEnd < Name.size() && Name[languageEnd] == '_')
-    {
+    if (languageEnd < Name.size() && Name[languageEnd] == '_') {
         const std::string_view rest = Name.substr(languageEnd + 1);
         territory = rest.substr(0, std::min(rest.find_first_of(".@"), rest.size()));
         for (char& c : territory)
@@ -228,8 +232,7 @@ qm::TLanguageId qm::LanguageIdFromLocaleName(std::string_view Name)
 
 TMsgLanguage qm::MsgLanguageFromLanguageId(TLanguageId Id)
 {
-    if (Id.Primary == kLangChinese)
-    {
+    if (Id.Primary == kLangChinese) {
         if (Id.Sub == kSubChineseTraditional)
             return msChineseTraditional;
         return Id.Sub == kSubChineseSimplified ? msChinese : msEnglish;

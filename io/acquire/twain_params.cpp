@@ -1,7 +1,8 @@
 // TCVTWainParams: construction and the defaults.
 #include "io/acquire/twain_params.h"
 
-TCVTWainParams::TCVTWainParams(TComponent* Owner, bool MultiImageOwner) : FOwner(Owner), FMultiImageOwner(MultiImageOwner)
+TCVTWainParams::TCVTWainParams(TComponent* Owner, bool MultiImageOwner)
+    : FOwner(Owner), FMultiImageOwner(MultiImageOwner)
 {
     SetDefaultParams();
 }

@@ -38,9 +38,9 @@ struct TCVDRect
 // like are not kept.
 struct TCVTWSourceCaps
 {
-    double Gamma = 2.2;  // read only
-    double PhysicalHeight = 0;  // read only
-    double PhysicalWidth = 0;   // read only
+    double Gamma = 2.2;        // read only
+    double PhysicalHeight = 0; // read only
+    double PhysicalWidth = 0;  // read only
     bool FeederEnabled = false;
     bool Indicators = true;
     TCVDRect AcquireFrame;
@@ -49,9 +49,9 @@ struct TCVTWSourceCaps
     bool FileTransfer = false;
     bool DuplexEnabled = false;
     bool AcquireFrameEnabled = false;
-    bool FeederLoaded = false;     // read only; kept by SetDefaultParams
-    bool DuplexSupported = false;  // read only; kept by SetDefaultParams
-    bool PaperDetectable = false;  // read only; kept by SetDefaultParams
+    bool FeederLoaded = false;    // read only; kept by SetDefaultParams
+    bool DuplexSupported = false; // read only; kept by SetDefaultParams
+    bool PaperDetectable = false; // read only; kept by SetDefaultParams
     bool UndefinedImageSize = false;
     bool AutoFeed = false;
     bool AutoDeskew = false;
@@ -59,8 +59,8 @@ struct TCVTWSourceCaps
     bool AutoBright = false;
     bool AutoRotate = false;
     TCVTWFilter Filter = cvtwUndefined;
-    double Highlight = -1;  // -1: not requested
-    double Shadow = -1;     // -1: not requested
+    double Highlight = -1; // -1: not requested
+    double Shadow = -1;    // -1: not requested
 };
 
 class TCVTWainParams : public TObject

@@ -53,7 +53,7 @@ constinit const TCVFormatDescriptor kBMPFormat{
     .Routes = kRasterRoutes,
     .SaveExtensions = "bmp;dib;rle",
     .Named = NamedMethods<&TCorvaneIO::LoadFromFileBMP, &TCorvaneIO::LoadFromStreamBMP, &TCorvaneIO::SaveToFileBMP,
-                           &TCorvaneIO::SaveToStreamBMP>(),
+                          &TCorvaneIO::SaveToStreamBMP>(),
     .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kVersionWords, Params.BMP_Version); },
 };
 

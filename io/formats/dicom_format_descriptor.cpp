@@ -13,11 +13,10 @@ constinit const TCVFormatDescriptor kDICOMFormat{
     .FullName = "DICOM Bitmap",
     .Extension = "DCM;DIC;DICOM",
     .CanRead = true,
-    .Read = [](TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview) {
-        CVDICOMRead(Stream, &Params, Bitmap, Progress, Preview);
-    },
+    .Read = [](TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
+               bool Preview) { CVDICOMRead(Stream, &Params, Bitmap, Progress, Preview); },
     .Try = [](TStream* Stream, TIOFileTypeCode) { return CVDICOMTryStream(Stream); },
-    .TryMinSize = 131,  // the preamble and "DICM"
+    .TryMinSize = 131, // the preamble and "DICM"
     .Routes = kReadOnlyRoutes,
     .DPI = {.Check = false, .Adjust = false, .ViewerFromFile = false, .ViewerFromStream = false},
     .Named = LoadNamedMethods<&TCorvaneIO::LoadFromFileDICOM, &TCorvaneIO::LoadFromStreamDICOM>(),

@@ -11,10 +11,10 @@ namespace {
 
 // Every format once: the 24 registry entries in registry order, then the two codes without an entry.
 constinit const std::array<const TCVFormatDescriptor*, 26> kFormats = {
-    &kTIFFFormat, &kGIFFormat, &kJPEGFormat, &kPCXFormat, &kBMPFormat, &kICOFormat, &kCURFormat, &kPNGFormat,
-    &kDICOMFormat, &kWMFFormat, &kEMFFormat, &kTGAFormat, &kPXMFormat, &kWBMPFormat, &kJP2Format, &kJ2KFormat,
-    &kPSFormat, &kPDFFormat, &kDCXFormat, &kRAWFormat, &kPSDFormat, &kCVVFormat, &kLYRFormat, &kALLFormat,
-    &kAVIFormat, &kBMPRAWFormat,
+    &kTIFFFormat, &kGIFFormat,   &kJPEGFormat, &kPCXFormat, &kBMPFormat,    &kICOFormat, &kCURFormat,
+    &kPNGFormat,  &kDICOMFormat, &kWMFFormat,  &kEMFFormat, &kTGAFormat,    &kPXMFormat, &kWBMPFormat,
+    &kJP2Format,  &kJ2KFormat,   &kPSFormat,   &kPDFFormat, &kDCXFormat,    &kRAWFormat, &kPSDFormat,
+    &kCVVFormat,  &kLYRFormat,   &kALLFormat,  &kAVIFormat, &kBMPRAWFormat,
 };
 
 // The first bytes decide before any content test; then the content tests, the plug-ins' tests, and camera RAW
@@ -33,11 +33,11 @@ constexpr TCVDetectionStep Content(TIOFileTypeCode code)
 }
 
 constexpr std::array<TCVDetectionStep, 27> kDetectionOrder = {{
-    Header(ioJPEG), Signature(ioGIF, 0), Header(ioPCX), Signature(ioPCX, 0), Signature(ioBMP, 0),
-    Signature(ioPCX, 1), Header(ioTIFF),
-    Content(ioTIFF), Content(ioPNG), Content(ioDICOM), Content(ioICO), Content(ioCUR), Content(ioTGA),
-    Content(ioPXM), Content(ioJPEG), Content(ioJP2), Content(ioJ2K), Content(ioAVI), Content(ioDCX),
-    Content(ioWMF), Content(ioEMF), Content(ioPSD), Content(ioCVV), Content(ioLYR), Content(ioALL),
+    Header(ioJPEG),         Signature(ioGIF, 0), Header(ioPCX),   Signature(ioPCX, 0), Signature(ioBMP, 0),
+    Signature(ioPCX, 1),    Header(ioTIFF),      Content(ioTIFF), Content(ioPNG),      Content(ioDICOM),
+    Content(ioICO),         Content(ioCUR),      Content(ioTGA),  Content(ioPXM),      Content(ioJPEG),
+    Content(ioJP2),         Content(ioJ2K),      Content(ioAVI),  Content(ioDCX),      Content(ioWMF),
+    Content(ioEMF),         Content(ioPSD),      Content(ioCVV),  Content(ioLYR),      Content(ioALL),
     {TCVDetectBy::Plugins}, Content(ioRAW),
 }};
 

@@ -72,7 +72,7 @@ constinit const TCVFormatDescriptor kGIFFormat{
     // The frames' resolutions are checked as they are composed (the reader step), and the view is not told.
     .DPI = {.Check = false, .Adjust = true, .ViewerFromFile = false, .ViewerFromStream = false},
     .Named = NamedMethods<&TCorvaneIO::LoadFromFileGIF, &TCorvaneIO::LoadFromStreamGIF, &TCorvaneIO::SaveToFileGIF,
-                           &TCorvaneIO::SaveToStreamGIF>(),
+                          &TCorvaneIO::SaveToStreamGIF>(),
     .ReadStep = &ReadGIFFrames,
     .AfterLoad = &GIFBackground,
     .TypeText = [](const TIOParamsVals& Params) { return std::string(Params.GIF_Interlaced ? " Interlaced" : ""); },

@@ -19,8 +19,7 @@ using TIconReader = void (*)(TStream*, TCVBitmap&, TIOParamsVals&, bool, TProgre
 
 // A load reads the alpha mask into the alpha channel; a parameters-only read ignores it.
 template <TIconReader Reader>
-void ReadWithAlpha(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
-                   bool Preview)
+void ReadWithAlpha(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, bool Preview)
 {
     std::unique_ptr<TCVMask> mask;
     Reader(Stream, *Bitmap, IOParams, Preview, Progress, mask, Preview);
@@ -68,7 +67,7 @@ constinit const TCVFormatDescriptor kICOFormat{
     .SaveExtensions = "ico",
     .DPI = kViewerFromFileOnly,
     .Named = NamedMethods<&TCorvaneIO::LoadFromFileICO, &TCorvaneIO::LoadFromStreamICO, &TCorvaneIO::SaveToFileICO,
-                           &TCorvaneIO::SaveToStreamICO>(),
+                          &TCorvaneIO::SaveToStreamICO>(),
 };
 
 constinit const TCVFormatDescriptor kCURFormat{

@@ -2,8 +2,8 @@
 // container chosen by the format saved.
 #include "io/formats/format_list.h"
 
-#include "codecs/params/io_params.h"
 #include "codecs/j2k/j2k.h"
+#include "codecs/params/io_params.h"
 #include "io/corvane_io.h"
 
 #include <array>

@@ -3,8 +3,8 @@
 // JPEG_MarkerList up to date (resolution, IPTC, EXIF, XMP) and writes it with the picture.
 #include "io/formats/format_list.h"
 
-#include "codecs/params/io_params.h"
 #include "codecs/jpeg/jpeg.h"
+#include "codecs/params/io_params.h"
 #include "core/base/buffered_streams.h"
 #include "core/bitmap/bitmap.h"
 #include "io/corvane_io.h"
@@ -80,7 +80,7 @@ constinit const TCVFormatDescriptor kJPEGFormat{
     .SaveExtensions = "jpg;jpeg;jpe;jif",
     .StreamHeaderTag = "JFIF",
     .Named = NamedMethods<&TCorvaneIO::LoadFromFileJpeg, &TCorvaneIO::LoadFromStreamJpeg, &TCorvaneIO::SaveToFileJpeg,
-                           &TCorvaneIO::SaveToStreamJpeg>(),
+                          &TCorvaneIO::SaveToStreamJpeg>(),
     .ReadStep = &ReadJpegAfterHeader,
     .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kColourSpaceWords, Params.JPEG_ColorSpace); },
 };

@@ -95,11 +95,12 @@ constinit const TCVFormatDescriptor kPCXFormat{
     .StreamHeaderTag = "PCX2",
     .PatchHeaderOnlyOnSuccess = true,
     .Named = NamedMethods<&TCorvaneIO::LoadFromFilePCX, &TCorvaneIO::LoadFromStreamPCX, &TCorvaneIO::SaveToFilePCX,
-                           &TCorvaneIO::SaveToStreamPCX>(),
+                          &TCorvaneIO::SaveToStreamPCX>(),
     .ReadStep = &ReadPCXAfterHeader,
-    .TypeText = [](const TIOParamsVals& Params) {
-        return std::string(Params.PCX_Compression == ioPCX_UNCOMPRESSED ? " Uncompressed" : "");
-    },
+    .TypeText =
+        [](const TIOParamsVals& Params) {
+            return std::string(Params.PCX_Compression == ioPCX_UNCOMPRESSED ? " Uncompressed" : "");
+        },
 };
 
 constinit const TCVFormatDescriptor kDCXFormat{
@@ -115,7 +116,7 @@ constinit const TCVFormatDescriptor kDCXFormat{
     .Routes = kRasterRoutes,
     .SaveExtensions = "dcx",
     .Named = NamedMethods<&TCorvaneIO::LoadFromFileDCX, &TCorvaneIO::LoadFromStreamDCX, &TCorvaneIO::SaveToFileDCX,
-                           &TCorvaneIO::SaveToStreamDCX>(),
+                          &TCorvaneIO::SaveToStreamDCX>(),
 };
 
 } // namespace qm

@@ -62,7 +62,7 @@ constinit const TCVFormatDescriptor kPNGFormat{
     .Routes = kRasterRoutes,
     .SaveExtensions = "png",
     .Named = NamedMethods<&TCorvaneIO::LoadFromFilePNG, &TCorvaneIO::LoadFromStreamPNG, &TCorvaneIO::SaveToFilePNG,
-                           &TCorvaneIO::SaveToStreamPNG>(),
+                          &TCorvaneIO::SaveToStreamPNG>(),
     .BeforeFileLoad = &PNGBackgroundToParams,
     .AfterLoad = &PNGBackground,
     .TypeText = [](const TIOParamsVals& Params) { return std::string(Params.PNG_Interlaced ? " Interlaced" : ""); },

@@ -13,19 +13,17 @@ constinit const TCVFormatDescriptor kPXMFormat{
     .Extension = "PXM;PPM;PGM;PBM",
     .CanRead = true,
     .CanWrite = true,
-    .Read = [](TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview) {
-        PXMReadStream(Stream, *Bitmap, Params, Progress, Preview);
-    },
-    .Write = [](TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress) {
-        PXMWriteStream(Stream, *Bitmap, Params, Progress);
-    },
+    .Read = [](TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
+               bool Preview) { PXMReadStream(Stream, *Bitmap, Params, Progress, Preview); },
+    .Write = [](TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params,
+                TProgressRec& Progress) { PXMWriteStream(Stream, *Bitmap, Params, Progress); },
     .Try = [](TStream* Stream, TIOFileTypeCode) { return TryPXM(Stream); },
     .Routes = kRasterRoutes,
     .SaveFormats = sf24Or1FileAnd48,
     .SaveExtensions = "pxm;pbm;pgm;ppm",
     .DPI = {.ViewerFromFile = false, .ViewerFromStream = false},
     .Named = NamedMethods<&TCorvaneIO::LoadFromFilePXM, &TCorvaneIO::LoadFromStreamPXM, &TCorvaneIO::SaveToFilePXM,
-                           &TCorvaneIO::SaveToStreamPXM>(),
+                          &TCorvaneIO::SaveToStreamPXM>(),
 };
 
 } // namespace qm

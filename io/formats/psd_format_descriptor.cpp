@@ -34,8 +34,7 @@ void TakeLayerAlpha(TCVBitmap& Bitmap, TCVLayer& Layer)
     alpha.Fill(0);
     const int64_t x0 = std::max<int64_t>(dx, 0);
     const int64_t x1 = std::min<int64_t>(dx + source.GetWidth(), alpha.GetWidth());
-    for (int64_t y = std::max<int64_t>(dy, 0); y < std::min<int64_t>(dy + source.GetHeight(), alpha.GetHeight());
-         ++y) {
+    for (int64_t y = std::max<int64_t>(dy, 0); y < std::min<int64_t>(dy + source.GetHeight(), alpha.GetHeight()); ++y) {
         if (x1 <= x0)
             break;
         const uint8_t* from = source.GetScanLine(static_cast<int32_t>(y - dy)) + (x0 - dx);
@@ -150,7 +149,7 @@ constinit const TCVFormatDescriptor kPSDFormat{
     .Routes = kRasterRoutes,
     .SaveExtensions = "psd",
     .Named = NamedMethods<&TCorvaneIO::LoadFromFilePSD, &TCorvaneIO::LoadFromStreamPSD, &TCorvaneIO::SaveToFilePSD,
-                           &TCorvaneIO::SaveToStreamPSD>(),
+                          &TCorvaneIO::SaveToStreamPSD>(),
     .ReadStep = &ReadPSDLayers,
     .WriteStep = &WritePSDLayers,
 };

@@ -13,17 +13,18 @@ constinit const TCVFormatDescriptor kBMPRAWFormat{
     .Registered = false,
     .CanRead = true,
     .CanWrite = true,
-    .Read = [](TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool) {
-        CVRealRAWReadStream(Stream, *Bitmap, Params, Progress);
-    },
-    .Write = [](TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress) {
-        CVRealRAWWriteStream(Stream, *Bitmap, Params, Progress);
-    },
-    .Routes = {.LoadsFile = true, .LoadsStream = false, .LoadsStreamByCode = true, .SavesStream = false,
+    .Read = [](TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
+               bool) { CVRealRAWReadStream(Stream, *Bitmap, Params, Progress); },
+    .Write = [](TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params,
+                TProgressRec& Progress) { CVRealRAWWriteStream(Stream, *Bitmap, Params, Progress); },
+    .Routes = {.LoadsFile = true,
+               .LoadsStream = false,
+               .LoadsStreamByCode = true,
+               .SavesStream = false,
                .ReadsParams = false},
     .DPI = {false, false, false, false},
     .Named = NamedMethods<&TCorvaneIO::LoadFromFileBMPRAW, &TCorvaneIO::LoadFromStreamBMPRAW,
-                           &TCorvaneIO::SaveToFileBMPRAW, &TCorvaneIO::SaveToStreamBMPRAW>(),
+                          &TCorvaneIO::SaveToFileBMPRAW, &TCorvaneIO::SaveToStreamBMPRAW>(),
 };
 
 } // namespace qm

@@ -48,10 +48,11 @@ constinit const TCVFormatDescriptor kTGAFormat{
     .SaveExtensions = "tga;targa;vda;icb;vst;win",
     .DPI = {.ViewerFromStream = false},
     .Named = NamedMethods<&TCorvaneIO::LoadFromFileTGA, &TCorvaneIO::LoadFromStreamTGA, &TCorvaneIO::SaveToFileTGA,
-                           &TCorvaneIO::SaveToStreamTGA>(),
-    .TypeText = [](const TIOParamsVals& Params) {
-        return std::string(Params.TGA_Compressed ? " Compressed" : " Uncompressed");
-    },
+                          &TCorvaneIO::SaveToStreamTGA>(),
+    .TypeText =
+        [](const TIOParamsVals& Params) {
+            return std::string(Params.TGA_Compressed ? " Compressed" : " Uncompressed");
+        },
 };
 
 } // namespace qm

@@ -24,8 +24,8 @@ namespace qm {
 namespace {
 
 constexpr std::array<const char*, 11> kTIFFCompressionWords = {
-    " Uncompressed", " Huffman", " Group 3 Fax", " Group 3 Fax 2D", " Group 4 Fax", " LZW",
-    " Jpeg v.5",     " Jpeg",    " PackBits RLE", " ZIP",        " Deflate"};
+    " Uncompressed", " Huffman",      " Group 3 Fax", " Group 3 Fax 2D", " Group 4 Fax", " LZW", " Jpeg v.5",
+    " Jpeg",         " PackBits RLE", " ZIP",         " Deflate"};
 
 constexpr int32_t kTIFFStreamBuffer = 8192;
 
@@ -95,7 +95,7 @@ constinit const TCVFormatDescriptor kTIFFFormat{
     .SaveExtensions = "tif;tiff;fax;g3f;g3n",
     .StreamHeaderTag = "TIFF",
     .Named = NamedMethods<&TCorvaneIO::LoadFromFileTIFF, &TCorvaneIO::LoadFromStreamTIFF, &TCorvaneIO::SaveToFileTIFF,
-                           &TCorvaneIO::SaveToStreamTIFF>(),
+                          &TCorvaneIO::SaveToStreamTIFF>(),
     .ReadStep = &ReadTIFFPage,
     .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kTIFFCompressionWords, Params.TIFF_Compression); },
 };

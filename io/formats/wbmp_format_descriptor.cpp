@@ -13,18 +13,16 @@ constinit const TCVFormatDescriptor kWBMPFormat{
     .Extension = "WBMP",
     .CanRead = true,
     .CanWrite = true,
-    .Read = [](TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview) {
-        WBMPReadStream(Stream, *Bitmap, Params, Progress, Preview);
-    },
-    .Write = [](TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress) {
-        WBMPWriteStream(Stream, *Bitmap, Params, Progress);
-    },
+    .Read = [](TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
+               bool Preview) { WBMPReadStream(Stream, *Bitmap, Params, Progress, Preview); },
+    .Write = [](TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params,
+                TProgressRec& Progress) { WBMPWriteStream(Stream, *Bitmap, Params, Progress); },
     .Routes = kRasterRoutes,
     .SaveFormats = sf24Or1,
     .SaveExtensions = "wbmp",
     .DPI = {.Check = true, .Adjust = false, .ViewerFromFile = false, .ViewerFromStream = false},
-    .Named = NamedMethods<&TCorvaneIO::LoadFromFileWBMP, &TCorvaneIO::LoadFromStreamWBMP,
-                           &TCorvaneIO::SaveToFileWBMP, &TCorvaneIO::SaveToStreamWBMP>(),
+    .Named = NamedMethods<&TCorvaneIO::LoadFromFileWBMP, &TCorvaneIO::LoadFromStreamWBMP, &TCorvaneIO::SaveToFileWBMP,
+                          &TCorvaneIO::SaveToStreamWBMP>(),
 };
 
 } // namespace qm

@@ -42,8 +42,8 @@ void TCorvaneMIO::SetAttachedMView(TCVView* Value)
     if (Value == nullptr)
         return;
     Value->FreeNotification(this);
-    FChangeHandle =
-        Value->RegisterBitmapChangeEvent([this](TObject* Sender, bool Destroying) { OnBitmapChange(Sender, Destroying); });
+    FChangeHandle = Value->RegisterBitmapChangeEvent(
+        [this](TObject* Sender, bool Destroying) { OnBitmapChange(Sender, Destroying); });
     while (GetParamsCount() < Value->GetImageCount())
         InsertIOParam(GetParamsCount());
 }

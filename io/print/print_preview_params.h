@@ -21,7 +21,13 @@ enum TIOPrintPreviewPosition : uint8_t
 };
 
 // How big the picture is printed: its own size, fitted, stretched to the page, or Width x Height.
-enum TIOPrintPreviewSize : uint8_t { psNormal, psFitToPage, psStretchToPage, psSpecifiedSize };
+enum TIOPrintPreviewSize : uint8_t
+{
+    psNormal,
+    psFitToPage,
+    psStretchToPage,
+    psSpecifiedSize
+};
 
 // The layout's fields with their defaults. Nothing stores the layout or reads it by key, so it has no stored form.
 class TIOPrintPreviewParams : public TObject
@@ -33,7 +39,7 @@ public:
     double MarginBottom = 1.0;
     TIOPrintPreviewPosition Position = ppCenter;
     TIOPrintPreviewSize Size = psFitToPage;
-    double Width = -1.0;   // for psSpecifiedSize
-    double Height = -1.0;  // for psSpecifiedSize
+    double Width = -1.0;  // for psSpecifiedSize
+    double Height = -1.0; // for psSpecifiedSize
     double Gamma = 1.0;
 };

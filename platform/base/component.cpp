@@ -76,7 +76,8 @@ void TComponent::SendFreeNotifications()
 void TComponent::LeaveOwner()
 {
     // The owner keeps being reported as such until the destructor; it only stops listing this component.
-    if (FOwner != nullptr && std::find(FOwner->FComponents.begin(), FOwner->FComponents.end(), this) != FOwner->FComponents.end())
+    if (FOwner != nullptr &&
+        std::find(FOwner->FComponents.begin(), FOwner->FComponents.end(), this) != FOwner->FComponents.end())
         FOwner->RemoveComponent(this);
 }
 

@@ -9,9 +9,14 @@
 #include <utility>
 #include <vector>
 
-enum TOperation : uint8_t { opInsert, opRemove };
+enum TOperation : uint8_t
+{
+    opInsert,
+    opRemove
+};
 
-enum TComponentStateItem : uint8_t {
+enum TComponentStateItem : uint8_t
+{
     csLoading,
     csReading,
     csWriting,

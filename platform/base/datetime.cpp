@@ -135,14 +135,18 @@ public:
                 }
                 i += 1;
                 continue;
-            case 'D': AppendDay(run, out, depth); break;
+            case 'D':
+                AppendDay(run, out, depth);
+                break;
             case 'M':
                 if (minute)
                     out += Padded(FFields.Min, run >= 2 ? 2 : 1);
                 else
                     AppendMonth(run, out);
                 break;
-            case 'Y': out += run <= 2 ? Padded(FFields.Year % 100, 2) : Padded(FFields.Year, 4); break;
+            case 'Y':
+                out += run <= 2 ? Padded(FFields.Year % 100, 2) : Padded(FFields.Year, 4);
+                break;
             case 'H': {
                 int32_t hour = FFields.Hour;
                 if (TwelveHourClock(format, i + run))
@@ -150,10 +154,18 @@ public:
                 out += Padded(hour, run >= 2 ? 2 : 1);
                 break;
             }
-            case 'N': out += Padded(FFields.Min, run >= 2 ? 2 : 1); break;
-            case 'S': out += Padded(FFields.Sec, run >= 2 ? 2 : 1); break;
-            case 'Z': out += Padded(FFields.MSec, run >= 3 ? 3 : 1); break;
-            case 'T': Nested(run >= 2 ? FormatSettings.LongTimeFormat : FormatSettings.ShortTimeFormat, out, depth); break;
+            case 'N':
+                out += Padded(FFields.Min, run >= 2 ? 2 : 1);
+                break;
+            case 'S':
+                out += Padded(FFields.Sec, run >= 2 ? 2 : 1);
+                break;
+            case 'Z':
+                out += Padded(FFields.MSec, run >= 3 ? 3 : 1);
+                break;
+            case 'T':
+                Nested(run >= 2 ? FormatSettings.LongTimeFormat : FormatSettings.ShortTimeFormat, out, depth);
+                break;
             case 'A': {
                 const size_t used = AppendAmPm(format, i, out);
                 if (used == 0)
@@ -201,7 +213,8 @@ private:
             else if (!quoted && u == 'H')
                 return false;
             else if (!quoted && u == 'A')
-                return StartsWithNoCase(format, i, "am/pm") || StartsWithNoCase(format, i, "a/p") || StartsWithNoCase(format, i, "ampm");
+                return StartsWithNoCase(format, i, "am/pm") || StartsWithNoCase(format, i, "a/p") ||
+                       StartsWithNoCase(format, i, "ampm");
         }
         return false;
     }
@@ -228,12 +241,24 @@ private:
     void AppendDay(size_t run, std::string& out, int32_t depth)
     {
         switch (run) {
-        case 1: out += IntToStr(FFields.Day); break;
-        case 2: out += Padded(FFields.Day, 2); break;
-        case 3: out += FormatSettings.ShortDayNames[static_cast<size_t>(FFields.WeekDay)]; break;
-        case 4: out += FormatSettings.LongDayNames[static_cast<size_t>(FFields.WeekDay)]; break;
-        case 5: Nested(FormatSettings.ShortDateFormat, out, depth); break;
-        default: Nested(FormatSettings.LongDateFormat, out, depth); break; // six or more
+        case 1:
+            out += IntToStr(FFields.Day);
+            break;
+        case 2:
+            out += Padded(FFields.Day, 2);
+            break;
+        case 3:
+            out += FormatSettings.ShortDayNames[static_cast<size_t>(FFields.WeekDay)];
+            break;
+        case 4:
+            out += FormatSettings.LongDayNames[static_cast<size_t>(FFields.WeekDay)];
+            break;
+        case 5:
+            Nested(FormatSettings.ShortDateFormat, out, depth);
+            break;
+        default:
+            Nested(FormatSettings.LongDateFormat, out, depth);
+            break; // six or more
         }
     }
 
@@ -269,12 +294,13 @@ TDateTime qm::LocalDateTime(int64_t UnixSeconds, int32_t MSec)
     tm local{};
     TDateTime date = 0;
     if (localtime_r(&seconds, &local) == nullptr ||
-        !TryEncodeDate(static_cast<uint16_t>(std::clamp(local.tm_year + 1900, 0, 65535)), static_cast<uint16_t>(local.tm_mon + 1),
-                       static_cast<uint16_t>(local.tm_mday), date))
+        !TryEncodeDate(static_cast<uint16_t>(std::clamp(local.tm_year + 1900, 0, 65535)),
+                       static_cast<uint16_t>(local.tm_mon + 1), static_cast<uint16_t>(local.tm_mday), date))
         return 0;
     // A leap second shows as the 59th.
     return date + EncodeTime(static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
-                             static_cast<uint16_t>(std::min(local.tm_sec, 59)), static_cast<uint16_t>(std::clamp(MSec, 0, 999)));
+                             static_cast<uint16_t>(std::min(local.tm_sec, 59)),
+                             static_cast<uint16_t>(std::clamp(MSec, 0, 999)));
 }
 
 TDateTime Now()

@@ -16,11 +16,11 @@ private:
 };
 
 // Declares a subclass that only narrows the type, as the class library's do.
-#define QM_DECLARE_EXCEPTION(Name, Base)          \
-    class Name : public Base                      \
-    {                                             \
-    public:                                       \
-        using Base::Base;                         \
+#define QM_DECLARE_EXCEPTION(Name, Base) \
+    class Name : public Base             \
+    {                                    \
+    public:                              \
+        using Base::Base;                \
     }
 
 QM_DECLARE_EXCEPTION(EStreamError, Exception);

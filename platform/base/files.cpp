@@ -243,7 +243,8 @@ int32_t FindFirst(const std::string& Path, int32_t Attr, TSearchRec& F)
         state->Entries.push_back(std::move(rec));
     }
     ::closedir(dir);
-    std::sort(state->Entries.begin(), state->Entries.end(), [](const TSearchRec& a, const TSearchRec& b) { return a.Name < b.Name; });
+    std::sort(state->Entries.begin(), state->Entries.end(),
+              [](const TSearchRec& a, const TSearchRec& b) { return a.Name < b.Name; });
     F.FindHandle = std::move(state);
     return FindNext(F);
 }

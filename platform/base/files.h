@@ -14,22 +14,22 @@
 
 bool IsPathDelimiter(char c);
 
-bool FileExists(const std::string& FileName);      // a file, not a folder
+bool FileExists(const std::string& FileName); // a file, not a folder
 bool DirectoryExists(const std::string& Directory);
 // Creates one folder whose parent exists; false when it cannot (also when it exists).
 bool CreateDir(const std::string& Directory);
 // Creates the folder and every missing parent; true when the folder exists afterwards. An empty name is false.
 bool ForceDirectories(const std::string& Directory);
-bool DeleteFile(const std::string& FileName);      // files only
+bool DeleteFile(const std::string& FileName); // files only
 // Moves a file; false when the new name is already taken, as on the system the names come from.
 bool RenameFile(const std::string& OldName, const std::string& NewName);
 
 // The full path: relative names against the working folder, "." and ".." resolved by name.
 std::string ExpandFileName(const std::string& FileName);
-std::string ExtractFileName(std::string_view FileName);  // after the last delimiter
-std::string ExtractFilePath(std::string_view FileName);  // up to and including the last delimiter
-std::string ExtractFileDir(std::string_view FileName);   // as ExtractFilePath without the delimiter, except "/"
-std::string ExtractFileExt(std::string_view FileName);   // from the last "." after the last delimiter, dot included
+std::string ExtractFileName(std::string_view FileName); // after the last delimiter
+std::string ExtractFilePath(std::string_view FileName); // up to and including the last delimiter
+std::string ExtractFileDir(std::string_view FileName);  // as ExtractFilePath without the delimiter, except "/"
+std::string ExtractFileExt(std::string_view FileName);  // from the last "." after the last delimiter, dot included
 std::string ChangeFileExt(std::string_view FileName, std::string_view Extension);
 std::string IncludeTrailingPathDelimiter(std::string_view S);
 std::string ExcludeTrailingPathDelimiter(std::string_view S);

@@ -220,8 +220,9 @@ int32_t TStringList::IndexOf(const std::string& S) const
 
 bool TStringList::Find(const std::string& S, int32_t& Index) const
 {
-    const auto it = std::lower_bound(FItems.begin(), FItems.end(), S,
-                                     [this](const Item& item, const std::string& s) { return CompareStrings(item.S, s) < 0; });
+    const auto it = std::lower_bound(FItems.begin(), FItems.end(), S, [this](const Item& item, const std::string& s) {
+        return CompareStrings(item.S, s) < 0;
+    });
     Index = static_cast<int32_t>(it - FItems.begin());
     return it != FItems.end() && CompareStrings(it->S, S) == 0;
 }
@@ -260,7 +261,8 @@ void TStringList::CustomSort(TStringListSortCompare Compare)
     // The comparison addresses strings by index, so the list stays put while an order of indexes is sorted.
     std::vector<int32_t> order(FItems.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this, Compare](int32_t a, int32_t b) { return Compare(this, a, b) < 0; });
+    std::stable_sort(order.begin(), order.end(),
+                     [this, Compare](int32_t a, int32_t b) { return Compare(this, a, b) < 0; });
     std::vector<Item> sorted;
     sorted.reserve(FItems.size());
     for (int32_t i : order)
@@ -301,9 +303,8 @@ std::string TStringList::GetCommaText() const
     std::string out;
     for (size_t i = 0; i < FItems.size(); ++i) {
         const std::string& s = FItems[i].S;
-        const bool quote = std::any_of(s.begin(), s.end(), [](char c) {
-            return static_cast<uint8_t>(c) <= ' ' || c == '"' || c == ',';
-        });
+        const bool quote = std::any_of(s.begin(), s.end(),
+                                       [](char c) { return static_cast<uint8_t>(c) <= ' ' || c == '"' || c == ','; });
         if (i > 0)
             out += ',';
         out += quote ? Quoted(s) : s;

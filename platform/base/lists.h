@@ -41,7 +41,12 @@ private:
     std::vector<void*> FItems;
 };
 
-enum TDuplicates : uint8_t { dupIgnore, dupAccept, dupError };
+enum TDuplicates : uint8_t
+{
+    dupIgnore,
+    dupAccept,
+    dupError
+};
 
 class TStringList;
 using TStringListSortCompare = int32_t (*)(TStringList* List, int32_t Index1, int32_t Index2);

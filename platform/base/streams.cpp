@@ -145,10 +145,17 @@ int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin)
 {
     int whence = SEEK_SET;
     switch (Origin) {
-    case soBeginning: whence = SEEK_SET; break;
-    case soCurrent: whence = SEEK_CUR; break;
-    case soEnd: whence = SEEK_END; break;
-    default: return ::lseek(FHandle, 0, SEEK_CUR);
+    case soBeginning:
+        whence = SEEK_SET;
+        break;
+    case soCurrent:
+        whence = SEEK_CUR;
+        break;
+    case soEnd:
+        whence = SEEK_END;
+        break;
+    default:
+        return ::lseek(FHandle, 0, SEEK_CUR);
     }
     return ::lseek(FHandle, static_cast<off_t>(Offset), whence);
 }
@@ -194,10 +201,17 @@ int32_t TCustomMemoryStream::Read(void* Buffer, int32_t Count)
 int64_t TCustomMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin)
 {
     switch (Origin) {
-    case soBeginning: FPosition = Offset; break;
-    case soCurrent: FPosition += Offset; break;
-    case soEnd: FPosition = FSize + Offset; break;
-    default: break;
+    case soBeginning:
+        FPosition = Offset;
+        break;
+    case soCurrent:
+        FPosition += Offset;
+        break;
+    case soEnd:
+        FPosition = FSize + Offset;
+        break;
+    default:
+        break;
     }
     return FPosition;
 }

@@ -8,7 +8,12 @@
 
 // Seek origins. The word constants of the older form are the same values, so both spellings meet in one Seek.
 // A value above soEnd is representable (the underlying type is a word); streams leave the position unchanged for it.
-enum TSeekOrigin : uint16_t { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+enum TSeekOrigin : uint16_t
+{
+    soBeginning = 0,
+    soCurrent = 1,
+    soEnd = 2
+};
 constexpr TSeekOrigin soFromBeginning = soBeginning;
 constexpr TSeekOrigin soFromCurrent = soCurrent;
 constexpr TSeekOrigin soFromEnd = soEnd;

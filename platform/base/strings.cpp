@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <system_error>
 
 QM_CONSTINIT_STRING TFormatSettings FormatSettings;
@@ -68,7 +68,8 @@ std::string Copy(std::string_view S, int64_t Index, int64_t Count)
     const size_t start = ZeroBased(Index, S.size());
     if (Count <= 0 || start >= S.size())
         return {};
-    return std::string(S.substr(start, static_cast<size_t>(std::min<int64_t>(Count, static_cast<int64_t>(S.size() - start)))));
+    return std::string(
+        S.substr(start, static_cast<size_t>(std::min<int64_t>(Count, static_cast<int64_t>(S.size() - start)))));
 }
 
 int32_t Pos(std::string_view Substr, std::string_view S)
@@ -83,7 +84,8 @@ void Delete(std::string& S, int64_t Index, int64_t Count)
 {
     if (Index < 1 || Index > static_cast<int64_t>(S.size()) || Count <= 0)
         return;
-    S.erase(static_cast<size_t>(Index - 1), static_cast<size_t>(std::min<int64_t>(Count, static_cast<int64_t>(S.size()) - (Index - 1))));
+    S.erase(static_cast<size_t>(Index - 1),
+            static_cast<size_t>(std::min<int64_t>(Count, static_cast<int64_t>(S.size()) - (Index - 1))));
 }
 
 void Insert(std::string_view Source, std::string& S, int64_t Index)
@@ -137,7 +139,8 @@ bool SameText(std::string_view S1, std::string_view S2)
     return S1.size() == S2.size() && CompareText(S1, S2) == 0;
 }
 
-std::string StringReplace(std::string_view S, std::string_view OldPattern, std::string_view NewPattern, TReplaceFlags Flags)
+std::string StringReplace(std::string_view S, std::string_view OldPattern, std::string_view NewPattern,
+                          TReplaceFlags Flags)
 {
     if (OldPattern.empty())
         return std::string(S);
@@ -448,7 +451,8 @@ bool TryStrToFloat(std::string_view S, double& Value)
         if (e != std::string::npos) {
             const char* f = normal.data() + e + 1 + (normal[e + 1] == '+' ? 1 : 0);
             if (std::from_chars(f, normal.data() + normal.size(), exponent).ec != std::errc())
-                exponent = normal[e + 1] == '-' ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+                exponent =
+                    normal[e + 1] == '-' ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
         }
         if (static_cast<int64_t>(magnitude) + exponent > 0)
             return false;
@@ -474,8 +478,9 @@ namespace {
 
 // Code points of the bytes 0x80..0x9F; the rest of Windows-1252 equals Latin-1.
 constexpr char16_t kWin1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 constexpr char32_t kReplacement = 0xFFFD;

@@ -31,7 +31,8 @@ struct TFormatSettings
                                                "July",    "August",   "September", "October", "November", "December"};
     // Sunday first, as the class library numbers days.
     std::array<std::string, 7> ShortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    std::array<std::string, 7> LongDayNames{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    std::array<std::string, 7> LongDayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                            "Thursday", "Friday", "Saturday"};
 };
 extern QM_CONSTINIT_STRING TFormatSettings FormatSettings;
 
@@ -62,10 +63,15 @@ int32_t CompareStr(std::string_view S1, std::string_view S2);
 int32_t CompareText(std::string_view S1, std::string_view S2);
 bool SameText(std::string_view S1, std::string_view S2);
 
-enum TReplaceFlag : uint8_t { rfReplaceAll, rfIgnoreCase };
+enum TReplaceFlag : uint8_t
+{
+    rfReplaceAll,
+    rfIgnoreCase
+};
 QM_SET_ORDINALS(TReplaceFlag, 2)
 using TReplaceFlags = TSet<TReplaceFlag>;
-std::string StringReplace(std::string_view S, std::string_view OldPattern, std::string_view NewPattern, TReplaceFlags Flags);
+std::string StringReplace(std::string_view S, std::string_view OldPattern, std::string_view NewPattern,
+                          TReplaceFlags Flags);
 // S in single quotes, each quote inside doubled.
 std::string QuotedStr(std::string_view S);
 
@@ -81,7 +87,9 @@ template <std::integral T>
 std::string IntToHex(T Value, int32_t Digits)
 {
     if constexpr (sizeof(T) <= 4)
-        return qm::HexDigits(static_cast<uint32_t>(static_cast<std::conditional_t<std::is_signed_v<T>, int32_t, uint32_t>>(Value)), Digits);
+        return qm::HexDigits(
+            static_cast<uint32_t>(static_cast<std::conditional_t<std::is_signed_v<T>, int32_t, uint32_t>>(Value)),
+            Digits);
     else
         return qm::HexDigits(static_cast<uint64_t>(Value), Digits);
 }
@@ -94,7 +102,14 @@ int32_t StrToIntDef(std::string_view S, int32_t Default);
 
 // ---------------------------------------------------------------------------------------------- floating point
 
-enum TFloatFormat : uint8_t { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
+enum TFloatFormat : uint8_t
+{
+    ffGeneral,
+    ffExponent,
+    ffFixed,
+    ffNumber,
+    ffCurrency
+};
 // The general format with 15 significant digits and FormatSettings.DecimalSeparator.
 std::string FloatToStr(double Value);
 // ffGeneral: shortest of fixed and scientific, Digits the least exponent digits; ffExponent: d.ddd E+dd with

@@ -75,8 +75,8 @@ public:
     int64_t Length() const { return FLength; }
 
 private:
-    void* FBase = nullptr;   // what mmap returned (page aligned)
-    size_t FBaseLength = 0;  // what munmap needs
+    void* FBase = nullptr;  // what mmap returned (page aligned)
+    size_t FBaseLength = 0; // what munmap needs
     uint8_t* FData = nullptr;
     int64_t FLength = 0;
     bool FWritable = false;
@@ -106,8 +106,8 @@ public:
 private:
     void Discard();
 
-    std::string FTarget;     // the file replaced, symbolic links followed
-    std::string FTemporary;  // the hidden file while it exists; empty when writing the target directly
+    std::string FTarget;    // the file replaced, symbolic links followed
+    std::string FTemporary; // the hidden file while it exists; empty when writing the target directly
 };
 
 } // namespace qm

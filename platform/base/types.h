@@ -61,14 +61,23 @@ struct TSize
     friend constexpr bool operator==(const TSize&, const TSize&) = default;
 };
 
-constexpr TPoint Point(int32_t x, int32_t y) { return {x, y}; }
-constexpr TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) { return {left, top, right, bottom}; }
+constexpr TPoint Point(int32_t x, int32_t y)
+{
+    return {x, y};
+}
+constexpr TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    return {left, top, right, bottom};
+}
 
 // Declares how many ordinals an enumeration has, so that TSet<E> knows its storage size.
 // Use beside the enumeration, in its namespace: QM_SET_ORDINALS(TCVChannelsItem, 3) (found by argument-dependent
 // lookup). For an enumeration declared inside a class, give the count as TSet<E, N> instead.
-#define QM_SET_ORDINALS(Enum, Count) \
-    [[maybe_unused]] constexpr std::size_t QmSetOrdinals(Enum) { return (Count); }
+#define QM_SET_ORDINALS(Enum, Count)                           \
+    [[maybe_unused]] constexpr std::size_t QmSetOrdinals(Enum) \
+    {                                                          \
+        return (Count);                                        \
+    }
 
 namespace qm {
 
@@ -141,9 +150,18 @@ public:
     }
     constexpr bool IsEmpty() const { return *this == TSet{}; }
 
-    friend constexpr TSet operator+(TSet a, const TSet& b) { return Combine(a, b, [](uint8_t x, uint8_t y) { return x | y; }); }
-    friend constexpr TSet operator-(TSet a, const TSet& b) { return Combine(a, b, [](uint8_t x, uint8_t y) { return x & ~y; }); }
-    friend constexpr TSet operator*(TSet a, const TSet& b) { return Combine(a, b, [](uint8_t x, uint8_t y) { return x & y; }); }
+    friend constexpr TSet operator+(TSet a, const TSet& b)
+    {
+        return Combine(a, b, [](uint8_t x, uint8_t y) { return x | y; });
+    }
+    friend constexpr TSet operator-(TSet a, const TSet& b)
+    {
+        return Combine(a, b, [](uint8_t x, uint8_t y) { return x & ~y; });
+    }
+    friend constexpr TSet operator*(TSet a, const TSet& b)
+    {
+        return Combine(a, b, [](uint8_t x, uint8_t y) { return x & y; });
+    }
     friend constexpr bool operator==(const TSet&, const TSet&) = default;
 
 private:

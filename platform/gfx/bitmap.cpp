@@ -14,13 +14,15 @@ namespace {
 
 // The sixteen colours of the standard 4-bit table, in the order the system's colour tables use.
 constexpr TRGBQuad kSixteenColors[16] = {
-    {0, 0, 0, 0},       {0, 0, 128, 0},     {0, 128, 0, 0},     {0, 128, 128, 0},
-    {128, 0, 0, 0},     {128, 0, 128, 0},   {128, 128, 0, 0},   {192, 192, 192, 0},
-    {128, 128, 128, 0}, {0, 0, 255, 0},     {0, 255, 0, 0},     {0, 255, 255, 0},
-    {255, 0, 0, 0},     {255, 0, 255, 0},   {255, 255, 0, 0},   {255, 255, 255, 0},
+    {0, 0, 0, 0},     {0, 0, 128, 0},     {0, 128, 0, 0},     {0, 128, 128, 0},   {128, 0, 0, 0}, {128, 0, 128, 0},
+    {128, 128, 0, 0}, {192, 192, 192, 0}, {128, 128, 128, 0}, {0, 0, 255, 0},     {0, 255, 0, 0}, {0, 255, 255, 0},
+    {255, 0, 0, 0},   {255, 0, 255, 0},   {255, 255, 0, 0},   {255, 255, 255, 0},
 };
 
-bool IsIndexed(TPixelFormat f) { return f == pf1bit || f == pf4bit || f == pf8bit; }
+bool IsIndexed(TPixelFormat f)
+{
+    return f == pf1bit || f == pf4bit || f == pf8bit;
+}
 
 uint32_t ColorCountOf(TPixelFormat f)
 {
@@ -131,9 +133,8 @@ void Encode(uint8_t* row, int32_t x, TPixelFormat f, const TRGBQuad* table, uint
         break;
     case pf15bit:
     case pf16bit: {
-        const uint32_t v = f == pf15bit
-                               ? ((c.rgbRed >> 3u) << 10) | ((c.rgbGreen >> 3u) << 5) | (c.rgbBlue >> 3u)
-                               : ((c.rgbRed >> 3u) << 11) | ((c.rgbGreen >> 2u) << 5) | (c.rgbBlue >> 3u);
+        const uint32_t v = f == pf15bit ? ((c.rgbRed >> 3u) << 10) | ((c.rgbGreen >> 3u) << 5) | (c.rgbBlue >> 3u)
+                                        : ((c.rgbRed >> 3u) << 11) | ((c.rgbGreen >> 2u) << 5) | (c.rgbBlue >> 3u);
         row[2 * x] = static_cast<uint8_t>(v);
         row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
         break;

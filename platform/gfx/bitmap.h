@@ -9,7 +9,18 @@
 
 // The class library's pixel formats, in its order. pfDevice is the screen's own format (32 bits here);
 // pfCustom stands for layouts this bitmap cannot hold and is never a bitmap's format.
-enum TPixelFormat : uint8_t { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+enum TPixelFormat : uint8_t
+{
+    pfDevice,
+    pf1bit,
+    pf4bit,
+    pf8bit,
+    pf15bit,
+    pf16bit,
+    pf24bit,
+    pf32bit,
+    pfCustom
+};
 
 // One colour-table entry, in the byte order a device-independent bitmap stores it.
 struct TRGBQuad
@@ -21,7 +32,8 @@ struct TRGBQuad
     friend constexpr bool operator==(const TRGBQuad&, const TRGBQuad&) = default;
 };
 
-// Bits per pixel of a format as its rows hold them: 1, 4, 8, 16 (15 and 16 bits), 24 or 32 (also pfDevice); 0 for pfCustom.
+// Bits per pixel of a format as its rows hold them: 1, 4, 8, 16 (15 and 16 bits), 24 or 32 (also pfDevice); 0 for
+// pfCustom.
 int32_t TBitmapStorageBits(TPixelFormat Format);
 
 class TCanvas;

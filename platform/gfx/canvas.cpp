@@ -172,14 +172,14 @@ std::optional<QPainter::CompositionMode> PenComposition(TPenMode mode)
 {
     using M = QPainter::CompositionMode;
     static constexpr std::array<M, 16> kModes = {
-        M::RasterOp_ClearDestination,          M::RasterOp_SetDestination,
-        M::CompositionMode_Destination,        M::RasterOp_NotDestination,
-        M::CompositionMode_Source,             M::RasterOp_NotSource,
-        M::RasterOp_SourceOrNotDestination,    M::RasterOp_SourceAndNotDestination,
-        M::RasterOp_NotSourceOrDestination,    M::RasterOp_NotSourceAndDestination,
-        M::RasterOp_SourceOrDestination,       M::RasterOp_NotSourceAndNotDestination,
-        M::RasterOp_SourceAndDestination,      M::RasterOp_NotSourceOrNotDestination,
-        M::RasterOp_SourceXorDestination,      M::RasterOp_NotSourceXorDestination,
+        M::RasterOp_ClearDestination,       M::RasterOp_SetDestination,
+        M::CompositionMode_Destination,     M::RasterOp_NotDestination,
+        M::CompositionMode_Source,          M::RasterOp_NotSource,
+        M::RasterOp_SourceOrNotDestination, M::RasterOp_SourceAndNotDestination,
+        M::RasterOp_NotSourceOrDestination, M::RasterOp_NotSourceAndDestination,
+        M::RasterOp_SourceOrDestination,    M::RasterOp_NotSourceAndNotDestination,
+        M::RasterOp_SourceAndDestination,   M::RasterOp_NotSourceOrNotDestination,
+        M::RasterOp_SourceXorDestination,   M::RasterOp_NotSourceXorDestination,
     };
     if (mode == pmNop || mode >= kModes.size())
         return std::nullopt;
@@ -269,15 +269,15 @@ TCosmeticPixels CosmeticOutline(std::span<const TPoint> vertices, bool closed, T
     for (size_t i = 0; i < segments; ++i) {
         const TPoint from = vertices[i];
         const TPoint to = vertices[(i + 1) % vertices.size()];
-        const bool xMajor = std::llabs(static_cast<int64_t>(to.X) - from.X) >=
-                            std::llabs(static_cast<int64_t>(to.Y) - from.Y);
+        const bool xMajor =
+            std::llabs(static_cast<int64_t>(to.X) - from.X) >= std::llabs(static_cast<int64_t>(to.Y) - from.Y);
         for (const TPoint& p : qm::GdiLinePixels(from, to, clipRect)) {
             const int64_t step = xMajor ? std::llabs(static_cast<int64_t>(p.X) - from.X)
                                         : std::llabs(static_cast<int64_t>(p.Y) - from.Y);
             (IsDashOn(pattern, position + step) ? out.Dashes : out.Gaps).append(QPoint(p.X, p.Y));
         }
-        position += std::max(std::llabs(static_cast<int64_t>(to.X) - from.X),
-                             std::llabs(static_cast<int64_t>(to.Y) - from.Y));
+        position +=
+            std::max(std::llabs(static_cast<int64_t>(to.X) - from.X), std::llabs(static_cast<int64_t>(to.Y) - from.Y));
     }
     return out;
 }
@@ -304,11 +304,10 @@ QImage PatternOf(TBitmap& bitmap)
 // Brush fills of shapes and rectangles; hatches leave the pixels between their lines as they are.
 QBrush BrushOf(const TBrush& brush)
 {
-    if (TBitmap* pattern = brush.GetBitmap(); pattern != nullptr && pattern->GetWidth() > 0 &&
-                                              pattern->GetHeight() > 0)
+    if (TBitmap* pattern = brush.GetBitmap(); pattern != nullptr && pattern->GetWidth() > 0 && pattern->GetHeight() > 0)
         return QBrush(PatternOf(*pattern));
-    static constexpr Qt::BrushStyle kStyles[] = {Qt::SolidPattern, Qt::NoBrush,       Qt::HorPattern,
-                                                 Qt::VerPattern,   Qt::FDiagPattern,  Qt::BDiagPattern,
+    static constexpr Qt::BrushStyle kStyles[] = {Qt::SolidPattern, Qt::NoBrush,         Qt::HorPattern,
+                                                 Qt::VerPattern,   Qt::FDiagPattern,    Qt::BDiagPattern,
                                                  Qt::CrossPattern, Qt::DiagCrossPattern};
     const Qt::BrushStyle style = brush.GetStyle() < std::size(kStyles) ? kStyles[brush.GetStyle()] : Qt::NoBrush;
     return QBrush(qm::QtColorOf(brush.GetColor()), style);
@@ -371,8 +370,7 @@ struct TAxisMap
     std::vector<int32_t> SourceEnd;
 };
 
-TAxisMap MapAxis(int64_t origin, int64_t span, int64_t limit, int64_t sourceOrigin, int64_t extent,
-                 int64_t sourceLimit)
+TAxisMap MapAxis(int64_t origin, int64_t span, int64_t limit, int64_t sourceOrigin, int64_t extent, int64_t sourceLimit)
 {
     TAxisMap map;
     const int64_t lo = std::max<int64_t>(0, -origin);
@@ -500,8 +498,8 @@ QImage AveragedSource(const TPixelSurface& src, const TAxisMap& cols, const TAxi
         for (int32_t sy = rows.Source[y]; sy < rows.SourceEnd[y]; ++sy) {
             const uint8_t* row = src.Row(sy);
             for (size_t k = 0; k < span; ++k) {
-                const TRGBQuad q = qm::DecodeTBitmapPixel(row, firstCol + static_cast<int32_t>(k), src.Format,
-                                                          src.Colors.data());
+                const TRGBQuad q =
+                    qm::DecodeTBitmapPixel(row, firstCol + static_cast<int32_t>(k), src.Format, src.Colors.data());
                 sums[k][0] += q.rgbRed;
                 sums[k][1] += q.rgbGreen;
                 sums[k][2] += q.rgbBlue;
@@ -611,10 +609,9 @@ void DrawCurve(const TPixelSurface& s, const QPainterPath& path, bool filled, co
         return;
     const QRectF box = path.boundingRect();
     const double margin = std::max(pen.GetWidth(), 1) + 1.0;
-    const QRect bounds = ClipToSurface(s, static_cast<int64_t>(std::floor(box.left() - margin)),
-                                       static_cast<int64_t>(std::floor(box.top() - margin)),
-                                       static_cast<int64_t>(std::ceil(box.right() + margin)),
-                                       static_cast<int64_t>(std::ceil(box.bottom() + margin)));
+    const QRect bounds = ClipToSurface(
+        s, static_cast<int64_t>(std::floor(box.left() - margin)), static_cast<int64_t>(std::floor(box.top() - margin)),
+        static_cast<int64_t>(std::ceil(box.right() + margin)), static_cast<int64_t>(std::ceil(box.bottom() + margin)));
     PaintOn(s, bounds, [&](QPainter& p) {
         p.setCompositionMode(*mode);
         p.setPen(Qt::NoPen);
@@ -710,8 +707,8 @@ void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
                                            TPoint{left, bottom - 1}};
     const bool pen = FPen.GetStyle() != psClear;
     const int64_t inset = pen && IsCosmetic(FPen) ? 1 : 0;
-    const QRect fill = ClipToSurface(s, left + inset, top + inset, static_cast<int64_t>(right) - 2,
-                                     static_cast<int64_t>(bottom) - 2);
+    const QRect fill =
+        ClipToSurface(s, left + inset, top + inset, static_cast<int64_t>(right) - 2, static_cast<int64_t>(bottom) - 2);
     const QRect bounds = ShapeBounds(s, corners, FPen.GetWidth());
     PaintOn(s, bounds, [&](QPainter& p) {
         p.setCompositionMode(*mode);
@@ -920,15 +917,14 @@ int32_t StretchDIBits(TCanvas& Canvas, int32_t XDest, int32_t YDest, int32_t Des
 
 int32_t StretchDIBits(TCanvas& Canvas, int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight,
                       int32_t XSrc, int32_t YSrc, int32_t SrcWidth, int32_t SrcHeight, const void* Bits,
-                      const TBitmapInfoHeader& Header, std::span<const TRGBQuad> Colors, uint32_t Usage,
-                      uint32_t Rop)
+                      const TBitmapInfoHeader& Header, std::span<const TRGBQuad> Colors, uint32_t Usage, uint32_t Rop)
 {
     const qm::TPixelSurface source = qm::SurfaceOf(Header, Colors, Bits);
     if (source.IsEmpty() || Usage != DIB_RGB_COLORS || !RopComposition(Rop))
         return 0;
     // Rows count from the first stored row; the surface counts from the top.
-    const int64_t top = Header.biHeight > 0 ? static_cast<int64_t>(source.Height) - YSrc - SrcHeight
-                                            : static_cast<int64_t>(YSrc);
+    const int64_t top =
+        Header.biHeight > 0 ? static_cast<int64_t>(source.Height) - YSrc - SrcHeight : static_cast<int64_t>(YSrc);
     const std::optional<TRect> from = RectOfExtent(XSrc, top, SrcWidth, SrcHeight);
     const std::optional<TRect> to = RectOfExtent(XDest, YDest, DestWidth, DestHeight);
     if (from && to)

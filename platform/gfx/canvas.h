@@ -138,8 +138,7 @@ public:
 
 private:
     friend int32_t StretchDIBits(TCanvas&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                 const void*, const TBitmapInfoHeader&, std::span<const TRGBQuad>, uint32_t,
-                                 uint32_t);
+                                 const void*, const TBitmapInfoHeader&, std::span<const TRGBQuad>, uint32_t, uint32_t);
 
     // Copies a stretched rectangle of Source (top-down coordinates) into Dest with a raster operation.
     void Transfer(const qm::TPixelSurface& Source, const TRect& SourceRect, const TRect& Dest, uint32_t Rop);
@@ -166,8 +165,7 @@ int32_t StretchDIBits(TCanvas& Canvas, int32_t XDest, int32_t YDest, int32_t Des
 // and 8 bits, whose colours come from Colors (see qm::SurfaceOf).
 int32_t StretchDIBits(TCanvas& Canvas, int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight,
                       int32_t XSrc, int32_t YSrc, int32_t SrcWidth, int32_t SrcHeight, const void* Bits,
-                      const TBitmapInfoHeader& Header, std::span<const TRGBQuad> Colors, uint32_t Usage,
-                      uint32_t Rop);
+                      const TBitmapInfoHeader& Header, std::span<const TRGBQuad> Colors, uint32_t Usage, uint32_t Rop);
 
 // Sets the canvas's stretch mode and returns the one it had.
 int32_t SetStretchBltMode(TCanvas& Canvas, int32_t Mode);

@@ -139,8 +139,8 @@ std::optional<std::vector<uint8_t>> DIBOfBmpFile(const QByteArray& File)
     const uint64_t offset = ReadLE32(file + 10);
     const uint64_t colours = used != 0 ? used : (bitCount <= 8 ? uint64_t{1} << bitCount : 0);
     const bool fields = compression == 3;
-    const uint64_t masksAt = headerSize >= kMinDIBHeaderSize + 12 ? kBmpFileHeaderSize + kMinDIBHeaderSize
-                                                                   : kBmpFileHeaderSize + headerSize;
+    const uint64_t masksAt =
+        headerSize >= kMinDIBHeaderSize + 12 ? kBmpFileHeaderSize + kMinDIBHeaderSize : kBmpFileHeaderSize + headerSize;
     const uint64_t tableAt = kBmpFileHeaderSize + headerSize + (fields && headerSize == kMinDIBHeaderSize ? 12 : 0);
     const uint64_t tableEnd = tableAt + 4 * colours;
     if (headerSize < kMinDIBHeaderSize || tableEnd > size || offset < tableEnd || offset > size)

@@ -80,8 +80,8 @@ void TDibSection::FreeBits::operator()(uint8_t* p) const noexcept
 std::unique_ptr<TDibSection> TDibSection::Create(const TBitmapInfo& Info)
 {
     const TBitmapInfoHeader& h = Info.bmiHeader;
-    if (h.biCompression != BI_RGB || (h.biBitCount != 1 && h.biBitCount != 24) || h.biWidth <= 0 ||
-        h.biHeight == 0 || h.biHeight == std::numeric_limits<int32_t>::min())
+    if (h.biCompression != BI_RGB || (h.biBitCount != 1 && h.biBitCount != 24) || h.biWidth <= 0 || h.biHeight == 0 ||
+        h.biHeight == std::numeric_limits<int32_t>::min())
         return nullptr;
     const int64_t rowLen = qm::AlignedRowLen(h.biWidth, h.biBitCount);
     const int64_t rows = h.biHeight > 0 ? h.biHeight : -static_cast<int64_t>(h.biHeight);

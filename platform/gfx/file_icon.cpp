@@ -28,8 +28,8 @@ QStringList IconFolders()
 
 QString FindThemePicture(const QString& IconName)
 {
-    static const QStringList kSizes = {"32x32", "48x48", "64x64", "24x24", "96x96", "128x128", "256x256",
-                                       "512x512", "22x22", "16x16"};
+    static const QStringList kSizes = {"32x32",   "48x48",   "64x64",   "24x24", "96x96",
+                                       "128x128", "256x256", "512x512", "22x22", "16x16"};
     for (const QString& folder : IconFolders()) {
         const QDir icons(folder);
         // The usual themes first, then any other installed one.

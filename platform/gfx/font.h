@@ -7,12 +7,23 @@
 #include <cstdint>
 #include <string>
 
-enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+enum TFontStyle : uint8_t
+{
+    fsBold,
+    fsItalic,
+    fsUnderline,
+    fsStrikeOut
+};
 QM_SET_ORDINALS(TFontStyle, 4)
 using TFontStyles = TSet<TFontStyle>;
 
 // How a font's glyphs are spaced, as stored with it; the face decides what is drawn.
-enum TFontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
+enum TFontPitch : uint8_t
+{
+    fpDefault,
+    fpVariable,
+    fpFixed
+};
 using TFontCharset = uint8_t;
 inline constexpr TFontCharset DEFAULT_CHARSET = 1;
 

@@ -24,7 +24,6 @@ TArcAngles RadialArc(double CenterX, double CenterY, double X3, double Y3, doubl
 
 } // namespace qm
 
-
 // Number × Numerator / Denominator with a 64-bit product, rounded to the nearest integer, halves away from zero;
 // -1 when Denominator is 0 or the result does not fit in 32 bits.
 int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator);

@@ -6,7 +6,16 @@
 #include <cstdint>
 
 // Line styles. The dashed styles are drawn dashed only by one-pixel pens; wider pens draw them solid.
-enum TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+enum TPenStyle : uint8_t
+{
+    psSolid,
+    psDash,
+    psDot,
+    psDashDot,
+    psDashDotDot,
+    psClear,
+    psInsideFrame
+};
 
 // How the pen (and the brush of shapes) combines with the pixels beneath: P the pen colour, D the pixel.
 enum TPenMode : uint8_t

@@ -162,8 +162,8 @@ void TRegion::AddSpan(int32_t Y, int32_t Left, int32_t Right)
         return;
     }
     // Otherwise the spans it touches or overlaps (first .. last - 1) become one, in place.
-    const auto first = std::lower_bound(row.begin(), row.end(), Left,
-                                        [](const Span& s, int32_t x) { return s.Right < x; });
+    const auto first =
+        std::lower_bound(row.begin(), row.end(), Left, [](const Span& s, int32_t x) { return s.Right < x; });
     const auto last = std::upper_bound(first, row.end(), Right, [](int32_t x, const Span& s) { return x < s.Left; });
     if (first == last) {
         row.insert(first, {Left, Right});

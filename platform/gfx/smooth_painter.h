@@ -33,11 +33,24 @@ enum TSmoothingMode : int8_t
 };
 
 // Dash patterns, in pen widths: dash 3 on 1 off, dot 1 on 1 off, and their combinations; ends are cut flat.
-enum TDashStyle : uint8_t { dsSolid, dsDash, dsDot, dsDashDot, dsDashDotDot };
+enum TDashStyle : uint8_t
+{
+    dsSolid,
+    dsDash,
+    dsDot,
+    dsDashDot,
+    dsDashDotDot
+};
 
 // Joins of wide lines. ljMiter turns into a bevel where the miter would pass ten half-widths; ljMiterClipped
 // cuts the miter there.
-enum TLineJoin : uint8_t { ljMiter, ljBevel, ljRound, ljMiterClipped };
+enum TLineJoin : uint8_t
+{
+    ljMiter,
+    ljBevel,
+    ljRound,
+    ljMiterClipped
+};
 
 // Hatches: lines one pixel wide every eight pixels, from the surface's origin. Forward diagonals run from top
 // left to bottom right.

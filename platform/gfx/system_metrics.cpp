@@ -82,10 +82,17 @@ int16_t GetAsyncKeyState(int32_t Key)
 {
     uint32_t button = 0;
     switch (Key) {
-    case VK_LBUTTON: button = qm::kLeftButton; break;
-    case VK_RBUTTON: button = qm::kRightButton; break;
-    case VK_MBUTTON: button = qm::kMiddleButton; break;
-    default: return 0;
+    case VK_LBUTTON:
+        button = qm::kLeftButton;
+        break;
+    case VK_RBUTTON:
+        button = qm::kRightButton;
+        break;
+    case VK_MBUTTON:
+        button = qm::kMiddleButton;
+        break;
+    default:
+        return 0;
     }
     return (PhysicalButtonsDown() & button) != 0 ? static_cast<int16_t>(0x8000) : int16_t{0};
 }

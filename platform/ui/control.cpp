@@ -105,12 +105,24 @@ void TControl::SetAlign(TAlign Value)
     FAlign = Value;
     // An aligned control is anchored to the sides it sticks to.
     switch (Value) {
-    case alTop: FAnchors = {akLeft, akTop, akRight}; break;
-    case alBottom: FAnchors = {akLeft, akRight, akBottom}; break;
-    case alLeft: FAnchors = {akLeft, akTop, akBottom}; break;
-    case alRight: FAnchors = {akRight, akTop, akBottom}; break;
-    case alClient: FAnchors = {akLeft, akTop, akRight, akBottom}; break;
-    default: FAnchors = {akLeft, akTop}; break;
+    case alTop:
+        FAnchors = {akLeft, akTop, akRight};
+        break;
+    case alBottom:
+        FAnchors = {akLeft, akRight, akBottom};
+        break;
+    case alLeft:
+        FAnchors = {akLeft, akTop, akBottom};
+        break;
+    case alRight:
+        FAnchors = {akRight, akTop, akBottom};
+        break;
+    case alClient:
+        FAnchors = {akLeft, akTop, akRight, akBottom};
+        break;
+    default:
+        FAnchors = {akLeft, akTop};
+        break;
     }
     RequestAlign();
 }
@@ -151,8 +163,8 @@ void TControl::AnchorTo(int32_t ParentWidth, int32_t ParentHeight)
     int32_t left, width, top, height;
     axis(FAnchors.Contains(akLeft), FAnchors.Contains(akRight), FLeft, FWidth, FRightDistance, FCentreX, ParentWidth,
          left, width);
-    axis(FAnchors.Contains(akTop), FAnchors.Contains(akBottom), FTop, FHeight, FBottomDistance, FCentreY,
-         ParentHeight, top, height);
+    axis(FAnchors.Contains(akTop), FAnchors.Contains(akBottom), FTop, FHeight, FBottomDistance, FCentreY, ParentHeight,
+         top, height);
     r = {left, top, left + width, top + height};
     SetBoundsByParent(r);
 }
@@ -272,8 +284,8 @@ void TControl::WndProc(TMessage& Message)
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
         const TMouseButton button = ButtonOf(Message.Msg, WM_LBUTTONUP, WM_RBUTTONUP);
-        const bool click = button == mbLeft && FMouseDownInside && FControlStyle.Contains(csClickEvents) &&
-                           x >= 0 && y >= 0 && x < GetClientWidth() && y < GetClientHeight();
+        const bool click = button == mbLeft && FMouseDownInside && FControlStyle.Contains(csClickEvents) && x >= 0 &&
+                           y >= 0 && x < GetClientWidth() && y < GetClientHeight();
         if (button == mbLeft)
             FMouseDownInside = false;
         MouseUp(button, shift, x, y);
@@ -287,7 +299,9 @@ void TControl::WndProc(TMessage& Message)
     case WM_MOUSEWHEEL: {
         const int32_t delta = HiWord(static_cast<LPARAM>(Message.WParam));
         Message.Result = DoMouseWheel(qm::MouseShiftState(Message.WParam & 0xFFFF), delta,
-                                      {LoWord(Message.LParam), HiWord(Message.LParam)}) ? 1 : 0;
+                                      {LoWord(Message.LParam), HiWord(Message.LParam)})
+                             ? 1
+                             : 0;
         break;
     }
     default:

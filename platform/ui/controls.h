@@ -25,26 +25,73 @@ class QObject;
 class QWidget;
 class TWinControl;
 
-enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+enum TAlign : uint8_t
+{
+    alNone,
+    alTop,
+    alBottom,
+    alLeft,
+    alRight,
+    alClient,
+    alCustom
+};
 
-enum TAnchorKind : uint8_t { akLeft, akTop, akRight, akBottom };
+enum TAnchorKind : uint8_t
+{
+    akLeft,
+    akTop,
+    akRight,
+    akBottom
+};
 QM_SET_ORDINALS(TAnchorKind, 4)
 using TAnchors = TSet<TAnchorKind>;
 
-enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+enum TMouseButton : uint8_t
+{
+    mbLeft,
+    mbRight,
+    mbMiddle
+};
 
-enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+enum TShiftStateItem : uint8_t
+{
+    ssShift,
+    ssAlt,
+    ssCtrl,
+    ssLeft,
+    ssRight,
+    ssMiddle,
+    ssDouble
+};
 QM_SET_ORDINALS(TShiftStateItem, 7)
 using TShiftState = TSet<TShiftStateItem>;
 
 // Borders of controls (bsNone, bsSingle) and of forms (all six).
-enum TBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TBorderStyle : uint8_t
+{
+    bsNone,
+    bsSingle,
+    bsSizeable,
+    bsDialog,
+    bsToolWindow,
+    bsSizeToolWin
+};
 using TFormBorderStyle = TBorderStyle;
 
-enum TDragMode : uint8_t { dmManual, dmAutomatic };
+enum TDragMode : uint8_t
+{
+    dmManual,
+    dmAutomatic
+};
 
 // Which scroll bars a control shows.
-enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum TScrollStyle : uint8_t
+{
+    ssNone,
+    ssHorizontal,
+    ssVertical,
+    ssBoth
+};
 
 enum TControlStyleItem : uint8_t
 {
@@ -152,7 +199,10 @@ public:
     // Moves and sizes the control in its parent's client coordinates; a negative size counts as 0.
     virtual void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
     TRect GetBoundsRect() const { return {FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
-    void SetBoundsRect(const TRect& Rect) { SetBounds(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top); }
+    void SetBoundsRect(const TRect& Rect)
+    {
+        SetBounds(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
+    }
     // The client area in client coordinates: the whole control, less the window's frame and scroll bars.
     virtual TRect GetClientRect() const;
     int32_t GetClientWidth() const { return GetClientRect().Right; }

@@ -9,7 +9,10 @@
 
 // TCustomControl ----------------------------------------------------------------------------------------------------
 
-TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), FSurface(std::make_unique<qm::TControlSurface>()) {}
+TCustomControl::TCustomControl(TComponent* AOwner)
+    : TWinControl(AOwner), FSurface(std::make_unique<qm::TControlSurface>())
+{
+}
 
 TCustomControl::~TCustomControl() = default;
 

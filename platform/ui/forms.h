@@ -10,7 +10,13 @@
 #include <string>
 #include <vector>
 
-enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
+enum TCloseAction : uint8_t
+{
+    caNone,
+    caHide,
+    caFree,
+    caMinimize
+};
 enum TPosition : uint8_t
 {
     poDesigned,

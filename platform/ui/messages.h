@@ -85,7 +85,8 @@ inline constexpr uint32_t PM_REMOVE = 0x0001;
 // Two 16-bit halves as a message parameter, and back (the halves are signed, as coordinates are).
 constexpr LPARAM MakeLParam(int32_t Low, int32_t High)
 {
-    return static_cast<LPARAM>(static_cast<int32_t>((static_cast<uint32_t>(High) << 16) | (static_cast<uint32_t>(Low) & 0xFFFFu)));
+    return static_cast<LPARAM>(
+        static_cast<int32_t>((static_cast<uint32_t>(High) << 16) | (static_cast<uint32_t>(Low) & 0xFFFFu)));
 }
 constexpr int16_t LoWord(intptr_t Value)
 {

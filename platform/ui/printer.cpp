@@ -13,9 +13,14 @@ TDeviceMode DefaultDeviceMode(const std::string& device)
     const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(device));
     if (!info.isNull()) {
         switch (info.defaultPageSize().id()) {
-        case QPageSize::Letter: mode.PaperSize = DMPAPER_LETTER; break;
-        case QPageSize::A3: mode.PaperSize = DMPAPER_A3; break;
-        default: break;
+        case QPageSize::Letter:
+            mode.PaperSize = DMPAPER_LETTER;
+            break;
+        case QPageSize::A3:
+            mode.PaperSize = DMPAPER_A3;
+            break;
+        default:
+            break;
         }
         mode.Color = info.defaultColorMode() != QPrinter::GrayScale;
     }

@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <string>
 
-enum TPrinterOrientation : uint8_t { poPortrait, poLandscape };
+enum TPrinterOrientation : uint8_t
+{
+    poPortrait,
+    poLandscape
+};
 
 // Paper sizes under the system's numbers.
 inline constexpr int32_t DMPAPER_LETTER = 1;

@@ -23,11 +23,20 @@ TControl* TSplitter::FindResizedControl() const
             continue;
         bool touches = false;
         switch (GetAlign()) {
-        case alLeft: touches = c->GetLeft() + c->GetWidth() == GetLeft(); break;
-        case alRight: touches = c->GetLeft() == GetLeft() + GetWidth(); break;
-        case alTop: touches = c->GetTop() + c->GetHeight() == GetTop(); break;
-        case alBottom: touches = c->GetTop() == GetTop() + GetHeight(); break;
-        default: break;
+        case alLeft:
+            touches = c->GetLeft() + c->GetWidth() == GetLeft();
+            break;
+        case alRight:
+            touches = c->GetLeft() == GetLeft() + GetWidth();
+            break;
+        case alTop:
+            touches = c->GetTop() + c->GetHeight() == GetTop();
+            break;
+        case alBottom:
+            touches = c->GetTop() == GetTop() + GetHeight();
+            break;
+        default:
+            break;
         }
         if (touches)
             return c;

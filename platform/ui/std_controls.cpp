@@ -53,8 +53,8 @@ void SetEditColour(QPlainTextEdit* edit, TColor colour)
 
 TPanel::TPanel(TComponent* AOwner) : TCustomControl(AOwner)
 {
-    SetControlStyle({csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csOpaque, csDoubleClicks,
-                     csReplicatable});
+    SetControlStyle(
+        {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csOpaque, csDoubleClicks, csReplicatable});
     SetBounds(0, 0, 185, 41);
     SetColor(clBtnFace);
 }
@@ -201,7 +201,8 @@ QWidget* TMemo::MakeClientWidget(QWidget* Frame)
     edit->setFrameShape(QFrame::NoFrame);
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     qm::ForwardWidgetEvents(edit, this, false);
-    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] { qm::RunAtBoundary([this] { WidgetEdited(); }); });
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
+                     [this] { qm::RunAtBoundary([this] { WidgetEdited(); }); });
     return edit;
 }
 

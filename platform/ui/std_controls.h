@@ -8,7 +8,13 @@
 #include <cstdint>
 #include <string>
 
-enum TPanelBevel : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
+enum TPanelBevel : uint8_t
+{
+    bvNone,
+    bvLowered,
+    bvRaised,
+    bvSpace
+};
 
 // A container that paints its colour, its bevels and its centred caption; its children are aligned inside the
 // bevels.

@@ -63,7 +63,8 @@ void TTimer::UpdateTimer()
         return;
     if (!FTimer) {
         FTimer.reset(new QTimer);
-        QObject::connect(FTimer.get(), &QTimer::timeout, FTimer.get(), [this] { qm::RunAtBoundary([this] { Timer(); }); });
+        QObject::connect(FTimer.get(), &QTimer::timeout, FTimer.get(),
+                         [this] { qm::RunAtBoundary([this] { Timer(); }); });
     }
     FTimer->setTimerType(FInterval < 20 ? Qt::PreciseTimer : Qt::CoarseTimer);
     FTimer->start(static_cast<int>(std::min<uint32_t>(FInterval, INT32_MAX)));

@@ -46,10 +46,14 @@ uint32_t ButtonMessage(Qt::MouseButton button, QEvent::Type type)
 {
     const int kind = type == QEvent::MouseButtonPress ? 0 : type == QEvent::MouseButtonRelease ? 1 : 2;
     switch (button) {
-    case Qt::LeftButton: return std::array{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK}[kind];
-    case Qt::RightButton: return std::array{WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK}[kind];
-    case Qt::MiddleButton: return std::array{WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK}[kind];
-    default: return WM_NULL;
+    case Qt::LeftButton:
+        return std::array{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK}[kind];
+    case Qt::RightButton:
+        return std::array{WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK}[kind];
+    case Qt::MiddleButton:
+        return std::array{WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK}[kind];
+    default:
+        return WM_NULL;
     }
 }
 
@@ -133,8 +137,7 @@ protected:
             const uint16_t key = VirtualKeyOfQtKey(e->key());
             // A navigation key on a form belongs to the form unless the control takes it: Tab then moves the
             // focus, as the widget does with a key it does not take.
-            if (IsNavigationKey(key) && GetParentForm(FControl) != nullptr &&
-                Send(CM_WANTSPECIALKEY, key, 0) == 0)
+            if (IsNavigationKey(key) && GetParentForm(FControl) != nullptr && Send(CM_WANTSPECIALKEY, key, 0) == 0)
                 return false;
             if (key != 0)
                 Send(down ? WM_KEYDOWN : WM_KEYUP, key, 0);
@@ -211,29 +214,50 @@ uint16_t VirtualKeyOfQtKey(int QtKey)
     if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F24)
         return static_cast<uint16_t>(VK_F1 + (QtKey - Qt::Key_F1));
     switch (QtKey) {
-    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Backspace:
+        return VK_BACK;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backtab:
+        return VK_TAB;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_Plus: return VK_ADD;
-    case Qt::Key_Minus: return VK_SUBTRACT;
-    default: return 0;
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
+    case Qt::Key_Alt:
+        return VK_MENU;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    case Qt::Key_Plus:
+        return VK_ADD;
+    case Qt::Key_Minus:
+        return VK_SUBTRACT;
+    default:
+        return 0;
     }
 }
 

@@ -36,11 +36,16 @@ void MoveFocusTo(TWinControl* control)
 bool AlignsBefore(const TControl* c1, const TControl* c2, TAlign align)
 {
     switch (align) {
-    case alTop: return c1->GetTop() < c2->GetTop();
-    case alBottom: return c1->GetTop() + c1->GetHeight() > c2->GetTop() + c2->GetHeight();
-    case alLeft: return c1->GetLeft() < c2->GetLeft();
-    case alRight: return c1->GetLeft() + c1->GetWidth() > c2->GetLeft() + c2->GetWidth();
-    default: return false;
+    case alTop:
+        return c1->GetTop() < c2->GetTop();
+    case alBottom:
+        return c1->GetTop() + c1->GetHeight() > c2->GetTop() + c2->GetHeight();
+    case alLeft:
+        return c1->GetLeft() < c2->GetLeft();
+    case alRight:
+        return c1->GetLeft() + c1->GetWidth() > c2->GetLeft() + c2->GetWidth();
+    default:
+        return false;
     }
 }
 
@@ -406,7 +411,8 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect)
         for (TControl* c : FControls)
             if (c->GetAlign() == align && c->GetVisible())
                 list.push_back(c);
-        std::stable_sort(list.begin(), list.end(), [align](const TControl* a, const TControl* b) { return AlignsBefore(a, b, align); });
+        std::stable_sort(list.begin(), list.end(),
+                         [align](const TControl* a, const TControl* b) { return AlignsBefore(a, b, align); });
         for (TControl* c : list) {
             const int32_t w = std::max(Rect.Right - Rect.Left, 0);
             const int32_t h = std::max(Rect.Bottom - Rect.Top, 0);

@@ -179,20 +179,35 @@ void TPlatformWindow::ForwardScrollActions(QScrollBar& Bar, uint32_t Msg)
     const auto send = [this, Msg](int32_t code, int position) {
         TMessage message;
         message.Msg = Msg;
-        message.WParam = static_cast<WPARAM>((static_cast<uint32_t>(position) & 0xFFFFu) << 16 |
-                                             static_cast<uint32_t>(code));
+        message.WParam =
+            static_cast<WPARAM>((static_cast<uint32_t>(position) & 0xFFFFu) << 16 | static_cast<uint32_t>(code));
         qm::RunAtBoundary([&] { Dispatch(message); });
     };
     QObject::connect(&Bar, &QAbstractSlider::actionTriggered, &Bar, [&Bar, send](int action) {
         switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: send(SB_LINEDOWN, 0); break;
-        case QAbstractSlider::SliderSingleStepSub: send(SB_LINEUP, 0); break;
-        case QAbstractSlider::SliderPageStepAdd: send(SB_PAGEDOWN, 0); break;
-        case QAbstractSlider::SliderPageStepSub: send(SB_PAGEUP, 0); break;
-        case QAbstractSlider::SliderToMinimum: send(SB_TOP, 0); break;
-        case QAbstractSlider::SliderToMaximum: send(SB_BOTTOM, 0); break;
-        case QAbstractSlider::SliderMove: send(SB_THUMBTRACK, Bar.sliderPosition()); break;
-        default: break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            send(SB_LINEDOWN, 0);
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            send(SB_LINEUP, 0);
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            send(SB_PAGEDOWN, 0);
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            send(SB_PAGEUP, 0);
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            send(SB_TOP, 0);
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            send(SB_BOTTOM, 0);
+            break;
+        case QAbstractSlider::SliderMove:
+            send(SB_THUMBTRACK, Bar.sliderPosition());
+            break;
+        default:
+            break;
         }
     });
     QObject::connect(&Bar, &QAbstractSlider::sliderReleased, &Bar, [&Bar, send] {
@@ -280,8 +295,9 @@ void TPlatformWindow::SyncWidget()
     for (QScrollBar* bar : FWidget->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
         const bool isHorizontal = bar->orientation() == Qt::Horizontal;
         FScrollBars[isHorizontal ? SB_HORZ : SB_VERT].ApplyTo(*bar);
-        bar->setGeometry(isHorizontal ? QRect(inner.Left, inner.Top + client.Bottom, client.Right, kScrollBarThickness)
-                                      : QRect(inner.Left + client.Right, inner.Top, kScrollBarThickness, client.Bottom));
+        bar->setGeometry(isHorizontal
+                             ? QRect(inner.Left, inner.Top + client.Bottom, client.Right, kScrollBarThickness)
+                             : QRect(inner.Left + client.Right, inner.Top, kScrollBarThickness, client.Bottom));
     }
 }
 
@@ -336,9 +352,7 @@ bool SetWindowPos(HWND Window, HWND /*InsertAfter*/, int32_t X, int32_t Y, int32
     const int64_t top = (Flags & SWP_NOMOVE) ? old.Top : Y;
     const int64_t width = (Flags & SWP_NOSIZE) ? static_cast<int64_t>(old.Right) - old.Left : Width;
     const int64_t height = (Flags & SWP_NOSIZE) ? static_cast<int64_t>(old.Bottom) - old.Top : Height;
-    const auto fit = [](int64_t v) {
-        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-    };
+    const auto fit = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
     const TRect bounds = Rect(fit(left), fit(top), fit(left + width), fit(top + height));
     // A control keeps its own bounds: it hears of the move and sets the window's bounds itself.
     if (TWindowHost* host = w->GetHost())

@@ -127,7 +127,6 @@ bool GetWindowRect(HWND Window, TRect& Rect);
 bool GetClientRect(HWND Window, TRect& Rect);
 // Moves and sizes a window (SWP_NOMOVE, SWP_NOSIZE keep either). Windows here have no z-order and are not
 // activated by a move, so InsertAfter and the other flags change nothing. False for a handle that is not a window.
-bool SetWindowPos(HWND Window, HWND InsertAfter, int32_t X, int32_t Y, int32_t Width, int32_t Height,
-                  uint32_t Flags);
+bool SetWindowPos(HWND Window, HWND InsertAfter, int32_t X, int32_t Y, int32_t Width, int32_t Height, uint32_t Flags);
 // Whether the handle stands for a window that exists.
 bool IsWindow(HWND Window);

@@ -1,9 +1,9 @@
 // The processing component's page measurements: skew angles, text orientation and the separate objects of the
 // picture. None records an undo entry; each ends with the finish step unless the frame refused.
-#include "processing/component/corvane_proc.h"
 #include "processing/analysis/skew.h"
 #include "processing/analysis/statistics.h"
 #include "processing/analysis/vectorize.h"
+#include "processing/component/corvane_proc.h"
 
 #include <vector>
 

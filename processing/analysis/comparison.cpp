@@ -138,8 +138,7 @@ bool _BitmapCompareX(TBitmap& First, TBitmap& Second)
 bool _BitmapCompareXEx(TCVBitmap& First, TCVBitmap& Second)
 {
     if (First.GetWidth() != Second.GetWidth() || First.GetHeight() != Second.GetHeight() ||
-        First.GetHasAlphaChannel() != Second.GetHasAlphaChannel() ||
-        First.GetPixelFormat() != Second.GetPixelFormat())
+        First.GetHasAlphaChannel() != Second.GetHasAlphaChannel() || First.GetPixelFormat() != Second.GetPixelFormat())
         return false;
     if (!SameRows(First, Second))
         return false;
@@ -147,8 +146,8 @@ bool _BitmapCompareXEx(TCVBitmap& First, TCVBitmap& Second)
 }
 
 void _CVComputeDiff(TCVBitmap& First, TCVBitmap& Second, double& MinPSNR, double& MaxPSNR, double& MinMSE,
-                    double& MaxMSE, double& MinRMSE, double& MaxRMSE, double& MinPeak, double& MaxPeak,
-                    double& MinMAE, double& MaxMAE, bool& Equal)
+                    double& MaxMSE, double& MinRMSE, double& MaxRMSE, double& MinPeak, double& MaxPeak, double& MinMAE,
+                    double& MaxMAE, bool& Equal)
 {
     Equal = false;
     const int32_t w = First.GetWidth();
@@ -271,9 +270,7 @@ void CVPatternSearch(TCVBitmap& Searched, TCVBitmap& Pattern, TRect& Out, double
     std::stable_sort(matches.begin(), matches.end(),
                      [](const TMatch& a, const TMatch& b) { return a.Score > b.Score; });
 
-    const auto rectOf = [&](const TMatch& m) {
-        return TRect{m.X, m.Y, m.X + pw + m.Grow, m.Y + ph + m.Grow};
-    };
+    const auto rectOf = [&](const TMatch& m) { return TRect{m.X, m.Y, m.X + pw + m.Grow, m.Y + ph + m.Grow}; };
     // The grey copies go first: the searched picture itself may be the grey picture and moves to its canvas now.
     ownedS.reset();
     ownedP.reset();

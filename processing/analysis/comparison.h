@@ -26,8 +26,8 @@ bool _BitmapCompareXEx(TCVBitmap& First, TCVBitmap& Second);
 // identical channels. Equal is true when no channel differs anywhere. Pictures that are not both cv24RGB of one
 // size leave the ten figures as they were, and Equal false.
 void _CVComputeDiff(TCVBitmap& First, TCVBitmap& Second, double& MinPSNR, double& MaxPSNR, double& MinMSE,
-                    double& MaxMSE, double& MinRMSE, double& MaxRMSE, double& MinPeak, double& MaxPeak,
-                    double& MinMAE, double& MaxMAE, bool& Equal);
+                    double& MaxMSE, double& MinRMSE, double& MaxRMSE, double& MinPeak, double& MaxPeak, double& MinMAE,
+                    double& MaxMAE, bool& Equal);
 
 // 1 less the mean absolute grey difference (on a 0..1 scale) over the area the two cv24RGB pictures share; 0 when
 // either is of another format. A cv8g or cv8p DiffMap (other formats are ignored) is reallocated to that area and

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -39,8 +39,7 @@ bool Inside(TCVBitmap& bitmap, int32_t x, int32_t y)
 
 bool FitsPicture(TCVBitmap& bitmap, const TCVMask& mask)
 {
-    return mask.GetWidth() == bitmap.GetWidth() && mask.GetHeight() == bitmap.GetHeight() &&
-           mask.GetBits() != nullptr;
+    return mask.GetWidth() == bitmap.GetWidth() && mask.GetHeight() == bitmap.GetHeight() && mask.GetBits() != nullptr;
 }
 
 // The 4-connected region of pixels close to the seed, as a visited bit map with the region's box.
@@ -164,7 +163,14 @@ struct TDirection
     int32_t Code;
 };
 constexpr std::array<TDirection, 8> kTraceOrder{{
-    {1, 0, 0}, {0, -1, 2}, {-1, 0, 4}, {0, 1, 6}, {1, -1, 1}, {-1, -1, 3}, {-1, 1, 5}, {1, 1, 7},
+    {1, 0, 0},
+    {0, -1, 2},
+    {-1, 0, 4},
+    {0, 1, 6},
+    {1, -1, 1},
+    {-1, -1, 3},
+    {-1, 1, 5},
+    {1, 1, 7},
 }};
 // The step of each chain code, counted counter-clockwise from east.
 constexpr std::array<TPoint, 8> kCodeStep{{{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}}};
@@ -233,8 +239,8 @@ private:
     {
         for (int32_t r = 0; r < FHeight; ++r)
             for (int32_t c = 0; c < FWidth; ++c)
-                if (At(c, r) == 0 && (At(c - 1, r) == kInside || At(c + 1, r) == kInside ||
-                                      At(c, r - 1) == kInside || At(c, r + 1) == kInside))
+                if (At(c, r) == 0 && (At(c - 1, r) == kInside || At(c + 1, r) == kInside || At(c, r - 1) == kInside ||
+                                      At(c, r + 1) == kInside))
                     Set(c, r, kBorder);
     }
 
@@ -347,8 +353,8 @@ std::unique_ptr<TPoint[]> _MakeMagicWandPoints(TCVBitmap& Bitmap, int32_t X, int
     }
 }
 
-void _MakeMagicWandPointsEx(TCVBitmap& Bitmap, int32_t X, int32_t Y, bool MaxFilter, int32_t Tolerance,
-                            TCVMask& Mask, int32_t Value)
+void _MakeMagicWandPointsEx(TCVBitmap& Bitmap, int32_t X, int32_t Y, bool MaxFilter, int32_t Tolerance, TCVMask& Mask,
+                            int32_t Value)
 {
     if (!Inside(Bitmap, X, Y) || !FitsPicture(Bitmap, Mask))
         return;
@@ -370,8 +376,7 @@ void _MakeMagicWandPointsEx(TCVBitmap& Bitmap, int32_t X, int32_t Y, bool MaxFil
     }
 }
 
-void _MakeMagicWandPointsEx2(TCVBitmap& Bitmap, int32_t X, int32_t Y, int32_t Tolerance, TCVMask& Mask,
-                             int32_t Value)
+void _MakeMagicWandPointsEx2(TCVBitmap& Bitmap, int32_t X, int32_t Y, int32_t Tolerance, TCVMask& Mask, int32_t Value)
 {
     if (!Inside(Bitmap, X, Y) || !FitsPicture(Bitmap, Mask))
         return;

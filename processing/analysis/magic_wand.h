@@ -23,10 +23,9 @@ std::unique_ptr<TPoint[]> _MakeMagicWandPoints(TCVBitmap& Bitmap, int32_t X, int
 // Writes Value into Mask at every pixel of the same region (with MaxFilter the 3 x 3 block around each, cut to
 // the picture). The mask is not cleared first; nothing happens when the seed lies outside the picture, the mask
 // is not of the picture's size or the memory cannot be had.
-void _MakeMagicWandPointsEx(TCVBitmap& Bitmap, int32_t X, int32_t Y, bool MaxFilter, int32_t Tolerance,
-                            TCVMask& Mask, int32_t Value);
+void _MakeMagicWandPointsEx(TCVBitmap& Bitmap, int32_t X, int32_t Y, bool MaxFilter, int32_t Tolerance, TCVMask& Mask,
+                            int32_t Value);
 
 // Writes Value into Mask at every close pixel of the whole picture, connected to the seed or not; nothing when
 // the seed lies outside the picture or the mask is not of the picture's size.
-void _MakeMagicWandPointsEx2(TCVBitmap& Bitmap, int32_t X, int32_t Y, int32_t Tolerance, TCVMask& Mask,
-                             int32_t Value);
+void _MakeMagicWandPointsEx2(TCVBitmap& Bitmap, int32_t X, int32_t Y, int32_t Tolerance, TCVMask& Mask, int32_t Value);

@@ -6,12 +6,12 @@
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/work_bitmap.h"
+#include "processing/analysis/statistics.h"
+#include "processing/component/rect_rows.h"
 #include "processing/convert/colour_reduction.h"
 #include "processing/filters/edges.h"
-#include "processing/component/rect_rows.h"
-#include "processing/resample/resample.h"
 #include "processing/geometry/shear_rotator.h"
-#include "processing/analysis/statistics.h"
+#include "processing/resample/resample.h"
 #include "processing/resample/stretch.h"
 
 #include <algorithm>
@@ -150,8 +150,8 @@ double _cvhough(TCVBitmap& Bitmap, TProgressRec& Progress, int32_t AngleRange, d
     return static_cast<double>(bestBin) / k - 90;
 }
 
-double _CVSkewDetection(TCVBitmap& Bitmap, int32_t ResampleWidth, int32_t AngleRange, double Precision,
-                        bool EdgeDetect, const TCVProgressEvent& OnProgress, TObject* Sender)
+double _CVSkewDetection(TCVBitmap& Bitmap, int32_t ResampleWidth, int32_t AngleRange, double Precision, bool EdgeDetect,
+                        const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     TProgressRec hough = qm::ProgressPair(OnProgress, Sender);
     const TCVPixelFormat format = Bitmap.GetPixelFormat();

@@ -21,8 +21,8 @@ double _cvhough(TCVBitmap& Bitmap, TProgressRec& Progress, int32_t AngleRange, d
 // The coarse skew of a cv1g or cv24RGB page: the picture, resampled to ResampleWidth columns when that is positive
 // and differs from its width, and run through the Shen-Castan edge detector when EdgeDetect is set (a cv24RGB page
 // always is), goes to _cvhough. Bitmap is not changed.
-double _CVSkewDetection(TCVBitmap& Bitmap, int32_t ResampleWidth, int32_t AngleRange, double Precision,
-                        bool EdgeDetect, const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
+double _CVSkewDetection(TCVBitmap& Bitmap, int32_t ResampleWidth, int32_t AngleRange, double Precision, bool EdgeDetect,
+                        const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
 
 // The sum of the squared steps between consecutive rows of the row density profile scaled to 0..1000: level
 // lines of text give sharp steps and a high value. 0 for formats without a profile (other than cv1g, cv24RGB).

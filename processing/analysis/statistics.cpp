@@ -9,8 +9,8 @@
 #include "core/colour/cmyk.h"
 #include "core/colour/colour_space.h"
 #include "processing/component/operation_frame.h"
-#include "processing/convert/pixel_convert.h"
 #include "processing/component/rect_rows.h"
+#include "processing/convert/pixel_convert.h"
 
 #include <algorithm>
 #include <array>
@@ -89,8 +89,7 @@ TLevels SumRow(TCVPixelFormat format, const uint8_t* row, int32_t width, const s
     case cv24RGB:
         return SumEach(width, [&](int64_t x) { return Levels(Load<TRGB>(row + 3 * x)); });
     case cv32f:
-        return SumEach(width,
-                       [&](int64_t x) { return GreyLevels(qm::TruncSample(Load<float>(row + 4 * x) * 255.0)); });
+        return SumEach(width, [&](int64_t x) { return GreyLevels(qm::TruncSample(Load<float>(row + 4 * x) * 255.0)); });
     case cvCMYK:
         return SumEach(width, [&](int64_t x) { return Levels(CVCMYK2RGB(Load<TCMYK>(row + 4 * x))); });
     case cv48RGB:
@@ -290,9 +289,10 @@ void ScaleProfile(const std::vector<int64_t>& Sums, int32_t Scale, int32_t* Prof
 {
     const int64_t largest = Sums.empty() ? 0 : *std::max_element(Sums.begin(), Sums.end());
     for (size_t i = 0; i < Sums.size(); ++i)
-        Profile[i] = largest == 0 ? 0
-                                  : static_cast<int32_t>(std::trunc(static_cast<double>(Sums[i]) /
-                                                                    static_cast<double>(largest) * Scale));
+        Profile[i] =
+            largest == 0
+                ? 0
+                : static_cast<int32_t>(std::trunc(static_cast<double>(Sums[i]) / static_cast<double>(largest) * Scale));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The processing component's measurements: histogram, colour counts, dominant colour, density profiles and
 // histogram similarity. None records an undo entry.
-#include "processing/component/corvane_proc.h"
 #include "processing/analysis/statistics.h"
+#include "processing/component/corvane_proc.h"
 
 namespace {
 

@@ -85,9 +85,8 @@ public:
     {
         for (int32_t y = 1; y < FHeight - 1; ++y)
             for (int32_t x = 1; x < FWidth - 1; ++x)
-                if (At(x, y) != kBackground &&
-                    (At(x + 1, y) == kBackground || At(x - 1, y) == kBackground || At(x, y + 1) == kBackground ||
-                     At(x, y - 1) == kBackground))
+                if (At(x, y) != kBackground && (At(x + 1, y) == kBackground || At(x - 1, y) == kBackground ||
+                                                At(x, y + 1) == kBackground || At(x, y - 1) == kBackground))
                     At(x, y) = kBoundary;
     }
 

@@ -7,20 +7,20 @@
 #include "core/bitmap/mask.h"
 #include "platform/base/component.h"
 #include "platform/base/lists.h"
-#include "processing/convert/black_white.h"
+#include "processing/analysis/statistics.h"
 #include "processing/component/dialog_params.h"
-#include "processing/filters/edges.h"
-#include "processing/filters/filter_registry.h"
-#include "processing/geometry/geometry.h"
-#include "processing/geometry/interpolating_rotator.h"
-#include "processing/filters/neighbourhood_filters.h"
 #include "processing/component/operation_frame.h"
 #include "processing/component/picture_attachments.h"
 #include "processing/component/preview_dialog.h"
-#include "processing/analysis/statistics.h"
-#include "processing/tone/tone.h"
 #include "processing/component/undo.h"
 #include "processing/component/view_services.h"
+#include "processing/convert/black_white.h"
+#include "processing/filters/edges.h"
+#include "processing/filters/filter_registry.h"
+#include "processing/filters/neighbourhood_filters.h"
+#include "processing/geometry/geometry.h"
+#include "processing/geometry/interpolating_rotator.h"
+#include "processing/tone/tone.h"
 
 #include <cstdint>
 #include <functional>
@@ -101,8 +101,8 @@ public:
 
     // The frame (operation_frame.cpp).
     // Undo entry, format check, selection: true when the routine may run on ProcBitmap over x1..x2, y1..y2.
-    bool BeginImageProcessing(TCVPixelFormatSet AllowedFormats, int32_t& x1, int32_t& y1, int32_t& x2,
-                              int32_t& y2, const std::string& OpName, TCVBitmap*& ProcBitmap, TCVMask*& Mask);
+    bool BeginImageProcessing(TCVPixelFormatSet AllowedFormats, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2,
+                              const std::string& OpName, TCVBitmap*& ProcBitmap, TCVMask*& Mask);
     // Writes a working copy back through the mask and frees it, then Update.
     void EndImageProcessing(TCVBitmap*& ProcBitmap, TCVMask* Mask);
     // The frame of operations that only read the picture: no undo entry, no write-back.

@@ -159,10 +159,7 @@ public:
         std::memcpy(&Value, FBytes + FOffset, sizeof(T));
         FOffset += sizeof(T);
     }
-    void Get(bool& Value)
-    {
-        Value = FBytes[FOffset++] != 0;
-    }
+    void Get(bool& Value) { Value = FBytes[FOffset++] != 0; }
 
 private:
     const uint8_t* FBytes;
@@ -173,15 +170,15 @@ private:
 template <class TIo, class TParams, class TSides>
 void VisitStreamFields(TIo& Io, TParams& p, TSides& Sides)
 {
-    for (auto* v : {&p.CONTRAST_Contrast, &p.CONTRAST_Brightness, &p.HSV_H, &p.HSV_S, &p.HSV_V, &p.HSL_H,
-                    &p.HSL_S, &p.HSL_L, &p.RGB_R, &p.RGB_G, &p.RGB_B})
+    for (auto* v : {&p.CONTRAST_Contrast, &p.CONTRAST_Brightness, &p.HSV_H, &p.HSV_S, &p.HSV_V, &p.HSL_H, &p.HSL_S,
+                    &p.HSL_L, &p.RGB_R, &p.RGB_G, &p.RGB_B})
         Io(*v);
     for (auto& row : p.UserFilter.Values)
         for (auto& v : row)
             Io(v);
     Io(p.UserFilter.Divisor);
-    for (auto* c : {&p.EQUALIZATION_ThresholdDown, &p.EQUALIZATION_ThresholdUp, &p.EQUALIZATION_EqDown,
-                    &p.EQUALIZATION_EqUp})
+    for (auto* c :
+         {&p.EQUALIZATION_ThresholdDown, &p.EQUALIZATION_ThresholdUp, &p.EQUALIZATION_EqDown, &p.EQUALIZATION_EqUp})
         Io(*c);
     for (auto* v : {&p.BUMPMAP_Left, &p.BUMPMAP_Top, &p.BUMPMAP_Width, &p.BUMPMAP_Height})
         Io(*v);

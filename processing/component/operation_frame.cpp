@@ -146,8 +146,7 @@ bool TCorvaneProc::GetReSel(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, 
 }
 
 bool TCorvaneProc::BeginImageProcessing(TCVPixelFormatSet AllowedFormats, int32_t& x1, int32_t& y1, int32_t& x2,
-                                        int32_t& y2, const std::string& OpName, TCVBitmap*& ProcBitmap,
-                                        TCVMask*& Mask)
+                                        int32_t& y2, const std::string& OpName, TCVBitmap*& ProcBitmap, TCVMask*& Mask)
 {
     // Taken before the format check: undoing brings back the format from before a conversion.
     if (FAutoUndo)

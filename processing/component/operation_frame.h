@@ -35,17 +35,17 @@ namespace qm {
 
 // For each current format, the formats to convert to, best first; cvnull fills the unused places.
 inline constexpr std::array<std::array<TCVPixelFormat, 7>, kCVPixelFormatCount> kFormatPreferences{{
-    {cvnull, cvnull, cvnull, cvnull, cvnull, cvnull, cvnull},                 // cvnull
-    {cv8g, cv16g, cv32f, cv24RGB, cvnull, cvnull, cvnull},                    // cv1g
-    {cv24RGB, cvCMYK, cv48RGB, cvCIELab, cvnull, cvnull, cvnull},             // cv8p
-    {cv16g, cv32f, cv24RGB, cvCMYK, cv48RGB, cvnull, cvnull},                 // cv8g
-    {cv32f, cv8g, cv48RGB, cv24RGB, cvCMYK, cvnull, cvnull},                  // cv16g
-    {cvCMYK, cvCIELab, cv48RGB, cv8p, cv16g, cv8g, cvnull},                   // cv24RGB
-    {cv16g, cv8g, cv24RGB, cv48RGB, cvCIELab, cvnull, cvnull},                // cv32f
-    {cv24RGB, cv48RGB, cvCIELab, cv8g, cvnull, cvnull, cvnull},               // cvCMYK
-    {cv24RGB, cvCMYK, cvCIELab, cv16g, cvnull, cvnull, cvnull},               // cv48RGB
-    {cv24RGB, cvCMYK, cv48RGB, cv8g, cvnull, cvnull, cvnull},                 // cvCIELab
-    {cv24RGB, cvCMYK, cv48RGB, cv8g, cvnull, cvnull, cvnull},                 // cv32RGB
+    {cvnull, cvnull, cvnull, cvnull, cvnull, cvnull, cvnull},     // cvnull
+    {cv8g, cv16g, cv32f, cv24RGB, cvnull, cvnull, cvnull},        // cv1g
+    {cv24RGB, cvCMYK, cv48RGB, cvCIELab, cvnull, cvnull, cvnull}, // cv8p
+    {cv16g, cv32f, cv24RGB, cvCMYK, cv48RGB, cvnull, cvnull},     // cv8g
+    {cv32f, cv8g, cv48RGB, cv24RGB, cvCMYK, cvnull, cvnull},      // cv16g
+    {cvCMYK, cvCIELab, cv48RGB, cv8p, cv16g, cv8g, cvnull},       // cv24RGB
+    {cv16g, cv8g, cv24RGB, cv48RGB, cvCIELab, cvnull, cvnull},    // cv32f
+    {cv24RGB, cv48RGB, cvCIELab, cv8g, cvnull, cvnull, cvnull},   // cvCMYK
+    {cv24RGB, cvCMYK, cvCIELab, cv16g, cvnull, cvnull, cvnull},   // cv48RGB
+    {cv24RGB, cvCMYK, cv48RGB, cv8g, cvnull, cvnull, cvnull},     // cvCIELab
+    {cv24RGB, cvCMYK, cv48RGB, cv8g, cvnull, cvnull, cvnull},     // cv32RGB
 }};
 
 // The format a picture in Current is converted to so that an operation accepting Allowed can run: Current

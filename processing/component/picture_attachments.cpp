@@ -106,7 +106,7 @@ void TCVPictureAttachments::TakeCallerPicture(TCVBitmap* Bitmap)
 {
     FLent = nullptr;
     if (Bitmap != nullptr && Bitmap == FOwned.get()) {
-        FPicture = Bitmap;  // already the component's own
+        FPicture = Bitmap; // already the component's own
         return;
     }
     FOwned.reset();

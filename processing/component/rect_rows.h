@@ -45,8 +45,8 @@ inline TProgressRec ProgressPair(const TCVProgressEvent& OnProgress, TObject* Se
 // Calls Visit(row, y) for each row of the rectangle, the row fetched and released through the picture's row
 // access, then reports the row by the rectangle rule.
 template <typename Visit>
-void EachRowOfRect(TCVBitmap& Bitmap, const TCVClippedRect& Rect, const TCVProgressEvent& OnProgress,
-                   TObject* Sender, Visit visit)
+void EachRowOfRect(TCVBitmap& Bitmap, const TCVClippedRect& Rect, const TCVProgressEvent& OnProgress, TObject* Sender,
+                   Visit visit)
 {
     if (Rect.IsEmpty() || Bitmap.IsEmpty())
         return;
@@ -61,8 +61,8 @@ void EachRowOfRect(TCVBitmap& Bitmap, const TCVClippedRect& Rect, const TCVProgr
 
 // Calls Visit(pixel) for each cv24RGB pixel of the rectangle, by the rectangle rule.
 template <typename Visit>
-void EachRGBOfRect(TCVBitmap& Bitmap, const TCVClippedRect& Rect, const TCVProgressEvent& OnProgress,
-                   TObject* Sender, Visit visit)
+void EachRGBOfRect(TCVBitmap& Bitmap, const TCVClippedRect& Rect, const TCVProgressEvent& OnProgress, TObject* Sender,
+                   Visit visit)
 {
     EachRowOfRect(Bitmap, Rect, OnProgress, Sender, [&](uint8_t* row, int32_t) {
         TRGB* const pixels = reinterpret_cast<TRGB*>(row);

@@ -146,8 +146,7 @@ void TCorvaneProc::SaveRedo(TCVUndoSource Source)
     AddEntry(FRedo, Source);
 }
 
-void TCorvaneProc::SaveCaptioned(qm::TUndoHistory& History, const std::string& Caption, TCVUndoSource Source,
-                                 bool Redo)
+void TCorvaneProc::SaveCaptioned(qm::TUndoHistory& History, const std::string& Caption, TCVUndoSource Source, bool Redo)
 {
     if (!MakeConsistentBitmap({}) || Target()->GetWidth() < 2 || Target()->GetHeight() < 2)
         return;

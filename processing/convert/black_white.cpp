@@ -7,9 +7,9 @@
 #include "core/bitmap/mask_bits.h"
 #include "core/colour/cmyk.h"
 #include "core/colour/colour_space.h"
+#include "processing/analysis/statistics.h"
 #include "processing/component/operation_frame.h"
 #include "processing/convert/pixel_convert.h"
-#include "processing/analysis/statistics.h"
 
 #include <algorithm>
 #include <array>
@@ -238,9 +238,8 @@ void _ConvertToBWOrdered(TCVBitmap& Bitmap, TProgressRec& Progress)
         uint8_t* dst = bw.GetScanLine(y);
         for (int64_t x = 0; x < width; ++x) {
             const TRGB c = src[x];
-            const int64_t level = c.r > 250 && c.g > 250 && c.b > 250
-                                      ? 64
-                                      : static_cast<uint32_t>(qm::LibraryGrey(c)) >> 2;
+            const int64_t level =
+                c.r > 250 && c.g > 250 && c.b > 250 ? 64 : static_cast<uint32_t>(qm::LibraryGrey(c)) >> 2;
             qm::mask::PutBit(dst, x, level > BWORDERPATTERN[static_cast<size_t>(x & 7)][static_cast<size_t>(y & 7)]);
         }
         ReportRow(Progress, factor, y);
@@ -282,7 +281,8 @@ void _CVfsdither(TCVBitmap& Bitmap, const TCVProgressEvent& OnProgress, TObject*
     TCVBitmap bw;
     if (!bw.Allocate(width, height, cv1g))
         return;
-    TDiffusionRows errors{std::vector<double>(static_cast<size_t>(width)), std::vector<double>(static_cast<size_t>(width))};
+    TDiffusionRows errors{std::vector<double>(static_cast<size_t>(width)),
+                          std::vector<double>(static_cast<size_t>(width))};
     int32_t d = 1;
     for (int32_t y = 0; y < height; ++y) {
         std::fill(errors.Next.begin(), errors.Next.end(), 0.0);

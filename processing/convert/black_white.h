@@ -22,7 +22,7 @@ enum TCVThreshMode : uint8_t
 // The formats each routine converts; the component's methods bring the picture to cv24RGB first.
 inline constexpr TCVPixelFormatSet kConvertToBWFormats{cv24RGB};
 inline constexpr TCVPixelFormatSet kCVfsditherFormats{cv24RGB};
-inline constexpr TCVPixelFormatSet kLocalBinarizeFormats{cv1g,  cv8p,    cv8g,    cv16g,    cv24RGB,
+inline constexpr TCVPixelFormatSet kLocalBinarizeFormats{cv1g,  cv8p,   cv8g,    cv16g,    cv24RGB,
                                                          cv32f, cvCMYK, cv48RGB, cvCIELab, cv32RGB};
 
 // The 8 x 8 ordered-dither table, the values 0..63 once each. Pixel (x, y) is compared with entry

@@ -1,7 +1,7 @@
 // The processing component's black-and-white conversions: each converts the whole picture to cv1g.
 #include "platform/base/strings.h"
-#include "processing/convert/black_white.h"
 #include "processing/component/corvane_proc.h"
+#include "processing/convert/black_white.h"
 
 void TCorvaneProc::ConvertToBWOrdered()
 {
@@ -11,26 +11,22 @@ void TCorvaneProc::ConvertToBWOrdered()
 
 void TCorvaneProc::ConvertToBWThreshold(int32_t Threshold)
 {
-    RunOnWholePicture(kConvertToBWFormats, "ConvertToBWThreshold " + IntToStr(Threshold),
-                      [Threshold](TCVBitmap& Bitmap, TProgressRec& Progress) {
-                          _ConvertToBWThreshold(Bitmap, Threshold, Progress);
-                      });
+    RunOnWholePicture(
+        kConvertToBWFormats, "ConvertToBWThreshold " + IntToStr(Threshold),
+        [Threshold](TCVBitmap& Bitmap, TProgressRec& Progress) { _ConvertToBWThreshold(Bitmap, Threshold, Progress); });
 }
 
 void TCorvaneProc::ConvertToBW_FloydSteinberg()
 {
     // The caption's spelling is the one undo lists have always shown.
-    RunOnWholePicture(kConvertToBWFormats, "ConvertToBW_FloyedSteinberg",
-                      [](TCVBitmap& Bitmap, TProgressRec& Progress) {
-                          _CVfsdither(Bitmap, Progress.OnProgress, Progress.Sender);
-                      });
+    RunOnWholePicture(
+        kConvertToBWFormats, "ConvertToBW_FloyedSteinberg",
+        [](TCVBitmap& Bitmap, TProgressRec& Progress) { _CVfsdither(Bitmap, Progress.OnProgress, Progress.Sender); });
 }
 
 void TCorvaneProc::ConvertToBWLocalThreshold(int32_t WinSize, TCVThreshMode Mode, int32_t Offset)
 {
-    RunOnWholePicture(kConvertToBWFormats, "ConvertToBWLocalThreshold",
-                      [=](TCVBitmap& Bitmap, TProgressRec& Progress) {
-                          CVLocalBinarize(Bitmap, Bitmap, WinSize, Mode, Offset, Progress.OnProgress,
-                                          Progress.Sender);
-                      });
+    RunOnWholePicture(kConvertToBWFormats, "ConvertToBWLocalThreshold", [=](TCVBitmap& Bitmap, TProgressRec& Progress) {
+        CVLocalBinarize(Bitmap, Bitmap, WinSize, Mode, Offset, Progress.OnProgress, Progress.Sender);
+    });
 }

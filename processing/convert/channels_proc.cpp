@@ -1,6 +1,6 @@
 // The processing component's channel pictures: single channels of the picture as new or given bitmaps.
-#include "processing/convert/channels.h"
 #include "processing/component/corvane_proc.h"
+#include "processing/convert/channels.h"
 
 std::unique_ptr<TCVBitmap> TCorvaneProc::GetRGBChannel(int32_t Channel)
 {

@@ -151,7 +151,7 @@ bool ConvertColourRow(const uint8_t* source, uint8_t* dest, int32_t xbits, int32
 int32_t _GetSimilColor(std::span<const TRGB> Palette, int32_t Count, const TRGB& Color)
 {
     const size_t count = Count <= 0 ? 0 : std::min(Palette.size(), static_cast<size_t>(Count));
-    int32_t best = 1000;  // above the largest distance, 3 x 255
+    int32_t best = 1000; // above the largest distance, 3 x 255
     int32_t index = 0;
     for (size_t i = 0; i < count; ++i) {
         const TRGB& e = Palette[i];
@@ -273,8 +273,8 @@ void _ConvertToEx(TCVBitmap& Bitmap, int32_t NColors, std::span<TRGB> Palette, c
 
 HPALETTE _CreateWinPalette(std::span<const TRGB> Palette, int32_t Count)
 {
-    const size_t count = std::min({Palette.size(), static_cast<size_t>(std::max(Count, 0)),
-                                   static_cast<size_t>(kCVLogPaletteMaxEntries)});
+    const size_t count = std::min(
+        {Palette.size(), static_cast<size_t>(std::max(Count, 0)), static_cast<size_t>(kCVLogPaletteMaxEntries)});
     if (count == 0)
         return nullptr;
     auto palette = std::make_unique<TCVLogPalette>();

@@ -1,8 +1,8 @@
 // The processing component's colour reductions: each works on the whole picture.
 #include "platform/base/strings.h"
+#include "processing/component/corvane_proc.h"
 #include "processing/convert/black_white.h"
 #include "processing/convert/colour_reduction.h"
-#include "processing/component/corvane_proc.h"
 #include "processing/convert/quantizer.h"
 
 namespace {
@@ -26,10 +26,9 @@ void ReduceColours(TCVBitmap& Bitmap, int32_t NColors, std::span<TRGB> Palette, 
 
 void TCorvaneProc::ConvertTo(int32_t NColors, TCVDitherMethod Dither)
 {
-    RunOnWholePicture(kConvertToFormats, "ConvertTo " + IntToStr(NColors),
-                      [=](TCVBitmap& Bitmap, TProgressRec& Progress) {
-                          ReduceColours(Bitmap, NColors, {}, Dither, Progress);
-                      });
+    RunOnWholePicture(
+        kConvertToFormats, "ConvertTo " + IntToStr(NColors),
+        [=](TCVBitmap& Bitmap, TProgressRec& Progress) { ReduceColours(Bitmap, NColors, {}, Dither, Progress); });
 }
 
 void TCorvaneProc::ConvertToPalette(int32_t NColors, std::span<TRGB> Palette, TCVDitherMethod Dither)

@@ -18,8 +18,8 @@ bool DrawThroughService(const qm::TCheckedDIB& Dib, TCVDibbitmap& Dest)
     const int32_t width = Dest.GetWidth();
     const int32_t height = Dest.GetHeight();
     const HDRAWDIB handle = DrawDibOpen();
-    const bool drawn = DrawDibDraw(handle, *canvas, 0, 0, width, height, Dib.Header, Dib.Colors, Dib.Data.data(), 0,
-                                   0, width, height, 0);
+    const bool drawn = DrawDibDraw(handle, *canvas, 0, 0, width, height, Dib.Header, Dib.Colors, Dib.Data.data(), 0, 0,
+                                   width, height, 0);
     DrawDibClose(handle);
     return drawn;
 }

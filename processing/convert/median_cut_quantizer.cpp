@@ -11,7 +11,7 @@ namespace {
 // The score of a channel that cannot be cut; any real cut scores far below it.
 constexpr double kCannotSplit = 17523.6;
 
-constexpr int32_t kSliceShift = 3;  // a byte's slice is its top five bits
+constexpr int32_t kSliceShift = 3; // a byte's slice is its top five bits
 
 } // namespace
 

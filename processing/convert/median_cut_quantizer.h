@@ -21,19 +21,24 @@ class TQuantizerSource;
 class TCVMedianCutState
 {
 public:
-    static constexpr int32_t kSlices = 32;   // slices per channel: the top five bits of a byte
+    static constexpr int32_t kSlices = 32; // slices per channel: the top five bits of a byte
     static constexpr int32_t kMaxBoxes = 256;
 
     // Channels of a box, in the order the cut tries them.
-    enum TChannel : int32_t { chRed, chGreen, chBlue };
+    enum TChannel : int32_t
+    {
+        chRed,
+        chGreen,
+        chBlue
+    };
 
     // One box of the colour cube: slices Lower[c] (inclusive) to Upper[c] (exclusive) per channel.
     struct TBox
     {
-        double WeightedVariance = 0.0;                            // variance over the picture's pixel count
-        std::array<double, 3> Mean{};                             // per channel, in slices
-        int64_t Count = 0;                                        // pixels inside
-        std::array<std::array<int64_t, kSlices>, 3> Histogram{};  // pixels per slice of each channel
+        double WeightedVariance = 0.0;                           // variance over the picture's pixel count
+        std::array<double, 3> Mean{};                            // per channel, in slices
+        int64_t Count = 0;                                       // pixels inside
+        std::array<std::array<int64_t, kSlices>, 3> Histogram{}; // pixels per slice of each channel
         std::array<int32_t, 3> Lower{};
         std::array<int32_t, 3> Upper{};
     };
@@ -66,10 +71,10 @@ private:
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     int64_t FPixelCount = 0;
-    int32_t FColorCount = 0;                  // boxes asked for
-    std::vector<int64_t> FHistogram;          // kCells counts, indexed by CellOf
+    int32_t FColorCount = 0;         // boxes asked for
+    std::vector<int64_t> FHistogram; // kCells counts, indexed by CellOf
     std::vector<TBox> FBoxes;
-    std::vector<uint8_t> FMap;                // kCells box numbers
+    std::vector<uint8_t> FMap; // kCells box numbers
 };
 
 using TCVMedianCutHandle = std::unique_ptr<TCVMedianCutState>;

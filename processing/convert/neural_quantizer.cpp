@@ -11,21 +11,21 @@
 namespace qm {
 namespace {
 
-constexpr int32_t kChannelShift = 4;          // channels learn at 16 times a byte
-constexpr int32_t kChannelRange = 4096;       // initial channels spread over 0 .. 4095
-constexpr int32_t kAlphaScale = 1024;         // alpha 1024 moves a neuron all the way to the sample
-constexpr int32_t kNeighbourScale = 262144;   // radius powers are alpha times 256 at most
-constexpr int32_t kRadiusScale = 64;          // radius in 64ths of a neuron
+constexpr int32_t kChannelShift = 4;        // channels learn at 16 times a byte
+constexpr int32_t kChannelRange = 4096;     // initial channels spread over 0 .. 4095
+constexpr int32_t kAlphaScale = 1024;       // alpha 1024 moves a neuron all the way to the sample
+constexpr int32_t kNeighbourScale = 262144; // radius powers are alpha times 256 at most
+constexpr int32_t kRadiusScale = 64;        // radius in 64ths of a neuron
 constexpr int32_t kRadiusPowerScale = 256;
 constexpr int32_t kRadiusDecrease = 30;
-constexpr int32_t kFrequencyScale = 65536;    // frequencies sum to about this
-constexpr int32_t kFrequencyShift = 10;       // a frequency loses 1/1024 per sample ...
-constexpr int32_t kBiasShift = 12;            // ... and a bias is compared at 1/4096
+constexpr int32_t kFrequencyScale = 65536; // frequencies sum to about this
+constexpr int32_t kFrequencyShift = 10;    // a frequency loses 1/1024 per sample ...
+constexpr int32_t kBiasShift = 12;         // ... and a bias is compared at 1/4096
 constexpr int32_t kWinFrequency = 64;
 constexpr int32_t kWinBias = 65536;
 constexpr int32_t kMaxSamplingFactor = 30;
-constexpr int32_t kSmallPicture = 2000;       // pixels below which every pixel is learnt from
-constexpr int32_t kSearchStart = 1000;        // above the largest distance, 3 * 255
+constexpr int32_t kSmallPicture = 2000; // pixels below which every pixel is learnt from
+constexpr int32_t kSearchStart = 1000;  // above the largest distance, 3 * 255
 // Beyond this many neurons the initial frequency would be 0 and the radius would outgrow 32 bits; palettes
 // are far smaller.
 constexpr int32_t kMaxNetSize = 65536;

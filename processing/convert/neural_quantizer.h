@@ -52,7 +52,7 @@ private:
     std::vector<TNeuron> FNetwork;
     std::vector<int32_t> FBias;
     std::vector<int32_t> FFrequency;
-    std::vector<int32_t> FRadiusPower;   // FNetSize div 8 entries
+    std::vector<int32_t> FRadiusPower; // FNetSize div 8 entries
     std::array<int32_t, 256> FGreenIndex{};
 };
 

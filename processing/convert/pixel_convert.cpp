@@ -186,10 +186,7 @@ struct From48RGB
     const TRGB* Palette;
 
     TRGB48 Value(int64_t x) const { return qm::LoadAs<TRGB48>(Row + 6 * x); }
-    TRGB Colour24(int64_t x) const
-    {
-        return qm::Narrow48(Value(x));
-    }
+    TRGB Colour24(int64_t x) const { return qm::Narrow48(Value(x)); }
     int32_t Grey8(int64_t x) const { return qm::LibraryGrey(Colour24(x)); }
     uint16_t Grey16(int64_t x) const
     {

@@ -65,7 +65,7 @@ private:
     }
 
     int32_t FCapacity;
-    std::vector<int32_t> FSlots;   // -1 empty, else a position in FColours
+    std::vector<int32_t> FSlots; // -1 empty, else a position in FColours
     std::vector<TRGB> FColours;
 };
 
@@ -75,7 +75,8 @@ class TPaletteIndex
 {
 public:
     explicit TPaletteIndex(TCVBitmap& Picture)
-        : FLength(Picture.GetPaletteLen()), FSlots(std::bit_ceil(static_cast<size_t>(FLength) * 2 + 2), TSlot{kEmpty, 0})
+        : FLength(Picture.GetPaletteLen()),
+          FSlots(std::bit_ceil(static_cast<size_t>(FLength) * 2 + 2), TSlot{kEmpty, 0})
     {
         for (int32_t i = 0; i < FLength; ++i) {
             const uint32_t key = ColourKey(Picture.GetPalette(i));
@@ -92,7 +93,7 @@ public:
     }
 
 private:
-    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // no colour has this key
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu; // no colour has this key
     struct TSlot
     {
         uint32_t Key;
@@ -136,7 +137,7 @@ public:
     }
 
 private:
-    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // no colour has this key
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu; // no colour has this key
     struct TSlot
     {
         uint32_t Key;
@@ -190,8 +191,7 @@ int32_t ChosenMethod(int32_t NCol)
 } // namespace
 
 TCVQuantizer::TCVQuantizer(TCVBitmap& Bitmap, std::span<TRGB> ColorMap, int32_t NCol)
-    : FBitmap(&Bitmap),
-      FNCol(static_cast<int32_t>(std::clamp<int64_t>(NCol, 0, static_cast<int64_t>(ColorMap.size()))))
+    : FBitmap(&Bitmap), FNCol(static_cast<int32_t>(std::clamp<int64_t>(NCol, 0, static_cast<int64_t>(ColorMap.size()))))
 {
     FGrey = Bitmap.IsGrayScale();
     const TCVPixelFormat format = Bitmap.GetPixelFormat();
@@ -250,7 +250,7 @@ int32_t TCVQuantizer::GetRGBIndex(const TRGB& Color) const
         return FCache->Find(Color, [&] { return FNeural->Search(Color.b, Color.g, Color.r); });
     }
     if (FMedianCut)
-        return FMedianCut->FindIndex(Color);  // a table look-up already
+        return FMedianCut->FindIndex(Color); // a table look-up already
     if (FPaletteIndex)
         return FPaletteIndex->IndexOf(Color);
     return 0;

@@ -16,7 +16,7 @@ namespace qm {
 class TExactColourList;
 class TPaletteIndex;
 class TColourIndexCache;
-}
+} // namespace qm
 
 // Which quantiser reduces colour pictures: -1 automatic (median cut below 128 colours, the neural network
 // otherwise), 0 the neural network, 1 the median cut; any other value the neural network.
@@ -52,11 +52,11 @@ private:
     TCVBitmap* FBitmap;
     int32_t FNCol;
     bool FGrey = false;
-    bool FOwnPalette = false;   // a cv8p picture's palette was copied
+    bool FOwnPalette = false; // a cv8p picture's palette was copied
     std::unique_ptr<qm::TExactColourList> FExact;
     std::unique_ptr<qm::TCVNeuralQuantizer> FNeural;
     TCVMedianCutHandle FMedianCut;
-    std::unique_ptr<qm::TPaletteIndex> FPaletteIndex;  // a cv8p picture's palette by colour
+    std::unique_ptr<qm::TPaletteIndex> FPaletteIndex; // a cv8p picture's palette by colour
     // The network's answers by colour, so that a picture's pixels cost one search per distinct colour and a
     // table look-up each; made on the first search.
     mutable std::unique_ptr<qm::TColourIndexCache> FCache;

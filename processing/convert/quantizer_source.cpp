@@ -15,8 +15,7 @@ constexpr int32_t kBytesPerPixel = 3;
 class TCVBitmapRows final : public TQuantizerSource
 {
 public:
-    explicit TCVBitmapRows(TCVBitmap& Bitmap)
-        : TQuantizerSource(Bitmap.GetWidth(), Bitmap.GetHeight()), FBitmap(Bitmap)
+    explicit TCVBitmapRows(TCVBitmap& Bitmap) : TQuantizerSource(Bitmap.GetWidth(), Bitmap.GetHeight()), FBitmap(Bitmap)
     {
     }
 

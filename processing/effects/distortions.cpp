@@ -191,9 +191,9 @@ void _wave(TCVBitmap& Bitmap, int32_t Amplitude, int32_t WaveLength, int32_t Pha
     Bitmap.AssignImage(result);
 }
 
-void _CVRadialStretch(TCVBitmap& Bitmap, double ra, double rb, double rc, double rd, double ga, double gb,
-                      double gc, double gd, double ba, double bb, double bc, double bd,
-                      const TCVProgressEvent& OnProgress, TObject* Sender)
+void _CVRadialStretch(TCVBitmap& Bitmap, double ra, double rb, double rc, double rd, double ga, double gb, double gc,
+                      double gd, double ba, double bb, double bc, double bd, const TCVProgressEvent& OnProgress,
+                      TObject* Sender)
 {
     if (Bitmap.GetPixelFormat() != cv24RGB || Bitmap.GetWidth() <= 0 || Bitmap.GetHeight() <= 0)
         return;

@@ -41,9 +41,9 @@ void _wave(TCVBitmap& Bitmap, int32_t Amplitude, int32_t WaveLength, int32_t Pha
 // A source outside the picture gives 0 in that channel. The coefficients are a, b, c, d for red, green, blue.
 // Only cv24RGB pictures change; the alpha channel is kept. Progress after row y of pass i:
 // trunc((H i + y) * 100 / (3 H)).
-void _CVRadialStretch(TCVBitmap& Bitmap, double ra, double rb, double rc, double rd, double ga, double gb,
-                      double gc, double gd, double ba, double bb, double bc, double bd,
-                      const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
+void _CVRadialStretch(TCVBitmap& Bitmap, double ra, double rb, double rc, double rd, double ga, double gb, double gc,
+                      double gd, double ba, double bb, double bc, double bd, const TCVProgressEvent& OnProgress = {},
+                      TObject* Sender = nullptr);
 
 // Makes the four corners transparent along cubic curves RoundWidth wide and RoundHeight high, creating the
 // alpha channel when missing. Any format; nothing happens for an empty picture or a rounding of 0 or less.

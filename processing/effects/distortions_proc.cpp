@@ -9,8 +9,8 @@ bool TCorvaneProc::Wave(int32_t Amplitude, int32_t WaveLength, int32_t Phase, bo
     });
 }
 
-bool TCorvaneProc::RadialStretch(double ra, double rb, double rc, double rd, double ga, double gb, double gc,
-                                 double gd, double ba, double bb, double bc, double bd)
+bool TCorvaneProc::RadialStretch(double ra, double rb, double rc, double rd, double ga, double gb, double gc, double gd,
+                                 double ba, double bb, double bc, double bd)
 {
     return RunInFrame(kRadialStretchFormats, "RadialStretch", [=](TCVFrameArea& Area) {
         _CVRadialStretch(Area.Bitmap, ra, rb, rc, rd, ga, gb, gc, gd, ba, bb, bc, bd, Area.Progress.OnProgress,

@@ -101,8 +101,7 @@ void _PaintMark(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y
 
 namespace qm {
 
-void PlotPenMarker(TCVBitmap& Bitmap, int32_t x, int32_t y, int32_t Size, TRGB Paint, TRGB Reference,
-                   int32_t Tolerance)
+void PlotPenMarker(TCVBitmap& Bitmap, int32_t x, int32_t y, int32_t Size, TRGB Paint, TRGB Reference, int32_t Tolerance)
 {
     if (Bitmap.GetPixelFormat() != cv24RGB || Bitmap.IsEmpty())
         return;
@@ -113,8 +112,8 @@ void PlotPenMarker(TCVBitmap& Bitmap, int32_t x, int32_t y, int32_t Size, TRGB P
         px = std::clamp(px, 0, width - 1);
         py = std::clamp(py, 0, height - 1);
         uint8_t* pixel = Bitmap.GetRow(py) + static_cast<size_t>(px) * 3;
-        const int32_t distance = std::max({std::abs(pixel[2] - Reference.r), std::abs(pixel[1] - Reference.g),
-                                           std::abs(pixel[0] - Reference.b)});
+        const int32_t distance = std::max(
+            {std::abs(pixel[2] - Reference.r), std::abs(pixel[1] - Reference.g), std::abs(pixel[0] - Reference.b)});
         if (distance > Tolerance)
             return;
         PutRGB(pixel, Paint);

@@ -134,10 +134,10 @@ double Refract(double d, double z, double n)
 
 struct TLensShape
 {
-    double A;      // half width
-    double B;      // half height
-    double R;      // the smaller half axis
-    double N;      // refraction index
+    double A; // half width
+    double B; // half height
+    double R; // the smaller half axis
+    double N; // refraction index
     bool Concave;
 };
 
@@ -197,8 +197,8 @@ void ShiftSamples(TCVBitmap& Bitmap, int32_t dx, int32_t dy, int32_t Channel, in
         if (repeatEdge)
             sy = ClampIndex(sy, height);
         const bool rowInside = sy >= 0 && sy < height;
-        const auto* from = rowInside ? reinterpret_cast<const Sample*>(plane.GetScanLine(static_cast<int32_t>(sy)))
-                                     : nullptr;
+        const auto* from =
+            rowInside ? reinterpret_cast<const Sample*>(plane.GetScanLine(static_cast<int32_t>(sy))) : nullptr;
         auto* to = reinterpret_cast<Sample*>(Bitmap.GetScanLine(y));
         for (int32_t x = 0; x < width; ++x) {
             int64_t sx = int64_t{x} - dx;
@@ -237,8 +237,8 @@ void CVAdjustTint(TCVBitmap& Bitmap, int32_t Amount, const TCVProgressEvent& OnP
     }
 }
 
-void _BumpMapping(TCVBitmap& Bitmap, int32_t Left, int32_t Top, int32_t Width, int32_t Height, int32_t Src,
-                  TRGB Col, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TProgressRec& Progress)
+void _BumpMapping(TCVBitmap& Bitmap, int32_t Left, int32_t Top, int32_t Width, int32_t Height, int32_t Src, TRGB Col,
+                  int32_t x1, int32_t y1, int32_t x2, int32_t y2, TProgressRec& Progress)
 {
     if (Bitmap.GetPixelFormat() != cv24RGB || Width == 0 || Height == 0)
         return;

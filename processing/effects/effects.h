@@ -21,8 +21,8 @@ void CVAdjustTint(TCVBitmap& Bitmap, int32_t Amount, const TCVProgressEvent& OnP
 // at (Left, Top) whose radii are Width and Height columns and rows. Src is the picture's share in per cent, the
 // rest is the light's. Works on x1 <= x < x2, y1 <= y < y2, clipped to the picture; only cv24RGB pictures with a
 // non-zero Width and Height change. Progress after each row by the rectangle rule.
-void _BumpMapping(TCVBitmap& Bitmap, int32_t Left, int32_t Top, int32_t Width, int32_t Height, int32_t Src,
-                  TRGB Col, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TProgressRec& Progress);
+void _BumpMapping(TCVBitmap& Bitmap, int32_t Left, int32_t Top, int32_t Width, int32_t Height, int32_t Src, TRGB Col,
+                  int32_t x1, int32_t y1, int32_t x2, int32_t y2, TProgressRec& Progress);
 
 // A glass lens of elliptical outline over the box of Width by Height centred at (Left, Top), clipped to the
 // picture, with refraction index |Ref|; a negative Ref makes it concave. Only cv24RGB pictures with |Ref| >= 1

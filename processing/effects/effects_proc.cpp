@@ -19,9 +19,8 @@ bool TCorvaneProc::BumpMapping(int32_t Left, int32_t Top, int32_t Width, int32_t
 
 bool TCorvaneProc::Lens(int32_t Left, int32_t Top, int32_t Width, int32_t Height, double Ref)
 {
-    return RunInFrame(kLensFormats, "Lens", [=](TCVFrameArea& Area) {
-        _lens(Area.Bitmap, Left, Top, Width, Height, Ref, Area.Progress);
-    });
+    return RunInFrame(kLensFormats, "Lens",
+                      [=](TCVFrameArea& Area) { _lens(Area.Bitmap, Left, Top, Width, Height, Ref, Area.Progress); });
 }
 
 bool TCorvaneProc::ShiftChannel(int32_t dx, int32_t dy, int32_t Channel, int32_t Fill)

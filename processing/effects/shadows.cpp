@@ -1,7 +1,7 @@
 // Drop shadows from the alpha channel: the outer soft shadow, the inner shadow and the shadow of one rectangle.
+#include "processing/effects/drawing_effects.h"
 #include "processing/filters/blur.h"
 #include "processing/filters/convolution.h"
-#include "processing/effects/drawing_effects.h"
 #include "processing/filters/filter_registry.h"
 
 #include <algorithm>
@@ -108,8 +108,7 @@ struct TInclusiveArea
 
 // The inclusive rectangle (x1, y1)-(x2, y2) widened by Margin on every side and limited to the picture; false
 // when nothing of it lies in the picture.
-bool ClipAround(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t Margin,
-                TInclusiveArea& Area)
+bool ClipAround(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t Margin, TInclusiveArea& Area)
 {
     const int64_t left = std::max<int64_t>(int64_t{x1} - Margin, 0);
     const int64_t top = std::max<int64_t>(int64_t{y1} - Margin, 0);
@@ -189,8 +188,8 @@ int32_t _CVAddSoftShadowRect(TCVBitmap& Bitmap, double Radius, int32_t OffsetX, 
                              TRGB Color, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     const bool preset = Radius == 0;
-    const auto g = static_cast<int32_t>(std::min<int64_t>(
-        ShadowMargin(preset ? 2.0 : Radius, OffsetX, OffsetY), std::numeric_limits<int32_t>::max() / 4));
+    const auto g = static_cast<int32_t>(std::min<int64_t>(ShadowMargin(preset ? 2.0 : Radius, OffsetX, OffsetY),
+                                                          std::numeric_limits<int32_t>::max() / 4));
     const int32_t h = g / 2;
     TCVBitmap* const alpha = Bitmap.IsEmpty() ? nullptr : TakeAlpha(Bitmap);
     TCVBitmap shape;

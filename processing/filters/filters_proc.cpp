@@ -1,9 +1,9 @@
 // The processing component's neighbourhood filters: 3x3 kernels, Gaussian blur, sharpening, the median and the
 // Wallis filter, each run in the operation frame.
 #include "platform/base/strings.h"
+#include "processing/component/corvane_proc.h"
 #include "processing/filters/blur.h"
 #include "processing/filters/convolution.h"
-#include "processing/component/corvane_proc.h"
 #include "processing/filters/neighbourhood_filters.h"
 
 bool TCorvaneProc::ApplyFilter(const TGraphFilter& Filter)
@@ -50,7 +50,7 @@ bool TCorvaneProc::WallisFilter(int32_t WinWidth, int32_t WinHeight, int32_t Tar
                                 int32_t Gain, int32_t Forcing, int32_t MaxStdDev, bool Binarize)
 {
     return RunInFrame(kWallisFilterFormats, "WallisFilter", [=](TCVFrameArea& Area) {
-        _CVWallisFilter(Area.Bitmap, WinWidth, WinHeight, TargetMean, TargetStdDev, Gain, Forcing, MaxStdDev,
-                        Binarize, Area.Progress.OnProgress, Area.Progress.Sender);
+        _CVWallisFilter(Area.Bitmap, WinWidth, WinHeight, TargetMean, TargetStdDev, Gain, Forcing, MaxStdDev, Binarize,
+                        Area.Progress.OnProgress, Area.Progress.Sender);
     });
 }

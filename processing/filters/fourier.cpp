@@ -67,8 +67,7 @@ void FtRealToLevels(TCVFtPlane& Plane, std::span<const int32_t, 256> Counts)
 
     const auto setLevel = [&](size_t i, int32_t level) {
         const int64_t position = values[i].second;
-        *Plane.Real(static_cast<int32_t>(position % n), static_cast<int32_t>(position / n)) =
-            static_cast<float>(level);
+        *Plane.Real(static_cast<int32_t>(position % n), static_cast<int32_t>(position / n)) = static_cast<float>(level);
     };
     size_t next = 0;
     int64_t joined = 0; // values that joined the level before beyond its count
@@ -429,8 +428,7 @@ void TCVFtImage::BuildBitmap(TCVBitmap& Target)
 {
     if (!AllocateBlack(Target, FSourceWidth, FSourceHeight))
         return;
-    const std::vector<TPlaneBytes> planes =
-        PlaneBytes(FImageType, FRed.get(), FGreen.get(), FBlue.get(), FGray.get());
+    const std::vector<TPlaneBytes> planes = PlaneBytes(FImageType, FRed.get(), FGreen.get(), FBlue.get(), FGray.get());
     TProgressRec progress;
     progress.OnProgress = OnProgress;
     progress.Sender = this;

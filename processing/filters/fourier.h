@@ -47,10 +47,7 @@ public:
 
     int32_t Side() const { return FN; }
     float* Row(int32_t y) { return FBlock.get() + static_cast<size_t>(y) * 2 * static_cast<size_t>(FN); }
-    const float* Row(int32_t y) const
-    {
-        return FBlock.get() + static_cast<size_t>(y) * 2 * static_cast<size_t>(FN);
-    }
+    const float* Row(int32_t y) const { return FBlock.get() + static_cast<size_t>(y) * 2 * static_cast<size_t>(FN); }
     float* Real(int32_t x, int32_t y) { return Row(y) + x; }
     float* Imag(int32_t x, int32_t y) { return Row(y) + FN + x; }
 

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <memory>
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -280,8 +280,7 @@ bool KFillAllows(int32_t k, uint32_t Pattern, bool OnFill, bool Connectivity, bo
 void _kf_kfill(TCVBitmap& Bitmap, bool Connectivity, bool StrictOffFill, int32_t MaxIterations, int32_t MaxWindow,
                bool Invert)
 {
-    if (!kRemoveNoiseFormats.Contains(Bitmap.GetPixelFormat()) || Bitmap.GetWidth() < 3 ||
-        Bitmap.GetHeight() < 3)
+    if (!kRemoveNoiseFormats.Contains(Bitmap.GetPixelFormat()) || Bitmap.GetWidth() < 3 || Bitmap.GetHeight() < 3)
         return;
     MaxWindow = std::max(MaxWindow, 3);
     if (MaxWindow > qm::kKFillLargestWindow)

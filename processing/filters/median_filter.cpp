@@ -27,8 +27,8 @@ struct TMedianParams
     TCVMedFilType Mode;
 };
 
-TMedianParams MedianParams(int32_t WinWidth, int32_t WinHeight, int32_t Brightness, int32_t EdgeGain,
-                           int32_t Sharpness, int32_t Threshold, TCVMedFilType Mode)
+TMedianParams MedianParams(int32_t WinWidth, int32_t WinHeight, int32_t Brightness, int32_t EdgeGain, int32_t Sharpness,
+                           int32_t Threshold, TCVMedFilType Mode)
 {
     TMedianParams p{};
     p.Mode = Mode;
@@ -216,8 +216,8 @@ void PutPixel(uint8_t* Row, int32_t x, TRGB c)
 } // namespace
 
 void _CVMedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int32_t Brightness, int32_t EdgeGain,
-                     int32_t Sharpness, int32_t Threshold, TCVMedFilType FilterType,
-                     const TCVProgressEvent& OnProgress, TObject* Sender)
+                     int32_t Sharpness, int32_t Threshold, TCVMedFilType FilterType, const TCVProgressEvent& OnProgress,
+                     TObject* Sender)
 {
     if (Bitmap.GetPixelFormat() != cv24RGB || Bitmap.IsEmpty() || FilterType > mfEdgeExtract)
         return;
@@ -234,11 +234,13 @@ void _CVMedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int
     const auto rowBytes = static_cast<size_t>(width) * 3;
 
     std::vector<const uint8_t*> rows(static_cast<size_t>(height));
-    std::vector<std::vector<uint8_t>> grey(static_cast<size_t>(height), std::vector<uint8_t>(static_cast<size_t>(width)));
+    std::vector<std::vector<uint8_t>> grey(static_cast<size_t>(height),
+                                           std::vector<uint8_t>(static_cast<size_t>(width)));
     for (int32_t y = 0; y < height; ++y) {
         rows[static_cast<size_t>(y)] = Bitmap.GetRow(y);
         for (int32_t x = 0; x < width; ++x)
-            grey[static_cast<size_t>(y)][static_cast<size_t>(x)] = static_cast<uint8_t>(GreyOf(rows[static_cast<size_t>(y)] + x * 3));
+            grey[static_cast<size_t>(y)][static_cast<size_t>(x)] =
+                static_cast<uint8_t>(GreyOf(rows[static_cast<size_t>(y)] + x * 3));
     }
     // Border pixels keep their colour, or turn white when edges are extracted.
     std::vector<uint8_t> result(rowBytes * static_cast<size_t>(height));

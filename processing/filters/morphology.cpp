@@ -59,8 +59,7 @@ void ClearFrame(TBitPlane& Plane, int32_t b)
 
 // One iteration: every pixel at least b from the border gets its value in W from the count of set pixels of the
 // plane in its (2b + 1)-square, kept as running column sums.
-void MorphIteration(TBitPlane& Plane, TBitPlane& W, int32_t b, bool Dilate, int32_t ErodeBelow,
-                    TProgressRec& Progress)
+void MorphIteration(TBitPlane& Plane, TBitPlane& W, int32_t b, bool Dilate, int32_t ErodeBelow, TProgressRec& Progress)
 {
     const int32_t w = Plane.Width;
     const int32_t h = Plane.Height;
@@ -167,10 +166,18 @@ void _MorphFilter(TCVBitmap& Bitmap, int32_t WinSize, int32_t Op, int32_t x1, in
         return;
     std::vector<TMorphPass> passes;
     switch (Op) {
-    case 0: passes = {TMorphPass::Maximum}; break;
-    case 1: passes = {TMorphPass::Minimum}; break;
-    case 2: passes = {TMorphPass::Minimum, TMorphPass::Maximum}; break;
-    default: passes = {TMorphPass::Maximum, TMorphPass::Minimum}; break;
+    case 0:
+        passes = {TMorphPass::Maximum};
+        break;
+    case 1:
+        passes = {TMorphPass::Minimum};
+        break;
+    case 2:
+        passes = {TMorphPass::Minimum, TMorphPass::Maximum};
+        break;
+    default:
+        passes = {TMorphPass::Maximum, TMorphPass::Minimum};
+        break;
     }
     double factor = 100.0 / ((r.Y2 - 1 - r.Y1) + 0.5);
     if (passes.size() == 2)

@@ -13,8 +13,7 @@ bool RunMorphology(TCorvaneProc& Proc, const char* Name, int32_t WinSize, int32_
     return Proc.RunInFrame(TCVPixelFormatSet{}, std::string(Name) + " " + IntToStr(WinSize), [=](TCVFrameArea& Area) {
         const TCVPixelFormat format = Area.Bitmap.GetPixelFormat();
         if (format == cv1g)
-            CVmorph1bit(Area.Bitmap, Iterations, Op1Bit, WinSize, true, Area.Progress.OnProgress,
-                        Area.Progress.Sender);
+            CVmorph1bit(Area.Bitmap, Iterations, Op1Bit, WinSize, true, Area.Progress.OnProgress, Area.Progress.Sender);
         else if (format == cv24RGB)
             _MorphFilter(Area.Bitmap, WinSize, OpGrey, Area.X1, Area.Y1, Area.X2, Area.Y2, Area.Progress.OnProgress,
                          Area.Progress.Sender);
@@ -57,7 +56,6 @@ bool TCorvaneProc::RemoveNoise(int32_t Iterations, bool Invert)
     // The format comes first and the undo entry after it, so undoing keeps the 1-bit picture.
     if (!MakeConsistentBitmap(kRemoveNoiseFormats) || Iterations == 0)
         return false;
-    return RunInFrame(kRemoveNoiseFormats, "RemoveNoise", [=](TCVFrameArea& Area) {
-        _kf_kfill(Area.Bitmap, true, true, Iterations, 3, Invert);
-    });
+    return RunInFrame(kRemoveNoiseFormats, "RemoveNoise",
+                      [=](TCVFrameArea& Area) { _kf_kfill(Area.Bitmap, true, true, Iterations, 3, Invert); });
 }

@@ -76,6 +76,6 @@ void _CVMedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int
 // spread towards TargetStdDev, over a window of WinWidth x WinHeight per cent of the picture's smaller side plus
 // 29 (at least 21 pixels; sizes above 100 count as 100). Binarize makes the result black and white. Only cv24RGB
 // pictures change.
-void _CVWallisFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int32_t TargetMean,
-                     int32_t TargetStdDev, int32_t Gain, int32_t Forcing, int32_t MaxStdDev, bool Binarize,
+void _CVWallisFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int32_t TargetMean, int32_t TargetStdDev,
+                     int32_t Gain, int32_t Forcing, int32_t MaxStdDev, bool Binarize,
                      const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);

@@ -187,8 +187,8 @@ void WriteEdgeMap(TCVBitmap& Dest, int32_t Width, int32_t Height, const std::vec
     for (int32_t y = 0; y < Height; ++y) {
         uint8_t* const row = Dest.GetRow(y);
         for (int32_t x = 0; x < Width; ++x) {
-            const bool white = x == 0 || y == Height - 1 ||
-                               Edges[static_cast<size_t>(y + kPad) * PaddedWidth + x + kPad] != 0;
+            const bool white =
+                x == 0 || y == Height - 1 || Edges[static_cast<size_t>(y + kPad) * PaddedWidth + x + kPad] != 0;
             _SetPixelbw(row, x, white ? 1 : 0);
         }
         Dest.FreeRow(y);

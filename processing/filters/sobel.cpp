@@ -1,8 +1,8 @@
 // The Sobel gradient magnitude of a picture of any format.
 #include "core/bitmap/bitmap.h"
-#include "processing/filters/edges.h"
 #include "processing/component/operation_frame.h"
 #include "processing/component/rect_rows.h"
+#include "processing/filters/edges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,8 +35,8 @@ void CVSobel(TCVBitmap& Bitmap, const TCVProgressEvent& OnProgress, TObject* Sen
                                2 * at(y, x - 1) - at(y + 1, x - 1);
             const int32_t fy = at(y + 1, x - 1) + 2 * at(y + 1, x) + at(y + 1, x + 1) - at(y - 1, x - 1) -
                                2 * at(y - 1, x) - at(y - 1, x + 1);
-            const auto v = static_cast<uint8_t>(std::min(
-                static_cast<int32_t>(std::sqrt(static_cast<double>(fx * fx + fy * fy)) / 4), 255));
+            const auto v = static_cast<uint8_t>(
+                std::min(static_cast<int32_t>(std::sqrt(static_cast<double>(fx * fx + fy * fy)) / 4), 255));
             std::memset(row + static_cast<size_t>(x) * channels, v, static_cast<size_t>(channels));
         }
         Bitmap.FreeRow(y);

@@ -23,8 +23,8 @@ struct TWallisParams
     double GainTimesTargetSd; // A x target deviation
     double Gain;
     double TargetSd;
-    double ForcedMean;        // alpha x target mean
-    double KeptShare;         // 1 - alpha
+    double ForcedMean; // alpha x target mean
+    double KeptShare;  // 1 - alpha
     double MaxSd;
 };
 
@@ -90,8 +90,8 @@ private:
 
 } // namespace
 
-void _CVWallisFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int32_t TargetMean,
-                     int32_t TargetStdDev, int32_t Gain, int32_t Forcing, int32_t MaxStdDev, bool Binarize,
+void _CVWallisFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int32_t TargetMean, int32_t TargetStdDev,
+                     int32_t Gain, int32_t Forcing, int32_t MaxStdDev, bool Binarize,
                      const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     if (Bitmap.GetPixelFormat() != cv24RGB || Bitmap.IsEmpty())
@@ -142,7 +142,8 @@ void _CVWallisFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int
             const double m = s / p.N;
             const double sd = std::min(std::sqrt(q / p.N - m * m + 1), p.MaxSd);
             const double gain = p.GainTimesTargetSd / (p.Gain * sd + p.TargetSd + 0.00001);
-            const double l = std::clamp((picture.Lightness(i, r) - m) * gain + p.KeptShare * m + p.ForcedMean, 0.0, 1.0);
+            const double l =
+                std::clamp((picture.Lightness(i, r) - m) * gain + p.KeptShare * m + p.ForcedMean, 0.0, 1.0);
             if (Binarize) {
                 write(i, r, l > 0.5 ? kWhite : kBlack);
             } else {

@@ -99,7 +99,8 @@ int32_t FirstLikePair(const std::vector<int64_t>& sums, int64_t mean, int64_t ba
                       int32_t step, int32_t none)
 {
     const auto like = [&](int32_t i) { return std::llabs(sums[static_cast<size_t>(i)] - mean) < band; };
-    return FirstWhere(start, stop, step, [&](int32_t i) { return like(i) && like(i + step); }, none);
+    return FirstWhere(
+        start, stop, step, [&](int32_t i) { return like(i) && like(i + step); }, none);
 }
 
 bool AlphaColumnSet(TCVBitmap& alpha, int32_t x)

@@ -46,7 +46,13 @@ void MapPixels(TCVBitmap& source, TCVBitmap& dest, const TSourceOf& sourceOf, co
     }
 }
 
-enum class TTurn { None, Left, Right, Half };
+enum class TTurn
+{
+    None,
+    Left,
+    Right,
+    Half
+};
 
 // The exact turn of an angle that is a whole multiple of 90 degrees, reduced without overflow.
 TTurn ExactTurnOf(double angle)
@@ -119,8 +125,8 @@ int32_t Nearest(double v)
     return static_cast<int32_t>(std::nearbyint(v));
 }
 
-void NearestRotation(TCVBitmap& source, TCVBitmap& dest, double angle, double fill,
-                     const TCVProgressEvent& onProgress, TObject* sender)
+void NearestRotation(TCVBitmap& source, TCVBitmap& dest, double angle, double fill, const TCVProgressEvent& onProgress,
+                     TObject* sender)
 {
     const double theta = angle * std::numbers::pi / 180.0;
     const double c = std::cos(theta);
@@ -160,8 +166,7 @@ double FourDecimals(double v)
     return std::trunc(v * 10000.0) / 10000.0;
 }
 
-void InverseMapping(TCVBitmap& bitmap, double angle, double fill, const TCVProgressEvent& onProgress,
-                    TObject* sender)
+void InverseMapping(TCVBitmap& bitmap, double angle, double fill, const TCVProgressEvent& onProgress, TObject* sender)
 {
     TCVBitmap result;
     const TTurn turn = InverseExactTurnOf(angle);
@@ -220,8 +225,7 @@ void CVGRotateTo(TCVBitmap& Source, TCVBitmap& Dest, double Angle, TColor Backgr
         NearestRotation(Source, Dest, Angle, static_cast<double>(Background), OnProgress, Sender);
 }
 
-void CVGRotate(TCVBitmap& Bitmap, double Angle, TColor Background, const TCVProgressEvent& OnProgress,
-               TObject* Sender)
+void CVGRotate(TCVBitmap& Bitmap, double Angle, TColor Background, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     if (!std::isfinite(Angle) || Bitmap.IsEmpty())
         return;

@@ -41,8 +41,7 @@ constexpr int32_t kAhead = kStrip;
 
 // The transpose of source rows y0 .. y1 - 1, pixels x0 .. x1 - 1.
 template <int N>
-void TransposeRectPlain(const uint8_t* const* src, uint8_t* const* dst, int32_t x0, int32_t x1, int32_t y0,
-                        int32_t y1)
+void TransposeRectPlain(const uint8_t* const* src, uint8_t* const* dst, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
 {
     for (int32_t y = y0; y < y1; ++y) {
         const uint8_t* from = src[y];
@@ -109,7 +108,6 @@ bool HasAvx2()
     static const bool has = __builtin_cpu_supports("avx2");
     return has && gAllowVectors.load(std::memory_order_relaxed);
 }
-
 
 // Byte shuffle masks are built here, once, from the pixel size: byte i of a mask names the byte that lands at i,
 // and 0x80 names none (a zero).
@@ -184,10 +182,10 @@ template <int N>
     } else {
         // 4 N bytes at the bottom of each half, then the halves joined at the bottom of the register.
         const __m256i packed = _mm256_shuffle_epi8(v, LoadMask(kNarrow<N>));
-        const __m256i joined = _mm256_permutevar8x32_epi32(
-            packed, N == 1 ? _mm256_setr_epi32(0, 4, 1, 2, 3, 5, 6, 7)
-                    : N == 2 ? _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7)
-                             : _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+        const __m256i joined =
+            _mm256_permutevar8x32_epi32(packed, N == 1   ? _mm256_setr_epi32(0, 4, 1, 2, 3, 5, 6, 7)
+                                                : N == 2 ? _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7)
+                                                         : _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
         const __m128i low = _mm256_castsi256_si128(joined);
         if constexpr (N == 1) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(p), low);
@@ -217,7 +215,7 @@ template <int N>
 // transposing 4 x 4 inside the halves leaves every destination run whole in one register.
 template <int N>
 [[gnu::target("avx2"), gnu::always_inline]] inline void TransposeEight(const uint8_t* const* from, ptrdiff_t fromAt,
-                                                                     uint8_t* const* to, ptrdiff_t toAt)
+                                                                       uint8_t* const* to, ptrdiff_t toAt)
 {
     __m256i r[4];
 #pragma GCC unroll 4

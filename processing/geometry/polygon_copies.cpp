@@ -115,11 +115,11 @@ public:
             return;
         if (x < 0 || y < 0 || x >= FDest.GetWidth() || y >= FDest.GetHeight())
             return;
-        const TRGBQuad colour = qm::DecodeTBitmapPixel(FSource.ScanLine(static_cast<int32_t>(fromY)),
-                                                       static_cast<int32_t>(fromX), FSource.GetPixelFormat(),
-                                                       FSourceTable.Colors.data());
-        qm::EncodeTBitmapPixel(FDest.ScanLine(static_cast<int32_t>(y)), static_cast<int32_t>(x),
-                               FDest.GetPixelFormat(), FDestTable.Colors.data(), FDestTable.Count, colour);
+        const TRGBQuad colour =
+            qm::DecodeTBitmapPixel(FSource.ScanLine(static_cast<int32_t>(fromY)), static_cast<int32_t>(fromX),
+                                   FSource.GetPixelFormat(), FSourceTable.Colors.data());
+        qm::EncodeTBitmapPixel(FDest.ScanLine(static_cast<int32_t>(y)), static_cast<int32_t>(x), FDest.GetPixelFormat(),
+                               FDestTable.Colors.data(), FDestTable.Count, colour);
     }
 
 private:
@@ -184,5 +184,6 @@ void _CopyPolygonBitmap(TBitmap& Dest, TBitmap& Source, int32_t X, int32_t Y, co
     if (Points == nullptr || Count < 1)
         return;
     CopyThroughPolygon(Source, Dest, Points, Count, 0, 0, X, Y, static_cast<int64_t>(X) + Source.GetWidth(),
-                       static_cast<int64_t>(Y) + Source.GetHeight(), -static_cast<int64_t>(X), -static_cast<int64_t>(Y));
+                       static_cast<int64_t>(Y) + Source.GetHeight(), -static_cast<int64_t>(X),
+                       -static_cast<int64_t>(Y));
 }

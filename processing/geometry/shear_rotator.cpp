@@ -60,8 +60,8 @@ void MixPixel(uint8_t* to, const uint8_t* previous, const uint8_t* current, int3
 // (the background before the first), and a positive weight leaves the mix of the last placed pixel with the
 // background just after them.
 template <int C>
-void PlaceRow(const uint8_t* source, int32_t count, uint8_t* dest, int32_t destWidth, int32_t offset,
-              int32_t weight, bool antialias, const TBackground& bg)
+void PlaceRow(const uint8_t* source, int32_t count, uint8_t* dest, int32_t destWidth, int32_t offset, int32_t weight,
+              bool antialias, const TBackground& bg)
 {
     const int32_t first = std::max(0, -offset);
     const int32_t last = std::min(count, destWidth - offset);
@@ -293,8 +293,8 @@ uint8_t ShearMix(int32_t Previous, int32_t Current, int32_t Weight)
 
 } // namespace qm
 
-void _RotateEx(TCVBitmap& Bitmap, double Angle, bool Antialias, TRGB Background,
-               const TCVProgressEvent& OnProgress, TObject* Sender)
+void _RotateEx(TCVBitmap& Bitmap, double Angle, bool Antialias, TRGB Background, const TCVProgressEvent& OnProgress,
+               TObject* Sender)
 {
     if (!Turns(Bitmap, Angle))
         return;
@@ -316,8 +316,8 @@ void _RotateEx(TCVBitmap& Bitmap, double Angle, bool Antialias, TRGB Background,
         [Angle, Antialias](TCVBitmap& a) { _RotateEx8(a, Angle, Antialias, 0); });
 }
 
-void _RotateEx8(TCVBitmap& Bitmap, double Angle, bool Antialias, int32_t Background,
-                const TCVProgressEvent& OnProgress, TObject* Sender)
+void _RotateEx8(TCVBitmap& Bitmap, double Angle, bool Antialias, int32_t Background, const TCVProgressEvent& OnProgress,
+                TObject* Sender)
 {
     const TCVPixelFormat format = Bitmap.GetPixelFormat();
     if (!Turns(Bitmap, Angle) || (format != cv8g && format != cv8p))

@@ -155,8 +155,8 @@ void _Resample1bitEx(TCVBitmap& Source, TCVBitmap& Dest, TResampleFilter Filter)
     }
 }
 
-void _ResampleEx(TCVBaseBitmap& Source, TCVBaseBitmap& Dest, TResampleFilter Filter,
-                 const TCVProgressEvent& OnProgress, TObject* Sender)
+void _ResampleEx(TCVBaseBitmap& Source, TCVBaseBitmap& Dest, TResampleFilter Filter, const TCVProgressEvent& OnProgress,
+                 TObject* Sender)
 {
     const TCVPixelFormat format = Source.GetPixelFormat();
     if (IsAreaFilter(Filter)) {
@@ -182,13 +182,13 @@ void _ResampleEx(TCVBaseBitmap& Source, TCVBaseBitmap& Dest, TResampleFilter Fil
         _ResampleProject24Bit(Source, Dest, Filter == rfProjectWB, OnProgress, Sender);
     } else if (const qm::TResampleKernel* kernel = qm::ResampleKernelOf(Filter)) {
         if (Dest.GetPixelFormat() == cv24RGB)
-            qm::KernelResample(Source, qm::TKernelLayout::Rgb24, Dest, qm::TKernelLayout::Rgb24, *kernel,
-                               OnProgress, Sender);
+            qm::KernelResample(Source, qm::TKernelLayout::Rgb24, Dest, qm::TKernelLayout::Rgb24, *kernel, OnProgress,
+                               Sender);
     }
 }
 
-void _CVResampleCVBitmap(TCVBitmap& Source, TCVBitmap& Dest, TResampleFilter Filter,
-                         const TCVProgressEvent& OnProgress, TObject* Sender)
+void _CVResampleCVBitmap(TCVBitmap& Source, TCVBitmap& Dest, TResampleFilter Filter, const TCVProgressEvent& OnProgress,
+                         TObject* Sender)
 {
     const bool hasAlpha = Source.GetHasAlphaChannel();
     if (hasAlpha)

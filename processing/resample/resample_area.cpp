@@ -21,7 +21,13 @@ namespace {
 // Borders closer than this count as the same border.
 constexpr double kTolerance = 0.0001;
 
-enum class TMode { Both, Horizontal, Vertical, None };
+enum class TMode
+{
+    Both,
+    Horizontal,
+    Vertical,
+    None
+};
 
 // Round half to even for 0 <= v < 2^52: adding 2^52 leaves no fraction bits, so the addition rounds by the
 // processor's rule, nearest with ties to even.
@@ -72,10 +78,10 @@ TCubicWeights CubicWeights(double t)
 // The horizontal walk over the piece table, the same for every vertical piece.
 struct THorizontalWalk
 {
-    std::vector<double> Length;    // piece lengths, W + W2 of them
-    std::vector<int32_t> Column;   // source column x of each piece, inside the row
-    std::vector<int32_t> Target;   // destination column i; W2 collects what a walk past the last one adds
-    std::vector<double> Fraction;  // h
+    std::vector<double> Length;   // piece lengths, W + W2 of them
+    std::vector<int32_t> Column;  // source column x of each piece, inside the row
+    std::vector<int32_t> Target;  // destination column i; W2 collects what a walk past the last one adds
+    std::vector<double> Fraction; // h
     std::vector<TCubicWeights> Cubic;
 };
 
@@ -182,10 +188,9 @@ bool HasAvx2()
 
 // Out[k]: the vertical interpolation of S0[k] .. S3[k] by the piece's fraction, cubic or linear (S0, S3 unused).
 template <bool Bicubic, typename S>
-[[gnu::always_inline]] inline void InterpolateRowsBody(const S* __restrict s0, const S* __restrict s1,
-                                                       const S* __restrict s2, const S* __restrict s3,
-                                                       const TVerticalPiece& piece, double high, size_t len,
-                                                       double* __restrict out)
+[[gnu::always_inline]] inline void
+InterpolateRowsBody(const S* __restrict s0, const S* __restrict s1, const S* __restrict s2, const S* __restrict s3,
+                    const TVerticalPiece& piece, double high, size_t len, double* __restrict out)
 {
     if constexpr (Bicubic) {
         const TCubicWeights w = piece.Cubic;
@@ -310,8 +315,8 @@ struct TPieceColumns
 // Adds one source row of 24-bit pixels, each piece's pixel times its length times Height, to the sums of its
 // destination column: the three channels of a sum in three lanes of one register, each lane doing what the
 // scalar loop does for its channel.
-[[gnu::target("avx2")]] void AccumulateRgbAvx2(const uint8_t* row, const TPieceColumns& walk, double height,
-                                               bool first, double* sums)
+[[gnu::target("avx2")]] void AccumulateRgbAvx2(const uint8_t* row, const TPieceColumns& walk, double height, bool first,
+                                               double* sums)
 {
     const int32_t last = walk.Width - 1;
     for (int32_t i = 0; i < walk.Width2; ++i) {
@@ -327,8 +332,7 @@ struct TPieceColumns
                 std::memcpy(&bytes, pixel, 4);
             else
                 bytes = pixel[0] | (uint32_t{pixel[1]} << 8) | (uint32_t{pixel[2]} << 16);
-            const __m256d value =
-                _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(bytes))));
+            const __m256d value = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(bytes))));
             acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_set1_pd(weight), value));
         }
         alignas(32) double out[4];
@@ -461,8 +465,7 @@ private:
         const auto pieces = static_cast<int64_t>(FWalk.Length.size());
         const size_t samples = std::max(FWalk.Length.size(), static_cast<size_t>(FWidth)) * Ch;
         qm::RunRowBands(
-            FHeight2, pieces * FChannels * (FHeight + FHeight2),
-            std::function<qm::TRowBandWork()>([&] {
+            FHeight2, pieces * FChannels * (FHeight + FHeight2), std::function<qm::TRowBandWork()>([&] {
                 return qm::TRowBandWork(
                     [this, scratch = TScratch{std::vector<double>(static_cast<size_t>(FWidth2) * Ch),
                                               std::vector<double>(samples),
@@ -537,8 +540,8 @@ private:
     void VerticalFromSource(const TVerticalPiece& piece, size_t len, double* out) const
     {
         const int32_t j = piece.Row;
-        InterpolateRows<Bicubic>(SourceRow(j - 1), SourceRow(j), SourceRow(j + 1), SourceRow(j + 2), piece, kHigh,
-                                 len, out);
+        InterpolateRows<Bicubic>(SourceRow(j - 1), SourceRow(j), SourceRow(j + 1), SourceRow(j + 2), piece, kHigh, len,
+                                 out);
     }
 
     template <int32_t Ch, TMode Mode, bool Bicubic>

@@ -228,8 +228,7 @@ namespace {
 // The pass over source rows: each row is laid out as one mirrored int16 line per channel, then every
 // destination column sums its fixed run of taps.
 template <int32_t Channels>
-void HorizontalRow(const uint8_t* source, TKernelLayout layout, const TAxisPlan& plan, int16_t* lines,
-                   uint8_t* out)
+void HorizontalRow(const uint8_t* source, TKernelLayout layout, const TAxisPlan& plan, int16_t* lines, uint8_t* out)
 {
     const auto extLen = static_cast<ptrdiff_t>(plan.ExtSource.size());
     const int32_t* extSource = plan.ExtSource.data();
@@ -295,9 +294,8 @@ int32_t ChannelsOf(TKernelLayout layout)
 
 } // namespace
 
-void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBitmap& Dest,
-                    TKernelLayout destLayout, const TResampleKernel& kernel, const TCVProgressEvent& OnProgress,
-                    TObject* Sender)
+void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBitmap& Dest, TKernelLayout destLayout,
+                    const TResampleKernel& kernel, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     const int32_t width = Source.GetWidth();
     const int32_t height = Source.GetHeight();
@@ -321,8 +319,7 @@ void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBi
     TChangedProgress progress(OnProgress, Sender, 100.0 / (height + height2 + 0.5));
     const size_t lineLen = columns.ExtSource.size() * static_cast<size_t>(channels);
     RunRowBands(
-        height, int64_t{width2} * height * channels * columns.Taps,
-        std::function<TRowBandWork()>([&] {
+        height, int64_t{width2} * height * channels * columns.Taps, std::function<TRowBandWork()>([&] {
             return TRowBandWork([&, lines = std::vector<int16_t>(lineLen)](int32_t first, int32_t last) mutable {
                 for (int32_t y = first; y < last; ++y) {
                     uint8_t* out = intermediate.get() + static_cast<ptrdiff_t>(y) * interLen;
@@ -336,24 +333,22 @@ void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBi
         [&](int32_t y) { progress.Report(y + 1.0); });
 
     const bool tripled = destLayout == TKernelLayout::GreyAsRgb24;
-    RunRowBands(
-        height2, int64_t{width2} * height2 * channels * rows.Taps,
-        std::function<TRowBandWork()>([&] {
-            return TRowBandWork([&, grey = std::vector<uint8_t>(tripled ? static_cast<size_t>(interLen) : 0)](
-                                    int32_t first, int32_t last) mutable {
-                for (int32_t j = first; j < last; ++j) {
-                    uint8_t* out = destRows[static_cast<size_t>(j)];
-                    if (!tripled) {
-                        VerticalRow(intermediate.get(), interLen, rows, j, out);
-                        continue;
-                    }
-                    VerticalRow(intermediate.get(), interLen, rows, j, grey.data());
-                    for (ptrdiff_t x = 0; x < interLen; ++x)
-                        out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[static_cast<size_t>(x)];
-                }
-            });
-        }),
-        [&](int32_t j) { progress.Report(static_cast<double>(height) + j + 1.0); });
+    RunRowBands(height2, int64_t{width2} * height2 * channels * rows.Taps, std::function<TRowBandWork()>([&] {
+                    return TRowBandWork([&, grey = std::vector<uint8_t>(tripled ? static_cast<size_t>(interLen) : 0)](
+                                            int32_t first, int32_t last) mutable {
+                        for (int32_t j = first; j < last; ++j) {
+                            uint8_t* out = destRows[static_cast<size_t>(j)];
+                            if (!tripled) {
+                                VerticalRow(intermediate.get(), interLen, rows, j, out);
+                                continue;
+                            }
+                            VerticalRow(intermediate.get(), interLen, rows, j, grey.data());
+                            for (ptrdiff_t x = 0; x < interLen; ++x)
+                                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[static_cast<size_t>(x)];
+                        }
+                    });
+                }),
+                [&](int32_t j) { progress.Report(static_cast<double>(height) + j + 1.0); });
 }
 
 } // namespace qm

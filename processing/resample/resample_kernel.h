@@ -35,9 +35,9 @@ uint8_t KernelChannel(int32_t sum, int32_t weightSum);
 // sums outside that range clamp to 0 or 255, as the channel clamp would.
 struct TQuotient
 {
-    int32_t Limit = 0;   // 255 * D
-    uint32_t Magic = 0;  // ceil(2^Shift / D)
-    uint32_t Shift = 0;  // smallest with 2^Shift >= 255 * D * D
+    int32_t Limit = 0;  // 255 * D
+    uint32_t Magic = 0; // ceil(2^Shift / D)
+    uint32_t Shift = 0; // smallest with 2^Shift >= 255 * D * D
 };
 
 TQuotient MakeQuotient(int32_t divisor);
@@ -79,8 +79,7 @@ enum class TKernelLayout
 // intermediate of W2 x H clamped bytes, then the vertical pass. Nothing is written when W or H is 0 or both
 // are below 2. OnProgress, when set, hears trunc((y + 1) * g) after source row y and trunc((H + j + 1) * g)
 // after destination row j, g = 100 / (H + H2 + 0.5), each value only when it differs from the one before.
-void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBitmap& Dest,
-                    TKernelLayout destLayout, const TResampleKernel& kernel, const TCVProgressEvent& OnProgress = {},
-                    TObject* Sender = nullptr);
+void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBitmap& Dest, TKernelLayout destLayout,
+                    const TResampleKernel& kernel, const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
 
 } // namespace qm

@@ -162,8 +162,8 @@ void LinearResample(TCVBaseBitmap& source, TCVBaseBitmap& dest, const TCVProgres
                     const double p = j / ay;
                     const int32_t r = std::min(TruncToInt32(p), height - 1);
                     const int32_t r2 = r + 1 < height ? r + 1 : r;
-                    InterpolateRows(intermediate.get() + r * len, intermediate.get() + r2 * len, FractionOf(p),
-                                    len, out);
+                    InterpolateRows(intermediate.get() + r * len, intermediate.get() + r2 * len, FractionOf(p), len,
+                                    out);
                 } else {
                     const int32_t r1 = std::clamp(TruncToInt32(j / ay), 0, height - 1);
                     const int32_t r2 = std::clamp(TruncToInt32(std::min(j + 1, height2 - 1) / ay), r1, height - 1);
@@ -319,8 +319,7 @@ void Project(TCVBaseBitmap& source, TCVBaseBitmap& dest, bool whiteOnBlack, THit
 
 } // namespace
 
-void _ResampleLinearEx(TCVBaseBitmap& Source, TCVBaseBitmap& Dest, const TCVProgressEvent& OnProgress,
-                       TObject* Sender)
+void _ResampleLinearEx(TCVBaseBitmap& Source, TCVBaseBitmap& Dest, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     if (Source.GetPixelFormat() == cv24RGB && Dest.GetPixelFormat() == cv24RGB)
         LinearResample<3>(Source, Dest, OnProgress, Sender);

@@ -56,8 +56,8 @@ struct TBracket
     uint8_t Map(int32_t V) const
     {
         const double span = std::max(1, HighSmall - LowSmall);
-        return blimit(qm::RoundToInt32(static_cast<double>(HighEnhanced - LowEnhanced) * (V - LowSmall) / span +
-                                       LowEnhanced));
+        return blimit(
+            qm::RoundToInt32(static_cast<double>(HighEnhanced - LowEnhanced) * (V - LowSmall) / span + LowEnhanced));
     }
 };
 
@@ -70,8 +70,7 @@ struct TResponses
     std::array<float, 3> Max{-100000.0f, -100000.0f, -100000.0f};
 };
 
-TResponses Responses(TCVBitmap& Small, double Slope, double Limit, const TCVProgressEvent& OnProgress,
-                     TObject* Sender)
+TResponses Responses(TCVBitmap& Small, double Slope, double Limit, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     const int32_t w = Small.GetWidth();
     const int32_t h = Small.GetHeight();

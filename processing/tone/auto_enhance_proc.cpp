@@ -1,7 +1,7 @@
 // The processing component's automatic enhancements: each runs its routine in the operation frame.
 #include "core/base/numeric.h"
-#include "processing/tone/auto_enhance.h"
 #include "processing/component/corvane_proc.h"
+#include "processing/tone/auto_enhance.h"
 
 bool TCorvaneProc::AutoZeruzIrhance1(int32_t WorkWidth, int32_t SlopeAngle, int32_t Limit, int32_t LUTRadius)
 {

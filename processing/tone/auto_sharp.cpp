@@ -2,10 +2,10 @@
 #include "processing/tone/auto_enhance.h"
 
 #include "core/base/numeric.h"
+#include "processing/component/operation_frame.h"
 #include "processing/filters/blur.h"
 #include "processing/filters/edges.h"
 #include "processing/filters/neighbourhood_filters.h"
-#include "processing/component/operation_frame.h"
 
 #include <algorithm>
 
@@ -26,8 +26,7 @@ bool EdgeStrength(TCVBitmap& Bitmap, double Rate, TCVBitmap& Strength)
 
 } // namespace
 
-void CVAutoSharp(TCVBitmap& Bitmap, int32_t Intensity, double Rate, const TCVProgressEvent& OnProgress,
-                 TObject* Sender)
+void CVAutoSharp(TCVBitmap& Bitmap, int32_t Intensity, double Rate, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     if (Bitmap.GetPixelFormat() != cv24RGB || Bitmap.IsEmpty())
         return;

@@ -6,8 +6,8 @@
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "core/colour/hsv.h"
-#include "processing/convert/channels.h"
 #include "processing/component/operation_frame.h"
+#include "processing/convert/channels.h"
 
 #include <algorithm>
 #include <cctype>
@@ -196,10 +196,9 @@ TPowerCumulative PowerCumulative(const std::array<int64_t, 256>& histogram, floa
     TPowerCumulative result;
     float running = 0;
     for (size_t i = 0; i < 256; ++i) {
-        const float p = static_cast<float>(
-            std::clamp(CVPower(static_cast<double>(histogram[i]), exponent),
-                       static_cast<double>(std::numeric_limits<float>::lowest()),
-                       static_cast<double>(std::numeric_limits<float>::max())));
+        const float p = static_cast<float>(std::clamp(CVPower(static_cast<double>(histogram[i]), exponent),
+                                                      static_cast<double>(std::numeric_limits<float>::lowest()),
+                                                      static_cast<double>(std::numeric_limits<float>::max())));
         result.Total += p;
         running += p;
         result.Sums[i] = running;
@@ -230,8 +229,8 @@ std::optional<size_t> SourceOf(char letter)
 
 } // namespace
 
-void CVApplyCoefficients(TCVBitmap& Bitmap, const TCVChannelValues& Coefficients,
-                         const TCVProgressEvent& OnProgress, TObject* Sender)
+void CVApplyCoefficients(TCVBitmap& Bitmap, const TCVChannelValues& Coefficients, const TCVProgressEvent& OnProgress,
+                         TObject* Sender)
 {
     if (!HasRGB24Pixels(Bitmap))
         return;
@@ -365,8 +364,8 @@ void CVChangeYCbCrCoefficients(TCVBitmap& Bitmap, double OldRed, double OldGreen
     }
 }
 
-void CVColorize(TCVBitmap& Bitmap, int32_t Hue, int32_t Saturation, double Factor,
-                const TCVProgressEvent& OnProgress, TObject* Sender)
+void CVColorize(TCVBitmap& Bitmap, int32_t Hue, int32_t Saturation, double Factor, const TCVProgressEvent& OnProgress,
+                TObject* Sender)
 {
     if (!HasRGB24Pixels(Bitmap))
         return;
@@ -374,8 +373,8 @@ void CVColorize(TCVBitmap& Bitmap, int32_t Hue, int32_t Saturation, double Facto
         auto* row = reinterpret_cast<TRGB*>(bytes);
         for (int32_t x = 0; x < width; ++x) {
             // The grey sum (at most 25,500) shifted by 8 bits lands on the HSV value scale 0..99.
-            const int32_t grey = (row[x].r * gRedToGrayCoef + row[x].g * gGreenToGrayCoef +
-                                  row[x].b * gBlueToGrayCoef) >> 8;
+            const int32_t grey =
+                (row[x].r * gRedToGrayCoef + row[x].g * gGreenToGrayCoef + row[x].b * gBlueToGrayCoef) >> 8;
             const double value = std::clamp(Factor * grey, -1.0, 100.0); // HSV2RGB clamps to 0..99
             HSV2RGB(row[x], Hue, Saturation, qm::TruncToInt32(value));
         }
@@ -415,8 +414,7 @@ void CVAutoSBHist(TCVBitmap& Bitmap, float SaturationExponent, float BrightnessE
     }
 }
 
-void CVDisposeChannels(TCVBitmap& Bitmap, const std::string& Order, const TCVProgressEvent& OnProgress,
-                       TObject* Sender)
+void CVDisposeChannels(TCVBitmap& Bitmap, const std::string& Order, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     if (!HasRGB24Pixels(Bitmap))
         return;

@@ -80,6 +80,5 @@ void CVCastAlpha(TCVBitmap& Bitmap, int32_t X, int32_t Y, int32_t Tolerance, uin
 // channels each lie between Lower's and Upper's, or of every cv1g pixel that is set (Lower's red above 0) or
 // clear (otherwise). Other formats keep their alpha values. Every picture ends with an alpha channel whose full
 // flag is recomputed. Progress after each row by the rectangle rule.
-void _SetTransparentColors(TCVBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TRGB Lower,
-                           TRGB Upper, uint8_t Alpha, const TCVProgressEvent& OnProgress = {},
-                           TObject* Sender = nullptr);
+void _SetTransparentColors(TCVBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TRGB Lower, TRGB Upper,
+                           uint8_t Alpha, const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);

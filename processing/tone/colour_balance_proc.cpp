@@ -1,6 +1,6 @@
 // The processing component's colour balance and cast methods: thin shells over the operation frame.
-#include "processing/tone/colour_balance.h"
 #include "processing/component/corvane_proc.h"
+#include "processing/tone/colour_balance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,8 +92,8 @@ bool TCorvaneProc::Colorize(int32_t Hue, int32_t Saturation, double Luminosity)
 bool TCorvaneProc::AdjustLumSatHistogram(double SaturationExponent, double BrightnessExponent)
 {
     return RunInFrame(kColourBalanceFormats, "AdjustLumSatHistogram", [=](TCVFrameArea& Area) {
-        CVAutoSBHist(Area.Bitmap, ToSingle(SaturationExponent), ToSingle(BrightnessExponent),
-                     Area.Progress.OnProgress, Area.Progress.Sender);
+        CVAutoSBHist(Area.Bitmap, ToSingle(SaturationExponent), ToSingle(BrightnessExponent), Area.Progress.OnProgress,
+                     Area.Progress.Sender);
     });
 }
 

@@ -76,8 +76,8 @@ void CVCastAlpha(TCVBitmap& Bitmap, int32_t X, int32_t Y, int32_t Tolerance, uin
     });
 }
 
-void _SetTransparentColors(TCVBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TRGB Lower,
-                           TRGB Upper, uint8_t Alpha, const TCVProgressEvent& OnProgress, TObject* Sender)
+void _SetTransparentColors(TCVBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TRGB Lower, TRGB Upper,
+                           uint8_t Alpha, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     if (Bitmap.IsEmpty())
         return;

@@ -114,8 +114,8 @@ std::array<uint8_t, 256> GammaTable(double Gamma)
 
 } // namespace
 
-void CVLuminanceEnhancement(TCVBitmap& Bitmap, double Gamma, int32_t Saturation,
-                            const TCVProgressEvent& OnProgress, TObject* Sender)
+void CVLuminanceEnhancement(TCVBitmap& Bitmap, double Gamma, int32_t Saturation, const TCVProgressEvent& OnProgress,
+                            TObject* Sender)
 {
     if (Bitmap.GetPixelFormat() != cv24RGB || Bitmap.IsEmpty())
         return;
@@ -169,9 +169,7 @@ void CVLuminanceEnhancement(TCVBitmap& Bitmap, double Gamma, int32_t Saturation,
         for (int32_t x = 0; x < width; ++x) {
             const int32_t level = std::clamp(qm::TruncToInt32(l[x] * 255.0), 0, 255);
             const double ratio = l2[x] * 255.0 / linear[static_cast<size_t>(level)];
-            const auto carry = [&](uint8_t c) {
-                return curve[blimit(qm::TruncToInt32(linear[c] * ratio))];
-            };
+            const auto carry = [&](uint8_t c) { return curve[blimit(qm::TruncToInt32(linear[c] * ratio))]; };
             out[x] = CreateRGB(carry(in[x].r), carry(in[x].g), carry(in[x].b));
         }
         progress.Row(y, height);

@@ -4,8 +4,8 @@
 #include "core/base/numeric.h"
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
-#include "processing/component/rect_rows.h"
 #include "processing/analysis/statistics.h"
+#include "processing/component/rect_rows.h"
 
 #include <algorithm>
 #include <array>
@@ -132,8 +132,8 @@ void _CastColorRange(TCVBitmap& Bitmap, TRGB Lower, TRGB Upper, TRGB NewColor, i
     });
 }
 
-void _Threshold(TCVBitmap& Bitmap, TRGB LowLimit, TRGB HighLimit, TRGB LowValue, TRGB HighValue, int32_t x1,
-                int32_t y1, int32_t x2, int32_t y2, const TCVProgressEvent& OnProgress, TObject* Sender)
+void _Threshold(TCVBitmap& Bitmap, TRGB LowLimit, TRGB HighLimit, TRGB LowValue, TRGB HighValue, int32_t x1, int32_t y1,
+                int32_t x2, int32_t y2, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     // Black and white limits mean "no threshold", whatever the values would do to levels 0 and 255.
     if (!IsRGB24(Bitmap) || (EqualRGB(LowLimit, CreateRGB(0, 0, 0)) && EqualRGB(HighLimit, CreateRGB(255, 255, 255))))

@@ -18,8 +18,8 @@ void _CastColorRange(TCVBitmap& Bitmap, TRGB Lower, TRGB Upper, TRGB NewColor, i
                      int32_t y2, const TCVProgressEvent& OnProgress, TObject* Sender);
 // Per channel: at or below LowLimit's becomes LowValue's; then, on that result, above HighLimit's becomes
 // HighValue's. Limits black and white change nothing at all.
-void _Threshold(TCVBitmap& Bitmap, TRGB LowLimit, TRGB HighLimit, TRGB LowValue, TRGB HighValue, int32_t x1,
-                int32_t y1, int32_t x2, int32_t y2, const TCVProgressEvent& OnProgress, TObject* Sender);
+void _Threshold(TCVBitmap& Bitmap, TRGB LowLimit, TRGB HighLimit, TRGB LowValue, TRGB HighValue, int32_t x1, int32_t y1,
+                int32_t x2, int32_t y2, const TCVProgressEvent& OnProgress, TObject* Sender);
 // The level curve of two levels on the chosen channels: First 255 maps every level to 255.
 void _Threshold2(TCVBitmap& Bitmap, int32_t First, int32_t Second, bool Red, bool Green, bool Blue, int32_t x1,
                  int32_t y1, int32_t x2, int32_t y2, const TCVProgressEvent& OnProgress, TObject* Sender);

@@ -7,8 +7,8 @@
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "core/colour/hsv.h"
-#include "processing/convert/channels.h"
 #include "processing/component/rect_rows.h"
+#include "processing/convert/channels.h"
 
 #include <algorithm>
 #include <array>
@@ -138,11 +138,8 @@ TLevelTable BrightnessContrastTable(int32_t Brightness, int32_t Contrast)
         Contrast = 99;
     // The negative side keeps its historic rounded constant, so old settings give the same pictures.
     const double k = Contrast > 0 ? 1 / std::cos(Contrast * 0.015707963267948967) : std::cos(Contrast * 0.015708);
-    const TLevelTable contrast =
-        MakeTable([k](int32_t i) { return blimit64(qm::RoundToInt32((i - 170) * k + 170)); });
-    return MakeTable([&](int32_t j) {
-        return contrast[blimit64((int64_t{Brightness} * (j - 1) + 256) / 256)];
-    });
+    const TLevelTable contrast = MakeTable([k](int32_t i) { return blimit64(qm::RoundToInt32((i - 170) * k + 170)); });
+    return MakeTable([&](int32_t j) { return contrast[blimit64((int64_t{Brightness} * (j - 1) + 256) / 256)]; });
 }
 
 struct TSaturationTables
@@ -208,8 +205,8 @@ bool TentDoesNothing(int32_t lo, int32_t hi, int32_t Amount)
 
 // Colour-model shifts ----------------------------------------------------------------------------------------------
 
-void _HSLvar(TCVBitmap& Bitmap, int32_t Hue, int32_t Saturation, int32_t Luminosity, int32_t x1, int32_t y1,
-             int32_t x2, int32_t y2, const TCVProgressEvent& OnProgress, TObject* Sender)
+void _HSLvar(TCVBitmap& Bitmap, int32_t Hue, int32_t Saturation, int32_t Luminosity, int32_t x1, int32_t y1, int32_t x2,
+             int32_t y2, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     if (!IsRGB24(Bitmap))
         return;
@@ -244,8 +241,7 @@ void _HSVvar(TCVBitmap& Bitmap, int32_t Hue, int32_t Saturation, int32_t Value, 
 // Contrast, grey and offsets over a rectangle -----------------------------------------------------------------------
 
 void _ContrastRGB(TCVBitmap& Bitmap, int32_t Contrast, int32_t RedPivot, int32_t GreenPivot, int32_t BluePivot,
-                  int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TCVProgressEvent& OnProgress,
-                  TObject* Sender)
+                  int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     if (!IsRGB24(Bitmap))
         return;
@@ -269,8 +265,8 @@ void _ConvertToGray(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32
     });
 }
 
-void _IntensityRGBall(TCVBitmap& Bitmap, int32_t Red, int32_t Green, int32_t Blue, int32_t x1, int32_t y1,
-                      int32_t x2, int32_t y2, const TCVProgressEvent& OnProgress, TObject* Sender)
+void _IntensityRGBall(TCVBitmap& Bitmap, int32_t Red, int32_t Green, int32_t Blue, int32_t x1, int32_t y1, int32_t x2,
+                      int32_t y2, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     if (!IsRGB24(Bitmap))
         return;
@@ -292,16 +288,16 @@ void _CVGammaCorrect_RGB8(TCVBitmap& Bitmap, double Gamma, TCVChannels Channels,
     GammaCorrect<TRGB, uint8_t>(Bitmap, cv24RGB, Gamma, Channels, OnProgress, Sender);
 }
 
-void _CVGammaCorrect_RGB48(TCVBitmap& Bitmap, double Gamma, TCVChannels Channels,
-                           const TCVProgressEvent& OnProgress, TObject* Sender)
+void _CVGammaCorrect_RGB48(TCVBitmap& Bitmap, double Gamma, TCVChannels Channels, const TCVProgressEvent& OnProgress,
+                           TObject* Sender)
 {
     GammaCorrect<TRGB48, uint16_t>(Bitmap, cv48RGB, Gamma, Channels, OnProgress, Sender);
 }
 
 // Whole-picture level changes ----------------------------------------------------------------------------------------
 
-void CVAdjustBrightnessContrastSaturation(TCVBitmap& Bitmap, int32_t Brightness, int32_t Contrast,
-                                          int32_t Saturation, const TCVProgressEvent& OnProgress, TObject* Sender)
+void CVAdjustBrightnessContrastSaturation(TCVBitmap& Bitmap, int32_t Brightness, int32_t Contrast, int32_t Saturation,
+                                          const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     if (!IsRGB24(Bitmap))
         return;

@@ -28,8 +28,8 @@ int32_t PercentFactor256(int32_t Percent)
 void TCorvaneProc::HSLvar(int32_t Hue, int32_t Saturation, int32_t Luminosity)
 {
     RunInFrame(kToneRGBFormats, CaptionWith("HSLvar", Hue, Saturation, Luminosity), [=](TCVFrameArea& Area) {
-        _HSLvar(Area.Bitmap, Hue, Saturation, Luminosity, Area.X1, Area.Y1, Area.X2, Area.Y2,
-                Area.Progress.OnProgress, Area.Progress.Sender);
+        _HSLvar(Area.Bitmap, Hue, Saturation, Luminosity, Area.X1, Area.Y1, Area.X2, Area.Y2, Area.Progress.OnProgress,
+                Area.Progress.Sender);
     });
 }
 
@@ -56,8 +56,7 @@ void TCorvaneProc::Contrast(int32_t Contrast)
 void TCorvaneProc::ConvertToGray()
 {
     RunInFrame({}, "ConvertToGray", [](TCVFrameArea& Area) {
-        _ConvertToGray(Area.Bitmap, Area.X1, Area.Y1, Area.X2, Area.Y2, Area.Progress.OnProgress,
-                       Area.Progress.Sender);
+        _ConvertToGray(Area.Bitmap, Area.X1, Area.Y1, Area.X2, Area.Y2, Area.Progress.OnProgress, Area.Progress.Sender);
     });
 }
 
@@ -110,7 +109,8 @@ void TCorvaneProc::AdjustSaturation(int32_t Amount)
         progress.Sender = Area.Progress.Sender;
         progress.Passes = 0;
         progress.PercentFactor = 1.0;
-        const auto percentage = static_cast<int32_t>(std::min<int64_t>(int64_t{Amount} + 100, std::numeric_limits<int32_t>::max()));
+        const auto percentage =
+            static_cast<int32_t>(std::min<int64_t>(int64_t{Amount} + 100, std::numeric_limits<int32_t>::max()));
         CVAdjustSaturation(Area.Bitmap, percentage, progress);
     });
 }
@@ -119,8 +119,8 @@ void TCorvaneProc::Intensity(int32_t Lowest, int32_t Highest, int32_t Amount, bo
                              bool Blue)
 {
     RunInFrame(kToneRGBFormats, "Intensity", [=](TCVFrameArea& Area) {
-        qm::IntensityTent(Area.Bitmap, Lowest, Highest, Amount, Luminosity, Red, Green, Blue,
-                          Area.Progress.OnProgress, Area.Progress.Sender);
+        qm::IntensityTent(Area.Bitmap, Lowest, Highest, Amount, Luminosity, Red, Green, Blue, Area.Progress.OnProgress,
+                          Area.Progress.Sender);
     });
 }
 

@@ -244,15 +244,13 @@ TEST_F(MainWindow, ProgressLinesShowTheElapsedTimeAndThePercentage)
         const char* Line;
     };
     const TCase cases[] = {
-        {50, 200, "Processing...25.0%"},
-        {1, 3, "Processing...33.3%"},
-        {3, 3, "Processing...100.0%"},
-        {3, 0, "Processing...0.0%"}, // no total: nothing to divide by
+        {50, 200, "Processing...25.0%"}, {1, 3, "Processing...33.3%"},
+        {3, 3, "Processing...100.0%"},   {3, 0, "Processing...0.0%"}, // no total: nothing to divide by
         {-1, 4, "Processing...-25.0%"},
     };
     for (const TCase& c : cases) {
-        Execute("TLuaProcessWrap(procObj):ShowProgress(" + std::to_string(c.Position) + ", " +
-                std::to_string(c.Total) + ")");
+        Execute("TLuaProcessWrap(procObj):ShowProgress(" + std::to_string(c.Position) + ", " + std::to_string(c.Total) +
+                ")");
         EXPECT_EQ(Console(), (std::vector<std::string>{"Running...00:00:00", c.Line, "Finished."})) << c.Line;
     }
 }
@@ -356,8 +354,8 @@ TEST(UserTimeFormat, QtTimePatternsBecomeClassLibraryPatterns)
         {"h:mm:ss AP t", "h:nn:ss AM/PM"}, // English (United States)
         {"H.mm.ss", "h.nn.ss"},
         {"hh:mm:ss ap", "hh:nn:ss am/pm"},
-        {"HH 'h' mm", "hh \"h\" nn"},      // quoted text stays text
-        {"HH''mm", "hh\"'\"nn"},           // a doubled quote is one quote
+        {"HH 'h' mm", "hh \"h\" nn"}, // quoted text stays text
+        {"HH''mm", "hh\"'\"nn"},      // a doubled quote is one quote
         {"HH:mm:ss.zzz", "hh:nn:ss.zzz"},
     };
     for (const TCase& c : cases)

@@ -16,7 +16,8 @@
 
 namespace qm::test {
 
-inline constexpr TCVPixelFormat kAllFormats[] = {cv1g, cv8p, cv8g, cv16g, cv24RGB, cv32f, cvCMYK, cv48RGB, cvCIELab, cv32RGB};
+inline constexpr TCVPixelFormat kAllFormats[] = {cv1g,  cv8p,   cv8g,    cv16g,    cv24RGB,
+                                                 cv32f, cvCMYK, cv48RGB, cvCIELab, cv32RGB};
 
 // Formats a wrapped class-library bitmap holds as they are.
 inline bool WrappedHolds(TCVPixelFormat f)
@@ -24,7 +25,13 @@ inline bool WrappedHolds(TCVPixelFormat f)
     return f == cv1g || f == cv8p || f == cv8g || f == cv24RGB || f == cv32RGB;
 }
 
-enum class TPlace { Memory, Fragments, File, Wrapped };
+enum class TPlace
+{
+    Memory,
+    Fragments,
+    File,
+    Wrapped
+};
 
 inline const char* PlaceName(TPlace p)
 {
@@ -42,8 +49,8 @@ inline const char* PlaceName(TPlace p)
 
 inline std::string FormatName(TCVPixelFormat f)
 {
-    static const char* const names[] = {"cvnull", "cv1g", "cv8p", "cv8g", "cv16g", "cv24RGB",
-                                        "cv32f", "cvCMYK", "cv48RGB", "cvCIELab", "cv32RGB"};
+    static const char* const names[] = {"cvnull", "cv1g",   "cv8p",    "cv8g",     "cv16g",  "cv24RGB",
+                                        "cv32f",  "cvCMYK", "cv48RGB", "cvCIELab", "cv32RGB"};
     return f < kCVPixelFormatCount ? names[f] : "?";
 }
 

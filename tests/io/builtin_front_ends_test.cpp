@@ -25,8 +25,7 @@ void ExpectSamePixels(TCVBitmap& a, TCVBitmap& b)
     ASSERT_EQ(a.GetHeight(), b.GetHeight());
     ASSERT_EQ(b.GetPixelFormat(), cv24RGB);
     for (int32_t y = 0; y < a.GetHeight(); ++y)
-        for (int32_t x = 0; x < a.GetWidth(); ++x)
-        {
+        for (int32_t x = 0; x < a.GetWidth(); ++x) {
             const TRGB p = a.GetPixels_cv24RGB(x, y), q = b.GetPixels_cv24RGB(x, y);
             EXPECT_TRUE(p.r == q.r && p.g == q.g && p.b == q.b) << x << ", " << y;
         }

@@ -88,23 +88,22 @@ TEST_P(ClipboardInterop, PastesToTheDecodedPixels)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ImageMagickFiles, ClipboardInterop,
-    testing::Values(TPasteCase{"bits1.bmp", QStringLiteral("image/bmp"), cv1g, 0},
-                    TPasteCase{"bits4.bmp", QStringLiteral("image/bmp"), cv24RGB, 0},
-                    TPasteCase{"bits8.bmp", QStringLiteral("image/bmp"), cv24RGB, 0},
-                    TPasteCase{"bits16.bmp", QStringLiteral("image/bmp"), cv24RGB, 7},
-                    TPasteCase{"bits24.bmp", QStringLiteral("image/bmp"), cv24RGB, 0},
-                    TPasteCase{"bits32.bmp", QStringLiteral("image/bmp"), cv24RGB, 0},
-                    TPasteCase{"source.png", QStringLiteral("image/png"), cv24RGB, 0},
-                    TPasteCase{"copy.png", QStringLiteral("image/png"), cv24RGB, 0}),
-    [](const testing::TestParamInfo<TPasteCase>& info) {
-        std::string name = info.param.File;
-        for (char& ch : name)
-            if (ch == '.')
-                ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(ImageMagickFiles, ClipboardInterop,
+                         testing::Values(TPasteCase{"bits1.bmp", QStringLiteral("image/bmp"), cv1g, 0},
+                                         TPasteCase{"bits4.bmp", QStringLiteral("image/bmp"), cv24RGB, 0},
+                                         TPasteCase{"bits8.bmp", QStringLiteral("image/bmp"), cv24RGB, 0},
+                                         TPasteCase{"bits16.bmp", QStringLiteral("image/bmp"), cv24RGB, 7},
+                                         TPasteCase{"bits24.bmp", QStringLiteral("image/bmp"), cv24RGB, 0},
+                                         TPasteCase{"bits32.bmp", QStringLiteral("image/bmp"), cv24RGB, 0},
+                                         TPasteCase{"source.png", QStringLiteral("image/png"), cv24RGB, 0},
+                                         TPasteCase{"copy.png", QStringLiteral("image/png"), cv24RGB, 0}),
+                         [](const testing::TestParamInfo<TPasteCase>& info) {
+                             std::string name = info.param.File;
+                             for (char& ch : name)
+                                 if (ch == '.')
+                                     ch = '_';
+                             return name;
+                         });
 
 // What ImageMagick decodes from a BMP file: its RGB dump, or nothing when ImageMagick cannot be run.
 QByteArray DecodeWithImageMagick(const QTemporaryDir& dir, const QByteArray& bmp)
@@ -132,8 +131,9 @@ TEST(ClipboardCopy, ImageMagickReadsOurBmpWithTheSamePixels)
         TCVBitmap picture(kWidth, kHeight, cv24RGB);
         for (int32_t y = 0; y < kHeight; ++y)
             for (int32_t x = 0; x < kWidth; ++x)
-                picture.SetPixels_cv24RGB(x, y, TRGB{static_cast<uint8_t>(40 * y), static_cast<uint8_t>(25 * x),
-                                                     static_cast<uint8_t>((x + y) % 2 == 0 ? 255 : 0)});
+                picture.SetPixels_cv24RGB(x, y,
+                                          TRGB{static_cast<uint8_t>(40 * y), static_cast<uint8_t>(25 * x),
+                                               static_cast<uint8_t>((x + y) % 2 == 0 ? 255 : 0)});
         picture.SetPixelFormat(format);
         ASSERT_EQ(picture.GetPixelFormat(), format);
         const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);

@@ -1,8 +1,8 @@
 // The I/O component's defaults, its attachments (own bitmap, caller's bitmap, class-library bitmap, image control,
 // view), what it keeps when they go away, and its refresh, resolution and background rules.
 #include "core/base/view_globals.h"
-#include "io/print/print_preview_params.h"
 #include "io/acquire/twain_params.h"
+#include "io/print/print_preview_params.h"
 #include "io_test_support.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +118,7 @@ TEST(CorvaneIOAttach, ViewWithItsOwnPictureIsFollowedUntilDetached)
     EXPECT_TRUE(io->GetOwnsBitmap());
     EXPECT_NE(io->GetCVBitmap(), view->Picture.get());
     EXPECT_TRUE(io->GetCVBitmap()->IsEmpty());
-    EXPECT_EQ(view->Picture->GetWidth(), 2);  // the view's picture is untouched
+    EXPECT_EQ(view->Picture->GetWidth(), 2); // the view's picture is untouched
 }
 
 TEST(CorvaneIOAttach, ViewHoldingAClassLibraryBitmapIsWrappedIntoAnOwnPicture)

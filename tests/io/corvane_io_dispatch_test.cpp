@@ -41,7 +41,12 @@ public:
     std::string Unregistered;
 };
 
-enum class TAbort { Set, Cleared, Unchanged };
+enum class TAbort
+{
+    Set,
+    Cleared,
+    Unchanged
+};
 
 struct TPathCase
 {
@@ -49,11 +54,11 @@ struct TPathCase
     std::function<void(DispatchTest&, TTestIO&)> Act;
     TAbort Aborting;
     int Finishes;
-    int Reads;   // reader calls (pixels or parameters)
-    int Writes;  // writer calls
+    int Reads;  // reader calls (pixels or parameters)
+    int Writes; // writer calls
 };
 
-std::unique_ptr<TMemoryStream> Held;  // a stream a case hands over, kept until the case is checked
+std::unique_ptr<TMemoryStream> Held; // a stream a case hands over, kept until the case is checked
 
 TMemoryStream* Hold(const std::vector<uint8_t>& bytes)
 {
@@ -86,44 +91,60 @@ using IOT = TTestIO;
 
 const TPathCase kPaths[] = {
     // Loads by file name.
-    {"LoadFromFile without a picture", [](F& f, IOT& io) { io.SetCVBitmap(nullptr); io.LoadFromFile(f.Picture); },
+    {"LoadFromFile without a picture",
+     [](F& f, IOT& io) {
+         io.SetCVBitmap(nullptr);
+         io.LoadFromFile(f.Picture);
+     },
      TAbort::Unchanged, 0, 0, 0},
     {"LoadFromFile with an empty name", [](F&, IOT& io) { io.LoadFromFile(""); }, TAbort::Set, 1, 0, 0},
-    {"LoadFromFile with an unregistered extension", [](F& f, IOT& io) { io.LoadFromFile(f.Unregistered); },
-     TAbort::Set, 1, 0, 0},
+    {"LoadFromFile with an unregistered extension", [](F& f, IOT& io) { io.LoadFromFile(f.Unregistered); }, TAbort::Set,
+     1, 0, 0},
     {"LoadFromFile of a built-in format", [](F& f, IOT& io) { io.LoadFromFile(f.Picture); }, TAbort::Cleared, 1, 1, 0},
     {"LoadFromFile of a built-in format whose reader refuses the file",
      [](F& f, IOT& io) { io.LoadFromFile(f.Out("pic.psd")); }, TAbort::Set, 1, 0, 0},
     {"LoadFromFile of a readable format whose reader is not built",
      [](F& f, IOT& io) { io.LoadFromFile(f.Out("pic.crw")); }, TAbort::Set, 1, 0, 0},
-    {"LoadFromFile of a write-only format", [](F& f, IOT& io) { io.LoadFromFile(f.Out("pic.ps")); }, TAbort::Set, 1,
-     0, 0},
+    {"LoadFromFile of a write-only format", [](F& f, IOT& io) { io.LoadFromFile(f.Out("pic.ps")); }, TAbort::Set, 1, 0,
+     0},
     {"LoadFromFile of a plug-in format", [](F& f, IOT& io) { io.LoadFromFile(f.Plugin); }, TAbort::Cleared, 1, 1, 0},
     {"LoadFromFile whose plug-in reader fails",
-     [](F& f, IOT& io) { f.Log().Mode = TCodecLog::Fail; io.LoadFromFile(f.Plugin); }, TAbort::Set, 1, 1, 0},
+     [](F& f, IOT& io) {
+         f.Log().Mode = TCodecLog::Fail;
+         io.LoadFromFile(f.Plugin);
+     },
+     TAbort::Set, 1, 1, 0},
     {"LoadFromFile whose plug-in reader raises",
-     [](F& f, IOT& io) { f.Log().Mode = TCodecLog::Throw; io.LoadFromFile(f.Plugin); }, TAbort::Set, 1, 1, 0},
+     [](F& f, IOT& io) {
+         f.Log().Mode = TCodecLog::Throw;
+         io.LoadFromFile(f.Plugin);
+     },
+     TAbort::Set, 1, 1, 0},
     {"LoadFromFile whose built-in reader raises",
-     [](F& f, IOT& io) { f.Log().Mode = TCodecLog::Throw; io.LoadFromFile(f.Picture); }, TAbort::Set, 1, 1, 0},
+     [](F& f, IOT& io) {
+         f.Log().Mode = TCodecLog::Throw;
+         io.LoadFromFile(f.Picture);
+     },
+     TAbort::Set, 1, 1, 0},
     {"LoadFromFile of an address", [](F&, IOT& io) { io.LoadFromFile("Ftp://host/pic.bmp"); }, TAbort::Set, 1, 0, 0},
     {"LoadFromFile of an AVI file", [](F& f, IOT& io) { io.LoadFromFile(f.Out("pic.avi")); }, TAbort::Set, 1, 0, 0},
     {"LoadFromFileFormat of a built-in code", [](F& f, IOT& io) { io.LoadFromFileFormat(f.Unregistered, ioBMP); },
      TAbort::Cleared, 1, 1, 0},
     {"LoadFromFileFormat of PostScript goes by the extension",
      [](F& f, IOT& io) { io.LoadFromFileFormat(f.Out("pic.ps"), ioPS); }, TAbort::Set, 1, 0, 0},
-    {"LoadFromFileFormat of an unknown code", [](F& f, IOT& io) { io.LoadFromFileFormat(f.Picture, 22); },
-     TAbort::Set, 1, 0, 0},
+    {"LoadFromFileFormat of an unknown code", [](F& f, IOT& io) { io.LoadFromFileFormat(f.Picture, 22); }, TAbort::Set,
+     1, 0, 0},
     {"LoadFromFileFormat of raw pixels reads into the picture as prepared",
      [](F& f, IOT& io) { io.LoadFromFileFormat(f.Picture, ioBMPRAW); }, TAbort::Cleared, 1, 0, 0},
     {"LoadFromFileFormat of a plug-in code", [](F& f, IOT& io) { io.LoadFromFileFormat(f.Plugin, kPluginCode); },
      TAbort::Cleared, 1, 1, 0},
-    {"LoadFromFileAuto by content", [](F& f, IOT& io) { io.LoadFromFileAuto(f.Unregistered); }, TAbort::Cleared, 1,
-     1, 0},
+    {"LoadFromFileAuto by content", [](F& f, IOT& io) { io.LoadFromFileAuto(f.Unregistered); }, TAbort::Cleared, 1, 1,
+     0},
     // Loads from streams.
     {"LoadFromStream of a built-in format", [](F&, IOT& io) { io.LoadFromStream(Hold(TinyPicture("BM", 2, 2, 1))); },
      TAbort::Cleared, 1, 1, 0},
-    {"LoadFromStream of unrecognised content", [](F&, IOT& io) { io.LoadFromStream(Hold(Noise())); }, TAbort::Set, 1,
-     0, 0},
+    {"LoadFromStream of unrecognised content", [](F&, IOT& io) { io.LoadFromStream(Hold(Noise())); }, TAbort::Set, 1, 0,
+     0},
     {"LoadFromStream of AVI content", [](F&, IOT& io) { io.LoadFromStream(Hold(AviBytes())); }, TAbort::Set, 1, 0, 0},
     {"LoadFromStream of content found by its stream header whose reader refuses it",
      [](F&, IOT& io) {
@@ -135,11 +156,14 @@ const TPathCase kPaths[] = {
     {"LoadFromStream of a plug-in format", [](F&, IOT& io) { io.LoadFromStream(Hold(TinyPicture("QP", 2, 2, 1))); },
      TAbort::Cleared, 1, 1, 0},
     {"LoadFromStream without a picture",
-     [](F&, IOT& io) { io.SetCVBitmap(nullptr); io.LoadFromStream(Hold(TinyPicture("BM", 2, 2, 1))); }, TAbort::Set,
-     1, 0, 0},
+     [](F&, IOT& io) {
+         io.SetCVBitmap(nullptr);
+         io.LoadFromStream(Hold(TinyPicture("BM", 2, 2, 1)));
+     },
+     TAbort::Set, 1, 0, 0},
     {"LoadFromStreamFormat with code 0 detects",
-     [](F&, IOT& io) { io.LoadFromStreamFormat(Hold(TinyPicture("BM", 2, 2, 1)), ioUnknown); }, TAbort::Cleared, 1,
-     1, 0},
+     [](F&, IOT& io) { io.LoadFromStreamFormat(Hold(TinyPicture("BM", 2, 2, 1)), ioUnknown); }, TAbort::Cleared, 1, 1,
+     0},
     {"LoadFromStreamFormat of a metafile, which has no stream loader",
      [](F&, IOT& io) { io.LoadFromStreamFormat(Hold(TinyPicture("BM", 2, 2, 1)), ioWMF); }, TAbort::Set, 1, 0, 0},
     {"LoadFromStreamFormat of an unknown code",
@@ -164,23 +188,28 @@ const TPathCase kPaths[] = {
      TAbort::Cleared, 1, 1, 0},
     // Saves.
     {"SaveToFile with an empty name", [](F&, IOT& io) { io.SaveToFile(""); }, TAbort::Set, 1, 0, 0},
-    {"SaveToFile of a built-in format", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.bmp")); }, TAbort::Cleared, 1,
-     0, 1},
+    {"SaveToFile of a built-in format", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.bmp")); }, TAbort::Cleared, 1, 0,
+     1},
     {"SaveToFile whose writer fails",
-     [](F& f, IOT& io) { f.Log().Mode = TCodecLog::Fail; io.SaveToFile(f.Out("out.bmp")); }, TAbort::Set, 1, 0, 1},
+     [](F& f, IOT& io) {
+         f.Log().Mode = TCodecLog::Fail;
+         io.SaveToFile(f.Out("out.bmp"));
+     },
+     TAbort::Set, 1, 0, 1},
     {"SaveToFile of a format whose codec is not built", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.pdf")); },
      TAbort::Set, 1, 0, 0},
-    {"SaveToFile with an unregistered extension", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.xyz")); },
-     TAbort::Set, 0, 0, 0},
-    {"SaveToFile of a read-only format", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.cur")); }, TAbort::Set, 0, 0,
-     0},
+    {"SaveToFile with an unregistered extension", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.xyz")); }, TAbort::Set,
+     0, 0, 0},
+    {"SaveToFile of a read-only format", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.cur")); }, TAbort::Set, 0, 0, 0},
     {"SaveToFile of vector objects", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.cvv")); }, TAbort::Set, 0, 0, 0},
     {"SaveToFile of layers", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.lyr")); }, TAbort::Set, 0, 0, 0},
-    {"SaveToFile of layers and objects", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.all")); }, TAbort::Set, 0, 0,
-     0},
+    {"SaveToFile of layers and objects", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.all")); }, TAbort::Set, 0, 0, 0},
     {"SaveToFile by another extension of a built-in format",
-     [](F& f, IOT& io) { io.UseTinyCodecFor({ioBMP, ioTIFF}); io.SaveToFile(f.Out("out.xif")); }, TAbort::Cleared, 1,
-     0, 1},
+     [](F& f, IOT& io) {
+         io.UseTinyCodecFor({ioBMP, ioTIFF});
+         io.SaveToFile(f.Out("out.xif"));
+     },
+     TAbort::Cleared, 1, 0, 1},
     {"SaveToFile of a plug-in format", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.qpl")); }, TAbort::Cleared, 1, 0,
      1},
     {"SaveToFile whose plug-in writer raises",
@@ -189,13 +218,20 @@ const TPathCase kPaths[] = {
          EXPECT_THROW(io.SaveToFile(f.Out("out.qpl")), EWriteError);
      },
      TAbort::Set, 1, 0, 1},
-    {"SaveToFile without a picture", [](F& f, IOT& io) { io.SetCVBitmap(nullptr); io.SaveToFile(f.Out("out.bmp")); },
+    {"SaveToFile without a picture",
+     [](F& f, IOT& io) {
+         io.SetCVBitmap(nullptr);
+         io.SaveToFile(f.Out("out.bmp"));
+     },
      TAbort::Set, 1, 0, 0},
     {"SaveToFile of an empty picture to a plug-in format",
-     [](F& f, IOT& io) { io.GetCVBitmap()->FreeImage(true); io.SaveToFile(f.Out("out.qpl")); }, TAbort::Set, 1, 0,
-     0},
-    {"SaveToStream of a built-in format", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioBMP); }, TAbort::Cleared, 1,
-     0, 1},
+     [](F& f, IOT& io) {
+         io.GetCVBitmap()->FreeImage(true);
+         io.SaveToFile(f.Out("out.qpl"));
+     },
+     TAbort::Set, 1, 0, 0},
+    {"SaveToStream of a built-in format", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioBMP); }, TAbort::Cleared, 1, 0,
+     1},
     {"SaveToStream of the cursor format, which has no writer", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioCUR); },
      TAbort::Set, 0, 0, 0},
     {"SaveToStream of layers", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioLYR); }, TAbort::Set, 0, 0, 0},
@@ -203,13 +239,13 @@ const TPathCase kPaths[] = {
     {"SaveToStream of raw pixels", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioBMPRAW); }, TAbort::Set, 0, 0, 0},
     {"SaveToStream of a format whose codec is not built", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioPDF); },
      TAbort::Set, 1, 0, 0},
-    {"SaveToStream of a plug-in format", [](F&, IOT& io) { io.SaveToStream(Hold({}), kPluginCode); },
-     TAbort::Cleared, 1, 0, 1},
+    {"SaveToStream of a plug-in format", [](F&, IOT& io) { io.SaveToStream(Hold({}), kPluginCode); }, TAbort::Cleared,
+     1, 0, 1},
     // Parameters only.
-    {"ParamsFromFile of a built-in format", [](F& f, IOT& io) { io.ParamsFromFile(f.Picture); }, TAbort::Cleared, 1,
-     1, 0},
-    {"ParamsFromStream of a plug-in format",
-     [](F&, IOT& io) { io.ParamsFromStream(Hold(TinyPicture("QP", 2, 2, 1))); }, TAbort::Cleared, 1, 1, 0},
+    {"ParamsFromFile of a built-in format", [](F& f, IOT& io) { io.ParamsFromFile(f.Picture); }, TAbort::Cleared, 1, 1,
+     0},
+    {"ParamsFromStream of a plug-in format", [](F&, IOT& io) { io.ParamsFromStream(Hold(TinyPicture("QP", 2, 2, 1))); },
+     TAbort::Cleared, 1, 1, 0},
     {"ParamsFromStreamFormat whose reader refuses the content",
      [](F&, IOT& io) { io.ParamsFromStreamFormat(Hold(TinyPicture("BM", 2, 2, 1)), ioPNG); }, TAbort::Set, 1, 0, 0},
     {"ParamsFromFileFormat of a missing file",
@@ -334,10 +370,10 @@ TEST_F(DispatchTest, ASaveWithoutAPictureLeavesAnExistingFileUntouched)
     const std::vector<uint8_t> original = {1, 2, 3, 4};
     const std::string bmp = Folder.Write("keep.bmp", original);
     const std::string plugin = Folder.Write("keep.qpl", original);
-    IO->GetCVBitmap()->FreeImage(true);  // an empty picture
+    IO->GetCVBitmap()->FreeImage(true); // an empty picture
     IO->SaveToFile(bmp);
     IO->SaveToFile(plugin);
-    IO->SetCVBitmap(nullptr);  // no picture at all
+    IO->SetCVBitmap(nullptr); // no picture at all
     IO->SaveToFile(bmp);
     IO->SaveToFile(plugin);
     EXPECT_EQ(TTempFolder::Read(bmp), original);

@@ -56,7 +56,8 @@ TEST(FormatDetection, FixedHeadersAndTheirSizeThresholds)
         {"tiff stream header", WithZero("TIFF", 13), ioTIFF},
         // 12 bytes or less skip the three 12-byte stream headers.
         {"tiff header of 12 bytes", WithZero("TIFF", 12), ioUnknown},
-        {"avi", [] {
+        {"avi",
+         [] {
              std::vector<uint8_t> avi = Bytes("RIFF", 16);
              std::copy_n("AVI ", 4, avi.begin() + 8);
              return avi;
@@ -115,7 +116,7 @@ TEST(FormatDetection, ATestThatRaisesEndsWithNothingFoundAndThePositionRestored)
     entry->Extension = "THR";
     entry->TryFunction = &ThrowingTry;
     CVFileFormatAdd(std::move(entry));
-    TPluginFormat plugin;  // registered after the raising one: never asked
+    TPluginFormat plugin; // registered after the raising one: never asked
     auto stream = StreamOf(TinyPicture("QP", 2, 2, 7));
     stream->SetPosition(1);
     EXPECT_EQ(FindStreamFormat(stream.get()), ioUnknown);
@@ -137,15 +138,15 @@ TEST(FormatDetection, FileFormCorrectsByExtension)
         TIOFileTypeCode Expected;
     };
     const TFileCase cases[] = {
-        {"photo.bmp", jpegHeader, true, ioUnknown},  // the content disagrees with the extension
+        {"photo.bmp", jpegHeader, true, ioUnknown}, // the content disagrees with the extension
         {"photo.bmp", jpegHeader, false, ioJPEG},
         {"photo.jpg", jpegHeader, true, ioJPEG},
-        {"photo.xyz", jpegHeader, true, ioUnknown},  // no entry for the extension
+        {"photo.xyz", jpegHeader, true, ioUnknown}, // no entry for the extension
         {"photo.xyz", jpegHeader, false, ioJPEG},
-        {"camera.cr2", tiffHeader, false, ioRAW},   // a TIFF container named as camera RAW
+        {"camera.cr2", tiffHeader, false, ioRAW}, // a TIFF container named as camera RAW
         {"camera.cr2", tiffHeader, true, ioRAW},
         {"scan.tif", tiffHeader, true, ioTIFF},
-        {"other.qpl", jpegHeader, true, kPluginCode},  // a plug-in's extension wins over the content
+        {"other.qpl", jpegHeader, true, kPluginCode}, // a plug-in's extension wins over the content
         {"noise.bmp", Bytes("xyz", 40), true, ioUnknown},
     };
     for (const TFileCase& c : cases) {

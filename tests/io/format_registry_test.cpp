@@ -1,6 +1,6 @@
 // The format registry after start-up, its lookups, the file-type text, and the I/O unit's start-up values.
-#include "codecs/params/io_params.h"
 #include "codecs/compression/tiff_lzw.h"
+#include "codecs/params/io_params.h"
 #include "core/base/io_globals.h"
 #include "core/colour/cmyk_profile.h"
 #include "io/format_descriptor.h"
@@ -93,7 +93,7 @@ TEST(FormatRegistry, ExtensionLookupIgnoresCaseAndOneLeadingDot)
     EXPECT_EQ(CVFileFormatGetInfo2("pix"), CVFileFormatGetInfo(ioTGA));
     EXPECT_EQ(CVFileFormatGetInfo2("xyz"), nullptr);
     EXPECT_EQ(CVFileFormatGetInfo2(""), nullptr);
-    EXPECT_EQ(CVFileFormatGetInfo2("..tif"), nullptr);  // only one dot is removed
+    EXPECT_EQ(CVFileFormatGetInfo2("..tif"), nullptr); // only one dot is removed
     EXPECT_EQ(CVExtToFileFormat("dcm"), ioDICOM);
     EXPECT_EQ(CVExtToFileFormat(".DCM"), ioDICOM);
     EXPECT_EQ(CVExtToFileFormat("xyz"), ioUnknown);
@@ -126,7 +126,7 @@ TEST(FormatRegistry, CountsTheKnownFilesOfAFolder)
     TTempFolder folder;
     for (const char* name : {"a.bmp", "b.PNG", "c.pdf", "d.txt", "e.cur"})
         folder.Write(name, {1, 2, 3});
-    std::filesystem::create_directory(folder.File("f.bmp"));  // a folder named like a picture does not count
+    std::filesystem::create_directory(folder.File("f.bmp")); // a folder named like a picture does not count
     EXPECT_EQ(CVFindNumberWithKnownFormat(folder.File("")), 3);
     EXPECT_EQ(CVFindNumberWithKnownFormat(folder.File("missing")), 0);
 }
@@ -142,7 +142,7 @@ TEST(FormatRegistry, PluginsAreAddedAfterTheBuiltInsAndRemovedByCode)
     }
     EXPECT_EQ(CVFileFormatCount(), 24);
     EXPECT_EQ(CVFileFormatGetInfo(kPluginCode), nullptr);
-    CVFileFormatRemove(kPluginCode);  // nothing left to remove
+    CVFileFormatRemove(kPluginCode); // nothing left to remove
     EXPECT_EQ(CVFileFormatCount(), 24);
 }
 

@@ -20,21 +20,11 @@ namespace {
 
 // A small file of each readable format, below the test data folder.
 const std::map<TIOFileTypeCode, std::string> kFixtures = {
-    {ioBMP, "bmp/pbm-8bit.bmp"},
-    {ioDICOM, "dicom/grey12_rle.dcm"},
-    {ioGIF, "gif/interlaced.gif"},
-    {ioICO, "ico/im-4bit.ico"},
-    {ioCUR, "ico/cursor-4bit.cur"},
-    {ioJPEG, "jpeg/grey.jpg"},
-    {ioJP2, "j2k/opj-rgb.jp2"},
-    {ioJ2K, "j2k/grk-rgb.j2k"},
-    {ioPNG, "png/grey8.png"},
-    {ioPXM, "pnm/rgb8.ppm"},
-    {ioTGA, "tga/im-rle.tga"},
-    {ioPSD, "psd/layers-rle.psd"},
-    {ioTIFF, "tiff/rgb-lzw.tif"},
-    {ioPCX, "pcx/pbm-8bit.pcx"},
-    {ioDCX, "pcx/im-pages.dcx"},
+    {ioBMP, "bmp/pbm-8bit.bmp"},  {ioDICOM, "dicom/grey12_rle.dcm"}, {ioGIF, "gif/interlaced.gif"},
+    {ioICO, "ico/im-4bit.ico"},   {ioCUR, "ico/cursor-4bit.cur"},    {ioJPEG, "jpeg/grey.jpg"},
+    {ioJP2, "j2k/opj-rgb.jp2"},   {ioJ2K, "j2k/grk-rgb.j2k"},        {ioPNG, "png/grey8.png"},
+    {ioPXM, "pnm/rgb8.ppm"},      {ioTGA, "tga/im-rle.tga"},         {ioPSD, "psd/layers-rle.psd"},
+    {ioTIFF, "tiff/rgb-lzw.tif"}, {ioPCX, "pcx/pbm-8bit.pcx"},       {ioDCX, "pcx/im-pages.dcx"},
     {ioWBMP, "pnm/bits.wbmp"},
 };
 

@@ -53,7 +53,7 @@ struct TFormatCase
     std::function<void(TCorvaneIO&, TStream*)> LoadStream;
     std::function<void(TCorvaneIO&, const std::string&)> SaveFile;
     std::function<void(TCorvaneIO&, TStream*)> SaveStream;
-    bool TellsTheView;  // the loads pass the resolution to the view
+    bool TellsTheView; // the loads pass the resolution to the view
 };
 
 const TFormatCase kFormats[] = {
@@ -203,9 +203,15 @@ TEST_F(FrontEnds, AFailedFileSaveLeavesTheExistingFileUntouched)
         std::function<void(TTestIO&, const std::string&)> Save;
     } const cases[] = {
         {"a writer that fails", "keep.tga",
-         [](TTestIO& io, const std::string& n) { TCodecLog::Get().Mode = TCodecLog::Fail; io.SaveToFile(n); }},
+         [](TTestIO& io, const std::string& n) {
+             TCodecLog::Get().Mode = TCodecLog::Fail;
+             io.SaveToFile(n);
+         }},
         {"a writer that raises", "keep.tga",
-         [](TTestIO& io, const std::string& n) { TCodecLog::Get().Mode = TCodecLog::Throw; io.SaveToFile(n); }},
+         [](TTestIO& io, const std::string& n) {
+             TCodecLog::Get().Mode = TCodecLog::Throw;
+             io.SaveToFile(n);
+         }},
         {"a GIF wider than the format allows", "keep.gif",
          [](TTestIO& io, const std::string& n) {
              ASSERT_TRUE(io.GetCVBitmap()->Allocate(65536, 1, cv24RGB));
@@ -213,12 +219,15 @@ TEST_F(FrontEnds, AFailedFileSaveLeavesTheExistingFileUntouched)
          }},
         {"a save stopped from the progress handler", "keep.bmp",
          [](TTestIO& io, const std::string& n) {
-             io.UseTinyCodecFor({});  // the real BMP writer, which reports every row
+             io.UseTinyCodecFor({}); // the real BMP writer, which reports every row
              io.OnProgress = [&io](TObject*, int32_t) { io.SetAborting(true); };
              io.SaveToFileBMP(n);
          }},
         {"a plug-in writer that fails", "keep.qpl",
-         [](TTestIO& io, const std::string& n) { TCodecLog::Get().Mode = TCodecLog::Fail; io.SaveToFile(n); }},
+         [](TTestIO& io, const std::string& n) {
+             TCodecLog::Get().Mode = TCodecLog::Fail;
+             io.SaveToFile(n);
+         }},
         {"a plug-in writer that raises", "keep.qpl",
          [](TTestIO& io, const std::string& n) {
              TCodecLog::Get().Mode = TCodecLog::Throw;
@@ -297,7 +306,9 @@ TEST_F(FrontEnds, ASucceedingFileSaveReplacesTheFileAndKeepsItsPermissions)
     // A new file: the same permissions as a file a plain create makes.
     io->SaveToFileBMP(Folder.File("new.bmp"));
     ASSERT_FALSE(io->GetAborting());
-    { TCVWideFileStream plain(Folder.File("plain.bin"), fmCreate); }
+    {
+        TCVWideFileStream plain(Folder.File("plain.bin"), fmCreate);
+    }
     EXPECT_EQ(std::filesystem::status(Folder.File("new.bmp")).permissions(),
               std::filesystem::status(Folder.File("plain.bin")).permissions());
     EXPECT_EQ(FileNamesIn(Folder), (std::vector<std::string>{"link.bmp", "new.bmp", "plain.bin", "real.bmp"}));
@@ -395,11 +406,11 @@ TEST_F(FrontEnds, EachFormatTakesItsResolutionSteps)
     {
         TIOFileTypeCode Code;
         bool FromFile;
-        bool Checked;    // a resolution below 2 became the default one
-        bool ViewTold;   // the view was given the resolution
+        bool Checked;  // a resolution below 2 became the default one
+        bool ViewTold; // the view was given the resolution
     } const cases[] = {
-        {ioPSD, true, true, true},    {ioPSD, false, true, true},  {ioTGA, true, true, true},
-        {ioTGA, false, true, false},  {ioPXM, true, true, false},   {ioWBMP, false, true, false},
+        {ioPSD, true, true, true},     {ioPSD, false, true, true},     {ioTGA, true, true, true},
+        {ioTGA, false, true, false},   {ioPXM, true, true, false},     {ioWBMP, false, true, false},
         {ioDICOM, true, false, false}, {ioDICOM, false, false, false},
     };
     const std::string file = Folder.Write("tiny.bin", TinyPicture("BM", 2, 2, 0x11));
@@ -583,7 +594,7 @@ TEST(StreamHeader, TheTagIsReadAsTextUpToItsFirstZero)
         bool IsJfif;
     } const cases[] = {
         {{'J', 'F', 'I', 'F', 0}, true},
-        {{'J', 'F', 'I', 'F', 'X'}, false},  // the fifth byte belongs to the text when it is not zero
+        {{'J', 'F', 'I', 'F', 'X'}, false}, // the fifth byte belongs to the text when it is not zero
         {{'J', 'F', 0, 'F', 0}, false},
         {{'T', 'I', 'F', 'F', 0}, false},
     };

@@ -60,7 +60,14 @@ inline std::vector<uint8_t> TinyPicture(const char* Tag, int32_t Width, int32_t 
 // What the tiny codec does when called, and what it saw. Reset by every fixture.
 struct TCodecLog
 {
-    enum TMode { Normal, Fail, Throw, WaitForGate, RunUntilAborted };
+    enum TMode
+    {
+        Normal,
+        Fail,
+        Throw,
+        WaitForGate,
+        RunUntilAborted
+    };
 
     static TCodecLog& Get()
     {
@@ -402,7 +409,7 @@ public:
     }
     void FireBitmapChange(bool Destroying)
     {
-        const auto callbacks = FCallbacks;  // a callback may remove itself
+        const auto callbacks = FCallbacks; // a callback may remove itself
         for (const auto& [handle, callback] : callbacks)
             callback(this, Destroying);
     }

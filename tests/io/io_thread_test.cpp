@@ -74,8 +74,8 @@ TEST_F(AsyncTest, LoadRunsOnAWorkerPostsToTheViewAndFinishesOnTheUserInterfaceTh
     ASSERT_EQ(View->ImageChangeThreads.size(), 1u);
     EXPECT_NE(View->ImageChangeThreads[0], std::this_thread::get_id());
 
-    EXPECT_EQ(DeliveredMessages(), (std::vector<uint32_t>{CVM_PROGRESS, CVM_PROGRESS, CVM_UPDATE, CVM_PROGRESS,
-                                                          CVM_FINISHWORK}));
+    EXPECT_EQ(DeliveredMessages(),
+              (std::vector<uint32_t>{CVM_PROGRESS, CVM_PROGRESS, CVM_UPDATE, CVM_PROGRESS, CVM_FINISHWORK}));
     EXPECT_EQ(viewFinishes, 1);
     EXPECT_EQ(finishThread, std::this_thread::get_id());
     EXPECT_EQ(viewProgress, (std::vector<int32_t>{50, 100, 100}));
@@ -167,7 +167,7 @@ TEST_F(AsyncTest, SuspendedWorkersPauseAtProgressAndWaitingResumesThem)
         std::this_thread::yield();
 
     IO->SuspendThreads();
-    IO->WaitThreads(true);  // resumes the suspended worker, which then sees the abort
+    IO->WaitThreads(true); // resumes the suspended worker, which then sees the abort
     EXPECT_EQ(IO->GetThreadsCount(), 0);
 }
 
@@ -190,7 +190,7 @@ TEST_F(AsyncTest, AnExceptionEscapingTheWorkersCallSetsAborting)
     TPluginFormat plugin;
     const std::string name = Folder.Write("pic.qpl", TinyPicture("QP", 2, 2, 1));
     Log().Mode = TCodecLog::Throw;
-    IO->LoadFromFileFormat(name, kPluginCode);  // this path passes a reader's exception on
+    IO->LoadFromFileFormat(name, kPluginCode); // this path passes a reader's exception on
     IO->WaitThreads(false);
     EXPECT_TRUE(IO->GetAborting());
     const std::vector<uint32_t> messages = DeliveredMessages();
@@ -221,7 +221,11 @@ public:
         return 1;
     }
     void FileFormat(const std::string& Name, int32_t Code) { Record("file " + Name + " " + std::to_string(Code)); }
-    void StreamFormat(TStream* S, int32_t Code) { Record("stream " + std::to_string(Code)); (void)S; }
+    void StreamFormat(TStream* S, int32_t Code)
+    {
+        Record("stream " + std::to_string(Code));
+        (void)S;
+    }
     void Index(int32_t I) { Record("index " + std::to_string(I)); }
     void Meta(const std::string& Name, int32_t W, int32_t H, bool Alpha)
     {
@@ -263,22 +267,21 @@ TEST_F(AsyncTest, EachKindOfCallRunsItsMethodWithItsArguments)
         TCVIOCall::ForFileRetInt(static_cast<int32_t (T::*)(const std::string&)>(&TKindsIO::FileCount), "b"),
         TCVIOCall::ForBool(static_cast<bool (T::*)()>(&TKindsIO::Flag)),
         TCVIOCall::ForStreamRetInt(static_cast<int32_t (T::*)(TStream*)>(&TKindsIO::StreamCount), stream.get()),
-        TCVIOCall::ForFileFormat(static_cast<void (T::*)(const std::string&, int32_t)>(&TKindsIO::FileFormat), "c",
-                                 5),
-        TCVIOCall::ForStreamFormat(static_cast<void (T::*)(TStream*, int32_t)>(&TKindsIO::StreamFormat),
-                                   stream.get(), 8),
+        TCVIOCall::ForFileFormat(static_cast<void (T::*)(const std::string&, int32_t)>(&TKindsIO::FileFormat), "c", 5),
+        TCVIOCall::ForStreamFormat(static_cast<void (T::*)(TStream*, int32_t)>(&TKindsIO::StreamFormat), stream.get(),
+                                   8),
         TCVIOCall::ForIndex(static_cast<void (T::*)(int32_t)>(&TKindsIO::Index), 4),
-        TCVIOCall::ForMetaFile(
-            static_cast<void (T::*)(const std::string&, int32_t, int32_t, bool)>(&TKindsIO::Meta), "d", 10, 20, true),
+        TCVIOCall::ForMetaFile(static_cast<void (T::*)(const std::string&, int32_t, int32_t, bool)>(&TKindsIO::Meta),
+                               "d", 10, 20, true),
         TCVIOCall::ForURL(static_cast<void (T::*)(const std::string&)>(&TKindsIO::Url), "http://e"),
     };
     for (const TCVIOCall& call : calls) {
         ASSERT_TRUE(io->StartAsync(call));
-        io->WaitThreads(false);  // one at a time, so that the order is known
+        io->WaitThreads(false); // one at a time, so that the order is known
     }
-    EXPECT_EQ(io->Calls, (std::vector<std::string>{"file a", "stream 3", "file count b", "flag", "stream count 3",
-                                                   "file c 5", "stream 8", "index 4", "meta d 10x20 alpha",
-                                                   "url http://e"}));
+    EXPECT_EQ(io->Calls,
+              (std::vector<std::string>{"file a", "stream 3", "file count b", "flag", "stream count 3", "file c 5",
+                                        "stream 8", "index 4", "meta d 10x20 alpha", "url http://e"}));
     EXPECT_EQ(io->OnWorker, std::vector<bool>(10, true));
 }
 

@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,8 +48,13 @@ void AddMarker(TCVMarkerList& Markers, uint8_t Type, const TBytes& Payload)
 // RecordSize bytes.
 TBytes ResolutionApp13(const TBytes& Name, uint8_t RecordSize)
 {
-    return Concat({Text(std::string("Photoshop 3.0\0", 14)), Text("8BIM"), {0x03, 0xED}, Name,
-                   {0, 0, 0, RecordSize}, TBytes(RecordSize, 0xAA), Text("8BIM tail")});
+    return Concat({Text(std::string("Photoshop 3.0\0", 14)),
+                   Text("8BIM"),
+                   {0x03, 0xED},
+                   Name,
+                   {0, 0, 0, RecordSize},
+                   TBytes(RecordSize, 0xAA),
+                   Text("8BIM tail")});
 }
 
 TEST(JpegSaveMarkers, ResolutionResourceGetsTheCurrentResolution)
@@ -69,7 +74,7 @@ TEST(JpegSaveMarkers, ResolutionResourceGetsTheCurrentResolution)
     };
     for (const TCase& c : cases) {
         TIOParamsVals params(nullptr);
-        params.IPTC_Info.SetModified(false);  // as a read leaves it
+        params.IPTC_Info.SetModified(false); // as a read leaves it
         params.SetDpiX(300);
         params.SetDpiY(72);
         const TBytes app13 = ResolutionApp13(c.ResourceName, c.RecordSize);
@@ -108,7 +113,7 @@ TEST(JpegSaveMarkers, ResolutionResourceCutShortIsLeftAlone)
     TIOParamsVals params(nullptr);
     params.SetDpiX(300);
     const TBytes full = ResolutionApp13({0, 0}, 16);
-    const TBytes cut(full.begin(), full.begin() + 30);  // ends inside the record
+    const TBytes cut(full.begin(), full.begin() + 30); // ends inside the record
     AddMarker(params.JPEG_MarkerList, 0xED, cut);
     qm::UpdateAPP138BimResolution(params);
     EXPECT_EQ(Payload(params.JPEG_MarkerList, 0), cut);

@@ -42,8 +42,7 @@ TIOPtr ComponentWith(const Sizes& read, TCVPixelFormat format = cv24RGB)
 
 Sizes Picture(TCorvaneIO& io)
 {
-    return {io.GetCVBitmap()->GetWidth(), io.GetCVBitmap()->GetHeight(), io.Params().GetDpiX(),
-            io.Params().GetDpiY()};
+    return {io.GetCVBitmap()->GetWidth(), io.GetCVBitmap()->GetHeight(), io.Params().GetDpiX(), io.Params().GetDpiY()};
 }
 
 Sizes ParamSizes(TIOParamsVals& params)
@@ -208,9 +207,7 @@ TEST(CVAdjustDPI, FilteredResultIsTwentyFourBits)
 
 // --- The I/O unit's colour start-up -----------------------------------------------------------------------------
 
-void ReplacementConverter(const void*, TCVColorSpace, void*, TCVColorSpace, int32_t, TIOParamsVals*)
-{
-}
+void ReplacementConverter(const void*, TCVColorSpace, void*, TCVColorSpace, int32_t, TIOParamsVals*) {}
 
 TEST(IOUnitColour, StartUpInstallsTheDefaultConverterAndTheProfileSwitch)
 {

@@ -16,8 +16,8 @@
 namespace {
 
 constexpr TColor kPaper = 0xF0F0F0;
-constexpr TColor kInk = 0x000080;   // dark red
-constexpr TColor kFill = 0x00C000;  // green
+constexpr TColor kInk = 0x000080;  // dark red
+constexpr TColor kFill = 0x00C000; // green
 
 // A 32-bit bitmap filled with paper, pen kInk and brush kFill.
 class Sheet
@@ -74,10 +74,10 @@ TEST(GdiRules, RadialArcsRunCounterClockwiseFromTheFirstRayToTheSecond)
     };
     // Centre (0, 0); screen y grows downwards.
     const Case cases[] = {
-        {10, 0, 0, -10, 0, 90},    // right to top: a quarter
-        {0, -10, 10, 0, 90, 270},  // top to right: three quarters
-        {-5, 0, 0, 7, 180, 90},    // left to bottom
-        {3, 3, 6, 6, -45, 360},    // the same ray: the whole ellipse
+        {10, 0, 0, -10, 0, 90},   // right to top: a quarter
+        {0, -10, 10, 0, 90, 270}, // top to right: three quarters
+        {-5, 0, 0, 7, 180, 90},   // left to bottom
+        {3, 3, 6, 6, -45, 360},   // the same ray: the whole ellipse
     };
     for (const Case& c : cases) {
         const qm::TArcAngles arc = qm::RadialArc(0, 0, c.X3, c.Y3, c.X4, c.Y4);
@@ -286,19 +286,16 @@ TEST(CanvasStretch, HalftoneAveragesWhatEachPixelCoversWhenShrinking)
     Stripes stripes;
     Sheet sheet(4, 2);
     EXPECT_EQ(SetStretchBltMode(sheet.Canvas(), HALFTONE), BLACKONWHITE);
-    StretchDIBits(sheet.Canvas(), 0, 0, 2, 1, 0, 0, 4, 2, stripes.Bits.data(), stripes.Info, DIB_RGB_COLORS,
-                  SRCCOPY);
+    StretchDIBits(sheet.Canvas(), 0, 0, 2, 1, 0, 0, 4, 2, stripes.Bits.data(), stripes.Info, DIB_RGB_COLORS, SRCCOPY);
     EXPECT_EQ(sheet.At(0, 0), 0x808080) << "(0 + 255) / 2, rounded";
     EXPECT_EQ(sheet.At(1, 0), 0x808080);
     // Enlarging stays one source pixel per destination pixel.
-    StretchDIBits(sheet.Canvas(), 0, 1, 4, 1, 0, 0, 2, 1, stripes.Bits.data(), stripes.Info, DIB_RGB_COLORS,
-                  SRCCOPY);
+    StretchDIBits(sheet.Canvas(), 0, 1, 4, 1, 0, 0, 2, 1, stripes.Bits.data(), stripes.Info, DIB_RGB_COLORS, SRCCOPY);
     EXPECT_EQ(sheet.At(0, 1), 0x000000);
     EXPECT_EQ(sheet.At(2, 1), 0xFFFFFF);
 
     EXPECT_EQ(SetStretchBltMode(sheet.Canvas(), COLORONCOLOR), HALFTONE);
-    StretchDIBits(sheet.Canvas(), 0, 0, 2, 1, 0, 0, 4, 2, stripes.Bits.data(), stripes.Info, DIB_RGB_COLORS,
-                  SRCCOPY);
+    StretchDIBits(sheet.Canvas(), 0, 0, 2, 1, 0, 0, 4, 2, stripes.Bits.data(), stripes.Info, DIB_RGB_COLORS, SRCCOPY);
     EXPECT_EQ(sheet.At(0, 0), 0x000000);
     EXPECT_EQ(sheet.At(1, 0), 0x000000);
 }
@@ -313,9 +310,8 @@ TEST(CanvasStretch, IndexedDibsTakeTheirColoursFromTheTableTheHeaderDeclares)
     const std::array<uint8_t, 4> bits = {2, 1, 0, 0};
     const std::array<TRGBQuad, 3> colors = {TRGBQuad{0, 0, 0, 0}, TRGBQuad{0, 0xC0, 0, 0}, TRGBQuad{0x80, 0, 0, 0}};
     Sheet sheet(2, 1);
-    EXPECT_EQ(StretchDIBits(sheet.Canvas(), 0, 0, 2, 1, 0, 0, 2, 1, bits.data(), header, colors, DIB_RGB_COLORS,
-                            SRCCOPY),
-              1);
+    EXPECT_EQ(
+        StretchDIBits(sheet.Canvas(), 0, 0, 2, 1, 0, 0, 2, 1, bits.data(), header, colors, DIB_RGB_COLORS, SRCCOPY), 1);
     EXPECT_EQ(sheet.At(0, 0), 0x800000);
     EXPECT_EQ(sheet.At(1, 0), kFill);
 

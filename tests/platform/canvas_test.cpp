@@ -276,8 +276,7 @@ TEST_P(CanvasOnEverySurface, PixelsReadAndWriteColoursAndIgnoreOutsidePoints)
     EXPECT_EQ(s.Picture(kRed), "...\n...\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Surfaces, CanvasOnEverySurface,
-                         testing::Values(Kind::Bitmap24, Kind::Bitmap32, Kind::Dib24),
+INSTANTIATE_TEST_SUITE_P(Surfaces, CanvasOnEverySurface, testing::Values(Kind::Bitmap24, Kind::Bitmap32, Kind::Dib24),
                          [](const testing::TestParamInfo<Kind>& i) { return KindName(i.param); });
 
 // ---- Pen modes and copy raster operations, as bit operations on P (or S) and D -----------------------------
@@ -298,17 +297,17 @@ const ModeCase kPenModes[] = {
     {pmBlack, 0},
     {pmWhite, 0xFFFFFF},
     {pmNop, kD},
-    {pmNot, ~kD & kNot},
+    {pmNot, ~kD& kNot},
     {pmCopy, kP},
-    {pmNotCopy, ~kP & kNot},
+    {pmNotCopy, ~kP& kNot},
     {pmMergePenNot, (kP | ~kD) & kNot},
     {pmMaskPenNot, kP & ~kD},
     {pmMergeNotPen, (~kP | kD) & kNot},
-    {pmMaskNotPen, ~kP & kD},
+    {pmMaskNotPen, ~kP& kD},
     {pmMerge, kP | kD},
     {pmNotMerge, ~(kP | kD) & kNot},
-    {pmMask, kP & kD},
-    {pmNotMask, ~(kP & kD) & kNot},
+    {pmMask, kP& kD},
+    {pmNotMask, ~(kP& kD) & kNot},
     {pmXor, kP ^ kD},
     {pmNotXor, ~(kP ^ kD) & kNot},
 };
@@ -322,13 +321,13 @@ struct RopCase
 const RopCase kRops[] = {
     {SRCCOPY, kP},
     {SRCPAINT, kP | kD},
-    {SRCAND, kP & kD},
+    {SRCAND, kP& kD},
     {SRCINVERT, kP ^ kD},
     {SRCERASE, kP & ~kD},
-    {NOTSRCCOPY, ~kP & kNot},
+    {NOTSRCCOPY, ~kP& kNot},
     {NOTSRCERASE, ~(kP | kD) & kNot},
     {MERGEPAINT, (~kP | kD) & kNot},
-    {DSTINVERT, ~kD & kNot},
+    {DSTINVERT, ~kD& kNot},
     {BLACKNESS, 0},
     {WHITENESS, 0xFFFFFF},
 };
@@ -504,7 +503,7 @@ TEST(DibSection, RowsAreStoredBottomUpAndTheCanvasDrawsTheTopRowLast)
     c.GetBrush()->SetColor(0x030201);
     c.FillRect(Rect(0, 0, 1, 1));
     const uint8_t* top = dib->GetBits() + 2 * 8; // rows of 6 bytes padded to 8
-    EXPECT_EQ(top[0], 0x03); // blue, green, red
+    EXPECT_EQ(top[0], 0x03);                     // blue, green, red
     EXPECT_EQ(top[1], 0x02);
     EXPECT_EQ(top[2], 0x01);
     EXPECT_EQ(dib->GetBits()[0], 0);

@@ -281,14 +281,15 @@ TEST_F(ControlsTest, MouseAndKeysReachTheControlAsMessages)
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(8, 9), QPointF(8, 9), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QCoreApplication::sendEvent(w, &release);
-    QMouseEvent rightDouble(QEvent::MouseButtonDblClick, QPointF(1, 2), QPointF(1, 2), Qt::RightButton,
-                            Qt::RightButton, Qt::NoModifier);
+    QMouseEvent rightDouble(QEvent::MouseButtonDblClick, QPointF(1, 2), QPointF(1, 2), Qt::RightButton, Qt::RightButton,
+                            Qt::NoModifier);
     QCoreApplication::sendEvent(w, &rightDouble);
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
     QCoreApplication::sendEvent(w, &enter);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(w, &leave);
-    EXPECT_EQ(probe->Log, (std::vector<std::string>{"down 0 7,9 shift", "up 0 8,9", "down 1 1,2 double", "enter", "leave"}));
+    EXPECT_EQ(probe->Log,
+              (std::vector<std::string>{"down 0 7,9 shift", "up 0 8,9", "down 1 1,2 double", "enter", "leave"}));
     EXPECT_EQ(clicks, 1);
 
     std::vector<uint16_t> keys;

@@ -37,9 +37,8 @@ TEST(Calendar, DaysCountFrom1899December30)
         int32_t weekDay;
     };
     const Case cases[] = {
-        {1899, 12, 30, 0, 7},  {1900, 1, 1, 2, 2},       {1900, 3, 1, 61, 5}, // 1900 is no leap year
-        {2000, 2, 29, 36585, 3}, {2011, 3, 2, 40604, 4}, {1, 1, 1, -693593, 2},
-        {9999, 12, 31, 2958465, 6},
+        {1899, 12, 30, 0, 7},    {1900, 1, 1, 2, 2},     {1900, 3, 1, 61, 5}, // 1900 is no leap year
+        {2000, 2, 29, 36585, 3}, {2011, 3, 2, 40604, 4}, {1, 1, 1, -693593, 2}, {9999, 12, 31, 2958465, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
@@ -59,7 +58,8 @@ TEST(Calendar, DatesAndTimesThatDoNotExistAreRefused)
     {
         uint16_t y, m, d;
     };
-    const Case dates[] = {{2011, 2, 29}, {1900, 2, 29}, {2011, 4, 31}, {2011, 13, 1}, {2011, 0, 1}, {2011, 1, 0}, {0, 1, 1}, {10000, 1, 1}};
+    const Case dates[] = {{2011, 2, 29}, {1900, 2, 29}, {2011, 4, 31}, {2011, 13, 1},
+                          {2011, 0, 1},  {2011, 1, 0},  {0, 1, 1},     {10000, 1, 1}};
     for (const Case& c : dates) {
         TDateTime v = 123;
         EXPECT_FALSE(TryEncodeDate(c.y, c.m, c.d, v)) << c.y << "-" << c.m << "-" << c.d;
@@ -106,7 +106,8 @@ TEST(Calendar, DecodingRoundsToTheMillisecondAndCarriesIntoTheDate)
         uint16_t y, mo, d, h, mi, s, ms;
         DecodeDate(c.value, y, mo, d);
         DecodeTime(c.value, h, mi, s, ms);
-        EXPECT_EQ((std::array<uint16_t, 7>{y, mo, d, h, mi, s, ms}), (std::array<uint16_t, 7>{c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms}));
+        EXPECT_EQ((std::array<uint16_t, 7>{y, mo, d, h, mi, s, ms}),
+                  (std::array<uint16_t, 7>{c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms}));
     }
 }
 
@@ -178,7 +179,8 @@ TEST(StrToDate, ReadsTheShortDateFormatsOrderAndRefusesAnythingElse)
     EXPECT_EQ(d, EncodeDate(2021, 3, 14));
     EXPECT_EQ(DateToStr(d), "14/03/2021") << "what DateToStr writes reads back";
 
-    for (const char* bad : {"", "14/03", "14/03/2021/1", "31/02/2021", "14-03-2021", "a/b/c", "14//2021", "1/2/12345"}) {
+    for (const char* bad :
+         {"", "14/03", "14/03/2021/1", "31/02/2021", "14-03-2021", "a/b/c", "14//2021", "1/2/12345"}) {
         TDateTime v = 7;
         EXPECT_FALSE(TryStrToDate(bad, v)) << bad;
         EXPECT_EQ(v, 7) << "a refused text leaves the value";

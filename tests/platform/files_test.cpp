@@ -121,7 +121,7 @@ TEST_F(FilesTest, FoldersAreCreatedWithTheirParents)
     EXPECT_FALSE(ForceDirectories(""));
     Write("file", "x");
     EXPECT_FALSE(ForceDirectories(Path("file/sub"))); // a file is in the way
-    EXPECT_FALSE(CreateDir(Path("x/y")));              // one level only
+    EXPECT_FALSE(CreateDir(Path("x/y")));             // one level only
     EXPECT_TRUE(CreateDir(Path("x")));
     EXPECT_FALSE(CreateDir(Path("x")));
 }

@@ -9,7 +9,10 @@ namespace {
 
 TEST(Font, PointSizesBecomePixelsAtNinetySixPerInch)
 {
-    const struct { int32_t points, pixels; } cases[] = {{8, 11}, {9, 12}, {12, 16}, {0, 0}, {-9, -12}};
+    const struct
+    {
+        int32_t points, pixels;
+    } cases[] = {{8, 11}, {9, 12}, {12, 16}, {0, 0}, {-9, -12}};
     for (const auto& c : cases) {
         TFont font;
         font.SetSize(c.points);

@@ -178,11 +178,14 @@ TEST(Forms, TheSplitterResizesTheControlBesideIt)
     m.Splitter1->OnMoved = [&](TObject*) { ++moved; };
     QWidget* w = m.Splitter1->GetClientWidget();
     ASSERT_NE(w, nullptr);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 100), QPointF(3, 100), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 100), QPointF(3, 100), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(w, &press);
-    QMouseEvent move(QEvent::MouseMove, QPointF(-97, 100), QPointF(-97, 100), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(-97, 100), QPointF(-97, 100), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(w, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-97, 100), QPointF(-97, 100), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-97, 100), QPointF(-97, 100), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QCoreApplication::sendEvent(m.Splitter1->GetClientWidget(), &release);
     EXPECT_EQ(m.Panel3->GetWidth(), 508);
     EXPECT_EQ(m.View->GetWidth(), 772);
@@ -190,9 +193,11 @@ TEST(Forms, TheSplitterResizesTheControlBesideIt)
 
     // The picture keeps at least the splitter's minimum size.
     m.Splitter1->OnMoved = nullptr;
-    QMouseEvent press2(QEvent::MouseButtonPress, QPointF(3, 100), QPointF(3, 100), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press2(QEvent::MouseButtonPress, QPointF(3, 100), QPointF(3, 100), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
     QCoreApplication::sendEvent(m.Splitter1->GetClientWidget(), &press2);
-    QMouseEvent far(QEvent::MouseMove, QPointF(-2000, 100), QPointF(-2000, 100), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent far(QEvent::MouseMove, QPointF(-2000, 100), QPointF(-2000, 100), Qt::NoButton, Qt::LeftButton,
+                    Qt::NoModifier);
     QCoreApplication::sendEvent(m.Splitter1->GetClientWidget(), &far);
     EXPECT_EQ(m.View->GetWidth(), 30);
 }
@@ -242,7 +247,7 @@ TEST(Forms, ButtonsClickAndSetTheModalResult)
     // and a second from the button's own signal.
     const QPointF inside(10, 10);
     QMouseEvent down(QEvent::MouseButtonPress, inside, button->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(button, &down);
     QMouseEvent up(QEvent::MouseButtonRelease, inside, button->mapToGlobal(inside), Qt::LeftButton, Qt::NoButton,
                    Qt::NoModifier);

@@ -30,8 +30,8 @@ TEST(TList, EditsKeepOrderAndBadIndexesRaiseWithTheIndex)
     l.Add(&a);
     l.Add(&b);
     l.Add(&c);
-    l.Insert(3, &d); // inserting at Count appends
-    l.Move(0, 2);    // b c a d
+    l.Insert(3, &d);  // inserting at Count appends
+    l.Move(0, 2);     // b c a d
     l.Exchange(0, 3); // d c a b
     EXPECT_EQ(l.Remove(&c), 1);
     EXPECT_EQ(l.Remove(&c), -1);
@@ -183,7 +183,8 @@ TEST(TStringList, UnsortedListsKeepOrderAndObjects)
     l.Sort();
     EXPECT_EQ(All(l), (Strings{"a", "b", "c"}));
     EXPECT_EQ(l.GetObjects(1), &o1); // objects travel with their strings
-    l.CustomSort([](TStringList* list, int32_t i, int32_t j) { return CompareStr(list->GetStrings(j), list->GetStrings(i)); });
+    l.CustomSort(
+        [](TStringList* list, int32_t i, int32_t j) { return CompareStr(list->GetStrings(j), list->GetStrings(i)); });
     EXPECT_EQ(All(l), (Strings{"c", "b", "a"}));
     TStringList copy;
     copy.Assign(l);
@@ -258,7 +259,8 @@ TEST(TStringListStreams, SaveWritesCrlfAndLoadReadsFromThePosition)
     TMemoryStream s;
     s.WriteBuffer("HDR", 3);
     l.SaveToStream(&s);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(s.GetMemory()), static_cast<size_t>(s.GetSize())), "HDRone\r\ntwo\r\n");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(s.GetMemory()), static_cast<size_t>(s.GetSize())),
+              "HDRone\r\ntwo\r\n");
     s.SetPosition(3);
     TStringList back;
     back.Add("old");

@@ -17,8 +17,8 @@ TEST(RecordWriter, FieldsAreLittleEndianWithoutPadding)
     w.WriteI32(-2);
     w.WriteI64(0x0F0E0D0C0B0A0908);
     w.WriteBool(true);
-    const std::vector<uint8_t> expected{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0xFE, 0xFF, 0xFF, 0xFF,
-                                        0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x01};
+    const std::vector<uint8_t> expected{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0xFE, 0xFF, 0xFF,
+                                        0xFF, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x01};
     EXPECT_EQ(w.Bytes(), expected);
 }
 
@@ -43,7 +43,7 @@ TEST(RecordRoundTrip, EveryFieldReadsBackAsWritten)
     w.WriteFloat(-0.375f);
     w.WriteDouble(1.0 / 3.0);
     w.WriteString(std::string("\x00\xFF\x80", 3)); // bytes kept as bytes, not text
-    w.WriteWideString(u"\xD83D\xDE00z");          // a surrogate pair counts as two units
+    w.WriteWideString(u"\xD83D\xDE00z");           // a surrogate pair counts as two units
     w.PatchU32(1, 0x11223344);
 
     RecordReader r(w.Bytes());
@@ -72,10 +72,18 @@ TEST(RecordReader, ShortBuffersFailWithoutReadingPastTheEnd)
         {"u32 from 3 bytes", {1, 2, 3}, [](RecordReader& r) { EXPECT_EQ(r.ReadU32(), 0u); }},
         {"double from 7 bytes", {1, 2, 3, 4, 5, 6, 7}, [](RecordReader& r) { EXPECT_EQ(r.ReadDouble(), 0.0); }},
         {"string longer than the rest", {5, 0, 0, 0, 'a', 'b'}, [](RecordReader& r) { EXPECT_EQ(r.ReadString(), ""); }},
-        {"negative string length", {0xFF, 0xFF, 0xFF, 0xFF, 'a'}, [](RecordReader& r) { EXPECT_EQ(r.ReadString(), ""); }},
-        {"huge wide count", {0xFF, 0xFF, 0xFF, 0x7F, 'a', 0}, [](RecordReader& r) { EXPECT_EQ(r.ReadWideString(), u""); }},
-        {"wide string with an odd tail", {2, 0, 0, 0, 'a', 0, 'b'}, [](RecordReader& r) { EXPECT_EQ(r.ReadWideString(), u""); }},
-        {"bytes past the end", {1, 2}, [](RecordReader& r) {
+        {"negative string length",
+         {0xFF, 0xFF, 0xFF, 0xFF, 'a'},
+         [](RecordReader& r) { EXPECT_EQ(r.ReadString(), ""); }},
+        {"huge wide count",
+         {0xFF, 0xFF, 0xFF, 0x7F, 'a', 0},
+         [](RecordReader& r) { EXPECT_EQ(r.ReadWideString(), u""); }},
+        {"wide string with an odd tail",
+         {2, 0, 0, 0, 'a', 0, 'b'},
+         [](RecordReader& r) { EXPECT_EQ(r.ReadWideString(), u""); }},
+        {"bytes past the end",
+         {1, 2},
+         [](RecordReader& r) {
              uint8_t out[3] = {9, 9, 9};
              EXPECT_FALSE(r.ReadBytes(out, 3));
              EXPECT_EQ(out[0], 0); // the caller never sees stale or partial data

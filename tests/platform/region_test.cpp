@@ -44,10 +44,8 @@ TEST(Region, CombinationsFollowTheirSetRules)
         const char* Pixels;
     };
     const Case cases[] = {
-        {RGN_OR, COMPLEXREGION, "###..\n#####\n..###\n"},
-        {RGN_AND, SIMPLEREGION, ".....\n..#..\n.....\n"},
-        {RGN_XOR, COMPLEXREGION, "###..\n##.##\n..###\n"},
-        {RGN_DIFF, COMPLEXREGION, "###..\n##...\n.....\n"},
+        {RGN_OR, COMPLEXREGION, "###..\n#####\n..###\n"},  {RGN_AND, SIMPLEREGION, ".....\n..#..\n.....\n"},
+        {RGN_XOR, COMPLEXREGION, "###..\n##.##\n..###\n"}, {RGN_DIFF, COMPLEXREGION, "###..\n##...\n.....\n"},
         {RGN_COPY, SIMPLEREGION, "###..\n###..\n.....\n"},
     };
     for (const Case& c : cases) {
@@ -79,8 +77,7 @@ TEST(Region, RoundRectanglesFollowTheirCornerEllipses)
               ".######.\n########\n########\n########\n########\n########\n########\n.######.\n");
     // A corner as large as the rectangle makes the ellipse the rectangle holds: pixel (1, 0) has its centre at
     // (1.5, 0.5), (1.5/3)^2 + (2.5/3)^2 < 1 from the centre (3, 3), so it is in; (0, 0) is not.
-    EXPECT_EQ(Picture(CreateRoundRectRgn(0, 0, 6, 6, 6, 6), 6, 6),
-              ".####.\n######\n######\n######\n######\n.####.\n");
+    EXPECT_EQ(Picture(CreateRoundRectRgn(0, 0, 6, 6, 6, 6), 6, 6), ".####.\n######\n######\n######\n######\n.####.\n");
     // Oversized corners are clamped to the rectangle; a 0 corner is the plain rectangle.
     EXPECT_EQ(CreateRoundRectRgn(0, 0, 6, 6, 60, 60), CreateRoundRectRgn(0, 0, 6, 6, 6, 6));
     EXPECT_EQ(CreateRoundRectRgn(1, 1, 5, 4, 0, 0), CreateRectRgn(1, 1, 5, 4));
@@ -105,9 +102,10 @@ TEST(MulDiv, RoundsHalvesAwayFromZeroAndRejectsZeroDivisors)
         int32_t Number, Numerator, Denominator, Result;
     };
     const Case cases[] = {
-        {160, 5, 100, 8},  {44, 1, 90, 0},     {45, 1, 90, 1},        {135, 1, 90, 2},    {134, 1, 90, 1},
-        {-3, 1, 2, -2},    {3, 1, -2, -2},     {5, 1, 2, 3},          {7, 0, 3, 0},       {1, 1, 0, -1},
-        {0x40000000, 4, 2, -1}, {0x40000000, -4, 2, INT32_MIN}, {120, 50, 100, 60},
+        {160, 5, 100, 8},   {44, 1, 90, 0}, {45, 1, 90, 1},         {135, 1, 90, 2},
+        {134, 1, 90, 1},    {-3, 1, 2, -2}, {3, 1, -2, -2},         {5, 1, 2, 3},
+        {7, 0, 3, 0},       {1, 1, 0, -1},  {0x40000000, 4, 2, -1}, {0x40000000, -4, 2, INT32_MIN},
+        {120, 50, 100, 60},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MulDiv(c.Number, c.Numerator, c.Denominator), c.Result)
@@ -135,10 +133,10 @@ TEST(Canvas, NegativeExtentsMirrorTheStretchedCopy)
     };
     constexpr TColor U = 0xFFFFFF;
     const Case cases[] = {
-        {Rect(0, 0, 4, 2), {0, 1, 2, 3, U, U}},        // positive: as before
-        {Rect(3, 0, -1, 2), {3, 2, 1, 0, U, U}},       // width -4 from 3 covers 0 .. 3, reversed
-        {Rect(5, 0, 3, 2), {U, U, U, U, 2, 0}},        // width -2: the shrunk copy (0, 2) reversed at 4 .. 5
-        {Rect(1, 0, -7, 2), {0, 0, U, U, U, U}},       // width -8 from 1: -6 .. 1 shows 3 3 2 2 1 1 0 0
+        {Rect(0, 0, 4, 2), {0, 1, 2, 3, U, U}},  // positive: as before
+        {Rect(3, 0, -1, 2), {3, 2, 1, 0, U, U}}, // width -4 from 3 covers 0 .. 3, reversed
+        {Rect(5, 0, 3, 2), {U, U, U, U, 2, 0}},  // width -2: the shrunk copy (0, 2) reversed at 4 .. 5
+        {Rect(1, 0, -7, 2), {0, 0, U, U, U, U}}, // width -8 from 1: -6 .. 1 shows 3 3 2 2 1 1 0 0
     };
     for (const Case& c : cases) {
         TBitmap dest;

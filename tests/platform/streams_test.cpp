@@ -73,8 +73,12 @@ TEST(TMemoryStream, SeekOriginsInBothSpellings)
         int64_t expected;
     };
     const Case cases[] = {
-        {10, soFromBeginning, 10}, {5, soFromCurrent, 15}, {-26, soFromEnd, 74},
-        {3, soBeginning, 3},       {-1, soCurrent, 2},     {0, soEnd, 100},
+        {10, soFromBeginning, 10},
+        {5, soFromCurrent, 15},
+        {-26, soFromEnd, 74},
+        {3, soBeginning, 3},
+        {-1, soCurrent, 2},
+        {0, soEnd, 100},
         {7, static_cast<TSeekOrigin>(3), 100}, // an unknown origin leaves the position where it was
     };
     for (const Case& c : cases) {

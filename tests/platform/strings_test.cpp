@@ -31,8 +31,14 @@ TEST(OneBasedHelpers, CopyClampsLikeTheClassLibrary)
         const char* expected;
     };
     const Case cases[] = {
-        {1, 2, "ab"},    {0, 2, "ab"},  // an index below 1 counts as 1, the count is kept
-        {-5, 3, "abc"},  {3, 100, "cdef"}, {6, 1, "f"}, {7, 1, ""}, {2, 0, ""}, {2, -1, ""},
+        {1, 2, "ab"},
+        {0, 2, "ab"}, // an index below 1 counts as 1, the count is kept
+        {-5, 3, "abc"},
+        {3, 100, "cdef"},
+        {6, 1, "f"},
+        {7, 1, ""},
+        {2, 0, ""},
+        {2, -1, ""},
         {1, std::numeric_limits<int64_t>::max(), "abcdef"},
     };
     for (const Case& c : cases)
@@ -52,13 +58,15 @@ TEST(OneBasedHelpers, PosDeleteInsert)
         int64_t index, count;
         const char* expected;
     };
-    const DeleteCase deletes[] = {{1, 2, "cdef"}, {5, 10, "abcd"}, {0, 2, "abcdef"}, {7, 1, "abcdef"}, {2, 0, "abcdef"}, {6, 1, "abcde"}};
+    const DeleteCase deletes[] = {{1, 2, "cdef"},   {5, 10, "abcd"},  {0, 2, "abcdef"},
+                                  {7, 1, "abcdef"}, {2, 0, "abcdef"}, {6, 1, "abcde"}};
     for (const DeleteCase& c : deletes) {
         std::string s = "abcdef";
         Delete(s, c.index, c.count);
         EXPECT_EQ(s, c.expected) << c.index << "," << c.count;
     }
-    const std::pair<int64_t, const char*> inserts[] = {{0, "XYabc"}, {1, "XYabc"}, {2, "aXYbc"}, {4, "abcXY"}, {99, "abcXY"}};
+    const std::pair<int64_t, const char*> inserts[] = {
+        {0, "XYabc"}, {1, "XYabc"}, {2, "aXYbc"}, {4, "abcXY"}, {99, "abcXY"}};
     for (const auto& [index, expected] : inserts) {
         std::string s = "abc";
         Insert("XY", s, index);
@@ -72,7 +80,10 @@ TEST(CaseAndBlanks, AsciiOnlyAndByteStable)
     EXPECT_EQ(TrimLeft("  a "), "a ");
     EXPECT_EQ(TrimRight("  a "), "  a");
     EXPECT_EQ(Trim(std::string("\0x\0", 3)), "x"); // NUL is a blank
-    EXPECT_EQ(UpperCase("\xC3\xA4" "bc-z"), "\xC3\xA4" "BC-Z");
+    EXPECT_EQ(UpperCase("\xC3\xA4"
+                        "bc-z"),
+              "\xC3\xA4"
+              "BC-Z");
     EXPECT_EQ(LowerCase("ABC\xC3\x84"), "abc\xC3\x84");
     EXPECT_LT(CompareText("abc", "ABD"), 0);
     EXPECT_GT(CompareText("_", "a"), 0); // folded to upper case, as the class library orders
@@ -115,14 +126,27 @@ TEST(Integers, StrToIntAcceptsWhatTheClassLibraryAccepts)
         int32_t value;
     };
     const Case cases[] = {
-        {"12", true, 12},          {"  12", true, 12},        {"+5", true, 5},
+        {"12", true, 12},
+        {"  12", true, 12},
+        {"+5", true, 5},
         {"-2147483648", true, std::numeric_limits<int32_t>::min()},
-        {"2147483647", true, 2147483647}, {"2147483648", false, 0}, {"-2147483649", false, 0},
-        {"$FF", true, 255},        {"0x10", true, 16},        {"$FFFFFFFF", true, -1}, // a 32-bit pattern
-        {"-$10", true, -16},       {"$100000000", false, 0},  {"12 ", false, 0},
-        {"", false, 0},            {"-", false, 0},           {"--5", false, 0},
-        {"1e3", false, 0},         {"$", false, 0},           {"0x", false, 0},
-        {"\t1", false, 0},         {"99999999999999999999", false, 0},
+        {"2147483647", true, 2147483647},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"$FF", true, 255},
+        {"0x10", true, 16},
+        {"$FFFFFFFF", true, -1}, // a 32-bit pattern
+        {"-$10", true, -16},
+        {"$100000000", false, 0},
+        {"12 ", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"--5", false, 0},
+        {"1e3", false, 0},
+        {"$", false, 0},
+        {"0x", false, 0},
+        {"\t1", false, 0},
+        {"99999999999999999999", false, 0},
     };
     for (const Case& c : cases) {
         int32_t v = 7;
@@ -192,24 +216,16 @@ TEST(Floats, FloatToStrFFormats)
         const char* expected;
     };
     const Case cases[] = {
-        {3.14159, ffFixed, 15, 2, "3.14"},
-        {0.125, ffFixed, 15, 2, "0.13"}, // halves go away from zero
-        {-0.125, ffFixed, 15, 2, "-0.13"},
-        {0.005, ffFixed, 15, 2, "0.01"},
-        {-0.001, ffFixed, 15, 2, "0.00"}, // no negative zero
+        {3.14159, ffFixed, 15, 2, "3.14"},      {0.125, ffFixed, 15, 2, "0.13"}, // halves go away from zero
+        {-0.125, ffFixed, 15, 2, "-0.13"},      {0.005, ffFixed, 15, 2, "0.01"},
+        {-0.001, ffFixed, 15, 2, "0.00"},   // no negative zero
         {3.14159, ffFixed, 2, 4, "3.1000"}, // the precision rounds first
-        {999.995, ffFixed, 15, 2, "1000.00"},
-        {7, ffFixed, 15, 0, "7"},
-        {12345.6, ffFixed, 3, 1, "1.23E4"},
-        {1234567.891, ffNumber, 15, 2, "1,234,567.89"},
-        {-123.0, ffNumber, 15, 0, "-123"},
-        {1234.5, ffExponent, 4, 2, "1.235E+03"},
-        {0.00012, ffExponent, 3, 0, "1.20E-4"},
-        {0, ffExponent, 4, 2, "0.000E+00"},
-        {5, ffExponent, 1, 1, "5E+0"},
-        {1e20, ffGeneral, 15, 2, "1E20"},
-        {1e5, ffGeneral, 4, 4, "1E0005"},
-        {0.5, ffGeneral, 4, 4, "0.5"},
+        {999.995, ffFixed, 15, 2, "1000.00"},   {7, ffFixed, 15, 0, "7"},
+        {12345.6, ffFixed, 3, 1, "1.23E4"},     {1234567.891, ffNumber, 15, 2, "1,234,567.89"},
+        {-123.0, ffNumber, 15, 0, "-123"},      {1234.5, ffExponent, 4, 2, "1.235E+03"},
+        {0.00012, ffExponent, 3, 0, "1.20E-4"}, {0, ffExponent, 4, 2, "0.000E+00"},
+        {5, ffExponent, 1, 1, "5E+0"},          {1e20, ffGeneral, 15, 2, "1E20"},
+        {1e5, ffGeneral, 4, 4, "1E0005"},       {0.5, ffGeneral, 4, 4, "0.5"},
         {1.23456, ffGeneral, 4, 0, "1.235"},
     };
     for (const Case& c : cases)
@@ -226,13 +242,11 @@ TEST(Floats, TryStrToFloatSyntax)
         double value;
     };
     const Case cases[] = {
-        {" 1.5 ", true, 1.5}, {"-2e3", true, -2000}, {"+7", true, 7},      {"1.", true, 1},
-        {".5", true, 0.5},    {"1E-2", true, 0.01},  {"1e-400", true, 0}, // too small for a double is zero
-        {"0.0000001e-320", true, 0},
-        {".", false, 0},      {"1e", false, 0},      {"1e+", false, 0},   {"abc", false, 0},
-        {"1e400", false, 0},  {"1,5", false, 0},     {"1.5x", false, 0},  {"1.2.3", false, 0},
-        {"inf", false, 0},    {"nan", false, 0},     {"0x10", false, 0},  {"", false, 0},
-        {"1 000", false, 0},
+        {" 1.5 ", true, 1.5},        {"-2e3", true, -2000}, {"+7", true, 7},    {"1.", true, 1},     {".5", true, 0.5},
+        {"1E-2", true, 0.01},        {"1e-400", true, 0}, // too small for a double is zero
+        {"0.0000001e-320", true, 0}, {".", false, 0},       {"1e", false, 0},   {"1e+", false, 0},   {"abc", false, 0},
+        {"1e400", false, 0},         {"1,5", false, 0},     {"1.5x", false, 0}, {"1.2.3", false, 0}, {"inf", false, 0},
+        {"nan", false, 0},           {"0x10", false, 0},    {"", false, 0},     {"1 000", false, 0},
     };
     for (const Case& c : cases) {
         double v = -1;
@@ -264,7 +278,14 @@ TEST(Floats, TheDecimalSeparatorComesFromFormatSettings)
 
 TEST(Encodings, Windows1252MapsTheHighControlsToTheirCharacters)
 {
-    EXPECT_EQ(Win1252ToUtf8("\x80" "A" "\xE9\x9F\x81"), "\xE2\x82\xAC" "A" "\xC3\xA9" "\xC5\xB8" "\xC2\x81");
+    EXPECT_EQ(Win1252ToUtf8("\x80"
+                            "A"
+                            "\xE9\x9F\x81"),
+              "\xE2\x82\xAC"
+              "A"
+              "\xC3\xA9"
+              "\xC5\xB8"
+              "\xC2\x81");
     EXPECT_EQ(Win1252ToUtf8("plain"), "plain");
 }
 
@@ -274,8 +295,12 @@ TEST(Encodings, Utf8ToWindows1252KeepsWhatTheCodePageHoldsAndMarksTheRest)
     // code page leaves unassigned come back from their control characters; the rest is "?".
     EXPECT_EQ(Utf8ToWin1252("A\xC3\xA9\xE2\x82\xAC\xE2\x80\x9C\xC5\xB8"), "A\xE9\x80\x93\x9F");
     EXPECT_EQ(Utf8ToWin1252("\xC2\x81\xC2\x9D"), "\x81\x9D");
-    EXPECT_EQ(Utf8ToWin1252("\xC2\x80\xE6\x97\xA5\xF0\x9F\x98\x80"), "???") << "C1 controls with a character in the table, CJK, emoji";
-    EXPECT_EQ(Utf8ToWin1252("a\xFF" "b"), "a?b") << "a broken sequence";
+    EXPECT_EQ(Utf8ToWin1252("\xC2\x80\xE6\x97\xA5\xF0\x9F\x98\x80"), "???")
+        << "C1 controls with a character in the table, CJK, emoji";
+    EXPECT_EQ(Utf8ToWin1252("a\xFF"
+                            "b"),
+              "a?b")
+        << "a broken sequence";
     std::string all;
     for (int32_t b = 0; b < 256; ++b)
         all += static_cast<char>(b);
@@ -296,7 +321,10 @@ TEST(Encodings, Utf8AndUtf16RoundTripAndReplaceWhatIsBroken)
         std::u16string expected;
     };
     const Case cases[] = {
-        {"overlong three-byte form", "\xE0\x80" "a", u"\uFFFD\uFFFDa"},
+        {"overlong three-byte form",
+         "\xE0\x80"
+         "a",
+         u"\uFFFD\uFFFDa"},
         {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
         {"cut-short four-byte form", "\xF0\x9F\x98", u"\uFFFD"},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},

@@ -7,10 +7,14 @@ namespace {
 
 TEST(SystemColours, CodesResolveToTheClassicTheme)
 {
-    struct Row { TColor code; TColor rgb; };
+    struct Row
+    {
+        TColor code;
+        TColor rgb;
+    };
     const Row rows[] = {
-        {clBtnFace, 0xC8D0D4}, {clHighlight, 0x6A240A}, {clHighlightText, 0xFFFFFF},
-        {clInfoBk, 0xE1FFFF}, {cl3DDkShadow, 0x404040}, {clBtnShadow, 0x808080}, {clMenuBar, 0xC8D0D4},
+        {clBtnFace, 0xC8D0D4},    {clHighlight, 0x6A240A}, {clHighlightText, 0xFFFFFF}, {clInfoBk, 0xE1FFFF},
+        {cl3DDkShadow, 0x404040}, {clBtnShadow, 0x808080}, {clMenuBar, 0xC8D0D4},
     };
     for (const Row& row : rows)
         EXPECT_EQ(ColorToRGB(row.code), row.rgb) << std::hex << row.code;

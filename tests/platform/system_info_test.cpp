@@ -55,15 +55,15 @@ TEST(SystemInfo, MemInfoTextGivesBytes)
         uint64_t available;
     };
     const Case cases[] = {
-        {"MemTotal:       16318320 kB\nMemFree:          512000 kB\nMemAvailable:    8000000 kB\n",
-         16318320ull * 1024, 8000000ull * 1024},
+        {"MemTotal:       16318320 kB\nMemFree:          512000 kB\nMemAvailable:    8000000 kB\n", 16318320ull * 1024,
+         8000000ull * 1024},
         // Without MemAvailable (old kernels): free + buffers + cached.
         {"MemTotal: 4000 kB\nMemFree: 1000 kB\nBuffers: 200 kB\nCached: 300 kB\n", 4000ull * 1024, 1500ull * 1024},
         // More than 2^32 kB: 64-bit arithmetic throughout.
         {"MemTotal: 8589934592 kB\nMemAvailable: 4294967296 kB", 8589934592ull * 1024, 4294967296ull * 1024},
-        {"MemFree: 1000 kB\n", std::nullopt, 0},                      // no total
-        {"MemTotal: lots kB\n", std::nullopt, 0},                     // not a number
-        {"MemTotal: 18446744073709551615 kB\n", std::nullopt, 0},     // bytes overflow 64 bits
+        {"MemFree: 1000 kB\n", std::nullopt, 0},                  // no total
+        {"MemTotal: lots kB\n", std::nullopt, 0},                 // not a number
+        {"MemTotal: 18446744073709551615 kB\n", std::nullopt, 0}, // bytes overflow 64 bits
         {"", std::nullopt, 0},
     };
     for (const Case& c : cases) {

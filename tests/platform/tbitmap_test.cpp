@@ -18,9 +18,8 @@ struct RowLenCase
 };
 
 const RowLenCase kRowLenCases[] = {
-    {pf1bit, 33, 8, 2},  {pf4bit, 9, 8, 16}, {pf8bit, 5, 8, 256}, {pf15bit, 3, 8, 0},
-    {pf16bit, 2, 4, 0},  {pf24bit, 3, 12, 0}, {pf24bit, 1, 4, 0},  {pf32bit, 3, 12, 0},
-    {pfDevice, 3, 12, 0},
+    {pf1bit, 33, 8, 2},  {pf4bit, 9, 8, 16}, {pf8bit, 5, 8, 256}, {pf15bit, 3, 8, 0},   {pf16bit, 2, 4, 0},
+    {pf24bit, 3, 12, 0}, {pf24bit, 1, 4, 0}, {pf32bit, 3, 12, 0}, {pfDevice, 3, 12, 0},
 };
 
 class TBitmapRows : public testing::TestWithParam<RowLenCase>

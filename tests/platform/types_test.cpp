@@ -7,11 +7,26 @@
 
 namespace {
 
-enum TThree : uint8_t { tA, tB, tC };
+enum TThree : uint8_t
+{
+    tA,
+    tB,
+    tC
+};
 QM_SET_ORDINALS(TThree, 3)
 using TThreeSet = TSet<TThree>;
 
-enum TWide : uint8_t { w0, w7 = 7, w8 = 8, w15 = 15, w16 = 16, w31 = 31, w32 = 32, w39 = 39 };
+enum TWide : uint8_t
+{
+    w0,
+    w7 = 7,
+    w8 = 8,
+    w15 = 15,
+    w16 = 16,
+    w31 = 31,
+    w32 = 32,
+    w39 = 39
+};
 
 } // namespace
 
@@ -91,6 +106,8 @@ TEST(TObjectBase, DestroysDerivedThroughTheBase)
     {
         ~Derived() override { ++destroyed; }
     };
-    { std::unique_ptr<TObject> p = std::make_unique<Derived>(); }
+    {
+        std::unique_ptr<TObject> p = std::make_unique<Derived>();
+    }
     EXPECT_EQ(destroyed, 1);
 }

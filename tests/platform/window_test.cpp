@@ -47,14 +47,19 @@ TEST(PlatformWindow, SetWindowPosMovesAndSizesAsTheFlagsSay)
 
 TEST(ScrollBarState, PageAndPositionStayInRange)
 {
-    struct Case { int32_t min, max; uint32_t page; int32_t pos; uint32_t expectedPage; int32_t expectedPos; };
+    struct Case
+    {
+        int32_t min, max;
+        uint32_t page;
+        int32_t pos;
+        uint32_t expectedPage;
+        int32_t expectedPos;
+    };
     const Case cases[] = {
-        {0, 100, 10, 95, 10, 91},     // the last position shows the last page
-        {0, 100, 0, 150, 0, 100},
-        {0, 100, 500, 40, 101, 0},    // the page is at most the range
-        {10, 20, 1, 5, 1, 10},
-        {5, 5, 3, 9, 1, 5},
-        {20, 10, 0, 15, 0, 20},       // an inverted range keeps the position at its minimum
+        {0, 100, 10, 95, 10, 91},                            // the last position shows the last page
+        {0, 100, 0, 150, 0, 100}, {0, 100, 500, 40, 101, 0}, // the page is at most the range
+        {10, 20, 1, 5, 1, 10},    {5, 5, 3, 9, 1, 5},
+        {20, 10, 0, 15, 0, 20}, // an inverted range keeps the position at its minimum
     };
     for (const Case& c : cases) {
         TScrollBarState s;

@@ -53,8 +53,10 @@ struct TPlacedFormat
 };
 
 // Colour pictures in memory, in a file and in fragments; grey ones in memory and in a file.
-inline const TPlacedFormat kFilterPlaces[] = {{cv24RGB, TPlace::Memory},    {cv24RGB, TPlace::File},
-                                              {cv24RGB, TPlace::Fragments}, {cv8g, TPlace::Memory},
+inline const TPlacedFormat kFilterPlaces[] = {{cv24RGB, TPlace::Memory},
+                                              {cv24RGB, TPlace::File},
+                                              {cv24RGB, TPlace::Fragments},
+                                              {cv8g, TPlace::Memory},
                                               {cv8g, TPlace::File}};
 
 inline std::string PlacedFormatName(const testing::TestParamInfo<TPlacedFormat>& Info)

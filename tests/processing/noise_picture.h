@@ -18,8 +18,9 @@ inline void NoisePicture(TCVBitmap& b, int32_t width, int32_t height, uint32_t s
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
             const uint8_t first = NoiseLevel(x, y, seed);
-            b.SetPixels_cv24RGB(x, y, grey ? TRGB{first, first, first}
-                                           : TRGB{first, NoiseLevel(x, y, seed + 1), NoiseLevel(x, y, seed + 2)});
+            b.SetPixels_cv24RGB(x, y,
+                                grey ? TRGB{first, first, first}
+                                     : TRGB{first, NoiseLevel(x, y, seed + 1), NoiseLevel(x, y, seed + 2)});
         }
 }
 

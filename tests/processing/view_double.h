@@ -22,7 +22,12 @@ namespace qm::test {
 
 // Plain: a view with a picture only. Picture: a single-picture view with selection and layers. Vector: a picture
 // view with vector objects.
-enum class TViewKind { Plain, Picture, Vector };
+enum class TViewKind
+{
+    Plain,
+    Picture,
+    Vector
+};
 
 inline TGUID MakeGuid(uint32_t n)
 {
@@ -33,10 +38,7 @@ inline TGUID MakeGuid(uint32_t n)
     return g;
 }
 
-class TViewDouble : public TComponent,
-                    public TCVViewServices,
-                    public TCVPictureViewServices,
-                    public TCVVectorServices
+class TViewDouble : public TComponent, public TCVViewServices, public TCVPictureViewServices, public TCVVectorServices
 {
 public:
     struct TLayer

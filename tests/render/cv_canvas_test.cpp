@@ -334,8 +334,8 @@ TEST_F(DrawingCanvas, ThickPenEllipseBoxesWidenTinyBoxes)
     for (const Case& c : cases) {
         const TRect r = qm::GDIPEllipseBox(c.Box, c.Width);
         EXPECT_EQ(r, c.Expected) << c.Box.Left << "," << c.Box.Top << "," << c.Box.Right << "," << c.Box.Bottom
-                                 << " width " << c.Width << " gives " << r.Left << "," << r.Top << "," << r.Right
-                                 << "," << r.Bottom;
+                                 << " width " << c.Width << " gives " << r.Left << "," << r.Top << "," << r.Right << ","
+                                 << r.Bottom;
     }
 }
 
@@ -373,7 +373,6 @@ TEST_F(DrawingCanvas, RoundRectanglesThroughTheServiceReachTheFarEdgeAndRoundThe
     Sheet plain(16, 12, false);
     plain.Canvas().RoundRect(1, 1, 13, 10, 6, 6);
     EXPECT_EQ(plain.Touched(), (TRect{1, 1, 12, 9}));
-
 }
 
 TEST_F(DrawingCanvas, RoundRectanglesWithTallCornersCloseWithoutAStrayLine)

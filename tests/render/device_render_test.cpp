@@ -1,4 +1,5 @@
-// Pictures on devices: the DIB path and the strip-wise print path with gamma and their print-log traces, composing over a canvas, packed DIBs, the DrawDib wrappers, and stretched copies with alpha.
+// Pictures on devices: the DIB path and the strip-wise print path with gamma and their print-log traces, composing over
+// a canvas, packed DIBs, the DrawDib wrappers, and stretched copies with alpha.
 #include "render/device_render.h"
 
 #include "core/base/numeric.h"
@@ -78,13 +79,13 @@ TEST(PrintStripHeight, FollowsTheThresholdAndStaysBelowFortyMegabytes)
         int32_t Expected;
     };
     const Case cases[] = {
-        {3000, 1000, 33554432, 1000},     // 8388608 div 3000 = 2796 rows allowed: one strip
-        {3000, 1000, 400000, 33},         // 100000 div 3000
-        {3000, 1000, 11999, 1},           // less than a row: one row a strip
-        {3000, 1000, -1, 1},              //
-        {100000, 1000, INT64_MAX, 419},   // 419 rows of 100000 bytes fit in 41943040
-        {50000000, 10, INT64_MAX, 1},     // a row beyond 40 MB still goes, alone
-        {0, 7, 400000, 7},                // alignments below 8 give rows of 0 bytes: nothing to limit
+        {3000, 1000, 33554432, 1000},   // 8388608 div 3000 = 2796 rows allowed: one strip
+        {3000, 1000, 400000, 33},       // 100000 div 3000
+        {3000, 1000, 11999, 1},         // less than a row: one row a strip
+        {3000, 1000, -1, 1},            //
+        {100000, 1000, INT64_MAX, 419}, // 419 rows of 100000 bytes fit in 41943040
+        {50000000, 10, INT64_MAX, 1},   // a row beyond 40 MB still goes, alone
+        {0, 7, 400000, 7},              // alignments below 8 give rows of 0 bytes: nothing to limit
     };
     for (const Case& c : cases)
         EXPECT_EQ(qm::PrintStripHeight(c.RowLen, c.Height, c.MinFileSize), c.Expected)
@@ -152,8 +153,7 @@ TEST(RenderToCanvas, TheFilteredPathSendsTheResampledPictureInStrips)
     target.Canvas().SetCopyMode(cmSrcInvert);
     picture->RenderToCanvas(target.Canvas(), 2, 3, 20, 30, rfTriangle, 1);
 
-    std::vector<std::string> expected =
-        Prefixed({"begin", "stripHeight=7", "allocating 20x30", "_ResampleEx"});
+    std::vector<std::string> expected = Prefixed({"begin", "stripHeight=7", "allocating 20x30", "_ResampleEx"});
     for (const int32_t y : {0, 7, 14, 21, 28}) {
         expected.push_back("TCVBitmap.RenderToCanvas: PrintPict y=" + std::to_string(y));
         expected.insert(expected.end(), {"PrintPict: calling _CopyBitmaptoDIBEx", "PrintPict: calling _DIBDrawTo",
@@ -291,8 +291,8 @@ TEST(DrawDibDrawEmu, OpensAHandleForTwentyFourBitsAndStretchesOtherDepthsItself)
     TinyDIB eight(8);
     Target target(4, 1);
     qm::TDrawDibCounts before = qm::DrawDibCounts();
-    EXPECT_TRUE(DrawDibDrawEmu(0, target.Canvas(), 0, 0, 4, 1, eight.Header, eight.Colors, eight.Bits.data(), 0, 0, 2,
-                               1, 0));
+    EXPECT_TRUE(
+        DrawDibDrawEmu(0, target.Canvas(), 0, 0, 4, 1, eight.Header, eight.Colors, eight.Bits.data(), 0, 0, 2, 1, 0));
     EXPECT_EQ(qm::DrawDibCounts().Opened, before.Opened);
     EXPECT_EQ(qm::DrawDibCounts().Drawn, before.Drawn);
     EXPECT_EQ(target.At(1, 0), (TRGB{0, 0, 0}));
@@ -310,8 +310,8 @@ TEST(DrawDibDrawEmu, OpensAHandleForTwentyFourBitsAndStretchesOtherDepthsItself)
     // A handle the caller holds is used as it is.
     const HDRAWDIB handle = CVDrawDibOpen();
     before = qm::DrawDibCounts();
-    EXPECT_TRUE(DrawDibDrawEmu(handle, other.Canvas(), 0, 0, 4, 1, eight.Header, eight.Colors, eight.Bits.data(), 0,
-                               0, 2, 1, 0));
+    EXPECT_TRUE(DrawDibDrawEmu(handle, other.Canvas(), 0, 0, 4, 1, eight.Header, eight.Colors, eight.Bits.data(), 0, 0,
+                               2, 1, 0));
     EXPECT_EQ(qm::DrawDibCounts().Opened, before.Opened);
     EXPECT_EQ(qm::DrawDibCounts().Drawn, before.Drawn + 1);
     EXPECT_EQ(CVDrawDibRealize(handle, other.Canvas(), false), 0u);

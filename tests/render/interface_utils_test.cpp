@@ -84,12 +84,20 @@ TEST(ShadowBands, Smooth1DarkensTheRightBandInsideItsRectangle)
     auto b = Filled(32, 32, kWhite);
     CVRightShadow(*b->GetCanvas(), b.get(), 10, 0, 13, 19, cvstSmooth1, 0);
     ExpectPixels(*b, {
-        {10, 4, Grey(51)}, {11, 4, Grey(99)}, {12, 4, Grey(158)}, {13, 4, Grey(210)},
-        {10, 3, kWhite},   {9, 4, kWhite},    {14, 4, kWhite},
-        {10, 18, Grey(51)}, {10, 19, kWhite}, // the slanted end: column 0 stops at row 18
-        {11, 19, Grey(99)}, {13, 19, Grey(210)},
-        {13, 20, kWhite}, {13, 21, kWhite},   // the slant would reach two rows past the band
-    });
+                         {10, 4, Grey(51)},
+                         {11, 4, Grey(99)},
+                         {12, 4, Grey(158)},
+                         {13, 4, Grey(210)},
+                         {10, 3, kWhite},
+                         {9, 4, kWhite},
+                         {14, 4, kWhite},
+                         {10, 18, Grey(51)},
+                         {10, 19, kWhite}, // the slanted end: column 0 stops at row 18
+                         {11, 19, Grey(99)},
+                         {13, 19, Grey(210)},
+                         {13, 20, kWhite},
+                         {13, 21, kWhite}, // the slant would reach two rows past the band
+                     });
 }
 
 TEST(ShadowBands, Smooth1DarkensTheBottomBandOnTheSlant)
@@ -97,8 +105,13 @@ TEST(ShadowBands, Smooth1DarkensTheBottomBandOnTheSlant)
     auto b = Filled(32, 32, kWhite);
     CVBottomShadow(*b->GetCanvas(), b.get(), 0, 10, 19, 13, cvstSmooth1, 0);
     // Height 4: row k from column 4 to 16 + k.
-    ExpectPixels(*b, {{4, 10, Grey(51)}, {3, 10, kWhite}, {16, 10, Grey(51)}, {17, 10, kWhite},
-                      {19, 13, Grey(210)}, {20, 13, kWhite}, {4, 14, kWhite}});
+    ExpectPixels(*b, {{4, 10, Grey(51)},
+                      {3, 10, kWhite},
+                      {16, 10, Grey(51)},
+                      {17, 10, kWhite},
+                      {19, 13, Grey(210)},
+                      {20, 13, kWhite},
+                      {4, 14, kWhite}});
 }
 
 TEST(ShadowBands, Smooth1WritesTheBitmapRowsAndTheCanvasBeyondThem)
@@ -123,21 +136,26 @@ TEST(ShadowBands, Smooth2PaintsGreyLevelsInsideItsRectangle)
     auto b = Filled(32, 32, kGround);
     CVBottomShadow(*b->GetCanvas(), nullptr, 0, 10, 19, 13, cvstSmooth2, 0);
     ExpectPixels(*b, {
-        {0, 10, Grey(255)},             // g(0) = 255
-        {10, 10, Grey(93)},             // g(10) = 56 against the gradient's 93
-        {10, 12, Grey(154)},            // 255 e^-0.5
-        {10, 13, Grey(198)},            // 255 e^-0.25
-        {19, 10, kGround}, {19, 11, kGround}, // the slanted end: column 19 starts at row 2
-        {19, 12, Grey(154)},
-        {20, 12, kGround},              // column w lies past the band
-        {10, 14, kGround},              // row h lies past the band
-    });
+                         {0, 10, Grey(255)},  // g(0) = 255
+                         {10, 10, Grey(93)},  // g(10) = 56 against the gradient's 93
+                         {10, 12, Grey(154)}, // 255 e^-0.5
+                         {10, 13, Grey(198)}, // 255 e^-0.25
+                         {19, 10, kGround},
+                         {19, 11, kGround}, // the slanted end: column 19 starts at row 2
+                         {19, 12, Grey(154)},
+                         {20, 12, kGround}, // column w lies past the band
+                         {10, 14, kGround}, // row h lies past the band
+                     });
 
     auto r = Filled(32, 32, kGround);
     CVRightShadow(*r->GetCanvas(), nullptr, 10, 0, 13, 19, cvstSmooth2, 0);
     // Width 4, height 20: rows past 17 start further right; column 14 and row 20 are not drawn.
-    ExpectPixels(*r, {{10, 0, Grey(255)}, {10, 18, kGround}, {11, 18, Grey(120)}, {14, 5, kGround},
-                      {13, 20, kGround}, {13, 19, Grey(198)}});
+    ExpectPixels(*r, {{10, 0, Grey(255)},
+                      {10, 18, kGround},
+                      {11, 18, Grey(120)},
+                      {14, 5, kGround},
+                      {13, 20, kGround},
+                      {13, 19, Grey(198)}});
 }
 
 // The rectangle shadow against a plain reference: the whole mask built, blurred row by row and column by column
@@ -185,7 +203,10 @@ std::vector<uint8_t> ReferenceShadowMask(int32_t w, int32_t h)
 
 TEST(RectShadow, DarkensAroundTheRectangleByTheBlurredMask)
 {
-    struct Case { int32_t x1, y1, x2, y2; };
+    struct Case
+    {
+        int32_t x1, y1, x2, y2;
+    };
     // Inside the picture, and reaching past its corner.
     for (const Case c : {Case{8, 6, 20, 14}, Case{-3, 20, 4, 31}}) {
         const TColor ground = 0x80C0F0;
@@ -215,7 +236,7 @@ TEST(RectShadow, MarksTheLastColumnAndRowOfTheRectangleAndLeavesOtherFormats)
     // The inclusive rectangle's last column and row are outside the kept area and lie deep in the mask.
     EXPECT_LT(b->GetCanvas()->GetPixel(20, 15) & 0xFF, 80);
     EXPECT_EQ(b->GetCanvas()->GetPixel(19, 19), kWhite);
-    EXPECT_EQ(b->GetCanvas()->GetPixel(4, 15), kWhite);  // 6 pixels away: untouched
+    EXPECT_EQ(b->GetCanvas()->GetPixel(4, 15), kWhite); // 6 pixels away: untouched
     EXPECT_NE(b->GetCanvas()->GetPixel(5, 15), kWhite);
 
     TBitmap grey;
@@ -234,11 +255,19 @@ TEST(Draw3DRect, LeftAndTopInTheFirstColourBottomAndRightInTheSecond)
     b->GetCanvas()->GetPen()->SetMode(pmXor);
     CVDraw3DRect(*b->GetCanvas(), 1, 1, 6, 5, kRed, kBlue);
     ExpectPixels(*b, {
-        {1, 1, kRed}, {1, 4, kRed}, {5, 1, kRed},  // left and top
-        {1, 5, kBlue}, {5, 5, kBlue}, {6, 5, kBlue}, {6, 2, kBlue}, // bottom and right
-        {6, 1, kWhite},                            // the far end of both paths
-        {3, 3, kWhite}, {0, 1, kWhite}, {7, 5, kWhite}, {1, 6, kWhite},
-    });
+                         {1, 1, kRed},
+                         {1, 4, kRed},
+                         {5, 1, kRed}, // left and top
+                         {1, 5, kBlue},
+                         {5, 5, kBlue},
+                         {6, 5, kBlue},
+                         {6, 2, kBlue},  // bottom and right
+                         {6, 1, kWhite}, // the far end of both paths
+                         {3, 3, kWhite},
+                         {0, 1, kWhite},
+                         {7, 5, kWhite},
+                         {1, 6, kWhite},
+                     });
     EXPECT_EQ(b->GetCanvas()->GetPen()->GetWidth(), 1);
     EXPECT_EQ(b->GetCanvas()->GetPen()->GetMode(), pmCopy);
 }
@@ -253,10 +282,18 @@ TEST(Draw3DRect, ThroughTheDrawingCanvasKeepsThePenWidth)
     canvas.GetPen()->SetMode(pmXor);
     CVDraw3DRect2(canvas, 1, 1, 6, 5, kRed, kBlue);
     ExpectPixels(*b, {
-        {1, 1, kRed}, {1, 4, kRed}, {5, 1, kRed},
-        {1, 5, kBlue}, {5, 5, kBlue}, {6, 5, kBlue}, {6, 2, kBlue},
-        {3, 3, kWhite}, {0, 1, kWhite}, {7, 5, kWhite}, {1, 6, kWhite},
-    });
+                         {1, 1, kRed},
+                         {1, 4, kRed},
+                         {5, 1, kRed},
+                         {1, 5, kBlue},
+                         {5, 5, kBlue},
+                         {6, 5, kBlue},
+                         {6, 2, kBlue},
+                         {3, 3, kWhite},
+                         {0, 1, kWhite},
+                         {7, 5, kWhite},
+                         {1, 6, kWhite},
+                     });
     canvas.GetPen()->SetWidth(3);
     CVDraw3DRect2(canvas, 1, 1, 6, 5, kRed, kBlue);
     EXPECT_EQ(canvas.GetPen()->GetWidth(), 3);
@@ -286,11 +323,16 @@ TEST(DrawHint, StaysInsideTheAreaAndKeepsWhatItCovers)
     EXPECT_EQ(b->GetCanvas()->GetPixel(x + 2, 3), 0x123456);
     EXPECT_EQ(saved->GetCanvas()->GetPixel(0, 0), kGround);
     ExpectPixels(*b, {
-        {x + 6, y + 6, kLight}, {x + 6, y + th - 2, kLight},
-        {x + tw - 1, y + th - 1, kDark}, {x + tw - 1, y + 8, kDark},
-        {x + tw - 2, y + th - 2, kFill}, {x + 7, y + 7, kFill},
-        {x + 5, y + 10, kGround}, {x + 10, y + 5, kGround}, {x + tw, y + 10, kGround},
-    });
+                         {x + 6, y + 6, kLight},
+                         {x + 6, y + th - 2, kLight},
+                         {x + tw - 1, y + th - 1, kDark},
+                         {x + tw - 1, y + 8, kDark},
+                         {x + tw - 2, y + th - 2, kFill},
+                         {x + 7, y + 7, kFill},
+                         {x + 5, y + 10, kGround},
+                         {x + 10, y + 5, kGround},
+                         {x + tw, y + 10, kGround},
+                     });
     // The text is written in the font's colour inside the box.
     int32_t inked = 0;
     for (int32_t yy = y + 9; yy < y + 9 + text.cy; ++yy)
@@ -315,11 +357,15 @@ TEST(DrawHint2, HalfTransparentYellowBoxWidenedByTheSecondText)
         // Yellow (255, 255, 96) at 128 of 255 over white and over black.
         const TColor blended = ground == kWhite ? 0xAFFFFF : 0x308080;
         ExpectPixels(*b, {
-            {x + 7, y + 7, blended}, {x + width - 2, y + height - 2, blended},
-            {x + 6, y + 6, kWhite}, {x + 6, y + height - 2, kWhite},
-            {x + 8, y + height - 1, 0x808080}, {x + width - 1, y + 8, 0x808080},
-            {x + width, y + 8, ground}, {x + 5, y + 8, ground},
-        });
+                             {x + 7, y + 7, blended},
+                             {x + width - 2, y + height - 2, blended},
+                             {x + 6, y + 6, kWhite},
+                             {x + 6, y + height - 2, kWhite},
+                             {x + 8, y + height - 1, 0x808080},
+                             {x + width - 1, y + 8, 0x808080},
+                             {x + width, y + 8, ground},
+                             {x + 5, y + 8, ground},
+                         });
     }
 }
 
@@ -364,7 +410,12 @@ TEST(DialogBackgrounds, MetalIsABellCurveWithOffsetsAndTheSameEveryTime)
 
 TEST(LogFontStyles, FollowWeightAndFlags)
 {
-    struct Case { int32_t weight; uint8_t italic, underline, strike; TFontStyles expected; };
+    struct Case
+    {
+        int32_t weight;
+        uint8_t italic, underline, strike;
+        TFontStyles expected;
+    };
     const Case cases[] = {
         {600, 0, 1, 0, {fsUnderline}},
         {700, 0, 0, 0, {fsBold}},
@@ -402,11 +453,19 @@ TEST_F(SystemQuestions, RemoteSessionFollowsTheSystem)
 
 TEST_F(SystemQuestions, PrimaryButtonIsThePhysicalRightOneWhenSwapped)
 {
-    struct Case { bool swapped; uint32_t down; bool expected; };
+    struct Case
+    {
+        bool swapped;
+        uint32_t down;
+        bool expected;
+    };
     const Case cases[] = {
-        {false, qm::kLeftButton, true},  {false, qm::kRightButton, false},
-        {true, qm::kLeftButton, false},  {true, qm::kRightButton, true},
-        {false, 0, false},               {true, qm::kMiddleButton, false},
+        {false, qm::kLeftButton, true},
+        {false, qm::kRightButton, false},
+        {true, qm::kLeftButton, false},
+        {true, qm::kRightButton, true},
+        {false, 0, false},
+        {true, qm::kMiddleButton, false},
     };
     for (const Case& c : cases) {
         qm::SetMouseButtonsSwapped(c.swapped);
@@ -414,7 +473,6 @@ TEST_F(SystemQuestions, PrimaryButtonIsThePhysicalRightOneWhenSwapped)
         EXPECT_EQ(CVIsLeftMouseButtonPressed(), c.expected) << c.swapped << " " << c.down;
     }
 }
-
 
 namespace clipboard_names {
 

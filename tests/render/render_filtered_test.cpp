@@ -39,7 +39,8 @@ void PrintTo(const OneBitCase& c, std::ostream* os)
 }
 
 class RenderFilteredOneBit : public testing::TestWithParam<OneBitCase>
-{};
+{
+};
 
 // 4 x 2 into 2 x 1. Box reduction: destination column 0 covers source columns 0..1, column 1 covers 1..3
 // (trunc(2i - 1) .. trunc(1 + 2i), clamped), both rows; each pixel is 255 * set bits div block size.
@@ -102,8 +103,8 @@ TEST(RenderFiltered, LeavesTheCallersZoomTablesAlone)
     uint8_t** rows = nullptr;
     int32_t* xlut = nullptr;
     int32_t* ylut = nullptr;
-    source->RenderToTCVBitmap(*dest, rows, xlut, ylut, nullptr, 0, 0, 2, 2, 0, 0, 4, 4, true, false, 255,
-                              rfFastLinear, false, cvlNormal);
+    source->RenderToTCVBitmap(*dest, rows, xlut, ylut, nullptr, 0, 0, 2, 2, 0, 0, 4, 4, true, false, 255, rfFastLinear,
+                              false, cvlNormal);
     EXPECT_EQ(rows, nullptr);
     EXPECT_EQ(xlut, nullptr);
     EXPECT_EQ(ylut, nullptr);

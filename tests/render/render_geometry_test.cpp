@@ -45,7 +45,7 @@ struct ClipCase
 {
     const char* what;
     int32_t dst, dstLen, src, srcLen; // the same on both axes
-    std::vector<int32_t> shown;      // source index per destination index 0..5, -1 untouched
+    std::vector<int32_t> shown;       // source index per destination index 0..5, -1 untouched
 };
 
 void PrintTo(const ClipCase& c, std::ostream* os)
@@ -54,7 +54,8 @@ void PrintTo(const ClipCase& c, std::ostream* os)
 }
 
 class RenderClipping : public testing::TestWithParam<ClipCase>
-{};
+{
+};
 
 // A 20 x 20 source into a 6 x 6 destination.
 TEST_P(RenderClipping, ShowsTheSourcePixelsTheGeometryNames)
@@ -100,7 +101,8 @@ void PrintTo(const UpdateCase& c, std::ostream* os)
 }
 
 class RenderUpdateLimits : public testing::TestWithParam<UpdateCase>
-{};
+{
+};
 
 // The 20 x 20 coordinate source drawn 1:1 from its origin; the update rectangle is inclusive.
 TEST_P(RenderUpdateLimits, DrawOnlyInsideTheUpdateRectangle)
@@ -150,8 +152,8 @@ TEST(RenderTables, KeptTablesServeTheNextPaint)
     int32_t* xlut = nullptr;
     int32_t* ylut = nullptr;
     // 3 x 3 into 6 x 6: every source pixel shows twice in each direction.
-    source->RenderToTCVBitmap(*dest, rows, xlut, ylut, nullptr, 0, 0, 6, 6, 0, 0, 3, 3, true, false, 255, rfNone,
-                              false, cvlNormal);
+    source->RenderToTCVBitmap(*dest, rows, xlut, ylut, nullptr, 0, 0, 6, 6, 0, 0, 3, 3, true, false, 255, rfNone, false,
+                              cvlNormal);
     ASSERT_NE(xlut, nullptr);
     ASSERT_NE(ylut, nullptr);
     ASSERT_NE(rows, nullptr);
@@ -172,8 +174,8 @@ TEST(RenderTables, KeptTablesServeTheNextPaint)
     auto third = MakeFilled(6, 6, kUntouched);
     for (int32_t y = 0; y < 6; ++y)
         rows[y] = third->GetScanLine(y);
-    small->RenderToTCVBitmap(*third, rows, xlut, ylut, nullptr, 0, 0, 6, 6, 0, 0, 3, 3, true, false, 255, rfNone,
-                             false, cvlNormal);
+    small->RenderToTCVBitmap(*third, rows, xlut, ylut, nullptr, 0, 0, 6, 6, 0, 0, 3, 3, true, false, 255, rfNone, false,
+                             cvlNormal);
     EXPECT_TRUE(ShowsSource(*third, {0, 0, 1, 1, -1, -1}, {0, 0, 1, 1, -1, -1}));
 
     // A damaged table naming a column past the picture in its middle draws nothing at all.
@@ -212,7 +214,8 @@ void PrintTo(const RepeatCase& c, std::ostream* os)
 }
 
 class RenderRowRepetition : public testing::TestWithParam<RepeatCase>
-{};
+{
+};
 
 TEST_P(RenderRowRepetition, CopiesWholeRowsOnlyOverASolidBackground)
 {
@@ -233,14 +236,15 @@ TEST_P(RenderRowRepetition, CopiesWholeRowsOnlyOverASolidBackground)
 }
 
 const RepeatCase kRepeatCases[] = {
-    {cv24RGB, true, true},  {cv24RGB, false, false}, {cv32RGB, true, true},
-    {cv1g, true, true},     {cv8g, true, false},     {cv48RGB, true, false},
+    {cv24RGB, true, true}, {cv24RGB, false, false}, {cv32RGB, true, true},
+    {cv1g, true, true},    {cv8g, true, false},     {cv48RGB, true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, RenderRowRepetition, testing::ValuesIn(kRepeatCases));
 
 class RenderPlaces : public BitmapTest, public testing::WithParamInterface<TPlace>
-{};
+{
+};
 
 // Rows are reached one by one through the picture, whatever layout holds them.
 TEST_P(RenderPlaces, SourceAndDestinationInAnyPlaceGiveTheSameBytes)

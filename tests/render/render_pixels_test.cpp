@@ -62,7 +62,8 @@ void PrintTo(const FormatCase& c, std::ostream* os)
 }
 
 class RenderFormats : public testing::TestWithParam<FormatCase>
-{};
+{
+};
 
 TEST_P(RenderFormats, ShowEachSourceFormatAsItsColour)
 {
@@ -81,7 +82,9 @@ const FormatCase kFormatCases[] = {
     // trunc(s * 255), clamped: 2.0 would be 510
     {"float grey", cv32f, BytesOf<float>({0.5f, 1.0f, 2.0f, -1.0f}), {Grey(127), Grey(255), Grey(255), Grey(0)}},
     {"32-bit colour: the fourth byte is ignored", cv32RGB, {1, 2, 3, 99}, {Rgb(3, 2, 1)}},
-    {"48-bit colour, red first: the high bytes", cv48RGB, BytesOf<uint16_t>({0x1234, 0xABCD, 0x00FF}),
+    {"48-bit colour, red first: the high bytes",
+     cv48RGB,
+     BytesOf<uint16_t>({0x1234, 0xABCD, 0x00FF}),
      {Rgb(0x12, 0xAB, 0x00)}},
     // stored bytes are inverted ink: red = c * k div 255 = 200 * 128 div 255
     {"CMYK", cvCMYK, {200, 100, 50, 128}, {Rgb(100, 50, 25)}},
@@ -105,7 +108,8 @@ void PrintTo(const LevelCase& c, std::ostream* os)
 }
 
 class RenderLevels : public testing::TestWithParam<LevelCase>
-{};
+{
+};
 
 TEST_P(RenderLevels, MapTheSamplesBetweenBlackAndWhite)
 {
@@ -121,7 +125,11 @@ TEST_P(RenderLevels, MapTheSamplesBetweenBlackAndWhite)
 
 const LevelCase kLevelCases[] = {
     // trunc((s - 1000) / 1000 * 255) inside 1000..2000
-    {"16 bits between 1000 and 2000", cv16g, 1000, 2000, BytesOf<uint16_t>({999, 1000, 1500, 2000, 60000}),
+    {"16 bits between 1000 and 2000",
+     cv16g,
+     1000,
+     2000,
+     BytesOf<uint16_t>({999, 1000, 1500, 2000, 60000}),
      {0, 0, 127, 255, 255}},
     {"8 bits between 50 and 100", cv8g, 50, 100, {49, 75, 200}, {0, 127, 255}},
     // b = 0, w = 1: (1 - 0) / 0.1 * 255 = 2550 would wrap to 246 as a byte
@@ -160,7 +168,8 @@ void PrintTo(const AdjustCase& c, std::ostream* os)
 }
 
 class RenderAdjust : public testing::TestWithParam<std::tuple<AdjustCase, TCVPixelFormat>>
-{};
+{
+};
 
 // c' = clamp(((c + offset - 128) * k) div 65536 + 128), k = trunc((contrast / 10 + 1) * 65536) or
 // trunc((1 - sqrt(-contrast) / 10) * 65536), the division truncating toward zero.
@@ -234,7 +243,8 @@ void PrintTo(const OpacityCase& c, std::ostream* os)
 }
 
 class RenderOpacity : public testing::TestWithParam<OpacityCase>
-{};
+{
+};
 
 // d + floor(o * (p - d) / 256) with o = min(Transparency, alpha).
 TEST_P(RenderOpacity, BlendsEachChannelByTheOpacity)
@@ -287,7 +297,8 @@ void PrintTo(const OperationCase& c, std::ostream* os)
 }
 
 class RenderOperations : public testing::TestWithParam<OperationCase>
-{};
+{
+};
 
 TEST_P(RenderOperations, BlendTheAdjustedColourIntoTheDestination)
 {

@@ -33,7 +33,8 @@ inline std::unique_ptr<TCVBitmap> MakePicture(int32_t width, int32_t height, TCV
     return b;
 }
 
-inline std::unique_ptr<TCVBitmap> MakeRGB(int32_t width, int32_t height, const std::function<TRGB(int32_t, int32_t)>& at)
+inline std::unique_ptr<TCVBitmap> MakeRGB(int32_t width, int32_t height,
+                                          const std::function<TRGB(int32_t, int32_t)>& at)
 {
     auto b = MakePicture(width, height, cv24RGB);
     for (int32_t y = 0; y < height; ++y)

@@ -70,10 +70,14 @@ TEST_F(ScriptTest, OneWrapByWidthMinusOneAndNothingBeyond)
         int32_t column, row; // -1: outside the picture
     };
     const Case cases[] = {
-        {-1, 0, 8, 0},   {10, 0, 1, 0}, {0, -1, 0, 3}, {0, 5, 0, 1},   // one step outside wraps by w-1, h-1
-        {-9, 0, 0, 0},   {18, 4, 9, 4}, {0, -4, 0, 0}, {0, 8, 0, 4},    // the ends of the range one wrap covers
-        {-10, 0, -1, 0}, {19, 0, -1, 0}, {0, -5, -1, 0}, {0, 9, -1, 0}, // one further is outside
-        {INT32_MIN, 0, -1, 0}, {INT32_MAX, 0, -1, 0}, {0, INT32_MIN, -1, 0}, {0, INT32_MAX, -1, 0},
+        {-1, 0, 8, 0},         {10, 0, 1, 0},
+        {0, -1, 0, 3},         {0, 5, 0, 1}, // one step outside wraps by w-1, h-1
+        {-9, 0, 0, 0},         {18, 4, 9, 4},
+        {0, -4, 0, 0},         {0, 8, 0, 4}, // the ends of the range one wrap covers
+        {-10, 0, -1, 0},       {19, 0, -1, 0},
+        {0, -5, -1, 0},        {0, 9, -1, 0}, // one further is outside
+        {INT32_MIN, 0, -1, 0}, {INT32_MAX, 0, -1, 0},
+        {0, INT32_MIN, -1, 0}, {0, INT32_MAX, -1, 0},
     };
     for (const Case& c : cases) {
         TRGB pixel{};

@@ -26,7 +26,8 @@ TEST_F(ScriptTest, ConversionsHoldInCompiledLoops)
         local bytes = {2, 4, 254, 0, 0, 0, 0, 0, 255, 255, 0, 255, 0, 7, 9, 0}
         local coords = {2.5, 3.5, -0.5, '3', -1, 10, 18, 0.5000001, 8.5}
         local columns = {2, 4, 0, 3, 8, 1, 9, 1, 8}
-        for round = 1, )" + std::string(kRounds) + R"( do
+        for round = 1, )" +
+          std::string(kRounds) + R"( do
           img:ResetScan()
           for k = 1, #values do
             img:SetImageBGR(1, 1, values[k], 0, values[k])
@@ -68,9 +69,8 @@ TEST_F(ScriptTest, ErrorTextsHoldInCompiledLoops)
         const std::string expected = c.text ? std::string("'") + c.text + "'"
                                             : "'GetImageBGR: the point (' .. 19 + k .. ', 0) lies outside the picture'";
         RunOk(std::string(kObjects) + "local values = {0/0, 1/0, -1/0, 2^31, -2^31 - 1, 1e300, 'x', {}, true}\n" +
-              "for round = 1, " + kRounds + " do for k = 1, #values do\n" +
-              "  local ok, e = pcall(function() " + c.call + " end)\n" +
-              "  assert(not ok and e == " + expected + ", tostring(e))\n" + "end end");
+              "for round = 1, " + kRounds + " do for k = 1, #values do\n" + "  local ok, e = pcall(function() " +
+              c.call + " end)\n" + "  assert(not ok and e == " + expected + ", tostring(e))\n" + "end end");
     }
     EXPECT_EQ(PixelAt(*FOutput, 0, 0), Pattern(0, 0)) << "no refused call wrote a pixel";
 }
@@ -83,8 +83,11 @@ TEST_F(ScriptTest, CursorAndWrapOnSmallAndGappedPicturesInCompiledLoops)
     {
         int32_t width, height;
         TLayout layout;
-    } pictures[] = {{1, 1, TLayout::Memory}, {1, 7, TLayout::Memory}, {7, 1, TLayout::File},
-                    {13, 3, TLayout::Align16}, {5, 4, TLayout::File}};
+    } pictures[] = {{1, 1, TLayout::Memory},
+                    {1, 7, TLayout::Memory},
+                    {7, 1, TLayout::File},
+                    {13, 3, TLayout::Align16},
+                    {5, 4, TLayout::File}};
     for (const auto& p : pictures) {
         FOutput = MakePicture(p.width, p.height, p.layout);
         const int64_t gap = FOutput->GetRowLen() - 3 * int64_t{p.width};
@@ -92,7 +95,8 @@ TEST_F(ScriptTest, CursorAndWrapOnSmallAndGappedPicturesInCompiledLoops)
             std::memset(FOutput->GetScanLine(row) + 3 * p.width, 0xA5, static_cast<size_t>(gap));
         RunOk(std::string(kObjects) + R"(
             local w, h = img:GetImageSize()
-            for round = 1, )" + kRounds + R"( do
+            for round = 1, )" +
+              kRounds + R"( do
               img:ResetScan()
               local n, x, y, finished = 0, 0, 0, false
               repeat
@@ -149,7 +153,8 @@ TEST_F(ScriptTest, WrappersKeptAcrossEffectsGoOnWhereTheyWere)
             inp:ScanNext()
           until img:ScanNext()
           assert(n == 31 * 7)
-        end)")) << FScripter.ErrorText;
+        end)"))
+        << FScripter.ErrorText;
     for (int32_t y = 0; y < 7; ++y)
         for (int32_t x = 0; x < 31; ++x) {
             const TRGB p = Pattern(x, y);
@@ -174,7 +179,9 @@ TEST_F(ScriptTest, BenchScriptsGiveTheResultsOfTheSameLoopInCpp)
           local b, g, r = img:GetScanBGR()
           img:SetScanBGR(255 - b, 255 - g, 255 - r)
         until img:ScanNext())",
-          [](TRGB p) { return TRGB{uint8_t(255 - p.b), uint8_t(255 - p.g), uint8_t(255 - p.r)}; });
+          [](TRGB p) {
+              return TRGB{uint8_t(255 - p.b), uint8_t(255 - p.g), uint8_t(255 - p.r)};
+          });
     check(R"(
         local w, h = img:GetImageSize()
         for y = 0, h - 1 do

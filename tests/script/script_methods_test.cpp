@@ -75,22 +75,21 @@ const ErrorCase kAddressErrors[] = {
     {"img:GetImageHSV(0, -5)", "GetImageHSV: the point (0, -5) lies outside the picture"},
     {"img:SetImageHSV(-2147483648, 2147483647, 0, 0, 0)",
      "SetImageHSV: the point (-2147483648, 2147483647) lies outside the picture"},
-    {"repeat until img:ScanNext() img:GetScanBGR()",
-     "GetScanBGR: the scan has finished; ResetScan starts it again"},
+    {"repeat until img:ScanNext() img:GetScanBGR()", "GetScanBGR: the scan has finished; ResetScan starts it again"},
     {"repeat until img:ScanNext() img:SetScanBGR(1, 2, 3)",
      "SetScanBGR: the scan has finished; ResetScan starts it again"},
     {"repeat until img:ScanNext() img:GetScanLuminance()",
      "GetScanLuminance: the scan has finished; ResetScan starts it again"},
-    {"repeat until img:ScanNext() img:GetScanHSV()",
-     "GetScanHSV: the scan has finished; ResetScan starts it again"},
+    {"repeat until img:ScanNext() img:GetScanHSV()", "GetScanHSV: the scan has finished; ResetScan starts it again"},
     {"repeat until img:ScanNext() img:SetScanHSV(1, 2, 3)",
      "SetScanHSV: the scan has finished; ResetScan starts it again"},
 };
 
 TEST_F(ScriptTest, EveryErrorTextIsTheBareText)
 {
-    for (std::span<const ErrorCase> table : {std::span<const ErrorCase>(kArgumentErrors), std::span<const ErrorCase>(kValueErrors),
-                                             std::span<const ErrorCase>(kAddressErrors)})
+    for (std::span<const ErrorCase> table :
+         {std::span<const ErrorCase>(kArgumentErrors), std::span<const ErrorCase>(kValueErrors),
+          std::span<const ErrorCase>(kAddressErrors)})
         for (const ErrorCase& c : table)
             EXPECT_EQ(RunError(std::string(kObjects) + c.call), c.text) << c.call;
     EXPECT_EQ(PixelAt(*FOutput, 0, 0), Pattern(0, 0)) << "no failed call wrote a pixel";
@@ -104,7 +103,7 @@ TEST_F(ScriptTest, IntegerArgumentsRoundHalvesToEvenAndBytesKeepTheLowBits)
         const char* values;
         TRGB stored;
     } cases[] = {
-        {"2.5, 2.7, 3.5", {2, 3, 4}},     {"-0.5, 0.49, 1.5", {0, 0, 2}}, {"256, -1, 300", {0, 255, 44}},
+        {"2.5, 2.7, 3.5", {2, 3, 4}},         {"-0.5, 0.49, 1.5", {0, 0, 2}},      {"256, -1, 300", {0, 255, 44}},
         {"'12', ' 7 ', '0x10'", {12, 7, 16}}, {"-2.5, 255.5, 511", {254, 0, 255}},
     };
     for (const auto& c : cases) {
@@ -210,7 +209,9 @@ TEST_F(ScriptTest, EffectsFromAScriptRunTheProcessingComponentsEffects)
     const EffectCase cases[] = {
         {"img:procAdjustTint(30)", [](TCorvaneProc& p) { p.AdjustTint(30); }},
         {"img:procBumpMap(5, 2, 8, 8, 20, 255, 200, 100)",
-         [](TCorvaneProc& p) { p.BumpMapping(5, 2, 8, 8, 20, TRGB{255, 200, 100}); }}, // blue, green, red
+         [](TCorvaneProc& p) {
+             p.BumpMapping(5, 2, 8, 8, 20, TRGB{255, 200, 100});
+         }}, // blue, green, red
         {"img:procLens(5, 2, 6, 4, 1.7)", [](TCorvaneProc& p) { p.Lens(5, 2, 6, 4, 1.7); }},
         {"img:procShiftChannel(2, 1, 0, 9)", [](TCorvaneProc& p) { p.ShiftChannel(2, 1, 0, 9); }},
     };

@@ -159,7 +159,8 @@ TEST_F(ScriptTest, MethodCalledWithoutItsObjectRaisesTheLibraryArgumentError)
                              "TLuaImageWrap.GetImageSize({})", "proc.ShowProgress(img)"}) {
         const std::string error = RunError(std::string(kObjects) + call);
         EXPECT_NE(error.find("bad argument #1"), std::string::npos) << call << ": " << error;
-        const char* expected = std::string(call).starts_with("proc") ? "TLuaProcessWrap expected" : "TLuaImageWrap expected";
+        const char* expected =
+            std::string(call).starts_with("proc") ? "TLuaProcessWrap expected" : "TLuaImageWrap expected";
         EXPECT_NE(error.find(expected), std::string::npos) << call << ": " << error;
     }
 }
@@ -257,7 +258,8 @@ TEST_F(ScriptTest, SameBitmapAsInputAndOutput)
         local b = inp:GetImageBGR(3, 1)
         img:procAdjustTint(0)
         img:SetImageBGR(3, 1, b + 1, 0, 0)
-        assert(inp:GetImageBGR(3, 1) == b + 1))")) << FScripter.ErrorText;
+        assert(inp:GetImageBGR(3, 1) == b + 1))"))
+        << FScripter.ErrorText;
 }
 
 } // namespace

@@ -31,7 +31,14 @@ inline std::ostream& operator<<(std::ostream& Out, const TRGB& C)
 namespace qm::test {
 
 // How a picture keeps its rows.
-enum class TLayout { Memory, File, Align8, Align16, Fragments };
+enum class TLayout
+{
+    Memory,
+    File,
+    Align8,
+    Align16,
+    Fragments
+};
 
 inline const char* LayoutName(TLayout Layout)
 {
@@ -105,8 +112,8 @@ inline void LogRunOutput(bool Failed, TCVBitmap& Input, TCVBitmap& Output)
         return;
     static std::ofstream log(path, std::ios::trunc);
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    log << (test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("?")) << ' ' << Failed
-        << ' ' << std::hex << PixelDigest(Input) << ' ' << PixelDigest(Output) << std::dec << '\n';
+    log << (test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("?")) << ' ' << Failed << ' '
+        << std::hex << PixelDigest(Input) << ' ' << PixelDigest(Output) << std::dec << '\n';
     log.flush();
 }
 

@@ -197,7 +197,7 @@ inline const RunLayout kRGB48SE{cvcmsRGB48_SE, TYPE_RGB_16_SE, Words, WordBytes}
 
 // What Little CMS makes of a run with the holder's intent and flags.
 inline std::vector<uint8_t> Reference(cmsHPROFILE from, const RunLayout& in, cmsHPROFILE to, const RunLayout& out,
-                               const std::vector<uint8_t>& run, int32_t pixels)
+                                      const std::vector<uint8_t>& run, int32_t pixels)
 {
     const LcmsTransform transform(cmsCreateTransform(from, in.Format, to, out.Format, INTENT_PERCEPTUAL,
                                                      cmsFLAGS_NOCACHE | cmsFLAGS_HIGHRESPRECALC));

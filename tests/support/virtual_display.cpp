@@ -56,8 +56,8 @@ TVirtualDisplay::TVirtualDisplay()
     }
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                                  "-noreset"};
+    std::vector<std::string> args{"Xvfb",         "-displayfd", fd,    "-screen", "0",
+                                  "1920x1080x24", "-nolisten",  "tcp", "-noreset"};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr std::array<TBrushStyle, 7> kBrushStyles{bsSolid, bsHorizontal, bsVertical, bsFDiagonal,
-                                                  bsBDiagonal, bsCross, bsDiagCross};
+constexpr std::array<TBrushStyle, 7> kBrushStyles{bsSolid,     bsHorizontal, bsVertical, bsFDiagonal,
+                                                  bsBDiagonal, bsCross,      bsDiagCross};
 
 void FillArea(TCanvas& canvas, TColor colour, TBrushStyle style, const TRect& area)
 {
@@ -97,8 +97,7 @@ void ChessboardOnCanvas(TCanvas& canvas, TColor colour, TBrushStyle style, const
         }
 }
 
-void DrawChessboard(TCanvas& canvas, TBitmap* bitmap, TColor colour, TBrushStyle style, const TRect& area,
-                    int32_t size)
+void DrawChessboard(TCanvas& canvas, TBitmap* bitmap, TColor colour, TBrushStyle style, const TRect& area, int32_t size)
 {
     if (bitmap != nullptr && style == bsSolid && bitmap->GetPixelFormat() == pf24bit)
         ChessboardInRows(*bitmap, colour, area, size);
@@ -135,9 +134,9 @@ TColor ComplementColour(TColor Colour)
 
 } // namespace qm
 
-void CVDrawBackground(TComponentState State, TCanvas& Canvas, TBitmap* Bitmap, TCVBackgroundStyle Style,
-                      TColor Color, int32_t x, int32_t y, int32_t w, int32_t h, int32_t pl, int32_t pt, int32_t pr,
-                      int32_t pb, int32_t ChessboardSize, TBrushStyle ChessboardBrushStyle, TColor GradientEndColor,
+void CVDrawBackground(TComponentState State, TCanvas& Canvas, TBitmap* Bitmap, TCVBackgroundStyle Style, TColor Color,
+                      int32_t x, int32_t y, int32_t w, int32_t h, int32_t pl, int32_t pt, int32_t pr, int32_t pb,
+                      int32_t ChessboardSize, TBrushStyle ChessboardBrushStyle, TColor GradientEndColor,
                       TPicture* WallPaper, TCVWallPaperStyle WallPaperStyle)
 {
     TCanvas& canvas = Bitmap != nullptr ? *Bitmap->GetCanvas() : Canvas;
@@ -215,8 +214,8 @@ bool CVDrawGradient(const TRect& Rect, TCanvas& Canvas, TColor Color1, TColor Co
 {
     const TColor c1 = ColorToRGB(Color1);
     const TColor c2 = ColorToRGB(Color2);
-    const int64_t n = Vertical ? static_cast<int64_t>(Rect.Bottom) - Rect.Top
-                               : static_cast<int64_t>(Rect.Right) - Rect.Left;
+    const int64_t n =
+        Vertical ? static_cast<int64_t>(Rect.Bottom) - Rect.Top : static_cast<int64_t>(Rect.Right) - Rect.Left;
     for (int64_t i = 0; i < n; ++i) {
         TColor colour = 0;
         for (int shift = 0; shift < 24; shift += 8) {

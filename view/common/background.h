@@ -43,9 +43,9 @@ inline constexpr TColor kPhotoLikeGrey = 11579568;
 // writes pixels directly), else on Canvas. State is the owning component's state: while designing, the cropped and
 // shadowed styles draw as solid. Then the wallpaper, when it has a graphic, is drawn at (0, 0), stretched into
 // (0, 0, w, h) or tiled from (0, 0). A chessboard size below 1 counts as 1.
-void CVDrawBackground(TComponentState State, TCanvas& Canvas, TBitmap* Bitmap, TCVBackgroundStyle Style,
-                      TColor Color, int32_t x, int32_t y, int32_t w, int32_t h, int32_t pl, int32_t pt, int32_t pr,
-                      int32_t pb, int32_t ChessboardSize, TBrushStyle ChessboardBrushStyle, TColor GradientEndColor,
+void CVDrawBackground(TComponentState State, TCanvas& Canvas, TBitmap* Bitmap, TCVBackgroundStyle Style, TColor Color,
+                      int32_t x, int32_t y, int32_t w, int32_t h, int32_t pl, int32_t pt, int32_t pr, int32_t pb,
+                      int32_t ChessboardSize, TBrushStyle ChessboardBrushStyle, TColor GradientEndColor,
                       TPicture* WallPaper, TCVWallPaperStyle WallPaperStyle);
 
 // Fills Rect with a linear gradient from Color1 (top or left) to Color2 (bottom or right), system colours resolved.

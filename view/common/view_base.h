@@ -46,7 +46,11 @@ public:
     bool HasParentWindow() override;
     bool PostViewMessage(uint32_t Msg, uintptr_t WParam, intptr_t LParam) override;
     // A view of many pictures has no resolution of its own to take.
-    void SetViewerDPI(int32_t DpiX, int32_t DpiY) override { (void)DpiX; (void)DpiY; }
+    void SetViewerDPI(int32_t DpiX, int32_t DpiY) override
+    {
+        (void)DpiX;
+        (void)DpiY;
+    }
     bool IsMultiView() override { return false; }
 
     TBitmap* GetFBitmap() override { return nullptr; }

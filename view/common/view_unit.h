@@ -14,12 +14,12 @@ struct TViewUnitValues
     bool RemoteSession = false;
     int32_t ScreenPixelsPerInchX = 0;
     int32_t ScreenPixelsPerInchY = 0;
-    int32_t EdgeX = 0;           // SM_CXEDGE
-    int32_t EdgeY = 0;           // SM_CYEDGE
-    int32_t BorderX = 0;         // SM_CXBORDER
-    int32_t BorderY = 0;         // SM_CYBORDER
-    int32_t HScrollHeight = 0;   // SM_CYHSCROLL
-    int32_t VScrollWidth = 0;    // SM_CXVSCROLL
+    int32_t EdgeX = 0;         // SM_CXEDGE
+    int32_t EdgeY = 0;         // SM_CYEDGE
+    int32_t BorderX = 0;       // SM_CXBORDER
+    int32_t BorderY = 0;       // SM_CYBORDER
+    int32_t HScrollHeight = 0; // SM_CYHSCROLL
+    int32_t VScrollWidth = 0;  // SM_CXVSCROLL
     // The smallest zoom at which the pixel grid is drawn.
     int32_t GridMinZoom = 0;
     // Whether the gradient fill was loaded (never here: it needs no library).

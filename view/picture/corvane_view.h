@@ -7,6 +7,7 @@
 #include "core/base/defs.h"
 #include "core/base/scroll_params.h"
 #include "core/bitmap/bitmap.h"
+#include "core/bitmap/layer.h"
 #include "core/bitmap/mask.h"
 #include "io/corvane_io.h"
 #include "io/io_view_link.h"
@@ -15,16 +16,15 @@
 #include "platform/gfx/palette.h"
 #include "platform/ui/picture.h"
 #include "platform/ui/timer.h"
-#include "processing/geometry/interpolating_rotator.h"
 #include "processing/component/undo.h"
 #include "processing/component/view_services.h"
+#include "processing/geometry/interpolating_rotator.h"
 #include "view/common/background.h"
+#include "view/common/view_base.h"
 #include "view/picture/coord_tables.h"
 #include "view/picture/cursors.h"
-#include "core/bitmap/layer.h"
 #include "view/picture/selection.h"
 #include "view/transitions/transition_engine.h"
-#include "view/common/view_base.h"
 
 #include <array>
 #include <cstdint>
@@ -52,19 +52,45 @@ enum TCVMouseInteractItems : uint8_t
 using TCVMouseInteract = TSet<TCVMouseInteractItems, 16>;
 
 // Layer events, in the order their numbers say.
-enum TCVLayerEvent : uint8_t { cvlSelected, cvlMoved, cvlResized, cvlMoving, cvlResizing, cvlRotating, cvlRotated };
+enum TCVLayerEvent : uint8_t
+{
+    cvlSelected,
+    cvlMoved,
+    cvlResized,
+    cvlMoving,
+    cvlResizing,
+    cvlRotating,
+    cvlRotated
+};
 // Layer grips are squares or circles.
-enum TCVGripShape : uint8_t { cvgsBox, cvgsCircle };
+enum TCVGripShape : uint8_t
+{
+    cvgsBox,
+    cvgsCircle
+};
 
 using TCVLayerNotify = std::function<void(TObject* Sender, int32_t Layer, TCVLayerEvent Event)>;
 using TCVDrawLayerBoxEvent = std::function<void(TObject* Sender, TBitmap* ABitmap, int32_t Layer)>;
-using TCVDrawLayerGrip = std::function<void(TObject* Sender, TBitmap* ABitmap, int32_t Layer, int32_t Grip, TRect Rect)>;
+using TCVDrawLayerGrip =
+    std::function<void(TObject* Sender, TBitmap* ABitmap, int32_t Layer, int32_t Grip, TRect Rect)>;
 
 // How layer content outside the picture is shown.
-enum TCVSoftCropMode : uint8_t { cvsfNone, cvsfAlphaBlend, cvsfGrid, cvsfAdd };
+enum TCVSoftCropMode : uint8_t
+{
+    cvsfNone,
+    cvsfAlphaBlend,
+    cvsfGrid,
+    cvsfAdd
+};
 
 // How the back buffer reaches the window: a plain copy, a halftoning copy of the same size, or DrawDib.
-enum TCVScreenCopy : uint8_t { cvscNone, cvscBitBlt, cvscHalftone, cvscDrawDib };
+enum TCVScreenCopy : uint8_t
+{
+    cvscNone,
+    cvscBitBlt,
+    cvscHalftone,
+    cvscDrawDib
+};
 
 class TCVPostFramesTarget;
 class TCorvaneProc;
@@ -389,7 +415,8 @@ public:
     void DisplayImageRect(const TRect& Rect);
     // The smallest rectangle with the client's proportions that holds Rect clipped to the picture, centred on it.
     TRect AdjustRectToAspectRatio(const TRect& Rect);
-    // Transitions: capture the view's look, change the picture, then play the change (view/picture/view_transitions.cpp).
+    // Transitions: capture the view's look, change the picture, then play the change
+    // (view/picture/view_transitions.cpp).
     void PrepareTransition();
     // A duration of 0 or less plays for 1 ms.
     void RunTransition(TCVTransitionType Transition, int32_t Duration);
@@ -468,8 +495,8 @@ public:
     int32_t QuantizeViewX(int32_t V);
     int32_t QuantizeViewY(int32_t V);
     // Syncs the layers and the paint coordinates; the drawn rectangle on screen and the source in picture pixels.
-    void GetRenderRectangles(int32_t& XDst, int32_t& YDst, int32_t& DXDst, int32_t& DYDst, int32_t& XSrc,
-                             int32_t& YSrc, int32_t& DXSrc, int32_t& DYSrc);
+    void GetRenderRectangles(int32_t& XDst, int32_t& YDst, int32_t& DXDst, int32_t& DYDst, int32_t& XSrc, int32_t& YSrc,
+                             int32_t& DXSrc, int32_t& DYSrc);
     // Client to picture and back.
     int32_t XScr2Bmp(int32_t X) override;
     int32_t YScr2Bmp(int32_t Y) override;
@@ -557,8 +584,8 @@ public:
     // (cvsoMarkOuter).
     void PaintSelection(TBitmap& Bitmap);
     int32_t GetOutlinePhase() const { return FOutlinePhase; }
-    void SetSelectionGripStyle(TColor PenColor, TColor BrushColor, TBrushStyle BrushStyle, int32_t Size,
-                               bool SideGrips, TCVGripShape Shape);
+    void SetSelectionGripStyle(TColor PenColor, TColor BrushColor, TBrushStyle BrushStyle, int32_t Size, bool SideGrips,
+                               TCVGripShape Shape);
     TColor GetSelectionGripPenColor() const { return FSelectionGripPenColor; }
     TColor GetSelectionGripBrushColor() const { return FSelectionGripBrushColor; }
     TBrushStyle GetSelectionGripBrushStyle() const { return FSelectionGripBrushStyle; }

@@ -64,7 +64,8 @@ public:
         const double angle = std::atan2(y1 - y0, x1 - x0);
         for (const double side : {2.5, -2.5}) {
             const double a = angle + side;
-            Line(x1, y1, x1 + static_cast<int>(std::lround(4 * std::cos(a))), y1 + static_cast<int>(std::lround(4 * std::sin(a))));
+            Line(x1, y1, x1 + static_cast<int>(std::lround(4 * std::cos(a))),
+                 y1 + static_cast<int>(std::lround(4 * std::sin(a))));
         }
     }
 
@@ -144,16 +145,32 @@ void Magnifier(TCursorArt& art)
 void GripCursor(TCursorArt& art, int index)
 {
     switch (index % 4) {
-    case 0: art.DoubleArrow(6, 6, 25, 25); break;
-    case 1: art.DoubleArrow(25, 6, 6, 25); break;
-    case 2: art.DoubleArrow(4, 15, 27, 15); break;
-    default: art.DoubleArrow(15, 4, 15, 27); break;
+    case 0:
+        art.DoubleArrow(6, 6, 25, 25);
+        break;
+    case 1:
+        art.DoubleArrow(25, 6, 6, 25);
+        break;
+    case 2:
+        art.DoubleArrow(4, 15, 27, 15);
+        break;
+    default:
+        art.DoubleArrow(15, 4, 15, 27);
+        break;
     }
     switch (index / 4) {
-    case 1: art.Box(23, 2, 29, 8); break;
-    case 2: art.Circle(26, 5, 3); break;
-    case 3: art.Box(25, 4, 27, 6); art.Dot(26, 5); break;
-    default: break;
+    case 1:
+        art.Box(23, 2, 29, 8);
+        break;
+    case 2:
+        art.Circle(26, 5, 3);
+        break;
+    case 3:
+        art.Box(25, 4, 27, 6);
+        art.Dot(26, 5);
+        break;
+    default:
+        break;
     }
 }
 
@@ -166,7 +183,8 @@ void RotationCursor(TCursorArt& art, int corner)
     const int ex = 15 + static_cast<int>(std::lround(10 * std::cos(end)));
     const int ey = 15 - static_cast<int>(std::lround(10 * std::sin(end)));
     const double tangent = (from + 160 + 90) * 3.14159265358979323846 / 180.0;
-    art.Arrow(ex - static_cast<int>(std::lround(3 * std::cos(tangent))), ey + static_cast<int>(std::lround(3 * std::sin(tangent))), ex, ey);
+    art.Arrow(ex - static_cast<int>(std::lround(3 * std::cos(tangent))),
+              ey + static_cast<int>(std::lround(3 * std::sin(tangent))), ex, ey);
     art.Plus(15, 15);
 }
 
@@ -182,25 +200,81 @@ const std::vector<TCursorPictureMaker>& Pictures()
 {
     static const std::vector<TCursorPictureMaker> pictures = [] {
         std::vector<TCursorPictureMaker> p{
-            {"ZOOMMENO", 11, 11, [](TCursorArt& a) { Magnifier(a); a.Minus(11, 11); }},
-            {"ZOOMPIU", 11, 11, [](TCursorArt& a) { Magnifier(a); a.Plus(11, 11); }},
+            {"ZOOMMENO", 11, 11,
+             [](TCursorArt& a) {
+                 Magnifier(a);
+                 a.Minus(11, 11);
+             }},
+            {"ZOOMPIU", 11, 11,
+             [](TCursorArt& a) {
+                 Magnifier(a);
+                 a.Plus(11, 11);
+             }},
             {"CROCE", 15, 15, [](TCursorArt& a) { CrossHair(a, 0); }},
-            {"GOMMA", 6, 26, [](TCursorArt& a) { a.Line(3, 22, 13, 12); a.Line(13, 12, 21, 20); a.Line(21, 20, 11, 30);
-                                                 a.Line(11, 30, 3, 22); a.Line(8, 17, 16, 25); }},
-            {"MANO", 15, 15, [](TCursorArt& a) { a.Box(8, 14, 24, 28); for (int f = 0; f < 4; ++f) a.Box(8 + 4 * f, 4 + (f % 3), 11 + 4 * f, 14); }},
-            {"PENNA", 2, 29, [](TCursorArt& a) { a.Line(2, 29, 6, 21); a.Line(2, 29, 10, 25); a.Line(6, 21, 24, 3); a.Line(10, 25, 28, 7); a.Line(24, 3, 28, 7); }},
-            {"CROCE1", 15, 15, [](TCursorArt& a) { CrossHair(a, 3); a.Dot(15, 15); }},
+            {"GOMMA", 6, 26,
+             [](TCursorArt& a) {
+                 a.Line(3, 22, 13, 12);
+                 a.Line(13, 12, 21, 20);
+                 a.Line(21, 20, 11, 30);
+                 a.Line(11, 30, 3, 22);
+                 a.Line(8, 17, 16, 25);
+             }},
+            {"MANO", 15, 15,
+             [](TCursorArt& a) {
+                 a.Box(8, 14, 24, 28);
+                 for (int f = 0; f < 4; ++f)
+                     a.Box(8 + 4 * f, 4 + (f % 3), 11 + 4 * f, 14);
+             }},
+            {"PENNA", 2, 29,
+             [](TCursorArt& a) {
+                 a.Line(2, 29, 6, 21);
+                 a.Line(2, 29, 10, 25);
+                 a.Line(6, 21, 24, 3);
+                 a.Line(10, 25, 28, 7);
+                 a.Line(24, 3, 28, 7);
+             }},
+            {"CROCE1", 15, 15,
+             [](TCursorArt& a) {
+                 CrossHair(a, 3);
+                 a.Dot(15, 15);
+             }},
             {"CROCE3", 15, 15, [](TCursorArt& a) { CrossHair(a, 2); }},
             {"MOVE2", 15, 15, [](TCursorArt& a) { a.DoubleArrow(25, 6, 6, 25); }},
             {"MOVEY", 15, 15, [](TCursorArt& a) { a.DoubleArrow(15, 3, 15, 28); }},
             {"MOVE1", 15, 15, [](TCursorArt& a) { a.DoubleArrow(6, 6, 25, 25); }},
             {"MOVEX", 15, 15, [](TCursorArt& a) { a.DoubleArrow(3, 15, 28, 15); }},
-            {"MOVE", 15, 15, [](TCursorArt& a) { a.DoubleArrow(15, 3, 15, 28); a.DoubleArrow(3, 15, 28, 15); }},
-            {"CROCE3+", 15, 15, [](TCursorArt& a) { CrossHair(a, 2); a.Plus(24, 24); }},
-            {"CROCE3-", 15, 15, [](TCursorArt& a) { CrossHair(a, 2); a.Minus(24, 24); }},
-            {"CROCE2", 15, 15, [](TCursorArt& a) { CrossHair(a, 4); a.Box(13, 13, 17, 17); }},
-            {"CROCE2+", 15, 15, [](TCursorArt& a) { CrossHair(a, 4); a.Box(13, 13, 17, 17); a.Plus(24, 24); }},
-            {"CROCE2-", 15, 15, [](TCursorArt& a) { CrossHair(a, 4); a.Box(13, 13, 17, 17); a.Minus(24, 24); }},
+            {"MOVE", 15, 15,
+             [](TCursorArt& a) {
+                 a.DoubleArrow(15, 3, 15, 28);
+                 a.DoubleArrow(3, 15, 28, 15);
+             }},
+            {"CROCE3+", 15, 15,
+             [](TCursorArt& a) {
+                 CrossHair(a, 2);
+                 a.Plus(24, 24);
+             }},
+            {"CROCE3-", 15, 15,
+             [](TCursorArt& a) {
+                 CrossHair(a, 2);
+                 a.Minus(24, 24);
+             }},
+            {"CROCE2", 15, 15,
+             [](TCursorArt& a) {
+                 CrossHair(a, 4);
+                 a.Box(13, 13, 17, 17);
+             }},
+            {"CROCE2+", 15, 15,
+             [](TCursorArt& a) {
+                 CrossHair(a, 4);
+                 a.Box(13, 13, 17, 17);
+                 a.Plus(24, 24);
+             }},
+            {"CROCE2-", 15, 15,
+             [](TCursorArt& a) {
+                 CrossHair(a, 4);
+                 a.Box(13, 13, 17, 17);
+                 a.Minus(24, 24);
+             }},
         };
         const std::array<std::string_view, 13> numbered{"1795", "1796", "1797", "1798", "1799", "1800", "1801",
                                                         "1802", "1803", "1805", "1806", "1807", "1808"};
@@ -231,5 +305,6 @@ HCURSOR CVLoadCursor(std::string_view Name)
 void CVLoadViewCursors()
 {
     for (int32_t i = 0; i < kViewCursorCount; ++i)
-        Screen()->SetCursors(static_cast<TCursor>(kFirstViewCursor + i), CVLoadCursor(CVCursorNames[static_cast<size_t>(i)]));
+        Screen()->SetCursors(static_cast<TCursor>(kFirstViewCursor + i),
+                             CVLoadCursor(CVCursorNames[static_cast<size_t>(i)]));
 }

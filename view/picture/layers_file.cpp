@@ -64,7 +64,8 @@ std::unique_ptr<TCVBitmap> ReadDeflatedImage(TStream& Stream, int64_t Offset)
 
 } // namespace
 
-// Writing --------------------------------------------------------------------------------------------------------------
+// Writing
+// --------------------------------------------------------------------------------------------------------------
 
 void TCorvaneView::LayersSaveToFile(const std::string& FileName, int32_t Compression)
 {
@@ -124,7 +125,8 @@ void TCorvaneView::LayersSaveToStream(TStream* Stream, int32_t Compression)
     }
 }
 
-// Reading --------------------------------------------------------------------------------------------------------------
+// Reading
+// --------------------------------------------------------------------------------------------------------------
 
 bool TCorvaneView::LayersLoadFromFile(const std::string& FileName)
 {

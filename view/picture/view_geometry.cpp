@@ -470,7 +470,8 @@ void TCorvaneView::SetScrollBarPositions()
 
 void TCorvaneView::CenterImage()
 {
-    SetViewXY(Trunc((FPictureWidth * FFX - GetClientWidth()) / 2), Trunc((FPictureHeight * FFY - GetClientHeight()) / 2));
+    SetViewXY(Trunc((FPictureWidth * FFX - GetClientWidth()) / 2),
+              Trunc((FPictureHeight * FFY - GetClientHeight()) / 2));
 }
 
 void TCorvaneView::ViewChange(int32_t Change)

@@ -49,9 +49,7 @@ void TCorvaneView::CalcLayerGripCoords(int32_t Index, std::array<TRect, 9>& Rect
         const auto& c = layer.Corners; // top-left, top-right, bottom-right, bottom-left
         for (size_t i = 0; i < 4; ++i)
             Rects[i] = GripAround(c[i].X, c[i].Y, g);
-        const auto mid = [&](size_t a, size_t b) {
-            return GripAround(Half(c[a].X, c[b].X), Half(c[a].Y, c[b].Y), g);
-        };
+        const auto mid = [&](size_t a, size_t b) { return GripAround(Half(c[a].X, c[b].X), Half(c[a].Y, c[b].Y), g); };
         Rects[4] = mid(0, 3);
         Rects[5] = mid(1, 2);
         Rects[6] = mid(0, 1);

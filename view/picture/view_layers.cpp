@@ -62,8 +62,8 @@ void TCorvaneView::TakeLayerBitmap(int32_t Index)
     FPendingBitmap.reset();
     FPendingWrapped.reset();
     FCVBitmap = layer.Bitmap;
-    FBitmap = layer.Bitmap != nullptr && layer.Bitmap->GetLocation() == cvTBitmap ? layer.Bitmap->GetVclBitmap()
-                                                                                    : nullptr;
+    FBitmap =
+        layer.Bitmap != nullptr && layer.Bitmap->GetLocation() == cvTBitmap ? layer.Bitmap->GetVclBitmap() : nullptr;
 }
 
 void TCorvaneView::SetLayersCurrent(int32_t Index)

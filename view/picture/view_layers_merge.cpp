@@ -107,8 +107,8 @@ void TCorvaneView::LayersDrawTo(TCVBitmap& Dest)
             V.FFixedPaintGeometry = false;
             V.CreateCoordConvLUT();
         }
-    } saved{*this,    FZoomX,   FZoomY,   FFX,    FFY,      FIX,      FIY,      FViewX, FViewY, FExtentW,
-            FExtentH, FDrawnW,  FDrawnH,  FOffsetX, FOffsetY, FSX,    FSY,      FSW,      FSH,      FDDW,   FDDH};
+    } saved{*this,   FZoomX,  FZoomY,   FFX,      FFY, FIX, FIY, FViewX, FViewY, FExtentW, FExtentH,
+            FDrawnW, FDrawnH, FOffsetX, FOffsetY, FSX, FSY, FSW, FSH,    FDDW,   FDDH};
     FZoomX = FZoomY = 100;
     FFX = FFY = FIX = FIY = 1;
     FViewX = FViewY = 0;

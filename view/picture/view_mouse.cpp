@@ -22,10 +22,10 @@ namespace {
 // The zooms a click steps through below 100 %.
 constexpr std::array<double, 8> kZoomSteps{2, 5, 10, 25, 33, 50, 75, 100};
 
-constexpr TCursor kGripCursorDiagonal = 1786; // top-left and bottom-right grips
-constexpr TCursor kGripCursorVertical = 1787; // top and bottom grips
+constexpr TCursor kGripCursorDiagonal = 1786;     // top-left and bottom-right grips
+constexpr TCursor kGripCursorVertical = 1787;     // top and bottom grips
 constexpr TCursor kGripCursorAntiDiagonal = 1788; // top-right and bottom-left grips
-constexpr TCursor kGripCursorHorizontal = 1789; // left and right grips
+constexpr TCursor kGripCursorHorizontal = 1789;   // left and right grips
 constexpr TCursor kMoveCursor = 1790;
 constexpr TCursor kHandCursor = 1782;
 
@@ -137,8 +137,7 @@ TPoint TCorvaneView::SnapToLastPoint(TPoint P)
     if (polygon.Points.empty() || TCVAnimPolygon::IsBreak(polygon.Points.back()))
         return P;
     const TCVLayer& layer = *GetCurrentLayer();
-    _CastPolySelCC(layer.ConvXBmp2Scr(polygon.Points.back().X), layer.ConvYBmp2Scr(polygon.Points.back().Y), P.X,
-                   P.Y);
+    _CastPolySelCC(layer.ConvXBmp2Scr(polygon.Points.back().X), layer.ConvYBmp2Scr(polygon.Points.back().Y), P.X, P.Y);
     return P;
 }
 
@@ -146,14 +145,23 @@ void TCorvaneView::ShowGripCursor(int32_t Grip)
 {
     switch (Grip) {
     case cvTopLeft:
-    case cvBottomRight: SetTempCursor(kGripCursorDiagonal); break;
+    case cvBottomRight:
+        SetTempCursor(kGripCursorDiagonal);
+        break;
     case cvTopRight:
-    case cvBottomLeft: SetTempCursor(kGripCursorAntiDiagonal); break;
+    case cvBottomLeft:
+        SetTempCursor(kGripCursorAntiDiagonal);
+        break;
     case cvLeftSide:
-    case cvRightSide: SetTempCursor(kGripCursorHorizontal); break;
+    case cvRightSide:
+        SetTempCursor(kGripCursorHorizontal);
+        break;
     case cvTopSide:
-    case cvBottomSide: SetTempCursor(kGripCursorVertical); break;
-    default: break;
+    case cvBottomSide:
+        SetTempCursor(kGripCursorVertical);
+        break;
+    default:
+        break;
     }
 }
 
@@ -220,8 +228,7 @@ int32_t TCorvaneView::GetMovingGrip(int32_t X, int32_t Y, TShiftState Shift)
     const TCVSelectionInteraction& st = FInteraction;
     if (Shift.Contains(ssShift) || FSelectionMask.IsEmpty() || st.RectDrag || st.PolygonOpen || st.CircleDrag)
         return -1;
-    return FSelectionMask.IsPointInside(ConvXScr2Bmp(X), ConvYScr2Bmp(Y)) &&
-                   FSelectionOptions.Contains(cvsoMoveable)
+    return FSelectionMask.IsPointInside(ConvXScr2Bmp(X), ConvYScr2Bmp(Y)) && FSelectionOptions.Contains(cvsoMoveable)
                ? 0
                : -1;
 }
@@ -389,8 +396,8 @@ void TCorvaneView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     FMouse.OriginX = FViewX;
     FMouse.OriginY = FViewY;
     FMouse.CountAtPress = SelPolygon().PointCount();
-    const bool selection = Button == mbLeft && (HasAnySelectionMode(FMouseInteract) ||
-                                                FMouseInteract.Contains(miSelectZoom));
+    const bool selection =
+        Button == mbLeft && (HasAnySelectionMode(FMouseInteract) || FMouseInteract.Contains(miSelectZoom));
     if (selection)
         PressSelection(Shift, X, Y);
     else if ((Button == mbLeft || (Button == mbRight && FSelectionOptions.Contains(cvsoRightButtonSelectLayers))) &&
@@ -613,7 +620,8 @@ void TCorvaneView::ZoomClick(TMouseButton Button, int32_t X, int32_t Y)
         if (zoom >= 100) {
             zoomTo = zoom + 100;
         } else {
-            const auto* next = std::find_if(kZoomSteps.begin(), kZoomSteps.end(), [zoom](double s) { return s > zoom; });
+            const auto* next =
+                std::find_if(kZoomSteps.begin(), kZoomSteps.end(), [zoom](double s) { return s > zoom; });
             zoomTo = *next; // 100 is always greater here
         }
         DoZoomIn(zoomTo);

@@ -34,7 +34,8 @@ TPoint TCorvaneView::LayerRotationCentre()
     std::array<TRect, 9> rects;
     CalcLayerGripCoords(GetLayersCurrent(), rects);
     const TRect& r = rects[8];
-    return {static_cast<int32_t>((int64_t{r.Left} + r.Right) / 2), static_cast<int32_t>((int64_t{r.Top} + r.Bottom) / 2)};
+    return {static_cast<int32_t>((int64_t{r.Left} + r.Right) / 2),
+            static_cast<int32_t>((int64_t{r.Top} + r.Bottom) / 2)};
 }
 
 void TCorvaneView::TakeLayerUndo(TCVUndoSource Source)
@@ -97,8 +98,7 @@ void TCorvaneView::HoverLayers(int32_t X, int32_t Y)
     }
     if (!FMouseInteract.Contains(miResizeLayers) && !FMouseInteract.Contains(miMoveLayers))
         return;
-    const int32_t grip =
-        FMouseInteract.Contains(miResizeLayers) && !current.Locked ? FindLayerGrip(X, Y) : 0;
+    const int32_t grip = FMouseInteract.Contains(miResizeLayers) && !current.Locked ? FindLayerGrip(X, Y) : 0;
     if (grip == cvRotationCenter)
         return;
     if (grip != 0) {
@@ -252,8 +252,8 @@ void TCorvaneView::MouseResizeLayer(int32_t X, int32_t Y, bool KeepAspect)
     case cvTopLeft:
     case cvBottomLeft:
     case cvLeftSide: {
-        const int32_t width = grip == cvLeftSide ? atLeastOne(int64_t{w0} + hx - fx)
-                                                 : atLeastOne(int64_t{layer.PosX} + w0 - fx);
+        const int32_t width =
+            grip == cvLeftSide ? atLeastOne(int64_t{w0} + hx - fx) : atLeastOne(int64_t{layer.PosX} + w0 - fx);
         layer.Width = width;
         if (width > 1)
             layer.PosX = grip == cvLeftSide ? layer.PosX + fx - hx : fx;

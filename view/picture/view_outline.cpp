@@ -50,8 +50,8 @@ void TCorvaneView::AniPolyFunc(TObject* Sender, bool HonourCanvasLock)
     if (!HasParentWindow() || !FVisibleSelection)
         return;
     const TCVSelectionInteraction& st = FInteraction;
-    const bool steps = dynamic_cast<TTimer*>(Sender) != nullptr && !st.RectDrag && !st.PolygonOpen &&
-                       !st.GripDrag && st.Moving == -1 && !st.CircleDrag;
+    const bool steps = dynamic_cast<TTimer*>(Sender) != nullptr && !st.RectDrag && !st.PolygonOpen && !st.GripDrag &&
+                       st.Moving == -1 && !st.CircleDrag;
     bool animated = false;
     for (size_t i = 0; i < FPolygons.size(); ++i) {
         TCVAnimPolygon& polygon = FPolygons[i];

@@ -277,8 +277,8 @@ void TCorvaneView::PaintToEx(TCVBitmap& Target, uint8_t** ScanLine, const TRect*
             continue;
         const TLayerMaskScope mask(*this, i);
         if (first && DrawBackground) {
-            const bool opaque = !FEnableAlphaChannel || !bitmap->GetHasAlphaChannel() ||
-                                bitmap->GetAlphaChannel()->GetFull();
+            const bool opaque =
+                !FEnableAlphaChannel || !bitmap->GetHasAlphaChannel() || bitmap->GetAlphaChannel()->GetFull();
             const bool covers = FOffsetX <= 0 && FOffsetY <= 0 && FDDW >= Target.GetWidth() &&
                                 FDDH >= Target.GetHeight() && opaque && layer.Transparency == 255;
             if (!covers)
@@ -307,8 +307,7 @@ void TCorvaneView::PaintToEx(TCVBitmap& Target, uint8_t** ScanLine, const TRect*
     }
 }
 
-void TCorvaneView::DrawLayer(TCVLayer& Layer, bool First, TCVBitmap& Target, uint8_t** ScanLine,
-                             const TRect* UpdRect)
+void TCorvaneView::DrawLayer(TCVLayer& Layer, bool First, TCVBitmap& Target, uint8_t** ScanLine, const TRect* UpdRect)
 {
     TResampleFilter filter = rfNone;
     if (FFilterDelay < 1 && (Layer.Width != 0 || Layer.Height != 0 || FZoomX != 100 || FZoomY != 100))
@@ -337,8 +336,8 @@ void TCorvaneView::DrawBackgroundTo(TCVBitmap& Target, const TRect* UpdRect)
         if (OnDrawBackground)
             OnDrawBackground(this, &canvas, ClientRectOf(tw, th), handled);
         if (!handled)
-            CVDrawBackground(GetComponentState(), canvas, on.GetVclBitmap(), FBackgroundStyle, GetBackground(), 0, 0, tw,
-                             th, FOffsetX, FOffsetY, FOffsetX + FDDW, FOffsetY + FDDH, FChessboardSize,
+            CVDrawBackground(GetComponentState(), canvas, on.GetVclBitmap(), FBackgroundStyle, GetBackground(), 0, 0,
+                             tw, th, FOffsetX, FOffsetY, FOffsetX + FDDW, FOffsetY + FDDH, FChessboardSize,
                              FChessboardBrushStyle, FGradientEndColor, FWallPaper.get(), FWallPaperStyle);
     };
     if (CoversWhole(UpdRect, tw, th)) {
@@ -357,7 +356,8 @@ void TCorvaneView::DrawBackgroundTo(TCVBitmap& Target, const TRect* UpdRect)
     const int32_t y1 = std::clamp(UpdRect->Top, 0, th);
     const int32_t y2 = std::clamp(UpdRect->Bottom + 1, 0, th);
     for (int32_t y = y1; y < y2 && x1 < x2; ++y)
-        std::memcpy(Target.GetScanLine(y) + 3 * x1, scratch.GetScanLine(y) + 3 * x1, static_cast<size_t>(3 * (x2 - x1)));
+        std::memcpy(Target.GetScanLine(y) + 3 * x1, scratch.GetScanLine(y) + 3 * x1,
+                    static_cast<size_t>(3 * (x2 - x1)));
 }
 
 void TCorvaneView::ApplySoftCrop(TCVBitmap& Target)

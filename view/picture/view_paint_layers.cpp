@@ -74,8 +74,9 @@ TCorvaneView::TLayerMaskScope::TLayerMaskScope(TCorvaneView& View, int32_t Index
         const uint8_t* ownRow = own != nullptr ? own->GetScanLine(y) : nullptr;
         uint8_t* out = combined->GetScanLine(y);
         const int64_t my0 = MaskIndex(y, lh, bh, layer.PosY, my, ky);
-        const uint8_t* maskRow =
-            mask != nullptr && my0 >= 0 && my0 < grey.GetHeight() ? grey.GetScanLine(static_cast<int32_t>(my0)) : nullptr;
+        const uint8_t* maskRow = mask != nullptr && my0 >= 0 && my0 < grey.GetHeight()
+                                     ? grey.GetScanLine(static_cast<int32_t>(my0))
+                                     : nullptr;
         const int64_t py = PictureCoord(y, lh, bh, layer.PosY);
         for (int32_t x = 0; x < bw; ++x) {
             uint8_t value = 255;

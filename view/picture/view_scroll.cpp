@@ -25,12 +25,24 @@ bool ScrollKind(int32_t Code, bool Tracking, int32_t& Kind, bool& UsesThumb)
 {
     UsesThumb = false;
     switch (Code) {
-    case SB_LINEUP: Kind = 4; return true;
-    case SB_LINEDOWN: Kind = 3; return true;
-    case SB_PAGEUP: Kind = 6; return true;
-    case SB_PAGEDOWN: Kind = 5; return true;
-    case SB_TOP: Kind = 2; return true;
-    case SB_BOTTOM: Kind = 1; return true;
+    case SB_LINEUP:
+        Kind = 4;
+        return true;
+    case SB_LINEDOWN:
+        Kind = 3;
+        return true;
+    case SB_PAGEUP:
+        Kind = 6;
+        return true;
+    case SB_PAGEDOWN:
+        Kind = 5;
+        return true;
+    case SB_TOP:
+        Kind = 2;
+        return true;
+    case SB_BOTTOM:
+        Kind = 1;
+        return true;
     case SB_THUMBTRACK:
         if (!Tracking)
             return false;
@@ -59,13 +71,20 @@ int32_t ScrolledOrigin(int32_t Kind, int32_t Position, int32_t View, int32_t Max
     const int64_t line = Params.LineStep == -1 ? step : step * Params.LineStep;
     const int64_t page = Params.PageStep == -1 ? Client : step * Params.PageStep;
     switch (Kind) {
-    case 0: return Position;
-    case 1: return Max;
-    case 3: return Moved(View, line);
-    case 4: return Moved(View, -line);
-    case 5: return Moved(View, page);
-    case 6: return Moved(View, -page);
-    default: return 0;
+    case 0:
+        return Position;
+    case 1:
+        return Max;
+    case 3:
+        return Moved(View, line);
+    case 4:
+        return Moved(View, -line);
+    case 5:
+        return Moved(View, page);
+    case 6:
+        return Moved(View, -page);
+    default:
+        return 0;
     }
 }
 
@@ -234,7 +253,8 @@ void TCorvaneView::SmoothScrollStep(TObject* Sender)
     const int32_t a = FViewX;
     const int32_t b = FViewY;
     const double divisor = FSmoothScrollValue;
-    SetViewXY(qm::RoundToInt32(a - (a - FSmoothTargetX) / divisor), qm::RoundToInt32(b - (b - FSmoothTargetY) / divisor));
+    SetViewXY(qm::RoundToInt32(a - (a - FSmoothTargetX) / divisor),
+              qm::RoundToInt32(b - (b - FSmoothTargetY) / divisor));
     if ((FViewX == a && FViewY == b) || GetAsyncKeyState(VK_LBUTTON) < 0)
         FreeSmoothTimer();
 }

@@ -51,8 +51,8 @@ void TCorvaneView::CopyToBitmapWithAlpha(TBitmap& Dest, int32_t X, int32_t Y)
     Dest.SetPixelFormat(pf24bit);
     if (!FCVBitmap->GetHasAlphaChannel())
         return;
-    FCVBitmap->RenderToTBitmapEx(Dest, X, Y, FCVBitmap->GetWidth(), FCVBitmap->GetHeight(), 0, 0,
-                                 FCVBitmap->GetWidth(), FCVBitmap->GetHeight(), 255, rfNone, cvlNormal);
+    FCVBitmap->RenderToTBitmapEx(Dest, X, Y, FCVBitmap->GetWidth(), FCVBitmap->GetHeight(), 0, 0, FCVBitmap->GetWidth(),
+                                 FCVBitmap->GetHeight(), 255, rfNone, cvlNormal);
 }
 
 void TCorvaneView::SetSelectedPixelsColor(TRGB Color)

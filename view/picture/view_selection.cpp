@@ -3,8 +3,8 @@
 #include "core/base/geometry.h"
 #include "core/base/numeric.h"
 #include "core/base/pixel_routines.h"
-#include "processing/filters/blur.h"
 #include "processing/analysis/magic_wand.h"
+#include "processing/filters/blur.h"
 #include "view/picture/corvane_view.h"
 
 #include <algorithm>
@@ -96,8 +96,7 @@ void TCorvaneView::Select(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCVSel
     RepaintUnlessLocked();
 }
 
-void TCorvaneView::SelectEx(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCVSelOp Op, bool Square,
-                            bool KeepInside)
+void TCorvaneView::SelectEx(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCVSelOp Op, bool Square, bool KeepInside)
 {
     if (X1 == X2 || Y1 == Y2)
         return;
@@ -354,26 +353,40 @@ namespace {
 TCVGrip MirrorLeftRight(TCVGrip g)
 {
     switch (g) {
-    case cvTopLeft: return cvTopRight;
-    case cvTopRight: return cvTopLeft;
-    case cvBottomLeft: return cvBottomRight;
-    case cvBottomRight: return cvBottomLeft;
-    case cvLeftSide: return cvRightSide;
-    case cvRightSide: return cvLeftSide;
-    default: return g;
+    case cvTopLeft:
+        return cvTopRight;
+    case cvTopRight:
+        return cvTopLeft;
+    case cvBottomLeft:
+        return cvBottomRight;
+    case cvBottomRight:
+        return cvBottomLeft;
+    case cvLeftSide:
+        return cvRightSide;
+    case cvRightSide:
+        return cvLeftSide;
+    default:
+        return g;
     }
 }
 
 TCVGrip MirrorTopBottom(TCVGrip g)
 {
     switch (g) {
-    case cvTopRight: return cvBottomRight;
-    case cvBottomRight: return cvTopRight;
-    case cvTopLeft: return cvBottomLeft;
-    case cvBottomLeft: return cvTopLeft;
-    case cvTopSide: return cvBottomSide;
-    case cvBottomSide: return cvTopSide;
-    default: return g;
+    case cvTopRight:
+        return cvBottomRight;
+    case cvBottomRight:
+        return cvTopRight;
+    case cvTopLeft:
+        return cvBottomLeft;
+    case cvBottomLeft:
+        return cvTopLeft;
+    case cvTopSide:
+        return cvBottomSide;
+    case cvBottomSide:
+        return cvTopSide;
+    default:
+        return g;
     }
 }
 

@@ -165,8 +165,8 @@ bool TCorvaneView::LoadSelectionFromStream(TStream* Stream, TCVRSOptions Options
     const int32_t bh = BitmapHeight();
     const TCVLayer& layer = *GetCurrentLayer();
     TCVMask& loaded = stored.Mask;
-    if (Options == cvrsSyncLayers && loaded.GetWidth() > 0 && !PlaceOnLayer(loaded, int64_t{stored.PosX} - layer.PosX,
-                                                                            int64_t{stored.PosY} - layer.PosY, bw, bh))
+    if (Options == cvrsSyncLayers && loaded.GetWidth() > 0 &&
+        !PlaceOnLayer(loaded, int64_t{stored.PosX} - layer.PosX, int64_t{stored.PosY} - layer.PosY, bw, bh))
         return false;
 
     LockUpdate();
@@ -175,7 +175,8 @@ bool TCorvaneView::LoadSelectionFromStream(TStream* Stream, TCVRSOptions Options
     if (loaded.GetWidth() > 0)
         FSelectionMask.Assign(&loaded);
     else
-        FSelectionMask.AllocateBits(bw, bh, FSelectionMask.GetBitsPerPixel() != 0 ? FSelectionMask.GetBitsPerPixel() : 1);
+        FSelectionMask.AllocateBits(bw, bh,
+                                    FSelectionMask.GetBitsPerPixel() != 0 ? FSelectionMask.GetBitsPerPixel() : 1);
     TCVMask& mask = FSelectionMask;
     const bool sameSize = mask.GetWidth() == bw && mask.GetHeight() == bh;
     if (Options == cvrsSyncLayers) {

@@ -64,9 +64,10 @@ std::u16string TruncatedCaption(const std::u16string& Caption, TCVMTruncSide Sid
     const auto len = static_cast<int64_t>(Caption.size());
     for (int64_t k = 1; qm::TextExtent(Font, Utf16ToUtf8(s)).cx > Width && s.size() >= 2;) {
         ++k;
-        const std::u16string taken = Side == cvmtsLeft ? Caption.substr(0, static_cast<size_t>(std::max<int64_t>(len - k, 0)))
-                                     : k - 1 < len     ? Caption.substr(static_cast<size_t>(k - 1))
-                                                       : std::u16string();
+        const std::u16string taken = Side == cvmtsLeft
+                                         ? Caption.substr(0, static_cast<size_t>(std::max<int64_t>(len - k, 0)))
+                                     : k - 1 < len ? Caption.substr(static_cast<size_t>(k - 1))
+                                                   : std::u16string();
         if (taken.empty())
             break;
         s = Side == cvmtsLeft ? taken + u"..." : u"..." + taken;
@@ -111,8 +112,8 @@ void TCorvaneMView::DrawImage(TBitmap& Bitmap, TCVImageInfo& Info, int32_t idx, 
     if (OnBeforeImageDraw)
         OnBeforeImageDraw(this, idx, cell.X, cell.Y, &canvas);
 
-    const bool preset = FPresetFrame && FPresetFrameSelected && FPresetFrame->GetWidth() > 0 &&
-                        FPresetFrameSelected->GetWidth() > 0;
+    const bool preset =
+        FPresetFrame && FPresetFrameSelected && FPresetFrame->GetWidth() > 0 && FPresetFrameSelected->GetWidth() > 0;
     if (preset) {
         canvas.StretchDraw(TRect{cell.X, cell.Y, cell.X + cell.W, cell.Y + cell.H},
                            Selected ? *FPresetFrameSelected : *FPresetFrame);
@@ -128,9 +129,7 @@ void TCorvaneMView::DrawImage(TBitmap& Bitmap, TCVImageInfo& Info, int32_t idx, 
         cell.InfoHeight = qm::TextExtent(Info.InfoText->GetFont(), Utf16ToUtf8(Info.InfoText->GetCaption())).cy;
     cell.Area = cell.H - cell.Bottom - cell.Upper - cell.InfoHeight;
     cell.AcdSelected = Selected && FSelectionStyle == cvssACD;
-    cell.Fill = cell.AcdSelected      ? FSelectedBackColor
-                : FDrawImageBackground ? Info.Background
-                                       : FThumbnailsBackground;
+    cell.Fill = cell.AcdSelected ? FSelectedBackColor : FDrawImageBackground ? Info.Background : FThumbnailsBackground;
     if (FFillThumbnail)
         CVDrawBackground(GetComponentState(), canvas, &Bitmap, FThumbnailsBackgroundStyle, cell.Fill, cell.X, cell.Y,
                          cell.W, cell.H, cell.X, cell.Y, cell.X + cell.W, cell.Y + cell.H, FChessboardSize,

@@ -11,15 +11,24 @@ namespace {
 std::optional<TCVSeek> SeekOfKey(uint16_t Key)
 {
     switch (Key) {
-    case VK_PRIOR: return iskPagUp;
-    case VK_NEXT: return iskPagDown;
-    case VK_END: return iskLast;
-    case VK_HOME: return iskFirst;
-    case VK_LEFT: return iskLeft;
-    case VK_UP: return iskUp;
-    case VK_RIGHT: return iskRight;
-    case VK_DOWN: return iskDown;
-    default: return std::nullopt;
+    case VK_PRIOR:
+        return iskPagUp;
+    case VK_NEXT:
+        return iskPagDown;
+    case VK_END:
+        return iskLast;
+    case VK_HOME:
+        return iskFirst;
+    case VK_LEFT:
+        return iskLeft;
+    case VK_UP:
+        return iskUp;
+    case VK_RIGHT:
+        return iskRight;
+    case VK_DOWN:
+        return iskDown;
+    default:
+        return std::nullopt;
     }
 }
 

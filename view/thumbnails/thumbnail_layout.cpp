@@ -46,18 +46,34 @@ bool ScrolledPosition(int32_t Code, int32_t Thumb, int32_t View, int32_t Max, co
     const int64_t line = Params.LineStep == -1 ? Cell : Params.LineStep;
     const int64_t page = Params.PageStep == -1 ? Client : Params.PageStep;
     switch (Code) {
-    case SB_LINEUP: Result = Moved(View, -line); return true;
-    case SB_LINEDOWN: Result = Moved(View, line); return true;
-    case SB_PAGEUP: Result = Moved(View, -page); return true;
-    case SB_PAGEDOWN: Result = Moved(View, page); return true;
+    case SB_LINEUP:
+        Result = Moved(View, -line);
+        return true;
+    case SB_LINEDOWN:
+        Result = Moved(View, line);
+        return true;
+    case SB_PAGEUP:
+        Result = Moved(View, -page);
+        return true;
+    case SB_PAGEDOWN:
+        Result = Moved(View, page);
+        return true;
     case SB_THUMBTRACK:
         if (!Params.Tracking)
             return false;
         [[fallthrough]];
-    case SB_THUMBPOSITION: Result = Trunc(Thumb * Scale); return true;
-    case SB_TOP: Result = 0; return true;
-    case SB_BOTTOM: Result = Max; return true;
-    default: Result = View; return true;
+    case SB_THUMBPOSITION:
+        Result = Trunc(Thumb * Scale);
+        return true;
+    case SB_TOP:
+        Result = 0;
+        return true;
+    case SB_BOTTOM:
+        Result = Max;
+        return true;
+    default:
+        Result = View;
+        return true;
     }
 }
 
@@ -326,8 +342,8 @@ void TCorvaneMView::HandleScroll(const TMessage& Message)
     GetMaxViewXY(mx, my);
     int32_t position = 0;
     if (horizontal) {
-        if (ScrolledPosition(code, thumb, FViewX, mx, FHScrollBarParams, FThumbWidth + FHorizBorder,
-                             GetClientWidth(), FHScrollScale, position))
+        if (ScrolledPosition(code, thumb, FViewX, mx, FHScrollBarParams, FThumbWidth + FHorizBorder, GetClientWidth(),
+                             FHScrollScale, position))
             SetViewX(position);
     } else if (ScrolledPosition(code, thumb, FViewY, my, FVScrollBarParams, FThumbHeight + FVertBorder,
                                 GetClientHeight(), FVScrollScale, position)) {

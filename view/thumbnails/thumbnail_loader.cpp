@@ -4,8 +4,8 @@
 
 #include "core/base/text_utils.h"
 #include "io/corvane_io.h"
-#include "io/multi/corvane_mio.h"
 #include "io/io_view_link.h"
+#include "io/multi/corvane_mio.h"
 #include "view/thumbnails/thumbnail_view.h"
 
 #include <algorithm>

@@ -128,8 +128,7 @@ void TCorvaneMView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X,
     FRangeSelected = false;
     FMouseDownPending = true;
     FSelectionChanged = false;
-    if (FMultiSelectionOptions.Contains(cvmoSelectOnMouseUp) || Button != mbLeft ||
-        !FMouseInteract.Contains(mmiSelect))
+    if (FMultiSelectionOptions.Contains(cvmoSelectOnMouseUp) || Button != mbLeft || !FMouseInteract.Contains(mmiSelect))
         return;
     const int32_t i = ImageAtPos(X, Y);
     if (Shift.Contains(ssShift) && FEnableMultiSelect) {

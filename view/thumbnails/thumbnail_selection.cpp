@@ -129,7 +129,8 @@ void TCorvaneMView::EndSelectImages()
 
 bool TCorvaneMView::IsSelected(int32_t idx) const
 {
-    return idx == FSelectedIndex || std::find(FSelectionList.begin(), FSelectionList.end(), idx) != FSelectionList.end();
+    return idx == FSelectedIndex ||
+           std::find(FSelectionList.begin(), FSelectionList.end(), idx) != FSelectionList.end();
 }
 
 int32_t TCorvaneMView::GetMultiSelectedImages(int32_t i) const

@@ -11,8 +11,17 @@
 #include <cstdint>
 #include <string>
 
-enum TCVMTextPos : uint8_t { cvmtpTop, cvmtpBottom, cvmtpInfo };
-enum TCVMTruncSide : uint8_t { cvmtsLeft, cvmtsRight };
+enum TCVMTextPos : uint8_t
+{
+    cvmtpTop,
+    cvmtpBottom,
+    cvmtpInfo
+};
+enum TCVMTruncSide : uint8_t
+{
+    cvmtsLeft,
+    cvmtsRight
+};
 
 class TCVMText : public TObject
 {

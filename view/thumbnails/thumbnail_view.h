@@ -12,10 +12,10 @@
 #include "platform/base/types.h"
 #include "platform/ui/timer.h"
 #include "view/common/background.h"
+#include "view/common/view_base.h"
 #include "view/picture/corvane_view.h"
 #include "view/thumbnails/thumbnail_text.h"
 #include "view/transitions/transition_engine.h"
-#include "view/common/view_base.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -36,14 +36,30 @@ class TCVStarter;
 struct TCVLoaderJob;
 
 // Whether pictures are stored whole or reduced to the cell.
-enum TCVStoreType : uint8_t { cvtNormal, cvtThumb };
+enum TCVStoreType : uint8_t
+{
+    cvtNormal,
+    cvtThumb
+};
 // 3-D framed cells, or flat ones.
-enum TCVMStyle : uint8_t { cvmsACD, cvmsFlat };
+enum TCVMStyle : uint8_t
+{
+    cvmsACD,
+    cvmsFlat
+};
 
 // The grid of cells, or one frame at a time.
-enum TCVMDisplayMode : uint8_t { mdGrid, mdSingle };
+enum TCVMDisplayMode : uint8_t
+{
+    mdGrid,
+    mdSingle
+};
 // A selected cell is shown by its colours, or by a frame around it.
-enum TCVSelectionStyle : uint8_t { cvssACD, cvssAround };
+enum TCVSelectionStyle : uint8_t
+{
+    cvssACD,
+    cvssAround
+};
 
 using TCVImageDrawEvent = std::function<void(TObject* Sender, int32_t idx, int32_t Left, int32_t Top, TCanvas* Canvas)>;
 using TCVImageDrawEventEx =
@@ -60,15 +76,36 @@ using TCVImageIDRequestEvent = std::function<void(TObject* Sender, int32_t ID, T
 using TCVImageIDRequestExEvent = std::function<void(TObject* Sender, int32_t ID, TCVBitmap*& Bitmap)>;
 
 // Keyboard steps of the selection.
-enum TCVSeek : uint8_t { iskLeft, iskRight, iskUp, iskDown, iskFirst, iskLast, iskPagDown, iskPagUp };
+enum TCVSeek : uint8_t
+{
+    iskLeft,
+    iskRight,
+    iskUp,
+    iskDown,
+    iskFirst,
+    iskLast,
+    iskPagDown,
+    iskPagUp
+};
 // What dragging and clicking with the mouse do.
-enum TCVMMouseInteractItem : uint8_t { mmiScroll, mmiSelect };
+enum TCVMMouseInteractItem : uint8_t
+{
+    mmiScroll,
+    mmiSelect
+};
 QM_SET_ORDINALS(TCVMMouseInteractItem, 2)
 using TCVMMouseInteractItems = TSet<TCVMMouseInteractItem>;
-enum TCVMKeyInteractItem : uint8_t { mkiMoveSelected };
+enum TCVMKeyInteractItem : uint8_t
+{
+    mkiMoveSelected
+};
 QM_SET_ORDINALS(TCVMKeyInteractItem, 1)
 using TCVMKeyInteractItems = TSet<TCVMKeyInteractItem>;
-enum TCVMultiSelectionOption : uint8_t { cvmoRegion, cvmoSelectOnMouseUp };
+enum TCVMultiSelectionOption : uint8_t
+{
+    cvmoRegion,
+    cvmoSelectOnMouseUp
+};
 QM_SET_ORDINALS(TCVMultiSelectionOption, 2)
 using TCVMultiSelectionOptions = TSet<TCVMultiSelectionOption>;
 // Fills OutBitmap (allocated at the cell size, 24-bit) for a picture that could not be read; Handled true
@@ -531,7 +568,7 @@ protected:
     void WndProc(TMessage& Message) override;
 
 private:
-    friend class TCVMText; // a caption widens the caption strips directly
+    friend class TCVMText;   // a caption widens the caption strips directly
     friend class TCVStarter; // the loader thread runs the view's loader passes
 
     TCVImageInfo* Record(int32_t idx) const;

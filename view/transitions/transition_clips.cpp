@@ -160,8 +160,8 @@ void Effect083(TCanvas& Canvas, TBitmap&, TBitmap& Next, const TRect& Rect, int3
 void Effect084(TCanvas& Canvas, TBitmap&, TBitmap& Next, const TRect& Rect, int32_t Factor, int32_t Percent)
 {
     TEffectFrame f(Canvas, Next, Rect, Factor, Percent);
-    f.Clip(CreateRoundRectRgn(f.W / 2 - f.px, f.H / 2 - f.py, f.W / 2 + f.px, f.H / 2 + f.py, 9 * f.px / 5,
-                              9 * f.py / 5));
+    f.Clip(
+        CreateRoundRectRgn(f.W / 2 - f.px, f.H / 2 - f.py, f.W / 2 + f.px, f.H / 2 + f.py, 9 * f.px / 5, 9 * f.py / 5));
 }
 
 void Effect085(TCanvas& Canvas, TBitmap&, TBitmap& Next, const TRect& Rect, int32_t Factor, int32_t Percent)
@@ -523,7 +523,9 @@ void Effect149(TCanvas& Canvas, TBitmap&, TBitmap& Next, const TRect& Rect, int3
     TEffectFrame f(Canvas, Next, Rect, Factor, Percent);
     const int32_t cx = f.W / 2;
     const int32_t cy = f.H / 2;
-    TPoint points[] = {{cx - f.px / 2, cy - f.py / 2}, {cx + f.px / 2, cy - f.py / 2}, {cx + f.px / 2, cy + f.py / 2},
+    TPoint points[] = {{cx - f.px / 2, cy - f.py / 2},
+                       {cx + f.px / 2, cy - f.py / 2},
+                       {cx + f.px / 2, cy + f.py / 2},
                        {cx - f.px / 2, cy + f.py / 2}};
     f.Clip(Rotated(points, cx, cy, f.p));
 }
@@ -533,9 +535,9 @@ void Effect150(TCanvas& Canvas, TBitmap&, TBitmap& Next, const TRect& Rect, int3
     TEffectFrame f(Canvas, Next, Rect, Factor, Percent);
     const int32_t cx = f.W / 2;
     const int32_t cy = f.H / 2;
-    TPoint points[] = {{cx - 2 * f.px, cy}, {cx - f.px / 2, cy - f.py / 2}, {cx, cy - 2 * f.py},
-                       {cx + f.px / 2, cy - f.py / 2}, {cx + 2 * f.px, cy}, {cx + f.px / 2, cy + f.py / 2},
-                       {cx, cy + 2 * f.py}, {cx - f.px / 2, cy + f.py / 2}};
+    TPoint points[] = {
+        {cx - 2 * f.px, cy}, {cx - f.px / 2, cy - f.py / 2}, {cx, cy - 2 * f.py}, {cx + f.px / 2, cy - f.py / 2},
+        {cx + 2 * f.px, cy}, {cx + f.px / 2, cy + f.py / 2}, {cx, cy + 2 * f.py}, {cx - f.px / 2, cy + f.py / 2}};
     f.Clip(Rotated(points, cx, cy, f.p));
 }
 

@@ -113,8 +113,7 @@ void TCVTransitionEffects::PrepareBitmap(TBitmap& FromBitmap, TBitmap& ToBitmap)
     if (Transition == cvttNone)
         return;
     const bool usable = FromBitmap.GetPixelFormat() == pf24bit && ToBitmap.GetPixelFormat() == pf24bit &&
-                        FromBitmap.GetWidth() == ToBitmap.GetWidth() &&
-                        FromBitmap.GetHeight() == ToBitmap.GetHeight();
+                        FromBitmap.GetWidth() == ToBitmap.GetWidth() && FromBitmap.GetHeight() == ToBitmap.GetHeight();
     // Running is set first so that the stop inside SetSizes ends whatever ran before, with its stop event.
     FRunning = true;
     FStep = FRevealed = FFrameCount = 0;

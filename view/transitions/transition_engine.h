@@ -18,7 +18,12 @@ class TCVView;
 class TTimer;
 
 // How the elapsed part of the duration maps to the step.
-enum TCVTransitionTiming : uint8_t { cvttLinear, cvttExponential, cvttLogarithmic };
+enum TCVTransitionTiming : uint8_t
+{
+    cvttLinear,
+    cvttExponential,
+    cvttLogarithmic
+};
 
 using TCVTransitionStepEvent = std::function<void(TObject* Sender, int32_t step)>;
 

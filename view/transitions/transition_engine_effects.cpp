@@ -31,38 +31,70 @@ int32_t Rounded(double v)
 void TCVTransitionEffects::DrawFrame(int32_t Step)
 {
     switch (Transition) {
-    case cvttCrossDissolve: return CrossDissolve(Step);
-    case cvttFadeOut: return FadeOut(Step);
-    case cvttFadeIn: return FadeIn(Step);
-    case cvttFadeOutIn: return FadeOutIn(Step);
-    case cvttLeftRight1: return LeftRight1(Step);
-    case cvttLeftRight2: return LeftRight2(Step);
-    case cvttRightLeft1: return RightLeft1(Step);
-    case cvttRightLeft2: return RightLeft2(Step);
-    case cvttUpDown1: return UpDown1(Step);
-    case cvttUpDown2: return UpDown2(Step);
-    case cvttDownUp1: return DownUp1(Step);
-    case cvttDownUp2: return DownUp2(Step);
-    case cvttFromUpLeft: return FromUpLeft(Step);
-    case cvttFromUpRight: return FromUpRight(Step);
-    case cvttFromBottomLeft: return FromBottomLeft(Step);
-    case cvttFromBottomRight: return FromBottomRight(Step);
-    case cvttMoveLeftRight1: return MoveLeftRight1(Step);
-    case cvttMoveLeftRight2: return MoveLeftRight2(Step);
-    case cvttMoveRightLeft1: return MoveRightLeft1(Step);
-    case cvttMoveRightLeft2: return MoveRightLeft2(Step);
-    case cvttMoveUpDown1: return MoveUpDown1(Step);
-    case cvttMoveUpDown2: return MoveUpDown2(Step);
-    case cvttMoveDownUp1: return MoveDownUp1(Step);
-    case cvttMoveDownUp2: return MoveDownUp2(Step);
-    case cvttRandomPoints: return RandomPoints(Step);
-    case cvttRandomBoxes: return RandomBoxes(Step);
-    case cvttCenter1: return Center1(Step);
-    case cvttCenter2: return Center2(Step);
-    case cvttCenterZoom1: return CenterZoom1(Step);
-    case cvttCenterZoom2: return CenterZoom2(Step);
-    case cvttPanZoom: return PanZoom(Step);
-    default: return DrawTableEffect(Step);
+    case cvttCrossDissolve:
+        return CrossDissolve(Step);
+    case cvttFadeOut:
+        return FadeOut(Step);
+    case cvttFadeIn:
+        return FadeIn(Step);
+    case cvttFadeOutIn:
+        return FadeOutIn(Step);
+    case cvttLeftRight1:
+        return LeftRight1(Step);
+    case cvttLeftRight2:
+        return LeftRight2(Step);
+    case cvttRightLeft1:
+        return RightLeft1(Step);
+    case cvttRightLeft2:
+        return RightLeft2(Step);
+    case cvttUpDown1:
+        return UpDown1(Step);
+    case cvttUpDown2:
+        return UpDown2(Step);
+    case cvttDownUp1:
+        return DownUp1(Step);
+    case cvttDownUp2:
+        return DownUp2(Step);
+    case cvttFromUpLeft:
+        return FromUpLeft(Step);
+    case cvttFromUpRight:
+        return FromUpRight(Step);
+    case cvttFromBottomLeft:
+        return FromBottomLeft(Step);
+    case cvttFromBottomRight:
+        return FromBottomRight(Step);
+    case cvttMoveLeftRight1:
+        return MoveLeftRight1(Step);
+    case cvttMoveLeftRight2:
+        return MoveLeftRight2(Step);
+    case cvttMoveRightLeft1:
+        return MoveRightLeft1(Step);
+    case cvttMoveRightLeft2:
+        return MoveRightLeft2(Step);
+    case cvttMoveUpDown1:
+        return MoveUpDown1(Step);
+    case cvttMoveUpDown2:
+        return MoveUpDown2(Step);
+    case cvttMoveDownUp1:
+        return MoveDownUp1(Step);
+    case cvttMoveDownUp2:
+        return MoveDownUp2(Step);
+    case cvttRandomPoints:
+        return RandomPoints(Step);
+    case cvttRandomBoxes:
+        return RandomBoxes(Step);
+    case cvttCenter1:
+        return Center1(Step);
+    case cvttCenter2:
+        return Center2(Step);
+    case cvttCenterZoom1:
+        return CenterZoom1(Step);
+    case cvttCenterZoom2:
+        return CenterZoom2(Step);
+    case cvttPanZoom:
+        return PanZoom(Step);
+    default:
+        return DrawTableEffect(Step);
     }
 }
 
@@ -79,8 +111,7 @@ void TCVTransitionEffects::DrawTableEffect(int32_t Step)
         return;
     TCanvas& canvas = *FFramePicture->GetCanvas();
     SetStretchBltMode(canvas, HALFTONE);
-    proc(canvas, *FFromPicture, *FToPicture, TRect{0, 0, FFrameWidth, FFrameHeight}, 1,
-         Rounded(Step / 1024.0 * 100));
+    proc(canvas, *FFromPicture, *FToPicture, TRect{0, 0, FFrameWidth, FFrameHeight}, 1, Rounded(Step / 1024.0 * 100));
 }
 
 // Row helpers -------------------------------------------------------------------------------------------------
@@ -438,8 +469,8 @@ void TCVTransitionEffects::PanZoom(int32_t step)
         // rectangle has no size.
         dest = TRect{};
         if (w > 0 && h > 0) {
-            const double scale = double(w) / FFrameWidth > double(h) / FFrameHeight ? double(FFrameWidth) / w
-                                                                                    : double(FFrameHeight) / h;
+            const double scale =
+                double(w) / FFrameWidth > double(h) / FFrameHeight ? double(FFrameWidth) / w : double(FFrameHeight) / h;
             const int32_t dw = Rounded(w * scale), dh = Rounded(h * scale);
             const int32_t dl = qm::TruncToInt32(FFrameWidth / 2.0 - dw / 2.0);
             const int32_t dt = qm::TruncToInt32(FFrameHeight / 2.0 - dh / 2.0);

@@ -12,7 +12,8 @@
 
 // The transitions: 0 none, 1 .. 30 drawn by the transition engine itself, 31 .. 163 by the table's procedures,
 // 164 the pan-zoom.
-enum TCVTransitionType : uint8_t {
+enum TCVTransitionType : uint8_t
+{
     cvttNone = 0,
     cvttCrossDissolve = 1,
     cvttFadeOut = 2,

@@ -41,12 +41,8 @@ using qm::test::TRowPicture;
 
 // The inversion script, typed line by line as a user types it.
 const std::vector<std::string> kInvertLines{
-    "local img = TLuaImageWrap(outputImage)",
-    "img:ResetScan()",
-    "repeat",
-    "local b, g, r = img:GetScanBGR()",
-    "img:SetScanBGR(255-b, 255-g, 255-r)",
-    "until img:ScanNext()",
+    "local img = TLuaImageWrap(outputImage)", "img:ResetScan()",      "repeat", "local b, g, r = img:GetScanBGR()",
+    "img:SetScanBGR(255-b, 255-g, 255-r)",    "until img:ScanNext()",
 };
 
 // What the screen should show at client point (x, y) of the view: a picture pixel as blue, green, red.
@@ -54,13 +50,13 @@ using TExpected = std::function<const uint8_t*(int32_t x, int32_t y)>;
 
 // The first client point of the W x H area at (Left, Top) where the screen differs from Expected, described;
 // empty when every pixel agrees.
-std::string ScreenMismatch(QWidget& Client, int32_t Left, int32_t Top, int32_t W, int32_t H,
-                           const TExpected& Expected)
+std::string ScreenMismatch(QWidget& Client, int32_t Left, int32_t Top, int32_t W, int32_t H, const TExpected& Expected)
 {
     const QPoint at = Client.mapToGlobal(QPoint(Left, Top));
-    const QImage shot =
-        QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), W, H).toImage().convertToFormat(
-            QImage::Format_RGB32);
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, at.x(), at.y(), W, H)
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
     if (shot.width() != W || shot.height() != H)
         return "the grab has the wrong size";
     for (int32_t y = 0; y < H; ++y) {
@@ -128,10 +124,7 @@ protected:
         return Bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &Bar);
     }
 
-    static void Press(TButton* Button)
-    {
-        QTest::mouseClick(Button->GetClientWidget(), Qt::LeftButton);
-    }
+    static void Press(TButton* Button) { QTest::mouseClick(Button->GetClientWidget(), Qt::LeftButton); }
 
     // Writes Picture into a BMP file, presses "Load image" and types the file's path into the open dialog.
     void Load(const TRowPicture& Picture)
@@ -322,10 +315,12 @@ TEST_F(ScreenFlow, ScrollBarsAndTheWheelMoveTheScriptedPicture)
     v.GetRenderRectangles(x, y, w, h, sx, sy, sw, sh);
     w = std::min(w, v.GetClientWidth() - x);
     h = std::min(h, v.GetClientHeight() - y);
-    EXPECT_EQ(Settled(x, y, w, h, [&](int32_t cx, int32_t cy) {
-                  return &inverted.Rows[static_cast<size_t>(v.YScr2Bmp(cy))][3 * static_cast<size_t>(v.XScr2Bmp(cx))];
-              }),
-              "")
+    EXPECT_EQ(
+        Settled(x, y, w, h,
+                [&](int32_t cx, int32_t cy) {
+                    return &inverted.Rows[static_cast<size_t>(v.YScr2Bmp(cy))][3 * static_cast<size_t>(v.XScr2Bmp(cx))];
+                }),
+        "")
         << "after the wheel";
 }
 

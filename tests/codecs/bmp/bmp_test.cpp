@@ -34,18 +34,18 @@ TBytes ToolPixels(const std::string& name, int32_t& channels)
 // How the expected pixels follow from the tool's: equal, or changed by a rule of our reader.
 enum class TRule
 {
-    Tool,            // the tool's pixels exactly, no alpha
-    ToolAlpha,       // the tool's pixels and alpha
-    Top555,          // 16-bit: each channel's 5 bits at the top of the byte (the tool scales to 255)
-    Top555Alpha,     // the same, and a 1-bit alpha: 255 where the tool's is not 0 (ImageMagick gives 128)
-    Top565,          // the same, green with 6 bits
-    LighterIsWhite,  // 1-bit: the lighter of the file's two colours is white, the other black
-    RowPadCoded,     // RLE8 rows coded with their pad pixel (index 0): it lands in the last column
-    IndexPastTable,  // pixels whose index has no colour in the (shortened) table are black
-    MasksZero,       // empty red and green masks: only blue, 5 bits
-    CutRows,         // the stored bytes that are present give the tool's pixels, the rest is zero; aborted
-    Zero,            // no failure, every pixel zero
-    Abort,           // the abort flag, and nothing allocated
+    Tool,           // the tool's pixels exactly, no alpha
+    ToolAlpha,      // the tool's pixels and alpha
+    Top555,         // 16-bit: each channel's 5 bits at the top of the byte (the tool scales to 255)
+    Top555Alpha,    // the same, and a 1-bit alpha: 255 where the tool's is not 0 (ImageMagick gives 128)
+    Top565,         // the same, green with 6 bits
+    LighterIsWhite, // 1-bit: the lighter of the file's two colours is white, the other black
+    RowPadCoded,    // RLE8 rows coded with their pad pixel (index 0): it lands in the last column
+    IndexPastTable, // pixels whose index has no colour in the (shortened) table are black
+    MasksZero,      // empty red and green masks: only blue, 5 bits
+    CutRows,        // the stored bytes that are present give the tool's pixels, the rest is zero; aborted
+    Zero,           // no failure, every pixel zero
+    Abort,          // the abort flag, and nothing allocated
 };
 
 struct ReadCase
@@ -65,7 +65,7 @@ void PrintTo(const ReadCase& c, std::ostream* os)
 
 const ReadCase kReadCases[] = {
     {"pbm-1bit.bmp", 7, 5, cv1g, "pbm-1bit.ppm", TRule::Tool},
-    {"pbm-1bit-wb.bmp", 7, 5, cv1g, "pbm-1bit-wb.ppm", TRule::Tool},  // white stored as 0: bits inverted
+    {"pbm-1bit-wb.bmp", 7, 5, cv1g, "pbm-1bit-wb.ppm", TRule::Tool}, // white stored as 0: bits inverted
     {"im-1bit.bmp", 7, 5, cv1g, "im-1bit.rgb", TRule::Tool},
     {"im-1bit-redblue.bmp", 7, 5, cv1g, "im-1bit-redblue.rgb", TRule::LighterIsWhite},
     {"pbm-4bit.bmp", 7, 5, cv24RGB, "pbm-4bit.ppm", TRule::Tool},
@@ -95,24 +95,24 @@ const ReadCase kReadCases[] = {
     {"im-32bit-alpha-v4.bmp", 7, 5, cv24RGB, "im-32bit-alpha-v4.rgba", TRule::ToolAlpha},
     {"im-32bit-alpha-v5.bmp", 7, 5, cv24RGB, "im-32bit-alpha-v5.rgba", TRule::ToolAlpha},
     {"im-32bit-alpha-topdown.bmp", 7, 5, cv24RGB, "im-32bit-alpha-topdown.rgba", TRule::ToolAlpha},
-    {"im-32bit-alpha0.bmp", 7, 5, cv24RGB, "im-32bit-alpha0.rgb", TRule::Tool},  // all alpha 0: no alpha
+    {"im-32bit-alpha0.bmp", 7, 5, cv24RGB, "im-32bit-alpha0.rgb", TRule::Tool}, // all alpha 0: no alpha
     {"im-32bit-alpha255.bmp", 7, 5, cv24RGB, "im-32bit-alpha255.rgb", TRule::Tool},
     // Damaged files.
-    {"cut-pixels.bmp", 7, 5, cv24RGB, "pbm-24bit.ppm", TRule::CutRows},     // data end in the third row
-    {"index-past-table.bmp", 7, 5, cv24RGB, "pbm-8bit.ppm", TRule::IndexPastTable},  // 2-entry table
-    {"masks-zero.bmp", 7, 5, cv24RGB, "im-565.rgb", TRule::MasksZero},      // red and green masks 0
-    {"depth-2.bmp", 7, 5, cv24RGB, nullptr, TRule::Zero},                   // a depth with no decoder
-    {"compression-4.bmp", 7, 5, cv24RGB, nullptr, TRule::Zero},             // 8-bit rows in unknown coding
-    {"cut-header.bmp", 0, 0, cvnull, nullptr, TRule::Abort},                // information header cut
-    {"cut-palette.bmp", 0, 0, cvnull, nullptr, TRule::Abort},               // colour table cut
-    {"bad-signature.bmp", 0, 0, cvnull, nullptr, TRule::Abort},             // "BX"
-    {"header-size-8.bmp", 0, 0, cvnull, nullptr, TRule::Abort},             // header holds no width
-    {"header-past-end.bmp", 0, 0, cvnull, nullptr, TRule::Abort},           // header of 4096 bytes
-    {"offset-past-end.bmp", 0, 0, cvnull, nullptr, TRule::Abort},           // pixel data beyond the end
+    {"cut-pixels.bmp", 7, 5, cv24RGB, "pbm-24bit.ppm", TRule::CutRows},             // data end in the third row
+    {"index-past-table.bmp", 7, 5, cv24RGB, "pbm-8bit.ppm", TRule::IndexPastTable}, // 2-entry table
+    {"masks-zero.bmp", 7, 5, cv24RGB, "im-565.rgb", TRule::MasksZero},              // red and green masks 0
+    {"depth-2.bmp", 7, 5, cv24RGB, nullptr, TRule::Zero},                           // a depth with no decoder
+    {"compression-4.bmp", 7, 5, cv24RGB, nullptr, TRule::Zero},                     // 8-bit rows in unknown coding
+    {"cut-header.bmp", 0, 0, cvnull, nullptr, TRule::Abort},                        // information header cut
+    {"cut-palette.bmp", 0, 0, cvnull, nullptr, TRule::Abort},                       // colour table cut
+    {"bad-signature.bmp", 0, 0, cvnull, nullptr, TRule::Abort},                     // "BX"
+    {"header-size-8.bmp", 0, 0, cvnull, nullptr, TRule::Abort},                     // header holds no width
+    {"header-past-end.bmp", 0, 0, cvnull, nullptr, TRule::Abort},                   // header of 4096 bytes
+    {"offset-past-end.bmp", 0, 0, cvnull, nullptr, TRule::Abort},                   // pixel data beyond the end
     {"negative-width.bmp", 0, 0, cvnull, nullptr, TRule::Abort},
-    {"height-min.bmp", 0, 0, cvnull, nullptr, TRule::Abort},                // -2^31 rows: no negation
-    {"huge.bmp", 0, 0, cvnull, nullptr, TRule::Abort},                      // 30000 x 30000 from 174 bytes
-    {"clrused-past-end.bmp", 0, 0, cvnull, nullptr, TRule::Abort},          // 200-entry table not there
+    {"height-min.bmp", 0, 0, cvnull, nullptr, TRule::Abort},       // -2^31 rows: no negation
+    {"huge.bmp", 0, 0, cvnull, nullptr, TRule::Abort},             // 30000 x 30000 from 174 bytes
+    {"clrused-past-end.bmp", 0, 0, cvnull, nullptr, TRule::Abort}, // 200-entry table not there
 };
 
 // The file header's pixel-data offset.
@@ -174,7 +174,8 @@ bool HasAlpha(TRule Rule)
 }
 
 class BmpReadTest : public testing::TestWithParam<std::tuple<ReadCase, bool>>
-{};
+{
+};
 
 // Every fixture, with the file's colours expanded and with 4- and 8-bit indices kept (IsNativePixelFormat).
 TEST_P(BmpReadTest, DecodesToTheToolsPixelsOrTheReadersOwnRule)
@@ -285,7 +286,7 @@ struct RleCase
     int32_t width;
     int32_t height;
     TBytes data;
-    std::vector<std::vector<uint8_t>> rows;  // indices, top row first
+    std::vector<std::vector<uint8_t>> rows; // indices, top row first
 };
 
 void PrintTo(const RleCase& c, std::ostream* os)
@@ -313,7 +314,8 @@ const RleCase kRleCases[] = {
 };
 
 class BmpRleTest : public testing::TestWithParam<RleCase>
-{};
+{
+};
 
 TEST_P(BmpRleTest, DecodesPacketsAsTheReaderRulesSay)
 {
@@ -346,7 +348,7 @@ TEST(BmpRead, RunLengthDataCutShortKeepTheirFirstRowsAndAbort)
     EXPECT_TRUE(cut.Aborting);
     ASSERT_EQ(cut.Bitmap.GetHeight(), 5);
     for (int32_t x = 0; x < 7; ++x) {
-        EXPECT_EQ(Hex(cut.Bitmap.GetPixels(x, 4)), Hex(whole.Bitmap.GetPixels(x, 4))) << x;  // stored first
+        EXPECT_EQ(Hex(cut.Bitmap.GetPixels(x, 4)), Hex(whole.Bitmap.GetPixels(x, 4))) << x; // stored first
         EXPECT_EQ(Hex(cut.Bitmap.GetPixels(x, 0)), 0u) << x;
     }
 }
@@ -361,12 +363,9 @@ TEST(BmpRead, SixteenBitMasksComeFromInsideHeadersThatHoldThem)
         int32_t headerSize;
         uint32_t pixel;
     } cases[] = {
-        {40, 0xF8F8F8u},  // 5-5-5
-        {64, 0xF8F8F8u},
-        {52, 0x78FCF8u},  // 5-6-5: red 0x78, green 0xFC, blue 0xF8
-        {56, 0x78FCF8u},
-        {108, 0x78FCF8u},
-        {124, 0x78FCF8u},
+        {40, 0xF8F8F8u},                  // 5-5-5
+        {64, 0xF8F8F8u}, {52, 0x78FCF8u}, // 5-6-5: red 0x78, green 0xFC, blue 0xF8
+        {56, 0x78FCF8u}, {108, 0x78FCF8u}, {124, 0x78FCF8u},
     };
     for (const auto& c : cases) {
         for (const bool bare : {false, true}) {
@@ -395,7 +394,7 @@ TEST(BmpRead, OneBitFilesSetTheBitsOfTheLighterColour)
     const struct
     {
         std::vector<TRGB> palette;
-        uint32_t first;  // the pixel stored as 0
+        uint32_t first; // the pixel stored as 0
     } cases[] = {
         {{Rgb(255, 255, 255), Rgb(0, 0, 0)}, 0xFFFFFFu},    // white, black: inverted
         {{Rgb(0, 0, 0), Rgb(255, 255, 255)}, 0u},           // black, white: as stored
@@ -432,7 +431,7 @@ TEST(BmpRead, OddMasksDecodeWithoutFault)
     TRead r;
     r.Run(MakeBmp(s));
     ASSERT_FALSE(r.Aborting);
-    EXPECT_EQ(Hex(r.Bitmap.GetPixels(0, 0)), 0xFF80F0u);  // 11 bits of red keep their top 8, 1 bit gives 128
+    EXPECT_EQ(Hex(r.Bitmap.GetPixels(0, 0)), 0xFF80F0u); // 11 bits of red keep their top 8, 1 bit gives 128
     EXPECT_EQ(Hex(r.Bitmap.GetPixels(1, 0)), 0u);
 }
 
@@ -445,12 +444,9 @@ struct VersionCase
 };
 
 const VersionCase kVersionCases[] = {
-    {"pbm-os2-8bit.bmp", ioBMP_BMOS2V1, 8, 1},
-    {"pbm-1bit.bmp", ioBMP_BM3, 1, 1},
-    {"pbm-os2v2-4bit.bmp", ioBMP_BMOS2V2, 4, 1},
-    {"im-24bit-v5.bmp", ioBMP_BM, 8, 3},
-    {"im-565-v5.bmp", ioBMP_BM, 5, 3},
-    {"im-32bit-alpha.bmp", ioBMP_BM3, 8, 4},
+    {"pbm-os2-8bit.bmp", ioBMP_BMOS2V1, 8, 1},   {"pbm-1bit.bmp", ioBMP_BM3, 1, 1},
+    {"pbm-os2v2-4bit.bmp", ioBMP_BMOS2V2, 4, 1}, {"im-24bit-v5.bmp", ioBMP_BM, 8, 3},
+    {"im-565-v5.bmp", ioBMP_BM, 5, 3},           {"im-32bit-alpha.bmp", ioBMP_BM3, 8, 4},
 };
 
 TEST(BmpRead, HeaderSizeGivesTheVersionAndDepthTheSampleLayout)
@@ -594,7 +590,7 @@ TEST(BmpRead, ProgressBeforeEachRowAndCancellingKeepsTheRowsRead)
     TRead plain;
     plain.Run(ReadFixture("pbm-24bit.bmp"));
     for (int32_t x = 0; x < 7; ++x) {
-        EXPECT_EQ(Hex(r.Bitmap.GetPixels(x, 4)), Hex(plain.Bitmap.GetPixels(x, 4)));  // stored first
+        EXPECT_EQ(Hex(r.Bitmap.GetPixels(x, 4)), Hex(plain.Bitmap.GetPixels(x, 4))); // stored first
         EXPECT_EQ(Hex(r.Bitmap.GetPixels(x, 3)), Hex(plain.Bitmap.GetPixels(x, 3)));
         EXPECT_EQ(Hex(r.Bitmap.GetPixels(x, 2)), 0u);
     }
@@ -612,7 +608,7 @@ TEST(BmpRead, ProgressOfManyRowsIsSentOnlyWhenThePercentageChanges)
     std::vector<int32_t> expected(100);
     for (int32_t i = 0; i < 100; ++i)
         expected[static_cast<size_t>(i)] = i;
-    EXPECT_EQ(seen, expected);  // 250 rows, each percentage once
+    EXPECT_EQ(seen, expected); // 250 rows, each percentage once
 }
 
 TEST(BmpRead, RunLengthProgressAtEachEndOfLine)

@@ -71,7 +71,6 @@ struct TRead
     }
 };
 
-
 // The writer's side: a picture, the parameters that choose the layout, the stream it went to.
 struct TWrite
 {
@@ -121,6 +120,5 @@ inline std::vector<uint8_t> Indices(TCVBitmap& b, int32_t y)
     const uint8_t* row = b.GetScanLine(y);
     return std::vector<uint8_t>(row, row + b.GetWidth());
 }
-
 
 } // namespace qm::test

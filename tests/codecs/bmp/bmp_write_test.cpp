@@ -27,8 +27,8 @@ using qm::test::Palette16;
 using qm::test::PixelData;
 using qm::test::Rgb;
 using qm::test::TBytes;
-using qm::test::TRead;
 using qm::test::TLimitedStream;
+using qm::test::TRead;
 using qm::test::TWrite;
 using qm::test::U16At;
 using qm::test::U32At;
@@ -49,7 +49,7 @@ struct RleWriteCase
     const char* name;
     int32_t bitsPerSample;
     std::vector<uint8_t> indices;
-    TBytes pixelData;  // the run-length data of the file, end-of-bitmap code included
+    TBytes pixelData; // the run-length data of the file, end-of-bitmap code included
 };
 
 void PrintTo(const RleWriteCase& c, std::ostream* os)
@@ -68,11 +68,12 @@ const RleWriteCase kRleWriteCases[] = {
     {"rle4-run", 4, {5, 5, 5}, {3, 0x55, 0, 0, 0, 1}},
     {"rle4-two-literals", 4, {3, 4}, {2, 0x34, 0, 0, 0, 1}},
     {"rle4-one-literal", 4, {11}, {1, 0xB0, 0, 0, 0, 1}},
-    {"rle4-five-literals", 4, {1, 2, 3, 4, 5}, {0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 0, 1}},  // 3 bytes: padded
+    {"rle4-five-literals", 4, {1, 2, 3, 4, 5}, {0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 0, 1}}, // 3 bytes: padded
 };
 
 class BmpRleWriteTest : public testing::TestWithParam<RleWriteCase>
-{};
+{
+};
 
 TEST_P(BmpRleWriteTest, EncodesRowsIntoThesePackets)
 {
@@ -86,7 +87,7 @@ TEST_P(BmpRleWriteTest, EncodesRowsIntoThesePackets)
     ASSERT_FALSE(w.Aborting);
     EXPECT_EQ(U32At(file, 30), c.bitsPerSample == 8 ? 1u : 2u);
     EXPECT_EQ(PixelData(file), c.pixelData);
-    EXPECT_EQ(U32At(file, 34), c.pixelData.size());  // pixel-data size
+    EXPECT_EQ(U32At(file, 34), c.pixelData.size()); // pixel-data size
     // And it reads back to the same indices.
     TRead r;
     r.Native = true;
@@ -111,7 +112,7 @@ TEST(BmpWrite, LongLiteralStretchesSplitIntoGroupsOf255)
     ASSERT_GE(data.size(), 300u);
     EXPECT_EQ(data[0], 0);
     EXPECT_EQ(data[1], 255);
-    EXPECT_EQ(data[2 + 255 + 1], 1);  // after the pad byte: a literal of one pixel
+    EXPECT_EQ(data[2 + 255 + 1], 1); // after the pad byte: a literal of one pixel
     TRead r;
     r.Native = true;
     r.Run(file);
@@ -129,8 +130,11 @@ TEST(BmpWrite, HeaderFieldsPerDepth)
         uint16_t depth;
         uint32_t used;
         uint32_t important;
-    } cases[] = {{1, 1, false, 1, 2, 2},         {4, 1, false, 4, 16, 16}, {8, 1, false, 8, 256, 256},
-                 {8, 3, false, 24, 0, 16777216}, {8, 3, true, 32, 0, 1}};
+    } cases[] = {{1, 1, false, 1, 2, 2},
+                 {4, 1, false, 4, 16, 16},
+                 {8, 1, false, 8, 256, 256},
+                 {8, 3, false, 24, 0, 16777216},
+                 {8, 3, true, 32, 0, 1}};
     for (const auto& c : cases) {
         auto picture = qm::test::MakeBitmap(5, 3, [](int32_t x, int32_t y) { return Rgb(x * 50, y * 80, 7); });
         if (c.alpha)
@@ -174,7 +178,7 @@ TEST(BmpWrite, Os2HeaderWritesNoRunLengthAndThreeByteEntries)
     EXPECT_EQ(U16At(file, 18), 5);
     EXPECT_EQ(U16At(file, 24), 8);
     EXPECT_EQ(U32At(file, 10), 14u + 12 + 3 * 256);
-    EXPECT_EQ(PixelData(file), (TBytes{1, 1, 1, 2, 3, 0, 0, 0}));  // one padded row, no end code
+    EXPECT_EQ(PixelData(file), (TBytes{1, 1, 1, 2, 3, 0, 0, 0})); // one padded row, no end code
     const TRGB c = Palette16()[2];
     EXPECT_EQ((TBytes{file[26 + 6], file[26 + 7], file[26 + 8]}), (TBytes{c.b, c.g, c.r}));
 }
@@ -227,7 +231,7 @@ TEST(BmpWrite, TwoColoursAtOneBitKeepThemDarkerFirst)
     EXPECT_EQ(Hex(w.Params.ColorMap[0]), Hex(navy));
     EXPECT_EQ(Hex(w.Params.ColorMap[1]), Hex(yellow));
     EXPECT_EQ((TBytes(file.begin() + 54, file.begin() + 62)), (TBytes{128, 0, 0, 0, 0, 255, 255, 0}));
-    EXPECT_EQ(PixelData(file)[0], 0x92);  // yellow at 0, 3, 6: bits 1001 0010
+    EXPECT_EQ(PixelData(file)[0], 0x92); // yellow at 0, 3, 6: bits 1001 0010
 }
 
 TEST(BmpWrite, ThreeColoursAtOneBitBecomeBlackAndWhite)
@@ -275,11 +279,11 @@ TEST(BmpWrite, AShortWriteStopsAndLeavesTheSizesZero)
         const TBytes file(stream.GetMemory(), stream.GetMemory() + stream.GetSize());
         EXPECT_LE(file.size(), static_cast<size_t>(limit));
         if (file.size() >= 30) {
-            EXPECT_EQ(U32At(file, 2), 0u) << limit;   // file size
-            EXPECT_EQ(U32At(file, 10), 0u) << limit;  // pixel offset
-            EXPECT_EQ(U16At(file, 28), 0) << limit;   // bit count
+            EXPECT_EQ(U32At(file, 2), 0u) << limit;  // file size
+            EXPECT_EQ(U32At(file, 10), 0u) << limit; // pixel offset
+            EXPECT_EQ(U16At(file, 28), 0) << limit;  // bit count
         }
-        EXPECT_EQ(rows, 1) << limit;  // no row after the failing write
+        EXPECT_EQ(rows, 1) << limit; // no row after the failing write
     }
 }
 
@@ -301,19 +305,18 @@ TEST(BmpWrite, AnEmptyPictureIsRefused)
     EXPECT_TRUE(w.Aborting);
 }
 
-
 // One picture per writable layout, written to memory and read back by our reader and by ImageMagick.
 enum class TPicture
 {
-    ManyColours,  // cv24RGB, hundreds of colours
-    FewColours,   // cv24RGB, 12 colours
-    Colours256,   // cv24RGB, up to 256 colours
-    TwoColours,   // cv24RGB, navy and yellow
-    Indices16,    // cv8p, indices below 16
-    Indices256,   // cv8p, every index
-    Mono,         // cv1g
-    Grey,         // cv8g
-    Deep,         // cv48RGB
+    ManyColours, // cv24RGB, hundreds of colours
+    FewColours,  // cv24RGB, 12 colours
+    Colours256,  // cv24RGB, up to 256 colours
+    TwoColours,  // cv24RGB, navy and yellow
+    Indices16,   // cv8p, indices below 16
+    Indices256,  // cv8p, every index
+    Mono,        // cv1g
+    Grey,        // cv8g
+    Deep,        // cv48RGB
 };
 
 struct RoundTripCase
@@ -368,9 +371,8 @@ std::unique_ptr<TCVBitmap> MakePicture(TPicture kind)
     case TPicture::Colours256:
         return qm::test::MakeBitmap(w, h, [](int32_t x, int32_t y) { return Rgb((x % 16) * 16, (y % 16) * 16, 99); });
     case TPicture::TwoColours:
-        return qm::test::MakeBitmap(w, h, [](int32_t x, int32_t y) {
-            return (x + y) % 5 == 0 ? Rgb(255, 255, 0) : Rgb(0, 0, 128);
-        });
+        return qm::test::MakeBitmap(
+            w, h, [](int32_t x, int32_t y) { return (x + y) % 5 == 0 ? Rgb(255, 255, 0) : Rgb(0, 0, 128); });
     case TPicture::Indices16:
     case TPicture::Indices256: {
         auto b = std::make_unique<TCVBitmap>(w, h, cv8p);
@@ -401,8 +403,9 @@ std::unique_ptr<TCVBitmap> MakePicture(TPicture kind)
         auto b = std::make_unique<TCVBitmap>(w, h, cv48RGB);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
-                b->SetPixels_cv48RGB(x, y, TRGB48{static_cast<uint16_t>(x * 1700), static_cast<uint16_t>(y * 2800),
-                                                  static_cast<uint16_t>(x * y * 40)});
+                b->SetPixels_cv48RGB(x, y,
+                                     TRGB48{static_cast<uint16_t>(x * 1700), static_cast<uint16_t>(y * 2800),
+                                            static_cast<uint16_t>(x * y * 40)});
         return b;
     }
     }
@@ -467,7 +470,7 @@ TEST_P(BmpRoundTripTest, OurReaderGivesThePictureBack)
                 ASSERT_EQ(r.Alpha->GetPixel(x, y), FPicture->GetAlpha(x, y)) << x << ", " << y;
             }
         }
-    EXPECT_EQ(r.Params.BMP_Version, c.version == ioBMP_BM ? ioBMP_BM3 : c.version);  // BM is written as 40 bytes
+    EXPECT_EQ(r.Params.BMP_Version, c.version == ioBMP_BM ? ioBMP_BM3 : c.version); // BM is written as 40 bytes
     EXPECT_EQ(r.Params.BMP_Compression, c.version == ioBMP_BMOS2V1 ? ioBMP_UNCOMPRESSED : c.compression);
 }
 

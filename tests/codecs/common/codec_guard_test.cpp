@@ -60,13 +60,13 @@ TEST(CodecGuard, TheLimitIsConfigurable)
 {
     const int64_t saved = qm::GetCodecPictureLimit();
     qm::SetCodecPictureLimit(1000);
-    TProgressRec progress;  // no abort flag: the result alone tells
+    TProgressRec progress; // no abort flag: the result alone tells
     qm::TCodecAllocation a;
     a.Width = 16;
     a.Height = 62;
     a.BitsPerPixel = 8;
     a.BytesLeft = 0;
-    EXPECT_TRUE(qm::CheckCodecAllocation(progress, a));  // 992 bytes
+    EXPECT_TRUE(qm::CheckCodecAllocation(progress, a)); // 992 bytes
     a.Height = 63;
     EXPECT_FALSE(qm::CheckCodecAllocation(progress, a));
     qm::SetCodecPictureLimit(saved);

@@ -31,8 +31,7 @@ struct CMSSwitch
 constexpr uint8_t kUntouched = 0xEE;
 
 // The output of one call over a run of Count pixels, in an output buffer that starts as kUntouched.
-Bytes Convert(const Bytes& input, TCVColorSpace in, TCVColorSpace out, int32_t count,
-              TIOParamsVals* params = nullptr)
+Bytes Convert(const Bytes& input, TCVColorSpace in, TCVColorSpace out, int32_t count, TIOParamsVals* params = nullptr)
 {
     Bytes output(static_cast<size_t>(std::max(count, 1) * qm::ColorSpacePixelBytes(out)), kUntouched);
     CVDefaultConvertColorFunction(input.data(), in, output.data(), out, count, params);
@@ -64,15 +63,31 @@ TEST(ColourConversion, FixedConversionsByPair)
         {"BGR to grey weighs the channels", cvcmsBGR, cvcmsGray8, 2, {50, 200, 100, 255, 255, 255}, {167, 255}},
         {"BGR to CMYK: red and black", cvcmsBGR, cvcmsCMYK, 2, {0, 0, 255, 0, 0, 0}, {255, 0, 0, 255, 0, 0, 0, 1}},
         // 200 x 128 / 255 = 100, 100 x 128 / 255 = 50, 50 x 128 / 255 = 25; K = 0 is black.
-        {"CMYK to BGR scales by K", cvcmsCMYK, cvcmsBGR, 3, {200, 100, 50, 128, 255, 255, 255, 255, 9, 9, 9, 0},
+        {"CMYK to BGR scales by K",
+         cvcmsCMYK,
+         cvcmsBGR,
+         3,
+         {200, 100, 50, 128, 255, 255, 255, 255, 9, 9, 9, 0},
          {25, 50, 100, 255, 255, 255, 0, 0, 0}},
         // Plain ink, six bytes a pixel: the inverse of the case above, then no ink at all.
-        {"six-byte CMYK reads plain ink", cvcmsCMYK6, cvcmsBGR, 2, {55, 155, 205, 127, 1, 2, 0, 0, 0, 0, 3, 4},
+        {"six-byte CMYK reads plain ink",
+         cvcmsCMYK6,
+         cvcmsBGR,
+         2,
+         {55, 155, 205, 127, 1, 2, 0, 0, 0, 0, 3, 4},
          {25, 50, 100, 255, 255, 255}},
         // Words red 0x1234, green 0xABCD, blue 0xFF00, stored little-endian, then the same byte-swapped.
-        {"48-bit RGB keeps high bytes", cvcmsRGB48, cvcmsBGR, 1, {0x34, 0x12, 0xCD, 0xAB, 0x00, 0xFF},
+        {"48-bit RGB keeps high bytes",
+         cvcmsRGB48,
+         cvcmsBGR,
+         1,
+         {0x34, 0x12, 0xCD, 0xAB, 0x00, 0xFF},
          {0xFF, 0xAB, 0x12}},
-        {"swapped 48-bit RGB keeps first bytes", cvcmsRGB48_SE, cvcmsBGR, 1, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00},
+        {"swapped 48-bit RGB keeps first bytes",
+         cvcmsRGB48_SE,
+         cvcmsBGR,
+         1,
+         {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00},
          {0xFF, 0xAB, 0x12}},
     };
     for (const FixedCase& c : cases) {
@@ -107,8 +122,8 @@ TEST(ColourConversion, RunsConvertOntoThemselvesWhenPixelsDoNotGrow)
     {
         TCVColorSpace In;
         TCVColorSpace Out;
-    } cases[] = {{cvcmsRGB, cvcmsBGR}, {cvcmsBGR, cvcmsGray8}, {cvcmsRGB48, cvcmsBGR}, {cvcmsCMYK, cvcmsBGR},
-                 {cvcmsCMYK6, cvcmsBGR}, {cvcmsYCBCR, cvcmsBGR}};
+    } cases[] = {{cvcmsRGB, cvcmsBGR},  {cvcmsBGR, cvcmsGray8}, {cvcmsRGB48, cvcmsBGR},
+                 {cvcmsCMYK, cvcmsBGR}, {cvcmsCMYK6, cvcmsBGR}, {cvcmsYCBCR, cvcmsBGR}};
     constexpr int32_t pixels = 9;
     for (const auto& c : cases) {
         Bytes run = Ramp(pixels, qm::ColorSpacePixelBytes(c.In));
@@ -128,9 +143,8 @@ TEST(ColourConversion, UnlistedPairsAndEmptyRunsWriteNothing)
         TCVColorSpace Out;
         int32_t Count;
     } cases[] = {
-        {cvcmsBGR, cvcmsRGB, 1},    {cvcmsCMYK, cvcmsGray8, 1}, {cvcmsGray8, cvcmsBGR, 1},
-        {cvcmsRGB48, cvcmsRGB48, 1}, {cvcmsYCBCR, cvcmsCMYK, 1}, {cvcmsCMYK, cvcmsCMYK, 1},
-        {cvcmsRGB, cvcmsBGR, 0},    {cvcmsRGB, cvcmsBGR, -3},
+        {cvcmsBGR, cvcmsRGB, 1},    {cvcmsCMYK, cvcmsGray8, 1}, {cvcmsGray8, cvcmsBGR, 1}, {cvcmsRGB48, cvcmsRGB48, 1},
+        {cvcmsYCBCR, cvcmsCMYK, 1}, {cvcmsCMYK, cvcmsCMYK, 1},  {cvcmsRGB, cvcmsBGR, 0},   {cvcmsRGB, cvcmsBGR, -3},
     };
     for (const auto& c : cases) {
         const Bytes out = Convert(input, c.In, c.Out, c.Count);
@@ -247,8 +261,8 @@ TEST(ColourConversion, FormulasRunWhenTheProfilesCannotConvert)
         const Bytes scratch(static_cast<size_t>(pixels) * 4);
         Bytes out(scratch.size());
         // A transform made and released marks the profile as applied already.
-        ASSERT_TRUE(p.Params.InputICC->Transform(p.Params.GetOutputICC(), cvcmsRGB, cvcmsBGR, 0, 0, run.data(),
-                                                 out.data(), 1));
+        ASSERT_TRUE(
+            p.Params.InputICC->Transform(p.Params.GetOutputICC(), cvcmsRGB, cvcmsBGR, 0, 0, run.data(), out.data(), 1));
         p.Params.InputICC->FreeTransform();
         ASSERT_TRUE(p.Params.InputICC->GetConverted());
         EXPECT_EQ(Convert(run, cvcmsRGB, cvcmsBGR, pixels, &p.Params), fixed) << "profile applied already";

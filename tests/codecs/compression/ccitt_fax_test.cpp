@@ -48,7 +48,7 @@ TEST(CCITTFax, EveryCodingRoundTripsEveryWidthAndPicture)
     for (const int32_t w : {1728, 2481, 4096, 5003})
         widths.push_back(w);
     const TCoding codings[] = {TCoding::ModifiedHuffman, TCoding::Group3, TCoding::Group3TwoD, TCoding::Group4};
-    const TPattern patterns[] = {TPattern::Random, TPattern::Sparse,      TPattern::White,   TPattern::Black,
+    const TPattern patterns[] = {TPattern::Random,      TPattern::Sparse,  TPattern::White,   TPattern::Black,
                                  TPattern::Alternating, TPattern::Stripes, TPattern::Diagonal};
     uint32_t seed = 1;
     for (const int32_t width : widths) {
@@ -57,8 +57,8 @@ TEST(CCITTFax, EveryCodingRoundTripsEveryWidthAndPicture)
             for (const TCoding coding : codings) {
                 for (const int32_t fillOrder : {1, 2}) {
                     const auto data = qm::test::EncodeStrip(coding, picture, width, fillOrder);
-                    const TRows back = qm::test::DecodeStrip(coding, data, width,
-                                                             static_cast<int32_t>(picture.size()), fillOrder);
+                    const TRows back =
+                        qm::test::DecodeStrip(coding, data, width, static_cast<int32_t>(picture.size()), fillOrder);
                     ASSERT_EQ(back, qm::test::InvertedPicture(picture, width))
                         << "width " << width << " pattern " << static_cast<int>(pattern) << " coding "
                         << static_cast<int>(coding) << " fill order " << fillOrder;

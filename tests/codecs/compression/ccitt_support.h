@@ -10,7 +10,13 @@
 
 namespace qm::test {
 
-enum class TCoding { ModifiedHuffman, Group3, Group3TwoD, Group4 };
+enum class TCoding
+{
+    ModifiedHuffman,
+    Group3,
+    Group3TwoD,
+    Group4
+};
 
 // Encodes Rows (1 = black) into Stream with one call per row and the finishing call.
 inline void EncodeInto(TCoding Coding, const TRows& Rows, int32_t Width, int32_t FillOrder, TStream& Stream,
@@ -19,19 +25,32 @@ inline void EncodeInto(TCoding Coding, const TRows& Rows, int32_t Width, int32_t
     TCCITTEncoderState state;
     for (const auto& row : Rows) {
         switch (Coding) {
-        case TCoding::ModifiedHuffman: CCITTHuffmanPutLine(row.data(), Width, &Stream, Aborting, FillOrder); break;
-        case TCoding::Group3: CCITTHuffmanPutLineG3(row.data(), Width, &Stream, state, Aborting, FillOrder); break;
+        case TCoding::ModifiedHuffman:
+            CCITTHuffmanPutLine(row.data(), Width, &Stream, Aborting, FillOrder);
+            break;
+        case TCoding::Group3:
+            CCITTHuffmanPutLineG3(row.data(), Width, &Stream, state, Aborting, FillOrder);
+            break;
         case TCoding::Group3TwoD:
             CCITTHuffmanPutLineG32D(row.data(), Width, &Stream, state, Aborting, FillOrder);
             break;
-        case TCoding::Group4: CCITTHuffmanPutLineG4(row.data(), Width, &Stream, state, Aborting, FillOrder); break;
+        case TCoding::Group4:
+            CCITTHuffmanPutLineG4(row.data(), Width, &Stream, state, Aborting, FillOrder);
+            break;
         }
     }
     switch (Coding) {
-    case TCoding::ModifiedHuffman: break;
-    case TCoding::Group3: CCITTHuffmanPutLineG3(nullptr, Width, &Stream, state, Aborting, FillOrder); break;
-    case TCoding::Group3TwoD: CCITTHuffmanPutLineG32D(nullptr, Width, &Stream, state, Aborting, FillOrder); break;
-    case TCoding::Group4: CCITTHuffmanPutLineG4(nullptr, Width, &Stream, state, Aborting, FillOrder); break;
+    case TCoding::ModifiedHuffman:
+        break;
+    case TCoding::Group3:
+        CCITTHuffmanPutLineG3(nullptr, Width, &Stream, state, Aborting, FillOrder);
+        break;
+    case TCoding::Group3TwoD:
+        CCITTHuffmanPutLineG32D(nullptr, Width, &Stream, state, Aborting, FillOrder);
+        break;
+    case TCoding::Group4:
+        CCITTHuffmanPutLineG4(nullptr, Width, &Stream, state, Aborting, FillOrder);
+        break;
     }
 }
 
@@ -59,7 +78,9 @@ inline TRows DecodeStrip(TCoding Coding, const std::vector<uint8_t>& Data, int32
         case TCoding::ModifiedHuffman:
             offset += CCITTHuffmanGetLine(row.data(), Data.data() + offset, size - offset, Width, FillOrder);
             break;
-        case TCoding::Group3: bit = CCITTHuffmanGetLineAt(row.data(), Data.data(), size, Width, bit, FillOrder); break;
+        case TCoding::Group3:
+            bit = CCITTHuffmanGetLineAt(row.data(), Data.data(), size, Width, bit, FillOrder);
+            break;
         case TCoding::Group3TwoD:
         case TCoding::Group4:
             bit = CCITT3_2D_GetLine(row.data(), Data.data(), size, Width, reference.data(), bit, FillOrder,

@@ -22,7 +22,7 @@ struct TStreamShape
     int32_t Precision = 8;
     int32_t Predictor = 1;
     int32_t PointTransform = 0;
-    int32_t RestartInterval = 0;  // in pixels, a whole number of rows
+    int32_t RestartInterval = 0; // in pixels, a whole number of rows
 };
 
 // Writes bits from the most significant on, stuffing a zero after every 0xFF byte.
@@ -72,13 +72,20 @@ void PutSegment(TBytes& Out, uint8_t Marker, const TBytes& Body)
 int32_t Prediction(int32_t Predictor, int32_t Ra, int32_t Rb, int32_t Rc)
 {
     switch (Predictor) {
-    case 1: return Ra;
-    case 2: return Rb;
-    case 3: return Rc;
-    case 4: return Ra + Rb - Rc;
-    case 5: return Ra + ((Rb - Rc) >> 1);
-    case 6: return Rb + ((Ra - Rc) >> 1);
-    default: return (Ra + Rb) >> 1;
+    case 1:
+        return Ra;
+    case 2:
+        return Rb;
+    case 3:
+        return Rc;
+    case 4:
+        return Ra + Rb - Rc;
+    case 5:
+        return Ra + ((Rb - Rc) >> 1);
+    case 6:
+        return Rb + ((Ra - Rc) >> 1);
+    default:
+        return (Ra + Rb) >> 1;
     }
 }
 
@@ -88,8 +95,8 @@ TBytes Encode(const TSamples& Samples, const TStreamShape& S)
 {
     TBytes out = {0xFF, 0xD8};
     TBytes frame = {static_cast<uint8_t>(S.Precision), static_cast<uint8_t>(S.Height >> 8),
-                    static_cast<uint8_t>(S.Height), static_cast<uint8_t>(S.Width >> 8),
-                    static_cast<uint8_t>(S.Width), static_cast<uint8_t>(S.Components)};
+                    static_cast<uint8_t>(S.Height),    static_cast<uint8_t>(S.Width >> 8),
+                    static_cast<uint8_t>(S.Width),     static_cast<uint8_t>(S.Components)};
     for (int32_t c = 0; c < S.Components; ++c)
         frame.insert(frame.end(), {static_cast<uint8_t>(c + 1), 0x11, 0});
     PutSegment(out, 0xC3, frame);
@@ -112,7 +119,7 @@ TBytes Encode(const TSamples& Samples, const TStreamShape& S)
     TBitWriter bits(out);
     size_t rowsPerInterval = S.RestartInterval > 0 ? static_cast<size_t>(S.RestartInterval) / w : 0;
     uint8_t restart = 0;
-    size_t firstRow = 0;  // of the scan or of the current restart interval
+    size_t firstRow = 0; // of the scan or of the current restart interval
     for (size_t y = 0; y < static_cast<size_t>(S.Height); ++y) {
         if (rowsPerInterval > 0 && y > 0 && y % rowsPerInterval == 0) {
             bits.Align();
@@ -130,8 +137,8 @@ TBytes Encode(const TSamples& Samples, const TStreamShape& S)
                 else if (x == 0)
                     predicted = sample(x, y - 1, c);
                 else
-                    predicted = Prediction(S.Predictor, sample(x - 1, y, c), sample(x, y - 1, c),
-                                           sample(x - 1, y - 1, c));
+                    predicted =
+                        Prediction(S.Predictor, sample(x - 1, y, c), sample(x, y - 1, c), sample(x - 1, y - 1, c));
                 // Differences are taken modulo 2^16 and coded as -32767 to 32768.
                 int32_t diff = (sample(x, y, c) - predicted) & 0xFFFF;
                 if (diff > 32768)

@@ -22,8 +22,8 @@ TEST(PackBits, UnpacksToTheEndOfEitherSide)
         TBytes Packed;
         size_t Start;
         size_t OutSize;
-        TBytes Out;       // bytes not written stay kUntouched
-        size_t Position;  // after the call
+        TBytes Out;      // bytes not written stay kUntouched
+        size_t Position; // after the call
     } const cases[] = {
         {"literal, run, no-op, literal", {2, 1, 2, 3, 0xFE, 7, 0x80, 0, 9}, 0, 7, {1, 2, 3, 7, 7, 7, 9}, 9},
         {"a run of 128 into three bytes", {0x81, 7}, 0, 3, {7, 7, 7}, 2},
@@ -99,7 +99,7 @@ TEST(PackBits, PacksRunsOfFourOrMoreAndLiteralsOfAtMost128)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
-        TBytes packed{0xAA};  // replaced, not appended to
+        TBytes packed{0xAA}; // replaced, not appended to
         qm::PackBits(c.Row, packed);
         EXPECT_EQ(packed, c.Packed);
     }

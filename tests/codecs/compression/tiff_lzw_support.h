@@ -21,8 +21,8 @@ inline TBytes LzwEncodeRows(const TBytes& Data, size_t RowLength)
     std::atomic<bool> aborting{false};
     void* id = nullptr;
     for (size_t at = 0; at < Data.size(); at += RowLength)
-        TIFFLZWCompress(const_cast<uint8_t*>(Data.data() + at), static_cast<int32_t>(std::min(RowLength, Data.size() - at)),
-                        &stream, id, aborting);
+        TIFFLZWCompress(const_cast<uint8_t*>(Data.data() + at),
+                        static_cast<int32_t>(std::min(RowLength, Data.size() - at)), &stream, id, aborting);
     TIFFLZWCompress(nullptr, 0, &stream, id, aborting);
     EXPECT_FALSE(aborting.load());
     EXPECT_EQ(id, nullptr);
@@ -38,8 +38,8 @@ inline TBytes LzwDecodeRows(const TBytes& Coded, int32_t RowLength, size_t Rows,
     uint8_t empty = 0;
     void* data = Coded.empty() ? static_cast<void*>(&empty) : const_cast<uint8_t*>(Coded.data());
     for (size_t y = 0; y < Rows; ++y) {
-        const auto* row =
-            static_cast<const uint8_t*>(TIFFLZWDecompress(data, static_cast<int32_t>(Coded.size()), RowLength, id, FillOrder));
+        const auto* row = static_cast<const uint8_t*>(
+            TIFFLZWDecompress(data, static_cast<int32_t>(Coded.size()), RowLength, id, FillOrder));
         if (row == nullptr) {
             ADD_FAILURE() << "row " << y << " failed";
             break;

@@ -161,7 +161,7 @@ std::string BufferEdgeStream(std::string& plain)
         for (count += n; count >= 8; count -= 8, bits >>= 8)
             out += static_cast<char>(bits & 0xFF);
     };
-    const auto code = [&](uint32_t c, int n) {  // Huffman codes go most significant bit first
+    const auto code = [&](uint32_t c, int n) { // Huffman codes go most significant bit first
         uint32_t reversed = 0;
         for (int i = 0; i < n; ++i)
             reversed |= ((c >> i) & 1u) << (n - 1 - i);
@@ -173,17 +173,17 @@ std::string BufferEdgeStream(std::string& plain)
                 static_cast<char>((~n >> 8) & 0xFF)};
         out += data;
     };
-    put(0, 1), put(1, 2);       // not final, fixed codes
-    code(0x30 + 'a', 8);        // literal "a"
-    code(264 - 256, 7);         // length 10
-    code(0, 5);                 // distance 1
-    code(0, 7);                 // end of block
-    put(0, 1), put(0, 2);       // not final, stored
-    put(0, 8 - count);          // to the byte boundary
+    put(0, 1), put(1, 2); // not final, fixed codes
+    code(0x30 + 'a', 8);  // literal "a"
+    code(264 - 256, 7);   // length 10
+    code(0, 5);           // distance 1
+    code(0, 7);           // end of block
+    put(0, 1), put(0, 2); // not final, stored
+    put(0, 8 - count);    // to the byte boundary
     const std::string middle = Sample(32757);
     stored(middle);
     EXPECT_EQ(out.size(), 32768u);
-    out += '\x01';             // final, stored
+    out += '\x01'; // final, stored
     const std::string last = Sample(100, 5);
     stored(last);
     plain = std::string(11, 'a') + middle + last;
@@ -209,8 +209,11 @@ TEST(ZlibRoundTrip, AnOutputBufferFilledWithTheInputIsNoError)
 TEST(ZlibLevels, TheHeaderNamesTheLevel)
 {
     // The second header byte carries the level class: 0 for levels 0 and 1, 2 for the default, 3 for 9.
-    const struct { TZCompressionLevel level; uint8_t flg; } rows[] = {
-        {zcNone, 0x01}, {zcFastest, 0x01}, {zcDefault, 0x9C}, {zcMax, 0xDA}};
+    const struct
+    {
+        TZCompressionLevel level;
+        uint8_t flg;
+    } rows[] = {{zcNone, 0x01}, {zcFastest, 0x01}, {zcDefault, 0x9C}, {zcMax, 0xDA}};
     for (const auto& row : rows) {
         const std::string z = ZCompressStr("level", row.level);
         ASSERT_GE(z.size(), 2u);
@@ -232,7 +235,9 @@ TEST(ZlibEmpty, EmptyInputsGiveCompleteStreams)
 
     // Freed without a single write.
     TMemoryStream out;
-    { TZCompressionStream unused(&out, zcDefault); }
+    {
+        TZCompressionStream unused(&out, zcDefault);
+    }
     EXPECT_EQ(StreamBytes(out), z);
 }
 
@@ -240,16 +245,20 @@ TEST(ZlibErrors, DamagedInputRaisesAndKeepsNothing)
 {
     std::string z = ZCompressStr(Sample(5000), zcDefault);
     std::string corrupt = z;
-    corrupt[0] = 0x79;  // not a deflate header
+    corrupt[0] = 0x79; // not a deflate header
     TZBlock block;
     int32_t bytes = 0;
     ExpectRaises<EZDecompressionError>(
-        [&] { ZDecompress(corrupt.data(), static_cast<int32_t>(corrupt.size()), block, bytes, 0); },
-        "data error");
+        [&] { ZDecompress(corrupt.data(), static_cast<int32_t>(corrupt.size()), block, bytes, 0); }, "data error");
     EXPECT_EQ(block.get(), nullptr);
     EXPECT_EQ(bytes, 0);
 
-    struct Case { const char* what; std::string input; const char* message; };
+    struct Case
+    {
+        const char* what;
+        std::string input;
+        const char* message;
+    };
     const std::string preset = [] {
         // A header asking for a preset dictionary (FDICT set), with a dictionary id: nothing can go on.
         std::string h = "\x78\xBB";
@@ -313,7 +322,7 @@ TEST(ZlibCompressionStream, FinishReportsARefusingDestination)
     TZCompressionStream z(&readOnly, zcDefault);
     z.WriteBuffer("abc", 3);
     ExpectRaises<EWriteError>([&] { z.Finish(); }, "Stream write error");
-    EXPECT_NO_THROW(z.Finish());  // once only
+    EXPECT_NO_THROW(z.Finish()); // once only
 }
 
 TEST(ZlibProgress, OncePerBufferExchanged)
@@ -383,15 +392,18 @@ TEST(ZlibDecompressionStream, SeekingGoesForwardOnly)
     Embedded e;
     TZDecompressionStream z(&e.source);
     char c = 0;
-    z.SetPosition(1000);  // forward from the beginning: skipped by inflating
+    z.SetPosition(1000); // forward from the beginning: skipped by inflating
     EXPECT_EQ(z.GetPosition(), 1000);
     z.ReadBuffer(&c, 1);
     EXPECT_EQ(c, e.data[1000]);
     EXPECT_EQ(z.Seek(500, soCurrent), 1501);
     z.ReadBuffer(&c, 1);
     EXPECT_EQ(c, e.data[1501]);
-    for (const auto& [offset, origin] : {std::pair<int64_t, TSeekOrigin>{-1, soCurrent}, {100, soBeginning},
-                                         {1502, soBeginning}, {-5, soEnd}, {3, soEnd}})
+    for (const auto& [offset, origin] : {std::pair<int64_t, TSeekOrigin>{-1, soCurrent},
+                                         {100, soBeginning},
+                                         {1502, soBeginning},
+                                         {-5, soEnd},
+                                         {3, soEnd}})
         ExpectRaises<EZDecompressionError>([&] { z.Seek(offset, origin); }, "Invalid ZStream operation!");
     EXPECT_EQ(z.Seek(0, soEnd), static_cast<int64_t>(e.data.size()));
     // Past the end of the data the skipping read runs short.

@@ -128,7 +128,7 @@ TEST(DicomRead, NativeGreySamplesAreTheStoredPixelDataAfterTheToneSteps)
 TEST(DicomRead, NativeColourInEitherPlanarConfigurationAndByteOrder)
 {
     TBytes expected = DicomFile("rgb.pixels");
-    expected.resize(kPixels * 3);  // the value's padding byte off
+    expected.resize(kPixels * 3); // the value's padding byte off
     for (const char* file : {"rgb.dcm", "rgbplanar.dcm", "rgb_big.dcm"}) {
         SCOPED_TRACE(file);
         auto r = ReadDicom(DicomFile(file));
@@ -146,11 +146,12 @@ TEST(DicomRead, CompressedFramesDecodeToThePictureOfTheirNativeForm)
         int32_t Frame;
     };
     const TCase cases[] = {
-        {"grey8_rle.dcm", 0}, {"grey12_rle.dcm", 0}, {"grey16s_rle.dcm", 0}, {"grey16s_gdcm_rle.dcm", 0},
-        {"rgb_rle.dcm", 0}, {"rgbplanar_rle.dcm", 0}, {"frames_rle.dcm", 1}, {"frames_rle.dcm", 2},
-        {"grey8_jpeg.dcm", 0}, {"rgb_jpeg.dcm", 0}, {"frames_jpeg.dcm", 2},
-        {"grey12_ljpeg.dcm", 0}, {"grey16s_ljpeg.dcm", 0}, {"grey8_sv1_jpeg.dcm", 0}, {"rgb_sv1_jpeg.dcm", 0},
-        {"frames_ljpeg.dcm", 1}, {"grey8_gdcm_jpeg.dcm", 0}, {"grey16s_gdcm_ljpeg.dcm", 0},
+        {"grey8_rle.dcm", 0},        {"grey12_rle.dcm", 0},      {"grey16s_rle.dcm", 0},
+        {"grey16s_gdcm_rle.dcm", 0}, {"rgb_rle.dcm", 0},         {"rgbplanar_rle.dcm", 0},
+        {"frames_rle.dcm", 1},       {"frames_rle.dcm", 2},      {"grey8_jpeg.dcm", 0},
+        {"rgb_jpeg.dcm", 0},         {"frames_jpeg.dcm", 2},     {"grey12_ljpeg.dcm", 0},
+        {"grey16s_ljpeg.dcm", 0},    {"grey8_sv1_jpeg.dcm", 0},  {"rgb_sv1_jpeg.dcm", 0},
+        {"frames_ljpeg.dcm", 1},     {"grey8_gdcm_jpeg.dcm", 0}, {"grey16s_gdcm_ljpeg.dcm", 0},
         {"photo_img2dcm.dcm", 0},
     };
     for (const TCase& c : cases) {
@@ -180,7 +181,8 @@ TEST(DicomRead, FramesFollowImageIndexAndAnIndexPastTheEndGivesTheLast)
             const size_t at = kPixels * static_cast<size_t>(std::min(frame, 2));
             const TBytes part(stored.begin() + static_cast<std::ptrdiff_t>(at),
                               stored.begin() + static_cast<std::ptrdiff_t>(at + kPixels));
-            EXPECT_EQ(GreySamples(r->Bitmap), ReferenceTone(StoredSamples(part, 1, 8, false, kPixels), -1, -1, 1, 0, 255));
+            EXPECT_EQ(GreySamples(r->Bitmap),
+                      ReferenceTone(StoredSamples(part, 1, 8, false, kPixels), -1, -1, 1, 0, 255));
             EXPECT_EQ(r->Call.Params.GetImageCount(), 3);
         }
     }
@@ -217,11 +219,11 @@ TEST(DicomRead, ToneStepsPinnedByHand)
         std::vector<int64_t> Expected;
     };
     const TCase cases[] = {
-        {{0, 100, 200}, -1, -1, 1, 0, {0, 127, 255}},               // stretched to the full range
-        {{0, 75, 100, 200}, 100.5, 101, 1, 0, {0, 63, 127, 255}},   // window 50..150
-        {{10, -5, 0}, -1, -1, 1, 0, {255, 0, 127}},                 // lifted from the first negative value on
-        {{5, 5, 5}, -1, -1, 1, 0, {5, 5, 5}},                       // one value: left unstretched
-        {{1, 2, 3}, -1, -1, 200, 0, {0, 127, 255}},                 // a slope past the range wraps nothing
+        {{0, 100, 200}, -1, -1, 1, 0, {0, 127, 255}},             // stretched to the full range
+        {{0, 75, 100, 200}, 100.5, 101, 1, 0, {0, 63, 127, 255}}, // window 50..150
+        {{10, -5, 0}, -1, -1, 1, 0, {255, 0, 127}},               // lifted from the first negative value on
+        {{5, 5, 5}, -1, -1, 1, 0, {5, 5, 5}},                     // one value: left unstretched
+        {{1, 2, 3}, -1, -1, 200, 0, {0, 127, 255}},               // a slope past the range wraps nothing
     };
     for (const TCase& c : cases) {
         TImageAttributes a;
@@ -378,10 +380,9 @@ TEST(DicomDictionary, StandardTagsRangesAndTheRest)
         EXPECT_EQ(std::string(qm::dicom::LookUpVR(c.Group, c.Element).data(), 2), c.VR)
             << std::hex << c.Group << "," << c.Element;
     EXPECT_EQ(qm::dicom::kDictionary[qm::dicom::kDictionarySize - 1].Group, 0xFFFF);
-    EXPECT_TRUE(std::is_sorted(qm::dicom::kDictionary, qm::dicom::kDictionary + qm::dicom::kDictionarySize,
-                               [](const auto& A, const auto& B) {
-                                   return A.Group != B.Group ? A.Group < B.Group : A.Element < B.Element;
-                               }));
+    EXPECT_TRUE(std::is_sorted(
+        qm::dicom::kDictionary, qm::dicom::kDictionary + qm::dicom::kDictionarySize,
+        [](const auto& A, const auto& B) { return A.Group != B.Group ? A.Group < B.Group : A.Element < B.Element; }));
 }
 
 } // namespace

@@ -9,7 +9,10 @@
 namespace qm::test {
 namespace {
 
-TBytes TiffOf(const TBytes& Buffer) { return TBytes(Buffer.begin() + 6, Buffer.end()); }
+TBytes TiffOf(const TBytes& Buffer)
+{
+    return TBytes(Buffer.begin() + 6, Buffer.end());
+}
 
 TEST(ExifBuffer, FieldsMakeOnePageAndAThumbnailASecondInOldStyleJpeg)
 {
@@ -103,13 +106,30 @@ TEST(ExifBuffer, TheMakerNoteKeepsItsEntriesOfKnownTypeAndModestSize)
     // A little-endian table of four entries: a SHORT inline, 6 ASCII bytes at offset 50, an entry of unknown
     // type and one of 1,024 bytes.
     TBytes table;
-    auto put16 = [&](uint32_t v) { table.insert(table.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}); };
-    auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+    auto put16 = [&](uint32_t v) {
+        table.insert(table.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
     put16(4);
-    put16(1); put16(3); put32(1); put32(77);
-    put16(2); put16(2); put32(6); put32(50);
-    put16(3); put16(99); put32(1); put32(0);
-    put16(4); put16(1); put32(1024); put32(56);
+    put16(1);
+    put16(3);
+    put32(1);
+    put32(77);
+    put16(2);
+    put16(2);
+    put32(6);
+    put32(50);
+    put16(3);
+    put16(99);
+    put32(1);
+    put32(0);
+    put16(4);
+    put16(1);
+    put32(1024);
+    put32(56);
     while (table.size() < 50)
         table.push_back(0);
     for (char c : std::string("hello"))

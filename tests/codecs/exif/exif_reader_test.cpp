@@ -20,14 +20,38 @@ namespace {
 void Destination(int32_t Orientation, int32_t Width, int32_t Height, int32_t X, int32_t Y, int32_t& ToX, int32_t& ToY)
 {
     switch (Orientation) {
-    case 2: ToX = Width - 1 - X; ToY = Y; break;
-    case 3: ToX = Width - 1 - X; ToY = Height - 1 - Y; break;
-    case 4: ToX = X; ToY = Height - 1 - Y; break;
-    case 5: ToX = Y; ToY = X; break;                                   // transpose
-    case 6: ToX = Height - 1 - Y; ToY = X; break;                      // clockwise
-    case 7: ToX = Height - 1 - Y; ToY = Width - 1 - X; break;          // transverse
-    case 8: ToX = Y; ToY = Width - 1 - X; break;                       // counter-clockwise
-    default: ToX = X; ToY = Y; break;
+    case 2:
+        ToX = Width - 1 - X;
+        ToY = Y;
+        break;
+    case 3:
+        ToX = Width - 1 - X;
+        ToY = Height - 1 - Y;
+        break;
+    case 4:
+        ToX = X;
+        ToY = Height - 1 - Y;
+        break;
+    case 5:
+        ToX = Y;
+        ToY = X;
+        break; // transpose
+    case 6:
+        ToX = Height - 1 - Y;
+        ToY = X;
+        break; // clockwise
+    case 7:
+        ToX = Height - 1 - Y;
+        ToY = Width - 1 - X;
+        break; // transverse
+    case 8:
+        ToX = Y;
+        ToY = Width - 1 - X;
+        break; // counter-clockwise
+    default:
+        ToX = X;
+        ToY = Y;
+        break;
     }
 }
 
@@ -271,8 +295,8 @@ TEST(ExifRead, TheMakerNoteIsCopiedAndItsEntriesReadable)
 TEST(ExifRead, BuffersWithoutTheHeadOrShorterThanItAreRefusedAndChangeNothing)
 {
     const TBytes cases[] = {
-        {'E', 'x', 'i', 'f', 0},            // the text and its zero, but not the six bytes of the head
-        {'E', 'x', 'i', 'f'},               // no zero after the text
+        {'E', 'x', 'i', 'f', 0}, // the text and its zero, but not the six bytes of the head
+        {'E', 'x', 'i', 'f'},    // no zero after the text
         {'J', 'F', 'I', 'F', 0, 0, 'I', 'I'},
         {},
     };
@@ -297,10 +321,22 @@ TEST(ExifRead, BuffersWithoutTheHeadOrShorterThanItAreRefusedAndChangeNothing)
 TBytes Header(bool Little, uint16_t Mark, uint32_t First)
 {
     if (Little)
-        return {'I', 'I', static_cast<uint8_t>(Mark), static_cast<uint8_t>(Mark >> 8), static_cast<uint8_t>(First),
-                static_cast<uint8_t>(First >> 8), static_cast<uint8_t>(First >> 16), static_cast<uint8_t>(First >> 24)};
-    return {'M', 'M', static_cast<uint8_t>(Mark >> 8), static_cast<uint8_t>(Mark), static_cast<uint8_t>(First >> 24),
-            static_cast<uint8_t>(First >> 16), static_cast<uint8_t>(First >> 8), static_cast<uint8_t>(First)};
+        return {'I',
+                'I',
+                static_cast<uint8_t>(Mark),
+                static_cast<uint8_t>(Mark >> 8),
+                static_cast<uint8_t>(First),
+                static_cast<uint8_t>(First >> 8),
+                static_cast<uint8_t>(First >> 16),
+                static_cast<uint8_t>(First >> 24)};
+    return {'M',
+            'M',
+            static_cast<uint8_t>(Mark >> 8),
+            static_cast<uint8_t>(Mark),
+            static_cast<uint8_t>(First >> 24),
+            static_cast<uint8_t>(First >> 16),
+            static_cast<uint8_t>(First >> 8),
+            static_cast<uint8_t>(First)};
 }
 
 int64_t Search(const TBytes& Data, int64_t From = 0)

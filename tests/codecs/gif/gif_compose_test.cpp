@@ -100,7 +100,7 @@ TEST_F(GifCompose, AFrameThatFailsLeavesTheLastFrameCompleted)
 {
     const TBytes good = ReadFileBytes(GifPath("disposal.gif"));
     TBytes bytes = good;
-    bytes[CodeSizeOffsets(good).at(2)] = 12;   // frame 2's data cannot be read
+    bytes[CodeSizeOffsets(good).at(2)] = 12; // frame 2's data cannot be read
     const auto c = Compose(bytes, 4);
     EXPECT_TRUE(c->Aborted);
     EXPECT_EQ(c->Params->GIF_ImageIndex, 4);
@@ -110,7 +110,7 @@ TEST_F(GifCompose, AFrameThatFailsLeavesTheLastFrameCompleted)
 TEST_F(GifCompose, AScreenPastThePictureLimitIsRefused)
 {
     TBytes bytes = ReadFileBytes(GifPath("disposal.gif"));
-    bytes[6] = bytes[7] = bytes[8] = bytes[9] = 0xFF;   // a 65535 x 65535 screen: 12 GB of work picture
+    bytes[6] = bytes[7] = bytes[8] = bytes[9] = 0xFF; // a 65535 x 65535 screen: 12 GB of work picture
     const auto c = Compose(bytes, 1);
     EXPECT_TRUE(c->Aborted);
     EXPECT_TRUE(c->Bitmap.IsEmpty());

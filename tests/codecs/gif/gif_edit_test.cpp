@@ -19,8 +19,10 @@ std::unique_ptr<TCVBitmap> NewFrame()
     auto b = std::make_unique<TCVBitmap>(7, 5, cv24RGB);
     for (int32_t y = 0; y < 5; ++y)
         for (int32_t x = 0; x < 7; ++x)
-            b->SetPixels_cv24RGB(x, y, x < 2 ? CreateRGB(200, 10, 10) : y < 3 ? CreateRGB(10, 200, 10)
-                                                                                : CreateRGB(90, 90, 250));
+            b->SetPixels_cv24RGB(x, y,
+                                 x < 2   ? CreateRGB(200, 10, 10)
+                                 : y < 3 ? CreateRGB(10, 200, 10)
+                                         : CreateRGB(90, 90, 250));
     return b;
 }
 
@@ -122,7 +124,7 @@ TEST_F(GifEdit, InsertingFirstBeforeAFrameWithoutAControlBlock)
     ExpectNewFrame(path, 0);
     ExpectSameFrame(path, 1, GifPath("no_control.gif"), 0);
     const TBytes bytes = ReadFileBytes(path);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");   // was GIF89a; 87a files become 89a too
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a"); // was GIF89a; 87a files become 89a too
 }
 
 TEST_F(GifEdit, AnInsertedFrameKeepsItsColoursWhenOneBitCannotHoldThem)
@@ -194,7 +196,7 @@ TEST_F(GifEdit, DeletingAFrameTakesItsControlBlockWithIt)
     EXPECT_EQ(_DeleteGIFIm(path, 2, true), 4);
     const auto back = ReadGif(ReadFileBytes(path), 2);
     EXPECT_EQ(back->FrameCount, 4);
-    EXPECT_EQ(back->Params->GIF_Disposal, ioGIF_RestorePrev);   // frame 3's own block
+    EXPECT_EQ(back->Params->GIF_Disposal, ioGIF_RestorePrev); // frame 3's own block
     for (int32_t e = 0; e < 4; ++e)
         ExpectSameFrame(path, e, original, e < 2 ? e : e + 1);
 }
@@ -228,15 +230,15 @@ TEST_F(GifEdit, TheLoopingBlockIsAddedOnceAndReplacedAfterwards)
 {
     const std::string path = CopyOf("transparent.gif");
     TBytes before = ReadFileBytes(path);
-    before[4] = '7';   // a GIF87a file
+    before[4] = '7'; // a GIF87a file
     WriteFileBytes(path, before);
     EXPECT_FALSE(_CheckGIFAnimate(path));
     _GIFMakeAnimate(path, 3, 20, 5);
     EXPECT_TRUE(_CheckGIFAnimate(path));
     TBytes b = ReadFileBytes(path);
     EXPECT_EQ(std::string(b.begin(), b.begin() + 6), "GIF89a");
-    EXPECT_EQ(b[6] | (b[7] << 8), 20);   // the larger width
-    EXPECT_EQ(b[8] | (b[9] << 8), 7);    // the file's own height, larger than 5
+    EXPECT_EQ(b[6] | (b[7] << 8), 20); // the larger width
+    EXPECT_EQ(b[8] | (b[9] << 8), 7);  // the file's own height, larger than 5
     const TBytes loop{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 3, 0, 0};
     EXPECT_EQ(TBytes(b.begin() + 25, b.begin() + 44), loop);
     EXPECT_EQ(b.size(), before.size() + 19);

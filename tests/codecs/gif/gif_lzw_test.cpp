@@ -113,7 +113,13 @@ std::vector<uint8_t> Encode(TEncoder encoder, const std::vector<uint8_t>& pixels
     return std::vector<uint8_t>(p, p + stream.GetSize());
 }
 
-enum class TPattern { Random, Runs, Ramp, Flat };
+enum class TPattern
+{
+    Random,
+    Runs,
+    Ramp,
+    Flat
+};
 
 std::vector<uint8_t> MakePixels(TPattern pattern, int32_t width, int32_t height, int32_t bits, uint32_t seed)
 {
@@ -180,7 +186,7 @@ TEST_P(GifLzwRoundTrip, BothEncodersDecodeToTheSameIndicesAndLeaveTheStreamAfter
         const TDecoded d = Decode(data, c.Width, c.Height, c.Interlaced);
         ASSERT_EQ(d.Pixels, pixels) << (encoder == &GIFLZWCompress ? "LZW" : "run-only");
         EXPECT_EQ(d.Position, static_cast<int64_t>(data.size()));
-        EXPECT_EQ(data.back(), 0);   // the terminator
+        EXPECT_EQ(data.back(), 0); // the terminator
     }
 }
 
@@ -226,12 +232,12 @@ TEST(GifLzw, AnEmptyPictureIsAClearAndAnEndCode)
 
 TEST(GifLzw, AClearCodeFirstThenIndicesDecodesAsUsual)
 {
-    TCodeWriter w;   // code size 2: clear 4, end 5, first free 6
+    TCodeWriter w; // code size 2: clear 4, end 5, first free 6
     for (int32_t code : {4, 1, 3, 6})
         w.Put(code, 3);
-    w.Put(5, 4);   // the table reached 8 codes: four bits now
+    w.Put(5, 4); // the table reached 8 codes: four bits now
     const TDecoded d = Decode(w.Stream(2), 5, 1);
-    EXPECT_EQ(d.Pixels, (std::vector<uint8_t>{1, 3, 1, 3, 0xEE}));   // 6 is "1 3"; the last pixel is untouched
+    EXPECT_EQ(d.Pixels, (std::vector<uint8_t>{1, 3, 1, 3, 0xEE})); // 6 is "1 3"; the last pixel is untouched
 }
 
 TEST(GifLzw, OnlyAClearAndAnEndCodeWithMoreBytesPutsTheStreamBack)
@@ -245,7 +251,7 @@ TEST(GifLzw, OnlyAClearAndAnEndCodeWithMoreBytesPutsTheStreamBack)
     TCodeWriter padded;
     padded.Put(4, 3);
     padded.Put(5, 3);
-    padded.Put(0, 16);   // two more bytes in the sub-block
+    padded.Put(0, 16); // two more bytes in the sub-block
     const TDecoded d = Decode(padded.Stream(2), 2, 2);
     EXPECT_EQ(d.Position, 0);
     EXPECT_EQ(d.Pixels, std::vector<uint8_t>(4, 0xEE));
@@ -258,7 +264,7 @@ TEST(GifLzw, CodeSizesOutsideTwoToNineDecodeNothingAndLeaveTheStream)
         EXPECT_EQ(d.Position, 0) << int{size};
         EXPECT_EQ(d.Pixels, std::vector<uint8_t>(4, 0xEE));
     }
-    EXPECT_EQ(Decode({}, 2, 2).Position, 0);   // not even a code size byte
+    EXPECT_EQ(Decode({}, 2, 2).Position, 0); // not even a code size byte
 }
 
 TEST(GifLzw, NoDataDecodesNothingAndTheStreamStaysAfterWhatWasRead)
@@ -271,7 +277,7 @@ TEST(GifLzw, NoDataDecodesNothingAndTheStreamStaysAfterWhatWasRead)
 TEST(GifLzw, ACodeAboveTheNextFreeCodeStopsDecoding)
 {
     TCodeWriter w;
-    for (int32_t code : {4, 2, 7, 1})   // 7 is beyond the next free code 6
+    for (int32_t code : {4, 2, 7, 1}) // 7 is beyond the next free code 6
         w.Put(code, 3);
     w.Put(5, 3);
     EXPECT_EQ(Decode(w.Stream(2), 4, 1).Pixels, (std::vector<uint8_t>{2, 0xEE, 0xEE, 0xEE}));
@@ -280,7 +286,7 @@ TEST(GifLzw, ACodeAboveTheNextFreeCodeStopsDecoding)
 TEST(GifLzw, AStringCodeRightAfterAClearStandsForIndexZero)
 {
     TCodeWriter w;
-    for (int32_t code : {4, 7, 6})   // 7 has no string yet; the next code then repeats index 0 twice
+    for (int32_t code : {4, 7, 6}) // 7 has no string yet; the next code then repeats index 0 twice
         w.Put(code, 3);
     w.Put(5, 3);
     EXPECT_EQ(Decode(w.Stream(2), 4, 1).Pixels, (std::vector<uint8_t>{0, 0, 0, 0xEE}));

@@ -25,7 +25,7 @@ struct TReadCase
     int32_t Height;
     TCVPixelFormat Format;
     int32_t Frames;
-    bool Transparent;   // a mask comes back
+    bool Transparent; // a mask comes back
     bool Aborted;
 };
 
@@ -35,9 +35,9 @@ const TReadCase kReadCases[] = {
     {"no_control.gif", 0, 13, 11, cv24RGB, 1, false, false},
     {"bilevel9.gif", 0, 9, 5, cv1g, 1, false, false},
     {"narrow.gif", 0, 1, 6, cv1g, 1, false, false},
-    {"white_black.gif", 0, 9, 5, cv24RGB, 1, false, false},   // two entries, but white first: not two-level
+    {"white_black.gif", 0, 9, 5, cv24RGB, 1, false, false}, // two entries, but white first: not two-level
     {"disposal.gif", 0, 16, 12, cv24RGB, 5, false, false},
-    {"disposal.gif", 1, 6, 5, cv24RGB, 5, true, false},         // local table of 4
+    {"disposal.gif", 1, 6, 5, cv24RGB, 5, true, false}, // local table of 4
     {"disposal.gif", 2, 5, 4, cv24RGB, 5, false, false},
     {"disposal.gif", 3, 4, 4, cv24RGB, 5, true, false},
     {"disposal.gif", 4, 3, 3, cv24RGB, 5, false, false},
@@ -45,12 +45,12 @@ const TReadCase kReadCases[] = {
     {"gifsicle_anim.gif", 1, 5, 4, cv24RGB, 4, false, false},
     {"gifsicle_anim.gif", 2, 4, 4, cv24RGB, 4, true, false},
     {"gifsicle_anim.gif", 3, 3, 3, cv24RGB, 4, false, false},
-    {"disposal.gif", 7, 0, 0, cvnull, 5, false, false},         // no such frame: only the count
-    {"cut_header.gif", 0, 0, 0, cvnull, 0, false, true},        // the header ends early
-    {"cut_table.gif", 0, 0, 0, cvnull, 0, false, true},         // the global table ends early
-    {"ends_after_table.gif", 0, 0, 0, cvnull, 0, false, true},  // nothing after the global table
-    {"bad_signature.gif", 0, 0, 0, cvnull, 0, false, true},     // "GIT" instead of "GIF"
-    {"cut_descriptor.gif", 0, 0, 0, cvnull, 0, false, true},    // the wanted frame's descriptor ends early
+    {"disposal.gif", 7, 0, 0, cvnull, 5, false, false},        // no such frame: only the count
+    {"cut_header.gif", 0, 0, 0, cvnull, 0, false, true},       // the header ends early
+    {"cut_table.gif", 0, 0, 0, cvnull, 0, false, true},        // the global table ends early
+    {"ends_after_table.gif", 0, 0, 0, cvnull, 0, false, true}, // nothing after the global table
+    {"bad_signature.gif", 0, 0, 0, cvnull, 0, false, true},    // "GIT" instead of "GIF"
+    {"cut_descriptor.gif", 0, 0, 0, cvnull, 0, false, true},   // the wanted frame's descriptor ends early
 };
 
 class GifRead : public GifTest, public testing::WithParamInterface<TReadCase>
@@ -98,16 +98,16 @@ TEST_F(GifRead, FrameParametersComeFromItsDescriptorAndControlBlock)
     EXPECT_EQ(p.GIF_Disposal, ioGIF_DrawBackground);
     EXPECT_FALSE(p.GIF_Transparent);
     EXPECT_FALSE(p.GIF_Interlaced);
-    EXPECT_EQ(p.BitsPerSample, 3);        // the local table of 8
+    EXPECT_EQ(p.BitsPerSample, 3); // the local table of 8
     EXPECT_EQ(p.GetColorMapCount(), 8);
     EXPECT_EQ(p.SamplesPerPixel, 1);
     EXPECT_EQ(p.GetDpiX(), gDefaultDPIX);
-    EXPECT_TRUE(EqualRGB(p.GIF_Background, CreateRGB(0x23, 0x23, 0x6F)));   // global entry 0
+    EXPECT_TRUE(EqualRGB(p.GIF_Background, CreateRGB(0x23, 0x23, 0x6F))); // global entry 0
 
     const auto third = ReadGif(ReadFileBytes(GifPath("disposal.gif")), 3);
     EXPECT_EQ(third->Params->GIF_Disposal, ioGIF_RestorePrev);
     EXPECT_TRUE(third->Params->GIF_Transparent);
-    EXPECT_TRUE(EqualRGB(third->Params->GIF_TranspColor, CreateRGB(0, 0, 0)));   // local entry 1
+    EXPECT_TRUE(EqualRGB(third->Params->GIF_TranspColor, CreateRGB(0, 0, 0))); // local entry 1
     EXPECT_TRUE(ReadGif(ReadFileBytes(GifPath("interlaced.gif")), 0)->Params->GIF_Interlaced);
 }
 
@@ -147,9 +147,9 @@ TEST_F(GifRead, NativeFormatKeepsThePaletteAndTheIndices)
     ASSERT_EQ(r->Bitmap.GetPixelFormat(), cv8p);
     EXPECT_TRUE(EqualRGB(r->Bitmap.GetPalette(0), CreateRGB(255, 0, 0)));
     EXPECT_TRUE(EqualRGB(r->Bitmap.GetPalette(1), CreateRGB(0, 0, 255)));
-    EXPECT_EQ(r->Bitmap.GetPixels_cv8(0, 0), 1);   // blue corner
-    EXPECT_EQ(r->Bitmap.GetPixels_cv8(8, 0), 0);   // red
-    EXPECT_EQ(r->Bitmap.GetPixels_cv8(5, 3), 2);   // the transparent index
+    EXPECT_EQ(r->Bitmap.GetPixels_cv8(0, 0), 1); // blue corner
+    EXPECT_EQ(r->Bitmap.GetPixels_cv8(8, 0), 0); // red
+    EXPECT_EQ(r->Bitmap.GetPixels_cv8(5, 3), 2); // the transparent index
 }
 
 TEST_F(GifRead, TransparencyCanBeLeftOutAndAMaskWithoutTransparentPixelsIsFreed)
@@ -195,8 +195,8 @@ TEST_F(GifRead, AFrameWithoutAnyColourTableIsShownThroughAGreyRamp)
     EXPECT_FALSE(r->Aborted);
     EXPECT_EQ(r->Params->BitsPerSample, 8);
     EXPECT_EQ(r->Params->GetColorMapCount(), 256);
-    EXPECT_TRUE(EqualRGB(r->Bitmap.GetPixels(0, 0), CreateRGB(1, 1, 1)));   // index 1
-    EXPECT_TRUE(EqualRGB(r->Bitmap.GetPixels(8, 0), CreateRGB(0, 0, 0)));   // index 0
+    EXPECT_TRUE(EqualRGB(r->Bitmap.GetPixels(0, 0), CreateRGB(1, 1, 1))); // index 1
+    EXPECT_TRUE(EqualRGB(r->Bitmap.GetPixels(8, 0), CreateRGB(0, 0, 0))); // index 0
 }
 
 TEST_F(GifRead, IndicesPastTheColourTableAreBounded)
@@ -206,9 +206,9 @@ TEST_F(GifRead, IndicesPastTheColourTableAreBounded)
     EXPECT_FALSE(r->Aborted);
     EXPECT_EQ(r->Params->GetColorMapCount(), 2);
     EXPECT_TRUE(EqualRGB(r->Params->GIF_TranspColor, CreateRGB(0, 0, 0)));
-    EXPECT_TRUE(EqualRGB(r->Bitmap.GetPixels(5, 3), CreateRGB(255, 0, 0)));   // entry 0
+    EXPECT_TRUE(EqualRGB(r->Bitmap.GetPixels(5, 3), CreateRGB(255, 0, 0))); // entry 0
     ASSERT_NE(r->Mask, nullptr);
-    EXPECT_EQ(r->Mask->GetPixel(5, 3), 0);   // still transparent: the index is the file's
+    EXPECT_EQ(r->Mask->GetPixel(5, 3), 0); // still transparent: the index is the file's
     const auto native = ReadGif(ReadFileBytes(GifPath("small_table.gif")), 0, false, false, true);
     EXPECT_EQ(native->Bitmap.GetPixels_cv8(5, 3), 0);
 }
@@ -220,20 +220,20 @@ TEST_F(GifRead, AReaderWithoutADecoderOrWithDataItCannotReadFails)
     EXPECT_TRUE(ReadGif(bytes, 0)->Aborted);
     CVInstallGIFLZW();
     TBytes badSize = bytes;
-    badSize[43] = 12;   // code size 12: the decoder reads nothing
+    badSize[43] = 12; // code size 12: the decoder reads nothing
     EXPECT_TRUE(ReadGif(badSize, 0)->Aborted);
-    EXPECT_FALSE(ReadGif(badSize, 0, true)->Aborted);   // a preview does not decode
+    EXPECT_FALSE(ReadGif(badSize, 0, true)->Aborted); // a preview does not decode
 }
 
 TEST_F(GifRead, AFrameTooLargeForTheDataLeftIsRefusedBeforeAllocating)
 {
     TBytes huge = ReadFileBytes(GifPath("transparent.gif"));
-    qm::gif::PutWord(huge, 33 + 5, 65535);   // the frame's width
-    qm::gif::PutWord(huge, 33 + 7, 65535);   // and height
+    qm::gif::PutWord(huge, 33 + 5, 65535); // the frame's width
+    qm::gif::PutWord(huge, 33 + 7, 65535); // and height
     const auto r = ReadGif(huge, 0);
     EXPECT_TRUE(r->Aborted);
     EXPECT_TRUE(r->Bitmap.IsEmpty());
-    EXPECT_EQ(r->Params->Width, 65535);   // the parameters keep what was read
+    EXPECT_EQ(r->Params->Width, 65535); // the parameters keep what was read
 }
 
 // The same size, format and pixels.
@@ -288,8 +288,9 @@ std::unique_ptr<TCVBitmap> Picture(int32_t width, int32_t height, int32_t colour
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
             const int32_t k = (x / 3 + y / 2 * 7) % colours;
-            b->SetPixels_cv24RGB(x, y, CreateRGB(static_cast<uint8_t>(k * 37), static_cast<uint8_t>(255 - k * 11),
-                                                 static_cast<uint8_t>(k * 5 % 256)));
+            b->SetPixels_cv24RGB(x, y,
+                                 CreateRGB(static_cast<uint8_t>(k * 37), static_cast<uint8_t>(255 - k * 11),
+                                           static_cast<uint8_t>(k * 5 % 256)));
         }
     return b;
 }
@@ -315,18 +316,15 @@ struct TWriteCase
     const char* Name;
     TCVPixelFormat Format;
     int32_t Bits;
-    int32_t Colours;    // distinct colours of the picture
+    int32_t Colours; // distinct colours of the picture
     bool Interlaced;
-    bool RunEncoder;    // GIFNONLZWCompress in place of the encoder
+    bool RunEncoder; // GIFNONLZWCompress in place of the encoder
 };
 
 const TWriteCase kWriteCases[] = {
-    {"rgb_8_bits", cv24RGB, 8, 200, false, false},
-    {"rgb_4_bits", cv24RGB, 4, 16, true, false},
-    {"rgb_2_bits", cv24RGB, 2, 3, false, false},
-    {"palette_8_bits", cv8p, 8, 40, false, false},
-    {"one_bit", cv1g, 1, 2, true, false},
-    {"run_encoder", cv24RGB, 8, 90, true, true},
+    {"rgb_8_bits", cv24RGB, 8, 200, false, false}, {"rgb_4_bits", cv24RGB, 4, 16, true, false},
+    {"rgb_2_bits", cv24RGB, 2, 3, false, false},   {"palette_8_bits", cv8p, 8, 40, false, false},
+    {"one_bit", cv1g, 1, 2, true, false},          {"run_encoder", cv24RGB, 8, 90, true, true},
 };
 
 class GifWrite : public GifTest, public testing::WithParamInterface<TWriteCase>
@@ -372,8 +370,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, GifWrite, testing::ValuesIn(kWriteCases),
 // netpbm's decode of a GIF file as RGB samples (giftopnm, then ppmtoppm for one layout whatever the colours).
 TBytes NetpbmRgb(const std::string& path)
 {
-    const TBytes ppm = CommandOutput("giftopnm '" + path + "' 2>/dev/null | ppmtoppm 2>/dev/null",
-                                     "is the netpbm package installed?");
+    const TBytes ppm =
+        CommandOutput("giftopnm '" + path + "' 2>/dev/null | ppmtoppm 2>/dev/null", "is the netpbm package installed?");
     // "P6", width, height, maximum, each after white space, then one white-space byte and the samples.
     size_t at = 0;
     for (int32_t field = 0; field < 4 && at < ppm.size(); ++field) {
@@ -428,7 +426,7 @@ TEST_F(GifWrite, TheFileHoldsTheStatedBlocks)
     ASSERT_GT(b.size(), 13u + 12u + 8u + 10u);
     EXPECT_EQ(std::string(b.begin(), b.begin() + 6), "GIF89a");
     EXPECT_EQ(qm::gif::GetWord(b, 6), 5);
-    EXPECT_EQ(b[10], 0x80 | (1 << 4) | 1);   // global table of 4, resolution 2 bits
+    EXPECT_EQ(b[10], 0x80 | (1 << 4) | 1); // global table of 4, resolution 2 bits
     EXPECT_EQ(b[12], 0);
     const size_t gce = 13 + 12;
     EXPECT_EQ(TBytes(b.begin() + gce, b.begin() + gce + 4), (TBytes{0x21, 0xF9, 4, 3 << 2}));
@@ -436,8 +434,8 @@ TEST_F(GifWrite, TheFileHoldsTheStatedBlocks)
     const size_t descriptor = gce + 8;
     EXPECT_EQ(b[descriptor], 0x2C);
     EXPECT_EQ(qm::gif::GetWord(b, descriptor + 1), 7);
-    EXPECT_EQ(b[descriptor + 9], 0);   // no local table, not interlaced
-    EXPECT_EQ(b[descriptor + 10], 2);  // code size
+    EXPECT_EQ(b[descriptor + 9], 0);  // no local table, not interlaced
+    EXPECT_EQ(b[descriptor + 10], 2); // code size
     const TBytes tail{0x21, 0xFE, 5, 'h', 'e', 'l', 'l', 'o', 0, 0x3B};
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), b.end() - static_cast<std::ptrdiff_t>(tail.size())));
 }
@@ -447,13 +445,13 @@ TEST_F(GifWrite, AnAlphaChannelReservesTheLastIndexForTransparentPixels)
     auto picture = Picture(20, 10, 255);
     TCVBitmap* alpha = picture->GetAlphaChannel();
     for (int32_t x = 0; x < 6; ++x)
-        alpha->SetPixels_cv8(x, 2, x == 5 ? 254 : 0);   // anything below 255 is transparent
+        alpha->SetPixels_cv8(x, 2, x == 5 ? 254 : 0); // anything below 255 is transparent
     TIOParamsVals params(nullptr);
     const TBytes b = Write(*picture, params).Bytes;
     EXPECT_TRUE(params.GIF_Transparent);
     const size_t gce = 13 + 256 * 3;
     EXPECT_EQ(b[gce + 3] & 1, 1);
-    EXPECT_EQ(b[gce + 6], 255);   // the transparent index
+    EXPECT_EQ(b[gce + 6], 255); // the transparent index
     const auto back = ReadGif(b, 0);
     ASSERT_NE(back->Mask, nullptr);
     for (int32_t x = 0; x < 7; ++x)
@@ -471,11 +469,11 @@ TEST_F(GifWrite, OneBitWithAnAlphaChannelDeclaresWhiteTransparent)
     TCVBitmap picture(8, 2, cv1g);
     picture.Fill(0);
     picture.SetPixels_cv1g(3, 0, true);
-    picture.GetAlphaChannel();   // all 255, but present
+    picture.GetAlphaChannel(); // all 255, but present
     TIOParamsVals params(nullptr);
     params.BitsPerSample = 1;
     const TBytes b = Write(picture, params).Bytes;
-    EXPECT_EQ(b[13 + 6 + 6], 1);   // the transparent index: the reserved one, white
+    EXPECT_EQ(b[13 + 6 + 6], 1); // the transparent index: the reserved one, white
     const auto back = ReadGif(b, 0);
     ASSERT_NE(back->Mask, nullptr);
     EXPECT_EQ(back->Mask->GetPixel(3, 0), 0);
@@ -485,15 +483,15 @@ TEST_F(GifWrite, OneBitWithAnAlphaChannelDeclaresWhiteTransparent)
 TEST_F(GifWrite, TwoColoursAtOneBitBecomeBlackAndWhiteTheDarkerBlack)
 {
     TCVBitmap picture(10, 3, cv24RGB);
-    picture.Fill(TRGB2TColor(CreateRGB(250, 240, 10)));   // light yellow
-    picture.SetPixels_cv24RGB(4, 1, CreateRGB(20, 0, 90));    // dark blue
+    picture.Fill(TRGB2TColor(CreateRGB(250, 240, 10)));    // light yellow
+    picture.SetPixels_cv24RGB(4, 1, CreateRGB(20, 0, 90)); // dark blue
     TIOParamsVals params(nullptr);
     params.BitsPerSample = 1;
     const auto back = ReadGif(Write(picture, params).Bytes, 0);
     ASSERT_EQ(back->Bitmap.GetPixelFormat(), cv1g);
     EXPECT_FALSE(back->Bitmap.GetPixels_cv1g(4, 1));
     EXPECT_TRUE(back->Bitmap.GetPixels_cv1g(0, 0));
-    EXPECT_EQ(picture.GetPixelFormat(), cv24RGB);   // the caller's picture is not changed
+    EXPECT_EQ(picture.GetPixelFormat(), cv24RGB); // the caller's picture is not changed
     EXPECT_FALSE(picture.GetHasAlphaChannel());
 }
 
@@ -515,8 +513,8 @@ TEST_F(GifWrite, CommentLinesAreCutToTheirLengthModulo256)
     auto picture = Picture(4, 4, 2);
     TIOParamsVals params(nullptr);
     params.GIF_Comments.Add(std::string(300, 'c'));
-    params.GIF_Comments.Add("");                  // a zero length byte would end the comment:
-    params.GIF_Comments.Add(std::string(256, ';'));   // such lines are left out
+    params.GIF_Comments.Add("");                    // a zero length byte would end the comment:
+    params.GIF_Comments.Add(std::string(256, ';')); // such lines are left out
     params.GIF_Comments.Add("after");
     const TBytes b = Write(*picture, params).Bytes;
     const std::string text(b.begin(), b.end());
@@ -535,9 +533,9 @@ TEST_F(GifWrite, BackgroundAndTransparentColoursNotInThePictureGetTheNearestEntr
 {
     auto picture = Picture(9, 4, 3);
     TIOParamsVals params(nullptr);
-    params.GIF_Background = CreateRGB(1, 254, 1);   // near colour 0 (0, 255, 0), not one of the colours
+    params.GIF_Background = CreateRGB(1, 254, 1); // near colour 0 (0, 255, 0), not one of the colours
     params.GIF_Transparent = true;
-    params.GIF_TranspColor = CreateRGB(73, 234, 9);   // near colour 2 (74, 233, 10)
+    params.GIF_TranspColor = CreateRGB(73, 234, 9); // near colour 2 (74, 233, 10)
     const TBytes b = Write(*picture, params).Bytes;
     const TRGB background = qm::gif::EntryToRGB(&b[13 + 3 * b[11]]);
     EXPECT_TRUE(EqualRGB(background, CreateRGB(0, 255, 0)));
@@ -552,7 +550,7 @@ TEST_F(GifWrite, PaletteIndicesPastTheColoursMadeTakeTheNearestColour)
         picture.SetPalette(i, CreateRGB(static_cast<uint8_t>(i), 0, 0));
     picture.SetPixels_cv8(0, 0, 1);
     picture.SetPixels_cv8(1, 0, 3);
-    picture.SetPixels_cv8(2, 0, 200);   // past the 4 colours of 2 bits: the nearest of entries 0-3 is 3
+    picture.SetPixels_cv8(2, 0, 200); // past the 4 colours of 2 bits: the nearest of entries 0-3 is 3
     TIOParamsVals params(nullptr);
     params.BitsPerSample = 2;
     params.IsNativePixelFormat = true;
@@ -567,7 +565,7 @@ using qm::test::TLimitedStream;
 TEST_F(GifWrite, AShortWriteOrAMissingEncoderSetsTheAbortFlag)
 {
     auto picture = Picture(40, 30, 100);
-    for (int64_t limit : {5, 300, 900}) {   // in the header, in the table, in the data
+    for (int64_t limit : {5, 300, 900}) { // in the header, in the table, in the data
         TLimitedStream stream(limit);
         TIOParamsVals params(nullptr);
         std::atomic<bool> aborting{false};
@@ -580,7 +578,7 @@ TEST_F(GifWrite, AShortWriteOrAMissingEncoderSetsTheAbortFlag)
     TIOParamsVals params(nullptr);
     const TWritten w = Write(*picture, params);
     EXPECT_TRUE(w.Aborted);
-    EXPECT_EQ(w.Bytes.size(), 13u + 768u + 8u + 10u);   // nothing after the image descriptor
+    EXPECT_EQ(w.Bytes.size(), 13u + 768u + 8u + 10u); // nothing after the image descriptor
 }
 
 TEST_F(GifWrite, ProgressGoesThroughItsSteps)

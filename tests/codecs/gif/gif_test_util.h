@@ -61,7 +61,7 @@ inline TRgba RgbaOf(TCVBitmap& bitmap, const TCVMask* mask)
     for (int32_t y = 0; y < out.Height; ++y)
         for (int32_t x = 0; x < out.Width; ++x) {
             const TRGB c = bitmap.GetPixels(x, y);
-            const int32_t a = mask != nullptr ? mask->GetPixel(x, y)
+            const int32_t a = mask != nullptr               ? mask->GetPixel(x, y)
                               : bitmap.GetHasAlphaChannel() ? bitmap.GetAlpha(x, y)
                                                             : 255;
             out.Pixels.insert(out.Pixels.end(), {c.r, c.g, c.b, static_cast<uint8_t>(a)});
@@ -73,9 +73,9 @@ inline TRgba RgbaOf(TCVBitmap& bitmap, const TCVMask* mask)
 inline ::testing::AssertionResult SameRgba(const TRgba& ours, const TRgba& theirs)
 {
     if (ours.Width != theirs.Width || ours.Height != theirs.Height || ours.Pixels.size() != theirs.Pixels.size())
-        return ::testing::AssertionFailure() << "size " << ours.Width << "x" << ours.Height << " against "
-                                             << theirs.Width << "x" << theirs.Height << " ("
-                                             << theirs.Pixels.size() << " bytes)";
+        return ::testing::AssertionFailure()
+               << "size " << ours.Width << "x" << ours.Height << " against " << theirs.Width << "x" << theirs.Height
+               << " (" << theirs.Pixels.size() << " bytes)";
     for (size_t i = 0; i < ours.Pixels.size(); i += 4) {
         const bool transparent = ours.Pixels[i + 3] == 0 && theirs.Pixels[i + 3] == 0;
         const size_t n = transparent ? 0 : 3;
@@ -117,8 +117,9 @@ inline TRgba MagickComposed(const std::string& path, int32_t index, int32_t widt
     const size_t start = frame * static_cast<size_t>(index);
     if (all.size() < start + frame)
         return TRgba{width, height, {}};
-    return TRgba{width, height, TBytes(all.begin() + static_cast<std::ptrdiff_t>(start),
-                                       all.begin() + static_cast<std::ptrdiff_t>(start + frame))};
+    return TRgba{width, height,
+                 TBytes(all.begin() + static_cast<std::ptrdiff_t>(start),
+                        all.begin() + static_cast<std::ptrdiff_t>(start + frame))};
 }
 
 // Where each frame's code size byte lies, walking the blocks of a well-formed file.

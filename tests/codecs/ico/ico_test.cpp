@@ -90,9 +90,9 @@ void ReadPng(const std::string& Path, TRgba& Out)
 
 enum class TRule
 {
-    Paletted,  // transparent pixels take the background and alpha 0
-    Opaque,    // 24 bits: every pixel opaque
-    Alpha,     // 32 bits: the alpha as stored, colours where visible
+    Paletted, // transparent pixels take the background and alpha 0
+    Opaque,   // 24 bits: every pixel opaque
+    Alpha,    // 32 bits: the alpha as stored, colours where visible
 };
 
 // Our picture against the tool's extraction, by the rule of its depth.
@@ -199,7 +199,7 @@ struct TPictureBytes
     uint16_t Planes = 0;
     uint16_t BitCount = 0;
     int32_t InfoWidth = 0;
-    int32_t InfoHeight = 0;  // twice the picture's
+    int32_t InfoHeight = 0; // twice the picture's
     uint16_t InfoBits = 0;
     TBytes Table;
     TBytes Colour;
@@ -287,7 +287,7 @@ TEST(IcoRead, MarkedPixelsOfAPalettePictureTakeTheBackground)
 {
     TPictureBytes p = TwoByTwo(8, {1, 0, 0, 0}, 0x80, 0x00);
     p.Table.assign(256 * 4, 0);
-    p.Table[4] = 9;  // entry 1: blue 9
+    p.Table[4] = 9; // entry 1: blue 9
     TRead r;
     r.Params.ICO_Background = TRGB{1, 2, 3};
     r.Icon(BuildFile(1, {p}));
@@ -511,10 +511,10 @@ TEST_P(IcoRoundTripTest, LoadsBackWhatWasWritten)
 INSTANTIATE_TEST_SUITE_P(SizesAndDepths, IcoRoundTripTest,
                          testing::Values(TRoundTripCase{1, 1, 1}, TRoundTripCase{1, 33, 7}, TRoundTripCase{1, 256, 256},
                                          TRoundTripCase{4, 3, 2}, TRoundTripCase{4, 17, 16},
-                                         TRoundTripCase{4, 256, 256}, TRoundTripCase{8, 1, 1},
-                                         TRoundTripCase{8, 31, 9}, TRoundTripCase{24, 5, 3},
-                                         TRoundTripCase{24, 256, 256}, TRoundTripCase{32, 1, 1},
-                                         TRoundTripCase{32, 48, 48}, TRoundTripCase{32, 255, 2}));
+                                         TRoundTripCase{4, 256, 256}, TRoundTripCase{8, 1, 1}, TRoundTripCase{8, 31, 9},
+                                         TRoundTripCase{24, 5, 3}, TRoundTripCase{24, 256, 256},
+                                         TRoundTripCase{32, 1, 1}, TRoundTripCase{32, 48, 48},
+                                         TRoundTripCase{32, 255, 2}));
 
 TEST(IcoWrite, AColourPictureAskedForOneBitAndAOneBitPictureAskedFor8AreConverted)
 {

@@ -140,7 +140,10 @@ struct TSave
         J2KWriteStream(&Stream, Bitmap, Params, Progress, Format);
         return !Aborting;
     }
-    std::string Bytes() { return std::string(reinterpret_cast<const char*>(Stream.GetMemory()), size_t(Stream.GetSize())); }
+    std::string Bytes()
+    {
+        return std::string(reinterpret_cast<const char*>(Stream.GetMemory()), size_t(Stream.GetSize()));
+    }
 };
 
 bool SamePixels(TCVBitmap& A, TCVBitmap& B)
@@ -218,7 +221,8 @@ TEST(J2K, YCbCrTablesRoundTheirProductsInSinglePrecision)
     {
         int32_t Index, CrToRed, CbToBlue, CrToGreen, CbToGreen;
     } cases[] = {
-        {0, -179, -227, 91, 44}, {128, 0, 0, 0, 0}, {129, 1, 2, -1, 0}, {255, 178, 225, -91, -44}, {64, -90, -113, 46, 22},
+        {0, -179, -227, 91, 44},   {128, 0, 0, 0, 0},       {129, 1, 2, -1, 0},
+        {255, 178, 225, -91, -44}, {64, -90, -113, 46, 22},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Index);
@@ -251,15 +255,15 @@ TEST(J2K, TemporaryStreamLeavesNoFileBehind)
 struct TFixture
 {
     const char* File;
-    int32_t Tolerance;  // lossy files: the libraries' inverse wavelets round apart
+    int32_t Tolerance; // lossy files: the libraries' inverse wavelets round apart
 };
 
 TEST(J2K, FilesFromOtherToolsLoadAsGrokDecodesThem)
 {
     const TFixture fixtures[] = {
-        {"opj-rgb.jp2", 0},          {"opj-rgb-rlcp.j2k", 0}, {"opj-rgb-lrcp.jp2", 0}, {"opj-grey.j2k", 0},
-        {"opj-grey12.jp2", 0},       {"opj-rgb-lossy.jp2", 1}, {"grk-rgb.j2k", 0},      {"grk-grey.jp2", 0},
-        {"grk-grey12.j2k", 0},       {"grk-rgb-rlcp.jp2", 0},  {"grk-rgb-lossy.j2k", 1},
+        {"opj-rgb.jp2", 0},    {"opj-rgb-rlcp.j2k", 0},  {"opj-rgb-lrcp.jp2", 0},  {"opj-grey.j2k", 0},
+        {"opj-grey12.jp2", 0}, {"opj-rgb-lossy.jp2", 1}, {"grk-rgb.j2k", 0},       {"grk-grey.jp2", 0},
+        {"grk-grey12.j2k", 0}, {"grk-rgb-rlcp.jp2", 0},  {"grk-rgb-lossy.j2k", 1},
     };
     for (const TFixture& f : fixtures) {
         SCOPED_TRACE(f.File);
@@ -377,10 +381,16 @@ TEST(J2K, DamagedAndCutFilesFailThroughTheAbortFlag)
     // The first component's Ssiz in the SIZ segment: a precision of 128 bits.
     wideSamples[42] = '\x7F';
     std::string noColour = whole;
-    noColour.replace(noColour.find("colr") + 7, 4, std::string("\0\0\0\x0C", 4));  // CMYK
+    noColour.replace(noColour.find("colr") + 7, 4, std::string("\0\0\0\x0C", 4)); // CMYK
     const std::string cases[] = {
-        whole.substr(0, 12), whole.substr(0, 60), stream.substr(0, 30), stream.substr(0, 4) + std::string(60, '\xAB'),
-        wideSamples, noColour, stream.substr(0, stream.size() - 40), "not a picture at all",
+        whole.substr(0, 12),
+        whole.substr(0, 60),
+        stream.substr(0, 30),
+        stream.substr(0, 4) + std::string(60, '\xAB'),
+        wideSamples,
+        noColour,
+        stream.substr(0, stream.size() - 40),
+        "not a picture at all",
     };
     for (const std::string& bytes : cases) {
         TLoad load;
@@ -390,7 +400,13 @@ TEST(J2K, DamagedAndCutFilesFailThroughTheAbortFlag)
 
 // ---------------------------------------------------------------------------------------------- writing
 
-enum class TPicture { Grey, OneBit, RGB, RGBA };
+enum class TPicture
+{
+    Grey,
+    OneBit,
+    RGB,
+    RGBA
+};
 
 void MakePicture(TCVBitmap& Bitmap, TPicture Kind)
 {
@@ -496,7 +512,7 @@ TEST(J2K, RateAndOrderReachTheEncoder)
     Paint(picture, 64, 64, false);
     size_t lossless = 0;
     for (const auto& [rate, by, order] : {std::tuple{1.0, ioJ2000_Rate, 0}, std::tuple{1.0, ioJ2000_Resolution, 1},
-                                         std::tuple{0.1, ioJ2000_Rate, 0}, std::tuple{0.05, ioJ2000_Resolution, 1}}) {
+                                          std::tuple{0.1, ioJ2000_Rate, 0}, std::tuple{0.05, ioJ2000_Resolution, 1}}) {
         SCOPED_TRACE(rate);
         TSave save;
         save.Params.J2000_Rate = rate;
@@ -506,7 +522,7 @@ TEST(J2K, RateAndOrderReachTheEncoder)
         EXPECT_EQ(ProgressionOrder(bytes), order);
         if (rate >= 1)
             lossless = bytes.size();
-        else  // the fraction of the 12,288 uncompressed bytes, give or take the headers
+        else // the fraction of the 12,288 uncompressed bytes, give or take the headers
             EXPECT_LT(bytes.size(), size_t(64 * 64 * 3 * rate) + 200);
         TLoad load;
         ASSERT_TRUE(load.FromBytes(bytes));

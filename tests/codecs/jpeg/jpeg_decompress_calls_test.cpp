@@ -18,7 +18,10 @@ using qm::test::JpegToolsFixture;
 class TThinDecoder
 {
 public:
-    TThinDecoder() : Info(CVJPEG_CreateDecompStruct()), Err(CVJPEG_CreateErrMgr(Info)) { CVJPEG_CreateDecompress(Info); }
+    TThinDecoder() : Info(CVJPEG_CreateDecompStruct()), Err(CVJPEG_CreateErrMgr(Info))
+    {
+        CVJPEG_CreateDecompress(Info);
+    }
     ~TThinDecoder()
     {
         CVJPEG_DestroyDecompress(Info);

@@ -87,12 +87,12 @@ TEST_P(JpegExifFixture, FieldsAreThoseExiftoolListsAndTheResolutionComesFromTheB
                      Number(want, "GPSLatitude"));
     EXPECT_DOUBLE_EQ(Degrees(p.EXIF_GPSLongitudeDegrees, p.EXIF_GPSLongitudeMinutes, p.EXIF_GPSLongitudeSeconds),
                      Number(want, "GPSLongitude"));
-    EXPECT_DOUBLE_EQ(Degrees(p.EXIF_GPSDestLatitudeDegrees, p.EXIF_GPSDestLatitudeMinutes,
-                             p.EXIF_GPSDestLatitudeSeconds),
-                     Number(want, "GPSDestLatitude"));
-    EXPECT_DOUBLE_EQ(Degrees(p.EXIF_GPSDestLongitudeDegrees, p.EXIF_GPSDestLongitudeMinutes,
-                             p.EXIF_GPSDestLongitudeSeconds),
-                     Number(want, "GPSDestLongitude"));
+    EXPECT_DOUBLE_EQ(
+        Degrees(p.EXIF_GPSDestLatitudeDegrees, p.EXIF_GPSDestLatitudeMinutes, p.EXIF_GPSDestLatitudeSeconds),
+        Number(want, "GPSDestLatitude"));
+    EXPECT_DOUBLE_EQ(
+        Degrees(p.EXIF_GPSDestLongitudeDegrees, p.EXIF_GPSDestLongitudeMinutes, p.EXIF_GPSDestLongitudeSeconds),
+        Number(want, "GPSDestLongitude"));
     // cjpeg's JFIF header gives only the aspect (1:1), so the block's 300 per inch is the resolution.
     EXPECT_EQ(p.GetDpiX(), 300);
     EXPECT_EQ(p.GetDpiY(), 300);

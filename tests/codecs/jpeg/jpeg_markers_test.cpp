@@ -19,8 +19,8 @@
 namespace {
 
 using qm::test::Concat;
-using qm::test::Segment;
 using qm::test::JpegToolsFixture;
+using qm::test::Segment;
 using qm::test::TBytes;
 using qm::test::Text;
 
@@ -237,14 +237,14 @@ TEST(JpegQuality, EstimatesTheLibrarysQualitySettingFromTheFirstTable)
 
 TEST(JpegQuality, ReadsEveryTableOfTheFirstSegment)
 {
-    TBytes dqt = {0x00};  // 8-bit table 0: all ones
+    TBytes dqt = {0x00}; // 8-bit table 0: all ones
     dqt.insert(dqt.end(), 64, 1);
-    dqt.push_back(0x11);  // 16-bit table 1: the standard chrominance table, quality 50
+    dqt.push_back(0x11); // 16-bit table 1: the standard chrominance table, quality 50
     for (uint16_t v : kJpegStdChrominanceQuant) {
         dqt.push_back(static_cast<uint8_t>(v >> 8));
         dqt.push_back(static_cast<uint8_t>(v));
     }
-    dqt.push_back(0x02);  // table 2: read and ignored
+    dqt.push_back(0x02); // table 2: read and ignored
     dqt.insert(dqt.end(), 64, 9);
     const TBytes jpeg = Concat({{0xFF, 0xD8}, Segment(0xFE, Text("c")), Segment(0xDB, dqt), {0xFF, 0xD9}});
     TCVMemStream stream(jpeg.data(), static_cast<int32_t>(jpeg.size()));

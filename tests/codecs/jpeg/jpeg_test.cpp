@@ -4,15 +4,15 @@
 #include "codecs/jpeg/jpeg.h"
 
 #include "codecs/common/colour_conversion.h"
-#include "codecs/params/io_params.h"
 #include "codecs/jpeg/jpeg_format.h"
 #include "codecs/jpeg/jpeg_library.h"
 #include "codecs/jpeg/xmp_markers.h"
+#include "codecs/params/io_params.h"
 #include "core/base/io_globals.h"
 #include "core/base/view_globals.h"
 #include "core/bitmap/bitmap.h"
-#include "platform/base/streams.h"
 #include "jpeg_test_support.h"
+#include "platform/base/streams.h"
 #include "support/limited_stream.h"
 
 #include <gtest/gtest.h>
@@ -111,10 +111,8 @@ const TDecodeCase kDecodeCases[] = {
     {"s420.jpg", "s420-1of4.ppm", ioJPEG_QUARTER, ioJPEG_ISLOW, false, cv24RGB, ioJPEG_YCbCr, 3, false},
     {"s420.jpg", "s420-1of8.ppm", ioJPEG_EIGHTH, ioJPEG_ISLOW, false, cv24RGB, ioJPEG_YCbCr, 3, false},
     {"progressive.jpg", "progressive-1of2.ppm", ioJPEG_HALF, ioJPEG_ISLOW, false, cv24RGB, ioJPEG_YCbCr, 3, true},
-    {"progressive.jpg", "progressive-1of4.ppm", ioJPEG_QUARTER, ioJPEG_ISLOW, false, cv24RGB, ioJPEG_YCbCr, 3,
-     true},
-    {"progressive.jpg", "progressive-1of8.ppm", ioJPEG_EIGHTH, ioJPEG_ISLOW, false, cv24RGB, ioJPEG_YCbCr, 3,
-     true},
+    {"progressive.jpg", "progressive-1of4.ppm", ioJPEG_QUARTER, ioJPEG_ISLOW, false, cv24RGB, ioJPEG_YCbCr, 3, true},
+    {"progressive.jpg", "progressive-1of8.ppm", ioJPEG_EIGHTH, ioJPEG_ISLOW, false, cv24RGB, ioJPEG_YCbCr, 3, true},
     {"s444.jpg", "s444-ifast.ppm", ioJPEG_FULLSIZE, ioJPEG_IFAST, false, cv24RGB, ioJPEG_YCbCr, 3, false},
     {"s444.jpg", "s444-float.ppm", ioJPEG_FULLSIZE, ioJPEG_FLOAT, false, cv24RGB, ioJPEG_YCbCr, 3, false},
 };
@@ -162,7 +160,7 @@ TEST(JpegCmyk, NativeSamplesAreTheFileBytesWhichImageMagickReadsAsInverted)
     flags.Native = true;
     ASSERT_TRUE(load.FromFile("cmyk.jpg", flags));
     ASSERT_EQ(load.Bitmap.GetPixelFormat(), cvCMYK);
-    EXPECT_EQ(load.Params.JPEG_ColorSpace, ioJPEG_YCbCrK);  // ImageMagick stores CMYK as YCCK
+    EXPECT_EQ(load.Params.JPEG_ColorSpace, ioJPEG_YCbCrK); // ImageMagick stores CMYK as YCCK
     EXPECT_EQ(load.Params.SamplesPerPixel, 4);
     const std::string ink = FileBytes("cmyk.cmyk");
     ASSERT_EQ(ink.size(), size_t{70} * 46 * 4);
@@ -209,7 +207,7 @@ TEST(JpegParams, PreviewFillsTheParametersAndLeavesTheBitmap)
     EXPECT_EQ(load.Rows, 0);
     EXPECT_EQ(load.Bitmap.GetWidth(), 3);
     EXPECT_EQ(load.Bitmap.GetPixelFormat(), cv8g);
-    EXPECT_EQ(load.Params.Width, 70);  // the image size, not the scaled one
+    EXPECT_EQ(load.Params.Width, 70); // the image size, not the scaled one
     EXPECT_EQ(load.Params.Height, 46);
     EXPECT_EQ(load.Params.JPEG_Scale_Used, 2);
     EXPECT_TRUE(load.Params.JPEG_Progressive);
@@ -219,10 +217,10 @@ TEST(JpegParams, DensityInDotsPerCentimetreIsTruncatedAfterTimes254)
 {
     TLoad load;
     ASSERT_TRUE(load.FromFile("density-cm.jpg"));
-    EXPECT_EQ(load.Params.GetDpiX(), 299);  // 118 x 2.54 = 299.72
+    EXPECT_EQ(load.Params.GetDpiX(), 299); // 118 x 2.54 = 299.72
     EXPECT_EQ(load.Params.GetDpiY(), 299);
     TLoad aspect;
-    ASSERT_TRUE(aspect.FromFile("s444.jpg"));  // cjpeg's 1:1 aspect-only header
+    ASSERT_TRUE(aspect.FromFile("s444.jpg")); // cjpeg's 1:1 aspect-only header
     EXPECT_EQ(aspect.Params.GetDpiX(), 1);
     EXPECT_EQ(aspect.Params.GetDpiY(), 1);
 }
@@ -251,12 +249,9 @@ TEST(JpegParams, AutoScaleTakesTheLargestDenominatorThatKeepsTheRequestedSize)
     {
         int32_t RequestWidth, RequestHeight, Denominator;
     } const cases[] = {
-        {640, 480, 4},   // 1000 x 750; 8 would give 500 x 375
-        {500, 375, 8},
-        {501, 300, 4},
-        {4000, 3000, 1},
-        {5000, 100, 1},  // none qualifies
-        {0, 480, 1},     // no requested size
+        {640, 480, 4},                                                 // 1000 x 750; 8 would give 500 x 375
+        {500, 375, 8}, {501, 300, 4}, {4000, 3000, 1}, {5000, 100, 1}, // none qualifies
+        {0, 480, 1},                                                   // no requested size
     };
     for (const auto& c : cases) {
         TLoad load;
@@ -292,7 +287,7 @@ TEST(JpegParams, MaxLinesDecodesThatManyRowsAndEndsCleanly)
     EXPECT_EQ(load.Rows, 10);
     EXPECT_EQ(CompareWithPnm(load.Bitmap, TPnm("s420.ppm"), 10), "");
     TLoad beyond;
-    flags.MaxLines = 47;  // more than the picture has
+    flags.MaxLines = 47; // more than the picture has
     EXPECT_FALSE(beyond.FromFile("s420.jpg", flags));
     EXPECT_EQ(beyond.Rows, 0);
 }
@@ -329,7 +324,7 @@ TEST(JpegParams, AColourSpaceWithoutRowsReadsNothingAndStopsAtThePictureHeight)
     TLoad load;
     TReadFlags flags;
     flags.Native = true;
-    flags.MaxLines = 40;  // more rows than the picture has, none of which the library hands out
+    flags.MaxLines = 40; // more rows than the picture has, none of which the library hands out
     std::vector<int32_t> seen;
     load.Progress.OnProgress = [&](TObject*, int32_t Percent) { seen.push_back(Percent); };
     EXPECT_FALSE(load.FromBytes(TwoComponentJpeg(16, 8), flags));
@@ -337,7 +332,7 @@ TEST(JpegParams, AColourSpaceWithoutRowsReadsNothingAndStopsAtThePictureHeight)
     EXPECT_EQ(load.Params.Width, 16);
     EXPECT_EQ(load.Params.Height, 8);
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back(), 100);  // the eighth row of eight, and no row past the picture
+    EXPECT_EQ(seen.back(), 100); // the eighth row of eight, and no row past the picture
 }
 
 TEST(JpegParams, RawYCbCrGivesTheComponentsUnconverted)
@@ -346,7 +341,7 @@ TEST(JpegParams, RawYCbCrGivesTheComponentsUnconverted)
     TReadFlags flags;
     flags.RawYCbCr = true;
     ASSERT_TRUE(raw.FromFile("s444.jpg", flags));
-    TLoad grey;  // the luminance alone, as the library gives a grey output
+    TLoad grey; // the luminance alone, as the library gives a grey output
     ASSERT_TRUE(grey.FromFile("s444.jpg"));
     // Luminance of the first pixel is close to the grey of the decoded colour; the chroma sits near 128.
     const uint8_t* p = raw.Bitmap.GetScanLine(0);
@@ -363,7 +358,7 @@ TEST(JpegParams, ProgressIsRaisedWhenTheValueChangesAndEndsBelow100)
     load.Progress.OnProgress = [&](TObject*, int32_t Percent) { seen.push_back(Percent); };
     ASSERT_TRUE(load.FromFile("s444.jpg"));
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front(), 2);  // trunc(1 x 100 / 46)
+    EXPECT_EQ(seen.front(), 2); // trunc(1 x 100 / 46)
     EXPECT_GE(seen.back(), 99);
     EXPECT_LE(seen.back(), 100);
     for (size_t i = 1; i < seen.size(); ++i)
@@ -401,14 +396,15 @@ TEST(JpegParams, TablesFromASeparateStreamDecodeAnAbbreviatedImage)
 TEST(JpegMarkers, KeptInFileOrderWithoutTheFirstApp0)
 {
     std::string data = FileBytes("s444.jpg");
-    data = InsertAfter(data, qm::jpeg::kAPP0, Segment(qm::jpeg::kCOM, "a comment") + Segment(qm::jpeg::kAPP0, "JFXXsecond"));
+    data = InsertAfter(data, qm::jpeg::kAPP0,
+                       Segment(qm::jpeg::kCOM, "a comment") + Segment(qm::jpeg::kAPP0, "JFXXsecond"));
     TLoad load;
     ASSERT_TRUE(load.FromBytes(data));
     TCVMarkerList& list = load.Params.JPEG_MarkerList;
     ASSERT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.GetMarkerType(0), qm::jpeg::kCOM);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(list.GetMarkerData(0)), 9), "a comment");
-    EXPECT_EQ(list.GetMarkerType(1), qm::jpeg::kAPP0);  // a second APP0 stays
+    EXPECT_EQ(list.GetMarkerType(1), qm::jpeg::kAPP0); // a second APP0 stays
     EXPECT_EQ(list.GetMarkerLength(1), 10);
 }
 
@@ -519,7 +515,7 @@ TEST(JpegIcc, AnAppliedProfileIsDroppedWithItsMarkersOnlyWhenAsked)
         flags.DropAppliedICC = drop;
         ASSERT_TRUE(load.FromFile("icc.jpg", flags));
         ASSERT_TRUE(load.Params.InputICC);
-        EXPECT_EQ(load.Params.InputICC->GetConverted(), drop);     // the transform was made, then freed
+        EXPECT_EQ(load.Params.InputICC->GetConverted(), drop); // the transform was made, then freed
         EXPECT_EQ(load.Params.InputICC->IsTransforming(), !drop);
         EXPECT_EQ(load.Params.JPEG_MarkerList.IndexOf(qm::jpeg::kAPP2) >= 0, !drop) << drop;
         // sRGB to sRGB: the decoded colours stay within rounding of djpeg's.
@@ -613,7 +609,7 @@ TEST(JpegDamaged, ABadHuffmanTableFailsAndKeepsTheMarkersRead)
     size_t at = 2;
     for (const TSegment& s : Segments(data, scan)) {
         if (s.Code == 0xC4) {
-            data[at + 4] = '\x07';  // table class 0, index 7: past the four tables there are
+            data[at + 4] = '\x07'; // table class 0, index 7: past the four tables there are
             break;
         }
         at += s.Bytes.size();
@@ -704,7 +700,7 @@ TEST(JpegWriter, DensityAndColourSpacesReadBack)
         TIOJPEGColorspace Space;
         TIOJPEGColorspace ReadBack;
         TCVPixelFormat NativeFormat;
-        bool Jfif;  // JFIF, and with it the density, is written for grey, YCbCr and CMYK only
+        bool Jfif; // JFIF, and with it the density, is written for grey, YCbCr and CMYK only
     } const cases[] = {
         {ioJPEG_CMYK, ioJPEG_CMYK, cvCMYK, true},
         {ioJPEG_YCbCrK, ioJPEG_YCbCrK, cvCMYK, false},
@@ -715,7 +711,7 @@ TEST(JpegWriter, DensityAndColourSpacesReadBack)
         TWritten w;
         w.Params.JPEG_ColorSpace = c.Space;
         w.Params.SetDpiX(300);
-        w.Params.SetDpiY(0);  // the default instead
+        w.Params.SetDpiY(0); // the default instead
         w.Params.JPEG_Quality = 100;
         w.Write(rose);
         ASSERT_FALSE(w.Aborting);
@@ -753,7 +749,7 @@ TEST(JpegWriter, AnyPixelFormatIsWrittenAsItsRgbCopy)
     w.Params.JPEG_Quality = 100;
     w.Write(grey);
     ASSERT_FALSE(w.Aborting);
-    EXPECT_EQ(grey.GetPixelFormat(), cv8g);  // the caller's bitmap is not converted
+    EXPECT_EQ(grey.GetPixelFormat(), cv8g); // the caller's bitmap is not converted
     w.Stream.SetPosition(0);
     TLoad load;
     ASSERT_TRUE(load.From(w.Stream));
@@ -784,7 +780,7 @@ TEST(JpegWriter, ZeroSizeAndShortWritesSetTheAbortFlag)
 
 TEST(JpegWriter, ALibraryErrorSetsTheFlagAndRaisesWithTheMessage)
 {
-    TCVBitmap wide(65501, 1, cv24RGB);  // past the library's largest dimension
+    TCVBitmap wide(65501, 1, cv24RGB); // past the library's largest dimension
     TWritten w;
     try {
         w.Write(wide);
@@ -802,7 +798,7 @@ TEST(JpegMessages, CodesAreMatchedByMeaningAndTextsFollowTheClassicTable)
     EXPECT_EQ(qm::jpeg::JpegClassicCode(JERR_TOO_LITTLE_DATA), qm::jpeg::kJpegTooFewScanlines);
     EXPECT_EQ(qm::jpeg::JpegClassicCode(JWRN_JPEG_EOF), 120);
     EXPECT_EQ(qm::jpeg::JpegClassicCode(JERR_NO_SOI), 53);
-    EXPECT_EQ(qm::jpeg::JpegClassicCode(JERR_BAD_CROP_SPEC), -1);  // not in the classic release
+    EXPECT_EQ(qm::jpeg::JpegClassicCode(JERR_BAD_CROP_SPEC), -1); // not in the classic release
     EXPECT_EQ(qm::jpeg::JpegMessageText(0), "Bogus message code ?");
     EXPECT_EQ(qm::jpeg::JpegMessageText(67), "Application transferred too few scanlines");
     EXPECT_EQ(qm::jpeg::JpegMessageText(73), "");

@@ -1,8 +1,8 @@
 // What the JPEG tests share: fixture bytes, one load with its flags, and djpeg's PNM decodes to compare with.
 #pragma once
 
-#include "codecs/params/io_params.h"
 #include "codecs/jpeg/jpeg.h"
+#include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
 #include "support/test_paths.h"
@@ -103,7 +103,7 @@ struct TPnm
         Channels = magic == "P6" ? 3 : 1;
         Width = std::stoi(field());
         Height = std::stoi(field());
-        field();  // maximum value
+        field(); // maximum value
         Pixels = all.substr(at + 1);
     }
     uint8_t At(int32_t x, int32_t y, int32_t c) const

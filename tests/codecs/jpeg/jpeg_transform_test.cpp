@@ -67,7 +67,7 @@ struct TReferenceCase
     TCVJpegTransform Transform;
     bool Grey;
     TCVJpegCopyMarkers Copy;
-    const char* Expected;  // jpegtran's result
+    const char* Expected; // jpegtran's result
 };
 
 class JpegTransformMatchesJpegtran : public testing::TestWithParam<TReferenceCase>
@@ -90,12 +90,12 @@ std::vector<TReferenceCase> ReferenceCases()
         TCVJpegTransform Transform;
         const char* Suffix;
     };
-    const TNamed transforms[] = {{jtHorizFlip, "hflip"},         {jtVertFlip, "vflip"},   {jtTranspose, "transpose"},
-                                 {jtTransverse, "transverse"},   {jtRotate90, "rot90"},   {jtRotate180, "rot180"},
+    const TNamed transforms[] = {{jtHorizFlip, "hflip"},       {jtVertFlip, "vflip"}, {jtTranspose, "transpose"},
+                                 {jtTransverse, "transverse"}, {jtRotate90, "rot90"}, {jtRotate180, "rot180"},
                                  {jtRotate270, "rot270"}};
     // 4:2:0, 4:2:2 with partial iMCUs both ways, progressive 4:2:0, and grey.
     static const std::vector<std::string> inputs = {"c420-100x60", "c422-75x45", "prog-61x47", "grey-70x50"};
-    static std::deque<std::string> names;  // the cases keep pointers into it: a deque never moves its strings
+    static std::deque<std::string> names; // the cases keep pointers into it: a deque never moves its strings
     std::vector<TReferenceCase> cases;
     for (const std::string& input : inputs)
         for (const TNamed& t : transforms) {
@@ -137,7 +137,7 @@ struct TCropCase
     TRect Cut;
     int Width;
     int Height;
-    const char* Expected;  // jpegtran's crop of the same whole iMCUs
+    const char* Expected; // jpegtran's crop of the same whole iMCUs
 };
 
 TEST(JpegTransform, CropKeepsTheWholeIMcusTheRectangleTouches)

@@ -2,8 +2,8 @@
 // parameters' XMP text, byte for byte both ways.
 #include "core/metadata_test_util.h"
 
-#include "codecs/params/io_params.h"
 #include "codecs/jpeg/xmp_markers.h"
+#include "codecs/params/io_params.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ TEST(CVFindXMPFromJpegTag, FindsThePacketOnlyInPayloadsThatHoldOne)
     {
         const char* name;
         TBytes bytes;
-        int64_t packetOffset;  // -1: no packet
+        int64_t packetOffset; // -1: no packet
     };
     const Case cases[] = {
         {"signature, zero, one byte", Payload("x"), 29},

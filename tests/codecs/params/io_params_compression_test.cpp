@@ -1,7 +1,7 @@
 // Copying only the compression settings of one set of I/O parameters into another.
 #include "codecs/params/io_params.h"
-#include "tests/codecs/params/io_params_test_fields.h"
 #include "core/base/io_globals.h"
+#include "tests/codecs/params/io_params_test_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +14,28 @@ namespace {
 using qm::test::PlainFields;
 using qm::test::TField;
 
-const std::set<std::string> kCompressionFields = {
-    "BitsPerSample", "SamplesPerPixel", "TIFF_Compression", "TIFF_PhotometIntepret", "TIFF_PlanarConf",
-    "TIFF_EnableAdjustOrientation", "TIFF_JPEGQuality", "TIFF_JPEGColorSpace", "TIFF_FillOrder",
-    "TIFF_ZIPCompression", "GIF_Interlaced", "JPEG_ColorSpace", "JPEG_Quality", "JPEG_DCTMethod",
-    "JPEG_CromaSubsampling", "JPEG_OptimalHuffman", "JPEG_Smooth", "JPEG_Progressive", "J2000_ColorSpace",
-    "J2000_Rate", "J2000_ScalableBy", "PCX_Version", "PCX_Compression", "BMP_Version", "BMP_Compression",
-    "BMP_HandleTransparency", "PNG_Interlaced", "PNG_Filter", "PNG_Compression", "TGA_Compressed", "TGA_GrayLevel"};
+const std::set<std::string> kCompressionFields = {"BitsPerSample",         "SamplesPerPixel",
+                                                  "TIFF_Compression",      "TIFF_PhotometIntepret",
+                                                  "TIFF_PlanarConf",       "TIFF_EnableAdjustOrientation",
+                                                  "TIFF_JPEGQuality",      "TIFF_JPEGColorSpace",
+                                                  "TIFF_FillOrder",        "TIFF_ZIPCompression",
+                                                  "GIF_Interlaced",        "JPEG_ColorSpace",
+                                                  "JPEG_Quality",          "JPEG_DCTMethod",
+                                                  "JPEG_CromaSubsampling", "JPEG_OptimalHuffman",
+                                                  "JPEG_Smooth",           "JPEG_Progressive",
+                                                  "J2000_ColorSpace",      "J2000_Rate",
+                                                  "J2000_ScalableBy",      "PCX_Version",
+                                                  "PCX_Compression",       "BMP_Version",
+                                                  "BMP_Compression",       "BMP_HandleTransparency",
+                                                  "PNG_Interlaced",        "PNG_Filter",
+                                                  "PNG_Compression",       "TGA_Compressed",
+                                                  "TGA_GrayLevel"};
 
 // Stand-in codec routines, told apart by their addresses only.
-void* TiffDecompress(void*, int32_t, int32_t, void*&, int32_t) { return nullptr; }
+void* TiffDecompress(void*, int32_t, int32_t, void*&, int32_t)
+{
+    return nullptr;
+}
 void TiffCompress(void*, int32_t, TStream*, void*&, std::atomic<bool>&) {}
 void GifCompress(TStream*, int32_t, int32_t, bool, const uint8_t*, int32_t) {}
 

@@ -308,8 +308,8 @@ TEST(IOParamsStream, CutOrDamagedStreamsRaiseTheReadErrorAndKeepWhatWasRead)
 
 int32_t OpenFileCount()
 {
-    return static_cast<int32_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                              std::filesystem::directory_iterator()));
+    return static_cast<int32_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 TEST(IOParamsStream, FilesHoldTheSameStreamAndAreClosedAlsoWhenAReadFails)
@@ -351,8 +351,8 @@ TEST(IOParamsStream, FuzzSeedsAreTheStreamsTheTableWrites)
         const std::filesystem::path seed = corpus / ("v" + std::to_string(version) + ".bin");
         if (write) {
             std::filesystem::create_directories(corpus);
-            std::ofstream(seed, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                        static_cast<std::streamsize>(bytes.size()));
+            std::ofstream(seed, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         }
         std::ifstream in(seed, std::ios::binary);
         const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -17,8 +17,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -41,7 +41,6 @@ public:
     std::vector<int32_t> ViewDPIY;
 };
 
-
 // The EXIF arrays through their indexed accessors.
 struct TExifArray
 {
@@ -63,8 +62,7 @@ const std::vector<TExifArray>& ExifArrays()
          [](TIOParamsVals& p, int32_t i, double v) { p.SetEXIF_PrimaryChromaticities(i, v); }},
         {"YCbCrCoefficients", 3, [](const TIOParamsVals& p, int32_t i) { return p.GetEXIF_YCbCrCoefficients(i); },
          [](TIOParamsVals& p, int32_t i, double v) { p.SetEXIF_YCbCrCoefficients(i, v); }},
-        {"ReferenceBlackWhite", 6,
-         [](const TIOParamsVals& p, int32_t i) { return p.GetEXIF_ReferenceBlackWhite(i); },
+        {"ReferenceBlackWhite", 6, [](const TIOParamsVals& p, int32_t i) { return p.GetEXIF_ReferenceBlackWhite(i); },
          [](TIOParamsVals& p, int32_t i, double v) { p.SetEXIF_ReferenceBlackWhite(i, v); }},
     };
     return arrays;
@@ -85,7 +83,10 @@ void AddMarker(TIOParamsVals& p, uint8_t type, const std::string& payload)
 }
 
 void TestGifDecoder(TStream*, int32_t, int32_t, bool, uint8_t*) {}
-void* TestTiffDecoder(void*, int32_t, int32_t, void*&, int32_t) { return nullptr; }
+void* TestTiffDecoder(void*, int32_t, int32_t, void*&, int32_t)
+{
+    return nullptr;
+}
 
 } // namespace
 
@@ -338,7 +339,7 @@ TEST(TIOParamsVals, ResetExifRemovesOnlyTheFirstExifMarker)
     const std::string exifB("Exif\0\0B", 7);
     AddMarker(p, 0xE0, "JFIF");
     AddMarker(p, kApp1, std::string(CVXMPNamespaceSignature) + std::string(1, '\0') + "<x/>");
-    AddMarker(p, 0xE2, exifA);  // EXIF bytes in another marker type are no EXIF block
+    AddMarker(p, 0xE2, exifA); // EXIF bytes in another marker type are no EXIF block
     AddMarker(p, kApp1, exifA);
     AddMarker(p, kApp1, exifB);
     p.EXIF_Make = "maker";
@@ -551,7 +552,7 @@ TEST(TIOParamsVals, AssignCopiesEveryOwnedObjectDeeply)
     source.GetOutputICC();
 
     TIOParamsVals target(nullptr);
-    target.GetDefaultICC();  // Source has none: freed by the copy
+    target.GetDefaultICC(); // Source has none: freed by the copy
     target.Assign(&source);
 
     ASSERT_EQ(target.JPEG_MarkerList.GetCount(), 1);

@@ -2,10 +2,10 @@
 // hand-made files, bad and cut input, round trips of every depth the writer offers, and what the tools make of the
 // files we write.
 #include "codecs/pcx/pcx.h"
-#include "tests/codecs/pnm/pnm_test_support.h"
 #include "support/command_output.h"
 #include "support/limited_stream.h"
 #include "support/scratch_folder.h"
+#include "tests/codecs/pnm/pnm_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ TBytes Pcx(uint8_t Bits, uint8_t Planes, uint16_t Width, uint16_t Height, uint16
     b[12] = uint8_t(DpiX), b[13] = uint8_t(DpiX >> 8);
     b[14] = uint8_t(DpiY), b[15] = uint8_t(DpiY >> 8);
     for (int i = 0; i < 16; ++i)
-        b[16 + i * 3] = uint8_t(i * 16);  // red of entry i
+        b[16 + i * 3] = uint8_t(i * 16); // red of entry i
     b[65] = Planes;
     b[66] = uint8_t(BytesPerLine), b[67] = uint8_t(BytesPerLine >> 8);
     // Reserved first: GCC 12 misreads an insert that grows the 128-byte header as out of bounds.
@@ -66,8 +66,8 @@ TEST(Pcx, FilesOfTheToolsLoadWithTheirPixels)
         int32_t Samples;
         int32_t Colours;
     } cases[] = {
-        {"im-rgb", cv24RGB, 8, 3, 0},     {"im-256", cv24RGB, 8, 1, 256},    {"im-bits", cv24RGB, 8, 3, 0},
-        {"pbm-8bit", cv24RGB, 8, 1, 256}, {"pbm-24bit", cv24RGB, 8, 3, 0},  {"pbm-planes", cv24RGB, 4, 1, 16},
+        {"im-rgb", cv24RGB, 8, 3, 0},     {"im-256", cv24RGB, 8, 1, 256},  {"im-bits", cv24RGB, 8, 3, 0},
+        {"pbm-8bit", cv24RGB, 8, 1, 256}, {"pbm-24bit", cv24RGB, 8, 3, 0}, {"pbm-planes", cv24RGB, 4, 1, 16},
         {"pbm-bits", cv1g, 1, 1, 2},
     };
     for (const auto& c : cases) {
@@ -109,7 +109,7 @@ TEST(Pcx, SmallFilesReadAsPinned)
 
     // The 256-colour palette is the last 768 bytes, with or without the 12 before it.
     TBytes palette(768, 0);
-    palette[3 * 3] = 99;  // red of entry 3
+    palette[3 * 3] = 99; // red of entry 3
     TBytes data = {3, 3};
     data.insert(data.end(), palette.begin(), palette.end());
     TPcxRead p256;
@@ -213,8 +213,8 @@ TEST(Pcx, EveryDepthRoundTrips)
         int32_t Bits;
         int32_t Samples;
         TIOPCXCompression Compression;
-    } cases[] = {{8, 3, ioPCX_RLE}, {8, 3, ioPCX_UNCOMPRESSED}, {8, 1, ioPCX_RLE}, {4, 1, ioPCX_RLE},
-                 {4, 1, ioPCX_UNCOMPRESSED}, {5, 3, ioPCX_RLE}};
+    } cases[] = {{8, 3, ioPCX_RLE}, {8, 3, ioPCX_UNCOMPRESSED}, {8, 1, ioPCX_RLE},
+                 {4, 1, ioPCX_RLE}, {4, 1, ioPCX_UNCOMPRESSED}, {5, 3, ioPCX_RLE}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Bits * 10 + c.Samples);
         TCodecCall call;
@@ -231,7 +231,7 @@ TEST(Pcx, EveryDepthRoundTrips)
                 EXPECT_EQ(r.Bitmap.GetPixels_cv24RGB(x, 0).r, r.Bitmap.GetPixels_cv24RGB(0, 0).r);
             EXPECT_NE(r.Bitmap.GetPixels_cv24RGB(0, 2).b, r.Bitmap.GetPixels_cv24RGB(20, 2).b);
         } else {
-            EXPECT_EQ(RGBBytes(r.Bitmap), RGBBytes(picture));  // at most 43 colours: 256 keep them all
+            EXPECT_EQ(RGBBytes(r.Bitmap), RGBBytes(picture)); // at most 43 colours: 256 keep them all
         }
     }
     // 1 bit: a two-colour picture keeps its colours; a cv1g picture is black and white.
@@ -319,9 +319,9 @@ TEST(Dcx, InsertAndDeletePages)
 {
     TMemoryStream stream;
     TCodecCall call;
-    Insert(stream, 0, 10, call);  // [10]
-    Insert(stream, 1, 30, call);  // [10, 30]
-    Insert(stream, 1, 20, call);  // [10, 20, 30]
+    Insert(stream, 0, 10, call); // [10]
+    Insert(stream, 1, 30, call); // [10, 30]
+    Insert(stream, 1, 20, call); // [10, 20, 30]
     ASSERT_FALSE(call.Aborting);
     EXPECT_TRUE(CVDCXTryStream(&stream));
     EXPECT_EQ(CVDCXCountStream(&stream), 3);

@@ -3,8 +3,8 @@
 // writable pixel format written and read back, by this reader and by ImageMagick.
 #include "codecs/png/png.h"
 
-#include "codecs/params/io_params.h"
 #include "codecs/compression/zlib_streams.h"
+#include "codecs/params/io_params.h"
 #include "core/base/pixel_routines.h"
 #include "core/base/streams.h"
 #include "core/base/view_globals.h"
@@ -144,8 +144,8 @@ testing::AssertionResult SameAsTool(TCVBitmap& bitmap, const TToolPixels& tool, 
             const int got[4] = {c.r, c.g, c.b, alpha ? bitmap.GetAlpha(x, y) : 255};
             for (int k = 0; k < 4; ++k)
                 if (got[k] != (k == 3 && !alpha ? 255 : tool.Byte(x, y, k)))
-                    return testing::AssertionFailure() << "pixel " << x << "," << y << " channel " << k << ": " << got[k]
-                                                       << " vs " << int(tool.Byte(x, y, k));
+                    return testing::AssertionFailure() << "pixel " << x << "," << y << " channel " << k << ": "
+                                                       << got[k] << " vs " << int(tool.Byte(x, y, k));
         }
     return testing::AssertionSuccess();
 }
@@ -225,12 +225,16 @@ struct TSave
 // ------------------------------------------------------------------------------------------------ reading
 
 // The expected alpha: the tool's, or none where the reader's rules differ from the tool's.
-enum TAlphaRule : uint8_t { kToolAlpha, kPinnedOpaque };
+enum TAlphaRule : uint8_t
+{
+    kToolAlpha,
+    kPinnedOpaque
+};
 
 struct ReadCase
 {
     const char* File;
-    TCVPixelFormat Format;  // cvnull: the file is damaged and the read must fail
+    TCVPixelFormat Format; // cvnull: the file is damaged and the read must fail
     int32_t Width;
     int32_t Height;
     int32_t BitsPerSample;
@@ -262,8 +266,8 @@ const ReadCase kReadCases[] = {
     {"grey8-trns.png", cv24RGB, 19, 11, 8, 1},
     {"grey16-trns.png", cv24RGB, 19, 11, 16, 1},
     {"rgb8-trns.png", cv24RGB, 19, 11, 8, 3},
-    {"grey1-trns.png", cv1g, 19, 11, 1, 1, kPinnedOpaque},     // 1-bit: the transparency chunk is not applied
-    {"pal1-trns.png", cv24RGB, 19, 11, 1, 1, kPinnedOpaque},   // 1-bit: the transparency chunk is not applied
+    {"grey1-trns.png", cv1g, 19, 11, 1, 1, kPinnedOpaque},   // 1-bit: the transparency chunk is not applied
+    {"pal1-trns.png", cv24RGB, 19, 11, 1, 1, kPinnedOpaque}, // 1-bit: the transparency chunk is not applied
     {"rgba8-adam7.png", cv24RGB, 19, 11, 8, 4},
     {"pal1-adam7.png", cv24RGB, 19, 11, 1, 1},
     {"grey16-adam7.png", cv24RGB, 19, 11, 16, 1},
@@ -271,16 +275,16 @@ const ReadCase kReadCases[] = {
     {"greya8-adam7.png", cv24RGB, 19, 11, 8, 2},
     {"meta.png", cv24RGB, 19, 11, 8, 3},
     {"phys72.png", cv24RGB, 19, 11, 8, 1},
-    {"bad-truncated.png", cvnull, 0, 0, 0, 0},   // the stream ends inside the image data
-    {"bad-empty.png", cvnull, 0, 0, 0, 0},       // no bytes at all
-    {"bad-crc.png", cvnull, 0, 0, 0, 0},         // the header chunk's CRC does not match
-    {"bad-signature.png", cvnull, 0, 0, 0, 0},   // the first signature byte is wrong
-    {"bad-huge.png", cvnull, 0, 0, 0, 0},        // 30000 x 30000 pixels claimed over 500 bytes of data
-    {"bad-colourtype.png", cvnull, 0, 0, 0, 0},  // colour type 5 does not exist
-    {"bad-deflate.png", cvnull, 0, 0, 0, 0},     // the image data's deflate stream is damaged
-    {"bad-shortdata.png", cvnull, 0, 0, 0, 0},   // 30 rows claimed, 11 rows of data
-    {"bad-noplte.png", cvnull, 0, 0, 0, 0},      // a palette picture without its palette
-    {"bad-hugechunk.png", cvnull, 0, 0, 0, 0},   // a text chunk claims 2 GB: skipped, and the stream ends
+    {"bad-truncated.png", cvnull, 0, 0, 0, 0},  // the stream ends inside the image data
+    {"bad-empty.png", cvnull, 0, 0, 0, 0},      // no bytes at all
+    {"bad-crc.png", cvnull, 0, 0, 0, 0},        // the header chunk's CRC does not match
+    {"bad-signature.png", cvnull, 0, 0, 0, 0},  // the first signature byte is wrong
+    {"bad-huge.png", cvnull, 0, 0, 0, 0},       // 30000 x 30000 pixels claimed over 500 bytes of data
+    {"bad-colourtype.png", cvnull, 0, 0, 0, 0}, // colour type 5 does not exist
+    {"bad-deflate.png", cvnull, 0, 0, 0, 0},    // the image data's deflate stream is damaged
+    {"bad-shortdata.png", cvnull, 0, 0, 0, 0},  // 30 rows claimed, 11 rows of data
+    {"bad-noplte.png", cvnull, 0, 0, 0, 0},     // a palette picture without its palette
+    {"bad-hugechunk.png", cvnull, 0, 0, 0, 0},  // a text chunk claims 2 GB: skipped, and the stream ends
 };
 
 TEST(PngRead, FilesOfOtherToolsDecodeAsTheToolsDecodeThem)
@@ -318,10 +322,9 @@ struct NativeCase
 // With IsNativePixelFormat: 8-bit palettes keep their indices, 8- and 16-bit grey its full samples, and a
 // transparency chunk fills the alpha channel. Other files read as without the flag.
 const NativeCase kNativeCases[] = {
-    {"grey8.png", cv8g},          {"grey16.png", cv16g},     {"grey16-adam7.png", cv16g},
-    {"grey8-trns.png", cv8g},     {"grey16-trns.png", cv16g}, {"pal8-trns.png", cv8p},
-    {"phys-aspect.png", cv8p},    {"grey2.png", cv24RGB},    {"pal4.png", cv24RGB},
-    {"rgb16.png", cv24RGB},       {"grey1.png", cv1g},
+    {"grey8.png", cv8g},        {"grey16.png", cv16g},   {"grey16-adam7.png", cv16g}, {"grey8-trns.png", cv8g},
+    {"grey16-trns.png", cv16g}, {"pal8-trns.png", cv8p}, {"phys-aspect.png", cv8p},   {"grey2.png", cv24RGB},
+    {"pal4.png", cv24RGB},      {"rgb16.png", cv24RGB},  {"grey1.png", cv1g},
 };
 
 TEST(PngRead, NativeReadsKeepIndicesAndFullSamples)
@@ -346,7 +349,7 @@ TEST(PngRead, NativeReadsKeepIndicesAndFullSamples)
         for (int32_t y = 0; y < b.GetHeight(); ++y)
             for (int32_t x = 0; x < b.GetWidth(); ++x) {
                 if (c.Format == cv16g)
-                    wrong += b.GetPixels_cv16g(x, y) != tool.At(x, y, 0);  // every bit of the sample
+                    wrong += b.GetPixels_cv16g(x, y) != tool.At(x, y, 0); // every bit of the sample
                 else if (c.Format == cv8g)
                     wrong += b.GetPixels_cv8(x, y) != tool.Byte(x, y, 0);
                 else
@@ -362,12 +365,14 @@ TEST(PngRead, ParametersOfTheFile)
 {
     TLoad meta;
     ASSERT_TRUE(meta.FromFile("meta.png"));
-    EXPECT_EQ(meta.Params.GetDpiX(), 300);  // 11811 pixels per metre
+    EXPECT_EQ(meta.Params.GetDpiX(), 300); // 11811 pixels per metre
     EXPECT_EQ(meta.Params.GetDpiY(), 300);
     ASSERT_EQ(meta.Params.PNG_TextKeys.GetCount(), 3);
     ASSERT_EQ(meta.Params.PNG_TextValues.GetCount(), 3);
     const char* keys[] = {"Title", "Comment", "Description"};
-    const char* values[] = {"Quillmere", "Compressed words", "Gr\xC3\xBC\xC3\x9F" "e"};  // tEXt, zTXt, iTXt
+    const char* values[] = {"Quillmere", "Compressed words",
+                            "Gr\xC3\xBC\xC3\x9F"
+                            "e"}; // tEXt, zTXt, iTXt
     for (int32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(meta.Params.PNG_TextKeys.GetStrings(i), keys[i]);
         EXPECT_EQ(meta.Params.PNG_TextValues.GetStrings(i), values[i]);
@@ -380,7 +385,7 @@ TEST(PngRead, ParametersOfTheFile)
 
     TLoad dpi72;
     ASSERT_TRUE(dpi72.FromFile("phys72.png"));
-    EXPECT_EQ(dpi72.Params.GetDpiX(), 72);  // 2835 pixels per metre
+    EXPECT_EQ(dpi72.Params.GetDpiX(), 72); // 2835 pixels per metre
 
     // Without pHYs, or with a pHYs that is only an aspect ratio, the default resolution.
     for (const char* file : {"rgb8.png", "phys-aspect.png"}) {
@@ -508,11 +513,15 @@ TEST(PngRead, ReadingStartsAtTheStreamPositionAndStopsAfterTheFile)
 
 TEST(PngSignature, FourBytesTestedAndThePositionKept)
 {
-    struct Case { std::string bytes; bool png; };
+    struct Case
+    {
+        std::string bytes;
+        bool png;
+    };
     const Case cases[] = {
         {std::string("\x89PNG\r\n\x1a\n", 8), true},
-        {std::string("\x89PNGxxxx", 8), true},            // only the first four bytes count
-        {std::string("\x89PNG\r\n\x1a", 7), false},       // fewer than eight bytes
+        {std::string("\x89PNGxxxx", 8), true},      // only the first four bytes count
+        {std::string("\x89PNG\r\n\x1a", 7), false}, // fewer than eight bytes
         {std::string("\xFF\xD8\xFF\xE0\0\x10JF", 8), false},
         {"", false},
     };
@@ -536,7 +545,8 @@ std::unique_ptr<TCVBitmap> Picture(TCVPixelFormat format, bool grey = false)
     auto b = std::make_unique<TCVBitmap>(kW, kH, format);
     if (format == cv8p)
         for (int32_t i = 0; i < 256; ++i)
-            b->SetPalette(i, TRGB{static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
+            b->SetPalette(
+                i, TRGB{static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x) {
             const auto v = static_cast<uint8_t>(x * 37 + y * 11);
@@ -554,19 +564,27 @@ std::unique_ptr<TCVBitmap> Picture(TCVPixelFormat format, bool grey = false)
                 b->SetPixels_cv16g(x, y, static_cast<uint16_t>(x * 4099 + y * 771 + 1));
                 break;
             case cv48RGB:
-                b->SetPixels_cv48RGB(x, y, TRGB48{static_cast<uint16_t>(x * 2801), static_cast<uint16_t>(y * 7001),
-                                                  static_cast<uint16_t>(x * y * 301)});
+                b->SetPixels_cv48RGB(x, y,
+                                     TRGB48{static_cast<uint16_t>(x * 2801), static_cast<uint16_t>(y * 7001),
+                                            static_cast<uint16_t>(x * y * 301)});
                 break;
             default:
-                b->SetPixels_cv24RGB(x, y, grey ? TRGB{v, v, v}
-                                                : TRGB{static_cast<uint8_t>(x * 11), static_cast<uint8_t>(y * 29),
-                                                       static_cast<uint8_t>(x * y * 5)});
+                b->SetPixels_cv24RGB(x, y,
+                                     grey ? TRGB{v, v, v}
+                                          : TRGB{static_cast<uint8_t>(x * 11), static_cast<uint8_t>(y * 29),
+                                                 static_cast<uint8_t>(x * y * 5)});
             }
         }
     return b;
 }
 
-enum TMaskKind : uint8_t { kNoMask, kPartialMask, kBinaryMask, kFullMask };
+enum TMaskKind : uint8_t
+{
+    kNoMask,
+    kPartialMask,
+    kBinaryMask,
+    kFullMask
+};
 
 std::unique_ptr<TCVMask> Mask(TMaskKind kind)
 {
@@ -576,7 +594,10 @@ std::unique_ptr<TCVMask> Mask(TMaskKind kind)
     EXPECT_TRUE(m->AllocateBits(kW, kH, 8));
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x)
-            m->SetPixel(x, y, kind == kFullMask ? 255 : kind == kBinaryMask ? (x < 5 ? 0 : 255) : (x * 23 + y * 7) % 256);
+            m->SetPixel(x, y,
+                        kind == kFullMask     ? 255
+                        : kind == kBinaryMask ? (x < 5 ? 0 : 255)
+                                              : (x * 23 + y * 7) % 256);
     m->SyncFull();
     return m;
 }
@@ -590,9 +611,9 @@ struct WriteCase
     int32_t BitsPerSample;
     TMaskKind MaskKind;
     bool Interlaced;
-    uint8_t ColourType;  // of the file written
+    uint8_t ColourType; // of the file written
     uint8_t Depth;
-    TCVPixelFormat NativeRead;  // what a native read gives back, byte for byte; cvnull: compared as colours
+    TCVPixelFormat NativeRead; // what a native read gives back, byte for byte; cvnull: compared as colours
 };
 
 // Each writable pixel format, and the layouts the parameters choose.
@@ -699,14 +720,14 @@ TEST(PngWrite, ResolutionTextBackgroundAndDepth)
     ASSERT_NE(phys, nullptr);
     EXPECT_EQ(BigEndian32(phys->Body, 0), 2835u);
     EXPECT_EQ(BigEndian32(phys->Body, 4), 11811u);
-    EXPECT_EQ(phys->Body[8], 1);  // metres
+    EXPECT_EQ(phys->Body[8], 1); // metres
     int texts = 0;
     for (const TChunk& c : chunks)
         texts += c.Type == "tEXt";
-    EXPECT_EQ(texts, 3);  // the smaller of five keys and three values
+    EXPECT_EQ(texts, 3); // the smaller of five keys and three values
     const TChunk* bkgd = Find(chunks, "bKGD");
     ASSERT_NE(bkgd, nullptr);
-    EXPECT_EQ(bkgd->Body, std::string("\0\3\0\2\0\1", 6));  // red, green, blue
+    EXPECT_EQ(bkgd->Body, std::string("\0\3\0\2\0\1", 6)); // red, green, blue
 
     save.Out.SetPosition(0);
     TLoad load;
@@ -732,7 +753,7 @@ TEST(PngWrite, PaletteBackgroundIsAnEntryOfThePalette)
     TSave save;
     save.Params.SamplesPerPixel = 1;
     save.Params.BitsPerSample = 8;
-    save.Params.PNG_Background = TRGB{243, 232, 112};  // blue, green, red
+    save.Params.PNG_Background = TRGB{243, 232, 112}; // blue, green, red
     const auto chunks = Chunks(save.Write(*picture));
     const TChunk* bkgd = Find(chunks, "bKGD");
     const TChunk* plte = Find(chunks, "PLTE");
@@ -747,8 +768,11 @@ TEST(PngWrite, PaletteBackgroundIsAnEntryOfThePalette)
 
 TEST(PngWrite, RowFiltersAsAsked)
 {
-    const struct { TIOPNGFilter filter; char type; } rows[] = {
-        {ioPNG_FILTER_NONE, 0}, {ioPNG_FILTER_SUB, 1}, {ioPNG_FILTER_PAETH, 4}};
+    const struct
+    {
+        TIOPNGFilter filter;
+        char type;
+    } rows[] = {{ioPNG_FILTER_NONE, 0}, {ioPNG_FILTER_SUB, 1}, {ioPNG_FILTER_PAETH, 4}};
     auto picture = Picture(cv24RGB);
     for (const auto& row : rows) {
         TSave save;
@@ -769,7 +793,7 @@ TEST(PngWrite, TwoColoursBecomeOneBitDarkerClear)
     TCVBitmap picture(kW, kH, cv24RGB);
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x)
-            picture.SetPixels_cv24RGB(x, y, x < 7 ? TRGB{0, 200, 255} : TRGB{120, 0, 0});  // orange, dark blue
+            picture.SetPixels_cv24RGB(x, y, x < 7 ? TRGB{0, 200, 255} : TRGB{120, 0, 0}); // orange, dark blue
     TSave save;
     save.Params.SamplesPerPixel = 1;
     save.Params.BitsPerSample = 1;
@@ -819,7 +843,7 @@ TEST(PngWrite, ProgressAfterEveryRowOfEveryPass)
     save.Write(*picture);
     ASSERT_EQ(seen.size(), size_t{kH} * 7);
     EXPECT_EQ(seen.back(), 100);
-    EXPECT_EQ(seen.front(), 1);  // trunc(100 / 63)
+    EXPECT_EQ(seen.front(), 1); // trunc(100 / 63)
 }
 
 } // namespace

@@ -42,10 +42,10 @@ void ReadPnm(const TBytes& Bytes, TPnmRead& R, bool Native = false)
 
 enum class TPixels : uint8_t
 {
-    RGB,     // red, green, blue bytes
-    Grey,    // one byte a pixel
-    Words,   // cv48RGB words, big-endian
-    HighBytes,  // the high bytes of the expected file's big-endian words
+    RGB,       // red, green, blue bytes
+    Grey,      // one byte a pixel
+    Words,     // cv48RGB words, big-endian
+    HighBytes, // the high bytes of the expected file's big-endian words
 };
 
 TEST(Pnm, FilesOfTheToolsLoadWithTheirPixels)
@@ -86,9 +86,15 @@ TEST(Pnm, FilesOfTheToolsLoadWithTheirPixels)
         EXPECT_EQ(r.Call.Params.Width, r.Bitmap.GetWidth());
         TBytes expected = PnmFile(c.Expected);
         switch (c.Pixels) {
-        case TPixels::RGB: EXPECT_EQ(RGBBytes(r.Bitmap), expected); break;
-        case TPixels::Grey: EXPECT_EQ(GreyBytes(r.Bitmap), expected); break;
-        case TPixels::Words: EXPECT_EQ(Words48(r.Bitmap), expected); break;
+        case TPixels::RGB:
+            EXPECT_EQ(RGBBytes(r.Bitmap), expected);
+            break;
+        case TPixels::Grey:
+            EXPECT_EQ(GreyBytes(r.Bitmap), expected);
+            break;
+        case TPixels::Words:
+            EXPECT_EQ(Words48(r.Bitmap), expected);
+            break;
         case TPixels::HighBytes: {
             TBytes high;
             for (size_t i = 0; i < expected.size(); i += 2)
@@ -190,16 +196,16 @@ TEST(Pnm, CommentsAreReadAndWritten)
 TEST(Pnm, BadHeadersSetTheAbortFlag)
 {
     const char* const files[] = {
-        "P2 2 1 0\n1 2",    // a maximum of 0 would divide by zero
-        "P2 2 1 x\n1 2",    // a maximum that is not a number
+        "P2 2 1 0\n1 2", // a maximum of 0 would divide by zero
+        "P2 2 1 x\n1 2", // a maximum that is not a number
         "P3 1 1 0\n1 2 3",
         "P5 2 1 0\n\x01\x02",
-        "P5 2 1 70000\n",   // a maximum no sample can have
+        "P5 2 1 70000\n", // a maximum no sample can have
         "P6 1 1 65536\n",
-        "P5 2\n",           // no height
+        "P5 2\n", // no height
         "P6 0 1 255\n",
         "P6 x 1 255\n",
-        "P7 1 1 255\n",     // no such magic
+        "P7 1 1 255\n", // no such magic
         "",
     };
     for (const char* file : files) {
@@ -235,12 +241,9 @@ TEST(Pnm, TheSignatureTest)
         const char* Head;
         bool Found;
     } cases[] = {
-        {"P6 640 480 255\n", true},
-        {"P4\n# a comment\n8 8\n", true},
-        {"P7 640 480 255\n", false},
-        {"P6 0 480 255\n", false},
-        {"P6 640\n", false},
-        {"# only a comment\n", false},
+        {"P6 640 480 255\n", true},  {"P4\n# a comment\n8 8\n", true},
+        {"P7 640 480 255\n", false}, {"P6 0 480 255\n", false},
+        {"P6 640\n", false},         {"# only a comment\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Head);
@@ -308,7 +311,6 @@ TEST(Pnm, TheWriterChoosesItsCaseAndConvertsOnACopy)
     EXPECT_EQ(file, Concat({Text("P6 1 1 65535\n"), {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}}));
 }
 
-
 // WBMP ------------------------------------------------------------------------------------------------------------
 
 TEST(Wbmp, FilesOfTheToolsLoadWithTheirPixels)
@@ -344,11 +346,9 @@ TEST(Wbmp, HeadersAndSizes)
         int32_t WrittenWidth;
         int32_t WrittenHeight;
     } cases[] = {
-        {100, 50, {0x00, 0x00, 0x64, 0x32}, 100, 50},
-        {200, 50, {0x00, 0x00, 0x81, 0x48, 0x32}, 200, 50},
-        {600, 300, {0x00, 0x00, 0x81, 0x7F, 0x7F}, 255, 127},
-        {300, 600, {0x00, 0x00, 0x7F, 0x81, 0x7F}, 127, 255},
-        {1000, 2, {0x00, 0x00, 0x81, 0x7F, 0x01}, 255, 1},  // never below one row
+        {100, 50, {0x00, 0x00, 0x64, 0x32}, 100, 50},         {200, 50, {0x00, 0x00, 0x81, 0x48, 0x32}, 200, 50},
+        {600, 300, {0x00, 0x00, 0x81, 0x7F, 0x7F}, 255, 127}, {300, 600, {0x00, 0x00, 0x7F, 0x81, 0x7F}, 127, 255},
+        {1000, 2, {0x00, 0x00, 0x81, 0x7F, 0x01}, 255, 1}, // never below one row
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height);
@@ -376,11 +376,11 @@ TEST(Wbmp, HeadersAndSizes)
 TEST(Wbmp, BadAndCutFiles)
 {
     const TBytes files[] = {
-        {0x01, 0x00, 0x02, 0x02, 0x00, 0x00},  // type 1
-        {0x00, 0x01, 0x02, 0x02, 0x00, 0x00},  // a fixed header other than 0
-        {0x00, 0x00, 0x00, 0x02, 0x00, 0x00},  // width 0
-        {0x00, 0x00, 0x82, 0x00, 0x02, 0x00},  // width 256: its low byte is 0
-        {0x00, 0x00, 0x02},                    // cut in the header
+        {0x01, 0x00, 0x02, 0x02, 0x00, 0x00}, // type 1
+        {0x00, 0x01, 0x02, 0x02, 0x00, 0x00}, // a fixed header other than 0
+        {0x00, 0x00, 0x00, 0x02, 0x00, 0x00}, // width 0
+        {0x00, 0x00, 0x82, 0x00, 0x02, 0x00}, // width 256: its low byte is 0
+        {0x00, 0x00, 0x02},                   // cut in the header
     };
     for (const TBytes& file : files) {
         TCVBitmap picture;
@@ -409,8 +409,10 @@ TEST(PnmAndWbmp, AShortWriteSetsTheAbortFlag)
         TWriter Write;
         int64_t Limit;
     } cases[] = {
-        {"PNM header", &PXMWriteStream, 3}, {"PNM rows", &PXMWriteStream, 500},
-        {"WBMP header", &WBMPWriteStream, 2}, {"WBMP rows", &WBMPWriteStream, 20},
+        {"PNM header", &PXMWriteStream, 3},
+        {"PNM rows", &PXMWriteStream, 500},
+        {"WBMP header", &WBMPWriteStream, 2},
+        {"WBMP rows", &WBMPWriteStream, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

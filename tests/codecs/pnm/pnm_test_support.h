@@ -72,7 +72,7 @@ inline TBytes GreyBytes(TCVBitmap& Bitmap)
             if (Bitmap.GetPixelFormat() == cv1g)
                 out.push_back((row[x >> 3] & (0x80 >> (x & 7))) != 0 ? 255 : 0);
             else
-                out.push_back(row[x * 3 + 2]);  // red of a grey cv24RGB pixel
+                out.push_back(row[x * 3 + 2]); // red of a grey cv24RGB pixel
         }
     }
     return out;

@@ -26,16 +26,11 @@ TEST(PsdHeader, TheSignatureTestChecksEveryFieldAndPutsThePositionBack)
         std::vector<uint8_t> Bytes;
         bool Accepted;
     } const cases[] = {
-        {"a good header", 0, {}, true},
-        {"another signature", 0, {'8', 'B', 'P', 'B'}, false},
-        {"version 2", 4, {0, 2}, false},
-        {"no channels", 12, {0, 0}, false},
-        {"24 channels", 12, {0, 24}, true},
-        {"25 channels", 12, {0, 25}, false},
-        {"depth 0", 22, {0, 0}, false},
-        {"depth 16", 22, {0, 16}, true},
-        {"depth 17", 22, {0, 17}, false},
-        {"mode 9", 24, {0, 9}, true},
+        {"a good header", 0, {}, true},     {"another signature", 0, {'8', 'B', 'P', 'B'}, false},
+        {"version 2", 4, {0, 2}, false},    {"no channels", 12, {0, 0}, false},
+        {"24 channels", 12, {0, 24}, true}, {"25 channels", 12, {0, 25}, false},
+        {"depth 0", 22, {0, 0}, false},     {"depth 16", 22, {0, 16}, true},
+        {"depth 17", 22, {0, 17}, false},   {"mode 9", 24, {0, 9}, true},
         {"mode 10", 24, {0, 10}, false},
     };
     TPSDFile file;
@@ -65,23 +60,41 @@ TEST(PsdModes, EachModeAndDepthReadsIntoItsPixelFormat)
     {
         const char* What;
         uint16_t Mode, Depth, Channels;
-        TBytes Samples;  // the merged picture's raw channels, 2 x 1 pixels
+        TBytes Samples; // the merged picture's raw channels, 2 x 1 pixels
         TCVPixelFormat Format;
-        TBytes Expected;  // the picture's row
-        TBytes ExpectedAlpha;  // empty: no alpha channel
+        TBytes Expected;      // the picture's row
+        TBytes ExpectedAlpha; // empty: no alpha channel
     } const cases[] = {
         {"grey", 1, 8, 1, {10, 200}, cv8g, {10, 200}, {}},
         {"duotone", 8, 8, 1, {10, 200}, cv8g, {10, 200}, {}},
         {"grey with transparency", 1, 8, 2, {10, 200, 0, 255}, cv8g, {10, 200}, {0, 255}},
         {"16-bit grey", 1, 16, 1, {0x12, 0x34, 0xAB, 0xCD}, cv16g, {0x34, 0x12, 0xCD, 0xAB}, {}},
         {"RGB with transparency", 3, 8, 4, {1, 2, 3, 4, 5, 6, 7, 8}, cv24RGB, {5, 3, 1, 6, 4, 2}, {7, 8}},
-        {"16-bit RGB", 3, 16, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, cv48RGB,
-         {2, 1, 6, 5, 10, 9, 4, 3, 8, 7, 12, 11}, {}},
+        {"16-bit RGB",
+         3,
+         16,
+         3,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         cv48RGB,
+         {2, 1, 6, 5, 10, 9, 4, 3, 8, 7, 12, 11},
+         {}},
         {"CMYK", 4, 8, 4, {1, 2, 3, 4, 5, 6, 7, 8}, cvCMYK, {1, 3, 5, 7, 2, 4, 6, 8}, {}},
-        {"16-bit CMYK keeps the high bytes", 4, 16, 4, {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0}, cvCMYK,
-         {1, 3, 5, 7, 2, 4, 6, 8}, {}},
+        {"16-bit CMYK keeps the high bytes",
+         4,
+         16,
+         4,
+         {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0},
+         cvCMYK,
+         {1, 3, 5, 7, 2, 4, 6, 8},
+         {}},
         {"Lab takes 128 off a and b", 9, 8, 3, {50, 60, 128, 138, 0, 255}, cvCIELab, {50, 0, 0x80, 60, 10, 0x7F}, {}},
-        {"16-bit Lab", 9, 16, 3, {50, 9, 60, 9, 128, 9, 138, 9, 0, 9, 255, 9}, cvCIELab, {50, 0, 0x80, 60, 10, 0x7F},
+        {"16-bit Lab",
+         9,
+         16,
+         3,
+         {50, 9, 60, 9, 128, 9, 138, 9, 0, 9, 255, 9},
+         cvCIELab,
+         {50, 0, 0x80, 60, 10, 0x7F},
          {}},
         {"1-bit: a set bit is black", 0, 1, 1, {0x80}, cv1g, {0x7F}, {}},
         {"multichannel is not read", 7, 8, 2, {1, 2, 3, 4}, cvnull, {}, {}},
@@ -131,9 +144,9 @@ TEST(PsdModes, IndexedPicturesTakeTheirPaletteOrAGreyOneAndTheTransparentIndex)
     EXPECT_FALSE(grey.Bitmap.GetHasAlphaChannel());
 
     file.ModeData.assign(768, 0);
-    file.ModeData[3] = 90;         // red of colour 3
-    file.ModeData[256 + 3] = 91;   // green
-    file.ModeData[512 + 3] = 92;   // blue
+    file.ModeData[3] = 90;       // red of colour 3
+    file.ModeData[256 + 3] = 91; // green
+    file.ModeData[512 + 3] = 92; // blue
     file.Resources = Resource(1047, {0, 3});
     TPSDRead own;
     Read(file, own);
@@ -152,7 +165,7 @@ TEST(PsdModes, ResolutionIs96WithoutItsResourceAndZipDataStaysEmpty)
 {
     TPSDFile file;
     file.Channels = 3;
-    file.Merged = {0, 2, 1, 2, 3, 4};  // ZIP: not decoded
+    file.Merged = {0, 2, 1, 2, 3, 4}; // ZIP: not decoded
     TPSDRead r;
     Read(file, r);
     EXPECT_FALSE(r.Call.Aborting);
@@ -162,7 +175,7 @@ TEST(PsdModes, ResolutionIs96WithoutItsResourceAndZipDataStaysEmpty)
     EXPECT_EQ(PixelBytes(r.Bitmap), TBytes(12, 0));
 
     TBytes resolution;
-    PutBE(resolution, 300u << 16 | 0x8000, 4);  // 300.5: the whole part counts
+    PutBE(resolution, 300u << 16 | 0x8000, 4); // 300.5: the whole part counts
     PutBE(resolution, 0x00010001, 4);
     PutBE(resolution, 72u << 16, 4);
     PutBE(resolution, 0x00010001, 4);
@@ -236,10 +249,10 @@ TEST(PsdLayers, RecordsBecomeLayersWithMasksAndDamagedOnesAreDropped)
     file.Height = 3;
     TLayerSpec masked = RGBLayer(1, 2, 3, 4, 40);
     masked.Name = "masked";
-    masked.Flags = 2;  // hidden
+    masked.Flags = 2; // hidden
     masked.Opacity = 77;
     TBytes maskBlock;
-    for (const int32_t v : {0, 1, 1, 4})  // top, left, bottom, right
+    for (const int32_t v : {0, 1, 1, 4}) // top, left, bottom, right
         PutBE(maskBlock, static_cast<uint32_t>(v), 4);
     maskBlock.insert(maskBlock.end(), {0, 0, 0, 0});
     masked.MaskBlock = maskBlock;
@@ -249,8 +262,8 @@ TEST(PsdLayers, RecordsBecomeLayersWithMasksAndDamagedOnesAreDropped)
     TLayerSpec enormous = RGBLayer(0, 0, 20000, 20000, 1);
     enormous.MaskBlock = maskBlock;
     enormous.Channels.emplace_back(-2, RawChannel({1, 2, 3}));
-    TLayerSpec inverted = RGBLayer(5, 5, 2, 2, 1);  // bottom above top
-    TLayerSpec wrapping = RGBLayer(0, -0x7FFFFFFF, 1, 0x7FFFFFFF, 1);  // a width past 32 bits
+    TLayerSpec inverted = RGBLayer(5, 5, 2, 2, 1);                    // bottom above top
+    TLayerSpec wrapping = RGBLayer(0, -0x7FFFFFFF, 1, 0x7FFFFFFF, 1); // a width past 32 bits
     TLayerSpec last = RGBLayer(-1, -2, 1, 0, 90);
     file.Layers = {masked, enormous, inverted, wrapping, last};
     file.Merged = RawChannel(TBytes(36, 3));
@@ -289,7 +302,7 @@ TEST(PsdLayers, ANegativeLayerCountCountsTheSame)
     // The count sits right after the section and information lengths, which follow the empty resources.
     const size_t at = 26 + 4 + 4 + 4 + 4;
     bytes[at] = 0xFF;
-    bytes[at + 1] = 0xFE;  // -2
+    bytes[at + 1] = 0xFE; // -2
     TPSDRead r;
     r.Call.Params.IsNativePixelFormat = true;
     ReadPSD(bytes, r, true);
@@ -303,7 +316,7 @@ TEST(PsdLayers, ARecordTheSectionCannotHoldFailsTheRead)
     file.Layers = {RGBLayer(0, 0, 1, 1, 1)};
     TBytes bytes = file.Build();
     const size_t channelsAt = 26 + 4 + 4 + 4 + 4 + 2 + 16;
-    bytes[channelsAt] = 0xFF;  // 65000-odd channel entries in a few bytes
+    bytes[channelsAt] = 0xFF; // 65000-odd channel entries in a few bytes
     TPSDRead r;
     ReadPSD(bytes, r, true);
     EXPECT_TRUE(r.Call.Aborting);

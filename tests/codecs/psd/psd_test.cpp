@@ -65,8 +65,8 @@ struct TMergedCase
 {
     const char* File;
     TCVPixelFormat Native;
-    const char* MagickRaw;  // ImageMagick's samples of the file, as the native picture holds them
-    bool Inverted;          // the file (and so the picture) holds 255 minus ImageMagick's CMYK samples
+    const char* MagickRaw; // ImageMagick's samples of the file, as the native picture holds them
+    bool Inverted;         // the file (and so the picture) holds 255 minus ImageMagick's CMYK samples
 };
 
 const TMergedCase kMerged[] = {
@@ -104,7 +104,8 @@ TEST(PsdFiles, SixteenBitSamplesKeepTheirHighByteInEightBitPictures)
         ReadPSD(DataFile("psd", file), r, false, true, false);
         ASSERT_FALSE(r.Call.Aborting);
         if (r.Bitmap.GetPixelFormat() == cvCMYK) {
-            EXPECT_EQ(NativeBytes(r.Bitmap), Invert(HighBytes(Magick(kDir + file + "[0] -depth 16 -endian MSB cmyk:-"))));
+            EXPECT_EQ(NativeBytes(r.Bitmap),
+                      Invert(HighBytes(Magick(kDir + file + "[0] -depth 16 -endian MSB cmyk:-"))));
             continue;
         }
         TPSDRead rgb;

@@ -50,8 +50,7 @@ struct TPSDRead
     TLayerList Layers;
 };
 
-inline void ReadPSD(const TBytes& Bytes, TPSDRead& Out, bool LoadLayers, bool WithBitmap = true,
-                    bool WithList = true)
+inline void ReadPSD(const TBytes& Bytes, TPSDRead& Out, bool LoadLayers, bool WithBitmap = true, bool WithList = true)
 {
     TCVMemStream stream(Bytes.data(), static_cast<int32_t>(Bytes.size()));
     CVReadPSD(&stream, WithBitmap ? &Out.Bitmap : nullptr, Out.Call.Params, Out.Call.Progress, LoadLayers,
@@ -96,7 +95,7 @@ struct TLayerSpec
     uint8_t Opacity = 255;
     uint8_t Flags = 0;
     std::string Name;
-    TBytes MaskBlock;  // the mask block's data (empty: none)
+    TBytes MaskBlock; // the mask block's data (empty: none)
 };
 
 // A PSD file built from its parts; lengths are counted here.
@@ -110,7 +109,7 @@ struct TPSDFile
     TBytes ModeData;
     TBytes Resources;
     std::vector<TLayerSpec> Layers;
-    TBytes Merged;  // compression word and data
+    TBytes Merged; // compression word and data
 
     TBytes Build() const
     {

@@ -112,7 +112,8 @@ TEST(PsdWrite, EveryModeAndDepthRoundTripsWithLayersMasksAndTransparency)
         EXPECT_EQ(PixelBytes(*top.Bitmap), PixelBytes(*picture.Layers[1].Bitmap));
         if (format != cv1g && format != cv8p) {
             ASSERT_TRUE(top.Bitmap->GetHasAlphaChannel());
-            EXPECT_EQ(PixelBytes(*top.Bitmap->GetAlphaChannel()), PixelBytes(*picture.Layers[1].Bitmap->GetAlphaChannel()));
+            EXPECT_EQ(PixelBytes(*top.Bitmap->GetAlphaChannel()),
+                      PixelBytes(*picture.Layers[1].Bitmap->GetAlphaChannel()));
         }
         EXPECT_TRUE(mask.IsMask);
         EXPECT_FALSE(mask.Visible);
@@ -133,7 +134,7 @@ TEST(PsdWrite, ResourcesRoundTrip)
     p.SetDpiY(75);
     p.IPTC_Info.AddStringItem(2, 25, "rose");
     p.IPTC_Info.AddStringItem(2, 90, "Paris");
-    p.XMP_Info = "<x:xmpmeta>odd</x:xmpmeta>";  // an odd length, padded in the file
+    p.XMP_Info = "<x:xmpmeta>odd</x:xmpmeta>"; // an odd length, padded in the file
     TCVICC srgb;
     srgb.Assign_sRGBProfile();
     const std::vector<uint8_t> profile = srgb.GetStorableBytes();
@@ -349,11 +350,12 @@ TEST(PsdWriteTools, ExiftoolReadsOurResources)
     call.Params.SetDpiX(150);
     call.Params.SetDpiY(75);
     call.Params.IPTC_Info.AddStringItem(2, 25, "rose");
-    call.Params.XMP_Info = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
-                           "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
-                           "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt><rdf:li xml:lang='x-default'>"
-                           "A rose</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>"
-                           "<?xpacket end='w'?>";
+    call.Params.XMP_Info =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+        "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt><rdf:li xml:lang='x-default'>"
+        "A rose</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>"
+        "<?xpacket end='w'?>";
     const std::string file = folder.Prefix() + "resources.psd";
     WriteFileBytes(file, WritePSD(picture, none, call));
     const TBytes out =

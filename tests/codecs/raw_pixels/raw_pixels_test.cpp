@@ -3,8 +3,8 @@
 // headers written here from the metafile layouts.
 #include "codecs/metafile/metafile_tests.h"
 #include "codecs/raw_pixels/raw_pixels.h"
-#include "tests/codecs/pnm/pnm_test_support.h"
 #include "support/limited_stream.h"
+#include "tests/codecs/pnm/pnm_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ TEST(RawPixels, ImageMagicksRawFilesLoadWithTheirPixelsAndWriteBackTheSameBytes)
         const char* File;
         TCVPixelFormat Format;
         TLayoutParams Layout;
-        TBytes Held;  // the picture's pixel bytes as the bitmap keeps them
+        TBytes Held; // the picture's pixel bytes as the bitmap keeps them
     } cases[] = {
         {"rose.rgb", cv24RGB, {coRGB, plInterleaved}, bgr},
         {"rose.bgr", cv24RGB, {coBGR, plInterleaved}, bgr},
@@ -282,7 +282,7 @@ TBytes EmfHeader(uint32_t Type, uint32_t Signature)
     PutU32(head, 0, Type);
     PutU32(head, 4, 108);
     PutU32(head, 40, Signature);
-    PutU32(head, 44, 0x10000);  // version
+    PutU32(head, 44, 0x10000); // version
     return head;
 }
 
@@ -304,7 +304,7 @@ TBytes WmfHeader(bool Placeable, uint16_t Type, uint16_t HeaderWords, uint16_t Z
     PutU32(header, 12, 20);
     PutU16(header, 16, Zero);
     TBytes all = Concat({head, header});
-    all.resize(all.size() + 40, 0);  // the first records
+    all.resize(all.size() + 40, 0); // the first records
     return all;
 }
 

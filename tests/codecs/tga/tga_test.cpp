@@ -3,10 +3,10 @@
 #include "codecs/tga/tga.h"
 #include "core/bitmap/mask.h"
 #include "platform/base/datetime.h"
-#include "tests/codecs/pnm/pnm_test_support.h"
 #include "support/command_output.h"
 #include "support/limited_stream.h"
 #include "support/scratch_folder.h"
+#include "tests/codecs/pnm/pnm_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -90,9 +90,9 @@ TEST(Tga, FilesOfTheToolsLoadWithTheirPixels)
         int32_t Bits;
         int32_t Samples;
     } cases[] = {
-        {"im-rle", true, false, 8, 3},      {"im-raw", false, false, 8, 3},   {"im-grey", false, true, 8, 1},
+        {"im-rle", true, false, 8, 3},      {"im-raw", false, false, 8, 3},     {"im-grey", false, true, 8, 1},
         {"im-palette", false, false, 8, 1}, {"im-topdown", false, false, 8, 3}, {"im-bottomup", false, false, 8, 3},
-        {"pbm-mono", true, true, 8, 1},     {"pbm-cmap", true, false, 8, 1},  {"pbm-rgb", true, false, 8, 3},
+        {"pbm-mono", true, true, 8, 1},     {"pbm-cmap", true, false, 8, 1},    {"pbm-rgb", true, false, 8, 3},
         {"pbm-norle", false, false, 8, 3},  {"im-alpha", false, false, 8, 4},
     };
     for (const auto& c : cases) {
@@ -128,7 +128,7 @@ TEST(Tga, HeadersAndColourMapsReadAsPinned)
     EXPECT_TRUE(Same(Pixel(grey.Bitmap, 1, 0), TRGB{200, 200, 200}));
     TBytes map(16 * 3, 10);
     map.reserve(map.size() + 2);
-    map.insert(map.end(), {3, 0xFF});  // index 3 from the map, index 255 from the defaults
+    map.insert(map.end(), {3, 0xFF}); // index 3 from the map, index 255 from the defaults
     TTgaRead mapped;
     ReadTga(Tga(1, 8, 2, 1, 0x20, map, 1, 0, 16, 24), mapped);
     EXPECT_FALSE(mapped.Call.Params.TGA_GrayLevel);
@@ -153,18 +153,18 @@ TEST(Tga, HeadersAndColourMapsReadAsPinned)
     EXPECT_EQ(mapAlpha.Mask->GetScanLine(0)[0], 0);
     EXPECT_EQ(mapAlpha.Mask->GetScanLine(0)[1], 90);
     TTgaRead sixteen;
-    ReadTga(Tga(2, 16, 1, 1, 0, {0x21, 0x7C}), sixteen);  // red 31, green 1, blue 1
+    ReadTga(Tga(2, 16, 1, 1, 0, {0x21, 0x7C}), sixteen); // red 31, green 1, blue 1
     EXPECT_TRUE(Same(Pixel(sixteen.Bitmap, 0, 0), TRGB{8, 8, 248}));
     EXPECT_EQ(sixteen.Call.Params.BitsPerSample, 5);
 }
 
 TEST(Tga, RowOrderMirroringAndAlphaMasks)
 {
-    const TBytes rows = {1, 1, 1, 50, 2, 2, 2, 60, 3, 3, 3, 70, 4, 4, 4, 80};  // two rows of two BGRA pixels
+    const TBytes rows = {1, 1, 1, 50, 2, 2, 2, 60, 3, 3, 3, 70, 4, 4, 4, 80}; // two rows of two BGRA pixels
     const struct
     {
         uint8_t Descriptor;
-        uint8_t TopLeft;  // blue of pixel (0, 0)
+        uint8_t TopLeft; // blue of pixel (0, 0)
         uint8_t TopLeftAlpha;
     } cases[] = {{0x00, 3, 70}, {0x20, 1, 50}, {0x30, 2, 60}, {0x10, 4, 80}};
     for (const auto& c : cases) {
@@ -257,15 +257,15 @@ TEST(Tga, ExtensionAreaAndFooter)
     TCVBitmap picture(3, 2, cv24RGB);
     picture.Fill(0);
     TCodecCall call;
-    call.Params.TGA_Author = std::string(60, 'a');  // cut to 40
+    call.Params.TGA_Author = std::string(60, 'a'); // cut to 40
     call.Params.TGA_ImageName = "job";
-    call.Params.TGA_Descriptor = std::string(300, 'd');  // cut to 254
+    call.Params.TGA_Descriptor = std::string(300, 'd'); // cut to 254
     TDateTime date = 0, time = 0;
     ASSERT_TRUE(TryEncodeDate(2011, 3, 2, date) && TryEncodeTime(14, 5, 9, 0, time));
     call.Params.TGA_Date = date + time;
     call.Params.TGA_Background = TRGB{1, 2, 3};
     call.Params.TGA_AspectRatio = 1.5;
-    call.Params.TGA_Gamma = 9.0;  // above what the 16-bit numerator holds
+    call.Params.TGA_Gamma = 9.0; // above what the 16-bit numerator holds
     // Written at position 100 of a stream, read back from there.
     TMemoryStream stream;
     const TBytes lead(100, 0xEE);
@@ -310,8 +310,8 @@ TEST(Tga, TheWriterRunLengthPacketsAndHeaders)
     ASSERT_GT(out.size(), 21u);
     EXPECT_EQ(out[2], 10);
     EXPECT_EQ(out[17], 0x20);
-    EXPECT_EQ(out[18 + 0 + 1], 0xFF);  // after a 1-byte ID: 128 pixels
-    EXPECT_EQ(out[18 + 1 + 4], 0xC7);  // then 72
+    EXPECT_EQ(out[18 + 0 + 1], 0xFF); // after a 1-byte ID: 128 pixels
+    EXPECT_EQ(out[18 + 1 + 4], 0xC7); // then 72
     // Grey output: type 11, no map, zero map fields.
     TCodecCall grey;
     grey.Params.BitsPerSample = 8;
@@ -348,10 +348,11 @@ TEST(Tga, EveryOutputDepthRoundTrips)
         int32_t Samples;
         bool Compressed;
         bool Grey;
-        bool Exact;  // the quantised depths keep at most 16 or 256 colours
+        bool Exact; // the quantised depths keep at most 16 or 256 colours
     } cases[] = {
-        {8, 3, true, false, true}, {8, 3, false, false, true}, {8, 1, true, false, false}, {8, 1, false, false, false},
-        {4, 1, true, false, false}, {8, 1, true, true, false}, {12, 1, false, false, false},
+        {8, 3, true, false, true},    {8, 3, false, false, true}, {8, 1, true, false, false},
+        {8, 1, false, false, false},  {4, 1, true, false, false}, {8, 1, true, true, false},
+        {12, 1, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Bits * 100 + c.Samples * 10 + c.Compressed);

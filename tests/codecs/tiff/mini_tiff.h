@@ -86,10 +86,14 @@ inline TBytes WriteMiniTiff(const TBytes& Strip, int32_t Width, int32_t Height, 
         put16(v >> 16);
     };
     const std::vector<std::pair<uint32_t, uint32_t>> entries = {
-        {256, static_cast<uint32_t>(Width)},       {257, static_cast<uint32_t>(Height)},
-        {258, static_cast<uint32_t>(BitsPerSample)}, {259, static_cast<uint32_t>(Compression)},
-        {262, BitsPerSample == 1 ? 0U : 1U},       {273, 0},
-        {277, 1},                                  {278, static_cast<uint32_t>(Height)},
+        {256, static_cast<uint32_t>(Width)},
+        {257, static_cast<uint32_t>(Height)},
+        {258, static_cast<uint32_t>(BitsPerSample)},
+        {259, static_cast<uint32_t>(Compression)},
+        {262, BitsPerSample == 1 ? 0U : 1U},
+        {273, 0},
+        {277, 1},
+        {278, static_cast<uint32_t>(Height)},
         {279, static_cast<uint32_t>(Strip.size())},
     };
     const uint32_t stripAt = 8 + 2 + static_cast<uint32_t>(entries.size()) * 12 + 4;

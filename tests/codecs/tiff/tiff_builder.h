@@ -106,9 +106,18 @@ private:
     static uint32_t Width(uint16_t Type)
     {
         switch (Type) {
-        case 3: case 8: return 2;
-        case 4: case 5: case 9: case 10: case 11: case 13: return 4;
-        default: return 1;
+        case 3:
+        case 8:
+            return 2;
+        case 4:
+        case 5:
+        case 9:
+        case 10:
+        case 11:
+        case 13:
+            return 4;
+        default:
+            return 1;
         }
     }
     static uint32_t Count(const TTiffEntry& E)

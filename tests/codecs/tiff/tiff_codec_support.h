@@ -13,7 +13,10 @@ namespace qm::test {
 
 using TRows = std::vector<std::vector<uint8_t>>;
 
-inline int32_t BitRowBytes(int32_t Width) { return (Width + 7) / 8; }
+inline int32_t BitRowBytes(int32_t Width)
+{
+    return (Width + 7) / 8;
+}
 
 // Clears the bits past Width in the last byte, so rows compare by their pixels only.
 inline std::vector<uint8_t> MaskedRow(std::vector<uint8_t> Row, int32_t Width)
@@ -32,7 +35,16 @@ inline std::vector<uint8_t> Inverted(std::vector<uint8_t> Row, int32_t Width)
 }
 
 // The kinds of picture the round trips run over.
-enum class TPattern { Random, Sparse, White, Black, Alternating, Stripes, Diagonal };
+enum class TPattern
+{
+    Random,
+    Sparse,
+    White,
+    Black,
+    Alternating,
+    Stripes,
+    Diagonal
+};
 
 inline TRows MakePicture(TPattern Pattern, int32_t Width, int32_t Height, uint32_t Seed)
 {
@@ -42,13 +54,26 @@ inline TRows MakePicture(TPattern Pattern, int32_t Width, int32_t Height, uint32
         for (int32_t x = 0; x < Width; ++x) {
             bool black = false;
             switch (Pattern) {
-            case TPattern::Random: black = (random() & 1U) != 0; break;
-            case TPattern::Sparse: black = random() % 23 == 0; break;
-            case TPattern::White: break;
-            case TPattern::Black: black = true; break;
-            case TPattern::Alternating: black = ((x + y) & 1) != 0; break;
-            case TPattern::Stripes: black = (x / 5 + y / 3) % 2 == 0; break;
-            case TPattern::Diagonal: black = std::abs(x - y * 3) < 4 || x % 97 == 13; break;
+            case TPattern::Random:
+                black = (random() & 1U) != 0;
+                break;
+            case TPattern::Sparse:
+                black = random() % 23 == 0;
+                break;
+            case TPattern::White:
+                break;
+            case TPattern::Black:
+                black = true;
+                break;
+            case TPattern::Alternating:
+                black = ((x + y) & 1) != 0;
+                break;
+            case TPattern::Stripes:
+                black = (x / 5 + y / 3) % 2 == 0;
+                break;
+            case TPattern::Diagonal:
+                black = std::abs(x - y * 3) < 4 || x % 97 == 13;
+                break;
             }
             if (black)
                 rows[static_cast<size_t>(y)][static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80U >> (x % 8));

@@ -12,8 +12,8 @@
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "tests/codecs/compression/ccitt_support.h"
-#include "tests/codecs/tiff/mini_tiff.h"
 #include "tests/codecs/compression/tiff_lzw_support.h"
+#include "tests/codecs/tiff/mini_tiff.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ TCoding CodingOf(const qm::test::TMiniTiff& Tiff)
 
 TEST(TiffCodecTools, FaxStripsFromLibtiffDecodeToItsRows)
 {
-    for (const char* name : {"text-g3", "text-g3-2d", "text-g4", "text-g3-fill", "dither-g3", "dither-g3-2d",
-                             "dither-g3-2d-fill", "dither-g3-2d-lsb", "dither-g4", "dither-g4-lsb", "narrow-g3",
-                             "narrow-g3-2d", "narrow-g4"}) {
+    for (const char* name :
+         {"text-g3", "text-g3-2d", "text-g4", "text-g3-fill", "dither-g3", "dither-g3-2d", "dither-g3-2d-fill",
+          "dither-g3-2d-lsb", "dither-g4", "dither-g4-lsb", "narrow-g3", "narrow-g3-2d", "narrow-g4"}) {
         const auto tiff = qm::test::ReadMiniTiff(qm::test::ReadFileBytes(kData + name + ".tif"));
         const auto reference = qm::test::ReadNetpbm(qm::test::ReadFileBytes(kData + name + ".ref.pnm"));
         ASSERT_EQ(tiff.Strips.size(), 1U) << name;
@@ -55,8 +55,8 @@ TEST(TiffCodecTools, LzwStripsFromLibtiffDecodeToItsRows)
         const auto reference = qm::test::ReadNetpbm(qm::test::ReadFileBytes(kData + name + ".ref.pnm"));
         ASSERT_EQ(tiff.Strips.size(), 1U) << name;
         const int32_t rowLength = (tiff.Width * tiff.BitsPerSample + 7) / 8;
-        const TBytes rows = qm::test::LzwDecodeRows(tiff.Strips[0], rowLength, static_cast<size_t>(tiff.Height),
-                                                    tiff.FillOrder);
+        const TBytes rows =
+            qm::test::LzwDecodeRows(tiff.Strips[0], rowLength, static_cast<size_t>(tiff.Height), tiff.FillOrder);
         TBytes expected;
         for (const auto& row : reference.Rows)
             expected.insert(expected.end(), row.begin(), row.end());
@@ -77,13 +77,13 @@ TEST(TiffCodecTools, OurFaxDataReadsBackThroughFax2tiff)
     const qm::test::TScratchFolder folder;
     for (const int32_t width : {1, 7, 63, 200, 1728}) {
         const TRows picture = qm::test::MakePicture(qm::test::TPattern::Diagonal, width, 17, 0);
-        for (const auto& [coding, options] : {std::pair{TCoding::Group3TwoD, std::string("-3 -2")},
-                                              std::pair{TCoding::Group4, std::string("-4")}}) {
+        for (const auto& [coding, options] :
+             {std::pair{TCoding::Group3TwoD, std::string("-3 -2")}, std::pair{TCoding::Group4, std::string("-4")}}) {
             const std::string raw = folder.Prefix() + "rows.fax";
             const std::string tiff = folder.Prefix() + "rows.tif";
             qm::test::WriteFileBytes(raw, qm::test::EncodeStrip(coding, picture, width, 1));
-            qm::test::CommandOutput("fax2tiff " + options + " -M -X " + std::to_string(width) + " -o '" + tiff +
-                                        "' '" + raw + "' 2>/dev/null",
+            qm::test::CommandOutput("fax2tiff " + options + " -M -X " + std::to_string(width) + " -o '" + tiff + "' '" +
+                                        raw + "' 2>/dev/null",
                                     "libtiff-tools");
             const auto back = RowsByLibtiff(folder, tiff);
             EXPECT_EQ(back.Width, width) << options;

@@ -113,15 +113,30 @@ TEST(TiffHandler, EveryFieldTypeSetAndReadInBothByteOrders)
         {ttAscii, std::string("abcd"), std::string("abcd\0", 5), 'a', 0, Text(std::string("abcd\0", 5)),
          Text(std::string("abcd\0", 5))},
         {ttShort, int64_t{60000}, int64_t{60000}, 60000, 0, {0x60, 0xEA}, {0xEA, 0x60}},
-        {ttLong, int64_t{0x12345678}, int64_t{0x12345678}, 0x12345678, 0, {0x78, 0x56, 0x34, 0x12},
+        {ttLong,
+         int64_t{0x12345678},
+         int64_t{0x12345678},
+         0x12345678,
+         0,
+         {0x78, 0x56, 0x34, 0x12},
          {0x12, 0x34, 0x56, 0x78}},
         {ttRational, 0.5, 0.5, 0, 0.5, {0x88, 0x13, 0, 0, 0x10, 0x27, 0, 0}, {0, 0, 0x13, 0x88, 0, 0, 0x27, 0x10}},
-        {ttRational, 0.12345, 0.1234, 0, 0.1234, {0xD2, 0x04, 0, 0, 0x10, 0x27, 0, 0},
+        {ttRational,
+         0.12345,
+         0.1234,
+         0,
+         0.1234,
+         {0xD2, 0x04, 0, 0, 0x10, 0x27, 0, 0},
          {0, 0, 0x04, 0xD2, 0, 0, 0x27, 0x10}},
         {ttSByte, int64_t{-5}, int64_t{-5}, -5, 0, {0xFB}, {0xFB}},
         {ttSShort, int64_t{-2}, int64_t{65534}, 65534, 0, {0xFE, 0xFF}, {0xFF, 0xFE}},
         {ttSLong, int64_t{-7}, int64_t{-7}, -7, 0, {0xF9, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xF9}},
-        {ttSRational, -0.25, -0.25, 0, -0.25, {0x3C, 0xF6, 0xFF, 0xFF, 0x10, 0x27, 0, 0},
+        {ttSRational,
+         -0.25,
+         -0.25,
+         0,
+         -0.25,
+         {0x3C, 0xF6, 0xFF, 0xFF, 0x10, 0x27, 0, 0},
          {0xFF, 0xFF, 0xF6, 0x3C, 0, 0, 0x27, 0x10}},
         {ttFloat, 1.5, 1.5, 0, 1.5, {0, 0, 0xC0, 0x3F}, {0x3F, 0xC0, 0, 0}},
         {ttDouble, -2.75, -2.75, 0, -2.75, {0, 0, 0, 0, 0, 0, 0x06, 0xC0}, {0xC0, 0x06, 0, 0, 0, 0, 0, 0}},
@@ -344,12 +359,23 @@ TEST(TiffHandler, SaveTagToFileWritesImageDataOrValueBytes)
 TEST(TiffHandler, TagNames)
 {
     const std::vector<std::pair<uint16_t, std::string>> names = {
-        {254, "NewSubfileType"}, {262, "PhotometricInterpretation"}, {290, "GratResponseUnit"},
-        {330, "SubIFDs"},        {513, "JPEGInterchangeFormat"},   {700, "XMP"},
-        {32932, "Imaging Wang annot."}, {33723, "IPTC info"},      {34665, "Sub EXIF"},
-        {34675, "ICC Color Profile"},   {40965, "Interoperability IFD"}, {50706, "DNGVersion"},
-        {0, "Unknown"},          {253, "Unknown"},                 {294, "Unknown"},
-        {40000, "Unknown"},      {65535, "Unknown"},
+        {254, "NewSubfileType"},
+        {262, "PhotometricInterpretation"},
+        {290, "GratResponseUnit"},
+        {330, "SubIFDs"},
+        {513, "JPEGInterchangeFormat"},
+        {700, "XMP"},
+        {32932, "Imaging Wang annot."},
+        {33723, "IPTC info"},
+        {34665, "Sub EXIF"},
+        {34675, "ICC Color Profile"},
+        {40965, "Interoperability IFD"},
+        {50706, "DNGVersion"},
+        {0, "Unknown"},
+        {253, "Unknown"},
+        {294, "Unknown"},
+        {40000, "Unknown"},
+        {65535, "Unknown"},
     };
     TCVTIFFHandler handler;
     ASSERT_TRUE(handler.ReadFile(kData + "grey.tif"));
@@ -360,7 +386,10 @@ TEST(TiffHandler, TagNames)
 }
 
 // A one-entry directory; the entry tells the pages apart.
-TTiffBuilder::TEntrySpec Marker(const TTiffBuilder& B, uint16_t Value) { return {40000, ttShort, 1, B.Short(Value)}; }
+TTiffBuilder::TEntrySpec Marker(const TTiffBuilder& B, uint16_t Value)
+{
+    return {40000, ttShort, 1, B.Short(Value)};
+}
 
 TEST(TiffHandler, ChainsThatComeBackEndAndLongChainsLoad)
 {
@@ -577,5 +606,5 @@ TEST(TiffHandler, TagsReaderReadsOneDirectoryAndItsSubDirectories)
     }
 }
 
-}  // namespace
-}  // namespace qm::test
+} // namespace
+} // namespace qm::test

@@ -15,7 +15,15 @@
 namespace qm::test {
 namespace {
 
-enum : uint16_t { kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kUndefined = 7 };
+enum : uint16_t
+{
+    kByte = 1,
+    kAscii = 2,
+    kShort = 3,
+    kLong = 4,
+    kRational = 5,
+    kUndefined = 7
+};
 
 // Reads the parameters of Page from File standing Prefix bytes into its stream (offsets count from there).
 std::unique_ptr<TCodecCall> ReadParams(const TBytes& File, size_t Prefix = 0, int32_t SubIndex = -1)
@@ -53,7 +61,7 @@ TTiffDirectory Page(std::vector<TTiffEntry> More)
 TBytes ExifFile(bool Little)
 {
     const TTiffDirectory page = Page({
-        Ascii(271, "HP"),  // short enough to sit in the entry
+        Ascii(271, "HP"), // short enough to sit in the entry
         Ascii(272, "Model Nine"),
         Bytes(40091, kByte, std::string("H\0i\0\0\0", 6)),
         Entry(318, kRational, {3127, 10000, 329, 1000}),
@@ -118,7 +126,7 @@ TEST(TiffMetadata, ExifAndGpsFieldsInBothByteOrdersAtAnyStreamPosition)
             EXPECT_EQ(p.EXIF_ExifImageWidth, 640);
             EXPECT_EQ(p.EXIF_FileSource, 3);
             EXPECT_EQ(p.EXIF_ExposureMode, 1);
-            EXPECT_EQ(p.EXIF_WhiteBalance, 0);  // missing fields read 0, not their reset value
+            EXPECT_EQ(p.EXIF_WhiteBalance, 0); // missing fields read 0, not their reset value
             EXPECT_EQ(p.EXIF_UserCommentCode, std::string("ASCII\0\0\0", 8));
             EXPECT_EQ(p.EXIF_UserComment, "hello");
             EXPECT_DOUBLE_EQ(p.EXIF_DigitalZoomRatio, 2.0);
@@ -158,8 +166,8 @@ TBytes MakerNoteFile(bool Little, std::vector<TTiffEntry> Note)
 // Inline SHORTs (one of them 0) and values kept elsewhere: LONGs, a RATIONAL, text, SHORTs.
 std::vector<TTiffEntry> SixEntries()
 {
-    return {Entry(1, kShort, {7}),        Entry(2, kLong, {10, 20, 30}), Entry(3, kRational, {1, 3}),
-            Ascii(4, "Quill maker"),      Entry(5, kShort, {0}),         Entry(6, kShort, {1, 2, 3})};
+    return {Entry(1, kShort, {7}),   Entry(2, kLong, {10, 20, 30}), Entry(3, kRational, {1, 3}),
+            Ascii(4, "Quill maker"), Entry(5, kShort, {0}),         Entry(6, kShort, {1, 2, 3})};
 }
 
 TEST(TiffMetadata, TheMakerNoteBecomesALittleEndianDirectoryInBothByteOrders)
@@ -236,7 +244,7 @@ TEST(TiffMetadata, SubIndexReadsThatSubDirectoryInPlaceOfThePage)
         EXPECT_EQ(ReadParams(file, 0, -1)->Params.Width, 4);
         EXPECT_EQ(ReadParams(file, 0, 0)->Params.Width, 2);
         EXPECT_EQ(ReadParams(file, 0, 1)->Params.Width, 1);
-        EXPECT_EQ(ReadParams(file, 0, 2)->Params.Width, 4);  // no such element: the page itself
+        EXPECT_EQ(ReadParams(file, 0, 2)->Params.Width, 4); // no such element: the page itself
     }
 }
 

@@ -31,9 +31,14 @@ std::unique_ptr<TCVBitmap> Ppm(const std::string& Name)
 // The page's picture tags for a YCbCr JPEG of Width x Height.
 TTiffDirectory PictureTags(int32_t Width, int32_t Height, int32_t RowsPerStrip)
 {
-    return {Entry(256, 3, {static_cast<uint32_t>(Width)}), Entry(257, 3, {static_cast<uint32_t>(Height)}),
-            Entry(258, 3, {8, 8, 8}),  Entry(259, 3, {6}), Entry(262, 3, {6}), Entry(277, 3, {3}),
-            Entry(278, 3, {static_cast<uint32_t>(RowsPerStrip)}), Entry(512, 3, {1})};
+    return {Entry(256, 3, {static_cast<uint32_t>(Width)}),
+            Entry(257, 3, {static_cast<uint32_t>(Height)}),
+            Entry(258, 3, {8, 8, 8}),
+            Entry(259, 3, {6}),
+            Entry(262, 3, {6}),
+            Entry(277, 3, {3}),
+            Entry(278, 3, {static_cast<uint32_t>(RowsPerStrip)}),
+            Entry(512, 3, {1})};
 }
 
 TTiffEntry InterchangeBlock(const TBytes& Jpeg)
@@ -177,8 +182,8 @@ TEST(TiffOrientation, TheOptionTurnsThePageAndItsAlphaMaskUpright)
     turned.Call.Params.IsNativePixelFormat = true;
     turned.Call.Params.TIFF_EnableAdjustOrientation = true;
     TCVMemStream stream(file.data(), static_cast<int32_t>(file.size()));
-    TIFFReadStream(&turned.Bitmap, &stream, turned.Pages, &turned.Call.Params, turned.Call.Progress, false,
-                   turned.Mask, true, false, false);
+    TIFFReadStream(&turned.Bitmap, &stream, turned.Pages, &turned.Call.Params, turned.Call.Progress, false, turned.Mask,
+                   true, false, false);
     EXPECT_FALSE(turned.Call.Aborting.load());
     ExpectSamePixels(expected, turned.Bitmap);
     ASSERT_TRUE(turned.Mask);

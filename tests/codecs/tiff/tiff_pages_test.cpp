@@ -1,8 +1,8 @@
 // The TIFF page editor: deletion, extraction and insertion over files we write and a multi-page file tiffcp
 // made, the Exif and GPS directories carried along, sources that lie about their data, and cyclic chains.
 #include "codecs/tiff/tiff_writer.h"
-#include "tiff_writer_test_support.h"
 #include "support/test_paths.h"
+#include "tiff_writer_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -183,14 +183,17 @@ TEST(TiffPages, ExifAndGpsDirectoriesFollowTheirPage)
 TBytes HandMadePage(bool WithCounts, uint32_t StripCount, uint16_t ExtraType)
 {
     TBytes f = {'I', 'I', 42, 0, 16, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-    std::vector<std::array<uint32_t, 4>> entries = {
-        {256, 4, 1, 4}, {257, 4, 1, 2}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 1, 8}};
+    std::vector<std::array<uint32_t, 4>> entries = {{256, 4, 1, 4}, {257, 4, 1, 2}, {258, 3, 1, 8},
+                                                    {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 1, 8}};
     if (ExtraType != 0)
         entries.push_back({277, ExtraType, 1, 1});
     if (WithCounts)
         entries.push_back({279, 4, 1, StripCount});
     auto put16 = [&](uint32_t v) { f.insert(f.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}); };
-    auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+    auto put32 = [&](uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
     put16(static_cast<uint32_t>(entries.size()));
     for (const auto& e : entries) {
         put16(e[0]);
@@ -210,7 +213,7 @@ TEST(TiffPages, StripsAreCopiedOnlyAsFarAsTheSourceHoldsThem)
         bool WithCounts;
         uint32_t Count;
         uint16_t ExtraType;
-        int64_t CopiedCount;  // the strip's byte count afterwards; -1 when the tag stays missing
+        int64_t CopiedCount; // the strip's byte count afterwards; -1 when the tag stays missing
         size_t CopiedBytes;
     };
     const size_t wholeFile = HandMadePage(false, 0, 0).size() - 8;
@@ -239,7 +242,8 @@ TEST(TiffPages, StripsAreCopiedOnlyAsFarAsTheSourceHoldsThem)
         EXPECT_EQ(count, c.CopiedCount);
         const auto strip = static_cast<size_t>(tags.Value(273));
         ASSERT_LE(strip + c.CopiedBytes, file.size());
-        EXPECT_EQ(TBytes(file.begin() + static_cast<ptrdiff_t>(strip), file.begin() + static_cast<ptrdiff_t>(strip + c.CopiedBytes)),
+        EXPECT_EQ(TBytes(file.begin() + static_cast<ptrdiff_t>(strip),
+                         file.begin() + static_cast<ptrdiff_t>(strip + c.CopiedBytes)),
                   TBytes(page.begin() + 8, page.begin() + 8 + static_cast<ptrdiff_t>(c.CopiedBytes)));
     }
 }

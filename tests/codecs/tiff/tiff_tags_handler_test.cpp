@@ -11,11 +11,10 @@
 namespace {
 
 // Two entries (an inline SHORT 7 with tag 1, three LONGs with tag 2 at offset 26) and the LONGs.
-const std::vector<uint8_t> kDirectory = {
-    2, 0,                                    // entries
-    1, 0, 3, 0, 1, 0, 0, 0, 7, 0, 0, 0,      // tag 1, SHORT, 1 value: 7
-    2, 0, 4, 0, 3, 0, 0, 0, 26, 0, 0, 0,     // tag 2, LONG, 3 values at 26
-    10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0};
+const std::vector<uint8_t> kDirectory = {2,  0,                                 // entries
+                                         1,  0, 3, 0, 1,  0, 0, 0, 7,  0, 0, 0, // tag 1, SHORT, 1 value: 7
+                                         2,  0, 4, 0, 3,  0, 0, 0, 26, 0, 0, 0, // tag 2, LONG, 3 values at 26
+                                         10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0};
 
 void Fill(TCVTagsHandler& Handler, const std::vector<uint8_t>& Bytes)
 {

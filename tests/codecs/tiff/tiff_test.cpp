@@ -3,8 +3,8 @@
 // damaged files.
 #include "codecs/compression/ccitt_rows.h"
 #include "codecs/compression/ccitt_tables.h"
-#include "codecs/tiff/tiff.h"
 #include "codecs/compression/tiff_lzw.h"
+#include "codecs/tiff/tiff.h"
 #include "codecs/tiff/tiff_tags.h"
 #include "core/base/view_globals.h"
 #include "core/bitmap/mask.h"
@@ -85,8 +85,7 @@ TBytes PnmAsRgb(const TBytes& File, int32_t& Width, int32_t& Height)
     return out;
 }
 
-void ExpectPixelsOf(const std::string& Folder, const std::string& Tiff, const std::string& Reference,
-                    int32_t Page = 0)
+void ExpectPixelsOf(const std::string& Folder, const std::string& Tiff, const std::string& Reference, int32_t Page = 0)
 {
     const auto r = ReadTiff(DataFile(Folder, Tiff), Page);
     ASSERT_FALSE(r->Call.Aborting) << Tiff;
@@ -106,12 +105,19 @@ void ExpectPixelsOf(const std::string& Folder, const std::string& Tiff, const st
 
 TEST(TiffRead, PagesEqualTifftopnm)
 {
-    const std::vector<std::pair<const char*, const char*>> cases = {
-        {"rgb.tif", "rgb"},           {"rgb-lzw.tif", "rgb"},         {"rgb-zip.tif", "rgb"},
-        {"rgb-packbits.tif", "rgb"},  {"rgb-mm.tif", "rgb"},          {"grey.tif", "grey"},
-        {"grey16.tif", "grey16"},     {"grey16-mm-lzw.tif", "grey16"}, {"grey4.tif", "grey4"},
-        {"palette.tif", "palette"},   {"palette-packbits.tif", "palette"}, {"rgb-exif.tif", "rgb"},
-        {"rgb-mm-exif.tif", "rgb"}};
+    const std::vector<std::pair<const char*, const char*>> cases = {{"rgb.tif", "rgb"},
+                                                                    {"rgb-lzw.tif", "rgb"},
+                                                                    {"rgb-zip.tif", "rgb"},
+                                                                    {"rgb-packbits.tif", "rgb"},
+                                                                    {"rgb-mm.tif", "rgb"},
+                                                                    {"grey.tif", "grey"},
+                                                                    {"grey16.tif", "grey16"},
+                                                                    {"grey16-mm-lzw.tif", "grey16"},
+                                                                    {"grey4.tif", "grey4"},
+                                                                    {"palette.tif", "palette"},
+                                                                    {"palette-packbits.tif", "palette"},
+                                                                    {"rgb-exif.tif", "rgb"},
+                                                                    {"rgb-mm-exif.tif", "rgb"}};
     for (const auto& [tiff, reference] : cases)
         ExpectPixelsOf("tiff", tiff, std::string(reference) + ".ref.pnm");
 }
@@ -128,7 +134,9 @@ TBytes MiniFile(const std::vector<std::array<uint32_t, 4>>& Entries, uint32_t Ne
 {
     TBytes f = {'I', 'I', 42, 0, 8, 0, 0, 0};
     auto put16 = [&](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8)}); };
-    auto put32 = [&](uint32_t v) { f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
+    auto put32 = [&](uint32_t v) {
+        f.insert(f.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    };
     put16(static_cast<uint32_t>(Entries.size()));
     for (const auto& e : Entries) {
         put16(e[0]);
@@ -145,16 +153,16 @@ TEST(TiffRead, TiledAndPlanarPagesEqualTheirStrips)
 {
     // Tile sizes that do not divide the picture, so the right and bottom tiles reach past it.
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"rgb-tiles64.tif", "rgb"},    {"rgb-tiles-lzw.tif", "rgb"},   {"grey-tiles-zip.tif", "grey"},
-        {"palette-tiles.tif", "palette"}, {"rgb-planar.tif", "rgb"},   {"rgb-planar-lzw.tif", "rgb"}};
+        {"rgb-tiles64.tif", "rgb"},       {"rgb-tiles-lzw.tif", "rgb"}, {"grey-tiles-zip.tif", "grey"},
+        {"palette-tiles.tif", "palette"}, {"rgb-planar.tif", "rgb"},    {"rgb-planar-lzw.tif", "rgb"}};
     for (const auto& [tiff, reference] : cases)
         ExpectPixelsOf("tiff", tiff, std::string(reference) + ".ref.pnm");
     // 1-bit tiles land on whole bytes of the rows.
     ExpectPixelsOf("tiff", "text-tiles-g4.tif", "../tiff_codecs/text-g4.ref.pnm");
     // The same bytes in the pixel formats the files keep, and CMYK planes against CMYK pixels.
     for (const bool native : {true, false})
-        for (const auto& [other, strips] : {std::pair{"grey-tiles-zip.tif", "grey.tif"},
-                                            std::pair{"cmyk-planar.tif", "cmyk.tif"}}) {
+        for (const auto& [other, strips] :
+             {std::pair{"grey-tiles-zip.tif", "grey.tif"}, std::pair{"cmyk-planar.tif", "cmyk.tif"}}) {
             const auto a = ReadTiff(DataFile("tiff", other), 0, native);
             const auto b = ReadTiff(DataFile("tiff", strips), 0, native);
             ASSERT_FALSE(a->Call.Aborting) << other;
@@ -162,7 +170,8 @@ TEST(TiffRead, TiledAndPlanarPagesEqualTheirStrips)
             ASSERT_EQ(a->Bitmap.GetHeight(), b->Bitmap.GetHeight()) << other;
             const int32_t bytes = a->Bitmap.GetWidth() * (native && std::string(other)[0] == 'c' ? 4 : native ? 1 : 3);
             for (int32_t y = 0; y < a->Bitmap.GetHeight(); ++y)
-                ASSERT_EQ(0, std::memcmp(a->Bitmap.GetScanLine(y), b->Bitmap.GetScanLine(y), static_cast<size_t>(bytes)))
+                ASSERT_EQ(0,
+                          std::memcmp(a->Bitmap.GetScanLine(y), b->Bitmap.GetScanLine(y), static_cast<size_t>(bytes)))
                     << other << " row " << y << (native ? " native" : "");
         }
 }
@@ -209,7 +218,8 @@ TEST(TiffRead, OneChosenTileAndTheProgressOfTiles)
         for (int32_t x = 0; x < w - 64; ++x) {
             const TRGB p = tile->Bitmap.GetPixels_cv24RGB(x, y);
             const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(w) + 64 + static_cast<size_t>(x)) * 3;
-            ASSERT_EQ((std::array<uint8_t, 3>{p.r, p.g, p.b}), (std::array<uint8_t, 3>{rose[at], rose[at + 1], rose[at + 2]}))
+            ASSERT_EQ((std::array<uint8_t, 3>{p.r, p.g, p.b}),
+                      (std::array<uint8_t, 3>{rose[at], rose[at + 1], rose[at + 2]}))
                 << x << "," << y;
         }
     ASSERT_FALSE(seen.empty());
@@ -244,13 +254,15 @@ TEST(TiffRead, PlanarPagesUseTheirFirstTenPlanesAndStayInsideTheStream)
 {
     // A 2 x 1 CMYK page with 12 planes of 2 bytes each; the last plane's count claims far more than the file.
     const uint32_t data = 8 + 2 + 12 * 8 + 4;
-    std::vector<std::array<uint32_t, 4>> entries = {{256, 3, 1, 2}, {257, 3, 1, 1}, {258, 3, 1, 8}, {262, 3, 1, 5},
-                                                    {273, 4, 12, data + 24}, {277, 3, 1, 12}, {279, 4, 12, data + 72},
-                                                    {284, 3, 1, 2}};
+    std::vector<std::array<uint32_t, 4>> entries = {{256, 3, 1, 2},          {257, 3, 1, 1},          {258, 3, 1, 8},
+                                                    {262, 3, 1, 5},          {273, 4, 12, data + 24}, {277, 3, 1, 12},
+                                                    {279, 4, 12, data + 72}, {284, 3, 1, 2}};
     TBytes tail;
     for (uint8_t plane = 0; plane < 12; ++plane)
         tail.insert(tail.end(), {static_cast<uint8_t>(10 * (plane + 1)), static_cast<uint8_t>(10 * (plane + 1) + 1)});
-    auto put32 = [&](uint32_t v) { tail.insert(tail.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
+    auto put32 = [&](uint32_t v) {
+        tail.insert(tail.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    };
     for (uint32_t plane = 0; plane < 12; ++plane)
         put32(data + 2 * plane);
     for (uint32_t plane = 0; plane < 12; ++plane)
@@ -320,9 +332,16 @@ TEST(TiffRead, PackBitsRowsRunOnThroughTheStripInEitherFillOrder)
         if (fillOrder == 2)
             std::transform(stored.begin(), stored.end(), stored.begin(), ccitt::ReverseBits);
         // The strip follows the directory of ten entries: at 8 + 2 + 10 * 12 + 4.
-        const auto r = ReadTiff(MiniFile({{256, 3, 1, 4}, {257, 3, 1, 3}, {258, 3, 1, 8}, {259, 3, 1, 32773},
-                                          {262, 3, 1, 1}, {266, 3, 1, fillOrder}, {273, 4, 1, 134}, {277, 3, 1, 1},
-                                          {278, 3, 1, 3}, {279, 4, 1, static_cast<uint32_t>(stored.size())}},
+        const auto r = ReadTiff(MiniFile({{256, 3, 1, 4},
+                                          {257, 3, 1, 3},
+                                          {258, 3, 1, 8},
+                                          {259, 3, 1, 32773},
+                                          {262, 3, 1, 1},
+                                          {266, 3, 1, fillOrder},
+                                          {273, 4, 1, 134},
+                                          {277, 3, 1, 1},
+                                          {278, 3, 1, 3},
+                                          {279, 4, 1, static_cast<uint32_t>(stored.size())}},
                                          0, stored),
                                 0, true);
         ASSERT_FALSE(r->Call.Aborting);
@@ -338,7 +357,7 @@ TEST(TiffRead, NativeFormatsKeepTheSamples)
     const auto grey = ReadTiff(DataFile("tiff", "grey16-mm-lzw.tif"), 0, true);
     ASSERT_EQ(grey->Bitmap.GetPixelFormat(), cv16g);
     const auto palette = ReadTiff(DataFile("tiff", "palette.tif"), 0, true);
-    EXPECT_EQ(palette->Bitmap.GetPixelFormat(), cv24RGB);  // 4-bit palettes are expanded to colour
+    EXPECT_EQ(palette->Bitmap.GetPixelFormat(), cv24RGB); // 4-bit palettes are expanded to colour
     const auto fax = ReadTiff(DataFile("tiff_codecs", "text-g4.tif"), 0, true);
     EXPECT_EQ(fax->Bitmap.GetPixelFormat(), cv1g);
     int32_t w = 0, h = 0;
@@ -354,12 +373,12 @@ TEST(TiffRead, DamagedFilesEndWithTheAbortFlagOrAShortPicture)
     TCVMemStream cycle(cyclic.data(), static_cast<int32_t>(cyclic.size()));
     EXPECT_EQ(_EnumTIFFImStream(&cycle), 1);
     // Sizes far beyond what the file holds are refused before anything is allocated.
-    const auto huge = ReadTiff(MiniFile({{256, 4, 1, 100000}, {257, 4, 1, 100000}, {258, 3, 1, 8},
-                                         {262, 3, 1, 1}, {273, 4, 1, 8}}, 0, TBytes(64, 0)));
+    const auto huge = ReadTiff(MiniFile(
+        {{256, 4, 1, 100000}, {257, 4, 1, 100000}, {258, 3, 1, 8}, {262, 3, 1, 1}, {273, 4, 1, 8}}, 0, TBytes(64, 0)));
     EXPECT_TRUE(huge->Call.Aborting);
     // Samples of different depths.
-    const auto mixed = ReadTiff(MiniFile({{256, 3, 1, 4}, {257, 3, 1, 2}, {258, 3, 3, 62}, {273, 4, 1, 8}},
-                                         0, {8, 0, 8, 0, 16, 0}));
+    const auto mixed =
+        ReadTiff(MiniFile({{256, 3, 1, 4}, {257, 3, 1, 2}, {258, 3, 3, 62}, {273, 4, 1, 8}}, 0, {8, 0, 8, 0, 16, 0}));
     EXPECT_TRUE(mixed->Call.Aborting);
     // A wrong byte-order mark.
     TBytes wrong = MiniFile({{256, 3, 1, 4}});
@@ -377,8 +396,9 @@ TEST(TiffRead, ResolutionInCentimetresAndTheDefault)
 {
     const uint32_t rational = 8 + 2 + 12 * 6 + 4;
     TBytes tail = {100, 0, 0, 0, 1, 0, 0, 0};
-    const auto cm = ReadTiff(MiniFile({{256, 3, 1, 1}, {257, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 1, 8},
-                                       {282, 5, 1, rational}, {296, 3, 1, 3}}, 0, tail));
+    const auto cm = ReadTiff(MiniFile(
+        {{256, 3, 1, 1}, {257, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 1, 8}, {282, 5, 1, rational}, {296, 3, 1, 3}}, 0,
+        tail));
     EXPECT_EQ(cm->Call.Params.GetDpiX(), 254);
     EXPECT_EQ(cm->Call.Params.GetDpiY(), gDefaultDPIY);
     EXPECT_DOUBLE_EQ(cm->Call.Params.GetEXIF_XResolution(), 254.0);
@@ -388,8 +408,8 @@ TEST(TiffRead, ResolutionInCentimetresAndTheDefault)
 
 TEST(TiffTags, BigEndianShortsReadAsTheirLittleEndianTwins)
 {
-    const TBytes mm = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 2, 1, 0, 0, 3, 0, 0, 0, 1, 0, 70, 0, 0,
-                       1, 41, 0, 3, 0, 0, 0, 2, 0, 3, 0, 9, 0, 0, 0, 0};
+    const TBytes mm = {'M', 'M', 0, 42, 0,  0, 0, 8, 0, 2, 1, 0, 0, 3, 0, 0, 0, 1, 0,
+                       70,  0,   0, 1,  41, 0, 3, 0, 0, 0, 2, 0, 3, 0, 9, 0, 0, 0, 0};
     TCVMemStream stream(mm.data(), static_cast<int32_t>(mm.size()));
     TTIFFEnv env;
     int32_t count = 0;
@@ -399,7 +419,6 @@ TEST(TiffTags, BigEndianShortsReadAsTheirLittleEndianTwins)
     EXPECT_EQ(TIFFReadIndexValN(env, 297, 1), 9);
     EXPECT_EQ(TIFFReadSingleValDef(env, 257, -5), -5);
 }
-
 
 // The directory walk and the signature tests at their edges.
 TEST(TiffTags, DirectoriesAndSignaturesAtTheirEdges)
@@ -415,8 +434,8 @@ TEST(TiffTags, DirectoriesAndSignaturesAtTheirEdges)
     // A big-endian header whose ninth byte is 0xBA is not TIFF; the first directory starts at 12 here, so only
     // that byte differs.
     for (const uint8_t ninth : {uint8_t{0xBA}, uint8_t{0xBB}}) {
-        const TBytes mm = {'M', 'M', 0, 42, 0, 0, 0, 12, ninth, 0, 0, 0, 0, 2, 1, 0, 0, 3, 0, 0, 0, 1,
-                           0, 7, 0, 0, 1, 1, 0, 3, 0, 0, 0, 1, 0, 5, 0, 0, 0, 0, 0, 0};
+        const TBytes mm = {'M', 'M', 0, 42, 0, 0, 0, 12, ninth, 0, 0, 0, 0, 2, 1, 0, 0, 3, 0, 0, 0,
+                           1,   0,   7, 0,  0, 1, 1, 0,  3,     0, 0, 0, 1, 0, 5, 0, 0, 0, 0, 0, 0};
         TCVMemStream stream(mm.data(), static_cast<int32_t>(mm.size()));
         EXPECT_EQ(IsTIFFStream(&stream), ninth != 0xBA);
     }
@@ -433,9 +452,11 @@ TEST(TiffTags, DirectoriesAndSignaturesAtTheirEdges)
         {"DNGVersion as SHORTs only", {{256, 3, 1, 4}, {50706, 3, 2, dngVersion}}, false},
         {"SHORTs, then a raw photometric", {{256, 3, 1, 4}, {262, 3, 1, 32803}, {50706, 3, 2, 0}}, true},
         {"SubIFDs, EP standard and a small page",
-         {{256, 3, 1, 160}, {257, 3, 1, 120}, {330, 4, 1, 8}, {37398, 1, 4, 0}}, true},
+         {{256, 3, 1, 160}, {257, 3, 1, 120}, {330, 4, 1, 8}, {37398, 1, 4, 0}},
+         true},
         {"SubIFDs, EP standard and a large page",
-         {{256, 3, 1, 3000}, {257, 3, 1, 120}, {330, 4, 1, 8}, {37398, 1, 4, 0}}, false},
+         {{256, 3, 1, 3000}, {257, 3, 1, 120}, {330, 4, 1, 8}, {37398, 1, 4, 0}},
+         false},
     };
     for (const auto& c : dng) {
         const TBytes file = MiniFile(c.Entries);
@@ -468,8 +489,8 @@ TEST(TiffRead, PreviewsAndBilevelPagesMarkedRgb)
         EXPECT_TRUE(picture.IsEmpty());
         EXPECT_EQ(mask, nullptr);
     }
-    const auto fax = ReadTiff(MiniFile({{256, 3, 1, 8}, {257, 3, 1, 1}, {259, 3, 1, 4}, {262, 3, 1, 2},
-                                        {273, 4, 1, 8}, {279, 4, 1, 1}}));
+    const auto fax = ReadTiff(
+        MiniFile({{256, 3, 1, 8}, {257, 3, 1, 1}, {259, 3, 1, 4}, {262, 3, 1, 2}, {273, 4, 1, 8}, {279, 4, 1, 1}}));
     EXPECT_EQ(fax->Call.Params.TIFF_PhotometIntepret, ioTIFF_WHITEISZERO);
 }
 

@@ -3,15 +3,15 @@
 // conversion and PackBits.
 #include "codecs/compression/ccitt_tables.h"
 #include "codecs/compression/packbits.h"
+#include "codecs/compression/tiff_lzw.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff.h"
 #include "codecs/tiff/tiff_entries.h"
-#include "codecs/compression/tiff_lzw.h"
 #include "codecs/tiff/tiff_tags.h"
 #include "codecs/tiff/tiff_writer.h"
 #include "core/bitmap/mask.h"
-#include "tests/codecs/pnm/pnm_test_support.h"
 #include "support/limited_stream.h"
+#include "tests/codecs/pnm/pnm_test_support.h"
 #include "tiff_writer_test_support.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +85,7 @@ TEST(TiffWriter, LzwRgbRowsAreDifferencedAndAlphaDecidesTheSamples)
     struct TCase
     {
         const char* What;
-        int32_t Alpha;  // -1: no alpha channel
+        int32_t Alpha; // -1: no alpha channel
         int64_t Predictor, Samples, ExtraSamples;
     };
     const TCase cases[] = {
@@ -178,21 +178,21 @@ TEST(TiffWriter, NormalisationWritesBackWhatWasWritten)
         int64_t Code, PhotometricTag;
     };
     const TCase cases[] = {
-        {"grey at 4 bits asked for JPEG is uncompressed", cv8g, ioTIFF_JPEG, 1, 4, ioTIFF_RGB, ioTIFF_UNCOMPRESSED, 1, 4,
-         ioTIFF_BLACKISZERO, 1, 1},
-        {"deflate is written as zip", cv24RGB, ioTIFF_DEFLATE, 3, 8, ioTIFF_RGB, ioTIFF_DEFLATE, 3, 8, ioTIFF_RGB, 32946,
-         2},
+        {"grey at 4 bits asked for JPEG is uncompressed", cv8g, ioTIFF_JPEG, 1, 4, ioTIFF_RGB, ioTIFF_UNCOMPRESSED, 1,
+         4, ioTIFF_BLACKISZERO, 1, 1},
+        {"deflate is written as zip", cv24RGB, ioTIFF_DEFLATE, 3, 8, ioTIFF_RGB, ioTIFF_DEFLATE, 3, 8, ioTIFF_RGB,
+         32946, 2},
         {"colours at one sample become a palette", cv24RGB, ioTIFF_LZW, 1, 8, ioTIFF_RGB, ioTIFF_LZW, 1, 8,
          ioTIFF_RGBPALETTE, 5, 3},
         {"a 16-bit palette is written at 8 bits", cv24RGB, ioTIFF_PACKBITS, 1, 16, ioTIFF_RGB, ioTIFF_PACKBITS, 1, 8,
          ioTIFF_RGBPALETTE, 32773, 3},
-        {"48-bit pictures are 16-bit RGB", cv48RGB, ioTIFF_UNCOMPRESSED, 1, 8, ioTIFF_BLACKISZERO,
-         ioTIFF_UNCOMPRESSED, 3, 16, ioTIFF_RGB, 1, 2},
+        {"48-bit pictures are 16-bit RGB", cv48RGB, ioTIFF_UNCOMPRESSED, 1, 8, ioTIFF_BLACKISZERO, ioTIFF_UNCOMPRESSED,
+         3, 16, ioTIFF_RGB, 1, 2},
         {"CMYK pictures are four 8-bit samples", cvCMYK, ioTIFF_UNCOMPRESSED, 3, 8, ioTIFF_RGB, ioTIFF_UNCOMPRESSED, 4,
          8, ioTIFF_CMYK, 1, 5},
         {"YCbCr without JPEG is RGB", cv24RGB, ioTIFF_LZW, 3, 8, ioTIFF_YCBCR, ioTIFF_LZW, 3, 8, ioTIFF_RGB, 5, 2},
-        {"more than 8 bits at three samples is 8", cv24RGB, ioTIFF_UNCOMPRESSED, 3, 12, ioTIFF_RGB,
-         ioTIFF_UNCOMPRESSED, 3, 8, ioTIFF_RGB, 1, 2},
+        {"more than 8 bits at three samples is 8", cv24RGB, ioTIFF_UNCOMPRESSED, 3, 12, ioTIFF_RGB, ioTIFF_UNCOMPRESSED,
+         3, 8, ioTIFF_RGB, 1, 2},
         {"fax asked for a colour picture is uncompressed", cv24RGB, ioTIFF_G4FAX, 3, 8, ioTIFF_RGB, ioTIFF_G4FAX, 3, 8,
          ioTIFF_RGB, 1, 2},
         {"colour asked as bilevel keeps its two colours", cv24RGB, ioTIFF_G3FAX2D, 1, 1, ioTIFF_RGB, ioTIFF_G3FAX2D, 1,
@@ -200,7 +200,8 @@ TEST(TiffWriter, NormalisationWritesBackWhatWasWritten)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
-        auto source = c.Format == cv24RGB && c.Bits == 1 ? MakeTwoColourPicture(16, 8) : MakeTestPicture(c.Format, 16, 8, 9);
+        auto source =
+            c.Format == cv24RGB && c.Bits == 1 ? MakeTwoColourPicture(16, 8) : MakeTestPicture(c.Format, 16, 8, 9);
         TCodecCall call;
         call.Params.TIFF_Compression = c.Compression;
         call.Params.SamplesPerPixel = c.Samples;
@@ -225,7 +226,7 @@ TEST(TiffWriter, GreyBelowEightBitsStatesItsBitsAndKeepsTheHighBits)
 {
     auto source = std::make_unique<TCVBitmap>(16, 2, cv8g);
     for (int32_t x = 0; x < 16; ++x) {
-        source->SetPixels_cv8(x, 0, static_cast<uint8_t>(x * 17));  // 0x00, 0x11 ... 0xFF
+        source->SetPixels_cv8(x, 0, static_cast<uint8_t>(x * 17)); // 0x00, 0x11 ... 0xFF
         source->SetPixels_cv8(x, 1, static_cast<uint8_t>(x * 16 + 3));
     }
     TCodecCall call;
@@ -252,7 +253,7 @@ TEST(TiffWriter, LayoutsOutsideTheCommonOnesStillDescribeTheirRows)
         int32_t Samples, Bits;
         TIOTIFFPhotometInterpret Photometric;
         TIOJPEGColorspace JpegColours;
-        int64_t Code, PhotometricTag, SamplesTag, StripBytes;  // StripBytes -1: not checked (compressed)
+        int64_t Code, PhotometricTag, SamplesTag, StripBytes; // StripBytes -1: not checked (compressed)
     };
     const TCase cases[] = {
         {"RGB asked as CMYK", cv24RGB, ioTIFF_UNCOMPRESSED, 3, 8, ioTIFF_CMYK, ioJPEG_YCbCr, 1, 5, 4, 8 * 6 * 4},
@@ -309,8 +310,8 @@ TEST(TiffWriter, BilevelAndGreyPalettePagesKeepTheirLook)
 
     auto greyPalette = MakeTestPicture(cv8p, 19, 7, 8);
     for (int32_t i = 0; i < 256; ++i)
-        greyPalette->SetPalette(i, TRGB{static_cast<uint8_t>(255 - i), static_cast<uint8_t>(255 - i),
-                                        static_cast<uint8_t>(255 - i)});
+        greyPalette->SetPalette(
+            i, TRGB{static_cast<uint8_t>(255 - i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(255 - i)});
     TCodecCall grey;
     grey.Params.SamplesPerPixel = 1;
     file = WriteTiff(*greyPalette, grey);
@@ -491,13 +492,9 @@ TEST(TiffWriter, DecimalValuesBecomeRationalsThatFit)
         uint32_t Denominator;
     };
     const TCase cases[] = {
-        {0.5, 500000, 1000000},
-        {72, 72000000, 1000000},
-        {2147.48364, 2147483640, 1000000},
-        {2147.48365, 214748365, 100000},
-        {-1.25, -1250000, 1000000},
-        {2147483640.0, 2147483640, 1},
-        {3.0e9, 2147483647, 1},   // held to what 32 bits can say, not divided by zero
+        {0.5, 500000, 1000000},          {72, 72000000, 1000000},    {2147.48364, 2147483640, 1000000},
+        {2147.48365, 214748365, 100000}, {-1.25, -1250000, 1000000}, {2147483640.0, 2147483640, 1},
+        {3.0e9, 2147483647, 1}, // held to what 32 bits can say, not divided by zero
         {-3.0e9, -2147483647 - 1, 1},
     };
     for (const TCase& c : cases) {

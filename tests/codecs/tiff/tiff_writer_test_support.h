@@ -2,9 +2,9 @@
 #pragma once
 
 #include "codecs/compression/ccitt_tables.h"
+#include "codecs/compression/tiff_lzw.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff.h"
-#include "codecs/compression/tiff_lzw.h"
 #include "codecs/tiff/tiff_tags.h"
 #include "codecs/tiff/tiff_writer.h"
 #include "core/bitmap/bitmap.h"
@@ -44,8 +44,8 @@ inline std::unique_ptr<TCVBitmap> MakeTestPicture(TCVPixelFormat Format, int32_t
     }
     if (Format == cv8p)
         for (int32_t i = 0; i < 256; ++i)
-            bitmap->SetPalette(i, TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
-                                       static_cast<uint8_t>(i * 7)});
+            bitmap->SetPalette(
+                i, TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
     return bitmap;
 }
 
@@ -125,10 +125,7 @@ public:
     }
     bool Loaded() const { return FLoaded; }
     // The first value; -1 when the tag is missing.
-    int64_t Value(uint16_t Tag) const
-    {
-        return TIFFFindTAG(Tag, FEnv) < 0 ? -1 : TIFFReadIndexValN(FEnv, Tag, 0);
-    }
+    int64_t Value(uint16_t Tag) const { return TIFFFindTAG(Tag, FEnv) < 0 ? -1 : TIFFReadIndexValN(FEnv, Tag, 0); }
     std::vector<int64_t> Values(uint16_t Tag) const { return TIFFReadArrayIntegers(FEnv, Tag); }
     uint32_t Count(uint16_t Tag) const { return TIFFGetDataLength(FEnv, Tag); }
     uint16_t Type(uint16_t Tag) const

@@ -33,7 +33,10 @@ TBytes ReadFile(const std::string& Name)
     return TBytes(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string Text(const TBytes& Bytes) { return std::string(Bytes.begin(), Bytes.end()); }
+std::string Text(const TBytes& Bytes)
+{
+    return std::string(Bytes.begin(), Bytes.end());
+}
 
 // A PPM or PGM of 8-bit samples as red, green, blue bytes a pixel.
 TBytes PnmRgb(const TBytes& File, int32_t& Width, int32_t& Height)
@@ -83,7 +86,7 @@ struct TToolCase
     TCVPixelFormat Format;
     TIOTIFFCompression Compression;
     int32_t Samples, Bits;
-    int32_t Tolerance;  // largest sample difference tifftopnm may show (JPEG)
+    int32_t Tolerance; // largest sample difference tifftopnm may show (JPEG)
 };
 
 TEST(TiffWrittenTools, LibtiffReadsEveryCompressionWithOurPixels)
@@ -102,16 +105,17 @@ TEST(TiffWrittenTools, LibtiffReadsEveryCompressionWithOurPixels)
         {"bilevel-g4", cv1g, ioTIFF_G4FAX, 1, 1, 0},
         {"bilevel-huffman", cv1g, ioTIFF_CCITT1D, 1, 1, 0},
         {"bilevel-zip", cv1g, ioTIFF_ZIP, 1, 1, 0},
-        {"rgb48", cv48RGB, ioTIFF_LZW, 3, 16, 1},  // pamdepth rounds where our high byte truncates
+        {"rgb48", cv48RGB, ioTIFF_LZW, 3, 16, 1}, // pamdepth rounds where our high byte truncates
     };
     const TScratchFolder folder;
     for (const TToolCase& c : cases) {
         SCOPED_TRACE(c.Name);
         auto picture = c.Format == cv1g ? MakeTestPicture(cv1g, 45, 21, 4) : MakeTestPicture(c.Format, 45, 21, 4);
-        if (c.Tolerance > 0)  // a smooth picture, so that JPEG keeps it close
+        if (c.Tolerance > 0) // a smooth picture, so that JPEG keeps it close
             for (int32_t y = 0; y < 21; ++y)
                 for (int32_t x = 0; x < 45; ++x)
-                    picture->SetPixels_cv24RGB(x, y, TRGB{static_cast<uint8_t>(x * 5), static_cast<uint8_t>(y * 10), 90});
+                    picture->SetPixels_cv24RGB(x, y,
+                                               TRGB{static_cast<uint8_t>(x * 5), static_cast<uint8_t>(y * 10), 90});
         TCodecCall call;
         call.Params.TIFF_Compression = c.Compression;
         call.Params.SamplesPerPixel = c.Samples;
@@ -185,7 +189,8 @@ std::string ExifFields(const std::string& File)
                               "-ModifyDate -ExposureTime -FNumber -ISO -ExifVersion -FocalLength "
                               "-ExposureCompensation -UserComment -XPTitle -GPSVersionID -GPSLatitudeRef "
                               "-GPSLatitude# -GPSLongitudeRef -GPSLongitude# -GPSAltitude# -Caption-Abstract "
-                              "-XMP-dc:Format '" + File + "'",
+                              "-XMP-dc:Format '" +
+                                  File + "'",
                               "libimage-exiftool-perl"));
 }
 
@@ -335,7 +340,8 @@ TEST(TiffWrittenTools, AJpegsExifBlockShowsItsFieldsAndThumbnail)
     WriteFile(file, StreamBytes(jpeg));
     // The IPTC and XMP fields travel in markers of their own, not in the EXIF block.
     EXPECT_EQ(ExifFields(file), kExifFields + "\t-\t-\n");
-    const TBytes thumbnail = CommandOutput("exiftool -b -ThumbnailImage '" + file + "' | djpeg -pnm", "exiftool, djpeg");
+    const TBytes thumbnail =
+        CommandOutput("exiftool -b -ThumbnailImage '" + file + "' | djpeg -pnm", "exiftool, djpeg");
     int32_t width = 0, height = 0;
     PnmRgb(thumbnail, width, height);
     EXPECT_EQ(width, 16);

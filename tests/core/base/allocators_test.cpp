@@ -145,7 +145,8 @@ TEST(Allocators, LargeSystemBlocksAreZeroedHugePageMappingsGoneWhenFreed)
         CVSystemFree(p);
         EXPECT_EQ(p, nullptr);
         if (c.mappingLength != 0) {
-            EXPECT_FALSE(Mapped(bytes, c.mappingLength - unit)) << "the whole mapping goes back to the system: " << c.size;
+            EXPECT_FALSE(Mapped(bytes, c.mappingLength - unit))
+                << "the whole mapping goes back to the system: " << c.size;
         }
     }
 }

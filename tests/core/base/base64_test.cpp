@@ -18,7 +18,11 @@ std::string Encode(const std::string& bytes, int32_t lineLength = 76, int64_t fr
 
 TEST(Encode64, WorkedTexts)
 {
-    struct Row { std::string bytes; std::string text; };
+    struct Row
+    {
+        std::string bytes;
+        std::string text;
+    };
     const Row rows[] = {
         {"abc", "YWJj\r\n"},
         {"abcd", "YWJjZA==\r\n"},
@@ -61,13 +65,13 @@ TEST(Encode64, LargeStreamsRoundTripAcrossReadChunks)
 TEST(Decode64, RefusesWhatNoEncoderWrites)
 {
     const char* bad[] = {
-        "YWJ",           // short group
-        "YW=j",          // fill inside a group
-        "YQ==YWJj",      // text after the fill
-        "YR==",          // unused bits set
-        "YWI=\r\nx",     // a stray character after the end
-        "YW Jj",         // blank
-        "Y\xC3\xA9Jj",   // not the alphabet
+        "YWJ",         // short group
+        "YW=j",        // fill inside a group
+        "YQ==YWJj",    // text after the fill
+        "YR==",        // unused bits set
+        "YWI=\r\nx",   // a stray character after the end
+        "YW Jj",       // blank
+        "Y\xC3\xA9Jj", // not the alphabet
         "=WJj",
     };
     for (const char* text : bad) {

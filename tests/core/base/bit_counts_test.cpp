@@ -7,8 +7,9 @@
 
 TEST(BitCounts, ColourCountsNeedTheCeilingOfTheirLogarithm)
 {
-    const std::pair<int32_t, int32_t> cases[] = {{2, 1}, {3, 2}, {16, 4}, {17, 5}, {256, 8}, {1, 0}, {0, -1},
-                                                 {-4, -1}, {65536, 16}, {std::numeric_limits<int32_t>::max(), 31}};
+    const std::pair<int32_t, int32_t> cases[] = {
+        {2, 1}, {3, 2},  {16, 4},  {17, 5},     {256, 8},
+        {1, 0}, {0, -1}, {-4, -1}, {65536, 16}, {std::numeric_limits<int32_t>::max(), 31}};
     for (const auto& [n, bits] : cases)
         EXPECT_EQ(_NColToBitsPixel(n), bits) << n;
 }
@@ -16,9 +17,16 @@ TEST(BitCounts, ColourCountsNeedTheCeilingOfTheirLogarithm)
 TEST(BitCounts, MaskRunsCountFromTheLowestSetBit)
 {
     const std::pair<uint32_t, int32_t> cases[] = {
-        {0xF800, 5},      {0x07E0, 6},  {0x001F, 5}, {0x80000000u, 1}, {0xFF000000u, 8}, {0, 0},
-        {0x00FF00FF, 8},  {0x7C00, 5},
-        {0xFFFFFFFFu, 32}, // every bit set: the run ends at bit 31 rather than wrapping round for ever
+        {0xF800, 5},
+        {0x07E0, 6},
+        {0x001F, 5},
+        {0x80000000u, 1},
+        {0xFF000000u, 8},
+        {0, 0},
+        {0x00FF00FF, 8},
+        {0x7C00, 5},
+        {0xFFFFFFFFu, 32}, // every bit set: the run ends at bit 31 rather than wrapping
+                           // round for ever
         {0xFFFFFFFEu, 31},
     };
     for (const auto& [mask, count] : cases)
@@ -57,7 +65,7 @@ TEST(BitCounts, ClassLibraryFormatsAndTheirDepths)
 TEST(BitCounts, ClassLibraryFormatsBecomeOneBitPaletteOrColourPictures)
 {
     const std::pair<TPixelFormat, TCVPixelFormat> cases[] = {
-        {pf1bit, cv1g},     {pf4bit, cv8p},     {pf8bit, cv8p},      {pf15bit, cv24RGB}, {pf16bit, cv24RGB},
+        {pf1bit, cv1g},     {pf4bit, cv8p},     {pf8bit, cv8p},      {pf15bit, cv24RGB},  {pf16bit, cv24RGB},
         {pf24bit, cv24RGB}, {pf32bit, cv24RGB}, {pfDevice, cv24RGB}, {pfCustom, cv24RGB},
     };
     for (const auto& [format, picture] : cases)

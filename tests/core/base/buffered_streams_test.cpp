@@ -137,7 +137,7 @@ TEST(BufferedReadStream, ReadsNothingBeforeTheStartOrPastTheEnd)
     EXPECT_EQ(s.Read(buf, 4), 0);
     EXPECT_EQ(s.Seek(200, soBeginning), 200);
     EXPECT_EQ(s.Read(buf, 4), 0);
-    EXPECT_EQ(s.Seek(INT64_MAX, soCurrent), INT64_MAX);  // stops at the edge, does not wrap
+    EXPECT_EQ(s.Seek(INT64_MAX, soCurrent), INT64_MAX); // stops at the edge, does not wrap
     EXPECT_EQ(s.Read(buf, 4), 0);
 }
 
@@ -268,11 +268,11 @@ TEST(BufferedWriteStream, ShortFlushReachesTheAbortFlag)
     TCVBufferedWriteStream s(&under, 16);
     std::atomic<bool> aborting = false;
     const auto bytes = Pattern(64);
-    SafeStreamWrite(&s, aborting, bytes.data(), 16);  // fills and flushes the buffer: 16 of 20 taken
+    SafeStreamWrite(&s, aborting, bytes.data(), 16); // fills and flushes the buffer: 16 of 20 taken
     EXPECT_FALSE(aborting);
-    SafeStreamWrite(&s, aborting, bytes.data() + 16, 16);  // the flush takes only 4
+    SafeStreamWrite(&s, aborting, bytes.data() + 16, 16); // the flush takes only 4
     EXPECT_TRUE(aborting);
-    EXPECT_EQ(s.Write(bytes.data(), 1), 0);  // and the loss stays visible
+    EXPECT_EQ(s.Write(bytes.data(), 1), 0); // and the loss stays visible
     EXPECT_EQ(under.GetSize(), 20);
 }
 

@@ -16,9 +16,14 @@ protected:
 
 TEST(PixelFormatTables, BitsAndChannelsFollowTheFormatValue)
 {
-    struct Row { TCVPixelFormat format; int32_t bits; int32_t channels; };
+    struct Row
+    {
+        TCVPixelFormat format;
+        int32_t bits;
+        int32_t channels;
+    };
     const Row rows[] = {
-        {cvnull, 0, 0}, {cv1g, 1, 1}, {cv8p, 8, 1}, {cv8g, 8, 1}, {cv16g, 16, 1}, {cv24RGB, 24, 3},
+        {cvnull, 0, 0}, {cv1g, 1, 1},    {cv8p, 8, 1},     {cv8g, 8, 1},      {cv16g, 16, 1},   {cv24RGB, 24, 3},
         {cv32f, 32, 1}, {cvCMYK, 32, 4}, {cv48RGB, 48, 3}, {cvCIELab, 24, 3}, {cv32RGB, 32, 4},
     };
     for (const Row& row : rows) {
@@ -38,7 +43,7 @@ TEST(ColourRecords, BytesLieInStoredOrder)
     EXPECT_EQ(rgb.r, 0x33);
     TRGB48 rgb48;
     std::memcpy(&rgb48, bytes, sizeof rgb48);
-    EXPECT_EQ(rgb48.r, 0x2211);  // red first, little-endian words
+    EXPECT_EQ(rgb48.r, 0x2211); // red first, little-endian words
     EXPECT_EQ(rgb48.b, 0x6655);
     TCIELab lab;
     const uint8_t labBytes[3] = {200, 0x80, 0x7F};
@@ -58,7 +63,11 @@ TEST(TiffFieldSizes, TypesOneToTwelveAndNothingElse)
 
 TEST_F(GreyWeights, StartWeightsGiveTheLibraryGrey)
 {
-    struct Row { TRGB colour; int32_t grey; };
+    struct Row
+    {
+        TRGB colour;
+        int32_t grey;
+    };
     const Row rows[] = {
         {{0, 0, 255}, 53}, {{0, 255, 0}, 181}, {{255, 0, 0}, 20}, {{255, 255, 255}, 255}, {{0, 0, 0}, 0},
     };

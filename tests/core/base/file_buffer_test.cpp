@@ -142,7 +142,7 @@ TEST_F(FileBufferTest, FreeSpaceMarginIsMeasuredOnTheTemporaryFolder)
     const Case cases[] = {
         {kMargin + kSize - 1, false},
         {kMargin + kSize, true},
-        {kMargin - 1, false}, // less than the margin itself: no wrap-around to a huge figure
+        {kMargin - 1, false},  // less than the margin itself: no wrap-around to a huge figure
         {std::nullopt, false}, // the file system cannot tell
     };
     for (const Case& c : cases) {
@@ -289,7 +289,8 @@ TEST_F(FileBufferTest, MapPastTheEndReadsZerosAndWithoutAFileNothingIsKept)
     const auto data = Pattern(20, 1);
     Put(buffer, 0, data);
     const auto bytes = Get(buffer, 10, 30);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10), std::vector<uint8_t>(data.begin() + 10, data.end()));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10),
+              std::vector<uint8_t>(data.begin() + 10, data.end()));
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 10, bytes.end()), std::vector<uint8_t>(20, 0));
 }
 

@@ -15,25 +15,29 @@ constexpr double pi = std::numbers::pi;
 TEST(Rectangles, InclusiveBoundsAndCornerOrder)
 {
     EXPECT_TRUE(_InRect(10, 10, 0, 0, 10, 10));
-    EXPECT_FALSE(_InRect(5, 5, 10, 10, 0, 0));  // corners used as passed
+    EXPECT_FALSE(_InRect(5, 5, 10, 10, 0, 0)); // corners used as passed
     EXPECT_TRUE(_InRectO(5, 5, 10, 10, 0, 0));
     EXPECT_FALSE(_InRectO(11, 5, 10, 10, 0, 0));
     EXPECT_TRUE(_RectXRect(10, 10, 0, 0, 5, 5, 20, 20));
-    EXPECT_TRUE(_RectXRect(0, 0, 10, 10, 10, 10, 20, 20));  // touching corners overlap
+    EXPECT_TRUE(_RectXRect(0, 0, 10, 10, 10, 10, 20, 20)); // touching corners overlap
     EXPECT_FALSE(_RectXRect(0, 0, 10, 10, 11, 0, 20, 10));
     EXPECT_FALSE(_RectXRect(0, 0, 10, 10, 0, 11, 10, 20));
 }
 
 TEST(Rectangles, PositionOfOneRectangleInAnother)
 {
-    struct Row { std::array<int32_t, 4> b; int32_t expected; };
+    struct Row
+    {
+        std::array<int32_t, 4> b;
+        int32_t expected;
+    };
     const Row rows[] = {
-        {{2, 2, 8, 8}, 2},      // inside
-        {{5, 5, 15, 15}, 1},    // one corner inside
-        {{-5, 2, 15, 8}, 0},    // a band through A with no corner inside counts as apart
-        {{-5, 2, 5, 8}, 1},     // crosses the left edge
-        {{20, 20, 30, 30}, 0},  // outside
-        {{-5, -5, 15, 15}, 0},  // encloses A
+        {{2, 2, 8, 8}, 2},     // inside
+        {{5, 5, 15, 15}, 1},   // one corner inside
+        {{-5, 2, 15, 8}, 0},   // a band through A with no corner inside counts as apart
+        {{-5, 2, 5, 8}, 1},    // crosses the left edge
+        {{20, 20, 30, 30}, 0}, // outside
+        {{-5, -5, 15, 15}, 0}, // encloses A
     };
     for (const Row& row : rows)
         EXPECT_EQ(_RectPRect(0, 0, 10, 10, row.b[0], row.b[1], row.b[2], row.b[3]), row.expected) << row.b[0];
@@ -49,14 +53,18 @@ TEST(Rectangles, SetplimGrows)
 
 TEST(Distances, SegmentMeasuresToTheNearestPart)
 {
-    struct Row { int32_t x, y, x1, y1, x2, y2; double d; };
+    struct Row
+    {
+        int32_t x, y, x1, y1, x2, y2;
+        double d;
+    };
     const Row rows[] = {
-        {0, 10, 0, 0, 10, 0, 10},      // beside the start
-        {20, 0, 0, 0, 10, 0, 10},      // beyond the end: to the end point
-        {-3, -4, 0, 0, 10, 0, 5},      // before the start
-        {5, 3, 0, 0, 10, 0, 3},        // over the middle
-        {3, 4, 0, 0, 0, 0, 5},         // degenerate segment
-        {60000, 0, 0, 0, 10, 0, 1e6},  // far beyond the end reach
+        {0, 10, 0, 0, 10, 0, 10},     // beside the start
+        {20, 0, 0, 0, 10, 0, 10},     // beyond the end: to the end point
+        {-3, -4, 0, 0, 10, 0, 5},     // before the start
+        {5, 3, 0, 0, 10, 0, 3},       // over the middle
+        {3, 4, 0, 0, 0, 0, 5},        // degenerate segment
+        {60000, 0, 0, 0, 10, 0, 1e6}, // far beyond the end reach
         {-50000, 0, 0, 0, 10, 0, 1e6},
     };
     for (const Row& row : rows)
@@ -69,7 +77,7 @@ TEST(Distances, FarPointsGiveTrueDistancesNotWrappedSquares)
     EXPECT_DOUBLE_EQ(_DistPoint2Point(0, 0, 50000, 0), 50000.0);
     EXPECT_DOUBLE_EQ(_DistPoint2Point(-40000, 0, 40000, 60000), 100000.0);
     EXPECT_DOUBLE_EQ(_DistPoint2Seg(30000, 40000, 0, 0, 100000, 0), 40000.0);
-    EXPECT_DOUBLE_EQ(_DistPoint2Line(0, 1, 0, 0, 0, 0), 1.0);  // no line through one point: distance to it
+    EXPECT_DOUBLE_EQ(_DistPoint2Line(0, 1, 0, 0, 0, 0), 1.0); // no line through one point: distance to it
     EXPECT_DOUBLE_EQ(_DistPoint2Line(0, 7, -5, 2, 5, 2), 5.0);
 }
 
@@ -101,7 +109,7 @@ TEST(Distances, BoxOutlineAndFilling)
     EXPECT_DOUBLE_EQ(CVDist2Box(5, 5, 0, 0, 10, 10, false, 1), 5.0);
     EXPECT_DOUBLE_EQ(CVDist2Box(5, 5, 0, 0, 10, 10, true, 1), 0.0);
     EXPECT_DOUBLE_EQ(CVDist2Box(13, 5, 0, 0, 10, 10, false, 1), 3.0);
-    EXPECT_DOUBLE_EQ(CVDist2Box(13, 5, 0, 0, 10, 10, false, 4), 1.0);  // copies shifted by up to 2
+    EXPECT_DOUBLE_EQ(CVDist2Box(13, 5, 0, 0, 10, 10, false, 4), 1.0); // copies shifted by up to 2
     EXPECT_DOUBLE_EQ(CVDist2Box(13, 5, 0, 0, 10, 10, false, -3), 2147483647.0);
 }
 
@@ -124,17 +132,28 @@ TEST(Angles, ArcCosEndsGiveZero)
     EXPECT_EQ(CVArcCos(-1), 0.0);
     EXPECT_DOUBLE_EQ(CVArcCos(0), pi / 2);
     EXPECT_DOUBLE_EQ(CVArcCos(0.5), pi / 3);
-    EXPECT_EQ(CVArcCos(1.0000000001), 0.0);  // rounding just past an end is not a domain error
+    EXPECT_EQ(CVArcCos(1.0000000001), 0.0); // rounding just past an end is not a domain error
 }
 
 TEST(Angles, BetweenVectorsAndDirections)
 {
     EXPECT_DOUBLE_EQ(CVAngle(0, 0, 10, 0, 10, 10), pi / 2);
     EXPECT_EQ(CVAngle(0, 0, 0, 0, 10, 10), 0.0);
-    struct Row { int32_t dx, dy; double angle; };
+    struct Row
+    {
+        int32_t dx, dy;
+        double angle;
+    };
     const Row rows[] = {
-        {10, -10, pi / 4}, {-10, 10, 5 * pi / 4}, {-10, -10, 3 * pi / 4}, {10, 10, 7 * pi / 4},
-        {0, -3, pi / 2}, {0, 3, 3 * pi / 2}, {-3, 0, pi}, {3, 0, 0}, {0, 0, 0},
+        {10, -10, pi / 4},
+        {-10, 10, 5 * pi / 4},
+        {-10, -10, 3 * pi / 4},
+        {10, 10, 7 * pi / 4},
+        {0, -3, pi / 2},
+        {0, 3, 3 * pi / 2},
+        {-3, 0, pi},
+        {3, 0, 0},
+        {0, 0, 0},
     };
     for (const Row& row : rows)
         EXPECT_NEAR(CVAngle2(0, 0, row.dx, row.dy), row.angle, 1e-12) << row.dx << "," << row.dy;
@@ -142,11 +161,11 @@ TEST(Angles, BetweenVectorsAndDirections)
 
 TEST(Angles, TriangleAngleAtTheMiddlePoint)
 {
-    EXPECT_NEAR(CVAngle3(0, 10, 0, 0, 10, 0), pi / 2, 1e-12);      // orientation +1 keeps the angle
-    EXPECT_NEAR(CVAngle3(10, 0, 0, 0, 0, 10), 3 * pi / 2, 1e-12);  // -1 takes the outer angle
-    EXPECT_EQ(CVAngle3(0, 0, 5, 0, 10, 0), 0.0);  // straight line: cosine -1 gives 0
-    EXPECT_EQ(CVAngle3(0, 0, 10, 0, 5, 0), 0.0);  // C folded back between A and B: orientation 0
-    EXPECT_NEAR(CVAngle3(0, 0, 10, 0, -5, 0), 2 * pi, 1e-12);  // C behind A: -1
+    EXPECT_NEAR(CVAngle3(0, 10, 0, 0, 10, 0), pi / 2, 1e-12);     // orientation +1 keeps the angle
+    EXPECT_NEAR(CVAngle3(10, 0, 0, 0, 0, 10), 3 * pi / 2, 1e-12); // -1 takes the outer angle
+    EXPECT_EQ(CVAngle3(0, 0, 5, 0, 10, 0), 0.0);                  // straight line: cosine -1 gives 0
+    EXPECT_EQ(CVAngle3(0, 0, 10, 0, 5, 0), 0.0);                  // C folded back between A and B: orientation 0
+    EXPECT_NEAR(CVAngle3(0, 0, 10, 0, -5, 0), 2 * pi, 1e-12);     // C behind A: -1
 }
 
 TEST(Rotation, QuarterTurnCounterClockwiseOnScreen)
@@ -170,7 +189,7 @@ TEST(Bezier, PointsStartAfterP0AndEndAtP3)
     EXPECT_EQ(pts[0], (TPoint{16, 16}));
     EXPECT_EQ(pts[1], (TPoint{50, 50}));
     std::array<TPoint, 2> small{};
-    CVBezier2D4Controls({0, 0}, {0, 0}, {100, 100}, {100, 100}, small, 4);  // a short array is not overrun
+    CVBezier2D4Controls({0, 0}, {0, 0}, {100, 100}, {100, 100}, small, 4); // a short array is not overrun
     EXPECT_EQ(small[1], (TPoint{50, 50}));
 }
 
@@ -189,16 +208,17 @@ TEST(Polygons, EvenOddRule)
 
 TEST(DrawingConstraint, SnapsToAxesAndDiagonals)
 {
-    struct Row { int32_t x, y, ex, ey; };
+    struct Row
+    {
+        int32_t x, y, ex, ey;
+    };
     const Row rows[] = {
-        {3, 100, 0, 100},   // steep: vertical
-        {100, 3, 100, 0},   // flat: horizontal
-        {50, 40, 50, 50},   // right and down: Y grows to the diagonal
-        {40, 50, 50, 50},
-        {-50, -40, -40, -40},  // left and up: X moves toward the anchor
-        {-50, 40, -50, 50},  // left and down
-        {-40, 50, -50, 50},
-        {50, -40, 50, -50},  // right and up
+        {3, 100, 0, 100},                         // steep: vertical
+        {100, 3, 100, 0},                         // flat: horizontal
+        {50, 40, 50, 50},                         // right and down: Y grows to the diagonal
+        {40, 50, 50, 50},   {-50, -40, -40, -40}, // left and up: X moves toward the anchor
+        {-50, 40, -50, 50},                       // left and down
+        {-40, 50, -50, 50}, {50, -40, 50, -50},   // right and up
         {40, -50, 50, -50},
     };
     for (const Row& row : rows) {

@@ -15,7 +15,8 @@ TEST(GuidText, WorkedForms)
 
 TEST(GuidText, RoundTripsInBothCasesAndWide)
 {
-    const TGUID samples[] = {TGUID{}, kSample, TGUID{0xFFFFFFFF, 0xFFFF, 0xFFFF, {255, 255, 255, 255, 255, 255, 255, 255}}};
+    const TGUID samples[] = {TGUID{}, kSample,
+                             TGUID{0xFFFFFFFF, 0xFFFF, 0xFFFF, {255, 255, 255, 255, 255, 255, 255, 255}}};
     for (const TGUID& g : samples) {
         const std::string text = CVConvertGUIDToString(g);
         TGUID back{1, 2, 3, {}};
@@ -35,11 +36,11 @@ TEST(GuidText, OtherLayoutsAreRefusedAndGiveTheZeroGuid)
 {
     const char* bad[] = {
         "",
-        "{6b29fc40-ca47-1067-b31d-00dd010662da",     // no closing brace
-        "6b29fc40-ca47-1067-b31d-00dd010662da",      // no braces
-        "{6b29fc40-ca47-1067-b31d-00dd010662dax}",   // too long
-        "{6b29fc40+ca47-1067-b31d-00dd010662da}",    // no dash
-        "{6b29fc4g-ca47-1067-b31d-00dd010662da}",    // not a digit
+        "{6b29fc40-ca47-1067-b31d-00dd010662da",   // no closing brace
+        "6b29fc40-ca47-1067-b31d-00dd010662da",    // no braces
+        "{6b29fc40-ca47-1067-b31d-00dd010662dax}", // too long
+        "{6b29fc40+ca47-1067-b31d-00dd010662da}",  // no dash
+        "{6b29fc4g-ca47-1067-b31d-00dd010662da}",  // not a digit
         "{6b29fc40-ca47-1067-b31d-00dd 10662da}",
     };
     for (const char* text : bad) {
@@ -48,7 +49,7 @@ TEST(GuidText, OtherLayoutsAreRefusedAndGiveTheZeroGuid)
         EXPECT_TRUE(CompareGUID(g, TGUID{})) << text;
     }
     TGUID g = kSample;
-    EXPECT_FALSE(CVConvertWStringToGUID(u"{6b29fc40-ca47-1067-b31d-00dd010662d\u0661}", g));  // a non-ASCII digit
+    EXPECT_FALSE(CVConvertWStringToGUID(u"{6b29fc40-ca47-1067-b31d-00dd010662d\u0661}", g)); // a non-ASCII digit
 }
 
 TEST(GuidCompare, EveryByteCounts)

@@ -1,8 +1,8 @@
 // The library's rounding rules: truncation toward zero and halves to even, with safe conversions.
 #include "core/base/numeric.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -12,10 +12,15 @@ namespace {
 
 TEST(Rounding, HalvesGoToTheEvenNeighbour)
 {
-    struct Row { double x; int32_t rounded; int32_t truncated; };
+    struct Row
+    {
+        double x;
+        int32_t rounded;
+        int32_t truncated;
+    };
     const Row rows[] = {
-        {0.5, 0, 0}, {1.5, 2, 1}, {2.5, 2, 2}, {-0.5, 0, 0}, {-1.5, -2, -1}, {-2.5, -2, -2},
-        {2.4999, 2, 2}, {2.5001, 3, 2}, {-2.7, -3, -2}, {7.0, 7, 7},
+        {0.5, 0, 0},    {1.5, 2, 1},    {2.5, 2, 2},    {-0.5, 0, 0},   {-1.5, -2, -1},
+        {-2.5, -2, -2}, {2.4999, 2, 2}, {2.5001, 3, 2}, {-2.7, -3, -2}, {7.0, 7, 7},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(qm::RoundToInt32(row.x), row.rounded) << row.x;
@@ -39,10 +44,14 @@ namespace {
 
 TEST(Powers, WorkedValues)
 {
-    struct Row { double base, exponent, power, power2; };
+    struct Row
+    {
+        double base, exponent, power, power2;
+    };
     const Row rows[] = {
-        {0, 0, 1, 1}, {0, 3, 0, 0}, {2, -2, 0.25, 0.25}, {2, 10, 1024, 1024}, {-2, 3, -8, -8},
-        {3, 1, 3, 3}, {3, -1, 1.0 / 3, 1.0 / 3}, {1.5, 2, 2.25, 2.25}, {4, 0.5, 2, 2},
+        {0, 0, 1, 1},    {0, 3, 0, 0}, {2, -2, 0.25, 0.25},       {2, 10, 1024, 1024},
+        {-2, 3, -8, -8}, {3, 1, 3, 3}, {3, -1, 1.0 / 3, 1.0 / 3}, {1.5, 2, 2.25, 2.25},
+        {4, 0.5, 2, 2},
     };
     for (const Row& row : rows) {
         EXPECT_DOUBLE_EQ(CVPower(row.base, row.exponent), row.power) << row.base << "^" << row.exponent;
@@ -52,17 +61,21 @@ TEST(Powers, WorkedValues)
 
 TEST(Powers, ZeroBaseAndHugeExponents)
 {
-    EXPECT_EQ(CVPower2(0, -1), 0.0);     // the second form answers 0 even for negative powers of 0
+    EXPECT_EQ(CVPower2(0, -1), 0.0); // the second form answers 0 even for negative powers of 0
     EXPECT_EQ(CVPower2(0, 0), 1.0);
-    EXPECT_EQ(CVPower2(0, 3e9), 0.0);    // beyond the integral range
+    EXPECT_EQ(CVPower2(0, 3e9), 0.0); // beyond the integral range
     EXPECT_DOUBLE_EQ(CVPower2(1.0000001, 3e9), std::exp(3e9 * std::log(1.0000001)));
     EXPECT_TRUE(std::isinf(CVPower(0, -1)));
-    EXPECT_TRUE(std::isnan(CVPower(-2, 0.5)));  // no real root: NaN rather than a trap
+    EXPECT_TRUE(std::isnan(CVPower(-2, 0.5))); // no real root: NaN rather than a trap
 }
 
 TEST(Floor, FractionsBelowZeroStepDown)
 {
-    struct Row { double x; int32_t floor; };
+    struct Row
+    {
+        double x;
+        int32_t floor;
+    };
     for (const Row row : {Row{-1.5, -2}, Row{-2, -2}, Row{1.9, 1}, Row{0, 0}, Row{-0.1, -1}, Row{-3e9, INT32_MIN}})
         EXPECT_EQ(CVFloor(row.x), row.floor) << row.x;
 }
@@ -77,9 +90,9 @@ TEST(ByteAndBitOrder, SwapsAndReversals)
     uint8_t b = 0x01;
     ReverseBitsB(b);
     EXPECT_EQ(b, 0x80);
-    b = 0xCA;  // 11001010
+    b = 0xCA; // 11001010
     ReverseBitsB(b);
-    EXPECT_EQ(b, 0x53);  // 01010011
+    EXPECT_EQ(b, 0x53); // 01010011
     uint32_t v = 1;
     EXPECT_EQ(ReverseBits(v), 0x80000000u);
     EXPECT_EQ(v, 0x80000000u);
@@ -107,7 +120,7 @@ TEST(SixtyFourBitHalves, SumsComparisonsProducts)
 TEST(ProcessorFeatures, MmxAnswerMatchesThePlatform)
 {
 #if defined(__x86_64__)
-    EXPECT_TRUE(CVMMXSupported());  // every x86-64 processor has MMX
+    EXPECT_TRUE(CVMMXSupported()); // every x86-64 processor has MMX
 #else
     EXPECT_FALSE(CVMMXSupported());
 #endif
@@ -115,9 +128,14 @@ TEST(ProcessorFeatures, MmxAnswerMatchesThePlatform)
 
 TEST(FitResample, ScalesIntoTheBoxKeepingAtLeastOnePixel)
 {
-    struct Row { int32_t ow, oh, bw, bh, nw, nh; };
+    struct Row
+    {
+        int32_t ow, oh, bw, bh, nw, nh;
+    };
     const Row rows[] = {
-        {400, 200, 100, 100, 100, 50}, {1, 1000, 100, 100, 1, 100}, {10, 20, 100, 100, 50, 100},
+        {400, 200, 100, 100, 100, 50},
+        {1, 1000, 100, 100, 1, 100},
+        {10, 20, 100, 100, 50, 100},
         {3, 3, 10, 7, 7, 7},
     };
     for (const Row& row : rows) {
@@ -141,7 +159,10 @@ TEST(QuickSort, SortsThroughCallbacks)
         std::vector<int32_t> expected = v;
         std::sort(expected.begin(), expected.end());
         CVQuickSort(
-            static_cast<int32_t>(v.size()), [&](int32_t i, int32_t j) { return v[i] < v[j] ? -1 : v[i] > v[j] ? 1 : 0; },
+            static_cast<int32_t>(v.size()),
+            [&](int32_t i, int32_t j) { return v[i] < v[j]   ? -1
+                                               : v[i] > v[j] ? 1
+                                                             : 0; },
             [&](int32_t i, int32_t j) { std::swap(v[i], v[j]); });
         EXPECT_EQ(v, expected);
     }
@@ -151,7 +172,8 @@ TEST(QuickSort, NothingToOrderMakesNoCall)
 {
     int calls = 0;
     for (int32_t count : {-1, 0, 1})
-        CVQuickSort(count, [&](int32_t, int32_t) { return ++calls, 0; }, [&](int32_t, int32_t) { ++calls; });
+        CVQuickSort(
+            count, [&](int32_t, int32_t) { return ++calls, 0; }, [&](int32_t, int32_t) { ++calls; });
     EXPECT_EQ(calls, 0);
 }
 

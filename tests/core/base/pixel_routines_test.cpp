@@ -12,11 +12,14 @@ namespace {
 
 TEST(Clamps, LimitsAndTheirBoundaries)
 {
-    struct Row { int32_t v, low, high, expected; };
+    struct Row
+    {
+        int32_t v, low, high, expected;
+    };
     const Row rows[] = {
-        {5, 0, 3, 3}, {-1, 0, 3, 0}, {0, 0, 3, 0}, {3, 0, 3, 3}, {2, 0, 3, 2},
-        {1, 5, 2, 5},  // low above high: low wins at or below low
-        {6, 5, 2, 2},  // above low: high
+        {5, 0, 3, 3}, {-1, 0, 3, 0}, {0, 0, 3, 0},
+        {3, 0, 3, 3}, {2, 0, 3, 2},  {1, 5, 2, 5}, // low above high: low wins at or below low
+        {6, 5, 2, 2},                              // above low: high
     };
     for (const Row& row : rows)
         EXPECT_EQ(ilimit(row.v, row.low, row.high), row.expected) << row.v << " in " << row.low << ".." << row.high;
@@ -42,7 +45,11 @@ TEST(Clamps, RealMinimumAndMaximumKeepTheFirstOnTies)
 
 TEST(Ceiling, TruncatesThenAddsOneForPositiveFractions)
 {
-    struct Row { double x; int32_t expected; };
+    struct Row
+    {
+        double x;
+        int32_t expected;
+    };
     const Row rows[] = {{2.0, 2}, {2.1, 3}, {-2.5, -2}, {-0.5, 0}, {3.0, 3}, {0.0001, 1}, {-3.0, -3}};
     for (const Row& row : rows)
         EXPECT_EQ(CVCeil(row.x), row.expected) << row.x;

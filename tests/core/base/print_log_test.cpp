@@ -49,8 +49,8 @@ TEST_F(PrintLog, AppendsOneStampedLinePerCall)
     const std::string text = Read(file);
     ASSERT_EQ(text.rfind("earlier\r\n", 0), 0u);
     const std::string first = text.substr(9, text.find("\r\n", 9) - 9 + 2);
-    const bool stamped = first == Stamp(before) + "RenderToCanvas: begin\r\n" ||
-                         first == Stamp(after) + "RenderToCanvas: begin\r\n";
+    const bool stamped =
+        first == Stamp(before) + "RenderToCanvas: begin\r\n" || first == Stamp(after) + "RenderToCanvas: begin\r\n";
     EXPECT_TRUE(stamped) << first;
     EXPECT_EQ(text.substr(text.size() - 21), "RenderToCanvas: end\r\n");
     // The file is closed between calls: another writer may append in between.

@@ -20,7 +20,11 @@ struct Recorder
 
 TEST(Progress, ReaderFactorStopsJustBelowHundred)
 {
-    struct Row { int32_t rows; int32_t last; };
+    struct Row
+    {
+        int32_t rows;
+        int32_t last;
+    };
     for (const Row row : {Row{1, 66}, Row{100, 99}, Row{3, 85}}) {
         Recorder recorder;
         TProgressRec rec = recorder.Record();
@@ -47,7 +51,7 @@ TEST(Progress, RecordWithoutMethodStaysSilentAndNeverAborts)
     rec.PercentFactor = 100.0 / 3;
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_FALSE(qm::ReportProgress(rec, i));
-    qm::SetAborted(rec);  // no flag to set: must not crash
+    qm::SetAborted(rec); // no flag to set: must not crash
     EXPECT_FALSE(qm::IsAborted(rec));
 }
 
@@ -64,7 +68,7 @@ TEST(Progress, AbortFlagIsSeenAndSet)
 
 TEST(Progress, PercentOfUnusableFactorsDoesNotOverflow)
 {
-    EXPECT_EQ(qm::ProgressPercent(0, 100.0 / 0.0), 0);  // 0 x infinity
+    EXPECT_EQ(qm::ProgressPercent(0, 100.0 / 0.0), 0); // 0 x infinity
     EXPECT_EQ(qm::ProgressPercent(1e300, 1e10), INT32_MAX);
     EXPECT_EQ(qm::ProgressPercent(2, 49.99), 99);
 }

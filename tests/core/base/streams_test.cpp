@@ -93,9 +93,11 @@ TEST_F(WideFileStreamTest, CreateInAMissingFolderRaisesCreateError)
 TEST_F(WideFileStreamTest, InvalidModesGiveNoHandle)
 {
     const std::string name = (FRoot / "x.bin").string();
-    { TCVWideFileStream f(name, fmCreate); }
-    EXPECT_THROW(TCVWideFileStream(name, 0x0003), EFOpenError);  // access 3
-    EXPECT_THROW(TCVWideFileStream(name, 0x0050), EFOpenError);  // sharing 5
+    {
+        TCVWideFileStream f(name, fmCreate);
+    }
+    EXPECT_THROW(TCVWideFileStream(name, 0x0003), EFOpenError); // access 3
+    EXPECT_THROW(TCVWideFileStream(name, 0x0050), EFOpenError); // sharing 5
 }
 
 // ---------------------------------------------------------------------------------------------- memory
@@ -150,7 +152,7 @@ TEST(NulStream, SizeIsTheLargestPositionReached)
     EXPECT_EQ(s.Seek(60, soCurrent), 70);
     EXPECT_EQ(s.Seek(30, soEnd), 100);
     EXPECT_EQ(s.GetSize(), 70);
-    EXPECT_EQ(s.GetSize(), 70);  // asking for the size does not change it
+    EXPECT_EQ(s.GetSize(), 70); // asking for the size does not change it
     EXPECT_EQ(s.Seek(9, static_cast<TSeekOrigin>(3)), 100);
 }
 
@@ -198,9 +200,9 @@ TEST(StreamStrings, LayoutsAreLengthThenBytes)
     SaveStringToStream(&s, "");
     SaveStringToStreamW(&s, u"A\u00E9\u20AC");
     const std::vector<uint8_t> expected = {
-        3, 0, 0, 0, 'a', 'b', 0xE9,                  // bytes kept as they are
-        0, 0, 0, 0,                                  // the empty string: only its length
-        3, 0, 0, 0, 'A', 0, 0xE9, 0, 0xAC, 0x20,    // three UTF-16LE code units: 4 + 6 bytes
+        3, 0, 0, 0, 'a', 'b', 0xE9,                // bytes kept as they are
+        0, 0, 0, 0,                                // the empty string: only its length
+        3, 0, 0, 0, 'A', 0,   0xE9, 0, 0xAC, 0x20, // three UTF-16LE code units: 4 + 6 bytes
     };
     EXPECT_EQ(Contents(s), expected);
 

@@ -20,10 +20,20 @@ protected:
 
 TEST_F(DecimalSeparator, FloatTextAlwaysUsesAPoint)
 {
-    struct Row { double x; const char* text; };
+    struct Row
+    {
+        double x;
+        const char* text;
+    };
     const Row rows[] = {
-        {1.5, "1.5"}, {-0.25, "-0.25"}, {100, "100"}, {0.1 + 0.2, "0.3"}, {1e20, "1E20"}, {1.5e-7, "1.5E-7"},
-        {123456789012345678.0, "1.23456789012346E17"}, {0.0001, "0.0001"},
+        {1.5, "1.5"},
+        {-0.25, "-0.25"},
+        {100, "100"},
+        {0.1 + 0.2, "0.3"},
+        {1e20, "1E20"},
+        {1.5e-7, "1.5E-7"},
+        {123456789012345678.0, "1.23456789012346E17"},
+        {0.0001, "0.0001"},
     };
     for (const char separator : {'.', ','}) {
         FormatSettings.DecimalSeparator = separator;
@@ -37,7 +47,11 @@ TEST_F(DecimalSeparator, FloatTextAlwaysUsesAPoint)
 
 TEST_F(DecimalSeparator, FloatTextReadsBackWithEitherSeparator)
 {
-    struct Row { const char* text; double value; };
+    struct Row
+    {
+        const char* text;
+        double value;
+    };
     const Row rows[] = {{"1,5", 1.5}, {"1.5", 1.5}, {"-2,25", -2.25}, {"3", 3}, {"1E3", 1000}, {" 7.5 ", 7.5}};
     for (const char separator : {'.', ','}) {
         FormatSettings.DecimalSeparator = separator;
@@ -68,17 +82,21 @@ TEST(IntegerText, DecimalAndHexadecimal)
 
 TEST(ColourText, RedFirstAndTolerantReading)
 {
-    const TRGB c{0, 128, 255};  // b, g, r
+    const TRGB c{0, 128, 255}; // b, g, r
     EXPECT_EQ(CVRGB2StrS(c), "255,128,0");
     EXPECT_EQ(CVRGB2StrW(c), u"255,128,0");
     EXPECT_EQ(CVRGBToStr(c), "255,128,0");
-    struct Row { const char* text; TRGB rgb; };
+    struct Row
+    {
+        const char* text;
+        TRGB rgb;
+    };
     const Row rows[] = {
         {"255,128,0", {0, 128, 255}},
         {" 255 , 128 , 0 ", {0, 128, 255}},
-        {"1,2,3,4", {3, 2, 1}},        // further fields ignored
-        {"300,-1,x", {0, 255, 44}},    // low 8 bits; not a number reads 0
-        {"10,20", {9, 20, 10}},        // the missing blue keeps the previous value
+        {"1,2,3,4", {3, 2, 1}},     // further fields ignored
+        {"300,-1,x", {0, 255, 44}}, // low 8 bits; not a number reads 0
+        {"10,20", {9, 20, 10}},     // the missing blue keeps the previous value
         {"", {9, 9, 0}},
     };
     for (const Row& row : rows) {
@@ -125,9 +143,17 @@ TEST(FileNames, PathsAndExtensions)
     EXPECT_EQ(CVExtractFilePathA("/home/ann/pic.JPG"), "/home/ann/");
     EXPECT_EQ(CVExtractFilePathA("C:\\pics\\a.png"), "C:\\pics\\");
     EXPECT_EQ(CVExtractFilePathA("a.png"), "");
-    struct Row { const char* name; const char* bare; const char* dotted; };
+    struct Row
+    {
+        const char* name;
+        const char* bare;
+        const char* dotted;
+    };
     const Row rows[] = {
-        {"photo.JPG", "jpg", ".jpg"}, {"/a.b/photo", "", ""}, {"archive.tar.GZ", "gz", ".gz"}, {"noext", "", ""},
+        {"photo.JPG", "jpg", ".jpg"},
+        {"/a.b/photo", "", ""},
+        {"archive.tar.GZ", "gz", ".gz"},
+        {"noext", "", ""},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(CVExtractFileExtS(row.name, false), row.bare) << row.name;
@@ -138,7 +164,9 @@ TEST(FileNames, PathsAndExtensions)
 
 TEST(ControlCharacters, RemovedBelowSpaceAndDelete)
 {
-    EXPECT_EQ(CVRemoveCtrlCharsA("a\tb\x7F" "c\x01\xC3\xA9"), "abc\xC3\xA9");
+    EXPECT_EQ(CVRemoveCtrlCharsA("a\tb\x7F"
+                                 "c\x01\xC3\xA9"),
+              "abc\xC3\xA9");
     EXPECT_EQ(CVRemoveCtrlCharsS("TIFF_\nCOMPRESSION"), "TIFF_COMPRESSION");
     EXPECT_EQ(CVRemoveCtrlCharsW(u"a\u0009b\u007Fc\u00e9"), u"abc\u00e9");
 }

@@ -57,12 +57,13 @@ TEST(CVBitmapRowLen, FollowsTheAlignmentRule)
         int64_t rowLen;
     };
     const Case cases[] = {
-        {3, 24, 32, 12}, {3, 24, 8, 9},  {33, 1, 32, 8},  {33, 1, 8, 5}, {5, 8, 16, 6},
-        {5, 8, 4, 0},    {1, 48, 64, 8}, {0, 24, 32, 0},
-        {2147483647, 48, 32, 12884901884}, // wider than 32 bits can count
+        {3, 24, 32, 12}, {3, 24, 8, 9},  {33, 1, 32, 8},
+        {33, 1, 8, 5},   {5, 8, 16, 6},  {5, 8, 4, 0},
+        {1, 48, 64, 8},  {0, 24, 32, 0}, {2147483647, 48, 32, 12884901884}, // wider than 32 bits can count
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CVBitmapRowLen(c.width, c.bits, c.alignment), c.rowLen) << c.width << " x " << c.bits << " / " << c.alignment;
+        EXPECT_EQ(CVBitmapRowLen(c.width, c.bits, c.alignment), c.rowLen)
+            << c.width << " x " << c.bits << " / " << c.alignment;
 }
 
 TEST_F(BitmapContainer, SizeAndFormatFieldsFollowThePixelFormat)

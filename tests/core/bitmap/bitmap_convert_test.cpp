@@ -243,15 +243,25 @@ const TRGBQuad kGreen{0, 255, 0, 0};
 const FromTBitmapCase kFromTBitmap[] = {
     {"1 bit, black and white", pf1bit, {{0, 0, 0, 0}, {255, 255, 255, 0}}, {0xA0}, cv1g, {0xA0}, {}},
     {"1 bit, red and green", pf1bit, {kRed, kGreen}, {0xA0}, cv8p, {1, 0, 1}, {{0, 0, 255}, {0, 255, 0}}},
-    {"4 bits", pf4bit, {kRed, kGreen, {9, 8, 7, 0}, {1, 2, 3, 0}}, {0x12, 0x30}, cv8p, {1, 2, 3},
+    {"4 bits",
+     pf4bit,
+     {kRed, kGreen, {9, 8, 7, 0}, {1, 2, 3, 0}},
+     {0x12, 0x30},
+     cv8p,
+     {1, 2, 3},
      {{0, 0, 255}, {0, 255, 0}, {9, 8, 7}, {1, 2, 3}}},
     {"8 bits", pf8bit, {kRed, kGreen, {9, 8, 7, 0}}, {2, 0, 1}, cv8p, {2, 0, 1}, {{0, 0, 255}, {0, 255, 0}, {9, 8, 7}}},
     // 15 bits: 0x7FFF white, 0x7C00 red, 0x001F blue; 16 bits: 0xFFFF (248, 252, 248), 0xF800 red, 0x07E0 green
     {"15 bits", pf15bit, {}, {0xFF, 0x7F, 0x00, 0x7C, 0x1F, 0x00}, cv24RGB, {248, 248, 248, 0, 0, 248, 248, 0, 0}, {}},
     {"16 bits", pf16bit, {}, {0xFF, 0xFF, 0x00, 0xF8, 0xE0, 0x07}, cv24RGB, {248, 252, 248, 0, 0, 248, 0, 252, 0}, {}},
     {"24 bits", pf24bit, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, cv24RGB, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {}},
-    {"32 bits", pf32bit, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, cv32RGB,
-     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {}},
+    {"32 bits",
+     pf32bit,
+     {},
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+     cv32RGB,
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+     {}},
 };
 
 } // namespace

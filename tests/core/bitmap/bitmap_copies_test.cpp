@@ -57,20 +57,23 @@ TEST(CopyBits, SourceOffsetThreeToDestinationOffsetFiveChangesBitsFiveToFourteen
 
 TEST(CopyBits, BytesBeyondTheSourceLengthReadAsZero)
 {
-    struct Row { const char* what; int32_t destBit, sourceBit, count, sourceLen; };
+    struct Row
+    {
+        const char* what;
+        int32_t destBit, sourceBit, count, sourceLen;
+    };
     const Row rows[] = {
         {"aligned whole bytes, one byte available", 0, 0, 16, 1},
         {"shifted run, length counted from the source start", 3, 9, 12, 2},
         {"offset past the available bytes", 0, 24, 8, 2},
         {"no bytes at all", 2, 0, 10, 0},
     };
-    const std::vector<uint8_t> source{0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // bytes past sourceLen must not be read
+    const std::vector<uint8_t> source{0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; // bytes past sourceLen must not be read
     for (const Row& row : rows) {
         const std::vector<uint8_t> background(4, 0xAA);
         std::vector<uint8_t> dest = background;
         _CopyBits(dest.data(), source.data(), row.destBit, row.sourceBit, row.count, row.sourceLen);
-        EXPECT_EQ(BitsOf(dest),
-                  ExpectedRun(background, source, row.destBit, row.sourceBit, row.count, row.sourceLen))
+        EXPECT_EQ(BitsOf(dest), ExpectedRun(background, source, row.destBit, row.sourceBit, row.count, row.sourceLen))
             << row.what;
     }
 }
@@ -89,7 +92,7 @@ TEST(OneBitPixels, MostSignificantBitIsTheLeftmostPixel)
 {
     std::vector<uint8_t> row(2, 0);
     _SetPixelbw(row.data(), 0, 1);
-    _SetPixelbw(row.data(), 9, 7);  // any nonzero value sets
+    _SetPixelbw(row.data(), 9, 7); // any nonzero value sets
     EXPECT_EQ(row, (std::vector<uint8_t>{0x80, 0x40}));
     EXPECT_EQ(_GetPixelbw(row.data(), 0), 0x80);
     EXPECT_EQ(_GetPixelbw(row.data(), 9), 0x40);
@@ -109,7 +112,7 @@ TEST(ChannelSwaps, SwapFirstAndThirdChannelAndTwiceRestores)
     _RGB2BGR(p.data(), 0, 2);
     EXPECT_EQ(std::memcmp(p.data(), original.data(), sizeof(p)), 0);
 
-    _BGR2RGB(p.data(), 1);  // only the first pixel
+    _BGR2RGB(p.data(), 1); // only the first pixel
     EXPECT_EQ(p[0].b, 3);
     EXPECT_EQ(p[1].b, 4);
 
@@ -117,7 +120,7 @@ TEST(ChannelSwaps, SwapFirstAndThirdChannelAndTwiceRestores)
     _CopyBGR_RGB(copy.data(), original.data(), 2);
     EXPECT_EQ(copy[1].b, 6);
     EXPECT_EQ(copy[1].r, 4);
-    EXPECT_EQ(original[1].b, 4);  // the source is untouched
+    EXPECT_EQ(original[1].b, 4); // the source is untouched
 
     const std::array<TRGB48, 1> wide{TRGB48{1000, 2000, 3000}};
     std::array<TRGB48, 1> wideCopy{};
@@ -190,7 +193,12 @@ TEST(CopyBitmap, EmptySourceLeavesDestinationOneByOneInItsFormat)
 
 TEST(CopyBitmapRect, CopiesTheRectangleOfOneAndTwentyFourBitSources)
 {
-    struct Row { const char* what; int32_t x1, y1, x2, y2; int32_t ex1, ey1, ex2, ey2; };
+    struct Row
+    {
+        const char* what;
+        int32_t x1, y1, x2, y2;
+        int32_t ex1, ey1, ex2, ey2;
+    };
     const Row rows[] = {
         {"inner rectangle", 3, 1, 17, 4, 3, 1, 17, 4},
         {"x2 and y2 of 0 reach the edges", 5, 2, 0, 0, 5, 2, 20, 6},

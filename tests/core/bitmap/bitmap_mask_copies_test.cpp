@@ -1,7 +1,7 @@
 // TCVBitmap and masks: images from masks and back, copies through a mask, the cv32RGB alpha exchange, and the
 // whole-image tests (all black, grey, darkest and lightest sample).
-#include "tests/core/bitmap_test_util.h"
 #include "mask_test_util.h"
+#include "tests/core/bitmap_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -83,9 +83,7 @@ TEST_F(BitmapMasks, ImagesBecomeMasksWithABoxAroundTheirPixels)
         int32_t depth;
         std::vector<int> levels; // of pixels (1, 1) and (2, 1)
     } cases[] = {
-        {cv1g, 1, {1, 0}},
-        {cv8g, 8, {90, 0}},
-        {cv24RGB, 8, {53, 0}}, // the grey of (255, 0, 0)
+        {cv1g, 1, {1, 0}}, {cv8g, 8, {90, 0}}, {cv24RGB, 8, {53, 0}}, // the grey of (255, 0, 0)
     };
     for (const auto& c : cases) {
         TCVBitmap b(4, 3, c.format);

@@ -25,14 +25,38 @@ const AccessorCase kAccessorCases[] = {
     {cv8g, [](TCVBitmap& b, int32_t x, int32_t y) { b.SetPixels_cv8(x, y, 0x9A); }, {0x9A}, true},
     {cv8p, [](TCVBitmap& b, int32_t x, int32_t y) { b.SetPixels_cv8(x, y, 255); }, {255}, false},
     {cv16g, [](TCVBitmap& b, int32_t x, int32_t y) { b.SetPixels_cv16g(x, y, 0x1234); }, {0x34, 0x12}, true},
-    {cv24RGB, [](TCVBitmap& b, int32_t x, int32_t y) { b.SetPixels_cv24RGB(x, y, TRGB{1, 2, 3}); }, {1, 2, 3}, true},
-    {cv24RGB, [](TCVBitmap& b, int32_t x, int32_t y) { b.SetPixels_cv24RGB(x, y, TRGB{255, 255, 255}); }, {255, 255, 255}, false},
+    {cv24RGB,
+     [](TCVBitmap& b, int32_t x, int32_t y) {
+         b.SetPixels_cv24RGB(x, y, TRGB{1, 2, 3});
+     },
+     {1, 2, 3},
+     true},
+    {cv24RGB,
+     [](TCVBitmap& b, int32_t x, int32_t y) {
+         b.SetPixels_cv24RGB(x, y, TRGB{255, 255, 255});
+     },
+     {255, 255, 255},
+     false},
     {cv32f, [](TCVBitmap& b, int32_t x, int32_t y) { b.SetPixels_cv32f(x, y, 0.5f); }, {0, 0, 0, 0x3F}, true},
     {cv32f, [](TCVBitmap& b, int32_t x, int32_t y) { b.SetPixels_cv32f(x, y, 1.0f); }, {0, 0, 0x80, 0x3F}, false},
-    {cvCMYK, [](TCVBitmap& b, int32_t x, int32_t y) { b.SetPixels_cvCMYK(x, y, TCMYK{1, 2, 3, 4}); }, {1, 2, 3, 4}, false},
-    {cv48RGB, [](TCVBitmap& b, int32_t x, int32_t y) { b.SetPixels_cv48RGB(x, y, TRGB48{0x0102, 0x0304, 0x0506}); },
-     {2, 1, 4, 3, 6, 5}, true},
-    {cvCIELab, [](TCVBitmap& b, int32_t x, int32_t y) { b.SetPixels_cvCIELab(x, y, TCIELab{50, -2, 3}); }, {50, 0xFE, 3}, false},
+    {cvCMYK,
+     [](TCVBitmap& b, int32_t x, int32_t y) {
+         b.SetPixels_cvCMYK(x, y, TCMYK{1, 2, 3, 4});
+     },
+     {1, 2, 3, 4},
+     false},
+    {cv48RGB,
+     [](TCVBitmap& b, int32_t x, int32_t y) {
+         b.SetPixels_cv48RGB(x, y, TRGB48{0x0102, 0x0304, 0x0506});
+     },
+     {2, 1, 4, 3, 6, 5},
+     true},
+    {cvCIELab,
+     [](TCVBitmap& b, int32_t x, int32_t y) {
+         b.SetPixels_cvCIELab(x, y, TCIELab{50, -2, 3});
+     },
+     {50, 0xFE, 3},
+     false},
 };
 
 class BitmapAccessors : public BitmapTest, public testing::WithParamInterface<std::tuple<AccessorCase, TPlace>>
@@ -101,7 +125,7 @@ TEST_F(BitmapPixels, PixelsReadsEveryFormatAsAColour)
         {cv16g, {0x34, 0x12}, {0x12, 0x12, 0x12}},
         {cv24RGB, {1, 2, 3}, {1, 2, 3}},
         {cv32RGB, {1, 2, 3, 4}, {1, 2, 3}},
-        {cv32f, {0, 0, 0xC0, 0x3F}, {126, 126, 126}},    // 1.5: the low byte of 382
+        {cv32f, {0, 0, 0xC0, 0x3F}, {126, 126, 126}},       // 1.5: the low byte of 382
         {cv32f, {0xCD, 0xCC, 0xCC, 0xBD}, {231, 231, 231}}, // -0.1: the low byte of -25
         {cvCMYK, {10, 20, 30, 40}, fromCmyk},
         {cv48RGB, {0x00, 0xAA, 0x00, 0xBB, 0x00, 0xCC}, {0xCC, 0xBB, 0xAA}},

@@ -427,7 +427,8 @@ TEST_F(BitmapStorage, MemoryRowOffsetsPastFourGigabytesAreExact)
     constexpr int32_t kWidth = 100000;
     constexpr int32_t kHeight = 20000; // 6,000,000,000 bytes of cv24RGB
     const int64_t size = CVBitmapRowLen(kWidth, 24, 32) * kHeight;
-    void* reserved = mmap(nullptr, static_cast<size_t>(size), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* reserved =
+        mmap(nullptr, static_cast<size_t>(size), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (reserved == MAP_FAILED)
         GTEST_SKIP() << "no address space for the reservation";
     auto* base = static_cast<uint8_t*>(reserved);

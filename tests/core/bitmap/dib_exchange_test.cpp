@@ -94,10 +94,16 @@ void FillPicture(TCVBitmap& b)
     for (int32_t y = 0; y < b.GetHeight(); ++y)
         for (int32_t x = 0; x < b.GetWidth(); ++x)
             switch (b.GetPixelFormat()) {
-            case cv1g: b.SetPixels_cv1g(x, y, Bit(x, y)); break;
+            case cv1g:
+                b.SetPixels_cv1g(x, y, Bit(x, y));
+                break;
             case cv8p:
-            case cv8g: b.SetPixels_cv8(x, y, static_cast<uint8_t>(x * 40 + y * 3)); break;
-            default: b.SetPixels_cv24RGB(x, y, Colour(x, y)); break;
+            case cv8g:
+                b.SetPixels_cv8(x, y, static_cast<uint8_t>(x * 40 + y * 3));
+                break;
+            default:
+                b.SetPixels_cv24RGB(x, y, Colour(x, y));
+                break;
             }
 }
 
@@ -107,29 +113,33 @@ TEST(DIBExport, OneBitPictureWritesHeaderTableAndBottomRowFirst)
 {
     TCVBitmap b(10, 3, cv1g);
     for (int32_t y = 0; y < 3; ++y)
-        std::memset(b.GetScanLine(y), 0xFF, static_cast<size_t>(b.GetRowLen()));  // padding bits set
+        std::memset(b.GetScanLine(y), 0xFF, static_cast<size_t>(b.GetRowLen())); // padding bits set
     const bool rows[3][10] = {{1, 0, 1, 0, 1, 0, 1, 0, 1, 1}, {0}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}};
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 10; ++x)
             b.SetPixels_cv1g(x, y, rows[y][x]);
     const qm::TDIBBlock dib = _CopyBitmaptoDIBEx(b, 0, 0, 0, 0, 72, 96);
     const std::vector<uint8_t> expected{
-        40, 0, 0, 0, 10, 0, 0, 0, 3, 0, 0, 0, 1, 0, 1, 0,  // size, width, height, planes, bit count
-        0, 0, 0, 0, 0, 0, 0, 0,                            // compression, image size
-        0x12, 0x0B, 0, 0, 0xC3, 0x0E, 0, 0,                // 2834 and 3779 pixels per metre
-        0, 0, 0, 0, 0, 0, 0, 0,                            // colours used and important
-        0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,                // black, then white
-        0xFF, 0xC0, 0, 0,                                  // bottom row, tail bits zero
-        0x00, 0x00, 0, 0,
-        0xAA, 0xC0, 0, 0,                                  // top row
-        0, 0, 0, 0,                                        // the four spare bytes
+        40,   0,    0, 0, 10,   0,    0,    0,    3, 0, 0, 0, 1, 0, 1, 0, // size, width, height, planes, bit count
+        0,    0,    0, 0, 0,    0,    0,    0,                            // compression, image size
+        0x12, 0x0B, 0, 0, 0xC3, 0x0E, 0,    0,                            // 2834 and 3779 pixels per metre
+        0,    0,    0, 0, 0,    0,    0,    0,                            // colours used and important
+        0,    0,    0, 0, 0xFF, 0xFF, 0xFF, 0xFF,                         // black, then white
+        0xFF, 0xC0, 0, 0,                                                 // bottom row, tail bits zero
+        0x00, 0x00, 0, 0, 0xAA, 0xC0, 0,    0,                            // top row
+        0,    0,    0, 0,                                                 // the four spare bytes
     };
     EXPECT_EQ(BytesOf(dib), expected);
 }
 
 TEST(DIBExport, RowsAndTablesOfEachFormatWithZeroTails)
 {
-    struct Row { TCVPixelFormat format; int32_t bits; size_t table; };
+    struct Row
+    {
+        TCVPixelFormat format;
+        int32_t bits;
+        size_t table;
+    };
     const Row rows[] = {{cv1g, 1, 8}, {cv8g, 8, 1024}, {cv8p, 8, 1024}, {cv24RGB, 24, 0}};
     for (const Row& row : rows) {
         TCVBitmap b(9, 4, row.format);
@@ -155,7 +165,7 @@ TEST(DIBExport, RowsAndTablesOfEachFormatWithZeroTails)
         }
         for (int32_t i = 0; i < 2; ++i) {
             const uint8_t* dibRow = dib.Data() + 40 + row.table + i * rowLen;
-            const int32_t y = 2 - i;  // bottom row first
+            const int32_t y = 2 - i; // bottom row first
             for (int32_t x = 0; x < 5; ++x) {
                 if (row.format == cv1g)
                     EXPECT_EQ((dibRow[x / 8] >> (7 - x % 8)) & 1, Bit(x + 2, y) ? 1 : 0) << x;
@@ -166,8 +176,8 @@ TEST(DIBExport, RowsAndTablesOfEachFormatWithZeroTails)
             }
             const int64_t usedBits = 5 * row.bits;
             for (int64_t bit = usedBits; bit < 8 * rowLen; ++bit)
-                ASSERT_EQ((dibRow[bit / 8] >> (7 - bit % 8)) & 1, 0) << "tail bit " << bit << " of format "
-                                                                       << int(row.format);
+                ASSERT_EQ((dibRow[bit / 8] >> (7 - bit % 8)) & 1, 0)
+                    << "tail bit " << bit << " of format " << int(row.format);
         }
         EXPECT_EQ(std::vector<uint8_t>(dib.Data() + dib.Size() - 4, dib.Data() + dib.Size()),
                   std::vector<uint8_t>(4, 0));
@@ -176,7 +186,12 @@ TEST(DIBExport, RowsAndTablesOfEachFormatWithZeroTails)
 
 TEST(DIBExport, RectangleIsClampedToThePicture)
 {
-    struct Row { const char* what; int32_t x1, y1, x2, y2; int32_t width, height; };
+    struct Row
+    {
+        const char* what;
+        int32_t x1, y1, x2, y2;
+        int32_t width, height;
+    };
     const Row rows[] = {
         {"zeros mean the whole picture", 0, 0, 0, 0, 6, 4},
         {"far edges past the picture", 2, 1, 50, 90, 4, 3},
@@ -295,8 +310,8 @@ TEST_P(DIBRoundTrip, EightBitPicturesComeBackAsColourWithTheirColours)
         qm::test::AllocateIn(source, GetParam(), 7, 3, format);
         if (format == cv8p)
             for (int32_t i = 0; i < 256; ++i)
-                source.SetPalette(
-                    i, TRGB{static_cast<uint8_t>(i * 3), static_cast<uint8_t>(i), static_cast<uint8_t>(~i)});
+                source.SetPalette(i,
+                                  TRGB{static_cast<uint8_t>(i * 3), static_cast<uint8_t>(i), static_cast<uint8_t>(~i)});
         FillPicture(source);
         const qm::TDIBBlock dib = _CopyBitmaptoDIBEx(source, 0, 0, 0, 0, 0, 0);
         TCVBitmap back;
@@ -320,7 +335,7 @@ struct ImportCase
     const char* what;
     std::vector<uint8_t> dib;
     int32_t result;
-    std::vector<std::vector<TRGB>> pixels;  // rows from the top
+    std::vector<std::vector<TRGB>> pixels; // rows from the top
 };
 
 std::vector<ImportCase> ImportCases()
@@ -330,33 +345,48 @@ std::vector<ImportCase> ImportCases()
         Join({LE32({0x000000, 0x0000FF, 0x00FF00, 0xFF0000}), std::vector<uint8_t>(48, 0)});
     return {
         {"4 bits, width 5: five pixels, high nibble first",
-         MakeDIB(Header(5, 1, 4), Join({palette4, {0x12, 0x30, 0x2F, 0x00}})), 4,
+         MakeDIB(Header(5, 1, 4), Join({palette4, {0x12, 0x30, 0x2F, 0x00}})),
+         4,
          {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, black, {0, 255, 0}}}},
         {"4 bits with two colours used: indices past the table are black",
-         MakeDIB(Header(2, 1, 4, qm::BI_RGB, 2), Join({LE32({0x102030, 0x405060}), {0x1F, 0, 0, 0}})), 4,
+         MakeDIB(Header(2, 1, 4, qm::BI_RGB, 2), Join({LE32({0x102030, 0x405060}), {0x1F, 0, 0, 0}})),
+         4,
          {{{0x60, 0x50, 0x40}, black}}},
         {"8 bits, two rows stored bottom-up",
-         MakeDIB(Header(1, 2, 8, qm::BI_RGB, 2), Join({LE32({0x0000FF, 0xFFFFFF}), {0, 0, 0, 0}, {1, 0, 0, 0}})), 8,
+         MakeDIB(Header(1, 2, 8, qm::BI_RGB, 2), Join({LE32({0x0000FF, 0xFFFFFF}), {0, 0, 0, 0}, {1, 0, 0, 0}})),
+         8,
          {{white}, {{255, 0, 0}}}},
         {"16 bits, 5-5-5: 0x7FFF is 248 in every channel",
-         MakeDIB(Header(2, 1, 16), {0xFF, 0x7F, 0x1F, 0x00, 0, 0, 0, 0}), 16, {{{248, 248, 248}, {248, 0, 0}}}},
+         MakeDIB(Header(2, 1, 16), {0xFF, 0x7F, 0x1F, 0x00, 0, 0, 0, 0}),
+         16,
+         {{{248, 248, 248}, {248, 0, 0}}}},
         {"16 bits, bit fields 5-6-5",
          MakeDIB(Header(2, 1, 16, qm::BI_BITFIELDS), Join({LE32({0xF800, 0x07E0, 0x001F}), {0x1F, 0x00, 0xE0, 0xFF}})),
-         16, {{{248, 0, 0}, {0, 252, 248}}}},
+         16,
+         {{{248, 0, 0}, {0, 252, 248}}}},
         {"24 bits, top-down rows",
-         MakeDIB(Header(1, -2, 24), {1, 2, 3, 0, 4, 5, 6, 0}), 24, {{{1, 2, 3}}, {{4, 5, 6}}}},
+         MakeDIB(Header(1, -2, 24), {1, 2, 3, 0, 4, 5, 6, 0}),
+         24,
+         {{{1, 2, 3}}, {{4, 5, 6}}}},
         {"24 bits behind a colour table of two entries",
-         MakeDIB(Header(1, 1, 24, qm::BI_RGB, 2), Join({LE32({1, 2}), {9, 8, 7, 0}})), 24, {{{9, 8, 7}}}},
+         MakeDIB(Header(1, 1, 24, qm::BI_RGB, 2), Join({LE32({1, 2}), {9, 8, 7, 0}})),
+         24,
+         {{{9, 8, 7}}}},
         {"32 bits, the fourth byte dropped",
-         MakeDIB(Header(2, 1, 32), {1, 2, 3, 99, 4, 5, 6, 99}), 32, {{{1, 2, 3}, {4, 5, 6}}}},
+         MakeDIB(Header(2, 1, 32), {1, 2, 3, 99, 4, 5, 6, 99}),
+         32,
+         {{{1, 2, 3}, {4, 5, 6}}}},
         {"32 bits with bit fields: masks skipped",
-         MakeDIB(Header(1, 1, 32, qm::BI_BITFIELDS), Join({LE32({0xFF, 0xFF00, 0xFF0000}), {1, 2, 3, 4}})), 32,
+         MakeDIB(Header(1, 1, 32, qm::BI_BITFIELDS), Join({LE32({0xFF, 0xFF00, 0xFF0000}), {1, 2, 3, 4}})),
+         32,
          {{{1, 2, 3}}}},
         {"YUY2 frame goes to the video converter, first row at the top",
-         MakeDIB(Header(2, 2, 16, qm::FourCC('Y', 'U', 'Y', '2')), {81, 90, 81, 240, 235, 128, 235, 128}), 16,
+         MakeDIB(Header(2, 2, 16, qm::FourCC('Y', 'U', 'Y', '2')), {81, 90, 81, 240, 235, 128, 235, 128}),
+         16,
          {{{0, 0, 254}, {0, 0, 254}}, {white, white}}},
         {"cyuv frame with a positive height: first row at the bottom",
-         MakeDIB(Header(2, 2, 16, qm::FourCC('c', 'y', 'u', 'v')), {128, 16, 128, 16, 128, 235, 128, 235}), 16,
+         MakeDIB(Header(2, 2, 16, qm::FourCC('c', 'y', 'u', 'v')), {128, 16, 128, 16, 128, 235, 128, 235}),
+         16,
          {{white, white}, {black, black}}},
     };
 }
@@ -411,11 +441,16 @@ TEST(DIBImport, PixelsApartFromTheHeaderAreReadFromTheBitsBlock)
 
 TEST(DIBImport, ValidLayoutsThatAreNotConvertedLeaveTheAllocatedBitmap)
 {
-    struct Row { const char* what; std::vector<uint8_t> dib; int32_t result; TCVPixelFormat format; };
+    struct Row
+    {
+        const char* what;
+        std::vector<uint8_t> dib;
+        int32_t result;
+        TCVPixelFormat format;
+    };
     const Row rows[] = {
         {"run-length encoded 8 bits",
-         MakeDIB(Header(4, 2, 8, qm::BI_RLE8), Join({std::vector<uint8_t>(1024, 0), {0, 1}})),
-         8, cv24RGB},
+         MakeDIB(Header(4, 2, 8, qm::BI_RLE8), Join({std::vector<uint8_t>(1024, 0), {0, 1}})), 8, cv24RGB},
         {"run-length encoded 1 bit header", MakeDIB(Header(4, 2, 1, qm::BI_RLE4), {}), 1, cv1g},
         {"24 bits with bit fields", MakeDIB(Header(4, 2, 24, qm::BI_BITFIELDS), {}), 24, cv24RGB},
         {"an unknown compression code", MakeDIB(Header(4, 2, 16, qm::FourCC('A', 'B', 'C', 'D')), {}), 16, cv24RGB},
@@ -439,7 +474,11 @@ TEST(DIBImport, HeadersThatDoNotFitTheirBytesAreRefused)
         return MakeDIB(h, std::move(rest));
     };
     const std::vector<uint8_t> pixel{1, 2, 3, 0};
-    struct Row { const char* what; std::vector<uint8_t> dib; };
+    struct Row
+    {
+        const char* what;
+        std::vector<uint8_t> dib;
+    };
     const Row rows[] = {
         {"shorter than a header", std::vector<uint8_t>(39, 0)},
         {"header size below 40", withSize(12, pixel)},
@@ -515,12 +554,17 @@ TEST(DIBGamma, CorrectsUncompressedTwentyFourBitRowsThroughTheTable)
     const std::vector<uint8_t> expected{0, 128, 255, 181, 16, 23, 0xEE, 0xEE, 28, 221, 64, 226, 0, 255, 0xEE, 0xEE};
     EXPECT_EQ(std::vector<uint8_t>(brighter.begin() + 40, brighter.end()), expected);
 
-    struct Row { const char* what; std::vector<uint8_t> dib; };
+    struct Row
+    {
+        const char* what;
+        std::vector<uint8_t> dib;
+    };
     const Row untouched[] = {
         {"8-bit DIB", MakeDIB(Header(2, 1, 8), Join({std::vector<uint8_t>(1024, 100), {100, 100, 0, 0}}))},
         {"24 bits with bit fields", MakeDIB(Header(2, 2, 24, qm::BI_BITFIELDS), rows)},
         {"rows past the block", MakeDIB(Header(2, 3, 24), rows)},
-        {"header size past the block", [&] {
+        {"header size past the block",
+         [&] {
              auto h = Header(2, 2, 24);
              h.biSize = 4000;
              return MakeDIB(h, rows);

@@ -270,7 +270,11 @@ TEST(LayerInfo, ADamagedRecordChangesNothing)
     const Damage damages[] = {
         {"cut short", [](std::vector<uint8_t>& b) { b.erase(b.end() - 10, b.end()); }},
         {"only a length", [](std::vector<uint8_t>& b) { b.resize(4); }},
-        {"a length past the end", [](std::vector<uint8_t>& b) { b[0] = 0xFF; b[1] = 0xFF; }},
+        {"a length past the end",
+         [](std::vector<uint8_t>& b) {
+             b[0] = 0xFF;
+             b[1] = 0xFF;
+         }},
         {"a negative length", [](std::vector<uint8_t>& b) { b[3] = 0x80; }},
         {"a name longer than the record", [](std::vector<uint8_t>& b) { b[92] = 0xF0; }},
         {"an operation out of range", [](std::vector<uint8_t>& b) { b[85] = 200; }},
@@ -311,7 +315,7 @@ TEST(LayersFileRecord, OlderVersionsLeaveTheFieldsTheyLackAtTheirDefaults)
         if (version >= 3)
             b.push_back(full[26]);
         b.insert(b.end(), full.begin() + 27, full.begin() + 36); // operation, width, height
-        if (version >= 3) // filter, its flag, name, user data, mask flag
+        if (version >= 3)                                        // filter, its flag, name, user data, mask flag
             b.insert(b.end(), full.begin() + 36, full.begin() + 54);
         if (version >= 4)
             b.push_back(full[full.size() - 2]);
@@ -389,9 +393,9 @@ TEST(LayersFileRecord, TheSignatureNeedsTheMagicAndAPositiveVersionAndKeepsThePo
         int32_t Size;
         bool Expected;
     };
-    for (const Case c : {Case{"VUVUZOZEDODOZ", 6, 99, true}, Case{"VUVUZOZEDODOZ", 1, 99, true},
-                         Case{"VUVUZOZEDODOZ", 0, 99, false}, Case{"VUVUZOZEDODOX", 6, 99, false},
-                         Case{"VUVUZOZEDODOZ", 6, 26, false}}) {
+    for (const Case c :
+         {Case{"VUVUZOZEDODOZ", 6, 99, true}, Case{"VUVUZOZEDODOZ", 1, 99, true}, Case{"VUVUZOZEDODOZ", 0, 99, false},
+          Case{"VUVUZOZEDODOX", 6, 99, false}, Case{"VUVUZOZEDODOZ", 6, 26, false}}) {
         auto s = stream(c.Magic, c.Version, c.Size);
         EXPECT_EQ(CVTryLYR(s.get()), c.Expected) << c.Magic << " " << c.Version << " " << c.Size;
         EXPECT_EQ(s->GetPosition(), 2);

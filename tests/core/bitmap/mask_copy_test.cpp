@@ -102,19 +102,22 @@ TEST(MaskCopy, DifferentFormatsCopyNothing)
 
 TEST(MaskCopy, EightBitMaskBlendsByTheWeightAndCopiesAFullySelectedPixelExactly)
 {
-    struct Row { uint8_t d, s, m, result; };
+    struct Row
+    {
+        uint8_t d, s, m, result;
+    };
     const Row rows[] = {
-        {10, 200, 0, 10},   {10, 200, 1, 10},    {10, 200, 128, 105}, {10, 200, 254, 198},
-        {10, 200, 255, 200},  // the weighted step alone would stop at 199
-        {200, 10, 1, 199},    // the step rounds toward minus infinity
-        {200, 10, 128, 105},  {200, 10, 254, 11}, {200, 10, 255, 10}, {77, 77, 130, 77},
+        {10, 200, 0, 10},    {10, 200, 1, 10},   {10, 200, 128, 105}, {10, 200, 254, 198},
+        {10, 200, 255, 200}, // the weighted step alone would stop at 199
+        {200, 10, 1, 199},   // the step rounds toward minus infinity
+        {200, 10, 128, 105}, {200, 10, 254, 11}, {200, 10, 255, 10},  {77, 77, 130, 77},
     };
     for (const Row& row : rows) {
         for (TCVPixelFormat format : {cv8g, cv8p, cv24RGB}) {
             TCVMask mask;
             mask.AllocateBits(2, 1, 8);
             mask.SetPixel(1, 0, row.m);
-            mask.X1 = 0;  // the box takes in an unselected pixel too
+            mask.X1 = 0; // the box takes in an unselected pixel too
             TCVBitmap source(2, 1, format);
             TCVBitmap dest(2, 1, format);
             const int32_t n = format == cv24RGB ? 3 : 1;
@@ -134,7 +137,7 @@ TEST(MaskCopy, EightBitMaskCopiesOneBitPicturesWhereSelectedAndNoOtherFormats)
 {
     TCVMask mask;
     MakeMask(mask, kSelection, 8, 255);
-    mask.SetPixel(1, 1, 1);  // any weight selects a bit
+    mask.SetPixel(1, 1, 1); // any weight selects a bit
     TCVBitmap source(4, 3, cv1g);
     TCVBitmap before(4, 3, cv1g);
     TCVBitmap dest(4, 3, cv1g);
@@ -226,7 +229,7 @@ TEST(MaskCopy, AnEmptyMaskCopiesNothingAndMakesNoAlpha)
 {
     TCVMask mask;
     mask.AllocateBits(4, 3, 1);
-    mask.Fill(255);  // bits without a box
+    mask.Fill(255); // bits without a box
     TCVBitmap source(4, 3, cv8g);
     TCVBitmap dest(4, 3, cv8g);
     Pattern(source, 1);
@@ -243,7 +246,7 @@ TEST(MaskCopyAlpha, TheSelectionBecomesTheDestinationsAlpha)
         MakeMask(mask, {"....", ".##.", "...."}, bits, bits == 1 ? 1 : 255);
         if (bits == 8)
             mask.SetPixel(2, 1, 100);
-        mask.X1 = 0;  // the box covers an unselected pixel on each side
+        mask.X1 = 0; // the box covers an unselected pixel on each side
         mask.X2 = 3;
         TCVBitmap source(4, 3, cv24RGB);
         TCVBitmap dest(4, 3, cv24RGB);
@@ -303,7 +306,7 @@ TEST(MaskCopyBitmap, ClassLibraryBitmapsCopyTwentyFourAndOneBitPixels)
     dest.ScanLine(1)[0] = 0;
     source.ScanLine(1)[0] = 0xFF;
     mask.CopyBitmap(dest, source, false, false);
-    EXPECT_EQ(dest.ScanLine(1)[0], 0x60);  // pixels 1 and 2
+    EXPECT_EQ(dest.ScanLine(1)[0], 0x60); // pixels 1 and 2
 
     TBitmap other;
     PatternTBitmap(other, pf32bit, 5);
@@ -340,7 +343,7 @@ TEST(MaskCombineWithAlpha, OneBitMasksLoseThePixelsUnderTransparentAlpha)
     alpha.Fill(255);
     alpha.GetScanLine(0)[0] = 0;
     alpha.GetScanLine(1)[2] = 0;
-    mask.CombineWithAlpha(alpha, 3, 1, true);  // its right column lies outside the mask
+    mask.CombineWithAlpha(alpha, 3, 1, true); // its right column lies outside the mask
     EXPECT_EQ(MaskRows(mask), (Rows{"#####", "###.#", "#####"}));
     EXPECT_FALSE(mask.Full);
     mask.CombineWithAlpha(alpha, -3, -1, true);

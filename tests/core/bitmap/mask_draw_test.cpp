@@ -46,7 +46,7 @@ TEST(MaskDrawOuter, ClearedBitsUnderABoxPaintEveryOtherPixelFromTheOriginAndAnEm
 {
     TCVMask mask;
     MakeMask(mask, {"######", "######", "######", "######"}, 8, 255);
-    mask.Fill(0);  // the box stays
+    mask.Fill(0); // the box stays
     TBitmap bitmap;
     MakeWhite(bitmap, 6, 4);
     mask.DrawOuter(bitmap, 0, 0, 6, 4, 0, 0, 6, 4);
@@ -97,7 +97,7 @@ TEST(MaskDrawOuter, StopsAtTheBitmapEdgesAndRefusesOtherFormatsAndEmptyAreas)
     MakeMask(mask, {"#....."}, 8, 255);
     TBitmap bitmap;
     MakeWhite(bitmap, 3, 2);
-    mask.DrawOuter(bitmap, 0, 1, 6, 2, 0, 0, 6, 2);  // reaches past the right and bottom edges
+    mask.DrawOuter(bitmap, 0, 1, 6, 2, 0, 0, 6, 2); // reaches past the right and bottom edges
     EXPECT_EQ(Painted(bitmap), (Rows{"...", "..g"}));
 
     MakeWhite(bitmap, 3, 2);
@@ -150,7 +150,11 @@ constexpr TColor kRed = 0x0000FF;
 
 TEST(MaskDrawOutline, TheBorderOfTheSelectionIsDashedInRunsOfFourAlongXPlusYAndPhaseMovesThem)
 {
-    struct Case { int32_t phase; Rows rows; };
+    struct Case
+    {
+        int32_t phase;
+        Rows rows;
+    };
     const Case cases[] = {
         {0, {"........", "........", "..aaaa..", "..a..b..", "..a..b..", "..abbb..", "........", "........"}},
         {1, {"........", "........", "..aaab..", "..a..b..", "..a..b..", "..bbbb..", "........", "........"}},
@@ -260,7 +264,7 @@ TEST(MaskInvertCanvas, OnlyANonEmptyOneBitMaskInverts)
     grey.InvertCanvas(*bitmap.GetCanvas(), 0, 0, 2, 2, 0, 0, 2, 2);
     TCVMask bw;
     bw.AllocateBits(2, 2, 1);
-    bw.Fill(255);  // bits without a box
+    bw.Fill(255); // bits without a box
     bw.InvertCanvas(*bitmap.GetCanvas(), 0, 0, 2, 2, 0, 0, 2, 2);
     EXPECT_EQ(Inverted(bitmap), (Rows{"..", ".."}));
 }

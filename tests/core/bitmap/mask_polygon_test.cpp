@@ -65,12 +65,15 @@ TEST(MaskPolygon, EdgeSteppingGivesTheseExactPixels)
         {"halves: 3.5 -> 3 going right, 3.5 -> 4 going left",
          {{1, 0}, {6, 2}, {1, 4}},
          {"........", ".##.....", ".#####..", ".###....", "........"}},
-        {"triangle with whole steps", {{0, 0}, {6, 3}, {0, 6}}, {"......", "##....", "####..", "######", "####..", "##....", "......"}},
+        {"triangle with whole steps",
+         {{0, 0}, {6, 3}, {0, 6}},
+         {"......", "##....", "####..", "######", "####..", "##....", "......"}},
         {"crossing edges stay sorted (even-odd bow tie)",
          {{0, 0}, {8, 8}, {8, 0}, {0, 8}},
          {"..........", "#......#..", "##....##..", "###..###..", "########..", "###..###..", "##....##..",
           "#......#..", "..........", ".........."}},
-        {"hole by winding back inside", {{0, 0}, {6, 0}, {6, 5}, {0, 5}, {0, 0}, {2, 1}, {2, 4}, {4, 4}, {4, 1}, {2, 1}},
+        {"hole by winding back inside",
+         {{0, 0}, {6, 0}, {6, 5}, {0, 5}, {0, 0}, {2, 1}, {2, 4}, {4, 4}, {4, 1}, {2, 1}},
          {"######", "##..##", "##..##", "##..##", "######"}},
     };
     for (const StepCase& c : cases) {
@@ -86,7 +89,7 @@ TEST(MaskPolygon, SeparatorsSplitPolygonsAndAreNeverVertices)
     TCVMask mask;
     mask.AllocateBits(12, 4, 1);
     // A separator's y would stretch the first square to row 99 if it were a vertex.
-    const TPoint points[] = {{1, 1}, {3, 1}, {3, 3}, {1, 3}, {kSep, 99}, {kSep, 0},
+    const TPoint points[] = {{1, 1}, {3, 1},  {3, 3},  {1, 3}, {kSep, 99},  {kSep, 0},
                              {7, 0}, {10, 0}, {10, 2}, {7, 2}, {kSep, kSep}};
     mask.DrawPolygon(1, points, 11);
     EXPECT_EQ(MaskRows(mask), (Rows{".......###..", ".##....###..", ".##.........", "............"}));

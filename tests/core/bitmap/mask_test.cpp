@@ -36,7 +36,7 @@ TEST(MaskStorage, ANewMaskHasNoBitsAndAnEmptyBox)
     EXPECT_FALSE(mask.Full);
     EXPECT_EQ(BoxOf(mask), kEmptyBox);
     EXPECT_EQ(mask.GetPixel(0, 0), 0);
-    mask.SetPixel(0, 0, 1);  // no bits: ignored
+    mask.SetPixel(0, 0, 1); // no bits: ignored
     EXPECT_TRUE(mask.IsEmpty());
 }
 
@@ -58,8 +58,8 @@ TEST(MaskStorage, RowsAreBottomUpWithTheLeftmostPixelInTheHighBit)
     bw.AllocateBits(10, 3, 1);
     bw.SetPixel(0, 0, 1);
     bw.SetPixel(9, 2, 1);
-    EXPECT_EQ(bw.GetBits()[bw.GetRowLen() * 2], 0x80);  // row 0 is the last in memory
-    EXPECT_EQ(bw.GetBits()[1], 0x40);                   // row 2 first, pixel 9 is bit 6 of byte 1
+    EXPECT_EQ(bw.GetBits()[bw.GetRowLen() * 2], 0x80); // row 0 is the last in memory
+    EXPECT_EQ(bw.GetBits()[1], 0x40);                  // row 2 first, pixel 9 is bit 6 of byte 1
     EXPECT_EQ(bw.GetScanLine(0), bw.GetBits() + bw.GetRowLen() * 2);
     EXPECT_EQ(bw.GetScanLine(3), nullptr);
     EXPECT_EQ(bw.GetScanLine(-1), nullptr);
@@ -73,7 +73,10 @@ TEST(MaskStorage, RowsAreBottomUpWithTheLeftmostPixelInTheHighBit)
 
 TEST(MaskStorage, RefusedSizesAndDepthsLeaveAMaskWithoutBits)
 {
-    struct Row { int32_t w, h, bits; };
+    struct Row
+    {
+        int32_t w, h, bits;
+    };
     const Row rows[] = {{0, 10, 1}, {10, -1, 8}, {10, 10, 4}, {10, 10, 0}, {INT_MAX, INT_MAX, 8}};
     for (const Row& row : rows) {
         TCVMask mask;
@@ -93,7 +96,7 @@ TEST_P(MaskDepth, FillSetsFullAndLeavesTheBoxEmptyDoesNeither)
     mask.AllocateBits(10, 10, Bits());
     mask.Fill(255);
     EXPECT_TRUE(mask.Full);
-    EXPECT_EQ(BoxOf(mask), kEmptyBox);  // the box is the caller's business after a fill
+    EXPECT_EQ(BoxOf(mask), kEmptyBox); // the box is the caller's business after a fill
     EXPECT_EQ(mask.GetPixel(9, 9), Selected());
     mask.Fill(254);
     EXPECT_FALSE(mask.Full);
@@ -117,7 +120,7 @@ TEST_P(MaskDepth, SetPixelGrowsTheBoxAndKeepsFullOnlyForTheMaximum)
     mask.SetPixel(3, 4, Selected());
     mask.SetPixel(7, 2, Selected());
     EXPECT_EQ(BoxOf(mask), (TBox{3, 2, 7, 4}));
-    mask.SetPixel(3, 4, 0);  // clearing never shrinks the box
+    mask.SetPixel(3, 4, 0); // clearing never shrinks the box
     EXPECT_EQ(BoxOf(mask), (TBox{3, 2, 7, 4}));
     EXPECT_EQ(mask.GetPixel(3, 4), 0);
 
@@ -133,7 +136,7 @@ TEST(MaskFullFlag, TheMaximumDependsOnTheDepth)
     TCVMask bw;
     bw.AllocateBits(4, 4, 1);
     bw.Fill(255);
-    bw.SetPixel(1, 1, 7);  // any nonzero value sets a bit
+    bw.SetPixel(1, 1, 7); // any nonzero value sets a bit
     EXPECT_TRUE(bw.Full);
     EXPECT_EQ(bw.GetPixel(1, 1), 1);
 
@@ -164,7 +167,7 @@ TEST_P(MaskDepth, SyncFullAndSyncRectLookOnlyAtPixelsNotAtRowPadding)
     mask.Empty();
     mask.SetPixel(3, 1, Selected());
     mask.SetPixel(8, 2, Selected());
-    mask.X1 = 0;  // a box that a caller made too large
+    mask.X1 = 0; // a box that a caller made too large
     mask.SyncRect();
     EXPECT_EQ(BoxOf(mask), (TBox{3, 1, 8, 2}));
     mask.Empty();
@@ -174,7 +177,11 @@ TEST_P(MaskDepth, SyncFullAndSyncRectLookOnlyAtPixelsNotAtRowPadding)
 
 TEST(MaskHorizontalLine, SpansAreClippedAndCounted)
 {
-    struct Row { int32_t x1, y, x2, count; const char* row; };
+    struct Row
+    {
+        int32_t x1, y, x2, count;
+        const char* row;
+    };
     const Row rows[] = {
         {2, 1, 5, 4, "..####.."},
         {-5, 1, 2, 3, "###....."},
@@ -189,7 +196,7 @@ TEST(MaskHorizontalLine, SpansAreClippedAndCounted)
         mask.AllocateBits(8, 3, 8);
         EXPECT_EQ(mask.DrawHorizontalLine(200, row.x1, row.y, row.x2), row.count) << row.x1 << ".." << row.x2;
         EXPECT_EQ(MaskRows(mask)[1], row.row) << row.x1 << ".." << row.x2;
-        EXPECT_TRUE(mask.IsEmpty());  // spans leave the box to their caller
+        EXPECT_TRUE(mask.IsEmpty()); // spans leave the box to their caller
     }
 }
 
@@ -303,7 +310,7 @@ TEST_P(MaskDepth, WithCutThePartLeavingTheMaskIsLostAndSoIsAllOutsideTheBox)
 {
     TCVMask mask;
     MakeMask(mask, {"......", ".###..", ".#.#..", ".....#"}, Bits(), Selected());
-    mask.X2 = 3;  // a box that leaves the corner pixel out: it does not move
+    mask.X2 = 3; // a box that leaves the corner pixel out: it does not move
     mask.Y2 = 2;
     mask.Full = true;
     int32_t dx = -2;
@@ -334,7 +341,7 @@ TEST(MaskTranslate, AnEmptyBoxIsRecomputedFirstAndEightBitLevelsMove)
     mask.AllocateBits(5, 3, 8);
     mask.SetPixel(1, 0, 40);
     mask.SetPixel(2, 1, 90);
-    mask.X1 = TCVMask::EmptyBoxStart;  // pixels, but no box
+    mask.X1 = TCVMask::EmptyBoxStart; // pixels, but no box
     int32_t dx = 2;
     int32_t dy = 1;
     mask.TranslateBitmap(dx, dy, false);
@@ -354,7 +361,7 @@ TEST_P(MaskDepth, ResampledMaskTakesTheNearestPixelAboveAndLeft)
 {
     TCVMask mask;
     MakeMask(mask, {"#..#", "....", "..#.", "...."}, Bits(), Selected());
-    mask.Full = true;  // copied as it is
+    mask.Full = true; // copied as it is
     const auto half = mask.CreateResampledMask(2, 2);
     EXPECT_EQ(half->GetBitsPerPixel(), Bits());
     EXPECT_EQ(MaskRows(*half), (std::vector<std::string>{"#.", ".#"}));
@@ -362,7 +369,7 @@ TEST_P(MaskDepth, ResampledMaskTakesTheNearestPixelAboveAndLeft)
     EXPECT_TRUE(half->Full);
 
     const auto wide = mask.CreateResampledMask(6, 2);
-    EXPECT_EQ(MaskRows(*wide), (std::vector<std::string>{"##...#", "...##."}));  // columns 0 0 1 2 2 3
+    EXPECT_EQ(MaskRows(*wide), (std::vector<std::string>{"##...#", "...##."})); // columns 0 0 1 2 2 3
 }
 
 TEST(MaskResample, TheBoxHoldsEveryPixelOfAGrownMask)
@@ -375,7 +382,7 @@ TEST(MaskResample, TheBoxHoldsEveryPixelOfAGrownMask)
 
     TCVMask three;
     MakeMask(three, {".#."}, 1, 1);
-    const auto two = three.CreateResampledMask(2, 1);  // column 1 comes from source column 1
+    const auto two = three.CreateResampledMask(2, 1); // column 1 comes from source column 1
     EXPECT_EQ(MaskRows(*two), (std::vector<std::string>{".#"}));
     EXPECT_EQ(BoxOf(*two), (TBox{0, 0, 1, 0}));
 }
@@ -394,13 +401,13 @@ TEST_P(MaskDepth, ResizeKeepsTheTopLeftAndSelectsNothingNew)
 {
     TCVMask mask;
     mask.AllocateBits(10, 3, Bits());
-    mask.Fill(255);  // the row padding is set too
+    mask.Fill(255); // the row padding is set too
     mask.SyncRect();
     mask.Resize(20, 4);
     EXPECT_EQ(MaskRows(mask), (std::vector<std::string>{"##########..........", "##########..........",
                                                         "##########..........", "...................."}));
     EXPECT_EQ(BoxOf(mask), (TBox{0, 0, 9, 2}));
-    EXPECT_FALSE(mask.Full);  // a grown mask has unselected pixels
+    EXPECT_FALSE(mask.Full); // a grown mask has unselected pixels
 
     mask.Fill(255);
     mask.Resize(3, 2);

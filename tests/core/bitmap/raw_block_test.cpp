@@ -23,7 +23,12 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-enum class TCarrier { Buffer, MemoryStream, FileStream };
+enum class TCarrier
+{
+    Buffer,
+    MemoryStream,
+    FileStream
+};
 constexpr TCarrier kCarriers[] = {TCarrier::Buffer, TCarrier::MemoryStream, TCarrier::FileStream};
 
 const char* CarrierName(TCarrier c)
@@ -174,18 +179,19 @@ TEST_F(RawBlock, A2x2RgbPictureIs92BytesWithEveryFieldAtItsOffset)
     ASSERT_EQ(block.size(), 92u);
 
     const TBytes header{
-        'T', 'C', 'V', 'B', 'I', 'T', 'M', 'A', 'P', 'R', 'A', 'W', //
-        0, 0, 0, 0,                                                 // version 0
-        0, 0, 0, 0,                                                 // no palette
-        2, 0, 0, 0, 2, 0, 0, 0,                                     // width, height
-        cv24RGB, 1,                                                 // format, Full
-        17, 0, 0, 0,                                                // PaletteColors
-        0, 0, 0, 0, 0, 0, 0xF8, 0xBF,                               // RenderBlack -1.5
-        0, 0, 0, 0, 0, 0x48, 0x6F, 0x40,                            // RenderWhite 250.25
-        3, 0, 0, 0, 0xFC, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0x70, 0x11, 0x01, 0, // ChannelOffset 3, -4, 0, 70000
-        1,                                                          // ChannelOffsetActive
-        0xF4, 0xFF, 0xFF, 0xFF,                                     // RenderContrast -12
-        32, 0, 0, 0,                                                // BitAlignment
+        'T',     'C',  'V',  'B',  'I',  'T',  'M',  'A',  'P', 'R', 'A', 'W', //
+        0,       0,    0,    0,                                                // version 0
+        0,       0,    0,    0,                                                // no palette
+        2,       0,    0,    0,    2,    0,    0,    0,                        // width, height
+        cv24RGB, 1,                                                            // format, Full
+        17,      0,    0,    0,                                                // PaletteColors
+        0,       0,    0,    0,    0,    0,    0xF8, 0xBF,                     // RenderBlack -1.5
+        0,       0,    0,    0,    0,    0x48, 0x6F, 0x40,                     // RenderWhite 250.25
+        3,       0,    0,    0,    0xFC, 0xFF, 0xFF, 0xFF, 0,   0,   0,   0,
+        0x70,    0x11, 0x01, 0,    // ChannelOffset 3, -4, 0, 70000
+        1,                         // ChannelOffsetActive
+        0xF4,    0xFF, 0xFF, 0xFF, // RenderContrast -12
+        32,      0,    0,    0,    // BitAlignment
     };
     ASSERT_EQ(header.size(), 75u);
     EXPECT_EQ(TBytes(block.begin(), block.begin() + 75), header);
@@ -574,9 +580,23 @@ TEST_F(RawBlock, AFileStreamGetsTheRowsWhereTheyBelong)
 
 namespace {
 
-enum class TBase { Rgb, Palette }; // 3 x 2 cv24RGB without alpha (100 bytes); 3 x 2 cv8p with alpha (861 bytes)
-enum class TEdit { Int32, Byte, Cut };
-enum class TOutcome { Reads, Unchanged, Emptied };
+enum class TBase
+{
+    Rgb,
+    Palette
+}; // 3 x 2 cv24RGB without alpha (100 bytes); 3 x 2 cv8p with alpha (861 bytes)
+enum class TEdit
+{
+    Int32,
+    Byte,
+    Cut
+};
+enum class TOutcome
+{
+    Reads,
+    Unchanged,
+    Emptied
+};
 
 struct CorruptCase
 {
@@ -590,39 +610,39 @@ struct CorruptCase
 constexpr int64_t P = 768; // the palette's bytes, before every later field of the palette block
 
 const CorruptCase kCorruptCases[] = {
-    {TBase::Rgb, TEdit::Cut, 0, 0, TOutcome::Unchanged},                  // no bytes at all
-    {TBase::Rgb, TEdit::Cut, 5, 0, TOutcome::Unchanged},                  // ends inside the magic
-    {TBase::Rgb, TEdit::Byte, 11, 'X', TOutcome::Unchanged},              // magic "TCVBITMAPRAX"
-    {TBase::Rgb, TEdit::Int32, 12, -1, TOutcome::Unchanged},              // negative version
-    {TBase::Rgb, TEdit::Int32, 12, 7, TOutcome::Reads},                   // version 7 reads like version 0
-    {TBase::Rgb, TEdit::Cut, 18, 0, TOutcome::Unchanged},                 // ends inside the palette count
-    {TBase::Rgb, TEdit::Int32, 16, -1, TOutcome::Unchanged},              // negative palette count
-    {TBase::Rgb, TEdit::Int32, 16, 257, TOutcome::Unchanged},             // more entries than a palette has
-    {TBase::Rgb, TEdit::Byte, 28, cv8p, TOutcome::Unchanged},             // cv8p without its palette
-    {TBase::Palette, TEdit::Byte, 28 + P, cv8g, TOutcome::Unchanged},     // a palette stored for cv8g
-    {TBase::Palette, TEdit::Cut, 500, 0, TOutcome::Unchanged},            // ends inside the palette
-    {TBase::Rgb, TEdit::Int32, 20, 0, TOutcome::Unchanged},               // width 0
-    {TBase::Rgb, TEdit::Int32, 24, -2, TOutcome::Unchanged},              // negative height
-    {TBase::Rgb, TEdit::Int32, 20, 0x7FFFFFFF, TOutcome::Unchanged},      // rows far longer than the block
+    {TBase::Rgb, TEdit::Cut, 0, 0, TOutcome::Unchanged},                     // no bytes at all
+    {TBase::Rgb, TEdit::Cut, 5, 0, TOutcome::Unchanged},                     // ends inside the magic
+    {TBase::Rgb, TEdit::Byte, 11, 'X', TOutcome::Unchanged},                 // magic "TCVBITMAPRAX"
+    {TBase::Rgb, TEdit::Int32, 12, -1, TOutcome::Unchanged},                 // negative version
+    {TBase::Rgb, TEdit::Int32, 12, 7, TOutcome::Reads},                      // version 7 reads like version 0
+    {TBase::Rgb, TEdit::Cut, 18, 0, TOutcome::Unchanged},                    // ends inside the palette count
+    {TBase::Rgb, TEdit::Int32, 16, -1, TOutcome::Unchanged},                 // negative palette count
+    {TBase::Rgb, TEdit::Int32, 16, 257, TOutcome::Unchanged},                // more entries than a palette has
+    {TBase::Rgb, TEdit::Byte, 28, cv8p, TOutcome::Unchanged},                // cv8p without its palette
+    {TBase::Palette, TEdit::Byte, 28 + P, cv8g, TOutcome::Unchanged},        // a palette stored for cv8g
+    {TBase::Palette, TEdit::Cut, 500, 0, TOutcome::Unchanged},               // ends inside the palette
+    {TBase::Rgb, TEdit::Int32, 20, 0, TOutcome::Unchanged},                  // width 0
+    {TBase::Rgb, TEdit::Int32, 24, -2, TOutcome::Unchanged},                 // negative height
+    {TBase::Rgb, TEdit::Int32, 20, 0x7FFFFFFF, TOutcome::Unchanged},         // rows far longer than the block
     {TBase::Palette, TEdit::Int32, 24 + P, 0x7FFFFFFF, TOutcome::Unchanged}, // more rows than the block holds
-    {TBase::Rgb, TEdit::Byte, 28, cvnull, TOutcome::Unchanged},           // format cvnull
+    {TBase::Rgb, TEdit::Byte, 28, cvnull, TOutcome::Unchanged},              // format cvnull
     {TBase::Rgb, TEdit::Byte, 28, kCVPixelFormatCount, TOutcome::Unchanged}, // format one past cv32RGB
-    {TBase::Rgb, TEdit::Byte, 28, 255, TOutcome::Unchanged},              // format far outside the enumeration
-    {TBase::Rgb, TEdit::Byte, 29, 2, TOutcome::Unchanged},                // Full neither 0 nor 1
-    {TBase::Rgb, TEdit::Byte, 66, 2, TOutcome::Unchanged},                // ChannelOffsetActive neither 0 nor 1
-    {TBase::Rgb, TEdit::Int32, 71, 0, TOutcome::Unchanged},               // alignment 0
-    {TBase::Rgb, TEdit::Int32, 71, 4, TOutcome::Unchanged},               // alignment below a byte: rows of 0 bytes
-    {TBase::Rgb, TEdit::Int32, 71, 12, TOutcome::Unchanged},              // alignment of no whole number of bytes
-    {TBase::Rgb, TEdit::Int32, 71, -32, TOutcome::Unchanged},             // negative alignment
-    {TBase::Rgb, TEdit::Int32, 71, 1 << 30, TOutcome::Unchanged},         // rows of 128 MB in a 100-byte block
-    {TBase::Rgb, TEdit::Cut, 74, 0, TOutcome::Unchanged},                 // ends inside the alignment
-    {TBase::Rgb, TEdit::Cut, 90, 0, TOutcome::Unchanged},                 // ends inside the rows
-    {TBase::Rgb, TEdit::Cut, 99, 0, TOutcome::Unchanged},                 // ends before the alpha flag
-    {TBase::Rgb, TEdit::Byte, 99, 2, TOutcome::Emptied},                  // alpha flag neither 0 nor 1
-    {TBase::Rgb, TEdit::Byte, 99, 1, TOutcome::Emptied},                  // alpha flag with no alpha rows behind it
-    {TBase::Palette, TEdit::Cut, 855, 0, TOutcome::Emptied},              // ends inside the alpha rows
-    {TBase::Palette, TEdit::Cut, 860, 0, TOutcome::Emptied},              // ends before the alpha channel's Full
-    {TBase::Palette, TEdit::Byte, 860, 2, TOutcome::Emptied},             // alpha Full neither 0 nor 1
+    {TBase::Rgb, TEdit::Byte, 28, 255, TOutcome::Unchanged},                 // format far outside the enumeration
+    {TBase::Rgb, TEdit::Byte, 29, 2, TOutcome::Unchanged},                   // Full neither 0 nor 1
+    {TBase::Rgb, TEdit::Byte, 66, 2, TOutcome::Unchanged},                   // ChannelOffsetActive neither 0 nor 1
+    {TBase::Rgb, TEdit::Int32, 71, 0, TOutcome::Unchanged},                  // alignment 0
+    {TBase::Rgb, TEdit::Int32, 71, 4, TOutcome::Unchanged},                  // alignment below a byte: rows of 0 bytes
+    {TBase::Rgb, TEdit::Int32, 71, 12, TOutcome::Unchanged},                 // alignment of no whole number of bytes
+    {TBase::Rgb, TEdit::Int32, 71, -32, TOutcome::Unchanged},                // negative alignment
+    {TBase::Rgb, TEdit::Int32, 71, 1 << 30, TOutcome::Unchanged},            // rows of 128 MB in a 100-byte block
+    {TBase::Rgb, TEdit::Cut, 74, 0, TOutcome::Unchanged},                    // ends inside the alignment
+    {TBase::Rgb, TEdit::Cut, 90, 0, TOutcome::Unchanged},                    // ends inside the rows
+    {TBase::Rgb, TEdit::Cut, 99, 0, TOutcome::Unchanged},                    // ends before the alpha flag
+    {TBase::Rgb, TEdit::Byte, 99, 2, TOutcome::Emptied},                     // alpha flag neither 0 nor 1
+    {TBase::Rgb, TEdit::Byte, 99, 1, TOutcome::Emptied},                     // alpha flag with no alpha rows behind it
+    {TBase::Palette, TEdit::Cut, 855, 0, TOutcome::Emptied},                 // ends inside the alpha rows
+    {TBase::Palette, TEdit::Cut, 860, 0, TOutcome::Emptied},                 // ends before the alpha channel's Full
+    {TBase::Palette, TEdit::Byte, 860, 2, TOutcome::Emptied},                // alpha Full neither 0 nor 1
 };
 
 void PutInt32(TBytes& bytes, int64_t offset, int64_t value)

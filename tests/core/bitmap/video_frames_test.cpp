@@ -61,18 +61,21 @@ void ExpectColour(TRGB actual, TRGB expected, const std::string& where)
 
 TEST(YUV2RGB, StudioRangeFormulaRoundsAndClamps)
 {
-    struct Row { Yuv in; uint8_t r, g, b; };
+    struct Row
+    {
+        Yuv in;
+        uint8_t r, g, b;
+    };
     const Row rows[] = {
-        {{16, 128, 128}, 0, 0, 0},
-        {{235, 128, 128}, 255, 255, 255},  // 254.916 rounds up to 255
-        {{128, 128, 128}, 130, 130, 130},  // 130.368
-        {{81, 90, 240}, 254, 0, 0},        // blue and green fall below 0 and clamp
-        {{100, 50, 200}, 213, 70, 0},      // 212.688, 69.738, -59.6
-        {{255, 255, 255}, 255, 125, 255},  // red and blue clamp; green 278.196 - 103.251 - 49.657
+        {{16, 128, 128}, 0, 0, 0},        {{235, 128, 128}, 255, 255, 255}, // 254.916 rounds up to 255
+        {{128, 128, 128}, 130, 130, 130},                                   // 130.368
+        {{81, 90, 240}, 254, 0, 0},                                         // blue and green fall below 0 and clamp
+        {{100, 50, 200}, 213, 70, 0},                                       // 212.688, 69.738, -59.6
+        {{255, 255, 255}, 255, 125, 255}, // red and blue clamp; green 278.196 - 103.251 - 49.657
     };
     for (const Row& row : rows) {
-        const std::string where = std::to_string(row.in.y) + "," + std::to_string(row.in.u) + "," +
-                                  std::to_string(row.in.v);
+        const std::string where =
+            std::to_string(row.in.y) + "," + std::to_string(row.in.u) + "," + std::to_string(row.in.v);
         ExpectColour(ColourOf(row.in), CreateRGB(row.r, row.g, row.b), where);
     }
 }
@@ -89,19 +92,33 @@ struct PackedCase
 std::vector<PackedCase> PackedCases()
 {
     return {
-        {"IYU1", qm::yuvIYU1, {60, 100, 110, 200, 120, 130},  // U, Y0, Y1, V, Y2, Y3
+        {"IYU1",
+         qm::yuvIYU1,
+         {60, 100, 110, 200, 120, 130}, // U, Y0, Y1, V, Y2, Y3
          {{100, 60, 200}, {110, 60, 200}, {120, 60, 200}, {130, 60, 200}}},
-        {"IYU2", qm::yuvIYU2, {60, 100, 200}, {{100, 60, 200}}},  // U, Y, V
+        {"IYU2", qm::yuvIYU2, {60, 100, 200}, {{100, 60, 200}}}, // U, Y, V
         {"UYVY", qm::yuvUYVY, {60, 100, 200, 110}, {{100, 60, 200}, {110, 60, 200}}},
         {"YUY2", qm::yuvYUY2, {100, 60, 110, 200}, {{100, 60, 200}, {110, 60, 200}}},
         {"YVYU", qm::yuvYVYU, {100, 200, 110, 60}, {{100, 60, 200}, {110, 60, 200}}},
-        {"Y41P", qm::yuvY41P, {60, 100, 200, 110, 70, 120, 210, 130, 140, 150, 160, 170},
-         {{100, 60, 200}, {110, 60, 200}, {120, 60, 200}, {130, 60, 200},
-          {140, 70, 210}, {150, 70, 210}, {160, 70, 210}, {170, 70, 210}}},
-        {"Y211", qm::yuvY211, {100, 60, 120, 200},  // Y0, U, Y2, V: each luma covers two pixels
+        {"Y41P",
+         qm::yuvY41P,
+         {60, 100, 200, 110, 70, 120, 210, 130, 140, 150, 160, 170},
+         {{100, 60, 200},
+          {110, 60, 200},
+          {120, 60, 200},
+          {130, 60, 200},
+          {140, 70, 210},
+          {150, 70, 210},
+          {160, 70, 210},
+          {170, 70, 210}}},
+        {"Y211",
+         qm::yuvY211,
+         {100, 60, 120, 200}, // Y0, U, Y2, V: each luma covers two pixels
          {{100, 60, 200}, {100, 60, 200}, {120, 60, 200}, {120, 60, 200}}},
         // CLJR word 0x0C3E0820: V = 32, U = 32, luma codes 0, 31, 16, 1.
-        {"CLJR", qm::yuvCLJR, {0x20, 0x08, 0x3E, 0x0C},
+        {"CLJR",
+         qm::yuvCLJR,
+         {0x20, 0x08, 0x3E, 0x0C},
          {{0, 128, 128}, {255, 128, 128}, {132, 128, 128}, {8, 128, 128}}},
         // Word 0xF801F03F: V = 63 and U = 0 reach the chroma ends; luma codes 31, 0, 0, 31.
         {"CLJR ends", qm::yuvCLJR, {0x3F, 0xF0, 0x01, 0xF8}, {{255, 0, 252}, {0, 0, 252}, {0, 0, 252}, {255, 0, 252}}},
@@ -210,21 +227,25 @@ TEST(PlanarFrames, FourByFourYV12UsesTwoChromaSamplesPerRowPair)
 
 TEST(FrameSizes, BytesPerLayoutAndSizesOutsideTheGroups)
 {
-    struct Row { TYUVLayout layout; int32_t w, h; int64_t bytes; };  // bytes -1: refused
+    struct Row
+    {
+        TYUVLayout layout;
+        int32_t w, h;
+        int64_t bytes;
+    }; // bytes -1: refused
     const Row rows[] = {
-        {qm::yuvIYU1, 8, 2, 24},   {qm::yuvIYU1, 6, 2, -1},
-        {qm::yuvIYU2, 3, 3, 27},
-        {qm::yuvUYVY, 4, 3, 24},   {qm::yuvUYVY, 3, 3, -1},
-        {qm::yuvYUY2, 2, 1, 4},    {qm::yuvYUY2, 1, 1, -1},
-        {qm::yuvYVYU, 6, 1, 12},
-        {qm::yuvY41P, 16, 2, 48},  {qm::yuvY41P, 12, 2, -1},
-        {qm::yuvY211, 8, 1, 8},    {qm::yuvY211, 2, 1, -1},
-        {qm::yuvCLJR, 4, 5, 20},   {qm::yuvCLJR, 5, 5, -1},
-        {qm::yuvYVU9, 8, 4, 36},   {qm::yuvYVU9, 8, 6, -1},  // 32 luma + 2 x 2
-        {qm::yuvYV12, 4, 4, 24},   {qm::yuvYV12, 4, 3, -1}, {qm::yuvYV12, 3, 4, -1},
-        {qm::yuvI420, 2, 2, 6},
-        {qm::yuvYUY2, 0, 4, -1},   {qm::yuvYUY2, 2, 0, -1}, {qm::yuvYUY2, -2, 4, -1},
-        {qm::yuvI420, 65536, 65536, 65536LL * 65536 * 3 / 2},  // computed in 64 bits
+        {qm::yuvIYU1, 8, 2, 24},  {qm::yuvIYU1, 6, 2, -1},
+        {qm::yuvIYU2, 3, 3, 27},  {qm::yuvUYVY, 4, 3, 24},
+        {qm::yuvUYVY, 3, 3, -1},  {qm::yuvYUY2, 2, 1, 4},
+        {qm::yuvYUY2, 1, 1, -1},  {qm::yuvYVYU, 6, 1, 12},
+        {qm::yuvY41P, 16, 2, 48}, {qm::yuvY41P, 12, 2, -1},
+        {qm::yuvY211, 8, 1, 8},   {qm::yuvY211, 2, 1, -1},
+        {qm::yuvCLJR, 4, 5, 20},  {qm::yuvCLJR, 5, 5, -1},
+        {qm::yuvYVU9, 8, 4, 36},  {qm::yuvYVU9, 8, 6, -1}, // 32 luma + 2 x 2
+        {qm::yuvYV12, 4, 4, 24},  {qm::yuvYV12, 4, 3, -1},
+        {qm::yuvYV12, 3, 4, -1},  {qm::yuvI420, 2, 2, 6},
+        {qm::yuvYUY2, 0, 4, -1},  {qm::yuvYUY2, 2, 0, -1},
+        {qm::yuvYUY2, -2, 4, -1}, {qm::yuvI420, 65536, 65536, 65536LL * 65536 * 3 / 2}, // computed in 64 bits
     };
     for (const Row& row : rows) {
         const auto size = qm::YUVFrameSize(row.layout, row.w, row.h);
@@ -237,7 +258,13 @@ TEST(FrameSizes, BytesPerLayoutAndSizesOutsideTheGroups)
 
 TEST(FrameSizes, ShortFramesAndOddWidthsWriteNothing)
 {
-    struct Row { const char* what; TYUVLayout layout; int32_t w, h; size_t bytes; };
+    struct Row
+    {
+        const char* what;
+        TYUVLayout layout;
+        int32_t w, h;
+        size_t bytes;
+    };
     const Row rows[] = {
         {"YUY2 one byte short", qm::yuvYUY2, 4, 2, 15},
         {"YUY2 odd width", qm::yuvYUY2, 3, 2, 64},
@@ -271,7 +298,7 @@ TEST(FrameRoutines, WriteIntoTwentyFourBitPicturesOfTheFrameSizeOnly)
     EXPECT_FALSE(_CopyYUY2ToBitmap(frame, grey, true));
     EXPECT_EQ(grey.GetPixels_cv8(1, 0), 7);
 
-    TCVBitmap tooTall(2, 3, cv24RGB);  // the frame holds two rows only
+    TCVBitmap tooTall(2, 3, cv24RGB); // the frame holds two rows only
     EXPECT_FALSE(_CopyYUY2ToBitmap(frame, tooTall, true));
 }
 

@@ -23,15 +23,16 @@ namespace {
 
 // Every list case runs on a temporary file, and again with the file made impossible (its folder is missing),
 // when the images live in memory instead and must not be lost either.
-enum class TBacking { File, NoFile };
+enum class TBacking
+{
+    File,
+    NoFile
+};
 
 class VirtualImageListTest : public testing::TestWithParam<TBacking>
 {
 protected:
-    VirtualImageListTest()
-    {
-        DefTEMPPATH = FFolder.Prefix() + (GetParam() == TBacking::NoFile ? "missing/" : "");
-    }
+    VirtualImageListTest() { DefTEMPPATH = FFolder.Prefix() + (GetParam() == TBacking::NoFile ? "missing/" : ""); }
     ~VirtualImageListTest() override { DefTEMPPATH.clear(); }
 
     // The list was built on the backing the case asks for.
@@ -55,8 +56,8 @@ std::unique_ptr<TCVBitmap> Picture(int32_t w, int32_t h, TCVPixelFormat format, 
 testing::AssertionResult HasPixels(TCVBitmap& b, int32_t w, int32_t h, TCVPixelFormat format, uint8_t seed)
 {
     if (b.GetWidth() != w || b.GetHeight() != h || b.GetPixelFormat() != format)
-        return testing::AssertionFailure() << b.GetWidth() << " x " << b.GetHeight() << " format "
-                                           << int{b.GetPixelFormat()};
+        return testing::AssertionFailure()
+               << b.GetWidth() << " x " << b.GetHeight() << " format " << int{b.GetPixelFormat()};
     TCVBitmap expected(w, h, format);
     WritePattern(expected, seed);
     const auto bytes = static_cast<size_t>(CVBitmapRowLen(w, b.GetBitCount(), 8));
@@ -107,8 +108,8 @@ TEST(TCVVirtualImageList, ImageBytesCountRowsAlphaAndStay64Bit)
         {5, 3, 24, true, 3 * 16 + 1 + 3 * 8},
         {9, 2, 1, false, 2 * 4},
         {0, 0, 24, true, 1},
-        {40000, 20000, 24, false, int64_t{20000} * 120000},         // past 2 GB
-        {2147483647, 2147483647, 48, false, -1},                    // past the 64-bit range
+        {40000, 20000, 24, false, int64_t{20000} * 120000}, // past 2 GB
+        {2147483647, 2147483647, 48, false, -1},            // past the 64-bit range
         {2147483647, 2147483647, 8, true, int64_t{2147483647} * 2147483648 * 2 + 1},
         {-1, 3, 24, false, -1},
         {3, 3, -8, false, -1},
@@ -417,9 +418,8 @@ TEST_P(VirtualImageListTest, TheStreamHasTheSignatureAnd56ByteRecords)
         uint64_t value;
     };
     const Field fields[] = {
-        {0, 8, 0},   {8, 8, 33}, {16, 4, 0},  {20, 1, 1},  {21, 3, 0},  {24, 4, 300}, {28, 4, 200},
-        {32, 1, 1},  {33, 1, 1}, {34, 2, 0},  {36, 4, 3},  {40, 4, 2},  {44, 4, 24},  {48, 1, cv24RGB},
-        {49, 7, 0},
+        {0, 8, 0},  {8, 8, 33}, {16, 4, 0}, {20, 1, 1}, {21, 3, 0},  {24, 4, 300},     {28, 4, 200}, {32, 1, 1},
+        {33, 1, 1}, {34, 2, 0}, {36, 4, 3}, {40, 4, 2}, {44, 4, 24}, {48, 1, cv24RGB}, {49, 7, 0},
     };
     for (const Field& f : fields) {
         uint64_t v = 0;
@@ -455,9 +455,12 @@ TEST_P(VirtualImageListTest, AStreamThatFailsAnyCheckChangesNothing)
         return b;
     };
     auto with = [&](size_t offset, std::vector<uint8_t> patch) { return patched(good, offset, std::move(patch)); };
-    auto cut = [&](size_t size) { return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)); };
+    auto cut = [&](size_t size) {
+        return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
+    };
     const Case cases[] = {
-        {"another signature", with(4, {'V', 'I', 'R', 'T', 'U', 'A', 'L', 'I', 'M', 'A', 'G', 'E', 'L', 'I', 'S', 'X'}), false, 1},
+        {"another signature", with(4, {'V', 'I', 'R', 'T', 'U', 'A', 'L', 'I', 'M', 'A', 'G', 'E', 'L', 'I', 'S', 'X'}),
+         false, 1},
         {"another signature length", with(0, {15}), false, 1},
         {"empty stream", {}, false, 1},
         {"cut in the signature", cut(12), false, 1},

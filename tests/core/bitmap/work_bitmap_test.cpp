@@ -140,7 +140,7 @@ TEST(CVBitmapMapXCopy, OneBitRowsCopyBitRunsOrBecomeBlackAndWhiteColours)
 {
     auto bmpOwner = MakeBitmap(pf1bit, 16, 1);
     TBitmap& bmp = *bmpOwner;
-    uint8_t in[4] = {0xB4, 0x00, 0, 0}; // 1011 0100
+    uint8_t in[4] = {0xB4, 0x00, 0, 0};                   // 1011 0100
     CVBitmapMapXCopy(in, 4, 1, bmp, 2, 0, 5, 0, 4, 1, 0); // bits 2..5 (1 1 0 1) to 5..8
     EXPECT_EQ(bmp.ScanLine(0)[0], 0x06);
     EXPECT_EQ(bmp.ScanLine(0)[1], 0x80);

@@ -36,9 +36,9 @@ int32_t BlendChannel(int32_t s, int32_t d, TCVRenderOperation op)
 {
     if (EqualRGB(actual, expected))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got r" << int{actual.r} << " g" << int{actual.g} << " b"
-                                         << int{actual.b} << ", expected r" << int{expected.r} << " g"
-                                         << int{expected.g} << " b" << int{expected.b};
+    return ::testing::AssertionFailure() << "got r" << int{actual.r} << " g" << int{actual.g} << " b" << int{actual.b}
+                                         << ", expected r" << int{expected.r} << " g" << int{expected.g} << " b"
+                                         << int{expected.b};
 }
 
 // The three channels hold three different (S, D) pairs: red (30, 90) both dark with S + D < 256, green (100, 180)
@@ -58,33 +58,33 @@ const BlendRow kRows[] = {
     {cvlNormal, kSource, Rgb(30, 100, 200)},
     {cvlAdd, kSource, Rgb(120, 255, 255)},
     {cvlSub, kSource, Rgb(60, 80, 140)},
-    {cvlDiv, kSource, Rgb(3, 1, 0)},                  // 90/30, 180/100, 60/200
-    {cvlMul, kSource, Rgb(10, 70, 46)},               // 2700, 18000, 12000 shr 8
+    {cvlDiv, kSource, Rgb(3, 1, 0)},    // 90/30, 180/100, 60/200
+    {cvlMul, kSource, Rgb(10, 70, 46)}, // 2700, 18000, 12000 shr 8
     {cvlOR, kSource, Rgb(94, 244, 252)},
     {cvlAND, kSource, Rgb(26, 36, 8)},
     {cvlXOR, kSource, Rgb(68, 208, 244)},
     {cvlMAX, kSource, Rgb(90, 180, 200)},
     {cvlMIN, kSource, Rgb(30, 100, 60)},
     {cvlAverage, kSource, Rgb(60, 140, 130)},
-    {cvlScreen, kSource, Rgb(110, 210, 214)},         // 255 - 37125, 11625, 10725 shr 8
+    {cvlScreen, kSource, Rgb(110, 210, 214)}, // 255 - 37125, 11625, 10725 shr 8
     {cvlNegation, kSource, Rgb(120, 230, 250)},
-    {cvlExclusion, kSource, Rgb(99, 140, 167)},       // S + D - 21, 140, 93
-    {cvlOverlay, kSource, Rgb(21, 165, 93)},          // D < 128, D >= 128, D < 128
-    {cvlHardLight, kSource, Rgb(21, 140, 172)},       // S < 128, S < 128, S >= 128
-    {cvlSoftLight, kSource, Rgb(45, 168, 96)},        // 45.47, 168.58, 96.22 truncated
-    {cvlXFader, kSource, Rgb(45, 168, 85)},           // m 10, 70, 46; e 145, 45, 41
-    {cvlColorEdge, kSource, Rgb(102, 255, 255)},      // 23040 div 225; 297 and 279 capped
-    {cvlColorBurn, kSource, Rgb(0, 63, 6)},           // 255 - 1408, 192, 249
+    {cvlExclusion, kSource, Rgb(99, 140, 167)},  // S + D - 21, 140, 93
+    {cvlOverlay, kSource, Rgb(21, 165, 93)},     // D < 128, D >= 128, D < 128
+    {cvlHardLight, kSource, Rgb(21, 140, 172)},  // S < 128, S < 128, S >= 128
+    {cvlSoftLight, kSource, Rgb(45, 168, 96)},   // 45.47, 168.58, 96.22 truncated
+    {cvlXFader, kSource, Rgb(45, 168, 85)},      // m 10, 70, 46; e 145, 45, 41
+    {cvlColorEdge, kSource, Rgb(102, 255, 255)}, // 23040 div 225; 297 and 279 capped
+    {cvlColorBurn, kSource, Rgb(0, 63, 6)},      // 255 - 1408, 192, 249
     {cvlInverseColorDodge, kSource, Rgb(46, 255, 255)},
-    {cvlInverseColorBurn, kSource, Rgb(0, 35, 21)},   // 255 - 640, 220, 234
-    {cvlSoftDodge, kSource, Rgb(51, 145, 138)},       // 11520 div 225; 255 - 110, 117
-    {cvlSoftBurn, kSource, Rgb(23, 159, 131)},        // 3840 div 165; 255 - 96, 124
+    {cvlInverseColorBurn, kSource, Rgb(0, 35, 21)}, // 255 - 640, 220, 234
+    {cvlSoftDodge, kSource, Rgb(51, 145, 138)},     // 11520 div 225; 255 - 110, 117
+    {cvlSoftBurn, kSource, Rgb(23, 159, 131)},      // 3840 div 165; 255 - 96, 124
     {cvlReflect, kSource, Rgb(36, 209, 65)},
     {cvlGlow, kSource, Rgb(5, 133, 205)},
-    {cvlFreeze, kSource, Rgb(0, 199, 65)},            // 255 - 907, 56, 190
-    {cvlEat, kSource, Rgb(0, 122, 205)},              // 255 - 562, 133, 50
+    {cvlFreeze, kSource, Rgb(0, 199, 65)}, // 255 - 907, 56, 190
+    {cvlEat, kSource, Rgb(0, 122, 205)},   // 255 - 562, 133, 50
     {cvlSubtractive, kSource, Rgb(0, 24, 4)},
-    {cvlInterpolation, kSource, Rgb(39, 146, 131)},   // table 4 + 35, 43 + 103, 114 + 17
+    {cvlInterpolation, kSource, Rgb(39, 146, 131)}, // table 4 + 35, 43 + 103, 114 + 17
     {cvlStamp, kSource, Rgb(0, 124, 204)},
     {cvlRed, kSource, Rgb(30, 180, 60)},
     {cvlGreen, kSource, Rgb(90, 100, 60)},
@@ -101,8 +101,7 @@ const BlendRow kRows[] = {
 TEST(CVBlend, EveryOperationGivesItsWorkedBytes)
 {
     ASSERT_EQ(std::size(kRows), static_cast<size_t>(kCVRenderOperationCount));
-    for (size_t i = 0; i < std::size(kRows); ++i)
-    {
+    for (size_t i = 0; i < std::size(kRows); ++i) {
         const BlendRow& row = kRows[i];
         ASSERT_EQ(static_cast<size_t>(row.op), i) << "rows follow the enumeration";
         const TRGB source = row.source;
@@ -116,18 +115,18 @@ TEST(CVBlend, PinnedEdgeCases)
     EXPECT_EQ(BlendChannel(200, 50, cvlSub), 150);
     EXPECT_EQ(BlendChannel(50, 200, cvlSub), 150);
     EXPECT_EQ(BlendChannel(0, 77, cvlDiv), 77);
-    EXPECT_EQ(BlendChannel(0, 0, cvlScreen), 1);   // the shift divides by 256, not 255
+    EXPECT_EQ(BlendChannel(0, 0, cvlScreen), 1); // the shift divides by 256, not 255
     for (int32_t d : {0, 1, 127, 254, 255})
         EXPECT_EQ(BlendChannel(255, d, cvlScreen), 255) << d;
     EXPECT_EQ(BlendChannel(128, 128, cvlSubtractive), 0);
-    EXPECT_EQ(BlendChannel(255, 255, cvlInterpolation), 255);   // 128 + 128 capped
+    EXPECT_EQ(BlendChannel(255, 255, cvlInterpolation), 255); // 128 + 128 capped
     EXPECT_EQ(BlendChannel(255, 255, cvlXFader), 254);
     EXPECT_EQ(BlendChannel(255, 0, cvlExclusion), 255);
     EXPECT_EQ(BlendChannel(0, 0, cvlColorEdge), 0);
-    EXPECT_EQ(BlendChannel(255, 0, cvlColorEdge), 255);         // no division by 255 - 255
-    EXPECT_EQ(BlendChannel(0, 255, cvlColorBurn), 0);           // no division by 0
-    EXPECT_EQ(BlendChannel(255, 0, cvlSoftDodge), 255);         // S + D < 256 with S = 255
-    EXPECT_EQ(BlendChannel(0, 255, cvlSoftBurn), 255);          // S + D < 256 with D = 255
+    EXPECT_EQ(BlendChannel(255, 0, cvlColorEdge), 255); // no division by 255 - 255
+    EXPECT_EQ(BlendChannel(0, 255, cvlColorBurn), 0);   // no division by 0
+    EXPECT_EQ(BlendChannel(255, 0, cvlSoftDodge), 255); // S + D < 256 with S = 255
+    EXPECT_EQ(BlendChannel(0, 255, cvlSoftBurn), 255);  // S + D < 256 with D = 255
     EXPECT_EQ(BlendChannel(0, 255, cvlSoftLight), 255);
     EXPECT_EQ(BlendChannel(255, 255, cvlSoftLight), 255);
 
@@ -145,17 +144,23 @@ TEST(CVBlend, OperationsOutsideTheEnumerationLeaveDestAlone)
 TEST(CVBlend, MirroredOperationsAgreeForEveryPair)
 {
     // Each pair is one formula with source and destination swapped; any slip in one of them shows here.
-    struct Mirror { TCVRenderOperation a, b; };
-    const Mirror mirrors[] = {
-        {cvlOverlay, cvlHardLight},  {cvlColorEdge, cvlInverseColorDodge}, {cvlColorBurn, cvlInverseColorBurn},
-        {cvlSoftDodge, cvlSoftBurn}, {cvlReflect, cvlGlow},                {cvlFreeze, cvlEat},
+    struct Mirror
+    {
+        TCVRenderOperation a, b;
     };
-    const TCVRenderOperation symmetric[] = {cvlAdd,      cvlSub,       cvlMul,       cvlOR,       cvlAND,
-                                            cvlXOR,      cvlMAX,       cvlMIN,       cvlAverage,  cvlScreen,
+    const Mirror mirrors[] = {
+        {cvlOverlay, cvlHardLight},
+        {cvlColorEdge, cvlInverseColorDodge},
+        {cvlColorBurn, cvlInverseColorBurn},
+        {cvlSoftDodge, cvlSoftBurn},
+        {cvlReflect, cvlGlow},
+        {cvlFreeze, cvlEat},
+    };
+    const TCVRenderOperation symmetric[] = {cvlAdd,      cvlSub,       cvlMul,         cvlOR,           cvlAND,
+                                            cvlXOR,      cvlMAX,       cvlMIN,         cvlAverage,      cvlScreen,
                                             cvlNegation, cvlExclusion, cvlSubtractive, cvlInterpolation};
     for (int32_t s = 0; s < 256; ++s)
-        for (int32_t d = 0; d < 256; ++d)
-        {
+        for (int32_t d = 0; d < 256; ++d) {
             for (const Mirror& m : mirrors)
                 ASSERT_EQ(BlendChannel(s, d, m.a), BlendChannel(d, s, m.b)) << int{m.a} << " at " << s << ", " << d;
             for (TCVRenderOperation op : symmetric)
@@ -165,10 +170,9 @@ TEST(CVBlend, MirroredOperationsAgreeForEveryPair)
 
 TEST(CVBlendRGBA, BlendsColourAndKeepsBothAlphas)
 {
-    const TRGBA source{200, 100, 30, 17};   // blue, green, red, alpha as kSource
-    TRGBA dest{60, 180, 90, 99};             // as kDest
-    for (TCVRenderOperation op : {cvlScreen, cvlLuminosity})
-    {
+    const TRGBA source{200, 100, 30, 17}; // blue, green, red, alpha as kSource
+    TRGBA dest{60, 180, 90, 99};          // as kDest
+    for (TCVRenderOperation op : {cvlScreen, cvlLuminosity}) {
         TRGBA d = dest;
         TRGBA s = source;
         CVBlendRGBA(s, d, op);

@@ -49,18 +49,15 @@ TEST(CMYKProfile, SolidInksShowAsTheModelSays)
     struct Case
     {
         const char* Name;
-        TCMYK Ink; // stored inverted: 0 is a solid
+        TCMYK Ink;  // stored inverted: 0 is a solid
         TRGB Shown; // b, g, r
     };
     // The ink model's solids: bare paper is white, the colour solids near their commonly quoted sRGB look
     // lifted by the press's flare, all four inks a dark grey.
     const Case cases[] = {
-        {"paper", {255, 255, 255, 255}, {255, 255, 255}},
-        {"cyan", {0, 255, 255, 255}, {240, 175, 27}},
-        {"magenta", {255, 0, 255, 255}, {142, 26, 236}},
-        {"yellow", {255, 255, 0, 255}, {25, 243, 255}},
-        {"black", {255, 255, 255, 0}, {43, 42, 46}},
-        {"all four", {0, 0, 0, 0}, {25, 25, 25}},
+        {"paper", {255, 255, 255, 255}, {255, 255, 255}}, {"cyan", {0, 255, 255, 255}, {240, 175, 27}},
+        {"magenta", {255, 0, 255, 255}, {142, 26, 236}},  {"yellow", {255, 255, 0, 255}, {25, 243, 255}},
+        {"black", {255, 255, 255, 0}, {43, 42, 46}},      {"all four", {0, 0, 0, 0}, {25, 25, 25}},
     };
     for (const Case& c : cases) {
         const TRGB rgb = CVCMYK2RGB(c.Ink);
@@ -145,8 +142,8 @@ TEST(CMYKProfile, CMYKPictureComesBackFromRGBWithinAFewLevels)
     TCVBitmap picture(64, 64, cv24RGB);
     for (int32_t y = 0; y < 64; ++y)
         for (int32_t x = 0; x < 64; ++x)
-            picture.SetPixels_cv24RGB(x, y, TRGB{uint8_t(64 + (x % 8) * 27), uint8_t(64 + (x / 8) * 27),
-                                                 uint8_t(64 + (y % 8) * 27)});
+            picture.SetPixels_cv24RGB(
+                x, y, TRGB{uint8_t(64 + (x % 8) * 27), uint8_t(64 + (x / 8) * 27), uint8_t(64 + (y % 8) * 27)});
     ASSERT_TRUE(srgb.ConvertBitmap(picture, cvCMYK, &cmyk));
 
     const std::vector<int> errors = RoundTripErrors(picture, cmyk, srgb);
@@ -183,6 +180,5 @@ TEST(CMYKProfile, PairIsMadeOnceWhenThreadsAskTogether)
         EXPECT_EQ(rgb.b, expected.b);
     }
 }
-
 
 } // namespace

@@ -8,17 +8,17 @@ namespace {
 struct CMYKRow
 {
     TCMYK cmyk;
-    TRGB rgb;  // b, g, r
+    TRGB rgb; // b, g, r
 };
 
 TEST(CMYKToRGB, ScalesEachInkByTheBlackByte)
 {
     const CMYKRow rows[] = {
-        {{255, 255, 255, 255}, {255, 255, 255}},  // no ink at all: white
-        {{255, 255, 255, 0}, {0, 0, 0}},          // full black ink
-        {{200, 100, 50, 128}, {25, 50, 100}},     // 50*128/255 = 25.09, 100*128/255 = 50.19, 200*128/255 = 100.39
+        {{255, 255, 255, 255}, {255, 255, 255}}, // no ink at all: white
+        {{255, 255, 255, 0}, {0, 0, 0}},         // full black ink
+        {{200, 100, 50, 128}, {25, 50, 100}},    // 50*128/255 = 25.09, 100*128/255 = 50.19, 200*128/255 = 100.39
         {{0, 0, 0, 255}, {0, 0, 0}},
-        {{1, 254, 128, 254}, {127, 253, 0}},      // 254*254/255 = 253.0039, 128*254/255 = 127.498
+        {{1, 254, 128, 254}, {127, 253, 0}}, // 254*254/255 = 253.0039, 128*254/255 = 127.498
     };
     for (const CMYKRow& row : rows) {
         const TRGB got = CVCMYK2RGB(row.cmyk);
@@ -30,12 +30,16 @@ TEST(CMYKToRGB, ScalesEachInkByTheBlackByte)
 
 TEST(RGBToCMYK, BlackByteIsTheLargestChannel)
 {
-    struct Row { TRGB rgb; TCMYK cmyk; };
+    struct Row
+    {
+        TRGB rgb;
+        TCMYK cmyk;
+    };
     const Row rows[] = {
-        {{0, 0, 0}, {0, 0, 0, 1}},              // all zero: k is 1, not a division by zero
+        {{0, 0, 0}, {0, 0, 0, 1}}, // all zero: k is 1, not a division by zero
         {{255, 255, 255}, {255, 255, 255, 255}},
-        {{0, 64, 128}, {255, 127, 0, 128}},     // r 128 g 64 b 0: 64*255/128 = 127.5 truncates
-        {{30, 20, 10}, {85, 170, 255, 30}},     // r 10 g 20 b 30
+        {{0, 64, 128}, {255, 127, 0, 128}}, // r 128 g 64 b 0: 64*255/128 = 127.5 truncates
+        {{30, 20, 10}, {85, 170, 255, 30}}, // r 10 g 20 b 30
         {{0, 0, 1}, {255, 0, 0, 1}},
     };
     for (const Row& row : rows) {
@@ -62,7 +66,11 @@ TEST(RGBToCMYK, FormulasComeBackWithinTheTruncationLoss)
 
 TEST(CMYKProfileHooks, InstalledProfileTakesOverAndRefusalFallsBack)
 {
-    struct Restore { qm::CMYKProfileHooks saved = qm::gCMYKProfileHooks; ~Restore() { qm::gCMYKProfileHooks = saved; } } restore;
+    struct Restore
+    {
+        qm::CMYKProfileHooks saved = qm::gCMYKProfileHooks;
+        ~Restore() { qm::gCMYKProfileHooks = saved; }
+    } restore;
     static bool accept = true;
     qm::gCMYKProfileHooks.CMYKToRGB = [](const TCMYK&, TRGB& rgb) {
         rgb = TRGB{1, 2, 3};

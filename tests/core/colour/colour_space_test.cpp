@@ -33,19 +33,16 @@ struct RgbLabCase
 
 // Worked from the formulas in double: L* x 2.5, a* and b* truncated toward zero.
 const RgbLabCase kRgbToLab[] = {
-    {255, 255, 255, 250, 0, 0},  // L* is 100: stored as 250, not 255
-    {0, 0, 0, 0, 0, 0},
-    {255, 0, 0, 133, 80, 67},
+    {255, 255, 255, 250, 0, 0}, // L* is 100: stored as 250, not 255
+    {0, 0, 0, 0, 0, 0},          {255, 0, 0, 133, 80, 67},
     {0, 255, 0, 219, -86, 83},   // a* -86.18: truncation goes toward zero
     {0, 0, 255, 80, 79, -107},   // b* -107.85: close to the negative extreme
     {255, 0, 255, 150, 98, -60}, // a* 98.2: close to the positive extreme
-    {255, 255, 0, 242, -21, 94},
-    {128, 128, 128, 133, 0, 0},
-    {10, 10, 10, 6, 0, 0},       // Y below 0.008856: the linear segment 903.3 Y
-    {1, 2, 3, 1, 0, 0},          // a* -0.12, b* -0.47 truncate to 0
-    {200, 100, 50, 134, 36, 45},
-    {12, 200, 77, 177, -66, 48},
-    {0, 2, 172, 50, 58, -79},    // b* -79.9986: the reading direction's Z white (1.08883) would give -80
+    {255, 255, 0, 242, -21, 94}, {128, 128, 128, 133, 0, 0},
+    {10, 10, 10, 6, 0, 0}, // Y below 0.008856: the linear segment 903.3 Y
+    {1, 2, 3, 1, 0, 0},    // a* -0.12, b* -0.47 truncate to 0
+    {200, 100, 50, 134, 36, 45}, {12, 200, 77, 177, -66, 48},
+    {0, 2, 172, 50, 58, -79}, // b* -79.9986: the reading direction's Z white (1.08883) would give -80
 };
 
 TEST(ColourSpace, RgbToLabMatchesWorkedValues)
@@ -67,18 +64,18 @@ struct LabRgbCase
 
 // Worked from the formulas in double: each channel is the nearest integer to c x 255, then clamped.
 const LabRgbCase kLabToRgb[] = {
-    {250, 0, 0, 249, 249, 249},      // what white is stored as reads back darker
-    {255, 0, 0, 255, 255, 255},      // blue is 254.98: rounded, not truncated
+    {250, 0, 0, 249, 249, 249}, // what white is stored as reads back darker
+    {255, 0, 0, 255, 255, 255}, // blue is 254.98: rounded, not truncated
     {0, 0, 0, 0, 0, 0},
     {100, 0, 0, 92, 92, 92},
-    {10, 0, 0, 14, 14, 14},          // 13.87: rounded up
-    {3, 0, 0, 4, 4, 4},              // f below the cube threshold: the linear segment
+    {10, 0, 0, 14, 14, 14}, // 13.87: rounded up
+    {3, 0, 0, 4, 4, 4},     // f below the cube threshold: the linear segment
     {128, 20, -30, 127, 110, 171},
     {50, 60, -70, 57, 0, 154},       // green -15.2 clamps to 0
     {200, -87, 99, 0, 227, 0},       // red and blue fall below 0
     {255, 127, -128, 255, 139, 255}, // red 355 and blue 511 clamp to 255
     {0, -128, 127, 0, 45, 0},
-    {0, -122, -83, 0, 54, 121},      // blue 121.498: the writing direction's Z white (1.088883) would give 122
+    {0, -122, -83, 0, 54, 121}, // blue 121.498: the writing direction's Z white (1.088883) would give 122
 };
 
 TEST(ColourSpace, LabToRgbMatchesWorkedValuesAndClamps)
@@ -137,13 +134,9 @@ struct YccCase
 };
 
 const YccCase kRgbToYcc[] = {
-    {255, 255, 255, 255, 128, 128},
-    {0, 0, 0, 0, 128, 128},
-    {255, 0, 0, 76, 84, 255},  // Cr 255.5 truncates to 255
-    {0, 255, 0, 149, 43, 21},
-    {0, 0, 255, 29, 255, 107},
-    {128, 64, 32, 79, 101, 162},
-    {1, 1, 1, 0, 128, 128},    // the weights sum to just under 1 in double: Y truncates to 0
+    {255, 255, 255, 255, 128, 128}, {0, 0, 0, 0, 128, 128},    {255, 0, 0, 76, 84, 255}, // Cr 255.5 truncates to 255
+    {0, 255, 0, 149, 43, 21},       {0, 0, 255, 29, 255, 107}, {128, 64, 32, 79, 101, 162},
+    {1, 1, 1, 0, 128, 128}, // the weights sum to just under 1 in double: Y truncates to 0
 };
 
 TEST(ColourSpace, RgbToYCbCrMatchesWorkedValues)
@@ -166,9 +159,9 @@ struct YccToRgbCase
 const YccToRgbCase kYccToRgb[] = {
     {0, 128, 128, 0, 0, 0},
     {255, 128, 128, 255, 255, 255},
-    {76, 84, 255, 254, 0, 0},          // pure red comes back one step short: both directions truncate
-    {10, 100, 150, 40, 3, 0},          // blue -39.6 clamps to 0
-    {0, 127, 127, 0, 1, 0},            // red -1.4 truncates to -1, then clamps to 0
+    {76, 84, 255, 254, 0, 0}, // pure red comes back one step short: both directions truncate
+    {10, 100, 150, 40, 3, 0}, // blue -39.6 clamps to 0
+    {0, 127, 127, 0, 1, 0},   // red -1.4 truncates to -1, then clamps to 0
     {100, 0, 255, 255, 53, 0},
     {100, 255, 0, 0, 147, 255},
     {-50, 128, 128, 0, 0, 0},

@@ -39,7 +39,12 @@ TRGB HslColour(double h, double s, double l)
 
 TEST(RGB2HSV, WorkedValuesOnTheNinetyNineScale)
 {
-    struct Row { const char* what; Rgb in; int32_t h, s, v; };
+    struct Row
+    {
+        const char* what;
+        Rgb in;
+        int32_t h, s, v;
+    };
     const Row rows[] = {
         {"red", {255, 0, 0}, 0, 99, 99},
         {"blue", {0, 0, 255}, 240, 99, 99},
@@ -56,11 +61,11 @@ TEST(RGB2HSV, WorkedValuesOnTheNinetyNineScale)
         // 39, 8, 85: saturation 77*99 div 85 = 89, hue 31*60 div 77 + 240 = 264
         {"blue largest", {100, 20, 220}, 264, 89, 85},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         int32_t h = -1, s = -1, v = -1;
-        RGB2HSV(CreateRGB(static_cast<uint8_t>(row.in.r), static_cast<uint8_t>(row.in.g),
-                          static_cast<uint8_t>(row.in.b)), h, s, v);
+        RGB2HSV(
+            CreateRGB(static_cast<uint8_t>(row.in.r), static_cast<uint8_t>(row.in.g), static_cast<uint8_t>(row.in.b)),
+            h, s, v);
         EXPECT_EQ(h, row.h) << row.what;
         EXPECT_EQ(s, row.s) << row.what;
         EXPECT_EQ(v, row.v) << row.what;
@@ -69,7 +74,12 @@ TEST(RGB2HSV, WorkedValuesOnTheNinetyNineScale)
 
 TEST(HSV2RGB, WorkedValuesForEverySixthOfTheCircle)
 {
-    struct Row { const char* what; int32_t h, s, v; Rgb out; };
+    struct Row
+    {
+        const char* what;
+        int32_t h, s, v;
+        Rgb out;
+    };
     const Row rows[] = {
         {"red", 0, 99, 99, {255, 0, 0}},
         {"grey: rnd(50 / 99 * 255)", 120, 0, 50, {129, 129, 129}},
@@ -92,16 +102,17 @@ TEST(HSV2RGB, WorkedValuesForEverySixthOfTheCircle)
 
 TEST(HSV2RGB, OutOfRangeArgumentsAreBroughtIn)
 {
-    struct Row { const char* what; int32_t h, s, v; Rgb out; };
+    struct Row
+    {
+        const char* what;
+        int32_t h, s, v;
+        Rgb out;
+    };
     const Row rows[] = {
-        {"hue -30 is 330", -30, 99, 99, {255, 0, 129}},
-        {"hue 400 is 40", 400, 99, 99, {255, 170, 0}},
-        {"hue 720 is 0", 720, 99, 99, {255, 0, 0}},
-        {"hue -360 is 0", -360, 99, 99, {255, 0, 0}},
-        {"saturation 150 is 99", 40, 150, 99, {255, 170, 0}},
-        {"saturation -10 is 0", 200, -10, 80, {206, 206, 206}},
-        {"value 200 is 99", 0, 99, 200, {255, 0, 0}},
-        {"value -5 is 0", 0, 99, -5, {0, 0, 0}},
+        {"hue -30 is 330", -30, 99, 99, {255, 0, 129}},       {"hue 400 is 40", 400, 99, 99, {255, 170, 0}},
+        {"hue 720 is 0", 720, 99, 99, {255, 0, 0}},           {"hue -360 is 0", -360, 99, 99, {255, 0, 0}},
+        {"saturation 150 is 99", 40, 150, 99, {255, 170, 0}}, {"saturation -10 is 0", 200, -10, 80, {206, 206, 206}},
+        {"value 200 is 99", 0, 99, 200, {255, 0, 0}},         {"value -5 is 0", 0, 99, -5, {0, 0, 0}},
     };
     for (const Row& row : rows)
         ExpectRgb(HsvColour(row.h, row.s, row.v), row.out, row.what);
@@ -109,14 +120,20 @@ TEST(HSV2RGB, OutOfRangeArgumentsAreBroughtIn)
 
 TEST(HSV2RGB, HuesBeyondOneTurnWrapModulo360)
 {
-    struct Row { int32_t far, near; };
-    const Row rows[] = {
-        {1000, 280}, {-1000, 80}, {1080, 0}, {-361, 359}, {721, 1},
-        {std::numeric_limits<int32_t>::max(), 127},   // 2147483647 = 5965232 * 360 + 127
-        {std::numeric_limits<int32_t>::min(), 232},   // -2147483648 = -5965233 * 360 + 232
-    };
-    for (const Row& row : rows)
+    struct Row
     {
+        int32_t far, near;
+    };
+    const Row rows[] = {
+        {1000, 280},
+        {-1000, 80},
+        {1080, 0},
+        {-361, 359},
+        {721, 1},
+        {std::numeric_limits<int32_t>::max(), 127}, // 2147483647 = 5965232 * 360 + 127
+        {std::numeric_limits<int32_t>::min(), 232}, // -2147483648 = -5965233 * 360 + 232
+    };
+    for (const Row& row : rows) {
         const TRGB far = HsvColour(row.far, 70, 80);
         const TRGB near = HsvColour(row.near, 70, 80);
         EXPECT_TRUE(EqualRGB(far, near)) << row.far << " against " << row.near;
@@ -125,16 +142,14 @@ TEST(HSV2RGB, HuesBeyondOneTurnWrapModulo360)
 
 TEST(HSV, GreysAndPrimariesSurviveTheRoundTrip)
 {
-    for (int32_t v = 0; v <= 99; ++v)
-    {
+    for (int32_t v = 0; v <= 99; ++v) {
         int32_t h = -1, s = -1, back = -1;
         RGB2HSV(HsvColour(0, 0, v), h, s, back);
         EXPECT_EQ(back, v);
         EXPECT_EQ(s, 0);
         EXPECT_EQ(h, 0);
     }
-    for (int32_t hue = 0; hue < 360; hue += 60)
-    {
+    for (int32_t hue = 0; hue < 360; hue += 60) {
         int32_t h = -1, s = -1, v = -1;
         RGB2HSV(HsvColour(hue, 99, 99), h, s, v);
         EXPECT_EQ(h, hue);
@@ -145,7 +160,12 @@ TEST(HSV, GreysAndPrimariesSurviveTheRoundTrip)
 
 TEST(RGB2HSL, WorkedValues)
 {
-    struct Row { const char* what; Rgb in; double h, s, l; };
+    struct Row
+    {
+        const char* what;
+        Rgb in;
+        double h, s, l;
+    };
     const Row rows[] = {
         {"mid grey", {128, 128, 128}, 0.0, 0.0, 128.0 / 255.0},
         {"black", {0, 0, 0}, 0.0, 0.0, 0.0},
@@ -156,11 +176,11 @@ TEST(RGB2HSL, WorkedValues)
         {"light colour", {220, 180, 160}, 1.0 / 18.0, 6.0 / 13.0, 190.0 / 255.0},
         {"green largest", {90, 180, 60}, 7.0 / 24.0, 0.5, 120.0 / 255.0},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         double h = -1, s = -1, l = -1;
-        RGB2HSL(CreateRGB(static_cast<uint8_t>(row.in.r), static_cast<uint8_t>(row.in.g),
-                          static_cast<uint8_t>(row.in.b)), h, s, l);
+        RGB2HSL(
+            CreateRGB(static_cast<uint8_t>(row.in.r), static_cast<uint8_t>(row.in.g), static_cast<uint8_t>(row.in.b)),
+            h, s, l);
         EXPECT_NEAR(h, row.h, 1e-12) << row.what;
         EXPECT_NEAR(s, row.s, 1e-12) << row.what;
         EXPECT_NEAR(l, row.l, 1e-12) << row.what;
@@ -171,7 +191,12 @@ TEST(HSL2RGB, WorkedValues)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    struct Row { const char* what; double h, s, l; Rgb out; };
+    struct Row
+    {
+        const char* what;
+        double h, s, l;
+        Rgb out;
+    };
     const Row rows[] = {
         {"mid grey", 0.0, 0.0, 128.0 / 255.0, {128, 128, 128}},
         // m2 0.8, m1 0: red on the falling edge (2/3 - 7/12) * 6 * 0.8 = 0.4
@@ -200,16 +225,14 @@ TEST(HSL, EveryColourOnAGridSurvivesTheRoundTrip)
 {
     for (int32_t r = 0; r <= 255; r += 5)
         for (int32_t g = 0; g <= 255; g += 5)
-            for (int32_t b = 0; b <= 255; b += 5)
-            {
-                const TRGB in = CreateRGB(static_cast<uint8_t>(r), static_cast<uint8_t>(g),
-                                          static_cast<uint8_t>(b));
+            for (int32_t b = 0; b <= 255; b += 5) {
+                const TRGB in = CreateRGB(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
                 double h = 0, s = 0, l = 0;
                 RGB2HSL(in, h, s, l);
                 ASSERT_TRUE(h >= 0.0 && h < 1.0) << r << ' ' << g << ' ' << b;
                 const TRGB back = HslColour(h, s, l);
-                ASSERT_TRUE(EqualRGB(back, in)) << r << ' ' << g << ' ' << b << " came back as "
-                                                << int{back.r} << ' ' << int{back.g} << ' ' << int{back.b};
+                ASSERT_TRUE(EqualRGB(back, in)) << r << ' ' << g << ' ' << b << " came back as " << int{back.r} << ' '
+                                                << int{back.g} << ' ' << int{back.b};
             }
 }
 

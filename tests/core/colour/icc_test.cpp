@@ -66,8 +66,7 @@ TEST(ICCTexts, EveryReadStaysInsideTheProfile)
 {
     // Tables of two entries: the texts' tags start at 156 (copyright), 171 (description) and 189 (copyright).
     const std::string body = std::string("text\0\0\0\0Notice\0", 15) +
-                             std::string("desc\0\0\0\0\0\0\0\x05Title\0", 18) +
-                             std::string("text\0\0\0\0Second\0", 15);
+                             std::string("desc\0\0\0\0\0\0\0\x05Title\0", 18) + std::string("text\0\0\0\0Second\0", 15);
     struct Case
     {
         const char* Name;
@@ -88,8 +87,8 @@ TEST(ICCTexts, EveryReadStaysInsideTheProfile)
         {"offset past the end", ProfileWithTags(2, {{"desc", 100000, 18}, {"cprt", 156, 15}}, body), "", ""},
         {"size past the end", ProfileWithTags(2, {{"desc", 171, 100000}, {"cprt", 156, 15}}, body), "", ""},
         // A tag of 1000 bytes or more is skipped, and the scan goes on.
-        {"long tag skipped", ProfileWithTags(2, {{"desc", 171, 1000}, {"cprt", 156, 15}}, body + std::string(1000, ' ')),
-         "Notice", ""},
+        {"long tag skipped",
+         ProfileWithTags(2, {{"desc", 171, 1000}, {"cprt", 156, 15}}, body + std::string(1000, ' ')), "Notice", ""},
         // The text's start or its terminating zero would lie beyond the profile.
         {"text starts at the end", ProfileWithTags(1, {{"cprt", 150, 4}}, "abcdefghij"), "", ""},
         {"text without its zero", ProfileWithTags(1, {{"cprt", 144, 8}}, "xxxxxxxxunterminated"), "", ""},
@@ -312,7 +311,6 @@ struct RunCase
     const RunLayout* Out;
 };
 
-
 class ICCRuns : public testing::TestWithParam<RunCase>
 {
 };
@@ -400,7 +398,6 @@ TEST(ICCTransform, RunConvertsOntoItself)
 
 // --- Pictures ---------------------------------------------------------------------------------------------------
 
-
 struct PictureCase
 {
     const char* Name;
@@ -435,7 +432,7 @@ TEST_P(ICCPictures, ConvertThroughBothProfiles)
     EXPECT_EQ(picture->GetHeight(), 7);
     EXPECT_EQ(Pixels(*picture), Reference(from.get(), *c.In, to.get(), *c.Out, before, 13 * 7));
     EXPECT_EQ(picture->GetAlphaChannel()->GetPixels_cv8(3, 2), 77); // the alpha channel stays
-    EXPECT_TRUE(source.GetConverted()); // the transform was released afterwards
+    EXPECT_TRUE(source.GetConverted());                             // the transform was released afterwards
     EXPECT_FALSE(source.IsTransforming());
 }
 
@@ -464,7 +461,7 @@ TEST(ICCPicture, LabPixelsReadAsTheFormulasReadThem)
     Load(source, lab.get());
     TCVICC srgb;
     srgb.Assign_sRGBProfile();
-    const TCIELab pixels[] = {{255, 0, 0},    {128, 0, 0},     {140, 40, -30}, {100, -50, 60},
+    const TCIELab pixels[] = {{255, 0, 0},     {128, 0, 0},  {140, 40, -30}, {100, -50, 60},
                               {200, -10, -20}, {60, 20, 20}, {90, 30, 40}};
     constexpr int32_t count = 7;
     TCVBitmap picture(count, 1, cvCIELab);

@@ -26,7 +26,8 @@ TBytes Record(uint16_t group, uint16_t element, const char* vr, const TBytes& re
 {
     return Concat({{static_cast<uint8_t>(group), static_cast<uint8_t>(group >> 8), static_cast<uint8_t>(element),
                     static_cast<uint8_t>(element >> 8), static_cast<uint8_t>(vr[0]), static_cast<uint8_t>(vr[1]), 0, 0},
-                   reference, Le32(length)});
+                   reference,
+                   Le32(length)});
 }
 
 TEST(DicomTagsStream, WritesEachRecordWithZeroReferenceBytesAndReadsItBack)
@@ -36,12 +37,16 @@ TEST(DicomTagsStream, WritesEachRecordWithZeroReferenceBytesAndReadsItBack)
     tags.AddTag(0x7FE0, 0x0010, "OB", nullptr, 0);
     TMemoryStream s;
     tags.SaveToStream(&s);
-    const TBytes expected = Concat({{1}, Le32(2), Record(0x0010, 0x0010, "PN", {0, 0, 0, 0}, 3), BytesOf("Doe"),
+    const TBytes expected = Concat({{1},
+                                    Le32(2),
+                                    Record(0x0010, 0x0010, "PN", {0, 0, 0, 0}, 3),
+                                    BytesOf("Doe"),
                                     Record(0x7FE0, 0x0010, "OB", {0, 0, 0, 0}, 0)});
     EXPECT_EQ(Contents(s), expected);
 
     // Whatever the reference bytes hold, they are ignored.
-    const TBytes stored = Concat({{1}, Le32(1), Record(0x0008, 0x0060, "CS", {0xDE, 0xAD, 0xBE, 0xEF}, 2), BytesOf("MR")});
+    const TBytes stored =
+        Concat({{1}, Le32(1), Record(0x0008, 0x0060, "CS", {0xDE, 0xAD, 0xBE, 0xEF}, 2), BytesOf("MR")});
     TCVDICOMTags read;
     read.LoadFromStream(StreamOf(stored).get());
     ASSERT_EQ(read.GetCount(), 1);
@@ -67,10 +72,10 @@ TEST(DicomTagsStream, AFirstByteZeroIsAnEmptyListAndNothingMoreIsRead)
 TEST(DicomTagsStream, CountsAndLengthsBeyondTheStreamRaiseAndKeepTheList)
 {
     const TBytes cases[] = {
-        Concat({{1}, Le32(1000000)}),                                                      // records not there
-        Concat({{1}, Le32(1), Record(1, 1, "OB", {0, 0, 0, 0}, 0x7FFFFFFF)}),             // value not there
-        Concat({{1}, Le32(2), Record(1, 1, "OB", {0, 0, 0, 0}, 1), {7}}),                  // second record missing
-        {1, 2, 0},                                                                          // count cut short
+        Concat({{1}, Le32(1000000)}),                                         // records not there
+        Concat({{1}, Le32(1), Record(1, 1, "OB", {0, 0, 0, 0}, 0x7FFFFFFF)}), // value not there
+        Concat({{1}, Le32(2), Record(1, 1, "OB", {0, 0, 0, 0}, 1), {7}}),     // second record missing
+        {1, 2, 0},                                                            // count cut short
     };
     for (const TBytes& bytes : cases) {
         TCVDICOMTags tags;
@@ -79,7 +84,6 @@ TEST(DicomTagsStream, CountsAndLengthsBeyondTheStreamRaiseAndKeepTheList)
         EXPECT_EQ(tags.GetCount(), 1);
     }
 }
-
 
 TEST(DicomTags, AddKeepsTwoCharacterVRsAndCopiesTheValueWithAZeroAfterIt)
 {
@@ -135,8 +139,8 @@ TEST(DicomTags, LoadingIntoTheSameListReplacesItAndANegativeLengthReadsNoData)
     EXPECT_EQ(s.GetSize(), 5 + 16 + 3 + 16) << "an empty value is its record only";
 
     // A negative length: the record alone, no bytes taken for the value.
-    const TBytes stored = Concat({{1}, Le32(2), Record(1, 2, "OB", {0, 0, 0, 0}, -7), Record(3, 4, "CS", {0, 0, 0, 0}, 1),
-                                  BytesOf("A")});
+    const TBytes stored =
+        Concat({{1}, Le32(2), Record(1, 2, "OB", {0, 0, 0, 0}, -7), Record(3, 4, "CS", {0, 0, 0, 0}, 1), BytesOf("A")});
     TCVDICOMTags read;
     read.LoadFromStream(StreamOf(stored).get());
     ASSERT_EQ(read.GetCount(), 2);

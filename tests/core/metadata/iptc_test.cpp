@@ -25,11 +25,13 @@ std::vector<TDataset> Datasets(const TCVIPTCInfoList& list)
     return out;
 }
 
-const TBytes kWrapperHead = BytesOf(std::string("Photoshop 3.0\0" "8BIM\x04\x04\0\0", 22));
+const TBytes kWrapperHead = BytesOf(std::string("Photoshop 3.0\0"
+                                                "8BIM\x04\x04\0\0",
+                                                22));
 
 TBytes Standard(const TCVIPTCInfoList& list, bool wrapper)
 {
-    TBytes buffer{0xEE};  // something to be replaced
+    TBytes buffer{0xEE}; // something to be replaced
     list.SaveToStandardBuffer(buffer, wrapper);
     return buffer;
 }
@@ -91,7 +93,8 @@ TEST(TCVIPTCInfoList, EveryEditSetsModifiedAndReadingAStandardBufferClearsIt)
         {"SetDataSet", [](TCVIPTCInfoList& l) { l.SetDataSet(0, 1); }},
         {"DeleteItem", [](TCVIPTCInfoList& l) { l.DeleteItem(0); }},
         {"Clear", [](TCVIPTCInfoList& l) { l.Clear(); }},
-        {"Assign", [](TCVIPTCInfoList& l) {
+        {"Assign",
+         [](TCVIPTCInfoList& l) {
              TCVIPTCInfoList other;
              l.Assign(&other);
          }},
@@ -177,7 +180,9 @@ TEST(TCVIPTCInfoList, StandardBufferRoundTripsBothForms)
 TEST(TCVIPTCInfoList, LoadFindsTheIptcResourceAfterOtherResources)
 {
     const TBytes block = Concat({BytesOf(std::string("Photoshop 3.0\0", 14)),
-                                 BytesOf(std::string("8BIM\x03\xED\0\0\0\0\0\x04" "abcd", 16)),
+                                 BytesOf(std::string("8BIM\x03\xED\0\0\0\0\0\x04"
+                                                     "abcd",
+                                                     16)),
                                  BytesOf(std::string("8BIM\x04\x04\0\0\0\0\0\x08", 12)),
                                  {0x1C, 2, 0x78, 0, 3, 'x', 'y', 'z'}});
     TCVIPTCInfoList list;
@@ -196,16 +201,18 @@ TEST(TCVIPTCInfoList, LoadOfDamagedBuffersKeepsWhatCameBeforeTheDamage)
     const Case cases[] = {
         {"wrapper with no datasets", Concat({kWrapperHead, {0, 0, 0, 0}}), {}},
         {"wrapper without an IPTC resource",
-         Concat({BytesOf(std::string("Photoshop 3.0\0" "8BIM\x03\xED\0\0\0\0\0\x06", 26)),
+         Concat({BytesOf(std::string("Photoshop 3.0\0"
+                                     "8BIM\x03\xED\0\0\0\0\0\x06",
+                                     26)),
                  {0x1C, 2, 120, 0, 1, 'a'}}),
          {}},
         {"signature without resources", BytesOf("Photoshop 3.0"), {}},
         {"no tag marker", {0, 1, 2, 3, 4, 5, 6}, {}},
-        {"data running past the end", {0x1C, 2, 120, 0, 3, 'a', 'b', 'c', 0x1C, 2, 25, 0, 9, 'x'},
-         {{2, 120, "abc"}}},
+        {"data running past the end", {0x1C, 2, 120, 0, 3, 'a', 'b', 'c', 0x1C, 2, 25, 0, 9, 'x'}, {{2, 120, "abc"}}},
         {"extended length cut short", {0x1C, 2, 120, 0x80, 0x04, 0, 0}, {}},
         {"extended header without data", {0x1C, 2, 120, 0x80, 0x04, 0, 0, 0, 1}, {}},
-        {"negative extended length taken as its size", {0x1C, 2, 120, 0x80, 0x04, 0xFF, 0xFF, 0xFF, 0xFD, 'a', 'b', 'c'},
+        {"negative extended length taken as its size",
+         {0x1C, 2, 120, 0x80, 0x04, 0xFF, 0xFF, 0xFF, 0xFD, 'a', 'b', 'c'},
          {{2, 120, "abc"}}},
         {"most negative extended length", {0x1C, 2, 120, 0x80, 0x04, 0x80, 0, 0, 0, 'a', 'b'}, {}},
         {"leading bytes and a run of markers", {0, 'A', 0x1C, 0x1C, 2, 120, 0, 1, 'z'}, {{2, 120, "z"}}},
@@ -235,8 +242,8 @@ TEST(TCVIPTCInfoList, StreamLayoutIsExactAndRoundTrips)
     TCVIPTCInfoList list;
     list.AddStringItem(2, 120, "ab");
     list.AddStringItem(-1, 300, "");
-    const TBytes expected = Concat({Le32(0), Le32(2), Le32(2), Le32(120), Le32(2), BytesOf("ab"), Le32(-1), Le32(300),
-                                    Le32(0)});
+    const TBytes expected =
+        Concat({Le32(0), Le32(2), Le32(2), Le32(120), Le32(2), BytesOf("ab"), Le32(-1), Le32(300), Le32(0)});
     ASSERT_EQ(Saved(list), expected);
 
     TCVIPTCInfoList back;

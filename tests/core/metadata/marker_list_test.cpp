@@ -100,7 +100,7 @@ TEST(TCVMarkerList, EditsKeepTypesPayloadsAndOrder)
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_EQ(list.IndexOf(kApp1), -1);
     EXPECT_EQ(list.AddMarker(kApp1, "one", 3), 0);
-    EXPECT_EQ(list.AddMarker(kCom, nullptr, 5), 1);  // nil data: an empty payload
+    EXPECT_EQ(list.AddMarker(kCom, nullptr, 5), 1); // nil data: an empty payload
     list.InsertMarker(0, "zz", kApp0, 2);
     list.InsertMarker(3, "end", kApp13, 3);
     list.SetMarker(2, kApp2, "22", 2);
@@ -166,9 +166,9 @@ TEST(TCVMarkerList, SortPutsTypesInOrderIccChunksBySequenceAndExifFirstAmongApp1
     Add(list, kApp0, BytesOf("JFIF"));
     list.Sort();
 
-    const std::vector<std::pair<uint8_t, TBytes>> expected = {
-        {kApp0, BytesOf("JFIF")},  {kApp1, ExifPayload('e')}, {kApp1, XmpPayload()},
-        {kApp2, IccChunk(1)},      {kApp2, IccChunk(2)},      {kApp13, BytesOf("iptc")}};
+    const std::vector<std::pair<uint8_t, TBytes>> expected = {{kApp0, BytesOf("JFIF")}, {kApp1, ExifPayload('e')},
+                                                              {kApp1, XmpPayload()},    {kApp2, IccChunk(1)},
+                                                              {kApp2, IccChunk(2)},     {kApp13, BytesOf("iptc")}};
     EXPECT_EQ(Markers(list), expected);
 }
 
@@ -197,7 +197,7 @@ TEST(TCVMarkerList, SortCompareTakesTheChunkNumberOnlyForProperIccChunks)
     Add(list, kApp2, IccChunk(5));
     Add(list, kApp2, IccChunk(3));
     TBytes shortChunk = IccChunk(9);
-    shortChunk.resize(13);  // 13 bytes is not longer than 13
+    shortChunk.resize(13); // 13 bytes is not longer than 13
     Add(list, kApp2, shortChunk);
     Add(list, kApp0, BytesOf("x"));
     EXPECT_EQ(list.SortCompare(0, 1), 2);
@@ -214,9 +214,9 @@ TEST(TCVMarkerList, StreamLayoutIsExactAndRoundTrips)
     Add(list, kApp0, BytesOf("ab"));
     Add(list, kCom, {});
     Add(list, kApp1, BytesOf("xyz"));
-    const TBytes expected = {0x00, 3, 0, 0, 0,                      // leading byte, count
-                             kApp0, 2, 0, 0, 0, 'a', 'b',          //
-                             kCom, 0, 0, 0, 0,                     //
+    const TBytes expected = {0x00,  3, 0, 0, 0,           // leading byte, count
+                             kApp0, 2, 0, 0, 0, 'a', 'b', //
+                             kCom,  0, 0, 0, 0,           //
                              kApp1, 3, 0, 0, 0, 'x', 'y', 'z'};
     ASSERT_EQ(Saved(list), expected);
 

@@ -26,12 +26,21 @@ std::string Show(TMsgLanguage language, std::size_t word, const std::u16string& 
            "\"";
 }
 
-TMsgLanguageWords Word(std::size_t ordinal) { return static_cast<TMsgLanguageWords>(ordinal); }
-TMsgLanguage Language(std::size_t ordinal) { return static_cast<TMsgLanguage>(ordinal); }
+TMsgLanguageWords Word(std::size_t ordinal)
+{
+    return static_cast<TMsgLanguageWords>(ordinal);
+}
+TMsgLanguage Language(std::size_t ordinal)
+{
+    return static_cast<TMsgLanguage>(ordinal);
+}
 
 // The locale the tests pose as, through the library's seam.
 std::string gPosedLocale;
-std::string PosedLocale() { return gPosedLocale; }
+std::string PosedLocale()
+{
+    return gPosedLocale;
+}
 void PoseAs(std::string locale)
 {
     gPosedLocale = std::move(locale);
@@ -73,8 +82,7 @@ protected:
 std::set<std::size_t> Ordinals(std::string_view list)
 {
     std::set<std::size_t> ordinals;
-    while (!list.empty())
-    {
+    while (!list.empty()) {
         const std::size_t comma = std::min(list.find(','), list.size());
         const std::string item(list.substr(0, comma));
         list.remove_prefix(std::min(comma + 1, list.size()));
@@ -88,26 +96,152 @@ std::set<std::size_t> Ordinals(std::string_view list)
 }
 
 const char16_t* const kEnglish[] = {
-    u"Preview", u"Original", u"Result", u"OK", u"Cancel", u"Lock preview", u"Copy Result to Original", u"Contrast",
-    u"Brightness", u"Hue", u"Saturation", u"Value", u"Base color", u"New color", u"Luminosity", u"Red", u"Green",
-    u"Blue", u"Filter values", u"Presets", u"Divisor", u"Load", u"Save", u"Equalization", u"Threshold", u"Equalize",
-    u"Histogram", u"Gray", u"Light", u"Left", u"Top", u"Width", u"Height", u"Color", u"Original image quantity",
-    u"Lens", u"Refraction", u"Parameters Preview", u"Quality", u"DCT method", u"Smoothing factor", u"Gray scale",
-    u"Optimal Huffman", u"Original size", u"Compressed size", u"Advanced", u"Progressive", u"Compression",
-    u"Image index", u"Photometric", u"Scanned document info", u"Name", u"Description", u"Page name", u"Page number",
-    u"of", u"Horiz. Position (inch)", u"Vert. Position (inch)", u"Colors", u"Transparent", u"Transparent color",
-    u"Interlaced", u"Background", u"Horiz. Position", u"Vert. Position", u"Delay time", u"Filter", u"Wave",
-    u"Amplitude", u"Wave length", u"Phase", u"Reflective", u"User filter", u"Morphing filters", u"Window size",
-    u"Maximum", u"Minimum", u"Opening", u"Closing", u"Rotate", u"Flip", u"Horizontal", u"Vertical",
-    u"Frequency domain image", u"Select the region to clean", u"Clear", u"Reset", u"Animate", u"Load filter",
-    u"Save filter", u"Bump map", u"Print", u"Margins", u"inches", u"Right", u"Bottom", u"Position", u"Size",
-    u"Normal", u"Fit to page", u"Stretch to page", u"Specified size", u"Gamma correction", u"Value", u"Print Setup",
-    u"Left Margin", u"Top Margin", u"Right Margin", u"Bottom Margin", u"Location/size", u"Top Left", u"Top Center",
-    u"Top Right", u"Center Left", u"Center", u"Center Right", u"Bottom Left", u"Bottom Center", u"Bottom Right",
-    u"Close", u"Apply", u"Measure Units", u"Units", u"Rate", u"All graphics", u"Video for Windows", u"File", u"Mem",
-    u"Automatically updates your preview with the changes you have selected", u"Print All", u"Print Selected",
-    u"Common Graphic Files", u"All Files", u"HSV", u"HSL", u"RGB", u"FFT", u"Sharpen", u"Channels", u"pixel",
-    u"frames", u"bit", u"byte", u"dpi", u"KB", u"Fit",
+    u"Preview",
+    u"Original",
+    u"Result",
+    u"OK",
+    u"Cancel",
+    u"Lock preview",
+    u"Copy Result to Original",
+    u"Contrast",
+    u"Brightness",
+    u"Hue",
+    u"Saturation",
+    u"Value",
+    u"Base color",
+    u"New color",
+    u"Luminosity",
+    u"Red",
+    u"Green",
+    u"Blue",
+    u"Filter values",
+    u"Presets",
+    u"Divisor",
+    u"Load",
+    u"Save",
+    u"Equalization",
+    u"Threshold",
+    u"Equalize",
+    u"Histogram",
+    u"Gray",
+    u"Light",
+    u"Left",
+    u"Top",
+    u"Width",
+    u"Height",
+    u"Color",
+    u"Original image quantity",
+    u"Lens",
+    u"Refraction",
+    u"Parameters Preview",
+    u"Quality",
+    u"DCT method",
+    u"Smoothing factor",
+    u"Gray scale",
+    u"Optimal Huffman",
+    u"Original size",
+    u"Compressed size",
+    u"Advanced",
+    u"Progressive",
+    u"Compression",
+    u"Image index",
+    u"Photometric",
+    u"Scanned document info",
+    u"Name",
+    u"Description",
+    u"Page name",
+    u"Page number",
+    u"of",
+    u"Horiz. Position (inch)",
+    u"Vert. Position (inch)",
+    u"Colors",
+    u"Transparent",
+    u"Transparent color",
+    u"Interlaced",
+    u"Background",
+    u"Horiz. Position",
+    u"Vert. Position",
+    u"Delay time",
+    u"Filter",
+    u"Wave",
+    u"Amplitude",
+    u"Wave length",
+    u"Phase",
+    u"Reflective",
+    u"User filter",
+    u"Morphing filters",
+    u"Window size",
+    u"Maximum",
+    u"Minimum",
+    u"Opening",
+    u"Closing",
+    u"Rotate",
+    u"Flip",
+    u"Horizontal",
+    u"Vertical",
+    u"Frequency domain image",
+    u"Select the region to clean",
+    u"Clear",
+    u"Reset",
+    u"Animate",
+    u"Load filter",
+    u"Save filter",
+    u"Bump map",
+    u"Print",
+    u"Margins",
+    u"inches",
+    u"Right",
+    u"Bottom",
+    u"Position",
+    u"Size",
+    u"Normal",
+    u"Fit to page",
+    u"Stretch to page",
+    u"Specified size",
+    u"Gamma correction",
+    u"Value",
+    u"Print Setup",
+    u"Left Margin",
+    u"Top Margin",
+    u"Right Margin",
+    u"Bottom Margin",
+    u"Location/size",
+    u"Top Left",
+    u"Top Center",
+    u"Top Right",
+    u"Center Left",
+    u"Center",
+    u"Center Right",
+    u"Bottom Left",
+    u"Bottom Center",
+    u"Bottom Right",
+    u"Close",
+    u"Apply",
+    u"Measure Units",
+    u"Units",
+    u"Rate",
+    u"All graphics",
+    u"Video for Windows",
+    u"File",
+    u"Mem",
+    u"Automatically updates your preview with the changes you have selected",
+    u"Print All",
+    u"Print Selected",
+    u"Common Graphic Files",
+    u"All Files",
+    u"HSV",
+    u"HSL",
+    u"RGB",
+    u"FFT",
+    u"Sharpen",
+    u"Channels",
+    u"pixel",
+    u"frames",
+    u"bit",
+    u"byte",
+    u"dpi",
+    u"KB",
+    u"Fit",
 };
 
 struct TellingWords
@@ -118,46 +252,36 @@ struct TellingWords
 };
 
 const TellingWords kTelling[] = {
-    {msEnglish, {u"Preview", u"Original", u"Result", u"OK", u"Cancel"},
+    {msEnglish,
+     {u"Preview", u"Original", u"Result", u"OK", u"Cancel"},
      u"Automatically updates your preview with the changes you have selected"},
-    {msItalian, {u"Anteprima", u"Originale", u"Elaborata", u"OK", u"Annulla"},
-     u"Aggiorna automaticamente l'anteprima"},
-    {msGerman, {u"Vorschau", u"Quelle", u"Ergebnis", u"OK", u"Abbrechen"},
-     u"Automatische Vorschau"},
-    {msSpanish, {u"Vista Previa", u"Original", u"Resultado", u"Aceptar", u"Cancelar"},
-     u"Bloquear Vista Previa"},
-    {msFrench, {u"Prévisualisation", u"Source", u"Résultat", u"Ok", u"Annuler"},
-     u"Bloquer la prévisualisation"},
-    {msPortuguese, {u"Visualizar", u"Original", u"Resultado", u"OK", u"Cancelar"},
-     u"Bloquear Visualização"},
-    {msGreek, {u"Προεπισκόπηση", u"Αρχικό", u"Αποτέλεσμα", u"ΟΚ", u"Άκυρο"},
-     u"Κλείδωμα προεπισκόπησης"},
-    {msRussian, {u"Просмотр", u"Оригинал", u"Результат", u"OK", u"Отмена"},
-     u"Блокировать"},
-    {msDutch, {u"Voorbeeld", u"Origineel", u"Resultaat", u"OK", u"Annuleren"},
-     u"Voorbeeld op slot"},
-    {msSwedish, {u"Granska", u"Original", u"Resultat", u"OK", u"Avbryt"},
-     u"Lås granskning"},
-    {msPolish, {u"Podgląd", u"Źródło", u"Rezultat", u"OK", u"Anuluj"},
-     u"Zablokuj podgląd"},
-    {msJapanese, {u"プレビュー", u"オリジナル", u"結果", u"OK", u"キャンセル"},
-     u"変更を自動的にプレビューに反映"},
-    {msCzech, {u"Náhled", u"Originál", u"Výsledek", u"OK", u"Storno"},
-     u"Automaticky aktualizuje náhled"},
-    {msFinnish, {u"Esikatselu", u"Alkuperäinen", u"Kohde", u"OK", u"Peruuta"},
+    {msItalian, {u"Anteprima", u"Originale", u"Elaborata", u"OK", u"Annulla"}, u"Aggiorna automaticamente l'anteprima"},
+    {msGerman, {u"Vorschau", u"Quelle", u"Ergebnis", u"OK", u"Abbrechen"}, u"Automatische Vorschau"},
+    {msSpanish, {u"Vista Previa", u"Original", u"Resultado", u"Aceptar", u"Cancelar"}, u"Bloquear Vista Previa"},
+    {msFrench, {u"Prévisualisation", u"Source", u"Résultat", u"Ok", u"Annuler"}, u"Bloquer la prévisualisation"},
+    {msPortuguese, {u"Visualizar", u"Original", u"Resultado", u"OK", u"Cancelar"}, u"Bloquear Visualização"},
+    {msGreek, {u"Προεπισκόπηση", u"Αρχικό", u"Αποτέλεσμα", u"ΟΚ", u"Άκυρο"}, u"Κλείδωμα προεπισκόπησης"},
+    {msRussian, {u"Просмотр", u"Оригинал", u"Результат", u"OK", u"Отмена"}, u"Блокировать"},
+    {msDutch, {u"Voorbeeld", u"Origineel", u"Resultaat", u"OK", u"Annuleren"}, u"Voorbeeld op slot"},
+    {msSwedish, {u"Granska", u"Original", u"Resultat", u"OK", u"Avbryt"}, u"Lås granskning"},
+    {msPolish, {u"Podgląd", u"Źródło", u"Rezultat", u"OK", u"Anuluj"}, u"Zablokuj podgląd"},
+    {msJapanese, {u"プレビュー", u"オリジナル", u"結果", u"OK", u"キャンセル"}, u"変更を自動的にプレビューに反映"},
+    {msCzech, {u"Náhled", u"Originál", u"Výsledek", u"OK", u"Storno"}, u"Automaticky aktualizuje náhled"},
+    {msFinnish,
+     {u"Esikatselu", u"Alkuperäinen", u"Kohde", u"OK", u"Peruuta"},
      u"Päivitä automaattisesti esikatselu valitsemillasi muutoksilla"},
-    {msFarsi, {u"پيش نمايش", u"اصلي", u"نتيجه", u"تائيد", u"انصراف"},
+    {msFarsi,
+     {u"پيش نمايش", u"اصلي", u"نتيجه", u"تائيد", u"انصراف"},
      u"به روزرساني اتوماتيك پيش نمايش شما بوسيله تغيير ناحيه انتخاب شده"},
-    {msChinese, {u"预览", u"原图", u"效果图", u"确定", u"取消"},
-     u"自动更新所选择区域"},
-    {msChineseTraditional, {u"預覽", u"原圖", u"效果圖", u"確定", u"取消"},
-     u"自動更新所選擇區域"},
-    {msDanish, {u"Visning", u"Original", u"Resultat", u"OK", u"Annuller"},
+    {msChinese, {u"预览", u"原图", u"效果图", u"确定", u"取消"}, u"自动更新所选择区域"},
+    {msChineseTraditional, {u"預覽", u"原圖", u"效果圖", u"確定", u"取消"}, u"自動更新所選擇區域"},
+    {msDanish,
+     {u"Visning", u"Original", u"Resultat", u"OK", u"Annuller"},
      u"Automatisk opdater visning med de ændringer du har valgt"},
-    {msTurkish, {u"Önizleme", u"Orjinal", u"Sonuç", u"Tamam", u"İptal"},
+    {msTurkish,
+     {u"Önizleme", u"Orjinal", u"Sonuç", u"Tamam", u"İptal"},
      u"Seçtiğiniz değişikliklerle önizlemeyi otomatik olarak günceller"},
-    {msKorean, {u"미리보기", u"원본", u"결과", u"확인", u"취소"},
-     u"미리보기 자동갱신"},
+    {msKorean, {u"미리보기", u"원본", u"결과", u"확인", u"취소"}, u"미리보기 자동갱신"},
 };
 
 // The cells of each language whose built-in text is the English one; every other cell is a translation.
@@ -196,15 +320,13 @@ TEST_F(Words, StartUpWritesTheBuiltInRowsAndNothingElse)
     Clear();
     CVSetDefaultTranslationWords();
     EXPECT_EQ(FilledCells(), kBuiltinCells);
-    for (std::size_t word = 0; word < qm::kMsgWordCount; ++word)
-    {
+    for (std::size_t word = 0; word < qm::kMsgWordCount; ++word) {
         EXPECT_TRUE(cvMessages[msSystem][word].empty()) << word;
         EXPECT_TRUE(cvMessages[msUser][word].empty()) << word;
     }
     EXPECT_TRUE(cvMessages[msPolish][CVMSG_RATE].empty());
     for (std::size_t language = msEnglish; language <= msKorean; ++language)
-        for (std::size_t word = 0; word < qm::kMsgWordCount; ++word)
-        {
+        for (std::size_t word = 0; word < qm::kMsgWordCount; ++word) {
             const bool builtIn = language != msPolish || word != CVMSG_RATE;
             EXPECT_EQ(!cvMessages[language][word].empty(), builtIn) << language << ", " << word;
         }
@@ -220,11 +342,9 @@ TEST_F(Words, EnglishRowIsTheWordList)
 
 TEST_F(Words, ExactlyTheListedCellsCarryTheEnglishText)
 {
-    for (const EnglishCells& entry : kEnglishCells)
-    {
+    for (const EnglishCells& entry : kEnglishCells) {
         const std::set<std::size_t> english = Ordinals(entry.Ordinals);
-        for (std::size_t word = 0; word < qm::kMsgWordCount; ++word)
-        {
+        for (std::size_t word = 0; word < qm::kMsgWordCount; ++word) {
             if (entry.Language == msPolish && word == CVMSG_RATE)
                 continue;
             const std::u16string& text = cvMessages[entry.Language][word];
@@ -236,15 +356,14 @@ TEST_F(Words, ExactlyTheListedCellsCarryTheEnglishText)
 
 TEST_F(Words, TellingWordsOfEveryLanguage)
 {
-    for (const TellingWords& entry : kTelling)
-    {
+    for (const TellingWords& entry : kTelling) {
         for (std::size_t word = 0; word < 5; ++word)
             EXPECT_EQ(cvmsg(Word(word), entry.Language), entry.First[word]) << entry.Language << ", " << word;
         EXPECT_EQ(cvmsg(CVMSG_LOCKPREVIEWHINT, entry.Language), entry.LockPreviewHint) << entry.Language;
     }
     // Where a language has no longer hint, the hint repeats the check box's caption.
-    for (TMsgLanguage language : {msGerman, msSpanish, msFrench, msPortuguese, msGreek, msRussian, msDutch, msSwedish,
-                                  msPolish})
+    for (TMsgLanguage language :
+         {msGerman, msSpanish, msFrench, msPortuguese, msGreek, msRussian, msDutch, msSwedish, msPolish})
         EXPECT_EQ(cvmsg(CVMSG_LOCKPREVIEWHINT, language), cvmsg(CVMSG_LOCKPREVIEW, language)) << language;
     EXPECT_EQ(cvmsg(CVMSG_OK, msGreek), u"\u039F\u039A"); // Greek capitals, not the Latin "OK"
     EXPECT_EQ(cvmsg(CVMSG_VALUE, msGerman), u"Helligkeitswert");
@@ -280,15 +399,14 @@ TEST_F(Words, TranslationsAreWrittenInTheLanguagesOwnScript)
         {msKorean, {{u'\uAC00', u'\uD7A3'}}},
     };
     for (const Script& script : scripts)
-        for (std::size_t word = 0; word < qm::kMsgWordCount; ++word)
-        {
+        for (std::size_t word = 0; word < qm::kMsgWordCount; ++word) {
             const std::u16string& text = cvMessages[script.Language][word];
             const bool translated = text != cvMessages[msEnglish][word];
             EXPECT_TRUE(!translated || HasLetterOf(text, script)) << Show(script.Language, word, text);
         }
     // The Latin-script languages use no letter beyond the Latin blocks (a Cyrillic "о" would pass a look-over).
-    for (TMsgLanguage language : {msItalian, msGerman, msSpanish, msFrench, msPortuguese, msDutch, msSwedish,
-                                  msPolish, msCzech, msFinnish, msDanish, msTurkish})
+    for (TMsgLanguage language : {msItalian, msGerman, msSpanish, msFrench, msPortuguese, msDutch, msSwedish, msPolish,
+                                  msCzech, msFinnish, msDanish, msTurkish})
         for (std::size_t word = 0; word < qm::kMsgWordCount; ++word)
             for (char16_t c : cvMessages[language][word])
                 EXPECT_LT(c, u'\u0250') << Show(language, word, cvMessages[language][word]);
@@ -297,11 +415,12 @@ TEST_F(Words, TranslationsAreWrittenInTheLanguagesOwnScript)
 TEST_F(Words, SimplifiedAndTraditionalChineseKeepTheirOwnCharacters)
 {
     // Simplified form, then traditional form, of characters the dialogs' words use.
-    const std::u16string simplified = u"图预览确锁动择区设质压缩滤载宽颜数频转页单关档调边绿红蓝饱对参扫视开闭长迟镜渐进";
-    const std::u16string traditional = u"圖預覽確鎖動擇區設質壓縮濾載寬顏數頻轉頁單關檔調邊綠紅藍飽對參掃視開閉長遲鏡漸進";
+    const std::u16string simplified =
+        u"图预览确锁动择区设质压缩滤载宽颜数频转页单关档调边绿红蓝饱对参扫视开闭长迟镜渐进";
+    const std::u16string traditional =
+        u"圖預覽確鎖動擇區設質壓縮濾載寬顏數頻轉頁單關檔調邊綠紅藍飽對參掃視開閉長遲鏡漸進";
     ASSERT_EQ(simplified.size(), traditional.size());
-    for (std::size_t word = 0; word < qm::kMsgWordCount; ++word)
-    {
+    for (std::size_t word = 0; word < qm::kMsgWordCount; ++word) {
         const std::u16string& chinese = cvMessages[msChinese][word];
         const std::u16string& taiwanese = cvMessages[msChineseTraditional][word];
         EXPECT_EQ(chinese.find_first_of(traditional), std::u16string::npos) << Show(msChinese, word, chinese);
@@ -383,8 +502,7 @@ TEST(WordsLocale, LocaleNamesGiveTheLanguageIdAndTheRow)
         {"POSIX", {0, 0}, msEnglish},
         {"", {0, 0}, msEnglish},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         const qm::TLanguageId id = qm::LanguageIdFromLocaleName(c.Name);
         EXPECT_EQ(id.Primary, c.Id.Primary) << c.Name;
         EXPECT_EQ(id.Sub, c.Id.Sub) << c.Name;
@@ -411,8 +529,7 @@ TEST_F(Words, SystemRowFollowsTheLocaleWithoutEnglishFallback)
 
 TEST_F(Words, WritingTheSystemRowNeverChangesTheLookup)
 {
-    for (const char* locale : {"it_IT.UTF-8", "C", "nb_NO"})
-    {
+    for (const char* locale : {"it_IT.UTF-8", "C", "nb_NO"}) {
         PoseAs(locale);
         const std::u16string before = cvmsg(CVMSG_OK, msSystem);
         CVSetTranslationWord(msSystem, CVMSG_OK, u"Mine");
@@ -472,15 +589,20 @@ TEST_F(Words, DefaultLocaleQueryReadsTheEnvironmentInPosixOrder)
 
 TEST(WordsCharInfo, DefaultCharacterSetExceptGreekRussianAndFarsi)
 {
-    for (std::size_t language = 0; language < qm::kMsgLanguageCount; ++language)
-    {
+    for (std::size_t language = 0; language < qm::kMsgLanguageCount; ++language) {
         const TCVLANGUAGECHARINFO& info = CVLANGUAGECHARINFO[language];
-        switch (language)
-        {
-        case msGreek: EXPECT_EQ(info.CharSet, 161); break;
-        case msRussian: EXPECT_EQ(info.CharSet, 204); break;
-        case msFarsi: EXPECT_EQ(info.CharSet, 178); break;
-        default: EXPECT_EQ(info.CharSet, 1) << language;
+        switch (language) {
+        case msGreek:
+            EXPECT_EQ(info.CharSet, 161);
+            break;
+        case msRussian:
+            EXPECT_EQ(info.CharSet, 204);
+            break;
+        case msFarsi:
+            EXPECT_EQ(info.CharSet, 178);
+            break;
+        default:
+            EXPECT_EQ(info.CharSet, 1) << language;
         }
         EXPECT_EQ(info.FontName, language == msFarsi ? "Tahoma" : "") << language;
     }

@@ -24,7 +24,12 @@ protected:
 
 TEST_F(CenterWindow, PlacesTheWindowInTheMiddleAndAThirdDown)
 {
-    struct Case { TSize screen; int32_t w, h; TPoint expected; };
+    struct Case
+    {
+        TSize screen;
+        int32_t w, h;
+        TPoint expected;
+    };
     const Case cases[] = {
         {{1920, 1080}, 400, 300, {760, 260}},
         {{800, 600}, 1001, 700, {-100, -33}}, // larger than the screen: truncated toward zero

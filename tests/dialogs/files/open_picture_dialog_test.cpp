@@ -11,9 +11,9 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -120,14 +120,14 @@ TEST(OpenPictureDialog, FileNameToFilterIndex)
         int32_t Index;
     };
     const TCase cases[] = {
-        {"", "photo.JPG", 1},                                               // the built filter: the common entry
-        {"", "scan.tiff", 3},                                               // not in the common list: TIFF's own
-        {"", "notes.xyz", 1},                                               // in no entry
+        {"", "photo.JPG", 1}, // the built filter: the common entry
+        {"", "scan.tiff", 3}, // not in the common list: TIFF's own
+        {"", "notes.xyz", 1}, // in no entry
         {"", "noextension", 1},
-        {"Bitmaps (*.bmp)|*.bmp|Pictures (*.png)|*.png", "a.png", 2},      // found in the second description
+        {"Bitmaps (*.bmp)|*.bmp|Pictures (*.png)|*.png", "a.png", 2}, // found in the second description
         {"Bitmaps (*.bmp)|*.bmp|Pictures (*.png)|*.png", "A.BMP", 1},
         {"Bitmaps|*.bmp|Pictures|*.png|Icons|*.ico", "x.ico", 3},
-        {"Bitmaps|*.bmp|Pictures|*.png|Icons|*.ico", ".png", 1},            // a leading dot is dropped first
+        {"Bitmaps|*.bmp|Pictures|*.png|Icons|*.ico", ".png", 1}, // a leading dot is dropped first
         {"Bitmaps|*.bmp|Pictures|*.png|Icons|*.ico", ".x.png", 2},
     };
     const std::string built = d->BuildStrFilter();
@@ -141,8 +141,12 @@ TEST(OpenPictureDialog, InitialDirDropsOneTrailingDelimiterExceptARoots)
 {
     const TDialogPtr d = NewDialog();
     const std::pair<const char*, const char*> cases[] = {
-        {"/home/user/", "/home/user"}, {"C:\\Pictures\\", "C:\\Pictures"}, {"C:\\", "C:\\"},
-        {"/", "/"},                    {"/a//", "/a/"},                     {"/srv/data", "/srv/data"},
+        {"/home/user/", "/home/user"},
+        {"C:\\Pictures\\", "C:\\Pictures"},
+        {"C:\\", "C:\\"},
+        {"/", "/"},
+        {"/a//", "/a/"},
+        {"/srv/data", "/srv/data"},
         {"", ""},
     };
     for (const auto& [given, stored] : cases) {
@@ -208,13 +212,15 @@ TEST_F(OpenPictureDialogRun, ChoosingAFileReturnsItsFullName)
         nameAtCanClose = Dialog->GetFileName();
         EXPECT_TRUE(CanClose);
     };
-    Answer([&](QFileDialog& w) {
-        w.selectFile(QString::fromStdString(PathOf("a.bmp")));
-        nameWhileOpen = Dialog->GetFileName();
-        EXPECT_EQ(Dialog->GetFileName2(), "a.bmp");
-        EXPECT_EQ(Dialog->GetLongFileName(), PathOf("a.bmp"));
-        EXPECT_EQ(Dialog->GetCurrentFilterPattern(), Dialog->FilterPatternAt(1));
-    }, mrOk);
+    Answer(
+        [&](QFileDialog& w) {
+            w.selectFile(QString::fromStdString(PathOf("a.bmp")));
+            nameWhileOpen = Dialog->GetFileName();
+            EXPECT_EQ(Dialog->GetFileName2(), "a.bmp");
+            EXPECT_EQ(Dialog->GetLongFileName(), PathOf("a.bmp"));
+            EXPECT_EQ(Dialog->GetCurrentFilterPattern(), Dialog->FilterPatternAt(1));
+        },
+        mrOk);
     ASSERT_TRUE(Dialog->Execute());
     EXPECT_EQ(nameWhileOpen, PathOf("a.bmp"));
     EXPECT_EQ(nameAtCanClose, PathOf("a.bmp"));
@@ -260,22 +266,24 @@ TEST_F(OpenPictureDialogRun, TheWindowShowsTheFilterInItsOwnFormAndReportsTheCho
     Dialog->SetFilterIndex(2);
     int typeChanges = 0;
     Dialog->OnTypeChange = [&](TObject*) { ++typeChanges; };
-    Answer([&](QFileDialog& w) {
-        EXPECT_EQ(w.nameFilters(), (QStringList{"Bitmaps (*.bmp)", "Pictures (*.png *.gif)", "Everything (*.*)"}));
-        EXPECT_EQ(w.selectedNameFilter(), "Pictures (*.png *.gif)");
-        EXPECT_EQ(w.defaultSuffix(), "png");
-        EXPECT_EQ(Dialog->GetFilterIndex(), 2);
-        // The user picks the third entry in the file-type list.
-        auto* types = w.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-        ASSERT_NE(types, nullptr);
-        types->setCurrentIndex(2);
-        emit types->activated(2);
-        emit types->textActivated(types->itemText(2));
-        EXPECT_EQ(Dialog->GetFilterIndex(), 3);
-        EXPECT_EQ(Dialog->GetCurrentFilterPattern(), "*.*");
-        EXPECT_EQ(w.defaultSuffix(), "") << "a wildcard is no extension to add";
-        w.selectFile(QString::fromStdString(PathOf("c.gif")));
-    }, mrOk);
+    Answer(
+        [&](QFileDialog& w) {
+            EXPECT_EQ(w.nameFilters(), (QStringList{"Bitmaps (*.bmp)", "Pictures (*.png *.gif)", "Everything (*.*)"}));
+            EXPECT_EQ(w.selectedNameFilter(), "Pictures (*.png *.gif)");
+            EXPECT_EQ(w.defaultSuffix(), "png");
+            EXPECT_EQ(Dialog->GetFilterIndex(), 2);
+            // The user picks the third entry in the file-type list.
+            auto* types = w.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_NE(types, nullptr);
+            types->setCurrentIndex(2);
+            emit types->activated(2);
+            emit types->textActivated(types->itemText(2));
+            EXPECT_EQ(Dialog->GetFilterIndex(), 3);
+            EXPECT_EQ(Dialog->GetCurrentFilterPattern(), "*.*");
+            EXPECT_EQ(w.defaultSuffix(), "") << "a wildcard is no extension to add";
+            w.selectFile(QString::fromStdString(PathOf("c.gif")));
+        },
+        mrOk);
     ASSERT_TRUE(Dialog->Execute());
     EXPECT_EQ(typeChanges, 1);
     EXPECT_EQ(Dialog->GetFilterIndex(), 3);
@@ -305,12 +313,14 @@ TEST_F(OpenPictureDialogRun, MultiSelectReturnsEveryChosenFileWithTheFirstAsFile
 {
     Dialog->SetOptions({ofHideReadOnly, ofAllowMultiSelect});
     Dialog->SetInitialDir(Dir.string() + "/");
-    Answer([&](QFileDialog& w) {
-        EXPECT_EQ(w.directory().absolutePath().toStdString(), Dir.string());
-        auto* edit = w.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(edit, nullptr);
-        edit->setText(QStringLiteral("\"a.bmp\" \"b.png\" \"c.gif\""));
-    }, mrOk);
+    Answer(
+        [&](QFileDialog& w) {
+            EXPECT_EQ(w.directory().absolutePath().toStdString(), Dir.string());
+            auto* edit = w.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(QStringLiteral("\"a.bmp\" \"b.png\" \"c.gif\""));
+        },
+        mrOk);
     ASSERT_TRUE(Dialog->Execute());
     ASSERT_EQ(Dialog->GetFiles()->GetCount(), 3);
     EXPECT_EQ(Dialog->GetFiles()->GetStrings(0), PathOf("a.bmp"));

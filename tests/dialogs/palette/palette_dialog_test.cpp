@@ -65,7 +65,7 @@ TEST_F(PaletteDialog, KeepsItsOwnCopyOfThePalette)
 {
     auto entries = std::make_unique<std::vector<TRGB>>(Ramp(40));
     FDialog->SetPalette(entries->data(), 40);
-    entries.reset(); // the caller's array is gone before the dialog is used
+    entries.reset();                                     // the caller's array is gone before the dialog is used
     ASSERT_TRUE(FDialog->MouseMove(16 * 3 + 5, 16 + 5)); // row 1, column 3: entry 35
     FDialog->Click();
     EXPECT_EQ(FDialog->GetModalResult(), mrOk);

@@ -41,11 +41,11 @@ TEST(PcxFrontEnd, StreamLoadsTakeEitherStreamHeader)
     const std::vector<uint8_t> pcx = PcxOf(picture);
     const std::vector<uint8_t> trailer(9, 0xEE);
 
-    TMemoryStream framed;  // "PCX2", its length, the data, then bytes of someone else's
+    TMemoryStream framed; // "PCX2", its length, the data, then bytes of someone else's
     qm::WriteStreamHeader(&framed, "PCX2", static_cast<int32_t>(pcx.size()));
     Put(framed, pcx);
     Put(framed, trailer);
-    TMemoryStream older;  // "PCX" and a zero, the data to the end
+    TMemoryStream older; // "PCX" and a zero, the data to the end
     Put(older, {'P', 'C', 'X', 0});
     Put(older, pcx);
     TMemoryStream bare;
@@ -60,7 +60,7 @@ TEST(PcxFrontEnd, StreamLoadsTakeEitherStreamHeader)
         TMemoryStream* Stream;
         bool Headers;
         bool Loads;
-        int64_t EndsAt;  // -1: not checked
+        int64_t EndsAt; // -1: not checked
     } cases[] = {
         {"PCX2", &framed, true, true, int64_t(qm::kStreamHeaderSize + pcx.size())},
         {"older header", &older, true, true, -1},
@@ -113,7 +113,7 @@ TEST(DcxFrontEnd, SavesReplaceAndInsertionsAddPages)
     picture.Fill(0);
     auto io = MakeComponent<TCorvaneIO>(nullptr);
     io->SetAttachedCVBitmap(&picture);
-    io->Params().SetImageIndex(3);  // a save makes a one-page DCX whatever the index says
+    io->Params().SetImageIndex(3); // a save makes a one-page DCX whatever the index says
 
     TMemoryStream stream;
     Put(stream, std::vector<uint8_t>(500, 1));
@@ -134,7 +134,7 @@ TEST(DcxFrontEnd, SavesReplaceAndInsertionsAddPages)
     EXPECT_EQ(io->Params().FileType, ioBMP);
     const std::vector<uint8_t> twoPages = TTempFolder::Read(file);
 
-    io->Params().SetImageIndex(5);  // past the page count: nothing changes
+    io->Params().SetImageIndex(5); // past the page count: nothing changes
     io->InsertToFileDCX(file);
     EXPECT_TRUE(io->GetAborting());
     EXPECT_EQ(TTempFolder::Read(file), twoPages);

@@ -2,9 +2,9 @@
 // the merged picture with a lone layer's transparency as its alpha channel.
 #include "tests/io/io_test_support.h"
 
-#include "tests/codecs/psd/psd_test_support.h"
 #include "io/corvane_io.h"
 #include "support/test_paths.h"
+#include "tests/codecs/psd/psd_test_support.h"
 #include "view/picture/corvane_view.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ TEST(PsdFrontEnd, ALoneLayersTransparencyBecomesThePicturesAlphaAtItsPlace)
     struct TCase
     {
         int32_t X, Y;
-        TBytes Alpha;  // the picture's 3 x 3 alpha
+        TBytes Alpha; // the picture's 3 x 3 alpha
     } const cases[] = {
         {0, 0, {1, 2, 3, 11, 12, 13, 21, 22, 23}},
         {1, 2, {0, 0, 0, 0, 0, 0, 0, 1, 2}},
@@ -108,12 +108,12 @@ TEST(PsdFrontEnd, LayersReplaceOrJoinTheViewsLayers)
     struct TCase
     {
         bool Load, Replace;
-        int32_t Layers;  // in the view afterwards, which had two
+        int32_t Layers; // in the view afterwards, which had two
     } const cases[] = {{true, true, 3}, {true, false, 5}, {false, true, 2}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Load << c.Replace);
         auto view = ViewWithPicture(5, 5);
-        view->LayersAdd();  // a layer the replacing load removes
+        view->LayersAdd(); // a layer the replacing load removes
         TCorvaneIO& io = *view->GetCorvaneIO();
         io.Params().PSD_LoadLayers = c.Load;
         io.Params().PSD_ReplaceLayers = c.Replace;
@@ -157,7 +157,7 @@ TEST(PsdFrontEnd, SavingAViewWritesItsLayersAndTheirMergedPicture)
     view->LayersAdd();
     TCVLayer& top = *view->GetLayer(1);
     top.Bitmap->Allocate(2, 2, cv24RGB);
-    top.Bitmap->Fill(0x0000FF);  // red, as a colour value
+    top.Bitmap->Fill(0x0000FF); // red, as a colour value
     top.PosX = 3;
     top.PosY = 1;
     top.Name = "red";

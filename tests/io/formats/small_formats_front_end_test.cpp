@@ -90,7 +90,7 @@ TEST(SmallFormatsFrontEnd, HeaderlessPixelsLoadIntoThePreparedPictureInTheParame
     TTempFolder folder;
     TCVBitmap source(2, 2, cv24RGB);
     source.Fill(0);
-    source.SetPixels_cv24RGB(0, 0, TRGB{3, 2, 1});  // blue, green, red
+    source.SetPixels_cv24RGB(0, 0, TRGB{3, 2, 1}); // blue, green, red
     auto io = MakeComponent<TCorvaneIO>(nullptr);
     io->SetAttachedCVBitmap(&source);
     io->Params().BMPRAW_RowAlign = 32;
@@ -141,7 +141,7 @@ TEST(SmallFormatsFrontEnd, DetectionFindsMetafilesByTheirSignatures)
     emf[42] = 'M';
     emf[43] = 'F';
     std::vector<uint8_t> wmf(80, 0);
-    wmf[0] = 1;  // type word 1, header of 9 words
+    wmf[0] = 1; // type word 1, header of 9 words
     wmf[2] = 9;
     for (const auto& [bytes, code] : {std::pair{emf, ioEMF}, std::pair{wmf, ioWMF}}) {
         TMemoryStream stream;

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace qm::test;
 
 namespace {
@@ -34,8 +33,9 @@ TEST(TiffFrontEnd, FileLoadsReturnThePageCountAndReadTheNamedPage)
 std::vector<uint8_t> GreyPage(uint32_t Base)
 {
     const std::vector<uint8_t> pixels = {0, 40, 80, 120, 160, 200, 240, 255};
-    return TTiffBuilder(true, Base).Build({{Entry(256, 3, {4}), Entry(257, 3, {2}), Entry(258, 3, {8}),
-                                            Entry(262, 3, {1}), Strip(pixels), Entry(279, 4, {8})}});
+    return TTiffBuilder(true, Base)
+        .Build({{Entry(256, 3, {4}), Entry(257, 3, {2}), Entry(258, 3, {8}), Entry(262, 3, {1}), Strip(pixels),
+                 Entry(279, 4, {8})}});
 }
 
 // With stream headers the page's offsets count from the stream's start, header included, as a save with

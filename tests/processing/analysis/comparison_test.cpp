@@ -18,8 +18,8 @@
 
 namespace {
 
-using qm::test::TReportLog;
 using qm::test::NoisePicture;
+using qm::test::TReportLog;
 
 void CopyInto(TCVBitmap& Source, TCVBitmap& Dest, int32_t x0, int32_t y0)
 {
@@ -99,7 +99,7 @@ TEST(BitmapCompare, LibraryBitmapsCompareTheirPixelsFormatAndAlpha)
     TCVBitmap bits(5, 2, cv1g);
     TCVBitmap bits2(5, 2, cv1g);
     for (int32_t y = 0; y < 2; ++y) {
-        std::memset(bits.GetScanLine(y), 0xA8, 1); // pixels 10101, padding 000
+        std::memset(bits.GetScanLine(y), 0xA8, 1);  // pixels 10101, padding 000
         std::memset(bits2.GetScanLine(y), 0xAF, 1); // pixels 10101, padding 111
     }
     EXPECT_TRUE(_BitmapCompareXEx(bits, bits2));
@@ -138,16 +138,16 @@ TEST(BitmapCompare, ClassLibraryBitmapsCompareRowByRow)
 
 struct TDiff
 {
-    double MinPSNR = -1, MaxPSNR = -1, MinMSE = -1, MaxMSE = -1, MinRMSE = -1, MaxRMSE = -1, MinPeak = -1,
-           MaxPeak = -1, MinMAE = -1, MaxMAE = -1;
+    double MinPSNR = -1, MaxPSNR = -1, MinMSE = -1, MaxMSE = -1, MinRMSE = -1, MaxRMSE = -1, MinPeak = -1, MaxPeak = -1,
+           MinMAE = -1, MaxMAE = -1;
     bool Equal = true;
 };
 
 TDiff Diff(TCVBitmap& a, TCVBitmap& b)
 {
     TDiff d;
-    _CVComputeDiff(a, b, d.MinPSNR, d.MaxPSNR, d.MinMSE, d.MaxMSE, d.MinRMSE, d.MaxRMSE, d.MinPeak, d.MaxPeak,
-                   d.MinMAE, d.MaxMAE, d.Equal);
+    _CVComputeDiff(a, b, d.MinPSNR, d.MaxPSNR, d.MinMSE, d.MaxMSE, d.MinRMSE, d.MaxRMSE, d.MinPeak, d.MaxPeak, d.MinMAE,
+                   d.MaxMAE, d.Equal);
     return d;
 }
 
@@ -156,8 +156,8 @@ TEST(ComputeDiff, IdenticalPicturesHaveNoErrorAndAPsnrOf0)
     TCVBitmap a;
     NoisePicture(a, 6, 4, 3, true);
     const TDiff d = Diff(a, a);
-    for (double v : {d.MinPSNR, d.MaxPSNR, d.MinMSE, d.MaxMSE, d.MinRMSE, d.MaxRMSE, d.MinPeak, d.MaxPeak, d.MinMAE,
-                     d.MaxMAE})
+    for (double v :
+         {d.MinPSNR, d.MaxPSNR, d.MinMSE, d.MaxMSE, d.MinRMSE, d.MaxRMSE, d.MinPeak, d.MaxPeak, d.MinMAE, d.MaxMAE})
         EXPECT_EQ(v, 0);
     EXPECT_TRUE(d.Equal);
 }

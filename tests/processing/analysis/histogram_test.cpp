@@ -118,7 +118,8 @@ TEST(NumColors, CountsDistinctColoursOfTheRectangle)
     TCVBitmap wide(300, 256, cv24RGB); // more colours than the hash has buckets
     for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 300; ++x)
-            wide.SetPixels_cv24RGB(x, y, Rgb(static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x / 256)));
+            wide.SetPixels_cv24RGB(
+                x, y, Rgb(static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x / 256)));
     EXPECT_EQ(_GetImageNumColors(wide, 0, 0, 300, 256), 300 * 256);
     TCVBitmap grey(3, 3, cv8g);
     EXPECT_EQ(_GetImageNumColors(grey, 0, 0, 3, 3), 0);
@@ -174,8 +175,9 @@ TEST(DensityProfiles, SumGreysOrBitsAndScaleToTheLargest)
     EXPECT_EQ(columns, std::vector<int32_t>(5, 0));
 
     TCVBitmap bm;
-    Paint(bm, 3, 2, {Rgb(100, 100, 100), Rgb(0, 0, 0), Rgb(50, 50, 50), Rgb(100, 100, 100), Rgb(100, 100, 100),
-                     Rgb(100, 100, 100)});
+    Paint(bm, 3, 2,
+          {Rgb(100, 100, 100), Rgb(0, 0, 0), Rgb(50, 50, 50), Rgb(100, 100, 100), Rgb(100, 100, 100),
+           Rgb(100, 100, 100)});
     _CalcDensityHistogram(bm, 0, 0, 3, 2, nullptr, nullptr, rows.data(), columns.data(), 10, 7);
     // Rows 150 and 300; columns 200, 100, 150.
     EXPECT_EQ(std::vector<int32_t>(rows.begin(), rows.begin() + 2), (std::vector<int32_t>{5, 10}));

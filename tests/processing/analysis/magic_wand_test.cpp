@@ -85,23 +85,36 @@ TEST_P(MagicWand, OutlinesFollowThePixelEdges)
         std::vector<TPoint> vertices;
     };
     const Case cases[] = {
-        {"single pixel", {{5, 5}}, {5, 5}, false,
-         {{5, 5}, {6, 5}, {6, 5}, {6, 6}, {6, 6}, {5, 6}, {5, 6}, {5, 5}}},
-        {"2 x 2", {{5, 5}, {6, 5}, {5, 6}, {6, 6}}, {6, 6}, false,
+        {"single pixel", {{5, 5}}, {5, 5}, false, {{5, 5}, {6, 5}, {6, 5}, {6, 6}, {6, 6}, {5, 6}, {5, 6}, {5, 5}}},
+        {"2 x 2",
+         {{5, 5}, {6, 5}, {5, 6}, {6, 6}},
+         {6, 6},
+         false,
          {{5, 5}, {7, 5}, {7, 5}, {7, 7}, {7, 7}, {5, 7}, {5, 7}, {5, 5}}},
-        {"L", {{0, 0}, {0, 1}, {1, 1}}, {0, 1}, false,
+        {"L",
+         {{0, 0}, {0, 1}, {1, 1}},
+         {0, 1},
+         false,
          {{0, 0}, {1, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 1}, {2, 2}, {2, 2}, {0, 2}, {0, 2}, {0, 0}}},
         // The max filter grows each pixel within the region's box only: the L becomes its 2 x 2 box.
-        {"L, max filter", {{0, 0}, {0, 1}, {1, 1}}, {0, 0}, true,
+        {"L, max filter",
+         {{0, 0}, {0, 1}, {1, 1}},
+         {0, 0},
+         true,
          {{0, 0}, {2, 0}, {2, 0}, {2, 2}, {2, 2}, {0, 2}, {0, 2}, {0, 0}}},
-        {"single pixel, max filter", {{5, 5}}, {5, 5}, true,
+        {"single pixel, max filter",
+         {{5, 5}},
+         {5, 5},
+         true,
          {{5, 5}, {6, 5}, {6, 5}, {6, 6}, {6, 6}, {5, 6}, {5, 6}, {5, 5}}},
         // A ring around a hole: the outer border only, as for the full 3 x 3 square.
-        {"hole", {{2, 2}, {3, 2}, {4, 2}, {2, 3}, {4, 3}, {2, 4}, {3, 4}, {4, 4}}, {3, 2}, false,
+        {"hole",
+         {{2, 2}, {3, 2}, {4, 2}, {2, 3}, {4, 3}, {2, 4}, {3, 4}, {4, 4}},
+         {3, 2},
+         false,
          {{2, 2}, {5, 2}, {5, 2}, {5, 5}, {5, 5}, {2, 5}, {2, 5}, {2, 2}}},
         // Touching only at a corner: the seed's pixel alone.
-        {"corner", {{1, 1}, {2, 2}}, {2, 2}, false,
-         {{2, 2}, {3, 2}, {3, 2}, {3, 3}, {3, 3}, {2, 3}, {2, 3}, {2, 2}}},
+        {"corner", {{1, 1}, {2, 2}}, {2, 2}, false, {{2, 2}, {3, 2}, {3, 2}, {3, 3}, {3, 3}, {2, 3}, {2, 3}, {2, 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,14 +143,15 @@ TEST_P(MagicWand, ToleranceIsInclusiveOnEveryChannel)
 TEST_P(MagicWand, MasksHoldTheRegionOrEveryClosePixel)
 {
     TCVBitmap picture;
-    Draw(picture, GetParam(), {
-                                  "........",
-                                  ".###....",
-                                  ".#.#....",
-                                  ".###....",
-                                  "....#...",
-                                  "........",
-                              });
+    Draw(picture, GetParam(),
+         {
+             "........",
+             ".###....",
+             ".#.#....",
+             ".###....",
+             "....#...",
+             "........",
+         });
     TCVMask mask;
     ASSERT_TRUE(mask.AllocateBits(8, 6, 8));
     _MakeMagicWandPointsEx(picture, 2, 1, false, 0, mask, 200);
@@ -151,14 +165,24 @@ TEST_P(MagicWand, MasksHoldTheRegionOrEveryClosePixel)
     ASSERT_TRUE(all.AllocateBits(8, 6, 1));
     _MakeMagicWandPointsEx2(picture, 2, 1, 0, all, 1);
     EXPECT_EQ(MaskRows(all), (std::vector<std::string>{
-                                 "........", ".###....", ".#.#....", ".###....", "....#...", "........",
+                                 "........",
+                                 ".###....",
+                                 ".#.#....",
+                                 ".###....",
+                                 "....#...",
+                                 "........",
                              }));
 
     TCVMask grown;
     ASSERT_TRUE(grown.AllocateBits(8, 6, 8));
     _MakeMagicWandPointsEx(picture, 4, 4, true, 0, grown, 255);
     EXPECT_EQ(MaskRows(grown), (std::vector<std::string>{
-                                   "........", "........", "........", "...###..", "...###..", "...###..",
+                                   "........",
+                                   "........",
+                                   "........",
+                                   "...###..",
+                                   "...###..",
+                                   "...###..",
                                }));
 }
 

@@ -81,19 +81,18 @@ TEST(Hough, RefusesOrFindsNothingAsTheRulesSay)
         double Expected;
     };
     const TCase cases[] = {
-        {20, 0.05, 0},  // truncated to 0.0: refused
-        {20, 1.5, 0},   // coarser than a degree: refused
-        {181, 1, 0},    // range past 180: refused
-        {-1, 1, 0},     // negative range: refused
-        {0, 1, -90},    // no angle bin searched
-        {20, 1, 0},     // a level line
-        {20, 0.19, 0},  // truncated to 0.1
-        {180, 0.5, 0},  // the whole half turn
+        {20, 0.05, 0}, // truncated to 0.0: refused
+        {20, 1.5, 0},  // coarser than a degree: refused
+        {181, 1, 0},   // range past 180: refused
+        {-1, 1, 0},    // negative range: refused
+        {0, 1, -90},   // no angle bin searched
+        {20, 1, 0},    // a level line
+        {20, 0.19, 0}, // truncated to 0.1
+        {180, 0.5, 0}, // the whole half turn
     };
     for (const TCase& c : cases) {
         TProgressRec progress;
-        EXPECT_DOUBLE_EQ(_cvhough(line, progress, c.Range, c.Precision), c.Expected)
-            << c.Range << " " << c.Precision;
+        EXPECT_DOUBLE_EQ(_cvhough(line, progress, c.Range, c.Precision), c.Expected) << c.Range << " " << c.Precision;
     }
     TCVBitmap grey(640, 20, cv8g);
     TProgressRec progress;

@@ -118,8 +118,7 @@ TEST(SeparateObjects, BoxesThatIntersectMergeOnlyWhenAsked)
     // and a dot far away.
     TCVBitmap page;
     Page(page, 30, 20, {{2, 2, 3, 12}, {2, 11, 12, 12}, {10, 3, 15, 6}, {22, 15, 24, 17}});
-    EXPECT_EQ(CVSeparateObjects(page, true, 1, false, {}, {}),
-              (std::vector<TRect>{{2, 2, 15, 12}, {22, 15, 24, 17}}));
+    EXPECT_EQ(CVSeparateObjects(page, true, 1, false, {}, {}), (std::vector<TRect>{{2, 2, 15, 12}, {22, 15, 24, 17}}));
     EXPECT_EQ(CVSeparateObjects(page, false, 1, false, {}, {}),
               (std::vector<TRect>{{2, 2, 12, 12}, {10, 3, 15, 6}, {22, 15, 24, 17}}));
 

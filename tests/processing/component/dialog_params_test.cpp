@@ -45,7 +45,9 @@ TEST(DialogParams, NewObjectKeysAndUnknownKey)
     EXPECT_EQ(p.GetProperty("EQUALIZATION_EQUP"), "255,255,255");
     EXPECT_EQ(p.GetProperty("FFT_LEFT"), "-1");
     EXPECT_EQ(p.GetProperty("BUMPMAP_AUTO"), "1");
-    EXPECT_EQ(p.GetProperty("GAMMA\x01" "CORRECTION_VALUE"), "1");
+    EXPECT_EQ(p.GetProperty("GAMMA\x01"
+                            "CORRECTION_VALUE"),
+              "1");
     p.SetProperty("NO_SUCH_KEY", "3"); // ignored, no throw
 }
 
@@ -71,31 +73,52 @@ TEST(DialogParams, EveryKeyRoundTripsAndParseDefaults)
         const char* junkGives;
     };
     const Case cases[] = {
-        {"CONTRAST_CONTRAST", "12", "0"},   {"CONTRAST_BRIGHTNESS", "-3", "0"},
-        {"HSV_H", "4", "0"},                {"HSV_S", "5", "0"},
-        {"HSV_V", "6", "0"},                {"HSL_H", "7", "0"},
-        {"HSL_S", "8", "0"},                {"HSL_L", "9", "0"},
-        {"RGB_R", "10", "0"},               {"RGB_G", "11", "0"},
-        {"RGB_B", "12", "0"},               {"USERFILTER_VALUES00", "13", "0"},
-        {"USERFILTER_VALUES22", "14", "0"}, {"USERFILTER_DIVISOR", "15", "0"},
+        {"CONTRAST_CONTRAST", "12", "0"},
+        {"CONTRAST_BRIGHTNESS", "-3", "0"},
+        {"HSV_H", "4", "0"},
+        {"HSV_S", "5", "0"},
+        {"HSV_V", "6", "0"},
+        {"HSL_H", "7", "0"},
+        {"HSL_S", "8", "0"},
+        {"HSL_L", "9", "0"},
+        {"RGB_R", "10", "0"},
+        {"RGB_G", "11", "0"},
+        {"RGB_B", "12", "0"},
+        {"USERFILTER_VALUES00", "13", "0"},
+        {"USERFILTER_VALUES22", "14", "0"},
+        {"USERFILTER_DIVISOR", "15", "0"},
         {"EQUALIZATION_THRESHOLDDOWN", "1,2,3", nullptr},
         {"EQUALIZATION_THRESHOLDUP", "4,5,6", nullptr},
         {"EQUALIZATION_EQDOWN", "7,8,9", nullptr},
         {"EQUALIZATION_EQUP", "10,11,12", nullptr},
-        {"BUMPMAP_LEFT", "16", "0"},        {"BUMPMAP_TOP", "17", "0"},
-        {"BUMPMAP_WIDTH", "18", "0"},       {"BUMPMAP_HEIGHT", "19", "0"},
-        {"BUMPMAP_COL", "20,21,22", nullptr}, {"BUMPMAP_SRC", "23", "0"},
-        {"BUMPMAP_AUTO", "0", "0"},         {"LENS_LEFT", "24", "0"},
-        {"LENS_TOP", "25", "0"},            {"LENS_WIDTH", "26", "0"},
-        {"LENS_HEIGHT", "27", "0"},         {"LENS_REF", "2.5", "1.7"},
-        {"LENS_AUTO", "0", "0"},            {"WAVE_AMPLITUDE", "28", "0"},
-        {"WAVE_WAVELENGTH", "29", "0"},     {"WAVE_PHASE", "30", "0"},
-        {"WAVE_REFLECT", "1", "0"},         {"MORPH_FILTER", "31", "0"},
-        {"MORPH_WINSIZE", "32", "0"},       {"ROTATE_ANGLE", "12.25", "0"},
-        {"GAMMACORRECTION_VALUE", "0.5", "0"}, {"SHARPEN_SHARPEN", "33", "0"},
-        {"SHARPEN_SIZE", "34", "0"},        {"FFT_LEFT", "35", "0"},
-        {"FFT_TOP", "36", "0"},             {"FFT_RIGHT", "37", "0"},
-        {"FFT_BOTTOM", "38", "0"},          {"FFT_GRAYSCALE", "0", "0"},
+        {"BUMPMAP_LEFT", "16", "0"},
+        {"BUMPMAP_TOP", "17", "0"},
+        {"BUMPMAP_WIDTH", "18", "0"},
+        {"BUMPMAP_HEIGHT", "19", "0"},
+        {"BUMPMAP_COL", "20,21,22", nullptr},
+        {"BUMPMAP_SRC", "23", "0"},
+        {"BUMPMAP_AUTO", "0", "0"},
+        {"LENS_LEFT", "24", "0"},
+        {"LENS_TOP", "25", "0"},
+        {"LENS_WIDTH", "26", "0"},
+        {"LENS_HEIGHT", "27", "0"},
+        {"LENS_REF", "2.5", "1.7"},
+        {"LENS_AUTO", "0", "0"},
+        {"WAVE_AMPLITUDE", "28", "0"},
+        {"WAVE_WAVELENGTH", "29", "0"},
+        {"WAVE_PHASE", "30", "0"},
+        {"WAVE_REFLECT", "1", "0"},
+        {"MORPH_FILTER", "31", "0"},
+        {"MORPH_WINSIZE", "32", "0"},
+        {"ROTATE_ANGLE", "12.25", "0"},
+        {"GAMMACORRECTION_VALUE", "0.5", "0"},
+        {"SHARPEN_SHARPEN", "33", "0"},
+        {"SHARPEN_SIZE", "34", "0"},
+        {"FFT_LEFT", "35", "0"},
+        {"FFT_TOP", "36", "0"},
+        {"FFT_RIGHT", "37", "0"},
+        {"FFT_BOTTOM", "38", "0"},
+        {"FFT_GRAYSCALE", "0", "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

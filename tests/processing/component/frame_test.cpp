@@ -128,18 +128,18 @@ struct PreferenceCase
 TEST(FormatPreference, RowFirstThenHighestNumber)
 {
     const PreferenceCase cases[] = {
-        {cv8g, {cv24RGB}, cv24RGB},                 // cv16g and cv32f refused first
-        {cv1g, {cv24RGB}, cv24RGB},                 // after three refused entries
-        {cv1g, {cv48RGB}, cv48RGB},                 // not in the row: the numeric search
-        {cv1g, {cv8p, cvCMYK}, cvCMYK},             // numeric search from cv32RGB down
-        {cv24RGB, {cv8g, cv16g}, cv16g},            // the row's order, not the set's
+        {cv8g, {cv24RGB}, cv24RGB},      // cv16g and cv32f refused first
+        {cv1g, {cv24RGB}, cv24RGB},      // after three refused entries
+        {cv1g, {cv48RGB}, cv48RGB},      // not in the row: the numeric search
+        {cv1g, {cv8p, cvCMYK}, cvCMYK},  // numeric search from cv32RGB down
+        {cv24RGB, {cv8g, cv16g}, cv16g}, // the row's order, not the set's
         {cv24RGB, {cv8g, cv48RGB}, cv48RGB},
         {cv16g, {cv24RGB, cv48RGB}, cv48RGB},
         {cv32RGB, {cv24RGB, cv48RGB}, cv24RGB},
         {cvCIELab, {cv1g}, cv1g},
-        {cv8p, {cv8p, cv24RGB}, cv8p},              // already allowed
-        {cvCMYK, {}, cvCMYK},                       // an empty set allows everything
-        {cvnull, {cv8g, cv16g}, cv16g},             // an empty picture's row is empty
+        {cv8p, {cv8p, cv24RGB}, cv8p},  // already allowed
+        {cvCMYK, {}, cvCMYK},           // an empty set allows everything
+        {cvnull, {cv8g, cv16g}, cv16g}, // an empty picture's row is empty
     };
     for (const PreferenceCase& c : cases) {
         TCVPixelFormat result = cvnull;

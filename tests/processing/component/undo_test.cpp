@@ -200,7 +200,7 @@ TEST_F(UndoTest, NoLimitNoTargetAndUnknownKinds)
     EXPECT_EQ(proc->GetUndoCount(), 0);
 
     proc->SetUndoLimit(2);
-    proc->SaveUndo(cvuUnknown); // no entry, but the event
+    proc->SaveUndo(cvuUnknown);   // no entry, but the event
     proc->SaveUndo(cvuSelection); // no picture view attached
     proc->SaveUndo(cvuObject);
     EXPECT_EQ(proc->GetUndoCount(), 0);
@@ -482,12 +482,7 @@ TEST_F(LayerUndoTest, EveryStoredLengthIsCheckedBeforeTheWalkMovesOn)
         std::set<int32_t> Loaded;
     };
     const LengthCase cases[] = {
-        {0, 0, {}},
-        {1, 0, {0}},
-        {1, 19, {0}},
-        {2, 4, {0, 1}},
-        {2, 0xFFFFFFFFu, {0, 1}},
-        {0, 0x7FFFFFFFu, {}},
+        {0, 0, {}}, {1, 0, {0}}, {1, 19, {0}}, {2, 4, {0, 1}}, {2, 0xFFFFFFFFu, {0, 1}}, {0, 0x7FFFFFFFu, {}},
     };
     for (const LengthCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "layer " << c.Layer << " length " << c.Length);

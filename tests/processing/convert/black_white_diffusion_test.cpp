@@ -193,7 +193,8 @@ TEST_P(LocalThresholdFormats, JudgesTheGreyOfEveryFormatAndLeavesTheSource)
     qm::test::WritePattern(source, 41);
     if (format == cv8p)
         for (int32_t i = 0; i < 256; ++i)
-            source.SetPalette(i, TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3)});
+            source.SetPalette(
+                i, TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3)});
     const std::vector<uint8_t> before = qm::test::PixelBytesOf(source);
 
     // The reference reads the greys through a separate conversion of a copy.

@@ -137,7 +137,7 @@ TEST(BlackWhite, EveryFormatIsJudgedByItsGrey)
         std::vector<uint8_t> row;
     } cases[] = {
         {cv8g, {127, 128}},
-        {cv16g, {0xFF, 0x7F, 0x00, 0x80}},                  // the high bytes
+        {cv16g, {0xFF, 0x7F, 0x00, 0x80}}, // the high bytes
         {cv24RGB, {127, 127, 127, 128, 128, 128}},
         {cv32RGB, {127, 127, 127, 0, 128, 128, 128, 0}},
         {cv48RGB, {0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80}},

@@ -220,7 +220,8 @@ TEST_F(ChannelMethods, PureRedGivesABlackBlueAndAWhiteRedPicture)
     EXPECT_EQ(ChannelValues(*proc->GetHSVChannel(7)), ChannelValues(*proc->GetHSVChannel(0)));
     EXPECT_EQ(proc->GetUndoCount(), 0);
     // Four rows by trunc(y x (100 / 4)), then the finish step, for each of the five calls.
-    EXPECT_EQ(std::vector<int32_t>(log.Values.begin(), log.Values.begin() + 5), (std::vector<int32_t>{0, 25, 50, 75, 100}));
+    EXPECT_EQ(std::vector<int32_t>(log.Values.begin(), log.Values.begin() + 5),
+              (std::vector<int32_t>{0, 25, 50, 75, 100}));
     EXPECT_EQ(log.Finished, 5);
 
     TCVBitmap h, s, v;

@@ -18,11 +18,11 @@ TRGB Rgb(int32_t r, int32_t g, int32_t b)
 TEST(GetSimilColor, NearestBySumOfDifferencesFirstOfEqualsWins)
 {
     const std::vector<TRGB> palette{Rgb(0, 0, 0), Rgb(100, 100, 100), Rgb(120, 80, 100), Rgb(255, 255, 255)};
-    EXPECT_EQ(_GetSimilColor(palette, 4, Rgb(110, 90, 100)), 1);  // 1 and 2 both at 20
+    EXPECT_EQ(_GetSimilColor(palette, 4, Rgb(110, 90, 100)), 1); // 1 and 2 both at 20
     EXPECT_EQ(_GetSimilColor(palette, 4, Rgb(118, 82, 100)), 2);
     EXPECT_EQ(_GetSimilColor(palette, 4, Rgb(250, 250, 250)), 3);
-    EXPECT_EQ(_GetSimilColor(palette, 2, Rgb(250, 250, 250)), 1);    // only the first two count
-    EXPECT_EQ(_GetSimilColor(palette, 99, Rgb(250, 250, 250)), 3);   // never past the array
+    EXPECT_EQ(_GetSimilColor(palette, 2, Rgb(250, 250, 250)), 1);  // only the first two count
+    EXPECT_EQ(_GetSimilColor(palette, 99, Rgb(250, 250, 250)), 3); // never past the array
     EXPECT_EQ(_GetSimilColor(palette, 0, Rgb(250, 250, 250)), 0);
 }
 
@@ -38,9 +38,8 @@ std::unique_ptr<TCVBitmap> Picture(int32_t w, int32_t h, TRGB (*colourOf)(int32_
 TEST(ConvertTo1bitEx, DarkerColourIsTheClearBitWhicheverComesFirst)
 {
     // White text on black, white met first.
-    auto picture = Picture(10, 3, [](int32_t x, int32_t y) {
-        return (x + y) % 4 == 0 ? Rgb(255, 255, 255) : Rgb(0, 0, 0);
-    });
+    auto picture =
+        Picture(10, 3, [](int32_t x, int32_t y) { return (x + y) % 4 == 0 ? Rgb(255, 255, 255) : Rgb(0, 0, 0); });
     TRGB c0{};
     TRGB c1{};
     const auto mono = _ConvertTo1bitEx(*picture, c0, c1);

@@ -4,10 +4,10 @@
 
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
-#include "tests/processing/picture_test_support.h"
 #include "platform/gfx/bitmap.h"
 #include "processing/component/corvane_proc.h"
 #include "processing/convert/quantizer.h"
+#include "tests/processing/picture_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,9 @@ void FillGradient(TCVBitmap& b, int32_t width, int32_t height)
     ASSERT_TRUE(b.Allocate(width, height, cv24RGB));
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
-            b.SetPixels_cv24RGB(x, y, TRGB{static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 11),
-                                           static_cast<uint8_t>((x * y) % 256)});
+            b.SetPixels_cv24RGB(
+                x, y,
+                TRGB{static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 11), static_cast<uint8_t>((x * y) % 256)});
 }
 
 size_t DistinctColours(TCVBitmap& b)
@@ -225,7 +226,7 @@ struct RowCase
     uint16_t ybits;
     uint16_t width;
     std::vector<uint8_t> source;
-    std::vector<uint8_t> expected;  // the destination's first bytes, starting from a zeroed row
+    std::vector<uint8_t> expected; // the destination's first bytes, starting from a zeroed row
     int32_t result;
 };
 
@@ -244,9 +245,9 @@ TEST(ConvertXBitsToYBits, EveryPairOfTheTable)
         {4, 8, 3, {0x12, 0x30}, {1, 2, 3}, 3},
         {4, 24, 2, {0x2F}, {2, 12, 22, 15, 25, 35}, 6},
         {8, 1, 10, {1, 0, 0, 1, 0, 0, 0, 1, 1, 0}, {0x91, 0x80}, 2},
-        {8, 1, 3, {0, 2, 255}, {0x60}, 1},  // any non-zero byte sets only its own bit
+        {8, 1, 3, {0, 2, 255}, {0x60}, 1}, // any non-zero byte sets only its own bit
         {8, 8, 3, {7, 8, 9}, {7, 8, 9}, 3},
-        {8, 24, 2, {3, 200}, {3, 13, 23, 0, 0, 0}, 6},  // past the palette: black
+        {8, 24, 2, {3, 200}, {3, 13, 23, 0, 0, 0}, 6}, // past the palette: black
         {24, 24, 2, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}, 6},
         {32, 24, 2, {1, 2, 3, 99, 4, 5, 6, 98}, {1, 2, 3, 4, 5, 6}, 6},
         {24, 1, 2, {1, 2, 3, 4, 5, 6}, {0, 0}, 0},

@@ -46,8 +46,8 @@ TEST(MedianCut, OneColourIsOneBoxAndEverythingMapsToIt)
     const auto state = std::make_unique<TCVMedianCutState>(rows, palette, 16);
     ASSERT_EQ(state->GetBoxCount(), 1);
     EXPECT_EQ(state->GetBox(0).WeightedVariance, 0.0);
-    EXPECT_EQ(Hex(palette[0]), 0xC86030u);   // slices 25, 12, 6
-    EXPECT_EQ(Hex(palette[1]), 0x010203u);   // left as it was
+    EXPECT_EQ(Hex(palette[0]), 0xC86030u); // slices 25, 12, 6
+    EXPECT_EQ(Hex(palette[1]), 0x010203u); // left as it was
     for (const TRGB c : {Rgb(200, 100, 50), Rgb(0, 0, 0), Rgb(255, 255, 255), Rgb(7, 130, 250)})
         EXPECT_EQ(MedianCutFindIndex(*state, c), 0);
 }
@@ -75,10 +75,14 @@ TEST(MedianCut, WorkedCuts)
         // Red is cut first (105.125 against 160.17); the upper box's green mean 14.5 rounds to the even 14.
         {"means round halves to even", {{0, 0}, {0, 0}, {31, 0}, {31, 29}}, 2, {0x000000u, 0xF87000u}},
         // A third box cuts that upper box on green (search 7 .. 22, the first slice scores best).
-        {"the box of largest variance is cut next", {{0, 0}, {0, 0}, {31, 0}, {31, 29}}, 3,
+        {"the box of largest variance is cut next",
+         {{0, 0}, {0, 0}, {31, 0}, {31, 29}},
+         3,
          {0x000000u, 0xF80000u, 0xF8E800u}},
         // Every box has variance 0 after two cuts: splitting stops below NCol.
-        {"splitting stops when nothing varies", {{0, 0}, {0, 0}, {31, 0}, {31, 29}}, 200,
+        {"splitting stops when nothing varies",
+         {{0, 0}, {0, 0}, {31, 0}, {31, 29}},
+         200,
          {0x000000u, 0xF80000u, 0xF8E800u}},
     };
     for (const Row& row : rows) {
@@ -92,10 +96,10 @@ TEST(MedianCut, TheMapSendsEachCellToItsBoxAndOtherCellsToZero)
     auto rows = Pixels({{0, 0}, {0, 0}, {31, 0}, {31, 29}});
     std::vector<TRGB> palette(3);
     const TCVMedianCutState state(rows, palette, 3);
-    EXPECT_EQ(state.FindIndex(Rgb(255, 235, 0)), 2);   // cell (31, 29, 0)
-    EXPECT_EQ(state.FindIndex(Rgb(250, 3, 7)), 1);     // cell (31, 0, 0)
-    EXPECT_EQ(state.FindIndex(Rgb(7, 7, 7)), 0);       // cell (0, 0, 0)
-    EXPECT_EQ(state.FindIndex(Rgb(255, 128, 0)), 0);   // between the boxes
+    EXPECT_EQ(state.FindIndex(Rgb(255, 235, 0)), 2); // cell (31, 29, 0)
+    EXPECT_EQ(state.FindIndex(Rgb(250, 3, 7)), 1);   // cell (31, 0, 0)
+    EXPECT_EQ(state.FindIndex(Rgb(7, 7, 7)), 0);     // cell (0, 0, 0)
+    EXPECT_EQ(state.FindIndex(Rgb(255, 128, 0)), 0); // between the boxes
     const TBox& top = state.GetBox(2);
     EXPECT_EQ(top.Lower, (std::array<int32_t, 3>{31, 29, 0}));
     EXPECT_EQ(top.Upper, (std::array<int32_t, 3>{32, 30, 1}));
@@ -148,7 +152,7 @@ TEST(MedianCut, BoxesPaletteAndMapAgreeWithThePixels)
             ASSERT_GT(counts[i], 0);
             const auto level = [&](size_t k) {
                 const double mean = static_cast<double>(sums[i][k]) / static_cast<double>(counts[i]);
-                return static_cast<uint32_t>(std::nearbyint(mean)) << 3;   // halves to even
+                return static_cast<uint32_t>(std::nearbyint(mean)) << 3; // halves to even
             };
             EXPECT_EQ(Hex(palette[i]), (level(0) << 16) | (level(1) << 8) | level(2)) << ncol << " boxes, entry " << i;
         }

@@ -32,16 +32,35 @@ TPixelRows OneWhitePixel(int32_t width, int32_t count, int32_t white)
 
 TEST(NeuralSamplingFactor, QualityAndPictureSizeGiveTheFactor)
 {
-    struct Row { int64_t pixels; int32_t quality; int32_t factor; };
+    struct Row
+    {
+        int64_t pixels;
+        int32_t quality;
+        int32_t factor;
+    };
     const Row rows[] = {
-        {100, 100, 1}, {100, 0, 30}, {100, 50, 15}, {100, 1, 29}, {100, 99, 1},
+        {100, 100, 1},
+        {100, 0, 30},
+        {100, 50, 15},
+        {100, 1, 29},
+        {100, 99, 1},
         // Outside 0..100 the formula would give 0 (104 to 106, a division by zero later) or run negative.
-        {100, 104, 1}, {100, 106, 1}, {100, 200, 1}, {100, -2, 30}, {100, -50, 30},
+        {100, 104, 1},
+        {100, 106, 1},
+        {100, 200, 1},
+        {100, -2, 30},
+        {100, -50, 30},
         // Automatic: (pixels * 13 - 26000) / 148000 + 2, halves to even, within 1 .. 30.
-        {1, -1, 1}, {1999, -1, 1}, {2000, -1, 2}, {4096, -1, 2},
-        {76000, -1, 8},    // 6.5 + 2: the half goes down to the even 6
-        {224000, -1, 22},  // 19.5 + 2: the half goes up to the even 20
-        {315000, -1, 29}, {316000, -1, 30}, {1000000000, -1, 30}, {INT64_C(1) << 62, -1, 30},
+        {1, -1, 1},
+        {1999, -1, 1},
+        {2000, -1, 2},
+        {4096, -1, 2},
+        {76000, -1, 8},   // 6.5 + 2: the half goes down to the even 6
+        {224000, -1, 22}, // 19.5 + 2: the half goes up to the even 20
+        {315000, -1, 29},
+        {316000, -1, 30},
+        {1000000000, -1, 30},
+        {INT64_C(1) << 62, -1, 30},
     };
     for (const Row& row : rows)
         EXPECT_EQ(TCVNeuralQuantizer::SamplingFactor(row.pixels, row.quality), row.factor)
@@ -83,9 +102,9 @@ TEST(NeuralLearning, TheStepSkipsPrimesThatDivideTheSampleLength)
     const uint32_t expected = level * 0x010101u;
     ASSERT_GT(level, 0u);
 
-    auto step491 = OneWhitePixel(2, 998, 507);  // 998 = 2 * 499: step 491, last pixel 491 * 997 mod 998
+    auto step491 = OneWhitePixel(2, 998, 507); // 998 = 2 * 499: step 491, last pixel 491 * 997 mod 998
     EXPECT_EQ(Hex(Learn(step491, 100, 1)[0]), expected);
-    auto step499 = OneWhitePixel(997, 997, 498);  // last pixel 499 * 996 mod 997
+    auto step499 = OneWhitePixel(997, 997, 498); // last pixel 499 * 996 mod 997
     EXPECT_EQ(Hex(Learn(step499, 100, 1)[0]), expected);
 }
 

@@ -686,8 +686,8 @@ TEST_F(PixelConvert, EveryFormatConvertsInEveryStoragePlace)
             MoveTo(*picture, place);
             picture->SetDitherMethod(cvOrdered);
             ASSERT_TRUE(picture->ConvertToPixelFormat(c.to));
-            EXPECT_EQ(RowBytes(*picture, c.row.size()), c.row) << PlaceName(place) << " " << FormatName(c.from)
-                                                              << " -> " << FormatName(c.to);
+            EXPECT_EQ(RowBytes(*picture, c.row.size()), c.row)
+                << PlaceName(place) << " " << FormatName(c.from) << " -> " << FormatName(c.to);
         }
     }
 }
@@ -719,8 +719,8 @@ TEST_F(PixelConvert, Wrapped24BitBitmapDithersWithTheAlmostWhiteRuleOrThresholds
         uint8_t value;
         uint8_t bits;
     } cases[] = {
-        {cvOrdered, 251, 0x01}, // all three channels above 250: always white
-        {cvOrdered, 250, 0x00}, // grey 250, level 62: black at entry 63
+        {cvOrdered, 251, 0x01},   // all three channels above 250: always white
+        {cvOrdered, 250, 0x00},   // grey 250, level 62: black at entry 63
         {cvThreshold, 250, 0x01}, // the mean grey is 31
     };
     for (const auto& c : cases) {

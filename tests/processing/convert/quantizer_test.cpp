@@ -51,7 +51,7 @@ TEST_F(QuantizerTest, ExactlyNColColoursAreKeptInScanOrder)
         ASSERT_EQ(quantizer.GetRGBIndex(Distinct(k)), k);
     }
     EXPECT_EQ(Hex(palette[256]), Hex(kUntouched));
-    EXPECT_EQ(quantizer.GetRGBIndex(Rgb(1, 1, 2)), -1);   // not one of the picture's colours
+    EXPECT_EQ(quantizer.GetRGBIndex(Rgb(1, 1, 2)), -1); // not one of the picture's colours
 }
 
 TEST_F(QuantizerTest, FewerColoursLeaveTheRestOfThePalette)
@@ -69,7 +69,7 @@ TEST_F(QuantizerTest, FewerColoursLeaveTheRestOfThePalette)
 TEST_F(QuantizerTest, OneColourTooManyDropsTheShortcut)
 {
     const auto colourOf = [](int32_t x, int32_t y) { return Distinct(y * 17 + x); };
-    auto picture = qm::test::MakeBitmap(17, 16, colourOf);   // 272 colours
+    auto picture = qm::test::MakeBitmap(17, 16, colourOf); // 272 colours
     std::vector<TRGB> palette(256);
     const TCVQuantizer quantizer(*picture, palette, 256);
 
@@ -83,7 +83,7 @@ TEST_F(QuantizerTest, OneColourTooManyDropsTheShortcut)
     auto threeColours = qm::test::MakeBitmap(3, 1, [](int32_t x, int32_t) { return Distinct(x); });
     std::vector<TRGB> two(2, kUntouched);
     const TCVQuantizer small(*threeColours, two, 2);
-    EXPECT_NE(small.GetRGBIndex(Rgb(1, 1, 2)), -1);   // a median cut answers every colour
+    EXPECT_NE(small.GetRGBIndex(Rgb(1, 1, 2)), -1); // a median cut answers every colour
 }
 
 TEST_F(QuantizerTest, AGreyPictureGetsTheGreyRamp)
@@ -94,10 +94,14 @@ TEST_F(QuantizerTest, AGreyPictureGetsTheGreyRamp)
     for (int32_t i = 0; i < 16; ++i)
         EXPECT_EQ(Hex(palette[static_cast<size_t>(i)]), Hex(Grey(17 * i)));
     EXPECT_EQ(Hex(palette[16]), Hex(kUntouched));
-    struct Row { int32_t red; int32_t index; };
+    struct Row
+    {
+        int32_t red;
+        int32_t index;
+    };
     // The nearest level: 8 is nearer 0 than 17, 9 nearer 17; 128 lies between 119 and 136.
     for (const Row row : {Row{255, 15}, Row{0, 0}, Row{8, 0}, Row{9, 1}, Row{128, 8}})
-        EXPECT_EQ(quantizer.GetRGBIndex(Rgb(row.red, 0, 255)), row.index) << row.red;   // red alone decides
+        EXPECT_EQ(quantizer.GetRGBIndex(Rgb(row.red, 0, 255)), row.index) << row.red; // red alone decides
 }
 
 // The ramp runs from black to white in even steps (255 x i / (NCol - 1), rounded), and every level of it maps
@@ -216,12 +220,12 @@ TEST_F(QuantizerTest, APalettedPictureGivesItsOwnPalette)
     TCVBitmap picture(2, 2, cv8p);
     for (int32_t i = 0; i < picture.GetPaletteLen(); ++i)
         picture.SetPalette(i, Rgb(i, 40, 255 - i));
-    picture.SetPalette(9, Rgb(3, 40, 252));   // the same colour as entry 3
+    picture.SetPalette(9, Rgb(3, 40, 252)); // the same colour as entry 3
     std::vector<TRGB> palette(20, kUntouched);
     const TCVQuantizer quantizer(picture, palette, 16);
     EXPECT_EQ(Hex(palette[15]), Hex(Rgb(15, 40, 240)));
     EXPECT_EQ(Hex(palette[16]), Hex(kUntouched));
-    EXPECT_EQ(quantizer.GetRGBIndex(Rgb(3, 40, 252)), 3);   // the first equal entry
+    EXPECT_EQ(quantizer.GetRGBIndex(Rgb(3, 40, 252)), 3); // the first equal entry
     EXPECT_EQ(quantizer.GetRGBIndex(Rgb(200, 40, 55)), 200);
     EXPECT_EQ(quantizer.GetRGBIndex(Rgb(1, 2, 3)), picture.GetPaletteLen());
 }
@@ -244,10 +248,20 @@ TEST_F(QuantizerTest, AGreyPalettedPictureIsIndexedByItsPalette)
 // Which quantiser runs, seen by comparing with each one run alone on the same pixels.
 TEST_F(QuantizerTest, TheSettingsChooseTheQuantiser)
 {
-    enum Method { kNeural, kMedian };
-    struct Row { int32_t algorithm; int32_t quality; int32_t ncol; Method method; };
+    enum Method
+    {
+        kNeural,
+        kMedian
+    };
+    struct Row
+    {
+        int32_t algorithm;
+        int32_t quality;
+        int32_t ncol;
+        Method method;
+    };
     const Row rows[] = {
-        {-1, -1, 127, kMedian}, {-1, -1, 128, kNeural}, {0, -1, 16, kNeural}, {1, -1, 200, kMedian},
+        {-1, -1, 127, kMedian}, {-1, -1, 128, kNeural}, {0, -1, 16, kNeural},  {1, -1, 200, kMedian},
         {1, -1, 256, kMedian},  {7, -1, 16, kNeural},   {0, 100, 64, kNeural}, {-1, 0, 200, kNeural},
     };
     auto picture = qm::test::MakeBitmap(64, 64, qm::test::Gradient);

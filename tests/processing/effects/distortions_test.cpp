@@ -34,8 +34,8 @@ void FillPositions(TCVBitmap& b, int32_t w, int32_t h)
     ASSERT_TRUE(b.Allocate(w, h, cv24RGB));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
-            b.SetPixels_cv24RGB(x, y, CreateRGB(static_cast<uint8_t>(3 * x), static_cast<uint8_t>(5 * y),
-                                                static_cast<uint8_t>(x + y)));
+            b.SetPixels_cv24RGB(
+                x, y, CreateRGB(static_cast<uint8_t>(3 * x), static_cast<uint8_t>(5 * y), static_cast<uint8_t>(x + y)));
 }
 
 void FillColour(TCVBitmap& b, int32_t w, int32_t h, TRGB c)
@@ -95,7 +95,8 @@ TEST_F(Distortions, WaveFrontsOfASquarePictureAreCircles)
         ASSERT_TRUE(b.Allocate(24, 24, cv24RGB));
         for (int32_t y = 0; y < 24; ++y)
             for (int32_t x = 0; x < 24; ++x)
-                b.SetPixels_cv24RGB(x, y, CreateRGB(static_cast<uint8_t>(x * (23 - y) / 3), static_cast<uint8_t>(x + 23 - y), 7));
+                b.SetPixels_cv24RGB(
+                    x, y, CreateRGB(static_cast<uint8_t>(x * (23 - y) / 3), static_cast<uint8_t>(x + 23 - y), 7));
         TProgressRec none;
         _wave(b, 3, 5, 20, reflect, none);
         for (int32_t y = 0; y < 24; ++y)

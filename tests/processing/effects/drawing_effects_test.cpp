@@ -68,15 +68,16 @@ TEST(Merge, BlendsEachChannelRoundingHalvesToEven)
         int32_t Percent;
         uint8_t Expected;
     };
-    const Case cases[] = {{100, 201, 50, 150}, {100, 203, 50, 152}, {101, 200, 50, 150}, {0, 255, 30, 178},
-                          {200, 100, 250, 255}, {200, 100, -100, 0}};
+    const Case cases[] = {{100, 201, 50, 150}, {100, 203, 50, 152},  {101, 200, 50, 150},
+                          {0, 255, 30, 178},   {200, 100, 250, 255}, {200, 100, -100, 0}};
     for (const Case& c : cases) {
         TCVBitmap dest(1, 1, cv24RGB);
         dest.SetPixels_cv24RGB(0, 0, Rgb(c.Dest, c.Dest, c.Dest));
         TCVBitmap source(1, 1, cv24RGB);
         source.SetPixels_cv24RGB(0, 0, Rgb(c.Source, c.Source, c.Source));
         _Merge(dest, source, c.Percent, 0, 0, 1, 1);
-        EXPECT_EQ(dest.GetPixels_cv24RGB(0, 0).g, c.Expected) << int{c.Dest} << "/" << int{c.Source} << " at " << c.Percent;
+        EXPECT_EQ(dest.GetPixels_cv24RGB(0, 0).g, c.Expected)
+            << int{c.Dest} << "/" << int{c.Source} << " at " << c.Percent;
     }
 }
 

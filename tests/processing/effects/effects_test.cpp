@@ -48,8 +48,8 @@ Rgb At(TCVBitmap& b, int32_t x, int32_t y)
 
 void Put(TCVBitmap& b, int32_t x, int32_t y, Rgb c)
 {
-    b.SetPixels_cv24RGB(x, y, CreateRGB(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
-                                        static_cast<uint8_t>(c.b)));
+    b.SetPixels_cv24RGB(x, y,
+                        CreateRGB(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)));
 }
 
 void FillRgb(TCVBitmap& b, Rgb c)
@@ -78,8 +78,8 @@ void Bump(TCVBitmap& b, int32_t Left, int32_t Top, int32_t Width, int32_t Height
 {
     TProgressRec none;
     _BumpMapping(b, Left, Top, Width, Height, Src,
-                 CreateRGB(static_cast<uint8_t>(Col.r), static_cast<uint8_t>(Col.g), static_cast<uint8_t>(Col.b)), 0,
-                 0, b.GetWidth(), b.GetHeight(), none);
+                 CreateRGB(static_cast<uint8_t>(Col.r), static_cast<uint8_t>(Col.g), static_cast<uint8_t>(Col.b)), 0, 0,
+                 b.GetWidth(), b.GetHeight(), none);
 }
 
 void LensOn(TCVBitmap& b, int32_t Left, int32_t Top, int32_t Width, int32_t Height, double Ref)
@@ -103,8 +103,8 @@ TEST(AdjustTint, TurnsTheColourDifferencesWithTheSinglePrecisionAngle)
         {0, {200, 100, 50}, {200, 99, 50}},
         {90, {200, 100, 50}, {50, 176, 48}},
         {180, {200, 100, 50}, {48, 149, 198}},
-        {45, {10, 200, 30}, {0, 196, 138}},   // red clamps at 0
-        {-120, {255, 0, 0}, {53, 51, 255}},   // blue clamps at 255
+        {45, {10, 200, 30}, {0, 196, 138}}, // red clamps at 0
+        {-120, {255, 0, 0}, {53, 51, 255}}, // blue clamps at 255
         {360, {0, 0, 255}, {0, 0, 255}},
         {1000, {37, 150, 222}, {12, 194, 55}},
         // C and S rounded to single precision; kept in double precision they give blue 217.
@@ -172,13 +172,13 @@ TEST(BumpMapping, SrcZeroGivesTheLightAloneOverAFlatPicture)
         int32_t X, Y, Value;
     };
     const Point points[] = {
-        {8, 8, 253},   // the centre entry of the light map
-        {12, 8, 192},  // a quarter radius away: 256 x 0.75
-        {8, 0, 128},   // half a radius up
-        {4, 12, 165},  // 256 x (1 - sqrt(0.125)) = 165.49
-        {0, 0, 74},    // 256 x (1 - sqrt(0.5)) = 74.98
-        {24, 8, 0},    // one radius away: the edge of the map
-        {31, 31, 0},   // beyond it
+        {8, 8, 253},  // the centre entry of the light map
+        {12, 8, 192}, // a quarter radius away: 256 x 0.75
+        {8, 0, 128},  // half a radius up
+        {4, 12, 165}, // 256 x (1 - sqrt(0.125)) = 165.49
+        {0, 0, 74},   // 256 x (1 - sqrt(0.5)) = 74.98
+        {24, 8, 0},   // one radius away: the edge of the map
+        {31, 31, 0},  // beyond it
     };
     for (const Point& p : points)
         EXPECT_EQ(At(b, p.X, p.Y), (Rgb{p.Value, p.Value, p.Value})) << p.X << "," << p.Y;

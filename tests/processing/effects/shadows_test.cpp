@@ -3,9 +3,9 @@
 #include "processing/effects/drawing_effects.h"
 
 #include "core/base/pixel_routines.h"
+#include "processing/component/corvane_proc.h"
 #include "processing/filters/blur.h"
 #include "processing/filters/convolution.h"
-#include "processing/component/corvane_proc.h"
 
 #include <gtest/gtest.h>
 
@@ -136,8 +136,7 @@ TEST(SoftShadowRect, RadiusZeroBlursWithThePresetAndReturnsTheMargin)
             const uint8_t s = expected.GetScanLine(y)[x];
             ASSERT_EQ(b.GetAlpha(x, y), inShape ? 255 : s) << x << "," << y;
         }
-    EXPECT_EQ(_CVAddSoftShadowRect(b, 1.5, -4, 3, 100, CreateRGB(0, 0, 0), 12, 12, 21, 21), 15)
-        << "2 x 4 + trunc(7.5)";
+    EXPECT_EQ(_CVAddSoftShadowRect(b, 1.5, -4, 3, 100, CreateRGB(0, 0, 0), 12, 12, 21, 21), 15) << "2 x 4 + trunc(7.5)";
 }
 
 TEST(SoftShadowRect, NothingOutsideTheShadowAreaChanges)

@@ -76,8 +76,8 @@ TEST_P(ConvolutionMatrix, MatchesTheScalarReference)
             const std::vector<uint8_t> expected =
                 Reference(Bytes(b), w, h, ChannelsOf(format), filters[n], r[0], r[1], r[2], r[3]);
             Filter(b, filters[n], r[0], r[1], r[2], r[3]);
-            ASSERT_EQ(Bytes(b), expected) << "filter " << n << " rectangle " << r[0] << "," << r[1] << "-" << r[2]
-                                          << "," << r[3];
+            ASSERT_EQ(Bytes(b), expected)
+                << "filter " << n << " rectangle " << r[0] << "," << r[1] << "-" << r[2] << "," << r[3];
         }
 }
 

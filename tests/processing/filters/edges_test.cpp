@@ -203,8 +203,7 @@ TEST(TraceEdges, GivesTheMarksOfTheRecursiveTrace)
         std::vector<float> gradient(static_cast<size_t>(w) * h);
         const int32_t zeroShare = round % 4; // from dense maps to sparse ones
         for (float& g : gradient)
-            g = static_cast<int32_t>(random() % 8) < zeroShare + 1 ? 0.0f
-                                                                    : static_cast<float>(random() % 100) / 10.0f;
+            g = static_cast<int32_t>(random() % 8) < zeroShare + 1 ? 0.0f : static_cast<float>(random() % 100) / 10.0f;
         const double high = 6.0;
         const double low = round % 2 == 0 ? 3.0 : high;
         const int32_t thinning = round % 5;

@@ -20,9 +20,9 @@
 
 namespace {
 
-using qm::test::TReportLog;
 using qm::test::NoiseLevel;
 using qm::test::NoisePicture;
+using qm::test::TReportLog;
 
 // The unitary transform with the zero frequency moved to the centre, computed term by term:
 // X[u, v] = 1/N sum f[x, y] (-1)^(x + y) exp(-2 pi i (u x + v y) / N), f the levels over the largest level.
@@ -82,9 +82,10 @@ TEST(FourierTransform, ARoundTripReturnsThePictureWithinOneLevel)
     ASSERT_TRUE(picture.Allocate(20, 12, cv24RGB));
     for (int32_t y = 0; y < 12; ++y)
         for (int32_t x = 0; x < 20; ++x)
-            picture.SetPixels_cv24RGB(x, y, TRGB{static_cast<uint8_t>(NoiseLevel(x, y, 1) & 0x80 ? 255 : 0),
-                                                 static_cast<uint8_t>(NoiseLevel(x, y, 2) & 0x80 ? 255 : 0),
-                                                 static_cast<uint8_t>(NoiseLevel(x, y, 3) & 0x80 ? 255 : 0)});
+            picture.SetPixels_cv24RGB(x, y,
+                                      TRGB{static_cast<uint8_t>(NoiseLevel(x, y, 1) & 0x80 ? 255 : 0),
+                                           static_cast<uint8_t>(NoiseLevel(x, y, 2) & 0x80 ? 255 : 0),
+                                           static_cast<uint8_t>(NoiseLevel(x, y, 3) & 0x80 ? 255 : 0)});
     for (TCVFtImageType type : {cvitRGB, cvitGrayscale}) {
         TCVFtImage ft;
         ASSERT_TRUE(ft.BuildFT(picture, type));

@@ -69,7 +69,7 @@ const std::vector<uint8_t> kSpeckBright{10, 10, 10, 10, 10, //
                                         10, 10, 10, 10, 50};
 const std::vector<uint8_t> kSpeckDark{90, 90, 90, 90, 90, //
                                       90, 90, 90, 90, 90, //
-                                      90, 90, 5, 90, 90,  //
+                                      90, 90, 5,  90, 90, //
                                       90, 90, 90, 90, 90, //
                                       90, 90, 90, 90, 90};
 const std::vector<uint8_t> kUniform(25, 77);
@@ -77,10 +77,11 @@ const std::vector<uint8_t> kUniform(25, 77);
 INSTANTIATE_TEST_SUITE_P(
     Ops, MorphFilterTable,
     testing::Values(
-        GreyCase{"MaximumSpreadsTheBrightestOfEachBlock", 1, 0, kSpeckBright,
-                 {10, 10, 10, 10, 10, 10, 90, 90, 90, 10, 10, 90, 90, 90, 10, 10, 90, 90, 90, 50, 10, 10, 10, 50, 50}},
-        GreyCase{"MinimumSpreadsTheDarkest", 1, 1, kSpeckDark,
-                 {90, 90, 90, 90, 90, 90, 5, 5, 5, 90, 90, 5, 5, 5, 90, 90, 5, 5, 5, 90, 90, 90, 90, 90, 90}},
+        GreyCase{"MaximumSpreadsTheBrightestOfEachBlock", 1, 0, kSpeckBright, {10, 10, 10, 10, 10, 10, 90, 90, 90,
+                                                                               10, 10, 90, 90, 90, 10, 10, 90, 90,
+                                                                               90, 50, 10, 10, 10, 50, 50}},
+        GreyCase{"MinimumSpreadsTheDarkest", 1, 1, kSpeckDark, {90, 90, 90, 90, 90, 90, 5,  5,  5,  90, 90, 5, 5,
+                                                                5,  90, 90, 5,  5,  5,  90, 90, 90, 90, 90, 90}},
         GreyCase{"OpeningRemovesABrightSpeck", 1, 2, kSpeckBright, std::vector<uint8_t>(25, 10)},
         GreyCase{"ClosingRemovesADarkSpeck", 1, 3, kSpeckDark, std::vector<uint8_t>(25, 90)},
         GreyCase{"WindowThreeReachesTheWholePicture", 3, 0, kSpeckBright, std::vector<uint8_t>(25, 90)},
@@ -114,8 +115,8 @@ TEST(MorphFilter, WorksInsideItsRectangleOnlyAndReportsByRows)
     qm::test::TReportLog log;
     _MorphFilter(b, 1, 3, 1, 1, 4, 4, log.Event()); // closing over the 3 x 3 centre: two passes of 3 rows
     // The maximum fills the centre, clamped windows keep the minimum from shrinking it; the corner is outside.
-    EXPECT_EQ(Greys(b), (std::vector<uint8_t>{10, 10, 10, 10, 10, 10, 90, 90, 90, 10, 10, 90, 90, 90, 10, 10, 90, 90,
-                                              90, 10, 10, 10, 10, 10, 50}));
+    EXPECT_EQ(Greys(b), (std::vector<uint8_t>{10, 10, 10, 10, 10, 10, 90, 90, 90, 10, 10, 90, 90,
+                                              90, 10, 10, 90, 90, 90, 10, 10, 10, 10, 10, 50}));
     EXPECT_EQ(log.Values, (std::vector<int32_t>{20, 40, 60, 80, 100, 120}));
 }
 
@@ -160,34 +161,65 @@ const Rows kAllBlack(7, "0000000");
 INSTANTIATE_TEST_SUITE_P(
     Ops, Morph1BitTable,
     testing::Values(
-        BitCase{"DilationGrowsBlackByOne", 1, 1, 3, kBlackSpeck,
+        BitCase{"DilationGrowsBlackByOne",
+                1,
+                1,
+                3,
+                kBlackSpeck,
                 {"1111111", "1111111", "1100011", "1100011", "1100011", "1111111", "1111111"}},
         // The frame WinSize div 2 wide comes out white; the ring inside it is recomputed from the window.
-        BitCase{"DilationWindowThreeLeavesAFrameOfOne", 1, 1, 3, kAllBlack,
+        BitCase{"DilationWindowThreeLeavesAFrameOfOne",
+                1,
+                1,
+                3,
+                kAllBlack,
                 {"1111111", "1000001", "1000001", "1000001", "1000001", "1000001", "1111111"}},
-        BitCase{"DilationWindowFiveLeavesAFrameOfTwo", 1, 1, 5, kAllBlack,
+        BitCase{"DilationWindowFiveLeavesAFrameOfTwo",
+                1,
+                1,
+                5,
+                kAllBlack,
                 {"1111111", "1111111", "1100011", "1100011", "1100011", "1111111", "1111111"}},
         // A 1 x 1 window recomputes every pixel from itself, so the cleared frame stays white.
         BitCase{"WindowOneKeepsThePictureButClearsItsBorder", 1, 1, 1, kBlackSpeck, kBlackSpeck},
-        BitCase{"WindowOneOnBlackWhitensTheBorder", 1, 1, 1, kAllBlack,
+        BitCase{"WindowOneOnBlackWhitensTheBorder",
+                1,
+                1,
+                1,
+                kAllBlack,
                 {"1111111", "1000001", "1000001", "1000001", "1000001", "1000001", "1111111"}},
         // Erosion also meets the cleared frame two pixels wide.
-        BitCase{"ErosionShrinksBlack", 1, 2, 3,
-                {"111111111", "100000001", "100000001", "100000001", "100000001", "100000001", "100000001",
-                 "100000001", "111111111"},
-                {"111111111", "111111111", "111111111", "111000111", "111000111", "111000111", "111111111",
-                 "111111111", "111111111"}},
-        BitCase{"OpeningRemovesAnIsolatedBlackPixel", 2, 4, 3,
+        BitCase{"ErosionShrinksBlack",
+                1,
+                2,
+                3,
+                {"111111111", "100000001", "100000001", "100000001", "100000001", "100000001", "100000001", "100000001",
+                 "111111111"},
+                {"111111111", "111111111", "111111111", "111000111", "111000111", "111000111", "111111111", "111111111",
+                 "111111111"}},
+        BitCase{"OpeningRemovesAnIsolatedBlackPixel",
+                2,
+                4,
+                3,
                 {"1111111", "1011111", "1111111", "1110001", "1110001", "1110001", "1111111"},
                 {"1111111", "1111111", "1111111", "1111111", "1111111", "1111111", "1111111"}},
-        BitCase{"OpeningKeepsALargeBlackArea", 2, 4, 3,
+        BitCase{"OpeningKeepsALargeBlackArea",
+                2,
+                4,
+                3,
                 {"11111111", "10000001", "10000001", "10000001", "10000001", "10000001", "11111111"},
                 {"11111111", "11111111", "11000011", "11000011", "11000011", "11111111", "11111111"}},
-        BitCase{"ClosingFillsAOnePixelWhiteHole", 2, 3, 3,
+        BitCase{"ClosingFillsAOnePixelWhiteHole",
+                2,
+                3,
+                3,
                 {"1111111", "1000001", "1000001", "1001001", "1000001", "1000001", "1111111"},
                 {"1111111", "1111111", "1100011", "1100011", "1100011", "1111111", "1111111"}},
         // Even windows: the 3 x 3 square is tested against 2 x 2 = 4 pixels, so a 2 x 2 block survives erosion.
-        BitCase{"EvenWindowErodesAgainstItsSquare", 1, 2, 2,
+        BitCase{"EvenWindowErodesAgainstItsSquare",
+                1,
+                2,
+                2,
                 {"111111", "111111", "110011", "110011", "111111", "111111"},
                 {"111111", "111111", "110011", "110011", "111111", "111111"}},
         BitCase{"NegativeWindowChangesNothing", 1, 1, -3, kBlackSpeck, kBlackSpeck},
@@ -281,37 +313,36 @@ TEST(KFillTables, HandWorkedEntries)
         {3, Bits({0, 4}), false, false, false, true},
         // k = 4: 12 positions, t = 8, corners 0, 3, 6, 9.
         {4, 0, false, true, true, true},
-        {4, Bits({0, 1, 2, 3}), false, true, true, true},              // 8 OFF, r = 2
-        {4, Bits({0, 1, 2}), false, true, true, false},                // 9 OFF, strict
-        {4, Bits({0, 1, 2}), false, true, false, true},                // 9 OFF > 8
-        {4, 0xFFF & ~Bits({1, 2, 4}), true, false, true, true},        // 9 ON
-        {4, 0xFFF & ~Bits({1, 2, 4}), true, true, true, false},        // corner 3 alone between OFFs
-        {4, 0xFFF & ~Bits({1, 2, 4, 5}), true, true, true, false},     // 8 ON, r = 3
-        {4, 0xFFF & ~Bits({0, 1, 2, 3}), true, true, true, true},      // 8 ON, r = 2
+        {4, Bits({0, 1, 2, 3}), false, true, true, true},          // 8 OFF, r = 2
+        {4, Bits({0, 1, 2}), false, true, true, false},            // 9 OFF, strict
+        {4, Bits({0, 1, 2}), false, true, false, true},            // 9 OFF > 8
+        {4, 0xFFF & ~Bits({1, 2, 4}), true, false, true, true},    // 9 ON
+        {4, 0xFFF & ~Bits({1, 2, 4}), true, true, true, false},    // corner 3 alone between OFFs
+        {4, 0xFFF & ~Bits({1, 2, 4, 5}), true, true, true, false}, // 8 ON, r = 3
+        {4, 0xFFF & ~Bits({0, 1, 2, 3}), true, true, true, true},  // 8 ON, r = 2
     };
     for (const auto& c : cases)
         EXPECT_EQ(qm::KFillAllows(c.K, c.Pattern, c.OnFill, c.Connectivity, c.StrictOffFill), c.Allows)
-            << "k " << c.K << " pattern " << c.Pattern << " on " << c.OnFill << " conn " << c.Connectivity
-            << " strict " << c.StrictOffFill;
+            << "k " << c.K << " pattern " << c.Pattern << " on " << c.OnFill << " conn " << c.Connectivity << " strict "
+            << c.StrictOffFill;
 }
 
 // kFill passes ---------------------------------------------------------------------------------------------------
 
-const Rows kSpeckAndHole{"111111111", "100011111", "100011101", "101011111",
-                         "100011111", "111111111", "111111111"};
+const Rows kSpeckAndHole{"111111111", "100011111", "100011101", "101011111", "100011111", "111111111", "111111111"};
 
 TEST(KFill, OnePassRemovesSpecksAndASecondFillsHoles)
 {
     TCVBitmap b;
     MakeBits(b, kSpeckAndHole);
     _kf_kfill(b, true, true, 1, 3, true);
-    EXPECT_EQ(BitRows(b), (Rows{"111111111", "100011111", "100011111", "101011111", "100011111", "111111111",
-                                "111111111"}));
+    EXPECT_EQ(BitRows(b),
+              (Rows{"111111111", "100011111", "100011111", "101011111", "100011111", "111111111", "111111111"}));
 
     MakeBits(b, kSpeckAndHole);
     _kf_kfill(b, true, true, 2, 3, true);
-    EXPECT_EQ(BitRows(b), (Rows{"111111111", "100011111", "100011111", "100011111", "100011111", "111111111",
-                                "111111111"}));
+    EXPECT_EQ(BitRows(b),
+              (Rows{"111111111", "100011111", "100011111", "100011111", "100011111", "111111111", "111111111"}));
 }
 
 TEST(KFill, NeverTouchesTheOutermostRowsAndColumns)
@@ -351,8 +382,7 @@ TEST(KFill, PictureWithoutOnPixelsAndOtherFormatsStayUnchanged)
 
 TEST(KFill, LargerWindowsRemoveLargerSpecksAndUnavailableTablesChangeNothing)
 {
-    const Rows before{"11111111", "11111111", "11111111", "11100111", "11100111", "11111111", "11111111",
-                      "11111111"};
+    const Rows before{"11111111", "11111111", "11111111", "11100111", "11100111", "11111111", "11111111", "11111111"};
     TCVBitmap b;
     MakeBits(b, before);
     _kf_kfill(b, true, true, 1, 3, true);

@@ -2,9 +2,9 @@
 // scalar references, the documented cases, the guarded parameters and the methods in the operation frame.
 #include "processing/filters/neighbourhood_filters.h"
 
-#include "processing/filters/blur.h"
 #include "processing/component/corvane_proc.h"
 #include "processing/filter_test_support.h"
+#include "processing/filters/blur.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,8 @@ std::vector<uint8_t> BlurReference(std::vector<uint8_t> v, int32_t w, int32_t h,
                 for (int32_t i = 0; i < count; ++i) {
                     uint32_t sum = 0;
                     for (int64_t d = -k.Reach; d <= k.Reach; ++d)
-                        sum += k.At(d) * v[index(line, static_cast<int32_t>(std::clamp<int64_t>(i + d, 0, count - 1)), c)];
+                        sum +=
+                            k.At(d) * v[index(line, static_cast<int32_t>(std::clamp<int64_t>(i + d, 0, count - 1)), c)];
                     out[index(line, i, c)] = static_cast<uint8_t>((sum + 32768u) >> 16);
                 }
         v = out;
@@ -61,8 +62,7 @@ TEST_P(BlurMatrix, GivesTheFixedPointResultOfRowsThenColumns)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, BlurMatrix, testing::ValuesIn(qm::test::kFilterPlaces),
-                         qm::test::PlacedFormatName);
+INSTANTIATE_TEST_SUITE_P(Formats, BlurMatrix, testing::ValuesIn(qm::test::kFilterPlaces), qm::test::PlacedFormatName);
 
 TEST(CVGBlur, UniformStaysUniformAndNonPositiveRadiiOrOtherFormatsChangeNothing)
 {
@@ -138,9 +138,8 @@ TEST_P(SharpenPlaces, MatchesTheScalarReference)
     {
         int32_t X1, Y1, X2, Y2, Intensity, Neighbourhood;
     };
-    const Case cases[] = {{0, 0, 9, 8, 10, 3},        {2, 1, 7, 6, 25, 5}, {0, 0, 100, 100, -7, 4},
-                          {3, 3, 4, 4, 40, 30},       {0, 0, 9, 8, 15, 1}, {0, 0, 9, 8, 20, -6},
-                          {1, 0, 9, 8, 20, 2147483647}};
+    const Case cases[] = {{0, 0, 9, 8, 10, 3}, {2, 1, 7, 6, 25, 5},  {0, 0, 100, 100, -7, 4},     {3, 3, 4, 4, 40, 30},
+                          {0, 0, 9, 8, 15, 1}, {0, 0, 9, 8, 20, -6}, {1, 0, 9, 8, 20, 2147483647}};
     for (const Case& c : cases) {
         TCVBitmap b;
         qm::test::AllocateIn(b, GetParam(), 9, 8, cv24RGB);
@@ -201,7 +200,9 @@ std::vector<uint8_t> MedianReference(const std::vector<uint8_t>& in, int32_t w, 
         hf = edgeGain * 0.5 / (n - 1);
     }
     const auto px = [&](int32_t x, int32_t y, int32_t c) { return in[static_cast<size_t>((y * w + x) * 3 + c)]; };
-    const auto grey = [&](int32_t x, int32_t y) { return (54 * px(x, y, 2) + 182 * px(x, y, 1) + 20 * px(x, y, 0)) >> 8; };
+    const auto grey = [&](int32_t x, int32_t y) {
+        return (54 * px(x, y, 2) + 182 * px(x, y, 1) + 20 * px(x, y, 0)) >> 8;
+    };
     std::vector<uint8_t> out = in;
     if (mode == mfEdgeExtract)
         std::fill(out.begin(), out.end(), 255);
@@ -258,9 +259,11 @@ std::vector<uint8_t> MedianReference(const std::vector<uint8_t>& in, int32_t w, 
                     o[c] = keep ? px(x, y, c) : choice[c];
             } else if (mode == mfSharpen) {
                 for (int32_t c = 0; c < 3; ++c)
-                    o[c] = static_cast<uint8_t>(std::clamp(std::trunc((px(x, y, c) * p - choice[c] * n) * hf + offset), 0.0, 255.0));
+                    o[c] = static_cast<uint8_t>(
+                        std::clamp(std::trunc((px(x, y, c) * p - choice[c] * n) * hf + offset), 0.0, 255.0));
             } else {
-                const auto e = static_cast<int32_t>(std::clamp(std::trunc((px(x, y, 1) * p - lm * n) * hf + offset), 0.0, 255.0));
+                const auto e =
+                    static_cast<int32_t>(std::clamp(std::trunc((px(x, y, 1) * p - lm * n) * hf + offset), 0.0, 255.0));
                 std::fill_n(o, 3, static_cast<uint8_t>(255 - e < t ? 0 : 255));
             }
         }

@@ -2,8 +2,8 @@
 // files (tests/data/geometry/MAKE.txt), byte for byte.
 #include "processing/geometry/geometry.h"
 #include "processing/geometry/mapping_rotators.h"
-#include "processing/pnm_test_support.h"
 #include "processing/geometry/shear_rotator.h"
+#include "processing/pnm_test_support.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>

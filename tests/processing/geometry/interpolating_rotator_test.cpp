@@ -27,7 +27,8 @@ TEST(InterpolatingRotator, ResultIsTheFramedRotationLessTheFrame)
         picture.Fill(static_cast<double>(0x646464));
         picture.GetAlphaChannel()->Fill(255);
         std::vector<int32_t> reports;
-        _CVQRotate(picture, 30.0, TColor(0x0000FF), mode, [&reports](TObject*, int32_t per) { reports.push_back(per); });
+        _CVQRotate(picture, 30.0, TColor(0x0000FF), mode,
+                   [&reports](TObject*, int32_t per) { reports.push_back(per); });
         // Framed 16 x 12: nearest(0.5 x 11 + 0.866 x 15) = 18 and nearest(0.866 x 11 + 0.5 x 15) = 17, less 6.
         ASSERT_EQ(picture.GetWidth(), 12) << int{mode};
         ASSERT_EQ(picture.GetHeight(), 11);

@@ -56,8 +56,7 @@ testing::AssertionResult SamePixels(TCVBitmap& a, TCVBitmap& b)
     return testing::AssertionSuccess();
 }
 
-class RotatorTest : public qm::test::BitmapTest,
-                    public testing::WithParamInterface<std::tuple<TCVPixelFormat, TPlace>>
+class RotatorTest : public qm::test::BitmapTest, public testing::WithParamInterface<std::tuple<TCVPixelFormat, TPlace>>
 {
 };
 

@@ -58,9 +58,10 @@ struct TSize
 };
 
 // One pixel, sizes under one block, whole blocks, one past a block or a tile, and long thin shapes.
-const TSize kSizes[] = {{1, 1},  {17, 5},  {33, 47}, {100, 3}, {3, 100}, {8, 8},    {7, 9},
-                        {9, 7},  {16, 24}, {31, 33}, {64, 64}, {65, 40}, {200, 17}, {1, 50},
-                        {1037, 26}}; // the last: across the vector loop's column edge, a strip of 16 then 8
+const TSize kSizes[] = {
+    {1, 1},   {17, 5},  {33, 47}, {100, 3}, {3, 100},  {8, 8},  {7, 9},    {9, 7},
+    {16, 24}, {31, 33}, {64, 64}, {65, 40}, {200, 17}, {1, 50}, {1037, 26}}; // the last: across the vector loop's
+                                                                             // column edge, a strip of 16 then 8
 
 class PixelMoveTest : public testing::TestWithParam<std::tuple<int32_t, bool>>
 {

@@ -35,7 +35,12 @@ void FillSolid(TBitmap& b, int32_t width, int32_t height, uint8_t value)
                 b.ScanLine(y)[3 * x + c] = value;
 }
 
-enum class TSide { Inside, Outside, OnEdge };
+enum class TSide
+{
+    Inside,
+    Outside,
+    OnEdge
+};
 
 // Where the pixel centre (x + 0.5, y + 0.5) lies for the triangle, by the same-side test. Centres on an edge
 // belong to one side or the other by the fill's half-open rule, which this reference does not restate.

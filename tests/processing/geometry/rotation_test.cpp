@@ -6,8 +6,8 @@
 #include "processing/component/corvane_proc.h"
 #include "processing/geometry/interpolating_rotator.h"
 #include "processing/geometry/mapping_rotators.h"
-#include "processing/picture_test_support.h"
 #include "processing/geometry/shear_rotator.h"
+#include "processing/picture_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +128,8 @@ TEST_F(RotationTest, ZeroAndNonFiniteAnglesDoNothing)
     proc->SetAttachedCVBitmap(&picture);
     qm::test::TReportLog log;
     log.Listen(*proc);
-    for (const double angle : {0.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    for (const double angle :
+         {0.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         proc->Rotate(angle, true, cvrBilinear, -1);
         proc->RotateAndCrop(angle, true, cvrBilinear);
     }

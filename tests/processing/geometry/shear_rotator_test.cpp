@@ -64,8 +64,7 @@ TEST(ShearRotator, MixingRoundsHalvesToEvenAndKeepsEqualNeighbours)
         {3, 4, 2048, 4},     // 3.5
         {0, 255, 1024, 191}, // 191.25
         {255, 0, 1024, 64},  // 63.75
-        {100, 200, 0, 200},
-        {100, 200, 4096, 100},
+        {100, 200, 0, 200},     {100, 200, 4096, 100},
         {100, 200, -1024, 225}, // a weight below 0 extrapolates: (-102400 + 1024000) / 4096
         {255, 0, -2048, 0},     // -127.5, kept at 0
         {0, 255, -2048, 255},   // 382.5, kept at 255
@@ -85,8 +84,8 @@ TEST(ShearRotator, AnglesAreReducedInThousandthsWithoutOverflow)
     {
         double Angle, Expected;
     } cases[] = {
-        {400, 40},       {-400, -40},     {-30, -30},  {12.3456, 12.345}, {720, 0}, {359.9999, 359.999},
-        {3000000000.5, 120.5}, // far beyond 32-bit thousandths: 3000000000500 mod 360000 = 120500
+        {400, 40},           {-400, -40},           {-30, -30}, {12.3456, 12.345}, {720, 0},
+        {359.9999, 359.999}, {3000000000.5, 120.5}, // far beyond 32-bit thousandths: 3000000000500 mod 360000 = 120500
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(qm::ShearTurnAngle(c.Angle), c.Expected) << c.Angle;
@@ -107,8 +106,8 @@ TBytes ReferenceShear(const TBytes& pixels, int32_t w, int32_t h, double degrees
     };
     // One line of Count values read through Get, placed from Offset into a line of Size written through Put; the
     // pixel before a placed one is the last one placed.
-    const auto placeLine = [&](int32_t count, int32_t size, double k, int32_t drop, bool truncWeight,
-                               const auto& get, const auto& put) {
+    const auto placeLine = [&](int32_t count, int32_t size, double k, int32_t drop, bool truncWeight, const auto& get,
+                               const auto& put) {
         const int32_t n = qm::RoundToInt32(k);
         const int32_t a = truncWeight ? qm::TruncToInt32((k - n) * 4096) : qm::RoundToInt32((k - n) * 4096);
         const int32_t o = n - drop;
@@ -253,7 +252,7 @@ TEST(ShearRotator, WholeQuarterTurnsAreExactWithoutBackground)
     {
         double Angle;
         TCVBitmap* Expected;
-    } cases[] = {{90, &left}, {450, &left}, {-270, &left}, {270, &right}, {-90, &right},
+    } cases[] = {{90, &left},  {450, &left},  {-270, &left},  {270, &right},    {-90, &right},
                  {180, &half}, {-180, &half}, {360, &source}, {0.0004, &source}};
     for (const auto& c : cases) {
         TCVBitmap b;

@@ -23,10 +23,10 @@ struct TSize
 
 // 1 x 1, single rows and columns, odd up- and down-scales on each axis and mixed, identity and large ratios.
 const TSize kSizes[] = {
-    {1, 1, 1, 1},    {1, 1, 5, 3},    {1, 9, 1, 4},     {1, 4, 1, 11},  {9, 1, 4, 1},   {4, 1, 11, 1},
-    {1, 7, 3, 5},    {7, 1, 5, 3},    {5, 5, 1, 1},     {7, 5, 7, 5},   {13, 11, 5, 3}, {5, 3, 13, 11},
-    {13, 5, 5, 11},  {5, 13, 11, 5},  {37, 29, 12, 10}, {12, 10, 37, 29}, {3, 2, 31, 23}, {31, 23, 3, 2},
-    {17, 19, 16, 20}, {100, 7, 33, 7}, {64, 48, 16, 12}, {16, 12, 64, 48}, {2, 2, 3, 3},  {3, 3, 2, 2},
+    {1, 1, 1, 1},     {1, 1, 5, 3},    {1, 9, 1, 4},     {1, 4, 1, 11},    {9, 1, 4, 1},   {4, 1, 11, 1},
+    {1, 7, 3, 5},     {7, 1, 5, 3},    {5, 5, 1, 1},     {7, 5, 7, 5},     {13, 11, 5, 3}, {5, 3, 13, 11},
+    {13, 5, 5, 11},   {5, 13, 11, 5},  {37, 29, 12, 10}, {12, 10, 37, 29}, {3, 2, 31, 23}, {31, 23, 3, 2},
+    {17, 19, 16, 20}, {100, 7, 33, 7}, {64, 48, 16, 12}, {16, 12, 64, 48}, {2, 2, 3, 3},   {3, 3, 2, 2},
 };
 
 struct TRun
@@ -41,7 +41,8 @@ TRun RunOn(TCVBitmap& source, const TSize& s, TCVPixelFormat format, int32_t bic
 {
     TCVBitmap dest(s.W2, s.H2, format);
     TRun run;
-    resampler(source, dest, bicubic, [&](TObject*, int32_t p) { run.Progress.push_back(p); }, nullptr);
+    resampler(
+        source, dest, bicubic, [&](TObject*, int32_t p) { run.Progress.push_back(p); }, nullptr);
     run.Bytes = PixelBytes(dest);
     return run;
 }
@@ -67,10 +68,9 @@ TEST(ResampleAreaCompare, SameBytesAndProgressAsBefore)
             for (const TCVPixelFormat format : {cv8g, cv24RGB, cv16g, cv48RGB})
                 for (const int32_t bicubic : {0, 1})
                     for (const TSize& s : kSizes) {
-                        SCOPED_TRACE(testing::Message()
-                                     << "format " << format << " bicubic " << bicubic << " threads " << threads
-                                     << (wide ? " wide" : " baseline") << " " << s.W << "x" << s.H << " -> " << s.W2
-                                     << "x" << s.H2);
+                        SCOPED_TRACE(testing::Message() << "format " << format << " bicubic " << bicubic << " threads "
+                                                        << threads << (wide ? " wide" : " baseline") << " " << s.W
+                                                        << "x" << s.H << " -> " << s.W2 << "x" << s.H2);
                         qm::SetResampleThreadCount(threads);
                         qm::AllowWideVectorsInAreaResampling(wide);
                         const auto source = RandomPicture(s.W, s.H, format, seed++);
@@ -89,8 +89,8 @@ TEST(ResampleAreaCompare, ClampedAndFlatPictures)
     for (const TCVPixelFormat format : {cv8g, cv24RGB, cv16g, cv48RGB})
         for (const int32_t bicubic : {0, 1})
             for (const TSize& s : {TSize{9, 7, 23, 17}, TSize{23, 17, 9, 7}, TSize{6, 6, 9, 4}}) {
-                SCOPED_TRACE(testing::Message() << "format " << format << " bicubic " << bicubic << " " << s.W
-                                                << "x" << s.H << " -> " << s.W2 << "x" << s.H2);
+                SCOPED_TRACE(testing::Message() << "format " << format << " bicubic " << bicubic << " " << s.W << "x"
+                                                << s.H << " -> " << s.W2 << "x" << s.H2);
                 TCVBitmap source(s.W, s.H, format);
                 for (int32_t y = 0; y < s.H; ++y) {
                     uint8_t* row = source.GetScanLine(y);
@@ -108,8 +108,8 @@ TEST(ResampleAreaCompare, WithAlphaChannel)
 {
     for (const TResampleFilter filter : {rfBilinear, rfBicubic})
         for (const TSize& s : {TSize{13, 11, 5, 3}, TSize{5, 3, 13, 11}, TSize{1, 1, 4, 4}, TSize{7, 1, 3, 2}}) {
-            SCOPED_TRACE(testing::Message() << "filter " << filter << " " << s.W << "x" << s.H << " -> " << s.W2
-                                            << "x" << s.H2);
+            SCOPED_TRACE(testing::Message()
+                         << "filter " << filter << " " << s.W << "x" << s.H << " -> " << s.W2 << "x" << s.H2);
             const auto source = RandomPicture(s.W, s.H, cv24RGB, 7);
             const auto alpha = RandomPicture(s.W, s.H, cv8g, 8);
             for (int32_t y = 0; y < s.H; ++y)

@@ -16,7 +16,13 @@ namespace {
 // Borders closer than this count as the same border.
 constexpr double kTolerance = 0.0001;
 
-enum class TMode { Both, Horizontal, Vertical, None };
+enum class TMode
+{
+    Both,
+    Horizontal,
+    Vertical,
+    None
+};
 
 // Round half to even for 0 <= v < 2^52: adding 2^52 leaves no fraction bits, so the addition rounds by the
 // processor's rule, nearest with ties to even.
@@ -63,10 +69,10 @@ inline double Cubic(double p0, double p1, double p2, double p3, const TCubicWeig
 // The horizontal walk over the piece table, the same for every vertical piece.
 struct THorizontalWalk
 {
-    std::vector<double> Length;    // piece lengths, W + W2 of them
-    std::vector<int32_t> Column;   // source column x of each piece, inside the row
-    std::vector<int32_t> Target;   // destination column i; W2 collects what a walk past the last one adds
-    std::vector<double> Fraction;  // h
+    std::vector<double> Length;   // piece lengths, W + W2 of them
+    std::vector<int32_t> Column;  // source column x of each piece, inside the row
+    std::vector<int32_t> Target;  // destination column i; W2 collects what a walk past the last one adds
+    std::vector<double> Fraction; // h
     std::vector<TCubicWeights> Cubic;
 };
 
@@ -225,8 +231,7 @@ public:
         const auto pieces = static_cast<int64_t>(FWalk.Length.size());
         const size_t len = static_cast<size_t>(FWidth2) * static_cast<size_t>(FChannels);
         qm::RunRowBands(
-            FHeight2, pieces * FChannels * (FHeight + FHeight2),
-            std::function<qm::TRowBandWork()>([&] {
+            FHeight2, pieces * FChannels * (FHeight + FHeight2), std::function<qm::TRowBandWork()>([&] {
                 // The sums (plus the spill column) and the row samples last for all of a thread's bands.
                 return qm::TRowBandWork(
                     [this, sums = std::vector<double>(len + static_cast<size_t>(FChannels)),

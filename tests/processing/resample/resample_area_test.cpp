@@ -39,8 +39,14 @@ double Clamp(double v, double high)
 
 double Cubic(double p0, double p1, double p2, double p3, double t, double high)
 {
-    auto inner = [](double d) { d = std::fabs(d); return (d * d * d - 2 * (d * d)) + 1; };
-    auto outer = [](double d) { d = std::fabs(d); return ((-(d * d * d) + 5 * (d * d)) - 8 * d) + 4; };
+    auto inner = [](double d) {
+        d = std::fabs(d);
+        return (d * d * d - 2 * (d * d)) + 1;
+    };
+    auto outer = [](double d) {
+        d = std::fabs(d);
+        return ((-(d * d * d) + 5 * (d * d)) - 8 * d) + 4;
+    };
     return Clamp(((p0 * outer(t + 1) + p1 * inner(t)) + p2 * inner(t - 1)) + p3 * outer(t - 2), high);
 }
 

@@ -30,22 +30,20 @@ TEST_P(RowBands, EveryRowRunsOnceAndIsReportedInOrderOnTheCaller)
     std::vector<int32_t> reported;
     bool reportsOnCaller = true;
     const std::thread::id caller = std::this_thread::get_id();
-    qm::RunRowBands(
-        kRows, 0,
-        std::function<qm::TRowBandWork()>([&] {
-            ++made;
-            const std::lock_guard guard(lock);
-            workers.insert(std::this_thread::get_id());
-            return qm::TRowBandWork([&](int32_t first, int32_t last) {
-                for (int32_t row = first; row < last; ++row)
-                    ++runs[static_cast<size_t>(row)];
-            });
-        }),
-        [&](int32_t row) {
-            reportsOnCaller = reportsOnCaller && std::this_thread::get_id() == caller;
-            EXPECT_EQ(runs[static_cast<size_t>(row)].load(), 1) << "reported before it ran: " << row;
-            reported.push_back(row);
-        });
+    qm::RunRowBands(kRows, 0, std::function<qm::TRowBandWork()>([&] {
+                        ++made;
+                        const std::lock_guard guard(lock);
+                        workers.insert(std::this_thread::get_id());
+                        return qm::TRowBandWork([&](int32_t first, int32_t last) {
+                            for (int32_t row = first; row < last; ++row)
+                                ++runs[static_cast<size_t>(row)];
+                        });
+                    }),
+                    [&](int32_t row) {
+                        reportsOnCaller = reportsOnCaller && std::this_thread::get_id() == caller;
+                        EXPECT_EQ(runs[static_cast<size_t>(row)].load(), 1) << "reported before it ran: " << row;
+                        reported.push_back(row);
+                    });
     for (int32_t row = 0; row < kRows; ++row)
         EXPECT_EQ(runs[static_cast<size_t>(row)].load(), 1) << row;
     ASSERT_EQ(reported.size(), static_cast<size_t>(kRows));
@@ -59,13 +57,12 @@ TEST_P(RowBands, EveryRowRunsOnceAndIsReportedInOrderOnTheCaller)
 TEST_P(RowBands, AFailingBandIsRaisedOnTheCaller)
 {
     auto run = [] {
-        qm::RunRowBands(
-            200, 0,
-            [](int32_t first, int32_t last) {
-                if (first <= 150 && 150 < last)
-                    throw std::runtime_error("row 150");
-            },
-            {});
+        qm::RunRowBands(200, 0,
+                        [](int32_t first, int32_t last) {
+                            if (first <= 150 && 150 < last)
+                                throw std::runtime_error("row 150");
+                        },
+                        {});
     };
     EXPECT_THROW(run(), std::runtime_error);
 }

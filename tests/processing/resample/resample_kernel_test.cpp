@@ -223,13 +223,13 @@ TEST(ResampleKernels, TableMatchesTheDefinitions)
 TEST(ResampleKernels, BoundariesAndSignsOfTheKernels)
 {
     auto k = [](TResampleFilter f, double x) { return qm::ResampleKernelOf(f)->Kernel(x); };
-    EXPECT_EQ(k(rfNearest, 0.5), 1.0);   // the half-way point goes to the lower index
+    EXPECT_EQ(k(rfNearest, 0.5), 1.0); // the half-way point goes to the lower index
     EXPECT_EQ(k(rfNearest, -0.5), 0.0);
     EXPECT_EQ(k(rfLinear, -1.0), 0.0);
     EXPECT_EQ(k(rfTriangle, 0.25), 0.75);
-    EXPECT_EQ(k(rfLinear, 0.25), 0.75);  // the same values as the triangle
-    EXPECT_EQ(k(rfBell, 0.5), 0.5);      // the outer piece: 0.5 * (0.5 - 1.5)^2
-    EXPECT_LT(k(rfLanczos3, 1.5), 0.0);  // negative lobes
+    EXPECT_EQ(k(rfLinear, 0.25), 0.75); // the same values as the triangle
+    EXPECT_EQ(k(rfBell, 0.5), 0.5);     // the outer piece: 0.5 * (0.5 - 1.5)^2
+    EXPECT_LT(k(rfLanczos3, 1.5), 0.0); // negative lobes
     EXPECT_LT(k(rfMitchell, 1.5), 0.0);
     EXPECT_EQ(k(rfLanczos3, 0.0), 1.0);
     EXPECT_EQ(k(rfLanczos3, 3.0), 0.0);
@@ -242,17 +242,20 @@ TEST(ResampleContributors, ScaleMapsFirstAndLastPixelsOntoEachOther)
 {
     EXPECT_EQ(qm::KernelScale(5, 9), 2.0);
     EXPECT_EQ(qm::KernelScale(9, 5), 0.5);
-    EXPECT_EQ(qm::KernelScale(1, 4), 4.0);  // a one-pixel side: W2 / W
+    EXPECT_EQ(qm::KernelScale(1, 4), 4.0); // a one-pixel side: W2 / W
     EXPECT_EQ(qm::KernelScale(8, 1), 0.125);
 }
 
 TEST(ResampleContributors, MirrorSkipsTheLeftEdgeAndRepeatsTheRight)
 {
-    struct Row { int32_t index, len, expected; };
+    struct Row
+    {
+        int32_t index, len, expected;
+    };
     const Row rows[] = {
-        {-1, 5, 1}, {-2, 5, 2}, {0, 5, 0}, {4, 5, 4}, {5, 5, 4}, {6, 5, 3},
-        {-7, 5, 4},  // mirrored past the right edge: clamped
-        {12, 5, 0},  // mirrored below 0: clamped
+        {-1, 5, 1}, {-2, 5, 2}, {0, 5, 0},  {4, 5, 4},
+        {5, 5, 4},  {6, 5, 3},  {-7, 5, 4}, // mirrored past the right edge: clamped
+        {12, 5, 0},                         // mirrored below 0: clamped
         {-1, 1, 0}, {1, 1, 0},
     };
     for (const Row& r : rows)
@@ -416,8 +419,8 @@ struct SizeCase
 };
 
 const SizeCase kSizes[] = {
-    {2, 2, 5, 7},   {7, 5, 2, 3},  {1, 6, 4, 9},   {6, 1, 13, 1}, {9, 9, 9, 9},    {16, 3, 5, 11},
-    {97, 2, 3, 2},  {3, 3, 41, 29}, {31, 17, 64, 8}, {5, 40, 1, 1}, {40, 1, 1, 3}, {12, 12, 11, 13},
+    {2, 2, 5, 7},  {7, 5, 2, 3},   {1, 6, 4, 9},    {6, 1, 13, 1}, {9, 9, 9, 9},  {16, 3, 5, 11},
+    {97, 2, 3, 2}, {3, 3, 41, 29}, {31, 17, 64, 8}, {5, 40, 1, 1}, {40, 1, 1, 3}, {12, 12, 11, 13},
 };
 
 class KernelReference : public testing::TestWithParam<std::tuple<TCVPixelFormat, SizeCase>>

@@ -141,8 +141,8 @@ struct SizeCase
 };
 
 const SizeCase kSizes[] = {
-    {5, 3, 12, 7}, {12, 7, 5, 3}, {6, 6, 3, 9}, {9, 4, 9, 8}, {1, 1, 4, 3}, {4, 1, 1, 1},
-    {13, 11, 6, 5}, {3, 8, 10, 2}, {40, 2, 7, 2}, {2, 40, 2, 9},
+    {5, 3, 12, 7}, {12, 7, 5, 3},  {6, 6, 3, 9},  {9, 4, 9, 8},  {1, 1, 4, 3},
+    {4, 1, 1, 1},  {13, 11, 6, 5}, {3, 8, 10, 2}, {40, 2, 7, 2}, {2, 40, 2, 9},
 };
 
 TEST(LinearResample, InterpolationHalfWayLiesBetweenEitherWay)
@@ -232,7 +232,10 @@ TEST(BoxReduction, HalfTheBitsSetGives127)
 
 TEST(BoxReduction, MatchesTheDefinitionOnWholePicturesAndRectangles)
 {
-    struct Case { int32_t W, H, x1, y1, x2, y2, W2, H2; };
+    struct Case
+    {
+        int32_t W, H, x1, y1, x2, y2, W2, H2;
+    };
     const Case cases[] = {
         {16, 12, 0, 0, 15, 11, 5, 4}, {16, 12, 0, 0, 15, 11, 16, 12}, {33, 9, 0, 0, 32, 8, 3, 2},
         {20, 20, 4, 2, 13, 9, 3, 3},  {20, 20, 0, 0, 9, 9, 25, 30}, // a rectangle stretched up: blocks overlap

@@ -46,13 +46,15 @@ protected:
 
 TEST_F(ResampleProcTest, NewSizeFromTheArguments)
 {
-    struct Case { int32_t newWidth, newHeight, width, height; };
+    struct Case
+    {
+        int32_t newWidth, newHeight, width, height;
+    };
     const Case cases[] = {
-        {-1, 0, 1, 200},    // W * 0 div H = 0, raised to 1
-        {-1, 300, 600, 300}, // proportional width
-        {-5, 0, 5, 200},     // a negative size other than -1 loses its sign
-        {0, 0, 400, 200},
-        {7, -1, 7, 3},       // H * 7 div W = 3
+        {-1, 0, 1, 200},                    // W * 0 div H = 0, raised to 1
+        {-1, 300, 600, 300},                // proportional width
+        {-5, 0, 5, 200},                    // a negative size other than -1 loses its sign
+        {0, 0, 400, 200},    {7, -1, 7, 3}, // H * 7 div W = 3
         {90, -7, 90, 7},
     };
     auto picture = RandomPicture(400, 200, cv8g, 1);
@@ -136,7 +138,12 @@ TEST_F(ResampleProcTest, ResampleReplacesThePictureWithAnUndoEntry)
 // their own for the filter, and a single pixel under a kernel filter (the pixel repeated).
 TEST_F(ResampleProcTest, ResampleGivesTheRequestedSizeWhateverTheFormat)
 {
-    struct Case { TCVPixelFormat format; TResampleFilter filter; int32_t w, h, newWidth, newHeight; };
+    struct Case
+    {
+        TCVPixelFormat format;
+        TResampleFilter filter;
+        int32_t w, h, newWidth, newHeight;
+    };
     const Case cases[] = {
         {cvCMYK, rfLanczos3, 8, 5, 16, 10}, {cv48RGB, rfTriangle, 8, 5, 4, 4}, {cv8p, rfBicubic, 8, 5, 9, 9},
         {cv24RGB, rfLanczos3, 1, 1, 12, 1}, {cv8g, rfMitchell, 1, 1, 3, 4},
@@ -152,7 +159,7 @@ TEST_F(ResampleProcTest, ResampleGivesTheRequestedSizeWhateverTheFormat)
         EXPECT_EQ(picture->GetWidth(), c.newWidth) << int{c.format};
         EXPECT_EQ(picture->GetHeight(), c.newHeight) << int{c.format};
         EXPECT_EQ(picture->GetPixelFormat(), c.format);
-        EXPECT_EQ(proc->GetUndoCount(), c.w >= 2 && c.h >= 2 ? 1 : 0) << int{c.format};  // none below 2 x 2
+        EXPECT_EQ(proc->GetUndoCount(), c.w >= 2 && c.h >= 2 ? 1 : 0) << int{c.format}; // none below 2 x 2
         EXPECT_EQ(Finished, 2) << int{c.format};
         if (c.w == 1 && c.h == 1)
             for (int32_t x = 0; x < c.newWidth; ++x) {

@@ -98,11 +98,12 @@ TEST(ResampleDispatcher, FormatsWithoutAPathAreResampledThroughAnother)
             for (int32_t y = 0; y < 4; ++y)
                 for (int32_t x = 0; x < 9; ++x) {
                     const TRGB p = dest.GetPixels(x, y);
-                    const bool blackOrWhite = Near(p, TRGB{0, 0, 0}, tolerance) || Near(p, TRGB{255, 255, 255}, tolerance);
+                    const bool blackOrWhite =
+                        Near(p, TRGB{0, 0, 0}, tolerance) || Near(p, TRGB{255, 255, 255}, tolerance);
                     ASSERT_TRUE(Near(p, expected, tolerance) || (projection && blackOrWhite))
-                        << int{format} << " filter " << int{filter} << " pixel " << x << ", " << y << ": "
-                        << int{p.r} << "," << int{p.g} << "," << int{p.b} << " for " << int{expected.r} << ","
-                        << int{expected.g} << "," << int{expected.b};
+                        << int{format} << " filter " << int{filter} << " pixel " << x << ", " << y << ": " << int{p.r}
+                        << "," << int{p.g} << "," << int{p.b} << " for " << int{expected.r} << "," << int{expected.g}
+                        << "," << int{expected.b};
                 }
         }
 }
@@ -275,9 +276,17 @@ TEST(ResampleInPlace, ResizesAndResamples)
 
 TEST(ResampleInPlace, EveryPictureTakesTheNewSize)
 {
-    struct Case { TCVPixelFormat format; TResampleFilter filter; int32_t w, h; int32_t newWidth, newHeight; };
+    struct Case
+    {
+        TCVPixelFormat format;
+        TResampleFilter filter;
+        int32_t w, h;
+        int32_t newWidth, newHeight;
+    };
     const Case cases[] = {
-        {cv32f, rfLanczos3, 6, 4, 9, 9},  {cvCMYK, rfBilinear, 6, 4, 3, 2}, {cv16g, rfTriangle, 6, 4, 12, 8},
+        {cv32f, rfLanczos3, 6, 4, 9, 9},
+        {cvCMYK, rfBilinear, 6, 4, 3, 2},
+        {cv16g, rfTriangle, 6, 4, 12, 8},
         {cv24RGB, rfMitchell, 1, 1, 12, 1}, // too small for a kernel: the pixel repeated
     };
     for (const Case& c : cases) {
@@ -294,7 +303,13 @@ TEST(ResampleInPlace, EveryPictureTakesTheNewSize)
 
 TEST(ResampleInPlace, ASizeBelowOnePixelLeavesThePicture)
 {
-    struct Case { TCVPixelFormat format; TResampleFilter filter; int32_t w, h; int32_t newWidth, newHeight; };
+    struct Case
+    {
+        TCVPixelFormat format;
+        TResampleFilter filter;
+        int32_t w, h;
+        int32_t newWidth, newHeight;
+    };
     const Case cases[] = {{cv24RGB, rfTriangle, 6, 4, 0, 5}, {cv24RGB, rfTriangle, 6, 4, 5, -2}};
     for (const Case& c : cases) {
         auto picture = RandomPicture(c.w, c.h, c.format, 7);

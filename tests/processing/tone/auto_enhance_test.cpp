@@ -5,11 +5,11 @@
 #include "core/base/pixel_routines.h"
 #include "core/bitmap_test_util.h"
 #include "core/colour/colour_space.h"
-#include "processing/filters/blur.h"
 #include "processing/component/corvane_proc.h"
+#include "processing/filters/blur.h"
 #include "processing/filters/edges.h"
-#include "processing/picture_test_support.h"
 #include "processing/filters/recursive_gaussian.h"
+#include "processing/picture_test_support.h"
 #include "processing/view_double.h"
 
 #include <gtest/gtest.h>
@@ -74,11 +74,10 @@ TEST_F(AutoEnhance, LookUpPlacesEachLevelBetweenItsNearestSmallLevels)
         int32_t Expected;
     };
     const Case cases[] = {
-        {20, 100}, // halfway between 10 and 30 maps halfway between 0 and 200
-        {10, 0},   // a level found in the window takes its own enhanced twin
-        {30, 200},
-        {40, 202}, // nothing above: 255 stands in, round((255 - 200) x 10 / 225 + 200)
-        {5, 0},    // nothing below: 0 stands in, and so 0 maps to 0
+        {20, 100},             // halfway between 10 and 30 maps halfway between 0 and 200
+        {10, 0},               // a level found in the window takes its own enhanced twin
+        {30, 200},  {40, 202}, // nothing above: 255 stands in, round((255 - 200) x 10 / 225 + 200)
+        {5, 0},                // nothing below: 0 stands in, and so 0 maps to 0
         {255, 255},
     };
     for (const Case& c : cases) {

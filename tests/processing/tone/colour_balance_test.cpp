@@ -4,8 +4,8 @@
 
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
-#include "tests/processing/picture_test_support.h"
 #include "processing/component/corvane_proc.h"
+#include "tests/processing/picture_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +121,9 @@ TEST(WhiteBalances, DivisionsByZeroAndOtherFormatsLeavePicturesAlone)
     TCVBitmap grey(3, 2, cv8g);
     grey.Fill(90);
     const std::vector<std::function<void(TCVBitmap&)>> routines{
-        [](TCVBitmap& p) { CVApplyCoefficients(p, {2, 2, 2}); },
+        [](TCVBitmap& p) {
+            CVApplyCoefficients(p, {2, 2, 2});
+        },
         [](TCVBitmap& p) { CVWhiteBalance_grayworld(p); },
         [](TCVBitmap& p) { CVWhiteBalance_2(p); },
         [](TCVBitmap& p) { CVWhiteBalance_3(p, 0, 0); },
@@ -129,7 +131,9 @@ TEST(WhiteBalances, DivisionsByZeroAndOtherFormatsLeavePicturesAlone)
         [](TCVBitmap& p) { CVColorize(p, 120, 50, 1.0); },
         [](TCVBitmap& p) { CVAutoSBHist(p, 0.5F, 0.5F); },
         [](TCVBitmap& p) { CVDisposeChannels(p, "RGB"); },
-        [](TCVBitmap& p) { CVCastColor(p, 0, 0, TRGB{1, 2, 3}, 10); },
+        [](TCVBitmap& p) {
+            CVCastColor(p, 0, 0, TRGB{1, 2, 3}, 10);
+        },
     };
     TCVBitmap empty;
     for (const auto& routine : routines) {
@@ -311,11 +315,9 @@ TEST(DisposeChannels, OrderStrings)
     };
     const TRGB source = Rgb(30, 20, 10);
     const Case cases[] = {
-        {"bgr", Rgb(30, 20, 10)},
-        {"RGB", Rgb(10, 20, 30)},
-        {"BBB", Rgb(10, 10, 10)},
-        {"gR", Rgb(30, 30, 20)},   // the missing third letter keeps red
-        {"RXB", Rgb(10, 20, 30)},  // another letter keeps its byte
+        {"bgr", Rgb(30, 20, 10)}, {"RGB", Rgb(10, 20, 30)},
+        {"BBB", Rgb(10, 10, 10)}, {"gR", Rgb(30, 30, 20)}, // the missing third letter keeps red
+        {"RXB", Rgb(10, 20, 30)},                          // another letter keeps its byte
         {"", Rgb(30, 20, 10)},
     };
     for (const Case& c : cases) {

@@ -3,8 +3,8 @@
 
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
-#include "tests/processing/picture_test_support.h"
 #include "processing/component/corvane_proc.h"
+#include "tests/processing/picture_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -177,10 +177,15 @@ TEST_F(ColourBalanceMethods, EachRunsInTheFrameWithItsCaptionAndFinish)
         {"WhiteBalance_WhiteAt", [](TCorvaneProc& p) { return p.WhiteBalance_WhiteAt(1, 0); }},
         {"WhiteBalance_AutoWhite", [](TCorvaneProc& p) { return p.WhiteBalance_AutoWhite(); }},
         {"AdjustGainOffset", [](TCorvaneProc& p) { return p.AdjustGainOffset(); }},
-        {"CastColor", [](TCorvaneProc& p) { return p.CastColor(0, 0, TRGB{1, 2, 3}, 0); }},
+        {"CastColor",
+         [](TCorvaneProc& p) {
+             return p.CastColor(0, 0, TRGB{1, 2, 3}, 0);
+         }},
         {"CastAlpha", [](TCorvaneProc& p) { return p.CastAlpha(0, 0, 0, 3); }},
         {"SetTransparentColors",
-         [](TCorvaneProc& p) { return p.SetTransparentColors(TRGB{}, TRGB{100, 100, 100}, 0); }},
+         [](TCorvaneProc& p) {
+             return p.SetTransparentColors(TRGB{}, TRGB{100, 100, 100}, 0);
+         }},
         {"Colorize", [](TCorvaneProc& p) { return p.Colorize(200, 50, 1.5); }},
         {"AdjustLumSatHistogram", [](TCorvaneProc& p) { return p.AdjustLumSatHistogram(0.5, 1e300); }},
         {"DisposeChannels", [](TCorvaneProc& p) { return p.DisposeChannels("RGB"); }},

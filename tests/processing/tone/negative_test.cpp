@@ -58,8 +58,9 @@ void NegateAt(TCVBitmap& b, int32_t x, int32_t y)
         break;
     case cv48RGB: {
         const TRGB48 p = b.GetPixels_cv48RGB(x, y);
-        b.SetPixels_cv48RGB(x, y, TRGB48{static_cast<uint16_t>(65535 - p.r), static_cast<uint16_t>(65535 - p.g),
-                                         static_cast<uint16_t>(65535 - p.b)});
+        b.SetPixels_cv48RGB(x, y,
+                            TRGB48{static_cast<uint16_t>(65535 - p.r), static_cast<uint16_t>(65535 - p.g),
+                                   static_cast<uint16_t>(65535 - p.b)});
         break;
     }
     case cv32f:
@@ -109,7 +110,7 @@ struct TRectCase
 
 // Byte-aligned for 1-bit rows (x1 and width multiples of 8), unaligned, reaching outside, empty.
 constexpr TRectCase kRects[] = {
-    {"whole", 0, 0, 27, 5},   {"aligned", 8, 1, 24, 4},    {"unaligned", 3, 1, 18, 4},
+    {"whole", 0, 0, 27, 5},        {"aligned", 8, 1, 24, 4}, {"unaligned", 3, 1, 18, 4},
     {"clipped", -5, -2, 100, 100}, {"empty", 5, 2, 5, 4},
 };
 
@@ -177,8 +178,8 @@ TEST(Negative, OfAPaletteInvertsEveryEntryAndNoPixel)
     _Negative(b, 2, 0, 3, 1, log.Event(), nullptr); // the rectangle does not limit the palette
     ASSERT_EQ(b.GetPaletteLen(), 256);
     for (int32_t i = 0; i < 256; ++i)
-        ASSERT_TRUE(EqualRGB(b.GetPalette(i), CreateRGB(static_cast<uint8_t>(255 - i),
-                                                        static_cast<uint8_t>(255 - (3 * i) % 256), 55)))
+        ASSERT_TRUE(EqualRGB(b.GetPalette(i),
+                             CreateRGB(static_cast<uint8_t>(255 - i), static_cast<uint8_t>(255 - (3 * i) % 256), 55)))
             << i;
     EXPECT_EQ(RowBytes(b), pixels);
     EXPECT_TRUE(log.Values.empty());

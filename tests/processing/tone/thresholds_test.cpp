@@ -75,12 +75,12 @@ TEST(Thresholds, TwoSidedThresholdCases)
         TRGB LowLimit, HighLimit, LowValue, HighValue;
         TRGB In, Out;
     } const cases[] = {
-        {"limits black and white change nothing", C(0, 0, 0), C(255, 255, 255), C(77, 77, 77), C(1, 1, 1),
-         C(0, 255, 9), C(0, 255, 9)},
+        {"limits black and white change nothing", C(0, 0, 0), C(255, 255, 255), C(77, 77, 77), C(1, 1, 1), C(0, 255, 9),
+         C(0, 255, 9)},
         {"per channel, each side", C(50, 50, 50), C(200, 200, 200), C(5, 6, 7), C(250, 251, 252), C(50, 201, 120),
          C(5, 251, 120)},
-        {"a low value above the high limit ends high", C(50, 50, 50), C(200, 200, 200), C(220, 0, 0),
-         C(240, 241, 242), C(40, 40, 40), C(240, 0, 0)},
+        {"a low value above the high limit ends high", C(50, 50, 50), C(200, 200, 200), C(220, 0, 0), C(240, 241, 242),
+         C(40, 40, 40), C(240, 0, 0)},
     };
     for (const Case& c : cases) {
         TCVBitmap b(2, 1, cv24RGB);
@@ -159,7 +159,8 @@ int32_t ClampedMean(const std::vector<uint8_t>& levels, int32_t width, int32_t h
     int32_t sum = 0;
     for (int32_t dy = -1; dy <= 1; ++dy)
         for (int32_t dx = -1; dx <= 1; ++dx)
-            sum += levels[static_cast<size_t>(std::clamp(y + dy, 0, height - 1) * width + std::clamp(x + dx, 0, width - 1))];
+            sum += levels[static_cast<size_t>(std::clamp(y + dy, 0, height - 1) * width +
+                                              std::clamp(x + dx, 0, width - 1))];
     return sum / 9;
 }
 

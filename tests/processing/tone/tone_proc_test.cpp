@@ -62,8 +62,14 @@ const MethodCase kMethods[] = {
      "IntensityRGBall 1,-2,30"},
     {"Negative", [](TCorvaneProc& p) { p.Negative(); },
      [](TCVBitmap& b) { _Negative(b, 0, 0, b.GetWidth(), b.GetHeight(), nullptr, nullptr); }, "Negative"},
-    {"GammaCorrect", [](TCorvaneProc& p) { p.GammaCorrect(1.8, {cvcRed, cvcBlue}); },
-     [](TCVBitmap& b) { _CVGammaCorrect_RGB8(b, 1.8, {cvcRed, cvcBlue}, nullptr, nullptr); }, "GammaCorrect"},
+    {"GammaCorrect",
+     [](TCorvaneProc& p) {
+         p.GammaCorrect(1.8, {cvcRed, cvcBlue});
+     },
+     [](TCVBitmap& b) {
+         _CVGammaCorrect_RGB8(b, 1.8, {cvcRed, cvcBlue}, nullptr, nullptr);
+     },
+     "GammaCorrect"},
     // Percentages become factors of 256: trunc(1.1 x 256) = 281, trunc(0.7 x 256) = 179.
     {"AdjustBrightnessContrastSaturation", [](TCorvaneProc& p) { p.AdjustBrightnessContrastSaturation(10, 20, -30); },
      [](TCVBitmap& b) { CVAdjustBrightnessContrastSaturation(b, 281, 20, 179, nullptr, nullptr); },
@@ -77,8 +83,7 @@ const MethodCase kMethods[] = {
      },
      "AdjustSaturation"},
     {"Intensity", [](TCorvaneProc& p) { p.Intensity(20, 200, 40, false, true, false, true); },
-     [](TCVBitmap& b) { qm::IntensityTent(b, 20, 200, 40, false, true, false, true, nullptr, nullptr); },
-     "Intensity"},
+     [](TCVBitmap& b) { qm::IntensityTent(b, 20, 200, 40, false, true, false, true, nullptr, nullptr); }, "Intensity"},
     {"Contrast3", [](TCorvaneProc& p) { p.Contrast3(-60, 20, true, true, false); },
      [](TCVBitmap& b) { qm::PivotedContrast(b, -60, 20, true, true, false, nullptr, nullptr); }, "Contrast3"},
     {"CastColorRange", [](TCorvaneProc& p) { p.CastColorRange(C(0, 0, 0), C(128, 128, 128), C(1, 2, 3)); },
@@ -89,8 +94,8 @@ const MethodCase kMethods[] = {
      "CastColorRange"},
     {"Threshold", [](TCorvaneProc& p) { p.Threshold(C(60, 60, 60), C(190, 190, 190), C(0, 0, 9), C(255, 250, 1)); },
      [](TCVBitmap& b) {
-         _Threshold(b, C(60, 60, 60), C(190, 190, 190), C(0, 0, 9), C(255, 250, 1), 0, 0, b.GetWidth(),
-                    b.GetHeight(), nullptr, nullptr);
+         _Threshold(b, C(60, 60, 60), C(190, 190, 190), C(0, 0, 9), C(255, 250, 1), 0, 0, b.GetWidth(), b.GetHeight(),
+                    nullptr, nullptr);
      },
      "Threshold"},
     {"Threshold2", [](TCorvaneProc& p) { p.Threshold2(80, 160, false, true, true); },
@@ -194,7 +199,10 @@ protected:
                     view->Mask.SetPixel(x, y, 1);
         view->Mask.SyncRect();
     }
-    static bool Selected(int32_t x, int32_t y) { return x >= 2 && x <= 5 && y >= 1 && y <= 4 && (y == 1 || x - 2 == y - 1); }
+    static bool Selected(int32_t x, int32_t y)
+    {
+        return x >= 2 && x <= 5 && y >= 1 && y <= 4 && (y == 1 || x - 2 == y - 1);
+    }
 
     TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
     TComponentPtr<TViewDouble> view = MakeComponent<TViewDouble>(TViewKind::Picture);

@@ -41,8 +41,7 @@ void MakePicture(TCVBitmap& b, const Rgbs& colours, int32_t Rows = 1)
     ASSERT_TRUE(b.Allocate(static_cast<int32_t>(colours.size()), Rows, cv24RGB));
     for (int32_t y = 0; y < Rows; ++y)
         for (size_t x = 0; x < colours.size(); ++x)
-            b.SetPixels_cv24RGB(static_cast<int32_t>(x), y,
-                                CreateRGBFromInt(colours[x].r, colours[x].g, colours[x].b));
+            b.SetPixels_cv24RGB(static_cast<int32_t>(x), y, CreateRGBFromInt(colours[x].r, colours[x].g, colours[x].b));
 }
 
 Rgbs RowOf(TCVBitmap& b, int32_t y = 0)
@@ -109,7 +108,9 @@ TEST(Tone, RgbOnlyRoutinesLeaveOtherFormatsUnchanged)
         [](TCVBitmap& b) { _ContrastRGB(b, 50, 10, 10, 10, 0, 0, 8, 3, nullptr, nullptr); },
         [](TCVBitmap& b) { _ConvertToGray(b, 0, 0, 8, 3, nullptr, nullptr); },
         [](TCVBitmap& b) { _IntensityRGBall(b, 9, 9, 9, 0, 0, 8, 3, nullptr, nullptr); },
-        [](TCVBitmap& b) { _CVGammaCorrect_RGB8(b, 2.0, {cvcRed, cvcGreen, cvcBlue}, nullptr, nullptr); },
+        [](TCVBitmap& b) {
+            _CVGammaCorrect_RGB8(b, 2.0, {cvcRed, cvcGreen, cvcBlue}, nullptr, nullptr);
+        },
         [](TCVBitmap& b) { CVAdjustBrightnessContrastSaturation(b, 300, 20, 100, nullptr, nullptr); },
         [](TCVBitmap& b) { CVContrast2(b, 0.5f, nullptr, nullptr); },
         [](TCVBitmap& b) {
@@ -146,12 +147,11 @@ TEST(Tone, HslAndHsvShiftsTurnHueAndDrainSaturationInsideTheRectangle)
         int32_t Hue, Saturation, Third;
         Rgb In, Out;
     } const cases[] = {
-        {true, 120, 0, 0, {255, 0, 0}, {0, 255, 0}},      // red turned a third
-        {true, -120, 0, 0, {255, 0, 0}, {0, 0, 255}},     // and back the other way
+        {true, 120, 0, 0, {255, 0, 0}, {0, 255, 0}},        // red turned a third
+        {true, -120, 0, 0, {255, 0, 0}, {0, 0, 255}},       // and back the other way
         {true, 0, -100, 0, {200, 40, 40}, {120, 120, 120}}, // no saturation: the HSL lightness
-        {true, 0, 0, 100, {10, 20, 30}, {255, 255, 255}}, // lightness clamped to white
-        {false, 120, 0, 0, {255, 0, 0}, {0, 255, 0}},
-        {false, 360 * 5 + 240, 0, 0, {255, 0, 0}, {0, 0, 255}},
+        {true, 0, 0, 100, {10, 20, 30}, {255, 255, 255}},   // lightness clamped to white
+        {false, 120, 0, 0, {255, 0, 0}, {0, 255, 0}},        {false, 360 * 5 + 240, 0, 0, {255, 0, 0}, {0, 0, 255}},
         {false, 0, -200, 0, {200, 40, 40}, {201, 201, 201}}, // no saturation: the value, on its 0..99 scale
         {false, 0, 0, kMinInt, {200, 40, 40}, {0, 0, 0}},    // a far shift only clamps
     };
@@ -195,8 +195,8 @@ TEST(Tone, ContrastFollowsTheFixedPointTableAndNeverWraps)
     struct Case
     {
         int32_t Contrast, Pivot;
-    } const cases[] = {{50, 128},          {-36, 90},         {7, 0},        {kMaxInt, 128},
-                       {kMaxInt, kMinInt}, {kMinInt, 128},    {400, kMaxInt}, {-1000, -5000}};
+    } const cases[] = {{50, 128},          {-36, 90},      {7, 0},         {kMaxInt, 128},
+                       {kMaxInt, kMinInt}, {kMinInt, 128}, {400, kMaxInt}, {-1000, -5000}};
     for (const Case& c : cases) {
         TCVBitmap b;
         MakePicture(b, AllLevels());
@@ -246,8 +246,9 @@ TEST(Tone, GammaOneKeepsEightAndSixteenBitPixels)
 
     TCVBitmap deep(300, 2, cv48RGB);
     for (int32_t x = 0; x < 300; ++x)
-        deep.SetPixels_cv48RGB(x, 1, TRGB48{static_cast<uint16_t>(x * 218), static_cast<uint16_t>(65535 - x * 7),
-                                            static_cast<uint16_t>(x)});
+        deep.SetPixels_cv48RGB(
+            x, 1,
+            TRGB48{static_cast<uint16_t>(x * 218), static_cast<uint16_t>(65535 - x * 7), static_cast<uint16_t>(x)});
     const std::vector<uint8_t> before = qm::test::PixelBytesOf(deep);
     _CVGammaCorrect_RGB48(deep, 1.0, {cvcRed, cvcGreen, cvcBlue}, nullptr, nullptr);
     EXPECT_EQ(qm::test::PixelBytesOf(deep), before);
@@ -302,8 +303,16 @@ TEST(Tone, BrightnessContrastSaturationCases)
     } const cases[] = {
         {"all neutral", 256, 0, 256, colours},
         {"no saturation: the channel mean", 256, 0, 0, {{0, 0, 0}, {116, 116, 116}, {130, 130, 130}, {255, 255, 255}}},
-        {"a negative saturation counts as 0", 256, 0, -77, {{0, 0, 0}, {116, 116, 116}, {130, 130, 130}, {255, 255, 255}}},
-        {"brightness beyond 32-bit products", kMaxInt, 0, 256, {{0, 0, 0}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}}},
+        {"a negative saturation counts as 0",
+         256,
+         0,
+         -77,
+         {{0, 0, 0}, {116, 116, 116}, {130, 130, 130}, {255, 255, 255}}},
+        {"brightness beyond 32-bit products",
+         kMaxInt,
+         0,
+         256,
+         {{0, 0, 0}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}}},
         // Level 0 reads the contrast table at (B x -1 + 256) / 256: a negative B sends it to the top.
         {"darkest brightness", kMinInt, 0, 256, {{255, 255, 255}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
         // cos(-100 x 0.015708) is 0: every level goes to the pivot 170.
@@ -419,8 +428,8 @@ TEST(Tone, IntensityTentDoesNothingForDegenerateRangesOrNoAmount)
     struct Case
     {
         int32_t Lowest, Highest, Amount;
-    } const cases[] = {{255, 300, 50}, {-40, 0, 50}, {100, 100, 50}, {120, 100, 50}, {10, 200, 0}, {10, 11, 50},
-                       {-60, 1, 50},   {254, 900, 50}}; // the last two narrow to one step on clamping
+    } const cases[] = {{255, 300, 50}, {-40, 0, 50}, {100, 100, 50}, {120, 100, 50}, {10, 200, 0},
+                       {10, 11, 50},   {-60, 1, 50}, {254, 900, 50}}; // the last two narrow to one step on clamping
     for (const Case& c : cases) {
         TCVBitmap b;
         MakePicture(b, Greys(0, 255));
@@ -432,8 +441,8 @@ TEST(Tone, IntensityTentDoesNothingForDegenerateRangesOrNoAmount)
 TEST(Tone, IntensityTentRisesToTheMiddleAndFallsBack)
 {
     // Levels 0..10 by 60: mid 5, step 12; up six steps, down five.
-    const Rgbs tent = {{12, 12, 12},  {25, 25, 25}, {38, 38, 38}, {51, 51, 51}, {64, 64, 64}, {77, 77, 77},
-                       {66, 66, 66},  {55, 55, 55}, {44, 44, 44}, {33, 33, 33}, {22, 22, 22}, {11, 11, 11}};
+    const Rgbs tent = {{12, 12, 12}, {25, 25, 25}, {38, 38, 38}, {51, 51, 51}, {64, 64, 64}, {77, 77, 77},
+                       {66, 66, 66}, {55, 55, 55}, {44, 44, 44}, {33, 33, 33}, {22, 22, 22}, {11, 11, 11}};
     TCVBitmap b;
     MakePicture(b, Greys(0, 11));
     qm::IntensityTent(b, 0, 10, 60, false, true, true, true, nullptr, nullptr);
@@ -443,8 +452,9 @@ TEST(Tone, IntensityTentRisesToTheMiddleAndFallsBack)
     // writing levels that do not exist: 246..255 by -100 has mid 250 and step -25.
     MakePicture(b, Greys(250, 255));
     qm::IntensityTent(b, 246, 400, -100, false, true, false, false, nullptr, nullptr);
-    EXPECT_EQ(RowOf(b), (Rgbs{{125, 250, 250}, {151, 251, 251}, {177, 252, 252}, {203, 253, 253}, {229, 254, 254},
-                              {255, 255, 255}}));
+    EXPECT_EQ(
+        RowOf(b),
+        (Rgbs{{125, 250, 250}, {151, 251, 251}, {177, 252, 252}, {203, 253, 253}, {229, 254, 254}, {255, 255, 255}}));
 
     // Luminosity mode adds the offset of the pixel's mean level to each chosen channel.
     MakePicture(b, {{0, 6, 9}, {200, 0, 1}});
@@ -461,9 +471,9 @@ TEST(Tone, PivotedContrastCases)
         int32_t Amount, Midpoint;
         Rgbs Out;
     } const cases[] = {
-        {0, 0, {{0, 0, 0}, {100, 100, 100}, {200, 200, 200}}},         // nothing done
-        {-100, 0, {{80, 0, 0}, {100, 100, 100}, {120, 200, 200}}},      // a fifth of the distance from 100
-        {100, 0, {{0, 0, 0}, {100, 100, 100}, {255, 200, 200}}},        // three times
+        {0, 0, {{0, 0, 0}, {100, 100, 100}, {200, 200, 200}}},               // nothing done
+        {-100, 0, {{80, 0, 0}, {100, 100, 100}, {120, 200, 200}}},           // a fifth of the distance from 100
+        {100, 0, {{0, 0, 0}, {100, 100, 100}, {255, 200, 200}}},             // three times
         {kMinInt, kMaxInt, {{182, 0, 0}, {191, 100, 100}, {200, 200, 200}}}, // -255 about 200: f = 1 / 11.2
     };
     for (const Case& c : cases) {

@@ -53,7 +53,8 @@ TEST(Background, SolidAndHatchedBrushes)
     EXPECT_EQ(Pixel24(*solid, 50, 50), kColour) << "under the picture too";
 
     // Hatches draw lines in the colour and leave the pixels between them.
-    for (const TCVBackgroundStyle style : {cvbsHorizontal, cvbsVertical, cvbsFDiagonal, cvbsBDiagonal, cvbsCross, cvbsDiagCross}) {
+    for (const TCVBackgroundStyle style :
+         {cvbsHorizontal, cvbsVertical, cvbsFDiagonal, cvbsBDiagonal, cvbsCross, cvbsDiagCross}) {
         const auto b = Drawn({style});
         int32_t lines = 0, kept = 0;
         for (int32_t y = 0; y < 16; ++y)
@@ -134,8 +135,11 @@ TEST(Background, GradientFromTheColourToTheEndColourTopToBottom)
     const auto b = Drawn({cvbsGradient});
     EXPECT_EQ(Pixel24(*b, 0, 0), kColour);
     EXPECT_EQ(Pixel24(*b, 159, 0), kColour) << "rows are uniform";
-    // Row y of 150 takes c1 + (c2 - c1) y / 150 per channel in 16 bits: red 0x60 -> 0xFF, green 0x40 -> 0, blue 0x20 -> 0.
-    const auto channel = [](int32_t from, int32_t to, int32_t y) { return (from * 256 + (to * 256 - from * 256) * y / 150) >> 8; };
+    // Row y of 150 takes c1 + (c2 - c1) y / 150 per channel in 16 bits: red 0x60 -> 0xFF, green 0x40 -> 0, blue 0x20 ->
+    // 0.
+    const auto channel = [](int32_t from, int32_t to, int32_t y) {
+        return (from * 256 + (to * 256 - from * 256) * y / 150) >> 8;
+    };
     for (const int32_t y : {1, 75, 149}) {
         const TColor c = Pixel24(*b, 3, y);
         EXPECT_EQ(c & 0xFF, channel(0x60, 0xFF, y)) << y;

@@ -10,9 +10,9 @@
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
 #include "processing/component/corvane_proc.h"
+#include "view/common/view_unit.h"
 #include "view/picture/media_graph.h"
 #include "view/view_test_util.h"
-#include "view/common/view_unit.h"
 
 #include <QCursor>
 #include <QWidget>

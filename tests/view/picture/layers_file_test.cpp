@@ -39,8 +39,9 @@ void Pattern(TCVBitmap& b, int32_t seed)
 {
     for (int32_t y = 0; y < b.GetHeight(); ++y)
         for (int32_t x = 0; x < b.GetWidth(); ++x)
-            b.SetPixels_cv24RGB(x, y, TRGB{static_cast<uint8_t>(x * 9 + seed), static_cast<uint8_t>(y * 13),
-                                           static_cast<uint8_t>(x * y + seed)});
+            b.SetPixels_cv24RGB(x, y,
+                                TRGB{static_cast<uint8_t>(x * 9 + seed), static_cast<uint8_t>(y * 13),
+                                     static_cast<uint8_t>(x * y + seed)});
 }
 
 // Three layers: the picture, a placed 24-bit layer with alpha and settings, and its grey mask.

@@ -35,13 +35,20 @@ Qt::KeyboardModifiers QtModifiers(TShiftState Keys)
 int QtKey(uint16_t VirtualKey)
 {
     switch (VirtualKey) {
-    case VK_TAB: return Qt::Key_Tab;
-    case VK_LEFT: return Qt::Key_Left;
-    case VK_UP: return Qt::Key_Up;
-    case VK_RIGHT: return Qt::Key_Right;
-    case VK_DOWN: return Qt::Key_Down;
-    case VK_SHIFT: return Qt::Key_Shift;
-    default: return Qt::Key_A + (VirtualKey - 'A');
+    case VK_TAB:
+        return Qt::Key_Tab;
+    case VK_LEFT:
+        return Qt::Key_Left;
+    case VK_UP:
+        return Qt::Key_Up;
+    case VK_RIGHT:
+        return Qt::Key_Right;
+    case VK_DOWN:
+        return Qt::Key_Down;
+    case VK_SHIFT:
+        return Qt::Key_Shift;
+    default:
+        return Qt::Key_A + (VirtualKey - 'A');
     }
 }
 
@@ -90,8 +97,8 @@ void TMouse::Key(uint16_t VirtualKey)
 
 void TMouse::Send(TKind Kind, int32_t X, int32_t Y, TMouseButton Button)
 {
-    static constexpr QEvent::Type kTypes[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                              QEvent::MouseMove, QEvent::MouseButtonDblClick};
+    static constexpr QEvent::Type kTypes[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseMove,
+                                              QEvent::MouseButtonDblClick};
     Qt::MouseButtons held;
     for (const TMouseButton b : {mbLeft, mbRight, mbMiddle})
         if (FButtons.Contains(HeldItem(b)))

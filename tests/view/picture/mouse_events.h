@@ -33,7 +33,13 @@ public:
     void Key(uint16_t VirtualKey);
 
 private:
-    enum TKind : uint8_t { kPress, kRelease, kMove, kDouble };
+    enum TKind : uint8_t
+    {
+        kPress,
+        kRelease,
+        kMove,
+        kDouble
+    };
     void Send(TKind Kind, int32_t X, int32_t Y, TMouseButton Button);
 
     TControl& FControl;

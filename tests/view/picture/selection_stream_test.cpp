@@ -66,7 +66,7 @@ std::vector<uint8_t> ExpectedRectangleStream()
     e.push_back(1); // selected
     for (int32_t v : {0, 0, 1, 2, 3, 5, 7})
         PutI32(e, v); // layer position, depth, mask box
-    e.push_back(0); // not full
+    e.push_back(0);   // not full
     for (int32_t row = 9; row >= 0; --row) {
         const uint8_t bits = row >= 3 && row <= 7 ? 0x3C : 0x00; // columns 2..5, leftmost in the high bit
         e.insert(e.end(), {bits, 0, 0, 0});

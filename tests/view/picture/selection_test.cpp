@@ -104,9 +104,9 @@ TEST_P(SelectionShapes, MovesStopAtTheBorderOrAreCutThere)
         bool Cut;
         std::vector<int32_t> Box; // X1, Y1, X2, Y2 of the mask after the move
     };
-    for (const TCase& c : {TCase{-1000, false, {0, 20, 49, 49}}, TCase{-1000, true, {0, 20, 49, 49}},
-                           TCase{-20, false, {0, 20, 49, 49}}, TCase{-20, true, {0, 20, 39, 49}},
-                           TCase{1000, false, {150, 20, 199, 49}}}) {
+    for (const TCase& c :
+         {TCase{-1000, false, {0, 20, 49, 49}}, TCase{-1000, true, {0, 20, 49, 49}}, TCase{-20, false, {0, 20, 49, 49}},
+          TCase{-20, true, {0, 20, 39, 49}}, TCase{1000, false, {150, 20, 199, 49}}}) {
         SCOPED_TRACE(c.DX);
         TCVSelectionOptions options = view->GetSelectionOptions();
         if (c.Cut)
@@ -222,7 +222,7 @@ TEST_F(SelectionModel, InvertingAFullMaskRemovesTheSelectionAndAnEmptyOneStaysEm
     EXPECT_TRUE(view->GetSelectionMask()->IsEmpty());
 
     view->SelectColors(TRGB{1, 2, 3}, TRGB{1, 2, 3}, cvspReplace); // no such pixel: nothing selected
-    view->AddSelPointEx(1, 1); // Selected is set by the point
+    view->AddSelPointEx(1, 1);                                     // Selected is set by the point
     view->InvertSelection();
     EXPECT_TRUE(view->GetSelectionMask()->IsEmpty());
     EXPECT_TRUE(view->GetSelected());

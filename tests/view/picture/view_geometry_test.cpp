@@ -143,7 +143,8 @@ TEST(ViewGeometry, ConversionsAtTheDrawnEdgesAndInside)
         int32_t Step; // picture columns per client column (reducing) or client columns per picture column
         bool Magnifying;
     };
-    const Case cases[] = {{100, 37, 1, true}, {200, 51, 2, true}, {400, 0, 4, true}, {50, 20, 2, false}, {25, 8, 4, false}};
+    const Case cases[] = {
+        {100, 37, 1, true}, {200, 51, 2, true}, {400, 0, 4, true}, {50, 20, 2, false}, {25, 8, 4, false}};
     for (const Case& c : cases) {
         TViewOnForm v(200, 160);
         v.Picture(300, 240);
@@ -191,12 +192,12 @@ TEST(ViewGeometry, AutomaticZooms)
     };
     // A 204 x 204 control: the fit value of a 100 x 50 picture is (204 - 4) / 1 = 200 %.
     const Case cases[] = {
-        {true, false, false, 100, 50, 200},   // a small picture is stretched to the fit value
-        {false, false, true, 100, 50, 100},   // only shrinking: it stays at 100 %
-        {false, true, false, 100, 50, 200},   // stretching alone enlarges it
-        {false, false, true, 800, 400, 25},   // shrinking makes a large one fit
-        {false, true, false, 800, 400, 100},  // stretching alone leaves a large one
-        {true, false, false, 1, 1, 100},      // a single pixel is shown at 100 %
+        {true, false, false, 100, 50, 200},  // a small picture is stretched to the fit value
+        {false, false, true, 100, 50, 100},  // only shrinking: it stays at 100 %
+        {false, true, false, 100, 50, 200},  // stretching alone enlarges it
+        {false, false, true, 800, 400, 25},  // shrinking makes a large one fit
+        {false, true, false, 800, 400, 100}, // stretching alone leaves a large one
+        {true, false, false, 1, 1, 100},     // a single pixel is shown at 100 %
     };
     for (const Case& c : cases) {
         TViewOnForm v(200, 200);

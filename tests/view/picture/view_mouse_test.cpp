@@ -65,7 +65,10 @@ protected:
     }
     ~ViewMouse() override { qm::SetFixedCursorPos(std::nullopt); }
 
-    void Interact(std::initializer_list<TCVMouseInteractItems> Items) { View->SetMouseInteract(TCVMouseInteract(Items)); }
+    void Interact(std::initializer_list<TCVMouseInteractItems> Items)
+    {
+        View->SetMouseInteract(TCVMouseInteract(Items));
+    }
     TCVMask& Mask() { return *View->GetSelectionMask(); }
     const TCVAnimPolygon& Polygon() { return View->GetSelectionPolygon(); }
     TRect MaskBox() { return {Mask().X1, Mask().Y1, Mask().X2, Mask().Y2}; }
@@ -89,7 +92,9 @@ TEST_F(ViewMouse, AddingAnInteractionDropsTheOnesItExcludes)
         {{miZoom}, {miZoom, miSelectCircle, miScroll}, {miZoom, miScroll}},
         {{miSelect}, {miSelect, miSelectMagicWand, miZoom}, {miSelect, miZoom}},
         {{miSelect}, {miSelect, miSelectMagicWand}, {miSelectMagicWand}},
-        {{}, {miRotateLayers, miResizeLayers, miMoveLayers, miMovingScroll}, {miRotateLayers, miMoveLayers, miMovingScroll}},
+        {{},
+         {miRotateLayers, miResizeLayers, miMoveLayers, miMovingScroll},
+         {miRotateLayers, miMoveLayers, miMovingScroll}},
         {{}, {miMoveLayers, miResizeLayers, miScroll}, {miScroll}},
         {{}, {miMoveLayers, miResizeLayers, miRotateLayers}, {miMoveLayers, miRotateLayers}},
         {{}, {miMoveLayers, miResizeLayers}, {miMoveLayers, miResizeLayers}},
@@ -125,9 +130,9 @@ TEST_F(ViewMouse, ClicksStepTheZoomInAndOut)
         TMouseButton Button;
         double To;
     };
-    for (const Case c : {Case{30, mbLeft, 33}, Case{150, mbLeft, 250}, Case{100, mbLeft, 200}, Case{1, mbLeft, 2},
-                         Case{150, mbRight, 100}, Case{2, mbRight, 2}, Case{250, mbRight, 150},
-                         Case{40, mbRight, 33}}) {
+    for (const Case c :
+         {Case{30, mbLeft, 33}, Case{150, mbLeft, 250}, Case{100, mbLeft, 200}, Case{1, mbLeft, 2},
+          Case{150, mbRight, 100}, Case{2, mbRight, 2}, Case{250, mbRight, 150}, Case{40, mbRight, 33}}) {
         View->SetZoom(c.From);
         PaintNow(*View);
         const TRect box = View->GetCurrentLayer()->ClientAreaBox;
@@ -230,11 +235,11 @@ TEST_F(ViewMouse, SelectionGripsShowTheirCursorsAndResizeTheSelection)
         TCVGrip Grip;
         TCursor Cursor;
     };
-    for (const Case c : {Case{{40, 40}, cvTopLeft, 1786}, Case{{122, 102}, cvBottomRight, 1786},
-                         Case{{119, 41}, cvTopRight, 1788}, Case{{38, 100}, cvBottomLeft, 1788},
-                         Case{{41, 70}, cvLeftSide, 1789}, Case{{120, 70}, cvRightSide, 1789},
-                         Case{{80, 39}, cvTopSide, 1787}, Case{{80, 101}, cvBottomSide, 1787},
-                         Case{{80, 70}, cvNone, 1790}, Case{{160, 160}, cvNone, 1785}}) {
+    for (const Case c :
+         {Case{{40, 40}, cvTopLeft, 1786}, Case{{122, 102}, cvBottomRight, 1786}, Case{{119, 41}, cvTopRight, 1788},
+          Case{{38, 100}, cvBottomLeft, 1788}, Case{{41, 70}, cvLeftSide, 1789}, Case{{120, 70}, cvRightSide, 1789},
+          Case{{80, 39}, cvTopSide, 1787}, Case{{80, 101}, cvBottomSide, 1787}, Case{{80, 70}, cvNone, 1790},
+          Case{{160, 160}, cvNone, 1785}}) {
         Mouse.Move(c.At.X, c.At.Y);
         EXPECT_EQ(View->GetGripAt(c.At.X, c.At.Y), c.Grip) << c.At.X << "," << c.At.Y;
         EXPECT_EQ(reported.back(), c.Grip);

@@ -1,6 +1,7 @@
 // The picture view's painting: the back buffer against the picture, the window against the picture after every
-// kind of change on every screen-copy path, the background skipped under an opaque picture, soft crop, grid and highlighted pixel, the
-// paint and update locks, the delayed zoom filter and the outline timer, and paint steps that fail.
+// kind of change on every screen-copy path, the background skipped under an opaque picture, soft crop, grid and
+// highlighted pixel, the paint and update locks, the delayed zoom filter and the outline timer, and paint steps that
+// fail.
 #include "view/picture/corvane_view.h"
 
 #include "platform/gfx/drawdib.h"
@@ -8,8 +9,8 @@
 #include "processing/component/corvane_proc.h"
 #include "support/bmp_picture.h"
 #include "support/scratch_folder.h"
-#include "view/view_fixture.h"
 #include "view/common/view_unit.h"
+#include "view/view_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -68,10 +69,10 @@ TEST(ViewPaint, TheCopyFollowsTheScreenDepth)
         TCVScreenCopy Copy;
     };
     const Case cases[] = {
-        {32, false, false, cvscBitBlt},  {24, false, false, cvscBitBlt},   {23, false, false, cvscHalftone},
+        {32, false, false, cvscBitBlt},   {24, false, false, cvscBitBlt},  {23, false, false, cvscHalftone},
         {16, false, false, cvscHalftone}, {9, false, false, cvscHalftone}, {8, false, false, cvscDrawDib},
-        {4, false, false, cvscDrawDib},  {32, false, true, cvscDrawDib},   {8, true, false, cvscBitBlt},
-        {16, true, false, cvscBitBlt},   {32, true, true, cvscBitBlt},
+        {4, false, false, cvscDrawDib},   {32, false, true, cvscDrawDib},  {8, true, false, cvscBitBlt},
+        {16, true, false, cvscBitBlt},    {32, true, true, cvscBitBlt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(qm::ChooseScreenCopy(c.Bits, c.Remote, c.UseDrawDib), c.Copy) << c.Bits << c.Remote << c.UseDrawDib;

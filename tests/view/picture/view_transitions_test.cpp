@@ -1,9 +1,9 @@
 // The picture view's transitions, delayed replay and navigator, driven through the view as an application would.
 #include "platform/ui/timer.h"
-#include "view/picture/corvane_view.h"
-#include "view/picture/post_frames.h"
 #include "tests/view/test_clock.h"
 #include "tests/view/view_fixture.h"
+#include "view/picture/corvane_view.h"
+#include "view/picture/post_frames.h"
 
 #include <gtest/gtest.h>
 

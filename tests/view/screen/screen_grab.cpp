@@ -12,9 +12,10 @@ namespace qm::test {
 std::string ScreenMismatch(int32_t ScreenX, int32_t ScreenY, TBitmap& Expected)
 {
     const int32_t w = Expected.GetWidth(), h = Expected.GetHeight();
-    const QImage shot =
-        QGuiApplication::primaryScreen()->grabWindow(0, ScreenX, ScreenY, w, h).toImage().convertToFormat(
-            QImage::Format_RGB32);
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, ScreenX, ScreenY, w, h)
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
     if (shot.width() != w || shot.height() != h)
         return "the grab has the wrong size";
     for (int32_t y = 0; y < h; ++y) {

@@ -3,8 +3,8 @@
 #include "platform/ui/forms.h"
 #include "screen_grab.h"
 #include "support/virtual_display.h"
-#include "view/thumbnails/thumbnail_view.h"
 #include "tests/view/thumbnails/thumbnail_test_support.h"
+#include "view/thumbnails/thumbnail_view.h"
 
 #include <gtest/gtest.h>
 

@@ -82,8 +82,7 @@ TEST(ThumbnailCell, ThePictureIsFittedIntoTheCellAndCentred)
         cell.v->SetEnableResamplingOnMinor(c.resampleMinor);
         TBitmap& buffer = cell.Paint();
         EXPECT_EQ(ExtentOf(buffer, kRed), c.drawn) << c.what;
-        EXPECT_EQ(cell.v->GetImageRect(0),
-                  (TRect{0, 0, c.drawn.Right - c.drawn.Left, c.drawn.Bottom - c.drawn.Top}))
+        EXPECT_EQ(cell.v->GetImageRect(0), (TRect{0, 0, c.drawn.Right - c.drawn.Left, c.drawn.Bottom - c.drawn.Top}))
             << c.what;
         EXPECT_EQ(Pixel24(buffer, kCell, kCell + 100 - 1), kCellFill) << c.what << ": the cell's corner is filled";
         EXPECT_EQ(Pixel24(buffer, kCell + 100, kCell), kViewBack) << c.what << ": the gap shows the view";
@@ -184,7 +183,9 @@ TEST(ThumbnailCell, WithAShadowImageRectCoversOnlyThePictureInsideIt)
     cell.v->SetThumbnailsInternalBorder(true);
     cell.v->SetThumbnailsInternalBorderColor(kGreen);
     TRect reported{};
-    cell.v->OnImageDraw2 = [&](TObject*, int32_t, int32_t, int32_t, TRect ImageRect, TCanvas*) { reported = ImageRect; };
+    cell.v->OnImageDraw2 = [&](TObject*, int32_t, int32_t, int32_t, TRect ImageRect, TCanvas*) {
+        reported = ImageRect;
+    };
     TBitmap& buffer = cell.Paint();
     EXPECT_EQ(reported, (TRect{4, 16, 104, 91})) << "the event reports the whole thumbnail";
     // The shadowed 100 x 75 picture grows by 2 x 3 + trunc(5 x 3) = 21 to 121 x 96 and shrinks back: the picture

@@ -4,8 +4,8 @@
 
 #include "platform/base/types.h"
 #include "platform/ui/controls.h"
-#include "view/thumbnails/thumbnail_view.h"
 #include "tests/view/view_fixture.h"
+#include "view/thumbnails/thumbnail_view.h"
 
 #include <cstdint>
 #include <vector>

@@ -27,13 +27,13 @@ TEST(ThumbnailKeys, EachKeySelectsItsNeighbour)
         int32_t Selected;
     };
     const Case cases[] = {
-        {-1, Qt::Key_Right, 0},    {-1, Qt::Key_Left, -1},    {-1, Qt::Key_Up, -1},
-        {-1, Qt::Key_Down, 3},     {-1, Qt::Key_Home, 0},     {-1, Qt::Key_End, 11},
-        {-1, Qt::Key_PageDown, 7}, {-1, Qt::Key_PageUp, -1},  {5, Qt::Key_Left, 4},
-        {5, Qt::Key_Right, 6},     {5, Qt::Key_Up, 1},        {5, Qt::Key_Down, 9},
-        {5, Qt::Key_PageDown, 11}, {5, Qt::Key_PageUp, 0},    {1, Qt::Key_Up, 1},  // no row above
-        {9, Qt::Key_Down, 9},      {11, Qt::Key_Right, 11},   {0, Qt::Key_Left, 0},
-        {5, Qt::Key_A, 5},  // not a key of the grid
+        {-1, Qt::Key_Right, 0},    {-1, Qt::Key_Left, -1},   {-1, Qt::Key_Up, -1},
+        {-1, Qt::Key_Down, 3},     {-1, Qt::Key_Home, 0},    {-1, Qt::Key_End, 11},
+        {-1, Qt::Key_PageDown, 7}, {-1, Qt::Key_PageUp, -1}, {5, Qt::Key_Left, 4},
+        {5, Qt::Key_Right, 6},     {5, Qt::Key_Up, 1},       {5, Qt::Key_Down, 9},
+        {5, Qt::Key_PageDown, 11}, {5, Qt::Key_PageUp, 0},   {1, Qt::Key_Up, 1}, // no row above
+        {9, Qt::Key_Down, 9},      {11, Qt::Key_Right, 11},  {0, Qt::Key_Left, 0},
+        {5, Qt::Key_A, 5}, // not a key of the grid
     };
     for (const Case& c : cases) {
         auto grid = TwoRowsShown();

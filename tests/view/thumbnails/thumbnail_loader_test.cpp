@@ -428,7 +428,7 @@ TEST_F(ThumbnailLoader, DestroyingTheViewStopsRunningLoads)
         view->SetThreadPoolSize(pool);
         PaintPass(*view);
         EXPECT_GT(view->GetJobsWaiting() + view->GetJobsRunning(), 0);
-        view.reset();  // with loads running and waiting: nothing may leak or outlive the view
+        view.reset(); // with loads running and waiting: nothing may leak or outlive the view
     }
 }
 

@@ -24,10 +24,10 @@ TEST(ThumbnailMouse, HitTestsFindCellsAndNotTheGapsBetweenThem)
         int32_t X, Y, Image, Inserting;
     };
     const Case cases[] = {
-        {4, 4, 0, 0},     {23, 23, 0, 0},   // the cell's corners
-        {3, 10, -1, 0},   {24, 10, -1, 1},  // the border left of a cell and the gap right of it
-        {28, 10, 1, 1},   {99, 30, -1, 8},  // the last column's gap; insertion stops at the column count
-        {52, 30, 6, 6},   {76, 52, -1, 10}, // image 11 would be there: beyond the list
+        {4, 4, 0, 0},   {23, 23, 0, 0},   // the cell's corners
+        {3, 10, -1, 0}, {24, 10, -1, 1},  // the border left of a cell and the gap right of it
+        {28, 10, 1, 1}, {99, 30, -1, 8},  // the last column's gap; insertion stops at the column count
+        {52, 30, 6, 6}, {76, 52, -1, 10}, // image 11 would be there: beyond the list
     };
     for (const Case& c : cases) {
         EXPECT_EQ(grid->ImageAtPos(c.X, c.Y), c.Image) << c.X << "," << c.Y;

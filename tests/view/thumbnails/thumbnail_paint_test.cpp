@@ -5,10 +5,10 @@
 #include "support/bmp_picture.h"
 #include "support/scratch_folder.h"
 #include "tests/view/thumbnails/thumbnail_test_support.h"
+#include "view/common/view_unit.h"
 #include "view/thumbnails/thumbnail_view.h"
 #include "view/view_fixture.h"
 #include "view/view_test_util.h"
-#include "view/common/view_unit.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,8 @@ using TThumbsOnForm = qm::test::TViewOnForm<TCorvaneMView>;
 class TScreenDepth
 {
 public:
-    explicit TScreenDepth(int32_t Bits) : FBits(qm::ViewUnit().ScreenBitsPerPixel), FRemote(qm::ViewUnit().RemoteSession)
+    explicit TScreenDepth(int32_t Bits)
+        : FBits(qm::ViewUnit().ScreenBitsPerPixel), FRemote(qm::ViewUnit().RemoteSession)
     {
         qm::SetViewUnitScreen(Bits, false);
     }

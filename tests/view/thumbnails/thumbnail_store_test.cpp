@@ -198,8 +198,8 @@ TEST(ThumbnailStore, ReductionRule)
             for (int32_t i = 0; i < stored.GetWidth(); i += 5) {
                 const int32_t si = i * source.GetWidth() / stored.GetWidth();
                 const int32_t sj = j * source.GetHeight() / stored.GetHeight();
-                ASSERT_EQ(std::memcmp(stored.GetScanLine(j) + i * bytes, source.GetScanLine(sj) + si * bytes, bytes),
-                          0) << i << "," << j;
+                ASSERT_EQ(std::memcmp(stored.GetScanLine(j) + i * bytes, source.GetScanLine(sj) + si * bytes, bytes), 0)
+                    << i << "," << j;
             }
     };
     const Case cases[] = {
@@ -226,8 +226,7 @@ TEST(ThumbnailStore, ReductionRule)
                      ASSERT_TRUE(p[0] == p[1] && p[1] == p[2] && p[0] > 64 && p[0] < 192) << x << "," << y;
                  }
          }},
-        {"another format keeps its own", cvtThumb, true, 400, 200, cv8g, rfFastLinear, 100, 50, cv8g, pattern,
-         sampled},
+        {"another format keeps its own", cvtThumb, true, 400, 200, cv8g, rfFastLinear, 100, 50, cv8g, pattern, sampled},
         {"an empty picture takes the whole cell", cvtThumb, true, 0, 0, cv24RGB, rfFastLinear, 100, 100, cv24RGB,
          [](TCVBitmap&) {}, [](TCVBitmap&, TCVBitmap&) {}},
     };

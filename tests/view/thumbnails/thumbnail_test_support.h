@@ -71,7 +71,8 @@ inline void FillSolid(TCVBitmap& Bitmap, int32_t Width, int32_t Height, TColor C
 
 // Appends Count images holding Width x Height pictures in one colour each: image i has Colours[i % size].
 template <class View>
-void AppendSolidImages(View& Thumbs, int32_t Count, int32_t Width, int32_t Height, std::initializer_list<TColor> Colours)
+void AppendSolidImages(View& Thumbs, int32_t Count, int32_t Width, int32_t Height,
+                       std::initializer_list<TColor> Colours)
 {
     for (int32_t i = 0; i < Count; ++i) {
         TCVBitmap picture;

@@ -81,17 +81,17 @@ TEST(ThumbnailText, TheStreamFormIsLittleEndianFieldByField)
     TCVMText text = SampleCaption();
     TMemoryStream stream;
     text.SaveToStream(&stream);
-    const std::vector<uint8_t> expected = {
-        1,                                                                     // version
-        8, 0, 0, 0, 'R', 0, 0xE9, 0, 's', 0, 'u', 0, 'm', 0, 0xE9, 0, ' ', 0, 0x3A, 0x26, // caption
-        0,                                                                     // character set
-        0xFF, 0, 0, 0,                                                         // colour
-        0xF0, 0xFF, 0xFF, 0xFF,                                                // height -16
-        5, 0, 0, 0, 'A', 'r', 'i', 'a', 'l',                                   // name
-        2,                                                                     // pitch
-        1 | 8,                                                                 // bold, strike-out
-        0x30, 0x20, 0x10, 0,                                                   // background
-        bsCross, cvmtpBottom, cvmtsLeft};
+    const std::vector<uint8_t> expected = {1, // version
+                                           8,       0,           0,        0,    'R', 0,   0xE9, 0,    's',  0, 'u',
+                                           0,       'm',         0,        0xE9, 0,   ' ', 0,    0x3A, 0x26, // caption
+                                           0,                                    // character set
+                                           0xFF,    0,           0,        0,    // colour
+                                           0xF0,    0xFF,        0xFF,     0xFF, // height -16
+                                           5,       0,           0,        0,    'A', 'r', 'i',  'a',  'l', // name
+                                           2,                                                               // pitch
+                                           1 | 8,                             // bold, strike-out
+                                           0x30,    0x20,        0x10,     0, // background
+                                           bsCross, cvmtpBottom, cvmtsLeft};
     EXPECT_EQ(Bytes(stream), expected);
 
     stream.SetPosition(0);

@@ -95,8 +95,8 @@ struct Model
         for (int32_t x = 0; y < H && x < W; ++x)
             F(x, y) = 0x0000FF;
     }
-    void Mix(TColor (*A)(int32_t, int32_t), bool AIsBackground, TColor (*B)(int32_t, int32_t),
-             bool BIsBackground, uint32_t WeightB)
+    void Mix(TColor (*A)(int32_t, int32_t), bool AIsBackground, TColor (*B)(int32_t, int32_t), bool BIsBackground,
+             uint32_t WeightB)
     {
         for (int32_t y = 0; y < H; ++y)
             for (int32_t x = 0; x < W; ++x) {
@@ -123,10 +123,18 @@ void Model::Apply(int32_t v, int32_t s)
 {
     const auto shr10 = [](int64_t a, int64_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a * b) >> 10); };
     switch (v) {
-    case 1: Mix(FromColour, false, ToColour, false, s); break;
-    case 2: Mix(FromColour, false, nullptr, true, s); break;
-    case 3: Mix(nullptr, true, ToColour, false, s); break;
-    case 4: s < 512 ? Apply(2, 2 * s) : Apply(3, 2 * s - 1024); break;
+    case 1:
+        Mix(FromColour, false, ToColour, false, s);
+        break;
+    case 2:
+        Mix(FromColour, false, nullptr, true, s);
+        break;
+    case 3:
+        Mix(nullptr, true, ToColour, false, s);
+        break;
+    case 4:
+        s < 512 ? Apply(2, 2 * s) : Apply(3, 2 * s - 1024);
+        break;
     case 5:
     case 6:
         Reset(s);
@@ -159,31 +167,48 @@ void Model::Apply(int32_t v, int32_t s)
             RedRow(y);
         break;
     }
-    case 13: case 14: case 15: case 16: {
+    case 13:
+    case 14:
+    case 15:
+    case 16: {
         Reset(s);
         const int32_t dx = shr10(1024 - s, W), dy = shr10(1024 - s, H);
         Shifted(ToColour, v == 13 || v == 15 ? -dx : dx, v == 13 || v == 14 ? -dy : dy);
         break;
     }
-    case 17: case 18: case 19: case 20: {
+    case 17:
+    case 18:
+    case 19:
+    case 20: {
         const int32_t c = v <= 18 ? shr10(s, W) : shr10(1024 - s, W);
         for (int32_t y = 0; y < H; ++y)
             for (int32_t x = 0; x < W; ++x) {
-                if (v == 17) F(x, y) = x < c ? ToColour(W - c + x, y) : FromColour(x - c, y);
-                if (v == 18) F(x, y) = x < c ? ToColour(x, y) : FromColour(x - c, y);
-                if (v == 19) F(x, y) = x < c ? FromColour(W - c + x, y) : ToColour(x - c, y);
-                if (v == 20) F(x, y) = x < c ? FromColour(x, y) : ToColour(x - c, y);
+                if (v == 17)
+                    F(x, y) = x < c ? ToColour(W - c + x, y) : FromColour(x - c, y);
+                if (v == 18)
+                    F(x, y) = x < c ? ToColour(x, y) : FromColour(x - c, y);
+                if (v == 19)
+                    F(x, y) = x < c ? FromColour(W - c + x, y) : ToColour(x - c, y);
+                if (v == 20)
+                    F(x, y) = x < c ? FromColour(x, y) : ToColour(x - c, y);
             }
         break;
     }
-    case 21: case 22: case 23: case 24: {
+    case 21:
+    case 22:
+    case 23:
+    case 24: {
         const int32_t c = v <= 22 ? shr10(s, H) : shr10(1024 - s, H);
         for (int32_t y = 0; y < H; ++y)
             for (int32_t x = 0; x < W; ++x) {
-                if (v == 21) F(x, y) = y < c ? ToColour(x, H - c + y) : FromColour(x, y - c);
-                if (v == 22) F(x, y) = y < c ? ToColour(x, y) : FromColour(x, y - c);
-                if (v == 23) F(x, y) = y < c ? FromColour(x, H - c + y) : ToColour(x, y - c);
-                if (v == 24) F(x, y) = y < c ? FromColour(x, H - c + y) : ToColour(x, y);
+                if (v == 21)
+                    F(x, y) = y < c ? ToColour(x, H - c + y) : FromColour(x, y - c);
+                if (v == 22)
+                    F(x, y) = y < c ? ToColour(x, y) : FromColour(x, y - c);
+                if (v == 23)
+                    F(x, y) = y < c ? FromColour(x, H - c + y) : ToColour(x, y - c);
+                if (v == 24)
+                    F(x, y) = y < c ? FromColour(x, H - c + y) : ToColour(x, y);
             }
         break;
     }
@@ -217,7 +242,8 @@ void Model::Apply(int32_t v, int32_t s)
         }
         break;
     }
-    case 27: case 28: {
+    case 27:
+    case 28: {
         const int32_t d = v == 27 ? s : 1024 - s;
         if (v == 27)
             Reset(s);
@@ -227,7 +253,8 @@ void Model::Apply(int32_t v, int32_t s)
              shr10(d, H));
         break;
     }
-    default: FAIL() << "no model for effect " << v;
+    default:
+        FAIL() << "no model for effect " << v;
     }
 }
 
@@ -247,8 +274,8 @@ std::string FirstDifference(const TBitmap& Got, Model& Want)
     for (int32_t y = 0; y < Want.H; ++y)
         for (int32_t x = 0; x < Want.W; ++x)
             if (Pixel24(Got, x, y) != Want.F(x, y))
-                return std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(Pixel24(Got, x, y)) +
-                       " / " + std::to_string(Want.F(x, y));
+                return std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(Pixel24(Got, x, y)) + " / " +
+                       std::to_string(Want.F(x, y));
     return "";
 }
 
@@ -274,8 +301,7 @@ TEST(TransitionEngine, BuiltInEffectsFollowTheirDescriptionsAtSteps0_1_512_1024)
                 want.Apply(v, k * 1024 / 1000);
                 EXPECT_EQ(qm::RandomState(), after) << "effect " << v;
                 ASSERT_EQ(frame.GetWidth(), W);
-                ASSERT_EQ(FirstDifference(frame, want), "") << "effect " << v << " at " << k << " on " << W << "x"
-                                                            << H;
+                ASSERT_EQ(FirstDifference(frame, want), "") << "effect " << v << " at " << k << " on " << W << "x" << H;
             }
         }
     }
@@ -323,8 +349,8 @@ TEST(TransitionEngine, TableEffectsCopyTheFromPictureAtStep0AndCallTheirProcedur
         auto prev = Picture(W, H, FromColour);
         auto next = Picture(W, H, ToColour);
         SetStretchBltMode(*expected->GetCanvas(), HALFTONE);
-        CVTransitionList[static_cast<size_t>(v - 1)].Proc(*expected->GetCanvas(), *prev, *next, TRect{0, 0, W, H},
-                                                          1, 50);
+        CVTransitionList[static_cast<size_t>(v - 1)].Proc(*expected->GetCanvas(), *prev, *next, TRect{0, 0, W, H}, 1,
+                                                          50);
         for (int32_t y = 0; y < H; ++y)
             for (int32_t x = 0; x < W; ++x)
                 ASSERT_EQ(Pixel24(frame, x, y), Pixel24(*expected, x, y)) << v << " at " << x << "," << y;
@@ -340,13 +366,20 @@ TEST(TransitionEngine, StepsFollowTheTimingCurves)
         int32_t Step;
     };
     const Case cases[] = {
-        {0, 1000, cvttLinear, 0},          {500, 1000, cvttLinear, 512},     {999, 1000, cvttLinear, 1022},
-        {2000, 1000, cvttLinear, 1024},    {0, 1000, cvttExponential, 6},    {1000, 1000, cvttExponential, 1003},
-        {980, 1000, cvttLogarithmic, 1024}, {500, 1000, cvttLogarithmic, 886},
+        {0, 1000, cvttLinear, 0},
+        {500, 1000, cvttLinear, 512},
+        {999, 1000, cvttLinear, 1022},
+        {2000, 1000, cvttLinear, 1024},
+        {0, 1000, cvttExponential, 6},
+        {1000, 1000, cvttExponential, 1003},
+        {980, 1000, cvttLogarithmic, 1024},
+        {500, 1000, cvttLogarithmic, 886},
         // The logarithmic curve is negative early in a run (minus infinity at 0): those steps are 0.
-        {0, 1000, cvttLogarithmic, 0},     {1, 1000, cvttLogarithmic, 0},
+        {0, 1000, cvttLogarithmic, 0},
+        {1, 1000, cvttLogarithmic, 0},
         // A duration of 0 counts as 1 ms.
-        {0, 0, cvttLinear, 0},             {1, 0, cvttLinear, 1024},
+        {0, 0, cvttLinear, 0},
+        {1, 0, cvttLinear, 1024},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TCVTransitionEffects::StepForElapsed(c.Elapsed, c.Duration, c.Timing), c.Step)

@@ -3,8 +3,8 @@
 #include "view/transitions/transitions.h"
 
 #include "core/base/random.h"
-#include "view/transitions/transition_regions.h"
 #include "tests/view/view_test_util.h"
+#include "view/transitions/transition_regions.h"
 
 #include <gtest/gtest.h>
 
@@ -114,9 +114,9 @@ TEST(EffectMetrics, GivesProgressInTheFramesProportionAndANinetiethOfTheLongerSi
         int32_t W, H, Percent, px, py, u;
     };
     const Case cases[] = {
-        {160, 120, 5, 8, 6, 2}, {160, 120, 50, 80, 60, 2}, {160, 120, 100, 160, 120, 2},
-        {45, 45, 5, 2, 2, 1},   {44, 30, 50, 22, 15, 0},   {30, 44, 50, 15, 22, 0},
-        {134, 10, 33, 44, 3, 1}, {135, 10, 0, 0, 0, 2},   {0, 0, 50, 0, 0, 0},
+        {160, 120, 5, 8, 6, 2},  {160, 120, 50, 80, 60, 2}, {160, 120, 100, 160, 120, 2},
+        {45, 45, 5, 2, 2, 1},    {44, 30, 50, 22, 15, 0},   {30, 44, 50, 15, 22, 0},
+        {134, 10, 33, 44, 3, 1}, {135, 10, 0, 0, 0, 2},     {0, 0, 50, 0, 0, 0},
     };
     for (const Case& c : cases) {
         const TEffectMetrics m = EffectMetrics(Rect(0, 0, c.W, c.H), 1, c.Percent);
@@ -143,8 +143,8 @@ TEST(RotatePoints, TurnsClockwiseOnScreenAndRoundsHalvesToEven)
 TEST(TransitionEffects, AllDrawWithoutFaultAndCoverTheFrameAt100)
 {
     // The push effects move what the frame showed; the sweeps stop a step short of the full circle.
-    const std::set<TEffectProc> partial = {&Effect129, &Effect128, &Effect133, &Effect132, &Effect131, &Effect130,
-                                           &Effect135, &Effect134, &Effect143, &Effect144};
+    const std::set<TEffectProc> partial = {&Effect129, &Effect128, &Effect133, &Effect132, &Effect131,
+                                           &Effect130, &Effect135, &Effect134, &Effect143, &Effect144};
     // On odd sizes these meet at the centre line W div 2 (H div 2) from both sides and leave it, or (rotating
     // shapes) reach centre ± half the progress and leave the last column and row.
     const std::set<TEffectProc> oddGap = {&Effect109, &Effect079, &Effect068, &Effect085, &Effect149, &Effect150};
@@ -170,8 +170,8 @@ TEST(TransitionEffects, AllDrawWithoutFaultAndCoverTheFrameAt100)
                     old += s.At(x, y) == kOld;
             EXPECT_EQ(old, 0) << e.Name << " " << size.cx << "x" << size.cy;
             if (!seam.count(e.Proc)) {
-                EXPECT_EQ(s.Matches(CreateRectRgn(0, 0, size.cx, size.cy)), "") << e.Name << " " << size.cx << "x"
-                                                                                 << size.cy;
+                EXPECT_EQ(s.Matches(CreateRectRgn(0, 0, size.cx, size.cy)), "")
+                    << e.Name << " " << size.cx << "x" << size.cy;
             }
         }
 }
@@ -268,15 +268,38 @@ struct CopyCase
 // Every copy effect's row, written out as the list of copies it makes, in order.
 const CopyCase kCopyCases[] = {
     // Expands: the whole next picture into a growing rectangle.
-    {&Effect002, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, 0, m.px, m.H})}; }},
-    {&Effect001, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {m.W - m.px, 0, m.W, m.H})}; }},
-    {&Effect019, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, 0, m.W, m.py})}; }},
-    {&Effect018, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, m.H - m.py, m.W, m.H})}; }},
-    {&Effect037, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, 0, m.px, m.py})}; }},
-    {&Effect036, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {m.W - m.px, 0, m.W, m.py})}; }},
-    {&Effect038, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, m.H - m.py, m.px, m.H})}; }},
+    {&Effect002,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Whole(m, {0, 0, m.px, m.H})};
+     }},
+    {&Effect001,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Whole(m, {m.W - m.px, 0, m.W, m.H})};
+     }},
+    {&Effect019,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Whole(m, {0, 0, m.W, m.py})};
+     }},
+    {&Effect018,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Whole(m, {0, m.H - m.py, m.W, m.H})};
+     }},
+    {&Effect037,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Whole(m, {0, 0, m.px, m.py})};
+     }},
+    {&Effect036,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Whole(m, {m.W - m.px, 0, m.W, m.py})};
+     }},
+    {&Effect038,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Whole(m, {0, m.H - m.py, m.px, m.H})};
+     }},
     {&Effect035,
-     [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {m.W - m.px, m.H - m.py, m.W, m.H})}; }},
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Whole(m, {m.W - m.px, m.H - m.py, m.W, m.H})};
+     }},
     {&Effect027,
      [](const TEffectMetrics& m) {
          return std::vector<Copy>{Whole(m, {0, (m.H - m.py) / 2, m.W, (m.H + m.py) / 2})};
@@ -291,22 +314,24 @@ const CopyCase kCopyCases[] = {
          return std::vector<Copy>{{{m.W - m.px, 0, m.W, m.H}, {m.px - m.W, 0, m.W, m.H}}};
      }},
     {&Effect007,
-     [](const TEffectMetrics& m) { return std::vector<Copy>{{{0, 0, m.px, m.H}, {0, 0, 2 * m.W - m.px, m.H}}}; }},
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.px, m.H}, {0, 0, 2 * m.W - m.px, m.H}}};
+     }},
     {&Effect025,
      [](const TEffectMetrics& m) {
          return std::vector<Copy>{{{0, m.H - m.py, m.W, m.H}, {0, m.py - m.H, m.W, m.H}}};
      }},
     {&Effect024,
-     [](const TEffectMetrics& m) { return std::vector<Copy>{{{0, 0, m.W, m.py}, {0, 0, m.W, 2 * m.H - m.py}}}; }},
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{{{0, 0, m.W, m.py}, {0, 0, m.W, 2 * m.H - m.py}}};
+     }},
     {&Effect009,
      [](const TEffectMetrics& m) {
-         return std::vector<Copy>{
-             {{(m.W - m.px) / 2, 0, (m.W + m.px) / 2, m.H}, {m.px - m.W, 0, 2 * m.W - m.px, m.H}}};
+         return std::vector<Copy>{{{(m.W - m.px) / 2, 0, (m.W + m.px) / 2, m.H}, {m.px - m.W, 0, 2 * m.W - m.px, m.H}}};
      }},
     {&Effect026,
      [](const TEffectMetrics& m) {
-         return std::vector<Copy>{
-             {{0, (m.H - m.py) / 2, m.W, (m.H + m.py) / 2}, {0, m.py - m.H, m.W, 2 * m.H - m.py}}};
+         return std::vector<Copy>{{{0, (m.H - m.py) / 2, m.W, (m.H + m.py) / 2}, {0, m.py - m.H, m.W, 2 * m.H - m.py}}};
      }},
     {&Effect013,
      [](const TEffectMetrics& m) {
@@ -319,11 +344,22 @@ const CopyCase kCopyCases[] = {
                                   {{0, m.H / 2, m.W, m.H}, {0, m.H - m.py / 2 - 1, m.W, m.H}}};
      }},
     // Wipes: parts of the next picture in place.
-    {&Effect043, [](const TEffectMetrics& m) { return std::vector<Copy>{Same({0, 0, m.px, m.py})}; }},
-    {&Effect046, [](const TEffectMetrics& m) { return std::vector<Copy>{Same({m.W - m.px, 0, m.W, m.py})}; }},
-    {&Effect044, [](const TEffectMetrics& m) { return std::vector<Copy>{Same({0, m.H - m.py, m.px, m.H})}; }},
+    {&Effect043,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Same({0, 0, m.px, m.py})};
+     }},
+    {&Effect046,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Same({m.W - m.px, 0, m.W, m.py})};
+     }},
+    {&Effect044,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Same({0, m.H - m.py, m.px, m.H})};
+     }},
     {&Effect045,
-     [](const TEffectMetrics& m) { return std::vector<Copy>{Same({m.W - m.px, m.H - m.py, m.W, m.H})}; }},
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Same({m.W - m.px, m.H - m.py, m.W, m.H})};
+     }},
     {&Effect028,
      [](const TEffectMetrics& m) {
          return std::vector<Copy>{Same({0, (m.H - m.py) / 2, m.W, (m.H + m.py) / 2})};
@@ -398,12 +434,22 @@ const CopyCase kCopyCases[] = {
          return std::vector<Copy>{Mirrored(m, {0, 2 * l - e, m.W, l}, {0, l, m.W, e}, false), Same({0, e, m.W, m.H})};
      }},
     // Slides: the whole next picture moved in.
-    {&Effect004, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {m.px - m.W, 0, m.px, m.H})}; }},
+    {&Effect004,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Whole(m, {m.px - m.W, 0, m.px, m.H})};
+     }},
     {&Effect003,
-     [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {m.W - m.px, 0, 2 * m.W - m.px, m.H})}; }},
-    {&Effect021, [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, m.py - m.H, m.W, m.py})}; }},
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Whole(m, {m.W - m.px, 0, 2 * m.W - m.px, m.H})};
+     }},
+    {&Effect021,
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Whole(m, {0, m.py - m.H, m.W, m.py})};
+     }},
     {&Effect020,
-     [](const TEffectMetrics& m) { return std::vector<Copy>{Whole(m, {0, m.H - m.py, m.W, 2 * m.H - m.py})}; }},
+     [](const TEffectMetrics& m) {
+         return std::vector<Copy>{Whole(m, {0, m.H - m.py, m.W, 2 * m.H - m.py})};
+     }},
     // Shrinks: the part shown stretched beyond the frame.
     {&Effect047,
      [](const TEffectMetrics& m) {
@@ -442,11 +488,10 @@ const CopyCase kCopyCases[] = {
      [](const TEffectMetrics& m) {
          const int32_t w2 = m.W / 2;
          const int32_t h2 = m.H / 2;
-         return std::vector<Copy>{
-             {{0, 0, w2 + 1, h2 + 1}, {(m.px - m.W) / 2, 0, m.px / 2 + 1, h2 + 1}},
-             {{w2 - 1, 0, m.W, h2 + 1}, {w2 - 1, (m.py - m.H) / 2, m.W, m.py / 2 + 1}},
-             {{w2 + 1, h2 - 1, m.W, m.H}, {m.W - m.px / 2, h2 - 1, (m.W - m.px) / 2 + m.W, m.H}},
-             {{0, h2 + 1, w2 + 1, m.H}, {0, m.H - m.py / 2, w2 + 1, (m.H - m.py) / 2 + m.H}}};
+         return std::vector<Copy>{{{0, 0, w2 + 1, h2 + 1}, {(m.px - m.W) / 2, 0, m.px / 2 + 1, h2 + 1}},
+                                  {{w2 - 1, 0, m.W, h2 + 1}, {w2 - 1, (m.py - m.H) / 2, m.W, m.py / 2 + 1}},
+                                  {{w2 + 1, h2 - 1, m.W, m.H}, {m.W - m.px / 2, h2 - 1, (m.W - m.px) / 2 + m.W, m.H}},
+                                  {{0, h2 + 1, w2 + 1, m.H}, {0, m.H - m.py / 2, w2 + 1, (m.H - m.py) / 2 + m.H}}};
      }},
     // Pushes: the frame moved or squeezed aside, then the next picture's part in the space left.
     {&Effect129,
@@ -511,8 +556,8 @@ TEST(TransitionEffects, CopyEffectsMatchTheirRowsComposedByHand)
                     canvas.CopyRect(copy.Dest, copy.Self ? canvas : *reference.Next->GetCanvas(), copy.Source);
                 for (int32_t y = 0; y < size.cy; ++y)
                     for (int32_t x = 0; x < size.cx; ++x)
-                        ASSERT_EQ(s.At(x, y), reference.At(x, y)) << x << "," << y << " " << size.cx << "x" << size.cy
-                                                                  << " " << percent;
+                        ASSERT_EQ(s.At(x, y), reference.At(x, y))
+                            << x << "," << y << " " << size.cx << "x" << size.cy << " " << percent;
             }
 }
 
@@ -732,7 +777,11 @@ struct RegionCase
     RegionRow Region;
 };
 
-#define QM_ROW(body) [](const RowInput& in) -> qm::TRegion { [[maybe_unused]] const TEffectMetrics& m = in.m; return body; }
+#define QM_ROW(body)                                     \
+    [](const RowInput& in) -> qm::TRegion {              \
+        [[maybe_unused]] const TEffectMetrics& m = in.m; \
+        return body;                                     \
+    }
 
 // Every clipping effect's row.
 const RegionCase kRegionCases[] = {
@@ -893,8 +942,8 @@ TEST(TransitionEffects, RegionEffectsMatchTheirRowsOnEverySize)
                 s.Run(c.Proc, percent);
                 qm::RandomSeed(11);
                 const qm::TRegion want = c.Region({EffectMetrics(Rect(0, 0, size.cx, size.cy), 1, percent), percent});
-                EXPECT_EQ(s.Matches(want), "") << size.cx << "x" << size.cy << " " << percent << " entry "
-                                                << std::distance(kRegionCases, &c);
+                EXPECT_EQ(s.Matches(want), "")
+                    << size.cx << "x" << size.cy << " " << percent << " entry " << std::distance(kRegionCases, &c);
             }
 }
 
@@ -975,7 +1024,9 @@ TEST(TransitionEffects, RegionEffectsDrawTheirRowsRegion)
              return CreateRoundRectRgn(-2 * m.W, -2 * m.H, 2 * m.px, 2 * m.py, 2 * m.W, 2 * m.H);
          }},
         {&Effect110, 45, 45, 50,
-         [](const TEffectMetrics& m) { return qm::TriangleRegion({0, 0}, {2 * m.px, 0}, {0, 2 * m.py}); }},
+         [](const TEffectMetrics& m) {
+             return qm::TriangleRegion({0, 0}, {2 * m.px, 0}, {0, 2 * m.py});
+         }},
         // Horizontal blinds on 160 x 120: period 120 div 2 = 60, 30 % of it open.
         {&Effect137, 160, 120, 30,
          [](const TEffectMetrics& m) {
