@@ -229,6 +229,30 @@ TEST(PsdModes, AResourceWalkStopsAtAForeignBlockAndTheFileStillLoads)
     EXPECT_EQ(PixelBytes(r.Bitmap), TBytes(12, 9));
 }
 
+// The name of the section's last block runs past the section; the four bytes there read as a small size and the
+// next four as the block's data. Nothing beyond the section may become a resource, whatever its size says.
+TEST(PsdModes, ABlockWhoseNameRunsPastTheSectionEndsTheWalk)
+{
+    TPSDFile file;
+    TBytes block = Text("8BIM");
+    PutBE(block, 1060, 2);              // XMP
+    block.insert(block.end(), {15, 0}); // a name of 15 bytes, of which the section holds one
+    file.Resources = block;
+    // The skipped name lands 2 bytes into the merged data: behind the section's 8 bytes come the 12 of the empty
+    // layer section and the merged data's compression word.
+    const TBytes samples{0, 0, 0, 4, '<', 'x', '/', '>', 1, 2, 3, 4};
+    file.Merged = RawChannel(samples);
+    TPSDRead r;
+    Read(file, r);
+    EXPECT_FALSE(r.Call.Aborting);
+    EXPECT_EQ(r.Call.Params.XMP_Info, "");
+    ASSERT_EQ(r.Bitmap.GetWidth(), 2);
+    const TRGB last = r.Bitmap.GetPixels_cv24RGB(1, 1); // red, green and blue are the planes' fourth samples
+    EXPECT_EQ(last.r, 4);
+    EXPECT_EQ(last.g, '>');
+    EXPECT_EQ(last.b, 4);
+}
+
 TLayerSpec RGBLayer(int32_t Top, int32_t Left, int32_t Bottom, int32_t Right, uint8_t Value)
 {
     TLayerSpec l;
