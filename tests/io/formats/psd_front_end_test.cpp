@@ -120,6 +120,8 @@ TEST(PsdFrontEnd, LayersReplaceOrJoinTheViewsLayers)
         io.LoadFromFilePSD(kPsd + "layers-rle.psd");
         ASSERT_FALSE(io.GetAborting());
         ASSERT_EQ(view->GetLayersCount(), c.Layers);
+        for (int32_t i = 0; i < (c.Replace ? 0 : 2); ++i) // the view's own layers keep their pictures
+            EXPECT_EQ(view->GetLayer(i)->Bitmap->GetWidth(), 5) << "layer " << i;
         if (!c.Load)
             continue;
         const int32_t first = c.Layers - 3;
