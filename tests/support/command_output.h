@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ inline std::vector<uint8_t> CommandOutput(const std::string& Command, const std:
         out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
     EXPECT_EQ(pclose(pipe), 0) << Command << " (" << Hint << ")";
     return out;
+}
+
+// True when ImageMagick's tools can be run (a bare "convert" may be another program of that name): tests that
+// compare with its decodes skip without them.
+inline bool HaveImageMagick()
+{
+    return std::system("identify -version 2>/dev/null | grep -q ImageMagick") == 0;
 }
 
 } // namespace qm::test

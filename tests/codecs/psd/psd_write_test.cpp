@@ -376,6 +376,8 @@ TEST(PsdWriteTools, ImageMagickReadsOurLayersSizesAndPixels)
 // its opaque pixels (it takes the others for colours blended over white, as its own writer does not store them).
 TEST(PsdWriteTools, ImageMagickReadsTheMergedTransparency)
 {
+    if (!HaveImageMagick())
+        GTEST_SKIP() << "ImageMagick is not installed";
     TScratchFolder folder;
     TCVBitmap picture;
     Pattern(picture, cv24RGB, 6, 4, 5);

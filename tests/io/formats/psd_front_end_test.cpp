@@ -87,6 +87,8 @@ TEST(PsdFrontEnd, ALoneLayerWithoutTransparencyIsOpaqueWhereItLies)
 // it, whatever its lone layer holds (here ZIP-coded channels).
 TEST(PsdFrontEnd, TheMergedTransparencyOfANegativeLayerCountIsThePicturesAlpha)
 {
+    if (!HaveImageMagick())
+        GTEST_SKIP() << "ImageMagick is not installed";
     auto io = MakeComponent<TCorvaneIO>(nullptr);
     io->LoadFromFilePSD(kPsd + "alpha-zip.psd");
     ASSERT_FALSE(io->GetAborting());
