@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <memory>
-#include <optional>
 
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
@@ -116,7 +116,7 @@ bool ReadRowCounts(TInput& In, int64_t Count, std::vector<uint16_t>& Counts)
 
 // ZIP-compressed rows: one deflate stream read a row at a time from where it starts in the file. Predicted rows
 // hold each sample (8 or 16 bits, big-endian) as its difference from the one before it in the row. Once the data
-// ends or turns out damaged, the rows left are zero.
+// ends or turns out damaged, the rows left are zero. Held on the heap: the stream keeps a 64 KB buffer.
 class TZipRows
 {
 public:
@@ -157,12 +157,22 @@ private:
     bool FFailed = false;
 };
 
+// Null when zlib cannot start for want of memory: the rows then stay zero.
+std::unique_ptr<TZipRows> StartZipRows(TStream* Stream, uint16_t Compression, int32_t Depth)
+{
+    try {
+        return std::make_unique<TZipRows>(Stream, Compression == kZipPredictedRows, Depth);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 bool MergedTransparency(const THeader& Header, int16_t StoredLayerCount)
 {
     const TCVPixelFormat format = ModePixelFormat(Header.Mode, Header.Depth);
     const int32_t colours = ColourChannels(format);
-    return StoredLayerCount < 0 && Header.Channels > colours && format != cvnull &&
-           ChannelPlace(format, colours).Alpha && ChannelPlace(format, colours).Placed;
+    const TChannelPlace extra = ChannelPlace(format, colours);
+    return StoredLayerCount < 0 && format != cvnull && Header.Channels > colours && extra.Placed && extra.Alpha;
 }
 
 void DecodeRows(TInput& In, const TChannelRows& Rows, TCVBitmap* Bitmap, const TChannelPlace& Place,
@@ -171,10 +181,14 @@ void DecodeRows(TInput& In, const TChannelRows& Rows, TCVBitmap* Bitmap, const T
     const bool zip = Rows.Compression == kZipRows || Rows.Compression == kZipPredictedRows;
     if (Rows.Compression != kRawRows && Rows.Compression != kPackedRows && !zip)
         return; // a compression the format does not define
-    std::optional<TZipRows> ownZip;
+    std::unique_ptr<TZipRows> ownZip;
     TZipRows* zipRows = Rows.Zip;
-    if (zip && zipRows == nullptr)
-        zipRows = &ownZip.emplace(In.Stream(), Rows.Compression == kZipPredictedRows, Rows.Depth);
+    if (zip && zipRows == nullptr) {
+        ownZip = StartZipRows(In.Stream(), Rows.Compression, Rows.Depth);
+        if (!ownZip)
+            return;
+        zipRows = ownZip.get();
+    }
     const bool indexAlpha =
         Bitmap != nullptr && TransparentIndex >= 0 && Bitmap->GetPixelFormat() == cv8p && Place.Placed && !Place.Alpha;
     std::vector<uint8_t> row(static_cast<size_t>(Rows.RowBytes));
@@ -224,11 +238,14 @@ void ReadMergedPicture(TInput& In, const THeader& H, TCVBitmap& Bitmap, const TR
     if (!AllocatePicture(Bitmap, format, H.Width, H.Height, expansion, In, In.Progress(), Facts))
         return;
     // ZIP data is one deflate stream over every channel's rows in turn.
-    std::optional<TZipRows> zip;
-    if (compression == kZipRows || compression == kZipPredictedRows)
-        zip.emplace(In.Stream(), compression == kZipPredictedRows, H.Depth);
+    std::unique_ptr<TZipRows> zip;
+    if (compression == kZipRows || compression == kZipPredictedRows) {
+        zip = StartZipRows(In.Stream(), compression, H.Depth);
+        if (!zip)
+            return;
+    }
     TChannelRows rows;
-    rows.Zip = zip ? &*zip : nullptr;
+    rows.Zip = zip.get();
     rows.Compression = compression;
     rows.RowBytes = StoredRowBytes(H.Width, H.Depth);
     rows.Rows = static_cast<int32_t>(H.Height);
