@@ -168,6 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TFixtureCase{"im-8bit.ico", 0, "im-8bit_1_24x20x8.png", TRule::Paletted, 8},
                     TFixtureCase{"ico-8bit-mask.ico", 0, "ico-8bit-mask_1_20x17x8.png", TRule::Paletted, 8},
                     TFixtureCase{"ico-1bit.ico", 0, "ico-1bit_1_19x11x1.png", TRule::Paletted, 1},
+                    TFixtureCase{"ico-1bit-colours.ico", 0, "ico-1bit-colours_1_19x11x1.png", TRule::Paletted, 1},
+                    TFixtureCase{"im-256-png.ico", 0, "im-256-png_1_256x256x32.png", TRule::Alpha, 32},
+                    TFixtureCase{"im-256-png.ico", 1, "im-256-png_2_16x16x32.png", TRule::Alpha, 32},
                     TFixtureCase{"ico-24bit.ico", 0, "ico-24bit_imagemagick.png", TRule::Opaque, 24},
                     TFixtureCase{"cursor-4bit.cur", 0, "cursor-4bit_1_16x16x4.png", TRule::Paletted, 4}));
 
@@ -383,7 +386,7 @@ TEST(IcoWrite, ThreePicturesAreListedAndTheLastLoadsWithItsAlpha)
     EXPECT_EQ(past.Params.Width, 0) << "an index past the file leaves the parameters alone";
 }
 
-TEST(IcoWrite, APictureOf256IsStoredAsZeroAndNeitherListedNorChosen)
+TEST(IcoWrite, APictureOf256IsStoredAsZeroListedAndChosen)
 {
     auto source = Gradient(8, 8, false);
     const TBytes file = Write(*source, {{256, 256}, {16, 16}}, {24, 24});
@@ -392,9 +395,10 @@ TEST(IcoWrite, APictureOf256IsStoredAsZeroAndNeitherListedNorChosen)
     TRead r;
     r.Icon(file);
     ASSERT_FALSE(r.Aborting);
-    EXPECT_EQ(r.Params.ICO_Sizes[0], (TSize{16, 16}));
-    EXPECT_EQ(r.Params.ICO_Sizes[1], (TSize{0, 0}));
-    EXPECT_EQ(r.Bitmap.GetWidth(), 16) << "index 0 names the 256 entry, so the last entry is read";
+    EXPECT_EQ(r.Params.ICO_Sizes[0], (TSize{256, 256}));
+    EXPECT_EQ(r.Params.ICO_Sizes[1], (TSize{16, 16}));
+    EXPECT_EQ(r.Bitmap.GetWidth(), 256) << "index 0 names the 256 entry";
+    EXPECT_EQ(r.Bitmap.GetHeight(), 256);
 
     // Larger sizes do not fit the directory and are not written.
     const TBytes only16 = Write(*source, {{300, 300}, {16, 16}}, {24, 24});
@@ -403,7 +407,7 @@ TEST(IcoWrite, APictureOf256IsStoredAsZeroAndNeitherListedNorChosen)
 
 TEST(IcoWrite, DirectoryEntriesAndTheReservedBlackOfPalettePictures)
 {
-    auto source = Gradient(20, 20, false);
+    auto source = Gradient(20, 20, true);
     TIOParamsVals params(nullptr);
     const TBytes file = Write(*source, {{16, 16}, {32, 32}}, {4, 32}, &params);
     ASSERT_EQ(file[4], 2);
@@ -459,6 +463,49 @@ TEST(IcoWrite, OffsetsCountFromTheIconsFirstByte)
     r.Icon(stream);
     EXPECT_FALSE(r.Aborting);
     EXPECT_EQ(r.Bitmap.GetWidth(), 8);
+}
+
+// Opaque pictures of at most as many colours as the depth holds keep them exactly, grey levels included, and
+// a two-colour picture keeps its colours at 1 bit; no picture header carries a resolution.
+TEST(IcoWrite, PalettesKeepThePicturesOwnColours)
+{
+    const struct
+    {
+        const char* Name;
+        int32_t Depth;
+        TRGB (*Colour)(int32_t X, int32_t Y);
+    } cases[] = {
+        {"navy and yellow", 1, [](int32_t X, int32_t Y) { return (X + Y) % 3 == 0 ? TRGB{128, 0, 0} : TRGB{0, 255, 255}; }},
+        {"16 grey levels off the even ramp", 4,
+         [](int32_t X, int32_t Y) {
+             const auto v = static_cast<uint8_t>(((X + Y * 3) % 16) * 15 + 3);
+             return TRGB{v, v, v};
+         }},
+        {"16 colours", 4,
+         [](int32_t X, int32_t Y) {
+             const int32_t i = (X * 5 + Y) % 16;
+             return TRGB{static_cast<uint8_t>(i * 9), static_cast<uint8_t>(200 - i * 7), static_cast<uint8_t>(i * 16)};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCVBitmap source(19, 11, cv24RGB);
+        for (int32_t y = 0; y < 11; ++y)
+            for (int32_t x = 0; x < 19; ++x)
+                source.SetPixels_cv24RGB(x, y, c.Colour(x, y));
+        const TBytes file = Write(source, {{19, 11}}, {c.Depth});
+        const size_t info = Entry(file, 0).Offset;
+        EXPECT_EQ(TBytes(file.begin() + info + 24, file.begin() + info + 32), TBytes(8, 0)) << "pels per metre";
+        TRead r;
+        r.Icon(file);
+        ASSERT_FALSE(r.Aborting);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 11; ++y)
+            for (int32_t x = 0; x < 19; ++x)
+                if (!Same(r.Bitmap.GetPixels(x, y), c.Colour(x, y)) && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 // Every depth the writer offers, at sizes from 1 to 256, loads back with the same pixels: colour pictures of
