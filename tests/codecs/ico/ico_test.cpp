@@ -301,6 +301,36 @@ TEST(IcoRead, MarkedPixelsOfAPalettePictureTakeTheBackground)
     EXPECT_EQ(r.AlphaAt(0, 0), 255);
 }
 
+TEST(IcoRead, OneBitPicturesTakeTheColoursOfTheirTable)
+{
+    // Pixels of index 0 then 1 in each row: black and white (either order) stays 1-bit grey, other pairs load as
+    // their colours.
+    const struct
+    {
+        TBytes Table;
+        TCVPixelFormat Format;
+        TRGB First;
+        TRGB Second;
+    } cases[] = {
+        {{0, 0, 0, 0, 255, 255, 255, 0}, cv1g, TRGB{0, 0, 0}, kWhite},
+        {{255, 255, 255, 0, 0, 0, 0, 0}, cv1g, kWhite, TRGB{0, 0, 0}},
+        {{0, 255, 255, 0, 128, 0, 0, 0}, cv24RGB, TRGB{0, 255, 255}, TRGB{128, 0, 0}}, // yellow, navy
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.Table[0]) << "," << int(c.Table[4]));
+        TPictureBytes p = TwoByTwo(1, {0x40, 0, 0, 0}, 0, 0);
+        p.Table = c.Table;
+        TRead r;
+        r.Icon(BuildFile(1, {p}));
+        ASSERT_FALSE(r.Aborting);
+        ASSERT_EQ(r.Bitmap.GetPixelFormat(), c.Format);
+        for (const int32_t y : {0, 1}) {
+            EXPECT_TRUE(Same(r.Bitmap.GetPixels(0, y), c.First));
+            EXPECT_TRUE(Same(r.Bitmap.GetPixels(1, y), c.Second));
+        }
+    }
+}
+
 TEST(IcoRead, ACursorIndexPastItsColourTableIsBlack)
 {
     // Two colours in the table, 4-bit pixels of index 1 and 5.
