@@ -62,8 +62,7 @@ void NoteSourceLayout(const TCVBitmap& Bitmap, TIOParamsVals& Params)
 // The picture in the pixel format its depth is written from: cv1g for 1 bit, cv24RGB for the others. A copy is
 // made where the bitmap is in another format; nil when it cannot be made. At 1 bit a picture of two colours
 // keeps them in TwoColours (clear bits, set bits); any other is black and white.
-TCVBitmap* InFormat(TCVBitmap& Bitmap, int32_t Depth, std::unique_ptr<TCVBitmap>& Owned,
-                    std::vector<TRGB>& TwoColours)
+TCVBitmap* InFormat(TCVBitmap& Bitmap, int32_t Depth, std::unique_ptr<TCVBitmap>& Owned, std::vector<TRGB>& TwoColours)
 {
     TwoColours = {kBlack, kWhite};
     const TCVPixelFormat format = Depth == 1 ? cv1g : cv24RGB;

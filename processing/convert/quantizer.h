@@ -44,8 +44,7 @@ public:
     //  - a colour cv24RGB picture: its own colours in scan order when it has at most NCol of them, else the
     //    median cut or the neural network as cvgColorReductionAlgorithm and cvgColorReductionQuality say;
     //  - any other picture: nothing.
-    TCVQuantizer(TCVBitmap& Bitmap, std::span<TRGB> ColorMap, int32_t NCol,
-                 TCVGreyPalette Grey = TCVGreyPalette::Ramp);
+    TCVQuantizer(TCVBitmap& Bitmap, std::span<TRGB> ColorMap, int32_t NCol, TCVGreyPalette Grey = TCVGreyPalette::Ramp);
     ~TCVQuantizer() override;
     TCVQuantizer(const TCVQuantizer&) = delete;
     TCVQuantizer& operator=(const TCVQuantizer&) = delete;

@@ -204,8 +204,9 @@ TEST_P(BmpReadTest, DecodesToTheToolsPixelsOrTheReadersOwnRule)
     // A cut file keeps the rows it had and says it is incomplete.
     ASSERT_EQ(r.Aborting, c.rule == TRule::CutRows);
     // Indices are kept at 4 and 8 bits, and at 1 bit where the table holds colours.
-    const bool paletted = r.Params.SamplesPerPixel == 1 && (r.Params.BitsPerSample == 4 || r.Params.BitsPerSample == 8 ||
-                                                            (r.Params.BitsPerSample == 1 && c.format != cv1g));
+    const bool paletted =
+        r.Params.SamplesPerPixel == 1 && (r.Params.BitsPerSample == 4 || r.Params.BitsPerSample == 8 ||
+                                          (r.Params.BitsPerSample == 1 && c.format != cv1g));
     ASSERT_EQ(r.Bitmap.GetPixelFormat(), native && paletted ? cv8p : c.format);
     ASSERT_EQ(r.Bitmap.GetWidth(), c.width);
     ASSERT_EQ(r.Bitmap.GetHeight(), c.height);
@@ -367,8 +368,9 @@ TEST(BmpRead, RunLengthDataCutShortKeepTheirFirstRowsAndAbort)
 TEST(BmpRead, SixteenBitMasksComeFromInsideHeadersThatHoldThem)
 {
     // 5-6-5 masks inside the header, 5-5-5 masks behind it for the 40- and 64-byte headers, then the pixel
-    // 0x7FFF, each channel widened to 0-255 (31 to 255, 15 to 123). Headers of 52 bytes and more (but the 64-byte OS/2 one) hold the masks and nothing behind them is
-    // a mask: read as a bare DIB (no pixel-data offset), the pixels follow the header straight away.
+    // 0x7FFF, each channel widened to 0-255 (31 to 255, 15 to 123). Headers of 52 bytes and more (but the 64-byte OS/2
+    // one) hold the masks and nothing behind them is a mask: read as a bare DIB (no pixel-data offset), the pixels
+    // follow the header straight away.
     const struct
     {
         int32_t headerSize;
@@ -410,10 +412,10 @@ TEST(BmpRead, OneBitFilesKeepTheColoursOfTheirTable)
         uint32_t first; // the pixel stored as 0
         uint32_t second;
     } cases[] = {
-        {{Rgb(255, 255, 255), Rgb(0, 0, 0)}, cv1g, 0xFFFFFFu, 0u}, // white, black: inverted
-        {{Rgb(0, 0, 0), Rgb(255, 255, 255)}, cv1g, 0u, 0xFFFFFFu}, // black, white: as stored
-        {{Rgb(255, 255, 0), Rgb(0, 0, 128)}, cv24RGB, 0xFFFF00u, 0x000080u}, // yellow, navy
-        {{Rgb(0, 0, 128), Rgb(255, 255, 0)}, cv24RGB, 0x000080u, 0xFFFF00u}, // navy, yellow
+        {{Rgb(255, 255, 255), Rgb(0, 0, 0)}, cv1g, 0xFFFFFFu, 0u},                 // white, black: inverted
+        {{Rgb(0, 0, 0), Rgb(255, 255, 255)}, cv1g, 0u, 0xFFFFFFu},                 // black, white: as stored
+        {{Rgb(255, 255, 0), Rgb(0, 0, 128)}, cv24RGB, 0xFFFF00u, 0x000080u},       // yellow, navy
+        {{Rgb(0, 0, 128), Rgb(255, 255, 0)}, cv24RGB, 0x000080u, 0xFFFF00u},       // navy, yellow
         {{Rgb(255, 255, 255), Rgb(255, 255, 255)}, cv24RGB, 0xFFFFFFu, 0xFFFFFFu}, // white twice
     };
     for (const auto& c : cases) {

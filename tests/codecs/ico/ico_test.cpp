@@ -505,7 +505,10 @@ TEST(IcoWrite, PalettesKeepThePicturesOwnColours)
         int32_t Depth;
         TRGB (*Colour)(int32_t X, int32_t Y);
     } cases[] = {
-        {"navy and yellow", 1, [](int32_t X, int32_t Y) { return (X + Y) % 3 == 0 ? TRGB{128, 0, 0} : TRGB{0, 255, 255}; }},
+        {"navy and yellow", 1,
+         [](int32_t X, int32_t Y) {
+             return (X + Y) % 3 == 0 ? TRGB{128, 0, 0} : TRGB{0, 255, 255};
+         }},
         {"16 grey levels off the even ramp", 4,
          [](int32_t X, int32_t Y) {
              const auto v = static_cast<uint8_t>(((X + Y * 3) % 16) * 15 + 3);

@@ -234,8 +234,8 @@ TEST(Pnm, CutFilesKeepWhatTheyHoldAndFail)
     }
     // A header with a raster short of its last pixel, or with none at all, in every form.
     const char* const cut[] = {
-        "P4 8 2\n", "P4 8 2\n\x0F", "P1 2 2\n0 1\n1", "P2 2 1 255\n7", "P3 1 1 255\n1 2", "P5 2 1 255\n",
-        "P6 1 1 15\n\x01\x02",
+        "P4 8 2\n",        "P4 8 2\n\x0F", "P1 2 2\n0 1\n1",      "P2 2 1 255\n7",
+        "P3 1 1 255\n1 2", "P5 2 1 255\n", "P6 1 1 15\n\x01\x02",
     };
     for (const char* file : cut) {
         SCOPED_TRACE(file);
@@ -321,7 +321,8 @@ TEST(Pnm, TheWriterChoosesItsCaseAndConvertsOnACopy)
     palette.Params.BitsPerSample = 8;
     palette.Params.SamplesPerPixel = 1;
     palette.Params.ColorMap = {TRGB{128, 0, 0}, TRGB{0, 255, 255}};
-    EXPECT_EQ(WriteBytes(navyYellow, palette, &PXMWriteStream), Concat({Text("P6 2 1 255\n"), {0, 0, 128, 255, 255, 0}}));
+    EXPECT_EQ(WriteBytes(navyYellow, palette, &PXMWriteStream),
+              Concat({Text("P6 2 1 255\n"), {0, 0, 128, 255, 255, 0}}));
     palette.Params.ColorMap = {TRGB{30, 30, 30}, TRGB{250, 250, 250}};
     EXPECT_EQ(WriteBytes(grey, palette, &PXMWriteStream), Concat({Text("P5 2 1 255\n"), {30, 250}}));
     TCVBitmap indexed(2, 1, cv8p);
