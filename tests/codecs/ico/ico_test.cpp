@@ -756,5 +756,34 @@ TEST(IcoWrite, IcotoolListsAndExtractsOurPixels)
     }
 }
 
+// A two-colour picture at 1 bit and 16 grey levels at 4 bits, as icotool extracts them: the table's colours.
+TEST(IcoWrite, IcotoolExtractsTheColoursOfOurPalettes)
+{
+    if (!ToolInstalled("icotool"))
+        GTEST_SKIP() << "icoutils' icotool is needed (scripts/install-deps.sh)";
+    TScratchFolder folder;
+    for (const int32_t depth : {1, 4}) {
+        SCOPED_TRACE(depth);
+        TCVBitmap source(13, 6, cv24RGB);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 13; ++x) {
+                const auto v = static_cast<uint8_t>(((x + y) % 16) * 15 + 3);
+                source.SetPixels_cv24RGB(x, y,
+                                         depth == 4         ? TRGB{v, v, v}
+                                         : (x + y) % 2 == 0 ? TRGB{128, 0, 0}
+                                                            : TRGB{0, 255, 255});
+            }
+        const std::string name = "ours" + std::to_string(depth);
+        WriteFileBytes(folder.Prefix() + name + ".ico", Write(source, {{13, 6}}, {depth}));
+        CommandOutput("icotool -x -o " + folder.Prefix() + " " + folder.Prefix() + name + ".ico", "icoutils");
+        TRgba ref;
+        ReadPng(folder.Prefix() + name + "_1_13x6x" + std::to_string(depth) + ".png", ref);
+        ASSERT_EQ(ref.Bitmap.GetWidth(), 13);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 13; ++x)
+                ASSERT_TRUE(Same(ref.At(x, y), source.GetPixels(x, y))) << x << "," << y;
+    }
+}
+
 } // namespace
 } // namespace qm::test

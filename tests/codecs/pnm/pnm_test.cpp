@@ -528,6 +528,25 @@ TEST(PnmTools, FilesWeWriteReadBackInTheToolsWithOurPixels)
     EXPECT_EQ(ToolOutput("wbmptopbm " + wbmp + " | convert pbm:- -depth 8 gray:-"), PnmFile("bits.gray"));
 }
 
+// A palette picture of colours is written as "P6": the tools see its colours.
+TEST(PnmTools, APalettePictureOfColoursReadsBackInColour)
+{
+    if (!ToolInstalled("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is needed (scripts/install-deps.sh)";
+    TScratchFolder folder;
+    TCVBitmap picture(5, 2, cv24RGB);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+            picture.SetPixels_cv24RGB(x, y, (x + y) % 2 == 0 ? TRGB{128, 0, 0} : TRGB{0, 255, 255});
+    TCodecCall call;
+    call.Params.BitsPerSample = 8;
+    call.Params.SamplesPerPixel = 1;
+    call.Params.ColorMap = {TRGB{128, 0, 0}, TRGB{0, 255, 255}};
+    const std::string file = folder.Prefix() + "palette.ppm";
+    WriteFileBytes(file, WriteBytes(picture, call, &PXMWriteStream));
+    EXPECT_EQ(ToolOutput("convert " + file + " -depth 8 rgb:-"), RGBBytes(picture));
+}
+
 // Sides above 255 pixels take more than one byte of the header; the tools read the whole picture.
 TEST(PnmTools, WideWbmpReadsBackInTheTools)
 {
