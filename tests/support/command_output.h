@@ -31,11 +31,10 @@ inline std::vector<uint8_t> CommandOutput(const std::string& Command, const std:
     return out;
 }
 
-// True when ImageMagick's tools can be run (a bare "convert" may be another program of that name): tests that
-// compare with its decodes skip without them.
-inline bool HaveImageMagick()
+// True when the shell finds the program; tests that need an outside reader skip without it.
+inline bool ToolInstalled(const std::string& Program)
 {
-    return std::system("identify -version 2>/dev/null | grep -q ImageMagick") == 0;
+    return std::system(("command -v " + Program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 } // namespace qm::test

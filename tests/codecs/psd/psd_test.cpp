@@ -169,7 +169,7 @@ TEST(PsdFiles, LayersLoadWithTheirPlaceOpacityNamesAndPixels)
 
 TEST(PsdFiles, ZipChannelsDecodeAsImageMagickReadsThem)
 {
-    if (!HaveImageMagick())
+    if (!ToolInstalled("identify"))
         GTEST_SKIP() << "ImageMagick is not installed";
     // ImageMagick wrote the second layer of layers-raw.psd, and the one layer of the alpha-zip files, with
     // ZIP-compressed channels; of 16-bit samples the picture keeps the high byte.
@@ -204,7 +204,7 @@ TEST(PsdFiles, ZipChannelsDecodeAsImageMagickReadsThem)
 // does not come with it, since its transparency would replace the merged picture's.
 TEST(PsdFiles, TheMergedPictureOfANegativeLayerCountCarriesItsOwnTransparency)
 {
-    if (!HaveImageMagick())
+    if (!ToolInstalled("identify"))
         GTEST_SKIP() << "ImageMagick is not installed";
     // ImageMagick takes the merged colours of a partly transparent picture for colours blended over white and
     // takes the white out again, though its writer stores them as they are; the full-size layer of alpha-zip.psd

@@ -376,7 +376,7 @@ TEST(PsdWriteTools, ImageMagickReadsOurLayersSizesAndPixels)
 // its opaque pixels (it takes the others for colours blended over white, as its own writer does not store them).
 TEST(PsdWriteTools, ImageMagickReadsTheMergedTransparency)
 {
-    if (!HaveImageMagick())
+    if (!ToolInstalled("identify"))
         GTEST_SKIP() << "ImageMagick is not installed";
     TScratchFolder folder;
     TCVBitmap picture;

@@ -87,7 +87,7 @@ TEST(PsdFrontEnd, ALoneLayerWithoutTransparencyIsOpaqueWhereItLies)
 // it, whatever its lone layer holds (here ZIP-coded channels).
 TEST(PsdFrontEnd, TheMergedTransparencyOfANegativeLayerCountIsThePicturesAlpha)
 {
-    if (!HaveImageMagick())
+    if (!ToolInstalled("identify"))
         GTEST_SKIP() << "ImageMagick is not installed";
     auto io = MakeComponent<TCorvaneIO>(nullptr);
     io->LoadFromFilePSD(kPsd + "alpha-zip.psd");
