@@ -141,11 +141,13 @@ void TForm1::Button2Click(TObject* Sender)
     const std::string script = memoLua->GetText();
     const bool failed = scripter->Run(
         input, output, [this](int32_t Position, int32_t Total) { ScriptProgress(Position, Total); }, script);
+    // A failed run keeps what the script wrote before it failed: the view shows that too, so that what the user
+    // sees is what "Undo" takes back.
+    cvnView->Update();
     if (failed) {
         console.Add("Failed! Reason: ");
         console.Add(scripter->ErrorText);
     } else {
-        cvnView->Update();
         console.Add("Finished.");
     }
 }

@@ -169,8 +169,17 @@ protected:
         ASSERT_EQ(Form->cvnView->GetCVBitmap()->GetHeight(), Picture.Height);
     }
 
-    // Types Lines into the editor in place of its text, Return between them, and presses "Execute".
+    // Types Lines into the editor in place of its text, Return between them, and presses "Execute"; the run
+    // finishes.
     void TypeAndExecute(const std::vector<std::string>& Lines)
+    {
+        TypeAndPressExecute(Lines);
+        TMemoLines& console = *Form->memoLuaConsole->GetLines();
+        ASSERT_GT(console.GetCount(), 0);
+        ASSERT_EQ(console.GetStrings(console.GetCount() - 1), "Finished.") << Form->memoLuaConsole->GetText();
+    }
+
+    void TypeAndPressExecute(const std::vector<std::string>& Lines)
     {
         auto* editor = static_cast<QPlainTextEdit*>(Form->memoLua->GetClientWidget());
         QTest::mouseClick(editor->viewport(), Qt::LeftButton);
@@ -182,9 +191,6 @@ protected:
             QTest::keyClicks(editor, QString::fromStdString(Lines[i]));
         }
         Press(Form->Button2);
-        TMemoLines& console = *Form->memoLuaConsole->GetLines();
-        ASSERT_GT(console.GetCount(), 0);
-        ASSERT_EQ(console.GetStrings(console.GetCount() - 1), "Finished.") << Form->memoLuaConsole->GetText();
     }
 
     // Lets the window system deliver what is pending and compares the whole client area with Picture as the
@@ -231,6 +237,27 @@ TEST_F(ScreenFlow, ExecuteShowsTheInvertedPictureAndUndoTheOriginal)
     EXPECT_EQ(ShowsAt100(picture), "") << "after loading";
     TypeAndExecute(kInvertLines);
     EXPECT_EQ(ShowsAt100(Inverted(picture)), "") << "after Execute";
+    Press(Form->Button3);
+    EXPECT_EQ(ShowsAt100(picture), "") << "after Undo";
+}
+
+TEST_F(ScreenFlow, AFailedRunShowsWhatTheScriptWroteBeforeItFailed)
+{
+    const TRowPicture picture = MakeRowPicture(400, 300);
+    Load(picture);
+    TypeAndPressExecute({"local img = TLuaImageWrap(outputImage)",
+                         "for y = 0, 99 do for x = 0, 199 do img:SetImageBGR(x, y, 0, 0, 255) end end",
+                         "error('stop')"});
+    ASSERT_EQ(Form->memoLuaConsole->GetLines()->GetStrings(2), "Failed! Reason: ");
+    // Rows count from the bottom in the script: its block is the bottom left corner.
+    TRowPicture written = picture;
+    for (size_t y = 200; y < 300; ++y)
+        for (size_t x = 0; x < 200; ++x) {
+            written.Rows[y][3 * x] = 0;
+            written.Rows[y][3 * x + 1] = 0;
+            written.Rows[y][3 * x + 2] = 255;
+        }
+    EXPECT_EQ(ShowsAt100(written), "") << "after the failed run";
     Press(Form->Button3);
     EXPECT_EQ(ShowsAt100(picture), "") << "after Undo";
 }
