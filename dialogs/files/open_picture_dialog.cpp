@@ -5,8 +5,10 @@
 #include "io/format_registry.h"
 #include "platform/base/files.h"
 #include "platform/base/strings.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/window.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -16,6 +18,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -79,6 +82,25 @@ void Fire(const TNotifyEvent& Event, TObject* Sender)
 {
     if (Event)
         Event(Sender);
+}
+
+// The top-level window of the dialog's owner (the first windowed control up its owners), once it is on screen;
+// nullptr otherwise.
+QWindow* OwnerWindow(const TComponent& Dialog)
+{
+    const TPlatformWindow* window = FindPlatformWindow(CVFindHandle(&Dialog));
+    const QWidget* frame = window != nullptr ? window->FrameWidget() : nullptr;
+    return frame != nullptr ? frame->window()->windowHandle() : nullptr;
+}
+
+// The window stays above its owner and is placed over it by the window system. It becomes the owner's transient
+// window only: a Qt parent would delete the window with the owner's widgets, while the dialog holds it itself.
+void GiveOwner(QDialog& Window, QWindow* Owner)
+{
+    if (Owner == nullptr)
+        return;
+    Window.winId(); // the native window, made before it is shown so that it can carry its owner
+    Window.windowHandle()->setTransientParent(Owner);
 }
 
 std::string Word(TMsgLanguageWords Word, TMsgLanguage Language)
@@ -187,6 +209,7 @@ bool TCVCommonDialog::TaskModalDialog(QDialog& Window)
     };
 
     std::optional<int> finished;
+    GiveOwner(Window, OwnerWindow(*this));
     FDialogWindow = &Window;
     const auto onFinished = [&finished](int Result) { finished = Result; };
     const TRestore restore{*this, Window, QApplication::activeWindow(),

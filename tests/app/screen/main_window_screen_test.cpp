@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -135,6 +136,7 @@ protected:
         // cancelled and counted, so that a click that opens the dialog twice fails instead of waiting forever.
         int32_t shown = 0;
         bool typed = false;
+        QWindow* owner = nullptr;
         bool busy = false;
         QTimer poll;
         poll.setInterval(10);
@@ -147,6 +149,7 @@ protected:
                 dialog->reject();
                 return;
             }
+            owner = dialog->windowHandle()->transientParent();
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             // Typed with the focus in the name field, as a user types: the dialog's completion then follows the
             // text instead of keeping every folder it passed selected.
@@ -165,6 +168,8 @@ protected:
         poll.stop();
         ASSERT_TRUE(typed) << "the open dialog did not take the typed path";
         ASSERT_EQ(shown, 1) << "one click on \"Load image\" opens the dialog once";
+        EXPECT_EQ(owner, Form->GetClientWidget()->window()->windowHandle())
+            << "the dialog belongs to the main window, so that it stays above it";
         ASSERT_EQ(Form->cvnView->GetCVBitmap()->GetWidth(), Picture.Width);
         ASSERT_EQ(Form->cvnView->GetCVBitmap()->GetHeight(), Picture.Height);
     }
