@@ -4,6 +4,7 @@
 
 #include "platform/base/datetime.h"
 #include "platform/base/strings.h"
+#include "platform/gfx/system_metrics.h"
 #include "platform/gfx/pen_brush.h"
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {}
@@ -97,6 +98,17 @@ void TForm1::ReadDescription()
     CvnProc->SetReBackground(clBtnFace);
     CvnProc->SetPRPreviewParams({prppShowResetButton, prppHardReset});
     EndRead();
+    FitToScreen();
+}
+
+void TForm1::FitToScreen()
+{
+    // Narrower than this, "Execute" (anchored right) would slide under "Undo"; lower, the editor would vanish
+    // under the console.
+    SetMinSize(700, 400);
+    const TRect area = qm::WorkArea();
+    if (area.Right > area.Left && area.Bottom > area.Top)
+        SetBoundsRect(qm::FitWithin(GetBoundsRect(), area));
 }
 
 void TForm1::FormDestroy(TObject* Sender)

@@ -52,6 +52,9 @@ public:
 private:
     // Builds the components of the window's description in the loading state a stored form gives them.
     void ReadDescription();
+    // The window within the screen's work area, at its stored size where that fits, and never so small that one
+    // control covers another.
+    void FitToScreen();
     // A control's place as the description gives it.
     struct TBounds
     {
