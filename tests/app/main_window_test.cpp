@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <QWindow>
 #include <QFileDialog>
 #include <QString>
 #include <QTimer>
@@ -330,6 +334,34 @@ TEST_F(MainWindow, ProgressReportsHandleNoOtherEventsWhileAScriptRuns)
     EXPECT_FALSE(timerRan) << "the window does not respond while a script runs";
     QCoreApplication::processEvents();
     EXPECT_TRUE(timerRan);
+}
+
+TEST_F(MainWindow, ACloseRequestStopsTheRunningScriptAndClosesTheWindow)
+{
+    const TPicture picture = MakePicture(4, 3);
+    Load(picture);
+    QWindow* window = Form->GetClientWidget()->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    QWidget* editor = Form->memoLua->GetClientWidget();
+    const std::string script = "local dst = TLuaImageWrap(outputImage)\ndst:SetImageBGR(0, 2, 9, 8, 7)\n"
+                               "local n = 0 while n < 1e9 do n = n + 1 end";
+    Form->memoLua->SetText(script);
+    const std::string typed = Form->memoLua->GetText();
+    // What the window system delivers while the script runs: a close request, and a key typed into the editor.
+    QCoreApplication::postEvent(window, new QCloseEvent);
+    QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+    Form->Button2->Click();
+
+    EXPECT_EQ(Console(), (std::vector<std::string>{"Running...00:00:00", "Processing...0%", "Failed! Reason: ",
+                                                   TLuaScripter::kStoppedText}));
+    EXPECT_FALSE(Form->GetShowing()) << "the window closed when the script had stopped";
+    TPicture written = picture;
+    written.Rows[0][0] = 9;
+    written.Rows[0][1] = 8;
+    written.Rows[0][2] = 7;
+    EXPECT_EQ(Shown(), written) << "what the script wrote before it stopped stays, for Undo to take back";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->memoLua->GetText(), typed) << "the key typed during the run was dropped";
 }
 
 TEST_F(MainWindow, TheElapsedTimeFollowsTheLongTimeFormat)
