@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -110,6 +112,32 @@ std::string Word(TMsgLanguageWords Word, TMsgLanguage Language)
 
 } // namespace
 
+// Typing into the name field makes the dialog the active window with the field focused, when the window system
+// has not done so yet. The file dialog follows typed text with its selection only while the field has the focus;
+// without it each folder of a typed path stays selected beside the file chosen before, and the first of them
+// decides, so "Open" stays greyed and Return does nothing. The window system delivers keys to a window it has
+// not told Qt is active when its focus went back to the root after the last dialog closed.
+class TFocusOnTyping : public QObject
+{
+public:
+    TFocusOnTyping(QWidget& Window, QLineEdit& Field) : FWindow(Window), FField(Field) { Field.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        const QEvent::Type type = Event->type();
+        if (Watched == &FField && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && !FField.hasFocus()) {
+            QApplication::setActiveWindow(&FWindow);
+            FField.setFocus(Qt::ActiveWindowFocusReason);
+        }
+        return false;
+    }
+
+private:
+    QWidget& FWindow;
+    QLineEdit& FField;
+};
+
 // The dialog window: a file dialog of Qt's own widgets (not the desktop's), so that the dialog's own controls can
 // be placed in it, which asks the dialog before it closes with a chosen file.
 class TPictureFileWindow : public QFileDialog
@@ -128,6 +156,8 @@ public:
         });
         connect(this, &QFileDialog::filesSelected, &FHooks,
                 [this](const QStringList& Files) { FChosen = FromQt(Files); });
+        if (auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            FFocusOnTyping = std::make_unique<TFocusOnTyping>(*this, *field);
     }
 
     // The files the window closed with; empty while it runs or after a cancel.
@@ -162,6 +192,7 @@ private:
 
     TOpenCorvaneDialog& FDialog;
     std::vector<std::string> FChosen;
+    std::unique_ptr<TFocusOnTyping> FFocusOnTyping;
     // The context of the window's connections to the dialog: it goes before the window's own parts, so that
     // nothing the window does while it is destroyed reaches the dialog.
     QObject FHooks;

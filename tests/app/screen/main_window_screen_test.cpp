@@ -127,10 +127,18 @@ protected:
 
     static void Press(TButton* Button) { QTest::mouseClick(Button->GetClientWidget(), Qt::LeftButton); }
 
-    // Writes Picture into a BMP file, presses "Load image" and types the file's path into the open dialog.
-    void Load(const TRowPicture& Picture)
+    // When the path is typed: once the window system has made the dialog active with the focus in the name
+    // field, or as soon as the dialog shows, before the window system has got to it (a quick user).
+    enum class TTyping
     {
-        const fs::path path = FDir.Path() / "picture.bmp";
+        WhenActive,
+        AtOnce
+    };
+
+    // Writes Picture into a BMP file, presses "Load image" and types the file's path into the open dialog.
+    void Load(const TRowPicture& Picture, TTyping Typing = TTyping::WhenActive, const char* Name = "picture.bmp")
+    {
+        const fs::path path = FDir.Path() / Name;
         qm::test::WriteBmp(path, Picture);
         // Each dialog that comes up is seen once by the poll: the first gets the path typed, any later one is
         // cancelled and counted, so that a click that opens the dialog twice fails instead of waiting forever.
@@ -153,8 +161,11 @@ protected:
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             // Typed with the focus in the name field, as a user types: the dialog's completion then follows the
             // text instead of keeping every folder it passed selected.
-            dialog->activateWindow();
-            if (edit != nullptr && QTest::qWaitForWindowActive(dialog)) {
+            if (Typing == TTyping::AtOnce && edit != nullptr) {
+                QTest::keyClicks(edit, QString::fromStdString(path.string()));
+                QTest::keyClick(edit, Qt::Key_Return);
+                typed = !dialog->isVisible();
+            } else if (edit != nullptr && (dialog->activateWindow(), QTest::qWaitForWindowActive(dialog))) {
                 edit->setFocus(Qt::OtherFocusReason);
                 QTest::keyClicks(edit, QString::fromStdString(path.string()));
                 QTest::keyClick(edit, Qt::Key_Return);
@@ -265,6 +276,21 @@ TEST_F(ScreenFlow, AFailedRunShowsWhatTheScriptWroteBeforeItFailed)
     EXPECT_EQ(ShowsAt100(written), "") << "after the failed run";
     Press(Form->Button3);
     EXPECT_EQ(ShowsAt100(picture), "") << "after Undo";
+}
+
+// The dialog remembers the file chosen last and opens in its folder; a path typed over that, as soon as the
+// dialog shows, opens the typed file each time.
+TEST_F(ScreenFlow, APathTypedAtOnceOpensTheFileInEveryDialogOfTheSession)
+{
+    const TRowPicture wide = MakeRowPicture(40, 30);
+    const TRowPicture tall = MakeRowPicture(20, 50);
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE("dialog " + std::to_string(i + 1));
+        if (i % 2 == 0)
+            Load(wide, TTyping::AtOnce, "wide.bmp");
+        else
+            Load(tall, TTyping::AtOnce, "tall.bmp");
+    }
 }
 
 // The picture after Steps ran on it through a processing component of its own, not through the view.
