@@ -7,10 +7,10 @@
 #include "platform/base/strings.h"
 #include "platform/gfx/system_metrics.h"
 
+#include "platform/gfx/pen_brush.h"
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
-#include "platform/gfx/pen_brush.h"
 
 namespace {
 

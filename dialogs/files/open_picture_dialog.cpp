@@ -120,13 +120,17 @@ std::string Word(TMsgLanguageWords Word, TMsgLanguage Language)
 class TFocusOnTyping : public QObject
 {
 public:
-    TFocusOnTyping(QWidget& Window, QLineEdit& Field) : FWindow(Window), FField(Field) { Field.installEventFilter(this); }
+    TFocusOnTyping(QWidget& Window, QLineEdit& Field) : FWindow(Window), FField(Field)
+    {
+        Field.installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
         const QEvent::Type type = Event->type();
-        if (Watched == &FField && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && !FField.hasFocus()) {
+        if (Watched == &FField && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
+            !FField.hasFocus()) {
             QApplication::setActiveWindow(&FWindow);
             FField.setFocus(Qt::ActiveWindowFocusReason);
         }

@@ -15,12 +15,12 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QKeyEvent>
-#include <QWidget>
-#include <QWindow>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <cstdint>
 #include <filesystem>
@@ -352,8 +352,8 @@ TEST_F(MainWindow, ACloseRequestStopsTheRunningScriptAndClosesTheWindow)
     QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
     Form->Button2->Click();
 
-    EXPECT_EQ(Console(), (std::vector<std::string>{"Running...00:00:00", "Processing...0%", "Failed! Reason: ",
-                                                   TLuaScripter::kStoppedText}));
+    EXPECT_EQ(Console(), (std::vector<std::string>{"Running...00:00:00", "Processing...0%",
+                                                   "Failed! Reason: ", TLuaScripter::kStoppedText}));
     EXPECT_FALSE(Form->GetShowing()) << "the window closed when the script had stopped";
     TPicture written = picture;
     written.Rows[0][0] = 9;

@@ -265,7 +265,8 @@ TEST_F(ScriptTest, AStopRequestEndsTheRunAtTheNextInstruction)
         FOutput = MakePicture(4, 3);
         int32_t asked = 0;
         FScripter.StopQuery = [&asked] { return ++asked == 3; };
-        EXPECT_EQ(RunError(std::string(kObjects) + "img:SetImageBGR(1, 1, 9, 8, 7)\n" + loop), TLuaScripter::kStoppedText)
+        EXPECT_EQ(RunError(std::string(kObjects) + "img:SetImageBGR(1, 1, 9, 8, 7)\n" + loop),
+                  TLuaScripter::kStoppedText)
             << loop;
         EXPECT_EQ(asked, 3) << "asked until it said stop, and no more: " << loop;
         EXPECT_EQ(PixelAt(*FOutput, 1, 1), (TRGB{9, 8, 7})) << loop;
