@@ -28,6 +28,8 @@ struct TRunObjects
     TLuaImage* Input;
     TLuaImage* Output;
     TLuaProcess* Process;
+    // Whether the run is compiled, and so gets the picture methods written for the compiler.
+    bool Compiled;
 };
 
 // Opens one standard library the way the libraries expect to be opened: called as a Lua function.
@@ -60,7 +62,8 @@ int SetUpState(lua_State* L)
     RegisterLuaClass(L, TLuaImageWrap::kMethods);
     RegisterLuaClass(L, TLuaProcessWrap::kMethods);
 #ifdef QM_SCRIPT_LUAJIT
-    InstallCompiledImageMethods(L);
+    if (run->Compiled)
+        InstallCompiledImageMethods(L);
 #endif
     PublishHandle(L, run->Input, "inputImage", TLuaImageWrap::kClassName);
     PublishHandle(L, run->Output, "outputImage", TLuaImageWrap::kClassName);
@@ -142,7 +145,9 @@ bool TLuaScripter::Run(TCVBitmap& Input, TCVBitmap& Output, TLuaProgressEvent Pr
     // Declared after the run objects, so that closing it (which frees every script object) comes first.
     const std::unique_ptr<lua_State, TLuaStateCloser> state(luaL_newstate());
     lua_State* L = state.get();
-    TRunObjects objects{&input, &output, &process};
+    // A run that can be stopped is interpreted (see InstallStopQuery); interpreted, the C++ picture methods are
+    // many times faster than those written for the compiler.
+    TRunObjects objects{&input, &output, &process, !StopQuery};
     if (L == nullptr || lua_cpcall(L, SetUpState, &objects) != 0) {
         ErrorText = "Not enough memory to start the script";
         return true;

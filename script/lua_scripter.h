@@ -27,8 +27,8 @@ public:
 
     // Asked between two instructions every thousand or so while a script runs, when set: true stops the script
     // there, and the run fails with kStoppedText. A script that catches that error cannot go on: every
-    // instruction after it raises it again. With a stop query the run is interpreted throughout (LuaJIT's
-    // compiled loops would never ask it).
+    // instruction after it raises it again. With a stop query the run is interpreted throughout, since LuaJIT's
+    // compiled loops would never ask it: such a run takes several times as long as a compiled one.
     std::function<bool()> StopQuery;
     static constexpr const char* kStoppedText = "The script was stopped";
 };
