@@ -5,12 +5,14 @@
 #include "platform/base/datetime.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
+#include "platform/gfx/pen_brush.h"
 #include "platform/gfx/system_metrics.h"
 
-#include "platform/gfx/pen_brush.h"
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+
+#include <chrono>
 
 namespace {
 
