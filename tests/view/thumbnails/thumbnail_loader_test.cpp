@@ -442,9 +442,8 @@ class TChangeThreads
 {
 public:
     explicit TChangeThreads(TCorvaneMView& View)
-        : FView(View), FHandle(View.RegisterBitmapChangeEvent([this](TObject*, bool) {
-              ++(std::this_thread::get_id() == FInterface ? Here : Elsewhere);
-          }))
+        : FView(View), FHandle(View.RegisterBitmapChangeEvent(
+                           [this](TObject*, bool) { ++(std::this_thread::get_id() == FInterface ? Here : Elsewhere); }))
     {
     }
     ~TChangeThreads() { FView.RemoveBitmapChangeEvent(FHandle); }
