@@ -6,6 +6,7 @@
 void TCorvaneMView::GiveBackHandedOut()
 {
     if (FSelectedIndex >= 0 && FHandedOutBitmap != nullptr) {
+        const auto lock = LockView();
         FImageList->ReleaseBitmap(FHandedOutBitmap.get(), true);
         FHandedOutBitmap = nullptr;
     }

@@ -277,6 +277,8 @@ bool TCorvaneMView::SetImageFromStream(int32_t idx, TStream* Stream, int32_t Fra
 
 std::shared_ptr<TCVBitmap> TCorvaneMView::GetTCVBitmap(int32_t idx)
 {
+    // A loader's worker may be storing into the same store: lending and giving back change it too.
+    const auto lock = LockView();
     TCVImageInfo* info = Record(idx);
     if (info->FullImage == nullptr)
         ObtainImageNow(idx);
@@ -285,6 +287,7 @@ std::shared_ptr<TCVBitmap> TCorvaneMView::GetTCVBitmap(int32_t idx)
 
 void TCorvaneMView::ReleaseBitmap(int32_t idx)
 {
+    const auto lock = LockView();
     TCVImageInfo* info = Record(idx);
     if (info->FullImage != nullptr)
         FImageList->ReleaseBitmapByImage(info->FullImage, true);
@@ -299,6 +302,7 @@ std::shared_ptr<TBitmap> TCorvaneMView::GetBitmap(int32_t idx)
 
 void TCorvaneMView::CopyToCVBitmap(int32_t idx, TCVBitmap* Dest)
 {
+    const auto lock = LockView();
     TCVImageInfo* info = Record(idx);
     if (info->FullImage == nullptr)
         ObtainImageNow(idx);
