@@ -740,6 +740,8 @@ private:
     // The paint pass over the images; false when it removed an image and must start again. Previous: whether
     // every visible thumbnail was shown before; it turns false when one had to be fetched.
     bool DrawingPass(TBitmap& Bitmap, bool& Previous);
+    // Whether the image has a picture or a cached thumbnail to draw.
+    bool HasSomethingToDraw(const TCVImageInfo& Info) const;
     void CopyBackBufferToWindow();
     // Where a cell's parts go: the cell (after a preset frame or OnBeforeImageDrawEx shrank it), its caption
     // strips, the height of the picture area and the cell's fill colour.
