@@ -268,7 +268,8 @@ TEST(Pnm, TheWriterChoosesItsCaseAndConvertsOnACopy)
     call.Params.SamplesPerPixel = 3;
     TBytes file = WriteBytes(bits, call, &PXMWriteStream);
     ASSERT_FALSE(call.Aborting);
-    EXPECT_EQ(file, Concat({Text("P4 10 3\n"), {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}));
+    // The 6 bits of each row past its last pixel are 0.
+    EXPECT_EQ(file, Concat({Text("P4 10 3\n"), {0x7F, 0xC0, 0xFF, 0xC0, 0xFF, 0xC0}}));
 
     // BitsPerSample 16 and SamplesPerPixel 3 on cv24RGB: maximum 65535, 255 written as 0xFF 0xFF.
     TCVBitmap colour(1, 1, cv24RGB);
@@ -331,9 +332,12 @@ TEST(Wbmp, FilesOfTheToolsLoadWithTheirPixels)
     EXPECT_EQ(cut.GetWidth(), 44);
     EXPECT_EQ(cut.GetHeight(), 9);
     EXPECT_EQ(cutCall.Params.OriginalWidth, 44);
-    for (int32_t y = 0; y < 2; ++y)
-        EXPECT_EQ(TBytes(cut.GetScanLine(y), cut.GetScanLine(y) + 6),
-                  TBytes(wide.begin() + 5 + y * 6, wide.begin() + 11 + y * 6));
+    // The bits past the 44th pixel of each row read 0.
+    for (int32_t y = 0; y < 2; ++y) {
+        TBytes stored(wide.begin() + 5 + y * 6, wide.begin() + 11 + y * 6);
+        stored[5] &= 0xF0;
+        EXPECT_EQ(TBytes(cut.GetScanLine(y), cut.GetScanLine(y) + 6), stored);
+    }
 }
 
 TEST(Wbmp, HeadersAndSizes)
