@@ -169,7 +169,8 @@ private:
 // Samples: per pixel of the row (1 for a plane's row).
 void UndoPredictor(const TTIFFVars& V, uint8_t* Row, int32_t Width, int32_t Samples, bool LittleEndian)
 {
-    if (V.Predictor != 2 || (V.Compression != 5 && V.Compression != 8 && V.Compression != 32946))
+    // Subsampled YCbCr rows hold no whole pixels to difference.
+    if (V.Predictor != 2 || (V.Compression != 5 && V.Compression != 8 && V.Compression != 32946) || TIFFIsYCbCr21(V))
         return;
     const int64_t samples = int64_t{Width} * Samples;
     const int32_t spp = Samples;

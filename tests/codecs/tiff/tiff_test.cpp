@@ -4,6 +4,7 @@
 #include "codecs/compression/ccitt_rows.h"
 #include "codecs/compression/ccitt_tables.h"
 #include "codecs/compression/tiff_lzw.h"
+#include "codecs/compression/zlib_streams.h"
 #include "codecs/tiff/tiff.h"
 #include "codecs/tiff/tiff_tags.h"
 #include "core/base/view_globals.h"
@@ -453,6 +454,25 @@ TEST(TiffRead, SubsampledYCbCrRowsMatchLibtiff)
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i)
         ASSERT_LE(std::abs(int32_t{got[i]} - int32_t{expected[i]}), 1) << "sample " << i;
+    // The same rows deflated, with a predictor tag (in PlanarConfiguration's place): the rows hold no whole
+    // pixels to difference, so the tag is passed over and nothing is read past a row.
+    const TBytes plain = DataFile("tiff", "ycbcr21.tif");
+    const size_t stripAt = plain.size() - 48; // the strip ends the file: 3 rows of 4 groups of 4 bytes
+    TZBlock packed;
+    int32_t packedBytes = 0;
+    ZCompress(plain.data() + stripAt, 48, packed, packedBytes, zcDefault);
+    ASSERT_LT(packedBytes, 256);
+    TBytes deflated(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(stripAt));
+    deflated.insert(deflated.end(), packed.get(), packed.get() + packedBytes);
+    const auto entry = [&](int32_t Index) { return deflated.begin() + 8 + 2 + 12 * Index; };
+    entry(3)[8] = 8;                                 // Compression: deflate
+    entry(8)[8] = static_cast<uint8_t>(packedBytes); // StripByteCounts
+    entry(9)[0] = 317 & 0xFF;                        // Predictor (tag 317) ...
+    entry(9)[1] = 317 >> 8;
+    entry(9)[8] = 2; // ... 2, horizontal differencing
+    const auto zipped = ReadTiff(deflated);
+    ASSERT_FALSE(zipped->Call.Aborting);
+    EXPECT_EQ(RGBBytes(zipped->Bitmap), got);
     // Other subsamplings outside JPEG data are refused rather than left unwritten.
     TBytes quarter = DataFile("tiff", "ycbcr21.tif");
     const size_t subsampling = 8 + 2 + 10 * 12 + 8; // the 11th entry's value field
