@@ -116,7 +116,7 @@ bool TCVTIFFHandler::ReadIFD(TStream* Stream, int32_t PageIndex)
         return false;
     TReadBudget budget;
     budget.StreamSize = Stream->GetSize();
-    budget.Left = qm::CodecBlockBudget(budget.StreamSize);
+    budget.Left = qm::CodecBlockBudget(budget.StreamSize, qm::kCopiedDataExpansion);
     std::vector<TPage> loaded;
     std::set<int64_t> seen;
     int64_t position = Stream->GetPosition();

@@ -126,7 +126,7 @@ class TRebuilt
 {
 public:
     TRebuilt(TStream* Out, bool Little, int64_t SourceBytes)
-        : FOut(Out), FLittle(Little), FLeft(qm::CodecBlockBudget(SourceBytes))
+        : FOut(Out), FLittle(Little), FLeft(qm::CodecBlockBudget(SourceBytes, qm::kCopiedDataExpansion))
     {
     }
 
@@ -175,12 +175,14 @@ public:
             return 0;
         }
         FLeft -= held;
-        std::vector<uint8_t> buffer(static_cast<size_t>(std::min(held, kCopyPiece)));
+        // One buffer serves every copy: a page of thousands of strips allocates it once.
+        if (FBuffer.size() < static_cast<size_t>(std::min(held, kCopyPiece)))
+            FBuffer.resize(static_cast<size_t>(std::min(held, kCopyPiece)));
         for (int64_t done = 0; done < held;) {
             const int64_t piece = std::min<int64_t>(held - done, kCopyPiece);
-            if (!Source.Read(Offset + done, buffer.data(), piece))
+            if (!Source.Read(Offset + done, FBuffer.data(), piece))
                 return done;
-            Write(buffer.data(), piece);
+            Write(FBuffer.data(), piece);
             done += piece;
         }
         return held;
@@ -195,6 +197,7 @@ private:
     bool FLittle;
     int64_t FLeft;
     bool FExceeded = false;
+    std::vector<uint8_t> FBuffer;
 };
 
 class TPageCopier

@@ -556,7 +556,8 @@ TEST(TiffHandler, EntriesNamingOneRegionOverAndOverAreRefused)
     for (uint16_t i = 0; i < kEntries; ++i)
         entries.push_back({static_cast<uint16_t>(40000 + i), ttUndefined, kRegion, b.Long(region)});
     b.SetFirst(b.Directory(entries));
-    ASSERT_GT(int64_t{kRegion} * kEntries, qm::CodecBlockBudget(static_cast<int64_t>(b.Bytes.size())));
+    ASSERT_GT(int64_t{kRegion} * kEntries,
+              qm::CodecBlockBudget(static_cast<int64_t>(b.Bytes.size()), qm::kCopiedDataExpansion));
     TCVTIFFHandler handler;
     ASSERT_TRUE(handler.ReadFile(kData + "grey.tif"));
     TCVMemStream stream(b.Bytes.data(), static_cast<int32_t>(b.Bytes.size()));
