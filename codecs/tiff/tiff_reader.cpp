@@ -65,6 +65,9 @@ enum : uint16_t
     kEPStandard = 37398
 };
 
+// The largest side of a page read as an EXIF thumbnail.
+constexpr int32_t kLargestThumbnailSide = 400;
+
 void Abort(TProgressRec& Progress)
 {
     qm::SetAborted(Progress);
@@ -419,7 +422,7 @@ void TIFFReadStream(TCVBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOP
     }
     if (Preview)
         return;
-    if (IsExifThumbnail && (v.ImageWidth > 400 || v.ImageLength > 400)) {
+    if (IsExifThumbnail && (v.ImageWidth > kLargestThumbnailSide || v.ImageLength > kLargestThumbnailSide)) {
         Abort(Progress);
         return;
     }
@@ -433,6 +436,12 @@ void TIFFReadStream(TCVBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOP
             return;
         }
         ReadPixels(env, v, *Bitmap, AlphaMask, Progress);
+    }
+    // A thumbnail is a small picture also where its JPEG data gave a size of its own.
+    if (IsExifThumbnail &&
+        (Bitmap->GetWidth() > kLargestThumbnailSide || Bitmap->GetHeight() > kLargestThumbnailSide)) {
+        Abort(Progress);
+        return;
     }
     if (Params->TIFF_EnableAdjustOrientation)
         TurnUpright(*Bitmap, AlphaMask.get(), Params->GetTIFF_Orientation());
