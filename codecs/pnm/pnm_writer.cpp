@@ -26,13 +26,31 @@ enum class TCase : uint8_t
     None,
 };
 
+bool IsGrey(const TRGB& C)
+{
+    return C.r == C.g && C.g == C.b;
+}
+
+// A palette picture (one 8-bit sample a pixel) whose palette holds a colour: grey would lose it.
+bool PaletteHasColour(TCVBitmap& Bitmap, const TIOParamsVals& Params)
+{
+    if (!std::ranges::all_of(Params.ColorMap, IsGrey))
+        return true;
+    if (Bitmap.GetPixelFormat() != cv8p)
+        return false;
+    for (int32_t i = 0; i < Bitmap.GetPaletteLen(); ++i)
+        if (!IsGrey(Bitmap.GetPalette(i)))
+            return true;
+    return false;
+}
+
 TCase CaseOf(TCVBitmap& Bitmap, const TIOParamsVals& Params)
 {
     const TCVPixelFormat format = Bitmap.GetPixelFormat();
     if ((Params.BitsPerSample == 1 && Params.SamplesPerPixel == 1) || format == cv1g)
         return TCase::Bits;
     if (Params.BitsPerSample == 8 && Params.SamplesPerPixel == 1)
-        return TCase::Grey;
+        return PaletteHasColour(Bitmap, Params) ? TCase::Colour : TCase::Grey;
     if (Params.BitsPerSample == 16 && Params.SamplesPerPixel == 3 && format == cv24RGB)
         return TCase::Colour16;
     if (format == cv48RGB)

@@ -225,13 +225,6 @@ struct TSave
 
 // ------------------------------------------------------------------------------------------------ reading
 
-// The expected alpha: the tool's, or none where the reader's rules differ from the tool's.
-enum TAlphaRule : uint8_t
-{
-    kToolAlpha,
-    kPinnedOpaque
-};
-
 struct ReadCase
 {
     const char* File;
@@ -240,12 +233,10 @@ struct ReadCase
     int32_t Height;
     int32_t BitsPerSample;
     int32_t SamplesPerPixel;
-    TAlphaRule Alpha = kToolAlpha;
 };
 
-// Decoded without IsNativePixelFormat. Where the reader differs from ImageMagick by rule, the row says so:
-// 16-bit samples keep their high byte (the tool's decode is compared 16 bits wide, by its high byte), and a
-// transparency chunk applies only to files deeper than one bit.
+// Decoded without IsNativePixelFormat. Where the reader differs from ImageMagick by rule: 16-bit samples keep
+// their high byte (the tool's decode is compared 16 bits wide, by its high byte).
 const ReadCase kReadCases[] = {
     {"grey1.png", cv1g, 19, 11, 1, 1},
     {"grey2.png", cv24RGB, 19, 11, 2, 1},
@@ -267,8 +258,8 @@ const ReadCase kReadCases[] = {
     {"grey8-trns.png", cv24RGB, 19, 11, 8, 1},
     {"grey16-trns.png", cv24RGB, 19, 11, 16, 1},
     {"rgb8-trns.png", cv24RGB, 19, 11, 8, 3},
-    {"grey1-trns.png", cv1g, 19, 11, 1, 1, kPinnedOpaque},   // 1-bit: the transparency chunk is not applied
-    {"pal1-trns.png", cv24RGB, 19, 11, 1, 1, kPinnedOpaque}, // 1-bit: the transparency chunk is not applied
+    {"grey1-trns.png", cv24RGB, 19, 11, 1, 1}, // 1-bit: the transparency chunk becomes alpha
+    {"pal1-trns.png", cv24RGB, 19, 11, 1, 1},  // 1-bit: the transparency chunk becomes alpha
     {"rgba8-adam7.png", cv24RGB, 19, 11, 8, 4},
     {"pal1-adam7.png", cv24RGB, 19, 11, 1, 1},
     {"grey16-adam7.png", cv24RGB, 19, 11, 16, 1},
@@ -307,10 +298,7 @@ TEST(PngRead, FilesOfOtherToolsDecodeAsTheToolsDecodeThem)
         EXPECT_EQ(load.Params.BitsPerSample, c.BitsPerSample);
         EXPECT_EQ(load.Params.SamplesPerPixel, c.SamplesPerPixel);
         const TToolPixels tool = ToolDecodeOf(c.File, c.Width);
-        if (c.Alpha == kPinnedOpaque) {
-            EXPECT_TRUE(tool.HasTransparency()) << "the row shows no difference from the tool";
-        }
-        EXPECT_TRUE(SameAsTool(load.Bitmap, tool, c.Alpha == kToolAlpha));
+        EXPECT_TRUE(SameAsTool(load.Bitmap, tool, true));
     }
 }
 
