@@ -11,6 +11,7 @@
 #include "codecs/common/codec_io.h"
 #include "codecs/common/little_endian.h"
 #include "codecs/common/picture_in_format.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/params/io_params.h"
 #include "codecs/pcx/pcx_layout.h"
 #include "core/base/pixel_routines.h"
@@ -109,9 +110,10 @@ std::vector<uint8_t> RowLines(TPcxSource& S, int32_t Depth, int32_t Y, int32_t W
         return lines;
     }
     std::vector<uint8_t> lines(std::max<size_t>(bpl, static_cast<size_t>(Width) + 8), 0);
-    if (Depth == 1)
+    if (Depth == 1) {
         std::memcpy(lines.data(), src, (static_cast<size_t>(Width) + 7) / 8);
-    else
+        qm::ClearBitsPast(lines.data(), Width, static_cast<int64_t>(lines.size()));
+    } else
         _ConvertXBitsToYBits(src, lines.data(), 24, static_cast<uint16_t>(Depth), static_cast<uint16_t>(Width),
                              S.Palette, S.Quantizer.get());
     lines.resize(bpl);

@@ -4,6 +4,7 @@
 
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/params/io_params.h"
 #include "codecs/png/png_format.h"
 #include "core/base/progress.h"
@@ -405,6 +406,8 @@ void DecodePixels(TReadJob& job, TCVBitmap& Bitmap, const TIOParamsVals& Params,
         qm::SetAborted(Progress);
         return;
     }
+    // Rows a cut file never reaches, and the padding of every row, read as zero.
+    qm::ClearBitmapRows(Bitmap);
     PrepareBitmap(job, Bitmap, Params);
     if (job.Channels == 4) {
         TCVBitmap& alpha = *Bitmap.GetAlphaChannel();
@@ -421,6 +424,9 @@ void DecodePixels(TReadJob& job, TCVBitmap& Bitmap, const TIOParamsVals& Params,
     } else {
         qm::SetAborted(Progress); // the library's rows would not fit the bitmap's: never expected
     }
+    // The file's bits past the last pixel of 1-bit rows are unspecified.
+    if (format == cv1g)
+        qm::ClearRowPadding(Bitmap);
 }
 
 // The library allocates a chunk's whole claimed length before reading it: no chunk can rightly need more than

@@ -8,6 +8,7 @@
 #include "codecs/common/codec_io.h"
 #include "codecs/common/colour_conversion.h"
 #include "codecs/common/picture_in_format.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/params/io_params.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
@@ -95,6 +96,7 @@ void StoredRow(TCase Case, TCVBitmap& Picture, int32_t Y, TIOParamsVals& Params,
     case TCase::Bits:
         for (size_t i = 0; i < Out.size(); ++i)
             Out[i] = static_cast<uint8_t>(~row[i]);
+        qm::ClearBitsPast(Out.data(), width, static_cast<int64_t>(Out.size()));
         break;
     case TCase::Grey:
         CVDefaultConvertColorFunction(row, cvcmsBGR, Out.data(), cvcmsGray8, width, &Params);

@@ -11,6 +11,7 @@
 
 #include "codecs/common/codec_io.h"
 #include "codecs/common/picture_in_format.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tga/tga_layout.h"
 #include "core/base/pixel_routines.h"
@@ -152,6 +153,7 @@ struct TTgaWriter
                                                  static_cast<uint16_t>(xBits), static_cast<uint16_t>(yBits),
                                                  static_cast<uint16_t>(Width), Source.Palette, Source.Quantizer.get());
         row.resize(static_cast<size_t>(len));
+        qm::ClearBitsPast(row.data(), int64_t{Width} * yBits, len);
         if (Grey)
             for (uint8_t& index : row)
                 index = static_cast<uint8_t>(

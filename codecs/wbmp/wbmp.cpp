@@ -3,10 +3,12 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
 #include "codecs/common/picture_in_format.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/params/io_params.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
@@ -92,6 +94,8 @@ void WBMPReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
             qm::SetAborted(Progress);
             return;
         }
+        // The file's bits past the last pixel of a row are no pixels.
+        qm::ClearBitsPast(Bitmap.GetScanLine(y), width, RowBytes(width));
         if (qm::ReportProgress(Progress, y))
             return;
     }
@@ -115,8 +119,12 @@ void WBMPWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals&, TProgre
     if (!out.Write(header.data(), length))
         return;
     Progress.PercentFactor = 100.0 / height;
+    // Each row with the bits past its last pixel clear, whatever the picture holds there.
+    std::vector<uint8_t> row(static_cast<size_t>(RowBytes(width)));
     for (int32_t y = 0; y < height; ++y) {
-        if (!out.Write(picture->GetScanLine(y), RowBytes(width)))
+        std::memcpy(row.data(), picture->GetScanLine(y), row.size());
+        qm::ClearBitsPast(row.data(), width, static_cast<int64_t>(row.size()));
+        if (!out.Write(row.data(), static_cast<int64_t>(row.size())))
             return;
         qm::ReportProgress(Progress, y);
     }

@@ -13,6 +13,7 @@
 #include "platform/base/exceptions.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
+#include "tests/codecs/common/row_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -499,6 +500,18 @@ TEST(PngRead, ReadingStartsAtTheStreamPositionAndStopsAfterTheFile)
     EXPECT_EQ(s.GetPosition(), static_cast<int64_t>(6 + png.size()));
 }
 
+// A 1-bit grey file 19 pixels wide: the bits past the last pixel and the row padding read as zero, whatever
+// the bitmap held before the load.
+TEST(PngRead, BilevelRowsHoldNothingPastTheirPixels)
+{
+    TLoad load;
+    qm::test::AllocateDirty(load.Bitmap, 19, 11, cv1g);
+    ASSERT_TRUE(load.FromFile("grey1.png"));
+    ASSERT_EQ(load.Bitmap.GetPixelFormat(), cv1g);
+    ASSERT_EQ(load.Bitmap.GetWidth(), 19);
+    EXPECT_EQ(qm::test::BitsPastWidth(load.Bitmap), 0);
+}
+
 TEST(PngSignature, FourBytesTestedAndThePositionKept)
 {
     struct Case
@@ -792,6 +805,31 @@ TEST(PngWrite, TwoColoursBecomeOneBitDarkerClear)
     ASSERT_EQ(load.Bitmap.GetPixelFormat(), cv1g);
     EXPECT_TRUE(load.Bitmap.GetPixels_cv1g(0, 0));
     EXPECT_FALSE(load.Bitmap.GetPixels_cv1g(kW - 1, kH - 1));
+}
+
+// A 1-bit picture saves to the same bytes whatever its rows hold past their pixels, interlaced or not.
+TEST(PngWrite, BilevelRowsSaveTheSameWhateverTheirPadding)
+{
+    for (const bool interlaced : {false, true}) {
+        std::string saved[2];
+        for (const bool dirty : {false, true}) {
+            TCVBitmap picture;
+            qm::test::AllocateDirty(picture, kW, kH, cv1g);
+            for (int32_t y = 0; y < kH; ++y) {
+                uint8_t* row = picture.GetScanLine(y);
+                std::memset(row, dirty ? 0xFF : 0, static_cast<size_t>(picture.GetRowLen()));
+                for (int32_t x = 0; x < kW; ++x)
+                    picture.SetPixels_cv1g(x, y, (x * y + x) % 3 == 0);
+            }
+            TSave save;
+            save.Params.SamplesPerPixel = 1;
+            save.Params.BitsPerSample = 1;
+            save.Params.PNG_Interlaced = interlaced;
+            saved[dirty] = save.Write(picture);
+            ASSERT_FALSE(save.Aborting);
+        }
+        EXPECT_EQ(saved[0], saved[1]) << (interlaced ? "interlaced" : "");
+    }
 }
 
 TEST(PngWrite, FailuresRaiseOrSetTheAbortFlag)

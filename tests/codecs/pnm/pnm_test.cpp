@@ -285,7 +285,8 @@ TEST(Pnm, TheWriterChoosesItsCaseAndConvertsOnACopy)
     call.Params.SamplesPerPixel = 3;
     TBytes file = WriteBytes(bits, call, &PXMWriteStream);
     ASSERT_FALSE(call.Aborting);
-    EXPECT_EQ(file, Concat({Text("P4 10 3\n"), {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}));
+    // The 6 bits of each row past its last pixel are 0.
+    EXPECT_EQ(file, Concat({Text("P4 10 3\n"), {0x7F, 0xC0, 0xFF, 0xC0, 0xFF, 0xC0}}));
 
     // BitsPerSample 16 and SamplesPerPixel 3 on cv24RGB: maximum 65535, 255 written as 0xFF 0xFF.
     TCVBitmap colour(1, 1, cv24RGB);

@@ -102,7 +102,7 @@ TEST(PsdModes, EachModeAndDepthReadsIntoItsPixelFormat)
          cvCIELab,
          {50, 0, 0x80, 60, 10, 0x7F},
          {}},
-        {"1-bit: a set bit is black", 0, 1, 1, {0x80}, cv1g, {0x7F}, {}},
+        {"1-bit: a set bit is black, bits past the pixels 0", 0, 1, 1, {0x80}, cv1g, {0x40}, {}},
         {"multichannel is not read", 7, 8, 2, {1, 2, 3, 4}, cvnull, {}, {}},
         {"indexed 16-bit is not read", 2, 16, 1, {1, 2, 3, 4}, cvnull, {}, {}},
         {"1-bit RGB is not read", 3, 1, 3, {0, 0, 0}, cvnull, {}, {}},
