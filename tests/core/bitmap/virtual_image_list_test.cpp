@@ -179,9 +179,15 @@ TEST_P(VirtualImageListTest, FreedRangesTakeImagesOfTheirSizeOrSmallerAndLargerO
     EXPECT_TRUE(ImageHasPixels(list, a, 10, 10, cv24RGB, 1));
     EXPECT_TRUE(ImageHasPixels(list, c, 10, 10, cv24RGB, 3));
     EXPECT_TRUE(ImageHasPixels(list, larger, 11, 10, cv24RGB, 6));
-    EXPECT_EQ(list.GetImageCount(), 3);
+    // The deleted images left the list. Their handles are not asked about: the allocator may hand a deleted
+    // record's address to the next image.
+    ASSERT_EQ(list.GetImageCount(), 3);
+    EXPECT_EQ(list.GetImageFromIndex(0), a);
+    EXPECT_EQ(list.GetImageFromIndex(1), c);
+    EXPECT_EQ(list.GetImageFromIndex(2), larger);
     EXPECT_EQ(list.FindImageIndex(larger), 2);
-    EXPECT_EQ(list.FindImageIndex(b), -1);
+    TCVVirtualImageInfo stranger;
+    EXPECT_EQ(list.FindImageIndex(&stranger), -1);
 }
 
 TEST_P(VirtualImageListTest, AnOpaqueAlphaChannelIsDroppedAndAnyOtherComesBack)
