@@ -1,7 +1,7 @@
 # The ordinary way to work: `make run` and `make test` do all the set-up a fresh machine needs.
 NPROC := $(shell nproc)
 
-.PHONY: all install run build-release build-sanitize test bench fuzz fuzz-replay format clean
+.PHONY: all install run build-release build-sanitize test test-release bench fuzz fuzz-replay format clean
 
 all: build-release
 
@@ -21,6 +21,11 @@ run: build-release
 
 test: build-sanitize
 	ctest --preset sanitize -j $(NPROC)
+
+# The whole suite again in the optimised build, where freed memory is handed out again at once and new memory is
+# not filled: a test that leans on a stale address or unset bytes fails here. Kept out of `make test` for its time.
+test-release: build-release
+	ctest --preset release -j $(NPROC)
 
 bench: build-release
 	bash scripts/run-benchmarks.sh build/release

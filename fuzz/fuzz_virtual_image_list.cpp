@@ -52,8 +52,8 @@ void Run(const uint8_t* data, size_t size)
     for (int32_t i = 0; i < list.GetImageCount(); ++i) {
         TCVVirtualImageInfo* image = list.GetImageFromIndex(i);
         Require(image->FilePos == position &&
-                image->Size ==
-                    TCVVirtualImageList::ImageBytes(image->Width, image->Height, image->BitCount, image->HasAlpha));
+                image->Size == TCVVirtualImageList::ImageBytes(image->Width, image->Height, image->BitCount,
+                                                               image->HasAlpha, image->HasPalette));
         position += image->Size;
         Require(list.GetImageBits(image) != nullptr);
         if (qm::fuzz::SmallEnoughToWriteBack(image->Width, image->Height)) {

@@ -5,6 +5,7 @@
 #include "script/lua_image.h"
 #include "script/lua_image_wrap.h"
 #include "script/lua_process_wrap.h"
+#include "script/lua_text_loaders.h"
 #ifdef QM_SCRIPT_LUAJIT
 #include "script/lua_image_jit.h"
 #endif
@@ -48,12 +49,14 @@ void PublishHandle(lua_State* L, void* Handle, const char* Global, const char* C
 }
 
 // Everything that may raise a Lua error (out of memory) before the script runs, run in protected mode: the
-// libraries (io and package stay closed), the two classes and the three globals. A plain frame.
+// libraries (io and package stay closed, and the base library's loaders take text only), the two classes and the
+// three globals. A plain frame.
 int SetUpState(lua_State* L)
 {
     const auto* run = static_cast<const TRunObjects*>(lua_touserdata(L, 1));
     lua_settop(L, 0);
     OpenLibrary(L, luaopen_base, "");
+    qm::InstallTextLoaders(L);
     OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
     OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
     OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
@@ -141,6 +144,11 @@ bool TLuaScripter::Run(TCVBitmap& Input, TCVBitmap& Output, TLuaProgressEvent Pr
             ErrorText = fault;
             return true;
         }
+    // The script is loaded up to its first zero byte, as a C string.
+    if (qm::LooksPrecompiled(Script.c_str())) {
+        ErrorText = qm::kPrecompiledChunkRefused;
+        return true;
+    }
 
     // Declared after the run objects, so that closing it (which frees every script object) comes first.
     const std::unique_ptr<lua_State, TLuaStateCloser> state(luaL_newstate());

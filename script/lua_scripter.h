@@ -19,7 +19,7 @@ public:
 
     // Runs Script with the globals inputImage, outputImage (both cv24RGB pictures whose rows lie in one block)
     // and procObj. True when the run failed: ErrorText then holds the error text when the error was a string,
-    // or the runner's own reason when it refused the pictures or could not start.
+    // or the runner's own reason when it refused the pictures or a precompiled script, or could not start.
     bool Run(TCVBitmap& Input, TCVBitmap& Output, TLuaProgressEvent Progress, const std::string& Script);
 
     // The text of the last failure; kept through successful runs.

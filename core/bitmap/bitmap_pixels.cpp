@@ -240,8 +240,9 @@ TRGB TCVBitmap::GetPixels(int32_t X, int32_t Y)
         return TRGB{v, v, v};
     }
     case cv24RGB:
-    case cv32RGB:
         return GetPixels_cv24RGB(X, Y);
+    case cv32RGB: // the colour's three bytes lead each four-byte pixel
+        return qm::LoadAs<TRGB>(PixelAt(X, Y, 4));
     case cv32f: {
         // The low 8 bits of trunc(value * 255): values outside 0..1 wrap, as stored pictures expect.
         const auto v = static_cast<uint8_t>(static_cast<uint32_t>(qm::TruncToInt32(GetPixels_cv32f(X, Y) * 255.0)));

@@ -5,6 +5,7 @@
 #include "core/bitmap/work_bitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -29,6 +30,54 @@ int64_t AlphaOffset(const TCVVirtualImageInfo& image)
     return image.Height * StoredRowLen(image);
 }
 
+// Where the palette part starts: behind the alpha part, when there is one.
+int64_t PaletteOffset(const TCVVirtualImageInfo& image)
+{
+    return AlphaOffset(image) + (image.HasAlpha ? 1 + image.Height * StoredAlphaRowLen(image) : 0);
+}
+
+using TPalette = std::array<TRGB, 256>;
+
+TPalette PaletteOf(TCVBaseBitmap& bitmap)
+{
+    TPalette palette{};
+    for (int32_t i = 0; i < std::min<int32_t>(bitmap.GetPaletteLen(), palette.size()); ++i)
+        palette[static_cast<size_t>(i)] = bitmap.GetPalette(i);
+    return palette;
+}
+
+TPalette PaletteOf(const TBitmap& bitmap)
+{
+    std::array<TRGBQuad, 256> table{};
+    bitmap.GetColorTable(0, static_cast<uint32_t>(table.size()), table.data());
+    TPalette palette{};
+    for (size_t i = 0; i < palette.size(); ++i)
+        palette[i] = TRGB{table[i].rgbBlue, table[i].rgbGreen, table[i].rgbRed};
+    return palette;
+}
+
+void StorePalette(const TPalette& palette, const TCVVirtualImageInfo& image)
+{
+    if (!image.HasPalette)
+        return;
+    uint8_t* part = image.MappedBits + PaletteOffset(image);
+    for (const TRGB& entry : palette) {
+        *part++ = entry.b;
+        *part++ = entry.g;
+        *part++ = entry.r;
+    }
+}
+
+// A bitmap allocated as the image takes its palette (an image without one leaves the bitmap's as it is).
+void RestorePalette(const TCVVirtualImageInfo& image, TCVBitmap& bitmap)
+{
+    if (!image.HasPalette)
+        return;
+    const uint8_t* part = image.MappedBits + PaletteOffset(image);
+    for (int32_t i = 0; i < std::min<int32_t>(bitmap.GetPaletteLen(), 256); ++i, part += 3)
+        bitmap.SetPalette(i, TRGB{part[0], part[1], part[2]});
+}
+
 // Stored rows run bottom row first; a bitmap's row 0 is its top row. Only the bytes both rows have are copied,
 // so a bitmap with another row alignment (or bit count) never reads or writes past either row.
 // An alpha channel of another size than its picture meets the stored rows it has, and no more.
@@ -48,16 +97,17 @@ void RowsFromStore(const uint8_t* stored, int64_t storedRowLen, int32_t storedRo
         std::memcpy(bitmap.GetScanLine(height - 1 - i), stored + i * storedRowLen, bytes);
 }
 
-// Writes a bitmap of the image's size into the mapped image: its rows, and with an alpha channel the channel's
-// Full flag and rows.
+// Writes a bitmap of the image's size into the mapped image: its rows, with an alpha channel the channel's Full
+// flag and rows, and its palette.
 void StoreBitmap(TCVBaseBitmap& bitmap, TCVBitmap* alpha, const TCVVirtualImageInfo& image)
 {
     RowsToStore(bitmap, image.MappedBits, StoredRowLen(image), image.Height);
-    if (alpha == nullptr || !image.HasAlpha)
-        return;
-    uint8_t* part = image.MappedBits + AlphaOffset(image);
-    part[0] = alpha->GetFull() ? 1 : 0;
-    RowsToStore(*alpha, part + 1, StoredAlphaRowLen(image), image.Height);
+    if (alpha != nullptr && image.HasAlpha) {
+        uint8_t* part = image.MappedBits + AlphaOffset(image);
+        part[0] = alpha->GetFull() ? 1 : 0;
+        RowsToStore(*alpha, part + 1, StoredAlphaRowLen(image), image.Height);
+    }
+    StorePalette(PaletteOf(bitmap), image);
 }
 
 TCVBitmap* AlphaOf(TCVBaseBitmap& bitmap)
@@ -68,7 +118,7 @@ TCVBitmap* AlphaOf(TCVBaseBitmap& bitmap)
 
 } // namespace
 
-int64_t TCVVirtualImageList::ImageBytes(int32_t Width, int32_t Height, int32_t BitCount, bool HasAlpha)
+int64_t TCVVirtualImageList::ImageBytes(int32_t Width, int32_t Height, int32_t BitCount, bool HasAlpha, bool HasPalette)
 {
     if (Width < 0 || Height < 0 || BitCount < 0)
         return -1;
@@ -81,6 +131,8 @@ int64_t TCVVirtualImageList::ImageBytes(int32_t Width, int32_t Height, int32_t B
         if (__builtin_add_overflow(size, alpha, &size))
             return -1;
     }
+    if (HasPalette && __builtin_add_overflow(size, kPaletteBytes, &size))
+        return -1;
     return size;
 }
 
@@ -188,7 +240,8 @@ bool TCVVirtualImageList::MapImage(TCVVirtualImageInfo* Image, TCVDataAccess Acc
 bool TCVVirtualImageList::AllocImage(TCVVirtualImageInfo* Image, int32_t Width, int32_t Height, int32_t BitCount,
                                      TCVPixelFormat PixelFormat, bool HasAlpha)
 {
-    const int64_t size = ImageBytes(Width, Height, BitCount, HasAlpha);
+    const bool hasPalette = PixelFormat == cv8p;
+    const int64_t size = ImageBytes(Width, Height, BitCount, HasAlpha, hasPalette);
     if (size < 0)
         return false;
     // A mapping of the old range belongs to the old range.
@@ -218,6 +271,7 @@ bool TCVVirtualImageList::AllocImage(TCVVirtualImageInfo* Image, int32_t Width, 
     Image->OriginalWidth = Width;
     Image->OriginalHeight = Height;
     Image->HasAlpha = HasAlpha;
+    Image->HasPalette = hasPalette;
     Image->Width = Width;
     Image->Height = Height;
     Image->BitCount = BitCount;
@@ -295,6 +349,7 @@ TCVVirtualImageInfo* TCVVirtualImageList::AddBitmapRect(TBitmap& Bitmap, int32_t
     CVBitmapMapXCopy(image->MappedBits, static_cast<uint32_t>(StoredRowLen(*image)), static_cast<uint32_t>(bitCount),
                      Bitmap, 0, 0, static_cast<uint32_t>(X), static_cast<uint32_t>(Y), static_cast<uint32_t>(Width),
                      static_cast<uint32_t>(Height), 1);
+    StorePalette(PaletteOf(Bitmap), *image);
     return image;
 }
 
@@ -318,6 +373,7 @@ bool TCVVirtualImageList::DirectCopyToBitmap(TCVVirtualImageInfo* Image, TCVBitm
         // A fully opaque channel is stored only as its Full byte: the picture comes back without one.
         Bitmap.SetAlphaChannel(nullptr);
     }
+    RestorePalette(*Image, Bitmap);
     return true;
 }
 
@@ -339,7 +395,8 @@ void TCVVirtualImageList::CopyFromCVBitmap(TCVVirtualImageInfo* Image, TCVBitmap
         return;
     TCVBitmap* alpha = AlphaOf(Bitmap);
     const bool reshaped = Bitmap.GetWidth() != Image->Width || Bitmap.GetHeight() != Image->Height ||
-                          Bitmap.GetBitCount() != Image->BitCount || (alpha != nullptr) != Image->HasAlpha;
+                          Bitmap.GetBitCount() != Image->BitCount || (alpha != nullptr) != Image->HasAlpha ||
+                          (Bitmap.GetPixelFormat() == cv8p) != Image->HasPalette;
     // New space leaves the old range to idle until the list empties; it is not offered to later images.
     const bool ready = reshaped ? AllocImage(Image, Bitmap.GetWidth(), Bitmap.GetHeight(), Bitmap.GetBitCount(),
                                              Bitmap.GetPixelFormat(), alpha != nullptr)

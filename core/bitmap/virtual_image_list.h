@@ -20,7 +20,8 @@
 //
 // The image's bytes: its rows, bottom row first, each CVBitmapRowLen(Width, BitCount, 32) bytes; then, only with
 // HasAlpha, one byte that is non-zero when the alpha channel is entirely 255, and the alpha rows, bottom row
-// first, each CVBitmapRowLen(Width, 8, 32) bytes.
+// first, each CVBitmapRowLen(Width, 8, 32) bytes; then, only with HasPalette, the 256 palette entries, three bytes
+// each (blue, green, red).
 struct TCVVirtualImageInfo
 {
     int64_t FilePos = 0;
@@ -33,6 +34,8 @@ struct TCVVirtualImageInfo
     int32_t OriginalWidth = 0;
     int32_t OriginalHeight = 0;
     bool HasAlpha = false;
+    // The image keeps a palette: every cv8p image the list stores (one read from an older stream may lack it).
+    bool HasPalette = false;
     // The access of the current (or last) mapping.
     TCVDataAccess MappedAccess;
     int32_t Width = 0;
@@ -53,8 +56,11 @@ public:
     // Images beyond this many mapped ones unmap the least recently used first.
     static constexpr int32_t kMaxMapped = 10;
 
+    // Bytes of the palette part of an image.
+    static constexpr int64_t kPaletteBytes = 256 * 3;
+
     // Bytes an image occupies, or -1 for a negative size or one past the 64-bit range.
-    static int64_t ImageBytes(int32_t Width, int32_t Height, int32_t BitCount, bool HasAlpha);
+    static int64_t ImageBytes(int32_t Width, int32_t Height, int32_t BitCount, bool HasAlpha, bool HasPalette = false);
 
     // Creates the empty store on a temporary file named after FilePrefix ("ILIST", "ICACHE").
     explicit TCVVirtualImageList(const std::string& FilePrefix);
@@ -74,21 +80,22 @@ public:
     // The new image is mapped for writing and reads as zero until written.
     TCVVirtualImageInfo* AddBlankImage(int32_t Width, int32_t Height, int32_t BitCount, TCVPixelFormat PixelFormat,
                                        bool HasAlpha);
-    // With the bitmap's size, bit count and format, and a TCVBitmap's alpha channel.
+    // With the bitmap's size, bit count and format, a TCVBitmap's alpha channel and a cv8p bitmap's palette.
     TCVVirtualImageInfo* AddCVBitmap(TCVBaseBitmap& Bitmap);
     TCVVirtualImageInfo* AddBitmap(TBitmap& Bitmap);
-    // The Width x Height rectangle at (X, Y) of a 1-, 8- or 24-bit bitmap, without alpha; parts of the rectangle
-    // outside the bitmap read as zero. Nil for the other formats, whose rows the copy cannot carry.
+    // The Width x Height rectangle at (X, Y) of a 1-, 8- or 24-bit bitmap, without alpha, an 8-bit one with its
+    // colour table as palette; parts of the rectangle outside the bitmap read as zero. Nil for the other formats,
+    // whose rows the copy cannot carry.
     TCVVirtualImageInfo* AddBitmapRect(TBitmap& Bitmap, int32_t X, int32_t Y, int32_t Width, int32_t Height);
     // Grows the file at once by ImageCount images of this size, so that adding them needs no growth.
     void PrepareSpaceFor(int32_t Width, int32_t Height, int32_t BitCount, int32_t ImageCount);
 
     // Reading and writing images.
-    // Bitmap becomes the image (the lent bitmap, with its changes, while the image is lent out). An alpha channel
-    // comes back only when it was not entirely 255.
+    // Bitmap becomes the image (the lent bitmap, with its changes, while the image is lent out), with its palette.
+    // An alpha channel comes back only when it was not entirely 255.
     void CopyToCVBitmap(TCVVirtualImageInfo* Image, TCVBitmap& Bitmap);
-    // The image becomes Bitmap's pixels (and alpha); a different size, bit count or alpha presence moves the
-    // image to new space with Bitmap's format.
+    // The image becomes Bitmap's pixels (and alpha and palette); a different size, bit count, alpha presence or
+    // palette presence moves the image to new space with Bitmap's format.
     void CopyFromCVBitmap(TCVVirtualImageInfo* Image, TCVBitmap& Bitmap);
     // Lends a bitmap holding the image: the same one to every caller until all have released it. Callers give
     // it back with ReleaseBitmap; the owner they get keeps it alive even when the image is deleted or the list

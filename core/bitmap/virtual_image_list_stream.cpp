@@ -7,6 +7,7 @@
 //   21   4        int32 N, the number of images
 //   25   56 x N   one record per image, in list order
 //   then          each image's bytes in list order, Size bytes each, back to back
+// A cv8p image's bytes end with its palette, which Size counts.
 // Record: 0 int64 FilePos; 8 int64 Size; 16 uint32 0 (a memory address on the hosts the layout comes from);
 // 20 HandedOut; 24 int32 OriginalWidth; 28 int32 OriginalHeight; 32 HasAlpha; 33 MappedAccess (1 read,
 // 2 write); 36 int32 Width; 40 int32 Height; 44 int32 BitCount; 48 PixelFormat's ordinal. The other bytes are
@@ -49,7 +50,7 @@ void WriteRecord(qm::RecordWriter& w, const TCVVirtualImageInfo& image)
 }
 
 // One record, or false when it cannot describe an image: an unknown pixel format, a negative size, or a Size
-// other than the bytes its width, height, bit count and alpha take. Position, mapping and loan are not read:
+// other than the bytes its width, height, bit count, alpha and palette take. Position, mapping and loan are not read:
 // the image lands at FilePos, unmapped and not lent.
 bool ReadRecord(qm::RecordReader& r, int64_t FilePos, TCVVirtualImageInfo& image)
 {
@@ -69,7 +70,13 @@ bool ReadRecord(qm::RecordReader& r, int64_t FilePos, TCVVirtualImageInfo& image
     if (!r.Ok() || format >= kCVPixelFormatCount)
         return false;
     image.PixelFormat = static_cast<TCVPixelFormat>(format);
-    const int64_t size = TCVVirtualImageList::ImageBytes(image.Width, image.Height, image.BitCount, image.HasAlpha);
+    // A cv8p image keeps its palette behind its other bytes; streams written before the list kept palettes hold
+    // such images without one, and they load all the same.
+    image.HasPalette =
+        image.PixelFormat == cv8p &&
+        image.Size == TCVVirtualImageList::ImageBytes(image.Width, image.Height, image.BitCount, image.HasAlpha, true);
+    const int64_t size =
+        TCVVirtualImageList::ImageBytes(image.Width, image.Height, image.BitCount, image.HasAlpha, image.HasPalette);
     return size >= 0 && size == image.Size;
 }
 

@@ -22,6 +22,7 @@
 #include "processing/geometry/interpolating_rotator.h"
 #include "processing/tone/tone.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,6 +94,13 @@ public:
     int32_t GetUndoLimit() const { return FUndoLimit; }
     // Existing entries are trimmed at the next save. A negative limit counts as 0.
     void SetUndoLimit(int32_t Value);
+
+    // The failure flag. Every operation clears it as it starts (MakeConsistentBitmap) and sets it when it cannot
+    // run (no picture, a format it cannot have), cannot allocate what it needs, or is stopped: a routine that
+    // throws or that stops through its progress record, which points at this flag. A caller may set it, from
+    // OnProgress for example, to stop a routine that checks its progress record.
+    bool GetAborting() const { return FAborting.load(); }
+    void SetAborting(bool Value) { FAborting = Value; }
 
     // Events.
     TCVProgressEvent OnProgress;
@@ -429,6 +437,7 @@ private:
     void RestoreAt(qm::TUndoHistory& History, int32_t Index, bool SaveRedoFirst);
 
     bool FAutoUndo;
+    std::atomic<bool> FAborting{false};
     // The target and its attachments; when the component owns a bitmap, that one is the target.
     qm::TCVPictureAttachments FPictures{*this};
     TColor FBackground = 0;

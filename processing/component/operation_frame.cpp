@@ -4,6 +4,7 @@
 
 #include "core/base/progress.h"
 
+#include <atomic>
 #include <limits>
 #include <memory>
 
@@ -73,16 +74,15 @@ TWorkingCopy CopyOfBox(TCVBitmap& Target, const TCVMask& Mask)
     return copy;
 }
 
-// Runs a routine over the frame's bitmap and rectangle, reporting to the component's OnProgress with the
-// component as sender.
-void RunRoutine(TCorvaneProc& Proc, TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                const TCVFrameRoutine& Routine)
+// The progress record of a routine: the component's OnProgress with the component as sender, and its abort flag,
+// through which the routine reports a failure and learns that it is to stop.
+TProgressRec ProgressOf(TCorvaneProc& Proc, std::atomic<bool>& Aborting)
 {
     TProgressRec progress;
     progress.OnProgress = Proc.OnProgress;
     progress.Sender = &Proc;
-    TCVFrameArea area{Bitmap, x1, y1, x2, y2, progress};
-    Routine(area);
+    progress.AbortFlag = &Aborting;
+    return progress;
 }
 
 } // namespace
@@ -91,12 +91,17 @@ void RunRoutine(TCorvaneProc& Proc, TCVBitmap& Bitmap, int32_t x1, int32_t y1, i
 
 bool TCorvaneProc::MakeConsistentBitmap(TCVPixelFormatSet AllowedFormats)
 {
-    if (Target() == nullptr)
-        return false;
-    // Changes made through the class-library bitmap (its size, its format) are read again.
-    if (FPictures.LentBitmap() != nullptr)
-        Target()->EncapsulateTBitmap(FPictures.LentBitmap(), false);
-    return CheckFormat(AllowedFormats);
+    // Every operation starts here: the flag tells of this operation only.
+    FAborting = false;
+    if (Target() != nullptr) {
+        // Changes made through the class-library bitmap (its size, its format) are read again.
+        if (FPictures.LentBitmap() != nullptr)
+            Target()->EncapsulateTBitmap(FPictures.LentBitmap(), false);
+        if (CheckFormat(AllowedFormats))
+            return true;
+    }
+    FAborting = true;
+    return false;
 }
 
 bool TCorvaneProc::CheckFormat(TCVPixelFormatSet AllowedFormats)
@@ -169,8 +174,10 @@ bool TCorvaneProc::BeginImageAnalysis(TCVPixelFormatSet AllowedFormats, int32_t&
         return true;
     }
     TWorkingCopy copy = CopyOfBox(*Target(), *Mask);
-    if (!copy)
-        return false; // no memory for the box: nothing is changed
+    if (!copy) {
+        FAborting = true; // no memory for the box: nothing is changed
+        return false;
+    }
     x1 = 0;
     y1 = 0;
     x2 = copy->GetWidth();
@@ -218,7 +225,9 @@ std::optional<TCorvaneProc::TFrameRun> TCorvaneProc::RunRoutineInFrame(TCVPixelF
     if (!begun)
         return std::nullopt;
     TWorkingCopy copy(run.Bitmap != Target() ? run.Bitmap : nullptr); // freed if the routine throws
-    RunRoutine(*this, *run.Bitmap, run.X1, run.Y1, run.X2, run.Y2, Routine);
+    TProgressRec progress = ProgressOf(*this, FAborting);
+    TCVFrameArea area{*run.Bitmap, run.X1, run.Y1, run.X2, run.Y2, progress};
+    qm::FlagFailure(FAborting, [&] { Routine(area); });
     copy.release(); // the end step frees it
     return run;
 }
@@ -253,10 +262,8 @@ bool TCorvaneProc::RunOnWholePicture(TCVPixelFormatSet AllowedFormats, const std
         return false;
     if (FAutoUndo)
         SaveUndoCaptioned(Caption, cvuImage);
-    TProgressRec progress;
-    progress.OnProgress = OnProgress;
-    progress.Sender = this;
-    Routine(*Target(), progress);
+    TProgressRec progress = ProgressOf(*this, FAborting);
+    qm::FlagFailure(FAborting, [&] { Routine(*Target(), progress); });
     Update();
     DoFinishWork();
     return true;

@@ -6,6 +6,7 @@
 #include "core/bitmap/bitmap.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -52,6 +53,18 @@ inline constexpr std::array<std::array<TCVPixelFormat, 7>, kCVPixelFormatCount> 
 // itself when allowed or when Allowed is empty; else the first allowed entry of Current's row; else the highest
 // allowed format number. False when Allowed holds no format at all.
 bool PreferredFormat(TCVPixelFormat Current, TCVPixelFormatSet Allowed, TCVPixelFormat& Result);
+
+// Runs Work; should it leave by an exception, the abort flag is set on the exception's way to the caller.
+template <typename TWork>
+void FlagFailure(std::atomic<bool>& Aborting, TWork&& Work)
+{
+    try {
+        Work();
+    } catch (...) {
+        Aborting = true;
+        throw;
+    }
+}
 
 // The rectangle rule, for a routine walking rows Y1 .. LastRow (inclusive): stores 100 / ((LastRow - Y1) + 0.5)
 // as the record's factor, so that after row y the report is trunc((y - Y1 + 1) x factor). The last report of an

@@ -68,7 +68,7 @@ bool TCorvaneProc::RunOnWholePicture(const std::string& Caption, const std::func
         return false;
     if (GetAutoUndo())
         SaveUndoCaptioned(Caption, cvuImage);
-    Routine(*GetCVBitmap());
+    qm::FlagFailure(FAborting, [&] { Routine(*GetCVBitmap()); });
     Update();
     DoFinishWork();
     return true;

@@ -21,9 +21,13 @@ int32_t NewSide(int32_t asked, int32_t current, int64_t proportional)
 
 void TCorvaneProc::ResampleTo(TCVBitmap* Dest, int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter)
 {
-    // A destination that is the target itself would lose the pixels it is filled from.
-    if (Dest == nullptr || !MakeConsistentBitmap({}) || Dest == GetCVBitmap())
+    if (!MakeConsistentBitmap({}))
         return;
+    // A destination that is the target itself would lose the pixels it is filled from.
+    if (Dest == nullptr || Dest == GetCVBitmap()) {
+        FAborting = true;
+        return;
+    }
     TCVBitmap& source = *GetCVBitmap();
     const int32_t width = source.GetWidth();
     const int32_t height = source.GetHeight();
@@ -31,9 +35,14 @@ void TCorvaneProc::ResampleTo(TCVBitmap* Dest, int32_t NewWidth, int32_t NewHeig
         return;
     const int32_t width2 = NewSide(NewWidth, width, int64_t{width} * NewHeight / height);
     const int32_t height2 = NewSide(NewHeight, height, int64_t{height} * width2 / width);
-    if (!Dest->Allocate(width2, height2, source.GetPixelFormat()))
+    if (!Dest->Allocate(width2, height2, source.GetPixelFormat())) {
+        FAborting = true; // no room for the result
         return;
-    _CVResampleCVBitmap(source, *Dest, Filter, OnProgress, this);
+    }
+    qm::FlagFailure(FAborting, [&] { _CVResampleCVBitmap(source, *Dest, Filter, OnProgress, this); });
+    // The dispatcher's own allocations (a format change of Dest, its alpha channel) fail quietly.
+    if (Dest->IsEmpty() || (source.GetHasAlphaChannel() && !Dest->GetHasAlphaChannel()))
+        FAborting = true;
     DoFinishWork();
 }
 
@@ -54,9 +63,12 @@ void TCorvaneProc::Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter
         SaveUndoCaptioned("Resample " + IntToStr(NewWidth) + "," + IntToStr(NewHeight), cvuImage);
     TCVBitmap resampled;
     ResampleTo(&resampled, NewWidth, NewHeight, Filter);
-    if (resampled.IsEmpty())
-        return; // no memory for the new picture: the target is unchanged
+    if (GetAborting())
+        return; // no room for the new picture: the target is unchanged
     target.Assign(&resampled);
+    // Assign lets the old pixels go before it allocates the new ones: without room the picture is left empty.
+    if (target.IsEmpty())
+        FAborting = true;
     Update();
     DoFinishWork();
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -72,6 +73,26 @@ protected:
     }
 
     TScratchFolder FFolder;
+};
+
+// While it lives no new picture finds room: no block of memory, no fragments (the system says almost no memory is
+// left) and no disk space for a file. Pictures made before keep theirs.
+class TNoRoomForPictures
+{
+public:
+    TNoRoomForPictures()
+    {
+        qm::SetPixelBlockLimit(0);
+        qm::SetMemoryStatusQuery([]() -> std::optional<qm::TMemoryStatus> { return qm::TMemoryStatus{4, 4}; });
+        qm::SetDiskFreeQuery([](const std::string&) -> std::optional<uint64_t> { return 0; });
+    }
+    ~TNoRoomForPictures()
+    {
+        qm::SetPixelBlockLimit(-1);
+        qm::ResetSystemQueries();
+    }
+    TNoRoomForPictures(const TNoRoomForPictures&) = delete;
+    TNoRoomForPictures& operator=(const TNoRoomForPictures&) = delete;
 };
 
 // Moves a picture into a place: the place asked for, with the size threshold and block limit that keep it there.

@@ -65,8 +65,11 @@ TEST_F(ScriptTest, RunnerRefusesPicturesItCannotAddressWithItsOwnReason)
         std::unique_ptr<TCVBitmap> picture;
         const char* text;
     };
+    // The refused grey picture is filled: the run's log hashes both pictures, whatever their format.
+    auto grey = std::make_unique<TCVBitmap>(4, 4, cv8g);
+    grey->Fill(77);
     Case cases[] = {
-        {true, std::make_unique<TCVBitmap>(4, 4, cv8g), "The input picture is not a cv24RGB picture"},
+        {true, std::move(grey), "The input picture is not a cv24RGB picture"},
         {false, std::make_unique<TCVBitmap>(), "The output picture is not a cv24RGB picture"},
         {false, MakePicture(16, 8, TLayout::Fragments),
          "The output picture does not hold its rows in one block at a fixed stride"},

@@ -88,15 +88,16 @@ inline std::unique_ptr<TCVBitmap> MakePicture(int32_t Width, int32_t Height, TLa
     return bitmap;
 }
 
-// A digest of a picture's pixel bytes (FNV-1a over the rows, without the gaps between them).
+// A digest of a picture's pixel bytes (FNV-1a over the rows, without the gaps between them), in any format.
 inline uint64_t PixelDigest(TCVBitmap& Bitmap)
 {
     uint64_t digest = 14695981039346656037ull;
     if (Bitmap.IsEmpty())
         return digest;
+    const int64_t pixelBytes = (int64_t{Bitmap.GetWidth()} * Bitmap.GetBitCount() + 7) / 8;
     for (int32_t row = 0; row < Bitmap.GetHeight(); ++row) {
         const uint8_t* bytes = Bitmap.GetScanLine(row);
-        for (int64_t i = 0; i < 3 * int64_t{Bitmap.GetWidth()}; ++i)
+        for (int64_t i = 0; i < pixelBytes; ++i)
             digest = (digest ^ bytes[i]) * 1099511628211ull;
     }
     return digest;

@@ -132,10 +132,14 @@ TEST_F(BitmapPixels, PixelsReadsEveryFormatAsAColour)
         {cvCIELab, {100, 10, 0xEC}, fromLab},
     };
     for (const Case& c : cases) {
-        TCVBitmap b(1, 1, c.format);
+        // The pixel sits in the second column, behind one of other bytes, so that a wrong stride reads the wrong
+        // bytes; 1-bit pixels share their byte and are read in the first column.
+        TCVBitmap b(2, 1, c.format);
         b.SetPalette(4, TRGB{7, 8, 9});
-        std::memcpy(b.GetScanLine(0), c.bytes.data(), c.bytes.size());
-        const TRGB p = b.GetPixels(0, 0);
+        std::memset(b.GetScanLine(0), 0x5A, static_cast<size_t>(b.GetRowLen()));
+        const int32_t column = c.format == cv1g ? 0 : 1;
+        std::memcpy(b.GetScanLine(0) + column * c.bytes.size(), c.bytes.data(), c.bytes.size());
+        const TRGB p = b.GetPixels(column, 0);
         EXPECT_EQ(p.b, c.expected.b) << FormatName(c.format);
         EXPECT_EQ(p.g, c.expected.g) << FormatName(c.format);
         EXPECT_EQ(p.r, c.expected.r) << FormatName(c.format);

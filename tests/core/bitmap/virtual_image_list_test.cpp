@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -116,6 +117,10 @@ TEST(TCVVirtualImageList, ImageBytesCountRowsAlphaAndStay64Bit)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TCVVirtualImageList::ImageBytes(c.w, c.h, c.bits, c.alpha), c.bytes) << c.w << " x " << c.h;
+    // A palette adds its 256 entries of three bytes behind the rest, within the range or not at all.
+    EXPECT_EQ(TCVVirtualImageList::ImageBytes(5, 3, 8, true, true), 3 * 8 + 1 + 3 * 8 + 768);
+    EXPECT_EQ(TCVVirtualImageList::ImageBytes(2147483646, 1073741825, 32, false), int64_t{9223372036854775800});
+    EXPECT_EQ(TCVVirtualImageList::ImageBytes(2147483646, 1073741825, 32, false, true), -1);
 }
 
 TEST_P(VirtualImageListTest, TheTwelfthMappedImageUnmapsTheLeastRecentlyUsedAndNothingIsLost)
@@ -174,9 +179,15 @@ TEST_P(VirtualImageListTest, FreedRangesTakeImagesOfTheirSizeOrSmallerAndLargerO
     EXPECT_TRUE(ImageHasPixels(list, a, 10, 10, cv24RGB, 1));
     EXPECT_TRUE(ImageHasPixels(list, c, 10, 10, cv24RGB, 3));
     EXPECT_TRUE(ImageHasPixels(list, larger, 11, 10, cv24RGB, 6));
-    EXPECT_EQ(list.GetImageCount(), 3);
+    // The deleted images left the list. Their handles are not asked about: the allocator may hand a deleted
+    // record's address to the next image.
+    ASSERT_EQ(list.GetImageCount(), 3);
+    EXPECT_EQ(list.GetImageFromIndex(0), a);
+    EXPECT_EQ(list.GetImageFromIndex(1), c);
+    EXPECT_EQ(list.GetImageFromIndex(2), larger);
     EXPECT_EQ(list.FindImageIndex(larger), 2);
-    EXPECT_EQ(list.FindImageIndex(b), -1);
+    TCVVirtualImageInfo stranger;
+    EXPECT_EQ(list.FindImageIndex(&stranger), -1);
 }
 
 TEST_P(VirtualImageListTest, AnOpaqueAlphaChannelIsDroppedAndAnyOtherComesBack)
@@ -301,6 +312,87 @@ TEST_P(VirtualImageListTest, CopyFromABitmapKeepsTheRangeWhenTheShapeStaysAndMov
 
 namespace {
 
+// The 256 palette entries of a picture as blue, green, red numbers.
+std::vector<uint32_t> PaletteOf(TCVBitmap& b)
+{
+    std::vector<uint32_t> entries;
+    for (int32_t i = 0; i < 256; ++i) {
+        const TRGB c = b.GetPalette(i);
+        entries.push_back(c.b | (c.g << 8) | (c.r << 16));
+    }
+    return entries;
+}
+
+// A cv8p picture with the pattern for indices and a palette of its own, which the seed varies.
+std::unique_ptr<TCVBitmap> PalettePicture(int32_t w, int32_t h, uint8_t seed)
+{
+    auto b = Picture(w, h, cv8p, seed);
+    for (int32_t i = 0; i < 256; ++i)
+        b->SetPalette(i, TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(seed * i)});
+    return b;
+}
+
+} // namespace
+
+TEST_P(VirtualImageListTest, APaletteComesBackFromCopiesLoansWritesAndTheStream)
+{
+    TCVVirtualImageList list("ILIST");
+    auto picture = PalettePicture(6, 4, 3);
+    TCVVirtualImageInfo* image = list.AddCVBitmap(*picture);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Size, 4 * 8 + 768);
+
+    TCVBitmap back;
+    list.CopyToCVBitmap(image, back);
+    EXPECT_TRUE(HasPixels(back, 6, 4, cv8p, 3));
+    EXPECT_EQ(PaletteOf(back), PaletteOf(*picture));
+
+    // A lent bitmap has it, and what a caller changes in it goes back into the image.
+    TCVBitmap* lent = list.GetBitmap(image);
+    ASSERT_NE(lent, nullptr);
+    EXPECT_EQ(PaletteOf(*lent), PaletteOf(*picture));
+    auto other = PalettePicture(6, 4, 5);
+    other->CopyPaletteTo(lent);
+    list.ReleaseBitmap(lent, true);
+    list.CopyToCVBitmap(image, back);
+    EXPECT_EQ(PaletteOf(back), PaletteOf(*other));
+
+    // A grey image of the same shape that takes a palette picture moves to space with room for the palette.
+    TCVVirtualImageInfo* grey = list.AddCVBitmap(*Picture(6, 4, cv8g, 4));
+    list.CopyFromCVBitmap(grey, *picture);
+    EXPECT_TRUE(grey->HasPalette);
+    list.CopyToCVBitmap(grey, back);
+    EXPECT_TRUE(HasPixels(back, 6, 4, cv8p, 3));
+    EXPECT_EQ(PaletteOf(back), PaletteOf(*picture));
+
+    TCVVirtualImageList loaded("ILIST");
+    ASSERT_TRUE(Load(loaded, Saved(list)));
+    loaded.CopyToCVBitmap(loaded.GetImageFromIndex(0), back);
+    EXPECT_EQ(PaletteOf(back), PaletteOf(*other));
+    loaded.CopyToCVBitmap(loaded.GetImageFromIndex(1), back);
+    EXPECT_EQ(PaletteOf(back), PaletteOf(*picture));
+}
+
+// A stream written before the list kept palettes holds cv8p images without one: they load, pixels and all.
+TEST_P(VirtualImageListTest, AStreamWithoutPalettesStillLoads)
+{
+    TCVVirtualImageList list("ILIST");
+    list.AddCVBitmap(*PalettePicture(6, 4, 3));
+    std::vector<uint8_t> bytes = Saved(list);
+    bytes.resize(bytes.size() - 768);
+    bytes[kHead + 8] = 4 * 8; // the record's Size, its low byte (the palette made it 800 = 0x320)
+    bytes[kHead + 9] = 0;
+
+    TCVVirtualImageList loaded("ILIST");
+    ASSERT_TRUE(Load(loaded, bytes));
+    TCVVirtualImageInfo* image = loaded.GetImageFromIndex(0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(image->HasPalette);
+    EXPECT_TRUE(ImageHasPixels(loaded, image, 6, 4, cv8p, 3));
+}
+
+namespace {
+
 // Pixel X of a row of 1, 8 or 24 bits as its raw value (bit, index or colour bytes).
 uint32_t RawPixel(const uint8_t* row, int32_t x, int32_t bits)
 {
@@ -325,6 +417,11 @@ TEST_P(VirtualImageListTest, ClassLibraryBitmapsAndTheirRectanglesAreStored)
         TBitmap bitmap;
         bitmap.SetPixelFormat(c.format);
         bitmap.SetSize(21, 5);
+        std::array<TRGBQuad, 256> table{};
+        for (size_t i = 0; i < table.size(); ++i)
+            table[i] = TRGBQuad{static_cast<uint8_t>(i), 7, static_cast<uint8_t>(255 - i), 0};
+        if (c.format == pf8bit)
+            bitmap.SetColorTable(0, 256, table.data());
         for (int32_t y = 0; y < 5; ++y)
             for (int64_t i = 0; i < qm::AlignedRowLen(21, c.bits); ++i)
                 bitmap.ScanLine(y)[i] = static_cast<uint8_t>(y * 37 + i * 11);
@@ -348,6 +445,12 @@ TEST_P(VirtualImageListTest, ClassLibraryBitmapsAndTheirRectanglesAreStored)
             for (int32_t x = 0; x < 20; ++x) {
                 const uint32_t expected = 3 + x < 21 ? RawPixel(bitmap.ScanLine(1 + y), 3 + x, c.bits) : 0;
                 ASSERT_EQ(RawPixel(back.GetScanLine(y), x, c.bits), expected) << c.bits << " bits, " << x << ", " << y;
+            }
+        // The 8-bit rectangle's indices mean what they meant in the bitmap.
+        if (c.format == pf8bit)
+            for (int32_t i = 0; i < 256; ++i) {
+                const TRGB entry = back.GetPalette(i);
+                ASSERT_TRUE(entry.b == i && entry.g == 7 && entry.r == 255 - i) << "entry " << i;
             }
     }
 

@@ -1,9 +1,8 @@
-// The operation frame's format check meets a conversion that cannot allocate: the frame refuses and the picture
-// keeps its pixels.
+// The operation frame's format check meets a conversion that cannot allocate: the frame refuses, the picture
+// keeps its pixels and the abort flag tells the caller.
 #include "processing/component/corvane_proc.h"
 
 #include "core/bitmap_test_util.h"
-#include "platform/base/system_info.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +16,13 @@ TEST_F(FormatCheck, AConversionWithoutRoomRefusesTheFrameAndKeepsThePicture)
     grey.Fill(77);
     TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
     proc->SetAttachedCVBitmap(&grey);
-    qm::SetMemoryStatusQuery([]() -> std::optional<qm::TMemoryStatus> { return qm::TMemoryStatus{4, 4}; });
-    qm::SetDiskFreeQuery([](const std::string&) -> std::optional<uint64_t> { return 0; });
-    qm::SetPixelBlockLimit(0);
-    const bool accepted = proc->CheckFormat({cv24RGB});
-    qm::SetPixelBlockLimit(-1);
-    qm::ResetSystemQueries();
+    bool accepted = true;
+    {
+        qm::test::TNoRoomForPictures noRoom;
+        accepted = proc->MakeConsistentBitmap({cv24RGB});
+    }
     EXPECT_FALSE(accepted);
+    EXPECT_TRUE(proc->GetAborting());
     ASSERT_EQ(grey.GetPixelFormat(), cv8g);
     EXPECT_EQ(grey.GetPixels_cv8(2, 0), 77);
 }

@@ -2,6 +2,7 @@
 // and its write-back, refresh, progress and the finish step, and the processing unit's start-up.
 #include "processing/component/corvane_proc.h"
 
+#include "core/base/progress.h"
 #include "core/base/view_globals.h"
 #include "core/bitmap_test_util.h"
 #include "platform/base/clipboard_formats.h"
@@ -194,6 +195,7 @@ TEST_F(FrameTest, AutoConvertOffRefusesAfterTheUndoEntryWithoutRunningOrFinishin
 
     EXPECT_FALSE(proc->RunInFrame(k24, "Negative", [&](TCVFrameArea&) { ran = true; }));
     EXPECT_FALSE(ran);
+    EXPECT_TRUE(proc->GetAborting());
     EXPECT_EQ(grey.GetPixelFormat(), cv8g);
     EXPECT_EQ(proc->GetUndoCount(), 1);
     EXPECT_EQ(proc->GetUndoCaptions(0), "Negative");
@@ -345,6 +347,7 @@ TEST_F(FrameTest, ABoxThatCannotBeCopiedRefusesTheFrame)
         bool ran = false;
         EXPECT_FALSE(proc->RunInFrame(k24, "Box", [&](TCVFrameArea&) { ran = true; })) << c.X1;
         EXPECT_FALSE(ran);
+        EXPECT_TRUE(proc->GetAborting()) << c.X1;
     }
     EXPECT_TRUE(qm::test::HasPattern(view->Picture(), 5));
 }
@@ -353,10 +356,36 @@ TEST_F(FrameTest, WithoutASelectionTheRoutineWorksOnTheTargetItself)
 {
     TCVBitmap own(7, 5, cv24RGB);
     proc->SetAttachedCVBitmap(&own);
+    proc->SetAborting(true); // an earlier failure's flag is cleared as the operation starts
     ASSERT_TRUE(proc->RunInFrame(k24, "Whole", [&](TCVFrameArea& a) {
         EXPECT_EQ(&a.Bitmap, &own);
         EXPECT_EQ((std::vector<int32_t>{a.X1, a.Y1, a.X2, a.Y2}), (std::vector<int32_t>{0, 0, 7, 5}));
     }));
+    EXPECT_FALSE(proc->GetAborting());
+}
+
+// The routine's progress record carries the component's abort flag: a routine that fails sets it, and a caller
+// that sets it from OnProgress stops a routine that checks its record.
+TEST_F(FrameTest, TheAbortFlagReportsARoutinesFailureAndStopsARoutineThatChecksIt)
+{
+    TCVBitmap own(7, 50, cv24RGB);
+    proc->SetAttachedCVBitmap(&own);
+    EXPECT_TRUE(proc->RunInFrame(k24, "Failing", [](TCVFrameArea& a) { qm::SetAborted(a.Progress); }));
+    EXPECT_TRUE(proc->GetAborting());
+
+    proc->OnProgress = [this](TObject*, int32_t per) {
+        if (per >= 10)
+            proc->SetAborting(true);
+    };
+    int32_t rows = 0;
+    EXPECT_TRUE(proc->RunInFrame(k24, "Stopped", [&](TCVFrameArea& a) {
+        qm::BeginRowProgress(a.Progress, a.Y1, a.Y2 - 1);
+        for (int32_t y = a.Y1; y < a.Y2; ++y, ++rows)
+            if (qm::ReportProgress(a.Progress, y - a.Y1 + 1.0))
+                break;
+    }));
+    EXPECT_TRUE(proc->GetAborting());
+    EXPECT_EQ(rows, 4); // the report after the fifth row reached 10
 }
 
 TEST_F(FrameTest, AThrowingRoutinePropagatesAndTheUndoEntryRestores)
@@ -372,6 +401,7 @@ TEST_F(FrameTest, AThrowingRoutinePropagatesAndTheUndoEntryRestores)
     // The working copy is freed on the way out (LeakSanitizer checks).
     EXPECT_THROW(proc->RunInFrame(k24, "Broken", [](TCVFrameArea&) { throw std::runtime_error("broken"); }),
                  std::runtime_error);
+    EXPECT_TRUE(proc->GetAborting());
     EXPECT_EQ(listener.Finished, 0);
     EXPECT_EQ(proc->GetUndoCount(), 1);
     proc->Undo(false);
@@ -408,6 +438,7 @@ TEST_F(FrameTest, WithoutATargetOperationsDoNothing)
     EXPECT_FALSE(ran);
     EXPECT_TRUE(listener.Progress.empty());
     EXPECT_EQ(listener.Finished, 0);
+    EXPECT_TRUE(proc->GetAborting());
     EXPECT_FALSE(proc->MakeConsistentBitmap({}));
 }
 

@@ -3,14 +3,12 @@
 #include "processing/component/corvane_proc.h"
 
 #include "core/bitmap_test_util.h"
-#include "platform/base/system_info.h"
 #include "processing/view_double.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -168,12 +166,10 @@ TEST_F(UndoTest, ASnapshotWithoutRoomMakesNoEntry)
     proc->SetUndoLimit(2);
     proc->SaveUndoCaptioned("Kept", cvuImage);
 
-    qm::SetPixelBlockLimit(0);
-    qm::SetMemoryStatusQuery([] { return std::optional<qm::TMemoryStatus>(qm::TMemoryStatus{1, 1}); });
-    qm::SetDiskFreeQuery([](const std::string&) { return std::optional<uint64_t>(0); });
-    proc->SaveUndoCaptioned("Lost", cvuImage);
-    qm::ResetSystemQueries();
-    qm::SetPixelBlockLimit(-1);
+    {
+        qm::test::TNoRoomForPictures noRoom;
+        proc->SaveUndoCaptioned("Lost", cvuImage);
+    }
 
     EXPECT_EQ(proc->GetUndoCount(), 1);
     EXPECT_EQ(proc->GetUndoCaptions(0), "Kept");

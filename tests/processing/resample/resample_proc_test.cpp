@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -111,6 +113,46 @@ TEST_F(ResampleProcTest, ResampleToStopsWhenBothSizesAreNegative)
     proc->ResampleTo(&dest, -1, -3, rfTriangle);
     EXPECT_TRUE(dest.IsEmpty());
     EXPECT_EQ(Finished, 0);
+}
+
+// A resample that cannot be made says so through the abort flag, leaves the picture as it was and makes no
+// finish step; the next operation that works clears the flag.
+TEST_F(ResampleProcTest, AResampleThatCannotBeMadeSetsTheAbortFlag)
+{
+    auto picture = RandomPicture(30, 20, cv24RGB, 7);
+    const std::vector<uint8_t> before = PixelBytes(*picture);
+    Attach(*picture);
+    TCVBitmap dest;
+    struct Case
+    {
+        const char* what;
+        bool noRoom;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"ResampleTo without room", true, [&] { proc->ResampleTo(&dest, 60, 40, rfTriangle); }},
+        {"Resample without room", true, [&] { proc->Resample(60, 40, rfTriangle); }},
+        {"ResampleTo into nothing", false, [&] { proc->ResampleTo(nullptr, 60, 40, rfTriangle); }},
+        {"ResampleTo into the picture", false, [&] { proc->ResampleTo(picture.get(), 60, 40, rfTriangle); }},
+    };
+    for (const Case& c : cases) {
+        proc->SetAborting(false);
+        {
+            std::optional<qm::test::TNoRoomForPictures> limit;
+            if (c.noRoom)
+                limit.emplace();
+            c.run();
+        }
+        EXPECT_TRUE(proc->GetAborting()) << c.what;
+        EXPECT_TRUE(dest.IsEmpty()) << c.what;
+        EXPECT_EQ(PixelBytes(*picture), before) << c.what;
+    }
+    EXPECT_EQ(picture->GetWidth(), 30);
+    EXPECT_EQ(Finished, 0);
+
+    proc->Resample(15, 10, rfTriangle);
+    EXPECT_FALSE(proc->GetAborting());
+    EXPECT_EQ(picture->GetWidth(), 15);
 }
 
 TEST_F(ResampleProcTest, ResampleReplacesThePictureWithAnUndoEntry)
