@@ -3,8 +3,58 @@
 #include "app/main_window.h"
 
 #include "platform/base/datetime.h"
+#include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
 #include "platform/gfx/pen_brush.h"
+#include "platform/gfx/system_metrics.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+#include <chrono>
+
+namespace {
+
+// How often a running script lets the window system's events in.
+constexpr std::chrono::milliseconds kRunPollInterval{50};
+
+// While it exists, the user's input to every window of the program is dropped: what is typed or clicked while a
+// script runs is not acted on, neither during the run nor after it.
+class TInputDrop : public QObject
+{
+public:
+    TInputDrop() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TInputDrop() override { QCoreApplication::instance()->removeEventFilter(this); }
+    TInputDrop(const TInputDrop&) = delete;
+    TInputDrop& operator=(const TInputDrop&) = delete;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        (void)Watched;
+        switch (Event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {}
 
@@ -97,6 +147,17 @@ void TForm1::ReadDescription()
     CvnProc->SetReBackground(clBtnFace);
     CvnProc->SetPRPreviewParams({prppShowResetButton, prppHardReset});
     EndRead();
+    FitToScreen();
+}
+
+void TForm1::FitToScreen()
+{
+    // Narrower than this, "Execute" (anchored right) would slide under "Undo"; lower, the editor would vanish
+    // under the console.
+    SetMinSize(700, 400);
+    const TRect area = qm::WorkArea();
+    if (area.Right > area.Left && area.Bottom > area.Top)
+        SetBoundsRect(qm::FitWithin(GetBoundsRect(), area));
 }
 
 void TForm1::FormDestroy(TObject* Sender)
@@ -139,15 +200,54 @@ void TForm1::Button2Click(TObject* Sender)
     CvnProc->SaveUndo(cvuImage);
 
     const std::string script = memoLua->GetText();
-    const bool failed = scripter->Run(
-        input, output, [this](int32_t Position, int32_t Total) { ScriptProgress(Position, Total); }, script);
+    bool failed = false;
+    {
+        const TInputDrop dropInput;
+        const qm::TFlagScope runningScope(running);
+        polled = false;
+        nextPoll = std::chrono::steady_clock::now() + kRunPollInterval;
+        scripter->StopQuery = [this] { return RunShouldStop(); };
+        failed = scripter->Run(
+            input, output, [this](int32_t Position, int32_t Total) { ScriptProgress(Position, Total); }, script);
+        scripter->StopQuery = nullptr;
+        // Input that came since the last look is dropped as well. A run too short to have looked at all handled
+        // nothing while it ran, and leaves what came to the loop after it, as any handler does.
+        if (polled)
+            QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+    }
+    // A failed run keeps what the script wrote before it failed: the view shows that too, so that what the user
+    // sees is what "Undo" takes back.
+    cvnView->Update();
     if (failed) {
         console.Add("Failed! Reason: ");
         console.Add(scripter->ErrorText);
     } else {
-        cvnView->Update();
         console.Add("Finished.");
     }
+    if (closeRequested) {
+        closeRequested = false;
+        Close();
+    }
+}
+
+bool TForm1::RunShouldStop()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= nextPoll) {
+        // Timers wait for the run's end: only the window system's events and what was posted come in.
+        QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+        polled = true;
+        nextPoll = std::chrono::steady_clock::now() + kRunPollInterval;
+    }
+    return closeRequested;
+}
+
+bool TForm1::FrameCloseRequested()
+{
+    if (!running)
+        return TForm::FrameCloseRequested();
+    closeRequested = true;
+    return false;
 }
 
 void TForm1::ScriptProgress(int32_t Position, int32_t Total)

@@ -11,6 +11,7 @@
 #include "script/lua_scripter.h"
 #include "view/picture/corvane_view.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -49,9 +50,20 @@ public:
     TLuaScripter* GetScripter() const { return scripter.get(); }
     TDateTime GetStartTime() const { return startTime; }
 
+protected:
+    // A close request while a script runs stops the script; the window closes when the run has ended.
+    bool FrameCloseRequested() override;
+
 private:
+    // Asked by a running script between its instructions: now and then the window system's events are let in,
+    // with the user's input dropped, so that a close request is seen. True once one came.
+    bool RunShouldStop();
+
     // Builds the components of the window's description in the loading state a stored form gives them.
     void ReadDescription();
+    // The window within the screen's work area, at its stored size where that fits, and never so small that one
+    // control covers another.
+    void FitToScreen();
     // A control's place as the description gives it.
     struct TBounds
     {
@@ -66,6 +78,11 @@ private:
 
     std::unique_ptr<TLuaScripter> scripter;
     TDateTime startTime = 0;
+    bool running = false;
+    bool closeRequested = false;
+    // When the running script next lets events in; whether it has done so in this run.
+    std::chrono::steady_clock::time_point nextPoll;
+    bool polled = false;
 };
 
 namespace qm {

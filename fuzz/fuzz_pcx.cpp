@@ -22,6 +22,13 @@ void Read(TReaderRun& Run)
     ReadPcxStream(&Run.Stream, Run.Picture, Run.Params, Run.FileSize(), Run.Progress, Run.Preview);
 }
 
+// At 8 and 24 bits a picture 65536 pixels wide needs plane lines of 65536 bytes, one more than the header's
+// field holds, so the writer refuses it; such pictures stay out of the round trip.
+bool WritesBack(TReaderRun& Run)
+{
+    return Run.Picture.GetWidth() < 65536;
+}
+
 void Write(TReaderRun& Run, TStream& Out, TProgressRec& Progress)
 {
     if ((Run.Flags() & 4) != 0) {
@@ -40,7 +47,8 @@ void ReadBack(TStream& In, TCVBitmap& Back, TProgressRec& Progress)
     ReadPcxStream(&In, Back, params, In.GetSize(), Progress, false);
 }
 
-constexpr qm::fuzz::TReaderTarget kPcx{.Read = Read, .StaysInFile = true, .Write = Write, .ReadBack = ReadBack};
+constexpr qm::fuzz::TReaderTarget kPcx{
+    .Read = Read, .StaysInFile = true, .WritesBack = WritesBack, .Write = Write, .ReadBack = ReadBack};
 
 void LoadWithStreamHeaders(const uint8_t* data, size_t size)
 {

@@ -44,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TMemoryStream written;
     Require(handler.WriteStream(&written));
     written.SetPosition(0);
-    // A block cut by the end of the input is written whole but its size entry still names the size the input
-    // gave, so a read of the copy may take more bytes than its budget allows; when it loads, every page does.
+    // The copy holds every block it names, each whole and stated with its size, so it reads back with every
+    // page.
     TCVTIFFHandler reread;
-    if (reread.ReadStream(&written))
-        Require(reread.GetPagesCount() == handler.GetPagesCount());
+    Require(reread.ReadStream(&written));
+    Require(reread.GetPagesCount() == handler.GetPagesCount());
     return 0;
 }

@@ -19,10 +19,11 @@ void Read(TReaderRun& Run)
     WBMPReadStream(&Run.Stream, Run.Picture, Run.Params, Run.Progress, Run.Preview);
 }
 
-// The format's sides are single bytes.
+// A picture that loads without failure had every one of its rows in the file.
 void CheckPicture(TReaderRun& Run)
 {
-    Require(Run.Picture.GetWidth() <= 255 && Run.Picture.GetHeight() <= 255);
+    const int64_t rowBytes = (int64_t{Run.Picture.GetWidth()} + 7) / 8;
+    Require(rowBytes * Run.Picture.GetHeight() <= static_cast<int64_t>(Run.File.size()));
 }
 
 void Write(TReaderRun& Run, TStream& Out, TProgressRec& Progress)

@@ -133,6 +133,11 @@ struct TCVFormatDescriptor
     std::optional<int32_t> (*ReadStep)(TCVLoadStep& Step) = nullptr;
     // The writer step, where a save does more than call Write (the picture still has to be one Write takes).
     void (*WriteStep)(TCVSaveStep& Step) = nullptr;
+    // True when this load works on the picture it finds (headerless pixels read into the prepared picture) or
+    // puts its pictures into the attached view's layers, so that it may leave the component's picture as it was:
+    // the frame then neither empties the picture before the reader nor takes an empty one for a failure. Nil:
+    // every load reads into an emptied picture.
+    bool (*KeepsPicture)(TCorvaneIO& IO) = nullptr;
     void (*BeforeFileLoad)(TCorvaneIO& IO) = nullptr; // before a file load opens its file
     void (*AfterLoad)(TCorvaneIO& IO) = nullptr;      // after the resolution steps, before the file type is set
 

@@ -7,6 +7,7 @@
 #include "io/format_descriptor.h"
 #include "io/stream_header.h"
 #include "platform/base/temp_file.h"
+#include "platform/gfx/bitmap.h"
 #include "platform/gfx/pen_brush.h"
 
 #include <exception>
@@ -16,6 +17,18 @@ namespace {
 bool CanRead(const qm::TCVFormatDescriptor& Format)
 {
     return Format.ReadStep != nullptr || Format.Read != nullptr;
+}
+
+// Empties the picture a load reads into, a wrapped class-library bitmap included (its wrapping stays).
+void EmptyPicture(TCVBitmap& Picture)
+{
+    if (Picture.GetLocation() == cvTBitmap) {
+        Picture.RemoveAlphaChannel(false, clWhite);
+        if (TBitmap* wrapped = Picture.GetVclBitmap(); wrapped != nullptr)
+            wrapped->SetSize(0, 0);
+        return;
+    }
+    Picture.FreeImage(true);
 }
 
 } // namespace
@@ -59,7 +72,12 @@ int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, const qm::TCVFormatDescrip
     }
     FParams->ResetInfo();
     TProgressRec progress = MakeProgressRec();
-    FPictures.Picture()->RemoveAlphaChannel(false, clWhite);
+    // The reader starts from no picture, so that one which finds no page leaves nothing of the earlier picture.
+    const bool keepsPicture = Format.KeepsPicture != nullptr && Format.KeepsPicture(*this);
+    if (keepsPicture)
+        FPictures.Picture()->RemoveAlphaChannel(false, clWhite);
+    else
+        EmptyPicture(*FPictures.Picture());
     std::optional<int32_t> count;
     try {
         count = ReadFrontEnd(Stream, Format, progress, FileName != nullptr);
@@ -72,6 +90,9 @@ int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, const qm::TCVFormatDescrip
         FailAndFinish(); // not the format's stream: nothing was read
         return 0;
     }
+    // A reader that ends well without a picture found no page: for the caller that is a failed load.
+    if (!keepsPicture && FPictures.Picture()->IsEmpty())
+        FAborting = true;
     // A failed read goes on like a good one: the parameters and the view learn what the reader left.
     const qm::TCVDPISteps& dpi = Format.DPI;
     if (dpi.Check)

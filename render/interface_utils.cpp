@@ -4,6 +4,7 @@
 #include "render/cv_canvas.h"
 
 #include "core/base/numeric.h"
+#include "core/colour/blend.h"
 #include "platform/base/system_colours.h"
 #include "processing/filters/blur.h"
 
@@ -324,7 +325,7 @@ void BlendFillRect(TCanvas& canvas, const TRect& rect, TColor colour, uint32_t a
     const auto rgb = static_cast<uint32_t>(ColorToRGB(colour));
     const std::array<uint32_t, 3> source{(rgb >> 16) & 0xFFu, (rgb >> 8) & 0xFFu, rgb & 0xFFu}; // b, g, r
     const auto mix = [alpha](uint32_t src, uint8_t dst) {
-        return static_cast<uint8_t>((src * alpha + dst * (255u - alpha) + 127u) / 255u);
+        return qm::MixByOpacity(static_cast<uint8_t>(src), dst, alpha);
     };
     for (int32_t y = std::max(rect.Top, 0); y < std::min(rect.Bottom, s.Height); ++y) {
         uint8_t* row = s.Row(y);

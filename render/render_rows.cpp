@@ -3,6 +3,7 @@
 #include "render/render.h"
 
 #include "core/base/pixel_bytes.h"
+#include "core/colour/blend.h"
 #include "core/colour/cmyk.h"
 #include "core/colour/colour_space.h"
 
@@ -99,8 +100,7 @@ constexpr int64_t kLevelTableThreshold = 65536;
 
 inline uint8_t Mix(uint8_t d, uint8_t p, int32_t o)
 {
-    // d + floor(o * (p - d) / 256): the shift of a negative product rounds toward minus infinity.
-    return static_cast<uint8_t>(d + ((o * (p - d)) >> 8));
+    return qm::MixByOpacity(p, d, static_cast<uint32_t>(o));
 }
 
 inline TRGB Grey(uint8_t v)
@@ -233,8 +233,8 @@ struct TLabToRGB
     }
 };
 
-// One destination row: opaque, or each channel d moved toward p by the opacity o, d + floor(o * (p - d) / 256),
-// o being min(Transparency, alpha) with an alpha row and Transparency without one.
+// One destination row: opaque, or each channel d mixed with p by the opacity o (qm::MixByOpacity), o being
+// min(Transparency, alpha) with an alpha row and Transparency without one.
 template <class Kernel>
 void OpaqueRow(const Kernel& kernel, const uint8_t* src, const int32_t* xt, int32_t count, TRGB* out)
 {

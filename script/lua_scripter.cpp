@@ -28,6 +28,8 @@ struct TRunObjects
     TLuaImage* Input;
     TLuaImage* Output;
     TLuaProcess* Process;
+    // Whether the run is compiled, and so gets the picture methods written for the compiler.
+    bool Compiled;
 };
 
 // Opens one standard library the way the libraries expect to be opened: called as a Lua function.
@@ -60,12 +62,61 @@ int SetUpState(lua_State* L)
     RegisterLuaClass(L, TLuaImageWrap::kMethods);
     RegisterLuaClass(L, TLuaProcessWrap::kMethods);
 #ifdef QM_SCRIPT_LUAJIT
-    InstallCompiledImageMethods(L);
+    if (run->Compiled)
+        InstallCompiledImageMethods(L);
 #endif
     PublishHandle(L, run->Input, "inputImage", TLuaImageWrap::kClassName);
     PublishHandle(L, run->Output, "outputImage", TLuaImageWrap::kClassName);
     PublishHandle(L, run->Process, "procObj", TLuaProcessWrap::kClassName);
     return 0;
+}
+
+// The registry key of the run's stop query.
+const char kStopQueryKey = 0;
+// Instructions between two questions to the stop query.
+constexpr int kStopQueryInterval = 1000;
+
+// The count hook of a run with a stop query. Once it has said stop, the hook runs at every instruction and raises
+// again, so that a script catching the error ends too.
+void StopHook(lua_State* L, lua_Debug* Debug)
+{
+    (void)Debug;
+    lua_pushlightuserdata(L, const_cast<char*>(&kStopQueryKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const auto* query = static_cast<const std::function<bool()>*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (query != nullptr) {
+        bool stop = false;
+        try {
+            stop = (*query)();
+        } catch (...) {
+            // A query that fails cannot say go on: the run stops.
+            stop = true;
+        }
+        if (!stop)
+            return;
+        lua_pushlightuserdata(L, const_cast<char*>(&kStopQueryKey));
+        lua_pushnil(L);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        lua_sethook(L, StopHook, LUA_MASKCOUNT, 1);
+    }
+    lua_pushstring(L, TLuaScripter::kStoppedText);
+    lua_error(L);
+}
+
+// Lets Query stop the script at an instruction boundary.
+void InstallStopQuery(lua_State* L, const std::function<bool()>& Query)
+{
+    if (!Query)
+        return;
+#ifdef QM_SCRIPT_LUAJIT
+    // Compiled code never calls the hook; this run is interpreted.
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+#endif
+    lua_pushlightuserdata(L, const_cast<char*>(&kStopQueryKey));
+    lua_pushlightuserdata(L, const_cast<std::function<bool()>*>(&Query));
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_sethook(L, StopHook, LUA_MASKCOUNT, kStopQueryInterval);
 }
 
 // The runner's own reason for refusing a picture, or empty when scripts may use it.
@@ -94,12 +145,16 @@ bool TLuaScripter::Run(TCVBitmap& Input, TCVBitmap& Output, TLuaProgressEvent Pr
     // Declared after the run objects, so that closing it (which frees every script object) comes first.
     const std::unique_ptr<lua_State, TLuaStateCloser> state(luaL_newstate());
     lua_State* L = state.get();
-    TRunObjects objects{&input, &output, &process};
+    // A run that can be stopped is interpreted (see InstallStopQuery); interpreted, the C++ picture methods are
+    // many times faster than those written for the compiler.
+    TRunObjects objects{&input, &output, &process, !StopQuery};
     if (L == nullptr || lua_cpcall(L, SetUpState, &objects) != 0) {
         ErrorText = "Not enough memory to start the script";
         return true;
     }
 
+    // Set after the state is ready, so that only the script's own instructions count.
+    InstallStopQuery(L, StopQuery);
     const bool failed = luaL_loadstring(L, Script.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0;
     if (failed && lua_gettop(L) > 0 && lua_type(L, -1) == LUA_TSTRING) {
         size_t length = 0;

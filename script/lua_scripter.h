@@ -4,6 +4,7 @@
 #include "core/bitmap/bitmap.h"
 #include "script/lua_process.h"
 
+#include <functional>
 #include <string>
 
 class TLuaScripter
@@ -23,4 +24,11 @@ public:
 
     // The text of the last failure; kept through successful runs.
     std::string ErrorText;
+
+    // Asked between two instructions every thousand or so while a script runs, when set: true stops the script
+    // there, and the run fails with kStoppedText. A script that catches that error cannot go on: every
+    // instruction after it raises it again. With a stop query the run is interpreted throughout, since LuaJIT's
+    // compiled loops would never ask it: such a run takes several times as long as a compiled one.
+    std::function<bool()> StopQuery;
+    static constexpr const char* kStoppedText = "The script was stopped";
 };

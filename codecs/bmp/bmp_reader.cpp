@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "codecs/bmp/bmp_format.h"
+#include "codecs/common/channel_widening.h"
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/two_colour_table.h"
 #include "codecs/params/io_params.h"
 #include "core/base/defs.h"
 #include "core/base/numeric.h"
@@ -221,9 +223,10 @@ void SetSampleLayout(TIOParamsVals& Params, int32_t BitCount)
     }
 }
 
-// One channel of a 16-bit pixel: the run of set bits that starts at the mask's lowest set bit, placed at the
-// top of a byte (5 bits v give v x 8). For the usual masks (red above green above blue, each run adjoining the
-// next) this is exactly the shift by the other channels' widths; for any other mask it stays defined.
+// One channel of a 16-bit pixel: the run of set bits that starts at the mask's lowest set bit, widened to a byte
+// (5 bits: 31 gives 255), or its top 8 bits when it is wider. For the usual masks (red above green above blue,
+// each run adjoining the next) this is exactly the shift by the other channels' widths; for any other mask it
+// stays defined.
 class TMaskChannel
 {
 public:
@@ -246,7 +249,7 @@ public:
         if (FWidth == 0)
             return 0;
         const uint32_t v = (Pixel >> FShift) & FBits;
-        return static_cast<uint8_t>(FWidth >= 8 ? v >> (FWidth - 8) : v << (8 - FWidth));
+        return FWidth >= 8 ? static_cast<uint8_t>(v >> (FWidth - 8)) : qm::WidenChannel(v, FWidth);
     }
     // The channel spread over 0 .. 255 (all bits set gives 255): how alpha reads, so that an opaque pixel
     // of a 1-bit alpha channel is opaque and not half transparent.
@@ -420,6 +423,21 @@ void ReadRows1(TPixelReader& R)
     R.ReadRawRows([&](const uint8_t* src, int32_t row) { std::memcpy(R.Bitmap().GetScanLine(row), src, bytes); });
 }
 
+// 1-bit rows of a two-colour table that is not black and white: each bit an index into the table.
+void ReadRows1Coloured(TPixelReader& R)
+{
+    R.ReadRawRows([&](const uint8_t* src, int32_t row) {
+        uint8_t* dst = R.Bitmap().GetScanLine(row);
+        for (int32_t x = 0; x < R.Width(); ++x) {
+            const auto v = static_cast<uint8_t>((src[x >> 3] >> (7 - (x & 7))) & 1);
+            if (R.Native())
+                dst[x] = v;
+            else
+                reinterpret_cast<TRGB*>(dst)[x] = R.Colours()[v];
+        }
+    });
+}
+
 void ReadRows4(TPixelReader& R)
 {
     R.ReadRawRows([&](const uint8_t* src, int32_t row) {
@@ -512,18 +530,17 @@ void SettleAlphaMask(std::unique_ptr<TCVMask>& AlphaMask, bool AnyAlpha)
         AlphaMask->SyncRect();
 }
 
-// In the bitmap a set bit is white, so it stands for the lighter of the file's two colours: a table whose
-// entry 0 is the lighter one (white, black; or any light colour before a dark one) needs its bits inverted.
-bool LighterColourFirst(const std::vector<TRGB>& Map)
+// In the bitmap a set bit is white: a table of white then black needs its bits inverted.
+bool WhiteFirst(const std::vector<TRGB>& Map)
 {
-    return Map.size() == 2 && qm::LibraryGrey(Map[0]) > qm::LibraryGrey(Map[1]);
+    return Map.size() >= 2 && qm::IsWhite(Map[0]);
 }
 
-TCVPixelFormat FormatFor(int32_t BitCount, bool Native)
+TCVPixelFormat FormatFor(int32_t BitCount, bool Native, const std::vector<TRGB>& Map)
 {
-    if (BitCount == 1)
+    if (BitCount == 1 && qm::IsBlackAndWhite(Map))
         return cv1g;
-    return Native && (BitCount == 4 || BitCount == 8) ? cv8p : cv24RGB;
+    return Native && (BitCount == 1 || BitCount == 4 || BitCount == 8) ? cv8p : cv24RGB;
 }
 
 // 16-bit rows: 5-5-5 without masks, else the file's masks, alpha among them when the file has an alpha mask.
@@ -551,7 +568,7 @@ bool IsRunLength(const THeader& H)
 void ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, int64_t CompressedBytes, bool DataCut,
                 TIOParamsVals& Params, TProgressRec& Progress, std::unique_ptr<TCVMask>& AlphaMask, bool IgnoreAlpha)
 {
-    const TCVPixelFormat format = FormatFor(H.BitCount, Params.IsNativePixelFormat);
+    const TCVPixelFormat format = FormatFor(H.BitCount, Params.IsNativePixelFormat, Params.ColorMap);
     const int32_t allocBits = CVPixelFormatBitCount[format];
     const int32_t storedBits = std::max(H.BitCount, 1);
     qm::TCodecAllocation request;
@@ -573,7 +590,7 @@ void ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, int64_t Co
     if (format == cv8p) {
         for (int32_t i = 0; i < Bitmap.GetPaletteLen(); ++i)
             Bitmap.SetPalette(i, i < Params.GetColorMapCount() ? Params.ColorMap[static_cast<size_t>(i)] : TRGB{});
-        Bitmap.SetPaletteColors(H.BitCount == 4 ? 16 : 256);
+        Bitmap.SetPaletteColors(1 << std::min(H.BitCount, 8));
     }
     Progress.PercentFactor = 100.0 / H.Height;
     Progress.Done = 0;
@@ -581,9 +598,13 @@ void ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, int64_t Co
     TPixelReader reader(Stream, Bitmap, H, Params, Progress);
     switch (H.BitCount) {
     case 1:
-        if (H.Compression == bcNone) {
+        if (H.Compression != bcNone)
+            break;
+        if (format != cv1g) {
+            ReadRows1Coloured(reader);
+        } else {
             ReadRows1(reader);
-            if (LighterColourFirst(Params.ColorMap))
+            if (WhiteFirst(Params.ColorMap))
                 _Negative1BitEx(Bitmap);
         }
         break;

@@ -8,6 +8,7 @@
 
 #include "codecs/bmp/bmp_format.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/params/io_params.h"
 #include "core/base/numeric.h"
 #include "core/base/progress.h"
@@ -269,6 +270,7 @@ public:
         case 1: {
             TCVBitmap& rows = *FS.Rows;
             std::memcpy(FRow.data(), rows.GetScanLine(Y), std::min<size_t>(FRow.size(), rows.GetRowLen()));
+            qm::ClearBitsPast(FRow.data(), FWidth, static_cast<int64_t>(FRow.size()));
             break;
         }
         case 4:

@@ -29,10 +29,11 @@ void SetCodecPictureLimit(int64_t Bytes)
     gCodecPictureLimit.store(Bytes, std::memory_order_relaxed);
 }
 
-int64_t CodecBlockBudget(int64_t StreamBytes)
+int64_t CodecBlockBudget(int64_t StreamBytes, int64_t Expansion)
 {
-    const int64_t backed = StreamBytes > 0 && StreamBytes < std::numeric_limits<int64_t>::max() / kRawDataExpansion
-                               ? StreamBytes * kRawDataExpansion
+    const int64_t ratio = std::max<int64_t>(Expansion, 1);
+    const int64_t backed = StreamBytes > 0 && StreamBytes < std::numeric_limits<int64_t>::max() / ratio
+                               ? StreamBytes * ratio
                                : (StreamBytes > 0 ? std::numeric_limits<int64_t>::max() : 0);
     return std::min(GetCodecPictureLimit(), std::max(backed, kSmallPictureBytes));
 }

@@ -47,10 +47,15 @@ int64_t CodecPictureBytes(const TCodecAllocation& A);
 // result is false: the file's sizes cannot be honoured.
 bool CheckCodecAllocation(TProgressRec& Progress, const TCodecAllocation& A);
 
+// Blocks copied whole from one file into another (pages taken out of a file): a file's blocks do not overlap,
+// so a few times the source's bytes already allow for the odd shared block.
+inline constexpr int64_t kCopiedDataExpansion = 4;
+
 // The most bytes a reader may copy out of a stream of StreamBytes into blocks it keeps undecoded (an editor
 // holding a file's strips and tag values): the configured limit, and what the stream's bytes can stand for when
-// its blocks overlap. Never below kSmallPictureBytes within the limit, so small files always load.
-int64_t CodecBlockBudget(int64_t StreamBytes);
+// its blocks overlap (Expansion times them). Never below kSmallPictureBytes within the limit, so small files
+// always load.
+int64_t CodecBlockBudget(int64_t StreamBytes, int64_t Expansion = kRawDataExpansion);
 
 // The 8-bit alpha mask of Width x Height a reader fills: made when Mask is null, allocated and filled opaque
 // (255). Without memory for it the mask is freed, the abort flag set and the result nullptr.

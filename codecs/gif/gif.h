@@ -46,4 +46,5 @@ void _GIFMakeAnimate(const std::string& FileName, uint16_t Iterations, int32_t W
 bool _CheckGIFAnimate(const std::string& FileName);
 
 // The edits by file name raise EFOpenError (EFCreateError when saving) as the file streams do when the file
-// cannot be opened; bad data never raises.
+// cannot be opened; bad data never raises. They write the edited file beside the old one and put it in its place
+// only once it is complete: a write that fails raises EWriteError and leaves the file as it was.

@@ -1,5 +1,5 @@
 // Edits of GIF files in place: inserting a frame, deleting a frame, the looping block. Each edit reads the
-// file, builds the new content in memory and writes it over the file afterwards.
+// file, builds the new content in memory and puts it in the file's place once it is all written.
 #include "codecs/gif/gif.h"
 
 #include "codecs/common/codec_io.h"
@@ -8,6 +8,7 @@
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
+#include "platform/base/temp_file.h"
 
 #include <algorithm>
 #include <limits>
@@ -127,10 +128,14 @@ TBytes ReadWholeFile(const std::string& FileName)
     return ReadRest(file);
 }
 
+// The new content goes beside the file and takes its place only once complete: a write that fails raises
+// EWriteError and leaves the user's file as it was.
 void WriteWholeFile(const std::string& FileName, const TBytes& Bytes)
 {
-    TFileStream file(FileName, fmCreate);
+    qm::TReplacingFileStream file(FileName);
     file.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+    if (!file.Commit())
+        throw EWriteError("Stream write error");
 }
 
 // The new frame of an insertion: graphic control extension, descriptor with a local table, data.
@@ -261,8 +266,14 @@ int32_t _InsertGIFImStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Pa
 
 int32_t _InsertGIFIm(const std::string& FileName, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
 {
-    TFileStream file(FileName, fmOpenReadWrite | fmShareDenyWrite);
-    return _InsertGIFImStream(&file, Bitmap, Params, Progress);
+    const TBytes input = ReadWholeFile(FileName);
+    TMemoryStream edited;
+    edited.WriteBuffer(input.data(), static_cast<int32_t>(input.size()));
+    edited.SetPosition(0);
+    const int32_t frames = _InsertGIFImStream(&edited, Bitmap, Params, Progress);
+    if (frames > 0)
+        WriteWholeFile(FileName, TBytes(edited.GetMemory(), edited.GetMemory() + edited.GetSize()));
+    return frames;
 }
 
 int32_t _DeleteGIFIm(const std::string& FileName, int32_t Index, bool Save)

@@ -24,12 +24,14 @@ bool CURTryStream(TStream* Stream);
 // The header's count of pictures (0 when the stream has no header); the position is restored.
 int32_t _EnumICOImStream(TStream* Stream);
 
-// Reads picture ICO_ImageIndex of an icon file: 1-bit pictures give cv1g, the others cv24RGB, with the file's
-// transparency in AlphaMask (made when nil; nil when every pixel is opaque) unless IgnoreAlpha. Transparent
-// pixels of 1-, 4- and 8-bit pictures take ICO_Background; 24-bit pictures load opaque. Fills ICO_Sizes and
-// ICO_BitCount with the sizes and depths of the file's pictures (pictures of 256 pixels are not listed), and the
-// common fields. A stream starting with "BM" is read as a BMP file. An index out of range reads nothing and is
-// no failure; a picture whose depth cannot be found, or sizes the stream cannot honour, set the abort flag.
+// Reads picture ICO_ImageIndex of an icon file: 1-bit pictures of a black-and-white table give cv1g, the others
+// cv24RGB (a 1-bit picture of two other colours in those colours), with the file's transparency in AlphaMask
+// (made when nil; nil when every pixel is opaque) unless IgnoreAlpha. A size byte of 0 in the directory stands for
+// 256. Transparent pixels of 1-, 4- and 8-bit pictures take ICO_Background; 24-bit pictures load opaque; a
+// picture stored as PNG is read by the PNG reader, its alpha going to AlphaMask. Fills ICO_Sizes and
+// ICO_BitCount with the sizes and depths of the file's pictures, and the common fields. A stream starting with
+// "BM" is read as a BMP file. An index out of range reads nothing and is no failure; a picture whose depth cannot
+// be found, or sizes the stream cannot honour, set the abort flag.
 void ICOReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bool Preview, TProgressRec& Progress,
                    std::unique_ptr<TCVMask>& AlphaMask, bool IgnoreAlpha);
 
@@ -40,9 +42,11 @@ void CURReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bo
 
 // Writes Bitmap resampled to each size, at the depth beside it (1, 4, 8, 24, 32; 0 takes it from BitsPerSample
 // and SamplesPerPixel; any other value 24). Sizes above 256 pixels, which the directory cannot hold, are not
-// written. 4- and 8-bit pictures keep index 0 (black) for pixels whose alpha is below 255; the AND mask marks
-// them in every depth but 24. ColorMap holds the last palette made. A short write sets the abort flag and leaves
-// the directory unwritten; a stop by the abort flag lists only the pictures written.
+// written. 1-bit pictures keep a two-colour picture's colours in their table (black and white otherwise); 4- and
+// 8-bit pictures with pixels whose alpha is below 255 keep index 0 (black) for them, and take the picture's own
+// colours or grey levels where they fit; the AND mask marks transparent pixels in every depth but 24. The
+// information headers carry no resolution. ColorMap holds the last palette made. A short write sets the abort
+// flag and leaves the directory unwritten; a stop by the abort flag lists only the pictures written.
 void ICOWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
                     std::span<const TSize> Sizes, std::span<const int32_t> BitCounts);
 

@@ -11,8 +11,10 @@
 #include "codecs/bmp/bmp_format.h"
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/two_colour_table.h"
 #include "codecs/ico/ico_format.h"
 #include "codecs/params/io_params.h"
+#include "codecs/png/png.h"
 #include "core/base/bit_counts.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
@@ -109,13 +111,10 @@ struct TPicture
     bool IsCursor = false;
 };
 
-// A side from the directory byte, or from the header where the byte is 0 (256, or a file that leaves it
-// to the header). A header side that is negative or absurd gives 0: nothing to read.
-int32_t Side(uint8_t EntryByte, int32_t HeaderSide)
+// A side from the directory byte: 0 stands for 256.
+int32_t EntrySide(uint8_t EntryByte)
 {
-    if (EntryByte != 0)
-        return EntryByte;
-    return std::max(HeaderSide, 0);
+    return EntryByte != 0 ? EntryByte : 256;
 }
 
 // The colour table: ColorMap becomes Colours entries (blue, green, red of each 4-byte entry).
@@ -160,7 +159,10 @@ public:
         FProgress.Done = 0;
         switch (FP.Depth) {
         case 1:
-            Decode1();
+            if (qm::IsBlackAndWhite(Map))
+                Decode1(Map.size() >= 2 && qm::IsWhite(Map[0]));
+            else
+                DecodeIndexed(Map);
             break;
         case 4:
         case 8:
@@ -196,15 +198,19 @@ private:
 
     bool Report(int32_t Y) { return qm::ReportProgress(FProgress, Y + 1); }
 
-    void Decode1()
+    // Black and white: the bits as they are, inverted when the table holds white first (a set bit is white).
+    void Decode1(bool WhiteFirst)
     {
         const std::vector<uint8_t> colours = ReadBlock(FColourRow);
         const std::vector<uint8_t> andMask = ReadBlock(FAndRow);
-        const bool invert = FP.Background.r == 255 && FP.Background.g == 255 && FP.Background.b == 255;
+        const bool invert = qm::IsWhite(FP.Background);
         const size_t copy = static_cast<size_t>(std::min<int64_t>(FColourRow, FBitmap.GetRowLen()));
         for (int32_t y = 0; y < FP.Height; ++y) {
             uint8_t* row = FBitmap.GetScanLine(y);
             std::memcpy(row, StoredRow(colours, FColourRow, y), copy);
+            if (WhiteFirst)
+                for (size_t i = 0; i < copy; ++i)
+                    row[i] = static_cast<uint8_t>(~row[i]);
             const uint8_t* andRow = StoredRow(andMask, FAndRow, y);
             for (int32_t x = 0; x < FP.Width; ++x) {
                 if (!AndBit(andRow, x))
@@ -217,6 +223,18 @@ private:
             }
             if (Report(y))
                 return;
+        }
+    }
+
+    uint8_t IndexAt(const uint8_t* Row, int32_t X) const
+    {
+        switch (FP.Depth) {
+        case 8:
+            return Row[X];
+        case 4:
+            return (X & 1) != 0 ? Row[X >> 1] & 0x0F : Row[X >> 1] >> 4;
+        default:
+            return (Row[X >> 3] >> (7 - (X & 7))) & 1;
         }
     }
 
@@ -234,7 +252,7 @@ private:
                     if (FAlpha != nullptr)
                         FAlpha->GetScanLine(y)[x] = 0;
                 } else {
-                    const uint8_t index = FP.Depth == 8 ? src[x] : (x & 1) != 0 ? src[x >> 1] & 0x0F : src[x >> 1] >> 4;
+                    const uint8_t index = IndexAt(src, x);
                     // A cursor's table may be shorter than its depth allows: an index past it is black.
                     c = index < Map.size() ? Map[index] : kBlack;
                 }
@@ -299,8 +317,8 @@ private:
 bool ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const TPicture& P, const TIOParamsVals& Params,
                 TProgressRec& Progress, std::unique_ptr<TCVMask>& AlphaMask, bool IgnoreAlpha)
 {
-    // 1-bit pictures keep their bits; the decoders of other depths write colours.
-    const TCVPixelFormat format = P.Depth == 1 ? cv1g : cv24RGB;
+    // Black-and-white 1-bit pictures keep their bits; the decoders of other depths and tables write colours.
+    const TCVPixelFormat format = P.Depth == 1 && qm::IsBlackAndWhite(Params.ColorMap) ? cv1g : cv24RGB;
     qm::TCodecAllocation request;
     request.Width = P.Width;
     request.Height = P.Height;
@@ -362,9 +380,7 @@ void ListSizes(const std::vector<TDirEntry>& Directory, TIOParamsVals& Params)
     size_t listed = 0;
     for (size_t i = 0; i < std::min<size_t>(Directory.size(), IOMaxICOImages); ++i) {
         const TDirEntry& e = Directory[i];
-        if (e.Width == 0 || e.Height == 0)
-            continue;
-        Params.ICO_Sizes[listed] = TSize{e.Width, e.Height};
+        Params.ICO_Sizes[listed] = TSize{EntrySide(e.Width), EntrySide(e.Height)};
         Params.ICO_BitCount[listed] = DepthFromEntry(e);
         ++listed;
     }
@@ -408,6 +424,26 @@ void Finish(std::unique_ptr<TCVMask>& AlphaMask, bool FreeFull)
         AlphaMask->SyncRect();
 }
 
+// An entry stored as a PNG file (the usual form of 256-pixel icons), at the stream's position: the PNG reader
+// decodes it into cv1g or cv24RGB, and its alpha channel moves to AlphaMask as the other entries' transparency.
+void ReadPngEntry(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bool Preview, TProgressRec& Progress,
+                  std::unique_ptr<TCVMask>& AlphaMask, bool IgnoreAlpha)
+{
+    const bool native = Params.IsNativePixelFormat;
+    Params.IsNativePixelFormat = false;
+    ReadPNGStream(Stream, Bitmap, Params, Progress, Preview);
+    Params.IsNativePixelFormat = native;
+    if (Preview || !Bitmap.GetHasAlphaChannel())
+        return;
+    if (!IgnoreAlpha && qm::StartOpaqueMask(AlphaMask, Bitmap.GetWidth(), Bitmap.GetHeight(), Progress) != nullptr) {
+        TCVBitmap& alpha = *Bitmap.GetAlphaChannel();
+        for (int32_t y = 0; y < Bitmap.GetHeight(); ++y)
+            std::memcpy(AlphaMask->GetScanLine(y), alpha.GetScanLine(y), static_cast<size_t>(Bitmap.GetWidth()));
+        Finish(AlphaMask, true);
+    }
+    Bitmap.RemoveAlphaChannel(false, 0);
+}
+
 } // namespace
 
 bool ICOTryStream(TStream* Stream)
@@ -448,14 +484,16 @@ void ICOReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bo
         return;
     ListSizes(directory, Params);
 
-    // Entries of 256 pixels (size bytes 0) are never chosen by index: the search reads on to the directory's
-    // end, and its last entry stands in.
-    const TDirEntry wanted = directory[static_cast<size_t>(Params.ICO_ImageIndex)];
-    if ((wanted.Width == 0 || wanted.Height == 0) && !ReadDirectory(Stream, h.Count, directory, Progress))
+    const TDirEntry entry = directory[static_cast<size_t>(Params.ICO_ImageIndex)];
+    const int64_t at = qm::AddStreamOffset(start, entry.Offset);
+    if (!qm::SeekWithin(Stream, at, Progress))
         return;
-    const TDirEntry entry = wanted.Width != 0 && wanted.Height != 0 ? wanted : directory.back();
+    if (IsPNGStream(Stream)) {
+        ReadPngEntry(Stream, Bitmap, Params, Preview, Progress, AlphaMask, IgnoreAlpha);
+        return;
+    }
     TInfo info;
-    if (!ReadInfo(Stream, qm::AddStreamOffset(start, entry.Offset), info, Progress))
+    if (!ReadInfo(Stream, at, info, Progress))
         return;
     SetResolution(Params, info);
 
@@ -469,11 +507,10 @@ void ICOReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bo
     }
     p.Colours = p.Depth <= 8 ? 1 << p.Depth : 0;
     SetSampleLayout(Params, p.Depth);
-    p.Width = Side(entry.Width, info.Width);
-    p.Height = Side(entry.Height, info.Height / 2);
+    p.Width = EntrySide(entry.Width);
+    p.Height = EntrySide(entry.Height);
     // A directory that disagrees with a plausible header gives way to the header.
-    if (entry.Width != 0 && info.Width != 0 && entry.Width != info.Width && info.Width >= 0 && info.Width < 2048 &&
-        info.Height >= 0 && info.Height < 2048) {
+    if (info.Width > 0 && info.Width != p.Width && info.Width < 2048 && info.Height >= 0 && info.Height < 2048) {
         p.Width = info.Width;
         p.Height = info.Height / 2;
     }
@@ -504,8 +541,8 @@ void CURReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bo
 
     TPicture p;
     p.IsCursor = true;
-    p.Width = Side(entry.Width, info.Width);
-    p.Height = Side(entry.Height, info.Height / 2);
+    p.Width = EntrySide(entry.Width);
+    p.Height = EntrySide(entry.Height);
     Params.SamplesPerPixel = 1;
     Params.CUR_XHotSpot = entry.Planes;
     Params.CUR_YHotSpot = entry.BitCount;

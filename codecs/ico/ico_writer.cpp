@@ -13,11 +13,11 @@
 #include "codecs/params/io_params.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
-#include "core/base/view_globals.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/dib_exchange.h"
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
+#include "processing/convert/colour_reduction.h"
 #include "processing/convert/quantizer.h"
 #include "processing/resample/resample.h"
 
@@ -60,17 +60,43 @@ void NoteSourceLayout(const TCVBitmap& Bitmap, TIOParamsVals& Params)
 }
 
 // The picture in the pixel format its depth is written from: cv1g for 1 bit, cv24RGB for the others. A copy is
-// made where the bitmap is in another format; nil when it cannot be made.
-TCVBitmap* InFormat(TCVBitmap& Bitmap, int32_t Depth, std::unique_ptr<TCVBitmap>& Owned)
+// made where the bitmap is in another format; nil when it cannot be made. At 1 bit a picture of two colours
+// keeps them in TwoColours (clear bits, set bits); any other is black and white.
+TCVBitmap* InFormat(TCVBitmap& Bitmap, int32_t Depth, std::unique_ptr<TCVBitmap>& Owned, std::vector<TRGB>& TwoColours)
 {
+    TwoColours = {kBlack, kWhite};
     const TCVPixelFormat format = Depth == 1 ? cv1g : cv24RGB;
     if (Bitmap.GetPixelFormat() == format)
         return &Bitmap;
+    if (Depth == 1) {
+        TRGB c0{}, c1{};
+        Owned = _ConvertTo1bitEx(Bitmap, c0, c1);
+        if (Owned) {
+            TwoColours = {c0, c1};
+            if (Bitmap.GetHasAlphaChannel())
+                Owned->GetAlphaChannel()->Assign(Bitmap.GetAlphaChannel());
+            return Owned.get();
+        }
+    }
     Owned = std::make_unique<TCVBitmap>();
     Owned->Assign(&Bitmap);
     if (Owned->IsEmpty() || !Owned->ConvertToPixelFormat(format))
         return nullptr;
     return Owned.get();
+}
+
+// True when the picture has an alpha channel with a value below 255: those pixels take index 0.
+bool HasTransparency(TCVBitmap& Bitmap)
+{
+    if (!Bitmap.GetHasAlphaChannel())
+        return false;
+    TCVBitmap& alpha = *Bitmap.GetAlphaChannel();
+    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
+        const uint8_t* row = alpha.GetScanLine(y);
+        if (std::any_of(row, row + Bitmap.GetWidth(), [](uint8_t a) { return a < 255; }))
+            return true;
+    }
+    return false;
 }
 
 // One directory entry as written.
@@ -125,8 +151,10 @@ public:
         return !qm::ReportProgress(FProgress, Index);
     }
 
-    // Writes one picture of Depth from Bitmap (cv1g for depth 1, else cv24RGB) and lists it.
-    void WritePicture(TCVBitmap& Bitmap, int32_t Depth, const TIOParamsVals& Params, std::vector<TRGB>& Palette);
+    // Writes one picture of Depth from Bitmap (cv1g for depth 1, with the colours of its clear and set bits in
+    // TwoColours; else cv24RGB) and lists it.
+    void WritePicture(TCVBitmap& Bitmap, int32_t Depth, const std::vector<TRGB>& TwoColours,
+                      std::vector<TRGB>& Palette);
 
     // The directory of the pictures written, unless a write was short; the stream is left at the end.
     void Finish()
@@ -154,9 +182,9 @@ private:
             qm::SetAborted(FProgress);
         return !FShortWrite;
     }
-    bool PutInfoHeader(int32_t Width, int32_t Height, int32_t Depth, const TIOParamsVals& Params);
+    bool PutInfoHeader(int32_t Width, int32_t Height, int32_t Depth);
     bool PutPalette(const std::vector<TRGB>& Palette);
-    bool PutColourRows(TCVBitmap& Bitmap, int32_t Depth, const TCVQuantizer* Quantizer);
+    bool PutColourRows(TCVBitmap& Bitmap, int32_t Depth, const TCVQuantizer* Quantizer, int32_t FirstColour);
     bool PutAndMask(TCVBitmap& Bitmap, int32_t Depth);
 
     TStream* FStream;
@@ -166,7 +194,7 @@ private:
     std::vector<TDirEntry> FDirectory;
 };
 
-bool TIconFileWriter::PutInfoHeader(int32_t Width, int32_t Height, int32_t Depth, const TIOParamsVals& Params)
+bool TIconFileWriter::PutInfoHeader(int32_t Width, int32_t Height, int32_t Depth)
 {
     qm::TDIBInfoHeader h;
     h.biSize = kInfoHeaderSize;
@@ -178,8 +206,7 @@ bool TIconFileWriter::PutInfoHeader(int32_t Width, int32_t Height, int32_t Depth
     // The colour rows and the AND mask, both padded.
     if (Depth != 24 && Depth != 32)
         h.biSizeImage = static_cast<uint32_t>(Height * (PaddedRowBytes(Width, Depth) + PaddedRowBytes(Width, 1)));
-    h.biXPelsPerMeter = qm::bmp::PelsPerMeter(Params.GetDpiX(), gDefaultDPIX);
-    h.biYPelsPerMeter = qm::bmp::PelsPerMeter(Params.GetDpiY(), gDefaultDPIY);
+    // Icons carry no resolution: readers expect 0 here.
     std::array<uint8_t, kInfoHeaderSize> bytes{};
     qm::WriteDIBInfoHeader(h, bytes.data());
     return Put(bytes.data(), kInfoHeaderSize);
@@ -193,9 +220,10 @@ bool TIconFileWriter::PutPalette(const std::vector<TRGB>& Palette)
     return Put(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
-// Bottom-up rows: as stored for 1 and 24 bits, with the alpha byte for 32, palette indices for 4 and 8 (index 0,
-// black, for pixels not wholly opaque).
-bool TIconFileWriter::PutColourRows(TCVBitmap& Bitmap, int32_t Depth, const TCVQuantizer* Quantizer)
+// Bottom-up rows: as stored for 1 and 24 bits, with the alpha byte for 32, palette indices for 4 and 8 (the
+// quantiser's index from FirstColour on; index 0, black, for pixels not wholly opaque).
+bool TIconFileWriter::PutColourRows(TCVBitmap& Bitmap, int32_t Depth, const TCVQuantizer* Quantizer,
+                                    int32_t FirstColour)
 {
     const int32_t width = Bitmap.GetWidth();
     const int64_t rowBytes = PaddedRowBytes(width, Depth);
@@ -214,14 +242,14 @@ bool TIconFileWriter::PutColourRows(TCVBitmap& Bitmap, int32_t Depth, const TCVQ
                 row[4 * static_cast<size_t>(x) + 3] = a != nullptr ? a[x] : 255;
             }
         } else {
-            const int32_t last = (1 << Depth) - 2; // the quantiser's last colour
+            const int32_t last = (1 << Depth) - 1 - FirstColour; // the quantiser's last colour
             for (int32_t x = 0; x < width; ++x) {
                 int32_t index = 0;
                 if (a == nullptr || a[x] == 255) {
                     TRGB c;
                     std::memcpy(&c, src + 3 * static_cast<size_t>(x), 3);
                     // A colour the quantiser does not know (-1) takes its first entry rather than the black.
-                    index = std::clamp(Quantizer->GetRGBIndex(c), 0, last) + 1;
+                    index = std::clamp(Quantizer->GetRGBIndex(c), 0, last) + FirstColour;
                 }
                 if (Depth == 8)
                     row[static_cast<size_t>(x)] = static_cast<uint8_t>(index);
@@ -256,24 +284,28 @@ bool TIconFileWriter::PutAndMask(TCVBitmap& Bitmap, int32_t Depth)
     return true;
 }
 
-void TIconFileWriter::WritePicture(TCVBitmap& Bitmap, int32_t Depth, const TIOParamsVals& Params,
+void TIconFileWriter::WritePicture(TCVBitmap& Bitmap, int32_t Depth, const std::vector<TRGB>& TwoColours,
                                    std::vector<TRGB>& Palette)
 {
     const int64_t offset = FStream->GetPosition();
     std::unique_ptr<TCVQuantizer> quantizer;
     std::vector<TRGB> written;
+    int32_t first = 0;
     if (Depth == 1) {
-        written = {kBlack, kWhite};
+        written = TwoColours;
     } else if (Depth == 4 || Depth == 8) {
-        // Entry 0 stays black for the transparent pixels; the quantiser fills the others.
+        // A picture with transparent pixels keeps entry 0 black for them; the quantiser fills the other entries
+        // (all of them for an opaque picture), with the picture's own colours or grey levels where they fit.
         const int32_t colours = 1 << Depth;
+        first = HasTransparency(Bitmap) ? 1 : 0;
         Palette.assign(static_cast<size_t>(colours), kBlack);
-        quantizer = std::make_unique<TCVQuantizer>(Bitmap, std::span<TRGB>(Palette).first(colours - 1), colours - 1);
-        written.push_back(kBlack);
-        written.insert(written.end(), Palette.begin(), Palette.end() - 1);
+        quantizer = std::make_unique<TCVQuantizer>(Bitmap, std::span<TRGB>(Palette).first(colours - first),
+                                                   colours - first, TCVGreyPalette::ExactFirst);
+        written.assign(static_cast<size_t>(first), kBlack);
+        written.insert(written.end(), Palette.begin(), Palette.end() - first);
     }
-    if (!PutInfoHeader(Bitmap.GetWidth(), Bitmap.GetHeight(), Depth, Params) || !PutPalette(written) ||
-        !PutColourRows(Bitmap, Depth, quantizer.get()) || !PutAndMask(Bitmap, Depth))
+    if (!PutInfoHeader(Bitmap.GetWidth(), Bitmap.GetHeight(), Depth) || !PutPalette(written) ||
+        !PutColourRows(Bitmap, Depth, quantizer.get(), first) || !PutAndMask(Bitmap, Depth))
         return;
     FDirectory.push_back(
         EntryFor(Bitmap.GetWidth(), Bitmap.GetHeight(), Depth, FStream->GetPosition() - offset, offset - FStart));
@@ -305,12 +337,13 @@ void ICOWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
         if (resampled.GetWidth() != size.cx || resampled.GetHeight() != size.cy)
             _CVResampleCVBitmap2(resampled, filter, size.cx, size.cy);
         std::unique_ptr<TCVBitmap> converted;
-        TCVBitmap* source = InFormat(resampled, depth, converted);
+        std::vector<TRGB> twoColours;
+        TCVBitmap* source = InFormat(resampled, depth, converted, twoColours);
         if (source == nullptr || source->GetWidth() != size.cx || source->GetHeight() != size.cy) {
             qm::SetAborted(Progress);
             break;
         }
-        writer.WritePicture(*source, depth, Params, Params.ColorMap);
+        writer.WritePicture(*source, depth, twoColours, Params.ColorMap);
     }
     writer.Finish();
 }
@@ -328,12 +361,13 @@ void ICOWriteStream2(TStream* Stream, std::span<const TICOPicture> Pictures, TPr
         NoteSourceLayout(bitmap, params);
         const int32_t depth = ResolveDepth(0, params);
         std::unique_ptr<TCVBitmap> converted;
-        TCVBitmap* source = InFormat(bitmap, depth, converted);
+        std::vector<TRGB> twoColours;
+        TCVBitmap* source = InFormat(bitmap, depth, converted, twoColours);
         if (source == nullptr) {
             qm::SetAborted(Progress);
             break;
         }
-        writer.WritePicture(*source, depth, params, params.ColorMap);
+        writer.WritePicture(*source, depth, twoColours, params.ColorMap);
     }
     writer.Finish();
 }

@@ -28,11 +28,12 @@ bool J2KTryStreamJ2K(TStream* Stream);
 // of one bit give cv1g, everything else cv24RGB; every sample is brought to its top 8 bits, signed samples
 // moved up by half their range first, and sub-sampled components are repeated over the pixels they cover.
 // Without a stated colour space (code streams) one or two components are grey, three or more RGB, or YCbCr when
-// the second is sub-sampled against the first. An opacity component (by the JP2 file's channel definitions; in
-// a code stream, the component after the colour ones) becomes the alpha channel. Fills Width, Height,
+// the second is sub-sampled against the first. An opacity component (by the JP2 file's channel definitions;
+// without them, the component after the colour ones) becomes the alpha channel. Fills Width, Height,
 // OriginalWidth, OriginalHeight, BitsPerSample (the first colour component's precision), SamplesPerPixel (1 or
 // 3) and the default resolution; with Preview the bitmap is left as it was. Unreadable data, a colour space
-// other than grey, RGB and YCbCr, too few colour components and a precision outside 1 to 32 set the abort flag.
+// other than grey, RGB and YCbCr, too few colour components, a precision outside 1 to 32 and more tiles than the
+// code stream's bytes can open set the abort flag.
 void J2KReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bool Preview, TProgressRec& Progress);
 
 // Writes Bitmap as a JP2 file (kJ2KWriteJP2) or a code stream (kJ2KWriteCodeStream) at the stream's position.

@@ -5,6 +5,7 @@
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
 #include "codecs/j2k/j2k_format.h"
+#include "codecs/j2k/j2k_layout_internal.h"
 #include "codecs/params/io_params.h"
 #include "core/base/progress.h"
 #include "core/base/view_globals.h"
@@ -21,6 +22,11 @@ namespace {
 
 using namespace qm::j2k;
 
+// What one byte of code stream may stand for in OpenJPEG's decoded samples: the ratio of packed data, four times
+// over, as every sample is held in 32 bits where the picture keeps 8. A photo compressed a thousandfold stays
+// well within it.
+constexpr int64_t kDecodedExpansion = 4 * qm::kPackedDataExpansion;
+
 enum class TColourKind : uint8_t
 {
     Grey,
@@ -36,9 +42,9 @@ struct TComponentChoice
     std::optional<uint32_t> Alpha;
 };
 
-// Colour components are those the channel definitions do not mark as opacity, in position order. A code
-// stream has no definitions: a component after the colour ones is its opacity.
-std::optional<TComponentChoice> ChooseComponents(const opj_image_t& Image, bool CodeStream)
+// Colour components are those the channel definitions do not mark as opacity, in position order. Without
+// definitions (a code stream, or a JP2 file without them) a component after the colour ones is the opacity.
+std::optional<TComponentChoice> ChooseComponents(const opj_image_t& Image, bool ChannelDefinitions)
 {
     TComponentChoice choice;
     std::vector<uint32_t> others;
@@ -81,7 +87,7 @@ std::optional<TComponentChoice> ChooseComponents(const opj_image_t& Image, bool 
     if (others.size() < needed)
         return std::nullopt;
     choice.Colour.assign(others.begin(), others.begin() + static_cast<std::ptrdiff_t>(needed));
-    if (!choice.Alpha && CodeStream && others.size() > needed)
+    if (!choice.Alpha && !ChannelDefinitions && others.size() > needed)
         choice.Alpha = others[needed];
     return choice;
 }
@@ -193,10 +199,12 @@ struct TDecoder
     TCodec Codec;
     TImage Image;
     bool CodeStream = false;
+    TLayout Layout;
 };
 
-// Opens the decoder the signature names and reads the header; false when neither signature matches or the
-// header cannot be read.
+// Opens the decoder the signature names and reads the header; false when neither signature matches, the header
+// cannot be read, or it declares more tiles than the code stream has bytes for (OpenJPEG would spend its time
+// and memory on their records before finding that out).
 bool ReadHeader(TStream* Stream, TDecoder& Decoder, TProgressRec& Progress)
 {
     if (J2KTryStreamJP2(Stream))
@@ -205,6 +213,10 @@ bool ReadHeader(TStream* Stream, TDecoder& Decoder, TProgressRec& Progress)
         Decoder.CodeStream = true;
     else
         return false;
+    const std::optional<TLayout> layout = ReadLayout(Stream, Decoder.CodeStream);
+    if (!layout || layout->Tiles > static_cast<uint64_t>(layout->CodeStreamBytes / kTilePartHeaderBytes))
+        return false;
+    Decoder.Layout = *layout;
     Decoder.Link = {Stream, Stream->GetPosition(), &Progress, false};
     Decoder.Stream = MakeReadStream(Decoder.Link);
     Decoder.Codec.reset(opj_create_decompress(Decoder.CodeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
@@ -289,7 +301,7 @@ void ReadJ2K(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bool Pre
         return qm::SetAborted(Progress);
     const opj_image_t& header = *decoder.Image;
     const auto size = PictureSize(header);
-    auto choice = ChooseComponents(header, decoder.CodeStream);
+    auto choice = ChooseComponents(header, decoder.Layout.ChannelDefinitions);
     if (!size || !choice || !ChoiceUsable(header, *choice, false))
         return qm::SetAborted(Progress);
     const auto [width, height] = *size;
@@ -297,10 +309,10 @@ void ReadJ2K(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bool Pre
     if (Preview)
         return;
 
-    // Every component is decoded as 32-bit samples: the stream must be able to stand for them all. The code
-    // stream holds at most 16384 components.
+    // Every component is decoded as 32-bit samples: the code stream must be able to stand for them all. It holds
+    // at most 16384 components. The whole code stream counts, as OpenJPEG has already buffered part of it.
     const auto bits = static_cast<int32_t>(32 * std::min(header.numcomps, 16384U));
-    const qm::TCodecAllocation allocation{width, height, bits, qm::StreamBytesLeft(Stream), qm::kPackedDataExpansion};
+    const qm::TCodecAllocation allocation{width, height, bits, decoder.Layout.CodeStreamBytes, kDecodedExpansion};
     if (!qm::CheckCodecAllocation(Progress, allocation))
         return;
     if (opj_decode(decoder.Codec.get(), decoder.Stream.get(), decoder.Image.get()) == OPJ_FALSE ||
@@ -308,7 +320,7 @@ void ReadJ2K(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bool Pre
         return qm::SetAborted(Progress);
     const opj_image_t& image = *decoder.Image;
     // The channel definitions are applied while decoding: choose again.
-    choice = ChooseComponents(image, decoder.CodeStream);
+    choice = ChooseComponents(image, decoder.Layout.ChannelDefinitions);
     if (!choice || !ChoiceUsable(image, *choice, true) || PictureSize(image) != size)
         return qm::SetAborted(Progress);
     const bool oneBit = choice->Kind == TColourKind::Grey && image.comps[choice->Colour[0]].prec == 1;

@@ -10,17 +10,20 @@ class TCVBitmap;
 class TIOParamsVals;
 
 // Reads a PCX whose data (header included) take Size bytes from the stream's position. 1 bit in 1 plane gives
-// cv1g; 1-bit, 4-bit and 8-bit paletted pictures, 3 planes of 8 bits and 4 planes (of 1 bit: a 4-bit index; of
-// 8 bits: the first three as red, green and blue) give cv24RGB; other layouts leave their rows as allocated. A
-// 256-colour picture takes its palette from the last 768 of the Size bytes. Fails through the abort flag: a
-// header that is cut or not PCX, a 256-colour picture of fewer than 896 bytes, or a picture the stream cannot
-// back. The decoder never reads past its data or its line buffer; what the data lack stays 0.
+// cv1g; 1-bit, 2-bit, 4-bit and 8-bit paletted pictures (the first 2, 4 or 16 colours of the header's palette,
+// or the 256-colour palette), 3 planes of 8 bits and 4 planes (of 1 bit: a 4-bit index; of 8 bits: the first
+// three as red, green and blue) give cv24RGB. A 256-colour picture takes its palette from the last 768 of the
+// Size bytes. Fails through the abort flag: a header that is cut or not PCX, another layout of planes and bits,
+// plane lines (BytesPerLine) too short for a row, a 256-colour picture of fewer than 896 bytes, or a picture or
+// plane lines the stream cannot back. Data that end before the last row keep the rows decoded (the rest black)
+// and set the abort flag.
 void ReadPcxStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, int64_t Size, TProgressRec& Progress,
                    bool Preview);
 
 // Writes at depth 1 (BitsPerSample 1), else BitsPerSample x SamplesPerPixel when that is 4 or 8 (quantised), else
-// 24; run-length unless PCX_Compression is ioPCX_UNCOMPRESSED. The caller's picture is never changed. A short
-// write sets the abort flag and stops the writer.
+// 24; pictures of 1 to 65536 pixels a side. Rows are always run-length encoded (encoding 1, the only one readers
+// agree on), PCX_Compression notwithstanding. The caller's picture is never changed. A short write sets the abort
+// flag and stops the writer.
 void WritePcxStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress);
 
 // DCX: the magic 0x3ADE68B1, then page offsets (positions in the stream, so a DCX is expected at position 0) ended

@@ -37,17 +37,19 @@ public:
     explicit TPcxDecoder(const std::vector<uint8_t>& Data, bool Encoded) : FData(Data), FEncoded(Encoded) {}
 
     // Fills Count bytes of Line, a run going on where the last call stopped; what the data lack stays as it was.
-    void Decode(uint8_t* Line, size_t Count)
+    // The bytes filled: fewer than Count when the data end.
+    size_t Decode(uint8_t* Line, size_t Count)
     {
         size_t i = 0;
         while (i < Count) {
             if (FRunLeft == 0 && !NextRun())
-                return;
+                return i;
             const size_t n = std::min(Count - i, FRunLeft);
             std::memset(Line + i, FRunByte, n);
             i += n;
             FRunLeft -= n;
         }
+        return i;
     }
 
 private:
@@ -74,6 +76,20 @@ private:
     uint8_t FRunByte = 0;
     size_t FRunLeft = 0;
 };
+
+// The layouts StoreRow draws: one plane of 1, 2, 4 or 8 bits, three planes of 8 bits, four of 1 or 8.
+bool IsKnownLayout(const TPcxHeader& H)
+{
+    if (H.Planes == 1)
+        return H.Bits == 1 || H.Bits == 2 || H.Bits == 4 || H.Bits == 8;
+    return (H.Planes == 3 && H.Bits == 8) || (H.Planes == 4 && (H.Bits == 1 || H.Bits == 8));
+}
+
+// Each plane line must hold a row's pixels.
+bool LinesHoldTheRow(const TPcxHeader& H)
+{
+    return H.BytesPerLine >= std::max<int64_t>(1, (static_cast<int64_t>(H.Width) * H.Bits + 7) / 8);
+}
 
 std::array<TRGB, 256> Palette(const uint8_t* RGB, size_t Count)
 {
@@ -113,18 +129,22 @@ void StoreRow(const TPcxHeader& H, const uint8_t* Line, const std::array<TRGB, 2
     const int32_t bpl = H.BytesPerLine;
     auto put = [Row](int32_t X, const TRGB& C) { std::memcpy(Row + static_cast<size_t>(X) * 3, &C, 3); };
     if (H.Planes == 1 && H.Bits == 1) {
-        std::memcpy(Row, Line, static_cast<size_t>(std::min(bpl, (H.Width + 7) / 8)));
+        std::memcpy(Row, Line, static_cast<size_t>(H.Width + 7) / 8);
     } else if (H.Planes == 1 && H.Bits == 8) {
-        for (int32_t x = 0; x < std::min(H.Width, bpl); ++x)
+        for (int32_t x = 0; x < H.Width; ++x)
             put(x, Palette256[Line[x]]);
-    } else if (H.Planes == 1 && H.Bits == 4) {
-        for (int32_t x = 0; x < std::min(H.Width, bpl * 2); ++x)
-            put(x, Palette16[x % 2 == 0 ? Line[x / 2] >> 4 : Line[x / 2] & 15]);
-    } else if ((H.Planes == 3 || H.Planes == 4) && H.Bits == 8) {
-        for (int32_t x = 0; x < std::min(H.Width, bpl); ++x)
+    } else if (H.Planes == 1) { // 2 or 4 bits a pixel, the leftmost in the high bits
+        const int32_t perByte = 8 / H.Bits;
+        const int32_t mask = (1 << H.Bits) - 1;
+        for (int32_t x = 0; x < H.Width; ++x) {
+            const int32_t shift = 8 - H.Bits * (x % perByte + 1);
+            put(x, Palette16[static_cast<size_t>((Line[x / perByte] >> shift) & mask)]);
+        }
+    } else if (H.Bits == 8) {
+        for (int32_t x = 0; x < H.Width; ++x)
             put(x, TRGB{Line[2 * bpl + x], Line[bpl + x], Line[x]});
-    } else if (H.Planes == 4) {
-        for (int32_t x = 0; x < std::min(H.Width, bpl * 8); ++x) {
+    } else {
+        for (int32_t x = 0; x < H.Width; ++x) {
             int32_t index = 0;
             for (int32_t k = 0; k < 4; ++k)
                 index |= ((Line[k * bpl + x / 8] >> (7 - x % 8)) & 1) << k;
@@ -151,7 +171,7 @@ void ReadPcxStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, in
     h.Width = qm::GetWord(&b[kWindowAt + 4]) - qm::GetWord(&b[kWindowAt]) + 1;
     h.Height = qm::GetWord(&b[kWindowAt + 6]) - qm::GetWord(&b[kWindowAt + 2]) + 1;
     h.BytesPerLine = qm::GetWord(&b[kBytesPerLineAt]);
-    if (b[0] != kManufacturer || h.Bits > 8 || b[kEncodingAt] > 1) {
+    if (b[0] != kManufacturer || b[kEncodingAt] > 1 || !IsKnownLayout(h) || !LinesHoldTheRow(h)) {
         qm::SetAborted(Progress);
         return;
     }
@@ -182,24 +202,33 @@ void ReadPcxStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, in
     }
     const int64_t dataSize = std::min(Size - kHeaderSize, qm::StreamBytesLeft(Stream));
     const bool oneBit = h.Planes == 1 && h.Bits == 1;
-    if (!qm::CheckCodecAllocation(Progress, {h.Width, h.Height, oneBit ? 1 : 24, dataSize,
-                                             h.Encoded ? qm::kPackedDataExpansion : qm::kRawDataExpansion}) ||
+    const int64_t expansion = h.Encoded ? qm::kPackedDataExpansion : qm::kRawDataExpansion;
+    const int64_t lineBytes = static_cast<int64_t>(h.BytesPerLine) * h.Planes;
+    // The plane lines are decoded for every row whatever the picture's width: their bytes, like the picture's,
+    // must be backed by the data.
+    if (!qm::CheckCodecAllocation(Progress, {h.Width, h.Height, oneBit ? 1 : 24, dataSize, expansion}) ||
+        !qm::CheckCodecAllocation(Progress, {lineBytes, h.Height, 8, dataSize, expansion}) ||
         !Bitmap.Allocate(h.Width, h.Height, oneBit ? cv1g : cv24RGB)) {
         qm::SetAborted(Progress);
         return;
     }
+    for (int32_t y = 0; y < h.Height; ++y)
+        std::memset(Bitmap.GetScanLine(y), 0, static_cast<size_t>(Bitmap.GetRowLen()));
     std::vector<uint8_t> data(static_cast<size_t>(dataSize));
     qm::ReadOrZero(Stream, data.data(), dataSize);
     TPcxDecoder decoder(data, h.Encoded);
-    std::vector<uint8_t> line(static_cast<size_t>(h.BytesPerLine) * static_cast<size_t>(std::max(h.Planes, 1)));
+    std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
     Progress.PercentFactor = 100.0 / h.Height;
     for (int32_t y = 0; y < h.Height; ++y) {
         if (qm::ReportProgress(Progress, y))
             return;
-        uint8_t* row = Bitmap.GetScanLine(y);
-        std::memset(row, 0, static_cast<size_t>(Bitmap.GetRowLen()));
         std::fill(line.begin(), line.end(), uint8_t{0});
-        decoder.Decode(line.data(), line.size());
-        StoreRow(h, line.data(), palette16, palette256, row);
+        const size_t filled = decoder.Decode(line.data(), line.size());
+        StoreRow(h, line.data(), palette16, palette256, Bitmap.GetScanLine(y));
+        // Data that end before the last row: the rows decoded stay, the rest black, and the load fails.
+        if (filled < line.size()) {
+            qm::SetAborted(Progress);
+            return;
+        }
     }
 }

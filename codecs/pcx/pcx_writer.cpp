@@ -11,6 +11,7 @@
 #include "codecs/common/codec_io.h"
 #include "codecs/common/little_endian.h"
 #include "codecs/common/picture_in_format.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/params/io_params.h"
 #include "codecs/pcx/pcx_layout.h"
 #include "core/base/pixel_routines.h"
@@ -23,6 +24,10 @@
 namespace {
 
 using namespace qm::pcx;
+
+// The header stores a side less one, and the bytes of a plane line, in 16 bits.
+constexpr int32_t kLargestSide = 65536;
+constexpr int32_t kLargestLine = 65535;
 
 int32_t OutputDepth(const TIOParamsVals& Params)
 {
@@ -105,9 +110,10 @@ std::vector<uint8_t> RowLines(TPcxSource& S, int32_t Depth, int32_t Y, int32_t W
         return lines;
     }
     std::vector<uint8_t> lines(std::max<size_t>(bpl, static_cast<size_t>(Width) + 8), 0);
-    if (Depth == 1)
+    if (Depth == 1) {
         std::memcpy(lines.data(), src, (static_cast<size_t>(Width) + 7) / 8);
-    else
+        qm::ClearBitsPast(lines.data(), Width, static_cast<int64_t>(lines.size()));
+    } else
         _ConvertXBitsToYBits(src, lines.data(), 24, static_cast<uint16_t>(Depth), static_cast<uint16_t>(Width),
                              S.Palette, S.Quantizer.get());
     lines.resize(bpl);
@@ -120,20 +126,24 @@ void WritePcxStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
 {
     const int32_t depth = OutputDepth(Params);
     TPcxSource source;
-    if (!Prepare(Bitmap, depth, source) || source.Picture->GetWidth() < 1 || source.Picture->GetHeight() < 1 ||
-        source.Picture->GetWidth() > 65535 || source.Picture->GetHeight() > 65535) {
+    if (!Prepare(Bitmap, depth, source)) {
         qm::SetAborted(Progress);
         return;
     }
     const int32_t width = source.Picture->GetWidth();
     const int32_t height = source.Picture->GetHeight();
+    // Plane lines are padded to an even length where the 16-bit field still holds it.
     int32_t bpl = depth == 1 ? (width + 7) / 8 : depth == 4 ? (width + 1) / 2 : width;
-    bpl += bpl % 2;
-    const bool encoded = Params.PCX_Compression != ioPCX_UNCOMPRESSED;
+    if (bpl % 2 != 0 && bpl < kLargestLine)
+        ++bpl;
+    if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide || bpl > kLargestLine) {
+        qm::SetAborted(Progress);
+        return;
+    }
     std::array<uint8_t, kHeaderSize> h{};
     h[0] = kManufacturer;
     h[kVersionAt] = static_cast<uint8_t>(Params.PCX_Version);
-    h[kEncodingAt] = encoded ? 1 : 0;
+    h[kEncodingAt] = 1;
     h[kBitsAt] = static_cast<uint8_t>(depth == 24 ? 8 : depth);
     qm::PutWord(&h[kWindowAt + 4], static_cast<uint32_t>(width - 1));
     qm::PutWord(&h[kWindowAt + 6], static_cast<uint32_t>(height - 1));
@@ -154,13 +164,8 @@ void WritePcxStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
             return;
         const std::vector<uint8_t> lines = RowLines(source, depth, y, width, bpl);
         packed.clear();
-        for (size_t at = 0; at < lines.size(); at += static_cast<size_t>(bpl)) {
-            if (encoded)
-                EncodeLine(lines.data() + at, static_cast<size_t>(bpl), packed);
-            else
-                packed.insert(packed.end(), lines.begin() + static_cast<ptrdiff_t>(at),
-                              lines.begin() + static_cast<ptrdiff_t>(at) + bpl);
-        }
+        for (size_t at = 0; at < lines.size(); at += static_cast<size_t>(bpl))
+            EncodeLine(lines.data() + at, static_cast<size_t>(bpl), packed);
         if (!out.Write(packed.data(), static_cast<int64_t>(packed.size())))
             return;
     }

@@ -12,10 +12,10 @@ class TIOParamsVals;
 // (the file's depth), SamplesPerPixel, DpiX and DpiY (the defaults without a resolution in metres), ColorMap
 // for palette files, PNG_Interlaced, PNG_Background (when the file has one) and the text chunks in
 // PNG_TextKeys / PNG_TextValues; with Preview the bitmap is left as it was.
-// Bitmaps: 1-bit grey files give cv1g; with IsNativePixelFormat, 8-bit palette files give cv8p and 8- or 16-bit
-// grey files cv8g or cv16g (full samples), with a transparency chunk in the alpha channel; everything else
-// gives cv24RGB with 16-bit samples cut to their high byte, and an alpha channel for alpha samples and, in
-// files of depth 2 and more, a transparency chunk.
+// Bitmaps: 1-bit grey files without a transparency chunk give cv1g; with IsNativePixelFormat, 8-bit palette
+// files give cv8p and 8- or 16-bit grey files cv8g or cv16g (full samples), with a transparency chunk in the
+// alpha channel; everything else gives cv24RGB with 16-bit samples cut to their high byte, and an alpha channel
+// for alpha samples and for a transparency chunk.
 // Failure (damaged or cut data, a picture the stream cannot back) sets the abort flag; the parameters keep
 // what was filled and the bitmap what was decoded.
 void ReadPNGStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview);

@@ -4,6 +4,7 @@
 
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/params/io_params.h"
 #include "codecs/png/png_format.h"
 #include "core/base/progress.h"
@@ -38,6 +39,8 @@ struct TReadJob
     int Interlace = 0;
     // Palette and grey files read with their own indices and samples.
     bool Native = false;
+    // 1-bit files with a transparency chunk, expanded like deeper ones so that the chunk becomes alpha.
+    bool ExpandOneBit = false;
     // The rows the library delivers once its transformations are set.
     int Passes = 1;
     size_t RowBytes = 0;
@@ -81,7 +84,7 @@ bool ReadHeaderFrame(TReadJob& job)
 }
 
 // Native reads take indices and samples as stored (16-bit samples in memory order); all others become 8-bit
-// blue, green, red, with alpha from alpha samples and from a transparency chunk at depths above 1. 1-bit grey
+// blue, green, red, with alpha from alpha samples and from a transparency chunk. Without such a chunk 1-bit grey
 // stays packed, as do 1-bit palette rows, which the reader maps itself.
 [[gnu::noinline]] void SetTransformations(const TReadJob& job)
 {
@@ -92,18 +95,19 @@ bool ReadHeaderFrame(TReadJob& job)
         return;
     }
     const bool grey = job.ColorType == PNG_COLOR_TYPE_GRAY || job.ColorType == PNG_COLOR_TYPE_GRAY_ALPHA;
-    if (job.ColorType == PNG_COLOR_TYPE_PALETTE && job.Depth >= 2)
+    const bool expand = job.Depth > 1 || job.ExpandOneBit;
+    if (job.ColorType == PNG_COLOR_TYPE_PALETTE && expand)
         png_set_palette_to_rgb(png);
-    if (job.ColorType == PNG_COLOR_TYPE_GRAY && job.Depth >= 2 && job.Depth < 8)
+    if (job.ColorType == PNG_COLOR_TYPE_GRAY && expand && job.Depth < 8)
         png_set_expand_gray_1_2_4_to_8(png);
     if (job.Depth == 16)
         png_set_strip_16(png);
-    if (job.Depth >= 2 && job.Depth < 8)
+    if (expand && job.Depth < 8)
         png_set_packing(png);
-    if (grey && job.Depth > 1)
+    if (grey && expand)
         png_set_gray_to_rgb(png);
     png_set_bgr(png);
-    if (job.Depth > 1 && png_get_valid(png, job.Info, PNG_INFO_tRNS) != 0)
+    if (expand && png_get_valid(png, job.Info, PNG_INFO_tRNS) != 0)
         png_set_tRNS_to_alpha(png);
 }
 
@@ -357,7 +361,7 @@ bool ApplyNativeTransparency(const TReadJob& job, TCVBitmap& Bitmap)
 
 TCVPixelFormat BitmapFormat(const TReadJob& job)
 {
-    if (job.Depth == 1 && job.ColorType != PNG_COLOR_TYPE_PALETTE)
+    if (job.Depth == 1 && job.ColorType != PNG_COLOR_TYPE_PALETTE && !job.ExpandOneBit)
         return cv1g;
     if (!job.Native)
         return cv24RGB;
@@ -402,6 +406,8 @@ void DecodePixels(TReadJob& job, TCVBitmap& Bitmap, const TIOParamsVals& Params,
         qm::SetAborted(Progress);
         return;
     }
+    // Rows a cut file never reaches, and the padding of every row, read as zero.
+    qm::ClearBitmapRows(Bitmap);
     PrepareBitmap(job, Bitmap, Params);
     if (job.Channels == 4) {
         TCVBitmap& alpha = *Bitmap.GetAlphaChannel();
@@ -418,6 +424,9 @@ void DecodePixels(TReadJob& job, TCVBitmap& Bitmap, const TIOParamsVals& Params,
     } else {
         qm::SetAborted(Progress); // the library's rows would not fit the bitmap's: never expected
     }
+    // The file's bits past the last pixel of 1-bit rows are unspecified.
+    if (format == cv1g)
+        qm::ClearRowPadding(Bitmap);
 }
 
 // The library allocates a chunk's whole claimed length before reading it: no chunk can rightly need more than
@@ -460,6 +469,7 @@ void ReadPng(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgres
     TakeBackground(job, Params);
     job.Native = Params.IsNativePixelFormat && (job.Depth == 8 || job.Depth == 16) &&
                  (job.ColorType == PNG_COLOR_TYPE_GRAY || job.ColorType == PNG_COLOR_TYPE_PALETTE);
+    job.ExpandOneBit = job.Depth == 1 && png_get_valid(job.Png, job.Info, PNG_INFO_tRNS) != 0;
     if (!TransformFrame(job))
         return;
     TakeParameters(job, Params);

@@ -3,6 +3,7 @@
 #include "codecs/png/png.h"
 
 #include "codecs/common/codec_io.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/params/io_params.h"
 #include "codecs/png/png_format.h"
 #include "core/base/progress.h"
@@ -242,6 +243,25 @@ public:
 
 private:
     TCVBitmap& FPicture;
+};
+
+// 1-bit rows of a cv1g picture, the bits past the last pixel cleared whatever the bitmap holds there.
+class TBitRows final : public TRowMaker
+{
+public:
+    explicit TBitRows(TCVBitmap& Picture) : FPicture(Picture), FRow((static_cast<size_t>(Picture.GetWidth()) + 7) / 8)
+    {
+    }
+    const uint8_t* Make(int32_t Row) override
+    {
+        std::memcpy(FRow.data(), FPicture.GetScanLine(Row), FRow.size());
+        qm::ClearBitsPast(FRow.data(), FPicture.GetWidth(), static_cast<int64_t>(FRow.size()));
+        return FRow.data();
+    }
+
+private:
+    TCVBitmap& FPicture;
+    std::vector<uint8_t> FRow;
 };
 
 // Rows built in a buffer of the writer's.
@@ -496,7 +516,7 @@ std::unique_ptr<TRowMaker> MakeRows(const TWritePlan& plan)
         return std::make_unique<TQuantizedRows>(picture, *plan.Quantizer);
     case PNG_COLOR_TYPE_GRAY:
         if (h.Depth == 1)
-            return std::make_unique<TOwnRows>(picture);
+            return std::make_unique<TBitRows>(picture);
         return std::make_unique<TGreyRows>(picture, *plan.Quantizer, h.Depth);
     default:
         return std::make_unique<TOwnRows>(picture);

@@ -109,6 +109,16 @@ struct TDecode
         ++Progress.Done;
         return !qm::ReportProgress(Progress, Row + 1);
     }
+
+    // Reads Count raster bytes; false, with the abort flag set and the rest of Buffer zero, when the file ends
+    // first. The rows read stay in the picture.
+    bool ReadRaster(uint8_t* Buffer, int64_t Count) const
+    {
+        if (Source.Read(Buffer, Count) == Count)
+            return true;
+        qm::SetAborted(Progress);
+        return false;
+    }
 };
 
 // "0" is a white pixel, "1" a black one; every other character is skipped.
@@ -131,6 +141,7 @@ void DecodePlainBits(TDecode& D)
             return;
         row = D.Bitmap.GetScanLine(y);
     }
+    qm::SetAborted(D.Progress); // the file ends before its last pixel
 }
 
 // One sample token per grey pixel or three per colour pixel; tokens that are not numbers read as 0.
@@ -142,8 +153,11 @@ void DecodePlainSamples(TDecode& D, int32_t Channels)
         for (int32_t x = 0; x < D.H.Width; ++x) {
             uint8_t rgb[3];
             for (int32_t c = 0; c < Channels; ++c) {
-                const bool got = NextToken(D.Source, token);
-                rgb[c] = ScaleSample(got ? qm::pnm::TokenNumber(token.Text, 0) : 0, D.H.Maximum);
+                if (!NextToken(D.Source, token)) {
+                    qm::SetAborted(D.Progress); // the file ends before its last sample
+                    return;
+                }
+                rgb[c] = ScaleSample(qm::pnm::TokenNumber(token.Text, 0), D.H.Maximum);
             }
             if (Channels == 1)
                 SetGrey(row, x, rgb[0]);
@@ -162,11 +176,9 @@ void DecodePlainSamples(TDecode& D, int32_t Channels)
 void DecodeBinaryBits(TDecode& D)
 {
     const auto rowBytes = static_cast<int64_t>((D.H.Width + 7) / 8);
-    for (int32_t y = 0; y < D.H.Height; ++y) {
-        D.Source.Read(D.Bitmap.GetScanLine(y), rowBytes);
-        if (!D.RowDone(y))
+    for (int32_t y = 0; y < D.H.Height; ++y)
+        if (!D.ReadRaster(D.Bitmap.GetScanLine(y), rowBytes) || !D.RowDone(y))
             break;
-    }
     _Negative1BitEx(D.Bitmap);
 }
 
@@ -176,26 +188,30 @@ void DecodeBinaryGrey(TDecode& D)
     const bool wide = D.H.Maximum > 255;
     std::vector<uint8_t> stored(static_cast<size_t>(D.H.Width) * (wide ? 2 : 1));
     for (int32_t y = 0; y < D.H.Height; ++y) {
-        D.Source.Read(stored.data(), static_cast<int64_t>(stored.size()));
+        const bool whole = D.ReadRaster(stored.data(), static_cast<int64_t>(stored.size()));
         uint8_t* row = D.Bitmap.GetScanLine(y);
         for (int32_t x = 0; x < D.H.Width; ++x) {
             const int32_t v = wide ? (stored[x * 2] << 8) | stored[x * 2 + 1] : stored[x];
             SetGrey(row, x, D.H.Maximum == 255 ? static_cast<uint8_t>(v) : ScaleSample(v, D.H.Maximum));
         }
-        if (!D.RowDone(y))
+        if (!whole || !D.RowDone(y))
             return;
     }
 }
 
-// One byte per sample, taken as it is whatever the maximum.
+// One byte per sample, scaled from the maximum to 255.
 void DecodeBinaryColour(TDecode& D)
 {
+    const int64_t samples = static_cast<int64_t>(D.H.Width) * 3;
     for (int32_t y = 0; y < D.H.Height; ++y) {
         uint8_t* row = D.Bitmap.GetScanLine(y);
-        D.Source.Read(row, static_cast<int64_t>(D.H.Width) * 3);
+        const bool whole = D.ReadRaster(row, samples);
+        if (D.H.Maximum != 255)
+            for (int64_t i = 0; i < samples; ++i)
+                row[i] = ScaleSample(row[i], D.H.Maximum);
         for (int32_t x = 0; x < D.H.Width; ++x)
             std::swap(row[x * 3], row[x * 3 + 2]);
-        if (!D.RowDone(y))
+        if (!whole || !D.RowDone(y))
             return;
     }
 }
@@ -205,7 +221,7 @@ void DecodeBinaryColour16(TDecode& D)
 {
     std::vector<uint8_t> stored(static_cast<size_t>(D.H.Width) * 6);
     for (int32_t y = 0; y < D.H.Height; ++y) {
-        D.Source.Read(stored.data(), static_cast<int64_t>(stored.size()));
+        const bool whole = D.ReadRaster(stored.data(), static_cast<int64_t>(stored.size()));
         uint8_t* row = D.Bitmap.GetScanLine(y);
         for (int32_t x = 0; x < D.H.Width; ++x) {
             const uint8_t* s = &stored[static_cast<size_t>(x) * 6];
@@ -219,7 +235,7 @@ void DecodeBinaryColour16(TDecode& D)
                 row[x * 3 + 2] = s[0];
             }
         }
-        if (!D.RowDone(y))
+        if (!whole || !D.RowDone(y))
             return;
     }
 }

@@ -8,6 +8,7 @@
 #include "codecs/common/codec_io.h"
 #include "codecs/common/colour_conversion.h"
 #include "codecs/common/picture_in_format.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/params/io_params.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
@@ -25,13 +26,31 @@ enum class TCase : uint8_t
     None,
 };
 
+bool IsGrey(const TRGB& C)
+{
+    return C.r == C.g && C.g == C.b;
+}
+
+// A palette picture (one 8-bit sample a pixel) whose palette holds a colour: grey would lose it.
+bool PaletteHasColour(TCVBitmap& Bitmap, const TIOParamsVals& Params)
+{
+    if (!std::ranges::all_of(Params.ColorMap, IsGrey))
+        return true;
+    if (Bitmap.GetPixelFormat() != cv8p)
+        return false;
+    for (int32_t i = 0; i < Bitmap.GetPaletteLen(); ++i)
+        if (!IsGrey(Bitmap.GetPalette(i)))
+            return true;
+    return false;
+}
+
 TCase CaseOf(TCVBitmap& Bitmap, const TIOParamsVals& Params)
 {
     const TCVPixelFormat format = Bitmap.GetPixelFormat();
     if ((Params.BitsPerSample == 1 && Params.SamplesPerPixel == 1) || format == cv1g)
         return TCase::Bits;
     if (Params.BitsPerSample == 8 && Params.SamplesPerPixel == 1)
-        return TCase::Grey;
+        return PaletteHasColour(Bitmap, Params) ? TCase::Colour : TCase::Grey;
     if (Params.BitsPerSample == 16 && Params.SamplesPerPixel == 3 && format == cv24RGB)
         return TCase::Colour16;
     if (format == cv48RGB)
@@ -77,6 +96,7 @@ void StoredRow(TCase Case, TCVBitmap& Picture, int32_t Y, TIOParamsVals& Params,
     case TCase::Bits:
         for (size_t i = 0; i < Out.size(); ++i)
             Out[i] = static_cast<uint8_t>(~row[i]);
+        qm::ClearBitsPast(Out.data(), width, static_cast<int64_t>(Out.size()));
         break;
     case TCase::Grey:
         CVDefaultConvertColorFunction(row, cvcmsBGR, Out.data(), cvcmsGray8, width, &Params);

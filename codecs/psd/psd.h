@@ -35,9 +35,11 @@ private:
 // and a colour mode below 10. Puts the position back in every case.
 bool CVTryPSD(TStream* Stream);
 
-// Reads the file at the stream's position. Bitmap receives the merged picture (nil: the parameters only);
-// Layers, when given, receives new TCVLayer objects the caller owns: every layer when LoadLayers is set, and the
-// layer of a file that holds exactly one whatever the flag. The merged picture is left out when the layers were
+// Reads the file at the stream's position. Bitmap receives the merged picture (nil: the parameters only), with
+// its first channel after the colours as its alpha channel; Layers, when given, receives new TCVLayer objects the
+// caller owns: every layer when LoadLayers is set, and the layer of a file that holds exactly one whatever the
+// flag, unless a negative layer count says that the merged picture carries the transparency itself. Channels may
+// be raw, run-length or ZIP coded (with or without prediction). The merged picture is left out when the layers were
 // loaded, or when GetThumbnail found a thumbnail resource (the picture is then the thumbnail). Unless
 // IsNativePixelFormat is set, layer and merged pictures other than 1-bit ones (and masks) become cv24RGB.
 // A header that fails the signature test, or a picture or table the stream cannot back, sets the abort flag.
@@ -45,7 +47,9 @@ void CVReadPSD(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgr
                TList* Layers);
 
 // Writes Merged and the TCVLayer objects of Layers (may be empty: the merged picture then stands as the only
-// layer). The colour mode and depth follow Merged's pixel format; the listed layers are converted to it,
+// layer). A merged picture with an alpha channel keeps it as its channel after the colours, the layer count then
+// stored negative, so that readers of the merged picture alone see its transparency. The colour mode and depth
+// follow Merged's pixel format; the listed layers are converted to it,
 // resampled to their display size and given an alpha channel, in place. A mask layer (IsMask) that follows a
 // layer becomes that layer's user mask. A format PSD cannot hold, or a picture wider or taller than the format
 // allows, sets the abort flag and writes nothing; a short write sets it and the writer stops. The stream must be

@@ -52,6 +52,8 @@ inline constexpr int32_t kThumbnailHeaderSize = 28;
 // Channel compression.
 inline constexpr uint16_t kRawRows = 0;
 inline constexpr uint16_t kPackedRows = 1;
+inline constexpr uint16_t kZipRows = 2;          // one deflate stream over the rows
+inline constexpr uint16_t kZipPredictedRows = 3; // the same, each sample stored as its difference from the last
 
 struct THeader
 {
@@ -171,10 +173,17 @@ bool AllocatePicture(TCVBitmap& Bitmap, TCVPixelFormat Format, int64_t Width, in
 // The byte counts of Count run-length rows; false (with the abort flag set) when the stream cannot hold them.
 bool ReadRowCounts(TInput& In, int64_t Count, std::vector<uint16_t>& Counts);
 
+// True when a picture's extra channel holds its transparency: a layer count stored negative says that the merged
+// picture's first channel after the colours is its transparency, which the lone layer's must not replace.
+bool MergedTransparency(const THeader& Header, int16_t StoredLayerCount);
+
+class TZipRows;
+
 // Decodes rows of one channel at the stream's position into rows 0 .. Rows - 1 of Bitmap as Place says: raw rows
-// of RowBytes, run-length rows of the sizes in Counts, nothing for other compressions (the stream is then left
-// where it was). A cut file gives zero bytes where it ends. For indexed pictures with a transparent index, each
-// decoded row of channel 0 also sets the row's alpha.
+// of RowBytes, run-length rows of the sizes in Counts, ZIP rows from Zip (or, without it, from a deflate stream
+// of the channel's own that starts here), nothing for other compressions (the stream is then left where it
+// was). A cut or damaged file gives zero bytes where its data ends. For indexed pictures with a transparent
+// index, each decoded row of channel 0 also sets the row's alpha.
 struct TChannelRows
 {
     uint16_t Compression = kRawRows;
@@ -182,6 +191,7 @@ struct TChannelRows
     int64_t RowBytes = 0;
     int32_t Rows = 0;
     int32_t Depth = 8;
+    TZipRows* Zip = nullptr; // the rows of several channels in one deflate stream (the merged picture's)
 };
 void DecodeRows(TInput& In, const TChannelRows& Rows, TCVBitmap* Bitmap, const TChannelPlace& Place,
                 int32_t TransparentIndex);

@@ -191,7 +191,7 @@ bool ReadLayers(TInput& In, const THeader& Header, TList* Layers, bool LoadLayer
         In.Long(); // the layer information's length
         const auto signedCount = static_cast<int16_t>(In.Word());
         const int32_t count = signedCount < 0 ? -int32_t{signedCount} : signedCount;
-        if (count == 1 || LoadLayers) {
+        if ((count == 1 && !MergedTransparency(Header, signedCount)) || LoadLayers) {
             std::vector<TRecord> records(static_cast<size_t>(std::min<int64_t>(count, In.BytesLeft() / 18)));
             for (TRecord& r : records)
                 if (!ReadRecord(In, r))

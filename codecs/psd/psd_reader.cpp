@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
 #include "codecs/compression/packbits.h"
+#include "codecs/compression/zlib_streams.h"
 #include "codecs/params/io_params.h"
 #include "codecs/psd/psd_format.h"
 #include "core/base/io_globals.h"
@@ -112,11 +114,81 @@ bool ReadRowCounts(TInput& In, int64_t Count, std::vector<uint16_t>& Counts)
     return true;
 }
 
+// ZIP-compressed rows: one deflate stream read a row at a time from where it starts in the file. Predicted rows
+// hold each sample (8 or 16 bits, big-endian) as its difference from the one before it in the row. Once the data
+// ends or turns out damaged, the rows left are zero. Held on the heap: the stream keeps a 64 KB buffer.
+class TZipRows
+{
+public:
+    TZipRows(TStream* Stream, bool Predicted, int32_t Depth) : FInflate(Stream), FPredicted(Predicted), FDepth(Depth) {}
+
+    void Next(std::span<uint8_t> Row)
+    {
+        std::fill(Row.begin(), Row.end(), uint8_t{0});
+        if (FFailed)
+            return;
+        try {
+            FFailed = FInflate.Read(Row.data(), static_cast<int32_t>(Row.size())) != static_cast<int32_t>(Row.size());
+        } catch (const EZLibError&) {
+            FFailed = true;
+        }
+        if (FPredicted)
+            AddPredictions(Row);
+    }
+
+private:
+    void AddPredictions(std::span<uint8_t> Row) const
+    {
+        if (FDepth == 16) {
+            for (size_t i = 2; i + 1 < Row.size(); i += 2) {
+                const auto sum = static_cast<uint16_t>(GetWordBE(&Row[i]) + GetWordBE(&Row[i - 2]));
+                Row[i] = static_cast<uint8_t>(sum >> 8);
+                Row[i + 1] = static_cast<uint8_t>(sum);
+            }
+        } else if (FDepth == 8) {
+            for (size_t i = 1; i < Row.size(); ++i)
+                Row[i] = static_cast<uint8_t>(Row[i] + Row[i - 1]);
+        }
+    }
+
+    TZDecompressionStream FInflate;
+    bool FPredicted;
+    int32_t FDepth;
+    bool FFailed = false;
+};
+
+// Null when zlib cannot start for want of memory: the rows then stay zero.
+std::unique_ptr<TZipRows> StartZipRows(TStream* Stream, uint16_t Compression, int32_t Depth)
+{
+    try {
+        return std::make_unique<TZipRows>(Stream, Compression == kZipPredictedRows, Depth);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+bool MergedTransparency(const THeader& Header, int16_t StoredLayerCount)
+{
+    const TCVPixelFormat format = ModePixelFormat(Header.Mode, Header.Depth);
+    const int32_t colours = ColourChannels(format);
+    const TChannelPlace extra = ChannelPlace(format, colours);
+    return StoredLayerCount < 0 && format != cvnull && Header.Channels > colours && extra.Placed && extra.Alpha;
+}
+
 void DecodeRows(TInput& In, const TChannelRows& Rows, TCVBitmap* Bitmap, const TChannelPlace& Place,
                 int32_t TransparentIndex)
 {
-    if (Rows.Compression != kRawRows && Rows.Compression != kPackedRows)
-        return; // ZIP data is not decoded
+    const bool zip = Rows.Compression == kZipRows || Rows.Compression == kZipPredictedRows;
+    if (Rows.Compression != kRawRows && Rows.Compression != kPackedRows && !zip)
+        return; // a compression the format does not define
+    std::unique_ptr<TZipRows> ownZip;
+    TZipRows* zipRows = Rows.Zip;
+    if (zip && zipRows == nullptr) {
+        ownZip = StartZipRows(In.Stream(), Rows.Compression, Rows.Depth);
+        if (!ownZip)
+            return;
+        zipRows = ownZip.get();
+    }
     const bool indexAlpha =
         Bitmap != nullptr && TransparentIndex >= 0 && Bitmap->GetPixelFormat() == cv8p && Place.Placed && !Place.Alpha;
     std::vector<uint8_t> row(static_cast<size_t>(Rows.RowBytes));
@@ -124,6 +196,8 @@ void DecodeRows(TInput& In, const TChannelRows& Rows, TCVBitmap* Bitmap, const T
     for (int32_t y = 0; y < Rows.Rows; ++y) {
         if (Rows.Compression == kRawRows) {
             ReadOrZero(In.Stream(), row.data(), Rows.RowBytes);
+        } else if (zip) {
+            zipRows->Next(row);
         } else {
             const uint16_t count =
                 static_cast<size_t>(y) < Rows.Counts.size() ? Rows.Counts[static_cast<size_t>(y)] : 0;
@@ -163,7 +237,15 @@ void ReadMergedPicture(TInput& In, const THeader& H, TCVBitmap& Bitmap, const TR
     const int64_t expansion = compression == kRawRows ? qm::kRawDataExpansion : qm::kPackedDataExpansion;
     if (!AllocatePicture(Bitmap, format, H.Width, H.Height, expansion, In, In.Progress(), Facts))
         return;
+    // ZIP data is one deflate stream over every channel's rows in turn.
+    std::unique_ptr<TZipRows> zip;
+    if (compression == kZipRows || compression == kZipPredictedRows) {
+        zip = StartZipRows(In.Stream(), compression, H.Depth);
+        if (!zip)
+            return;
+    }
     TChannelRows rows;
+    rows.Zip = zip.get();
     rows.Compression = compression;
     rows.RowBytes = StoredRowBytes(H.Width, H.Depth);
     rows.Rows = static_cast<int32_t>(H.Height);

@@ -91,10 +91,13 @@ void ReadResources(TInput& In, TCVBitmap* Bitmap, TIOParamsVals& Params, TReadFa
         const uint16_t id = In.Word();
         const uint8_t nameLength = In.Byte();
         In.SeekTo(In.Position() + nameLength + ((nameLength + 1) & 1)); // the name and its pad to an even total
-        const uint32_t size = In.Long();
-        if (In.Failed() || size == 0 || size > static_cast<uint64_t>(end - In.Position()))
+        // A name that runs past the section leaves no room for a size: the section ends there.
+        if (end - In.Position() < 4)
             break;
-        data.resize(size);
+        const int64_t size = In.Long();
+        if (In.Failed() || size == 0 || size > end - In.Position())
+            break;
+        data.resize(static_cast<size_t>(size));
         if (!In.Bytes(data.data(), size))
             break;
         ApplyResource(id, data, Bitmap, Params, Facts);

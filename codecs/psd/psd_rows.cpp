@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codecs/common/row_padding.h"
 #include "core/bitmap/bitmap.h"
 
 namespace qm::psd {
@@ -142,6 +143,7 @@ void PlaceRow(TCVBitmap& Bitmap, int32_t Y, const TChannelPlace& Place, std::spa
         const size_t n = std::min(static_cast<size_t>(StoredRowBytes(width, 1)), Row.size());
         for (size_t i = 0; i < n; ++i)
             dst[i] = static_cast<uint8_t>(~Row[i]);
+        qm::ClearBitsPast(dst, width, static_cast<int64_t>(n));
         return;
     }
     if (static_cast<int64_t>(Row.size()) < StoredRowBytes(width, Depth == 16 ? 16 : 8))
@@ -184,6 +186,7 @@ void TakeRow(TCVBitmap& Bitmap, int32_t Y, const TChannelPlace& Place, int32_t D
         const uint8_t* src = Bitmap.GetScanLine(Y);
         for (size_t i = 0; i < Row.size(); ++i)
             Row[i] = static_cast<uint8_t>(~src[i]);
+        qm::ClearBitsPast(Row.data(), width, static_cast<int64_t>(Row.size()));
         return;
     }
     if (Place.Alpha) {

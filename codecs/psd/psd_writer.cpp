@@ -197,8 +197,17 @@ struct TFileShape
     TCVPixelFormat Format = cvnull;
     uint16_t Mode = 0;
     int32_t Depth = 8;
-    int32_t SampleDepth = 8; // of transparency and mask rows
+    int32_t SampleDepth = 8;    // of transparency and mask rows
+    bool MergedAlpha = false;   // the merged picture's transparency is written after its colours
+    int32_t MergedChannels = 0; // the colours, and that transparency
 };
+
+// The merged picture's alpha channel is written after its colours where the format places one.
+bool WritesMergedAlpha(TCVBitmap& Merged, TCVPixelFormat Format)
+{
+    const TChannelPlace place = ChannelPlace(Format, ColourChannels(Format));
+    return Merged.GetHasAlphaChannel() && place.Placed && place.Alpha;
+}
 
 // The channel IDs of a layer's record: transparency, the colours, the user mask.
 std::vector<int16_t> ChannelIDs(const TOutLayer& L, const TFileShape& S)
@@ -265,7 +274,10 @@ void WriteLayerSection(TPSDWriter& W, const std::vector<TOutLayer>& Layers, cons
 {
     const int64_t section = W.OpenLength();
     const int64_t info = W.OpenLength();
-    W.Word(static_cast<uint32_t>(Layers.size()));
+    // A negative count tells readers that the merged picture's first channel after the colours is its
+    // transparency.
+    const auto count = static_cast<int32_t>(Layers.size());
+    W.Word(static_cast<uint16_t>(S.MergedAlpha ? -count : count));
     std::vector<std::vector<int64_t>> lengths(Layers.size());
     for (size_t i = 0; i < Layers.size(); ++i)
         WriteRecord(W, Layers[i], S, lengths[i]);
@@ -320,7 +332,7 @@ void WriteHeader(TPSDWriter& W, TCVBitmap& Merged, const TFileShape& S)
     std::vector<uint8_t> h(std::begin(kSignature), std::end(kSignature));
     PutWordBE(h, 1);
     h.insert(h.end(), 6, 0);
-    PutWordBE(h, static_cast<uint32_t>(Merged.GetChannelCount()));
+    PutWordBE(h, static_cast<uint32_t>(S.MergedChannels));
     PutLongBE(h, static_cast<uint32_t>(Merged.GetHeight()));
     PutLongBE(h, static_cast<uint32_t>(Merged.GetWidth()));
     PutWordBE(h, static_cast<uint32_t>(S.Depth));
@@ -344,7 +356,7 @@ void WriteHeader(TPSDWriter& W, TCVBitmap& Merged, const TFileShape& S)
 void WriteMerged(TPSDWriter& W, TCVBitmap& Merged, const TFileShape& S, bool Report)
 {
     W.Word(kPackedRows);
-    const int32_t channels = Merged.GetChannelCount();
+    const int32_t channels = S.MergedChannels;
     TProgressRec& progress = W.Progress();
     progress.PercentFactor = 100.0 / std::max(channels, 1);
     int32_t reported = -1;
@@ -371,6 +383,8 @@ void CVWritePSD(TStream* Stream, TIOParamsVals& Params, TProgressRec& Progress, 
     }
     shape.Depth = CVPixelFormatBitCount[shape.Format] / CVPixelFormatChannels[shape.Format];
     shape.SampleDepth = shape.Depth == 16 ? 16 : 8;
+    shape.MergedAlpha = WritesMergedAlpha(Merged, shape.Format);
+    shape.MergedChannels = Merged.GetChannelCount() + (shape.MergedAlpha ? 1 : 0);
     PrepareLayers(Layers, LayerFormat(shape.Mode, shape.Depth));
     const std::vector<TOutLayer> layers = OutLayers(Layers, Merged);
     if (!AllRowsFit(Merged, layers, shape)) {

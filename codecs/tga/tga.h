@@ -25,7 +25,7 @@ void ReadTGAStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TP
                    std::unique_ptr<TCVMask>& Mask, bool IgnoreAlpha);
 
 // Writes a cv24RGB or cv1g picture (other formats write nothing) at the depth BitsPerSample and SamplesPerPixel
-// choose: 1, 4 or 8 bits with one sample (any other BitsPerSample writes 8), else 32 bits when Mask is given and
-// not full, else 24. Texts too long for their fields are cut, aspect ratio and gamma limited to what the 16-bit
-// field holds. A short write sets the abort flag; the writer then stops.
+// choose: 1, 4 or 8 bits with one sample (any other BitsPerSample writes 8; 4 bits write 16 colours with 8-bit
+// indices), else 32 bits when Mask is given and not full, else 24. Texts too long for their fields are cut, aspect
+// ratio and gamma limited to what the 16-bit field holds. A short write sets the abort flag; the writer then stops.
 void WriteTGAStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, TCVMask* Mask);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "codecs/common/channel_widening.h"
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
 #include "codecs/params/io_params.h"
@@ -111,7 +112,6 @@ public:
         }
         return true;
     }
-    bool Ended() const { return FEnded; }
 
 private:
     bool Refill()
@@ -119,15 +119,13 @@ private:
         const int32_t got = FStream->Read(FBuffer.data(), static_cast<int32_t>(FBuffer.size()));
         FPos = 0;
         FLen = got > 0 ? static_cast<size_t>(got) : 0;
-        FEnded = FLen == 0;
-        return !FEnded;
+        return FLen > 0;
     }
 
     TStream* FStream;
     std::array<uint8_t, 8192> FBuffer{};
     size_t FPos = 0;
     size_t FLen = 0;
-    bool FEnded = false;
 };
 
 struct TPalette
@@ -137,10 +135,11 @@ struct TPalette
     bool HasAlpha = false;
 };
 
+// Blue in the low five bits, then green and red, each widened to the full 0-255 range.
 TRGB Colour16(uint16_t Word)
 {
-    return TRGB{static_cast<uint8_t>((Word & 31) * 8), static_cast<uint8_t>(((Word >> 5) & 31) * 8),
-                static_cast<uint8_t>(((Word >> 10) & 31) * 8)};
+    return TRGB{qm::WidenChannel(Word & 31u, 5), qm::WidenChannel((Word >> 5) & 31u, 5),
+                qm::WidenChannel((Word >> 10) & 31u, 5)};
 }
 
 void DefaultPalette(TPalette& Palette)
@@ -188,51 +187,52 @@ public:
     {
     }
 
-    void Raw(uint8_t* Row, uint8_t* Alpha)
+    // Each decoder fills one row; false when the data end before the row does (what was read stays).
+    bool Raw(uint8_t* Row, uint8_t* Alpha)
     {
-        if (FDepth == 1) {
-            FSource.Read(Row, (static_cast<size_t>(FWidth) + 7) / 8);
-            return;
-        }
+        if (FDepth == 1)
+            return FSource.Read(Row, (static_cast<size_t>(FWidth) + 7) / 8);
         if (FDepth == 4) {
             std::vector<uint8_t> packed((static_cast<size_t>(FWidth) + 1) / 2);
             if (!FSource.Read(packed.data(), packed.size()))
-                return;
+                return false;
             for (int32_t x = 0; x < FWidth; ++x) {
                 const uint8_t b = packed[static_cast<size_t>(x / 2)];
                 Put(Row, Alpha, x, PaletteValue(x % 2 == 0 ? b >> 4 : b & 15));
             }
-            return;
+            return true;
         }
         for (int32_t x = 0; x < FWidth; ++x) {
             TValue v;
             if (!ReadValue(v))
-                return;
+                return false;
             Put(Row, Alpha, x, v);
         }
+        return true;
     }
 
     // Packets until the row is full; a packet longer than the row goes on at the start of the next.
-    void RunLength(uint8_t* Row, uint8_t* Alpha)
+    bool RunLength(uint8_t* Row, uint8_t* Alpha)
     {
         int32_t x = 0;
         while (x < FWidth) {
             if (FLeft == 0) {
                 uint8_t h = 0;
                 if (!FSource.Read(&h, 1))
-                    return;
+                    return false;
                 FIsRun = (h & 0x80) != 0;
                 FLeft = (h & 0x7F) + 1;
                 if (FIsRun && !ReadValue(FRunValue))
-                    return;
+                    return false;
             }
             for (; FLeft > 0 && x < FWidth; --FLeft, ++x) {
                 TValue v = FRunValue;
                 if (!FIsRun && !ReadValue(v))
-                    return;
+                    return false;
                 Put(Row, Alpha, x, v);
             }
         }
+        return true;
     }
 
 private:
@@ -346,18 +346,21 @@ void ReadRows(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, const TPalet
     const bool topDown = (H.Descriptor & 0x20) != 0;
     const bool mirrored = (H.Descriptor & 0x10) != 0;
     Progress.PercentFactor = 100.0 / H.Height;
-    for (int32_t i = 0; i < H.Height && !source.Ended(); ++i) {
+    for (int32_t i = 0; i < H.Height; ++i) {
         std::fill(row.begin(), row.end(), uint8_t{0});
-        if (H.Type >= 9)
-            decoder.RunLength(row.data(), alphaRow);
-        else
-            decoder.Raw(row.data(), alphaRow);
+        const bool whole = H.Type >= 9 ? decoder.RunLength(row.data(), alphaRow) : decoder.Raw(row.data(), alphaRow);
         if (mirrored)
             MirrorRow(row.data(), alphaRow, H.Width, oneBit);
         const int32_t y = topDown ? i : H.Height - 1 - i;
         std::memcpy(Bitmap.GetScanLine(y), row.data(), row.size());
         if (Mask != nullptr)
             std::memcpy(Mask->GetScanLine(y), alpha.data(), alpha.size());
+        // Data that end before the last row (a cut file, or an ID field that took the pixels' bytes): the rows
+        // read stay, the rest 0, and the load fails.
+        if (!whole) {
+            qm::SetAborted(Progress);
+            return;
+        }
         if (qm::ReportProgress(Progress, i + 1))
             return;
     }

@@ -11,6 +11,7 @@
 
 #include "codecs/common/codec_io.h"
 #include "codecs/common/picture_in_format.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tga/tga_layout.h"
 #include "core/base/pixel_routines.h"
@@ -152,6 +153,7 @@ struct TTgaWriter
                                                  static_cast<uint16_t>(xBits), static_cast<uint16_t>(yBits),
                                                  static_cast<uint16_t>(Width), Source.Palette, Source.Quantizer.get());
         row.resize(static_cast<size_t>(len));
+        qm::ClearBitsPast(row.data(), int64_t{Width} * yBits, len);
         if (Grey)
             for (uint8_t& index : row)
                 index = static_cast<uint8_t>(
@@ -179,15 +181,15 @@ struct TTgaWriter
 };
 
 std::array<uint8_t, kHeaderSize> Header(const TIOParamsVals& Params, int32_t Depth, bool Grey, bool Compressed,
-                                        int32_t Width, int32_t Height, size_t IdLength)
+                                        int32_t Width, int32_t Height, size_t IdLength, size_t MapEntries)
 {
     std::array<uint8_t, kHeaderSize> h{};
     h[0] = static_cast<uint8_t>(IdLength);
-    const bool mapped = (Depth == 4 || Depth == 8) && !Grey;
+    const bool mapped = Depth == 8 && !Grey;
     h[1] = mapped ? 1 : 0;
     h[2] = static_cast<uint8_t>((mapped ? 1 : Depth >= 24 ? 2 : 3) + (Compressed ? 8 : 0));
     if (mapped) {
-        PutWord(&h[5], 1u << Depth);
+        PutWord(&h[5], static_cast<uint32_t>(MapEntries));
         h[7] = 24;
     }
     PutWord(&h[8], static_cast<uint32_t>(Params.TGA_XPos));
@@ -206,14 +208,16 @@ void WriteTGAStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
     const TCVPixelFormat format = Bitmap.GetPixelFormat();
     if (format != cv24RGB && format != cv1g)
         return;
-    const int32_t depth = OutputDepth(Params, Mask);
-    if (depth == 1 || depth == 4 || depth == 32)
+    const int32_t colourDepth = OutputDepth(Params, Mask);
+    if (colourDepth == 1 || colourDepth == 32)
         Params.TGA_Compressed = false;
     TSource source;
-    if (!PrepareSource(Bitmap, depth, Params, source)) {
+    if (!PrepareSource(Bitmap, colourDepth, Params, source)) {
         qm::SetAborted(Progress);
         return;
     }
+    // No reader agrees on 4-bit indices: a 16-colour picture is stored with 8-bit indices into a 16-entry map.
+    const int32_t depth = colourDepth == 4 ? 8 : colourDepth;
     const int32_t width = source.Picture->GetWidth();
     const int32_t height = source.Picture->GetHeight();
     if (width < 1 || height < 1 || width > 65535 || height > 65535 ||
@@ -221,16 +225,17 @@ void WriteTGAStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
         qm::SetAborted(Progress);
         return;
     }
-    const bool grey = depth == 8 && Params.TGA_GrayLevel;
+    const bool grey = colourDepth == 8 && Params.TGA_GrayLevel;
     const int64_t start = Stream->GetPosition();
     qm::TCodecWriter out(Stream, Progress);
     const std::string id = Params.TGA_Descriptor.substr(0, kMaxDescriptor);
-    const auto header = Header(Params, depth, grey, Params.TGA_Compressed, width, height, id.size() + 1);
+    const auto header =
+        Header(Params, depth, grey, Params.TGA_Compressed, width, height, id.size() + 1, source.Palette.size());
     out.Write(header.data(), kHeaderSize);
     out.Write(id.c_str(), static_cast<int64_t>(id.size()) + 1);
     if (header[1] == 1) {
-        std::vector<uint8_t> map(static_cast<size_t>(3) << depth, 0);
-        for (size_t i = 0; i < std::min(source.Palette.size(), map.size() / 3); ++i)
+        std::vector<uint8_t> map(source.Palette.size() * 3, 0);
+        for (size_t i = 0; i < source.Palette.size(); ++i)
             std::memcpy(&map[i * 3], &source.Palette[i], 3);
         out.Write(map.data(), static_cast<int64_t>(map.size()));
     }

@@ -41,16 +41,21 @@ std::pair<int32_t, uint32_t> TIFFFloatToRational(double Value)
 
 void TTIFFEntryList::Align()
 {
-    if (FOut.Stream()->GetPosition() % 2 != 0) {
+    if (Position() % 2 != 0) {
         const uint8_t zero = 0;
         FOut.Write(&zero, 1);
     }
 }
 
+uint32_t TTIFFEntryList::Position() const
+{
+    return static_cast<uint32_t>(FOut.Stream()->GetPosition() - FBase);
+}
+
 uint32_t TTIFFEntryList::AlignedPosition()
 {
     Align();
-    return static_cast<uint32_t>(FOut.Stream()->GetPosition());
+    return Position();
 }
 
 uint32_t TTIFFEntryList::WriteData(const void* Data, int64_t Size)

@@ -18,12 +18,13 @@ namespace qm::tiff {
 std::pair<int32_t, uint32_t> TIFFFloatToRational(double Value);
 
 // The entries of one directory. Values of 4 bytes or fewer sit in the entry; larger ones are written to the
-// output at once, each block on an even position, and the entry keeps their position. All positions are the
-// output stream's own.
+// output at once, each block on an even position, and the entry keeps their position. Positions count from
+// Base, the output position where the file's header starts, so a file written inside a larger stream reads
+// back from there.
 class TTIFFEntryList
 {
 public:
-    explicit TTIFFEntryList(TCodecWriter& Out) : FOut(Out) {}
+    TTIFFEntryList(TCodecWriter& Out, int64_t Base) : FOut(Out), FBase(Base) {}
 
     void AddLong(uint16_t Tag, uint32_t Value);
     void AddShort(uint16_t Tag, uint32_t Value);
@@ -47,7 +48,9 @@ public:
 
     // Writes a zero byte when the output stands on an odd position.
     void Align();
-    // The output's position, aligned first.
+    // The output's position in the file (from Base).
+    uint32_t Position() const;
+    // The output's position in the file, aligned first.
     uint32_t AlignedPosition();
     // Aligns, then writes the entry count, the entries sorted by tag and Next; returns the directory's position.
     uint32_t WriteDirectory(uint32_t Next);
@@ -55,12 +58,14 @@ public:
     bool Empty() const { return FEntries.empty(); }
     const std::vector<TTIFFTAG>& Entries() const { return FEntries; }
     TCodecWriter& Out() { return FOut; }
+    int64_t Base() const { return FBase; }
 
 private:
     uint32_t WriteData(const void* Data, int64_t Size);
     void AddInlineOrData(uint16_t Tag, uint16_t Type, uint32_t Count, const uint8_t* Bytes, size_t Size);
 
     TCodecWriter& FOut;
+    int64_t FBase;
     std::vector<TTIFFTAG> FEntries;
 };
 

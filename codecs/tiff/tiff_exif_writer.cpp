@@ -133,7 +133,7 @@ std::vector<uint8_t> MakerNoteTable(const TCVTagsHandler& Holder, uint32_t Posit
 
 uint32_t WriteExifDirectory(TTIFFEntryList& Main, TIOParamsVals& P)
 {
-    TTIFFEntryList list(Main.Out());
+    TTIFFEntryList list(Main.Out(), Main.Base());
     list.AddRational(33434, P.EXIF_ExposureTime);
     list.AddRational(33437, P.EXIF_FNumber);
     list.AddShort(34850, static_cast<uint32_t>(P.EXIF_ExposureProgram));
@@ -208,7 +208,7 @@ std::vector<uint8_t> VersionBytes(const std::string& Dotted)
 
 uint32_t WriteGPSDirectory(TTIFFEntryList& Main, TIOParamsVals& P)
 {
-    TTIFFEntryList list(Main.Out());
+    TTIFFEntryList list(Main.Out(), Main.Base());
     list.AddMiniBytes(0, VersionBytes(P.EXIF_GPSVersionID));
     const std::pair<uint16_t, const std::string*> references[] = {
         {1, &P.EXIF_GPSLatitudeRef},      {3, &P.EXIF_GPSLongitudeRef},     {9, &P.EXIF_GPSStatus},

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -59,6 +60,23 @@ bool AsText(const TCVTagValue& Value, std::string& Result)
     else
         return false;
     return true;
+}
+
+// A value as numerator and denominator: four decimal places (0.5 as 5000/10000) while the numerator fits in the
+// type's 32 bits, fewer decimals for larger values, a whole number over 1 at most; nothing when even that does
+// not fit, or for a negative value of the unsigned type.
+std::optional<std::pair<int64_t, uint32_t>> StoredRational(double Value, bool Signed)
+{
+    if (!std::isfinite(Value) || (!Signed && Value < 0))
+        return std::nullopt;
+    const double lowest = Signed ? std::numeric_limits<int32_t>::min() : 0.0;
+    const double highest = Signed ? std::numeric_limits<int32_t>::max() : std::numeric_limits<uint32_t>::max();
+    for (uint32_t denominator = 10000; denominator >= 1; denominator /= 10) {
+        const double numerator = std::trunc(Value * denominator);
+        if (numerator >= lowest && numerator <= highest)
+            return std::pair{static_cast<int64_t>(numerator), denominator};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -281,12 +299,14 @@ void TCVTIFFHandler::SetValue(int32_t PageIndex, int32_t TagCode, TCVTagType Tag
             e.Values.resize(text.size() + 1);
         std::memcpy(e.ValueData(), text.data(), text.size());
     } else if (TagType == ttRational || TagType == ttSRational) {
-        // Four decimal places over a fixed denominator, so 0.5 is stored as 5000/10000.
-        if (!AsFloat(Value, real) || !std::isfinite(real) || std::fabs(real) > 9e14)
+        if (!AsFloat(Value, real))
+            return;
+        const std::optional<std::pair<int64_t, uint32_t>> rational = StoredRational(real, TagType == ttSRational);
+        if (!rational)
             return;
         e.Values.resize(8);
-        PutLong(e.Values.data(), static_cast<uint32_t>(static_cast<int64_t>(std::trunc(real * 10000))));
-        PutLong(e.Values.data() + 4, 10000);
+        PutLong(e.Values.data(), static_cast<uint32_t>(rational->first));
+        PutLong(e.Values.data() + 4, rational->second);
     } else if (TagType == ttFloat) {
         if (!AsFloat(Value, real))
             return;

@@ -71,6 +71,8 @@ public:
 
     // Replace every entry of TagCode by one new entry appended to the page. SetValue stores one value of a
     // numeric type or ASCII (the text and a NUL); other types and values that do not convert change nothing.
+    // A rational keeps four decimal places (over 10000) where its numerator fits, fewer where only they fit
+    // (down to a whole number over 1); a value no denominator can hold, or a negative unsigned one, is refused.
     // SetValueRAW copies Count values of TagType from Data, in the file's byte order; a null Data leaves them 0.
     void SetValue(int32_t PageIndex, int32_t TagCode, TCVTagType TagType, const TCVTagValue& Value);
     void SetValueRAW(int32_t PageIndex, int32_t TagCode, TCVTagType TagType, int32_t Count, const void* Data);
@@ -84,8 +86,9 @@ public:
     // True when the last header read was "MM".
     bool GetBigEndian() const { return FBigEndian; }
 
-    // Writes every page, each sorted, at the stream's position (offsets are stream positions). False when the
-    // stream took fewer bytes or a position passed what a TIFF offset can hold.
+    // Writes every page, each sorted, at the stream's position (offsets are stream positions). False, with
+    // nothing written, when there is no page; false when the stream took fewer bytes or a position passed what
+    // a TIFF offset can hold.
     bool WriteStream(TStream* Stream);
     // Creates or overwrites the file.
     bool WriteFile(const std::string& FileName);

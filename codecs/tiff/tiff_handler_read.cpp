@@ -116,7 +116,7 @@ bool TCVTIFFHandler::ReadIFD(TStream* Stream, int32_t PageIndex)
         return false;
     TReadBudget budget;
     budget.StreamSize = Stream->GetSize();
-    budget.Left = qm::CodecBlockBudget(budget.StreamSize);
+    budget.Left = qm::CodecBlockBudget(budget.StreamSize, qm::kCopiedDataExpansion);
     std::vector<TPage> loaded;
     std::set<int64_t> seen;
     int64_t position = Stream->GetPosition();
@@ -184,13 +184,14 @@ bool TCVTIFFHandler::LoadPage(TStream* Stream, int64_t Position, TReadBudget& Bu
     return true;
 }
 
-// Values of more than 4 bytes are copied into the entry's block. An entry whose values do not lie wholly in the
-// stream is dropped (Keep false): no value of it could be trusted. False when the read's budget is spent.
+// Values of more than 4 bytes are copied into the entry's block. An entry of no TIFF type (its values have no
+// size, whatever its count says) or whose values do not lie wholly in the stream is dropped (Keep false): no
+// value of it could be trusted. False when the read's budget is spent.
 bool TCVTIFFHandler::LoadEntryValues(TStream* Stream, TReadBudget& Budget, TEntry& E, bool& Keep) const
 {
     const int64_t bytes = E.ValueBytes();
-    Keep = true;
-    if (bytes <= 4)
+    Keep = TIFFTagTypeSize(E.Type) > 0;
+    if (!Keep || bytes <= 4)
         return true;
     uint32_t offset = 0;
     std::memcpy(&offset, E.Field.data(), 4);
@@ -205,7 +206,9 @@ bool TCVTIFFHandler::LoadEntryValues(TStream* Stream, TReadBudget& Budget, TEntr
 }
 
 // Gives the offsets entry the blocks its offsets and the sizes entry's sizes name, pairing them only as far as
-// both lists go. A block is cut where the stream ends. False when the blocks exceed what the read may copy.
+// both lists go; both must be SHORT or LONG numbers. A block is cut where the stream ends, and the sizes entry
+// then gives the bytes held (as LONGs), so that a write states what it writes. False when the blocks exceed what
+// the read may copy.
 bool TCVTIFFHandler::LoadImageData(TStream* Stream, TReadBudget& Budget, TPage& P, uint16_t OffsetsTag,
                                    uint16_t SizesTag) const
 {
@@ -213,7 +216,9 @@ bool TCVTIFFHandler::LoadImageData(TStream* Stream, TReadBudget& Budget, TPage& 
     if (offsets == P.end())
         return true;
     const auto sizes = std::find_if(P.begin(), P.end(), [&](const TEntry& e) { return e.Tag == SizesTag; });
-    const uint32_t pairs = sizes == P.end() ? 0 : std::min(offsets->Count, sizes->Count);
+    const auto integers = [](const TEntry& e) { return e.Type == ttShort || e.Type == ttLong; };
+    const uint32_t pairs =
+        sizes == P.end() || !integers(*offsets) || !integers(*sizes) ? 0 : std::min(offsets->Count, sizes->Count);
     TEntry& e = *offsets;
     std::vector<std::vector<uint8_t>> blocks;
     std::vector<uint32_t> starts;
@@ -238,6 +243,18 @@ bool TCVTIFFHandler::LoadImageData(TStream* Stream, TReadBudget& Budget, TPage& 
         PutLong(e.ValueData() + size_t{i} * 4, starts[i]);
     e.Blocks = std::move(blocks);
     e.OwnsImageData = true;
+    bool cut = false;
+    for (uint32_t i = 0; i < pairs; ++i)
+        cut = cut || static_cast<int64_t>(e.Blocks[i].size()) != IntegerAt(*sizes, i);
+    if (cut) {
+        TEntry& held = *sizes;
+        held.Type = ttLong;
+        held.Count = pairs;
+        held.Field = {};
+        held.Values.assign(pairs > 1 ? size_t{pairs} * 4 : 0, 0);
+        for (uint32_t i = 0; i < pairs; ++i)
+            PutLong(held.ValueData() + size_t{i} * 4, static_cast<uint32_t>(e.Blocks[i].size()));
+    }
     return true;
 }
 

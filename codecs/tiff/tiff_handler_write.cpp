@@ -62,7 +62,8 @@ size_t StartOfScan(const std::vector<uint8_t>& Stream)
 
 bool TCVTIFFHandler::WriteStream(TStream* Stream)
 {
-    if (!Stream)
+    // A file without a directory is no TIFF file: nothing is written.
+    if (!Stream || FPages.empty())
         return false;
     TWriteCursor out(Stream);
     const int64_t start = out.Position();

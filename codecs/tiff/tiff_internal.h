@@ -14,6 +14,10 @@ class TIOParamsVals;
 
 namespace qm::tiff {
 
+// The most samples a pixel may have: four colour samples and the extra samples the conversions look at, with
+// room to spare. A file claiming more describes no layout this reader converts.
+inline constexpr int32_t kMaxSamplesPerPixel = 16;
+
 // The working state of one page read.
 struct TTIFFVars
 {
@@ -43,13 +47,21 @@ struct TTIFFVars
     int32_t FillOrder = 1;
     std::vector<TRGB> Palette;
     std::vector<int64_t> ExtraSamples;
+    // YCbCrSubSampling: luma samples per chroma pair across and down (2 and 2 when the tag is missing).
+    int32_t YCbCrSubH = 2;
+    int32_t YCbCrSubV = 2;
     TTIFFLZWDecompFunc LZWDecompress = nullptr;
     TIOParamsVals* Params = nullptr;
     TCVMask* Alpha = nullptr;
     bool IgnoreAlpha = false;
 };
 
-// Bytes of one decoded row of Width pixels (sub-byte samples rounded up).
+// True for the subsampled YCbCr layout the strip stage converts: 8-bit chunky samples, two luma samples across
+// to a chroma pair and one down, stored Y0 Y1 Cb Cr.
+bool TIFFIsYCbCr21(const TTIFFVars& V);
+
+// Bytes of one decoded row of Width pixels (sub-byte samples rounded up; a 2x1 YCbCr row holds two bytes a
+// pixel, in groups of four).
 int64_t TIFFRowLength(const TTIFFVars& V, int32_t Width);
 
 // Fills the metadata of Params from the page's directory: the EXIF-named fields, the Exif and GPS directories

@@ -169,7 +169,8 @@ private:
 // Samples: per pixel of the row (1 for a plane's row).
 void UndoPredictor(const TTIFFVars& V, uint8_t* Row, int32_t Width, int32_t Samples, bool LittleEndian)
 {
-    if (V.Predictor != 2 || (V.Compression != 5 && V.Compression != 8 && V.Compression != 32946))
+    // Subsampled YCbCr rows hold no whole pixels to difference.
+    if (V.Predictor != 2 || (V.Compression != 5 && V.Compression != 8 && V.Compression != 32946) || TIFFIsYCbCr21(V))
         return;
     const int64_t samples = int64_t{Width} * Samples;
     const int32_t spp = Samples;
@@ -233,12 +234,16 @@ public:
             Grey(out, alpha, S, spp, bits, ph == 0);
         else if (ph == 2 && spp >= 3 && (bits == 8 || bits == 16))
             Rgb(out, alpha, S, spp, bits);
+        else if (ph == 2 && spp == 1 && bits == 16)
+            Rgb555(out, S);
         else if (ph == 3 && spp <= 2 && bits <= 8)
             Palette(out, alpha, S, spp);
         else if (ph == 5 && spp >= 4 && (bits == 8 || (bits == 16 && spp == 4)))
             Cmyk(out, S, spp, bits);
         else if (ph == 8 && spp == 3 && bits == 8)
             CVConvertColorFunction(S, cvcmsCIELab, out, cvcmsBGR, w, FV.Params);
+        else if (TIFFIsYCbCr21(FV))
+            YCbCr21(out, S);
     }
 
 private:
@@ -322,6 +327,32 @@ private:
                 for (int32_t c = 0; c < 3; ++c)
                     run[3 * x + c] = static_cast<uint8_t>(std::min(255, run[3 * x + c] * 255 / a));
         }
+    }
+
+    // One 16-bit sample of 5-bit red, green and blue (the top bit unused); each widened to 8 bits by repeating
+    // its high bits, so that 31 reads as 255.
+    void Rgb555(uint8_t* out, const uint8_t* S)
+    {
+        const auto widen = [](uint32_t v) { return static_cast<uint8_t>(v << 3 | v >> 2); };
+        for (int64_t x = 0; x < FWidth; ++x) {
+            const uint32_t v = Word(S + 2 * x, FLittle);
+            out[3 * x] = widen(v & 31);
+            out[3 * x + 1] = widen(v >> 5 & 31);
+            out[3 * x + 2] = widen(v >> 10 & 31);
+        }
+    }
+
+    // Groups Y0 Y1 Cb Cr give two pixels that share their chroma.
+    void YCbCr21(uint8_t* out, const uint8_t* S)
+    {
+        uint8_t* run = FRun.data();
+        for (int64_t x = 0; x < FWidth; ++x) {
+            const uint8_t* group = S + x / 2 * 4;
+            run[3 * x] = group[x % 2];
+            run[3 * x + 1] = group[2];
+            run[3 * x + 2] = group[3];
+        }
+        CVConvertColorFunction(run, cvcmsYCBCR, out, cvcmsBGR, FWidth, FV.Params);
     }
 
     void Palette(uint8_t* out, uint8_t* alpha, const uint8_t* S, int32_t spp)
@@ -540,8 +571,15 @@ void ReadPlanarStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TPro
 
 } // namespace
 
+bool TIFFIsYCbCr21(const TTIFFVars& V)
+{
+    return V.Photometric == 6 && V.SamplesPerPixel == 3 && V.BitsPerSample == 8 && V.YCbCrSubH == 2 && V.YCbCrSubV == 1;
+}
+
 int64_t TIFFRowLength(const TTIFFVars& V, int32_t Width)
 {
+    if (TIFFIsYCbCr21(V))
+        return (int64_t{Width} + 1) / 2 * 4;
     return (int64_t{V.SamplesPerPixel} * Width * V.BitsPerSample + 7) / 8;
 }
 

@@ -47,16 +47,20 @@ struct TTextField
     bool Mini; // read from the value field itself when the count is 4 or less
 };
 
+// Missing: the value a field takes when the directory lacks its tag, the field's "unset" value, so that a
+// resave does not write a tag the file did not have.
 struct TNumberField
 {
     uint16_t Tag;
     double TFields::*Field;
+    double Missing = 0;
 };
 
 struct TIntegerField
 {
     uint16_t Tag;
     int32_t TFields::*Field;
+    int32_t Missing = 0;
 };
 
 // A rational triple: degrees, minutes and seconds, or hours, minutes and seconds.
@@ -79,7 +83,7 @@ constexpr TNumberField kExifNumbers[] = {
     {37380, &TFields::EXIF_ExposureBiasValue},      {37381, &TFields::EXIF_MaxApertureValue},
     {37382, &TFields::EXIF_SubjectDistance},        {37386, &TFields::EXIF_FocalLength},
     {41486, &TFields::EXIF_FocalPlaneXResolution},  {41487, &TFields::EXIF_FocalPlaneYResolution},
-    {41493, &TFields::EXIF_ExposureIndex},          {41988, &TFields::EXIF_DigitalZoomRatio},
+    {41493, &TFields::EXIF_ExposureIndex},          {41988, &TFields::EXIF_DigitalZoomRatio, -1},
 };
 
 constexpr TTextField kExifTexts[] = {
@@ -91,16 +95,26 @@ constexpr TTextField kExifTexts[] = {
 };
 
 constexpr TIntegerField kExifIntegers[] = {
-    {34850, &TFields::EXIF_ExposureProgram},  {37383, &TFields::EXIF_MeteringMode},
-    {37384, &TFields::EXIF_LightSource},      {37385, &TFields::EXIF_Flash},
-    {40961, &TFields::EXIF_ColorSpace},       {40962, &TFields::EXIF_ExifImageWidth},
-    {40963, &TFields::EXIF_ExifImageHeight},  {41488, &TFields::EXIF_FocalPlaneResolutionUnit},
-    {41495, &TFields::EXIF_SensingMethod},    {41728, &TFields::EXIF_FileSource},
-    {41729, &TFields::EXIF_SceneType},        {41986, &TFields::EXIF_ExposureMode},
-    {41987, &TFields::EXIF_WhiteBalance},     {41989, &TFields::EXIF_FocalLengthIn35mmFilm},
-    {41990, &TFields::EXIF_SceneCaptureType}, {41991, &TFields::EXIF_GainControl},
-    {41992, &TFields::EXIF_Contrast},         {41993, &TFields::EXIF_Saturation},
-    {41994, &TFields::EXIF_Sharpness},        {41996, &TFields::EXIF_SubjectDistanceRange},
+    {34850, &TFields::EXIF_ExposureProgram},
+    {37383, &TFields::EXIF_MeteringMode},
+    {37384, &TFields::EXIF_LightSource},
+    {37385, &TFields::EXIF_Flash},
+    {40961, &TFields::EXIF_ColorSpace},
+    {40962, &TFields::EXIF_ExifImageWidth},
+    {40963, &TFields::EXIF_ExifImageHeight},
+    {41488, &TFields::EXIF_FocalPlaneResolutionUnit},
+    {41495, &TFields::EXIF_SensingMethod},
+    {41728, &TFields::EXIF_FileSource},
+    {41729, &TFields::EXIF_SceneType},
+    {41986, &TFields::EXIF_ExposureMode, -1},
+    {41987, &TFields::EXIF_WhiteBalance, -1},
+    {41989, &TFields::EXIF_FocalLengthIn35mmFilm, -1},
+    {41990, &TFields::EXIF_SceneCaptureType, -1},
+    {41991, &TFields::EXIF_GainControl, -1},
+    {41992, &TFields::EXIF_Contrast, -1},
+    {41993, &TFields::EXIF_Saturation, -1},
+    {41994, &TFields::EXIF_Sharpness, -1},
+    {41996, &TFields::EXIF_SubjectDistanceRange, -1},
 };
 
 constexpr TTextField kGPSTexts[] = {
@@ -146,9 +160,9 @@ std::string ReadText(const TTIFFEnv& Env, uint16_t Tag, bool Mini)
     return text;
 }
 
-// The first integer of a single-valued field. One UNDEFINED or SBYTE byte (the file source, the scene type) is
-// a byte like a BYTE one, wherever a big-endian file's swapped value field has put it.
-int32_t ReadInteger(const TTIFFEnv& Env, uint16_t Tag)
+// The first integer of a single-valued field, Missing without the tag. One UNDEFINED or SBYTE byte (the file
+// source, the scene type) is a byte like a BYTE one, wherever a big-endian file's swapped value field has put it.
+int32_t ReadInteger(const TTIFFEnv& Env, uint16_t Tag, int32_t Missing)
 {
     const int32_t i = TIFFFindTAG(Tag, Env);
     if (i >= 0 &&
@@ -156,7 +170,7 @@ int32_t ReadInteger(const TTIFFEnv& Env, uint16_t Tag)
         const uint32_t value = Env.Tags[static_cast<size_t>(i)].Value;
         return static_cast<int32_t>(Env.LittleEndian ? (value & 0xFF) : (value >> 24));
     }
-    return static_cast<int32_t>(TIFFReadSingleValDef(Env, Tag, 0));
+    return i < 0 ? Missing : static_cast<int32_t>(TIFFReadSingleValDef(Env, Tag, 0));
 }
 
 // A Windows text tag: UTF-16 characters, little-endian, closing NULs dropped.
@@ -187,7 +201,7 @@ void ReadTexts(const TTIFFEnv& Env, std::span<const TTextField> Fields, TIOParam
 void ReadNumbers(const TTIFFEnv& Env, std::span<const TNumberField> Fields, TIOParamsVals& P)
 {
     for (const TNumberField& f : Fields)
-        P.*f.Field = TIFFReadSingleRational(Env, f.Tag);
+        P.*f.Field = TIFFFindTAG(f.Tag, Env) < 0 ? f.Missing : TIFFReadSingleRational(Env, f.Tag);
 }
 
 // The directory a pointer tag names (its value an offset, taken from StreamBase like every other offset); an
@@ -228,7 +242,7 @@ void ReadExifFields(const TTIFFEnv& Exif, TIOParamsVals& P)
     ReadNumbers(Exif, kExifNumbers, P);
     ReadTexts(Exif, kExifTexts, P);
     for (const TIntegerField& f : kExifIntegers)
-        P.*f.Field = ReadInteger(Exif, f.Tag);
+        P.*f.Field = ReadInteger(Exif, f.Tag, f.Missing);
     for (int32_t i = 0; i < 2; ++i)
         P.SetEXIF_ISOSpeedRatings(
             i, static_cast<int32_t>(TIFFReadIndexValN(Exif, kISOSpeedRatings, static_cast<uint32_t>(i))));

@@ -4,12 +4,14 @@
 // from the source beyond what it holds.
 #include "codecs/tiff/tiff_writer.h"
 
+#include "codecs/common/codec_guard.h"
 #include "codecs/tiff/tiff_tags.h"
 #include "platform/base/streams.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <set>
 #include <vector>
@@ -118,11 +120,15 @@ struct TRawEntry
     std::array<uint8_t, 4> Field{};
 };
 
-// The rebuilt file, in the source's byte order.
+// The rebuilt file, in the source's byte order. What it copies out of its sources is charged against the
+// budget their sizes allow: strips that overlap in a small source cannot make an unbounded copy.
 class TRebuilt
 {
 public:
-    TRebuilt(TStream* Out, bool Little) : FOut(Out), FLittle(Little) {}
+    TRebuilt(TStream* Out, bool Little, int64_t SourceBytes)
+        : FOut(Out), FLittle(Little), FLeft(qm::CodecBlockBudget(SourceBytes, qm::kCopiedDataExpansion))
+    {
+    }
 
     int64_t Position() const { return FOut->GetPosition(); }
     void Align()
@@ -157,27 +163,41 @@ public:
         Put32(Value);
         FOut->SetPosition(back);
     }
-    // Copies what the source holds of Count bytes at Offset; returns the bytes copied.
+    // Copies what the source holds of Count bytes at Offset; returns the bytes copied (none once the budget
+    // is spent, which marks the rebuild as exceeded).
     int64_t CopyFrom(const TSource& Source, int64_t Offset, int64_t Count)
     {
-        if (Offset < 0 || Offset >= Source.Size() || Count <= 0)
+        if (Offset < 0 || Offset >= Source.Size() || Count <= 0 || FExceeded)
             return 0;
         const int64_t held = std::min(Count, Source.Size() - Offset);
-        std::vector<uint8_t> buffer(static_cast<size_t>(std::min(held, kCopyPiece)));
+        if (held > FLeft) {
+            FExceeded = true;
+            return 0;
+        }
+        FLeft -= held;
+        // One buffer serves every copy: a page of thousands of strips allocates it once.
+        if (FBuffer.size() < static_cast<size_t>(std::min(held, kCopyPiece)))
+            FBuffer.resize(static_cast<size_t>(std::min(held, kCopyPiece)));
         for (int64_t done = 0; done < held;) {
             const int64_t piece = std::min<int64_t>(held - done, kCopyPiece);
-            if (!Source.Read(Offset + done, buffer.data(), piece))
+            if (!Source.Read(Offset + done, FBuffer.data(), piece))
                 return done;
-            Write(buffer.data(), piece);
+            Write(FBuffer.data(), piece);
             done += piece;
         }
         return held;
     }
     bool Little() const { return FLittle; }
+    // True once the budget is spent, or when the file has grown past what its 32-bit offsets and the one
+    // write that hands it over can hold.
+    bool Exceeded() const { return FExceeded || Position() > std::numeric_limits<int32_t>::max(); }
 
 private:
     TStream* FOut;
     bool FLittle;
+    int64_t FLeft;
+    bool FExceeded = false;
+    std::vector<uint8_t> FBuffer;
 };
 
 class TPageCopier
@@ -199,6 +219,7 @@ public:
         const std::vector<uint32_t> tileCounts = Values(entries, kTileByteCounts);
         std::vector<uint32_t> copiedStrips, copiedTiles;
         bool stripsCopied = false, tilesCopied = false;
+        std::vector<uint16_t> missingCounts;
         for (const TRawEntry& e : entries) {
             if (TIFFTagTypeSize(e.Type) == 0)
                 continue; // an unknown type has no known size: dropped
@@ -209,6 +230,10 @@ public:
                 std::vector<uint32_t>& copied = strips ? copiedStrips : copiedTiles;
                 kept.push_back(CopyImageData(e, counts, hasCounts, copied));
                 (strips ? stripsCopied : tilesCopied) = true;
+                // A page without counts gets them: the copy states what it copied, so a later edit of it
+                // copies the same bytes again rather than everything to the end of the file.
+                if (!hasCounts)
+                    missingCounts.push_back(strips ? kStripByteCounts : kTileByteCounts);
                 continue;
             }
             if (e.Tag == kStripByteCounts || e.Tag == kTileByteCounts) {
@@ -242,6 +267,11 @@ public:
             TRawEntry moved = e;
             moved.Field = FOut.Bytes32(at);
             kept.push_back(moved);
+        }
+        for (const uint16_t tag : missingCounts) {
+            const auto after =
+                std::find_if(kept.begin(), kept.end(), [tag](const TRawEntry& e) { return e.Tag > tag; });
+            kept.insert(after, TRawEntry{tag, cvtLong, 0, {}});
         }
         for (TRawEntry& e : kept) {
             if (e.Tag == kStripByteCounts && stripsCopied)
@@ -319,15 +349,20 @@ private:
     }
 
     // Each strip or tile copied from its offset: the bytes its count gives, as far as the source holds them,
-    // or, without counts, everything up to the end of the source.
+    // or, without counts, up to the next block's start (the end of the source for the last).
     TRawEntry CopyImageData(const TRawEntry& Offsets, const std::vector<uint32_t>& Counts, bool HasCounts,
                             std::vector<uint32_t>& Copied)
     {
         const std::vector<uint32_t> offsets = Values({Offsets}, Offsets.Tag);
+        std::vector<uint32_t> starts = offsets;
+        std::sort(starts.begin(), starts.end());
+        const auto untilNext = [&](uint32_t Offset) {
+            const auto next = std::upper_bound(starts.begin(), starts.end(), Offset);
+            return (next == starts.end() ? FSource.Size() : int64_t{*next}) - int64_t{Offset};
+        };
         std::vector<uint32_t> moved;
         for (size_t i = 0; i < offsets.size(); ++i) {
-            const int64_t count =
-                HasCounts ? (i < Counts.size() ? int64_t{Counts[i]} : 0) : FSource.Size() - int64_t{offsets[i]};
+            const int64_t count = HasCounts ? (i < Counts.size() ? int64_t{Counts[i]} : 0) : untilNext(offsets[i]);
             moved.push_back(static_cast<uint32_t>(FOut.Position()));
             Copied.push_back(static_cast<uint32_t>(FOut.CopyFrom(FSource, offsets[i], count)));
         }
@@ -402,7 +437,7 @@ bool CopyPages(const TSource& Source, const std::vector<uint32_t>& Pages, TRebui
         TPageCopier copier(Source, Out, Mark);
         uint32_t at = 0;
         int64_t next = 0;
-        if (!copier.Copy(page, 0, at, next))
+        if (!copier.Copy(page, 0, at, next) || Out.Exceeded())
             return false;
         Out.Patch32(Field, at);
         Field = next;
@@ -431,7 +466,7 @@ int32_t _DeleteTIFFImStreamGroup(TStream* Stream, std::span<const int32_t> Index
         if (deleted.count(static_cast<int32_t>(i)) == 0)
             kept.push_back(source.Pages()[i]);
     TMemoryStream rebuilt;
-    TRebuilt out(&rebuilt, source.Little());
+    TRebuilt out(&rebuilt, source.Little(), source.Size());
     StartFile(out, source);
     int64_t field = 4;
     if (!CopyPages(source, kept, out, field, false))
@@ -452,7 +487,7 @@ bool _ExtractTIFFImStream(TStream* Source, int32_t Index, TStream* Destination)
     if (!source.Walk() || Index < 0 || static_cast<size_t>(Index) >= source.Pages().size())
         return false;
     TMemoryStream rebuilt;
-    TRebuilt out(&rebuilt, source.Little());
+    TRebuilt out(&rebuilt, source.Little(), source.Size());
     StartFile(out, source);
     int64_t field = 4;
     if (!CopyPages(source, {source.Pages()[static_cast<size_t>(Index)]}, out, field, false))
@@ -470,7 +505,7 @@ int32_t _InsertTIFFImStream(TStream* Source, TStream* Inserted, int32_t Index, T
         return 0;
     const size_t at = static_cast<size_t>(std::clamp<int64_t>(Index, 0, static_cast<int64_t>(source.Pages().size())));
     TMemoryStream rebuilt;
-    TRebuilt out(&rebuilt, source.Little());
+    TRebuilt out(&rebuilt, source.Little(), source.Size() + inserted.Size());
     StartFile(out, source);
     int64_t field = 4;
     const std::vector<uint32_t> before(source.Pages().begin(), source.Pages().begin() + static_cast<ptrdiff_t>(at));

@@ -4,6 +4,7 @@
 
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/exif/exif_reader.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff_internal.h"
@@ -54,6 +55,7 @@ enum : uint16_t
     kTileOffsets = 324,
     kTileByteCounts = 325,
     kExtraSamples = 338,
+    kYCbCrSubSampling = 530,
     kJPEGTables = 347,
     kJPEGProc = 512,
     kJPEGInterchangeFormat = 513,
@@ -63,12 +65,16 @@ enum : uint16_t
     kEPStandard = 37398
 };
 
+// The largest side of a page read as an EXIF thumbnail.
+constexpr int32_t kLargestThumbnailSide = 400;
+
 void Abort(TProgressRec& Progress)
 {
     qm::SetAborted(Progress);
 }
 
-// Reads the header at the stream's position into Env; the first-directory offset, or -1 for a bad mark.
+// Reads the header at the stream's position into Env; the first-directory offset, or -1 for a bad mark or a
+// version other than 42 (BigTIFF, version 43, has 8-byte offsets this reader does not walk).
 int64_t ReadHeader(TStream* Stream, TTIFFEnv& Env)
 {
     std::array<uint8_t, 8> header{};
@@ -79,6 +85,10 @@ int64_t ReadHeader(TStream* Stream, TTIFFEnv& Env)
     else if (header[0] == 'M' && header[1] == 'M')
         Env.LittleEndian = false;
     else
+        return -1;
+    uint16_t version = 0;
+    std::memcpy(&version, header.data() + 2, 2);
+    if (TIFFSwap16(version, Env.LittleEndian) != 42)
         return -1;
     uint32_t first = 0;
     std::memcpy(&first, header.data() + 4, 4);
@@ -166,6 +176,10 @@ bool ReadPictureTags(const TTIFFEnv& Env, TTIFFVars& V, TProgressRec& Progress)
     V.ExtraSamples = TIFFReadArrayIntegers(Env, kExtraSamples);
     if (V.ExtraSamples.size() > 10)
         V.ExtraSamples.resize(10);
+    if (TIFFFindTAG(kYCbCrSubSampling, Env) >= 0) {
+        V.YCbCrSubH = static_cast<int32_t>(std::clamp<int64_t>(TIFFReadIndexValN(Env, kYCbCrSubSampling, 0), 0, 8));
+        V.YCbCrSubV = static_cast<int32_t>(std::clamp<int64_t>(TIFFReadIndexValN(Env, kYCbCrSubSampling, 1), 0, 8));
+    }
     V.StripOffsets = TIFFReadArrayIntegers(Env, kStripOffsets);
     V.StripByteCounts = TIFFReadArrayIntegers(Env, kStripByteCounts);
     V.TileOffsets = TIFFReadArrayIntegers(Env, kTileOffsets);
@@ -287,8 +301,21 @@ void ReadPixels(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, std::uniqu
                 TProgressRec& Progress)
 {
     const bool tiled = V.TileWidth > 0 || V.TileLength > 0;
-    if (V.Compression == 6 || V.SamplesPerPixel < 1 || V.BitsPerSample < 1 || V.BitsPerSample > 16 ||
-        (V.StripOffsets.empty() && !(tiled && !V.TileOffsets.empty()))) {
+    if (V.Compression == 6 || V.SamplesPerPixel < 1 || V.SamplesPerPixel > qm::tiff::kMaxSamplesPerPixel ||
+        V.BitsPerSample < 1 || V.BitsPerSample > 16 || (V.StripOffsets.empty() && !(tiled && !V.TileOffsets.empty()))) {
+        Abort(Progress);
+        return;
+    }
+    // The decoder's source row, times the rows of a strip or tile, must be one the file can stand for too: the
+    // samples may make it far wider than the bitmap row.
+    const qm::TCodecAllocation source{tiled ? V.TileWidth : V.ImageWidth, tiled ? V.TileLength : V.RowsPerStrip,
+                                      V.SamplesPerPixel * V.BitsPerSample, Env.Stream->GetSize(),
+                                      qm::kPackedDataExpansion};
+    if (!qm::CheckCodecAllocation(Progress, source))
+        return;
+    // YCbCr samples outside JPEG data are converted in the one layout the strip stage knows; any other would
+    // leave the picture unwritten.
+    if (V.Photometric == 6 && V.Compression != 7 && !(V.PlanarConfig == 1 && qm::tiff::TIFFIsYCbCr21(V))) {
         Abort(Progress);
         return;
     }
@@ -308,6 +335,8 @@ void ReadPixels(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, std::uniqu
         Abort(Progress);
         return;
     }
+    // Rows a short strip never reaches, and the padding of every row, read as zero.
+    qm::ClearBitmapRows(Bitmap);
     if (format == cv8p)
         for (size_t i = 0; i < V.Palette.size() && i < 256; ++i)
             Bitmap.SetPalette(static_cast<int32_t>(i), V.Palette[i]);
@@ -363,11 +392,15 @@ void TIFFReadStream(TCVBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOP
         Abort(Progress);
         return;
     }
-    if (first == 0)
-        return;
+    // A read that finds no page (no directory, a damaged one, an index past the last) fails; counting the pages
+    // alone (no picture asked for) does not.
+    const bool load = Params != nullptr && Bitmap != nullptr;
     const int32_t page = Params ? Params->TIFF_ImageIndex : -1;
-    if (!TIFFReadIFD(page, first, env, PageCount) || !Params || !Bitmap)
+    if (first == 0 || !TIFFReadIFD(page, first, env, PageCount) || !load) {
+        if (load)
+            Abort(Progress);
         return;
+    }
     if (Params->TIFF_SubIndex >= 0)
         LoadSubDirectory(env, Params->TIFF_SubIndex);
     TTIFFVars v;
@@ -389,7 +422,7 @@ void TIFFReadStream(TCVBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOP
     }
     if (Preview)
         return;
-    if (IsExifThumbnail && (v.ImageWidth > 400 || v.ImageLength > 400)) {
+    if (IsExifThumbnail && (v.ImageWidth > kLargestThumbnailSide || v.ImageLength > kLargestThumbnailSide)) {
         Abort(Progress);
         return;
     }
@@ -404,8 +437,17 @@ void TIFFReadStream(TCVBitmap* Bitmap, TStream* Stream, int32_t& PageCount, TIOP
         }
         ReadPixels(env, v, *Bitmap, AlphaMask, Progress);
     }
+    // A thumbnail is a small picture also where its JPEG data gave a size of its own.
+    if (IsExifThumbnail &&
+        (Bitmap->GetWidth() > kLargestThumbnailSide || Bitmap->GetHeight() > kLargestThumbnailSide)) {
+        Abort(Progress);
+        return;
+    }
     if (Params->TIFF_EnableAdjustOrientation)
         TurnUpright(*Bitmap, AlphaMask.get(), Params->GetTIFF_Orientation());
+    // Bilevel rows come from the file's bytes whole, the bits past the last pixel with them.
+    if (Bitmap->GetBitCount() < 8)
+        qm::ClearRowPadding(*Bitmap);
 }
 
 int32_t _EnumTIFFImStream(TStream* Stream)

@@ -287,6 +287,7 @@ bool TIFFLoadTags(TStream* Stream, int32_t& Count, int32_t Page, TTIFFEnv& Env)
 {
     Env = TTIFFEnv{};
     Env.Stream = Stream;
+    Env.StreamBase = Stream->GetPosition();
     uint32_t first = 0;
     return TIFFReadHeader(Stream, Env.LittleEndian, first) && first != 0 && TIFFReadIFD(Page, first, Env, Count);
 }

@@ -86,7 +86,7 @@ bool TIFFReadIFD(int32_t Page, int64_t Offset, TTIFFEnv& Env, int32_t& Count);
 // Reads the 8-byte header at the stream's position: its byte order and the offset of the first directory.
 // False, with both unchanged, for a short stream or a mark other than "II" or "MM".
 bool TIFFReadHeader(TStream* Stream, bool& LittleEndian, uint32_t& FirstIFD);
-// Reads the 8-byte header at the stream's position (StreamBase 0) and walks to Page.
+// Reads the 8-byte header at the stream's position (offsets count from there) and walks to Page.
 bool TIFFLoadTags(TStream* Stream, int32_t& Count, int32_t Page, TTIFFEnv& Env);
 void TIFFFreeTags(TTIFFEnv& Env);
 

@@ -18,6 +18,7 @@ TCVTIFTagsReader::TCVTIFTagsReader(const TCVTIFTagsReader& Reader, uint16_t Tag)
 {
     FEnv.Stream = Reader.FEnv.Stream;
     FEnv.LittleEndian = Reader.FEnv.LittleEndian;
+    FEnv.StreamBase = Reader.FEnv.StreamBase;
     // The offset as the whole value field gives it: a LONG, as these pointers are stored.
     const int64_t offset = Reader.TagExists(Tag) ? TIFFReadSingleValDef(Reader.FEnv, Tag, 0) : 0;
     int32_t chain = 0;

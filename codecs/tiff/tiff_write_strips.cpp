@@ -3,6 +3,7 @@
 #include "codecs/tiff/tiff_write_internal.h"
 
 #include "codecs/common/colour_conversion.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/compression/ccitt_fax.h"
 #include "codecs/compression/packbits.h"
 #include "codecs/compression/zlib_streams.h"
@@ -91,6 +92,7 @@ public:
         switch (FBitmap.GetPixelFormat()) {
         case cv1g:
             std::memcpy(FRow.data(), source, static_cast<size_t>(FRowBytes));
+            ClearBitsPast(FRow.data(), FWidth, FRowBytes);
             break;
         case cv8p:
         case cv8g:
@@ -318,7 +320,6 @@ void AddStripEntries(TTIFFEntryList& List, uint32_t RowsPerStrip, const std::vec
 void WriteStrips(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Progress)
 {
     TCodecWriter& out = List.Out();
-    TStream* stream = out.Stream();
     TRowMaker rows(Page);
     const int32_t height = Page.Bitmap->GetHeight();
     const int64_t strips = std::max<int64_t>(int64_t{height} * Page.Bitmap->GetRowLen() / kStripBytes, 1);
@@ -326,7 +327,7 @@ void WriteStrips(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Pr
     Progress.PercentFactor = 100.0 / height;
     std::vector<uint32_t> offsets, counts;
     for (int32_t first = 0; first < height; first += rowsPerStrip) {
-        const int64_t start = stream->GetPosition();
+        const uint32_t start = List.Position();
         {
             TStripCoder coder(Page, out);
             const int32_t last = std::min(height, first + rowsPerStrip);
@@ -339,8 +340,8 @@ void WriteStrips(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Pr
         }
         if (out.Failed())
             return;
-        offsets.push_back(static_cast<uint32_t>(start));
-        counts.push_back(static_cast<uint32_t>(stream->GetPosition() - start));
+        offsets.push_back(start);
+        counts.push_back(List.Position() - start);
     }
     AddStripEntries(List, static_cast<uint32_t>(rowsPerStrip), offsets, counts);
 }
@@ -359,14 +360,12 @@ TZCompressionLevel ZipLevel(int32_t Setting)
 
 void WriteDeflateStrip(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Progress)
 {
-    TCodecWriter& out = List.Out();
-    TStream* stream = out.Stream();
     TRowMaker rows(Page);
     const int32_t height = Page.Bitmap->GetHeight();
     Progress.PercentFactor = 100.0 / height;
-    const int64_t start = stream->GetPosition();
+    const uint32_t start = List.Position();
     try {
-        TZCompressionStream deflate(stream, ZipLevel(Page.ZipLevel));
+        TZCompressionStream deflate(List.Out().Stream(), ZipLevel(Page.ZipLevel));
         for (int32_t y = 0; y < height; ++y) {
             if (BeforeRow(Progress, y))
                 return;
@@ -377,8 +376,7 @@ void WriteDeflateStrip(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressR
         SetAborted(Progress);
         return;
     }
-    AddStripEntries(List, static_cast<uint32_t>(height), {static_cast<uint32_t>(start)},
-                    {static_cast<uint32_t>(stream->GetPosition() - start)});
+    AddStripEntries(List, static_cast<uint32_t>(height), {start}, {List.Position() - start});
 }
 
 // The whole picture as one JPEG in Target, with the page's quality and colour space.
@@ -397,12 +395,10 @@ bool WriteJpegBlock(TStream* Target, TTIFFPageSettings& Page, TProgressRec& Prog
 
 void WriteJpegStrip(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Progress)
 {
-    TStream* stream = List.Out().Stream();
-    const int64_t start = stream->GetPosition();
-    if (!WriteJpegBlock(stream, Page, Progress))
+    const uint32_t start = List.Position();
+    if (!WriteJpegBlock(List.Out().Stream(), Page, Progress))
         return;
-    AddStripEntries(List, static_cast<uint32_t>(Page.Bitmap->GetHeight()), {static_cast<uint32_t>(start)},
-                    {static_cast<uint32_t>(stream->GetPosition() - start)});
+    AddStripEntries(List, static_cast<uint32_t>(Page.Bitmap->GetHeight()), {start}, {List.Position() - start});
 }
 
 // The JPEG interchange block of old-style JPEG, its scan data also given as the strip.

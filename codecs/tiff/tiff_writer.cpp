@@ -121,6 +121,23 @@ bool NormaliseSampleLayout(TWorkingBitmap& Work, TTIFFPageSettings& Page, TIOPar
             return false;
         format = cv24RGB;
     }
+    // JPEG data holds 8-bit samples only: a one-sample page (bilevel, grey or palette) goes out as a grey JPEG
+    // page when the picture is grey, as a colour one when it has colours, never as 1-bit rows under three JPEG
+    // components nor silently uncompressed.
+    const bool jpeg = Params.TIFF_Compression == ioTIFF_JPEG || Params.TIFF_Compression == ioTIFF_OLDJPEG;
+    if (jpeg && (Params.SamplesPerPixel == 1 || format == cv1g)) {
+        const bool grey = Work.Get()->IsGrayScale();
+        if (format != cv24RGB && !Work.ConvertTo(cv24RGB))
+            return false;
+        Params.BitsPerSample = 8;
+        Params.SamplesPerPixel = grey ? 1 : 3;
+        Params.TIFF_PhotometIntepret = grey ? ioTIFF_BLACKISZERO : ioTIFF_RGB;
+        if (grey)
+            Params.TIFF_JPEGColorSpace = ioJPEG_GRAYLEV;
+        else if (Params.TIFF_JPEGColorSpace == ioJPEG_GRAYLEV)
+            Params.TIFF_JPEGColorSpace = ioJPEG_YCbCr;
+        return true;
+    }
     const bool bilevel = Params.BitsPerSample == 1 && Params.SamplesPerPixel == 1;
     if (!bilevel && format == cv1g) {
         if (!Work.ConvertTo(cv24RGB))
@@ -307,7 +324,8 @@ void ChooseSamples(TTIFFPageSettings& Page)
     Page.Samples = oneSample ? 1 : (Page.Photometric == kPhotoCMYK ? 4 : 3);
     if (Page.Code == kCodeJPEG || Page.Code == kCodeOldJPEG)
         Page.Samples = Page.Photometric == kPhotoBlackIsZero ? 1 : Page.Photometric == kPhotoCMYK ? 4 : 3;
-    const bool alphaCodes = Page.Code == kCodeNone || Page.Code == kCodeLZW || Page.Code == kCodePackBits;
+    const bool alphaCodes =
+        Page.Code == kCodeNone || Page.Code == kCodeLZW || Page.Code == kCodePackBits || Page.Code == kCodeZip;
     if (Page.Samples == 3 && alphaCodes && format == cv24RGB && Page.Photometric == kPhotoRGB &&
         bitmap.GetHasAlphaChannel() && !AlphaIsFull(bitmap)) {
         Page.Alpha = true;
@@ -381,11 +399,10 @@ void AddPageTags(TTIFFEntryList& List, const TTIFFPageSettings& Page, const TIOP
         List.AddRational(kXPosition, Params.TIFF_XPos);
         List.AddRational(kYPosition, Params.TIFF_YPos);
     }
+    // Each fax code carries the options tag of its own coding only.
     if (Page.Code == kCodeFax3)
         List.AddLong(kT4Options, Page.TwoDimensional ? 1 : 0);
     if (Page.Code == kCodeFax4)
-        List.AddLong(kT4Options, 0);
-    if (Page.Code == kCodeFax3 || Page.Code == kCodeFax4)
         List.AddLong(kT6Options, 0);
     List.AddLong(kNewSubfileType, 0);
     if (Params.TIFF_PageNumber >= 0 || Params.TIFF_PageCount >= 0) {
@@ -430,8 +447,8 @@ struct TInsertPoint
     int32_t Pages = 0;
 };
 
-// Walks the chain of an "II" file at Start. False for another byte order, a directory outside the stream or a
-// chain that returns to a directory already walked.
+// Walks the chain of an "II" file at Start (its offsets count from there). False for another byte order, a
+// directory outside the stream or a chain that returns to a directory already walked.
 bool FindInsertPoint(TStream* Stream, int64_t Start, int32_t Index, TInsertPoint& Point)
 {
     std::array<uint8_t, 4> mark{};
@@ -455,10 +472,11 @@ bool FindInsertPoint(TStream* Stream, int64_t Start, int32_t Index, TInsertPoint
         if (!seen.insert(pointer).second)
             return false;
         std::array<uint8_t, 2> count{};
-        Stream->SetPosition(pointer);
-        if (int64_t{pointer} + 2 > Stream->GetSize() || Stream->Read(count.data(), 2) != 2)
+        const int64_t directory = Start + pointer;
+        Stream->SetPosition(directory);
+        if (directory + 2 > Stream->GetSize() || Stream->Read(count.data(), 2) != 2)
             return false;
-        field = int64_t{pointer} + 2 + 12 * int64_t{static_cast<uint16_t>(count[0] | count[1] << 8)};
+        field = directory + 2 + 12 * int64_t{static_cast<uint16_t>(count[0] | count[1] << 8)};
     }
 }
 
@@ -522,7 +540,7 @@ int32_t TIFFWriteStream(TStream* Stream, bool InsertPage, TCVBitmap* Bitmap, TIO
             return 0;
     }
 
-    TTIFFEntryList list(out);
+    TTIFFEntryList list(out, start);
     if (IOParams.EXIF_HasEXIF)
         TIFFAddEXIF(list, IOParams);
     else
@@ -558,7 +576,7 @@ int32_t TIFFWriteStream(TStream* Stream, bool InsertPage, TCVBitmap* Bitmap, TIO
         return 0;
 
     const uint32_t directory = list.AlignedPosition();
-    const int64_t end = directory;
+    const int64_t end = Stream->GetPosition();
     if (InsertPage) {
         WritePointer(out, point.Field, directory, end);
         list.WriteDirectory(point.OldValue);

@@ -2,6 +2,7 @@
 #include "core/bitmap/bitmap.h"
 
 #include "core/base/pixel_routines.h"
+#include "core/colour/blend.h"
 
 #include <algorithm>
 #include <cassert>
@@ -9,15 +10,11 @@
 
 namespace {
 
-// floor(a / 256) for a negative or positive a, as the alpha blend needs.
-int32_t FloorDiv256(int32_t a)
-{
-    return a >= 0 ? a / 256 : -((-a + 255) / 256);
-}
-
+// A channel over the background at the pixel's alpha, as the view draws it: 255 keeps the channel, 0 gives the
+// background.
 uint8_t BlendOver(uint8_t c, uint8_t background, uint8_t alpha)
 {
-    return static_cast<uint8_t>(background + FloorDiv256((c - background) * alpha));
+    return qm::MixByOpacity(c, background, alpha);
 }
 
 } // namespace

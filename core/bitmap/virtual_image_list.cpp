@@ -368,7 +368,7 @@ void TCVVirtualImageList::FreeLentBitmap(int32_t Index)
     FLentBitmaps.erase(FLentBitmaps.begin() + Index);
 }
 
-TCVBitmap* TCVVirtualImageList::GetBitmap(TCVVirtualImageInfo* Image)
+std::shared_ptr<TCVBitmap> TCVVirtualImageList::GetBitmap(TCVVirtualImageInfo* Image)
 {
     if (Image == nullptr)
         return nullptr;
@@ -376,14 +376,14 @@ TCVBitmap* TCVVirtualImageList::GetBitmap(TCVVirtualImageInfo* Image)
     if (index >= 0) {
         TLentBitmap& lent = FLentBitmaps[static_cast<size_t>(index)];
         ++lent.RefCount;
-        return lent.Bitmap.get();
+        return lent.Bitmap;
     }
-    auto bitmap = std::make_unique<TCVBitmap>();
+    auto bitmap = std::make_shared<TCVBitmap>();
     if (!DirectCopyToBitmap(Image, *bitmap))
         return nullptr;
-    FLentBitmaps.push_back({Image, std::move(bitmap), 1});
+    FLentBitmaps.push_back({Image, bitmap, 1});
     Image->HandedOut = true;
-    return FLentBitmaps.back().Bitmap.get();
+    return bitmap;
 }
 
 void TCVVirtualImageList::ReleaseBitmap(TCVBitmap* Bitmap, bool WriteBack)

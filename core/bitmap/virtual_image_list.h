@@ -90,9 +90,11 @@ public:
     // The image becomes Bitmap's pixels (and alpha); a different size, bit count or alpha presence moves the
     // image to new space with Bitmap's format.
     void CopyFromCVBitmap(TCVVirtualImageInfo* Image, TCVBitmap& Bitmap);
-    // Lends a bitmap holding the image: the same one to every caller until all have released it. The list
-    // owns it; callers give it back with ReleaseBitmap and never free it. Nil when the image cannot be mapped.
-    TCVBitmap* GetBitmap(TCVVirtualImageInfo* Image);
+    // Lends a bitmap holding the image: the same one to every caller until all have released it. Callers give
+    // it back with ReleaseBitmap; the owner they get keeps it alive even when the image is deleted or the list
+    // replaced meanwhile, when it is only cut loose from the list (its changes then go nowhere). Nil when the
+    // image cannot be mapped.
+    std::shared_ptr<TCVBitmap> GetBitmap(TCVVirtualImageInfo* Image);
     // Gives back one loan of a lent bitmap (others are ignored); WriteBack stores its pixels in the image. The
     // last loan frees the bitmap.
     void ReleaseBitmap(TCVBitmap* Bitmap, bool WriteBack);
@@ -117,7 +119,7 @@ public:
     void SetImageOriginalWidth(TCVVirtualImageInfo* Image, int32_t Value);
     void SetImageOriginalHeight(TCVVirtualImageInfo* Image, int32_t Value);
 
-    // Frees the image's range for a later image of its size or smaller, drops its lent bitmap unsaved and
+    // Frees the image's range for a later image of its size or smaller, lets go of its lent bitmap unsaved and
     // removes it. The last image cuts the file back to one growth step.
     void Delete(TCVVirtualImageInfo* Image);
 
@@ -141,7 +143,7 @@ private:
     struct TLentBitmap
     {
         TCVVirtualImageInfo* Image = nullptr;
-        std::unique_ptr<TCVBitmap> Bitmap;
+        std::shared_ptr<TCVBitmap> Bitmap;
         int32_t RefCount = 0;
     };
 

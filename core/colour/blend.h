@@ -67,4 +67,11 @@ namespace qm {
 // the first interpolation blend, so the table is ready even for a blend made before start-up. Thread-safe.
 void BuildCosineBlendTable();
 
+// Source over Dest at Opacity (0 to 255), rounded to the nearest level: 255 gives Source exactly and 0 Dest
+// exactly, so an opaque pixel drawn with its alpha looks as it does drawn without it.
+constexpr uint8_t MixByOpacity(uint8_t Source, uint8_t Dest, uint32_t Opacity)
+{
+    return static_cast<uint8_t>((Source * Opacity + Dest * (255u - Opacity) + 127u) / 255u);
+}
+
 } // namespace qm

@@ -5,19 +5,24 @@
 #include "io/format_registry.h"
 #include "platform/base/files.h"
 #include "platform/base/strings.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/window.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -81,12 +86,61 @@ void Fire(const TNotifyEvent& Event, TObject* Sender)
         Event(Sender);
 }
 
+// The top-level window of the dialog's owner (the first windowed control up its owners), once it is on screen;
+// nullptr otherwise.
+QWindow* OwnerWindow(const TComponent& Dialog)
+{
+    const TPlatformWindow* window = FindPlatformWindow(CVFindHandle(&Dialog));
+    const QWidget* frame = window != nullptr ? window->FrameWidget() : nullptr;
+    return frame != nullptr ? frame->window()->windowHandle() : nullptr;
+}
+
+// The window stays above its owner and is placed over it by the window system. It becomes the owner's transient
+// window only: a Qt parent would delete the window with the owner's widgets, while the dialog holds it itself.
+void GiveOwner(QDialog& Window, QWindow* Owner)
+{
+    if (Owner == nullptr)
+        return;
+    Window.winId(); // the native window, made before it is shown so that it can carry its owner
+    Window.windowHandle()->setTransientParent(Owner);
+}
+
 std::string Word(TMsgLanguageWords Word, TMsgLanguage Language)
 {
     return Utf16ToUtf8(cvmsg(Word, Language));
 }
 
 } // namespace
+
+// Typing into the name field makes the dialog the active window with the field focused, when the window system
+// has not done so yet. The file dialog follows typed text with its selection only while the field has the focus;
+// without it each folder of a typed path stays selected beside the file chosen before, and the first of them
+// decides, so "Open" stays greyed and Return does nothing. The window system delivers keys to a window it has
+// not told Qt is active when its focus went back to the root after the last dialog closed.
+class TFocusOnTyping : public QObject
+{
+public:
+    TFocusOnTyping(QWidget& Window, QLineEdit& Field) : FWindow(Window), FField(Field)
+    {
+        Field.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        const QEvent::Type type = Event->type();
+        if (Watched == &FField && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
+            !FField.hasFocus()) {
+            QApplication::setActiveWindow(&FWindow);
+            FField.setFocus(Qt::ActiveWindowFocusReason);
+        }
+        return false;
+    }
+
+private:
+    QWidget& FWindow;
+    QLineEdit& FField;
+};
 
 // The dialog window: a file dialog of Qt's own widgets (not the desktop's), so that the dialog's own controls can
 // be placed in it, which asks the dialog before it closes with a chosen file.
@@ -106,6 +160,8 @@ public:
         });
         connect(this, &QFileDialog::filesSelected, &FHooks,
                 [this](const QStringList& Files) { FChosen = FromQt(Files); });
+        if (auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            FFocusOnTyping = std::make_unique<TFocusOnTyping>(*this, *field);
     }
 
     // The files the window closed with; empty while it runs or after a cancel.
@@ -140,6 +196,7 @@ private:
 
     TOpenCorvaneDialog& FDialog;
     std::vector<std::string> FChosen;
+    std::unique_ptr<TFocusOnTyping> FFocusOnTyping;
     // The context of the window's connections to the dialog: it goes before the window's own parts, so that
     // nothing the window does while it is destroyed reaches the dialog.
     QObject FHooks;
@@ -187,6 +244,7 @@ bool TCVCommonDialog::TaskModalDialog(QDialog& Window)
     };
 
     std::optional<int> finished;
+    GiveOwner(Window, OwnerWindow(*this));
     FDialogWindow = &Window;
     const auto onFinished = [&finished](int Result) { finished = Result; };
     const TRestore restore{*this, Window, QApplication::activeWindow(),

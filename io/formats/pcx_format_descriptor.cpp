@@ -11,6 +11,7 @@
 #include "io/corvane_io.h"
 #include "io/stream_header.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -55,7 +56,9 @@ std::optional<int32_t> ReadPCXAfterHeader(TCVLoadStep& Step)
         PCXRead(Step.Stream, io.GetCVBitmap(), io.Params(), Step.Progress, false);
         return 0;
     }
-    const int64_t length = header.DataLength();
+    // A negative length, or one past the stream's end, is held to the bytes there are: the position after the
+    // load never leaves the stream.
+    const int64_t length = std::clamp<int64_t>(header.DataLength(), 0, StreamBytesLeft(Step.Stream));
     ReadPcxStream(Step.Stream, *io.GetCVBitmap(), io.Params(), length, Step.Progress, false);
     Step.Stream->SetPosition(start + kStreamHeaderSize + length);
     return 0;

@@ -98,10 +98,16 @@ void PSDRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgr
     LoadPSD(Stream, *Bitmap, IOParams, Progress, nullptr);
 }
 
+// The view whose layers a load fills: a layered one, when the parameters ask for layers.
+TCVIOViewLink* LayersTarget(TCorvaneIO& IO)
+{
+    return IO.Params().PSD_LoadLayers ? LayeredView(IO) : nullptr;
+}
+
 std::optional<int32_t> ReadPSDLayers(TCVLoadStep& Step)
 {
     TIOParamsVals& params = Step.IO.Params();
-    TCVIOViewLink* const view = params.PSD_LoadLayers ? LayeredView(Step.IO) : nullptr;
+    TCVIOViewLink* const view = LayersTarget(Step.IO);
     if (view != nullptr && params.PSD_ReplaceLayers)
         view->LayersClear();
     // Clearing the view's layers may have changed the picture the component works on.
@@ -152,6 +158,7 @@ constinit const TCVFormatDescriptor kPSDFormat{
                           &TCorvaneIO::SaveToStreamPSD>(),
     .ReadStep = &ReadPSDLayers,
     .WriteStep = &WritePSDLayers,
+    .KeepsPicture = [](TCorvaneIO& IO) { return LayersTarget(IO) != nullptr; },
 };
 
 } // namespace qm

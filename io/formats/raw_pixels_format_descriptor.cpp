@@ -25,6 +25,7 @@ constinit const TCVFormatDescriptor kBMPRAWFormat{
     .DPI = {false, false, false, false},
     .Named = NamedMethods<&TCorvaneIO::LoadFromFileBMPRAW, &TCorvaneIO::LoadFromStreamBMPRAW,
                           &TCorvaneIO::SaveToFileBMPRAW, &TCorvaneIO::SaveToStreamBMPRAW>(),
+    .KeepsPicture = [](TCorvaneIO&) { return true; },
 };
 
 } // namespace qm

@@ -72,7 +72,7 @@ std::optional<int32_t> ReadTIFFPage(TCVLoadStep& Step)
             return std::nullopt;
         }
         dataLength = std::max(0, header.DataLength());
-        pages = ReadPage(&buffered, Step.IO.GetCVBitmap(), params, Step.Progress, false, false);
+        pages = ReadPage(&buffered, Step.IO.GetCVBitmap(), params, Step.Progress, false, true);
     }
     Step.Stream->SetPosition(callerStart + kStreamHeaderSize + dataLength);
     return pages;

@@ -11,6 +11,7 @@ namespace {
 
 constinit std::mutex gSettingsLock;
 constinit std::optional<TSize> gScreenSize;
+constinit std::optional<TRect> gWorkArea;
 constinit std::optional<uint32_t> gButtonsDown;
 constinit std::atomic<bool> gRemoteSession{false};
 constinit std::atomic<bool> gButtonsSwapped{false};
@@ -98,6 +99,28 @@ int16_t GetAsyncKeyState(int32_t Key)
 }
 
 namespace qm {
+
+TRect WorkArea()
+{
+    {
+        const std::lock_guard guard(gSettingsLock);
+        if (gWorkArea)
+            return *gWorkArea;
+        if (gScreenSize)
+            return {0, 0, gScreenSize->cx, gScreenSize->cy};
+    }
+    const QScreen* screen = QGuiApplication::instance() != nullptr ? QGuiApplication::primaryScreen() : nullptr;
+    if (screen == nullptr)
+        return {};
+    const QRect area = screen->availableGeometry();
+    return {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+}
+
+void SetWorkArea(std::optional<TRect> Area)
+{
+    const std::lock_guard guard(gSettingsLock);
+    gWorkArea = Area;
+}
 
 void SetScreenSize(std::optional<TSize> Size)
 {

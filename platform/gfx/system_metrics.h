@@ -31,6 +31,10 @@ int16_t GetAsyncKeyState(int32_t Key);
 
 namespace qm {
 
+// The primary screen's work area in screen coordinates: the screen less what the desktop keeps for itself
+// (panels, docks); empty without a screen. A test's screen size or work area stands in for the display's.
+TRect WorkArea();
+
 // Physical mouse buttons, as a mask.
 inline constexpr uint32_t kLeftButton = 1;
 inline constexpr uint32_t kRightButton = 2;
@@ -38,6 +42,7 @@ inline constexpr uint32_t kMiddleButton = 4;
 
 // Settings for tests. An empty screen size or button mask asks the display again.
 void SetScreenSize(std::optional<TSize> Size);
+void SetWorkArea(std::optional<TRect> Area);
 void SetRemoteSession(bool Remote);
 void SetMouseButtonsSwapped(bool Swapped);
 void SetMouseButtonsDown(std::optional<uint32_t> Buttons);

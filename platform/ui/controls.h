@@ -554,6 +554,11 @@ private:
 class TCustomForm;
 TCustomForm* GetParentForm(const TControl* Control);
 
+// The window handle of the first windowed control on the way from Component up its owners (Component itself
+// first); 0 when that control has no window yet or there is no windowed control on the way. It never makes a
+// window: asking for an owner must not create one that was not there.
+HWND CVFindHandle(const TComponent* Component);
+
 namespace qm {
 
 // The keys held during the input being handled now, as a shift state (mouse buttons not included).

@@ -53,6 +53,35 @@ void TCustomForm::Paint()
     canvas->FillRect(GetClipRect());
 }
 
+void TCustomForm::SetMinSize(int32_t Width, int32_t Height)
+{
+    FMinWidth = std::max(Width, 0);
+    FMinHeight = std::max(Height, 0);
+    ApplyMinSize();
+    SetBounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
+}
+
+void TCustomForm::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight)
+{
+    TCustomControl::SetBounds(ALeft, ATop, std::max(AWidth, FMinWidth), std::max(AHeight, FMinHeight));
+}
+
+void TCustomForm::CreateWnd()
+{
+    TCustomControl::CreateWnd();
+    ApplyMinSize();
+}
+
+void TCustomForm::ApplyMinSize()
+{
+    TPlatformWindow* w = GetWindow();
+    if (w == nullptr || !IsTopLevel())
+        return;
+    const TRect frame = NonClientInsets();
+    w->FrameWidget()->setMinimumSize(std::max(FMinWidth - frame.Left - frame.Right, 0),
+                                     std::max(FMinHeight - frame.Top - frame.Bottom, 0));
+}
+
 void TCustomForm::Show()
 {
     FShown = true;
@@ -184,6 +213,21 @@ void TCustomForm::EndRead()
         c->Loaded();
     Realign();
 }
+
+namespace qm {
+
+TRect FitWithin(const TRect& Bounds, const TRect& Area)
+{
+    const auto place = [](int32_t Start, int32_t Length, int32_t AreaStart, int32_t AreaLength) {
+        const int32_t length = std::min(Length, AreaLength);
+        return std::pair{std::clamp(Start, AreaStart, AreaStart + AreaLength - length), length};
+    };
+    const auto [left, width] = place(Bounds.Left, Bounds.Right - Bounds.Left, Area.Left, Area.Right - Area.Left);
+    const auto [top, height] = place(Bounds.Top, Bounds.Bottom - Bounds.Top, Area.Top, Area.Bottom - Area.Top);
+    return {left, top, left + width, top + height};
+}
+
+} // namespace qm
 
 TCustomForm* GetParentForm(const TControl* Control)
 {

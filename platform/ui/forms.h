@@ -64,6 +64,10 @@ public:
     TModalResult GetModalResult() const { return FModalResult; }
     void SetModalResult(TModalResult Value) { FModalResult = Value; }
 
+    // The smallest outer size the form takes, from SetBounds and from the user's resizing alike (0: none).
+    void SetMinSize(int32_t Width, int32_t Height);
+    void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+
     TWinControl* GetActiveControl() const { return FActiveControl; }
     void SetActiveControl(TWinControl* Control);
 
@@ -95,6 +99,7 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     bool FrameCloseRequested() override;
     virtual void DoClose(TCloseAction& Action);
+    void CreateWnd() override;
 
 private:
     TFormBorderStyle FBorderStyle = bsSizeable;
@@ -105,7 +110,19 @@ private:
     TModalResult FModalResult = mrNone;
     TWinControl* FActiveControl = nullptr;
     std::vector<TComponent*> FRead;
+    int32_t FMinWidth = 0;
+    int32_t FMinHeight = 0;
+
+    // The window system is told the smallest client area, so that the user cannot drag the frame below it.
+    void ApplyMinSize();
 };
+
+namespace qm {
+
+// Bounds moved into Area, keeping their size where it fits and shrunk to Area where it does not.
+TRect FitWithin(const TRect& Bounds, const TRect& Area);
+
+} // namespace qm
 
 class TForm : public TCustomForm
 {

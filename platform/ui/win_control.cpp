@@ -118,6 +118,14 @@ void TWinControl::RemoveControl(TControl* Control)
 
 // The window ------------------------------------------------------------------------------------------------------
 
+HWND CVFindHandle(const TComponent* Component)
+{
+    for (const TComponent* c = Component; c != nullptr; c = c->GetOwner())
+        if (const auto* control = dynamic_cast<const TWinControl*>(c))
+            return control->GetAllocatedHandle();
+    return 0;
+}
+
 HWND TWinControl::GetHandle()
 {
     HandleNeeded();

@@ -30,7 +30,9 @@ int32_t _CVCopyDIB2Bitmap2Ex(std::span<const uint8_t> Dib, TCVDibbitmap& Dest, s
 {
     const std::span<const uint8_t>* bits = Bits.data() != nullptr ? &Bits : nullptr;
     const std::optional<qm::TCheckedDIB> checked = qm::CheckPackedDIB(Dib, bits);
-    if (!checked)
+    // Bit count 0 stands for embedded compressed data, which nothing here draws; it is also the value that says
+    // "refused", so such a DIB must not leave Dest allocated.
+    if (!checked || checked->Header.biBitCount == 0)
         return 0;
     const qm::TDIBInfoHeader& h = checked->Header;
     const auto rows = static_cast<uint32_t>(std::abs(h.biHeight));

@@ -190,11 +190,13 @@ int32_t ChosenMethod(int32_t NCol)
 
 } // namespace
 
-TCVQuantizer::TCVQuantizer(TCVBitmap& Bitmap, std::span<TRGB> ColorMap, int32_t NCol)
+TCVQuantizer::TCVQuantizer(TCVBitmap& Bitmap, std::span<TRGB> ColorMap, int32_t NCol, TCVGreyPalette Grey)
     : FBitmap(&Bitmap), FNCol(static_cast<int32_t>(std::clamp<int64_t>(NCol, 0, static_cast<int64_t>(ColorMap.size()))))
 {
     FGrey = Bitmap.IsGrayScale();
     const TCVPixelFormat format = Bitmap.GetPixelFormat();
+    if (FGrey && format == cv24RGB && Grey == TCVGreyPalette::ExactFirst && TryExactColours(ColorMap))
+        return;
     if (FGrey || format != cv24RGB) {
         if (format == cv8p) {
             FOwnPalette = true;

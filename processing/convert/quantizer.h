@@ -24,6 +24,13 @@ extern constinit int32_t cvgColorReductionAlgorithm;
 // Quality of the neural network, 0 (fastest) to 100 (every pixel learnt from); -1 automatic by picture size.
 extern constinit int32_t cvgColorReductionQuality;
 
+// How a grey picture's palette is made: an even ramp of levels, or its own levels when they fit (a ramp else).
+enum class TCVGreyPalette : uint8_t
+{
+    Ramp,
+    ExactFirst,
+};
+
 // Made for one picture and one palette size: the constructor fills the caller's palette, GetRGBIndex then
 // answers for each colour. The bitmap must outlive the quantiser; the palette stays the caller's.
 class TCVQuantizer : public TObject
@@ -32,11 +39,12 @@ public:
     // Fills ColorMap[0 .. NCol-1] (fewer entries when the picture's exact colours or the median cut give
     // fewer; the rest is left as it was). NCol is kept within 0 .. the size of ColorMap.
     //  - a cv8p picture: its first NCol palette entries;
-    //  - another grey picture: NCol grey levels evenly spaced from 0 to 255 (rounded);
+    //  - another grey picture: NCol grey levels evenly spaced from 0 to 255 (rounded); with ExactFirst, a grey
+    //    cv24RGB picture of at most NCol levels takes them as a colour picture takes its own colours;
     //  - a colour cv24RGB picture: its own colours in scan order when it has at most NCol of them, else the
     //    median cut or the neural network as cvgColorReductionAlgorithm and cvgColorReductionQuality say;
     //  - any other picture: nothing.
-    TCVQuantizer(TCVBitmap& Bitmap, std::span<TRGB> ColorMap, int32_t NCol);
+    TCVQuantizer(TCVBitmap& Bitmap, std::span<TRGB> ColorMap, int32_t NCol, TCVGreyPalette Grey = TCVGreyPalette::Ramp);
     ~TCVQuantizer() override;
     TCVQuantizer(const TCVQuantizer&) = delete;
     TCVQuantizer& operator=(const TCVQuantizer&) = delete;

@@ -5,6 +5,7 @@
 #include "platform/base/datetime.h"
 #include "platform/base/strings.h"
 #include "platform/base/system_colours.h"
+#include "platform/gfx/system_metrics.h"
 #include "platform/ui/modal.h"
 #include "support/bmp_picture.h"
 #include "support/scratch_folder.h"
@@ -12,13 +13,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +60,8 @@ protected:
     {
         FSavedTimeFormat = FormatSettings.LongTimeFormat;
         FormatSettings.LongTimeFormat = "hh:nn:ss";
+        // A desktop the stored window fits on, whatever screen the tests run with.
+        qm::SetWorkArea(TRect{0, 0, 1920, 1080});
         Form = TComponent::Create<TForm1>(nullptr);
         Form->Show();
     }
@@ -61,6 +70,7 @@ protected:
     {
         qm::SetModalAnswer(nullptr);
         Form->Free();
+        qm::SetWorkArea(std::nullopt);
         FormatSettings.LongTimeFormat = FSavedTimeFormat;
     }
 
@@ -171,6 +181,66 @@ TEST_F(MainWindow, IsLaidOutAsItsDescriptionAt96PixelsPerInch)
     EXPECT_EQ(Form->GetStartTime(), 0.0);
 }
 
+TEST_F(MainWindow, OpensWithinTheScreensWorkAreaAtItsStoredSizeWhereThatFits)
+{
+    struct TCase
+    {
+        const char* What;
+        TRect Area;
+        TRect Bounds;
+    };
+    const TCase cases[] = {
+        {"room enough: the stored place", {0, 0, 1920, 1080}, {246, 169, 1551, 844}},
+        {"1400 x 800: moved in, same size", {0, 0, 1400, 800}, {95, 125, 1400, 800}},
+        {"a panel above and at the left", {60, 40, 1400, 800}, {95, 125, 1400, 800}},
+        {"a panel below", {0, 0, 1400, 700}, {95, 25, 1400, 700}},
+        {"smaller than the window: shrunk to the area", {0, 0, 1024, 600}, {0, 0, 1024, 600}},
+        {"smaller than the smallest window: the smallest", {0, 0, 640, 360}, {0, 0, 700, 400}},
+    };
+    for (const TCase& c : cases) {
+        qm::SetWorkArea(c.Area);
+        TComponentPtr<TForm1> form = MakeComponent<TForm1>(nullptr);
+        form->Show();
+        EXPECT_EQ(form->GetBoundsRect(), c.Bounds) << c.What;
+        // The buttons lie inside the window, so inside the area wherever the window is.
+        const TRect bar = form->Panel2->GetBoundsRect();
+        EXPECT_LE(bar.Bottom, form->GetClientRect().Bottom) << c.What;
+    }
+}
+
+// Whether any two of Parent's child controls overlap, or one is empty or reaches outside Parent's client area.
+std::string Crowding(TWinControl& Parent)
+{
+    const TRect client = Parent.GetClientRect();
+    for (int32_t i = 0; i < Parent.GetControlCount(); ++i) {
+        const TControl& a = *Parent.GetControls(i);
+        const TRect r = a.GetBoundsRect();
+        if (r.Right <= r.Left || r.Bottom <= r.Top || r.Left < client.Left || r.Top < client.Top ||
+            r.Right > client.Right || r.Bottom > client.Bottom)
+            return a.GetName() + " is empty or outside " + Parent.GetName();
+        for (int32_t j = i + 1; j < Parent.GetControlCount(); ++j) {
+            const TControl& b = *Parent.GetControls(j);
+            const TRect s = b.GetBoundsRect();
+            if (r.Left < s.Right && s.Left < r.Right && r.Top < s.Bottom && s.Top < r.Bottom)
+                return a.GetName() + " and " + b.GetName() + " overlap";
+        }
+    }
+    return {};
+}
+
+TEST_F(MainWindow, ShrinksNoFurtherThanWhereOneControlWouldCoverAnother)
+{
+    for (const TRect asked : {TRect{10, 10, 110, 110}, TRect{10, 10, 700, 900}, TRect{10, 10, 1000, 300}}) {
+        Form->SetBoundsRect(asked);
+        EXPECT_GE(Form->GetWidth(), 700);
+        EXPECT_GE(Form->GetHeight(), 400);
+        for (TWinControl* parent : std::initializer_list<TWinControl*>{Form, Form->Panel1, Form->Panel2, Form->Panel3})
+            EXPECT_EQ(Crowding(*parent), "") << Form->GetWidth() << " x " << Form->GetHeight();
+        // "Execute" keeps a gap from "Undo".
+        EXPECT_GE(Form->Button2->GetLeft(), Form->Button3->GetLeft() + Form->Button3->GetWidth() + 8);
+    }
+}
+
 TEST_F(MainWindow, StartsWithAPictureOfTheViewsSizeInTheBackgroundColour)
 {
     const TPicture shown = Shown();
@@ -264,6 +334,34 @@ TEST_F(MainWindow, ProgressReportsHandleNoOtherEventsWhileAScriptRuns)
     EXPECT_FALSE(timerRan) << "the window does not respond while a script runs";
     QCoreApplication::processEvents();
     EXPECT_TRUE(timerRan);
+}
+
+TEST_F(MainWindow, ACloseRequestStopsTheRunningScriptAndClosesTheWindow)
+{
+    const TPicture picture = MakePicture(4, 3);
+    Load(picture);
+    QWindow* window = Form->GetClientWidget()->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    QWidget* editor = Form->memoLua->GetClientWidget();
+    const std::string script = "local dst = TLuaImageWrap(outputImage)\ndst:SetImageBGR(0, 2, 9, 8, 7)\n"
+                               "local n = 0 while n < 1e9 do n = n + 1 end";
+    Form->memoLua->SetText(script);
+    const std::string typed = Form->memoLua->GetText();
+    // What the window system delivers while the script runs: a close request, and a key typed into the editor.
+    QCoreApplication::postEvent(window, new QCloseEvent);
+    QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+    Form->Button2->Click();
+
+    EXPECT_EQ(Console(), (std::vector<std::string>{"Running...00:00:00", "Processing...0%",
+                                                   "Failed! Reason: ", TLuaScripter::kStoppedText}));
+    EXPECT_FALSE(Form->GetShowing()) << "the window closed when the script had stopped";
+    TPicture written = picture;
+    written.Rows[0][0] = 9;
+    written.Rows[0][1] = 8;
+    written.Rows[0][2] = 7;
+    EXPECT_EQ(Shown(), written) << "what the script wrote before it stopped stays, for Undo to take back";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->memoLua->GetText(), typed) << "the key typed during the run was dropped";
 }
 
 TEST_F(MainWindow, TheElapsedTimeFollowsTheLongTimeFormat)

@@ -338,6 +338,46 @@ TEST_F(FrontEnds, AFailedLoadStillSettlesTheParametersAndTheView)
     EXPECT_EQ(events.FinishCount(), 1);
 }
 
+// A reader that gives no picture, having found no page or failed before its first row, leaves nothing of the
+// earlier picture: the load fails through the abort flag and the picture is empty, a class-library bitmap lent to
+// the component included, whichever way the load came.
+TEST_F(FrontEnds, ALoadThatGivesNoPictureFailsAndLeavesNoEarlierPicture)
+{
+    const std::string file = Folder.Write("picture.bmp", TinyPicture("BM", 4, 3, 7));
+    for (const TCodecLog::TMode mode : {TCodecLog::NoPicture, TCodecLog::Fail}) {
+        for (const bool lent : {false, true}) {
+            for (const bool fromFile : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << " lent " << lent << " file " << fromFile);
+                auto io = MakeComponent<TTestIO>(nullptr);
+                TBitmap legacy;
+                if (lent) {
+                    legacy.SetPixelFormat(pf24bit);
+                    legacy.SetSize(5, 2);
+                    io->SetAttachedBitmap(&legacy);
+                } else {
+                    ASSERT_TRUE(io->GetCVBitmap()->Allocate(5, 2, cv24RGB));
+                    io->GetCVBitmap()->SetAlpha(0, 0, 9);
+                }
+                TEventLog events(*io);
+                TCodecLog::Get().Mode = mode;
+                if (fromFile) {
+                    io->LoadFromFileBMP(file);
+                } else {
+                    auto stream = StreamOf(ReadFileBytes(file));
+                    io->LoadFromStreamBMP(stream.get());
+                }
+                TCodecLog::Get().Reset();
+                EXPECT_TRUE(io->GetAborting());
+                EXPECT_TRUE(io->GetCVBitmap()->IsEmpty());
+                EXPECT_FALSE(io->GetCVBitmap()->GetHasAlphaChannel());
+                EXPECT_EQ(legacy.GetWidth(), 0);
+                EXPECT_EQ(events.FinishCount(), 1);
+                io->SetAttachedBitmap(nullptr);
+            }
+        }
+    }
+}
+
 // A caller that sets Aborting from its progress handler stops the reader; the load still finishes once.
 TEST_F(FrontEnds, AbortingFromTheProgressHandlerStopsTheLoad)
 {

@@ -63,6 +63,7 @@ struct TCodecLog
     enum TMode
     {
         Normal,
+        NoPicture, // the reader ends well and gives no picture
         Fail,
         Throw,
         WaitForGate,
@@ -133,6 +134,8 @@ inline void TinyRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, 
         SetAborted(Progress);
         return;
     }
+    if (mode == TCodecLog::NoPicture)
+        return;
     if (mode == TCodecLog::WaitForGate) {
         std::unique_lock lock(log.Lock);
         log.Changed.wait(lock, [&log] { return log.GateOpen; });

@@ -57,10 +57,11 @@ TEST_F(AsyncTest, LoadRunsOnAWorkerPostsToTheViewAndFinishesOnTheUserInterfaceTh
     Log().Mode = TCodecLog::WaitForGate;
 
     IO->LoadFromFile(Picture);
-    // The call returned before the reader could finish: the view's picture is as it was.
+    // The call returned before the reader could finish: the view's picture is the emptied one the reader starts
+    // from, and nothing of the new picture yet.
     ASSERT_TRUE(Log().WaitUntilInReader());
     EXPECT_EQ(IO->GetThreadsCount(), 1);
-    EXPECT_EQ(View->Picture->GetWidth(), 4);
+    EXPECT_TRUE(View->Picture->IsEmpty());
     EXPECT_NE(Log().ReaderThreads.at(0), std::this_thread::get_id());
 
     Log().OpenGate();

@@ -151,6 +151,31 @@ TEST_F(ControlsTest, WidgetsAreMadeOnDemandAndHandlesFollowTheirWindows)
     EXPECT_FALSE(IsWindow(second));
 }
 
+// The owner window of a component: the first windowed control up the owner chain, and only once its window
+// exists.
+TEST_F(ControlsTest, FindHandleTakesTheFirstWindowedOwnerOnlyWhenItHasAWindow)
+{
+    EXPECT_EQ(CVFindHandle(nullptr), 0u);
+    TComponentPtr<TComponent> alone = MakeComponent<TComponent>(nullptr);
+    EXPECT_EQ(CVFindHandle(alone.get()), 0u) << "no windowed control on the way";
+
+    TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
+    TComponent* middle = TComponent::Create<TComponent>(form.get());
+    TComponent* leaf = TComponent::Create<TComponent>(middle);
+    // Owned by the form but not placed on it: its window comes only when asked for.
+    TProbe* probe = TComponent::Create<TProbe>(form.get());
+    EXPECT_EQ(CVFindHandle(leaf), 0u) << "the form has no window yet";
+    EXPECT_FALSE(form->HandleAllocated()) << "asking makes no window";
+
+    const HWND formHandle = form->GetHandle();
+    EXPECT_EQ(CVFindHandle(leaf), formHandle) << "through an owner that has no window of its kind";
+    EXPECT_EQ(CVFindHandle(form.get()), formHandle);
+    EXPECT_EQ(CVFindHandle(probe), 0u) << "the first windowed control ends the walk, window or not";
+    const HWND probeHandle = probe->GetHandle();
+    EXPECT_EQ(CVFindHandle(probe), probeHandle);
+    EXPECT_NE(probeHandle, formHandle);
+}
+
 TEST_F(ControlsTest, ParentsAndChildrenCanBeFreedInEitherOrder)
 {
     for (const bool childFirst : {true, false}) {

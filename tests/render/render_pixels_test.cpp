@@ -246,7 +246,7 @@ class RenderOpacity : public testing::TestWithParam<OpacityCase>
 {
 };
 
-// d + floor(o * (p - d) / 256) with o = min(Transparency, alpha).
+// (o p + (255 - o) d) / 255 rounded, with o = min(Transparency, alpha): 255 draws p itself, 0 leaves d.
 TEST_P(RenderOpacity, BlendsEachChannelByTheOpacity)
 {
     const OpacityCase& c = GetParam();
@@ -268,10 +268,15 @@ TEST_P(RenderOpacity, BlendsEachChannelByTheOpacity)
 
 const OpacityCase kOpacityCases[] = {
     {"transparency 128, black over white", 128, true, {}, 0, 255, {127}},
-    // 200 + floor(-100 / 256) = 199: the floor, not truncation
-    {"the smallest opacity moves down by one", 1, true, {}, 100, 200, {199}},
-    {"full opacity stops one step short", 255, true, {255, 128, 0}, 255, 0, {254, 127, 0}},
-    {"the transparency caps the alpha", 64, true, {255, 128, 0}, 255, 0, {63, 63, 0}},
+    {"transparency 128, white over black", 128, true, {}, 255, 0, {128}},
+    // 199.6 and 100.4: the nearest level either way, not one step toward the floor
+    {"the smallest opacity rounds to the nearest level", 1, true, {}, 100, 200, {200}},
+    {"the largest opacity short of full rounds up", 254, true, {}, 200, 100, {200}},
+    // an alpha of 255 draws the pixel exactly, brighter or darker than what it lands on, and 0 leaves it
+    {"alpha 255 and 0 over a darker background", 255, true, {255, 0}, 200, 100, {200, 100}},
+    {"alpha 255 and 0 over a brighter background", 255, true, {255, 0}, 100, 200, {100, 200}},
+    {"alpha 255, 128 and 0", 255, true, {255, 128, 0, 255}, 255, 0, {255, 128, 0, 255}},
+    {"the transparency caps the alpha", 64, true, {255, 128, 0}, 255, 0, {64, 64, 0}},
     {"alpha disabled", 255, false, {255, 128, 0}, 255, 0, {255, 255, 255}},
     {"a Full alpha channel draws opaquely", 255, true, {255, 255}, 255, 0, {255, 255}},
     {"transparency below 0 counts as 0", -5, true, {}, 255, 0, {0}},
@@ -279,6 +284,20 @@ const OpacityCase kOpacityCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RenderOpacity, testing::ValuesIn(kOpacityCases));
+
+// A writer may store an alpha channel of 255 everywhere without marking it opaque: it goes through the blend, and
+// must still look exactly like the picture drawn without it, over a darker and over a brighter background.
+TEST(RenderOpacity, AnUnmarkedAlphaOf255EverywhereDrawsThePictureExactly)
+{
+    for (const uint8_t background : {uint8_t{0}, uint8_t{128}, uint8_t{255}}) {
+        auto source = RowPicture(cv24RGB, 4, {0, 1, 2, 100, 127, 128, 129, 200, 253, 254, 255, 255});
+        const std::vector<TRGB> opaque = Rendered(*source, OneToOne(4, 1), Grey(background));
+        for (int32_t x = 0; x < 4; ++x)
+            source->SetAlpha(x, 0, 255);
+        source->GetAlphaChannel()->SetFull(false);
+        EXPECT_EQ(Rendered(*source, OneToOne(4, 1), Grey(background)), opaque) << int{background};
+    }
+}
 
 struct OperationCase
 {

@@ -251,6 +251,31 @@ TEST_F(ScriptTest, ExceptionFromTheProgressMethodEndsTheRunWithItsMessage)
     RunOk(std::string(kObjects) + "assert(not pcall(proc.ShowProgress, proc, 1, 2))", throwing);
 }
 
+// A stop request ends the run at the next instruction, in loops either Lua library would otherwise run to their
+// end (LuaJIT compiles the first two to machine code), and in a script that catches the error. What the script
+// wrote before stays.
+TEST_F(ScriptTest, AStopRequestEndsTheRunAtTheNextInstruction)
+{
+    const char* const loops[] = {
+        "local n = 0 while n < 1e9 do n = n + 1 end",
+        "for i = 1, 1e9 do end",
+        "local n = 0 while n < 1e9 do pcall(function() while n < 1e9 do n = n + 1 end end) n = n + 1 end",
+    };
+    for (const char* loop : loops) {
+        FOutput = MakePicture(4, 3);
+        int32_t asked = 0;
+        FScripter.StopQuery = [&asked] { return ++asked == 3; };
+        EXPECT_EQ(RunError(std::string(kObjects) + "img:SetImageBGR(1, 1, 9, 8, 7)\n" + loop),
+                  TLuaScripter::kStoppedText)
+            << loop;
+        EXPECT_EQ(asked, 3) << "asked until it said stop, and no more: " << loop;
+        EXPECT_EQ(PixelAt(*FOutput, 1, 1), (TRGB{9, 8, 7})) << loop;
+    }
+    // Without a request the run goes on to its end.
+    FScripter.StopQuery = [] { return false; };
+    RunOk(std::string(kObjects) + "local n = 0 for i = 1, 10000 do n = n + 1 end assert(n == 10000)");
+}
+
 TEST_F(ScriptTest, SameBitmapAsInputAndOutput)
 {
     FOutput = MakePicture(10, 5);

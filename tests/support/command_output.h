@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ inline std::vector<uint8_t> CommandOutput(const std::string& Command, const std:
         out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
     EXPECT_EQ(pclose(pipe), 0) << Command << " (" << Hint << ")";
     return out;
+}
+
+// True when the shell finds the program; tests that need an outside reader skip without it.
+inline bool ToolInstalled(const std::string& Program)
+{
+    return std::system(("command -v " + Program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 } // namespace qm::test

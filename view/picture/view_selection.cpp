@@ -800,6 +800,21 @@ void TCorvaneView::AnimPolygonRemoveLast(int32_t Handle)
     RepaintUnlessLocked();
 }
 
+namespace {
+
+// The move along one axis of a box from Low to High: without Cut the whole box stays within 0 .. Size, with it the
+// box only may not leave that range entirely.
+int64_t FitMove(int64_t Low, int64_t High, int64_t D, int64_t Size, bool Cut)
+{
+    if (!Cut || High + D <= 0)
+        D = Low + D < 0 ? -Low : D;
+    if (!Cut || Low + D >= Size)
+        D = High + D >= Size ? Size - High : D;
+    return D;
+}
+
+} // namespace
+
 void TCorvaneView::AnimPolygonRemoveLastPoint(int32_t Handle)
 {
     TCVAnimPolygon* polygon = FindPolygon(Handle);
@@ -817,26 +832,23 @@ void TCorvaneView::AnimPolygonMove(int32_t Handle, int32_t DX, int32_t DY, int32
         return;
     RepaintUnlessLocked();
     TCVAnimPolygon& p = *polygon;
-    // Without Cut the whole box stays inside; with it the box only may not leave the picture entirely.
-    if (!Cut || p.X2 + DX <= 0)
-        DX = p.X1 + DX < 0 ? -p.X1 : DX;
-    if (!Cut || p.X1 + DX >= Width)
-        DX = p.X2 + DX >= Width ? Width - p.X2 : DX;
-    if (!Cut || p.Y2 + DY <= 0)
-        DY = p.Y1 + DY < 0 ? -p.Y1 : DY;
-    if (!Cut || p.Y1 + DY >= Height)
-        DY = p.Y2 + DY >= Height ? Height - p.Y2 : DY;
-    if (p.X1 + DX >= Width || p.Y1 + DY >= Height || p.X2 + DX <= 0 || p.Y2 + DY <= 0)
+    // In 64 bits: a move of any 32-bit size from any stored box fits, and the clamps bring it back.
+    const int64_t dx = FitMove(p.X1, p.X2, DX, Width, Cut);
+    const int64_t dy = FitMove(p.Y1, p.Y2, DY, Height, Cut);
+    if (p.X1 + dx >= Width || p.Y1 + dy >= Height || p.X2 + dx <= 0 || p.Y2 + dy <= 0)
         return;
-    p.X1 = std::clamp(p.X1 + DX, 0, Width);
-    p.X2 = std::clamp(p.X2 + DX, 0, Width);
-    p.Y1 = std::clamp(p.Y1 + DY, 0, Height);
-    p.Y2 = std::clamp(p.Y2 + DY, 0, Height);
+    const auto moved = [](int32_t V, int64_t D, int32_t Size) {
+        return static_cast<int32_t>(std::clamp<int64_t>(V + D, 0, Size));
+    };
+    p.X1 = moved(p.X1, dx, Width);
+    p.X2 = moved(p.X2, dx, Width);
+    p.Y1 = moved(p.Y1, dy, Height);
+    p.Y2 = moved(p.Y2, dy, Height);
     for (TPoint& point : p.Points) {
         if (TCVAnimPolygon::IsBreak(point))
             continue;
-        point.X = std::clamp(point.X + DX, 0, Width);
-        point.Y = std::clamp(point.Y + DY, 0, Height);
+        point.X = moved(point.X, dx, Width);
+        point.Y = moved(point.Y, dy, Height);
     }
 }
 

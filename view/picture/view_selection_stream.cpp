@@ -17,6 +17,28 @@ namespace {
 // Polygon box, Selected, layer position, depth, mask box and Full: what follows the points.
 constexpr int64_t kAfterPoints = 16 + 1 + 8 + 4 + 16 + 1;
 
+// Stored coordinates lie within this distance of the origin: far beyond any picture a view selects on, and near
+// enough that a box moved by a picture's size stays within 32 bits.
+constexpr int64_t kStoredCoordinateLimit = int64_t{1} << 28;
+
+bool CoordinateInRange(int64_t V)
+{
+    return V >= -kStoredCoordinateLimit && V <= kStoredCoordinateLimit;
+}
+
+bool PointInRange(const TPoint& P)
+{
+    return TCVAnimPolygon::IsBreak(P) || (CoordinateInRange(P.X) && CoordinateInRange(P.Y));
+}
+
+// A box of four coordinates; a mask's empty box is one too.
+bool BoxInRange(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, bool MaskBox)
+{
+    if (MaskBox && X1 == TCVMask::EmptyBoxStart && Y1 == TCVMask::EmptyBoxStart && X2 == 0 && Y2 == 0)
+        return true;
+    return CoordinateInRange(X1) && CoordinateInRange(Y1) && CoordinateInRange(X2) && CoordinateInRange(Y2);
+}
+
 int64_t StoredRowLen(int64_t Width, int32_t Depth)
 {
     return ((Width * Depth + 31) / 32) * 4;
@@ -124,6 +146,10 @@ bool TCorvaneView::ReadSelection(TStream& Stream, TStoredSelection& Stored)
     const int32_t my2 = r.ReadI32();
     const bool full = r.ReadBool();
     if (!r.Ok() || (depth != 1 && depth != 8))
+        return false;
+    // Coordinates a view cannot have made are refused before they reach its arithmetic.
+    if (!std::ranges::all_of(Stored.Points, PointInRange) ||
+        !BoxInRange(Stored.X1, Stored.Y1, Stored.X2, Stored.Y2, false) || !BoxInRange(mx1, my1, mx2, my2, true))
         return false;
     // The rows must all be there before the mask is allocated for them.
     const int64_t rowLen = StoredRowLen(width, depth);

@@ -396,7 +396,10 @@ void TCorvaneMView::SetEnableAlphaChannel(bool Value)
 
 void TCorvaneMView::SetEnableResamplingOnMinor(bool Value)
 {
-    FEnableResamplingOnMinor = Value;
+    {
+        const auto lock = LockView();
+        FEnableResamplingOnMinor = Value;
+    }
     Update();
 }
 

@@ -178,7 +178,7 @@ bool TCorvaneMView::IsVisible(int32_t idx)
         return false;
     const int64_t x1 = int64_t{info->X} - FViewX, y1 = int64_t{info->Y} - FViewY;
     const int64_t x2 = x1 + FThumbWidth - 1, y2 = y1 + FThumbHeight - 1;
-    return x1 <= GetWidth() - 1 && x2 >= 0 && y1 <= GetHeight() - 1 && y2 >= 0;
+    return x1 <= FVisibleWidth - 1 && x2 >= 0 && y1 <= FVisibleHeight - 1 && y2 >= 0;
 }
 
 int32_t TCorvaneMView::GetImageVisibility(int32_t idx)
@@ -272,8 +272,11 @@ void TCorvaneMView::UpdateScrollBarsPasses()
         const int32_t vx = std::clamp(FViewX, 0, mx);
         const int32_t vy = std::clamp(FViewY, 0, my);
         if (vx != FViewX || vy != FViewY) {
-            FViewX = vx;
-            FViewY = vy;
+            {
+                const auto lock = LockView();
+                FViewX = vx;
+                FViewY = vy;
+            }
             ViewChange(0);
         }
         try {
@@ -413,6 +416,7 @@ void TCorvaneMView::WndProc(TMessage& Message)
         return;
     case CVM_UPDATE:
         // A loader stored a picture.
+        TakeLoaderStores();
         Invalidate();
         return;
     case CM_WANTSPECIALKEY:
@@ -426,16 +430,33 @@ void TCorvaneMView::WndProc(TMessage& Message)
 
 // Settings that refresh the grid -----------------------------------------------------------------------------------
 
+void TCorvaneMView::BoundsChanged(bool SizeChanged)
+{
+    {
+        const auto lock = LockView();
+        FVisibleWidth = GetWidth();
+        FVisibleHeight = GetHeight();
+    }
+    TCVView::BoundsChanged(SizeChanged);
+}
+
 void TCorvaneMView::SetThumbWidth(int32_t Value)
 {
-    FThumbWidth = Value;
+    {
+        // The loader thread reads the cell size for its visibility checks and its loads.
+        const auto lock = LockView();
+        FThumbWidth = Value;
+    }
     ClearCache();
     Update();
 }
 
 void TCorvaneMView::SetThumbHeight(int32_t Value)
 {
-    FThumbHeight = Value;
+    {
+        const auto lock = LockView();
+        FThumbHeight = Value;
+    }
     ClearCache();
     Update();
 }

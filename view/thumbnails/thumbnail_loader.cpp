@@ -195,12 +195,15 @@ void TCorvaneMView::ThreadFinish(TObject* Sender)
             FStarterThread->Resume();
         return;
     }
-    if (io->GetAborting()) {
+    TStoreReduction how;
+    {
         const auto lock = LockView();
-        DoWrongImage(bitmap, io->GetTag());
+        if (io->GetAborting())
+            DoWrongImage(bitmap, io->GetTag());
+        how = GetStoreReduction();
     }
     // Reducing takes long; the view stays free meanwhile.
-    const std::unique_ptr<TCVBitmap> reduced = ReducedForStore(*bitmap);
+    const std::unique_ptr<TCVBitmap> reduced = ReducedForStore(*bitmap, how);
     bool stored = false;
     {
         const auto lock = LockView();
@@ -210,17 +213,33 @@ void TCorvaneMView::ThreadFinish(TObject* Sender)
                 if (TIOParamsVals* params = FMIO->GetParams(idx))
                     params->Assign(&io->Params());
             Record(idx)->Background = io->GetReBackground();
-            SetCVBitmapEx(idx, reduced != nullptr ? reduced.get() : bitmap);
+            // The current image's listeners must not run on this worker: they hear of it from TakeLoaderStores.
+            StorePicture(idx, reduced != nullptr ? *reduced : *bitmap);
             SetImageOriginalWidth(idx, io->Params().OriginalWidth);
             SetImageOriginalHeight(idx, io->Params().OriginalHeight);
+            if (std::find(FLoaderStores.begin(), FLoaderStores.end(), idx) == FLoaderStores.end())
+                FLoaderStores.push_back(idx);
             stored = true;
         }
         io->SetTag(kLoadFinished);
         ResumeStarter();
     }
-    // The repaint happens on the user-interface thread; a view without a window has nothing to repaint.
+    // The repaint and the news happen on the user-interface thread. A view without a window has nothing to
+    // repaint; its current image's news wait for GetCVBitmap.
     if (stored)
         PostViewMessage(CVM_UPDATE, 0, 0);
+}
+
+void TCorvaneMView::TakeLoaderStores()
+{
+    bool current = false;
+    {
+        const auto lock = LockView();
+        current = std::find(FLoaderStores.begin(), FLoaderStores.end(), FSelectedIndex) != FLoaderStores.end();
+        FLoaderStores.clear();
+    }
+    if (current)
+        CurrentPictureChanged(FSelectedIndex);
 }
 
 int32_t TCorvaneMView::GetJobsRunning() const
@@ -244,6 +263,7 @@ void TCorvaneMView::ShiftLoaderIndices(int32_t idx, int32_t Delta)
     };
     std::for_each(FWaitingRequests.begin(), FWaitingRequests.end(), shift);
     std::for_each(FLookAheadRequests.begin(), FLookAheadRequests.end(), shift);
+    std::for_each(FLoaderStores.begin(), FLoaderStores.end(), shift);
     for (const auto& job : FRunningIOs) {
         int32_t tag = job->IO->GetTag();
         if (tag >= 0) {

@@ -52,6 +52,13 @@ void TCorvaneMView::PaintTo(TBitmap& Bitmap)
     }
 }
 
+bool TCorvaneMView::HasSomethingToDraw(const TCVImageInfo& Info) const
+{
+    // A loader's worker may be storing the picture right now.
+    const auto lock = LockView();
+    return Info.FullImage != nullptr || Info.CachedThumb != nullptr;
+}
+
 bool TCorvaneMView::DrawingPass(TBitmap& Bitmap, bool& Previous)
 {
     const int32_t count = GetImageCount();
@@ -73,7 +80,7 @@ bool TCorvaneMView::DrawingPass(TBitmap& Bitmap, bool& Previous)
         if (firstVisible == -1)
             firstVisible = idx;
         TCVImageInfo* info = Record(idx);
-        if (info->FullImage == nullptr && info->CachedThumb == nullptr) {
+        if (!HasSomethingToDraw(*info)) {
             Previous = false;
             if (!FetchImageForDrawing(idx) && FRemoveCorrupted) {
                 DeleteImageNU(idx);
@@ -82,10 +89,10 @@ bool TCorvaneMView::DrawingPass(TBitmap& Bitmap, bool& Previous)
         }
         const bool marked = idx == FSelectedIndex || (FEnableMultiSelect && IsSelected(idx));
         const bool selected = marked && FVisibleSelection && FDisplayMode == mdGrid;
-        if (info->FullImage == nullptr && info->CachedThumb == nullptr)
-            FAllDisplayed = false;
         // A loader stores pictures under the view lock: a cell is drawn whole from one picture.
         const auto lock = LockView();
+        if (!HasSomethingToDraw(*info))
+            FAllDisplayed = false;
         DrawImage(Bitmap, *info, idx, selected);
     }
     LookAheadAndRelease(firstVisible, lastVisible);

@@ -6,7 +6,8 @@
 void TCorvaneMView::GiveBackHandedOut()
 {
     if (FSelectedIndex >= 0 && FHandedOutBitmap != nullptr) {
-        FImageList->ReleaseBitmap(FHandedOutBitmap, true);
+        const auto lock = LockView();
+        FImageList->ReleaseBitmap(FHandedOutBitmap.get(), true);
         FHandedOutBitmap = nullptr;
     }
 }
@@ -138,6 +139,16 @@ int32_t TCorvaneMView::GetMultiSelectedImages(int32_t i) const
     if (i < 0 || i >= GetMultiSelectedImagesCount())
         return -1;
     return FSelectionList[static_cast<size_t>(i)];
+}
+
+void TCorvaneMView::ShiftSelectionForInsert(int32_t idx)
+{
+    // The selection stays with its pictures, which move one place on.
+    for (int32_t& i : FSelectionList)
+        if (i >= idx)
+            ++i;
+    if (FSelectedIndex >= idx)
+        ++FSelectedIndex;
 }
 
 void TCorvaneMView::MultiSelectSortList()

@@ -57,6 +57,7 @@ int32_t TCorvaneMView::InsertRecord(int32_t idx)
     const auto lock = LockView();
     FImageInfo.insert(FImageInfo.begin() + at, NewRecord());
     ShiftLoaderIndices(at, 1);
+    ShiftSelectionForInsert(at);
     return at;
 }
 
@@ -111,18 +112,23 @@ int32_t TCorvaneMView::AppendImage2(int32_t Width, int32_t Height, TCVPixelForma
 
 // Storing ----------------------------------------------------------------------------------------------------------
 
-std::unique_ptr<TCVBitmap> TCorvaneMView::ReducedForStore(TCVBitmap& Bitmap)
+TCorvaneMView::TStoreReduction TCorvaneMView::GetStoreReduction() const
+{
+    return {FStoreType, FThumbWidth, FThumbHeight, FEnableResamplingOnMinor, FStoreFilter};
+}
+
+std::unique_ptr<TCVBitmap> TCorvaneMView::ReducedForStore(TCVBitmap& Bitmap, const TStoreReduction& How)
 {
     const int32_t width = Bitmap.GetWidth();
     const int32_t height = Bitmap.GetHeight();
-    if (FStoreType == cvtNormal)
+    if (How.Type == cvtNormal)
         return nullptr;
-    if (!FEnableResamplingOnMinor && width <= FThumbWidth && height <= FThumbHeight)
+    if (!How.OnMinor && width <= How.Width && height <= How.Height)
         return nullptr;
     // An empty picture takes the whole cell.
-    int32_t newWidth = FThumbWidth;
-    int32_t newHeight = FThumbHeight;
-    CVFitResample(width, height, FThumbWidth, FThumbHeight, newWidth, newHeight);
+    int32_t newWidth = How.Width;
+    int32_t newHeight = How.Height;
+    CVFitResample(width, height, How.Width, How.Height, newWidth, newHeight);
     if (newWidth == width && newHeight == height)
         return nullptr;
 
@@ -135,14 +141,14 @@ std::unique_ptr<TCVBitmap> TCorvaneMView::ReducedForStore(TCVBitmap& Bitmap)
     if (oneBit && !Bitmap.IsEmpty())
         _SubResample1bitFilteredEx(Bitmap, 0, 0, width - 1, height - 1, *reduced);
     else if (source == cv24RGB)
-        ResampleOrStretch(Bitmap, *reduced, FStoreFilter);
+        ResampleOrStretch(Bitmap, *reduced, How.Filter);
     else
         _CVBmpStretchEx(Bitmap, *reduced);
 
     if (Bitmap.GetHasAlphaChannel()) {
         TCVBitmap& alpha = *Bitmap.GetAlphaChannel();
         TCVBitmap& reducedAlpha = *reduced->GetAlphaChannel();
-        ResampleAlpha(alpha, reducedAlpha, FStoreFilter == rfNone ? rfFastLinear : FStoreFilter);
+        ResampleAlpha(alpha, reducedAlpha, How.Filter == rfNone ? rfFastLinear : How.Filter);
         reducedAlpha.SetFull(alpha.GetFull());
     }
     return reduced;
@@ -156,31 +162,34 @@ void TCorvaneMView::CurrentPictureChanged(int32_t idx)
     CallBitmapChangeEvents();
 }
 
+void TCorvaneMView::StorePicture(int32_t idx, TCVBitmap& Bitmap)
+{
+    // Reducing takes long; the view stays free meanwhile.
+    const std::unique_ptr<TCVBitmap> reduced =
+        RecordOrNil(idx) != nullptr ? ReducedForStore(Bitmap, GetStoreReduction()) : nullptr;
+    // The loaders store from their workers: the store and the record change under the view lock.
+    const auto lock = LockView();
+    TCVImageInfo* info = RecordOrNil(idx);
+    if (info == nullptr)
+        return;
+    // Bitmap may be the old picture's lent bitmap: its borrowers' owners keep it whole while it is stored.
+    if (info->FullImage != nullptr) {
+        FImageList->Delete(info->FullImage);
+        info->FullImage = nullptr;
+    }
+    ClearImageCache(idx);
+    info->FullImage = FImageList->AddCVBitmap(reduced != nullptr ? *reduced : Bitmap);
+    if (info->FullImage != nullptr) {
+        FImageList->SetImageOriginalWidth(info->FullImage, Bitmap.GetWidth());
+        FImageList->SetImageOriginalHeight(info->FullImage, Bitmap.GetHeight());
+    }
+}
+
 void TCorvaneMView::SetCVBitmapEx(int32_t idx, TCVBitmap* Bitmap)
 {
     if (Bitmap == nullptr)
         return;
-    if (TCVImageInfo* info = RecordOrNil(idx)) {
-        // Deleting the old picture frees the bitmaps lent from it, and Bitmap may be one of them: keep a copy.
-        TCVBitmap copy;
-        if (info->FullImage != nullptr && info->FullImage->HandedOut) {
-            copy.Assign(Bitmap);
-            Bitmap = &copy;
-        }
-        if (info->FullImage != nullptr) {
-            FImageList->Delete(info->FullImage);
-            info->FullImage = nullptr;
-        }
-        ClearImageCache(idx);
-        const int32_t width = Bitmap->GetWidth();
-        const int32_t height = Bitmap->GetHeight();
-        const std::unique_ptr<TCVBitmap> reduced = ReducedForStore(*Bitmap);
-        info->FullImage = FImageList->AddCVBitmap(reduced != nullptr ? *reduced : *Bitmap);
-        if (info->FullImage != nullptr) {
-            FImageList->SetImageOriginalWidth(info->FullImage, width);
-            FImageList->SetImageOriginalHeight(info->FullImage, height);
-        }
-    }
+    StorePicture(idx, *Bitmap);
     CurrentPictureChanged(idx);
 }
 
@@ -266,8 +275,10 @@ bool TCorvaneMView::SetImageFromStream(int32_t idx, TStream* Stream, int32_t Fra
 
 // Reading back -----------------------------------------------------------------------------------------------------
 
-TCVBitmap* TCorvaneMView::GetTCVBitmap(int32_t idx)
+std::shared_ptr<TCVBitmap> TCorvaneMView::GetTCVBitmap(int32_t idx)
 {
+    // A loader's worker may be storing into the same store: lending and giving back change it too.
+    const auto lock = LockView();
     TCVImageInfo* info = Record(idx);
     if (info->FullImage == nullptr)
         ObtainImageNow(idx);
@@ -276,20 +287,22 @@ TCVBitmap* TCorvaneMView::GetTCVBitmap(int32_t idx)
 
 void TCorvaneMView::ReleaseBitmap(int32_t idx)
 {
+    const auto lock = LockView();
     TCVImageInfo* info = Record(idx);
     if (info->FullImage != nullptr)
         FImageList->ReleaseBitmapByImage(info->FullImage, true);
     ClearImageCache(idx);
 }
 
-TBitmap* TCorvaneMView::GetBitmap(int32_t idx)
+std::shared_ptr<TBitmap> TCorvaneMView::GetBitmap(int32_t idx)
 {
-    TCVBitmap* bitmap = GetTCVBitmap(idx);
-    return bitmap != nullptr ? bitmap->GetVclBitmap() : nullptr;
+    const std::shared_ptr<TCVBitmap> bitmap = GetTCVBitmap(idx);
+    return bitmap != nullptr ? std::shared_ptr<TBitmap>(bitmap, bitmap->GetVclBitmap()) : nullptr;
 }
 
 void TCorvaneMView::CopyToCVBitmap(int32_t idx, TCVBitmap* Dest)
 {
+    const auto lock = LockView();
     TCVImageInfo* info = Record(idx);
     if (info->FullImage == nullptr)
         ObtainImageNow(idx);
@@ -304,9 +317,10 @@ namespace {
 class TLentForSave
 {
 public:
-    TLentForSave(TCorvaneMView& View, TCorvaneIO& IO, int32_t idx) : FView(View), FIO(IO), FIndex(idx)
+    TLentForSave(TCorvaneMView& View, TCorvaneIO& IO, int32_t idx)
+        : FView(View), FIO(IO), FIndex(idx), FBitmap(FView.GetTCVBitmap(idx))
     {
-        FIO.SetAttachedCVBitmap(FView.GetTCVBitmap(idx));
+        FIO.SetAttachedCVBitmap(FBitmap.get());
     }
     ~TLentForSave()
     {
@@ -320,6 +334,7 @@ private:
     TCorvaneMView& FView;
     TCorvaneIO& FIO;
     int32_t FIndex;
+    std::shared_ptr<TCVBitmap> FBitmap;
 };
 
 } // namespace
@@ -359,6 +374,7 @@ bool TCorvaneMView::DeleteImageNU(int32_t idx)
         if (info->CachedThumb != nullptr)
             FCacheList->Delete(info->CachedThumb);
         FImageInfo.erase(FImageInfo.begin() + idx);
+        std::erase(FLoaderStores, idx);
         ShiftLoaderIndices(idx + 1, -1);
     }
     int32_t next = selected;
@@ -380,8 +396,12 @@ void TCorvaneMView::DeleteImage(int32_t idx)
 
 void TCorvaneMView::DeleteSelectedImages()
 {
-    MultiSelectSortList();
+    // What IsSelected calls selected: the multiple selection's list and the current image, which is all there is
+    // of a single selection.
     std::vector<int32_t> doomed = FSelectionList;
+    if (FSelectedIndex >= 0)
+        doomed.push_back(FSelectedIndex);
+    std::sort(doomed.begin(), doomed.end());
     // A batch may list an image twice; deleting its index twice would take the image that moved into its place.
     doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
     for (auto i = doomed.rbegin(); i != doomed.rend(); ++i)

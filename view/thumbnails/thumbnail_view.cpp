@@ -78,11 +78,13 @@ void TCorvaneMView::SetBackGround(TColor Value)
 
 TCVBitmap* TCorvaneMView::GetCVBitmap()
 {
+    // A picture a loader stored for the current image since the queue was last served replaces the lent one.
+    TakeLoaderStores();
     if (FSelectedIndex < 0)
         return nullptr;
     if (FHandedOutBitmap == nullptr)
         FHandedOutBitmap = GetTCVBitmap(FSelectedIndex);
-    return FHandedOutBitmap;
+    return FHandedOutBitmap.get();
 }
 
 TBitmap* TCorvaneMView::GetFBitmap()

@@ -218,11 +218,14 @@ public:
 
     // Reading pictures back ------------------------------------------------------------------------------------
     // These four take the index unchecked: outside the list they raise EListError.
-    // Lends the stored picture (loading it first when it is not yet there); nil when nothing is stored.
-    TCVBitmap* GetTCVBitmap(int32_t idx);
+    // Lends the stored picture (loading it first when it is not yet there); nil when nothing is stored. The
+    // borrower's owner keeps the bitmap alive when the image is replaced, released or deleted meanwhile; it is
+    // then no longer the image's, and giving it back stores nothing.
+    std::shared_ptr<TCVBitmap> GetTCVBitmap(int32_t idx);
     // Gives the lent picture back, with its changes stored.
     void ReleaseBitmap(int32_t idx);
-    TBitmap* GetBitmap(int32_t idx);
+    // The class-library bitmap inside the lent picture, owned like it.
+    std::shared_ptr<TBitmap> GetBitmap(int32_t idx);
     void CopyToCVBitmap(int32_t idx, TCVBitmap* Dest);
     // Saves the image with the parameters it was read with (UTF-8 name; the format by its extension).
     void GetImageToFile(int32_t idx, const std::string& FileName);
@@ -232,6 +235,7 @@ public:
     // False when idx is outside the list. The selection passes to the image that takes the deleted one's place.
     bool DeleteImageNU(int32_t idx);
     void DeleteImage(int32_t idx);
+    // Deletes every selected image: those of the multiple selection and the current one.
     void DeleteSelectedImages();
     void Clear();
 
@@ -380,9 +384,18 @@ public:
 
     // Settings -------------------------------------------------------------------------------------------------
     TCVStoreType GetStoreType() const { return FStoreType; }
-    void SetStoreType(TCVStoreType Value) { FStoreType = Value; }
+    // The store settings are read by the loaders' workers: they change under the view lock.
+    void SetStoreType(TCVStoreType Value)
+    {
+        const auto lock = LockView();
+        FStoreType = Value;
+    }
     TResampleFilter GetStoreFilter() const { return FStoreFilter; }
-    void SetStoreFilter(TResampleFilter Value) { FStoreFilter = Value; }
+    void SetStoreFilter(TResampleFilter Value)
+    {
+        const auto lock = LockView();
+        FStoreFilter = Value;
+    }
     int32_t GetThumbWidth() const { return FThumbWidth; }
     // The cell size: the cached thumbnails go and the grid is refreshed.
     void SetThumbWidth(int32_t Value);
@@ -566,6 +579,8 @@ protected:
     void DblClick() override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void WndProc(TMessage& Message) override;
+    // Copies the size for the loader thread's visibility checks.
+    void BoundsChanged(bool SizeChanged) override;
 
 private:
     friend class TCVMText;   // a caption widens the caption strips directly
@@ -578,8 +593,22 @@ private:
     // Inserts a new record at idx (appended when idx is not below the count); returns its index.
     int32_t InsertRecord(int32_t idx);
     void SetLastOp(int32_t Op, int32_t Idx, int32_t P1 = 0);
-    // The picture the store gets for Bitmap: Bitmap itself, or a reduced copy the caller frees.
-    std::unique_ptr<TCVBitmap> ReducedForStore(TCVBitmap& Bitmap);
+    // What reducing a picture for the store depends on, taken at one moment: a loader's worker copies it under
+    // the view lock and reduces outside it.
+    struct TStoreReduction
+    {
+        TCVStoreType Type = cvtNormal;
+        int32_t Width = 0;
+        int32_t Height = 0;
+        bool OnMinor = true;
+        TResampleFilter Filter = rfFastLinear;
+    };
+    TStoreReduction GetStoreReduction() const;
+    // The picture the store gets for Bitmap: Bitmap itself (nil), or a reduced copy the caller frees.
+    static std::unique_ptr<TCVBitmap> ReducedForStore(TCVBitmap& Bitmap, const TStoreReduction& How);
+    // Replaces image idx's picture by Bitmap, reduced by the store type, in the full-image store; nothing outside
+    // the list. The current image's lent bitmap and listeners are left to the caller.
+    void StorePicture(int32_t idx, TCVBitmap& Bitmap);
     // What happens when the current image's picture changes: the lent bitmap is forgotten, listeners told.
     void CurrentPictureChanged(int32_t idx);
     // The settings for reading a thumbnail's picture.
@@ -600,6 +629,9 @@ private:
     void ObtainImageByID(int32_t idx, const TCVImageInfo& Info);
     // Wakes the loader thread; called under the view lock.
     void ResumeStarter();
+    // On the interface thread: when a loader stored the current image's picture since the last call, the lent
+    // bitmap is forgotten and the listeners are told, here rather than on the loader's worker.
+    void TakeLoaderStores();
     // The loader thread's pass: starts waiting requests while fewer than ThreadPoolSize loads run. Under the
     // view lock.
     void StartWaitingLoads();
@@ -607,6 +639,8 @@ private:
     bool LoaderIdle() const;
     // Cancels a running load: its result will not be stored. Under the view lock.
     static void CancelLoad(TCorvaneIO& IO);
+    // The selection's indices when an image is inserted at idx.
+    void ShiftSelectionForInsert(int32_t idx);
     // Index bookkeeping of the loader lists when images are inserted (Delta 1) or deleted (Delta -1) at idx.
     void ShiftLoaderIndices(int32_t idx, int32_t Delta);
     bool IsLookedAhead(int32_t idx) const;
@@ -643,7 +677,7 @@ private:
     bool FAdjustOrientation = false;
     bool FUseEmbeddedThumbs = true;
     int32_t FSelectedIndex = -1;
-    TCVBitmap* FHandedOutBitmap = nullptr;
+    std::shared_ptr<TCVBitmap> FHandedOutBitmap;
     int32_t FImageCacheSize = 10;
     bool FAddToSelection = false;
     bool FEnableMultiSelect = false;
@@ -676,6 +710,8 @@ private:
     std::condition_variable_any FLoadsChanged;
     std::vector<int32_t> FWaitingRequests;
     std::vector<int32_t> FLookAheadRequests;
+    // Images a loader stored a picture into whose news the interface thread has not taken yet.
+    std::vector<int32_t> FLoaderStores;
     std::vector<TComponentPtr<TCorvaneIO>> FOnDemandIOs;
     std::unique_ptr<TCVStarter> FStarterThread;
     // Mouse and keys ---------------------------------------------------------------------------------------------
@@ -704,6 +740,8 @@ private:
     // The paint pass over the images; false when it removed an image and must start again. Previous: whether
     // every visible thumbnail was shown before; it turns false when one had to be fetched.
     bool DrawingPass(TBitmap& Bitmap, bool& Previous);
+    // Whether the image has a picture or a cached thumbnail to draw.
+    bool HasSomethingToDraw(const TCVImageInfo& Info) const;
     void CopyBackBufferToWindow();
     // Where a cell's parts go: the cell (after a preset frame or OnBeforeImageDrawEx shrank it), its caption
     // strips, the height of the picture area and the cell's fill colour.
@@ -743,6 +781,9 @@ private:
     }
 
     int32_t FGridWidth = 0;
+    // The control's size as IsVisible sees it: the loader thread asks, so it changes under the view lock.
+    int32_t FVisibleWidth = 0;
+    int32_t FVisibleHeight = 0;
     TCVMDisplayMode FDisplayMode = mdGrid;
     int32_t FViewX = 0;
     int32_t FViewY = 0;

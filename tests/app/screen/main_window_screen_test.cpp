@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -126,15 +127,24 @@ protected:
 
     static void Press(TButton* Button) { QTest::mouseClick(Button->GetClientWidget(), Qt::LeftButton); }
 
-    // Writes Picture into a BMP file, presses "Load image" and types the file's path into the open dialog.
-    void Load(const TRowPicture& Picture)
+    // When the path is typed: once the window system has made the dialog active with the focus in the name
+    // field, or as soon as the dialog shows, before the window system has got to it (a quick user).
+    enum class TTyping
     {
-        const fs::path path = FDir.Path() / "picture.bmp";
+        WhenActive,
+        AtOnce
+    };
+
+    // Writes Picture into a BMP file, presses "Load image" and types the file's path into the open dialog.
+    void Load(const TRowPicture& Picture, TTyping Typing = TTyping::WhenActive, const char* Name = "picture.bmp")
+    {
+        const fs::path path = FDir.Path() / Name;
         qm::test::WriteBmp(path, Picture);
         // Each dialog that comes up is seen once by the poll: the first gets the path typed, any later one is
         // cancelled and counted, so that a click that opens the dialog twice fails instead of waiting forever.
         int32_t shown = 0;
         bool typed = false;
+        QWindow* owner = nullptr;
         bool busy = false;
         QTimer poll;
         poll.setInterval(10);
@@ -147,11 +157,15 @@ protected:
                 dialog->reject();
                 return;
             }
+            owner = dialog->windowHandle()->transientParent();
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             // Typed with the focus in the name field, as a user types: the dialog's completion then follows the
             // text instead of keeping every folder it passed selected.
-            dialog->activateWindow();
-            if (edit != nullptr && QTest::qWaitForWindowActive(dialog)) {
+            if (Typing == TTyping::AtOnce && edit != nullptr) {
+                QTest::keyClicks(edit, QString::fromStdString(path.string()));
+                QTest::keyClick(edit, Qt::Key_Return);
+                typed = !dialog->isVisible();
+            } else if (edit != nullptr && (dialog->activateWindow(), QTest::qWaitForWindowActive(dialog))) {
                 edit->setFocus(Qt::OtherFocusReason);
                 QTest::keyClicks(edit, QString::fromStdString(path.string()));
                 QTest::keyClick(edit, Qt::Key_Return);
@@ -165,12 +179,23 @@ protected:
         poll.stop();
         ASSERT_TRUE(typed) << "the open dialog did not take the typed path";
         ASSERT_EQ(shown, 1) << "one click on \"Load image\" opens the dialog once";
+        EXPECT_EQ(owner, Form->GetClientWidget()->window()->windowHandle())
+            << "the dialog belongs to the main window, so that it stays above it";
         ASSERT_EQ(Form->cvnView->GetCVBitmap()->GetWidth(), Picture.Width);
         ASSERT_EQ(Form->cvnView->GetCVBitmap()->GetHeight(), Picture.Height);
     }
 
-    // Types Lines into the editor in place of its text, Return between them, and presses "Execute".
+    // Types Lines into the editor in place of its text, Return between them, and presses "Execute"; the run
+    // finishes.
     void TypeAndExecute(const std::vector<std::string>& Lines)
+    {
+        TypeAndPressExecute(Lines);
+        TMemoLines& console = *Form->memoLuaConsole->GetLines();
+        ASSERT_GT(console.GetCount(), 0);
+        ASSERT_EQ(console.GetStrings(console.GetCount() - 1), "Finished.") << Form->memoLuaConsole->GetText();
+    }
+
+    void TypeAndPressExecute(const std::vector<std::string>& Lines)
     {
         auto* editor = static_cast<QPlainTextEdit*>(Form->memoLua->GetClientWidget());
         QTest::mouseClick(editor->viewport(), Qt::LeftButton);
@@ -182,9 +207,6 @@ protected:
             QTest::keyClicks(editor, QString::fromStdString(Lines[i]));
         }
         Press(Form->Button2);
-        TMemoLines& console = *Form->memoLuaConsole->GetLines();
-        ASSERT_GT(console.GetCount(), 0);
-        ASSERT_EQ(console.GetStrings(console.GetCount() - 1), "Finished.") << Form->memoLuaConsole->GetText();
     }
 
     // Lets the window system deliver what is pending and compares the whole client area with Picture as the
@@ -233,6 +255,42 @@ TEST_F(ScreenFlow, ExecuteShowsTheInvertedPictureAndUndoTheOriginal)
     EXPECT_EQ(ShowsAt100(Inverted(picture)), "") << "after Execute";
     Press(Form->Button3);
     EXPECT_EQ(ShowsAt100(picture), "") << "after Undo";
+}
+
+TEST_F(ScreenFlow, AFailedRunShowsWhatTheScriptWroteBeforeItFailed)
+{
+    const TRowPicture picture = MakeRowPicture(400, 300);
+    Load(picture);
+    TypeAndPressExecute({"local img = TLuaImageWrap(outputImage)",
+                         "for y = 0, 99 do for x = 0, 199 do img:SetImageBGR(x, y, 0, 0, 255) end end",
+                         "error('stop')"});
+    ASSERT_EQ(Form->memoLuaConsole->GetLines()->GetStrings(2), "Failed! Reason: ");
+    // Rows count from the bottom in the script: its block is the bottom left corner.
+    TRowPicture written = picture;
+    for (size_t y = 200; y < 300; ++y)
+        for (size_t x = 0; x < 200; ++x) {
+            written.Rows[y][3 * x] = 0;
+            written.Rows[y][3 * x + 1] = 0;
+            written.Rows[y][3 * x + 2] = 255;
+        }
+    EXPECT_EQ(ShowsAt100(written), "") << "after the failed run";
+    Press(Form->Button3);
+    EXPECT_EQ(ShowsAt100(picture), "") << "after Undo";
+}
+
+// The dialog remembers the file chosen last and opens in its folder; a path typed over that, as soon as the
+// dialog shows, opens the typed file each time.
+TEST_F(ScreenFlow, APathTypedAtOnceOpensTheFileInEveryDialogOfTheSession)
+{
+    const TRowPicture wide = MakeRowPicture(40, 30);
+    const TRowPicture tall = MakeRowPicture(20, 50);
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE("dialog " + std::to_string(i + 1));
+        if (i % 2 == 0)
+            Load(wide, TTyping::AtOnce, "wide.bmp");
+        else
+            Load(tall, TTyping::AtOnce, "tall.bmp");
+    }
 }
 
 // The picture after Steps ran on it through a processing component of its own, not through the view.

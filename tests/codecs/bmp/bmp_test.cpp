@@ -36,10 +36,9 @@ enum class TRule
 {
     Tool,           // the tool's pixels exactly, no alpha
     ToolAlpha,      // the tool's pixels and alpha
-    Top555,         // 16-bit: each channel's 5 bits at the top of the byte (the tool scales to 255)
-    Top555Alpha,    // the same, and a 1-bit alpha: 255 where the tool's is not 0 (ImageMagick gives 128)
-    Top565,         // the same, green with 6 bits
-    LighterIsWhite, // 1-bit: the lighter of the file's two colours is white, the other black
+    Wide555,        // 16-bit: each channel's 5 bits widened by repeating them (the tool rounds v x 255 / 31)
+    Wide555Alpha,   // the same, and a 1-bit alpha: 255 where the tool's is not 0 (ImageMagick gives 128)
+    Wide565,        // the same, green with 6 bits
     RowPadCoded,    // RLE8 rows coded with their pad pixel (index 0): it lands in the last column
     IndexPastTable, // pixels whose index has no colour in the (shortened) table are black
     MasksZero,      // empty red and green masks: only blue, 5 bits
@@ -67,7 +66,7 @@ const ReadCase kReadCases[] = {
     {"pbm-1bit.bmp", 7, 5, cv1g, "pbm-1bit.ppm", TRule::Tool},
     {"pbm-1bit-wb.bmp", 7, 5, cv1g, "pbm-1bit-wb.ppm", TRule::Tool}, // white stored as 0: bits inverted
     {"im-1bit.bmp", 7, 5, cv1g, "im-1bit.rgb", TRule::Tool},
-    {"im-1bit-redblue.bmp", 7, 5, cv1g, "im-1bit-redblue.rgb", TRule::LighterIsWhite},
+    {"im-1bit-redblue.bmp", 7, 5, cv24RGB, "im-1bit-redblue.rgb", TRule::Tool}, // a table of two colours
     {"pbm-4bit.bmp", 7, 5, cv24RGB, "pbm-4bit.ppm", TRule::Tool},
     {"im-4bit.bmp", 7, 5, cv24RGB, "im-4bit.rgb", TRule::Tool},
     {"pbm-os2v2-4bit.bmp", 7, 5, cv24RGB, "pbm-4bit.ppm", TRule::Tool},
@@ -78,14 +77,14 @@ const ReadCase kReadCases[] = {
     {"im-rle8.bmp", 7, 5, cv24RGB, "im-rle8.rgb", TRule::RowPadCoded},
     {"im-rle8-runs.bmp", 7, 5, cv24RGB, "im-rle8-runs.rgb", TRule::RowPadCoded},
     {"im-rle8-delta.bmp", 7, 5, cv24RGB, "im-rle8-delta.rgb", TRule::Tool},
-    {"im-555-os2.bmp", 7, 5, cv24RGB, "im-555-os2.rgb", TRule::Top555},
-    {"im-555.bmp", 7, 5, cv24RGB, "im-555.rgb", TRule::Top555},
-    {"im-565.bmp", 7, 5, cv24RGB, "im-565.rgb", TRule::Top565},
+    {"im-555-os2.bmp", 7, 5, cv24RGB, "im-555-os2.rgb", TRule::Wide555},
+    {"im-555.bmp", 7, 5, cv24RGB, "im-555.rgb", TRule::Wide555},
+    {"im-565.bmp", 7, 5, cv24RGB, "im-565.rgb", TRule::Wide565},
     // Bit-field masks inside 108- and 124-byte headers, alpha among them for ARGB1555.
-    {"im-565-v4.bmp", 7, 5, cv24RGB, "im-565-v4.rgb", TRule::Top565},
-    {"im-565-v5.bmp", 7, 5, cv24RGB, "im-565-v5.rgb", TRule::Top565},
-    {"im-555-v5.bmp", 7, 5, cv24RGB, "im-555-v5.rgb", TRule::Top555},
-    {"im-argb1555-v5.bmp", 7, 5, cv24RGB, "im-argb1555-v5.rgba", TRule::Top555Alpha},
+    {"im-565-v4.bmp", 7, 5, cv24RGB, "im-565-v4.rgb", TRule::Wide565},
+    {"im-565-v5.bmp", 7, 5, cv24RGB, "im-565-v5.rgb", TRule::Wide565},
+    {"im-555-v5.bmp", 7, 5, cv24RGB, "im-555-v5.rgb", TRule::Wide555},
+    {"im-argb1555-v5.bmp", 7, 5, cv24RGB, "im-argb1555-v5.rgba", TRule::Wide555Alpha},
     {"pbm-24bit.bmp", 7, 5, cv24RGB, "pbm-24bit.ppm", TRule::Tool},
     {"pbm-os2-24bit.bmp", 7, 5, cv24RGB, "pbm-os2-24bit.ppm", TRule::Tool},
     {"im-24bit-v5.bmp", 7, 5, cv24RGB, "im-24bit-v5.rgb", TRule::Tool},
@@ -123,10 +122,24 @@ int64_t PixelOffset(const TBytes& file)
     return r.ReadU32();
 }
 
-TRGB Top(const TRGB& c, uint8_t redMask, uint8_t greenMask, uint8_t blueMask)
+// A channel of Bits bits (0: none) from the tool's 8-bit value, its bits repeated below themselves: 5 bits v
+// give v << 3 | v >> 2, 6 bits v << 2 | v >> 4, so that all bits set give 255.
+uint8_t Widened(uint8_t Tool, int32_t Bits)
 {
-    return TRGB{static_cast<uint8_t>(c.b & blueMask), static_cast<uint8_t>(c.g & greenMask),
-                static_cast<uint8_t>(c.r & redMask)};
+    const uint32_t v = Tool >> (8 - Bits);
+    switch (Bits) {
+    case 5:
+        return static_cast<uint8_t>((v << 3) | (v >> 2));
+    case 6:
+        return static_cast<uint8_t>((v << 2) | (v >> 4));
+    default:
+        return 0;
+    }
+}
+
+TRGB Wide(const TRGB& c, int32_t RedBits, int32_t GreenBits, int32_t BlueBits)
+{
+    return TRGB{Widened(c.b, BlueBits), Widened(c.g, GreenBits), Widened(c.r, RedBits)};
 }
 
 bool SameColour(const TRGB& a, const TRGB& b)
@@ -144,17 +157,13 @@ TRGB Expected(const ReadCase& c, const TRGB& tool, int32_t x, int32_t y, const T
 {
     const std::vector<TRGB>& map = r.Params.ColorMap;
     switch (c.rule) {
-    case TRule::Top555:
-    case TRule::Top555Alpha:
-        return Top(tool, 0xF8, 0xF8, 0xF8);
-    case TRule::Top565:
-        return Top(tool, 0xF8, 0xFC, 0xF8);
+    case TRule::Wide555:
+    case TRule::Wide555Alpha:
+        return Wide(tool, 5, 5, 5);
+    case TRule::Wide565:
+        return Wide(tool, 5, 6, 5);
     case TRule::MasksZero:
-        return Top(tool, 0, 0, 0xF8);
-    case TRule::LighterIsWhite: {
-        const TRGB& other = SameColour(tool, map.at(0)) ? map.at(1) : map.at(0);
-        return qm::LibraryGrey(tool) > qm::LibraryGrey(other) ? Rgb(255, 255, 255) : Rgb(0, 0, 0);
-    }
+        return Wide(tool, 0, 0, 5);
     case TRule::RowPadCoded:
         return x == c.width - 1 ? map.at(0) : tool;
     case TRule::IndexPastTable:
@@ -170,7 +179,7 @@ TRGB Expected(const ReadCase& c, const TRGB& tool, int32_t x, int32_t y, const T
 
 bool HasAlpha(TRule Rule)
 {
-    return Rule == TRule::ToolAlpha || Rule == TRule::Top555Alpha;
+    return Rule == TRule::ToolAlpha || Rule == TRule::Wide555Alpha;
 }
 
 class BmpReadTest : public testing::TestWithParam<std::tuple<ReadCase, bool>>
@@ -194,7 +203,10 @@ TEST_P(BmpReadTest, DecodesToTheToolsPixelsOrTheReadersOwnRule)
     }
     // A cut file keeps the rows it had and says it is incomplete.
     ASSERT_EQ(r.Aborting, c.rule == TRule::CutRows);
-    const bool paletted = r.Params.SamplesPerPixel == 1 && (r.Params.BitsPerSample == 4 || r.Params.BitsPerSample == 8);
+    // Indices are kept at 4 and 8 bits, and at 1 bit where the table holds colours.
+    const bool paletted =
+        r.Params.SamplesPerPixel == 1 && (r.Params.BitsPerSample == 4 || r.Params.BitsPerSample == 8 ||
+                                          (r.Params.BitsPerSample == 1 && c.format != cv1g));
     ASSERT_EQ(r.Bitmap.GetPixelFormat(), native && paletted ? cv8p : c.format);
     ASSERT_EQ(r.Bitmap.GetWidth(), c.width);
     ASSERT_EQ(r.Bitmap.GetHeight(), c.height);
@@ -212,7 +224,7 @@ TEST_P(BmpReadTest, DecodesToTheToolsPixelsOrTheReadersOwnRule)
             ASSERT_EQ(Hex(r.Bitmap.GetPixels(x, y)), Hex(want)) << "pixel " << x << ", " << y;
             if (HasAlpha(c.rule)) {
                 ASSERT_NE(r.Alpha, nullptr);
-                const int32_t alpha = c.rule == TRule::Top555Alpha && p[3] != 0 ? 255 : p[3];
+                const int32_t alpha = c.rule == TRule::Wide555Alpha && p[3] != 0 ? 255 : p[3];
                 ASSERT_EQ(r.Alpha->GetPixel(x, y), alpha) << "alpha " << x << ", " << y;
             }
         }
@@ -356,16 +368,17 @@ TEST(BmpRead, RunLengthDataCutShortKeepTheirFirstRowsAndAbort)
 TEST(BmpRead, SixteenBitMasksComeFromInsideHeadersThatHoldThem)
 {
     // 5-6-5 masks inside the header, 5-5-5 masks behind it for the 40- and 64-byte headers, then the pixel
-    // 0x7FFF. Headers of 52 bytes and more (but the 64-byte OS/2 one) hold the masks and nothing behind them is
-    // a mask: read as a bare DIB (no pixel-data offset), the pixels follow the header straight away.
+    // 0x7FFF, each channel widened to 0-255 (31 to 255, 15 to 123). Headers of 52 bytes and more (but the 64-byte OS/2
+    // one) hold the masks and nothing behind them is a mask: read as a bare DIB (no pixel-data offset), the pixels
+    // follow the header straight away.
     const struct
     {
         int32_t headerSize;
         uint32_t pixel;
     } cases[] = {
-        {40, 0xF8F8F8u},                  // 5-5-5
-        {64, 0xF8F8F8u}, {52, 0x78FCF8u}, // 5-6-5: red 0x78, green 0xFC, blue 0xF8
-        {56, 0x78FCF8u}, {108, 0x78FCF8u}, {124, 0x78FCF8u},
+        {40, 0xFFFFFFu},                  // 5-5-5
+        {64, 0xFFFFFFu}, {52, 0x7BFFFFu}, // 5-6-5: red 15 of 31, green 63 of 63, blue 31 of 31
+        {56, 0x7BFFFFu}, {108, 0x7BFFFFu}, {124, 0x7BFFFFu},
     };
     for (const auto& c : cases) {
         for (const bool bare : {false, true}) {
@@ -388,20 +401,22 @@ TEST(BmpRead, SixteenBitMasksComeFromInsideHeadersThatHoldThem)
     }
 }
 
-TEST(BmpRead, OneBitFilesSetTheBitsOfTheLighterColour)
+TEST(BmpRead, OneBitFilesKeepTheColoursOfTheirTable)
 {
-    // One row of bits 0, 1 under each table: a set bit in the bitmap (white) is the lighter colour.
+    // One row of bits 0, 1 under each table: black and white stays 1-bit grey (a set bit white), any other pair
+    // loads as its colours.
     const struct
     {
         std::vector<TRGB> palette;
+        TCVPixelFormat format;
         uint32_t first; // the pixel stored as 0
+        uint32_t second;
     } cases[] = {
-        {{Rgb(255, 255, 255), Rgb(0, 0, 0)}, 0xFFFFFFu},    // white, black: inverted
-        {{Rgb(0, 0, 0), Rgb(255, 255, 255)}, 0u},           // black, white: as stored
-        {{Rgb(220, 200, 180), Rgb(40, 30, 90)}, 0xFFFFFFu}, // light, dark: inverted
-        {{Rgb(40, 30, 90), Rgb(220, 200, 180)}, 0u},        // dark, light: as stored
-        {{Rgb(255, 0, 0), Rgb(0, 0, 255)}, 0xFFFFFFu},      // red is the lighter
-        {{Rgb(9, 9, 9), Rgb(9, 9, 9)}, 0u},                 // no lighter colour: as stored
+        {{Rgb(255, 255, 255), Rgb(0, 0, 0)}, cv1g, 0xFFFFFFu, 0u},                 // white, black: inverted
+        {{Rgb(0, 0, 0), Rgb(255, 255, 255)}, cv1g, 0u, 0xFFFFFFu},                 // black, white: as stored
+        {{Rgb(255, 255, 0), Rgb(0, 0, 128)}, cv24RGB, 0xFFFF00u, 0x000080u},       // yellow, navy
+        {{Rgb(0, 0, 128), Rgb(255, 255, 0)}, cv24RGB, 0x000080u, 0xFFFF00u},       // navy, yellow
+        {{Rgb(255, 255, 255), Rgb(255, 255, 255)}, cv24RGB, 0xFFFFFFu, 0xFFFFFFu}, // white twice
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Hex(c.palette[0]));
@@ -413,9 +428,10 @@ TEST(BmpRead, OneBitFilesSetTheBitsOfTheLighterColour)
         TRead r;
         r.Run(MakeBmp(s));
         ASSERT_FALSE(r.Aborting);
-        ASSERT_EQ(r.Bitmap.GetPixelFormat(), cv1g);
+        ASSERT_EQ(r.Bitmap.GetPixelFormat(), c.format);
         EXPECT_EQ(Hex(r.Bitmap.GetPixels(0, 0)), c.first);
-        EXPECT_EQ(Hex(r.Bitmap.GetPixels(1, 0)), c.first ^ 0xFFFFFFu);
+        EXPECT_EQ(Hex(r.Bitmap.GetPixels(1, 0)), c.second);
+        EXPECT_EQ(r.Params.BitsPerSample, 1);
     }
 }
 
@@ -431,7 +447,7 @@ TEST(BmpRead, OddMasksDecodeWithoutFault)
     TRead r;
     r.Run(MakeBmp(s));
     ASSERT_FALSE(r.Aborting);
-    EXPECT_EQ(Hex(r.Bitmap.GetPixels(0, 0)), 0xFF80F0u); // 11 bits of red keep their top 8, 1 bit gives 128
+    EXPECT_EQ(Hex(r.Bitmap.GetPixels(0, 0)), 0xFFFFFFu); // 11 bits of red keep their top 8, narrower ones widen
     EXPECT_EQ(Hex(r.Bitmap.GetPixels(1, 0)), 0u);
 }
 

@@ -456,15 +456,13 @@ TEST_P(BmpRoundTripTest, OurReaderGivesThePictureBack)
     TRead r;
     r.Run(FFile);
     ASSERT_FALSE(r.Aborting);
-    EXPECT_EQ(r.Bitmap.GetPixelFormat(), c.depth == 1 ? cv1g : cv24RGB);
+    // A two-colour picture stored at 1 bit reads back in its colours, black and white as 1-bit grey.
+    EXPECT_EQ(r.Bitmap.GetPixelFormat(), c.depth == 1 && c.picture != TPicture::TwoColours ? cv1g : cv24RGB);
     ASSERT_EQ(r.Bitmap.GetWidth(), kTripWidth);
     ASSERT_EQ(r.Bitmap.GetHeight(), kTripHeight);
     for (int32_t y = 0; y < kTripHeight; ++y)
         for (int32_t x = 0; x < kTripWidth; ++x) {
-            TRGB want = FPicture->GetPixels(x, y);
-            // A two-colour picture stored at 1 bit reads back black (the darker colour) and white.
-            if (c.picture == TPicture::TwoColours)
-                want = want.b == 128 ? Rgb(0, 0, 0) : Rgb(255, 255, 255);
+            const TRGB want = FPicture->GetPixels(x, y);
             ASSERT_EQ(Hex(r.Bitmap.GetPixels(x, y)), Hex(want)) << x << ", " << y;
             if (c.alpha) {
                 ASSERT_EQ(r.Alpha->GetPixel(x, y), FPicture->GetAlpha(x, y)) << x << ", " << y;

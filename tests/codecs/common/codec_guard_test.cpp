@@ -72,6 +72,23 @@ TEST(CodecGuard, TheLimitIsConfigurable)
     qm::SetCodecPictureLimit(saved);
 }
 
+// What an editor may copy out of a stream: the stream's bytes times the expansion, never below a small
+// picture's worth, never above the configured limit.
+TEST(CodecGuard, BlockBudgetsFollowTheStreamAndTheExpansion)
+{
+    constexpr int64_t kMiB = int64_t{1} << 20;
+    const struct
+    {
+        int64_t StreamBytes, Expansion, Budget;
+    } cases[] = {{0, qm::kRawDataExpansion, kMiB},
+                 {10000, qm::kRawDataExpansion, 2560000},
+                 {10000, qm::kCopiedDataExpansion, kMiB},
+                 {3 * kMiB, qm::kCopiedDataExpansion, 12 * kMiB},
+                 {int64_t{1} << 40, qm::kCopiedDataExpansion, qm::GetCodecPictureLimit()}};
+    for (const auto& c : cases)
+        EXPECT_EQ(qm::CodecBlockBudget(c.StreamBytes, c.Expansion), c.Budget) << c.StreamBytes << " x " << c.Expansion;
+}
+
 TEST(CodecIo, ExactReadsFailThroughTheAbortFlagAndPixelReadsZeroTheRest)
 {
     const std::vector<uint8_t> bytes{1, 2, 3, 4, 5};

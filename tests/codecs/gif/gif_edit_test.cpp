@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -25,6 +30,30 @@ std::unique_ptr<TCVBitmap> NewFrame()
                                          : CreateRGB(90, 90, 250));
     return b;
 }
+
+// While it lives, no file this process writes may grow past Bytes: a write beyond fails as on a full disk (the
+// signal the limit raises is ignored, so the write returns its error instead).
+class TFileSizeLimit
+{
+public:
+    explicit TFileSizeLimit(rlim_t Bytes) : FSignal(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &FSaved);
+        const rlimit limited{Bytes, FSaved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FSaved);
+        std::signal(SIGXFSZ, FSignal);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    void (*FSignal)(int);
+    rlimit FSaved{};
+};
 
 class GifEdit : public GifTest
 {
@@ -156,6 +185,32 @@ TEST_F(GifEdit, InsertingWorksFromTheStreamPositionAndThroughAFile)
     const std::string path = CopyOf("transparent.gif");
     EXPECT_EQ(_InsertGIFIm(path, *picture, params, progress), 2);
     EXPECT_EQ(ReadGif(ReadFileBytes(path), 1)->Bitmap.GetWidth(), 7);
+}
+
+// Each edit by file name writes a file longer than 100 bytes; with files limited to that, the write fails as on a
+// full disk. The edit raises, and the user's file keeps every byte with nothing left beside it.
+TEST_F(GifEdit, AnEditWhoseWriteFailsLeavesTheFileAsItWas)
+{
+    auto picture = NewFrame();
+    TIOParamsVals params(nullptr);
+    params.SetImageIndex(1);
+    TProgressRec progress;
+    const std::pair<const char*, std::function<void(const std::string&)>> edits[] = {
+        {"inserting a frame", [&](const std::string& path) { _InsertGIFIm(path, *picture, params, progress); }},
+        {"deleting a frame", [](const std::string& path) { _DeleteGIFIm(path, 1, true); }},
+        {"adding the looping block", [](const std::string& path) { _GIFMakeAnimate(path, 3, 0, 0); }},
+    };
+    for (const auto& [what, edit] : edits) {
+        SCOPED_TRACE(what);
+        const std::string path = CopyOf("disposal.gif");
+        const TBytes before = ReadFileBytes(path);
+        {
+            const TFileSizeLimit limit(100);
+            EXPECT_THROW(edit(path), EWriteError);
+        }
+        EXPECT_EQ(ReadFileBytes(path), before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FFolder.Path()), {}), 1);
+    }
 }
 
 TEST_F(GifEdit, AFailedInsertionLeavesTheStreamAsItWas)

@@ -168,6 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TFixtureCase{"im-8bit.ico", 0, "im-8bit_1_24x20x8.png", TRule::Paletted, 8},
                     TFixtureCase{"ico-8bit-mask.ico", 0, "ico-8bit-mask_1_20x17x8.png", TRule::Paletted, 8},
                     TFixtureCase{"ico-1bit.ico", 0, "ico-1bit_1_19x11x1.png", TRule::Paletted, 1},
+                    TFixtureCase{"ico-1bit-colours.ico", 0, "ico-1bit-colours_1_19x11x1.png", TRule::Paletted, 1},
+                    TFixtureCase{"im-256-png.ico", 0, "im-256-png_1_256x256x32.png", TRule::Alpha, 32},
+                    TFixtureCase{"im-256-png.ico", 1, "im-256-png_2_16x16x32.png", TRule::Alpha, 32},
                     TFixtureCase{"ico-24bit.ico", 0, "ico-24bit_imagemagick.png", TRule::Opaque, 24},
                     TFixtureCase{"cursor-4bit.cur", 0, "cursor-4bit_1_16x16x4.png", TRule::Paletted, 4}));
 
@@ -298,6 +301,36 @@ TEST(IcoRead, MarkedPixelsOfAPalettePictureTakeTheBackground)
     EXPECT_EQ(r.AlphaAt(0, 0), 255);
 }
 
+TEST(IcoRead, OneBitPicturesTakeTheColoursOfTheirTable)
+{
+    // Pixels of index 0 then 1 in each row: black and white (either order) stays 1-bit grey, other pairs load as
+    // their colours.
+    const struct
+    {
+        TBytes Table;
+        TCVPixelFormat Format;
+        TRGB First;
+        TRGB Second;
+    } cases[] = {
+        {{0, 0, 0, 0, 255, 255, 255, 0}, cv1g, TRGB{0, 0, 0}, kWhite},
+        {{255, 255, 255, 0, 0, 0, 0, 0}, cv1g, kWhite, TRGB{0, 0, 0}},
+        {{0, 255, 255, 0, 128, 0, 0, 0}, cv24RGB, TRGB{0, 255, 255}, TRGB{128, 0, 0}}, // yellow, navy
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.Table[0]) << "," << int(c.Table[4]));
+        TPictureBytes p = TwoByTwo(1, {0x40, 0, 0, 0}, 0, 0);
+        p.Table = c.Table;
+        TRead r;
+        r.Icon(BuildFile(1, {p}));
+        ASSERT_FALSE(r.Aborting);
+        ASSERT_EQ(r.Bitmap.GetPixelFormat(), c.Format);
+        for (const int32_t y : {0, 1}) {
+            EXPECT_TRUE(Same(r.Bitmap.GetPixels(0, y), c.First));
+            EXPECT_TRUE(Same(r.Bitmap.GetPixels(1, y), c.Second));
+        }
+    }
+}
+
 TEST(IcoRead, ACursorIndexPastItsColourTableIsBlack)
 {
     // Two colours in the table, 4-bit pixels of index 1 and 5.
@@ -383,7 +416,7 @@ TEST(IcoWrite, ThreePicturesAreListedAndTheLastLoadsWithItsAlpha)
     EXPECT_EQ(past.Params.Width, 0) << "an index past the file leaves the parameters alone";
 }
 
-TEST(IcoWrite, APictureOf256IsStoredAsZeroAndNeitherListedNorChosen)
+TEST(IcoWrite, APictureOf256IsStoredAsZeroListedAndChosen)
 {
     auto source = Gradient(8, 8, false);
     const TBytes file = Write(*source, {{256, 256}, {16, 16}}, {24, 24});
@@ -392,9 +425,10 @@ TEST(IcoWrite, APictureOf256IsStoredAsZeroAndNeitherListedNorChosen)
     TRead r;
     r.Icon(file);
     ASSERT_FALSE(r.Aborting);
-    EXPECT_EQ(r.Params.ICO_Sizes[0], (TSize{16, 16}));
-    EXPECT_EQ(r.Params.ICO_Sizes[1], (TSize{0, 0}));
-    EXPECT_EQ(r.Bitmap.GetWidth(), 16) << "index 0 names the 256 entry, so the last entry is read";
+    EXPECT_EQ(r.Params.ICO_Sizes[0], (TSize{256, 256}));
+    EXPECT_EQ(r.Params.ICO_Sizes[1], (TSize{16, 16}));
+    EXPECT_EQ(r.Bitmap.GetWidth(), 256) << "index 0 names the 256 entry";
+    EXPECT_EQ(r.Bitmap.GetHeight(), 256);
 
     // Larger sizes do not fit the directory and are not written.
     const TBytes only16 = Write(*source, {{300, 300}, {16, 16}}, {24, 24});
@@ -403,7 +437,7 @@ TEST(IcoWrite, APictureOf256IsStoredAsZeroAndNeitherListedNorChosen)
 
 TEST(IcoWrite, DirectoryEntriesAndTheReservedBlackOfPalettePictures)
 {
-    auto source = Gradient(20, 20, false);
+    auto source = Gradient(20, 20, true);
     TIOParamsVals params(nullptr);
     const TBytes file = Write(*source, {{16, 16}, {32, 32}}, {4, 32}, &params);
     ASSERT_EQ(file[4], 2);
@@ -459,6 +493,52 @@ TEST(IcoWrite, OffsetsCountFromTheIconsFirstByte)
     r.Icon(stream);
     EXPECT_FALSE(r.Aborting);
     EXPECT_EQ(r.Bitmap.GetWidth(), 8);
+}
+
+// Opaque pictures of at most as many colours as the depth holds keep them exactly, grey levels included, and
+// a two-colour picture keeps its colours at 1 bit; no picture header carries a resolution.
+TEST(IcoWrite, PalettesKeepThePicturesOwnColours)
+{
+    const struct
+    {
+        const char* Name;
+        int32_t Depth;
+        TRGB (*Colour)(int32_t X, int32_t Y);
+    } cases[] = {
+        {"navy and yellow", 1,
+         [](int32_t X, int32_t Y) {
+             return (X + Y) % 3 == 0 ? TRGB{128, 0, 0} : TRGB{0, 255, 255};
+         }},
+        {"16 grey levels off the even ramp", 4,
+         [](int32_t X, int32_t Y) {
+             const auto v = static_cast<uint8_t>(((X + Y * 3) % 16) * 15 + 3);
+             return TRGB{v, v, v};
+         }},
+        {"16 colours", 4,
+         [](int32_t X, int32_t Y) {
+             const int32_t i = (X * 5 + Y) % 16;
+             return TRGB{static_cast<uint8_t>(i * 9), static_cast<uint8_t>(200 - i * 7), static_cast<uint8_t>(i * 16)};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCVBitmap source(19, 11, cv24RGB);
+        for (int32_t y = 0; y < 11; ++y)
+            for (int32_t x = 0; x < 19; ++x)
+                source.SetPixels_cv24RGB(x, y, c.Colour(x, y));
+        const TBytes file = Write(source, {{19, 11}}, {c.Depth});
+        const size_t info = Entry(file, 0).Offset;
+        EXPECT_EQ(TBytes(file.begin() + info + 24, file.begin() + info + 32), TBytes(8, 0)) << "pels per metre";
+        TRead r;
+        r.Icon(file);
+        ASSERT_FALSE(r.Aborting);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 11; ++y)
+            for (int32_t x = 0; x < 19; ++x)
+                if (!Same(r.Bitmap.GetPixels(x, y), c.Colour(x, y)) && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 // Every depth the writer offers, at sizes from 1 to 256, loads back with the same pixels: colour pictures of
@@ -673,6 +753,35 @@ TEST(IcoWrite, IcotoolListsAndExtractsOurPixels)
         TRgba ref;
         ReadPng(folder.Prefix() + name, ref);
         ExpectPixels(r, ref, rule, kWhite);
+    }
+}
+
+// A two-colour picture at 1 bit and 16 grey levels at 4 bits, as icotool extracts them: the table's colours.
+TEST(IcoWrite, IcotoolExtractsTheColoursOfOurPalettes)
+{
+    if (!ToolInstalled("icotool"))
+        GTEST_SKIP() << "icoutils' icotool is needed (scripts/install-deps.sh)";
+    TScratchFolder folder;
+    for (const int32_t depth : {1, 4}) {
+        SCOPED_TRACE(depth);
+        TCVBitmap source(13, 6, cv24RGB);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 13; ++x) {
+                const auto v = static_cast<uint8_t>(((x + y) % 16) * 15 + 3);
+                source.SetPixels_cv24RGB(x, y,
+                                         depth == 4         ? TRGB{v, v, v}
+                                         : (x + y) % 2 == 0 ? TRGB{128, 0, 0}
+                                                            : TRGB{0, 255, 255});
+            }
+        const std::string name = "ours" + std::to_string(depth);
+        WriteFileBytes(folder.Prefix() + name + ".ico", Write(source, {{13, 6}}, {depth}));
+        CommandOutput("icotool -x -o " + folder.Prefix() + " " + folder.Prefix() + name + ".ico", "icoutils");
+        TRgba ref;
+        ReadPng(folder.Prefix() + name + "_1_13x6x" + std::to_string(depth) + ".png", ref);
+        ASSERT_EQ(ref.Bitmap.GetWidth(), 13);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 13; ++x)
+                ASSERT_TRUE(Same(ref.At(x, y), source.GetPixels(x, y))) << x << "," << y;
     }
 }
 

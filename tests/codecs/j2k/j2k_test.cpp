@@ -291,6 +291,46 @@ TEST(J2K, FilesFromOtherToolsLoadAsGrokDecodesThem)
     }
 }
 
+// Photo-sized files compress to a few kilobytes: the allocation guard weighs the picture against the whole code
+// stream, not against what is left once OpenJPEG has buffered it. The gradient's red runs across, green down.
+TEST(J2K, PhotoSizedLossyFilesLoad)
+{
+    for (const char* file : {"opj-1000x700-tiled.j2k", "opj-1000x700.jp2"}) {
+        SCOPED_TRACE(file);
+        TLoad load;
+        ASSERT_TRUE(load.FromFile(file));
+        ASSERT_EQ(load.Bitmap.GetWidth(), 1000);
+        ASSERT_EQ(load.Bitmap.GetHeight(), 700);
+        int32_t worst = 0;
+        for (int32_t y = 0; y < 700; ++y)
+            for (int32_t x = 0; x < 1000; ++x) {
+                const int32_t want[3] = {x * 255 / 999, y * 255 / 699, 96};
+                for (int32_t c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(Channel(load.Bitmap, x, y, c) - want[c]));
+            }
+        EXPECT_LE(worst, 3);
+    }
+}
+
+// A JP2 file of four sRGB components without channel definitions: the fourth is the opacity, as in a code
+// stream. The expected planes are the source's, written losslessly.
+TEST(J2K, AFourthComponentWithoutChannelDefinitionsIsTheAlpha)
+{
+    const std::string raw = ReadFile(kData + "src-rgba.raw");
+    ASSERT_EQ(raw.size(), 7u * 5 * 4);
+    TLoad load;
+    ASSERT_TRUE(load.FromFile("opj-rgba-nocdef.jp2"));
+    ASSERT_EQ(load.Bitmap.GetWidth(), 7);
+    ASSERT_TRUE(load.Bitmap.GetHasAlphaChannel());
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 7; ++x) {
+            const auto plane = [&](size_t P) { return static_cast<uint8_t>(raw[P * 35 + size_t(y * 7 + x)]); };
+            for (int32_t c = 0; c < 3; ++c)
+                ASSERT_EQ(Channel(load.Bitmap, x, y, c), plane(size_t(c))) << x << "," << y;
+            ASSERT_EQ(load.Bitmap.GetAlpha(x, y), plane(3)) << x << "," << y;
+        }
+}
+
 TEST(J2K, SubsampledChromaIsRepeatedOverItsPixels)
 {
     const std::string raw = ReadFile(kData + "src-420.raw");
@@ -395,6 +435,43 @@ TEST(J2K, DamagedAndCutFilesFailThroughTheAbortFlag)
     for (const std::string& bytes : cases) {
         TLoad load;
         EXPECT_FALSE(load.FromBytes(bytes)) << bytes.size();
+    }
+}
+
+// The size segment's tile width and height (XTsiz, YTsiz) set in a code stream that starts at Start.
+std::string WithTileSize(std::string Bytes, size_t Start, uint32_t Width, uint32_t Height)
+{
+    for (const auto& [at, value] : {std::pair{Start + 24, Width}, std::pair{Start + 28, Height}})
+        for (size_t i = 0; i < 4; ++i)
+            Bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+    return Bytes;
+}
+
+// A 19 x 11 picture in tiles of 1 x 1 declares 209 tiles, of 2 x 2 60, of 4 x 4 15; each code stream holds
+// some 560 bytes, room for the tile-part headers of 46 tiles. A header that declares more is refused before
+// OpenJPEG reads it, so even a preview, which reads nothing but the header, fails.
+TEST(J2K, MoreTilesThanTheCodeStreamCanOpenAreRefusedFromTheHeader)
+{
+    const std::string stream = ReadFile(kData + "grk-rgb.j2k");
+    const std::string file = ReadFile(kData + "opj-rgb.jp2");
+    const size_t inBox = file.find("jp2c") + 4;
+    ASSERT_EQ(stream.size(), 559u);
+    ASSERT_EQ(file.size() - inBox, 562u);
+    struct TCase
+    {
+        std::string Bytes;
+        bool Refused;
+    };
+    const TCase cases[] = {
+        {WithTileSize(stream, 0, 1, 1), true},   {WithTileSize(stream, 0, 2, 2), true},
+        {WithTileSize(stream, 0, 4, 4), false},  {WithTileSize(file, inBox, 1, 1), true},
+        {WithTileSize(file, inBox, 2, 2), true}, {WithTileSize(file, inBox, 4, 4), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << &c - cases);
+        TLoad load;
+        EXPECT_EQ(load.FromBytes(c.Bytes, true), !c.Refused);
+        EXPECT_EQ(load.Params.Width, c.Refused ? 0 : 19);
     }
 }
 

@@ -68,7 +68,7 @@ TEST(Pcx, FilesOfTheToolsLoadWithTheirPixels)
     } cases[] = {
         {"im-rgb", cv24RGB, 8, 3, 0},     {"im-256", cv24RGB, 8, 1, 256},  {"im-bits", cv24RGB, 8, 3, 0},
         {"pbm-8bit", cv24RGB, 8, 1, 256}, {"pbm-24bit", cv24RGB, 8, 3, 0}, {"pbm-planes", cv24RGB, 4, 1, 16},
-        {"pbm-bits", cv1g, 1, 1, 2},
+        {"pbm-bits", cv1g, 1, 1, 2},      {"pbm-2bit", cv24RGB, 2, 1, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
@@ -136,12 +136,15 @@ TEST(Pcx, SmallFilesReadAsPinned)
     ReadPcx(Pcx(1, 4, 1, 1, 2, {0x80, 0, 0, 0, 0x80, 0, 0, 0}, 0), planes);
     EXPECT_EQ(planes.Bitmap.GetPixels_cv24RGB(0, 0).r, 5 * 16);
 
-    // Bytes per line smaller than the width needs: the rest of the row stays 0.
-    TPcxRead narrow;
-    ReadPcx(Pcx(8, 3, 4, 1, 2, {9, 9, 9, 9, 9, 9}, 0), narrow);
-    ASSERT_FALSE(narrow.Call.Aborting);
-    EXPECT_EQ(narrow.Bitmap.GetPixels_cv24RGB(1, 0).r, 9);
-    EXPECT_EQ(narrow.Bitmap.GetPixels_cv24RGB(3, 0).r, 0);
+    // 2-bit pixels from the first four entries of the 16-entry palette, the leftmost in the high bits.
+    TPcxRead twoBits;
+    ReadPcx(Pcx(2, 1, 5, 1, 2, {0x1B, 0x80}, 0), twoBits);
+    ASSERT_FALSE(twoBits.Call.Aborting);
+    TBytes reds;
+    for (int32_t x = 0; x < 5; ++x)
+        reds.push_back(twoBits.Bitmap.GetPixels_cv24RGB(x, 0).r);
+    EXPECT_EQ(reds, (TBytes{0, 16, 32, 48, 32}));
+    EXPECT_EQ(twoBits.Call.Params.GetColorMapCount(), 4);
 }
 
 TEST(Pcx, BadAndCutFiles)
@@ -160,6 +163,12 @@ TEST(Pcx, BadAndCutFiles)
         {"cut header", TBytes(60, 10)},
         {"256 colours in fewer than 896 bytes", Pcx(8, 1, 2, 1, 2, TBytes(500, 1))},
         {"huge picture", Pcx(8, 3, 65535, 65535, 65535, {1})},
+        {"no bytes per line", Pcx(1, 1, 19, 3, 0, TBytes(64, 0))},
+        {"lines shorter than a row", Pcx(8, 3, 4, 1, 2, {9, 9, 9, 9, 9, 9}, 0)},
+        {"2 planes of 2 bits", Pcx(2, 2, 2, 1, 2, {0xFF, 0xFF, 0xFF, 0xFF}, 0)},
+        {"255 planes", Pcx(8, 255, 3, 2, 4, TBytes(64, 0))},
+        // Lines of 65535 bytes for 3 pixels: more bytes to decode than the data can stand for.
+        {"lines far longer than a row", Pcx(8, 3, 3, 100, 65535, TBytes(1000, 0xC1))},
     };
     for (const auto& c : failing) {
         SCOPED_TRACE(c.Name);
@@ -167,16 +176,17 @@ TEST(Pcx, BadAndCutFiles)
         ReadPcx(c.Bytes, r);
         EXPECT_TRUE(r.Call.Aborting);
     }
-    // Cut data: what is there loads, the rest stays 0; a 2-plane layout leaves its rows as allocated.
+    // Cut data: what is there loads, the rest stays 0, and the load fails; so do lines of 65535 bytes whose
+    // data end in the first row.
     TPcxRead cut;
     ReadPcx(Pcx(8, 3, 2, 2, 2, {0xC6, 50}), cut);
-    EXPECT_FALSE(cut.Call.Aborting);
+    EXPECT_TRUE(cut.Call.Aborting);
     EXPECT_EQ(cut.Bitmap.GetPixels_cv24RGB(1, 0).r, 50);
     EXPECT_EQ(cut.Bitmap.GetPixels_cv24RGB(1, 1).r, 0);
-    TPcxRead other;
-    ReadPcx(Pcx(2, 2, 2, 1, 2, {0xFF, 0xFF, 0xFF, 0xFF}, 0), other);
-    EXPECT_FALSE(other.Call.Aborting);
-    EXPECT_EQ(other.Bitmap.GetPixels_cv24RGB(0, 0).r, 0);
+    TPcxRead longLines;
+    ReadPcx(Pcx(8, 3, 3, 2, 65535, TBytes(800, 0xC1)), longLines);
+    EXPECT_TRUE(longLines.Call.Aborting);
+    EXPECT_EQ(longLines.Bitmap.GetPixels_cv24RGB(0, 0).r, 0xC1);
 }
 
 TEST(Pcx, TheWriterLinesAndRuns)
@@ -222,7 +232,9 @@ TEST(Pcx, EveryDepthRoundTrips)
         call.Params.SamplesPerPixel = c.Samples;
         call.Params.PCX_Compression = c.Compression;
         TPcxRead r;
-        ReadPcx(WriteBytes(picture, call, &WritePcxStream), r);
+        const TBytes file = WriteBytes(picture, call, &WritePcxStream);
+        EXPECT_EQ(file[2], 1) << "run-length rows, the only encoding readers agree on";
+        ReadPcx(file, r);
         ASSERT_FALSE(r.Call.Aborting);
         ASSERT_EQ(r.Bitmap.GetWidth(), 21);
         if (c.Bits * c.Samples == 4) {
@@ -257,6 +269,29 @@ TEST(Pcx, EveryDepthRoundTrips)
     ReadPcx(WriteBytes(bits, bitCall, &WritePcxStream), rb);
     EXPECT_EQ(rb.Bitmap.GetScanLine(0)[0], 0x5A);
     EXPECT_EQ(rb.Call.Params.ColorMap[1].r, 255);
+}
+
+// The header stores a side less one: 65536 rows are as writable as readable; a line past 65535 bytes is not.
+TEST(Pcx, TheLargestSides)
+{
+    TCVBitmap tall(1, 65536, cv1g);
+    tall.Fill(0);
+    tall.SetPixels_cv1g(0, 65535, true);
+    TCodecCall call;
+    call.Params.BitsPerSample = 1;
+    TPcxRead back;
+    ReadPcx(WriteBytes(tall, call, &WritePcxStream), back);
+    ASSERT_FALSE(call.Aborting);
+    ASSERT_FALSE(back.Call.Aborting);
+    EXPECT_EQ(back.Bitmap.GetHeight(), 65536);
+    EXPECT_TRUE(back.Bitmap.GetPixels_cv1g(0, 65535));
+    EXPECT_FALSE(back.Bitmap.GetPixels_cv1g(0, 65534));
+
+    TCVBitmap wide(65536, 1, cv24RGB);
+    wide.Fill(0);
+    TCodecCall wideCall;
+    EXPECT_TRUE(WriteBytes(wide, wideCall, &WritePcxStream).empty());
+    EXPECT_TRUE(wideCall.Aborting);
 }
 
 TEST(Pcx, AShortWriteSetsTheAbortFlagAndLeavesOffThePalette)

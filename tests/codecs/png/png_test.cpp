@@ -13,6 +13,7 @@
 #include "platform/base/exceptions.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
+#include "tests/codecs/common/row_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -224,13 +225,6 @@ struct TSave
 
 // ------------------------------------------------------------------------------------------------ reading
 
-// The expected alpha: the tool's, or none where the reader's rules differ from the tool's.
-enum TAlphaRule : uint8_t
-{
-    kToolAlpha,
-    kPinnedOpaque
-};
-
 struct ReadCase
 {
     const char* File;
@@ -239,12 +233,10 @@ struct ReadCase
     int32_t Height;
     int32_t BitsPerSample;
     int32_t SamplesPerPixel;
-    TAlphaRule Alpha = kToolAlpha;
 };
 
-// Decoded without IsNativePixelFormat. Where the reader differs from ImageMagick by rule, the row says so:
-// 16-bit samples keep their high byte (the tool's decode is compared 16 bits wide, by its high byte), and a
-// transparency chunk applies only to files deeper than one bit.
+// Decoded without IsNativePixelFormat. Where the reader differs from ImageMagick by rule: 16-bit samples keep
+// their high byte (the tool's decode is compared 16 bits wide, by its high byte).
 const ReadCase kReadCases[] = {
     {"grey1.png", cv1g, 19, 11, 1, 1},
     {"grey2.png", cv24RGB, 19, 11, 2, 1},
@@ -266,8 +258,8 @@ const ReadCase kReadCases[] = {
     {"grey8-trns.png", cv24RGB, 19, 11, 8, 1},
     {"grey16-trns.png", cv24RGB, 19, 11, 16, 1},
     {"rgb8-trns.png", cv24RGB, 19, 11, 8, 3},
-    {"grey1-trns.png", cv1g, 19, 11, 1, 1, kPinnedOpaque},   // 1-bit: the transparency chunk is not applied
-    {"pal1-trns.png", cv24RGB, 19, 11, 1, 1, kPinnedOpaque}, // 1-bit: the transparency chunk is not applied
+    {"grey1-trns.png", cv24RGB, 19, 11, 1, 1}, // 1-bit: the transparency chunk becomes alpha
+    {"pal1-trns.png", cv24RGB, 19, 11, 1, 1},  // 1-bit: the transparency chunk becomes alpha
     {"rgba8-adam7.png", cv24RGB, 19, 11, 8, 4},
     {"pal1-adam7.png", cv24RGB, 19, 11, 1, 1},
     {"grey16-adam7.png", cv24RGB, 19, 11, 16, 1},
@@ -306,10 +298,7 @@ TEST(PngRead, FilesOfOtherToolsDecodeAsTheToolsDecodeThem)
         EXPECT_EQ(load.Params.BitsPerSample, c.BitsPerSample);
         EXPECT_EQ(load.Params.SamplesPerPixel, c.SamplesPerPixel);
         const TToolPixels tool = ToolDecodeOf(c.File, c.Width);
-        if (c.Alpha == kPinnedOpaque) {
-            EXPECT_TRUE(tool.HasTransparency()) << "the row shows no difference from the tool";
-        }
-        EXPECT_TRUE(SameAsTool(load.Bitmap, tool, c.Alpha == kToolAlpha));
+        EXPECT_TRUE(SameAsTool(load.Bitmap, tool, true));
     }
 }
 
@@ -509,6 +498,18 @@ TEST(PngRead, ReadingStartsAtTheStreamPositionAndStopsAfterTheFile)
     TLoad load;
     ASSERT_TRUE(load.From(s));
     EXPECT_EQ(s.GetPosition(), static_cast<int64_t>(6 + png.size()));
+}
+
+// A 1-bit grey file 19 pixels wide: the bits past the last pixel and the row padding read as zero, whatever
+// the bitmap held before the load.
+TEST(PngRead, BilevelRowsHoldNothingPastTheirPixels)
+{
+    TLoad load;
+    qm::test::AllocateDirty(load.Bitmap, 19, 11, cv1g);
+    ASSERT_TRUE(load.FromFile("grey1.png"));
+    ASSERT_EQ(load.Bitmap.GetPixelFormat(), cv1g);
+    ASSERT_EQ(load.Bitmap.GetWidth(), 19);
+    EXPECT_EQ(qm::test::BitsPastWidth(load.Bitmap), 0);
 }
 
 TEST(PngSignature, FourBytesTestedAndThePositionKept)
@@ -804,6 +805,31 @@ TEST(PngWrite, TwoColoursBecomeOneBitDarkerClear)
     ASSERT_EQ(load.Bitmap.GetPixelFormat(), cv1g);
     EXPECT_TRUE(load.Bitmap.GetPixels_cv1g(0, 0));
     EXPECT_FALSE(load.Bitmap.GetPixels_cv1g(kW - 1, kH - 1));
+}
+
+// A 1-bit picture saves to the same bytes whatever its rows hold past their pixels, interlaced or not.
+TEST(PngWrite, BilevelRowsSaveTheSameWhateverTheirPadding)
+{
+    for (const bool interlaced : {false, true}) {
+        std::string saved[2];
+        for (const bool dirty : {false, true}) {
+            TCVBitmap picture;
+            qm::test::AllocateDirty(picture, kW, kH, cv1g);
+            for (int32_t y = 0; y < kH; ++y) {
+                uint8_t* row = picture.GetScanLine(y);
+                std::memset(row, dirty ? 0xFF : 0, static_cast<size_t>(picture.GetRowLen()));
+                for (int32_t x = 0; x < kW; ++x)
+                    picture.SetPixels_cv1g(x, y, (x * y + x) % 3 == 0);
+            }
+            TSave save;
+            save.Params.SamplesPerPixel = 1;
+            save.Params.BitsPerSample = 1;
+            save.Params.PNG_Interlaced = interlaced;
+            saved[dirty] = save.Write(picture);
+            ASSERT_FALSE(save.Aborting);
+        }
+        EXPECT_EQ(saved[0], saved[1]) << (interlaced ? "interlaced" : "");
+    }
 }
 
 TEST(PngWrite, FailuresRaiseOrSetTheAbortFlag)

@@ -68,7 +68,7 @@ TEST(Pnm, FilesOfTheToolsLoadWithTheirPixels)
         {"grey16.pgm", "grey16.gray", TPixels::Grey, false, cv24RGB, 8, 1},
         {"bits.pbm", "bits.gray", TPixels::Grey, false, cv1g, 1, 1},
         {"plain.pbm", "bits.gray", TPixels::Grey, false, cv1g, 1, 1},
-        // Small "P6" maxima stay unscaled; 16-bit "P6" keeps its words, or their high bytes.
+        // Small "P6" maxima scale to 255; 16-bit "P6" keeps its words, or their high bytes.
         {"rgb15.ppm", "rgb15.rgb", TPixels::RGB, false, cv24RGB, 8, 3},
         {"rgb16.ppm", "rgb16.rgb16", TPixels::Words, true, cv48RGB, 16, 3},
         {"rgb16.ppm", "rgb16.rgb16", TPixels::HighBytes, false, cv24RGB, 16, 3},
@@ -217,15 +217,32 @@ TEST(Pnm, BadHeadersSetTheAbortFlag)
     }
 }
 
-TEST(Pnm, CutFilesKeepWhatTheyHold)
+TEST(Pnm, CutFilesKeepWhatTheyHoldAndFail)
 {
     const TBytes full = PnmFile("rgb8.ppm");
+    const TBytes rgb = PnmFile("rgb8.rgb");
     for (const size_t keep : {size_t{20}, full.size() / 2, full.size() - 1}) {
         TPnmRead r;
         ReadPnm(TBytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(keep)), r);
-        EXPECT_FALSE(r.Call.Aborting);
+        EXPECT_TRUE(r.Call.Aborting);
         EXPECT_EQ(r.Bitmap.GetWidth(), 19);
-        EXPECT_EQ(RGBBytes(r.Bitmap).back(), 0);
+        const TBytes got = RGBBytes(r.Bitmap);
+        const size_t held = keep - (full.size() - rgb.size());
+        EXPECT_EQ(TBytes(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(held)),
+                  TBytes(rgb.begin(), rgb.begin() + static_cast<std::ptrdiff_t>(held)));
+        EXPECT_EQ(got.back(), 0);
+    }
+    // A header with a raster short of its last pixel, or with none at all, in every form.
+    const char* const cut[] = {
+        "P4 8 2\n",        "P4 8 2\n\x0F", "P1 2 2\n0 1\n1",      "P2 2 1 255\n7",
+        "P3 1 1 255\n1 2", "P5 2 1 255\n", "P6 1 1 15\n\x01\x02",
+    };
+    for (const char* file : cut) {
+        SCOPED_TRACE(file);
+        TPnmRead r;
+        ReadPnm(Text(file), r);
+        EXPECT_TRUE(r.Call.Aborting);
+        EXPECT_FALSE(r.Bitmap.IsEmpty());
     }
     // A file claiming a huge picture over a few bytes is refused before anything is allocated.
     TPnmRead huge;
@@ -268,7 +285,8 @@ TEST(Pnm, TheWriterChoosesItsCaseAndConvertsOnACopy)
     call.Params.SamplesPerPixel = 3;
     TBytes file = WriteBytes(bits, call, &PXMWriteStream);
     ASSERT_FALSE(call.Aborting);
-    EXPECT_EQ(file, Concat({Text("P4 10 3\n"), {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}));
+    // The 6 bits of each row past its last pixel are 0.
+    EXPECT_EQ(file, Concat({Text("P4 10 3\n"), {0x7F, 0xC0, 0xFF, 0xC0, 0xFF, 0xC0}}));
 
     // BitsPerSample 16 and SamplesPerPixel 3 on cv24RGB: maximum 65535, 255 written as 0xFF 0xFF.
     TCVBitmap colour(1, 1, cv24RGB);
@@ -296,6 +314,26 @@ TEST(Pnm, TheWriterChoosesItsCaseAndConvertsOnACopy)
     EXPECT_EQ(std::string(file.begin(), file.begin() + 7), "P4 1 1\n");
     EXPECT_EQ(colour.GetPixelFormat(), cv24RGB);
 
+    // One 8-bit sample a pixel with a palette: "P6" when the palette holds a colour, "P5" when it is all grey.
+    TCVBitmap navyYellow(2, 1, cv24RGB);
+    navyYellow.SetPixels_cv24RGB(0, 0, TRGB{128, 0, 0});
+    navyYellow.SetPixels_cv24RGB(1, 0, TRGB{0, 255, 255});
+    TCodecCall palette;
+    palette.Params.BitsPerSample = 8;
+    palette.Params.SamplesPerPixel = 1;
+    palette.Params.ColorMap = {TRGB{128, 0, 0}, TRGB{0, 255, 255}};
+    EXPECT_EQ(WriteBytes(navyYellow, palette, &PXMWriteStream),
+              Concat({Text("P6 2 1 255\n"), {0, 0, 128, 255, 255, 0}}));
+    palette.Params.ColorMap = {TRGB{30, 30, 30}, TRGB{250, 250, 250}};
+    EXPECT_EQ(WriteBytes(grey, palette, &PXMWriteStream), Concat({Text("P5 2 1 255\n"), {30, 250}}));
+    TCVBitmap indexed(2, 1, cv8p);
+    indexed.SetPalette(0, TRGB{128, 0, 0});
+    indexed.SetPalette(1, TRGB{0, 255, 255});
+    indexed.GetScanLine(0)[0] = 0;
+    indexed.GetScanLine(0)[1] = 1;
+    palette.Params.ColorMap.clear();
+    EXPECT_EQ(WriteBytes(indexed, palette, &PXMWriteStream), Concat({Text("P6 2 1 255\n"), {0, 0, 128, 255, 255, 0}}));
+
     // No case for a grey picture asked for 16-bit grey: nothing is written, and the caller learns it.
     TCodecCall none;
     none.Params.BitsPerSample = 16;
@@ -322,18 +360,14 @@ TEST(Wbmp, FilesOfTheToolsLoadWithTheirPixels)
     EXPECT_EQ(picture.GetPixelFormat(), cv1g);
     EXPECT_EQ(GreyBytes(picture), PnmFile("bits.gray"));
 
-    // 300 pixels wide: read at the low byte of the width, 44, the rows taken 44 pixels (6 bytes) at a time.
-    const TBytes wide = PnmFile("wide.wbmp");
-    TCVBitmap cut;
-    TCodecCall cutCall;
-    ReadBytes(wide, cut, cutCall, &WBMPRead);
-    ASSERT_FALSE(cutCall.Aborting);
-    EXPECT_EQ(cut.GetWidth(), 44);
-    EXPECT_EQ(cut.GetHeight(), 9);
-    EXPECT_EQ(cutCall.Params.OriginalWidth, 44);
-    for (int32_t y = 0; y < 2; ++y)
-        EXPECT_EQ(TBytes(cut.GetScanLine(y), cut.GetScanLine(y) + 6),
-                  TBytes(wide.begin() + 5 + y * 6, wide.begin() + 11 + y * 6));
+    // 300 pixels wide: the width takes two bytes of the header and every row 38 bytes.
+    TCVBitmap wide;
+    TCodecCall wideCall;
+    ReadBytes(PnmFile("wide.wbmp"), wide, wideCall, &WBMPRead);
+    ASSERT_FALSE(wideCall.Aborting);
+    EXPECT_EQ(wide.GetWidth(), 300);
+    EXPECT_EQ(wide.GetHeight(), 9);
+    EXPECT_EQ(GreyBytes(wide), PnmFile("wide.gray"));
 }
 
 TEST(Wbmp, HeadersAndSizes)
@@ -343,12 +377,12 @@ TEST(Wbmp, HeadersAndSizes)
         int32_t Width;
         int32_t Height;
         TBytes Header;
-        int32_t WrittenWidth;
-        int32_t WrittenHeight;
     } cases[] = {
-        {100, 50, {0x00, 0x00, 0x64, 0x32}, 100, 50},         {200, 50, {0x00, 0x00, 0x81, 0x48, 0x32}, 200, 50},
-        {600, 300, {0x00, 0x00, 0x81, 0x7F, 0x7F}, 255, 127}, {300, 600, {0x00, 0x00, 0x7F, 0x81, 0x7F}, 127, 255},
-        {1000, 2, {0x00, 0x00, 0x81, 0x7F, 0x01}, 255, 1}, // never below one row
+        {100, 50, {0x00, 0x00, 0x64, 0x32}},
+        {200, 50, {0x00, 0x00, 0x81, 0x48, 0x32}},
+        {257, 131, {0x00, 0x00, 0x82, 0x01, 0x81, 0x03}},
+        {600, 300, {0x00, 0x00, 0x84, 0x58, 0x82, 0x2C}},
+        {20000, 2, {0x00, 0x00, 0x81, 0x9C, 0x20, 0x02}}, // three bytes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height);
@@ -360,16 +394,17 @@ TEST(Wbmp, HeadersAndSizes)
         const TBytes file = WriteBytes(picture, call, &WBMPWriteStream);
         ASSERT_FALSE(call.Aborting);
         EXPECT_EQ(TBytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(c.Header.size())), c.Header);
-        EXPECT_EQ(file.size(), c.Header.size() + static_cast<size_t>((c.WrittenWidth + 7) / 8 * c.WrittenHeight));
+        EXPECT_EQ(file.size(), c.Header.size() + static_cast<size_t>((c.Width + 7) / 8 * c.Height));
         EXPECT_EQ(picture.GetWidth(), c.Width) << "the caller's picture stays as it was";
         EXPECT_EQ(picture.GetPixelFormat(), cv24RGB);
         TCVBitmap back;
         TCodecCall backCall;
         ReadBytes(file, back, backCall, &WBMPRead);
         ASSERT_FALSE(backCall.Aborting);
-        EXPECT_EQ(back.GetWidth(), c.WrittenWidth);
-        EXPECT_EQ(back.GetHeight(), c.WrittenHeight);
-        EXPECT_TRUE(back.GetPixels_cv1g(0, 0)) << "the top-left part is kept";
+        EXPECT_EQ(back.GetWidth(), c.Width);
+        EXPECT_EQ(back.GetHeight(), c.Height);
+        EXPECT_TRUE(back.GetPixels_cv1g(0, 0));
+        EXPECT_TRUE(back.GetPixels_cv1g(c.Width - 1, c.Height - 1));
     }
 }
 
@@ -379,8 +414,11 @@ TEST(Wbmp, BadAndCutFiles)
         {0x01, 0x00, 0x02, 0x02, 0x00, 0x00}, // type 1
         {0x00, 0x01, 0x02, 0x02, 0x00, 0x00}, // a fixed header other than 0
         {0x00, 0x00, 0x00, 0x02, 0x00, 0x00}, // width 0
-        {0x00, 0x00, 0x82, 0x00, 0x02, 0x00}, // width 256: its low byte is 0
         {0x00, 0x00, 0x02},                   // cut in the header
+        // A width of 2^35 - 1 in front of 64 rows of 8 bytes: no such picture, whatever the rows hold.
+        Concat({{0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x40}, TBytes(512, 0x55)}),
+        {0x00, 0x00, 0x81, 0x80, 0x80, 0x80, 0x80, 0x00, 0x01, 0x00}, // an integer of six bytes
+        {0x00, 0x00, 0x88, 0x80, 0x80, 0x80, 0x00, 0x01, 0x00},       // 2^31, one past the largest side
     };
     for (const TBytes& file : files) {
         TCVBitmap picture;
@@ -391,12 +429,28 @@ TEST(Wbmp, BadAndCutFiles)
         EXPECT_EQ(call.Params.Width, 77) << "nothing changes before the header is good";
         EXPECT_TRUE(picture.IsEmpty());
     }
-    // Rows the file lacks stay black.
-    TCVBitmap cut;
-    TCodecCall call;
-    ReadBytes({0x00, 0x00, 0x08, 0x02, 0xFF}, cut, call, &WBMPRead);
-    EXPECT_FALSE(call.Aborting);
-    EXPECT_EQ(GreyBytes(cut), (TBytes{255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}));
+    // A raster cut short, or missing, keeps the rows it holds, the rest black, and the load fails.
+    const struct
+    {
+        TBytes File;
+        TBytes Pixels;
+    } cut[] = {
+        {{0x00, 0x00, 0x08, 0x02, 0xFF}, Concat({TBytes(8, 255), TBytes(8, 0)})},
+        {{0x00, 0x00, 0x08, 0x02}, TBytes(16, 0)},
+    };
+    for (const auto& c : cut) {
+        TCVBitmap picture;
+        TCodecCall call;
+        ReadBytes(c.File, picture, call, &WBMPRead);
+        EXPECT_TRUE(call.Aborting);
+        EXPECT_EQ(GreyBytes(picture), c.Pixels);
+    }
+    // A picture larger than the stream can back is refused before it is allocated.
+    TCVBitmap huge;
+    TCodecCall hugeCall;
+    ReadBytes({0x00, 0x00, 0x87, 0xFF, 0xFF, 0x7F, 0x87, 0xFF, 0xFF, 0x7F, 0x00}, huge, hugeCall, &WBMPRead);
+    EXPECT_TRUE(hugeCall.Aborting);
+    EXPECT_TRUE(huge.IsEmpty());
 }
 
 // Cut in the header and in the rows, both writers notice and stop there.
@@ -473,6 +527,42 @@ TEST(PnmTools, FilesWeWriteReadBackInTheToolsWithOurPixels)
     TCodecCall wbmpCall;
     WriteFileBytes(wbmp, WriteBytes(bits.Bitmap, wbmpCall, &WBMPWriteStream));
     EXPECT_EQ(ToolOutput("wbmptopbm " + wbmp + " | convert pbm:- -depth 8 gray:-"), PnmFile("bits.gray"));
+}
+
+// A palette picture of colours is written as "P6": the tools see its colours.
+TEST(PnmTools, APalettePictureOfColoursReadsBackInColour)
+{
+    if (!ToolInstalled("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is needed (scripts/install-deps.sh)";
+    TScratchFolder folder;
+    TCVBitmap picture(5, 2, cv24RGB);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+            picture.SetPixels_cv24RGB(x, y, (x + y) % 2 == 0 ? TRGB{128, 0, 0} : TRGB{0, 255, 255});
+    TCodecCall call;
+    call.Params.BitsPerSample = 8;
+    call.Params.SamplesPerPixel = 1;
+    call.Params.ColorMap = {TRGB{128, 0, 0}, TRGB{0, 255, 255}};
+    const std::string file = folder.Prefix() + "palette.ppm";
+    WriteFileBytes(file, WriteBytes(picture, call, &PXMWriteStream));
+    EXPECT_EQ(ToolOutput("convert " + file + " -depth 8 rgb:-"), RGBBytes(picture));
+}
+
+// Sides above 255 pixels take more than one byte of the header; the tools read the whole picture.
+TEST(PnmTools, WideWbmpReadsBackInTheTools)
+{
+    if (!ToolInstalled("wbmptopbm") || !ToolInstalled("convert"))
+        GTEST_SKIP() << "netpbm's wbmptopbm and ImageMagick's convert are needed (scripts/install-deps.sh)";
+    TScratchFolder folder;
+    TCVBitmap picture(257, 131, cv1g);
+    for (int32_t y = 0; y < 131; ++y)
+        for (int32_t x = 0; x < 257; ++x)
+            picture.SetPixels_cv1g(x, y, (x * 7 + y * 3) % 5 < 2);
+    TCodecCall call;
+    const std::string wbmp = folder.Prefix() + "wide.wbmp";
+    WriteFileBytes(wbmp, WriteBytes(picture, call, &WBMPWriteStream));
+    ASSERT_FALSE(call.Aborting);
+    EXPECT_EQ(ToolOutput("wbmptopbm " + wbmp + " | convert pbm:- -depth 8 gray:-"), GreyBytes(picture));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The PSD reader on files built byte by byte: the header test, every colour mode and depth, transparency, the
 // layer records' odd and damaged cases, and the run-length rows.
 #include "codecs/compression/packbits.h"
+#include "codecs/compression/zlib_streams.h"
 #include "codecs/psd/psd_format.h"
 #include "core/base/io_globals.h"
 #include "psd_test_support.h"
@@ -9,6 +10,11 @@
 
 namespace qm::test {
 namespace {
+
+using psd::GetWordBE;
+using psd::kRawRows;
+using psd::kZipPredictedRows;
+using psd::kZipRows;
 
 TPSDRead& Read(const TPSDFile& File, TPSDRead& R, bool LoadLayers = false)
 {
@@ -96,7 +102,7 @@ TEST(PsdModes, EachModeAndDepthReadsIntoItsPixelFormat)
          cvCIELab,
          {50, 0, 0x80, 60, 10, 0x7F},
          {}},
-        {"1-bit: a set bit is black", 0, 1, 1, {0x80}, cv1g, {0x7F}, {}},
+        {"1-bit: a set bit is black, bits past the pixels 0", 0, 1, 1, {0x80}, cv1g, {0x40}, {}},
         {"multichannel is not read", 7, 8, 2, {1, 2, 3, 4}, cvnull, {}, {}},
         {"indexed 16-bit is not read", 2, 16, 1, {1, 2, 3, 4}, cvnull, {}, {}},
         {"1-bit RGB is not read", 3, 1, 3, {0, 0, 0}, cvnull, {}, {}},
@@ -161,11 +167,11 @@ TEST(PsdModes, IndexedPicturesTakeTheirPaletteOrAGreyOneAndTheTransparentIndex)
     EXPECT_EQ(rgb.Bitmap.GetPixels_cv24RGB(1, 0).r, 90);
 }
 
-TEST(PsdModes, ResolutionIs96WithoutItsResourceAndZipDataStaysEmpty)
+TEST(PsdModes, ResolutionIs96WithoutItsResourceAndDamagedZipDataLeavesZeros)
 {
     TPSDFile file;
     file.Channels = 3;
-    file.Merged = {0, 2, 1, 2, 3, 4}; // ZIP: not decoded
+    file.Merged = {0, 2, 1, 2, 3, 4}; // ZIP, but no deflate stream
     TPSDRead r;
     Read(file, r);
     EXPECT_FALSE(r.Call.Aborting);
@@ -227,6 +233,30 @@ TEST(PsdModes, AResourceWalkStopsAtAForeignBlockAndTheFileStillLoads)
     EXPECT_FALSE(r.Call.Aborting);
     EXPECT_EQ(r.Call.Params.XMP_Info, "<x/>");
     EXPECT_EQ(PixelBytes(r.Bitmap), TBytes(12, 9));
+}
+
+// The name of the section's last block runs past the section; the four bytes there read as a small size and the
+// next four as the block's data. Nothing beyond the section may become a resource, whatever its size says.
+TEST(PsdModes, ABlockWhoseNameRunsPastTheSectionEndsTheWalk)
+{
+    TPSDFile file;
+    TBytes block = Text("8BIM");
+    PutBE(block, 1060, 2);              // XMP
+    block.insert(block.end(), {15, 0}); // a name of 15 bytes, of which the section holds one
+    file.Resources = block;
+    // The skipped name lands 2 bytes into the merged data: behind the section's 8 bytes come the 12 of the empty
+    // layer section and the merged data's compression word.
+    const TBytes samples{0, 0, 0, 4, '<', 'x', '/', '>', 1, 2, 3, 4};
+    file.Merged = RawChannel(samples);
+    TPSDRead r;
+    Read(file, r);
+    EXPECT_FALSE(r.Call.Aborting);
+    EXPECT_EQ(r.Call.Params.XMP_Info, "");
+    ASSERT_EQ(r.Bitmap.GetWidth(), 2);
+    const TRGB last = r.Bitmap.GetPixels_cv24RGB(1, 1); // red, green and blue are the planes' fourth samples
+    EXPECT_EQ(last.r, 4);
+    EXPECT_EQ(last.g, '>');
+    EXPECT_EQ(last.b, 4);
 }
 
 TLayerSpec RGBLayer(int32_t Top, int32_t Left, int32_t Bottom, int32_t Right, uint8_t Value)
@@ -294,20 +324,53 @@ TEST(PsdLayers, RecordsBecomeLayersWithMasksAndDamagedOnesAreDropped)
     EXPECT_TRUE(r.Bitmap.IsEmpty());
 }
 
+// The layer count sits right after the section and information lengths, which follow the empty resources.
+constexpr size_t kLayerCountAt = 26 + 4 + 4 + 4 + 4;
+
 TEST(PsdLayers, ANegativeLayerCountCountsTheSame)
 {
     TPSDFile file;
     file.Layers = {RGBLayer(0, 0, 1, 1, 1), RGBLayer(0, 0, 1, 1, 2)};
     TBytes bytes = file.Build();
-    // The count sits right after the section and information lengths, which follow the empty resources.
-    const size_t at = 26 + 4 + 4 + 4 + 4;
-    bytes[at] = 0xFF;
-    bytes[at + 1] = 0xFE; // -2
+    bytes[kLayerCountAt] = 0xFF;
+    bytes[kLayerCountAt + 1] = 0xFE; // -2
     TPSDRead r;
     r.Call.Params.IsNativePixelFormat = true;
     ReadPSD(bytes, r, true);
     ASSERT_EQ(r.Layers.Count(), 2);
     EXPECT_EQ(PixelBytes(*r.Layers[1].Bitmap), TBytes(3, 2));
+}
+
+// A lone layer comes with the merged picture without the flag, for its transparency; not when a negative count
+// says that the merged picture's channel after the colours is the transparency.
+TEST(PsdLayers, ALoneLayerComesUnlessTheMergedPictureCarriesTheTransparency)
+{
+    struct TCase
+    {
+        bool Negative;
+        uint16_t Channels;
+        int32_t Layers;
+    } const cases[] = {{false, 3, 1}, {false, 4, 1}, {true, 4, 0}, {true, 3, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Negative << " " << c.Channels);
+        TPSDFile file;
+        file.Channels = c.Channels;
+        file.Layers = {RGBLayer(0, 0, 1, 1, 7)};
+        file.Merged = RawChannel(TBytes(c.Channels * 4u, 9));
+        TBytes bytes = file.Build();
+        if (c.Negative)
+            bytes[kLayerCountAt] = bytes[kLayerCountAt + 1] = 0xFF; // -1
+        TPSDRead r;
+        r.Call.Params.IsNativePixelFormat = true;
+        ReadPSD(bytes, r, false);
+        ASSERT_FALSE(r.Call.Aborting);
+        EXPECT_EQ(r.Layers.Count(), c.Layers);
+        ASSERT_EQ(r.Bitmap.GetWidth(), 2);
+        EXPECT_EQ(r.Bitmap.GetHasAlphaChannel(), c.Channels == 4);
+        if (c.Channels == 4) {
+            EXPECT_EQ(AlphaBytes(r.Bitmap), TBytes(4, 9));
+        }
+    }
 }
 
 TEST(PsdLayers, ARecordTheSectionCannotHoldFailsTheRead)
@@ -321,6 +384,109 @@ TEST(PsdLayers, ARecordTheSectionCannotHoldFailsTheRead)
     ReadPSD(bytes, r, true);
     EXPECT_TRUE(r.Call.Aborting);
     EXPECT_EQ(r.Layers.Count(), 0);
+}
+
+// Rows of RowBytes, each sample (of Depth bits, big-endian) stored as its difference from the one before it.
+TBytes Predicted(TBytes Rows, size_t RowBytes, int32_t Depth)
+{
+    const size_t step = Depth == 16 ? 2 : 1;
+    for (size_t row = 0; row < Rows.size(); row += RowBytes)
+        for (size_t i = RowBytes - step; i >= step; i -= step) {
+            if (Depth == 16) {
+                const auto v = static_cast<uint16_t>(GetWordBE(&Rows[row + i]) - GetWordBE(&Rows[row + i - 2]));
+                Rows[row + i] = static_cast<uint8_t>(v >> 8);
+                Rows[row + i + 1] = static_cast<uint8_t>(v);
+            } else {
+                Rows[row + i] = static_cast<uint8_t>(Rows[row + i] - Rows[row + i - 1]);
+            }
+        }
+    return Rows;
+}
+
+TBytes Deflated(const TBytes& Raw)
+{
+    TZBlock out;
+    int32_t size = 0;
+    ZCompress(Raw.data(), static_cast<int32_t>(Raw.size()), out, size, zcDefault);
+    return TBytes(out.get(), out.get() + size);
+}
+
+// Channel data under a compression: the word, then the rows raw, or deflated with or without prediction.
+TBytes CodedChannel(uint16_t Compression, const TBytes& Rows, size_t RowBytes, int32_t Depth)
+{
+    TBytes out;
+    PutBE(out, Compression, 2);
+    const TBytes data = Compression == kRawRows            ? Rows
+                        : Compression == kZipPredictedRows ? Deflated(Predicted(Rows, RowBytes, Depth))
+                                                           : Deflated(Rows);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// ZIP-coded channels, of the merged picture (one deflate stream over all channels) and of layers (one each), with
+// and without prediction, read as the same rows stored raw.
+TEST(PsdRows, ZipRowsReadAsTheSameRowsUncompressed)
+{
+    struct TCase
+    {
+        const char* What;
+        uint16_t Mode;
+        uint16_t Depth;
+        uint16_t Channels;
+        bool Layer;
+    } const cases[] = {
+        {"8-bit RGB merged", 3, 8, 3, false},
+        {"16-bit grey merged", 1, 16, 1, false},
+        {"8-bit RGB layer", 3, 8, 3, true},
+        {"16-bit RGB layer", 3, 16, 3, true},
+    };
+    constexpr uint32_t kWidth = 5, kHeight = 3;
+    for (const TCase& c : cases) {
+        const size_t rowBytes = kWidth * c.Depth / 8;
+        const size_t channelBytes = rowBytes * kHeight;
+        TBytes samples(channelBytes * (c.Channels + (c.Layer ? 1 : 0)));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<uint8_t>(i * 97 + (i * i) % 13);
+        const auto channel = [&](size_t Index) {
+            return TBytes(samples.begin() + static_cast<std::ptrdiff_t>(Index * channelBytes),
+                          samples.begin() + static_cast<std::ptrdiff_t>((Index + 1) * channelBytes));
+        };
+        const auto read = [&](uint16_t Compression, TPSDRead& R) {
+            TPSDFile file;
+            file.Mode = c.Mode;
+            file.Depth = c.Depth;
+            file.Channels = c.Channels;
+            file.Width = kWidth;
+            file.Height = kHeight;
+            if (c.Layer) {
+                TLayerSpec layer;
+                layer.Bottom = kHeight;
+                layer.Right = kWidth;
+                for (int16_t id = -1; id < c.Channels; ++id)
+                    layer.Channels.emplace_back(
+                        id, CodedChannel(Compression, channel(static_cast<size_t>(id + 1)), rowBytes, c.Depth));
+                file.Layers = {layer};
+                file.Merged = RawChannel(TBytes(channelBytes * c.Channels, 0));
+            } else {
+                file.Merged = CodedChannel(Compression, samples, rowBytes, c.Depth);
+            }
+            Read(file, R, c.Layer);
+            return !R.Call.Aborting && (!c.Layer || R.Layers.Count() == 1);
+        };
+        TPSDRead raw;
+        ASSERT_TRUE(read(kRawRows, raw)) << c.What;
+        TCVBitmap& expected = c.Layer ? *raw.Layers[0].Bitmap : raw.Bitmap;
+        for (const uint16_t compression : {kZipRows, kZipPredictedRows}) {
+            SCOPED_TRACE(testing::Message() << c.What << ", compression " << compression);
+            TPSDRead zip;
+            ASSERT_TRUE(read(compression, zip));
+            TCVBitmap& got = c.Layer ? *zip.Layers[0].Bitmap : zip.Bitmap;
+            EXPECT_EQ(PixelBytes(got), PixelBytes(expected));
+            if (c.Layer) {
+                EXPECT_EQ(AlphaBytes(got), AlphaBytes(expected));
+            }
+        }
+    }
 }
 
 TEST(PsdRows, RunLengthRowsUnpackAndPackBack)

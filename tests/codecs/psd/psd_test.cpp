@@ -167,30 +167,67 @@ TEST(PsdFiles, LayersLoadWithTheirPlaceOpacityNamesAndPixels)
     }
 }
 
-TEST(PsdFiles, ZipChannelsContributeNoData)
+TEST(PsdFiles, ZipChannelsDecodeAsImageMagickReadsThem)
 {
-    // ImageMagick wrote the second layer of this file with ZIP-compressed channels.
-    TPSDRead r;
-    ReadPSD(DataFile("psd", "layers-raw.psd"), r, true);
-    ASSERT_FALSE(r.Call.Aborting);
-    ASSERT_EQ(r.Layers.Count(), 2);
-    EXPECT_EQ(RGBBytes(*r.Layers[0].Bitmap), Magick(kDir + "layers-raw.psd[1] -depth 8 rgb:-"));
-    TCVLayer& zipped = r.Layers[1];
-    EXPECT_EQ(zipped.PosX, 5);
-    EXPECT_EQ(zipped.PosY, 4);
-    EXPECT_EQ(RGBBytes(*zipped.Bitmap), TBytes(10 * 8 * 3, 0));
-    EXPECT_FALSE(zipped.Bitmap->GetHasAlphaChannel());
+    if (!ToolInstalled("identify"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    // ImageMagick wrote the second layer of layers-raw.psd, and the one layer of the alpha-zip files, with
+    // ZIP-compressed channels; of 16-bit samples the picture keeps the high byte.
+    struct TCase
+    {
+        const char* File;
+        int32_t Layer;
+        bool Wide;
+    } const cases[] = {{"layers-raw.psd", 1, false}, {"alpha-zip.psd", 0, false}, {"alpha-zip16.psd", 0, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        TPSDRead r;
+        ReadPSD(DataFile("psd", c.File), r, true);
+        ASSERT_FALSE(r.Call.Aborting);
+        ASSERT_EQ(r.Layers.Count(), c.Layer + 1);
+        TCVLayer& zipped = r.Layers[c.Layer];
+        const std::string index = kDir + c.File + "[" + std::to_string(c.Layer + 1) + "]";
+        const std::string depth = c.Wide ? " -depth 16 -endian MSB " : " -depth 8 ";
+        const auto expected = [&](const TBytes& Samples) { return c.Wide ? HighBytes(Samples) : Samples; };
+        EXPECT_EQ(RGBBytes(*zipped.Bitmap), expected(Magick(index + depth + "rgb:-")));
+        ASSERT_TRUE(zipped.Bitmap->GetHasAlphaChannel());
+        ExpectAlphaTimesOpacity(zipped, expected(Magick(index + " -alpha extract" + depth + "gray:-")));
+    }
+    TPSDRead raw;
+    ReadPSD(DataFile("psd", "layers-raw.psd"), raw, true);
+    ASSERT_EQ(raw.Layers.Count(), 2);
+    EXPECT_EQ(raw.Layers[1].PosX, 5);
+    EXPECT_EQ(raw.Layers[1].PosY, 4);
 }
 
-TEST(PsdFiles, ALoneLayerComesWithTheMergedPictureWhateverTheFlag)
+// A negative layer count says that the merged picture's fourth channel is its transparency: then the lone layer
+// does not come with it, since its transparency would replace the merged picture's.
+TEST(PsdFiles, TheMergedPictureOfANegativeLayerCountCarriesItsOwnTransparency)
 {
-    for (const bool loadLayers : {false, true}) {
-        TPSDRead r;
-        ReadPSD(DataFile("psd", "one-layer-offset.psd"), r, loadLayers);
-        ASSERT_FALSE(r.Call.Aborting);
-        ASSERT_EQ(r.Layers.Count(), 1);
-        EXPECT_EQ(r.Layers[0].PosX, 10);
-        EXPECT_EQ(r.Bitmap.IsEmpty(), loadLayers) << "with the flag the layers replace the merged picture";
+    if (!ToolInstalled("identify"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    // ImageMagick takes the merged colours of a partly transparent picture for colours blended over white and
+    // takes the white out again, though its writer stores them as they are; the full-size layer of alpha-zip.psd
+    // holds the same colours, unblended.
+    struct TCase
+    {
+        const char* File;
+        const char* ColoursOf;
+    } const cases[] = {{"one-layer-offset.psd", "[0]"}, {"alpha-zip.psd", "[1]"}};
+    for (const auto& [file, coloursOf] : cases) {
+        SCOPED_TRACE(file);
+        for (const bool loadLayers : {false, true}) {
+            TPSDRead r;
+            ReadPSD(DataFile("psd", file), r, loadLayers);
+            ASSERT_FALSE(r.Call.Aborting);
+            EXPECT_EQ(r.Layers.Count(), loadLayers ? 1 : 0);
+            EXPECT_EQ(r.Bitmap.IsEmpty(), loadLayers) << "with the flag the layers replace the merged picture";
+            if (loadLayers)
+                continue;
+            EXPECT_EQ(RGBBytes(r.Bitmap), Magick(kDir + file + coloursOf + " -depth 8 rgb:-"));
+            ASSERT_TRUE(r.Bitmap.GetHasAlphaChannel());
+            EXPECT_EQ(AlphaBytes(r.Bitmap), Magick(kDir + file + "[0] -alpha extract -depth 8 gray:-"));
+        }
     }
     // Several layers without the flag: the merged picture only.
     TPSDRead merged;

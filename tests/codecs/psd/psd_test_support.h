@@ -1,6 +1,7 @@
 // Shared by the PSD codec tests: reads and writes through the codec with a layer list the test owns.
 #pragma once
 
+#include "codecs/common/row_padding.h"
 #include "codecs/psd/psd.h"
 #include "core/bitmap/layer.h"
 #include "platform/base/lists.h"
@@ -29,12 +30,17 @@ public:
 };
 
 // A picture's rows as stored, without row padding; and its alpha channel's.
+// The bytes of each row's pixels; in 1-bit rows the bits past the last pixel, which hold no pixel, read 0.
 inline TBytes PixelBytes(TCVBitmap& B)
 {
     TBytes out;
-    const int64_t bytes = (int64_t{B.GetWidth()} * CVPixelFormatBitCount[B.GetPixelFormat()] + 7) / 8;
-    for (int32_t y = 0; y < B.GetHeight(); ++y)
-        out.insert(out.end(), B.GetScanLine(y), B.GetScanLine(y) + bytes);
+    const int64_t bits = int64_t{B.GetWidth()} * CVPixelFormatBitCount[B.GetPixelFormat()];
+    const int64_t bytes = (bits + 7) / 8;
+    for (int32_t y = 0; y < B.GetHeight(); ++y) {
+        TBytes row(B.GetScanLine(y), B.GetScanLine(y) + bytes);
+        qm::ClearBitsPast(row.data(), bits, bytes);
+        out.insert(out.end(), row.begin(), row.end());
+    }
     return out;
 }
 

@@ -195,6 +195,38 @@ TEST(PsdWrite, AnEmptyLayerListWritesTheMergedPictureAsTheOnlyLayer)
     EXPECT_EQ(PixelBytes(*r.Layers[0].Bitmap->GetAlphaChannel()), TBytes(20, 255));
 }
 
+// A merged picture with alpha keeps it in the merged data too, as its fourth channel with the layer count stored
+// negative, so that a reader of the merged picture alone sees the transparency; ours takes it from there.
+TEST(PsdWrite, AMergedPictureWithAlphaKeepsItAfterItsColours)
+{
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "with a listed layer" : "standing as the only layer");
+        TCVBitmap picture;
+        Pattern(picture, cv24RGB, 5, 4, 7);
+        AlphaPattern(picture);
+        TLayerList layers;
+        if (listed) {
+            TCVBitmap other;
+            Pattern(other, cv24RGB, 3, 2, 8);
+            layers.Add(other, 1, 1);
+        }
+        TCodecCall call;
+        const TBytes bytes = WritePSD(picture, layers, call);
+        ASSERT_FALSE(call.Aborting);
+        EXPECT_EQ(bytes[13], 4) << "the header counts the transparency channel";
+        TPSDRead r;
+        ReadPSD(bytes, r, false);
+        ASSERT_FALSE(r.Call.Aborting);
+        EXPECT_EQ(r.Layers.Count(), 0) << "a negative count: the merged picture carries the transparency";
+        EXPECT_EQ(PixelBytes(r.Bitmap), PixelBytes(picture));
+        ASSERT_TRUE(r.Bitmap.GetHasAlphaChannel());
+        EXPECT_EQ(AlphaBytes(r.Bitmap), AlphaBytes(picture));
+        TPSDRead all;
+        ReadPSD(bytes, all, true);
+        EXPECT_EQ(all.Layers.Count(), 1);
+    }
+}
+
 TEST(PsdWrite, IndexedPicturesCarryTransparentIndex255)
 {
     TCVBitmap picture;
@@ -338,6 +370,33 @@ TEST(PsdWriteTools, ImageMagickReadsOurLayersSizesAndPixels)
     ASSERT_EQ(rgb.size(), 6u);
     EXPECT_NEAR(rgb[0], rgb[1], 2) << "a neutral Lab colour is grey";
     EXPECT_NEAR(rgb[1], rgb[2], 2);
+}
+
+// ImageMagick's merged picture of a file written from a picture with alpha shows that alpha, and the colours of
+// its opaque pixels (it takes the others for colours blended over white, as its own writer does not store them).
+TEST(PsdWriteTools, ImageMagickReadsTheMergedTransparency)
+{
+    if (!ToolInstalled("identify"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    TScratchFolder folder;
+    TCVBitmap picture;
+    Pattern(picture, cv24RGB, 6, 4, 5);
+    AlphaPattern(picture);
+    for (int32_t y = 0; y < 4; ++y)
+        picture.GetAlphaChannel()->GetScanLine(y)[0] = 255;
+    TLayerList none;
+    TCodecCall call;
+    const std::string file = folder.Prefix() + "alpha.psd";
+    WriteFileBytes(file, WritePSD(picture, none, call));
+    ASSERT_FALSE(call.Aborting);
+    EXPECT_EQ(CommandOutput("convert " + file + "[0] -alpha extract -depth 8 gray:-", "ImageMagick"),
+              AlphaBytes(picture));
+    const TBytes colours = CommandOutput("convert " + file + "[0] -depth 8 rgb:-", "ImageMagick");
+    const TBytes ours = RGBBytes(picture);
+    ASSERT_EQ(colours.size(), ours.size());
+    for (size_t i = 0; i < ours.size(); i += 6 * 3)
+        EXPECT_EQ(TBytes(colours.begin() + i, colours.begin() + i + 3), TBytes(ours.begin() + i, ours.begin() + i + 3))
+            << "row " << i / 18;
 }
 
 TEST(PsdWriteTools, ExiftoolReadsOurResources)

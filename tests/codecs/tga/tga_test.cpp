@@ -146,15 +146,18 @@ TEST(Tga, HeadersAndColourMapsReadAsPinned)
     ASSERT_FALSE(cut.Call.Aborting);
     EXPECT_EQ(Pixel(cut.Bitmap, 0, 0).b, 6);
 
-    // 32-bit map entries carry alpha; 16-bit pixels are five bits per channel times 8.
+    // 32-bit map entries carry alpha; 16-bit pixels are five bits a channel widened to 0-255 (31 to 255).
     TTgaRead mapAlpha;
     ReadTga(Tga(1, 8, 2, 1, 0x20, {1, 2, 3, 0, 4, 5, 6, 90, 0, 1}, 1, 0, 2, 32), mapAlpha);
     ASSERT_NE(mapAlpha.Mask, nullptr);
     EXPECT_EQ(mapAlpha.Mask->GetScanLine(0)[0], 0);
     EXPECT_EQ(mapAlpha.Mask->GetScanLine(0)[1], 90);
     TTgaRead sixteen;
-    ReadTga(Tga(2, 16, 1, 1, 0, {0x21, 0x7C}), sixteen); // red 31, green 1, blue 1
-    EXPECT_TRUE(Same(Pixel(sixteen.Bitmap, 0, 0), TRGB{8, 8, 248}));
+    // red 31, green 1, blue 1; white; red 16, green 0, blue 30
+    ReadTga(Tga(2, 16, 3, 1, 0x20, {0x21, 0x7C, 0xFF, 0x7F, 0x1E, 0x40}), sixteen);
+    EXPECT_TRUE(Same(Pixel(sixteen.Bitmap, 0, 0), TRGB{8, 8, 255}));
+    EXPECT_TRUE(Same(Pixel(sixteen.Bitmap, 1, 0), TRGB{255, 255, 255}));
+    EXPECT_TRUE(Same(Pixel(sixteen.Bitmap, 2, 0), TRGB{247, 0, 132}));
     EXPECT_EQ(sixteen.Call.Params.BitsPerSample, 5);
 }
 
@@ -235,12 +238,23 @@ TEST(Tga, BadCutAndUndecodableFiles)
         TCVMemStream s(bad.data(), static_cast<int32_t>(bad.size()));
         EXPECT_FALSE(TryTGA(&s));
     }
-    // Cut pixel data: the rows read stay, the rest 0, no failure. Depth 4 reads two indices a byte.
+    // Cut pixel data: the rows read stay, the rest 0, and the load fails. So does an ID field that takes the
+    // pixels' bytes: 200 bytes of ID leave none of the 2 x 2 pixels. Depth 4 reads two indices a byte.
     TTgaRead cut;
     ReadTga(Tga(2, 24, 2, 2, 0x20, {5, 6, 7, 8, 9, 10, 11}), cut);
-    EXPECT_FALSE(cut.Call.Aborting);
+    EXPECT_TRUE(cut.Call.Aborting);
     EXPECT_TRUE(Same(Pixel(cut.Bitmap, 1, 0), TRGB{8, 9, 10}));
     EXPECT_TRUE(Same(Pixel(cut.Bitmap, 1, 1), TRGB{0, 0, 0}));
+    TBytes swallowed = Tga(2, 24, 2, 2, 0x20, TBytes(200, 7));
+    swallowed[0] = 200;
+    TTgaRead idOnly;
+    ReadTga(swallowed, idOnly);
+    EXPECT_TRUE(idOnly.Call.Aborting);
+    EXPECT_TRUE(Same(Pixel(idOnly.Bitmap, 0, 0), TRGB{0, 0, 0}));
+    TTgaRead cutRuns;
+    ReadTga(Tga(10, 24, 4, 2, 0x20, {0x83, 1, 2, 3}), cutRuns); // run-length packets for the first row only
+    EXPECT_TRUE(cutRuns.Call.Aborting);
+    EXPECT_TRUE(Same(Pixel(cutRuns.Bitmap, 3, 0), TRGB{1, 2, 3}));
     TBytes nibbleMap(16 * 3, 0);
     nibbleMap[3 * 3] = 33;
     nibbleMap[5 * 3] = 55;
@@ -433,15 +447,22 @@ TEST(TgaTools, FilesWeWriteReadBackInTheToolsWithOurPixels)
         EXPECT_EQ(Tail(CommandOutput("tgatoppm " + file, "netpbm"), rgb.size()), rgb);
         EXPECT_EQ(CommandOutput("convert " + file + " -depth 8 rgb:-", "ImageMagick"), rgb);
     }
-    TCodecCall mapped;
-    mapped.Params.BitsPerSample = 8;
-    mapped.Params.SamplesPerPixel = 1;
-    const std::string file = folder.Prefix() + "mapped.tga";
-    const TBytes bytes = WriteTga(rose.Bitmap, mapped);
-    WriteFileBytes(file, bytes);
-    TTgaRead back;
-    ReadTga(bytes, back);
-    EXPECT_EQ(Tail(CommandOutput("tgatoppm " + file, "netpbm"), rgb.size()), RGBBytes(back.Bitmap));
+    // 256 and 16 colours: both with 8-bit indices into a map of as many entries.
+    for (const int32_t bits : {8, 4}) {
+        SCOPED_TRACE(bits);
+        TCodecCall mapped;
+        mapped.Params.BitsPerSample = bits;
+        mapped.Params.SamplesPerPixel = 1;
+        const std::string file = folder.Prefix() + "mapped" + std::to_string(bits) + ".tga";
+        const TBytes bytes = WriteTga(rose.Bitmap, mapped);
+        EXPECT_EQ(bytes[16], 8);
+        EXPECT_EQ(bytes[5] | (bytes[6] << 8), 1 << bits);
+        WriteFileBytes(file, bytes);
+        TTgaRead back;
+        ReadTga(bytes, back);
+        EXPECT_EQ(Tail(CommandOutput("tgatoppm " + file, "netpbm"), rgb.size()), RGBBytes(back.Bitmap));
+        EXPECT_EQ(CommandOutput("convert " + file + " -depth 8 rgb:-", "ImageMagick"), RGBBytes(back.Bitmap));
+    }
 }
 
 } // namespace

@@ -201,6 +201,90 @@ TEST(TiffHandler, SetValueReplacesTheTagWhichSortsIntoPlace)
     EXPECT_EQ(handler.GetTagsCount(0), tags);
 }
 
+// A rational keeps four decimals while they fit in 32 bits, fewer for larger values (the whole number over 1
+// at the last); what no denominator holds, and a negative unsigned value, leave the page as it was.
+TEST(TiffHandler, SetValueOfARationalKeepsItsValueOrRefusesIt)
+{
+    const struct
+    {
+        TCVTagType Type;
+        double Value;
+        bool Stored;
+        double Read;
+    } cases[] = {
+        {ttRational, 429496.0, true, 429496.0},    {ttRational, 500000.25, true, 500000.25},
+        {ttRational, 3000000.5, true, 3000000.5},  {ttRational, 4294967295.0, true, 4294967295.0},
+        {ttRational, 4294967296.0, false, 0},      {ttRational, -1.0, false, 0},
+        {ttSRational, -300000.5, true, -300000.5}, {ttSRational, 2147483647.0, true, 2147483647.0},
+        {ttSRational, -2147483649.0, false, 0},    {ttRational, 1e300, false, 0},
+    };
+    for (const bool big : {false, true}) {
+        TTiffBuilder b(big);
+        b.SetFirst(b.Directory({{256, ttShort, 1, b.Short(4)}}));
+        TCVTIFFHandler handler;
+        ASSERT_TRUE(ReadBytes(handler, b.Bytes));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.Value) + (big ? " MM" : " II"));
+            handler.SetValue(0, 282, c.Type, c.Value);
+            const int32_t i = handler.FindTag(0, 282);
+            ASSERT_EQ(i >= 0, c.Stored);
+            if (!c.Stored)
+                continue;
+            TCVTIFFHandler reread;
+            ASSERT_TRUE(ReadBytes(reread, WriteBytes(handler)));
+            EXPECT_DOUBLE_EQ(handler.GetFloat(0, i, 0), c.Read);
+            EXPECT_DOUBLE_EQ(reread.GetFloat(0, reread.FindTag(0, 282), 0), c.Read);
+            handler.DeleteTag(0, i);
+        }
+    }
+}
+
+// A strip the file cuts short is written with the bytes it holds, and its count says so; strip entries of no
+// TIFF type (whatever count they claim) are dropped; a handler without pages writes nothing.
+TEST(TiffHandler, WhatIsWrittenIsWhatIsHeld)
+{
+    TTiffBuilder b(false);
+    const uint32_t directory = b.Directory({{256, ttShort, 1, b.Short(4)},
+                                            {257, ttShort, 1, b.Short(50)},
+                                            {258, ttShort, 1, b.Short(8)},
+                                            {273, ttLong, 1, b.Long(0)},
+                                            {279, ttShort, 1, b.Short(200)}});
+    b.SetFirst(directory);
+    const uint32_t strip = b.Data(TBytes(10, 0x42));
+    std::copy_n(b.Long(strip).begin(), 4, b.Bytes.begin() + directory + 2 + 3 * 12 + 8);
+    TCVTIFFHandler handler;
+    ASSERT_TRUE(ReadBytes(handler, b.Bytes));
+    const TBytes written = WriteBytes(handler);
+    TCVTIFFHandler reread;
+    ASSERT_TRUE(ReadBytes(reread, written));
+    EXPECT_EQ(reread.GetIntegerByCode(0, 279, 0), 10);
+    const uint32_t at = static_cast<uint32_t>(reread.GetIntegerByCode(0, 273, 0));
+    ASSERT_LE(at + 10, written.size());
+    EXPECT_EQ(TBytes(written.begin() + at, written.begin() + at + 10), TBytes(10, 0x42));
+
+    for (const uint32_t count : {0xFFFFFFFFu, 0x03000000u}) {
+        TTiffBuilder untyped(false);
+        untyped.SetFirst(untyped.Directory({{256, ttShort, 1, untyped.Short(4)},
+                                            {257, ttShort, 1, untyped.Short(4)},
+                                            {273, 0, count, untyped.Long(0)},
+                                            {279, 13, count, untyped.Long(0)}}));
+        TCVTIFFHandler h;
+        ASSERT_TRUE(ReadBytes(h, untyped.Bytes));
+        EXPECT_EQ(h.FindTag(0, 273), -1);
+        EXPECT_EQ(h.FindTag(0, 279), -1);
+        EXPECT_EQ(h.GetTagsCount(0), 2);
+    }
+
+    TCVTIFFHandler empty;
+    TMemoryStream nothing;
+    EXPECT_FALSE(empty.WriteStream(&nothing));
+    EXPECT_EQ(nothing.GetSize(), 0);
+    handler.DeletePage(0);
+    ASSERT_EQ(handler.GetPagesCount(), 0);
+    EXPECT_FALSE(handler.WriteStream(&nothing));
+    EXPECT_EQ(nothing.GetSize(), 0);
+}
+
 TEST(TiffHandler, SetValueRawCopiesArraysInTheFilesOrder)
 {
     TCVTIFFHandler handler;
@@ -472,7 +556,8 @@ TEST(TiffHandler, EntriesNamingOneRegionOverAndOverAreRefused)
     for (uint16_t i = 0; i < kEntries; ++i)
         entries.push_back({static_cast<uint16_t>(40000 + i), ttUndefined, kRegion, b.Long(region)});
     b.SetFirst(b.Directory(entries));
-    ASSERT_GT(int64_t{kRegion} * kEntries, qm::CodecBlockBudget(static_cast<int64_t>(b.Bytes.size())));
+    ASSERT_GT(int64_t{kRegion} * kEntries,
+              qm::CodecBlockBudget(static_cast<int64_t>(b.Bytes.size()), qm::kCopiedDataExpansion));
     TCVTIFFHandler handler;
     ASSERT_TRUE(handler.ReadFile(kData + "grey.tif"));
     TCVMemStream stream(b.Bytes.data(), static_cast<int32_t>(b.Bytes.size()));

@@ -3,6 +3,7 @@
 // orders, standing at the start of their stream or behind other data, and over files exiftool wrote.
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff.h"
+#include "codecs/tiff/tiff_writer.h"
 #include "core/bitmap/mask.h"
 #include "tests/codecs/pnm/pnm_test_support.h"
 #include "tiff_builder.h"
@@ -126,7 +127,7 @@ TEST(TiffMetadata, ExifAndGpsFieldsInBothByteOrdersAtAnyStreamPosition)
             EXPECT_EQ(p.EXIF_ExifImageWidth, 640);
             EXPECT_EQ(p.EXIF_FileSource, 3);
             EXPECT_EQ(p.EXIF_ExposureMode, 1);
-            EXPECT_EQ(p.EXIF_WhiteBalance, 0); // missing fields read 0, not their reset value
+            EXPECT_EQ(p.EXIF_WhiteBalance, -1); // a missing field keeps its unset value
             EXPECT_EQ(p.EXIF_UserCommentCode, std::string("ASCII\0\0\0", 8));
             EXPECT_EQ(p.EXIF_UserComment, "hello");
             EXPECT_DOUBLE_EQ(p.EXIF_DigitalZoomRatio, 2.0);
@@ -149,9 +150,49 @@ TEST(TiffMetadata, APageWithoutExifLeavesTheExifFlagAndReadsZeros)
     const auto call = ReadParams(TTiffBuilder(true).Build({Page({})}));
     EXPECT_FALSE(call->Params.EXIF_HasEXIF);
     EXPECT_EQ(call->Params.EXIF_XPRating, -1);
-    EXPECT_EQ(call->Params.EXIF_ExposureMode, 0);
+    EXPECT_EQ(call->Params.EXIF_Flash, 0);
     EXPECT_EQ(call->Params.EXIF_GPSVersionID, "");
     EXPECT_EQ(call->Params.EXIF_GPSAltitudeRef, "0");
+}
+
+// Fields whose unset value is -1 keep it when their tag is missing, with or without an Exif directory, so that a
+// resave does not write a 0 the file never had; a tag present gives its value.
+TEST(TiffMetadata, FieldsUnsetAtMinusOneStaySoWithoutTheirTag)
+{
+    using TFields = TIOParamsEXIFFields;
+    const struct
+    {
+        const char* Name;
+        int32_t TFields::*Field;
+        uint16_t Tag;
+        int32_t InExifFile; // ExifFile holds ExposureMode 1 and none of the others
+    } integers[] = {{"ExposureMode", &TFields::EXIF_ExposureMode, 41986, 1},
+                    {"WhiteBalance", &TFields::EXIF_WhiteBalance, 41987, -1},
+                    {"FocalLengthIn35mmFilm", &TFields::EXIF_FocalLengthIn35mmFilm, 41989, -1},
+                    {"SceneCaptureType", &TFields::EXIF_SceneCaptureType, 41990, -1},
+                    {"GainControl", &TFields::EXIF_GainControl, 41991, -1},
+                    {"Contrast", &TFields::EXIF_Contrast, 41992, -1},
+                    {"Saturation", &TFields::EXIF_Saturation, 41993, -1},
+                    {"Sharpness", &TFields::EXIF_Sharpness, 41994, -1},
+                    {"SubjectDistanceRange", &TFields::EXIF_SubjectDistanceRange, 41996, -1}};
+    const auto bare = ReadParams(TTiffBuilder(true).Build({Page({})}));
+    const auto exif = ReadParams(ExifFile(true));
+    ASSERT_TRUE(exif->Params.EXIF_HasEXIF);
+    for (const auto& f : integers) {
+        EXPECT_EQ(bare->Params.*f.Field, -1) << f.Name;
+        EXPECT_EQ(exif->Params.*f.Field, f.InExifFile) << f.Name;
+    }
+    EXPECT_EQ(bare->Params.EXIF_DigitalZoomRatio, -1.0);
+    EXPECT_EQ(exif->Params.EXIF_DigitalZoomRatio, 2.0);
+
+    // A resave of the Exif page writes the one that was there and none of the others.
+    TCVBitmap picture(4, 2, cv24RGB);
+    TMemoryStream saved;
+    TIFFWriteStream(&saved, false, &picture, exif->Params, exif->Progress);
+    const TBytes file(saved.GetMemory(), saved.GetMemory() + saved.GetSize());
+    const auto again = ReadParams(file);
+    for (const auto& f : integers)
+        EXPECT_EQ(again->Params.*f.Field, f.InExifFile) << f.Name;
 }
 
 // A page whose Exif directory holds Note as its maker note.

@@ -213,14 +213,14 @@ TEST(TiffPages, StripsAreCopiedOnlyAsFarAsTheSourceHoldsThem)
         bool WithCounts;
         uint32_t Count;
         uint16_t ExtraType;
-        int64_t CopiedCount; // the strip's byte count afterwards; -1 when the tag stays missing
+        int64_t CopiedCount; // the strip's byte count afterwards
         size_t CopiedBytes;
     };
     const size_t wholeFile = HandMadePage(false, 0, 0).size() - 8;
     const TCase cases[] = {
         {"counts as stored", true, 8, 0, 8, 8},
         {"a count past the end of the file", true, 0x7FFFFFF0, 0, -2, 0},
-        {"no counts: to the end of the source", false, 0, 0, -1, wholeFile},
+        {"no counts: to the end of the source, and stated", false, 0, 0, static_cast<int64_t>(wholeFile), wholeFile},
         {"an entry of unknown type is dropped", true, 8, 99, 8, 8},
     };
     for (const TCase& c : cases) {
@@ -246,6 +246,63 @@ TEST(TiffPages, StripsAreCopiedOnlyAsFarAsTheSourceHoldsThem)
                          file.begin() + static_cast<ptrdiff_t>(strip + c.CopiedBytes)),
                   TBytes(page.begin() + 8, page.begin() + 8 + static_cast<ptrdiff_t>(c.CopiedBytes)));
     }
+}
+
+// Strips without counts end where the next one starts (the last at the end of the source), and the copy
+// states the counts, so that rebuilding it again copies the same bytes; strips that would copy the source many
+// times over refuse the edit.
+TEST(TiffPages, StripsWithoutCountsEndAtTheNextStripAndGainCounts)
+{
+    // A 4 x 2 page of two one-row strips, at 8 and 12, and two bytes after them.
+    TBytes page = {'I', 'I', 42, 0, 16, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<std::array<uint32_t, 4>> entries = {{256, 4, 1, 4}, {257, 4, 1, 2}, {258, 3, 1, 8},
+                                                          {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 3, 2, 8 | 12 << 16},
+                                                          {278, 3, 1, 1}};
+    auto put16 = [](TBytes& f, uint32_t v) {
+        f.insert(f.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+    };
+    put16(page, static_cast<uint32_t>(entries.size()));
+    for (const auto& e : entries) {
+        put16(page, e[0]);
+        put16(page, e[1]);
+        put16(page, e[2] & 0xFFFF);
+        put16(page, e[2] >> 16);
+        put16(page, e[3] & 0xFFFF);
+        put16(page, e[3] >> 16);
+    }
+    page.insert(page.end(), {0, 0, 0, 0, 9, 9});
+    TCVMemStream source(page.data(), static_cast<int32_t>(page.size()));
+    TMemoryStream out;
+    ASSERT_TRUE(_ExtractTIFFImStream(&source, 0, &out));
+    const TBytes extracted = StreamBytes(out);
+    TPageTags tags(extracted);
+    EXPECT_EQ(tags.Values(279), (std::vector<int64_t>{4, static_cast<int64_t>(page.size()) - 12}));
+    auto back = ReadTiffNative(extracted);
+    ASSERT_FALSE(back->Call.Aborting.load());
+    EXPECT_EQ(TBytes(back->Bitmap.GetScanLine(1), back->Bitmap.GetScanLine(1) + 4), (TBytes{5, 6, 7, 8}));
+    // Rebuilding the copy keeps its size.
+    int32_t kept = 0;
+    const TBytes again = Delete(extracted, {}, kept);
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(again.size(), extracted.size());
+
+    // 4,000 strips at one offset of a 40 KB file without counts: each would take the whole file.
+    TBytes crowded = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const uint32_t offsetsAt = 8 + 2 + 6 * 12 + 4;
+    const std::vector<std::array<uint32_t, 4>> many = {{256, 4, 1, 8}, {257, 4, 1, 8}, {258, 3, 1, 8},
+                                                       {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 4000, offsetsAt}};
+    put16(crowded, static_cast<uint32_t>(many.size()));
+    for (const auto& e : many)
+        for (const uint32_t v : {e[0], e[1], e[2] & 0xFFFF, e[2] >> 16, e[3] & 0xFFFF, e[3] >> 16})
+            put16(crowded, v);
+    crowded.insert(crowded.end(), {0, 0, 0, 0});
+    for (int32_t i = 0; i < 4000; ++i)
+        crowded.insert(crowded.end(), {8, 0, 0, 0});
+    crowded.resize(40000, 0);
+    TCVMemStream crowdedSource(crowded.data(), static_cast<int32_t>(crowded.size()));
+    TMemoryStream refused;
+    EXPECT_FALSE(_ExtractTIFFImStream(&crowdedSource, 0, &refused));
+    EXPECT_EQ(refused.GetSize(), 0);
 }
 
 TEST(TiffPages, ACyclicChainRefusesEveryEdit)

@@ -4,10 +4,12 @@
 #include "codecs/compression/ccitt_rows.h"
 #include "codecs/compression/ccitt_tables.h"
 #include "codecs/compression/tiff_lzw.h"
+#include "codecs/compression/zlib_streams.h"
 #include "codecs/tiff/tiff.h"
 #include "codecs/tiff/tiff_tags.h"
 #include "core/base/view_globals.h"
 #include "core/bitmap/mask.h"
+#include "tests/codecs/common/row_bits.h"
 #include "tests/codecs/pnm/pnm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -308,9 +310,10 @@ TEST(TiffRead, JoinedPagesAreCountedAndEachLoads)
     ExpectPixelsOf("tiff", "pages.tif", "grey.ref.pnm", 0);
     ExpectPixelsOf("tiff", "pages.tif", "grey4.ref.pnm", 1);
     ExpectPixelsOf("tiff", "pages.tif", "palette.ref.pnm", 2);
+    // A page past the last is no page: the read fails, and still counts the pages.
     const auto beyond = ReadTiff(DataFile("tiff", "pages.tif"), 3);
     EXPECT_EQ(beyond->Pages, 3);
-    EXPECT_FALSE(beyond->Call.Aborting);
+    EXPECT_TRUE(beyond->Call.Aborting);
     EXPECT_EQ(beyond->Bitmap.GetWidth(), 0);
     const TBytes pages = DataFile("tiff", "pages.tif");
     TCVMemStream stream(pages.data(), static_cast<int32_t>(pages.size()));
@@ -389,6 +392,134 @@ TEST(TiffRead, DamagedFilesEndWithTheAbortFlagOrAShortPicture)
     for (size_t size = 0; size < file.size(); size += 97) {
         const TBytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
         ReadTiff(cut);
+    }
+}
+
+// A read that finds no page to load fails through the abort flag, whatever kept it from the page.
+TEST(TiffRead, FilesWithoutAReadablePageFail)
+{
+    const TBytes page =
+        MiniFile({{256, 3, 1, 4}, {257, 3, 1, 2}, {258, 3, 1, 8}, {262, 3, 1, 1}, {273, 4, 1, 8}}, 0, TBytes(8, 0));
+    TBytes pastTheEnd = page;
+    pastTheEnd[5] = 0x10; // the first directory at 4104, in a 78-byte file
+    const TBytes cutDirectory(page.begin(), page.begin() + 40);
+    const TBytes noDirectory = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    TBytes version43 = page;
+    version43[2] = 43;
+    const struct
+    {
+        const char* What;
+        TBytes File;
+    } cases[] = {{"BigTIFF written by tiffcp -8", DataFile("tiff", "grey-bigtiff.tif")},
+                 {"version 43 over a classic directory", version43},
+                 {"first directory past the end", pastTheEnd},
+                 {"directory cut short", cutDirectory},
+                 {"no directory", noDirectory}};
+    for (const auto& c : cases) {
+        const auto r = ReadTiff(c.File);
+        EXPECT_TRUE(r->Call.Aborting) << c.What;
+        EXPECT_TRUE(r->Bitmap.IsEmpty()) << c.What;
+    }
+    // The page itself loads.
+    EXPECT_FALSE(ReadTiff(page)->Call.Aborting);
+}
+
+// SamplesPerPixel sizes the decoder's source row: a count no layout uses is refused before anything is
+// allocated, however small the picture.
+TEST(TiffRead, SamplesPerPixelBeyondAnyLayoutIsRefused)
+{
+    for (const uint32_t samples : {17u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        const auto r = ReadTiff(MiniFile({{256, 3, 1, 8},
+                                          {257, 3, 1, 1},
+                                          {258, 3, 1, 16},
+                                          {262, 3, 1, 1},
+                                          {273, 4, 1, 8},
+                                          {277, 4, 1, samples},
+                                          {279, 4, 1, 16}},
+                                         0, TBytes(16, 0)));
+        EXPECT_TRUE(r->Call.Aborting) << samples;
+    }
+}
+
+TEST(TiffRead, SubsampledYCbCrRowsMatchLibtiff)
+{
+    // 7 x 3, so the last group of each row holds one pixel; tiff2rgba and this reader may round apart by one.
+    const auto r = ReadTiff(DataFile("tiff", "ycbcr21.tif"));
+    ASSERT_FALSE(r->Call.Aborting);
+    int32_t w = 0, h = 0;
+    const TBytes expected = PnmAsRgb(DataFile("tiff", "ycbcr21.ref.pnm"), w, h);
+    ASSERT_EQ(r->Bitmap.GetWidth(), w);
+    ASSERT_EQ(r->Bitmap.GetHeight(), h);
+    const TBytes got = RGBBytes(r->Bitmap);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_LE(std::abs(int32_t{got[i]} - int32_t{expected[i]}), 1) << "sample " << i;
+    // The same rows deflated, with a predictor tag (in PlanarConfiguration's place): the rows hold no whole
+    // pixels to difference, so the tag is passed over and nothing is read past a row.
+    const TBytes plain = DataFile("tiff", "ycbcr21.tif");
+    const size_t stripAt = plain.size() - 48; // the strip ends the file: 3 rows of 4 groups of 4 bytes
+    TZBlock packed;
+    int32_t packedBytes = 0;
+    ZCompress(plain.data() + stripAt, 48, packed, packedBytes, zcDefault);
+    ASSERT_LT(packedBytes, 256);
+    TBytes deflated(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(stripAt));
+    deflated.insert(deflated.end(), packed.get(), packed.get() + packedBytes);
+    const auto entry = [&](int32_t Index) { return deflated.begin() + 8 + 2 + 12 * Index; };
+    entry(3)[8] = 8;                                 // Compression: deflate
+    entry(8)[8] = static_cast<uint8_t>(packedBytes); // StripByteCounts
+    entry(9)[0] = 317 & 0xFF;                        // Predictor (tag 317) ...
+    entry(9)[1] = 317 >> 8;
+    entry(9)[8] = 2; // ... 2, horizontal differencing
+    const auto zipped = ReadTiff(deflated);
+    ASSERT_FALSE(zipped->Call.Aborting);
+    EXPECT_EQ(RGBBytes(zipped->Bitmap), got);
+    // Other subsamplings outside JPEG data are refused rather than left unwritten.
+    TBytes quarter = DataFile("tiff", "ycbcr21.tif");
+    const size_t subsampling = 8 + 2 + 10 * 12 + 8; // the 11th entry's value field
+    ASSERT_EQ(quarter[subsampling + 2], 1);
+    quarter[subsampling + 2] = 2;
+    EXPECT_TRUE(ReadTiff(quarter)->Call.Aborting);
+}
+
+// One 16-bit sample of RGB holds 5 bits of each colour, red highest; each widens to the full 0-255 range.
+TEST(TiffRead, FiveBitColourInOneSixteenBitSample)
+{
+    const std::vector<std::pair<uint16_t, std::array<uint8_t, 3>>> pixels = {
+        {0x7FFF, {255, 255, 255}}, {0x7C00, {255, 0, 0}}, {0x03E0, {0, 255, 0}}, {0x001F, {0, 0, 255}},
+        {0x4210, {132, 132, 132}}, {0x8000, {0, 0, 0}},   {0x0421, {8, 8, 8}}};
+    TBytes strip;
+    for (const auto& [word, rgb] : pixels)
+        strip.insert(strip.end(), {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)});
+    const auto r = ReadTiff(MiniFile({{256, 3, 1, static_cast<uint32_t>(pixels.size())},
+                                      {257, 3, 1, 1},
+                                      {258, 3, 1, 16},
+                                      {262, 3, 1, 2},
+                                      {273, 4, 1, 8 + 2 + 7 * 12 + 4},
+                                      {277, 3, 1, 1},
+                                      {279, 4, 1, static_cast<uint32_t>(strip.size())}},
+                                     0, strip));
+    ASSERT_FALSE(r->Call.Aborting);
+    for (size_t x = 0; x < pixels.size(); ++x) {
+        const TRGB p = r->Bitmap.GetPixels_cv24RGB(static_cast<int32_t>(x), 0);
+        EXPECT_EQ((std::array<uint8_t, 3>{p.r, p.g, p.b}), pixels[x].second) << std::hex << pixels[x].first;
+    }
+}
+
+// Bilevel pages whose width is not a whole number of bytes: the bits past the last pixel and the row padding
+// read as zero, whatever the bitmap held before and whether the rows were inverted (WhiteIsZero LZW) or not.
+TEST(TiffRead, BilevelRowsHoldNothingPastTheirPixels)
+{
+    for (const char* name : {"dither-lzw.tif", "text-g4.tif", "dither-g3-2d-lsb.tif"}) {
+        const TBytes file = DataFile("tiff_codecs", name);
+        const auto clean = ReadTiff(file);
+        ASSERT_EQ(clean->Bitmap.GetPixelFormat(), cv1g) << name;
+        ASSERT_NE(clean->Bitmap.GetWidth() % 8, 0) << name;
+        const auto over = ReadTiff(file, 0, false, [&](TTiffRead& r) {
+            AllocateDirty(r.Bitmap, clean->Bitmap.GetWidth(), clean->Bitmap.GetHeight(), cv1g);
+        });
+        ASSERT_FALSE(over->Call.Aborting) << name;
+        EXPECT_EQ(BitsPastWidth(clean->Bitmap), 0) << name;
+        EXPECT_EQ(BitsPastWidth(over->Bitmap), 0) << name;
     }
 }
 

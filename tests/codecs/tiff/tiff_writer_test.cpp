@@ -134,7 +134,7 @@ TEST(TiffWriter, FaxPagesCarryTheirTagsAndEndEachStripOnWholeBytes)
     EXPECT_EQ(tags.Value(266), 1);
     EXPECT_EQ(tags.Value(284), 1);
     EXPECT_EQ(tags.Value(327), 0);
-    EXPECT_EQ(tags.Value(292), 0);
+    EXPECT_EQ(tags.Value(292), -1) << "T4Options belongs to Group 3 pages";
     EXPECT_EQ(tags.Value(293), 0);
     // A strip ends with the end of block: two ends of line (000000000001 twice), then padding to the byte.
     const std::vector<int64_t> offsets = tags.Values(273), counts = tags.Values(279);
@@ -147,6 +147,154 @@ TEST(TiffWriter, FaxPagesCarryTheirTagsAndEndEachStripOnWholeBytes)
     for (int32_t pad = 0; pad < 8; ++pad)
         found = found || ((tail >> pad) & 0xFFFFFF) == 0x001001;
     EXPECT_TRUE(found) << std::hex << tail;
+}
+
+TEST(TiffWriter, FaxCodesCarryOnlyTheirOwnOptionsTag)
+{
+    const struct
+    {
+        TIOTIFFCompression Compression;
+        int64_t T4Options, T6Options; // -1: no such tag
+    } cases[] = {{ioTIFF_G3FAX1D, 0, -1}, {ioTIFF_G3FAX2D, 1, -1}, {ioTIFF_G4FAX, -1, 0}, {ioTIFF_CCITT1D, -1, -1}};
+    for (const auto& c : cases) {
+        auto source = MakeTestPicture(cv1g, 30, 6, 5);
+        TCodecCall call;
+        call.Params.TIFF_Compression = c.Compression;
+        call.Params.SamplesPerPixel = 1;
+        call.Params.BitsPerSample = 1;
+        TPageTags tags(WriteTiff(*source, call));
+        EXPECT_EQ(tags.Value(292), c.T4Options) << c.Compression;
+        EXPECT_EQ(tags.Value(293), c.T6Options) << c.Compression;
+    }
+}
+
+// ExtraSamples goes with every compression: deflate keeps the alpha channel like the others.
+TEST(TiffWriter, EveryLosslessCompressionKeepsTheAlphaChannel)
+{
+    for (const TIOTIFFCompression compression :
+         {ioTIFF_UNCOMPRESSED, ioTIFF_LZW, ioTIFF_PACKBITS, ioTIFF_ZIP, ioTIFF_DEFLATE}) {
+        SCOPED_TRACE(compression);
+        auto source = MakeTestPicture(cv24RGB, 20, 10, 7);
+        source->GetAlphaChannel();
+        source->SetAlpha(3, 4, 100);
+        source->SetAlpha(19, 9, 0);
+        TCodecCall call;
+        call.Params.TIFF_Compression = compression;
+        const TBytes file = WriteTiff(*source, call);
+        TPageTags tags(file);
+        EXPECT_EQ(tags.Value(277), 4);
+        EXPECT_EQ(tags.Value(338), 2);
+        auto back = ReadTiffNative(file);
+        ASSERT_FALSE(back->Call.Aborting.load());
+        ExpectSamePixels(*source, back->Bitmap);
+        ASSERT_NE(back->Mask, nullptr);
+        EXPECT_EQ(back->Mask->GetPixel(3, 4), 100);
+        EXPECT_EQ(back->Mask->GetPixel(19, 9), 0);
+        EXPECT_EQ(back->Mask->GetPixel(0, 0), 255);
+    }
+}
+
+// JPEG data holds 8-bit samples: a bilevel, grey or palette page asked for JPEG is a grey JPEG page when the
+// picture is grey and a colour one when it has colours; never 1-bit rows under three components, nor silently
+// uncompressed.
+TEST(TiffWriter, OneSamplePagesAskedForJpegAreJpegPagesOfTheirLook)
+{
+    auto bilevel = MakeTestPicture(cv1g, 24, 16, 2);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 24; ++x)
+            bilevel->SetPixels_cv1g(x, y, x >= 12);
+    auto grey = MakeTestPicture(cv8g, 24, 16, 2);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 24; ++x)
+            grey->GetScanLine(y)[x] = static_cast<uint8_t>(x * 10);
+    auto palette = MakeTestPicture(cv8p, 24, 16, 2);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 24; ++x)
+            palette->GetScanLine(y)[x] = static_cast<uint8_t>(x < 12 ? 10 : 200);
+    const struct
+    {
+        const char* What;
+        TCVBitmap* Picture;
+        int32_t Bits;
+        int64_t Photometric, Samples;
+    } cases[] = {
+        {"bilevel", bilevel.get(), 1, 1, 1}, {"grey", grey.get(), 8, 1, 1}, {"palette", palette.get(), 8, 6, 3}};
+    for (const auto& c : cases)
+        for (const TIOTIFFCompression compression : {ioTIFF_JPEG, ioTIFF_OLDJPEG}) {
+            SCOPED_TRACE(std::string(c.What) + (compression == ioTIFF_JPEG ? " JPEG" : " old-style JPEG"));
+            TCodecCall call;
+            call.Params.TIFF_Compression = compression;
+            call.Params.SamplesPerPixel = 1;
+            call.Params.BitsPerSample = c.Bits;
+            const TBytes file = WriteTiff(*c.Picture, call);
+            TPageTags tags(file);
+            EXPECT_EQ(tags.Value(259), compression == ioTIFF_JPEG ? 7 : 6);
+            EXPECT_EQ(tags.Value(262), c.Photometric);
+            EXPECT_EQ(tags.Value(277), c.Samples);
+            EXPECT_EQ(tags.Values(258), std::vector<int64_t>(static_cast<size_t>(c.Samples), 8));
+            const auto read = ReadTiffNative(file);
+            ASSERT_FALSE(read->Call.Aborting.load());
+            ASSERT_EQ(read->Bitmap.GetWidth(), 24);
+            // Far from the edges the colours stay within JPEG's loss.
+            for (const int32_t x : {2, 21}) {
+                const TRGB want = c.Picture->GetPixels(x, 8), got = read->Bitmap.GetPixels(x, 8);
+                EXPECT_NEAR(got.r, want.r, 12) << x;
+                EXPECT_NEAR(got.g, want.g, 12) << x;
+                EXPECT_NEAR(got.b, want.b, 12) << x;
+            }
+        }
+}
+
+// Offsets count from the file's own start: a page written behind other data is the same bytes as one written
+// alone, reads back from there, and takes a page inserted from there.
+TEST(TiffWriter, PagesWrittenBehindOtherDataCountTheirOffsetsFromTheirStart)
+{
+    auto first = MakeTestPicture(cv24RGB, 9, 5, 3);
+    auto second = MakeTestPicture(cv8g, 7, 4, 4);
+    TCodecCall alone;
+    alone.Params.TIFF_Compression = ioTIFF_LZW;
+    const TBytes single = WriteTiff(*first, alone);
+    const TBytes before(33, 0xC3);
+    TMemoryStream stream;
+    stream.Write(before.data(), static_cast<int32_t>(before.size()));
+    TCodecCall call;
+    call.Params.TIFF_Compression = ioTIFF_LZW;
+    ASSERT_EQ(TIFFWriteStream(&stream, false, first.get(), call.Params, call.Progress), 1);
+    const TBytes written = StreamBytes(stream);
+    EXPECT_EQ(TBytes(written.begin() + static_cast<std::ptrdiff_t>(before.size()), written.end()), single);
+    TCodecCall insert;
+    insert.Params.TIFF_ImageIndex = 1;
+    insert.Params.SamplesPerPixel = 1;
+    stream.SetPosition(static_cast<int64_t>(before.size()));
+    ASSERT_EQ(TIFFWriteStream(&stream, true, second.get(), insert.Params, insert.Progress), 2);
+    const TBytes both = StreamBytes(stream);
+    const TBytes file(both.begin() + static_cast<std::ptrdiff_t>(before.size()), both.end());
+    ExpectSamePixels(*first, ReadTiffNative(file, 0)->Bitmap);
+    auto back = ReadTiffNative(file, 1);
+    EXPECT_EQ(back->Pages, 2);
+    ExpectSamePixels(*second, back->Bitmap);
+}
+
+// A bilevel picture saves to the same bytes whatever its rows hold past their pixels.
+TEST(TiffWriter, BilevelRowsSaveTheSameWhateverTheirPadding)
+{
+    auto dirty = MakeTestPicture(cv1g, 29, 6, 12);
+    auto clean = MakeTestPicture(cv1g, 29, 6, 12);
+    for (int32_t y = 0; y < 6; ++y) {
+        std::memset(dirty->GetScanLine(y) + 3, 0xFF, static_cast<size_t>(dirty->GetRowLen() - 3));
+        clean->GetScanLine(y)[3] &= 0xF8; // 29 pixels: 5 bits of the fourth byte
+        std::memset(clean->GetScanLine(y) + 4, 0, static_cast<size_t>(clean->GetRowLen() - 4));
+        dirty->GetScanLine(y)[3] = static_cast<uint8_t>(clean->GetScanLine(y)[3] | 0x07);
+    }
+    for (const TIOTIFFCompression compression : {ioTIFF_UNCOMPRESSED, ioTIFF_PACKBITS, ioTIFF_ZIP, ioTIFF_LZW}) {
+        TCodecCall a, b;
+        for (TCodecCall* call : {&a, &b}) {
+            call->Params.TIFF_Compression = compression;
+            call->Params.SamplesPerPixel = 1;
+            call->Params.BitsPerSample = 1;
+        }
+        EXPECT_EQ(WriteTiff(*dirty, a), WriteTiff(*clean, b)) << compression;
+    }
 }
 
 TEST(TiffWriter, StripsHoldAboutHalfAMegabyteEach)
@@ -178,8 +326,8 @@ TEST(TiffWriter, NormalisationWritesBackWhatWasWritten)
         int64_t Code, PhotometricTag;
     };
     const TCase cases[] = {
-        {"grey at 4 bits asked for JPEG is uncompressed", cv8g, ioTIFF_JPEG, 1, 4, ioTIFF_RGB, ioTIFF_UNCOMPRESSED, 1,
-         4, ioTIFF_BLACKISZERO, 1, 1},
+        {"grey at 4 bits asked for JPEG is an 8-bit grey JPEG page", cv8g, ioTIFF_JPEG, 1, 4, ioTIFF_RGB, ioTIFF_JPEG,
+         1, 8, ioTIFF_BLACKISZERO, 7, 1},
         {"deflate is written as zip", cv24RGB, ioTIFF_DEFLATE, 3, 8, ioTIFF_RGB, ioTIFF_DEFLATE, 3, 8, ioTIFF_RGB,
          32946, 2},
         {"colours at one sample become a palette", cv24RGB, ioTIFF_LZW, 1, 8, ioTIFF_RGB, ioTIFF_LZW, 1, 8,

@@ -144,6 +144,79 @@ TEST(TiffWrittenTools, LibtiffReadsEveryCompressionWithOurPixels)
     }
 }
 
+bool HaveTools(const std::string& Names)
+{
+    return std::system(("for t in " + Names + "; do command -v $t >/dev/null || exit 1; done").c_str()) == 0;
+}
+
+// Pages libtiff once warned about or refused: a bilevel page asked for JPEG (a grey JPEG page now), a deflate
+// page with alpha (ExtraSamples), fax pages (each with its own options tag only). tiffinfo reads each without
+// an error or warning, and tiff2rgba decodes the pixels and the alpha.
+TEST(TiffWrittenTools, LibtiffTakesJpegBilevelDeflateAlphaAndFaxOptions)
+{
+    if (!HaveTools("tiffinfo tiff2rgba tifftopnm pamdepth"))
+        GTEST_SKIP() << "libtiff-tools and netpbm are not installed";
+    const TScratchFolder folder;
+    auto bilevel = MakeTestPicture(cv1g, 40, 16, 2);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            bilevel->SetPixels_cv1g(x, y, x >= 20);
+    auto withAlpha = MakeTestPicture(cv24RGB, 13, 7, 5);
+    withAlpha->GetAlphaChannel();
+    withAlpha->SetAlpha(4, 3, 0);
+    const struct
+    {
+        const char* Name;
+        TCVBitmap* Picture;
+        TIOTIFFCompression Compression;
+        int32_t Samples, Bits;
+        const char* Shows; // a line tiffinfo must show
+    } cases[] = {
+        {"bilevel-jpeg", bilevel.get(), ioTIFF_JPEG, 1, 1, "Photometric Interpretation: min-is-black"},
+        {"alpha-zip", withAlpha.get(), ioTIFF_ZIP, 3, 8, "Extra Samples: 1<unassoc-alpha>"},
+        {"bilevel-g3", bilevel.get(), ioTIFF_G3FAX2D, 1, 1, "Group 3 Options: 2-d encoding"},
+        {"bilevel-g4", bilevel.get(), ioTIFF_G4FAX, 1, 1, "Compression Scheme: CCITT Group 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCodecCall call;
+        call.Params.TIFF_Compression = c.Compression;
+        call.Params.SamplesPerPixel = c.Samples;
+        call.Params.BitsPerSample = c.Bits;
+        const std::string file = folder.Prefix() + c.Name + ".tif";
+        WriteFile(file, WriteTiff(*c.Picture, call));
+        const std::string info = Text(CommandOutput("tiffinfo '" + file + "' 2>&1", "libtiff-tools"));
+        EXPECT_EQ(info.find("rror"), std::string::npos) << info;
+        EXPECT_EQ(info.find("arning"), std::string::npos) << info;
+        EXPECT_NE(info.find(c.Shows), std::string::npos) << info;
+        // tiff2rgba keeps the alpha; tifftopnm -alphaout writes it apart.
+        const std::string rgba = file + ".rgba.tif", alpha = file + ".alpha.pgm";
+        const TBytes pnm = CommandOutput("tiff2rgba '" + file + "' '" + rgba + "' && tifftopnm -alphaout='" + alpha +
+                                             "' '" + rgba + "' 2>/dev/null | pamdepth 255",
+                                         "libtiff-tools, netpbm");
+        int32_t width = 0, height = 0;
+        const TBytes theirs = PnmRgb(pnm, width, height);
+        ASSERT_EQ(width, c.Picture->GetWidth());
+        const TBytes ours = BitmapRgb(*c.Picture, 8);
+        ASSERT_EQ(theirs.size(), ours.size());
+        // JPEG keeps the halves' colours away from their edge.
+        const int32_t tolerance = c.Compression == ioTIFF_JPEG ? 12 : 0;
+        for (int32_t y = 0; y < height; ++y)
+            for (const int32_t x : {1, width - 2}) {
+                const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+                EXPECT_LE(std::abs(theirs[at] - ours[at]), tolerance) << x << "," << y;
+            }
+        if (c.Picture == withAlpha.get()) {
+            const TBytes mask = ReadFile(alpha);
+            int32_t w = 0, h = 0;
+            const TBytes alphas = PnmRgb(mask, w, h);
+            ASSERT_EQ(alphas.size(), size_t{13 * 7 * 3});
+            EXPECT_EQ(alphas[(3 * 13 + 4) * 3], 0);
+            EXPECT_EQ(alphas[0], 255);
+        }
+    }
+}
+
 // A page with every kind of metadata exiftool reads.
 void SetMetadata(TIOParamsVals& P)
 {

@@ -214,11 +214,12 @@ TEST_F(BitmapContainer, RemoveAlphaChannelBlendsOverTheBackground)
         TRGB expected;
     };
     const Case cases[] = {
-        {255, 0x000000, {255, 255, 255}, {254, 254, 254}}, // white over black loses one step
+        {255, 0x000000, {255, 255, 255}, {255, 255, 255}}, // opaque: the pixel itself, above the background
+        {255, 0xFFFFFF, {10, 10, 10}, {10, 10, 10}},       // and below it
         {0, 0x000000, {255, 255, 255}, {0, 0, 0}},         // transparent: the background
         {0, 0x0000FF, {1, 2, 3}, {0, 0, 255}},             // TColor red is (r 255, g 0, b 0)
-        {128, 0xFFFFFF, {0, 0, 0}, {127, 127, 127}},       // 255 + floor(-255 * 128 / 256)
-        {255, 0xFFFFFF, {10, 10, 10}, {10, 10, 10}},       // below the background: unchanged
+        {128, 0xFFFFFF, {0, 0, 0}, {127, 127, 127}},       // 127.5 rounded: 127 of 255 parts white
+        {128, 0x000000, {255, 255, 255}, {128, 128, 128}}, // 128 of 255 parts white
     };
     for (const Case& c : cases) {
         TCVBitmap b(1, 1, cv24RGB);

@@ -216,7 +216,7 @@ TEST_P(VirtualImageListTest, OneBitmapIsLentUntilItsLastRelease)
 {
     TCVVirtualImageList list("ILIST");
     TCVVirtualImageInfo* image = list.AddCVBitmap(*Picture(5, 5, cv24RGB, 9));
-    TCVBitmap* first = list.GetBitmap(image);
+    const std::shared_ptr<TCVBitmap> first = list.GetBitmap(image);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(list.GetBitmap(image), first);
     EXPECT_TRUE(image->HandedOut);
@@ -235,7 +235,7 @@ TEST_P(VirtualImageListTest, OneBitmapIsLentUntilItsLastRelease)
     list.ReleaseBitmap(&stranger, true);
     list.ReleaseBitmap(nullptr, true);
     // Writing back while a loan remains stores the new shape and keeps the bitmap lent.
-    list.ReleaseBitmap(first, true);
+    list.ReleaseBitmap(first.get(), true);
     EXPECT_TRUE(image->HandedOut);
     EXPECT_EQ(image->Width, 3);
     EXPECT_EQ(list.GetImageBits(image), first->GetScanLine(first->GetHeight() - 1));
@@ -246,11 +246,33 @@ TEST_P(VirtualImageListTest, OneBitmapIsLentUntilItsLastRelease)
     EXPECT_EQ(list.GetImageWidth(image), 3);
     EXPECT_TRUE(ImageHasPixels(list, image, 3, 5, cv24RGB, 10));
     // A new loan is a new bitmap made from the stored image.
-    TCVBitmap* again = list.GetBitmap(image);
+    const std::shared_ptr<TCVBitmap> again = list.GetBitmap(image);
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(HasPixels(*again, 3, 5, cv24RGB, 10));
     list.Delete(image); // frees the loan with the image
     EXPECT_EQ(list.GetImageCount(), 0);
+}
+
+TEST_P(VirtualImageListTest, ALentBitmapOutlivesItsImageAndTheList)
+{
+    std::shared_ptr<TCVBitmap> fromList;
+    {
+        TCVVirtualImageList list("ILIST");
+        list.AddCVBitmap(*Picture(5, 5, cv24RGB, 1));
+        TCVVirtualImageInfo* image = list.AddCVBitmap(*Picture(5, 5, cv24RGB, 9));
+        const std::shared_ptr<TCVBitmap> lent = list.GetBitmap(image);
+        list.Delete(image);
+        // The freed range goes to the next image of its size.
+        TCVVirtualImageInfo* next = list.AddCVBitmap(*Picture(5, 5, cv24RGB, 4));
+        EXPECT_TRUE(HasPixels(*lent, 5, 5, cv24RGB, 9));
+        // Given back after its image went, the bitmap stores nothing, not even into the range's new image.
+        WritePattern(*lent, 10);
+        list.ReleaseBitmap(lent.get(), true);
+        EXPECT_TRUE(ImageHasPixels(list, next, 5, 5, cv24RGB, 4));
+        EXPECT_FALSE(next->HandedOut);
+        fromList = list.GetBitmap(next);
+    }
+    EXPECT_TRUE(HasPixels(*fromList, 5, 5, cv24RGB, 4)) << "kept by its borrower after the list is gone";
 }
 
 TEST_P(VirtualImageListTest, CopyFromABitmapKeepsTheRangeWhenTheShapeStaysAndMovesOtherwise)
@@ -486,7 +508,7 @@ TEST_P(VirtualImageListTest, AStreamThatFailsAnyCheckChangesNothing)
     for (const Case& c : cases) {
         TCVVirtualImageList list("ILIST");
         TCVVirtualImageInfo* kept = list.AddCVBitmap(*Picture(6, 6, cv24RGB, 9));
-        TCVBitmap* lent = list.GetBitmap(kept);
+        const std::shared_ptr<TCVBitmap> lent = list.GetBitmap(kept);
         EXPECT_EQ(Load(list, c.bytes), c.result) << c.what;
         ASSERT_EQ(list.GetImageCount(), c.count) << c.what;
         if (c.count != 1)

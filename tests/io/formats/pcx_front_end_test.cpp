@@ -45,6 +45,12 @@ TEST(PcxFrontEnd, StreamLoadsTakeEitherStreamHeader)
     qm::WriteStreamHeader(&framed, "PCX2", static_cast<int32_t>(pcx.size()));
     Put(framed, pcx);
     Put(framed, trailer);
+    TMemoryStream negative; // a length below zero: the position must not go before the data
+    qm::WriteStreamHeader(&negative, "PCX2", -256);
+    Put(negative, pcx);
+    TMemoryStream overlong; // a length past the stream's end: the data run to the end, and so does the load
+    qm::WriteStreamHeader(&overlong, "PCX2", static_cast<int32_t>(pcx.size()) + 1000);
+    Put(overlong, pcx);
     TMemoryStream older; // "PCX" and a zero, the data to the end
     Put(older, {'P', 'C', 'X', 0});
     Put(older, pcx);
@@ -63,6 +69,8 @@ TEST(PcxFrontEnd, StreamLoadsTakeEitherStreamHeader)
         int64_t EndsAt; // -1: not checked
     } cases[] = {
         {"PCX2", &framed, true, true, int64_t(qm::kStreamHeaderSize + pcx.size())},
+        {"PCX2, negative length", &negative, true, false, int64_t(qm::kStreamHeaderSize)},
+        {"PCX2, length past the end", &overlong, true, true, int64_t(qm::kStreamHeaderSize + pcx.size())},
         {"older header", &older, true, true, -1},
         {"no header, headers off", &bare, false, true, -1},
         {"another tag", &wrong, true, false, -1},

@@ -3,6 +3,7 @@
 #include "tests/io/io_test_support.h"
 
 #include "io/corvane_io.h"
+#include "support/command_output.h"
 #include "support/test_paths.h"
 #include "tests/codecs/psd/psd_test_support.h"
 #include "view/picture/corvane_view.h"
@@ -82,6 +83,22 @@ TEST(PsdFrontEnd, ALoneLayerWithoutTransparencyIsOpaqueWhereItLies)
     EXPECT_EQ(AlphaBytes(*io->GetCVBitmap()), (TBytes{0, 0, 0, 0, 255, 255, 0, 255, 255}));
 }
 
+// A file whose layer count is stored negative carries its transparency in the merged picture: the picture keeps
+// it, whatever its lone layer holds (here ZIP-coded channels).
+TEST(PsdFrontEnd, TheMergedTransparencyOfANegativeLayerCountIsThePicturesAlpha)
+{
+    if (!ToolInstalled("identify"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    io->LoadFromFilePSD(kPsd + "alpha-zip.psd");
+    ASSERT_FALSE(io->GetAborting());
+    TCVBitmap& picture = *io->GetCVBitmap();
+    ASSERT_EQ(picture.GetWidth(), 12);
+    ASSERT_TRUE(picture.GetHasAlphaChannel());
+    EXPECT_EQ(AlphaBytes(picture),
+              CommandOutput("convert " + kPsd + "alpha-zip.psd[0] -alpha extract -depth 8 gray:-", "ImageMagick"));
+}
+
 TEST(PsdFrontEnd, WithoutAViewTheLayeredFileLoadsItsMergedPicture)
 {
     for (const bool loadLayers : {false, true}) {
@@ -120,6 +137,8 @@ TEST(PsdFrontEnd, LayersReplaceOrJoinTheViewsLayers)
         io.LoadFromFilePSD(kPsd + "layers-rle.psd");
         ASSERT_FALSE(io.GetAborting());
         ASSERT_EQ(view->GetLayersCount(), c.Layers);
+        for (int32_t i = 0; i < (c.Replace ? 0 : 2); ++i) // the view's own layers keep their pictures
+            EXPECT_EQ(view->GetLayer(i)->Bitmap->GetWidth(), 5) << "layer " << i;
         if (!c.Load)
             continue;
         const int32_t first = c.Layers - 3;

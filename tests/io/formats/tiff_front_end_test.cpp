@@ -4,6 +4,8 @@
 
 #include "tests/codecs/tiff/tiff_builder.h"
 
+#include "core/base/pixel_routines.h"
+#include "core/bitmap/bitmap.h"
 #include "io/corvane_io.h"
 #include "io/stream_header.h"
 #include "platform/base/streams.h"
@@ -38,13 +40,14 @@ std::vector<uint8_t> GreyPage(uint32_t Base)
                  Entry(279, 4, {8})}});
 }
 
-// With stream headers the page's offsets count from the stream's start, header included, as a save with
-// headers writes them; without, from the page's own start.
+// A page's offsets count from the page's own start, with a stream header before it or without, wherever the
+// page stands in its stream.
 TEST(TiffFrontEnd, StreamLoadsWithStreamHeaders)
 {
-    const std::vector<uint8_t> framedPage = GreyPage(qm::kStreamHeaderSize);
+    const std::vector<uint8_t> framedPage = GreyPage(0);
     const std::vector<uint8_t> barePage = GreyPage(0);
     const std::vector<uint8_t> trailer(7, 0xEE);
+    const std::vector<uint8_t> before(13, 0x5A);
     TMemoryStream framed;
     qm::WriteStreamHeader(&framed, "TIFF", static_cast<int32_t>(framedPage.size()));
     framed.Write(framedPage.data(), static_cast<int32_t>(framedPage.size()));
@@ -54,6 +57,13 @@ TEST(TiffFrontEnd, StreamLoadsWithStreamHeaders)
     wrong.Write(framedPage.data(), static_cast<int32_t>(framedPage.size()));
     TMemoryStream bare;
     bare.Write(barePage.data(), static_cast<int32_t>(barePage.size()));
+    TMemoryStream framedLater;
+    framedLater.Write(before.data(), static_cast<int32_t>(before.size()));
+    qm::WriteStreamHeader(&framedLater, "TIFF", static_cast<int32_t>(framedPage.size()));
+    framedLater.Write(framedPage.data(), static_cast<int32_t>(framedPage.size()));
+    TMemoryStream bareLater;
+    bareLater.Write(before.data(), static_cast<int32_t>(before.size()));
+    bareLater.Write(barePage.data(), static_cast<int32_t>(barePage.size()));
 
     const struct
     {
@@ -62,16 +72,20 @@ TEST(TiffFrontEnd, StreamLoadsWithStreamHeaders)
         bool Headers;
         int32_t Pages;  // 0: the load fails
         int64_t EndsAt; // -1: not checked
+        int64_t StartsAt = 0;
     } cases[] = {
         {"TIFF header", &framed, true, 1, int64_t(qm::kStreamHeaderSize + framedPage.size())},
         {"another tag", &wrong, true, 0, -1},
         {"no header, headers off", &bare, false, 1, -1},
+        {"TIFF header after other data", &framedLater, true, 1,
+         int64_t(before.size() + qm::kStreamHeaderSize + framedPage.size()), int64_t(before.size())},
+        {"no header after other data", &bareLater, false, 1, -1, int64_t(before.size())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         auto io = MakeComponent<TCorvaneIO>(nullptr);
         io->SetStreamHeaders(c.Headers);
-        c.Stream->SetPosition(0);
+        c.Stream->SetPosition(c.StartsAt);
         EXPECT_EQ(io->LoadFromStreamTIFF(c.Stream), c.Pages);
         EXPECT_EQ(io->GetAborting(), c.Pages == 0);
         ASSERT_EQ(io->GetCVBitmap()->GetWidth(), c.Pages == 0 ? 0 : 4);
@@ -82,6 +96,37 @@ TEST(TiffFrontEnd, StreamLoadsWithStreamHeaders)
         if (c.EndsAt >= 0) {
             EXPECT_EQ(c.Stream->GetPosition(), c.EndsAt);
         }
+    }
+}
+
+// A picture saved into a stream behind other data, with a stream header or without, loads back from there.
+TEST(TiffFrontEnd, StreamSavesBehindOtherDataLoadBack)
+{
+    TCVBitmap picture(5, 3, cv24RGB);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+            picture.SetPixels_cv24RGB(x, y, TRGB{static_cast<uint8_t>(40 * x), static_cast<uint8_t>(70 * y), 9});
+    const std::vector<uint8_t> before(21, 0x33);
+    for (const bool headers : {false, true}) {
+        SCOPED_TRACE(headers ? "with stream headers" : "without");
+        TMemoryStream stream;
+        stream.Write(before.data(), static_cast<int32_t>(before.size()));
+        auto writer = MakeComponent<TCorvaneIO>(nullptr);
+        writer->SetAttachedCVBitmap(&picture);
+        writer->SetStreamHeaders(headers);
+        writer->SaveToStreamTIFF(&stream);
+        ASSERT_FALSE(writer->GetAborting());
+        writer->SetAttachedCVBitmap(nullptr);
+        auto reader = MakeComponent<TCorvaneIO>(nullptr);
+        reader->SetStreamHeaders(headers);
+        stream.SetPosition(static_cast<int64_t>(before.size()));
+        EXPECT_EQ(reader->LoadFromStreamTIFF(&stream), 1);
+        ASSERT_FALSE(reader->GetAborting());
+        TCVBitmap& back = *reader->GetCVBitmap();
+        ASSERT_EQ(back.GetWidth(), 5);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 5; ++x)
+                ASSERT_TRUE(EqualRGB(back.GetPixels_cv24RGB(x, y), picture.GetPixels_cv24RGB(x, y))) << x << "," << y;
     }
 }
 

@@ -136,6 +136,7 @@ TEST(DIBDraw, RefusedDIBsAllocateNothing)
         {"huge height", [](auto& d) { d[10] = 0x40; }},
         {"bit count 7", [](auto& d) { d[14] = 7; }},
         {"bit count 64", [](auto& d) { d[14] = 64; }},
+        {"bit count 0 with an unknown code", [](auto& d) { d[14] = 0, d[17] = 2; }},
         {"more colours than the depth", [](auto& d) { d[33] = 2; }},
         {"nothing", [](auto& d) { d.clear(); }},
     };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -174,6 +175,11 @@ TEST_F(SelectionStream, ShortOrDamagedStreamsReturnFalseAndKeepTheSelection)
     damaged.push_back(withI32(0, 0x7FFFFFFF)); // rows far wider than the stream
     damaged.push_back(withI32(69, 4));         // depth 4
     damaged.push_back(withI32(69, 0));
+    // Coordinates no view makes: a point, the polygon's box, the mask's box.
+    damaged.push_back(withI32(12, INT32_MIN));
+    damaged.push_back(withI32(48, -0x7FFFFFFF));
+    damaged.push_back(withI32(81, 0x7FFFFFF0));
+    damaged.push_back(withI32(85, INT32_MIN));
 
     view->Select(1, 1, 4, 4, cvspReplace);
     const std::vector<uint8_t> before = SavedSelection(*view);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -106,7 +107,8 @@ TEST_P(SelectionShapes, MovesStopAtTheBorderOrAreCutThere)
     };
     for (const TCase& c :
          {TCase{-1000, false, {0, 20, 49, 49}}, TCase{-1000, true, {0, 20, 49, 49}}, TCase{-20, false, {0, 20, 49, 49}},
-          TCase{-20, true, {0, 20, 39, 49}}, TCase{1000, false, {150, 20, 199, 49}}}) {
+          TCase{-20, true, {0, 20, 39, 49}}, TCase{1000, false, {150, 20, 199, 49}},
+          TCase{INT32_MAX, false, {150, 20, 199, 49}}, TCase{INT32_MIN, false, {0, 20, 49, 49}}}) {
         SCOPED_TRACE(c.DX);
         TCVSelectionOptions options = view->GetSelectionOptions();
         if (c.Cut)

@@ -7,11 +7,14 @@
 #include "io/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/gfx/bitmap.h"
+#include "platform/ui/application.h"
 #include "support/scratch_folder.h"
+#include "view/view_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -417,6 +420,112 @@ TEST_F(ThumbnailLoader, ScrollingFiveHundredFilesKeepsTheLimitAndReleasesFarPict
         }
     }
     RecordProperty("cancelled", cancelled);
+}
+
+// Serves the interface thread's queue until Done holds, as the application's loop would meanwhile; false when the
+// deadline passes first.
+template <class Condition>
+bool PumpUntil(Condition Done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        Application()->ProcessMessages();
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Counts the view's bitmap-change callbacks by the thread they run on, while it lives.
+class TChangeThreads
+{
+public:
+    explicit TChangeThreads(TCorvaneMView& View)
+        : FView(View), FHandle(View.RegisterBitmapChangeEvent(
+                           [this](TObject*, bool) { ++(std::this_thread::get_id() == FInterface ? Here : Elsewhere); }))
+    {
+    }
+    ~TChangeThreads() { FView.RemoveBitmapChangeEvent(FHandle); }
+    TChangeThreads(const TChangeThreads&) = delete;
+    TChangeThreads& operator=(const TChangeThreads&) = delete;
+
+    std::atomic<int32_t> Here{0};
+    std::atomic<int32_t> Elsewhere{0};
+
+private:
+    const std::thread::id FInterface = std::this_thread::get_id();
+    TCorvaneMView& FView;
+    int32_t FHandle;
+};
+
+TEST_F(ThumbnailLoader, TheCurrentPictureFromALoaderIsToldOnTheInterfaceThread)
+{
+    // With a window the news comes through the queue; without one, when the current bitmap is next asked for.
+    qm::test::TViewOnForm<TCorvaneMView> windowed(100, 100);
+    auto alone = MakeThumbnailView();
+    for (TCorvaneMView* view : {&*windowed, alone.get()}) {
+        const bool hasWindow = view == &*windowed;
+        SCOPED_TRACE(hasWindow);
+        view->SetImageFileName(view->AppendImage(), File(0));
+        view->SetSelectedItem(0);
+        TChangeThreads changes(*view);
+        ASSERT_TRUE(view->ObtainImageThreaded(0));
+        ASSERT_TRUE(WaitForLoader(*view));
+        if (hasWindow)
+            ASSERT_TRUE(PumpUntil([&] { return changes.Here > 0; }));
+        else
+            EXPECT_EQ(changes.Here, 0) << "nothing told before the current bitmap is asked for";
+        TCVBitmap* current = view->GetCVBitmap();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->GetWidth(), kPictureWidth);
+        EXPECT_GE(changes.Here, 1);
+        if (!hasWindow) {
+            EXPECT_EQ(changes.Here, 1) << "told once, by asking";
+        }
+        EXPECT_EQ(changes.Elsewhere, 0);
+    }
+}
+
+TEST_F(ThumbnailLoader, ResizingWhileTwoHundredPicturesLoadLoadsWhatIsVisibleAtTheEnd)
+{
+    FCopies = 200;
+    MakeCopies(FCopies);
+    qm::test::TViewOnForm<TCorvaneMView> view(5 * 24, 3 * 24);
+    view->SetThumbWidth(20);
+    view->SetThumbHeight(20);
+    view->SetGridWidth(-1);
+    view->SetIconForWrongImages(false);
+    for (int32_t i = 0; i < FCopies; ++i)
+        view->SetImageFileName(view->AppendImage(), File(i));
+    view->SetSelectedItem(0);
+    TChangeThreads changes(*view);
+    // The current image comes from a loader too.
+    ASSERT_TRUE(view->ObtainImageThreaded(0));
+    // Growing and shrinking while the visible cells load: the loader's checks meet every size on its way.
+    const int32_t sizes[][2] = {{300, 300}, {60, 200}, {500, 120}, {90, 90}, {420, 380}, {150, 260}};
+    for (int32_t round = 0; round < 4; ++round)
+        for (const auto& size : sizes) {
+            qm::test::PaintAll(*view);
+            view->SetBounds(0, 0, size[0], size[1]);
+            Application()->ProcessMessages();
+        }
+    const auto settled = [&] {
+        const auto lock = view->LockView();
+        return view->GetJobsRunning() == 0 && view->GetJobsWaiting() == 0;
+    };
+    ASSERT_TRUE(PumpUntil(settled));
+    qm::test::PaintAll(*view);
+    ASSERT_TRUE(PumpUntil(settled));
+    int32_t visible = 0;
+    for (int32_t i = 0; i < FCopies; ++i)
+        if (view->IsVisible(i)) {
+            ++visible;
+            // The picture or, when it was released, its cached thumbnail.
+            EXPECT_EQ(view->GetImageOriginalWidth(i), kPictureWidth) << i << ": read, and no placeholder";
+        }
+    EXPECT_GT(visible, 20);
+    EXPECT_EQ(changes.Elsewhere, 0) << "the listeners run on the interface thread only";
 }
 
 TEST_F(ThumbnailLoader, DestroyingTheViewStopsRunningLoads)

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -153,7 +154,7 @@ TEST_F(ThumbnailLoading, APictureIsReadWhenFirstAskedFor)
     auto view = MakeThumbnailView();
     view->SetImageFileName(view->AppendImage(), Good());
     EXPECT_EQ(view->GetImageWidth(0), 0) << "named, not yet read";
-    TCVBitmap* lent = view->GetTCVBitmap(0);
+    const std::shared_ptr<TCVBitmap> lent = view->GetTCVBitmap(0);
     ASSERT_NE(lent, nullptr);
     EXPECT_EQ(lent->GetWidth(), 40);
     view->ReleaseBitmap(0);

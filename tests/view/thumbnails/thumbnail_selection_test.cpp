@@ -153,4 +153,76 @@ TEST(ThumbnailSelection, DeletingTheSelectedImagesKeepsTheOthers)
     EXPECT_EQ(view->GetImageID(1), 2);
 }
 
+// The IDs of the images: image i starts with ID i.
+std::vector<int32_t> Ids(const TCorvaneMView& View, const std::vector<int32_t>& Indexes)
+{
+    std::vector<int32_t> ids;
+    for (const int32_t i : Indexes)
+        ids.push_back(View.GetImageID(i));
+    return ids;
+}
+
+TComponentPtr<TCorvaneMView> NumberedView(int32_t Count, bool Multi)
+{
+    auto view = ViewOf(Count, Multi);
+    for (int32_t i = 0; i < Count; ++i)
+        view->SetImageID(i, i);
+    return view;
+}
+
+TEST(ThumbnailSelection, ImagesInsertedBeforeSelectedOnesLeaveThemSelected)
+{
+    for (const int32_t at : {0, 2, 3, 4, 9}) {
+        SCOPED_TRACE(at);
+        auto view = NumberedView(5, true);
+        view->SetAddToSelection(true);
+        view->SetSelectedItem(1);
+        view->SetSelectedItem(3);
+        view->InsertImageEx(at);
+        EXPECT_EQ(Ids(*view, Selection(*view)), (std::vector<int32_t>{1, 3}));
+        EXPECT_EQ(view->GetImageID(view->GetSelectedItem()), 3);
+        EXPECT_FALSE(view->IsSelected(at > 4 ? 5 : at)) << "the new image is not";
+    }
+
+    auto single = NumberedView(3, false);
+    single->SetSelectedItem(1);
+    single->InsertImageEx(0);
+    EXPECT_EQ(single->GetImageID(single->GetSelectedItem()), 1);
+
+    // A new image added to the multiple selection joins the images already in it.
+    auto adding = NumberedView(5, true);
+    adding->SetAddToSelection(true);
+    adding->SetSelectedItem(1);
+    adding->SetSelectedItem(3);
+    adding->InsertImage(0);
+    EXPECT_EQ(Ids(*adding, Selection(*adding)), (std::vector<int32_t>{1, 3, -1}));
+}
+
+TEST(ThumbnailSelection, DeletingTheSelectionTakesTheCurrentImageToo)
+{
+    struct Case
+    {
+        const char* what;
+        bool multi;
+        std::vector<int32_t> selections; // SetSelectedItem calls, adding to the selection
+        std::vector<int32_t> left;       // the IDs that remain
+    };
+    const Case cases[] = {
+        {"single selection", false, {2}, {0, 1, 3, 4}},
+        {"nothing selected", false, {}, {0, 1, 2, 3, 4}},
+        {"multiple, the current one toggled off", true, {1, 3, 3}, {0, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        auto view = NumberedView(5, c.multi);
+        view->SetAddToSelection(true);
+        for (const int32_t i : c.selections)
+            view->SetSelectedItem(i);
+        view->DeleteSelectedImages();
+        std::vector<int32_t> all;
+        for (int32_t i = 0; i < view->GetImageCount(); ++i)
+            all.push_back(i);
+        EXPECT_EQ(Ids(*view, all), c.left) << c.what;
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,7 @@ TEST(ThumbnailStore, ANewImageStartsWithTheViewsValues)
     EXPECT_EQ(view->GetImageBottomText(0)->GetPosition(), cvmtpBottom);
     EXPECT_EQ(view->GetImageInfoText(0)->GetPosition(), cvmtpInfo);
     EXPECT_EQ(view->GetImageWidth(0), 0) << "nothing stored yet";
-    TCVBitmap* none = view->GetTCVBitmap(0);
+    const std::shared_ptr<TCVBitmap> none = view->GetTCVBitmap(0);
     EXPECT_EQ(none, nullptr) << "no picture, no file name: nothing to lend";
 }
 
@@ -295,7 +296,7 @@ TEST(ThumbnailStore, ALentPictureWritesItsChangesBackWhenReleased)
     FillPattern(picture, 1);
     view->SetCVBitmap(0, &picture);
 
-    TCVBitmap* lent = view->GetTCVBitmap(0);
+    const std::shared_ptr<TCVBitmap> lent = view->GetTCVBitmap(0);
     ASSERT_NE(lent, nullptr);
     EXPECT_EQ(view->GetTCVBitmap(0), lent) << "one bitmap for every borrower";
     ASSERT_NE(view->GetBitmap(0), nullptr);
@@ -342,6 +343,55 @@ TEST(ThumbnailStore, ReplacingTheCurrentImageWithItsOwnLentBitmapKeepsThePicture
     EXPECT_EQ(back.GetWidth(), 8);
     EXPECT_EQ(back.GetScanLine(3)[3], 0x99);
     EXPECT_NE(view->GetCVBitmap(), nullptr) << "lent anew";
+}
+
+TEST(ThumbnailStore, ALentPictureOutlivesItsImageAndIsNotWrittenIntoTheNextOne)
+{
+    TCVBitmap first(16, 8, cv24RGB);
+    FillPattern(first, 1);
+    TCVBitmap second(6, 6, cv24RGB);
+    FillPattern(second, 2);
+    TCVBitmap replacement(5, 7, cv24RGB);
+    FillPattern(replacement, 3);
+    struct Case
+    {
+        const char* what;
+        std::function<void(TCorvaneMView&)> end;
+        // What image 0 holds afterwards (nil: no picture, or no image).
+        TCVBitmap* after;
+    };
+    const Case cases[] = {
+        {"replaced", [&](TCorvaneMView& v) { v.SetCVBitmap(0, &replacement); }, &replacement},
+        {"replaced by a rectangle", [&](TCorvaneMView& v) { v.SetImageRect(0, &replacement, 0, 0, 4, 6); },
+         &replacement},
+        {"deleted", [](TCorvaneMView& v) { v.DeleteImage(0); }, &second},
+        {"released far from the visible images",
+         [](TCorvaneMView& v) {
+             v.SetImageID(0, 1);
+             v.OnImageIDRequest = [](TObject*, int32_t, TBitmap*& Bitmap) { Bitmap = nullptr; };
+             v.SetKeepMargin(0);
+             v.LookAheadAndRelease(1, 1);
+         },
+         nullptr},
+        {"cleared", [](TCorvaneMView& v) { v.Clear(); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto view = MakeThumbnailView();
+        view->SetCVBitmap(view->AppendImage(), &first);
+        view->SetCVBitmap(view->AppendImage(), &second);
+        const auto lent = view->GetTCVBitmap(0);
+        ASSERT_NE(lent, nullptr) << c.what;
+        c.end(*view);
+        // Still the borrower's picture, and still writable.
+        EXPECT_TRUE(SamePixels(*lent, first)) << c.what;
+        lent->GetScanLine(1)[1] ^= 0xFF;
+        if (view->GetImageCount() > 0)
+            view->ReleaseBitmap(0);
+        TCVBitmap stored;
+        if (view->GetImageCount() > 0)
+            view->CopyToCVBitmap(0, &stored);
+        EXPECT_TRUE(c.after != nullptr ? SamePixels(stored, *c.after) : stored.IsEmpty()) << c.what;
+    }
 }
 
 TEST(ThumbnailStore, ARectangleIsStoredAsItIs)
