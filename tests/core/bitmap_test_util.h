@@ -3,6 +3,7 @@
 
 #include "core/base/io_globals.h"
 #include "core/bitmap/bitmap.h"
+#include "core/pixel_format_names.h"
 #include "platform/base/system_info.h"
 #include "support/scratch_folder.h"
 
@@ -46,13 +47,6 @@ inline const char* PlaceName(TPlace p)
     default:
         return "Wrapped";
     }
-}
-
-inline std::string FormatName(TCVPixelFormat f)
-{
-    static const char* const names[] = {"cvnull", "cv1g",   "cv8p",    "cv8g",     "cv16g",  "cv24RGB",
-                                        "cv32f",  "cvCMYK", "cv48RGB", "cvCIELab", "cv32RGB"};
-    return f < kCVPixelFormatCount ? names[f] : "?";
 }
 
 inline void PrintTo(TPlace p, std::ostream* os)
@@ -179,8 +173,3 @@ inline testing::AssertionResult HasPattern(TCVBitmap& b, uint8_t seed)
 }
 
 } // namespace qm::test
-
-inline void PrintTo(TCVPixelFormat f, std::ostream* os)
-{
-    *os << qm::test::FormatName(f);
-}

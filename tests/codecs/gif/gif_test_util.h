@@ -11,6 +11,7 @@
 #include "support/byte_fixtures.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
+#include "support/stream_bytes.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,6 @@ inline void FillStream(TMemoryStream& stream, const TBytes& bytes)
     if (!bytes.empty())
         stream.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
     stream.SetPosition(0);
-}
-
-inline TBytes StreamBytes(TMemoryStream& stream)
-{
-    return TBytes(stream.GetMemory(), stream.GetMemory() + stream.GetSize());
 }
 
 // One RGBA picture, rows top first.

@@ -8,6 +8,7 @@
 
 #include "platform/base/streams.h"
 #include "support/limited_stream.h"
+#include "support/stream_bytes.h"
 
 namespace qm::test {
 
@@ -80,12 +81,6 @@ inline TRows MakePicture(TPattern Pattern, int32_t Width, int32_t Height, uint32
         }
     }
     return rows;
-}
-
-inline std::vector<uint8_t> StreamBytes(TMemoryStream& Stream)
-{
-    const uint8_t* data = Stream.GetMemory();
-    return data == nullptr ? std::vector<uint8_t>{} : std::vector<uint8_t>(data, data + Stream.GetSize());
 }
 
 } // namespace qm::test

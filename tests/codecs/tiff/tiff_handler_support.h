@@ -15,7 +15,7 @@ namespace qm::test {
 using TBytes = std::vector<uint8_t>;
 
 // A TIFF file grown at its end: data blocks and directories land where they are appended.
-class TTiffBuilder
+class TTiffAppender
 {
 public:
     struct TEntrySpec
@@ -26,7 +26,7 @@ public:
         std::array<uint8_t, 4> Field;
     };
 
-    explicit TTiffBuilder(bool BigEndian) : FBig(BigEndian)
+    explicit TTiffAppender(bool BigEndian) : FBig(BigEndian)
     {
         Bytes = {FBig ? uint8_t{'M'} : uint8_t{'I'}, FBig ? uint8_t{'M'} : uint8_t{'I'}};
         Put16(42);

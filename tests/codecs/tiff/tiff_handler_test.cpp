@@ -219,7 +219,7 @@ TEST(TiffHandler, SetValueOfARationalKeepsItsValueOrRefusesIt)
         {ttSRational, -2147483649.0, false, 0},    {ttRational, 1e300, false, 0},
     };
     for (const bool big : {false, true}) {
-        TTiffBuilder b(big);
+        TTiffAppender b(big);
         b.SetFirst(b.Directory({{256, ttShort, 1, b.Short(4)}}));
         TCVTIFFHandler handler;
         ASSERT_TRUE(ReadBytes(handler, b.Bytes));
@@ -243,7 +243,7 @@ TEST(TiffHandler, SetValueOfARationalKeepsItsValueOrRefusesIt)
 // TIFF type (whatever count they claim) are dropped; a handler without pages writes nothing.
 TEST(TiffHandler, WhatIsWrittenIsWhatIsHeld)
 {
-    TTiffBuilder b(false);
+    TTiffAppender b(false);
     const uint32_t directory = b.Directory({{256, ttShort, 1, b.Short(4)},
                                             {257, ttShort, 1, b.Short(50)},
                                             {258, ttShort, 1, b.Short(8)},
@@ -263,7 +263,7 @@ TEST(TiffHandler, WhatIsWrittenIsWhatIsHeld)
     EXPECT_EQ(TBytes(written.begin() + at, written.begin() + at + 10), TBytes(10, 0x42));
 
     for (const uint32_t count : {0xFFFFFFFFu, 0x03000000u}) {
-        TTiffBuilder untyped(false);
+        TTiffAppender untyped(false);
         untyped.SetFirst(untyped.Directory({{256, ttShort, 1, untyped.Short(4)},
                                             {257, ttShort, 1, untyped.Short(4)},
                                             {273, 0, count, untyped.Long(0)},
@@ -470,7 +470,7 @@ TEST(TiffHandler, TagNames)
 }
 
 // A one-entry directory; the entry tells the pages apart.
-TTiffBuilder::TEntrySpec Marker(const TTiffBuilder& B, uint16_t Value)
+TTiffAppender::TEntrySpec Marker(const TTiffAppender& B, uint16_t Value)
 {
     return {40000, ttShort, 1, B.Short(Value)};
 }
@@ -479,7 +479,7 @@ TEST(TiffHandler, ChainsThatComeBackEndAndLongChainsLoad)
 {
     // 0 -> 1 -> 2 -> 1: the third directory points back at the second, not at itself.
     for (bool big : {false, true}) {
-        TTiffBuilder b(big);
+        TTiffAppender b(big);
         std::vector<uint32_t> at;
         for (uint16_t i = 0; i < 3; ++i)
             at.push_back(b.Directory({Marker(b, i)}));
@@ -495,7 +495,7 @@ TEST(TiffHandler, ChainsThatComeBackEndAndLongChainsLoad)
     }
     // A chain far longer than any stack could follow one call per page.
     constexpr int32_t kPages = 50000;
-    TTiffBuilder b(false);
+    TTiffAppender b(false);
     uint32_t previous = 0;
     for (int32_t i = 0; i < kPages; ++i) {
         const uint32_t here = b.Directory({Marker(b, static_cast<uint16_t>(i))});
@@ -516,7 +516,7 @@ TEST(TiffHandler, ChainsThatComeBackEndAndLongChainsLoad)
 
 TEST(TiffHandler, ImageDataIsReadOnlyWhereTheStreamHoldsIt)
 {
-    TTiffBuilder b(false);
+    TTiffAppender b(false);
     const TBytes first = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     const uint32_t firstAt = b.Data(first);
     const uint32_t offsetsAt = b.Data(b.Words({firstAt, 0, 0, 0}, 4));
@@ -550,9 +550,9 @@ TEST(TiffHandler, EntriesNamingOneRegionOverAndOverAreRefused)
     // Each entry's values lie in the file, but together they would copy the file hundreds of times over.
     constexpr uint32_t kRegion = 50000;
     constexpr uint16_t kEntries = 1000;
-    TTiffBuilder b(false);
+    TTiffAppender b(false);
     const uint32_t region = b.Data(TBytes(kRegion, 7));
-    std::vector<TTiffBuilder::TEntrySpec> entries;
+    std::vector<TTiffAppender::TEntrySpec> entries;
     for (uint16_t i = 0; i < kEntries; ++i)
         entries.push_back({static_cast<uint16_t>(40000 + i), ttUndefined, kRegion, b.Long(region)});
     b.SetFirst(b.Directory(entries));
@@ -570,7 +570,7 @@ TEST(TiffHandler, EntriesNamingOneRegionOverAndOverAreRefused)
 // An old-style JPEG page: its strip and the three tables repeat parts of the interchange stream.
 TBytes OldJpegPage(bool Big, TBytes& Interchange)
 {
-    TTiffBuilder b(Big);
+    TTiffAppender b(Big);
     Interchange = {0xFF, 0xD8, 0xFF, 0xDB, 0, 3, 9, 0xFF, 0xDA, 0, 2, 0x55, 0xFF, 0xD9};
     const uint32_t jpeg = b.Data(Interchange);
     const uint32_t tables = b.Data(b.Words({jpeg + 2, jpeg + 2, jpeg + 2}, 4));
@@ -626,7 +626,7 @@ TEST(TiffHandler, OldStyleJpegPagesPointTheirStripIntoTheInterchangeStream)
 TEST(TiffHandler, PagesWithStripsAndAnInterchangeStreamWriteBoth)
 {
     // Not old-style JPEG: the strips are the picture, the interchange stream something of its own.
-    TTiffBuilder b(true);
+    TTiffAppender b(true);
     const TBytes strip = {9, 8, 7, 6, 5};
     const TBytes jpeg = {0xFF, 0xD8, 0xFF, 0xDA, 1, 0xFF, 0xD9};
     const uint32_t stripAt = b.Data(strip);
@@ -666,7 +666,7 @@ TEST(TiffHandler, TagsReaderReadsOneDirectoryAndItsSubDirectories)
     EXPECT_FALSE(file.TagExists(40000));
 
     for (bool big : {false, true}) {
-        TTiffBuilder b(big);
+        TTiffAppender b(big);
         const uint32_t text = b.Data(Text(std::string("Quillmere\0", 10)));
         const uint32_t rationals = b.Data(b.Words({1, 2, 3, 4}, 4));
         const uint32_t exif = b.Directory({

@@ -1,5 +1,6 @@
 // Bit counts, class-library pixel formats, row lengths and colour counts.
 #include "core/base/bit_counts.h"
+#include "core/pixel_format_names.h"
 
 #include <gtest/gtest.h>
 

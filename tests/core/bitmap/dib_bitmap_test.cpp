@@ -3,6 +3,7 @@
 #include "core/bitmap/dib_bitmap.h"
 
 #include "core/bitmap/bitmap.h"
+#include "core/pixel_format_names.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include "core/base/guid.h"
 #include "core/bitmap/layer_stream.h"
+#include "core/pixel_format_names.h"
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
 

@@ -2,6 +2,7 @@
 #include "core/bitmap/mask.h"
 
 #include "core/bitmap/bitmap.h"
+#include "core/pixel_format_names.h"
 #include "mask_test_util.h"
 #include "platform/gfx/bitmap.h"
 

@@ -13,6 +13,7 @@
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "core/colour/colour_space.h"
+#include "core/pixel_format_names.h"
 #include "platform/base/exceptions.h"
 #include "support/lcms_reference.h"
 #include "support/scratch_folder.h"

@@ -4,6 +4,7 @@
 
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
+#include "core/pixel_format_names.h"
 
 #include <gtest/gtest.h>
 

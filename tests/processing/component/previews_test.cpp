@@ -1,6 +1,7 @@
 // Launching the processing dialog: what the dialog is given, the stand-in without a dialog, and taking the
 // result on the whole picture or through a selection, with one undo entry under the dialog's caption.
 #include "core/base/component_hooks.h"
+#include "core/pixel_format_names.h"
 #include "processing/component/corvane_proc.h"
 #include "processing/view_double.h"
 

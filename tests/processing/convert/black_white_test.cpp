@@ -3,6 +3,7 @@
 #include "processing/convert/black_white.h"
 
 #include "core/bitmap/bitmap.h"
+#include "core/pixel_format_names.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
+#include "core/pixel_format_names.h"
 #include "platform/gfx/bitmap.h"
 #include "processing/component/corvane_proc.h"
 #include "processing/convert/quantizer.h"

@@ -2,6 +2,7 @@
 #include "processing/convert/colour_reduction.h"
 
 #include "core/bitmap/bitmap.h"
+#include "core/pixel_format_names.h"
 #include "platform/gfx/bitmap.h"
 
 #include <gtest/gtest.h>

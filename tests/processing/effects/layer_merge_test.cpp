@@ -3,6 +3,7 @@
 #include "processing/effects/layer_merge.h"
 
 #include "core/base/numeric.h"
+#include "core/pixel_format_names.h"
 
 #include <gtest/gtest.h>
 

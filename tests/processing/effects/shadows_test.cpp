@@ -3,6 +3,7 @@
 #include "processing/effects/drawing_effects.h"
 
 #include "core/base/pixel_routines.h"
+#include "core/pixel_format_names.h"
 #include "processing/component/corvane_proc.h"
 #include "processing/filters/blur.h"
 #include "processing/filters/convolution.h"

@@ -4,6 +4,7 @@
 
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
+#include "core/pixel_format_names.h"
 #include "processing/component/corvane_proc.h"
 #include "processing/noise_picture.h"
 #include "processing/picture_test_support.h"

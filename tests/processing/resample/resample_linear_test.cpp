@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/pixel_format_names.h"
 #include "processing/resample/resample.h"
 #include "processing/resample/resample_bands.h"
 #include "resample_test_support.h"

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/pixel_format_names.h"
 #include "processing/resample/resample_area.h"
 #include "processing/resample/resample_linear.h"
 #include "processing/resample/stretch.h"

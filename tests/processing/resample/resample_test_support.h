@@ -11,7 +11,7 @@
 namespace qm::test {
 
 // Bytes that hold the pixels of a row: whole bytes for 1-bit rows, padding excluded.
-inline int64_t PixelBytesOf(TCVBitmap& b)
+inline int64_t RowPixelBytes(TCVBitmap& b)
 {
     return (int64_t{b.GetWidth()} * b.GetBitCount() + 7) / 8;
 }
@@ -45,7 +45,7 @@ inline std::unique_ptr<TCVBitmap> PictureOf(int32_t width, TCVPixelFormat format
 inline std::vector<uint8_t> PixelBytes(TCVBitmap& b)
 {
     std::vector<uint8_t> bytes;
-    const int64_t n = PixelBytesOf(b);
+    const int64_t n = RowPixelBytes(b);
     for (int32_t y = 0; y < b.GetHeight(); ++y) {
         const uint8_t* row = b.GetScanLine(y);
         bytes.insert(bytes.end(), row, row + n);
@@ -56,7 +56,7 @@ inline std::vector<uint8_t> PixelBytes(TCVBitmap& b)
 inline std::vector<uint8_t> RowBytes(TCVBitmap& b, int32_t y)
 {
     const uint8_t* row = b.GetScanLine(y);
-    return std::vector<uint8_t>(row, row + PixelBytesOf(b));
+    return std::vector<uint8_t>(row, row + RowPixelBytes(b));
 }
 
 // Fills every byte of every row (padding included) with Value, so untouched bytes show.

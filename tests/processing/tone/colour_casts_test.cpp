@@ -3,6 +3,7 @@
 
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
+#include "core/pixel_format_names.h"
 #include "processing/component/corvane_proc.h"
 #include "tests/processing/picture_test_support.h"
 
