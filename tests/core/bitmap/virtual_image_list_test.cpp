@@ -348,12 +348,12 @@ TEST_P(VirtualImageListTest, APaletteComesBackFromCopiesLoansWritesAndTheStream)
     EXPECT_EQ(PaletteOf(back), PaletteOf(*picture));
 
     // A lent bitmap has it, and what a caller changes in it goes back into the image.
-    TCVBitmap* lent = list.GetBitmap(image);
+    const std::shared_ptr<TCVBitmap> lent = list.GetBitmap(image);
     ASSERT_NE(lent, nullptr);
     EXPECT_EQ(PaletteOf(*lent), PaletteOf(*picture));
     auto other = PalettePicture(6, 4, 5);
-    other->CopyPaletteTo(lent);
-    list.ReleaseBitmap(lent, true);
+    other->CopyPaletteTo(lent.get());
+    list.ReleaseBitmap(lent.get(), true);
     list.CopyToCVBitmap(image, back);
     EXPECT_EQ(PaletteOf(back), PaletteOf(*other));
 
