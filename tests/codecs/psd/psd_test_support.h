@@ -7,6 +7,7 @@
 #include "platform/base/lists.h"
 #include "tests/codecs/pnm/pnm_test_support.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -174,8 +175,8 @@ struct TPSDFile
 // Raw channel data: the compression word 0 and the bytes.
 inline TBytes RawChannel(const TBytes& Samples)
 {
-    TBytes out{0, 0};
-    out.insert(out.end(), Samples.begin(), Samples.end());
+    TBytes out(2 + Samples.size(), 0);
+    std::copy(Samples.begin(), Samples.end(), out.begin() + 2);
     return out;
 }
 
