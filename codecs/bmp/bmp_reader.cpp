@@ -12,6 +12,7 @@
 #include "codecs/common/channel_widening.h"
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/common/two_colour_table.h"
 #include "codecs/params/io_params.h"
 #include "core/base/defs.h"
@@ -585,8 +586,7 @@ void ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, int64_t Co
         return;
     }
     // Rows the file does not fill (cut data, skipped runs, unsupported layouts) stay zero.
-    for (int32_t y = 0; y < H.Height; ++y)
-        std::memset(Bitmap.GetScanLine(y), 0, static_cast<size_t>(Bitmap.GetRowLen()));
+    qm::ClearBitmapRows(Bitmap);
     if (format == cv8p) {
         for (int32_t i = 0; i < Bitmap.GetPaletteLen(); ++i)
             Bitmap.SetPalette(i, i < Params.GetColorMapCount() ? Params.ColorMap[static_cast<size_t>(i)] : TRGB{});

@@ -11,6 +11,7 @@
 #include "codecs/bmp/bmp_format.h"
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/common/two_colour_table.h"
 #include "codecs/ico/ico_format.h"
 #include "codecs/params/io_params.h"
@@ -331,8 +332,7 @@ bool ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const TPicture& P, const TIO
         qm::SetAborted(Progress);
         return false;
     }
-    for (int32_t y = 0; y < P.Height; ++y)
-        std::memset(Bitmap.GetScanLine(y), 0, static_cast<size_t>(Bitmap.GetRowLen()));
+    qm::ClearBitmapRows(Bitmap);
     TCVMask* alpha = nullptr;
     if (!IgnoreAlpha) {
         alpha = qm::StartOpaqueMask(AlphaMask, P.Width, P.Height, Progress);

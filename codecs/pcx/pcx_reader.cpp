@@ -9,6 +9,7 @@
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
 #include "codecs/common/little_endian.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/params/io_params.h"
 #include "codecs/pcx/pcx_layout.h"
 #include "core/base/progress.h"
@@ -212,8 +213,7 @@ void ReadPcxStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, in
         qm::SetAborted(Progress);
         return;
     }
-    for (int32_t y = 0; y < h.Height; ++y)
-        std::memset(Bitmap.GetScanLine(y), 0, static_cast<size_t>(Bitmap.GetRowLen()));
+    qm::ClearBitmapRows(Bitmap);
     std::vector<uint8_t> data(static_cast<size_t>(dataSize));
     qm::ReadOrZero(Stream, data.data(), dataSize);
     TPcxDecoder decoder(data, h.Encoded);

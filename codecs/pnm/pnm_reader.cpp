@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codecs/common/codec_guard.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/params/io_params.h"
 #include "codecs/pnm/pnm_tokens.h"
 #include "core/base/progress.h"
@@ -361,8 +362,7 @@ void PXMReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TP
             source.Sync();
             return;
         }
-        for (int32_t y = 0; y < h.Height; ++y)
-            std::memset(Bitmap.GetScanLine(y), 0, static_cast<size_t>(Bitmap.GetRowLen()));
+        qm::ClearBitmapRows(Bitmap);
         TDecode decode{source, Bitmap, h, Progress, Params.IsNativePixelFormat};
         Decode(decode);
     }

@@ -36,12 +36,7 @@ bool PaletteHasColour(TCVBitmap& Bitmap, const TIOParamsVals& Params)
 {
     if (!std::ranges::all_of(Params.ColorMap, IsGrey))
         return true;
-    if (Bitmap.GetPixelFormat() != cv8p)
-        return false;
-    for (int32_t i = 0; i < Bitmap.GetPaletteLen(); ++i)
-        if (!IsGrey(Bitmap.GetPalette(i)))
-            return true;
-    return false;
+    return Bitmap.GetPixelFormat() == cv8p && !Bitmap.IsGrayScale();
 }
 
 TCase CaseOf(TCVBitmap& Bitmap, const TIOParamsVals& Params)

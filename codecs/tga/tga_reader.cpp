@@ -10,6 +10,7 @@
 #include "codecs/common/channel_widening.h"
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/row_padding.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tga/tga_layout.h"
 #include "core/base/progress.h"
@@ -464,8 +465,7 @@ void ReadTGAStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TP
         qm::SetAborted(Progress);
         return;
     }
-    for (int32_t y = 0; y < h.Height; ++y)
-        std::memset(Bitmap.GetScanLine(y), 0, static_cast<size_t>(Bitmap.GetRowLen()));
+    qm::ClearBitmapRows(Bitmap);
     TCVMask* mask = nullptr;
     if (!IgnoreAlpha && (h.Depth == 32 || (palette.HasAlpha && (h.Depth == 4 || h.Depth == 8)))) {
         mask = qm::StartOpaqueMask(Mask, h.Width, h.Height, Progress);

@@ -1,6 +1,7 @@
 // The TIFF reader's strip and tile stage: each strip, tile or plane strip is read whole (never past the stream),
 // its rows are decoded by the compression, the predictor undone, sub-byte samples spread to bytes, and the samples
 // converted into the bitmap's pixel format and the alpha mask. Rows for which a strip holds no data stay as allocated.
+#include "codecs/common/channel_widening.h"
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/colour_conversion.h"
 #include "codecs/compression/ccitt_fax.h"
@@ -333,12 +334,11 @@ private:
     // its high bits, so that 31 reads as 255.
     void Rgb555(uint8_t* out, const uint8_t* S)
     {
-        const auto widen = [](uint32_t v) { return static_cast<uint8_t>(v << 3 | v >> 2); };
         for (int64_t x = 0; x < FWidth; ++x) {
             const uint32_t v = Word(S + 2 * x, FLittle);
-            out[3 * x] = widen(v & 31);
-            out[3 * x + 1] = widen(v >> 5 & 31);
-            out[3 * x + 2] = widen(v >> 10 & 31);
+            out[3 * x] = qm::WidenChannel(v & 31, 5);
+            out[3 * x + 1] = qm::WidenChannel(v >> 5 & 31, 5);
+            out[3 * x + 2] = qm::WidenChannel(v >> 10 & 31, 5);
         }
     }
 

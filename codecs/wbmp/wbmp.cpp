@@ -86,8 +86,7 @@ void WBMPReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
         qm::SetAborted(Progress);
         return;
     }
-    for (int32_t y = 0; y < height; ++y)
-        std::memset(Bitmap.GetScanLine(y), 0, static_cast<size_t>(Bitmap.GetRowLen()));
+    qm::ClearBitmapRows(Bitmap);
     for (int32_t y = 0; y < height; ++y) {
         // A cut raster keeps the rows it holds, the rest black, and the load is reported as failed.
         if (qm::ReadOrZero(Stream, Bitmap.GetScanLine(y), RowBytes(width)) < RowBytes(width)) {

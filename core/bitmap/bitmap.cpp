@@ -8,17 +8,6 @@
 #include <cassert>
 #include <cstring>
 
-namespace {
-
-// A channel over the background at the pixel's alpha, as the view draws it: 255 keeps the channel, 0 gives the
-// background.
-uint8_t BlendOver(uint8_t c, uint8_t background, uint8_t alpha)
-{
-    return qm::MixByOpacity(c, background, alpha);
-}
-
-} // namespace
-
 TCVBitmap::TCVBitmap() : FMinFileSize(DefaultMinFileSize()) {}
 
 TCVBitmap::TCVBitmap(int32_t Width, int32_t Height, TCVPixelFormat PixelFormat) : TCVBitmap()
@@ -202,9 +191,9 @@ void TCVBitmap::RemoveAlphaChannel(bool Blend, TColor Background)
             auto* row = reinterpret_cast<TRGB*>(GetScanLine(y));
             const uint8_t* a = alpha.GetScanLine(y);
             for (int32_t x = 0; x < FImage.Width; ++x) {
-                row[x].r = BlendOver(row[x].r, back.r, a[x]);
-                row[x].g = BlendOver(row[x].g, back.g, a[x]);
-                row[x].b = BlendOver(row[x].b, back.b, a[x]);
+                row[x].r = qm::MixByOpacity(row[x].r, back.r, a[x]);
+                row[x].g = qm::MixByOpacity(row[x].g, back.g, a[x]);
+                row[x].b = qm::MixByOpacity(row[x].b, back.b, a[x]);
             }
         }
     }

@@ -56,10 +56,9 @@ TPalette PaletteOf(const TBitmap& bitmap)
     return palette;
 }
 
+// Only an image with room for a palette takes one; callers build the palette only for such an image.
 void StorePalette(const TPalette& palette, const TCVVirtualImageInfo& image)
 {
-    if (!image.HasPalette)
-        return;
     uint8_t* part = image.MappedBits + PaletteOffset(image);
     for (const TRGB& entry : palette) {
         *part++ = entry.b;
@@ -107,7 +106,8 @@ void StoreBitmap(TCVBaseBitmap& bitmap, TCVBitmap* alpha, const TCVVirtualImageI
         part[0] = alpha->GetFull() ? 1 : 0;
         RowsToStore(*alpha, part + 1, StoredAlphaRowLen(image), image.Height);
     }
-    StorePalette(PaletteOf(bitmap), image);
+    if (image.HasPalette)
+        StorePalette(PaletteOf(bitmap), image);
 }
 
 TCVBitmap* AlphaOf(TCVBaseBitmap& bitmap)
@@ -349,7 +349,8 @@ TCVVirtualImageInfo* TCVVirtualImageList::AddBitmapRect(TBitmap& Bitmap, int32_t
     CVBitmapMapXCopy(image->MappedBits, static_cast<uint32_t>(StoredRowLen(*image)), static_cast<uint32_t>(bitCount),
                      Bitmap, 0, 0, static_cast<uint32_t>(X), static_cast<uint32_t>(Y), static_cast<uint32_t>(Width),
                      static_cast<uint32_t>(Height), 1);
-    StorePalette(PaletteOf(Bitmap), *image);
+    if (image->HasPalette)
+        StorePalette(PaletteOf(Bitmap), *image);
     return image;
 }
 

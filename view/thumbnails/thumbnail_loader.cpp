@@ -214,7 +214,7 @@ void TCorvaneMView::ThreadFinish(TObject* Sender)
                     params->Assign(&io->Params());
             Record(idx)->Background = io->GetReBackground();
             // The current image's listeners must not run on this worker: they hear of it from TakeLoaderStores.
-            StorePicture(idx, reduced != nullptr ? *reduced : *bitmap);
+            StoreReducedPicture(idx, reduced != nullptr ? *reduced : *bitmap, bitmap->GetWidth(), bitmap->GetHeight());
             SetImageOriginalWidth(idx, io->Params().OriginalWidth);
             SetImageOriginalHeight(idx, io->Params().OriginalHeight);
             if (std::find(FLoaderStores.begin(), FLoaderStores.end(), idx) == FLoaderStores.end())

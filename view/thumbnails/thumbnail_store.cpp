@@ -167,6 +167,11 @@ void TCorvaneMView::StorePicture(int32_t idx, TCVBitmap& Bitmap)
     // Reducing takes long; the view stays free meanwhile.
     const std::unique_ptr<TCVBitmap> reduced =
         RecordOrNil(idx) != nullptr ? ReducedForStore(Bitmap, GetStoreReduction()) : nullptr;
+    StoreReducedPicture(idx, reduced != nullptr ? *reduced : Bitmap, Bitmap.GetWidth(), Bitmap.GetHeight());
+}
+
+void TCorvaneMView::StoreReducedPicture(int32_t idx, TCVBitmap& Stored, int32_t OriginalWidth, int32_t OriginalHeight)
+{
     // The loaders store from their workers: the store and the record change under the view lock.
     const auto lock = LockView();
     TCVImageInfo* info = RecordOrNil(idx);
@@ -178,10 +183,10 @@ void TCorvaneMView::StorePicture(int32_t idx, TCVBitmap& Bitmap)
         info->FullImage = nullptr;
     }
     ClearImageCache(idx);
-    info->FullImage = FImageList->AddCVBitmap(reduced != nullptr ? *reduced : Bitmap);
+    info->FullImage = FImageList->AddCVBitmap(Stored);
     if (info->FullImage != nullptr) {
-        FImageList->SetImageOriginalWidth(info->FullImage, Bitmap.GetWidth());
-        FImageList->SetImageOriginalHeight(info->FullImage, Bitmap.GetHeight());
+        FImageList->SetImageOriginalWidth(info->FullImage, OriginalWidth);
+        FImageList->SetImageOriginalHeight(info->FullImage, OriginalHeight);
     }
 }
 

@@ -609,6 +609,9 @@ private:
     // Replaces image idx's picture by Bitmap, reduced by the store type, in the full-image store; nothing outside
     // the list. The current image's lent bitmap and listeners are left to the caller.
     void StorePicture(int32_t idx, TCVBitmap& Bitmap);
+    // The store step of StorePicture for a picture already reduced (Stored), taken from one of OriginalWidth x
+    // OriginalHeight pixels; the loaders reduce on their workers before they take the view lock.
+    void StoreReducedPicture(int32_t idx, TCVBitmap& Stored, int32_t OriginalWidth, int32_t OriginalHeight);
     // What happens when the current image's picture changes: the lent bitmap is forgotten, listeners told.
     void CurrentPictureChanged(int32_t idx);
     // The settings for reading a thumbnail's picture.

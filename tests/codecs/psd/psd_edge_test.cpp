@@ -5,6 +5,7 @@
 #include "codecs/psd/psd_format.h"
 #include "core/base/io_globals.h"
 #include "psd_test_support.h"
+#include "tests/codecs/common/row_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,10 @@ TEST(PsdModes, EachModeAndDepthReadsIntoItsPixelFormat)
         }
         ASSERT_EQ(r.Bitmap.GetPixelFormat(), c.Format);
         EXPECT_EQ(PixelBytes(r.Bitmap), c.Expected);
+        // PixelBytes clears the bits past the pixels; the reader must have left them clear itself.
+        if (c.Format == cv1g) {
+            EXPECT_EQ(qm::test::BitsPastWidth(r.Bitmap), 0);
+        }
         EXPECT_EQ(r.Bitmap.GetHasAlphaChannel(), !c.ExpectedAlpha.empty());
         if (!c.ExpectedAlpha.empty()) {
             EXPECT_EQ(AlphaBytes(r.Bitmap), c.ExpectedAlpha);

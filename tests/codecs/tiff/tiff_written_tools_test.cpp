@@ -144,18 +144,14 @@ TEST(TiffWrittenTools, LibtiffReadsEveryCompressionWithOurPixels)
     }
 }
 
-bool HaveTools(const std::string& Names)
-{
-    return std::system(("for t in " + Names + "; do command -v $t >/dev/null || exit 1; done").c_str()) == 0;
-}
-
 // Pages libtiff once warned about or refused: a bilevel page asked for JPEG (a grey JPEG page now), a deflate
 // page with alpha (ExtraSamples), fax pages (each with its own options tag only). tiffinfo reads each without
 // an error or warning, and tiff2rgba decodes the pixels and the alpha.
 TEST(TiffWrittenTools, LibtiffTakesJpegBilevelDeflateAlphaAndFaxOptions)
 {
-    if (!HaveTools("tiffinfo tiff2rgba tifftopnm pamdepth"))
-        GTEST_SKIP() << "libtiff-tools and netpbm are not installed";
+    for (const char* tool : {"tiffinfo", "tiff2rgba", "tifftopnm", "pamdepth"})
+        if (!ToolInstalled(tool))
+            GTEST_SKIP() << "libtiff-tools and netpbm are not installed";
     const TScratchFolder folder;
     auto bilevel = MakeTestPicture(cv1g, 40, 16, 2);
     for (int32_t y = 0; y < 16; ++y)

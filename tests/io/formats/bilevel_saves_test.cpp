@@ -2,6 +2,7 @@
 // their pixels: readers leave those bits zero and writers do not pass them on.
 #include "tests/io/io_test_support.h"
 
+#include "codecs/common/row_padding.h"
 #include "core/bitmap/bitmap.h"
 #include "io/corvane_io.h"
 #include "platform/base/streams.h"
@@ -49,21 +50,17 @@ TEST(BilevelSaves, EveryWriterGivesTheSameBytesWhateverThePadding)
         for (const auto& w : writers) {
             SCOPED_TRACE(file + " through " + w.Name);
             const std::vector<uint8_t> clean = Saved(*io, w.Save);
-            // Every bit past the last pixel set, then cleared again for the next writer.
+            // Every bit past the last pixel set; cleared again for the next writer.
             const int32_t width = picture.GetWidth();
-            for (const uint8_t fill : {uint8_t{0xFF}, uint8_t{0}}) {
-                for (int32_t y = 0; y < picture.GetHeight(); ++y) {
-                    uint8_t* row = picture.GetScanLine(y);
-                    const int32_t last = width / 8;
-                    const auto past = static_cast<uint8_t>(0xFF >> (width % 8));
-                    row[last] = static_cast<uint8_t>(fill != 0 ? row[last] | past : row[last] & ~past);
-                    for (int64_t i = last + 1; i < picture.GetRowLen(); ++i)
-                        row[i] = fill;
-                }
-                if (fill != 0) {
-                    EXPECT_EQ(Saved(*io, w.Save), clean);
-                }
+            for (int32_t y = 0; y < picture.GetHeight(); ++y) {
+                uint8_t* row = picture.GetScanLine(y);
+                const int32_t last = width / 8;
+                row[last] = static_cast<uint8_t>(row[last] | (0xFF >> (width % 8)));
+                for (int64_t i = last + 1; i < picture.GetRowLen(); ++i)
+                    row[i] = 0xFF;
             }
+            EXPECT_EQ(Saved(*io, w.Save), clean);
+            qm::ClearRowPadding(picture);
         }
     }
 }

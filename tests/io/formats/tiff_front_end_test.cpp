@@ -44,26 +44,25 @@ std::vector<uint8_t> GreyPage(uint32_t Base)
 // page stands in its stream.
 TEST(TiffFrontEnd, StreamLoadsWithStreamHeaders)
 {
-    const std::vector<uint8_t> framedPage = GreyPage(0);
-    const std::vector<uint8_t> barePage = GreyPage(0);
+    const std::vector<uint8_t> page = GreyPage(0);
     const std::vector<uint8_t> trailer(7, 0xEE);
     const std::vector<uint8_t> before(13, 0x5A);
     TMemoryStream framed;
-    qm::WriteStreamHeader(&framed, "TIFF", static_cast<int32_t>(framedPage.size()));
-    framed.Write(framedPage.data(), static_cast<int32_t>(framedPage.size()));
+    qm::WriteStreamHeader(&framed, "TIFF", static_cast<int32_t>(page.size()));
+    framed.Write(page.data(), static_cast<int32_t>(page.size()));
     framed.Write(trailer.data(), static_cast<int32_t>(trailer.size()));
     TMemoryStream wrong;
-    qm::WriteStreamHeader(&wrong, "JFIF", static_cast<int32_t>(framedPage.size()));
-    wrong.Write(framedPage.data(), static_cast<int32_t>(framedPage.size()));
+    qm::WriteStreamHeader(&wrong, "JFIF", static_cast<int32_t>(page.size()));
+    wrong.Write(page.data(), static_cast<int32_t>(page.size()));
     TMemoryStream bare;
-    bare.Write(barePage.data(), static_cast<int32_t>(barePage.size()));
+    bare.Write(page.data(), static_cast<int32_t>(page.size()));
     TMemoryStream framedLater;
     framedLater.Write(before.data(), static_cast<int32_t>(before.size()));
-    qm::WriteStreamHeader(&framedLater, "TIFF", static_cast<int32_t>(framedPage.size()));
-    framedLater.Write(framedPage.data(), static_cast<int32_t>(framedPage.size()));
+    qm::WriteStreamHeader(&framedLater, "TIFF", static_cast<int32_t>(page.size()));
+    framedLater.Write(page.data(), static_cast<int32_t>(page.size()));
     TMemoryStream bareLater;
     bareLater.Write(before.data(), static_cast<int32_t>(before.size()));
-    bareLater.Write(barePage.data(), static_cast<int32_t>(barePage.size()));
+    bareLater.Write(page.data(), static_cast<int32_t>(page.size()));
 
     const struct
     {
@@ -74,11 +73,11 @@ TEST(TiffFrontEnd, StreamLoadsWithStreamHeaders)
         int64_t EndsAt; // -1: not checked
         int64_t StartsAt = 0;
     } cases[] = {
-        {"TIFF header", &framed, true, 1, int64_t(qm::kStreamHeaderSize + framedPage.size())},
+        {"TIFF header", &framed, true, 1, int64_t(qm::kStreamHeaderSize + page.size())},
         {"another tag", &wrong, true, 0, -1},
         {"no header, headers off", &bare, false, 1, -1},
         {"TIFF header after other data", &framedLater, true, 1,
-         int64_t(before.size() + qm::kStreamHeaderSize + framedPage.size()), int64_t(before.size())},
+         int64_t(before.size() + qm::kStreamHeaderSize + page.size()), int64_t(before.size())},
         {"no header after other data", &bareLater, false, 1, -1, int64_t(before.size())},
     };
     for (const auto& c : cases) {
