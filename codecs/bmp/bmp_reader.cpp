@@ -531,12 +531,6 @@ void SettleAlphaMask(std::unique_ptr<TCVMask>& AlphaMask, bool AnyAlpha)
         AlphaMask->SyncRect();
 }
 
-// In the bitmap a set bit is white: a table of white then black needs its bits inverted.
-bool WhiteFirst(const std::vector<TRGB>& Map)
-{
-    return Map.size() >= 2 && qm::IsWhite(Map[0]);
-}
-
 TCVPixelFormat FormatFor(int32_t BitCount, bool Native, const std::vector<TRGB>& Map)
 {
     if (BitCount == 1 && qm::IsBlackAndWhite(Map))
@@ -604,7 +598,7 @@ void ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, int64_t Co
             ReadRows1Coloured(reader);
         } else {
             ReadRows1(reader);
-            if (WhiteFirst(Params.ColorMap))
+            if (qm::WhiteFirst(Params.ColorMap))
                 _Negative1BitEx(Bitmap);
         }
         break;

@@ -26,4 +26,10 @@ inline bool IsBlackAndWhite(const std::vector<TRGB>& Map)
     return (IsBlack(Map[0]) && IsWhite(Map[1])) || (IsWhite(Map[0]) && IsBlack(Map[1]));
 }
 
+// A 1-bit bitmap's set bit is white: a table of white then black needs its bits inverted.
+inline bool WhiteFirst(const std::vector<TRGB>& Map)
+{
+    return Map.size() >= 2 && IsWhite(Map[0]);
+}
+
 } // namespace qm

@@ -161,7 +161,7 @@ public:
         switch (FP.Depth) {
         case 1:
             if (qm::IsBlackAndWhite(Map))
-                Decode1(Map.size() >= 2 && qm::IsWhite(Map[0]));
+                Decode1(qm::WhiteFirst(Map));
             else
                 DecodeIndexed(Map);
             break;

@@ -111,6 +111,8 @@ struct TChannelPlace
     uint8_t Bias = 0;      // subtracted on reading and added on writing (Lab a and b)
 };
 TChannelPlace ChannelPlace(TCVPixelFormat Format, int32_t ChannelID);
+// Whether a merged picture of Format keeps transparency as the channel after its colours.
+bool MergedAlphaChannel(TCVPixelFormat Format);
 
 // Puts one decoded row of a channel (stored samples of Depth bits) into row Y of Bitmap as Place says.
 void PlaceRow(TCVBitmap& Bitmap, int32_t Y, const TChannelPlace& Place, std::span<const uint8_t> Row, int32_t Depth);

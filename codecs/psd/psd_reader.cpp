@@ -170,9 +170,8 @@ std::unique_ptr<TZipRows> StartZipRows(TStream* Stream, uint16_t Compression, in
 bool MergedTransparency(const THeader& Header, int16_t StoredLayerCount)
 {
     const TCVPixelFormat format = ModePixelFormat(Header.Mode, Header.Depth);
-    const int32_t colours = ColourChannels(format);
-    const TChannelPlace extra = ChannelPlace(format, colours);
-    return StoredLayerCount < 0 && format != cvnull && Header.Channels > colours && extra.Placed && extra.Alpha;
+    return StoredLayerCount < 0 && format != cvnull && Header.Channels > ColourChannels(format) &&
+           MergedAlphaChannel(format);
 }
 
 void DecodeRows(TInput& In, const TChannelRows& Rows, TCVBitmap* Bitmap, const TChannelPlace& Place,

@@ -78,6 +78,12 @@ int32_t ColourChannels(TCVPixelFormat Format)
     return CVPixelFormatChannels[Format];
 }
 
+bool MergedAlphaChannel(TCVPixelFormat Format)
+{
+    const TChannelPlace extra = ChannelPlace(Format, ColourChannels(Format));
+    return extra.Placed && extra.Alpha;
+}
+
 TChannelPlace ChannelPlace(TCVPixelFormat Format, int32_t ChannelID)
 {
     TChannelPlace p;

@@ -205,8 +205,7 @@ struct TFileShape
 // The merged picture's alpha channel is written after its colours where the format places one.
 bool WritesMergedAlpha(TCVBitmap& Merged, TCVPixelFormat Format)
 {
-    const TChannelPlace place = ChannelPlace(Format, ColourChannels(Format));
-    return Merged.GetHasAlphaChannel() && place.Placed && place.Alpha;
+    return Merged.GetHasAlphaChannel() && MergedAlphaChannel(Format);
 }
 
 // The channel IDs of a layer's record: transparency, the colours, the user mask.
