@@ -6,7 +6,7 @@
 #include "bench_picture.h"
 #include "core/bitmap/bitmap.h"
 #include "processing/resample/resample.h"
-#include "processing/resample/resample_bands.h"
+#include "processing/parallel/row_bands.h"
 
 namespace {
 
@@ -30,12 +30,12 @@ void BM_Resample(benchmark::State& state)
     qm::bench::AllocateInMemory(dest, static_cast<int32_t>(state.range(2)), static_cast<int32_t>(state.range(3)),
                                 cv24RGB);
     const auto filter = static_cast<TResampleFilter>(state.range(4));
-    qm::SetResampleThreadCount(static_cast<int32_t>(state.range(5)));
+    qm::SetProcessingThreadCount(static_cast<int32_t>(state.range(5)));
     for (auto _ : state) {
         _ResampleEx(source, dest, filter);
         benchmark::DoNotOptimize(dest.GetScanLine(0));
     }
-    qm::SetResampleThreadCount(0);
+    qm::SetProcessingThreadCount(0);
     state.SetItemsProcessed(state.iterations() * state.range(2) * state.range(3));
 }
 

@@ -14,7 +14,7 @@
 #endif
 
 #include "core/base/numeric.h"
-#include "processing/resample/resample_bands.h"
+#include "processing/parallel/row_bands.h"
 
 namespace {
 

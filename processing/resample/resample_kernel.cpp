@@ -12,7 +12,7 @@
 #include "core/base/pixel_routines.h"
 #include "core/base/progress.h"
 #include "core/bitmap/mask_bits.h"
-#include "processing/resample/resample_bands.h"
+#include "processing/parallel/row_bands.h"
 
 namespace qm {
 namespace {

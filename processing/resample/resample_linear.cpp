@@ -10,7 +10,7 @@
 
 #include "core/base/numeric.h"
 #include "core/bitmap/mask_bits.h"
-#include "processing/resample/resample_bands.h"
+#include "processing/parallel/row_bands.h"
 #include "processing/resample/resample_kernel.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "processing/resample/resample.h"
 #include "processing/resample/resample_area.h"
-#include "processing/resample/resample_bands.h"
+#include "processing/parallel/row_bands.h"
 #include "resample_area_reference.h"
 #include "resample_test_support.h"
 
@@ -71,12 +71,12 @@ TEST(ResampleAreaCompare, SameBytesAndProgressAsBefore)
                         SCOPED_TRACE(testing::Message() << "format " << format << " bicubic " << bicubic << " threads "
                                                         << threads << (wide ? " wide" : " baseline") << " " << s.W
                                                         << "x" << s.H << " -> " << s.W2 << "x" << s.H2);
-                        qm::SetResampleThreadCount(threads);
+                        qm::SetProcessingThreadCount(threads);
                         qm::AllowWideVectorsInAreaResampling(wide);
                         const auto source = RandomPicture(s.W, s.H, format, seed++);
                         const TRun before = RunOn(*source, s, format, bicubic, Reference(format));
                         const TRun now = RunOn(*source, s, format, bicubic, Current(format));
-                        qm::SetResampleThreadCount(0);
+                        qm::SetProcessingThreadCount(0);
                         qm::AllowWideVectorsInAreaResampling(true);
                         EXPECT_EQ(now.Bytes, before.Bytes);
                         EXPECT_EQ(now.Progress, before.Progress);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/base/numeric.h"
-#include "processing/resample/resample_bands.h"
+#include "processing/parallel/row_bands.h"
 
 namespace qm::test::reference {
 namespace {

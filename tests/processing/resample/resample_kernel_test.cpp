@@ -12,7 +12,7 @@
 
 #include "core/pixel_format_names.h"
 #include "processing/resample/resample.h"
-#include "processing/resample/resample_bands.h"
+#include "processing/parallel/row_bands.h"
 #include "resample_test_support.h"
 
 namespace {
@@ -508,11 +508,11 @@ TEST(KernelResampler, BandsOnSeveralThreadsGiveTheSameBytesAndProgress)
 {
     auto source = RandomPicture(203, 157, cv24RGB, 8);
     auto run = [&](int32_t threads, TResampleFilter filter, int32_t w2, int32_t h2) {
-        qm::SetResampleThreadCount(threads);
+        qm::SetProcessingThreadCount(threads);
         TCVBitmap dest(w2, h2, cv24RGB);
         qm::test::ProgressLog log;
         _ResampleEx(*source, dest, filter, log.Event(), &log.Sender);
-        qm::SetResampleThreadCount(0);
+        qm::SetProcessingThreadCount(0);
         return std::make_pair(PixelBytes(dest), log.Values);
     };
     for (const TResampleFilter f : {rfLanczos3, rfBicubic, rfBilinear, rfFastLinear})

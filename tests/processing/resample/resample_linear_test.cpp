@@ -10,7 +10,7 @@
 
 #include "core/pixel_format_names.h"
 #include "processing/resample/resample.h"
-#include "processing/resample/resample_bands.h"
+#include "processing/parallel/row_bands.h"
 #include "resample_test_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
-// Row bands of the resampling passes: every row once, reports in order on the calling thread, one piece of
+// Row bands of an operation's passes: every row once, reports in order on the calling thread, one piece of
 // scratch per thread, and failures raised on the caller.
-#include "processing/resample/resample_bands.h"
+#include "processing/parallel/row_bands.h"
 
 #include <atomic>
 #include <mutex>
@@ -16,8 +16,8 @@ namespace {
 class RowBands : public testing::TestWithParam<int32_t>
 {
 protected:
-    RowBands() { qm::SetResampleThreadCount(GetParam()); }
-    ~RowBands() override { qm::SetResampleThreadCount(0); }
+    RowBands() { qm::SetProcessingThreadCount(GetParam()); }
+    ~RowBands() override { qm::SetProcessingThreadCount(0); }
 };
 
 TEST_P(RowBands, EveryRowRunsOnceAndIsReportedInOrderOnTheCaller)

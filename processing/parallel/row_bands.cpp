@@ -1,5 +1,5 @@
-// Row bands of the resampling passes on helper threads, with in-order completion, and their progress reports.
-#include "processing/resample/resample_bands.h"
+// Row bands of an operation's passes on helper threads, with in-order completion, and their progress reports.
+#include "processing/parallel/row_bands.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,12 +34,12 @@ int32_t ThreadsFor(int32_t count, int64_t cost)
 
 } // namespace
 
-void SetResampleThreadCount(int32_t count)
+void SetProcessingThreadCount(int32_t count)
 {
     gThreadCount.store(std::clamp(count, 0, kMaxThreads), std::memory_order_relaxed);
 }
 
-int32_t GetResampleThreadCount()
+int32_t GetProcessingThreadCount()
 {
     return gThreadCount.load(std::memory_order_relaxed);
 }

@@ -1,4 +1,5 @@
-// Rows of one resampling pass shared out to worker threads, and the progress the passes report on the caller.
+// Rows of one pass of an operation (a resampler, filter or rotation) shared out to worker threads, and the progress
+// the passes report on the caller.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,10 @@ class TCVBaseBitmap;
 
 namespace qm {
 
-// Threads a pass may use: 0 chooses by the machine (the default), 1 runs every pass on the calling thread.
-// The bytes a pass writes are the same for every setting.
-void SetResampleThreadCount(int32_t count);
-int32_t GetResampleThreadCount();
+// Threads a pass of any threaded operation may use: 0 chooses by the machine (the default), 1 runs every pass on
+// the calling thread. The bytes a pass writes are the same for every setting.
+void SetProcessingThreadCount(int32_t count);
+int32_t GetProcessingThreadCount();
 
 // The work of one thread: it handles the half-open band of rows First .. Last - 1.
 using TRowBandWork = std::function<void(int32_t first, int32_t last)>;
