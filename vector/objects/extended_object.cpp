@@ -112,9 +112,8 @@ void TCVExtendedObject::CreateFont(TCanvas& Canvas, int32_t Height)
     DestroyFont(Canvas);
     FontHandle = std::make_unique<qm::TLogicalFont>(font);
     TFont& canvasFont = *Canvas.GetFont();
+    OldFontHandle = std::make_unique<TFont>(canvasFont);
     canvasFont.SetColor(Canvas.GetPen()->GetColor());
-    OldFontHandle = std::make_unique<TFont>();
-    *OldFontHandle = canvasFont;
     FontHandle->AssignTo(canvasFont);
 }
 

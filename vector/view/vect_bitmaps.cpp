@@ -2,6 +2,7 @@
 #include "vector/view/corvane_vect.h"
 
 #include "io/corvane_io.h"
+#include "platform/base/exceptions.h"
 #include "platform/gfx/system_icons.h"
 #include "processing/analysis/comparison.h"
 
@@ -170,8 +171,13 @@ bool TCorvaneVect::SetObjBitmapFromFile(int32_t HObj, const std::string& FileNam
     if (GetObj(HObj) == nullptr)
         return false;
     TCVBitmap loaded;
-    if (!LoadThroughIO(loaded, [&](TCorvaneIO& io) { io.LoadFromFile(FileName); }))
+    // A file that cannot be opened is a load that failed, as a damaged one is.
+    try {
+        if (!LoadThroughIO(loaded, [&](TCorvaneIO& io) { io.LoadFromFile(FileName); }))
+            return false;
+    } catch (const EFOpenError&) {
         return false;
+    }
     SetObjBitmapNU(HObj, &loaded);
     return true;
 }

@@ -127,6 +127,8 @@ int32_t TCorvaneVect::AddRecordCopy(const TCVVObject& Source, bool TakeBitmap)
     if (Source.Kind == cvkEXTENDED && Source.ExtendedObject != nullptr) {
         copy.ExtendedObject = Source.ExtendedObject->Clone();
         if (copy.ExtendedObject != nullptr) {
+            // The clone belongs to this view now, which may outlive the source's.
+            copy.ExtendedObject->VectView = this;
             copy.ExtendedObject->ObjectRecord = &copy;
             copy.ExtendedObject->Instance(h);
         }
