@@ -5,6 +5,7 @@
 // the runner's checks. Two more commands serve the runner:
 //   bench_peer_ops make-input noise|photo <width> <height> <output.ppm>   the pictures every side works on
 //   bench_peer_ops compare <a.pnm> <b.pnm>                                how far two pictures lie apart
+//   bench_peer_ops flatness <picture.ppm>                                 how far its grey histogram is from flat
 #include "bench/bench_picture.h"
 #include "bench/peers/peer_program.h"
 #include "codecs/compression/tiff_lzw.h"
@@ -317,6 +318,29 @@ void Compare(const std::string& NameA, const std::string& NameB)
                 b.Size.Height, maximum, psnr, static_cast<long long>(above), static_cast<long long>(below));
 }
 
+// Prints how far the grey histogram of a colour picture lies from flat: the largest gap between its cumulative share
+// and the even one (0 for a perfectly equalised picture), grey as 0.299 red + 0.587 green + 0.114 blue.
+void Flatness(const std::string& Name)
+{
+    const TPnm pnm = LoadPnm(Name);
+    if (pnm.Size.Channels != 3)
+        throw std::runtime_error(Name + " is not a colour picture");
+    std::vector<int64_t> counts(256);
+    for (int32_t y = 0; y < pnm.Size.Height; ++y) {
+        const uint8_t* row = pnm.Row(y);
+        for (int32_t x = 0; x < pnm.Size.Width; ++x, row += 3)
+            ++counts[static_cast<size_t>((299 * row[0] + 587 * row[1] + 114 * row[2] + 500) / 1000)];
+    }
+    const double total = static_cast<double>(pnm.Size.Width) * pnm.Size.Height;
+    double cumulative = 0.0;
+    double gap = 0.0;
+    for (size_t level = 0; level < counts.size(); ++level) {
+        cumulative += static_cast<double>(counts[level]) / total;
+        gap = std::max(gap, std::abs(cumulative - static_cast<double>(level + 1) / 256.0));
+    }
+    std::printf("flatness %.4f\n", gap);
+}
+
 int Run(int argc, char** argv)
 {
     const std::vector<std::string> args = Positional(argc, argv);
@@ -326,6 +350,10 @@ int Run(int argc, char** argv)
     }
     if (args.size() == 3 && args[0] == "compare") {
         Compare(args[1], args[2]);
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == "flatness") {
+        Flatness(args[1]);
         return 0;
     }
     if (args.size() != 3) {

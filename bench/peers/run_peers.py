@@ -37,8 +37,21 @@ class Failure(Exception):
     pass
 
 
-def run(command, env=None):
-    """Runs a command; its standard output. A failure stops the row, not the table."""
+# The cores the runs are held to (taskset lists), from --cpus and --cpus-threaded: key 1 for the runs on one
+# thread, "many" for the threaded rows and the thumbnail view. None leaves the run free.
+PIN = {1: None, "many": None}
+
+
+def pinned(command, threads):
+    cpus = PIN[1 if threads == 1 else "many"]
+    return ["taskset", "-c", cpus] + command if cpus else command
+
+
+def run(command, env=None, threads=None):
+    """Runs a command (held to the cores for Threads when given); its standard output. A failure stops the row,
+    not the table."""
+    if threads is not None:
+        command = pinned(command, threads)
     done = subprocess.run(command, capture_output=True, text=True, env=env)
     if done.returncode != 0:
         raise Failure("%s: %s" % (" ".join(command), (done.stderr or done.stdout).strip()[-300:]))
@@ -73,7 +86,7 @@ class Side:
         return self.program + [self.operation, self.source, self.output, "--threads", str(self.threads)]
 
     def run(self):
-        return seconds_in(run(self.command(), one_thread_env(self.threads)))
+        return seconds_in(run(self.command(), one_thread_env(self.threads), self.threads))
 
 
 class PilSide(Side):
@@ -92,7 +105,7 @@ class ThumbnailSide(Side):
         return self.program + [self.source, self.output]
 
     def run(self):
-        printed = run(self.command())
+        printed = run(self.command(), threads="many")
         self.loaded = re.search(r"loaded (\d+) of (\d+)", printed)
         return seconds_in(printed)
 
@@ -100,12 +113,12 @@ class ThumbnailSide(Side):
 class ProcessSide:
     """A whole process, timed from outside: the tools with no library call to time (tiffcp, vipsthumbnail)."""
 
-    def __init__(self, name, command, output, env=None):
-        self.name, self.cmd, self.output, self.env = name, command, output, env
+    def __init__(self, name, command, output, env=None, threads=1):
+        self.name, self.cmd, self.output, self.env, self.threads = name, command, output, env, threads
 
     def run(self):
         start = time.perf_counter()
-        run(self.cmd, self.env)
+        run(self.cmd, self.env, self.threads)
         return time.perf_counter() - start
 
 
@@ -117,7 +130,7 @@ class TjbenchSide:
         self.name, self.arguments, self.pixels, self.output = name, arguments, pixels, output
 
     def run(self):
-        out = run(["tjbench"] + self.arguments + ["-benchtime", "0.001", "-warmup", "0", "-quiet"])
+        out = run(["tjbench"] + self.arguments + ["-benchtime", "0.001", "-warmup", "0", "-quiet"], threads=1)
         figures = [line.split() for line in out.splitlines() if re.match(r"^\w+\s+\(", line)]
         # The line ends with compression speed, ratio and decompression speed (N/A where not run).
         speed = figures[-1][-3 if "-componly" in self.arguments else -1] if figures else "N/A"
@@ -133,7 +146,8 @@ class GmicSide:
         self.name, self.source, self.output, self.threads = name, source, output, threads
 
     def run(self):
-        done = subprocess.run(["gmic", self.source, "tic", "median", "5", "toc", "o", self.output],
+        done = subprocess.run(pinned(["gmic", self.source, "tic", "median", "5", "toc", "o", self.output],
+                                     self.threads),
                               capture_output=True, text=True, env=one_thread_env(self.threads))
         match = re.search(r"Elapsed time: ([0-9.]+) s", done.stdout + done.stderr)
         if done.returncode != 0 or not match:
@@ -151,7 +165,8 @@ class PeakMemorySide:
 
     def run(self):
         with open(os.devnull, "w") as null:
-            process = subprocess.Popen(self.side.command(), stdout=null, stderr=subprocess.PIPE,
+            process = subprocess.Popen(pinned(self.side.command(), self.side.threads), stdout=null,
+                                       stderr=subprocess.PIPE,
                                        env=one_thread_env(self.side.threads))
             _, status, usage = os.wait4(process.pid, 0)
             process.returncode = os.waitstatus_to_exitcode(status)
@@ -177,6 +192,10 @@ class Checker:
         v = [int(x) for x in m.groups()[:5]] + [float(m.group(6)), int(m.group(7)), int(m.group(8))]
         return {"size_a": (v[0], v[1]), "size_b": (v[2], v[3]), "max": v[4], "psnr": v[5], "above": v[6],
                 "below": v[7]}
+
+    def flatness(self, picture):
+        """The largest gap between the grey histogram's cumulative share and the even one."""
+        return float(run([self.tools.qm_ops, "flatness", picture]).split()[1])
 
     def decoded(self, encoded):
         """A file decoded by vips into PNM, as an independent reader of what a writer wrote."""
@@ -287,7 +306,7 @@ def make_rows(tools, files, work):
             peers.append(ProcessSide("vipsthumbnail", ["vipsthumbnail", "-s", "%dx%d" % (THUMB_CELL, THUMB_CELL),
                                                        "-o", os.path.join(folder, "vips", "%s.ppm")]
                                      + [os.path.join(folder, n) for n in names],
-                                     os.path.join(folder, "vips", "p000.ppm"), one_thread_env()))
+                                     os.path.join(folder, "vips", "p000.ppm"), one_thread_env(), "many"))
 
         def thumbnails_check(ours=ours, peers=peers):
             loaded = ours.loaded
@@ -353,7 +372,7 @@ def make_rows(tools, files, work):
         return passed, "; ".join(said) + " (same quality: within 0.5 dB)"
 
     rows.append(Row("JPEG encode q80", 1.0, ours, peers, encode_check,
-                    note="4:2:0, accurate DCT, standard Huffman tables on every side"))
+                    note="4:2:0, accurate DCT, standard Huffman tables on every side; " + TJBENCH_NOTE))
 
     ours = Side("project", qm, "jpeg-decode", files["jpeg"], out("qm_decode.ppm"))
     peers = []
@@ -371,7 +390,7 @@ def make_rows(tools, files, work):
                                                    "vs vips's decode (both on libjpeg-turbo)")
                     if have["vips"] else (True, "no vips to check with"),
                     note="into a new picture on the project's side, as opening a file does; tjbench decodes into "
-                    "a buffer it filled before the timing"))
+                    "a buffer it filled before the timing; " + TJBENCH_NOTE))
 
     if have["vips_ops"] and os.path.exists(files["lzw.tif"]):
         ours = Side("project", qm, "tiff-read", files["lzw.tif"], out("qm_read.ppm"))
@@ -404,8 +423,10 @@ def filter_rows(rows, tools, files, check, out, threads):
         # operation, title, Pillow has it, how the result is checked against vips's
         ("dilate", "dilate 3x3", True, "bound"),
         ("erode", "erode 3x3", True, "bound"),
-        ("equalise", "histogram equalisation", True, "nearer"),
-        ("rotate30", "rotation by 30 degrees, bilinear", True, 25),
+        ("equalise", "histogram equalisation", True, "flatter"),
+        # Half a pixel apart in where they centre the grown canvas, the two rotations of this noise lie 24 dB apart;
+        # 0.1 degree off, or a canvas of another size, gives about 3 dB.
+        ("rotate30", "rotation by 30 degrees, bilinear", True, 20),
         ("median5", "median 5x5", True, "nearer"),
     ]
     if threads == 1:
@@ -440,6 +461,10 @@ def make_filter_check(check, tools, ours, peers, rule, noise):
                 side = "above" if ours.operation == "dilate" else "below"
                 results.append((c[side] == 0, "vs vips: %d samples %s its per-channel %s, PSNR %.1f dB" % (
                     c[side], side, "maximum" if side == "above" else "minimum", c["psnr"])))
+            elif rule == "flatter":  # the peers equalise each channel: the grey histogram is what ours flattens
+                mine, before = check.flatness(ours.output), check.flatness(noise)
+                results.append((mine <= 0.75 * before, "grey histogram's gap from flat %.3f, the input's %.3f "
+                                "(at most 3/4 of it), vips's %.3f" % (mine, before, check.flatness(peer))))
             elif rule == "nearer":
                 results.append(check.nearer_than_input(noise, ours.output, peer, "vs vips"))
             else:
@@ -450,6 +475,8 @@ def make_filter_check(check, tools, ours, peers, rule, noise):
 
     return filter_check
 
+
+TJBENCH_NOTE = "tjbench's own timing of one iteration in memory without warm-up (-benchtime 0.001 -warmup 0)"
 
 FILTER_NOTES = {
     "dilate": "the project takes the whole colour of the brightest-grey neighbour; vips morph and Pillow "
@@ -494,13 +521,19 @@ def fmt(value, unit):
 
 
 def measure(row, rounds):
-    """Interleaved rounds; the medians and the check. None for a side that failed."""
+    """Interleaved rounds; the medians, the sides run once only, the errors and the check. A median is None for a
+    side that failed. A peer more than three times slower than the fastest side in the first round is not run
+    again: it cannot be the fastest, and Pillow's rank filters would take minutes."""
     sides = [row.project] + row.peers
     figures = {id(s): [] for s in sides}
     errors = {}
-    for _ in range(rounds):
+    once = []
+    for index in range(rounds):
+        if index == 1 and row.unit == "s":
+            firsts = [figures[id(s)][0] for s in sides if figures[id(s)]]
+            once = [p for p in row.peers if figures[id(p)] and firsts and figures[id(p)][0] > 3 * min(firsts)]
         for side in sides:
-            if id(side) in errors:
+            if id(side) in errors or side in once:
                 continue
             try:
                 figures[id(side)].append(side.run())
@@ -509,12 +542,12 @@ def measure(row, rounds):
     medians = {id(s): statistics.median(figures[id(s)]) if figures[id(s)] and id(s) not in errors else None
                for s in sides}
     if medians[id(row.project)] is None:
-        return medians, errors, (False, "the project's side failed")
+        return medians, once, errors, (False, "the project's side failed")
     try:
         checked = row.check()
     except Failure as e:
         checked = (False, "the check could not run: " + str(e))
-    return medians, errors, checked
+    return medians, once, errors, checked
 
 
 def main():
@@ -523,7 +556,11 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--rows", default="", help="comma-separated parts of row names to run (default: all)")
     parser.add_argument("--work", default="", help="folder for inputs and outputs (default: a temporary one)")
+    parser.add_argument("--cpus", default=None, help="taskset core list for the one-thread runs, e.g. 7")
+    parser.add_argument("--cpus-threaded", default=None,
+                        help="taskset core list for the threaded rows and the thumbnail view, e.g. 0-5")
     args = parser.parse_args()
+    PIN[1], PIN["many"] = args.cpus, args.cpus_threaded
 
     tools = Tools(args.build)
     work = args.work or tempfile.mkdtemp(prefix="qm_peers_")
@@ -546,12 +583,13 @@ def main():
         print("rounds: %d, each side a process of its own per round\n" % args.rounds, flush=True)
         for row in rows:
             before = load().split()[0]
-            medians, errors, (passed, said) = measure(row, args.rounds)
+            medians, once, errors, (passed, said) = measure(row, args.rounds)
             ours = medians[id(row.project)]
             peer_figures = [(p.name, medians[id(p)]) for p in row.peers if medians[id(p)] is not None]
             fastest = min((v for _, v in peer_figures), default=None)
             ratio = ours / fastest if ours is not None and fastest else None
-            peers_text = ", ".join("%s %s" % (n, fmt(v, row.unit)) for n, v in peer_figures) or "none ran"
+            peers_text = ", ".join("%s %s%s" % (p.name, fmt(medians[id(p)], row.unit), "*" if p in once else "")
+                                   for p in row.peers if medians[id(p)] is not None) or "none ran"
             meets = "-" if ratio is None else ("yes" if ratio <= row.goal else "no")
             check_text = ("ok: " if passed else "CHECK FAILED: ") + said
             lines.append("| %s | %s | %s | %s | <= %.2fx | %s | %s | %s -> %s |" % (
@@ -564,6 +602,10 @@ def main():
                 notes.append("%s: %s" % (row.name, row.note))
             print(lines[-1], flush=True)
         print("\n" + "\n".join(lines))
+        print("\n* run in the first round only: more than three times slower than the fastest side there.")
+        if args.cpus or args.cpus_threaded:
+            print("Held to cores: %s for one thread, %s for the threaded rows and the thumbnail view."
+                  % (args.cpus or "any", args.cpus_threaded or "any"))
         print("\nSettings and differences:")
         for n in notes:
             print("- " + n)
