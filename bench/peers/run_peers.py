@@ -522,16 +522,19 @@ def fmt(value, unit):
 
 def measure(row, rounds):
     """Interleaved rounds; the medians, the sides run once only, the errors and the check. A median is None for a
-    side that failed. A peer more than three times slower than the fastest side in the first round is not run
-    again: it cannot be the fastest, and Pillow's rank filters would take minutes."""
+    side that failed. A peer that in the first round was more than three times slower than the project and slower
+    than another peer is not run again: it is not the fastest peer the ratio needs, and Pillow's rank filters would
+    take minutes."""
     sides = [row.project] + row.peers
     figures = {id(s): [] for s in sides}
     errors = {}
     once = []
     for index in range(rounds):
         if index == 1 and row.unit == "s":
-            firsts = [figures[id(s)][0] for s in sides if figures[id(s)]]
-            once = [p for p in row.peers if figures[id(p)] and firsts and figures[id(p)][0] > 3 * min(firsts)]
+            first = {id(s): figures[id(s)][0] for s in sides if figures[id(s)]}
+            ours = first.get(id(row.project))
+            once = [p for p in row.peers if id(p) in first and ours is not None and first[id(p)] > 3 * ours and
+                    any(first[id(q)] < first[id(p)] for q in row.peers if q is not p and id(q) in first)]
         for side in sides:
             if id(side) in errors or side in once:
                 continue
@@ -602,7 +605,8 @@ def main():
                 notes.append("%s: %s" % (row.name, row.note))
             print(lines[-1], flush=True)
         print("\n" + "\n".join(lines))
-        print("\n* run in the first round only: more than three times slower than the fastest side there.")
+        print("\n* run in the first round only: there more than three times slower than the project and slower than "
+              "another peer.")
         if args.cpus or args.cpus_threaded:
             print("Held to cores: %s for one thread, %s for the threaded rows and the thumbnail view."
                   % (args.cpus or "any", args.cpus_threaded or "any"))
