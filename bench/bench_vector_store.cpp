@@ -1,5 +1,5 @@
 // The vector object store at 100,000 objects: adding them, finding them by name and by number, moving them in the
-// drawing order and removing them one by one in random order. Each figure is the time of one operation.
+// drawing order and removing them one by one in random order. Each figure counts operations per second.
 #include "bench/qt_bench_main.h"
 #include "vector/view/corvane_vect.h"
 
@@ -48,11 +48,10 @@ std::vector<int32_t> Shuffled(int32_t Count, uint32_t Seed)
     return order;
 }
 
+// Operations per second: one over it is the time of one operation.
 void PerOperation(benchmark::State& State, int64_t Operations)
 {
     State.SetItemsProcessed(State.iterations() * Operations);
-    State.counters["us_per_op"] = benchmark::Counter(static_cast<double>(State.iterations() * Operations) / 1e6,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_VectorStoreAdd(benchmark::State& State)

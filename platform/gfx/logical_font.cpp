@@ -30,8 +30,8 @@ LOGFONTA ReadLogFont(RecordReader& Reader)
     f.lfEscapement = Reader.ReadI32();
     f.lfOrientation = Reader.ReadI32();
     f.lfWeight = Reader.ReadI32();
-    for (uint8_t* b : {&f.lfItalic, &f.lfUnderline, &f.lfStrikeOut, &f.lfCharSet, &f.lfOutPrecision,
-                       &f.lfClipPrecision, &f.lfQuality, &f.lfPitchAndFamily})
+    for (uint8_t* b : {&f.lfItalic, &f.lfUnderline, &f.lfStrikeOut, &f.lfCharSet, &f.lfOutPrecision, &f.lfClipPrecision,
+                       &f.lfQuality, &f.lfPitchAndFamily})
         *b = Reader.ReadU8();
     Reader.ReadBytes(f.lfFaceName, sizeof f.lfFaceName);
     // A stored name need not end in a zero byte; the record's last byte always does.
@@ -118,7 +118,7 @@ TLogicalFont::TLogicalFont(const LOGFONTA& Font) : FImpl(std::make_unique<TImpl>
     q.setUnderline(Font.lfUnderline != 0);
     q.setStrikeOut(Font.lfStrikeOut != 0);
     q.setStyleStrategy(Font.lfQuality < kQualityStrategies.size() ? kQualityStrategies[Font.lfQuality]
-                                                                   : QFont::PreferDefault);
+                                                                  : QFont::PreferDefault);
     FImpl->Escapement = Font.lfEscapement;
 }
 

@@ -31,8 +31,7 @@ QImage DrawErrorIcon(int Width, int Height)
 bool DrawSystemIcon(TBitmap& Dest, int32_t Icon)
 {
     const TPixelFormat format = Dest.GetPixelFormat();
-    if (Icon != IDI_ERROR || (format != pf24bit && format != pf32bit) || Dest.GetWidth() <= 0 ||
-        Dest.GetHeight() <= 0)
+    if (Icon != IDI_ERROR || (format != pf24bit && format != pf32bit) || Dest.GetWidth() <= 0 || Dest.GetHeight() <= 0)
         return false;
     const QImage icon = DrawErrorIcon(Dest.GetWidth(), Dest.GetHeight());
     const int step = format == pf24bit ? 3 : 4;

@@ -81,9 +81,12 @@ TEST(LogicalFont, PlatformFontKeepsTheCoveredFields)
         uint8_t Quality;
     };
     const TCase cases[] = {
-        {"Arial", -11, 400, 0, 0, 0, 0, 0},      {"DejaVu Serif", 24, 700, 1, 0, 1, 900, 4},
-        {"DejaVu Sans", -13, 300, 0, 1, 0, -450, 3}, {"Courier New", 0, 0, 1, 1, 1, 3600, 6},
-        {"X", -200, 900, 0, 0, 0, 1, 1},         {"Tahoma", 9, 100, 0, 0, 1, -1, 2},
+        {"Arial", -11, 400, 0, 0, 0, 0, 0},
+        {"DejaVu Serif", 24, 700, 1, 0, 1, 900, 4},
+        {"DejaVu Sans", -13, 300, 0, 1, 0, -450, 3},
+        {"Courier New", 0, 0, 1, 1, 1, 3600, 6},
+        {"X", -200, 900, 0, 0, 0, 1, 1},
+        {"Tahoma", 9, 100, 0, 0, 1, -1, 2},
         {"Tahoma", 9, 600, 0, 0, 1, -1, 5},
     };
     for (const TCase& c : cases) {

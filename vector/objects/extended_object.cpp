@@ -53,8 +53,8 @@ bool TCVExtendedObject::LoadFromStream(TStream* Stream)
 
 std::unique_ptr<TCVExtendedObject> TCVExtendedObject::Clone()
 {
-    TCVExtendedObjectClass cls = ClassRef.Make != nullptr && ClassRef.Type == typeid(*this) ? ClassRef
-                                                                                           : RegisteredClassOf(*this);
+    TCVExtendedObjectClass cls =
+        ClassRef.Make != nullptr && ClassRef.Type == typeid(*this) ? ClassRef : RegisteredClassOf(*this);
     if (cls.Make == nullptr)
         return nullptr;
     std::unique_ptr<TCVExtendedObject> clone = cls.Make();
@@ -84,8 +84,8 @@ void TCVExtendedObject::KeyDown(uint16_t& Key, TShiftState Shift)
     (void)Key, (void)Shift;
 }
 
-void TCVExtendedObject::Draw(TBitmap& Dest, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, bool Flag,
-                             double ZoomX, double ZoomY)
+void TCVExtendedObject::Draw(TBitmap& Dest, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, bool Flag, double ZoomX,
+                             double ZoomY)
 {
     (void)Dest, (void)X1, (void)Y1, (void)X2, (void)Y2, (void)Flag, (void)ZoomX, (void)ZoomY;
 }

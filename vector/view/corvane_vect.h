@@ -301,7 +301,10 @@ public:
     double GetObjMemoMarginBottom(int32_t H) { return Field(H, &TCVVObjectFields::MemoMarginBottom); }
     void SetObjMemoMarginBottom(int32_t H, double Value) { SetField(H, &TCVVObjectFields::MemoMarginBottom, Value); }
     TBrushStyle GetObjMemoCharsBrushStyle(int32_t H) { return Field(H, &TCVVObjectFields::MemoCharsBrushStyle); }
-    void SetObjMemoCharsBrushStyle(int32_t H, TBrushStyle Value) { SetField(H, &TCVVObjectFields::MemoCharsBrushStyle, Value); }
+    void SetObjMemoCharsBrushStyle(int32_t H, TBrushStyle Value)
+    {
+        SetField(H, &TCVVObjectFields::MemoCharsBrushStyle, Value);
+    }
     TCVUnits GetObjRulerUnit(int32_t H) { return Field(H, &TCVVObjectFields::RulerUnit); }
     void SetObjRulerUnit(int32_t H, TCVUnits Value) { SetField(H, &TCVVObjectFields::RulerUnit, Value); }
     TCVVRulerType GetObjRulerType(int32_t H) { return Field(H, &TCVVObjectFields::RulerType); }

@@ -187,9 +187,7 @@ bool TCorvaneVect::SetObjBitmapFromStream(int32_t HObj, TStream* Stream, int32_t
     if (GetObj(HObj) == nullptr || Stream == nullptr)
         return false;
     TCVBitmap loaded;
-    if (!LoadThroughIO(loaded, [&](TCorvaneIO& io) {
-            io.LoadFromStreamFormat(Stream, FileType);
-        }))
+    if (!LoadThroughIO(loaded, [&](TCorvaneIO& io) { io.LoadFromStreamFormat(Stream, FileType); }))
         return false;
     SetObjBitmapNU(HObj, &loaded);
     return true;

@@ -130,10 +130,12 @@ void TCorvaneVect::SetObjTextCurveShape(int32_t H, TCVTextCurve Shape, double Ph
         o->CurvePoints = CosinePoints(a);
         break;
     case cvcVertical:
-        o->CurvePoints = Inverted ? std::vector<TDPoint>{{0.5, 0.0}, {0.5, 1.0}} : std::vector<TDPoint>{{0.5, 1.0}, {0.5, 0.0}};
+        o->CurvePoints =
+            Inverted ? std::vector<TDPoint>{{0.5, 0.0}, {0.5, 1.0}} : std::vector<TDPoint>{{0.5, 1.0}, {0.5, 0.0}};
         break;
     case cvcHorizontal:
-        o->CurvePoints = Inverted ? std::vector<TDPoint>{{0.0, 0.5}, {1.0, 0.5}} : std::vector<TDPoint>{{1.0, 0.5}, {0.0, 0.5}};
+        o->CurvePoints =
+            Inverted ? std::vector<TDPoint>{{0.0, 0.5}, {1.0, 0.5}} : std::vector<TDPoint>{{1.0, 0.5}, {0.0, 0.5}};
         break;
     default:
         o->CurvePoints.clear();

@@ -71,8 +71,8 @@ int32_t TCorvaneVect::GetObjPos(int32_t HObj) const
 int32_t TCorvaneVect::GetObjFromName(const std::string& Name) const
 {
     for (auto it = FZOrder.rbegin(); it != FZOrder.rend(); ++it) {
-        const TCVVObject& o = *FRecords[static_cast<size_t>(*it)];
-        if (o.Name.value_or(std::string()) == Name)
+        const std::optional<std::string>& name = FRecords[static_cast<size_t>(*it)]->Name;
+        if (name ? *name == Name : Name.empty())
             return *it;
     }
     return -1;
@@ -185,7 +185,9 @@ void TCorvaneVect::RemoveObject(int32_t HObj)
     CancelInteractions();
     if (FObjAutoUndo)
         DoObjSaveUndo();
-    UnSelObject(h);
+    // Every entry goes: AddSelObjectNS may have listed the object more than once.
+    if (std::erase(FSelection, h) > 0 && OnSelectObject)
+        OnSelectObject(this);
     FreeObjectData(*o);
     FLive[static_cast<size_t>(h)] = 0;
     FZOrder.erase(FZOrder.begin() + GetObjPos(h));

@@ -2,6 +2,7 @@
 // and loads that fail.
 #include "vector/view/corvane_vect.h"
 
+#include "platform/base/records.h"
 #include "platform/base/streams.h"
 #include "platform/gfx/system_icons.h"
 #include "vector/vector_test_support.h"
@@ -171,11 +172,18 @@ TEST(VectBitmaps, LoadsAttachOnlyWhatLoaded)
     EXPECT_EQ(v->GetObj(h)->BitmapIndex, before);
     EXPECT_EQ(v->GetBitmapRefCount(before), 1);
     // A 2 x 1 24-bit BMP: one blue, one green pixel.
-    const uint8_t bmp[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,
-                           1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                           0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
+    qm::RecordWriter bmp;
+    bmp.WriteBytes("BM", 2);
+    for (uint32_t v : {62u, 0u, 54u, 40u, 2u, 1u})
+        bmp.WriteU32(v);
+    bmp.WriteU16(1);
+    bmp.WriteU16(24);
+    for (uint32_t v : {0u, 8u, 0u, 0u, 0u, 0u})
+        bmp.WriteU32(v);
+    const uint8_t pixels[] = {255, 0, 0, 0, 255, 0, 0, 0};
+    bmp.WriteBytes(pixels, sizeof pixels);
     TMemoryStream good;
-    good.WriteBuffer(bmp, sizeof bmp);
+    good.WriteBuffer(bmp.Bytes().data(), static_cast<int32_t>(bmp.Size()));
     good.SetPosition(0);
     const int32_t updates = v->Updates;
     EXPECT_TRUE(v->SetObjBitmapFromStream(h, &good, 5));

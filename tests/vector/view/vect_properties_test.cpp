@@ -27,8 +27,8 @@ struct TPropertyCase
 };
 
 template <typename T>
-TPropertyCase Plain(const char* Name, T (TCorvaneVect::*Get)(int32_t), void (TCorvaneVect::*Set)(int32_t, T),
-                    T Value, bool Repaints = true)
+TPropertyCase Plain(const char* Name, T (TCorvaneVect::*Get)(int32_t), void (TCorvaneVect::*Set)(int32_t, T), T Value,
+                    bool Repaints = true)
 {
     return {Name, [=](TCorvaneVect& v, int32_t h) { (v.*Set)(h, Value); },
             [=](TCorvaneVect& v, int32_t h) { return (v.*Get)(h) == Value; },

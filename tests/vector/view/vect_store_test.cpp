@@ -164,7 +164,13 @@ TEST(VectStore, SelectionListAndItsEvents)
         {"empty", [&] { v->UnSelAllObjectsNU(); }, {}, 1},
         {"empty again still fires", [&] { v->UnSelAllObjects(); }, {}, 1},
         {"select all: the selectable ones", [&] { v->SelAllObjects(); }, {0, 1}, 2},
-        {"stale handles", [&] { v->AddSelObjectNS(kNoObject); v->AddSelObjectNS(99); }, {0, 1}, 0},
+        {"stale handles",
+         [&] {
+             v->AddSelObjectNS(kNoObject);
+             v->AddSelObjectNS(99);
+         },
+         {0, 1},
+         0},
     };
     for (const TStep& s : steps) {
         const int32_t before = events;
@@ -176,11 +182,15 @@ TEST(VectStore, SelectionListAndItsEvents)
     EXPECT_FALSE(v->IsSelObject(2));
     EXPECT_EQ(v->GetSelObjects(-1), 0);
     EXPECT_EQ(v->GetSelObjects(2), 0);
-    // Removing a selected object takes it out of the selection with an event.
+    // Removing a selected object takes every entry of it out of the selection, with one event.
+    v->AddSelObjectNS(1);
     const int32_t before = events;
     v->RemoveObject(1);
     EXPECT_EQ(Selection(*v), (std::vector<int32_t>{0}));
     EXPECT_EQ(events, before + 1);
+    v->RemoveObject(3);
+    v->RemoveObject(2);
+    EXPECT_EQ(v->GetSelectedObjectsRect(), (TRect{0, 0, 5, 5}));
 }
 
 TEST(VectStore, SelectAllSkipsObjectsOutsideThePositiveQuadrant)
@@ -261,8 +271,8 @@ TEST(VectStore, CopiesOwnTheirDataAndNeverCarryUserData)
         bool Text, Font, Curve, Memo, Polyline;
     };
     const TCopyCase cases[] = {
-        {cvkTEXT, true, true, true, false, false},  {cvkLINELABEL, true, true, true, false, false},
-        {cvkMEMO, true, true, false, true, false},  {cvkRULER, false, true, false, false, false},
+        {cvkTEXT, true, true, true, false, false},    {cvkLINELABEL, true, true, true, false, false},
+        {cvkMEMO, true, true, false, true, false},    {cvkRULER, false, true, false, false, false},
         {cvkANGLE, false, true, false, false, false}, {cvkPOLYLINE, false, false, false, false, true},
         {cvkBOX, false, false, false, false, false},
     };
@@ -285,8 +295,7 @@ TEST(VectStore, CopiesOwnTheirDataAndNeverCarryUserData)
         }
         EXPECT_EQ(copy.CurvePoints.size(), c.Curve ? 1u : 0u) << kind;
         // One index more than characters; every format record copied.
-        EXPECT_EQ(copy.MemoCharIndex, c.Memo ? (std::vector<int32_t>{0, 1, 0, 1, 0}) : std::vector<int32_t>{})
-            << kind;
+        EXPECT_EQ(copy.MemoCharIndex, c.Memo ? (std::vector<int32_t>{0, 1, 0, 1, 0}) : std::vector<int32_t>{}) << kind;
         EXPECT_EQ(copy.MemoCharInfo.size(), c.Memo ? 2u : 0u) << kind;
         if (c.Memo) {
             EXPECT_EQ(copy.MemoCharInfo[1][279], 0xAB);

@@ -7,8 +7,8 @@
 #include "processing/component/corvane_proc.h"
 #include "processing/component/vector_services.h"
 #include "processing/component/view_services.h"
-#include "vector/view/corvane_vect.h"
 #include "vector/vector_test_support.h"
+#include "vector/view/corvane_vect.h"
 
 #include <gtest/gtest.h>
 
