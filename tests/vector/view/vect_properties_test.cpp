@@ -333,6 +333,9 @@ TEST(VectProperties, SettingsThatRepaintOnlyOnAChange)
     EXPECT_EQ(v->Updates, updates + 2);
     EXPECT_FALSE(v->ObjIsVisible(h));
     v->SetAllObjectsHidden(false);
+    const int32_t outside = v->AddNewObject(cvkBOX, TRect{500, 500, 505, 505}, clBlack);
+    EXPECT_FALSE(v->ObjIsVisible(outside)) << "away from the picture's part of the window";
+    EXPECT_FALSE(v->ObjIsVisible(kNoObject));
     v->SetObjStyle(h, TCVVStyle{cvvsSelectable});
     EXPECT_FALSE(v->ObjIsVisible(h)) << "without cvvsVisible";
     // A grip picture sets the grip half-size to half its larger side.
