@@ -287,6 +287,13 @@ def make_inputs(tools, work):
     return files
 
 
+def linked(source, name):
+    """Name, a link to Source: tjbench writes its output beside its input, under the input's name."""
+    if not os.path.exists(name):
+        os.symlink(source, name)
+    return name
+
+
 def make_rows(tools, files, work):
     """Every row of the table: the library's side, the peers' sides, the check."""
     check = Checker(tools, work)
@@ -350,10 +357,7 @@ def make_rows(tools, files, work):
     ours = Side("project", qm, "jpeg-encode", files["photo"], out("qm_encode.jpg"))
     peers = []
     if have["tjbench"]:
-        tj_source = out("tj_photo.ppm")
-        if not os.path.exists(tj_source):
-            os.symlink(files["photo"], tj_source)
-        peers.append(TjbenchSide("tjbench", [tj_source, "80", "-subsamp", "420", "-componly"], pixels,
+        peers.append(TjbenchSide("tjbench", [linked(files["photo"], out("tj_photo.ppm")), "80", "-subsamp", "420", "-componly"], pixels,
                                  out("tj_photo_420_Q80.jpg")))
     if have["vips_ops"]:
         peers.append(Side("vips", vips, "jpeg-encode", files["photo"], out("vips_encode.jpg")))
@@ -377,10 +381,7 @@ def make_rows(tools, files, work):
     ours = Side("project", qm, "jpeg-decode", files["jpeg"], out("qm_decode.ppm"))
     peers = []
     if have["tjbench"]:
-        tj_jpeg = out("tj_photo.jpg")
-        if not os.path.exists(tj_jpeg):
-            os.symlink(files["jpeg"], tj_jpeg)
-        peers.append(TjbenchSide("tjbench", [tj_jpeg], pixels, out("tj_photo_full.ppm")))
+        peers.append(TjbenchSide("tjbench", [linked(files["jpeg"], out("tj_photo.jpg"))], pixels, out("tj_photo_full.ppm")))
     if have["vips_ops"]:
         peers.append(Side("vips", vips, "jpeg-decode", files["jpeg"], out("vips_decode.ppm")))
     if have["pillow"]:
