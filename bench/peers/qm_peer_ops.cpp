@@ -29,12 +29,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -390,10 +391,5 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_peer_ops: %s\n", e.what());
-        return 1;
-    }
+    return qm::peers::ReportingErrors("bench_peer_ops", [&] { return Run(argc, argv); });
 }

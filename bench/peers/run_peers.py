@@ -3,6 +3,7 @@
 machine, and the table printed.
 
     python3 bench/peers/run_peers.py [--build build/release] [--rounds 5] [--rows text,...] [--work folder]
+                                     [--cpus 7] [--cpus-threaded 0-5]
 
 Each row runs the library's side and each peer's side in turn, round after round (project, peer, peer, project,
 ...), each run a process of its own that times the operation alone and writes what it made; the table shows the
@@ -15,7 +16,6 @@ The inputs are made once: 24-megapixel pictures (noise over gradients for the fi
 for the codecs), a 100-megapixel one for the memory row, and 200 JPEG files of 12 megapixels for the thumbnails.
 """
 import argparse
-import math
 import os
 import re
 import shutil
@@ -585,7 +585,9 @@ def main():
         lines = [header, "|" + "---|" * 8]
         notes = []
         print("rounds: %d, each side a process of its own per round\n" % args.rounds, flush=True)
+        durations = []
         for row in rows:
+            row_started = time.time()
             before = load().split()[0]
             medians, once, errors, (passed, said) = measure(row, args.rounds)
             ours = medians[id(row.project)]
@@ -604,6 +606,7 @@ def main():
                     notes.append("%s, %s: %s" % (row.name, side.name, errors[id(side)]))
             if row.note:
                 notes.append("%s: %s" % (row.name, row.note))
+            durations.append("%s %.0f s" % (row.name, time.time() - row_started))
             print(lines[-1], flush=True)
         print("\n" + "\n".join(lines))
         print("\n* run in the first round only: there more than three times slower than the project and slower than "
@@ -614,6 +617,7 @@ def main():
         print("\nSettings and differences:")
         for n in notes:
             print("- " + n)
+        print("\nTime each row took, rounds and checks: " + "; ".join(durations))
         print("\nload average after: %s; %d rounds in %.0f s" % (load(), args.rounds, time.time() - started))
     finally:
         if not args.work:

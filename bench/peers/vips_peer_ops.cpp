@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -246,10 +245,5 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vips_peer_ops: %s\n", e.what());
-        return 1;
-    }
+    return qm::peers::ReportingErrors("vips_peer_ops", [&] { return Run(argc, argv); });
 }
