@@ -347,10 +347,11 @@ def make_rows(tools, files, work):
                               for p in peers)
             return passed, said + ("; file size vs " + sizes if sizes else "") + "; " + tiff_layout(ours.output)
 
+        vips_settings = {"none": "uncompressed", "deflate": "deflate level 6 (the project's default level) with "
+                         "the horizontal predictor", "lzw": "LZW with the horizontal predictor"}[kind]
         rows.append(Row("TIFF write, %s" % name, 1.0, ours, peers, tiff_write_check,
                         note="tiffcp -c %s timed as a whole process (reads the uncompressed file, writes a file); "
-                        "vips tiffsave_buffer with the horizontal predictor where compressed, deflate level 6 "
-                        "(the project's default deflate level)" % tiffcp_code))
+                        "vips tiffsave_buffer %s, into memory" % (tiffcp_code, vips_settings)))
 
     # JPEG encode and decode: tjbench (one iteration, no warm-up), libvips, Pillow; all on libjpeg-turbo.
     pixels = WIDTH * HEIGHT
