@@ -129,13 +129,14 @@ void TCorvaneMView::MoveImage(int32_t idx, int32_t NewIdx)
         const int32_t closed = idx < i ? i - 1 : i;
         return closed >= Target ? closed + 1 : closed;
     };
-    // The selection is remapped as if the image always went to NewIdx, even when it goes to the end.
+    // A place past the list appends: the selection follows the image to where it really goes, so that no index
+    // is left beyond the list.
+    const int32_t at = std::min(NewIdx, GetImageCount() - 1);
     std::vector<int32_t> remapped;
     for (const int32_t i : FSelectionList)
-        remapped.push_back(newIndexOf(i, NewIdx));
+        remapped.push_back(newIndexOf(i, at));
     {
         const auto lock = LockView();
-        const int32_t at = std::min(NewIdx, GetImageCount() - 1);
         auto record = std::move(FImageInfo[static_cast<size_t>(idx)]);
         FImageInfo.erase(FImageInfo.begin() + idx);
         FImageInfo.insert(FImageInfo.begin() + at, std::move(record));

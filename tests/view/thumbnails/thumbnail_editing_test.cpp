@@ -19,6 +19,7 @@
 namespace {
 
 using qm::test::MakeThumbnailView;
+using qm::test::MultiSelection;
 
 // A view of Count images with IDs 0 .. Count - 1, each with a parameters object named "p<ID>".
 TComponentPtr<TCorvaneMView> NumberedView(int32_t Count)
@@ -39,14 +40,6 @@ std::vector<int32_t> IDs(const TCorvaneMView& View)
     for (int32_t i = 0; i < View.GetImageCount(); ++i)
         ids.push_back(View.GetImageID(i));
     return ids;
-}
-
-std::vector<int32_t> Selection(const TCorvaneMView& View)
-{
-    std::vector<int32_t> selected;
-    for (int32_t i = 0; i < View.GetMultiSelectedImagesCount(); ++i)
-        selected.push_back(View.GetMultiSelectedImages(i));
-    return selected;
 }
 
 // Whether every image's parameters object is still its own.
@@ -72,9 +65,17 @@ TEST(ThumbnailEditing, MoveImageMovesTheRecordAndRemapsTheSelection)
     MultiSelect(*view, {2, 4});
     view->MoveImage(2, 0);
     EXPECT_EQ(IDs(*view), (std::vector<int32_t>{2, 0, 1, 3, 4}));
-    EXPECT_EQ(Selection(*view), (std::vector<int32_t>{0, 4})) << "the selected images stay selected";
+    EXPECT_EQ(MultiSelection(*view), (std::vector<int32_t>{0, 4})) << "the selected images stay selected";
     EXPECT_EQ(view->GetSelectedItem(), 0);
     ExpectParamsInStep(*view);
+
+    // Moved past the end, the image is appended and its selection goes with it, not beyond the list.
+    auto appended = NumberedView(5);
+    MultiSelect(*appended, {1, 3});
+    appended->MoveImage(1, 9);
+    EXPECT_EQ(IDs(*appended), (std::vector<int32_t>{0, 2, 3, 4, 1}));
+    EXPECT_EQ(MultiSelection(*appended), (std::vector<int32_t>{4, 2}));
+    EXPECT_EQ(appended->GetSelectedItem(), 4);
 }
 
 TEST(ThumbnailEditing, MoveImageTakesEveryPlaceAndIgnoresWhatIsOutside)
@@ -104,7 +105,7 @@ TEST(ThumbnailEditing, MoveSelectedImagesToPlacesTheGroupInSelectionOrder)
     MultiSelect(*view, {4, 1});
     view->MoveSelectedImagesTo(0);
     EXPECT_EQ(IDs(*view), (std::vector<int32_t>{4, 1, 0, 2, 3, 5}));
-    EXPECT_EQ(Selection(*view), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(MultiSelection(*view), (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(view->GetSelectedItem(), 0);
 
     // A lone current image is moved as a group of one; the insert place counts the place it left.
