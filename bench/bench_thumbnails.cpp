@@ -176,27 +176,28 @@ void BM_LoadSnapshot(benchmark::State& state)
 BENCHMARK(BM_LoadSnapshot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // gzip over the uncompressed snapshot's bytes, from and to files, for the compressed save and load beside them.
-void BM_Gzip6(benchmark::State& state)
+void RunGzip(benchmark::State& state, const std::string& Arguments)
 {
     TSnapshotFixture& f = SnapshotFixture();
     if (!f.GzipReady) {
         state.SkipWithError("gzip is not installed");
         return;
     }
-    qm::bench::RunTool(state, "gzip -6 -c " + f.File("snapshot") + " > " + f.File("out.gz"), 0);
+    qm::bench::RunTool(state, "gzip " + Arguments, 0);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.Plain.size()));
+}
+
+void BM_Gzip6(benchmark::State& state)
+{
+    const TSnapshotFixture& f = SnapshotFixture();
+    RunGzip(state, "-6 -c " + f.File("snapshot") + " > " + f.File("out.gz"));
 }
 BENCHMARK(BM_Gzip6)->Unit(benchmark::kMillisecond);
 
 void BM_GzipD(benchmark::State& state)
 {
-    TSnapshotFixture& f = SnapshotFixture();
-    if (!f.GzipReady) {
-        state.SkipWithError("gzip is not installed");
-        return;
-    }
-    qm::bench::RunTool(state, "gzip -d -c " + f.File("snapshot.gz") + " > " + f.File("out"), 0);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.Plain.size()));
+    const TSnapshotFixture& f = SnapshotFixture();
+    RunGzip(state, "-d -c " + f.File("snapshot.gz") + " > " + f.File("out"));
 }
 BENCHMARK(BM_GzipD)->Unit(benchmark::kMillisecond);
 

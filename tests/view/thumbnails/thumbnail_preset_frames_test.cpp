@@ -67,14 +67,20 @@ void Decode(int32_t Index, TCVBitmap& Frame)
     io->SetAttachedCVBitmap(nullptr);
 }
 
+// One red Width x Height picture, not selected, in the film strip tinted to Selected when selected.
+void ShowInFilmStrip(TThumbsOnForm& v, int32_t Width, int32_t Height, TColor Selected)
+{
+    TCVBitmap picture;
+    qm::test::FillSolid(picture, Width, Height, kRed);
+    v->SetCVBitmap(v->AppendImage(), &picture);
+    v->Deselect();
+    v->SetPresetThumbnailFrame(1, kWhite, Selected);
+}
+
 TEST(PresetFrames, TheFilmStripFramesCellsOfItsSizeTintedWhenSelected)
 {
     TThumbsOnForm v(400, 300);
-    TCVBitmap picture;
-    qm::test::FillSolid(picture, 164, 122, kRed);
-    v->SetCVBitmap(v->AppendImage(), &picture);
-    v->Deselect();
-    v->SetPresetThumbnailFrame(1, kWhite, kYellow);
+    ShowInFilmStrip(v, 164, 122, kYellow);
     EXPECT_EQ(v->GetThumbWidth(), 112);
     EXPECT_EQ(v->GetThumbHeight(), 100);
     EXPECT_EQ(v->GetPresetImageRect(), (TRect{13, 1, 95, 98}));
@@ -126,11 +132,7 @@ TEST(PresetFrames, AnIndexOutsideThePresetsChangesNothing)
 TEST(PresetFrames, AWiderCellStretchesTheFrameButNotTheOpening)
 {
     TThumbsOnForm v(400, 300);
-    TCVBitmap picture;
-    qm::test::FillSolid(picture, 82, 97, kRed);
-    v->SetCVBitmap(v->AppendImage(), &picture);
-    v->Deselect();
-    v->SetPresetThumbnailFrame(1, kWhite, kWhite);
+    ShowInFilmStrip(v, 82, 97, kWhite);
     v->SetThumbWidth(224);
     qm::test::PaintAll(*v);
     TBitmap& shown = *v->GetBackBuffer();
