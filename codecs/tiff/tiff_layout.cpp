@@ -10,6 +10,7 @@
 #include "codecs/jpeg/jpeg.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff_internal.h"
+#include "codecs/tiff/tiff_predictor.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
@@ -173,20 +174,10 @@ void UndoPredictor(const TTIFFVars& V, uint8_t* Row, int32_t Width, int32_t Samp
     // Subsampled YCbCr rows hold no whole pixels to difference.
     if (V.Predictor != 2 || (V.Compression != 5 && V.Compression != 8 && V.Compression != 32946) || TIFFIsYCbCr21(V))
         return;
-    const int64_t samples = int64_t{Width} * Samples;
-    const int32_t spp = Samples;
     if (V.BitsPerSample == 8)
-        for (int64_t i = spp; i < samples; ++i)
-            Row[i] = static_cast<uint8_t>(Row[i] + Row[i - spp]);
-    else if (V.BitsPerSample == 16 && (spp == 1 || spp == 3 || spp == 4))
-        for (int64_t i = spp; i < samples; ++i) {
-            uint8_t* p = Row + 2 * i;
-            const uint8_t* q = Row + 2 * (i - spp);
-            const int lo = LittleEndian ? 0 : 1, hi = 1 - lo;
-            const auto sum = static_cast<uint16_t>((p[lo] | p[hi] << 8) + (q[lo] | q[hi] << 8));
-            p[lo] = static_cast<uint8_t>(sum);
-            p[hi] = static_cast<uint8_t>(sum >> 8);
-        }
+        UndoDifferences8(Row, Width, Samples);
+    else if (V.BitsPerSample == 16)
+        UndoDifferences16(Row, Width, Samples, LittleEndian);
 }
 
 // Spreads samples of 2 to 7 bits to one byte each (Count samples), scaled to 8 bits for grey pictures.

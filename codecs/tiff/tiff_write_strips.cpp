@@ -8,6 +8,7 @@
 #include "codecs/compression/packbits.h"
 #include "codecs/compression/zlib_streams.h"
 #include "codecs/jpeg/jpeg.h"
+#include "codecs/tiff/tiff_predictor.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/exceptions.h"
@@ -174,8 +175,7 @@ private:
                 out[3] = alpha[x];
         }
         if (FPage.Predictor)
-            for (size_t i = FRowBytes - 1; i >= 3; --i)
-                FRow[i] = static_cast<uint8_t>(FRow[i] - FRow[i - 3]);
+            DifferenceRow8(FRow.data(), FWidth, static_cast<int32_t>(step));
     }
 
     void Indices(const TRGB* Pixels)
