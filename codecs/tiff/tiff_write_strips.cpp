@@ -5,6 +5,7 @@
 #include "codecs/common/colour_conversion.h"
 #include "codecs/common/row_padding.h"
 #include "codecs/compression/ccitt_fax.h"
+#include "codecs/compression/deflate_blocks.h"
 #include "codecs/compression/packbits.h"
 #include "codecs/compression/zlib_streams.h"
 #include "codecs/jpeg/jpeg.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace qm::tiff {
@@ -358,20 +360,27 @@ TZCompressionLevel ZipLevel(int32_t Setting)
     }
 }
 
+// The page as one strip, its rows gathered and deflated in one call.
 void WriteDeflateStrip(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Progress)
 {
     TRowMaker rows(Page);
     const int32_t height = Page.Bitmap->GetHeight();
     Progress.PercentFactor = 100.0 / height;
     const uint32_t start = List.Position();
+    const auto rowBytes = static_cast<size_t>(rows.Bytes());
+    const size_t stripBytes = rowBytes * static_cast<size_t>(std::max(height, 0));
     try {
-        TZCompressionStream deflate(List.Out().Stream(), ZipLevel(Page.ZipLevel));
+        auto strip = std::make_unique_for_overwrite<uint8_t[]>(stripBytes);
         for (int32_t y = 0; y < height; ++y) {
             if (BeforeRow(Progress, y))
                 return;
-            deflate.WriteBuffer(rows.Make(y), static_cast<int32_t>(rows.Bytes()));
+            std::memcpy(strip.get() + rowBytes * static_cast<size_t>(y), rows.Make(y), rowBytes);
         }
-        deflate.Finish();
+        qm::TZlibBlockCompressor compressor(ZipLevel(Page.ZipLevel));
+        const qm::TDeflatedBlock coded = compressor.Compress({strip.get(), stripBytes});
+        strip.reset();
+        if (!List.Out().Write(coded.Bytes.get(), static_cast<int64_t>(coded.Size)))
+            return;
     } catch (const Exception&) {
         SetAborted(Progress);
         return;
