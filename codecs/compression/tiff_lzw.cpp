@@ -214,9 +214,14 @@ uint8_t* TLZWDecoder::NextRow()
     return FOutput.get() + FRowStart;
 }
 
-// The encoder's hash: shift 4 over 5,003 slots, probing backwards by a step that depends on the slot.
+// The encoder's hash: shift 4 over 5,003 slots, probing backwards by a step that depends on the slot. A slot
+// holds the key (the byte above the prefix's 12 bits) in its low 20 bits and the string's code above them, so a
+// look-up reads one word; codes stay below 4,094, so no key fills all 20 bits as an empty slot does.
 constexpr int32_t kHashSize = 5003;
 constexpr int32_t kHashShift = 4;
+constexpr uint32_t kEmptySlot = ~0U;
+constexpr uint32_t kKeyBits = 20;
+constexpr uint32_t kKeyMask = (1U << kKeyBits) - 1;
 constexpr int32_t kClearAbove = 4093;
 // Codes go into a memory buffer and out to the stream in pieces of this size (and at the end of the strip).
 constexpr size_t kFlushBytes = size_t{1} << 16;
@@ -231,7 +236,7 @@ public:
     TLZWEncoder(TStream* Stream, std::atomic<bool>& Aborting)
         : FStream(Stream), FAborting(&Aborting), FBuffer(std::make_unique_for_overwrite<uint8_t[]>(kBufferBytes))
     {
-        FHashKeys.fill(-1);
+        FSlots.fill(kEmptySlot);
         FOut = FBuffer.get();
         PutCode(kClearCode);
     }
@@ -266,8 +271,7 @@ private:
     int32_t FLargest = 511;
     int32_t FNextCode = kFirstFree;
     int32_t FCurrent = -1;
-    std::array<int32_t, kHashSize> FHashKeys{};
-    std::array<uint16_t, kHashSize> FHashCodes{};
+    std::array<uint32_t, kHashSize> FSlots{};
     std::unique_ptr<uint8_t[]> FBuffer;
     uint8_t* FOut = nullptr;
 };
@@ -296,44 +300,43 @@ void TLZWEncoder::CodePiece(const uint8_t* Data, int32_t Count)
     if (FCurrent < 0 && Count > 0)
         FCurrent = Data[n++];
     int32_t current = FCurrent;
-    int32_t* const keys = FHashKeys.data();
+    uint32_t* const slots = FSlots.data();
     for (; n < Count; ++n) {
         const int32_t c = Data[n];
-        const int32_t key = (c << 12) + current;
+        const auto key = static_cast<uint32_t>((c << 12) + current);
         int32_t i = (c << kHashShift) ^ current;
-        int32_t slot = keys[i];
-        if (slot == key) {
-            current = FHashCodes[static_cast<size_t>(i)];
+        uint32_t slot = slots[i];
+        if ((slot & kKeyMask) == key) {
+            current = static_cast<int32_t>(slot >> kKeyBits);
             continue;
         }
-        // An empty slot holds -1. The probe also stops at a slot holding key 0 (byte 0 after string 0), which
-        // the next new string then takes over: the code stream has always been made that way.
-        if (slot >= 0) {
+        // The probe stops at an empty slot, and also at one holding key 0 (byte 0 after string 0), which the
+        // next new string then takes over: the code stream has always been made that way.
+        if (slot != kEmptySlot) {
             const int32_t step = i == 0 ? 1 : kHashSize - i;
             for (;;) {
                 i -= step;
                 if (i < 0)
                     i += kHashSize;
-                slot = keys[i];
-                if (slot == key || slot <= 0)
+                slot = slots[i];
+                if ((slot & kKeyMask) == key || slot == kEmptySlot || (slot & kKeyMask) == 0)
                     break;
             }
-            if (slot == key) {
-                current = FHashCodes[static_cast<size_t>(i)];
+            if ((slot & kKeyMask) == key) {
+                current = static_cast<int32_t>(slot >> kKeyBits);
                 continue;
             }
         }
         PutCode(current);
         current = c;
         if (FNextCode > kClearAbove) {
-            FHashKeys.fill(-1);
+            FSlots.fill(kEmptySlot);
             FNextCode = kFirstFree;
             PutCode(kClearCode);
             FWidth = 9;
             FLargest = 511;
         } else {
-            keys[i] = key;
-            FHashCodes[static_cast<size_t>(i)] = static_cast<uint16_t>(FNextCode);
+            slots[i] = key | static_cast<uint32_t>(FNextCode) << kKeyBits;
             ++FNextCode;
         }
     }
