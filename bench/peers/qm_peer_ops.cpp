@@ -187,8 +187,8 @@ double RunPictureOperation(const std::string& Operation, const std::string& Inpu
 
 // --- the codecs -----------------------------------------------------------------------------------------------
 
-// TIFF strips of the picture into memory with Compression at the writer's default deflate level (zlib's 6);
-// the writer chooses the predictor itself.
+// TIFF strips of the picture into memory with Compression at the writer's default deflate level (6); the writer
+// chooses the predictor itself (LZW pages only).
 double WriteTiff(TIOTIFFCompression Compression, const std::string& Input, const std::string& Output)
 {
     TCVBitmap picture;

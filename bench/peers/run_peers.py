@@ -323,7 +323,8 @@ def make_rows(tools, files, work):
                         "its start and file writes included"))
 
     # TIFF writes: tiffcp from the uncompressed file, libvips's tiffsave into memory.
-    for kind, name, tiffcp_code in (("none", "uncompressed", "none"), ("deflate", "deflate", "zip:2:p6"),
+    # The same predictor and level on every side: the writer differences LZW pages only, deflate at level 6.
+    for kind, name, tiffcp_code in (("none", "uncompressed", "none"), ("deflate", "deflate", "zip:p6"),
                                     ("lzw", "LZW + predictor", "lzw:2")):
         op = "tiff-write-" + kind
         ours = Side("project", qm, op, files["photo"], out("qm_%s.tif" % op))
@@ -342,7 +343,7 @@ def make_rows(tools, files, work):
 
         rows.append(Row("TIFF write, %s" % name, 1.0, ours, peers, tiff_write_check,
                         note="tiffcp -c %s timed as a whole process (reads the uncompressed file, writes a file); "
-                        "vips tiffsave_buffer with the horizontal predictor where compressed, deflate level 6 "
+                        "vips tiffsave_buffer with the horizontal predictor for LZW only, deflate level 6 "
                         "(the project's default deflate level)" % tiffcp_code))
 
     # JPEG encode and decode: tjbench (one iteration, no warm-up), libvips, Pillow; all on libjpeg-turbo.
