@@ -251,10 +251,13 @@ private:
     {
         FBits = (FBits << FWidth) | static_cast<uint32_t>(Code);
         FBitCount += FWidth;
-        while (FBitCount >= 8) {
-            FBitCount -= 8;
-            *FOut++ = static_cast<uint8_t>(FBits >> FBitCount);
-        }
+        // 9 to 19 bits are pending: both bytes they reach are stored without a branch, and the buffer moves on by
+        // the whole ones (a partial second byte is stored again, complete, by the next code).
+        const auto pending = static_cast<uint32_t>(FBits << (32 - FBitCount));
+        FOut[0] = static_cast<uint8_t>(pending >> 24);
+        FOut[1] = static_cast<uint8_t>(pending >> 16);
+        FOut += FBitCount >> 3;
+        FBitCount &= 7;
         if (FNextCode >= FLargest && FWidth < 12) {
             ++FWidth;
             FLargest = FWidth == 12 ? 4095 : (1 << FWidth) - 1;
