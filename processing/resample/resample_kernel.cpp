@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 
@@ -263,12 +265,16 @@ void HorizontalRow(const uint8_t* source, TKernelLayout layout, const TAxisPlan&
 // Columns summed per block, so the sums stay in the first-level cache while every tap row adds to them.
 constexpr ptrdiff_t kColumnBlock = 512;
 
-// One destination row of the vertical pass over the intermediate rows: Len bytes (all channels).
-void VerticalRow(const uint8_t* intermediate, ptrdiff_t rowLen, const TAxisPlan& plan, int32_t j, uint8_t* out)
+// Destination rows a band of the vertical pass takes at most. Bands on different threads each make the source
+// rows they share at their ends, so longer bands waste less; a thread's next band reuses what it holds.
+constexpr int32_t kBandRows = 64;
+
+// One destination row of the vertical pass: Len bytes (all channels) summed from the intermediate rows of its
+// taps (TapRows[k], read only where the tap's weight is not 0).
+void VerticalRow(const uint8_t* const* tapRows, ptrdiff_t rowLen, const TAxisPlan& plan, int32_t j, uint8_t* out)
 {
     const int32_t taps = plan.Taps;
     const int16_t* weights = &plan.Weights[static_cast<size_t>(j) * static_cast<size_t>(taps)];
-    const int32_t* rows = &plan.ExtSource[static_cast<size_t>(plan.Start[static_cast<size_t>(j)])];
     const TQuotient q = plan.Quotients[static_cast<size_t>(j)];
     alignas(64) int32_t sums[kColumnBlock];
     for (ptrdiff_t x0 = 0; x0 < rowLen; x0 += kColumnBlock) {
@@ -278,7 +284,7 @@ void VerticalRow(const uint8_t* intermediate, ptrdiff_t rowLen, const TAxisPlan&
             const int16_t weight = weights[k];
             if (weight == 0)
                 continue;
-            const uint8_t* row = intermediate + rows[k] * rowLen + x0;
+            const uint8_t* row = tapRows[k] + x0;
             for (ptrdiff_t x = 0; x < n; ++x)
                 sums[x] += int32_t{weight} * int32_t{static_cast<int16_t>(row[x])};
         }
@@ -286,6 +292,67 @@ void VerticalRow(const uint8_t* intermediate, ptrdiff_t rowLen, const TAxisPlan&
             out[x0 + x] = ApplyQuotient(sums[x], q);
     }
 }
+
+// The source rows a destination row of the vertical pass reads: those of its taps with a weight other than 0.
+struct TRowSpan
+{
+    int32_t First = 0;
+    int32_t Last = -1; // below First when the row reads none
+};
+
+TRowSpan SpanOf(const TAxisPlan& plan, int32_t j)
+{
+    const int32_t taps = plan.Taps;
+    const int16_t* weights = &plan.Weights[static_cast<size_t>(j) * static_cast<size_t>(taps)];
+    const int32_t* rows = &plan.ExtSource[static_cast<size_t>(plan.Start[static_cast<size_t>(j)])];
+    TRowSpan span{INT32_MAX, -1};
+    for (int32_t k = 0; k < taps; ++k)
+        if (weights[k] != 0) {
+            span.First = std::min(span.First, rows[k]);
+            span.Last = std::max(span.Last, rows[k]);
+        }
+    return span.Last < 0 ? TRowSpan{} : span;
+}
+
+// The horizontal pass's rows one thread holds, instead of the whole intermediate: source rows Lo .. Hi - 1 in a
+// ring, row y in slot y mod Capacity. Consecutive bands of destination rows read overlapping source rows, so a
+// thread that takes the next band computes only the rows it lacks.
+class TIntermediateWindow
+{
+public:
+    using TComputeRow = std::function<void(int32_t y, uint8_t* out)>;
+
+    explicit TIntermediateWindow(ptrdiff_t rowLen) : FRowLen(rowLen) {}
+
+    // Makes source rows Span.First .. Span.Last available.
+    void Cover(const TRowSpan& span, const TComputeRow& compute)
+    {
+        if (span.Last < span.First)
+            return;
+        const int32_t count = span.Last - span.First + 1;
+        if (count > FCapacity) {
+            FCapacity = count;
+            FRows.resize(static_cast<size_t>(FCapacity) * static_cast<size_t>(FRowLen));
+            FLo = FHi = span.First;
+        }
+        if (span.First < FLo || span.First > FHi)
+            FLo = FHi = span.First;
+        for (; FHi <= span.Last; ++FHi)
+            compute(FHi, Slot(FHi));
+        FLo = std::max(FLo, FHi - FCapacity);
+    }
+    const uint8_t* Row(int32_t y) const { return FRows.data() + Offset(y); }
+
+private:
+    ptrdiff_t Offset(int32_t y) const { return static_cast<ptrdiff_t>(y % FCapacity) * FRowLen; }
+    uint8_t* Slot(int32_t y) { return FRows.data() + Offset(y); }
+
+    ptrdiff_t FRowLen;
+    int32_t FCapacity = 0;
+    int32_t FLo = 0;
+    int32_t FHi = 0;
+    std::vector<uint8_t> FRows;
+};
 
 int32_t ChannelsOf(TKernelLayout layout)
 {
@@ -308,47 +375,60 @@ void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBi
     const TAxisPlan columns = BuildAxisPlan(kernel, width, width2);
     const TAxisPlan rows = BuildAxisPlan(kernel, height, height2);
     const ptrdiff_t interLen = static_cast<ptrdiff_t>(width2) * channels;
-    // Every byte is written by the first pass before the second reads it.
-    const auto intermediate =
-        std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(interLen) * static_cast<size_t>(height));
-
     const TRowTables rowAddresses = RowTables(Source, Dest);
     const std::vector<const uint8_t*>& sourceRows = rowAddresses.Source;
     const std::vector<uint8_t*>& destRows = rowAddresses.Dest;
 
-    TChangedProgress progress(OnProgress, Sender, 100.0 / (height + height2 + 0.5));
     const size_t lineLen = columns.ExtSource.size() * static_cast<size_t>(channels);
-    RunRowBands(
-        height, int64_t{width2} * height * channels * columns.Taps, std::function<TRowBandWork()>([&] {
-            return TRowBandWork([&, lines = std::vector<int16_t>(lineLen)](int32_t first, int32_t last) mutable {
-                for (int32_t y = first; y < last; ++y) {
-                    uint8_t* out = intermediate.get() + static_cast<ptrdiff_t>(y) * interLen;
-                    if (channels == 3)
-                        HorizontalRow<3>(sourceRows[static_cast<size_t>(y)], sourceLayout, columns, lines.data(), out);
-                    else
-                        HorizontalRow<1>(sourceRows[static_cast<size_t>(y)], sourceLayout, columns, lines.data(), out);
-                }
-            });
-        }),
-        [&](int32_t y) { progress.Report(y + 1.0); });
-
+    const auto horizontal = [&](std::vector<int16_t>& lines, int32_t y, uint8_t* out) {
+        if (channels == 3)
+            HorizontalRow<3>(sourceRows[static_cast<size_t>(y)], sourceLayout, columns, lines.data(), out);
+        else
+            HorizontalRow<1>(sourceRows[static_cast<size_t>(y)], sourceLayout, columns, lines.data(), out);
+    };
     const bool tripled = destLayout == TKernelLayout::GreyAsRgb24;
-    RunRowBands(height2, int64_t{width2} * height2 * channels * rows.Taps, std::function<TRowBandWork()>([&] {
-                    return TRowBandWork([&, grey = std::vector<uint8_t>(tripled ? static_cast<size_t>(interLen) : 0)](
-                                            int32_t first, int32_t last) mutable {
-                        for (int32_t j = first; j < last; ++j) {
-                            uint8_t* out = destRows[static_cast<size_t>(j)];
-                            if (!tripled) {
-                                VerticalRow(intermediate.get(), interLen, rows, j, out);
-                                continue;
-                            }
-                            VerticalRow(intermediate.get(), interLen, rows, j, grey.data());
-                            for (ptrdiff_t x = 0; x < interLen; ++x)
-                                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[static_cast<size_t>(x)];
-                        }
-                    });
-                }),
-                [&](int32_t j) { progress.Report(static_cast<double>(height) + j + 1.0); });
+    // Each band of destination rows first makes the source rows it reads, then sums them: the intermediate is a
+    // window of rows a thread holds, not the whole W2 x H picture.
+    const auto makeWork = [&] {
+        return TRowBandWork([&, lines = std::vector<int16_t>(lineLen), window = TIntermediateWindow(interLen),
+                             tapRows = std::vector<const uint8_t*>(static_cast<size_t>(rows.Taps)),
+                             grey = std::vector<uint8_t>(tripled ? static_cast<size_t>(interLen) : 0)](
+                                int32_t first, int32_t last) mutable {
+            TRowSpan band{height, -1};
+            for (int32_t j = first; j < last; ++j) {
+                const TRowSpan span = SpanOf(rows, j);
+                if (span.Last >= span.First)
+                    band = {std::min(band.First, span.First), std::max(band.Last, span.Last)};
+            }
+            window.Cover(band, [&](int32_t y, uint8_t* out) { horizontal(lines, y, out); });
+            for (int32_t j = first; j < last; ++j) {
+                const int32_t* tapSource = &rows.ExtSource[static_cast<size_t>(rows.Start[static_cast<size_t>(j)])];
+                const int16_t* weights = &rows.Weights[static_cast<size_t>(j) * static_cast<size_t>(rows.Taps)];
+                for (int32_t k = 0; k < rows.Taps; ++k)
+                    tapRows[static_cast<size_t>(k)] = weights[k] != 0 ? window.Row(tapSource[k]) : nullptr;
+                uint8_t* out = destRows[static_cast<size_t>(j)];
+                if (!tripled) {
+                    VerticalRow(tapRows.data(), interLen, rows, j, out);
+                    continue;
+                }
+                VerticalRow(tapRows.data(), interLen, rows, j, grey.data());
+                for (ptrdiff_t x = 0; x < interLen; ++x)
+                    out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[static_cast<size_t>(x)];
+            }
+        });
+    };
+
+    // The reports of both passes, in order: unit y + 1 for source row y, then H + j + 1 for destination row j,
+    // spread over the destination rows in proportion.
+    TChangedProgress progress(OnProgress, Sender, 100.0 / (height + height2 + 0.5));
+    const int64_t units = int64_t{height} + height2;
+    int64_t reported = 0;
+    const auto reportRow = [&](int32_t j) {
+        for (const int64_t upTo = (j + int64_t{1}) * units / height2; reported < upTo;)
+            progress.Report(static_cast<double>(++reported));
+    };
+    const int64_t cost = int64_t{width2} * (int64_t{height} * columns.Taps + int64_t{height2} * rows.Taps) * channels;
+    RunRowBands(height2, cost, std::function<TRowBandWork()>(makeWork), reportRow, kBandRows);
 }
 
 } // namespace qm
