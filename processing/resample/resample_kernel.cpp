@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <climits>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "core/base/progress.h"
 #include "core/bitmap/mask_bits.h"
 #include "processing/parallel/row_bands.h"
+#include "processing/resample/row_window.h"
 
 namespace qm {
 namespace {
@@ -294,65 +294,17 @@ void VerticalRow(const uint8_t* const* tapRows, ptrdiff_t rowLen, const TAxisPla
 }
 
 // The source rows a destination row of the vertical pass reads: those of its taps with a weight other than 0.
-struct TRowSpan
-{
-    int32_t First = 0;
-    int32_t Last = -1; // below First when the row reads none
-};
-
 TRowSpan SpanOf(const TAxisPlan& plan, int32_t j)
 {
     const int32_t taps = plan.Taps;
     const int16_t* weights = &plan.Weights[static_cast<size_t>(j) * static_cast<size_t>(taps)];
     const int32_t* rows = &plan.ExtSource[static_cast<size_t>(plan.Start[static_cast<size_t>(j)])];
-    TRowSpan span{INT32_MAX, -1};
+    TRowSpan span;
     for (int32_t k = 0; k < taps; ++k)
-        if (weights[k] != 0) {
-            span.First = std::min(span.First, rows[k]);
-            span.Last = std::max(span.Last, rows[k]);
-        }
-    return span.Last < 0 ? TRowSpan{} : span;
+        if (weights[k] != 0)
+            span = span.Union({rows[k], rows[k]});
+    return span;
 }
-
-// The horizontal pass's rows one thread holds, instead of the whole intermediate: source rows Lo .. Hi - 1 in a
-// ring, row y in slot y mod Capacity. Consecutive bands of destination rows read overlapping source rows, so a
-// thread that takes the next band computes only the rows it lacks.
-class TIntermediateWindow
-{
-public:
-    using TComputeRow = std::function<void(int32_t y, uint8_t* out)>;
-
-    explicit TIntermediateWindow(ptrdiff_t rowLen) : FRowLen(rowLen) {}
-
-    // Makes source rows Span.First .. Span.Last available.
-    void Cover(const TRowSpan& span, const TComputeRow& compute)
-    {
-        if (span.Last < span.First)
-            return;
-        const int32_t count = span.Last - span.First + 1;
-        if (count > FCapacity) {
-            FCapacity = count;
-            FRows.resize(static_cast<size_t>(FCapacity) * static_cast<size_t>(FRowLen));
-            FLo = FHi = span.First;
-        }
-        if (span.First < FLo || span.First > FHi)
-            FLo = FHi = span.First;
-        for (; FHi <= span.Last; ++FHi)
-            compute(FHi, Slot(FHi));
-        FLo = std::max(FLo, FHi - FCapacity);
-    }
-    const uint8_t* Row(int32_t y) const { return FRows.data() + Offset(y); }
-
-private:
-    ptrdiff_t Offset(int32_t y) const { return static_cast<ptrdiff_t>(y % FCapacity) * FRowLen; }
-    uint8_t* Slot(int32_t y) { return FRows.data() + Offset(y); }
-
-    ptrdiff_t FRowLen;
-    int32_t FCapacity = 0;
-    int32_t FLo = 0;
-    int32_t FHi = 0;
-    std::vector<uint8_t> FRows;
-};
 
 int32_t ChannelsOf(TKernelLayout layout)
 {
@@ -394,12 +346,9 @@ void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBi
                              tapRows = std::vector<const uint8_t*>(static_cast<size_t>(rows.Taps)),
                              grey = std::vector<uint8_t>(tripled ? static_cast<size_t>(interLen) : 0)](
                                 int32_t first, int32_t last) mutable {
-            TRowSpan band{height, -1};
-            for (int32_t j = first; j < last; ++j) {
-                const TRowSpan span = SpanOf(rows, j);
-                if (span.Last >= span.First)
-                    band = {std::min(band.First, span.First), std::max(band.Last, span.Last)};
-            }
+            TRowSpan band;
+            for (int32_t j = first; j < last; ++j)
+                band = band.Union(SpanOf(rows, j));
             window.Cover(band, [&](int32_t y, uint8_t* out) { horizontal(lines, y, out); });
             for (int32_t j = first; j < last; ++j) {
                 const int32_t* tapSource = &rows.ExtSource[static_cast<size_t>(rows.Start[static_cast<size_t>(j)])];
@@ -421,11 +370,9 @@ void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBi
     // The reports of both passes, in order: unit y + 1 for source row y, then H + j + 1 for destination row j,
     // spread over the destination rows in proportion.
     TChangedProgress progress(OnProgress, Sender, 100.0 / (height + height2 + 0.5));
-    const int64_t units = int64_t{height} + height2;
-    int64_t reported = 0;
+    TUnitSpread units(height, height2);
     const auto reportRow = [&](int32_t j) {
-        for (const int64_t upTo = (j + int64_t{1}) * units / height2; reported < upTo;)
-            progress.Report(static_cast<double>(++reported));
+        units.RowDone(j, [&](int64_t u) { progress.Report(static_cast<double>(u + 1)); });
     };
     const int64_t cost = int64_t{width2} * (int64_t{height} * columns.Taps + int64_t{height2} * rows.Taps) * channels;
     RunRowBands(height2, cost, std::function<TRowBandWork()>(makeWork), reportRow, kBandRows);
