@@ -99,8 +99,8 @@ void Bilinear(const TSampler& s, double sx, double sy, uint8_t* out)
         return;
     }
     for (int32_t c = 0; c < Channels; ++c)
-        out[c] = BilinearChannel(s.At(x0, y0, c), s.At(x0 + 1, y0, c), s.At(x0, y0 + 1, c), s.At(x0 + 1, y0 + 1, c),
-                                 fx, fy);
+        out[c] =
+            BilinearChannel(s.At(x0, y0, c), s.At(x0 + 1, y0, c), s.At(x0, y0 + 1, c), s.At(x0 + 1, y0 + 1, c), fx, fy);
 }
 
 // Cubic convolution weights (a = -1) for the offsets -1, 0, 1 and 2 at fraction f.

@@ -82,14 +82,30 @@ template <int32_t Channels>
 inline void AddWindow(const uint8_t* p, int32_t length, int32_t* sums)
 {
     switch (length) {
-    case 1: AddPixels<Channels, 1>(p, sums); return;
-    case 2: AddPixels<Channels, 2>(p, sums); return;
-    case 3: AddPixels<Channels, 3>(p, sums); return;
-    case 4: AddPixels<Channels, 4>(p, sums); return;
-    case 5: AddPixels<Channels, 5>(p, sums); return;
-    case 6: AddPixels<Channels, 6>(p, sums); return;
-    case 7: AddPixels<Channels, 7>(p, sums); return;
-    case 8: AddPixels<Channels, 8>(p, sums); return;
+    case 1:
+        AddPixels<Channels, 1>(p, sums);
+        return;
+    case 2:
+        AddPixels<Channels, 2>(p, sums);
+        return;
+    case 3:
+        AddPixels<Channels, 3>(p, sums);
+        return;
+    case 4:
+        AddPixels<Channels, 4>(p, sums);
+        return;
+    case 5:
+        AddPixels<Channels, 5>(p, sums);
+        return;
+    case 6:
+        AddPixels<Channels, 6>(p, sums);
+        return;
+    case 7:
+        AddPixels<Channels, 7>(p, sums);
+        return;
+    case 8:
+        AddPixels<Channels, 8>(p, sums);
+        return;
     default:
         for (int32_t k = 0; k < length; ++k)
             for (int32_t c = 0; c < Channels; ++c)

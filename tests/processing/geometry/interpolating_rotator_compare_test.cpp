@@ -89,12 +89,12 @@ TEST(InterpolatingRotatorCompare, TwentyFourBitSameBytesAlphaAndProgressAsBefore
                     const auto background = static_cast<TColor>(0x102030 + seed * 0x010305 % 0xEFCFDF);
                     qm::SetProcessingThreadCount(1);
                     const TRun before = RunOn(*source, [&](TCVBitmap& b, const TCVProgressEvent& report) {
-                        qm::test::reference::QRotate(b, angle, background, mode, report);
+                        qm::test::reference::InterpolatingRotate(b, angle, background, mode, report);
                     });
                     for (const int32_t threads : {1, 2, 6}) {
-                        SCOPED_TRACE(testing::Message() << "threads " << threads << " mode " << int{mode} << " kind "
-                                                        << static_cast<int>(kind) << " angle " << angle << " "
-                                                        << s.W << "x" << s.H);
+                        SCOPED_TRACE(testing::Message()
+                                     << "threads " << threads << " mode " << int{mode} << " kind "
+                                     << static_cast<int>(kind) << " angle " << angle << " " << s.W << "x" << s.H);
                         qm::SetProcessingThreadCount(threads);
                         const TRun now = RunOn(*source, [&](TCVBitmap& b, const TCVProgressEvent& report) {
                             _CVQRotate(b, angle, background, mode, report);
@@ -116,12 +116,11 @@ TEST(InterpolatingRotatorCompare, EightBitSameBytesAsBefore)
                     const auto level = static_cast<int32_t>(seed * 37 % 256);
                     qm::SetProcessingThreadCount(1);
                     const TRun before = RunOn(*source, [&](TCVBitmap& b, const TCVProgressEvent&) {
-                        qm::test::reference::QRotate8(b, angle, level, mode);
+                        qm::test::reference::InterpolatingRotate8(b, angle, level, mode);
                     });
                     for (const int32_t threads : {1, 2, 6}) {
                         SCOPED_TRACE(testing::Message() << "threads " << threads << " format " << format << " mode "
-                                                        << int{mode} << " angle " << angle << " " << s.W << "x"
-                                                        << s.H);
+                                                        << int{mode} << " angle " << angle << " " << s.W << "x" << s.H);
                         qm::SetProcessingThreadCount(threads);
                         const TRun now = RunOn(*source, [&](TCVBitmap& b, const TCVProgressEvent&) {
                             _CVQRotate8(b, angle, level, mode);

@@ -171,7 +171,7 @@ bool Turns(double angle)
 
 } // namespace
 
-void QRotate8(TCVBitmap& Bitmap, double Angle, int32_t Background, TCVAntialiasMode Mode)
+void InterpolatingRotate8(TCVBitmap& Bitmap, double Angle, int32_t Background, TCVAntialiasMode Mode)
 {
     if (Bitmap.IsEmpty() || Bitmap.GetBitCount() != 8 || !Turns(Angle))
         return;
@@ -179,8 +179,8 @@ void QRotate8(TCVBitmap& Bitmap, double Angle, int32_t Background, TCVAntialiasM
     Rotate(Bitmap, Angle, level, {level, level, level}, Mode, {}, nullptr);
 }
 
-void QRotate(TCVBitmap& Bitmap, double Angle, TColor Background, TCVAntialiasMode Mode,
-                const TCVProgressEvent& OnProgress, TObject* Sender)
+void InterpolatingRotate(TCVBitmap& Bitmap, double Angle, TColor Background, TCVAntialiasMode Mode,
+                         const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     if (Bitmap.IsEmpty() || Bitmap.GetPixelFormat() != cv24RGB || !Turns(Angle))
         return;
@@ -188,7 +188,7 @@ void QRotate(TCVBitmap& Bitmap, double Angle, TColor Background, TCVAntialiasMod
     if (Bitmap.GetHasAlphaChannel()) {
         alpha = std::make_unique<TCVBitmap>();
         alpha->Assign(Bitmap.GetAlphaChannel());
-        QRotate8(*alpha, Angle, 0, Mode);
+        InterpolatingRotate8(*alpha, Angle, 0, Mode);
     }
     const TRGB bg = TColor2TRGB(Background);
     Rotate(Bitmap, Angle, static_cast<double>(Background), {bg.b, bg.g, bg.r}, Mode, OnProgress, Sender);

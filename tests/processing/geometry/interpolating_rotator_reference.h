@@ -6,8 +6,8 @@
 
 namespace qm::test::reference {
 
-void QRotate(TCVBitmap& Bitmap, double Angle, TColor Background, TCVAntialiasMode Mode,
-             const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
-void QRotate8(TCVBitmap& Bitmap, double Angle, int32_t Background, TCVAntialiasMode Mode);
+void InterpolatingRotate(TCVBitmap& Bitmap, double Angle, TColor Background, TCVAntialiasMode Mode,
+                         const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
+void InterpolatingRotate8(TCVBitmap& Bitmap, double Angle, int32_t Background, TCVAntialiasMode Mode);
 
 } // namespace qm::test::reference

@@ -25,7 +25,7 @@ struct TSize
 // Band-sized and larger destinations: windows that overlap between bands, reach both mirrored edges, and
 // outgrow the rows a thread holds; a 1-row source and destination; an enlargement across many bands.
 const TSize kSizes[] = {
-    {5, 300, 3, 130}, {7, 200, 4, 150}, {3, 70, 2, 200}, {2, 300, 2, 64}, {40, 260, 17, 65},
+    {5, 300, 3, 130}, {7, 200, 4, 150}, {3, 70, 2, 200}, {2, 300, 2, 64},  {40, 260, 17, 65},
     {9, 2, 4, 129},   {6, 1, 13, 1},    {1, 150, 1, 7},  {4, 129, 5, 128},
 };
 
@@ -60,9 +60,9 @@ TEST(KernelResamplerCompare, SameBytesAndProgressAsTheWholeIntermediate)
         for (const TLayouts& l : kLayouts)
             for (int32_t filter = rfTriangle; filter <= rfLinear; ++filter)
                 for (const TSize& s : kSizes) {
-                    SCOPED_TRACE(testing::Message() << "threads " << threads << " format " << l.SourceFormat
-                                                    << " filter " << filter << " " << s.W << "x" << s.H << " -> "
-                                                    << s.W2 << "x" << s.H2);
+                    SCOPED_TRACE(testing::Message()
+                                 << "threads " << threads << " format " << l.SourceFormat << " filter " << filter << " "
+                                 << s.W << "x" << s.H << " -> " << s.W2 << "x" << s.H2);
                     const qm::TResampleKernel& kernel = *qm::ResampleKernelOf(static_cast<TResampleFilter>(filter));
                     const auto source = RandomPicture(s.W, s.H, l.SourceFormat, seed++);
                     qm::SetProcessingThreadCount(1);
