@@ -265,10 +265,6 @@ void HorizontalRow(const uint8_t* source, TKernelLayout layout, const TAxisPlan&
 // Columns summed per block, so the sums stay in the first-level cache while every tap row adds to them.
 constexpr ptrdiff_t kColumnBlock = 512;
 
-// Destination rows a band of the vertical pass takes at most. Bands on different threads each make the source
-// rows they share at their ends, so longer bands waste less; a thread's next band reuses what it holds.
-constexpr int32_t kBandRows = 64;
-
 // One destination row of the vertical pass: Len bytes (all channels) summed from the intermediate rows of its
 // taps (TapRows[k], read only where the tap's weight is not 0).
 void VerticalRow(const uint8_t* const* tapRows, ptrdiff_t rowLen, const TAxisPlan& plan, int32_t j, uint8_t* out)
@@ -332,29 +328,36 @@ void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBi
     const std::vector<uint8_t*>& destRows = rowAddresses.Dest;
 
     const size_t lineLen = columns.ExtSource.size() * static_cast<size_t>(channels);
-    const auto horizontal = [&](std::vector<int16_t>& lines, int32_t y, uint8_t* out) {
-        if (channels == 3)
-            HorizontalRow<3>(sourceRows[static_cast<size_t>(y)], sourceLayout, columns, lines.data(), out);
-        else
-            HorizontalRow<1>(sourceRows[static_cast<size_t>(y)], sourceLayout, columns, lines.data(), out);
-    };
     const bool tripled = destLayout == TKernelLayout::GreyAsRgb24;
-    // Each band of destination rows first makes the source rows it reads, then sums them: the intermediate is a
-    // window of rows a thread holds, not the whole W2 x H picture.
-    const auto makeWork = [&] {
-        return TRowBandWork([&, lines = std::vector<int16_t>(lineLen), window = TIntermediateWindow(interLen),
-                             tapRows = std::vector<const uint8_t*>(static_cast<size_t>(rows.Taps)),
+    TChangedProgress progress(OnProgress, Sender, 100.0 / (height + height2 + 0.5));
+    TUnitSpread units(height, height2);
+
+    TSeparablePasses passes;
+    passes.DestRows = height2;
+    passes.RowLen = interLen;
+    passes.SourceRowCost = int64_t{width2} * channels * columns.Taps;
+    passes.DestRowCost = int64_t{width2} * channels * rows.Taps;
+    passes.SpanOf = [&](int32_t j) { return SpanOf(rows, j); };
+    passes.MakeHorizontal = [&](TRowRing& ring) {
+        return TRowBandWork([&, lines = std::vector<int16_t>(lineLen)](int32_t first, int32_t last) mutable {
+            for (int32_t y = first; y < last; ++y) {
+                const uint8_t* source = sourceRows[static_cast<size_t>(y)];
+                if (channels == 3)
+                    HorizontalRow<3>(source, sourceLayout, columns, lines.data(), ring.Slot(y));
+                else
+                    HorizontalRow<1>(source, sourceLayout, columns, lines.data(), ring.Slot(y));
+            }
+        });
+    };
+    passes.MakeVertical = [&](const TRowRing& ring) {
+        return TRowBandWork([&, tapRows = std::vector<const uint8_t*>(static_cast<size_t>(rows.Taps)),
                              grey = std::vector<uint8_t>(tripled ? static_cast<size_t>(interLen) : 0)](
                                 int32_t first, int32_t last) mutable {
-            TRowSpan band;
-            for (int32_t j = first; j < last; ++j)
-                band = band.Union(SpanOf(rows, j));
-            window.Cover(band, [&](int32_t y, uint8_t* out) { horizontal(lines, y, out); });
             for (int32_t j = first; j < last; ++j) {
                 const int32_t* tapSource = &rows.ExtSource[static_cast<size_t>(rows.Start[static_cast<size_t>(j)])];
                 const int16_t* weights = &rows.Weights[static_cast<size_t>(j) * static_cast<size_t>(rows.Taps)];
                 for (int32_t k = 0; k < rows.Taps; ++k)
-                    tapRows[static_cast<size_t>(k)] = weights[k] != 0 ? window.Row(tapSource[k]) : nullptr;
+                    tapRows[static_cast<size_t>(k)] = weights[k] != 0 ? ring.Row(tapSource[k]) : nullptr;
                 uint8_t* out = destRows[static_cast<size_t>(j)];
                 if (!tripled) {
                     VerticalRow(tapRows.data(), interLen, rows, j, out);
@@ -366,16 +369,11 @@ void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBi
             }
         });
     };
-
-    // The reports of both passes, in order: unit y + 1 for source row y, then H + j + 1 for destination row j,
-    // spread over the destination rows in proportion.
-    TChangedProgress progress(OnProgress, Sender, 100.0 / (height + height2 + 0.5));
-    TUnitSpread units(height, height2);
-    const auto reportRow = [&](int32_t j) {
+    // The reports of both passes, in order: unit y + 1 for source row y, then H + j + 1 for destination row j.
+    passes.DestRowDone = [&](int32_t j) {
         units.RowDone(j, [&](int64_t u) { progress.Report(static_cast<double>(u + 1)); });
     };
-    const int64_t cost = int64_t{width2} * (int64_t{height} * columns.Taps + int64_t{height2} * rows.Taps) * channels;
-    RunRowBands(height2, cost, std::function<TRowBandWork()>(makeWork), reportRow, kBandRows);
+    RunSeparablePasses(passes);
 }
 
 } // namespace qm

@@ -147,8 +147,8 @@ void InterpolateRows(const uint8_t* a, const uint8_t* b, int32_t f, ptrdiff_t le
         out[x] = Interpolate(a[x], b[x], f);
 }
 
-// Integer average of rows Span.First .. Span.Last held by a window.
-void AverageRows(const qm::TIntermediateWindow& rows, ptrdiff_t len, const qm::TRowSpan& span, uint8_t* out)
+// Integer average of rows Span.First .. Span.Last held by a ring.
+void AverageRows(const qm::TRowRing& rows, ptrdiff_t len, const qm::TRowSpan& span, uint8_t* out)
 {
     constexpr ptrdiff_t kBlock = 512;
     const qm::TQuotient q = qm::MakeQuotient(span.Last - span.First + 1);
@@ -186,11 +186,8 @@ TLinearRows LinearRowsOf(int32_t j, double ay, int32_t height, int32_t height2)
     return {{r1, r2}, 0};
 }
 
-// Destination rows a band takes at most: bands on different threads each make the source rows they share.
-constexpr int32_t kBandRows = 64;
-
-// The one- and three-channel linear paths. The vertical pass runs in bands of destination rows, each making the
-// horizontal-pass rows it reads into a window its thread holds, instead of into a whole intermediate picture.
+// The one- and three-channel linear paths, the vertical pass chunk by chunk over a ring of horizontal-pass rows
+// instead of a whole intermediate picture.
 template <int32_t Channels>
 void LinearResample(TCVBaseBitmap& source, TCVBaseBitmap& dest, const TCVProgressEvent& onProgress, TObject* sender)
 {
@@ -216,33 +213,37 @@ void LinearResample(TCVBaseBitmap& source, TCVBaseBitmap& dest, const TCVProgres
     const qm::TRowTables rows = qm::RowTables(source, dest);
     const bool enlarging = ax > 1.0;
 
-    const auto makeWork = [&] {
-        return qm::TRowBandWork([&, window = qm::TIntermediateWindow(len)](int32_t first, int32_t last) mutable {
-            qm::TRowSpan band;
-            for (int32_t j = first; j < last; ++j)
-                band = band.Union(LinearRowsOf(j, ay, height, height2).Span);
-            window.Cover(band, [&](int32_t y, uint8_t* out) {
-                LinearRow<Channels>(rows.Source[static_cast<size_t>(y)], t, enlarging, width, averages, out);
-            });
+    qm::TSeparablePasses passes;
+    passes.DestRows = height2;
+    passes.RowLen = len;
+    passes.SourceRowCost = len;
+    passes.DestRowCost = len;
+    passes.SpanOf = [&](int32_t j) { return LinearRowsOf(j, ay, height, height2).Span; };
+    passes.MakeHorizontal = [&](qm::TRowRing& ring) {
+        return qm::TRowBandWork([&](int32_t first, int32_t last) {
+            for (int32_t y = first; y < last; ++y)
+                LinearRow<Channels>(rows.Source[static_cast<size_t>(y)], t, enlarging, width, averages, ring.Slot(y));
+        });
+    };
+    passes.MakeVertical = [&](const qm::TRowRing& ring) {
+        return qm::TRowBandWork([&](int32_t first, int32_t last) {
             for (int32_t j = first; j < last; ++j) {
                 const TLinearRows r = LinearRowsOf(j, ay, height, height2);
                 uint8_t* out = rows.Dest[static_cast<size_t>(j)];
                 if (ay > 1.0)
-                    InterpolateRows(window.Row(r.Span.First), window.Row(r.Span.Last), r.Fraction, len, out);
+                    InterpolateRows(ring.Row(r.Span.First), ring.Row(r.Span.Last), r.Fraction, len, out);
                 else
-                    AverageRows(window, len, r.Span, out);
+                    AverageRows(ring, len, r.Span, out);
             }
         });
     };
     // Unit y for source row y, then H + j for destination row j, every one reported.
     const double step = 100.0 / (height + height2 + 0.5);
     qm::TUnitSpread units(height, height2);
-    qm::RunRowBands(
-        height2, int64_t{width2} * (int64_t{height} + height2) * Channels, std::function<qm::TRowBandWork()>(makeWork),
-        [&](int32_t j) {
-            units.RowDone(j, [&](int64_t u) { ReportEach(onProgress, sender, static_cast<double>(u), step); });
-        },
-        kBandRows);
+    passes.DestRowDone = [&](int32_t j) {
+        units.RowDone(j, [&](int64_t u) { ReportEach(onProgress, sender, static_cast<double>(u), step); });
+    };
+    qm::RunSeparablePasses(passes);
 }
 
 // An index kept inside 0 .. len - 1.

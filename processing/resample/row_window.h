@@ -1,12 +1,16 @@
-// What the separable resamplers need to run their vertical pass in bands of destination rows without an
-// intermediate picture: the window of horizontal-pass rows one thread holds, and the progress units of both
-// passes spread over the destination rows.
+// The two passes of a separable resampler without a whole intermediate picture when that would be large: the
+// vertical pass runs chunk by chunk over a bounded ring of horizontal-pass rows, each pass of a chunk in row
+// bands on worker threads.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
+
+#include "processing/parallel/row_bands.h"
 
 namespace qm {
 
@@ -16,57 +20,66 @@ struct TRowSpan
     int32_t First = 0;
     int32_t Last = -1;
 
+    bool Empty() const { return Last < First; }
+    int32_t Length() const { return Empty() ? 0 : Last - First + 1; }
     TRowSpan Union(const TRowSpan& other) const
     {
-        if (other.Last < other.First)
+        if (other.Empty())
             return *this;
-        if (Last < First)
+        if (Empty())
             return other;
         return {std::min(First, other.First), std::max(Last, other.Last)};
     }
 };
 
-// The horizontal pass's rows one thread holds, instead of the whole intermediate: source rows Lo .. Hi - 1 in a
-// ring, row y in slot y mod Capacity. Consecutive bands of destination rows read overlapping source rows, so a
-// thread that takes the next band computes only the rows it lacks.
-class TIntermediateWindow
+// Horizontal-pass rows in a ring the threads share: row y in slot y mod Capacity. Every slot is written before
+// it is read, so the memory is not cleared first.
+class TRowRing
 {
 public:
-    explicit TIntermediateWindow(ptrdiff_t rowLen) : FRowLen(rowLen) {}
-
-    // Makes source rows Span.First .. Span.Last available, computing each one it lacks by Compute(y, out).
-    template <typename F>
-    void Cover(const TRowSpan& span, F&& compute)
+    TRowRing(ptrdiff_t rowLen, int32_t capacity)
+        : FRowLen(rowLen), FCapacity(capacity),
+          FRows(std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(rowLen) * static_cast<size_t>(capacity)))
     {
-        if (span.Last < span.First)
-            return;
-        const int32_t count = span.Last - span.First + 1;
-        if (count > FCapacity) {
-            FCapacity = count;
-            FRows.resize(static_cast<size_t>(FCapacity) * static_cast<size_t>(FRowLen));
-            FLo = FHi = span.First;
-        }
-        if (span.First < FLo || span.First > FHi)
-            FLo = FHi = span.First;
-        for (; FHi <= span.Last; ++FHi)
-            compute(FHi, FRows.data() + Offset(FHi));
-        FLo = std::max(FLo, FHi - FCapacity);
     }
-    const uint8_t* Row(int32_t y) const { return FRows.data() + Offset(y); }
+
+    uint8_t* Slot(int32_t y) { return FRows.get() + Offset(y); }
+    const uint8_t* Row(int32_t y) const { return FRows.get() + Offset(y); }
 
 private:
     ptrdiff_t Offset(int32_t y) const { return static_cast<ptrdiff_t>(y % FCapacity) * FRowLen; }
 
     ptrdiff_t FRowLen;
-    int32_t FCapacity = 0;
-    int32_t FLo = 0;
-    int32_t FHi = 0;
-    std::vector<uint8_t> FRows;
+    int32_t FCapacity;
+    std::unique_ptr<uint8_t[]> FRows;
 };
 
+// What a separable resampler hands the chunked passes. The work the Make functions return runs on one thread
+// and may keep scratch memory across that thread's bands; it gets absolute row numbers.
+struct TSeparablePasses
+{
+    int32_t DestRows = 0;
+    ptrdiff_t RowLen = 0;      // bytes of one horizontal-pass row
+    int64_t SourceRowCost = 0; // work of one horizontal-pass row in output samples (chooses the threads)
+    int64_t DestRowCost = 0;   // the same for one destination row
+    std::function<TRowSpan(int32_t j)> SpanOf;                      // the source rows destination row j reads
+    std::function<TRowBandWork(TRowRing& ring)> MakeHorizontal;     // source rows into Ring.Slot(y)
+    std::function<TRowBandWork(const TRowRing& ring)> MakeVertical; // destination rows from Ring.Row(y)
+    std::function<void(int32_t j)> DestRowDone;                     // on the calling thread, in ascending order
+};
+
+// Bytes the ring of horizontal-pass rows of a large picture may take (the ring still holds the rows of one
+// destination row whatever the setting; an intermediate of up to four rings is made whole); 0 restores the
+// default. Tests set small rings to reach many chunks on small pictures.
+void SetSeparableRingBytes(int64_t bytes);
+
+// Runs both passes: each chunk of destination rows whose source rows fit in the ring first has the rows it
+// lacks made (every source row once, rows shared with the chunk before kept), then its destination rows summed.
+void RunSeparablePasses(const TSeparablePasses& passes);
+
 // The progress units of a horizontal pass over H source rows and a vertical pass over H2 destination rows, when
-// both run in the destination rows' bands: after destination row j every unit up to (j + 1) (H + H2) / H2 is
-// reported, in order, so the reports are the ones the two passes run one after the other gave.
+// both run chunk by chunk: after destination row j every unit up to (j + 1) (H + H2) / H2 is reported, in
+// order, so the reports are the ones the two passes run one after the other gave.
 class TUnitSpread
 {
 public:

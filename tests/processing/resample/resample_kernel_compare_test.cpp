@@ -1,5 +1,5 @@
 // The kernel resampler byte for byte and report for report against its two-pass form kept in
-// resample_kernel_reference.cpp, on heights that span several bands of destination rows (reducing, enlarging,
+// resample_kernel_reference.cpp, on heights that span several chunks of destination rows (reducing, enlarging,
 // single rows), every kernel and layout, on one thread and on several.
 #include <cstdint>
 #include <utility>
@@ -9,6 +9,7 @@
 
 #include "processing/parallel/row_bands.h"
 #include "processing/resample/resample_kernel.h"
+#include "processing/resample/row_window.h"
 #include "resample_kernel_reference.h"
 #include "resample_test_support.h"
 
@@ -41,6 +42,16 @@ const TLayouts kLayouts[] = {
     {cv1g, cv24RGB, qm::TKernelLayout::Bits1, qm::TKernelLayout::GreyAsRgb24},
 };
 
+// Threads, and the ring of horizontal-pass rows: the default (one chunk for these sizes), the fewest rows a
+// destination row needs (a chunk for nearly every row), and a few dozen rows (chunks sharing rows).
+struct TSetting
+{
+    int32_t Threads;
+    int64_t RingBytes;
+};
+
+const TSetting kSettings[] = {{1, 0}, {1, 1}, {2, 2000}, {6, 0}};
+
 using TResampler = void (*)(TCVBaseBitmap&, qm::TKernelLayout, TCVBaseBitmap&, qm::TKernelLayout,
                             const qm::TResampleKernel&, const TCVProgressEvent&, TObject*);
 
@@ -56,23 +67,26 @@ std::pair<std::vector<uint8_t>, std::vector<int32_t>> RunOn(TCVBitmap& source, c
 TEST(KernelResamplerCompare, SameBytesAndProgressAsTheWholeIntermediate)
 {
     uint32_t seed = 3;
-    for (const int32_t threads : {1, 2, 6})
-        for (const TLayouts& l : kLayouts)
-            for (int32_t filter = rfTriangle; filter <= rfLinear; ++filter)
-                for (const TSize& s : kSizes) {
-                    SCOPED_TRACE(testing::Message()
-                                 << "threads " << threads << " format " << l.SourceFormat << " filter " << filter << " "
-                                 << s.W << "x" << s.H << " -> " << s.W2 << "x" << s.H2);
-                    const qm::TResampleKernel& kernel = *qm::ResampleKernelOf(static_cast<TResampleFilter>(filter));
-                    const auto source = RandomPicture(s.W, s.H, l.SourceFormat, seed++);
-                    qm::SetProcessingThreadCount(1);
-                    const auto before = RunOn(*source, s, l, kernel, &qm::test::reference::KernelResample);
-                    qm::SetProcessingThreadCount(threads);
+    for (const TLayouts& l : kLayouts)
+        for (int32_t filter = rfTriangle; filter <= rfLinear; ++filter)
+            for (const TSize& s : kSizes) {
+                const qm::TResampleKernel& kernel = *qm::ResampleKernelOf(static_cast<TResampleFilter>(filter));
+                const auto source = RandomPicture(s.W, s.H, l.SourceFormat, seed++);
+                qm::SetProcessingThreadCount(1);
+                const auto before = RunOn(*source, s, l, kernel, &qm::test::reference::KernelResample);
+                for (const TSetting& setting : kSettings) {
+                    SCOPED_TRACE(testing::Message() << "threads " << setting.Threads << " ring " << setting.RingBytes
+                                                    << " format " << l.SourceFormat << " filter " << filter << " "
+                                                    << s.W << "x" << s.H << " -> " << s.W2 << "x" << s.H2);
+                    qm::SetProcessingThreadCount(setting.Threads);
+                    qm::SetSeparableRingBytes(setting.RingBytes);
                     const auto now = RunOn(*source, s, l, kernel, &qm::KernelResample);
-                    qm::SetProcessingThreadCount(0);
                     EXPECT_EQ(now.first, before.first);
                     EXPECT_EQ(now.second, before.second);
                 }
+                qm::SetProcessingThreadCount(0);
+                qm::SetSeparableRingBytes(0);
+            }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The 24-bit and 8-bit fast linear resampler byte for byte and report for report against its two-pass form kept
 // in resample_linear_reference.cpp: reductions whose windows run from 1 to well past 8 pixels, enlargements,
 // each axis on its own and mixed, same-width and same-height, single rows and columns, heights across several
-// bands of destination rows, on one thread and on several.
+// chunks of destination rows, on one thread and on several.
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +9,7 @@
 
 #include "processing/parallel/row_bands.h"
 #include "processing/resample/resample_linear.h"
+#include "processing/resample/row_window.h"
 #include "resample_linear_reference.h"
 #include "resample_test_support.h"
 
@@ -27,6 +28,16 @@ const TSize kSizes[] = {
     {13, 11, 5, 3},    {7, 5, 13, 11},   {13, 5, 5, 11},    {5, 13, 11, 5},   {17, 19, 17, 5},  {17, 19, 4, 19},
     {31, 300, 9, 130}, {8, 70, 20, 200}, {37, 600, 30, 65}, {64, 48, 16, 12}, {27, 27, 10, 10}, {10, 10, 27, 27},
 };
+
+// Threads, and the ring of horizontal-pass rows: the default (one chunk for these sizes), the fewest rows a
+// destination row needs (a chunk for nearly every row), and a few dozen rows (chunks sharing rows).
+struct TSetting
+{
+    int32_t Threads;
+    int64_t RingBytes;
+};
+
+const TSetting kSettings[] = {{1, 0}, {1, 1}, {2, 2000}, {6, 0}};
 
 struct TRun
 {
@@ -57,10 +68,12 @@ TEST(ResampleLinearCompare, SameBytesAndProgressAsTheWholeIntermediate)
                 else
                     qm::test::reference::ResampleLinearAlpha(from, to, p);
             });
-            for (const int32_t threads : {1, 2, 6}) {
-                SCOPED_TRACE(testing::Message() << "threads " << threads << " format " << format << " " << s.W << "x"
-                                                << s.H << " -> " << s.W2 << "x" << s.H2);
-                qm::SetProcessingThreadCount(threads);
+            for (const TSetting& setting : kSettings) {
+                SCOPED_TRACE(testing::Message()
+                             << "threads " << setting.Threads << " ring " << setting.RingBytes << " format " << format
+                             << " " << s.W << "x" << s.H << " -> " << s.W2 << "x" << s.H2);
+                qm::SetProcessingThreadCount(setting.Threads);
+                qm::SetSeparableRingBytes(setting.RingBytes);
                 const TRun now = RunOn(*source, s, [&](TCVBitmap& from, TCVBitmap& to, const TCVProgressEvent& p) {
                     if (format == cv24RGB)
                         _ResampleLinearEx(from, to, p);
@@ -71,6 +84,7 @@ TEST(ResampleLinearCompare, SameBytesAndProgressAsTheWholeIntermediate)
                 EXPECT_EQ(now.Progress, before.Progress);
             }
             qm::SetProcessingThreadCount(0);
+            qm::SetSeparableRingBytes(0);
         }
 }
 
