@@ -357,7 +357,7 @@ public:
     int32_t GetObjMemoFixedHeight(int32_t H) { return Field(H, &TCVVObjectFields::MemoFixedHeight); }
     void SetObjMemoFixedHeight(int32_t H, int32_t Value);
     TCVVStyle GetObjStyle(int32_t H) { return Field(H, &TCVVObjectFields::Style); }
-    // A style without cvvsSelectable first deselects the object.
+    // A style without cvvsSelectable first takes every selection entry of the object (one event).
     void SetObjStyle(int32_t H, TCVVStyle Value);
     std::string GetObjName(int32_t H);
     void SetObjName(int32_t H, const std::string& Value);
