@@ -27,6 +27,13 @@ public:
         return static_cast<int32_t>((int64_t{c.r} * FRed + int64_t{c.g} * FGreen + int64_t{c.b} * FBlue) / 100);
     }
 
+    // The grey held to 0 .. 255, as a histogram bin or a level.
+    uint8_t Level(const TRGB& c) const
+    {
+        const int32_t g = Of(c);
+        return static_cast<uint8_t>(g < 0 ? 0 : g > 255 ? 255 : g);
+    }
+
 private:
     static bool Narrow(int32_t w) { return w >= 0 && w <= 0xFFFF; }
 

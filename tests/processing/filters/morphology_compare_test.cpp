@@ -58,25 +58,6 @@ TEST(MorphTiePalette, GroupsShareTheirGrey)
     EXPECT_EQ(qm::LibraryGrey(kTiePalette[6]), 254);
 }
 
-// The grey weights set for the length of a scope.
-class TGreyWeightsSet
-{
-public:
-    explicit TGreyWeightsSet(const std::array<int32_t, 3>& w) { Set(w); }
-    ~TGreyWeightsSet() { Set(FSaved); }
-    TGreyWeightsSet(const TGreyWeightsSet&) = delete;
-    TGreyWeightsSet& operator=(const TGreyWeightsSet&) = delete;
-
-private:
-    static void Set(const std::array<int32_t, 3>& w)
-    {
-        gRedToGrayCoef = w[0];
-        gGreenToGrayCoef = w[1];
-        gBlueToGrayCoef = w[2];
-    }
-    std::array<int32_t, 3> FSaved{gRedToGrayCoef, gGreenToGrayCoef, gBlueToGrayCoef};
-};
-
 class MorphCompare : public qm::test::BitmapTest
 {
 protected:
@@ -126,7 +107,7 @@ TEST_F(MorphCompare, SameBytesInEveryStoragePlaceAndUnderUnusualWeights)
         for (const TPlace place : {TPlace::Memory, TPlace::Fragments, TPlace::File}) {
             SCOPED_TRACE(testing::Message() << "weights " << w[0] << "," << w[1] << "," << w[2] << " place "
                                             << qm::test::PlaceName(place));
-            const TGreyWeightsSet set(w);
+            const qm::test::TGreyWeightsSet set(w);
             TCVBitmap source;
             Paint(source, 23, 81, TKind::Noise, 11);
             Compare(source, 1, {0, 0, 23, 81}, place);
