@@ -7,23 +7,14 @@
 
 namespace qm {
 
-// LibraryGrey with the weights as they stood when the object was made. Weights in the usual range (none
-// negative or above 16 bits) take unsigned 32-bit sums, which give the same quotient as the general 64-bit ones.
+// LibraryGrey with the weights as they stood when the object was made.
 class TGreyWeights
 {
 public:
-    TGreyWeights()
-        : FRed(gRedToGrayCoef), FGreen(gGreenToGrayCoef), FBlue(gBlueToGrayCoef),
-          FNarrow(Narrow(FRed) && Narrow(FGreen) && Narrow(FBlue))
-    {
-    }
+    TGreyWeights();
 
     int32_t Of(const TRGB& c) const
     {
-        if (FNarrow)
-            return static_cast<int32_t>((c.r * static_cast<uint32_t>(FRed) + c.g * static_cast<uint32_t>(FGreen) +
-                                         c.b * static_cast<uint32_t>(FBlue)) /
-                                        100u);
         return static_cast<int32_t>((int64_t{c.r} * FRed + int64_t{c.g} * FGreen + int64_t{c.b} * FBlue) / 100);
     }
 
@@ -34,13 +25,27 @@ public:
         return static_cast<uint8_t>(g < 0 ? 0 : g > 255 ? 255 : g);
     }
 
+    // The greys of Count pixels, each kept to its low byte.
+    void WrappedGreys(const TRGB* In, uint8_t* Out, int32_t Count) const;
+
+    // The greys of Count pixels as levels, as Level gives them.
+    void LevelGreys(const TRGB* In, uint8_t* Out, int32_t Count) const;
+
 private:
-    static bool Narrow(int32_t w) { return w >= 0 && w <= 0xFFFF; }
+    // How wide the sums of the row loops may be: weights in the usual range take unsigned sums, which give the
+    // same quotients as the general 64-bit ones.
+    enum class TSums : uint8_t
+    {
+        Bits16, // no weight negative and their sum at most 257: every sum fits 16 bits
+        Bits32, // no weight negative or above 16 bits
+        Bits64,
+    };
+    static TSums SumsFor(int32_t r, int32_t g, int32_t b);
 
     int32_t FRed;
     int32_t FGreen;
     int32_t FBlue;
-    bool FNarrow;
+    TSums FSums;
 };
 
 } // namespace qm

@@ -43,29 +43,50 @@ struct TPassShape
     int32_t Reach = 0; // the window reaches this many rows and columns either side
 };
 
+// The row's extremes over the columns Left .. Right, found pixel by pixel: for the columns near the ends, where
+// the window is cut short.
+template <bool Maximum>
+void ClampedExtreme(const uint8_t* Grey, int32_t x, int32_t Left, int32_t Right, TRowExtremes& Out)
+{
+    int32_t best = Grey[Left];
+    int32_t column = Left;
+    for (int32_t wx = Left + 1; wx <= Right; ++wx)
+        if (Beats<Maximum>(Grey[wx], best)) {
+            best = Grey[wx];
+            column = wx;
+        }
+    Out.Level[static_cast<size_t>(x)] = static_cast<uint8_t>(best);
+    Out.Column[static_cast<size_t>(x)] = column;
+}
+
 template <bool Maximum>
 void RowExtremes(const TRGB* Source, const TPassShape& Shape, const qm::TGreyWeights& Weights,
                  std::vector<uint8_t>& Grey, TRowExtremes& Out)
 {
     const int32_t cols = Shape.Cols;
+    const int32_t reach = Shape.Reach;
     std::memcpy(Out.Colour.data(), Source, static_cast<size_t>(cols) * sizeof(TRGB));
-    for (int32_t x = 0; x < cols; ++x)
-        Grey[static_cast<size_t>(x)] = static_cast<uint8_t>(Weights.Of(Source[x]));
-    for (int32_t x = 0; x < cols; ++x) {
-        const int32_t left = std::max(x - Shape.Reach, 0);
-        const int32_t right = std::min(x + Shape.Reach, cols - 1);
-        int32_t best = Grey[static_cast<size_t>(left)];
-        int32_t column = left;
-        for (int32_t wx = left + 1; wx <= right; ++wx) {
-            const int32_t level = Grey[static_cast<size_t>(wx)];
-            if (Beats<Maximum>(level, best)) {
-                best = level;
-                column = wx;
-            }
-        }
-        Out.Level[static_cast<size_t>(x)] = static_cast<uint8_t>(best);
-        Out.Column[static_cast<size_t>(x)] = column;
+    Weights.WrappedGreys(Source, Grey.data(), cols);
+    const uint8_t* const grey = Grey.data();
+    uint8_t* const level = Out.Level.data();
+    int32_t* const column = Out.Column.data();
+    // Columns whose window lies whole in the row: one offset at a time over all of them, without branches.
+    const int32_t first = std::min(reach, cols);
+    const int32_t end = std::max(cols - reach, first);
+    for (int32_t x = first; x < end; ++x) {
+        level[x] = grey[x - reach];
+        column[x] = x - reach;
     }
+    for (int32_t d = 1 - reach; d <= reach; ++d)
+        for (int32_t x = first; x < end; ++x) {
+            const bool beats = Beats<Maximum>(grey[x + d], level[x]);
+            level[x] = beats ? grey[x + d] : level[x];
+            column[x] = beats ? x + d : column[x];
+        }
+    for (int32_t x = 0; x < first; ++x)
+        ClampedExtreme<Maximum>(grey, x, 0, std::min(x + reach, cols - 1), Out);
+    for (int32_t x = end; x < cols; ++x)
+        ClampedExtreme<Maximum>(grey, x, std::max(x - reach, 0), cols - 1, Out);
 }
 
 // The work of one thread: a ring of the row extremes of the window's rows and the per-column winners of one
@@ -113,11 +134,13 @@ private:
         const int32_t bottom = std::min(y + FShape.Reach, FShape.Rows - 1);
         for (int32_t wy = top; wy <= bottom; ++wy) {
             const uint8_t* const levels = Ring(wy).Level.data();
-            for (size_t x = 0; x < cols; ++x)
-                if (Beats<Maximum>(levels[x], FBest[x])) {
-                    FBest[x] = levels[x];
-                    FFrom[x] = wy;
-                }
+            uint8_t* const best = FBest.data();
+            int32_t* const from = FFrom.data();
+            for (size_t x = 0; x < cols; ++x) {
+                const bool beats = Beats<Maximum>(levels[x], best[x]);
+                best[x] = beats ? levels[x] : best[x];
+                from[x] = beats ? wy : from[x];
+            }
         }
         const TRowExtremes& own = Ring(y);
         auto* const out = reinterpret_cast<TRGB*>(FRows[static_cast<size_t>(y)]);

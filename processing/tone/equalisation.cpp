@@ -37,12 +37,12 @@ TGreyCounts GreyHistogram(const std::vector<uint8_t*>& Rows, int32_t Width, cons
     const auto count = static_cast<int32_t>(Rows.size());
     std::vector<TGreyCounts> blocks(static_cast<size_t>((count + kBlockRows - 1) / kBlockRows), TGreyCounts{});
     const auto makeWork = [&]() -> qm::TRowBlockWork {
-        return [&](int32_t First, int32_t Last) {
+        return [&, greys = std::vector<uint8_t>(static_cast<size_t>(Width))](int32_t First, int32_t Last) mutable {
             TGreyCounts& counts = blocks[static_cast<size_t>(First / kBlockRows)];
             for (int32_t y = First; y < Last; ++y) {
-                const auto* const row = reinterpret_cast<const TRGB*>(Rows[static_cast<size_t>(y)]);
-                for (int32_t x = 0; x < Width; ++x)
-                    ++counts[Weights.Level(row[x])];
+                Weights.LevelGreys(reinterpret_cast<const TRGB*>(Rows[static_cast<size_t>(y)]), greys.data(), Width);
+                for (const uint8_t g : greys)
+                    ++counts[g];
             }
         };
     };
@@ -80,18 +80,18 @@ TEqualisedLevels EqualisedLevels(const TGreyCounts& Histogram, int32_t Width, in
     return levels;
 }
 
-TRGB EqualisedPixel(const TEqualisedLevels& Levels, const qm::TGreyWeights& Weights, const TRGB& Pixel,
-                    const TRGB& Mean)
+// A pixel whose level's span is a single output level, or whose mean's grey lies below the span, maps each
+// channel through the span's low ends; a mean above the span maps them through the high ends; a mean inside it
+// replaces the pixel.
+TRGB EqualisedPixel(const TEqualisedLevels& Levels, const TRGB& Pixel, uint8_t Grey, const TRGB& Mean,
+                    uint8_t MeanGrey)
 {
-    const TLevelTable& low = Levels.Low;
-    const TLevelTable& high = Levels.High;
-    const uint8_t g = Weights.Level(Pixel);
-    const uint8_t gm = Weights.Level(Mean);
-    if (low[g] == high[g] || gm < low[g])
-        return CreateRGB(low[Pixel.r], low[Pixel.g], low[Pixel.b]);
-    if (gm > high[g])
-        return CreateRGB(high[Pixel.r], high[Pixel.g], high[Pixel.b]);
-    return Mean;
+    const uint8_t low = Levels.Low[Grey];
+    const uint8_t high = Levels.High[Grey];
+    const bool toLow = low == high || MeanGrey < low;
+    const bool keepMean = !toLow && MeanGrey <= high;
+    const TLevelTable& table = toLow ? Levels.Low : Levels.High;
+    return keepMean ? Mean : CreateRGB(table[Pixel.r], table[Pixel.g], table[Pixel.b]);
 }
 
 // What every block of the equalising pass reads: the picture's rows, the rectangle, the copies of the rows at
@@ -111,7 +111,8 @@ class TEqualiseBlocks
 {
 public:
     explicit TEqualiseBlocks(const TEqualisePass& Pass)
-        : FPass(Pass), FColumns(static_cast<size_t>(Pass.Width) * 3)
+        : FPass(Pass), FColumns(static_cast<size_t>(Pass.Width) * 3), FMeans(static_cast<size_t>(Pass.Rect.Width())),
+          FGreys(FMeans.size()), FMeanGreys(FMeans.size())
     {
         for (std::vector<TRGB>& row : FRing)
             row.resize(static_cast<size_t>(Pass.Width));
@@ -149,30 +150,52 @@ private:
     void WriteRow(const std::vector<TRGB>& Above, const std::vector<TRGB>& Row, const std::vector<TRGB>& Below,
                   TRGB* Out)
     {
-        const int32_t first = std::max(FPass.Rect.X1 - 1, 0);
-        const int32_t end = std::min(FPass.Rect.X2 + 1, FPass.Width);
-        for (int32_t x = first; x < end; ++x) {
-            const auto i = static_cast<size_t>(x);
-            FColumns[3 * i] = static_cast<uint16_t>(Above[i].r + Row[i].r + Below[i].r);
-            FColumns[3 * i + 1] = static_cast<uint16_t>(Above[i].g + Row[i].g + Below[i].g);
-            FColumns[3 * i + 2] = static_cast<uint16_t>(Above[i].b + Row[i].b + Below[i].b);
-        }
+        const int32_t x1 = FPass.Rect.X1;
+        const int32_t x2 = FPass.Rect.X2;
         const int32_t last = FPass.Width - 1;
-        for (int32_t x = FPass.Rect.X1; x < FPass.Rect.X2; ++x) {
+        // Byte by byte, so that the loops vectorise: the column sums of the three rows from column x1 - 1 to x2,
+        // then the means of three neighbouring sums of one channel, 3 bytes apart.
+        const auto* const above = reinterpret_cast<const uint8_t*>(Above.data());
+        const auto* const row = reinterpret_cast<const uint8_t*>(Row.data());
+        const auto* const below = reinterpret_cast<const uint8_t*>(Below.data());
+        uint16_t* const sums = FColumns.data();
+        const size_t sumsEnd = 3 * static_cast<size_t>(std::min(x2 + 1, last + 1));
+        for (size_t k = 3 * static_cast<size_t>(std::max(x1 - 1, 0)); k < sumsEnd; ++k)
+            sums[k] = static_cast<uint16_t>(above[k] + row[k] + below[k]);
+        auto* const means = reinterpret_cast<uint8_t*>(FMeans.data()); // from column x1
+        const size_t from = 3 * static_cast<size_t>(x1);
+        const auto meanAt = [&](int32_t x) {
             const size_t left = 3 * static_cast<size_t>(std::max(x - 1, 0));
             const size_t centre = 3 * static_cast<size_t>(x);
             const size_t right = 3 * static_cast<size_t>(std::min(x + 1, last));
-            const auto mean = [&](size_t c) {
-                return static_cast<uint8_t>((FColumns[left + c] + FColumns[centre + c] + FColumns[right + c]) / 9);
-            };
-            Out[x] = EqualisedPixel(FPass.Levels, FPass.Weights, Row[static_cast<size_t>(x)],
-                                    CreateRGB(mean(0), mean(1), mean(2)));
-        }
+            for (size_t c = 0; c < 3; ++c)
+                means[centre + c - from] =
+                    static_cast<uint8_t>((sums[left + c] + sums[centre + c] + sums[right + c]) / 9);
+        };
+        // Columns with both neighbours in the row; the picture's first and last column count themselves again.
+        const int32_t inner = std::max(x1, 1);
+        const int32_t innerEnd = std::max(std::min(x2, last), inner);
+        for (size_t k = 3 * static_cast<size_t>(inner); k < 3 * static_cast<size_t>(innerEnd); ++k)
+            means[k - from] = static_cast<uint8_t>((sums[k - 3] + sums[k] + sums[k + 3]) / 9);
+        for (int32_t x = x1; x < inner; ++x)
+            meanAt(x);
+        for (int32_t x = innerEnd; x < x2; ++x)
+            meanAt(x);
+        const int32_t cols = x2 - x1;
+        const TRGB* const pixels = Row.data() + x1;
+        FPass.Weights.LevelGreys(pixels, FGreys.data(), cols);
+        FPass.Weights.LevelGreys(FMeans.data(), FMeanGreys.data(), cols);
+        for (size_t i = 0; i < static_cast<size_t>(cols); ++i)
+            Out[static_cast<size_t>(x1) + i] =
+                EqualisedPixel(FPass.Levels, pixels[i], FGreys[i], FMeans[i], FMeanGreys[i]);
     }
 
     const TEqualisePass& FPass;
     std::array<std::vector<TRGB>, 3> FRing;
     std::vector<uint16_t> FColumns; // red, green and blue sums of the three rows, a column at a time
+    std::vector<TRGB> FMeans;      // for the rectangle's columns of the row being written
+    std::vector<uint8_t> FGreys;
+    std::vector<uint8_t> FMeanGreys;
 };
 
 } // namespace

@@ -4,10 +4,10 @@
 
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap_test_util.h"
+#include "core/grey_weights_test_util.h"
 #include "processing/filter_test_support.h"
 #include "processing/parallel/row_bands.h"
 
-#include <array>
 #include <cstring>
 #include <vector>
 
@@ -44,25 +44,6 @@ public:
     ~TThreadCount() { SetProcessingThreadCount(0); }
     TThreadCount(const TThreadCount&) = delete;
     TThreadCount& operator=(const TThreadCount&) = delete;
-};
-
-// The library grey weights set for the length of a scope.
-class TGreyWeightsSet
-{
-public:
-    explicit TGreyWeightsSet(const std::array<int32_t, 3>& w) { Set(w); }
-    ~TGreyWeightsSet() { Set(FSaved); }
-    TGreyWeightsSet(const TGreyWeightsSet&) = delete;
-    TGreyWeightsSet& operator=(const TGreyWeightsSet&) = delete;
-
-private:
-    static void Set(const std::array<int32_t, 3>& w)
-    {
-        gRedToGrayCoef = w[0];
-        gGreenToGrayCoef = w[1];
-        gBlueToGrayCoef = w[2];
-    }
-    std::array<int32_t, 3> FSaved{gRedToGrayCoef, gGreenToGrayCoef, gBlueToGrayCoef};
 };
 
 // The thread counts every threaded filter is compared on.

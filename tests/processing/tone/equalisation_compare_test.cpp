@@ -85,11 +85,11 @@ TEST_F(EqualiseCompare, SameBytesAndReportsAsBeforeOnEveryThreadCount)
         }
 }
 
-// Rows apart in fragments or in a file, and grey weights a program set out of the usual range (sums past 255, a
-// negative weight), give the same as before too.
+// Rows apart in fragments or in a file, and grey weights a program set out of the usual range (sums past 255, wider
+// sums, a negative weight), give the same as before too.
 TEST_F(EqualiseCompare, SameBytesInEveryStoragePlaceAndUnderUnusualWeights)
 {
-    const std::array<std::array<int32_t, 3>, 3> weights{{{21, 71, 8}, {90, 71, 8}, {-30, 120, 10}}};
+    const std::array<std::array<int32_t, 3>, 4> weights{{{21, 71, 8}, {90, 71, 8}, {300, 71, 8}, {-30, 120, 10}}};
     for (const auto& w : weights)
         for (const TPlace place : {TPlace::Memory, TPlace::Fragments, TPlace::File}) {
             SCOPED_TRACE(testing::Message() << "weights " << w[0] << "," << w[1] << "," << w[2] << " place "
