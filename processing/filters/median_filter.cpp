@@ -2,11 +2,14 @@
 #include "processing/filters/neighbourhood_filters.h"
 
 #include "core/base/pixel_routines.h"
+#include "processing/parallel/row_bands.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -64,7 +67,7 @@ inline int32_t GreyOf(const uint8_t* pixel)
 class TSlidingHistogram
 {
 public:
-    TSlidingHistogram(const std::vector<std::vector<uint8_t>>& Grey, const std::array<int32_t, 3>& Targets)
+    TSlidingHistogram(const std::vector<const uint8_t*>& Grey, const std::array<int32_t, 3>& Targets)
         : FGrey(Grey), FTargets(Targets)
     {
     }
@@ -110,7 +113,7 @@ private:
     void AddColumn(int32_t x, int32_t Step)
     {
         for (int32_t y = FY1; y <= FY2; ++y) {
-            const uint8_t g = FGrey[static_cast<size_t>(y)][static_cast<size_t>(x)];
+            const uint8_t g = FGrey[static_cast<size_t>(y)][x];
             FHist[g] += Step;
             // Without branches: on a noisy picture each comparison is a coin toss.
             for (size_t t = 0; t < 3; ++t)
@@ -118,7 +121,7 @@ private:
         }
     }
 
-    const std::vector<std::vector<uint8_t>>& FGrey;
+    const std::vector<const uint8_t*>& FGrey;
     std::array<int32_t, 3> FTargets;
     std::array<int32_t, 256> FHist{};
     std::array<int32_t, 3> FLevel{};
@@ -133,16 +136,16 @@ using TChannelSums = std::array<int64_t, 3>;
 void WindowColumnSums(const std::vector<const uint8_t*>& Rows, int32_t y, int32_t HalfHeight, int32_t Width,
                       std::vector<TChannelSums>& Prefix)
 {
-    Prefix.assign(static_cast<size_t>(Width) + 1, TChannelSums{});
-    for (int32_t r = y - HalfHeight; r <= y + HalfHeight; ++r) {
-        const uint8_t* row = Rows[static_cast<size_t>(r)];
-        for (size_t x = 0; x < static_cast<size_t>(Width); ++x)
+    Prefix.resize(static_cast<size_t>(Width) + 1);
+    Prefix[0] = TChannelSums{};
+    for (size_t x = 0; x < static_cast<size_t>(Width); ++x) {
+        TChannelSums column{};
+        for (int32_t r = y - HalfHeight; r <= y + HalfHeight; ++r)
             for (size_t c = 0; c < 3; ++c)
-                Prefix[x + 1][c] += row[x * 3 + c];
-    }
-    for (size_t x = 1; x < Prefix.size(); ++x)
+                column[c] += Rows[static_cast<size_t>(r)][x * 3 + c];
         for (size_t c = 0; c < 3; ++c)
-            Prefix[x][c] += Prefix[x - 1][c];
+            Prefix[x + 1][c] = Prefix[x][c] + column[c];
+    }
 }
 
 // The window pixel (centre left out) nearest in L1 distance to the window's mean colour, the first in raster
@@ -213,6 +216,63 @@ void PutPixel(uint8_t* Row, int32_t x, TRGB c)
     px[2] = c.r;
 }
 
+// The filtered rows of the picture into Result, a band of rows at a time on each thread: rows and columns the
+// window does not fit around keep their colour, or turn white when edges are extracted.
+class TMedianRows
+{
+public:
+    TMedianRows(const std::vector<const uint8_t*>& Rows, const std::vector<const uint8_t*>& Grey,
+                const std::vector<uint8_t*>& Result, int32_t Width, const TMedianParams& Params)
+        : FRows(Rows), FResult(Result), FWidth(Width), FParams(Params), FHist(Grey, Params.Targets)
+    {
+    }
+
+    void operator()(int32_t First, int32_t Last)
+    {
+        const int32_t height = static_cast<int32_t>(FRows.size());
+        const TMedianParams& p = FParams;
+        const auto rowBytes = static_cast<size_t>(FWidth) * 3;
+        for (int32_t y = First; y < Last; ++y) {
+            uint8_t* out = FResult[static_cast<size_t>(y)];
+            if (p.Mode == mfEdgeExtract)
+                std::fill_n(out, rowBytes, 255);
+            else
+                std::copy_n(FRows[static_cast<size_t>(y)], rowBytes, out);
+            if (y < p.HalfHeight || y >= height - p.HalfHeight)
+                continue;
+            WindowColumnSums(FRows, y, p.HalfHeight, FWidth, FPrefix);
+            FHist.Build(0, 2 * p.HalfWidth, y - p.HalfHeight, y + p.HalfHeight);
+            for (int32_t x = p.HalfWidth; x <= FWidth - p.HalfWidth - 2; ++x) {
+                if (x > p.HalfWidth)
+                    FHist.Slide(x - p.HalfWidth - 1, x + p.HalfWidth);
+                PutPixel(out, x, FilteredPixel(FRows, FPrefix, x, y, p, FHist));
+            }
+        }
+    }
+
+private:
+    const std::vector<const uint8_t*>& FRows;
+    const std::vector<uint8_t*>& FResult;
+    int32_t FWidth;
+    const TMedianParams& FParams;
+    TSlidingHistogram FHist;
+    std::vector<TChannelSums> FPrefix;
+};
+
+// Rows of Bytes each in one block of memory left unfilled, for results every byte of which is written.
+struct TRowBuffer
+{
+    TRowBuffer(size_t Bytes, int32_t Count)
+        : Block(new uint8_t[Bytes * static_cast<size_t>(Count)]), Rows(static_cast<size_t>(Count))
+    {
+        for (size_t y = 0; y < Rows.size(); ++y)
+            Rows[y] = Block.get() + y * Bytes;
+    }
+
+    std::unique_ptr<uint8_t[]> Block;
+    std::vector<uint8_t*> Rows;
+};
+
 } // namespace
 
 void _CVMedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int32_t Brightness, int32_t EdgeGain,
@@ -230,51 +290,38 @@ void _CVMedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int
         return;
     const TMedianParams p = MedianParams(WinWidth, WinHeight, Brightness, EdgeGain, std::clamp(Sharpness, 0, 100),
                                          std::clamp(Threshold, 0, 100), FilterType);
-    const bool edges = FilterType == mfEdgeExtract;
     const auto rowBytes = static_cast<size_t>(width) * 3;
+    const int64_t pixels = int64_t{width} * height;
 
-    std::vector<const uint8_t*> rows(static_cast<size_t>(height));
-    std::vector<std::vector<uint8_t>> grey(static_cast<size_t>(height),
-                                           std::vector<uint8_t>(static_cast<size_t>(width)));
-    for (int32_t y = 0; y < height; ++y) {
-        rows[static_cast<size_t>(y)] = Bitmap.GetRow(y);
-        for (int32_t x = 0; x < width; ++x)
-            grey[static_cast<size_t>(y)][static_cast<size_t>(x)] =
-                static_cast<uint8_t>(GreyOf(rows[static_cast<size_t>(y)] + x * 3));
-    }
-    // Border pixels keep their colour, or turn white when edges are extracted.
-    std::vector<uint8_t> result(rowBytes * static_cast<size_t>(height));
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* out = result.data() + rowBytes * static_cast<size_t>(y);
-        if (edges)
-            std::fill_n(out, rowBytes, 255);
-        else
-            std::copy_n(rows[static_cast<size_t>(y)], rowBytes, out);
-    }
-    const auto report = [&](int32_t y) {
-        if (OnProgress)
-            OnProgress(Sender, static_cast<int32_t>(static_cast<double>(y) / height * 100) + 1);
-    };
-    for (int32_t y = 0; y < p.HalfHeight; ++y)
-        report(y);
-    TSlidingHistogram hist(grey, p.Targets);
-    std::vector<TChannelSums> prefix;
-    for (int32_t y = p.HalfHeight; y < height - p.HalfHeight; ++y) {
-        uint8_t* out = result.data() + rowBytes * static_cast<size_t>(y);
-        WindowColumnSums(rows, y, p.HalfHeight, width, prefix);
-        hist.Build(0, 2 * p.HalfWidth, y - p.HalfHeight, y + p.HalfHeight);
-        for (int32_t x = p.HalfWidth; x <= width - p.HalfWidth - 2; ++x) {
-            if (x > p.HalfWidth)
-                hist.Slide(x - p.HalfWidth - 1, x + p.HalfWidth);
-            PutPixel(out, x, FilteredPixel(rows, prefix, x, y, p, hist));
-        }
-        if (y % 10 == 0)
-            report(y);
-    }
-    for (int32_t y = height - p.HalfHeight; y < height; ++y)
-        report(y);
-    for (int32_t y = 0; y < height; ++y) {
-        std::copy_n(result.data() + rowBytes * static_cast<size_t>(y), rowBytes, Bitmap.GetRow(y));
-        Bitmap.FreeRow(y);
-    }
+    std::vector<uint8_t*> picture(static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y)
+        picture[static_cast<size_t>(y)] = Bitmap.GetRow(y);
+    const std::vector<const uint8_t*> rows(picture.begin(), picture.end());
+    TRowBuffer grey(static_cast<size_t>(width), height);
+    qm::RunRowBands(height, pixels, [&](int32_t first, int32_t last) {
+        for (int32_t y = first; y < last; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                grey.Rows[static_cast<size_t>(y)][x] = static_cast<uint8_t>(GreyOf(rows[static_cast<size_t>(y)] + x * 3));
+    }, {});
+    const std::vector<const uint8_t*> greyRows(grey.Rows.begin(), grey.Rows.end());
+
+    TRowBuffer result(rowBytes, height);
+    std::function<void(int32_t)> report;
+    if (OnProgress)
+        report = [&](int32_t y) {
+            // Every row of the margins reports, and every tenth row between them.
+            if (y < p.HalfHeight || y >= height - p.HalfHeight || y % 10 == 0)
+                OnProgress(Sender, static_cast<int32_t>(static_cast<double>(y) / height * 100) + 1);
+        };
+    qm::RunRowBands(
+        height, pixels * WinWidth * WinHeight,
+        std::function<qm::TRowBandWork()>([&] { return qm::TRowBandWork(TMedianRows(rows, greyRows, result.Rows, width, p)); }),
+        report);
+    qm::RunRowBands(
+        height, pixels,
+        [&](int32_t first, int32_t last) {
+            for (int32_t y = first; y < last; ++y)
+                std::copy_n(result.Rows[static_cast<size_t>(y)], rowBytes, picture[static_cast<size_t>(y)]);
+        },
+        {});
 }
