@@ -28,8 +28,8 @@ enum class TStore : uint8_t
 };
 
 template <typename Sum, TStore Store>
-[[gnu::always_inline]] inline void GreysBody(const TRGB* __restrict In, uint8_t* __restrict Out, int32_t Count,
-                                             Sum r, Sum g, Sum b)
+[[gnu::always_inline]] inline void GreysBody(const TRGB* __restrict In, uint8_t* __restrict Out, int32_t Count, Sum r,
+                                             Sum g, Sum b)
 {
     for (int32_t i = 0; i < Count; ++i) {
         const auto grey = static_cast<Sum>(static_cast<Sum>(In[i].r * r + In[i].g * g + In[i].b * b) / 100u);

@@ -80,7 +80,9 @@ void BlurRows(const std::vector<uint8_t*>& Rows, int32_t Width, const qm::TGauss
     };
     std::function<void(int32_t)> report;
     if (OnProgress)
-        report = [&](int32_t r) { OnProgress(Sender, static_cast<int32_t>(int64_t{r} * 100 / (int64_t{Width} + height))); };
+        report = [&](int32_t r) {
+            OnProgress(Sender, static_cast<int32_t>(int64_t{r} * 100 / (int64_t{Width} + height)));
+        };
     qm::RunRowBands(height, static_cast<int64_t>(rowBytes) * height * (2 * Kernel.Reach + 1), makeWork, report);
 }
 

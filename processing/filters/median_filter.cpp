@@ -254,7 +254,8 @@ private:
         }
         const size_t from = 3 * static_cast<size_t>(First);
         const size_t to = 3 * static_cast<size_t>(Last + 1);
-        std::fill(FWindow.begin() + static_cast<std::ptrdiff_t>(from), FWindow.begin() + static_cast<std::ptrdiff_t>(to), 0);
+        std::fill(FWindow.begin() + static_cast<std::ptrdiff_t>(from),
+                  FWindow.begin() + static_cast<std::ptrdiff_t>(to), 0);
         for (int32_t dx = -p.HalfWidth; dx <= p.HalfWidth; ++dx) {
             // The centres start HalfWidth columns in, so every shifted column lies in the row.
             const int32_t* const columns = FColumns.data() + (from + 3 * static_cast<std::ptrdiff_t>(dx));
@@ -277,10 +278,10 @@ private:
     int32_t FY = 0;
     int32_t FFirst = 0;
     std::vector<std::array<int32_t, 2>> FOffsets; // (dy, dx) of each window pixel but the centre, raster order
-    std::vector<std::vector<uint8_t>> FRows;     // planes of the window's rows, a ring by row
-    std::vector<int32_t> FColumns;               // per byte of the row: the sum over the window's rows
-    std::vector<int64_t> FWindow;                // per byte of the centres: the sum over the window
-    std::array<std::vector<uint8_t>, 3> FMeans;  // blue, green and red means per centre, from First
+    std::vector<std::vector<uint8_t>> FRows;      // planes of the window's rows, a ring by row
+    std::vector<int32_t> FColumns;                // per byte of the row: the sum over the window's rows
+    std::vector<int64_t> FWindow;                 // per byte of the centres: the sum over the window
+    std::array<std::vector<uint8_t>, 3> FMeans;   // blue, green and red means per centre, from First
     std::vector<uint16_t> FBest;
     std::vector<uint32_t> FFrom; // the offset chosen per centre
     int32_t FLoaded = -1;        // the last row whose planes the ring holds; the rows before it follow on
@@ -408,11 +409,14 @@ void _CVMedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int
         picture[static_cast<size_t>(y)] = Bitmap.GetRow(y);
     const std::vector<const uint8_t*> rows(picture.begin(), picture.end());
     TRowBuffer grey(static_cast<size_t>(width), height);
-    qm::RunRowBands(height, pixels, [&](int32_t first, int32_t last) {
-        for (int32_t y = first; y < last; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                grey.Rows[static_cast<size_t>(y)][x] = static_cast<uint8_t>(GreyOf(rows[static_cast<size_t>(y)] + x * 3));
-    }, {});
+    qm::RunRowBands(height, pixels,
+                    [&](int32_t first, int32_t last) {
+                        for (int32_t y = first; y < last; ++y)
+                            for (int32_t x = 0; x < width; ++x)
+                                grey.Rows[static_cast<size_t>(y)][x] =
+                                    static_cast<uint8_t>(GreyOf(rows[static_cast<size_t>(y)] + x * 3));
+                    },
+                    {});
     const std::vector<const uint8_t*> greyRows(grey.Rows.begin(), grey.Rows.end());
 
     TRowBuffer result(rowBytes, height);
@@ -423,15 +427,14 @@ void _CVMedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int
             if (y < p.HalfHeight || y >= height - p.HalfHeight || y % 10 == 0)
                 OnProgress(Sender, static_cast<int32_t>(static_cast<double>(y) / height * 100) + 1);
         };
-    qm::RunRowBands(
-        height, pixels * WinWidth * WinHeight,
-        std::function<qm::TRowBandWork()>([&] { return qm::TRowBandWork(TMedianRows(rows, greyRows, result.Rows, width, p)); }),
-        report);
-    qm::RunRowBands(
-        height, pixels,
-        [&](int32_t first, int32_t last) {
-            for (int32_t y = first; y < last; ++y)
-                std::copy_n(result.Rows[static_cast<size_t>(y)], rowBytes, picture[static_cast<size_t>(y)]);
-        },
-        {});
+    qm::RunRowBands(height, pixels * WinWidth * WinHeight, std::function<qm::TRowBandWork()>([&] {
+                        return qm::TRowBandWork(TMedianRows(rows, greyRows, result.Rows, width, p));
+                    }),
+                    report);
+    qm::RunRowBands(height, pixels,
+                    [&](int32_t first, int32_t last) {
+                        for (int32_t y = first; y < last; ++y)
+                            std::copy_n(result.Rows[static_cast<size_t>(y)], rowBytes, picture[static_cast<size_t>(y)]);
+                    },
+                    {});
 }

@@ -83,8 +83,7 @@ TEqualisedLevels EqualisedLevels(const TGreyCounts& Histogram, int32_t Width, in
 // A pixel whose level's span is a single output level, or whose mean's grey lies below the span, maps each
 // channel through the span's low ends; a mean above the span maps them through the high ends; a mean inside it
 // replaces the pixel.
-TRGB EqualisedPixel(const TEqualisedLevels& Levels, const TRGB& Pixel, uint8_t Grey, const TRGB& Mean,
-                    uint8_t MeanGrey)
+TRGB EqualisedPixel(const TEqualisedLevels& Levels, const TRGB& Pixel, uint8_t Grey, const TRGB& Mean, uint8_t MeanGrey)
 {
     const uint8_t low = Levels.Low[Grey];
     const uint8_t high = Levels.High[Grey];
@@ -193,7 +192,7 @@ private:
     const TEqualisePass& FPass;
     std::array<std::vector<TRGB>, 3> FRing;
     std::vector<uint16_t> FColumns; // red, green and blue sums of the three rows, a column at a time
-    std::vector<TRGB> FMeans;      // for the rectangle's columns of the row being written
+    std::vector<TRGB> FMeans;       // for the rectangle's columns of the row being written
     std::vector<uint8_t> FGreys;
     std::vector<uint8_t> FMeanGreys;
 };
@@ -211,8 +210,7 @@ void _HistAutoEqualize(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, in
     const int32_t width = Bitmap.GetWidth();
     const std::vector<uint8_t*> rows = PictureRows(Bitmap, 0, Bitmap.GetHeight());
     const qm::TGreyWeights weights;
-    const TEqualisedLevels levels =
-        EqualisedLevels(GreyHistogram(rows, width, weights), width, Bitmap.GetHeight());
+    const TEqualisedLevels levels = EqualisedLevels(GreyHistogram(rows, width, weights), width, Bitmap.GetHeight());
     const std::vector<uint8_t*> rectRows(rows.begin() + rect.Y1, rows.begin() + rect.Y2);
     const qm::TBlockHalos halos(rectRows, static_cast<size_t>(width) * sizeof(TRGB), kBlockRows, 1);
     const TEqualisePass pass{rows, rect, width, halos, levels, weights};

@@ -33,14 +33,14 @@ std::vector<TRGB> Colours()
 TEST(LibraryGreyRows, MatchTheLibraryGreyUnderEveryWeights)
 {
     const std::array<std::array<int32_t, 3>, 9> weights{{
-        {21, 71, 8},       // the usual weights
-        {0, 0, 0},         // every grey 0
-        {90, 71, 96},      // sums up to 257 x 255, the widest 16-bit sum
-        {90, 71, 97},      // one more: 32-bit sums
-        {300, 71, 8},      // greys far past 255
-        {65535, 1, 1},     // the largest weight 32-bit sums take
-        {65536, 1, 1},     // 64-bit sums
-        {-30, 120, 10},    // a negative weight: greys below 0
+        {21, 71, 8},                          // the usual weights
+        {0, 0, 0},                            // every grey 0
+        {90, 71, 96},                         // sums up to 257 x 255, the widest 16-bit sum
+        {90, 71, 97},                         // one more: 32-bit sums
+        {300, 71, 8},                         // greys far past 255
+        {65535, 1, 1},                        // the largest weight 32-bit sums take
+        {65536, 1, 1},                        // 64-bit sums
+        {-30, 120, 10},                       // a negative weight: greys below 0
         {2000000000, 2000000000, 2000000000}, // sums past 32 bits
     }};
     const std::vector<TRGB> colours = Colours();

@@ -56,8 +56,8 @@ struct TSetting
 };
 
 // The median with the usual threshold and with 0 (every pixel takes the colour choice), sharpening, edges.
-constexpr TSetting kSettings[] = {{mfMedianFilter, 50}, {mfMedianFilter, 0}, {mfMedianFilter, 100},
-                                  {mfSharpen, 50},      {mfEdgeExtract, 40}};
+constexpr TSetting kSettings[] = {
+    {mfMedianFilter, 50}, {mfMedianFilter, 0}, {mfMedianFilter, 100}, {mfSharpen, 50}, {mfEdgeExtract, 40}};
 
 class MedianCompare : public qm::test::BitmapTest
 {

@@ -7,7 +7,7 @@
 namespace qm::test::reference {
 
 void MedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int32_t Brightness, int32_t EdgeGain,
-                  int32_t Sharpness, int32_t Threshold, TCVMedFilType FilterType, const TCVProgressEvent& OnProgress = {},
-                  TObject* Sender = nullptr);
+                  int32_t Sharpness, int32_t Threshold, TCVMedFilType FilterType,
+                  const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
 
 } // namespace qm::test::reference

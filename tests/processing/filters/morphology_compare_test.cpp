@@ -25,8 +25,8 @@ enum class TKind
 };
 
 // Colours grouped by equal library grey under the default weights: 0, 100, 254 and 255.
-constexpr std::array<TRGB, 8> kTiePalette{TRGB{0, 0, 0},       TRGB{0, 1, 0},       TRGB{4, 0, 1},
-                                          TRGB{100, 100, 100}, TRGB{110, 103, 90},  TRGB{255, 255, 254},
+constexpr std::array<TRGB, 8> kTiePalette{TRGB{0, 0, 0},       TRGB{0, 1, 0},      TRGB{4, 0, 1},
+                                          TRGB{100, 100, 100}, TRGB{110, 103, 90}, TRGB{255, 255, 254},
                                           TRGB{255, 254, 255}, TRGB{255, 255, 255}};
 
 void Paint(TCVBitmap& b, int32_t w, int32_t h, TKind kind, uint32_t seed)
@@ -88,9 +88,9 @@ TEST_F(MorphCompare, SameBytesAndReportsAsBeforeOnEveryThreadCount)
                 const std::array<std::array<int32_t, 4>, 3> rects{
                     {{0, 0, s.W, s.H}, {1, 2, s.W - 1, s.H - 1}, {-3, -2, s.W + 4, s.H + 1}}};
                 for (const auto& r : rects) {
-                    SCOPED_TRACE(testing::Message() << s.W << "x" << s.H << " kind " << static_cast<int>(kind)
-                                                    << " window " << winSize << " rect " << r[0] << "," << r[1]
-                                                    << "-" << r[2] << "," << r[3]);
+                    SCOPED_TRACE(testing::Message()
+                                 << s.W << "x" << s.H << " kind " << static_cast<int>(kind) << " window " << winSize
+                                 << " rect " << r[0] << "," << r[1] << "-" << r[2] << "," << r[3]);
                     TCVBitmap source;
                     Paint(source, s.W, s.H, kind, seed++);
                     Compare(source, winSize, r, TPlace::Memory);

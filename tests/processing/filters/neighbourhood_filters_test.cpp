@@ -99,17 +99,17 @@ TEST(CVGBlur, SameBytesAndReportsOnEveryThreadCount)
     for (const TCVPixelFormat format : {cv8g, cv24RGB})
         for (const TSize s : {TSize{1, 1}, TSize{1, 40}, TSize{40, 1}, TSize{1100, 23}, TSize{37, 300}})
             for (const double radius : {0.4, 2.7, 30.0}) {
-                SCOPED_TRACE(testing::Message() << "format " << int{format} << " " << s.W << "x" << s.H << " radius "
-                                                << radius);
+                SCOPED_TRACE(testing::Message()
+                             << "format " << int{format} << " " << s.W << "x" << s.H << " radius " << radius);
                 TCVBitmap source(s.W, s.H, format);
                 qm::test::PaintBytes(source, Scattered);
                 const auto expected = BlurReference(Bytes(source), s.W, s.H, ChannelsOf(format), radius);
                 std::vector<int32_t> oneThread;
                 for (const int32_t threads : qm::test::kThreadCounts) {
                     const qm::test::TThreadCount count(threads);
-                    const auto run = qm::test::RunOnCopy(source, TPlace::Memory, [&](TCVBitmap& b, const TCVProgressEvent& progress) {
-                        _CVGBlur(b, radius, progress);
-                    });
+                    const auto run = qm::test::RunOnCopy(
+                        source, TPlace::Memory,
+                        [&](TCVBitmap& b, const TCVProgressEvent& progress) { _CVGBlur(b, radius, progress); });
                     EXPECT_EQ(run.Bytes, expected) << "threads " << threads;
                     if (threads == 1)
                         oneThread = run.Progress;

@@ -27,8 +27,8 @@ constexpr TSize kSizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {5, 5}, {37, 29}, {1
 enum class TKind
 {
     Noise,
-    Grey, // red = green = blue
-    Flat, // one level: every pixel in one histogram bin
+    Grey,   // red = green = blue
+    Flat,   // one level: every pixel in one histogram bin
     Banded, // a few levels in wide bands, so the means fall inside, below and above each level's span
 };
 
