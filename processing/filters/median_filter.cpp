@@ -341,15 +341,18 @@ public:
         const int32_t height = static_cast<int32_t>(FRows.size());
         const TMedianParams& p = FParams;
         const auto rowBytes = static_cast<size_t>(FWidth) * 3;
+        const int32_t last = FWidth - p.HalfWidth - 2;
         for (int32_t y = First; y < Last; ++y) {
             uint8_t* out = FResult[static_cast<size_t>(y)];
-            if (p.Mode == mfEdgeExtract)
-                std::fill_n(out, rowBytes, 255);
-            else
-                std::copy_n(FRows[static_cast<size_t>(y)], rowBytes, out);
-            if (y < p.HalfHeight || y >= height - p.HalfHeight)
+            if (y < p.HalfHeight || y >= height - p.HalfHeight) {
+                Keep(y, 0, rowBytes);
                 continue;
-            const int32_t last = FWidth - p.HalfWidth - 2;
+            }
+            // The columns the filter leaves: those before the first centre and from the one after the last.
+            const auto firstByte = 3 * static_cast<size_t>(p.HalfWidth);
+            const auto endByte = 3 * static_cast<size_t>(std::max(last + 1, p.HalfWidth));
+            Keep(y, 0, firstByte);
+            Keep(y, endByte, rowBytes);
             if (p.Mode != mfEdgeExtract)
                 FChoices.Take(FRows, y, p.HalfWidth, last);
             FHist.Build(0, 2 * p.HalfWidth, y - p.HalfHeight, y + p.HalfHeight);
@@ -362,6 +365,16 @@ public:
     }
 
 private:
+    // Bytes From .. To - 1 of result row y as the filter leaves them: the picture's, or white for edges.
+    void Keep(int32_t y, size_t From, size_t To)
+    {
+        uint8_t* const out = FResult[static_cast<size_t>(y)];
+        if (FParams.Mode == mfEdgeExtract)
+            std::fill(out + From, out + To, uint8_t{255});
+        else
+            std::copy(FRows[static_cast<size_t>(y)] + From, FRows[static_cast<size_t>(y)] + To, out + From);
+    }
+
     const std::vector<const uint8_t*>& FRows;
     const std::vector<uint8_t*>& FResult;
     int32_t FWidth;
