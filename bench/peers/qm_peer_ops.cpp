@@ -222,8 +222,8 @@ double Decode(const char* What, const TReader& Read, const std::string& Input, c
     return seconds;
 }
 
-// TIFF strips with Compression at the writer's default deflate level (zlib's 6); the writer chooses the
-// predictor itself.
+// TIFF strips with Compression at the writer's default deflate level (6); the writer chooses the predictor itself
+// (LZW pages only).
 double WriteTiff(TIOTIFFCompression Compression, const std::string& Input, const std::string& Output)
 {
     TIOParamsVals params(nullptr);

@@ -330,7 +330,8 @@ def make_rows(tools, files, work):
                         "its start and file writes included"))
 
     # TIFF writes: tiffcp from the uncompressed file, libvips's tiffsave into memory.
-    for kind, name, tiffcp_code in (("none", "uncompressed", "none"), ("deflate", "deflate", "zip:2:p6"),
+    # The same predictor and level on every side: the writer differences LZW pages only, deflate at level 6.
+    for kind, name, tiffcp_code in (("none", "uncompressed", "none"), ("deflate", "deflate", "zip:p6"),
                                     ("lzw", "LZW + predictor", "lzw:2")):
         op = "tiff-write-" + kind
         ours = Side("project", qm, op, files["photo"], out("qm_%s.tif" % op))
@@ -347,8 +348,8 @@ def make_rows(tools, files, work):
                               for p in peers)
             return passed, said + ("; file size vs " + sizes if sizes else "") + "; " + tiff_layout(ours.output)
 
-        vips_settings = {"none": "uncompressed", "deflate": "deflate level 6 (the project's default level) with "
-                         "the horizontal predictor", "lzw": "LZW with the horizontal predictor"}[kind]
+        vips_settings = {"none": "uncompressed", "deflate": "deflate level 6 (the project's default level) "
+                         "without a predictor, as the project's writer", "lzw": "LZW with the horizontal predictor"}[kind]
         rows.append(Row("TIFF write, %s" % name, 1.0, ours, peers, tiff_write_check,
                         note="tiffcp -c %s timed as a whole process (reads the uncompressed file, writes a file); "
                         "vips tiffsave_buffer %s, into memory" % (tiffcp_code, vips_settings)))

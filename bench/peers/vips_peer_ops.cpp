@@ -156,16 +156,16 @@ double RunPictureOperation(const TPictureOperation& Operation, const std::string
 
 // --- the codecs -----------------------------------------------------------------------------------------------
 
-// Strips with the horizontal predictor where the compression takes one, deflate at zlib's level 6.
+// Strips with the horizontal predictor for LZW (as the project's writer chooses), deflate at level 6 without it.
 double WriteTiff(VipsForeignTiffCompression Compression, const std::string& Input, const std::string& Output)
 {
     const TPnm pnm = LoadPnm(Input);
     const TImage in = Wrap(pnm);
     void* bytes = nullptr;
     size_t length = 0;
-    const VipsForeignTiffPredictor predictor = Compression == VIPS_FOREIGN_TIFF_COMPRESSION_NONE
-                                                   ? VIPS_FOREIGN_TIFF_PREDICTOR_NONE
-                                                   : VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL;
+    const VipsForeignTiffPredictor predictor = Compression == VIPS_FOREIGN_TIFF_COMPRESSION_LZW
+                                                   ? VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL
+                                                   : VIPS_FOREIGN_TIFF_PREDICTOR_NONE;
     const double seconds = TimeOf([&] {
         Check(vips_tiffsave_buffer(in.get(), &bytes, &length, "compression", Compression, "predictor", predictor,
                                    "level", 6, nullptr),

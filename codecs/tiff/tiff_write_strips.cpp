@@ -5,9 +5,11 @@
 #include "codecs/common/colour_conversion.h"
 #include "codecs/common/row_padding.h"
 #include "codecs/compression/ccitt_fax.h"
+#include "codecs/compression/deflate_blocks.h"
 #include "codecs/compression/packbits.h"
 #include "codecs/compression/zlib_streams.h"
 #include "codecs/jpeg/jpeg.h"
+#include "codecs/tiff/tiff_predictor.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/exceptions.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace qm::tiff {
@@ -174,8 +177,7 @@ private:
                 out[3] = alpha[x];
         }
         if (FPage.Predictor)
-            for (size_t i = FRowBytes - 1; i >= 3; --i)
-                FRow[i] = static_cast<uint8_t>(FRow[i] - FRow[i - 3]);
+            DifferenceRow8(FRow.data(), FWidth, static_cast<int32_t>(step));
     }
 
     void Indices(const TRGB* Pixels)
@@ -206,11 +208,23 @@ private:
 
 namespace {
 
-// One strip's coder: takes rows, and is finished after the strip's last row.
+// Deflate codes a strip whole: its rows are gathered, and coded when the strip is finished. Kept from strip to
+// strip with the coder's tables.
+struct TDeflateStrips
+{
+    qm::TZlibBlockCompressor Compressor;
+    std::vector<uint8_t> Rows;
+};
+
+// One strip's coder: takes rows, and is finished after the strip's last row. Deflate: nil unless the page is
+// deflated.
 class TStripCoder
 {
 public:
-    TStripCoder(TTIFFPageSettings& Page, TCodecWriter& Out) : FPage(Page), FOut(Out) {}
+    TStripCoder(TTIFFPageSettings& Page, TCodecWriter& Out, TDeflateStrips* Deflate)
+        : FPage(Page), FOut(Out), FDeflate(Deflate)
+    {
+    }
 
     void Row(const uint8_t* Row, int64_t Bytes)
     {
@@ -237,6 +251,10 @@ public:
             PackBits({Row, static_cast<size_t>(Bytes)}, FPacked);
             FOut.Write(FPacked.data(), static_cast<int64_t>(FPacked.size()));
             break;
+        case kCodeZip:
+        case kCodeDeflate:
+            FDeflate->Rows.insert(FDeflate->Rows.end(), Row, Row + Bytes);
+            break;
         default:
             FOut.Write(Row, Bytes);
             break;
@@ -262,6 +280,13 @@ public:
             if (FLZW != nullptr)
                 FPage.LZW(nullptr, 0, stream, FLZW, abort);
             break;
+        case kCodeZip:
+        case kCodeDeflate: {
+            const qm::TDeflatedBlock coded = FDeflate->Compressor.Compress(FDeflate->Rows);
+            FDeflate->Rows.clear();
+            FOut.Write(coded.Bytes.get(), static_cast<int64_t>(coded.Size));
+            break;
+        }
         default:
             break;
         }
@@ -293,6 +318,7 @@ private:
 
     TTIFFPageSettings& FPage;
     TCodecWriter& FOut;
+    TDeflateStrips* FDeflate;
     TCCITTEncoderState FFax;
     void* FLZW = nullptr;
     std::vector<uint8_t> FPacked;
@@ -317,6 +343,18 @@ void AddStripEntries(TTIFFEntryList& List, uint32_t RowsPerStrip, const std::vec
     }
 }
 
+TZCompressionLevel ZipLevel(int32_t Setting)
+{
+    switch (Setting) {
+    case 0:
+        return zcFastest;
+    case 2:
+        return zcMax;
+    default:
+        return zcDefault; // 1, and any value outside the three
+    }
+}
+
 void WriteStrips(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Progress)
 {
     TCodecWriter& out = List.Out();
@@ -324,12 +362,22 @@ void WriteStrips(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Pr
     const int32_t height = Page.Bitmap->GetHeight();
     const int64_t strips = std::max<int64_t>(int64_t{height} * Page.Bitmap->GetRowLen() / kStripBytes, 1);
     const auto rowsPerStrip = static_cast<int32_t>(std::max<int64_t>(height / strips, 1));
+    std::unique_ptr<TDeflateStrips> deflate;
+    if (Page.Code == kCodeZip || Page.Code == kCodeDeflate) {
+        try {
+            deflate.reset(new TDeflateStrips{qm::TZlibBlockCompressor(ZipLevel(Page.ZipLevel)), {}});
+        } catch (const Exception&) {
+            SetAborted(Progress);
+            return;
+        }
+        deflate->Rows.reserve(static_cast<size_t>(rows.Bytes() * rowsPerStrip));
+    }
     Progress.PercentFactor = 100.0 / height;
     std::vector<uint32_t> offsets, counts;
     for (int32_t first = 0; first < height; first += rowsPerStrip) {
         const uint32_t start = List.Position();
         {
-            TStripCoder coder(Page, out);
+            TStripCoder coder(Page, out, deflate.get());
             const int32_t last = std::min(height, first + rowsPerStrip);
             for (int32_t y = first; y < last; ++y) {
                 if (BeforeRow(Progress, y) || out.Failed())
@@ -344,39 +392,6 @@ void WriteStrips(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Pr
         counts.push_back(List.Position() - start);
     }
     AddStripEntries(List, static_cast<uint32_t>(rowsPerStrip), offsets, counts);
-}
-
-TZCompressionLevel ZipLevel(int32_t Setting)
-{
-    switch (Setting) {
-    case 0:
-        return zcFastest;
-    case 2:
-        return zcMax;
-    default:
-        return zcDefault; // 1, and any value outside the three
-    }
-}
-
-void WriteDeflateStrip(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Progress)
-{
-    TRowMaker rows(Page);
-    const int32_t height = Page.Bitmap->GetHeight();
-    Progress.PercentFactor = 100.0 / height;
-    const uint32_t start = List.Position();
-    try {
-        TZCompressionStream deflate(List.Out().Stream(), ZipLevel(Page.ZipLevel));
-        for (int32_t y = 0; y < height; ++y) {
-            if (BeforeRow(Progress, y))
-                return;
-            deflate.WriteBuffer(rows.Make(y), static_cast<int32_t>(rows.Bytes()));
-        }
-        deflate.Finish();
-    } catch (const Exception&) {
-        SetAborted(Progress);
-        return;
-    }
-    AddStripEntries(List, static_cast<uint32_t>(height), {start}, {List.Position() - start});
 }
 
 // The whole picture as one JPEG in Target, with the page's quality and colour space.
@@ -437,10 +452,6 @@ void TIFFWriteImageData(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgress
         break;
     case kCodeJPEG:
         WriteJpegStrip(List, Page, Progress);
-        break;
-    case kCodeZip:
-    case kCodeDeflate:
-        WriteDeflateStrip(List, Page, Progress);
         break;
     default:
         WriteStrips(List, Page, Progress);
