@@ -22,13 +22,22 @@ using qm::test::MakeThumbnailView;
 using qm::test::MultiSelection;
 
 // A view of Count images with IDs 0 .. Count - 1, each with a parameters object named "p<ID>".
+// The file name each numbered image's parameters carry. Appended rather than "p" + to_string, which GCC 12's
+// optimiser wrongly reports as an overlapping copy.
+std::string ParamsName(int32_t ID)
+{
+    std::string name = "p";
+    name += std::to_string(ID);
+    return name;
+}
+
 TComponentPtr<TCorvaneMView> NumberedView(int32_t Count)
 {
     auto view = MakeThumbnailView();
     for (int32_t i = 0; i < Count; ++i) {
         const int32_t idx = view->AppendImage();
         view->SetImageID(idx, i);
-        view->GetCorvaneMIO()->GetParams(idx)->FileName = "p" + std::to_string(i);
+        view->GetCorvaneMIO()->GetParams(idx)->FileName = ParamsName(i);
     }
     view->Deselect();
     return view;
@@ -47,7 +56,7 @@ void ExpectParamsInStep(TCorvaneMView& View)
 {
     ASSERT_EQ(View.GetCorvaneMIO()->GetParamsCount(), View.GetImageCount());
     for (int32_t i = 0; i < View.GetImageCount(); ++i)
-        EXPECT_EQ(View.GetCorvaneMIO()->GetParams(i)->FileName, "p" + std::to_string(View.GetImageID(i))) << i;
+        EXPECT_EQ(View.GetCorvaneMIO()->GetParams(i)->FileName, ParamsName(View.GetImageID(i))) << i;
 }
 
 void MultiSelect(TCorvaneMView& View, std::initializer_list<int32_t> Images)
@@ -133,7 +142,7 @@ TEST(ThumbnailEditing, SortingKeepsTheParametersListInStep)
     auto view = NumberedView(8);
     for (size_t i = 0; i < shuffled.size(); ++i) {
         view->SetImageID(static_cast<int32_t>(i), shuffled[i]);
-        view->GetCorvaneMIO()->GetParams(static_cast<int32_t>(i))->FileName = "p" + std::to_string(shuffled[i]);
+        view->GetCorvaneMIO()->GetParams(static_cast<int32_t>(i))->FileName = ParamsName(shuffled[i]);
     }
     view->SetSelectedItem(2);
     int32_t swaps = 0;
