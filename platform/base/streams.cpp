@@ -243,6 +243,13 @@ TMemoryStream::~TMemoryStream()
     std::free(FMemory);
 }
 
+int64_t TMemoryStream::RoundedCapacity(int64_t Size)
+{
+    // Whole blocks of 8 KB, as the class library rounds, so small size changes do not reallocate.
+    constexpr int64_t kDelta = 0x2000;
+    return Size == 0 ? 0 : (Size + kDelta - 1) / kDelta * kDelta;
+}
+
 void TMemoryStream::SetCapacity(int64_t NewCapacity)
 {
     if (NewCapacity == FCapacity)
@@ -264,10 +271,8 @@ void TMemoryStream::SetSize(int64_t NewSize)
 {
     if (NewSize < 0)
         throw EStreamError("Invalid stream size");
-    // Whole blocks of 8 KB, as the class library rounds, so small size changes do not reallocate.
-    constexpr int64_t kDelta = 0x2000;
     const int64_t old = FSize;
-    SetCapacity(NewSize == 0 ? 0 : (NewSize + kDelta - 1) / kDelta * kDelta);
+    SetCapacity(RoundedCapacity(NewSize));
     if (NewSize > old)
         std::memset(FMemory + old, 0, static_cast<size_t>(NewSize - old));
     FSize = NewSize;
@@ -284,7 +289,10 @@ int32_t TMemoryStream::Write(const void* Buffer, int32_t Count)
         if (end > FCapacity)
             // Grow by half again at least, so a stream written piece by piece copies in amortised linear time.
             SetCapacity(std::max(end, FCapacity + FCapacity / 2));
-        std::memset(FMemory + FSize, 0, static_cast<size_t>(end - FSize));
+        // Only a gap before the written bytes must read as zero; the rest is about to be overwritten. Memory past
+        // the end may hold bytes from before a shrink, so the gap is cleared even within the capacity.
+        if (FPosition > FSize)
+            std::memset(FMemory + FSize, 0, static_cast<size_t>(FPosition - FSize));
         FSize = end;
     }
     std::memcpy(FMemory + FPosition, Buffer, static_cast<size_t>(Count));
@@ -303,11 +311,26 @@ void TMemoryStream::LoadFromStream(TStream* Stream)
 {
     Stream->SetPosition(0);
     const int64_t count = Stream->GetSize();
-    SetSize(count);
+    if (count < 0)
+        throw EStreamError("Invalid stream size");
+    // Sized without clearing, as every byte is read over; what a short read leaves unread reads as zero.
+    SetCapacity(RoundedCapacity(count));
+    FSize = count;
+    FPosition = std::min(FPosition, count);
     for (int64_t done = 0; done < count;) {
         const auto n = static_cast<int32_t>(std::min<int64_t>(count - done, INT32_MAX));
-        Stream->ReadBuffer(FMemory + done, n);
-        done += n;
+        int32_t got = 0;
+        try {
+            got = std::max(Stream->Read(FMemory + done, n), 0);
+        } catch (...) {
+            std::memset(FMemory + done, 0, static_cast<size_t>(count - done));
+            throw;
+        }
+        done += got;
+        if (got != n) {
+            std::memset(FMemory + done, 0, static_cast<size_t>(count - done));
+            throw EReadError("Stream read error");
+        }
     }
 }
 
