@@ -165,6 +165,36 @@ TEST(TMemoryStream, BytesLeftBehindByAShrinkNeverReappear)
     }
 }
 
+TEST(TMemoryStream, LargeStreamsKeepTheirBytesAcrossEveryKindOfGrowthAndShrink)
+{
+    // Megabytes take the stream from heap memory into a mapping of its own and back: every move keeps the bytes
+    // in use, and bytes past a shrunk end still come back as zeros.
+    constexpr size_t kPiece = 100000;
+    std::vector<uint8_t> expected;
+    TMemoryStream s;
+    for (uint8_t n = 0; n < 70; ++n) { // 7 MB in pieces
+        std::vector<uint8_t> piece = Iota(kPiece);
+        for (uint8_t& b : piece)
+            b = static_cast<uint8_t>(b ^ n);
+        Fill(s, piece);
+        expected.insert(expected.end(), piece.begin(), piece.end());
+    }
+    ASSERT_EQ(Contents(s), expected);
+    for (const int64_t size : {int64_t{5} << 20, int64_t{1} << 20, int64_t{6} << 20, int64_t{3000}}) {
+        SCOPED_TRACE(size);
+        const auto kept = std::min<size_t>(expected.size(), static_cast<size_t>(size));
+        expected.resize(kept);
+        expected.resize(static_cast<size_t>(size), 0);
+        s.SetSize(size);
+        ASSERT_EQ(Contents(s), expected);
+    }
+    s.SetPosition(int64_t{9} << 20);
+    Fill(s, {7});
+    expected.resize(size_t{9} << 20, 0);
+    expected.push_back(7);
+    EXPECT_EQ(Contents(s), expected);
+}
+
 TEST(TMemoryStream, ManySmallWritesKeepEveryByte)
 {
     TMemoryStream s;
