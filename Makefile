@@ -1,7 +1,7 @@
 # The ordinary way to work: `make run` and `make test` do all the set-up a fresh machine needs.
 NPROC := $(shell nproc)
 
-.PHONY: all install run build-release build-sanitize test test-release bench fuzz fuzz-replay format clean
+.PHONY: all install run build-release build-sanitize test test-release bench bench-peers fuzz fuzz-replay format clean
 
 all: build-release
 
@@ -27,8 +27,18 @@ test: build-sanitize
 test-release: build-release
 	ctest --preset release -j $(NPROC)
 
+# Every benchmark program, then the table of the library against its peers (bench-peers).
 bench: build-release
 	bash scripts/run-benchmarks.sh build/release
+	python3 bench/peers/run_peers.py --build build/release
+
+# The library against libvips, Pillow, tjbench, tiffcp, vipsthumbnail and G'MIC, one table: interleaved rounds,
+# medians, checked outputs, the load average before and after. ROUNDS=n changes the rounds (5), ROWS=a,b picks
+# rows by part of their name. The peers' tools are not build dependencies: the table leaves out what is missing.
+ROUNDS ?= 5
+ROWS ?=
+bench-peers: build-release
+	python3 bench/peers/run_peers.py --build build/release --rounds $(ROUNDS) --rows "$(ROWS)"
 
 # Long fuzzing runs: the same fuzz targets, built with clang's libFuzzer.
 fuzz: install

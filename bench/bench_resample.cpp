@@ -5,8 +5,8 @@
 
 #include "bench_picture.h"
 #include "core/bitmap/bitmap.h"
-#include "processing/resample/resample.h"
 #include "processing/parallel/row_bands.h"
+#include "processing/resample/resample.h"
 
 namespace {
 

@@ -13,19 +13,27 @@
 
 namespace qm::bench {
 
-int RunQtBenchmarks(int argc, char** argv, const std::function<void()>& AfterRun)
+int RunWithQtComponents(int& argc, char** argv, const std::function<int()>& Body)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     CVRegisterComponentUnits();
     CVInitializeCorvane();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    AfterRun();
+    const int result = Body();
     CVFinalizeCorvane();
-    return 0;
+    return result;
+}
+
+int RunQtBenchmarks(int argc, char** argv, const std::function<void()>& AfterRun)
+{
+    return RunWithQtComponents(argc, argv, [&] {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        AfterRun();
+        return 0;
+    });
 }
 
 } // namespace qm::bench

@@ -10,6 +10,10 @@
 
 namespace qm::bench {
 
+// Runs Body inside an offscreen Qt application with the components registered and initialised; its result. The
+// application takes its own options out of argc and argv first.
+int RunWithQtComponents(int& argc, char** argv, const std::function<int()>& Body);
+
 // Runs the benchmarks the command line selects; AfterRun frees what they kept while Qt and the components
 // still exist.
 int RunQtBenchmarks(int argc, char** argv, const std::function<void()>& AfterRun);

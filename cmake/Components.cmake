@@ -1,7 +1,8 @@
-# The components: I/O, views and dialogs, over the image library and the user-interface layer.
+# The components: I/O, views, vector objects and dialogs, over the image library and the user-interface layer.
 file(GLOB_RECURSE QM_COMPONENT_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/io/*.cpp
   ${PROJECT_SOURCE_DIR}/view/*.cpp
+  ${PROJECT_SOURCE_DIR}/vector/*.cpp
   ${PROJECT_SOURCE_DIR}/dialogs/*.cpp)
 if(QM_COMPONENT_SOURCES AND TARGET qm_imaging AND TARGET qm_platform_ui)
   add_library(qm_components STATIC ${QM_COMPONENT_SOURCES})

@@ -23,8 +23,9 @@ PACKAGES=(
   fonts-dejavu-core fontconfig
   # test tools: independent codecs that made the test files and read back what the writers write
   imagemagick netpbm gifsicle pngcrush optipng libjpeg-turbo-progs libtiff-tools icoutils
-  # vips and vipsthumbnail, the references the benches time beside the library
-  libvips-tools
+  # vips and vipsthumbnail, the references the benches time beside the library; libvips's C interface for the
+  # peer comparison's program (bench/peers; optional in the build, the tests do not need it)
+  libvips-tools libvips-dev
   # EXIF, GPS, IPTC and XMP fields of the TIFF test files and of the files the TIFF and JPEG writers write
   libimage-exiftool-perl
   # JPEG 2000: OpenJPEG's tools and Grok's, an implementation apart from the library the codec uses

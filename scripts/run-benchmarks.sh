@@ -6,6 +6,8 @@ shopt -s nullglob
 found=0
 for b in "$build"/bench/bench_*; do
   [[ -x "$b" ]] || continue
+  # The peer comparison's programs run one operation each, under bench/peers/run_peers.py.
+  [[ "$(basename "$b")" == bench_peer_* ]] && continue
   found=1
   echo "== $(basename "$b")"
   "$b"

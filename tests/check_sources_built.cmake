@@ -4,7 +4,8 @@
 # The sources are what git tracks when SOURCE_DIR is a checkout's top, else every .cpp below it (but build/ and
 # hidden folders); what is compiled is what the build's compile database names. Two folders are left out:
 # tests/data, whose fixture trees are read, not compiled, and bench/ in a build that compiles none of it, as a
-# build may leave the benchmarks out whole. It prints every source no target compiles and fails when there is
+# build may leave the benchmarks out whole. A source whose optional library the configuration did not find is
+# named in <build tree>/sources_left_out.txt (one path a line, relative to the root) and passed over too. It prints every source no target compiles and fails when there is
 # one; tests/check_sources_built_selftest.cmake shows it finding planted ones.
 
 set(database "${BUILD_DIR}/compile_commands.json")
@@ -59,9 +60,15 @@ foreach(entry IN LISTS entries)
   endif()
 endforeach()
 
+set(left_out "")
+if(EXISTS "${BUILD_DIR}/sources_left_out.txt")
+  file(STRINGS "${BUILD_DIR}/sources_left_out.txt" left_out)
+endif()
+
 set(orphans "")
 foreach(file IN LISTS sources)
-  if(file MATCHES "^tests/data/" OR (file MATCHES "^bench/" AND NOT bench_built))
+  list(FIND left_out "${file}" left_out_at)
+  if(file MATCHES "^tests/data/" OR (file MATCHES "^bench/" AND NOT bench_built) OR left_out_at GREATER -1)
     continue()
   endif()
   if(NOT DEFINED "QM_BUILT_${file}")

@@ -45,6 +45,12 @@ qm_expect("every source built" "${tree}" ON "" "")
 # Where the build has benchmarks, a bench source no target compiles is an orphan too.
 qm_plant_tree("${tree}" "${files};bench/bench_b.cpp" "codecs/built.cpp;codecs/psd/orphan.cpp;bench/bench_b.cpp")
 qm_expect("a bench orphan in a build with benchmarks" "${tree}" OFF "bench/bench_a.cpp" "bench/bench_b.cpp")
+# A source the configuration left out for a missing optional library is passed over; only that one.
+file(WRITE "${tree}/build/sources_left_out.txt" "bench/bench_a.cpp\n")
+qm_expect("a source left out by the configuration" "${tree}" ON "" "bench/bench_a.cpp")
+qm_plant_tree("${tree}" "${files};bench/bench_b.cpp" "codecs/built.cpp;bench/bench_b.cpp")
+file(WRITE "${tree}/build/sources_left_out.txt" "bench/bench_a.cpp\n")
+qm_expect("an orphan beside a source left out" "${tree}" OFF "codecs/psd/orphan.cpp" "bench/bench_a.cpp")
 
 # In a git checkout: the tracked sources, so a file not yet added is not judged.
 find_program(QM_GIT git)

@@ -123,6 +123,12 @@ using TMouseWheelEvent =
 using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char16_t& Key)>;
 
+// A key code with the Shift, Ctrl and Alt states in its top bits, as shortcuts are stored.
+using TShortCut = uint16_t;
+inline constexpr TShortCut scShift = 0x2000;
+inline constexpr TShortCut scCtrl = 0x4000;
+inline constexpr TShortCut scAlt = 0x8000;
+
 // Window styles, extended styles and class styles the controls use.
 inline constexpr uint32_t WS_TABSTOP = 0x00010000;
 inline constexpr uint32_t WS_HSCROLL = 0x00100000;

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class TStream;
+class TCVViewServices;
 
 // The vector view implements this; the processing component reaches it through the view it is attached to.
 class TCVVectorServices
@@ -24,3 +26,19 @@ protected:
     TCVVectorServices& operator=(const TCVVectorServices&) = default;
     ~TCVVectorServices() = default;
 };
+
+// Frees the view component behind the services it holds.
+struct TCVViewServicesFree
+{
+    void operator()(TCVViewServices* Services) const;
+};
+// A view held through its services by whoever made it.
+using TCVViewServicesPtr = std::unique_ptr<TCVViewServices, TCVViewServicesFree>;
+
+namespace qm {
+
+// A vector view made by the hook table's VectorView slot: without owner and without a window, held by the caller;
+// its GetVectorView() answers its vector services. Nil when the slot is empty or made no view.
+TCVViewServicesPtr MakeVectorView();
+
+} // namespace qm

@@ -1,10 +1,12 @@
-// The components' side of the hook table: the one place that fills it. The I/O unit and the view unit take their
-// slots; the parameters, the TIFF tag editor and the clipboard paste reach the I/O component through it.
+// The components' side of the hook table: the one place that fills it. The vector, I/O and view units take their
+// slots and the vector view its creator; the parameters, the TIFF tag editor and the clipboard paste reach the I/O
+// component through it.
 #include "core/base/component_hooks.h"
 #include "io/corvane_io.h"
 #include "io/format_registry.h"
 #include "io/io_unit.h"
 #include "io/picture_to_tiff.h"
+#include "vector/view/vect_unit.h"
 #include "view/common/view_unit.h"
 
 #include <limits>
@@ -27,15 +29,16 @@ bool ImportClipboardPNG(TCVBitmap& Dest, std::span<const uint8_t> Data)
 void CVRegisterComponentUnits()
 {
     qm::TComponentHooks hooks;
+    hooks.Units[qm::luVect] = {&CVInitialize_cvvect, &CVFinalize_cvvect};
     hooks.Units[qm::luCorvaneIO] = {&CVInitialize_corvaneio, &CVFinalize_corvaneio};
     hooks.Units[qm::luCorvaneView] = {&CVInitialize_corvaneview, &CVFinalize_corvaneview};
     hooks.FileTypeStr = &GetFileTypeStr;
     hooks.PictureToTIFF = &qm::PictureToTIFF;
     hooks.ClipboardPNG = &ImportClipboardPNG;
-    // Empty until the components have them: a metafile paste then fails, DoPreviews acts as cancelled and
-    // imaging annotations are not drawn. The vector, text-editor, WIA and preset-image units have no start-up yet.
+    hooks.VectorView = &qm::CreateVectorView;
+    // Empty until the components have them: a metafile paste then fails and DoPreviews acts as cancelled. The
+    // text-editor, WIA and preset-image units have no start-up yet.
     hooks.MetafileImport = nullptr;
     hooks.PreviewDialog = nullptr;
-    hooks.VectorView = nullptr;
     qm::SetComponentHooks(hooks);
 }

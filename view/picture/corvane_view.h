@@ -142,7 +142,7 @@ public:
     void ImageChange() override;
     // nil clears; a picture view gives its picture, background and resolution; a class-library bitmap its pixels
     // (kept 1-bit or 24-bit, anything else made 24-bit). Other sources change nothing.
-    void Assign(TObject* Source);
+    virtual void Assign(TObject* Source);
     // Hands the layers and the picture to Target; this view keeps a new empty picture.
     void MoveContentTo(TCorvaneView* Target);
     // Resamples the picture to Dpi dots per inch (its size in inches kept) with Filter.
@@ -277,7 +277,7 @@ public:
     void SwapSelectionBase() { std::swap(FSelectionBase, FSavedSelectionBase); }
     TCVSelectionInteraction& GetSelectionInteraction() { return FInteraction; }
 
-    void Select(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCVSelOp Op);
+    virtual void Select(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCVSelOp Op);
     void SelectEx(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCVSelOp Op, bool Square, bool KeepInside);
     void SelectEllipse(int32_t CX, int32_t CY, int32_t Width, int32_t Height, TCVSelOp Op);
     void SelectRoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t RoundWidth, int32_t RoundHeight,
@@ -289,7 +289,7 @@ public:
     void SelectColors(int32_t Index, TCVSelOp Op);
     // The application has written the mask itself.
     void SelectCustom();
-    void AddSelPoint(int32_t X, int32_t Y);
+    virtual void AddSelPoint(int32_t X, int32_t Y);
     void AddSelPointEx(int32_t X, int32_t Y);
     void AddSelBreak();
     void AddSelBreakEx() { AddSelBreak(); }

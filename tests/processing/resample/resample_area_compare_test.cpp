@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "processing/parallel/row_bands.h"
 #include "processing/resample/resample.h"
 #include "processing/resample/resample_area.h"
-#include "processing/parallel/row_bands.h"
 #include "resample_area_reference.h"
 #include "resample_test_support.h"
 

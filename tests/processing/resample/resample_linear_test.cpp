@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "core/pixel_format_names.h"
-#include "processing/resample/resample.h"
 #include "processing/parallel/row_bands.h"
+#include "processing/resample/resample.h"
 #include "resample_test_support.h"
 
 namespace {

@@ -1,0 +1,134 @@
+// The vector object store at 100,000 objects: adding them, finding them by name and by number, moving them in the
+// drawing order and removing them one by one in random order. Each figure counts operations per second.
+#include "bench/qt_bench_main.h"
+#include "vector/view/corvane_vect.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kObjects = 100000;
+// Lookups and moves walk the drawing order, so a sample of them stands for all.
+constexpr int32_t kLookups = 2000;
+constexpr int32_t kMoves = 20000;
+
+// A view holding kObjects boxes named "box<i>" with number i. Repaints are held back by the update lock, as a
+// program that changes many objects at once holds them.
+TComponentPtr<TCorvaneVect> FilledView()
+{
+    TComponentPtr<TCorvaneVect> view = MakeComponent<TCorvaneVect>(nullptr);
+    view->LockUpdate();
+    TCVVObject box;
+    box.Kind = cvkBOX;
+    box.Style = TCVVStyle{cvvsSelectable, cvvsMoveable, cvvsSizeable, cvvsVisible};
+    for (int32_t i = 0; i < kObjects; ++i) {
+        box.x1 = i % 1000;
+        box.y1 = i / 1000;
+        box.x2 = box.x1 + 10;
+        box.y2 = box.y1 + 10;
+        box.ID = i;
+        box.Name = "box" + std::to_string(i);
+        view->AddVObject(box);
+    }
+    return view;
+}
+
+std::vector<int32_t> Shuffled(int32_t Count, uint32_t Seed)
+{
+    std::vector<int32_t> order(static_cast<size_t>(Count));
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(Seed));
+    return order;
+}
+
+// Operations per second: one over it is the time of one operation.
+void PerOperation(benchmark::State& State, int64_t Operations)
+{
+    State.SetItemsProcessed(State.iterations() * Operations);
+}
+
+void BM_VectorStoreAdd(benchmark::State& State)
+{
+    for (auto _ : State) {
+        TComponentPtr<TCorvaneVect> view = FilledView();
+        State.PauseTiming();
+        view.reset();
+        State.ResumeTiming();
+    }
+    PerOperation(State, kObjects);
+}
+
+void BM_VectorStoreFindByName(benchmark::State& State)
+{
+    const TComponentPtr<TCorvaneVect> view = FilledView();
+    const std::vector<int32_t> wanted = Shuffled(kObjects, 1);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < kLookups; ++i)
+        names.push_back("box" + std::to_string(wanted[static_cast<size_t>(i)]));
+    for (auto _ : State)
+        for (const std::string& name : names)
+            benchmark::DoNotOptimize(view->GetObjFromName(name));
+    PerOperation(State, kLookups);
+}
+
+void BM_VectorStoreFindByID(benchmark::State& State)
+{
+    const TComponentPtr<TCorvaneVect> view = FilledView();
+    const std::vector<int32_t> wanted = Shuffled(kObjects, 2);
+    for (auto _ : State)
+        for (int32_t i = 0; i < kLookups; ++i)
+            benchmark::DoNotOptimize(view->GetObjFromID(wanted[static_cast<size_t>(i)]));
+    PerOperation(State, kLookups);
+}
+
+void BM_VectorStoreZOrderMoves(benchmark::State& State)
+{
+    const TComponentPtr<TCorvaneVect> view = FilledView();
+    const std::vector<int32_t> objects = Shuffled(kObjects, 3);
+    const std::vector<int32_t> refs = Shuffled(kObjects, 4);
+    for (auto _ : State)
+        for (int32_t i = 0; i < kMoves; ++i) {
+            const auto k = static_cast<size_t>(i);
+            if (i % 2 == 0)
+                view->SetObjFrontOf(objects[k], refs[k]);
+            else
+                view->SetObjBackTo(objects[k], refs[k]);
+        }
+    PerOperation(State, kMoves);
+}
+
+void BM_VectorStoreRemoveRandomOrder(benchmark::State& State)
+{
+    for (auto _ : State) {
+        State.PauseTiming();
+        TComponentPtr<TCorvaneVect> view = FilledView();
+        const std::vector<int32_t> order = Shuffled(kObjects, 5);
+        State.ResumeTiming();
+        for (int32_t h : order)
+            view->RemoveObject(h);
+        State.PauseTiming();
+        view.reset();
+        State.ResumeTiming();
+    }
+    PerOperation(State, kObjects);
+}
+
+BENCHMARK(BM_VectorStoreAdd)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VectorStoreFindByName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorStoreFindByID)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorStoreZOrderMoves)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VectorStoreRemoveRandomOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return qm::bench::RunQtBenchmarks(argc, argv, [] {});
+}

@@ -1,0 +1,159 @@
+// Logical-font records: their stored form, and the platform font made from one.
+#include "platform/gfx/logical_font.h"
+
+#include <QFont>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace qm {
+
+void WriteLogFont(RecordWriter& Writer, const LOGFONTA& Font)
+{
+    Writer.WriteI32(Font.lfHeight);
+    Writer.WriteI32(Font.lfWidth);
+    Writer.WriteI32(Font.lfEscapement);
+    Writer.WriteI32(Font.lfOrientation);
+    Writer.WriteI32(Font.lfWeight);
+    for (uint8_t b : {Font.lfItalic, Font.lfUnderline, Font.lfStrikeOut, Font.lfCharSet, Font.lfOutPrecision,
+                      Font.lfClipPrecision, Font.lfQuality, Font.lfPitchAndFamily})
+        Writer.WriteU8(b);
+    Writer.WriteBytes(Font.lfFaceName, sizeof Font.lfFaceName);
+}
+
+LOGFONTA ReadLogFont(RecordReader& Reader)
+{
+    LOGFONTA f;
+    f.lfHeight = Reader.ReadI32();
+    f.lfWidth = Reader.ReadI32();
+    f.lfEscapement = Reader.ReadI32();
+    f.lfOrientation = Reader.ReadI32();
+    f.lfWeight = Reader.ReadI32();
+    for (uint8_t* b : {&f.lfItalic, &f.lfUnderline, &f.lfStrikeOut, &f.lfCharSet, &f.lfOutPrecision, &f.lfClipPrecision,
+                       &f.lfQuality, &f.lfPitchAndFamily})
+        *b = Reader.ReadU8();
+    Reader.ReadBytes(f.lfFaceName, sizeof f.lfFaceName);
+    // A stored name need not end in a zero byte; the record's last byte always does.
+    f.lfFaceName[sizeof f.lfFaceName - 1] = '\0';
+    if (!Reader.Ok())
+        return LOGFONTA{};
+    return f;
+}
+
+void SetLogFontFace(LOGFONTA& Font, const std::string& Face)
+{
+    std::memset(Font.lfFaceName, 0, sizeof Font.lfFaceName);
+    std::memcpy(Font.lfFaceName, Face.data(), std::min(Face.size(), sizeof Font.lfFaceName - 1));
+}
+
+std::string LogFontFace(const LOGFONTA& Font)
+{
+    return std::string(Font.lfFaceName, strnlen(Font.lfFaceName, sizeof Font.lfFaceName));
+}
+
+LOGFONTA LogFontOf(const TFont& Font)
+{
+    LOGFONTA f;
+    f.lfHeight = Font.GetHeight();
+    const TFontStyles style = Font.GetStyle();
+    f.lfWeight = style.Contains(fsBold) ? FW_BOLD : FW_NORMAL;
+    f.lfItalic = style.Contains(fsItalic) ? 1 : 0;
+    f.lfUnderline = style.Contains(fsUnderline) ? 1 : 0;
+    f.lfStrikeOut = style.Contains(fsStrikeOut) ? 1 : 0;
+    f.lfCharSet = Font.GetCharset();
+    SetLogFontFace(f, Font.GetName());
+    return f;
+}
+
+namespace {
+
+// The record's quality byte and the platform font's rendering choice: default, draft (bitmap faces), proof,
+// non-antialiased, antialiased (grey, never subpixel), ClearType (subpixel) and natural ClearType (0 to 6).
+const std::array<QFont::StyleStrategy, 7> kQualityStrategies = {
+    QFont::PreferDefault,
+    QFont::PreferBitmap,
+    QFont::PreferQuality,
+    QFont::NoAntialias,
+    QFont::NoSubpixelAntialias,
+    QFont::PreferAntialias,
+    static_cast<QFont::StyleStrategy>(QFont::PreferAntialias | QFont::PreferQuality),
+};
+
+// The size a record of height 0 is drawn at.
+constexpr int64_t kDefaultPixelSize = 1;
+
+uint8_t QualityOf(QFont::StyleStrategy Strategy)
+{
+    for (size_t i = 0; i < kQualityStrategies.size(); ++i)
+        if (kQualityStrategies[i] == Strategy)
+            return static_cast<uint8_t>(i);
+    return 0;
+}
+
+} // namespace
+
+struct TLogicalFont::TImpl
+{
+    QFont Font;
+    // A positive record height asks for a cell of that height, a negative one for a character height, 0 for the
+    // default size; the platform font knows pixel sizes only. Weight 0 (any weight) has no platform value either.
+    int32_t HeightSign = 0;
+    bool AnyWeight = false;
+    int32_t Escapement = 0;
+};
+
+TLogicalFont::TLogicalFont(const LOGFONTA& Font) : FImpl(std::make_unique<TImpl>())
+{
+    QFont& q = FImpl->Font;
+    q.setFamily(QString::fromLatin1(LogFontFace(Font).c_str()));
+    const int64_t height = Font.lfHeight;
+    q.setPixelSize(static_cast<int>(std::clamp<int64_t>(height < 0 ? -height : height, kDefaultPixelSize, 0x7FFF)));
+    if (height == 0)
+        q.setPixelSize(kDefaultPixelSize);
+    FImpl->HeightSign = height > 0 ? 1 : (height < 0 ? -1 : 0);
+    FImpl->AnyWeight = Font.lfWeight <= 0;
+    q.setWeight(static_cast<QFont::Weight>(FImpl->AnyWeight ? FW_NORMAL : std::min(Font.lfWeight, 1000)));
+    q.setItalic(Font.lfItalic != 0);
+    q.setUnderline(Font.lfUnderline != 0);
+    q.setStrikeOut(Font.lfStrikeOut != 0);
+    q.setStyleStrategy(Font.lfQuality < kQualityStrategies.size() ? kQualityStrategies[Font.lfQuality]
+                                                                  : QFont::PreferDefault);
+    FImpl->Escapement = Font.lfEscapement;
+}
+
+TLogicalFont::~TLogicalFont() = default;
+
+LOGFONTA TLogicalFont::GetLogFont() const
+{
+    const QFont& q = FImpl->Font;
+    LOGFONTA f;
+    SetLogFontFace(f, q.family().toLatin1().toStdString());
+    f.lfHeight = FImpl->HeightSign * q.pixelSize();
+    f.lfEscapement = FImpl->Escapement;
+    f.lfWeight = FImpl->AnyWeight ? 0 : static_cast<int32_t>(q.weight());
+    f.lfItalic = q.italic() ? 1 : 0;
+    f.lfUnderline = q.underline() ? 1 : 0;
+    f.lfStrikeOut = q.strikeOut() ? 1 : 0;
+    f.lfQuality = QualityOf(q.styleStrategy());
+    return f;
+}
+
+void TLogicalFont::AssignTo(TFont& Font) const
+{
+    const LOGFONTA f = GetLogFont();
+    Font.SetName(LogFontFace(f));
+    Font.SetHeight(f.lfHeight);
+    TFontStyles style;
+    if (f.lfWeight >= FW_BOLD)
+        style.Include(fsBold);
+    if (f.lfItalic != 0)
+        style.Include(fsItalic);
+    if (f.lfUnderline != 0)
+        style.Include(fsUnderline);
+    if (f.lfStrikeOut != 0)
+        style.Include(fsStrikeOut);
+    Font.SetStyle(style);
+}
+
+} // namespace qm

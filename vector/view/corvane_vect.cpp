@@ -1,0 +1,204 @@
+// The vector view's life, settings, copies from another vector view, its undo streams and its event hooks.
+#include "vector/view/corvane_vect.h"
+
+#include "platform/gfx/logical_font.h"
+#include "platform/gfx/system_icons.h"
+
+// The side of the template's picture.
+constexpr int32_t kTemplateBitmapSize = 64;
+constexpr uint32_t kMouseStableInterval = 50;
+
+TCorvaneVect::TCorvaneVect(TComponent* AOwner) : TCorvaneView(AOwner)
+{
+    MakeTemplate();
+    FMouseStableTimer = MakeComponent<TTimer>(nullptr);
+    FMouseStableTimer->SetEnabled(false);
+    FMouseStableTimer->SetInterval(kMouseStableInterval);
+}
+
+TCorvaneVect::~TCorvaneVect()
+{
+    for (const std::unique_ptr<TCVVObject>& record : FRecords)
+        record->FreeOwnedData();
+    FTemplate.FreeOwnedData();
+}
+
+void TCorvaneVect::MakeTemplate()
+{
+    qm::SetTemplateDefaults(FTemplate, FMUnit);
+    SetObjBitmapICO(kTemplateObject, IDI_ERROR, kTemplateBitmapSize, kTemplateBitmapSize);
+    // The component's font under the face "Arial"; the pen takes its colour.
+    TFont font = *GetFont();
+    font.SetName("Arial");
+    SetObjFont(kTemplateObject, font);
+}
+
+void TCorvaneVect::Assign(TObject* Source)
+{
+    TCorvaneView::Assign(Source);
+    if (Source == nullptr) {
+        CancelInteractions();
+        RemoveAllObjects();
+        return;
+    }
+    auto* source = dynamic_cast<TCorvaneVect*>(Source);
+    if (source == nullptr || source == this)
+        return;
+    CancelInteractions();
+    RemoveAllObjects();
+    source->CopyAllObjectsTo(*this);
+    FScale = source->FScale;
+    DoVectorialChanged();
+    Update();
+}
+
+// Object streams ----------------------------------------------------------------------------------------------------
+
+void TCorvaneVect::SaveToStreamCVV(TStream* Stream)
+{
+    (void)Stream;
+}
+
+void TCorvaneVect::LoadFromStreamCVV(TStream* Stream)
+{
+    (void)Stream;
+}
+
+void TCorvaneVect::SaveToStreamAll(TStream* Stream, int32_t Index)
+{
+    (void)Stream, (void)Index;
+}
+
+void TCorvaneVect::LoadFromStreamAll(TStream* Stream)
+{
+    (void)Stream;
+}
+
+// Settings ----------------------------------------------------------------------------------------------------------
+
+void TCorvaneVect::SetMUnit(TCVUnits Value)
+{
+    FMUnit = Value;
+    FTemplate.RulerUnit = Value;
+}
+
+void TCorvaneVect::SetZoomObjectsWidth(bool Value)
+{
+    FZoomObjectsWidth = Value;
+    Update();
+}
+
+void TCorvaneVect::SetBitmapResampleFilter(TResampleFilter Value)
+{
+    FBitmapResampleFilter = Value;
+    Update();
+}
+
+void TCorvaneVect::SetObjAntialias(bool Value)
+{
+    if (FObjAntialias == Value)
+        return;
+    FObjAntialias = Value;
+    Update();
+}
+
+void TCorvaneVect::SetObjGripImage(const TPicture* Value)
+{
+    FObjGripImage.Assign(Value);
+    if (FObjGripImage.HasGraphic())
+        FGripSize = std::max(FObjGripImage.GetWidth(), FObjGripImage.GetHeight()) / 2;
+}
+
+void TCorvaneVect::SetObjRulerQuoteHorizon(bool Value)
+{
+    FObjRulerQuoteHorizon = Value;
+    Update();
+}
+
+void TCorvaneVect::SetObjAngleShowSmall(bool Value)
+{
+    FObjAngleShowSmall = Value;
+    Update();
+}
+
+void TCorvaneVect::SetAllObjectsHidden(bool Value)
+{
+    if (FAllObjectsHidden == Value)
+        return;
+    FAllObjectsHidden = Value;
+    Update();
+}
+
+void TCorvaneVect::SetExtendedObjectToPut(const std::string& Name)
+{
+    FTemplate.ExtendedObject.reset();
+    FExtendedObjectToPut = Name;
+    std::unique_ptr<TCVExtendedObject> instance = CVVCreateExtendedObject(Name);
+    if (instance == nullptr)
+        return;
+    instance->VectView = this;
+    instance->Initialize();
+    instance->ObjectRecord = &FTemplate;
+    FTemplate.ExtendedObject = std::move(instance);
+}
+
+// Event hooks -------------------------------------------------------------------------------------------------------
+
+void TCorvaneVect::DoVectorialChanged()
+{
+    FObjectsChanged = true;
+    FBeforeChangeSent = false;
+    if (OnVectorialChanged)
+        OnVectorialChanged(this);
+}
+
+void TCorvaneVect::DoBeforeVectorialChange()
+{
+    if (FBeforeChangeSent)
+        return;
+    if (OnBeforeVectorialChanged)
+        OnBeforeVectorialChanged(this);
+    FBeforeChangeSent = true;
+}
+
+void TCorvaneVect::DoObjectMoveResize(int32_t HObj, int32_t Grip, int32_t& OffsetX, int32_t& OffsetY)
+{
+    if (OnObjectMoveResize)
+        OnObjectMoveResize(this, HObj, Grip, OffsetX, OffsetY);
+}
+
+void TCorvaneVect::DoObjectClick(int32_t HObj)
+{
+    if (OnObjectClick)
+        OnObjectClick(this, HObj);
+}
+
+void TCorvaneVect::DoObjectDblClick(int32_t HObj)
+{
+    if (OnObjectDblClick)
+        OnObjectDblClick(this, HObj);
+}
+
+void TCorvaneVect::DoObjectOver(int32_t HObj)
+{
+    if (OnObjectOver)
+        OnObjectOver(this, HObj);
+}
+
+void TCorvaneVect::DoNewObject(int32_t HObj)
+{
+    if (OnNewObject)
+        OnNewObject(this, HObj);
+}
+
+void TCorvaneVect::DoUserSelectObject(int32_t HObj)
+{
+    if (OnUserSelectObject)
+        OnUserSelectObject(this, HObj);
+}
+
+void TCorvaneVect::DoUserDeselectObject(int32_t HObj)
+{
+    if (OnUserDeselectObject)
+        OnUserDeselectObject(this, HObj);
+}

@@ -1,0 +1,456 @@
+// The vector view TCorvaneVect: the picture view with a layer of vector objects over the picture, kept in bitmap
+// coordinates and addressed by handles, with their drawing order, selection, shared bitmap table and template.
+#pragma once
+
+#include "core/bitmap/bitmap.h"
+#include "platform/ui/picture.h"
+#include "platform/ui/timer.h"
+#include "processing/component/vector_services.h"
+#include "vector/objects/extended_object.h"
+#include "vector/objects/vector_object.h"
+#include "view/picture/corvane_view.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Handles every operation reads through GetObj.
+inline constexpr int32_t kTemplateObject = -1; // the new-object template
+inline constexpr int32_t kLastObject = -2;     // the record added last
+inline constexpr int32_t kNoObject = -3;       // none; all objects to iterating operations
+inline constexpr int32_t kNoObject2 = -4;      // none
+
+enum TCVMouseInteractVtItems : uint8_t
+{
+    miArea,
+    miLineLen,
+    miPutLine,
+    miPutBox,
+    miPutEllipse,
+    miPutBitmap,
+    miPutText,
+    miObjectSelect,
+    miDragLen,
+    miPutRuler,
+    miPutPolyLine,
+    miPutAngle,
+    miPutMemo,
+    miPutLineLabel,
+    miEditPolyline,
+    miUnStampMode,
+    miPutExtendedObject,
+};
+using TCVMouseInteractVt = TSet<TCVMouseInteractVtItems, 32>;
+
+enum TCVVUndoMode : uint8_t
+{
+    cvumSeparated,
+    cvumShared,
+};
+
+using TCVUserSelectObject = std::function<void(TObject* Sender, int32_t HObj)>;
+using TCVVNewObject = std::function<void(TObject* Sender, int32_t HObj)>;
+using TCVVObjectClickEvent = std::function<void(TObject* Sender, int32_t HObj)>;
+using TCVVDragLenEndEvent = std::function<void(TObject* Sender, double Value)>;
+using TCVVObjectMoveResizeEvent =
+    std::function<void(TObject* Sender, int32_t HObj, int32_t Grip, int32_t& OffsetX, int32_t& OffsetY)>;
+
+// An entry of the bitmap table: objects refer to it by index and count their references.
+struct TCVVBitmap
+{
+    std::unique_ptr<TCVBitmap> Bitmap;
+    int32_t RefCount = 0;
+};
+
+class TCorvaneVect : public TCorvaneView, public TCVVectorServices
+{
+public:
+    explicit TCorvaneVect(TComponent* AOwner);
+    ~TCorvaneVect() override;
+
+    // Overrides of the view -------------------------------------------------------------------------------------
+    // The view's own copy first; another vector view's objects and scale replace this one's; nil removes them.
+    void Assign(TObject* Source) override;
+    TCVVectorServices* GetVectorView() override { return this; }
+
+    // Object undo streams: written and read by the object files, which come later; until then they write nothing
+    // and read nothing, so undo entries of objects hold no objects.
+    void SaveToStreamCVV(TStream* Stream) override;
+    void LoadFromStreamCVV(TStream* Stream) override;
+    void SaveToStreamAll(TStream* Stream, int32_t Index) override;
+    void LoadFromStreamAll(TStream* Stream) override;
+
+    // Published settings ----------------------------------------------------------------------------------------
+    TCVUnits GetMUnit() const { return FMUnit; }
+    // The template's ruler unit follows.
+    void SetMUnit(TCVUnits Value);
+    int32_t GetFloatDigits() const { return FFloatDigits; }
+    void SetFloatDigits(int32_t Value) { FFloatDigits = Value; }
+    int32_t GetFloatPrecision() const { return FFloatPrecision; }
+    void SetFloatPrecision(int32_t Value) { FFloatPrecision = Value; }
+    bool GetShareBitmaps() const { return FShareBitmaps; }
+    void SetShareBitmaps(bool Value) { FShareBitmaps = Value; }
+    bool GetZoomObjectsWidth() const { return FZoomObjectsWidth; }
+    void SetZoomObjectsWidth(bool Value);
+    TResampleFilter GetBitmapResampleFilter() const { return FBitmapResampleFilter; }
+    void SetBitmapResampleFilter(TResampleFilter Value);
+    int32_t GetObjUndoLimit() const { return FObjUndoLimit; }
+    void SetObjUndoLimit(int32_t Value) { FObjUndoLimit = Value; }
+    bool GetObjAutoUndo() const { return FObjAutoUndo; }
+    void SetObjAutoUndo(bool Value) { FObjAutoUndo = Value; }
+    TCVVUndoMode GetObjUndoMode() const { return FObjUndoMode; }
+    void SetObjUndoMode(TCVVUndoMode Value) { FObjUndoMode = Value; }
+    bool GetObjAntialias() const { return FObjAntialias; }
+    // Repaints only on a change.
+    void SetObjAntialias(bool Value);
+    bool GetSelectOnMouseDown() const { return FSelectOnMouseDown; }
+    void SetSelectOnMouseDown(bool Value) { FSelectOnMouseDown = Value; }
+    TPicture* GetObjGripImage() { return &FObjGripImage; }
+    // Copies the picture; one with a graphic sets the grip half-size to half its larger side.
+    void SetObjGripImage(const TPicture* Value);
+    int32_t GetGripSize() const { return FGripSize; }
+    bool GetObjRulerQuoteHorizon() const { return FObjRulerQuoteHorizon; }
+    void SetObjRulerQuoteHorizon(bool Value);
+    bool GetObjAngleShowSmall() const { return FObjAngleShowSmall; }
+    void SetObjAngleShowSmall(bool Value);
+    bool GetAllObjectsHidden() const { return FAllObjectsHidden; }
+    // Repaints only on a change.
+    void SetAllObjectsHidden(bool Value);
+    void ObjLockPaint() { ++FObjPaintLock; }
+    void ObjUnLockPaint() { --FObjPaintLock; }
+    int32_t GetObjPaintLock() const { return FObjPaintLock; }
+    TCVMouseInteractVt GetMouseInteractVt() const { return FMouseInteractVt; }
+    void SetMouseInteractVt(TCVMouseInteractVt Value) { FMouseInteractVt = Value; }
+    // The measurement scale: pixels at 1 until measurement comes.
+    double GetScale() const { return FScale; }
+    // True while a text is edited in place (never yet).
+    bool IsEditMode() const { return FEditingObject >= 0; }
+    // The 50 ms resting-mouse timer, created disabled.
+    TTimer* GetMouseStableTimer() const { return FMouseStableTimer.get(); }
+
+    // Frees the template's user-class instance and gives it a new instance of the class registered under Name,
+    // initialised with this view; with a name that is not registered the template keeps no instance, and an
+    // object inserted from it draws nothing.
+    void SetExtendedObjectToPut(const std::string& Name);
+    const std::string& GetExtendedObjectToPut() const { return FExtendedObjectToPut; }
+
+    // Records ------------------------------------------------------------------------------------------------------
+    // The record of a handle: -1 the template, -2 the last record, a record (a removed object's stays, empty); nil
+    // for -3, -4 and a handle outside the record array.
+    TCVVObject* GetObj(int32_t HObj);
+    // The record count, removed objects' records included.
+    int32_t GetRecordCount() const { return static_cast<int32_t>(FRecords.size()); }
+    // Whether the handle names an object in the drawing order (-2 the last record).
+    bool IsLiveObject(int32_t HObj) const;
+    int32_t ObjectsCount() const { return static_cast<int32_t>(FZOrder.size()); }
+    // The handle at drawing position I (-1 outside), and the drawing position of a handle (-1 when absent).
+    int32_t GetObjFromIndex(int32_t I) const;
+    int32_t GetObjPos(int32_t HObj) const;
+    // The topmost object of that name (case-sensitive) or number; -1 when none.
+    int32_t GetObjFromName(const std::string& Name) const;
+    int32_t GetObjFromID(int32_t ID) const;
+
+    // Adding, removing, ordering ---------------------------------------------------------------------------------
+    // A copy of the template; repaints.
+    int32_t AddNewObject();
+    int32_t AddNewObject(TCVVObjectKind Kind, const TRect& Rect, TColor PenColor);
+    // The one way a record enters the store: a copy that owns its data (user data never carried); no event, no
+    // repaint.
+    int32_t AddVObject(const TCVVObject& Source);
+    void RemoveObject(int32_t HObj);
+    void RemoveAllObjects();
+    // Takes HObj out of the drawing order and puts it directly above (FrontOf) or below (BackTo) Ref; a negative
+    // Ref means on top of (below) all. For FrontOf a Ref outside the drawing order puts HObj at the bottom.
+    void SetObjFrontOf(int32_t HObj, int32_t Ref);
+    void SetObjBackTo(int32_t HObj, int32_t Ref);
+    // (0, 0, R, B): one past the largest x and y of any object.
+    TRect GetObjectsExtents() const;
+    // False while all objects are hidden or the object is not visible; else whether its box meets the picture's
+    // part of the window.
+    bool ObjIsVisible(int32_t HObj);
+
+    // Selection --------------------------------------------------------------------------------------------------
+    void AddSelObject(int32_t HObj);
+    void AddSelObjectEx(int32_t HObj);
+    void AddSelObjectNS(int32_t HObj);
+    bool IsSelObject(int32_t HObj) const;
+    void UnSelObject(int32_t HObj);
+    void UnSelAllObjects();
+    void UnSelAllObjectsNU();
+    void SelAllObjects();
+    void SelInRect(int32_t HObj, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    int32_t SelObjectsCount() const { return static_cast<int32_t>(FSelection.size()); }
+    // The I-th selected handle; 0 when I is outside the list.
+    int32_t GetSelObjects(int32_t I) const;
+    TRect GetSelectedObjectsRect();
+
+    // Copies to another vector view: each repaints the target and gives the new handle (CopyObjectTo).
+    int32_t CopyObjectTo(int32_t HObj, TCorvaneVect& Target);
+    void CopyAllObjectsTo(TCorvaneVect& Target);
+    void CopySelectedObjectsTo(TCorvaneVect& Target);
+
+    // Bitmap table -------------------------------------------------------------------------------------------------
+    int32_t GetBitmapTableCount() const { return static_cast<int32_t>(FBitmaps.size()); }
+    // Entry I's bitmap and reference count (nil and 0 for an index outside the table).
+    TCVBitmap* GetBitmap(int32_t I);
+    TCVBitmap* GetBitmapAlpha(int32_t I);
+    int32_t GetBitmapRefCount(int32_t I) const;
+    // The last entry whose bitmap equals Bitmap pixel for pixel; -1 when none.
+    int32_t FindBitmap(TCVBitmap& Bitmap);
+    // Keeps only the entries that hold a bitmap, numbered in table order, and renumbers every reference.
+    void PackBMP();
+    void SetObjBitmapNU(int32_t HObj, TCVBitmap* Bitmap);
+    void SetObjBitmapIdxNU(int32_t HObj, int32_t Index);
+    void SetObjBitmap(int32_t HObj, TCVBitmap* Bitmap);
+    void ObjSetTBitmap(int32_t HObj, TBitmap* Bitmap);
+    // A new Width x Height 24-bit picture with a stock icon drawn over white; another number than a stock icon's
+    // gives the white picture alone.
+    void SetObjBitmapICO(int32_t HObj, int32_t Icon, int32_t Width, int32_t Height);
+    // Loads through a temporary I/O component; false, with the object unchanged, when the load failed.
+    bool SetObjBitmapFromFile(int32_t HObj, const std::string& FileName);
+    bool SetObjBitmapFromStream(int32_t HObj, TStream* Stream, int32_t FileType);
+    TCVBitmap* GetObjBitmap(int32_t HObj);
+    TCVBitmap* GetObjBitmapAlpha(int32_t HObj);
+    void SetObjBitmapAlpha(int32_t HObj, TCVBitmap* Alpha);
+
+    // Object properties --------------------------------------------------------------------------------------------
+    // Every setter repaints unless HObj is the template; a refused handle reads the type's neutral value and
+    // changes nothing.
+    TCVVObjectKind GetObjKind(int32_t H) { return Field(H, &TCVVObjectFields::Kind); }
+    void SetObjKind(int32_t H, TCVVObjectKind Value);
+    TRect GetObjRect(int32_t H);
+    void SetObjRect(int32_t H, const TRect& Value);
+    int32_t GetObjLeft(int32_t H) { return Field(H, &TCVVObjectFields::x1); }
+    int32_t GetObjTop(int32_t H) { return Field(H, &TCVVObjectFields::y1); }
+    void SetObjLeft(int32_t H, int32_t Value);
+    void SetObjTop(int32_t H, int32_t Value);
+    int32_t GetObjWidth(int32_t H);
+    int32_t GetObjHeight(int32_t H);
+    void SetObjWidth(int32_t H, int32_t Value);
+    void SetObjHeight(int32_t H, int32_t Value);
+
+    // Plain fields.
+    TColor GetObjPenColor(int32_t H) { return Field(H, &TCVVObjectFields::PenColor); }
+    void SetObjPenColor(int32_t H, TColor Value) { SetField(H, &TCVVObjectFields::PenColor, Value); }
+    TPenStyle GetObjPenStyle(int32_t H) { return Field(H, &TCVVObjectFields::PenStyle); }
+    void SetObjPenStyle(int32_t H, TPenStyle Value) { SetField(H, &TCVVObjectFields::PenStyle, Value); }
+    int32_t GetObjPenWidth(int32_t H) { return Field(H, &TCVVObjectFields::PenWidth); }
+    void SetObjPenWidth(int32_t H, int32_t Value) { SetField(H, &TCVVObjectFields::PenWidth, Value); }
+    TColor GetObjBrushColor(int32_t H) { return Field(H, &TCVVObjectFields::BrushColor); }
+    void SetObjBrushColor(int32_t H, TColor Value) { SetField(H, &TCVVObjectFields::BrushColor, Value); }
+    TBrushStyle GetObjBrushStyle(int32_t H) { return Field(H, &TCVVObjectFields::BrushStyle); }
+    void SetObjBrushStyle(int32_t H, TBrushStyle Value) { SetField(H, &TCVVObjectFields::BrushStyle, Value); }
+    bool GetObjBoxHighLight(int32_t H) { return Field(H, &TCVVObjectFields::BoxHighLight); }
+    void SetObjBoxHighLight(int32_t H, bool Value) { SetField(H, &TCVVObjectFields::BoxHighLight, Value); }
+    int32_t GetObjTransparency(int32_t H) { return Field(H, &TCVVObjectFields::Transparency); }
+    void SetObjTransparency(int32_t H, int32_t Value) { SetField(H, &TCVVObjectFields::Transparency, Value); }
+    bool GetObjAspectRatio(int32_t H) { return Field(H, &TCVVObjectFields::AspectRatio); }
+    void SetObjAspectRatio(int32_t H, bool Value) { SetField(H, &TCVVObjectFields::AspectRatio, Value); }
+    void* GetObjUserData(int32_t H) { return Field(H, &TCVVObjectFields::UserData); }
+    void SetObjUserData(int32_t H, void* Value) { SetField(H, &TCVVObjectFields::UserData, Value); }
+    int32_t GetObjUserDataLength(int32_t H) { return Field(H, &TCVVObjectFields::UserDataLength); }
+    void SetObjUserDataLength(int32_t H, int32_t Value) { SetField(H, &TCVVObjectFields::UserDataLength, Value); }
+    TCVShape GetObjBeginShape(int32_t H) { return Field(H, &TCVVObjectFields::BeginShape); }
+    void SetObjBeginShape(int32_t H, TCVShape Value) { SetField(H, &TCVVObjectFields::BeginShape, Value); }
+    TCVShape GetObjEndShape(int32_t H) { return Field(H, &TCVVObjectFields::EndShape); }
+    void SetObjEndShape(int32_t H, TCVShape Value) { SetField(H, &TCVVObjectFields::EndShape, Value); }
+    int32_t GetObjShapeWidth(int32_t H) { return Field(H, &TCVVObjectFields::ShapeWidth); }
+    void SetObjShapeWidth(int32_t H, int32_t Value) { SetField(H, &TCVVObjectFields::ShapeWidth, Value); }
+    int32_t GetObjShapeHeight(int32_t H) { return Field(H, &TCVVObjectFields::ShapeHeight); }
+    void SetObjShapeHeight(int32_t H, int32_t Value) { SetField(H, &TCVVObjectFields::ShapeHeight, Value); }
+    TColor GetObjLabelBrushColor(int32_t H) { return Field(H, &TCVVObjectFields::LabelBrushColor); }
+    void SetObjLabelBrushColor(int32_t H, TColor Value) { SetField(H, &TCVVObjectFields::LabelBrushColor, Value); }
+    TBrushStyle GetObjLabelBrushStyle(int32_t H) { return Field(H, &TCVVObjectFields::LabelBrushStyle); }
+    void SetObjLabelBrushStyle(int32_t H, TBrushStyle Value) { SetField(H, &TCVVObjectFields::LabelBrushStyle, Value); }
+    TCVLabelPos GetObjLabelPos(int32_t H) { return Field(H, &TCVVObjectFields::LabelPos); }
+    void SetObjLabelPos(int32_t H, TCVLabelPos Value) { SetField(H, &TCVVObjectFields::LabelPos, Value); }
+    TCVLabelBorder GetObjLabelBorder(int32_t H) { return Field(H, &TCVVObjectFields::LabelBorder); }
+    void SetObjLabelBorder(int32_t H, TCVLabelBorder Value) { SetField(H, &TCVVObjectFields::LabelBorder, Value); }
+    double GetObjArcStartingAngle(int32_t H) { return Field(H, &TCVVObjectFields::ArcStartingAngle); }
+    void SetObjArcStartingAngle(int32_t H, double Value) { SetField(H, &TCVVObjectFields::ArcStartingAngle, Value); }
+    double GetObjArcEndingAngle(int32_t H) { return Field(H, &TCVVObjectFields::ArcEndingAngle); }
+    void SetObjArcEndingAngle(int32_t H, double Value) { SetField(H, &TCVVObjectFields::ArcEndingAngle, Value); }
+    bool GetObjBitmapBorder(int32_t H) { return Field(H, &TCVVObjectFields::BitmapBorder); }
+    void SetObjBitmapBorder(int32_t H, bool Value) { SetField(H, &TCVVObjectFields::BitmapBorder, Value); }
+    TCVFontQuality GetObjFontQuality(int32_t H) { return Field(H, &TCVVObjectFields::FontQuality); }
+    void SetObjFontQuality(int32_t H, TCVFontQuality Value) { SetField(H, &TCVVObjectFields::FontQuality, Value); }
+    bool GetObjFontLocked(int32_t H) { return Field(H, &TCVVObjectFields::FontLocked); }
+    void SetObjFontLocked(int32_t H, bool Value) { SetField(H, &TCVVObjectFields::FontLocked, Value); }
+    TCVAlignment GetObjTextAlign(int32_t H) { return Field(H, &TCVVObjectFields::TextAlign); }
+    void SetObjTextAlign(int32_t H, TCVAlignment Value) { SetField(H, &TCVVObjectFields::TextAlign, Value); }
+    bool GetObjTextAutoSize(int32_t H) { return Field(H, &TCVVObjectFields::TextAutoSize); }
+    void SetObjTextAutoSize(int32_t H, bool Value) { SetField(H, &TCVVObjectFields::TextAutoSize, Value); }
+    bool GetObjTextEditable(int32_t H) { return Field(H, &TCVVObjectFields::TextEditable); }
+    void SetObjTextEditable(int32_t H, bool Value) { SetField(H, &TCVVObjectFields::TextEditable, Value); }
+    int32_t GetObjMemoLineSpace(int32_t H) { return Field(H, &TCVVObjectFields::MemoLineSpace); }
+    void SetObjMemoLineSpace(int32_t H, int32_t Value) { SetField(H, &TCVVObjectFields::MemoLineSpace, Value); }
+    TColor GetObjMemoBorderColor(int32_t H) { return Field(H, &TCVVObjectFields::MemoBorderColor); }
+    void SetObjMemoBorderColor(int32_t H, TColor Value) { SetField(H, &TCVVObjectFields::MemoBorderColor, Value); }
+    TPenStyle GetObjMemoBorderStyle(int32_t H) { return Field(H, &TCVVObjectFields::MemoBorderStyle); }
+    void SetObjMemoBorderStyle(int32_t H, TPenStyle Value) { SetField(H, &TCVVObjectFields::MemoBorderStyle, Value); }
+    bool GetObjMemoHasBitmap(int32_t H) { return Field(H, &TCVVObjectFields::MemoHasBitmap); }
+    void SetObjMemoHasBitmap(int32_t H, bool Value) { SetField(H, &TCVVObjectFields::MemoHasBitmap, Value); }
+    double GetObjMemoMarginLeft(int32_t H) { return Field(H, &TCVVObjectFields::MemoMarginLeft); }
+    void SetObjMemoMarginLeft(int32_t H, double Value) { SetField(H, &TCVVObjectFields::MemoMarginLeft, Value); }
+    double GetObjMemoMarginTop(int32_t H) { return Field(H, &TCVVObjectFields::MemoMarginTop); }
+    void SetObjMemoMarginTop(int32_t H, double Value) { SetField(H, &TCVVObjectFields::MemoMarginTop, Value); }
+    double GetObjMemoMarginRight(int32_t H) { return Field(H, &TCVVObjectFields::MemoMarginRight); }
+    void SetObjMemoMarginRight(int32_t H, double Value) { SetField(H, &TCVVObjectFields::MemoMarginRight, Value); }
+    double GetObjMemoMarginBottom(int32_t H) { return Field(H, &TCVVObjectFields::MemoMarginBottom); }
+    void SetObjMemoMarginBottom(int32_t H, double Value) { SetField(H, &TCVVObjectFields::MemoMarginBottom, Value); }
+    TBrushStyle GetObjMemoCharsBrushStyle(int32_t H) { return Field(H, &TCVVObjectFields::MemoCharsBrushStyle); }
+    void SetObjMemoCharsBrushStyle(int32_t H, TBrushStyle Value)
+    {
+        SetField(H, &TCVVObjectFields::MemoCharsBrushStyle, Value);
+    }
+    TCVUnits GetObjRulerUnit(int32_t H) { return Field(H, &TCVVObjectFields::RulerUnit); }
+    void SetObjRulerUnit(int32_t H, TCVUnits Value) { SetField(H, &TCVVObjectFields::RulerUnit, Value); }
+    TCVVRulerType GetObjRulerType(int32_t H) { return Field(H, &TCVVObjectFields::RulerType); }
+    void SetObjRulerType(int32_t H, TCVVRulerType Value) { SetField(H, &TCVVObjectFields::RulerType, Value); }
+    bool GetObjPolylineClosed(int32_t H) { return Field(H, &TCVVObjectFields::PolylineClosed); }
+    void SetObjPolylineClosed(int32_t H, bool Value) { SetField(H, &TCVVObjectFields::PolylineClosed, Value); }
+    int32_t GetObjID(int32_t H) { return Field(H, &TCVVObjectFields::ID); }
+    void SetObjID(int32_t H, int32_t Value) { SetField(H, &TCVVObjectFields::ID, Value); }
+    // Stored without a repaint.
+    int32_t GetObjMemoFixedHeight(int32_t H) { return Field(H, &TCVVObjectFields::MemoFixedHeight); }
+    void SetObjMemoFixedHeight(int32_t H, int32_t Value);
+    TCVVStyle GetObjStyle(int32_t H) { return Field(H, &TCVVObjectFields::Style); }
+    // A style without cvvsSelectable first deselects the object.
+    void SetObjStyle(int32_t H, TCVVStyle Value);
+    std::string GetObjName(int32_t H);
+    void SetObjName(int32_t H, const std::string& Value);
+    std::string GetObjText(int32_t H);
+    // Drops the memo's character formats and every carriage return.
+    void SetObjText(int32_t H, const std::string& Value);
+    // The font's record (allocated when the object has none); the pen takes the font's colour.
+    void SetObjFont(int32_t H, const TFont& Font);
+    // 0 / empty / no styles without a record font; setting then does nothing.
+    int32_t GetObjFontHeight(int32_t H);
+    void SetObjFontHeight(int32_t H, int32_t Value);
+    double GetObjFontAngle(int32_t H);
+    void SetObjFontAngle(int32_t H, double Value);
+    std::string GetObjFontName(int32_t H);
+    // At most 31 characters are kept.
+    void SetObjFontName(int32_t H, const std::string& Value);
+    TFontStyles GetObjFontStyles(int32_t H);
+    void SetObjFontStyles(int32_t H, TFontStyles Value);
+    double GetObjTextCurveCharRot(int32_t H);
+    void SetObjTextCurveCharRot(int32_t H, double Value);
+    TCVVSoftShadow* GetObjSoftShadow(int32_t H);
+    TCVExtendedObject* GetObjExtendedObject(int32_t H);
+
+    // Polylines and text curves ------------------------------------------------------------------------------------
+    void AddPolyLinePoint(int32_t H, int32_t X, int32_t Y);
+    void SetObjPolylinePoints(int32_t H, const std::vector<TPoint>& Points);
+    // Vertex I mapped from the base box to the current box; false for I outside the vertices.
+    bool GetObjPolylinePoints(int32_t H, int32_t I, TPoint& Point);
+    int32_t GetObjPolylinePointsCount(int32_t H);
+    void SetObjTextCurve(int32_t H, double X, double Y);
+    void SetObjTextCurveShape(int32_t H, TCVTextCurve Shape, double Phase, bool Inverted);
+    void SetObjTextCurveFromPolyline(int32_t H, int32_t HPoly);
+
+    // Event hooks ------------------------------------------------------------------------------------------------
+    virtual void DoVectorialChanged();
+    virtual void DoObjectMoveResize(int32_t HObj, int32_t Grip, int32_t& OffsetX, int32_t& OffsetY);
+    virtual void DoObjectClick(int32_t HObj);
+    virtual void DoObjectDblClick(int32_t HObj);
+    virtual void DoObjectOver(int32_t HObj);
+    virtual void DoBeforeVectorialChange();
+    virtual void DoNewObject(int32_t HObj);
+    virtual void DoUserSelectObject(int32_t HObj);
+    virtual void DoUserDeselectObject(int32_t HObj);
+    // Objects changed since the last change event.
+    bool GetObjectsChanged() const { return FObjectsChanged; }
+
+    TNotifyEvent OnSelectObject;
+    TCVUserSelectObject OnUserSelectObject;
+    TCVUserSelectObject OnUserDeselectObject;
+    TNotifyEvent OnVectorialChanged;
+    TNotifyEvent OnBeforeVectorialChanged;
+    TCVVDragLenEndEvent OnDragLenEnd;
+    TCVVNewObject OnNewObject;
+    TCVVObjectMoveResizeEvent OnObjectMoveResize;
+    TCVVObjectClickEvent OnObjectClick;
+    TCVVObjectClickEvent OnObjectDblClick;
+    TCVVObjectClickEvent OnObjectOver;
+    TKeyEvent OnTextKeyDown;
+    TNotifyEvent OnActivateTextEdit;
+    TNotifyEvent OnDeactivateTextEdit;
+    TNotifyEvent OnTextEditCursorMoved;
+
+private:
+    // A plain field of a record, or its neutral value for a refused handle.
+    template <typename T>
+    T Field(int32_t HObj, T TCVVObjectFields::*Member)
+    {
+        const TCVVObject* o = GetObj(HObj);
+        return o != nullptr ? o->*Member : T{};
+    }
+    template <typename T>
+    void SetField(int32_t HObj, T TCVVObjectFields::*Member, T Value)
+    {
+        if (TCVVObject* o = GetObj(HObj)) {
+            o->*Member = Value;
+            RepaintUnlessTemplate(HObj);
+        }
+    }
+    void RepaintUnlessTemplate(int32_t HObj);
+    // The record of a live object (-2 the last), else nil; and the handle it has.
+    TCVVObject* LiveObj(int32_t HObj, int32_t& Handle);
+    int32_t ResolveHandle(int32_t HObj) const;
+    // The record font, or nil (the handle refused or the object without one).
+    LOGFONTA* ObjLogFont(int32_t HObj);
+
+    // Forgets any interaction under way (mouse editing comes later: nothing is under way yet).
+    void CancelInteractions() {}
+    // Saves an object undo step when ObjAutoUndo asks for one (object undo comes later: nothing is saved yet).
+    void DoObjSaveUndo() {}
+
+    // AddVObject's copy; without TakeBitmap the copy refers to no bitmap entry.
+    int32_t AddRecordCopy(const TCVVObject& Source, bool TakeBitmap);
+    int32_t CopyObjectNoRepaint(int32_t HObj, TCorvaneVect& Target);
+    // Releases the bitmap reference and leaves the record empty: a removed object's.
+    void FreeObjectData(TCVVObject& Object);
+    int32_t AllocBitmap();
+    void FreeBitmap(int32_t I);
+    // Refers the copy to the source's bitmap entry by this view's sharing rule.
+    void TakeBitmapOf(TCVVObject& Copy, int32_t SourceIndex);
+    void MakeTemplate();
+    void ReleaseTemplateBitmap();
+    void MoveInZOrder(int32_t HObj, int32_t Ref, bool Front);
+
+    std::vector<std::unique_ptr<TCVVObject>> FRecords;
+    // 1 for a record in the drawing order, 0 for a removed object's.
+    std::vector<uint8_t> FLive;
+    std::vector<int32_t> FZOrder;
+    std::vector<int32_t> FSelection;
+    std::vector<TCVVBitmap> FBitmaps;
+    TCVVObject FTemplate;
+    std::string FExtendedObjectToPut;
+
+    TCVUnits FMUnit = cvuPIXELS;
+    int32_t FFloatDigits = 2;
+    int32_t FFloatPrecision = 15;
+    bool FShareBitmaps = true;
+    bool FZoomObjectsWidth = true;
+    TResampleFilter FBitmapResampleFilter = rfNone;
+    int32_t FObjUndoLimit = 1;
+    bool FObjAutoUndo = false;
+    TCVVUndoMode FObjUndoMode = cvumSeparated;
+    bool FObjAntialias = true;
+    bool FSelectOnMouseDown = true;
+    TPicture FObjGripImage;
+    int32_t FGripSize = 5;
+    bool FObjRulerQuoteHorizon = true;
+    bool FObjAngleShowSmall = false;
+    bool FAllObjectsHidden = false;
+    int32_t FObjPaintLock = 0;
+    TCVMouseInteractVt FMouseInteractVt;
+    double FScale = 1.0;
+    int32_t FEditingObject = -1;
+    bool FObjectsChanged = false;
+    bool FBeforeChangeSent = false;
+    TComponentPtr<TTimer> FMouseStableTimer;
+};

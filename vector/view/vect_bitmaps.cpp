@@ -1,0 +1,215 @@
+// The bitmap table the objects share by reference count, and the bitmap setters of objects.
+#include "vector/view/corvane_vect.h"
+
+#include "io/corvane_io.h"
+#include "platform/base/exceptions.h"
+#include "platform/gfx/system_icons.h"
+#include "processing/analysis/comparison.h"
+
+#include <cstring>
+
+int32_t TCorvaneVect::AllocBitmap()
+{
+    for (size_t i = 0; i < FBitmaps.size(); ++i)
+        if (FBitmaps[i].Bitmap == nullptr)
+            return static_cast<int32_t>(i);
+    FBitmaps.emplace_back();
+    return GetBitmapTableCount() - 1;
+}
+
+void TCorvaneVect::FreeBitmap(int32_t I)
+{
+    if (I < 0 || I >= GetBitmapTableCount())
+        return;
+    TCVVBitmap& entry = FBitmaps[static_cast<size_t>(I)];
+    if (entry.RefCount <= 1)
+        entry = TCVVBitmap{};
+    else
+        --entry.RefCount;
+}
+
+int32_t TCorvaneVect::FindBitmap(TCVBitmap& Bitmap)
+{
+    for (int32_t i = GetBitmapTableCount() - 1; i >= 0; --i) {
+        TCVBitmap* b = FBitmaps[static_cast<size_t>(i)].Bitmap.get();
+        if (b != nullptr && _BitmapCompareXEx(*b, Bitmap))
+            return i;
+    }
+    return -1;
+}
+
+TCVBitmap* TCorvaneVect::GetBitmap(int32_t I)
+{
+    return I >= 0 && I < GetBitmapTableCount() ? FBitmaps[static_cast<size_t>(I)].Bitmap.get() : nullptr;
+}
+
+TCVBitmap* TCorvaneVect::GetBitmapAlpha(int32_t I)
+{
+    TCVBitmap* b = GetBitmap(I);
+    return b != nullptr ? b->GetAlphaChannel() : nullptr;
+}
+
+int32_t TCorvaneVect::GetBitmapRefCount(int32_t I) const
+{
+    return I >= 0 && I < GetBitmapTableCount() ? FBitmaps[static_cast<size_t>(I)].RefCount : 0;
+}
+
+void TCorvaneVect::SetObjBitmapNU(int32_t HObj, TCVBitmap* Bitmap)
+{
+    TCVVObject* o = GetObj(HObj);
+    if (o == nullptr)
+        return;
+    FreeBitmap(o->BitmapIndex);
+    o->BitmapIndex = -1;
+    if (Bitmap == nullptr)
+        return;
+    if (FShareBitmaps) {
+        const int32_t found = FindBitmap(*Bitmap);
+        if (found >= 0) {
+            ++FBitmaps[static_cast<size_t>(found)].RefCount;
+            o->BitmapIndex = found;
+            return;
+        }
+    }
+    const int32_t entry = AllocBitmap();
+    auto copy = std::make_unique<TCVBitmap>();
+    copy->Assign(Bitmap);
+    FBitmaps[static_cast<size_t>(entry)] = TCVVBitmap{std::move(copy), 1};
+    o->BitmapIndex = entry;
+}
+
+void TCorvaneVect::SetObjBitmapIdxNU(int32_t HObj, int32_t Index)
+{
+    TCVVObject* o = GetObj(HObj);
+    if (o == nullptr)
+        return;
+    // The new reference is taken before the old one goes, so that an object referring again to its own entry
+    // keeps it.
+    int32_t taken = -1;
+    if (TCVBitmap* source = GetBitmap(Index)) {
+        if (FShareBitmaps) {
+            ++FBitmaps[static_cast<size_t>(Index)].RefCount;
+            taken = Index;
+        } else {
+            auto copy = std::make_unique<TCVBitmap>();
+            copy->Assign(source);
+            taken = AllocBitmap();
+            FBitmaps[static_cast<size_t>(taken)] = TCVVBitmap{std::move(copy), 1};
+        }
+    }
+    FreeBitmap(o->BitmapIndex);
+    o->BitmapIndex = taken;
+}
+
+void TCorvaneVect::PackBMP()
+{
+    std::vector<int32_t> numbers(FBitmaps.size(), -1);
+    std::vector<TCVVBitmap> packed;
+    for (size_t i = 0; i < FBitmaps.size(); ++i)
+        if (FBitmaps[i].Bitmap != nullptr) {
+            numbers[i] = static_cast<int32_t>(packed.size());
+            packed.push_back(std::move(FBitmaps[i]));
+        }
+    FBitmaps = std::move(packed);
+    const auto renumber = [&](TCVVObject& o) {
+        if (o.BitmapIndex >= 0 && static_cast<size_t>(o.BitmapIndex) < numbers.size())
+            o.BitmapIndex = numbers[static_cast<size_t>(o.BitmapIndex)];
+    };
+    renumber(FTemplate);
+    for (int32_t h : FZOrder)
+        renumber(*FRecords[static_cast<size_t>(h)]);
+}
+
+void TCorvaneVect::SetObjBitmap(int32_t HObj, TCVBitmap* Bitmap)
+{
+    if (GetObj(HObj) == nullptr)
+        return;
+    SetObjBitmapNU(HObj, Bitmap);
+    RepaintUnlessTemplate(HObj);
+}
+
+void TCorvaneVect::ObjSetTBitmap(int32_t HObj, TBitmap* Bitmap)
+{
+    if (Bitmap == nullptr) {
+        SetObjBitmap(HObj, nullptr);
+        return;
+    }
+    TCVBitmap wrapped;
+    wrapped.Assign(Bitmap);
+    SetObjBitmap(HObj, &wrapped);
+}
+
+void TCorvaneVect::SetObjBitmapICO(int32_t HObj, int32_t Icon, int32_t Width, int32_t Height)
+{
+    if (GetObj(HObj) == nullptr || Width <= 0 || Height <= 0)
+        return;
+    TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(Width, Height);
+    for (int32_t y = 0; y < Height; ++y)
+        std::memset(picture.ScanLine(y), 0xFF, static_cast<size_t>(Width) * 3);
+    qm::DrawSystemIcon(picture, Icon);
+    ObjSetTBitmap(HObj, &picture);
+}
+
+namespace {
+
+// Loads into Dest through a temporary I/O component; true when the load did not abort.
+template <typename Load>
+bool LoadThroughIO(TCVBitmap& Dest, Load&& LoadCall)
+{
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
+    io->SetAttachedCVBitmap(&Dest);
+    LoadCall(*io);
+    return !io->GetAborting();
+}
+
+} // namespace
+
+bool TCorvaneVect::SetObjBitmapFromFile(int32_t HObj, const std::string& FileName)
+{
+    if (GetObj(HObj) == nullptr)
+        return false;
+    TCVBitmap loaded;
+    // A file that cannot be opened is a load that failed, as a damaged one is.
+    try {
+        if (!LoadThroughIO(loaded, [&](TCorvaneIO& io) { io.LoadFromFile(FileName); }))
+            return false;
+    } catch (const EFOpenError&) {
+        return false;
+    }
+    SetObjBitmapNU(HObj, &loaded);
+    return true;
+}
+
+bool TCorvaneVect::SetObjBitmapFromStream(int32_t HObj, TStream* Stream, int32_t FileType)
+{
+    if (GetObj(HObj) == nullptr || Stream == nullptr)
+        return false;
+    TCVBitmap loaded;
+    if (!LoadThroughIO(loaded, [&](TCorvaneIO& io) { io.LoadFromStreamFormat(Stream, FileType); }))
+        return false;
+    SetObjBitmapNU(HObj, &loaded);
+    return true;
+}
+
+TCVBitmap* TCorvaneVect::GetObjBitmap(int32_t HObj)
+{
+    const TCVVObject* o = GetObj(HObj);
+    return o != nullptr ? GetBitmap(o->BitmapIndex) : nullptr;
+}
+
+TCVBitmap* TCorvaneVect::GetObjBitmapAlpha(int32_t HObj)
+{
+    const TCVVObject* o = GetObj(HObj);
+    return o != nullptr ? GetBitmapAlpha(o->BitmapIndex) : nullptr;
+}
+
+void TCorvaneVect::SetObjBitmapAlpha(int32_t HObj, TCVBitmap* Alpha)
+{
+    TCVBitmap* b = GetObjBitmap(HObj);
+    if (b == nullptr || Alpha == nullptr)
+        return;
+    b->GetAlphaChannel()->Assign(Alpha);
+    RepaintUnlessTemplate(HObj);
+}

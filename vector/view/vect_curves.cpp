@@ -1,0 +1,161 @@
+// Polyline vertices and the points of text curves.
+#include "vector/view/corvane_vect.h"
+
+#include "core/base/numeric.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr int32_t kEmptyBoxLow = 1000000;
+constexpr int32_t kEmptyBoxHigh = -1000000;
+// One degree.
+constexpr double kCurveStep = 0.01745329252;
+// More points than a whole turn has: a phase so large that a step no longer moves t ends there.
+constexpr int32_t kMaxCurvePoints = 400;
+
+// The factor from the base box's side to the box's side: 1 for a base box without extent.
+double SideRatio(int32_t From, int32_t To, int32_t BaseFrom, int32_t BaseTo)
+{
+    const int64_t base = static_cast<int64_t>(BaseTo) - BaseFrom;
+    return base == 0 ? 1.0 : static_cast<double>(static_cast<int64_t>(To) - From) / static_cast<double>(base);
+}
+
+// Points (sin t / 2 + 0.5, cos t / 2 + 0.5) from Start to End (or back when Inverted), one degree apart; the loop
+// adds a point, then stops once t has reached or passed the end.
+std::vector<TDPoint> SinePoints(double Start, double End, bool Inverted)
+{
+    std::vector<TDPoint> points;
+    const double from = Inverted ? End : Start;
+    const double to = Inverted ? Start : End;
+    const double step = Inverted ? -kCurveStep : kCurveStep;
+    double t = from;
+    for (int32_t i = 0; i < kMaxCurvePoints; ++i, t += step) {
+        points.push_back({std::sin(t) / 2.0 + 0.5, std::cos(t) / 2.0 + 0.5});
+        if (Inverted ? t <= to : t >= to)
+            break;
+    }
+    return points;
+}
+
+std::vector<TDPoint> CosinePoints(double Phase)
+{
+    std::vector<TDPoint> points;
+    double x = 0.0;
+    double t = Phase + 2.0 * std::numbers::pi;
+    for (int32_t i = 0; i < kMaxCurvePoints; ++i, t -= kCurveStep) {
+        x += 1.0 / 360.0;
+        points.push_back({x, std::cos(t) / 2.0 + 0.5});
+        if (t <= Phase)
+            break;
+    }
+    return points;
+}
+
+} // namespace
+
+void TCorvaneVect::AddPolyLinePoint(int32_t H, int32_t X, int32_t Y)
+{
+    TCVVObject* o = GetObj(H);
+    if (o == nullptr)
+        return;
+    const TPoint p{X, Y};
+    if (!o->PolylinePoints.empty() && o->PolylinePoints.back() == p)
+        return;
+    o->PolylinePoints.push_back(p);
+    o->x1 = std::min(o->x1, X);
+    o->y1 = std::min(o->y1, Y);
+    o->x2 = std::max(o->x2, X);
+    o->y2 = std::max(o->y2, Y);
+    o->PolylineBaseBox = TRect{o->x1, o->y1, o->x2, o->y2};
+}
+
+void TCorvaneVect::SetObjPolylinePoints(int32_t H, const std::vector<TPoint>& Points)
+{
+    TCVVObject* o = GetObj(H);
+    if (o == nullptr)
+        return;
+    o->PolylinePoints.clear();
+    o->PolylineBaseBox = TRect{};
+    o->x1 = kEmptyBoxLow;
+    o->y1 = kEmptyBoxLow;
+    o->x2 = kEmptyBoxHigh;
+    o->y2 = kEmptyBoxHigh;
+    for (const TPoint& p : Points)
+        AddPolyLinePoint(H, p.X, p.Y);
+    RepaintUnlessTemplate(H);
+}
+
+bool TCorvaneVect::GetObjPolylinePoints(int32_t H, int32_t I, TPoint& Point)
+{
+    const TCVVObject* o = GetObj(H);
+    if (o == nullptr || I < 0 || I >= static_cast<int32_t>(o->PolylinePoints.size()))
+        return false;
+    const TRect& base = o->PolylineBaseBox;
+    const TPoint p = o->PolylinePoints[static_cast<size_t>(I)];
+    const double zx = SideRatio(o->x1, o->x2, base.Left, base.Right);
+    const double zy = SideRatio(o->y1, o->y2, base.Top, base.Bottom);
+    Point.X = qm::RoundToInt32((static_cast<double>(p.X) - base.Left) * zx + o->x1);
+    Point.Y = qm::RoundToInt32((static_cast<double>(p.Y) - base.Top) * zy + o->y1);
+    return true;
+}
+
+int32_t TCorvaneVect::GetObjPolylinePointsCount(int32_t H)
+{
+    const TCVVObject* o = GetObj(H);
+    return o != nullptr ? static_cast<int32_t>(o->PolylinePoints.size()) : 0;
+}
+
+void TCorvaneVect::SetObjTextCurve(int32_t H, double X, double Y)
+{
+    if (TCVVObject* o = GetObj(H))
+        o->CurvePoints.push_back({X, Y});
+}
+
+void TCorvaneVect::SetObjTextCurveShape(int32_t H, TCVTextCurve Shape, double Phase, bool Inverted)
+{
+    TCVVObject* o = GetObj(H);
+    if (o == nullptr)
+        return;
+    const double a = Phase * std::numbers::pi / 180.0;
+    switch (Shape) {
+    case cvcEllipse:
+        o->CurvePoints = SinePoints(a, a + 2.0 * std::numbers::pi, Inverted);
+        break;
+    case cvcArc:
+        o->CurvePoints = SinePoints(a - std::numbers::pi / 2.0, a + std::numbers::pi / 2.0, Inverted);
+        break;
+    case cvcCosine:
+        o->CurvePoints = CosinePoints(a);
+        break;
+    case cvcVertical:
+        o->CurvePoints =
+            Inverted ? std::vector<TDPoint>{{0.5, 0.0}, {0.5, 1.0}} : std::vector<TDPoint>{{0.5, 1.0}, {0.5, 0.0}};
+        break;
+    case cvcHorizontal:
+        o->CurvePoints =
+            Inverted ? std::vector<TDPoint>{{0.0, 0.5}, {1.0, 0.5}} : std::vector<TDPoint>{{1.0, 0.5}, {0.0, 0.5}};
+        break;
+    default:
+        o->CurvePoints.clear();
+        break;
+    }
+    RepaintUnlessTemplate(H);
+}
+
+void TCorvaneVect::SetObjTextCurveFromPolyline(int32_t H, int32_t HPoly)
+{
+    TCVVObject* o = GetObj(H);
+    const TCVVObject* poly = GetObj(HPoly);
+    if (o == nullptr || poly == nullptr)
+        return;
+    const TRect& base = poly->PolylineBaseBox;
+    const double w = std::abs(static_cast<double>(base.Right) - base.Left);
+    const double h = std::abs(static_cast<double>(base.Bottom) - base.Top);
+    std::vector<TDPoint> points;
+    points.reserve(poly->PolylinePoints.size());
+    for (const TPoint& p : poly->PolylinePoints)
+        points.push_back({(p.X - static_cast<double>(base.Left)) / w, (p.Y - static_cast<double>(base.Top)) / h});
+    o->CurvePoints = std::move(points);
+}
