@@ -245,8 +245,9 @@ namespace {
 // Writing megabytes into fresh memory costs one kernel fault per 4 KB page, which takes longer than the writing
 // itself. So a large stream lives in a mapping of its own marked for huge pages (one fault per 2 MB), grown by
 // remapping, which moves no bytes. Advice on part of a heap block would split its mapping and make the heap's
-// growth copy, hence a mapping of the stream's own. Below this size the heap's reuse of touched memory serves better.
-constexpr int64_t kMappedFrom = int64_t{4} << 20;
+// growth copy, hence a mapping of the stream's own. Below this size (a compressed photograph) the heap's reuse of
+// touched memory serves better, and a fresh huge page can cost more than the small faults it saves.
+constexpr int64_t kMappedFrom = int64_t{8} << 20;
 
 bool IsMapped(int64_t Capacity)
 {

@@ -172,7 +172,7 @@ TEST(TMemoryStream, LargeStreamsKeepTheirBytesAcrossEveryKindOfGrowthAndShrink)
     constexpr size_t kPiece = 100000;
     std::vector<uint8_t> expected;
     TMemoryStream s;
-    for (uint8_t n = 0; n < 70; ++n) { // 7 MB in pieces
+    for (uint8_t n = 0; n < 100; ++n) { // 10 MB in pieces
         std::vector<uint8_t> piece = Iota(kPiece);
         for (uint8_t& b : piece)
             b = static_cast<uint8_t>(b ^ n);
@@ -180,7 +180,7 @@ TEST(TMemoryStream, LargeStreamsKeepTheirBytesAcrossEveryKindOfGrowthAndShrink)
         expected.insert(expected.end(), piece.begin(), piece.end());
     }
     ASSERT_EQ(Contents(s), expected);
-    for (const int64_t size : {int64_t{5} << 20, int64_t{1} << 20, int64_t{6} << 20, int64_t{3000}}) {
+    for (const int64_t size : {int64_t{9} << 20, int64_t{1} << 20, int64_t{12} << 20, int64_t{3000}}) {
         SCOPED_TRACE(size);
         const auto kept = std::min<size_t>(expected.size(), static_cast<size_t>(size));
         expected.resize(kept);
@@ -188,9 +188,9 @@ TEST(TMemoryStream, LargeStreamsKeepTheirBytesAcrossEveryKindOfGrowthAndShrink)
         s.SetSize(size);
         ASSERT_EQ(Contents(s), expected);
     }
-    s.SetPosition(int64_t{9} << 20);
+    s.SetPosition(int64_t{20} << 20);
     Fill(s, {7});
-    expected.resize(size_t{9} << 20, 0);
+    expected.resize(size_t{20} << 20, 0);
     expected.push_back(7);
     EXPECT_EQ(Contents(s), expected);
 }
