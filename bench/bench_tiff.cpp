@@ -3,7 +3,8 @@
 // predictor and JPEG-compressed (RGB data, the JPEG kind tifftopnm reads), and a 300-dpi A4 page in Group 4. The files
 // come from ImageMagick and tiffcp. Goal: within 1.2 x of tifftopnm. Writing the same RGB page through the writer
 // uncompressed (into a file, and into memory), with LZW and the predictor and with deflate, beside tiffcp -c none,
-// -c lzw:2 and -c zip:2 turning its uncompressed file into the same compressions. Goal: within 1.5 x of tiffcp. Wall-clock times, since the tools run as child processes.
+// -c lzw:2 and -c zip:2 turning its uncompressed file into the same compressions. Goal: within 1.5 x of tiffcp.
+// Wall-clock times, since the tools run as child processes.
 #include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
 #include "codecs/compression/ccitt_tables.h"

@@ -344,8 +344,8 @@ void AddStripEntries(TTIFFEntryList& List, uint32_t RowsPerStrip, const std::vec
 }
 
 // One strip's rows through its coder, each written as it is coded; false when the work must stop.
-bool WriteCodedStrip(TTIFFPageSettings& Page, TCodecWriter& Out, TRowMaker& Rows, TProgressRec& Progress,
-                     int32_t First, int32_t Last)
+bool WriteCodedStrip(TTIFFPageSettings& Page, TCodecWriter& Out, TRowMaker& Rows, TProgressRec& Progress, int32_t First,
+                     int32_t Last)
 {
     TStripCoder coder(Page, Out);
     for (int32_t y = First; y < Last; ++y) {

@@ -153,8 +153,7 @@ TEST(ChannelSwaps, TheSwappingCopyMatchesCopyThenSwapForEveryLengthAndPlacement)
             std::vector<uint8_t> expected = start;
             reference(expected, to, from, n);
             std::vector<uint8_t> got = start;
-            _CopyBGR_RGB(reinterpret_cast<TRGB*>(got.data() + to), reinterpret_cast<const TRGB*>(got.data() + from),
-                         n);
+            _CopyBGR_RGB(reinterpret_cast<TRGB*>(got.data() + to), reinterpret_cast<const TRGB*>(got.data() + from), n);
             ASSERT_EQ(got, expected);
         }
 }
