@@ -1,6 +1,7 @@
 // Rotation, quarter turn and flip speed on a 24-megapixel (6000 x 4000) cv24RGB picture, one thread: the
-// three-shear rotation and the bicubic rotator by 12.5 degrees, a quarter turn, both flips, and a copy of the
-// picture's bytes as the measure the exact edits are held to.
+// three-shear rotation and the bicubic rotator by 12.5 degrees, the bilinear rotator by 30 degrees (also on 6
+// threads), a quarter turn, both flips, and a copy of the picture's bytes as the measure the exact edits are
+// held to.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "processing/geometry/geometry.h"
 #include "processing/geometry/interpolating_rotator.h"
 #include "processing/geometry/shear_rotator.h"
+#include "processing/parallel/row_bands.h"
 
 namespace {
 
@@ -63,7 +65,17 @@ void BM_ThreeShearRotate12_5(benchmark::State& state)
 
 void BM_BicubicRotate12_5(benchmark::State& state)
 {
+    qm::SetProcessingThreadCount(1);
     RunOnCopy(state, [](TCVBitmap& b) { _CVQRotate(b, 12.5, 0xFFFFFF, cvrBicubic); });
+    qm::SetProcessingThreadCount(0);
+}
+
+// Argument: threads.
+void BM_BilinearRotate30(benchmark::State& state)
+{
+    qm::SetProcessingThreadCount(static_cast<int32_t>(state.range(0)));
+    RunOnCopy(state, [](TCVBitmap& b) { _CVQRotate(b, 30.0, 0xFFFFFF, cvrBilinear); });
+    qm::SetProcessingThreadCount(0);
 }
 
 void BM_FlipHorizontal(benchmark::State& state)
@@ -102,6 +114,7 @@ void BM_MemcpyOfThePicture(benchmark::State& state)
 
 BENCHMARK(BM_ThreeShearRotate12_5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BicubicRotate12_5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BilinearRotate30)->ArgName("threads")->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuarterTurn)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FlipHorizontal)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FlipVertical)->Unit(benchmark::kMillisecond)->UseRealTime();

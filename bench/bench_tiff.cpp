@@ -2,9 +2,10 @@
 // page uncompressed, in LZW with the horizontal predictor and in deflate with it, in 256 x 256 LZW tiles with the
 // predictor and JPEG-compressed (RGB data, the JPEG kind tifftopnm reads), and a 300-dpi A4 page in Group 4. The files
 // come from ImageMagick and tiffcp. Goal: within 1.2 x of tifftopnm. Writing the same RGB page through the writer
-// uncompressed (into a file, and into memory), with LZW and the predictor and with deflate, beside tiffcp -c none,
-// -c lzw:2 and -c zip:2 turning its uncompressed file into the same compressions. Goal: within 1.5 x of tiffcp.
-// Wall-clock times, since the tools run as child processes.
+// uncompressed (into a file, and into memory), with LZW and the predictor and with deflate at its default level
+// without a predictor, beside tiffcp -c none, -c lzw:2 and -c zip:p6 turning its uncompressed file into the same
+// compressions (the same predictor and level on both sides). Goal: within 1.5 x of tiffcp. Wall-clock times, since
+// the tools run as child processes.
 #include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
 #include "codecs/compression/ccitt_tables.h"
@@ -211,6 +212,6 @@ BENCHMARK_CAPTURE(BM_Tiffcp, None, std::string("none"))->Unit(benchmark::kMillis
 BENCHMARK_CAPTURE(BM_SaveCodec, Lzw, ioTIFF_LZW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_Tiffcp, Lzw, std::string("lzw:2"))->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_SaveCodec, Zip, ioTIFF_ZIP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_Tiffcp, Zip, std::string("zip:2"))->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Tiffcp, Zip, std::string("zip:p6"))->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace

@@ -1,5 +1,6 @@
-// The vector object store at 100,000 objects: adding them, finding them by name and by number, moving them in the
-// drawing order and removing them one by one in random order. Each figure counts operations per second.
+// The vector object store at 100,000 objects: adding them, finding them by name and by number (in insertion order,
+// and after random moves in the drawing order, when a walk from the top visits records out of memory order), moving
+// them in the drawing order and removing them one by one in random order. Each figure counts operations per second.
 #include "bench/qt_bench_main.h"
 #include "vector/view/corvane_vect.h"
 
@@ -48,6 +49,17 @@ std::vector<int32_t> Shuffled(int32_t Count, uint32_t Seed)
     return order;
 }
 
+// FilledView with half the objects, taken in random order, moved to the top: the upper half of the drawing order,
+// which a lookup walks first, is shuffled.
+TComponentPtr<TCorvaneVect> ReorderedView()
+{
+    TComponentPtr<TCorvaneVect> view = FilledView();
+    const std::vector<int32_t> order = Shuffled(kObjects, 6);
+    for (int32_t i = 0; i < kObjects / 2; ++i)
+        view->SetObjFrontOf(order[static_cast<size_t>(i)], -1);
+    return view;
+}
+
 // Operations per second: one over it is the time of one operation.
 void PerOperation(benchmark::State& State, int64_t Operations)
 {
@@ -65,27 +77,45 @@ void BM_VectorStoreAdd(benchmark::State& State)
     PerOperation(State, kObjects);
 }
 
-void BM_VectorStoreFindByName(benchmark::State& State)
+void FindByName(benchmark::State& State, const TCorvaneVect& View)
 {
-    const TComponentPtr<TCorvaneVect> view = FilledView();
     const std::vector<int32_t> wanted = Shuffled(kObjects, 1);
     std::vector<std::string> names;
     for (int32_t i = 0; i < kLookups; ++i)
         names.push_back("box" + std::to_string(wanted[static_cast<size_t>(i)]));
     for (auto _ : State)
         for (const std::string& name : names)
-            benchmark::DoNotOptimize(view->GetObjFromName(name));
+            benchmark::DoNotOptimize(View.GetObjFromName(name));
     PerOperation(State, kLookups);
+}
+
+void FindByID(benchmark::State& State, const TCorvaneVect& View)
+{
+    const std::vector<int32_t> wanted = Shuffled(kObjects, 2);
+    for (auto _ : State)
+        for (int32_t i = 0; i < kLookups; ++i)
+            benchmark::DoNotOptimize(View.GetObjFromID(wanted[static_cast<size_t>(i)]));
+    PerOperation(State, kLookups);
+}
+
+void BM_VectorStoreFindByName(benchmark::State& State)
+{
+    FindByName(State, *FilledView());
 }
 
 void BM_VectorStoreFindByID(benchmark::State& State)
 {
-    const TComponentPtr<TCorvaneVect> view = FilledView();
-    const std::vector<int32_t> wanted = Shuffled(kObjects, 2);
-    for (auto _ : State)
-        for (int32_t i = 0; i < kLookups; ++i)
-            benchmark::DoNotOptimize(view->GetObjFromID(wanted[static_cast<size_t>(i)]));
-    PerOperation(State, kLookups);
+    FindByID(State, *FilledView());
+}
+
+void BM_VectorStoreFindByNameAfterMoves(benchmark::State& State)
+{
+    FindByName(State, *ReorderedView());
+}
+
+void BM_VectorStoreFindByIDAfterMoves(benchmark::State& State)
+{
+    FindByID(State, *ReorderedView());
 }
 
 void BM_VectorStoreZOrderMoves(benchmark::State& State)
@@ -123,6 +153,8 @@ void BM_VectorStoreRemoveRandomOrder(benchmark::State& State)
 BENCHMARK(BM_VectorStoreAdd)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VectorStoreFindByName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorStoreFindByID)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorStoreFindByNameAfterMoves)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorStoreFindByIDAfterMoves)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorStoreZOrderMoves)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VectorStoreRemoveRandomOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -40,7 +40,7 @@ void DecodeFax(int32_t Kind, std::span<const uint8_t> Strip, int32_t Width, int3
 
 void DecodeLzw(std::span<const uint8_t> Strip, int32_t RowLength, int32_t Rows, int32_t FillOrder)
 {
-    // The decoder keeps its own copy of the strip; give it one of exactly the strip's size.
+    // The decoder reads the strip in place; give it a copy of exactly the strip's size.
     std::vector<uint8_t> strip(Strip.begin(), Strip.end());
     uint8_t empty = 0;
     void* data = strip.empty() ? static_cast<void*>(&empty) : strip.data();

@@ -15,7 +15,7 @@ PACKAGES=(
   # Lua: LuaJIT by default, PUC Lua 5.1 beside it
   libluajit-5.1-dev liblua5.1-0-dev
   # codecs
-  libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenjp2-7-dev
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev libdeflate-dev libopenjp2-7-dev
   # colour management, URLs, acquisition, media
   liblcms2-dev libcurl4-openssl-dev libsane-dev sane-utils
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-good

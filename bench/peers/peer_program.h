@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -144,6 +145,17 @@ double TimeOf(Work work)
 inline void PrintSeconds(double Seconds)
 {
     std::printf("seconds %.6f\n", Seconds);
+}
+
+// Body's result; an exception it raises is printed after Program's name and gives 1.
+inline int ReportingErrors(const char* Program, const std::function<int()>& Body)
+{
+    try {
+        return Body();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", Program, e.what());
+        return 1;
+    }
 }
 
 // The value of "--Name value" in the arguments, or Default.

@@ -29,12 +29,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -187,68 +188,87 @@ double RunPictureOperation(const std::string& Operation, const std::string& Inpu
 
 // --- the codecs -----------------------------------------------------------------------------------------------
 
-// TIFF strips of the picture into memory with Compression at the writer's default deflate level (zlib's 6);
-// the writer chooses the predictor itself.
-double WriteTiff(TIOTIFFCompression Compression, const std::string& Input, const std::string& Output)
+// The picture read from Input, encoded into memory by Write with Params, the bytes saved to Output.
+using TWriter =
+    std::function<void(TMemoryStream& Out, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec& Progress)>;
+
+double Encode(const char* What, TIOParamsVals& Params, const TWriter& Write, const std::string& Input,
+              const std::string& Output)
 {
     TCVBitmap picture;
     LoadPicture(Input, picture);
     TMemoryStream out;
-    TIOParamsVals params(nullptr);
-    params.TIFF_Compression = Compression;
     TWatchedProgress progress;
-    const double seconds = TimeOf([&] { TIFFWriteStream(&out, false, &picture, params, progress.Progress); });
-    progress.Check("the TIFF writer");
+    const double seconds = TimeOf([&] { Write(out, picture, Params, progress.Progress); });
+    progress.Check(What);
     SaveStream(Output, out);
     return seconds;
 }
 
-double ReadTiff(const std::string& Input, const std::string& Output)
+// The encoded file, in memory before the timing, decoded by Read into a new picture, as opening a file does.
+using TReader =
+    std::function<void(TMemoryStream& File, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec& Progress)>;
+
+double Decode(const char* What, const TReader& Read, const std::string& Input, const std::string& Output)
 {
     TMemoryStream file;
     file.LoadFromFile(Input);
     TCVBitmap picture;
     TIOParamsVals params(nullptr);
     TWatchedProgress progress;
-    std::unique_ptr<TCVMask> mask;
-    int32_t pages = 0;
-    const double seconds = TimeOf(
-        [&] { TIFFReadStream(&picture, &file, pages, &params, progress.Progress, false, mask, true, false, false); });
-    progress.Check("the TIFF reader");
+    const double seconds = TimeOf([&] { Read(file, picture, params, progress.Progress); });
+    progress.Check(What);
     SavePicture(Output, picture);
     return seconds;
+}
+
+// TIFF strips with Compression at the writer's default deflate level (6); the writer chooses the predictor itself
+// (LZW pages only).
+double WriteTiff(TIOTIFFCompression Compression, const std::string& Input, const std::string& Output)
+{
+    TIOParamsVals params(nullptr);
+    params.TIFF_Compression = Compression;
+    return Encode(
+        "the TIFF writer", params,
+        [](TMemoryStream& out, TCVBitmap& picture, TIOParamsVals& p, TProgressRec& progress) {
+            TIFFWriteStream(&out, false, &picture, p, progress);
+        },
+        Input, Output);
+}
+
+double ReadTiff(const std::string& Input, const std::string& Output)
+{
+    return Decode(
+        "the TIFF reader",
+        [](TMemoryStream& file, TCVBitmap& picture, TIOParamsVals& params, TProgressRec& progress) {
+            std::unique_ptr<TCVMask> mask;
+            int32_t pages = 0;
+            TIFFReadStream(&picture, &file, pages, &params, progress, false, mask, true, false, false);
+        },
+        Input, Output);
 }
 
 // Quality 80 with the codec's defaults: 4:2:0, the accurate integer DCT, standard Huffman tables.
 double EncodeJpeg(const std::string& Input, const std::string& Output)
 {
-    TCVBitmap picture;
-    LoadPicture(Input, picture);
-    TMemoryStream out;
     TIOParamsVals params(nullptr);
     params.JPEG_Quality = 80;
-    TWatchedProgress progress;
-    const double seconds = TimeOf([&] { WriteJPegStream(&out, picture, params, progress.Progress); });
-    progress.Check("the JPEG writer");
-    SaveStream(Output, out);
-    return seconds;
+    return Encode(
+        "the JPEG writer", params,
+        [](TMemoryStream& out, TCVBitmap& picture, TIOParamsVals& p, TProgressRec& progress) {
+            WriteJPegStream(&out, picture, p, progress);
+        },
+        Input, Output);
 }
 
-// Into a new picture, as opening a file does.
 double DecodeJpeg(const std::string& Input, const std::string& Output)
 {
-    TMemoryStream file;
-    file.LoadFromFile(Input);
-    TCVBitmap picture;
-    TIOParamsVals params(nullptr);
-    TWatchedProgress progress;
-    const double seconds = TimeOf([&] {
-        ReadJPegStream(&file, nullptr, picture, params, progress.Progress, false, false, true, false, true, true, -1,
-                       false);
-    });
-    progress.Check("the JPEG reader");
-    SavePicture(Output, picture);
-    return seconds;
+    return Decode(
+        "the JPEG reader",
+        [](TMemoryStream& file, TCVBitmap& picture, TIOParamsVals& params, TProgressRec& progress) {
+            ReadJPegStream(&file, nullptr, picture, params, progress, false, false, true, false, true, true, -1, false);
+        },
+        Input, Output);
 }
 
 double RunCodec(const std::string& Operation, const std::string& Input, const std::string& Output)
@@ -371,10 +391,5 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_peer_ops: %s\n", e.what());
-        return 1;
-    }
+    return qm::peers::ReportingErrors("bench_peer_ops", [&] { return Run(argc, argv); });
 }

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -100,11 +99,6 @@ int Run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     return qm::bench::RunWithQtComponents(argc, argv, [&] {
-        try {
-            return Run(argc, argv);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "bench_peer_thumbnails: %s\n", e.what());
-            return 1;
-        }
+        return qm::peers::ReportingErrors("bench_peer_thumbnails", [&] { return Run(argc, argv); });
     });
 }

@@ -3,6 +3,7 @@
 machine, and the table printed.
 
     python3 bench/peers/run_peers.py [--build build/release] [--rounds 5] [--rows text,...] [--work folder]
+                                     [--cpus 7] [--cpus-threaded 0-5]
 
 Each row runs the library's side and each peer's side in turn, round after round (project, peer, peer, project,
 ...), each run a process of its own that times the operation alone and writes what it made; the table shows the
@@ -15,7 +16,6 @@ The inputs are made once: 24-megapixel pictures (noise over gradients for the fi
 for the codecs), a 100-megapixel one for the memory row, and 200 JPEG files of 12 megapixels for the thumbnails.
 """
 import argparse
-import math
 import os
 import re
 import shutil
@@ -287,6 +287,13 @@ def make_inputs(tools, work):
     return files
 
 
+def linked(source, name):
+    """Name, a link to Source: tjbench writes its output beside its input, under the input's name."""
+    if not os.path.exists(name):
+        os.symlink(source, name)
+    return name
+
+
 def make_rows(tools, files, work):
     """Every row of the table: the library's side, the peers' sides, the check."""
     check = Checker(tools, work)
@@ -323,7 +330,8 @@ def make_rows(tools, files, work):
                         "its start and file writes included"))
 
     # TIFF writes: tiffcp from the uncompressed file, libvips's tiffsave into memory.
-    for kind, name, tiffcp_code in (("none", "uncompressed", "none"), ("deflate", "deflate", "zip:2:p6"),
+    # The same predictor and level on every side: the writer differences LZW pages only, deflate at level 6.
+    for kind, name, tiffcp_code in (("none", "uncompressed", "none"), ("deflate", "deflate", "zip:p6"),
                                     ("lzw", "LZW + predictor", "lzw:2")):
         op = "tiff-write-" + kind
         ours = Side("project", qm, op, files["photo"], out("qm_%s.tif" % op))
@@ -340,20 +348,18 @@ def make_rows(tools, files, work):
                               for p in peers)
             return passed, said + ("; file size vs " + sizes if sizes else "") + "; " + tiff_layout(ours.output)
 
+        vips_settings = {"none": "uncompressed", "deflate": "deflate level 6 (the project's default level) "
+                         "without a predictor, as the project's writer", "lzw": "LZW with the horizontal predictor"}[kind]
         rows.append(Row("TIFF write, %s" % name, 1.0, ours, peers, tiff_write_check,
                         note="tiffcp -c %s timed as a whole process (reads the uncompressed file, writes a file); "
-                        "vips tiffsave_buffer with the horizontal predictor where compressed, deflate level 6 "
-                        "(the project's default deflate level)" % tiffcp_code))
+                        "vips tiffsave_buffer %s, into memory" % (tiffcp_code, vips_settings)))
 
     # JPEG encode and decode: tjbench (one iteration, no warm-up), libvips, Pillow; all on libjpeg-turbo.
     pixels = WIDTH * HEIGHT
     ours = Side("project", qm, "jpeg-encode", files["photo"], out("qm_encode.jpg"))
     peers = []
     if have["tjbench"]:
-        tj_source = out("tj_photo.ppm")
-        if not os.path.exists(tj_source):
-            os.symlink(files["photo"], tj_source)
-        peers.append(TjbenchSide("tjbench", [tj_source, "80", "-subsamp", "420", "-componly"], pixels,
+        peers.append(TjbenchSide("tjbench", [linked(files["photo"], out("tj_photo.ppm")), "80", "-subsamp", "420", "-componly"], pixels,
                                  out("tj_photo_420_Q80.jpg")))
     if have["vips_ops"]:
         peers.append(Side("vips", vips, "jpeg-encode", files["photo"], out("vips_encode.jpg")))
@@ -377,10 +383,7 @@ def make_rows(tools, files, work):
     ours = Side("project", qm, "jpeg-decode", files["jpeg"], out("qm_decode.ppm"))
     peers = []
     if have["tjbench"]:
-        tj_jpeg = out("tj_photo.jpg")
-        if not os.path.exists(tj_jpeg):
-            os.symlink(files["jpeg"], tj_jpeg)
-        peers.append(TjbenchSide("tjbench", [tj_jpeg], pixels, out("tj_photo_full.ppm")))
+        peers.append(TjbenchSide("tjbench", [linked(files["jpeg"], out("tj_photo.jpg"))], pixels, out("tj_photo_full.ppm")))
     if have["vips_ops"]:
         peers.append(Side("vips", vips, "jpeg-decode", files["jpeg"], out("vips_decode.ppm")))
     if have["pillow"]:
@@ -584,7 +587,9 @@ def main():
         lines = [header, "|" + "---|" * 8]
         notes = []
         print("rounds: %d, each side a process of its own per round\n" % args.rounds, flush=True)
+        durations = []
         for row in rows:
+            row_started = time.time()
             before = load().split()[0]
             medians, once, errors, (passed, said) = measure(row, args.rounds)
             ours = medians[id(row.project)]
@@ -603,6 +608,7 @@ def main():
                     notes.append("%s, %s: %s" % (row.name, side.name, errors[id(side)]))
             if row.note:
                 notes.append("%s: %s" % (row.name, row.note))
+            durations.append("%s %.0f s" % (row.name, time.time() - row_started))
             print(lines[-1], flush=True)
         print("\n" + "\n".join(lines))
         print("\n* run in the first round only: there more than three times slower than the project and slower than "
@@ -613,6 +619,7 @@ def main():
         print("\nSettings and differences:")
         for n in notes:
             print("- " + n)
+        print("\nTime each row took, rounds and checks: " + "; ".join(durations))
         print("\nload average after: %s; %d rounds in %.0f s" % (load(), args.rounds, time.time() - started))
     finally:
         if not args.work:

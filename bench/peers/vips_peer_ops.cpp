@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -118,11 +117,12 @@ const std::map<std::string, TPictureOperation>& PictureOperations()
              Check(vips_median(in, &out, 5, nullptr), "median");
              return out;
          }},
-        // The project's kernel keeps every tap of at least half a unit in 65536: about 1e-4 of the centre tap.
+        // The library's kernel keeps every tap of at least half a unit in 65536, about 1e-4 of the centre tap;
+        // 0.001 is the least the property takes (a value below it is refused, and the default 0.2 would stand).
         {"blur5",
          [](VipsImage* in) {
              VipsImage* out = nullptr;
-             Check(vips_gaussblur(in, &out, 5.0, "min_ampl", 1e-4, nullptr), "gaussblur");
+             Check(vips_gaussblur(in, &out, 5.0, "min_ampl", 1e-3, nullptr), "gaussblur");
              return out;
          }},
         {"fastlinear-quarter",
@@ -156,16 +156,16 @@ double RunPictureOperation(const TPictureOperation& Operation, const std::string
 
 // --- the codecs -----------------------------------------------------------------------------------------------
 
-// Strips with the horizontal predictor where the compression takes one, deflate at zlib's level 6.
+// Strips with the horizontal predictor for LZW (as the project's writer chooses), deflate at level 6 without it.
 double WriteTiff(VipsForeignTiffCompression Compression, const std::string& Input, const std::string& Output)
 {
     const TPnm pnm = LoadPnm(Input);
     const TImage in = Wrap(pnm);
     void* bytes = nullptr;
     size_t length = 0;
-    const VipsForeignTiffPredictor predictor = Compression == VIPS_FOREIGN_TIFF_COMPRESSION_NONE
-                                                   ? VIPS_FOREIGN_TIFF_PREDICTOR_NONE
-                                                   : VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL;
+    const VipsForeignTiffPredictor predictor = Compression == VIPS_FOREIGN_TIFF_COMPRESSION_LZW
+                                                   ? VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL
+                                                   : VIPS_FOREIGN_TIFF_PREDICTOR_NONE;
     const double seconds = TimeOf([&] {
         Check(vips_tiffsave_buffer(in.get(), &bytes, &length, "compression", Compression, "predictor", predictor,
                                    "level", 6, nullptr),
@@ -234,6 +234,8 @@ int Run(int argc, char** argv)
     }
     if (VIPS_INIT(argv[0]) != 0)
         throw std::runtime_error("libvips did not start");
+    // A setting the library refuses is only warned about, and the run would time its default instead: stop there.
+    g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL));
     vips_concurrency_set(std::stoi(Option(argc, argv, "threads", "1")));
     const auto found = PictureOperations().find(args[0]);
     PrintSeconds(found != PictureOperations().end() ? RunPictureOperation(found->second, args[1], args[2])
@@ -246,10 +248,5 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vips_peer_ops: %s\n", e.what());
-        return 1;
-    }
+    return qm::peers::ReportingErrors("vips_peer_ops", [&] { return Run(argc, argv); });
 }

@@ -8,8 +8,9 @@
 class TStream;
 
 // Decodes a strip row by row. Id nil: starts a strip over the DataSize bytes at Data (rows of RowLength bytes,
-// fill order 1 or 2) and decodes its first row. Id set and Data not nil: the next row (Data, DataSize and
-// RowLength are then ignored). Data nil: frees the state, clears Id and returns nil.
+// fill order 1 or 2) and decodes its first row; the strip is read in place, so those bytes must stay until the
+// state is freed. Id set and Data not nil: the next row (Data, DataSize and RowLength are then ignored). Data
+// nil: frees the state, clears Id and returns nil.
 // Returns RowLength decoded bytes inside the state, valid until the next call, or nil after a bad code; every
 // later call of the strip then returns nil too. A code that would run past the strip ends it as the end code
 // does: the rest of the row stays zero.

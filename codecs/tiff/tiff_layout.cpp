@@ -5,11 +5,13 @@
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/colour_conversion.h"
 #include "codecs/compression/ccitt_fax.h"
+#include "codecs/compression/deflate_blocks.h"
 #include "codecs/compression/packbits.h"
 #include "codecs/compression/zlib_streams.h"
 #include "codecs/jpeg/jpeg.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff_internal.h"
+#include "codecs/tiff/tiff_predictor.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
@@ -17,6 +19,7 @@
 #include "platform/base/streams.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -120,9 +123,11 @@ private:
         if (!FInflateTried) {
             FInflateTried = true;
             try {
-                // A first guess only: the block grows as the data inflate.
-                const int64_t estimate = std::min<int64_t>(FRowLength * FRows, int64_t{1} << 24);
-                ZDecompress(Data(), Size(), FInflated, FInflatedBytes, static_cast<int32_t>(estimate));
+                if (!InflateWhole()) {
+                    // A first guess only: the block grows as the data inflate.
+                    const int64_t estimate = std::min<int64_t>(FRowLength * FRows, int64_t{1} << 24);
+                    ZDecompress(Data(), Size(), FInflated, FInflatedBytes, static_cast<int32_t>(estimate));
+                }
             } catch (const EZLibError&) {
                 FInflated.reset();
                 FInflatedBytes = 0;
@@ -134,6 +139,29 @@ private:
             return TRowResult::NoData;
         std::memcpy(Row, FInflated.get() + start, static_cast<size_t>(FRowLength));
         return TRowResult::Ok;
+    }
+
+    // The strip inflated in one call into a block of the strip's size, or false when that does not serve: a
+    // stream holding more than the strip (its rows come from the stream's start) or a damaged one. zlib then
+    // inflates it as it always did, so such strips keep reading as before.
+    bool InflateWhole()
+    {
+        // A match of 258 bytes costs 2 bits at least, so a stream gives at most 1,032 bytes for each of its own,
+        // whatever the strip claims.
+        const int64_t most = int64_t{Size()} * 1032 + 1032;
+        const int64_t bytes = std::min({FRowLength * FRows, most, int64_t{INT32_MAX}});
+        if (bytes <= 0)
+            return false;
+        TZBlock block(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes))));
+        if (!block)
+            return false;
+        size_t written = 0;
+        if (qm::InflateZlibBlock({Data(), FData.size()}, {block.get(), static_cast<size_t>(bytes)}, written) !=
+            qm::TInflateResult::Done)
+            return false;
+        FInflated = std::move(block);
+        FInflatedBytes = static_cast<int32_t>(written);
+        return true;
     }
 
     // The strip's codes run on from row to row: each row starts where the last one's codes ended.
@@ -173,20 +201,10 @@ void UndoPredictor(const TTIFFVars& V, uint8_t* Row, int32_t Width, int32_t Samp
     // Subsampled YCbCr rows hold no whole pixels to difference.
     if (V.Predictor != 2 || (V.Compression != 5 && V.Compression != 8 && V.Compression != 32946) || TIFFIsYCbCr21(V))
         return;
-    const int64_t samples = int64_t{Width} * Samples;
-    const int32_t spp = Samples;
     if (V.BitsPerSample == 8)
-        for (int64_t i = spp; i < samples; ++i)
-            Row[i] = static_cast<uint8_t>(Row[i] + Row[i - spp]);
-    else if (V.BitsPerSample == 16 && (spp == 1 || spp == 3 || spp == 4))
-        for (int64_t i = spp; i < samples; ++i) {
-            uint8_t* p = Row + 2 * i;
-            const uint8_t* q = Row + 2 * (i - spp);
-            const int lo = LittleEndian ? 0 : 1, hi = 1 - lo;
-            const auto sum = static_cast<uint16_t>((p[lo] | p[hi] << 8) + (q[lo] | q[hi] << 8));
-            p[lo] = static_cast<uint8_t>(sum);
-            p[hi] = static_cast<uint8_t>(sum >> 8);
-        }
+        UndoDifferences8(Row, Width, Samples);
+    else if (V.BitsPerSample == 16)
+        UndoDifferences16(Row, Width, Samples, LittleEndian);
 }
 
 // Spreads samples of 2 to 7 bits to one byte each (Count samples), scaled to 8 bits for grey pictures.

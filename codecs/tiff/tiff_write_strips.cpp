@@ -5,9 +5,11 @@
 #include "codecs/common/colour_conversion.h"
 #include "codecs/common/row_padding.h"
 #include "codecs/compression/ccitt_fax.h"
+#include "codecs/compression/deflate_blocks.h"
 #include "codecs/compression/packbits.h"
 #include "codecs/compression/zlib_streams.h"
 #include "codecs/jpeg/jpeg.h"
+#include "codecs/tiff/tiff_predictor.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/bitmap_copies.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace qm::tiff {
@@ -200,8 +203,7 @@ private:
             _CopyBGR_RGB(reinterpret_cast<TRGB*>(Row), pixels, FWidth);
         }
         if (FPage.Predictor)
-            for (int64_t i = FRowBytes - 1; i >= 3; --i)
-                Row[i] = static_cast<uint8_t>(Row[i] - Row[i - 3]);
+            DifferenceRow8(Row, FWidth, FPage.Alpha ? 4 : 3);
     }
 
     void Indices(const TRGB* Pixels, uint8_t* Row)
@@ -232,11 +234,23 @@ private:
 
 namespace {
 
-// One strip's coder: takes rows, and is finished after the strip's last row.
+// Deflate codes a strip whole: its rows are gathered, and coded when the strip is finished. Kept from strip to
+// strip with the coder's tables.
+struct TDeflateStrips
+{
+    qm::TZlibBlockCompressor Compressor;
+    std::vector<uint8_t> Rows;
+};
+
+// One strip's coder: takes rows, and is finished after the strip's last row. Deflate: nil unless the page is
+// deflated.
 class TStripCoder
 {
 public:
-    TStripCoder(TTIFFPageSettings& Page, TCodecWriter& Out) : FPage(Page), FOut(Out) {}
+    TStripCoder(TTIFFPageSettings& Page, TCodecWriter& Out, TDeflateStrips* Deflate)
+        : FPage(Page), FOut(Out), FDeflate(Deflate)
+    {
+    }
 
     void Row(const uint8_t* Row, int64_t Bytes)
     {
@@ -263,6 +277,10 @@ public:
             PackBits({Row, static_cast<size_t>(Bytes)}, FPacked);
             FOut.Write(FPacked.data(), static_cast<int64_t>(FPacked.size()));
             break;
+        case kCodeZip:
+        case kCodeDeflate:
+            FDeflate->Rows.insert(FDeflate->Rows.end(), Row, Row + Bytes);
+            break;
         default:
             FOut.Write(Row, Bytes);
             break;
@@ -288,6 +306,13 @@ public:
             if (FLZW != nullptr)
                 FPage.LZW(nullptr, 0, stream, FLZW, abort);
             break;
+        case kCodeZip:
+        case kCodeDeflate: {
+            const qm::TDeflatedBlock coded = FDeflate->Compressor.Compress(FDeflate->Rows);
+            FDeflate->Rows.clear();
+            FOut.Write(coded.Bytes.get(), static_cast<int64_t>(coded.Size));
+            break;
+        }
         default:
             break;
         }
@@ -319,6 +344,7 @@ private:
 
     TTIFFPageSettings& FPage;
     TCodecWriter& FOut;
+    TDeflateStrips* FDeflate;
     TCCITTEncoderState FFax;
     void* FLZW = nullptr;
     std::vector<uint8_t> FPacked;
@@ -343,11 +369,23 @@ void AddStripEntries(TTIFFEntryList& List, uint32_t RowsPerStrip, const std::vec
     }
 }
 
-// One strip's rows through its coder, each written as it is coded; false when the work must stop.
-bool WriteCodedStrip(TTIFFPageSettings& Page, TCodecWriter& Out, TRowMaker& Rows, TProgressRec& Progress, int32_t First,
-                     int32_t Last)
+TZCompressionLevel ZipLevel(int32_t Setting)
 {
-    TStripCoder coder(Page, Out);
+    switch (Setting) {
+    case 0:
+        return zcFastest;
+    case 2:
+        return zcMax;
+    default:
+        return zcDefault; // 1, and any value outside the three
+    }
+}
+
+// One strip's rows through its coder, each written as it is coded; false when the work must stop.
+bool WriteCodedStrip(TTIFFPageSettings& Page, TCodecWriter& Out, TDeflateStrips* Deflate, TRowMaker& Rows,
+                     TProgressRec& Progress, int32_t First, int32_t Last)
+{
+    TStripCoder coder(Page, Out, Deflate);
     for (int32_t y = First; y < Last; ++y) {
         if (BeforeRow(Progress, y) || Out.Failed())
             return false;
@@ -378,6 +416,16 @@ void WriteStrips(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Pr
     const int32_t height = Page.Bitmap->GetHeight();
     const int64_t strips = std::max<int64_t>(int64_t{height} * Page.Bitmap->GetRowLen() / kStripBytes, 1);
     const auto rowsPerStrip = static_cast<int32_t>(std::max<int64_t>(height / strips, 1));
+    std::unique_ptr<TDeflateStrips> deflate;
+    if (Page.Code == kCodeZip || Page.Code == kCodeDeflate) {
+        try {
+            deflate.reset(new TDeflateStrips{qm::TZlibBlockCompressor(ZipLevel(Page.ZipLevel)), {}});
+        } catch (const Exception&) {
+            SetAborted(Progress);
+            return;
+        }
+        deflate->Rows.reserve(static_cast<size_t>(rows.Bytes() * rowsPerStrip));
+    }
     Progress.PercentFactor = 100.0 / height;
     std::vector<uint8_t> strip;
     if (Page.Code == kCodeNone)
@@ -386,47 +434,15 @@ void WriteStrips(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Pr
     for (int32_t first = 0; first < height; first += rowsPerStrip) {
         const uint32_t start = List.Position();
         const int32_t last = std::min(height, first + rowsPerStrip);
-        const bool written = Page.Code == kCodeNone ? WriteRawStrip(out, rows, Progress, first, last, strip)
-                                                    : WriteCodedStrip(Page, out, rows, Progress, first, last);
+        const bool written = Page.Code == kCodeNone
+                                 ? WriteRawStrip(out, rows, Progress, first, last, strip)
+                                 : WriteCodedStrip(Page, out, deflate.get(), rows, Progress, first, last);
         if (!written)
             return;
         offsets.push_back(start);
         counts.push_back(List.Position() - start);
     }
     AddStripEntries(List, static_cast<uint32_t>(rowsPerStrip), offsets, counts);
-}
-
-TZCompressionLevel ZipLevel(int32_t Setting)
-{
-    switch (Setting) {
-    case 0:
-        return zcFastest;
-    case 2:
-        return zcMax;
-    default:
-        return zcDefault; // 1, and any value outside the three
-    }
-}
-
-void WriteDeflateStrip(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Progress)
-{
-    TRowMaker rows(Page);
-    const int32_t height = Page.Bitmap->GetHeight();
-    Progress.PercentFactor = 100.0 / height;
-    const uint32_t start = List.Position();
-    try {
-        TZCompressionStream deflate(List.Out().Stream(), ZipLevel(Page.ZipLevel));
-        for (int32_t y = 0; y < height; ++y) {
-            if (BeforeRow(Progress, y))
-                return;
-            deflate.WriteBuffer(rows.Make(y), static_cast<int32_t>(rows.Bytes()));
-        }
-        deflate.Finish();
-    } catch (const Exception&) {
-        SetAborted(Progress);
-        return;
-    }
-    AddStripEntries(List, static_cast<uint32_t>(height), {start}, {List.Position() - start});
 }
 
 // The whole picture as one JPEG in Target, with the page's quality and colour space.
@@ -487,10 +503,6 @@ void TIFFWriteImageData(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgress
         break;
     case kCodeJPEG:
         WriteJpegStrip(List, Page, Progress);
-        break;
-    case kCodeZip:
-    case kCodeDeflate:
-        WriteDeflateStrip(List, Page, Progress);
         break;
     default:
         WriteStrips(List, Page, Progress);

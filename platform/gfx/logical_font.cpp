@@ -33,9 +33,9 @@ LOGFONTA ReadLogFont(RecordReader& Reader)
     for (uint8_t* b : {&f.lfItalic, &f.lfUnderline, &f.lfStrikeOut, &f.lfCharSet, &f.lfOutPrecision, &f.lfClipPrecision,
                        &f.lfQuality, &f.lfPitchAndFamily})
         *b = Reader.ReadU8();
+    // The 32 name bytes are kept as stored, terminated or not, so that writing the record back gives its bytes;
+    // LogFontFace reads at most 31 of them.
     Reader.ReadBytes(f.lfFaceName, sizeof f.lfFaceName);
-    // A stored name need not end in a zero byte; the record's last byte always does.
-    f.lfFaceName[sizeof f.lfFaceName - 1] = '\0';
     if (!Reader.Ok())
         return LOGFONTA{};
     return f;
@@ -49,7 +49,8 @@ void SetLogFontFace(LOGFONTA& Font, const std::string& Face)
 
 std::string LogFontFace(const LOGFONTA& Font)
 {
-    return std::string(Font.lfFaceName, strnlen(Font.lfFaceName, sizeof Font.lfFaceName));
+    // The name ends at the record's last name byte at the latest, whatever that byte holds.
+    return std::string(Font.lfFaceName, strnlen(Font.lfFaceName, sizeof Font.lfFaceName - 1));
 }
 
 LOGFONTA LogFontOf(const TFont& Font)

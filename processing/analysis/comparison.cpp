@@ -29,6 +29,12 @@ bool SamePixelBits(const uint8_t* a, const uint8_t* b, int64_t bits)
     return ((a[whole] ^ b[whole]) & keep) == 0;
 }
 
+bool SameShape(TCVBitmap& First, TCVBitmap& Second)
+{
+    return First.GetWidth() == Second.GetWidth() && First.GetHeight() == Second.GetHeight() &&
+           First.GetPixelFormat() == Second.GetPixelFormat();
+}
+
 bool SameRows(TCVBitmap& First, TCVBitmap& Second)
 {
     const int64_t bits = int64_t{First.GetWidth()} * First.GetBitCount();
@@ -137,12 +143,15 @@ bool _BitmapCompareX(TBitmap& First, TBitmap& Second)
 
 bool _BitmapCompareXEx(TCVBitmap& First, TCVBitmap& Second)
 {
-    if (First.GetWidth() != Second.GetWidth() || First.GetHeight() != Second.GetHeight() ||
-        First.GetHasAlphaChannel() != Second.GetHasAlphaChannel() || First.GetPixelFormat() != Second.GetPixelFormat())
+    if (!SameShape(First, Second) || First.GetHasAlphaChannel() != Second.GetHasAlphaChannel() ||
+        !SameRows(First, Second))
         return false;
-    if (!SameRows(First, Second))
-        return false;
-    return !First.GetHasAlphaChannel() || SameRows(*First.GetAlphaChannel(), *Second.GetAlphaChannel());
+    if (!First.GetHasAlphaChannel())
+        return true;
+    // Channels are compared row for row only when they are alike: a channel need not have its picture's size.
+    TCVBitmap& firstAlpha = *First.GetAlphaChannel();
+    TCVBitmap& secondAlpha = *Second.GetAlphaChannel();
+    return SameShape(firstAlpha, secondAlpha) && SameRows(firstAlpha, secondAlpha);
 }
 
 void _CVComputeDiff(TCVBitmap& First, TCVBitmap& Second, double& MinPSNR, double& MaxPSNR, double& MinMSE,

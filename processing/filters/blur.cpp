@@ -3,10 +3,13 @@
 
 #include "core/base/numeric.h"
 #include "core/bitmap/bitmap.h"
+#include "processing/parallel/row_bands.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,69 +44,98 @@ void BlurTaps(const qm::TGaussianKernel& Kernel, TapFn Tap, std::vector<uint32_t
         Out[i] = static_cast<uint8_t>((Sums[i] + 32768u) >> 16);
 }
 
-// The horizontal pass: each channel of each row is a line of its own. The row is copied with Reach repeated end
-// pixels on either side, so no tap needs clamping.
-void BlurRows(TCVBitmap& Bitmap, const qm::TGaussianKernel& Kernel, int32_t Channels,
-              const TCVProgressEvent& OnProgress, TObject* Sender)
+// The rows of a picture, taken on the calling thread so that threads only touch rows.
+std::vector<uint8_t*> PictureRows(TCVBitmap& Bitmap)
 {
-    const int32_t width = Bitmap.GetWidth();
-    const int32_t height = Bitmap.GetHeight();
-    const auto channels = static_cast<size_t>(Channels);
-    const auto reach = static_cast<size_t>(Kernel.Reach);
-    const size_t rowBytes = static_cast<size_t>(width) * channels;
-    std::vector<uint8_t> padded(rowBytes + 2 * reach * channels);
-    std::vector<uint32_t> sums(rowBytes);
-    for (int32_t r = 0; r < height; ++r) {
-        uint8_t* row = Bitmap.GetRow(r);
-        uint8_t* middle = padded.data() + reach * channels;
-        std::copy_n(row, rowBytes, middle);
-        for (size_t k = 1; k <= reach; ++k) {
-            std::copy_n(row, channels, middle - k * channels);
-            std::copy_n(row + rowBytes - channels, channels, middle + rowBytes + (k - 1) * channels);
-        }
-        BlurTaps(
-            Kernel, [&](int32_t d) { return middle + static_cast<std::ptrdiff_t>(d) * Channels; }, sums, row);
-        Bitmap.FreeRow(r);
-        if (OnProgress)
-            OnProgress(Sender, static_cast<int32_t>(int64_t{r} * 100 / (int64_t{width} + height)));
-    }
+    std::vector<uint8_t*> rows(static_cast<size_t>(Bitmap.GetHeight()));
+    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y)
+        rows[static_cast<size_t>(y)] = Bitmap.GetRow(y);
+    return rows;
 }
 
-// The vertical pass. It walks rows rather than columns, keeping the unblurred rows its taps still need, so that
-// each tap is one pass over a row; the sums are those of the column-by-column blur, and the reports after each
-// column keep their values and order, each made once the rows it covers are done.
-void BlurColumns(TCVBitmap& Bitmap, const qm::TGaussianKernel& Kernel, int32_t Channels,
+// The horizontal pass: each channel of each row is a line of its own, and rows go to threads in bands. Each row
+// is copied with Reach repeated end pixels on either side, so no tap needs clamping.
+void BlurRows(const std::vector<uint8_t*>& Rows, int32_t Width, const qm::TGaussianKernel& Kernel, int32_t Channels,
+              const TCVProgressEvent& OnProgress, TObject* Sender)
+{
+    const auto height = static_cast<int32_t>(Rows.size());
+    const auto channels = static_cast<size_t>(Channels);
+    const auto reach = static_cast<size_t>(Kernel.Reach);
+    const size_t rowBytes = static_cast<size_t>(Width) * channels;
+    const auto makeWork = [&]() -> qm::TRowBandWork {
+        return [&, padded = std::vector<uint8_t>(rowBytes + 2 * reach * channels),
+                sums = std::vector<uint32_t>(rowBytes)](int32_t first, int32_t last) mutable {
+            for (int32_t r = first; r < last; ++r) {
+                uint8_t* row = Rows[static_cast<size_t>(r)];
+                uint8_t* middle = padded.data() + reach * channels;
+                std::copy_n(row, rowBytes, middle);
+                for (size_t k = 1; k <= reach; ++k) {
+                    std::copy_n(row, channels, middle - k * channels);
+                    std::copy_n(row + rowBytes - channels, channels, middle + rowBytes + (k - 1) * channels);
+                }
+                BlurTaps(
+                    Kernel, [&](int32_t d) { return middle + static_cast<std::ptrdiff_t>(d) * Channels; }, sums, row);
+            }
+        };
+    };
+    std::function<void(int32_t)> report;
+    if (OnProgress)
+        report = [&](int32_t r) {
+            OnProgress(Sender, static_cast<int32_t>(int64_t{r} * 100 / (int64_t{Width} + height)));
+        };
+    qm::RunRowBands(height, static_cast<int64_t>(rowBytes) * height * (2 * Kernel.Reach + 1), makeWork, report);
+}
+
+// Bytes of each row the vertical pass hands a thread at once: the columns are independent of each other, so each
+// strip walks down all rows with a ring of its own, and the ring stays small enough for the cache.
+constexpr size_t kStripBytes = 1024;
+
+// The vertical pass. It walks rows rather than columns, a strip of bytes at a time, keeping the unblurred rows its
+// taps still need, so that each tap is one pass over a strip; the sums are those of the column-by-column blur.
+// The reports after each column keep their values and order, each made once the strips it covers are done.
+void BlurColumns(const std::vector<uint8_t*>& Rows, int32_t Width, const qm::TGaussianKernel& Kernel, int32_t Channels,
                  const TCVProgressEvent& OnProgress, TObject* Sender)
 {
-    const int32_t width = Bitmap.GetWidth();
-    const int32_t height = Bitmap.GetHeight();
-    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(Channels);
+    const auto height = static_cast<int32_t>(Rows.size());
+    const size_t rowBytes = static_cast<size_t>(Width) * static_cast<size_t>(Channels);
     const int32_t reach = Kernel.Reach;
     const int32_t slots = std::min(2 * reach + 1, height);
-    std::vector<std::vector<uint8_t>> ring(static_cast<size_t>(slots), std::vector<uint8_t>(rowBytes));
-    int32_t loaded = -1; // the last row copied into the ring
-    const auto load = [&](int32_t last) {
-        for (; loaded < std::min(last, height - 1);) {
-            ++loaded;
-            std::copy_n(Bitmap.GetRow(loaded), rowBytes, ring[static_cast<size_t>(loaded % slots)].data());
-            Bitmap.FreeRow(loaded);
-        }
+    const auto strips = static_cast<int32_t>((rowBytes + kStripBytes - 1) / kStripBytes);
+    const auto stripOf = [&](int32_t strip) {
+        const size_t from = static_cast<size_t>(strip) * kStripBytes;
+        return std::pair{from, std::min(rowBytes, from + kStripBytes)};
     };
-    std::vector<uint32_t> sums(rowBytes);
-    int32_t reported = 0; // columns reported so far
-    for (int32_t y = 0; y < height; ++y) {
-        load(y + reach);
-        const auto tap = [&](int32_t d) {
-            return ring[static_cast<size_t>(std::clamp(y + d, 0, height - 1) % slots)].data();
+    const auto makeWork = [&]() -> qm::TRowBandWork {
+        return [&, ring = std::vector<uint8_t>(static_cast<size_t>(slots) * kStripBytes),
+                sums = std::vector<uint32_t>()](int32_t first, int32_t last) mutable {
+            for (int32_t strip = first; strip < last; ++strip) {
+                const auto [from, to] = stripOf(strip);
+                const size_t bytes = to - from;
+                sums.resize(bytes);
+                const auto slot = [&](int32_t y) { return ring.data() + static_cast<size_t>(y % slots) * kStripBytes; };
+                int32_t loaded = -1; // the last row copied into the ring
+                for (int32_t y = 0; y < height; ++y) {
+                    for (; loaded < std::min(y + reach, height - 1);) {
+                        ++loaded;
+                        std::copy_n(Rows[static_cast<size_t>(loaded)] + from, bytes, slot(loaded));
+                    }
+                    BlurTaps(
+                        Kernel, [&](int32_t d) { return slot(std::clamp(y + d, 0, height - 1)); }, sums,
+                        Rows[static_cast<size_t>(y)] + from);
+                }
+            }
         };
-        BlurTaps(Kernel, tap, sums, Bitmap.GetRow(y));
-        Bitmap.FreeRow(y);
-        if (!OnProgress)
-            continue;
-        const auto done = static_cast<int32_t>(int64_t{width} * (y + 1) / height);
-        for (; reported < done; ++reported)
-            OnProgress(Sender, static_cast<int32_t>((int64_t{height} + reported) * 100 / (int64_t{width} + height)));
-    }
+    };
+    std::function<void(int32_t)> report;
+    int32_t reported = 0; // columns reported so far
+    if (OnProgress)
+        report = [&](int32_t strip) {
+            const auto done = static_cast<int32_t>(stripOf(strip).second / static_cast<size_t>(Channels));
+            for (; reported < done; ++reported)
+                OnProgress(Sender,
+                           static_cast<int32_t>((int64_t{height} + reported) * 100 / (int64_t{Width} + height)));
+        };
+    qm::RunRowBands(strips, static_cast<int64_t>(rowBytes) * height * (2 * reach + 1), makeWork, report, 1);
 }
 
 } // namespace
@@ -194,6 +226,7 @@ void _CVGBlur(TCVBitmap& Bitmap, double Radius, const TCVProgressEvent& OnProgre
         return;
     const qm::TGaussianKernel kernel = qm::GaussianKernel(Radius);
     const int32_t channels = format == cv24RGB ? 3 : 1;
-    BlurRows(Bitmap, kernel, channels, OnProgress, Sender);
-    BlurColumns(Bitmap, kernel, channels, OnProgress, Sender);
+    const std::vector<uint8_t*> rows = PictureRows(Bitmap);
+    BlurRows(rows, Bitmap.GetWidth(), kernel, channels, OnProgress, Sender);
+    BlurColumns(rows, Bitmap.GetWidth(), kernel, channels, OnProgress, Sender);
 }

@@ -2,11 +2,14 @@
 #include "processing/filters/neighbourhood_filters.h"
 
 #include "core/base/pixel_routines.h"
+#include "processing/parallel/row_bands.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -64,7 +67,7 @@ inline int32_t GreyOf(const uint8_t* pixel)
 class TSlidingHistogram
 {
 public:
-    TSlidingHistogram(const std::vector<std::vector<uint8_t>>& Grey, const std::array<int32_t, 3>& Targets)
+    TSlidingHistogram(const std::vector<const uint8_t*>& Grey, const std::array<int32_t, 3>& Targets)
         : FGrey(Grey), FTargets(Targets)
     {
     }
@@ -77,7 +80,7 @@ public:
         FY1 = Y1;
         FY2 = Y2;
         for (int32_t x = X1; x <= X2; ++x)
-            AddColumn(x, 1);
+            AddColumn(x);
         for (size_t t = 0; t < 3; ++t) {
             int32_t level = 0;
             int32_t below = 0;
@@ -91,8 +94,20 @@ public:
     // Takes column Out out of the window and column In into it, then moves each level to its target again.
     void Slide(int32_t Out, int32_t In)
     {
-        AddColumn(Out, -1);
-        AddColumn(In, 1);
+        // Both columns in one walk, with the counts under each level kept in registers; the levels stay put
+        // until both columns are counted, so the counts come out as from taking one column out, then the other in.
+        std::array<int32_t, 3> below = FBelow;
+        for (int32_t y = FY1; y <= FY2; ++y) {
+            const uint8_t* const row = FGrey[static_cast<size_t>(y)];
+            const uint8_t out = row[Out];
+            const uint8_t in = row[In];
+            --FHist[out];
+            ++FHist[in];
+            // Without branches: on a noisy picture each comparison is a coin toss.
+            for (size_t t = 0; t < 3; ++t)
+                below[t] += static_cast<int32_t>(in < FLevel[t]) - static_cast<int32_t>(out < FLevel[t]);
+        }
+        FBelow = below;
         for (size_t t = 0; t < 3; ++t) {
             int32_t& level = FLevel[t];
             int32_t& below = FBelow[t];
@@ -107,18 +122,14 @@ public:
     int32_t Level(size_t t) const { return FLevel[t]; }
 
 private:
-    void AddColumn(int32_t x, int32_t Step)
+    // Counts column x; Build sets the counts under each level afterwards.
+    void AddColumn(int32_t x)
     {
-        for (int32_t y = FY1; y <= FY2; ++y) {
-            const uint8_t g = FGrey[static_cast<size_t>(y)][static_cast<size_t>(x)];
-            FHist[g] += Step;
-            // Without branches: on a noisy picture each comparison is a coin toss.
-            for (size_t t = 0; t < 3; ++t)
-                FBelow[t] += Step * static_cast<int32_t>(g < FLevel[t]);
-        }
+        for (int32_t y = FY1; y <= FY2; ++y)
+            ++FHist[FGrey[static_cast<size_t>(y)][x]];
     }
 
-    const std::vector<std::vector<uint8_t>>& FGrey;
+    const std::vector<const uint8_t*>& FGrey;
     std::array<int32_t, 3> FTargets;
     std::array<int32_t, 256> FHist{};
     std::array<int32_t, 3> FLevel{};
@@ -127,72 +138,172 @@ private:
     int32_t FY2 = 0;
 };
 
-// Running sums of each channel along one row of windows: Prefix[x] sums the window's rows over columns 0 .. x - 1.
-using TChannelSums = std::array<int64_t, 3>;
-
-void WindowColumnSums(const std::vector<const uint8_t*>& Rows, int32_t y, int32_t HalfHeight, int32_t Width,
-                      std::vector<TChannelSums>& Prefix)
+// The colour choice for every window centre of a row: the window pixel (centre left out) nearest in L1 distance
+// to the window's mean colour, the first in raster order on ties; white when the window holds no other pixel.
+// The mean is each channel's sum over the window less the centre, divided by N - 1 and held to 0 .. 255. The
+// work goes a row at a time: column sums, window sums and means for all centres, then each window offset in
+// raster order over all centres at once, on planes of the window's rows, so that the loops vectorise.
+class TRowChoices
 {
-    Prefix.assign(static_cast<size_t>(Width) + 1, TChannelSums{});
-    for (int32_t r = y - HalfHeight; r <= y + HalfHeight; ++r) {
-        const uint8_t* row = Rows[static_cast<size_t>(r)];
-        for (size_t x = 0; x < static_cast<size_t>(Width); ++x)
-            for (size_t c = 0; c < 3; ++c)
-                Prefix[x + 1][c] += row[x * 3 + c];
-    }
-    for (size_t x = 1; x < Prefix.size(); ++x)
-        for (size_t c = 0; c < 3; ++c)
-            Prefix[x][c] += Prefix[x - 1][c];
-}
-
-// The window pixel (centre left out) nearest in L1 distance to the window's mean colour, the first in raster
-// order on ties; white when the window holds no other pixel.
-TRGB ColourChoice(const std::vector<const uint8_t*>& Rows, const std::vector<TChannelSums>& Prefix, int32_t x,
-                  int32_t y, const TMedianParams& p)
-{
-    if (p.HalfWidth == 0 && p.HalfHeight == 0)
-        return kWhite;
-    const uint8_t* centre = Rows[static_cast<size_t>(y)] + static_cast<size_t>(x) * 3;
-    const auto left = static_cast<size_t>(x - p.HalfWidth);
-    const auto right = static_cast<size_t>(x + p.HalfWidth) + 1;
-    int32_t mean[3];
-    for (size_t c = 0; c < 3; ++c)
-        mean[c] = static_cast<int32_t>(
-            std::clamp<int64_t>((Prefix[right][c] - Prefix[left][c] - centre[c]) / (p.N - 1), 0, 255));
-    int32_t best = -1;
-    TRGB choice = kWhite;
-    for (int32_t r = y - p.HalfHeight; r <= y + p.HalfHeight; ++r) {
-        const uint8_t* row = Rows[static_cast<size_t>(r)];
-        for (int32_t c = x - p.HalfWidth; c <= x + p.HalfWidth; ++c) {
-            if (r == y && c == x)
-                continue;
-            const uint8_t* px = row + static_cast<size_t>(c) * 3;
-            const int32_t d = std::abs(px[0] - mean[0]) + std::abs(px[1] - mean[1]) + std::abs(px[2] - mean[2]);
-            if (best < 0 || d < best) {
-                best = d;
-                choice = TRGB{px[0], px[1], px[2]};
-            }
+public:
+    TRowChoices(const TMedianParams& p, int32_t Width)
+        : FParams(p), FWidth(Width), FRows(static_cast<size_t>(2 * p.HalfHeight + 1)),
+          FColumns(static_cast<size_t>(Width) * 3), FWindow(FColumns.size())
+    {
+        for (int32_t dy = -p.HalfHeight; dy <= p.HalfHeight; ++dy)
+            for (int32_t dx = -p.HalfWidth; dx <= p.HalfWidth; ++dx)
+                if (dy != 0 || dx != 0)
+                    FOffsets.push_back({dy, dx});
+        for (std::vector<uint8_t>& row : FRows)
+            row.resize(FColumns.size());
+        for (std::vector<uint8_t>& mean : FMeans)
+            mean.resize(static_cast<size_t>(Width));
+        FBest.resize(static_cast<size_t>(Width));
+        FFrom.resize(static_cast<size_t>(Width));
+        // The quotients the means take, for windows small enough: a table instead of a division per channel.
+        const int64_t divisor = p.N - 1;
+        if (divisor <= 256) {
+            FQuotients.resize(static_cast<size_t>(256 * divisor));
+            for (size_t a = 0; a < FQuotients.size(); ++a)
+                FQuotients[a] = static_cast<uint8_t>(static_cast<int64_t>(a) / divisor);
         }
     }
-    return choice;
-}
 
-TRGB FilteredPixel(const std::vector<const uint8_t*>& Rows, const std::vector<TChannelSums>& Prefix, int32_t x,
-                   int32_t y, const TMedianParams& p, const TSlidingHistogram& hist)
+    // The choices for the centres First .. Last of row y.
+    void Take(const std::vector<const uint8_t*>& Rows, int32_t y, int32_t First, int32_t Last)
+    {
+        FY = y;
+        FFirst = First;
+        if (FOffsets.empty() || First > Last)
+            return;
+        LoadPlanes(Rows, y);
+        Means(Rows, y, First, Last);
+        const auto count = static_cast<size_t>(Last - First + 1);
+        std::fill_n(FBest.data(), count, uint16_t{0xFFFF});
+        std::fill_n(FFrom.data(), count, 0u);
+        const size_t width = static_cast<size_t>(FWidth);
+        for (size_t k = 0; k < FOffsets.size(); ++k) {
+            const uint8_t* const plane = Plane(y + FOffsets[k][0]);
+            const size_t from = static_cast<size_t>(First + FOffsets[k][1]);
+            const uint8_t* const b = plane + from;
+            const uint8_t* const g = plane + width + from;
+            const uint8_t* const r = plane + 2 * width + from;
+            KeepNearer(b, g, r, FMeans, FBest.data(), FFrom.data(), static_cast<uint32_t>(k), count);
+        }
+    }
+
+    // The choice for centre x of the row taken.
+    TRGB At(const std::vector<const uint8_t*>& Rows, int32_t x) const
+    {
+        if (FOffsets.empty())
+            return kWhite;
+        const std::array<int32_t, 2>& o = FOffsets[FFrom[static_cast<size_t>(x - FFirst)]];
+        const uint8_t* px = Rows[static_cast<size_t>(FY + o[0])] + static_cast<size_t>(x + o[1]) * 3;
+        return TRGB{px[0], px[1], px[2]};
+    }
+
+private:
+    static int32_t Distance(uint8_t a, uint8_t b) { return a > b ? a - b : b - a; }
+
+    // For each centre, takes window offset Index when its pixel (planes B, G, R from the first centre's) lies
+    // strictly nearer the mean than the best so far. The arrays do not overlap, so the loop vectorises.
+    static void KeepNearer(const uint8_t* __restrict B, const uint8_t* __restrict G, const uint8_t* __restrict R,
+                           const std::array<std::vector<uint8_t>, 3>& Means, uint16_t* __restrict Best,
+                           uint32_t* __restrict Chosen, uint32_t Index, size_t Count)
+    {
+        const uint8_t* __restrict mb = Means[0].data();
+        const uint8_t* __restrict mg = Means[1].data();
+        const uint8_t* __restrict mr = Means[2].data();
+        for (size_t i = 0; i < Count; ++i) {
+            const auto d = static_cast<uint16_t>(Distance(B[i], mb[i]) + Distance(G[i], mg[i]) + Distance(R[i], mr[i]));
+            const bool nearer = d < Best[i];
+            Best[i] = nearer ? d : Best[i];
+            Chosen[i] = nearer ? Index : Chosen[i];
+        }
+    }
+
+    uint8_t* Plane(int32_t Row) { return FRows[static_cast<size_t>(Row) % FRows.size()].data(); }
+
+    // Blue, green and red planes of the window's rows, each row split once while a band goes down.
+    void LoadPlanes(const std::vector<const uint8_t*>& Rows, int32_t y)
+    {
+        const int32_t reach = FParams.HalfHeight;
+        const bool follows = FLoaded >= y - reach - 1 && FLoaded <= y + reach;
+        for (int32_t row = follows ? FLoaded + 1 : y - reach; row <= y + reach; ++row) {
+            const uint8_t* in = Rows[static_cast<size_t>(row)];
+            uint8_t* const plane = Plane(row);
+            const auto width = static_cast<size_t>(FWidth);
+            for (size_t x = 0; x < width; ++x) {
+                plane[x] = in[3 * x];
+                plane[width + x] = in[3 * x + 1];
+                plane[2 * width + x] = in[3 * x + 2];
+            }
+        }
+        FLoaded = y + reach;
+    }
+
+    void Means(const std::vector<const uint8_t*>& Rows, int32_t y, int32_t First, int32_t Last)
+    {
+        const TMedianParams& p = FParams;
+        const size_t bytes = FColumns.size();
+        std::fill_n(FColumns.data(), bytes, 0);
+        for (int32_t r = y - p.HalfHeight; r <= y + p.HalfHeight; ++r) {
+            const uint8_t* const row = Rows[static_cast<size_t>(r)];
+            for (size_t k = 0; k < bytes; ++k)
+                FColumns[k] += row[k];
+        }
+        const size_t from = 3 * static_cast<size_t>(First);
+        const size_t to = 3 * static_cast<size_t>(Last + 1);
+        std::fill(FWindow.begin() + static_cast<std::ptrdiff_t>(from),
+                  FWindow.begin() + static_cast<std::ptrdiff_t>(to), 0);
+        for (int32_t dx = -p.HalfWidth; dx <= p.HalfWidth; ++dx) {
+            // The centres start HalfWidth columns in, so every shifted column lies in the row.
+            const int32_t* const columns = FColumns.data() + (from + 3 * static_cast<std::ptrdiff_t>(dx));
+            for (size_t k = 0; k < to - from; ++k)
+                FWindow[from + k] += columns[k];
+        }
+        const uint8_t* const centre = Rows[static_cast<size_t>(y)];
+        const int64_t divisor = p.N - 1;
+        for (size_t k = from; k < to; ++k) {
+            const int64_t sum = FWindow[k] - centre[k];
+            const uint8_t mean = sum < static_cast<int64_t>(FQuotients.size())
+                                     ? FQuotients[static_cast<size_t>(sum)]
+                                     : static_cast<uint8_t>(std::min<int64_t>(sum / divisor, 255));
+            FMeans[(k - from) % 3][(k - from) / 3] = mean;
+        }
+    }
+
+    const TMedianParams& FParams;
+    int32_t FWidth;
+    int32_t FY = 0;
+    int32_t FFirst = 0;
+    std::vector<std::array<int32_t, 2>> FOffsets; // (dy, dx) of each window pixel but the centre, raster order
+    std::vector<std::vector<uint8_t>> FRows;      // planes of the window's rows, a ring by row
+    std::vector<int32_t> FColumns;                // per byte of the row: the sum over the window's rows
+    std::vector<int64_t> FWindow;                 // per byte of the centres: the sum over the window
+    std::array<std::vector<uint8_t>, 3> FMeans;   // blue, green and red means per centre, from First
+    std::vector<uint16_t> FBest;
+    std::vector<uint32_t> FFrom; // the offset chosen per centre
+    int32_t FLoaded = -1;        // the last row whose planes the ring holds; the rows before it follow on
+    std::vector<uint8_t> FQuotients;
+};
+
+TRGB FilteredPixel(const std::vector<const uint8_t*>& Rows, const TRowChoices& Choices, int32_t x, int32_t y,
+                   const TMedianParams& p, const TSlidingHistogram& hist)
 {
     const uint8_t* centre = Rows[static_cast<size_t>(y)] + static_cast<size_t>(x) * 3;
     const int32_t median = hist.Level(1);
     switch (p.Mode) {
     case mfMedianFilter: {
         if (p.T == 0)
-            return ColourChoice(Rows, Prefix, x, y, p);
+            return Choices.At(Rows, x);
         const int32_t spread = hist.Level(2) - hist.Level(0);
         const bool typical = std::abs(centre[1] - median) < spread && std::abs(centre[2] - median) < spread &&
                              std::abs(centre[0] - median) < spread;
-        return typical ? TRGB{centre[0], centre[1], centre[2]} : ColourChoice(Rows, Prefix, x, y, p);
+        return typical ? TRGB{centre[0], centre[1], centre[2]} : Choices.At(Rows, x);
     }
     case mfSharpen: {
-        const TRGB c = ColourChoice(Rows, Prefix, x, y, p);
+        const TRGB c = Choices.At(Rows, x);
         const auto sharpen = [&](uint8_t v, uint8_t chosen) {
             return qm::TruncToByte((v * p.P - chosen * static_cast<double>(p.N)) * p.Hf + p.Offset);
         };
@@ -213,6 +324,79 @@ void PutPixel(uint8_t* Row, int32_t x, TRGB c)
     px[2] = c.r;
 }
 
+// The filtered rows of the picture into Result, a band of rows at a time on each thread: rows and columns the
+// window does not fit around keep their colour, or turn white when edges are extracted.
+class TMedianRows
+{
+public:
+    TMedianRows(const std::vector<const uint8_t*>& Rows, const std::vector<const uint8_t*>& Grey,
+                const std::vector<uint8_t*>& Result, int32_t Width, const TMedianParams& Params)
+        : FRows(Rows), FResult(Result), FWidth(Width), FParams(Params), FHist(Grey, Params.Targets),
+          FChoices(Params, Width)
+    {
+    }
+
+    void operator()(int32_t First, int32_t Last)
+    {
+        const int32_t height = static_cast<int32_t>(FRows.size());
+        const TMedianParams& p = FParams;
+        const auto rowBytes = static_cast<size_t>(FWidth) * 3;
+        const int32_t last = FWidth - p.HalfWidth - 2;
+        for (int32_t y = First; y < Last; ++y) {
+            uint8_t* out = FResult[static_cast<size_t>(y)];
+            if (y < p.HalfHeight || y >= height - p.HalfHeight) {
+                Keep(y, 0, rowBytes);
+                continue;
+            }
+            // The columns the filter leaves: those before the first centre and from the one after the last.
+            const auto firstByte = 3 * static_cast<size_t>(p.HalfWidth);
+            const auto endByte = 3 * static_cast<size_t>(std::max(last + 1, p.HalfWidth));
+            Keep(y, 0, firstByte);
+            Keep(y, endByte, rowBytes);
+            if (p.Mode != mfEdgeExtract)
+                FChoices.Take(FRows, y, p.HalfWidth, last);
+            FHist.Build(0, 2 * p.HalfWidth, y - p.HalfHeight, y + p.HalfHeight);
+            for (int32_t x = p.HalfWidth; x <= last; ++x) {
+                if (x > p.HalfWidth)
+                    FHist.Slide(x - p.HalfWidth - 1, x + p.HalfWidth);
+                PutPixel(out, x, FilteredPixel(FRows, FChoices, x, y, p, FHist));
+            }
+        }
+    }
+
+private:
+    // Bytes From .. To - 1 of result row y as the filter leaves them: the picture's, or white for edges.
+    void Keep(int32_t y, size_t From, size_t To)
+    {
+        uint8_t* const out = FResult[static_cast<size_t>(y)];
+        if (FParams.Mode == mfEdgeExtract)
+            std::fill(out + From, out + To, uint8_t{255});
+        else
+            std::copy(FRows[static_cast<size_t>(y)] + From, FRows[static_cast<size_t>(y)] + To, out + From);
+    }
+
+    const std::vector<const uint8_t*>& FRows;
+    const std::vector<uint8_t*>& FResult;
+    int32_t FWidth;
+    const TMedianParams& FParams;
+    TSlidingHistogram FHist;
+    TRowChoices FChoices;
+};
+
+// Rows of Bytes each in one block of memory left unfilled, for results every byte of which is written.
+struct TRowBuffer
+{
+    TRowBuffer(size_t Bytes, int32_t Count)
+        : Block(new uint8_t[Bytes * static_cast<size_t>(Count)]), Rows(static_cast<size_t>(Count))
+    {
+        for (size_t y = 0; y < Rows.size(); ++y)
+            Rows[y] = Block.get() + y * Bytes;
+    }
+
+    std::unique_ptr<uint8_t[]> Block;
+    std::vector<uint8_t*> Rows;
+};
+
 } // namespace
 
 void _CVMedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int32_t Brightness, int32_t EdgeGain,
@@ -230,51 +414,40 @@ void _CVMedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int
         return;
     const TMedianParams p = MedianParams(WinWidth, WinHeight, Brightness, EdgeGain, std::clamp(Sharpness, 0, 100),
                                          std::clamp(Threshold, 0, 100), FilterType);
-    const bool edges = FilterType == mfEdgeExtract;
     const auto rowBytes = static_cast<size_t>(width) * 3;
+    const int64_t pixels = int64_t{width} * height;
 
-    std::vector<const uint8_t*> rows(static_cast<size_t>(height));
-    std::vector<std::vector<uint8_t>> grey(static_cast<size_t>(height),
-                                           std::vector<uint8_t>(static_cast<size_t>(width)));
-    for (int32_t y = 0; y < height; ++y) {
-        rows[static_cast<size_t>(y)] = Bitmap.GetRow(y);
-        for (int32_t x = 0; x < width; ++x)
-            grey[static_cast<size_t>(y)][static_cast<size_t>(x)] =
-                static_cast<uint8_t>(GreyOf(rows[static_cast<size_t>(y)] + x * 3));
-    }
-    // Border pixels keep their colour, or turn white when edges are extracted.
-    std::vector<uint8_t> result(rowBytes * static_cast<size_t>(height));
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* out = result.data() + rowBytes * static_cast<size_t>(y);
-        if (edges)
-            std::fill_n(out, rowBytes, 255);
-        else
-            std::copy_n(rows[static_cast<size_t>(y)], rowBytes, out);
-    }
-    const auto report = [&](int32_t y) {
-        if (OnProgress)
-            OnProgress(Sender, static_cast<int32_t>(static_cast<double>(y) / height * 100) + 1);
-    };
-    for (int32_t y = 0; y < p.HalfHeight; ++y)
-        report(y);
-    TSlidingHistogram hist(grey, p.Targets);
-    std::vector<TChannelSums> prefix;
-    for (int32_t y = p.HalfHeight; y < height - p.HalfHeight; ++y) {
-        uint8_t* out = result.data() + rowBytes * static_cast<size_t>(y);
-        WindowColumnSums(rows, y, p.HalfHeight, width, prefix);
-        hist.Build(0, 2 * p.HalfWidth, y - p.HalfHeight, y + p.HalfHeight);
-        for (int32_t x = p.HalfWidth; x <= width - p.HalfWidth - 2; ++x) {
-            if (x > p.HalfWidth)
-                hist.Slide(x - p.HalfWidth - 1, x + p.HalfWidth);
-            PutPixel(out, x, FilteredPixel(rows, prefix, x, y, p, hist));
-        }
-        if (y % 10 == 0)
-            report(y);
-    }
-    for (int32_t y = height - p.HalfHeight; y < height; ++y)
-        report(y);
-    for (int32_t y = 0; y < height; ++y) {
-        std::copy_n(result.data() + rowBytes * static_cast<size_t>(y), rowBytes, Bitmap.GetRow(y));
-        Bitmap.FreeRow(y);
-    }
+    std::vector<uint8_t*> picture(static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y)
+        picture[static_cast<size_t>(y)] = Bitmap.GetRow(y);
+    const std::vector<const uint8_t*> rows(picture.begin(), picture.end());
+    TRowBuffer grey(static_cast<size_t>(width), height);
+    qm::RunRowBands(height, pixels,
+                    [&](int32_t first, int32_t last) {
+                        for (int32_t y = first; y < last; ++y)
+                            for (int32_t x = 0; x < width; ++x)
+                                grey.Rows[static_cast<size_t>(y)][x] =
+                                    static_cast<uint8_t>(GreyOf(rows[static_cast<size_t>(y)] + x * 3));
+                    },
+                    {});
+    const std::vector<const uint8_t*> greyRows(grey.Rows.begin(), grey.Rows.end());
+
+    TRowBuffer result(rowBytes, height);
+    std::function<void(int32_t)> report;
+    if (OnProgress)
+        report = [&](int32_t y) {
+            // Every row of the margins reports, and every tenth row between them.
+            if (y < p.HalfHeight || y >= height - p.HalfHeight || y % 10 == 0)
+                OnProgress(Sender, static_cast<int32_t>(static_cast<double>(y) / height * 100) + 1);
+        };
+    qm::RunRowBands(height, pixels * WinWidth * WinHeight, std::function<qm::TRowBandWork()>([&] {
+                        return qm::TRowBandWork(TMedianRows(rows, greyRows, result.Rows, width, p));
+                    }),
+                    report);
+    qm::RunRowBands(height, pixels,
+                    [&](int32_t first, int32_t last) {
+                        for (int32_t y = first; y < last; ++y)
+                            std::copy_n(result.Rows[static_cast<size_t>(y)], rowBytes, picture[static_cast<size_t>(y)]);
+                    },
+                    {});
 }

@@ -3,6 +3,7 @@
 
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
+#include "processing/parallel/row_bands.h"
 
 #include <algorithm>
 #include <array>
@@ -16,54 +17,90 @@ namespace {
 
 constexpr int32_t kBorder = 3;
 
-// The picture's channels as read for sampling: positions outside it read the background.
+// The picture read in place as if framed by kBorder pixels of background: framed position (x, y) is picture
+// pixel (x - kBorder, y - kBorder), and every position outside the picture reads the background.
 struct TSampler
 {
-    TSampler(TCVBitmap& picture, int32_t channels, const std::array<uint8_t, 3>& background)
-        : Width(picture.GetWidth()), Height(picture.GetHeight()), Channels(channels), Background(background)
+    TSampler(const std::vector<const uint8_t*>& rows, int32_t width, int32_t channels,
+             const std::array<uint8_t, 3>& background)
+        : Width(width), Height(static_cast<int32_t>(rows.size())), Channels(channels), Background(background),
+          Rows(rows)
     {
-        Rows.reserve(static_cast<size_t>(Height));
-        for (int32_t y = 0; y < Height; ++y)
-            Rows.push_back(picture.GetScanLine(y));
     }
 
-    // Whether the block of columns x .. x + w - 1 and rows y .. y + h - 1 lies inside the picture.
+    // Whether the block of framed columns x .. x + w - 1 and rows y .. y + h - 1 lies inside the picture.
     bool Inside(int32_t x, int32_t y, int32_t w, int32_t h) const
     {
-        return x >= 0 && y >= 0 && x + w <= Width && y + h <= Height;
+        return x >= kBorder && y >= kBorder && x + w <= Width + kBorder && y + h <= Height + kBorder;
+    }
+    // Whether the block lies wholly outside the picture, so that it reads the background only.
+    bool Outside(int32_t x, int32_t y, int32_t w, int32_t h) const
+    {
+        return x + w <= kBorder || y + h <= kBorder || x >= Width + kBorder || y >= Height + kBorder;
     }
     uint8_t At(int32_t x, int32_t y, int32_t c) const
     {
-        if (x < 0 || y < 0 || x >= Width || y >= Height)
+        if (!Inside(x, y, 1, 1))
             return Background[static_cast<size_t>(c)];
-        return Rows[static_cast<size_t>(y)][static_cast<ptrdiff_t>(x) * Channels + c];
+        return Inner(x, y)[c];
     }
-    // Pixel x of row y without the test: the caller has checked that it lies inside.
+    // Framed pixel x of row y without the test: the caller has checked that it lies inside the picture.
     const uint8_t* Inner(int32_t x, int32_t y) const
     {
-        return Rows[static_cast<size_t>(y)] + static_cast<ptrdiff_t>(x) * Channels;
+        return Rows[static_cast<size_t>(y - kBorder)] + static_cast<ptrdiff_t>(x - kBorder) * Channels;
     }
 
     int32_t Width;
     int32_t Height;
     int32_t Channels;
     std::array<uint8_t, 3> Background;
-    std::vector<const uint8_t*> Rows;
+    const std::vector<const uint8_t*>& Rows;
 };
 
+// floor(v) for v well inside the int32 range, without a library call.
+inline int32_t FloorToInt(double v)
+{
+    const auto t = static_cast<int32_t>(v);
+    return t > v ? t - 1 : t;
+}
+
+// trunc(v) limited to 0 .. 255, v finite and well inside the int32 range.
+inline uint8_t TruncToByte(double v)
+{
+    return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(v), 0, 255));
+}
+
+// One channel between four neighbours: across the top pair, the bottom pair, then between the two.
+inline uint8_t BilinearChannel(int32_t p00, int32_t p10, int32_t p01, int32_t p11, double fx, double fy)
+{
+    const double top = p00 + (p10 - p00) * fx;
+    const double bottom = p01 + (p11 - p01) * fx;
+    return TruncToByte(top + (bottom - top) * fy);
+}
+
+template <int32_t Channels>
 void Bilinear(const TSampler& s, double sx, double sy, uint8_t* out)
 {
-    const auto x0 = static_cast<int32_t>(std::floor(sx));
-    const auto y0 = static_cast<int32_t>(std::floor(sy));
+    const int32_t x0 = FloorToInt(sx);
+    const int32_t y0 = FloorToInt(sy);
     const double fx = sx - x0;
     const double fy = sy - y0;
-    const bool inside = s.Inside(x0, y0, 2, 2);
-    for (int32_t c = 0; c < s.Channels; ++c) {
-        const auto at = [&](int32_t x, int32_t y) -> int32_t { return inside ? s.Inner(x, y)[c] : s.At(x, y, c); };
-        const double top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * fx;
-        const double bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * fx;
-        out[c] = static_cast<uint8_t>(std::clamp(std::trunc(top + (bottom - top) * fy), 0.0, 255.0));
+    if (s.Inside(x0, y0, 2, 2)) {
+        const uint8_t* a = s.Inner(x0, y0);
+        const uint8_t* b = s.Inner(x0, y0 + 1);
+        for (int32_t c = 0; c < Channels; ++c)
+            out[c] = BilinearChannel(a[c], a[c + Channels], b[c], b[c + Channels], fx, fy);
+        return;
     }
+    // Four background reads blend into the background itself.
+    if (s.Outside(x0, y0, 2, 2)) {
+        for (int32_t c = 0; c < Channels; ++c)
+            out[c] = s.Background[static_cast<size_t>(c)];
+        return;
+    }
+    for (int32_t c = 0; c < Channels; ++c)
+        out[c] =
+            BilinearChannel(s.At(x0, y0, c), s.At(x0 + 1, y0, c), s.At(x0, y0 + 1, c), s.At(x0 + 1, y0 + 1, c), fx, fy);
 }
 
 // Cubic convolution weights (a = -1) for the offsets -1, 0, 1 and 2 at fraction f.
@@ -102,63 +139,85 @@ void Bicubic(const TSampler& s, double sx, double sy, uint8_t* out)
     }
 }
 
-// The picture framed by the background border, in its own format and palette.
-bool Framed(TCVBitmap& picture, TCVBitmap& framed, double fill)
+// The turn's geometry in framed coordinates: result pixel (i, j) of the framed result samples the framed source
+// at sx = (i - cdx) c - (j - cdy) s + csx, sy = (i - cdx) s + (j - cdy) c + csy. The column products are taken
+// once, each row's once per row; the sums keep the order of the formula, so every position is the same double.
+struct TTurn
 {
-    const int32_t w = picture.GetWidth();
-    const int32_t h = picture.GetHeight();
-    if (!framed.Allocate(w + 2 * kBorder, h + 2 * kBorder, picture.GetPixelFormat()))
-        return false;
-    picture.CopyPaletteTo(&framed);
-    framed.Fill(fill);
-    picture.CopyRectTo(framed, 0, 0, kBorder, kBorder, w, h);
-    return true;
+    double Cos = 0, Sin = 0;
+    double Csx = 0, Csy = 0, Cdx = 0, Cdy = 0;
+    std::vector<double> ColumnCos; // (i - cdx) c of each computed column
+    std::vector<double> ColumnSin; // (i - cdx) s
+};
+
+// One result row: framed row j, its columns kBorder .. kBorder + width - 1.
+void RotateRow(const TSampler& sampler, const TTurn& t, TCVAntialiasMode mode, int32_t j, uint8_t* row)
+{
+    const double rowSin = (j - t.Cdy) * t.Sin;
+    const double rowCos = (j - t.Cdy) * t.Cos;
+    const auto width = static_cast<ptrdiff_t>(t.ColumnCos.size());
+    const int32_t channels = sampler.Channels;
+    for (ptrdiff_t i = 0; i < width; ++i) {
+        const double sx = t.ColumnCos[static_cast<size_t>(i)] - rowSin + t.Csx;
+        const double sy = t.ColumnSin[static_cast<size_t>(i)] + rowCos + t.Csy;
+        uint8_t* out = row + i * channels;
+        if (mode == cvrBicubic)
+            Bicubic(sampler, sx, sy, out);
+        else if (channels == 3)
+            Bilinear<3>(sampler, sx, sy, out);
+        else
+            Bilinear<1>(sampler, sx, sy, out);
+    }
 }
 
 // Rotates a one- or three-byte picture; the result replaces its pixels and size (the alpha channel is the
-// caller's).
-void Rotate(TCVBitmap& picture, double angle, double fill, const std::array<uint8_t, 3>& background,
-            TCVAntialiasMode mode, const TCVProgressEvent& onProgress, TObject* sender)
+// caller's). Result rows are computed in bands on worker threads; progress is reported for every row of the
+// framed result, the dropped frame rows included.
+void Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& background, TCVAntialiasMode mode,
+            const TCVProgressEvent& onProgress, TObject* sender)
 {
-    TCVBitmap framed;
-    if (!Framed(picture, framed, fill))
-        return;
+    const int32_t fw = picture.GetWidth() + 2 * kBorder;
+    const int32_t fh = picture.GetHeight() + 2 * kBorder;
     const double theta = angle * std::numbers::pi / 180.0;
-    const double c = std::cos(theta);
-    const double s = std::sin(theta);
-    const int32_t fw = framed.GetWidth();
-    const int32_t fh = framed.GetHeight();
-    const auto rw = static_cast<int32_t>(std::nearbyint(std::abs(s * (fh - 1)) + std::abs(c * (fw - 1))));
-    const auto rh = static_cast<int32_t>(std::nearbyint(std::abs(c * (fh - 1)) + std::abs(s * (fw - 1))));
+    TTurn t;
+    t.Cos = std::cos(theta);
+    t.Sin = std::sin(theta);
+    const auto rw = static_cast<int32_t>(std::nearbyint(std::abs(t.Sin * (fh - 1)) + std::abs(t.Cos * (fw - 1))));
+    const auto rh = static_cast<int32_t>(std::nearbyint(std::abs(t.Cos * (fh - 1)) + std::abs(t.Sin * (fw - 1))));
     if (rw <= 2 * kBorder || rh <= 2 * kBorder)
         return;
     const int32_t channels = picture.GetBitCount() / 8;
-    const TSampler sampler(framed, channels, background);
-    // Only the rows and columns inside the border are computed: the rest is dropped at the end.
+    // Only the rows and columns inside the frame are computed: the rest would be dropped at the end.
     TCVBitmap result;
     if (!result.Allocate(rw - 2 * kBorder, rh - 2 * kBorder, picture.GetPixelFormat()))
         return;
     picture.CopyPaletteTo(&result);
-    const double csx = (fw - 1) / 2.0;
-    const double csy = (fh - 1) / 2.0;
-    const double cdx = (rw - 1) / 2.0;
-    const double cdy = (rh - 1) / 2.0;
-    for (int32_t j = 0; j < rh; ++j) {
-        if (j >= kBorder && j < rh - kBorder) {
-            uint8_t* row = result.GetScanLine(j - kBorder);
-            for (int32_t i = kBorder; i < rw - kBorder; ++i) {
-                const double sx = (i - cdx) * c - (j - cdy) * s + csx;
-                const double sy = (i - cdx) * s + (j - cdy) * c + csy;
-                uint8_t* out = row + static_cast<ptrdiff_t>(i - kBorder) * channels;
-                if (mode == cvrBicubic)
-                    Bicubic(sampler, sx, sy, out);
-                else
-                    Bilinear(sampler, sx, sy, out);
-            }
-        }
+    t.Csx = (fw - 1) / 2.0;
+    t.Csy = (fh - 1) / 2.0;
+    t.Cdx = (rw - 1) / 2.0;
+    t.Cdy = (rh - 1) / 2.0;
+    for (int32_t i = kBorder; i < rw - kBorder; ++i) {
+        t.ColumnCos.push_back((i - t.Cdx) * t.Cos);
+        t.ColumnSin.push_back((i - t.Cdx) * t.Sin);
+    }
+    const qm::TRowTables rows = qm::RowTables(picture, result);
+    const TSampler sampler(rows.Source, picture.GetWidth(), channels, background);
+    const auto report = [&](int32_t j) {
         if (onProgress)
             onProgress(sender, static_cast<int32_t>(static_cast<int64_t>(j) * 100 / rh));
-    }
+    };
+    for (int32_t j = 0; j < kBorder; ++j)
+        report(j);
+    const int32_t resultHeight = result.GetHeight();
+    qm::RunRowBands(
+        resultHeight, int64_t{result.GetWidth()} * resultHeight * channels * (mode == cvrBicubic ? 16 : 4),
+        [&](int32_t first, int32_t last) {
+            for (int32_t y = first; y < last; ++y)
+                RotateRow(sampler, t, mode, y + kBorder, rows.Dest[static_cast<size_t>(y)]);
+        },
+        [&](int32_t y) { report(y + kBorder); });
+    for (int32_t j = rh - kBorder; j < rh; ++j)
+        report(j);
     picture.AssignImage(result);
 }
 
@@ -179,7 +238,7 @@ void _CVQRotate8(TCVBitmap& Bitmap, double Angle, int32_t Background, TCVAntiali
     if (Bitmap.IsEmpty() || Bitmap.GetBitCount() != 8 || !Turns(Angle))
         return;
     const auto level = static_cast<uint8_t>(std::clamp(Background, 0, 255));
-    Rotate(Bitmap, Angle, level, {level, level, level}, Mode, {}, nullptr);
+    Rotate(Bitmap, Angle, {level, level, level}, Mode, {}, nullptr);
 }
 
 void _CVQRotate(TCVBitmap& Bitmap, double Angle, TColor Background, TCVAntialiasMode Mode,
@@ -194,7 +253,7 @@ void _CVQRotate(TCVBitmap& Bitmap, double Angle, TColor Background, TCVAntialias
         _CVQRotate8(*alpha, Angle, 0, Mode);
     }
     const TRGB bg = TColor2TRGB(Background);
-    Rotate(Bitmap, Angle, static_cast<double>(Background), {bg.b, bg.g, bg.r}, Mode, OnProgress, Sender);
+    Rotate(Bitmap, Angle, {bg.b, bg.g, bg.r}, Mode, OnProgress, Sender);
     if (alpha && alpha->GetWidth() == Bitmap.GetWidth() && alpha->GetHeight() == Bitmap.GetHeight())
         Bitmap.SetAlphaChannel(std::move(alpha));
 }

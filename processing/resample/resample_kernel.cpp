@@ -5,6 +5,7 @@
 #include <array>
 #include <cassert>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 
@@ -13,6 +14,7 @@
 #include "core/base/progress.h"
 #include "core/bitmap/mask_bits.h"
 #include "processing/parallel/row_bands.h"
+#include "processing/resample/row_window.h"
 
 namespace qm {
 namespace {
@@ -263,12 +265,12 @@ void HorizontalRow(const uint8_t* source, TKernelLayout layout, const TAxisPlan&
 // Columns summed per block, so the sums stay in the first-level cache while every tap row adds to them.
 constexpr ptrdiff_t kColumnBlock = 512;
 
-// One destination row of the vertical pass over the intermediate rows: Len bytes (all channels).
-void VerticalRow(const uint8_t* intermediate, ptrdiff_t rowLen, const TAxisPlan& plan, int32_t j, uint8_t* out)
+// One destination row of the vertical pass: Len bytes (all channels) summed from the intermediate rows of its
+// taps (TapRows[k], read only where the tap's weight is not 0).
+void VerticalRow(const uint8_t* const* tapRows, ptrdiff_t rowLen, const TAxisPlan& plan, int32_t j, uint8_t* out)
 {
     const int32_t taps = plan.Taps;
     const int16_t* weights = &plan.Weights[static_cast<size_t>(j) * static_cast<size_t>(taps)];
-    const int32_t* rows = &plan.ExtSource[static_cast<size_t>(plan.Start[static_cast<size_t>(j)])];
     const TQuotient q = plan.Quotients[static_cast<size_t>(j)];
     alignas(64) int32_t sums[kColumnBlock];
     for (ptrdiff_t x0 = 0; x0 < rowLen; x0 += kColumnBlock) {
@@ -278,13 +280,26 @@ void VerticalRow(const uint8_t* intermediate, ptrdiff_t rowLen, const TAxisPlan&
             const int16_t weight = weights[k];
             if (weight == 0)
                 continue;
-            const uint8_t* row = intermediate + rows[k] * rowLen + x0;
+            const uint8_t* row = tapRows[k] + x0;
             for (ptrdiff_t x = 0; x < n; ++x)
                 sums[x] += int32_t{weight} * int32_t{static_cast<int16_t>(row[x])};
         }
         for (ptrdiff_t x = 0; x < n; ++x)
             out[x0 + x] = ApplyQuotient(sums[x], q);
     }
+}
+
+// The source rows a destination row of the vertical pass reads: those of its taps with a weight other than 0.
+TRowSpan SpanOf(const TAxisPlan& plan, int32_t j)
+{
+    const int32_t taps = plan.Taps;
+    const int16_t* weights = &plan.Weights[static_cast<size_t>(j) * static_cast<size_t>(taps)];
+    const int32_t* rows = &plan.ExtSource[static_cast<size_t>(plan.Start[static_cast<size_t>(j)])];
+    TRowSpan span;
+    for (int32_t k = 0; k < taps; ++k)
+        if (weights[k] != 0)
+            span = span.Union({rows[k], rows[k]});
+    return span;
 }
 
 int32_t ChannelsOf(TKernelLayout layout)
@@ -308,47 +323,57 @@ void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBi
     const TAxisPlan columns = BuildAxisPlan(kernel, width, width2);
     const TAxisPlan rows = BuildAxisPlan(kernel, height, height2);
     const ptrdiff_t interLen = static_cast<ptrdiff_t>(width2) * channels;
-    // Every byte is written by the first pass before the second reads it.
-    const auto intermediate =
-        std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(interLen) * static_cast<size_t>(height));
-
     const TRowTables rowAddresses = RowTables(Source, Dest);
     const std::vector<const uint8_t*>& sourceRows = rowAddresses.Source;
     const std::vector<uint8_t*>& destRows = rowAddresses.Dest;
 
-    TChangedProgress progress(OnProgress, Sender, 100.0 / (height + height2 + 0.5));
     const size_t lineLen = columns.ExtSource.size() * static_cast<size_t>(channels);
-    RunRowBands(
-        height, int64_t{width2} * height * channels * columns.Taps, std::function<TRowBandWork()>([&] {
-            return TRowBandWork([&, lines = std::vector<int16_t>(lineLen)](int32_t first, int32_t last) mutable {
-                for (int32_t y = first; y < last; ++y) {
-                    uint8_t* out = intermediate.get() + static_cast<ptrdiff_t>(y) * interLen;
-                    if (channels == 3)
-                        HorizontalRow<3>(sourceRows[static_cast<size_t>(y)], sourceLayout, columns, lines.data(), out);
-                    else
-                        HorizontalRow<1>(sourceRows[static_cast<size_t>(y)], sourceLayout, columns, lines.data(), out);
-                }
-            });
-        }),
-        [&](int32_t y) { progress.Report(y + 1.0); });
-
     const bool tripled = destLayout == TKernelLayout::GreyAsRgb24;
-    RunRowBands(height2, int64_t{width2} * height2 * channels * rows.Taps, std::function<TRowBandWork()>([&] {
-                    return TRowBandWork([&, grey = std::vector<uint8_t>(tripled ? static_cast<size_t>(interLen) : 0)](
-                                            int32_t first, int32_t last) mutable {
-                        for (int32_t j = first; j < last; ++j) {
-                            uint8_t* out = destRows[static_cast<size_t>(j)];
-                            if (!tripled) {
-                                VerticalRow(intermediate.get(), interLen, rows, j, out);
-                                continue;
-                            }
-                            VerticalRow(intermediate.get(), interLen, rows, j, grey.data());
-                            for (ptrdiff_t x = 0; x < interLen; ++x)
-                                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[static_cast<size_t>(x)];
-                        }
-                    });
-                }),
-                [&](int32_t j) { progress.Report(static_cast<double>(height) + j + 1.0); });
+    TChangedProgress progress(OnProgress, Sender, 100.0 / (height + height2 + 0.5));
+    TUnitSpread units(height, height2);
+
+    TSeparablePasses passes;
+    passes.DestRows = height2;
+    passes.RowLen = interLen;
+    passes.SourceRowCost = int64_t{width2} * channels * columns.Taps;
+    passes.DestRowCost = int64_t{width2} * channels * rows.Taps;
+    passes.SpanOf = [&](int32_t j) { return SpanOf(rows, j); };
+    passes.MakeHorizontal = [&](TRowRing& ring) {
+        return TRowBandWork([&, lines = std::vector<int16_t>(lineLen)](int32_t first, int32_t last) mutable {
+            for (int32_t y = first; y < last; ++y) {
+                const uint8_t* source = sourceRows[static_cast<size_t>(y)];
+                if (channels == 3)
+                    HorizontalRow<3>(source, sourceLayout, columns, lines.data(), ring.Slot(y));
+                else
+                    HorizontalRow<1>(source, sourceLayout, columns, lines.data(), ring.Slot(y));
+            }
+        });
+    };
+    passes.MakeVertical = [&](const TRowRing& ring) {
+        return TRowBandWork([&, tapRows = std::vector<const uint8_t*>(static_cast<size_t>(rows.Taps)),
+                             grey = std::vector<uint8_t>(tripled ? static_cast<size_t>(interLen) : 0)](
+                                int32_t first, int32_t last) mutable {
+            for (int32_t j = first; j < last; ++j) {
+                const int32_t* tapSource = &rows.ExtSource[static_cast<size_t>(rows.Start[static_cast<size_t>(j)])];
+                const int16_t* weights = &rows.Weights[static_cast<size_t>(j) * static_cast<size_t>(rows.Taps)];
+                for (int32_t k = 0; k < rows.Taps; ++k)
+                    tapRows[static_cast<size_t>(k)] = weights[k] != 0 ? ring.Row(tapSource[k]) : nullptr;
+                uint8_t* out = destRows[static_cast<size_t>(j)];
+                if (!tripled) {
+                    VerticalRow(tapRows.data(), interLen, rows, j, out);
+                    continue;
+                }
+                VerticalRow(tapRows.data(), interLen, rows, j, grey.data());
+                for (ptrdiff_t x = 0; x < interLen; ++x)
+                    out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[static_cast<size_t>(x)];
+            }
+        });
+    };
+    // The reports of both passes, in order: unit y + 1 for source row y, then H + j + 1 for destination row j.
+    passes.DestRowDone = [&](int32_t j) {
+        units.RowDone(j, [&](int64_t u) { progress.Report(static_cast<double>(u + 1)); });
+    };
+    RunSeparablePasses(passes);
 }
 
 } // namespace qm

@@ -75,10 +75,12 @@ enum class TKernelLayout
     GreyAsRgb24, // destination only: the one channel written into all three bytes
 };
 
-// The two-pass resampler: Source W x H into Dest W2 x H2 (Dest already allocated), horizontal pass into an
-// intermediate of W2 x H clamped bytes, then the vertical pass. Nothing is written when W or H is 0 or both
-// are below 2. OnProgress, when set, hears trunc((y + 1) * g) after source row y and trunc((H + j + 1) * g)
-// after destination row j, g = 100 / (H + H2 + 0.5), each value only when it differs from the one before.
+// The two-pass resampler: Source W x H into Dest W2 x H2 (Dest already allocated), horizontal pass into
+// intermediate rows of W2 clamped bytes, then the vertical pass over them; a large intermediate is not held
+// whole but made chunk by chunk through a ring of rows (row_window.h). Nothing is written when W or H is 0 or
+// both are below 2. OnProgress, when set, hears trunc(u * g) for u = 1 .. H + H2 in order,
+// g = 100 / (H + H2 + 0.5), each value only when it differs from the one before, spread over the destination
+// rows in proportion.
 void KernelResample(TCVBaseBitmap& Source, TKernelLayout sourceLayout, TCVBaseBitmap& Dest, TKernelLayout destLayout,
                     const TResampleKernel& kernel, const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/bitmap/mask_bits.h"
 #include "processing/parallel/row_bands.h"
 #include "processing/resample/resample_kernel.h"
+#include "processing/resample/row_window.h"
 
 namespace {
 
@@ -65,28 +67,77 @@ void ReportEach(const TCVProgressEvent& onProgress, TObject* sender, double unit
         onProgress(sender, TruncToInt32(units * step));
 }
 
+// Adds Length pixels from P on to Sums, one sum per channel.
+template <int32_t Channels, int32_t Length>
+inline void AddPixels(const uint8_t* p, int32_t* sums)
+{
+    for (int32_t k = 0; k < Length; ++k)
+        for (int32_t c = 0; c < Channels; ++c)
+            sums[c] += p[k * Channels + c];
+}
+
+// The same for any length: the short windows of the usual reductions run unrolled, one kind after another, so
+// the choice is as predictable as the ratio is regular.
+template <int32_t Channels>
+inline void AddWindow(const uint8_t* p, int32_t length, int32_t* sums)
+{
+    switch (length) {
+    case 1:
+        AddPixels<Channels, 1>(p, sums);
+        return;
+    case 2:
+        AddPixels<Channels, 2>(p, sums);
+        return;
+    case 3:
+        AddPixels<Channels, 3>(p, sums);
+        return;
+    case 4:
+        AddPixels<Channels, 4>(p, sums);
+        return;
+    case 5:
+        AddPixels<Channels, 5>(p, sums);
+        return;
+    case 6:
+        AddPixels<Channels, 6>(p, sums);
+        return;
+    case 7:
+        AddPixels<Channels, 7>(p, sums);
+        return;
+    case 8:
+        AddPixels<Channels, 8>(p, sums);
+        return;
+    default:
+        for (int32_t k = 0; k < length; ++k)
+            for (int32_t c = 0; c < Channels; ++c)
+                sums[c] += p[k * Channels + c];
+    }
+}
+
 // The horizontal pass of the 24-bit and 8-bit paths over one source row.
 template <int32_t Channels>
 void LinearRow(const uint8_t* source, const TLinearColumns& t, bool enlarging, int32_t width,
                const std::vector<qm::TQuotient>& averages, uint8_t* out)
 {
     const auto width2 = static_cast<int32_t>(t.Start.size());
-    for (int32_t i = 0; i < width2; ++i) {
-        const int32_t start = t.Start[static_cast<size_t>(i)];
-        if (enlarging) {
+    if (enlarging) {
+        for (int32_t i = 0; i < width2; ++i) {
+            const int32_t start = t.Start[static_cast<size_t>(i)];
             const uint8_t* a = source + start * Channels;
             const uint8_t* b = source + std::min(start + 1, width - 1) * Channels;
             const int32_t f = t.Fraction[static_cast<size_t>(i)];
             for (int32_t c = 0; c < Channels; ++c)
                 out[i * Channels + c] = Interpolate(a[c], b[c], f);
-            continue;
         }
+        return;
+    }
+    for (int32_t i = 0; i < width2; ++i) {
+        const int32_t start = t.Start[static_cast<size_t>(i)];
         int32_t sums[Channels] = {};
-        for (int32_t x = start; x <= t.End[static_cast<size_t>(i)]; ++x)
-            for (int32_t c = 0; c < Channels; ++c)
-                sums[c] += source[x * Channels + c];
+        AddWindow<Channels>(source + static_cast<ptrdiff_t>(start) * Channels,
+                            t.End[static_cast<size_t>(i)] - start + 1, sums);
+        const qm::TQuotient q = averages[static_cast<size_t>(i)]; // a copy: the byte stores could reach it
         for (int32_t c = 0; c < Channels; ++c)
-            out[i * Channels + c] = qm::ApplyQuotient(sums[c], averages[static_cast<size_t>(i)]);
+            out[i * Channels + c] = qm::ApplyQuotient(sums[c], q);
     }
 }
 
@@ -96,17 +147,17 @@ void InterpolateRows(const uint8_t* a, const uint8_t* b, int32_t f, ptrdiff_t le
         out[x] = Interpolate(a[x], b[x], f);
 }
 
-// Integer average of rows first .. last of a row-major buffer.
-void AverageRows(const uint8_t* rows, ptrdiff_t len, int32_t first, int32_t last, uint8_t* out)
+// Integer average of rows Span.First .. Span.Last held by a ring.
+void AverageRows(const qm::TRowRing& rows, ptrdiff_t len, const qm::TRowSpan& span, uint8_t* out)
 {
     constexpr ptrdiff_t kBlock = 512;
-    const qm::TQuotient q = qm::MakeQuotient(last - first + 1);
+    const qm::TQuotient q = qm::MakeQuotient(span.Last - span.First + 1);
     int32_t sums[kBlock];
     for (ptrdiff_t x0 = 0; x0 < len; x0 += kBlock) {
         const ptrdiff_t n = std::min(kBlock, len - x0);
         std::fill_n(sums, n, 0);
-        for (int32_t r = first; r <= last; ++r) {
-            const uint8_t* row = rows + r * len + x0;
+        for (int32_t r = span.First; r <= span.Last; ++r) {
+            const uint8_t* row = rows.Row(r) + x0;
             for (ptrdiff_t x = 0; x < n; ++x)
                 sums[x] += row[x];
         }
@@ -115,7 +166,28 @@ void AverageRows(const uint8_t* rows, ptrdiff_t len, int32_t first, int32_t last
     }
 }
 
-// The one- and three-channel linear paths.
+// The intermediate rows destination row j of the vertical pass reads: when enlarging, the two rows it
+// interpolates between at Fraction; when reducing, the rows it averages.
+struct TLinearRows
+{
+    qm::TRowSpan Span;
+    int32_t Fraction = 0;
+};
+
+TLinearRows LinearRowsOf(int32_t j, double ay, int32_t height, int32_t height2)
+{
+    if (ay > 1.0) {
+        const double p = j / ay;
+        const int32_t r = std::min(TruncToInt32(p), height - 1);
+        return {{r, r + 1 < height ? r + 1 : r}, FractionOf(p)};
+    }
+    const int32_t r1 = std::clamp(TruncToInt32(j / ay), 0, height - 1);
+    const int32_t r2 = std::clamp(TruncToInt32(std::min(j + 1, height2 - 1) / ay), r1, height - 1);
+    return {{r1, r2}, 0};
+}
+
+// The one- and three-channel linear paths, the vertical pass chunk by chunk over a ring of horizontal-pass rows
+// instead of a whole intermediate picture.
 template <int32_t Channels>
 void LinearResample(TCVBaseBitmap& source, TCVBaseBitmap& dest, const TCVProgressEvent& onProgress, TObject* sender)
 {
@@ -138,40 +210,40 @@ void LinearResample(TCVBaseBitmap& source, TCVBaseBitmap& dest, const TCVProgres
         averages[static_cast<size_t>(i)] =
             qm::MakeQuotient(t.End[static_cast<size_t>(i)] - t.Start[static_cast<size_t>(i)] + 1);
     const ptrdiff_t len = static_cast<ptrdiff_t>(width2) * Channels;
-    // Every byte is written by the first pass before the second reads it.
-    const auto intermediate =
-        std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(len) * static_cast<size_t>(height));
     const qm::TRowTables rows = qm::RowTables(source, dest);
-    const double step = 100.0 / (height + height2 + 0.5);
+    const bool enlarging = ax > 1.0;
 
-    qm::RunRowBands(
-        height, int64_t{width2} * height * Channels,
-        [&](int32_t first, int32_t last) {
+    qm::TSeparablePasses passes;
+    passes.DestRows = height2;
+    passes.RowLen = len;
+    passes.SourceRowCost = len;
+    passes.DestRowCost = len;
+    passes.SpanOf = [&](int32_t j) { return LinearRowsOf(j, ay, height, height2).Span; };
+    passes.MakeHorizontal = [&](qm::TRowRing& ring) {
+        return qm::TRowBandWork([&](int32_t first, int32_t last) {
             for (int32_t y = first; y < last; ++y)
-                LinearRow<Channels>(rows.Source[static_cast<size_t>(y)], t, ax > 1.0, width, averages,
-                                    intermediate.get() + y * len);
-        },
-        [&](int32_t y) { ReportEach(onProgress, sender, y, step); });
-
-    qm::RunRowBands(
-        height2, int64_t{width2} * height2 * Channels,
-        [&](int32_t first, int32_t last) {
+                LinearRow<Channels>(rows.Source[static_cast<size_t>(y)], t, enlarging, width, averages, ring.Slot(y));
+        });
+    };
+    passes.MakeVertical = [&](const qm::TRowRing& ring) {
+        return qm::TRowBandWork([&](int32_t first, int32_t last) {
             for (int32_t j = first; j < last; ++j) {
+                const TLinearRows r = LinearRowsOf(j, ay, height, height2);
                 uint8_t* out = rows.Dest[static_cast<size_t>(j)];
-                if (ay > 1.0) {
-                    const double p = j / ay;
-                    const int32_t r = std::min(TruncToInt32(p), height - 1);
-                    const int32_t r2 = r + 1 < height ? r + 1 : r;
-                    InterpolateRows(intermediate.get() + r * len, intermediate.get() + r2 * len, FractionOf(p), len,
-                                    out);
-                } else {
-                    const int32_t r1 = std::clamp(TruncToInt32(j / ay), 0, height - 1);
-                    const int32_t r2 = std::clamp(TruncToInt32(std::min(j + 1, height2 - 1) / ay), r1, height - 1);
-                    AverageRows(intermediate.get(), len, r1, r2, out);
-                }
+                if (ay > 1.0)
+                    InterpolateRows(ring.Row(r.Span.First), ring.Row(r.Span.Last), r.Fraction, len, out);
+                else
+                    AverageRows(ring, len, r.Span, out);
             }
-        },
-        [&](int32_t j) { ReportEach(onProgress, sender, static_cast<double>(height) + j, step); });
+        });
+    };
+    // Unit y for source row y, then H + j for destination row j, every one reported.
+    const double step = 100.0 / (height + height2 + 0.5);
+    qm::TUnitSpread units(height, height2);
+    passes.DestRowDone = [&](int32_t j) {
+        units.RowDone(j, [&](int64_t u) { ReportEach(onProgress, sender, static_cast<double>(u), step); });
+    };
+    qm::RunSeparablePasses(passes);
 }
 
 // An index kept inside 0 .. len - 1.

@@ -5,8 +5,9 @@
 #include "core/bitmap/bitmap.h"
 
 // cv24RGB into cv24RGB: per axis, enlarging interpolates between two neighbours and reducing averages the
-// covered source pixels. A same-size call copies Source. Progress trunc(y * g) after source row y and
-// trunc((H + j) * g) after destination row j, g = 100 / (H + H2 + 0.5).
+// covered source pixels. A same-size call copies Source. Progress trunc(u * g) for every u = 0 .. H + H2 - 1 in
+// order (y for source row y, H + j for destination row j), g = 100 / (H + H2 + 0.5), spread over the
+// destination rows in proportion.
 void _ResampleLinearEx(TCVBaseBitmap& Source, TCVBaseBitmap& Dest, const TCVProgressEvent& OnProgress = {},
                        TObject* Sender = nullptr);
 

@@ -61,6 +61,9 @@ TEST(LogicalFont, ShortOrUnterminatedRecords)
     qm::RecordReader full(bytes);
     const LOGFONTA f = qm::ReadLogFont(full);
     EXPECT_EQ(qm::LogFontFace(f), std::string(31, 'x')) << "the last byte of the name ends it";
+    qm::RecordWriter back;
+    qm::WriteLogFont(back, f);
+    EXPECT_EQ(back.Bytes(), bytes) << "the record keeps its 60 bytes as read";
     qm::RecordReader shortReader(bytes.data(), qm::kLogFontSize - 1);
     const LOGFONTA none = qm::ReadLogFont(shortReader);
     EXPECT_FALSE(shortReader.Ok());

@@ -147,6 +147,9 @@ std::unique_ptr<TCVExtendedObject> CVVCreateExtendedObject(const std::string& Na
         return nullptr;
     for (const TCVExtendedObjectInfo& info : *gExtendedObjects)
         if (info.Name == Name) {
+            // A class reference without a maker (a default TCVExtendedObjectClass) makes nothing.
+            if (info.Class.Make == nullptr)
+                return nullptr;
             std::unique_ptr<TCVExtendedObject> instance = info.Class.Make();
             instance->ClassRef = info.Class;
             return instance;

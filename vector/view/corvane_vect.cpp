@@ -8,8 +8,16 @@
 constexpr int32_t kTemplateBitmapSize = 64;
 constexpr uint32_t kMouseStableInterval = 50;
 
+// The grip brush: red 255, green 255, blue 186.
+constexpr TColor kGripBrushColor = 0xBAFFFF;
+
 TCorvaneVect::TCorvaneVect(TComponent* AOwner) : TCorvaneView(AOwner)
 {
+    FTextEdit = TComponent::Create<TCVEdit>(this);
+    FMemoEdit = TComponent::Create<TCVTextControl>(this);
+    FTextEdit->SetVisible(false);
+    FMemoEdit->SetVisible(false);
+    FGripBrush.SetColor(kGripBrushColor);
     MakeTemplate();
     FMouseStableTimer = MakeComponent<TTimer>(nullptr);
     FMouseStableTimer->SetEnabled(false);
@@ -47,7 +55,7 @@ void TCorvaneVect::Assign(TObject* Source)
     CancelInteractions();
     RemoveAllObjects();
     source->CopyAllObjectsTo(*this);
-    FScale = source->FScale;
+    SetScale(source->GetScale());
     DoVectorialChanged();
     Update();
 }
@@ -80,6 +88,11 @@ void TCorvaneVect::SetMUnit(TCVUnits Value)
 {
     FMUnit = Value;
     FTemplate.RulerUnit = Value;
+}
+
+void TCorvaneVect::SetObjGraphicRender(bool Value)
+{
+    (void)Value;
 }
 
 void TCorvaneVect::SetZoomObjectsWidth(bool Value)

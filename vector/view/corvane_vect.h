@@ -8,6 +8,7 @@
 #include "processing/component/vector_services.h"
 #include "vector/objects/extended_object.h"
 #include "vector/objects/vector_object.h"
+#include "vector/view/vect_editors.h"
 #include "view/picture/corvane_view.h"
 
 #include <cstdint>
@@ -50,10 +51,33 @@ enum TCVVUndoMode : uint8_t
     cvumShared,
 };
 
+// The grip being dragged.
+enum TCVVGripping : uint8_t
+{
+    cvgrNone,
+    cvgrTopLeft,
+    cvgrBottomRight,
+    cvgrTranslation,
+    cvgrTopRight,
+    cvgrBottomLeft,
+    cvgrLeft,
+    cvgrRight,
+    cvgrUpper,
+    cvgrBottom,
+    cvgrAngle0,
+    cvgrAngle1,
+    cvgrAngle2,
+};
+
 using TCVUserSelectObject = std::function<void(TObject* Sender, int32_t HObj)>;
 using TCVVNewObject = std::function<void(TObject* Sender, int32_t HObj)>;
 using TCVVObjectClickEvent = std::function<void(TObject* Sender, int32_t HObj)>;
 using TCVVDragLenEndEvent = std::function<void(TObject* Sender, double Value)>;
+// The measure hint's text for Value, which the handler may change.
+using TCVVMeasureHintEvent = std::function<void(TObject* Sender, std::string& Text, double Value)>;
+// Before or after an object is drawn into Dest; a handler that draws the object itself sets Handled.
+using TCVDrawObjectEvent = std::function<void(TObject* Sender, int32_t HObj, TBitmap* Dest, const TRect& DestRect,
+                                              bool DrawingAlpha, bool& Handled)>;
 using TCVVObjectMoveResizeEvent =
     std::function<void(TObject* Sender, int32_t HObj, int32_t Grip, int32_t& OffsetX, int32_t& OffsetY)>;
 
@@ -123,8 +147,20 @@ public:
     int32_t GetObjPaintLock() const { return FObjPaintLock; }
     TCVMouseInteractVt GetMouseInteractVt() const { return FMouseInteractVt; }
     void SetMouseInteractVt(TCVMouseInteractVt Value) { FMouseInteractVt = Value; }
-    // The measurement scale: pixels at 1 until measurement comes.
+    // The measurement scale. Measurement comes later: until then the value is only kept (pixels, scale 1 at
+    // construction) and nothing is derived from it.
     double GetScale() const { return FScale; }
+    void SetScale(double Value) { FScale = Value; }
+    // Switches high-quality object drawing; object drawing comes later, and with it this setting (nothing yet).
+    virtual void SetObjGraphicRender(bool Value);
+    // Places the in-place editor over the edited object; in-place editing comes later (nothing yet).
+    virtual void UpdateTextEdit() {}
+    TCVEdit* GetTextEdit() const { return FTextEdit; }
+    TCVTextControl* GetMemoEdit() const { return FMemoEdit; }
+    // Grip appearance, read by the grip drawing.
+    const TPen& GetGripPen() const { return FGripPen; }
+    const TBrush& GetGripBrush() const { return FGripBrush; }
+    TCVGripShape GetGripShape() const { return FGripShape; }
     // True while a text is edited in place (never yet).
     bool IsEditMode() const { return FEditingObject >= 0; }
     // The 50 ms resting-mouse timer, created disabled.
@@ -249,9 +285,13 @@ public:
     bool GetObjAspectRatio(int32_t H) { return Field(H, &TCVVObjectFields::AspectRatio); }
     void SetObjAspectRatio(int32_t H, bool Value) { SetField(H, &TCVVObjectFields::AspectRatio, Value); }
     void* GetObjUserData(int32_t H) { return Field(H, &TCVVObjectFields::UserData); }
-    void SetObjUserData(int32_t H, void* Value) { SetField(H, &TCVVObjectFields::UserData, Value); }
+    // User data with a length is owned by the object: a removed object's record takes none.
+    void SetObjUserData(int32_t H, void* Value) { SetField(H, &TCVVObjectFields::UserData, Value, OwnedData); }
     int32_t GetObjUserDataLength(int32_t H) { return Field(H, &TCVVObjectFields::UserDataLength); }
-    void SetObjUserDataLength(int32_t H, int32_t Value) { SetField(H, &TCVVObjectFields::UserDataLength, Value); }
+    void SetObjUserDataLength(int32_t H, int32_t Value)
+    {
+        SetField(H, &TCVVObjectFields::UserDataLength, Value, OwnedData);
+    }
     TCVShape GetObjBeginShape(int32_t H) { return Field(H, &TCVVObjectFields::BeginShape); }
     void SetObjBeginShape(int32_t H, TCVShape Value) { SetField(H, &TCVVObjectFields::BeginShape, Value); }
     TCVShape GetObjEndShape(int32_t H) { return Field(H, &TCVVObjectFields::EndShape); }
@@ -317,7 +357,7 @@ public:
     int32_t GetObjMemoFixedHeight(int32_t H) { return Field(H, &TCVVObjectFields::MemoFixedHeight); }
     void SetObjMemoFixedHeight(int32_t H, int32_t Value);
     TCVVStyle GetObjStyle(int32_t H) { return Field(H, &TCVVObjectFields::Style); }
-    // A style without cvvsSelectable first deselects the object.
+    // A style without cvvsSelectable first takes every selection entry of the object (one event).
     void SetObjStyle(int32_t H, TCVVStyle Value);
     std::string GetObjName(int32_t H);
     void SetObjName(int32_t H, const std::string& Value);
@@ -379,6 +419,9 @@ public:
     TNotifyEvent OnActivateTextEdit;
     TNotifyEvent OnDeactivateTextEdit;
     TNotifyEvent OnTextEditCursorMoved;
+    TCVVMeasureHintEvent OnMeasureHint;
+    TCVDrawObjectEvent OnBeforeDrawObject;
+    TCVDrawObjectEvent OnAfterDrawObject;
 
 private:
     // A plain field of a record, or its neutral value for a refused handle.
@@ -388,10 +431,16 @@ private:
         const TCVVObject* o = GetObj(HObj);
         return o != nullptr ? o->*Member : T{};
     }
-    template <typename T>
-    void SetField(int32_t HObj, T TCVVObjectFields::*Member, T Value)
+    // Whether a field makes the record own something (then a removed object's record refuses it).
+    enum TFieldKind : uint8_t
     {
-        if (TCVVObject* o = GetObj(HObj)) {
+        PlainData,
+        OwnedData,
+    };
+    template <typename T>
+    void SetField(int32_t HObj, T TCVVObjectFields::*Member, T Value, TFieldKind Kind = PlainData)
+    {
+        if (TCVVObject* o = Kind == OwnedData ? OwningObj(HObj) : GetObj(HObj)) {
             o->*Member = Value;
             RepaintUnlessTemplate(HObj);
         }
@@ -399,6 +448,9 @@ private:
     void RepaintUnlessTemplate(int32_t HObj);
     // The record of a live object (-2 the last), else nil; and the handle it has.
     TCVVObject* LiveObj(int32_t HObj, int32_t& Handle);
+    // The record a setter of owned data or bitmaps may write: the template or a live object. A removed object's
+    // record answers getters but takes nothing it would have to free, as nothing releases or renumbers it.
+    TCVVObject* OwningObj(int32_t HObj);
     int32_t ResolveHandle(int32_t HObj) const;
     // The record font, or nil (the handle refused or the object without one).
     LOGFONTA* ObjLogFont(int32_t HObj);
@@ -408,6 +460,11 @@ private:
     // Saves an object undo step when ObjAutoUndo asks for one (object undo comes later: nothing is saved yet).
     void DoObjSaveUndo() {}
 
+    // Takes every selection entry of the handle, without an event; whether there was one.
+    bool TakeFromSelection(int32_t Handle);
+    void FireSelectObject();
+    // The source instance's Clone, initialised under this view.
+    std::unique_ptr<TCVExtendedObject> CloneForThisView(TCVExtendedObject& Source);
     // AddVObject's copy; without TakeBitmap the copy refers to no bitmap entry.
     int32_t AddRecordCopy(const TCVVObject& Source, bool TakeBitmap);
     int32_t CopyObjectNoRepaint(int32_t HObj, TCorvaneVect& Target);
@@ -415,6 +472,12 @@ private:
     void FreeObjectData(TCVVObject& Object);
     int32_t AllocBitmap();
     void FreeBitmap(int32_t I);
+    // A new entry with count 1 holding Bitmap (or a copy of Source); its index.
+    int32_t AddBitmapEntry(std::unique_ptr<TCVBitmap> Bitmap);
+    int32_t AddBitmapCopy(TCVBitmap* Source);
+    // Releases the object's entry, then refers it to Copy in a new entry or, without one, to Shared (an entry whose
+    // count the caller raised, or a negative index).
+    void ReplaceBitmapReference(TCVVObject& Object, int32_t Shared, std::unique_ptr<TCVBitmap> Copy);
     // Refers the copy to the source's bitmap entry by this view's sharing rule.
     void TakeBitmapOf(TCVVObject& Copy, int32_t SourceIndex);
     void MakeTemplate();
@@ -450,6 +513,21 @@ private:
     TCVMouseInteractVt FMouseInteractVt;
     double FScale = 1.0;
     int32_t FEditingObject = -1;
+    // Owned by the view (it frees them), created hidden before anything else.
+    TCVEdit* FTextEdit = nullptr;
+    TCVTextControl* FMemoEdit = nullptr;
+    TPen FGripPen;
+    TBrush FGripBrush;
+    TCVGripShape FGripShape = cvgsCircle;
+    // Mouse insertion and grip dragging, kept for mouse editing, which comes later: the kind being inserted (none),
+    // the polyline or angle under construction, the last polyline click, the grip dragged, the polyline vertex
+    // dragged and the segment that gets a new vertex (-1 = none).
+    TCVVObjectKind FInsertKind = cvkNONE;
+    int32_t FInsertHandle = -1;
+    TPoint FLastPolylineClick;
+    TCVVGripping FGripping = cvgrNone;
+    int32_t FDragVertex = -1;
+    int32_t FNewVertexSegment = -1;
     bool FObjectsChanged = false;
     bool FBeforeChangeSent = false;
     TComponentPtr<TTimer> FMouseStableTimer;

@@ -45,8 +45,9 @@ TCVBitmap* TCorvaneVect::GetBitmap(int32_t I)
 
 TCVBitmap* TCorvaneVect::GetBitmapAlpha(int32_t I)
 {
+    // Asking the picture for its channel would give it one: a read must not change a shared entry.
     TCVBitmap* b = GetBitmap(I);
-    return b != nullptr ? b->GetAlphaChannel() : nullptr;
+    return b != nullptr && b->GetHasAlphaChannel() ? b->GetAlphaChannel() : nullptr;
 }
 
 int32_t TCorvaneVect::GetBitmapRefCount(int32_t I) const
@@ -54,51 +55,71 @@ int32_t TCorvaneVect::GetBitmapRefCount(int32_t I) const
     return I >= 0 && I < GetBitmapTableCount() ? FBitmaps[static_cast<size_t>(I)].RefCount : 0;
 }
 
+namespace {
+
+std::unique_ptr<TCVBitmap> CopyOfBitmap(TCVBitmap* Source)
+{
+    auto copy = std::make_unique<TCVBitmap>();
+    copy->Assign(Source);
+    return copy;
+}
+
+} // namespace
+
+int32_t TCorvaneVect::AddBitmapEntry(std::unique_ptr<TCVBitmap> Bitmap)
+{
+    const int32_t entry = AllocBitmap();
+    FBitmaps[static_cast<size_t>(entry)] = TCVVBitmap{std::move(Bitmap), 1};
+    return entry;
+}
+
+int32_t TCorvaneVect::AddBitmapCopy(TCVBitmap* Source)
+{
+    return AddBitmapEntry(CopyOfBitmap(Source));
+}
+
+void TCorvaneVect::ReplaceBitmapReference(TCVVObject& Object, int32_t Shared, std::unique_ptr<TCVBitmap> Copy)
+{
+    // The caller has read the new picture already (its entry's count raised, or a copy made): the one handed in
+    // may be the very entry released here. A copy then takes the first free entry, possibly the one just freed.
+    FreeBitmap(Object.BitmapIndex);
+    Object.BitmapIndex = Copy != nullptr ? AddBitmapEntry(std::move(Copy)) : Shared;
+}
+
 void TCorvaneVect::SetObjBitmapNU(int32_t HObj, TCVBitmap* Bitmap)
 {
-    TCVVObject* o = GetObj(HObj);
+    TCVVObject* o = OwningObj(HObj);
     if (o == nullptr)
         return;
-    FreeBitmap(o->BitmapIndex);
-    o->BitmapIndex = -1;
-    if (Bitmap == nullptr)
-        return;
-    if (FShareBitmaps) {
-        const int32_t found = FindBitmap(*Bitmap);
-        if (found >= 0) {
-            ++FBitmaps[static_cast<size_t>(found)].RefCount;
-            o->BitmapIndex = found;
-            return;
-        }
+    int32_t shared = -1;
+    std::unique_ptr<TCVBitmap> copy;
+    if (Bitmap != nullptr) {
+        shared = FShareBitmaps ? FindBitmap(*Bitmap) : -1;
+        if (shared >= 0)
+            ++FBitmaps[static_cast<size_t>(shared)].RefCount;
+        else
+            copy = CopyOfBitmap(Bitmap);
     }
-    const int32_t entry = AllocBitmap();
-    auto copy = std::make_unique<TCVBitmap>();
-    copy->Assign(Bitmap);
-    FBitmaps[static_cast<size_t>(entry)] = TCVVBitmap{std::move(copy), 1};
-    o->BitmapIndex = entry;
+    ReplaceBitmapReference(*o, shared, std::move(copy));
 }
 
 void TCorvaneVect::SetObjBitmapIdxNU(int32_t HObj, int32_t Index)
 {
-    TCVVObject* o = GetObj(HObj);
+    TCVVObject* o = OwningObj(HObj);
     if (o == nullptr)
         return;
-    // The new reference is taken before the old one goes, so that an object referring again to its own entry
-    // keeps it.
-    int32_t taken = -1;
+    // A negative index is stored as given; an index past the table refers to nothing.
+    int32_t shared = Index < 0 ? Index : -1;
+    std::unique_ptr<TCVBitmap> copy;
     if (TCVBitmap* source = GetBitmap(Index)) {
         if (FShareBitmaps) {
             ++FBitmaps[static_cast<size_t>(Index)].RefCount;
-            taken = Index;
+            shared = Index;
         } else {
-            auto copy = std::make_unique<TCVBitmap>();
-            copy->Assign(source);
-            taken = AllocBitmap();
-            FBitmaps[static_cast<size_t>(taken)] = TCVVBitmap{std::move(copy), 1};
+            copy = CopyOfBitmap(source);
         }
     }
-    FreeBitmap(o->BitmapIndex);
-    o->BitmapIndex = taken;
+    ReplaceBitmapReference(*o, shared, std::move(copy));
 }
 
 void TCorvaneVect::PackBMP()
@@ -122,7 +143,7 @@ void TCorvaneVect::PackBMP()
 
 void TCorvaneVect::SetObjBitmap(int32_t HObj, TCVBitmap* Bitmap)
 {
-    if (GetObj(HObj) == nullptr)
+    if (OwningObj(HObj) == nullptr)
         return;
     SetObjBitmapNU(HObj, Bitmap);
     RepaintUnlessTemplate(HObj);
@@ -141,7 +162,7 @@ void TCorvaneVect::ObjSetTBitmap(int32_t HObj, TBitmap* Bitmap)
 
 void TCorvaneVect::SetObjBitmapICO(int32_t HObj, int32_t Icon, int32_t Width, int32_t Height)
 {
-    if (GetObj(HObj) == nullptr || Width <= 0 || Height <= 0)
+    if (OwningObj(HObj) == nullptr || Width <= 0 || Height <= 0)
         return;
     TBitmap picture;
     picture.SetPixelFormat(pf24bit);
@@ -168,7 +189,7 @@ bool LoadThroughIO(TCVBitmap& Dest, Load&& LoadCall)
 
 bool TCorvaneVect::SetObjBitmapFromFile(int32_t HObj, const std::string& FileName)
 {
-    if (GetObj(HObj) == nullptr)
+    if (OwningObj(HObj) == nullptr)
         return false;
     TCVBitmap loaded;
     // A file that cannot be opened is a load that failed, as a damaged one is.
@@ -184,7 +205,7 @@ bool TCorvaneVect::SetObjBitmapFromFile(int32_t HObj, const std::string& FileNam
 
 bool TCorvaneVect::SetObjBitmapFromStream(int32_t HObj, TStream* Stream, int32_t FileType)
 {
-    if (GetObj(HObj) == nullptr || Stream == nullptr)
+    if (OwningObj(HObj) == nullptr || Stream == nullptr)
         return false;
     TCVBitmap loaded;
     if (!LoadThroughIO(loaded, [&](TCorvaneIO& io) { io.LoadFromStreamFormat(Stream, FileType); }))
@@ -208,7 +229,9 @@ TCVBitmap* TCorvaneVect::GetObjBitmapAlpha(int32_t HObj)
 void TCorvaneVect::SetObjBitmapAlpha(int32_t HObj, TCVBitmap* Alpha)
 {
     TCVBitmap* b = GetObjBitmap(HObj);
-    if (b == nullptr || Alpha == nullptr)
+    // Only a grey channel of the picture's own size: comparisons and drawing read it row for row with the picture.
+    if (b == nullptr || Alpha == nullptr || Alpha->GetPixelFormat() != cv8g || Alpha->GetWidth() != b->GetWidth() ||
+        Alpha->GetHeight() != b->GetHeight())
         return;
     b->GetAlphaChannel()->Assign(Alpha);
     RepaintUnlessTemplate(HObj);

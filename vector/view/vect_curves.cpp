@@ -22,6 +22,14 @@ double SideRatio(int32_t From, int32_t To, int32_t BaseFrom, int32_t BaseTo)
     return base == 0 ? 1.0 : static_cast<double>(static_cast<int64_t>(To) - From) / static_cast<double>(base);
 }
 
+// Where V lies between the base box's sides, 0 to 1; a side without extent (one vertex, or every vertex on one
+// horizontal or vertical line) puts every point in the middle of the box along it.
+double UnitOffset(int32_t V, int32_t BaseFrom, int32_t BaseTo)
+{
+    const double extent = std::abs(static_cast<double>(BaseTo) - BaseFrom);
+    return extent == 0.0 ? 0.5 : (V - static_cast<double>(BaseFrom)) / extent;
+}
+
 // Points (sin t / 2 + 0.5, cos t / 2 + 0.5) from Start to End (or back when Inverted), one degree apart; the loop
 // adds a point, then stops once t has reached or passed the end.
 std::vector<TDPoint> SinePoints(double Start, double End, bool Inverted)
@@ -57,7 +65,7 @@ std::vector<TDPoint> CosinePoints(double Phase)
 
 void TCorvaneVect::AddPolyLinePoint(int32_t H, int32_t X, int32_t Y)
 {
-    TCVVObject* o = GetObj(H);
+    TCVVObject* o = OwningObj(H);
     if (o == nullptr)
         return;
     const TPoint p{X, Y};
@@ -73,7 +81,7 @@ void TCorvaneVect::AddPolyLinePoint(int32_t H, int32_t X, int32_t Y)
 
 void TCorvaneVect::SetObjPolylinePoints(int32_t H, const std::vector<TPoint>& Points)
 {
-    TCVVObject* o = GetObj(H);
+    TCVVObject* o = OwningObj(H);
     if (o == nullptr)
         return;
     o->PolylinePoints.clear();
@@ -109,13 +117,13 @@ int32_t TCorvaneVect::GetObjPolylinePointsCount(int32_t H)
 
 void TCorvaneVect::SetObjTextCurve(int32_t H, double X, double Y)
 {
-    if (TCVVObject* o = GetObj(H))
+    if (TCVVObject* o = OwningObj(H))
         o->CurvePoints.push_back({X, Y});
 }
 
 void TCorvaneVect::SetObjTextCurveShape(int32_t H, TCVTextCurve Shape, double Phase, bool Inverted)
 {
-    TCVVObject* o = GetObj(H);
+    TCVVObject* o = OwningObj(H);
     if (o == nullptr)
         return;
     const double a = Phase * std::numbers::pi / 180.0;
@@ -146,16 +154,14 @@ void TCorvaneVect::SetObjTextCurveShape(int32_t H, TCVTextCurve Shape, double Ph
 
 void TCorvaneVect::SetObjTextCurveFromPolyline(int32_t H, int32_t HPoly)
 {
-    TCVVObject* o = GetObj(H);
+    TCVVObject* o = OwningObj(H);
     const TCVVObject* poly = GetObj(HPoly);
     if (o == nullptr || poly == nullptr)
         return;
     const TRect& base = poly->PolylineBaseBox;
-    const double w = std::abs(static_cast<double>(base.Right) - base.Left);
-    const double h = std::abs(static_cast<double>(base.Bottom) - base.Top);
     std::vector<TDPoint> points;
     points.reserve(poly->PolylinePoints.size());
     for (const TPoint& p : poly->PolylinePoints)
-        points.push_back({(p.X - static_cast<double>(base.Left)) / w, (p.Y - static_cast<double>(base.Top)) / h});
+        points.push_back({UnitOffset(p.X, base.Left, base.Right), UnitOffset(p.Y, base.Top, base.Bottom)});
     o->CurvePoints = std::move(points);
 }

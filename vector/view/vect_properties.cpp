@@ -32,7 +32,7 @@ LOGFONTA* TCorvaneVect::ObjLogFont(int32_t HObj)
 
 void TCorvaneVect::SetObjKind(int32_t H, TCVVObjectKind Value)
 {
-    TCVVObject* o = GetObj(H);
+    TCVVObject* o = OwningObj(H);
     if (o == nullptr)
         return;
     o->Kind = Value;
@@ -119,9 +119,11 @@ void TCorvaneVect::SetObjStyle(int32_t H, TCVVStyle Value)
     TCVVObject* o = GetObj(H);
     if (o == nullptr)
         return;
-    if (!Value.Contains(cvvsSelectable))
-        UnSelObject(H);
+    const bool deselected = !Value.Contains(cvvsSelectable) && TakeFromSelection(ResolveHandle(H));
     o->Style = Value;
+    // The record is not touched after the event: its handler may remove the object.
+    if (deselected)
+        FireSelectObject();
     RepaintUnlessTemplate(H);
 }
 
@@ -133,7 +135,7 @@ std::string TCorvaneVect::GetObjName(int32_t H)
 
 void TCorvaneVect::SetObjName(int32_t H, const std::string& Value)
 {
-    if (TCVVObject* o = GetObj(H)) {
+    if (TCVVObject* o = OwningObj(H)) {
         o->Name = Value;
         RepaintUnlessTemplate(H);
     }
@@ -147,7 +149,7 @@ std::string TCorvaneVect::GetObjText(int32_t H)
 
 void TCorvaneVect::SetObjText(int32_t H, const std::string& Value)
 {
-    TCVVObject* o = GetObj(H);
+    TCVVObject* o = OwningObj(H);
     if (o == nullptr)
         return;
     o->MemoCharIndex = {};
@@ -160,7 +162,7 @@ void TCorvaneVect::SetObjText(int32_t H, const std::string& Value)
 
 void TCorvaneVect::SetObjFont(int32_t H, const TFont& Font)
 {
-    TCVVObject* o = GetObj(H);
+    TCVVObject* o = OwningObj(H);
     if (o == nullptr)
         return;
     o->LogFont = std::make_unique<LOGFONTA>(qm::LogFontOf(Font));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -54,6 +55,12 @@ TCVVObject* TCorvaneVect::LiveObj(int32_t HObj, int32_t& Handle)
 {
     Handle = ResolveHandle(HObj);
     return IsLiveObject(Handle) ? FRecords[static_cast<size_t>(Handle)].get() : nullptr;
+}
+
+TCVVObject* TCorvaneVect::OwningObj(int32_t HObj)
+{
+    int32_t h = 0;
+    return HObj == kTemplateObject ? &FTemplate : LiveObj(HObj, h);
 }
 
 int32_t TCorvaneVect::GetObjFromIndex(int32_t I) const
@@ -125,10 +132,8 @@ int32_t TCorvaneVect::AddRecordCopy(const TCVVObject& Source, bool TakeBitmap)
 
     copy.SoftShadow = std::make_unique<TCVVSoftShadow>(Source.SoftShadow ? *Source.SoftShadow : TCVVSoftShadow{});
     if (Source.Kind == cvkEXTENDED && Source.ExtendedObject != nullptr) {
-        copy.ExtendedObject = Source.ExtendedObject->Clone();
+        copy.ExtendedObject = CloneForThisView(*Source.ExtendedObject);
         if (copy.ExtendedObject != nullptr) {
-            // The clone belongs to this view now, which may outlive the source's.
-            copy.ExtendedObject->VectView = this;
             copy.ExtendedObject->ObjectRecord = &copy;
             copy.ExtendedObject->Instance(h);
         }
@@ -168,6 +173,22 @@ int32_t TCorvaneVect::AddRecordCopy(const TCVVObject& Source, bool TakeBitmap)
     return h;
 }
 
+std::unique_ptr<TCVExtendedObject> TCorvaneVect::CloneForThisView(TCVExtendedObject& Source)
+{
+    // Clone hands its VectView to the clone before Initialize runs: for the span of the call the source names this
+    // view, so that a clone copied from another view is initialised under the view that will own it.
+    struct TViewSwap
+    {
+        TCVExtendedObject& Object;
+        TCorvaneVect* Saved;
+        ~TViewSwap() { Object.VectView = Saved; }
+    } swap{Source, std::exchange(Source.VectView, this)};
+    std::unique_ptr<TCVExtendedObject> clone = Source.Clone();
+    if (clone != nullptr)
+        clone->VectView = this;
+    return clone;
+}
+
 // Removing ----------------------------------------------------------------------------------------------------------
 
 void TCorvaneVect::FreeObjectData(TCVVObject& Object)
@@ -185,9 +206,7 @@ void TCorvaneVect::RemoveObject(int32_t HObj)
     CancelInteractions();
     if (FObjAutoUndo)
         DoObjSaveUndo();
-    // Every entry goes: AddSelObjectNS may have listed the object more than once.
-    if (std::erase(FSelection, h) > 0 && OnSelectObject)
-        OnSelectObject(this);
+    const bool wasSelected = TakeFromSelection(h);
     FreeObjectData(*o);
     FLive[static_cast<size_t>(h)] = 0;
     FZOrder.erase(FZOrder.begin() + GetObjPos(h));
@@ -195,6 +214,9 @@ void TCorvaneVect::RemoveObject(int32_t HObj)
         FRecords.pop_back();
         FLive.pop_back();
     }
+    // The event comes once the store is whole again: its handler may remove objects itself.
+    if (wasSelected)
+        FireSelectObject();
     DoVectorialChanged();
     Update();
 }
@@ -233,8 +255,10 @@ void TCorvaneVect::MoveInZOrder(int32_t HObj, int32_t Ref, bool Front)
 {
     const int32_t h = ResolveHandle(HObj);
     const int32_t from = GetObjPos(h);
-    if (from < 0)
+    if (from < 0) {
+        Update();
         return;
+    }
     FZOrder.erase(FZOrder.begin() + from);
     int32_t to = 0;
     if (Ref < 0) {
@@ -294,8 +318,7 @@ void TCorvaneVect::AddSelObject(int32_t HObj)
 void TCorvaneVect::AddSelObjectEx(int32_t HObj)
 {
     AddSelObjectNS(HObj);
-    if (OnSelectObject)
-        OnSelectObject(this);
+    FireSelectObject();
 }
 
 void TCorvaneVect::AddSelObjectNS(int32_t HObj)
@@ -319,6 +342,17 @@ void TCorvaneVect::UnSelObject(int32_t HObj)
     if (it == FSelection.end())
         return;
     FSelection.erase(it);
+    FireSelectObject();
+}
+
+bool TCorvaneVect::TakeFromSelection(int32_t Handle)
+{
+    // Every entry: AddSelObjectNS may have listed the object more than once.
+    return std::erase(FSelection, Handle) > 0;
+}
+
+void TCorvaneVect::FireSelectObject()
+{
     if (OnSelectObject)
         OnSelectObject(this);
 }
@@ -332,8 +366,7 @@ void TCorvaneVect::UnSelAllObjects()
 void TCorvaneVect::UnSelAllObjectsNU()
 {
     FSelection.clear();
-    if (OnSelectObject)
-        OnSelectObject(this);
+    FireSelectObject();
 }
 
 void TCorvaneVect::SelAllObjects()
@@ -341,8 +374,7 @@ void TCorvaneVect::SelAllObjects()
     constexpr int32_t kFar = 1000000;
     UnSelAllObjects();
     SelInRect(kNoObject, 0, 0, kFar, kFar);
-    if (OnSelectObject)
-        OnSelectObject(this);
+    FireSelectObject();
     Update();
 }
 
@@ -388,13 +420,8 @@ int32_t TCorvaneVect::CopyObjectNoRepaint(int32_t HObj, TCorvaneVect& Target)
     if (o == nullptr)
         return -1;
     // The target gets an entry of its own, whatever its sharing rule: its table is left as it was otherwise.
-    int32_t entry = -1;
-    if (UsesBitmap(*o) && GetBitmap(o->BitmapIndex) != nullptr) {
-        entry = Target.AllocBitmap();
-        auto bitmap = std::make_unique<TCVBitmap>();
-        bitmap->Assign(GetBitmap(o->BitmapIndex));
-        Target.FBitmaps[static_cast<size_t>(entry)] = TCVVBitmap{std::move(bitmap), 1};
-    }
+    TCVBitmap* picture = UsesBitmap(*o) ? GetBitmap(o->BitmapIndex) : nullptr;
+    const int32_t entry = picture != nullptr ? Target.AddBitmapCopy(picture) : -1;
     const int32_t copy = Target.AddRecordCopy(*o, false);
     Target.GetObj(copy)->BitmapIndex = entry;
     return copy;

@@ -481,6 +481,60 @@ TEST(TiffRead, SubsampledYCbCrRowsMatchLibtiff)
     EXPECT_TRUE(ReadTiff(quarter)->Call.Aborting);
 }
 
+// A deflate strip reads the same whatever its stream holds: the strip's rows, more rows than the strip (the first
+// ones count), fewer (those there count), or damage of any kind (the page fails).
+TEST(TiffRead, DeflateStripsTakeTheirRowsFromTheStreamsStart)
+{
+    constexpr int32_t kWidth = 16, kRows = 6;
+    TBytes rows(kWidth * (kRows + 3));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<uint8_t>(i * 37 + i / kWidth);
+    const auto deflate = [&](int32_t Rows) {
+        TZBlock packed;
+        int32_t bytes = 0;
+        ZCompress(rows.data(), kWidth * Rows, packed, bytes, zcDefault);
+        return TBytes(packed.get(), packed.get() + bytes);
+    };
+    const auto file = [&](const TBytes& Strip) {
+        return MiniFile({{256, 3, 1, kWidth},
+                         {257, 3, 1, kRows},
+                         {258, 3, 1, 8},
+                         {259, 3, 1, 8},
+                         {262, 3, 1, 1},
+                         {273, 4, 1, 8 + 2 + 8 * 12 + 4},
+                         {277, 3, 1, 1},
+                         {279, 4, 1, static_cast<uint32_t>(Strip.size())}},
+                        0, Strip);
+    };
+    const TBytes exact = deflate(kRows);
+    TBytes badCheck = exact;
+    badCheck.back() ^= 1;
+    const TBytes cut(exact.begin(), exact.end() - 5);
+    struct TCase
+    {
+        const char* Name;
+        TBytes Strip;
+        int32_t RowsRead; // -1: the page fails
+    };
+    const TCase cases[] = {
+        {"the strip's rows", exact, kRows},
+        {"more rows than the strip", deflate(kRows + 3), kRows},
+        {"fewer rows", deflate(kRows - 2), kRows - 2},
+        {"a wrong check value", badCheck, -1},
+        {"cut short", cut, -1},
+        {"no stream", TBytes(4, 0), -1},
+    };
+    for (const TCase& c : cases) {
+        const auto r = ReadTiff(file(c.Strip));
+        EXPECT_EQ(r->Call.Aborting.load(), c.RowsRead < 0) << c.Name;
+        if (c.RowsRead < 0)
+            continue;
+        const TBytes grey = GreyBytes(r->Bitmap);
+        const auto count = static_cast<std::ptrdiff_t>(kWidth * c.RowsRead);
+        EXPECT_EQ(TBytes(grey.begin(), grey.begin() + count), TBytes(rows.begin(), rows.begin() + count)) << c.Name;
+    }
+}
+
 // One 16-bit sample of RGB holds 5 bits of each colour, red highest; each widens to the full 0-255 range.
 TEST(TiffRead, FiveBitColourInOneSixteenBitSample)
 {

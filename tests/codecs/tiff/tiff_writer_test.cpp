@@ -299,15 +299,18 @@ TEST(TiffWriter, BilevelRowsSaveTheSameWhateverTheirPadding)
 
 TEST(TiffWriter, StripsHoldAboutHalfAMegabyteEach)
 {
-    // 600 rows of 3,000 bytes: 1,800,000 bytes make 3 strips of 200 rows.
+    // 600 rows of 3,000 bytes: 1,800,000 bytes make 3 strips of 200 rows, each strip coded on its own.
     auto source = MakeTestPicture(cv24RGB, 1000, 600, 1);
-    TCodecCall call;
-    const TBytes file = WriteTiff(*source, call);
-    TPageTags tags(file);
-    EXPECT_EQ(tags.Value(278), 200);
-    EXPECT_EQ(tags.Values(273).size(), 3u);
-    auto back = ReadTiffNative(file);
-    ExpectSamePixels(*source, back->Bitmap);
+    for (const TIOTIFFCompression compression : {ioTIFF_UNCOMPRESSED, ioTIFF_LZW, ioTIFF_ZIP}) {
+        TCodecCall call;
+        call.Params.TIFF_Compression = compression;
+        const TBytes file = WriteTiff(*source, call);
+        TPageTags tags(file);
+        EXPECT_EQ(tags.Value(278), 200) << compression;
+        EXPECT_EQ(tags.Values(273).size(), 3u) << compression;
+        auto back = ReadTiffNative(file);
+        ExpectSamePixels(*source, back->Bitmap);
+    }
 }
 
 TEST(TiffWriter, NormalisationWritesBackWhatWasWritten)

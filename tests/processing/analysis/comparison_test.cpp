@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -83,6 +84,13 @@ TEST(BitmapCompare, LibraryBitmapsCompareTheirPixelsFormatAndAlpha)
     EXPECT_TRUE(_BitmapCompareXEx(alpha, otherAlpha));
     otherAlpha.SetAlpha(3, 3, 7);
     EXPECT_FALSE(_BitmapCompareXEx(alpha, otherAlpha)) << "only the alpha channels differ";
+    // A channel smaller than the other, opaque as far as it goes: unequal, and never read past its rows.
+    auto small = std::make_unique<TCVBitmap>(3, 2, cv8g);
+    for (int32_t y = 0; y < 2; ++y)
+        std::memset(small->GetScanLine(y), 255, 3);
+    otherAlpha.SetAlphaChannel(std::move(small));
+    EXPECT_FALSE(_BitmapCompareXEx(alpha, otherAlpha)) << "alpha channels of different sizes";
+    EXPECT_FALSE(_BitmapCompareXEx(otherAlpha, alpha)) << "alpha channels of different sizes";
 
     // One size and the same bytes in another format are not the same picture.
     TCVBitmap grey(8, 4, cv8g);

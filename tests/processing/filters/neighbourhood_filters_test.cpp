@@ -5,6 +5,7 @@
 #include "processing/component/corvane_proc.h"
 #include "processing/filter_test_support.h"
 #include "processing/filters/blur.h"
+#include "processing/reference_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,36 @@ TEST(CVGBlur, UniformStaysUniformAndNonPositiveRadiiOrOtherFormatsChangeNothing)
     wide.SetPixels_cv48RGB(1, 1, TRGB48{60000, 60000, 60000});
     _CVGBlur(wide, 2.0);
     EXPECT_EQ(wide.GetPixels_cv48RGB(1, 1).r, 60000) << "formats other than cv8g and cv24RGB are left alone";
+}
+
+// Rows go to threads in bands and columns in strips of bytes: the same bytes as the plain passes and the same
+// reports as one thread, on pictures of one pixel, one row or column, and rows of several strips.
+TEST(CVGBlur, SameBytesAndReportsOnEveryThreadCount)
+{
+    struct TSize
+    {
+        int32_t W, H;
+    };
+    for (const TCVPixelFormat format : {cv8g, cv24RGB})
+        for (const TSize s : {TSize{1, 1}, TSize{1, 40}, TSize{40, 1}, TSize{1100, 23}, TSize{37, 300}})
+            for (const double radius : {0.4, 2.7, 30.0}) {
+                SCOPED_TRACE(testing::Message()
+                             << "format " << int{format} << " " << s.W << "x" << s.H << " radius " << radius);
+                TCVBitmap source(s.W, s.H, format);
+                qm::test::PaintBytes(source, Scattered);
+                const auto expected = BlurReference(Bytes(source), s.W, s.H, ChannelsOf(format), radius);
+                std::vector<int32_t> oneThread;
+                for (const int32_t threads : qm::test::kThreadCounts) {
+                    const qm::test::TThreadCount count(threads);
+                    const auto run = qm::test::RunOnCopy(
+                        source, TPlace::Memory,
+                        [&](TCVBitmap& b, const TCVProgressEvent& progress) { _CVGBlur(b, radius, progress); });
+                    EXPECT_EQ(run.Bytes, expected) << "threads " << threads;
+                    if (threads == 1)
+                        oneThread = run.Progress;
+                    EXPECT_EQ(run.Progress, oneThread) << "threads " << threads;
+                }
+            }
 }
 
 // Row r reports trunc(r x 100 / (w + h)), then column c trunc((h + c) x 100 / (w + h)).

@@ -25,7 +25,11 @@ class TStar : public TCVExtendedObject
 public:
     TStar() { ++gCounts.Made; }
     ~TStar() override { ++gCounts.Freed; }
-    void Initialize() override { ++gCounts.Initialized; }
+    void Initialize() override
+    {
+        ++gCounts.Initialized;
+        InitializedUnder = VectView;
+    }
     std::unique_ptr<TCVExtendedObject> Clone() override
     {
         std::unique_ptr<TCVExtendedObject> clone = TCVExtendedObject::Clone();
@@ -33,6 +37,8 @@ public:
         return clone;
     }
     int32_t Points = 5;
+    // The view Initialize saw.
+    TCorvaneVect* InitializedUnder = nullptr;
 };
 
 class TRing : public TCVExtendedObject
@@ -63,6 +69,9 @@ TEST_F(ExtendedObjects, RegistryLooksUpTheFirstEntryExactly)
     EXPECT_EQ(CVVCreateExtendedObject(""), nullptr);
     EXPECT_EQ(CVVGetExtendedObjectName(CVVClassOf<TRing>()), "Shape") << "the first name of a class";
     EXPECT_EQ(CVVGetExtendedObjectName(CVVClassOf<TCVExtendedObject>()), "");
+    // A class reference that makes nothing gives no instance.
+    CVVRegisterExtendedObject(TCVExtendedObjectClass{}, "Unmade");
+    EXPECT_EQ(CVVCreateExtendedObject("Unmade"), nullptr);
     CVVRemoveExtendedObjects();
     EXPECT_EQ(CVVCreateExtendedObject("Ring"), nullptr);
 }
@@ -96,6 +105,8 @@ TEST_F(ExtendedObjects, PlacedThroughTheTemplateClonedCopiedAndRemoved)
     EXPECT_NE(copied, placed);
     EXPECT_EQ(copied->Points, 7);
     EXPECT_EQ(copied->VectView, other.get());
+    EXPECT_EQ(copied->InitializedUnder, other.get()) << "initialised under the view that owns it";
+    EXPECT_EQ(placed->VectView, v.get()) << "the source keeps its view";
     EXPECT_EQ(copied->ObjectRecord, other->GetObj(copy));
     EXPECT_EQ(copied->ObjectHandle, copy);
     EXPECT_EQ(other->GetObjExtendedObject(other->AddVObject(*v->GetObj(1))), nullptr)

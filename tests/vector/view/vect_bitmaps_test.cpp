@@ -198,4 +198,85 @@ TEST(VectBitmaps, LoadsAttachOnlyWhatLoaded)
     EXPECT_FALSE(v->SetObjBitmapFromStream(kNoObject, &good, 5));
 }
 
+TEST(VectBitmaps, ReattachingItsOwnPictureKeepsIt)
+{
+    // The picture handed in is the entry the object holds alone: it must be read before the entry goes.
+    struct TCase
+    {
+        const char* What;
+        bool Share;
+        bool Template;
+    };
+    const TCase cases[] = {
+        {"an object, sharing", true, false},
+        {"an object, not sharing", false, false},
+        {"the template", true, true},
+    };
+    for (const TCase& c : cases) {
+        auto v = MakeVect();
+        v->SetShareBitmaps(c.Share);
+        auto red = SolidBitmap(3, 2, kRed);
+        const int32_t h = c.Template ? kTemplateObject : AddBitmapObject(*v, red.get());
+        const int32_t width = v->GetObjBitmap(h)->GetWidth();
+        v->SetObjBitmap(h, v->GetObjBitmap(h));
+        TCVBitmap* kept = v->GetObjBitmap(h);
+        ASSERT_NE(kept, nullptr) << c.What;
+        EXPECT_EQ(kept->GetWidth(), width) << c.What;
+        EXPECT_EQ(v->GetBitmapRefCount(v->GetObj(h)->BitmapIndex), 1) << c.What;
+        // Through the index as well.
+        v->SetObjBitmapIdxNU(h, v->GetObj(h)->BitmapIndex);
+        ASSERT_NE(v->GetObjBitmap(h), nullptr) << c.What;
+        EXPECT_EQ(v->GetBitmapRefCount(v->GetObj(h)->BitmapIndex), 1) << c.What;
+    }
+}
+
+TEST(VectBitmaps, NegativeIndicesAreStoredAsGiven)
+{
+    auto v = MakeVect();
+    auto red = SolidBitmap(2, 2, kRed);
+    const int32_t h = AddBitmapObject(*v, red.get());
+    const int32_t entry = v->GetObj(h)->BitmapIndex;
+    v->SetObjBitmapIdxNU(h, -7);
+    EXPECT_EQ(v->GetObj(h)->BitmapIndex, -7);
+    EXPECT_EQ(v->GetBitmap(entry), nullptr) << "the old entry was released";
+    EXPECT_EQ(v->GetObjBitmap(h), nullptr);
+    v->SetObjBitmapIdxNU(h, v->GetBitmapTableCount() + 3);
+    EXPECT_EQ(v->GetObj(h)->BitmapIndex, -1) << "an index past the table refers to nothing";
+}
+
+TEST(VectBitmaps, AlphaIsReadWithoutMakingOneAndWrittenOnlyAtThePicturesSize)
+{
+    auto v = MakeVect();
+    auto red = SolidBitmap(4, 3, kRed);
+    const int32_t a = AddBitmapObject(*v, red.get());
+    const int32_t entry = v->GetObj(a)->BitmapIndex;
+    EXPECT_EQ(v->GetObjBitmapAlpha(a), nullptr);
+    EXPECT_EQ(v->GetBitmapAlpha(entry), nullptr);
+    EXPECT_FALSE(v->GetObjBitmap(a)->GetHasAlphaChannel()) << "reading made no channel";
+    EXPECT_EQ(v->GetObj(AddBitmapObject(*v, red.get()))->BitmapIndex, entry) << "an equal picture still shares";
+    // Refused: another size, another format, no alpha, a refused handle.
+    TCVBitmap wide(5, 3, cv8g);
+    TCVBitmap colour(4, 3, cv24RGB);
+    const int32_t updates = v->Updates;
+    v->SetObjBitmapAlpha(a, &wide);
+    v->SetObjBitmapAlpha(a, &colour);
+    v->SetObjBitmapAlpha(a, nullptr);
+    EXPECT_FALSE(v->GetObjBitmap(a)->GetHasAlphaChannel());
+    EXPECT_EQ(v->Updates, updates);
+    // A grey channel of the picture's size is written into the entry.
+    TCVBitmap alpha(4, 3, cv8g);
+    for (int32_t y = 0; y < 3; ++y)
+        std::memset(alpha.GetScanLine(y), 40 + y, 4);
+    for (int32_t refused : {kNoObject, kNoObject2, 99})
+        v->SetObjBitmapAlpha(refused, &alpha);
+    EXPECT_EQ(v->GetObjBitmapAlpha(a), nullptr);
+    v->SetObjBitmapAlpha(a, &alpha);
+    EXPECT_EQ(v->Updates, updates + 1);
+    TCVBitmap* written = v->GetObjBitmapAlpha(a);
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written, v->GetBitmapAlpha(entry));
+    EXPECT_EQ(written->GetScanLine(2)[3], 42);
+    EXPECT_EQ(v->FindBitmap(*red), -1) << "the picture with its channel differs from one without";
+}
+
 } // namespace

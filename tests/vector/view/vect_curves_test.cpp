@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -74,6 +75,32 @@ TEST(VectCurves, CurveFromPolylineIsNormalisedToItsBaseBox)
     v->SetObjTextCurveFromPolyline(text, poly);
     const std::vector<TDPoint> expected = {{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}};
     EXPECT_EQ(v->GetObj(text)->CurvePoints, expected);
+    // A side without extent puts the points in the middle along it; no vertices give no points.
+    struct TFlatCase
+    {
+        const char* What;
+        std::vector<TPoint> Vertices;
+        std::vector<TDPoint> Expected;
+    };
+    const TFlatCase flat[] = {
+        {"one vertex", {{7, 9}}, {{0.5, 0.5}}},
+        {"a horizontal line", {{10, 5}, {30, 5}}, {{0.0, 0.5}, {1.0, 0.5}}},
+        {"a vertical line", {{4, 8}, {4, 0}}, {{0.5, 1.0}, {0.5, 0.0}}},
+        {"no vertices", {}, {}},
+    };
+    for (const TFlatCase& c : flat) {
+        v->SetObjPolylinePoints(poly, c.Vertices);
+        v->SetObjTextCurveFromPolyline(text, poly);
+        EXPECT_EQ(v->GetObj(text)->CurvePoints, c.Expected) << c.What;
+    }
+    // A refused text or polyline handle changes nothing.
+    v->SetObjPolylinePoints(poly, {{0, 0}, {10, 10}});
+    v->SetObjTextCurveFromPolyline(text, poly);
+    const std::vector<TDPoint> kept = v->GetObj(text)->CurvePoints;
+    for (const auto& [target, source] : {std::pair{kNoObject, poly}, std::pair{text, kNoObject2}}) {
+        v->SetObjTextCurveFromPolyline(target, source);
+        EXPECT_EQ(v->GetObj(text)->CurvePoints, kept);
+    }
 }
 
 TEST(VectCurves, PolylineVerticesGrowTheBoxAndFollowIt)

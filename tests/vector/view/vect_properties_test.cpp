@@ -3,6 +3,7 @@
 // defaults.
 #include "vector/view/corvane_vect.h"
 
+#include "platform/gfx/system_icons.h"
 #include "vector/vector_test_support.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,13 @@ TPropertyCase ByRef(const char* Name, T (TCorvaneVect::*Get)(int32_t), void (TCo
     return {Name, [=](TCorvaneVect& v, int32_t h) { (v.*Set)(h, Value); },
             [=](TCorvaneVect& v, int32_t h) { return (v.*Get)(h) == Value; },
             [=](TCorvaneVect& v, int32_t h) { return (v.*Get)(h) == T{}; }, true};
+}
+
+// The curve points of a record; none for a refused handle.
+std::vector<TDPoint> CurveOf(TCorvaneVect& V, int32_t H)
+{
+    const TCVVObject* o = V.GetObj(H);
+    return o != nullptr ? o->CurvePoints : std::vector<TDPoint>{};
 }
 
 std::vector<TPropertyCase> PropertyCases()
@@ -103,6 +111,55 @@ std::vector<TPropertyCase> PropertyCases()
         ByRef("FontName", &V::GetObjFontName, &V::SetObjFontName, std::string("DejaVu Serif")),
         Plain("FontStyles", &V::GetObjFontStyles, &V::SetObjFontStyles, TFontStyles{fsBold, fsStrikeOut}),
         Plain("TextCurveCharRot", &V::GetObjTextCurveCharRot, &V::SetObjTextCurveCharRot, 4.5),
+        // Setters of owned data and pictures, read through their getters.
+        {"Bitmap",
+         [](V& v, int32_t h) {
+             v.SetObjBitmap(h, qm::test::SolidBitmap(2, 3, TRGB{1, 2, 3}).get());
+         },
+         [](V& v, int32_t h) {
+             TCVBitmap* b = v.GetObjBitmap(h);
+             return b != nullptr && b->GetWidth() == 2 && b->GetHeight() == 3;
+         },
+         [](V& v, int32_t h) { return v.GetObjBitmap(h) == nullptr && v.GetObjBitmapAlpha(h) == nullptr; }, true},
+        {"Font",
+         [](V& v, int32_t h) {
+             TFont font;
+             font.SetName("Liberation Mono");
+             v.SetObjFont(h, font);
+         },
+         [](V& v, int32_t h) { return v.GetObjFontName(h) == "Liberation Mono"; },
+         [](V& v, int32_t h) { return v.GetObjFontName(h).empty(); }, true},
+        {"SoftShadow",
+         [](V& v, int32_t h) {
+             if (TCVVSoftShadow* shadow = v.GetObjSoftShadow(h))
+                 shadow->Radius = 9.5;
+         },
+         [](V& v, int32_t h) { return v.GetObjSoftShadow(h) != nullptr && v.GetObjSoftShadow(h)->Radius == 9.5; },
+         [](V& v, int32_t h) { return v.GetObjSoftShadow(h) == nullptr && v.GetObjExtendedObject(h) == nullptr; },
+         false},
+        {"PolylinePoints",
+         [](V& v, int32_t h) {
+             v.SetObjPolylinePoints(h, {{1, 2}, {5, 9}});
+         },
+         [](V& v, int32_t h) {
+             TPoint p;
+             return v.GetObjPolylinePointsCount(h) == 2 && v.GetObjPolylinePoints(h, 1, p) && p == TPoint{5, 9};
+         },
+         [](V& v, int32_t h) {
+             TPoint p;
+             return v.GetObjPolylinePointsCount(h) == 0 && !v.GetObjPolylinePoints(h, 0, p);
+         },
+         true},
+        {"TextCurveShape", [](V& v, int32_t h) { v.SetObjTextCurveShape(h, cvcVertical, 0.0, false); },
+         [](V& v, int32_t h) {
+             return CurveOf(v, h) == std::vector<TDPoint>{{0.5, 1.0}, {0.5, 0.0}};
+         },
+         [](V& v, int32_t h) { return CurveOf(v, h).empty(); }, true},
+        {"TextCurve", [](V& v, int32_t h) { v.SetObjTextCurve(h, 0.25, 0.75); },
+         [](V& v, int32_t h) {
+             return CurveOf(v, h) == std::vector<TDPoint>{{0.25, 0.75}};
+         },
+         [](V& v, int32_t h) { return CurveOf(v, h).empty(); }, false},
     };
 }
 
@@ -148,6 +205,7 @@ TEST(VectProperties, RefusedHandlesReadNeutralAndChangeNothing)
             c.Set(*v, refused);
             EXPECT_EQ(v->Updates, updates) << c.Name << " " << refused;
             EXPECT_TRUE(c.ReadsNeutral(*v, refused)) << c.Name << " " << refused;
+            EXPECT_EQ(v->GetObjExtendedObject(refused), nullptr) << refused;
         }
         EXPECT_FALSE(c.ReadsSet(*v, h)) << c.Name << ": the live object was changed";
         EXPECT_FALSE(c.ReadsSet(*v, kTemplateObject)) << c.Name << ": the template was changed";
@@ -224,6 +282,66 @@ TEST(VectProperties, RulesOfTheirOwn)
     v->SetObjPenWidth(0, 9);
     EXPECT_EQ(v->GetObjPenWidth(0), 9);
     EXPECT_EQ(v->ObjectsCount(), 1);
+}
+
+TEST(VectProperties, RemovedObjectsTakeNoOwnedDataOrPictures)
+{
+    // Nothing releases or renumbers what a removed object's record would hold: its setters of owned data refuse.
+    struct TOwnedCase
+    {
+        const char* What;
+        std::function<void(TCorvaneVect&, int32_t)> Set;
+    };
+    auto red = qm::test::SolidBitmap(2, 2, TRGB{0, 0, 255});
+    const TOwnedCase cases[] = {
+        {"Kind", [](TCorvaneVect& v, int32_t h) { v.SetObjKind(h, cvkTEXT); }},
+        {"Name", [](TCorvaneVect& v, int32_t h) { v.SetObjName(h, "ghost"); }},
+        {"Text", [](TCorvaneVect& v, int32_t h) { v.SetObjText(h, "ghost"); }},
+        {"Font", [](TCorvaneVect& v, int32_t h) { v.SetObjFont(h, TFont{}); }},
+        {"Bitmap", [&](TCorvaneVect& v, int32_t h) { v.SetObjBitmap(h, red.get()); }},
+        {"BitmapNU", [&](TCorvaneVect& v, int32_t h) { v.SetObjBitmapNU(h, red.get()); }},
+        {"BitmapIdxNU", [](TCorvaneVect& v, int32_t h) { v.SetObjBitmapIdxNU(h, 0); }},
+        {"BitmapICO", [](TCorvaneVect& v, int32_t h) { v.SetObjBitmapICO(h, IDI_ERROR, 4, 4); }},
+        {"UserData",
+         [](TCorvaneVect& v, int32_t h) {
+             v.SetObjUserData(h, &v);
+             v.SetObjUserDataLength(h, 4);
+         }},
+        {"PolylinePoints",
+         [](TCorvaneVect& v, int32_t h) {
+             v.SetObjPolylinePoints(h, {{1, 1}, {2, 2}});
+         }},
+        {"PolyLinePoint", [](TCorvaneVect& v, int32_t h) { v.AddPolyLinePoint(h, 3, 3); }},
+        {"TextCurve", [](TCorvaneVect& v, int32_t h) { v.SetObjTextCurve(h, 0.5, 0.5); }},
+        {"TextCurveShape", [](TCorvaneVect& v, int32_t h) { v.SetObjTextCurveShape(h, cvcEllipse, 0.0, false); }},
+        {"TextCurveFromPolyline", [](TCorvaneVect& v, int32_t h) { v.SetObjTextCurveFromPolyline(h, 0); }},
+    };
+    for (const TOwnedCase& c : cases) {
+        // Records 0 and 1 removed: 1 is the last record, so -2 names a hole too.
+        auto v = MakeVect();
+        const int32_t poly = v->AddNewObject(cvkPOLYLINE, TRect{0, 0, 9, 9}, clBlack);
+        v->SetObjPolylinePoints(poly, {{0, 0}, {4, 4}});
+        v->AddNewObject(cvkBOX, TRect{0, 0, 9, 9}, clBlack);
+        v->AddNewObject(cvkBOX, TRect{0, 0, 9, 9}, clBlack);
+        v->RemoveObject(1);
+        v->RemoveObject(2);
+        ASSERT_EQ(v->GetRecordCount(), 2);
+        const int32_t entries = v->GetBitmapTableCount();
+        const int32_t templateRefs = v->GetBitmapRefCount(0);
+        const int32_t updates = v->Updates;
+        for (int32_t hole : {1, kLastObject})
+            c.Set(*v, hole);
+        const TCVVObject& record = *v->GetObj(1);
+        EXPECT_EQ(record.BitmapIndex, -1) << c.What;
+        EXPECT_EQ(v->GetBitmapTableCount(), entries) << c.What;
+        EXPECT_EQ(v->GetBitmapRefCount(0), templateRefs) << c.What;
+        EXPECT_EQ(record.Kind, cvkNONE) << c.What;
+        EXPECT_FALSE(record.Name || record.Text || record.LogFont) << c.What;
+        EXPECT_EQ(record.UserDataLength, 0) << c.What;
+        EXPECT_TRUE(record.PolylinePoints.empty() && record.CurvePoints.empty()) << c.What;
+        EXPECT_EQ(v->Updates, updates) << c.What;
+        EXPECT_EQ(v->ObjectsCount(), 1) << c.What;
+    }
 }
 
 TEST(VectProperties, TemplateDefaults)
@@ -316,6 +434,23 @@ TEST(VectProperties, PublishedDefaults)
     ASSERT_NE(v->GetMouseStableTimer(), nullptr);
     EXPECT_FALSE(v->GetMouseStableTimer()->GetEnabled());
     EXPECT_EQ(v->GetMouseStableTimer()->GetInterval(), 50u);
+    // The in-place editors: made hidden and empty, owned by the view, with no parent to show them in.
+    for (TMemo* editor : {static_cast<TMemo*>(v->GetTextEdit()), static_cast<TMemo*>(v->GetMemoEdit())}) {
+        ASSERT_NE(editor, nullptr);
+        EXPECT_FALSE(editor->GetVisible());
+        EXPECT_EQ(editor->GetOwner(), v.get());
+        EXPECT_EQ(editor->GetParent(), nullptr);
+        EXPECT_EQ(editor->GetText(), "");
+    }
+    EXPECT_NE(static_cast<TMemo*>(v->GetTextEdit()), static_cast<TMemo*>(v->GetMemoEdit()));
+    // Grips: a black solid copy pen of width 1, a solid pale yellow brush, circles.
+    EXPECT_EQ(v->GetGripPen().GetColor(), clBlack);
+    EXPECT_EQ(v->GetGripPen().GetStyle(), psSolid);
+    EXPECT_EQ(v->GetGripPen().GetMode(), pmCopy);
+    EXPECT_EQ(v->GetGripPen().GetWidth(), 1);
+    EXPECT_EQ(v->GetGripBrush().GetColor(), TColor{0xBAFFFF});
+    EXPECT_EQ(v->GetGripBrush().GetStyle(), bsSolid);
+    EXPECT_EQ(v->GetGripShape(), cvgsCircle);
 }
 
 TEST(VectProperties, SettingsThatRepaintOnlyOnAChange)

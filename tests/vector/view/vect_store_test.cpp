@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,9 +110,7 @@ TEST(VectStore, ZOrderMoves)
         EXPECT_EQ(ZOrder(*v), c.Expected) << c.What;
         for (int32_t i = 0; i < v->ObjectsCount(); ++i)
             EXPECT_EQ(v->GetObjPos(v->GetObjFromIndex(i)), i) << c.What;
-        if (c.HObj < 4) {
-            EXPECT_EQ(v->Updates, updates + 1) << c.What;
-        }
+        EXPECT_EQ(v->Updates, updates + 1) << c.What << ": both repaint";
     }
 }
 
@@ -160,7 +159,13 @@ TEST(VectStore, SelectionListAndItsEvents)
         {"Ex of a selectable one", [&] { v->AddSelObjectEx(2); }, {0, 1, 1, 2}, 1},
         {"remove one entry", [&] { v->UnSelObject(1); }, {0, 1, 2}, 1},
         {"remove one that is not there", [&] { v->UnSelObject(3); }, {0, 1, 2}, 0},
-        {"a style without selectable deselects", [&] { v->SetObjStyle(2, TCVVStyle{cvvsVisible}); }, {0, 1}, 1},
+        {"a style without selectable takes every entry",
+         [&] {
+             v->AddSelObjectNS(2);
+             v->SetObjStyle(2, TCVVStyle{cvvsVisible});
+         },
+         {0, 1},
+         1},
         {"empty", [&] { v->UnSelAllObjectsNU(); }, {}, 1},
         {"empty again still fires", [&] { v->UnSelAllObjects(); }, {}, 1},
         {"select all: the selectable ones", [&] { v->SelAllObjects(); }, {0, 1}, 2},
@@ -337,9 +342,11 @@ TEST(VectStore, CopiesToAnotherViewLeaveUserDataBehind)
     // Assign replaces the objects and counts as a change.
     int32_t changes = 0;
     to->OnVectorialChanged = [&](TObject*) { ++changes; };
+    from->SetScale(0.25);
     to->Assign(from.get());
     EXPECT_EQ(to->ObjectsCount(), 2);
-    EXPECT_GE(changes, 1);
+    EXPECT_EQ(changes, 2) << "the removal, then the copy";
+    EXPECT_EQ(to->GetScale(), 0.25);
     to->Assign(nullptr);
     EXPECT_EQ(to->ObjectsCount(), 0);
     EXPECT_EQ(to->GetRecordCount(), 0);
@@ -353,7 +360,12 @@ TEST(VectStore, RemovingObjectsOfEveryKindFreesWhatTheyOwn)
         TCVVObject source;
         FillOwnedData(source);
         source.Kind = static_cast<TCVVObjectKind>(kind);
+        if (kind == cvkEXTENDED) {
+            source.ExtendedObject = std::make_unique<TCVExtendedObject>();
+            source.ExtendedObject->ClassRef = CVVClassOf<TCVExtendedObject>();
+        }
         const int32_t h = v->AddVObject(source);
+        EXPECT_EQ(v->GetObjExtendedObject(h) != nullptr, kind == cvkEXTENDED) << kind;
         void* data = std::malloc(16);
         v->SetObjUserData(h, data);
         v->SetObjUserDataLength(h, 16);
@@ -366,6 +378,49 @@ TEST(VectStore, RemovingObjectsOfEveryKindFreesWhatTheyOwn)
     EXPECT_EQ(v->ObjectsCount(), 0);
     EXPECT_EQ(v->GetBitmapTableCount(), 1) << "the template's picture alone";
     EXPECT_EQ(v->GetObj(kTemplateObject)->BitmapIndex, 0);
+}
+
+TEST(VectStore, SelectionHandlersMayRemoveObjects)
+{
+    // The handler runs once the store is whole: whatever it removes, nothing is used after it is freed.
+    struct THandlerCase
+    {
+        const char* What;
+        std::function<void(TCorvaneVect&)> Handler;
+        int32_t Left; // objects left after the trigger
+    };
+    const THandlerCase handlers[] = {
+        {"removes the object", [](TCorvaneVect& v) { v.RemoveObject(1); }, 1},
+        {"removes every object", [](TCorvaneVect& v) { v.RemoveAllObjects(); }, 0},
+        {"assigns nothing", [](TCorvaneVect& v) { v.Assign(nullptr); }, 0},
+    };
+    struct TTrigger
+    {
+        const char* What;
+        std::function<void(TCorvaneVect&)> Run;
+    };
+    const TTrigger triggers[] = {
+        {"RemoveObject", [](TCorvaneVect& v) { v.RemoveObject(1); }},
+        {"SetObjStyle", [](TCorvaneVect& v) { v.SetObjStyle(1, TCVVStyle{cvvsVisible}); }},
+    };
+    for (const TTrigger& t : triggers)
+        for (const THandlerCase& c : handlers) {
+            // Object 1 is the last record, so its record goes with it.
+            auto v = MakeVect();
+            AddBoxes(*v, 2);
+            v->AddSelObjectNS(1);
+            v->AddSelObjectNS(1);
+            int32_t events = 0;
+            v->OnSelectObject = [&](TObject*) {
+                if (++events == 1)
+                    c.Handler(*v);
+            };
+            t.Run(*v);
+            EXPECT_EQ(events, 1) << t.What << ", handler " << c.What;
+            EXPECT_EQ(v->ObjectsCount(), c.Left) << t.What << ", handler " << c.What;
+            EXPECT_EQ(v->GetRecordCount(), c.Left) << t.What << ", handler " << c.What;
+            EXPECT_EQ(v->SelObjectsCount(), 0) << t.What << ", handler " << c.What;
+        }
 }
 
 } // namespace

@@ -1,0 +1,113 @@
+// The sliding grey-histogram filter byte for byte and report for report against its earlier form kept in
+// median_filter_reference.cpp, in each mode, on 1, 2 and 6 threads, on pictures that reach the margins, the ties
+// of the colour choice and the bands of the threaded pass.
+#include "processing/filters/neighbourhood_filters.h"
+
+#include "median_filter_reference.h"
+#include "processing/noise_picture.h"
+#include "processing/reference_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+using qm::test::TFilterRun;
+using qm::test::TPlace;
+
+struct TSize
+{
+    int32_t W, H;
+};
+
+// Pictures the window just fits, odd sizes, and heights over many bands of rows.
+constexpr TSize kSizes[] = {{1, 2}, {2, 1}, {5, 5}, {6, 7}, {37, 29}, {13, 230}, {70, 75}};
+
+struct TWindow
+{
+    int32_t W, H;
+};
+
+// Small and one-sided windows, even sides (reaching div 2 either way) and a tall one.
+constexpr TWindow kWindows[] = {{3, 3}, {1, 2}, {2, 1}, {4, 6}, {3, 9}};
+
+enum class TKind
+{
+    Noise,
+    Few, // a few colours: equal distances to the mean, so the first in raster order wins
+    Flat,
+};
+
+void Paint(TCVBitmap& b, const TSize& s, TKind kind, uint32_t seed)
+{
+    qm::test::NoisePicture(b, s.W, s.H, seed, false);
+    constexpr std::array<TRGB, 4> few{TRGB{10, 200, 30}, TRGB{30, 200, 10}, TRGB{250, 0, 0}, TRGB{0, 0, 250}};
+    if (kind != TKind::Noise)
+        for (int32_t y = 0; y < s.H; ++y)
+            for (int32_t x = 0; x < s.W; ++x)
+                b.SetPixels_cv24RGB(x, y, kind == TKind::Flat ? few[0] : few[qm::test::NoiseLevel(x, y, seed) % 4]);
+}
+
+struct TSetting
+{
+    TCVMedFilType Mode;
+    int32_t Threshold;
+};
+
+// The median with the usual threshold and with 0 (every pixel takes the colour choice), sharpening, edges.
+constexpr TSetting kSettings[] = {
+    {mfMedianFilter, 50}, {mfMedianFilter, 0}, {mfMedianFilter, 100}, {mfSharpen, 50}, {mfEdgeExtract, 40}};
+
+class MedianCompare : public qm::test::BitmapTest
+{
+protected:
+    void Compare(TCVBitmap& source, const TWindow& w, TPlace place)
+    {
+        for (const TSetting& s : kSettings) {
+            const auto run = [&](auto routine) {
+                return qm::test::RunOnCopy(source, place, [&](TCVBitmap& b, const TCVProgressEvent& progress) {
+                    routine(b, w.W, w.H, 60, 3, 70, s.Threshold, s.Mode, progress, nullptr);
+                });
+            };
+            const TFilterRun before = run(qm::test::reference::MedianFilter);
+            for (const int32_t threads : qm::test::kThreadCounts) {
+                const qm::test::TThreadCount count(threads);
+                EXPECT_TRUE(run(_CVMedianFilter) == before)
+                    << "mode " << int{s.Mode} << " threshold " << s.Threshold << " threads " << threads;
+            }
+        }
+    }
+};
+
+TEST_F(MedianCompare, SameBytesAndReportsAsBeforeOnEveryThreadCount)
+{
+    uint32_t seed = 9;
+    const auto compare = [&](const TSize& s, TKind kind, const TWindow& w) {
+        SCOPED_TRACE(testing::Message() << s.W << "x" << s.H << " kind " << static_cast<int>(kind) << " window " << w.W
+                                        << "x" << w.H);
+        TCVBitmap source;
+        Paint(source, s, kind, seed++);
+        Compare(source, w, TPlace::Memory);
+    };
+    // The usual window on every size and picture; the other windows on a square, a wide and a tall picture.
+    for (const TSize& s : kSizes)
+        for (const TKind kind : {TKind::Noise, TKind::Few, TKind::Flat})
+            compare(s, kind, {5, 5});
+    for (const TSize& s : {TSize{6, 7}, TSize{37, 29}, TSize{13, 230}})
+        for (const TKind kind : {TKind::Noise, TKind::Few})
+            for (const TWindow& w : kWindows)
+                compare(s, kind, w);
+}
+
+TEST_F(MedianCompare, SameBytesInEveryStoragePlace)
+{
+    for (const TPlace place : {TPlace::Fragments, TPlace::File}) {
+        SCOPED_TRACE(qm::test::PlaceName(place));
+        TCVBitmap source;
+        Paint(source, {23, 81}, TKind::Noise, 4);
+        Compare(source, {5, 5}, place);
+    }
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+// The 24-bit and 8-bit fast linear resampler byte for byte and report for report against its two-pass form kept
+// in resample_linear_reference.cpp: reductions whose windows run from 1 to well past 8 pixels, enlargements,
+// each axis on its own and mixed, same-width and same-height, single rows and columns, heights across several
+// chunks of destination rows, on one thread and on several.
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "processing/parallel/row_bands.h"
+#include "processing/resample/resample_linear.h"
+#include "processing/resample/row_window.h"
+#include "resample_linear_reference.h"
+#include "resample_test_support.h"
+
+namespace {
+
+using qm::test::PixelBytes;
+using qm::test::RandomPicture;
+
+struct TSize
+{
+    int32_t W, H, W2, H2;
+};
+
+const TSize kSizes[] = {
+    {1, 1, 3, 2},      {5, 1, 2, 1},     {1, 7, 1, 3},      {24, 16, 6, 4},   {100, 9, 7, 3},   {9, 100, 3, 7},
+    {13, 11, 5, 3},    {7, 5, 13, 11},   {13, 5, 5, 11},    {5, 13, 11, 5},   {17, 19, 17, 5},  {17, 19, 4, 19},
+    {31, 300, 9, 130}, {8, 70, 20, 200}, {37, 600, 30, 65}, {64, 48, 16, 12}, {27, 27, 10, 10}, {10, 10, 27, 27},
+};
+
+// Threads, and the ring of horizontal-pass rows: the default (one chunk for these sizes), the fewest rows a
+// destination row needs (a chunk for nearly every row), and a few dozen rows (chunks sharing rows).
+struct TSetting
+{
+    int32_t Threads;
+    int64_t RingBytes;
+};
+
+const TSetting kSettings[] = {{1, 0}, {1, 1}, {2, 2000}, {6, 0}};
+
+struct TRun
+{
+    std::vector<uint8_t> Bytes;
+    std::vector<int32_t> Progress;
+};
+
+template <typename F>
+TRun RunOn(TCVBitmap& source, const TSize& s, F resample)
+{
+    TCVBitmap dest(s.W2, s.H2, source.GetPixelFormat());
+    TRun run;
+    resample(source, dest, [&](TObject*, int32_t p) { run.Progress.push_back(p); });
+    run.Bytes = PixelBytes(dest);
+    return run;
+}
+
+TEST(ResampleLinearCompare, SameBytesAndProgressAsTheWholeIntermediate)
+{
+    uint32_t seed = 11;
+    for (const TCVPixelFormat format : {cv24RGB, cv8g})
+        for (const TSize& s : kSizes) {
+            const auto source = RandomPicture(s.W, s.H, format, seed++);
+            qm::SetProcessingThreadCount(1);
+            const TRun before = RunOn(*source, s, [&](TCVBitmap& from, TCVBitmap& to, const TCVProgressEvent& p) {
+                if (format == cv24RGB)
+                    qm::test::reference::ResampleLinear(from, to, p);
+                else
+                    qm::test::reference::ResampleLinearAlpha(from, to, p);
+            });
+            for (const TSetting& setting : kSettings) {
+                SCOPED_TRACE(testing::Message()
+                             << "threads " << setting.Threads << " ring " << setting.RingBytes << " format " << format
+                             << " " << s.W << "x" << s.H << " -> " << s.W2 << "x" << s.H2);
+                qm::SetProcessingThreadCount(setting.Threads);
+                qm::SetSeparableRingBytes(setting.RingBytes);
+                const TRun now = RunOn(*source, s, [&](TCVBitmap& from, TCVBitmap& to, const TCVProgressEvent& p) {
+                    if (format == cv24RGB)
+                        _ResampleLinearEx(from, to, p);
+                    else
+                        _ResampleLinearAlpha(from, to, p);
+                });
+                EXPECT_EQ(now.Bytes, before.Bytes);
+                EXPECT_EQ(now.Progress, before.Progress);
+            }
+            qm::SetProcessingThreadCount(0);
+            qm::SetSeparableRingBytes(0);
+        }
+}
+
+} // namespace
