@@ -1,10 +1,11 @@
 // Reading TIFF pages through the codec beside tifftopnm on the same files in the same run: a 24-megapixel RGB
 // page uncompressed, in LZW with the horizontal predictor and in deflate with it, in 256 x 256 LZW tiles with the
 // predictor and JPEG-compressed (RGB data, the JPEG kind tifftopnm reads), and a 300-dpi A4 page in Group 4. The files
-// come from ImageMagick and tiffcp. Goal: within 1.2 x of tifftopnm. Writing the same RGB page through the writer with
-// LZW and the predictor and with deflate at its default level without a predictor, beside tiffcp -c lzw:2 and
-// -c zip:p6 turning its uncompressed file into the same compressions (the same predictor and level on both sides).
-// Goal: within 1.5 x of tiffcp. Wall-clock times, since the tools run as child processes.
+// come from ImageMagick and tiffcp. Goal: within 1.2 x of tifftopnm. Writing the same RGB page through the writer
+// uncompressed (into a file, and into memory), with LZW and the predictor and with deflate at its default level
+// without a predictor, beside tiffcp -c none, -c lzw:2 and -c zip:p6 turning its uncompressed file into the same
+// compressions (the same predictor and level on both sides). Goal: within 1.5 x of tiffcp. Wall-clock times, since
+// the tools run as child processes.
 #include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
 #include "codecs/compression/ccitt_tables.h"
@@ -151,27 +152,41 @@ void BM_ReadTifftopnm(benchmark::State& State)
                        PixelsOf(State.range(0)));
 }
 
-// Writes the picture with Compression into a file, as a file save does and as tiffcp does; false when the writer
-// failed.
-bool Save(TCVBitmap& Picture, TIOTIFFCompression Compression, const std::string& FileName)
+// Writes the picture with Compression into Out; false when the writer failed.
+bool Save(TCVBitmap& Picture, TIOTIFFCompression Compression, TStream& Out)
 {
-    TFileStream out(FileName, fmCreate);
     TIOParamsVals params(nullptr);
     params.TIFF_Compression = Compression;
     params.TIFF_ZIPCompression = 1;
     std::atomic<bool> aborting{false};
     TProgressRec progress;
     progress.AbortFlag = &aborting;
-    TIFFWriteStream(&out, false, &Picture, params, progress);
+    TIFFWriteStream(&Out, false, &Picture, params, progress);
     return !aborting;
 }
 
+// Into a file, as a file save does and as tiffcp does.
 void BM_SaveCodec(benchmark::State& State, TIOTIFFCompression Compression)
 {
     TFixture& f = Fixture();
-    for (auto _ : State)
-        if (!Save(f.Picture, Compression, f.File("codec-out.tif")))
+    for (auto _ : State) {
+        TFileStream out(f.File("codec-out.tif"), fmCreate);
+        if (!Save(f.Picture, Compression, out))
             State.SkipWithError("the writer failed");
+    }
+    State.SetItemsProcessed(State.iterations() * int64_t{kWidth} * kHeight);
+}
+
+// Into a new memory stream each time, as a save to memory does.
+void BM_SaveCodecToMemory(benchmark::State& State, TIOTIFFCompression Compression)
+{
+    TFixture& f = Fixture();
+    for (auto _ : State) {
+        TMemoryStream out;
+        if (!Save(f.Picture, Compression, out))
+            State.SkipWithError("the writer failed");
+        benchmark::DoNotOptimize(out.GetMemory());
+    }
     State.SetItemsProcessed(State.iterations() * int64_t{kWidth} * kHeight);
 }
 
@@ -188,6 +203,12 @@ void BM_Tiffcp(benchmark::State& State, const std::string& Compression)
 
 BENCHMARK(BM_ReadCodec)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ReadTifftopnm)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_SaveCodec, None, ioTIFF_UNCOMPRESSED)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_SaveCodecToMemory, None, ioTIFF_UNCOMPRESSED)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Tiffcp, None, std::string("none"))->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_SaveCodec, Lzw, ioTIFF_LZW)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_Tiffcp, Lzw, std::string("lzw:2"))->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_SaveCodec, Zip, ioTIFF_ZIP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -12,6 +12,7 @@
 #include "codecs/tiff/tiff_predictor.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
+#include "core/bitmap/bitmap_copies.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/streams.h"
 
@@ -88,44 +89,64 @@ public:
 
     int64_t Bytes() const { return FRowBytes; }
 
+    // Row Y in the maker's own buffer.
     const uint8_t* Make(int32_t Y)
     {
-        std::fill(FRow.begin(), FRow.end(), 0);
+        MakeInto(Y, FRow.data());
+        return FRow.data();
+    }
+
+    // Row Y into Row, Bytes() long.
+    void MakeInto(int32_t Y, uint8_t* Row)
+    {
         const uint8_t* source = FBitmap.GetScanLine(Y);
+        if (PlainColour()) {
+            ColourSamples(source, Y, Row);
+            return;
+        }
+        // The packers only set bits, and the colour converters' rows are not assumed to fill every byte.
+        std::fill(Row, Row + FRowBytes, 0);
         switch (FBitmap.GetPixelFormat()) {
         case cv1g:
-            std::memcpy(FRow.data(), source, static_cast<size_t>(FRowBytes));
-            ClearBitsPast(FRow.data(), FWidth, FRowBytes);
+            std::memcpy(Row, source, static_cast<size_t>(FRowBytes));
+            ClearBitsPast(Row, FWidth, FRowBytes);
             break;
         case cv8p:
         case cv8g:
         case cv16g:
-            OneSample(source);
+            OneSample(source, Row);
             break;
         case cv24RGB:
-            Colour(source, Y);
+            Colour(source, Row);
             break;
         case cvCMYK:
             for (int64_t i = 0; i < FRowBytes; ++i)
-                FRow[static_cast<size_t>(i)] = static_cast<uint8_t>(~source[i]);
+                Row[i] = static_cast<uint8_t>(~source[i]);
             break;
         case cv48RGB:
-            std::memcpy(FRow.data(), source, static_cast<size_t>(FRowBytes));
+            std::memcpy(Row, source, static_cast<size_t>(FRowBytes));
             break;
         default:
             break;
         }
-        return FRow.data();
     }
 
 private:
+    // Colour pixels written as red, green, blue (and alpha) samples, which fill every byte of the row.
+    bool PlainColour() const
+    {
+        return FBitmap.GetPixelFormat() == cv24RGB && FPage.Photometric != kPhotoCMYK &&
+               FPage.Photometric != kPhotoCIELab && !(FPage.Samples == 1 && FPage.Quantizer) &&
+               FPage.Samples == (FPage.Alpha ? 4 : 3);
+    }
+
     // Grey samples keep their high bits; palette indices their low bits.
-    void OneSample(const uint8_t* Source)
+    void OneSample(const uint8_t* Source, uint8_t* Row)
     {
         const int32_t bits = FPage.Bits;
         const TCVPixelFormat format = FBitmap.GetPixelFormat();
         const bool palette = FPage.Photometric == kPhotoPalette;
-        TBitPacker packer(FRow.data(), bits);
+        TBitPacker packer(Row, bits);
         for (int32_t x = 0; x < FWidth; ++x) {
             uint32_t value = 0;
             if (format == cv8p && palette) {
@@ -142,55 +163,60 @@ private:
             }
             if (bits == 16) {
                 const auto word = static_cast<uint16_t>(value);
-                std::memcpy(FRow.data() + 2 * x, &word, 2);
+                std::memcpy(Row + 2 * x, &word, 2);
             } else {
                 packer.Put(value);
             }
         }
     }
 
-    void Colour(const uint8_t* Source, int32_t Y)
+    // The colour rows other than plain red, green and blue samples.
+    void Colour(const uint8_t* Source, uint8_t* Row)
     {
-        const auto* pixels = reinterpret_cast<const TRGB*>(Source);
         if (FPage.Samples == 1 && FPage.Quantizer) {
-            Indices(pixels);
+            Indices(reinterpret_cast<const TRGB*>(Source), Row);
             return;
         }
         if (FPage.Photometric == kPhotoCMYK) {
-            CVConvertColorFunction(Source, cvcmsBGR, FRow.data(), cvcmsCMYK, FWidth, FPage.Params);
-            for (uint8_t& b : FRow)
-                b = static_cast<uint8_t>(~b);
+            CVConvertColorFunction(Source, cvcmsBGR, Row, cvcmsCMYK, FWidth, FPage.Params);
+            for (int64_t i = 0; i < FRowBytes; ++i)
+                Row[i] = static_cast<uint8_t>(~Row[i]);
             return;
         }
-        if (FPage.Photometric == kPhotoCIELab) {
-            CVConvertColorFunction(Source, cvcmsBGR, FRow.data(), cvcmsCIELab, FWidth, FPage.Params);
-            return;
-        }
-        const uint8_t* alpha = FPage.Alpha ? FBitmap.GetAlphaChannel()->GetScanLine(Y) : nullptr;
-        const size_t step = FPage.Alpha ? 4 : 3;
-        for (int32_t x = 0; x < FWidth; ++x) {
-            uint8_t* out = FRow.data() + step * static_cast<size_t>(x);
-            out[0] = pixels[x].r;
-            out[1] = pixels[x].g;
-            out[2] = pixels[x].b;
-            if (alpha)
-                out[3] = alpha[x];
-        }
-        if (FPage.Predictor)
-            DifferenceRow8(FRow.data(), FWidth, static_cast<int32_t>(step));
+        if (FPage.Photometric == kPhotoCIELab)
+            CVConvertColorFunction(Source, cvcmsBGR, Row, cvcmsCIELab, FWidth, FPage.Params);
     }
 
-    void Indices(const TRGB* Pixels)
+    void ColourSamples(const uint8_t* Source, int32_t Y, uint8_t* Row)
+    {
+        const auto* pixels = reinterpret_cast<const TRGB*>(Source);
+        if (FPage.Alpha) {
+            const uint8_t* alpha = FBitmap.GetAlphaChannel()->GetScanLine(Y);
+            for (int32_t x = 0; x < FWidth; ++x) {
+                uint8_t* out = Row + 4 * static_cast<size_t>(x);
+                out[0] = pixels[x].r;
+                out[1] = pixels[x].g;
+                out[2] = pixels[x].b;
+                out[3] = alpha[x];
+            }
+        } else {
+            _CopyBGR_RGB(reinterpret_cast<TRGB*>(Row), pixels, FWidth);
+        }
+        if (FPage.Predictor)
+            DifferenceRow8(Row, FWidth, FPage.Alpha ? 4 : 3);
+    }
+
+    void Indices(const TRGB* Pixels, uint8_t* Row)
     {
         const int32_t bits = FPage.Bits;
-        TBitPacker packer(FRow.data(), bits);
+        TBitPacker packer(Row, bits);
         for (int32_t x = 0; x < FWidth; ++x) {
             const auto index = static_cast<uint32_t>(std::max(0, FPage.Quantizer->GetRGBIndex(Pixels[x])));
             if (bits == 16) {
                 const auto word = static_cast<uint16_t>(index * 257);
-                std::memcpy(FRow.data() + 2 * x, &word, 2);
+                std::memcpy(Row + 2 * x, &word, 2);
             } else if (bits == 8) {
-                FRow[static_cast<size_t>(x)] = static_cast<uint8_t>(index);
+                Row[x] = static_cast<uint8_t>(index);
             } else {
                 packer.Put(index & ((1u << bits) - 1));
             }
@@ -355,6 +381,34 @@ TZCompressionLevel ZipLevel(int32_t Setting)
     }
 }
 
+// One strip's rows through its coder, each written as it is coded; false when the work must stop.
+bool WriteCodedStrip(TTIFFPageSettings& Page, TCodecWriter& Out, TDeflateStrips* Deflate, TRowMaker& Rows,
+                     TProgressRec& Progress, int32_t First, int32_t Last)
+{
+    TStripCoder coder(Page, Out, Deflate);
+    for (int32_t y = First; y < Last; ++y) {
+        if (BeforeRow(Progress, y) || Out.Failed())
+            return false;
+        coder.Row(Rows.Make(y), Rows.Bytes());
+    }
+    coder.Finish();
+    return !Out.Failed();
+}
+
+// One uncompressed strip: its rows made side by side in Strip and written at once; false when the work must stop
+// (a stopped page is left unfinished either way).
+bool WriteRawStrip(TCodecWriter& Out, TRowMaker& Rows, TProgressRec& Progress, int32_t First, int32_t Last,
+                   std::vector<uint8_t>& Strip)
+{
+    const int64_t rowBytes = Rows.Bytes();
+    for (int32_t y = First; y < Last; ++y) {
+        if (BeforeRow(Progress, y))
+            return false;
+        Rows.MakeInto(y, Strip.data() + (y - First) * rowBytes);
+    }
+    return Out.Write(Strip.data(), (Last - First) * rowBytes);
+}
+
 void WriteStrips(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Progress)
 {
     TCodecWriter& out = List.Out();
@@ -373,20 +427,17 @@ void WriteStrips(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Pr
         deflate->Rows.reserve(static_cast<size_t>(rows.Bytes() * rowsPerStrip));
     }
     Progress.PercentFactor = 100.0 / height;
+    std::vector<uint8_t> strip;
+    if (Page.Code == kCodeNone)
+        strip.resize(static_cast<size_t>(rowsPerStrip * rows.Bytes()));
     std::vector<uint32_t> offsets, counts;
     for (int32_t first = 0; first < height; first += rowsPerStrip) {
         const uint32_t start = List.Position();
-        {
-            TStripCoder coder(Page, out, deflate.get());
-            const int32_t last = std::min(height, first + rowsPerStrip);
-            for (int32_t y = first; y < last; ++y) {
-                if (BeforeRow(Progress, y) || out.Failed())
-                    return;
-                coder.Row(rows.Make(y), rows.Bytes());
-            }
-            coder.Finish();
-        }
-        if (out.Failed())
+        const int32_t last = std::min(height, first + rowsPerStrip);
+        const bool written = Page.Code == kCodeNone
+                                 ? WriteRawStrip(out, rows, Progress, first, last, strip)
+                                 : WriteCodedStrip(Page, out, deflate.get(), rows, Progress, first, last);
+        if (!written)
             return;
         offsets.push_back(start);
         counts.push_back(List.Position() - start);

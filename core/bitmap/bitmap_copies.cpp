@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/bitmap/bitmap.h"
 
 namespace {
@@ -63,6 +67,41 @@ void CopyThenSwap(Pixel* dest, const Pixel* source, int32_t n)
         return;
     std::memmove(dest, source, static_cast<size_t>(n) * sizeof(Pixel));
     SwapFirstAndThird(dest, n);
+}
+
+// Copies N three-byte pixels from From to To with their first and third bytes swapped, in one pass; To may equal
+// From but must not overlap it otherwise. The vector step loads 16 bytes and stores 16, of which the last four
+// are the source's own bytes unchanged: in place they rewrite what is there, apart they are overwritten by the
+// next step.
+#if defined(__x86_64__)
+[[gnu::target("ssse3")]] int32_t CopySwappingStepsSsse3(const uint8_t* From, uint8_t* To, int32_t N)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
+    int32_t i = 0;
+    // Four pixels a step while the 16 bytes loaded and stored lie within the run.
+    for (; i + 6 <= N; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + 3 * static_cast<size_t>(i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(To + 3 * static_cast<size_t>(i)), _mm_shuffle_epi8(v, order));
+    }
+    return i;
+}
+#endif
+
+void CopySwappingFirstAndThird(const uint8_t* From, uint8_t* To, int32_t N)
+{
+    int32_t i = 0;
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3)
+        i = CopySwappingStepsSsse3(From, To, N);
+#endif
+    for (; i < N; ++i) {
+        const size_t at = 3 * static_cast<size_t>(i);
+        const uint8_t first = From[at];
+        To[at + 1] = From[at + 1];
+        To[at] = From[at + 2];
+        To[at + 2] = first;
+    }
 }
 
 } // namespace
@@ -174,7 +213,14 @@ void _SetPixelbw(uint8_t* Row, int32_t X, int32_t Value)
 
 void _CopyBGR_RGB(TRGB* Dest, const TRGB* Source, int32_t N)
 {
-    CopyThenSwap(Dest, Source, N);
+    // Apart or in place, one pass swaps while it copies; a partial overlap needs the copy first.
+    const auto* from = reinterpret_cast<const uint8_t*>(Source);
+    auto* to = reinterpret_cast<uint8_t*>(Dest);
+    const size_t bytes = static_cast<size_t>(std::max(N, 0)) * sizeof(TRGB);
+    if (to == from || to + bytes <= from || from + bytes <= to)
+        CopySwappingFirstAndThird(from, to, std::max(N, 0));
+    else
+        CopyThenSwap(Dest, Source, N);
 }
 
 void _CopyBGR_RGB48(TRGB48* Dest, const TRGB48* Source, int32_t N)

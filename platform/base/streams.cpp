@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,9 +240,82 @@ void TCustomMemoryStream::SetPointer(void* Ptr, int64_t Size)
     FSize = Size;
 }
 
+namespace {
+
+// Writing megabytes into fresh memory costs one kernel fault per 4 KB page, which takes longer than the writing
+// itself. So a large stream lives in a mapping of its own marked for huge pages (one fault per 2 MB), grown by
+// remapping, which moves no bytes. Advice on part of a heap block would split its mapping and make the heap's
+// growth copy, hence a mapping of the stream's own. Below this size (a compressed photograph) the heap's reuse of
+// touched memory serves better, and a fresh huge page can cost more than the small faults it saves.
+constexpr int64_t kMappedFrom = int64_t{8} << 20;
+
+bool IsMapped(int64_t Capacity)
+{
+    return Capacity >= kMappedFrom;
+}
+
+size_t MappingLength(int64_t Capacity)
+{
+    static const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return (static_cast<size_t>(Capacity) + page - 1) / page * page;
+}
+
+void AdviseHugePages([[maybe_unused]] void* Mapping, [[maybe_unused]] size_t Length)
+{
+#if defined(MADV_HUGEPAGE)
+    ::madvise(Mapping, Length, MADV_HUGEPAGE); // only advice: without huge pages the block works as well
+#endif
+}
+
+void* MapBlock(int64_t Capacity)
+{
+    void* p = ::mmap(nullptr, MappingLength(Capacity), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    AdviseHugePages(p, MappingLength(Capacity));
+    return p;
+}
+
+void ReleaseBlock(void* Block, int64_t Capacity)
+{
+    if (Block != nullptr && IsMapped(Capacity))
+        ::munmap(Block, MappingLength(Capacity));
+    else
+        std::free(Block);
+}
+
+// Block (of Capacity bytes, Used of them in use) resized to NewCapacity (not 0), keeping the bytes in use that
+// still fit; nil when the memory cannot be had, Block then unchanged.
+void* ResizeBlock(void* Block, int64_t Capacity, int64_t Used, int64_t NewCapacity)
+{
+    if (!IsMapped(Capacity) && !IsMapped(NewCapacity))
+        return std::realloc(Block, static_cast<size_t>(NewCapacity));
+    if (Block != nullptr && IsMapped(Capacity) && IsMapped(NewCapacity)) {
+        void* p = ::mremap(Block, MappingLength(Capacity), MappingLength(NewCapacity), MREMAP_MAYMOVE);
+        return p == MAP_FAILED ? nullptr : p;
+    }
+    // Between the heap and a mapping of its own.
+    void* p = IsMapped(NewCapacity) ? MapBlock(NewCapacity) : std::malloc(static_cast<size_t>(NewCapacity));
+    if (p == nullptr)
+        return nullptr;
+    if (Block != nullptr)
+        std::memcpy(p, Block, static_cast<size_t>(std::min({Used, Capacity, NewCapacity})));
+    ReleaseBlock(Block, Capacity);
+    return p;
+}
+
+} // namespace
+
 TMemoryStream::~TMemoryStream()
 {
-    std::free(FMemory);
+    ReleaseBlock(FMemory, FCapacity);
+}
+
+int64_t TMemoryStream::RoundedCapacity(int64_t Size)
+{
+    // Whole blocks of 8 KB, as the class library rounds, so small size changes do not reallocate.
+    constexpr int64_t kDelta = 0x2000;
+    return Size == 0 ? 0 : (Size + kDelta - 1) / kDelta * kDelta;
 }
 
 void TMemoryStream::SetCapacity(int64_t NewCapacity)
@@ -248,12 +323,14 @@ void TMemoryStream::SetCapacity(int64_t NewCapacity)
     if (NewCapacity == FCapacity)
         return;
     if (NewCapacity == 0) {
-        std::free(FMemory);
+        ReleaseBlock(FMemory, FCapacity);
         FMemory = nullptr;
         FCapacity = 0;
         return;
     }
-    void* p = NewCapacity > 0 ? std::realloc(FMemory, static_cast<size_t>(NewCapacity)) : nullptr;
+    void* p = NewCapacity > 0 && static_cast<uint64_t>(NewCapacity) <= SIZE_MAX / 2
+                  ? ResizeBlock(FMemory, FCapacity, FSize, NewCapacity)
+                  : nullptr;
     if (p == nullptr)
         throw EOutOfMemory("Out of memory while expanding memory stream");
     FMemory = static_cast<uint8_t*>(p);
@@ -264,10 +341,8 @@ void TMemoryStream::SetSize(int64_t NewSize)
 {
     if (NewSize < 0)
         throw EStreamError("Invalid stream size");
-    // Whole blocks of 8 KB, as the class library rounds, so small size changes do not reallocate.
-    constexpr int64_t kDelta = 0x2000;
     const int64_t old = FSize;
-    SetCapacity(NewSize == 0 ? 0 : (NewSize + kDelta - 1) / kDelta * kDelta);
+    SetCapacity(RoundedCapacity(NewSize));
     if (NewSize > old)
         std::memset(FMemory + old, 0, static_cast<size_t>(NewSize - old));
     FSize = NewSize;
@@ -284,7 +359,10 @@ int32_t TMemoryStream::Write(const void* Buffer, int32_t Count)
         if (end > FCapacity)
             // Grow by half again at least, so a stream written piece by piece copies in amortised linear time.
             SetCapacity(std::max(end, FCapacity + FCapacity / 2));
-        std::memset(FMemory + FSize, 0, static_cast<size_t>(end - FSize));
+        // Only a gap before the written bytes must read as zero; the rest is about to be overwritten. Memory past
+        // the end may hold bytes from before a shrink, so the gap is cleared even within the capacity.
+        if (FPosition > FSize)
+            std::memset(FMemory + FSize, 0, static_cast<size_t>(FPosition - FSize));
         FSize = end;
     }
     std::memcpy(FMemory + FPosition, Buffer, static_cast<size_t>(Count));
@@ -303,11 +381,26 @@ void TMemoryStream::LoadFromStream(TStream* Stream)
 {
     Stream->SetPosition(0);
     const int64_t count = Stream->GetSize();
-    SetSize(count);
+    if (count < 0)
+        throw EStreamError("Invalid stream size");
+    // Sized without clearing, as every byte is read over; what a short read leaves unread reads as zero.
+    SetCapacity(RoundedCapacity(count));
+    FSize = count;
+    FPosition = std::min(FPosition, count);
     for (int64_t done = 0; done < count;) {
         const auto n = static_cast<int32_t>(std::min<int64_t>(count - done, INT32_MAX));
-        Stream->ReadBuffer(FMemory + done, n);
-        done += n;
+        int32_t got = 0;
+        try {
+            got = std::max(Stream->Read(FMemory + done, n), 0);
+        } catch (...) {
+            std::memset(FMemory + done, 0, static_cast<size_t>(count - done));
+            throw;
+        }
+        done += got;
+        if (got != n) {
+            std::memset(FMemory + done, 0, static_cast<size_t>(count - done));
+            throw EReadError("Stream read error");
+        }
     }
 }
 

@@ -131,6 +131,8 @@ public:
     int64_t GetCapacity() const { return FCapacity; }
 
 private:
+    // The capacity SetSize gives a stream of Size bytes.
+    static int64_t RoundedCapacity(int64_t Size);
     void SetCapacity(int64_t NewCapacity);
 
     int64_t FCapacity = 0;

@@ -127,6 +127,74 @@ TEST(TMemoryStream, WritingPastTheEndFillsTheGapWithZeros)
     EXPECT_EQ(s.GetMemory(), nullptr);
 }
 
+TEST(TMemoryStream, BytesLeftBehindByAShrinkNeverReappear)
+{
+    // The memory past a shrunk end keeps the old bytes; whatever grows the stream over them shows zeros in the
+    // gaps and the written bytes where written.
+    struct Case
+    {
+        const char* what;
+        int64_t position;
+        std::vector<uint8_t> written;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"a write past the end", 5, {9}, {1, 2, 0, 0, 0, 9}},
+        {"a write at the end", 2, {9, 8}, {1, 2, 9, 8}},
+        {"a write across the end", 1, {9, 8, 7}, {1, 9, 8, 7}},
+        {"a write far past the capacity", 20000, {9}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMemoryStream s;
+        Fill(s, std::vector<uint8_t>(64, 0xEE));
+        s.SetSize(2);
+        s.SetPosition(0);
+        Fill(s, {1, 2});
+        s.SetPosition(c.position);
+        Fill(s, c.written);
+        std::vector<uint8_t> expected = c.expected;
+        if (expected.empty()) {
+            expected.assign(static_cast<size_t>(c.position), 0);
+            expected[0] = 1;
+            expected[1] = 2;
+            expected.insert(expected.end(), c.written.begin(), c.written.end());
+        }
+        EXPECT_EQ(Contents(s), expected);
+        EXPECT_EQ(s.GetPosition(), c.position + static_cast<int64_t>(c.written.size()));
+    }
+}
+
+TEST(TMemoryStream, LargeStreamsKeepTheirBytesAcrossEveryKindOfGrowthAndShrink)
+{
+    // Megabytes take the stream from heap memory into a mapping of its own and back: every move keeps the bytes
+    // in use, and bytes past a shrunk end still come back as zeros.
+    constexpr size_t kPiece = 100000;
+    std::vector<uint8_t> expected;
+    TMemoryStream s;
+    for (uint8_t n = 0; n < 100; ++n) { // 10 MB in pieces
+        std::vector<uint8_t> piece = Iota(kPiece);
+        for (uint8_t& b : piece)
+            b = static_cast<uint8_t>(b ^ n);
+        Fill(s, piece);
+        expected.insert(expected.end(), piece.begin(), piece.end());
+    }
+    ASSERT_EQ(Contents(s), expected);
+    for (const int64_t size : {int64_t{9} << 20, int64_t{1} << 20, int64_t{12} << 20, int64_t{3000}}) {
+        SCOPED_TRACE(size);
+        const auto kept = std::min<size_t>(expected.size(), static_cast<size_t>(size));
+        expected.resize(kept);
+        expected.resize(static_cast<size_t>(size), 0);
+        s.SetSize(size);
+        ASSERT_EQ(Contents(s), expected);
+    }
+    s.SetPosition(int64_t{20} << 20);
+    Fill(s, {7});
+    expected.resize(size_t{20} << 20, 0);
+    expected.push_back(7);
+    EXPECT_EQ(Contents(s), expected);
+}
+
 TEST(TMemoryStream, ManySmallWritesKeepEveryByte)
 {
     TMemoryStream s;
@@ -257,4 +325,22 @@ TEST(TMemoryStream, FileRoundTripReplacesTheContent)
     b.LoadFromFile(dir.File("m.dat"));
     EXPECT_EQ(Contents(b), Iota(300));
     EXPECT_THROW(b.LoadFromFile(dir.File("none.dat")), EFOpenError);
+}
+
+TEST(TMemoryStream, LoadingFromAShortSourceRaisesAndLeavesTheUnreadPartZero)
+{
+    // A source that claims more than it holds, over memory the stream had filled before.
+    class ShortStream : public ViewStream
+    {
+    public:
+        using ViewStream::ViewStream;
+        int64_t GetSize() override { return 10; }
+    };
+    const auto bytes = Iota(4);
+    ShortStream source(bytes.data(), 4);
+    TMemoryStream s;
+    Fill(s, std::vector<uint8_t>(20, 0xEE));
+    EXPECT_THROW(s.LoadFromStream(&source), EReadError);
+    EXPECT_EQ(Contents(s), (std::vector<uint8_t>{bytes[0], bytes[1], bytes[2], bytes[3], 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(s.GetPosition(), 10) << "the position was past the new end";
 }

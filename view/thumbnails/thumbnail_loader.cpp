@@ -12,13 +12,6 @@
 #include <chrono>
 #include <exception>
 
-namespace {
-
-// The longest pause of the loader thread between two passes while loads run.
-constexpr std::chrono::milliseconds kStarterPoll{50};
-
-} // namespace
-
 bool IsMetafileName(const std::string& Name)
 {
     const std::string extension = CVExtractFileExtS(Name, true);
@@ -48,11 +41,12 @@ TCVStarter::~TCVStarter()
 void TCVStarter::Resume()
 {
     FKicked = true;
-    if (!FSuspended)
-        return;
-    FSuspended = false;
-    if (!FThread.joinable() && !FTerminated)
-        FThread = std::thread([this] { Execute(); });
+    if (FSuspended) {
+        FSuspended = false;
+        if (!FThread.joinable() && !FTerminated)
+            FThread = std::thread([this] { Execute(); });
+    }
+    // A running thread is told too: it waits between passes for a kick, and the poll is only its fallback.
     FWake.notify_all();
 }
 
@@ -81,7 +75,7 @@ void TCVStarter::Execute()
             FSuspended = true;
             FWake.wait(lock, [this] { return !FSuspended || FTerminated; });
         } else {
-            FWake.wait_for(lock, kStarterPoll, [this] { return FKicked || FTerminated; });
+            FWake.wait_for(lock, FView.FLoaderPoll, [this] { return FKicked || FTerminated; });
         }
     }
 }
@@ -93,6 +87,12 @@ void TCorvaneMView::ResumeStarter()
     if (FStarterThread == nullptr)
         FStarterThread = std::make_unique<TCVStarter>(*this);
     FStarterThread->Resume();
+}
+
+void TCorvaneMView::SetLoaderPoll(std::chrono::milliseconds Value)
+{
+    const auto lock = LockView();
+    FLoaderPoll = Value;
 }
 
 bool TCorvaneMView::LoaderIdle() const

@@ -18,6 +18,7 @@
 #include "view/transitions/transition_engine.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -382,6 +383,10 @@ public:
     void SetLookAheadCount(int32_t Value) { FLookAheadCount = Value; }
     int32_t GetKeepMargin() const { return FKeepMargin; }
     void SetKeepMargin(int32_t Value) { FKeepMargin = Value; }
+    // The loader thread's longest pause between two passes while loads run (50 ms). A finished load or a new
+    // request wakes it at once; the pause only catches what wakes nobody (a load scrolled out of sight, a worker
+    // that raised). Tests lengthen it to show that every finished load wakes the thread.
+    void SetLoaderPoll(std::chrono::milliseconds Value);
 
     TCVImageIDRequestEvent OnImageIDRequest;
     TCVImageIDRequestExEvent OnImageIDRequestEx;
@@ -774,6 +779,8 @@ private:
     int32_t FThreadPoolSize = 5;
     int32_t FLookAheadCount = 0;
     int32_t FKeepMargin = 15;
+    // Guarded by the view lock.
+    std::chrono::milliseconds FLoaderPoll{50};
     std::vector<std::unique_ptr<TCVLoaderJob>> FRunningIOs;
     // Told when loads leave FRunningIOs.
     std::condition_variable_any FLoadsChanged;

@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,32 @@ TEST(ChannelSwaps, SwapFirstAndThirdChannelAndTwiceRestores)
     EXPECT_EQ(wideCopy[0].b, 1000);
     _BGR2RGB48(wideCopy.data(), 1);
     EXPECT_EQ(wideCopy[0].r, 1000);
+}
+
+// The swapping copy against the plain copy-then-swap, for every length across the vector steps and their tail,
+// every misalignment, in place and overlapping either way; bytes outside the run must stay as they were.
+TEST(ChannelSwaps, TheSwappingCopyMatchesCopyThenSwapForEveryLengthAndPlacement)
+{
+    constexpr size_t kArena = 3 * 64 + 32;
+    std::vector<uint8_t> start(kArena);
+    for (size_t i = 0; i < kArena; ++i)
+        start[i] = static_cast<uint8_t>(i * 37 + 11);
+    const auto reference = [](std::vector<uint8_t>& arena, size_t to, size_t from, int32_t n) {
+        std::memmove(arena.data() + to, arena.data() + from, 3 * static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i)
+            std::swap(arena[to + 3 * static_cast<size_t>(i)], arena[to + 3 * static_cast<size_t>(i) + 2]);
+    };
+    // Destination and source offsets: apart, misaligned, in place, overlapping forwards and backwards.
+    const std::pair<size_t, size_t> placements[] = {{0, 100}, {1, 102}, {103, 5}, {7, 7}, {8, 11}, {11, 8}, {4, 5}};
+    for (int32_t n = 0; n <= 40; ++n)
+        for (const auto& [to, from] : placements) {
+            SCOPED_TRACE(testing::Message() << n << " pixels to " << to << " from " << from);
+            std::vector<uint8_t> expected = start;
+            reference(expected, to, from, n);
+            std::vector<uint8_t> got = start;
+            _CopyBGR_RGB(reinterpret_cast<TRGB*>(got.data() + to), reinterpret_cast<const TRGB*>(got.data() + from), n);
+            ASSERT_EQ(got, expected);
+        }
 }
 
 // A bitmap whose every byte differs from its neighbours, so a shifted or short copy shows.

@@ -350,6 +350,21 @@ TEST_F(ThumbnailLoader, ImagesInsertedOrDeletedMeanwhileKeepTheirRequests)
         EXPECT_EQ(HasPicture(*view, i), i == 4) << i << ": the picture of the image once at 3";
 }
 
+TEST_F(ThumbnailLoader, EveryFinishedLoadWakesTheLoaderThreadAtOnce)
+{
+    // One load at a time and a pause between passes longer than the test's deadline: the next file can only
+    // start because the finished one woke the loader thread.
+    FCopies = 12;
+    MakeCopies(FCopies);
+    auto view = MakeGrid(12, 4, 3);
+    view->SetThreadPoolSize(1);
+    view->SetLoaderPoll(std::chrono::hours(1));
+    PaintPass(*view);
+    ASSERT_TRUE(WaitForLoader(*view)) << "the loader thread slept through a finished load";
+    for (int32_t i = 0; i < 12; ++i)
+        EXPECT_EQ(view->GetImageOriginalWidth(i), kPictureWidth) << i;
+}
+
 TEST_F(ThumbnailLoader, LookAheadQueuesTheNextImages)
 {
     auto view = MakeGrid(10, 3, 1);
