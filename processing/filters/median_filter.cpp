@@ -343,8 +343,8 @@ void PutPixel(uint8_t* Row, int32_t x, TRGB c)
 class TMedianRows
 {
 public:
-    TMedianRows(const std::vector<uint8_t*>& Rows, const qm::TBlockHalos& Halos, const std::vector<const uint8_t*>& Grey,
-                int32_t Width, const TMedianParams& Params)
+    TMedianRows(const std::vector<uint8_t*>& Rows, const qm::TBlockHalos& Halos,
+                const std::vector<const uint8_t*>& Grey, int32_t Width, const TMedianParams& Params)
         : FRows(Rows), FHalos(Halos), FWidth(Width), FParams(Params), FHist(Grey, Params.Targets),
           FChoices(Params, Width)
     {
@@ -456,7 +456,7 @@ void _CVMedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int
         };
     const int32_t blockRows = std::max(kBlockRows, 2 * p.HalfHeight);
     const qm::TBlockHalos halos(picture, rowBytes, blockRows, p.HalfHeight);
-    qm::RunRowBlocks(height, blockRows, pixels * WinWidth * WinHeight, [&]() -> qm::TRowBlockWork {
-        return TMedianRows(picture, halos, greyRows, width, p);
-    }, report);
+    qm::RunRowBlocks(
+        height, blockRows, pixels * WinWidth * WinHeight,
+        [&]() -> qm::TRowBlockWork { return TMedianRows(picture, halos, greyRows, width, p); }, report);
 }
