@@ -1,13 +1,20 @@
 // The registry built from the format descriptors, its lookups and the file-type text.
 #include "io/format_registry.h"
 
+#include "codecs/dicom/dicom.h"
+#include "codecs/gif/gif.h"
+#include "codecs/ico/ico.h"
 #include "codecs/params/io_params.h"
+#include "codecs/pcx/pcx.h"
+#include "codecs/tiff/tiff.h"
 #include "core/base/io_globals.h"
 #include "core/base/progress.h"
+#include "core/base/streams.h"
 #include "core/base/text_utils.h"
 #include "io/format_descriptor.h"
 #include "platform/base/files.h"
 
+#include <exception>
 #include <vector>
 
 namespace {
@@ -157,6 +164,42 @@ bool IsKnownFormat(const std::string& FileName)
 {
     const TCVFileFormatInfo* entry = CVFileFormatGetInfo2(CVExtractFileExtS(FileName, true));
     return entry != nullptr && entry->ReadFunction != nullptr;
+}
+
+int32_t CVMediaFileFramesCount(const std::string& FileName)
+{
+    (void)FileName;
+    return 0;
+}
+
+int32_t CVGetFileFramesCount(const std::string& FileName)
+{
+    const TCVFileFormatInfo* entry = CVFileFormatGetInfo2(CVExtractFileExtS(FileName, false));
+    if (entry == nullptr || entry->FileType == ioUnknown || entry->FileType == ioAVI)
+        return CVMediaFileFramesCount(FileName);
+    const auto countStream = [&FileName](int32_t (*Count)(TStream*)) {
+        TCVWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+        return Count(&file);
+    };
+    // The counters raise when the file cannot be opened; such a file has no frames.
+    try {
+        switch (entry->FileType) {
+        case ioTIFF:
+            return countStream(&_EnumTIFFImStream);
+        case ioGIF:
+            return _DeleteGIFIm(FileName, -1, false);
+        case ioICO:
+            return countStream(&_EnumICOImStream);
+        case ioDCX:
+            return countStream(&CVDCXCountStream);
+        case ioDICOM:
+            return CVDICOMImageCount(FileName);
+        default:
+            return 1;
+        }
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 int32_t CVFindNumberWithKnownFormat(const std::string& Directory)

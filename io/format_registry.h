@@ -113,6 +113,12 @@ TIOFileTypeCode CVExtToFileFormat(std::string_view Extension);
 bool CVIsInternalFormat(std::string_view Extension);
 // True when the file name's extension has an entry that can be read.
 bool IsKnownFormat(const std::string& FileName);
+// The frames of the file: the pages, frames or pictures of a TIFF, GIF, ICO, DCX or DICOM file, 1 for any other
+// format that can be read, 0 when the file cannot be read. A name without a registry entry is taken for a media
+// file, counted by the media graph.
+int32_t CVGetFileFramesCount(const std::string& FileName);
+// The media graph's frame count of a video file. This build has no media graph yet: every media file counts 0.
+int32_t CVMediaFileFramesCount(const std::string& FileName);
 // The number of files (not folders) in Directory whose extension IsKnownFormat accepts; 0 when it cannot be read.
 int32_t CVFindNumberWithKnownFormat(const std::string& Directory);
 // The display text of Params.FileType: "<full name> (<first extension>)" and, for some formats, what the

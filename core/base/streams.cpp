@@ -1,5 +1,6 @@
 // The library's own streams (file by name, read-only memory, counting), the safe write and the stored string layouts.
 #include "core/base/streams.h"
+#include "core/base/stream_fields.h"
 
 #include <algorithm>
 #include <array>
@@ -57,6 +58,34 @@ int64_t qm::AddStreamOffset(int64_t Position, int64_t Offset)
     if (!__builtin_add_overflow(Position, Offset, &sum))
         return sum;
     return Offset > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+void qm::WriteStreamU8(TStream* Stream, uint8_t Value)
+{
+    Stream->WriteBuffer(&Value, 1);
+}
+
+void qm::WriteStreamI32(TStream* Stream, int32_t Value)
+{
+    const auto u = static_cast<uint32_t>(Value);
+    const std::array<uint8_t, 4> bytes{static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
+                                       static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
+    Stream->WriteBuffer(bytes.data(), 4);
+}
+
+uint8_t qm::ReadStreamU8(TStream* Stream)
+{
+    uint8_t value = 0;
+    Stream->ReadBuffer(&value, 1);
+    return value;
+}
+
+int32_t qm::ReadStreamI32(TStream* Stream)
+{
+    std::array<uint8_t, 4> bytes{};
+    Stream->ReadBuffer(bytes.data(), 4);
+    return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+                                uint32_t{bytes[3]} << 24);
 }
 
 int64_t qm::StreamBytesLeft(TStream& Stream)
@@ -137,18 +166,12 @@ constexpr int32_t kWritePiece = int32_t{1} << 16;
 
 void WriteInt32(TStream* stream, int32_t value)
 {
-    const auto u = static_cast<uint32_t>(value);
-    const std::array<uint8_t, 4> bytes{static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
-                                       static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
-    stream->WriteBuffer(bytes.data(), 4);
+    qm::WriteStreamI32(stream, value);
 }
 
 int32_t ReadInt32(TStream* stream)
 {
-    std::array<uint8_t, 4> bytes{};
-    stream->ReadBuffer(bytes.data(), 4);
-    return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                                uint32_t{bytes[3]} << 24);
+    return qm::ReadStreamI32(stream);
 }
 
 // The stored length of a count of elements; a string too long for the layout cannot be saved.

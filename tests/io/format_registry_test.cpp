@@ -9,6 +9,7 @@
 #include "io_test_support.h"
 #include "processing/convert/quantizer.h"
 #include "startup/startup.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,25 @@ TEST(FormatRegistry, CountsTheKnownFilesOfAFolder)
     std::filesystem::create_directory(folder.File("f.bmp")); // a folder named like a picture does not count
     EXPECT_EQ(CVFindNumberWithKnownFormat(folder.File("")), 3);
     EXPECT_EQ(CVFindNumberWithKnownFormat(folder.File("missing")), 0);
+}
+
+// Frames of a file by its format's own counter; an unknown extension is a media file, and media files count none.
+TEST(FormatRegistry, CountsTheFramesOfAFileByItsFormat)
+{
+    const struct
+    {
+        const char* File;
+        int32_t Frames;
+    } cases[] = {
+        {"tiff/pages3-strips.tif", 3}, {"gif/gifsicle_anim.gif", 4}, {"ico/im-32bit.ico", 3},
+        {"pcx/im-pages.dcx", 3},       {"dicom/frames.dcm", 3},      {"png/grey8.png", 1},
+        {"png/grey8.xyz", 0},          {"tiff/missing.tif", 0},      {"gif/missing.gif", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CVGetFileFramesCount(TestDataDir() + "/" + c.File), c.Frames) << c.File;
+    TTempFolder folder;
+    folder.Write("clip.avi", {1, 2, 3});
+    EXPECT_EQ(CVGetFileFramesCount(folder.File("clip.avi")), 0) << "video frames are not counted yet";
 }
 
 TEST(FormatRegistry, PluginsAreAddedAfterTheBuiltInsAndRemovedByCode)

@@ -8,6 +8,7 @@
 #include "io/picture_to_tiff.h"
 #include "vector/view/vect_unit.h"
 #include "view/common/view_unit.h"
+#include "view/thumbnails/preset_images.h"
 
 #include <limits>
 
@@ -32,12 +33,13 @@ void CVRegisterComponentUnits()
     hooks.Units[qm::luVect] = {&CVInitialize_cvvect, &CVFinalize_cvvect};
     hooks.Units[qm::luCorvaneIO] = {&CVInitialize_corvaneio, &CVFinalize_corvaneio};
     hooks.Units[qm::luCorvaneView] = {&CVInitialize_corvaneview, &CVFinalize_corvaneview};
+    hooks.Units[qm::luPresetImages] = {&CVInitialize_cvpresetim, &CVFinalize_cvpresetim};
     hooks.FileTypeStr = &GetFileTypeStr;
     hooks.PictureToTIFF = &qm::PictureToTIFF;
     hooks.ClipboardPNG = &ImportClipboardPNG;
     hooks.VectorView = &qm::CreateVectorView;
     // Empty until the components have them: a metafile paste then fails and DoPreviews acts as cancelled. The
-    // text-editor, WIA and preset-image units have no start-up yet.
+    // text-editor and WIA units have no start-up yet.
     hooks.MetafileImport = nullptr;
     hooks.PreviewDialog = nullptr;
     qm::SetComponentHooks(hooks);

@@ -256,18 +256,20 @@ int32_t TCorvaneMView::GetJobsWaiting() const
 
 void TCorvaneMView::ShiftLoaderIndices(int32_t idx, int32_t Delta)
 {
+    RemapLoaderIndices([idx, Delta](int32_t i) { return i >= idx ? i + Delta : i; });
+}
+
+void TCorvaneMView::RemapLoaderIndices(const std::function<int32_t(int32_t)>& NewIndexOf)
+{
     const auto lock = LockView();
-    const auto shift = [idx, Delta](int32_t& i) {
-        if (i >= idx)
-            i += Delta;
-    };
-    std::for_each(FWaitingRequests.begin(), FWaitingRequests.end(), shift);
-    std::for_each(FLookAheadRequests.begin(), FLookAheadRequests.end(), shift);
-    std::for_each(FLoaderStores.begin(), FLoaderStores.end(), shift);
+    const auto remap = [&NewIndexOf](int32_t& i) { i = NewIndexOf(i); };
+    std::for_each(FWaitingRequests.begin(), FWaitingRequests.end(), remap);
+    std::for_each(FLookAheadRequests.begin(), FLookAheadRequests.end(), remap);
+    std::for_each(FLoaderStores.begin(), FLoaderStores.end(), remap);
     for (const auto& job : FRunningIOs) {
         int32_t tag = job->IO->GetTag();
         if (tag >= 0) {
-            shift(tag);
+            remap(tag);
             job->IO->SetTag(tag);
         }
     }

@@ -1,6 +1,7 @@
 // A thumbnail's caption: its defaults, how it widens the caption strips, and its stream form.
 #include "view/thumbnails/thumbnail_text.h"
 
+#include "core/base/stream_fields.h"
 #include "core/base/streams.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/strings.h"
@@ -10,42 +11,16 @@
 
 namespace {
 
-void WriteByte(TStream* Stream, uint8_t Value)
-{
-    Stream->WriteBuffer(&Value, 1);
-}
-
-void WriteInt(TStream* Stream, int32_t Value)
-{
-    uint8_t bytes[4];
-    const auto v = static_cast<uint32_t>(Value);
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<uint8_t>(v >> (8 * i));
-    Stream->WriteBuffer(bytes, 4);
-}
-
-uint8_t ReadByte(TStream* Stream)
-{
-    uint8_t value = 0;
-    Stream->ReadBuffer(&value, 1);
-    return value;
-}
-
-int32_t ReadInt(TStream* Stream)
-{
-    uint8_t bytes[4];
-    Stream->ReadBuffer(bytes, 4);
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | bytes[i];
-    return static_cast<int32_t>(v);
-}
+using qm::ReadStreamI32;
+using qm::ReadStreamU8;
+using qm::WriteStreamI32;
+using qm::WriteStreamU8;
 
 // A stored choice, refused before the cast when it names no value of its enumeration.
 template <class E>
 E ReadChoice(TStream* Stream, uint8_t Last)
 {
-    const uint8_t value = ReadByte(Stream);
+    const uint8_t value = ReadStreamU8(Stream);
     if (value > Last)
         throw EReadError("Stream read error");
     return static_cast<E>(value);
@@ -105,37 +80,37 @@ void TCVMText::SetCaption(const std::u16string& Text)
 
 void TCVMText::SaveToStream(TStream* Stream)
 {
-    WriteByte(Stream, kStreamVersion);
+    WriteStreamU8(Stream, kStreamVersion);
     SaveStringToStreamW(Stream, FCaption);
-    WriteByte(Stream, FFont.GetCharset());
-    WriteInt(Stream, FFont.GetColor());
-    WriteInt(Stream, FFont.GetHeight());
+    WriteStreamU8(Stream, FFont.GetCharset());
+    WriteStreamI32(Stream, FFont.GetColor());
+    WriteStreamI32(Stream, FFont.GetHeight());
     SaveStringToStream(Stream, FFont.GetName());
-    WriteByte(Stream, FFont.GetPitch());
-    WriteByte(Stream, StyleBits(FFont.GetStyle()));
-    WriteInt(Stream, FBackground);
-    WriteByte(Stream, FBackgroundStyle);
-    WriteByte(Stream, FPosition);
-    WriteByte(Stream, FTruncSide);
+    WriteStreamU8(Stream, FFont.GetPitch());
+    WriteStreamU8(Stream, StyleBits(FFont.GetStyle()));
+    WriteStreamI32(Stream, FBackground);
+    WriteStreamU8(Stream, FBackgroundStyle);
+    WriteStreamU8(Stream, FPosition);
+    WriteStreamU8(Stream, FTruncSide);
 }
 
 void TCVMText::LoadFromStream(TStream* Stream)
 {
     // Everything is read into locals first (the string readers check each length against the bytes left
     // before taking memory), so a damaged block changes nothing.
-    ReadByte(Stream); // version: every version has this layout
+    ReadStreamU8(Stream); // version: every version has this layout
     std::u16string caption;
     LoadStringFromStreamW(Stream, caption);
-    const TFontCharset charset = ReadByte(Stream);
-    const TColor color = ReadInt(Stream);
-    const int32_t height = ReadInt(Stream);
+    const TFontCharset charset = ReadStreamU8(Stream);
+    const TColor color = ReadStreamI32(Stream);
+    const int32_t height = ReadStreamI32(Stream);
     std::string name;
     LoadStringFromStream(Stream, name);
     const auto pitch = ReadChoice<TFontPitch>(Stream, fpFixed);
-    const uint8_t style = ReadByte(Stream);
+    const uint8_t style = ReadStreamU8(Stream);
     if (style > (kBold | kItalic | kUnderline | kStrikeOut))
         throw EReadError("Stream read error");
-    const TColor background = ReadInt(Stream);
+    const TColor background = ReadStreamI32(Stream);
     const auto brush = ReadChoice<TBrushStyle>(Stream, bsDiagCross);
     const auto position = ReadChoice<TCVMTextPos>(Stream, cvmtpInfo);
     const auto trunc = ReadChoice<TCVMTruncSide>(Stream, cvmtsRight);

@@ -33,6 +33,7 @@ class TCorvaneMIO;
 class TCorvaneProc;
 class TCorvaneMView;
 class TCVStarter;
+class TCorvaneVect;
 struct TCVLoaderJob;
 
 // Whether pictures are stored whole or reduced to the cell.
@@ -111,6 +112,10 @@ using TCVMultiSelectionOptions = TSet<TCVMultiSelectionOption>;
 // Fills OutBitmap (allocated at the cell size, 24-bit) for a picture that could not be read; Handled true
 // keeps the view's own placeholder away.
 using TCVWrongImageEvent = std::function<void(TObject* Sender, TCVBitmap* OutBitmap, int32_t idx, bool& Handled)>;
+
+// Sorting: how two images (by index) compare, negative, zero or positive; as a plain function or bound to an object.
+using TCVCorvaneMViewSortCompare = int32_t (*)(int32_t Item1, int32_t Item2);
+using TCVCorvaneMViewSortCompareEx = std::function<int32_t(int32_t Item1, int32_t Item2)>;
 
 // One image of the view, owned by it.
 struct TCVImageInfo
@@ -263,6 +268,54 @@ public:
     TCVMText* GetImageTopText(int32_t idx) const;
     TCVMText* GetImageBottomText(int32_t idx) const;
     TCVMText* GetImageInfoText(int32_t idx) const;
+
+    // Filling, moving, sorting and batch operations (thumbnail_editing.cpp) ----------------------------------------
+    // Empties the view and adds one image per frame of the file, named "FileName::n"; nothing is read until the
+    // frames are shown.
+    void LoadFromFileOnDemand(const std::string& FileName);
+    // Appends an image for every file in Directory that can be read (every file with AllowAll) and whose lower-case
+    // extension is not among the comma-separated Exclusions, captioned with its name; at most Limit images when
+    // Limit is 0 or more. Nothing is read until the images are shown.
+    void FillFromDirectory(const std::string& Directory, int32_t Limit, bool AllowAll, const std::string& Exclusions);
+    // Moves image idx to NewIdx (to the end when NewIdx is past the list); the selection follows its images.
+    void MoveImage(int32_t idx, int32_t NewIdx);
+    // Moves the selected images, in the order of selection, to stand one after another from idx.
+    void MoveSelectedImagesTo(int32_t idx);
+    // Exchanges two images (the indices unchecked: outside the list they raise EListError); no repaint.
+    void SwapImages(int32_t a, int32_t b);
+    // Orders the images by the compare function (or method; with both, the function is asked) through SwapImages,
+    // so the listeners follow every exchange. The current index stays, not the current image.
+    void Sort(TCVCorvaneMViewSortCompare CompareFunction);
+    void Sort(TCVCorvaneMViewSortCompareEx CompareMethod);
+    void Sort2(TCVCorvaneMViewSortCompare CompareFunction, TCVCorvaneMViewSortCompareEx CompareMethod);
+    // Deletes blank images, those whose pixels differ from their dominant colour in less than the fraction
+    // Tolerance, from the first image forwards or the last backwards: all of them with All, else only the run at
+    // that end. Returns how many were deleted.
+    int32_t RemoveBlankPages(double Tolerance, bool All, bool FromFirst);
+    // Appends Source's picture, FramesCount in-between frames morphing it into Target's picture (their objects'
+    // rectangles, top-left to bottom-right, pair up as feature lines) and Target's picture. Nothing unless both
+    // views hold as many objects, at least one, over 24-bit pictures.
+    void CreateMorphingSequence(TCorvaneVect* Source, TCorvaneVect* Target, int32_t FramesCount);
+
+    // Snapshots (thumbnail_snapshot.cpp) ---------------------------------------------------------------------------
+    // Writes the cell size, both stores (the thumbnail cache with SaveCache) and every image's record at the
+    // stream's position; with Compressed everything after the head is one deflate stream.
+    void SaveSnapshot(TStream* Stream, bool SaveCache, bool Compressed);
+    void SaveSnapshot(const std::string& FileName, bool SaveCache, bool Compressed);
+    // Replaces the view's images by a snapshot's. False, with the view as it was, when the stream holds no
+    // snapshot; false with the view empty when the snapshot is damaged; a stream that ends early raises its read
+    // error, again with the view empty. Nothing of the snapshot reaches the view before all of it was read.
+    bool LoadSnapshot(TStream* Stream);
+    bool LoadSnapshot(const std::string& FileName);
+
+    // Preset frames (thumbnail_preset_frames.cpp) ------------------------------------------------------------------
+    // Frames every cell with preset PresetIndex (cvgPresetImages), tinted towards UnSelectedColor, or
+    // SelectedColor in selected cells; the cell takes the frame's size and the picture its opening. An index
+    // outside the presets changes nothing.
+    void SetPresetThumbnailFrame(int32_t PresetIndex, TColor UnSelectedColor, TColor SelectedColor);
+    TBitmap* GetPresetFrame() const { return FPresetFrame.get(); }
+    TBitmap* GetPresetFrameSelected() const { return FPresetFrameSelected.get(); }
+    TRect GetPresetImageRect() const { return FPresetImageRect; }
 
     // Caches and stores ----------------------------------------------------------------------------------------
     void ClearImageCache(int32_t idx);
@@ -644,6 +697,16 @@ private:
     static void CancelLoad(TCorvaneIO& IO);
     // The selection's indices when an image is inserted at idx.
     void ShiftSelectionForInsert(int32_t idx);
+    // The loader lists' indices after the records were reordered: image i now stands at NewIndexOf(i). Called
+    // under the view lock.
+    void RemapLoaderIndices(const std::function<int32_t(int32_t)>& NewIndexOf);
+    // The compare step of the sorts: the stored function when set, else the stored method.
+    int32_t SortCompareFunction(int32_t a, int32_t b) const;
+    void SortWith(TCVCorvaneMViewSortCompare CompareFunction, TCVCorvaneMViewSortCompareEx CompareMethod);
+    // Snapshots: everything after the head, read into new stores and records before the view takes any of it.
+    struct TSnapshotContent;
+    void WriteSnapshotBody(TStream* Stream, bool SaveCache);
+    bool ReadSnapshotBody(TStream* Stream, uint8_t Version, TSnapshotContent& Content);
     // Index bookkeeping of the loader lists when images are inserted (Delta 1) or deleted (Delta -1) at idx.
     void ShiftLoaderIndices(int32_t idx, int32_t Delta);
     bool IsLookedAhead(int32_t idx) const;
@@ -701,6 +764,9 @@ private:
     bool FIconForWrongImages = true;
     TCorvaneMIO* FMIO = nullptr;
     TCorvaneProc* FProc = nullptr;
+    // What the last sort compared with.
+    TCVCorvaneMViewSortCompare FSortCompareFunction = nullptr;
+    TCVCorvaneMViewSortCompareEx FSortCompareMethod;
     std::vector<int32_t> FSelectionList;
     std::vector<std::unique_ptr<TCVImageInfo>> FImageInfo;
     // Loading on demand ------------------------------------------------------------------------------------------

@@ -20,14 +20,6 @@ TComponentPtr<TCorvaneMView> ViewOf(int32_t Count, bool Multi)
     return view;
 }
 
-std::vector<int32_t> Selection(const TCorvaneMView& View)
-{
-    std::vector<int32_t> list;
-    for (int32_t i = 0; i < View.GetMultiSelectedImagesCount(); ++i)
-        list.push_back(View.GetMultiSelectedImages(i));
-    return list;
-}
-
 TEST(ThumbnailSelection, SingleSelectionMovesTheCurrentImage)
 {
     auto view = ViewOf(4, false);
@@ -36,7 +28,7 @@ TEST(ThumbnailSelection, SingleSelectionMovesTheCurrentImage)
     EXPECT_EQ(view->GetSelectedItem(), 2);
     EXPECT_TRUE(view->IsSelected(2));
     EXPECT_FALSE(view->IsSelected(1));
-    EXPECT_TRUE(Selection(*view).empty()) << "the list serves multiple selection only";
+    EXPECT_TRUE(qm::test::MultiSelection(*view).empty()) << "the list serves multiple selection only";
     view->SetSelectedItem(9);
     view->SetSelectedItem(-1);
     EXPECT_EQ(view->GetSelectedItem(), 2) << "indexes outside the list change nothing";
@@ -53,29 +45,30 @@ TEST(ThumbnailSelection, MultipleSelectionReplacesOrTogglesWithAddToSelection)
     auto view = ViewOf(5, true);
     view->SetSelectedItem(1);
     view->SetSelectedItem(3);
-    EXPECT_EQ(Selection(*view), std::vector<int32_t>{3}) << "without AddToSelection a selection replaces";
+    EXPECT_EQ(qm::test::MultiSelection(*view), std::vector<int32_t>{3})
+        << "without AddToSelection a selection replaces";
     view->SetAddToSelection(true);
     view->SetSelectedItem(0);
     view->SetSelectedItem(4);
-    EXPECT_EQ(Selection(*view), (std::vector<int32_t>{3, 0, 4}));
+    EXPECT_EQ(qm::test::MultiSelection(*view), (std::vector<int32_t>{3, 0, 4}));
     EXPECT_EQ(view->GetSelectedItem(), 4);
 
     view->SetSelectedItem(0); // toggled off
-    EXPECT_EQ(Selection(*view), (std::vector<int32_t>{3, 4}));
+    EXPECT_EQ(qm::test::MultiSelection(*view), (std::vector<int32_t>{3, 4}));
     EXPECT_EQ(view->GetSelectedItem(), -1);
     EXPECT_TRUE(view->GetSelectionChanged());
     EXPECT_TRUE(view->IsSelected(3));
 
     view->SetKeepToggled(true);
     view->SetSelectedItem(3); // stays selected and becomes current, last in the list
-    EXPECT_EQ(Selection(*view), (std::vector<int32_t>{4, 3}));
+    EXPECT_EQ(qm::test::MultiSelection(*view), (std::vector<int32_t>{4, 3}));
     EXPECT_EQ(view->GetSelectedItem(), 3);
 
     view->UnSelectImage(4);
-    EXPECT_EQ(Selection(*view), std::vector<int32_t>{3});
+    EXPECT_EQ(qm::test::MultiSelection(*view), std::vector<int32_t>{3});
     EXPECT_EQ(view->GetSelectedItem(), 3);
     view->UnSelectImage(3);
-    EXPECT_TRUE(Selection(*view).empty());
+    EXPECT_TRUE(qm::test::MultiSelection(*view).empty());
     EXPECT_EQ(view->GetSelectedItem(), -1);
 }
 
@@ -88,11 +81,11 @@ TEST(ThumbnailSelection, SelectAllMakesTheLastImageCurrent)
     auto view = ViewOf(3, true);
     view->SetSelectedItem(1);
     view->SelectAll();
-    EXPECT_EQ(Selection(*view), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(qm::test::MultiSelection(*view), (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(view->GetSelectedItem(), 2);
     EXPECT_FALSE(view->GetAddToSelection()) << "restored";
     view->Deselect();
-    EXPECT_TRUE(Selection(*view).empty());
+    EXPECT_TRUE(qm::test::MultiSelection(*view).empty());
 }
 
 TEST(ThumbnailSelection, ABatchCollectsIndexesAndEndsOnTheLast)
@@ -102,14 +95,15 @@ TEST(ThumbnailSelection, ABatchCollectsIndexesAndEndsOnTheLast)
     view->SetSelectedItem(4);
     view->RegisterBitmapChangeEvent([&](TObject*, bool) { ++changes; });
     view->BeginSelectImages();
-    EXPECT_TRUE(Selection(*view).empty());
+    EXPECT_TRUE(qm::test::MultiSelection(*view).empty());
     const int32_t before = changes;
     view->SetSelectedItem(1);
     view->SetSelectedItem(3);
     view->SetSelectedItem(1);
     EXPECT_EQ(changes, before) << "a batch tells nobody";
     EXPECT_EQ(view->GetSelectedItem(), -1);
-    EXPECT_EQ(Selection(*view), (std::vector<int32_t>{1, 3, 1})) << "a twice selected index is listed twice";
+    EXPECT_EQ(qm::test::MultiSelection(*view), (std::vector<int32_t>{1, 3, 1}))
+        << "a twice selected index is listed twice";
     view->EndSelectImages();
     EXPECT_EQ(view->GetSelectedItem(), 1);
     EXPECT_GT(changes, before);
@@ -179,7 +173,7 @@ TEST(ThumbnailSelection, ImagesInsertedBeforeSelectedOnesLeaveThemSelected)
         view->SetSelectedItem(1);
         view->SetSelectedItem(3);
         view->InsertImageEx(at);
-        EXPECT_EQ(Ids(*view, Selection(*view)), (std::vector<int32_t>{1, 3}));
+        EXPECT_EQ(Ids(*view, qm::test::MultiSelection(*view)), (std::vector<int32_t>{1, 3}));
         EXPECT_EQ(view->GetImageID(view->GetSelectedItem()), 3);
         EXPECT_FALSE(view->IsSelected(at > 4 ? 5 : at)) << "the new image is not";
     }
@@ -195,7 +189,7 @@ TEST(ThumbnailSelection, ImagesInsertedBeforeSelectedOnesLeaveThemSelected)
     adding->SetSelectedItem(1);
     adding->SetSelectedItem(3);
     adding->InsertImage(0);
-    EXPECT_EQ(Ids(*adding, Selection(*adding)), (std::vector<int32_t>{1, 3, -1}));
+    EXPECT_EQ(Ids(*adding, qm::test::MultiSelection(*adding)), (std::vector<int32_t>{1, 3, -1}));
 }
 
 TEST(ThumbnailSelection, DeletingTheSelectionTakesTheCurrentImageToo)

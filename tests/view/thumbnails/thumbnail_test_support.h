@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace qm::test {
 
@@ -80,6 +81,15 @@ void AppendSolidImages(View& Thumbs, int32_t Count, int32_t Width, int32_t Heigh
         const int32_t idx = Thumbs.AppendImage();
         Thumbs.SetCVBitmap(idx, &picture);
     }
+}
+
+// The multiple selection's list, in the order of selection.
+inline std::vector<int32_t> MultiSelection(const TCorvaneMView& View)
+{
+    std::vector<int32_t> list;
+    for (int32_t i = 0; i < View.GetMultiSelectedImagesCount(); ++i)
+        list.push_back(View.GetMultiSelectedImages(i));
+    return list;
 }
 
 // Paints the whole control now, as the window system's paint message does after an invalidation.
