@@ -6,28 +6,124 @@
 #include "processing/parallel/row_bands.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <functional>
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-// One blurred line from its samples laid out with a constant distance between taps: Centre[i + k x Stride] is
-// the sample k taps from output i, for k = -Reach .. Reach, all readable. Sums are taken for every output at once,
-// tap by tap, pairing the taps of equal weight; in unsigned 32-bit arithmetic that gives the sums of BlurLine.
+// The taps' sample pointers for one line: Before[d] and After[d] lie d taps either side of the outputs
+// (Before[0] is the centre, After[0] unused), for d = 0 .. Reach.
+struct TTapRows
+{
+    std::array<const uint8_t*, 101> Before{};
+    std::array<const uint8_t*, 101> After{};
+};
+
+// The sum of BlurLine for output i, in unsigned 32-bit arithmetic: for the ends of lines the vector loop leaves.
+uint32_t TapSum(const qm::TGaussianKernel& Kernel, const TTapRows& Taps, size_t i)
+{
+    uint32_t sum = Kernel.At(0) * Taps.Before[0][i];
+    for (int32_t d = 1; d <= Kernel.Reach; ++d)
+        sum += Kernel.At(d) * (uint32_t{Taps.Before[d][i]} + Taps.After[d][i]);
+    return sum;
+}
+
+uint8_t Rounded(uint32_t Sum)
+{
+    return static_cast<uint8_t>((Sum + 32768u) >> 16);
+}
+
+#if defined(__SSE2__)
+// Outputs the vector loop makes at once: their sums stay in registers through all taps.
+constexpr size_t kBlock = 16;
+
+// Term t of the sums of 16 outputs from i as two vectors of eight 16-bit values: the centre samples for t = 0,
+// the pair of samples t taps either side above it (at most 510), zero beyond the reach.
+[[gnu::always_inline]] inline void LoadTerm(const TTapRows& Taps, int32_t Reach, int32_t t, size_t i, __m128i& Low,
+                                            __m128i& High)
+{
+    const __m128i zero = _mm_setzero_si128();
+    if (t > Reach) {
+        Low = High = zero;
+        return;
+    }
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Taps.Before[static_cast<size_t>(t)] + i));
+    Low = _mm_unpacklo_epi8(a, zero);
+    High = _mm_unpackhi_epi8(a, zero);
+    if (t == 0)
+        return;
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Taps.After[static_cast<size_t>(t)] + i));
+    Low = _mm_add_epi16(Low, _mm_unpacklo_epi8(b, zero));
+    High = _mm_add_epi16(High, _mm_unpackhi_epi8(b, zero));
+}
+
+// Outputs 0 .. a multiple of 16, two terms per multiply-add: each term's weight and value fit a signed 16-bit
+// lane (the caller checks the centre weight, the largest), so each product and the sum of two fit 32 bits and
+// every partial sum is the unsigned sum of TapSum; the rounding and the truncation to a byte are the same.
+size_t BlurBlocks(const qm::TGaussianKernel& Kernel, const TTapRows& Taps, size_t Count, uint8_t* Out)
+{
+    const int32_t reach = Kernel.Reach;
+    const __m128i half = _mm_set1_epi32(32768);
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    size_t i = 0;
+    for (; i + kBlock <= Count; i += kBlock) {
+        __m128i sums[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+        for (int32_t t = 0; t <= reach; t += 2) {
+            __m128i aLow, aHigh, bLow, bHigh;
+            LoadTerm(Taps, reach, t, i, aLow, aHigh);
+            LoadTerm(Taps, reach, t + 1, i, bLow, bHigh);
+            const uint32_t next = t + 1 <= reach ? Kernel.At(t + 1) : 0;
+            const __m128i weights = _mm_set1_epi32(static_cast<int32_t>(Kernel.At(t) | (next << 16)));
+            sums[0] = _mm_add_epi32(sums[0], _mm_madd_epi16(_mm_unpacklo_epi16(aLow, bLow), weights));
+            sums[1] = _mm_add_epi32(sums[1], _mm_madd_epi16(_mm_unpackhi_epi16(aLow, bLow), weights));
+            sums[2] = _mm_add_epi32(sums[2], _mm_madd_epi16(_mm_unpacklo_epi16(aHigh, bHigh), weights));
+            sums[3] = _mm_add_epi32(sums[3], _mm_madd_epi16(_mm_unpackhi_epi16(aHigh, bHigh), weights));
+        }
+        for (__m128i& s : sums)
+            s = _mm_and_si128(_mm_srli_epi32(_mm_add_epi32(s, half), 16), byteMask);
+        const __m128i words = _mm_packs_epi32(sums[0], sums[1]);
+        const __m128i words2 = _mm_packs_epi32(sums[2], sums[3]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + i), _mm_packus_epi16(words, words2));
+    }
+    return i;
+}
+#endif
+
+// One blurred line of Sums.size() outputs from its samples: Tap(k)[i] is the sample k taps from output i, for
+// k = -Reach .. Reach, all readable. The taps of equal weight are paired; the sums are those of BlurLine.
 template <typename TapFn>
 void BlurTaps(const qm::TGaussianKernel& Kernel, TapFn Tap, std::vector<uint32_t>& Sums, uint8_t* Out)
 {
     const size_t count = Sums.size();
-    const uint8_t* centre = Tap(0);
+    TTapRows taps;
+    taps.Before[0] = Tap(0);
+    for (int32_t d = 1; d <= Kernel.Reach; ++d) {
+        taps.Before[static_cast<size_t>(d)] = Tap(-d);
+        taps.After[static_cast<size_t>(d)] = Tap(d);
+    }
+#if defined(__SSE2__)
+    if (Kernel.At(0) <= 0x7FFF) {
+        for (size_t i = BlurBlocks(Kernel, taps, count, Out); i < count; ++i)
+            Out[i] = Rounded(TapSum(Kernel, taps, i));
+        return;
+    }
+#endif
+    // Weights too large for the multiply-add (radii under about 0.8): tap by tap over all outputs.
+    const uint8_t* centre = taps.Before[0];
     const uint32_t w0 = Kernel.At(0);
     for (size_t i = 0; i < count; ++i)
         Sums[i] = w0 * centre[i];
     for (int32_t d = 1; d <= Kernel.Reach; ++d) {
-        const uint8_t* before = Tap(-d);
-        const uint8_t* after = Tap(d);
+        const uint8_t* before = taps.Before[static_cast<size_t>(d)];
+        const uint8_t* after = taps.After[static_cast<size_t>(d)];
         const uint32_t w = Kernel.At(d);
         if (w <= 0xFFFF) {
             // Both factors fit 16 bits (a pair of samples is at most 510): a widening 16-bit multiply, which
@@ -41,7 +137,7 @@ void BlurTaps(const qm::TGaussianKernel& Kernel, TapFn Tap, std::vector<uint32_t
         }
     }
     for (size_t i = 0; i < count; ++i)
-        Out[i] = static_cast<uint8_t>((Sums[i] + 32768u) >> 16);
+        Out[i] = Rounded(Sums[i]);
 }
 
 // The rows of a picture, taken on the calling thread so that threads only touch rows.

@@ -3,6 +3,7 @@
 
 #include "core/base/pixel_routines.h"
 #include "processing/parallel/row_bands.h"
+#include "processing/parallel/row_blocks.h"
 
 #include <algorithm>
 #include <array>
@@ -142,7 +143,8 @@ private:
 // to the window's mean colour, the first in raster order on ties; white when the window holds no other pixel.
 // The mean is each channel's sum over the window less the centre, divided by N - 1 and held to 0 .. 255. The
 // work goes a row at a time: column sums, window sums and means for all centres, then each window offset in
-// raster order over all centres at once, on planes of the window's rows, so that the loops vectorise.
+// raster order over all centres at once, on planes of the window's rows, so that the loops vectorise. The planes
+// are copies taken before the row is filtered in place, so they alone are read for the window's colours.
 class TRowChoices
 {
 public:
@@ -169,15 +171,16 @@ public:
         }
     }
 
-    // The choices for the centres First .. Last of row y.
-    void Take(const std::vector<const uint8_t*>& Rows, int32_t y, int32_t First, int32_t Last)
+    // The choices for the centres First .. Last of row y, the window's rows as Source gives them unfiltered.
+    template <typename SourceFn>
+    void Take(SourceFn Source, int32_t y, int32_t First, int32_t Last)
     {
         FY = y;
         FFirst = First;
         if (FOffsets.empty() || First > Last)
             return;
-        LoadPlanes(Rows, y);
-        Means(Rows, y, First, Last);
+        LoadPlanes(Source, y);
+        Means(y, First, Last);
         const auto count = static_cast<size_t>(Last - First + 1);
         std::fill_n(FBest.data(), count, uint16_t{0xFFFF});
         std::fill_n(FFrom.data(), count, 0u);
@@ -193,13 +196,15 @@ public:
     }
 
     // The choice for centre x of the row taken.
-    TRGB At(const std::vector<const uint8_t*>& Rows, int32_t x) const
+    TRGB At(int32_t x) const
     {
         if (FOffsets.empty())
             return kWhite;
         const std::array<int32_t, 2>& o = FOffsets[FFrom[static_cast<size_t>(x - FFirst)]];
-        const uint8_t* px = Rows[static_cast<size_t>(FY + o[0])] + static_cast<size_t>(x + o[1]) * 3;
-        return TRGB{px[0], px[1], px[2]};
+        const uint8_t* plane = Plane(FY + o[0]);
+        const auto width = static_cast<size_t>(FWidth);
+        const auto at = static_cast<size_t>(x + o[1]);
+        return TRGB{plane[at], plane[width + at], plane[2 * width + at]};
     }
 
 private:
@@ -223,14 +228,16 @@ private:
     }
 
     uint8_t* Plane(int32_t Row) { return FRows[static_cast<size_t>(Row) % FRows.size()].data(); }
+    const uint8_t* Plane(int32_t Row) const { return FRows[static_cast<size_t>(Row) % FRows.size()].data(); }
 
     // Blue, green and red planes of the window's rows, each row split once while a band goes down.
-    void LoadPlanes(const std::vector<const uint8_t*>& Rows, int32_t y)
+    template <typename SourceFn>
+    void LoadPlanes(SourceFn Source, int32_t y)
     {
         const int32_t reach = FParams.HalfHeight;
         const bool follows = FLoaded >= y - reach - 1 && FLoaded <= y + reach;
         for (int32_t row = follows ? FLoaded + 1 : y - reach; row <= y + reach; ++row) {
-            const uint8_t* in = Rows[static_cast<size_t>(row)];
+            const uint8_t* in = Source(row);
             uint8_t* const plane = Plane(row);
             const auto width = static_cast<size_t>(FWidth);
             for (size_t x = 0; x < width; ++x) {
@@ -242,34 +249,39 @@ private:
         FLoaded = y + reach;
     }
 
-    void Means(const std::vector<const uint8_t*>& Rows, int32_t y, int32_t First, int32_t Last)
+    // Each plane's column sums over the window's rows, the window sums of the centres, and their means less the
+    // centre.
+    void Means(int32_t y, int32_t First, int32_t Last)
     {
         const TMedianParams& p = FParams;
         const size_t bytes = FColumns.size();
         std::fill_n(FColumns.data(), bytes, 0);
         for (int32_t r = y - p.HalfHeight; r <= y + p.HalfHeight; ++r) {
-            const uint8_t* const row = Rows[static_cast<size_t>(r)];
+            const uint8_t* const plane = Plane(r);
             for (size_t k = 0; k < bytes; ++k)
-                FColumns[k] += row[k];
+                FColumns[k] += plane[k];
         }
-        const size_t from = 3 * static_cast<size_t>(First);
-        const size_t to = 3 * static_cast<size_t>(Last + 1);
-        std::fill(FWindow.begin() + static_cast<std::ptrdiff_t>(from),
-                  FWindow.begin() + static_cast<std::ptrdiff_t>(to), 0);
-        for (int32_t dx = -p.HalfWidth; dx <= p.HalfWidth; ++dx) {
-            // The centres start HalfWidth columns in, so every shifted column lies in the row.
-            const int32_t* const columns = FColumns.data() + (from + 3 * static_cast<std::ptrdiff_t>(dx));
-            for (size_t k = 0; k < to - from; ++k)
-                FWindow[from + k] += columns[k];
-        }
-        const uint8_t* const centre = Rows[static_cast<size_t>(y)];
+        const auto width = static_cast<size_t>(FWidth);
+        const auto from = static_cast<size_t>(First);
+        const auto count = static_cast<size_t>(Last - First + 1);
+        const uint8_t* const centre = Plane(y);
         const int64_t divisor = p.N - 1;
-        for (size_t k = from; k < to; ++k) {
-            const int64_t sum = FWindow[k] - centre[k];
-            const uint8_t mean = sum < static_cast<int64_t>(FQuotients.size())
-                                     ? FQuotients[static_cast<size_t>(sum)]
-                                     : static_cast<uint8_t>(std::min<int64_t>(sum / divisor, 255));
-            FMeans[(k - from) % 3][(k - from) / 3] = mean;
+        for (size_t c = 0; c < 3; ++c) {
+            int64_t* const window = FWindow.data() + c * width;
+            std::fill_n(window, count, 0);
+            for (int32_t dx = -p.HalfWidth; dx <= p.HalfWidth; ++dx) {
+                // The centres start HalfWidth columns in, so every shifted column lies in the row.
+                const int32_t* const columns = FColumns.data() + (c * width + from + static_cast<std::ptrdiff_t>(dx));
+                for (size_t k = 0; k < count; ++k)
+                    window[k] += columns[k];
+            }
+            const uint8_t* const own = centre + c * width + from;
+            for (size_t k = 0; k < count; ++k) {
+                const int64_t sum = window[k] - own[k];
+                FMeans[c][k] = sum < static_cast<int64_t>(FQuotients.size())
+                                   ? FQuotients[static_cast<size_t>(sum)]
+                                   : static_cast<uint8_t>(std::min<int64_t>(sum / divisor, 255));
+            }
         }
     }
 
@@ -279,8 +291,8 @@ private:
     int32_t FFirst = 0;
     std::vector<std::array<int32_t, 2>> FOffsets; // (dy, dx) of each window pixel but the centre, raster order
     std::vector<std::vector<uint8_t>> FRows;      // planes of the window's rows, a ring by row
-    std::vector<int32_t> FColumns;                // per byte of the row: the sum over the window's rows
-    std::vector<int64_t> FWindow;                 // per byte of the centres: the sum over the window
+    std::vector<int32_t> FColumns;                // per plane byte: the sum over the window's rows
+    std::vector<int64_t> FWindow;                 // per channel and centre from First: the sum over the window
     std::array<std::vector<uint8_t>, 3> FMeans;   // blue, green and red means per centre, from First
     std::vector<uint16_t> FBest;
     std::vector<uint32_t> FFrom; // the offset chosen per centre
@@ -288,22 +300,23 @@ private:
     std::vector<uint8_t> FQuotients;
 };
 
-TRGB FilteredPixel(const std::vector<const uint8_t*>& Rows, const TRowChoices& Choices, int32_t x, int32_t y,
-                   const TMedianParams& p, const TSlidingHistogram& hist)
+// The filtered pixel x of a row whose pixels from x on are still unfiltered.
+TRGB FilteredPixel(const uint8_t* Row, const TRowChoices& Choices, int32_t x, const TMedianParams& p,
+                   const TSlidingHistogram& hist)
 {
-    const uint8_t* centre = Rows[static_cast<size_t>(y)] + static_cast<size_t>(x) * 3;
+    const uint8_t* centre = Row + static_cast<size_t>(x) * 3;
     const int32_t median = hist.Level(1);
     switch (p.Mode) {
     case mfMedianFilter: {
         if (p.T == 0)
-            return Choices.At(Rows, x);
+            return Choices.At(x);
         const int32_t spread = hist.Level(2) - hist.Level(0);
         const bool typical = std::abs(centre[1] - median) < spread && std::abs(centre[2] - median) < spread &&
                              std::abs(centre[0] - median) < spread;
-        return typical ? TRGB{centre[0], centre[1], centre[2]} : Choices.At(Rows, x);
+        return typical ? TRGB{centre[0], centre[1], centre[2]} : Choices.At(x);
     }
     case mfSharpen: {
-        const TRGB c = Choices.At(Rows, x);
+        const TRGB c = Choices.At(x);
         const auto sharpen = [&](uint8_t v, uint8_t chosen) {
             return qm::TruncToByte((v * p.P - chosen * static_cast<double>(p.N)) * p.Hf + p.Offset);
         };
@@ -324,14 +337,15 @@ void PutPixel(uint8_t* Row, int32_t x, TRGB c)
     px[2] = c.r;
 }
 
-// The filtered rows of the picture into Result, a band of rows at a time on each thread: rows and columns the
-// window does not fit around keep their colour, or turn white when edges are extracted.
+// The filtered rows of the picture in place, a block of rows at a time on each thread: rows and columns the window
+// does not fit around keep their colour, or turn white when edges are extracted. The window's colours come from
+// the choices' planes, copied from rows before they are filtered, and from the halo copies beyond the block.
 class TMedianRows
 {
 public:
-    TMedianRows(const std::vector<const uint8_t*>& Rows, const std::vector<const uint8_t*>& Grey,
-                const std::vector<uint8_t*>& Result, int32_t Width, const TMedianParams& Params)
-        : FRows(Rows), FResult(Result), FWidth(Width), FParams(Params), FHist(Grey, Params.Targets),
+    TMedianRows(const std::vector<uint8_t*>& Rows, const qm::TBlockHalos& Halos,
+                const std::vector<const uint8_t*>& Grey, int32_t Width, const TMedianParams& Params)
+        : FRows(Rows), FHalos(Halos), FWidth(Width), FParams(Params), FHist(Grey, Params.Targets),
           FChoices(Params, Width)
     {
     }
@@ -342,41 +356,39 @@ public:
         const TMedianParams& p = FParams;
         const auto rowBytes = static_cast<size_t>(FWidth) * 3;
         const int32_t last = FWidth - p.HalfWidth - 2;
+        const auto source = [&](int32_t y) { return FHalos.Row(First, Last, y); };
         for (int32_t y = First; y < Last; ++y) {
-            uint8_t* out = FResult[static_cast<size_t>(y)];
+            uint8_t* out = FRows[static_cast<size_t>(y)];
             if (y < p.HalfHeight || y >= height - p.HalfHeight) {
-                Keep(y, 0, rowBytes);
+                Keep(out, 0, rowBytes);
                 continue;
             }
             // The columns the filter leaves: those before the first centre and from the one after the last.
             const auto firstByte = 3 * static_cast<size_t>(p.HalfWidth);
             const auto endByte = 3 * static_cast<size_t>(std::max(last + 1, p.HalfWidth));
-            Keep(y, 0, firstByte);
-            Keep(y, endByte, rowBytes);
+            Keep(out, 0, firstByte);
+            Keep(out, endByte, rowBytes);
             if (p.Mode != mfEdgeExtract)
-                FChoices.Take(FRows, y, p.HalfWidth, last);
+                FChoices.Take(source, y, p.HalfWidth, last);
             FHist.Build(0, 2 * p.HalfWidth, y - p.HalfHeight, y + p.HalfHeight);
             for (int32_t x = p.HalfWidth; x <= last; ++x) {
                 if (x > p.HalfWidth)
                     FHist.Slide(x - p.HalfWidth - 1, x + p.HalfWidth);
-                PutPixel(out, x, FilteredPixel(FRows, FChoices, x, y, p, FHist));
+                PutPixel(out, x, FilteredPixel(out, FChoices, x, p, FHist));
             }
         }
     }
 
 private:
-    // Bytes From .. To - 1 of result row y as the filter leaves them: the picture's, or white for edges.
-    void Keep(int32_t y, size_t From, size_t To)
+    // Bytes From .. To - 1 of a row as the filter leaves them: the picture's, or white for edges.
+    void Keep(uint8_t* Row, size_t From, size_t To) const
     {
-        uint8_t* const out = FResult[static_cast<size_t>(y)];
         if (FParams.Mode == mfEdgeExtract)
-            std::fill(out + From, out + To, uint8_t{255});
-        else
-            std::copy(FRows[static_cast<size_t>(y)] + From, FRows[static_cast<size_t>(y)] + To, out + From);
+            std::fill(Row + From, Row + To, uint8_t{255});
     }
 
-    const std::vector<const uint8_t*>& FRows;
-    const std::vector<uint8_t*>& FResult;
+    const std::vector<uint8_t*>& FRows;
+    const qm::TBlockHalos& FHalos;
     int32_t FWidth;
     const TMedianParams& FParams;
     TSlidingHistogram FHist;
@@ -396,6 +408,9 @@ struct TRowBuffer
     std::unique_ptr<uint8_t[]> Block;
     std::vector<uint8_t*> Rows;
 };
+
+// Rows a block of the in-place pass holds at least: the halo copies at its ends stay a small share of it.
+constexpr int32_t kBlockRows = 32;
 
 } // namespace
 
@@ -432,7 +447,6 @@ void _CVMedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int
                     {});
     const std::vector<const uint8_t*> greyRows(grey.Rows.begin(), grey.Rows.end());
 
-    TRowBuffer result(rowBytes, height);
     std::function<void(int32_t)> report;
     if (OnProgress)
         report = [&](int32_t y) {
@@ -440,14 +454,9 @@ void _CVMedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int
             if (y < p.HalfHeight || y >= height - p.HalfHeight || y % 10 == 0)
                 OnProgress(Sender, static_cast<int32_t>(static_cast<double>(y) / height * 100) + 1);
         };
-    qm::RunRowBands(height, pixels * WinWidth * WinHeight, std::function<qm::TRowBandWork()>([&] {
-                        return qm::TRowBandWork(TMedianRows(rows, greyRows, result.Rows, width, p));
-                    }),
-                    report);
-    qm::RunRowBands(height, pixels,
-                    [&](int32_t first, int32_t last) {
-                        for (int32_t y = first; y < last; ++y)
-                            std::copy_n(result.Rows[static_cast<size_t>(y)], rowBytes, picture[static_cast<size_t>(y)]);
-                    },
-                    {});
+    const int32_t blockRows = std::max(kBlockRows, 2 * p.HalfHeight);
+    const qm::TBlockHalos halos(picture, rowBytes, blockRows, p.HalfHeight);
+    qm::RunRowBlocks(
+        height, blockRows, pixels * WinWidth * WinHeight,
+        [&]() -> qm::TRowBlockWork { return TMedianRows(picture, halos, greyRows, width, p); }, report);
 }

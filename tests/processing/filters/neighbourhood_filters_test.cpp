@@ -118,6 +118,29 @@ TEST(CVGBlur, SameBytesAndReportsOnEveryThreadCount)
             }
 }
 
+// Lines are blurred sixteen outputs at a time with the rest one by one, two taps per step with a zero tap when
+// the count is odd: every line length from 1 to 40 (each rest, lines shorter than a step), reaches of both
+// parities on either side of the largest centre weight that takes the stepped path, and the extremes of the
+// sums (all 255, all 0) besides noise.
+TEST(CVGBlur, EveryLineLengthAndReachGivesThePlainPassesBytes)
+{
+    using TPaint = uint8_t (*)(int32_t, int32_t, int32_t);
+    const TPaint paints[] = {Scattered, [](int32_t, int32_t, int32_t) { return uint8_t{255}; },
+                             [](int32_t, int32_t, int32_t) { return uint8_t{0}; }};
+    for (const TCVPixelFormat format : {cv8g, cv24RGB})
+        for (const double radius : {0.75, 0.8, 0.9, 5.0, 5.3})
+            for (const TPaint paint : paints)
+                for (int32_t n = 1; n <= 40; ++n) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "format " << int{format} << " radius " << radius << " size " << n);
+                    TCVBitmap b(n, 41 - n, format);
+                    qm::test::PaintBytes(b, paint);
+                    const auto expected = BlurReference(Bytes(b), n, 41 - n, ChannelsOf(format), radius);
+                    _CVGBlur(b, radius);
+                    ASSERT_EQ(Bytes(b), expected);
+                }
+}
+
 // Row r reports trunc(r x 100 / (w + h)), then column c trunc((h + c) x 100 / (w + h)).
 TEST(CVGBlur, ReportsRowsThenColumns)
 {
