@@ -17,7 +17,11 @@
 #include "io/io_view_link.h"
 #include "platform/base/strings.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -38,19 +42,50 @@ constexpr uint8_t kNarrowNamesVersion = 1;
 constexpr int64_t kSmallestCaption = 27;
 constexpr int64_t kSmallestEntry = 5 * 4 + 3 * kSmallestCaption;
 
-// The rest of Source inflated into memory, a piece at a time: the copy holds only bytes that were really there,
-// so a count read from damaged data meets the copy's end instead of being allocated.
-std::unique_ptr<TMemoryStream> Inflated(TStream* Source)
+// The rest of Source inflated into one block that zlib writes straight into, read back as a memory stream. The
+// block grows only when inflated bytes have filled it, a bounded piece at a time, so a count read from damaged
+// data meets the real end of the data instead of being allocated; and nothing is staged or zero-filled first,
+// which on a large snapshot would cost as much as the inflating.
+class TInflatedStream : public TCustomMemoryStream
 {
-    auto copy = std::make_unique<TMemoryStream>();
-    TZDecompressionStream inflate(Source);
-    std::vector<uint8_t> piece(65536);
-    int32_t got = 0;
-    while ((got = inflate.Read(piece.data(), static_cast<int32_t>(piece.size()))) > 0)
-        copy->WriteBuffer(piece.data(), got);
-    copy->SetPosition(0);
-    return copy;
-}
+public:
+    explicit TInflatedStream(TStream* Source)
+    {
+        TZDecompressionStream inflate(Source);
+        int64_t size = 0;
+        int64_t capacity = 0;
+        for (;;) {
+            if (size == capacity)
+                capacity = Grow(capacity);
+            const auto room = static_cast<int32_t>(std::min<int64_t>(capacity - size, INT32_MAX));
+            const int32_t got = inflate.Read(FBlock.get() + size, room);
+            if (got <= 0)
+                break;
+            size += got;
+        }
+        SetPointer(FBlock.get(), size);
+    }
+
+    // Read only.
+    int32_t Write(const void* /*Buffer*/, int32_t /*Count*/) override { return 0; }
+
+private:
+    // The first piece, and the least any later growth adds; growth by half again keeps reallocation linear.
+    static constexpr int64_t kPiece = int64_t{1} << 20;
+
+    int64_t Grow(int64_t Capacity)
+    {
+        const int64_t grown = Capacity + std::max(kPiece, Capacity / 2);
+        void* p = std::realloc(FBlock.get(), static_cast<size_t>(grown));
+        if (p == nullptr)
+            throw EOutOfMemory("Out of memory while inflating a snapshot");
+        static_cast<void>(FBlock.release());
+        FBlock.reset(static_cast<uint8_t*>(p));
+        return grown;
+    }
+
+    TZBlock FBlock;
+};
 
 // Whether the stream starts with the signature; a stream too short for it does not.
 bool ReadSignature(TStream* Stream)
@@ -205,9 +240,9 @@ bool TCorvaneMView::LoadSnapshot(TStream* Stream)
     if (version < 1 || version > kVersion)
         return false;
     const uint8_t compressed = ReadStreamU8(Stream);
-    std::unique_ptr<TMemoryStream> inflated;
+    std::unique_ptr<TInflatedStream> inflated;
     if (compressed != 0)
-        inflated = Inflated(Stream);
+        inflated = std::make_unique<TInflatedStream>(Stream);
     TSnapshotContent content;
     if (!ReadSnapshotBody(inflated != nullptr ? inflated.get() : Stream, version, content))
         return false;

@@ -226,6 +226,31 @@ TEST(ThumbnailSnapshot, ASnapshotBringsTheViewBackCompressedOrNot)
     }
 }
 
+// Three 640 x 480 pictures inflate to some 2.7 MB, so the reader's block grows more than once and the pictures
+// straddle its growth: they must come back whole, and a stream cut well past the first megabyte still fails.
+TEST(ThumbnailSnapshot, ALargeCompressedSnapshotComesBackWholeAndACutOneFails)
+{
+    auto saved = MakeThumbnailView();
+    for (int32_t i = 0; i < 3; ++i) {
+        TCVBitmap picture(640, 480, cv24RGB);
+        FillPattern(picture, i + 1);
+        saved->SetCVBitmap(saved->AppendImage(), &picture);
+    }
+    const Bytes packed = Snapshot(*saved, false, true);
+    auto loaded = MakeThumbnailView();
+    ASSERT_EQ(Load(*loaded, packed), TOutcome::Loaded);
+    ExpectSameContent(*loaded, *saved);
+
+    const std::string body(packed.begin() + kHead, packed.end());
+    ASSERT_GT(ZDecompressStr(body).size(), size_t{2} << 20) << "the body must outgrow the first pieces";
+    for (const size_t keep : {packed.size() / 2, packed.size() * 9 / 10}) {
+        auto view = Sample();
+        EXPECT_NE(Load(*view, Bytes(packed.begin(), packed.begin() + static_cast<ptrdiff_t>(keep))), TOutcome::Loaded)
+            << keep;
+        EXPECT_EQ(view->GetImageCount(), 0) << keep;
+    }
+}
+
 TEST(ThumbnailSnapshot, TheCacheComesBackWhenSavedAndIsRedrawnOtherwise)
 {
     qm::test::TViewOnForm<TCorvaneMView> shown(400, 300);
