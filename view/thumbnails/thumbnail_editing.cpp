@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -87,31 +88,28 @@ void TCorvaneMView::LoadFromFileOnDemand(const std::string& FileName)
 void TCorvaneMView::FillFromDirectory(const std::string& Directory, int32_t Limit, bool AllowAll,
                                       const std::string& Exclusions)
 {
-    {
-        TPaintLocked locked(*this);
-        TStringList excluded;
-        excluded.SetCommaText(CVLowerCase(Exclusions));
-        const std::string separator = Directory.empty() || Directory.back() == '/' ? "" : "/";
-        // Every regular file: hidden ones too, folders never.
-        TSearchRec found;
-        if (FindFirst(Directory + separator + "*.*", faArchive | faHidden | faSysFile, found) == 0) {
-            int32_t added = 0;
-            do {
-                const std::string full = Directory + separator + found.Name;
-                if ((found.Attr & faDirectory) != 0 || (!AllowAll && !IsKnownFormat(full)) ||
-                    excluded.IndexOf(CVExtractFileExtS(full, false)) >= 0)
-                    continue;
-                if (Limit >= 0 && added >= Limit)
-                    break;
-                const int32_t idx = AppendImage();
-                SetImageFileName(idx, full);
-                GetImageBottomText(idx)->SetCaption(Utf8ToUtf16(found.Name));
-                ++added;
-            } while (FindNext(found) == 0);
-            FindClose(found);
-        }
+    TPaintLocked locked(*this);
+    TStringList excluded;
+    excluded.SetCommaText(CVLowerCase(Exclusions));
+    const std::string separator = Directory.empty() || Directory.back() == '/' ? "" : "/";
+    // Every regular file: hidden ones too, folders never.
+    TSearchRec found;
+    if (FindFirst(Directory + separator + "*.*", faArchive | faHidden | faSysFile, found) == 0) {
+        int32_t added = 0;
+        do {
+            const std::string full = Directory + separator + found.Name;
+            if ((found.Attr & faDirectory) != 0 || (!AllowAll && !IsKnownFormat(full)) ||
+                excluded.IndexOf(CVExtractFileExtS(full, false)) >= 0)
+                continue;
+            if (Limit >= 0 && added >= Limit)
+                break;
+            const int32_t idx = AppendImage();
+            SetImageFileName(idx, full);
+            GetImageBottomText(idx)->SetCaption(Utf8ToUtf16(found.Name));
+            ++added;
+        } while (FindNext(found) == 0);
+        FindClose(found);
     }
-    Update();
 }
 
 // Moving and exchanging -----------------------------------------------------------------------------------------
@@ -144,7 +142,7 @@ void TCorvaneMView::MoveImage(int32_t idx, int32_t NewIdx)
     }
     SetLastOp(kLastOpMove, idx, NewIdx);
     CallBitmapChangeEvents();
-    if (remapped.empty() || (idx != selected && FSelectionList.empty())) {
+    if (remapped.empty()) {
         DeselectNU();
         SetSelectedItemNU(selected);
     } else {
@@ -186,13 +184,13 @@ void TCorvaneMView::MoveSelectedImagesTo(int32_t idx)
             FImageInfo.insert(FImageInfo.begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
         }
         std::erase(FImageInfo, nullptr);
+        std::unordered_map<const TCVImageInfo*, int32_t> placeOf;
+        for (size_t i = 0; i < FImageInfo.size(); ++i)
+            placeOf.emplace(FImageInfo[i].get(), static_cast<int32_t>(i));
         const auto newIndexOf = [&](int32_t i) {
             if (i < 0 || i >= static_cast<int32_t>(before.size()))
                 return i;
-            const auto at = std::find_if(FImageInfo.begin(), FImageInfo.end(), [&](const auto& record) {
-                return record.get() == before[static_cast<size_t>(i)];
-            });
-            return static_cast<int32_t>(at - FImageInfo.begin());
+            return placeOf.at(before[static_cast<size_t>(i)]);
         };
         for (int32_t& entry : FSelectionList)
             entry = newIndexOf(entry);

@@ -2,6 +2,7 @@
 // normal and once for selected cells.
 #include "view/thumbnails/thumbnail_view.h"
 
+#include "core/base/pixel_routines.h"
 #include "io/corvane_io.h"
 #include "processing/component/corvane_proc.h"
 #include "view/thumbnails/preset_images.h"
@@ -14,8 +15,8 @@ void Tint(TCVBitmap& Frame, TColor Colour)
     const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
     proc->SetAutoUndo(false);
     proc->SetAttachedCVBitmap(&Frame);
-    proc->IntensityRGBall(static_cast<int32_t>(Colour & 0xFF) - 255, static_cast<int32_t>((Colour >> 8) & 0xFF) - 255,
-                          static_cast<int32_t>((Colour >> 16) & 0xFF) - 255);
+    const TRGB c = TColor2TRGB(Colour);
+    proc->IntensityRGBall(c.r - 255, c.g - 255, c.b - 255);
     proc->SetAttachedCVBitmap(nullptr);
 }
 
