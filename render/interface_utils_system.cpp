@@ -5,6 +5,7 @@
 #include "platform/base/clipboard_formats.h"
 #include "platform/base/exceptions.h"
 #include "platform/gfx/clipboard.h"
+#include "platform/gfx/logical_font.h"
 #include "platform/gfx/system_metrics.h"
 
 #include <algorithm>
@@ -105,18 +106,7 @@ void CVCreateOSXBackgroundMetal(TBitmap& Bitmap, int32_t width, int32_t height)
 
 TFontStyles CVExtractStylesFromLogFont(const LOGFONTA* LogFont)
 {
-    TFontStyles styles;
-    if (LogFont == nullptr)
-        return styles;
-    if (LogFont->lfWeight >= FW_BOLD)
-        styles.Include(fsBold);
-    if (LogFont->lfItalic != 0)
-        styles.Include(fsItalic);
-    if (LogFont->lfUnderline != 0)
-        styles.Include(fsUnderline);
-    if (LogFont->lfStrikeOut != 0)
-        styles.Include(fsStrikeOut);
-    return styles;
+    return LogFont != nullptr ? qm::LogFontStyles(*LogFont) : TFontStyles{};
 }
 
 bool CVIsRemoteSession()

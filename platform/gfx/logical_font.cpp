@@ -53,15 +53,33 @@ std::string LogFontFace(const LOGFONTA& Font)
     return std::string(Font.lfFaceName, strnlen(Font.lfFaceName, sizeof Font.lfFaceName - 1));
 }
 
+TFontStyles LogFontStyles(const LOGFONTA& Font)
+{
+    TFontStyles styles;
+    if (Font.lfWeight >= FW_BOLD)
+        styles.Include(fsBold);
+    if (Font.lfItalic != 0)
+        styles.Include(fsItalic);
+    if (Font.lfUnderline != 0)
+        styles.Include(fsUnderline);
+    if (Font.lfStrikeOut != 0)
+        styles.Include(fsStrikeOut);
+    return styles;
+}
+
+void SetLogFontStyles(LOGFONTA& Font, TFontStyles Styles)
+{
+    Font.lfWeight = Styles.Contains(fsBold) ? FW_BOLD : FW_NORMAL;
+    Font.lfItalic = Styles.Contains(fsItalic) ? 1 : 0;
+    Font.lfUnderline = Styles.Contains(fsUnderline) ? 1 : 0;
+    Font.lfStrikeOut = Styles.Contains(fsStrikeOut) ? 1 : 0;
+}
+
 LOGFONTA LogFontOf(const TFont& Font)
 {
     LOGFONTA f;
     f.lfHeight = Font.GetHeight();
-    const TFontStyles style = Font.GetStyle();
-    f.lfWeight = style.Contains(fsBold) ? FW_BOLD : FW_NORMAL;
-    f.lfItalic = style.Contains(fsItalic) ? 1 : 0;
-    f.lfUnderline = style.Contains(fsUnderline) ? 1 : 0;
-    f.lfStrikeOut = style.Contains(fsStrikeOut) ? 1 : 0;
+    SetLogFontStyles(f, Font.GetStyle());
     f.lfCharSet = Font.GetCharset();
     SetLogFontFace(f, Font.GetName());
     return f;
@@ -110,8 +128,6 @@ TLogicalFont::TLogicalFont(const LOGFONTA& Font) : FImpl(std::make_unique<TImpl>
     q.setFamily(QString::fromLatin1(LogFontFace(Font).c_str()));
     const int64_t height = Font.lfHeight;
     q.setPixelSize(static_cast<int>(std::clamp<int64_t>(height < 0 ? -height : height, kDefaultPixelSize, 0x7FFF)));
-    if (height == 0)
-        q.setPixelSize(kDefaultPixelSize);
     FImpl->HeightSign = height > 0 ? 1 : (height < 0 ? -1 : 0);
     FImpl->AnyWeight = Font.lfWeight <= 0;
     q.setWeight(static_cast<QFont::Weight>(FImpl->AnyWeight ? FW_NORMAL : std::min(Font.lfWeight, 1000)));
@@ -145,16 +161,7 @@ void TLogicalFont::AssignTo(TFont& Font) const
     const LOGFONTA f = GetLogFont();
     Font.SetName(LogFontFace(f));
     Font.SetHeight(f.lfHeight);
-    TFontStyles style;
-    if (f.lfWeight >= FW_BOLD)
-        style.Include(fsBold);
-    if (f.lfItalic != 0)
-        style.Include(fsItalic);
-    if (f.lfUnderline != 0)
-        style.Include(fsUnderline);
-    if (f.lfStrikeOut != 0)
-        style.Include(fsStrikeOut);
-    Font.SetStyle(style);
+    Font.SetStyle(LogFontStyles(f));
 }
 
 } // namespace qm

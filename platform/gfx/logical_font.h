@@ -22,6 +22,11 @@ LOGFONTA ReadLogFont(RecordReader& Reader);
 // weight 700 or 400, the three style bytes and the character set; everything else zero.
 LOGFONTA LogFontOf(const TFont& Font);
 
+// The record's bold, italic, underline and strike-out as font styles (bold from weight 700 on), and back (bold as
+// weight 700, anything else 400).
+TFontStyles LogFontStyles(const LOGFONTA& Font);
+void SetLogFontStyles(LOGFONTA& Font, TFontStyles Styles);
+
 // Puts Face into the record's 32-byte face name: at most 31 characters, the rest zero.
 void SetLogFontFace(LOGFONTA& Font, const std::string& Face);
 std::string LogFontFace(const LOGFONTA& Font);

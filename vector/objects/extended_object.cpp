@@ -94,10 +94,9 @@ void TCVExtendedObject::Repaint()
 {
     if (VectView == nullptr || ObjectRecord == nullptr)
         return;
-    const TCVVObject& r = *ObjectRecord;
-    VectView->UpdateRect(TRect{VectView->XBmp2Scr(std::min(r.x1, r.x2)), VectView->YBmp2Scr(std::min(r.y1, r.y2)),
-                               VectView->XBmp2Scr(std::max(r.x1, r.x2) + 1),
-                               VectView->YBmp2Scr(std::max(r.y1, r.y2) + 1)});
+    const TRect box = qm::OrderedBox(*ObjectRecord);
+    VectView->UpdateRect(TRect{VectView->XBmp2Scr(box.Left), VectView->YBmp2Scr(box.Top),
+                               VectView->XBmp2Scr(box.Right + 1), VectView->YBmp2Scr(box.Bottom + 1)});
 }
 
 void TCVExtendedObject::CreateFont(TCanvas& Canvas, int32_t Height)

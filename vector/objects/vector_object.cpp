@@ -117,4 +117,15 @@ void OrderBox(TCVVObjectFields& Object)
         std::swap(Object.y1, Object.y2);
 }
 
+TRect OrderedBox(const TCVVObjectFields& Object)
+{
+    return TRect{std::min(Object.x1, Object.x2), std::min(Object.y1, Object.y2), std::max(Object.x1, Object.x2),
+                 std::max(Object.y1, Object.y2)};
+}
+
+bool HasTextAndCurve(TCVVObjectKind Kind)
+{
+    return Kind == cvkTEXT || Kind == cvkLINELABEL || Kind == cvkEXTENDED;
+}
+
 } // namespace qm

@@ -224,4 +224,10 @@ bool KeepsPointOrder(TCVVObjectKind Kind);
 // x1 <= x2 and y1 <= y2.
 void OrderBox(TCVVObjectFields& Object);
 
+// The box with its corners in order, whatever the kind keeps.
+TRect OrderedBox(const TCVVObjectFields& Object);
+
+// Kinds whose records carry a text, a font or curve points.
+bool HasTextAndCurve(TCVVObjectKind Kind);
+
 } // namespace qm

@@ -479,7 +479,6 @@ private:
     // count the caller raised, or a negative index).
     void ReplaceBitmapReference(TCVVObject& Object, int32_t Shared, std::unique_ptr<TCVBitmap> Copy);
     // Refers the copy to the source's bitmap entry by this view's sharing rule.
-    void TakeBitmapOf(TCVVObject& Copy, int32_t SourceIndex);
     void MakeTemplate();
     void ReleaseTemplateBitmap();
     void MoveInZOrder(int32_t HObj, int32_t Ref, bool Front);

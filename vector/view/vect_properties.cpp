@@ -36,7 +36,7 @@ void TCorvaneVect::SetObjKind(int32_t H, TCVVObjectKind Value)
     if (o == nullptr)
         return;
     o->Kind = Value;
-    const bool textKind = Value == cvkTEXT || Value == cvkLINELABEL || Value == cvkEXTENDED;
+    const bool textKind = qm::HasTextAndCurve(Value);
     if ((textKind || Value == cvkRULER || Value == cvkANGLE || Value == cvkMEMO) && o->LogFont == nullptr &&
         FTemplate.LogFont != nullptr)
         o->LogFont = std::make_unique<LOGFONTA>(*FTemplate.LogFont);
@@ -220,10 +220,7 @@ TFontStyles TCorvaneVect::GetObjFontStyles(int32_t H)
 void TCorvaneVect::SetObjFontStyles(int32_t H, TFontStyles Value)
 {
     if (LOGFONTA* f = ObjLogFont(H)) {
-        f->lfWeight = Value.Contains(fsBold) ? FW_BOLD : FW_NORMAL;
-        f->lfItalic = Value.Contains(fsItalic) ? 1 : 0;
-        f->lfUnderline = Value.Contains(fsUnderline) ? 1 : 0;
-        f->lfStrikeOut = Value.Contains(fsStrikeOut) ? 1 : 0;
+        qm::SetLogFontStyles(*f, Value);
         RepaintUnlessTemplate(H);
     }
 }

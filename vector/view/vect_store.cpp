@@ -8,18 +8,6 @@
 
 namespace {
 
-// The box with its corners in order, whatever the kind keeps.
-TRect OrderedBox(const TCVVObject& O)
-{
-    return TRect{std::min(O.x1, O.x2), std::min(O.y1, O.y2), std::max(O.x1, O.x2), std::max(O.y1, O.y2)};
-}
-
-// Kinds whose records carry a text, a font or curve points into a copy.
-bool HasTextAndCurve(TCVVObjectKind Kind)
-{
-    return Kind == cvkTEXT || Kind == cvkLINELABEL || Kind == cvkEXTENDED;
-}
-
 bool UsesBitmap(const TCVVObjectFields& O)
 {
     return O.Kind == cvkBITMAP || (O.Kind == cvkMEMO && O.MemoHasBitmap);
@@ -144,7 +132,7 @@ int32_t TCorvaneVect::AddRecordCopy(const TCVVObject& Source, bool TakeBitmap)
         if (Source.LogFont != nullptr)
             copy.LogFont = std::make_unique<LOGFONTA>(*Source.LogFont);
     };
-    if (HasTextAndCurve(Source.Kind)) {
+    if (qm::HasTextAndCurve(Source.Kind)) {
         copy.Text = Source.Text.value_or(std::string());
         copyFont();
         copy.CurvePoints = Source.CurvePoints;
@@ -286,9 +274,9 @@ TRect TCorvaneVect::GetObjectsExtents() const
 {
     TRect r;
     for (int32_t h : FZOrder) {
-        const TCVVObject& o = *FRecords[static_cast<size_t>(h)];
-        r.Right = std::max(r.Right, std::max(o.x1, o.x2) + 1);
-        r.Bottom = std::max(r.Bottom, std::max(o.y1, o.y2) + 1);
+        const TRect box = qm::OrderedBox(*FRecords[static_cast<size_t>(h)]);
+        r.Right = std::max(r.Right, box.Right + 1);
+        r.Bottom = std::max(r.Bottom, box.Bottom + 1);
     }
     return r;
 }
@@ -298,7 +286,7 @@ bool TCorvaneVect::ObjIsVisible(int32_t HObj)
     const TCVVObject* o = GetObj(HObj);
     if (FAllObjectsHidden || o == nullptr || !o->Style.Contains(cvvsVisible))
         return false;
-    const TRect box = OrderedBox(*o);
+    const TRect box = qm::OrderedBox(*o);
     int32_t x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0, sw = 0, sh = 0;
     GetRenderRectangles(x, y, w, h, sx, sy, sw, sh);
     const TRect window{XBmp2Scr(box.Left), YBmp2Scr(box.Top), XBmp2Scr(box.Right + 1), YBmp2Scr(box.Bottom + 1)};
@@ -381,7 +369,7 @@ void TCorvaneVect::SelAllObjects()
 void TCorvaneVect::SelInRect(int32_t HObj, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
 {
     const auto selectInside = [&](int32_t h) {
-        const TRect box = OrderedBox(*FRecords[static_cast<size_t>(h)]);
+        const TRect box = qm::OrderedBox(*FRecords[static_cast<size_t>(h)]);
         if (X1 <= box.Left && box.Right <= X2 && Y1 <= box.Top && box.Bottom <= Y2 && !IsSelObject(h))
             AddSelObjectNS(h);
     };
@@ -402,7 +390,7 @@ TRect TCorvaneVect::GetSelectedObjectsRect()
 {
     TRect r{GetCVBitmap()->GetWidth(), GetCVBitmap()->GetHeight(), 0, 0};
     for (int32_t h : FSelection) {
-        const TRect box = OrderedBox(*FRecords[static_cast<size_t>(h)]);
+        const TRect box = qm::OrderedBox(*FRecords[static_cast<size_t>(h)]);
         r.Left = std::min(r.Left, box.Left);
         r.Top = std::min(r.Top, box.Top);
         r.Right = std::max(r.Right, box.Right);
