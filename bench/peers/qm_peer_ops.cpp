@@ -14,6 +14,7 @@
 #include "codecs/tiff/tiff.h"
 #include "codecs/tiff/tiff_writer.h"
 #include "core/bitmap/bitmap.h"
+#include "core/bitmap/bitmap_copies.h"
 #include "core/bitmap/mask.h"
 #include "platform/base/streams.h"
 #include "processing/filters/blur.h"
@@ -41,13 +42,6 @@ namespace {
 
 using namespace qm::peers;
 
-// The library keeps blue first in cv24RGB rows; PNM keeps red first.
-void SwapRedAndBlue(uint8_t* Row, int32_t Width)
-{
-    for (int32_t x = 0; x < Width; ++x)
-        std::swap(Row[3 * x], Row[3 * x + 2]);
-}
-
 // Reads a PNM picture straight into a picture held in memory (cv24RGB or cv8g).
 void LoadPicture(const std::string& Name, TCVBitmap& Picture)
 {
@@ -59,9 +53,10 @@ void LoadPicture(const std::string& Name, TCVBitmap& Picture)
             return s;
         },
         [&](int32_t y) { return Picture.GetScanLine(y); });
+    // The library keeps blue first in cv24RGB rows; PNM keeps red first.
     if (size.Channels == 3)
         for (int32_t y = 0; y < size.Height; ++y)
-            SwapRedAndBlue(Picture.GetScanLine(y), size.Width);
+            _BGR2RGB(reinterpret_cast<TRGB*>(Picture.GetScanLine(y)), size.Width);
 }
 
 void SavePicture(const std::string& Name, TCVBitmap& Picture)
@@ -72,9 +67,11 @@ void SavePicture(const std::string& Name, TCVBitmap& Picture)
     const TPnmSize size{Picture.GetWidth(), Picture.GetHeight(), format == cv24RGB ? 3 : 1};
     std::vector<uint8_t> row(size.RowBytes());
     WritePnm(Name, size, [&](int32_t y) {
-        std::copy_n(Picture.GetScanLine(y), row.size(), row.begin());
         if (size.Channels == 3)
-            SwapRedAndBlue(row.data(), size.Width);
+            _CopyBGR_RGB(reinterpret_cast<TRGB*>(row.data()), reinterpret_cast<const TRGB*>(Picture.GetScanLine(y)),
+                         size.Width);
+        else
+            std::copy_n(Picture.GetScanLine(y), row.size(), row.begin());
         return row.data();
     });
 }

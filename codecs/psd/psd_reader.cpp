@@ -14,6 +14,7 @@
 #include "codecs/compression/zlib_streams.h"
 #include "codecs/params/io_params.h"
 #include "codecs/psd/psd_format.h"
+#include "codecs/tiff/tiff_predictor.h"
 #include "core/base/io_globals.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
@@ -137,18 +138,13 @@ public:
     }
 
 private:
+    // The same horizontal differencing as TIFF's predictor, one sample per pixel, 16-bit samples big-endian.
     void AddPredictions(std::span<uint8_t> Row) const
     {
-        if (FDepth == 16) {
-            for (size_t i = 2; i + 1 < Row.size(); i += 2) {
-                const auto sum = static_cast<uint16_t>(GetWordBE(&Row[i]) + GetWordBE(&Row[i - 2]));
-                Row[i] = static_cast<uint8_t>(sum >> 8);
-                Row[i + 1] = static_cast<uint8_t>(sum);
-            }
-        } else if (FDepth == 8) {
-            for (size_t i = 1; i < Row.size(); ++i)
-                Row[i] = static_cast<uint8_t>(Row[i] + Row[i - 1]);
-        }
+        if (FDepth == 16)
+            qm::tiff::UndoDifferences16(Row.data(), static_cast<int64_t>(Row.size() / 2), 1, false);
+        else if (FDepth == 8)
+            qm::tiff::UndoDifferences8(Row.data(), static_cast<int64_t>(Row.size()), 1);
     }
 
     TZDecompressionStream FInflate;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/base/defs.h"
+#include "core/base/pixel_routines.h"
 
 #include <cstdint>
 
@@ -19,11 +20,7 @@ public:
     }
 
     // The grey held to 0 .. 255, as a histogram bin or a level.
-    uint8_t Level(const TRGB& c) const
-    {
-        const int32_t g = Of(c);
-        return static_cast<uint8_t>(g < 0 ? 0 : g > 255 ? 255 : g);
-    }
+    uint8_t Level(const TRGB& c) const { return blimit(Of(c)); }
 
     // The greys of Count pixels, each kept to its low byte.
     void WrappedGreys(const TRGB* In, uint8_t* Out, int32_t Count) const;

@@ -104,16 +104,17 @@ TEST(CVGBlur, SameBytesAndReportsOnEveryThreadCount)
                 TCVBitmap source(s.W, s.H, format);
                 qm::test::PaintBytes(source, Scattered);
                 const auto expected = BlurReference(Bytes(source), s.W, s.H, ChannelsOf(format), radius);
-                std::vector<int32_t> oneThread;
+                // Rows, then columns: one report a step.
+                std::vector<int32_t> reports;
+                for (int32_t step = 0; step < s.W + s.H; ++step)
+                    reports.push_back(step * 100 / (s.W + s.H));
                 for (const int32_t threads : qm::test::kThreadCounts) {
                     const qm::test::TThreadCount count(threads);
                     const auto run = qm::test::RunOnCopy(
                         source, TPlace::Memory,
                         [&](TCVBitmap& b, const TCVProgressEvent& progress) { _CVGBlur(b, radius, progress); });
                     EXPECT_EQ(run.Bytes, expected) << "threads " << threads;
-                    if (threads == 1)
-                        oneThread = run.Progress;
-                    EXPECT_EQ(run.Progress, oneThread) << "threads " << threads;
+                    EXPECT_EQ(run.Progress, reports) << "threads " << threads;
                 }
             }
 }
