@@ -164,16 +164,6 @@ namespace {
 constexpr int64_t kLoadPiece = int64_t{1} << 20;
 constexpr int32_t kWritePiece = int32_t{1} << 16;
 
-void WriteInt32(TStream* stream, int32_t value)
-{
-    qm::WriteStreamI32(stream, value);
-}
-
-int32_t ReadInt32(TStream* stream)
-{
-    return qm::ReadStreamI32(stream);
-}
-
 // The stored length of a count of elements; a string too long for the layout cannot be saved.
 int32_t StoredLength(size_t count)
 {
@@ -208,18 +198,18 @@ std::string ReadBytes(TStream* stream, int64_t byteCount)
 void SaveStringToStream(TStream* Stream, const std::string& S)
 {
     const int32_t n = StoredLength(S.size());
-    WriteInt32(Stream, n);
+    qm::WriteStreamI32(Stream, n);
     Stream->WriteBuffer(S.data(), n);
 }
 
 void LoadStringFromStream(TStream* Stream, std::string& S)
 {
-    S = ReadBytes(Stream, CheckedLength(ReadInt32(Stream)));
+    S = ReadBytes(Stream, CheckedLength(qm::ReadStreamI32(Stream)));
 }
 
 void SaveStringToStreamW(TStream* Stream, const std::u16string& S)
 {
-    WriteInt32(Stream, StoredLength(S.size()));
+    qm::WriteStreamI32(Stream, StoredLength(S.size()));
     std::array<uint8_t, kWritePiece> bytes{};
     for (size_t i = 0; i < S.size();) {
         const size_t units = std::min(S.size() - i, bytes.size() / 2);
@@ -234,7 +224,7 @@ void SaveStringToStreamW(TStream* Stream, const std::u16string& S)
 
 void LoadStringFromStreamW(TStream* Stream, std::u16string& S)
 {
-    const std::string bytes = ReadBytes(Stream, CheckedLength(ReadInt32(Stream)) * 2);
+    const std::string bytes = ReadBytes(Stream, CheckedLength(qm::ReadStreamI32(Stream)) * 2);
     std::u16string out(bytes.size() / 2, u'\0');
     for (size_t k = 0; k < out.size(); ++k)
         out[k] =
@@ -244,14 +234,14 @@ void LoadStringFromStreamW(TStream* Stream, std::u16string& S)
 
 void SaveStringListToStream(TStream* Stream, const TStringList* List)
 {
-    WriteInt32(Stream, List->GetCount());
+    qm::WriteStreamI32(Stream, List->GetCount());
     for (int32_t i = 0; i < List->GetCount(); ++i)
         SaveStringToStream(Stream, List->GetStrings(i));
 }
 
 void LoadStringListFromStream(TStream* Stream, TStringList* List)
 {
-    const int64_t count = CheckedLength(ReadInt32(Stream));
+    const int64_t count = CheckedLength(qm::ReadStreamI32(Stream));
     // Every string is read before the list changes, so damaged data leaves the old contents in place.
     // Each string takes at least its four length bytes, so a damaged count runs out of stream, not memory.
     std::vector<std::string> strings;

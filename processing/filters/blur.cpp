@@ -140,15 +140,6 @@ void BlurTaps(const qm::TGaussianKernel& Kernel, TapFn Tap, std::vector<uint32_t
         Out[i] = Rounded(Sums[i]);
 }
 
-// The rows of a picture, taken on the calling thread so that threads only touch rows.
-std::vector<uint8_t*> PictureRows(TCVBitmap& Bitmap)
-{
-    std::vector<uint8_t*> rows(static_cast<size_t>(Bitmap.GetHeight()));
-    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y)
-        rows[static_cast<size_t>(y)] = Bitmap.GetRow(y);
-    return rows;
-}
-
 // The horizontal pass: each channel of each row is a line of its own, and rows go to threads in bands. Each row
 // is copied with Reach repeated end pixels on either side, so no tap needs clamping.
 void BlurRows(const std::vector<uint8_t*>& Rows, int32_t Width, const qm::TGaussianKernel& Kernel, int32_t Channels,
@@ -322,7 +313,7 @@ void _CVGBlur(TCVBitmap& Bitmap, double Radius, const TCVProgressEvent& OnProgre
         return;
     const qm::TGaussianKernel kernel = qm::GaussianKernel(Radius);
     const int32_t channels = format == cv24RGB ? 3 : 1;
-    const std::vector<uint8_t*> rows = PictureRows(Bitmap);
+    const std::vector<uint8_t*> rows = qm::PictureRows(Bitmap);
     BlurRows(rows, Bitmap.GetWidth(), kernel, channels, OnProgress, Sender);
     BlurColumns(rows, Bitmap.GetWidth(), kernel, channels, OnProgress, Sender);
 }

@@ -432,9 +432,7 @@ void _CVMedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int
     const auto rowBytes = static_cast<size_t>(width) * 3;
     const int64_t pixels = int64_t{width} * height;
 
-    std::vector<uint8_t*> picture(static_cast<size_t>(height));
-    for (int32_t y = 0; y < height; ++y)
-        picture[static_cast<size_t>(y)] = Bitmap.GetRow(y);
+    const std::vector<uint8_t*> picture = qm::PictureRows(Bitmap);
     const std::vector<const uint8_t*> rows(picture.begin(), picture.end());
     TRowBuffer grey(static_cast<size_t>(width), height);
     qm::RunRowBands(height, pixels,

@@ -122,16 +122,19 @@ void RunRowBands(int32_t Count, int64_t Cost, const TRowBandWork& Work, const st
     RunRowBands(Count, Cost, std::function<TRowBandWork()>([&] { return Work; }), RowDone, MaxBandRows);
 }
 
+std::vector<uint8_t*> PictureRows(TCVBaseBitmap& Bitmap)
+{
+    std::vector<uint8_t*> rows;
+    rows.reserve(static_cast<size_t>(std::max(Bitmap.GetHeight(), 0)));
+    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y)
+        rows.push_back(Bitmap.GetScanLine(y));
+    return rows;
+}
+
 TRowTables RowTables(TCVBaseBitmap& Source, TCVBaseBitmap& Dest)
 {
-    TRowTables t;
-    t.Source.reserve(static_cast<size_t>(std::max(Source.GetHeight(), 0)));
-    for (int32_t y = 0; y < Source.GetHeight(); ++y)
-        t.Source.push_back(Source.GetScanLine(y));
-    t.Dest.reserve(static_cast<size_t>(std::max(Dest.GetHeight(), 0)));
-    for (int32_t y = 0; y < Dest.GetHeight(); ++y)
-        t.Dest.push_back(Dest.GetScanLine(y));
-    return t;
+    const std::vector<uint8_t*> source = PictureRows(Source);
+    return TRowTables{{source.begin(), source.end()}, PictureRows(Dest)};
 }
 
 } // namespace qm

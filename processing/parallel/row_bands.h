@@ -37,6 +37,8 @@ struct TRowTables
 };
 
 TRowTables RowTables(TCVBaseBitmap& Source, TCVBaseBitmap& Dest);
+// The same for one picture's rows.
+std::vector<uint8_t*> PictureRows(TCVBaseBitmap& Bitmap);
 
 // The same for work that needs no scratch of its own.
 void RunRowBands(int32_t Count, int64_t Cost, const TRowBandWork& Work, const std::function<void(int32_t row)>& RowDone,

@@ -6,6 +6,7 @@
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
 #include "processing/component/rect_rows.h"
+#include "processing/parallel/row_bands.h"
 #include "processing/parallel/row_blocks.h"
 
 #include <algorithm>
@@ -22,15 +23,6 @@ using TGreyCounts = std::array<uint32_t, 256>;
 
 // Rows a thread counts or equalises at once.
 constexpr int32_t kBlockRows = 32;
-
-std::vector<uint8_t*> PictureRows(TCVBitmap& Bitmap, int32_t First, int32_t Last)
-{
-    std::vector<uint8_t*> rows;
-    rows.reserve(static_cast<size_t>(std::max(Last - First, 0)));
-    for (int32_t y = First; y < Last; ++y)
-        rows.push_back(Bitmap.GetRow(y));
-    return rows;
-}
 
 TGreyCounts GreyHistogram(const std::vector<uint8_t*>& Rows, int32_t Width, const qm::TGreyWeights& Weights)
 {
@@ -208,7 +200,7 @@ void _HistAutoEqualize(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, in
     if (rect.IsEmpty())
         return;
     const int32_t width = Bitmap.GetWidth();
-    const std::vector<uint8_t*> rows = PictureRows(Bitmap, 0, Bitmap.GetHeight());
+    const std::vector<uint8_t*> rows = qm::PictureRows(Bitmap);
     const qm::TGreyWeights weights;
     const TEqualisedLevels levels = EqualisedLevels(GreyHistogram(rows, width, weights), width, Bitmap.GetHeight());
     const std::vector<uint8_t*> rectRows(rows.begin() + rect.Y1, rows.begin() + rect.Y2);
