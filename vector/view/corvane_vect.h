@@ -478,6 +478,10 @@ private:
     // Releases the object's entry, then refers it to Copy in a new entry or, without one, to Shared (an entry whose
     // count the caller raised, or a negative index).
     void ReplaceBitmapReference(TCVVObject& Object, int32_t Shared, std::unique_ptr<TCVBitmap> Copy);
+    // The object's picture becomes Bitmap: an equal shared entry when sharing finds one, else Owned when given
+    // (a picture made for the object, taken over without a copy), else a copy.
+    void AttachBitmap(int32_t HObj, TCVBitmap* Bitmap, std::unique_ptr<TCVBitmap> Owned);
+    void AttachOwnBitmap(int32_t HObj, std::unique_ptr<TCVBitmap> Bitmap);
     // Refers the copy to the source's bitmap entry by this view's sharing rule.
     void MakeTemplate();
     void ReleaseTemplateBitmap();

@@ -86,7 +86,7 @@ void TCorvaneVect::ReplaceBitmapReference(TCVVObject& Object, int32_t Shared, st
     Object.BitmapIndex = Copy != nullptr ? AddBitmapEntry(std::move(Copy)) : Shared;
 }
 
-void TCorvaneVect::SetObjBitmapNU(int32_t HObj, TCVBitmap* Bitmap)
+void TCorvaneVect::AttachBitmap(int32_t HObj, TCVBitmap* Bitmap, std::unique_ptr<TCVBitmap> Owned)
 {
     TCVVObject* o = OwningObj(HObj);
     if (o == nullptr)
@@ -98,9 +98,20 @@ void TCorvaneVect::SetObjBitmapNU(int32_t HObj, TCVBitmap* Bitmap)
         if (shared >= 0)
             ++FBitmaps[static_cast<size_t>(shared)].RefCount;
         else
-            copy = CopyOfBitmap(Bitmap);
+            copy = Owned != nullptr ? std::move(Owned) : CopyOfBitmap(Bitmap);
     }
     ReplaceBitmapReference(*o, shared, std::move(copy));
+}
+
+void TCorvaneVect::SetObjBitmapNU(int32_t HObj, TCVBitmap* Bitmap)
+{
+    AttachBitmap(HObj, Bitmap, nullptr);
+}
+
+void TCorvaneVect::AttachOwnBitmap(int32_t HObj, std::unique_ptr<TCVBitmap> Bitmap)
+{
+    TCVBitmap* picture = Bitmap.get();
+    AttachBitmap(HObj, picture, std::move(Bitmap));
 }
 
 void TCorvaneVect::SetObjBitmapIdxNU(int32_t HObj, int32_t Index)
@@ -155,9 +166,12 @@ void TCorvaneVect::ObjSetTBitmap(int32_t HObj, TBitmap* Bitmap)
         SetObjBitmap(HObj, nullptr);
         return;
     }
-    TCVBitmap wrapped;
-    wrapped.Assign(Bitmap);
-    SetObjBitmap(HObj, &wrapped);
+    if (OwningObj(HObj) == nullptr)
+        return;
+    auto wrapped = std::make_unique<TCVBitmap>();
+    wrapped->Assign(Bitmap);
+    AttachOwnBitmap(HObj, std::move(wrapped));
+    RepaintUnlessTemplate(HObj);
 }
 
 void TCorvaneVect::SetObjBitmapICO(int32_t HObj, int32_t Icon, int32_t Width, int32_t Height)
@@ -191,15 +205,15 @@ bool TCorvaneVect::SetObjBitmapFromFile(int32_t HObj, const std::string& FileNam
 {
     if (OwningObj(HObj) == nullptr)
         return false;
-    TCVBitmap loaded;
+    auto loaded = std::make_unique<TCVBitmap>();
     // A file that cannot be opened is a load that failed, as a damaged one is.
     try {
-        if (!LoadThroughIO(loaded, [&](TCorvaneIO& io) { io.LoadFromFile(FileName); }))
+        if (!LoadThroughIO(*loaded, [&](TCorvaneIO& io) { io.LoadFromFile(FileName); }))
             return false;
     } catch (const EFOpenError&) {
         return false;
     }
-    SetObjBitmapNU(HObj, &loaded);
+    AttachOwnBitmap(HObj, std::move(loaded));
     return true;
 }
 
@@ -207,10 +221,10 @@ bool TCorvaneVect::SetObjBitmapFromStream(int32_t HObj, TStream* Stream, int32_t
 {
     if (OwningObj(HObj) == nullptr || Stream == nullptr)
         return false;
-    TCVBitmap loaded;
-    if (!LoadThroughIO(loaded, [&](TCorvaneIO& io) { io.LoadFromStreamFormat(Stream, FileType); }))
+    auto loaded = std::make_unique<TCVBitmap>();
+    if (!LoadThroughIO(*loaded, [&](TCorvaneIO& io) { io.LoadFromStreamFormat(Stream, FileType); }))
         return false;
-    SetObjBitmapNU(HObj, &loaded);
+    AttachOwnBitmap(HObj, std::move(loaded));
     return true;
 }
 
