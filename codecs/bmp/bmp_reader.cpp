@@ -424,33 +424,26 @@ void ReadRows1(TPixelReader& R)
     R.ReadRawRows([&](const uint8_t* src, int32_t row) { std::memcpy(R.Bitmap().GetScanLine(row), src, bytes); });
 }
 
-// 1-bit rows of a two-colour table that is not black and white: each bit an index into the table.
-void ReadRows1Coloured(TPixelReader& R)
+// Packed 1-bit or 4-bit rows, each bit group an index into the colour table: kept as indices in a native
+// picture, looked up into colours otherwise. (1-bit rows of a black-and-white table are copied whole instead.)
+void ReadRowsPacked(TPixelReader& R, int32_t Bits)
 {
+    const int32_t perByte = 8 / Bits;
+    const auto mask = static_cast<uint8_t>((1 << Bits) - 1);
+    const auto indexAt = [&](const uint8_t* src, int32_t x) {
+        const int32_t shift = (perByte - 1 - x % perByte) * Bits;
+        return static_cast<uint8_t>((src[x / perByte] >> shift) & mask);
+    };
     R.ReadRawRows([&](const uint8_t* src, int32_t row) {
         uint8_t* dst = R.Bitmap().GetScanLine(row);
-        for (int32_t x = 0; x < R.Width(); ++x) {
-            const auto v = static_cast<uint8_t>((src[x >> 3] >> (7 - (x & 7))) & 1);
-            if (R.Native())
-                dst[x] = v;
-            else
-                reinterpret_cast<TRGB*>(dst)[x] = R.Colours()[v];
+        if (R.Native()) {
+            for (int32_t x = 0; x < R.Width(); ++x)
+                dst[x] = indexAt(src, x);
+            return;
         }
-    });
-}
-
-void ReadRows4(TPixelReader& R)
-{
-    R.ReadRawRows([&](const uint8_t* src, int32_t row) {
-        uint8_t* dst = R.Bitmap().GetScanLine(row);
-        for (int32_t x = 0; x < R.Width(); ++x) {
-            const uint8_t b = src[x >> 1];
-            const auto v = static_cast<uint8_t>((x & 1) == 0 ? b >> 4 : b & 0x0F);
-            if (R.Native())
-                dst[x] = v;
-            else
-                reinterpret_cast<TRGB*>(dst)[x] = R.Colours()[v];
-        }
+        auto* rgb = reinterpret_cast<TRGB*>(dst);
+        for (int32_t x = 0; x < R.Width(); ++x)
+            rgb[x] = R.Colours()[indexAt(src, x)];
     });
 }
 
@@ -595,7 +588,7 @@ void ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, int64_t Co
         if (H.Compression != bcNone)
             break;
         if (format != cv1g) {
-            ReadRows1Coloured(reader);
+            ReadRowsPacked(reader, 1);
         } else {
             ReadRows1(reader);
             if (qm::WhiteFirst(Params.ColorMap))
@@ -604,7 +597,7 @@ void ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, int64_t Co
         break;
     case 4:
         if (H.Compression == bcNone)
-            ReadRows4(reader);
+            ReadRowsPacked(reader, 4);
         else if (H.Compression == bcRLE4)
             reader.ReadRle(CompressedBytes, true, DataCut);
         break;
