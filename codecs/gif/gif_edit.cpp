@@ -130,7 +130,7 @@ TBytes ReadWholeFile(const std::string& FileName)
 
 // The new content goes beside the file and takes its place only once complete: a write that fails raises
 // EWriteError and leaves the user's file as it was.
-void WriteWholeFile(const std::string& FileName, const TBytes& Bytes)
+void WriteWholeFile(const std::string& FileName, std::span<const uint8_t> Bytes)
 {
     qm::TReplacingFileStream file(FileName);
     file.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
@@ -266,13 +266,15 @@ int32_t _InsertGIFImStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Pa
 
 int32_t _InsertGIFIm(const std::string& FileName, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
 {
-    const TBytes input = ReadWholeFile(FileName);
     TMemoryStream edited;
-    edited.WriteBuffer(input.data(), static_cast<int32_t>(input.size()));
+    {
+        TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+        edited.LoadFromStream(&file);
+    }
     edited.SetPosition(0);
     const int32_t frames = _InsertGIFImStream(&edited, Bitmap, Params, Progress);
     if (frames > 0)
-        WriteWholeFile(FileName, TBytes(edited.GetMemory(), edited.GetMemory() + edited.GetSize()));
+        WriteWholeFile(FileName, {edited.GetMemory(), static_cast<size_t>(edited.GetSize())});
     return frames;
 }
 
