@@ -205,7 +205,8 @@ TPoint PolylineCentroid(std::span<const TRealPoint> Points)
 int32_t CountAnglePoints(std::span<const TPoint> Points)
 {
     int32_t count = 0;
-    while (count < 3 && static_cast<size_t>(count) < Points.size() && Points[static_cast<size_t>(count)].X != kUnsetAnglePoint)
+    while (count < 3 && static_cast<size_t>(count) < Points.size() &&
+           Points[static_cast<size_t>(count)].X != kUnsetAnglePoint)
         ++count;
     return count;
 }

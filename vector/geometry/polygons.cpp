@@ -23,8 +23,8 @@ double SquaredDistanceToSegment(const TPoint& P, const TPoint& A, const TPoint& 
     const double len2 = vx * vx + vy * vy;
     if (len2 == 0.0)
         return SquaredDistance(P, A);
-    const double t = std::clamp(((static_cast<double>(P.X) - A.X) * vx + (static_cast<double>(P.Y) - A.Y) * vy) / len2,
-                                0.0, 1.0);
+    const double t =
+        std::clamp(((static_cast<double>(P.X) - A.X) * vx + (static_cast<double>(P.Y) - A.Y) * vy) / len2, 0.0, 1.0);
     const double dx = A.X + t * vx - P.X, dy = A.Y + t * vy - P.Y;
     return dx * dx + dy * dy;
 }

@@ -97,8 +97,8 @@ void SmoothAlpha(TCVBitmap& Alpha)
         const uint8_t* down = Alpha.GetScanLine(std::min(y + 1, h - 1));
         for (int32_t x = 0; x < w; ++x)
             if (row[x] != 0)
-                row[x] = static_cast<uint8_t>(
-                    (row[std::max(x - 1, 0)] + row[std::min(x + 1, w - 1)] + up[x] + down[x]) / 4);
+                row[x] =
+                    static_cast<uint8_t>((row[std::max(x - 1, 0)] + row[std::min(x + 1, w - 1)] + up[x] + down[x]) / 4);
     }
 }
 
@@ -233,8 +233,7 @@ bool TCorvaneVect::RemovePolygonJaggedEdges(int32_t HObj)
     const TCVVObject* o = GetObj(HObj);
     if (o == nullptr || o->Kind != cvkPOLYLINE)
         return false;
-    const std::optional<std::vector<TPoint>> straight =
-        qm::StraightenStaircase(RoundedVertices(MappedVertices(*o)));
+    const std::optional<std::vector<TPoint>> straight = qm::StraightenStaircase(RoundedVertices(MappedVertices(*o)));
     if (straight)
         SetObjPolylinePoints(HObj, *straight);
     Update();
@@ -285,8 +284,7 @@ void TCorvaneVect::RotateTableBitmap(int32_t Index, double Angle)
     proc->Rotate(Angle, FObjAntialias, cvrFast, static_cast<TColor>(-1));
 }
 
-void TCorvaneVect::RotateObjectGeometry(TCVVObject& Obj, double Angle, double Sin, double Cos, int32_t CX,
-                                        int32_t CY)
+void TCorvaneVect::RotateObjectGeometry(TCVVObject& Obj, double Angle, double Sin, double Cos, int32_t CX, int32_t CY)
 {
     TurnCorners(Obj.x1, Obj.y1, Obj.x2, Obj.y2, Sin, Cos, CX, CY);
     switch (Obj.Kind) {
