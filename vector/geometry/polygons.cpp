@@ -107,10 +107,15 @@ bool Horizontal(int32_t Dir)
     return Dir == 1 || Dir == -1;
 }
 
+// The step's segment is the pixel edge it walks, moved half a pixel right and down onto the lattice of pixel
+// centres: its midpoint lies at the larger coordinate along the step. (Placing every step by its first vertex
+// instead would put a staircase's horizontal and vertical steps on two lines two pixels apart, and no straight
+// piece could pass through both.)
 TStep MakeStep(int32_t Dir, int64_t X, int64_t Y)
 {
-    // A horizontal step's segment runs along the row's middle, a vertical one's along the column's middle.
-    return Horizontal(Dir) ? TStep{Dir, {kUnit * X, kUnit * Y + kHalf}} : TStep{Dir, {kUnit * X + kHalf, kUnit * Y}};
+    if (Horizontal(Dir))
+        return {Dir, {kUnit * (Dir > 0 ? X + 1 : X), kUnit * Y + kHalf}};
+    return {Dir, {kUnit * X + kHalf, kUnit * (Dir > 0 ? Y + 1 : Y)}};
 }
 
 // The outline as unit steps: an axis-parallel edge of n pixels gives n steps, a repeated vertex none, and any
@@ -225,8 +230,11 @@ TPiece Recognise(const std::vector<TStep>& Steps, const TVec& O, size_t First)
                 narrowed.V2 = w.W2;
             if (v1Replaced)
                 narrowed.V1 = w.W1;
-            if (Cross(narrowed.V1, narrowed.V2) <= 0 || (v1Replaced && !narrowed.StrictlyInside(w.P2)) ||
-                (v2Replaced && !narrowed.StrictlyInside(w.P1)))
+            // An edge the window replaced runs through the window's end: the piece must still pass at least a
+            // unit inside that end. (Asking this of the window's other end would refuse almost every window
+            // that narrows one side only, and with it any staircase steeper or flatter than 1:1.)
+            if (Cross(narrowed.V1, narrowed.V2) <= 0 || (v1Replaced && !narrowed.StrictlyInside(w.P1)) ||
+                (v2Replaced && !narrowed.StrictlyInside(w.P2)))
                 break;
             cone = narrowed;
             piece.Cones.push_back(cone);
