@@ -55,35 +55,36 @@ TRect Extent(const std::vector<TPoint>& Points)
     return r;
 }
 
-// Fades an alpha channel in from every edge of its selected area: four scans (rows both ways, then columns both
-// ways), each raising a running value by Step per pixel while it stays below the pixel's alpha.
+// One scan of the feather over Count pixels reached through At(i): a running value climbs by Step per pixel while
+// it stays below the pixel's alpha, which it then replaces, and drops to any alpha it does not stay below.
+template <typename Pixel>
+void FeatherScan(int32_t Count, int32_t Step, Pixel&& At)
+{
+    int32_t v = 0;
+    for (int32_t i = 0; i < Count; ++i) {
+        uint8_t& c = At(i);
+        if (v < c) {
+            v = std::min(v + Step, 255);
+            c = static_cast<uint8_t>(v);
+        } else {
+            v = c;
+        }
+    }
+}
+
+// Fades an alpha channel in from every edge of its selected area: rows both ways, then columns both ways. Rows
+// are reached one by one, as a picture's rows need not lie in one block.
 void FeatherAlpha(TCVBitmap& Alpha, int32_t Step)
 {
     const int32_t w = Alpha.GetWidth(), h = Alpha.GetHeight();
-    const auto scan = [Step](uint8_t* First, int32_t Count, ptrdiff_t Stride) {
-        int32_t v = 0;
-        for (int32_t i = 0; i < Count; ++i) {
-            uint8_t& c = First[i * Stride];
-            if (v < c) {
-                v = std::min(v + Step, 255);
-                c = static_cast<uint8_t>(v);
-            } else {
-                v = c;
-            }
-        }
-    };
     for (int32_t y = 0; y < h; ++y) {
         uint8_t* row = Alpha.GetScanLine(y);
-        scan(row, w, 1);
-        scan(row + w - 1, w, -1);
+        FeatherScan(w, Step, [&](int32_t i) -> uint8_t& { return row[i]; });
+        FeatherScan(w, Step, [&](int32_t i) -> uint8_t& { return row[w - 1 - i]; });
     }
-    if (h == 0)
-        return;
-    // Rows lie bottom-up in memory: the stride from row y to row y + 1 is read from the rows themselves.
-    const ptrdiff_t down = h > 1 ? Alpha.GetScanLine(1) - Alpha.GetScanLine(0) : 0;
     for (int32_t x = 0; x < w; ++x) {
-        scan(Alpha.GetScanLine(0) + x, h, down);
-        scan(Alpha.GetScanLine(h - 1) + x, h, -down);
+        FeatherScan(h, Step, [&](int32_t i) -> uint8_t& { return Alpha.GetScanLine(i)[x]; });
+        FeatherScan(h, Step, [&](int32_t i) -> uint8_t& { return Alpha.GetScanLine(h - 1 - i)[x]; });
     }
 }
 
