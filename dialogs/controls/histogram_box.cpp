@@ -38,6 +38,16 @@ std::array<TChannel, 4> Channels(TColor GrayColor)
             TChannel{hkBlue, kBlue, &THistogramItem::B}, TChannel{hkGray, GrayColor, &THistogramItem::Gray}};
 }
 
+// Bars and the axis run along the pixel grid: the plain canvas draws them whole pixels deep, end point excluded,
+// where a smoothed line would half-cover its end pixels. Only the lines of hsLines are smoothed.
+void SetPen(TCanvas& Canvas, TColor Color)
+{
+    Canvas.GetPen()->SetColor(Color);
+    Canvas.GetPen()->SetStyle(psSolid);
+    Canvas.GetPen()->SetWidth(1);
+    Canvas.GetPen()->SetMode(pmCopy);
+}
+
 // The height of a count in a plot h rows high.
 int32_t CountHeight(uint32_t Count, uint32_t Max, int32_t h)
 {
@@ -167,10 +177,10 @@ void THistogramBox::Update()
             qm::TextOut(canvas, font, qm::RoundToInt32(k * 64 / 256.0 * w) + left, y, IntToStr(k * 64));
         qm::TextOut(canvas, font, left + w - qm::TextExtent(font, "255").cx, y, "255");
         h -= cy + 2;
-        smooth.GetPen()->SetTColor(font.GetColor());
-        smooth.MoveTo(left - 1, 0);
-        smooth.LineTo(left - 1, h);
-        smooth.LineTo(left + w, h);
+        SetPen(canvas, font.GetColor());
+        canvas.MoveTo(left - 1, 0);
+        canvas.LineTo(left - 1, h);
+        canvas.LineTo(left + w, h);
     }
     FHistogramXPos = GetLeft() + left;
     if (w <= 0) {
@@ -200,17 +210,18 @@ void THistogramBox::Update()
     for (const TChannel& c : channels) {
         if (!FHistogramKind.Contains(c.Kind))
             continue;
-        smooth.GetPen()->SetTColor(c.Color);
         if (FHistogramStyle == hsBars) {
+            SetPen(canvas, c.Color);
             for (int32_t x = 0; x < w; ++x) {
                 const uint32_t count = histogram[level(x)].*c.Count;
                 int32_t height = CountHeight(count, max, h);
                 if (count != 0 && height == 0)
                     height = 1;
-                smooth.MoveTo(left + x, h - 1);
-                smooth.LineTo(left + x, h - 1 - height);
+                canvas.MoveTo(left + x, h - 1);
+                canvas.LineTo(left + x, h - 1 - height);
             }
         } else {
+            smooth.GetPen()->SetTColor(c.Color);
             std::vector<TPoint> line;
             line.reserve(static_cast<size_t>(w) + 1);
             line.push_back({left, h - 1});

@@ -7,6 +7,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/timer.h"
+#include "render/cv_canvas.h"
 
 #include <cstdint>
 #include <optional>
@@ -48,6 +49,17 @@ inline TColor PixelOf(TBitmap& Bitmap, int32_t X, int32_t Y)
     const uint8_t* p = Bitmap.ScanLine(Y) + 3 * X;
     return static_cast<TColor>(p[0]) << 16 | static_cast<TColor>(p[1]) << 8 | p[2];
 }
+
+// The vector-drawing service loaded, as it is once the program has a view: the controls' grips, lines and axes
+// then draw as they do in the program, whatever other tests loaded before.
+class TSmoothDrawing
+{
+public:
+    TSmoothDrawing() { CVGDIPLoadLibrary(); }
+    ~TSmoothDrawing() { CVGDIPUnLoadLibrary(); }
+    TSmoothDrawing(const TSmoothDrawing&) = delete;
+    TSmoothDrawing& operator=(const TSmoothDrawing&) = delete;
+};
 
 // Timers fired by the test, the left button held as the keyboard state reports it, and the pointer fixed, for
 // the life of the object.

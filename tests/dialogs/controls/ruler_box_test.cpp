@@ -50,6 +50,7 @@ protected:
         return ink;
     }
 
+    qm::test::TSmoothDrawing Smooth;
     TControlOnForm<TRulerBox> Box;
     TMouse Mouse;
 };
