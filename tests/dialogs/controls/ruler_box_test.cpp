@@ -182,6 +182,9 @@ TEST(RulerLabels, HexadecimalAndDecimalTexts)
         EXPECT_EQ(RulerLabelText(c.Value, c.Hex), c.Text) << c.Value;
 }
 
+// A vertical ruler's labels are the upright text turned a quarter: counter-clockwise from the left edge with
+// the scale on the left (reading up from row p - cell height div 2), clockwise from the right edge with the scale
+// on the right (reading down from row p - text width div 2).
 TEST_F(Ruler, AVerticalRulerTurnsItsLabels)
 {
     Box->SetRulerDir(rdVertical);
@@ -189,23 +192,26 @@ TEST_F(Ruler, AVerticalRulerTurnsItsLabels)
     // The scale is the width less the grip band: 25 columns; ticks run left from column 25.
     ASSERT_EQ(Box->GetRulerHeight(), 25);
     EXPECT_EQ(InkAlong(24), Every(0, 10, 290));
-    // The label "120", turned counter-clockwise, stands in columns 0 .. its cell height - 1 and runs up from row
-    // 120 - cell height div 2 over its width.
-    const TSize extent = qm::TextExtent(*Box->GetFont(), "120");
-    const int32_t bottom = 120 - extent.cy / 2;
-    int32_t top = 300, lowest = -1, right = -1;
-    // Left of the numbered ticks (columns 25 down to 14), between the neighbouring labels.
-    for (int32_t y = bottom - extent.cx - 3; y < bottom + 3; ++y)
-        for (int32_t x = 0; x < 14; ++x)
-            if (Shown(*Box, x, y) == kInk) {
-                top = std::min(top, y);
-                lowest = std::max(lowest, y);
-                right = std::max(right, x);
+    const TFont& font = *Box->GetFont();
+    const TSize extent = qm::TextExtent(font, "120");
+    TBitmap upright;
+    upright.SetPixelFormat(pf24bit);
+    upright.SetSize(extent.cx, extent.cy);
+    upright.GetCanvas()->GetBrush()->SetColor(kScale);
+    upright.GetCanvas()->FillRect(Rect(0, 0, extent.cx, extent.cy));
+    qm::TextOut(*upright.GetCanvas(), font, 0, 0, "120");
+    for (const TGripsDir dir : {gdUp, gdDown}) {
+        Box->SetGripsDir(dir);
+        Box->Repaint();
+        for (int32_t v = 0; v < extent.cy; ++v)
+            for (int32_t u = 0; u < extent.cx; ++u) {
+                const int32_t x = dir == gdUp ? v : 40 - 1 - v;
+                const int32_t y = dir == gdUp ? 120 - extent.cy / 2 - 1 - u : 120 - extent.cx / 2 + u;
+                ASSERT_EQ(Shown(*Box, x, y), qm::test::PixelOf(upright, u, v)) << int{dir} << ": " << u << ", " << v;
             }
-    EXPECT_LT(lowest, bottom);
-    EXPECT_GE(top, bottom - extent.cx);
-    EXPECT_GT(lowest - top + 1, extent.cy) << "the text runs along the ruler";
-    EXPECT_LT(right, extent.cy);
+    }
+    // With the scale on the right the ticks run right from column 40 - 25.
+    EXPECT_EQ(InkAlong(15 + 4), Every(0, 10, 290));
 }
 
 TEST_F(Ruler, FitInViewAndTheViewRange)
