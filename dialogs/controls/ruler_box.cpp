@@ -407,6 +407,7 @@ int32_t TRulerBox::GetGripPoly(int32_t Index, TPoint (&Points)[7])
         Points[count++] = FRulerDir == rdHorizontal ? TPoint{Along, Across} : TPoint{Across, Along};
     };
     switch (GetGripsKind(Index)) {
+    default: // a kind cast from an unknown value draws as the plain triangle
     case gkTriangle:
         add(x - h, b), add(x + h, b), add(x, a);
         break;
