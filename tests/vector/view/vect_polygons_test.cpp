@@ -5,6 +5,7 @@
 
 #include "core/bitmap/mask.h"
 #include "processing/analysis/magic_wand.h"
+#include "vector/vector_test_support.h"
 #include "view/view_fixture.h"
 
 #include <gtest/gtest.h>
@@ -270,8 +271,7 @@ TEST_F(Polygons, EveryKindOfObjectFollowsThePictureTurnedByQuarterAndHalfTurns)
     view->SetObjRect(poly, TRect{50, 50, 90, 110}); // stretched: the mapping turns with it
     const int32_t angle = view->AddNewObject(cvkANGLE, TRect{}, clBlack);
     view->GetObj(angle)->AnglePoints = {TPoint{10, 10}, TPoint{30, 40}, TPoint{kUnsetAnglePoint, 0}};
-    auto strip = std::make_unique<TCVBitmap>();
-    strip->Allocate(30, 10, cv24RGB);
+    const auto strip = qm::test::SolidBitmap(30, 10, TRGB{40, 80, 120});
     const int32_t bitmapA = view->AddNewObject(cvkBITMAP, TRect{0, 0, 29, 9}, clBlack);
     view->SetObjBitmap(bitmapA, strip.get());
     const int32_t bitmapB = view->AddNewObject(cvkBITMAP, TRect{100, 0, 129, 9}, clBlack);
