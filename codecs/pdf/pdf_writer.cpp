@@ -3,6 +3,7 @@
 #include "codecs/pdf/pdf_writer.h"
 
 #include <string>
+#include <string_view>
 
 #include "codecs/common/picture_in_format.h"
 #include "codecs/params/io_params.h"
@@ -137,6 +138,16 @@ void ColourImage(TCVPDFStreamObject& Image, TCVBitmap& Picture, TIOParamsVals& P
         Image.Data() = PlainRows(Picture, false);
     }
     dictionary.Add("ColorSpace", Name(space));
+    // The JPEG writer stores CMYK inverted (255 is no ink), as the APP14 marker it writes says; PDF readers take
+    // the samples as they are, so the decode array turns them back.
+    if (std::string_view(space) == "DeviceCMYK") {
+        auto decode = std::make_unique<TCVPDFArrayObject>();
+        for (int i = 0; i < 4; ++i) {
+            decode->Add(Number(1));
+            decode->Add(Number(0));
+        }
+        dictionary.Add("Decode", TCVPDFMember(decode.release()));
+    }
     dictionary.Add("BitsPerComponent", Number(8));
 }
 

@@ -135,7 +135,16 @@ std::vector<std::string> OperatorLines(TPageCoding Coding, int32_t Width, int32_
     const std::string w = std::to_string(Width);
     switch (Coding) {
     case TPageCoding::Jpeg: {
-        const int32_t components = JpegComponentCount == 1 || JpegComponentCount == 4 ? JpegComponentCount : 3;
+        if (JpegComponentCount == 4) {
+            // The JPEG writer stores CMYK inverted (255 is no ink), which colorimage cannot turn back: an image
+            // dictionary with a decode array takes the operands above and draws it.
+            return {"/DeviceCMYK setcolorspace",
+                    "/cmykimage 8 dict def cmykimage begin /ImageMatrix exch def /BitsPerComponent exch def "
+                    "/Height exch def /Width exch def /ImageType 1 def /Decode [1 0 1 0 1 0 1 0] def end",
+                    "cmykimage /DataSource currentfile /ASCII85Decode filter << >> /DCTDecode filter put", beginData,
+                    "cmykimage image"};
+        }
+        const int32_t components = JpegComponentCount == 1 ? 1 : 3;
         return {"currentfile /ASCII85Decode filter << >> /DCTDecode filter", "false " + std::to_string(components),
                 beginData, "colorimage"};
     }

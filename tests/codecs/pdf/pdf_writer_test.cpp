@@ -118,7 +118,8 @@ TEST(PdfWriter, EachCompressionGivesItsImageDictionaryAndData)
          ioPDF_JPEG},
         {"grey JPEG", cv24RGB, ioPDF_JPEG, false, ioJPEG_GRAYLEV, "\n/Filter /DCTDecode\n/ColorSpace /DeviceGray\n", -1,
          ioPDF_JPEG},
-        {"CMYK JPEG", cv24RGB, ioPDF_JPEG, false, ioJPEG_CMYK, "\n/Filter /DCTDecode\n/ColorSpace /DeviceCMYK\n", -1,
+        {"CMYK JPEG", cv24RGB, ioPDF_JPEG, false, ioJPEG_CMYK,
+         "\n/Filter /DCTDecode\n/ColorSpace /DeviceCMYK\n/Decode [1 0 1 0 1 0 1 0 ]\n/BitsPerComponent 8\n", -1,
          ioPDF_JPEG},
     };
     for (const TCase& c : cases) {

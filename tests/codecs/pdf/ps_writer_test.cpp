@@ -152,8 +152,8 @@ TEST(PsWriter, EachCodingHasItsOperatorLinesAndData)
          "currentfile /ASCII85Decode filter << >> /DCTDecode filter\r\nfalse 3\r\n", 1},
         {"grey JPEG declares one component", cv24RGB, ioPS_JPEG, ioJPEG_GRAYLEV, "30 20 8",
          "currentfile /ASCII85Decode filter << >> /DCTDecode filter\r\nfalse 1\r\n%%BeginData:", 1},
-        {"CMYK JPEG declares four", cv24RGB, ioPS_JPEG, ioJPEG_CMYK, "30 20 8",
-         "currentfile /ASCII85Decode filter << >> /DCTDecode filter\r\nfalse 4\r\n%%BeginData:", 1},
+        {"CMYK JPEG draws its four inverted components through an image dictionary", cv24RGB, ioPS_JPEG, ioJPEG_CMYK,
+         "30 20 8", "/DeviceCMYK setcolorspace\r\n/cmykimage 8 dict def", 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -165,7 +165,8 @@ TEST(PsWriter, EachCodingHasItsOperatorLinesAndData)
         EXPECT_NE(file.find("\r\n" + c.Operands + "\r\n[ 30 0 0 20 0 0 ]\r\n" + c.Lines), std::string::npos)
             << file.substr(0, 900);
         EXPECT_EQ(Occurrences(file, "~>\r\n"), c.Texts);
-        EXPECT_NE(file.find(c.Format == cv1g ? "\r\nimage\r\n" : "\r\ncolorimage\r\n"), std::string::npos);
+        EXPECT_NE(file.find(c.Format == cv1g || c.Jpeg == ioJPEG_CMYK ? "image\r\n" : "\r\ncolorimage\r\n"),
+                  std::string::npos);
     }
 }
 
