@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> part = Decode(data, size, size / 3);
     Require(std::equal(part.begin(), part.end(), whole.begin()));
     // As bytes: the encoded text reads back to them.
-    std::vector<uint8_t> text;
+    qm::TByteBuffer text;
     int64_t characters = 0;
     qm::AppendASCII85(text, data, static_cast<int64_t>(size), characters);
-    Require(Decode(text.data(), text.size(), size) == std::vector<uint8_t>(data, data + size));
+    Require(Decode(text.Data(), text.Size(), size) == std::vector<uint8_t>(data, data + size));
     return 0;
 }

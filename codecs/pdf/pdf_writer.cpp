@@ -2,6 +2,8 @@
 // (catalog, resources, images, contents, pages, page tree, information) is laid out at the close.
 #include "codecs/pdf/pdf_writer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -87,7 +89,9 @@ void OneBitImage(TCVPDFStreamObject& Image, TCVBitmap& Picture, TIOParamsVals& P
     switch (Params.PDF_Compression) {
     case ioPDF_RLE: {
         const std::vector<uint8_t> rows = PlainRows(Picture, true);
-        qm::AppendRunLength(Image.Data(), rows.data(), static_cast<int64_t>(rows.size()));
+        qm::TByteBuffer coded;
+        qm::AppendRunLength(coded, rows.data(), static_cast<int64_t>(rows.size()));
+        Image.Data() = coded.Bytes();
         auto filter = std::make_unique<TCVPDFArrayObject>();
         filter->Add(Name("RunLengthDecode"));
         dictionary.Add("Filter", TCVPDFMember(filter.release()));

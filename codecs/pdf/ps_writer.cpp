@@ -72,14 +72,50 @@ void ReportRow(TProgressRec& Progress, int32_t Row)
 
 // The page's base-85 picture data; Characters counts its base-85 characters. JpegComponents is set for a JPEG
 // page.
-std::vector<uint8_t> PictureData(TPageCoding Coding, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec& Progress,
-                                 int64_t& Characters, int32_t& JpegComponentCount)
+// Appends the base-85 text of a whole block of coded data.
+void AppendText(qm::TByteBuffer& Text, const std::vector<uint8_t>& Coded, int64_t& Characters)
+{
+    qm::AppendASCII85(Text, Coded.data(), static_cast<int64_t>(Coded.size()), Characters);
+}
+
+void AppendText(qm::TByteBuffer& Text, const qm::TByteBuffer& Coded, int64_t& Characters)
+{
+    qm::AppendASCII85(Text, Coded.Data(), static_cast<int64_t>(Coded.Size()), Characters);
+}
+
+// Each row gives three texts, red, green and blue, one for each of the three data procedures. The text's room
+// is the bound of every row's texts, asked for at once: only the pages written cost anything.
+void AppendColourRows(qm::TByteBuffer& Text, TCVBitmap& Picture, TProgressRec& Progress, int64_t& Characters)
+{
+    const int32_t width = Picture.GetWidth();
+    const int32_t height = Picture.GetHeight();
+    const int64_t channelText = qm::ASCII85EncodedBound(2 * int64_t{width} + 1);
+    Text.Room(static_cast<size_t>(channelText * 3 * height));
+    std::vector<uint8_t> channel(static_cast<size_t>(width));
+    qm::TByteBuffer coded(static_cast<size_t>(2 * width + 1));
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = Picture.GetScanLine(y);
+        for (const int32_t c : {2, 1, 0}) {
+            for (int32_t x = 0; x < width; ++x)
+                channel[static_cast<size_t>(x)] = row[x * 3 + c];
+            coded.Clear();
+            qm::AppendRunLength(coded, channel.data(), width);
+            AppendText(Text, coded, Characters);
+        }
+        ReportRow(Progress, y);
+    }
+}
+
+// The page's base-85 picture data; Characters counts its base-85 characters. JpegComponentCount is set for a
+// JPEG page.
+qm::TByteBuffer PictureData(TPageCoding Coding, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec& Progress,
+                            int64_t& Characters, int32_t& JpegComponentCount)
 {
     const int32_t width = Picture.GetWidth();
     const int32_t height = Picture.GetHeight();
     Progress.PercentFactor = height > 0 ? 100.0 / height : 0.0;
     std::atomic<bool> ownAbort{false};
-    std::vector<uint8_t> text;
+    qm::TByteBuffer text;
     switch (Coding) {
     case TPageCoding::OneBitRunLength: {
         const auto rowBytes = static_cast<size_t>(OneBitRowBytes(width));
@@ -88,41 +124,25 @@ std::vector<uint8_t> PictureData(TPageCoding Coding, TCVBitmap& Picture, TIOPara
             std::copy_n(Picture.GetScanLine(y), rowBytes, rows.data() + rowBytes * static_cast<size_t>(y));
             ReportRow(Progress, y);
         }
-        std::vector<uint8_t> coded;
+        qm::TByteBuffer coded;
         qm::AppendRunLength(coded, rows.data(), static_cast<int64_t>(rows.size()));
-        qm::AppendASCII85(text, coded.data(), static_cast<int64_t>(coded.size()), Characters);
+        AppendText(text, coded, Characters);
         break;
     }
     case TPageCoding::Group4:
-    case TPageCoding::Group3TwoD: {
-        const std::vector<uint8_t> coded =
-            FaxCodedRows(Picture, Coding == TPageCoding::Group4, CoderAbortFlag(Progress, ownAbort));
-        qm::AppendASCII85(text, coded.data(), static_cast<int64_t>(coded.size()), Characters);
+    case TPageCoding::Group3TwoD:
+        AppendText(text, FaxCodedRows(Picture, Coding == TPageCoding::Group4, CoderAbortFlag(Progress, ownAbort)),
+                   Characters);
         break;
-    }
     case TPageCoding::Jpeg: {
         const std::vector<uint8_t> file = JpegFile(Picture, Params, Progress);
         JpegComponentCount = JpegComponents(file);
-        qm::AppendASCII85(text, file.data(), static_cast<int64_t>(file.size()), Characters);
+        AppendText(text, file, Characters);
         break;
     }
-    case TPageCoding::ColourRunLength: {
-        // Each row gives three texts, red, green and blue, one for each of the three data procedures.
-        std::vector<uint8_t> channel(static_cast<size_t>(width));
-        std::vector<uint8_t> coded;
-        for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* row = Picture.GetScanLine(y);
-            for (const int32_t c : {2, 1, 0}) {
-                for (int32_t x = 0; x < width; ++x)
-                    channel[static_cast<size_t>(x)] = row[x * 3 + c];
-                coded.clear();
-                qm::AppendRunLength(coded, channel.data(), width);
-                qm::AppendASCII85(text, coded.data(), static_cast<int64_t>(coded.size()), Characters);
-            }
-            ReportRow(Progress, y);
-        }
+    case TPageCoding::ColourRunLength:
+        AppendColourRows(text, Picture, Progress, Characters);
         break;
-    }
     }
     return text;
 }
@@ -183,7 +203,7 @@ void WritePage(TStream* Stream, int64_t Number, TCVBitmap& Picture, TIOParamsVal
     const TPageCoding coding = CodingOf(oneBit, Params.PS_Compression);
     int64_t characters = 0;
     int32_t components = 0;
-    const std::vector<uint8_t> data = PictureData(coding, Picture, Params, Progress, characters, components);
+    const qm::TByteBuffer data = PictureData(coding, Picture, Params, Progress, characters, components);
 
     int32_t dw = 0, dh = 0;
     CVFitResample(width, height, Params.PS_PaperWidth, Params.PS_PaperHeight, dw, dh);
@@ -195,7 +215,7 @@ void WritePage(TStream* Stream, int64_t Number, TCVBitmap& Picture, TIOParamsVal
     CVWriteStrLn(Stream, "[ " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 ]");
     for (const std::string& line : OperatorLines(coding, width, height, characters, components))
         CVWriteStrLn(Stream, line);
-    qm::WriteAllBytes(Stream, data.data(), static_cast<int64_t>(data.size()));
+    qm::WriteAllBytes(Stream, data.Data(), static_cast<int64_t>(data.Size()));
     CVWriteStrLn(Stream, "%%EndData");
     CVWriteStrLn(Stream, "showpage");
 }

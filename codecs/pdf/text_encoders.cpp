@@ -175,21 +175,34 @@ int64_t ASCII85EncodedBound(int64_t Count)
     return groups * 5 + (groups / 15 + 1) * 2 + 4;
 }
 
-void AppendASCII85(std::vector<uint8_t>& Out, const uint8_t* Data, int64_t Count, int64_t& CharCounter)
+TByteBuffer::TByteBuffer(size_t Capacity)
+    : FData(Capacity > 0 ? std::make_unique_for_overwrite<uint8_t[]>(Capacity) : nullptr), FCapacity(Capacity)
 {
-    const size_t was = Out.size();
-    Out.resize(was + static_cast<size_t>(ASCII85EncodedBound(Count)));
-    uint8_t* destination = Out.data() + was;
-    const int64_t written = CVASCII85EncodeBlock(Data, Count, destination, CharCounter);
-    Out.resize(was + static_cast<size_t>(written));
 }
 
-void AppendRunLength(std::vector<uint8_t>& Out, const uint8_t* Data, int64_t Length)
+uint8_t* TByteBuffer::Room(size_t Count)
 {
-    const size_t was = Out.size();
-    Out.resize(was + static_cast<size_t>(2 * Length + 1));
-    const int64_t written = CVPSRunLengthEncode(Data, Length, Out.data() + was);
-    Out.resize(was + static_cast<size_t>(written));
+    if (FCapacity - FSize < Count) {
+        const size_t capacity = std::max(FSize + Count, FCapacity + FCapacity / 2);
+        auto data = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+        std::copy_n(FData.get(), FSize, data.get());
+        FData = std::move(data);
+        FCapacity = capacity;
+    }
+    return FData.get() + FSize;
+}
+
+void AppendASCII85(TByteBuffer& Out, const uint8_t* Data, int64_t Count, int64_t& CharCounter)
+{
+    uint8_t* const start = Out.Room(static_cast<size_t>(ASCII85EncodedBound(Count)));
+    uint8_t* destination = start;
+    Out.Commit(static_cast<size_t>(CVASCII85EncodeBlock(Data, Count, destination, CharCounter)));
+}
+
+void AppendRunLength(TByteBuffer& Out, const uint8_t* Data, int64_t Length)
+{
+    uint8_t* const start = Out.Room(static_cast<size_t>(2 * Length + 1));
+    Out.Commit(static_cast<size_t>(CVPSRunLengthEncode(Data, Length, start)));
 }
 
 void WriteAllBytes(TStream* Stream, const void* Data, int64_t Count)

@@ -2,7 +2,9 @@
 // of the RunLengthDecode filter, and the line writers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -32,10 +34,30 @@ namespace qm {
 // The room CVASCII85EncodeBlock needs for Count bytes.
 int64_t ASCII85EncodedBound(int64_t Count);
 
+// Bytes appended at the end, for coders that write in place: room is handed out uncleared, and a capacity asked
+// for in advance costs only the pages that are written, so a generous bound is cheap.
+class TByteBuffer
+{
+public:
+    explicit TByteBuffer(size_t Capacity = 0);
+    // Space for Count more bytes after the end; Commit then says how many were written.
+    uint8_t* Room(size_t Count);
+    void Commit(size_t Count) { FSize += Count; }
+    void Clear() { FSize = 0; }
+    const uint8_t* Data() const { return FData.get(); }
+    size_t Size() const { return FSize; }
+    std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(Data(), Data() + FSize); }
+
+private:
+    std::unique_ptr<uint8_t[]> FData;
+    size_t FSize = 0;
+    size_t FCapacity = 0;
+};
+
 // Appends the base-85 text of Count bytes to Out (see CVASCII85EncodeBlock).
-void AppendASCII85(std::vector<uint8_t>& Out, const uint8_t* Data, int64_t Count, int64_t& CharCounter);
+void AppendASCII85(TByteBuffer& Out, const uint8_t* Data, int64_t Count, int64_t& CharCounter);
 // Appends the run-length coding of Length bytes to Out.
-void AppendRunLength(std::vector<uint8_t>& Out, const uint8_t* Data, int64_t Length);
+void AppendRunLength(TByteBuffer& Out, const uint8_t* Data, int64_t Length);
 
 // Writes Count bytes of any size; a stream that takes fewer raises EWriteError.
 void WriteAllBytes(TStream* Stream, const void* Data, int64_t Count);

@@ -244,5 +244,22 @@ TEST(PdfWriter, ADocumentAfterOtherBytesCountsItsOffsetsFromItsOwnStart)
     ExpectTableMatches(file, before.size());
 }
 
+TEST(PdfWriter, AnEmptyPictureStillGivesACompleteDocument)
+{
+    for (const TCVPixelFormat format : {cv1g, cv24RGB})
+        for (const TIOPDFCompression compression :
+             {ioPDF_UNCOMPRESSED, ioPDF_RLE, ioPDF_G4FAX, ioPDF_G3FAX2D, ioPDF_LZW}) {
+            SCOPED_TRACE(compression);
+            TCVBitmap empty;
+            empty.Allocate(0, 0, format);
+            TIOParamsVals params(nullptr);
+            params.PDF_Compression = compression;
+            params.TIFF_LZWCompFunc = &TIFFLZWCompress;
+            const std::string file = OnePagePdf(empty, params);
+            EXPECT_NE(PdfObject(file, 3).find("/Width 0\n/Height 0\n"), std::string::npos);
+            ExpectTableMatches(file);
+        }
+}
+
 } // namespace
 } // namespace qm::test

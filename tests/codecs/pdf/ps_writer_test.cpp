@@ -51,15 +51,16 @@ TEST(PsWriter, TheWorkedOnePageDocumentByteForByte)
     TIOParamsVals params(nullptr); // G4 by default: a colour page is run-length coded
     const std::string file = OnePagePs(*picture, params);
 
-    std::vector<uint8_t> data, channel(100), coded;
+    qm::TByteBuffer data, coded;
+    std::vector<uint8_t> channel(100);
     int64_t characters = 0;
     for (int32_t y = 0; y < 50; ++y)
         for (const int32_t c : {2, 1, 0}) {
             for (int32_t x = 0; x < 100; ++x)
                 channel[static_cast<size_t>(x)] = picture->GetScanLine(y)[x * 3 + c];
-            coded.clear();
+            coded.Clear();
             qm::AppendRunLength(coded, channel.data(), 100);
-            qm::AppendASCII85(data, coded.data(), static_cast<int64_t>(coded.size()), characters);
+            qm::AppendASCII85(data, coded.Data(), static_cast<int64_t>(coded.Size()), characters);
         }
     const std::string expected =
         Lines({"%!PS-Adobe-3.0",
@@ -88,7 +89,8 @@ TEST(PsWriter, TheWorkedOnePageDocumentByteForByte)
                "true 3",
                "%%BeginData:      " + std::to_string(characters) + " ASCII Bytes",
                "colorimage"}) +
-        std::string(data.begin(), data.end()) + Lines({"%%EndData", "showpage", "%%Trailer", "end", "%%EOF"});
+        std::string(reinterpret_cast<const char*>(data.Data()), data.Size()) +
+        Lines({"%%EndData", "showpage", "%%Trailer", "end", "%%EOF"});
     EXPECT_EQ(file, expected);
     EXPECT_EQ(Occurrences(file, "~>\r\n"), 150u);
     EXPECT_EQ(params.BitsPerSample, 8);
@@ -266,6 +268,21 @@ TEST(PsWriter, PagesPast2GiBFollowTheEarlierOnes)
     EXPECT_EQ(file, Text(near));
     EXPECT_NE(file.find("%%Pages: 2     "), std::string::npos);
     EXPECT_LT(file.find("%%Page: 1 1"), file.find("%%Page: 2 2"));
+}
+
+TEST(PsWriter, AnEmptyPictureStillGivesACompleteDocument)
+{
+    for (const TCVPixelFormat format : {cv1g, cv24RGB})
+        for (const TIOPSCompression compression : {ioPS_RLE, ioPS_G4FAX, ioPS_G3FAX2D}) {
+            SCOPED_TRACE(compression);
+            TCVBitmap empty;
+            empty.Allocate(0, 0, format);
+            TIOParamsVals params(nullptr);
+            params.PS_Compression = compression;
+            const std::string file = OnePagePs(empty, params);
+            EXPECT_NE(file.find("%%Page: 1 1\r\n0 842 translate\r\n"), std::string::npos);
+            EXPECT_EQ(file.substr(file.size() - 33), "showpage\r\n%%Trailer\r\nend\r\n%%EOF\r\n");
+        }
 }
 
 } // namespace

@@ -25,12 +25,12 @@ TBytes Bytes(std::string_view Text)
 
 std::string Encoded(const TBytes& Data, int64_t* Characters = nullptr)
 {
-    TBytes out;
+    qm::TByteBuffer out;
     int64_t counter = 0;
     qm::AppendASCII85(out, Data.data(), static_cast<int64_t>(Data.size()), counter);
     if (Characters != nullptr)
         *Characters = counter;
-    return std::string(out.begin(), out.end());
+    return std::string(reinterpret_cast<const char*>(out.Data()), out.Size());
 }
 
 TBytes Decoded(std::string_view Text, size_t Room = 4096, int64_t* Used = nullptr)
