@@ -15,11 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qm::test {
@@ -290,56 +294,77 @@ TEST(DocumentTools, TheKeptDocumentsAreWhatTheWritersMake)
     }
 }
 
+// Runs Check on every document, a few at a time: the tools' start-up is most of the time these tests take.
+void ForEachDocumentAtOnce(const std::function<void(const TDocument&)>& Check)
+{
+    const std::vector<TDocument>& documents = Documents();
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t i = next++; i < documents.size(); i = next++)
+            Check(documents[i]);
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back(worker);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+// pdfimages -list: page, num, type, width, height, color, comp, bpc, enc, ... for each page's image.
+void ExpectListed(const TDocument& D, const std::string& List)
+{
+    for (size_t page = 0; page < D.Sizes.size(); ++page) {
+        const auto [w, h] = D.Sizes[page];
+        const std::string colour = D.Format == cv1g || Grey(D) ? "gray" : D.Jpeg == ioJPEG_CMYK ? "cmyk" : "rgb";
+        const std::string components = colour == "gray" ? "1" : colour == "cmyk" ? "4" : "3";
+        const std::string row = "^ *" + std::to_string(page + 1) + " +" + std::to_string(page) + " +image +" +
+                                std::to_string(w) + " +" + std::to_string(h) + " +" + colour + " +" + components +
+                                " +" + (D.Format == cv1g ? "1" : "8") + " +" + D.ListedAs + " ";
+        const std::regex pattern(row);
+        std::istringstream lines(List);
+        bool found = false;
+        for (std::string line; std::getline(lines, line);)
+            found = found || std::regex_search(line, pattern);
+        EXPECT_TRUE(found) << row << "\n" << List;
+    }
+}
+
+// pdfimages gives exactly our pixels.
+void ExpectExtractedPixels(const TDocument& D, const std::string& File, const std::string& Prefix)
+{
+    CommandOutput("pdfimages '" + File + "' '" + Prefix + "'", "poppler-utils");
+    for (size_t page = 0; page < D.Sizes.size(); ++page) {
+        const auto [w, h] = D.Sizes[page];
+        const std::string number = std::to_string(page);
+        const std::string image =
+            Prefix + "-" + std::string(3 - number.size(), '0') + number + (D.Format == cv1g ? ".pbm" : ".ppm");
+        const TRendered extracted = ReadPnm(ReadFile(image));
+        ASSERT_EQ(extracted.Width, w);
+        ASSERT_EQ(extracted.Height, h);
+        int64_t wrong = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                wrong += Difference(extracted.At(x, y), PicturePixel(D.Format == cv1g, x, y, w, h)) > 0;
+        EXPECT_EQ(wrong, 0) << "page " << page + 1;
+    }
+}
+
 TEST(DocumentTools, QpdfAndPopplerReadEveryPdfWithOurPictures)
 {
     if (!ToolsInstalled())
         GTEST_SKIP() << "qpdf, poppler-utils, ghostscript or netpbm is missing (scripts/install-deps.sh installs them)";
     const TScratchFolder folder;
-    for (const TDocument& d : Documents()) {
+    ForEachDocumentAtOnce([&](const TDocument& d) {
         if (!d.Pdf)
-            continue;
+            return;
         SCOPED_TRACE(d.Name);
         const std::string file = kWritten + d.Name;
         const std::string check = AsText(CommandOutput("qpdf --check '" + file + "' 2>&1", "qpdf"));
         EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
         EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
-
-        // pdfimages -list: page, num, type, width, height, color, comp, bpc, enc, ...
-        const std::string list = AsText(CommandOutput("pdfimages -list '" + file + "'", "poppler-utils"));
-        for (size_t page = 0; page < d.Sizes.size(); ++page) {
-            const auto [w, h] = d.Sizes[page];
-            const std::string colour = d.Format == cv1g        ? "gray"
-                                       : Grey(d)               ? "gray"
-                                       : d.Jpeg == ioJPEG_CMYK ? "cmyk"
-                                                               : "rgb";
-            const std::string components = colour == "gray" ? "1" : colour == "cmyk" ? "4" : "3";
-            const std::string row = std::to_string(page + 1) + " +" + std::to_string(page) + " +image +" +
-                                    std::to_string(w) + " +" + std::to_string(h) + " +" + colour + " +" + components +
-                                    " +" + (d.Format == cv1g ? "1" : "8") + " +" + d.ListedAs + " ";
-            const std::string pattern = "grep -Eq '^ +" + row + "'";
-            EXPECT_EQ(std::system(("pdfimages -list '" + file + "' | " + pattern).c_str()), 0) << row << "\n" << list;
-        }
-
-        // pdfimages gives exactly our pixels for the lossless codings.
-        if (d.Lossless()) {
-            const std::string prefix = folder.Prefix() + d.Name;
-            CommandOutput("pdfimages '" + file + "' '" + prefix + "'", "poppler-utils");
-            for (size_t page = 0; page < d.Sizes.size(); ++page) {
-                const auto [w, h] = d.Sizes[page];
-                const std::string number = std::to_string(page);
-                const std::string image =
-                    prefix + "-" + std::string(3 - number.size(), '0') + number + (d.Format == cv1g ? ".pbm" : ".ppm");
-                const TRendered extracted = ReadPnm(ReadFile(image));
-                ASSERT_EQ(extracted.Width, w);
-                ASSERT_EQ(extracted.Height, h);
-                int64_t wrong = 0;
-                for (int32_t y = 0; y < h; ++y)
-                    for (int32_t x = 0; x < w; ++x)
-                        wrong += Difference(extracted.At(x, y), PicturePixel(d.Format == cv1g, x, y, w, h)) > 0;
-                EXPECT_EQ(wrong, 0) << "page " << page + 1;
-            }
-        }
-
+        ExpectListed(d, AsText(CommandOutput("pdfimages -list '" + file + "'", "poppler-utils")));
+        if (d.Lossless())
+            ExpectExtractedPixels(d, file, folder.Prefix() + d.Name);
         // pdftoppm draws each picture where the writer placed it.
         const std::string rendered = folder.Prefix() + "poppler-" + d.Name;
         CommandOutput("pdftoppm -r 72 '" + file + "' '" + rendered + "'", "poppler-utils");
@@ -347,7 +372,7 @@ TEST(DocumentTools, QpdfAndPopplerReadEveryPdfWithOurPictures)
             const std::string name = rendered + "-" + std::to_string(page + 1) + ".ppm";
             ExpectBlockCentres(d, page, ReadPnm(ReadFile(name)), Tolerance(d, 2));
         }
-    }
+    });
 }
 
 // Ghostscript draws each one-page document on square paper pixel for pixel (the lossless codings, one-bit
@@ -357,7 +382,7 @@ TEST(DocumentTools, GhostscriptRendersEveryDocument)
     if (!ToolsInstalled())
         GTEST_SKIP() << "qpdf, poppler-utils, ghostscript or netpbm is missing (scripts/install-deps.sh installs them)";
     const TScratchFolder folder;
-    for (const TDocument& d : Documents()) {
+    ForEachDocumentAtOnce([&](const TDocument& d) {
         SCOPED_TRACE(d.Name);
         const std::string file = kWritten + d.Name;
         const std::string pages = folder.Prefix() + "gs-" + d.Name + "-%d" + (d.Pdf ? ".ppm" : ".png");
@@ -381,7 +406,7 @@ TEST(DocumentTools, GhostscriptRendersEveryDocument)
             CommandOutput("ps2pdf '" + file + "' '" + pdf + "' 2>&1", "ghostscript");
             EXPECT_GT(ReadFile(pdf).size(), 0u);
         }
-    }
+    });
 }
 
 } // namespace
