@@ -65,6 +65,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(path, "rb") as f:
             return f.read()
 
+    def send_file(self, path, content_type):
+        # Straight from the file to the socket (sendfile where the socket allows it), so that the server costs
+        # little beside the client a bench times.
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(os.path.getsize(path)))
+        self.end_headers()
+        self.wfile.flush()
+        with open(path, "rb") as f:
+            self.connection.sendfile(f)
+
     def do_GET(self):
         if self.path.startswith("http://") or self.path.startswith("https://"):
             text = "proxy %s %s %s" % (self.path, self.headers.get("Proxy-Authorization", "-"),
@@ -86,6 +97,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = b"not found"
             return self.reply(404, body, "text/plain", len(body))
         content_type = query.get("type", ["application/octet-stream"])[0]
+        if len(parts) == 1:
+            return self.send_file(os.path.join(self.root, os.path.basename(parts[0])), content_type)
         if parts[0] == "nolength":
             return self.reply(200, data, content_type, None, close=True)
         if parts[0] == "short":

@@ -194,6 +194,30 @@ TEST_F(ExtIOPlugins, AnEncodedPngIsReadByTheBuiltInReader)
     EXPECT_TRUE(viaPlugin->GetAborting());
 }
 
+TEST_F(ExtIOPlugins, ACameraRawStylePluginGetsTheStreamsExifFieldsAndTheUprightTurn)
+{
+    ASSERT_NE(CVAddExtIOPlugin(TestPlugin()), 0);
+    // The plug-in's own data, then a JPEG whose EXIF block (a TIFF header inside) says orientation 6: turned a
+    // quarter to the right, the 2 x 1 picture stands 1 x 2.
+    std::vector<uint8_t> bytes = RgbFile("QTU1", 2, 1, {1, 2, 3, 4, 5, 6});
+    const std::vector<uint8_t> jpeg = ReadFileBytes(TestDataDir() + "/jpeg/orient-colour-6.jpg");
+    bytes.insert(bytes.end(), jpeg.begin(), jpeg.end());
+    TCVBitmap bitmap;
+    TIOParamsVals params(nullptr);
+    params.SetEnableAdjustOrientation(true);
+    ASSERT_TRUE(ReadThroughEntry(ioPluginBase + 2, bytes, bitmap, params));
+    EXPECT_TRUE(params.EXIF_HasEXIF);
+    EXPECT_EQ(params.GetEXIF_Orientation(), 6);
+    EXPECT_EQ(bitmap.GetWidth(), 1);
+    EXPECT_EQ(bitmap.GetHeight(), 2);
+
+    // Without a TIFF header (a Canon CIFF heap is not read in this build) no EXIF field is found.
+    TIOParamsVals plain(nullptr);
+    ASSERT_TRUE(ReadThroughEntry(ioPluginBase + 2, RgbFile("QTU1", 2, 1, {1, 2, 3, 4, 5, 6}), bitmap, plain));
+    EXPECT_FALSE(plain.EXIF_HasEXIF);
+    EXPECT_EQ(bitmap.GetWidth(), 2);
+}
+
 TEST_F(ExtIOPlugins, DetectionAsksEachFormatWithItsOwnCode)
 {
     ASSERT_NE(CVAddExtIOPlugin(TestPlugin()), 0);

@@ -1,7 +1,8 @@
 /* A plug-in library for the tests, written against the plug-in header alone. It offers three formats:
  *   0 "QTR": "QTR1", int32 width, int32 height, then rows of red, green, blue bytes; read and written.
  *   1 "QTP": "QTP1", then a whole PNG file, handed back as an encoded file.
- *   2 "QTU": laid out as "QTR" with the tag "QTU1"; read only, its calls not serialised.
+ *   2 "QTU": laid out as "QTR" with the tag "QTU1"; read only, its calls not serialised, and the stream's EXIF
+ *     fields read by the program first (as for camera-RAW files).
  * Built with QTP_WITHOUT_TRY it lacks CVX_ExecuteTry; with QTP_CDECL it exports CVX_UseCDECL.
  * The qtp_* functions let the tests see what the library was asked. */
 #include "docs/quillmere_io_plugin.h"
@@ -51,7 +52,7 @@ typedef struct
     int32_t encoded_size;
     int32_t capabilities;
     int32_t count;
-    int32_t zero;
+    int32_t read_exif_first;
     unsigned char* pixels; /* owned after a read; borrowed before a write */
     int owns_pixels;
 } Handle;
@@ -125,6 +126,7 @@ QTP_EXPORT void* CVX_Initialize(int32_t format_index)
     h->format = format_index;
     h->capabilities = kCapabilities[format_index];
     h->count = kFormatCount;
+    h->read_exif_first = format_index == 2;
     return h;
 }
 
@@ -245,7 +247,7 @@ QTP_EXPORT void* CVX_GetInfo(void* handle, int32_t code)
     case CVX_INFO_EXTENSIONS:
         return (void*)kExtensions[h->format];
     case CVX_INFO_READ_EXIF_FIRST:
-        return &h->zero;
+        return &h->read_exif_first;
     case CVX_INFO_FORMAT_COUNT:
         return &h->count;
     default:
