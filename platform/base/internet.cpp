@@ -24,6 +24,9 @@ QM_CONSTINIT_STRING std::string gTrustFile;
 // How long a connection may take to open; the transfer itself has no limit, the receiver can cancel it.
 constexpr long kConnectTimeoutMs = 30000;
 constexpr long kMaxRedirects = 10;
+// What libcurl takes from the socket at once: fewer, larger reads keep up with a fast server; the receiver still
+// gets the body in blocks of the request's size.
+constexpr long kReceiveBuffer = 512L * 1024;
 
 struct TCurlDeleter
 {
@@ -152,7 +155,7 @@ bool SetOptions(CURL* Handle, CURLU* URL, const TInternetRequest& Request, TTran
     ok = ok && curl_easy_setopt(Handle, CURLOPT_PROTOCOLS_STR, SchemeOf(Request.Service)) == CURLE_OK;
     ok = ok && curl_easy_setopt(Handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(Handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs) == CURLE_OK;
-    ok = ok && curl_easy_setopt(Handle, CURLOPT_BUFFERSIZE, static_cast<long>(Request.BlockSize)) == CURLE_OK;
+    ok = ok && curl_easy_setopt(Handle, CURLOPT_BUFFERSIZE, kReceiveBuffer) == CURLE_OK;
     ok = ok && curl_easy_setopt(Handle, CURLOPT_WRITEFUNCTION, &OnWrite) == CURLE_OK;
     ok = ok && curl_easy_setopt(Handle, CURLOPT_WRITEDATA, &Transfer) == CURLE_OK;
     ok = ok && curl_easy_setopt(Handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
