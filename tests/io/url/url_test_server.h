@@ -83,7 +83,7 @@ private:
     // The "PORT <n>" line, waited for at most a few seconds (an interpreter starting on a busy machine).
     static int32_t ReadPort(int Fd)
     {
-        constexpr int kWaitMs = 10000;
+        constexpr int kWaitMs = 5000;
         std::string line;
         char c = 0;
         pollfd poller{Fd, POLLIN, 0};
