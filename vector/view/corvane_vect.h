@@ -8,7 +8,7 @@
 #include "processing/component/vector_services.h"
 #include "vector/objects/extended_object.h"
 #include "vector/objects/vector_object.h"
-#include "vector/view/vect_editors.h"
+#include "vector/text/text_control.h"
 #include "view/picture/corvane_view.h"
 
 #include <cstdint>
