@@ -1,5 +1,7 @@
 // The rich-text layout: usable area, wrapping at spaces and inside words, alignment and justification, zoom, the
 // caches and caret it leaves, the control's own paint, and the caret moves and mouse that read the layout.
+#include "platform/ui/application.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/std_controls.h"
 #include "vector/text/text_test_support.h"
 
@@ -232,6 +234,59 @@ TEST(TextLayout, AutoSizeGrowsTheControlOnceThePaintIsOver)
     c.Repaint();
     EXPECT_EQ(c.GetHeight(), grown) << "the text fits: painting again keeps the height";
     EXPECT_GE(grown, Y(c, 6) + c.GetCaretHeight());
+}
+
+// A text control that notes whether anything resizes it while it paints.
+class TPaintProbe : public TCVTextControl
+{
+public:
+    using TCVTextControl::TCVTextControl;
+    void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override
+    {
+        ResizedInPaint = ResizedInPaint || InPaint;
+        TCVTextControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    }
+    bool InPaint = false;
+    bool ResizedInPaint = false;
+
+protected:
+    void Paint() override
+    {
+        InPaint = true;
+        TCVTextControl::Paint();
+        InPaint = false;
+    }
+};
+
+TEST(TextLayout, WithAWindowAutoSizePostsTheHeightAndReachesTheSameHeight)
+{
+    TShownControl headless;
+    headless.Control->SetAutoSize(true);
+    headless.Control->SetText("a\nb\nc\nd");
+    headless.Control->Init();
+    headless.Control->SetBounds(0, 0, 60, 20);
+    headless.Control->Repaint();
+
+    TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
+    form->SetBounds(0, 0, 300, 300);
+    form->Show();
+    auto* probe = TComponent::Create<TPaintProbe>(form.get());
+    probe->GetFont()->SetName("DejaVu Sans Mono");
+    probe->GetFont()->SetHeight(-12);
+    probe->SetParent(form.get());
+    probe->SetAutoSize(true);
+    probe->SetText("a\nb\nc\nd");
+    probe->Init();
+    probe->SetBounds(0, 0, 60, 20);
+    ASSERT_TRUE(probe->HandleAllocated());
+    probe->Repaint();
+    EXPECT_EQ(probe->GetHeight(), 20) << "the height waits for the posted message";
+    for (int32_t round = 0; round < 20; ++round) {
+        Application()->ProcessMessages();
+        probe->Repaint();
+    }
+    EXPECT_FALSE(probe->ResizedInPaint);
+    EXPECT_EQ(probe->GetHeight(), headless.Control->GetHeight());
 }
 
 // Caret moves over the laid-out lines: "abcd efghij kl\nmn" in lines of nine is "abcd", "efghij kl" and "mn"
