@@ -181,8 +181,11 @@ void TCVTextControl::Repaint()
 
 const TCVCharInfo& TCVTextControl::FormatOf(int32_t I) const
 {
-    const int32_t index = FCharIndex[static_cast<size_t>(I)];
-    return FFormats[static_cast<size_t>(index)];
+    // Init gives every character a record; a text set without Init has none to name, and reads the current one.
+    const size_t at = static_cast<size_t>(I);
+    if (at >= FCharIndex.size() || static_cast<size_t>(FCharIndex[at]) >= FFormats.size())
+        return FCurrent;
+    return FFormats[static_cast<size_t>(FCharIndex[at])];
 }
 
 void TCVTextControl::RemoveUnreferenced()
@@ -199,6 +202,10 @@ void TCVTextControl::RemoveUnreferenced()
 
 void TCVTextControl::AddChar(uint8_t C)
 {
+    // A text handed over without Init still gets an index per character.
+    FCaret = std::clamp(FCaret, 0, Length());
+    if (FCharIndex.size() < FText.size())
+        FCharIndex.resize(FText.size(), 0);
     const auto at = static_cast<size_t>(FCaret);
     FText.insert(at, 1, static_cast<char>(C));
     FCharIndex.insert(FCharIndex.begin() + static_cast<ptrdiff_t>(at), 0);
@@ -213,11 +220,13 @@ int32_t TCVTextControl::DelChar(int32_t I)
     if (I < 0 || I >= Length())
         return I;
     const auto at = static_cast<size_t>(I);
-    TCVCharInfo& format = FFormats[static_cast<size_t>(FCharIndex[at])];
-    if (format.RefCount > 0)
-        --format.RefCount;
+    if (at < FCharIndex.size()) {
+        const auto record = static_cast<size_t>(FCharIndex[at]);
+        if (record < FFormats.size() && FFormats[record].RefCount > 0)
+            --FFormats[record].RefCount;
+        FCharIndex.erase(FCharIndex.begin() + static_cast<ptrdiff_t>(at));
+    }
     FText.erase(at, 1);
-    FCharIndex.erase(FCharIndex.begin() + static_cast<ptrdiff_t>(at));
     FCaches.Erase(at);
     ResetCache(I, Length() + 1 - I);
     return I;
