@@ -147,6 +147,46 @@ TEST(TextLayout, JustifiedLinesReachTheUsableWidthButTheParagraphsLastLineDoesNo
     EXPECT_LT(inkRight(Y(*c, 8) + 1, Y(*c, 12)), 1 + 3 * cw);
 }
 
+TEST(TextLayout, LineHeightsComeFromTheFontsOrTheFixedHeightWithTheLineSpaceBetween)
+{
+    TFont mono;
+    mono.SetName("DejaVu Sans Mono");
+    mono.SetHeight(-12);
+    const int32_t fontLine = qm::GetTextMetrics(mono).tmHeight;
+    struct TCase
+    {
+        int32_t FixedHeight;
+        int32_t LineSpace;
+        int32_t SecondLineTop;
+    };
+    const TCase cases[] = {{0, 0, 1 + fontLine}, {0, 5, 1 + fontLine + 5}, {30, 0, 31}, {30, 4, 35}};
+    for (const TCase& k : cases) {
+        auto c = MonoControl("a\nb");
+        c->SetFixedHeight(k.FixedHeight);
+        c->SetLineSpace(k.LineSpace);
+        Layout(*c);
+        EXPECT_EQ(Y(*c, 2), k.SecondLineTop) << k.FixedHeight << " " << k.LineSpace;
+    }
+}
+
+TEST(TextLayout, AFontLockedControlLaysOutEveryCharacterInItsOwnFontAndAlignment)
+{
+    auto c = MonoControl("ab");
+    Press(*c, VK_END, TShiftState{ssCtrl, ssShift});
+    c->IncFontSize();
+    for (int32_t i = 0; i < 20; ++i)
+        c->IncFontSize();
+    c->InsertAlign(cvjRight);
+    Layout(*c);
+    const int32_t bigWidth = X(*c, 1) - X(*c, 0);
+    ASSERT_GT(bigWidth, CharWidth());
+    EXPECT_GT(X(*c, 0), 100) << "right-aligned by the characters' format";
+    c->SetFontLocked(true);
+    Layout(*c);
+    EXPECT_EQ(X(*c, 1) - X(*c, 0), CharWidth());
+    EXPECT_EQ(X(*c, 0), 1) << "the control's alignment";
+}
+
 TEST(TextLayout, AtZoomTwoTheSameLinesAreDrawnTwiceAsLarge)
 {
     const std::string text = "aaa bbb ccc ddd";
