@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -187,6 +188,32 @@ TEST(TextLayout, AFontLockedControlLaysOutEveryCharacterInItsOwnFontAndAlignment
     EXPECT_EQ(X(*c, 0), 1) << "the control's alignment";
 }
 
+TEST(TextLayout, TheAlphaPassKeepsTheColoursTheCallerSet)
+{
+    // Ink colours of a character formatted red, drawn normally and for the alpha pass.
+    const auto inkColours = [](bool Alpha) {
+        auto c = MonoControl("W");
+        Press(*c, VK_RIGHT, TShiftState{ssShift});
+        c->SetXBackColor(clWhite);
+        TFont red = *c->GetFont();
+        red.SetColor(kRed);
+        c->SetXFont(red);
+        Press(*c, VK_LEFT);
+        c->SetDrawingAlpha(Alpha);
+        c->GetBorderPen()->SetStyle(psClear);
+        TScratch scratch(40, 30);
+        c->PaintTo(*scratch.Canvas, 0, 0, 40, 30);
+        std::set<TColor> ink;
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                if (const TColor p = scratch.Picture.GetCanvas()->GetPixel(x, y); p != clWhite)
+                    ink.insert(p);
+        return ink;
+    };
+    EXPECT_EQ(inkColours(false), std::set<TColor>{kRed});
+    EXPECT_EQ(inkColours(true), std::set<TColor>{clBlack}) << "the control's font colour the frame step set";
+}
+
 TEST(TextLayout, AtZoomTwoTheSameLinesAreDrawnTwiceAsLarge)
 {
     const std::string text = "aaa bbb ccc ddd";
@@ -257,6 +284,29 @@ TEST(TextLayout, TheControlsPaintShowsTheSelectionInverted)
     EXPECT_GT(shown.Dark(0), 0.6) << "the selected a: white on black";
     EXPECT_LT(shown.Dark(1), 0.4) << "b: black on white";
     EXPECT_GT(shown.Dark(1), 0.0);
+}
+
+TEST(TextLayout, ABackgroundPictureShowsThroughABrushThatIsNotSolid)
+{
+    TShownControl shown;
+    TCVTextControl& c = *shown.Control;
+    c.SetBounds(10, 5, 60, 30);
+    TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(100, 100);
+    picture.GetCanvas()->GetBrush()->SetColor(0x00FF00);
+    picture.GetCanvas()->FillRect(Rect(0, 0, 100, 100));
+    picture.GetCanvas()->GetBrush()->SetColor(0xFF0000);
+    picture.GetCanvas()->FillRect(Rect(10, 5, 11, 6));
+    c.SetBackgroundPicture(&picture);
+    c.GetBackgroundBrush()->SetStyle(bsClear);
+    c.GetBorderPen()->SetStyle(psClear);
+    c.Repaint();
+    EXPECT_EQ(shown.Pixel(0, 0), 0xFF0000) << "the picture's pixel under the control's corner";
+    EXPECT_EQ(shown.Pixel(50, 25), 0x00FF00);
+    c.GetBackgroundBrush()->SetStyle(bsSolid);
+    c.Repaint();
+    EXPECT_EQ(shown.Pixel(50, 25), clWhite) << "a solid brush covers it";
 }
 
 TEST(TextLayout, AutoSizeGrowsTheControlOnceThePaintIsOver)
