@@ -44,6 +44,33 @@ struct TModalAnswerScope
     ~TModalAnswerScope() { qm::SetModalAnswer({}); }
 };
 
+TEST(TextControl, PublishedDefaults)
+{
+    auto c = MakeComponent<TCVTextControl>(nullptr);
+    EXPECT_TRUE(c->GetControlStyle().Contains(csOpaque));
+    EXPECT_EQ(c->GetCursor(), crIBeam);
+    EXPECT_EQ(c->GetZoom(), 1.0);
+    EXPECT_EQ(c->GetMarginLeft() + c->GetMarginTop() + c->GetMarginRight() + c->GetMarginBottom(), 0.0);
+    EXPECT_EQ(c->GetLineSpace(), 0);
+    EXPECT_EQ(c->GetFixedHeight(), 0);
+    EXPECT_EQ(c->GetAlignment(), cvjLeft);
+    EXPECT_TRUE(c->GetInsertMode());
+    EXPECT_FALSE(c->GetFontLocked() || c->GetAutoSize() || c->GetDrawingAlpha() || c->GetRecordFormattedText());
+    EXPECT_EQ(c->GetBackgroundPicture(), nullptr);
+    EXPECT_EQ(c->GetText(), "");
+    EXPECT_EQ(std::make_pair(c->GetSelStart(), c->GetSelEnd()), std::make_pair(0, 0));
+    // The redraw class styles are off: a resize repaints only what it uncovers until Update repaints all.
+    struct TParams : TCVTextControl
+    {
+        using TCVTextControl::CreateParams;
+        using TCVTextControl::TCVTextControl;
+    };
+    TCreateParams params;
+    MakeComponent<TParams>(nullptr)->CreateParams(params);
+    EXPECT_EQ(params.WindowClass.style & (CS_HREDRAW | CS_VREDRAW), 0u);
+    EXPECT_NE(params.WindowClass.style & CS_DBLCLKS, 0u) << "double clicks still come";
+}
+
 TEST(TextControl, InitMakesOneFormatFromTheControlForAnUnformattedText)
 {
     auto c = MakeTextControl("abc");
