@@ -9,7 +9,7 @@
 #include "vector/geometry/measure.h"
 #include "vector/objects/extended_object.h"
 #include "vector/objects/vector_object.h"
-#include "vector/view/vect_editors.h"
+#include "vector/text/text_control.h"
 #include "view/picture/corvane_view.h"
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "io/format_registry.h"
 #include "io/io_unit.h"
 #include "io/picture_to_tiff.h"
+#include "vector/text/text_control.h"
 #include "vector/view/vect_unit.h"
 #include "view/common/view_unit.h"
 #include "view/thumbnails/preset_images.h"
@@ -31,6 +32,7 @@ void CVRegisterComponentUnits()
 {
     qm::TComponentHooks hooks;
     hooks.Units[qm::luVect] = {&CVInitialize_cvvect, &CVFinalize_cvvect};
+    hooks.Units[qm::luTextC] = {&CVInitialize_cvtextc, &CVFinalize_cvtextc};
     hooks.Units[qm::luCorvaneIO] = {&CVInitialize_corvaneio, &CVFinalize_corvaneio};
     hooks.Units[qm::luCorvaneView] = {&CVInitialize_corvaneview, &CVFinalize_corvaneview};
     hooks.Units[qm::luPresetImages] = {&CVInitialize_cvpresetim, &CVFinalize_cvpresetim};
@@ -38,8 +40,8 @@ void CVRegisterComponentUnits()
     hooks.PictureToTIFF = &qm::PictureToTIFF;
     hooks.ClipboardPNG = &ImportClipboardPNG;
     hooks.VectorView = &qm::CreateVectorView;
-    // Empty until the components have them: a metafile paste then fails and DoPreviews acts as cancelled. The
-    // text-editor and WIA units have no start-up yet.
+    // Empty until the components have them: a metafile paste then fails and DoPreviews acts as cancelled. The WIA
+    // unit has no start-up yet.
     hooks.MetafileImport = nullptr;
     hooks.PreviewDialog = nullptr;
     qm::SetComponentHooks(hooks);
