@@ -29,8 +29,9 @@ std::string OnePagePdf(TCVBitmap& Picture, TIOParamsVals& Params)
 void ExpectTableMatches(const std::string& File, size_t Start = 0)
 {
     const std::string document = File.substr(Start);
-    const size_t xref = document.rfind("\nxref\n") + 1;
-    ASSERT_NE(xref, std::string::npos);
+    const size_t line = document.rfind("\nxref\n");
+    ASSERT_NE(line, std::string::npos);
+    const size_t xref = line + 1;
     EXPECT_NE(document.find("startxref\n" + std::to_string(xref) + "\n%%EOF\n"), std::string::npos);
     const int32_t count = std::stoi(document.substr(xref + 7)) - 1;
     for (int32_t i = 1; i <= count; ++i) {
