@@ -8,6 +8,7 @@
 #include "codecs/pdf/page_pictures.h"
 #include "codecs/pdf/text_encoders.h"
 #include "document_test_support.h"
+#include "support/limited_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,36 @@ TEST(PdfWriter, ADocumentAfterOtherBytesCountsItsOffsetsFromItsOwnStart)
     const std::string file = Text(stream);
     EXPECT_EQ(file.substr(before.size(), 8), "%PDF-1.4");
     ExpectTableMatches(file, before.size());
+}
+
+TEST(PdfWriter, AClosingThatFailedWritesTheSameDocumentWhenTriedAgain)
+{
+    const TFixedClock clock;
+    auto picture = BlockPicture(cv1g, 20, 20);
+    TIOParamsVals params(nullptr);
+    TProgressRec progress;
+    const auto twoPages = [&] {
+        TCVPDFHandle handle = CVPDFCreate(params);
+        CVPDFSave(handle.get(), *picture, params, progress);
+        CVPDFSave(handle.get(), *picture, params, progress);
+        return handle;
+    };
+    TMemoryStream once;
+    TCVPDFHandle first = twoPages();
+    CVPDFClose(first, &once, params);
+    const std::string expected = Text(once);
+
+    TCVPDFHandle handle = twoPages();
+    TLimitedStream full(100); // takes the first objects only
+    EXPECT_THROW(CVPDFClose(handle, &full, params), EWriteError);
+    ASSERT_NE(handle, nullptr);
+    TMemoryStream retry;
+    CVPDFClose(handle, &retry, params);
+    const std::string file = Text(retry);
+    EXPECT_EQ(file, expected);
+    EXPECT_NE(PdfObject(file, 5).find("/Parent 9 0 R\n>>"), std::string::npos);
+    EXPECT_EQ(PdfObject(file, 5).find("/Parent"), PdfObject(file, 5).rfind("/Parent"));
+    EXPECT_EQ(PdfObject(file, 1), "<< /Type /Catalog\n/Pages 9 0 R\n>>");
 }
 
 TEST(PdfWriter, AnEmptyPictureStillGivesACompleteDocument)
