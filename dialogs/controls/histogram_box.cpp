@@ -56,24 +56,15 @@ int32_t CountHeight(uint32_t Count, uint32_t Max, int32_t h)
 
 } // namespace
 
-THistogramBox::THistogramBox(TComponent* AOwner) : TCustomControl(AOwner)
+THistogramBox::THistogramBox(TComponent* AOwner) : TBackBufferedControl(AOwner)
 {
     TControlStyle style = GetControlStyle();
     style.Include(csAcceptsControls);
-    style.Include(csOpaque);
     SetControlStyle(style);
-    FBackBuffer.SetPixelFormat(pf24bit);
     SetBounds(GetLeft(), GetTop(), 256, 105);
 }
 
 THistogramBox::~THistogramBox() = default;
-
-void THistogramBox::AfterConstruction()
-{
-    TCustomControl::AfterConstruction();
-    FConstructed = true;
-    Update();
-}
 
 void THistogramBox::SetAIEP(TCorvaneProc* Value)
 {
@@ -231,38 +222,4 @@ void THistogramBox::Update()
         }
     }
     Invalidate();
-}
-
-void THistogramBox::Repaint()
-{
-    Update();
-    // The inherited Update paints what is invalid; this control's Update only redraws the buffer.
-    TCustomControl::Update();
-}
-
-void THistogramBox::Paint()
-{
-    GetCanvas()->Draw(0, 0, FBackBuffer);
-}
-
-void THistogramBox::WndProc(TMessage& Message)
-{
-    if (Message.Msg == WM_ERASEBKGND) {
-        // The back buffer covers the whole control: erasing would only flicker.
-        Message.Result = 0;
-        return;
-    }
-    TCustomControl::WndProc(Message);
-}
-
-void THistogramBox::BoundsChanged(bool SizeChanged)
-{
-    TCustomControl::BoundsChanged(SizeChanged);
-    // The buffer follows the size with or without a window; the constructor's first size is drawn once the
-    // control is whole.
-    if (!SizeChanged)
-        return;
-    FBackBuffer.SetSize(GetWidth(), GetHeight());
-    if (FConstructed)
-        Update();
 }

@@ -96,12 +96,8 @@ std::string RulerLabelText(double Value, bool HexLabels)
     return Value < 0 ? "-" + digits : digits;
 }
 
-TRulerBox::TRulerBox(TComponent* AOwner) : TCustomControl(AOwner)
+TRulerBox::TRulerBox(TComponent* AOwner) : TBackBufferedControl(AOwner)
 {
-    TControlStyle style = GetControlStyle();
-    style.Include(csOpaque);
-    SetControlStyle(style);
-    FBackBuffer.SetPixelFormat(pf24bit);
     SetBounds(GetLeft(), GetTop(), 300, 40);
     FScrollTimer = new TTimer(this);
     FScrollTimer->SetEnabled(false);
@@ -111,13 +107,6 @@ TRulerBox::TRulerBox(TComponent* AOwner) : TCustomControl(AOwner)
 }
 
 TRulerBox::~TRulerBox() = default;
-
-void TRulerBox::AfterConstruction()
-{
-    TCustomControl::AfterConstruction();
-    FConstructed = true;
-    Update();
-}
 
 // Properties ------------------------------------------------------------------------------------------------------
 
@@ -470,18 +459,6 @@ void TRulerBox::Update()
     Invalidate();
 }
 
-void TRulerBox::Repaint()
-{
-    Update();
-    // The inherited Update paints what is invalid; this control's Update only redraws the buffer.
-    TCustomControl::Update();
-}
-
-void TRulerBox::Paint()
-{
-    GetCanvas()->Draw(0, 0, FBackBuffer);
-}
-
 void TRulerBox::RepaintGrips()
 {
     const int32_t w = FBackBuffer.GetWidth(), h = FBackBuffer.GetHeight(), rh = GetRulerHeight();
@@ -563,30 +540,6 @@ void TRulerBox::DrawLabel(TCanvas& Canvas, int32_t Pixel, const std::string& Tex
     } else {
         TextOutTurned(Canvas, FBackBuffer, font, 0, Pixel - extent.cy / 2, Text, false);
     }
-}
-
-// Window ----------------------------------------------------------------------------------------------------------
-
-void TRulerBox::WndProc(TMessage& Message)
-{
-    if (Message.Msg == WM_ERASEBKGND) {
-        // The back buffer covers the whole control: erasing would only flicker.
-        Message.Result = 0;
-        return;
-    }
-    TCustomControl::WndProc(Message);
-}
-
-void TRulerBox::BoundsChanged(bool SizeChanged)
-{
-    TCustomControl::BoundsChanged(SizeChanged);
-    // The buffer follows the size with or without a window; the constructor's first size is drawn once the
-    // control is whole.
-    if (!SizeChanged)
-        return;
-    FBackBuffer.SetSize(GetWidth(), GetHeight());
-    if (FConstructed)
-        Update();
 }
 
 // Mouse -----------------------------------------------------------------------------------------------------------
