@@ -183,16 +183,21 @@ void THistogramBox::Update()
         const bool red = FHistogramKind.Contains(hkRed) || FHistogramKind.Contains(hkGray);
         const bool green = FHistogramKind.Contains(hkGreen) || FHistogramKind.Contains(hkGray);
         const bool blue = FHistogramKind.Contains(hkBlue) || FHistogramKind.Contains(hkGray);
-        for (int32_t y = std::max(FBackBuffer.GetHeight() - bar, 0); y < FBackBuffer.GetHeight(); ++y) {
-            uint8_t* row = FBackBuffer.ScanLine(y);
-            for (int32_t x = 0; x < w && left + x < FBackBuffer.GetWidth(); ++x) {
+        // Every row of the ramp is the same: the first is worked out, the others copy it.
+        const int32_t top = std::max(FBackBuffer.GetHeight() - bar, 0);
+        const int32_t columns = std::min(w, FBackBuffer.GetWidth() - left);
+        if (top < FBackBuffer.GetHeight() && columns > 0) {
+            uint8_t* first = FBackBuffer.ScanLine(top) + 3 * left;
+            for (int32_t x = 0; x < columns; ++x) {
                 const uint8_t v =
                     static_cast<uint8_t>(std::min(qm::RoundToInt32(x / static_cast<double>(w) * 256), 255));
-                uint8_t* p = row + 3 * (left + x);
+                uint8_t* p = first + 3 * x;
                 p[0] = blue ? v : 0;
                 p[1] = green ? v : 0;
                 p[2] = red ? v : 0;
             }
+            for (int32_t y = top + 1; y < FBackBuffer.GetHeight(); ++y)
+                std::copy_n(first, 3 * columns, FBackBuffer.ScanLine(y) + 3 * left);
         }
     }
 
