@@ -143,6 +143,10 @@ private:
         double Max = 0;
     };
 
+    // The grip at Index; nullptr at or beyond GripsCount, EListError for a negative index.
+    TGrip* GripAt(int32_t Index);
+    const TGrip* GripAt(int32_t Index) const;
+
     // Length along the ruler and thickness across it, in back-buffer pixels.
     int32_t Length() const;
     int32_t Thickness() const;
