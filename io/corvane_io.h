@@ -171,7 +171,8 @@ public:
     virtual void LoadFromStream(TStream* Stream);
     virtual void LoadFromStreamFormat(TStream* Stream, TIOFileTypeCode FileFormat);
     virtual void SaveToStream(TStream* Stream, TIOFileTypeCode FileFormat);
-    // Loading from an internet address. Not available in this build: the load fails through Aborting.
+    // Loading from an http, https or ftp address (io/url/url_loader.cpp): the download goes into a memory stream,
+    // which LoadFromStream reads by its content. A download that fails (CVGetFromURL) sets Aborting and finishes.
     virtual void LoadFromURL(const std::string& URL);
 
     // The per-format front ends (corvane_io_front_ends.cpp). ----------------------------------------------------

@@ -22,6 +22,42 @@ if [ ${#need_install[@]} -gt 0 ]; then
 fi
 # Another `convert` may stand earlier on the PATH: call ImageMagick by its own name.
 if [ -x /usr/bin/convert-im6.q16 ]; then IM=/usr/bin/convert-im6.q16; else IM="/usr/bin/magick"; fi
+# Downloads of a 64 MiB file from the tests' server on 127.0.0.1: bench_url's loader through the internet layer
+# against `curl -s -o /dev/null` from the same address, in interleaved rounds (A B A B), medians of the rounds
+# (goal: within 1.2 x). `bench-compare.sh url` runs this comparison alone.
+compare_url() {
+  local url_bench="${URL_BENCH:-$ROOT/build/release/bench/bench_url}"
+  [ -x "$url_bench" ] || return 0
+  command -v curl >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq curl >/dev/null
+  echo "timing downloads: the URL loader and curl" >&2
+  mkdir -p "$WORK/url"
+  head -c $((64 << 20)) /dev/urandom >"$WORK/url/big.bin"
+  coproc SERVER { exec /usr/bin/python3 "$ROOT/tests/data/url/serve.py" http "$WORK/url"; }
+  local port
+  read -r _ port <&"${SERVER[0]}"
+  local address="http://127.0.0.1:$port/big.bin"
+  for round in $(seq "$RUNS"); do
+    QM_BENCH_URL="$address" taskset -c 7 "$url_bench" --benchmark_filter=BM_DownloadLoader \
+      --benchmark_format=json >"$WORK/url-ours-$round.json" 2>/dev/null
+    QM_BENCH_URL="$address" taskset -c 7 "$url_bench" --benchmark_filter=BM_DownloadCurl \
+      --benchmark_format=json >"$WORK/url-curl-$round.json" 2>/dev/null
+  done
+  kill "$SERVER_PID" 2>/dev/null || true
+  echo "load average while timing: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+  python3 - "$WORK" "$RUNS" <<'PY'
+import json, statistics, sys
+work, runs = sys.argv[1], int(sys.argv[2])
+def times(kind):
+    return [json.load(open(f"{work}/url-{kind}-{r}.json"))["benchmarks"][0]["real_time"] for r in range(1, runs + 1)]
+ours, curl = statistics.median(times("ours")), statistics.median(times("curl"))
+print("Download of 64 MiB over http from 127.0.0.1")
+print(f"  ours {ours:8.1f} ms vs curl -s -o /dev/null {curl:8.1f} ms, ours takes {ours / curl:5.2f} x its time")
+PY
+}
+if [ "${1:-}" = url ]; then
+  compare_url
+  exit 0
+fi
 [ -x "$BENCH" ] || { echo "build the release preset first: $BENCH is missing" >&2; exit 1; }
 
 # Seconds, mean of the runs, of a shell command.
@@ -240,3 +276,5 @@ for case, label in (("0", "A4 300 dpi page, G4 PDF"), ("1", "4000x3000 photograp
         print(f"  {label}: ours {ours:8.1f} ms vs gm convert {tool:8.1f} ms, ours takes {ours / tool:5.2f} x its time")
 PY
 fi
+
+compare_url
