@@ -1,14 +1,16 @@
 // Picture data shared by the PostScript and PDF writers.
 #include "codecs/pdf/page_pictures.h"
 
+#include <algorithm>
+
 #include "codecs/compression/ccitt_fax.h"
+#include "codecs/compression/ccitt_rows.h"
 #include "codecs/jpeg/jpeg.h"
 #include "core/bitmap/bitmap.h"
+#include "core/bitmap/bitmap_copies.h"
 #include "platform/base/streams.h"
 
 namespace qm::pdf {
-
-namespace {
 
 std::vector<uint8_t> StreamData(TMemoryStream& Stream)
 {
@@ -16,16 +18,35 @@ std::vector<uint8_t> StreamData(TMemoryStream& Stream)
     return data == nullptr ? std::vector<uint8_t>{} : std::vector<uint8_t>(data, data + Stream.GetSize());
 }
 
-} // namespace
-
 std::atomic<bool>& CoderAbortFlag(TProgressRec& Progress, std::atomic<bool>& Own)
 {
     return Progress.AbortFlag != nullptr ? *Progress.AbortFlag : Own;
 }
 
-int32_t OneBitRowBytes(int32_t Width)
+size_t StoredRowBytes(int32_t Width, bool OneBit)
 {
-    return static_cast<int32_t>((static_cast<int64_t>(Width) + 7) / 8);
+    return OneBit ? static_cast<size_t>(ccitt::RowBytes(Width)) : static_cast<size_t>(std::max(Width, 0)) * 3;
+}
+
+void StoredRow(TCVBitmap& Picture, int32_t Y, bool OneBit, uint8_t* Out)
+{
+    const int32_t width = Picture.GetWidth();
+    if (OneBit)
+        std::copy_n(Picture.GetScanLine(Y), StoredRowBytes(width, true), Out);
+    else
+        _CopyBGR_RGB(reinterpret_cast<TRGB*>(Out), reinterpret_cast<const TRGB*>(Picture.GetScanLine(Y)), width);
+}
+
+std::vector<uint8_t> StoredRows(TCVBitmap& Picture, bool OneBit, const std::function<void(int32_t)>& AfterRow)
+{
+    const size_t rowBytes = StoredRowBytes(Picture.GetWidth(), OneBit);
+    std::vector<uint8_t> rows(rowBytes * static_cast<size_t>(std::max(Picture.GetHeight(), 0)));
+    for (int32_t y = 0; y < Picture.GetHeight(); ++y) {
+        StoredRow(Picture, y, OneBit, rows.data() + rowBytes * static_cast<size_t>(y));
+        if (AfterRow)
+            AfterRow(y);
+    }
+    return rows;
 }
 
 std::vector<uint8_t> FaxCodedRows(TCVBitmap& Picture, bool Group4, std::atomic<bool>& Abort)
@@ -69,15 +90,6 @@ int32_t JpegComponents(const std::vector<uint8_t>& File)
         at += 2 + length;
     }
     return 0;
-}
-
-void RgbRow(const uint8_t* BgrRow, int32_t Width, uint8_t* Out)
-{
-    for (int32_t x = 0; x < Width; ++x, BgrRow += 3, Out += 3) {
-        Out[0] = BgrRow[2];
-        Out[1] = BgrRow[1];
-        Out[2] = BgrRow[0];
-    }
 }
 
 } // namespace qm::pdf

@@ -70,6 +70,16 @@ TCVPDFMember Member(std::unique_ptr<TCVPDFObject> Object)
     return TCVPDFMember(Object.release());
 }
 
+// Sets Key to Value, replacing the entry a failed earlier close left, so that a retry writes it once.
+void SetEntry(TCVPDFDictionaryObject& Dictionary, std::string Key, TCVPDFMember Value)
+{
+    const int32_t at = Dictionary.IndexOf(Key);
+    if (at >= 0)
+        Dictionary.SetValue(at, std::move(Value));
+    else
+        Dictionary.Add(std::move(Key), std::move(Value));
+}
+
 } // namespace
 
 std::string qm::PDFNumberText(double Value)
@@ -285,9 +295,9 @@ std::unique_ptr<TCVPDFDictionaryObject> cvpdf_AddPageTree(TCVPDFObjectList& List
     tree->Add("Kids", Member(std::move(kids)));
     tree->Add("Count", MakePDFMember<TCVPDFNumericObject>(static_cast<double>(Pages.size())));
     for (const auto& page : Pages)
-        page->Add("Parent", Member(RefTo(*tree)));
+        SetEntry(*page, "Parent", Member(RefTo(*tree)));
     if (auto* catalog = dynamic_cast<TCVPDFDictionaryObject*>(List.empty() ? nullptr : List.front()))
-        catalog->Add("Pages", Member(RefTo(*tree)));
+        SetEntry(*catalog, "Pages", Member(RefTo(*tree)));
     return tree;
 }
 

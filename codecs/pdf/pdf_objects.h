@@ -183,7 +183,8 @@ void cvpdf_WriteFooter(TStream* Stream, const TCVPDFObjectList& List, const TCVP
                        int64_t DocumentStart = 0);
 // A dictionary "Type" /Catalog, added as an indirect object (expected to be the first).
 std::unique_ptr<TCVPDFDictionaryObject> cvpdf_AddCatalog(TCVPDFObjectList& List);
-// The page tree over Pages, added as an indirect object; each page gets "Parent" and the catalog "Pages".
+// The page tree over Pages, added as an indirect object; each page gets "Parent" and the catalog "Pages"
+// (replacing the entries an earlier call left, so a close can be tried again).
 std::unique_ptr<TCVPDFDictionaryObject> cvpdf_AddPageTree(TCVPDFObjectList& List, TCVPDFPageList& Pages);
 // A page dictionary (Type, Resources when given, MediaBox, Contents), added as an indirect object and to Pages;
 // returns its index in Pages.

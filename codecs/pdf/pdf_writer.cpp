@@ -33,37 +33,22 @@ TCVPDFMember Number(double Value)
 // Rows through the parameters' LZW encoder as one code stream, then its finishing call.
 std::vector<uint8_t> LzwCodedRows(TCVBitmap& Picture, bool OneBit, TTIFFLZWCompFunc Compress, std::atomic<bool>& Abort)
 {
-    const int32_t width = Picture.GetWidth();
-    const int32_t rowBytes = OneBit ? OneBitRowBytes(width) : width * 3;
-    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    std::vector<uint8_t> row(StoredRowBytes(Picture.GetWidth(), OneBit));
     TMemoryStream coded;
     void* id = nullptr;
     for (int32_t y = 0; y < Picture.GetHeight(); ++y) {
-        if (OneBit)
-            std::copy_n(Picture.GetScanLine(y), rowBytes, row.data());
-        else
-            RgbRow(Picture.GetScanLine(y), width, row.data());
-        Compress(row.data(), rowBytes, &coded, id, Abort);
+        StoredRow(Picture, y, OneBit, row.data());
+        Compress(row.data(), static_cast<int32_t>(row.size()), &coded, id, Abort);
     }
     Compress(nullptr, 0, &coded, id, Abort);
-    const uint8_t* data = coded.GetMemory();
-    return data == nullptr ? std::vector<uint8_t>{} : std::vector<uint8_t>(data, data + coded.GetSize());
+    return StreamData(coded);
 }
 
-// The H rows one after the other: one-bit rows as stored, colour rows in red-green-blue order.
-std::vector<uint8_t> PlainRows(TCVBitmap& Picture, bool OneBit)
+// The run-length coding of Rows, written straight into Data.
+void RunLengthCoded(const std::vector<uint8_t>& Rows, std::vector<uint8_t>& Data)
 {
-    const int32_t width = Picture.GetWidth();
-    const size_t rowBytes = OneBit ? static_cast<size_t>(OneBitRowBytes(width)) : static_cast<size_t>(width) * 3;
-    std::vector<uint8_t> rows(rowBytes * static_cast<size_t>(Picture.GetHeight()));
-    for (int32_t y = 0; y < Picture.GetHeight(); ++y) {
-        uint8_t* out = rows.data() + rowBytes * static_cast<size_t>(y);
-        if (OneBit)
-            std::copy_n(Picture.GetScanLine(y), rowBytes, out);
-        else
-            RgbRow(Picture.GetScanLine(y), width, out);
-    }
-    return rows;
+    Data.resize(2 * Rows.size() + 1); // the coding's bound
+    Data.resize(static_cast<size_t>(CVPSRunLengthEncode(Rows.data(), static_cast<int64_t>(Rows.size()), Data.data())));
 }
 
 TCVPDFMember FaxParameters(bool Group4, int32_t Width, int32_t Height)
@@ -88,10 +73,7 @@ void OneBitImage(TCVPDFStreamObject& Image, TCVBitmap& Picture, TIOParamsVals& P
     TCVPDFDictionaryObject& dictionary = Image.Dictionary();
     switch (Params.PDF_Compression) {
     case ioPDF_RLE: {
-        const std::vector<uint8_t> rows = PlainRows(Picture, true);
-        qm::TByteBuffer coded;
-        qm::AppendRunLength(coded, rows.data(), static_cast<int64_t>(rows.size()));
-        Image.Data() = coded.Bytes();
+        RunLengthCoded(StoredRows(Picture, true), Image.Data());
         auto filter = std::make_unique<TCVPDFArrayObject>();
         filter->Add(Name("RunLengthDecode"));
         dictionary.Add("Filter", TCVPDFMember(filter.release()));
@@ -113,7 +95,7 @@ void OneBitImage(TCVPDFStreamObject& Image, TCVBitmap& Picture, TIOParamsVals& P
         }
         [[fallthrough]]; // no encoder installed: the rows as they are
     default:
-        Image.Data() = PlainRows(Picture, true);
+        Image.Data() = StoredRows(Picture, true);
         break;
     }
     dictionary.Add("ColorSpace", Name("DeviceGray"));
@@ -139,7 +121,7 @@ void ColourImage(TCVPDFStreamObject& Image, TCVBitmap& Picture, TIOParamsVals& P
         dictionary.Add("Filter", Name("DCTDecode"));
         space = JpegColourSpace(JpegComponents(Image.Data()));
     } else {
-        Image.Data() = PlainRows(Picture, false);
+        Image.Data() = StoredRows(Picture, false);
     }
     dictionary.Add("ColorSpace", Name(space));
     // The JPEG writer stores CMYK inverted (255 is no ink), as the APP14 marker it writes says; PDF readers take

@@ -70,8 +70,6 @@ void ReportRow(TProgressRec& Progress, int32_t Row)
         Progress.OnProgress(Progress.Sender, qm::ProgressPercent(Row, Progress.PercentFactor));
 }
 
-// The page's base-85 picture data; Characters counts its base-85 characters. JpegComponents is set for a JPEG
-// page.
 // Appends the base-85 text of a whole block of coded data.
 void AppendText(qm::TByteBuffer& Text, const std::vector<uint8_t>& Coded, int64_t& Characters)
 {
@@ -111,19 +109,13 @@ void AppendColourRows(qm::TByteBuffer& Text, TCVBitmap& Picture, TProgressRec& P
 qm::TByteBuffer PictureData(TPageCoding Coding, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec& Progress,
                             int64_t& Characters, int32_t& JpegComponentCount)
 {
-    const int32_t width = Picture.GetWidth();
     const int32_t height = Picture.GetHeight();
     Progress.PercentFactor = height > 0 ? 100.0 / height : 0.0;
     std::atomic<bool> ownAbort{false};
     qm::TByteBuffer text;
     switch (Coding) {
     case TPageCoding::OneBitRunLength: {
-        const auto rowBytes = static_cast<size_t>(OneBitRowBytes(width));
-        std::vector<uint8_t> rows(rowBytes * static_cast<size_t>(height));
-        for (int32_t y = 0; y < height; ++y) {
-            std::copy_n(Picture.GetScanLine(y), rowBytes, rows.data() + rowBytes * static_cast<size_t>(y));
-            ReportRow(Progress, y);
-        }
+        const std::vector<uint8_t> rows = StoredRows(Picture, true, [&](int32_t Row) { ReportRow(Progress, Row); });
         qm::TByteBuffer coded;
         qm::AppendRunLength(coded, rows.data(), static_cast<int64_t>(rows.size()));
         AppendText(text, coded, Characters);

@@ -5,12 +5,13 @@
 
 #include "codecs/compression/tiff_lzw.h"
 #include "codecs/params/io_params.h"
-#include "codecs/pdf/page_pictures.h"
 #include "codecs/pdf/text_encoders.h"
 #include "document_test_support.h"
+#include "support/limited_stream.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace qm::test {
@@ -29,8 +30,9 @@ std::string OnePagePdf(TCVBitmap& Picture, TIOParamsVals& Params)
 void ExpectTableMatches(const std::string& File, size_t Start = 0)
 {
     const std::string document = File.substr(Start);
-    const size_t xref = document.rfind("\nxref\n") + 1;
-    ASSERT_NE(xref, std::string::npos);
+    const size_t line = document.rfind("\nxref\n");
+    ASSERT_NE(line, std::string::npos);
+    const size_t xref = line + 1;
     EXPECT_NE(document.find("startxref\n" + std::to_string(xref) + "\n%%EOF\n"), std::string::npos);
     const int32_t count = std::stoi(document.substr(xref + 7)) - 1;
     for (int32_t i = 1; i <= count; ++i) {
@@ -47,9 +49,19 @@ TEST(PdfWriter, TheWorkedOnePageDocumentByteForByte)
     TIOParamsVals params(nullptr);
     const std::string file = OnePagePdf(*picture, params);
 
-    std::atomic<bool> abort{false};
-    const std::vector<uint8_t> fax = qm::pdf::FaxCodedRows(*picture, true, abort);
-    const std::string data(fax.begin(), fax.end());
+    // The picture's G4 strip as libtiff codes it: the picture's bits (1 where it is white, which the document
+    // declares BlackIs1) as a PBM, then `pnmtotiff -miniswhite block.pbm > bits.tif`,
+    // `tiffcp -r 100000 -c g4 bits.tif g4.tif` and the strip `tiffinfo -d -r g4.tif` dumps.
+    const unsigned char g4[] = {
+        0x26, 0xa0, 0x60, 0x8b, 0x81, 0x8f, 0xff, 0xff, 0xff, 0xe4, 0x34, 0x48, 0x0e, 0x47, 0x0f, 0x29, 0x05, 0x07,
+        0x14, 0x28, 0x45, 0x7f, 0xff, 0xc9, 0xa8, 0x3c, 0xa2, 0x0a, 0x20, 0x87, 0x1c, 0x87, 0x20, 0xa4, 0x50, 0x8a,
+        0x14, 0x3f, 0xff, 0xff, 0x12, 0x38, 0x52, 0x38, 0x24, 0xa2, 0x0a, 0x20, 0x87, 0x1e, 0x85, 0x08, 0xa1, 0xff,
+        0xff, 0xca, 0x41, 0x41, 0x90, 0xa3, 0x90, 0x44, 0x14, 0x41, 0x48, 0x11, 0x42, 0x84, 0x7f, 0xff, 0xc9, 0xa8,
+        0x21, 0x1c, 0x3c, 0xa4, 0x14, 0x19, 0x0a, 0x39, 0x04, 0x44, 0x50, 0x8a, 0x15, 0xff, 0xff, 0xf2, 0x1a, 0x24,
+        0x07, 0x23, 0x87, 0x94, 0x82, 0x83, 0x8a, 0x14, 0x22, 0xbf, 0xff, 0xe4, 0xd4, 0x1e, 0x51, 0x05, 0x10, 0x43,
+        0x8e, 0x43, 0x90, 0x52, 0x28, 0x45, 0x0a, 0x1f, 0xff, 0xff, 0x80, 0x08, 0x00, 0x80,
+    };
+    const std::string data(std::begin(g4), std::end(g4));
     const std::string objects[] = {
         "<< /Type /Catalog\n/Pages 6 0 R\n>>",
         "<< /ProcSet [/PDF /ImageB ]\n/XObject << /lm1 3 0 R\n>>\n>>",
@@ -242,6 +254,36 @@ TEST(PdfWriter, ADocumentAfterOtherBytesCountsItsOffsetsFromItsOwnStart)
     const std::string file = Text(stream);
     EXPECT_EQ(file.substr(before.size(), 8), "%PDF-1.4");
     ExpectTableMatches(file, before.size());
+}
+
+TEST(PdfWriter, AClosingThatFailedWritesTheSameDocumentWhenTriedAgain)
+{
+    const TFixedClock clock;
+    auto picture = BlockPicture(cv1g, 20, 20);
+    TIOParamsVals params(nullptr);
+    TProgressRec progress;
+    const auto twoPages = [&] {
+        TCVPDFHandle handle = CVPDFCreate(params);
+        CVPDFSave(handle.get(), *picture, params, progress);
+        CVPDFSave(handle.get(), *picture, params, progress);
+        return handle;
+    };
+    TMemoryStream once;
+    TCVPDFHandle first = twoPages();
+    CVPDFClose(first, &once, params);
+    const std::string expected = Text(once);
+
+    TCVPDFHandle handle = twoPages();
+    TLimitedStream full(100); // takes the first objects only
+    EXPECT_THROW(CVPDFClose(handle, &full, params), EWriteError);
+    ASSERT_NE(handle, nullptr);
+    TMemoryStream retry;
+    CVPDFClose(handle, &retry, params);
+    const std::string file = Text(retry);
+    EXPECT_EQ(file, expected);
+    EXPECT_NE(PdfObject(file, 5).find("/Parent 9 0 R\n>>"), std::string::npos);
+    EXPECT_EQ(PdfObject(file, 5).find("/Parent"), PdfObject(file, 5).rfind("/Parent"));
+    EXPECT_EQ(PdfObject(file, 1), "<< /Type /Catalog\n/Pages 9 0 R\n>>");
 }
 
 TEST(PdfWriter, AnEmptyPictureStillGivesACompleteDocument)
