@@ -260,6 +260,22 @@ TEST(GifOptimisation, FramesAreCutToTheirChangesAndTheAnimationLooksTheSame)
               CommandOutput("convert " + Quoted(input) + coalesce, "imagemagick"));
 }
 
+// cleared.gif: frame 0 is cleared to the transparent background after it is shown, so the second screen is
+// transparent where the first was opaque: drawn over frame 0 it could not be, so it is written whole and frame 0
+// is cleared.
+TEST(GifOptimisation, AFrameThatTurnsTransparentIsWrittenWhole)
+{
+    TPagesFolder folder;
+    const std::string input = PagesFixture("cleared.gif");
+    const std::string output = folder.File("optimised.gif");
+    CVOptimizeGIF(input, output);
+    const std::vector<TGifFrame> frames = {{"40x40 at 0,0", "background"}, {"40x40 at 0,0", "background"}};
+    EXPECT_EQ(GifsicleInfo(output).Frames, frames);
+    const std::string coalesce = " -coalesce -alpha background rgba:- 2>/dev/null";
+    EXPECT_EQ(CommandOutput("convert " + Quoted(output) + coalesce, "imagemagick"),
+              CommandOutput("convert " + Quoted(input) + coalesce, "imagemagick"));
+}
+
 TEST(GifOptimisation, ASingleFrameIsWrittenAsItIs)
 {
     TPagesFolder folder;
