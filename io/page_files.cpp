@@ -3,6 +3,7 @@
 #include "io/page_files.h"
 
 #include "codecs/gif/gif.h"
+#include "codecs/gif/gif_compose.h"
 #include "codecs/ico/ico.h"
 #include "codecs/pcx/pcx.h"
 #include "codecs/tiff/tiff.h"
@@ -263,30 +264,41 @@ void CutToArea(TCorvaneView& View, const TChangedArea& Area)
 
 void CVOptimizeGIF(const std::string& InputFile, const std::string& OutputFile)
 {
+    TMemoryStream input;
+    {
+        TCVWideFileStream file(InputFile, qm::kOpenReadDenyWrite);
+        input.LoadFromStream(&file);
+    }
     std::vector<TComponentPtr<TCorvaneView>> views;
     std::vector<TCVGIFAction> disposals;
     TCVBitmap previous;
-    int32_t count = 0;
-    for (int32_t i = 0; i == 0 || i < count; ++i) {
+    // The frames are composed in one pass; each goes to a view of its own, as a load of that frame would leave
+    // the view's picture and parameters.
+    TIOParamsVals composing(nullptr);
+    std::atomic<bool> aborting{false};
+    TProgressRec progress;
+    progress.AbortFlag = &aborting;
+    CVComposeEachGIFFrame(&input, composing, progress, [&](int32_t Index, TCVBitmap& Picture) {
         TCorvaneView& view = *views.emplace_back(MakeComponent<TCorvaneView>(nullptr));
         // A scratch view: a crop needs no way back.
         view.GetCorvaneProc()->SetAutoUndo(false);
         TCorvaneIO& io = *view.GetCorvaneIO();
-        io.Params().SetImageIndex(i);
-        io.LoadFromFileGIF(InputFile);
-        count = io.Params().GIF_ImageCount;
+        io.Params().Assign(&composing);
+        io.CheckDPI();
         TCVBitmap& frame = *view.GetCVBitmap();
-        if (i == 0) {
+        frame.Assign(&Picture);
+        if (Index == 0) {
             disposals.push_back(ioGIF_DontRemove);
             previous.Assign(&frame);
-            continue;
+            return true;
         }
         const TChangedArea area = FindChangedArea(frame, previous);
         previous.Assign(&frame);
         if (area.IsValid())
             CutToArea(view, area);
         disposals.push_back(area.IsValid() ? ioGIF_DontRemove : ioGIF_DrawBackground);
-    }
+        return true;
+    });
     // What a frame leaves on screen is what the next one needs: the screen kept under a changed rectangle,
     // cleared under a whole frame. The last frame keeps its own.
     for (size_t i = 0; i < views.size(); ++i) {

@@ -235,6 +235,24 @@ TEST(IconFiles, OneImagePerPictureAtTheDepthOfItsParameters)
     EXPECT_EQ(EnumICOIm(icon), 3);
 }
 
+// Every screen of the two animations as ImageMagick shows it, frame after frame: the same transparency, and the
+// same colours where a pixel is not transparent.
+testing::AssertionResult AnimationsLookTheSame(const std::string& Ours, const std::string& Theirs)
+{
+    const std::string coalesce = " -coalesce rgba:- 2>/dev/null";
+    const TBytes a = CommandOutput("convert " + Quoted(Ours) + coalesce, "imagemagick");
+    const TBytes b = CommandOutput("convert " + Quoted(Theirs) + coalesce, "imagemagick");
+    if (a.size() != b.size())
+        return testing::AssertionFailure() << a.size() << " bytes of screens against " << b.size();
+    for (size_t i = 0; i < a.size(); i += 4) {
+        const bool sameAlpha = a[i + 3] == b[i + 3];
+        const bool sameColour = a[i + 3] == 0 || (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2]);
+        if (!sameAlpha || !sameColour)
+            return testing::AssertionFailure() << "pixel " << i / 4 << " of the screens differs";
+    }
+    return testing::AssertionSuccess();
+}
+
 // changes.gif: four whole 40 x 40 frames; frame 1 adds a rectangle at (10, 10)-(19, 29), frame 2 a run in column
 // 0 only, frame 3 a rectangle at (30, 2)-(33, 4).
 TEST(GifOptimisation, FramesAreCutToTheirChangesAndTheAnimationLooksTheSame)
@@ -255,9 +273,7 @@ TEST(GifOptimisation, FramesAreCutToTheirChangesAndTheAnimationLooksTheSame)
         {"4x3 at 30,2", "asis"},
     };
     EXPECT_EQ(info.Frames, frames);
-    const std::string coalesce = " -coalesce rgba:- 2>/dev/null";
-    EXPECT_EQ(CommandOutput("convert " + Quoted(output) + coalesce, "imagemagick"),
-              CommandOutput("convert " + Quoted(input) + coalesce, "imagemagick"));
+    EXPECT_TRUE(AnimationsLookTheSame(output, input));
 }
 
 // cleared.gif: frame 0 is cleared to the transparent background after it is shown, so the second screen is
@@ -271,9 +287,7 @@ TEST(GifOptimisation, AFrameThatTurnsTransparentIsWrittenWhole)
     CVOptimizeGIF(input, output);
     const std::vector<TGifFrame> frames = {{"40x40 at 0,0", "background"}, {"40x40 at 0,0", "background"}};
     EXPECT_EQ(GifsicleInfo(output).Frames, frames);
-    const std::string coalesce = " -coalesce -alpha background rgba:- 2>/dev/null";
-    EXPECT_EQ(CommandOutput("convert " + Quoted(output) + coalesce, "imagemagick"),
-              CommandOutput("convert " + Quoted(input) + coalesce, "imagemagick"));
+    EXPECT_TRUE(AnimationsLookTheSame(output, input));
 }
 
 TEST(GifOptimisation, ASingleFrameIsWrittenAsItIs)
