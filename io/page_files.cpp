@@ -1,5 +1,6 @@
-// Deleting, counting, extracting and merging pages of multi-page files, and writing icon files from pictures:
-// thin shells that open the files and hand them to the codecs' page routines.
+// Deleting, counting, extracting and merging pages of multi-page files and writing icon files from pictures (thin
+// shells that open the files and hand them to the codecs' page routines), and animated GIFs rebuilt with each
+// frame cut to what changed.
 #include "io/page_files.h"
 
 #include "codecs/gif/gif.h"
@@ -61,9 +62,8 @@ int32_t DeleteTIFFIm(const std::string& FileName, int32_t Index)
 
 int32_t DeleteTIFFImGroup(const std::string& FileName, std::span<const int32_t> Indexes)
 {
-    const std::vector<int32_t> indexes(Indexes.begin(), Indexes.end());
     return WithFile(FileName, kOpenForEdit,
-                    [&indexes](TStream* file) { return _DeleteTIFFImStreamGroup(file, indexes); });
+                    [Indexes](TStream* file) { return _DeleteTIFFImStreamGroup(file, Indexes); });
 }
 
 void DeleteDCXIm(const std::string& FileName, int32_t Index)
