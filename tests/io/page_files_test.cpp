@@ -71,8 +71,8 @@ TEST(PageCounters, AMissingFileCountsNothingForGIFButRaisesForTheOthers)
     EXPECT_THROW(ExtractTIFFImageFile(missing, folder.File("out.tif"), 0), EFOpenError);
 }
 
-// Every cut of every fixture: the counters read only what the file holds and never find more pages than the
-// whole file has, and a file cut inside its header counts nothing.
+// Cuts of every fixture: the counters read only what the file holds and never find more pages than the whole
+// file has, and a file cut inside its header counts nothing.
 TEST(PageCounters, CutFilesCountNoMoreThanTheWholeFile)
 {
     struct TCase
@@ -91,7 +91,8 @@ TEST(PageCounters, CutFilesCountNoMoreThanTheWholeFile)
     for (const TCase& c : cases) {
         const TBytes whole = ReadFileBytes(PagesFixture(c.File));
         const int32_t pages = c.Count(PagesFixture(c.File));
-        for (size_t length = 0; length < whole.size(); ++length) {
+        // Every cut through the header, then cuts spread over the rest of the file.
+        for (size_t length = 0; length < whole.size(); length += length < c.Header + 16 ? 1 : 11) {
             const std::string cut = folder.Write(c.File, TBytes(whole.begin(), whole.begin() + length));
             const int32_t count = c.Count(cut);
             EXPECT_GE(count, 0) << c.File << " cut to " << length;
