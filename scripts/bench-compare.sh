@@ -241,3 +241,29 @@ for ours, tool, label, goal in (("BM_OptimizeGIF", "BM_GifsicleO1", "animated GI
               f"{t[ours] / t[tool]:5.2f} x its time (goal {goal} x)")
 PY
 fi
+
+# PDF and PostScript: the writers putting a 300-dpi A4 typed page into a Group 4 PDF and a 4000 x 3000 photograph
+# into a JPEG PDF at quality 75 and a run-length PostScript page, in memory, against GraphicsMagick writing the
+# same pictures to files (gm convert page.pbm -compress Fax, photo.ppm -compress JPEG -quality 75, photo.ppm
+# -compress RLE ps2:), repetitions interleaved in one run of bench_pdf (goal: at most 1.0 x).
+PDF_BENCH="${PDF_BENCH:-$ROOT/build/release/bench/bench_pdf}"
+if [ -x "$PDF_BENCH" ]; then
+  command -v gm >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq graphicsmagick >/dev/null
+  echo "timing the PDF and PostScript writers and GraphicsMagick" >&2
+  "$PDF_BENCH" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_format=json >"$WORK/pdf.json" 2>/dev/null
+  python3 - "$WORK/pdf.json" <<'PY'
+import json, sys
+t = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        name, case = b["run_name"].split("/")[:2]
+        t[(name, case)] = b["real_time"]
+print("PDF and PostScript writing")
+for case, label in (("0", "A4 300 dpi page, G4 PDF"), ("1", "4000x3000 photograph, JPEG PDF q75"),
+                    ("2", "4000x3000 photograph, run-length PostScript")):
+    ours, tool = t.get(("BM_WriteDocument", case)), t.get(("BM_GraphicsMagick", case))
+    if ours and tool:
+        print(f"  {label}: ours {ours:8.1f} ms vs gm convert {tool:8.1f} ms, ours takes {ours / tool:5.2f} x its time")
+PY
+fi

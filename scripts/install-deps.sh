@@ -32,6 +32,11 @@ PACKAGES=(
   libopenjp2-tools grokj2k-tools
   # DICOM: the data dictionary the reader's table comes from, and the tools that made and check its test files
   dcmtk libgdcm-tools
+  # PDF and PostScript: qpdf checks the PDFs the writer writes, poppler-utils lists, extracts and renders their
+  # images, Ghostscript renders both kinds of document; GraphicsMagick is the writers' bench reference
+  qpdf poppler-utils ghostscript graphicsmagick
+  # the outline tracer the polygon bench times beside the library's region outlines
+  potrace
   # a virtual display for screenshots of the application on a machine without one
   xvfb x11-apps
 )
