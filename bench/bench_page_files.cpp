@@ -70,7 +70,11 @@ struct TFixture
             auto frame = Frame(i);
             io->SetAttachedCVBitmap(frame.get());
             io->Params().BitsPerSample = 8;
-            const std::string name = (Folder / ("f" + std::to_string(100 + i) + ".gif")).string();
+            // Appended piece by piece: GCC 12 warns falsely of overlapping copies in "literal" + std::string.
+            std::string file = "f";
+            file += std::to_string(100 + i);
+            file += ".gif";
+            const std::string name = (Folder / file).string();
             io->SaveToFileGIF(name);
             frames += " " + name;
         }
@@ -144,7 +148,7 @@ void BM_TiffcpInsert(benchmark::State& State)
     std::string first = f.Pages;
     std::string last = f.Pages;
     for (int32_t i = 0; i < kPages; ++i)
-        (i < kPages / 2 ? first : last) += "," + std::to_string(i);
+        (i < kPages / 2 ? first : last).append(",").append(std::to_string(i));
     const std::string command = "tiffcp " + first + " " + (f.Folder / "page.tif").string() + " " + last + " " +
                                 (f.Folder / "tiffcp.tif").string();
     qm::bench::RunTool(State, command, kPages + 1);
