@@ -251,6 +251,33 @@ for key, label, name, other in rows:
 PY
 fi
 
+# Multi-page files: CVOptimizeGIF on a 60-frame 640 x 480 animation against gifsicle -O1 on the same file (goal:
+# within 2 x; gifsicle never composes whole frames), and a page inserted into the middle of a 100-page TIFF
+# against tiffcp writing the same 101 pages (goal: within 1 x). Each round runs both pairs in one process (ours,
+# then the tool's), so the two alternate; the medians of the rounds are compared.
+PAGES_BENCH="${PAGES_BENCH:-$ROOT/build/release/bench/bench_page_files}"
+if [ -x "$PAGES_BENCH" ]; then
+  echo "timing the page files against gifsicle and tiffcp" >&2
+  for round in $(seq "$RUNS"); do
+    "$PAGES_BENCH" --benchmark_format=json >"$WORK/pages$round.json" 2>/dev/null
+  done
+  echo "load average while timing: $(cut -d' ' -f1-3 /proc/loadavg)"
+  python3 - "$WORK"/pages*.json <<'PY'
+import json, statistics, sys
+times = {}
+for path in sys.argv[1:]:
+    for b in json.load(open(path))["benchmarks"]:
+        times.setdefault(b["run_name"].split("/")[0], []).append(b["real_time"])
+t = {name: statistics.median(values) for name, values in times.items()}
+print("Multi-page files")
+for ours, tool, label, goal in (("BM_OptimizeGIF", "BM_GifsicleO1", "animated GIF cut to its changes, 60 x 640x480", 2.0),
+                                ("BM_InsertTIFFPage", "BM_TiffcpInsert", "page inserted into a 100-page TIFF", 1.0)):
+    if ours in t and tool in t:
+        print(f"  {label}: ours {t[ours]:8.1f} ms vs {tool[3:]} {t[tool]:8.1f} ms, ours takes "
+              f"{t[ours] / t[tool]:5.2f} x its time (goal {goal} x)")
+PY
+fi
+
 # PDF and PostScript: the writers putting a 300-dpi A4 typed page into a Group 4 PDF and a 4000 x 3000 photograph
 # into a JPEG PDF at quality 75 and a run-length PostScript page, in memory, against GraphicsMagick writing the
 # same pictures to files (gm convert page.pbm -compress Fax, photo.ppm -compress JPEG -quality 75, photo.ppm
