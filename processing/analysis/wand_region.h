@@ -32,6 +32,8 @@ public:
         const auto bit = static_cast<uint32_t>(X + 1);
         Row(Y)[bit >> 6] |= uint64_t{1} << (bit & 63);
     }
+    // Sets X1 .. X2 of row Y.
+    void SetRun(int32_t X1, int32_t X2, int32_t Y);
     const uint64_t* Row(int32_t Y) const { return FWords.data() + static_cast<size_t>(Y + 1) * FStride; }
     uint64_t* Row(int32_t Y) { return FWords.data() + static_cast<size_t>(Y + 1) * FStride; }
     // Words per row.
@@ -65,7 +67,7 @@ inline bool IsWandClose(const TRGB& Colour, const TRGB& Seed, int32_t Tolerance)
            std::abs(Colour.b - Seed.b) <= Tolerance;
 }
 
-// The close pixels, read through TCVBitmap::GetPixels, 4-connected to the seed.
+// The close pixels, read as TCVBitmap::GetPixels gives them, 4-connected to the seed.
 class TWandRegion
 {
 public:
@@ -77,19 +79,7 @@ public:
     const TPixelBox& Box() const { return FBox; }
 
 private:
-    struct TFillSegment;
-
-    bool Takes(int32_t X, int32_t Y) const;
-    void Mark(int32_t X, int32_t Y);
-    void Fill(int32_t X, int32_t Y);
-    void FillSegment(const TFillSegment& Segment, std::vector<TFillSegment>& Stack);
-
-    TCVBitmap& FBitmap;
-    int32_t FWidth;
-    int32_t FHeight;
-    int32_t FTolerance;
     TRegionBits FVisited;
-    TRGB FSeed;
     TPixelBox FBox;
 };
 
