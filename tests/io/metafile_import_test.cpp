@@ -5,8 +5,13 @@
 #include "io/corvane_io.h"
 #include "io/io_unit.h"
 #include "platform/gfx/metafile.h"
+#include "processing/component/corvane_proc.h"
 #include "support/metafile_records.h"
 #include "support/test_paths.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 
 #include <gtest/gtest.h>
 
@@ -300,6 +305,37 @@ TEST(MetafileFixtures, EnhancedMetafilesLoadAtTheirOwnSizeAsAnotherPlayerDrawsTh
     // and 4299 x 3199 hundredths of a millimetre).
     ExpectMatches("shapes.emf", "shapes_emf_ref.png", true, 200, 151, kShapeProbes);
     ExpectMatches("bitmap.emf", "bitmap_emf_ref.png", true, 162, 121, kBitmapProbes);
+}
+
+TEST(MetafilePaste, AnEnhancedMetafileOnTheClipboardPastesAsTheImportRendersIt)
+{
+    const std::vector<uint8_t> bytes = ReadFileBytes(TestDataDir() + "/metafile/shapes.emf");
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/emf"),
+                  QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
+
+    TCVBitmap picture(2, 2, cv8g);
+    const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
+    proc->SetAttachedCVBitmap(&picture);
+    proc->PasteFromClipboard();
+    QGuiApplication::clipboard()->clear();
+
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    io->ImportMetaFile(Loaded(bytes), -1, -1, true);
+    TCVBitmap& expected = *io->GetCVBitmap();
+    ASSERT_EQ(picture.GetWidth(), expected.GetWidth());
+    ASSERT_EQ(picture.GetHeight(), expected.GetHeight());
+    ASSERT_TRUE(picture.GetHasAlphaChannel());
+    int64_t differing = 0, transparent = 0;
+    for (int32_t y = 0; y < picture.GetHeight(); ++y)
+        for (int32_t x = 0; x < picture.GetWidth(); ++x) {
+            const TRGB a = picture.GetPixels(x, y), b = expected.GetPixels(x, y);
+            differing += a.r != b.r || a.g != b.g || a.b != b.b || picture.GetAlpha(x, y) != expected.GetAlpha(x, y);
+            transparent += picture.GetAlpha(x, y) == 0;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(transparent, 0); // the paper between the shapes
 }
 
 } // namespace
