@@ -168,9 +168,9 @@ void TCorvaneIO::MergeMetafile(const std::string& FileName, int32_t X, int32_t Y
         if (dib.AllocateBits(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 24)) {
             picture->CopyToTDibBitmap(&dib, static_cast<int32_t>(left), static_cast<int32_t>(top), w, h);
             const int64_t dx = X - left, dy = Y - top;
-            metafile.Play(*dib.GetMemoryDC(), Rect(static_cast<int32_t>(dx), static_cast<int32_t>(dy),
-                                                   static_cast<int32_t>(dx + size.cx),
-                                                   static_cast<int32_t>(dy + size.cy)));
+            metafile.Play(*dib.GetMemoryDC(),
+                          Rect(static_cast<int32_t>(dx), static_cast<int32_t>(dy), static_cast<int32_t>(dx + size.cx),
+                               static_cast<int32_t>(dy + size.cy)));
             picture->MergeFromTDibBitmap(&dib, static_cast<int32_t>(left), static_cast<int32_t>(top));
         } else {
             FAborting = true;

@@ -214,3 +214,16 @@ for key, label, name, other in rows:
         print(f"  {label}: ours {t[key] * 1000:8.1f} ms vs {name} {other * 1000:8.1f} ms, ours takes {t[key] / other:5.2f} x its time")
 PY
 fi
+
+# Metafiles: the player against libwmf's wmf2gd on the same Windows metafile at 2000 x 2000, in interleaved
+# rounds (see bench-compare-metafile.py). wmf2gd comes from libwmf-bin, installed here when missing.
+METAFILE_BENCH="${METAFILE_BENCH:-$ROOT/build/release/bench/bench_metafile}"
+if [ -x "$METAFILE_BENCH" ]; then
+  if ! command -v wmf2gd >/dev/null; then
+    echo "installing libwmf-bin" >&2
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libwmf-bin >/dev/null
+  fi
+  echo "timing the metafile player against wmf2gd" >&2
+  python3 "$ROOT/scripts/bench-compare-metafile.py" "$METAFILE_BENCH" "$WORK" "$RUNS"
+fi

@@ -6,8 +6,8 @@
 #include "platform/gfx/canvas.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -414,7 +414,9 @@ bool PlayRecord(TPlayer& p, uint32_t type, const TRecord& r)
         const uint32_t brushStyle = r.U32(36);
         // A pen whose brush is hollow draws nothing; its pattern brushes draw in the pen's colour.
         const uint32_t style = brushStyle == 1 ? 5 : r.U32(28);
-        Put(p, r, TLogPen{style, static_cast<double>(r.U32(32)), ColorOf(r.U32(40))});
+        // A cosmetic pen is one pixel wide whatever width it names.
+        const double width = (style & 0x10000) != 0 ? r.U32(32) : 0;
+        Put(p, r, TLogPen{style, width, ColorOf(r.U32(40))});
         return true;
     }
     case EMR_CREATEBRUSHINDIRECT:

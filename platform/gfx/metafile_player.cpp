@@ -33,8 +33,8 @@ double Clamp(double v)
 TPenMode PenModeOf(int32_t rop2)
 {
     static constexpr std::array<TPenMode, 16> kModes = {
-        pmBlack, pmNotMerge,    pmMaskNotPen, pmNotCopy,     pmMaskPenNot, pmNot,   pmXor,   pmNotMask,
-        pmMask,  pmNotXor,      pmNop,        pmMergeNotPen, pmCopy,       pmMergePenNot, pmMerge, pmWhite,
+        pmBlack, pmNotMerge, pmMaskNotPen, pmNotCopy,     pmMaskPenNot, pmNot,         pmXor,   pmNotMask,
+        pmMask,  pmNotXor,   pmNop,        pmMergeNotPen, pmCopy,       pmMergePenNot, pmMerge, pmWhite,
     };
     return rop2 >= 1 && rop2 <= 16 ? kModes[static_cast<size_t>(rop2 - 1)] : pmCopy;
 }
@@ -108,8 +108,8 @@ TXForm TXForm::Then(const TXForm& t) const
 
 bool TXForm::IsFinite() const
 {
-    return std::isfinite(M11) && std::isfinite(M12) && std::isfinite(M21) && std::isfinite(M22) &&
-           std::isfinite(Dx) && std::isfinite(Dy);
+    return std::isfinite(M11) && std::isfinite(M12) && std::isfinite(M21) && std::isfinite(M22) && std::isfinite(Dx) &&
+           std::isfinite(Dy);
 }
 
 std::vector<TPointD> FlattenBeziers(TPointD start, std::span<const TPointD> controls)
@@ -136,10 +136,10 @@ std::vector<TPointD> FlattenBeziers(TPointD start, std::span<const TPointD> cont
 std::string Utf8OfAnsi(std::span<const uint8_t> bytes)
 {
     // Windows-1252 where it differs from Latin-1 (0x80 .. 0x9F); undefined codes become U+FFFD.
-    static constexpr std::array<uint16_t, 32> kHigh = {
-        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    static constexpr std::array<uint16_t, 32> kHigh = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                                       0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
     std::vector<uint8_t> units;
     units.reserve(bytes.size() * 2);
     for (const uint8_t b : bytes) {
@@ -245,7 +245,8 @@ TXForm PageStep(const TDCState& s, bool followsMapMode, double ppmmX, double ppm
 
 TPointD TPlayer::ToDevice(TPointD Logical) const
 {
-    const TXForm m = FState.World.Then(PageStep(FState, FPageFollowsMapMode, FPixelsPerMMX, FPixelsPerMMY)).Then(FFixed);
+    const TXForm m =
+        FState.World.Then(PageStep(FState, FPageFollowsMapMode, FPixelsPerMMX, FPixelsPerMMY)).Then(FFixed);
     const TPointD p = m.Apply(Logical);
     return {Clamp(p.X), Clamp(p.Y)};
 }
@@ -262,21 +263,24 @@ TPoint TPlayer::Round(TPointD P)
 
 double TPlayer::ScaleX() const
 {
-    const TXForm m = FState.World.Then(PageStep(FState, FPageFollowsMapMode, FPixelsPerMMX, FPixelsPerMMY)).Then(FFixed);
+    const TXForm m =
+        FState.World.Then(PageStep(FState, FPageFollowsMapMode, FPixelsPerMMX, FPixelsPerMMY)).Then(FFixed);
     const double s = std::hypot(m.M11, m.M12);
     return std::isfinite(s) ? s : 0;
 }
 
 double TPlayer::ScaleY() const
 {
-    const TXForm m = FState.World.Then(PageStep(FState, FPageFollowsMapMode, FPixelsPerMMX, FPixelsPerMMY)).Then(FFixed);
+    const TXForm m =
+        FState.World.Then(PageStep(FState, FPageFollowsMapMode, FPixelsPerMMX, FPixelsPerMMY)).Then(FFixed);
     const double s = std::hypot(m.M21, m.M22);
     return std::isfinite(s) ? s : 0;
 }
 
 bool TPlayer::IsTurned() const
 {
-    const TXForm m = FState.World.Then(PageStep(FState, FPageFollowsMapMode, FPixelsPerMMX, FPixelsPerMMY)).Then(FFixed);
+    const TXForm m =
+        FState.World.Then(PageStep(FState, FPageFollowsMapMode, FPixelsPerMMX, FPixelsPerMMY)).Then(FFixed);
     const double scale = std::abs(m.M11) + std::abs(m.M22);
     return std::abs(m.M12) + std::abs(m.M21) > 1e-9 * std::max(scale, 1e-300);
 }
@@ -288,12 +292,15 @@ bool TPlayer::PutObject(size_t Index, TGdiObject Object)
     if (Index >= FObjects.size())
         return false;
     FObjects[Index] = std::move(Object);
+    while (FLowestFree < FObjects.size() && !std::holds_alternative<std::monostate>(FObjects[FLowestFree]))
+        ++FLowestFree;
     return true;
 }
 
 std::optional<size_t> TPlayer::FreeSlot() const
 {
-    for (size_t i = 0; i < FObjects.size(); ++i)
+    // Every slot below FLowestFree is taken, so a full table answers at once however many records ask.
+    for (size_t i = FLowestFree; i < FObjects.size(); ++i)
         if (std::holds_alternative<std::monostate>(FObjects[i]))
             return i;
     return std::nullopt;
@@ -301,8 +308,10 @@ std::optional<size_t> TPlayer::FreeSlot() const
 
 void TPlayer::DeleteObject(size_t Index)
 {
-    if (Index < FObjects.size())
-        FObjects[Index] = std::monostate{};
+    if (Index >= FObjects.size())
+        return;
+    FObjects[Index] = std::monostate{};
+    FLowestFree = std::min(FLowestFree, Index);
 }
 
 void TPlayer::SelectObject(size_t Index)
@@ -373,7 +382,7 @@ void TPlayer::ApplyPen()
     pen.SetMode(PenModeOf(FState.Rop2));
     // Width 0 is a one-pixel pen; a geometric pen scales with the mapping.
     const double width = FState.Pen.Width * (ScaleX() + ScaleY()) / 2;
-    const bool geometric = (FState.Pen.Style & PS_GEOMETRIC) != 0 || FState.Pen.Width > 1;
+    const bool geometric = (FState.Pen.Style & PS_GEOMETRIC) != 0 || FState.Pen.Width > 0;
     pen.SetWidth(geometric ? static_cast<int32_t>(std::lround(std::clamp(width, 1.0, kMaxPenWidth))) : 1);
 }
 
@@ -489,8 +498,8 @@ void TPlayer::AppendToFigure(std::span<const TPointD> DevicePoints)
     figure.insert(figure.end(), DevicePoints.begin(), DevicePoints.end());
 }
 
-void TPlayer::DrawFigures(const std::vector<std::vector<TPointD>>& Figures, const std::vector<bool>& Closed,
-                          bool Fill, bool Stroke)
+void TPlayer::DrawFigures(const std::vector<std::vector<TPointD>>& Figures, const std::vector<bool>& Closed, bool Fill,
+                          bool Stroke)
 {
     SyncClip();
     if (Fill) {
@@ -512,8 +521,7 @@ void TPlayer::DrawFigures(const std::vector<std::vector<TPointD>>& Figures, cons
             if (FState.Brush.Style == BS_HATCHED && FState.BkMode == OPAQUE) {
                 FCanvas.GetBrush()->SetStyle(bsSolid);
                 FCanvas.GetBrush()->SetColor(FState.BkColor);
-                FCanvas.PolyPolygon(points.data(), counts.data(), static_cast<int32_t>(counts.size()),
-                                    FState.FillMode);
+                FCanvas.PolyPolygon(points.data(), counts.data(), static_cast<int32_t>(counts.size()), FState.FillMode);
                 ApplyBrush();
             }
             FCanvas.PolyPolygon(points.data(), counts.data(), static_cast<int32_t>(counts.size()), FState.FillMode);
@@ -921,8 +929,8 @@ bool TPlayer::StretchDIB(std::span<const uint8_t> Header, std::span<const uint8_
         return false;
     if (info.biCompression != BI_RGB)
         return true; // compressed and bit-field bitmaps are not drawn; the records after them still are
-    const size_t tableLen = info.biBitCount <= 8 ? (info.biClrUsed != 0 ? info.biClrUsed : size_t{1} << info.biBitCount)
-                                                 : 0;
+    const size_t tableLen =
+        info.biBitCount <= 8 ? (info.biClrUsed != 0 ? info.biClrUsed : size_t{1} << info.biBitCount) : 0;
     if (tableLen > 256)
         return false;
     const size_t tableAt = h.U32(0);
@@ -965,8 +973,8 @@ bool TPlayer::StretchDIB(std::span<const uint8_t> Header, std::span<const uint8_
     const auto extent = [](int32_t from, int32_t to) {
         return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(to) - from, -(1 << 30), 1 << 30));
     };
-    ::StretchDIBits(FCanvas, a.X, a.Y, extent(a.X, b.X), extent(a.Y, b.Y), XSrc, YSrc, SrcWidth, SrcHeight, bits,
-                    info, colours, DIB_RGB_COLORS, Rop);
+    ::StretchDIBits(FCanvas, a.X, a.Y, extent(a.X, b.X), extent(a.Y, b.Y), XSrc, YSrc, SrcWidth, SrcHeight, bits, info,
+                    colours, DIB_RGB_COLORS, Rop);
     return true;
 }
 

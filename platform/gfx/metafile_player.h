@@ -35,10 +35,11 @@ public:
     int16_t I16(size_t Offset) const { return static_cast<int16_t>(U16(Offset)); }
     uint32_t U32(size_t Offset) const
     {
-        return Has(Offset, 4) ? static_cast<uint32_t>(FBytes[Offset]) | (static_cast<uint32_t>(FBytes[Offset + 1]) << 8) |
-                                    (static_cast<uint32_t>(FBytes[Offset + 2]) << 16) |
-                                    (static_cast<uint32_t>(FBytes[Offset + 3]) << 24)
-                              : 0;
+        return Has(Offset, 4)
+                   ? static_cast<uint32_t>(FBytes[Offset]) | (static_cast<uint32_t>(FBytes[Offset + 1]) << 8) |
+                         (static_cast<uint32_t>(FBytes[Offset + 2]) << 16) |
+                         (static_cast<uint32_t>(FBytes[Offset + 3]) << 24)
+                   : 0;
     }
     int32_t I32(size_t Offset) const { return static_cast<int32_t>(U32(Offset)); }
     float F32(size_t Offset) const
@@ -98,7 +99,8 @@ struct TLogFont
 };
 // A palette or region: it takes its slot in the object table, and selecting it changes nothing drawn.
 struct TOtherObject
-{};
+{
+};
 using TGdiObject = std::variant<std::monostate, TLogPen, TLogBrush, TLogFont, TOtherObject>;
 
 // The mapping modes.
@@ -268,6 +270,7 @@ private:
 
     TCanvas& FCanvas;
     std::vector<TGdiObject> FObjects;
+    size_t FLowestFree = 0;
     TDCState FState;
     std::vector<TDCState> FSaved;
     TPath FPath;

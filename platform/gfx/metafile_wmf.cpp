@@ -343,8 +343,8 @@ bool PlayRecord(TPlayer& p, uint16_t function, const TRecord& r)
             return false;
         const TPointD a = {static_cast<double>(r.I16(14)), static_cast<double>(r.I16(16))};
         const TPointD b = {static_cast<double>(r.I16(18)), static_cast<double>(r.I16(20))};
-        p.Text(Pt(r, 6, 8), Utf8OfAnsi(r.Bytes(textAt, static_cast<size_t>(length))), options,
-               hasRect ? &a : nullptr, hasRect ? &b : nullptr);
+        p.Text(Pt(r, 6, 8), Utf8OfAnsi(r.Bytes(textAt, static_cast<size_t>(length))), options, hasRect ? &a : nullptr,
+               hasRect ? &b : nullptr);
         return true;
     }
     case META_STRETCHDIB: {

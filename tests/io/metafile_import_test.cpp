@@ -81,8 +81,8 @@ TEST_F(MetafileImport, SizesFollowTheAskedSidesAndTheMetafilesAspect)
     {
         int32_t Width, Height, ExpectW, ExpectH;
     };
-    for (const Case c : {Case{-1, 300, 600, 300}, Case{100, -1, 100, 50}, Case{-1, -1, 400, 200},
-                         Case{30, 70, 30, 70}}) {
+    for (const Case c :
+         {Case{-1, 300, 600, 300}, Case{100, -1, 100, 50}, Case{-1, -1, 400, 200}, Case{30, 70, 30, 70}}) {
         IO->ImportMetaFile(m, c.Width, c.Height, false);
         EXPECT_FALSE(IO->GetAborting());
         EXPECT_EQ(IO->GetCVBitmap()->GetWidth(), c.ExpectW) << c.Width << " x " << c.Height;
@@ -173,8 +173,8 @@ TEST_F(MetafileImport, AMergeChangesOnlyTheAreaOnePixelSmallerAndInsideThePictur
             for (int32_t x = 0; x < b.GetWidth(); ++x)
                 if (!IsColour(b, x, y, 0xFFFFFF)) {
                     ++painted;
-                    outside += !(x >= c.Changed.Left && x < c.Changed.Right && y >= c.Changed.Top &&
-                                 y < c.Changed.Bottom);
+                    outside +=
+                        !(x >= c.Changed.Left && x < c.Changed.Right && y >= c.Changed.Top && y < c.Changed.Bottom);
                 }
         EXPECT_EQ(painted, int64_t{c.Changed.Right - c.Changed.Left} * (c.Changed.Bottom - c.Changed.Top))
             << c.X << ", " << c.Y;
@@ -281,17 +281,17 @@ void ExpectMatches(const std::string& Fixture, const std::string& Reference, boo
         const TRGB b = ref.Picture->GetPixels_cv24RGB(ref.X + p.X, ref.Y + p.Y);
         const auto near = [](uint8_t u, uint8_t v) { return std::abs(u - v) <= 24; };
         EXPECT_TRUE(near(a.r, b.r) && near(a.g, b.g) && near(a.b, b.b))
-            << Fixture << " at " << p.X << ", " << p.Y << ": ours " << int(a.r) << "," << int(a.g) << ","
-            << int(a.b) << " reference " << int(b.r) << "," << int(b.g) << "," << int(b.b);
+            << Fixture << " at " << p.X << ", " << p.Y << ": ours " << int(a.r) << "," << int(a.g) << "," << int(a.b)
+            << " reference " << int(b.r) << "," << int(b.g) << "," << int(b.b);
     }
 }
 
 // Inside the line, the rectangle, the ellipse and the triangle, in the text's counters and around the shapes.
-constexpr std::initializer_list<TProbe> kShapeProbes = {{100, 10}, {50, 50}, {140, 55}, {130, 128}, {90, 50},
+constexpr std::initializer_list<TProbe> kShapeProbes = {{100, 10},  {50, 50}, {140, 55}, {130, 128}, {90, 50},
                                                         {170, 130}, {5, 75},  {100, 85}, {60, 140}};
 // The four blocks of the embedded bitmap and either side of it.
-constexpr std::initializer_list<TProbe> kBitmapProbes = {{60, 40}, {100, 40}, {60, 80}, {100, 80}, {20, 60},
-                                                         {140, 60}, {80, 10},  {80, 110}};
+constexpr std::initializer_list<TProbe> kBitmapProbes = {{60, 40}, {100, 40}, {60, 80}, {100, 80},
+                                                         {20, 60}, {140, 60}, {80, 10}, {80, 110}};
 
 TEST(MetafileFixtures, WindowsMetafilesLoadAtTheirOwnSizeAsAnotherPlayerDrawsThem)
 {

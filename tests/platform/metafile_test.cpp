@@ -205,8 +205,9 @@ TEST(MetafilePlayer, ADamagedRecordEndsThePlaybackAndKeepsWhatWasDrawn)
     Sheet emf(96, 96);
     emf.Play(RedEmf()
                  .Record(EMR_RECTANGLE, {0, 0, 10, 10})
-                 .Record(EMR_STRETCHDIBITS, {0, 0, 0, 0, 40, 40, 0, 0, 2, 2, 80, 40, 4000, 16, 0, 0xCC0020, 40, 40,
-                                             40, 2, 2, 1 | (24 << 16), 0, 0, 0, 0, 0, 0})
+                 .Record(EMR_STRETCHDIBITS, {0,  0,    0,  0, 40,       40, 0,  0,  2, 2, 80,
+                                             40, 4000, 16, 0, 0xCC0020, 40, 40, 40, 2, 2, 1 | (24 << 16),
+                                             0,  0,    0,  0, 0,        0})
                  .Record(EMR_RECTANGLE, {50, 50, 60, 60})
                  .Bytes(),
              Rect(0, 0, 96, 96));
@@ -261,10 +262,10 @@ TEST(MetafilePlayer, BitmapsAreStretchedIntoTheirRectangle)
     Sheet sheet(96, 96);
     // 2 x 2 pixels, bottom row first: blue, green; red, white.
     sheet.Play(TEmfBuilder(2540, 2540)
-                   .Record(EMR_STRETCHDIBITS, {0,          0,          0,          0,          0, 0, 0, 0, 2, 2,
-                                               80,         40,         120,        16,         0, 0xCC0020, 40, 40,
-                                               40,         2,          2,          1 | (24 << 16), 0, 16, 0, 0, 0, 0,
-                                               0x000000FF, 0x000000FF, 0xFFFF0000, 0x0000FFFF})
+                   .Record(EMR_STRETCHDIBITS,
+                           {0,  0,   0,  0, 0,        0,  0,          0,          2,          2,         80,
+                            40, 120, 16, 0, 0xCC0020, 40, 40,         40,         2,          2,         1 | (24 << 16),
+                            0,  16,  0,  0, 0,        0,  0x000000FF, 0x000000FF, 0xFFFF0000, 0x0000FFFF})
                    .Bytes(),
                Rect(0, 0, 96, 96));
     EXPECT_EQ(sheet.At(10, 10), kRed);

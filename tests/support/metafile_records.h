@@ -2,8 +2,10 @@
 // of the player and of the imports that use it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 namespace qm::test {
@@ -17,11 +19,18 @@ public:
     TWmfBuilder() = default;
     TWmfBuilder(int16_t Left, int16_t Top, int16_t Right, int16_t Bottom, uint16_t Inch)
         : FPlaceable(true), FBox{Left, Top, Right, Bottom}, FInch(Inch)
-    {}
+    {
+    }
 
     TWmfBuilder& Record(uint16_t Function, std::initializer_list<uint16_t> Params)
     {
-        std::vector<uint16_t> words = {static_cast<uint16_t>(3 + Params.size()), 0, Function};
+        return Record(Function, std::span<const uint16_t>(Params.begin(), Params.size()));
+    }
+    TWmfBuilder& Record(uint16_t Function, std::span<const uint16_t> Params)
+    {
+        const auto size = static_cast<uint32_t>(3 + Params.size());
+        std::vector<uint16_t> words = {static_cast<uint16_t>(size & 0xFFFF), static_cast<uint16_t>(size >> 16),
+                                       Function};
         words.insert(words.end(), Params.begin(), Params.end());
         FRecords.push_back(words);
         return *this;
@@ -53,11 +62,16 @@ public:
             words.push_back(sum);
         }
         size_t total = 9 + 3;
-        for (const auto& r : FRecords)
+        size_t largest = 3;
+        for (const auto& r : FRecords) {
             total += r.size();
+            largest = std::max(largest, r.size());
+        }
         const auto size = static_cast<uint32_t>(total);
-        words.insert(words.end(), {1, 9, 0x0300, static_cast<uint16_t>(size & 0xFFFF), static_cast<uint16_t>(size >> 16),
-                                   FObjects, 0, 0, 0});
+        const auto max = static_cast<uint32_t>(largest);
+        words.insert(words.end(),
+                     {1, 9, 0x0300, static_cast<uint16_t>(size & 0xFFFF), static_cast<uint16_t>(size >> 16), FObjects,
+                      static_cast<uint16_t>(max & 0xFFFF), static_cast<uint16_t>(max >> 16), 0});
         for (const auto& r : FRecords)
             words.insert(words.end(), r.begin(), r.end());
         words.insert(words.end(), {3, 0, 0});
@@ -109,10 +123,32 @@ public:
     std::vector<uint8_t> Bytes() const
     {
         // 96 pixels per inch: 960 x 960 pixels on 254 x 254 millimetres.
-        std::vector<uint32_t> words = {1, 108, 0, 0, static_cast<uint32_t>(FFrameRight * 96 / 2540),
-                                       static_cast<uint32_t>(FFrameBottom * 96 / 2540), 0, 0,
-                                       static_cast<uint32_t>(FFrameRight), static_cast<uint32_t>(FFrameBottom),
-                                       0x464D4520, 0x10000, 0, 0, FHandles, 0, 0, 0, 960, 960, 254, 254, 0, 0, 0, 0,
+        std::vector<uint32_t> words = {1,
+                                       108,
+                                       0,
+                                       0,
+                                       static_cast<uint32_t>(FFrameRight * 96 / 2540),
+                                       static_cast<uint32_t>(FFrameBottom * 96 / 2540),
+                                       0,
+                                       0,
+                                       static_cast<uint32_t>(FFrameRight),
+                                       static_cast<uint32_t>(FFrameBottom),
+                                       0x464D4520,
+                                       0x10000,
+                                       0,
+                                       0,
+                                       FHandles,
+                                       0,
+                                       0,
+                                       0,
+                                       960,
+                                       960,
+                                       254,
+                                       254,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
                                        0};
         for (const auto& r : FRecords)
             words.insert(words.end(), r.begin(), r.end());
