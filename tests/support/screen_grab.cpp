@@ -1,4 +1,4 @@
-#include "screen_grab.h"
+#include "support/screen_grab.h"
 
 #include <QGuiApplication>
 #include <QImage>
