@@ -725,7 +725,7 @@ std::vector<TPointD> TPlayer::ArcOutline(TPointD A, TPointD B, TPointD Start, TP
     // Radial angles to the ellipse's parameter, counter-clockwise from the start ray to the end ray.
     const auto param = [&](TPointD through) {
         const double a = RayAngle(c, through);
-        return std::atan2(std::sin(a) * (rx > 0 ? 1 / std::max(ry, 1e-300) : 0), std::cos(a) / std::max(rx, 1e-300));
+        return rx > 0 && ry > 0 ? std::atan2(std::sin(a) / ry, std::cos(a) / rx) : a;
     };
     const double t0 = param(Start);
     double sweep = param(End) - t0;

@@ -190,6 +190,46 @@ TEST(MetafilePlayer, EnhancedMetafilesFollowTheMappingModeAndTheWorldTransform)
     EXPECT_NEAR(touched.Bottom, 18, 1);
 }
 
+TEST(MetafilePlayer, ATurningTransformDrawsBoxesAndCurvesAsPolygons)
+{
+    // A quarter turn about the origin, then 96 pixels right: (x, y) goes to (96 - y, x).
+    const uint32_t turn[] = {F(0), F(1), F(-1), F(0), F(96), F(0)};
+    struct Case
+    {
+        const char* What;
+        uint32_t Type;
+        std::vector<uint32_t> Params;
+    };
+    const Case cases[] = {
+        {"rectangle", EMR_RECTANGLE, {0, 0, 20, 40}},
+        {"ellipse", 42, {0, 0, 20, 40}},
+        {"pie", 47, {0, 0, 20, 40, 20, 20, 10, 0}},
+    };
+    for (const Case& c : cases) {
+        TEmfBuilder emf = RedEmf();
+        emf.Record(EMR_SETWORLDTRANSFORM, {turn[0], turn[1], turn[2], turn[3], turn[4], turn[5]});
+        emf.RawBytes([&] {
+            std::vector<uint8_t> bytes;
+            for (const uint32_t v : {c.Type, static_cast<uint32_t>(8 + 4 * c.Params.size())})
+                for (int k = 0; k < 4; ++k)
+                    bytes.push_back(static_cast<uint8_t>(v >> (8 * k)));
+            for (const uint32_t v : c.Params)
+                for (int k = 0; k < 4; ++k)
+                    bytes.push_back(static_cast<uint8_t>(v >> (8 * k)));
+            return bytes;
+        }());
+        Sheet sheet(100, 100);
+        sheet.Play(emf.Bytes(), Rect(0, 0, 96, 96));
+        const TRect touched = sheet.Touched();
+        // The box 20 wide and 40 high lies 40 wide and 20 high at (56, 0).
+        EXPECT_GE(touched.Left, 55) << c.What;
+        EXPECT_LE(touched.Right, 96) << c.What;
+        EXPECT_GE(touched.Top, 0) << c.What;
+        EXPECT_LE(touched.Bottom, 21) << c.What;
+        EXPECT_EQ(sheet.At(84, 15), kRed) << c.What; // (15, 12) before the turn: inside all three
+    }
+}
+
 TEST(MetafilePlayer, ADamagedRecordEndsThePlaybackAndKeepsWhatWasDrawn)
 {
     Sheet wmf(50, 50);
