@@ -15,8 +15,11 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Text records need the platform's fonts.
+    // Text records need the platform's fonts: the DejaVu faces the tests use.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#ifdef QM_FUZZ_FONTS_CONF
+    setenv("FONTCONFIG_FILE", QM_FUZZ_FONTS_CONF, 0);
+#endif
     static auto* application = new QGuiApplication(*argc, *argv);
     static_cast<void>(application);
     std::setlocale(LC_NUMERIC, "C");

@@ -850,14 +850,57 @@ void TPlayer::PatBlt(TPointD A, TPointD B, uint32_t Rop)
 
 // Text ----------------------------------------------------------------------------------------------------------
 
+namespace {
+
+struct TVisibleText
+{
+    std::string Text;
+    int64_t X = 0;
+};
+
+// The letters of a line starting at X that reach into Left .. Right, and where the first of them starts: the line
+// cut at code points by the widths of its beginnings (which grow with each letter).
+TVisibleText VisibleText(const TFont& Font, const std::string& Utf8, int64_t X, int64_t Left, int64_t Right)
+{
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < Utf8.size(); ++i)
+        if ((static_cast<uint8_t>(Utf8[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    starts.push_back(Utf8.size());
+    const auto widthTo = [&](size_t k) {
+        return static_cast<int64_t>(qm::TextExtent(Font, Utf8.substr(0, starts[k])).cx);
+    };
+    // The last beginning that ends left of Left, and the first that reaches Right.
+    size_t lo = 0, hi = starts.size() - 1;
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        (X + widthTo(mid) <= Left) ? lo = mid : hi = mid - 1;
+    }
+    const size_t first = lo;
+    lo = first;
+    hi = starts.size() - 1;
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        (X + widthTo(mid) >= Right) ? hi = mid : lo = mid + 1;
+    }
+    const size_t last = std::max(lo, first);
+    const int64_t at = X + (first == 0 ? 0 : widthTo(first));
+    return {Utf8.substr(starts[first], starts[last] - starts[first]), std::clamp<int64_t>(at, -(1 << 24), 1 << 24)};
+}
+
+} // namespace
+
 void TPlayer::Text(TPointD At, const std::string& Utf8, uint32_t Options, const TPointD* RectA, const TPointD* RectB)
 {
     SyncClip();
     TFont& font = *FCanvas.GetFont();
     const TLogFont& f = FState.Font;
     font.SetName(f.Face.empty() ? "Arial" : f.Face);
-    // Negative heights are character heights, positive ones cell heights; 0 asks for the default size.
-    const double pixels = std::min(std::abs(f.Height) * ScaleY(), 4096.0);
+    // Negative heights are character heights, positive ones cell heights; 0 asks for the default size. Letters
+    // many times the canvas's size are drawn at a size that still covers it.
+    const qm::TPixelSurface surface = FCanvas.GetSurface();
+    const double largest = std::min(4096.0, 4.0 * std::max(surface.Width, surface.Height) + 64);
+    const double pixels = std::min(std::abs(f.Height) * ScaleY(), largest);
     const auto height = static_cast<int32_t>(std::lround(pixels));
     font.SetHeight(f.Height == 0 || height == 0 ? -12 : (f.Height < 0 ? -height : height));
     TFontStyles styles;
@@ -900,8 +943,18 @@ void TPlayer::Text(TPointD At, const std::string& Utf8, uint32_t Options, const 
     brush.SetStyle(FState.BkMode == OPAQUE ? bsSolid : bsClear);
     brush.SetColor(FState.BkColor);
     const bool clipped = box && (Options & ETO_CLIPPED) != 0;
-    qm::TextOut(FCanvas, font, static_cast<int32_t>(std::clamp<int64_t>(x, -(1 << 24), 1 << 24)),
-                static_cast<int32_t>(std::clamp<int64_t>(y, -(1 << 24), 1 << 24)), Utf8, clipped ? &*box : nullptr);
+    // The platform's text drawing lays out the whole line at once: only the letters that can reach the canvas
+    // (or the clip rectangle) are handed to it, placed where they stand in the line.
+    int64_t left = 0, right = surface.Width;
+    if (clipped) {
+        left = std::max<int64_t>(left, box->Left);
+        right = std::min<int64_t>(right, box->Right);
+    }
+    if (y + extent.cy > 0 && y < surface.Height && x + extent.cx > left && x < right) {
+        const TVisibleText shown = VisibleText(font, Utf8, x, left - extent.cy, right + extent.cy);
+        qm::TextOut(FCanvas, font, static_cast<int32_t>(shown.X), static_cast<int32_t>(y), shown.Text,
+                    clipped ? &*box : nullptr);
+    }
     if (fromPosition && ScaleX() > 0)
         FState.Position.X += extent.cx / ScaleX();
 }

@@ -5,6 +5,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/base/streams.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/font.h"
 #include "support/metafile_records.h"
 
 #include <gtest/gtest.h>
@@ -328,32 +329,60 @@ TEST(MetafilePlayer, HugeCoordinatesStayOnTheCanvas)
     EXPECT_EQ(far.At(20, 20), kRed);
 }
 
-TEST(MetafilePlayer, TextIsWrittenInTheTextColourAtItsReferencePoint)
+// An enhanced metafile writing Text in blue at (X, Y) (its cell's top-left corner) on a transparent background,
+// in "DejaVu Sans" 20 pixels high, bold.
+std::vector<uint8_t> TextMetafile(int32_t X, int32_t Y, const std::u16string& Text)
 {
-    // The font record: handle 1, "DejaVu Sans" 20 pixels high, bold.
     const std::u16string face = u"DejaVu Sans";
-    std::vector<uint32_t> font = {1, static_cast<uint32_t>(-20), 0, 0, 0, 700, 0, 0};
+    std::vector<uint32_t> font = {EMR_EXTCREATEFONTINDIRECTW, 0, 1, static_cast<uint32_t>(-20), 0, 0, 0, 700, 0, 0};
     for (size_t i = 0; i < 32; i += 2) {
         const uint32_t a = i < face.size() ? face[i] : 0, b = i + 1 < face.size() ? face[i + 1] : 0;
         font.push_back(a | (b << 16));
     }
-    std::vector<uint8_t> fontRecord;
-    for (const uint32_t v : {EMR_EXTCREATEFONTINDIRECTW, static_cast<uint32_t>(8 + 4 * font.size())})
-        for (int k = 0; k < 4; ++k)
-            fontRecord.push_back(static_cast<uint8_t>(v >> (8 * k)));
-    for (const uint32_t v : font)
-        for (int k = 0; k < 4; ++k)
-            fontRecord.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    font[1] = static_cast<uint32_t>(4 * font.size());
+    // Bounds, graphics mode, scales, the point, the characters at offset 76, no options, no rectangle, no spacing.
+    std::vector<uint32_t> text = {EMR_EXTTEXTOUTW,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  1,
+                                  0,
+                                  0,
+                                  static_cast<uint32_t>(X),
+                                  static_cast<uint32_t>(Y),
+                                  static_cast<uint32_t>(Text.size()),
+                                  76,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0};
+    for (size_t i = 0; i < Text.size(); i += 2)
+        text.push_back(Text[i] | (i + 1 < Text.size() ? static_cast<uint32_t>(Text[i + 1]) << 16 : 0));
+    text[1] = static_cast<uint32_t>(4 * text.size());
+    const auto bytes = [](const std::vector<uint32_t>& words) {
+        std::vector<uint8_t> out;
+        for (const uint32_t v : words)
+            for (int k = 0; k < 4; ++k)
+                out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+        return out;
+    };
     TEmfBuilder emf(2540, 2540);
     emf.Record(EMR_SETTEXTCOLOR, {kBlue})
         .Record(EMR_SETBKMODE, {1})
-        .RawBytes(fontRecord)
+        .RawBytes(bytes(font))
         .Record(EMR_SELECTOBJECT, {1})
-        // Bounds, graphics mode, scales, the point (20, 20), 2 characters at offset 76, no options, no rectangle,
-        // no spacing, then "Hi".
-        .Record(EMR_EXTTEXTOUTW, {0, 0, 0, 0, 1, 0, 0, 20, 20, 2, 76, 0, 0, 0, 0, 0, 0, 0x00690048});
+        .RawBytes(bytes(text));
+    return emf.Bytes();
+}
+
+TEST(MetafilePlayer, TextIsWrittenInTheTextColourAtItsReferencePoint)
+{
     Sheet sheet(96, 96);
-    sheet.Play(emf.Bytes(), Rect(0, 0, 96, 96));
+    sheet.Play(TextMetafile(20, 20, u"Hi"), Rect(0, 0, 96, 96));
     const TRect touched = sheet.Touched();
     ASSERT_NE(touched.Left, INT32_MAX) << "no text drawn";
     // Aligned by its cell's top-left corner, two letters of a 20-pixel font.
@@ -370,6 +399,30 @@ TEST(MetafilePlayer, TextIsWrittenInTheTextColourAtItsReferencePoint)
         }
     EXPECT_GT(blue, 20);
     EXPECT_EQ(other, 0); // no smoothing, and a transparent background
+}
+
+TEST(MetafilePlayer, ALineReachingFarPastTheCanvasShowsItsLettersWhereTheWholeLinePutsThem)
+{
+    // Only the letters near the canvas are laid out; they land where the whole line, drawn at once, puts them.
+    const std::u16string line = std::u16string(60, u'M') + u"Hi there";
+    Sheet played(96, 40);
+    played.Play(TextMetafile(-1000, 10, line), Rect(0, 0, 96, 96));
+    Sheet whole(96, 40);
+    TFont font;
+    font.SetName("DejaVu Sans");
+    font.SetHeight(-20);
+    TFontStyles bold;
+    bold.Include(fsBold);
+    font.SetStyle(bold);
+    font.SetColor(kBlue);
+    whole.Canvas().GetBrush()->SetStyle(bsClear);
+    qm::TextOut(whole.Canvas(), font, -1000, 10, std::string(60, 'M') + "Hi there");
+    ASSERT_NE(whole.Touched().Left, INT32_MAX) << "the line should reach the canvas";
+    int64_t differing = 0;
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 96; ++x)
+            differing += played.At(x, y) != whole.At(x, y);
+    EXPECT_EQ(differing, 0);
 }
 
 } // namespace
