@@ -13,6 +13,13 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/metafile.h"
 
+// Fontconfig keeps the fallback faces Qt asks it for (letters the test fonts lack) for the life of the process,
+// which the leak checker would report at exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // Text records need the platform's fonts: the DejaVu faces the tests use.

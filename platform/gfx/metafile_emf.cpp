@@ -237,9 +237,8 @@ bool PlayClipRegion(TPlayer& p, const TRecord& r)
     TRegion region;
     for (size_t i = 0; i < count; ++i) {
         const size_t at = 48 + 16 * i;
-        const TPointD a = fixed.Apply(Pt(r, at)), b = fixed.Apply(Pt(r, at + 8));
-        const auto c = [](double v) { return static_cast<int32_t>(std::lround(std::clamp(v, -1e9, 1e9))); };
-        region.AddRect(c(std::min(a.X, b.X)), c(std::min(a.Y, b.Y)), c(std::max(a.X, b.X)), c(std::max(a.Y, b.Y)));
+        const TRect rect = p.LimitedRect(fixed.Apply(Pt(r, at)), fixed.Apply(Pt(r, at + 8)));
+        region.AddRect(rect.Left, rect.Top, rect.Right, rect.Bottom);
     }
     p.CombineClip(region, static_cast<int32_t>(mode));
     return true;

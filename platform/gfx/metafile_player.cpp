@@ -5,6 +5,9 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/font.h"
 
+#include <QFontDatabase>
+#include <QStringList>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -78,6 +81,37 @@ std::vector<TPoint> Rounded(std::span<const TPointD> points)
     out.reserve(points.size());
     for (const TPointD& p : points)
         out.push_back({static_cast<int32_t>(std::lround(Clamp(p.X))), static_cast<int32_t>(std::lround(Clamp(p.Y)))});
+    return out;
+}
+
+// The part of a closed polygon inside Limit (one edge of the box at a time), so that a region built from it holds
+// no more rows than the box.
+std::vector<TPointD> ClipPolygon(const std::vector<TPointD>& polygon, const TRect& limit)
+{
+    std::vector<TPointD> out = polygon;
+    const auto clipEdge = [&](auto inside, auto cross) {
+        std::vector<TPointD> in = std::move(out);
+        out.clear();
+        for (size_t i = 0; i < in.size(); ++i) {
+            const TPointD a = in[i], b = in[(i + 1) % in.size()];
+            if (inside(a))
+                out.push_back(a);
+            if (inside(a) != inside(b))
+                out.push_back(cross(a, b));
+        }
+    };
+    const auto along = [](TPointD a, TPointD b, double t) {
+        return TPointD{a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t};
+    };
+    const double l = limit.Left, t = limit.Top, r = limit.Right, b = limit.Bottom;
+    clipEdge([&](TPointD p) { return p.X >= l; },
+             [&](TPointD p, TPointD q) { return along(p, q, (l - p.X) / (q.X - p.X)); });
+    clipEdge([&](TPointD p) { return p.X <= r; },
+             [&](TPointD p, TPointD q) { return along(p, q, (r - p.X) / (q.X - p.X)); });
+    clipEdge([&](TPointD p) { return p.Y >= t; },
+             [&](TPointD p, TPointD q) { return along(p, q, (t - p.Y) / (q.Y - p.Y)); });
+    clipEdge([&](TPointD p) { return p.Y <= b; },
+             [&](TPointD p, TPointD q) { return along(p, q, (b - p.Y) / (q.Y - p.Y)); });
     return out;
 }
 
@@ -432,24 +466,32 @@ void TPlayer::CombineClip(const TRegion& Region, int32_t Mode)
     FClipSynced = false;
 }
 
-namespace {
-
-TRegion DeviceRectRegion(TPointD a, TPointD b)
+TRect TPlayer::ClipLimit() const
 {
-    const auto r = [](double v) { return static_cast<int32_t>(std::lround(v)); };
-    return CreateRectRgn(r(std::min(a.X, b.X)), r(std::min(a.Y, b.Y)), r(std::max(a.X, b.X)), r(std::max(a.Y, b.Y)));
+    const qm::TPixelSurface s = FCanvas.GetSurface();
+    return {-s.Width, -s.Height, 2 * s.Width, 2 * s.Height};
 }
 
-} // namespace
+TRect TPlayer::LimitedRect(TPointD A, TPointD B) const
+{
+    const TRect limit = ClipLimit();
+    const auto x = [&](double v) {
+        return static_cast<int32_t>(std::lround(std::clamp<double>(v, limit.Left, limit.Right)));
+    };
+    const auto y = [&](double v) {
+        return static_cast<int32_t>(std::lround(std::clamp<double>(v, limit.Top, limit.Bottom)));
+    };
+    return {x(std::min(A.X, B.X)), y(std::min(A.Y, B.Y)), x(std::max(A.X, B.X)), y(std::max(A.Y, B.Y))};
+}
 
 void TPlayer::IntersectClipRect(TPointD A, TPointD B)
 {
-    CombineClip(DeviceRectRegion(ToDevice(A), ToDevice(B)), RGN_AND);
+    CombineClip(CreateRectRgnIndirect(LimitedRect(ToDevice(A), ToDevice(B))), RGN_AND);
 }
 
 void TPlayer::ExcludeClipRect(TPointD A, TPointD B)
 {
-    CombineClip(DeviceRectRegion(ToDevice(A), ToDevice(B)), RGN_DIFF);
+    CombineClip(CreateRectRgnIndirect(LimitedRect(ToDevice(A), ToDevice(B))), RGN_DIFF);
 }
 
 void TPlayer::ResetClip()
@@ -463,10 +505,10 @@ void TPlayer::OffsetClip(int32_t Dx, int32_t Dy)
     if (!FState.Clip)
         return;
     TRegion moved;
-    const int64_t dx = std::lround(Dx * ScaleX()), dy = std::lround(Dy * ScaleY());
+    const double dx = std::round(Dx * ScaleX()), dy = std::round(Dy * ScaleY());
     for (const TRect& r : FState.Clip->Rects()) {
-        const auto c = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
-        moved.AddRect(c(r.Left + dx), c(r.Top + dy), c(r.Right + dx), c(r.Bottom + dy));
+        const TRect m = LimitedRect({r.Left + dx, r.Top + dy}, {r.Right + dx, r.Bottom + dy});
+        moved.AddRect(m.Left, m.Top, m.Right, m.Bottom);
     }
     FState.Clip = std::make_shared<const TRegion>(std::move(moved));
     FClipSynced = false;
@@ -580,8 +622,9 @@ void TPlayer::StrokeAndFillPath()
 void TPlayer::SelectClipPath(int32_t Mode)
 {
     TRegion region;
+    const TRect limit = ClipLimit();
     for (const auto& f : FPath.Figures) {
-        const std::vector<TPoint> r = Rounded(f);
+        const std::vector<TPoint> r = Rounded(ClipPolygon(f, limit));
         const TRegion part = CreatePolygonRgn(r.data(), static_cast<int32_t>(r.size()), FState.FillMode);
         TRegion joined;
         CombineRgn(joined, region, part, FState.FillMode == WINDING ? RGN_OR : RGN_XOR);
@@ -852,6 +895,17 @@ void TPlayer::PatBlt(TPointD A, TPointD B, uint32_t Rop)
 
 namespace {
 
+// The face a metafile names when the platform has it, else "Arial" (which the platform maps to its sans-serif
+// face): each new unknown name would have the font system search and keep a substitute, and a damaged file can
+// name thousands.
+std::string KnownFace(const std::string& face)
+{
+    static const QStringList families = QFontDatabase::families();
+    if (face.empty() || !families.contains(QString::fromStdString(face), Qt::CaseInsensitive))
+        return "Arial";
+    return face;
+}
+
 struct TVisibleText
 {
     std::string Text;
@@ -895,7 +949,7 @@ void TPlayer::Text(TPointD At, const std::string& Utf8, uint32_t Options, const 
     SyncClip();
     TFont& font = *FCanvas.GetFont();
     const TLogFont& f = FState.Font;
-    font.SetName(f.Face.empty() ? "Arial" : f.Face);
+    font.SetName(KnownFace(f.Face));
     // Negative heights are character heights, positive ones cell heights; 0 asks for the default size. Letters
     // many times the canvas's size are drawn at a size that still covers it.
     const qm::TPixelSurface surface = FCanvas.GetSurface();

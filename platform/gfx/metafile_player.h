@@ -250,6 +250,11 @@ public:
     void CombineClip(const TRegion& Region, int32_t Mode);
     void OffsetClip(int32_t Dx, int32_t Dy);
     void ResetClip();
+    // Clip regions are kept inside the canvas grown by its own size on every side: a region's rows cost memory,
+    // and what lies farther out can never be drawn on.
+    TRect ClipLimit() const;
+    // The canvas rectangle between two device points, kept inside that limit.
+    TRect LimitedRect(TPointD A, TPointD B) const;
 
 private:
     void ApplyPen();
