@@ -41,30 +41,6 @@ void Paint(TCVBitmap& Bitmap)
     qm::bench::PaintPhotograph(Bitmap, kWidth, kHeight, 3, 1);
 }
 
-// A typed page: lines of glyph-sized black blocks with margins, as a fax of a letter looks to the coder.
-void WriteTextPage(const std::string& FileName)
-{
-    std::ofstream pbm(FileName, std::ios::binary);
-    pbm << "P4\n" << kA4Width << " " << kA4Height << "\n";
-    const int32_t rowBytes = (kA4Width + 7) / 8;
-    std::string row(static_cast<size_t>(rowBytes), '\0');
-    uint32_t noise = 777;
-    for (int32_t y = 0; y < kA4Height; ++y) {
-        std::fill(row.begin(), row.end(), '\0');
-        const bool inLine = y > 300 && y < kA4Height - 300 && (y % 50) < 30;
-        for (int32_t x = 240; inLine && x < kA4Width - 240; x += 24) {
-            noise = noise * 1664525u + 1013904223u;
-            if ((noise >> 28) < 3) // a space between words
-                continue;
-            const int32_t glyph = 8 + static_cast<int32_t>((noise >> 20) & 7);
-            for (int32_t i = x; i < x + glyph; ++i)
-                row[static_cast<size_t>(i / 8)] =
-                    static_cast<char>(row[static_cast<size_t>(i / 8)] | (0x80 >> (i % 8)));
-        }
-        pbm.write(row.data(), rowBytes);
-    }
-}
-
 struct TFixture
 {
     std::filesystem::path Folder;
@@ -77,7 +53,7 @@ struct TFixture
         std::filesystem::create_directories(Folder);
         Paint(Picture);
         qm::bench::WritePpm(Picture, File("picture.ppm"));
-        WriteTextPage(File("page.pbm"));
+        qm::bench::WriteTypedPage(File("page.pbm"), kA4Width, kA4Height);
         const std::string commands[] = {
             "convert " + File("picture.ppm") + " -compress none " + File("none.tif"),
             "tiffcp -c lzw:2 " + File("none.tif") + " " + File("lzw.tif"),

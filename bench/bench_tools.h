@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +31,31 @@ inline void WritePpm(TCVBitmap& Picture, const std::string& FileName)
             row[3 * x + 2] = static_cast<char>(p[3 * x]);
         }
         ppm.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+}
+
+// A typed page as a PBM file (1 is black): lines of glyph-sized black blocks with margins, as a fax of a letter
+// looks to the coder.
+inline void WriteTypedPage(const std::string& FileName, int32_t Width, int32_t Height)
+{
+    std::ofstream pbm(FileName, std::ios::binary);
+    pbm << "P4\n" << Width << " " << Height << "\n";
+    const int32_t rowBytes = (Width + 7) / 8;
+    std::string row(static_cast<size_t>(rowBytes), '\0');
+    uint32_t noise = 777;
+    for (int32_t y = 0; y < Height; ++y) {
+        std::fill(row.begin(), row.end(), '\0');
+        const bool inLine = y > 300 && y < Height - 300 && (y % 50) < 30;
+        for (int32_t x = 240; inLine && x < Width - 240; x += 24) {
+            noise = noise * 1664525u + 1013904223u;
+            if ((noise >> 28) < 3) // a space between words
+                continue;
+            const int32_t glyph = 8 + static_cast<int32_t>((noise >> 20) & 7);
+            for (int32_t i = x; i < x + glyph; ++i)
+                row[static_cast<size_t>(i / 8)] =
+                    static_cast<char>(row[static_cast<size_t>(i / 8)] | (0x80 >> (i % 8)));
+        }
+        pbm.write(row.data(), rowBytes);
     }
 }
 

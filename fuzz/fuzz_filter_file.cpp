@@ -1,10 +1,7 @@
 // Fuzzes the filter file reader: arbitrary bytes as a file, read into a marked record, then written and read back.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <unistd.h>
 
 #include "fuzz/fuzz_support.h"
 #include "processing/filters/filter_file.h"
@@ -12,34 +9,6 @@
 namespace {
 
 using qm::fuzz::Require;
-
-// A file of its own in the temporary folder, removed when the run ends.
-class TInputFile
-{
-public:
-    TInputFile(const uint8_t* data, size_t size)
-    {
-        const char* folder = std::getenv("TMPDIR");
-        std::string pattern = std::string(folder != nullptr && *folder != 0 ? folder : "/tmp") + "/qm-fuzz-flt-XXXXXX";
-        const int fd = mkstemp(pattern.data());
-        Require(fd >= 0);
-        FName = pattern;
-        for (size_t done = 0; done < size;) {
-            const ssize_t n = write(fd, data + done, size - done);
-            Require(n > 0);
-            done += static_cast<size_t>(n);
-        }
-        close(fd);
-    }
-    ~TInputFile() { unlink(FName.c_str()); }
-    TInputFile(const TInputFile&) = delete;
-    TInputFile& operator=(const TInputFile&) = delete;
-
-    const std::string& Name() const { return FName; }
-
-private:
-    std::string FName;
-};
 
 constexpr TGraphFilter kMarker{{{0x5A5A5A5A, -1, 7}, {11, 13, 17}, {19, 23, 29}}, 31};
 
@@ -49,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 4096)
         return 0;
-    const TInputFile file(data, size);
+    const qm::fuzz::TInputFile file(data, size);
     TGraphFilter filter = kMarker;
     const bool accepted = LoadFilterFromFile(file.Name(), filter);
     const bool header = size >= 3 && data[0] == 1 && data[1] == 3 && data[2] == 3;

@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 namespace qm::fuzz {
 
@@ -69,6 +72,35 @@ inline void RequireSameRGB(TCVBitmap& Back, TCVBitmap& Picture)
     for (int32_t y = 0; y < Picture.GetHeight(); ++y)
         Require(std::memcmp(Back.GetScanLine(y), Picture.GetScanLine(y), size_t(Picture.GetWidth()) * 3) == 0);
 }
+
+// The input as a file of its own in the temporary folder, for readers that take a file name; removed when the
+// run ends.
+class TInputFile
+{
+public:
+    TInputFile(const uint8_t* Data, size_t Size)
+    {
+        const char* folder = std::getenv("TMPDIR");
+        std::string pattern = std::string(folder != nullptr && *folder != 0 ? folder : "/tmp") + "/qm-fuzz-XXXXXX";
+        const int fd = mkstemp(pattern.data());
+        Require(fd >= 0);
+        FName = pattern;
+        for (size_t done = 0; done < Size;) {
+            const ssize_t n = write(fd, Data + done, Size - done);
+            Require(n > 0);
+            done += static_cast<size_t>(n);
+        }
+        close(fd);
+    }
+    ~TInputFile() { unlink(FName.c_str()); }
+    TInputFile(const TInputFile&) = delete;
+    TInputFile& operator=(const TInputFile&) = delete;
+
+    const std::string& Name() const { return FName; }
+
+private:
+    std::string FName;
+};
 
 // For targets that drive the components, from LLVMFuzzerInitialize: the Qt application they need (TApplication:
 // QGuiApplication for fonts and screen metrics, QApplication where widgets are made) on the offscreen platform

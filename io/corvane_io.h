@@ -172,7 +172,8 @@ public:
     virtual void LoadFromStream(TStream* Stream);
     virtual void LoadFromStreamFormat(TStream* Stream, TIOFileTypeCode FileFormat);
     virtual void SaveToStream(TStream* Stream, TIOFileTypeCode FileFormat);
-    // Loading from an internet address. Not available in this build: the load fails through Aborting.
+    // Loading from an http, https or ftp address (io/url/url_loader.cpp): the download goes into a memory stream,
+    // which LoadFromStream reads by its content. A download that fails (CVGetFromURL) sets Aborting and finishes.
     virtual void LoadFromURL(const std::string& URL);
 
     // The per-format front ends (corvane_io_front_ends.cpp). ----------------------------------------------------
@@ -282,6 +283,26 @@ public:
     void LoadFromStreamJ2K(TStream* Stream);
     void SaveToFileJ2K(const std::string& FileName);
     void SaveToStreamJ2K(TStream* Stream);
+
+    // Pages of multi-page files (corvane_io_pages.cpp). -------------------------------------------------------
+    // Each runs on a worker in AsyncMode (returning -1) and ends with one finish step; none changes FileName or
+    // FileType. Without a picture each finishes at once and returns 0, the file as it was.
+    //
+    // Inserts the picture as frame GIF_ImageIndex of an existing GIF (appended past the last frame), growing
+    // GIF_WinWidth and GIF_WinHeight to hold it at GIF_XPos, GIF_YPos; the file then becomes an endlessly
+    // looping animation of that screen size, unless the insertion failed or was stopped. Returns the new frame
+    // count, 0 when nothing was inserted (Aborting set). A file that cannot be opened raises with Aborting set.
+    int32_t InsertToFileGIF(const std::string& FileName);
+    // Deletes frame GIF_ImageIndex, then inserts the picture in its place.
+    int32_t ReplaceFileGIF(const std::string& FileName);
+    // Inserts the picture as page TIFF_ImageIndex of an existing little-endian TIFF (appended past the last
+    // page); anything else is refused with Aborting set and left as it was. Returns the new page count. The
+    // stream form works on a TIFF starting at position 0.
+    int32_t InsertToFileTIFF(const std::string& FileName);
+    int32_t InsertToStreamTIFF(TStream* Stream);
+    // Delete page TIFF_ImageIndex, then insert the picture in its place.
+    int32_t ReplaceFileTIFF(const std::string& FileName);
+    int32_t ReplaceStreamTIFF(TStream* Stream);
 
     // JPEG metadata without re-encoding (io/jpeg_metadata.cpp). ----------------------------------------------
     // Writes the resolution into the APP13 resolution resource of JPEG_MarkerList, when there is one.

@@ -140,13 +140,7 @@ void TCorvaneIO::LoadFromBuffer(const void* Buffer, int32_t BufferSize, TIOFileT
         LoadFromStreamFormat(&stream, FileFormat);
 }
 
-// Stand-ins for paths whose front ends are not part of this build: they fail like a load that found nothing.
-
-void TCorvaneIO::LoadFromURL(const std::string& URL)
-{
-    (void)URL;
-    FailAndFinish();
-}
+// Stand-in for a path whose front end is not part of this build: it fails like a load that found nothing.
 
 void TCorvaneIO::LoadAVIFile(const std::string& FileName)
 {

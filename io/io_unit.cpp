@@ -9,6 +9,8 @@
 #include "core/base/io_globals.h"
 #include "core/colour/cmyk_profile.h"
 #include "io/format_registry.h"
+#include "io/plugins/ext_io_plugins.h"
+#include "platform/base/internet.h"
 #include "processing/convert/quantizer.h"
 
 constinit int32_t cvgMaxImageEMFSize = 8000;
@@ -20,6 +22,7 @@ void CVInitialize_corvaneio()
     CVInstallTIFFLZW();
     DefTEMPPATH.clear();
     qm::CreateFormatRegistry();
+    qm::InternetStartup();
     gAVIFILEinit = false;
     cvgTWainLogName.clear();
     CVConvertColorFunction = &CVDefaultConvertColorFunction;
@@ -36,7 +39,9 @@ void CVInitialize_corvaneio()
 void CVFinalize_corvaneio()
 {
     qm::FreeCMYKProfilePair();
+    qm::UnloadExtIOPlugins();
     qm::FreeFormatRegistry();
+    qm::InternetShutdown();
     // No video-file library is ever initialised in this build, so there is nothing to shut down for it.
     gAVIFILEinit = false;
 }

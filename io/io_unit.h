@@ -13,7 +13,8 @@ extern constinit int32_t cvgMaxImageEMFSize;
 extern QM_CONSTINIT_STRING std::string cvgTWainLogName;
 
 // Start-up: the codec hooks and switches to their start values (the default colour converter, the CMYK
-// conversions through the built-in profile) and the format registry built with the built-in formats.
-// Shut-down: the CMYK profile pair and the registry freed.
+// conversions through the built-in profile), the format registry built with the built-in formats, and the
+// internet layer set up. Shut-down: the CMYK profile pair freed, the plug-in formats unloaded, the registry freed
+// and the internet layer cleaned up.
 void CVInitialize_corvaneio();
 void CVFinalize_corvaneio();

@@ -22,6 +22,42 @@ if [ ${#need_install[@]} -gt 0 ]; then
 fi
 # Another `convert` may stand earlier on the PATH: call ImageMagick by its own name.
 if [ -x /usr/bin/convert-im6.q16 ]; then IM=/usr/bin/convert-im6.q16; else IM="/usr/bin/magick"; fi
+# Downloads of a 64 MiB file from the tests' server on 127.0.0.1: bench_url's loader through the internet layer
+# against `curl -s -o /dev/null` from the same address, in interleaved rounds (A B A B), medians of the rounds
+# (goal: within 1.2 x). `bench-compare.sh url` runs this comparison alone.
+compare_url() {
+  local url_bench="${URL_BENCH:-$ROOT/build/release/bench/bench_url}"
+  [ -x "$url_bench" ] || return 0
+  command -v curl >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq curl >/dev/null
+  echo "timing downloads: the URL loader and curl" >&2
+  mkdir -p "$WORK/url"
+  head -c $((64 << 20)) /dev/urandom >"$WORK/url/big.bin"
+  coproc SERVER { exec /usr/bin/python3 "$ROOT/tests/data/url/serve.py" http "$WORK/url"; }
+  local port
+  read -r _ port <&"${SERVER[0]}"
+  local address="http://127.0.0.1:$port/big.bin"
+  for round in $(seq "$RUNS"); do
+    QM_BENCH_URL="$address" taskset -c 7 "$url_bench" --benchmark_filter=BM_DownloadLoader \
+      --benchmark_format=json >"$WORK/url-ours-$round.json" 2>/dev/null
+    QM_BENCH_URL="$address" taskset -c 7 "$url_bench" --benchmark_filter=BM_DownloadCurl \
+      --benchmark_format=json >"$WORK/url-curl-$round.json" 2>/dev/null
+  done
+  kill "$SERVER_PID" 2>/dev/null || true
+  echo "load average while timing: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+  python3 - "$WORK" "$RUNS" <<'PY'
+import json, statistics, sys
+work, runs = sys.argv[1], int(sys.argv[2])
+def times(kind):
+    return [json.load(open(f"{work}/url-{kind}-{r}.json"))["benchmarks"][0]["real_time"] for r in range(1, runs + 1)]
+ours, curl = statistics.median(times("ours")), statistics.median(times("curl"))
+print("Download of 64 MiB over http from 127.0.0.1")
+print(f"  ours {ours:8.1f} ms vs curl -s -o /dev/null {curl:8.1f} ms, ours takes {ours / curl:5.2f} x its time")
+PY
+}
+if [ "${1:-}" = url ]; then
+  compare_url
+  exit 0
+fi
 [ -x "$BENCH" ] || { echo "build the release preset first: $BENCH is missing" >&2; exit 1; }
 
 # Seconds, mean of the runs, of a shell command.
@@ -215,6 +251,7 @@ for key, label, name, other in rows:
 PY
 fi
 
+<<<<<<< HEAD
 # Metafiles: the player against libwmf's wmf2gd on the same Windows metafile at 2000 x 2000, in interleaved
 # rounds (see bench-compare-metafile.py). wmf2gd comes from libwmf-bin, installed here when missing.
 METAFILE_BENCH="${METAFILE_BENCH:-$ROOT/build/release/bench/bench_metafile}"
@@ -227,3 +264,59 @@ if [ -x "$METAFILE_BENCH" ]; then
   echo "timing the metafile player against wmf2gd" >&2
   python3 "$ROOT/scripts/bench-compare-metafile.py" "$METAFILE_BENCH" "$WORK" "$RUNS"
 fi
+=======
+# Multi-page files: CVOptimizeGIF on a 60-frame 640 x 480 animation against gifsicle -O1 on the same file (goal:
+# within 2 x; gifsicle never composes whole frames), and a page inserted into the middle of a 100-page TIFF
+# against tiffcp writing the same 101 pages (goal: within 1 x). Each round runs both pairs in one process (ours,
+# then the tool's), so the two alternate; the medians of the rounds are compared.
+PAGES_BENCH="${PAGES_BENCH:-$ROOT/build/release/bench/bench_page_files}"
+if [ -x "$PAGES_BENCH" ]; then
+  echo "timing the page files against gifsicle and tiffcp" >&2
+  for round in $(seq "$RUNS"); do
+    "$PAGES_BENCH" --benchmark_format=json >"$WORK/pages$round.json" 2>/dev/null
+  done
+  echo "load average while timing: $(cut -d' ' -f1-3 /proc/loadavg)"
+  python3 - "$WORK"/pages*.json <<'PY'
+import json, statistics, sys
+times = {}
+for path in sys.argv[1:]:
+    for b in json.load(open(path))["benchmarks"]:
+        times.setdefault(b["run_name"].split("/")[0], []).append(b["real_time"])
+t = {name: statistics.median(values) for name, values in times.items()}
+print("Multi-page files")
+for ours, tool, label, goal in (("BM_OptimizeGIF", "BM_GifsicleO1", "animated GIF cut to its changes, 60 x 640x480", 2.0),
+                                ("BM_InsertTIFFPage", "BM_TiffcpInsert", "page inserted into a 100-page TIFF", 1.0)):
+    if ours in t and tool in t:
+        print(f"  {label}: ours {t[ours]:8.1f} ms vs {tool[3:]} {t[tool]:8.1f} ms, ours takes "
+              f"{t[ours] / t[tool]:5.2f} x its time (goal {goal} x)")
+PY
+fi
+
+# PDF and PostScript: the writers putting a 300-dpi A4 typed page into a Group 4 PDF and a 4000 x 3000 photograph
+# into a JPEG PDF at quality 75 and a run-length PostScript page, in memory, against GraphicsMagick writing the
+# same pictures to files (gm convert page.pbm -compress Fax, photo.ppm -compress JPEG -quality 75, photo.ppm
+# -compress RLE ps2:), repetitions interleaved in one run of bench_pdf (goal: at most 1.0 x).
+PDF_BENCH="${PDF_BENCH:-$ROOT/build/release/bench/bench_pdf}"
+if [ -x "$PDF_BENCH" ]; then
+  command -v gm >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq graphicsmagick >/dev/null
+  echo "timing the PDF and PostScript writers and GraphicsMagick" >&2
+  "$PDF_BENCH" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_format=json >"$WORK/pdf.json" 2>/dev/null
+  python3 - "$WORK/pdf.json" <<'PY'
+import json, sys
+t = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        name, case = b["run_name"].split("/")[:2]
+        t[(name, case)] = b["real_time"]
+print("PDF and PostScript writing")
+for case, label in (("0", "A4 300 dpi page, G4 PDF"), ("1", "4000x3000 photograph, JPEG PDF q75"),
+                    ("2", "4000x3000 photograph, run-length PostScript")):
+    ours, tool = t.get(("BM_WriteDocument", case)), t.get(("BM_GraphicsMagick", case))
+    if ours and tool:
+        print(f"  {label}: ours {ours:8.1f} ms vs gm convert {tool:8.1f} ms, ours takes {ours / tool:5.2f} x its time")
+PY
+fi
+
+compare_url
+>>>>>>> main

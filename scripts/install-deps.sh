@@ -19,6 +19,8 @@ PACKAGES=(
   # colour management, URLs, acquisition, media
   liblcms2-dev libcurl4-openssl-dev libsane-dev sane-utils
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-good
+  # the URL tests' server on 127.0.0.1 (run by Debian's python3) and its ftp side
+  python3 python3-pyftpdlib
   # fonts for repeatable text pixels
   fonts-dejavu-core fontconfig
   # test tools: independent codecs that made the test files and read back what the writers write
@@ -32,6 +34,11 @@ PACKAGES=(
   libopenjp2-tools grokj2k-tools
   # DICOM: the data dictionary the reader's table comes from, and the tools that made and check its test files
   dcmtk libgdcm-tools
+  # PDF and PostScript: qpdf checks the PDFs the writer writes, poppler-utils lists, extracts and renders their
+  # images, Ghostscript renders both kinds of document; GraphicsMagick is the writers' bench reference
+  qpdf poppler-utils ghostscript graphicsmagick
+  # the outline tracer the polygon bench times beside the library's region outlines
+  potrace
   # a virtual display for screenshots of the application on a machine without one
   xvfb x11-apps
 )

@@ -117,10 +117,12 @@ void ReportFrame(TProgressRec& Progress, int32_t Frame, int32_t Count)
         Progress.OnProgress(Progress.Sender, static_cast<int32_t>(int64_t{Frame} * 100 / Count));
 }
 
-} // namespace
-
-int32_t CVComposeGIFFrames(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
-                           const std::function<void()>& CheckDPI)
+// Composes frames 0 .. Last (all of them when Last is negative) and hands each composed screen to Shown, with the
+// frame's own pixel format; Shown returns false to stop. The frame reader reports through Progress when
+// ReaderReports is set, else only shares its abort flag. Returns the frame count.
+int32_t ComposeFrames(TStream* Stream, TIOParamsVals& Params, TProgressRec& Progress,
+                      const std::function<void()>& CheckDPI, int32_t Last, bool ReaderReports,
+                      const std::function<bool(int32_t, TCVBitmap&, TCVPixelFormat)>& Shown)
 {
     if (Stream == nullptr) {
         qm::SetAborted(Progress);
@@ -132,7 +134,7 @@ int32_t CVComposeGIFFrames(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Pa
     const int32_t wanted = Params.GIF_ImageIndex;
     TProgressRec quiet;
     quiet.AbortFlag = Progress.AbortFlag;
-    TProgressRec readerProgress = wanted < 1 ? Progress : quiet;
+    TProgressRec readerProgress = ReaderReports ? Progress : quiet;
     int32_t count = 0;
     for (int32_t i = 0;; ++i) {
         TCVBitmap frame;
@@ -162,17 +164,47 @@ int32_t CVComposeGIFFrames(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Pa
         // A frame cut short is shown with the rows it has; the abort flag, already set, tells it is incomplete.
         // A frame that failed without any pixels leaves the last picture completed.
         const bool failedEmpty = qm::IsAborted(Progress) && frame.IsEmpty();
-        if (drawn && !failedEmpty && count > 0 && !shown->IsEmpty()) {
-            Bitmap.Assign(shown);
-            if (frameFormat != cvnull)
-                Bitmap.ConvertToPixelFormat(frameFormat);
-        }
-        if (qm::IsAborted(Progress))
+        bool more = true;
+        if (drawn && !failedEmpty && count > 0 && !shown->IsEmpty())
+            more = Shown(i, *shown, frameFormat);
+        if (qm::IsAborted(Progress) || !more)
             break;
         ReportFrame(Progress, i, count);
-        if (qm::IsAborted(Progress) || i + 1 >= count || i == wanted)
+        if (qm::IsAborted(Progress) || i + 1 >= count || i == Last)
             break;
     }
     Params.SetImageIndex(wanted);
     return count;
+}
+
+// The composed screen as the frame's own pixel format gives it.
+void TakeShown(TCVBitmap& Target, TCVBitmap& Shown, TCVPixelFormat FrameFormat)
+{
+    Target.Assign(&Shown);
+    if (FrameFormat != cvnull)
+        Target.ConvertToPixelFormat(FrameFormat);
+}
+
+} // namespace
+
+int32_t CVComposeGIFFrames(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
+                           const std::function<void()>& CheckDPI)
+{
+    const int32_t wanted = Params.GIF_ImageIndex;
+    return ComposeFrames(Stream, Params, Progress, CheckDPI, wanted, wanted < 1,
+                         [&Bitmap](int32_t, TCVBitmap& Shown, TCVPixelFormat FrameFormat) {
+                             TakeShown(Bitmap, Shown, FrameFormat);
+                             return true;
+                         });
+}
+
+int32_t CVComposeEachGIFFrame(TStream* Stream, TIOParamsVals& Params, TProgressRec& Progress,
+                              const std::function<bool(int32_t Frame, TCVBitmap& Picture)>& OnFrame)
+{
+    TCVBitmap picture;
+    return ComposeFrames(Stream, Params, Progress, {}, -1, false,
+                         [&](int32_t Frame, TCVBitmap& Shown, TCVPixelFormat FrameFormat) {
+                             TakeShown(picture, Shown, FrameFormat);
+                             return OnFrame(Frame, picture);
+                         });
 }

@@ -25,3 +25,10 @@ class TStream;
 // component's resolution check). GIF_ImageIndex is N again on return.
 int32_t CVComposeGIFFrames(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
                            const std::function<void()>& CheckDPI);
+
+// Composes every frame in one pass, as CVComposeGIFFrames composes each, and hands OnFrame the frame's index and
+// the picture CVComposeGIFFrames would give for it, with Params as that call would leave them. OnFrame returns
+// false to stop; composing stops too at a frame that fails. The frame reader only shares
+// the abort flag; Progress gets trunc(i * 100 / count) after frame i. Returns the file's frame count.
+int32_t CVComposeEachGIFFrame(TStream* Stream, TIOParamsVals& Params, TProgressRec& Progress,
+                              const std::function<bool(int32_t Frame, TCVBitmap& Picture)>& OnFrame);

@@ -56,24 +56,15 @@ int32_t CountHeight(uint32_t Count, uint32_t Max, int32_t h)
 
 } // namespace
 
-THistogramBox::THistogramBox(TComponent* AOwner) : TCustomControl(AOwner)
+THistogramBox::THistogramBox(TComponent* AOwner) : TBackBufferedControl(AOwner)
 {
     TControlStyle style = GetControlStyle();
     style.Include(csAcceptsControls);
-    style.Include(csOpaque);
     SetControlStyle(style);
-    FBackBuffer.SetPixelFormat(pf24bit);
     SetBounds(GetLeft(), GetTop(), 256, 105);
 }
 
 THistogramBox::~THistogramBox() = default;
-
-void THistogramBox::AfterConstruction()
-{
-    TCustomControl::AfterConstruction();
-    FConstructed = true;
-    Update();
-}
 
 void THistogramBox::SetAIEP(TCorvaneProc* Value)
 {
@@ -192,16 +183,21 @@ void THistogramBox::Update()
         const bool red = FHistogramKind.Contains(hkRed) || FHistogramKind.Contains(hkGray);
         const bool green = FHistogramKind.Contains(hkGreen) || FHistogramKind.Contains(hkGray);
         const bool blue = FHistogramKind.Contains(hkBlue) || FHistogramKind.Contains(hkGray);
-        for (int32_t y = std::max(FBackBuffer.GetHeight() - bar, 0); y < FBackBuffer.GetHeight(); ++y) {
-            uint8_t* row = FBackBuffer.ScanLine(y);
-            for (int32_t x = 0; x < w && left + x < FBackBuffer.GetWidth(); ++x) {
+        // Every row of the ramp is the same: the first is worked out, the others copy it.
+        const int32_t top = std::max(FBackBuffer.GetHeight() - bar, 0);
+        const int32_t columns = std::min(w, FBackBuffer.GetWidth() - left);
+        if (top < FBackBuffer.GetHeight() && columns > 0) {
+            uint8_t* first = FBackBuffer.ScanLine(top) + 3 * left;
+            for (int32_t x = 0; x < columns; ++x) {
                 const uint8_t v =
                     static_cast<uint8_t>(std::min(qm::RoundToInt32(x / static_cast<double>(w) * 256), 255));
-                uint8_t* p = row + 3 * (left + x);
+                uint8_t* p = first + 3 * x;
                 p[0] = blue ? v : 0;
                 p[1] = green ? v : 0;
                 p[2] = red ? v : 0;
             }
+            for (int32_t y = top + 1; y < FBackBuffer.GetHeight(); ++y)
+                std::copy_n(first, 3 * columns, FBackBuffer.ScanLine(y) + 3 * left);
         }
     }
 
@@ -231,38 +227,4 @@ void THistogramBox::Update()
         }
     }
     Invalidate();
-}
-
-void THistogramBox::Repaint()
-{
-    Update();
-    // The inherited Update paints what is invalid; this control's Update only redraws the buffer.
-    TCustomControl::Update();
-}
-
-void THistogramBox::Paint()
-{
-    GetCanvas()->Draw(0, 0, FBackBuffer);
-}
-
-void THistogramBox::WndProc(TMessage& Message)
-{
-    if (Message.Msg == WM_ERASEBKGND) {
-        // The back buffer covers the whole control: erasing would only flicker.
-        Message.Result = 0;
-        return;
-    }
-    TCustomControl::WndProc(Message);
-}
-
-void THistogramBox::BoundsChanged(bool SizeChanged)
-{
-    TCustomControl::BoundsChanged(SizeChanged);
-    // The buffer follows the size with or without a window; the constructor's first size is drawn once the
-    // control is whole.
-    if (!SizeChanged)
-        return;
-    FBackBuffer.SetSize(GetWidth(), GetHeight());
-    if (FConstructed)
-        Update();
 }

@@ -2,9 +2,8 @@
 // its selection), as bars or lines per channel, with optional count labels, level labels and a colour ramp.
 #pragma once
 
+#include "dialogs/controls/back_buffered_control.h"
 #include "platform/base/types.h"
-#include "platform/gfx/bitmap.h"
-#include "platform/ui/controls.h"
 
 #include <cstdint>
 
@@ -37,12 +36,11 @@ enum THistogramStyle : uint8_t
 
 // The control keeps no histogram: every Update counts the attached picture again, so its owner calls Update
 // after a change of the picture.
-class THistogramBox : public TCustomControl
+class THistogramBox : public TBackBufferedControl
 {
 public:
     explicit THistogramBox(TComponent* AOwner);
     ~THistogramBox() override;
-    void AfterConstruction() override;
 
     TCorvaneProc* GetAttachedCorvaneProc() const { return FAttachedProc; }
     // Stores the component and follows its freeing; draws nothing by itself.
@@ -68,19 +66,12 @@ public:
 
     // Counts the histogram again and redraws the back buffer, then Invalidate.
     void Update() override;
-    // Update, then paints the control's surface from the buffer now, without waiting for a paint message.
-    void Repaint() override;
-
-    TBitmap* GetBackBuffer() { return &FBackBuffer; }
 
 protected:
-    void Paint() override;
-    void WndProc(TMessage& Message) override;
-    void BoundsChanged(bool SizeChanged) override;
+    void Redraw() override { Update(); }
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-    TBitmap FBackBuffer;
     TColor FBackground = clWhite;
     TCorvaneProc* FAttachedProc = nullptr;
     THistogramKind FHistogramKind{hkGray};
@@ -88,5 +79,4 @@ private:
     bool FCompBar = true;
     THistogramStyle FHistogramStyle = hsBars;
     int32_t FHistogramXPos = 0;
-    bool FConstructed = false;
 };

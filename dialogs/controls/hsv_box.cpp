@@ -21,26 +21,15 @@ void PutPixel(uint8_t* Row, int32_t X, const TRGB& Colour)
 
 } // namespace
 
-THSVBox::THSVBox(TComponent* AOwner) : TCustomControl(AOwner)
+THSVBox::THSVBox(TComponent* AOwner) : TBackBufferedControl(AOwner)
 {
     TControlStyle style = GetControlStyle();
     style.Include(csAcceptsControls);
-    style.Include(csOpaque);
     SetControlStyle(style);
-    FBackBuffer.SetPixelFormat(pf24bit);
     SetBounds(GetLeft(), GetTop(), 105, 105);
 }
 
 THSVBox::~THSVBox() = default;
-
-void THSVBox::AfterConstruction()
-{
-    TCustomControl::AfterConstruction();
-    FConstructed = true;
-    DrawHue();
-    DrawValSat();
-    DrawGrips();
-}
 
 int32_t THSVBox::SquareWidth() const
 {
@@ -141,28 +130,6 @@ void THSVBox::SetBarsDistance(int32_t Value)
     Redraw();
 }
 
-void THSVBox::BoundsChanged(bool SizeChanged)
-{
-    TCustomControl::BoundsChanged(SizeChanged);
-    // The buffer follows the size with or without a window; the constructor's first size is drawn once the
-    // control is whole.
-    if (!SizeChanged)
-        return;
-    FBackBuffer.SetSize(GetWidth(), GetHeight());
-    if (FConstructed)
-        Redraw();
-}
-
-void THSVBox::WndProc(TMessage& Message)
-{
-    if (Message.Msg == WM_ERASEBKGND) {
-        // The back buffer covers the whole control: erasing would only flicker.
-        Message.Result = 0;
-        return;
-    }
-    TCustomControl::WndProc(Message);
-}
-
 // Drawing ---------------------------------------------------------------------------------------------------------
 
 // Rows count from the bottom: row r is the buffer's line H - 1 - r. The factors are single precision, and the
@@ -219,11 +186,6 @@ void THSVBox::DrawGrips()
     const int32_t y = h - 1 - qm::RoundToInt32((h - 1) * FVal / 99.0);
     canvas.Rectangle(x - 3, y - 3, x + 3, y + 3);
     canvas.GetPen()->SetMode(pmCopy);
-}
-
-void THSVBox::Paint()
-{
-    GetCanvas()->Draw(0, 0, FBackBuffer);
 }
 
 // Picking ---------------------------------------------------------------------------------------------------------

@@ -3,19 +3,17 @@
 #pragma once
 
 #include "core/base/defs.h"
-#include "platform/gfx/bitmap.h"
-#include "platform/ui/controls.h"
+#include "dialogs/controls/back_buffered_control.h"
 
 #include <cstdint>
 
 // Hue 0..359, saturation and value 0..99, as the colour conversions count them. Programs set the colour through
 // the setters, which fire no OnChange; each pick by the mouse fires it once.
-class THSVBox : public TCustomControl
+class THSVBox : public TBackBufferedControl
 {
 public:
     explicit THSVBox(TComponent* AOwner);
     ~THSVBox() override;
-    void AfterConstruction() override;
 
     int32_t GetHue() const { return FHue; }
     int32_t GetSat() const { return FSat; }
@@ -54,14 +52,11 @@ public:
     void DrawValSat();
     void DrawGrips();
 
-    TBitmap* GetBackBuffer() { return &FBackBuffer; }
-
     TNotifyEvent OnChange;
 
 protected:
-    void Paint() override;
-    void WndProc(TMessage& Message) override;
-    void BoundsChanged(bool SizeChanged) override;
+    // Bar, square and markers afresh, after a change of layout, background or size.
+    void Redraw() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
@@ -80,8 +75,6 @@ private:
     void ComputeColor();
     // Red, green, blue primary: hue, saturation, value and Color follow.
     void TakeRGB(const TRGB& Rgb, TColor Color);
-    // Bar, square and markers afresh, after a change of layout, background or size.
-    void Redraw();
 
     int32_t FHue = 0;
     int32_t FSat = 0;
@@ -89,11 +82,9 @@ private:
     uint8_t FRed = 0;
     uint8_t FGreen = 0;
     uint8_t FBlue = 0;
-    TBitmap FBackBuffer;
     TColor FBackground = clBtnFace;
     TDragZone FDragZone = dzNone;
     TColor FColor = 0;
     int32_t FHueBarWidth = 20;
     int32_t FBarsDistance = 5;
-    bool FConstructed = false;
 };

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -89,19 +90,12 @@ std::string RulerLabelText(double Value, bool HexLabels)
     if (!HexLabels)
         return FloatToStr(qm::RoundHalfEven(Value * 1000) / 1000);
     const double whole = std::min(std::trunc(std::fabs(Value)), 9.2e18);
-    std::string digits = IntToHex(static_cast<int64_t>(std::isnan(whole) ? 0 : whole), 6);
-    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
-    if (digits.empty())
-        digits = "0";
+    const std::string digits = IntToHex(static_cast<int64_t>(std::isnan(whole) ? 0 : whole), 1);
     return Value < 0 ? "-" + digits : digits;
 }
 
-TRulerBox::TRulerBox(TComponent* AOwner) : TCustomControl(AOwner)
+TRulerBox::TRulerBox(TComponent* AOwner) : TBackBufferedControl(AOwner)
 {
-    TControlStyle style = GetControlStyle();
-    style.Include(csOpaque);
-    SetControlStyle(style);
-    FBackBuffer.SetPixelFormat(pf24bit);
     SetBounds(GetLeft(), GetTop(), 300, 40);
     FScrollTimer = new TTimer(this);
     FScrollTimer->SetEnabled(false);
@@ -111,13 +105,6 @@ TRulerBox::TRulerBox(TComponent* AOwner) : TCustomControl(AOwner)
 }
 
 TRulerBox::~TRulerBox() = default;
-
-void TRulerBox::AfterConstruction()
-{
-    TCustomControl::AfterConstruction();
-    FConstructed = true;
-    Update();
-}
 
 // Properties ------------------------------------------------------------------------------------------------------
 
@@ -236,20 +223,31 @@ void TRulerBox::SetGripsCount(int32_t Value)
 
 // Grips -----------------------------------------------------------------------------------------------------------
 
-double TRulerBox::GetGripsPos(int32_t Index) const
+TRulerBox::TGrip* TRulerBox::GripAt(int32_t Index)
+{
+    return const_cast<TGrip*>(std::as_const(*this).GripAt(Index));
+}
+
+const TRulerBox::TGrip* TRulerBox::GripAt(int32_t Index) const
 {
     if (Index >= GetGripsCount())
-        return 0;
+        return nullptr;
     qm::CheckListIndex(Index, GetGripsCount());
-    return FGrips[Index].Pos;
+    return &FGrips[Index];
+}
+
+double TRulerBox::GetGripsPos(int32_t Index) const
+{
+    const TGrip* grip = GripAt(Index);
+    return grip != nullptr ? grip->Pos : 0;
 }
 
 void TRulerBox::SetGripsPos(int32_t Index, double Value)
 {
-    if (Index >= GetGripsCount())
+    TGrip* grip = GripAt(Index);
+    if (grip == nullptr)
         return;
-    qm::CheckListIndex(Index, GetGripsCount());
-    FGrips[Index].Pos = Value;
+    grip->Pos = Value;
     AdjustGripLimits(Index);
     if (OnRulerPosChange)
         OnRulerPosChange(this, Index);
@@ -259,18 +257,16 @@ void TRulerBox::SetGripsPos(int32_t Index, double Value)
 
 double TRulerBox::GetGripsMin(int32_t Index) const
 {
-    if (Index >= GetGripsCount())
-        return 0;
-    qm::CheckListIndex(Index, GetGripsCount());
-    return FGrips[Index].Min;
+    const TGrip* grip = GripAt(Index);
+    return grip != nullptr ? grip->Min : 0;
 }
 
 void TRulerBox::SetGripsMin(int32_t Index, double Value)
 {
-    if (Index >= GetGripsCount())
+    TGrip* grip = GripAt(Index);
+    if (grip == nullptr)
         return;
-    qm::CheckListIndex(Index, GetGripsCount());
-    FGrips[Index].Min = Value;
+    grip->Min = Value;
     for (int32_t i = 0; i < GetGripsCount(); ++i)
         AdjustGripLimits(i);
     Update();
@@ -278,18 +274,16 @@ void TRulerBox::SetGripsMin(int32_t Index, double Value)
 
 double TRulerBox::GetGripsMax(int32_t Index) const
 {
-    if (Index >= GetGripsCount())
-        return 0;
-    qm::CheckListIndex(Index, GetGripsCount());
-    return FGrips[Index].Max;
+    const TGrip* grip = GripAt(Index);
+    return grip != nullptr ? grip->Max : 0;
 }
 
 void TRulerBox::SetGripsMax(int32_t Index, double Value)
 {
-    if (Index >= GetGripsCount())
+    TGrip* grip = GripAt(Index);
+    if (grip == nullptr)
         return;
-    qm::CheckListIndex(Index, GetGripsCount());
-    FGrips[Index].Max = Value;
+    grip->Max = Value;
     for (int32_t i = 0; i < GetGripsCount(); ++i)
         AdjustGripLimits(i);
     Update();
@@ -297,35 +291,27 @@ void TRulerBox::SetGripsMax(int32_t Index, double Value)
 
 TColor TRulerBox::GetGripsCol(int32_t Index) const
 {
-    if (Index >= GetGripsCount())
-        return 0;
-    qm::CheckListIndex(Index, GetGripsCount());
-    return FGrips[Index].Color;
+    const TGrip* grip = GripAt(Index);
+    return grip != nullptr ? grip->Color : 0;
 }
 
 void TRulerBox::SetGripsCol(int32_t Index, TColor Value)
 {
-    if (Index < GetGripsCount()) {
-        qm::CheckListIndex(Index, GetGripsCount());
-        FGrips[Index].Color = Value;
-    }
+    if (TGrip* grip = GripAt(Index))
+        grip->Color = Value;
     Update();
 }
 
 TGripKind TRulerBox::GetGripsKind(int32_t Index) const
 {
-    if (Index >= GetGripsCount())
-        return gkTriangle;
-    qm::CheckListIndex(Index, GetGripsCount());
-    return FGrips[Index].Kind;
+    const TGrip* grip = GripAt(Index);
+    return grip != nullptr ? grip->Kind : gkTriangle;
 }
 
 void TRulerBox::SetGripsKind(int32_t Index, TGripKind Value)
 {
-    if (Index < GetGripsCount()) {
-        qm::CheckListIndex(Index, GetGripsCount());
-        FGrips[Index].Kind = Value;
-    }
+    if (TGrip* grip = GripAt(Index))
+        grip->Kind = Value;
     Update();
 }
 
@@ -470,18 +456,6 @@ void TRulerBox::Update()
     Invalidate();
 }
 
-void TRulerBox::Repaint()
-{
-    Update();
-    // The inherited Update paints what is invalid; this control's Update only redraws the buffer.
-    TCustomControl::Update();
-}
-
-void TRulerBox::Paint()
-{
-    GetCanvas()->Draw(0, 0, FBackBuffer);
-}
-
 void TRulerBox::RepaintGrips()
 {
     const int32_t w = FBackBuffer.GetWidth(), h = FBackBuffer.GetHeight(), rh = GetRulerHeight();
@@ -565,30 +539,6 @@ void TRulerBox::DrawLabel(TCanvas& Canvas, int32_t Pixel, const std::string& Tex
     }
 }
 
-// Window ----------------------------------------------------------------------------------------------------------
-
-void TRulerBox::WndProc(TMessage& Message)
-{
-    if (Message.Msg == WM_ERASEBKGND) {
-        // The back buffer covers the whole control: erasing would only flicker.
-        Message.Result = 0;
-        return;
-    }
-    TCustomControl::WndProc(Message);
-}
-
-void TRulerBox::BoundsChanged(bool SizeChanged)
-{
-    TCustomControl::BoundsChanged(SizeChanged);
-    // The buffer follows the size with or without a window; the constructor's first size is drawn once the
-    // control is whole.
-    if (!SizeChanged)
-        return;
-    FBackBuffer.SetSize(GetWidth(), GetHeight());
-    if (FConstructed)
-        Update();
-}
-
 // Mouse -----------------------------------------------------------------------------------------------------------
 
 void TRulerBox::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
@@ -623,7 +573,6 @@ void TRulerBox::MouseMove(TShiftState Shift, int32_t X, int32_t Y)
     if (c >= 0 && c < length) {
         StopScrolling();
         SetGripsPos(FPickedGrip, ValueAt(c + d, FViewPos));
-        Paint();
         return;
     }
     // Past an end the view scrolls: a step now, then the timer's steps while the pointer stays past that end.

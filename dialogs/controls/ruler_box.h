@@ -2,9 +2,8 @@
 // mirrored, and draggable grips that each hold a position on it; dragging a grip past an end scrolls the scale.
 #pragma once
 
+#include "dialogs/controls/back_buffered_control.h"
 #include "platform/base/types.h"
-#include "platform/gfx/bitmap.h"
-#include "platform/ui/controls.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,12 +44,11 @@ using TRulerClickEvent = std::function<void(TObject* Sender, double ps)>;
 std::string RulerLabelText(double Value, bool HexLabels);
 
 // Every property change redraws the whole back buffer (Update); Paint only copies it to the control.
-class TRulerBox : public TCustomControl
+class TRulerBox : public TBackBufferedControl
 {
 public:
     explicit TRulerBox(TComponent* AOwner);
     ~TRulerBox() override;
-    void AfterConstruction() override;
 
     TColor GetBackground() const { return FBackground; }
     void SetBackground(TColor Value);
@@ -107,8 +105,6 @@ public:
 
     // The fit, the view limits, the whole back buffer, then Invalidate.
     void Update() override;
-    // Update, then paints the control's surface from the buffer now, without waiting for a paint message.
-    void Repaint() override;
 
     // The scale band's thickness across the ruler (0 without the scale).
     int32_t GetRulerHeight();
@@ -123,7 +119,6 @@ public:
     // The grip under a point, the highest index first (the one drawn last); -1 for none.
     int32_t GetClickedGrip(int32_t X, int32_t Y);
 
-    TBitmap* GetBackBuffer() { return &FBackBuffer; }
     // The timer that scrolls while a grip is dragged past an end (a test fires it).
     TTimer* GetScrollTimer() const { return FScrollTimer; }
 
@@ -133,9 +128,7 @@ public:
     TRulerClickEvent OnRulerClick;
 
 protected:
-    void Paint() override;
-    void WndProc(TMessage& Message) override;
-    void BoundsChanged(bool SizeChanged) override;
+    void Redraw() override { Update(); }
     void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
@@ -149,6 +142,10 @@ private:
         double Min = 0;
         double Max = 0;
     };
+
+    // The grip at Index; nullptr at or beyond GripsCount, EListError for a negative index.
+    TGrip* GripAt(int32_t Index);
+    const TGrip* GripAt(int32_t Index) const;
 
     // Length along the ruler and thickness across it, in back-buffer pixels.
     int32_t Length() const;
@@ -173,7 +170,6 @@ private:
     // The pointer's coordinate along the ruler, read from the cursor now.
     int32_t PointerAlong() const;
 
-    TBitmap FBackBuffer;
     TColor FBackground = clBtnFace;
     std::vector<TGrip> FGrips;
     int32_t FGripBaseDim = 12;
@@ -201,5 +197,4 @@ private:
     // Whether that edge is the start (the pointer at a negative coordinate) or the end.
     bool FScrollBefore = false;
     TTimer* FScrollTimer = nullptr;
-    bool FConstructed = false;
 };

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -303,8 +304,25 @@ TDateTime qm::LocalDateTime(int64_t UnixSeconds, int32_t MSec)
                              static_cast<uint16_t>(std::clamp(MSec, 0, 999)));
 }
 
+namespace {
+
+std::function<TDateTime()>& NowSource()
+{
+    static std::function<TDateTime()> source;
+    return source;
+}
+
+} // namespace
+
+void qm::SetNowSource(std::function<TDateTime()> Source)
+{
+    NowSource() = std::move(Source);
+}
+
 TDateTime Now()
 {
+    if (const auto& source = NowSource())
+        return source();
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     return qm::LocalDateTime(ts.tv_sec, static_cast<int32_t>(ts.tv_nsec / 1'000'000));

@@ -4,6 +4,7 @@
 #include "platform/base/types.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,10 @@ std::string TimeToStr(TDateTime Value);
 std::string DateTimeToStr(TDateTime Value);
 
 namespace qm {
+// Replaces the clock Now (and so Date and Time) reads, so that what a writer stamps with the date is known in
+// advance; an empty function brings back the system clock. Set on the user-interface thread only.
+void SetNowSource(std::function<TDateTime()> Source);
+
 // A moment of the system clock (seconds since 1970 UTC) as local date and time; 0 when it cannot be shown.
 TDateTime LocalDateTime(int64_t UnixSeconds, int32_t MSec);
 } // namespace qm

@@ -120,8 +120,11 @@ public:
     void PolyPolygon(const TPoint* Points, const int32_t* Counts, int32_t Polygons, int32_t FillMode);
 
     // Text in the canvas's font (platform/gfx/font.h). TextOut fills the text's cell with a brush that is not
-    // clear; TextRect fills Rect instead and keeps the text inside it.
+    // clear; TextRect fills Rect instead and keeps the text inside it. Y is the cell's top, or the baseline while
+    // the text alignment is TA_BASELINE.
     TFont* GetFont() { return FFont.get(); }
+    uint32_t GetTextAlign() const { return FTextAlign; }
+    void SetTextAlign(uint32_t Value) { FTextAlign = Value; }
     void TextOut(int32_t X, int32_t Y, const std::string& Text);
     void TextRect(const TRect& Rect, int32_t X, int32_t Y, const std::string& Text);
     TSize TextExtent(const std::string& Text);
@@ -162,6 +165,10 @@ private:
     int32_t FStretchBltMode = BLACKONWHITE;
     std::unique_ptr<TFont> FFont;
     std::optional<qm::TRegion> FClip;
+    uint32_t FTextAlign = 0;
+
+    // The cell top of text written at Y under the text alignment.
+    int32_t TextTop(int32_t Y) const;
 };
 
 // Stretches the rectangle (XSrc, YSrc, SrcWidth, SrcHeight) of a packed DIB (1 or 24 bits, uncompressed) onto

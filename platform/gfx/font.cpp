@@ -76,6 +76,19 @@ void TFont::SetHeight(int32_t Value)
 
 namespace qm {
 
+TTextMetric GetTextMetrics(const TFont& Font)
+{
+    const QFont qfont = QtFontOf(Font);
+    const QFontMetrics metrics(qfont);
+    TTextMetric m;
+    m.tmAscent = metrics.ascent();
+    m.tmDescent = metrics.descent();
+    m.tmHeight = m.tmAscent + m.tmDescent;
+    // The character height is the pixel size the face was asked for; what the cell holds above it is leading.
+    m.tmInternalLeading = std::max(0, m.tmHeight - qfont.pixelSize());
+    return m;
+}
+
 TSize TextExtent(const TFont& Font, const std::string& Text)
 {
     return ExtentOf(QFontMetrics(QtFontOf(Font)), QString::fromStdString(Text));

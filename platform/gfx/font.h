@@ -84,7 +84,26 @@ private:
     TFontPitch FPitch = fpDefault;
 };
 
+// Where TextOut's Y lies on the text: the cell's top (TA_TOP) or the font's baseline (TA_BASELINE), as the
+// system's text-alignment flags of a device context say.
+inline constexpr uint32_t TA_TOP = 0;
+inline constexpr uint32_t TA_BASELINE = 24;
+
+// The line metrics of a font, in pixels, as the system reports them for a device context's font: the cell height
+// (ascent plus descent), the part of it above the baseline, the part below, and the internal leading (the room
+// for accents inside the cell: the cell height less the character height).
+struct TTextMetric
+{
+    int32_t tmHeight = 0;
+    int32_t tmAscent = 0;
+    int32_t tmDescent = 0;
+    int32_t tmInternalLeading = 0;
+};
+
 namespace qm {
+
+// The line metrics of the font as drawn by TextOut.
+TTextMetric GetTextMetrics(const TFont& Font);
 
 // The advance width and the cell height (ascent plus descent) of a line of UTF-8 text.
 TSize TextExtent(const TFont& Font, const std::string& Text);

@@ -55,6 +55,9 @@ inline constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
 inline constexpr uint32_t WM_MBUTTONUP = 0x0208;
 inline constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
 inline constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
+inline constexpr uint32_t WM_CUT = 0x0300;
+inline constexpr uint32_t WM_COPY = 0x0301;
+inline constexpr uint32_t WM_PASTE = 0x0302;
 inline constexpr uint32_t WM_PALETTECHANGED = 0x0311;
 inline constexpr uint32_t WM_USER = 0x0400;
 

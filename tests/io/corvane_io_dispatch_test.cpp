@@ -3,6 +3,7 @@
 #include "io_test_support.h"
 
 #include "io/format_detection.h"
+#include "platform/base/internet.h"
 
 #include <gtest/gtest.h>
 
@@ -319,6 +320,8 @@ TEST_F(DispatchTest, AStreamLoadThatFindsNothingKeepsThePictureAndThePosition)
 
 TEST_F(DispatchTest, AddressesGoToTheUrlLoaderWhateverTheirCase)
 {
+    // No name is looked up: the internet layer is missing, so each address fails at once.
+    const TInternetSeam missing(nullptr);
     for (const char* address : {"http://host/a.bmp", "HTTPS://host/a", "Ftp://host/a.png"})
         IO->LoadFromFile(address);
     EXPECT_EQ(IO->URLs, (std::vector<std::string>{"http://host/a.bmp", "HTTPS://host/a", "Ftp://host/a.png"}));

@@ -171,6 +171,18 @@ TEST(Clock, NowIsTodayAndTimeIsTheFraction)
     EXPECT_GE(y, 2024);
 }
 
+TEST(Clock, ASetClockIsWhatNowDateAndTimeReadUntilItIsCleared)
+{
+    const TDateTime moment = At(2026, 12, 13, 9, 5, 7);
+    qm::SetNowSource([moment] { return moment; });
+    const TDateTime now = Now(), date = Date(), time = Time();
+    qm::SetNowSource({});
+    EXPECT_EQ(now, moment);
+    EXPECT_EQ(date, At(2026, 12, 13));
+    EXPECT_NEAR(time, EncodeTime(9, 5, 7, 0), 1e-9);
+    EXPECT_NE(Now(), moment); // the system clock again
+}
+
 TEST(StrToDate, ReadsTheShortDateFormatsOrderAndRefusesAnythingElse)
 {
     SettingsGuard guard;

@@ -107,3 +107,49 @@ TEST(TextOut, ClearBrushLeavesTheBackground)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextMetrics, TheCellIsAscentAndDescentAndItsLeadingWhatLiesAboveTheCharacterHeight)
+{
+    for (const int32_t height : {-12, -24, -40}) {
+        TFont font;
+        font.SetName("DejaVu Sans");
+        font.SetHeight(height);
+        const TTextMetric m = qm::GetTextMetrics(font);
+        EXPECT_EQ(m.tmHeight, m.tmAscent + m.tmDescent) << height;
+        EXPECT_EQ(m.tmHeight, qm::TextExtent(font, "x").cy) << height;
+        EXPECT_EQ(m.tmInternalLeading, m.tmHeight + height) << height;
+        EXPECT_GT(m.tmDescent, 0) << height;
+        EXPECT_GT(m.tmInternalLeading, 0) << height;
+    }
+}
+
+// The lowest row of ink of "H" written at Y, with the canvas's text alignment.
+int32_t LowestInk(uint32_t Align, int32_t Y)
+{
+    TBitmap b;
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(40, 80);
+    b.GetCanvas()->GetBrush()->SetColor(clWhite);
+    b.GetCanvas()->FillRect(Rect(0, 0, 40, 80));
+    b.GetCanvas()->GetBrush()->SetStyle(bsClear);
+    b.GetCanvas()->SetTextAlign(Align);
+    b.GetCanvas()->TextOut(2, Y, "H");
+    int32_t lowest = -1;
+    for (int32_t y = 0; y < 80; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            if (b.GetCanvas()->GetPixel(x, y) != clWhite)
+                lowest = y;
+    return lowest;
+}
+
+TEST(TextMetrics, BaselineAlignmentPutsTheBaselineAtY)
+{
+    TFont font;
+    const int32_t ascent = qm::GetTextMetrics(font).tmAscent;
+    EXPECT_EQ(LowestInk(TA_BASELINE, 40), 39) << "H stands on the baseline";
+    EXPECT_EQ(LowestInk(TA_TOP, 40), 40 + ascent - 1) << "the cell's top at Y";
+}
+
+} // namespace

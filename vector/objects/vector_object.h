@@ -5,6 +5,7 @@
 #include "platform/base/types.h"
 #include "platform/gfx/font.h"
 #include "platform/gfx/pen_brush.h"
+#include "vector/text/char_info.h"
 
 #include <array>
 #include <cstdint>
@@ -65,14 +66,6 @@ enum TCVFontQuality : uint8_t
     cvfqProof,
 };
 
-enum TCVAlignment : uint8_t
-{
-    cvjLeft,
-    cvjRight,
-    cvjCenter,
-    cvjJustify,
-};
-
 enum TCVUnits : uint8_t
 {
     cvuPIXELS,
@@ -121,10 +114,6 @@ struct TDPoint
     double Y = 0.0;
     friend constexpr bool operator==(const TDPoint&, const TDPoint&) = default;
 };
-
-// The size of a memo's per-character format record, kept as its bytes until the rich-text editor reads them.
-inline constexpr size_t kCharInfoSize = 280;
-using TCVCharInfoBytes = std::array<uint8_t, kCharInfoSize>;
 
 // An unset angle point has this x.
 inline constexpr int32_t kUnsetAnglePoint = -1000000;
@@ -197,7 +186,7 @@ struct TCVVObject : TCVVObjectFields
     std::vector<TDPoint> CurvePoints;
     // Per memo character, the index of its format in MemoCharInfo.
     std::vector<int32_t> MemoCharIndex;
-    std::vector<TCVCharInfoBytes> MemoCharInfo;
+    TCVCharFormats MemoCharInfo;
     std::optional<std::string> Name;
     // Vertices in PolylineBaseBox coordinates.
     std::vector<TPoint> PolylinePoints;

@@ -84,12 +84,6 @@ void TCorvaneVect::LoadFromStreamAll(TStream* Stream)
 
 // Settings ----------------------------------------------------------------------------------------------------------
 
-void TCorvaneVect::SetMUnit(TCVUnits Value)
-{
-    FMUnit = Value;
-    FTemplate.RulerUnit = Value;
-}
-
 void TCorvaneVect::SetObjGraphicRender(bool Value)
 {
     (void)Value;

@@ -6,9 +6,10 @@
 #include "platform/ui/picture.h"
 #include "platform/ui/timer.h"
 #include "processing/component/vector_services.h"
+#include "vector/geometry/measure.h"
 #include "vector/objects/extended_object.h"
 #include "vector/objects/vector_object.h"
-#include "vector/view/vect_editors.h"
+#include "vector/text/text_control.h"
 #include "view/picture/corvane_view.h"
 
 #include <cstdint>
@@ -88,6 +89,14 @@ struct TCVVBitmap
     int32_t RefCount = 0;
 };
 
+// The centre objects turn about: each object's own box centre, or the picture's, so that objects follow the
+// picture turned by a quarter or half turn.
+enum TCVRotateCenter : uint8_t
+{
+    cvrObject,
+    cvrImage,
+};
+
 class TCorvaneVect : public TCorvaneView, public TCVVectorServices
 {
 public:
@@ -111,9 +120,9 @@ public:
     // The template's ruler unit follows.
     void SetMUnit(TCVUnits Value);
     int32_t GetFloatDigits() const { return FFloatDigits; }
-    void SetFloatDigits(int32_t Value) { FFloatDigits = Value; }
+    void SetFloatDigits(int32_t Value);
     int32_t GetFloatPrecision() const { return FFloatPrecision; }
-    void SetFloatPrecision(int32_t Value) { FFloatPrecision = Value; }
+    void SetFloatPrecision(int32_t Value);
     bool GetShareBitmaps() const { return FShareBitmaps; }
     void SetShareBitmaps(bool Value) { FShareBitmaps = Value; }
     bool GetZoomObjectsWidth() const { return FZoomObjectsWidth; }
@@ -147,10 +156,9 @@ public:
     int32_t GetObjPaintLock() const { return FObjPaintLock; }
     TCVMouseInteractVt GetMouseInteractVt() const { return FMouseInteractVt; }
     void SetMouseInteractVt(TCVMouseInteractVt Value) { FMouseInteractVt = Value; }
-    // The measurement scale. Measurement comes later: until then the value is only kept (pixels, scale 1 at
-    // construction) and nothing is derived from it.
+    // The user factor applied to every measurement (0 makes every measure 0).
     double GetScale() const { return FScale; }
-    void SetScale(double Value) { FScale = Value; }
+    void SetScale(double Value);
     // Switches high-quality object drawing; object drawing comes later, and with it this setting (nothing yet).
     virtual void SetObjGraphicRender(bool Value);
     // Places the in-place editor over the edited object; in-place editing comes later (nothing yet).
@@ -391,6 +399,55 @@ public:
     void SetObjTextCurveShape(int32_t H, TCVTextCurve Shape, double Phase, bool Inverted);
     void SetObjTextCurveFromPolyline(int32_t H, int32_t HPoly);
 
+    // Measurement (vect_measure.cpp) ------------------------------------------------------------------------------
+    // Units per bitmap pixel horizontally and vertically in Unit at the view's resolution and scale.
+    void CalcCoef(double& CX, double& CY, TCVUnits Unit);
+    // The view's setters, then the coefficients follow.
+    void SetDPIX(int32_t Value) override;
+    void SetDPIY(int32_t Value) override;
+    // Afterwards a horizontal distance of Pixels bitmap pixels measures Value; a pixel count or scale of 0 leaves
+    // the scale as it is.
+    void SetScaleFromPixels(int32_t Pixels, double Value);
+    // The same with the rounded length, in pixels, of the view's selection.
+    void SetScaleFromSelectionLen(double Value);
+    // The view's selection polygon (with the rubber band to the mouse while it is being drawn), or its mask.
+    double GetSelectionLen();
+    double GetSelectionArea();
+    // Bitmap pixels, whatever the unit.
+    TPoint GetSelectionCentroid();
+    // Polylines only (0 for other kinds), through the mapping from the base box to the box.
+    double GetPolylineLen(int32_t HObj);
+    double GetPolylineArea(int32_t HObj);
+    TPoint GetPolylineCentroid(int32_t HObj);
+    // The diagonal of the object's box, both corners' pixels included.
+    double GetObjDiagLen(int32_t HObj);
+    // Degrees from 0 up to 360 between an angle object's three points; 0 until all three are set.
+    double GetAngleValue(int32_t HObj);
+
+    // Polygon geometry (vect_polygons.cpp) ------------------------------------------------------------------------
+    // The factors from a polyline's base box to its box, 1 along a side of the base box without extent.
+    static void CalcZxZyPolyline(const TCVVObject& Obj, double& Zx, double& Zy);
+    // The box becomes the extent of the mapped vertices, the base box that of the stored ones.
+    void RecalcPolylineBox(TCVVObject& Obj);
+    // A closed polyline along the outline of the colour region under window point (X, Y); -1 when there is none.
+    int32_t CreatePolygonFromEdge(int32_t X, int32_t Y, bool MaxFilter, int32_t Tolerance);
+    // One polyline per outline of the selection mask (outlines of fewer than 3 vertices make none); the count.
+    int32_t CreatePolygonsFromSelection();
+    // A bitmap object holding the selected pixels, its alpha fading in over Feather pixels from the selection's
+    // edge and, with Smooth, averaged once more; -1 without a selection.
+    int32_t CreateImageFromSelectedArea(int32_t Feather, bool Smooth);
+    // Fewer vertices by growing tolerance until at most MaxPoints remain (never fewer than the first and last).
+    void SimplifyPolygon(int32_t HObj, int32_t MaxPoints);
+    // Replaces a pixel-staircase outline by its straight pieces; true when the polyline was replaced.
+    bool RemovePolygonJaggedEdges(int32_t HObj);
+    // Angles in degrees, counter-clockwise on screen. An image-centred turn other than 90, 180 or 270 degrees has
+    // no centre: CalcRotateValues then answers false and nothing turns.
+    void RotateObject(int32_t HObj, double Angle, TCVRotateCenter Center);
+    void RotateAllObjects(double Angle, TCVRotateCenter Center);
+    bool CalcRotateValues(const TCVVObject& Obj, double Angle, TCVRotateCenter Center, double& Cos, double& Sin,
+                          int32_t& CX, int32_t& CY);
+    void RotateObjectEx(TCVVObject& Obj, double Angle, double Sin, double Cos, int32_t CX, int32_t CY);
+
     // Event hooks ------------------------------------------------------------------------------------------------
     virtual void DoVectorialChanged();
     virtual void DoObjectMoveResize(int32_t HObj, int32_t Grip, int32_t& OffsetX, int32_t& OffsetY);
@@ -423,6 +480,10 @@ public:
     TCVDrawObjectEvent OnBeforeDrawObject;
     TCVDrawObjectEvent OnAfterDrawObject;
 
+protected:
+    // Keeps the mouse position for the rubber band of a selection polygon being drawn.
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+
 private:
     // A plain field of a record, or its neutral value for a refused handle.
     template <typename T>
@@ -454,6 +515,21 @@ private:
     int32_t ResolveHandle(int32_t HObj) const;
     // The record font, or nil (the handle refused or the object without one).
     LOGFONTA* ObjLogFont(int32_t HObj);
+
+    // Shows the measure hint at window point (X, Y), or refreshes its values where it is for (-1000000, -1000000).
+    // The measure hint comes with in-place editing: nothing is shown yet.
+    void RefreshMeasureHint(int32_t X, int32_t Y)
+    {
+        (void)X;
+        (void)Y;
+    }
+    // The coefficients of the current unit again, and the hint's values with them.
+    void MeasuringChanged();
+    // A polyline's vertices mapped into its box, unrounded.
+    static std::vector<qm::TRealPoint> MappedVertices(const TCVVObject& Obj);
+    // RotateObjectEx without turning the object's picture (RotateAllObjects turns each shared picture once).
+    void RotateObjectGeometry(TCVVObject& Obj, double Angle, double Sin, double Cos, int32_t CX, int32_t CY);
+    void RotateTableBitmap(int32_t Index, double Angle);
 
     // Forgets any interaction under way (mouse editing comes later: nothing is under way yet).
     void CancelInteractions() {}
@@ -515,6 +591,11 @@ private:
     int32_t FObjPaintLock = 0;
     TCVMouseInteractVt FMouseInteractVt;
     double FScale = 1.0;
+    // Units per bitmap pixel in MUnit at the resolution and scale.
+    double FCoefX = 1.0;
+    double FCoefY = 1.0;
+    // The last mouse position over the window, for the selection's rubber band.
+    TPoint FMousePos;
     int32_t FEditingObject = -1;
     // Owned by the view (it frees them), created hidden before anything else.
     TCVEdit* FTextEdit = nullptr;

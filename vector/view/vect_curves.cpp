@@ -15,13 +15,6 @@ constexpr double kCurveStep = 0.01745329252;
 // More points than a whole turn has: a phase so large that a step no longer moves t ends there.
 constexpr int32_t kMaxCurvePoints = 400;
 
-// The factor from the base box's side to the box's side: 1 for a base box without extent.
-double SideRatio(int32_t From, int32_t To, int32_t BaseFrom, int32_t BaseTo)
-{
-    const int64_t base = static_cast<int64_t>(BaseTo) - BaseFrom;
-    return base == 0 ? 1.0 : static_cast<double>(static_cast<int64_t>(To) - From) / static_cast<double>(base);
-}
-
 // Where V lies between the base box's sides, 0 to 1; a side without extent (one vertex, or every vertex on one
 // horizontal or vertical line) puts every point in the middle of the box along it.
 double UnitOffset(int32_t V, int32_t BaseFrom, int32_t BaseTo)
@@ -102,8 +95,8 @@ bool TCorvaneVect::GetObjPolylinePoints(int32_t H, int32_t I, TPoint& Point)
         return false;
     const TRect& base = o->PolylineBaseBox;
     const TPoint p = o->PolylinePoints[static_cast<size_t>(I)];
-    const double zx = SideRatio(o->x1, o->x2, base.Left, base.Right);
-    const double zy = SideRatio(o->y1, o->y2, base.Top, base.Bottom);
+    double zx = 1.0, zy = 1.0;
+    CalcZxZyPolyline(*o, zx, zy);
     Point.X = qm::RoundToInt32((static_cast<double>(p.X) - base.Left) * zx + o->x1);
     Point.Y = qm::RoundToInt32((static_cast<double>(p.Y) - base.Top) * zy + o->y1);
     return true;

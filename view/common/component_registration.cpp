@@ -7,6 +7,7 @@
 #include "io/io_unit.h"
 #include "io/picture_to_tiff.h"
 #include "platform/gfx/metafile.h"
+#include "vector/text/text_control.h"
 #include "vector/view/vect_unit.h"
 #include "view/common/view_unit.h"
 #include "view/thumbnails/preset_images.h"
@@ -45,6 +46,7 @@ void CVRegisterComponentUnits()
 {
     qm::TComponentHooks hooks;
     hooks.Units[qm::luVect] = {&CVInitialize_cvvect, &CVFinalize_cvvect};
+    hooks.Units[qm::luTextC] = {&CVInitialize_cvtextc, &CVFinalize_cvtextc};
     hooks.Units[qm::luCorvaneIO] = {&CVInitialize_corvaneio, &CVFinalize_corvaneio};
     hooks.Units[qm::luCorvaneView] = {&CVInitialize_corvaneview, &CVFinalize_corvaneview};
     hooks.Units[qm::luPresetImages] = {&CVInitialize_cvpresetim, &CVFinalize_cvpresetim};
@@ -53,8 +55,7 @@ void CVRegisterComponentUnits()
     hooks.ClipboardPNG = &ImportClipboardPNG;
     hooks.VectorView = &qm::CreateVectorView;
     hooks.MetafileImport = &ImportClipboardMetafile;
-    // Empty until the components have it: DoPreviews acts as cancelled. The text-editor and WIA units have no
-    // start-up yet.
+    // Empty until the components have it: DoPreviews acts as cancelled. The WIA unit has no start-up yet.
     hooks.PreviewDialog = nullptr;
     qm::SetComponentHooks(hooks);
 }

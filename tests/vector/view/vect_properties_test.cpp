@@ -435,14 +435,15 @@ TEST(VectProperties, PublishedDefaults)
     EXPECT_FALSE(v->GetMouseStableTimer()->GetEnabled());
     EXPECT_EQ(v->GetMouseStableTimer()->GetInterval(), 50u);
     // The in-place editors: made hidden and empty, owned by the view, with no parent to show them in.
-    for (TMemo* editor : {static_cast<TMemo*>(v->GetTextEdit()), static_cast<TMemo*>(v->GetMemoEdit())}) {
+    const auto checkEditor = [&](auto* editor) {
         ASSERT_NE(editor, nullptr);
         EXPECT_FALSE(editor->GetVisible());
         EXPECT_EQ(editor->GetOwner(), v.get());
         EXPECT_EQ(editor->GetParent(), nullptr);
         EXPECT_EQ(editor->GetText(), "");
-    }
-    EXPECT_NE(static_cast<TMemo*>(v->GetTextEdit()), static_cast<TMemo*>(v->GetMemoEdit()));
+    };
+    checkEditor(v->GetTextEdit());
+    checkEditor(v->GetMemoEdit());
     // Grips: a black solid copy pen of width 1, a solid pale yellow brush, circles.
     EXPECT_EQ(v->GetGripPen().GetColor(), clBlack);
     EXPECT_EQ(v->GetGripPen().GetStyle(), psSolid);

@@ -254,8 +254,8 @@ void FillOwnedData(TCVVObject& O)
     O.LogFont->lfHeight = -17;
     O.CurvePoints = {{0.25, 0.5}};
     O.MemoCharIndex = {0, 1, 0, 1};
-    O.MemoCharInfo = {TCVCharInfoBytes{}, TCVCharInfoBytes{}};
-    O.MemoCharInfo[1][279] = 0xAB;
+    O.MemoCharInfo = {TCVCharInfo{}, TCVCharInfo{}};
+    O.MemoCharInfo[1].Reserved2[1] = 0xAB;
     O.Name = "name";
     O.PolylinePoints = {{1, 2}, {3, 4}};
     O.PolylineBaseBox = TRect{1, 2, 3, 4};
@@ -303,7 +303,7 @@ TEST(VectStore, CopiesOwnTheirDataAndNeverCarryUserData)
         EXPECT_EQ(copy.MemoCharIndex, c.Memo ? (std::vector<int32_t>{0, 1, 0, 1, 0}) : std::vector<int32_t>{}) << kind;
         EXPECT_EQ(copy.MemoCharInfo.size(), c.Memo ? 2u : 0u) << kind;
         if (c.Memo) {
-            EXPECT_EQ(copy.MemoCharInfo[1][279], 0xAB);
+            EXPECT_EQ(copy.MemoCharInfo[1].Reserved2[1], 0xAB);
         }
         EXPECT_EQ(copy.PolylinePoints.size(), c.Polyline ? 2u : 0u) << kind;
         EXPECT_EQ(copy.PolylineBaseBox, c.Polyline ? (TRect{1, 2, 3, 4}) : TRect{}) << kind;
