@@ -989,9 +989,8 @@ void TPlayer::Text(TPointD At, const std::string& Utf8, uint32_t Options, const 
         x -= extent.cx / 2;
     else if ((FState.TextAlign & TA_RIGHT) != 0)
         x -= extent.cx;
-    // The baseline sits about four fifths down the cell in the faces the platform maps to.
     if ((FState.TextAlign & TA_BASELINE) == TA_BASELINE)
-        y -= std::lround(extent.cy * 0.8);
+        y -= qm::GetTextMetrics(font).tmAscent;
     else if ((FState.TextAlign & TA_BOTTOM) != 0)
         y -= extent.cy;
     brush.SetStyle(FState.BkMode == OPAQUE ? bsSolid : bsClear);

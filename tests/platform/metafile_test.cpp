@@ -43,6 +43,7 @@ constexpr uint32_t EMR_CREATEBRUSHINDIRECT = 39;
 constexpr uint32_t EMR_RECTANGLE = 43;
 constexpr uint32_t EMR_SETTEXTCOLOR = 24;
 constexpr uint32_t EMR_SETBKMODE = 18;
+constexpr uint32_t EMR_SETTEXTALIGN = 22;
 constexpr uint32_t EMR_STRETCHDIBITS = 81;
 constexpr uint32_t EMR_EXTCREATEFONTINDIRECTW = 82;
 constexpr uint32_t EMR_EXTTEXTOUTW = 84;
@@ -331,7 +332,7 @@ TEST(MetafilePlayer, HugeCoordinatesStayOnTheCanvas)
 
 // An enhanced metafile writing Text in blue at (X, Y) (its cell's top-left corner) on a transparent background,
 // in "DejaVu Sans" 20 pixels high, bold.
-std::vector<uint8_t> TextMetafile(int32_t X, int32_t Y, const std::u16string& Text)
+std::vector<uint8_t> TextMetafile(int32_t X, int32_t Y, const std::u16string& Text, uint32_t Align = 0)
 {
     const std::u16string face = u"DejaVu Sans";
     std::vector<uint32_t> font = {EMR_EXTCREATEFONTINDIRECTW, 0, 1, static_cast<uint32_t>(-20), 0, 0, 0, 700, 0, 0};
@@ -373,6 +374,7 @@ std::vector<uint8_t> TextMetafile(int32_t X, int32_t Y, const std::u16string& Te
     TEmfBuilder emf(2540, 2540);
     emf.Record(EMR_SETTEXTCOLOR, {kBlue})
         .Record(EMR_SETBKMODE, {1})
+        .Record(EMR_SETTEXTALIGN, {Align})
         .RawBytes(bytes(font))
         .Record(EMR_SELECTOBJECT, {1})
         .RawBytes(bytes(text));
@@ -399,6 +401,12 @@ TEST(MetafilePlayer, TextIsWrittenInTheTextColourAtItsReferencePoint)
         }
     EXPECT_GT(blue, 20);
     EXPECT_EQ(other, 0); // no smoothing, and a transparent background
+
+    // Aligned by the baseline instead, capitals stand on the row above it.
+    Sheet baseline(96, 96);
+    baseline.Play(TextMetafile(20, 60, u"HE", 24), Rect(0, 0, 96, 96));
+    EXPECT_NEAR(baseline.Touched().Bottom, 59, 1);
+    EXPECT_LT(baseline.Touched().Top, 50);
 }
 
 TEST(MetafilePlayer, ALineReachingFarPastTheCanvasShowsItsLettersWhereTheWholeLinePutsThem)
