@@ -22,9 +22,11 @@ class TStream;
 void ReadGIFStream(TStream* Stream, TCVBitmap& Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
                    TProgressRec& Progress, bool Preview, std::unique_ptr<TCVMask>& AlphaMask, bool NoTransparency);
 
-// Writes Bitmap as a one-frame GIF with 2 to the BitsPerSample colours (1 to 8). A picture with an alpha channel
-// gets one index reserved for its pixels below 255, and GIF_Transparent is set. A short write, a missing encoder
-// or a picture larger than 65535 pixels sets the abort flag. The caller's bitmap is not changed.
+// Writes Bitmap as a one-frame GIF with 2 to the BitsPerSample colours (1 to 8). At 1 bit a picture of exactly
+// two colours keeps them, the darker as entry 0; a cv1g picture, and any other, is written black and white. A
+// picture with an alpha channel gets one index reserved for its pixels below 255, and GIF_Transparent is set. A
+// short write, a missing encoder or a picture larger than 65535 pixels sets the abort flag. The caller's bitmap
+// is not changed.
 void WriteGIFStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress);
 
 // Inserts Bitmap as frame GIF_ImageIndex of the GIF that starts at the stream's position (a frame with its own
