@@ -43,6 +43,9 @@ int32_t _DeleteGIFIm(const std::string& FileName, int32_t Index, bool Save);
 // Puts the looping block (loop count Iterations) right after the global colour table, replacing one already
 // there, and makes the logical screen at least Width x Height. A file that is not a GIF stays as it is.
 void _GIFMakeAnimate(const std::string& FileName, uint16_t Iterations, int32_t Width, int32_t Height);
+// The same edit of the GIF that starts at the stream's position, rewriting the stream from there (the position
+// is kept); a short write raises EWriteError.
+void _GIFMakeAnimateStream(TStream* Stream, uint16_t Iterations, int32_t Width, int32_t Height);
 
 // The first block after the global colour table is the looping block.
 bool _CheckGIFAnimate(const std::string& FileName);

@@ -304,6 +304,18 @@ TEST(GifOptimisation, AnAnimationOfTwoColoursKeepsThem)
     EXPECT_TRUE(AnimationsLookTheSame(output, input));
 }
 
+// The animation is built in memory and written once; its bytes are those of the earlier build, which wrote it a
+// frame at a time through the file (see MAKE.txt).
+TEST(GifOptimisation, TheOutputKeepsTheBytesOfTheFrameByFrameBuild)
+{
+    TPagesFolder folder;
+    for (const std::string name : {"changes", "red_white"}) {
+        const std::string output = folder.File(name + "_optimised.gif");
+        CVOptimizeGIF(PagesFixture(name + ".gif"), output);
+        EXPECT_EQ(ReadFileBytes(output), ReadFileBytes(PagesFixture(name + "_optimised.gif"))) << name;
+    }
+}
+
 TEST(GifOptimisation, ASingleFrameIsWrittenAsItIs)
 {
     TPagesFolder folder;
