@@ -331,7 +331,7 @@ std::vector<TPoint> Vertices(TPoint start, const std::vector<int32_t>& codes, in
 } // namespace
 
 std::unique_ptr<TPoint[]> MakeMagicWandPoints(TCVBitmap& Bitmap, int32_t X, int32_t Y, bool MaxFilter,
-                                               int32_t Tolerance, int32_t& Count)
+                                              int32_t Tolerance, int32_t& Count)
 {
     Count = 0;
     if (!Inside(Bitmap, X, Y))
@@ -355,7 +355,7 @@ std::unique_ptr<TPoint[]> MakeMagicWandPoints(TCVBitmap& Bitmap, int32_t X, int3
 }
 
 void MakeMagicWandPointsEx(TCVBitmap& Bitmap, int32_t X, int32_t Y, bool MaxFilter, int32_t Tolerance, TCVMask& Mask,
-                            int32_t Value)
+                           int32_t Value)
 {
     if (!Inside(Bitmap, X, Y) || !FitsPicture(Bitmap, Mask))
         return;
