@@ -224,8 +224,9 @@ void TCorvaneVect::SimplifyPolygon(int32_t HObj, int32_t MaxPoints)
     const TCVVObject* o = GetObj(HObj);
     if (o == nullptr || o->Kind != cvkPOLYLINE)
         return;
-    if (!o->PolylinePoints.empty())
-        SetObjPolylinePoints(HObj, qm::SimplifyOutline(RoundedVertices(MappedVertices(*o)), MaxPoints));
+    const std::vector<TPoint> vertices = RoundedVertices(MappedVertices(*o));
+    if (!vertices.empty() && qm::OutlineSpanFits(vertices))
+        SetObjPolylinePoints(HObj, qm::SimplifyOutline(vertices, MaxPoints));
     Update();
 }
 
