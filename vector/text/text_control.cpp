@@ -104,17 +104,38 @@ TCVTextControl::TCVTextControl(TComponent* AOwner) : TCustomControl(AOwner)
 
 TCVTextControl::~TCVTextControl() = default;
 
+void TCVTextControl::SetText(std::string Value)
+{
+    FText = std::move(Value);
+    FCaret = std::clamp(FCaret, 0, Length());
+    FitIndexAndCaches();
+}
+
+void TCVTextControl::SetCharIndex(std::vector<int32_t> Value)
+{
+    FCharIndex = std::move(Value);
+    FitIndexAndCaches();
+}
+
+void TCVTextControl::FitIndexAndCaches()
+{
+    // An index longer than the text is left alone: the memo may hand it over before the text.
+    if (FCharIndex.size() < FText.size())
+        FCharIndex.resize(FText.size(), 0);
+    FCaches.Resize(FText.size() + 1);
+}
+
 std::string TCVTextControl::TakeText()
 {
     std::string text = std::move(FText);
-    FText.clear();
+    SetText({});
     return text;
 }
 
 std::vector<int32_t> TCVTextControl::TakeCharIndex()
 {
     std::vector<int32_t> index = std::move(FCharIndex);
-    FCharIndex.clear();
+    SetCharIndex({});
     return index;
 }
 
@@ -144,8 +165,6 @@ void TCVTextControl::Init()
     FCaret = 0;
     ResetSelection();
     const size_t length = FText.size();
-    if (FCharIndex.size() < length)
-        FCharIndex.resize(length, 0);
     if (FFormats.empty() && length > 0) {
         FFormats.push_back(ControlFormat());
         FFormats.back().RefCount = static_cast<int32_t>(length);
@@ -181,11 +200,11 @@ void TCVTextControl::Repaint()
 
 const TCVCharInfo& TCVTextControl::FormatOf(int32_t I) const
 {
-    // Init gives every character a record; a text set without Init has none to name, and reads the current one.
-    const size_t at = static_cast<size_t>(I);
-    if (at >= FCharIndex.size() || static_cast<size_t>(FCharIndex[at]) >= FFormats.size())
+    // Init gives every character a record; a text set without Init may name none, and reads the current one.
+    const auto record = static_cast<size_t>(FCharIndex[static_cast<size_t>(I)]);
+    if (record >= FFormats.size())
         return FCurrent;
-    return FFormats[static_cast<size_t>(FCharIndex[at])];
+    return FFormats[record];
 }
 
 void TCVTextControl::RemoveUnreferenced()
@@ -202,10 +221,6 @@ void TCVTextControl::RemoveUnreferenced()
 
 void TCVTextControl::AddChar(uint8_t C)
 {
-    // A text handed over without Init still gets an index per character.
-    FCaret = std::clamp(FCaret, 0, Length());
-    if (FCharIndex.size() < FText.size())
-        FCharIndex.resize(FText.size(), 0);
     const auto at = static_cast<size_t>(FCaret);
     FText.insert(at, 1, static_cast<char>(C));
     FCharIndex.insert(FCharIndex.begin() + static_cast<ptrdiff_t>(at), 0);
@@ -220,12 +235,10 @@ int32_t TCVTextControl::DelChar(int32_t I)
     if (I < 0 || I >= Length())
         return I;
     const auto at = static_cast<size_t>(I);
-    if (at < FCharIndex.size()) {
-        const auto record = static_cast<size_t>(FCharIndex[at]);
-        if (record < FFormats.size() && FFormats[record].RefCount > 0)
-            --FFormats[record].RefCount;
-        FCharIndex.erase(FCharIndex.begin() + static_cast<ptrdiff_t>(at));
-    }
+    const auto record = static_cast<size_t>(FCharIndex[at]);
+    if (record < FFormats.size() && FFormats[record].RefCount > 0)
+        --FFormats[record].RefCount;
+    FCharIndex.erase(FCharIndex.begin() + static_cast<ptrdiff_t>(at));
     FText.erase(at, 1);
     FCaches.Erase(at);
     ResetCache(I, Length() + 1 - I);

@@ -282,8 +282,10 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
 
     // The caret's place: the cell of its character, else just after the character before it on its line, or the
     // next line's start after a line feed.
+    // A position left from an earlier paint does not count: only the lines this paint laid out (auto-size may stop
+    // it before the last) place the caret.
     const auto placeOf = [&](int32_t i) -> std::optional<TPlace> {
-        if (i < length && FCaches.X[static_cast<size_t>(i)] >= 0)
+        if (i < length && lineOf[static_cast<size_t>(i)] >= 0)
             return TPlace{FCaches.X[static_cast<size_t>(i)], FCaches.Y[static_cast<size_t>(i)],
                           lines[static_cast<size_t>(lineOf[static_cast<size_t>(i)])].Height};
         if (i == 0 || lineOf[static_cast<size_t>(i - 1)] < 0)
@@ -295,6 +297,7 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
         return TPlace{FCaches.X[p] + FCaches.Width[p], FCaches.Y[p], line.Height};
     };
     const auto caretAt = std::clamp(FCaret, 0, length);
+    bool caretPlaced = length == 0;
     if (length == 0) {
         FCaretX = left;
         FCaretY = top;
@@ -303,9 +306,11 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
         FCaretX = caret->X;
         FCaretY = caret->Y;
         FCaretHeight = caret->Height;
+        caretPlaced = true;
     }
     // The point after the text is a place the caret can be moved to.
-    if (const std::optional<TPlace> end = placeOf(length)) {
+    const std::optional<TPlace> end = placeOf(length);
+    if (end) {
         FCaches.X[static_cast<size_t>(length)] = end->X;
         FCaches.Y[static_cast<size_t>(length)] = end->Y;
     }
@@ -331,15 +336,20 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
                     Canvas.TextOut(gx, py, " ");
             }
         }
-        for (std::vector<int32_t>* position : {&FCaches.X, &FCaches.Y})
-            for (int32_t& p : *position)
-                if (p >= 0)
-                    p = TruncToInt(p * z);
-        FCaretX = TruncToInt(FCaretX * z);
-        FCaretY = TruncToInt(FCaretY * z);
-        FCaretHeight = TruncToInt(FCaretHeight * z);
+        // Only what this paint placed is at zoom 1; anything older was scaled by the paint that placed it.
+        for (size_t k = 0; k < FCaches.X.size(); ++k) {
+            if (k < lineOf.size() ? lineOf[k] < 0 : !end)
+                continue;
+            FCaches.X[k] = TruncToInt(FCaches.X[k] * z);
+            FCaches.Y[k] = TruncToInt(FCaches.Y[k] * z);
+        }
+        if (caretPlaced) {
+            FCaretX = TruncToInt(FCaretX * z);
+            FCaretY = TruncToInt(FCaretY * z);
+            FCaretHeight = TruncToInt(FCaretHeight * z);
+        }
     }
-    if (caretAt < static_cast<int32_t>(FCaches.X.size()) && length > 0) {
+    if (caretPlaced && length > 0) {
         FCaches.X[static_cast<size_t>(caretAt)] = FCaretX;
         FCaches.Y[static_cast<size_t>(caretAt)] = FCaretY;
     }

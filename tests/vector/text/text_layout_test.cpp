@@ -326,6 +326,31 @@ TEST(TextLayout, AutoSizeGrowsTheControlOnceThePaintIsOver)
     EXPECT_GE(grown, Y(c, 6) + c.GetCaretHeight());
 }
 
+TEST(TextLayout, APaintAutoSizeStopsEarlyLeavesWhatItDidNotPlace)
+{
+    TShownControl shown;
+    TCVTextControl& c = *shown.Control;
+    c.SetText("a\nb\nc\nd");
+    c.Init();
+    c.SetAutoSize(true);
+    Layout(c, 60, 200);
+    c.MoveTo(0, Y(c, 6));
+    ASSERT_EQ(c.GetCaret(), 6);
+    c.SetZoom(2.0);
+    Layout(c, 60, 200);
+    const TPoint caret = c.GetCaretPos();
+    const int32_t height = c.GetCaretHeight();
+    const std::pair<int32_t, int32_t> last{X(c, 6), Y(c, 6)};
+    // Too low for the second line: the paint stops there and waits for the height it asked for. Painting again
+    // before the resize must neither take the caret's old cell for one laid out now nor zoom old positions twice.
+    for (int32_t paint = 0; paint < 2; ++paint) {
+        Layout(c, 60, 20);
+        EXPECT_EQ(c.GetCaretPos(), caret) << paint;
+        EXPECT_EQ(c.GetCaretHeight(), height) << paint;
+        EXPECT_EQ(std::make_pair(X(c, 6), Y(c, 6)), last) << paint;
+    }
+}
+
 // A text control that notes whether anything resizes it while it paints.
 class TPaintProbe : public TCVTextControl
 {
