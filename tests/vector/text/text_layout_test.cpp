@@ -73,13 +73,17 @@ TEST(TextLayout, TheUsableAreaLiesInsideTheMargins)
 TEST(TextLayout, ABoxUnderTwoPixelsDrawsNothingAndKeepsTheCaches)
 {
     auto c = MonoControl("abc");
+    Layout(*c, 200, 100);
+    const int32_t laidOut = X(*c, 0);
+    ASSERT_GE(laidOut, 0);
+    ASSERT_EQ(c->GetFormattedText(), "abc");
     TScratch scratch(20, 120);
     c->PaintTo(*scratch.Canvas, 0, 0, 1, 100);
     for (int32_t y = 0; y < 120; ++y)
         for (int32_t x = 0; x < 20; ++x)
             ASSERT_EQ(scratch.Picture.GetCanvas()->GetPixel(x, y), clWhite) << x << "," << y;
-    EXPECT_EQ(X(*c, 0), -1);
-    EXPECT_EQ(c->GetFormattedText(), "");
+    EXPECT_EQ(X(*c, 0), laidOut);
+    EXPECT_EQ(c->GetFormattedText(), "abc") << "the last layout's record stands";
 }
 
 TEST(TextLayout, AnEmptyTextPutsTheCaretAtTheStartWithTheCanvasFontsHeight)
