@@ -28,6 +28,7 @@
 #include <vector>
 
 class TCVIOViewLink;
+class TMetafile;
 class TStream;
 class TCorvaneIO;
 
@@ -313,6 +314,20 @@ public:
     // The same from one stream into another, without progress and finish.
     bool InjectJpegIPTCStream(TStream* InStream, TStream* OutStream);
     bool InjectJpegEXIFStream(TStream* InStream, TStream* OutStream);
+
+    // Metafiles (corvane_io_metafile.cpp), rendered through the platform's metafile player. A Width or Height
+    // below 0 follows the other by the metafile's aspect (both: its own size); the result is limited to
+    // cvgMaxImageEMFSize a side.
+    // ImportMetaFile renders a loaded metafile into the picture as 24-bit pixels over Background; WithAlpha makes
+    // the pixels it does not paint transparent. A zero Width or Height changes nothing; a zero result sets
+    // Aborting. No finish step.
+    void ImportMetaFile(const TMetafile& Metafile, int32_t Width, int32_t Height, bool WithAlpha);
+    // The same from a file (in AsyncMode on a worker), naming the file in the parameters, with the finish step; a
+    // file that cannot be read as a metafile sets Aborting.
+    void ImportMetafile(const std::string& FileName, int32_t Width, int32_t Height, bool WithAlpha);
+    // Draws the file's metafile over the picture at (X, Y), sized as above but up to 16000 a side, into an area
+    // one pixel narrower and lower than that size; only pixels inside the picture are read or changed.
+    void MergeMetafile(const std::string& FileName, int32_t X, int32_t Y, int32_t Width, int32_t Height);
 
     // Progress, finish and refresh (corvane_io.cpp). ---------------------------------------------------------
     // The progress relay every reader and writer reports to.

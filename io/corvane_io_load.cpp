@@ -153,6 +153,10 @@ void TCorvaneIO::LoadAVIFile(const std::string& FileName)
 
 int32_t TCorvaneIO::LoadBuiltInFile(const std::string& FileName, const qm::TCVFormatDescriptor& Format)
 {
+    if (Format.ImportFile != nullptr) {
+        Format.ImportFile(*this, FileName);
+        return 0;
+    }
     const TCVIOCall call = Format.Named.LoadFile != nullptr
                                ? Format.Named.LoadFile(FileName)
                                : TCVIOCall::ForFileFormat(&TCorvaneIO::LoadFromFileFormat, FileName, Format.FileType);

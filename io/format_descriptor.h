@@ -138,6 +138,9 @@ struct TCVFormatDescriptor
     // the frame then neither empties the picture before the reader nor takes an empty one for a failure. Nil:
     // every load reads into an emptied picture.
     bool (*KeepsPicture)(TCorvaneIO& IO) = nullptr;
+    // A format the component imports from files by a method of its own instead of the frame (metafiles): the
+    // file loads call it, and it finishes by itself.
+    void (*ImportFile)(TCorvaneIO& IO, const std::string& FileName) = nullptr;
     void (*BeforeFileLoad)(TCorvaneIO& IO) = nullptr; // before a file load opens its file
     void (*AfterLoad)(TCorvaneIO& IO) = nullptr;      // after the resolution steps, before the file type is set
 

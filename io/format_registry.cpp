@@ -2,16 +2,13 @@
 #include "io/format_registry.h"
 
 #include "codecs/dicom/dicom.h"
-#include "codecs/gif/gif.h"
-#include "codecs/ico/ico.h"
 #include "codecs/params/io_params.h"
-#include "codecs/pcx/pcx.h"
-#include "codecs/tiff/tiff.h"
 #include "core/base/io_globals.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
 #include "core/base/text_utils.h"
 #include "io/format_descriptor.h"
+#include "io/page_files.h"
 #include "platform/base/files.h"
 
 #include <exception>
@@ -177,21 +174,18 @@ int32_t CVGetFileFramesCount(const std::string& FileName)
     const TCVFileFormatInfo* entry = CVFileFormatGetInfo2(CVExtractFileExtS(FileName, false));
     if (entry == nullptr || entry->FileType == ioUnknown || entry->FileType == ioAVI)
         return CVMediaFileFramesCount(FileName);
-    const auto countStream = [&FileName](int32_t (*Count)(TStream*)) {
-        TCVWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-        return Count(&file);
-    };
-    // The counters raise when the file cannot be opened; such a file has no frames.
+    // The page counters serve here too, the signature tests of DCX and icon files with them. They raise when the
+    // file cannot be opened; such a file has no frames.
     try {
         switch (entry->FileType) {
         case ioTIFF:
-            return countStream(&_EnumTIFFImStream);
+            return EnumTIFFIm(FileName);
         case ioGIF:
-            return _DeleteGIFIm(FileName, -1, false);
+            return EnumGIFIm(FileName);
         case ioICO:
-            return countStream(&_EnumICOImStream);
+            return EnumICOIm(FileName);
         case ioDCX:
-            return countStream(&CVDCXCountStream);
+            return EnumDCXIm(FileName);
         case ioDICOM:
             return CVDICOMImageCount(FileName);
         default:

@@ -260,6 +260,32 @@ void CutToArea(TCorvaneView& View, const TChangedArea& Area)
     params.GIF_WinHeight = height;
 }
 
+// The view's picture as a one-frame GIF at the start of Animation, as saving it to a file would write it.
+bool SaveFirstFrame(TCorvaneIO& IO, TMemoryStream& Animation)
+{
+    IO.SaveToStreamGIF(&Animation);
+    return !IO.GetAborting();
+}
+
+// The view's picture appended to the animation as inserting it into a file would: the logical screen grows to
+// hold it where it is placed, and the file becomes an endlessly looping animation of that screen.
+bool AppendFrame(TCorvaneIO& IO, TMemoryStream& Animation)
+{
+    TIOParamsVals& params = IO.Params();
+    TCVBitmap& picture = *IO.GetCVBitmap();
+    params.GIF_WinWidth = std::max(params.GIF_WinWidth, picture.GetWidth() + params.GIF_XPos);
+    params.GIF_WinHeight = std::max(params.GIF_WinHeight, picture.GetHeight() + params.GIF_YPos);
+    std::atomic<bool> aborting{false};
+    TProgressRec progress;
+    progress.AbortFlag = &aborting;
+    Animation.SetPosition(0);
+    if (_InsertGIFImStream(&Animation, picture, params, progress) == 0)
+        return false;
+    Animation.SetPosition(0);
+    _GIFMakeAnimateStream(&Animation, 0, params.GIF_WinWidth, params.GIF_WinHeight);
+    return true;
+}
+
 } // namespace
 
 void CVOptimizeGIF(const std::string& InputFile, const std::string& OutputFile)
@@ -305,12 +331,18 @@ void CVOptimizeGIF(const std::string& InputFile, const std::string& OutputFile)
         const size_t from = i + 1 < views.size() ? i + 1 : i;
         views[i]->GetCorvaneIO()->Params().GIF_Disposal = disposals[from];
     }
+    // The animation is put together in memory and the file written once: a frame at a time through the file
+    // would rewrite the whole file twice per frame.
+    TMemoryStream animation;
     for (size_t i = 0; i < views.size(); ++i) {
         TCorvaneIO& io = *views[i]->GetCorvaneIO();
-        if (i == 0)
-            io.SaveToFileGIF(OutputFile);
-        else
-            io.InsertToFileGIF(OutputFile);
+        const bool added = i == 0 ? SaveFirstFrame(io, animation) : AppendFrame(io, animation);
         views[i].reset();
+        if (!added)
+            return;
     }
+    WriteReplacing(OutputFile, [&animation](TStream* file) {
+        file->WriteBuffer(animation.GetMemory(), static_cast<int32_t>(animation.GetSize()));
+        return true;
+    });
 }

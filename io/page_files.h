@@ -55,5 +55,6 @@ void CVWriteICOImages(const std::string& FileName, std::span<TCorvaneView* const
 // pixels with the frame before it left on screen; a frame whose change cannot be drawn over the one before (a
 // pixel turned transparent, or a change confined to column 0 or to row 0) is written whole, the frame before
 // it cleared. A file of one frame gives that frame; a frame that cannot be read ends the animation there, and a
-// file that yields no frame writes nothing. A missing input file raises.
+// file that yields no frame writes nothing. The output file is written once, whole: a frame that cannot be
+// written leaves it as it was. A missing input file raises.
 void CVOptimizeGIF(const std::string& InputFile, const std::string& OutputFile);

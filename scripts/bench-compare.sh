@@ -251,6 +251,20 @@ for key, label, name, other in rows:
 PY
 fi
 
+<<<<<<< HEAD
+# Metafiles: the player against libwmf's wmf2gd on the same Windows metafile at 2000 x 2000, in interleaved
+# rounds (see bench-compare-metafile.py). wmf2gd comes from libwmf-bin, installed here when missing.
+METAFILE_BENCH="${METAFILE_BENCH:-$ROOT/build/release/bench/bench_metafile}"
+if [ -x "$METAFILE_BENCH" ]; then
+  if ! command -v wmf2gd >/dev/null; then
+    echo "installing libwmf-bin" >&2
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libwmf-bin >/dev/null
+  fi
+  echo "timing the metafile player against wmf2gd" >&2
+  python3 "$ROOT/scripts/bench-compare-metafile.py" "$METAFILE_BENCH" "$WORK" "$RUNS"
+fi
+=======
 # Multi-page files: CVOptimizeGIF on a 60-frame 640 x 480 animation against gifsicle -O1 on the same file (goal:
 # within 2 x; gifsicle never composes whole frames), and a page inserted into the middle of a 100-page TIFF
 # against tiffcp writing the same 101 pages (goal: within 1 x). Each round runs both pairs in one process (ours,
@@ -305,3 +319,4 @@ PY
 fi
 
 compare_url
+>>>>>>> main

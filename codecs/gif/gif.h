@@ -22,9 +22,11 @@ class TStream;
 void ReadGIFStream(TStream* Stream, TCVBitmap& Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
                    TProgressRec& Progress, bool Preview, std::unique_ptr<TCVMask>& AlphaMask, bool NoTransparency);
 
-// Writes Bitmap as a one-frame GIF with 2 to the BitsPerSample colours (1 to 8). A picture with an alpha channel
-// gets one index reserved for its pixels below 255, and GIF_Transparent is set. A short write, a missing encoder
-// or a picture larger than 65535 pixels sets the abort flag. The caller's bitmap is not changed.
+// Writes Bitmap as a one-frame GIF with 2 to the BitsPerSample colours (1 to 8). At 1 bit a picture of exactly
+// two colours keeps them, the darker as entry 0; a cv1g picture, and any other, is written black and white. A
+// picture with an alpha channel gets one index reserved for its pixels below 255, and GIF_Transparent is set. A
+// short write, a missing encoder or a picture larger than 65535 pixels sets the abort flag. The caller's bitmap
+// is not changed.
 void WriteGIFStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress);
 
 // Inserts Bitmap as frame GIF_ImageIndex of the GIF that starts at the stream's position (a frame with its own
@@ -41,6 +43,9 @@ int32_t _DeleteGIFIm(const std::string& FileName, int32_t Index, bool Save);
 // Puts the looping block (loop count Iterations) right after the global colour table, replacing one already
 // there, and makes the logical screen at least Width x Height. A file that is not a GIF stays as it is.
 void _GIFMakeAnimate(const std::string& FileName, uint16_t Iterations, int32_t Width, int32_t Height);
+// The same edit of the GIF that starts at the stream's position, rewriting the stream from there (the position
+// is kept); a short write raises EWriteError.
+void _GIFMakeAnimateStream(TStream* Stream, uint16_t Iterations, int32_t Width, int32_t Height);
 
 // The first block after the global colour table is the looping block.
 bool _CheckGIFAnimate(const std::string& FileName);

@@ -339,14 +339,17 @@ bool IsLoopBlockAt(std::span<const uint8_t> Data, size_t Offset)
 
 } // namespace
 
-void _GIFMakeAnimate(const std::string& FileName, uint16_t Iterations, int32_t Width, int32_t Height)
+namespace {
+
+// Data with the looping block put after its global colour table and its screen made at least Width x Height;
+// empty when Data is not a GIF.
+TBytes WithLoopBlock(TBytes Data, uint16_t Iterations, int32_t Width, int32_t Height)
 {
-    TBytes data = ReadWholeFile(FileName);
-    const size_t offset = FirstBlockOffset(data);
+    const size_t offset = FirstBlockOffset(Data);
     if (offset == 0)
-        return;
-    std::copy(kVersion89a.begin(), kVersion89a.end(), data.begin() + kVersionOffset);
-    const std::span<uint8_t> header(data.data(), kHeaderSize);
+        return {};
+    std::copy(kVersion89a.begin(), kVersion89a.end(), Data.begin() + kVersionOffset);
+    const std::span<uint8_t> header(Data.data(), kHeaderSize);
     PutWord(header, kScreenWidthOffset,
             static_cast<uint32_t>(
                 std::clamp<int32_t>(std::max<int32_t>(GetWord(header, kScreenWidthOffset), Width), 0, kMaxDimension)));
@@ -354,7 +357,7 @@ void _GIFMakeAnimate(const std::string& FileName, uint16_t Iterations, int32_t W
             static_cast<uint32_t>(std::clamp<int32_t>(std::max<int32_t>(GetWord(header, kScreenHeightOffset), Height),
                                                       0, kMaxDimension)));
 
-    TBytes out(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(offset));
+    TBytes out(Data.begin(), Data.begin() + static_cast<std::ptrdiff_t>(offset));
     const uint8_t loop[kLoopBlockSize] = {kExtension,
                                           kApplication,
                                           11,
@@ -375,14 +378,35 @@ void _GIFMakeAnimate(const std::string& FileName, uint16_t Iterations, int32_t W
                                           static_cast<uint8_t>(Iterations >> 8),
                                           0};
     Append(out, loop);
-    TCursor in(std::span<const uint8_t>(data).subspan(offset));
-    if (IsLoopBlockAt(data, offset)) {
+    TCursor in(std::span<const uint8_t>(Data).subspan(offset));
+    if (IsLoopBlockAt(Data, offset)) {
         // The looping block already there is replaced whole, whatever the length of its data.
         in.Take(2);
         TakeSubBlocks(in, nullptr);
     }
     Append(out, in.Rest());
-    WriteWholeFile(FileName, out);
+    return out;
+}
+
+} // namespace
+
+void _GIFMakeAnimate(const std::string& FileName, uint16_t Iterations, int32_t Width, int32_t Height)
+{
+    const TBytes out = WithLoopBlock(ReadWholeFile(FileName), Iterations, Width, Height);
+    if (!out.empty())
+        WriteWholeFile(FileName, out);
+}
+
+void _GIFMakeAnimateStream(TStream* Stream, uint16_t Iterations, int32_t Width, int32_t Height)
+{
+    const int64_t start = Stream->GetPosition();
+    const TBytes out = WithLoopBlock(ReadRest(*Stream), Iterations, Width, Height);
+    Stream->SetPosition(start);
+    if (out.empty())
+        return;
+    Stream->WriteBuffer(out.data(), static_cast<int32_t>(out.size()));
+    Stream->SetSize(start + static_cast<int64_t>(out.size()));
+    Stream->SetPosition(start);
 }
 
 bool _CheckGIFAnimate(const std::string& FileName)

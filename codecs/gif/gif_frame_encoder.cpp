@@ -39,7 +39,21 @@ struct TSource
     TCVBitmap* Picture = nullptr;
     std::unique_ptr<TCVBitmap> Owned;
     int32_t Bits = 8;
+    // What a cv1g source's clear and set bits stand for: black and white, unless the picture held two colours of
+    // its own (OwnColours).
+    std::array<TRGB, 2> TwoColours{TRGB{0, 0, 0}, TRGB{255, 255, 255}};
+    bool OwnColours = false;
 };
+
+// True when no pixel of the picture's alpha channel is below 255.
+bool AllOpaque(TCVBitmap& Bitmap)
+{
+    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y)
+        for (int32_t x = 0; x < Bitmap.GetWidth(); ++x)
+            if (Bitmap.GetAlpha(x, y) != 255)
+                return false;
+    return true;
+}
 
 bool ChooseSource(TCVBitmap& Bitmap, int32_t Bits, TOneBitRule Rule, TSource& Source)
 {
@@ -52,7 +66,10 @@ bool ChooseSource(TCVBitmap& Bitmap, int32_t Bits, TOneBitRule Rule, TSource& So
         TRGB darker{};
         TRGB lighter{};
         Source.Owned = _ConvertTo1bitEx(Bitmap, darker, lighter);
-        if (!Source.Owned && Rule == TOneBitRule::ConvertToBlackWhite)
+        Source.OwnColours = Source.Owned != nullptr;
+        if (Source.OwnColours)
+            Source.TwoColours = {darker, lighter};
+        else if (Rule == TOneBitRule::ConvertToBlackWhite)
             Source.Owned = ConvertedCopy(Bitmap, cv1g);
         if (Source.Owned) {
             Source.Picture = Source.Owned.get();
@@ -70,10 +87,11 @@ bool ChooseSource(TCVBitmap& Bitmap, int32_t Bits, TOneBitRule Rule, TSource& So
     return Source.Owned != nullptr;
 }
 
-void IndicesOfOneBit(TCVBitmap& Source, const TIOParamsVals& Params, TEncodedFrame& Frame)
+void IndicesOfOneBit(TCVBitmap& Source, const std::array<TRGB, 2>& TwoColours, const TIOParamsVals& Params,
+                     TEncodedFrame& Frame)
 {
-    Frame.Palette[0] = TRGB{0, 0, 0};
-    Frame.Palette[1] = TRGB{255, 255, 255};
+    Frame.Palette[0] = TwoColours[0];
+    Frame.Palette[1] = TwoColours[1];
     for (int32_t y = 0; y < Frame.Height; ++y) {
         const uint8_t* row = Source.GetScanLine(y);
         uint8_t* out = &Frame.Indices[static_cast<size_t>(y) * static_cast<size_t>(Frame.Width)];
@@ -127,14 +145,16 @@ bool PrepareFrame(TCVBitmap& Bitmap, const TIOParamsVals& Params, TOneBitRule Ru
     Frame.Height = picture.GetHeight();
     Frame.Bits = source.Bits;
     Frame.FromOneBit = picture.GetPixelFormat() == cv1g;
-    Frame.HasAlpha = Bitmap.GetHasAlphaChannel();
+    // At 1 bit a reserved index would take the place of one of a two-colour picture's colours: it is reserved only
+    // when some pixel needs it (a composed animation frame carries an alpha channel however opaque it is).
+    Frame.HasAlpha = Bitmap.GetHasAlphaChannel() && !(source.OwnColours && AllOpaque(Bitmap));
     const int32_t colours = 1 << Frame.Bits;
     const int32_t made = Frame.HasAlpha ? colours - 1 : colours;
     Frame.ReservedIndex = Frame.HasAlpha ? made : -1;
     Frame.Palette.assign(static_cast<size_t>(colours), TRGB{0, 0, 0});
     Frame.Indices.assign(static_cast<size_t>(Frame.Width) * static_cast<size_t>(Frame.Height), 0);
     if (Frame.FromOneBit)
-        IndicesOfOneBit(picture, Params, Frame);
+        IndicesOfOneBit(picture, source.TwoColours, Params, Frame);
     else
         IndicesOfQuantised(Bitmap, picture, Params, made, Frame);
     return true;

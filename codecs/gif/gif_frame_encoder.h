@@ -28,7 +28,8 @@ struct TEncodedFrame
     int32_t Width = 0;
     int32_t Height = 0;
     int32_t Bits = 8;        // the colour table has 2 to the Bits entries
-    bool FromOneBit = false; // a cv1g source: indices are its bits, the table black and white
+    bool FromOneBit = false; // a cv1g source: indices are its bits, the table its two colours (black and white
+                             // for a cv1g picture)
     bool HasAlpha = false;   // one index is reserved for the pixels below alpha 255
     int32_t ReservedIndex = -1;
     std::vector<TRGB> Palette;    // 2 to the Bits entries

@@ -1,10 +1,21 @@
-// Windows and enhanced metafiles: detection knows their signatures; the component imports them from files
-// through its metafile player, which this build lacks, so their loads fail.
+// Windows and enhanced metafiles: detection knows their signatures, and the component imports them from files
+// through the platform's metafile player, at the metafile's own size with an alpha channel. Streams do not load
+// them.
+#include "io/corvane_io.h"
 #include "io/formats/format_list.h"
 
 #include "codecs/metafile/metafile_tests.h"
 
 namespace qm {
+
+namespace {
+
+void ImportAtOwnSize(TCorvaneIO& IO, const std::string& FileName)
+{
+    IO.ImportMetafile(FileName, -1, -1, true);
+}
+
+} // namespace
 
 constinit const TCVFormatDescriptor kWMFFormat{
     .FileType = ioWMF,
@@ -13,6 +24,7 @@ constinit const TCVFormatDescriptor kWMFFormat{
     .CanRead = true,
     .Try = [](TStream* Stream, TIOFileTypeCode) { return CVWMFTryStream(Stream); },
     .Routes = kFileImportRoutes,
+    .ImportFile = &ImportAtOwnSize,
 };
 
 constinit const TCVFormatDescriptor kEMFFormat{
@@ -22,6 +34,7 @@ constinit const TCVFormatDescriptor kEMFFormat{
     .CanRead = true,
     .Try = [](TStream* Stream, TIOFileTypeCode) { return CVEMFTryStream(Stream); },
     .Routes = kFileImportRoutes,
+    .ImportFile = &ImportAtOwnSize,
 };
 
 } // namespace qm

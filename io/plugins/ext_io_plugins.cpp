@@ -10,6 +10,7 @@
 #include "core/base/streams.h"
 #include "core/base/text_utils.h"
 #include "core/bitmap/bitmap.h"
+#include "core/bitmap/bitmap_copies.h"
 #include "docs/quillmere_io_plugin.h"
 #include "io/corvane_io.h"
 #include "io/format_registry.h"
@@ -278,14 +279,16 @@ std::pair<int32_t, int32_t> SampleLayoutOf(int32_t PixelFormat)
 
 // A plug-in row (red, green, blue; 16-bit samples big-endian) into a bitmap row of the same format, and back:
 // the same swaps both ways.
-void SwapRow(uint8_t* Row, int64_t Width, TCVPixelFormat Format)
+void CopyRow(uint8_t* Destination, const uint8_t* Source, int64_t RowLen, int32_t Width, TCVPixelFormat Format)
 {
     if (Format == cv24RGB) {
-        for (int64_t x = 0; x < Width; ++x)
-            std::swap(Row[x * 3], Row[x * 3 + 2]);
-    } else if (Format == cv48RGB) {
-        for (int64_t i = 0; i < Width * 3; ++i)
-            std::swap(Row[i * 2], Row[i * 2 + 1]);
+        _CopyBGR_RGB(reinterpret_cast<TRGB*>(Destination), reinterpret_cast<const TRGB*>(Source), Width);
+        return;
+    }
+    std::memcpy(Destination, Source, static_cast<size_t>(RowLen));
+    if (Format == cv48RGB) {
+        for (int64_t i = 0; i < int64_t{Width} * 3; ++i)
+            std::swap(Destination[i * 2], Destination[i * 2 + 1]);
     }
 }
 
@@ -329,12 +332,9 @@ bool TakePixels(TCVBitmap& Bitmap, TIOParamsVals& Params, const uint8_t* Pixels,
     if (!rows.Allocate(Width, Height, format) || (convert && !Bitmap.Allocate(Width, Height, target)))
         return false;
     const int64_t rowLen = CVBitmapRowLen(Width, qm::BitCountOf(format), 8);
-    for (int32_t y = 0; y < Height; ++y) {
-        uint8_t* row = rows.GetScanLine(y);
-        std::memcpy(row, Pixels + rowLen * y, static_cast<size_t>(rowLen));
-        if (!convert)
-            SwapRow(row, Width, format);
-    }
+    // Swapped whether kept or converted: the conversion reads the bitmap's own sample order.
+    for (int32_t y = 0; y < Height; ++y)
+        CopyRow(rows.GetScanLine(y), Pixels + rowLen * y, rowLen, Width, format);
     if (convert && !Bitmap.CopyAndConvertFormat(temporary))
         return false;
     if (Params.EXIF_HasEXIF && Params.GetEnableAdjustOrientation())
@@ -342,20 +342,60 @@ bool TakePixels(TCVBitmap& Bitmap, TIOParamsVals& Params, const uint8_t* Pixels,
     return true;
 }
 
-// An encoded file the plug-in handed over instead of pixels, read by the built-in readers.
-bool TakeEncodedFile(TCVBitmap& Bitmap, TIOParamsVals& Params, const void* Data, int32_t Size)
+// How deep encoded files handed over by plug-ins may nest (a plug-in's file wrapping another plug-in's): each
+// level holds a read buffer and a copy of the rest, so a crafted file must not nest without end.
+constexpr int32_t kMaxEncodedNesting = 4;
+constinit thread_local int32_t tlEncodedNesting = 0;
+
+// One level of that nesting, for as long as its file is read.
+struct TEncodedNesting
 {
-    if (Size <= 0)
+    TEncodedNesting() { ++tlEncodedNesting; }
+    ~TEncodedNesting() { --tlEncodedNesting; }
+    TEncodedNesting(const TEncodedNesting&) = delete;
+    TEncodedNesting& operator=(const TEncodedNesting&) = delete;
+};
+
+// An encoded file the plug-in handed over instead of pixels, read by the built-in readers. It runs after the
+// plug-in call has ended: detection asks every plug-in format, each under its own lock, so holding this format's
+// lock meanwhile could deadlock against another thread doing the same the other way round.
+bool ReadEncodedFile(TCVBitmap& Bitmap, TIOParamsVals& Params, const std::vector<uint8_t>& File)
+{
+    if (File.empty() || tlEncodedNesting >= kMaxEncodedNesting)
         return false;
+    const TEncodedNesting level;
     TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
     io->SetAttachedCVBitmap(&Bitmap);
-    TCVMemStream file(Data, Size);
+    TCVMemStream file(File.data(), static_cast<int32_t>(File.size()));
     io->LoadFromStream(&file);
     Params.Assign(&io->Params());
     return !io->GetAborting();
 }
 
 void ReadPlugin(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview);
+
+// The reads that look for a thumbnail run without the request (they would look for it again); on leaving, an
+// exception included, the request and the camera-RAW parameters are back as they were.
+class TThumbnailPass
+{
+public:
+    explicit TThumbnailPass(TIOParamsVals& Params) : FParams(Params) { FParams.SetGetThumbnail(false); }
+    ~TThumbnailPass()
+    {
+        FParams.SetGetThumbnail(true);
+        if (FExtraParams)
+            FParams.RAW_ExtraParams = std::move(*FExtraParams);
+    }
+    TThumbnailPass(const TThumbnailPass&) = delete;
+    TThumbnailPass& operator=(const TThumbnailPass&) = delete;
+
+    // Replaces the camera-RAW parameters for the rest of the pass (once).
+    void SetExtraParams(std::string Value) { FExtraParams = std::exchange(FParams.RAW_ExtraParams, std::move(Value)); }
+
+private:
+    TIOParamsVals& FParams;
+    std::optional<std::string> FExtraParams;
+};
 
 // A thumbnail asked for: the stream's EXIF thumbnail, else the camera-RAW library's embedded preview. True when
 // one was delivered; false when the full picture is to be read instead.
@@ -364,25 +404,15 @@ bool ReadThumbnail(const TCVIOPlugin& Plugin, TStream* Stream, TCVBitmap* Bitmap
 {
     if (Params.EXIF_Bitmap)
         Params.EXIF_Bitmap->FreeImage(true);
-    Params.SetGetThumbnail(false);
+    TThumbnailPass pass(Params);
     ReadPlugin(Stream, Bitmap, Params, Progress, true);
-    Params.SetGetThumbnail(true);
     if (Params.EXIF_Bitmap && !Params.EXIF_Bitmap->IsEmpty()) {
         Bitmap->Assign(Params.EXIF_Bitmap.get());
         return true;
     }
     if (Plugin.LibraryPath == kCameraRawLibrary) {
-        std::string extraParams = std::exchange(Params.RAW_ExtraParams, "-e");
-        Params.SetGetThumbnail(false);
-        try {
-            ReadPlugin(Stream, Bitmap, Params, Progress, false);
-        } catch (...) {
-            Params.SetGetThumbnail(true);
-            Params.RAW_ExtraParams = std::move(extraParams);
-            throw;
-        }
-        Params.SetGetThumbnail(true);
-        Params.RAW_ExtraParams = std::move(extraParams);
+        pass.SetExtraParams("-e");
+        ReadPlugin(Stream, Bitmap, Params, Progress, false);
         if (!Aborted(Progress))
             return true;
     }
@@ -390,17 +420,15 @@ bool ReadThumbnail(const TCVIOPlugin& Plugin, TStream* Stream, TCVBitmap* Bitmap
     return false;
 }
 
-void ReadPlugin(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview)
+// The plug-in's own read, from its lock to its finalisation: the parameters, and the pixels copied into the
+// bitmap, or the encoded file it handed over copied into Encoded. False when it delivered nothing usable.
+bool ExecutePluginRead(const TCVIOPlugin& Plugin, TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params,
+                       TProgressRec& Progress, bool Preview, std::optional<std::vector<uint8_t>>& Encoded)
 {
-    const TCVIOPlugin* plugin = FindPlugin(Params.FileType);
-    if (plugin == nullptr || Stream == nullptr || Bitmap == nullptr)
-        return;
-    if (Params.GetGetThumbnail() && ReadThumbnail(*plugin, Stream, Bitmap, Params, Progress))
-        return;
     TCVBufferedReadStream buffered(Stream, kBufferedReadSize, cvgUseRelativeStreams);
     TCallbackContext context{Progress.OnProgress, Progress.Sender, &buffered, &Params};
     SetAbort(Progress, false);
-    const TPluginCall call(*plugin, &context);
+    const TPluginCall call(Plugin, &context);
     if (IntAt(call.Info(CVX_INFO_READ_EXIF_FIRST)) != 0)
         ReadStreamMetadata(buffered, Params);
     call.Entries().ExecuteRead(call.Handle(), Preview ? CVX_READ_PARAMETERS_ONLY : CVX_READ_FULL);
@@ -421,12 +449,30 @@ void ReadPlugin(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProg
     }
     Params.ColorMap.clear();
     if (Preview)
+        return true;
+    if (pixels == nullptr)
+        return false;
+    if (pixelFormat == CVX_PIXELS_ENCODED) {
+        const auto* bytes = static_cast<const uint8_t*>(pixels);
+        Encoded.emplace(bytes, bytes + std::max(IntAt(call.Info(CVX_INFO_ENCODED_SIZE)), 0));
+        return true;
+    }
+    return width <= 0 || height <= 0 ||
+           TakePixels(Bitmap, Params, static_cast<const uint8_t*>(pixels), width, height, pixelFormat);
+}
+
+void ReadPlugin(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview)
+{
+    const TCVIOPlugin* plugin = FindPlugin(Params.FileType);
+    if (plugin == nullptr || Stream == nullptr || Bitmap == nullptr)
         return;
-    bool ok = pixels != nullptr;
-    if (ok && pixelFormat == CVX_PIXELS_ENCODED)
-        ok = TakeEncodedFile(*Bitmap, Params, pixels, IntAt(call.Info(CVX_INFO_ENCODED_SIZE)));
-    else if (ok && width > 0 && height > 0)
-        ok = TakePixels(*Bitmap, Params, static_cast<const uint8_t*>(pixels), width, height, pixelFormat);
+    if (Params.GetGetThumbnail() && ReadThumbnail(*plugin, Stream, Bitmap, Params, Progress))
+        return;
+    std::optional<std::vector<uint8_t>> encoded;
+    bool ok = ExecutePluginRead(*plugin, Stream, *Bitmap, Params, Progress, Preview, encoded);
+    // The plug-in call has ended (its lock released, its buffer freed) before the built-in readers take over.
+    if (ok && encoded)
+        ok = ReadEncodedFile(*Bitmap, Params, *encoded);
     if (!ok)
         SetAbort(Progress, true);
 }
@@ -448,11 +494,8 @@ void WritePlugin(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TPro
     call.Entries().SetInfo(call.Handle(), CVX_INFO_PIXEL_FORMAT, &pixelFormat);
     const int64_t rowLen = CVBitmapRowLen(width, qm::BitCountOf(format), 8);
     std::vector<uint8_t> block(static_cast<size_t>(rowLen * std::max(height, 0)));
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* row = block.data() + rowLen * y;
-        std::memcpy(row, Bitmap->GetScanLine(y), static_cast<size_t>(rowLen));
-        SwapRow(row, width, format);
-    }
+    for (int32_t y = 0; y < height; ++y)
+        CopyRow(block.data() + rowLen * y, Bitmap->GetScanLine(y), rowLen, width, format);
     call.Entries().SetInfo(call.Handle(), CVX_INFO_PIXELS, block.data());
     call.Entries().ExecuteWrite(call.Handle());
 }

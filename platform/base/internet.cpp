@@ -21,8 +21,12 @@ constinit bool gStarted = false;
 constinit const TInternetSeam* gSeam = nullptr;
 QM_CONSTINIT_STRING std::string gTrustFile;
 
-// How long a connection may take to open; the transfer itself has no limit, the receiver can cancel it.
+// How long a connection may take to open; a transfer that runs has no limit, the receiver can cancel it.
 constexpr long kConnectTimeoutMs = 30000;
+// A transfer that stalls (under a byte a second for a minute) ends as a failure, so that a server that stops
+// sending without closing cannot hold a load open for ever.
+constexpr long kStallBytesPerSecond = 1;
+constexpr long kStallSeconds = 60;
 constexpr long kMaxRedirects = 10;
 // What libcurl takes from the socket at once: fewer, larger reads keep up with a fast server; the receiver still
 // gets the body in blocks of the request's size.
@@ -152,9 +156,12 @@ bool SetOptions(CURL* Handle, CURLU* URL, const TInternetRequest& Request, TTran
 {
     const bool ftp = Request.Service == TInternetService::Ftp;
     bool ok = curl_easy_setopt(Handle, CURLOPT_CURLU, URL) == CURLE_OK;
-    ok = ok && curl_easy_setopt(Handle, CURLOPT_PROTOCOLS_STR, SchemeOf(Request.Service)) == CURLE_OK;
+    // libcurl checks a redirect's target against this list as well, so http and https allow each other.
+    ok = ok && curl_easy_setopt(Handle, CURLOPT_PROTOCOLS_STR, ftp ? "ftp" : "http,https") == CURLE_OK;
     ok = ok && curl_easy_setopt(Handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(Handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs) == CURLE_OK;
+    ok = ok && curl_easy_setopt(Handle, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond) == CURLE_OK;
+    ok = ok && curl_easy_setopt(Handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds) == CURLE_OK;
     ok = ok && curl_easy_setopt(Handle, CURLOPT_BUFFERSIZE, kReceiveBuffer) == CURLE_OK;
     ok = ok && curl_easy_setopt(Handle, CURLOPT_WRITEFUNCTION, &OnWrite) == CURLE_OK;
     ok = ok && curl_easy_setopt(Handle, CURLOPT_WRITEDATA, &Transfer) == CURLE_OK;

@@ -69,7 +69,7 @@ bool InternetAvailable();
 // Runs the download to its end; http and https follow redirects between the two (at most 10), and send the login
 // only to the host named. True only when the whole body arrived: a missing layer, a host that cannot be
 // reached, a status of 400 or more, a certificate that fails its checks (chain, name, dates), a body shorter than
-// announced, a receiver that stops or cancels: false.
+// announced, a transfer that stalls (under a byte a second for a minute), a receiver that stops or cancels: false.
 bool InternetGet(const TInternetRequest& Request, TInternetReceiver& Receiver);
 
 // Test seams ---------------------------------------------------------------------------------------------------

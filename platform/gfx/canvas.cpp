@@ -601,8 +601,16 @@ QPen CurvePen(const TPen& pen)
     return IsCosmetic(pen) ? QPen(qm::QtColorOf(pen.GetColor()), 0) : WidePen(pen);
 }
 
+// Limits the painter to the canvas's clip region, when it has one.
+void ClipPainter(QPainter& p, const qm::TRegion* clip)
+{
+    if (clip != nullptr)
+        p.setClipRegion(QtRegion(*clip), Qt::IntersectClip);
+}
+
 // Fills (when Filled) and outlines a curve's path with the canvas's pen and brush, in the pen's mode.
-void DrawCurve(const TPixelSurface& s, const QPainterPath& path, bool filled, const TPen& pen, const TBrush& brush)
+void DrawCurve(const TPixelSurface& s, const QPainterPath& path, bool filled, const TPen& pen, const TBrush& brush,
+               const qm::TRegion* clip)
 {
     const std::optional<QPainter::CompositionMode> mode = PenComposition(pen.GetMode());
     if (s.IsEmpty() || !mode)
@@ -613,6 +621,7 @@ void DrawCurve(const TPixelSurface& s, const QPainterPath& path, bool filled, co
         s, static_cast<int64_t>(std::floor(box.left() - margin)), static_cast<int64_t>(std::floor(box.top() - margin)),
         static_cast<int64_t>(std::ceil(box.right() + margin)), static_cast<int64_t>(std::ceil(box.bottom() + margin)));
     PaintOn(s, bounds, [&](QPainter& p) {
+        ClipPainter(p, clip);
         p.setCompositionMode(*mode);
         p.setPen(Qt::NoPen);
         if (filled && HasFill(brush)) {
@@ -711,6 +720,7 @@ void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
         ClipToSurface(s, left + inset, top + inset, static_cast<int64_t>(right) - 2, static_cast<int64_t>(bottom) - 2);
     const QRect bounds = ShapeBounds(s, corners, FPen.GetWidth());
     PaintOn(s, bounds, [&](QPainter& p) {
+        ClipPainter(p, GetClipRegion());
         p.setCompositionMode(*mode);
         if (HasFill(FBrush) && !fill.isEmpty())
             p.fillRect(fill, BrushOf(FBrush));
@@ -728,6 +738,7 @@ void TCanvas::FillRect(const TRect& Rect)
     // A hatch draws its lines only: the pixels between them stay (a plain copy would clear them).
     const bool hatched = FBrush.GetStyle() >= bsHorizontal && FBrush.GetBitmap() == nullptr;
     PaintOn(s, fill, [&](QPainter& p) {
+        ClipPainter(p, GetClipRegion());
         p.setCompositionMode(hatched ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
         p.fillRect(fill, BrushOf(FBrush));
     });
@@ -742,6 +753,7 @@ void TCanvas::Polygon(const TPoint* Points, int32_t Count)
     const std::span<const TPoint> vertices(Points, static_cast<size_t>(Count));
     const QRect bounds = ShapeBounds(s, vertices, FPen.GetWidth());
     PaintOn(s, bounds, [&](QPainter& p) {
+        ClipPainter(p, GetClipRegion());
         p.setCompositionMode(*mode);
         if (HasFill(FBrush)) {
             QPolygon polygon;
@@ -764,8 +776,46 @@ void TCanvas::Polyline(const TPoint* Points, int32_t Count)
     const std::span<const TPoint> vertices(Points, static_cast<size_t>(Count));
     const QRect bounds = ShapeBounds(s, vertices, FPen.GetWidth());
     PaintOn(s, bounds, [&](QPainter& p) {
+        ClipPainter(p, GetClipRegion());
         p.setCompositionMode(*mode);
         StrokeOutline(p, vertices, false, FPen, FBrush, bounds);
+    });
+}
+
+void TCanvas::PolyPolygon(const TPoint* Points, const int32_t* Counts, int32_t Polygons, int32_t FillMode)
+{
+    const TPixelSurface s = GetSurface();
+    const std::optional<QPainter::CompositionMode> mode = PenComposition(FPen.GetMode());
+    if (s.IsEmpty() || !mode || Points == nullptr || Counts == nullptr || Polygons <= 0)
+        return;
+    // The polygons as one path, so that the fill rule sees their overlaps; outlines follow polygon by polygon.
+    std::vector<std::span<const TPoint>> parts;
+    QPainterPath path;
+    path.setFillRule(FillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    size_t total = 0;
+    for (int32_t i = 0; i < Polygons; ++i) {
+        if (Counts[i] < 2)
+            return; // as the system: a polygon of fewer than two points refuses the whole call
+        const std::span<const TPoint> part(Points + total, static_cast<size_t>(Counts[i]));
+        total += part.size();
+        parts.push_back(part);
+        QPolygon polygon;
+        for (const TPoint& v : part)
+            polygon.append(QPoint(v.X, v.Y));
+        path.addPolygon(polygon);
+        path.closeSubpath();
+    }
+    const QRect bounds = ShapeBounds(s, std::span<const TPoint>(Points, total), FPen.GetWidth());
+    PaintOn(s, bounds, [&](QPainter& p) {
+        ClipPainter(p, GetClipRegion());
+        p.setCompositionMode(*mode);
+        if (HasFill(FBrush)) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(BrushOf(FBrush));
+            p.drawPath(path);
+        }
+        for (const std::span<const TPoint> part : parts)
+            StrokeOutline(p, part, true, FPen, FBrush, bounds);
     });
 }
 
@@ -776,7 +826,7 @@ void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
         return;
     QPainterPath path;
     path.addEllipse(*box);
-    DrawCurve(GetSurface(), path, true, FPen, FBrush);
+    DrawCurve(GetSurface(), path, true, FPen, FBrush, GetClipRegion());
 }
 
 void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3)
@@ -789,7 +839,7 @@ void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t 
     const double ry = std::min<double>(std::abs(static_cast<double>(Y3)), box->height()) / 2;
     QPainterPath path;
     path.addRoundedRect(*box, rx, ry);
-    DrawCurve(GetSurface(), path, true, FPen, FBrush);
+    DrawCurve(GetSurface(), path, true, FPen, FBrush, GetClipRegion());
 }
 
 void TCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4)
@@ -803,7 +853,39 @@ void TCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, in
     QPainterPath path;
     path.arcMoveTo(*box, arc.Start);
     path.arcTo(*box, arc.Start, arc.Sweep);
-    DrawCurve(GetSurface(), path, false, FPen, FBrush);
+    DrawCurve(GetSurface(), path, false, FPen, FBrush, GetClipRegion());
+}
+
+void TCanvas::Chord(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4)
+{
+    ClosedArc(X1, Y1, X2, Y2, X3, Y3, X4, Y4, false);
+}
+
+void TCanvas::Pie(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4)
+{
+    ClosedArc(X1, Y1, X2, Y2, X3, Y3, X4, Y4, true);
+}
+
+void TCanvas::ClosedArc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4,
+                        bool ToCentre)
+{
+    const std::optional<QRectF> box = CurveBox(X1, Y1, X2, Y2, FPen.GetStyle() != psClear);
+    if (!box)
+        return;
+    const QPointF c = box->center();
+    const qm::TArcAngles arc = qm::ParametricArc(qm::RadialArc(c.x(), c.y(), X3 + 0.5, Y3 + 0.5, X4 + 0.5, Y4 + 0.5),
+                                                 box->width() / 2, box->height() / 2);
+    // A chord closes the arc with the line between its ends, a pie with the two lines through the centre.
+    QPainterPath path;
+    if (ToCentre) {
+        path.moveTo(c);
+        path.arcTo(*box, arc.Start, arc.Sweep);
+    } else {
+        path.arcMoveTo(*box, arc.Start);
+        path.arcTo(*box, arc.Start, arc.Sweep);
+    }
+    path.closeSubpath();
+    DrawCurve(GetSurface(), path, true, FPen, FBrush, GetClipRegion());
 }
 
 int32_t TCanvas::TextTop(int32_t Y) const

@@ -62,7 +62,8 @@ inline constexpr int32_t HALFTONE = 4;
 //   floor((i + 1) * sw / dw). Destination pixels whose source lies outside the source are left as they are.
 //   A negative destination extent mirrors: width -n from X covers X - n + 1 .. X and shows the copy of width n
 //   reversed (heights alike); negative source extents draw nothing.
-// - A clip region, when selected, limits the copies (Draw, StretchDraw, CopyRect, StretchDIBits) to its pixels.
+// - A clip region, when selected, limits the copies (Draw, StretchDraw, CopyRect, StretchDIBits) and the lines and
+//   shapes to its pixels; text is not limited by it.
 class TCanvas : public TObject
 {
 public:
@@ -109,6 +110,14 @@ public:
     void Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
     void RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3);
     void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
+    // The arc of Arc closed and filled: by the line between its ends (Chord), or by the lines from its ends to the
+    // box's centre (Pie).
+    void Chord(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
+    void Pie(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
+    // Polygons filled together by FillMode (ALTERNATE or WINDING, platform/gfx/region.h), so that overlaps and
+    // holes follow the rule, each outlined with the pen. Counts holds Polygons vertex counts, the points follow
+    // one another in Points; a count below 2 draws nothing at all.
+    void PolyPolygon(const TPoint* Points, const int32_t* Counts, int32_t Polygons, int32_t FillMode);
 
     // Text in the canvas's font (platform/gfx/font.h). TextOut fills the text's cell with a brush that is not
     // clear; TextRect fills Rect instead and keeps the text inside it. Y is the cell's top, or the baseline while
@@ -143,6 +152,8 @@ private:
     friend int32_t StretchDIBits(TCanvas&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                  const void*, const TBitmapInfoHeader&, std::span<const TRGBQuad>, uint32_t, uint32_t);
 
+    void ClosedArc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4,
+                   bool ToCentre);
     // Copies a stretched rectangle of Source (top-down coordinates) into Dest with a raster operation.
     void Transfer(const qm::TPixelSurface& Source, const TRect& SourceRect, const TRect& Dest, uint32_t Rop);
 

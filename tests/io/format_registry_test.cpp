@@ -151,6 +151,18 @@ TEST(FormatRegistry, CountsTheFramesOfAFileByItsFormat)
     EXPECT_EQ(CVGetFileFramesCount(folder.File("clip.avi")), 0) << "video frames are not counted yet";
 }
 
+// A file named as a DCX or an icon that fails the format's signature test has no frames: read as a DCX header,
+// a TIFF's first bytes would give hundreds of pages.
+TEST(FormatRegistry, AFileThatIsNotItsExtensionsFormatCountsNoFrames)
+{
+    TTempFolder folder;
+    const std::vector<uint8_t> tiff = TTempFolder::Read(TestDataDir() + "/tiff/pages3-strips.tif");
+    for (const char* name : {"tiff.dcx", "tiff.ico"}) {
+        const std::string file = folder.Write(name, tiff);
+        EXPECT_EQ(CVGetFileFramesCount(file), 0) << name;
+    }
+}
+
 TEST(FormatRegistry, PluginsAreAddedAfterTheBuiltInsAndRemovedByCode)
 {
     {

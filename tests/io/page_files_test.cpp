@@ -291,6 +291,31 @@ TEST(GifOptimisation, AFrameThatTurnsTransparentIsWrittenWhole)
     EXPECT_TRUE(AnimationsLookTheSame(output, input));
 }
 
+// red_white.gif: two frames of white and red only, whose table of two entries the reader reports as 1 bit per
+// sample: the frames are written at that depth and keep their red.
+TEST(GifOptimisation, AnAnimationOfTwoColoursKeepsThem)
+{
+    TPagesFolder folder;
+    const std::string input = PagesFixture("red_white.gif");
+    const std::string output = folder.File("optimised.gif");
+    CVOptimizeGIF(input, output);
+    const std::vector<TGifFrame> frames = {{"16x12 at 0,0", "asis"}, {"4x4 at 9,6", "asis"}};
+    EXPECT_EQ(GifsicleInfo(output).Frames, frames);
+    EXPECT_TRUE(AnimationsLookTheSame(output, input));
+}
+
+// The animation is built in memory and written once; its bytes are those of the earlier build, which wrote it a
+// frame at a time through the file (see MAKE.txt).
+TEST(GifOptimisation, TheOutputKeepsTheBytesOfTheFrameByFrameBuild)
+{
+    TPagesFolder folder;
+    for (const std::string name : {"changes", "red_white"}) {
+        const std::string output = folder.File(name + "_optimised.gif");
+        CVOptimizeGIF(PagesFixture(name + ".gif"), output);
+        EXPECT_EQ(ReadFileBytes(output), ReadFileBytes(PagesFixture(name + "_optimised.gif"))) << name;
+    }
+}
+
 TEST(GifOptimisation, ASingleFrameIsWrittenAsItIs)
 {
     TPagesFolder folder;

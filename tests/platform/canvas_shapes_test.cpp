@@ -177,6 +177,71 @@ TEST(CanvasCurves, ArcsRunCounterClockwiseBetweenTheRaysAndCloseToAnEllipseOnOne
     EXPECT_EQ(whole.Picture(), ellipse.Picture());
 }
 
+TEST(CanvasCurves, ChordsAndPiesCloseTheArcAcrossOrThroughTheCentre)
+{
+    // From the ray to the right to the ray upwards: the upper right quarter of a 20 x 20 circle.
+    Sheet pie(22, 22);
+    pie.Canvas().Pie(0, 0, 20, 20, 20, 10, 10, 0);
+    EXPECT_EQ(pie.At(14, 6), kFill);  // inside the quarter
+    EXPECT_EQ(pie.At(11, 9), kFill);  // next to the centre, which the pie reaches
+    EXPECT_EQ(pie.At(5, 14), kPaper); // the opposite quarter
+    EXPECT_EQ(pie.At(5, 5), kPaper);
+    const TRect box = pie.Touched();
+    EXPECT_GE(box.Left, 9);
+    EXPECT_LE(box.Bottom, 11);
+
+    Sheet chord(22, 22);
+    chord.Canvas().Chord(0, 0, 20, 20, 20, 10, 10, 0);
+    EXPECT_EQ(chord.At(15, 4), kFill);  // between the arc and the chord's line
+    EXPECT_EQ(chord.At(12, 8), kPaper); // between the line and the centre
+    EXPECT_EQ(chord.At(5, 14), kPaper);
+}
+
+TEST(CanvasCurves, PolyPolygonsFillTheirOverlapsByTheFillMode)
+{
+    // A square with a smaller one inside, both drawn the same way round: the alternate rule leaves a hole, the
+    // winding rule does not. A count below two refuses the call.
+    const std::array<TPoint, 8> points = {TPoint{1, 1}, {15, 1}, {15, 15}, {1, 15}, {5, 5}, {11, 5}, {11, 11}, {5, 11}};
+    const std::array<int32_t, 2> counts = {4, 4};
+    struct Case
+    {
+        int32_t FillMode;
+        TColor Centre;
+    };
+    for (const Case c : {Case{ALTERNATE, kPaper}, Case{WINDING, kFill}}) {
+        Sheet sheet(17, 17);
+        sheet.Canvas().GetPen()->SetStyle(psClear);
+        sheet.Canvas().PolyPolygon(points.data(), counts.data(), 2, c.FillMode);
+        EXPECT_EQ(sheet.At(8, 8), c.Centre) << c.FillMode;
+        EXPECT_EQ(sheet.At(3, 3), kFill);
+        EXPECT_EQ(sheet.At(16, 16), kPaper);
+    }
+    Sheet outlined(17, 17);
+    outlined.Canvas().PolyPolygon(points.data(), counts.data(), 2, ALTERNATE);
+    EXPECT_EQ(outlined.At(1, 8), kInk);
+    EXPECT_EQ(outlined.At(5, 8), kInk); // the inner polygon's outline too
+    const std::array<int32_t, 2> refused = {4, 1};
+    Sheet none(17, 17);
+    none.Canvas().PolyPolygon(points.data(), refused.data(), 2, ALTERNATE);
+    EXPECT_EQ(none.Touched().Left, INT32_MAX);
+}
+
+TEST(CanvasCurves, AClipRegionLimitsLinesAndShapesAsWellAsCopies)
+{
+    Sheet sheet(20, 20);
+    const qm::TRegion clip = CreateRectRgn(5, 5, 10, 10);
+    SelectClipRgn(sheet.Canvas(), &clip);
+    sheet.Canvas().Rectangle(0, 0, 20, 20);
+    sheet.Canvas().Ellipse(0, 0, 20, 20);
+    sheet.Canvas().MoveTo(0, 7);
+    sheet.Canvas().LineTo(20, 7);
+    const TRect touched = sheet.Touched();
+    EXPECT_EQ(touched.Left, 5);
+    EXPECT_EQ(touched.Top, 5);
+    EXPECT_EQ(touched.Right, 9);
+    EXPECT_EQ(touched.Bottom, 9);
+}
+
 TEST(CanvasCurves, EmptyBoxesDrawNothing)
 {
     Sheet sheet(6, 6);

@@ -6,6 +6,7 @@
 #include "io/format_registry.h"
 #include "io/io_unit.h"
 #include "io/picture_to_tiff.h"
+#include "platform/gfx/metafile.h"
 #include "vector/text/text_control.h"
 #include "vector/view/vect_unit.h"
 #include "view/common/view_unit.h"
@@ -26,6 +27,19 @@ bool ImportClipboardPNG(TCVBitmap& Dest, std::span<const uint8_t> Data)
     return !io->GetAborting();
 }
 
+// A pasted enhanced metafile, rendered at its own size by a temporary I/O component attached to Dest: over the
+// component's background, transparent where it paints nothing.
+bool ImportClipboardMetafile(TCVBitmap& Dest, std::span<const uint8_t> Data)
+{
+    TMetafile metafile;
+    if (!metafile.LoadFromBytes(Data))
+        return false;
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
+    io->SetAttachedCVBitmap(&Dest);
+    io->ImportMetaFile(metafile, -1, -1, true);
+    return !io->GetAborting() && Dest.GetWidth() > 0;
+}
+
 } // namespace
 
 void CVRegisterComponentUnits()
@@ -40,9 +54,8 @@ void CVRegisterComponentUnits()
     hooks.PictureToTIFF = &qm::PictureToTIFF;
     hooks.ClipboardPNG = &ImportClipboardPNG;
     hooks.VectorView = &qm::CreateVectorView;
-    // Empty until the components have them: a metafile paste then fails and DoPreviews acts as cancelled. The WIA
-    // unit has no start-up yet.
-    hooks.MetafileImport = nullptr;
+    hooks.MetafileImport = &ImportClipboardMetafile;
+    // Empty until the components have it: DoPreviews acts as cancelled. The WIA unit has no start-up yet.
     hooks.PreviewDialog = nullptr;
     qm::SetComponentHooks(hooks);
 }

@@ -131,7 +131,7 @@ void TCorvaneMView::StartWaitingLoads()
         const std::string name = *info->FileName;
         try {
             if (IsMetafileName(name))
-                io.SetAborting(true);
+                io.ImportMetafile(name, FThumbWidth, -1, true);
             else
                 io.LoadFromFileAuto(name);
         } catch (const std::exception&) {

@@ -19,8 +19,7 @@ class TCVBitmap;
 inline constexpr int32_t kLoadFinished = -1;
 inline constexpr int32_t kLoadCancelled = -2;
 
-// Whether the file is a metafile, rendered rather than read (by its lower-case extension). Metafiles cannot be
-// rendered in this build: their loads fail.
+// Whether the file is a metafile, rendered at the thumbnail width rather than read (by its lower-case extension).
 bool IsMetafileName(const std::string& Name);
 
 // One asynchronous load: an I/O component without owner and the bitmap it reads into, freed together.

@@ -139,7 +139,7 @@ bool TCorvaneMView::ObtainImageNow(int32_t idx)
     }
     return LoadIntoImage(idx, 0, [&](TCorvaneIO& IO) {
         if (IsMetafileName(name))
-            IO.SetAborting(true);
+            IO.ImportMetafile(name, FThumbWidth, -1, true);
         else
             IO.LoadFromFileAuto(name);
     });

@@ -480,19 +480,63 @@ TEST_F(GifWrite, OneBitWithAnAlphaChannelDeclaresWhiteTransparent)
     EXPECT_EQ(back->Mask->GetPixel(2, 0), 255);
 }
 
-TEST_F(GifWrite, TwoColoursAtOneBitBecomeBlackAndWhiteTheDarkerBlack)
+// With or without an alpha channel: one where every pixel is opaque (as a composed animation frame has) needs no
+// reserved index, which would take the place of a colour.
+TEST_F(GifWrite, TwoColoursAtOneBitKeepTheirColoursTheDarkerFirst)
 {
-    TCVBitmap picture(10, 3, cv24RGB);
-    picture.Fill(TRGB2TColor(CreateRGB(250, 240, 10)));    // light yellow
-    picture.SetPixels_cv24RGB(4, 1, CreateRGB(20, 0, 90)); // dark blue
-    TIOParamsVals params(nullptr);
-    params.BitsPerSample = 1;
-    const auto back = ReadGif(Write(picture, params).Bytes, 0);
-    ASSERT_EQ(back->Bitmap.GetPixelFormat(), cv1g);
-    EXPECT_FALSE(back->Bitmap.GetPixels_cv1g(4, 1));
-    EXPECT_TRUE(back->Bitmap.GetPixels_cv1g(0, 0));
-    EXPECT_EQ(picture.GetPixelFormat(), cv24RGB); // the caller's picture is not changed
-    EXPECT_FALSE(picture.GetHasAlphaChannel());
+    for (const bool opaqueAlpha : {false, true}) {
+        TCVBitmap picture(10, 3, cv24RGB);
+        picture.Fill(TRGB2TColor(CreateRGB(250, 240, 10)));    // light yellow
+        picture.SetPixels_cv24RGB(4, 1, CreateRGB(20, 0, 90)); // dark blue
+        if (opaqueAlpha)
+            picture.GetAlphaChannel();
+        TIOParamsVals params(nullptr);
+        params.BitsPerSample = 1;
+        const TBytes b = Write(picture, params).Bytes;
+        EXPECT_EQ(b[10] & 7, 0) << opaqueAlpha; // a table of two entries
+        EXPECT_EQ(TBytes(b.begin() + 13, b.begin() + 19), (TBytes{20, 0, 90, 250, 240, 10})) << opaqueAlpha;
+        EXPECT_FALSE(params.GIF_Transparent) << opaqueAlpha;
+        const auto back = ReadGif(b, 0);
+        EXPECT_EQ(back->Mask, nullptr) << opaqueAlpha;
+        EXPECT_TRUE(SameRgba(RgbaOf(back->Bitmap, back->Mask.get()), RgbaOf(picture, nullptr))) << opaqueAlpha;
+        EXPECT_EQ(picture.GetPixelFormat(), cv24RGB); // the caller's picture is not changed
+        EXPECT_EQ(picture.GetHasAlphaChannel(), opaqueAlpha);
+    }
+}
+
+// A file of two colours read and written again at the bit depth the reader reports keeps both colours, whatever
+// pixel format the reader chose; a black-and-white file keeps its black, white table.
+TEST_F(GifWrite, ATwoColourFileWrittenAgainKeepsItsColours)
+{
+    struct TCase
+    {
+        const char* File;
+        bool Native;
+        TBytes Table; // the written global table, red, green, blue
+    };
+    const TBytes redWhite{255, 0, 0, 255, 255, 255};
+    const TBytes blackWhite{0, 0, 0, 255, 255, 255};
+    const TCase cases[] = {
+        {"red_white.gif", false, redWhite},    {"red_white.gif", true, redWhite},
+        {"bilevel9.gif", false, blackWhite},   {"white_black.gif", false, blackWhite},
+        {"white_black.gif", true, blackWhite},
+    };
+    for (const TCase& c : cases) {
+        const std::string source = GifPath(c.File);
+        const auto read = ReadGif(ReadFileBytes(source), 0, false, false, c.Native);
+        ASSERT_FALSE(read->Aborted) << c.File;
+        ASSERT_EQ(read->Params->BitsPerSample, 1) << c.File;
+        const TWritten w = Write(read->Bitmap, *read->Params);
+        ASSERT_FALSE(w.Aborted) << c.File;
+        EXPECT_EQ(w.Bytes[10] & 7, 0) << c.File;
+        EXPECT_EQ(TBytes(w.Bytes.begin() + 13, w.Bytes.begin() + 19), c.Table) << c.File << " native " << c.Native;
+        const std::string written = Scratch(std::string(c.Native ? "native-" : "") + c.File);
+        WriteFileBytes(written, w.Bytes);
+        const int32_t width = read->Bitmap.GetWidth();
+        const int32_t height = read->Bitmap.GetHeight();
+        EXPECT_TRUE(SameRgba(MagickFrame(written, 0, width, height), MagickFrame(source, 0, width, height)))
+            << c.File << " native " << c.Native;
+    }
 }
 
 TEST_F(GifWrite, ManyColoursAtOneBitAreConvertedWithoutTouchingThePicture)

@@ -11,6 +11,7 @@ http routes (the query ?type=<content type> sets the Content-Type of a file):
     /echo/agent          the User-Agent header as the body
     /echo/auth           the Authorization header as the body ("-" when none)
     /status/<code>       that status, with a small error page
+    /redirect?to=<url>   302 to that address (which may be of the other scheme)
     /nolength/<file>     the file without Content-Length, the connection closed after it
     /short/<file>        the file's full length announced, half of it sent, the connection closed
     /<file>              the file
@@ -89,6 +90,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             header = {"agent": "User-Agent", "auth": "Authorization"}.get(parts[1], "")
             body = self.headers.get(header, "-").encode()
             return self.reply(200, body, "text/plain", len(body))
+        if parts[0] == "redirect" and "to" in query:
+            self.send_response(302)
+            self.send_header("Location", query["to"][0])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         if parts[0] == "status" and len(parts) == 2:
             body = b"<html>error page</html>"
             return self.reply(int(parts[1]), body, "text/html", len(body))

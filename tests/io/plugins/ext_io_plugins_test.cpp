@@ -7,14 +7,17 @@
 #include "io/io_unit.h"
 #include "io/plugins/ext_io_plugins.h"
 #include "platform/base/dynamic_library.h"
+#include "platform/base/exceptions.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -45,8 +48,21 @@ class TPluginProbe
 {
 public:
     explicit TPluginProbe(const std::string& Path) : FLibrary(Path) {}
-    void Reset(int32_t RendezvousMs = 0) { Call<void (*)(int32_t)>("qtp_reset")(RendezvousMs); }
+    // Reads of HoldFormat (-1: none) wait inside the library until Release.
+    void Reset(int32_t HoldFormat = -1) { Call<void (*)(int32_t)>("qtp_reset")(HoldFormat); }
+    void Release() { Call<void (*)()>("qtp_release")(); }
     int32_t MaxConcurrent() { return Call<int32_t (*)()>("qtp_max_concurrent")(); }
+    // Whether Count reads are inside the library at once within Limit.
+    bool WaitInFlight(int32_t Count, std::chrono::milliseconds Limit)
+    {
+        const auto inFlight = Call<int32_t (*)()>("qtp_in_flight");
+        for (const auto end = std::chrono::steady_clock::now() + Limit; inFlight() < Count;) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     std::string Log() { return Call<const char* (*)()>("qtp_log")(); }
 
 private:
@@ -77,6 +93,19 @@ std::vector<uint8_t> RgbFile(const char* Tag, int32_t Width, int32_t Height, con
 }
 
 const std::vector<uint8_t> kRgb2x2 = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+
+// Long enough for a loaded machine; only a fault makes a test wait for it.
+constexpr std::chrono::seconds kLongWait{10};
+
+// Tag, then Wrapped, once per level.
+std::vector<uint8_t> Wrap(const char* Tag, int32_t Levels, const std::vector<uint8_t>& Wrapped)
+{
+    std::vector<uint8_t> bytes;
+    for (int32_t i = 0; i < Levels; ++i)
+        bytes.insert(bytes.end(), Tag, Tag + 4);
+    bytes.insert(bytes.end(), Wrapped.begin(), Wrapped.end());
+    return bytes;
+}
 
 class ExtIOPlugins : public ::testing::Test
 {
@@ -234,20 +263,114 @@ TEST_F(ExtIOPlugins, CallsIntoAFormatAreSerialisedUnlessItSaysOtherwise)
 {
     ASSERT_NE(CVAddExtIOPlugin(TestPlugin()), 0);
     TPluginProbe probe(TestPlugin());
-    for (const auto& [code, tag, expected] : {std::tuple{ioPluginBase, "QTR1", 1}, {ioPluginBase + 2, "QTU1", 2}}) {
+    for (const auto& [format, tag, serialised] : {std::tuple{0, "QTR1", true}, {2, "QTU1", false}}) {
         SCOPED_TRACE(tag);
-        // Each read waits inside the library (at most 300 ms) for a second one to come in beside it.
-        probe.Reset(300);
-        auto read = [&, code = code, tag = tag] {
+        // The first read stays inside the library until the test lets it go.
+        probe.Reset(format);
+        auto read = [&, format = format, tag = tag] {
             TCVBitmap bitmap;
             TIOParamsVals params(nullptr);
-            EXPECT_TRUE(ReadThroughEntry(code, RgbFile(tag, 2, 2, kRgb2x2), bitmap, params));
+            EXPECT_TRUE(ReadThroughEntry(ioPluginBase + format, RgbFile(tag, 2, 2, kRgb2x2), bitmap, params));
         };
-        std::thread other(read);
-        read();
-        other.join();
-        EXPECT_EQ(probe.MaxConcurrent(), expected);
+        std::thread first(read);
+        EXPECT_TRUE(probe.WaitInFlight(1, kLongWait));
+        std::thread second(read);
+        // Serialised, the second read gets a moment to come in wrongly; unserialised, as long as it needs.
+        const bool both = probe.WaitInFlight(2, serialised ? std::chrono::milliseconds(200) : kLongWait);
+        EXPECT_NE(both, serialised) << "both reads inside at once";
+        probe.Release();
+        first.join();
+        second.join();
+        EXPECT_EQ(probe.MaxConcurrent(), serialised ? 1 : 2);
     }
+}
+
+TEST_F(ExtIOPlugins, AnEncodedFileIsReadAfterThePluginCallHasEnded)
+{
+    ASSERT_NE(CVAddExtIOPlugin(TestPlugin()), 0);
+    TPluginProbe probe(TestPlugin());
+    // The wrapped file is the unlocked format's, held inside its read: the wrapper's call must be over by then,
+    // or a second wrapper read would wait for the first.
+    probe.Reset(2);
+    std::thread nested([&] {
+        TCVBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        EXPECT_TRUE(
+            ReadThroughEntry(ioPluginBase + 1, Wrap("QTP1", 1, RgbFile("QTU1", 2, 2, kRgb2x2)), bitmap, params));
+        EXPECT_EQ(bitmap.GetWidth(), 2);
+    });
+    EXPECT_TRUE(probe.WaitInFlight(1, kLongWait));
+    auto other = std::async(std::launch::async, [&] {
+        TCVBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        return ReadThroughEntry(ioPluginBase + 1, Wrap("QTP1", 1, ReadFileBytes(TestDataDir() + "/png/rgb8.png")),
+                                bitmap, params);
+    });
+    EXPECT_EQ(other.wait_for(kLongWait), std::future_status::ready);
+    probe.Release();
+    nested.join();
+    EXPECT_TRUE(other.get());
+}
+
+TEST_F(ExtIOPlugins, EncodedFilesNestOnlyAFewLevelsDeep)
+{
+    ASSERT_NE(CVAddExtIOPlugin(TestPlugin()), 0);
+    const std::vector<uint8_t> png = ReadFileBytes(TestDataDir() + "/png/rgb8.png");
+    for (const auto& [levels, reads] : {std::pair{2, true}, {64, false}}) {
+        SCOPED_TRACE(levels);
+        TCVBitmap bitmap;
+        TIOParamsVals params(nullptr);
+        EXPECT_EQ(ReadThroughEntry(ioPluginBase + 1, Wrap("QTP1", levels, png), bitmap, params), reads);
+        if (reads) {
+            EXPECT_EQ(bitmap.GetWidth(), 19);
+        }
+    }
+}
+
+TEST_F(ExtIOPlugins, SixteenBitSamplesArriveInTheMachinesOrderKeptOrConverted)
+{
+    ASSERT_NE(CVAddExtIOPlugin(TestPlugin()), 0);
+    // Two pixels, red, green, blue, most significant byte first: 0x1213 0x5657 0x9A9B, 0xFDFE 0x0001 0x8081.
+    const std::vector<uint8_t> samples = {0x12, 0x13, 0x56, 0x57, 0x9A, 0x9B, 0xFD, 0xFE, 0x00, 0x01, 0x80, 0x81};
+    const std::vector<uint8_t> file = RgbFile("QTR6", 2, 1, samples);
+
+    TCVBitmap kept;
+    TIOParamsVals native(nullptr);
+    native.IsNativePixelFormat = true;
+    ASSERT_TRUE(ReadThroughEntry(ioPluginBase, file, kept, native));
+    ASSERT_EQ(kept.GetPixelFormat(), cv48RGB);
+    const auto* wide = reinterpret_cast<const TRGB48*>(kept.GetScanLine(0));
+    EXPECT_EQ((std::vector<uint16_t>{wide[0].r, wide[0].g, wide[0].b, wide[1].r, wide[1].g, wide[1].b}),
+              (std::vector<uint16_t>{0x1213, 0x5657, 0x9A9B, 0xFDFE, 0x0001, 0x8081}));
+    EXPECT_EQ(native.BitsPerSample, 16);
+
+    // Converted to eight bits, each sample keeps its most significant byte.
+    TCVBitmap converted;
+    TIOParamsVals params(nullptr);
+    ASSERT_TRUE(ReadThroughEntry(ioPluginBase, file, converted, params));
+    ASSERT_EQ(converted.GetPixelFormat(), cv24RGB);
+    EXPECT_EQ(std::vector<uint8_t>(converted.GetScanLine(0), converted.GetScanLine(0) + 6),
+              (std::vector<uint8_t>{0x9A, 0x56, 0x12, 0x80, 0x00, 0xFD}));
+}
+
+TEST_F(ExtIOPlugins, AFailedThumbnailReadLeavesTheRequestAsItWas)
+{
+    ASSERT_NE(CVAddExtIOPlugin(TestPlugin()), 0);
+    // A stream that fails to report its size, as a broken file system might.
+    class TBrokenStream : public TMemoryStream
+    {
+    public:
+        int64_t GetSize() override { throw EStreamError("Stream read error"); }
+    };
+    TBrokenStream stream;
+    TCVBitmap bitmap;
+    TIOParamsVals params(nullptr);
+    params.FileType = ioPluginBase;
+    params.SetGetThumbnail(true);
+    TProgressRec progress;
+    EXPECT_THROW(CVFileFormatGetInfo(ioPluginBase)->ReadFunction(&stream, &bitmap, params, progress, false),
+                 EStreamError);
+    EXPECT_TRUE(params.GetGetThumbnail());
 }
 
 TEST_F(ExtIOPlugins, ACameraRawThumbnailIsAskedForWithMinusEAndTheParametersComeBack)

@@ -1,5 +1,6 @@
 /* A plug-in library for the tests, written against the plug-in header alone. It offers three formats:
- *   0 "QTR": "QTR1", int32 width, int32 height, then rows of red, green, blue bytes; read and written.
+ *   0 "QTR": "QTR1", int32 width, int32 height, then rows of red, green, blue bytes; read and written. Read
+ *     with the tag "QTR6" instead, the rows hold 16-bit samples, most significant byte first.
  *   1 "QTP": "QTP1", then a whole PNG file, handed back as an encoded file.
  *   2 "QTU": laid out as "QTR" with the tag "QTU1"; read only, its calls not serialised, and the stream's EXIF
  *     fields read by the program first (as for camera-RAW files).
@@ -30,7 +31,8 @@ static const int32_t kCapabilities[kFormatCount] = {CVX_CAN_READ | CVX_CAN_WRITE
 /* What the tests look at. */
 static atomic_int gInFlight;
 static atomic_int gMaxInFlight;
-static atomic_int gRendezvousMs;
+static atomic_int gHoldFormat = -1;
+static atomic_int gReleased;
 static char gLog[8192];
 static atomic_flag gLogLock = ATOMIC_FLAG_INIT;
 
@@ -71,14 +73,14 @@ static void SleepMs(int ms)
     nanosleep(&pause, NULL);
 }
 
-/* Waits up to the rendezvous time for a second call to be inside the library at once. */
-static void EnterCall(void)
+/* A read of the held format stays inside the library until the test releases it. */
+static void EnterCall(const Handle* h)
 {
     int now = atomic_fetch_add(&gInFlight, 1) + 1;
     int seen = atomic_load(&gMaxInFlight);
     while (now > seen && !atomic_compare_exchange_weak(&gMaxInFlight, &seen, now))
         ;
-    for (int waited = 0; waited < atomic_load(&gRendezvousMs) && atomic_load(&gMaxInFlight) < 2; ++waited)
+    while (h->format == atomic_load(&gHoldFormat) && !atomic_load(&gReleased))
         SleepMs(1);
 }
 
@@ -102,10 +104,15 @@ static void WriteInt(Handle* h, int32_t value)
     h->write(bytes, 4, h->context);
 }
 
-static int HasTag(Handle* h)
+/* 0: not this format's tag; else the bytes per sample of its rows. */
+static int ReadTag(Handle* h)
 {
     char tag[4];
-    return h->read(tag, 4, h->context) == 4 && memcmp(tag, kTags[h->format], 4) == 0;
+    if (h->read(tag, 4, h->context) != 4 || memcmp(tag, kTags[h->format], 3) != 0)
+        return 0;
+    if (tag[3] == kTags[h->format][3])
+        return 1;
+    return h->format == 0 && tag[3] == '6' ? 2 : 0;
 }
 
 /* Logs the read: its mode and what RAW_EXTRAPARAMS held (its length as well, for values cut to the limit). */
@@ -163,7 +170,7 @@ QTP_EXPORT int32_t CVX_ExecuteTry(void* handle)
 {
     Handle* h = handle;
     h->set_position(0, h->context);
-    return HasTag(h);
+    return ReadTag(h) != 0;
 }
 #endif
 
@@ -171,14 +178,14 @@ QTP_EXPORT int32_t CVX_ExecuteTry(void* handle)
 QTP_EXPORT void CVX_UseCDECL(void) {}
 #endif
 
-static void ReadPixels(Handle* h, int32_t mode)
+static void ReadPixels(Handle* h, int32_t mode, int sample_bytes)
 {
     h->width = ReadInt(h);
     h->height = ReadInt(h);
-    h->pixel_format = CVX_PIXELS_24_RGB;
+    h->pixel_format = sample_bytes == 2 ? CVX_PIXELS_48_RGB : CVX_PIXELS_24_RGB;
     if (mode != CVX_READ_FULL || h->width <= 0 || h->height <= 0)
         return;
-    size_t size = (size_t)h->width * (size_t)h->height * 3;
+    size_t size = (size_t)h->width * (size_t)h->height * 3 * (size_t)sample_bytes;
     h->pixels = malloc(size);
     h->owns_pixels = 1;
     if ((size_t)h->read(h->pixels, (int32_t)size, h->context) != size) {
@@ -203,14 +210,15 @@ static void ReadEncoded(Handle* h, int32_t mode)
 QTP_EXPORT void CVX_ExecuteRead(void* handle, int32_t mode)
 {
     Handle* h = handle;
-    EnterCall();
+    EnterCall(h);
     LogRead(h, mode);
     h->set_position(0, h->context);
-    if (HasTag(h)) {
+    int sample_bytes = ReadTag(h);
+    if (sample_bytes != 0) {
         if (h->format == 1)
             ReadEncoded(h, mode);
         else
-            ReadPixels(h, mode);
+            ReadPixels(h, mode, sample_bytes);
     }
     LeaveCall();
 }
@@ -278,12 +286,24 @@ QTP_EXPORT void CVX_SetInfo(void* handle, int32_t code, void* value)
 }
 
 /* For the tests. */
-QTP_EXPORT void qtp_reset(int32_t rendezvous_ms)
+/* hold_format: the format whose reads wait inside until qtp_release (-1: none). */
+QTP_EXPORT void qtp_reset(int32_t hold_format)
 {
     atomic_store(&gInFlight, 0);
     atomic_store(&gMaxInFlight, 0);
-    atomic_store(&gRendezvousMs, rendezvous_ms);
+    atomic_store(&gHoldFormat, hold_format);
+    atomic_store(&gReleased, 0);
     gLog[0] = 0;
+}
+
+QTP_EXPORT void qtp_release(void)
+{
+    atomic_store(&gReleased, 1);
+}
+
+QTP_EXPORT int32_t qtp_in_flight(void)
+{
+    return atomic_load(&gInFlight);
 }
 
 QTP_EXPORT int32_t qtp_max_concurrent(void)

@@ -6,6 +6,7 @@
 
 #include "io/url/url_address.h"
 #include "io/url/url_loader.h"
+#include "platform/base/exceptions.h"
 #include "platform/base/internet.h"
 #include "platform/base/strings.h"
 #include "support/test_paths.h"
@@ -271,6 +272,36 @@ TEST_F(URLServer, ErrorPagesShortBodiesAndCancelledTransfersFail)
     EXPECT_LT(cancelled.Bytes.size(), Big.size());
 }
 
+// A memory stream that runs out of memory once it holds Limit bytes, as a full machine would.
+class TOutOfMemoryStream : public TMemoryStream
+{
+public:
+    explicit TOutOfMemoryStream(int64_t Limit) : FLimit(Limit) {}
+    int32_t Write(const void* Buffer, int32_t Count) override
+    {
+        if (GetSize() + Count > FLimit)
+            throw EOutOfMemory("Out of memory while expanding memory stream");
+        return TMemoryStream::Write(Buffer, Count);
+    }
+
+private:
+    int64_t FLimit;
+};
+
+TEST_F(URLServer, MemoryRunningOutFailsTheDownload)
+{
+    const TURLTestServer server(Script(), {"http", Root()});
+    ASSERT_NE(server.Port(), 0);
+    for (const char* path : {"/big.bin", "/nolength/big.bin"}) {
+        SCOPED_TRACE(path);
+        TOutOfMemoryStream stream(100000);
+        std::string extension;
+        EXPECT_FALSE(CVGetFromURL(Utf8ToUtf16(server.Address("http", path)), &stream, u"", u"", u"", nullptr, nullptr,
+                                  nullptr, extension));
+        EXPECT_LE(stream.GetSize(), 100000);
+    }
+}
+
 TEST_F(URLServer, HttpsRefusesAnUntrustedCertificateAndTakesATrustedOne)
 {
     const TURLTestServer server(Script(), {"https", Root(), Certificate(), TestDataDir() + "/url/key.pem"});
@@ -281,6 +312,24 @@ TEST_F(URLServer, HttpsRefusesAnUntrustedCertificateAndTakesATrustedOne)
     const TDownload got = Download(address);
     EXPECT_TRUE(got.Ok);
     EXPECT_EQ(got.Bytes, Picture);
+}
+
+TEST_F(URLServer, RedirectsCrossBetweenHttpAndHttps)
+{
+    const TURLTestServer http(Script(), {"http", Root()});
+    const TURLTestServer https(Script(), {"https", Root(), Certificate(), TestDataDir() + "/url/key.pem"});
+    ASSERT_NE(http.Port(), 0);
+    ASSERT_NE(https.Port(), 0);
+    const std::string toHttps = http.Address("http", "/redirect?to=" + https.Address("https", "/pic.png"));
+    EXPECT_FALSE(Download(toHttps).Ok) << "the target's certificate is checked as well";
+    const TInternetTrust trust(Certificate());
+    for (const std::string& address :
+         {toHttps, https.Address("https", "/redirect?to=" + http.Address("http", "/pic.png"))}) {
+        SCOPED_TRACE(address);
+        const TDownload got = Download(address);
+        EXPECT_TRUE(got.Ok);
+        EXPECT_EQ(got.Bytes, Picture);
+    }
 }
 
 TEST_F(URLServer, FtpReadsAnonymouslyAndWithALogin)

@@ -9,6 +9,7 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/ui/application.h"
 #include "support/scratch_folder.h"
+#include "support/test_paths.h"
 #include "view/view_fixture.h"
 
 #include <gtest/gtest.h>
@@ -248,12 +249,15 @@ TEST_F(ThumbnailLoader, AGifFrameIsReadOnItsFilesOwnComponentWithItsDelay)
 
 TEST_F(ThumbnailLoader, UnreadablePicturesGetThePlaceholderInEitherPath)
 {
+    // A metafile name whose file is no metafile: the import fails like any other load.
+    const std::string damagedMetafile = FFolder.Prefix() + "drawing.emf";
+    std::filesystem::copy_file(File(0), damagedMetafile);
     for (const int32_t pool : {0, 5}) {
         SCOPED_TRACE(pool);
         auto view = MakeGrid(0, 3, 1);
         view->SetThreadPoolSize(pool);
         view->SetImageFileName(view->AppendImage(), Missing());
-        view->SetImageFileName(view->AppendImage(), FFolder.Prefix() + "drawing.emf");
+        view->SetImageFileName(view->AppendImage(), damagedMetafile);
         view->SetImageFileName(view->AppendImage(), FFolder.Prefix() + "clip.avi::12");
         view->Deselect();
         LayOut(*view, 3);
@@ -266,6 +270,31 @@ TEST_F(ThumbnailLoader, UnreadablePicturesGetThePlaceholderInEitherPath)
             EXPECT_EQ(view->GetImageWidth(i), 20) << i << ": the question mark fills the cell";
             EXPECT_NE(std::find(wrong.begin(), wrong.end(), i), wrong.end()) << i;
         }
+    }
+}
+
+TEST_F(ThumbnailLoader, MetafilesAreRenderedAtTheThumbnailWidthInEitherPath)
+{
+    // The kept drawing of 200 x 150 pixels, its red rectangle over (20, 30)-(80, 70).
+    const std::string wmf = FFolder.Prefix() + "drawing.wmf";
+    std::filesystem::copy_file(qm::test::TestDataDir() + "/metafile/shapes.wmf", wmf);
+    for (const int32_t pool : {0, 5}) {
+        SCOPED_TRACE(pool);
+        auto view = MakeGrid(0, 3, 1);
+        view->SetThreadPoolSize(pool);
+        view->SetImageFileName(view->AppendImage(), wmf);
+        view->Deselect();
+        LayOut(*view, 3);
+        std::vector<int32_t> wrong;
+        view->OnWrongImage = [&](TObject*, TCVBitmap*, int32_t idx, bool&) { wrong.push_back(idx); };
+        PaintPass(*view);
+        ASSERT_TRUE(WaitForLoader(*view));
+        EXPECT_TRUE(wrong.empty());
+        TCVBitmap thumbnail;
+        view->CopyToCVBitmap(0, &thumbnail);
+        ASSERT_EQ(thumbnail.GetWidth(), 20);
+        EXPECT_EQ(thumbnail.GetHeight(), 15);
+        EXPECT_TRUE(IsColour(thumbnail.GetPixels(5, 5), 255, 0, 0));
     }
 }
 
