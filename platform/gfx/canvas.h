@@ -166,9 +166,6 @@ private:
     std::unique_ptr<TFont> FFont;
     std::optional<qm::TRegion> FClip;
     uint32_t FTextAlign = 0;
-
-    // The cell top of text written at Y under the text alignment.
-    int32_t TextTop(int32_t Y) const;
 };
 
 // Stretches the rectangle (XSrc, YSrc, SrcWidth, SrcHeight) of a packed DIB (1 or 24 bits, uncompressed) onto
