@@ -9,6 +9,7 @@
 #include "core/base/numeric.h"
 #include "document_test_support.h"
 #include "support/command_output.h"
+#include "support/netpbm.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 
@@ -62,53 +63,23 @@ struct TRendered
     }
 };
 
+// A tool's picture as red, green and blue bytes, whatever kind of Netpbm file it wrote.
 TRendered ReadPnm(const TBytes& File)
 {
+    const TNetpbm pnm = ReadNetpbm(File);
     TRendered out;
-    if (File.size() < 3 || File[0] != 'P')
-        return out;
-    const char kind = static_cast<char>(File[1]);
-    std::vector<int32_t> numbers;
-    size_t at = 2;
-    const size_t wanted = kind == '4' ? 2 : 3;
-    while (numbers.size() < wanted && at < File.size()) {
-        if (File[at] == '#') {
-            while (at < File.size() && File[at] != '\n')
-                ++at;
-        } else if (File[at] >= '0' && File[at] <= '9') {
-            int32_t n = 0;
-            while (at < File.size() && File[at] >= '0' && File[at] <= '9')
-                n = n * 10 + (File[at++] - '0');
-            numbers.push_back(n);
-            continue;
-        }
-        ++at;
-    }
-    ++at;
-    if (numbers.size() < wanted)
-        return out;
-    out.Width = numbers[0];
-    out.Height = numbers[1];
-    const size_t rowBytes = (static_cast<size_t>(out.Width) + 7) / 8;
-    for (int32_t y = 0; y < out.Height; ++y)
+    out.Width = pnm.Width;
+    out.Height = static_cast<int32_t>(pnm.Rows.size());
+    for (const TBytes& row : pnm.Rows)
         for (int32_t x = 0; x < out.Width; ++x) {
-            uint8_t r = 0, g = 0, b = 0;
-            if (kind == '4') {
-                const size_t i = at + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) / 8;
-                r = g = b = i < File.size() && (File[i] >> (7 - x % 8) & 1) ? 0 : 255; // 1 is black
-            } else if (kind == '5') {
-                const size_t i = at + static_cast<size_t>(y) * static_cast<size_t>(out.Width) + static_cast<size_t>(x);
-                r = g = b = i < File.size() ? File[i] : 0;
-            } else {
-                const size_t i =
-                    at + (static_cast<size_t>(y) * static_cast<size_t>(out.Width) + static_cast<size_t>(x)) * 3;
-                if (i + 2 < File.size()) {
-                    r = File[i];
-                    g = File[i + 1];
-                    b = File[i + 2];
-                }
+            const auto i = static_cast<size_t>(x);
+            if (pnm.Kind == '6') {
+                out.Rgb.insert(out.Rgb.end(), {row[i * 3], row[i * 3 + 1], row[i * 3 + 2]});
+                continue;
             }
-            out.Rgb.insert(out.Rgb.end(), {r, g, b});
+            // PBM: 1 is black.
+            const uint8_t level = pnm.Kind == '4' ? ((row[i / 8] >> (7 - x % 8)) & 1 ? 0 : 255) : row[i];
+            out.Rgb.insert(out.Rgb.end(), {level, level, level});
         }
     return out;
 }

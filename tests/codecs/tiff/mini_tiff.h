@@ -2,6 +2,8 @@
 // coded bytes, and the PBM and PGM files the netpbm tools give.
 #pragma once
 
+#include "tests/support/netpbm.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -107,47 +109,6 @@ inline TBytes WriteMiniTiff(const TBytes& Strip, int32_t Width, int32_t Height, 
     put32(0);
     out.insert(out.end(), Strip.begin(), Strip.end());
     return out;
-}
-
-// A PBM (P4) or PGM (P5, 8-bit) file's rows as stored: PBM 1 = black, most significant bit first.
-struct TNetpbm
-{
-    int32_t Width = 0;
-    int32_t Height = 0;
-    std::vector<TBytes> Rows;
-};
-
-inline TNetpbm ReadNetpbm(const TBytes& File)
-{
-    TNetpbm pnm;
-    size_t at = 2;
-    const bool bitmap = File.size() > 2 && File[1] == '4';
-    std::vector<int32_t> numbers;
-    while (numbers.size() < (bitmap ? 2U : 3U) && at < File.size()) {
-        if (File[at] == '#') {
-            while (at < File.size() && File[at] != '\n')
-                ++at;
-        } else if (File[at] >= '0' && File[at] <= '9') {
-            int32_t n = 0;
-            while (at < File.size() && File[at] >= '0' && File[at] <= '9')
-                n = n * 10 + (File[at++] - '0');
-            numbers.push_back(n);
-            continue;
-        }
-        ++at;
-    }
-    ++at; // the single white-space character before the pixels
-    EXPECT_GE(numbers.size(), 2U);
-    if (numbers.size() < 2)
-        return pnm;
-    pnm.Width = numbers[0];
-    pnm.Height = numbers[1];
-    const size_t rowBytes = bitmap ? static_cast<size_t>((pnm.Width + 7) / 8) : static_cast<size_t>(pnm.Width);
-    for (int32_t y = 0; y < pnm.Height && at + rowBytes <= File.size(); ++y, at += rowBytes)
-        pnm.Rows.emplace_back(File.begin() + static_cast<std::ptrdiff_t>(at),
-                              File.begin() + static_cast<std::ptrdiff_t>(at + rowBytes));
-    EXPECT_EQ(pnm.Rows.size(), static_cast<size_t>(pnm.Height));
-    return pnm;
 }
 
 } // namespace qm::test
