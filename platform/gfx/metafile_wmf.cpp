@@ -425,8 +425,10 @@ std::optional<TWindowsMetafileInfo> WindowsMetafileInfo(std::span<const uint8_t>
         return info;
     }
     // Without the placeable header the picture is its window, as its first records set it.
+    // Records before the window (the mapping mode, a saved state) are passed over; a window record too short for
+    // its point is damaged and ends the search, as it ends the playback.
     ForEachRecord(Bytes, layout->RecordsAt, [&](uint16_t function, const TRecord& r) {
-        if (!r.Has(kParams, 4))
+        if ((function == META_SETWINDOWORG || function == META_SETWINDOWEXT) && !r.Has(kParams, 4))
             return false;
         if (function == META_SETWINDOWORG)
             info.Org = Pt(r, 6, 8);
