@@ -546,28 +546,24 @@ std::string Win1252ToUtf8(std::string_view S)
     return out;
 }
 
-namespace {
-
-// The byte a code point becomes in Windows-1252, or "?" when the code page has none for it. The bytes
-// 0x80-0x9F stand for the table's typographic characters; only the five unassigned ones map to themselves.
-uint8_t Win1252Byte(char32_t cp)
+std::optional<uint8_t> Win1252Byte(char32_t CodePoint)
 {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
-        return static_cast<uint8_t>(cp);
+    // The bytes 0x80-0x9F stand for the table's typographic characters; only the five unassigned ones map to
+    // themselves.
+    if (CodePoint < 0x80 || (CodePoint >= 0xA0 && CodePoint <= 0xFF))
+        return static_cast<uint8_t>(CodePoint);
     for (size_t i = 0; i < std::size(kWin1252High); ++i)
-        if (kWin1252High[i] == cp)
+        if (kWin1252High[i] == CodePoint)
             return static_cast<uint8_t>(0x80 + i);
-    return '?';
+    return std::nullopt;
 }
-
-} // namespace
 
 std::string Utf8ToWin1252(std::string_view S)
 {
     std::string out;
     out.reserve(S.size());
     for (size_t p = 0; p < S.size();)
-        out += static_cast<char>(Win1252Byte(NextUtf8(S, p)));
+        out += static_cast<char>(Win1252Byte(NextUtf8(S, p)).value_or('?'));
     return out;
 }
 

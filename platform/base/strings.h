@@ -6,6 +6,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -130,6 +131,9 @@ std::string Win1252ToUtf8(std::string_view S);
 // The other way: UTF-8 text as Windows-1252 bytes. A character the code page cannot hold (and a malformed
 // sequence) becomes "?", as the system's conversion without a best-fit mapping gives.
 std::string Utf8ToWin1252(std::string_view S);
+// The byte one code point becomes in Windows-1252; no value when the code page has none for it (a surrogate
+// half has none either).
+std::optional<uint8_t> Win1252Byte(char32_t CodePoint);
 // Invalid input becomes U+FFFD, one per bad sequence; nothing is dropped silently.
 std::u16string Utf8ToUtf16(std::string_view S);
 std::string Utf16ToUtf8(std::u16string_view S);

@@ -888,16 +888,9 @@ void TCanvas::ClosedArc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t 
     DrawCurve(GetSurface(), path, true, FPen, FBrush, FPainterClip.get());
 }
 
-int32_t TCanvas::TextTop(int32_t Y) const
-{
-    if ((FTextAlign & TA_BASELINE) != TA_BASELINE)
-        return Y;
-    return static_cast<int32_t>(std::max<int64_t>(int64_t{Y} - qm::GetTextMetrics(*FFont).tmAscent, INT32_MIN));
-}
-
 void TCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text)
 {
-    qm::TextOut(*this, *FFont, X, TextTop(Y), Text);
+    qm::TextOut(*this, *FFont, X, Y, Text, nullptr, FTextAlign);
 }
 
 void TCanvas::TextRect(const TRect& Rect, int32_t X, int32_t Y, const std::string& Text)
@@ -908,7 +901,7 @@ void TCanvas::TextRect(const TRect& Rect, int32_t X, int32_t Y, const std::strin
     TBitmap* const pattern = FBrush.GetBitmap();
     FBrush.SetStyle(bsClear);
     FBrush.SetBitmap(nullptr);
-    qm::TextOut(*this, *FFont, X, TextTop(Y), Text, &Rect);
+    qm::TextOut(*this, *FFont, X, Y, Text, &Rect, FTextAlign);
     FBrush.SetStyle(style);
     FBrush.SetBitmap(pattern);
 }

@@ -170,9 +170,6 @@ private:
     // FClip as the painter takes it, built when the clip is set: the shapes are many and the clip changes seldom.
     std::shared_ptr<const QRegion> FPainterClip;
     uint32_t FTextAlign = 0;
-
-    // The cell top of text written at Y under the text alignment.
-    int32_t TextTop(int32_t Y) const;
 };
 
 // Stretches the rectangle (XSrc, YSrc, SrcWidth, SrcHeight) of a packed DIB (1 or 24 bits, uncompressed) onto

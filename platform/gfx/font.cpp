@@ -37,13 +37,7 @@ QString FaceOf(const std::string& name)
 
 QFont QtFontOf(const TFont& font)
 {
-    QFont q(FaceOf(font.GetName()));
-    q.setPixelSize(std::max(1, font.PixelHeight()));
-    const TFontStyles style = font.GetStyle();
-    q.setBold(style.Contains(fsBold));
-    q.setItalic(style.Contains(fsItalic));
-    q.setUnderline(style.Contains(fsUnderline));
-    q.setStrikeOut(style.Contains(fsStrikeOut));
+    QFont q = qm::QtFontStyled(font, FaceOf(font.GetName()));
     // Glyph pixels are either drawn or not, so that they store alike in every pixel format.
     q.setStyleStrategy(QFont::NoAntialias);
     return q;
@@ -76,6 +70,18 @@ void TFont::SetHeight(int32_t Value)
 
 namespace qm {
 
+QFont QtFontStyled(const TFont& Font, const QString& Family)
+{
+    QFont q(Family);
+    q.setPixelSize(std::max(1, Font.PixelHeight()));
+    const TFontStyles style = Font.GetStyle();
+    q.setBold(style.Contains(fsBold));
+    q.setItalic(style.Contains(fsItalic));
+    q.setUnderline(style.Contains(fsUnderline));
+    q.setStrikeOut(style.Contains(fsStrikeOut));
+    return q;
+}
+
 TTextMetric GetTextMetrics(const TFont& Font)
 {
     const QFont qfont = QtFontOf(Font);
@@ -94,7 +100,8 @@ TSize TextExtent(const TFont& Font, const std::string& Text)
     return ExtentOf(QFontMetrics(QtFontOf(Font)), QString::fromStdString(Text));
 }
 
-void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std::string& Text, const TRect* Clip)
+void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std::string& Text, const TRect* Clip,
+             uint32_t Align)
 {
     const QFont qfont = QtFontOf(Font);
     const QFontMetrics metrics(qfont);
@@ -102,11 +109,13 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
     const TSize extent = ExtentOf(metrics, text);
     if (extent.cx <= 0 || extent.cy <= 0)
         return;
+    const int64_t cellTop =
+        (Align & TA_BASELINE) == TA_BASELINE ? std::max<int64_t>(int64_t{Y} - metrics.ascent(), INT32_MIN) : Y;
     const int64_t right = static_cast<int64_t>(X) + extent.cx;
-    const int64_t bottom = static_cast<int64_t>(Y) + extent.cy;
+    const int64_t bottom = cellTop + extent.cy;
     // The area drawn on: the cell, within the clip.
     const int64_t left = Clip != nullptr ? std::max<int64_t>(X, Clip->Left) : X;
-    const int64_t top = Clip != nullptr ? std::max<int64_t>(Y, Clip->Top) : Y;
+    const int64_t top = Clip != nullptr ? std::max<int64_t>(cellTop, Clip->Top) : cellTop;
     const int64_t limitX = Clip != nullptr ? std::min<int64_t>(right, Clip->Right) : right;
     const int64_t limitY = Clip != nullptr ? std::min<int64_t>(bottom, Clip->Bottom) : bottom;
     if (left >= limitX || top >= limitY)
@@ -131,7 +140,7 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
     }
     const TRGBQuad colour = qm::QuadOf(Font.GetColor());
     for (int y = 0; y < glyphs.height(); ++y) {
-        const int64_t sy = static_cast<int64_t>(Y) + y;
+        const int64_t sy = cellTop + y;
         if (sy < 0 || sy >= surface.Height || sy < top || sy >= limitY)
             continue;
         const auto* line = reinterpret_cast<const QRgb*>(glyphs.constScanLine(y));

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+class QFont;
+class QString;
+
 enum TFontStyle : uint8_t
 {
     fsBold,
@@ -108,10 +111,13 @@ TTextMetric GetTextMetrics(const TFont& Font);
 // The advance width and the cell height (ascent plus descent) of a line of UTF-8 text.
 TSize TextExtent(const TFont& Font, const std::string& Text);
 
-// Writes one line of text with its cell's top-left corner at (X, Y), in the font's colour and without smoothing.
-// A brush that is not clear first fills the cell (the text's extent) with its colour, as the canvas's opaque
-// background mode does. With a Clip rectangle nothing is drawn outside it.
+// Writes one line of text at (X, Y), in the font's colour and without smoothing: Y is the cell's top, or with
+// TA_BASELINE in Align the font's baseline. A brush that is not clear first fills the cell (the text's extent)
+// with its colour, as the canvas's opaque background mode does. With a Clip rectangle nothing is drawn outside it.
 void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std::string& Text,
-             const TRect* Clip = nullptr);
+             const TRect* Clip = nullptr, uint32_t Align = TA_TOP);
+
+// The Qt font of the given family at the font's pixel height (at least 1) and in its styles.
+QFont QtFontStyled(const TFont& Font, const QString& Family);
 
 } // namespace qm

@@ -8,7 +8,6 @@
 #include <QFont>
 #include <QFontDialog>
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -16,13 +15,7 @@ bool TFontDialog::Execute()
 {
     if (const std::optional<TModalResult> answer = qm::AnswerModally(*this))
         return *answer == mrOk;
-    QFont initial(QString::fromStdString(FFont.GetName()));
-    initial.setPixelSize(std::max(1, FFont.PixelHeight()));
-    initial.setBold(FFont.GetStyle().Contains(fsBold));
-    initial.setItalic(FFont.GetStyle().Contains(fsItalic));
-    initial.setUnderline(FFont.GetStyle().Contains(fsUnderline));
-    initial.setStrikeOut(FFont.GetStyle().Contains(fsStrikeOut));
-    QFontDialog dialog(initial);
+    QFontDialog dialog(qm::QtFontStyled(FFont, QString::fromStdString(FFont.GetName())));
     if (qm::RunModalDialog(dialog) != QDialog::Accepted)
         return false;
     const QFont chosen = dialog.selectedFont();

@@ -16,7 +16,8 @@ class TCVMask;
 // The outline of the 4-connected region of close pixels around the seed (X, Y), along the pixel edges: corners
 // at whole pixel coordinates, neighbouring vertices repeated where a corner is cut, holes not followed. With
 // MaxFilter every region pixel first grows to its 3 x 3 block, cut to the region's box. Nil with Count 0 when the
-// seed lies outside the picture or the memory for the outline cannot be had.
+// seed lies outside the picture, the tolerance is negative (no pixel is close, not even the seed) or the memory
+// for the outline cannot be had.
 std::unique_ptr<TPoint[]> _MakeMagicWandPoints(TCVBitmap& Bitmap, int32_t X, int32_t Y, bool MaxFilter,
                                                int32_t Tolerance, int32_t& Count);
 

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -305,6 +307,13 @@ TEST(Encodings, Utf8ToWindows1252KeepsWhatTheCodePageHoldsAndMarksTheRest)
     for (int32_t b = 0; b < 256; ++b)
         all += static_cast<char>(b);
     EXPECT_EQ(Utf8ToWin1252(Win1252ToUtf8(all)), all) << "every byte survives the way there and back";
+    // One code point at a time, a character the code page lacks has no byte at all: a "?" only for "?" itself.
+    const std::pair<char32_t, std::optional<uint8_t>> single[] = {
+        {U'?', '?'}, {U'\u00E9', 0xE9}, {U'\u20AC', 0x80}, {U'\u0081', 0x81},
+        {0x80, {}},  {U'\u65E5', {}},   {0xD83D, {}},      {U'\U0001F600', {}},
+    };
+    for (const auto& [codePoint, byte] : single)
+        EXPECT_EQ(Win1252Byte(codePoint), byte) << static_cast<uint32_t>(codePoint);
 }
 
 TEST(Encodings, Utf8AndUtf16RoundTripAndReplaceWhatIsBroken)

@@ -1,6 +1,8 @@
 // Simplification by growing tolerance, and the straightening of pixel staircases in 1/32-pixel units.
 #include "vector/geometry/polygons.h"
 
+#include "core/base/geometry.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -78,6 +80,8 @@ constexpr int32_t kUnit = 32;
 constexpr int32_t kHalf = 16;
 // Candidate starts and ends lie up to this many units beside a step's midpoint.
 constexpr int32_t kReach = 15;
+// The most unit steps an outline is straightened with: about a hundred megabytes of steps at worst.
+constexpr int64_t kMaxUnitSteps = int64_t{1} << 22;
 
 struct TVec
 {
@@ -140,6 +144,19 @@ std::vector<TStep> UnitSteps(std::span<const TPoint> Outline)
         }
     }
     return steps;
+}
+
+// The steps UnitSteps makes of the outline, counted without making them.
+int64_t UnitStepCount(std::span<const TPoint> Outline)
+{
+    int64_t count = 0;
+    for (size_t i = 0; i < Outline.size(); ++i) {
+        const TPoint a = Outline[i];
+        const TPoint b = Outline[(i + 1) % Outline.size()];
+        const int64_t dx = std::abs(static_cast<int64_t>(b.X) - a.X), dy = std::abs(static_cast<int64_t>(b.Y) - a.Y);
+        count += dx != 0 && dy != 0 ? 1 : dx + dy;
+    }
+    return count;
 }
 
 // The vectors from the piece's start to the bounds of the directions it may still take: cross(V1, V2) > 0.
@@ -287,6 +304,17 @@ int32_t ToPixels(int64_t V)
 
 } // namespace
 
+bool OutlineSpanFits(std::span<const TPoint> Outline)
+{
+    constexpr int64_t kMaxSpan = int64_t{1} << 24;
+    if (Outline.empty())
+        return true;
+    TRect box{Outline.front().X, Outline.front().Y, Outline.front().X, Outline.front().Y};
+    for (const TPoint& p : Outline)
+        CVSetplim(box, p.X, p.Y);
+    return int64_t{box.Right} - box.Left <= kMaxSpan && int64_t{box.Bottom} - box.Top <= kMaxSpan;
+}
+
 std::vector<TPoint> SimplifyRound(std::span<const TPoint> Points, double T)
 {
     if (Points.size() < 3)
@@ -296,6 +324,8 @@ std::vector<TPoint> SimplifyRound(std::span<const TPoint> Points, double T)
 
 std::vector<TPoint> SimplifyOutline(std::vector<TPoint> Points, int32_t MaxPoints)
 {
+    if (!OutlineSpanFits(Points))
+        return Points;
     const size_t target = static_cast<size_t>(std::max(MaxPoints, 2));
     double t = 0.1;
     do {
@@ -307,6 +337,8 @@ std::vector<TPoint> SimplifyOutline(std::vector<TPoint> Points, int32_t MaxPoint
 
 std::optional<std::vector<TPoint>> StraightenStaircase(std::span<const TPoint> Outline)
 {
+    if (!OutlineSpanFits(Outline) || UnitStepCount(Outline) > kMaxUnitSteps)
+        return std::nullopt;
     const std::vector<TStep> steps = UnitSteps(Outline);
     if (steps.size() < 2)
         return std::nullopt;

@@ -1,13 +1,13 @@
 // The rich-text control's character store, caret and selection, formatting commands and clipboard.
 #include "vector/text/text_control.h"
 
+#include "core/base/numeric.h"
 #include "platform/base/clipboard_formats.h"
 #include "platform/base/strings.h"
 #include "platform/gfx/clipboard.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 
 constinit uint32_t CVTEXTMEMOCLIPFORMAT = 0;
 
@@ -27,9 +27,8 @@ int32_t StepFontHeight(int32_t Height, bool Grow)
 {
     const int64_t step = (Height < 0) == Grow ? -1 : 1;
     const int64_t h = Height == 0 ? (Grow ? 1 : 0) : int64_t{Height} + step;
-    const int64_t limited =
-        std::clamp<int64_t>(h, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-    return limited == 0 ? 1 : static_cast<int32_t>(limited);
+    const int32_t limited = qm::ClampToInt32(h);
+    return limited == 0 ? 1 : limited;
 }
 
 } // namespace
@@ -66,19 +65,21 @@ void TCVTextLayoutCaches::Resize(size_t Count)
     Y.assign(Count, -1);
 }
 
-void TCVTextLayoutCaches::Insert(size_t Index)
+void TCVTextLayoutCaches::Insert(size_t Index, size_t Count)
 {
     for (std::vector<int32_t>* metric : {&LineHeight, &Width, &InternalLeading, &Descent})
-        metric->insert(metric->begin() + static_cast<ptrdiff_t>(std::min(Index, metric->size())), 0);
+        metric->insert(metric->begin() + static_cast<ptrdiff_t>(std::min(Index, metric->size())), Count, 0);
     for (std::vector<int32_t>* position : {&X, &Y})
-        position->insert(position->begin() + static_cast<ptrdiff_t>(std::min(Index, position->size())), -1);
+        position->insert(position->begin() + static_cast<ptrdiff_t>(std::min(Index, position->size())), Count, -1);
 }
 
-void TCVTextLayoutCaches::Erase(size_t Index)
+void TCVTextLayoutCaches::Erase(size_t Index, size_t Count)
 {
-    for (std::vector<int32_t>* cache : {&LineHeight, &Width, &InternalLeading, &Descent, &X, &Y})
-        if (Index < cache->size())
-            cache->erase(cache->begin() + static_cast<ptrdiff_t>(Index));
+    for (std::vector<int32_t>* cache : {&LineHeight, &Width, &InternalLeading, &Descent, &X, &Y}) {
+        const size_t from = std::min(Index, cache->size());
+        const size_t to = from + std::min(Count, cache->size() - from);
+        cache->erase(cache->begin() + static_cast<ptrdiff_t>(from), cache->begin() + static_cast<ptrdiff_t>(to));
+    }
 }
 
 void TCVTextLayoutCaches::Reset(size_t Index, size_t Count)
@@ -104,17 +105,38 @@ TCVTextControl::TCVTextControl(TComponent* AOwner) : TCustomControl(AOwner)
 
 TCVTextControl::~TCVTextControl() = default;
 
+void TCVTextControl::SetText(std::string Value)
+{
+    FText = std::move(Value);
+    FCaret = std::clamp(FCaret, 0, Length());
+    FitIndexAndCaches();
+}
+
+void TCVTextControl::SetCharIndex(std::vector<int32_t> Value)
+{
+    FCharIndex = std::move(Value);
+    FitIndexAndCaches();
+}
+
+void TCVTextControl::FitIndexAndCaches()
+{
+    // An index longer than the text is left alone: the memo may hand it over before the text.
+    if (FCharIndex.size() < FText.size())
+        FCharIndex.resize(FText.size(), 0);
+    FCaches.Resize(FText.size() + 1);
+}
+
 std::string TCVTextControl::TakeText()
 {
     std::string text = std::move(FText);
-    FText.clear();
+    SetText({});
     return text;
 }
 
 std::vector<int32_t> TCVTextControl::TakeCharIndex()
 {
     std::vector<int32_t> index = std::move(FCharIndex);
-    FCharIndex.clear();
+    SetCharIndex({});
     return index;
 }
 
@@ -144,8 +166,6 @@ void TCVTextControl::Init()
     FCaret = 0;
     ResetSelection();
     const size_t length = FText.size();
-    if (FCharIndex.size() < length)
-        FCharIndex.resize(length, 0);
     if (FFormats.empty() && length > 0) {
         FFormats.push_back(ControlFormat());
         FFormats.back().RefCount = static_cast<int32_t>(length);
@@ -181,11 +201,11 @@ void TCVTextControl::Repaint()
 
 const TCVCharInfo& TCVTextControl::FormatOf(int32_t I) const
 {
-    // Init gives every character a record; a text set without Init has none to name, and reads the current one.
-    const size_t at = static_cast<size_t>(I);
-    if (at >= FCharIndex.size() || static_cast<size_t>(FCharIndex[at]) >= FFormats.size())
+    // Init gives every character a record; a text set without Init may name none, and reads the current one.
+    const auto record = static_cast<size_t>(FCharIndex[static_cast<size_t>(I)]);
+    if (record >= FFormats.size())
         return FCurrent;
-    return FFormats[static_cast<size_t>(FCharIndex[at])];
+    return FFormats[record];
 }
 
 void TCVTextControl::RemoveUnreferenced()
@@ -202,34 +222,44 @@ void TCVTextControl::RemoveUnreferenced()
 
 void TCVTextControl::AddChar(uint8_t C)
 {
-    // A text handed over without Init still gets an index per character.
-    FCaret = std::clamp(FCaret, 0, Length());
-    if (FCharIndex.size() < FText.size())
-        FCharIndex.resize(FText.size(), 0);
+    InsertChars(std::string(1, static_cast<char>(C)), {});
+}
+
+void TCVTextControl::InsertChars(std::string_view Chars, std::span<const TCVCharInfo> Formats)
+{
+    if (Chars.empty())
+        return;
     const auto at = static_cast<size_t>(FCaret);
-    FText.insert(at, 1, static_cast<char>(C));
-    FCharIndex.insert(FCharIndex.begin() + static_cast<ptrdiff_t>(at), 0);
-    SaveCharInfo(FCaret, FCurrent);
-    FCaches.Insert(at);
+    FText.insert(at, Chars);
+    FCharIndex.insert(FCharIndex.begin() + static_cast<ptrdiff_t>(at), Chars.size(), 0);
+    for (size_t k = 0; k < Chars.size(); ++k)
+        SaveCharInfo(FCaret + static_cast<int32_t>(k), Formats.empty() ? FCurrent : Formats[k]);
+    FCaches.Insert(at, Chars.size());
     ResetCache(FCaret, Length() + 1 - FCaret);
-    ++FCaret;
+    FCaret += static_cast<int32_t>(Chars.size());
 }
 
 int32_t TCVTextControl::DelChar(int32_t I)
 {
-    if (I < 0 || I >= Length())
-        return I;
-    const auto at = static_cast<size_t>(I);
-    if (at < FCharIndex.size()) {
-        const auto record = static_cast<size_t>(FCharIndex[at]);
+    if (I >= 0 && I < Length())
+        EraseChars(I, 1);
+    return I;
+}
+
+void TCVTextControl::EraseChars(int32_t I, int32_t Count)
+{
+    const auto from = static_cast<size_t>(I);
+    const auto to = from + static_cast<size_t>(Count);
+    for (size_t k = from; k < to; ++k) {
+        const auto record = static_cast<size_t>(FCharIndex[k]);
         if (record < FFormats.size() && FFormats[record].RefCount > 0)
             --FFormats[record].RefCount;
-        FCharIndex.erase(FCharIndex.begin() + static_cast<ptrdiff_t>(at));
     }
-    FText.erase(at, 1);
-    FCaches.Erase(at);
+    FCharIndex.erase(FCharIndex.begin() + static_cast<ptrdiff_t>(from),
+                     FCharIndex.begin() + static_cast<ptrdiff_t>(to));
+    FText.erase(from, to - from);
+    FCaches.Erase(from, to - from);
     ResetCache(I, Length() + 1 - I);
-    return I;
 }
 
 void TCVTextControl::ResetCache(int32_t I, int32_t Count)
@@ -414,8 +444,10 @@ void TCVTextControl::RemoveSelected()
 {
     if (FSelStart >= FSelEnd)
         return;
-    for (int32_t i = std::min(FSelEnd, Length()) - 1; i >= FSelStart; --i)
-        DelChar(i);
+    const int32_t start = std::max(FSelStart, 0);
+    const int32_t end = std::min(FSelEnd, Length());
+    if (start < end)
+        EraseChars(start, end - start);
     FCaret = std::min(FSelStart, Length());
     ResetSelection();
 }
@@ -533,17 +565,17 @@ void TCVTextControl::PasteFromClipboard()
         const std::optional<std::vector<uint8_t>> data = GetClipboardData(CVTEXTMEMOCLIPFORMAT);
         const std::optional<qm::TTextMemoBlock> block =
             data ? qm::ParseTextMemoBlock(*data) : std::optional<qm::TTextMemoBlock>{};
-        if (block)
-            for (size_t i = 0; i < block->Chars.size(); ++i) {
-                FCurrent = block->Formats[i];
-                AddChar(static_cast<uint8_t>(block->Chars[i]));
-            }
+        // The pasted run goes in at once: a character at a time would shift every store once per character.
+        if (block && !block->Chars.empty()) {
+            InsertChars(block->Chars, block->Formats);
+            FCurrent = block->Formats.back();
+        }
     } else if (IsClipboardFormatAvailable(CF_TEXT)) {
         const std::vector<uint8_t> data = GetClipboardData(CF_TEXT).value_or(std::vector<uint8_t>{});
         const auto end = std::find(data.begin(), data.end(), uint8_t{0});
-        for (const char c : qm::TextControlChars(std::string(data.begin(), end)))
-            if (static_cast<uint8_t>(c) != kCarriageReturn)
-                AddChar(static_cast<uint8_t>(c));
+        std::string chars = qm::TextControlChars(std::string(data.begin(), end));
+        std::erase(chars, static_cast<char>(kCarriageReturn));
+        InsertChars(chars, {});
     }
     CloseClipboard();
 }

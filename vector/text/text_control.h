@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,8 @@ struct TCVTextLayoutCaches
     std::vector<int32_t> Y;
 
     void Resize(size_t Count);
-    void Insert(size_t Index);
-    void Erase(size_t Index);
+    void Insert(size_t Index, size_t Count);
+    void Erase(size_t Index, size_t Count);
     void Reset(size_t Index, size_t Count);
 };
 
@@ -46,8 +47,10 @@ public:
     ~TCVTextControl() override;
 
     // The memo's data. Setting them takes effect at Init; Take* hands them back and leaves the control without.
-    void SetText(std::string Value) { FText = std::move(Value); }
-    void SetCharIndex(std::vector<int32_t> Value) { FCharIndex = std::move(Value); }
+    // Either setter leaves an index entry per character and fresh caches, so that editing and painting a text set
+    // without Init stay within them.
+    void SetText(std::string Value);
+    void SetCharIndex(std::vector<int32_t> Value);
     void SetCharFormats(TCVCharFormats Value) { FFormats = std::move(Value); }
     std::string TakeText();
     std::vector<int32_t> TakeCharIndex();
@@ -178,6 +181,12 @@ private:
     // The format a fresh text starts with: the control's font, character brush and alignment.
     TCVCharInfo ControlFormat() const;
     int32_t Length() const { return static_cast<int32_t>(FText.size()); }
+    // At least an index entry per character, and caches for the text as it stands.
+    void FitIndexAndCaches();
+    // Inserts Chars at the caret, each in its own of Formats (none: the current format), and moves the caret past.
+    void InsertChars(std::string_view Chars, std::span<const TCVCharInfo> Formats);
+    // Removes Count characters from I on.
+    void EraseChars(int32_t I, int32_t Count);
     const TCVCharInfo& FormatOf(int32_t I) const;
     // The caret moved by key or mouse: typing continues the format before it.
     void TakeFormatBeforeCaret();

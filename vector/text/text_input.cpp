@@ -205,12 +205,11 @@ void TCVTextControl::KeyPress(char16_t& Key)
 {
     TCustomControl::KeyPress(Key);
     if (Key >= u' ' && Key != 127) {
-        const std::string c = qm::TextControlChars(Utf16ToUtf8(std::u16string(1, Key)));
-        if (!c.empty()) {
+        if (const std::optional<uint8_t> c = Win1252Byte(Key)) {
             RemoveSelected();
             if (!FInsertMode)
                 DelChar(FCaret);
-            AddChar(static_cast<uint8_t>(c[0]));
+            AddChar(*c);
         }
     }
     Repaint();

@@ -8,22 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 namespace {
 
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kSpace = 32;
-
-// Truncated toward zero, limited to what an int32 holds.
-int32_t TruncToInt(double Value)
-{
-    if (!(Value == Value))
-        return 0;
-    return static_cast<int32_t>(std::clamp(std::trunc(Value), double{std::numeric_limits<int32_t>::min()},
-                                           double{std::numeric_limits<int32_t>::max()}));
-}
 
 // What a character is measured and drawn as: control characters as a space.
 std::string GlyphOf(uint8_t C)
@@ -133,14 +123,15 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
     pen.SetMode(pmCopy);
     brush.SetTColor(FBackgroundBrush.GetColor());
     brush.SetStyle(FBackgroundBrush.GetStyle());
-    Canvas.Rectangle(X, Y, X + TruncToInt(qm::RoundHalfEven(W * z)), Y + TruncToInt(qm::RoundHalfEven(H * z)));
+    Canvas.Rectangle(X, Y, X + qm::TruncToInt32(qm::RoundHalfEven(W * z)),
+                     Y + qm::TruncToInt32(qm::RoundHalfEven(H * z)));
     pen.SetStyle(psSolid);
 
     // The usable area inside the margins, relative to the box.
-    const int32_t usableW = TruncToInt(W - W * FMarginRight / 100 - W * FMarginLeft / 100) - 2;
-    const int32_t usableH = TruncToInt(H - H * FMarginBottom / 100 - H * FMarginTop / 100) - 2;
-    const int32_t left = TruncToInt(W * FMarginLeft / 100) + 1;
-    const int32_t top = TruncToInt(H * FMarginTop / 100) + 1;
+    const int32_t usableW = qm::TruncToInt32(W - W * FMarginRight / 100 - W * FMarginLeft / 100) - 2;
+    const int32_t usableH = qm::TruncToInt32(H - H * FMarginBottom / 100 - H * FMarginTop / 100) - 2;
+    const int32_t left = qm::TruncToInt32(W * FMarginLeft / 100) + 1;
+    const int32_t top = qm::TruncToInt32(H * FMarginTop / 100) + 1;
     const uint32_t savedAlign = dc.GetTextAlign();
     dc.SetTextAlign(TA_BASELINE);
 
@@ -243,14 +234,14 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
         const int32_t baseline = Y + top + lineTop + line.Height - line.Leading;
         const bool fitsBelow = baseline + line.Descent < Y + top + usableH;
         if (!fitsBelow && FAutoSize && ShowsItself()) {
-            RequestHeight(TruncToInt((baseline + line.Descent + line.Height) * z));
+            RequestHeight(qm::TruncToInt32((baseline + line.Descent + line.Height) * z));
             stopped = true;
             break;
         }
         int32_t previousRight = X + left;
         for (int32_t i = s; i < line.Next; ++i) {
             const auto k = static_cast<size_t>(i);
-            const int32_t cellX = TruncToInt((offset + lineX[k]) * factor);
+            const int32_t cellX = qm::TruncToInt32((offset + lineX[k]) * factor);
             FCaches.X[k] = left + cellX;
             FCaches.Y[k] = top + lineTop;
             lineOf[k] = static_cast<int32_t>(lines.size());
@@ -282,8 +273,10 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
 
     // The caret's place: the cell of its character, else just after the character before it on its line, or the
     // next line's start after a line feed.
+    // A position left from an earlier paint does not count: only the lines this paint laid out (auto-size may stop
+    // it before the last) place the caret.
     const auto placeOf = [&](int32_t i) -> std::optional<TPlace> {
-        if (i < length && FCaches.X[static_cast<size_t>(i)] >= 0)
+        if (i < length && lineOf[static_cast<size_t>(i)] >= 0)
             return TPlace{FCaches.X[static_cast<size_t>(i)], FCaches.Y[static_cast<size_t>(i)],
                           lines[static_cast<size_t>(lineOf[static_cast<size_t>(i)])].Height};
         if (i == 0 || lineOf[static_cast<size_t>(i - 1)] < 0)
@@ -295,6 +288,7 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
         return TPlace{FCaches.X[p] + FCaches.Width[p], FCaches.Y[p], line.Height};
     };
     const auto caretAt = std::clamp(FCaret, 0, length);
+    bool caretPlaced = length == 0;
     if (length == 0) {
         FCaretX = left;
         FCaretY = top;
@@ -303,14 +297,16 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
         FCaretX = caret->X;
         FCaretY = caret->Y;
         FCaretHeight = caret->Height;
+        caretPlaced = true;
     }
     // The point after the text is a place the caret can be moved to.
-    if (const std::optional<TPlace> end = placeOf(length)) {
+    const std::optional<TPlace> end = placeOf(length);
+    if (end) {
         FCaches.X[static_cast<size_t>(length)] = end->X;
         FCaches.Y[static_cast<size_t>(length)] = end->Y;
     }
 
-    if (!stopped && FAutoSize && ShowsItself() && TruncToInt(H * z) < FCaretY + FCaretHeight)
+    if (!stopped && FAutoSize && ShowsItself() && qm::TruncToInt32(H * z) < FCaretY + FCaretHeight)
         RequestHeight(FCaretY + FCaretHeight + (lines.empty() ? 0 : lines.back().Descent));
 
     if (zoomed) {
@@ -318,28 +314,33 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
             const TDeferredChar& c = deferred[e];
             RestoreCharInfo(c.Index, Canvas);
             TFont& font = *Canvas.GetFont();
-            font.SetHeight(TruncToInt(font.GetHeight() * z));
+            font.SetHeight(qm::TruncToInt32(font.GetHeight() * z));
             selectionColours(c.Index);
-            const int32_t px = X + TruncToInt((c.X - X) * z);
-            const int32_t py = Y + TruncToInt((c.Baseline - Y) * z);
+            const int32_t px = X + qm::TruncToInt32((c.X - X) * z);
+            const int32_t py = Y + qm::TruncToInt32((c.Baseline - Y) * z);
             const std::string glyph = GlyphOf(charAt(c.Index));
             Canvas.TextOut(px, py, glyph);
             if (e + 1 < deferred.size() && deferred[e + 1].Baseline == c.Baseline) {
-                const int32_t nextX = X + TruncToInt((deferred[e + 1].X - X) * z);
+                const int32_t nextX = X + qm::TruncToInt32((deferred[e + 1].X - X) * z);
                 const int32_t step = std::max(1, Canvas.TextWidth(" "));
                 for (int32_t gx = px + Canvas.TextWidth(glyph); gx < nextX; gx += step)
                     Canvas.TextOut(gx, py, " ");
             }
         }
-        for (std::vector<int32_t>* position : {&FCaches.X, &FCaches.Y})
-            for (int32_t& p : *position)
-                if (p >= 0)
-                    p = TruncToInt(p * z);
-        FCaretX = TruncToInt(FCaretX * z);
-        FCaretY = TruncToInt(FCaretY * z);
-        FCaretHeight = TruncToInt(FCaretHeight * z);
+        // Only what this paint placed is at zoom 1; anything older was scaled by the paint that placed it.
+        for (size_t k = 0; k < FCaches.X.size(); ++k) {
+            if (k < lineOf.size() ? lineOf[k] < 0 : !end)
+                continue;
+            FCaches.X[k] = qm::TruncToInt32(FCaches.X[k] * z);
+            FCaches.Y[k] = qm::TruncToInt32(FCaches.Y[k] * z);
+        }
+        if (caretPlaced) {
+            FCaretX = qm::TruncToInt32(FCaretX * z);
+            FCaretY = qm::TruncToInt32(FCaretY * z);
+            FCaretHeight = qm::TruncToInt32(FCaretHeight * z);
+        }
     }
-    if (caretAt < static_cast<int32_t>(FCaches.X.size()) && length > 0) {
+    if (caretPlaced && length > 0) {
         FCaches.X[static_cast<size_t>(caretAt)] = FCaretX;
         FCaches.Y[static_cast<size_t>(caretAt)] = FCaretY;
     }
@@ -371,7 +372,7 @@ void TCVTextControl::Paint()
     ClearBitmap();
     {
         TCVCanvas canvas(FBackBuffer.GetCanvas(), false, true);
-        PaintTo(canvas, 0, 0, TruncToInt(client.Right / FZoom), TruncToInt(client.Bottom / FZoom));
+        PaintTo(canvas, 0, 0, qm::TruncToInt32(client.Right / FZoom), qm::TruncToInt32(client.Bottom / FZoom));
     }
     TCanvas& surface = *GetCanvas();
     surface.Draw(0, 0, FBackBuffer);

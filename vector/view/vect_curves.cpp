@@ -2,14 +2,13 @@
 #include "vector/view/corvane_vect.h"
 
 #include "core/base/numeric.h"
+#include "vector/view/polyline_box.h"
 
 #include <cmath>
 #include <numbers>
 
 namespace {
 
-constexpr int32_t kEmptyBoxLow = 1000000;
-constexpr int32_t kEmptyBoxHigh = -1000000;
 // One degree.
 constexpr double kCurveStep = 0.01745329252;
 // More points than a whole turn has: a phase so large that a step no longer moves t ends there.
@@ -77,12 +76,7 @@ void TCorvaneVect::SetObjPolylinePoints(int32_t H, const std::vector<TPoint>& Po
     TCVVObject* o = OwningObj(H);
     if (o == nullptr)
         return;
-    o->PolylinePoints.clear();
-    o->PolylineBaseBox = TRect{};
-    o->x1 = kEmptyBoxLow;
-    o->y1 = kEmptyBoxLow;
-    o->x2 = kEmptyBoxHigh;
-    o->y2 = kEmptyBoxHigh;
+    qm::ClearPolyline(*o);
     for (const TPoint& p : Points)
         AddPolyLinePoint(H, p.X, p.Y);
     RepaintUnlessTemplate(H);

@@ -2,12 +2,14 @@
 // selection, simplification and straightening of outlines, and the rotation of objects.
 #include "vector/view/corvane_vect.h"
 
+#include "core/base/geometry.h"
 #include "core/base/numeric.h"
 #include "core/bitmap/mask.h"
 #include "processing/analysis/magic_wand.h"
 #include "processing/analysis/vectorize.h"
 #include "processing/component/corvane_proc.h"
 #include "vector/geometry/polygons.h"
+#include "vector/view/polyline_box.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +18,6 @@
 
 namespace {
 
-constexpr int32_t kEmptyBoxLow = 1000000;
-constexpr int32_t kEmptyBoxHigh = -1000000;
 // The selection is traced on a grid this many times finer than its pixels.
 constexpr int32_t kTraceMagnification = 4;
 
@@ -25,12 +25,6 @@ double SideFactor(int32_t From, int32_t To, int32_t BaseFrom, int32_t BaseTo)
 {
     const double base = static_cast<double>(BaseTo) - BaseFrom;
     return base == 0.0 ? 1.0 : (static_cast<double>(To) - From) / base;
-}
-
-void SetEmptyBox(TCVVObjectFields& Obj)
-{
-    Obj.x1 = Obj.y1 = kEmptyBoxLow;
-    Obj.x2 = Obj.y2 = kEmptyBoxHigh;
 }
 
 // A polyline's vertices mapped into its box and rounded.
@@ -45,13 +39,9 @@ std::vector<TPoint> RoundedVertices(const std::vector<qm::TRealPoint>& Mapped)
 
 TRect Extent(const std::vector<TPoint>& Points)
 {
-    TRect r{kEmptyBoxLow, kEmptyBoxLow, kEmptyBoxHigh, kEmptyBoxHigh};
-    for (const TPoint& p : Points) {
-        r.Left = std::min(r.Left, p.X);
-        r.Top = std::min(r.Top, p.Y);
-        r.Right = std::max(r.Right, p.X);
-        r.Bottom = std::max(r.Bottom, p.Y);
-    }
+    TRect r = qm::kEmptyPolylineBox;
+    for (const TPoint& p : Points)
+        CVSetplim(r, p.X, p.Y);
     return r;
 }
 
@@ -181,9 +171,7 @@ int32_t TCorvaneVect::CreatePolygonsFromSelection()
         current = AddVObject(FTemplate);
         TCVVObject& o = *GetObj(current);
         o.Kind = cvkPOLYLINE;
-        o.PolylinePoints.clear();
-        o.PolylineBaseBox = TRect{};
-        SetEmptyBox(o);
+        qm::ClearPolyline(o);
         ++count;
     }
     dropIfTooShort();
@@ -224,8 +212,9 @@ void TCorvaneVect::SimplifyPolygon(int32_t HObj, int32_t MaxPoints)
     const TCVVObject* o = GetObj(HObj);
     if (o == nullptr || o->Kind != cvkPOLYLINE)
         return;
-    if (!o->PolylinePoints.empty())
-        SetObjPolylinePoints(HObj, qm::SimplifyOutline(RoundedVertices(MappedVertices(*o)), MaxPoints));
+    const std::vector<TPoint> vertices = RoundedVertices(MappedVertices(*o));
+    if (!vertices.empty() && qm::OutlineSpanFits(vertices))
+        SetObjPolylinePoints(HObj, qm::SimplifyOutline(vertices, MaxPoints));
     Update();
 }
 

@@ -221,6 +221,20 @@ TEST(MagicWandSeeds, OutsideThePictureOrAMaskOfAnotherSizeChangeNothing)
     EXPECT_TRUE(small.IsEmpty());
 }
 
+TEST(MagicWandSeeds, ANegativeToleranceTakesNotEvenTheSeed)
+{
+    TCVBitmap picture;
+    Draw(picture, cv24RGB, {"##", "##"});
+    int32_t count = 7;
+    EXPECT_EQ(_MakeMagicWandPoints(picture, 0, 0, false, -1, count), nullptr);
+    EXPECT_EQ(count, 0);
+    TCVMask mask;
+    ASSERT_TRUE(mask.AllocateBits(2, 2, 8));
+    _MakeMagicWandPointsEx(picture, 0, 0, true, -1, mask, 255);
+    _MakeMagicWandPointsEx2(picture, 0, 0, -1, mask, 255);
+    EXPECT_TRUE(mask.IsEmpty());
+}
+
 TEST(MagicWandSeeds, AWholePictureRegionOutlinesThePicture)
 {
     TCVBitmap picture;

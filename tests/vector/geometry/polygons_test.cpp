@@ -104,7 +104,7 @@ TEST(Staircases, EdgesLongerThanAPixelCountAsThatManyStepsAndNegativeUnitsTrunca
     // A repeated vertex walks no step.
     TPolygon repeated = Staircase(1, 1, 2);
     repeated.insert(repeated.begin() + 3, repeated[2]);
-    EXPECT_EQ(qm::StraightenStaircase(repeated), qm::StraightenStaircase(Staircase(1, 1, 2)));
+    EXPECT_EQ(qm::StraightenStaircase(repeated), (TPolygon{{1, 0}, {2, 2}, {1, 2}, {0, 1}}));
     // Moved up and left by one pixel, the hand-worked staircase has its units 32 lower: the first vertex (32,16)
     // becomes (0,-16) and the last (16,32) (-16,0), both (0,0) after the division, not -1.
     const auto moved = qm::StraightenStaircase(Staircase(1, 1, 2, -1, -1));
@@ -118,6 +118,25 @@ TEST(Staircases, OutlinesThatCannotBeStraightenedStayAsTheyAre)
     EXPECT_FALSE(qm::StraightenStaircase(TPolygon{{3, 3}}).has_value());
     EXPECT_FALSE(qm::StraightenStaircase(TPolygon{{0, 0}, {1, 0}, {0, 0}, {1, 0}}).has_value())
         << "an outline that walks straight back on itself";
+}
+
+TEST(Staircases, OutlinesTooWideOrTooLongAreRefusedBeforeAnyStepIsMade)
+{
+    constexpr int32_t kSpan = 1 << 24;
+    const TPolygon cases[] = {
+        {{0, 0}, {2000000000, 0}},
+        {{0, 0}, {kSpan + 1, 1}, {1, 2}},
+        {{-1000000000, 0}, {1000000000, 0}, {1000000000, 1}},
+        // Within the span, but twice 2^23 unit steps: more than any traced outline walks.
+        {{0, 0}, {1 << 23, 0}, {1 << 23, 1}, {0, 1}},
+    };
+    for (const TPolygon& c : cases)
+        EXPECT_FALSE(qm::StraightenStaircase(c).has_value()) << c.size() << " vertices";
+    EXPECT_TRUE(qm::OutlineSpanFits(TPolygon{{-kSpan / 2, 0}, {kSpan / 2, kSpan}}));
+    EXPECT_FALSE(qm::OutlineSpanFits(TPolygon{{-kSpan / 2, 0}, {kSpan / 2 + 1, 0}}));
+    EXPECT_FALSE(qm::OutlineSpanFits(TPolygon{{0, -kSpan / 2}, {0, kSpan / 2 + 1}}));
+    // The staircase itself still straightens far from the origin, inside the span.
+    EXPECT_TRUE(qm::StraightenStaircase(Staircase(1, 1, 2, kSpan, -kSpan)).has_value());
 }
 
 TEST(Staircases, ATracedDiscBecomesAPolygonOnItsCircle)
@@ -170,6 +189,13 @@ TEST(Simplify, ReachesAnyCountOfTwoOrMoreAndStopsAtTheEndsBelowTwo)
         EXPECT_TRUE(IsSubsequence(fewer, disc)) << "only vertices of the outline remain, in order";
     }
     EXPECT_EQ(qm::SimplifyOutline(TPolygon{{4, 4}}, 0), (TPolygon{{4, 4}}));
+}
+
+TEST(Simplify, AnOutlineTooWideComesBackUnchanged)
+{
+    // Reaching two vertices here would take ten rounds per pixel of the apex's height.
+    const TPolygon wide{{0, 0}, {1000000000, 1000000000}, {2000000000, 0}};
+    EXPECT_EQ(qm::SimplifyOutline(wide, 2), wide);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // What the two in-place editors take from the keyboard: TCVEdit drops Tab characters, and both take the navigation
 // keys from their form, handing them to KeyUp.
+#include "platform/gfx/clipboard.h"
 #include "vector/text/text_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,7 +40,18 @@ TEST(TCVTextControl, CutCopyAndPasteMessagesRunTheirShortcuts)
     auto c = qm::test::MakeTextControl("abc");
     uint16_t right = VK_RIGHT;
     c->KeyDown(right, TShiftState{ssShift});
+    const auto clipboardText = [] {
+        EXPECT_TRUE(OpenClipboard(0));
+        const std::vector<uint8_t> data = GetClipboardData(CF_TEXT).value_or(std::vector<uint8_t>{});
+        CloseClipboard();
+        return std::string(data.begin(), std::find(data.begin(), data.end(), uint8_t{0}));
+    };
+    ASSERT_TRUE(OpenClipboard(0));
+    EmptyClipboard();
+    CloseClipboard();
     c->Perform(WM_COPY, 0, 0);
+    EXPECT_EQ(clipboardText(), "a");
+    EXPECT_EQ(c->GetText(), "abc") << "copying leaves the text";
     c->Perform(WM_CUT, 0, 0);
     EXPECT_EQ(c->GetText(), "bc");
     c->Perform(WM_PASTE, 0, 0);

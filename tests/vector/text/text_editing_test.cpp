@@ -94,6 +94,27 @@ TEST(TextControl, InitMakesOneFormatFromTheControlForAnUnformattedText)
     EXPECT_EQ(bad->GetCharIndex(), (std::vector<int32_t>{0, 0}));
 }
 
+TEST(TextControl, ATextSetWithoutInitIsEditedPaintedAndWalkedWithinItsIndexAndCaches)
+{
+    auto c = MakeTextControl();
+    c->SetText("ab\ncd");
+    c->AddChar('x');
+    EXPECT_EQ(c->GetText(), "xab\ncd");
+    EXPECT_EQ(c->GetCharIndex().size(), 6u);
+    EXPECT_EQ(c->GetCaches().X.size(), 7u);
+    qm::test::Layout(*c);
+    EXPECT_GE(c->GetCaches().X[6], 0) << "the point after the text is laid out";
+    c->MoveEnd();
+    EXPECT_EQ(c->GetCaret(), 3) << "before the line feed";
+    c->MoveHome();
+    EXPECT_EQ(c->GetCaret(), 0);
+    c->MoveTo(1000, 1000);
+    EXPECT_EQ(c->GetCaret(), 6);
+    EXPECT_EQ(c->DelChar(0), 0);
+    EXPECT_EQ(c->GetText(), "ab\ncd");
+    EXPECT_EQ(c->GetCharIndex().size(), 5u);
+}
+
 TEST(TextControl, EqualFormatsShareARecordAndAChangedCharacterKeepsItsOldReference)
 {
     auto c = MakeTextControl();

@@ -73,13 +73,17 @@ TEST(TextLayout, TheUsableAreaLiesInsideTheMargins)
 TEST(TextLayout, ABoxUnderTwoPixelsDrawsNothingAndKeepsTheCaches)
 {
     auto c = MonoControl("abc");
+    Layout(*c, 200, 100);
+    const int32_t laidOut = X(*c, 0);
+    ASSERT_GE(laidOut, 0);
+    ASSERT_EQ(c->GetFormattedText(), "abc");
     TScratch scratch(20, 120);
     c->PaintTo(*scratch.Canvas, 0, 0, 1, 100);
     for (int32_t y = 0; y < 120; ++y)
         for (int32_t x = 0; x < 20; ++x)
             ASSERT_EQ(scratch.Picture.GetCanvas()->GetPixel(x, y), clWhite) << x << "," << y;
-    EXPECT_EQ(X(*c, 0), -1);
-    EXPECT_EQ(c->GetFormattedText(), "");
+    EXPECT_EQ(X(*c, 0), laidOut);
+    EXPECT_EQ(c->GetFormattedText(), "abc") << "the last layout's record stands";
 }
 
 TEST(TextLayout, AnEmptyTextPutsTheCaretAtTheStartWithTheCanvasFontsHeight)
@@ -324,6 +328,31 @@ TEST(TextLayout, AutoSizeGrowsTheControlOnceThePaintIsOver)
     c.Repaint();
     EXPECT_EQ(c.GetHeight(), grown) << "the text fits: painting again keeps the height";
     EXPECT_GE(grown, Y(c, 6) + c.GetCaretHeight());
+}
+
+TEST(TextLayout, APaintAutoSizeStopsEarlyLeavesWhatItDidNotPlace)
+{
+    TShownControl shown;
+    TCVTextControl& c = *shown.Control;
+    c.SetText("a\nb\nc\nd");
+    c.Init();
+    c.SetAutoSize(true);
+    Layout(c, 60, 200);
+    c.MoveTo(0, Y(c, 6));
+    ASSERT_EQ(c.GetCaret(), 6);
+    c.SetZoom(2.0);
+    Layout(c, 60, 200);
+    const TPoint caret = c.GetCaretPos();
+    const int32_t height = c.GetCaretHeight();
+    const std::pair<int32_t, int32_t> last{X(c, 6), Y(c, 6)};
+    // Too low for the second line: the paint stops there and waits for the height it asked for. Painting again
+    // before the resize must neither take the caret's old cell for one laid out now nor zoom old positions twice.
+    for (int32_t paint = 0; paint < 2; ++paint) {
+        Layout(c, 60, 20);
+        EXPECT_EQ(c.GetCaretPos(), caret) << paint;
+        EXPECT_EQ(c.GetCaretHeight(), height) << paint;
+        EXPECT_EQ(std::make_pair(X(c, 6), Y(c, 6)), last) << paint;
+    }
 }
 
 // A text control that notes whether anything resizes it while it paints.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -270,15 +271,22 @@ TEST_F(Measure, AnglesNeedAllThreePointsAndTurnFullCircle)
             EXPECT_EQ(view->GetAngleValue(h), 0.0);
         }
     }
-    // The same right angle read from either side: 90 one way, 270 the other.
-    o.AnglePoints = {TPoint{110, 50}, TPoint{50, 50}, TPoint{50, 10}};
-    const double a = view->GetAngleValue(h);
-    o.AnglePoints = {TPoint{50, 10}, TPoint{50, 50}, TPoint{110, 50}};
-    const double b = view->GetAngleValue(h);
-    EXPECT_NEAR(std::min(a, b), 90.0, 1e-9);
-    EXPECT_NEAR(a + b, 360.0, 1e-9);
-    o.AnglePoints = {TPoint{10, 10}, TPoint{0, 0}, TPoint{10, 0}};
-    EXPECT_NEAR(std::min(view->GetAngleValue(h), 360 - view->GetAngleValue(h)), 45.0, 1e-9);
+    // The same right angle read from either side: 90 where (B - A) turns counter-clockwise onto (C - A)
+    // (d1.x d2.y > d1.y d2.x), 270 the other way.
+    struct TAngleCase
+    {
+        std::array<TPoint, 3> Points;
+        double Degrees;
+    };
+    const TAngleCase angles[] = {
+        {{{{110, 50}, {50, 50}, {50, 10}}}, 90.0},  // d1 = (-60, 0), d2 = (-60, -40): 2400 > 0
+        {{{{50, 10}, {50, 50}, {110, 50}}}, 270.0}, // d1 = (0, 40), d2 = (60, 40): 0 < 2400
+        {{{{10, 10}, {0, 0}, {10, 0}}}, 45.0},      // d1 = (-10, -10), d2 = (0, -10): 100 > 0
+    };
+    for (const TAngleCase& c : angles) {
+        o.AnglePoints = c.Points;
+        EXPECT_NEAR(view->GetAngleValue(h), c.Degrees, 1e-9) << c.Degrees;
+    }
     const int32_t box = view->AddNewObject(cvkBOX, TRect{}, clBlack);
     view->GetObj(box)->AnglePoints = o.AnglePoints;
     EXPECT_EQ(view->GetAngleValue(box), 0.0) << "only angle objects have an angle";

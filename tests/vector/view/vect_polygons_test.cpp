@@ -232,6 +232,14 @@ TEST_F(Polygons, PolylinesAreSimplifiedAndStraightenedInTheirBoxAndOtherKindsAre
     EXPECT_FALSE(view->RemovePolygonJaggedEdges(two));
     EXPECT_EQ(Stored(two), (TPolygon{{0, 0}, {5, 5}}));
 
+    // A polyline from a file may span far more than any picture: it is left as it is, not worked on for hours.
+    const TPolygon wide{{0, 0}, {1000000000, 1000000000}, {2000000000, 0}};
+    const int32_t far = Polyline(wide);
+    const TPolygon stored = Stored(far);
+    EXPECT_FALSE(view->RemovePolygonJaggedEdges(far));
+    view->SimplifyPolygon(far, 2);
+    EXPECT_EQ(Stored(far), stored);
+
     const int32_t box = view->AddNewObject(cvkBOX, TRect{0, 0, 9, 9}, clBlack);
     view->GetObj(box)->PolylinePoints = {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
     EXPECT_FALSE(view->RemovePolygonJaggedEdges(box));
