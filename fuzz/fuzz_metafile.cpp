@@ -1,6 +1,6 @@
 // Fuzzes the metafile player with arbitrary bytes: they load as a Windows or enhanced metafile or are refused,
-// and a loaded one plays onto a small canvas, whole and stretched far past it, without crashing or reading past
-// its input.
+// and a loaded one plays onto a small canvas, whole and stretched far past it, and onto a large one, without
+// crashing or reading past its input.
 #include <QGuiApplication>
 
 #include <clocale>
@@ -52,5 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     metafile.Play(canvas, Rect(0, 0, 48, 32));
     // A destination far larger than the canvas, as a huge metafile extent gives: only the canvas is drawn.
     metafile.Play(canvas, Rect(-100000, -100000, 100000, 100000));
+    // A large canvas, as an import at full size gives: clip regions may reach three times its size, so only here
+    // can a small input come near the bound on their spans.
+    TBitmap large;
+    large.SetPixelFormat(pf24bit);
+    large.SetSize(2000, 2000);
+    TCanvas largeCanvas(large);
+    metafile.Play(largeCanvas, Rect(0, 0, 2000, 2000));
     return 0;
 }

@@ -602,15 +602,15 @@ QPen CurvePen(const TPen& pen)
 }
 
 // Limits the painter to the canvas's clip region, when it has one.
-void ClipPainter(QPainter& p, const qm::TRegion* clip)
+void ClipPainter(QPainter& p, const QRegion* clip)
 {
     if (clip != nullptr)
-        p.setClipRegion(QtRegion(*clip), Qt::IntersectClip);
+        p.setClipRegion(*clip, Qt::IntersectClip);
 }
 
 // Fills (when Filled) and outlines a curve's path with the canvas's pen and brush, in the pen's mode.
 void DrawCurve(const TPixelSurface& s, const QPainterPath& path, bool filled, const TPen& pen, const TBrush& brush,
-               const qm::TRegion* clip)
+               const QRegion* clip)
 {
     const std::optional<QPainter::CompositionMode> mode = PenComposition(pen.GetMode());
     if (s.IsEmpty() || !mode)
@@ -720,7 +720,7 @@ void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
         ClipToSurface(s, left + inset, top + inset, static_cast<int64_t>(right) - 2, static_cast<int64_t>(bottom) - 2);
     const QRect bounds = ShapeBounds(s, corners, FPen.GetWidth());
     PaintOn(s, bounds, [&](QPainter& p) {
-        ClipPainter(p, GetClipRegion());
+        ClipPainter(p, FPainterClip.get());
         p.setCompositionMode(*mode);
         if (HasFill(FBrush) && !fill.isEmpty())
             p.fillRect(fill, BrushOf(FBrush));
@@ -738,7 +738,7 @@ void TCanvas::FillRect(const TRect& Rect)
     // A hatch draws its lines only: the pixels between them stay (a plain copy would clear them).
     const bool hatched = FBrush.GetStyle() >= bsHorizontal && FBrush.GetBitmap() == nullptr;
     PaintOn(s, fill, [&](QPainter& p) {
-        ClipPainter(p, GetClipRegion());
+        ClipPainter(p, FPainterClip.get());
         p.setCompositionMode(hatched ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
         p.fillRect(fill, BrushOf(FBrush));
     });
@@ -753,7 +753,7 @@ void TCanvas::Polygon(const TPoint* Points, int32_t Count)
     const std::span<const TPoint> vertices(Points, static_cast<size_t>(Count));
     const QRect bounds = ShapeBounds(s, vertices, FPen.GetWidth());
     PaintOn(s, bounds, [&](QPainter& p) {
-        ClipPainter(p, GetClipRegion());
+        ClipPainter(p, FPainterClip.get());
         p.setCompositionMode(*mode);
         if (HasFill(FBrush)) {
             QPolygon polygon;
@@ -776,7 +776,7 @@ void TCanvas::Polyline(const TPoint* Points, int32_t Count)
     const std::span<const TPoint> vertices(Points, static_cast<size_t>(Count));
     const QRect bounds = ShapeBounds(s, vertices, FPen.GetWidth());
     PaintOn(s, bounds, [&](QPainter& p) {
-        ClipPainter(p, GetClipRegion());
+        ClipPainter(p, FPainterClip.get());
         p.setCompositionMode(*mode);
         StrokeOutline(p, vertices, false, FPen, FBrush, bounds);
     });
@@ -807,7 +807,7 @@ void TCanvas::PolyPolygon(const TPoint* Points, const int32_t* Counts, int32_t P
     }
     const QRect bounds = ShapeBounds(s, std::span<const TPoint>(Points, total), FPen.GetWidth());
     PaintOn(s, bounds, [&](QPainter& p) {
-        ClipPainter(p, GetClipRegion());
+        ClipPainter(p, FPainterClip.get());
         p.setCompositionMode(*mode);
         if (HasFill(FBrush)) {
             p.setPen(Qt::NoPen);
@@ -826,7 +826,7 @@ void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
         return;
     QPainterPath path;
     path.addEllipse(*box);
-    DrawCurve(GetSurface(), path, true, FPen, FBrush, GetClipRegion());
+    DrawCurve(GetSurface(), path, true, FPen, FBrush, FPainterClip.get());
 }
 
 void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3)
@@ -839,7 +839,7 @@ void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t 
     const double ry = std::min<double>(std::abs(static_cast<double>(Y3)), box->height()) / 2;
     QPainterPath path;
     path.addRoundedRect(*box, rx, ry);
-    DrawCurve(GetSurface(), path, true, FPen, FBrush, GetClipRegion());
+    DrawCurve(GetSurface(), path, true, FPen, FBrush, FPainterClip.get());
 }
 
 void TCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4)
@@ -853,7 +853,7 @@ void TCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, in
     QPainterPath path;
     path.arcMoveTo(*box, arc.Start);
     path.arcTo(*box, arc.Start, arc.Sweep);
-    DrawCurve(GetSurface(), path, false, FPen, FBrush, GetClipRegion());
+    DrawCurve(GetSurface(), path, false, FPen, FBrush, FPainterClip.get());
 }
 
 void TCanvas::Chord(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4)
@@ -885,7 +885,7 @@ void TCanvas::ClosedArc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t 
         path.arcTo(*box, arc.Start, arc.Sweep);
     }
     path.closeSubpath();
-    DrawCurve(GetSurface(), path, true, FPen, FBrush, GetClipRegion());
+    DrawCurve(GetSurface(), path, true, FPen, FBrush, FPainterClip.get());
 }
 
 void TCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text)
@@ -963,17 +963,20 @@ void TCanvas::Transfer(const qm::TPixelSurface& Source, const TRect& SourceRect,
     PaintOn(s, area, [&](QPainter& p) {
         p.setCompositionMode(*mode);
         if (FClip && !keepOutside)
-            p.setClipRegion(QtRegion(*FClip), Qt::IntersectClip);
+            p.setClipRegion(*FPainterClip, Qt::IntersectClip);
         p.drawImage(at, image);
     });
 }
 
 void TCanvas::SetClipRegion(const qm::TRegion* Region)
 {
-    if (Region)
+    if (Region) {
         FClip = *Region;
-    else
+        FPainterClip = std::make_shared<const QRegion>(QtRegion(*Region));
+    } else {
         FClip.reset();
+        FPainterClip.reset();
+    }
 }
 
 int32_t SelectClipRgn(TCanvas& Canvas, const qm::TRegion* Region)

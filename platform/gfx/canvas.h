@@ -14,6 +14,8 @@
 #include <string>
 #include <variant>
 
+class QRegion;
+
 class TFont;
 
 // Raster operations of copies, under the system's names and values: how source S and destination D combine.
@@ -165,6 +167,8 @@ private:
     int32_t FStretchBltMode = BLACKONWHITE;
     std::unique_ptr<TFont> FFont;
     std::optional<qm::TRegion> FClip;
+    // FClip as the painter takes it, built when the clip is set: the shapes are many and the clip changes seldom.
+    std::shared_ptr<const QRegion> FPainterClip;
     uint32_t FTextAlign = 0;
 };
 

@@ -235,9 +235,14 @@ bool PlayClipRegion(TPlayer& p, const TRecord& r)
     // The rectangles are in reference-device pixels: only the fixed step maps them.
     const TXForm fixed = p.FixedStep();
     TRegion region;
+    // Each rectangle adds at most a span to each of its rows: a region past the span limit is left unbuilt.
+    size_t spans = 0;
     for (size_t i = 0; i < count; ++i) {
         const size_t at = 48 + 16 * i;
         const TRect rect = p.LimitedRect(fixed.Apply(Pt(r, at)), fixed.Apply(Pt(r, at + 8)));
+        spans += static_cast<size_t>(std::max(0, rect.Bottom - rect.Top));
+        if (spans > kMaxClipSpans)
+            return true;
         region.AddRect(rect.Left, rect.Top, rect.Right, rect.Bottom);
     }
     p.CombineClip(region, static_cast<int32_t>(mode));

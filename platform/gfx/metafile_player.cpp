@@ -146,7 +146,7 @@ bool TXForm::IsFinite() const
            std::isfinite(Dy);
 }
 
-std::vector<TPointD> FlattenBeziers(TPointD start, std::span<const TPointD> controls)
+std::vector<TPointD> FlattenBeziers(TPointD start, std::span<const TPointD> controls, size_t budget)
 {
     std::vector<TPointD> out;
     TPointD p0 = start;
@@ -158,6 +158,8 @@ std::vector<TPointD> FlattenBeziers(TPointD start, std::span<const TPointD> cont
         const size_t steps =
             std::isfinite(length) ? std::clamp<size_t>(static_cast<size_t>(length / 4), 1, kMaxBezierSteps) : 1;
         for (size_t k = 1; k <= steps; ++k) {
+            if (out.size() >= budget)
+                return out;
             const double t = static_cast<double>(k) / static_cast<double>(steps);
             const TPointD a = Lerp(p0, p1, t), b = Lerp(p1, p2, t), c = Lerp(p2, p3, t);
             out.push_back(Lerp(Lerp(a, b, t), Lerp(b, c, t), t));
@@ -452,6 +454,14 @@ void TPlayer::SyncClip()
     FClipSynced = true;
 }
 
+size_t SpanCount(const TRegion& Region)
+{
+    size_t count = 0;
+    for (int32_t y = Region.Top(); y < Region.Bottom(); ++y)
+        count += Region.Row(y).size();
+    return count;
+}
+
 void TPlayer::CombineClip(const TRegion& Region, int32_t Mode)
 {
     TRegion result;
@@ -462,6 +472,8 @@ void TPlayer::CombineClip(const TRegion& Region, int32_t Mode)
         if (CombineRgn(result, base, Region, Mode) == RGN_ERROR)
             return;
     }
+    if (SpanCount(result) > kMaxClipSpans)
+        return;
     FState.Clip = std::make_shared<const TRegion>(std::move(result));
     FClipSynced = false;
 }
@@ -518,11 +530,9 @@ void TPlayer::OffsetClip(int32_t Dx, int32_t Dy)
 
 void TPlayer::AddFigure(std::vector<TPointD> DevicePoints, bool Closed)
 {
-    size_t total = 0;
-    for (const auto& f : FPath.Figures)
-        total += f.size();
-    if (total + DevicePoints.size() > kMaxPathPoints)
+    if (FPath.Figures.size() >= kMaxPathFigures || DevicePoints.size() > kMaxPathPoints - FPath.PointCount)
         return;
+    FPath.PointCount += DevicePoints.size();
     FPath.Figures.push_back(std::move(DevicePoints));
     FPath.Closed.push_back(Closed);
     FPath.FigureOpen = !Closed;
@@ -534,10 +544,17 @@ void TPlayer::AppendToFigure(std::span<const TPointD> DevicePoints)
         AddFigure({ToDevice(FState.Position)}, false);
     if (!FPath.FigureOpen || FPath.Figures.empty())
         return;
-    std::vector<TPointD>& figure = FPath.Figures.back();
-    if (figure.size() + DevicePoints.size() > kMaxPathPoints)
+    if (DevicePoints.size() > kMaxPathPoints - FPath.PointCount)
         return;
+    FPath.PointCount += DevicePoints.size();
+    std::vector<TPointD>& figure = FPath.Figures.back();
     figure.insert(figure.end(), DevicePoints.begin(), DevicePoints.end());
+}
+
+size_t TPlayer::CurveBudget() const
+{
+    const size_t room = FPath.Recording ? kMaxPathPoints - FPath.PointCount : kMaxPathPoints;
+    return room > 0 ? room - 1 : 0;
 }
 
 void TPlayer::DrawFigures(const std::vector<std::vector<TPointD>>& Figures, const std::vector<bool>& Closed, bool Fill,
@@ -621,17 +638,32 @@ void TPlayer::StrokeAndFillPath()
 
 void TPlayer::SelectClipPath(int32_t Mode)
 {
-    TRegion region;
+    std::vector<TRegion> parts;
+    size_t spans = 0;
     const TRect limit = ClipLimit();
     for (const auto& f : FPath.Figures) {
         const std::vector<TPoint> r = Rounded(ClipPolygon(f, limit));
-        const TRegion part = CreatePolygonRgn(r.data(), static_cast<int32_t>(r.size()), FState.FillMode);
-        TRegion joined;
-        CombineRgn(joined, region, part, FState.FillMode == WINDING ? RGN_OR : RGN_XOR);
-        region = std::move(joined);
+        parts.push_back(CreatePolygonRgn(r.data(), static_cast<int32_t>(r.size()), FState.FillMode));
+        spans += SpanCount(parts.back());
+        if (spans > kMaxClipSpans) {
+            FPath = {};
+            return;
+        }
     }
     FPath = {};
-    CombineClip(region, Mode);
+    // The figures join in pairs, then the pairs in pairs: each join costs what its two regions hold, so the whole
+    // costs the spans times the depth, where joining each figure into all before it would cost the spans times the
+    // figures. The joins are unions or exclusive ors, whose order does not change the result.
+    const int32_t join = FState.FillMode == WINDING ? RGN_OR : RGN_XOR;
+    while (parts.size() > 1) {
+        std::vector<TRegion> joined((parts.size() + 1) / 2);
+        for (size_t i = 0; i + 1 < parts.size(); i += 2)
+            CombineRgn(joined[i / 2], parts[i], parts[i + 1], join);
+        if (parts.size() % 2 == 1)
+            joined.back() = std::move(parts.back());
+        parts = std::move(joined);
+    }
+    CombineClip(parts.empty() ? TRegion() : std::move(parts.front()), Mode);
 }
 
 // Lines and shapes --------------------------------------------------------------------------------------------
@@ -674,7 +706,7 @@ void TPlayer::PolyBezierTo(std::span<const TPointD> Points)
     for (const TPointD& p : Points)
         device.push_back(ToDevice(p));
     const TPointD from = ToDevice(FState.Position);
-    const std::vector<TPointD> flat = FlattenBeziers(from, device);
+    const std::vector<TPointD> flat = FlattenBeziers(from, device, CurveBudget());
     if (FPath.Recording) {
         AppendToFigure(flat);
     } else {
@@ -693,7 +725,7 @@ void TPlayer::PolyBezier(std::span<const TPointD> Points)
     for (const TPointD& p : Points)
         device.push_back(ToDevice(p));
     std::vector<TPointD> figure = {device.front()};
-    const std::vector<TPointD> flat = FlattenBeziers(device.front(), std::span(device).subspan(1));
+    const std::vector<TPointD> flat = FlattenBeziers(device.front(), std::span(device).subspan(1), CurveBudget());
     figure.insert(figure.end(), flat.begin(), flat.end());
     if (FPath.Recording)
         AddFigure(std::move(figure), false);

@@ -113,12 +113,12 @@ inline constexpr int32_t MM_TWIPS = 6;
 inline constexpr int32_t MM_ISOTROPIC = 7;
 inline constexpr int32_t MM_ANISOTROPIC = 8;
 
-// Text alignment flags, background modes and text-output options.
+// Text alignment flags (the baseline flag is the canvas's own, in font.h), background modes and text-output
+// options.
 inline constexpr uint32_t TA_UPDATECP = 1;
 inline constexpr uint32_t TA_RIGHT = 2;
 inline constexpr uint32_t TA_CENTER = 6;
 inline constexpr uint32_t TA_BOTTOM = 8;
-inline constexpr uint32_t TA_BASELINE = 24;
 inline constexpr int32_t TRANSPARENT = 1;
 inline constexpr int32_t OPAQUE = 2;
 inline constexpr uint32_t ETO_OPAQUE = 2;
@@ -152,6 +152,8 @@ struct TPath
 {
     std::vector<std::vector<TPointD>> Figures;
     std::vector<bool> Closed;
+    // The points of all figures, kept as they are added so that the limit costs nothing to check.
+    size_t PointCount = 0;
     bool Recording = false;
     bool FigureOpen = false;
 };
@@ -266,6 +268,9 @@ private:
                      bool Stroke);
     void AddFigure(std::vector<TPointD> DevicePoints, bool Closed);
     void AppendToFigure(std::span<const TPointD> DevicePoints);
+    // How many curve points one record may still add after its start point: what the path has room for while
+    // one is recorded, else the limit of one record.
+    size_t CurveBudget() const;
     // A box shape through logical corners, as device polygons (when the mapping turns) or by the canvas's call.
     std::vector<TPointD> BoxOutline(TPointD A, TPointD B) const;
     std::vector<TPointD> EllipseOutline(TPointD A, TPointD B) const;
@@ -286,8 +291,9 @@ private:
     bool FClipSynced = true;
 };
 
-// Bezier control points (start, c1, c2, end, ...) flattened into line points after the start.
-std::vector<TPointD> FlattenBeziers(TPointD Start, std::span<const TPointD> Controls);
+// Bezier control points (start, c1, c2, end, ...) flattened into line points after the start, at most Budget of
+// them: each curve becomes many points, and a record of many curves must not grow past what its caller can keep.
+std::vector<TPointD> FlattenBeziers(TPointD Start, std::span<const TPointD> Controls, size_t Budget);
 
 // Colour references: the low three bytes are red, green and blue, as TColor keeps them.
 inline TColor ColorOf(uint32_t ColorRef)
@@ -300,10 +306,16 @@ std::string Utf8OfAnsi(std::span<const uint8_t> Bytes);
 std::string Utf8OfUtf16(std::span<const uint8_t> LittleEndianUnits);
 
 // The limits that keep a damaged file's values from making huge work: saved states, object slots, points of one
-// record after flattening, figures of a path.
+// record after flattening, points and figures of a path, and the row spans of a clip region (many thin rectangles
+// or figures cost a span on every row they cross, and a record that would pass the limit changes no clip).
 inline constexpr size_t kMaxSavedStates = 1024;
 inline constexpr size_t kMaxObjects = 65535;
 inline constexpr size_t kMaxPathPoints = size_t{1} << 22;
+inline constexpr size_t kMaxPathFigures = size_t{1} << 16;
+inline constexpr size_t kMaxClipSpans = size_t{1} << 22;
+
+// The row spans a region keeps: what it costs in memory and in every combination.
+size_t SpanCount(const TRegion& Region);
 
 } // namespace qm::metafile
 

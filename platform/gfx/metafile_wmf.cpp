@@ -410,23 +410,24 @@ bool PlayRecord(TPlayer& p, uint16_t function, const TRecord& r)
 
 } // namespace
 
-std::optional<TWindowsMetafileInfo> WindowsMetafileInfo(std::span<const uint8_t> Bytes)
+namespace {
+
+// The picture of a metafile whose header has been read.
+TWindowsMetafileInfo InfoOf(std::span<const uint8_t> Bytes, const TLayout& Layout)
 {
-    const std::optional<TLayout> layout = LayoutOf(Bytes);
-    if (!layout)
-        return std::nullopt;
     TWindowsMetafileInfo info;
-    info.Placeable = layout->Placeable;
-    if (layout->Placeable) {
-        info.Org = {static_cast<double>(layout->Left), static_cast<double>(layout->Top)};
-        info.Ext = {static_cast<double>(layout->Right) - layout->Left,
-                    static_cast<double>(layout->Bottom) - layout->Top};
-        info.Inch = layout->Inch;
+    info.Placeable = Layout.Placeable;
+    if (Layout.Placeable) {
+        info.Org = {static_cast<double>(Layout.Left), static_cast<double>(Layout.Top)};
+        info.Ext = {static_cast<double>(Layout.Right) - Layout.Left, static_cast<double>(Layout.Bottom) - Layout.Top};
+        info.Inch = Layout.Inch;
         return info;
     }
     // Without the placeable header the picture is its window, as its first records set it.
-    ForEachRecord(Bytes, layout->RecordsAt, [&](uint16_t function, const TRecord& r) {
-        if (!r.Has(kParams, 4))
+    // Records before the window (the mapping mode, a saved state) are passed over; a window record too short for
+    // its point is damaged and ends the search, as it ends the playback.
+    ForEachRecord(Bytes, Layout.RecordsAt, [&](uint16_t function, const TRecord& r) {
+        if ((function == META_SETWINDOWORG || function == META_SETWINDOWEXT) && !r.Has(kParams, 4))
             return false;
         if (function == META_SETWINDOWORG)
             info.Org = Pt(r, 6, 8);
@@ -437,20 +438,30 @@ std::optional<TWindowsMetafileInfo> WindowsMetafileInfo(std::span<const uint8_t>
     return info;
 }
 
+} // namespace
+
+std::optional<TWindowsMetafileInfo> WindowsMetafileInfo(std::span<const uint8_t> Bytes)
+{
+    const std::optional<TLayout> layout = LayoutOf(Bytes);
+    if (!layout)
+        return std::nullopt;
+    return InfoOf(Bytes, *layout);
+}
+
 void PlayWindowsMetafile(std::span<const uint8_t> Bytes, const TPlayTarget& Target)
 {
     const std::optional<TLayout> layout = LayoutOf(Bytes);
-    const std::optional<TWindowsMetafileInfo> info = WindowsMetafileInfo(Bytes);
-    if (!layout || !info)
+    if (!layout)
         return;
+    const TWindowsMetafileInfo info = InfoOf(Bytes, *layout);
     TXForm fixed;
     fixed.Dx = Target.Dest.Left;
     fixed.Dy = Target.Dest.Top;
     TPlayer player(Target.Canvas, layout->Objects, fixed);
     player.SetPageFollowsMapMode(false);
     TDCState& s = player.State();
-    s.WindowOrg = info->Org;
-    s.WindowExt = info->Ext;
+    s.WindowOrg = info.Org;
+    s.WindowExt = info.Ext;
     s.ViewportExt = {static_cast<double>(Target.Dest.Right) - Target.Dest.Left,
                      static_cast<double>(Target.Dest.Bottom) - Target.Dest.Top};
     ForEachRecord(Bytes, layout->RecordsAt,

@@ -6,6 +6,7 @@
 #include "platform/base/streams.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/font.h"
+#include "platform/gfx/metafile_player.h"
 #include "support/metafile_records.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ constexpr TColor kBlue = 0xFF0000;
 
 // Windows metafile functions.
 constexpr uint16_t META_SETWINDOWEXT = 0x020C;
+constexpr uint16_t META_SETMAPMODE = 0x0103;
 constexpr uint16_t META_CREATEPENINDIRECT = 0x02FA;
 constexpr uint16_t META_CREATEBRUSHINDIRECT = 0x02FC;
 constexpr uint16_t META_SELECTOBJECT = 0x012D;
@@ -47,6 +49,7 @@ constexpr uint32_t EMR_SETTEXTALIGN = 22;
 constexpr uint32_t EMR_STRETCHDIBITS = 81;
 constexpr uint32_t EMR_EXTCREATEFONTINDIRECTW = 82;
 constexpr uint32_t EMR_EXTTEXTOUTW = 84;
+constexpr uint32_t EMR_EXTSELECTCLIPRGN = 75;
 constexpr uint32_t kNullPen = 0x80000008;
 
 uint16_t W(int32_t v)
@@ -105,10 +108,11 @@ TWmfBuilder RedWmf()
     return wmf;
 }
 
-// An enhanced metafile of 96 x 96 reference pixels that selects the null pen and a red brush (handle 1).
-TEmfBuilder RedEmf()
+// An enhanced metafile of 96 x 96 reference pixels (or Frame hundredths of a millimetre square, 96 pixels an inch)
+// that selects the null pen and a red brush (handle 1).
+TEmfBuilder RedEmf(int32_t Frame = 2540)
 {
-    TEmfBuilder emf(2540, 2540);
+    TEmfBuilder emf(Frame, Frame);
     emf.Record(EMR_SELECTOBJECT, {kNullPen})
         .Record(EMR_CREATEBRUSHINDIRECT, {1, 0, kRed, 0})
         .Record(EMR_SELECTOBJECT, {1});
@@ -128,6 +132,9 @@ TEST(Metafile, TheHeaderGivesTheSizeInPixelsAtNinetySixAnInch)
         {"placeable, 1440 units an inch", TWmfBuilder(0, 0, 2880, 1440, 1440).Bytes(), false, 192, 96},
         {"placeable, box from -50", TWmfBuilder(-50, -50, 50, 150, 96).Bytes(), false, 100, 200},
         {"without placeable header", TWmfBuilder().Record(META_SETWINDOWEXT, {30, 40}).Bytes(), false, 40, 30},
+        {"without placeable header, short records first",
+         TWmfBuilder().Record(META_SETMAPMODE, {8}).Record(META_SAVEDC, {}).Record(META_SETWINDOWEXT, {30, 40}).Bytes(),
+         false, 40, 30},
         {"without any window", TWmfBuilder().Bytes(), false, 0, 0},
         {"enhanced, frame 1 by 2 inches", TEmfBuilder(2540, 5080).Bytes(), true, 96, 192},
     };
@@ -431,6 +438,108 @@ TEST(MetafilePlayer, ALineReachingFarPastTheCanvasShowsItsLettersWhereTheWholeLi
         for (int32_t x = 0; x < 96; ++x)
             differing += played.At(x, y) != whole.At(x, y);
     EXPECT_EQ(differing, 0);
+}
+
+TEST(MetafilePlayer, FlatteningCurvesStopsAtItsBudget)
+{
+    // Two long curves flatten into 64 points each; a budget below that cuts the line short.
+    using qm::metafile::TPointD;
+    const std::vector<TPointD> controls = {{300, 0}, {600, 300}, {900, 0}, {1200, -300}, {1500, 300}, {1800, 0}};
+    const struct
+    {
+        size_t Budget;
+        size_t Points;
+    } cases[] = {{0, 0}, {1, 1}, {50, 50}, {128, 128}, {1000, 128}};
+    for (const auto& c : cases) {
+        const std::vector<TPointD> flat = qm::metafile::FlattenBeziers({0, 0}, controls, c.Budget);
+        ASSERT_EQ(flat.size(), c.Points) << "budget " << c.Budget;
+        if (c.Points == 128) {
+            EXPECT_DOUBLE_EQ(flat.back().X, 1800);
+            EXPECT_DOUBLE_EQ(flat.back().Y, 0);
+        }
+    }
+}
+
+TEST(MetafilePlayer, APathKeepsNoMorePointsOrFiguresThanItsLimits)
+{
+    using namespace qm::metafile;
+    Sheet sheet(8, 8);
+    const auto points = [](const TPath& path) {
+        size_t total = 0;
+        for (const auto& f : path.Figures)
+            total += f.size();
+        return total;
+    };
+    // A figure nearly at the limit, then a new figure from the current position that lines extend: together they
+    // would pass it.
+    {
+        TPlayer player(sheet.Canvas(), 0, TXForm{});
+        player.BeginPath();
+        player.Polyline(std::vector<TPointD>(kMaxPathPoints - 1, TPointD{1, 1}));
+        player.MoveTo({2, 2});
+        player.PolylineTo(std::vector<TPointD>(5, TPointD{3, 3}));
+        const std::vector<TPointD> curve = {{4, 4}, {5, 5}, {6, 6}};
+        player.PolyBezierTo(curve);
+        EXPECT_LE(points(player.Path()), kMaxPathPoints);
+        EXPECT_EQ(player.Path().PointCount, points(player.Path()));
+    }
+    // Figures of one point each stop at the figure limit.
+    {
+        TPlayer player(sheet.Canvas(), 0, TXForm{});
+        player.BeginPath();
+        const std::vector<TPointD> one = {{1, 1}};
+        for (size_t i = 0; i < kMaxPathFigures + 10; ++i)
+            player.Polyline(one);
+        EXPECT_EQ(player.Path().Figures.size(), kMaxPathFigures);
+        EXPECT_EQ(player.Path().PointCount, kMaxPathFigures);
+    }
+}
+
+// A clip region record of Count strips 2 pixels wide, Step apart from Left, reaching far above and below.
+std::vector<uint8_t> StripRegion(int32_t Left, int32_t Step, uint32_t Count, uint32_t Mode)
+{
+    std::vector<uint32_t> words = {
+        EMR_EXTSELECTCLIPRGN, 8 + 8 + 32 + 16 * Count, 32 + 16 * Count, Mode, 32, 1, Count, 16 * Count, 0, 0, 0, 0};
+    for (uint32_t i = 0; i < Count; ++i) {
+        const int32_t x = Left + Step * static_cast<int32_t>(i);
+        words.insert(words.end(),
+                     {static_cast<uint32_t>(x), static_cast<uint32_t>(-100000), static_cast<uint32_t>(x + 2), 100000});
+    }
+    std::vector<uint8_t> bytes;
+    for (const uint32_t w : words)
+        for (int k = 0; k < 4; ++k)
+            bytes.push_back(static_cast<uint8_t>(w >> (8 * k)));
+    return bytes;
+}
+
+TEST(MetafilePlayer, AClipRegionPastTheSpanLimitLeavesTheClipAsItWas)
+{
+    // One reference pixel to a canvas pixel; clip regions reach 1608 pixels past each side, 4824 rows. Strips
+    // every 8 pixels there are 603 records' worth of spans on each row: under the limit alone, over it twice.
+    constexpr int32_t kSide = 1608;
+    constexpr uint32_t kStrips = 603;
+    const auto evens = [&](uint32_t mode) { return StripRegion(-kSide, 8, kStrips, mode); };
+    const auto odds = [&](uint32_t mode) { return StripRegion(-kSide + 4, 8, kStrips, mode); };
+    const struct
+    {
+        const char* Name;
+        std::vector<std::vector<uint8_t>> Regions;
+        TColor Even, Odd, Between;
+    } cases[] = {
+        // The first region, within the limit, clips; the union with the second would pass it.
+        {"a union past the limit is not taken", {evens(RGN_COPY), odds(RGN_OR)}, kRed, kPaper, kPaper},
+        {"one record past the limit is not taken", {StripRegion(-kSide, 4, 2 * kStrips, RGN_COPY)}, kRed, kRed, kRed},
+    };
+    for (const auto& c : cases) {
+        TEmfBuilder emf = RedEmf(kSide * 2540 / 96);
+        for (const auto& r : c.Regions)
+            emf.RawBytes(r);
+        Sheet sheet(kSide, kSide);
+        sheet.Play(emf.Record(EMR_RECTANGLE, {0, 0, kSide, kSide}).Bytes(), Rect(0, 0, kSide, kSide));
+        EXPECT_EQ(sheet.At(400, 800), c.Even) << c.Name;
+        EXPECT_EQ(sheet.At(404, 800), c.Odd) << c.Name;
+        EXPECT_EQ(sheet.At(402, 800), c.Between) << c.Name;
+    }
 }
 
 } // namespace
