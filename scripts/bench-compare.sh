@@ -251,7 +251,6 @@ for key, label, name, other in rows:
 PY
 fi
 
-<<<<<<< HEAD
 # Metafiles: the player against libwmf's wmf2gd on the same Windows metafile at 2000 x 2000, in interleaved
 # rounds (see bench-compare-metafile.py). wmf2gd comes from libwmf-bin, installed here when missing.
 METAFILE_BENCH="${METAFILE_BENCH:-$ROOT/build/release/bench/bench_metafile}"
@@ -264,7 +263,7 @@ if [ -x "$METAFILE_BENCH" ]; then
   echo "timing the metafile player against wmf2gd" >&2
   python3 "$ROOT/scripts/bench-compare-metafile.py" "$METAFILE_BENCH" "$WORK" "$RUNS"
 fi
-=======
+
 # Multi-page files: CVOptimizeGIF on a 60-frame 640 x 480 animation against gifsicle -O1 on the same file (goal:
 # within 2 x; gifsicle never composes whole frames), and a page inserted into the middle of a 100-page TIFF
 # against tiffcp writing the same 101 pages (goal: within 1 x). Each round runs both pairs in one process (ours,
@@ -319,4 +318,3 @@ PY
 fi
 
 compare_url
->>>>>>> main
