@@ -3,11 +3,15 @@
 
 #include "core/base/view_globals.h"
 #include "view/common/view_base.h"
+#include "view/thumbnails/thumbnail_view.h"
 
 #include <algorithm>
 #include <utility>
 
-TCorvaneMIO::TCorvaneMIO(TComponent* AOwner) : TComponent(AOwner) {}
+TCorvaneMIO::TCorvaneMIO(TComponent* AOwner)
+    : TComponent(AOwner), FTWainParams(std::make_unique<TCVTWainParams>(this, true))
+{
+}
 
 TCorvaneMIO::~TCorvaneMIO()
 {
@@ -77,6 +81,61 @@ void TCorvaneMIO::OnBitmapChange(TObject* Sender, bool Destroying)
     default:
         break;
     }
+}
+
+TCorvaneMView* TCorvaneMIO::MView() const
+{
+    return dynamic_cast<TCorvaneMView*>(FAttachedMView);
+}
+
+int32_t TCorvaneMIO::InsertionIndex() const
+{
+    const TCorvaneMView* view = MView();
+    if (view == nullptr)
+        return 0;
+    const int32_t selected = view->GetSelectedItem();
+    return selected >= 0 && selected < view->GetImageCount() ? selected : view->GetImageCount();
+}
+
+TProgressRec TCorvaneMIO::MakeProgressRec()
+{
+    TProgressRec progress;
+    progress.OnProgress = OnProgress;
+    progress.Sender = this;
+    progress.AbortFlag = &FAborting;
+    return progress;
+}
+
+TProgressRec TCorvaneMIO::MakeQuietProgressRec()
+{
+    TProgressRec quiet;
+    quiet.AbortFlag = &FAborting;
+    return quiet;
+}
+
+void TCorvaneMIO::ReportImage(int32_t Done, int32_t Count)
+{
+    if (OnProgress && Count > 0)
+        OnProgress(this, static_cast<int32_t>(int64_t{Done} * 100 / Count));
+}
+
+// Acquisition stand-ins: scanners are not reached yet, so nothing is acquired and every answer is false.
+
+bool TCorvaneMIO::Acquire(TCVAcquireApi Api)
+{
+    (void)Api;
+    return false;
+}
+
+bool TCorvaneMIO::AcquireOpen()
+{
+    return false;
+}
+
+bool TCorvaneMIO::SelectAcquireSource(TCVAcquireApi Api)
+{
+    (void)Api;
+    return false;
 }
 
 TIOParamsVals* TCorvaneMIO::GetParams(int32_t Index) const
