@@ -1,0 +1,263 @@
+// The thumbnail view's multi-image loads: every frame or page of the tools' files with the tools' pixels, where
+// the images go, the parameters they get, progress, abort and finish, damaged files, and lists of files.
+#include "mio_test_support.h"
+
+#include "io/corvane_io.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qm::test {
+namespace {
+
+TEST(CorvaneMIOLoad, AnAnimatedGIFGivesTheComposedFramesWithTheirDelays)
+{
+    TMioView v;
+    v.MIO->LoadFromFile(MioFixture("anim.gif"));
+    EXPECT_FALSE(v.MIO->GetAborting());
+    EXPECT_EQ(v.Finishes, 1);
+    ASSERT_EQ(v.View->GetImageCount(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        // The frame restored to the background shows the background, transparent, in the third image.
+        ExpectSamePicture(*v.Picture(i), *ReadToolPNG(MioFixture("anim_frame" + std::to_string(i) + ".png")));
+        const TIOParamsVals* params = v.MIO->GetParams(i);
+        EXPECT_EQ(params->FileType, ioGIF);
+        EXPECT_EQ(params->GetImageIndex(), i);
+        EXPECT_EQ(params->FileName, MioFixture("anim.gif"));
+        EXPECT_EQ(params->GIF_Disposal, ioGIF_DrawBackground) << "the stored image is the whole screen";
+        EXPECT_EQ(params->GIF_XPos, 0);
+    }
+    // A delay of 0 takes the frame before's; the first frame's becomes 100 ms.
+    EXPECT_EQ(v.View->GetImageDelayTime(0), 100);
+    EXPECT_EQ(v.View->GetImageDelayTime(1), 200);
+    EXPECT_EQ(v.View->GetImageDelayTime(2), 200);
+}
+
+TEST(CorvaneMIOLoad, TIFFPagesGoBeforeTheSelectedImageAndTheParametersFollowTheView)
+{
+    TMioView v;
+    v.AddImages(5);
+    v.View->SetSelectedItem(2);
+    v.MIO->LoadFromFile(MioFixture("four.tif"));
+    EXPECT_FALSE(v.MIO->GetAborting());
+    EXPECT_EQ(v.IDs(), (std::vector<int32_t>{100, 101, -1, -1, -1, -1, 102, 103, 104}));
+    ASSERT_EQ(v.MIO->GetParamsCount(), 9);
+    for (int32_t page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page);
+        const int32_t index = 2 + page;
+        ExpectSamePicture(*v.Picture(index), *ReadToolPPM(MioFixture("four_page" + std::to_string(page) + ".ppm")));
+        EXPECT_EQ(v.MIO->GetParams(index)->FileType, ioTIFF);
+        EXPECT_EQ(v.MIO->GetParams(index)->GetImageIndex(), index);
+        EXPECT_EQ(v.View->GetImageDelayTime(index), 100);
+    }
+    EXPECT_EQ(v.View->GetSelectedItem(), 6) << "the selection stays on its image";
+
+    // Deletes and swaps of the view move the parameters alike.
+    TIOParamsVals* page1 = v.MIO->GetParams(3);
+    TIOParamsVals* page3 = v.MIO->GetParams(5);
+    v.View->SwapImages(3, 5);
+    EXPECT_EQ(v.MIO->GetParams(3), page3);
+    EXPECT_EQ(v.MIO->GetParams(5), page1);
+    v.View->DeleteImage(0);
+    EXPECT_EQ(v.MIO->GetParams(2), page3);
+    EXPECT_EQ(v.MIO->GetParamsCount(), 8);
+}
+
+TEST(CorvaneMIOLoad, IconsAndDCXPagesLoadWithTheToolsPixels)
+{
+    struct TCase
+    {
+        const char* File;
+        TIOFileTypeCode FileType;
+        std::vector<std::string> Expected;
+    };
+    for (const TCase& c :
+         {TCase{"icons.ico", ioICO, {"icons_1_16x16x4.png", "icons_2_24x24x1.png", "icons_3_32x32x8.png"}},
+          TCase{"pages.dcx", ioDCX, {"pages_page0.png", "pages_page1.png"}}}) {
+        SCOPED_TRACE(c.File);
+        TMioView v;
+        v.MIO->LoadFromFile(MioFixture(c.File));
+        EXPECT_FALSE(v.MIO->GetAborting());
+        ASSERT_EQ(v.View->GetImageCount(), static_cast<int32_t>(c.Expected.size()));
+        for (size_t i = 0; i < c.Expected.size(); ++i) {
+            ExpectSamePicture(*v.Picture(static_cast<int32_t>(i)), *ReadToolPNG(MioFixture(c.Expected[i])));
+            EXPECT_EQ(v.MIO->GetParams(static_cast<int32_t>(i))->FileType, c.FileType);
+        }
+    }
+}
+
+TEST(CorvaneMIOLoad, DICOMFramesComeInOrder)
+{
+    const std::string file = TestDataDir() + "/dicom/frames.dcm";
+    TMioView v;
+    v.MIO->LoadFromFile(file);
+    EXPECT_FALSE(v.MIO->GetAborting());
+    ASSERT_EQ(v.View->GetImageCount(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        // The single-picture component reads the same frame by its index.
+        auto io = MakeComponent<TCorvaneIO>(nullptr);
+        io->Params().SetImageIndex(i);
+        io->LoadFromFile(file);
+        ASSERT_FALSE(io->GetAborting());
+        ExpectSamePicture(*v.Picture(i), *io->GetCVBitmap());
+        EXPECT_EQ(v.MIO->GetParams(i)->FileType, ioDICOM);
+    }
+}
+
+// Every loader reports the share of frames done after each, stops after the frame during which OnProgress set
+// Aborting, and finishes once either way.
+TEST(CorvaneMIOLoad, ProgressAbortAndOneFinishForEveryLoader)
+{
+    struct TCase
+    {
+        std::string File;
+        std::vector<int32_t> Progress;
+    };
+    for (const TCase& c : {TCase{MioFixture("anim.gif"), {0, 33, 66}}, TCase{MioFixture("four.tif"), {0, 25, 50, 75}},
+                           TCase{MioFixture("icons.ico"), {0, 33, 66}}, TCase{MioFixture("pages.dcx"), {0, 50}},
+                           TCase{TestDataDir() + "/dicom/frames.dcm", {0, 33, 66}}}) {
+        SCOPED_TRACE(c.File);
+        TMioView whole;
+        whole.MIO->LoadFromFile(c.File);
+        std::vector<int32_t> expected = c.Progress;
+        expected.push_back(100);
+        EXPECT_EQ(whole.Progress, expected);
+        EXPECT_EQ(whole.Finishes, 1);
+
+        TMioView stopped;
+        stopped.AddImages(1);
+        stopped.AbortAfter = 1;
+        stopped.MIO->LoadFromFile(c.File);
+        EXPECT_TRUE(stopped.MIO->GetAborting());
+        EXPECT_EQ(stopped.Finishes, 1);
+        EXPECT_EQ(stopped.View->GetImageCount(), 2) << "the first frame stays, nothing after it is read";
+    }
+}
+
+TEST(CorvaneMIOLoad, ADamagedTIFFPageEndsTheLoadUnlessPageErrorsAreIgnored)
+{
+    TMioView v;
+    v.MIO->LoadFromFile(MioFixture("damaged_middle.tif"));
+    EXPECT_TRUE(v.MIO->GetAborting());
+    EXPECT_EQ(v.Finishes, 1);
+    EXPECT_EQ(v.View->GetImageCount(), 1);
+
+    TMioView ignoring;
+    ignoring.MIO->SetIgnoreTIFFPageErrors(true);
+    ignoring.MIO->LoadFromFile(MioFixture("damaged_middle.tif"));
+    EXPECT_FALSE(ignoring.MIO->GetAborting());
+    ASSERT_EQ(ignoring.View->GetImageCount(), 3) << "the damaged page keeps its place";
+    ExpectSamePicture(*ignoring.Picture(2), *ReadToolPPM(MioFixture("four_page2.ppm")));
+}
+
+// A file cut inside its last frame keeps the frames before it and fails; the images already there are untouched.
+TEST(CorvaneMIOLoad, ATruncatedFileKeepsTheFramesBeforeTheDamage)
+{
+    TBytes bytes = ReadFileBytes(MioFixture("anim.gif"));
+    bytes.resize(bytes.size() - 6);
+    TMioView v;
+    v.AddImages(2);
+    v.View->SetSelectedItem(1);
+    const auto stream = StreamOf(bytes);
+    v.MIO->LoadFromStream(stream.get());
+    EXPECT_TRUE(v.MIO->GetAborting());
+    EXPECT_EQ(v.Finishes, 1);
+    EXPECT_EQ(v.IDs(), (std::vector<int32_t>{100, -1, -1, 101}));
+    EXPECT_EQ(v.MIO->GetParamsCount(), 4);
+    ExpectSamePicture(*v.Picture(2), *ReadToolPNG(MioFixture("anim_frame1.png")));
+}
+
+TEST(CorvaneMIOLoad, TheDispatchByNameContentAndCode)
+{
+    {
+        TMioView v;
+        v.MIO->LoadFromFile("  ");
+        EXPECT_TRUE(v.MIO->GetAborting()) << "an empty name";
+        EXPECT_EQ(v.Finishes, 0);
+    }
+    {
+        // Video files are not read yet: they end as one that cannot be opened.
+        TMioView v;
+        v.MIO->LoadFromFile(MioFixture("clip.avi"));
+        EXPECT_TRUE(v.MIO->GetAborting());
+        EXPECT_EQ(v.Finishes, 1);
+        EXPECT_EQ(v.View->GetImageCount(), 0);
+    }
+    {
+        // Another format the library reads goes into one image through the view.
+        TMioView v;
+        v.AddImages(1);
+        v.MIO->LoadFromFile(MioFixture("anim_frame1.png"));
+        EXPECT_FALSE(v.MIO->GetAborting());
+        EXPECT_EQ(v.Finishes, 1);
+        ASSERT_EQ(v.View->GetImageCount(), 2);
+        EXPECT_EQ(v.View->GetImageWidth(1), 8);
+    }
+    {
+        // By content and by code, whatever the name says.
+        TPagesFolder folder;
+        const std::string hidden = folder.Write("pages.dat", ReadFileBytes(MioFixture("four.tif")));
+        TMioView v;
+        v.MIO->LoadFromFileAuto(hidden);
+        EXPECT_EQ(v.View->GetImageCount(), 4);
+        v.MIO->LoadFromFileFormat(folder.Write("frames.bin", ReadFileBytes(MioFixture("anim.gif"))), ioGIF);
+        EXPECT_EQ(v.View->GetImageCount(), 7);
+    }
+    {
+        // A stream load without a view, or of content nobody reads, does nothing.
+        auto mio = MakeComponent<TCorvaneMIO>(nullptr);
+        int finishes = 0;
+        mio->OnFinishWork = [&finishes](TObject*) { ++finishes; };
+        const auto gif = StreamOf(ReadFileBytes(MioFixture("anim.gif")));
+        mio->LoadFromStream(gif.get());
+        EXPECT_EQ(finishes, 0);
+        TMioView v;
+        const auto junk = StreamOf(TBytes(64, 0x5A));
+        v.MIO->LoadFromStream(junk.get());
+        EXPECT_EQ(v.View->GetImageCount(), 0);
+        EXPECT_EQ(v.Finishes, 0);
+    }
+}
+
+TEST(CorvaneMIOLoad, AListOfFilesLoadsEachNameAndCaptionsWhatItAdded)
+{
+    TMioView v;
+    v.AddImages(1);
+    v.View->GetImageBottomText(0)->SetCaption(u"kept");
+    v.View->SetSelectedItem(0);
+    // Two names each followed by "|": the empty last piece is no name.
+    v.MIO->LoadFromFiles(MioFixture("pages.dcx") + " | " + MioFixture("anim_frame0.png") + "|", false, false);
+    ASSERT_EQ(v.View->GetImageCount(), 4);
+    EXPECT_EQ(v.View->GetImageBottomText(0)->GetCaption(), u"pages.dcx");
+    EXPECT_EQ(v.View->GetImageBottomText(2)->GetCaption(), u"anim_frame0.png");
+    EXPECT_EQ(v.IDs().back(), 100) << "each name went before the selected image, in order";
+
+    // A name that adds nothing leaves the caption of the image at its place alone.
+    v.MIO->LoadFromFiles(MioFixture("clip.avi"), false, false);
+    EXPECT_EQ(v.View->GetImageBottomText(3)->GetCaption(), u"kept");
+}
+
+TEST(CorvaneMIOLoad, OnDemandNamesAreReadWhenShownAndAutoDetectionReadsByContent)
+{
+    TPagesFolder folder;
+    const std::string hidden = folder.Write("icons.data", ReadFileBytes(MioFixture("icons.ico")));
+    TMioView demand;
+    demand.MIO->LoadFromFiles(MioFixture("four.tif") + "|" + MioFixture("pages.dcx"), false, true);
+    ASSERT_EQ(demand.View->GetImageCount(), 2);
+    EXPECT_EQ(demand.View->GetImageFileName(0), MioFixture("four.tif") + "::0");
+    EXPECT_EQ(demand.View->GetImageBottomText(1)->GetCaption(), u"pages.dcx");
+    ASSERT_TRUE(demand.View->ObtainImageNow(1));
+    ExpectSamePicture(*demand.Picture(1), *ReadToolPNG(MioFixture("pages_page0.png")));
+
+    TMioView detected;
+    detected.MIO->LoadFromFiles(hidden, true, false);
+    EXPECT_EQ(detected.View->GetImageCount(), 3);
+    EXPECT_EQ(detected.MIO->GetParams(0)->FileType, ioICO);
+}
+
+} // namespace
+} // namespace qm::test
