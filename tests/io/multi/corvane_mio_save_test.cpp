@@ -1,0 +1,183 @@
+// The thumbnail view's multi-image saves: every image in one file as the independent tools read it back, progress,
+// abort and finish, and the old file kept whole by every save that does not succeed.
+#include "mio_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qm::test {
+namespace {
+
+// Three banded pictures of different sizes.
+void AddBanded(TMioView& V)
+{
+    for (const auto& [width, height] : {std::pair{9, 6}, std::pair{12, 5}, std::pair{6, 8}}) {
+        const int32_t at = V.View->GetImageCount();
+        V.View->InsertImageEx(at);
+        V.View->SetCVBitmapEx(at, BandedPicture(width, height).get());
+    }
+}
+
+int32_t PdfPages(const std::string& Path)
+{
+    const std::string info = ToolText("pdfinfo " + Quoted(Path), "poppler-utils");
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+int32_t PostScriptPages(const std::string& Path, const TTempFolder& Folder)
+{
+    const std::string pattern = Folder.File("ps-page-%d.png");
+    ToolText("gs -q -dNOPAUSE -dBATCH -dSAFER -r10 -sDEVICE=png16m -o " + Quoted(pattern) + " " + Quoted(Path),
+             "ghostscript");
+    int32_t pages = 0;
+    while (std::filesystem::exists(Folder.File("ps-page-" + std::to_string(pages + 1) + ".png")))
+        ++pages;
+    return pages;
+}
+
+bool ToolsInstalled()
+{
+    for (const char* tool : {"gifsicle", "tiffinfo", "tifftopnm", "tiffcp", "identify", "icotool", "pdfinfo", "gs"})
+        if (!ToolInstalled(tool))
+            return false;
+    return true;
+}
+
+TEST(CorvaneMIOSave, EveryImageReachesTheFileAsTheToolsReadIt)
+{
+    if (!ToolsInstalled())
+        GTEST_SKIP() << "the tools of scripts/install-deps.sh are missing";
+    TTempFolder folder;
+    TMioView v;
+    AddBanded(v);
+    const std::vector<std::string> sizes{"9x6", "12x5", "6x8"};
+    for (const char* name : {"all.gif", "all.tif", "all.dcx", "all.ico", "all.pdf", "all.ps"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.File(name);
+        v.ClearEvents();
+        v.MIO->SaveToFile(path);
+        EXPECT_FALSE(v.MIO->GetAborting());
+        EXPECT_EQ(v.Progress, (std::vector<int32_t>{0, 33, 66, 100}));
+        EXPECT_EQ(v.Finishes, 1);
+        const std::string extension = std::filesystem::path(name).extension().string();
+        if (extension == ".gif") {
+            const TGifInfo info = GifsicleInfo(path);
+            EXPECT_TRUE(info.LoopsForever);
+            ASSERT_EQ(info.Frames.size(), 3U);
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(info.Frames[i].Area, sizes[i] + " at 0,0");
+        } else if (extension == ".tif") {
+            EXPECT_EQ(TiffinfoSizes(path), sizes);
+            for (int32_t page = 0; page < 3; ++page)
+                EXPECT_EQ(TiffPagePixels(path, page, folder), RgbBytes(*v.Picture(page))) << page;
+        } else if (extension == ".dcx") {
+            EXPECT_EQ(MagickSizes(path), sizes);
+        } else if (extension == ".ico") {
+            const std::vector<std::string> entries = IcotoolEntries(path);
+            ASSERT_EQ(entries.size(), 3U);
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(entries[i].substr(0, entries[i].find('/')), sizes[i]);
+        } else if (extension == ".pdf") {
+            EXPECT_EQ(PdfPages(path), 3);
+        } else {
+            EXPECT_EQ(PostScriptPages(path, folder), 3);
+        }
+    }
+}
+
+// The parameters' icon size table has room for 16 entries; every picture past them is still written.
+TEST(CorvaneMIOSave, TwentyPicturesMakeTwentyIcons)
+{
+    if (!ToolInstalled("icotool"))
+        GTEST_SKIP() << "icoutils is missing";
+    TTempFolder folder;
+    TMioView v;
+    v.AddImages(20, 4);
+    const std::string path = folder.File("twenty.ico");
+    v.MIO->SaveToFile(path);
+    EXPECT_FALSE(v.MIO->GetAborting());
+    const std::vector<std::string> entries = IcotoolEntries(path);
+    ASSERT_EQ(entries.size(), 20U);
+    EXPECT_EQ(entries[19].substr(0, entries[19].find('/')), "23x3");
+}
+
+// A save stopped from OnProgress, or one with nothing to save, fails, finishes once and leaves the old file.
+TEST(CorvaneMIOSave, ASaveThatDoesNotSucceedKeepsTheOldFile)
+{
+    TTempFolder folder;
+    const TBytes old{'o', 'l', 'd'};
+    for (const char* name : {"kept.gif", "kept.tif", "kept.dcx", "kept.ico", "kept.pdf", "kept.ps"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.Write(name, old);
+        TMioView stopped;
+        AddBanded(stopped);
+        stopped.AbortAfter = 1;
+        stopped.MIO->SaveToFile(path);
+        EXPECT_TRUE(stopped.MIO->GetAborting());
+        EXPECT_EQ(stopped.Finishes, 1);
+        EXPECT_EQ(ReadFileBytes(path), old);
+
+        TMioView empty;
+        empty.MIO->SaveToFile(path);
+        EXPECT_TRUE(empty.MIO->GetAborting()) << "nothing saved is no success";
+        EXPECT_EQ(empty.Finishes, 1);
+        EXPECT_EQ(ReadFileBytes(path), old);
+    }
+    {
+        // A name the component writes no format for: nothing happens at all.
+        TMioView v;
+        AddBanded(v);
+        v.MIO->SaveToFile(folder.File("none.bmp"));
+        EXPECT_FALSE(std::filesystem::exists(folder.File("none.bmp")));
+        EXPECT_EQ(v.Finishes, 0);
+        EXPECT_TRUE(v.Progress.empty());
+        v.MIO->SaveToFile(" ");
+        EXPECT_TRUE(v.MIO->GetAborting());
+        EXPECT_EQ(v.Finishes, 0);
+    }
+}
+
+// What a stream save writes loads back with the same pictures, and a stream save with nothing to save fails.
+TEST(CorvaneMIOSave, StreamSavesLoadBack)
+{
+    TMioView v;
+    AddBanded(v);
+    using TSaver = void (TCorvaneMIO::*)(TStream*);
+    for (const TSaver saver : {&TCorvaneMIO::SaveToStreamGIF, &TCorvaneMIO::SaveToStreamTIFF,
+                               &TCorvaneMIO::SaveToStreamDCX, &TCorvaneMIO::SaveToStreamICO}) {
+        SCOPED_TRACE(saver == &TCorvaneMIO::SaveToStreamGIF    ? "gif"
+                     : saver == &TCorvaneMIO::SaveToStreamTIFF ? "tiff"
+                     : saver == &TCorvaneMIO::SaveToStreamDCX  ? "dcx"
+                                                               : "ico");
+        TMemoryStream stream;
+        (v.MIO->*saver)(&stream);
+        ASSERT_FALSE(v.MIO->GetAborting());
+        stream.SetPosition(0);
+        TMioView back;
+        back.MIO->LoadFromStream(&stream);
+        ASSERT_EQ(back.View->GetImageCount(), 3);
+        for (int32_t i = 0; i < 3; ++i) {
+            // GIF frames come back composed on the screen of all of them, each drawn at the top left.
+            const auto picture = v.Picture(i);
+            const auto loaded = back.Picture(i);
+            TCVBitmap drawn(picture->GetWidth(), picture->GetHeight(), cv24RGB);
+            loaded->CopyRectTo(drawn, 0, 0, 0, 0, picture->GetWidth(), picture->GetHeight());
+            EXPECT_EQ(RgbBytes(drawn), RgbBytes(*picture)) << i;
+        }
+    }
+    auto alone = MakeComponent<TCorvaneMIO>(nullptr);
+    int finishes = 0;
+    alone->OnFinishWork = [&finishes](TObject*) { ++finishes; };
+    TMemoryStream stream;
+    alone->SaveToStreamPDF(&stream);
+    EXPECT_TRUE(alone->GetAborting());
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(stream.GetSize(), 0);
+}
+
+} // namespace
+} // namespace qm::test
