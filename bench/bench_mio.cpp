@@ -1,0 +1,149 @@
+// The thumbnail view's multi-image loads: a 300-frame 320 x 240 animated GIF (made by ImageMagick) and a 100-page
+// 640 x 480 TIFF (one page by ImageMagick, repeated by tiffcp) loaded into a view that stores whole pictures,
+// beside `convert anim.gif -coalesce` writing every composed frame as a PAM file and tifftopnm converting every
+// page (split beforehand by tiffsplit, outside the timing). Wall-clock times; scripts/bench-compare.sh runs the
+// pairs in turns. Goal: each load within 1.5 times its tool's time.
+#include "bench/bench_tools.h"
+#include "io/multi/corvane_mio.h"
+#include "platform/base/component.h"
+#include "qt_bench_main.h"
+#include "view/thumbnails/thumbnail_view.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int32_t kFrames = 300;
+constexpr int32_t kFrameWidth = 320;
+constexpr int32_t kFrameHeight = 240;
+constexpr int32_t kPages = 100;
+constexpr int32_t kPageWidth = 640;
+constexpr int32_t kPageHeight = 480;
+
+// ImageMagick by its own name: another `convert` may stand earlier on the PATH.
+std::string Convert()
+{
+    return access("/usr/bin/convert-im6.q16", X_OK) == 0 ? "/usr/bin/convert-im6.q16" : "convert";
+}
+
+// Colour tiles with a bright square that moves with the frame, so every frame differs.
+std::unique_ptr<TCVBitmap> Frame(int32_t Index, int32_t Width, int32_t Height)
+{
+    auto frame = std::make_unique<TCVBitmap>(Width, Height, cv24RGB);
+    const int32_t left = (Index * 7) % (Width - 32);
+    const int32_t top = (Index * 5) % (Height - 32);
+    for (int32_t y = 0; y < Height; ++y) {
+        uint8_t* row = frame->GetScanLine(y);
+        for (int32_t x = 0; x < Width; ++x) {
+            const bool inSquare = x >= left && x < left + 32 && y >= top && y < top + 32;
+            const int32_t tile = (x / 40 + y / 30 + Index) % 16;
+            row[3 * x] = inSquare ? 250 : static_cast<uint8_t>(tile * 16);
+            row[3 * x + 1] = inSquare ? 40 : static_cast<uint8_t>(255 - tile * 12);
+            row[3 * x + 2] = inSquare ? 60 : static_cast<uint8_t>(x ^ y);
+        }
+    }
+    return frame;
+}
+
+// The inputs, made once by the tools; Ready tells whether they could be made.
+struct TFixture
+{
+    std::filesystem::path Folder;
+    std::string Animation;
+    std::string Pages;
+    bool Ready = false;
+
+    TFixture()
+        : Folder(std::filesystem::temp_directory_path() / ("qm_bench_mio_" + std::to_string(getpid()))),
+          Animation((Folder / "anim.gif").string()), Pages((Folder / "pages.tif").string())
+    {
+        std::filesystem::create_directories(Folder / "frames");
+        std::filesystem::create_directories(Folder / "split");
+        std::filesystem::create_directories(Folder / "out");
+        for (int32_t i = 0; i < kFrames; ++i)
+            qm::bench::WritePpm(*Frame(i, kFrameWidth, kFrameHeight),
+                                (Folder / "frames" / ("f" + std::to_string(1000 + i) + ".ppm")).string());
+        const std::string page = (Folder / "page.tif").string();
+        qm::bench::WritePpm(*Frame(0, kPageWidth, kPageHeight), (Folder / "page.ppm").string());
+        std::string pages;
+        for (int32_t i = 0; i < kPages; ++i)
+            pages += " " + page;
+        const std::string folder = Folder.string();
+        Ready = std::system((Convert() + " -delay 4 -loop 0 " + folder + "/frames/f*.ppm " + Animation).c_str()) == 0 &&
+                std::system((Convert() + " " + folder + "/page.ppm -compress none " + page).c_str()) == 0 &&
+                std::system(("tiffcp" + pages + " " + Pages).c_str()) == 0 &&
+                std::system(("cd " + folder + "/split && tiffsplit " + Pages + " p").c_str()) == 0;
+    }
+    ~TFixture() { std::filesystem::remove_all(Folder); }
+    TFixture(const TFixture&) = delete;
+    TFixture& operator=(const TFixture&) = delete;
+};
+
+TFixture& Fixture()
+{
+    static TFixture fixture;
+    return fixture;
+}
+
+void LoadIntoView(benchmark::State& State, const std::string& FileName, int32_t Expected)
+{
+    TFixture& f = Fixture();
+    if (!f.Ready) {
+        State.SkipWithError("ImageMagick or libtiff-tools is missing");
+        return;
+    }
+    for (auto _ : State) {
+        auto view = MakeComponent<TCorvaneMView>(nullptr);
+        view->SetStoreType(cvtNormal);
+        view->GetCorvaneMIO()->LoadFromFile(FileName);
+        if (view->GetImageCount() != Expected)
+            State.SkipWithError("not every frame was loaded");
+    }
+    State.SetItemsProcessed(State.iterations() * Expected);
+}
+
+void BM_LoadGIF(benchmark::State& State)
+{
+    LoadIntoView(State, Fixture().Animation, kFrames);
+}
+BENCHMARK(BM_LoadGIF)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ConvertCoalesce(benchmark::State& State)
+{
+    TFixture& f = Fixture();
+    qm::bench::RunTool(State, Convert() + " " + f.Animation + " -coalesce " + (f.Folder / "out" / "c%03d.pam").string(),
+                       kFrames);
+}
+BENCHMARK(BM_ConvertCoalesce)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_LoadTIFF(benchmark::State& State)
+{
+    LoadIntoView(State, Fixture().Pages, kPages);
+}
+BENCHMARK(BM_LoadTIFF)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_TifftopnmPages(benchmark::State& State)
+{
+    TFixture& f = Fixture();
+    const std::string folder = f.Folder.string();
+    qm::bench::RunTool(State,
+                       "sh -c 'for p in " + folder + "/split/p*.tif; do tifftopnm $p > " + folder +
+                           "/out/page.pnm 2>/dev/null || exit 1; done'",
+                       kPages);
+}
+BENCHMARK(BM_TifftopnmPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return qm::bench::RunQtBenchmarks(argc, argv, [] {});
+}
