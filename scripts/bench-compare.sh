@@ -291,6 +291,33 @@ for ours, tool, label, goal in (("BM_OptimizeGIF", "BM_GifsicleO1", "animated GI
 PY
 fi
 
+# Multi-image loads: a 300-frame 320 x 240 animated GIF and a 100-page 640 x 480 TIFF loaded into a thumbnail view
+# that stores whole pictures, against `convert anim.gif -coalesce` writing PAM files and tifftopnm of every page
+# (goal: within 1.5 x). Each round runs both pairs in one process (ours, then the tool's), pinned to core 7, so the
+# two alternate; the medians of the rounds are compared.
+MIO_BENCH="${MIO_BENCH:-$ROOT/build/release/bench/bench_mio}"
+if [ -x "$MIO_BENCH" ]; then
+  echo "timing the multi-image loads against ImageMagick and tifftopnm" >&2
+  for round in $(seq "$RUNS"); do
+    taskset -c 7 "$MIO_BENCH" --benchmark_format=json >"$WORK/mio$round.json" 2>/dev/null
+  done
+  echo "load average while timing: $(cut -d' ' -f1-3 /proc/loadavg)"
+  python3 - "$WORK"/mio*.json <<'PY'
+import json, statistics, sys
+times = {}
+for path in sys.argv[1:]:
+    for b in json.load(open(path))["benchmarks"]:
+        times.setdefault(b["run_name"].split("/")[0], []).append(b["real_time"])
+t = {name: statistics.median(values) for name, values in times.items()}
+print("Multi-image loads into a thumbnail view")
+for ours, tool, label in (("BM_LoadGIF", "BM_ConvertCoalesce", "300-frame 320x240 GIF, composed frames"),
+                          ("BM_LoadTIFF", "BM_TifftopnmPages", "100-page 640x480 TIFF")):
+    if ours in t and tool in t:
+        print(f"  {label}: ours {t[ours]:8.1f} ms vs {tool[3:]} {t[tool]:8.1f} ms, ours takes "
+              f"{t[ours] / t[tool]:5.2f} x its time (goal 1.5 x)")
+PY
+fi
+
 # PDF and PostScript: the writers putting a 300-dpi A4 typed page into a Group 4 PDF and a 4000 x 3000 photograph
 # into a JPEG PDF at quality 75 and a run-length PostScript page, in memory, against GraphicsMagick writing the
 # same pictures to files (gm convert page.pbm -compress Fax, photo.ppm -compress JPEG -quality 75, photo.ppm
