@@ -442,13 +442,24 @@ void TCorvaneMIO::LoadFrames(TStream* Stream, const TFrameLoad& Format)
 void TCorvaneMIO::LoadGIFFrames(TStream* Stream)
 {
     RunLoad([&](TCorvaneMView& View) {
+        // The frame reader walks the file's blocks from its start for every frame, to count them: in memory
+        // that walk is cheap, on a file it costs system calls for every block of every frame before.
+        TMemoryStream inMemory;
+        TStream* source = Stream;
+        if (dynamic_cast<TCustomMemoryStream*>(Stream) == nullptr) {
+            const int64_t rest = Stream->GetSize() - Stream->GetPosition();
+            if (rest > 0)
+                inMemory.CopyFrom(Stream, rest);
+            inMemory.SetPosition(0);
+            source = &inMemory;
+        }
         TProgressRec progress = MakeProgressRec();
         const int32_t first = InsertionIndex();
         TIOParamsVals read(nullptr);
         if (const TIOParamsVals* neighbour = GetParams(std::min(first, GetParamsCount() - 1)))
             read.AssignCompressionInfo(neighbour);
         int32_t delay = kDefaultDelay;
-        CVComposeEachGIFFrame(Stream, read, progress, [&](int32_t Frame, TCVBitmap& Picture) {
+        CVComposeEachGIFFrame(source, read, progress, [&](int32_t Frame, TCVBitmap& Picture) {
             // A frame cut short is not kept: the images before it stay, and the flag tells the load failed.
             if (FAborting)
                 return false;
