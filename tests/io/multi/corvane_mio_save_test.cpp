@@ -131,8 +131,11 @@ TEST(CorvaneMIOSave, ASaveThatDoesNotSucceedKeepsTheOldFile)
         // A name the component writes no format for: nothing happens at all.
         TMioView v;
         AddBanded(v);
-        v.MIO->SaveToFile(folder.File("none.bmp"));
-        EXPECT_FALSE(std::filesystem::exists(folder.File("none.bmp")));
+        // Video files are not written yet either.
+        for (const char* name : {"none.bmp", "none.avi"}) {
+            v.MIO->SaveToFile(folder.File(name));
+            EXPECT_FALSE(std::filesystem::exists(folder.File(name))) << name;
+        }
         EXPECT_EQ(v.Finishes, 0);
         EXPECT_TRUE(v.Progress.empty());
         v.MIO->SaveToFile(" ");
