@@ -9,10 +9,12 @@
 #include "processing/component/corvane_proc.h"
 #include "processing/component/dialog_params.h"
 #include "processing/filters/filter_registry.h"
+#include "render/interface_utils.h"
 #include "view/picture/corvane_view.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -384,6 +386,72 @@ TEST_F(PreviewsDialog, TheFrameWordsFollowTheLanguageAndThePreviewFontWins)
         EXPECT_EQ(f.Label1->GetCaption(), Utf16ToUtf8(cvmsg(CVMSG_SOURCE, msRussian)) + ":");
         return ClickCancel(f);
     });
+}
+
+} // namespace
+
+namespace {
+
+// The dialogs' background setting, put back after the test.
+class TDialogsBackground
+{
+public:
+    explicit TDialogsBackground(TCVDialogsBackground Value) : FSaved(cvgDialogsBackground)
+    {
+        cvgDialogsBackground = Value;
+    }
+    ~TDialogsBackground() { cvgDialogsBackground = FSaved; }
+    TDialogsBackground(const TDialogsBackground&) = delete;
+    TDialogsBackground& operator=(const TDialogsBackground&) = delete;
+
+private:
+    TCVDialogsBackground FSaved;
+};
+
+bool SamePixels(TBitmap& A, TBitmap& B)
+{
+    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight() || A.GetPixelFormat() != B.GetPixelFormat())
+        return false;
+    const size_t rowBytes = static_cast<size_t>(A.GetWidth()) * 3;
+    for (int32_t y = 0; y < A.GetHeight(); ++y)
+        if (std::memcmp(A.ScanLine(y), B.ScanLine(y), rowBytes) != 0)
+            return false;
+    return true;
+}
+
+TEST(PreviewsBackground, PaperAndMetalTexturesFillTheFormAndTheViewsGetSoftShadows)
+{
+    struct TCase
+    {
+        TCVDialogsBackground Setting;
+        TColor ViewBackground;
+        void (*Texture)(TBitmap&, int32_t, int32_t);
+    };
+    const TCase cases[] = {
+        {cvdbPaper, clWhite, &CVCreateOSXBackgroundPaper},
+        {cvdbMetal, 0xC0C0C0, &CVCreateOSXBackgroundMetal},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.Setting);
+        const TDialogsBackground setting(t.Setting);
+        TComponentPtr<TfPreviews> form = MakeComponent<TfPreviews>(nullptr);
+        form->SetBounds(0, 0, 600, 450);
+        EXPECT_EQ(form->Image1->GetWidth(), form->GetClientWidth());
+        EXPECT_EQ(form->Image1->GetHeight(), form->GetClientHeight());
+        TBitmap expected;
+        t.Texture(expected, form->Image1->GetWidth(), form->Image1->GetHeight());
+        EXPECT_TRUE(SamePixels(*form->Image1->GetBitmap(), expected));
+        for (TCorvaneView* view : {form->Corvane1, form->Corvane2}) {
+            EXPECT_EQ(view->GetBackgroundStyle(), cvbsSoftShadow);
+            EXPECT_EQ(view->GetBackground(), t.ViewBackground);
+            EXPECT_EQ(view->GetBorderStyle(), bsNone);
+        }
+    }
+    const TDialogsBackground setting(cvdbDefault);
+    TComponentPtr<TfPreviews> form = MakeComponent<TfPreviews>(nullptr);
+    EXPECT_EQ(form->Image1->GetBitmap()->GetWidth(), 0);
+    EXPECT_EQ(form->Corvane1->GetBackgroundStyle(), cvbsSolid);
+    EXPECT_EQ(form->Corvane1->GetBorderStyle(), bsSingle);
 }
 
 } // namespace
