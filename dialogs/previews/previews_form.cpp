@@ -6,14 +6,13 @@
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
 #include "platform/ui/application.h"
+#include "platform/ui/timer.h"
 #include "processing/component/corvane_proc.h"
 #include "processing/component/dialog_params.h"
 #include "processing/filters/filter_registry.h"
 #include "processing/filters/fourier.h"
 #include "render/interface_utils.h"
 #include "view/picture/corvane_view.h"
-
-#include <QGuiApplication>
 
 #include <cmath>
 #include <utility>
@@ -68,6 +67,7 @@ constexpr int32_t kDesignWidth = 536;
 constexpr int32_t kDesignHeight = 421;
 constexpr int32_t kEqualizationTag = 6;
 constexpr TColor kSilver = 0xC0C0C0;
+constexpr uint32_t kSizeMoveWatchInterval = 50;
 
 // Pages where positions are typed or clicked on the whole picture: the source view is fitted and not zoomed by
 // the mouse there.
@@ -79,12 +79,6 @@ bool PositionsOnWholePicture(int32_t Tag)
 int32_t Trunc(double Value)
 {
     return static_cast<int32_t>(std::trunc(Value));
-}
-
-// An interactive resize drags the frame with the left button held.
-bool LeftMouseButtonDown()
-{
-    return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
 }
 
 std::string Word(TMsgLanguageWords Word, TMsgLanguage Language)
@@ -154,6 +148,15 @@ TfPreviews::TfPreviews(TComponent* AOwner) : TForm(AOwner)
     CreateControls();
     EndRead();
     SetPixelsPerInch(qm::ScreenPixelsPerInch());
+    fSizeMoveWatch = TComponent::Create<TTimer>(this);
+    fSizeMoveWatch->SetEnabled(false);
+    fSizeMoveWatch->SetInterval(kSizeMoveWatchInterval);
+    fSizeMoveWatch->SetOnTimer([this](TObject*) {
+        if (!qm::LeftMouseButtonDown()) {
+            fSizeMoveWatch->SetEnabled(false);
+            ExitSizeMove();
+        }
+    });
     OnShow = [this](TObject*) { FormActivate(); };
     OnResize = [this](TObject*) { FormResize(); };
     FormCreate();
@@ -175,6 +178,9 @@ void TfPreviews::CreateControls()
     Corvane1->SetMouseInteract({miZoom, miScroll});
     Corvane1->OnViewChange = [this](TObject*, int32_t) { Corvane1ViewChange(); };
     Corvane2 = Place(Read<TCorvaneView>(this), this, 233, 17, 191, 135);
+    // The result always holds exactly what the source view draws, which fits a view of the same size: scroll bars
+    // there would only take room, and once shown they kept the copy from fitting, so they never went.
+    Corvane2->SetScrollBars(ssNone);
 
     ResultToSourceButton = Place(Read<TSpeedButton>(this), this, 207, 70, 21, 25);
     ResultToSourceButton->SetCaption("<<");
@@ -346,8 +352,10 @@ void TfPreviews::FormResize()
     Corvane1->SetBounds(Corvane1->GetLeft(), Corvane1->GetTop(), viewWidth, viewHeight);
     Corvane2->SetBounds(Trunc(b + 233 * a), Corvane2->GetTop(), viewWidth, viewHeight);
     // During an interactive resize the source view is fitted once, when the user lets go.
-    if (!LeftMouseButtonDown())
+    if (!qm::LeftMouseButtonDown())
         Corvane1->Fit();
+    else if (fSizeMoveWatch != nullptr)
+        fSizeMoveWatch->SetEnabled(true);
 
     ResultToSourceButton->SetLeft(Trunc(b + 206 * a));
     ResultToSourceButton->SetTop(Trunc(70 * a + c / 2));

@@ -23,6 +23,7 @@ class TCVFtImage;
 class TCorvaneView;
 class THistogramBox;
 class TIPDialogParams;
+class TTimer;
 
 // The client-aligned picture behind the form's controls: the paper or metal texture, when the dialogs use one.
 class TPreviewsBackdrop : public TGraphicControl
@@ -130,7 +131,7 @@ public:
     // Operations and handlers.
     void FormActivate();
     void FormResize();
-    // The end of an interactive move or resize.
+    // The end of an interactive move or resize: the source view is fitted once the user lets go of the frame.
     void ExitSizeMove();
     void ResetParameters(bool All);
     void applyAct(TCorvaneView& View);
@@ -168,4 +169,7 @@ private:
     std::string fOpText;
     TStringList fFilterPresets;
     std::unique_ptr<TCVFtImage> fFT;
+    // Watches for the left button's release after a resize made with it held: the window system tells no end of
+    // an interactive resize.
+    TTimer* fSizeMoveWatch = nullptr;
 };

@@ -289,7 +289,22 @@ TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner)
 void TLabel::SetCaption(const std::string& Value)
 {
     TGraphicControl::SetCaption(Value);
+    AdjustSize();
     Invalidate();
+}
+
+void TLabel::SetAutoSize(bool Value)
+{
+    FAutoSize = Value;
+    AdjustSize();
+}
+
+void TLabel::AdjustSize()
+{
+    if (!FAutoSize || GetCaption().empty())
+        return;
+    const TSize extent = qm::TextExtent(*GetFont(), GetCaption());
+    SetBounds(GetLeft(), GetTop(), extent.cx, extent.cy);
 }
 
 void TLabel::SetTransparent(bool Value)

@@ -129,7 +129,8 @@ private:
 };
 
 // A line of text in the font's colour, painted over the label's colour unless it is transparent (then what lies
-// under it, the parent's colour, shows around the letters).
+// under it, the parent's colour, shows around the letters). With AutoSize (the default) the label takes the size
+// of its text whenever the caption is set.
 class TLabel : public TGraphicControl
 {
 public:
@@ -138,12 +139,17 @@ public:
     void SetCaption(const std::string& Value) override;
     bool GetTransparent() const { return FTransparent; }
     void SetTransparent(bool Value);
+    bool GetAutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
 
 protected:
     void Paint() override;
 
 private:
+    void AdjustSize();
+
     bool FTransparent = false;
+    bool FAutoSize = true;
 };
 
 // A box the user ticks or clears with a click. The control keeps the state; setting it by program fires OnClick

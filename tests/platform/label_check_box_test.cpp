@@ -1,4 +1,5 @@
-// The label and the check box: a label's text over its own colour or, transparent, its parent's; a check box
+// The label and the check box: a label's text over its own colour or, transparent, its parent's, and its size taken
+// from the text; a check box
 // whose state the control keeps, toggled by the user's click or set by program, with OnClick on each change.
 #include "platform/base/system_colours.h"
 #include "platform/ui/application.h"
@@ -18,10 +19,12 @@ TEST(Label, TheCaptionIsDrawnInTheFontColourOverTheLabelsOrItsParentsColour)
     form->SetColor(0x00FF00);
     TLabel* label = TComponent::Create<TLabel>(form.get());
     label->SetParent(form.get());
+    label->SetAutoSize(false);
     label->SetBounds(0, 0, 60, 16);
     label->GetFont()->SetColor(0xFF0000);
     label->SetColor(0x0000FF);
     label->SetCaption("Source:");
+    EXPECT_EQ(label->GetWidth(), 60);
     label->Repaint();
     TCanvas& shown = *label->GetSurface()->GetCanvas();
     int32_t inked = 0;
@@ -63,6 +66,19 @@ TEST(CheckBox, TheUsersClickAndTheProgramBothToggleItAndFireOnClickOncePerChange
     EXPECT_TRUE(box->GetChecked());
     EXPECT_TRUE(widget->isChecked());
     EXPECT_EQ(clicks, 3);
+}
+
+TEST(Label, AnAutoSizedLabelTakesTheSizeOfItsText)
+{
+    TComponentPtr<TLabel> label = MakeComponent<TLabel>(nullptr);
+    EXPECT_TRUE(label->GetAutoSize());
+    label->SetLeft(7);
+    label->SetCaption("Original:");
+    const TSize extent = qm::TextExtent(*label->GetFont(), "Original:");
+    EXPECT_EQ(label->GetBoundsRect(), (TRect{7, 0, 7 + extent.cx, extent.cy}));
+    label->SetCaption("Result and more:");
+    EXPECT_EQ(label->GetWidth(), qm::TextExtent(*label->GetFont(), "Result and more:").cx);
+    EXPECT_GT(label->GetWidth(), extent.cx);
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 // component fills it, activation, the preview rebuilt and refreshed, the lock box, Reset, "<<", OK and Cancel with
 // the undo caption and the operations log, and the result going back through the component's undo.
 #include "dialogs/controls/histogram_box.h"
+#include "dialogs/previews/brighten_page.h"
 #include "dialogs/previews/previews_form.h"
 #include "platform/base/strings.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/timer.h"
 #include "processing/component/corvane_proc.h"
 #include "processing/component/dialog_params.h"
 #include "processing/filters/filter_registry.h"
@@ -16,6 +18,7 @@
 
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,39 +28,6 @@ constexpr int32_t kGrey = 100;
 
 // What the user does with the shown dialog; the result closes it.
 using TUser = std::function<TModalResult(TfPreviews&)>;
-
-// A page operation standing in for a page's own: it brightens every channel by the page's amount, loaded from and
-// stored into the record's brightness, and names itself with the amount.
-struct TBrighten
-{
-    int32_t Amount = 0;
-    int32_t Loads = 0;
-    int32_t Stores = 0;
-
-    TPreviewPage Page(const std::string& Name)
-    {
-        return {[this](TIPDialogParams& p) {
-                    Amount = p.CONTRAST_Brightness;
-                    ++Loads;
-                },
-                [this, Name](TPreviewApply& a) {
-                    TCVBitmap& b = a.Picture;
-                    for (int32_t y = 0; y < b.GetHeight(); ++y)
-                        for (int32_t x = 0; x < b.GetWidth(); ++x) {
-                            TRGB c = b.GetPixels_cv24RGB(x, y);
-                            c.r = static_cast<uint8_t>(c.r + Amount);
-                            c.g = static_cast<uint8_t>(c.g + Amount);
-                            c.b = static_cast<uint8_t>(c.b + Amount);
-                            b.SetPixels_cv24RGB(x, y, c);
-                        }
-                    return Amount == 0 ? std::string() : Name + " " + std::to_string(Amount);
-                },
-                [this](TIPDialogParams& p) {
-                    p.CONTRAST_Brightness = Amount;
-                    ++Stores;
-                }};
-    }
-};
 
 int32_t Red(TCorvaneView& View, int32_t X = 0, int32_t Y = 0)
 {
@@ -108,8 +78,8 @@ protected:
     TCVBitmap picture;
     TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
     std::function<void(TfPreviews&)> installPages;
-    TBrighten contrast;
-    TBrighten hsl;
+    qm::test::TBrighten contrast;
+    qm::test::TBrighten hsl;
     int shown = 0;
 };
 
@@ -452,6 +422,57 @@ TEST(PreviewsBackground, PaperAndMetalTexturesFillTheFormAndTheViewsGetSoftShado
     EXPECT_EQ(form->Image1->GetBitmap()->GetWidth(), 0);
     EXPECT_EQ(form->Corvane1->GetBackgroundStyle(), cvbsSolid);
     EXPECT_EQ(form->Corvane1->GetBorderStyle(), bsSingle);
+}
+
+} // namespace
+
+namespace {
+
+// The form's one timer, found as any owned component is.
+TTimer& SizeMoveWatch(TfPreviews& Form)
+{
+    for (int32_t i = 0; i < Form.GetComponentCount(); ++i)
+        if (auto* timer = dynamic_cast<TTimer*>(Form.GetComponents(i)))
+            return *timer;
+    throw std::runtime_error("the form has no timer");
+}
+
+// Manual timers and a fixed left button, put back after the test.
+class PreviewsResize : public testing::Test
+{
+protected:
+    PreviewsResize() { qm::SetTimersManual(true); }
+    ~PreviewsResize() override
+    {
+        qm::SetFixedLeftMouseButton(std::nullopt);
+        qm::SetTimersManual(false);
+    }
+};
+
+TEST_F(PreviewsResize, ADragOfTheFrameFitsTheSourceViewOnceTheButtonIsReleased)
+{
+    TComponentPtr<TfPreviews> form = MakeComponent<TfPreviews>(nullptr);
+    TCorvaneView& source = *form->Corvane1;
+    ASSERT_TRUE(source.GetCVBitmap()->Allocate(64, 48, cv24RGB));
+    source.Update();
+    source.SetZoom(300);
+    TTimer& watch = SizeMoveWatch(*form);
+
+    qm::SetFixedLeftMouseButton(true);
+    form->SetBounds(0, 0, 700, 500);
+    EXPECT_EQ(source.GetZoomX(), 300); // not while the frame is dragged
+    ASSERT_TRUE(watch.GetActive());
+    qm::FireTimer(watch);
+    EXPECT_EQ(source.GetZoomX(), 300);
+    qm::SetFixedLeftMouseButton(false);
+    qm::FireTimer(watch);
+    EXPECT_EQ(source.GetZoomX(), source.GetFitValue());
+    EXPECT_NE(source.GetZoomX(), 300);
+    EXPECT_FALSE(watch.GetActive());
+
+    source.SetZoom(300); // a resize without the button fits at once
+    form->SetBounds(0, 0, 720, 500);
+    EXPECT_EQ(source.GetZoomX(), source.GetFitValue());
 }
 
 } // namespace

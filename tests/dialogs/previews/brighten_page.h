@@ -1,0 +1,42 @@
+// A page operation for the processing dialog's tests, standing in for a page's own.
+#pragma once
+
+#include "core/bitmap/bitmap.h"
+#include "dialogs/previews/previews_form.h"
+#include "processing/component/dialog_params.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qm::test {
+
+// A page operation standing in for a page's own: it brightens every channel by the page's amount, loaded from and
+// stored into the record's brightness, and names itself with the amount.
+struct TBrighten
+{
+    int32_t Amount = 0;
+    int32_t Stores = 0;
+
+    TPreviewPage Page(const std::string& Name)
+    {
+        return {[this](TIPDialogParams& p) { Amount = p.CONTRAST_Brightness; },
+                [this, Name](TPreviewApply& a) {
+                    TCVBitmap& b = a.Picture;
+                    for (int32_t y = 0; y < b.GetHeight(); ++y)
+                        for (int32_t x = 0; x < b.GetWidth(); ++x) {
+                            TRGB c = b.GetPixels_cv24RGB(x, y);
+                            c.r = static_cast<uint8_t>(c.r + Amount);
+                            c.g = static_cast<uint8_t>(c.g + Amount);
+                            c.b = static_cast<uint8_t>(c.b + Amount);
+                            b.SetPixels_cv24RGB(x, y, c);
+                        }
+                    return Amount == 0 ? std::string() : Name + " " + std::to_string(Amount);
+                },
+                [this](TIPDialogParams& p) {
+                    p.CONTRAST_Brightness = Amount;
+                    ++Stores;
+                }};
+    }
+};
+
+} // namespace qm::test
