@@ -7,12 +7,6 @@ namespace {
 
 constexpr int32_t kGlyphSpacing = 4;
 
-// The colour of a pixel of any bitmap format, through its canvas.
-TColor PixelColour(TBitmap& Bitmap, int32_t X, int32_t Y)
-{
-    return Bitmap.GetCanvas()->GetPixel(X, Y);
-}
-
 } // namespace
 
 TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner)
@@ -51,10 +45,10 @@ void TSpeedButton::DrawGlyph(TCanvas& Canvas, int32_t X, int32_t Y)
 {
     const int32_t width = FGlyph.GetWidth();
     const int32_t height = FGlyph.GetHeight();
-    const TColor transparent = PixelColour(FGlyph, 0, height - 1);
+    const TColor transparent = FGlyph.GetCanvas()->GetPixel(0, height - 1);
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
-            if (const TColor c = PixelColour(FGlyph, x, y); c != transparent)
+            if (const TColor c = FGlyph.GetCanvas()->GetPixel(x, y); c != transparent)
                 Canvas.SetPixel(X + x, Y + y, c);
 }
 

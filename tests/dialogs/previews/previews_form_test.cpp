@@ -2,8 +2,8 @@
 // component fills it, activation, the preview rebuilt and refreshed, the lock box, Reset, "<<", OK and Cancel with
 // the undo caption and the operations log, and the result going back through the component's undo.
 #include "dialogs/controls/histogram_box.h"
-#include "dialogs/previews/brighten_page.h"
 #include "dialogs/previews/previews_form.h"
+#include "dialogs/previews/previews_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/screen.h"
@@ -362,22 +362,6 @@ TEST_F(PreviewsDialog, TheFrameWordsFollowTheLanguageAndThePreviewFontWins)
 
 namespace {
 
-// The dialogs' background setting, put back after the test.
-class TDialogsBackground
-{
-public:
-    explicit TDialogsBackground(TCVDialogsBackground Value) : FSaved(cvgDialogsBackground)
-    {
-        cvgDialogsBackground = Value;
-    }
-    ~TDialogsBackground() { cvgDialogsBackground = FSaved; }
-    TDialogsBackground(const TDialogsBackground&) = delete;
-    TDialogsBackground& operator=(const TDialogsBackground&) = delete;
-
-private:
-    TCVDialogsBackground FSaved;
-};
-
 bool SamePixels(TBitmap& A, TBitmap& B)
 {
     if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight() || A.GetPixelFormat() != B.GetPixelFormat())
@@ -403,7 +387,7 @@ TEST(PreviewsBackground, PaperAndMetalTexturesFillTheFormAndTheViewsGetSoftShado
     };
     for (const TCase& t : cases) {
         SCOPED_TRACE(t.Setting);
-        const TDialogsBackground setting(t.Setting);
+        const qm::test::TDialogsBackground setting(t.Setting);
         TComponentPtr<TfPreviews> form = MakeComponent<TfPreviews>(nullptr);
         form->SetBounds(0, 0, 600, 450);
         EXPECT_EQ(form->Image1->GetWidth(), form->GetClientWidth());
@@ -417,7 +401,7 @@ TEST(PreviewsBackground, PaperAndMetalTexturesFillTheFormAndTheViewsGetSoftShado
             EXPECT_EQ(view->GetBorderStyle(), bsNone);
         }
     }
-    const TDialogsBackground setting(cvdbDefault);
+    const qm::test::TDialogsBackground setting(cvdbDefault);
     TComponentPtr<TfPreviews> form = MakeComponent<TfPreviews>(nullptr);
     EXPECT_EQ(form->Image1->GetBitmap()->GetWidth(), 0);
     EXPECT_EQ(form->Corvane1->GetBackgroundStyle(), cvbsSolid);

@@ -4,8 +4,8 @@
 // reach the screen around the controls at 96 and at 120 pixels per inch.
 #include "core/base/defs.h"
 #include "core/base/pixel_routines.h"
-#include "dialogs/previews/brighten_page.h"
 #include "dialogs/previews/previews_form.h"
+#include "dialogs/previews/previews_test_support.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/screen.h"
 #include "processing/component/corvane_proc.h"
@@ -144,22 +144,6 @@ TEST_F(PreviewsScreen, TheResultShowsWhatTheSourceShowsAndFollowsTheLockBox)
     });
 }
 
-// The dialogs' background setting, put back after the test.
-class TDialogsBackground
-{
-public:
-    explicit TDialogsBackground(TCVDialogsBackground Value) : FSaved(cvgDialogsBackground)
-    {
-        cvgDialogsBackground = Value;
-    }
-    ~TDialogsBackground() { cvgDialogsBackground = FSaved; }
-    TDialogsBackground(const TDialogsBackground&) = delete;
-    TDialogsBackground& operator=(const TDialogsBackground&) = delete;
-
-private:
-    TCVDialogsBackground FSaved;
-};
-
 TEST_F(PreviewsScreen, TheTexturesShowAroundTheControlsAtBothResolutions)
 {
     std::string why;
@@ -171,7 +155,7 @@ TEST_F(PreviewsScreen, TheTexturesShowAroundTheControlsAtBothResolutions)
         for (const TCVDialogsBackground background : {cvdbPaper, cvdbMetal}) {
             SCOPED_TRACE(testing::Message() << ppi << " dpi, background " << background);
             qm::SetScreenPixelsPerInch(ppi);
-            const TDialogsBackground setting(background);
+            const qm::test::TDialogsBackground setting(background);
             Run([&](TfPreviews& f) {
                 // The strip between the source view and the pages holds no control: the texture shows there.
                 const int32_t top = f.Corvane1->GetTop() + f.Corvane1->GetHeight() + 2;

@@ -1,6 +1,8 @@
-// A page operation for the processing dialog's tests, standing in for a page's own.
+// What the processing dialog's tests share: a page operation standing in for a page's own, and the dialogs'
+// background setting held for a test.
 #pragma once
 
+#include "core/base/defs.h"
 #include "core/bitmap/bitmap.h"
 #include "dialogs/previews/previews_form.h"
 #include "processing/component/dialog_params.h"
@@ -37,6 +39,22 @@ struct TBrighten
                     ++Stores;
                 }};
     }
+};
+
+// The dialogs' background setting, put back after the test.
+class TDialogsBackground
+{
+public:
+    explicit TDialogsBackground(TCVDialogsBackground Value) : FSaved(cvgDialogsBackground)
+    {
+        cvgDialogsBackground = Value;
+    }
+    ~TDialogsBackground() { cvgDialogsBackground = FSaved; }
+    TDialogsBackground(const TDialogsBackground&) = delete;
+    TDialogsBackground& operator=(const TDialogsBackground&) = delete;
+
+private:
+    TCVDialogsBackground FSaved;
 };
 
 } // namespace qm::test
