@@ -235,8 +235,10 @@ TEST_F(PreviewsDialog, ApplyAndContinueThenOkBuildOneUndoStepWithTheCaptionsAndT
 {
     InstallBrighten();
     proc->GetIPDialogParams().CONTRAST_Brightness = 5;
+    proc->OnProgress = [](TObject*, int32_t) {};
     EXPECT_TRUE(Run([this](TfPreviews& f) {
         f.ResultToSourceButton->Click();
+        EXPECT_FALSE(contrast.Reports); // no progress before OK
         EXPECT_EQ(Red(*f.Corvane1), kGrey + 5);
         EXPECT_EQ(Red(*f.Corvane2), kGrey + 10); // rebuilt from the new source, the operation on top
         contrast.Amount = 7;                     // changed, then reloaded from the record by "<<"
@@ -248,6 +250,8 @@ TEST_F(PreviewsDialog, ApplyAndContinueThenOkBuildOneUndoStepWithTheCaptionsAndT
         return ClickOk(f);
     }));
     EXPECT_EQ(picture.GetPixels_cv24RGB(63, 47).r, kGrey + 15);
+    EXPECT_TRUE(hsl.Reports); // the final apply reports to the component's progress event
+    EXPECT_EQ(hsl.ProgressSender, proc.get());
     ASSERT_EQ(proc->GetUndoCount(), 1);
     EXPECT_EQ(proc->GetUndoCaptions(0), "Contrast/Brightness,Contrast/Brightness,HSL adjust");
     EXPECT_EQ(proc->GetPreviewsOperations()->GetText(), "Contrast 5\r\nContrast 5\r\nHSL 3\r\n");
@@ -257,6 +261,31 @@ TEST_F(PreviewsDialog, ApplyAndContinueThenOkBuildOneUndoStepWithTheCaptionsAndT
     EXPECT_EQ(proc->GetIPDialogParams().CONTRAST_Brightness, 3); // the HSL page stored last
     proc->Undo(false);
     EXPECT_EQ(picture.GetPixels_cv24RGB(63, 47).r, kGrey);
+}
+
+TEST(PreviewApply, PreviewCoordinatesAreZoomedScrolledAndTruncatedTowardZero)
+{
+    TComponentPtr<TCorvaneView> view = MakeComponent<TCorvaneView>(nullptr);
+    TCVBitmap& picture = *view->GetCVBitmap();
+    ASSERT_TRUE(picture.Allocate(9, 4, cv24RGB));
+    struct TCase
+    {
+        bool OnPreview;
+        int32_t X, Y, Length, MappedX, MappedY, MappedLength;
+    };
+    const TCase cases[] = {
+        {true, 10, 8, 3, 18, 17, 7}, // 10 x 2.5 - 7, 8 x 2.5 - 3, trunc(7.5)
+        {true, 1, 0, 1, -4, -3, 2},  // trunc(-4.5) and trunc(-3) go toward zero, not down
+        {false, 10, 8, 3, 10, 8, 3}, // the source view's own picture: unchanged
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.X);
+        const TPreviewApply apply{*view, picture, t.OnPreview, 250, 7, 3, {}};
+        EXPECT_EQ(apply.MapX(t.X), t.MappedX);
+        EXPECT_EQ(apply.MapY(t.Y), t.MappedY);
+        EXPECT_EQ(apply.MapLength(t.Length), t.MappedLength);
+        EXPECT_EQ(apply.WholeRect(), (TRect{0, 0, 9, 4}));
+    }
 }
 
 TEST_F(PreviewsDialog, OkWithoutAnOperationKeepsThePixelsUnderTheFirstPagesCaption)
@@ -295,7 +324,8 @@ TEST_F(PreviewsDialog, ZoomingOrScrollingTheSourceRebuildsThePreviewFromWhatItSh
             c.g = static_cast<uint8_t>(y);
             picture.SetPixels_cv24RGB(x, y, c);
         }
-    Run([](TfPreviews& f) {
+    InstallBrighten(); // with no amount: the picture stays, the operation sees the zoom
+    Run([this](TfPreviews& f) {
         const auto expectShown = [&f] {
             int32_t xd, yd, dxd, dyd, xs, ys, dxs, dys;
             f.Corvane1->GetRenderRectangles(xd, yd, dxd, dyd, xs, ys, dxs, dys);
@@ -309,6 +339,7 @@ TEST_F(PreviewsDialog, ZoomingOrScrollingTheSourceRebuildsThePreviewFromWhatItSh
         expectShown();
         f.Corvane1->SetZoom(400);
         EXPECT_EQ(expectShown(), 0);
+        EXPECT_EQ(contrast.Zoom, 400);
         f.Corvane1->SetViewXY(80, 40);
         EXPECT_EQ(expectShown(), 20);
         return ClickCancel(f);

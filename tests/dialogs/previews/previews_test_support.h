@@ -18,11 +18,18 @@ struct TBrighten
 {
     int32_t Amount = 0;
     int32_t Stores = 0;
+    // What the last run was given: whether it may report progress and to whom, and the source view's zoom.
+    bool Reports = false;
+    TObject* ProgressSender = nullptr;
+    double Zoom = 0;
 
     TPreviewPage Page(const std::string& Name)
     {
         return {[this](TIPDialogParams& p) { Amount = p.CONTRAST_Brightness; },
                 [this, Name](TPreviewApply& a) {
+                    Reports = static_cast<bool>(a.Progress.OnProgress);
+                    ProgressSender = a.Progress.Sender;
+                    Zoom = a.Zoom;
                     TCVBitmap& b = a.Picture;
                     for (int32_t y = 0; y < b.GetHeight(); ++y)
                         for (int32_t x = 0; x < b.GetWidth(); ++x) {
