@@ -197,7 +197,6 @@ int32_t PdfPages(const std::string& File)
 // pages are rendered: PDF by pdftoppm, PostScript by Ghostscript.
 void CheckWithTheTools(const TDocumentCase& D, const std::string& File)
 {
-    const bool render = D.Rendered;
     SCOPED_TRACE(D.Name);
     std::string pdf = File;
     std::string rendered;
@@ -205,20 +204,20 @@ void CheckWithTheTools(const TDocumentCase& D, const std::string& File)
         const std::string check = Text(CommandOutput("qpdf --check '" + File + "' 2>&1", "qpdf"));
         EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
         EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
-        if (render)
+        if (D.Rendered)
             CommandOutput("pdftoppm -r 72 '" + File + "' '" + File + "'", "poppler-utils");
         rendered = File + "-%d.ppm";
     } else {
         pdf = File + ".pdf";
         CommandOutput("ps2pdf '" + File + "' '" + pdf + "' 2>&1", "ghostscript");
         rendered = File + "-gs-%d.ppm";
-        if (render)
+        if (D.Rendered)
             CommandOutput("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -sPAPERSIZE=a4 -o '" + rendered +
                               "' '" + File + "' 2>&1",
                           "ghostscript");
     }
     EXPECT_EQ(PdfPages(pdf), D.Pages);
-    for (int32_t page = 0; render && page < D.Pages; ++page) {
+    for (int32_t page = 0; D.Rendered && page < D.Pages; ++page) {
         std::string name = rendered;
         ExpectQuadrants(name.replace(name.find("%d"), 2, std::to_string(page + 1)), page);
     }
