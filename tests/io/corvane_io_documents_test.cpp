@@ -3,8 +3,8 @@
 // qpdf's check, the pages rendered by pdftoppm and Ghostscript).
 #include "io_test_support.h"
 
-#include "platform/base/datetime.h"
 #include "support/command_output.h"
+#include "support/fixed_clock.h"
 #include "support/netpbm.h"
 
 #include <gtest/gtest.h>
@@ -79,24 +79,12 @@ void AddPages(TCorvaneIO& IO, bool Pdf, int32_t Pages)
     }
 }
 
-// The documents carry the time they were made: held still, the same picture gives the same bytes.
-class TFixedClock
-{
-public:
-    TFixedClock()
-    {
-        SetNowSource([] { return EncodeDate(2026, 12, 13) + EncodeTime(9, 5, 7, 0); });
-    }
-    ~TFixedClock() { SetNowSource({}); }
-    TFixedClock(const TFixedClock&) = delete;
-    TFixedClock& operator=(const TFixedClock&) = delete;
-};
-
 using TWrite = std::function<void(TCorvaneIO&, const std::string&)>;
 
 // The generic saves by extension and by code, and the named stream saves, write what the named file save writes.
 TEST(DocumentOutput, EveryRouteToAWriterWritesTheSameDocument)
 {
+    // The documents carry the time they were made: held still, the same picture gives the same bytes.
     const TFixedClock clock;
     TTempFolder folder;
     auto write = [&](const std::string& Name, const TWrite& Write) {
