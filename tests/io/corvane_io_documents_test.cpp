@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -338,6 +339,32 @@ TEST(DocumentOutput, AFileThatCannotBeCreatedRaisesAndOpensNoDocument)
     EXPECT_THROW(io->SaveToFilePDF(missing + ".pdf"), EFCreateError);
     EXPECT_THROW(io->SaveToFilePS(missing + ".ps"), EFCreateError);
     EXPECT_EQ(events.FinishCount(), 0);
+}
+
+// A full disk: the one-step saves fail through Aborting with one finish step, and a document whose close cannot
+// be written is closed all the same, failed through Aborting.
+TEST(DocumentOutput, AWriterThatCannotWriteFailsThroughAborting)
+{
+    const std::string full = "/dev/full";
+    if (!std::filesystem::exists(full))
+        GTEST_SKIP() << full << " is missing";
+    auto io = PaintedIO();
+    TEventLog events(*io);
+    io->SaveToFilePDF(full);
+    EXPECT_TRUE(io->GetAborting());
+    io->SaveToFilePS(full);
+    EXPECT_TRUE(io->GetAborting());
+    EXPECT_EQ(events.FinishCount(), 2);
+
+    io->CreatePDFFile(full);
+    io->SaveToPDF();
+    EXPECT_FALSE(io->GetAborting()) << "the pages stay in memory until the close";
+    EXPECT_NO_THROW(io->ClosePDFFile());
+    EXPECT_TRUE(io->GetAborting());
+    io->SetAborting(false);
+    io->SaveToPDF();
+    EXPECT_TRUE(io->GetAborting()) << "no document is open after the failed close";
+    EXPECT_EQ(events.FinishCount(), 2);
 }
 
 // A one-step save that finds no picture leaves an existing file's bytes, sets Aborting and finishes once.
