@@ -201,11 +201,12 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
     const QRect bounds = turned ? turn.mapRect(QRectF(cell)).toAlignedRect() : cell;
     const TArea placed{int64_t{X} + bounds.left(), int64_t{Y} + bounds.top(),
                        int64_t{X} + bounds.left() + bounds.width(), int64_t{Y} + bounds.top() + bounds.height()};
-    const TArea limit = Intersect(placed, Clip);
-    if (limit.Empty())
+    const TPixelSurface surface = Canvas.GetSurface();
+    const TRect whole = Rect(0, 0, surface.Width, surface.Height);
+    const TArea limit = Intersect(Intersect(placed, Clip), &whole);
+    if (surface.IsEmpty() || limit.Empty())
         return;
 
-    const TPixelSurface surface = Canvas.GetSurface();
     // The cell and the glyphs, drawn turned into scratches the size of the turned cell.
     const auto scratch = [&](const std::function<void(QPainter&)>& draw) {
         QImage image(bounds.width(), bounds.height(), QImage::Format_ARGB32);
@@ -221,13 +222,11 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
     if (Canvas.GetBrush()->GetStyle() != bsClear) {
         if (!turned) {
             Canvas.FillRect(Rect(Clamped(limit.Left), Clamped(limit.Top), Clamped(limit.Right), Clamped(limit.Bottom)));
-        } else if (!surface.IsEmpty()) {
+        } else {
             const QImage background = scratch([&](QPainter& p) { p.fillRect(cell, Qt::black); });
             StoreCoverage(surface, background, placed.Left, placed.Top, limit, Canvas.GetBrush()->GetColor(), false);
         }
     }
-    if (surface.IsEmpty())
-        return;
     const bool smooth = Smoothed(Font);
     const QImage glyphs = scratch([&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing, smooth);

@@ -636,8 +636,9 @@ private:
     // The last mouse position over the window, for the selection's rubber band.
     TPoint FMousePos;
     int32_t FEditingObject = -1;
-    // The memo whose drawing records its laid-out text (-1: none), and the text the last memo drawing recorded.
-    int32_t FMemoToFormat = -1;
+    // The memo whose drawing records its laid-out text (kNoObject: none), and the text the last memo drawing
+    // recorded.
+    int32_t FMemoToFormat = kNoObject;
     std::string FMemoFormattedText;
     // Owned by the view (it frees them), created hidden before anything else.
     TCVEdit* FTextEdit = nullptr;

@@ -291,7 +291,7 @@ void TCorvaneVect::DrawMemo(TCVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X
     control->GetBorderPen()->SetColor(Obj.MemoBorderColor);
     control->GetBorderPen()->SetStyle(Obj.MemoBorderStyle);
     control->SetFixedHeight(Obj.MemoFixedHeight);
-    control->SetRecordFormattedText(HObj >= 0 && HObj == FMemoToFormat);
+    control->SetRecordFormattedText(FMemoToFormat != kNoObject && HObj == FMemoToFormat);
     control->SetBackgroundPicture(nullptr);
     control->Init();
     control->PaintTo(Canvas, std::min(X1, X2), std::min(Y1, Y2), std::abs(Obj.x2 - Obj.x1) + 1,
@@ -318,7 +318,7 @@ std::string TCorvaneVect::GetMemoFormattedString(int32_t HObj)
         TCVCanvas canvas(scratch.GetCanvas(), false, true);
         DrawMemo(canvas, obj->x1, obj->y1, obj->x2, obj->y2, *obj, handle, 1.0, false);
     }
-    FMemoToFormat = -1;
+    FMemoToFormat = kNoObject;
     return FMemoFormattedText;
 }
 
@@ -434,10 +434,11 @@ void TCorvaneVect::DrawRulerTicks(TCVCanvas& Canvas, double Length, int32_t X1, 
     if (W == 0 || H == 0)
         return;
     const TRulerFrame f = RulerFrame(X1, Y1, X2, Y2);
-    // Window pixels per tenth of the unit.
+    // Window pixels per tenth of the unit, along each axis and along the ruler.
     const double sx = 1 / W;
     const double sy = 1 / H;
-    if (std::hypot(sx * f.Cos, sy * f.Sin) * kMostTicksPerPixel < 1)
+    const double spacing = std::hypot(sx * f.Cos, sy * f.Sin);
+    if (!std::isfinite(spacing) || !(spacing * kMostTicksPerPixel >= 1))
         return;
     const int32_t shortTick = qm::TruncToInt32(6 / D2);
     const int32_t halfTick = qm::TruncToInt32(8 / D2);

@@ -320,6 +320,10 @@ TEST_F(TextDrawing, QuotedLengthsReadTheUsersDecimalSeparator)
     c.TextOut(20, 60, " 2,54 cm");
     EXPECT_EQ(drawn.Differences(expected), 0);
     EXPECT_GT(expected.InkIn(Rect(20, 61, 120, 90)), 20);
+    // The extent: the bars, and 15 around both the text's corner and the far corner of its unspaced size, whose
+    // height comes a pixel short as the full turn's sine is not quite 0.
+    const TSize quoted = c.TextExtent("2,54 cm");
+    EXPECT_EQ(extent, Rect(5, 45, std::max(116, 20 + quoted.cx + 15), std::max(69, 60 + quoted.cy - 1 + 15)));
 }
 
 TEST_F(TextDrawing, QuotedRulersFromRightToLeftStayUprightOnlyWhileTheyKeepToTheHorizon)
