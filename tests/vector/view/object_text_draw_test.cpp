@@ -258,14 +258,22 @@ TEST_F(TextDrawing, AnInchRulerTicksEveryTenthWithLongerHalvesAndWholes)
     EXPECT_EQ(InkColumns(drawn, 58, 0, 260), halves);
     EXPECT_EQ(InkColumns(drawn, 62, 0, 260), wholes);
     EXPECT_TRUE(InkColumns(drawn, 63, 0, 260).empty());
-    // The labels 0, 1 and 2 stand above the line, each centred on its whole tick, and nothing else does.
-    const TSize one = drawn.Canvas->TextExtent("1");
-    for (const int32_t x : {96, 192}) {
-        const TRect ink = drawn.InkBox(Rect(x - 20, 0, x + 20, 37));
-        EXPECT_NEAR((ink.Left + ink.Right) / 2.0, x, one.cx / 2.0 + 1) << x;
+    // Beside the line and its ticks stand the labels 0, 1 and 2 and nothing else, each centred on its whole tick,
+    // its top twice its height and a pixel above the tick's end, 20 lower.
+    TSheet expected(260, 120);
+    TCVCanvas& ec = *expected.Canvas;
+    ec.GetPen()->SetTColor(clBlack);
+    ec.DrawLine(0, 50, 192, 50);
+    for (int32_t k = 0; k <= 20; ++k) {
+        const int32_t t = k % 10 == 0 ? 12 : (k % 5 == 0 ? 8 : 6);
+        ec.DrawLine(all[static_cast<size_t>(k)], 50 - t, all[static_cast<size_t>(k)], 50 + t);
     }
-    EXPECT_GT(drawn.InkIn(Rect(0, 0, 10, 37)), 0) << "the label 0";
-    EXPECT_EQ(drawn.InkIn(Rect(20, 0, 80, 37)) + drawn.InkIn(Rect(112, 0, 176, 37)), 0);
+    *ec.GetFont() = *drawn.Canvas->GetFont();
+    for (const int32_t k : {0, 1, 2}) {
+        const std::string label = std::to_string(k);
+        ec.TextOut(96 * k - ec.TextWidth(label) / 2, 38 - (2 * ec.TextHeight(label) + 1) + 20, label);
+    }
+    EXPECT_EQ(drawn.Differences(expected), 0);
     // The extent holds the line, the ticks and a margin of 15 around each label's top-left corner, which lies half
     // the label's width left of its tick and twice its height and a pixel above the tick's end, 20 lower.
     const int32_t th = drawn.Canvas->TextHeight("0");
