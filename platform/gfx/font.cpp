@@ -8,10 +8,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace {
@@ -35,11 +37,17 @@ QString FaceOf(const std::string& name)
     return QString::fromStdString(name);
 }
 
+bool Smoothed(const TFont& font)
+{
+    const uint8_t q = font.GetQuality();
+    return q == ANTIALIASED_QUALITY || q == CLEARTYPE_QUALITY || q == CLEARTYPE_NATURAL_QUALITY;
+}
+
 QFont QtFontOf(const TFont& font)
 {
     QFont q = qm::QtFontStyled(font, FaceOf(font.GetName()));
-    // Glyph pixels are either drawn or not, so that they store alike in every pixel format.
-    q.setStyleStrategy(QFont::NoAntialias);
+    // Unsmoothed glyph pixels are either drawn or not, so that they store alike in every pixel format.
+    q.setStyleStrategy(Smoothed(font) ? QFont::PreferAntialias : QFont::NoAntialias);
     return q;
 }
 
@@ -49,10 +57,85 @@ TSize ExtentOf(const QFontMetrics& metrics, const QString& text)
     return {static_cast<int32_t>(metrics.horizontalAdvance(text)), static_cast<int32_t>(metrics.height())};
 }
 
+// The text's cell relative to the reference point, before turning: Align says which point of the cell the
+// reference point is.
+QRect CellOf(const QFontMetrics& metrics, TSize extent, uint32_t align)
+{
+    int32_t left = 0;
+    if ((align & TA_CENTER) == TA_CENTER)
+        left = -(extent.cx / 2);
+    else if ((align & TA_RIGHT) != 0)
+        left = -extent.cx;
+    int32_t top = 0;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        top = -metrics.ascent();
+    else if ((align & TA_BOTTOM) != 0)
+        top = -extent.cy;
+    return {left, top, extent.cx, extent.cy};
+}
+
+// The cell's place on the surface, and the clip as a half-open rectangle of 64-bit bounds.
+struct TArea
+{
+    int64_t Left, Top, Right, Bottom;
+    bool Empty() const { return Left >= Right || Top >= Bottom; }
+};
+
+int32_t Clamped(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+TArea Intersect(TArea a, const TRect* clip)
+{
+    if (clip != nullptr)
+        a = {std::max<int64_t>(a.Left, clip->Left), std::max<int64_t>(a.Top, clip->Top),
+             std::min<int64_t>(a.Right, clip->Right), std::min<int64_t>(a.Bottom, clip->Bottom)};
+    return a;
+}
+
+// Stores the ink of a coverage image at (OriginX, OriginY) within Limit: smoothed coverage blends the colour into
+// the pixel below, unsmoothed coverage sets the pixels at least half covered.
+void StoreCoverage(const qm::TPixelSurface& surface, const QImage& coverage, int64_t originX, int64_t originY,
+                   TArea limit, TColor colour, bool smooth)
+{
+    const TRGBQuad ink = qm::QuadOf(colour);
+    for (int y = 0; y < coverage.height(); ++y) {
+        const int64_t sy = originY + y;
+        if (sy < 0 || sy >= surface.Height || sy < limit.Top || sy >= limit.Bottom)
+            continue;
+        const auto* line = reinterpret_cast<const QRgb*>(coverage.constScanLine(y));
+        uint8_t* row = surface.Row(static_cast<int32_t>(sy));
+        for (int x = 0; x < coverage.width(); ++x) {
+            const int64_t sx = originX + x;
+            const int alpha = qAlpha(line[x]);
+            if (sx < 0 || sx >= surface.Width || sx < limit.Left || sx >= limit.Right || alpha == 0)
+                continue;
+            const auto px = static_cast<int32_t>(sx);
+            TRGBQuad out = ink;
+            if (!smooth) {
+                if (alpha < 128)
+                    continue;
+            } else if (alpha < 255) {
+                const TRGBQuad below = qm::DecodeTBitmapPixel(row, px, surface.Format, surface.Colors.data());
+                const auto mix = [alpha](uint8_t a, uint8_t b) {
+                    return static_cast<uint8_t>((a * (255 - alpha) + b * alpha + 127) / 255);
+                };
+                out.rgbBlue = mix(below.rgbBlue, ink.rgbBlue);
+                out.rgbGreen = mix(below.rgbGreen, ink.rgbGreen);
+                out.rgbRed = mix(below.rgbRed, ink.rgbRed);
+            }
+            qm::EncodeTBitmapPixel(row, px, surface.Format, surface.Colors.data(), surface.ColorCount, out);
+        }
+    }
+}
+
 } // namespace
 
 int32_t TFont::PixelHeight() const
 {
+    if (FPixelHeight >= 0)
+        return FPixelHeight;
     // Points to pixels at 96 per inch (size * 96 / 72), halves away from zero.
     const int64_t scaled = static_cast<int64_t>(FSize) * 4;
     return static_cast<int32_t>(scaled >= 0 ? (scaled + 1) / 3 : (scaled - 1) / 3);
@@ -66,6 +149,7 @@ void TFont::SetHeight(int32_t Value)
     // The largest size whose pixel height still fits in 32 bits.
     constexpr int64_t kLargestSize = (int64_t{INT32_MAX} * 3 - 1) / 4;
     FSize = static_cast<int32_t>(std::min<int64_t>((pixels * 3 + 2) / 4, kLargestSize));
+    FPixelHeight = static_cast<int32_t>(std::min<int64_t>(pixels, INT32_MAX));
 }
 
 namespace qm {
@@ -109,49 +193,57 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
     const TSize extent = ExtentOf(metrics, text);
     if (extent.cx <= 0 || extent.cy <= 0)
         return;
-    const int64_t cellTop =
-        (Align & TA_BASELINE) == TA_BASELINE ? std::max<int64_t>(int64_t{Y} - metrics.ascent(), INT32_MIN) : Y;
-    const int64_t right = static_cast<int64_t>(X) + extent.cx;
-    const int64_t bottom = cellTop + extent.cy;
-    // The area drawn on: the cell, within the clip.
-    const int64_t left = Clip != nullptr ? std::max<int64_t>(X, Clip->Left) : X;
-    const int64_t top = Clip != nullptr ? std::max<int64_t>(cellTop, Clip->Top) : cellTop;
-    const int64_t limitX = Clip != nullptr ? std::min<int64_t>(right, Clip->Right) : right;
-    const int64_t limitY = Clip != nullptr ? std::min<int64_t>(bottom, Clip->Bottom) : bottom;
-    if (left >= limitX || top >= limitY)
-        return;
-    if (Canvas.GetBrush()->GetStyle() != bsClear)
-        Canvas.FillRect(Rect(static_cast<int32_t>(left), static_cast<int32_t>(top),
-                             static_cast<int32_t>(std::min<int64_t>(limitX, INT32_MAX)),
-                             static_cast<int32_t>(std::min<int64_t>(limitY, INT32_MAX))));
-
+    const QRect cell = CellOf(metrics, extent, Align);
+    // Turned counter-clockwise on screen by the orientation; the painter turns clockwise for positive angles.
+    QTransform turn;
+    turn.rotate(-Font.GetOrientation() / 10.0);
+    const bool turned = Font.GetOrientation() % 3600 != 0;
+    const QRect bounds = turned ? turn.mapRect(QRectF(cell)).toAlignedRect() : cell;
+    const TArea placed{int64_t{X} + bounds.left(), int64_t{Y} + bounds.top(),
+                       int64_t{X} + bounds.left() + bounds.width(), int64_t{Y} + bounds.top() + bounds.height()};
     const TPixelSurface surface = Canvas.GetSurface();
-    if (surface.IsEmpty())
+    const TRect whole = Rect(0, 0, surface.Width, surface.Height);
+    const TArea limit = Intersect(Intersect(placed, Clip), &whole);
+    if (surface.IsEmpty() || limit.Empty())
         return;
-    QImage glyphs(extent.cx, extent.cy, QImage::Format_ARGB32);
-    if (glyphs.isNull())
-        return;
-    glyphs.fill(Qt::transparent);
-    {
-        QPainter painter(&glyphs);
-        painter.setFont(qfont);
-        painter.setPen(Qt::black);
-        painter.drawText(0, metrics.ascent(), text);
-    }
-    const TRGBQuad colour = qm::QuadOf(Font.GetColor());
-    for (int y = 0; y < glyphs.height(); ++y) {
-        const int64_t sy = cellTop + y;
-        if (sy < 0 || sy >= surface.Height || sy < top || sy >= limitY)
-            continue;
-        const auto* line = reinterpret_cast<const QRgb*>(glyphs.constScanLine(y));
-        uint8_t* row = surface.Row(static_cast<int32_t>(sy));
-        for (int x = 0; x < glyphs.width(); ++x) {
-            const int64_t sx = static_cast<int64_t>(X) + x;
-            if (sx >= 0 && sx < surface.Width && sx >= left && sx < limitX && qAlpha(line[x]) >= 128)
-                EncodeTBitmapPixel(row, static_cast<int32_t>(sx), surface.Format, surface.Colors.data(),
-                                   surface.ColorCount, colour);
+
+    // The cell and the glyphs, drawn turned into scratches the size of the turned cell.
+    const auto scratch = [&](const std::function<void(QPainter&)>& draw) {
+        QImage image(bounds.width(), bounds.height(), QImage::Format_ARGB32);
+        if (image.isNull())
+            return image;
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.translate(-bounds.left(), -bounds.top());
+        painter.setTransform(turn, true);
+        draw(painter);
+        return image;
+    };
+    if (Canvas.GetBrush()->GetStyle() != bsClear) {
+        if (!turned) {
+            Canvas.FillRect(Rect(Clamped(limit.Left), Clamped(limit.Top), Clamped(limit.Right), Clamped(limit.Bottom)));
+        } else {
+            const QImage background = scratch([&](QPainter& p) { p.fillRect(cell, Qt::black); });
+            StoreCoverage(surface, background, placed.Left, placed.Top, limit, Canvas.GetBrush()->GetColor(), false);
         }
     }
+    const bool smooth = Smoothed(Font);
+    const QImage glyphs = scratch([&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, smooth);
+        p.setRenderHint(QPainter::TextAntialiasing, smooth);
+        p.setFont(qfont);
+        p.setPen(Qt::black);
+        p.drawText(cell.left(), cell.top() + metrics.ascent(), text);
+    });
+    StoreCoverage(surface, glyphs, placed.Left, placed.Top, limit, Font.GetColor(), smooth);
+}
+
+TSize GlyphBlackBox(const TFont& Font, const std::string& Character)
+{
+    const QRect ink = QFontMetrics(QtFontOf(Font)).tightBoundingRect(QString::fromStdString(Character));
+    if (ink.width() <= 0 || ink.height() <= 0)
+        return {1, 1};
+    return {ink.width(), ink.height()};
 }
 
 } // namespace qm

@@ -29,6 +29,17 @@ enum TFontPitch : uint8_t
 };
 using TFontCharset = uint8_t;
 inline constexpr TFontCharset DEFAULT_CHARSET = 1;
+inline constexpr TFontCharset GREEK_CHARSET = 161;
+
+// The quality byte of a logical font: how its glyphs are rendered. The antialiased and ClearType qualities smooth
+// the glyphs' edges into the background; every other quality draws each pixel or leaves it.
+inline constexpr uint8_t DEFAULT_QUALITY = 0;
+inline constexpr uint8_t DRAFT_QUALITY = 1;
+inline constexpr uint8_t PROOF_QUALITY = 2;
+inline constexpr uint8_t NONANTIALIASED_QUALITY = 3;
+inline constexpr uint8_t ANTIALIASED_QUALITY = 4;
+inline constexpr uint8_t CLEARTYPE_QUALITY = 5;
+inline constexpr uint8_t CLEARTYPE_NATURAL_QUALITY = 6;
 
 inline constexpr int32_t FW_NORMAL = 400;
 inline constexpr int32_t FW_BOLD = 700;
@@ -60,18 +71,31 @@ public:
     const std::string& GetName() const { return FName; }
     void SetName(const std::string& Value) { FName = Value; }
     int32_t GetSize() const { return FSize; }
-    void SetSize(int32_t Value) { FSize = Value; }
+    void SetSize(int32_t Value)
+    {
+        FSize = Value;
+        FPixelHeight = -1;
+    }
     TColor GetColor() const { return FColor; }
     void SetColor(TColor Value) { FColor = Value; }
     TFontStyles GetStyle() const { return FStyle; }
     void SetStyle(TFontStyles Value) { FStyle = Value; }
 
-    // The character height in pixels: the size in points at 96 pixels per inch, halves rounded up.
+    // The character height in pixels: the height last set, else the size in points at 96 pixels per inch, halves
+    // rounded up.
     int32_t PixelHeight() const;
-    // The class library's height: minus the character height in pixels. Setting it sets the size in points
-    // (a positive cell height is taken as a character height of that many pixels).
+    // The class library's height: minus the character height in pixels. Setting it keeps that many pixels and sets
+    // the size in points that comes nearest (a positive cell height is taken as a character height of that many
+    // pixels); setting the size drops the kept height.
     int32_t GetHeight() const { return -PixelHeight(); }
     void SetHeight(int32_t Value);
+    // The angle of the text's baseline in tenths of a degree, counter-clockwise on screen: text is written turned
+    // about its reference point.
+    int32_t GetOrientation() const { return FOrientation; }
+    void SetOrientation(int32_t Value) { FOrientation = Value; }
+    // The logical font's quality byte (DEFAULT_QUALITY .. CLEARTYPE_NATURAL_QUALITY).
+    uint8_t GetQuality() const { return FQuality; }
+    void SetQuality(uint8_t Value) { FQuality = Value; }
     // Kept for whoever stores the font; glyphs come from the face alone.
     TFontCharset GetCharset() const { return FCharset; }
     void SetCharset(TFontCharset Value) { FCharset = Value; }
@@ -81,15 +105,26 @@ public:
 private:
     std::string FName = "MS Sans Serif";
     int32_t FSize = 8;
+    // The character height in pixels as last set through SetHeight; -1 while the size in points decides it.
+    int32_t FPixelHeight = -1;
+    int32_t FOrientation = 0;
+    uint8_t FQuality = DEFAULT_QUALITY;
     TColor FColor = clBlack;
     TFontStyles FStyle;
     TFontCharset FCharset = DEFAULT_CHARSET;
     TFontPitch FPitch = fpDefault;
 };
 
-// Where TextOut's Y lies on the text: the cell's top (TA_TOP) or the font's baseline (TA_BASELINE), as the
-// system's text-alignment flags of a device context say.
+// The system's text-alignment flags of a device context. Where TextOut's Y lies on the text: the cell's top
+// (TA_TOP), its bottom (TA_BOTTOM) or the font's baseline (TA_BASELINE); where its X lies: the text's start
+// (TA_LEFT), end (TA_RIGHT) or middle (TA_CENTER), along the baseline. TA_UPDATECP writes from the current
+// position instead (metafiles only).
 inline constexpr uint32_t TA_TOP = 0;
+inline constexpr uint32_t TA_LEFT = 0;
+inline constexpr uint32_t TA_UPDATECP = 1;
+inline constexpr uint32_t TA_RIGHT = 2;
+inline constexpr uint32_t TA_CENTER = 6;
+inline constexpr uint32_t TA_BOTTOM = 8;
 inline constexpr uint32_t TA_BASELINE = 24;
 
 // The line metrics of a font, in pixels, as the system reports them for a device context's font: the cell height
@@ -111,11 +146,17 @@ TTextMetric GetTextMetrics(const TFont& Font);
 // The advance width and the cell height (ascent plus descent) of a line of UTF-8 text.
 TSize TextExtent(const TFont& Font, const std::string& Text);
 
-// Writes one line of text at (X, Y), in the font's colour and without smoothing: Y is the cell's top, or with
-// TA_BASELINE in Align the font's baseline. A brush that is not clear first fills the cell (the text's extent)
-// with its colour, as the canvas's opaque background mode does. With a Clip rectangle nothing is drawn outside it.
+// Writes one line of text at the reference point (X, Y), in the font's colour, placed on the point by Align and
+// turned about it by the font's orientation. The glyphs' edges are smoothed into what lies below only for the
+// antialiased and ClearType qualities; otherwise a pixel is drawn or left. A brush that is not clear first fills
+// the cell (the text's extent, turned with it) with its colour, as the canvas's opaque background mode does. With a
+// Clip rectangle nothing is drawn outside it.
 void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std::string& Text,
              const TRect* Clip = nullptr, uint32_t Align = TA_TOP);
+
+// The black box of one character (UTF-8) in the font, unturned: the width and height of the smallest rectangle
+// holding its ink; 1 x 1 for a character without ink, as the system reports it.
+TSize GlyphBlackBox(const TFont& Font, const std::string& Character);
 
 // The Qt font of the given family at the font's pixel height (at least 1) and in its styles.
 QFont QtFontStyled(const TFont& Font, const QString& Family);

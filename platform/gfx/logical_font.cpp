@@ -120,6 +120,7 @@ struct TLogicalFont::TImpl
     int32_t HeightSign = 0;
     bool AnyWeight = false;
     int32_t Escapement = 0;
+    uint8_t CharSet = 0;
 };
 
 TLogicalFont::TLogicalFont(const LOGFONTA& Font) : FImpl(std::make_unique<TImpl>())
@@ -137,6 +138,7 @@ TLogicalFont::TLogicalFont(const LOGFONTA& Font) : FImpl(std::make_unique<TImpl>
     q.setStyleStrategy(Font.lfQuality < kQualityStrategies.size() ? kQualityStrategies[Font.lfQuality]
                                                                   : QFont::PreferDefault);
     FImpl->Escapement = Font.lfEscapement;
+    FImpl->CharSet = Font.lfCharSet;
 }
 
 TLogicalFont::~TLogicalFont() = default;
@@ -153,15 +155,40 @@ LOGFONTA TLogicalFont::GetLogFont() const
     f.lfUnderline = q.underline() ? 1 : 0;
     f.lfStrikeOut = q.strikeOut() ? 1 : 0;
     f.lfQuality = QualityOf(q.styleStrategy());
+    f.lfCharSet = FImpl->CharSet;
     return f;
 }
+
+namespace {
+
+// The character height whose cell (ascent plus descent) comes nearest to Cell pixels without passing it, as the
+// system reads a positive record height.
+int32_t CharacterHeightForCell(TFont Font, int32_t Cell)
+{
+    const auto cellAt = [&Font](int32_t height) {
+        Font.SetHeight(-height);
+        return GetTextMetrics(Font).tmHeight;
+    };
+    const int32_t atCell = std::max(1, cellAt(Cell));
+    int32_t height = std::max<int32_t>(1, static_cast<int32_t>(int64_t{Cell} * Cell / atCell));
+    while (height > 1 && cellAt(height) > Cell)
+        --height;
+    while (cellAt(height + 1) <= Cell)
+        ++height;
+    return height;
+}
+
+} // namespace
 
 void TLogicalFont::AssignTo(TFont& Font) const
 {
     const LOGFONTA f = GetLogFont();
     Font.SetName(LogFontFace(f));
-    Font.SetHeight(f.lfHeight);
     Font.SetStyle(LogFontStyles(f));
+    Font.SetHeight(f.lfHeight > 0 ? -CharacterHeightForCell(Font, f.lfHeight) : f.lfHeight);
+    Font.SetOrientation(f.lfEscapement);
+    Font.SetQuality(f.lfQuality);
+    Font.SetCharset(f.lfCharSet);
 }
 
 } // namespace qm

@@ -33,8 +33,8 @@ std::string LogFontFace(const LOGFONTA& Font);
 
 // A font made from a logical-font record, as the system's font-creation call makes one. It answers its record
 // back from what the platform font holds: face, height, weight, italic, underline, strike-out and quality; the
-// escapement, which the platform font cannot hold, is kept beside it (text drawing turns by it). Fields the
-// conversion does not cover read as zero.
+// escapement and character set, which the platform font cannot hold, are kept beside it (text drawing turns by
+// the escapement). Fields the conversion does not cover read as zero.
 class TLogicalFont
 {
 public:
@@ -44,7 +44,9 @@ public:
     TLogicalFont& operator=(const TLogicalFont&) = delete;
 
     LOGFONTA GetLogFont() const;
-    // Gives a class-library font this font's face, height and styles (its colour stays).
+    // Gives a class-library font this font's face, height, styles, escapement (as its orientation), quality and
+    // character set; its colour stays. A positive record height is the cell's: the character height becomes the
+    // largest whose cell fits in it.
     void AssignTo(TFont& Font) const;
 
 private:

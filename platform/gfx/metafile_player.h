@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/gfx/font.h"
 #include "platform/gfx/region.h"
 
 #include <cstdint>
@@ -113,12 +114,7 @@ inline constexpr int32_t MM_TWIPS = 6;
 inline constexpr int32_t MM_ISOTROPIC = 7;
 inline constexpr int32_t MM_ANISOTROPIC = 8;
 
-// Text alignment flags (the baseline flag is the canvas's own, in font.h), background modes and text-output
-// options.
-inline constexpr uint32_t TA_UPDATECP = 1;
-inline constexpr uint32_t TA_RIGHT = 2;
-inline constexpr uint32_t TA_CENTER = 6;
-inline constexpr uint32_t TA_BOTTOM = 8;
+// Background modes and text-output options (the text-alignment flags are the canvas's own, in font.h).
 inline constexpr int32_t TRANSPARENT = 1;
 inline constexpr int32_t OPAQUE = 2;
 inline constexpr uint32_t ETO_OPAQUE = 2;

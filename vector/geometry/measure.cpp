@@ -1,8 +1,9 @@
-// Unit coefficients and the lengths, areas and centroids of selection polygons, masks and polylines.
+// Unit coefficients, measures as text, and the lengths, areas and centroids of selection polygons, masks and polylines.
 #include "vector/geometry/measure.h"
 
 #include "core/base/numeric.h"
 #include "core/bitmap/mask.h"
+#include "platform/base/strings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,6 +210,11 @@ int32_t CountAnglePoints(std::span<const TPoint> Points)
            Points[static_cast<size_t>(count)].X != kUnsetAnglePoint)
         ++count;
     return count;
+}
+
+std::string MeasureText(double Value, int32_t Precision, int32_t Digits, std::string_view Suffix)
+{
+    return FloatToStrF(Value, ffFixed, Precision, Digits) + std::string(Suffix);
 }
 
 } // namespace qm

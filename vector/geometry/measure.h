@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 class TCVMask;
@@ -66,6 +67,10 @@ TPoint MaskCentroid(const TCVMask& Mask);
 double PolylineLength(std::span<const TRealPoint> Points, TUnitCoef Coef);
 double PolylineArea(std::span<const TRealPoint> Points, TUnitCoef Coef);
 TPoint PolylineCentroid(std::span<const TRealPoint> Points);
+
+// A measure as the drawings show it: Digits decimals of Value rounded to Precision significant digits, with the
+// user's decimal separator (FormatSettings), followed by Suffix.
+std::string MeasureText(double Value, int32_t Precision, int32_t Digits, std::string_view Suffix);
 
 // The number of leading points, at most three, that are set (their x is not kUnsetAnglePoint).
 int32_t CountAnglePoints(std::span<const TPoint> Points);

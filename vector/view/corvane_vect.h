@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -424,6 +425,33 @@ public:
     // Degrees from 0 up to 360 between an angle object's three points; 0 until all three are set.
     double GetAngleValue(int32_t HObj);
 
+    // Texts, memos, line labels, rulers and angles (object_text_draw.cpp) -------------------------------------------
+    // Each draws with the canvas's pen and brush as the object drawing set them, at destination corners (X1, Y1),
+    // (X2, Y2) with zoom factors Zx, Zy, and grows Extent by what it paints beyond the corners.
+    // A text object (turned by its font's escapement, aligned in its box, or along its curve) or a memo (through a
+    // rich-text control); nothing for an object without text.
+    void DrawObjectText(TCVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCVVObject& Obj,
+                        int32_t HObj, double Zx, double Zy, bool DrawingAlpha, TRect& Extent);
+    // The label of a line label at its begin (or end) point, on the side away from the line; sets LabelRect.
+    void DrawObjectLineLabel(TCVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCVVObject& Obj,
+                             double Zx, double Zy, TRect& Extent);
+    // A ruler from (X1, Y1) to (X2, Y2) with ticks every tenth of Unit, or with its length quoted; Length in Unit,
+    // or -1 to measure it from the points. D1 = 1 / Zx, D2 = 1 / Zy. The canvas keeps the ruler's font.
+    void DrawRuler(TCVCanvas& Canvas, double Length, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCVUnits Unit,
+                   TColor Colour, int32_t PenWidth, TCVVRulerType RulerType, double D1, double D2, TRect& Extent,
+                   const LOGFONTA* Font);
+    // The legs of an angle through its points (bitmap pixels), its value at the vertex and its arc; nothing while
+    // the first point is unset.
+    void DrawAngle(TCVCanvas& Canvas, std::span<const TPoint, 3> Points, TColor Colour, int32_t PenWidth, TRect& Extent,
+                   bool UseView, int32_t M, double D1, double D2, const LOGFONTA* Font);
+    // A memo's lines as they are laid out in its box at zoom 1, a line feed between lines; empty for a handle that
+    // is not a memo with text.
+    std::string GetMemoFormattedString(int32_t HObj);
+    // A bitmap coordinate in destination pixels: through the view's zoom and scroll (UseView) or 1:1, times the
+    // supersampling factor M.
+    int32_t VXBmp2Scr(int32_t Value, bool UseView, int32_t M);
+    int32_t VYBmp2Scr(int32_t Value, bool UseView, int32_t M);
+
     // Polygon geometry (vect_polygons.cpp) ------------------------------------------------------------------------
     // The factors from a polyline's base box to its box, 1 along a side of the base box without extent.
     static void CalcZxZyPolyline(const TCVVObject& Obj, double& Zx, double& Zy);
@@ -531,6 +559,17 @@ private:
     void RotateObjectGeometry(TCVVObject& Obj, double Angle, double Sin, double Cos, int32_t CX, int32_t CY);
     void RotateTableBitmap(int32_t Index, double Angle);
 
+    // A memo through a rich-text control that borrows its buffers; W x H of the box come from the record (bitmap
+    // pixels), the control's zoom is Zy.
+    void DrawMemo(TCVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCVVObject& Obj, int32_t HObj,
+                  double Zy, bool DrawingAlpha);
+    // A ruler's ticks every tenth of its unit, W and H tenths per window pixel in each axis, the labels at whole
+    // units; and a ruler's end bars and quoted length.
+    void DrawRulerTicks(TCVCanvas& Canvas, double Length, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, double W,
+                        double H, double D2, TRect& Extent);
+    void DrawRulerQuote(TCVCanvas& Canvas, double Length, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCVUnits Unit,
+                        TCVVRulerType RulerType, double D1, double D2, TRect& Extent);
+
     // Forgets any interaction under way (mouse editing comes later: nothing is under way yet).
     void CancelInteractions() {}
     // Saves an object undo step when ObjAutoUndo asks for one (object undo comes later: nothing is saved yet).
@@ -597,6 +636,10 @@ private:
     // The last mouse position over the window, for the selection's rubber band.
     TPoint FMousePos;
     int32_t FEditingObject = -1;
+    // The memo whose drawing records its laid-out text (kNoObject: none), and the text the last memo drawing
+    // recorded.
+    int32_t FMemoToFormat = kNoObject;
+    std::string FMemoFormattedText;
     // Owned by the view (it frees them), created hidden before anything else.
     TCVEdit* FTextEdit = nullptr;
     TCVTextControl* FMemoEdit = nullptr;
