@@ -26,6 +26,8 @@ constexpr uint32_t kMaxHeapDirectoryEntries = 256;
 // Entries of all the heaps of one walk together: enough for any real file, and it bounds a file whose heaps share
 // one directory under many starts.
 constexpr int32_t kMaxHeapEntriesPerWalk = 1 << 16;
+// TIFF entries of one identification, all directories together: real files hold a few hundred.
+constexpr int32_t kMaxTiffEntries = 1 << 16;
 
 void SeekTo(TCVRawState& State, int64_t Position)
 {
@@ -99,7 +101,8 @@ void ForEachTiffEntry(TCVRawState& State, int64_t Base, THandler&& Handle)
     const int64_t directory = Tell(State);
     const uint32_t count = read_u16(State);
     int64_t entry = directory + 2;
-    for (uint32_t i = 0; i < count && entry + 12 <= State.StreamSize; ++i, entry += 12) {
+    for (uint32_t i = 0; i < count && entry + 12 <= State.StreamSize && State.TiffEntriesLeft > 0; ++i, entry += 12) {
+        --State.TiffEntriesLeft;
         SeekTo(State, entry);
         TTiffEntry e;
         e.Tag = read_u16(State);
@@ -870,6 +873,7 @@ int32_t recognise_camera(TCVRawState& State)
     State.DataOffset = State.CurveOffset = State.TiffCompression = 0;
     State.SkipAfterFF = 0;
     State.StreamSize = State.Stream->GetSize();
+    State.TiffEntriesLeft = kMaxTiffEntries;
 
     State.ByteOrder = ReadByteOrderMark(State);
     const int64_t headerLength = read_u32(State);

@@ -114,10 +114,15 @@ struct TMakerNoteEntry
     std::vector<uint16_t> Values;
 };
 
-std::vector<uint16_t> ReadWords(TCVRawState& State, const TSubHeap& Data)
+// The values of all maker-note records together: far above what a camera writes, and a bound on what records that
+// all point at the same large block may ask for.
+constexpr int64_t kMaxMakerNoteValues = 1 << 20;
+
+std::vector<uint16_t> ReadWords(TCVRawState& State, const TSubHeap& Data, int64_t& ValuesLeft)
 {
     const int64_t available = std::max<int64_t>(0, State.StreamSize - Data.Start);
-    const int64_t count = std::min(Data.Length, available) / 2;
+    const int64_t count = std::min(std::min(Data.Length, available) / 2, ValuesLeft);
+    ValuesLeft -= count;
     std::vector<uint16_t> words(static_cast<size_t>(count));
     for (uint16_t& w : words)
         w = read_u16(State);
@@ -171,6 +176,7 @@ struct TExifWalk
     TIOParamsVals& Params;
     TJpegChoice Thumbnail{true, -1, 0, 0};
     std::vector<TMakerNoteEntry> MakerNote;
+    int64_t MakerNoteValuesLeft = kMaxMakerNoteValues;
 
     void Entry(const THeapEntry& e)
     {
@@ -189,10 +195,10 @@ struct TExifWalk
             Params.EXIF_Software = ReadText(State.Stream, length);
             break;
         case 0x102A:
-            MakerNote.push_back({4, ReadWords(State, data)});
+            MakerNote.push_back({4, ReadWords(State, data, MakerNoteValuesLeft)});
             break;
         case 0x102D:
-            MakerNote.push_back({1, ReadWords(State, data)});
+            MakerNote.push_back({1, ReadWords(State, data, MakerNoteValuesLeft)});
             break;
         case 0x1810:
             Params.EXIF_ExifImageWidth = static_cast<int32_t>(read_u32(State));
@@ -217,7 +223,7 @@ void CVCRWGetCIFFAsExif(TStream* Stream, TIOParamsVals& Params)
     int64_t headerLength = 0;
     if (!ReadCRWHeader(*state, headerLength))
         return;
-    TExifWalk walk{*state, Params, {true, -1, 0, 0}, {}};
+    TExifWalk walk{*state, Params, {true, -1, 0, 0}, {}, kMaxMakerNoteValues};
     WalkHeap(
         *state, headerLength, state->StreamSize - headerLength, [&](const THeapEntry& e) { walk.Entry(e); },
         ExifSubHeap);

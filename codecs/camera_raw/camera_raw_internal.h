@@ -80,6 +80,9 @@ struct TCVRawState
     int32_t CanonTableSet = 0;
     // The stream's size, taken when identification starts.
     int64_t StreamSize = 0;
+    // TIFF directory entries identification may still read: directories may overlap and sub-directory lists be
+    // long, so a damaged file could otherwise ask for billions of entries.
+    int32_t TiffEntriesLeft = 0;
 };
 
 std::unique_ptr<TCVRawState> MakeRawState();
