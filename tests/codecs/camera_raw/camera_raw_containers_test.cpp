@@ -156,6 +156,19 @@ TEST(CameraRawContainers, OtherContainersYieldTheirMakeModelAndLayout)
         .TextAt(400, std::string_view("OLYMP\0\x01\x00", 8))
         .DirectoryAt(408, {{4119, 3, 1, 512}, {4120, 3, 1, 768}});
 
+    // A maker note that is a bare directory, its balance as two rationals.
+    TRawFile bareNote;
+    bareNote.TiffHeaderAt(0, 8)
+        .DirectoryAt(8, {{271, 2, 8, 200}, {272, 2, 5, 220}, {34665, 4, 1, 300}})
+        .TextAt(200, "OLYMPUS")
+        .TextAt(220, "E-10")
+        .DirectoryAt(300, {{37500, 7, 64, 400}})
+        .DirectoryAt(400, {{12, 5, 2, 500}})
+        .U32At(500, 3)
+        .U32At(504, 2)
+        .U32At(508, 5)
+        .U32At(512, 4);
+
     TRawFile mrw(true);
     mrw.TextAt(0, std::string_view("\0MRM", 4)).U32At(4, 200).U32At(12, 16).U16At(24, 60).U16At(26, 80);
     mrw.U32At(36, 4).TiffHeaderAt(48, 100).DirectoryAt(148, {{271, 2, 16, 200}, {272, 2, 10, 220}});
@@ -210,6 +223,7 @@ TEST(CameraRawContainers, OtherContainersYieldTheirMakeModelAndLayout)
     };
     const TCase cases[] = {
         {"Olympus", olympus.Bytes, "OLYMPUS", "E-1", 100, 76, 4096, 2, 3},
+        {"bare maker note", bareNote.Bytes, "OLYMPUS", "E-10", 0, 0, 0, 1.5, 1.25},
         {"Minolta MRW", mrw.Bytes, "MINOLTA", "DiMAGE A1", 80, 60, 208, 2, 4},
         {"Fuji RAF", fuji.Bytes, "FUJIFILM", "FinePix S2Pro", 0, 0, 4000, 0, 0},
         {"Phase One", phase.Bytes, "Phase One", "", 4098, 5458, 0, 0, 0},
