@@ -268,6 +268,11 @@ public:
     // DICOM pictures (read only); every data element goes to the parameters' DICOM tag list.
     void LoadFromFileDICOM(const std::string& FileName);
     void LoadFromStreamDICOM(TStream* Stream);
+    // Camera RAW files (read only). LoadJpegFromFileCRW loads the largest JPEG picture embedded in a Canon CRW
+    // file instead of its sensor data; an empty name does nothing.
+    void LoadFromFileRAW(const std::string& FileName);
+    void LoadFromStreamRAW(TStream* Stream);
+    void LoadJpegFromFileCRW(const std::string& FileName);
     // Wireless bitmaps; detection never finds them, so streams load by this method or LoadFromStreamFormat.
     void LoadFromFileWBMP(const std::string& FileName);
     void LoadFromStreamWBMP(TStream* Stream);

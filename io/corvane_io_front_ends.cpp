@@ -2,6 +2,7 @@
 // call a worker would repeat, and runs the frame of front_end_frame.cpp with it.
 #include "io/corvane_io.h"
 
+#include "codecs/camera_raw/camera_raw.h"
 #include "codecs/pcx/pcx.h"
 #include "core/base/streams.h"
 #include "io/format_descriptor.h"
@@ -158,6 +159,41 @@ void TCorvaneIO::LoadFromFileDICOM(const std::string& FileName)
 void TCorvaneIO::LoadFromStreamDICOM(TStream* Stream)
 {
     LoadBuiltInStream(Stream, *GetFormatDescriptor(ioDICOM));
+}
+
+// Camera RAW -----------------------------------------------------------------------------------------------------
+
+void TCorvaneIO::LoadFromFileRAW(const std::string& FileName)
+{
+    LoadBuiltInFile(FileName, *GetFormatDescriptor(ioRAW));
+}
+
+void TCorvaneIO::LoadFromStreamRAW(TStream* Stream)
+{
+    LoadBuiltInStream(Stream, *GetFormatDescriptor(ioRAW));
+}
+
+void TCorvaneIO::LoadJpegFromFileCRW(const std::string& FileName)
+{
+    if (FileName.empty())
+        return;
+    if (StartAsync(TCVIOCall::ForFile(&TCorvaneIO::LoadJpegFromFileCRW, FileName)))
+        return;
+    {
+        // A file that cannot be opened raises here, with Aborting set and before any finish step.
+        FAborting = true;
+        TCVWideFileStream file(FileName, qm::kOpenReadDenyWrite);
+        FAborting = false;
+        if (MakeConsistentBitmap({})) {
+            FParams->ResetInfo();
+            FPictures.Picture()->RemoveAlphaChannel(false, clWhite);
+            CVCRWGetJpeg(*FPictures.Picture(), &file);
+            FParams->FileName = FileName;
+            FParams->FileType = ioRAW;
+            Update();
+        }
+    }
+    DoFinishWork();
 }
 
 // PXM ------------------------------------------------------------------------------------------------------------

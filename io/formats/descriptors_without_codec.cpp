@@ -11,15 +11,6 @@
 
 namespace qm {
 
-constinit const TCVFormatDescriptor kRAWFormat{
-    .FileType = ioRAW,
-    .FullName = "Camera RAW",
-    .Extension = "CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW;DCR;SR2",
-    .CanRead = true,
-    .Routes = kReadOnlyRoutes,
-    .TypeText = [](const TIOParamsVals& Params) { return " (" + Params.RAW_Camera + ")"; },
-};
-
 constinit const TCVFormatDescriptor kCVVFormat{
     .FileType = ioCVV,
     .FullName = "Vectorial objects",

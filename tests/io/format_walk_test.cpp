@@ -25,7 +25,7 @@ const std::map<TIOFileTypeCode, std::string> kFixtures = {
     {ioJP2, "j2k/opj-rgb.jp2"},   {ioJ2K, "j2k/grk-rgb.j2k"},        {ioPNG, "png/grey8.png"},
     {ioPXM, "pnm/rgb8.ppm"},      {ioTGA, "tga/im-rle.tga"},         {ioPSD, "psd/layers-rle.psd"},
     {ioTIFF, "tiff/rgb-lzw.tif"}, {ioPCX, "pcx/pbm-8bit.pcx"},       {ioDCX, "pcx/im-pages.dcx"},
-    {ioWBMP, "pnm/bits.wbmp"},
+    {ioWBMP, "pnm/bits.wbmp"},    {ioRAW, "camera_raw/canon.crw"},
 };
 
 // Whether content detection can find the format; the others load by name or by code only.

@@ -1,0 +1,113 @@
+// The camera RAW front end on a CRW file built like a camera's: a 3-megapixel JPEG preview and a small thumbnail
+// in the heap, a 24-megapixel sensor. Extracting the preview (CVCRWGetJpeg: the heap walk, a size probe of each
+// picture, the decode) is timed beside djpeg decoding the bare preview file, so the difference is the walk's own
+// cost; identification with the working picture's allocation (the sensor entry point) is timed on its own.
+#include "bench/bench_picture.h"
+#include "bench/bench_tools.h"
+#include "codecs/camera_raw/camera_raw.h"
+#include "codecs/jpeg/jpeg.h"
+#include "codecs/params/io_params.h"
+#include "core/base/streams.h"
+#include "core/bitmap/bitmap.h"
+#include "platform/base/streams.h"
+#include "tests/codecs/camera_raw/camera_raw_builder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace qm::test::camera_raw;
+
+constexpr int32_t kPreviewWidth = 2048;
+constexpr int32_t kPreviewHeight = 1536;
+constexpr uint32_t kSensorWidth = 6000;
+constexpr uint32_t kSensorHeight = 4000;
+
+std::vector<uint8_t> EncodeJpeg(int32_t Width, int32_t Height)
+{
+    TCVBitmap picture;
+    qm::bench::PaintPhotograph(picture, Width, Height, 4, 2);
+    TMemoryStream out;
+    TIOParamsVals params(nullptr);
+    params.JPEG_Quality = 80;
+    TProgressRec progress;
+    WriteJPegStream(&out, picture, params, progress);
+    const uint8_t* bytes = static_cast<const uint8_t*>(out.GetMemory());
+    return {bytes, bytes + out.GetSize()};
+}
+
+struct TFixture
+{
+    std::filesystem::path Folder;
+    std::string PreviewFile;
+    std::vector<uint8_t> Crw;
+
+    TFixture()
+    {
+        Folder = std::filesystem::temp_directory_path() / ("qm_bench_camera_raw_" + std::to_string(getpid()));
+        std::filesystem::create_directories(Folder);
+        const std::vector<uint8_t> preview = EncodeJpeg(kPreviewWidth, kPreviewHeight);
+        PreviewFile = (Folder / "preview.jpg").string();
+        TMemoryStream file;
+        file.WriteBuffer(preview.data(), static_cast<int32_t>(preview.size()));
+        file.SaveToFile(PreviewFile);
+        Crw = MakeCanonCRW("Canon EOS D60", kSensorWidth, kSensorHeight, {EncodeJpeg(160, 120), preview});
+    }
+    ~TFixture() { std::filesystem::remove_all(Folder); }
+};
+
+TFixture& Fixture()
+{
+    static TFixture fixture;
+    return fixture;
+}
+
+void BM_ExtractPreview(benchmark::State& State)
+{
+    const std::vector<uint8_t>& crw = Fixture().Crw;
+    for (auto _ : State) {
+        TCVMemStream stream(crw.data(), static_cast<int32_t>(crw.size()));
+        TCVBitmap preview;
+        CVCRWGetJpeg(preview, &stream);
+        if (preview.GetWidth() != kPreviewWidth)
+            State.SkipWithError("preview not found");
+        benchmark::DoNotOptimize(preview.GetScanLine(0));
+    }
+    State.SetItemsProcessed(State.iterations() * int64_t{kPreviewWidth} * kPreviewHeight);
+}
+
+void BM_DecodePreviewDjpeg(benchmark::State& State)
+{
+    qm::bench::RunTool(State, "djpeg -pnm -outfile /dev/null " + Fixture().PreviewFile,
+                       int64_t{kPreviewWidth} * kPreviewHeight);
+}
+
+void BM_IdentifyAndAllocateSensor(benchmark::State& State)
+{
+    const std::vector<uint8_t>& crw = Fixture().Crw;
+    for (auto _ : State) {
+        TCVMemStream stream(crw.data(), static_cast<int32_t>(crw.size()));
+        TIOParamsVals params(nullptr);
+        std::atomic<bool> aborted{false};
+        TProgressRec progress;
+        progress.AbortFlag = &aborted;
+        TCVRawSensor sensor;
+        if (!CVReadCameraRAWSensor(&stream, params, progress, sensor))
+            State.SkipWithError("not identified");
+        benchmark::DoNotOptimize(sensor.Samples.data());
+    }
+    State.SetItemsProcessed(State.iterations() * int64_t{kSensorWidth} * kSensorHeight);
+}
+
+BENCHMARK(BM_ExtractPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodePreviewDjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdentifyAndAllocateSensor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

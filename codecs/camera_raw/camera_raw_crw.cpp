@@ -1,0 +1,255 @@
+// The metadata heap of a Canon CRW file: its texts and records as EXIF fields and maker-note tags, and the JPEG
+// pictures embedded in it (the smallest becomes the EXIF thumbnail; the largest is the camera's preview).
+#include "codecs/camera_raw/camera_raw.h"
+#include "codecs/camera_raw/camera_raw_internal.h"
+
+#include "codecs/jpeg/jpeg.h"
+#include "codecs/params/io_params.h"
+#include "codecs/tiff/tiff_tags_handler.h"
+#include "core/base/progress.h"
+#include "core/bitmap/bitmap.h"
+#include "platform/base/streams.h"
+
+#include <atomic>
+#include <climits>
+
+using namespace qm::camera_raw;
+
+namespace {
+
+constexpr uint16_t kTypeMask = 0x3FFF;
+
+// Where an entry's data lies: types of 0x4000 and above keep 8 bytes inside the entry itself.
+TSubHeap EntryData(const THeapEntry& Entry)
+{
+    if (Entry.Type >= 0x4000)
+        return {Entry.EntryPosition + 2, 8};
+    return {Entry.HeapStart + Entry.Offset, Entry.Length};
+}
+
+bool IsJpegEntry(uint16_t Type)
+{
+    return Type == 0x2007 || Type == 0x2008;
+}
+
+// The size of the JPEG picture at Position; false when it does not read as one.
+bool ReadJpegSize(TStream* Stream, int64_t Position, int32_t& Width, int32_t& Height)
+{
+    Stream->SetPosition(Position);
+    TCVBitmap bitmap;
+    TIOParamsVals params(nullptr);
+    std::atomic<bool> aborted{false};
+    TProgressRec progress;
+    progress.AbortFlag = &aborted;
+    ReadJPegStream(Stream, nullptr, bitmap, params, progress, true, false, false, false, true, false, -1, false);
+    Width = params.Width;
+    Height = params.Height;
+    return !aborted && Width > 0 && Height > 0;
+}
+
+// Decodes the JPEG picture at Position into Target; Target is left as it was when it does not decode.
+void LoadJpegAt(TStream* Stream, int64_t Position, TCVBitmap& Target)
+{
+    Stream->SetPosition(Position);
+    TCVBitmap bitmap;
+    TIOParamsVals params(nullptr);
+    std::atomic<bool> aborted{false};
+    TProgressRec progress;
+    progress.AbortFlag = &aborted;
+    ReadJPegStream(Stream, nullptr, bitmap, params, progress, false, false, false, false, true, false, -1, false);
+    if (!aborted && !bitmap.IsEmpty())
+        Target.Assign(&bitmap);
+}
+
+// Picks one of the heap's JPEG pictures by its size.
+struct TJpegChoice
+{
+    bool Smallest; // else the largest
+    int64_t Position = -1;
+    int32_t Width = 0;
+    int32_t Height = 0;
+
+    void Consider(TStream* Stream, int64_t At)
+    {
+        int32_t w = 0, h = 0;
+        if (!ReadJpegSize(Stream, At, w, h))
+            return;
+        const bool better = Position < 0 || (Smallest ? (w < Width && h < Height) : (w > Width && h > Height));
+        if (better) {
+            Position = At;
+            Width = w;
+            Height = h;
+        }
+    }
+};
+
+bool IsExifSubHeap(uint16_t Type)
+{
+    switch (Type & kTypeMask) {
+    case 0x2800:
+    case 0x2807:
+    case 0x3000:
+    case 0x3002:
+    case 0x3003:
+    case 0x3004:
+    case 0x300A:
+    case 0x300B:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ExifSubHeap(const THeapEntry& Entry, TSubHeap& Sub)
+{
+    if (!IsExifSubHeap(Entry.Type))
+        return false;
+    Sub = EntryData(Entry);
+    return true;
+}
+
+struct TMakerNoteEntry
+{
+    uint16_t Tag;
+    std::vector<uint16_t> Values;
+};
+
+// The values of all maker-note records together: far above what a camera writes, and a bound on what records that
+// all point at the same large block may ask for.
+constexpr int64_t kMaxMakerNoteValues = 1 << 20;
+
+std::vector<uint16_t> ReadWords(TCVRawState& State, const TSubHeap& Data, int64_t& ValuesLeft)
+{
+    const int64_t available = std::max<int64_t>(0, State.StreamSize - Data.Start);
+    const int64_t count = std::min(std::min(Data.Length, available) / 2, ValuesLeft);
+    ValuesLeft -= count;
+    std::vector<uint16_t> words(static_cast<size_t>(count));
+    for (uint16_t& w : words)
+        w = read_u16(State);
+    return words;
+}
+
+void PutLE16(std::vector<uint8_t>& Out, uint32_t Value)
+{
+    Out.push_back(static_cast<uint8_t>(Value));
+    Out.push_back(static_cast<uint8_t>(Value >> 8));
+}
+
+void PutLE32(std::vector<uint8_t>& Out, uint32_t Value)
+{
+    PutLE16(Out, Value & 0xFFFF);
+    PutLE16(Out, Value >> 16);
+}
+
+// One little-endian directory of 16-bit entries whose values follow the entries; no next-directory link. A
+// record of one or two values sits in the entry itself, where every reader of the directory looks for it.
+void WriteMakerNote(TCVTagsHandler& Handler, const std::vector<TMakerNoteEntry>& Entries)
+{
+    const auto inlined = [](const TMakerNoteEntry& e) { return e.Values.size() <= 2; };
+    std::vector<uint8_t> bytes;
+    PutLE16(bytes, static_cast<uint32_t>(Entries.size()));
+    uint32_t valueOffset = static_cast<uint32_t>(2 + 12 * Entries.size());
+    for (const TMakerNoteEntry& e : Entries) {
+        PutLE16(bytes, e.Tag);
+        PutLE16(bytes, 3);
+        PutLE32(bytes, static_cast<uint32_t>(e.Values.size()));
+        if (inlined(e)) {
+            PutLE16(bytes, e.Values.empty() ? 0 : e.Values[0]);
+            PutLE16(bytes, e.Values.size() < 2 ? 0 : e.Values[1]);
+        } else {
+            PutLE32(bytes, valueOffset);
+            valueOffset += static_cast<uint32_t>(2 * e.Values.size());
+        }
+    }
+    for (const TMakerNoteEntry& e : Entries)
+        if (!inlined(e))
+            for (uint16_t v : e.Values)
+                PutLE16(bytes, v);
+    Handler.Clear();
+    Handler.GetData()->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    Handler.Update();
+}
+
+struct TExifWalk
+{
+    TCVRawState& State;
+    TIOParamsVals& Params;
+    TJpegChoice Thumbnail{true, -1, 0, 0};
+    std::vector<TMakerNoteEntry> MakerNote;
+    int64_t MakerNoteValuesLeft = kMaxMakerNoteValues;
+
+    void Entry(const THeapEntry& e)
+    {
+        const TSubHeap data = EntryData(e);
+        State.Stream->SetPosition(std::min(data.Start, State.StreamSize));
+        const int64_t length = data.Length;
+        switch (e.Type & kTypeMask) {
+        case 0x0805:
+            Params.EXIF_ImageDescription = ReadText(State.Stream, length);
+            break;
+        case 0x080A:
+            Params.EXIF_Make = ReadText(State.Stream, length);
+            Params.EXIF_Model = ReadText(State.Stream, length - static_cast<int64_t>(Params.EXIF_Make.size()) - 1);
+            break;
+        case 0x080B:
+            Params.EXIF_Software = ReadText(State.Stream, length);
+            break;
+        case 0x102A:
+            MakerNote.push_back({4, ReadWords(State, data, MakerNoteValuesLeft)});
+            break;
+        case 0x102D:
+            MakerNote.push_back({1, ReadWords(State, data, MakerNoteValuesLeft)});
+            break;
+        case 0x1810:
+            Params.EXIF_ExifImageWidth = static_cast<int32_t>(read_u32(State));
+            Params.EXIF_ExifImageHeight = static_cast<int32_t>(read_u32(State));
+            break;
+        case 0x2007:
+        case 0x2008:
+            Thumbnail.Consider(State.Stream, data.Start);
+            break;
+        default:
+            break; // other texts are read and dropped, other records ignored
+        }
+    }
+};
+
+} // namespace
+
+void CVCRWGetCIFFAsExif(TStream* Stream, TIOParamsVals& Params)
+{
+    const auto state = MakeRawState();
+    state->Stream = Stream;
+    int64_t headerLength = 0;
+    if (!ReadCRWHeader(*state, headerLength))
+        return;
+    TExifWalk walk{*state, Params, {true, -1, 0, 0}, {}, kMaxMakerNoteValues};
+    WalkHeap(
+        *state, headerLength, state->StreamSize - headerLength, [&](const THeapEntry& e) { walk.Entry(e); },
+        ExifSubHeap);
+    if (!Params.EXIF_Bitmap)
+        Params.EXIF_Bitmap = std::make_unique<TCVBitmap>();
+    Params.EXIF_Bitmap->FreeImage(true);
+    if (walk.Thumbnail.Position >= 0)
+        LoadJpegAt(Stream, walk.Thumbnail.Position, *Params.EXIF_Bitmap);
+    WriteMakerNote(Params.EXIF_MakerNote, walk.MakerNote);
+}
+
+void CVCRWGetJpeg(TCVBitmap& Bitmap, TStream* Stream)
+{
+    const auto state = MakeRawState();
+    state->Stream = Stream;
+    int64_t headerLength = 0;
+    if (!ReadCRWHeader(*state, headerLength))
+        return;
+    TJpegChoice largest{false, -1, 0, 0};
+    WalkHeap(
+        *state, headerLength, state->StreamSize - headerLength,
+        [&](const THeapEntry& e) {
+            if (IsJpegEntry(e.Type & kTypeMask))
+                largest.Consider(Stream, EntryData(e).Start);
+        },
+        ExifSubHeap);
+    if (largest.Position >= 0)
+        LoadJpegAt(Stream, largest.Position, Bitmap);
+}

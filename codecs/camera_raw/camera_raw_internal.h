@@ -1,0 +1,136 @@
+// The decoder state every stage of the camera RAW reader works on, and the identification and container walks
+// that fill it.
+#pragma once
+
+#include "core/base/defs.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TStream;
+
+namespace qm::camera_raw {
+
+inline constexpr int16_t kLittleEndian = 0x4949; // "II"
+inline constexpr int16_t kBigEndian = 0x4D4D;    // "MM"
+inline constexpr int32_t kTextLength = 64;       // Make, Model, Model2 and the software name, zero included
+
+struct TDecodeNode
+{
+    TDecodeNode* Branch[2] = {nullptr, nullptr};
+    int32_t Leaf = 0;
+};
+
+struct TCVRawState;
+using TLoadRaw = void (*)(TCVRawState& State);
+
+// One call's state. It holds the Huffman node pool and the histogram (some 62 KB), so it is always made on the
+// heap (MakeRawState) and never lives on a stack.
+struct TCVRawState
+{
+    std::vector<uint16_t> Image; // WorkHeight x WorkWidth pixels of four samples
+    TStream* Stream = nullptr;
+    int16_t ByteOrder = kLittleEndian;
+    std::array<char, kTextLength> Make{}, Model{}, Model2{};
+    int32_t DataOffset = 0;
+    int32_t CurveOffset = 0, CurveLength = 0;
+    int32_t TiffCompression = 0;
+    int32_t KodakCompression = 0;
+    int32_t RawHeight = 0, RawWidth = 0;
+    int32_t TopMargin = 0, LeftMargin = 0;
+    int32_t Height = 0, Width = 0;
+    int32_t Colors = 3;
+    int32_t BlackLevel = 0;
+    int32_t WhiteLevel = 0x4000;
+    int32_t WorkHeight = 0, WorkWidth = 0;
+    int32_t Shrink = 0;
+    int32_t IsCanon = 0, IsFoveon = 0, UseMatrix = 0;
+    int32_t Trim = 0;
+    int32_t XMag = 1, YMag = 1;
+    int32_t SkipAfterFF = 0;
+    uint32_t FilterPattern = 0;
+    std::array<std::array<uint16_t, 8>, 8> WhiteSamples{};
+    TLoadRaw LoadRaw = nullptr;
+    float Gamma = 0.6f, Bright = 1.0f, RedScale = 1.0f, BlueScale = 1.0f;
+    int32_t FourColorRGB = 0, QuickInterpolate = 0, UseAutoWB = 0, UseCameraWB = 0;
+    float CameraRed = 0, CameraBlue = 0;
+    std::array<float, 4> Multipliers{1, 1, 1, 1};
+    std::array<std::array<float, 4>, 3> Matrix{};
+    std::array<int32_t, 8192> Histogram{};
+    std::array<uint8_t, 4096> JpegBuffer{};
+    std::array<uint32_t, 128> ScramblePad{};
+    uint32_t PadIndex = 0;
+    uint32_t BitBuffer = 0;
+    int32_t BitCount = 0;
+    int32_t LeafCounter = 0;
+    TDecodeNode* TokenTreeCursor = nullptr;
+    std::array<TDecodeNode*, 18> TokenTrees{};
+    TDecodeNode* TokenNode = nullptr;
+    void* InterpolationCode = nullptr;
+    std::array<TDecodeNode, 2048> DecodeNodes{};
+    TDecodeNode* SecondTree = nullptr;
+    TDecodeNode* NextFreeNode = nullptr;
+    uint8_t Diagonal = 0;
+    TProgressRec Progress;
+    // The Huffman table set of the CRW compressed loader, chosen by the heap.
+    int32_t CanonTableSet = 0;
+    // The stream's size, taken when identification starts.
+    int64_t StreamSize = 0;
+    // TIFF directory entries identification may still read: directories may overlap and sub-directory lists be
+    // long, so a damaged file could otherwise ask for billions of entries.
+    int32_t TiffEntriesLeft = 0;
+};
+
+std::unique_ptr<TCVRawState> MakeRawState();
+
+// The 16- and 32-bit readers in the state's byte order; bytes past the end of the stream read as 0.
+uint16_t read_u16(TCVRawState& State);
+uint32_t read_u32(TCVRawState& State);
+
+// Fills the state from the file: 0 when it is recognised and decodable, with the stream at DataOffset; 1 when not.
+int32_t recognise_camera(TCVRawState& State);
+
+// The sensor-data loaders identification chooses between until their decoders exist: each leaves the working
+// picture as it was allocated (zero).
+void ljpeg_huffman_load_raw(TCVRawState& State);
+void canon_compressed_load_raw(TCVRawState& State);
+void nikon_compressed_load_raw(TCVRawState& State);
+void bits12_nikon_load_raw(TCVRawState& State);
+
+// One entry of a CRW heap directory: the type as stored, the data length and offset, and where the entry itself
+// lies (types of 0x4000 and above hold their 8 bytes of data inside the entry, 2 bytes after its start).
+struct THeapEntry
+{
+    uint16_t Type = 0;
+    uint32_t Length = 0;
+    uint32_t Offset = 0;
+    int64_t HeapStart = 0;
+    int64_t EntryPosition = 0;
+};
+
+// Walks the CRW heap of Length bytes at Start with the multi-byte order of ByteOrder (read through State), calling
+// Visit for each directory entry. Sub-heaps the SubHeap test names are walked the same way at the position and
+// length it gives. A directory whose offset or count lies at or past the end stops its heap; at most 256 entries
+// are read a directory; heaps nest at most a few levels deep, and a heap already walked is not walked again.
+struct TSubHeap
+{
+    int64_t Start = 0;
+    int64_t Length = 0;
+};
+using THeapVisitor = std::function<void(const THeapEntry& Entry)>;
+using THeapNesting = std::function<bool(const THeapEntry& Entry, TSubHeap& Sub)>;
+void WalkHeap(TCVRawState& State, int64_t Start, int64_t Length, const THeapVisitor& Visit,
+              const THeapNesting& SubHeap);
+
+// Reads the 14-byte CRW header at the stream's position: true, with the state's byte order set and the header
+// length, when the heap may be walked.
+bool ReadCRWHeader(TCVRawState& State, int64_t& HeaderLength);
+
+// Reads a zero-terminated text of at most Limit bytes at the stream's position; the zero is consumed.
+std::string ReadText(TStream* Stream, int64_t Limit);
+
+} // namespace qm::camera_raw

@@ -1,0 +1,238 @@
+// The camera RAW reader: the fixed pipeline of stages over one decoder state, its progress reports and its
+// parameters, the signature test and the sensor entry point.
+#include "codecs/camera_raw/camera_raw.h"
+#include "codecs/camera_raw/camera_raw_internal.h"
+
+#include "codecs/exif/exif_reader.h"
+#include "codecs/params/io_params.h"
+#include "core/base/buffered_streams.h"
+#include "core/base/io_globals.h"
+#include "core/base/progress.h"
+#include "core/base/view_globals.h"
+#include "core/bitmap/bitmap.h"
+#include "processing/tone/colour_balance.h"
+
+#include <cmath>
+#include <new>
+
+using namespace qm::camera_raw;
+
+namespace {
+
+constexpr int32_t kReadBuffer = 8192;
+
+// The fixed reports of the later stages go straight to the progress method.
+void Report(const TCVRawState& State, int32_t Percent)
+{
+    if (State.Progress.OnProgress)
+        State.Progress.OnProgress(State.Progress.Sender, Percent);
+}
+
+void CopyOptions(TCVRawState& State, const TIOParamsVals& Params, const TProgressRec& Progress)
+{
+    State.Gamma = static_cast<float>(Params.RAW_Gamma);
+    State.Bright = static_cast<float>(Params.RAW_Bright);
+    State.RedScale = static_cast<float>(Params.RAW_RedScale);
+    State.BlueScale = static_cast<float>(Params.RAW_BlueScale);
+    State.FourColorRGB = Params.RAW_FourColorRGB;
+    State.QuickInterpolate = Params.RAW_QuickInterpolate;
+    State.UseAutoWB = Params.RAW_UseAutoWB;
+    State.UseCameraWB = Params.RAW_UseCameraWB;
+    State.Diagonal = 0;
+    State.Progress = Progress;
+}
+
+bool HasThumbnail(TIOParamsVals& Params)
+{
+    return Params.EXIF_Bitmap != nullptr && !Params.EXIF_Bitmap->IsEmpty();
+}
+
+// Identification over the buffered stream from position 0; the abort flag is set when it fails.
+bool Identify(TCVRawState& State, TProgressRec& Progress)
+{
+    State.Stream->SetPosition(0);
+    if (recognise_camera(State) == 0)
+        return true;
+    qm::SetAborted(Progress);
+    return false;
+}
+
+// The working picture, zero-filled: Height x Width, halved (odd sizes going up) for half-size output of a
+// filtered sensor.
+void AllocateWorkingPicture(TCVRawState& State, bool HalfSize)
+{
+    State.Shrink = HalfSize && State.FilterPattern != 0 ? 1 : 0;
+    State.WorkHeight = (State.Height + State.Shrink) >> State.Shrink;
+    State.WorkWidth = (State.Width + State.Shrink) >> State.Shrink;
+    try {
+        State.Image.assign(static_cast<size_t>(State.WorkHeight) * static_cast<size_t>(State.WorkWidth) * 4, 0);
+    } catch (const std::bad_alloc&) {
+        throw ECVCameraRawError(": Out of memory in CVReadCameraRAWStream()");
+    }
+}
+
+// EXIF data: from the TIFF structure when the file has one, else from a CRW heap. True when the resolution
+// came from it.
+bool ReadMetadata(TStream* Stream, TIOParamsVals& Params)
+{
+    const int64_t tiff = CVSearchEXIFInfo(Stream);
+    if (tiff < 0) {
+        Stream->SetPosition(0);
+        CVCRWGetCIFFAsExif(Stream, Params);
+        return false;
+    }
+    Stream->SetPosition(tiff);
+    if (!CVLoadEXIFFromTIFF(Stream, Params))
+        return false;
+    const double f = Params.EXIF_ResolutionUnit == 3 ? 2.54 : 1.0;
+    Params.StoreDpi(static_cast<int32_t>(std::trunc(Params.GetEXIF_XResolution() * f)),
+                    static_cast<int32_t>(std::trunc(Params.GetEXIF_YResolution() * f)));
+    return true;
+}
+
+void WriteIdentifiedParams(const TCVRawState& State, TIOParamsVals& Params, bool DpiFromExif)
+{
+    const auto text = [](const std::array<char, kTextLength>& t) { return std::string(t.data()); };
+    Params.RAW_Camera = text(State.Make) + " " + text(State.Model) + " " + text(State.Model2);
+    Params.Width = State.Width - 2;
+    Params.Height = State.Height - 2;
+    Params.OriginalWidth = Params.Width;
+    Params.OriginalHeight = Params.Height;
+    Params.ColorMap.clear();
+    if (!DpiFromExif)
+        Params.StoreDpi(gDefaultDPIX, gDefaultDPIY);
+}
+
+// Stand-ins for the colour stages, which come with their own decoders: white balance, the three-layer
+// processing, interpolation and the conversion to RGB leave the working picture as the loader left it.
+void scale_colors(TCVRawState&) {}
+void foveon_interpolate(TCVRawState&) {}
+void lin_interpolate(TCVRawState&) {}
+void convert_to_rgb(TCVRawState&) {}
+
+// Stand-in output: channels 0 to 2 of each working pixel, shifted right by 8 for 24-bit output.
+void write_ppm(TCVRawState& State, TCVBitmap& Bitmap, bool Wide)
+{
+    if (!Bitmap.Allocate(State.Width, State.Height, Wide ? cv48RGB : cv24RGB))
+        throw ECVCameraRawError(Wide ? ": Out of memory in write_ppm16()" : ": Out of memory in write_ppm()");
+    const uint16_t* pixel = State.Image.data();
+    for (int32_t y = 0; y < State.Height; ++y) {
+        uint8_t* row = Bitmap.GetScanLine(y);
+        for (int32_t x = 0; x < State.Width; ++x, pixel += 4) {
+            if (Wide) {
+                reinterpret_cast<TRGB48*>(row)[x] = {pixel[0], pixel[1], pixel[2]};
+            } else {
+                TRGB& out = reinterpret_cast<TRGB*>(row)[x];
+                out.r = static_cast<uint8_t>(pixel[0] >> 8);
+                out.g = static_cast<uint8_t>(pixel[1] >> 8);
+                out.b = static_cast<uint8_t>(pixel[2] >> 8);
+            }
+        }
+    }
+    std::vector<uint16_t>().swap(State.Image);
+}
+
+void DevelopPicture(TCVRawState& State, TCVBitmap& Bitmap, TIOParamsVals& Params)
+{
+    AllocateWorkingPicture(State, Params.RAW_HalfSize);
+    State.LoadRaw(State);
+    State.Height = State.WorkHeight;
+    State.Width = State.WorkWidth;
+    State.QuickInterpolate = 1; // the gradient pass is never used
+    if (State.IsFoveon)
+        foveon_interpolate(State);
+    else
+        scale_colors(State);
+    Report(State, 70);
+    if (State.Shrink)
+        State.FilterPattern = 0;
+    State.Trim = 0;
+    if (State.FilterPattern != 0) {
+        State.Trim = 1;
+        lin_interpolate(State);
+    }
+    convert_to_rgb(State);
+    Report(State, 85);
+    const bool wide = Params.IsNativePixelFormat;
+    Params.BitsPerSample = wide ? 16 : 8;
+    Params.SamplesPerPixel = 3;
+    write_ppm(State, Bitmap, wide);
+    Report(State, 90);
+    if (Params.RAW_AutoAdjustColors && HasThumbnail(Params))
+        CVAdjustColors(*Params.EXIF_Bitmap, Bitmap);
+}
+
+// With RAW_GetExifThumbnail the embedded thumbnail is the picture when the file has one. True when it was.
+bool ReadThumbnailInstead(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
+{
+    if (Params.EXIF_Bitmap)
+        Params.EXIF_Bitmap->FreeImage(true);
+    const int64_t entry = Stream->GetPosition();
+    Params.SetRAW_GetExifThumbnail(false);
+    try {
+        CVReadCameraRAWStream(Stream, Bitmap, Params, Progress, true);
+    } catch (...) {
+        Params.SetRAW_GetExifThumbnail(true);
+        throw;
+    }
+    Params.SetRAW_GetExifThumbnail(true);
+    if (HasThumbnail(Params)) {
+        Bitmap.Assign(Params.EXIF_Bitmap.get());
+        return true;
+    }
+    Stream->SetPosition(cvgUseRelativeStreams ? entry : 0);
+    return false;
+}
+
+} // namespace
+
+void CVReadCameraRAWStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
+                           bool Preview)
+{
+    if (Params.GetRAW_GetExifThumbnail() && ReadThumbnailInstead(Stream, Bitmap, Params, Progress))
+        return;
+    TCVBufferedReadStream buffered(Stream, kReadBuffer, cvgUseRelativeStreams);
+    const bool dpiFromExif = ReadMetadata(&buffered, Params);
+
+    const auto state = MakeRawState();
+    state->Stream = &buffered;
+    CopyOptions(*state, Params, Progress);
+    if (Params.RAW_AutoAdjustColors && HasThumbnail(Params))
+        state->Bright = 0.5f;
+    if (!Identify(*state, Progress))
+        return;
+    WriteIdentifiedParams(*state, Params, dpiFromExif);
+    if (!Preview)
+        DevelopPicture(*state, Bitmap, Params);
+    Report(*state, 100);
+}
+
+bool CVRAWTryStream(TStream* Stream)
+{
+    const int64_t position = Stream->GetPosition();
+    const auto state = MakeRawState();
+    state->Stream = Stream;
+    const bool recognised = recognise_camera(*state) == 0;
+    Stream->SetPosition(position);
+    return recognised;
+}
+
+bool CVReadCameraRAWSensor(TStream* Stream, TIOParamsVals& Params, TProgressRec& Progress, TCVRawSensor& Sensor)
+{
+    TCVBufferedReadStream buffered(Stream, kReadBuffer, cvgUseRelativeStreams);
+    const auto state = MakeRawState();
+    state->Stream = &buffered;
+    CopyOptions(*state, Params, Progress);
+    if (!Identify(*state, Progress))
+        return false;
+    AllocateWorkingPicture(*state, Params.RAW_HalfSize);
+    state->LoadRaw(*state);
+    Sensor.Width = state->WorkWidth;
+    Sensor.Height = state->WorkHeight;
+    Sensor.FilterPattern = state->FilterPattern;
+    Sensor.Colors = state->Colors;
+    Sensor.BlackLevel = state->BlackLevel;
+    Sensor.WhiteLevel = state->WhiteLevel;
+    Sensor.Samples = std::move(state->Image);
+    return true;
+}

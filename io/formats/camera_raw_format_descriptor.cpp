@@ -1,0 +1,48 @@
+// Camera RAW files as the I/O component loads them: recognised last in the detection order by identification
+// itself, read only. The file type's text names the camera.
+#include "io/formats/format_list.h"
+
+#include "codecs/camera_raw/camera_raw.h"
+#include "core/bitmap/bitmap.h"
+#include "io/corvane_io.h"
+
+namespace qm {
+
+namespace {
+
+void ReadRAW(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview)
+{
+    // A parameters-only read may come without a picture; the reader always has one to work on.
+    TCVBitmap scratch;
+    CVReadCameraRAWStream(Stream, Bitmap != nullptr ? *Bitmap : scratch, Params, Progress, Preview);
+}
+
+// An external plug-in that registered the "RAW" extension reads camera files in place of the built-in reader.
+std::optional<int32_t> ReadCameraRAW(TCVLoadStep& Step)
+{
+    const TIOFileTypeCode owner = CVExtToFileFormat("RAW");
+    if (owner != ioRAW && owner != ioUnknown) {
+        Step.IO.LoadFromStreamFormat(Step.Stream, owner);
+        return 0;
+    }
+    ReadRAW(Step.Stream, Step.IO.GetCVBitmap(), Step.IO.Params(), Step.Progress, false);
+    return 0;
+}
+
+} // namespace
+
+constinit const TCVFormatDescriptor kRAWFormat{
+    .FileType = ioRAW,
+    .CodecName = "camera_raw",
+    .FullName = "Camera RAW",
+    .Extension = "CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW;DCR;SR2",
+    .CanRead = true,
+    .Read = &ReadRAW,
+    .Try = [](TStream* Stream, TIOFileTypeCode) { return CVRAWTryStream(Stream); },
+    .Routes = kReadOnlyRoutes,
+    .Named = LoadNamedMethods<&TCorvaneIO::LoadFromFileRAW, &TCorvaneIO::LoadFromStreamRAW>(),
+    .ReadStep = &ReadCameraRAW,
+    .TypeText = [](const TIOParamsVals& Params) { return " (" + Params.RAW_Camera + ")"; },
+};
+
+} // namespace qm

@@ -1,0 +1,298 @@
+// Writes camera RAW containers from their published layouts, for the tests, the fuzz seeds and the bench: byte
+// blocks placed at chosen offsets in either byte order, TIFF directories, and CRW heaps with their sub-heaps.
+// No camera's file is copied; what a test needs of a container it writes here.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qm::test::camera_raw {
+
+// A file built by placing values at offsets; it grows to fit what is placed, zero between.
+class TRawFile
+{
+public:
+    explicit TRawFile(bool BigEndian = false) : FBig(BigEndian) {}
+
+    TRawFile& U8At(size_t At, uint8_t Value)
+    {
+        Fit(At + 1);
+        Bytes[At] = Value;
+        return *this;
+    }
+    TRawFile& U16At(size_t At, uint32_t Value)
+    {
+        return FBig ? U8At(At, static_cast<uint8_t>(Value >> 8)).U8At(At + 1, static_cast<uint8_t>(Value))
+                    : U8At(At, static_cast<uint8_t>(Value)).U8At(At + 1, static_cast<uint8_t>(Value >> 8));
+    }
+    TRawFile& U32At(size_t At, uint32_t Value)
+    {
+        return FBig ? U16At(At, Value >> 16).U16At(At + 2, Value & 0xFFFF)
+                    : U16At(At, Value & 0xFFFF).U16At(At + 2, Value >> 16);
+    }
+    // The bytes of Text as they stand (no zero added).
+    TRawFile& TextAt(size_t At, std::string_view Text)
+    {
+        for (size_t i = 0; i < Text.size(); ++i)
+            U8At(At + i, static_cast<uint8_t>(Text[i]));
+        return *this;
+    }
+    TRawFile& BytesAt(size_t At, const std::vector<uint8_t>& Data)
+    {
+        Fit(At + Data.size());
+        std::copy(Data.begin(), Data.end(), Bytes.begin() + static_cast<std::ptrdiff_t>(At));
+        return *this;
+    }
+    // Makes the file at least Size bytes long.
+    TRawFile& Fit(size_t Size)
+    {
+        if (Bytes.size() < Size)
+            Bytes.resize(Size, 0);
+        return *this;
+    }
+
+    // A TIFF header at At: the byte-order mark, 42 and the first directory's offset (relative to At).
+    TRawFile& TiffHeaderAt(size_t At, uint32_t FirstDirectory)
+    {
+        return TextAt(At, FBig ? "MM" : "II").U16At(At + 2, 42).U32At(At + 4, FirstDirectory);
+    }
+
+    struct TEntry
+    {
+        uint16_t Tag;
+        uint16_t Type;
+        uint32_t Count;
+        uint32_t Value; // the value itself, or the offset of the values
+    };
+    // A directory at At: the entry count, 12-byte entries, the next-directory link. A short (type 3) value of one
+    // or two counts sits in the first two bytes of the value field, as TIFF stores it.
+    TRawFile& DirectoryAt(size_t At, std::initializer_list<TEntry> Entries, uint32_t Next = 0)
+    {
+        U16At(At, static_cast<uint32_t>(Entries.size()));
+        size_t e = At + 2;
+        for (const TEntry& entry : Entries) {
+            U16At(e, entry.Tag).U16At(e + 2, entry.Type).U32At(e + 4, entry.Count);
+            if (entry.Type == 3 && entry.Count < 3)
+                U16At(e + 8, entry.Value).U16At(e + 10, 0);
+            else
+                U32At(e + 8, entry.Value);
+            e += 12;
+        }
+        return U32At(e, Next);
+    }
+
+    bool BigEndian() const { return FBig; }
+
+    std::vector<uint8_t> Bytes;
+
+private:
+    bool FBig;
+};
+
+// The bytes of a text with its terminating zero.
+inline std::vector<uint8_t> TextBytes(std::string_view Text)
+{
+    std::vector<uint8_t> bytes(Text.begin(), Text.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+// 16-bit values in the given byte order.
+inline std::vector<uint8_t> Words(std::initializer_list<uint32_t> Values, bool BigEndian = false)
+{
+    TRawFile f(BigEndian);
+    size_t at = 0;
+    for (uint32_t v : Values) {
+        f.U16At(at, v);
+        at += 2;
+    }
+    return f.Bytes;
+}
+
+// A CRW heap: its entries' data one after the other from the heap's start, then the directory (entry count and
+// 10-byte entries of type, length and offset), then the directory's offset in the last 4 bytes. A type of 0x4000
+// and above keeps its 8 bytes in the entry itself.
+class TCiffHeap
+{
+public:
+    TCiffHeap& Add(uint16_t Type, std::vector<uint8_t> Data)
+    {
+        FEntries.push_back({Type, std::move(Data)});
+        return *this;
+    }
+    TCiffHeap& AddHeap(uint16_t Type, const TCiffHeap& Sub, bool BigEndian = false)
+    {
+        return Add(Type, Sub.Build(BigEndian));
+    }
+    // An entry whose offset is given rather than its data: for heaps that point at themselves or elsewhere.
+    TCiffHeap& AddAt(uint16_t Type, uint32_t Length, uint32_t Offset)
+    {
+        FEntries.push_back({Type, {}, true, Length, Offset});
+        return *this;
+    }
+
+    std::vector<uint8_t> Build(bool BigEndian = false) const
+    {
+        TRawFile f(BigEndian);
+        std::vector<std::pair<uint32_t, uint32_t>> placed; // length, offset
+        size_t at = 0;
+        for (const TEntry& e : FEntries) {
+            if (e.Fixed) {
+                placed.emplace_back(e.Length, e.Offset);
+            } else if (e.Type >= 0x4000) {
+                placed.emplace_back(0, 0);
+            } else {
+                f.BytesAt(at, e.Data);
+                placed.emplace_back(static_cast<uint32_t>(e.Data.size()), static_cast<uint32_t>(at));
+                at += e.Data.size();
+            }
+        }
+        const size_t directory = at;
+        f.U16At(directory, static_cast<uint32_t>(FEntries.size()));
+        for (size_t i = 0; i < FEntries.size(); ++i) {
+            const size_t entry = directory + 2 + 10 * i;
+            f.U16At(entry, FEntries[i].Type);
+            if (FEntries[i].Type >= 0x4000 && !FEntries[i].Fixed) {
+                std::vector<uint8_t> held = FEntries[i].Data;
+                held.resize(8, 0);
+                f.BytesAt(entry + 2, held);
+            } else {
+                f.U32At(entry + 2, placed[i].first).U32At(entry + 6, placed[i].second);
+            }
+        }
+        const size_t end = directory + 2 + 10 * FEntries.size();
+        f.U32At(end, static_cast<uint32_t>(directory));
+        return f.Bytes;
+    }
+
+private:
+    struct TEntry
+    {
+        uint16_t Type;
+        std::vector<uint8_t> Data;
+        bool Fixed = false;
+        uint32_t Length = 0;
+        uint32_t Offset = 0;
+    };
+    std::vector<TEntry> FEntries;
+};
+
+inline constexpr uint32_t kCrwHeaderLength = 26;
+
+// A CRW file: the 26-byte header (byte order, header length, "HEAPCCDR", version, reserved) and the root heap.
+inline std::vector<uint8_t> MakeCRW(const TCiffHeap& Root, bool BigEndian = false)
+{
+    TRawFile f(BigEndian);
+    f.TextAt(0, BigEndian ? "MM" : "II").U32At(2, kCrwHeaderLength).TextAt(6, "HEAPCCDR").U32At(14, 0x00010002);
+    f.BytesAt(kCrwHeaderLength, Root.Build(BigEndian));
+    return f.Bytes;
+}
+
+// The make and model record of a CRW heap: two zero-terminated texts.
+inline std::vector<uint8_t> MakeModel(std::string_view Make, std::string_view Model)
+{
+    std::vector<uint8_t> bytes = TextBytes(Make);
+    const std::vector<uint8_t> model = TextBytes(Model);
+    bytes.insert(bytes.end(), model.begin(), model.end());
+    return bytes;
+}
+
+// The sensor-size record of a CRW heap: RawWidth and RawHeight after a first 16-bit value.
+inline std::vector<uint8_t> SensorSize(uint32_t Width, uint32_t Height, bool BigEndian = false)
+{
+    return Words({0, Width, Height, 0}, BigEndian);
+}
+
+// A Canon CRW as cameras write it in outline: the make and model and the sensor size in a sub-heap (0x300A), any
+// embedded JPEG pictures in the root heap, and room for the sensor data.
+inline std::vector<uint8_t> MakeCanonCRW(std::string_view Model, uint32_t Width, uint32_t Height,
+                                         const std::vector<std::vector<uint8_t>>& Jpegs = {})
+{
+    TCiffHeap properties;
+    properties.Add(0x080A, MakeModel("Canon", Model)).Add(0x1031, SensorSize(Width, Height));
+    TCiffHeap root;
+    root.AddHeap(0x300A, properties);
+    for (const std::vector<uint8_t>& jpeg : Jpegs)
+        root.Add(0x2007, jpeg);
+    root.Add(0x2005, std::vector<uint8_t>(static_cast<size_t>(Width) * Height / 4, 0));
+    return MakeCRW(root);
+}
+
+// A TIFF-based Canon file: make, model and strip offset in the main directory, the sensor size in a sub-directory.
+inline std::vector<uint8_t> MakeCanonTIFF(std::string_view Model)
+{
+    TRawFile f;
+    f.TiffHeaderAt(0, 8)
+        .DirectoryAt(8, {{271, 2, 6, 200}, {272, 2, 32, 216}, {273, 4, 1, 1000}, {330, 4, 1, 300}})
+        .TextAt(200, "Canon")
+        .TextAt(216, Model)
+        .DirectoryAt(300, {{256, 3, 1, 64}, {257, 3, 1, 48}, {259, 3, 1, 6}, {273, 4, 1, 1000}})
+        .Fit(1000 + 64 * 48 * 2);
+    return f.Bytes;
+}
+
+// A big-endian Nikon file with the balance in a maker note that carries its own little-endian TIFF header.
+inline std::vector<uint8_t> MakeNikonTIFF(std::string_view Model, uint32_t Compression, size_t TestByte = 0)
+{
+    TRawFile f(true);
+    f.TiffHeaderAt(0, 8)
+        .DirectoryAt(8, {{271, 2, 18, 200}, {272, 2, 12, 232}, {330, 4, 1, 300}, {34665, 4, 1, 400}})
+        .TextAt(200, "NIKON CORPORATION")
+        .TextAt(232, Model)
+        .DirectoryAt(300, {{256, 4, 1, 80}, {257, 4, 1, 60}, {259, 3, 1, Compression}, {273, 4, 1, 2000}})
+        .DirectoryAt(400, {{37500, 7, 200, 500}})
+        .TextAt(500, std::string_view("Nikon\0\x02\x10\0\0", 10))
+        .Fit(2000 + 80 * 60 * 2);
+    TRawFile note(false);
+    note.TiffHeaderAt(0, 8).DirectoryAt(8, {{151, 7, 40, 100}});
+    note.BytesAt(120, Words({512, 256, 300, 200}));
+    f.BytesAt(510, note.Bytes);
+    if (TestByte != 0)
+        f.U8At(2000 + TestByte, 1);
+    return f.Bytes;
+}
+
+// A CRW heap with texts, maker-note records, the image size and two JPEG pictures, the larger in a sub-heap.
+inline std::vector<uint8_t> MakeCRWWithPictures(const std::vector<uint8_t>& SmallJpeg,
+                                                const std::vector<uint8_t>& LargeJpeg)
+{
+    TCiffHeap images;
+    images.Add(0x2008, LargeJpeg);
+    TCiffHeap properties;
+    properties.Add(0x080A, MakeModel("Canon", "Canon EOS D60"))
+        .Add(0x1031, SensorSize(20, 14))
+        .Add(0x0805, TextBytes("a description"))
+        .Add(0x080B, TextBytes("Firmware 1.0"))
+        .Add(0x102A, Words({5, 6, 7, 8}))
+        .Add(0x102D, Words({9}))
+        .Add(0x1810, Words({640, 0, 480, 0}))
+        .Add(0x0815, TextBytes("dropped"));
+    TCiffHeap root;
+    root.AddHeap(0x300A, properties).Add(0x2007, SmallJpeg).AddHeap(0x3004, images);
+    return MakeCRW(root);
+}
+
+// A CRW whose root heap names itself as a sub-heap, after Entries.
+inline std::vector<uint8_t> MakeSelfContainingCRW(TCiffHeap Entries)
+{
+    TCiffHeap probe = Entries;
+    const uint32_t rootLength = static_cast<uint32_t>(MakeCRW(probe.AddAt(0x300A, 0, 0)).size() - kCrwHeaderLength);
+    return MakeCRW(Entries.AddAt(0x300A, rootLength, 0));
+}
+
+// TIFF directories whose next-directory links run 8 -> 40 -> 8, with the sensor size in a sub-directory.
+inline std::vector<uint8_t> MakeLoopedTIFF()
+{
+    TRawFile f;
+    f.TiffHeaderAt(0, 8).DirectoryAt(8, {{271, 2, 6, 100}}, 40).DirectoryAt(40, {{330, 4, 1, 200}}, 8);
+    f.TextAt(100, "Canon").DirectoryAt(200, {{256, 3, 1, 16}, {257, 3, 1, 12}}).Fit(600);
+    return f.Bytes;
+}
+
+} // namespace qm::test::camera_raw

@@ -1,0 +1,54 @@
+// The camera RAW front ends: a load by name reads the sensor picture and names the camera, and the CRW method
+// loads the largest embedded JPEG picture instead.
+#include "tests/io/io_test_support.h"
+
+#include "codecs/params/io_params.h"
+#include "io/format_registry.h"
+#include "support/test_paths.h"
+#include "tests/codecs/camera_raw/camera_raw_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qm::test {
+namespace {
+
+const std::string kCRW = TestDataDir() + "/camera_raw/canon.crw"; // 20 x 14, JPEG pictures of 16 x 8 and 48 x 32
+
+TEST(CameraRawFrontEnd, ALoadByNameReadsTheSensorPictureAndNamesTheCamera)
+{
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    io->LoadFromFileRAW(kCRW);
+    ASSERT_FALSE(io->GetAborting());
+    EXPECT_EQ(io->Params().FileType, ioRAW);
+    EXPECT_EQ(io->GetCVBitmap()->GetWidth(), 20);
+    EXPECT_EQ(GetFileTypeStr(io->Params()), "Camera RAW (CRW) (Canon EOS D60 )");
+}
+
+TEST(CameraRawFrontEnd, TheCRWMethodLoadsTheLargestEmbeddedPicture)
+{
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    int32_t finished = 0;
+    io->OnFinishWork = [&](TObject*) { ++finished; };
+    io->LoadJpegFromFileCRW("");
+    EXPECT_EQ(finished, 0); // an empty name does nothing, not even the finish step
+
+    io->LoadJpegFromFileCRW(kCRW);
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(io->GetAborting());
+    EXPECT_EQ(io->Params().FileType, ioRAW);
+    EXPECT_EQ(io->Params().FileName, kCRW);
+    EXPECT_EQ(io->GetCVBitmap()->GetWidth(), 48);
+    EXPECT_EQ(io->GetCVBitmap()->GetHeight(), 32);
+
+    // A heap without pictures leaves the picture as it was.
+    TTempFolder folder;
+    const std::string plain = folder.Write("plain.crw", camera_raw::MakeCanonCRW("Canon EOS D60", 20, 14));
+    io->LoadJpegFromFileCRW(plain);
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(io->GetCVBitmap()->GetWidth(), 48);
+}
+
+} // namespace
+} // namespace qm::test

@@ -1,0 +1,78 @@
+// Remakes the camera RAW sample files from the container builder of the tests: tests/data/camera_raw/canon.crw
+// and the seeds of fuzz/corpus/camera_raw/ (each a control byte, then the file). The JPEG pictures embedded in the
+// CRW heaps are tests/data/camera_raw/small.jpg and large.jpg (see MAKE.txt there).
+//
+//   cmake --build --preset sanitize --target make_camera_raw_samples
+//   build/sanitize/tools/make_camera_raw_samples .
+#include "tests/codecs/camera_raw/camera_raw_builder.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qm::test::camera_raw;
+using TBytes = std::vector<uint8_t>;
+
+TBytes ReadFile(const std::string& Path)
+{
+    std::ifstream in(Path, std::ios::binary);
+    return TBytes(std::istreambuf_iterator<char>(in), {});
+}
+
+bool WriteFile(const std::string& Path, const TBytes& Bytes)
+{
+    std::ofstream out(Path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+    return out.good();
+}
+
+// The fuzz target's control byte: bit 0 preview, bit 1 half size, bit 2 the embedded thumbnail, bit 3 48-bit.
+TBytes Seed(uint8_t Flags, const TBytes& File)
+{
+    TBytes seed{Flags};
+    seed.insert(seed.end(), File.begin(), File.end());
+    return seed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <source folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string root = argv[1];
+    const std::string data = root + "/tests/data/camera_raw/";
+    const std::string corpus = root + "/fuzz/corpus/camera_raw/";
+    const TBytes small = ReadFile(data + "small.jpg");
+    const TBytes large = ReadFile(data + "large.jpg");
+    if (small.empty() || large.empty()) {
+        std::fprintf(stderr, "missing %ssmall.jpg or large.jpg\n", data.c_str());
+        return 1;
+    }
+    const TBytes pictures = MakeCRWWithPictures(small, large);
+    const TBytes selfContaining = MakeSelfContainingCRW(
+        TCiffHeap().Add(0x2007, small).Add(0x080A, MakeModel("Canon", "EOS D60")).Add(0x1031, SensorSize(16, 12)));
+    const std::vector<std::pair<std::string, TBytes>> files = {
+        {data + "canon.crw", pictures},
+        {corpus + "crw_pictures", Seed(0, pictures)},
+        {corpus + "crw_thumbnail", Seed(4, pictures)},
+        {corpus + "crw_half_wide", Seed(2 | 8, MakeCanonCRW("Canon EOS D60", 21, 15))},
+        {corpus + "crw_self_containing", Seed(0, selfContaining)},
+        {corpus + "tiff_canon", Seed(0, MakeCanonTIFF("Canon EOS D60"))},
+        {corpus + "tiff_nikon_preview", Seed(1, MakeNikonTIFF("NIKON D70", 34713))},
+        {corpus + "tiff_looped", Seed(0, MakeLoopedTIFF())},
+    };
+    for (const auto& [path, bytes] : files) {
+        if (!WriteFile(path, bytes)) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
