@@ -14,7 +14,6 @@ namespace qm::media {
 
 namespace {
 
-constexpr int32_t kStartTimeoutMs = 5000;
 // Closing waits for the encoder to drain and avimux to write its index.
 constexpr int32_t kFinishTimeoutMs = 20000;
 
@@ -60,7 +59,7 @@ bool TAviEncodedWriter::Start(const TAviFrameFormat& Format)
     g_object_set(FPipeline->Element("src"), "caps", caps, nullptr);
     gst_caps_unref(caps);
     g_object_set(FPipeline->Element("sink"), "location", FFileName.c_str(), nullptr);
-    if (!FPipeline->Play(kStartTimeoutMs)) {
+    if (!FPipeline->Start()) {
         FPipeline.reset();
         return false;
     }

@@ -151,6 +151,11 @@ bool TMediaPipeline::Play(int32_t TimeoutMs)
     return ChangeState(GST_STATE_PLAYING, TimeoutMs);
 }
 
+bool TMediaPipeline::Start()
+{
+    return gst_element_set_state(FPipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+}
+
 std::optional<TMediaMessage> TMediaPipeline::TakeError()
 {
     GstMessage* message = gst_bus_pop_filtered(FBus, GST_MESSAGE_ERROR);

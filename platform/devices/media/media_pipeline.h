@@ -57,6 +57,9 @@ public:
     // Changes the state and waits up to TimeoutMs for it; false when the change failed or an error came first.
     bool Pause(int32_t TimeoutMs);
     bool Play(int32_t TimeoutMs);
+    // Sets it playing without waiting: a pipeline fed by the program prerolls only once data comes. False when the
+    // change failed at once.
+    bool Start();
     // Takes the first error waiting on the bus, dropping the other messages before it.
     std::optional<TMediaMessage> TakeError();
     // Waits up to TimeoutMs for the end of the stream or an error; true at the end of the stream.
