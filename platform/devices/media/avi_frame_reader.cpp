@@ -76,6 +76,20 @@ bool IsMotionJpeg(const TAviFileLayout& Layout)
     return code == FourCC("MJPG") || code == FourCC("mjpg") || code == FourCC("JPEG") || code == FourCC("jpeg");
 }
 
+// Frames the decoders would be asked to allocate past this many pixels are refused: a damaged header must not make
+// GStreamer (which aborts when memory runs out) reach for gigabytes.
+constexpr int64_t kMaxDecodedPixels = int64_t{1} << 26;
+
+bool DecodableSize(const TAviFileLayout& Layout)
+{
+    if (!Layout.VideoFormat)
+        return true; // the decoder learns the size from the data, and checks it
+    const int64_t width = Layout.VideoFormat->biWidth;
+    const int64_t height = Layout.VideoFormat->biHeight < 0 ? -int64_t{Layout.VideoFormat->biHeight}
+                                                            : int64_t{Layout.VideoFormat->biHeight};
+    return width > 0 && height > 0 && width * height <= kMaxDecodedPixels;
+}
+
 bool IsStoredPalette(const TAviFileLayout& Layout)
 {
     return Layout.VideoFormat && Layout.VideoFormat->biCompression == 0 && Layout.VideoFormat->biBitCount <= 8;
@@ -96,7 +110,7 @@ std::unique_ptr<TAviFrameReader> TAviFrameReader::Open(const std::string& FileNa
         reader->FStored = TAviStoredFrames::Index(FileName, l);
         return reader->FStored ? std::move(reader) : nullptr;
     }
-    if (!reader->StartPipeline(FileName, IsMotionJpeg(l)))
+    if (!DecodableSize(l) || !reader->StartPipeline(FileName, IsMotionJpeg(l)))
         return nullptr;
     return reader;
 }

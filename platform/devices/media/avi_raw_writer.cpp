@@ -5,6 +5,7 @@
 #include "platform/devices/media/media_frame.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace qm::media {
@@ -21,21 +22,34 @@ constexpr uint32_t AVIIF_NO_TIME = 0x100;
 // RIFF sizes are 32-bit; the writer stops before a file outgrows them.
 constexpr uint64_t kMaxFile = std::numeric_limits<uint32_t>::max() - (1u << 20);
 
+// A growing block of little-endian fields. Each write sizes the block first and then fills the new bytes.
 struct TBytes
 {
     std::vector<uint8_t> Data;
+    uint8_t* Grow(size_t Count)
+    {
+        const size_t at = Data.size();
+        Data.resize(at + Count);
+        return Data.data() + at;
+    }
     void U32(uint32_t V)
     {
+        uint8_t* to = Grow(4);
         for (int i = 0; i < 4; ++i)
-            Data.push_back(static_cast<uint8_t>(V >> (8 * i)));
+            to[i] = static_cast<uint8_t>(V >> (8 * i));
     }
     void U16(uint16_t V)
     {
-        Data.push_back(static_cast<uint8_t>(V));
-        Data.push_back(static_cast<uint8_t>(V >> 8));
+        uint8_t* to = Grow(2);
+        to[0] = static_cast<uint8_t>(V);
+        to[1] = static_cast<uint8_t>(V >> 8);
     }
     void Code(const char (&C)[5]) { U32(FourCC(C)); }
-    void Append(std::span<const uint8_t> B) { Data.insert(Data.end(), B.begin(), B.end()); }
+    void Append(std::span<const uint8_t> B)
+    {
+        if (!B.empty())
+            std::memcpy(Grow(B.size()), B.data(), B.size());
+    }
     // A chunk of the given code around the bytes Fill adds.
     template <typename F>
     void Chunk(const char (&C)[5], F Fill)
@@ -48,7 +62,7 @@ struct TBytes
         for (int i = 0; i < 4; ++i)
             Data[at + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
         if (size & 1)
-            Data.push_back(0);
+            Grow(1);
     }
 };
 

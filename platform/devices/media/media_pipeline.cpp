@@ -107,6 +107,8 @@ TMediaPipeline::TMediaPipeline(GstElement* Pipeline)
 
 TMediaPipeline::~TMediaPipeline()
 {
+    // The owner's callback hears nothing of the teardown: what it captured may already be gone.
+    SetBusCallback({});
     // NULL first: it stops the streaming threads, so nothing runs on the elements once they are released.
     gst_element_set_state(FPipeline, GST_STATE_NULL);
     gst_bus_set_sync_handler(FBus, nullptr, nullptr, nullptr);

@@ -51,7 +51,8 @@ public:
     // The callback, shared with the bus's handler, which may run on a streaming thread while it is replaced.
     struct TCallbackSlot;
 
-    // Every later bus message goes to Callback too (empty: none).
+    // Every later bus message goes to Callback too (empty: none), until the pipeline is torn down. Callback must not
+    // set another callback.
     void SetBusCallback(TMediaBusCallback Callback);
 
     // Changes the state and waits up to TimeoutMs for it; false when the change failed or an error came first.

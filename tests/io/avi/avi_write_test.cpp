@@ -16,14 +16,25 @@ using namespace qm::test;
 
 namespace {
 
-// Three frames that differ, each of a few colours (so an 8-bit table holds them exactly).
-std::unique_ptr<TCVBitmap> Frame(int32_t Index, int32_t Width = 64, int32_t Height = 48, bool Grey = false)
+// Frames that differ. FewColours: four colours a frame, other ones in each frame, so an 8-bit frame holds them
+// exactly and each needs a colour table of its own.
+std::unique_ptr<TCVBitmap> Frame(int32_t Index, int32_t Width = 64, int32_t Height = 48, bool FewColours = false)
 {
     return MakePicture(Width, Height, [&](int32_t X, int32_t Y) {
         const auto level = static_cast<uint8_t>(40 * Index + ((X / 8 + Y / 8) % 4) * 50);
-        return Grey ? TRGB{level, level, level}
-                    : TRGB{level, static_cast<uint8_t>(255 - level), static_cast<uint8_t>(X * 3)};
+        return FewColours ? TRGB{level, static_cast<uint8_t>(255 - level), static_cast<uint8_t>(60 * Index)}
+                          : TRGB{level, static_cast<uint8_t>(255 - level), static_cast<uint8_t>(X * 3)};
     });
+}
+
+// How often Code stands in the file's bytes.
+int CountCode(const std::string& File, const char* Code)
+{
+    const std::vector<uint8_t> bytes = TTempFolder::Read(File);
+    int count = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        count += std::memcmp(bytes.data() + i, Code, 4) == 0 ? 1 : 0;
+    return count;
 }
 
 // Writes the pictures with the compressor Codec at Rate, the component's parameters set by Setup.
@@ -46,11 +57,11 @@ void WriteClip(TCorvaneIO& IO, const std::string& Name, const std::string& Codec
     IO.SetAttachedCVBitmap(nullptr);
 }
 
-std::vector<std::unique_ptr<TCVBitmap>> Frames(bool Grey = false, int32_t Width = 64, int32_t Height = 48)
+std::vector<std::unique_ptr<TCVBitmap>> Frames(bool FewColours = false, int32_t Width = 64, int32_t Height = 48)
 {
     std::vector<std::unique_ptr<TCVBitmap>> frames;
     for (int32_t i = 0; i < 3; ++i)
-        frames.push_back(Frame(i, Width, Height, Grey));
+        frames.push_back(Frame(i, Width, Height, FewColours));
     return frames;
 }
 
@@ -67,7 +78,7 @@ struct TWriteCase
 
 const TWriteCase kWriteCases[] = {
     {"24-bit", "DIB ", false, 64, "rawvideo", "bgr24", 0},
-    {"8-bit grey, a colour table a frame", "DIB ", true, 64, "rawvideo", "pal8", 0},
+    {"8-bit grey parameters: a colour table a frame", "DIB ", true, 64, "rawvideo", "pal8", 0},
     {"narrower than avimux takes", "DIB ", false, 8, "rawvideo", "bgr24", 0},
     {"MJPG", "MJPG", false, 64, "mjpeg", nullptr, 24},
 };
@@ -84,6 +95,8 @@ TEST(AviWrite, FilesReadBackByFfmpegAndTheComponent)
             P.BitsPerSample = 8;
             P.SamplesPerPixel = c.Grey ? 1 : 3;
         });
+        // The second and third frames change the colour table: two changes, each in the movie list and the index.
+        EXPECT_EQ(CountCode(name, "00pc"), c.Grey ? 4 : 0);
         const std::string probe = ProbeVideo(name);
         EXPECT_NE(probe.find("codec_name=" + std::string(c.Codec_name) + "\n"), std::string::npos) << probe;
         if (c.PixFmt != nullptr) {
