@@ -17,6 +17,7 @@ TCorvaneIO::TCorvaneIO(TComponent* AOwner) : TComponent(AOwner)
 TCorvaneIO::~TCorvaneIO()
 {
     WaitThreads(false);
+    CloseDocuments();
     ForgetView(true);
     FPictures.ForgetImage();
 }
@@ -25,6 +26,8 @@ void TCorvaneIO::BeforeDestruction()
 {
     // No worker may run into a half-destroyed component (or a descendant's override of an operation).
     WaitThreads(false);
+    // A document still open is completed while the parameters it reads are whole.
+    CloseDocuments();
     TComponent::BeforeDestruction();
 }
 

@@ -4,7 +4,10 @@
 
 #include "codecs/params/io_params.h"
 #include "codecs/params/io_params_owner.h"
+#include "codecs/pdf/pdf_writer.h"
+#include "codecs/pdf/ps_writer.h"
 #include "core/base/defs.h"
+#include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "core/words/words.h"
 #include "io/acquire/twain_params.h"
@@ -32,6 +35,15 @@ class TMetafile;
 struct TCVAviFileState;
 class TStream;
 class TCorvaneIO;
+
+// The layouts SaveToText writes a picture in.
+enum TCVTextFormat : uint8_t
+{
+    cvtfPascal,  // a constant byte array of the picture saved in a file format
+    cvtfHEX,     // the saved bytes as "0x.." entries
+    cvtfBase64,  // the saved bytes in Base64 lines
+    cvtfASCIIArt // the picture drawn with characters, one line a row
+};
 
 namespace qm {
 
@@ -285,6 +297,34 @@ public:
     void SaveToFileJ2K(const std::string& FileName);
     void SaveToStreamJ2K(TStream* Stream);
 
+    // PostScript and PDF documents (corvane_io_documents.cpp). --------------------------------------------------
+    // One-page documents, written in the frame like the saves above (file type ioPS or ioPDF); the parameters'
+    // PS_ and PDF_ options choose paper, compression and document information.
+    void SaveToFilePS(const std::string& FileName);
+    void SaveToStreamPS(TStream* Stream);
+    void SaveToFilePDF(const std::string& FileName);
+    void SaveToStreamPDF(TStream* Stream);
+    // Documents of many pages: Create opens a new file (a file that cannot be created raises, and no document is
+    // open then), each SaveToPS or SaveToPDF adds the picture as a page, and Close completes the document and closes
+    // the file. A PostScript page is in the file once added; a PDF is written whole at its close. Adding a page
+    // converts a picture that is neither cv24RGB nor cv1g to cv24RGB in place. These run on the caller's thread and
+    // end without a finish step; a writer that fails sets Aborting. One PostScript and one PDF document may be open
+    // at a time (creating another completes the open one first); destroying the component completes both.
+    void CreatePSFile(const std::string& FileName);
+    void SaveToPS();
+    void ClosePSFile();
+    void CreatePDFFile(const std::string& FileName);
+    void SaveToPDF();
+    void ClosePDFFile();
+
+    // Text output (corvane_io_text.cpp). ------------------------------------------------------------------------
+    // Writes the picture as text, lines ending in CR LF: saved in ImageFormat (on this thread, with that save's
+    // progress and finish) as a constant byte array, hexadecimal bytes or Base64, or drawn as ASCII art from a
+    // cv24RGB picture. A file that cannot be created raises before anything is written. When the save fails, the
+    // text file is not written (an existing one keeps its bytes) and Aborting stays set; ASCII art of another pixel
+    // format leaves an empty file. Params' FileName names the text file once written.
+    void SaveToText(const std::string& FileName, TIOFileTypeCode ImageFormat, TCVTextFormat TextFormat);
+
     // Pages of multi-page files (corvane_io_pages.cpp). -------------------------------------------------------
     // Each runs on a worker in AsyncMode (returning -1) and ends with one finish step; none changes FileName or
     // FileType. Without a picture each finishes at once and returns 0, the file as it was.
@@ -465,6 +505,12 @@ private:
     // True when a worker of this component must post to the attached view instead of calling it.
     bool PostsToView() const;
 
+    // Documents of many pages (corvane_io_documents.cpp): adds the picture as a page through Write; closes
+    // both documents, never raising, when the component goes.
+    template <typename TWrite>
+    void AddDocumentPage(bool Open, TWrite Write);
+    void CloseDocuments() noexcept;
+
     // The picture and what lent it.
     qm::TCVPictureAttachments FPictures{*this};
     // The attached view as a window, kept from the attachment when the view offers it.
@@ -492,6 +538,12 @@ private:
     std::atomic<bool> FAborting{false};
     // The open AVI file, when there is one.
     std::unique_ptr<TCVAviFileState> FAVI;
+
+    // The open documents of many pages: each file with the writer's state for it, all nil while closed.
+    std::unique_ptr<TCVWideFileStream> FPSStream;
+    TCVPSHandle FPSContext;
+    std::unique_ptr<TCVWideFileStream> FPDFStream;
+    TCVPDFHandle FPDFContext;
 
     // The live workers and those that finished their call and wait to be joined, under FThreadsLock.
     std::mutex FThreadsLock;

@@ -10,26 +10,6 @@
 
 namespace qm {
 
-constinit const TCVFormatDescriptor kPSFormat{
-    .FileType = ioPS,
-    .FullName = "PostScript Level 2",
-    .Extension = "PS;EPS",
-    .CanWrite = true,
-    .Routes = kWriteOnlyRoutes,
-    .SaveFormats = sf24Or1,
-    .SaveExtensions = "ps;eps",
-};
-
-constinit const TCVFormatDescriptor kPDFFormat{
-    .FileType = ioPDF,
-    .FullName = "Adobe PDF",
-    .Extension = "PDF",
-    .CanWrite = true,
-    .Routes = kWriteOnlyRoutes,
-    .SaveFormats = sf24Or1,
-    .SaveExtensions = "pdf",
-};
-
 constinit const TCVFormatDescriptor kRAWFormat{
     .FileType = ioRAW,
     .FullName = "Camera RAW",

@@ -44,6 +44,14 @@ constexpr TCVNamedMethods LoadNamedMethods()
             [](TStream* Stream) { return NamedCall(LoadStream, Stream); }, nullptr, nullptr};
 }
 
+// The named saves of a write-only format.
+template <auto SaveFile, auto SaveStream>
+constexpr TCVNamedMethods SaveNamedMethods()
+{
+    return {nullptr, nullptr, [](const std::string& FileName) { return NamedCall(SaveFile, FileName); },
+            [](TStream* Stream) { return NamedCall(SaveStream, Stream); }};
+}
+
 // Formats with a codec, each in io/formats/<codec>_format_descriptor.cpp.
 extern const TCVFormatDescriptor kBMPFormat;
 extern const TCVFormatDescriptor kGIFFormat;
@@ -62,13 +70,13 @@ extern const TCVFormatDescriptor kBMPRAWFormat;
 extern const TCVFormatDescriptor kDICOMFormat;
 extern const TCVFormatDescriptor kTIFFFormat;
 extern const TCVFormatDescriptor kPSDFormat;
+extern const TCVFormatDescriptor kPSFormat;
+extern const TCVFormatDescriptor kPDFFormat;
 // Formats detected by their signature whose loads this build lacks (metafile_format_descriptors.cpp).
 extern const TCVFormatDescriptor kWMFFormat;
 extern const TCVFormatDescriptor kEMFFormat;
 
 // Formats whose codec this build lacks, and the codes without a registry entry (descriptors_without_codec.cpp).
-extern const TCVFormatDescriptor kPSFormat;
-extern const TCVFormatDescriptor kPDFFormat;
 extern const TCVFormatDescriptor kRAWFormat;
 extern const TCVFormatDescriptor kCVVFormat;
 extern const TCVFormatDescriptor kLYRFormat;

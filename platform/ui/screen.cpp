@@ -266,6 +266,7 @@ namespace {
 
 // Read and set on the user-interface thread only.
 constinit std::optional<TPoint> gFixedCursorPos;
+constinit std::optional<bool> gFixedLeftButton;
 
 } // namespace
 
@@ -282,6 +283,20 @@ TPoint GetCursorPos()
 void SetFixedCursorPos(std::optional<TPoint> Position)
 {
     gFixedCursorPos = Position;
+}
+
+bool LeftMouseButtonDown()
+{
+    if (gFixedLeftButton)
+        return *gFixedLeftButton;
+    if (QGuiApplication::instance() == nullptr)
+        return false;
+    return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
+}
+
+void SetFixedLeftMouseButton(std::optional<bool> Down)
+{
+    gFixedLeftButton = Down;
 }
 
 } // namespace qm

@@ -111,5 +111,9 @@ void SetScreenPixelsPerInch(std::optional<int32_t> PixelsPerInch);
 // system's back). User-interface thread only.
 TPoint GetCursorPos();
 void SetFixedCursorPos(std::optional<TPoint> Position);
+// Whether the left mouse button is held now: as the window system last reported it, or as a test fixed it (empty
+// gives the window system's back). User-interface thread only.
+bool LeftMouseButtonDown();
+void SetFixedLeftMouseButton(std::optional<bool> Down);
 
 } // namespace qm

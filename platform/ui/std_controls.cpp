@@ -1,4 +1,5 @@
-// The panel, the push button and the memo: their painting, their Qt widgets and the memo's lines.
+// The panel, the push button, the memo, the label and the check box: their painting, their Qt widgets and the
+// memo's lines.
 #include "platform/ui/std_controls.h"
 
 #include "platform/base/flag_scope.h"
@@ -6,6 +7,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/widget_events.h"
 
+#include <QCheckBox>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -274,4 +276,107 @@ void TMemo::Repaint()
 {
     if (auto* edit = static_cast<QPlainTextEdit*>(GetClientWidget()); edit != nullptr && edit->isVisible())
         edit->viewport()->repaint();
+}
+
+// TLabel ------------------------------------------------------------------------------------------------------------
+
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner)
+{
+    SetBounds(0, 0, 65, 17);
+    SetColor(clBtnFace);
+}
+
+void TLabel::SetCaption(const std::string& Value)
+{
+    TGraphicControl::SetCaption(Value);
+    AdjustSize();
+    Invalidate();
+}
+
+void TLabel::SetAutoSize(bool Value)
+{
+    FAutoSize = Value;
+    AdjustSize();
+}
+
+void TLabel::AdjustSize()
+{
+    if (!FAutoSize || GetCaption().empty())
+        return;
+    const TSize extent = qm::TextExtent(*GetFont(), GetCaption());
+    SetBounds(GetLeft(), GetTop(), extent.cx, extent.cy);
+}
+
+void TLabel::SetTransparent(bool Value)
+{
+    FTransparent = Value;
+    Invalidate();
+}
+
+void TLabel::Paint()
+{
+    TCanvas& canvas = *GetCanvas();
+    // A transparent label has no colour of its own: its parent's shows under the letters.
+    const TControl* under = FTransparent && GetParent() != nullptr ? static_cast<const TControl*>(GetParent()) : this;
+    canvas.GetBrush()->SetStyle(bsSolid);
+    canvas.GetBrush()->SetColor(ColorToRGB(under->GetColor()));
+    canvas.FillRect(Rect(0, 0, GetWidth(), GetHeight()));
+    canvas.GetBrush()->SetStyle(bsClear);
+    qm::TextOut(canvas, *GetFont(), 0, 0, GetCaption());
+}
+
+// TCheckBox ---------------------------------------------------------------------------------------------------------
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner)
+{
+    // The toggle comes from the box's widget (mouse or keyboard), not also from the control's mouse messages.
+    SetControlStyle({csSetCaption, csDoubleClicks});
+    SetBounds(0, 0, 97, 17);
+    SetTabStop(true);
+    SetColor(clBtnFace);
+}
+
+void TCheckBox::SetChecked(bool Value)
+{
+    if (Value == FChecked)
+        return;
+    FChecked = Value;
+    ShowState();
+    TWinControl::Click();
+}
+
+void TCheckBox::Click()
+{
+    SetChecked(!FChecked);
+}
+
+void TCheckBox::SetCaption(const std::string& Value)
+{
+    TWinControl::SetCaption(Value);
+    if (auto* box = static_cast<QCheckBox*>(GetClientWidget()))
+        box->setText(QString::fromStdString(Value));
+}
+
+QWidget* TCheckBox::MakeClientWidget(QWidget* Frame)
+{
+    auto* box = new QCheckBox(QString::fromStdString(GetCaption()), Frame);
+    qm::ForwardWidgetEvents(box, this, false);
+    QObject::connect(box, &QCheckBox::toggled, box, [this](bool Checked) {
+        if (!FSyncing)
+            qm::RunAtBoundary([this, Checked] { SetChecked(Checked); });
+    });
+    return box;
+}
+
+void TCheckBox::CreateWnd()
+{
+    ShowState();
+}
+
+void TCheckBox::ShowState()
+{
+    if (auto* box = static_cast<QCheckBox*>(GetClientWidget())) {
+        const qm::TFlagScope syncing(FSyncing);
+        box->setChecked(FChecked);
+    }
 }

@@ -1,4 +1,5 @@
-// Standard controls: the panel with its bevels, the push button, and the multi-line text memo.
+// Standard controls: the panel with its bevels, the push button, the multi-line text memo, the label and the
+// check box.
 #pragma once
 
 #include "platform/base/lists.h"
@@ -124,5 +125,53 @@ private:
     TMemoLines FLines{*this};
     bool FReadOnly = false;
     TBorderStyle FBorderStyle = bsSingle;
+    bool FSyncing = false;
+};
+
+// A line of text in the font's colour, painted over the label's colour unless it is transparent (then what lies
+// under it, the parent's colour, shows around the letters). With AutoSize (the default) the label takes the size
+// of its text whenever the caption is set.
+class TLabel : public TGraphicControl
+{
+public:
+    explicit TLabel(TComponent* AOwner);
+
+    void SetCaption(const std::string& Value) override;
+    bool GetTransparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+    bool GetAutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+
+protected:
+    void Paint() override;
+
+private:
+    void AdjustSize();
+
+    bool FTransparent = false;
+    bool FAutoSize = true;
+};
+
+// A box the user ticks or clears with a click. The control keeps the state; setting it by program fires OnClick
+// as a click does, when it changes.
+class TCheckBox : public TWinControl
+{
+public:
+    explicit TCheckBox(TComponent* AOwner);
+
+    bool GetChecked() const { return FChecked; }
+    void SetChecked(bool Value);
+    void SetCaption(const std::string& Value) override;
+    // Toggles the box as the user's click would.
+    void Click() override;
+
+protected:
+    QWidget* MakeClientWidget(QWidget* Frame) override;
+    void CreateWnd() override;
+
+private:
+    void ShowState();
+
+    bool FChecked = false;
     bool FSyncing = false;
 };

@@ -198,8 +198,12 @@ const TPathCase kPaths[] = {
          io.SaveToFile(f.Out("out.bmp"));
      },
      TAbort::Set, 1, 0, 1},
-    {"SaveToFile of a format whose codec is not built", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.pdf")); },
-     TAbort::Set, 1, 0, 0},
+    {"SaveToFile of a write-only document format",
+     [](F& f, IOT& io) {
+         io.UseTinyCodecFor({ioBMP, ioPDF});
+         io.SaveToFile(f.Out("out.pdf"));
+     },
+     TAbort::Cleared, 1, 0, 1},
     {"SaveToFile with an unregistered extension", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.xyz")); }, TAbort::Set,
      0, 0, 0},
     {"SaveToFile of a read-only format", [](F& f, IOT& io) { io.SaveToFile(f.Out("out.cur")); }, TAbort::Set, 0, 0, 0},
@@ -239,8 +243,12 @@ const TPathCase kPaths[] = {
     {"SaveToStream of layers", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioLYR); }, TAbort::Set, 0, 0, 0},
     {"SaveToStream of AVI", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioAVI); }, TAbort::Set, 0, 0, 0},
     {"SaveToStream of raw pixels", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioBMPRAW); }, TAbort::Set, 0, 0, 0},
-    {"SaveToStream of a format whose codec is not built", [](F&, IOT& io) { io.SaveToStream(Hold({}), ioPDF); },
-     TAbort::Set, 1, 0, 0},
+    {"SaveToStream of a write-only document format",
+     [](F&, IOT& io) {
+         io.UseTinyCodecFor({ioBMP, ioPS});
+         io.SaveToStream(Hold({}), ioPS);
+     },
+     TAbort::Cleared, 1, 0, 1},
     {"SaveToStream of a plug-in format", [](F&, IOT& io) { io.SaveToStream(Hold({}), kPluginCode); }, TAbort::Cleared,
      1, 0, 1},
     // Parameters only.
@@ -367,7 +375,7 @@ TEST_F(DispatchTest, FilesThatCannotBeOpenedRaiseWithAbortingSet)
 
 TEST_F(DispatchTest, SavesThatCannotWriteCreateNoFile)
 {
-    for (const char* name : {"out.xyz", "out.cur", "out.cvv", "out.lyr", "out.all", "out.pdf"}) {
+    for (const char* name : {"out.xyz", "out.cur", "out.cvv", "out.lyr", "out.all"}) {
         SCOPED_TRACE(name);
         IO->SaveToFile(Out(name));
         EXPECT_TRUE(IO->GetAborting());

@@ -1,7 +1,8 @@
 // The components' side of the hook table: the one place that fills it. The vector, I/O and view units take their
-// slots and the vector view its creator; the parameters, the TIFF tag editor and the clipboard paste reach the I/O
-// component through it.
+// slots, the vector view and the processing dialog their creators; the parameters, the TIFF tag editor and the
+// clipboard paste reach the I/O component through it.
 #include "core/base/component_hooks.h"
+#include "dialogs/previews/previews_dialog_link.h"
 #include "io/corvane_io.h"
 #include "io/format_registry.h"
 #include "io/io_unit.h"
@@ -55,7 +56,7 @@ void CVRegisterComponentUnits()
     hooks.ClipboardPNG = &ImportClipboardPNG;
     hooks.VectorView = &qm::CreateVectorView;
     hooks.MetafileImport = &ImportClipboardMetafile;
-    // Empty until the components have it: DoPreviews acts as cancelled. The WIA unit has no start-up yet.
-    hooks.PreviewDialog = nullptr;
+    hooks.PreviewDialog = &qm::CreatePreviewsDialog;
+    // The WIA unit has no start-up yet.
     qm::SetComponentHooks(hooks);
 }

@@ -1,10 +1,10 @@
-// What the document writers' tests share: a clock held at one moment, pictures of 8 × 8 blocks, the written
-// bytes as text and the objects of a PDF found by number.
+// What the document writers' tests share: the clock held still (support/fixed_clock.h), pictures of 8 × 8 blocks,
+// the written bytes as text and the objects of a PDF found by number.
 #pragma once
 
 #include "core/bitmap/bitmap.h"
-#include "platform/base/datetime.h"
 #include "platform/base/streams.h"
+#include "support/fixed_clock.h"
 #include "support/stream_bytes.h"
 
 #include <cstdint>
@@ -12,19 +12,6 @@
 #include <string>
 
 namespace qm::test {
-
-// Now reads 2026-12-13 09:05:07, a Sunday, while the clock lives.
-class TFixedClock
-{
-public:
-    TFixedClock()
-    {
-        qm::SetNowSource([] { return EncodeDate(2026, 12, 13) + EncodeTime(9, 5, 7, 0); });
-    }
-    ~TFixedClock() { qm::SetNowSource({}); }
-    TFixedClock(const TFixedClock&) = delete;
-    TFixedClock& operator=(const TFixedClock&) = delete;
-};
 
 // The block of a pixel in a picture cut into 8 × 8 blocks.
 inline int32_t BlockOf(int32_t At, int32_t Size)

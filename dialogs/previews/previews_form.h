@@ -1,0 +1,175 @@
+// The processing dialog with live previews: a source view holding the working picture, a result view rebuilt from
+// what the source view shows with the active page's operation on top, the page control of the fourteen
+// operations, and the buttons that refresh, reset, apply and continue, or confirm.
+#pragma once
+
+#include "core/base/defs.h"
+#include "core/words/words.h"
+#include "platform/base/lists.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/page_control.h"
+#include "platform/ui/speed_button.h"
+#include "platform/ui/std_controls.h"
+#include "processing/component/preview_dialog.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TCVFtImage;
+class TCorvaneView;
+class THistogramBox;
+class TIPDialogParams;
+class TTimer;
+
+// The client-aligned picture behind the form's controls: the paper or metal texture, when the dialogs use one.
+class TPreviewsBackdrop : public TGraphicControl
+{
+public:
+    explicit TPreviewsBackdrop(TComponent* AOwner);
+    TBitmap* GetBitmap() { return &FBitmap; }
+
+protected:
+    void Paint() override;
+
+private:
+    TBitmap FBitmap;
+};
+
+// What a page's operation is given: the view it works on, that view's picture, the progress record, and the
+// mapping from source-picture coordinates into the preview.
+struct TPreviewApply
+{
+    TCorvaneView& View;
+    TCVBitmap& Picture;
+    // True on the result view: positions and lengths given in source-picture coordinates go through Map*.
+    bool OnPreview = false;
+    // The source view's horizontal zoom (percent) and scroll position (zoomed pixels).
+    double Zoom = 100;
+    int32_t ViewX = 0;
+    int32_t ViewY = 0;
+    // Reports only for the final apply at OK; empty during previews.
+    TProgressRec Progress;
+
+    // Source-picture coordinates as the operation takes them: unchanged on the source view, mapped on the preview.
+    int32_t MapX(int32_t X) const;
+    int32_t MapY(int32_t Y) const;
+    int32_t MapLength(int32_t Length) const;
+    // The whole picture of the view worked on.
+    TRect WholeRect() const;
+};
+
+// One page's part in the frame: loading its controls from the parameters record, running its operation (the
+// text it returns describes it for the operations log; empty: nothing was done), and writing its values back.
+// A page without hooks changes nothing.
+struct TPreviewPage
+{
+    std::function<void(TIPDialogParams& Params)> Load;
+    std::function<std::string(TPreviewApply& Apply)> Apply;
+    std::function<void(TIPDialogParams& Params)> Store;
+};
+
+class TfPreviews : public TForm
+{
+public:
+    // The page tags run 1 .. 14 (the order of the undo captions); the tabs show them in another order.
+    static constexpr int32_t kPageCount = 14;
+
+    // Builds the form as designed at 96 pixels per inch, then lays it out at the screen's resolution.
+    explicit TfPreviews(TComponent* AOwner);
+    ~TfPreviews() override;
+
+    // The frame's controls, by their design names.
+    TPreviewsBackdrop* Image1 = nullptr;
+    TLabel* Label1 = nullptr;
+    TLabel* Label2 = nullptr;
+    TCorvaneView* Corvane1 = nullptr;
+    TCorvaneView* Corvane2 = nullptr;
+    TSpeedButton* ResultToSourceButton = nullptr;
+    TButton* OkButton = nullptr;
+    TButton* CancelButton = nullptr;
+    TButton* PreviewButton = nullptr;
+    TButton* ResetButton = nullptr;
+    TCheckBox* chkLockPreview = nullptr;
+    TPageControl* PageControl1 = nullptr;
+    THistogramBox* HistogramBox1 = nullptr;
+
+    // The page of a tag (1 .. 14), nullptr for another number.
+    TTabSheet* PageOfTag(int32_t Tag) const;
+    // The undo caption of a page tag; empty for another number.
+    static std::string PageCaption(int32_t Tag);
+    // The hooks of the page with this tag; each page's controls install their own.
+    void SetPage(int32_t Tag, TPreviewPage Page);
+
+    // What the creator fills before showing.
+    void SetLanguage(TMsgLanguage Language);
+    bool fLockPreview = false;
+    bool fShowReset = true;
+    bool fHardReset = true;
+    TPreviewEffects fEffects{peAll};
+    TTabSheet* fStartPage = nullptr;
+    TIPDialogParams* fParams = nullptr;
+    TStringList* fOpsList = nullptr;
+    TCVProgressEvent fProgressEvent;
+    TObject* fProgressSender = nullptr;
+    // Where the user-filter page's load and save boxes start.
+    std::string fFiltersInitialDir;
+
+    // What the creator reads after OK (with fLockPreview and Corvane1's picture).
+    const std::string& GetUndoCaption() const { return fUndoCaption; }
+    // The text of the operation last run.
+    const std::string& GetOpText() const { return fOpText; }
+    bool GetPageReady(int32_t Tag) const;
+    // The names of the predefined filters, listed on the user-filter page at activation.
+    const TStringList& GetFilterPresets() const { return fFilterPresets; }
+    // The Fourier transform of the FFT page: none until the first preview.
+    TCVFtImage* GetFT() const { return fFT.get(); }
+
+    // Operations and handlers.
+    void FormActivate();
+    void FormResize();
+    // The end of an interactive move or resize: the source view is fitted once the user lets go of the frame.
+    void ExitSizeMove();
+    void ResetParameters(bool All);
+    void applyAct(TCorvaneView& View);
+    void CopyOrg();
+    void CopyModToOrg();
+    void UpdatePreview();
+    void UpdatePreviewZoom();
+    void GetIPParams();
+    // Starts the result again from the copy CopyOrg made and applies the operation on top.
+    void RefreshPreview();
+    void PageControl1Change();
+    void Corvane1ViewChange();
+    void PreviewButtonClick();
+    void SpeedButton1Click();
+    void ResetButtonClick();
+    void ResultToSourceButtonClick();
+    void OkButtonClick();
+
+private:
+    void CreateControls();
+    void FormCreate();
+    int32_t ActiveTag() const;
+    void ApplyBackground();
+    // The form's resolution over the design's.
+    double Scale() const;
+
+    std::array<TTabSheet*, kPageCount + 1> fPages{};
+    std::array<TPreviewPage, kPageCount + 1> fPageHooks{};
+    std::array<bool, kPageCount + 1> fPageReady{};
+    bool fReady = false;
+    bool fFinalApply = false;
+    bool fResizing = false;
+    bool fInResize = false;
+    std::string fUndoCaption;
+    std::string fOpText;
+    TStringList fFilterPresets;
+    std::unique_ptr<TCVFtImage> fFT;
+    // Watches for the left button's release after a resize made with it held: the window system tells no end of
+    // an interactive resize.
+    TTimer* fSizeMoveWatch = nullptr;
+};
