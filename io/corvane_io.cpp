@@ -2,6 +2,7 @@
 #include "io/corvane_io.h"
 
 #include "core/base/view_globals.h"
+#include "io/avi/avi_file_state.h"
 #include "io/format_descriptor.h"
 #include "io/io_view_link.h"
 #include "platform/gfx/pen_brush.h"

@@ -32,6 +32,7 @@
 
 class TCVIOViewLink;
 class TMetafile;
+struct TCVAviFileState;
 class TStream;
 class TCorvaneIO;
 
@@ -360,6 +361,29 @@ public:
     bool InjectJpegIPTCStream(TStream* InStream, TStream* OutStream);
     bool InjectJpegEXIFStream(TStream* InStream, TStream* OutStream);
 
+    // AVI files (io/avi/avi_files.cpp), read and written through the media layer. A component has one file open
+    // for reading or one open for writing, never both; destroying the component closes it.
+    // OpenAVIFile opens the file's first video stream for reading: its frame count, or 0 with Aborting set when the
+    // file cannot be read (no file, no video stream, a stream that cannot be decoded). No finish step.
+    int32_t OpenAVIFile(const std::string& FileName);
+    // Frame Index of the open file into the picture (24-bit, or as stored for frames of 8 bits and fewer), with
+    // the frame count and the frame delay in the parameters; ends with the finish step. Without an open file or
+    // with an index out of range it only finishes; a frame that cannot be decoded sets Aborting. In AsyncMode, on
+    // a worker.
+    void LoadFromAVI(int32_t Index);
+    bool IsOpenAVI() const;
+    // Creates the file for writing at Rate frames a second with the compressor of the four-character Codec (empty:
+    // the compressor dialog asks). A file that cannot be created raises EInvalidGraphic "unable to create AVI
+    // file"; a cancelled dialog or an unknown compressor sets Aborting and leaves nothing open and no file.
+    void CreateAVIFile(const std::string& FileName, int32_t Rate, const std::string& Codec);
+    // Appends the picture as the next frame: 8-bit grey with a colour table of its own when the parameters describe
+    // 8-bit grey, else 24-bit, or 32-bit with the alpha in the fourth byte. A picture in another format than
+    // cv24RGB (or cv1g written as grey) is converted to cv24RGB first, in the component. A frame the compressor
+    // cannot take (avimux's sizes) sets Aborting; refused as the first frame, the file is closed and removed.
+    void SaveToAVI();
+    // Closes the file either way it was opened, completing a written one.
+    void CloseAVIFile();
+
     // Metafiles (corvane_io_metafile.cpp), rendered through the platform's metafile player. A Width or Height
     // below 0 follows the other by the metafile's aspect (both: its own size); the result is limited to
     // cvgMaxImageEMFSize a side.
@@ -449,6 +473,7 @@ private:
     void RegistryLoad(const TCVFileFormatInfo& Entry, const std::string* FileName, TStream* Stream, TLoadEntry From);
     void ReadThroughRegistry(const TCVFileFormatInfo& Entry, TStream* Stream, const std::string* FileName,
                              TLoadEntry From);
+    // The ".avi" load: frame ImageIndex of the file, then FileName and FileType ioAVI; in AsyncMode on a worker.
     void LoadAVIFile(const std::string& FileName);
     void ReadParams(TStream* Stream, TIOFileTypeCode FileFormat);
 
@@ -516,6 +541,8 @@ private:
     TIOPrintPreviewParams FPrintPreviewParams;
     std::unique_ptr<TIOParamsVals> FParams;
     std::atomic<bool> FAborting{false};
+    // The open AVI file, when there is one.
+    std::unique_ptr<TCVAviFileState> FAVI;
 
     // The open documents of many pages: each file with the writer's state for it, all nil while closed.
     std::unique_ptr<TCVWideFileStream> FPSStream;

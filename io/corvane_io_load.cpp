@@ -61,13 +61,17 @@ void TCorvaneIO::LoadFromFile(const std::string& FileName)
 
 void TCorvaneIO::LoadFromFileFormat(const std::string& FileName, TIOFileTypeCode FileFormat)
 {
+    if (FileFormat == ioAVI) {
+        LoadAVIFile(FileName);
+        return;
+    }
     const TCVFileFormatInfo* entry = CVFileFormatGetInfo(FileFormat);
-    if ((entry != nullptr && entry->InternalFormat) || FileFormat == ioAVI || FileFormat == ioBMPRAW) {
+    if ((entry != nullptr && entry->InternalFormat) || FileFormat == ioBMPRAW) {
         const qm::TCVFormatDescriptor* format = GetFormatDescriptor(FileFormat);
         if (format != nullptr && format->Routes.LoadsFile)
             LoadBuiltInFile(FileName, *format);
         else
-            LoadFromFile(FileName); // AVI goes by its extension; PostScript and PDF have no reader
+            LoadFromFile(FileName); // PostScript and PDF have no reader
         return;
     }
     if (entry == nullptr) {
@@ -138,15 +142,6 @@ void TCorvaneIO::LoadFromBuffer(const void* Buffer, int32_t BufferSize, TIOFileT
         LoadFromStream(&stream);
     else
         LoadFromStreamFormat(&stream, FileFormat);
-}
-
-// Stand-in for a path whose front end is not part of this build: it fails like a load that found nothing.
-
-void TCorvaneIO::LoadAVIFile(const std::string& FileName)
-{
-    FailAndFinish();
-    FParams->FileName = FileName;
-    FParams->FileType = ioAVI;
 }
 
 // The built-in formats ----------------------------------------------------------------------------------------

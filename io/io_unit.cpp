@@ -11,6 +11,7 @@
 #include "io/format_registry.h"
 #include "io/plugins/ext_io_plugins.h"
 #include "platform/base/internet.h"
+#include "platform/devices/media/media_runtime.h"
 #include "processing/convert/quantizer.h"
 
 constinit int32_t cvgMaxImageEMFSize = 8000;
@@ -42,6 +43,8 @@ void CVFinalize_corvaneio()
     qm::UnloadExtIOPlugins();
     qm::FreeFormatRegistry();
     qm::InternetShutdown();
-    // No video-file library is ever initialised in this build, so there is nothing to shut down for it.
+    // GStreamer cannot be started twice in one process, so only the media layer's own state goes.
+    if (gAVIFILEinit)
+        qm::media::ReleaseMediaState();
     gAVIFILEinit = false;
 }

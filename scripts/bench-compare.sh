@@ -54,8 +54,38 @@ print("Download of 64 MiB over http from 127.0.0.1")
 print(f"  ours {ours:8.1f} ms vs curl -s -o /dev/null {curl:8.1f} ms, ours takes {ours / curl:5.2f} x its time")
 PY
 }
+# Every frame of a 640 x 480, 250-frame motion-JPEG AVI file (made once by ffmpeg): bench_avi's LoadFromAVI of
+# each frame against `ffmpeg -i f.avi -f rawvideo -pix_fmt bgr24 -y /dev/null`, in interleaved rounds (A B A B),
+# medians of the rounds (goal: within 1.5 x). `bench-compare.sh avi` runs this comparison alone.
+compare_avi() {
+  local avi_bench="${AVI_BENCH:-$ROOT/build/release/bench/bench_avi}"
+  [ -x "$avi_bench" ] || return 0
+  echo "timing AVI frames: LoadFromAVI and ffmpeg" >&2
+  mkdir -p "$WORK/avi"
+  ffmpeg -v error -f lavfi -i testsrc=size=640x480:rate=25 -frames:v 250 -c:v mjpeg -y "$WORK/avi/f.avi"
+  for round in $(seq "$RUNS"); do
+    QM_BENCH_AVI="$WORK/avi/f.avi" taskset -c 7 "$avi_bench" --benchmark_filter=BM_LoadFromAVI \
+      --benchmark_format=json >"$WORK/avi-ours-$round.json" 2>/dev/null
+    QM_BENCH_AVI="$WORK/avi/f.avi" taskset -c 7 "$avi_bench" --benchmark_filter=BM_Ffmpeg \
+      --benchmark_format=json >"$WORK/avi-ffmpeg-$round.json" 2>/dev/null
+  done
+  echo "load average while timing: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+  python3 - "$WORK" "$RUNS" <<'PY'
+import json, statistics, sys
+work, runs = sys.argv[1], int(sys.argv[2])
+def times(kind):
+    return [json.load(open(f"{work}/avi-{kind}-{r}.json"))["benchmarks"][0]["real_time"] for r in range(1, runs + 1)]
+ours, ffmpeg = statistics.median(times("ours")), statistics.median(times("ffmpeg"))
+print("Every frame of a 640 x 480, 250-frame motion-JPEG AVI file")
+print(f"  ours {ours:8.1f} ms vs ffmpeg to bgr24 {ffmpeg:8.1f} ms, ours takes {ours / ffmpeg:5.2f} x its time")
+PY
+}
 if [ "${1:-}" = url ]; then
   compare_url
+  exit 0
+fi
+if [ "${1:-}" = avi ]; then
+  compare_avi
   exit 0
 fi
 [ -x "$BENCH" ] || { echo "build the release preset first: $BENCH is missing" >&2; exit 1; }
@@ -345,3 +375,4 @@ PY
 fi
 
 compare_url
+compare_avi

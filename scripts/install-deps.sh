@@ -19,6 +19,9 @@ PACKAGES=(
   # colour management, URLs, acquisition, media
   liblcms2-dev libcurl4-openssl-dev libsane-dev sane-utils
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-good
+  # videotestsrc, the app sink and videoconvert (else only a dependency); gst-launch-1.0 and ffmpeg, which made
+  # the AVI tests' files and read back what the AVI writers write
+  gstreamer1.0-plugins-base gstreamer1.0-tools ffmpeg
   # the URL tests' server on 127.0.0.1 (run by Debian's python3) and its ftp side
   python3 python3-pyftpdlib
   # fonts for repeatable text pixels

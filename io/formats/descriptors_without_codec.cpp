@@ -4,7 +4,6 @@
 #include "io/formats/format_list.h"
 
 #include "codecs/params/io_params.h"
-#include "io/format_detection.h"
 
 #include <array>
 #include <cstring>
@@ -36,13 +35,6 @@ constinit const TCVFormatDescriptor kALLFormat{
     .CanRead = true,
     .CanWrite = true,
     .Routes = kViewerFileRoutes,
-};
-
-// AVI files are read through their own path; only their content test is known here.
-constinit const TCVFormatDescriptor kAVIFormat{
-    .FileType = ioAVI,
-    .Registered = false,
-    .Try = [](TStream* Stream, TIOFileTypeCode) { return AVITryStream(Stream); },
 };
 
 } // namespace qm

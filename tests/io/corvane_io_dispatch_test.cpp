@@ -1,6 +1,7 @@
 // Every load and save path of the I/O component: which reader or writer it reaches, what it leaves in Aborting,
 // and that it finishes exactly once when it reaches one (or fails as the dispatch says).
 #include "io_test_support.h"
+#include "support/test_paths.h"
 
 #include "io/format_detection.h"
 #include "platform/base/internet.h"
@@ -338,11 +339,22 @@ TEST_F(DispatchTest, AddressesGoToTheUrlLoaderWhateverTheirCase)
 
 TEST_F(DispatchTest, AviFilesGoThroughTheirOwnPath)
 {
-    IO->LoadFromFileFormat(Out("pic.avi"), ioAVI);
+    // By code, whatever the name: frame ImageIndex of the file.
+    const std::string avi = qm::test::TestDataDir() + "/avi/raw.avi";
+    IO->Params().SetImageIndex(3);
+    IO->LoadFromFileFormat(avi, ioAVI);
+    EXPECT_FALSE(IO->GetAborting());
+    EXPECT_EQ(IO->GetCVBitmap()->GetWidth(), 64);
+    EXPECT_EQ(IO->GetCVBitmap()->GetHeight(), 48);
+    EXPECT_EQ(IO->Params().FileType, ioAVI);
+    EXPECT_EQ(IO->Params().FileName, avi);
+    EXPECT_EQ(Events.FinishCount(), 1);
+    // By extension, a file that holds no AVI: it fails with one finish step, named as asked.
+    IO->LoadFromFile(Out("pic.avi"));
     EXPECT_TRUE(IO->GetAborting());
     EXPECT_EQ(IO->Params().FileType, ioAVI);
     EXPECT_EQ(IO->Params().FileName, Out("pic.avi"));
-    EXPECT_EQ(Events.FinishCount(), 1);
+    EXPECT_EQ(Events.FinishCount(), 2);
 }
 
 TEST_F(DispatchTest, FilesThatCannotBeOpenedRaiseWithAbortingSet)

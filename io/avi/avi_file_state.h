@@ -1,0 +1,19 @@
+// What an I/O component holds while an AVI file is open: the frame reader, or the writer with its next frame.
+#pragma once
+
+#include "platform/devices/media/avi_frame_reader.h"
+#include "platform/devices/media/avi_writer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct TCVAviFileState
+{
+    // Reading: the first video stream's reader (its stream information is the reader's).
+    std::unique_ptr<qm::media::TAviFrameReader> Reader;
+    // Writing: the writer, the file it writes and the index of the next frame.
+    std::unique_ptr<qm::media::TAviWriter> Writer;
+    std::string WriteFileName;
+    int32_t AVIFrameIndex = 0;
+};

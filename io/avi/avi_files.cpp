@@ -1,0 +1,276 @@
+// TCorvaneIO's AVI files: frames read through the media layer's reader, frames written through its writers.
+#include "codecs/jpeg/jpeg.h"
+#include "codecs/params/io_params.h"
+#include "core/base/streams.h"
+#include "core/base/view_globals.h"
+#include "core/bitmap/dib_bitmap.h"
+#include "io/avi/avi_codecs.h"
+#include "io/avi/avi_file_state.h"
+#include "io/corvane_io.h"
+#include "platform/base/exceptions.h"
+#include "processing/convert/dib_draw.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using qm::media::TMediaFrame;
+
+// Milliseconds a frame: 1000 / (rate / scale), truncated; 0 for a stream without a rate or a scale, whose frames
+// have no time.
+int32_t FrameDelay(const qm::media::TAviStreamInfo& Info)
+{
+    if (Info.dwRate == 0 || Info.dwScale == 0)
+        return 0;
+    return static_cast<int32_t>(1000.0 / (static_cast<double>(Info.dwRate) / static_cast<double>(Info.dwScale)));
+}
+
+// The parameters' depth by a frame's bit count.
+void SetDepth(TIOParamsVals& Params, int32_t BitCount)
+{
+    switch (BitCount) {
+    case 1:
+    case 4:
+    case 8:
+        Params.BitsPerSample = BitCount;
+        Params.SamplesPerPixel = 1;
+        break;
+    case 15:
+        Params.BitsPerSample = 5;
+        Params.SamplesPerPixel = 3;
+        break;
+    default:
+        Params.BitsPerSample = 8;
+        Params.SamplesPerPixel = 3;
+        break;
+    }
+}
+
+// A DIB frame drawn into the picture; its bit count, 0 when the DIB was refused.
+int32_t DrawDibFrame(const TMediaFrame& Frame, TCVBitmap& Picture)
+{
+    TCVDibbitmap dib;
+    const int32_t bitCount = _CVCopyDIB2Bitmap2Ex(Frame.Bytes, dib);
+    if (bitCount != 0)
+        Picture.CopyFromTDibBitmap(&dib);
+    return bitCount;
+}
+
+// A motion-JPEG frame decoded by the JPEG reader; 24 when it was decoded, 0 when not.
+int32_t DecodeJpegFrame(const TMediaFrame& Frame, TCVBitmap& Picture)
+{
+    if (Frame.Bytes.empty() || Frame.Bytes.size() > static_cast<size_t>(INT32_MAX))
+        return 0;
+    TCVMemStream stream(Frame.Bytes.data(), static_cast<int32_t>(Frame.Bytes.size()));
+    // The frame's own reading goes into parameters of its own: the file's are the AVI file's.
+    TIOParamsVals scratch(nullptr);
+    std::atomic<bool> aborting{false};
+    TProgressRec progress;
+    progress.AbortFlag = &aborting;
+    TCVBitmap decoded;
+    ReadJPegStream(&stream, nullptr, decoded, scratch, progress, false, false, false, false, true, false, -1, false);
+    if (aborting || decoded.GetPixelFormat() != cv24RGB)
+        return 0;
+    Picture.Assign(&decoded);
+    return 24;
+}
+
+// The rows of a picture as a DIB holds them: bottom row first, each padded to 32 bits.
+std::vector<uint8_t> BottomUpRows(TCVBitmap& Picture, uint16_t BitCount)
+{
+    const auto width = static_cast<uint32_t>(Picture.GetWidth());
+    const int32_t height = Picture.GetHeight();
+    const uint32_t rowLength = qm::media::DibRowLength(width, BitCount);
+    const size_t used = (static_cast<size_t>(width) * BitCount + 7) / 8;
+    std::vector<uint8_t> rows(static_cast<size_t>(rowLength) * static_cast<size_t>(height), 0);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* line = Picture.GetScanLine(y);
+        std::copy(line, line + used, rows.begin() + static_cast<std::ptrdiff_t>(height - 1 - y) * rowLength);
+    }
+    return rows;
+}
+
+bool DescribesEightBitGrey(const TIOParamsVals& Params)
+{
+    return Params.BitsPerSample == 8 && Params.SamplesPerPixel == 1;
+}
+
+void RemoveFile(const std::string& FileName)
+{
+    std::error_code ignored;
+    std::filesystem::remove(FileName, ignored);
+}
+
+} // namespace
+
+int32_t TCorvaneIO::OpenAVIFile(const std::string& FileName)
+{
+    SetAborting(false);
+    CloseAVIFile();
+    FParams->AVI_FrameCount = 0;
+    FParams->FileName = FileName;
+    FParams->FileType = ioUnknown;
+    std::unique_ptr<qm::media::TAviFrameReader> reader;
+    if (qm::CVStartAVIFile())
+        reader = qm::media::TAviFrameReader::Open(FileName);
+    if (!reader) {
+        SetAborting(true);
+        return 0;
+    }
+    FAVI = std::make_unique<TCVAviFileState>();
+    FAVI->Reader = std::move(reader);
+    const auto length = static_cast<int32_t>(std::min<uint32_t>(FAVI->Reader->Info().dwLength, INT32_MAX));
+    FParams->AVI_FrameCount = length;
+    FParams->AVI_FrameDelayTime = 0;
+    return length;
+}
+
+bool TCorvaneIO::IsOpenAVI() const
+{
+    return FAVI && FAVI->Reader;
+}
+
+void TCorvaneIO::LoadFromAVI(int32_t Index)
+{
+    if (StartAsync(TCVIOCall::ForIndex(&TCorvaneIO::LoadFromAVI, Index)))
+        return;
+    SetAborting(false);
+    if (!MakeConsistentBitmap({}) || !IsOpenAVI() || Index < 0 ||
+        static_cast<uint32_t>(Index) >= FAVI->Reader->Info().dwLength) {
+        DoFinishWork();
+        return;
+    }
+    const qm::media::TAviStreamInfo& info = FAVI->Reader->Info();
+    const std::optional<TMediaFrame> frame = FAVI->Reader->Frame(static_cast<uint32_t>(Index));
+    FParams->AVI_FrameCount = static_cast<int32_t>(std::min<uint32_t>(info.dwLength, INT32_MAX));
+    FParams->AVI_FrameDelayTime = FrameDelay(info);
+    TCVBitmap& picture = *GetCVBitmap();
+    int32_t bitCount = 0;
+    if (frame)
+        bitCount = frame->Kind == TMediaFrame::Jpeg ? DecodeJpegFrame(*frame, picture) : DrawDibFrame(*frame, picture);
+    if (bitCount == 0) {
+        // No frame, or one that cannot be decoded: the picture stays as it was and the caller learns it.
+        SetAborting(true);
+        DoFinishWork();
+        return;
+    }
+    SetDepth(*FParams, bitCount);
+    FParams->SetDpiX(gDefaultDPIX);
+    FParams->SetDpiY(gDefaultDPIY);
+    FParams->Width = picture.GetWidth();
+    FParams->OriginalWidth = picture.GetWidth();
+    FParams->Height = picture.GetHeight();
+    FParams->OriginalHeight = picture.GetHeight();
+    FParams->ColorMap.clear();
+    Update();
+    DoFinishWork();
+}
+
+void TCorvaneIO::LoadAVIFile(const std::string& FileName)
+{
+    if (StartAsync(TCVIOCall::ForFile(&TCorvaneIO::LoadAVIFile, FileName)))
+        return;
+    if (OpenAVIFile(FileName) == 0) {
+        // Nothing to load from: one finish step, with Aborting set by the open.
+        FailAndFinish();
+    } else {
+        LoadFromAVI(FParams->GetImageIndex());
+    }
+    const bool failed = GetAborting();
+    CloseAVIFile();
+    SetAborting(failed);
+    FParams->FileName = FileName;
+    FParams->FileType = ioAVI;
+}
+
+void TCorvaneIO::CreateAVIFile(const std::string& FileName, int32_t Rate, const std::string& Codec)
+{
+    SetAborting(false);
+    qm::CVStartAVIFile();
+    RemoveFile(FileName);
+    if (!std::ofstream(FileName, std::ios::binary))
+        throw EInvalidGraphic("unable to create AVI file");
+    const std::string code = Codec.empty() ? CVAVISelectCodec() : Codec.substr(0, 4);
+    const std::optional<qm::media::TMediaCompressor> compressor =
+        code.empty() ? std::nullopt : qm::media::FindCompressor(code);
+    if (!compressor) {
+        // Cancelled, or a compressor nobody installed: nothing stays open, and no empty file stays behind.
+        RemoveFile(FileName);
+        SetAborting(true);
+        return;
+    }
+    const uint32_t bits = DescribesEightBitGrey(*FParams) ? 8 : 24;
+    qm::media::TAviStreamSetup setup;
+    setup.Rate = Rate > 0 ? static_cast<uint32_t>(Rate) : 0;
+    setup.Width = FParams->Width;
+    setup.Height = FParams->Height;
+    setup.SuggestedBufferSize = qm::media::DibRowLength(static_cast<uint32_t>(std::max(FParams->Width, 0)), bits) *
+                                static_cast<uint32_t>(std::max(FParams->Height, 0));
+    std::unique_ptr<qm::media::TAviWriter> writer = qm::media::CreateAviWriter(FileName, *compressor, setup);
+    if (!writer)
+        throw EInvalidGraphic("unable to create AVI file");
+    CloseAVIFile();
+    FAVI = std::make_unique<TCVAviFileState>();
+    FAVI->Writer = std::move(writer);
+    FAVI->WriteFileName = FileName;
+    FAVI->AVIFrameIndex = 0;
+}
+
+void TCorvaneIO::SaveToAVI()
+{
+    if (!FAVI || !FAVI->Writer || !MakeConsistentBitmap({}))
+        return;
+    TCVBitmap& picture = *GetCVBitmap();
+    const bool grey = DescribesEightBitGrey(*FParams);
+    const TCVPixelFormat format = picture.GetPixelFormat();
+    if (format != cv24RGB && !(format == cv1g && grey))
+        picture.ConvertToPixelFormat(cv24RGB);
+    TCVBitmap copy;
+    copy.SetLocation(cvMemory);
+    copy.Assign(&picture);
+    qm::media::TAviFrameFormat frame;
+    frame.Width = copy.GetWidth();
+    frame.Height = copy.GetHeight();
+    if (grey) {
+        copy.ConvertToPixelFormat(cv8p);
+        frame.BitCount = 8;
+        for (int32_t i = 0; i < 256; ++i) {
+            const TRGB c = i < copy.GetPaletteLen() ? copy.GetPalette(i) : TRGB{0, 0, 0};
+            frame.ColourTable.push_back(static_cast<uint32_t>(c.b) | (static_cast<uint32_t>(c.g) << 8) |
+                                        (static_cast<uint32_t>(c.r) << 16));
+        }
+    } else if (copy.GetHasAlphaChannel()) {
+        copy.ConvertToPixelFormat(cv32RGB);
+        copy.SynchronizeRGBA(false);
+        frame.BitCount = 32;
+    } else {
+        frame.BitCount = 24;
+    }
+    if (FAVI->Writer->WriteFrame(frame, BottomUpRows(copy, frame.BitCount))) {
+        ++FAVI->AVIFrameIndex;
+        return;
+    }
+    SetAborting(true);
+    if (FAVI->AVIFrameIndex == 0) {
+        // Refused at once (a size the compressor's muxer cannot carry): no half-written file stays open or behind.
+        const std::string name = FAVI->WriteFileName;
+        FAVI.reset();
+        RemoveFile(name);
+    }
+}
+
+void TCorvaneIO::CloseAVIFile()
+{
+    if (!FAVI)
+        return;
+    if (FAVI->Writer)
+        FAVI->Writer->Close();
+    FAVI.reset();
+}

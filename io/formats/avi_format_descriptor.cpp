@@ -1,0 +1,15 @@
+// AVI files as the I/O component sees them: found by content, loaded through the component's own AVI path
+// (io/avi/avi_files.cpp: a frame read through the media layer), never listed in the registry.
+#include "io/formats/format_list.h"
+
+#include "io/format_detection.h"
+
+namespace qm {
+
+constinit const TCVFormatDescriptor kAVIFormat{
+    .FileType = ioAVI,
+    .Registered = false,
+    .Try = [](TStream* Stream, TIOFileTypeCode) { return AVITryStream(Stream); },
+};
+
+} // namespace qm

@@ -1,0 +1,46 @@
+// The frames of an uncompressed stream of 8 bits or fewer, read from the movie list by the layer itself:
+// GStreamer's demuxer gives such frames without their colour table and drops the palette changes between them.
+#pragma once
+
+#include "platform/devices/media/avi_layout.h"
+#include "platform/devices/media/media_frame.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm::media {
+
+class TAviStoredFrames
+{
+public:
+    // Walks the movie list (records included) for the video stream's frames and palette changes; nothing when
+    // the file cannot be read.
+    static std::optional<TAviStoredFrames> Index(const std::string& FileName, const TAviFileLayout& Layout);
+
+    // The frames the movie list holds (fewer than dwLength in a cut file).
+    uint32_t Count() const { return static_cast<uint32_t>(FFrames.size()); }
+    // Frame Index as a packed DIB with the colour table in force for it: the stream format's, changed by every
+    // palette change before the frame. Nothing when the frame's chunk is shorter than its rows.
+    std::optional<TMediaFrame> Frame(uint32_t Index) const;
+
+private:
+    struct TChunkPlace
+    {
+        uint64_t At;
+        uint32_t Size;
+    };
+    struct TPaletteChange
+    {
+        uint32_t BeforeFrame;
+        TChunkPlace Place;
+    };
+
+    std::string FFileName;
+    TAviVideoFormat FFormat;
+    std::vector<TChunkPlace> FFrames;
+    std::vector<TPaletteChange> FChanges;
+};
+
+} // namespace qm::media

@@ -1,0 +1,39 @@
+// A decoded video frame as the layer hands it out: a packed device-independent bitmap.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qm::media {
+
+// The size of a bitmap header, and the row length of a DIB: rows padded to 32 bits.
+inline constexpr uint32_t kDibHeaderSize = 40;
+constexpr uint32_t DibRowLength(uint32_t Width, uint32_t BitCount)
+{
+    return ((Width * BitCount + 31) / 32) * 4;
+}
+
+// A frame as the layer hands it out. Dib: a packed device-independent bitmap (a 40-byte bitmap header, the colour
+// table of an 8-bit or smaller frame, the rows), what the frame getter of a video-file library returns, so the
+// readers above draw it like any other DIB; decoded frames are 24-bit blue, green, red rows, bottom row first.
+// Jpeg: a motion-JPEG frame as stored, which the readers above decode with their own JPEG reader: GStreamer's
+// decoder gives 4:4:4 pictures only at 4:2:0.
+struct TMediaFrame
+{
+    enum TKind : uint8_t
+    {
+        Dib,
+        Jpeg
+    };
+    TKind Kind = Dib;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<uint8_t> Bytes;
+};
+
+// Packs Height rows of Width blue, green, red pixels, given top row first at Stride bytes apart.
+TMediaFrame PackBGRRows(const uint8_t* TopRow, int32_t Stride, int32_t Width, int32_t Height);
+// Writes the 40-byte header of an uncompressed (BI_RGB) DIB into To.
+void WriteDibHeader(uint8_t* To, int32_t Width, int32_t Height, uint16_t BitCount, uint32_t ColoursUsed);
+
+} // namespace qm::media

@@ -1,0 +1,119 @@
+// The media layer's AVI reading: the stream headers, frames against ffmpeg's decode of the same files (made by
+// ffmpeg and gst-launch, tests/data/avi/MAKE.txt), and exact frames by index in any order.
+#include "platform/devices/media/avi_frame_reader.h"
+#include "platform/devices/media/compressors.h"
+#include "platform/devices/media/media_runtime.h"
+#include "tests/support/ffmpeg_frames.h"
+#include "tests/support/test_paths.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::media::TAviFrameReader;
+using qm::media::TMediaFrame;
+
+std::string AviFixture(const std::string& Name)
+{
+    return qm::test::TestDataDir() + "/avi/" + Name;
+}
+
+// The difference of a layer frame from ffmpeg's frame Index.
+int DifferenceFromFfmpeg(const std::vector<uint8_t>& Frames, const TMediaFrame& Dib, int Index)
+{
+    const uint32_t rowLength = qm::media::DibRowLength(static_cast<uint32_t>(Dib.Width), 24);
+    const uint8_t* rows = Dib.Bytes.data() + qm::media::kDibHeaderSize;
+    return qm::test::MaxDifference(Frames, Dib.Width, Dib.Height, Index, [&](int Y) {
+        return rows + static_cast<size_t>(Dib.Height - 1 - Y) * rowLength; // the DIB's rows lie bottom-up
+    });
+}
+
+struct TReadCase
+{
+    const char* File;
+    uint32_t Rate;
+    uint32_t Scale;
+    TMediaFrame::TKind Kind;
+    uint16_t BitCount; // of the DIB frames
+};
+
+const TReadCase kReadCases[] = {
+    {"raw.avi", 25, 1, TMediaFrame::Dib, 24},        // 24-bit rows stored top-down (negative height)
+    {"ntsc.avi", 30000, 1001, TMediaFrame::Dib, 24}, // a rate that is no whole number
+    {"gst.avi", 30, 1, TMediaFrame::Dib, 24},        // 32-bit, written by avimux
+    {"pal8.avi", 25, 1, TMediaFrame::Dib, 8},        // 8-bit with a colour table: read by the layer
+    {"mjpeg.avi", 25, 1, TMediaFrame::Jpeg, 0},      // motion JPEG: the stored frames
+};
+
+TEST(MediaAviReader, StreamHeadersAndFrameKinds)
+{
+    for (const TReadCase& c : kReadCases) {
+        SCOPED_TRACE(c.File);
+        auto reader = TAviFrameReader::Open(AviFixture(c.File));
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->Info().dwRate, c.Rate);
+        EXPECT_EQ(reader->Info().dwScale, c.Scale);
+        EXPECT_EQ(reader->Info().dwLength, 10u);
+        for (const uint32_t i : {0u, 9u}) {
+            const std::optional<TMediaFrame> frame = reader->Frame(i);
+            ASSERT_TRUE(frame.has_value()) << "frame " << i;
+            EXPECT_EQ(frame->Kind, c.Kind);
+            EXPECT_EQ(frame->Width, 64);
+            EXPECT_EQ(std::abs(frame->Height), 48);
+            if (c.Kind == TMediaFrame::Dib)
+                EXPECT_EQ(frame->Bytes[14], c.BitCount);
+            else
+                EXPECT_EQ(frame->Bytes[0] << 8 | frame->Bytes[1], 0xFFD8); // a JPEG's start marker
+        }
+        EXPECT_FALSE(reader->Frame(10).has_value());
+    }
+}
+
+TEST(MediaAviReader, DecodedFramesEqualFfmpegsInAnyOrder)
+{
+    // testsrc draws a different picture every frame, so a frame off by one shows; the order reads on, seeks back
+    // and forth, and seeks to the last frame twice.
+    for (const char* file : {"raw.avi", "ntsc.avi", "gst.avi"}) {
+        SCOPED_TRACE(file);
+        auto reader = TAviFrameReader::Open(AviFixture(file));
+        ASSERT_NE(reader, nullptr);
+        const std::vector<uint8_t> frames = qm::test::FfmpegFramesBGR(AviFixture(file));
+        for (const uint32_t i : {0u, 1u, 7u, 2u, 3u, 9u, 9u, 5u, 6u}) {
+            const std::optional<TMediaFrame> dib = reader->Frame(i);
+            ASSERT_TRUE(dib.has_value()) << "frame " << i;
+            EXPECT_EQ(DifferenceFromFfmpeg(frames, *dib, static_cast<int>(i)), 0) << "frame " << i;
+        }
+    }
+}
+
+TEST(MediaAviReader, FilesWithoutAPlayableVideoStreamDoNotOpen)
+{
+    EXPECT_EQ(TAviFrameReader::Open(AviFixture("missing.avi")), nullptr);
+    EXPECT_EQ(TAviFrameReader::Open(AviFixture("MAKE.txt")), nullptr);
+}
+
+TEST(MediaCompressors, UncompressedFramesComeFirstAndJpegIsMjpg)
+{
+    const std::vector<qm::media::TMediaCompressor> list = qm::media::ListCompressors();
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front().Code, "DIB ");
+    EXPECT_TRUE(list.front().Factory.empty());
+    const std::optional<qm::media::TMediaCompressor> mjpg = qm::media::FindCompressor("MJPG");
+    ASSERT_TRUE(mjpg.has_value());
+    EXPECT_EQ(mjpg->Factory, "jpegenc");
+    EXPECT_FALSE(mjpg->Description.empty());
+    for (const auto& compressor : list)
+        EXPECT_EQ(compressor.Code.size(), 4u) << compressor.Factory;
+    EXPECT_FALSE(qm::media::FindCompressor("none").has_value());
+    // avimux's pad template: 16 to 4096 pixels a side for JPEG; the layer's own writer takes any size.
+    EXPECT_FALSE(qm::media::AviMuxTakes(*mjpg, 15, 48));
+    EXPECT_FALSE(qm::media::AviMuxTakes(*mjpg, 64, 4097));
+    EXPECT_TRUE(qm::media::AviMuxTakes(*mjpg, 16, 16));
+    EXPECT_TRUE(qm::media::AviMuxTakes(list.front(), 1, 1));
+    // The release drops the kept list only: it is listed again, the same.
+    qm::media::ReleaseMediaState();
+    EXPECT_EQ(qm::media::ListCompressors().size(), list.size());
+    EXPECT_TRUE(qm::media::MediaRuntimeStarted());
+}
+
+} // namespace
