@@ -2,6 +2,7 @@
 // slots and the vector view its creator; the parameters, the TIFF tag editor and the clipboard paste reach the I/O
 // component through it.
 #include "core/base/component_hooks.h"
+#include "io/acquire/wia.h"
 #include "io/corvane_io.h"
 #include "io/format_registry.h"
 #include "io/io_unit.h"
@@ -49,13 +50,14 @@ void CVRegisterComponentUnits()
     hooks.Units[qm::luTextC] = {&CVInitialize_cvtextc, &CVFinalize_cvtextc};
     hooks.Units[qm::luCorvaneIO] = {&CVInitialize_corvaneio, &CVFinalize_corvaneio};
     hooks.Units[qm::luCorvaneView] = {&CVInitialize_corvaneview, &CVFinalize_corvaneview};
+    hooks.Units[qm::luWIA] = {&CVInitialize_cvwia, &CVFinalize_cvwia};
     hooks.Units[qm::luPresetImages] = {&CVInitialize_cvpresetim, &CVFinalize_cvpresetim};
     hooks.FileTypeStr = &GetFileTypeStr;
     hooks.PictureToTIFF = &qm::PictureToTIFF;
     hooks.ClipboardPNG = &ImportClipboardPNG;
     hooks.VectorView = &qm::CreateVectorView;
     hooks.MetafileImport = &ImportClipboardMetafile;
-    // Empty until the components have it: DoPreviews acts as cancelled. The WIA unit has no start-up yet.
+    // Empty until the components have it: DoPreviews acts as cancelled.
     hooks.PreviewDialog = nullptr;
     qm::SetComponentHooks(hooks);
 }

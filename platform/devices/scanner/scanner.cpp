@@ -176,6 +176,11 @@ bool TPageResult::NoMoreDocuments() const
     return Status == SANE_STATUS_NO_DOCS;
 }
 
+bool TPageResult::Jammed() const
+{
+    return Status == SANE_STATUS_JAMMED;
+}
+
 TScanner::TScanner(void* Handle, std::string Name) : FHandle(Handle), FName(std::move(Name)) {}
 
 TScanner::~TScanner()

@@ -78,6 +78,7 @@ struct TPageResult
 
     bool Ok() const { return Status == kScanGood; }
     bool NoMoreDocuments() const;
+    bool Jammed() const;
 };
 
 class TScanner
