@@ -28,6 +28,16 @@ bool Contains(const std::string& Text, const char* Part)
     return Text.find(Part) != std::string::npos;
 }
 
+bool Allowed(const qm::scanner::TScanOption& Option, double Value)
+{
+    switch (Option.Constraint) {
+    case qm::scanner::TOptionConstraint::Range: return Value >= Option.Min && Value <= Option.Max;
+    case qm::scanner::TOptionConstraint::WordList:
+        return std::find(Option.Words.begin(), Option.Words.end(), Value) != Option.Words.end();
+    default: return true;
+    }
+}
+
 constexpr double kMillimetresPerInch = 25.4;
 constexpr int32_t kBandBytes = 65536;
 
@@ -172,15 +182,15 @@ public:
         const auto to = FScanner->GetNumber(toName);
         if (!from || !to || Value < 0)
             return kInvalidArg;
-        const double extent = *to - *from;
-        bool ok = true;
-        if (Id == kIpsXpos || Id == kIpsYpos) {
-            // Moving the area keeps its extent.
-            ok = FScanner->SetNumber(toName, Millimetres(Value) + extent).Ok() &&
-                 FScanner->SetNumber(fromName, Millimetres(Value)).Ok();
-        } else {
-            ok = FScanner->SetNumber(toName, *from + Millimetres(Value)).Ok();
-        }
+        // Moving the area keeps its extent; SANE would clamp an area that leaves the bed, a property refuses it.
+        const bool move = Id == kIpsXpos || Id == kIpsYpos;
+        const double newFrom = move ? Millimetres(Value) : *from;
+        const double newTo = move ? Millimetres(Value) + (*to - *from) : *from + Millimetres(Value);
+        const auto fromOption = FScanner->FindOption(fromName);
+        const auto toOption = FScanner->FindOption(toName);
+        if (!fromOption || !toOption || !Allowed(*fromOption, newFrom) || !Allowed(*toOption, newTo))
+            return kInvalidArg;
+        const bool ok = FScanner->SetNumber(toName, newTo).Ok() && FScanner->SetNumber(fromName, newFrom).Ok();
         return ok ? kOk : kInvalidArg;
     }
 
@@ -334,7 +344,13 @@ int32_t TItem::WriteProperty(int32_t Id, const TVariant& Value)
         d.Tymed = v;
         return kOk;
     case kIpsXres:
-    case kIpsYres: return d.Scanner().SetNumber("resolution", v).Ok() ? kOk : kInvalidArg;
+    case kIpsYres: {
+        // SANE clamps a value outside the option's constraint; a property refuses it.
+        const auto option = d.Scanner().FindOption("resolution");
+        if (!option || !Allowed(*option, v))
+            return kInvalidArg;
+        return d.Scanner().SetNumber("resolution", v).Ok() ? kOk : kInvalidArg;
+    }
     case kIpsXpos:
     case kIpsYpos:
     case kIpsXextent:
