@@ -59,6 +59,9 @@ int32_t TWiaDataCallBack::BandedDataCallback(int32_t Message, int32_t /*Status*/
     int32_t result = qm::wia::kOk;
     switch (Message) {
     case qm::wia::kMsgDataHeader:
+        // Data that came before this header belonged to no page: it ends as a failed one of its own.
+        if (!FPagePending && FPageBroken)
+            Deliver();
         // A header shorter than its record leaves the page without a format: it is not decoded.
         FHeaderValid = Buffer != nullptr && Length >= static_cast<int32_t>(sizeof FHeader);
         if (FHeaderValid)
