@@ -54,8 +54,36 @@ print("Download of 64 MiB over http from 127.0.0.1")
 print(f"  ours {ours:8.1f} ms vs curl -s -o /dev/null {curl:8.1f} ms, ours takes {ours / curl:5.2f} x its time")
 PY
 }
+# The SANE test device's 80 x 100 mm colour page at 600 dpi: bench_wia_transfer's transfer through TCVWia
+# against scanimage writing the same page, in interleaved rounds (A B A B), medians of the rounds (goal: within
+# 1.2 x). `bench-compare.sh wia` runs this comparison alone.
+compare_wia() {
+  local wia_bench="${WIA_BENCH:-$ROOT/build/release/bench/bench_wia_transfer}"
+  [ -x "$wia_bench" ] || return 0
+  echo "timing the WIA transfer and scanimage" >&2
+  for round in $(seq "$RUNS"); do
+    taskset -c 7 "$wia_bench" --benchmark_filter=BM_TransferWia --benchmark_format=json \
+      >"$WORK/wia-ours-$round.json" 2>/dev/null
+    taskset -c 7 "$wia_bench" --benchmark_filter=BM_Scanimage --benchmark_format=json \
+      >"$WORK/wia-scanimage-$round.json" 2>/dev/null
+  done
+  echo "load average while timing: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+  python3 - "$WORK" "$RUNS" <<'PY'
+import json, statistics, sys
+work, runs = sys.argv[1], int(sys.argv[2])
+def times(kind):
+    return [json.load(open(f"{work}/wia-{kind}-{r}.json"))["benchmarks"][0]["real_time"] for r in range(1, runs + 1)]
+ours, tool = statistics.median(times("ours")), statistics.median(times("scanimage"))
+print("SANE test device, 80 x 100 mm colour at 600 dpi")
+print(f"  ours {ours:8.1f} ms vs scanimage {tool:8.1f} ms, ours takes {ours / tool:5.2f} x its time")
+PY
+}
 if [ "${1:-}" = url ]; then
   compare_url
+  exit 0
+fi
+if [ "${1:-}" = wia ]; then
+  compare_wia
   exit 0
 fi
 [ -x "$BENCH" ] || { echo "build the release preset first: $BENCH is missing" >&2; exit 1; }
@@ -318,3 +346,4 @@ PY
 fi
 
 compare_url
+compare_wia
