@@ -180,19 +180,56 @@ void TCVWia::ConnectToDefault()
         ConnectTo(0);
 }
 
+bool TCVWia::ConnectToUsingDialog()
+{
+    if (!FDeviceManager)
+        return false;
+    FRoot.reset();
+    std::string chosen;
+    if (FDeviceManager->SelectDeviceDlgID(chosen) != qm::wia::kOk)
+        return false;
+    if (FDevicesInfo.empty())
+        FillDevices();
+    for (size_t i = 0; i < FDevicesInfo.size(); ++i)
+        if (FDevicesInfo[i].DeviceID == chosen)
+            return ConnectTo(static_cast<int32_t>(i));
+    return false;
+}
+
+bool TCVWia::ShowAcquireDialog(bool SingleImage)
+{
+    if (!FDeviceManager)
+        return false;
+    ConnectToDefault();
+    if (!FRoot)
+        return false;
+    FRoot->SubItems.clear();
+    std::vector<std::shared_ptr<qm::wia::TItem>> chosen;
+    if (FRoot->WiaItem->DeviceDlg(SingleImage, chosen) != qm::wia::kOk)
+        return false;
+    for (const std::shared_ptr<qm::wia::TItem>& item : chosen)
+        AddSubItem(*FRoot, item);
+    return true;
+}
+
 void TCVWia::FillItemChildren(TCVWiaItem& Item)
 {
     if (!Item.WiaItem)
         return;
     Item.ItemType = CVWiaItemTypeFromFlags(Item.WiaItem->GetItemType());
-    for (const std::shared_ptr<qm::wia::TItem>& child : Item.WiaItem->EnumChildItems()) {
-        auto sub = std::make_unique<TCVWiaItem>();
-        sub->WiaItem = child;
-        sub->ItemType = CVWiaItemTypeFromFlags(child->GetItemType());
-        if ((child->GetItemType() & qm::wia::kItemFolder) != 0)
-            FillItemChildren(*sub);
-        Item.SubItems.push_back(std::move(sub));
-    }
+    for (const std::shared_ptr<qm::wia::TItem>& child : Item.WiaItem->EnumChildItems())
+        AddSubItem(Item, child);
+}
+
+void TCVWia::AddSubItem(TCVWiaItem& Parent, const std::shared_ptr<qm::wia::TItem>& Child)
+{
+    auto sub = std::make_unique<TCVWiaItem>();
+    sub->WiaItem = Child;
+    sub->ItemType = CVWiaItemTypeFromFlags(Child->GetItemType());
+    // Folders bring their children, depth first.
+    if ((Child->GetItemType() & qm::wia::kItemFolder) != 0)
+        FillItemChildren(*sub);
+    Parent.SubItems.push_back(std::move(sub));
 }
 
 void TCVWia::UpdateItems()

@@ -97,6 +97,9 @@ public:
 
     bool ConnectTo(int32_t Index);
     void ConnectToDefault();
+    bool ConnectToUsingDialog();
+    // After the acquisition dialog the root's sub-items are the items the user chose.
+    bool ShowAcquireDialog(bool SingleImage);
     TCVWiaItem* GetRoot() const { return FRoot.get(); }
     void UpdateItems();
     void FillItemChildren(TCVWiaItem& Item);
@@ -136,6 +139,7 @@ public:
 
 private:
     TCVWiaItem* ItemOrDefault(TCVWiaItem* Item);
+    void AddSubItem(TCVWiaItem& Parent, const std::shared_ptr<qm::wia::TItem>& Child);
     const TCVWiaDeviceInfo* ConnectedInfo() const;
 
     std::unique_ptr<qm::wia::TDeviceManager> FDeviceManager;

@@ -3,6 +3,8 @@
 #include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
 #include "io/acquire/wia.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/wia/wia_dialogs.h"
 #include "tests/support/sane_reference.h"
 
 #include <gtest/gtest.h>
@@ -305,6 +307,70 @@ TEST_F(WiaTest, FailedReadEndsTheTransfer)
         }
         qm::scanner::ShutdownScanners();
     }
+}
+
+// Sets a modal answer for the test's length.
+class TModalAnswerScope
+{
+public:
+    explicit TModalAnswerScope(qm::TModalAnswer Answer) { qm::SetModalAnswer(std::move(Answer)); }
+    ~TModalAnswerScope() { qm::SetModalAnswer({}); }
+    TModalAnswerScope(const TModalAnswerScope&) = delete;
+    TModalAnswerScope& operator=(const TModalAnswerScope&) = delete;
+};
+
+TEST_F(WiaTest, DeviceSelectionDialog)
+{
+    {
+        TModalAnswerScope answer([](TObject& Window) {
+            auto* dialog = dynamic_cast<TWiaSelectDeviceDialog*>(&Window);
+            EXPECT_NE(dialog, nullptr);
+            if (dialog == nullptr)
+                return mrCancel;
+            EXPECT_EQ(dialog->Devices.size(), 2U);
+            dialog->Chosen = 1;
+            return mrOk;
+        });
+        TCVWia wia(nullptr);
+        ASSERT_TRUE(wia.ConnectToUsingDialog());
+        EXPECT_EQ(wia.GetDeviceProperty(qm::wia::kDipDevId), qm::TVariant(std::string("test:1")));
+    }
+    TModalAnswerScope cancel([](TObject&) { return mrCancel; });
+    TCVWia wia(nullptr);
+    wia.ConnectToDefault();
+    EXPECT_FALSE(wia.ConnectToUsingDialog());
+    EXPECT_EQ(wia.GetRoot(), nullptr);
+}
+
+TEST_F(WiaTest, AcquisitionDialogChoosesWhatToScan)
+{
+    TCVWia wia(nullptr);
+    TCVBitmap target;
+    wia.TargetBitmap = &target;
+    {
+        TModalAnswerScope answer([](TObject& Window) {
+            auto* dialog = dynamic_cast<TWiaAcquireDialog*>(&Window);
+            EXPECT_NE(dialog, nullptr);
+            if (dialog == nullptr)
+                return mrCancel;
+            EXPECT_EQ(dialog->Datatypes, (std::vector<int32_t>{0, 2, 3}));
+            EXPECT_EQ(dialog->Resolution, 75);
+            EXPECT_EQ(dialog->MaxResolution, 1200);
+            dialog->Datatype = qm::wia::kDatatypeGrayscale;
+            dialog->Resolution = 50;
+            return mrOk;
+        });
+        ASSERT_TRUE(wia.ShowAcquireDialog(true));
+    }
+    ASSERT_EQ(wia.GetRoot()->SubItems.size(), 1U);
+    ASSERT_TRUE(wia.Transfer(nullptr, false));
+    ExpectEqualsNetpbm(target, qm::test::ScanimagePage("--mode Gray --resolution 50"));
+
+    // Cancelled, the dialog leaves nothing chosen: there is nothing to transfer.
+    TModalAnswerScope cancel([](TObject&) { return mrCancel; });
+    EXPECT_FALSE(wia.ShowAcquireDialog(true));
+    EXPECT_TRUE(wia.GetRoot()->SubItems.empty());
+    EXPECT_FALSE(wia.Transfer(nullptr, false));
 }
 
 } // namespace

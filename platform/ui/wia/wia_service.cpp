@@ -2,6 +2,7 @@
 
 #include "platform/devices/scanner/scanner.h"
 #include "platform/ui/wia/memory_bitmap.h"
+#include "platform/ui/wia/wia_dialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -408,6 +409,38 @@ int32_t TItem::GetPropertyAttributes(int32_t Id, int32_t& Flags, TValidValues& V
     return kOk;
 }
 
+int32_t TItem::DeviceDlg(bool /*SingleImage*/, std::vector<std::shared_ptr<TItem>>& Chosen)
+{
+    Chosen.clear();
+    if (FKind != TKind::Root)
+        return kInvalidArg;
+    // The scanner has one image item: single image or not, the choice is that item with the settings picked.
+    const std::shared_ptr<TItem> image = EnumChildItems().front();
+    const TComponentPtr<TWiaAcquireDialog> dialog = MakeComponent<TWiaAcquireDialog>(nullptr);
+    dialog->DeviceName = FDevice->Info().DeviceName;
+    TVariant value;
+    int32_t flags = 0;
+    TValidValues valid;
+    if (image->GetPropertyAttributes(kIpaDatatype, flags, valid) == kOk && valid.Integers.size() >= 2)
+        dialog->Datatypes.assign(valid.Integers.begin() + 2, valid.Integers.end());
+    if (image->ReadProperty(kIpaDatatype, value) == kOk)
+        VariantToInt(value, dialog->Datatype);
+    if (image->GetPropertyAttributes(kIpsXres, flags, valid) == kOk && (flags & kPropRange) != 0 &&
+        valid.Integers.size() >= 3) {
+        dialog->MinResolution = valid.Integers[0];
+        dialog->MaxResolution = valid.Integers[2];
+    }
+    if (image->ReadProperty(kIpsXres, value) == kOk)
+        VariantToInt(value, dialog->Resolution);
+    if (!dialog->Execute())
+        return kFalse;
+    if (image->WriteProperty(kIpaDatatype, dialog->Datatype) != kOk ||
+        image->WriteProperty(kIpsXres, dialog->Resolution) != kOk)
+        return kInvalidArg;
+    Chosen.push_back(image);
+    return kOk;
+}
+
 int32_t TItem::DeviceCommand(const TVariantIdentifier& /*Command*/)
 {
     return kInvalidArg;
@@ -527,6 +560,19 @@ std::vector<TDeviceInfo> TDeviceManager::EnumDeviceInfo() const
         devices.push_back(std::move(info));
     }
     return devices;
+}
+
+int32_t TDeviceManager::SelectDeviceDlgID(std::string& DeviceID) const
+{
+    DeviceID.clear();
+    const TComponentPtr<TWiaSelectDeviceDialog> dialog = MakeComponent<TWiaSelectDeviceDialog>(nullptr);
+    dialog->Devices = EnumDeviceInfo();
+    if (dialog->Devices.empty())
+        return kNoDevice;
+    if (!dialog->Execute())
+        return kFalse;
+    DeviceID = dialog->Devices[static_cast<size_t>(dialog->Chosen)].DeviceID;
+    return kOk;
 }
 
 int32_t TDeviceManager::CreateDevice(const std::string& DeviceID, std::shared_ptr<TItem>& Root) const

@@ -23,6 +23,7 @@ inline constexpr int32_t kNotImplemented = static_cast<int32_t>(0x80004001);
 inline constexpr int32_t kGeneralError = static_cast<int32_t>(0x80210001);
 inline constexpr int32_t kPaperJam = static_cast<int32_t>(0x80210002);
 inline constexpr int32_t kPaperEmpty = static_cast<int32_t>(0x80210003);
+inline constexpr int32_t kNoDevice = static_cast<int32_t>(0x80210015);
 
 // Property identifiers.
 inline constexpr int32_t kDipDevId = 2;
@@ -139,6 +140,9 @@ public:
     int32_t ReadProperty(int32_t Id, TVariant& Value) const;
     int32_t WriteProperty(int32_t Id, const TVariant& Value);
     int32_t GetPropertyAttributes(int32_t Id, int32_t& Flags, TValidValues& Values) const;
+    // The acquisition dialog of a root item: the user picks the picture type and resolution of the device's image
+    // item, which becomes the one chosen item. kOk when accepted, kFalse when cancelled.
+    int32_t DeviceDlg(bool SingleImage, std::vector<std::shared_ptr<TItem>>& Chosen);
     // Scanners know no command: take-picture and the rest are refused.
     int32_t DeviceCommand(const TVariantIdentifier& Command);
     int32_t DeleteItem();
@@ -171,6 +175,9 @@ public:
     std::vector<TDeviceInfo> EnumDeviceInfo() const;
     // The root item of the device; kOk, or an error when it does not open.
     int32_t CreateDevice(const std::string& DeviceID, std::shared_ptr<TItem>& Root) const;
+    // The device-selection dialog: kOk with the chosen device's identifier, kFalse when cancelled, kNoDevice when
+    // there is none to choose.
+    int32_t SelectDeviceDlgID(std::string& DeviceID) const;
 };
 
 } // namespace qm::wia
