@@ -52,10 +52,14 @@ const qm::TVariantIdentifier& FormatOf(uint8_t Choice)
 {
     static const qm::TVariantIdentifier png = qm::wia::IdentifierFromText("{b96b3caf-0728-11d3-9d7b-0000f81ef32e}");
     switch (Choice & 3) {
-    case 0: return qm::wia::FormatMemoryBmp();
-    case 1: return qm::wia::FormatBmp();
-    case 2: return qm::wia::FormatJpeg();
-    default: return png;
+    case 0:
+        return qm::wia::FormatMemoryBmp();
+    case 1:
+        return qm::wia::FormatBmp();
+    case 2:
+        return qm::wia::FormatJpeg();
+    default:
+        return png;
     }
 }
 

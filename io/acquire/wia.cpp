@@ -305,11 +305,14 @@ void TCVWia::GetItemPropertyAttrib(int32_t PropId, TCVWiaItem* Item, TCVWiaAttri
     qm::wia::TValidValues valid;
     if (Item == nullptr || Item->WiaItem->GetPropertyAttributes(PropId, flags, valid) != qm::wia::kOk)
         return;
-    static constexpr std::pair<int32_t, TCVWiaAttribMember> kFlags[] = {
-        {qm::wia::kPropRead, cvwaRead},   {qm::wia::kPropWrite, cvwaWrite},
-        {qm::wia::kPropSyncRequired, cvwaSyncRequired}, {qm::wia::kPropNone, cvwaNone},
-        {qm::wia::kPropRange, cvwaRange}, {qm::wia::kPropList, cvwaList},
-        {qm::wia::kPropFlag, cvwaFlag},   {qm::wia::kPropCacheable, cvwaCacheable}};
+    static constexpr std::pair<int32_t, TCVWiaAttribMember> kFlags[] = {{qm::wia::kPropRead, cvwaRead},
+                                                                        {qm::wia::kPropWrite, cvwaWrite},
+                                                                        {qm::wia::kPropSyncRequired, cvwaSyncRequired},
+                                                                        {qm::wia::kPropNone, cvwaNone},
+                                                                        {qm::wia::kPropRange, cvwaRange},
+                                                                        {qm::wia::kPropList, cvwaList},
+                                                                        {qm::wia::kPropFlag, cvwaFlag},
+                                                                        {qm::wia::kPropCacheable, cvwaCacheable}};
     Attributes = {};
     for (const auto& [flag, member] : kFlags)
         if ((flags & flag) != 0)
@@ -387,11 +390,9 @@ bool TCVWia::Transfer(TCVWiaItem* Item, bool MultiPage)
         SetItemPropertyVariant(qm::wia::kIpaFormat, IdentifierText(qm::wia::FormatMemoryBmp()), Item);
     else if (TransferFormat == cvtfJpeg)
         SetItemPropertyVariant(qm::wia::kIpaFormat, IdentifierText(qm::wia::FormatJpeg()), Item);
-    TWiaDataCallBack callback(
-        [this](const qm::wia::TDataCallbackHeader& Header, const uint8_t* Data, int32_t Length) {
-            return GetPage(Header, Data, Length);
-        },
-        ProgressHandler);
+    TWiaDataCallBack callback([this](const qm::wia::TDataCallbackHeader& Header, const uint8_t* Data,
+                                     int32_t Length) { return GetPage(Header, Data, Length); },
+                              ProgressHandler);
     const int32_t result = Item->WiaItem->GetBandedData(callback);
     LastDeviceError = Item->WiaItem->LastErrorText();
     if (TakePictureFirst && RemoveTakenPicture && info != nullptr && info->DeviceKind == 1)
@@ -417,8 +418,7 @@ bool TCVWia::GetPage(const qm::wia::TDataCallbackHeader& Header, const uint8_t* 
                       alpha, true);
     } else if (Header.Format == qm::wia::FormatJpeg()) {
         whole = true;
-        ReadJPegStream(&stream, nullptr, page, params, progress, false, false, false, false, false, false, -1,
-                       false);
+        ReadJPegStream(&stream, nullptr, page, params, progress, false, false, false, false, false, false, -1, false);
     } else {
         return false;
     }

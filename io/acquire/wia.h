@@ -17,20 +17,56 @@ class TCVBitmap;
 class TComponent;
 class TIOParamsVals;
 
-enum TCVTransferFormat : uint8_t { cvtfDefault, cvtfBitmap, cvtfJpeg };
-enum TCVWiaEvent : uint8_t { cveNone, cveTreeUpdated, cveItemCreated, cveItemDeleted };
+enum TCVTransferFormat : uint8_t
+{
+    cvtfDefault,
+    cvtfBitmap,
+    cvtfJpeg
+};
+enum TCVWiaEvent : uint8_t
+{
+    cveNone,
+    cveTreeUpdated,
+    cveItemCreated,
+    cveItemDeleted
+};
 
 enum TCVWiaItemTypeMember : uint8_t
 {
-    witFree, witImage, witFile, witFolder, witRoot, witAnalyze, witAudio, witDevice, witDeleted, witDisconnected,
-    witHPanorama, witVPanorama, witBurst, witStorage, witTransfer, witGenerated, witHasAttachments, witVideo,
-    witTwainCapabilityPassThrough, witRemoved, witMask,
+    witFree,
+    witImage,
+    witFile,
+    witFolder,
+    witRoot,
+    witAnalyze,
+    witAudio,
+    witDevice,
+    witDeleted,
+    witDisconnected,
+    witHPanorama,
+    witVPanorama,
+    witBurst,
+    witStorage,
+    witTransfer,
+    witGenerated,
+    witHasAttachments,
+    witVideo,
+    witTwainCapabilityPassThrough,
+    witRemoved,
+    witMask,
 };
 using TCVWiaItemType = TSet<TCVWiaItemTypeMember, 21>;
 
 enum TCVWiaAttribMember : uint8_t
 {
-    cvwaRead, cvwaWrite, cvwaSyncRequired, cvwaNone, cvwaRange, cvwaList, cvwaFlag, cvwaCacheable,
+    cvwaRead,
+    cvwaWrite,
+    cvwaSyncRequired,
+    cvwaNone,
+    cvwaRange,
+    cvwaList,
+    cvwaFlag,
+    cvwaCacheable,
 };
 using TCVWiaAttrib = TSet<TCVWiaAttribMember, 8>;
 

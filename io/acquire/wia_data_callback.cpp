@@ -7,7 +7,8 @@
 
 TWiaDataCallBack::TWiaDataCallBack(TCVWGetPage PageHandler, TCVWiaOnProgress ProgressHandler)
     : FPageHandler(std::move(PageHandler)), FProgressHandler(std::move(ProgressHandler))
-{}
+{
+}
 
 void TWiaDataCallBack::Append(int32_t Length, const uint8_t* Buffer)
 {
@@ -70,13 +71,18 @@ int32_t TWiaDataCallBack::BandedDataCallback(int32_t Message, int32_t /*Status*/
             FHeader = {};
         FPagePending = true;
         break;
-    case qm::wia::kMsgData: Append(Length, Buffer); break;
-    case qm::wia::kMsgTermination: Deliver(); break;
+    case qm::wia::kMsgData:
+        Append(Length, Buffer);
+        break;
+    case qm::wia::kMsgTermination:
+        Deliver();
+        break;
     case qm::wia::kMsgNewPage:
         FPagePending = true;
         Deliver();
         break;
-    default: break;
+    default:
+        break;
     }
     if (FProgressHandler)
         result = FProgressHandler(PercentComplete) ? qm::wia::kOk : qm::wia::kFalse;

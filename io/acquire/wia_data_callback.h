@@ -11,7 +11,8 @@
 #include <vector>
 
 // True when the page was decoded.
-using TCVWGetPage = std::function<bool(const qm::wia::TDataCallbackHeader& Header, const uint8_t* Data, int32_t Length)>;
+using TCVWGetPage =
+    std::function<bool(const qm::wia::TDataCallbackHeader& Header, const uint8_t* Data, int32_t Length)>;
 // False asks the transfer to stop.
 using TCVWiaOnProgress = std::function<bool(int32_t Percent)>;
 
@@ -20,8 +21,8 @@ class TWiaDataCallBack : public qm::wia::IDataCallback
 public:
     TWiaDataCallBack(TCVWGetPage PageHandler, TCVWiaOnProgress ProgressHandler);
 
-    int32_t BandedDataCallback(int32_t Message, int32_t Status, int32_t PercentComplete, int32_t Offset,
-                               int32_t Length, const uint8_t* Buffer) override;
+    int32_t BandedDataCallback(int32_t Message, int32_t Status, int32_t PercentComplete, int32_t Offset, int32_t Length,
+                               const uint8_t* Buffer) override;
 
     // Pages that ended as failed: refused before decoding, or not decoded by the page handler.
     int32_t FailedPages() const { return FFailedPages; }

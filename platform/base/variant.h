@@ -18,8 +18,8 @@ struct TVariantIdentifier
     bool operator==(const TVariantIdentifier&) const = default;
 };
 
-using TVariant = std::variant<std::monostate, int32_t, double, std::string, std::vector<uint8_t>,
-                              std::vector<int16_t>, TVariantIdentifier>;
+using TVariant = std::variant<std::monostate, int32_t, double, std::string, std::vector<uint8_t>, std::vector<int16_t>,
+                              TVariantIdentifier>;
 
 inline bool VariantIsEmpty(const TVariant& V)
 {

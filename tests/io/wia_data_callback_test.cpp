@@ -60,37 +60,65 @@ TEST(WiaDataCallback, PagesEndWholeOrAsFailed)
     using namespace qm::wia;
     const std::vector<TSequenceCase> cases = {
         {"whole page", {{kMsgDataHeader, memoryBmp}, {kMsgData, page}, {kMsgTermination, {}}}, 1, 0},
-        {"in two bands", {{kMsgDataHeader, memoryBmp}, {kMsgData, first}, {kMsgData, rest}, {kMsgTermination, {}}}, 1, 0},
+        {"in two bands",
+         {{kMsgDataHeader, memoryBmp}, {kMsgData, first}, {kMsgData, rest}, {kMsgTermination, {}}},
+         1,
+         0},
         {"new page, then the last at termination",
-         {{kMsgDataHeader, memoryBmp}, {kMsgData, page}, {kMsgNewPage, {}}, {kMsgDataHeader, memoryBmp},
-          {kMsgData, page}, {kMsgStatus, {}}, {kMsgTermination, {}}},
-         2, 0},
-        {"bands short of the header's size", {{kMsgDataHeader, memoryBmp}, {kMsgData, first}, {kMsgTermination, {}}}, 0, 1},
+         {{kMsgDataHeader, memoryBmp},
+          {kMsgData, page},
+          {kMsgNewPage, {}},
+          {kMsgDataHeader, memoryBmp},
+          {kMsgData, page},
+          {kMsgStatus, {}},
+          {kMsgTermination, {}}},
+         2,
+         0},
+        {"bands short of the header's size",
+         {{kMsgDataHeader, memoryBmp}, {kMsgData, first}, {kMsgTermination, {}}},
+         0,
+         1},
         {"bands past the header's size",
-         {{kMsgDataHeader, memoryBmp}, {kMsgData, page}, {kMsgData, first}, {kMsgTermination, {}}}, 0, 1},
+         {{kMsgDataHeader, memoryBmp}, {kMsgData, page}, {kMsgData, first}, {kMsgTermination, {}}},
+         0,
+         1},
         {"data before any header, then a good page",
-         {{kMsgData, page}, {kMsgDataHeader, memoryBmp}, {kMsgData, page}, {kMsgTermination, {}}}, 1, 1},
+         {{kMsgData, page}, {kMsgDataHeader, memoryBmp}, {kMsgData, page}, {kMsgTermination, {}}},
+         1,
+         1},
         {"not a picture", {{kMsgDataHeader, memoryBmp}, {kMsgData, noise}, {kMsgTermination, {}}}, 0, 1},
         {"a format no reader takes",
          {{kMsgDataHeader, Header(IdentifierFromText("{b96b3caf-0728-11d3-9d7b-0000f81ef32e}"), size)},
-          {kMsgData, page}, {kMsgTermination, {}}},
-         0, 1},
-        {"a header cut short", {{kMsgDataHeader, std::vector<uint8_t>(memoryBmp.begin(), memoryBmp.begin() + 10)},
-                                {kMsgData, page}, {kMsgTermination, {}}}, 0, 1},
-        {"a broken page between good ones",
-         {{kMsgDataHeader, memoryBmp}, {kMsgData, page}, {kMsgNewPage, {}}, {kMsgDataHeader, memoryBmp},
-          {kMsgData, noise}, {kMsgNewPage, {}}, {kMsgDataHeader, memoryBmp}, {kMsgData, page},
+          {kMsgData, page},
           {kMsgTermination, {}}},
-         2, 1},
+         0,
+         1},
+        {"a header cut short",
+         {{kMsgDataHeader, std::vector<uint8_t>(memoryBmp.begin(), memoryBmp.begin() + 10)},
+          {kMsgData, page},
+          {kMsgTermination, {}}},
+         0,
+         1},
+        {"a broken page between good ones",
+         {{kMsgDataHeader, memoryBmp},
+          {kMsgData, page},
+          {kMsgNewPage, {}},
+          {kMsgDataHeader, memoryBmp},
+          {kMsgData, noise},
+          {kMsgNewPage, {}},
+          {kMsgDataHeader, memoryBmp},
+          {kMsgData, page},
+          {kMsgTermination, {}}},
+         2,
+         1},
     };
     for (const TSequenceCase& c : cases) {
         SCOPED_TRACE(c.Label);
         TCVWia wia(nullptr);
         TCVBitmap target(1, 1, cv24RGB);
         wia.TargetBitmap = &target;
-        TWiaDataCallBack receiver([&](const TDataCallbackHeader& H, const uint8_t* D,
-                                      int32_t L) { return wia.GetPage(H, D, L); },
-                                  {});
+        TWiaDataCallBack receiver(
+            [&](const TDataCallbackHeader& H, const uint8_t* D, int32_t L) { return wia.GetPage(H, D, L); }, {});
         for (const TMessage& m : c.Messages)
             EXPECT_EQ(receiver.BandedDataCallback(m.Kind, 0, 0, 0, static_cast<int32_t>(m.Bytes.size()),
                                                   m.Bytes.empty() ? nullptr : m.Bytes.data()),
@@ -108,8 +136,8 @@ TEST(WiaDataCallback, PageBeyondThePictureLimitFails)
     const int64_t saved = qm::GetCodecPictureLimit();
     qm::SetCodecPictureLimit(static_cast<int64_t>(page.size()) - 1);
     int32_t handed = 0;
-    TWiaDataCallBack receiver([&](const qm::wia::TDataCallbackHeader&, const uint8_t*, int32_t) { return ++handed > 0; },
-                              {});
+    TWiaDataCallBack receiver(
+        [&](const qm::wia::TDataCallbackHeader&, const uint8_t*, int32_t) { return ++handed > 0; }, {});
     const std::vector<uint8_t> header = Header(qm::wia::FormatMemoryBmp(), 0);
     receiver.BandedDataCallback(qm::wia::kMsgDataHeader, 0, 0, 0, static_cast<int32_t>(header.size()), header.data());
     receiver.BandedDataCallback(qm::wia::kMsgData, 0, 0, 0, static_cast<int32_t>(page.size()), page.data());

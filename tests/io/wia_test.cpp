@@ -80,7 +80,8 @@ TEST_F(WiaTest, DevicesAndTheItemTree)
     EXPECT_EQ(wia.GetDevicesInfo(2), nullptr);
 
     const TCVWiaItem& root = *wia.GetRoot();
-    EXPECT_TRUE(root.ItemType.Contains(witRoot) && root.ItemType.Contains(witFolder) && root.ItemType.Contains(witDevice));
+    EXPECT_TRUE(root.ItemType.Contains(witRoot) && root.ItemType.Contains(witFolder) &&
+                root.ItemType.Contains(witDevice));
     EXPECT_FALSE(root.ItemType.Contains(witImage));
     ASSERT_EQ(root.SubItems.size(), 1U);
     EXPECT_TRUE(root.SubItems[0]->ItemType.Contains(witImage));
@@ -146,10 +147,14 @@ TEST_F(WiaTest, PropertiesWithRangesAndLists)
     wia.GetItemPropertyAttrib(qm::wia::kIpaFormat, nullptr, attributes, values);
     ASSERT_EQ(values->ValueCount, 2);
     EXPECT_EQ(values->GetValues(0), qm::TVariant(memoryBmp));
-    EXPECT_FALSE(wia.SetItemPropertyVariant(qm::wia::kIpaFormat, std::string("{b96b3cae-0728-11d3-9d7b-0000f81ef32e}"), nullptr));
-    EXPECT_FALSE(wia.SetItemPropertyVariant(qm::wia::kIpaFormat, std::string("b96b3cab-0728-11d3-9d7b-0000f81ef32e"), nullptr));
-    EXPECT_TRUE(wia.SetItemPropertyVariant(qm::wia::kIpaFormat, std::string("{B96B3CAB-0728-11D3-9D7B-0000F81EF32E}"), nullptr));
-    EXPECT_EQ(wia.GetItemProperty(qm::wia::kIpaFormat, nullptr), qm::TVariant(std::string("{b96b3cab-0728-11d3-9d7b-0000f81ef32e}")));
+    EXPECT_FALSE(wia.SetItemPropertyVariant(qm::wia::kIpaFormat, std::string("{b96b3cae-0728-11d3-9d7b-0000f81ef32e}"),
+                                            nullptr));
+    EXPECT_FALSE(
+        wia.SetItemPropertyVariant(qm::wia::kIpaFormat, std::string("b96b3cab-0728-11d3-9d7b-0000f81ef32e"), nullptr));
+    EXPECT_TRUE(wia.SetItemPropertyVariant(qm::wia::kIpaFormat, std::string("{B96B3CAB-0728-11D3-9D7B-0000F81EF32E}"),
+                                           nullptr));
+    EXPECT_EQ(wia.GetItemProperty(qm::wia::kIpaFormat, nullptr),
+              qm::TVariant(std::string("{b96b3cab-0728-11d3-9d7b-0000f81ef32e}")));
 
     // The root chooses flatbed or feeder.
     EXPECT_EQ(wia.GetDeviceProperty(qm::wia::kDpsDocumentHandlingSelect), qm::TVariant(qm::wia::kFlatbed));
@@ -219,7 +224,6 @@ TEST_F(WiaTest, FeederDeliversEveryPage)
     EXPECT_EQ(pages, 10);
     EXPECT_EQ(params.Width, target.GetWidth());
     EXPECT_EQ(params.GetDpiX(), 10);
-
 
     // A page count stops early; without multi-page one page comes.
     qm::scanner::ShutdownScanners();

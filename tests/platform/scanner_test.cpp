@@ -181,7 +181,7 @@ TEST(ScannerCore, FeederGivesTenPagesThenNoDocuments)
 TEST(ScannerCore, FailedReadEndsThePageWithItsStatus)
 {
     const std::vector<std::pair<std::string, int>> cases = {{"SANE_STATUS_JAMMED", SANE_STATUS_JAMMED},
-                                                             {"SANE_STATUS_IO_ERROR", SANE_STATUS_IO_ERROR}};
+                                                            {"SANE_STATUS_IO_ERROR", SANE_STATUS_IO_ERROR}};
     for (const auto& [value, status] : cases) {
         qm::test::TTestScanner scanner;
         ASSERT_TRUE(scanner);

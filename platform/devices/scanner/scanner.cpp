@@ -30,12 +30,18 @@ SANE_Word ToWord(SANE_Value_Type Type, double Value)
 TOptionType TypeOf(SANE_Value_Type Type)
 {
     switch (Type) {
-    case SANE_TYPE_BOOL: return TOptionType::Bool;
-    case SANE_TYPE_INT: return TOptionType::Int;
-    case SANE_TYPE_FIXED: return TOptionType::Fixed;
-    case SANE_TYPE_STRING: return TOptionType::String;
-    case SANE_TYPE_BUTTON: return TOptionType::Button;
-    default: return TOptionType::Group;
+    case SANE_TYPE_BOOL:
+        return TOptionType::Bool;
+    case SANE_TYPE_INT:
+        return TOptionType::Int;
+    case SANE_TYPE_FIXED:
+        return TOptionType::Fixed;
+    case SANE_TYPE_STRING:
+        return TOptionType::String;
+    case SANE_TYPE_BUTTON:
+        return TOptionType::Button;
+    default:
+        return TOptionType::Group;
     }
 }
 
@@ -72,7 +78,8 @@ TScanOption Describe(const SANE_Option_Descriptor& D)
                 o.Strings.emplace_back(*s);
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return o;
 }
@@ -80,11 +87,16 @@ TScanOption Describe(const SANE_Option_Descriptor& D)
 TFrameKind FrameOf(SANE_Frame Frame)
 {
     switch (Frame) {
-    case SANE_FRAME_RGB: return TFrameKind::RGB;
-    case SANE_FRAME_RED: return TFrameKind::Red;
-    case SANE_FRAME_GREEN: return TFrameKind::Green;
-    case SANE_FRAME_BLUE: return TFrameKind::Blue;
-    default: return TFrameKind::Grey;
+    case SANE_FRAME_RGB:
+        return TFrameKind::RGB;
+    case SANE_FRAME_RED:
+        return TFrameKind::Red;
+    case SANE_FRAME_GREEN:
+        return TFrameKind::Green;
+    case SANE_FRAME_BLUE:
+        return TFrameKind::Blue;
+    default:
+        return TFrameKind::Grey;
     }
 }
 
@@ -98,9 +110,12 @@ struct TFrame
 int ChannelOf(TFrameKind Kind)
 {
     switch (Kind) {
-    case TFrameKind::Green: return 1;
-    case TFrameKind::Blue: return 2;
-    default: return 0;
+    case TFrameKind::Green:
+        return 1;
+    case TFrameKind::Blue:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -247,8 +262,7 @@ std::optional<double> TScanner::GetNumber(const std::string& Name) const
         return std::nullopt;
     // An option may hold a vector of words; room for all of them, the first is the value.
     std::vector<SANE_Word> words(static_cast<size_t>(d->size) / sizeof(SANE_Word) + 1, 0);
-    if (sane_control_option(AsHandle(FHandle), index, SANE_ACTION_GET_VALUE, words.data(), nullptr) !=
-        SANE_STATUS_GOOD)
+    if (sane_control_option(AsHandle(FHandle), index, SANE_ACTION_GET_VALUE, words.data(), nullptr) != SANE_STATUS_GOOD)
         return std::nullopt;
     return WordValue(d->type, words[0]);
 }
@@ -262,8 +276,7 @@ std::optional<std::string> TScanner::GetText(const std::string& Name) const
     if (!SANE_OPTION_IS_ACTIVE(d->cap) || d->type != SANE_TYPE_STRING || d->size <= 0)
         return std::nullopt;
     std::vector<char> text(static_cast<size_t>(d->size) + 1, '\0');
-    if (sane_control_option(AsHandle(FHandle), index, SANE_ACTION_GET_VALUE, text.data(), nullptr) !=
-        SANE_STATUS_GOOD)
+    if (sane_control_option(AsHandle(FHandle), index, SANE_ACTION_GET_VALUE, text.data(), nullptr) != SANE_STATUS_GOOD)
         return std::nullopt;
     return std::string(text.data());
 }

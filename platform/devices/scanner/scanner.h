@@ -12,8 +12,22 @@
 
 namespace qm::scanner {
 
-enum class TOptionType { Bool, Int, Fixed, String, Button, Group };
-enum class TOptionConstraint { None, Range, WordList, StringList };
+enum class TOptionType
+{
+    Bool,
+    Int,
+    Fixed,
+    String,
+    Button,
+    Group
+};
+enum class TOptionConstraint
+{
+    None,
+    Range,
+    WordList,
+    StringList
+};
 
 // An option as the backend describes it. Numbers of fixed-point options are given as doubles.
 struct TScanOption
@@ -43,7 +57,14 @@ struct TOptionSetResult
     bool Ok() const { return Status == kScanGood; }
 };
 
-enum class TFrameKind { Grey, RGB, Red, Green, Blue };
+enum class TFrameKind
+{
+    Grey,
+    RGB,
+    Red,
+    Green,
+    Blue
+};
 
 struct TScanParameters
 {

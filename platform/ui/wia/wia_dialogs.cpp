@@ -26,9 +26,12 @@ QDialogButtonBox* OkCancel(QDialog& Dialog)
 const char* DatatypeText(int32_t Datatype)
 {
     switch (Datatype) {
-    case qm::wia::kDatatypeColor: return "Colour picture";
-    case qm::wia::kDatatypeGrayscale: return "Greyscale picture";
-    default: return "Black and white picture or text";
+    case qm::wia::kDatatypeColor:
+        return "Colour picture";
+    case qm::wia::kDatatypeGrayscale:
+        return "Greyscale picture";
+    default:
+        return "Black and white picture or text";
     }
 }
 

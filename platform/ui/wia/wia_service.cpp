@@ -32,10 +32,12 @@ bool Contains(const std::string& Text, const char* Part)
 bool Allowed(const qm::scanner::TScanOption& Option, double Value)
 {
     switch (Option.Constraint) {
-    case qm::scanner::TOptionConstraint::Range: return Value >= Option.Min && Value <= Option.Max;
+    case qm::scanner::TOptionConstraint::Range:
+        return Value >= Option.Min && Value <= Option.Max;
     case qm::scanner::TOptionConstraint::WordList:
         return std::find(Option.Words.begin(), Option.Words.end(), Value) != Option.Words.end();
-    default: return true;
+    default:
+        return true;
     }
 }
 
@@ -72,11 +74,11 @@ TVariantIdentifier IdentifierFromText(const char* Text)
     return id;
 }
 
-#define QM_WIA_IDENTIFIER(Function, Text)                                                                     \
-    const TVariantIdentifier& Function()                                                                     \
-    {                                                                                                        \
-        static const TVariantIdentifier id = IdentifierFromText(Text);                                       \
-        return id;                                                                                           \
+#define QM_WIA_IDENTIFIER(Function, Text)                              \
+    const TVariantIdentifier& Function()                               \
+    {                                                                  \
+        static const TVariantIdentifier id = IdentifierFromText(Text); \
+        return id;                                                     \
     }
 QM_WIA_IDENTIFIER(FormatMemoryBmp, "{b96b3caa-0728-11d3-9d7b-0000f81ef32e}")
 QM_WIA_IDENTIFIER(FormatBmp, "{b96b3cab-0728-11d3-9d7b-0000f81ef32e}")
@@ -94,7 +96,8 @@ class TDevice
 public:
     TDevice(std::unique_ptr<qm::scanner::TScanner> Scanner, TDeviceInfo Info)
         : FScanner(std::move(Scanner)), FInfo(std::move(Info))
-    {}
+    {
+    }
 
     qm::scanner::TScanner& Scanner() { return *FScanner; }
     const qm::scanner::TScanner& Scanner() const { return *FScanner; }
@@ -151,7 +154,10 @@ public:
         return kOk;
     }
 
-    int32_t Resolution() const { return static_cast<int32_t>(std::lround(FScanner->GetNumber("resolution").value_or(0))); }
+    int32_t Resolution() const
+    {
+        return static_cast<int32_t>(std::lround(FScanner->GetNumber("resolution").value_or(0)));
+    }
 
     // A geometry option in pixels at the current resolution: millimetres scaled.
     int32_t Pixels(double Millimetres) const
@@ -270,24 +276,51 @@ int32_t TItem::ReadProperty(int32_t Id, TVariant& Value) const
     TDevice& d = *FDevice;
     if (FKind == TKind::Root) {
         switch (Id) {
-        case kIpaItemName: Value = std::string("Root"); return kOk;
-        case kDipDevId: Value = d.Info().DeviceID; return kOk;
-        case kDipDevName: Value = d.Info().DeviceName; return kOk;
-        case kDipVendDesc: Value = d.Info().VendorDescription; return kOk;
-        case kDipServerName: Value = d.Info().ServerName; return kOk;
-        case kDpsDocumentHandlingSelect: Value = d.FeederSelected() ? kFeeder : kFlatbed; return kOk;
-        case kDpsPages: Value = d.Pages; return kOk;
-        default: return kInvalidArg;
+        case kIpaItemName:
+            Value = std::string("Root");
+            return kOk;
+        case kDipDevId:
+            Value = d.Info().DeviceID;
+            return kOk;
+        case kDipDevName:
+            Value = d.Info().DeviceName;
+            return kOk;
+        case kDipVendDesc:
+            Value = d.Info().VendorDescription;
+            return kOk;
+        case kDipServerName:
+            Value = d.Info().ServerName;
+            return kOk;
+        case kDpsDocumentHandlingSelect:
+            Value = d.FeederSelected() ? kFeeder : kFlatbed;
+            return kOk;
+        case kDpsPages:
+            Value = d.Pages;
+            return kOk;
+        default:
+            return kInvalidArg;
         }
     }
     switch (Id) {
-    case kIpaItemName: Value = std::string("Scan"); return kOk;
-    case kIpaDatatype: Value = d.Datatype(); return kOk;
-    case kIpaDepth: Value = DepthOf(d.Datatype()); return kOk;
-    case kIpaFormat: Value = d.Format; return kOk;
-    case kIpaTymed: Value = d.Tymed; return kOk;
+    case kIpaItemName:
+        Value = std::string("Scan");
+        return kOk;
+    case kIpaDatatype:
+        Value = d.Datatype();
+        return kOk;
+    case kIpaDepth:
+        Value = DepthOf(d.Datatype());
+        return kOk;
+    case kIpaFormat:
+        Value = d.Format;
+        return kOk;
+    case kIpaTymed:
+        Value = d.Tymed;
+        return kOk;
     case kIpsXres:
-    case kIpsYres: Value = d.Resolution(); return kOk;
+    case kIpsYres:
+        Value = d.Resolution();
+        return kOk;
     case kIpsXpos:
     case kIpsYpos:
     case kIpsXextent:
@@ -298,7 +331,8 @@ int32_t TItem::ReadProperty(int32_t Id, TVariant& Value) const
         Value = *pixels;
         return kOk;
     }
-    default: return kInvalidArg;
+    default:
+        return kInvalidArg;
     }
 }
 
@@ -337,8 +371,10 @@ int32_t TItem::WriteProperty(int32_t Id, const TVariant& Value)
         return kInvalidArg;
     }
     switch (Id) {
-    case kIpaDatatype: return d.SetDatatype(v);
-    case kIpaDepth: return d.SetDatatype(v == 24 ? kDatatypeColor : v == 8 ? kDatatypeGrayscale : v == 1 ? kDatatypeThreshold : -1);
+    case kIpaDatatype:
+        return d.SetDatatype(v);
+    case kIpaDepth:
+        return d.SetDatatype(v == 24 ? kDatatypeColor : v == 8 ? kDatatypeGrayscale : v == 1 ? kDatatypeThreshold : -1);
     case kIpaTymed:
         if (v != kTymedCallback && v != kTymedMultipageCallback)
             return kInvalidArg;
@@ -355,8 +391,10 @@ int32_t TItem::WriteProperty(int32_t Id, const TVariant& Value)
     case kIpsXpos:
     case kIpsYpos:
     case kIpsXextent:
-    case kIpsYextent: return d.SetGeometry(Id, v);
-    default: return kInvalidArg;
+    case kIpsYextent:
+        return d.SetGeometry(Id, v);
+    default:
+        return kInvalidArg;
     }
 }
 
@@ -370,9 +408,15 @@ int32_t TItem::GetPropertyAttributes(int32_t Id, int32_t& Flags, TValidValues& V
     int32_t nominal = 0;
     VariantToInt(current, nominal);
     switch (Id) {
-    case kIpaDatatype: ListOf({kDatatypeThreshold, kDatatypeGrayscale, kDatatypeColor}, nominal, Flags, Values); return kOk;
-    case kIpaDepth: ListOf({1, 8, 24}, nominal, Flags, Values); return kOk;
-    case kIpaTymed: ListOf({kTymedCallback, kTymedMultipageCallback}, nominal, Flags, Values); return kOk;
+    case kIpaDatatype:
+        ListOf({kDatatypeThreshold, kDatatypeGrayscale, kDatatypeColor}, nominal, Flags, Values);
+        return kOk;
+    case kIpaDepth:
+        ListOf({1, 8, 24}, nominal, Flags, Values);
+        return kOk;
+    case kIpaTymed:
+        ListOf({kTymedCallback, kTymedMultipageCallback}, nominal, Flags, Values);
+        return kOk;
     case kDpsPages:
         Flags = kPropRead | kPropWrite | kPropRange;
         Values.Integers = {0, nominal, 0x7fffffff, 1};
@@ -403,7 +447,8 @@ int32_t TItem::GetPropertyAttributes(int32_t Id, int32_t& Flags, TValidValues& V
             return NumericAttributes(*option, d.Resolution() / kMillimetresPerInch, nominal, Flags, Values);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     Flags = kPropRead | kPropNone;
     return kOk;
@@ -579,8 +624,8 @@ int32_t TDeviceManager::CreateDevice(const std::string& DeviceID, std::shared_pt
 {
     Root.reset();
     const std::vector<TDeviceInfo> devices = EnumDeviceInfo();
-    const auto info = std::find_if(devices.begin(), devices.end(),
-                                   [&](const TDeviceInfo& i) { return i.DeviceID == DeviceID; });
+    const auto info =
+        std::find_if(devices.begin(), devices.end(), [&](const TDeviceInfo& i) { return i.DeviceID == DeviceID; });
     if (info == devices.end())
         return kInvalidArg;
     std::unique_ptr<qm::scanner::TScanner> scanner = qm::scanner::TScanner::Open(DeviceID);

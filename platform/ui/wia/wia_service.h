@@ -131,7 +131,11 @@ class TDevice;
 class TItem
 {
 public:
-    enum class TKind { Root, Image };
+    enum class TKind
+    {
+        Root,
+        Image
+    };
     TItem(std::shared_ptr<TDevice> Device, TKind Kind);
 
     int32_t GetItemType() const;
