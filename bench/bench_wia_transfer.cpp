@@ -4,11 +4,14 @@
 #include "core/bitmap/bitmap.h"
 #include "io/acquire/wia.h"
 #include "platform/devices/scanner/sane_library.h"
+#include "platform/devices/scanner/scanner.h"
+#include "platform/ui/wia/memory_bitmap.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +34,28 @@ void BM_TransferWia(benchmark::State& State)
     State.SetLabel(std::to_string(target.GetWidth()) + " x " + std::to_string(target.GetHeight()));
 }
 BENCHMARK(BM_TransferWia)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scanner core's read of the same page alone, and its memory bitmap: the parts of the transfer's time.
+void BM_ReadPage(benchmark::State& State)
+{
+    auto scanner = qm::scanner::TScanner::Open("test:0");
+    if (!scanner || !scanner->SetNumber("resolution", 600).Ok()) {
+        State.SkipWithError("the test device does not open at 600 dpi");
+        return;
+    }
+    std::vector<uint8_t> bitmap;
+    for (auto _ : State) {
+        const qm::scanner::TPageResult page = scanner->ReadPage();
+        scanner->Cancel();
+        if (!page.Ok()) {
+            State.SkipWithError("read failed");
+            return;
+        }
+        if (State.range(0) != 0)
+            benchmark::DoNotOptimize(qm::wia::WritePageBitmap(page.Page, 600, false, bitmap));
+    }
+}
+BENCHMARK(BM_ReadPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Scanimage(benchmark::State& State)
 {

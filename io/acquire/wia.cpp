@@ -409,8 +409,9 @@ bool TCVWia::GetPage(const qm::wia::TDataCallbackHeader& Header, const uint8_t* 
     std::atomic<bool> abort{false};
     TProgressRec progress;
     progress.AbortFlag = &abort;
-    // The page is decoded aside, so a page that is not a picture leaves the target as it was.
-    TCVBitmap page;
+    // Decoded straight into the target: a page is as large as the scanner makes it, and a copy would cost as much
+    // again. A format no reader takes leaves the target as it was.
+    TCVBitmap& page = *TargetBitmap;
     bool whole = false;
     if (Header.Format == qm::wia::FormatMemoryBmp() || Header.Format == qm::wia::FormatBmp()) {
         std::unique_ptr<TCVMask> alpha;
@@ -424,7 +425,6 @@ bool TCVWia::GetPage(const qm::wia::TDataCallbackHeader& Header, const uint8_t* 
     }
     if (abort || page.GetWidth() <= 0 || page.GetHeight() <= 0)
         return false;
-    TargetBitmap->Assign(&page);
     if (!TransferBufferFileName.empty()) {
         std::ofstream file(TransferBufferFileName, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(Data), Length);

@@ -29,6 +29,10 @@ void TWiaDataCallBack::Append(int32_t Length, const uint8_t* Buffer)
         return;
     }
     try {
+        // Room for the page at its first band when the header gives its size: the bands then append in place.
+        if (FData.empty() && FHeaderValid && FHeader.BufferSize > Length &&
+            FHeader.BufferSize <= qm::GetCodecPictureLimit())
+            FData.reserve(static_cast<size_t>(FHeader.BufferSize));
         FData.insert(FData.end(), Buffer, Buffer + Length);
     } catch (const std::bad_alloc&) {
         FPageBroken = true;

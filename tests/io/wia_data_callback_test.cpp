@@ -22,7 +22,9 @@ std::vector<uint8_t> SmallPage()
     page.Channels = 3;
     page.RowBytes = 9;
     page.Rows = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90};
-    return qm::wia::MemoryBitmapFromPage(page, 75);
+    std::vector<uint8_t> bitmap;
+    EXPECT_TRUE(qm::wia::WritePageBitmap(page, 75, false, bitmap));
+    return bitmap;
 }
 
 // One message: its kind and, for headers and data, its bytes.

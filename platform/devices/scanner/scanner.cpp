@@ -142,7 +142,7 @@ TPageResult Failure(TScanStatus Status)
 
 // Puts the frames of one page together: one RGB or grey frame copied without its line padding, or three
 // single-colour frames interleaved.
-TPageResult Assemble(const std::vector<TFrame>& Frames)
+TPageResult Assemble(std::vector<TFrame>& Frames)
 {
     const TScanParameters& first = Frames.front().Params;
     const bool separate = first.Frame != TFrameKind::Grey && first.Frame != TFrameKind::RGB;
@@ -164,7 +164,16 @@ TPageResult Assemble(const std::vector<TFrame>& Frames)
     if (frameRowBytes > first.BytesPerLine)
         return Failure(SANE_STATUS_INVAL);
     page.RowBytes = static_cast<int>((int64_t{page.Width} * page.Channels * page.Depth + 7) / 8);
-    page.Rows.assign(static_cast<size_t>(page.RowBytes) * static_cast<size_t>(std::max(page.Height, 0)), 0);
+    const size_t pageBytes = static_cast<size_t>(page.RowBytes) * static_cast<size_t>(std::max(page.Height, 0));
+    // Lines without padding in one frame are the page already: they move over without a copy.
+    if (!separate && first.BytesPerLine == page.RowBytes && Frames.front().Bytes.size() >= pageBytes) {
+        page.Rows = std::move(Frames.front().Bytes);
+        page.Rows.resize(pageBytes);
+        TPageResult r;
+        r.Page = std::move(page);
+        return r;
+    }
+    page.Rows.assign(pageBytes, 0);
     for (int y = 0; y < page.Height; ++y) {
         uint8_t* dest = page.Rows.data() + static_cast<size_t>(y) * static_cast<size_t>(page.RowBytes);
         if (!separate) {

@@ -10,8 +10,11 @@
 
 namespace qm::wia {
 
-// The bitmap, or an empty vector for a page no memory bitmap can carry (no pixels, an unknown depth, more than
-// 2 GB).
-std::vector<uint8_t> MemoryBitmapFromPage(const qm::scanner::TScannedPage& Page, int32_t DotsPerInch);
+// Writes the bitmap into Out, with a bitmap file's header first when FileHeader is set. Out keeps its storage
+// from page to page: a page is as large as the scanner makes it, and fresh memory of that size costs more than
+// the writing. False, with Out empty, for a page no memory bitmap can carry (no pixels, an unknown depth, more
+// than 2 GB).
+bool WritePageBitmap(const qm::scanner::TScannedPage& Page, int32_t DotsPerInch, bool FileHeader,
+                     std::vector<uint8_t>& Out);
 
 } // namespace qm::wia

@@ -107,6 +107,8 @@ public:
     TVariantIdentifier Format = FormatMemoryBmp();
     int32_t Pages = 0;
     std::string LastError;
+    // The page being sent, kept from transfer to transfer (see WritePageBitmap).
+    std::vector<uint8_t> Bitmap;
 
     // The first value of the mode option's list containing one of the words, or nothing.
     std::optional<std::string> ModeNamed(std::initializer_list<const char*> Words) const
@@ -535,24 +537,6 @@ int32_t TItem::GetBandedData(IDataCallback& Callback)
     TDevice& d = *FDevice;
     d.LastError.clear();
     const bool feeder = d.Tymed == kTymedMultipageCallback && d.FeederSelected();
-    // A memory bitmap and a bitmap file differ by the file header the component's reader is told about.
-    const auto toBitmap = [&](const qm::scanner::TScannedPage& Page) {
-        std::vector<uint8_t> bitmap = MemoryBitmapFromPage(Page, d.Resolution());
-        if (d.Format == FormatBmp() && !bitmap.empty()) {
-            std::vector<uint8_t> file(14, 0);
-            const uint32_t size = static_cast<uint32_t>(bitmap.size() + 14);
-            const uint32_t colours = bitmap[32] | (bitmap[33] << 8);
-            const uint32_t offset = 14 + 40 + colours * 4;
-            file[0] = 'B';
-            file[1] = 'M';
-            for (int i = 0; i < 4; ++i) {
-                file[2 + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
-                file[10 + static_cast<size_t>(i)] = static_cast<uint8_t>(offset >> (8 * i));
-            }
-            bitmap.insert(bitmap.begin(), file.begin(), file.end());
-        }
-        return bitmap;
-    };
     qm::scanner::TPageResult page = d.Scanner().ReadPage();
     for (int32_t index = 0;; ++index) {
         if (!page.Ok()) {
@@ -560,8 +544,9 @@ int32_t TItem::GetBandedData(IDataCallback& Callback)
             d.Scanner().Cancel();
             return ErrorOf(page);
         }
-        const std::vector<uint8_t> bitmap = toBitmap(page.Page);
-        if (bitmap.empty()) {
+        // A memory bitmap and a bitmap file differ by the file header the component's reader is told about.
+        std::vector<uint8_t>& bitmap = d.Bitmap;
+        if (!WritePageBitmap(page.Page, d.Resolution(), d.Format == FormatBmp(), bitmap)) {
             d.LastError = "the page cannot be held as a bitmap";
             d.Scanner().Cancel();
             return kGeneralError;
