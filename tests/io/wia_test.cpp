@@ -300,7 +300,9 @@ TEST_F(WiaTest, FailedReadEndsTheTransfer)
 {
     for (const char* status : {"SANE_STATUS_JAMMED", "SANE_STATUS_IO_ERROR"}) {
         SCOPED_TRACE(status);
-        PresetTestDevice({{"read-return-value", status}});
+        // A page far smaller than a pipe's buffer: the backend's reader has written it all and ended by the time the
+        // failed read is cancelled (cancelling a reader still at work can leave the allocator locked).
+        PresetTestDevice({{"read-return-value", status}, {"resolution", "10"}});
         {
             TCVWia wia(nullptr);
             TCVBitmap target(3, 2, cv24RGB);

@@ -185,7 +185,9 @@ TEST(ScannerCore, FailedReadEndsThePageWithItsStatus)
     for (const auto& [value, status] : cases) {
         qm::test::TTestScanner scanner;
         ASSERT_TRUE(scanner);
-        qm::test::ApplySaneSettings(*scanner, {{"read-return-value", value}});
+        // A page far smaller than a pipe's buffer: the backend's reader has written it all and ended by the time
+        // the failed read is cancelled (cancelling a reader still at work can leave the allocator locked).
+        qm::test::ApplySaneSettings(*scanner, {{"read-return-value", value}, {"resolution", "10"}});
         const qm::scanner::TPageResult page = scanner->ReadPage();
         EXPECT_EQ(page.Status, status) << value;
         EXPECT_EQ(page.StatusText, qm::scanner::ScanStatusText(status));

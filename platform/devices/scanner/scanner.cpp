@@ -356,7 +356,9 @@ TPageResult TScanner::ReadPage()
             Cancel();
             return Failure(SANE_STATUS_INVAL);
         }
-        TFrame frame{*params, {}};
+        TFrame frame{*params, std::move(FSpare)};
+        FSpare = {};
+        frame.Bytes.clear();
         const int64_t expected = params->Lines > 0 ? int64_t{params->Lines} * params->BytesPerLine : 0;
         if (expected > 0)
             frame.Bytes.reserve(static_cast<size_t>(std::min<int64_t>(expected, int64_t{1} << 26)));
@@ -380,6 +382,12 @@ TPageResult TScanner::ReadPage()
             break;
     }
     return Assemble(frames);
+}
+
+void TScanner::Recycle(std::vector<uint8_t>&& Rows)
+{
+    if (Rows.capacity() > FSpare.capacity())
+        FSpare = std::move(Rows);
 }
 
 void TScanner::Cancel()

@@ -129,6 +129,9 @@ public:
     TPageResult ReadPage();
     // Ends the scan under way, or the batch of feeder pages; the next ReadPage starts afresh.
     void Cancel();
+    // Hands a page's rows back once they are used: the next page is read into their storage. Fresh memory of a
+    // page's size costs more than reading the page.
+    void Recycle(std::vector<uint8_t>&& Rows);
 
 private:
     TScanner(void* Handle, std::string Name);
@@ -137,6 +140,7 @@ private:
 
     void* FHandle;
     std::string FName;
+    std::vector<uint8_t> FSpare;
 };
 
 } // namespace qm::scanner

@@ -551,6 +551,7 @@ int32_t TItem::GetBandedData(IDataCallback& Callback)
             d.Scanner().Cancel();
             return kGeneralError;
         }
+        d.Scanner().Recycle(std::move(page.Page.Rows));
         if (!SendPage(Callback, bitmap, d.Format, index)) {
             d.Scanner().Cancel();
             return kFalse;
