@@ -22,9 +22,28 @@ if [ ${#need_install[@]} -gt 0 ]; then
 fi
 # Another `convert` may stand earlier on the PATH: call ImageMagick by its own name.
 if [ -x /usr/bin/convert-im6.q16 ]; then IM=/usr/bin/convert-im6.q16; else IM="/usr/bin/magick"; fi
+# Two benchmarks of one bench binary in interleaved rounds (A B A B), pinned to core 7, medians of the rounds:
+# interleaved_pair TAG BENCH FILTER_OURS FILTER_TOOL TITLE TOOL_LABEL. The caller exports what the bench reads.
+interleaved_pair() {
+  local tag="$1" bench="$2" ours="$3" tool="$4" title="$5" label="$6"
+  for round in $(seq "$RUNS"); do
+    taskset -c 7 "$bench" --benchmark_filter="$ours" --benchmark_format=json >"$WORK/$tag-ours-$round.json" 2>/dev/null
+    taskset -c 7 "$bench" --benchmark_filter="$tool" --benchmark_format=json >"$WORK/$tag-tool-$round.json" 2>/dev/null
+  done
+  echo "load average while timing: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+  python3 - "$WORK" "$RUNS" "$tag" "$title" "$label" <<'PY'
+import json, statistics, sys
+work, runs, tag, title, label = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
+def median(kind):
+    return statistics.median(json.load(open(f"{work}/{tag}-{kind}-{r}.json"))["benchmarks"][0]["real_time"]
+                             for r in range(1, runs + 1))
+ours, tool = median("ours"), median("tool")
+print(title)
+print(f"  ours {ours:8.1f} ms vs {label} {tool:8.1f} ms, ours takes {ours / tool:5.2f} x its time")
+PY
+}
 # Downloads of a 64 MiB file from the tests' server on 127.0.0.1: bench_url's loader through the internet layer
-# against `curl -s -o /dev/null` from the same address, in interleaved rounds (A B A B), medians of the rounds
-# (goal: within 1.2 x). `bench-compare.sh url` runs this comparison alone.
+# against `curl -s -o /dev/null` from the same address (goal: within 1.2 x). `bench-compare.sh url` runs this alone.
 compare_url() {
   local url_bench="${URL_BENCH:-$ROOT/build/release/bench/bench_url}"
   [ -x "$url_bench" ] || return 0
@@ -35,59 +54,36 @@ compare_url() {
   coproc SERVER { exec /usr/bin/python3 "$ROOT/tests/data/url/serve.py" http "$WORK/url"; }
   local port
   read -r _ port <&"${SERVER[0]}"
-  local address="http://127.0.0.1:$port/big.bin"
-  for round in $(seq "$RUNS"); do
-    QM_BENCH_URL="$address" taskset -c 7 "$url_bench" --benchmark_filter=BM_DownloadLoader \
-      --benchmark_format=json >"$WORK/url-ours-$round.json" 2>/dev/null
-    QM_BENCH_URL="$address" taskset -c 7 "$url_bench" --benchmark_filter=BM_DownloadCurl \
-      --benchmark_format=json >"$WORK/url-curl-$round.json" 2>/dev/null
-  done
+  QM_BENCH_URL="http://127.0.0.1:$port/big.bin" interleaved_pair url "$url_bench" BM_DownloadLoader \
+    BM_DownloadCurl "Download of 64 MiB over http from 127.0.0.1" "curl -s -o /dev/null"
   kill "$SERVER_PID" 2>/dev/null || true
-  echo "load average while timing: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-  python3 - "$WORK" "$RUNS" <<'PY'
-import json, statistics, sys
-work, runs = sys.argv[1], int(sys.argv[2])
-def times(kind):
-    return [json.load(open(f"{work}/url-{kind}-{r}.json"))["benchmarks"][0]["real_time"] for r in range(1, runs + 1)]
-ours, curl = statistics.median(times("ours")), statistics.median(times("curl"))
-print("Download of 64 MiB over http from 127.0.0.1")
-print(f"  ours {ours:8.1f} ms vs curl -s -o /dev/null {curl:8.1f} ms, ours takes {ours / curl:5.2f} x its time")
-PY
 }
 # Every frame of a 640 x 480, 250-frame motion-JPEG AVI file (made once by ffmpeg): bench_avi's LoadFromAVI of
-# each frame against `ffmpeg -i f.avi -f rawvideo -pix_fmt bgr24 -y /dev/null`, in interleaved rounds (A B A B),
-# medians of the rounds (goal: within 1.5 x). `bench-compare.sh avi` runs this comparison alone.
+# each frame against `ffmpeg -i f.avi -f rawvideo -pix_fmt bgr24 -y /dev/null` (goal: within 1.5 x).
+# `bench-compare.sh avi` runs this comparison alone.
 compare_avi() {
   local avi_bench="${AVI_BENCH:-$ROOT/build/release/bench/bench_avi}"
   [ -x "$avi_bench" ] || return 0
   echo "timing AVI frames: LoadFromAVI and ffmpeg" >&2
   mkdir -p "$WORK/avi"
   ffmpeg -v error -f lavfi -i testsrc=size=640x480:rate=25 -frames:v 250 -c:v mjpeg -y "$WORK/avi/f.avi"
-  for round in $(seq "$RUNS"); do
-    QM_BENCH_AVI="$WORK/avi/f.avi" taskset -c 7 "$avi_bench" --benchmark_filter=BM_LoadFromAVI \
-      --benchmark_format=json >"$WORK/avi-ours-$round.json" 2>/dev/null
-    QM_BENCH_AVI="$WORK/avi/f.avi" taskset -c 7 "$avi_bench" --benchmark_filter=BM_Ffmpeg \
-      --benchmark_format=json >"$WORK/avi-ffmpeg-$round.json" 2>/dev/null
-  done
-  echo "load average while timing: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-  python3 - "$WORK" "$RUNS" <<'PY'
-import json, statistics, sys
-work, runs = sys.argv[1], int(sys.argv[2])
-def times(kind):
-    return [json.load(open(f"{work}/avi-{kind}-{r}.json"))["benchmarks"][0]["real_time"] for r in range(1, runs + 1)]
-ours, ffmpeg = statistics.median(times("ours")), statistics.median(times("ffmpeg"))
-print("Every frame of a 640 x 480, 250-frame motion-JPEG AVI file")
-print(f"  ours {ours:8.1f} ms vs ffmpeg to bgr24 {ffmpeg:8.1f} ms, ours takes {ours / ffmpeg:5.2f} x its time")
-PY
+  QM_BENCH_AVI="$WORK/avi/f.avi" interleaved_pair avi "$avi_bench" BM_LoadFromAVI BM_Ffmpeg \
+    "Every frame of a 640 x 480, 250-frame motion-JPEG AVI file" "ffmpeg to bgr24"
 }
-if [ "${1:-}" = url ]; then
-  compare_url
-  exit 0
-fi
-if [ "${1:-}" = avi ]; then
-  compare_avi
-  exit 0
-fi
+# The SANE test device's 80 x 100 mm colour page at 600 dpi: bench_wia_transfer's transfer through TCVWia
+# against scanimage writing the same page (goal: within 1.2 x). `bench-compare.sh wia` runs this alone.
+compare_wia() {
+  local wia_bench="${WIA_BENCH:-$ROOT/build/release/bench/bench_wia_transfer}"
+  [ -x "$wia_bench" ] || return 0
+  echo "timing the WIA transfer and scanimage" >&2
+  interleaved_pair wia "$wia_bench" BM_TransferWia BM_Scanimage "SANE test device, 80 x 100 mm colour at 600 dpi" \
+    scanimage
+}
+case "${1:-}" in
+  url) compare_url; exit 0 ;;
+  avi) compare_avi; exit 0 ;;
+  wia) compare_wia; exit 0 ;;
+esac
 [ -x "$BENCH" ] || { echo "build the release preset first: $BENCH is missing" >&2; exit 1; }
 
 # Seconds, mean of the runs, of a shell command.
@@ -376,3 +372,4 @@ fi
 
 compare_url
 compare_avi
+compare_wia

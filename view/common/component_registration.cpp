@@ -3,6 +3,7 @@
 // clipboard paste reach the I/O component through it.
 #include "core/base/component_hooks.h"
 #include "dialogs/previews/previews_dialog_link.h"
+#include "io/acquire/wia.h"
 #include "io/corvane_io.h"
 #include "io/format_registry.h"
 #include "io/io_unit.h"
@@ -50,6 +51,7 @@ void CVRegisterComponentUnits()
     hooks.Units[qm::luTextC] = {&CVInitialize_cvtextc, &CVFinalize_cvtextc};
     hooks.Units[qm::luCorvaneIO] = {&CVInitialize_corvaneio, &CVFinalize_corvaneio};
     hooks.Units[qm::luCorvaneView] = {&CVInitialize_corvaneview, &CVFinalize_corvaneview};
+    hooks.Units[qm::luWIA] = {&CVInitialize_cvwia, &CVFinalize_cvwia};
     hooks.Units[qm::luPresetImages] = {&CVInitialize_cvpresetim, &CVFinalize_cvpresetim};
     hooks.FileTypeStr = &GetFileTypeStr;
     hooks.PictureToTIFF = &qm::PictureToTIFF;
@@ -57,6 +59,5 @@ void CVRegisterComponentUnits()
     hooks.VectorView = &qm::CreateVectorView;
     hooks.MetafileImport = &ImportClipboardMetafile;
     hooks.PreviewDialog = &qm::CreatePreviewsDialog;
-    // The WIA unit has no start-up yet.
     qm::SetComponentHooks(hooks);
 }
