@@ -70,8 +70,12 @@ void TIFFReadMetadata(const TTIFFEnv& Env, TIOParamsVals& P);
 
 // Reads Offsets[i] .. (its byte count, or to the end of the stream when 0 or missing), cut to the stream, into
 // Block. One block serves every strip of a page, so strips of one size are not cleared again each time.
-void ReadBlock(const TTIFFEnv& Env, const std::vector<int64_t>& Offsets, const std::vector<int64_t>& Counts, size_t i,
-               std::vector<uint8_t>& Block);
+// A block the stream holds none of (its offset at or past the end, or nothing to read there) sets the abort flag
+// and gives false: its rows would stay blank with nothing to tell the caller the page is damaged. A block the
+// stream cuts short gives what is there.
+[[nodiscard]] bool ReadBlock(const TTIFFEnv& Env, const std::vector<int64_t>& Offsets,
+                             const std::vector<int64_t>& Counts, size_t i, std::vector<uint8_t>& Block,
+                             TProgressRec& Progress);
 
 // Reads every strip of a chunky or planar page into Bitmap, which is allocated at the image size.
 void TIFFReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressRec& Progress);

@@ -1,6 +1,7 @@
 // The TIFF reader's strip and tile stage: each strip, tile or plane strip is read whole (never past the stream),
 // its rows are decoded by the compression, the predictor undone, sub-byte samples spread to bytes, and the samples
-// converted into the bitmap's pixel format and the alpha mask. Rows for which a strip holds no data stay as allocated.
+// converted into the bitmap's pixel format and the alpha mask. A strip or tile the file holds none of fails the
+// page; rows that a strip cut short by the file's end does not reach stay as allocated.
 #include "codecs/common/channel_widening.h"
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/colour_conversion.h"
@@ -410,15 +411,17 @@ private:
 
 } // namespace
 
-void ReadBlock(const TTIFFEnv& Env, const std::vector<int64_t>& Offsets, const std::vector<int64_t>& Counts, size_t i,
-               std::vector<uint8_t>& Block)
+bool ReadBlock(const TTIFFEnv& Env, const std::vector<int64_t>& Offsets, const std::vector<int64_t>& Counts, size_t i,
+               std::vector<uint8_t>& Block, TProgressRec& Progress)
 {
     Block.clear();
     const int64_t offset = Offsets[i];
     const int64_t position = Env.StreamBase + offset;
     const int64_t size = Env.Stream->GetSize();
-    if (offset < 0 || position >= size)
-        return;
+    if (offset < 0 || position >= size) {
+        qm::SetAborted(Progress);
+        return false;
+    }
     int64_t count = i < Counts.size() ? Counts[i] : 0;
     if (count <= 0 || count > size - position)
         count = size - position;
@@ -429,6 +432,9 @@ void ReadBlock(const TTIFFEnv& Env, const std::vector<int64_t>& Offsets, const s
     // Two zero bytes past the data for the bit readers' look-ahead.
     Block[got] = Block[got + 1] = 0;
     Block.resize(got);
+    if (got == 0)
+        qm::SetAborted(Progress);
+    return got > 0;
 }
 
 namespace {
@@ -558,7 +564,8 @@ void ReadPlanarStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TPro
         const auto count = static_cast<int32_t>(std::min<int64_t>(V.RowsPerStrip, V.ImageLength - first));
         std::vector<std::unique_ptr<TStripDecoder>> decoders;
         for (size_t p = 0; p < blocks.size(); ++p) {
-            ReadBlock(Env, V.StripOffsets, V.StripByteCounts, p * perPlane + k, blocks[p]);
+            if (!ReadBlock(Env, V.StripOffsets, V.StripByteCounts, p * perPlane + k, blocks[p], Progress))
+                return;
             decoders.push_back(std::make_unique<TStripDecoder>(V, blocks[p], w, w, count));
         }
         for (int32_t r = 0; r < count; ++r) {
@@ -613,8 +620,8 @@ void TIFFReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgr
             const int64_t first = int64_t{V.RowsPerStrip} * static_cast<int64_t>(s);
             if (first >= V.ImageLength)
                 break;
-            ReadBlock(Env, V.StripOffsets, V.StripByteCounts, s, data);
-            if (!converter.Convert(data, first, 0, V.RowsPerStrip, Progress))
+            if (!ReadBlock(Env, V.StripOffsets, V.StripByteCounts, s, data, Progress) ||
+                !converter.Convert(data, first, 0, V.RowsPerStrip, Progress))
                 return;
         }
     }
@@ -655,8 +662,8 @@ void TIFFReadTiles(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgre
     std::vector<uint8_t> data;
     int64_t x = 0, y = 0;
     for (size_t t = static_cast<size_t>(std::max(FirstTile, 0)); t < offsets.size() && y < V.ImageLength; ++t) {
-        ReadBlock(Env, offsets, counts, t, data);
-        if (!converter.Convert(data, y, static_cast<int32_t>(x), V.TileLength, Progress) || FirstTile >= 0)
+        if (!ReadBlock(Env, offsets, counts, t, data, Progress) ||
+            !converter.Convert(data, y, static_cast<int32_t>(x), V.TileLength, Progress) || FirstTile >= 0)
             break;
         x += V.TileWidth;
         if (x >= V.ImageWidth) {

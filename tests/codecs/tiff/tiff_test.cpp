@@ -424,6 +424,120 @@ TEST(TiffRead, FilesWithoutAReadablePageFail)
     EXPECT_FALSE(ReadTiff(page)->Call.Aborting);
 }
 
+// A page in blocks of 8 bytes (block b holds 10 * (b + 1) + i), read in the pixel formats the file keeps: a 4 x 4
+// grey page in two strips or two 4 x 2 tiles of two rows each, or a 4 x 2 RGB page in three plane strips. The
+// offsets and byte counts follow the directory, then the blocks in order, so the last block ends the file.
+enum class TBlockLayout
+{
+    Strips,
+    Tiles,
+    Planes
+};
+
+struct TBlockPage
+{
+    TBytes File;
+    size_t OffsetsAt = 0;
+    size_t CountsAt = 0;
+};
+
+TBlockPage BlockPage(TBlockLayout Layout)
+{
+    const uint32_t blocks = Layout == TBlockLayout::Planes ? 3 : 2;
+    std::vector<std::array<uint32_t, 4>> entries = {
+        {256, 3, 1, 4}, {257, 3, 1, blocks == 3 ? 2u : 4u}, {258, 3, 1, 8}, {262, 3, 1, blocks == 3 ? 2u : 1u}};
+    const bool tiled = Layout == TBlockLayout::Tiles;
+    // The four entries above, four for the blocks, and PlanarConfiguration for planes.
+    const size_t entryCount = entries.size() + 4 + (blocks == 3 ? 1 : 0);
+    const auto offsetsAt = static_cast<uint32_t>(8 + 2 + 12 * entryCount + 4);
+    const uint32_t countsAt = offsetsAt + 4 * blocks, dataAt = countsAt + 4 * blocks;
+    if (tiled)
+        entries.insert(entries.end(),
+                       {{322, 3, 1, 4}, {323, 3, 1, 2}, {324, 4, blocks, offsetsAt}, {325, 4, blocks, countsAt}});
+    else
+        entries.insert(entries.end(), {{273, 4, blocks, offsetsAt},
+                                       {277, 3, 1, blocks == 3 ? 3u : 1u},
+                                       {278, 3, 1, 2},
+                                       {279, 4, blocks, countsAt}});
+    if (blocks == 3)
+        entries.push_back({284, 3, 1, 2});
+    TBytes tail;
+    auto put32 = [&](uint32_t v) {
+        tail.insert(tail.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    };
+    for (uint32_t b = 0; b < blocks; ++b)
+        put32(dataAt + 8 * b);
+    for (uint32_t b = 0; b < blocks; ++b)
+        put32(8);
+    for (uint32_t b = 0; b < blocks; ++b)
+        for (uint8_t i = 0; i < 8; ++i)
+            tail.push_back(static_cast<uint8_t>(10 * (b + 1) + i));
+    TBlockPage page{MiniFile(entries, 0, tail), offsetsAt, countsAt};
+    EXPECT_EQ(page.File.size(), dataAt + 8 * blocks);
+    return page;
+}
+
+void Put32At(TBytes& File, size_t At, uint32_t Value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        File.at(At + i) = static_cast<uint8_t>(Value >> (8 * i));
+}
+
+// A strip or tile of which the file holds nothing fails the page through the abort flag, keeping the rows read
+// before it; one the file cuts short (a cut file, or a byte count reaching past its end) loads the whole rows it
+// holds, and the rows after them stay zero.
+TEST(TiffRead, BlocksPastTheEndOfTheFileFailThePageAndCutBlocksLoadWhatTheyHold)
+{
+    constexpr int32_t kKeep = -1;
+    const struct
+    {
+        const char* What;
+        TBlockLayout Layout;
+        int32_t Block;            // the block whose offset or byte count changes
+        int64_t OffsetPastTheEnd; // its offset: this many bytes past the end of the (cut) file, or kKeep
+        uint32_t Count;           // its byte count, or 0 to keep 8
+        size_t Cut;               // bytes cut off the end of the file
+        bool Fails;
+        int32_t RowsKept;
+    } cases[] = {
+        {"second strip's offset past the end", TBlockLayout::Strips, 1, 1000, 0, 0, true, 2},
+        {"second strip's offset at the end", TBlockLayout::Strips, 1, 0, 0, 0, true, 2},
+        {"first strip's offset past the end", TBlockLayout::Strips, 0, 1000, 0, 0, true, 0},
+        {"second strip's byte count past the end", TBlockLayout::Strips, 1, kKeep, 0x7FFFFFF0u, 0, false, 4},
+        {"first strip's byte count past the end", TBlockLayout::Strips, 0, kKeep, 0x7FFFFFF0u, 0, false, 4},
+        {"last strip cut short", TBlockLayout::Strips, 1, kKeep, 0, 4, false, 3},
+        {"last strip cut off whole", TBlockLayout::Strips, 1, kKeep, 0, 8, true, 2},
+        {"second tile's offset past the end", TBlockLayout::Tiles, 1, 1000, 0, 0, true, 2},
+        {"last tile cut short", TBlockLayout::Tiles, 1, kKeep, 0, 4, false, 3},
+        {"green plane's offset past the end", TBlockLayout::Planes, 1, 1000, 0, 0, true, 0},
+        {"blue plane cut short", TBlockLayout::Planes, 2, kKeep, 0, 4, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TBlockPage page = BlockPage(c.Layout);
+        const auto whole = ReadTiff(page.File, 0, true);
+        ASSERT_FALSE(whole->Call.Aborting);
+        TBytes damaged(page.File.begin(), page.File.end() - static_cast<std::ptrdiff_t>(c.Cut));
+        if (c.OffsetPastTheEnd != kKeep)
+            Put32At(damaged, page.OffsetsAt + 4 * static_cast<size_t>(c.Block),
+                    static_cast<uint32_t>(static_cast<int64_t>(damaged.size()) + c.OffsetPastTheEnd));
+        if (c.Count != 0)
+            Put32At(damaged, page.CountsAt + 4 * static_cast<size_t>(c.Block), c.Count);
+        const auto r = ReadTiff(damaged, 0, true);
+        EXPECT_EQ(r->Call.Aborting, c.Fails);
+        ASSERT_EQ(r->Bitmap.GetPixelFormat(), whole->Bitmap.GetPixelFormat());
+        ASSERT_EQ(r->Bitmap.GetHeight(), whole->Bitmap.GetHeight());
+        const auto rowBytes = static_cast<size_t>(whole->Bitmap.GetWidth() * whole->Bitmap.GetBitCount() / 8);
+        const TBytes zeros(rowBytes, 0);
+        for (int32_t y = 0; y < whole->Bitmap.GetHeight(); ++y) {
+            const TBytes expected =
+                y < c.RowsKept ? TBytes(whole->Bitmap.GetScanLine(y), whole->Bitmap.GetScanLine(y) + rowBytes) : zeros;
+            ASSERT_NE(TBytes(whole->Bitmap.GetScanLine(y), whole->Bitmap.GetScanLine(y) + rowBytes), zeros);
+            EXPECT_EQ(TBytes(r->Bitmap.GetScanLine(y), r->Bitmap.GetScanLine(y) + rowBytes), expected) << "row " << y;
+        }
+    }
+}
+
 // SamplesPerPixel sizes the decoder's source row: a count no layout uses is refused before anything is
 // allocated, however small the picture.
 TEST(TiffRead, SamplesPerPixelBeyondAnyLayoutIsRefused)
