@@ -58,11 +58,17 @@ void TCorvaneIO::AddDocumentPage(bool Open, TWrite Write)
 
 void TCorvaneIO::CreatePSFile(const std::string& FileName)
 {
-    // A document left open is completed rather than lost with its pages.
-    ClosePSFile();
+    // A document left open is completed rather than lost with its pages; a close that fails leaves Aborting set.
     FAborting = false;
+    ClosePSFile();
     auto stream = std::make_unique<TCVWideFileStream>(FileName, fmCreate);
-    FPSContext = CVPostScriptCreate(stream.get(), *FParams);
+    try {
+        // The header is written at once: a file that takes no bytes opens no document.
+        FPSContext = CVPostScriptCreate(stream.get(), *FParams);
+    } catch (const std::exception&) {
+        FAborting = true;
+        return;
+    }
     FPSStream = std::move(stream);
 }
 
@@ -89,8 +95,8 @@ void TCorvaneIO::ClosePSFile()
 
 void TCorvaneIO::CreatePDFFile(const std::string& FileName)
 {
-    ClosePDFFile();
     FAborting = false;
+    ClosePDFFile();
     auto stream = std::make_unique<TCVWideFileStream>(FileName, fmCreate);
     FPDFContext = CVPDFCreate(*FParams);
     FPDFStream = std::move(stream);
