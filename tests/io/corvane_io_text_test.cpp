@@ -3,10 +3,12 @@
 #include "io_test_support.h"
 
 #include "core/base/progress.h"
+#include "core/grey_weights_test_util.h"
 #include "support/command_output.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <numeric>
 #include <string>
@@ -180,6 +182,35 @@ TEST_F(TextOutput, AsciiArtDrawsEachPixelByItsGrey)
     EXPECT_EQ(Written(file), Lines({top, bottom}));
     EXPECT_EQ(gSaves, 0) << "ASCII art draws the picture, it saves nothing";
     EXPECT_EQ(IO->Params().FileName, file);
+}
+
+// Under weights a program set outside the usual range, a grey past white takes the ramp's last character and one
+// below black its first; the greys between keep their places.
+TEST_F(TextOutput, AsciiArtHoldsGreysOutsideTheLevelsToTheRampsEnds)
+{
+    struct TWeightsCase
+    {
+        std::array<int32_t, 3> Weights; // red, green, blue
+        TRGB Pixels[2];
+        const char* Shown;
+    };
+    const TWeightsCase cases[] = {
+        // Greys 300 and 150.
+        {{100, 100, 100}, {TRGB{100, 100, 100}, TRGB{50, 50, 50}}, " :"},
+        // Greys -200 and 200.
+        {{-100, 100, 0}, {TRGB{0, 0, 200}, TRGB{0, 200, 0}}, "W,"},
+    };
+    for (const TWeightsCase& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        const TGreyWeightsSet weights(c.Weights);
+        TCVBitmap& picture = *IO->GetCVBitmap();
+        ASSERT_TRUE(picture.Allocate(2, 1, cv24RGB));
+        for (int32_t x = 0; x < 2; ++x)
+            picture.SetPixels_cv24RGB(x, 0, c.Pixels[x]);
+        const std::string file = Folder.File("weights.txt");
+        IO->SaveToText(file, kBytesCode, cvtfASCIIArt);
+        EXPECT_EQ(Written(file), Lines({c.Shown}));
+    }
 }
 
 TEST_F(TextOutput, AsciiArtOfAGreyPictureLeavesAnEmptyFile)
