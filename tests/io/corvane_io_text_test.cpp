@@ -2,6 +2,7 @@
 // Base64 lines, the picture drawn in characters, and what is left when the save fails.
 #include "io_test_support.h"
 
+#include "core/base/base64.h"
 #include "core/base/progress.h"
 #include "core/grey_weights_test_util.h"
 #include "support/command_output.h"
@@ -126,12 +127,16 @@ const TLayoutCase kLayouts[] = {
 
 TEST_F(TextOutput, TheLayoutsListTheSavedBytes)
 {
+    // The first dot of the path must be the file name's, so the folder may have none.
+    const std::string folder = Folder.File("");
+    ASSERT_EQ(folder.find('.'), std::string::npos) << "a temporary folder without dots is needed: " << folder;
     for (const TLayoutCase& c : kLayouts) {
         SCOPED_TRACE(c.Name);
         gSavedBytes = c.Saved;
         const std::string file = Folder.File(c.File);
-        std::string identifier = file;
-        identifier[identifier.find('.')] = '_';
+        std::string name = c.File;
+        name[name.find('.')] = '_';
+        const std::string identifier = folder + name;
         std::vector<std::string> lines = c.Lines;
         for (std::string& line : lines)
             for (size_t at = line.find("ID"); at != std::string::npos; at = line.find("ID", at + identifier.size()))
@@ -143,12 +148,10 @@ TEST_F(TextOutput, TheLayoutsListTheSavedBytes)
     }
 }
 
-// Base64 lines of 76 characters that base64 turns back into the saved bytes (the lines end with CR LF, which
-// the tool does not take).
+// Base64 lines of 76 characters that turn back into the saved bytes, read by the library's decoder and, when it
+// is installed, by base64 (the lines end with CR LF, which the tool does not take).
 TEST_F(TextOutput, Base64LinesDecodeToTheSavedBytes)
 {
-    if (!ToolInstalled("base64"))
-        GTEST_SKIP() << "base64 (coreutils) is missing";
     gSavedBytes = Counting(200);
     const std::string file = Folder.File("b64.txt");
     IO->SaveToText(file, kBytesCode, cvtfBase64);
@@ -156,7 +159,12 @@ TEST_F(TextOutput, Base64LinesDecodeToTheSavedBytes)
     const std::string text = Written(file);
     EXPECT_EQ(text.find('\r'), 76U);
     EXPECT_TRUE(text.ends_with("=\r\n")) << "200 bytes end with a group of two";
-    EXPECT_EQ(CommandOutput("tr -d '\\r' < '" + file + "' | base64 -d", "coreutils"), gSavedBytes);
+    TBytes decoded;
+    EXPECT_TRUE(DecodeBase64(text, decoded));
+    EXPECT_EQ(decoded, gSavedBytes);
+    if (ToolInstalled("base64")) {
+        EXPECT_EQ(CommandOutput("tr -d '\\r' < '" + file + "' | base64 -d", "coreutils"), gSavedBytes);
+    }
 }
 
 // One character a pixel from dark to light by the library grey, a line a row from the top; white takes the
