@@ -67,6 +67,7 @@ int main(int argc, char** argv)
         {corpus + "tiff_canon", Seed(0, MakeCanonTIFF("Canon EOS D60"))},
         {corpus + "tiff_nikon_preview", Seed(1, MakeNikonTIFF("NIKON D70", 34713))},
         {corpus + "tiff_looped", Seed(0, MakeLoopedTIFF())},
+        {corpus + "tiff_shared_sub_directory_list", Seed(0, MakeSharedSubDirectoryListTIFF(200, 400))},
     };
     for (const auto& [path, bytes] : files) {
         if (!WriteFile(path, bytes)) {

@@ -249,7 +249,10 @@ void ReadSubDirectories(TCVRawState& State, int64_t Base, const TTiffEntry& e)
     }
     const uint32_t count = TextOf(State.Make) == "Kodak" ? std::min<uint32_t>(e.Count, 2) : e.Count;
     const int64_t list = Base + e.Value;
-    for (uint32_t i = 0; i < count && list + 4 * int64_t{i} + 4 <= State.StreamSize; ++i) {
+    // Each list item costs an entry of the budget: items naming directories past the end read no entries, so
+    // many lists sharing one long run of such items would otherwise cost nothing.
+    for (uint32_t i = 0; i < count && list + 4 * int64_t{i} + 4 <= State.StreamSize && State.TiffEntriesLeft > 0; ++i) {
+        --State.TiffEntriesLeft;
         SeekTo(State, list + 4 * int64_t{i});
         SeekTo(State, Base + read_u32(State));
         read_sub_ifd(State, Base);

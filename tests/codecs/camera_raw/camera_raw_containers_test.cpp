@@ -341,5 +341,27 @@ TEST(CameraRawContainers, CyclicChainsAndSelfContainingHeapsEnd)
     EXPECT_EQ(tooDeep.Result, 1);
 }
 
+// Sub-directory lists whose items name nothing still spend the budget of directory entries, so entries that share
+// one long list cannot make identification run for billions of steps: once the budget is spent, the entries
+// after them are not read.
+TEST(CameraRawContainers, SharedSubDirectoryListsSpendTheEntryBudget)
+{
+    struct TCase
+    {
+        uint32_t Lists;
+        int32_t RawWidth; // of the sub-directory entry after the lists
+    };
+    const TCase cases[] = {
+        {1, 16}, // 4,096 items: well within the budget
+        {32, 0}, // 131,072 items: the budget ends inside the lists
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Lists);
+        const TIdentified id = Identify(MakeSharedSubDirectoryListTIFF(c.Lists, 4096));
+        EXPECT_EQ(id.Make(), "Canon");
+        EXPECT_EQ(id.State->RawWidth, c.RawWidth);
+    }
+}
+
 } // namespace
 } // namespace qm::test
