@@ -53,11 +53,6 @@ int16_t ReadByteOrderMark(TCVRawState& State)
     return static_cast<int16_t>(b[0] | (b[1] << 8));
 }
 
-std::string_view TextOf(const std::array<char, kTextLength>& Text)
-{
-    return {Text.data(), strnlen(Text.data(), Text.size())};
-}
-
 void SetText(std::array<char, kTextLength>& Target, std::string_view Value)
 {
     const std::string copy(Value.substr(0, Target.size() - 1)); // Value may lie in Target itself
@@ -832,6 +827,11 @@ uint32_t read_u32(TCVRawState& State)
     const uint32_t first = read_u16(State);
     const uint32_t second = read_u16(State);
     return State.ByteOrder == kLittleEndian ? first | second << 16 : first << 16 | second;
+}
+
+std::string_view TextOf(const std::array<char, kTextLength>& Text)
+{
+    return {Text.data(), strnlen(Text.data(), Text.size())};
 }
 
 std::string ReadText(TStream* Stream, int64_t Limit)

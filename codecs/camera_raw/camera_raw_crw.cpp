@@ -5,6 +5,7 @@
 
 #include "codecs/jpeg/jpeg.h"
 #include "codecs/params/io_params.h"
+#include "codecs/tiff/tiff_entries.h"
 #include "codecs/tiff/tiff_tags_handler.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
@@ -14,6 +15,8 @@
 #include <climits>
 
 using namespace qm::camera_raw;
+using qm::tiff::PutLE16;
+using qm::tiff::PutLE32;
 
 namespace {
 
@@ -32,32 +35,35 @@ bool IsJpegEntry(uint16_t Type)
     return Type == 0x2007 || Type == 0x2008;
 }
 
-// The size of the JPEG picture at Position; false when it does not read as one.
-bool ReadJpegSize(TStream* Stream, int64_t Position, int32_t& Width, int32_t& Height)
+// Reads the JPEG picture at Position into Bitmap and Params: its size only (Preview) or the whole picture. True
+// when it read without failure.
+bool ReadJpegAt(TStream* Stream, int64_t Position, bool Preview, TCVBitmap& Bitmap, TIOParamsVals& Params)
 {
     Stream->SetPosition(Position);
-    TCVBitmap bitmap;
-    TIOParamsVals params(nullptr);
     std::atomic<bool> aborted{false};
     TProgressRec progress;
     progress.AbortFlag = &aborted;
-    ReadJPegStream(Stream, nullptr, bitmap, params, progress, true, false, false, false, true, false, -1, false);
+    ReadJPegStream(Stream, nullptr, Bitmap, Params, progress, Preview, false, false, false, true, false, -1, false);
+    return !aborted;
+}
+
+// The size of the JPEG picture at Position; false when it does not read as one.
+bool ReadJpegSize(TStream* Stream, int64_t Position, int32_t& Width, int32_t& Height)
+{
+    TCVBitmap bitmap;
+    TIOParamsVals params(nullptr);
+    const bool read = ReadJpegAt(Stream, Position, true, bitmap, params);
     Width = params.Width;
     Height = params.Height;
-    return !aborted && Width > 0 && Height > 0;
+    return read && Width > 0 && Height > 0;
 }
 
 // Decodes the JPEG picture at Position into Target; Target is left as it was when it does not decode.
 void LoadJpegAt(TStream* Stream, int64_t Position, TCVBitmap& Target)
 {
-    Stream->SetPosition(Position);
     TCVBitmap bitmap;
     TIOParamsVals params(nullptr);
-    std::atomic<bool> aborted{false};
-    TProgressRec progress;
-    progress.AbortFlag = &aborted;
-    ReadJPegStream(Stream, nullptr, bitmap, params, progress, false, false, false, false, true, false, -1, false);
-    if (!aborted && !bitmap.IsEmpty())
+    if (ReadJpegAt(Stream, Position, false, bitmap, params) && !bitmap.IsEmpty())
         Target.Assign(&bitmap);
 }
 
@@ -129,18 +135,6 @@ std::vector<uint16_t> ReadWords(TCVRawState& State, const TSubHeap& Data, int64_
     return words;
 }
 
-void PutLE16(std::vector<uint8_t>& Out, uint32_t Value)
-{
-    Out.push_back(static_cast<uint8_t>(Value));
-    Out.push_back(static_cast<uint8_t>(Value >> 8));
-}
-
-void PutLE32(std::vector<uint8_t>& Out, uint32_t Value)
-{
-    PutLE16(Out, Value & 0xFFFF);
-    PutLE16(Out, Value >> 16);
-}
-
 // One little-endian directory of 16-bit entries whose values follow the entries; no next-directory link. A
 // record of one or two values sits in the entry itself, where every reader of the directory looks for it.
 void WriteMakerNote(TCVTagsHandler& Handler, const std::vector<TMakerNoteEntry>& Entries)
@@ -175,7 +169,7 @@ struct TExifWalk
     TCVRawState& State;
     TIOParamsVals& Params;
     TJpegChoice Thumbnail{true, -1, 0, 0};
-    std::vector<TMakerNoteEntry> MakerNote;
+    std::vector<TMakerNoteEntry> MakerNote{};
     int64_t MakerNoteValuesLeft = kMaxMakerNoteValues;
 
     void Entry(const THeapEntry& e)
@@ -223,7 +217,7 @@ void CVCRWGetCIFFAsExif(TStream* Stream, TIOParamsVals& Params)
     int64_t headerLength = 0;
     if (!ReadCRWHeader(*state, headerLength))
         return;
-    TExifWalk walk{*state, Params, {true, -1, 0, 0}, {}, kMaxMakerNoteValues};
+    TExifWalk walk{*state, Params};
     WalkHeap(
         *state, headerLength, state->StreamSize - headerLength, [&](const THeapEntry& e) { walk.Entry(e); },
         ExifSubHeap);

@@ -92,8 +92,8 @@ bool ReadMetadata(TStream* Stream, TIOParamsVals& Params)
 
 void WriteIdentifiedParams(const TCVRawState& State, TIOParamsVals& Params, bool DpiFromExif)
 {
-    const auto text = [](const std::array<char, kTextLength>& t) { return std::string(t.data()); };
-    Params.RAW_Camera = text(State.Make) + " " + text(State.Model) + " " + text(State.Model2);
+    Params.RAW_Camera = std::string(TextOf(State.Make)) + " " + std::string(TextOf(State.Model)) + " " +
+                        std::string(TextOf(State.Model2));
     Params.Width = State.Width - 2;
     Params.Height = State.Height - 2;
     Params.OriginalWidth = Params.Width;
