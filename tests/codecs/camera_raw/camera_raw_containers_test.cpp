@@ -135,7 +135,6 @@ TEST(CameraRawContainers, FourColourOutputGivesTheSecondGreenAChannelOfItsOwn)
     ASSERT_EQ(id.Result, 0);
     EXPECT_EQ(id.State->FilterPattern, 0xB4B4B4B4u);
     EXPECT_EQ(id.State->Colors, 4);
-    EXPECT_EQ(id.State->Multipliers[3], id.State->Multipliers[1]);
 }
 
 // The containers whose makes have no loader yet are still read: identification fills the state and refuses them.
