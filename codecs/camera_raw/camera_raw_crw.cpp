@@ -11,8 +11,10 @@
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
+#include <string>
 
 using namespace qm::camera_raw;
 using qm::tiff::PutLE16;
@@ -67,7 +69,23 @@ void LoadJpegAt(TStream* Stream, int64_t Position, TCVBitmap& Target)
         Target.Assign(&bitmap);
 }
 
-// Picks one of the heap's JPEG pictures by its size.
+// What the texts and picture probes of one heap walk may read together, in multiples of the file's size. A
+// camera's heap holds a few texts and pictures, read in a pass or two over the file; entries that all point at
+// one long block would otherwise each read it again, tens of thousands of times over.
+constexpr int64_t kHeapReadsPerFile = 8;
+
+// The bytes one heap walk may still read for its texts and picture probes. Both read forward from where they
+// start, so the distance the stream moved is what they cost.
+struct TReadBudget
+{
+    int64_t BytesLeft;
+
+    explicit TReadBudget(int64_t StreamSize) : BytesLeft(kHeapReadsPerFile * StreamSize) {}
+
+    void Spend(TStream* Stream, int64_t From) { BytesLeft -= std::max<int64_t>(0, Stream->GetPosition() - From); }
+};
+
+// Picks one of the heap's JPEG pictures by its size. Once the walk's budget is spent no picture is probed.
 struct TJpegChoice
 {
     bool Smallest; // else the largest
@@ -75,10 +93,14 @@ struct TJpegChoice
     int32_t Width = 0;
     int32_t Height = 0;
 
-    void Consider(TStream* Stream, int64_t At)
+    void Consider(TStream* Stream, int64_t At, TReadBudget& Budget)
     {
+        if (Budget.BytesLeft <= 0)
+            return;
         int32_t w = 0, h = 0;
-        if (!ReadJpegSize(Stream, At, w, h))
+        const bool read = ReadJpegSize(Stream, At, w, h);
+        Budget.Spend(Stream, At);
+        if (!read)
             return;
         const bool better = Position < 0 || (Smallest ? (w < Width && h < Height) : (w > Width && h > Height));
         if (better) {
@@ -171,6 +193,16 @@ struct TExifWalk
     TJpegChoice Thumbnail{true, -1, 0, 0};
     std::vector<TMakerNoteEntry> MakerNote{};
     int64_t MakerNoteValuesLeft = kMaxMakerNoteValues;
+    TReadBudget Budget{State.StreamSize};
+
+    // The text at the stream's position, of at most Length bytes and of no more than the budget has left.
+    std::string Text(int64_t Length)
+    {
+        const int64_t from = State.Stream->GetPosition();
+        std::string text = ReadText(State.Stream, std::min(Length, Budget.BytesLeft));
+        Budget.Spend(State.Stream, from);
+        return text;
+    }
 
     void Entry(const THeapEntry& e)
     {
@@ -179,14 +211,14 @@ struct TExifWalk
         const int64_t length = data.Length;
         switch (e.Type & kTypeMask) {
         case 0x0805:
-            Params.EXIF_ImageDescription = ReadText(State.Stream, length);
+            Params.EXIF_ImageDescription = Text(length);
             break;
         case 0x080A:
-            Params.EXIF_Make = ReadText(State.Stream, length);
-            Params.EXIF_Model = ReadText(State.Stream, length - static_cast<int64_t>(Params.EXIF_Make.size()) - 1);
+            Params.EXIF_Make = Text(length);
+            Params.EXIF_Model = Text(length - static_cast<int64_t>(Params.EXIF_Make.size()) - 1);
             break;
         case 0x080B:
-            Params.EXIF_Software = ReadText(State.Stream, length);
+            Params.EXIF_Software = Text(length);
             break;
         case 0x102A:
             MakerNote.push_back({4, ReadWords(State, data, MakerNoteValuesLeft)});
@@ -200,7 +232,7 @@ struct TExifWalk
             break;
         case 0x2007:
         case 0x2008:
-            Thumbnail.Consider(State.Stream, data.Start);
+            Thumbnail.Consider(State.Stream, data.Start, Budget);
             break;
         default:
             break; // other texts are read and dropped, other records ignored
@@ -237,11 +269,12 @@ void CVCRWGetJpeg(TCVBitmap& Bitmap, TStream* Stream)
     if (!ReadCRWHeader(*state, headerLength))
         return;
     TJpegChoice largest{false, -1, 0, 0};
+    TReadBudget budget(state->StreamSize);
     WalkHeap(
         *state, headerLength, state->StreamSize - headerLength,
         [&](const THeapEntry& e) {
             if (IsJpegEntry(e.Type & kTypeMask))
-                largest.Consider(Stream, EntryData(e).Start);
+                largest.Consider(Stream, EntryData(e).Start, budget);
         },
         ExifSubHeap);
     if (largest.Position >= 0)

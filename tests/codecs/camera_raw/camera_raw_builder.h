@@ -299,6 +299,31 @@ inline std::vector<uint8_t> MakeLoopedTIFF()
     return f.Bytes;
 }
 
+// Size bytes that start a JPEG picture and hold no marker after the start: a probe of them reads on to the end of
+// the file.
+inline std::vector<uint8_t> JpegStartOnly(size_t Size)
+{
+    std::vector<uint8_t> bytes(std::max<size_t>(Size, 3), 0);
+    bytes[0] = 0xFF;
+    bytes[1] = 0xD8;
+    bytes[2] = 0xFF;
+    return bytes;
+}
+
+// A CRW whose root heap holds Last and Block, then Readers entries of Type that all point at Block, and last an
+// entry of LastType that points at Last: entries sharing one block read it once each, ahead of the last one.
+inline std::vector<uint8_t> MakeSharedBlockCRW(const std::vector<uint8_t>& Block, uint16_t Type, uint32_t Readers,
+                                               uint16_t LastType, const std::vector<uint8_t>& Last)
+{
+    constexpr uint16_t kHeld = 0x0001; // a record no walk reads: it only places the data
+    TCiffHeap root;
+    root.Add(kHeld, Last).Add(kHeld, Block);
+    for (uint32_t i = 0; i < Readers; ++i)
+        root.AddAt(Type, static_cast<uint32_t>(Block.size()), static_cast<uint32_t>(Last.size()));
+    root.AddAt(LastType, static_cast<uint32_t>(Last.size()), 0);
+    return MakeCRW(root);
+}
+
 // A Canon TIFF whose main directory holds Lists sub-directory entries that share one list of Items offsets, all
 // past the end of the file, and then an ordinary sub-directory entry that gives the sensor size (16 x 12).
 inline std::vector<uint8_t> MakeSharedSubDirectoryListTIFF(uint32_t Lists, uint32_t Items)

@@ -241,6 +241,43 @@ TEST(CameraRawReader, CyclicHeapsEndInEveryWalk)
     EXPECT_EQ(stream.GetPosition(), 0);
 }
 
+// Entries that all point at one long block would each read it again; a walk reads a few times the file at most,
+// so once such a flood has spent that, the entries after it are not read.
+TEST(CameraRawReader, EntriesSharingOneBlockSpendWhatTheHeapWalkMayRead)
+{
+    const TBytes text(4096, 'x'); // no zero: each text entry reads all of it
+    const TBytes junk = JpegStartOnly(4096);
+    struct TCase
+    {
+        uint32_t Readers;
+        bool Spent;
+    };
+    for (const TCase c : {TCase{1, false}, TCase{64, true}}) {
+        SCOPED_TRACE(c.Readers);
+        const TBytes texts = MakeSharedBlockCRW(text, 0x080B, c.Readers, 0x0805, TextBytes("the last text"));
+        TCVMemStream textStream(texts.data(), static_cast<int32_t>(texts.size()));
+        TIOParamsVals textParams(nullptr);
+        CVCRWGetCIFFAsExif(&textStream, textParams);
+        EXPECT_EQ(textParams.EXIF_ImageDescription, c.Spent ? "" : "the last text");
+        if (!c.Spent) {
+            EXPECT_EQ(textParams.EXIF_Software, std::string(text.begin(), text.end()));
+        }
+
+        const TBytes pictures = MakeSharedBlockCRW(junk, 0x2007, c.Readers, 0x2007, SmallJpeg());
+        TCVMemStream pictureStream(pictures.data(), static_cast<int32_t>(pictures.size()));
+        TIOParamsVals pictureParams(nullptr);
+        CVCRWGetCIFFAsExif(&pictureStream, pictureParams);
+        ASSERT_NE(pictureParams.EXIF_Bitmap, nullptr);
+        EXPECT_EQ(pictureParams.EXIF_Bitmap->IsEmpty(), c.Spent);
+        TCVBitmap largest;
+        pictureStream.SetPosition(0);
+        CVCRWGetJpeg(largest, &pictureStream);
+        EXPECT_EQ(largest.IsEmpty(), c.Spent);
+        if (!c.Spent)
+            ExpectSamePixels(largest, *DecodeJpeg(SmallJpeg()));
+    }
+}
+
 TEST(CameraRawReader, TheSignatureTestPutsThePositionBack)
 {
     const TBytes file = MakeCanonCRW("Canon EOS D60", 20, 14);
