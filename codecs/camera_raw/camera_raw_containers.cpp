@@ -9,6 +9,7 @@
 #include "platform/base/streams.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <set>
@@ -616,9 +617,12 @@ void parse_foveon(TCVRawState& State)
     const int64_t text = section + (count + 3) * 8;
     if (text < 0 || text >= directory || directory > State.StreamSize)
         return;
+    // The block is read whole, and a damaged file may name one nearly as large as itself: no more is taken than
+    // a reader may hold, nor than one read can move.
+    const int64_t size = std::min<int64_t>({directory - text, CodecBlockBudget(State.StreamSize), INT32_MAX});
     std::vector<uint8_t> block;
     try {
-        block.resize(static_cast<size_t>(directory - text));
+        block.resize(static_cast<size_t>(size));
     } catch (const std::bad_alloc&) {
         throw ECVCameraRawError(": Out of memory in parse_foveon()");
     }
