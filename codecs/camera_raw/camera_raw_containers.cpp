@@ -882,6 +882,7 @@ int32_t recognise_camera(TCVRawState& State)
     State.StreamSize = State.Stream->GetSize();
     State.TiffEntriesLeft = kMaxTiffEntries;
 
+    SeekTo(State, 0);
     State.ByteOrder = ReadByteOrderMark(State);
     const int64_t headerLength = read_u32(State);
     uint8_t head[kHeadLength];

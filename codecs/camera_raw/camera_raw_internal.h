@@ -92,7 +92,8 @@ std::unique_ptr<TCVRawState> MakeRawState();
 uint16_t read_u16(TCVRawState& State);
 uint32_t read_u32(TCVRawState& State);
 
-// Fills the state from the file: 0 when it is recognised and decodable, with the stream at DataOffset; 1 when not.
+// Fills the state from the file that starts at position 0 of the stream: 0 when it is recognised and decodable,
+// with the stream at DataOffset; 1 when not.
 int32_t recognise_camera(TCVRawState& State);
 
 // The sensor-data loaders identification chooses between until their decoders exist: each leaves the working

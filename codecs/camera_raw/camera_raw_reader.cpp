@@ -210,9 +210,14 @@ void CVReadCameraRAWStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Pa
 bool CVRAWTryStream(TStream* Stream)
 {
     const int64_t position = Stream->GetPosition();
-    const auto state = MakeRawState();
-    state->Stream = Stream;
-    const bool recognised = recognise_camera(*state) == 0;
+    bool recognised = false;
+    {
+        // The file starts where the reader takes it to start, and is read through the same buffer.
+        TCVBufferedReadStream buffered(Stream, kReadBuffer, cvgUseRelativeStreams);
+        const auto state = MakeRawState();
+        state->Stream = &buffered;
+        recognised = recognise_camera(*state) == 0;
+    }
     Stream->SetPosition(position);
     return recognised;
 }

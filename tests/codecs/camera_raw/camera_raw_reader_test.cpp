@@ -6,6 +6,7 @@
 #include "camera_raw_builder.h"
 #include "codecs/jpeg/jpeg.h"
 #include "codecs/params/io_params.h"
+#include "core/base/io_globals.h"
 #include "core/base/streams.h"
 #include "core/base/view_globals.h"
 #include "core/bitmap/bitmap.h"
@@ -287,6 +288,43 @@ TEST(CameraRawReader, TheSignatureTestPutsThePositionBack)
     const TBytes jpeg = SmallJpeg();
     TCVMemStream other(jpeg.data(), static_cast<int32_t>(jpeg.size()));
     EXPECT_FALSE(CVRAWTryStream(&other));
+}
+
+// The signature test takes the file to start where the reader does: at the stream's position with relative
+// streams, else at its start.
+TEST(CameraRawReader, TheSignatureTestAndTheReaderAgreeWhereTheFileStarts)
+{
+    const TBytes crw = MakeCanonCRW("Canon EOS D60", 20, 14);
+    TBytes behind(16, 0xAA);
+    behind.insert(behind.end(), crw.begin(), crw.end());
+    struct TCase
+    {
+        const char* Name;
+        const TBytes& Bytes;
+        int64_t Position;
+        bool Relative;
+        bool Recognised;
+    };
+    const TCase cases[] = {
+        {"a file at the start, the stream further on", crw, 10, false, true},
+        {"a file behind other data, relative streams", behind, 16, true, true},
+        {"a file behind other data, absolute streams", behind, 16, false, false},
+    };
+    struct TRelative // the switch as it was, after the test
+    {
+        const bool Saved = cvgUseRelativeStreams;
+        ~TRelative() { cvgUseRelativeStreams = Saved; }
+    } relative;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        cvgUseRelativeStreams = c.Relative;
+        TRead read(c.Bytes);
+        read.Stream.SetPosition(c.Position);
+        EXPECT_EQ(CVRAWTryStream(&read.Stream), c.Recognised);
+        EXPECT_EQ(read.Stream.GetPosition(), c.Position);
+        read.Run(true);
+        EXPECT_EQ(read.Aborted, !c.Recognised);
+    }
 }
 
 } // namespace
