@@ -87,12 +87,13 @@ std::vector<uint8_t> BottomUpRows(TCVBitmap& Picture, uint16_t BitCount)
 {
     const auto width = static_cast<uint32_t>(Picture.GetWidth());
     const int32_t height = Picture.GetHeight();
-    const uint32_t rowLength = qm::media::DibRowLength(width, BitCount);
+    const auto rowLength = static_cast<size_t>(qm::media::DibRowLength(width, BitCount));
     const size_t used = (static_cast<size_t>(width) * BitCount + 7) / 8;
-    std::vector<uint8_t> rows(static_cast<size_t>(rowLength) * static_cast<size_t>(height), 0);
+    std::vector<uint8_t> rows(rowLength * static_cast<size_t>(height), 0);
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* line = Picture.GetScanLine(y);
-        std::copy(line, line + used, rows.begin() + static_cast<std::ptrdiff_t>(height - 1 - y) * rowLength);
+        std::copy(line, line + used,
+                  rows.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(height - 1 - y) * rowLength));
     }
     return rows;
 }
@@ -206,13 +207,13 @@ void TCorvaneIO::CreateAVIFile(const std::string& FileName, int32_t Rate, const 
         SetAborting(true);
         return;
     }
-    const uint32_t bits = DescribesEightBitGrey(*FParams) ? 8 : 24;
+    const uint16_t bits = DescribesEightBitGrey(*FParams) ? 8 : 24;
     qm::media::TAviStreamSetup setup;
     setup.Rate = Rate > 0 ? static_cast<uint32_t>(Rate) : 0;
     setup.Width = FParams->Width;
     setup.Height = FParams->Height;
-    setup.SuggestedBufferSize = qm::media::DibRowLength(static_cast<uint32_t>(std::max(FParams->Width, 0)), bits) *
-                                static_cast<uint32_t>(std::max(FParams->Height, 0));
+    // A hint only: 0 (none) for a size no frame can have.
+    setup.SuggestedBufferSize = qm::media::DibImageSize(FParams->Width, std::max(FParams->Height, 0), bits).value_or(0);
     std::unique_ptr<qm::media::TAviWriter> writer = qm::media::CreateAviWriter(FileName, *compressor, setup);
     if (!writer)
         throw EInvalidGraphic("unable to create AVI file");

@@ -207,14 +207,16 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
     if (surface.IsEmpty() || limit.Empty())
         return;
 
-    // The cell and the glyphs, drawn turned into scratches the size of the turned cell.
+    // The cell and the glyphs, drawn turned into scratches that cover only the limit (within the surface, so its
+    // sides fit in an int): a large turned text costs no more than what of it can show.
     const auto scratch = [&](const std::function<void(QPainter&)>& draw) {
-        QImage image(bounds.width(), bounds.height(), QImage::Format_ARGB32);
+        QImage image(static_cast<int>(limit.Right - limit.Left), static_cast<int>(limit.Bottom - limit.Top),
+                     QImage::Format_ARGB32);
         if (image.isNull())
             return image;
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        painter.translate(-bounds.left(), -bounds.top());
+        painter.translate(static_cast<qreal>(X - limit.Left), static_cast<qreal>(Y - limit.Top));
         painter.setTransform(turn, true);
         draw(painter);
         return image;
@@ -224,7 +226,7 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
             Canvas.FillRect(Rect(Clamped(limit.Left), Clamped(limit.Top), Clamped(limit.Right), Clamped(limit.Bottom)));
         } else {
             const QImage background = scratch([&](QPainter& p) { p.fillRect(cell, Qt::black); });
-            StoreCoverage(surface, background, placed.Left, placed.Top, limit, Canvas.GetBrush()->GetColor(), false);
+            StoreCoverage(surface, background, limit.Left, limit.Top, limit, Canvas.GetBrush()->GetColor(), false);
         }
     }
     const bool smooth = Smoothed(Font);
@@ -235,7 +237,7 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
         p.setPen(Qt::black);
         p.drawText(cell.left(), cell.top() + metrics.ascent(), text);
     });
-    StoreCoverage(surface, glyphs, placed.Left, placed.Top, limit, Font.GetColor(), smooth);
+    StoreCoverage(surface, glyphs, limit.Left, limit.Top, limit, Font.GetColor(), smooth);
 }
 
 TSize GlyphBlackBox(const TFont& Font, const std::string& Character)

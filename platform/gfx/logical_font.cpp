@@ -162,7 +162,9 @@ LOGFONTA TLogicalFont::GetLogFont() const
 namespace {
 
 // The character height whose cell (ascent plus descent) comes nearest to Cell pixels without passing it, as the
-// system reads a positive record height.
+// system reads a positive record height (Cell is at least 1). A character is never taller than its cell (the
+// leading above it is never negative), so the search stays within 1 to Cell: the metrics of a face stop growing,
+// or even wrap, at sizes far beyond the face's, and a stored height must not send the search on without end.
 int32_t CharacterHeightForCell(TFont Font, int32_t Cell)
 {
     const auto cellAt = [&Font](int32_t height) {
@@ -170,10 +172,10 @@ int32_t CharacterHeightForCell(TFont Font, int32_t Cell)
         return GetTextMetrics(Font).tmHeight;
     };
     const int32_t atCell = std::max(1, cellAt(Cell));
-    int32_t height = std::max<int32_t>(1, static_cast<int32_t>(int64_t{Cell} * Cell / atCell));
+    int32_t height = static_cast<int32_t>(std::clamp<int64_t>(int64_t{Cell} * Cell / atCell, 1, Cell));
     while (height > 1 && cellAt(height) > Cell)
         --height;
-    while (cellAt(height + 1) <= Cell)
+    while (height < Cell && cellAt(height + 1) <= Cell)
         ++height;
     return height;
 }

@@ -1,12 +1,17 @@
 // The media layer's AVI reading: the stream headers, frames against ffmpeg's decode of the same files (made by
-// ffmpeg and gst-launch, tests/data/avi/MAKE.txt), and exact frames by index in any order.
+// ffmpeg and gst-launch, tests/data/avi/MAKE.txt), exact frames by index in any order, and sizes in damaged
+// headers.
 #include "platform/devices/media/avi_frame_reader.h"
 #include "platform/devices/media/compressors.h"
 #include "platform/devices/media/media_runtime.h"
+#include "tests/support/byte_fixtures.h"
 #include "tests/support/ffmpeg_frames.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -21,7 +26,7 @@ std::string AviFixture(const std::string& Name)
 // The difference of a layer frame from ffmpeg's frame Index.
 int DifferenceFromFfmpeg(const std::vector<uint8_t>& Frames, const TMediaFrame& Dib, int Index)
 {
-    const uint32_t rowLength = qm::media::DibRowLength(static_cast<uint32_t>(Dib.Width), 24);
+    const auto rowLength = static_cast<size_t>(qm::media::DibRowLength(static_cast<uint32_t>(Dib.Width), 24));
     const uint8_t* rows = Dib.Bytes.data() + qm::media::kDibHeaderSize;
     return qm::test::MaxDifference(Frames, Dib.Width, Dib.Height, Index, [&](int Y) {
         return rows + static_cast<size_t>(Dib.Height - 1 - Y) * rowLength; // the DIB's rows lie bottom-up
@@ -90,6 +95,62 @@ TEST(MediaAviReader, FilesWithoutAPlayableVideoStreamDoNotOpen)
 {
     EXPECT_EQ(TAviFrameReader::Open(AviFixture("missing.avi")), nullptr);
     EXPECT_EQ(TAviFrameReader::Open(AviFixture("MAKE.txt")), nullptr);
+}
+
+// A fixture with bytes changed, written into the folder.
+std::string ChangedFixture(const qm::test::TScratchFolder& Folder, const char* Fixture,
+                           const std::function<void(std::vector<uint8_t>&)>& Change)
+{
+    std::vector<uint8_t> bytes = qm::test::ReadFileBytes(AviFixture(Fixture));
+    Change(bytes);
+    const std::string name = Folder.Prefix() + "changed.avi";
+    qm::test::WriteFileBytes(name, bytes);
+    return name;
+}
+
+void Put32(std::vector<uint8_t>& Bytes, size_t At, uint32_t Value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        Bytes[At + i] = static_cast<uint8_t>(Value >> (8 * i));
+}
+
+TEST(MediaAviReader, AChunkOfTheLargestSizeCoversTheRestOfTheFile)
+{
+    // A chunk before the header list: of 4 bytes it is stepped over; of 0xFFFFFFFF bytes (padded to 2^32) it
+    // holds everything after it, the header list included, which must not be read as the next chunks.
+    const struct
+    {
+        uint32_t Size;
+        size_t Payload; // the bytes inserted after the chunk's size
+        bool Opens;
+    } cases[] = {{4, 4, true}, {0xFFFFFFFF, 0, false}};
+    qm::test::TScratchFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Size);
+        const std::string name = ChangedFixture(folder, "raw.avi", [&](std::vector<uint8_t>& b) {
+            std::vector<uint8_t> junk{'J', 'U', 'N', 'K', 0, 0, 0, 0};
+            Put32(junk, 4, c.Size);
+            junk.resize(junk.size() + c.Payload, 0);
+            b.insert(b.begin() + 12, junk.begin(), junk.end());
+        });
+        EXPECT_EQ(qm::media::ReadAviLayout(name).has_value(), c.Opens);
+    }
+}
+
+TEST(MediaAviReader, StoredFramesWiderThanTheirChunksAreRefused)
+{
+    // 8-bit rows of these widths are 2^31 and 2^29 + 4 bytes long; in 32 bits they wrapped to 0 and 4, which the
+    // 3072-byte chunks held, and the frame came with a header its bytes did not match.
+    qm::test::TScratchFolder folder;
+    for (const uint32_t width : {0x7FFFFFFFu, 0x20000001u}) {
+        SCOPED_TRACE(width);
+        // The stream format's width, in the fixture made by ffmpeg.
+        const std::string name = ChangedFixture(folder, "pal8.avi", [&](auto& b) { Put32(b, 0xB0, width); });
+        auto reader = TAviFrameReader::Open(name);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_EQ(reader->Layout().VideoFormat->biWidth, static_cast<int32_t>(width));
+        EXPECT_FALSE(reader->Frame(0).has_value());
+    }
 }
 
 TEST(MediaCompressors, UncompressedFramesComeFirstAndJpegIsMjpg)

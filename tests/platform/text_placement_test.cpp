@@ -1,6 +1,6 @@
 // Where text lands and how it is rendered: turned by the font's orientation, placed on its reference point by the
-// alignment flags, smoothed only for the antialiased qualities; glyph black boxes; exact pixel heights and cell
-// heights of logical fonts.
+// alignment flags, smoothed only for the antialiased qualities, shown in part when far larger than the surface;
+// glyph black boxes; exact pixel heights and cell heights of logical fonts, also for cells beyond a face's sizes.
 #include "platform/gfx/font.h"
 #include "platform/gfx/logical_font.h"
 
@@ -146,6 +146,31 @@ TEST(TextPlacement, OnlyTheAntialiasedQualitiesSmoothGlyphEdges)
     }
 }
 
+TEST(TextPlacement, ATurnedTextFarLongerThanTheSurfaceShowsItsVisiblePart)
+{
+    // Both texts run off the surface after a few characters, so the surface shows the same of each; turned, the
+    // long one's cell is millions of pixels on each side, far more than any scratch image can be.
+    const std::string shortText(12, 'H');
+    const std::string longText(150000, 'H');
+    for (const TBrushStyle brush : {bsClear, bsSolid}) {
+        TPicture seen[2];
+        for (int i = 0; i < 2; ++i) {
+            TCanvas& canvas = *seen[i].Bitmap.GetCanvas();
+            canvas.GetBrush()->SetStyle(brush);
+            canvas.GetBrush()->SetColor(0x00C000);
+            TFont font = TestFont(450);
+            font.SetHeight(-100);
+            qm::TextOut(canvas, font, 10, 110, i == 0 ? shortText : longText, nullptr, TA_LEFT | TA_BASELINE);
+        }
+        ASSERT_NE(seen[0].Ink().Right, INT32_MIN) << brush;
+        int32_t differing = 0;
+        for (int32_t y = 0; y < 120; ++y)
+            for (int32_t x = 0; x < 120; ++x)
+                differing += seen[0].At(x, y) != seen[1].At(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << brush;
+    }
+}
+
 TEST(TextPlacement, GlyphBlackBoxesHoldTheInkOfOneCharacter)
 {
     const TFont font = TestFont();
@@ -194,6 +219,22 @@ TEST(FontHeights, APixelHeightSetIsKeptAndAPositiveRecordHeightIsTheCell)
         EXPECT_EQ(made.GetQuality(), ANTIALIASED_QUALITY);
         EXPECT_EQ(made.GetCharset(), GREEK_CHARSET);
     }
+}
+
+TEST(FontHeights, AStoredCellBeyondTheFacesSizesGivesACharacterWithinIt)
+{
+    // Far beyond the sizes a face is made for, the metrics stop growing or even wrap; the search for the
+    // character height must still end, within the cell. The platform font holds at most 32767 pixels.
+    for (const char* face : {"DejaVu Sans", "Noto Sans Mono"})
+        for (const int32_t stored : {30000, INT32_MAX}) {
+            LOGFONTA record;
+            qm::SetLogFontFace(record, face);
+            record.lfHeight = stored;
+            TFont made;
+            qm::TLogicalFont(record).AssignTo(made);
+            EXPECT_LE(made.GetHeight(), -1) << face << " " << stored;
+            EXPECT_GE(made.GetHeight(), -std::min(stored, 32767)) << face << " " << stored;
+        }
 }
 
 } // namespace

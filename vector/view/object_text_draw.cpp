@@ -20,6 +20,8 @@
 
 namespace {
 
+using qm::TRealPoint;
+
 constexpr double kPi = std::numbers::pi;
 
 // The escapement a curve character gets from its direction.
@@ -93,19 +95,13 @@ std::vector<std::string> Characters(std::string_view Text)
     return chars;
 }
 
-struct TRealPt
-{
-    double X = 0;
-    double Y = 0;
-};
-
-double Distance(TRealPt A, TRealPt B)
+double Distance(TRealPoint A, TRealPoint B)
 {
     return std::hypot(B.X - A.X, B.Y - A.Y);
 }
 
 // The escapement of a curve character drawn from Old toward New.
-int32_t CurveCharRotation(int32_t Fixed, TRealPt Old, TRealPt New)
+int32_t CurveCharRotation(int32_t Fixed, TRealPoint Old, TRealPoint New)
 {
     if (Fixed != kAutomaticCharRotation)
         return Fixed;
@@ -185,22 +181,21 @@ void DrawTextOnCurve(TCVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int3
     dc.SetTextAlign(TA_BASELINE | TA_CENTER);
     {
         const TObjectFont font(Canvas, Obj, TextFontHeight(*Obj.LogFont, Zy, Y2 - Y1));
-        const auto scaled = [&](const TDPoint& p) { return TRealPt{w * p.X, h * p.Y}; };
+        const auto scaled = [&](const TDPoint& p) { return TRealPoint{w * p.X, h * p.Y}; };
         double total = 0;
         for (size_t i = 1; i < Obj.CurvePoints.size(); ++i)
-            total += std::hypot(w * std::fabs(Obj.CurvePoints[i].X - Obj.CurvePoints[i - 1].X),
-                                h * std::fabs(Obj.CurvePoints[i].Y - Obj.CurvePoints[i - 1].Y));
+            total += Distance(scaled(Obj.CurvePoints[i - 1]), scaled(Obj.CurvePoints[i]));
         const double step = std::trunc(total / static_cast<double>(chars.size()));
-        TRealPt p = scaled(Obj.CurvePoints.front());
-        TRealPt segmentStart = p;
+        TRealPoint p = scaled(Obj.CurvePoints.front());
+        TRealPoint segmentStart = p;
         double rem = 0;
         size_t next = 0;
         TFont& canvasFont = *Canvas.GetFont();
         for (size_t i = 1; i < Obj.CurvePoints.size() && next < chars.size(); ++i) {
-            const TRealPt q = scaled(Obj.CurvePoints[i]);
+            const TRealPoint q = scaled(Obj.CurvePoints[i]);
             rem += Distance(segmentStart, q);
             for (; rem >= step && next < chars.size(); ++next) {
-                const TRealPt old = p;
+                const TRealPoint old = p;
                 if (rem != 0) {
                     p.X += (q.X - p.X) * step / rem;
                     p.Y += (q.Y - p.Y) * step / rem;
@@ -384,7 +379,7 @@ struct TRulerFrame
 {
     double Cos = 1;
     double Sin = 0;
-    TRealPt Normal;
+    TRealPoint Normal;
     // Running right and down, or left and up: the labels go on the other side of their tick.
     bool Reversed = false;
 };
@@ -396,11 +391,11 @@ TRulerFrame RulerFrame(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
     f.Cos = std::cos(theta);
     f.Sin = std::sin(theta);
     if (X1 == X2)
-        f.Normal = Y2 > Y1 ? TRealPt{1, 0} : TRealPt{-1, 0};
+        f.Normal = Y2 > Y1 ? TRealPoint{1, 0} : TRealPoint{-1, 0};
     else if (Y1 == Y2)
         f.Normal = {0, -1};
     else
-        f.Normal = X1 <= X2 ? TRealPt{f.Sin, -f.Cos} : TRealPt{-f.Sin, f.Cos};
+        f.Normal = X1 <= X2 ? TRealPoint{f.Sin, -f.Cos} : TRealPoint{-f.Sin, f.Cos};
     f.Reversed = (X1 < X2 && Y1 < Y2) || (X1 > X2 && Y1 > Y2);
     return f;
 }
@@ -444,10 +439,10 @@ void TCorvaneVect::DrawRulerTicks(TCVCanvas& Canvas, double Length, int32_t X1, 
     const int32_t halfTick = qm::TruncToInt32(8 / D2);
     const int32_t unitTick = qm::TruncToInt32(12 / D2);
     const TRect box = Rect(std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2));
-    const TRealPt n = f.Normal;
+    const TRealPoint n = f.Normal;
     int64_t previous = 0;
     for (int64_t k = 0; previous < Length; ++k) {
-        const TRealPt o{static_cast<double>(k) * sx * f.Cos, static_cast<double>(k) * sy * f.Sin};
+        const TRealPoint o{static_cast<double>(k) * sx * f.Cos, static_cast<double>(k) * sy * f.Sin};
         previous = static_cast<int64_t>(std::trunc(std::hypot(o.X, o.Y)));
         const int32_t t = k % 10 == 0 ? unitTick : (k % 5 == 0 ? halfTick : shortTick);
         const int32_t px = X1 + qm::TruncToInt32(o.X);

@@ -70,12 +70,11 @@ bool TAviEncodedWriter::Start(const TAviFrameFormat& Format)
 GstBuffer* TAviEncodedWriter::TopDownBuffer(const TAviFrameFormat& Format, std::span<const uint8_t> Rows) const
 {
     const auto width = static_cast<uint32_t>(Format.Width);
-    const uint32_t inRow = DibRowLength(width, Format.BitCount);
-    const uint32_t outBits = Format.BitCount == 32 ? 32 : 24;
+    const auto inRow = static_cast<size_t>(DibRowLength(width, Format.BitCount));
+    const uint16_t outBits = Format.BitCount == 32 ? 32 : 24;
     // GStreamer's rows of blue, green, red (and alpha) are padded to 32 bits as well.
-    const uint32_t outRow = DibRowLength(width, outBits);
-    GstBuffer* buffer =
-        gst_buffer_new_allocate(nullptr, static_cast<gsize>(outRow) * static_cast<gsize>(Format.Height), nullptr);
+    const auto outRow = static_cast<size_t>(DibRowLength(width, outBits));
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, outRow * static_cast<size_t>(Format.Height), nullptr);
     GstMapInfo map;
     gst_buffer_map(buffer, &map, GST_MAP_WRITE);
     std::memset(map.data, 0, map.size);
@@ -99,15 +98,7 @@ GstBuffer* TAviEncodedWriter::TopDownBuffer(const TAviFrameFormat& Format, std::
 
 bool TAviEncodedWriter::WriteFrame(const TAviFrameFormat& Format, std::span<const uint8_t> Rows)
 {
-    if (FClosed || Format.Width <= 0 || Format.Height <= 0 ||
-        (Format.BitCount != 8 && Format.BitCount != 24 && Format.BitCount != 32))
-        return false;
-    if (FFormat &&
-        (FFormat->Width != Format.Width || FFormat->Height != Format.Height || FFormat->BitCount != Format.BitCount))
-        return false;
-    const uint64_t size = static_cast<uint64_t>(DibRowLength(static_cast<uint32_t>(Format.Width), Format.BitCount)) *
-                          static_cast<uint64_t>(Format.Height);
-    if (Rows.size() < size || (!FPipeline && !Start(Format)))
+    if (FClosed || !WritableFrameSize(Format, FFormat, Rows) || (!FPipeline && !Start(Format)))
         return false;
     GstBuffer* buffer = TopDownBuffer(Format, Rows);
     const uint32_t rate = FSetup.Rate != 0 ? FSetup.Rate : 1;

@@ -1,10 +1,11 @@
 // Reading an AVI file's header list.
 #include "platform/devices/media/avi_layout.h"
 
+#include "platform/base/records.h"
+#include "platform/devices/media/media_file.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <span>
 
 namespace qm::media {
@@ -14,21 +15,12 @@ namespace {
 // The header list is small; one larger than this is damaged or not meant for us.
 constexpr uint32_t kMaxHeaderList = 16u << 20;
 
-struct TFileCloser
+// The 32-bit field at At; 0 when the bytes end before it.
+uint32_t U32At(std::span<const uint8_t> Bytes, size_t At)
 {
-    void operator()(std::FILE* File) const { std::fclose(File); }
-};
-using TFile = std::unique_ptr<std::FILE, TFileCloser>;
-
-uint32_t Le32(std::span<const uint8_t> Bytes, size_t At)
-{
-    return static_cast<uint32_t>(Bytes[At]) | (static_cast<uint32_t>(Bytes[At + 1]) << 8) |
-           (static_cast<uint32_t>(Bytes[At + 2]) << 16) | (static_cast<uint32_t>(Bytes[At + 3]) << 24);
-}
-
-uint16_t Le16(std::span<const uint8_t> Bytes, size_t At)
-{
-    return static_cast<uint16_t>(Bytes[At] | (Bytes[At + 1] << 8));
+    RecordReader field(Bytes);
+    field.Seek(At);
+    return field.ReadU32();
 }
 
 // A chunk inside a block: its code, its payload (cut to the block when the stored size runs past it) and where
@@ -44,9 +36,10 @@ std::optional<TChunk> ChunkAt(std::span<const uint8_t> Block, size_t At)
 {
     if (At + 8 > Block.size())
         return std::nullopt;
+    RecordReader head(Block.subspan(At, 8));
     TChunk chunk;
-    chunk.Id = Le32(Block, At);
-    const uint64_t size = Le32(Block, At + 4);
+    chunk.Id = head.ReadU32();
+    const uint64_t size = head.ReadU32();
     if (size > Block.size() - At - 8)
         return std::nullopt;
     chunk.Payload = Block.subspan(At + 8, static_cast<size_t>(size));
@@ -56,20 +49,22 @@ std::optional<TChunk> ChunkAt(std::span<const uint8_t> Block, size_t At)
 
 TAviStreamInfo ParseStreamHeader(std::span<const uint8_t> P)
 {
+    RecordReader r(P);
     TAviStreamInfo info;
-    info.fccType = Le32(P, 0);
-    info.fccHandler = Le32(P, 4);
-    info.dwFlags = Le32(P, 8);
-    info.dwScale = Le32(P, 20);
-    info.dwRate = Le32(P, 24);
-    info.dwStart = Le32(P, 28);
-    info.dwLength = Le32(P, 32);
-    info.dwSuggestedBufferSize = Le32(P, 36);
-    info.dwQuality = static_cast<int32_t>(Le32(P, 40));
-    info.dwSampleSize = Le32(P, 44);
+    info.fccType = r.ReadU32();
+    info.fccHandler = r.ReadU32();
+    info.dwFlags = r.ReadU32();
+    r.Skip(8); // priority, language, initial frames
+    info.dwScale = r.ReadU32();
+    info.dwRate = r.ReadU32();
+    info.dwStart = r.ReadU32();
+    info.dwLength = r.ReadU32();
+    info.dwSuggestedBufferSize = r.ReadU32();
+    info.dwQuality = r.ReadI32();
+    info.dwSampleSize = r.ReadU32();
     if (P.size() >= 56)
-        for (int i = 0; i < 4; ++i)
-            info.rcFrame[i] = static_cast<int16_t>(Le16(P, 48 + 2 * static_cast<size_t>(i)));
+        for (int16_t& side : info.rcFrame)
+            side = r.ReadI16();
     return info;
 }
 
@@ -77,24 +72,28 @@ std::optional<TAviVideoFormat> ParseVideoFormat(std::span<const uint8_t> P)
 {
     if (P.size() < 40)
         return std::nullopt;
-    const uint32_t headerSize = Le32(P, 0);
+    RecordReader r(P);
+    const uint32_t headerSize = r.ReadU32();
     if (headerSize < 40 || headerSize > P.size())
         return std::nullopt;
     TAviVideoFormat format;
-    format.biWidth = static_cast<int32_t>(Le32(P, 4));
-    format.biHeight = static_cast<int32_t>(Le32(P, 8));
-    format.biBitCount = Le16(P, 14);
-    format.biCompression = Le32(P, 16);
-    format.biSizeImage = Le32(P, 20);
-    format.biClrUsed = Le32(P, 32);
+    format.biWidth = r.ReadI32();
+    format.biHeight = r.ReadI32();
+    r.Skip(2); // planes
+    format.biBitCount = r.ReadU16();
+    format.biCompression = r.ReadU32();
+    format.biSizeImage = r.ReadU32();
+    r.Skip(8); // pixels a metre, across and down
+    format.biClrUsed = r.ReadU32();
     uint32_t entries = format.biClrUsed;
     if (entries == 0 && format.biBitCount <= 8)
         entries = 1u << format.biBitCount;
     // As many entries as the chunk holds: a table cut short keeps the entries it has.
     const size_t fit = (P.size() - headerSize) / 4;
     entries = static_cast<uint32_t>(std::min<size_t>({entries, fit, 256}));
+    r.Seek(headerSize);
     for (uint32_t i = 0; i < entries; ++i)
-        format.ColourTable.push_back(Le32(P, headerSize + 4 * static_cast<size_t>(i)));
+        format.ColourTable.push_back(r.ReadU32());
     return format;
 }
 
@@ -124,8 +123,9 @@ void ParseHeaderList(std::span<const uint8_t> List, TAviFileLayout& Layout)
     while (const std::optional<TChunk> chunk = ChunkAt(List, at)) {
         at = chunk->Next;
         if (chunk->Id == FourCC("avih") && chunk->Payload.size() >= 40)
-            Layout.TotalFrames = Le32(chunk->Payload, 16);
-        else if (chunk->Id == FourCC("LIST") && chunk->Payload.size() >= 4 && Le32(chunk->Payload, 0) == FourCC("strl"))
+            Layout.TotalFrames = U32At(chunk->Payload, 16);
+        else if (chunk->Id == FourCC("LIST") && chunk->Payload.size() >= 4 &&
+                 U32At(chunk->Payload, 0) == FourCC("strl"))
             ParseStreamList(chunk->Payload.subspan(4), Layout);
     }
 }
@@ -164,8 +164,10 @@ std::optional<TAviFileLayout> ReadAviLayout(const std::string& FileName)
         uint8_t chunk[12];
         if (!ReadExactly(file.get(), chunk, 8))
             return layout;
-        const uint32_t size = Le32(chunk, 4);
-        uint32_t skip = size + (size & 1);
+        const uint32_t size = U32At(chunk, 4);
+        // 64-bit: the padded size of a chunk of 0xFFFFFFFF bytes wraps to 0 in 32 bits, which would read the
+        // chunk's bytes as the next chunks.
+        uint64_t skip = uint64_t{size} + (size & 1);
         if (std::memcmp(chunk, "LIST", 4) == 0 && size >= 4) {
             if (!ReadExactly(file.get(), chunk + 8, 4))
                 return layout;

@@ -124,20 +124,13 @@ bool TAviRawWriter::WriteChunk(uint32_t Id, uint32_t Flags, std::span<const uint
 
 bool TAviRawWriter::WriteFrame(const TAviFrameFormat& Format, std::span<const uint8_t> Rows)
 {
-    if (FFile == nullptr || Format.Width <= 0 || Format.Height <= 0 ||
-        (Format.BitCount != 8 && Format.BitCount != 24 && Format.BitCount != 32))
-        return false;
-    if (FFormat &&
-        (FFormat->Width != Format.Width || FFormat->Height != Format.Height || FFormat->BitCount != Format.BitCount))
-        return false;
-    const uint64_t size = static_cast<uint64_t>(DibRowLength(static_cast<uint32_t>(Format.Width), Format.BitCount)) *
-                          static_cast<uint64_t>(Format.Height);
-    if (Rows.size() < size)
+    const std::optional<uint32_t> size = WritableFrameSize(Format, FFormat, Rows);
+    if (FFile == nullptr || !size)
         return false;
     if (Format.BitCount == 8 && FFormat && Format.ColourTable != FTable &&
         !WriteChunk(FourCC("00pc"), AVIIF_NO_TIME, PaletteChange(Format.ColourTable)))
         return false;
-    if (!WriteChunk(FourCC("00db"), AVIIF_KEYFRAME, Rows.first(static_cast<size_t>(size))))
+    if (!WriteChunk(FourCC("00db"), AVIIF_KEYFRAME, Rows.first(*size)))
         return false;
     if (!FFormat)
         FFormat = Format;

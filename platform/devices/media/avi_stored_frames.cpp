@@ -1,42 +1,44 @@
 // Reading stored 8-bit (and smaller) frames and their palette changes.
 #include "platform/devices/media/avi_stored_frames.h"
 
+#include "platform/base/records.h"
+
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace qm::media {
 
 namespace {
-
-struct TFileCloser
-{
-    void operator()(std::FILE* File) const { std::fclose(File); }
-};
-using TFile = std::unique_ptr<std::FILE, TFileCloser>;
 
 bool ReadAt(std::FILE* File, uint64_t At, void* To, size_t Count)
 {
     return std::fseek(File, static_cast<long>(At), SEEK_SET) == 0 && std::fread(To, 1, Count, File) == Count;
 }
 
-uint32_t Le32(const uint8_t* B)
-{
-    return static_cast<uint32_t>(B[0]) | (static_cast<uint32_t>(B[1]) << 8) | (static_cast<uint32_t>(B[2]) << 16) |
-           (static_cast<uint32_t>(B[3]) << 24);
-}
-
-// The two digits and two letters of a stream's chunk code, as stored.
+// The two digits and two letters of a stream's chunk code.
 uint32_t ChunkCode(int32_t Stream, const char* Kind)
 {
     const char code[5] = {static_cast<char>('0' + Stream / 10 % 10), static_cast<char>('0' + Stream % 10), Kind[0],
                           Kind[1], 0};
-    return static_cast<uint32_t>(static_cast<uint8_t>(code[0])) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 8) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(code[3])) << 24);
+    return FourCC(code);
+}
+
+// Applies a palette change to Table: first entry, count (0: 256), flags, then red, green, blue, flags per entry.
+void ApplyPaletteChange(std::span<const uint8_t> Change, std::vector<uint32_t>& Table)
+{
+    RecordReader change(Change);
+    const uint32_t first = change.ReadU8();
+    const uint32_t stated = change.ReadU8();
+    change.Skip(2);
+    const uint32_t count =
+        std::min<uint32_t>(stated == 0 ? 256 : stated, static_cast<uint32_t>(change.Remaining() / 4));
+    for (uint32_t i = 0; i < count && first + i < Table.size(); ++i) {
+        const uint32_t red = change.ReadU8();
+        const uint32_t green = change.ReadU8();
+        const uint32_t blue = change.ReadU8();
+        change.Skip(1);
+        Table[first + i] = blue | (green << 8) | (red << 16);
+    }
 }
 
 } // namespace
@@ -45,11 +47,10 @@ std::optional<TAviStoredFrames> TAviStoredFrames::Index(const std::string& FileN
 {
     if (!Layout.VideoFormat || Layout.VideoStream < 0 || Layout.VideoStream > 99)
         return std::nullopt;
-    TFile file(std::fopen(FileName.c_str(), "rb"));
-    if (!file)
-        return std::nullopt;
     TAviStoredFrames frames;
-    frames.FFileName = FileName;
+    frames.FFile.reset(std::fopen(FileName.c_str(), "rb"));
+    if (!frames.FFile)
+        return std::nullopt;
     frames.FFormat = *Layout.VideoFormat;
     const uint32_t rows = ChunkCode(Layout.VideoStream, "db");
     const uint32_t compressedRows = ChunkCode(Layout.VideoStream, "dc");
@@ -57,11 +58,12 @@ std::optional<TAviStoredFrames> TAviStoredFrames::Index(const std::string& FileN
     // A flat walk: a record list's header is stepped into rather than over, so its chunks come next.
     const uint64_t end = Layout.MovieAt + Layout.MovieSize;
     uint64_t at = Layout.MovieAt;
-    uint8_t head[12];
-    while (at + 8 <= end && ReadAt(file.get(), at, head, 8)) {
-        const uint32_t id = Le32(head);
-        const uint32_t size = Le32(head + 4);
-        if (id == Le32(reinterpret_cast<const uint8_t*>("LIST"))) {
+    uint8_t head[8];
+    while (at + 8 <= end && ReadAt(frames.FFile.get(), at, head, 8)) {
+        RecordReader fields(head, sizeof head);
+        const uint32_t id = fields.ReadU32();
+        const uint32_t size = fields.ReadU32();
+        if (id == FourCC("LIST")) {
             at += 12;
             continue;
         }
@@ -76,48 +78,52 @@ std::optional<TAviStoredFrames> TAviStoredFrames::Index(const std::string& FileN
     return frames;
 }
 
-std::optional<TMediaFrame> TAviStoredFrames::Frame(uint32_t Index) const
+const std::vector<uint32_t>* TAviStoredFrames::TableFor(uint32_t Index)
 {
-    const TAviVideoFormat& f = FFormat;
-    if (Index >= FFrames.size() || f.biWidth <= 0 || f.biHeight == 0 || f.biHeight == INT32_MIN ||
-        (f.biBitCount != 1 && f.biBitCount != 4 && f.biBitCount != 8))
-        return std::nullopt;
-    const uint64_t rowLength = DibRowLength(static_cast<uint32_t>(f.biWidth), f.biBitCount);
-    const uint64_t size = rowLength * static_cast<uint64_t>(std::abs(f.biHeight));
-    if (FFrames[Index].Size < size)
-        return std::nullopt;
-    TFile file(std::fopen(FFileName.c_str(), "rb"));
-    if (!file)
-        return std::nullopt;
-    // The stream format's table, then each change before the frame: first entry, count (0: 256), flags, then
-    // red, green, blue, flags per entry.
-    const uint32_t entries = 1u << f.biBitCount;
-    std::vector<uint32_t> table(entries, 0);
-    std::copy_n(f.ColourTable.begin(), std::min<size_t>(f.ColourTable.size(), entries), table.begin());
-    for (const TPaletteChange& change : FChanges) {
-        if (change.BeforeFrame > Index || change.Place.Size < 4 || change.Place.Size > 4 + 4 * 256)
+    if (!FTable || Index < FTable->Frame) {
+        // The stream format's table, then the changes.
+        FTable.emplace();
+        FTable->Table.assign(size_t{1} << FFormat.biBitCount, 0);
+        std::copy_n(FFormat.ColourTable.begin(), std::min(FFormat.ColourTable.size(), FTable->Table.size()),
+                    FTable->Table.begin());
+    }
+    FTable->Frame = Index;
+    for (; FTable->Applied < FChanges.size() && FChanges[FTable->Applied].BeforeFrame <= Index; ++FTable->Applied) {
+        const TChunkPlace& place = FChanges[FTable->Applied].Place;
+        if (place.Size < 4 || place.Size > 4 + 4 * 256)
             continue;
         uint8_t bytes[4 + 4 * 256];
-        if (!ReadAt(file.get(), change.Place.At, bytes, change.Place.Size))
-            return std::nullopt;
-        const uint32_t first = bytes[0];
-        const uint32_t count = std::min<uint32_t>(bytes[1] == 0 ? 256 : bytes[1], (change.Place.Size - 4) / 4);
-        for (uint32_t i = 0; i < count && first + i < entries; ++i) {
-            const uint8_t* e = bytes + 4 + 4 * i;
-            table[first + i] =
-                static_cast<uint32_t>(e[2]) | (static_cast<uint32_t>(e[1]) << 8) | (static_cast<uint32_t>(e[0]) << 16);
+        if (!ReadAt(FFile.get(), place.At, bytes, place.Size)) {
+            FTable.reset();
+            return nullptr;
         }
+        ApplyPaletteChange(std::span<const uint8_t>(bytes, place.Size), FTable->Table);
     }
+    return &FTable->Table;
+}
+
+std::optional<TMediaFrame> TAviStoredFrames::Frame(uint32_t Index)
+{
+    const TAviVideoFormat& f = FFormat;
+    if (Index >= FFrames.size() || f.biHeight == 0 || f.biHeight == INT32_MIN ||
+        (f.biBitCount != 1 && f.biBitCount != 4 && f.biBitCount != 8))
+        return std::nullopt;
+    // Rows too large for any chunk are refused before anything is read or allocated for them.
+    const std::optional<uint32_t> size = DibImageSize(f.biWidth, f.biHeight, f.biBitCount);
+    if (!size || FFrames[Index].Size < *size)
+        return std::nullopt;
+    const std::vector<uint32_t>* table = TableFor(Index);
+    if (table == nullptr)
+        return std::nullopt;
     TMediaFrame frame;
     frame.Width = f.biWidth;
-    frame.Height = std::abs(f.biHeight);
-    const size_t tableBytes = 4 * static_cast<size_t>(entries);
-    frame.Bytes.resize(kDibHeaderSize + tableBytes + static_cast<size_t>(size));
+    frame.Height = f.biHeight < 0 ? -f.biHeight : f.biHeight;
+    const size_t tableBytes = 4 * table->size();
+    frame.Bytes.resize(kDibHeaderSize + tableBytes + *size);
     // The stored row order (a negative height: top row first) stays as the header says it.
-    WriteDibHeader(frame.Bytes.data(), f.biWidth, f.biHeight, f.biBitCount, entries);
-    std::memcpy(frame.Bytes.data() + kDibHeaderSize, table.data(), tableBytes);
-    if (!ReadAt(file.get(), FFrames[Index].At, frame.Bytes.data() + kDibHeaderSize + tableBytes,
-                static_cast<size_t>(size)))
+    WriteDibHeader(frame.Bytes.data(), f.biWidth, f.biHeight, f.biBitCount, static_cast<uint32_t>(table->size()));
+    std::memcpy(frame.Bytes.data() + kDibHeaderSize, table->data(), tableBytes);
+    if (!ReadAt(FFile.get(), FFrames[Index].At, frame.Bytes.data() + kDibHeaderSize + tableBytes, *size))
         return std::nullopt;
     return frame;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/devices/media/avi_layout.h"
+#include "platform/devices/media/media_file.h"
 #include "platform/devices/media/media_frame.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ public:
     uint32_t Count() const { return static_cast<uint32_t>(FFrames.size()); }
     // Frame Index as a packed DIB with the colour table in force for it: the stream format's, changed by every
     // palette change before the frame. Nothing when the frame's chunk is shorter than its rows.
-    std::optional<TMediaFrame> Frame(uint32_t Index) const;
+    std::optional<TMediaFrame> Frame(uint32_t Index);
 
 private:
     struct TChunkPlace
@@ -37,10 +38,23 @@ private:
         TChunkPlace Place;
     };
 
-    std::string FFileName;
+    // The colour table in force for a frame, and how many of the changes it took.
+    struct TTableState
+    {
+        uint32_t Frame = 0;
+        size_t Applied = 0;
+        std::vector<uint32_t> Table;
+    };
+
+    // The table for frame Index, on from the last one when Index does not lie before it: reading a clip in order
+    // reads each change once. Nothing when a change cannot be read.
+    const std::vector<uint32_t>* TableFor(uint32_t Index);
+
+    TFile FFile;
     TAviVideoFormat FFormat;
     std::vector<TChunkPlace> FFrames;
     std::vector<TPaletteChange> FChanges;
+    std::optional<TTableState> FTable;
 };
 
 } // namespace qm::media

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ public:
     // Completes the file; false when it could not be completed. Destroying an open writer completes it as well.
     virtual bool Close() = 0;
 };
+
+// What both writers check before a frame: the bytes of its rows, when it has 8, 24 or 32 bits, a positive size,
+// the first frame's size and bit count (First: none before the first frame), rows that fit in a chunk, and Rows
+// holds them all; nothing otherwise. The size is known before anything is allocated for the frame.
+std::optional<uint32_t> WritableFrameSize(const TAviFrameFormat& Format, const std::optional<TAviFrameFormat>& First,
+                                          std::span<const uint8_t> Rows);
 
 // Creates the file for the compressor at once (an existing one is replaced); nothing when it cannot be created.
 std::unique_ptr<TAviWriter> CreateAviWriter(const std::string& FileName, const TMediaCompressor& Compressor,

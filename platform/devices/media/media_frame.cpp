@@ -1,33 +1,41 @@
 // Packing decoded rows as a DIB.
 #include "platform/devices/media/media_frame.h"
 
+#include "platform/base/records.h"
+
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace qm::media {
 
-namespace {
-
-void Put32(uint8_t* To, uint32_t Value)
+std::optional<uint32_t> DibImageSize(int32_t Width, int32_t Height, uint16_t BitCount)
 {
-    for (int i = 0; i < 4; ++i)
-        To[i] = static_cast<uint8_t>(Value >> (8 * i));
+    if (Width <= 0)
+        return std::nullopt;
+    const uint64_t rows = Height < 0 ? -int64_t{Height} : int64_t{Height};
+    const uint64_t size = DibRowLength(static_cast<uint32_t>(Width), BitCount) * rows;
+    if (size > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
+    return static_cast<uint32_t>(size);
 }
-
-} // namespace
 
 void WriteDibHeader(uint8_t* To, int32_t Width, int32_t Height, uint16_t BitCount, uint32_t ColoursUsed)
 {
-    std::memset(To, 0, kDibHeaderSize);
-    Put32(To, kDibHeaderSize);
-    Put32(To + 4, static_cast<uint32_t>(Width));
-    Put32(To + 8, static_cast<uint32_t>(Height));
-    To[12] = 1; // planes
-    To[14] = static_cast<uint8_t>(BitCount);
-    To[15] = static_cast<uint8_t>(BitCount >> 8);
-    Put32(To + 20, DibRowLength(static_cast<uint32_t>(Width), BitCount) * static_cast<uint32_t>(std::abs(Height)));
-    Put32(To + 32, ColoursUsed);
+    RecordWriter header;
+    header.WriteU32(kDibHeaderSize);
+    header.WriteI32(Width);
+    header.WriteI32(Height);
+    header.WriteU16(1); // planes
+    header.WriteU16(BitCount);
+    header.WriteU32(0); // BI_RGB
+    // 0, which an uncompressed DIB may hold, for rows too large to state.
+    header.WriteU32(DibImageSize(Width, Height, BitCount).value_or(0));
+    header.WriteU32(0); // pixels a metre, across and down
+    header.WriteU32(0);
+    header.WriteU32(ColoursUsed);
+    header.WriteU32(0); // important colours
+    std::memcpy(To, header.Bytes().data(), kDibHeaderSize);
 }
 
 TMediaFrame PackBGRRows(const uint8_t* TopRow, int32_t Stride, int32_t Width, int32_t Height)
@@ -35,8 +43,8 @@ TMediaFrame PackBGRRows(const uint8_t* TopRow, int32_t Stride, int32_t Width, in
     TMediaFrame dib;
     dib.Width = Width;
     dib.Height = Height;
-    const uint32_t rowLength = DibRowLength(static_cast<uint32_t>(Width), 24);
-    dib.Bytes.assign(kDibHeaderSize + static_cast<size_t>(rowLength) * static_cast<size_t>(Height), 0);
+    const auto rowLength = static_cast<size_t>(DibRowLength(static_cast<uint32_t>(Width), 24));
+    dib.Bytes.assign(kDibHeaderSize + rowLength * static_cast<size_t>(Height), 0);
     WriteDibHeader(dib.Bytes.data(), Width, Height, 24, 0);
     uint8_t* rows = dib.Bytes.data() + kDibHeaderSize;
     for (int32_t y = 0; y < Height; ++y)

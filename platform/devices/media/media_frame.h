@@ -2,16 +2,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace qm::media {
 
-// The size of a bitmap header, and the row length of a DIB: rows padded to 32 bits.
+// The size of a bitmap header, and the row length of a DIB: rows padded to 32 bits. The length is 64-bit, which
+// no 32-bit width and 16-bit bit count can pass: in 32 bits a width of 2^27 at 32 bits would wrap to nothing.
 inline constexpr uint32_t kDibHeaderSize = 40;
-constexpr uint32_t DibRowLength(uint32_t Width, uint32_t BitCount)
+constexpr uint64_t DibRowLength(uint32_t Width, uint16_t BitCount)
 {
-    return ((Width * BitCount + 31) / 32) * 4;
+    return (uint64_t{Width} * BitCount + 31) / 32 * 4;
 }
+// The bytes of Height rows (either order) of Width pixels: nothing for a width below 1 or rows that do not fit in
+// the 32-bit sizes of a DIB header and a RIFF chunk.
+std::optional<uint32_t> DibImageSize(int32_t Width, int32_t Height, uint16_t BitCount);
 
 // A frame as the layer hands it out. Dib: a packed device-independent bitmap (a 40-byte bitmap header, the colour
 // table of an 8-bit or smaller frame, the rows), what the frame getter of a video-file library returns, so the

@@ -126,6 +126,7 @@ const TDamage kDamages[] = {
     {"no header list", "raw.avi", 0, [](auto& b) { b[0x14] ^= 0xFF; }},
     {"stream type flipped: no video stream", "raw.avi", 0, [](auto& b) { b[kStreamHeader] ^= 0x20; }},
     {"frame width 2^31 - 1", "raw.avi", 0, [](auto& b) { Put32(b, kStreamHeader + 0x44, 0x7FFFFFFF); }},
+    {"frame width 2^31 - 1, 8-bit", "pal8.avi", 0, [](auto& b) { Put32(b, kStreamHeader + 0x44, 0x7FFFFFFF); }},
     {"rate 0", "raw.avi", 0, [](auto& b) { Put32(b, kStreamHeader + 24, 0); }},
     {"scale 0", "ntsc.avi", 0, [](auto& b) { Put32(b, kStreamHeader + 20, 0); }},
     {"rate 0, 8-bit", "pal8.avi", 0, [](auto& b) { Put32(b, kStreamHeader + 24, 0); }},
