@@ -452,7 +452,7 @@ bool TCVWia::GetItemThumbnail(TCVWiaItem* Item, TCVBitmap& Bitmap)
     if (bytes == nullptr || width <= 0 || height <= 0)
         return false;
     // Rows padded to 4 bytes, bottom row first; an array too short for them is refused whole.
-    const int64_t stride = (int64_t{width} * 3 + 3) / 4 * 4;
+    const int64_t stride = qm::AlignedRowLen(width, 24);
     if (static_cast<int64_t>(bytes->size()) < stride * height)
         return false;
     if (!Bitmap.Allocate(width, height, cv24RGB))

@@ -2,7 +2,9 @@
 
 #include "codecs/common/codec_guard.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 TWiaDataCallBack::TWiaDataCallBack(TCVWGetPage PageHandler, TCVWiaOnProgress ProgressHandler)
@@ -21,9 +23,10 @@ void TWiaDataCallBack::Append(int32_t Length, const uint8_t* Buffer)
         FPageBroken = true;
         return;
     }
-    // A page grows only as far as a picture may: beyond the configured limit it cannot be held.
+    // A page grows only as far as a picture may: beyond the configured limit it cannot be held, and beyond the
+    // largest int32 its length could not be handed on.
     const int64_t size = static_cast<int64_t>(FData.size()) + Length;
-    if (size > qm::GetCodecPictureLimit()) {
+    if (size > std::min<int64_t>(qm::GetCodecPictureLimit(), std::numeric_limits<int32_t>::max())) {
         FPageBroken = true;
         FData = {};
         return;

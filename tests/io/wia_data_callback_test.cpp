@@ -132,21 +132,37 @@ TEST(WiaDataCallback, PagesEndWholeOrAsFailed)
     }
 }
 
+// A page grows to the picture limit and no further, its bands counted together: the limit lowered to the page's
+// size lets it through, one byte less fails it before the page handler sees it.
 TEST(WiaDataCallback, PageBeyondThePictureLimitFails)
 {
     const std::vector<uint8_t> page = SmallPage();
-    const int64_t saved = qm::GetCodecPictureLimit();
-    qm::SetCodecPictureLimit(static_cast<int64_t>(page.size()) - 1);
-    int32_t handed = 0;
-    TWiaDataCallBack receiver(
-        [&](const qm::wia::TDataCallbackHeader&, const uint8_t*, int32_t) { return ++handed > 0; }, {});
+    const std::vector<uint8_t> first(page.begin(), page.begin() + 20);
+    const std::vector<uint8_t> rest(page.begin() + 20, page.end());
     const std::vector<uint8_t> header = Header(qm::wia::FormatMemoryBmp(), 0);
-    receiver.BandedDataCallback(qm::wia::kMsgDataHeader, 0, 0, 0, static_cast<int32_t>(header.size()), header.data());
-    receiver.BandedDataCallback(qm::wia::kMsgData, 0, 0, 0, static_cast<int32_t>(page.size()), page.data());
-    receiver.BandedDataCallback(qm::wia::kMsgTermination, 0, 0, 0, 0, nullptr);
+    const auto size = static_cast<int64_t>(page.size());
+    struct TLimitCase
+    {
+        int64_t Limit;
+        int32_t Handed;
+    };
+    const int64_t saved = qm::GetCodecPictureLimit();
+    for (const TLimitCase& c : {TLimitCase{size - 1, 0}, TLimitCase{size, 1}}) {
+        SCOPED_TRACE(c.Limit);
+        qm::SetCodecPictureLimit(c.Limit);
+        int32_t handed = 0;
+        TWiaDataCallBack receiver(
+            [&](const qm::wia::TDataCallbackHeader&, const uint8_t*, int32_t) { return ++handed > 0; }, {});
+        receiver.BandedDataCallback(qm::wia::kMsgDataHeader, 0, 0, 0, static_cast<int32_t>(header.size()),
+                                    header.data());
+        receiver.BandedDataCallback(qm::wia::kMsgData, 0, 0, 0, static_cast<int32_t>(first.size()), first.data());
+        receiver.BandedDataCallback(qm::wia::kMsgData, 0, 0, 0, static_cast<int32_t>(rest.size()), rest.data());
+        receiver.BandedDataCallback(qm::wia::kMsgTermination, 0, 0, 0, 0, nullptr);
+        EXPECT_EQ(handed, c.Handed);
+        EXPECT_EQ(receiver.DeliveredPages(), c.Handed);
+        EXPECT_EQ(receiver.FailedPages(), 1 - c.Handed);
+    }
     qm::SetCodecPictureLimit(saved);
-    EXPECT_EQ(handed, 0);
-    EXPECT_EQ(receiver.FailedPages(), 1);
 }
 
 TEST(WiaDataCallback, ProgressAnswerDecidesWhetherToGoOn)

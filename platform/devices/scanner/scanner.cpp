@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 namespace qm::scanner {
 
@@ -164,9 +165,16 @@ TPageResult Assemble(std::vector<TFrame>& Frames)
     }
     const int64_t frameSamples = int64_t{page.Width} * (separate ? 1 : page.Channels);
     const int64_t frameRowBytes = (frameSamples * page.Depth + 7) / 8;
-    if (frameRowBytes > first.BytesPerLine)
+    // Each frame copied from must hold a whole row in every line: a later frame of three may be narrower.
+    const size_t copied = separate ? Frames.size() : 1;
+    for (size_t i = 0; i < copied; ++i)
+        if (frameRowBytes > Frames[i].Params.BytesPerLine)
+            return Failure(SANE_STATUS_INVAL);
+    // Three frames interleave into rows three times a frame's: such a row may not fit the page's int.
+    const int64_t rowBytes = (int64_t{page.Width} * page.Channels * page.Depth + 7) / 8;
+    if (rowBytes > std::numeric_limits<int>::max())
         return Failure(SANE_STATUS_INVAL);
-    page.RowBytes = static_cast<int>((int64_t{page.Width} * page.Channels * page.Depth + 7) / 8);
+    page.RowBytes = static_cast<int>(rowBytes);
     const size_t pageBytes = static_cast<size_t>(page.RowBytes) * static_cast<size_t>(std::max(page.Height, 0));
     // Lines without padding in one frame are the page already: they move over without a copy.
     if (!separate && first.BytesPerLine == page.RowBytes && Frames.front().Bytes.size() >= pageBytes) {
@@ -371,6 +379,11 @@ TPageResult TScanner::ReadPage()
             if (status != SANE_STATUS_GOOD) {
                 Cancel();
                 return Failure(status);
+            }
+            // A count outside the strip would read past it.
+            if (got < 0 || static_cast<size_t>(got) > strip.size()) {
+                Cancel();
+                return Failure(SANE_STATUS_IO_ERROR);
             }
             frame.Bytes.insert(frame.Bytes.end(), strip.begin(), strip.begin() + got);
         }

@@ -1,17 +1,14 @@
 #include "platform/ui/wia/memory_bitmap.h"
 
+#include "platform/base/records.h"
+#include "platform/gfx/bitmap.h"
+
 #include <cstring>
 #include <limits>
 
 namespace qm::wia {
 
 namespace {
-
-void PutLE(std::vector<uint8_t>& Out, size_t At, uint32_t Value, int Bytes)
-{
-    for (int i = 0; i < Bytes; ++i)
-        Out[At + static_cast<size_t>(i)] = static_cast<uint8_t>(Value >> (8 * i));
-}
 
 // One sample of an 8- or 16-bit row as 8 bits: the upper byte of a 16-bit sample in the machine's order.
 uint8_t Sample8(const uint8_t* Row, int64_t Index, int Depth)
@@ -36,38 +33,44 @@ bool WritePageBitmap(const qm::scanner::TScannedPage& Page, int32_t DotsPerInch,
         Page.Rows.size() < static_cast<size_t>(Page.RowBytes) * static_cast<size_t>(Page.Height))
         return false;
     const int bits = colour ? 24 : bilevel ? 1 : 8;
-    const int64_t stride = ((int64_t{Page.Width} * bits + 31) / 32) * 4;
+    const int64_t stride = qm::AlignedRowLen(Page.Width, bits);
     const int paletteEntries = colour ? 0 : bilevel ? 2 : 256;
     const int64_t headerBytes = 40 + int64_t{paletteEntries} * 4;
     const int64_t fileHeaderBytes = FileHeader ? 14 : 0;
     const int64_t total = fileHeaderBytes + headerBytes + stride * Page.Height;
     if (total > std::numeric_limits<int32_t>::max())
         return false;
-    // Zeroed: the row padding and the unused header fields.
-    Out.resize(static_cast<size_t>(total));
-    std::memset(Out.data(), 0, Out.size());
+    qm::RecordWriter header;
     if (FileHeader) {
-        Out[0] = 'B';
-        Out[1] = 'M';
-        PutLE(Out, 2, static_cast<uint32_t>(total), 4);
-        PutLE(Out, 10, static_cast<uint32_t>(fileHeaderBytes + headerBytes), 4);
+        header.WriteU8('B');
+        header.WriteU8('M');
+        header.WriteU32(static_cast<uint32_t>(total));
+        header.WriteU32(0); // reserved
+        header.WriteU32(static_cast<uint32_t>(fileHeaderBytes + headerBytes));
     }
-    const auto at = static_cast<size_t>(fileHeaderBytes);
-    PutLE(Out, at, 40, 4);
-    PutLE(Out, at + 4, static_cast<uint32_t>(Page.Width), 4);
-    PutLE(Out, at + 8, static_cast<uint32_t>(Page.Height), 4); // positive: rows bottom-up
-    PutLE(Out, at + 12, 1, 2);
-    PutLE(Out, at + 14, static_cast<uint32_t>(bits), 2);
-    PutLE(Out, at + 20, static_cast<uint32_t>(stride * Page.Height), 4);
+    header.WriteU32(40);
+    header.WriteI32(Page.Width);
+    header.WriteI32(Page.Height); // positive: rows bottom-up
+    header.WriteU16(1);
+    header.WriteU16(static_cast<uint16_t>(bits));
+    header.WriteU32(0); // uncompressed
+    header.WriteU32(static_cast<uint32_t>(stride * Page.Height));
     const auto pixelsPerMetre = static_cast<uint32_t>((int64_t{DotsPerInch} * 10000 + 127) / 254);
-    PutLE(Out, at + 24, pixelsPerMetre, 4);
-    PutLE(Out, at + 28, pixelsPerMetre, 4);
-    PutLE(Out, at + 32, static_cast<uint32_t>(paletteEntries), 4);
+    header.WriteU32(pixelsPerMetre);
+    header.WriteU32(pixelsPerMetre);
+    header.WriteU32(static_cast<uint32_t>(paletteEntries));
+    header.WriteU32(0); // every colour important
     for (int i = 0; i < paletteEntries; ++i) {
         // 1-bit: entry 0 white, entry 1 black, as SANE sets a bit for black.
         const auto grey = static_cast<uint8_t>(bilevel ? (i == 0 ? 255 : 0) : i);
-        std::memset(Out.data() + at + 40 + static_cast<size_t>(i) * 4, grey, 3);
+        for (int c = 0; c < 3; ++c)
+            header.WriteU8(grey);
+        header.WriteU8(0);
     }
+    // Out is empty: it takes the headers into the storage it kept, and the rows grow behind them zeroed, which
+    // is their padding.
+    Out.assign(header.Bytes().begin(), header.Bytes().end());
+    Out.resize(static_cast<size_t>(total));
     for (int y = 0; y < Page.Height; ++y) {
         const uint8_t* src = Page.Rows.data() + static_cast<size_t>(y) * static_cast<size_t>(Page.RowBytes);
         uint8_t* dest = Out.data() + fileHeaderBytes + headerBytes + (int64_t{Page.Height} - 1 - y) * stride;
