@@ -24,6 +24,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -500,6 +501,11 @@ private:
                                         bool FromFile);
     void SyncSaveFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, bool ToFile);
     void WriteFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, TProgressRec& Progress);
+    // Converts the picture in place to cv24RGB unless its format is one of Keeps (an empty set keeps any);
+    // false, with Aborting set, when the conversion fails.
+    bool ConvertForWriter(const TCVPixelFormatSet& Keeps);
+    // Runs a writer: one that raises (a codec library, a full disk) has failed like one that sets Aborting.
+    void RunWriter(const std::function<void()>& Write);
     void RegistrySave(const TCVFileFormatInfo& Entry, const std::string* FileName, TStream* Stream);
     void SaveByExtension(const std::string& FileName, const std::string& Extension);
 

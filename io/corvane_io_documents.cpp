@@ -4,8 +4,6 @@
 
 #include "io/format_descriptor.h"
 
-#include <exception>
-
 // One-page documents -----------------------------------------------------------------------------------------
 
 void TCorvaneIO::SaveToFilePS(const std::string& FileName)
@@ -39,31 +37,24 @@ void TCorvaneIO::AddDocumentPage(bool Open, TWrite Write)
     }
     if (!MakeConsistentBitmap({}))
         return;
-    // The writers take cv24RGB and cv1g; the component's own picture is converted, as callers expect.
-    TCVBitmap& picture = *FPictures.Picture();
-    if (const TCVPixelFormat format = picture.GetPixelFormat();
-        format != cv24RGB && format != cv1g && !picture.SetPixelFormat(cv24RGB)) {
-        FAborting = true;
+    // The writers take cv24RGB and cv1g.
+    if (!ConvertForWriter({cv24RGB, cv1g}))
         return;
-    }
     FAborting = false;
     TProgressRec progress = MakeProgressRec();
-    try {
-        Write(picture, progress);
-    } catch (const std::exception&) {
-        // A writer that raises (the JPEG coder, a full disk) has failed like one that sets the flag.
-        FAborting = true;
-    }
+    RunWriter([&] { Write(*FPictures.Picture(), progress); });
 }
 
 void TCorvaneIO::CreatePSFile(const std::string& FileName)
 {
-    // A document left open is completed rather than lost with its pages.
-    ClosePSFile();
+    // A document left open is completed rather than lost with its pages; a close that fails leaves Aborting set.
     FAborting = false;
+    ClosePSFile();
     auto stream = std::make_unique<TCVWideFileStream>(FileName, fmCreate);
-    FPSContext = CVPostScriptCreate(stream.get(), *FParams);
-    FPSStream = std::move(stream);
+    // The header is written at once: a file that takes no bytes opens no document.
+    RunWriter([&] { FPSContext = CVPostScriptCreate(stream.get(), *FParams); });
+    if (FPSContext)
+        FPSStream = std::move(stream);
 }
 
 void TCorvaneIO::SaveToPS()
@@ -75,13 +66,8 @@ void TCorvaneIO::SaveToPS()
 
 void TCorvaneIO::ClosePSFile()
 {
-    if (FPSContext) {
-        try {
-            CVPostScriptClose(FPSContext, FPSStream.get());
-        } catch (const std::exception&) {
-            FAborting = true;
-        }
-    }
+    if (FPSContext)
+        RunWriter([this] { CVPostScriptClose(FPSContext, FPSStream.get()); });
     // The document is closed even when its trailer could not be written: the file cannot be completed later.
     FPSContext.reset();
     FPSStream.reset();
@@ -89,8 +75,8 @@ void TCorvaneIO::ClosePSFile()
 
 void TCorvaneIO::CreatePDFFile(const std::string& FileName)
 {
-    ClosePDFFile();
     FAborting = false;
+    ClosePDFFile();
     auto stream = std::make_unique<TCVWideFileStream>(FileName, fmCreate);
     FPDFContext = CVPDFCreate(*FParams);
     FPDFStream = std::move(stream);
@@ -105,13 +91,8 @@ void TCorvaneIO::SaveToPDF()
 
 void TCorvaneIO::ClosePDFFile()
 {
-    if (FPDFContext) {
-        try {
-            CVPDFClose(FPDFContext, FPDFStream.get(), *FParams);
-        } catch (const std::exception&) {
-            FAborting = true;
-        }
-    }
+    if (FPDFContext)
+        RunWriter([this] { CVPDFClose(FPDFContext, FPDFStream.get(), *FParams); });
     FPDFContext.reset();
     FPDFStream.reset();
 }

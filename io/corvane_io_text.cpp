@@ -2,11 +2,15 @@
 // lines, or the picture itself drawn in characters.
 #include "io/corvane_io.h"
 
+#include "codecs/pdf/text_encoders.h"
 #include "core/base/base64.h"
+#include "core/base/library_grey.h"
+#include "platform/base/strings.h"
 #include "platform/base/temp_file.h"
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,26 +30,21 @@ void AppendLine(std::string& Text, std::string_view Line)
     Text += "\r\n";
 }
 
-std::string HexByte(uint8_t Value)
-{
-    constexpr std::string_view digits = "0123456789ABCDEF";
-    return {digits[Value >> 4], digits[Value & 15]};
-}
-
 // Every byte as Prefix, two hexadecimal digits and a comma, gathered into lines that start with Indent; the last
 // byte ends with LastEnd instead of the comma.
-void AppendEntries(std::string& Text, const std::vector<uint8_t>& Bytes, std::string_view Prefix,
-                   std::string_view Indent, std::string_view LastEnd)
+void AppendEntries(std::string& Text, std::span<const uint8_t> Bytes, std::string_view Prefix, std::string_view Indent,
+                   std::string_view LastEnd)
 {
     std::string line;
     for (size_t i = 0; i + 1 < Bytes.size(); ++i) {
-        line.append(Prefix).append(HexByte(Bytes[i])).append(",");
+        line.append(Prefix).append(IntToHex(Bytes[i], 2)).append(",");
         if (line.size() > kEntriesLineLimit) {
             AppendLine(Text, std::string(Indent) + line);
             line.clear();
         }
     }
-    AppendLine(Text, std::string(Indent) + line + std::string(Prefix) + HexByte(Bytes.back()) + std::string(LastEnd));
+    AppendLine(Text,
+               std::string(Indent) + line + std::string(Prefix) + IntToHex(Bytes.back(), 2) + std::string(LastEnd));
 }
 
 // The name of the array: the file name as given, path included, its first "." made an underscore.
@@ -56,7 +55,7 @@ std::string ArrayIdentifier(std::string FileName)
     return FileName;
 }
 
-std::string ConstantArrayText(const std::string& FileName, const std::vector<uint8_t>& Bytes)
+std::string ConstantArrayText(const std::string& FileName, std::span<const uint8_t> Bytes)
 {
     const std::string identifier = ArrayIdentifier(FileName);
     const std::string size = identifier + "_Size";
@@ -68,7 +67,7 @@ std::string ConstantArrayText(const std::string& FileName, const std::vector<uin
     return text;
 }
 
-std::string HexText(const std::vector<uint8_t>& Bytes)
+std::string HexText(std::span<const uint8_t> Bytes)
 {
     std::string text;
     AppendLine(text, "\\\\ Size=" + std::to_string(Bytes.size()));
@@ -76,34 +75,41 @@ std::string HexText(const std::vector<uint8_t>& Bytes)
     return text;
 }
 
+// The ramp's character for each grey level: a ninth of the range each; white (and a grey past it, under weights a
+// program raised) takes the last character.
+constexpr std::array<char, 256> kRampOfLevel = [] {
+    std::array<char, 256> table{};
+    for (size_t level = 0; level < table.size(); ++level)
+        table[level] = kRamp[std::min(level * 9 / 255, kRamp.size() - 1)];
+    return table;
+}();
+
 // One character a pixel by its library grey, a line a row from the top.
 std::string AsciiArtText(TCVBitmap& Picture)
 {
     std::string text;
     const int32_t width = Picture.GetWidth();
+    const qm::TGreyWeights weights;
+    std::vector<uint8_t> levels(static_cast<size_t>(width));
+    std::string line(static_cast<size_t>(width), ' ');
     for (int32_t y = 0; y < Picture.GetHeight(); ++y) {
-        const auto* row = reinterpret_cast<const TRGB*>(Picture.GetScanLine(y));
-        std::string line(static_cast<size_t>(width), ' ');
-        for (int32_t x = 0; x < width; ++x) {
-            const int64_t grey = std::max(qm::LibraryGrey(row[x]), 0);
-            // White (and a grey past it, under weights a program raised) takes the ramp's last character.
-            const auto index = std::min<int64_t>(grey * 9 / 255, static_cast<int64_t>(kRamp.size()) - 1);
-            line[static_cast<size_t>(x)] = kRamp[static_cast<size_t>(index)];
-        }
+        weights.LevelGreys(reinterpret_cast<const TRGB*>(Picture.GetScanLine(y)), levels.data(), width);
+        for (size_t x = 0; x < levels.size(); ++x)
+            line[x] = kRampOfLevel[levels[x]];
         AppendLine(text, line);
     }
     return text;
 }
 
-std::vector<uint8_t> StreamBytes(TMemoryStream& Stream)
+std::span<const uint8_t> StreamBytes(TMemoryStream& Stream)
 {
-    return {Stream.GetMemory(), Stream.GetMemory() + Stream.GetSize()};
+    return {Stream.GetMemory(), static_cast<size_t>(Stream.GetSize())};
 }
 
 void WriteText(TStream& File, const std::string& Text)
 {
-    if (!Text.empty())
-        File.WriteBuffer(Text.data(), static_cast<int32_t>(Text.size()));
+    // In pieces: a stream takes at most 2 GiB a call.
+    qm::WriteAllBytes(&File, Text.data(), static_cast<int64_t>(Text.size()));
 }
 
 } // namespace
@@ -136,7 +142,7 @@ void TCorvaneIO::SaveToText(const std::string& FileName, TIOFileTypeCode ImageFo
             saved.SetPosition(0);
             CVencode64(saved, file, kBase64LineLength);
         } else {
-            const std::vector<uint8_t> bytes = StreamBytes(saved);
+            const std::span<const uint8_t> bytes = StreamBytes(saved);
             WriteText(file, TextFormat == cvtfPascal ? ConstantArrayText(FileName, bytes) : HexText(bytes));
         }
     }

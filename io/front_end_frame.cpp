@@ -174,12 +174,8 @@ void TCorvaneIO::SyncSaveFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor
         if (ToFile && Format.SaveFormats == qm::sf24Or1FileAnd48)
             keeps.Include(cv48RGB);
     }
-    // The writer gets the picture in a format it takes; the conversion happens in place, as callers expect.
-    if (!keeps.IsEmpty() && !keeps.Contains(FPictures.Picture()->GetPixelFormat()) &&
-        !FPictures.Picture()->SetPixelFormat(cv24RGB)) {
-        FAborting = true;
+    if (!ConvertForWriter(keeps))
         return;
-    }
     const bool withHeader = !ToFile && FStreamHeaders && Format.StreamHeaderTag != nullptr;
     const int64_t start = Stream->GetPosition();
     if (withHeader)
@@ -196,15 +192,33 @@ void TCorvaneIO::SyncSaveFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor
 
 void TCorvaneIO::WriteFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, TProgressRec& Progress)
 {
-    try {
+    RunWriter([&] {
         if (Format.WriteStep != nullptr) {
             qm::TCVSaveStep step{*this, Stream, Progress};
             Format.WriteStep(step);
             return;
         }
         Format.Write(Stream, FPictures.Picture(), *FParams, Progress);
+    });
+}
+
+bool TCorvaneIO::ConvertForWriter(const TCVPixelFormatSet& Keeps)
+{
+    // The writer gets the picture in a format it takes; the conversion happens in place, as callers expect.
+    if (Keeps.IsEmpty())
+        return true;
+    TCVBitmap& picture = *FPictures.Picture();
+    if (Keeps.Contains(picture.GetPixelFormat()) || picture.SetPixelFormat(cv24RGB))
+        return true;
+    FAborting = true;
+    return false;
+}
+
+void TCorvaneIO::RunWriter(const std::function<void()>& Write)
+{
+    try {
+        Write();
     } catch (const std::exception&) {
-        // A codec library that raises has failed like one that sets the flag.
         FAborting = true;
     }
 }

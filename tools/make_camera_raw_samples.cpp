@@ -67,6 +67,10 @@ int main(int argc, char** argv)
         {corpus + "tiff_canon", Seed(0, MakeCanonTIFF("Canon EOS D60"))},
         {corpus + "tiff_nikon_preview", Seed(1, MakeNikonTIFF("NIKON D70", 34713))},
         {corpus + "tiff_looped", Seed(0, MakeLoopedTIFF())},
+        {corpus + "tiff_shared_sub_directory_list", Seed(0, MakeSharedSubDirectoryListTIFF(200, 400))},
+        {corpus + "crw_shared_text",
+         Seed(0, MakeSharedBlockCRW(TBytes(1024, 'x'), 0x080B, 200, 0x0805, TextBytes("the last text")))},
+        {corpus + "crw_shared_picture", Seed(0, MakeSharedBlockCRW(JpegStartOnly(1024), 0x2007, 200, 0x2007, small))},
     };
     for (const auto& [path, bytes] : files) {
         if (!WriteFile(path, bytes)) {

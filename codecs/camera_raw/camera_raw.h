@@ -27,7 +27,8 @@ QM_DECLARE_EXCEPTION(ECVCameraRawError, Exception);
 void CVReadCameraRAWStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
                            bool Preview);
 
-// True when the stream at its position is a camera RAW file the reader can decode; the position is put back.
+// True when the file the reader would read (from position 0 of Stream, or from its position under
+// cvgUseRelativeStreams) is a camera RAW file the reader can decode; the position is put back.
 bool CVRAWTryStream(TStream* Stream);
 
 // Fills EXIF fields, the maker-note tags and the EXIF thumbnail (the smallest embedded JPEG picture) of Params

@@ -9,6 +9,7 @@
 #include "platform/base/streams.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <set>
@@ -51,11 +52,6 @@ int16_t ReadByteOrderMark(TCVRawState& State)
     uint8_t b[2];
     ReadBytes(State.Stream, b, 2);
     return static_cast<int16_t>(b[0] | (b[1] << 8));
-}
-
-std::string_view TextOf(const std::array<char, kTextLength>& Text)
-{
-    return {Text.data(), strnlen(Text.data(), Text.size())};
 }
 
 void SetText(std::array<char, kTextLength>& Target, std::string_view Value)
@@ -249,7 +245,10 @@ void ReadSubDirectories(TCVRawState& State, int64_t Base, const TTiffEntry& e)
     }
     const uint32_t count = TextOf(State.Make) == "Kodak" ? std::min<uint32_t>(e.Count, 2) : e.Count;
     const int64_t list = Base + e.Value;
-    for (uint32_t i = 0; i < count && list + 4 * int64_t{i} + 4 <= State.StreamSize; ++i) {
+    // Each list item costs an entry of the budget: items naming directories past the end read no entries, so
+    // many lists sharing one long run of such items would otherwise cost nothing.
+    for (uint32_t i = 0; i < count && list + 4 * int64_t{i} + 4 <= State.StreamSize && State.TiffEntriesLeft > 0; ++i) {
+        --State.TiffEntriesLeft;
         SeekTo(State, list + 4 * int64_t{i});
         SeekTo(State, Base + read_u32(State));
         read_sub_ifd(State, Base);
@@ -618,9 +617,12 @@ void parse_foveon(TCVRawState& State)
     const int64_t text = section + (count + 3) * 8;
     if (text < 0 || text >= directory || directory > State.StreamSize)
         return;
+    // The block is read whole, and a damaged file may name one nearly as large as itself: no more is taken than
+    // a reader may hold, nor than one read can move.
+    const int64_t size = std::min<int64_t>({directory - text, CodecBlockBudget(State.StreamSize), INT32_MAX});
     std::vector<uint8_t> block;
     try {
-        block.resize(static_cast<size_t>(directory - text));
+        block.resize(static_cast<size_t>(size));
     } catch (const std::bad_alloc&) {
         throw ECVCameraRawError(": Out of memory in parse_foveon()");
     }
@@ -831,6 +833,11 @@ uint32_t read_u32(TCVRawState& State)
     return State.ByteOrder == kLittleEndian ? first | second << 16 : first << 16 | second;
 }
 
+std::string_view TextOf(const std::array<char, kTextLength>& Text)
+{
+    return {Text.data(), strnlen(Text.data(), Text.size())};
+}
+
 std::string ReadText(TStream* Stream, int64_t Limit)
 {
     std::string text;
@@ -875,6 +882,7 @@ int32_t recognise_camera(TCVRawState& State)
     State.StreamSize = State.Stream->GetSize();
     State.TiffEntriesLeft = kMaxTiffEntries;
 
+    SeekTo(State, 0);
     State.ByteOrder = ReadByteOrderMark(State);
     const int64_t headerLength = read_u32(State);
     uint8_t head[kHeadLength];

@@ -5,15 +5,20 @@
 
 #include "codecs/jpeg/jpeg.h"
 #include "codecs/params/io_params.h"
+#include "codecs/tiff/tiff_entries.h"
 #include "codecs/tiff/tiff_tags_handler.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
+#include <string>
 
 using namespace qm::camera_raw;
+using qm::tiff::PutLE16;
+using qm::tiff::PutLE32;
 
 namespace {
 
@@ -32,36 +37,55 @@ bool IsJpegEntry(uint16_t Type)
     return Type == 0x2007 || Type == 0x2008;
 }
 
-// The size of the JPEG picture at Position; false when it does not read as one.
-bool ReadJpegSize(TStream* Stream, int64_t Position, int32_t& Width, int32_t& Height)
+// Reads the JPEG picture at Position into Bitmap and Params: its size only (Preview) or the whole picture. True
+// when it read without failure.
+bool ReadJpegAt(TStream* Stream, int64_t Position, bool Preview, TCVBitmap& Bitmap, TIOParamsVals& Params)
 {
     Stream->SetPosition(Position);
-    TCVBitmap bitmap;
-    TIOParamsVals params(nullptr);
     std::atomic<bool> aborted{false};
     TProgressRec progress;
     progress.AbortFlag = &aborted;
-    ReadJPegStream(Stream, nullptr, bitmap, params, progress, true, false, false, false, true, false, -1, false);
+    ReadJPegStream(Stream, nullptr, Bitmap, Params, progress, Preview, false, false, false, true, false, -1, false);
+    return !aborted;
+}
+
+// The size of the JPEG picture at Position; false when it does not read as one.
+bool ReadJpegSize(TStream* Stream, int64_t Position, int32_t& Width, int32_t& Height)
+{
+    TCVBitmap bitmap;
+    TIOParamsVals params(nullptr);
+    const bool read = ReadJpegAt(Stream, Position, true, bitmap, params);
     Width = params.Width;
     Height = params.Height;
-    return !aborted && Width > 0 && Height > 0;
+    return read && Width > 0 && Height > 0;
 }
 
 // Decodes the JPEG picture at Position into Target; Target is left as it was when it does not decode.
 void LoadJpegAt(TStream* Stream, int64_t Position, TCVBitmap& Target)
 {
-    Stream->SetPosition(Position);
     TCVBitmap bitmap;
     TIOParamsVals params(nullptr);
-    std::atomic<bool> aborted{false};
-    TProgressRec progress;
-    progress.AbortFlag = &aborted;
-    ReadJPegStream(Stream, nullptr, bitmap, params, progress, false, false, false, false, true, false, -1, false);
-    if (!aborted && !bitmap.IsEmpty())
+    if (ReadJpegAt(Stream, Position, false, bitmap, params) && !bitmap.IsEmpty())
         Target.Assign(&bitmap);
 }
 
-// Picks one of the heap's JPEG pictures by its size.
+// What the texts and picture probes of one heap walk may read together, in multiples of the file's size. A
+// camera's heap holds a few texts and pictures, read in a pass or two over the file; entries that all point at
+// one long block would otherwise each read it again, tens of thousands of times over.
+constexpr int64_t kHeapReadsPerFile = 8;
+
+// The bytes one heap walk may still read for its texts and picture probes. Both read forward from where they
+// start, so the distance the stream moved is what they cost.
+struct TReadBudget
+{
+    int64_t BytesLeft;
+
+    explicit TReadBudget(int64_t StreamSize) : BytesLeft(kHeapReadsPerFile * StreamSize) {}
+
+    void Spend(TStream* Stream, int64_t From) { BytesLeft -= std::max<int64_t>(0, Stream->GetPosition() - From); }
+};
+
+// Picks one of the heap's JPEG pictures by its size. Once the walk's budget is spent no picture is probed.
 struct TJpegChoice
 {
     bool Smallest; // else the largest
@@ -69,10 +93,14 @@ struct TJpegChoice
     int32_t Width = 0;
     int32_t Height = 0;
 
-    void Consider(TStream* Stream, int64_t At)
+    void Consider(TStream* Stream, int64_t At, TReadBudget& Budget)
     {
+        if (Budget.BytesLeft <= 0)
+            return;
         int32_t w = 0, h = 0;
-        if (!ReadJpegSize(Stream, At, w, h))
+        const bool read = ReadJpegSize(Stream, At, w, h);
+        Budget.Spend(Stream, At);
+        if (!read)
             return;
         const bool better = Position < 0 || (Smallest ? (w < Width && h < Height) : (w > Width && h > Height));
         if (better) {
@@ -129,18 +157,6 @@ std::vector<uint16_t> ReadWords(TCVRawState& State, const TSubHeap& Data, int64_
     return words;
 }
 
-void PutLE16(std::vector<uint8_t>& Out, uint32_t Value)
-{
-    Out.push_back(static_cast<uint8_t>(Value));
-    Out.push_back(static_cast<uint8_t>(Value >> 8));
-}
-
-void PutLE32(std::vector<uint8_t>& Out, uint32_t Value)
-{
-    PutLE16(Out, Value & 0xFFFF);
-    PutLE16(Out, Value >> 16);
-}
-
 // One little-endian directory of 16-bit entries whose values follow the entries; no next-directory link. A
 // record of one or two values sits in the entry itself, where every reader of the directory looks for it.
 void WriteMakerNote(TCVTagsHandler& Handler, const std::vector<TMakerNoteEntry>& Entries)
@@ -175,8 +191,18 @@ struct TExifWalk
     TCVRawState& State;
     TIOParamsVals& Params;
     TJpegChoice Thumbnail{true, -1, 0, 0};
-    std::vector<TMakerNoteEntry> MakerNote;
+    std::vector<TMakerNoteEntry> MakerNote{};
     int64_t MakerNoteValuesLeft = kMaxMakerNoteValues;
+    TReadBudget Budget{State.StreamSize};
+
+    // The text at the stream's position, of at most Length bytes and of no more than the budget has left.
+    std::string Text(int64_t Length)
+    {
+        const int64_t from = State.Stream->GetPosition();
+        std::string text = ReadText(State.Stream, std::min(Length, Budget.BytesLeft));
+        Budget.Spend(State.Stream, from);
+        return text;
+    }
 
     void Entry(const THeapEntry& e)
     {
@@ -185,14 +211,14 @@ struct TExifWalk
         const int64_t length = data.Length;
         switch (e.Type & kTypeMask) {
         case 0x0805:
-            Params.EXIF_ImageDescription = ReadText(State.Stream, length);
+            Params.EXIF_ImageDescription = Text(length);
             break;
         case 0x080A:
-            Params.EXIF_Make = ReadText(State.Stream, length);
-            Params.EXIF_Model = ReadText(State.Stream, length - static_cast<int64_t>(Params.EXIF_Make.size()) - 1);
+            Params.EXIF_Make = Text(length);
+            Params.EXIF_Model = Text(length - static_cast<int64_t>(Params.EXIF_Make.size()) - 1);
             break;
         case 0x080B:
-            Params.EXIF_Software = ReadText(State.Stream, length);
+            Params.EXIF_Software = Text(length);
             break;
         case 0x102A:
             MakerNote.push_back({4, ReadWords(State, data, MakerNoteValuesLeft)});
@@ -206,7 +232,7 @@ struct TExifWalk
             break;
         case 0x2007:
         case 0x2008:
-            Thumbnail.Consider(State.Stream, data.Start);
+            Thumbnail.Consider(State.Stream, data.Start, Budget);
             break;
         default:
             break; // other texts are read and dropped, other records ignored
@@ -223,7 +249,7 @@ void CVCRWGetCIFFAsExif(TStream* Stream, TIOParamsVals& Params)
     int64_t headerLength = 0;
     if (!ReadCRWHeader(*state, headerLength))
         return;
-    TExifWalk walk{*state, Params, {true, -1, 0, 0}, {}, kMaxMakerNoteValues};
+    TExifWalk walk{*state, Params};
     WalkHeap(
         *state, headerLength, state->StreamSize - headerLength, [&](const THeapEntry& e) { walk.Entry(e); },
         ExifSubHeap);
@@ -243,11 +269,12 @@ void CVCRWGetJpeg(TCVBitmap& Bitmap, TStream* Stream)
     if (!ReadCRWHeader(*state, headerLength))
         return;
     TJpegChoice largest{false, -1, 0, 0};
+    TReadBudget budget(state->StreamSize);
     WalkHeap(
         *state, headerLength, state->StreamSize - headerLength,
         [&](const THeapEntry& e) {
             if (IsJpegEntry(e.Type & kTypeMask))
-                largest.Consider(Stream, EntryData(e).Start);
+                largest.Consider(Stream, EntryData(e).Start, budget);
         },
         ExifSubHeap);
     if (largest.Position >= 0)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TStream;
@@ -91,7 +92,8 @@ std::unique_ptr<TCVRawState> MakeRawState();
 uint16_t read_u16(TCVRawState& State);
 uint32_t read_u32(TCVRawState& State);
 
-// Fills the state from the file: 0 when it is recognised and decodable, with the stream at DataOffset; 1 when not.
+// Fills the state from the file that starts at position 0 of the stream: 0 when it is recognised and decodable,
+// with the stream at DataOffset; 1 when not.
 int32_t recognise_camera(TCVRawState& State);
 
 // The sensor-data loaders identification chooses between until their decoders exist: each leaves the working
@@ -129,6 +131,9 @@ void WalkHeap(TCVRawState& State, int64_t Start, int64_t Length, const THeapVisi
 // Reads the 14-byte CRW header at the stream's position: true, with the state's byte order set and the header
 // length, when the heap may be walked.
 bool ReadCRWHeader(TCVRawState& State, int64_t& HeaderLength);
+
+// A text of the state (Make, Model, Model2) up to its first zero, or whole when it has none.
+std::string_view TextOf(const std::array<char, kTextLength>& Text);
 
 // Reads a zero-terminated text of at most Limit bytes at the stream's position; the zero is consumed.
 std::string ReadText(TStream* Stream, int64_t Limit);

@@ -92,8 +92,8 @@ bool ReadMetadata(TStream* Stream, TIOParamsVals& Params)
 
 void WriteIdentifiedParams(const TCVRawState& State, TIOParamsVals& Params, bool DpiFromExif)
 {
-    const auto text = [](const std::array<char, kTextLength>& t) { return std::string(t.data()); };
-    Params.RAW_Camera = text(State.Make) + " " + text(State.Model) + " " + text(State.Model2);
+    Params.RAW_Camera = std::string(TextOf(State.Make)) + " " + std::string(TextOf(State.Model)) + " " +
+                        std::string(TextOf(State.Model2));
     Params.Width = State.Width - 2;
     Params.Height = State.Height - 2;
     Params.OriginalWidth = Params.Width;
@@ -210,9 +210,14 @@ void CVReadCameraRAWStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Pa
 bool CVRAWTryStream(TStream* Stream)
 {
     const int64_t position = Stream->GetPosition();
-    const auto state = MakeRawState();
-    state->Stream = Stream;
-    const bool recognised = recognise_camera(*state) == 0;
+    bool recognised = false;
+    {
+        // The file starts where the reader takes it to start, and is read through the same buffer.
+        TCVBufferedReadStream buffered(Stream, kReadBuffer, cvgUseRelativeStreams);
+        const auto state = MakeRawState();
+        state->Stream = &buffered;
+        recognised = recognise_camera(*state) == 0;
+    }
     Stream->SetPosition(position);
     return recognised;
 }

@@ -13,16 +13,33 @@
 #include "platform/base/temp_file.h"
 #include "view/thumbnails/thumbnail_view.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
 
-// How one format writes image Index (its copy in Picture, with its parameters) into the stream.
+// How one format writes image Index (its copy in Picture, the writer's to keep or drop, with its parameters) into
+// the stream.
 struct TCorvaneMIO::TSaveRun
 {
     // GIF, TIFF and DCX edit the file that starts at the stream's position: each image is written from there,
     // with its parameters' image index naming its place.
     bool FromStart = false;
-    std::function<void(int32_t Index, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec& Progress)> Write;
+    std::function<void(int32_t Index, std::unique_ptr<TCVBitmap> Picture, TIOParamsVals& Params,
+                       TProgressRec& Progress)>
+        Write;
 };
+
+namespace {
+
+// The parameters of image Index, or Defaults where the list has none (entries may be removed from it by hand):
+// such an image is written with defaults rather than not at all.
+TIOParamsVals& ParamsOr(const TCorvaneMIO& MIO, int32_t Index, TIOParamsVals& Defaults)
+{
+    TIOParamsVals* params = MIO.GetParams(Index);
+    return params != nullptr ? *params : Defaults;
+}
+
+} // namespace
 
 bool TCorvaneMIO::HasImagesToSave() const
 {
@@ -37,18 +54,16 @@ void TCorvaneMIO::SaveImages(TStream* Stream, const TSaveRun& Run)
     const int64_t start = Stream->GetPosition();
     const int32_t count = view->GetImageCount();
     for (int32_t i = 0; i < count; ++i) {
-        // The list follows the view, so an image without parameters would be a fault elsewhere: it is written
-        // with defaults rather than not at all.
         TIOParamsVals defaults(nullptr);
-        TIOParamsVals* params = GetParams(i) != nullptr ? GetParams(i) : &defaults;
+        TIOParamsVals& params = ParamsOr(*this, i, defaults);
         if (Run.FromStart) {
-            params->SetImageIndex(i);
+            params.SetImageIndex(i);
             Stream->SetPosition(start);
         }
-        TCVBitmap picture;
-        view->CopyToCVBitmap(i, &picture);
-        picture.SetDitherMethod(FDefaultDitherMethod);
-        Run.Write(i, picture, *params, quiet);
+        auto picture = std::make_unique<TCVBitmap>();
+        view->CopyToCVBitmap(i, picture.get());
+        picture->SetDitherMethod(FDefaultDitherMethod);
+        Run.Write(i, std::move(picture), params, quiet);
         ReportImage(i, count);
         if (FAborting)
             break;
@@ -196,19 +211,19 @@ void TCorvaneMIO::SaveToStreamPDF(TStream* Stream)
 
 void TCorvaneMIO::WriteGIF(TStream* Stream)
 {
-    SaveImages(Stream,
-               {true, [Stream](int32_t Index, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec& Progress) {
-                    // A fully opaque alpha channel would only cost a colour for transparency.
-                    if (Picture.GetHasAlphaChannel()) {
-                        Picture.GetAlphaChannel()->SyncFull();
-                        if (Picture.GetAlphaChannel()->GetFull())
-                            Picture.RemoveAlphaChannel(true, clWhite);
-                    }
-                    if (Index == 0)
-                        WriteGIFStream(Stream, Picture, Params, Progress);
-                    else if (_InsertGIFImStream(Stream, Picture, Params, Progress) == 0)
-                        qm::SetAborted(Progress);
-                }});
+    SaveImages(Stream, {true, [Stream](int32_t Index, std::unique_ptr<TCVBitmap> Picture, TIOParamsVals& Params,
+                                       TProgressRec& Progress) {
+                            // A fully opaque alpha channel would only cost a colour for transparency.
+                            if (Picture->GetHasAlphaChannel()) {
+                                Picture->GetAlphaChannel()->SyncFull();
+                                if (Picture->GetAlphaChannel()->GetFull())
+                                    Picture->RemoveAlphaChannel(true, clWhite);
+                            }
+                            if (Index == 0)
+                                WriteGIFStream(Stream, *Picture, Params, Progress);
+                            else if (_InsertGIFImStream(Stream, *Picture, Params, Progress) == 0)
+                                qm::SetAborted(Progress);
+                        }});
 }
 
 // The looping block goes into the new file before it replaces the target, so a save never rewrites a file in
@@ -225,36 +240,38 @@ void TCorvaneMIO::WriteLoopingGIF(TStream* Stream)
 
 void TCorvaneMIO::WriteTIFF(TStream* Stream)
 {
-    SaveImages(Stream,
-               {true, [Stream](int32_t Index, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec& Progress) {
-                    if (TIFFWriteStream(Stream, Index > 0, &Picture, Params, Progress) == 0)
-                        qm::SetAborted(Progress);
-                }});
+    SaveImages(Stream, {true, [Stream](int32_t Index, std::unique_ptr<TCVBitmap> Picture, TIOParamsVals& Params,
+                                       TProgressRec& Progress) {
+                            if (TIFFWriteStream(Stream, Index > 0, Picture.get(), Params, Progress) == 0)
+                                qm::SetAborted(Progress);
+                        }});
 }
 
 void TCorvaneMIO::WriteDCX(TStream* Stream)
 {
-    SaveImages(Stream, {true, [Stream](int32_t, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec& Progress) {
-                            CVDCXInsertStream(Stream, Picture, Params, Progress);
-                        }});
+    SaveImages(Stream,
+               {true, [Stream](int32_t, std::unique_ptr<TCVBitmap> Picture, TIOParamsVals& Params,
+                               TProgressRec& Progress) { CVDCXInsertStream(Stream, *Picture, Params, Progress); }});
 }
 
 void TCorvaneMIO::WritePS(TStream* Stream)
 {
-    TCVPSHandle document = CVPostScriptCreate(Stream, *GetParams(0));
-    SaveImages(Stream, {false, [&](int32_t, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec& Progress) {
-                            CVPostScriptSave(document.get(), Stream, Picture, Params, Progress);
-                        }});
+    TIOParamsVals defaults(nullptr);
+    TCVPSHandle document = CVPostScriptCreate(Stream, ParamsOr(*this, 0, defaults));
+    SaveImages(Stream,
+               {false, [&](int32_t, std::unique_ptr<TCVBitmap> Picture, TIOParamsVals& Params, TProgressRec& Progress) {
+                    CVPostScriptSave(document.get(), Stream, *Picture, Params, Progress);
+                }});
     CVPostScriptClose(document, Stream);
 }
 
 void TCorvaneMIO::WritePDF(TStream* Stream)
 {
-    TCVPDFHandle document = CVPDFCreate(*GetParams(0));
-    SaveImages(Stream, {false, [&](int32_t, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec& Progress) {
-                            CVPDFSave(document.get(), Picture, Params, Progress);
-                        }});
-    CVPDFClose(document, Stream, *GetParams(0));
+    TIOParamsVals defaults(nullptr);
+    TCVPDFHandle document = CVPDFCreate(ParamsOr(*this, 0, defaults));
+    SaveImages(Stream, {false, [&](int32_t, std::unique_ptr<TCVBitmap> Picture, TIOParamsVals& Params,
+                                   TProgressRec& Progress) { CVPDFSave(document.get(), *Picture, Params, Progress); }});
+    CVPDFClose(document, Stream, ParamsOr(*this, 0, defaults));
 }
 
 // Every image becomes an icon entry at its own size. The parameters' size table has room for the first images
@@ -263,17 +280,16 @@ void TCorvaneMIO::WriteICO(TStream* Stream)
 {
     std::vector<std::unique_ptr<TCVBitmap>> bitmaps;
     std::vector<std::unique_ptr<TIOParamsVals>> params;
-    SaveImages(Stream, {false, [&](int32_t Index, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec&) {
-                            auto copy = std::make_unique<TCVBitmap>();
-                            copy->Assign(&Picture);
-                            auto own = std::make_unique<TIOParamsVals>(nullptr);
-                            own->Assign(&Params);
-                            if (Index < IOMaxICOImages)
-                                own->ICO_Sizes[static_cast<size_t>(Index)] = {Picture.GetWidth(), Picture.GetHeight()};
-                            own->ICO_ImageIndex = Index;
-                            bitmaps.push_back(std::move(copy));
-                            params.push_back(std::move(own));
-                        }});
+    SaveImages(Stream,
+               {false, [&](int32_t Index, std::unique_ptr<TCVBitmap> Picture, TIOParamsVals& Params, TProgressRec&) {
+                    auto own = std::make_unique<TIOParamsVals>(nullptr);
+                    own->Assign(&Params);
+                    if (Index < IOMaxICOImages)
+                        own->ICO_Sizes[static_cast<size_t>(Index)] = {Picture->GetWidth(), Picture->GetHeight()};
+                    own->ICO_ImageIndex = Index;
+                    bitmaps.push_back(std::move(Picture));
+                    params.push_back(std::move(own));
+                }});
     if (FAborting)
         return;
     std::vector<TICOPicture> pictures;

@@ -49,6 +49,15 @@ void TTabSheet::SetPageControl(TPageControl* Value)
         Value->InsertPage(this);
 }
 
+void TTabSheet::SetParent(TWinControl* AParent)
+{
+    if (FPageControl != nullptr && AParent != FPageControl) {
+        FPageControl->RemovePage(this);
+        FPageControl = nullptr;
+    }
+    TWinControl::SetParent(AParent);
+}
+
 void TTabSheet::SetTabVisible(bool Value)
 {
     if (Value == FTabVisible)
@@ -81,6 +90,13 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner)
     SetBounds(0, 0, 289, 193);
     SetTabStop(true);
     SetColor(clBtnFace);
+}
+
+TPageControl::~TPageControl()
+{
+    // Deleted without Free, the control frees its children only in ~TWinControl, when its page list is gone.
+    for (TTabSheet* page : FPages)
+        page->FPageControl = nullptr;
 }
 
 TTabSheet* TPageControl::GetPages(int32_t Index) const

@@ -15,6 +15,8 @@ public:
     explicit TTabSheet(TComponent* AOwner);
     // Leaves its page control while still whole.
     void BeforeDestruction() override;
+    // A page given another parent leaves its page control.
+    void SetParent(TWinControl* AParent) override;
 
     TPageControl* GetPageControl() const { return FPageControl; }
     // Joins a page control as its last page (and becomes its child); nullptr leaves it.
@@ -27,6 +29,7 @@ public:
     void SetCaption(const std::string& Value) override;
 
 private:
+    friend class TPageControl;
     TPageControl* FPageControl = nullptr;
     bool FTabVisible = true;
 };
@@ -41,6 +44,8 @@ public:
     static constexpr int32_t kPageFrame = 4;
 
     explicit TPageControl(TComponent* AOwner);
+    // Its pages, freed after it as its children, no longer know it.
+    ~TPageControl() override;
 
     int32_t GetPageCount() const { return static_cast<int32_t>(FPages.size()); }
     // Raises EListError for a bad index.

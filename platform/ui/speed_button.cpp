@@ -7,6 +7,13 @@ namespace {
 
 constexpr int32_t kGlyphSpacing = 4;
 
+// Pixel X of a row of the glyph, which the button keeps in 24 bits.
+TColor GlyphColour(const uint8_t* Row, int32_t X)
+{
+    const TRGBQuad q = qm::DecodeTBitmapPixel(Row, X, pf24bit, nullptr);
+    return static_cast<TColor>(q.rgbRed | (q.rgbGreen << 8) | (q.rgbBlue << 16));
+}
+
 } // namespace
 
 TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner)
@@ -36,20 +43,18 @@ void TSpeedButton::SetDown(bool Value)
     Invalidate();
 }
 
-void TSpeedButton::Click()
-{
-    TGraphicControl::Click();
-}
-
 void TSpeedButton::DrawGlyph(TCanvas& Canvas, int32_t X, int32_t Y)
 {
-    const int32_t width = FGlyph.GetWidth();
-    const int32_t height = FGlyph.GetHeight();
-    const TColor transparent = FGlyph.GetCanvas()->GetPixel(0, height - 1);
-    for (int32_t y = 0; y < height; ++y)
+    const TBitmap& glyph = FGlyph;
+    const int32_t width = glyph.GetWidth();
+    const int32_t height = glyph.GetHeight();
+    const TColor transparent = GlyphColour(glyph.ScanLine(height - 1), 0);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = glyph.ScanLine(y);
         for (int32_t x = 0; x < width; ++x)
-            if (const TColor c = FGlyph.GetCanvas()->GetPixel(x, y); c != transparent)
+            if (const TColor c = GlyphColour(row, x); c != transparent)
                 Canvas.SetPixel(X + x, Y + y, c);
+    }
 }
 
 void TSpeedButton::Paint()

@@ -23,7 +23,7 @@ public:
     bool GetDown() const { return FDown; }
     void SetDown(bool Value);
     // Clicks the button as the user would.
-    void Click() override;
+    using TGraphicControl::Click;
 
 protected:
     void Paint() override;

@@ -367,6 +367,33 @@ TEST(DocumentOutput, AWriterThatCannotWriteFailsThroughAborting)
     EXPECT_EQ(events.FinishCount(), 2);
 }
 
+// Creating a document on a full disk: a PostScript header that cannot be written opens no document, and a
+// document left open whose close fails is reported by the create that closes it.
+TEST(DocumentOutput, ACreateThatCannotWriteFailsThroughAborting)
+{
+    const std::string full = "/dev/full";
+    if (!std::filesystem::exists(full))
+        GTEST_SKIP() << full << " is missing";
+    TTempFolder folder;
+    auto io = PaintedIO();
+    EXPECT_NO_THROW(io->CreatePSFile(full));
+    EXPECT_TRUE(io->GetAborting());
+    io->SetAborting(false);
+    io->SaveToPS();
+    EXPECT_TRUE(io->GetAborting()) << "no document is open after the failed header";
+
+    io->CreatePDFFile(full);
+    io->SaveToPDF();
+    ASSERT_FALSE(io->GetAborting());
+    const std::string next = folder.File("next.pdf");
+    EXPECT_NO_THROW(io->CreatePDFFile(next));
+    EXPECT_TRUE(io->GetAborting()) << "the document left open could not be completed";
+    io->SaveToPDF();
+    EXPECT_FALSE(io->GetAborting()) << "the new document is open";
+    io->ClosePDFFile();
+    EXPECT_TRUE(EndsWith(ReadFileBytes(next), "%%EOF\n"));
+}
+
 // A one-step save that finds no picture leaves an existing file's bytes, sets Aborting and finishes once.
 TEST(DocumentOutput, ASaveWithoutAPictureLeavesAnExistingFileUntouched)
 {

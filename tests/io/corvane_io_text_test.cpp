@@ -2,11 +2,14 @@
 // Base64 lines, the picture drawn in characters, and what is left when the save fails.
 #include "io_test_support.h"
 
+#include "core/base/base64.h"
 #include "core/base/progress.h"
+#include "core/grey_weights_test_util.h"
 #include "support/command_output.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <numeric>
 #include <string>
@@ -124,12 +127,16 @@ const TLayoutCase kLayouts[] = {
 
 TEST_F(TextOutput, TheLayoutsListTheSavedBytes)
 {
+    // The first dot of the path must be the file name's, so the folder may have none.
+    const std::string folder = Folder.File("");
+    ASSERT_EQ(folder.find('.'), std::string::npos) << "a temporary folder without dots is needed: " << folder;
     for (const TLayoutCase& c : kLayouts) {
         SCOPED_TRACE(c.Name);
         gSavedBytes = c.Saved;
         const std::string file = Folder.File(c.File);
-        std::string identifier = file;
-        identifier[identifier.find('.')] = '_';
+        std::string name = c.File;
+        name[name.find('.')] = '_';
+        const std::string identifier = folder + name;
         std::vector<std::string> lines = c.Lines;
         for (std::string& line : lines)
             for (size_t at = line.find("ID"); at != std::string::npos; at = line.find("ID", at + identifier.size()))
@@ -141,12 +148,10 @@ TEST_F(TextOutput, TheLayoutsListTheSavedBytes)
     }
 }
 
-// Base64 lines of 76 characters that base64 turns back into the saved bytes (the lines end with CR LF, which
-// the tool does not take).
+// Base64 lines of 76 characters that turn back into the saved bytes, read by the library's decoder and, when it
+// is installed, by base64 (the lines end with CR LF, which the tool does not take).
 TEST_F(TextOutput, Base64LinesDecodeToTheSavedBytes)
 {
-    if (!ToolInstalled("base64"))
-        GTEST_SKIP() << "base64 (coreutils) is missing";
     gSavedBytes = Counting(200);
     const std::string file = Folder.File("b64.txt");
     IO->SaveToText(file, kBytesCode, cvtfBase64);
@@ -154,7 +159,12 @@ TEST_F(TextOutput, Base64LinesDecodeToTheSavedBytes)
     const std::string text = Written(file);
     EXPECT_EQ(text.find('\r'), 76U);
     EXPECT_TRUE(text.ends_with("=\r\n")) << "200 bytes end with a group of two";
-    EXPECT_EQ(CommandOutput("tr -d '\\r' < '" + file + "' | base64 -d", "coreutils"), gSavedBytes);
+    TBytes decoded;
+    EXPECT_TRUE(DecodeBase64(text, decoded));
+    EXPECT_EQ(decoded, gSavedBytes);
+    if (ToolInstalled("base64")) {
+        EXPECT_EQ(CommandOutput("tr -d '\\r' < '" + file + "' | base64 -d", "coreutils"), gSavedBytes);
+    }
 }
 
 // One character a pixel from dark to light by the library grey, a line a row from the top; white takes the
@@ -180,6 +190,35 @@ TEST_F(TextOutput, AsciiArtDrawsEachPixelByItsGrey)
     EXPECT_EQ(Written(file), Lines({top, bottom}));
     EXPECT_EQ(gSaves, 0) << "ASCII art draws the picture, it saves nothing";
     EXPECT_EQ(IO->Params().FileName, file);
+}
+
+// Under weights a program set outside the usual range, a grey past white takes the ramp's last character and one
+// below black its first; the greys between keep their places.
+TEST_F(TextOutput, AsciiArtHoldsGreysOutsideTheLevelsToTheRampsEnds)
+{
+    struct TWeightsCase
+    {
+        std::array<int32_t, 3> Weights; // red, green, blue
+        TRGB Pixels[2];
+        const char* Shown;
+    };
+    const TWeightsCase cases[] = {
+        // Greys 300 and 150.
+        {{100, 100, 100}, {TRGB{100, 100, 100}, TRGB{50, 50, 50}}, " :"},
+        // Greys -200 and 200.
+        {{-100, 100, 0}, {TRGB{0, 0, 200}, TRGB{0, 200, 0}}, "W,"},
+    };
+    for (const TWeightsCase& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        const TGreyWeightsSet weights(c.Weights);
+        TCVBitmap& picture = *IO->GetCVBitmap();
+        ASSERT_TRUE(picture.Allocate(2, 1, cv24RGB));
+        for (int32_t x = 0; x < 2; ++x)
+            picture.SetPixels_cv24RGB(x, 0, c.Pixels[x]);
+        const std::string file = Folder.File("weights.txt");
+        IO->SaveToText(file, kBytesCode, cvtfASCIIArt);
+        EXPECT_EQ(Written(file), Lines({c.Shown}));
+    }
 }
 
 TEST_F(TextOutput, AsciiArtOfAGreyPictureLeavesAnEmptyFile)

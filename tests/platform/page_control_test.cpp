@@ -108,4 +108,31 @@ TEST_F(PageControl, AFreedPageLeavesItsControl)
     EXPECT_EQ(sheets[2]->GetPageIndex(), 1);
 }
 
+// A page moved to another parent is no longer a page: the control can then go first, and the page after it.
+TEST_F(PageControl, APageGivenAnotherParentLeavesItsControl)
+{
+    pages->SetActivePage(sheets[0]);
+    sheets[0]->SetParent(form.get());
+    EXPECT_EQ(sheets[0]->GetPageControl(), nullptr);
+    EXPECT_EQ(sheets[0]->GetPageIndex(), -1);
+    EXPECT_EQ(pages->GetPageCount(), 2);
+    EXPECT_EQ(pages->GetActivePage(), nullptr);
+    EXPECT_EQ(sheets[1]->GetPageIndex(), 0);
+    pages->Free();
+    sheets[0]->Free(); // would reach the freed control if it were still its page
+}
+
+// Deleted without Free, the control frees its pages as children once its own part is gone: they must not call
+// back into it.
+TEST(PageControlDeleted, ItsPagesGoWithoutCallingBack)
+{
+    TComponentPtr<TComponent> owner = MakeComponent<TComponent>(nullptr);
+    auto* control = TComponent::Create<TPageControl>(nullptr);
+    for (int i = 0; i < 2; ++i)
+        TComponent::Create<TTabSheet>(owner.get())->SetPageControl(control);
+    ASSERT_EQ(control->GetPageCount(), 2);
+    delete control; // the sanitizer reports any use of the destroyed page list
+    EXPECT_EQ(owner->GetComponentCount(), 0) << "the pages go with the control, their parent";
+}
+
 } // namespace

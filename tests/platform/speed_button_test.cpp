@@ -18,6 +18,16 @@ TColor Shown(TSpeedButton& Button, int32_t X, int32_t Y)
     return Button.GetSurface()->GetCanvas()->GetPixel(X, Y);
 }
 
+// The leftmost column of an 80 x 20 canvas holding Colour; -1 without one.
+int32_t FirstColumnOf(TCanvas& Canvas, TColor Colour)
+{
+    for (int32_t x = 0; x < 80; ++x)
+        for (int32_t y = 0; y < 20; ++y)
+            if (Canvas.GetPixel(x, y) == Colour)
+                return x;
+    return -1;
+}
+
 // A 4 x 4 glyph: a red square on a green ground, green being its bottom-left pixel.
 void MakeGlyph(TBitmap& Glyph)
 {
@@ -60,19 +70,22 @@ TEST(SpeedButton, ACaptionSitsRightOfTheGlyph)
     button->SetGlyph(glyph);
     button->Repaint();
     TCanvas& shown = *button->GetSurface()->GetCanvas();
-    int32_t firstGlyph = -1;
-    int32_t firstText = -1;
-    for (int32_t x = 0; x < 80; ++x)
-        for (int32_t y = 0; y < 20; ++y) {
-            const TColor c = shown.GetPixel(x, y);
-            if (c == 0x0000FF && firstGlyph < 0)
-                firstGlyph = x;
-            if (c == 0xFF0000 && firstText < 0)
-                firstText = x;
-        }
+    const int32_t firstGlyph = FirstColumnOf(shown, 0x0000FF);
+    const int32_t firstText = FirstColumnOf(shown, 0xFF0000);
     ASSERT_GE(firstGlyph, 0);
     ASSERT_GE(firstText, 0);
-    EXPECT_GT(firstText, firstGlyph + 3);
+    // How far right of where it is written the caption's ink starts, measured on a bitmap of its own.
+    TBitmap alone;
+    alone.SetPixelFormat(pf24bit);
+    alone.SetSize(80, 20);
+    alone.GetCanvas()->GetBrush()->SetColor(ColorToRGB(clBtnFace));
+    alone.GetCanvas()->FillRect(Rect(0, 0, 80, 20));
+    alone.GetCanvas()->GetBrush()->SetStyle(bsClear);
+    qm::TextOut(*alone.GetCanvas(), *button->GetFont(), 0, 0, "<<");
+    const int32_t bearing = FirstColumnOf(*alone.GetCanvas(), 0xFF0000);
+    ASSERT_GE(bearing, 0);
+    // The glyph's red starts at its second column; the caption is written after its 4 columns and 4 of spacing.
+    EXPECT_EQ(firstText - bearing, firstGlyph - 1 + 4 + 4);
 }
 
 TEST(SpeedButton, AMouseClickFiresOnClick)

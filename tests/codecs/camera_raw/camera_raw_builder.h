@@ -74,6 +74,10 @@ public:
     // or two counts sits in the first two bytes of the value field, as TIFF stores it.
     TRawFile& DirectoryAt(size_t At, std::initializer_list<TEntry> Entries, uint32_t Next = 0)
     {
+        return DirectoryAt(At, std::vector<TEntry>(Entries), Next);
+    }
+    TRawFile& DirectoryAt(size_t At, const std::vector<TEntry>& Entries, uint32_t Next = 0)
+    {
         U16At(At, static_cast<uint32_t>(Entries.size()));
         size_t e = At + 2;
         for (const TEntry& entry : Entries) {
@@ -292,6 +296,50 @@ inline std::vector<uint8_t> MakeLoopedTIFF()
     TRawFile f;
     f.TiffHeaderAt(0, 8).DirectoryAt(8, {{271, 2, 6, 100}}, 40).DirectoryAt(40, {{330, 4, 1, 200}}, 8);
     f.TextAt(100, "Canon").DirectoryAt(200, {{256, 3, 1, 16}, {257, 3, 1, 12}}).Fit(600);
+    return f.Bytes;
+}
+
+// Size bytes that start a JPEG picture and hold no marker after the start: a probe of them reads on to the end of
+// the file.
+inline std::vector<uint8_t> JpegStartOnly(size_t Size)
+{
+    std::vector<uint8_t> bytes(std::max<size_t>(Size, 3), 0);
+    bytes[0] = 0xFF;
+    bytes[1] = 0xD8;
+    bytes[2] = 0xFF;
+    return bytes;
+}
+
+// A CRW whose root heap holds Last and Block, then Readers entries of Type that all point at Block, and last an
+// entry of LastType that points at Last: entries sharing one block read it once each, ahead of the last one.
+inline std::vector<uint8_t> MakeSharedBlockCRW(const std::vector<uint8_t>& Block, uint16_t Type, uint32_t Readers,
+                                               uint16_t LastType, const std::vector<uint8_t>& Last)
+{
+    constexpr uint16_t kHeld = 0x0001; // a record no walk reads: it only places the data
+    TCiffHeap root;
+    root.Add(kHeld, Last).Add(kHeld, Block);
+    for (uint32_t i = 0; i < Readers; ++i)
+        root.AddAt(Type, static_cast<uint32_t>(Block.size()), static_cast<uint32_t>(Last.size()));
+    root.AddAt(LastType, static_cast<uint32_t>(Last.size()), 0);
+    return MakeCRW(root);
+}
+
+// A Canon TIFF whose main directory holds Lists sub-directory entries that share one list of Items offsets, all
+// past the end of the file, and then an ordinary sub-directory entry that gives the sensor size (16 x 12).
+inline std::vector<uint8_t> MakeSharedSubDirectoryListTIFF(uint32_t Lists, uint32_t Items)
+{
+    const size_t directory = 8;
+    const size_t make = directory + 2 + 12 * (Lists + 2) + 4;
+    const size_t sub = make + 8;
+    const size_t list = sub + 2 + 12 * 2 + 4;
+    std::vector<TRawFile::TEntry> entries{{271, 2, 6, static_cast<uint32_t>(make)}};
+    entries.insert(entries.end(), Lists, {330, 4, 0xFFFFFFFF, static_cast<uint32_t>(list)});
+    entries.push_back({330, 4, 1, static_cast<uint32_t>(sub)});
+    TRawFile f;
+    f.TiffHeaderAt(0, directory).DirectoryAt(directory, entries).TextAt(make, "Canon");
+    f.DirectoryAt(sub, {{256, 3, 1, 16}, {257, 3, 1, 12}});
+    for (uint32_t i = 0; i < Items; ++i)
+        f.U32At(list + 4 * i, 0xFFFFFFFF);
     return f.Bytes;
 }
 

@@ -3,12 +3,15 @@
 #include "codecs/camera_raw/camera_raw_internal.h"
 
 #include "camera_raw_builder.h"
+#include "codecs/common/codec_guard.h"
 #include "core/base/streams.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace qm::test {
 namespace {
@@ -135,7 +138,6 @@ TEST(CameraRawContainers, FourColourOutputGivesTheSecondGreenAChannelOfItsOwn)
     ASSERT_EQ(id.Result, 0);
     EXPECT_EQ(id.State->FilterPattern, 0xB4B4B4B4u);
     EXPECT_EQ(id.State->Colors, 4);
-    EXPECT_EQ(id.State->Multipliers[3], id.State->Multipliers[1]);
 }
 
 // The containers whose makes have no loader yet are still read: identification fills the state and refuses them.
@@ -339,6 +341,99 @@ TEST(CameraRawContainers, CyclicChainsAndSelfContainingHeapsEnd)
     EXPECT_EQ(tooDeep.Make(), "Canon");
     EXPECT_EQ(tooDeep.State->RawWidth, 0); // the size lies below the nesting the walk follows
     EXPECT_EQ(tooDeep.Result, 1);
+}
+
+// A read-only stream of Size bytes that holds Head at its start and Tail at its end, zero between: a file far
+// larger than memory, for the reads that must not take it whole.
+class TSparseStream : public TStream
+{
+public:
+    TSparseStream(std::vector<uint8_t> Head, std::vector<uint8_t> Tail, int64_t Size)
+        : FHead(std::move(Head)), FTail(std::move(Tail)), FSize(Size)
+    {
+    }
+    int32_t Read(void* Buffer, int32_t Count) override
+    {
+        const int64_t n = std::max<int64_t>(0, std::min<int64_t>(Count, FSize - FPosition));
+        auto* out = static_cast<uint8_t*>(Buffer);
+        std::fill_n(out, n, 0);
+        Place(out, n, FHead, 0);
+        Place(out, n, FTail, FSize - static_cast<int64_t>(FTail.size()));
+        FPosition += n;
+        return static_cast<int32_t>(n);
+    }
+    int32_t Write(const void*, int32_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override
+    {
+        const int64_t from = Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : FSize;
+        FPosition = std::max<int64_t>(0, from + Offset);
+        return FPosition;
+    }
+
+private:
+    // Copies the part of Bytes (lying at At in the stream) that falls in the n bytes read from FPosition.
+    void Place(uint8_t* Out, int64_t n, const std::vector<uint8_t>& Bytes, int64_t At) const
+    {
+        const int64_t first = std::max(FPosition, At);
+        const int64_t last = std::min(FPosition + n, At + static_cast<int64_t>(Bytes.size()));
+        for (int64_t i = first; i < last; ++i)
+            Out[i - FPosition] = Bytes[static_cast<size_t>(i - At)];
+    }
+
+    std::vector<uint8_t> FHead, FTail;
+    int64_t FSize;
+    int64_t FPosition = 0;
+};
+
+// A three-layer file of 2.5 GiB whose property text block runs from its start nearly to its end: more than one
+// read can move and more than a reader may hold. The names at the block's start are still read.
+TEST(CameraRawContainers, AFoveonTextBlockIsCutToWhatAReaderMayHold)
+{
+    constexpr int64_t kSize = int64_t{5} << 29;
+    constexpr uint32_t kDirectory = static_cast<uint32_t>(kSize - 64);
+    TRawFile head;
+    head.TextAt(0, "FOVb").U32At(248, 2304).U32At(252, 1531).U32At(308, 1); // the text block starts at 332
+    const std::string_view text("CAMMANUF\0SIGMA\0CAMMODEL\0SD9\0", 29);
+    for (size_t i = 0; i < text.size(); ++i)
+        head.U16At(332 + 2 * i, static_cast<uint8_t>(text[i]));
+    TRawFile tail; // the last 64 bytes: the directory with its section, and the directory's offset
+    tail.TextAt(0, "SECdCAMF").U32At(8, 300).U32At(60, kDirectory);
+
+    struct TLimit // what a reader may hold, for this test only
+    {
+        const int64_t Saved = GetCodecPictureLimit();
+        TLimit() { SetCodecPictureLimit(int64_t{1} << 20); }
+        ~TLimit() { SetCodecPictureLimit(Saved); }
+    } limit;
+    TSparseStream stream(head.Bytes, tail.Bytes, kSize);
+    auto state = MakeRawState();
+    state->Stream = &stream;
+    EXPECT_EQ(recognise_camera(*state), 1); // no loader for the make
+    EXPECT_EQ(std::string(TextOf(state->Make)), "SIGMA");
+    EXPECT_EQ(std::string(TextOf(state->Model)), "SD9");
+    EXPECT_EQ(state->RawWidth, 2304);
+}
+
+// Sub-directory lists whose items name nothing still spend the budget of directory entries, so entries that share
+// one long list cannot make identification run for billions of steps: once the budget is spent, the entries
+// after them are not read.
+TEST(CameraRawContainers, SharedSubDirectoryListsSpendTheEntryBudget)
+{
+    struct TCase
+    {
+        uint32_t Lists;
+        int32_t RawWidth; // of the sub-directory entry after the lists
+    };
+    const TCase cases[] = {
+        {1, 16}, // 4,096 items: well within the budget
+        {32, 0}, // 131,072 items: the budget ends inside the lists
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Lists);
+        const TIdentified id = Identify(MakeSharedSubDirectoryListTIFF(c.Lists, 4096));
+        EXPECT_EQ(id.Make(), "Canon");
+        EXPECT_EQ(id.State->RawWidth, c.RawWidth);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "camera_raw_builder.h"
 #include "codecs/jpeg/jpeg.h"
 #include "codecs/params/io_params.h"
+#include "core/base/io_globals.h"
 #include "core/base/streams.h"
 #include "core/base/view_globals.h"
 #include "core/bitmap/bitmap.h"
@@ -241,6 +242,43 @@ TEST(CameraRawReader, CyclicHeapsEndInEveryWalk)
     EXPECT_EQ(stream.GetPosition(), 0);
 }
 
+// Entries that all point at one long block would each read it again; a walk reads a few times the file at most,
+// so once such a flood has spent that, the entries after it are not read.
+TEST(CameraRawReader, EntriesSharingOneBlockSpendWhatTheHeapWalkMayRead)
+{
+    const TBytes text(4096, 'x'); // no zero: each text entry reads all of it
+    const TBytes junk = JpegStartOnly(4096);
+    struct TCase
+    {
+        uint32_t Readers;
+        bool Spent;
+    };
+    for (const TCase c : {TCase{1, false}, TCase{64, true}}) {
+        SCOPED_TRACE(c.Readers);
+        const TBytes texts = MakeSharedBlockCRW(text, 0x080B, c.Readers, 0x0805, TextBytes("the last text"));
+        TCVMemStream textStream(texts.data(), static_cast<int32_t>(texts.size()));
+        TIOParamsVals textParams(nullptr);
+        CVCRWGetCIFFAsExif(&textStream, textParams);
+        EXPECT_EQ(textParams.EXIF_ImageDescription, c.Spent ? "" : "the last text");
+        if (!c.Spent) {
+            EXPECT_EQ(textParams.EXIF_Software, std::string(text.begin(), text.end()));
+        }
+
+        const TBytes pictures = MakeSharedBlockCRW(junk, 0x2007, c.Readers, 0x2007, SmallJpeg());
+        TCVMemStream pictureStream(pictures.data(), static_cast<int32_t>(pictures.size()));
+        TIOParamsVals pictureParams(nullptr);
+        CVCRWGetCIFFAsExif(&pictureStream, pictureParams);
+        ASSERT_NE(pictureParams.EXIF_Bitmap, nullptr);
+        EXPECT_EQ(pictureParams.EXIF_Bitmap->IsEmpty(), c.Spent);
+        TCVBitmap largest;
+        pictureStream.SetPosition(0);
+        CVCRWGetJpeg(largest, &pictureStream);
+        EXPECT_EQ(largest.IsEmpty(), c.Spent);
+        if (!c.Spent)
+            ExpectSamePixels(largest, *DecodeJpeg(SmallJpeg()));
+    }
+}
+
 TEST(CameraRawReader, TheSignatureTestPutsThePositionBack)
 {
     const TBytes file = MakeCanonCRW("Canon EOS D60", 20, 14);
@@ -250,6 +288,43 @@ TEST(CameraRawReader, TheSignatureTestPutsThePositionBack)
     const TBytes jpeg = SmallJpeg();
     TCVMemStream other(jpeg.data(), static_cast<int32_t>(jpeg.size()));
     EXPECT_FALSE(CVRAWTryStream(&other));
+}
+
+// The signature test takes the file to start where the reader does: at the stream's position with relative
+// streams, else at its start.
+TEST(CameraRawReader, TheSignatureTestAndTheReaderAgreeWhereTheFileStarts)
+{
+    const TBytes crw = MakeCanonCRW("Canon EOS D60", 20, 14);
+    TBytes behind(16, 0xAA);
+    behind.insert(behind.end(), crw.begin(), crw.end());
+    struct TCase
+    {
+        const char* Name;
+        const TBytes& Bytes;
+        int64_t Position;
+        bool Relative;
+        bool Recognised;
+    };
+    const TCase cases[] = {
+        {"a file at the start, the stream further on", crw, 10, false, true},
+        {"a file behind other data, relative streams", behind, 16, true, true},
+        {"a file behind other data, absolute streams", behind, 16, false, false},
+    };
+    struct TRelative // the switch as it was, after the test
+    {
+        const bool Saved = cvgUseRelativeStreams;
+        ~TRelative() { cvgUseRelativeStreams = Saved; }
+    } relative;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        cvgUseRelativeStreams = c.Relative;
+        TRead read(c.Bytes);
+        read.Stream.SetPosition(c.Position);
+        EXPECT_EQ(CVRAWTryStream(&read.Stream), c.Recognised);
+        EXPECT_EQ(read.Stream.GetPosition(), c.Position);
+        read.Run(true);
+        EXPECT_EQ(read.Aborted, !c.Recognised);
+    }
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // The thumbnail view's multi-image saves: every image in one file as the independent tools read it back, progress,
 // abort and finish, and the old file kept whole by every save that does not succeed.
 #include "mio_test_support.h"
+#include "support/fixed_clock.h"
+#include "support/stream_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm::test {
@@ -180,6 +183,35 @@ TEST(CorvaneMIOSave, StreamSavesLoadBack)
     EXPECT_TRUE(alone->GetAborting());
     EXPECT_EQ(finishes, 1);
     EXPECT_EQ(stream.GetSize(), 0);
+}
+
+// Parameters taken out of the list by hand leave the images without any: each image, and the document around
+// them, is then written as with default parameters.
+TEST(CorvaneMIOSave, ImagesWithoutParametersAreWrittenWithDefaults)
+{
+    const TFixedClock clock; // the documents carry the time they were made
+    TMioView bare;
+    AddBanded(bare);
+    while (bare.MIO->GetParamsCount() > 0)
+        bare.MIO->RemoveIOParam(0);
+    TMioView defaults;
+    AddBanded(defaults);
+    using TSaver = void (TCorvaneMIO::*)(TStream*);
+    const std::pair<const char*, TSaver> savers[] = {
+        {"gif", &TCorvaneMIO::SaveToStreamGIF}, {"tiff", &TCorvaneMIO::SaveToStreamTIFF},
+        {"dcx", &TCorvaneMIO::SaveToStreamDCX}, {"ico", &TCorvaneMIO::SaveToStreamICO},
+        {"ps", &TCorvaneMIO::SaveToStreamPS},   {"pdf", &TCorvaneMIO::SaveToStreamPDF},
+    };
+    for (const auto& [name, saver] : savers) {
+        SCOPED_TRACE(name);
+        TMemoryStream written, expected;
+        (bare.MIO->*saver)(&written);
+        EXPECT_FALSE(bare.MIO->GetAborting());
+        (defaults.MIO->*saver)(&expected);
+        ASSERT_FALSE(defaults.MIO->GetAborting());
+        EXPECT_GT(written.GetSize(), 0);
+        EXPECT_EQ(StreamBytes(written), StreamBytes(expected));
+    }
 }
 
 } // namespace
