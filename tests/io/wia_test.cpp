@@ -208,28 +208,32 @@ TEST_F(WiaTest, ScannerRefusesTakePicture)
 
 TEST_F(WiaTest, FeederDeliversEveryPage)
 {
-    TCVWia wia(nullptr);
     TCVBitmap target;
-    wia.TargetBitmap = &target;
-    ASSERT_TRUE(wia.SetDeviceProperty(qm::wia::kDpsDocumentHandlingSelect, qm::wia::kFeeder));
-    ASSERT_TRUE(wia.SetItemProperty(qm::wia::kIpsXres, 10, nullptr));
     TIOParamsVals params(nullptr);
     int pages = 0;
-    wia.PageCallBack = [&](TCVBitmap& Page, TIOParamsVals*& Parameters) {
+    const auto pageCallBack = [&](TCVBitmap& Page, TIOParamsVals*& Parameters) {
         EXPECT_EQ(&Page, &target);
         ++pages;
         Parameters = &params;
     };
-    ASSERT_TRUE(wia.Transfer(nullptr, true)) << wia.LastDeviceError;
-    EXPECT_EQ(pages, 10);
-    EXPECT_EQ(params.Width, target.GetWidth());
-    EXPECT_EQ(params.GetDpiX(), 10);
+    {
+        TCVWia wia(nullptr);
+        wia.TargetBitmap = &target;
+        ASSERT_TRUE(wia.SetDeviceProperty(qm::wia::kDpsDocumentHandlingSelect, qm::wia::kFeeder));
+        ASSERT_TRUE(wia.SetItemProperty(qm::wia::kIpsXres, 10, nullptr));
+        wia.PageCallBack = pageCallBack;
+        ASSERT_TRUE(wia.Transfer(nullptr, true)) << wia.LastDeviceError;
+        EXPECT_EQ(pages, 10);
+        EXPECT_EQ(params.Width, target.GetWidth());
+        EXPECT_EQ(params.GetDpiX(), 10);
+    }
 
-    // A page count stops early; without multi-page one page comes.
+    // A page count stops early; without multi-page one page comes. The first device is closed, so SANE leaves and
+    // the next one finds the feeder full again.
     qm::scanner::ShutdownScanners();
     TCVWia again(nullptr);
     again.TargetBitmap = &target;
-    again.PageCallBack = wia.PageCallBack;
+    again.PageCallBack = pageCallBack;
     ASSERT_TRUE(again.SetDeviceProperty(qm::wia::kDpsDocumentHandlingSelect, qm::wia::kFeeder));
     ASSERT_TRUE(again.SetDeviceProperty(qm::wia::kDpsPages, 3));
     ASSERT_TRUE(again.Transfer(nullptr, true));

@@ -1,4 +1,5 @@
 // The scanner core against SANE's test backend: devices, options, and pages equal to scanimage's.
+#include "platform/devices/scanner/backend_threads.h"
 #include "platform/devices/scanner/scanner.h"
 #include "tests/support/sane_reference.h"
 
@@ -7,7 +8,12 @@
 #include <sane/sane.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -193,6 +199,55 @@ TEST(ScannerCore, FailedReadEndsThePageWithItsStatus)
         EXPECT_EQ(page.StatusText, qm::scanner::ScanStatusText(status));
         EXPECT_FALSE(page.StatusText.empty());
     }
+}
+
+TEST(ScannerCore, ShutdownWaitsForTheOpenScanners)
+{
+    qm::test::KeepTestBackendLoaded();
+    {
+        auto scanner = TScanner::Open("test:0");
+        ASSERT_NE(scanner, nullptr);
+        ASSERT_TRUE(scanner->SetNumber("resolution", 100).Ok());
+        // The scanner stays usable: its handle is not given to a library that has gone.
+        qm::scanner::ShutdownScanners();
+        EXPECT_FALSE(qm::scanner::ScannersStarted());
+        EXPECT_EQ(scanner->GetNumber("resolution"), 100.0);
+        const qm::scanner::TPageResult page = scanner->ReadPage();
+        EXPECT_TRUE(page.Ok()) << page.StatusText;
+    }
+    // The library left with the last scanner: the next one starts from the configured defaults.
+    qm::test::TTestScanner scanner;
+    ASSERT_TRUE(scanner);
+    EXPECT_EQ(scanner->GetNumber("resolution"), 75.0);
+}
+
+TEST(ScannerCore, ReaderThreadsAreAwaitedUntilTheyBlock)
+{
+    const std::vector<int> before = qm::scanner::ProcessThreads();
+    ASSERT_FALSE(before.empty());
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::atomic<bool> spin = true;
+    bool done = false;
+    std::thread reader([&] {
+        while (spin.load())
+            ;
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return done; });
+    });
+    // Busy: still at work when the limit is reached.
+    EXPECT_FALSE(qm::scanner::WaitForNewThreadsAtRest(before, std::chrono::milliseconds(50)));
+    // Blocked: at rest.
+    spin = false;
+    EXPECT_TRUE(qm::scanner::WaitForNewThreadsAtRest(before, std::chrono::seconds(10)));
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+    }
+    wake.notify_one();
+    reader.join();
+    // Gone: at rest as well.
+    EXPECT_TRUE(qm::scanner::WaitForNewThreadsAtRest(before, std::chrono::milliseconds(50)));
 }
 
 } // namespace

@@ -14,10 +14,39 @@ std::mutex& LibraryMutex()
     return mutex;
 }
 
-bool& StartedFlag()
+// What the library is doing: started or not, how many handles are open, and whether it is to be left once the
+// last of them closes.
+struct TLibraryState
 {
-    static bool started = false;
-    return started;
+    bool Started = false;
+    int OpenHandles = 0;
+    bool ExitPending = false;
+};
+
+TLibraryState& State()
+{
+    static TLibraryState state;
+    return state;
+}
+
+// Starts SANE when it is not running; the caller holds the library's mutex. A use after a shut-down that waits
+// for open handles keeps the library running.
+bool StartLocked()
+{
+    TLibraryState& state = State();
+    if (!state.Started) {
+        SANE_Int version = 0;
+        state.Started = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
+    }
+    state.ExitPending = false;
+    return state.Started;
+}
+
+// Leaves SANE; the caller holds the library's mutex.
+void ExitLocked()
+{
+    sane_exit();
+    State() = {};
 }
 
 } // namespace
@@ -25,26 +54,49 @@ bool& StartedFlag()
 bool EnsureScannersStarted()
 {
     const std::lock_guard lock(LibraryMutex());
-    if (!StartedFlag()) {
-        SANE_Int version = 0;
-        StartedFlag() = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
-    }
-    return StartedFlag();
+    return StartLocked();
 }
 
 void ShutdownScanners()
 {
     const std::lock_guard lock(LibraryMutex());
-    if (StartedFlag()) {
-        sane_exit();
-        StartedFlag() = false;
-    }
+    TLibraryState& state = State();
+    if (!state.Started)
+        return;
+    if (state.OpenHandles > 0)
+        state.ExitPending = true;
+    else
+        ExitLocked();
 }
 
 bool ScannersStarted()
 {
     const std::lock_guard lock(LibraryMutex());
-    return StartedFlag();
+    return State().Started && !State().ExitPending;
+}
+
+TScanStatus OpenScanner(const std::string& Name, void** Handle)
+{
+    *Handle = nullptr;
+    const std::lock_guard lock(LibraryMutex());
+    if (!StartLocked())
+        return SANE_STATUS_INVAL;
+    SANE_Handle handle = nullptr;
+    const SANE_Status status = sane_open(Name.c_str(), &handle);
+    if (status != SANE_STATUS_GOOD || handle == nullptr)
+        return status != SANE_STATUS_GOOD ? status : SANE_STATUS_INVAL;
+    ++State().OpenHandles;
+    *Handle = handle;
+    return SANE_STATUS_GOOD;
+}
+
+void CloseScanner(void* Handle)
+{
+    const std::lock_guard lock(LibraryMutex());
+    sane_close(static_cast<SANE_Handle>(Handle));
+    TLibraryState& state = State();
+    if (--state.OpenHandles == 0 && state.ExitPending)
+        ExitLocked();
 }
 
 std::string ScanStatusText(TScanStatus Status)

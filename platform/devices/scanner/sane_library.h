@@ -13,9 +13,15 @@ inline constexpr TScanStatus kScanGood = 0;
 
 // Starts SANE when it has not run yet in this process (or since ShutdownScanners). False when it cannot start.
 bool EnsureScannersStarted();
-// Leaves SANE when it was started; the next use starts it again. Open scanners must be closed first.
+// Leaves SANE when it was started; the next use starts it again. While scanners are open SANE stays until the
+// last of them closes: a handle is never used after its library has gone.
 void ShutdownScanners();
 bool ScannersStarted();
+
+// Opens a device on the running library (SANE_Handle as void*); Status gets SANE's answer. Every handle opened
+// here is given back to CloseScanner exactly once.
+TScanStatus OpenScanner(const std::string& Name, void** Handle);
+void CloseScanner(void* Handle);
 
 // SANE's text of a status ("Document feeder jammed").
 std::string ScanStatusText(TScanStatus Status);

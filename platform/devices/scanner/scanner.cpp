@@ -1,9 +1,12 @@
 #include "platform/devices/scanner/scanner.h"
 
+#include "platform/devices/scanner/backend_threads.h"
+
 #include <sane/sane.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -217,21 +220,17 @@ TScanner::TScanner(void* Handle, std::string Name) : FHandle(Handle), FName(std:
 
 TScanner::~TScanner()
 {
-    sane_cancel(AsHandle(FHandle));
-    sane_close(AsHandle(FHandle));
+    Cancel();
+    CloseScanner(FHandle);
 }
 
 std::unique_ptr<TScanner> TScanner::Open(const std::string& Name, TScanStatus* Status)
 {
-    if (Status != nullptr)
-        *Status = SANE_STATUS_INVAL;
-    if (!EnsureScannersStarted())
-        return nullptr;
-    SANE_Handle handle = nullptr;
-    const SANE_Status status = sane_open(Name.c_str(), &handle);
+    void* handle = nullptr;
+    const TScanStatus status = OpenScanner(Name, &handle);
     if (Status != nullptr)
         *Status = status;
-    if (status != SANE_STATUS_GOOD || handle == nullptr)
+    if (handle == nullptr)
         return nullptr;
     return std::unique_ptr<TScanner>(new TScanner(handle, Name));
 }
@@ -356,9 +355,11 @@ TPageResult TScanner::ReadPage()
     std::vector<TFrame> frames;
     std::array<SANE_Byte, 65536> strip{};
     for (;;) {
+        FThreadsBeforeStart = ProcessThreads();
         const SANE_Status started = sane_start(AsHandle(FHandle));
         if (started != SANE_STATUS_GOOD)
             return Failure(started);
+        FScanning = true;
         const std::optional<TScanParameters> params = Parameters();
         if (!params || params->BytesPerLine <= 0) {
             Cancel();
@@ -405,7 +406,25 @@ void TScanner::Recycle(std::vector<uint8_t>&& Rows)
 
 void TScanner::Cancel()
 {
+    if (!FScanning) {
+        sane_cancel(AsHandle(FHandle));
+        return;
+    }
+    FScanning = false;
+    // The backend may stop its reader where it stands: let it first reach a blocking call or its end. A reader
+    // still busy at the limit is cancelled all the same, as a scan cannot be left running.
+    constexpr auto kReaderSettleLimit = std::chrono::seconds(2);
+    WaitForNewThreadsAtRest(FThreadsBeforeStart, kReaderSettleLimit);
     sane_cancel(AsHandle(FHandle));
+    // A cancelled scan ends when a read says so: the backend reaps its reader there. A backend that goes on
+    // handing out data is read out for a bounded while.
+    constexpr int kMaxReadsAfterCancel = 4096;
+    std::array<SANE_Byte, 4096> sink{};
+    for (int i = 0; i < kMaxReadsAfterCancel; ++i) {
+        SANE_Int got = 0;
+        if (sane_read(AsHandle(FHandle), sink.data(), sink.size(), &got) != SANE_STATUS_GOOD)
+            break;
+    }
 }
 
 } // namespace qm::scanner

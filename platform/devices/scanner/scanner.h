@@ -127,7 +127,8 @@ public:
     // Scans one page: all its frames, strip by strip. A backend whose feeder is empty ends with
     // NoMoreDocuments(); a status other than good or end of file ends the page as failed.
     TPageResult ReadPage();
-    // Ends the scan under way, or the batch of feeder pages; the next ReadPage starts afresh.
+    // Ends the scan under way, or the batch of feeder pages; the next ReadPage starts afresh. Returns once the
+    // backend has ended its reader.
     void Cancel();
     // Hands a page's rows back once they are used: the next page is read into their storage. Fresh memory of a
     // page's size costs more than reading the page.
@@ -141,6 +142,10 @@ private:
     void* FHandle;
     std::string FName;
     std::vector<uint8_t> FSpare;
+    // A scan was started and not cancelled since; the threads of the process before it started, so that the
+    // backend's reader among the threads after can be told apart.
+    bool FScanning = false;
+    std::vector<int> FThreadsBeforeStart;
 };
 
 } // namespace qm::scanner
