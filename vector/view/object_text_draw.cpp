@@ -496,7 +496,9 @@ void TCorvaneVect::DrawRulerQuote(TCVCanvas& Canvas, double Length, int32_t X1, 
     double cx = 0, cy = 0;
     CalcCoef(cx, cy, Unit);
     const double value = Length != -1 ? Length : std::hypot(D1 * std::abs(X2 - X1) * cx, D2 * std::abs(Y2 - Y1) * cy);
-    std::string text = qm::MeasureText(value, FFloatPrecision, FFloatDigits, " " + std::string(qm::strunits[Unit]));
+    std::string suffix = " ";
+    suffix += qm::strunits[Unit];
+    std::string text = qm::MeasureText(value, FFloatPrecision, FFloatDigits, suffix);
     const int32_t m = Canvas.TextWidth(text);
     const int32_t nn = Canvas.TextHeight(text);
     const double length = std::hypot(static_cast<double>(X2) - X1, static_cast<double>(Y2) - Y1);

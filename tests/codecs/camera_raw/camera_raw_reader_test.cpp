@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -295,8 +296,8 @@ TEST(CameraRawReader, TheSignatureTestPutsThePositionBack)
 TEST(CameraRawReader, TheSignatureTestAndTheReaderAgreeWhereTheFileStarts)
 {
     const TBytes crw = MakeCanonCRW("Canon EOS D60", 20, 14);
-    TBytes behind(16, 0xAA);
-    behind.insert(behind.end(), crw.begin(), crw.end());
+    TBytes behind(16 + crw.size(), 0xAA);
+    std::copy(crw.begin(), crw.end(), behind.begin() + 16);
     struct TCase
     {
         const char* Name;
