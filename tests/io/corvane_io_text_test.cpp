@@ -6,6 +6,7 @@
 #include "core/base/progress.h"
 #include "core/grey_weights_test_util.h"
 #include "support/command_output.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -127,16 +128,14 @@ const TLayoutCase kLayouts[] = {
 
 TEST_F(TextOutput, TheLayoutsListTheSavedBytes)
 {
-    // The first dot of the path must be the file name's, so the folder may have none.
-    const std::string folder = Folder.File("");
-    ASSERT_EQ(folder.find('.'), std::string::npos) << "a temporary folder without dots is needed: " << folder;
+    // Names relative to the folder, so the first dot is the file name's whatever the temporary folder is called.
+    const qm::test::TWorkingFolder working(Folder.File(""));
     for (const TLayoutCase& c : kLayouts) {
         SCOPED_TRACE(c.Name);
         gSavedBytes = c.Saved;
-        const std::string file = Folder.File(c.File);
-        std::string name = c.File;
-        name[name.find('.')] = '_';
-        const std::string identifier = folder + name;
+        const std::string file = c.File;
+        std::string identifier = file;
+        identifier[identifier.find('.')] = '_';
         std::vector<std::string> lines = c.Lines;
         for (std::string& line : lines)
             for (size_t at = line.find("ID"); at != std::string::npos; at = line.find("ID", at + identifier.size()))

@@ -2,6 +2,7 @@
 #include "platform/base/streams.h"
 
 #include "platform/base/exceptions.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -278,12 +279,7 @@ TEST(TFileStream, OpenAndCreateFailuresNameTheFullPath)
     ScratchDir dir;
     fs::create_directories(dir.File("folder"));
     // Relative names, so the message must show them expanded against the working folder.
-    struct WorkingDir
-    {
-        fs::path saved = fs::current_path();
-        ~WorkingDir() { fs::current_path(saved); }
-    } restore;
-    fs::current_path(dir.File(""));
+    const qm::test::TWorkingFolder working(dir.File(""));
     struct Case
     {
         const char* what;

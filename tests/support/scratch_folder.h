@@ -38,4 +38,24 @@ private:
     std::filesystem::path FPath;
 };
 
+// Makes Folder the working folder until the end of the scope, for tests that give names relative to it.
+class TWorkingFolder
+{
+public:
+    explicit TWorkingFolder(const std::filesystem::path& Folder) : FSaved(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(Folder);
+    }
+    ~TWorkingFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(FSaved, ignored);
+    }
+    TWorkingFolder(const TWorkingFolder&) = delete;
+    TWorkingFolder& operator=(const TWorkingFolder&) = delete;
+
+private:
+    std::filesystem::path FSaved;
+};
+
 } // namespace qm::test

@@ -13,6 +13,7 @@
 #include <fstream>
 
 using qm::test::TScratchFolder;
+using qm::test::TWorkingFolder;
 
 namespace {
 
@@ -114,11 +115,11 @@ TEST(TempFiles, ForceDirectoriesCreatesEveryMissingLevel)
 TEST(TempFiles, ForceDirectoriesTakesRelativeNames)
 {
     TScratchFolder folder;
-    const auto old = std::filesystem::current_path();
-    std::filesystem::current_path(folder.Path());
-    CVForceDirectories("ab");
-    CVForceDirectories("cd/ef/");
-    std::filesystem::current_path(old);
+    {
+        const TWorkingFolder working(folder.Path());
+        CVForceDirectories("ab");
+        CVForceDirectories("cd/ef/");
+    }
     EXPECT_TRUE(CVDirectoryExists(folder.Prefix() + "ab"));
     EXPECT_TRUE(CVDirectoryExists(folder.Prefix() + "cd/ef"));
 }
