@@ -20,7 +20,8 @@ std::optional<uint32_t> DibImageSize(int32_t Width, int32_t Height, uint16_t Bit
     return static_cast<uint32_t>(size);
 }
 
-void WriteDibHeader(uint8_t* To, int32_t Width, int32_t Height, uint16_t BitCount, uint32_t ColoursUsed)
+void WriteDibHeader(uint8_t* To, int32_t Width, int32_t Height, uint16_t BitCount, uint32_t ColoursUsed,
+                    uint32_t PixelsPerMetre)
 {
     RecordWriter header;
     header.WriteU32(kDibHeaderSize);
@@ -31,8 +32,8 @@ void WriteDibHeader(uint8_t* To, int32_t Width, int32_t Height, uint16_t BitCoun
     header.WriteU32(0); // BI_RGB
     // 0, which an uncompressed DIB may hold, for rows too large to state.
     header.WriteU32(DibImageSize(Width, Height, BitCount).value_or(0));
-    header.WriteU32(0); // pixels a metre, across and down
-    header.WriteU32(0);
+    header.WriteU32(PixelsPerMetre); // across and down
+    header.WriteU32(PixelsPerMetre);
     header.WriteU32(ColoursUsed);
     header.WriteU32(0); // important colours
     std::memcpy(To, header.Bytes().data(), kDibHeaderSize);

@@ -38,7 +38,8 @@ struct TMediaFrame
 
 // Packs Height rows of Width blue, green, red pixels, given top row first at Stride bytes apart.
 TMediaFrame PackBGRRows(const uint8_t* TopRow, int32_t Stride, int32_t Width, int32_t Height);
-// Writes the 40-byte header of an uncompressed (BI_RGB) DIB into To.
-void WriteDibHeader(uint8_t* To, int32_t Width, int32_t Height, uint16_t BitCount, uint32_t ColoursUsed);
+// Writes the 40-byte header of an uncompressed (BI_RGB) DIB into To; PixelsPerMetre 0 states no resolution.
+void WriteDibHeader(uint8_t* To, int32_t Width, int32_t Height, uint16_t BitCount, uint32_t ColoursUsed,
+                    uint32_t PixelsPerMetre = 0);
 
 } // namespace qm::media

@@ -1,6 +1,7 @@
 #include "platform/ui/wia/memory_bitmap.h"
 
 #include "platform/base/records.h"
+#include "platform/devices/media/media_frame.h"
 #include "platform/gfx/bitmap.h"
 
 #include <cstring>
@@ -48,18 +49,12 @@ bool WritePageBitmap(const qm::scanner::TScannedPage& Page, int32_t DotsPerInch,
         header.WriteU32(0); // reserved
         header.WriteU32(static_cast<uint32_t>(fileHeaderBytes + headerBytes));
     }
-    header.WriteU32(40);
-    header.WriteI32(Page.Width);
-    header.WriteI32(Page.Height); // positive: rows bottom-up
-    header.WriteU16(1);
-    header.WriteU16(static_cast<uint16_t>(bits));
-    header.WriteU32(0); // uncompressed
-    header.WriteU32(static_cast<uint32_t>(stride * Page.Height));
     const auto pixelsPerMetre = static_cast<uint32_t>((int64_t{DotsPerInch} * 10000 + 127) / 254);
-    header.WriteU32(pixelsPerMetre);
-    header.WriteU32(pixelsPerMetre);
-    header.WriteU32(static_cast<uint32_t>(paletteEntries));
-    header.WriteU32(0); // every colour important
+    uint8_t info[qm::media::kDibHeaderSize];
+    // A positive height: rows bottom-up.
+    qm::media::WriteDibHeader(info, Page.Width, Page.Height, static_cast<uint16_t>(bits),
+                              static_cast<uint32_t>(paletteEntries), pixelsPerMetre);
+    header.WriteBytes(info, sizeof info);
     for (int i = 0; i < paletteEntries; ++i) {
         // 1-bit: entry 0 white, entry 1 black, as SANE sets a bit for black.
         const auto grey = static_cast<uint8_t>(bilevel ? (i == 0 ? 255 : 0) : i);
