@@ -16,11 +16,6 @@ namespace {
 // What a drawing has not touched yet: any point drawn makes it grow from nothing.
 constexpr TRect kNothingPainted{2000000000, 2000000000, -2000000000, -2000000000};
 
-void Grow(TRect& Extent, int32_t X, int32_t Y)
-{
-    CVSetplim(Extent, X, Y);
-}
-
 // Where a one-pixel frame or a marker box lands on a picture Width x Height: its corners ordered and clamped.
 TRect ClampedBox(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Width, int32_t Height)
 {
@@ -138,7 +133,7 @@ void TCorvaneVect::DrawLineShape(TCVCanvas& Canvas, int32_t X1, int32_t Y1, int3
         return;
     Canvas.Polygon(*triangle);
     for (const TPoint& p : *triangle)
-        Grow(Extent, p.X, p.Y);
+        CVSetplim(Extent, p.X, p.Y);
 }
 
 void TCorvaneVect::DrawLineObject(TCVCanvas& Canvas, TCVVObject& Obj, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
@@ -149,8 +144,8 @@ void TCorvaneVect::DrawLineObject(TCVCanvas& Canvas, TCVVObject& Obj, int32_t X1
         Canvas.GetHandle()->GetPen()->SetStyle(psSolid);
     Canvas.MoveTo(X1, Y1);
     Canvas.LineTo(X2, Y2);
-    Grow(Obj.PaintedRect, X1, Y1);
-    Grow(Obj.PaintedRect, X2, Y2);
+    CVSetplim(Obj.PaintedRect, X1, Y1);
+    CVSetplim(Obj.PaintedRect, X2, Y2);
     const int32_t w = qm::TruncToInt32(Obj.ShapeWidth * Zx);
     const int32_t h = qm::TruncToInt32(Obj.ShapeHeight * Zy);
     Canvas.GetBrush()->SetTColor(Obj.BrushColor);
@@ -290,8 +285,8 @@ bool TCorvaneVect::DrawObject(TCVVObject& Obj, int32_t HObj, TBitmap& Dest, bool
         bool handled = false;
         if (Event) {
             Event(this, HObj, &Dest, destRect, DrawingAlpha, handled);
-            Grow(Obj.PaintedRect, x1, y1);
-            Grow(Obj.PaintedRect, x2, y2);
+            CVSetplim(Obj.PaintedRect, x1, y1);
+            CVSetplim(Obj.PaintedRect, x2, y2);
         }
         return handled;
     };
@@ -301,8 +296,8 @@ bool TCorvaneVect::DrawObject(TCVVObject& Obj, int32_t HObj, TBitmap& Dest, bool
             canvas.GetBrush()->SetStyle(Obj.BrushStyle);
         };
         const auto corners = [&] {
-            Grow(Obj.PaintedRect, x1, y1);
-            Grow(Obj.PaintedRect, x2, y2);
+            CVSetplim(Obj.PaintedRect, x1, y1);
+            CVSetplim(Obj.PaintedRect, x2, y2);
         };
         switch (Obj.Kind) {
         case cvkLINE:

@@ -238,6 +238,23 @@ TEST_F(ObjectRender, ALineDrawsItsArrowHeadsFilledAtItsEnds)
     EXPECT_EQ(painted, (TRect{10, 45, 100, 55}));
 }
 
+TEST_F(ObjectRender, AThickLineIsSolidWithRoundEndsWithoutTheService)
+{
+    const TDrawingService service(false);
+    const int32_t h = view->AddNewObject(cvkLINE, {20, 45, 80, 45}, kBlackColour);
+    view->SetObjPenWidth(h, 9);
+    view->SetObjPenStyle(h, psDash);
+    Repaint();
+    int32_t gaps = 0;
+    for (int32_t x = 20; x <= 80; ++x)
+        gaps += Pixel(x, 45) == kBlack && Pixel(x, 41) == kBlack && Pixel(x, 49) == kBlack ? 0 : 1;
+    EXPECT_EQ(gaps, 0) << "solid across its width along its whole length, whatever the style";
+    EXPECT_EQ(Pixel(16, 45), kBlack) << "the round end reaches half the width beyond the end point";
+    EXPECT_EQ(Pixel(16, 41), kWhite) << "but not into the square's corner";
+    EXPECT_EQ(Pixel(84, 45), kBlack);
+    EXPECT_EQ(Pixel(84, 49), kWhite);
+}
+
 TEST_F(ObjectRender, HandledObjectsAreSkippedButTheAfterEventStillFires)
 {
     const int32_t h = Box({10, 10, 29, 29}, kBlackColour);
