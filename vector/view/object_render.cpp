@@ -75,6 +75,10 @@ void TCorvaneVect::PaintToEx(TCVBitmap& Target, uint8_t** ScanLine, const TRect*
     TCorvaneView::PaintToEx(Target, ScanLine, UpdRect, DrawBackground, DrawGadgets);
     if (FObjPaintLock != 0 || (!DrawBackground && !DrawGadgets && FZOrder.empty()))
         return;
+    // Only a target that already is a class-library bitmap takes the objects: moving another one there would
+    // change its storage under the caller's row table (the merge of layers paints into a picture of its own).
+    if (Target.GetLocation() != cvTBitmap)
+        return;
     if (TBitmap* bitmap = Target.GetVclBitmap())
         VPaintTo(*bitmap);
 }
@@ -168,6 +172,9 @@ TCVBitmap& TCorvaneVect::ObjBitmapSized(int32_t Width, int32_t Height)
     alpha->SetLocation(cvTBitmap);
     alpha->Allocate(Width, Height, cv8g);
     FObjBitmap->SetAlphaChannel(std::move(alpha));
+    // Defined pixels from the start: the supersampled path without smoothing fills nothing before drawing.
+    FObjBitmap->Fill(0);
+    FObjBitmap->GetAlphaChannel()->Fill(0);
     return *FObjBitmap;
 }
 

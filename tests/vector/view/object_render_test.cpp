@@ -358,6 +358,20 @@ TEST_F(ObjectRender, ASoftShadowDarkensThePictureBesideTheComposedBox)
     EXPECT_EQ(Pixel(15, 15), kWhite) << "the shadow falls away from the offset's opposite side";
 }
 
+TEST_F(ObjectRender, APaintIntoAPictureInMemoryLeavesItWhereItIs)
+{
+    Box({10, 10, 29, 29}, kBlackColour);
+    TCVBitmap target;
+    target.SetLocation(cvMemory);
+    target.Allocate(120, 90, cv24RGB);
+    std::vector<uint8_t*> rows;
+    for (int32_t y = 0; y < 90; ++y)
+        rows.push_back(target.GetScanLine(y));
+    view->PaintToEx(target, rows.data(), nullptr, false, false);
+    EXPECT_EQ(target.GetLocation(), cvMemory);
+    EXPECT_EQ(target.GetScanLine(0), rows[0]) << "the caller's rows stay valid";
+}
+
 // Burning ------------------------------------------------------------------------------------------------------
 
 TEST(ObjectBurn, EveryPixelFormatComesBackInItsFormatWithTheObjectBurntIn)
