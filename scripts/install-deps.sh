@@ -42,6 +42,8 @@ PACKAGES=(
   qpdf poppler-utils ghostscript graphicsmagick
   # the outline tracer the polygon bench times beside the library's region outlines
   potrace
+  # the SVG renderer the view-paint bench times beside the vector objects drawn over a picture
+  librsvg2-bin
   # a virtual display for screenshots of the application on a machine without one
   xvfb x11-apps
 )
