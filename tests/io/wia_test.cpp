@@ -203,7 +203,9 @@ TEST_F(WiaTest, ScannerRefusesTakePicture)
     TCVWia wia(nullptr);
     wia.ConnectToDefault();
     ASSERT_NE(wia.GetRoot(), nullptr);
-    EXPECT_NE(wia.GetRoot()->WiaItem->DeviceCommand(qm::wia::CommandTakePicture()), qm::wia::kOk);
+    std::shared_ptr<qm::wia::TItem> taken;
+    EXPECT_NE(wia.GetRoot()->WiaItem->DeviceCommand(qm::wia::CommandTakePicture(), taken), qm::wia::kOk);
+    EXPECT_EQ(taken, nullptr);
 }
 
 TEST_F(WiaTest, FeederDeliversEveryPage)

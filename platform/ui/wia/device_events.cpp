@@ -1,0 +1,163 @@
+#include "platform/base/tick_count.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/wia/wia_service.h"
+#include "platform/ui/window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace qm::wia {
+
+namespace {
+
+constexpr uint32_t kEventMessage = WM_USER + 1;
+
+struct TPendingEvent
+{
+    TVariantIdentifier Event;
+    std::string DeviceID;
+};
+
+// The window device events are posted to while any registration exists: events may come from any thread, and
+// the queue brings them to the user-interface thread, where the registrations live.
+class TEventHub final : public TWindowHost
+{
+public:
+    TEventHub() : FWindow(this) {}
+
+    HWND Handle() const { return FWindow.GetHandle(); }
+    std::deque<TPendingEvent> Pending;
+
+    void WindowProc(TMessage& Message) override;
+    QWidget* CreateClientWidget(QWidget*) override { return nullptr; }
+
+private:
+    TPlatformWindow FWindow;
+};
+
+struct THubState
+{
+    std::mutex Lock;
+    std::vector<TEventRegistration*> Registrations;
+    std::unique_ptr<TEventHub> Hub;
+};
+
+THubState& State()
+{
+    static THubState state;
+    return state;
+}
+
+bool Registered(TEventRegistration* Registration)
+{
+    THubState& state = State();
+    const std::lock_guard guard(state.Lock);
+    return std::find(state.Registrations.begin(), state.Registrations.end(), Registration) != state.Registrations.end();
+}
+
+void TEventHub::WindowProc(TMessage& Message)
+{
+    if (Message.Msg != kEventMessage)
+        return;
+    THubState& state = State();
+    std::vector<TEventRegistration*> hearers;
+    TPendingEvent event;
+    {
+        const std::lock_guard guard(state.Lock);
+        if (Pending.empty())
+            return;
+        event = std::move(Pending.front());
+        Pending.pop_front();
+        for (TEventRegistration* r : state.Registrations)
+            if (r->Event() == event.Event)
+                hearers.push_back(r);
+    }
+    // A callback may free registrations (its whole object): each is asked again before it hears the event.
+    for (TEventRegistration* r : hearers)
+        if (Registered(r))
+            r->Callback().ImageEventCallback(event.Event, event.DeviceID);
+}
+
+} // namespace
+
+TEventRegistration::TEventRegistration(const TVariantIdentifier& Event, IEventCallback& Callback)
+    : FEvent(Event), FCallback(Callback)
+{
+    THubState& state = State();
+    const std::lock_guard guard(state.Lock);
+    if (!state.Hub)
+        state.Hub = std::make_unique<TEventHub>();
+    state.Registrations.push_back(this);
+}
+
+TEventRegistration::~TEventRegistration()
+{
+    THubState& state = State();
+    std::unique_ptr<TEventHub> last;
+    {
+        const std::lock_guard guard(state.Lock);
+        std::erase(state.Registrations, this);
+        // With the last registration the window goes, and events still queued for it are dropped.
+        if (state.Registrations.empty())
+            last = std::move(state.Hub);
+    }
+    // A callback may free the last registration while the hub's window is handing it the event.
+    if (last && IsUserInterfaceThread())
+        ReleaseAfterDispatch([hub = std::shared_ptr<TEventHub>(std::move(last))] { (void)hub; });
+}
+
+void PostDeviceEvent(const TVariantIdentifier& Event, const std::string& DeviceID)
+{
+    THubState& state = State();
+    const std::lock_guard guard(state.Lock);
+    if (!state.Hub)
+        return;
+    state.Hub->Pending.push_back({Event, DeviceID});
+    PostMessage(state.Hub->Handle(), kEventMessage, 0, 0);
+}
+
+namespace {
+
+// Hands out the device events queued now; false when the application is quitting (the quit message is put back
+// for the loop that waits for it).
+bool HandOutDeviceEvents()
+{
+    HWND hub = 0;
+    {
+        THubState& state = State();
+        const std::lock_guard guard(state.Lock);
+        if (state.Hub)
+            hub = state.Hub->Handle();
+    }
+    if (hub == 0)
+        return true;
+    TMsg msg;
+    while (PeekMessage(msg, hub, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int32_t>(msg.wParam));
+            return false;
+        }
+        DispatchMessage(msg);
+    }
+    return true;
+}
+
+} // namespace
+
+void WaitForDeviceEvents(uint32_t Milliseconds, const std::function<bool()>& Done)
+{
+    const bool userInterface = IsUserInterfaceThread();
+    const uint32_t start = GetTickCount();
+    for (;;) {
+        if (userInterface && !HandOutDeviceEvents())
+            return;
+        if (Done() || GetTickCount() - start >= Milliseconds)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+} // namespace qm::wia
