@@ -448,7 +448,14 @@ bool TCVWia::Transfer(TCVWiaItem* Item, bool MultiPage)
 
 bool TCVWia::GetPage(const qm::wia::TDataCallbackHeader& Header, const uint8_t* Data, int32_t Length)
 {
-    if (TargetBitmap == nullptr || Length <= 0 || Data == nullptr)
+    if (Length <= 0 || Data == nullptr)
+        return false;
+    // The raw bytes are kept whatever they hold: a page that does not decode is the one worth looking at.
+    if (!TransferBufferFileName.empty()) {
+        std::ofstream file(TransferBufferFileName, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(Data), Length);
+    }
+    if (TargetBitmap == nullptr)
         return false;
     TCVMemStream stream(Data, Length);
     TIOParamsVals params(nullptr);
@@ -471,10 +478,6 @@ bool TCVWia::GetPage(const qm::wia::TDataCallbackHeader& Header, const uint8_t* 
     }
     if (abort || page.GetWidth() <= 0 || page.GetHeight() <= 0)
         return false;
-    if (!TransferBufferFileName.empty()) {
-        std::ofstream file(TransferBufferFileName, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(Data), Length);
-    }
     if (PageCallBack) {
         TIOParamsVals* target = nullptr;
         PageCallBack(*TargetBitmap, target);

@@ -260,9 +260,19 @@ TEST(WiaCameraTest, TransferBufferFileHoldsTheLastPagesBytes)
     TCVBitmap target;
     wia.TargetBitmap = &target;
     ASSERT_TRUE(wia.Transfer(wia.GetRoot()->SubItems[1].get(), false));
-    std::ifstream file(fileName, std::ios::binary);
-    const std::vector<uint8_t> written{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(written, camera.Pictures[1].File());
+    const auto written = [&] {
+        std::ifstream file(fileName, std::ios::binary);
+        return std::vector<uint8_t>{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    };
+    EXPECT_EQ(written(), camera.Pictures[1].File());
+
+    // A page in a format no reader takes is kept too, though it does not decode.
+    qm::wia::TDataCallbackHeader header;
+    header.Format = qm::wia::IdentifierFromText("{00000000-0000-0000-0000-000000000001}");
+    const std::vector<uint8_t> unknown = {1, 2, 3};
+    EXPECT_FALSE(wia.GetPage(header, unknown.data(), 3));
+    EXPECT_EQ(written(), unknown);
+    EXPECT_EQ(PictureNumber(target), 2) << "the target keeps the last picture";
 }
 
 } // namespace

@@ -41,6 +41,8 @@ private:
 struct THubState
 {
     std::mutex Lock;
+    // Held while callbacks hear an event; recursive, since a callback may free a registration.
+    std::recursive_mutex Hearing;
     std::vector<TEventRegistration*> Registrations;
     std::unique_ptr<TEventHub> Hub;
 };
@@ -75,7 +77,9 @@ void TEventHub::WindowProc(TMessage& Message)
             if (r->Event() == event.Event)
                 hearers.push_back(r);
     }
-    // A callback may free registrations (its whole object): each is asked again before it hears the event.
+    // A callback may free registrations (its whole object): each is asked again before it hears the event. A
+    // registration freed on another thread waits until the event has been heard.
+    const std::lock_guard hearing(state.Hearing);
     for (TEventRegistration* r : hearers)
         if (Registered(r))
             r->Callback().ImageEventCallback(event.Event, event.DeviceID);
@@ -98,6 +102,7 @@ TEventRegistration::~TEventRegistration()
     THubState& state = State();
     std::unique_ptr<TEventHub> last;
     {
+        const std::lock_guard hearing(state.Hearing);
         const std::lock_guard guard(state.Lock);
         std::erase(state.Registrations, this);
         // With the last registration the window goes, and events still queued for it are dropped.
