@@ -245,6 +245,17 @@ TEST(WiaCameraTest, EventsArriveOnTheUserInterfaceThread)
     EXPECT_EQ(goneFired, 0);
     EXPECT_EQ(fired, 2);
     EXPECT_EQ(wia.RecentEvent, cveItemCreated);
+
+    // A hearer that frees another hearer of the same event while it is handed out: the freed one is not called.
+    auto freer = std::make_unique<TCVWia>(nullptr);
+    auto freed = std::make_unique<TCVWia>(nullptr);
+    freer->OnItemsTreeUpdated = [&](TObject*) { freed.reset(); };
+    freed->OnItemsTreeUpdated = [&](TObject*) { ++goneFired; };
+    qm::wia::PostDeviceEvent(qm::wia::EventItemDeleted(), TFakeCamera::kDeviceID);
+    HandOutEvents();
+    EXPECT_EQ(freed, nullptr);
+    EXPECT_EQ(goneFired, 0);
+    EXPECT_EQ(fired, 3);
 }
 
 TEST(WiaCameraTest, TransferBufferFileHoldsTheLastPagesBytes)

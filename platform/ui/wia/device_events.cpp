@@ -44,6 +44,7 @@ struct THubState
     // Held while callbacks hear an event; recursive, since a callback may free a registration.
     std::recursive_mutex Hearing;
     std::vector<TEventRegistration*> Registrations;
+    uint64_t NextSerial = 0;
     std::unique_ptr<TEventHub> Hub;
 };
 
@@ -53,11 +54,15 @@ THubState& State()
     return state;
 }
 
-bool Registered(TEventRegistration* Registration)
+// Whether the registration is still there, and the same one: a freed registration's address may be taken again
+// by a new one, which the serial number tells apart.
+bool Registered(const TEventRegistration* Registration, uint64_t Serial)
 {
     THubState& state = State();
     const std::lock_guard guard(state.Lock);
-    return std::find(state.Registrations.begin(), state.Registrations.end(), Registration) != state.Registrations.end();
+    return std::find(state.Registrations.begin(), state.Registrations.end(), Registration) !=
+               state.Registrations.end() &&
+           Registration->Serial() == Serial;
 }
 
 void TEventHub::WindowProc(TMessage& Message)
@@ -65,7 +70,7 @@ void TEventHub::WindowProc(TMessage& Message)
     if (Message.Msg != kEventMessage)
         return;
     THubState& state = State();
-    std::vector<TEventRegistration*> hearers;
+    std::vector<std::pair<TEventRegistration*, uint64_t>> hearers;
     TPendingEvent event;
     {
         const std::lock_guard guard(state.Lock);
@@ -75,13 +80,13 @@ void TEventHub::WindowProc(TMessage& Message)
         Pending.pop_front();
         for (TEventRegistration* r : state.Registrations)
             if (r->Event() == event.Event)
-                hearers.push_back(r);
+                hearers.emplace_back(r, r->Serial());
     }
     // A callback may free registrations (its whole object): each is asked again before it hears the event. A
     // registration freed on another thread waits until the event has been heard.
     const std::lock_guard hearing(state.Hearing);
-    for (TEventRegistration* r : hearers)
-        if (Registered(r))
+    for (const auto& [r, serial] : hearers)
+        if (Registered(r, serial))
             r->Callback().ImageEventCallback(event.Event, event.DeviceID);
 }
 
@@ -94,6 +99,7 @@ TEventRegistration::TEventRegistration(const TVariantIdentifier& Event, IEventCa
     const std::lock_guard guard(state.Lock);
     if (!state.Hub)
         state.Hub = std::make_unique<TEventHub>();
+    FSerial = ++state.NextSerial;
     state.Registrations.push_back(this);
 }
 

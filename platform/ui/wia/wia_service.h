@@ -188,10 +188,13 @@ public:
 
     const TVariantIdentifier& Event() const { return FEvent; }
     IEventCallback& Callback() const { return FCallback; }
+    // Tells this registration from an earlier one that had the same address.
+    uint64_t Serial() const { return FSerial; }
 
 private:
     TVariantIdentifier FEvent;
     IEventCallback& FCallback;
+    uint64_t FSerial = 0;
 };
 
 // What a device does when its item tree changed: the event goes to the registrations of that event through the
