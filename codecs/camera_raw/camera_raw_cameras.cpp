@@ -4,10 +4,10 @@
 // keep their maker's defaults.
 #include "codecs/camera_raw/camera_raw_cameras.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -74,6 +74,18 @@ void SetStoredSize(TCVRawState& State, int32_t RawHeight, int32_t RawWidth, int3
     SetSize(State, RawHeight - Top, RawWidth - Left);
 }
 
+// Sizes come from the file and may be anything: the arithmetic a row does on them stays within int32, and a
+// size it cannot hold fails the later check of what the file can back.
+int32_t SizeSum(int32_t Size, int32_t Add)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{Size} + Add, INT32_MIN, INT32_MAX));
+}
+
+int32_t RoundedUpToEven(int32_t Size)
+{
+    return static_cast<int32_t>(std::min<int64_t>((int64_t{Size} + 1) & ~int64_t{1}, INT32_MAX - 1));
+}
+
 std::string_view Model(const TCVRawState& State)
 {
     return TextOf(State.Model);
@@ -126,8 +138,8 @@ void NikonD100(TCVRawState& State)
 {
     // Uncompressed D100 data is stored with a few extra columns per row.
     if (State.TiffCompression == 34713 && State.LoadRaw == bits12_nikon_load_raw) {
-        State.RawWidth = State.Width + 6;
-        State.Width += 3;
+        State.RawWidth = SizeSum(State.Width, 6);
+        State.Width = SizeSum(State.Width, 3);
     }
     State.FilterPattern = 0x61616161;
     State.WhiteLevel = 15632;
@@ -283,7 +295,7 @@ void Sigma(TCVRawState& State)
         State.LeftMargin = 17;
     }
     // Half-height sensors store square pixels as rows of double height.
-    if (State.Height * 2 < State.Width)
+    if (int64_t{State.Height} * 2 < State.Width)
         State.YMag = 2;
     State.FilterPattern = 0;
     State.LoadRaw = foveon_huffman_load_raw;
@@ -358,8 +370,8 @@ void Kodak(TCVRawState& State)
         } else {
             // Luma and chroma are stored per 2 x 2 cell and decoded to full colour, so no pattern remains.
             State.LoadRaw = kodak_ycbcr_load_raw;
-            State.Height = (State.Height + 1) & ~1;
-            State.Width = (State.Width + 1) & ~1;
+            State.Height = RoundedUpToEven(State.Height);
+            State.Width = RoundedUpToEven(State.Width);
             State.FilterPattern = 0;
         }
         break;

@@ -845,6 +845,7 @@ TEST(CameraRawCameras, FilesOfCamerasNoRowDecodesAreRefused)
     {
         const char* Name;
         TBytes Bytes;
+        bool Sized = false; // refused for sizes it cannot back, not for want of a loader
     };
     const TCase cases[] = {
         {"a headerless file one byte larger than a camera's", Headerless(62465)},
@@ -862,12 +863,18 @@ TEST(CameraRawCameras, FilesOfCamerasNoRowDecodesAreRefused)
         {"a Kodak back by its second model", MakeCameraTIFF({"Kodak", "ProBack Q", 800, 600, 1, 20000, 0, "PB645C"})},
         {"a Kodak form no loader reads", MakeCameraTIFF({"Kodak", "DCS Q", 1000, 750, 32867, 30000})},
         {"a Kodak compression unknown", MakeCameraTIFF({"Kodak", "DCS Q", 1000, 750, 99, 30000})},
+        // Rows that add to or round a stored size the file states as the largest it can.
+        {"a D100 of the largest width", MakeCameraTIFF({"NIKON CORPORATION", "NIKON D100 ", 0x7FFFFFFF, 2024, 34713}),
+         true},
+        {"a Kodak of the largest odd size", MakeCameraTIFF({"Kodak", "DCS Q", 0x7FFFFFFF, 0x7FFFFFFF, 65000, 0, 6}),
+         true},
+        {"a three-layer sensor of the largest size", MakeFoveon("SD9", 0x7FFFFFFF, 0x7FFFFFFF, 1024), true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const TIdentified id = Identify(c.Bytes);
         EXPECT_EQ(id.Result, 1);
-        EXPECT_EQ(id.State->LoadRaw, nullptr);
+        EXPECT_EQ(id.State->LoadRaw == nullptr, !c.Sized);
     }
 }
 
