@@ -98,16 +98,6 @@ bool EqualsAnyCase(std::string_view A, std::string_view B)
            });
 }
 
-// Four 16-bit values at Position, in the state's byte order.
-std::array<double, 4> FourWordsAt(TCVRawState& State, int64_t Position)
-{
-    SeekTo(State, Position);
-    std::array<double, 4> v{};
-    for (double& x : v)
-        x = read_u16(State);
-    return v;
-}
-
 // The rows ---------------------------------------------------------------------------------------------------------
 
 void CanonWidth2144(TCVRawState& State)
@@ -190,7 +180,7 @@ struct TDimageG
     char Variant;
     int32_t DataOffset;
     int32_t Balance;
-    int32_t Height, Width, RawWidth; // RawWidth 0: the picture's width
+    int32_t Height, Width, RawWidth; // RawWidth 0: as the container gave it
 };
 constexpr std::array<TDimageG, 3> kDimageG = {{
     {'4', 5056, 2078, 1716, 2304, 0},
@@ -213,7 +203,8 @@ void MinoltaDimageG(TCVRawState& State)
     State.LoadRaw = unpacked_be_lo10_load_raw;
     State.WhiteLevel = 15856;
     State.ByteOrder = kBigEndian;
-    const auto [a, b, c, d] = FourWordsAt(State, g->Balance);
+    SeekTo(State, g->Balance);
+    const auto [a, b, c, d] = ReadFourWords(State);
     if (c != 0)
         State.CameraRed = static_cast<float>(a / c);
     if (d != 0)

@@ -123,15 +123,6 @@ void read_sub_ifd(TCVRawState& State, int64_t Base)
     });
 }
 
-// The four 16-bit values a, b, c, d at the stream's position.
-std::array<double, 4> ReadFourWords(TCVRawState& State)
-{
-    std::array<double, 4> v{};
-    for (double& x : v)
-        x = read_u16(State);
-    return v;
-}
-
 void ReadNikonBalance(TCVRawState& State)
 {
     const std::string_view model = TextOf(State.Model);
@@ -771,6 +762,14 @@ bool SizesCanBeReal(TCVRawState& State)
 }
 
 } // namespace
+
+std::array<double, 4> ReadFourWords(TCVRawState& State)
+{
+    std::array<double, 4> v{};
+    for (double& x : v)
+        x = read_u16(State);
+    return v;
+}
 
 void SeekTo(TCVRawState& State, int64_t Position)
 {

@@ -147,6 +147,9 @@ void WalkHeap(TCVRawState& State, int64_t Start, int64_t Length, const THeapVisi
 // length, when the heap may be walked.
 bool ReadCRWHeader(TCVRawState& State, int64_t& HeaderLength);
 
+// The four 16-bit values a, b, c, d at the stream's position, in which cameras store their balance.
+std::array<double, 4> ReadFourWords(TCVRawState& State);
+
 // Puts the stream at Position, kept within the stream.
 void SeekTo(TCVRawState& State, int64_t Position);
 
