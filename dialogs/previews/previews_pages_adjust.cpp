@@ -66,8 +66,8 @@ void BuildContrast(TfPreviews& Form, TContrastPage& Page)
         const TProgressRec& p = Apply.Progress;
         _ContrastRGB(Apply.Picture, Page.Contrast(), Page.RedMean, Page.GreenMean, Page.BlueMean, r.Left, r.Top,
                      r.Right, r.Bottom, p.OnProgress, p.Sender);
-        _IntensityRGBall(Apply.Picture, Page.Brightness(), Page.Brightness(), Page.Brightness(), r.Left, r.Top,
-                         r.Right, r.Bottom, p.OnProgress, p.Sender);
+        _IntensityRGBall(Apply.Picture, Page.Brightness(), Page.Brightness(), Page.Brightness(), r.Left, r.Top, r.Right,
+                         r.Bottom, p.OnProgress, p.Sender);
         return "Contrast " + IntToStr(Page.Contrast()) + " Brightness " + IntToStr(Page.Brightness());
     };
     Form.SetPage(kContrastTag, hooks);
@@ -77,8 +77,7 @@ using TShiftRoutine = void (*)(TCVBitmap&, int32_t, int32_t, int32_t, int32_t, i
                                const TCVProgressEvent&, TObject*);
 
 // The operation of a page of three shifts: the routine with the three values over the whole picture.
-std::function<std::string(TPreviewApply&)> ShiftApply(TSliderPage& Page, TShiftRoutine Routine,
-                                                      const std::string& Name)
+std::function<std::string(TPreviewApply&)> ShiftApply(TSliderPage& Page, TShiftRoutine Routine, const std::string& Name)
 {
     return [&Page, Routine, Name](TPreviewApply& Apply) {
         const TRect r = Apply.WholeRect();

@@ -316,14 +316,12 @@ void BuildEqualizationPage(TfPreviews& Form, TAdjustPages& Pages)
         const TProgressRec& p = Apply.Progress;
         _Threshold(Apply.Picture, page.ThresholdDown, page.ThresholdUp, CreateRGB(0, 0, 0), CreateRGB(255, 255, 255),
                    r.Left, r.Top, r.Right, r.Bottom, p.OnProgress, p.Sender);
-        _HistEqualize(Apply.Picture, page.EqDown, page.EqUp, r.Left, r.Top, r.Right, r.Bottom, p.OnProgress,
-                      p.Sender);
+        _HistEqualize(Apply.Picture, page.EqDown, page.EqUp, r.Left, r.Top, r.Right, r.Bottom, p.OnProgress, p.Sender);
         const bool automatic = page.SpeedButton3->GetDown();
         if (automatic)
             _HistAutoEqualize(Apply.Picture, r.Left, r.Top, r.Right, r.Bottom, p.OnProgress, p.Sender);
-        return "Threshold " + CVRGBToStr(page.ThresholdDown) + " " + CVRGBToStr(page.ThresholdUp) +
-               " HistEqualize " + CVRGBToStr(page.EqDown) + " " + CVRGBToStr(page.EqUp) +
-               (automatic ? " (Equalize)" : "");
+        return "Threshold " + CVRGBToStr(page.ThresholdDown) + " " + CVRGBToStr(page.ThresholdUp) + " HistEqualize " +
+               CVRGBToStr(page.EqDown) + " " + CVRGBToStr(page.EqUp) + (automatic ? " (Equalize)" : "");
     };
     hooks.Words = [&Form, &page](TMsgLanguage Language) {
         const std::string equalization = Word(CVMSG_EQUALIZATION, Language);

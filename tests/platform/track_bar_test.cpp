@@ -36,8 +36,8 @@ TEST(TrackBar, KeysStepByTheLineAndPageSizesAndStopAtTheEnds)
     {
         uint16_t Key;
         int32_t Position;
-    } steps[] = {{VK_RIGHT, 3}, {VK_DOWN, 6}, {VK_LEFT, 3}, {VK_NEXT, 11}, {VK_NEXT, 19}, {VK_NEXT, 20},
-                 {VK_PRIOR, 12}, {VK_HOME, 0}, {VK_UP, 0}, {VK_END, 20}};
+    } steps[] = {{VK_RIGHT, 3}, {VK_DOWN, 6},   {VK_LEFT, 3}, {VK_NEXT, 11}, {VK_NEXT, 19},
+                 {VK_NEXT, 20}, {VK_PRIOR, 12}, {VK_HOME, 0}, {VK_UP, 0},    {VK_END, 20}};
     for (const auto& s : steps) {
         uint16_t key = s.Key;
         bar->KeyDown(key, {});

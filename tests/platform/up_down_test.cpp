@@ -27,7 +27,7 @@ TEST(UpDown, ArrowsStepTheEditsNumberWithinTheRange)
         TUDBtnType Button;
         const char* Shown;
     } steps[] = {
-        {"7", btNext, "17"},    {nullptr, btPrev, "7"},  {"95", btNext, "100"},  {"500", btPrev, "90"},
+        {"7", btNext, "17"},    {nullptr, btPrev, "7"},  {"95", btNext, "100"},     {"500", btPrev, "90"},
         {"abc", btNext, "100"}, {"-99", btPrev, "-100"}, {nullptr, btPrev, "-100"},
     };
     for (const auto& s : steps) {
