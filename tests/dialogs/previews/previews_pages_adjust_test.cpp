@@ -4,8 +4,13 @@
 // HSV page's colour picking from its colour boxes and from the result view.
 #include "core/colour/hsv.h"
 #include "dialogs/controls/hsv_box.h"
+#include "dialogs/previews/filter_file_dialog.h"
 #include "dialogs/previews/previews_pages_adjust.h"
 #include "dialogs/previews/previews_pages_test_support.h"
+#include "platform/base/strings.h"
+#include "platform/ui/group_box.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/page_control.h"
 #include "platform/ui/speed_button.h"
 #include "processing/analysis/statistics.h"
 #include "processing/component/dialog_params.h"
@@ -276,6 +281,53 @@ TEST(PreviewsHsvPage, TheColourBoxesSetTheShiftAndAPressOnTheResultPicksTheBaseC
         f.CancelButton->Click();
         return f.GetModalResult();
     });
+}
+
+TEST(PreviewsPageWords, EachPageTakesItsWordsInTheLanguage)
+{
+    for (const TMsgLanguage language : {msEnglish, msGerman, msFrench}) {
+        SCOPED_TRACE(language);
+        const auto word = [language](TMsgLanguageWords w) { return Utf16ToUtf8(cvmsg(w, language)); };
+        TComponentPtr<TfPreviews> form = MakeComponent<TfPreviews>(nullptr);
+        form->SetLanguage(language);
+        TAdjustPages& pages = form->AdjustPages();
+        const struct
+        {
+            int32_t Tag;
+            TMsgLanguageWords Word;
+        } tabs[] = {{1, CVMSG_CONTRAST}, {5, CVMSG_HSV},        {2, CVMSG_HSL},
+                    {3, CVMSG_RGB},      {4, CVMSG_USERFILTER}, {6, CVMSG_EQUALIZATION}};
+        for (const auto& tab : tabs)
+            EXPECT_EQ(form->PageOfTag(tab.Tag)->GetCaption(), word(tab.Word)) << "tab " << tab.Tag;
+
+        EXPECT_EQ(pages.Contrast.Label3->GetCaption(), word(CVMSG_CONTRAST));
+        EXPECT_EQ(pages.Contrast.Label22->GetCaption(), word(CVMSG_BRIGHTNESS) + ":");
+        EXPECT_EQ(pages.HSV.Sliders.Rows[2].Label->GetCaption(), word(CVMSG_VALUE) + " (V):");
+        EXPECT_EQ(pages.HSV.Label13->GetCaption(), word(CVMSG_BASECOLOR) + ":");
+        EXPECT_EQ(pages.HSV.Label14->GetCaption(), word(CVMSG_NEWCOLOR) + ":");
+        EXPECT_EQ(pages.HSL.Rows[2].Label->GetCaption(), word(CVMSG_LUMINOSITY) + " (L):");
+        EXPECT_EQ(pages.RGB.Rows[1].Label->GetCaption(), word(CVMSG_GREEN) + " (G):");
+
+        const TUserFilterPage& filter = pages.UserFilter;
+        EXPECT_EQ(filter.FilterGroup->GetCaption(), " " + word(CVMSG_FILTERVALUES) + " ");
+        EXPECT_EQ(filter.PresetsGroup->GetCaption(), " " + word(CVMSG_PRESETS) + " ");
+        EXPECT_EQ(filter.Label15->GetCaption(), word(CVMSG_DIVISOR));
+        EXPECT_EQ(filter.Button4->GetCaption(), word(CVMSG_LOAD));
+        EXPECT_EQ(filter.Button5->GetCaption(), word(CVMSG_SAVE));
+        EXPECT_EQ(filter.OpenDialog1->GetTitle(), word(CVMSG_LOADFILTER));
+        EXPECT_EQ(filter.SaveDialog1->GetTitle(), word(CVMSG_SAVEFILTER));
+
+        const TEqualizationPage& equalization = pages.Equalization;
+        EXPECT_EQ(equalization.TopCaption->GetCaption(), word(CVMSG_EQUALIZATION));
+        EXPECT_EQ(equalization.BottomCaption->GetCaption(), word(CVMSG_THRESHOLD));
+        EXPECT_EQ(equalization.SpeedButton3->GetCaption(), word(CVMSG_EQUALIZE));
+        EXPECT_EQ(equalization.HistogramGroup->GetCaption(), " " + word(CVMSG_HISTOGRAM) + " ");
+        const TListItems& channels = *equalization.CheckListBox1->GetItems();
+        ASSERT_EQ(channels.GetCount(), 4);
+        EXPECT_EQ(channels.GetStrings(0), word(CVMSG_RED));
+        EXPECT_EQ(channels.GetStrings(3), word(CVMSG_GRAY));
+    }
+    EXPECT_NE(Utf16ToUtf8(cvmsg(CVMSG_BRIGHTNESS, msGerman)), Utf16ToUtf8(cvmsg(CVMSG_BRIGHTNESS, msFrench)));
 }
 
 } // namespace
