@@ -60,9 +60,11 @@ void TSliderPage::Build(TfPreviews& Form, TWinControl* Parent, std::initializer_
         TRow row;
         row.Label = PlaceLabel(Form, Parent, 8, top + 4, spec.Caption);
         row.Edit = PlaceOn<TEdit>(Form, Parent, 100, top, 41, 21);
+        row.Edit->SetName(spec.EditName);
         row.Edit->SetText("0");
         row.Edit->OnChange = [this](TObject*) { EditChange(); };
         row.Bar = PlaceTrackBar(Form, Parent, 150, top - 4, spec.Min, spec.Max, 10);
+        row.Bar->SetName(spec.BarName);
         row.Bar->OnChange = [this](TObject*) { SliderChange(); };
         row.Word = spec.Word;
         row.Suffix = spec.Suffix;

@@ -40,10 +40,12 @@ TTrackBar* PlaceTrackBar(TComponent& Form, TWinControl* Parent, int32_t Left, in
 
 } // namespace qm::previews
 
-// One value of a slider page: its design caption, its word and the suffix the word takes, the slider's range and
-// the key of the parameters record it is kept under.
+// One value of a slider page: the design names of its edit and slider, its design caption, its word and the
+// suffix the word takes, the slider's range and the key of the parameters record it is kept under.
 struct TSliderSpec
 {
+    const char* EditName;
+    const char* BarName;
     const char* Caption;
     TMsgLanguageWords Word;
     const char* Suffix;

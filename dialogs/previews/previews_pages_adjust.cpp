@@ -50,9 +50,11 @@ TPreviewPage SliderHooks(TfPreviews& Form, TSliderPage& Page, int32_t Tag, TMsgL
 
 void BuildContrast(TfPreviews& Form, TContrastPage& Page)
 {
-    Page.Sliders.Build(Form, Form.PageOfTag(kContrastTag),
-                       {{"&Contrast:", CVMSG_CONTRAST, "", -100, 100, &TIPDialogParams::CONTRAST_Contrast},
-                        {"&Brightness:", CVMSG_BRIGHTNESS, ":", -100, 100, &TIPDialogParams::CONTRAST_Brightness}});
+    Page.Sliders.Build(
+        Form, Form.PageOfTag(kContrastTag),
+        {{"Edit1", "TrackBar1", "&Contrast:", CVMSG_CONTRAST, "", -100, 100, &TIPDialogParams::CONTRAST_Contrast},
+         {"Edit21", "TrackBar12", "&Brightness:", CVMSG_BRIGHTNESS, ":", -100, 100,
+          &TIPDialogParams::CONTRAST_Brightness}});
     Page.Label3 = Page.Sliders.Rows[0].Label;
     Page.Label22 = Page.Sliders.Rows[1].Label;
 
@@ -89,10 +91,11 @@ std::function<std::string(TPreviewApply&)> ShiftApply(TSliderPage& Page, TShiftR
 
 void BuildHSL(TfPreviews& Form, TSliderPage& Page)
 {
-    Page.Build(Form, Form.PageOfTag(kHSLTag),
-               {{"Hue (H):", CVMSG_HUE, " (H):", -180, 180, &TIPDialogParams::HSL_H},
-                {"Saturation (S):", CVMSG_SATURATION, " (S):", -100, 100, &TIPDialogParams::HSL_S},
-                {"Luminosity (L):", CVMSG_LUMINOSITY, " (L):", -100, 100, &TIPDialogParams::HSL_L}});
+    Page.Build(
+        Form, Form.PageOfTag(kHSLTag),
+        {{"Edit4", "TrackBar2", "Hue (H):", CVMSG_HUE, " (H):", -180, 180, &TIPDialogParams::HSL_H},
+         {"Edit2", "TrackBar3", "Saturation (S):", CVMSG_SATURATION, " (S):", -100, 100, &TIPDialogParams::HSL_S},
+         {"Edit3", "TrackBar5", "Luminosity (L):", CVMSG_LUMINOSITY, " (L):", -100, 100, &TIPDialogParams::HSL_L}});
     TPreviewPage hooks = SliderHooks(Form, Page, kHSLTag, CVMSG_HSL);
     hooks.Apply = ShiftApply(Page, &_HSLvar, "HSL");
     Form.SetPage(kHSLTag, hooks);
@@ -101,9 +104,9 @@ void BuildHSL(TfPreviews& Form, TSliderPage& Page)
 void BuildRGB(TfPreviews& Form, TSliderPage& Page)
 {
     Page.Build(Form, Form.PageOfTag(kRGBTag),
-               {{"Red (R):", CVMSG_RED, " (R):", -255, 255, &TIPDialogParams::RGB_R},
-                {"Green (G):", CVMSG_GREEN, " (G):", -255, 255, &TIPDialogParams::RGB_G},
-                {"Blue (B):", CVMSG_BLUE, " (B):", -255, 255, &TIPDialogParams::RGB_B}});
+               {{"Edit7", "TrackBar6", "Red (R):", CVMSG_RED, " (R):", -255, 255, &TIPDialogParams::RGB_R},
+                {"Edit6", "TrackBar7", "Green (G):", CVMSG_GREEN, " (G):", -255, 255, &TIPDialogParams::RGB_G},
+                {"Edit5", "TrackBar8", "Blue (B):", CVMSG_BLUE, " (B):", -255, 255, &TIPDialogParams::RGB_B}});
     TPreviewPage hooks = SliderHooks(Form, Page, kRGBTag, CVMSG_RGB);
     hooks.Apply = [&Page](TPreviewApply& Apply) {
         const TRect r = Apply.WholeRect();
@@ -118,10 +121,11 @@ void BuildHSV(TfPreviews& Form, TAdjustPages& Pages)
 {
     THSVPage& page = Pages.HSV;
     TTabSheet* sheet = Form.PageOfTag(kHSVTag);
-    page.Sliders.Build(Form, sheet,
-                       {{"Hue (H):", CVMSG_HUE, " (H):", -180, 180, &TIPDialogParams::HSV_H},
-                        {"Saturation (S):", CVMSG_SATURATION, " (S):", -100, 100, &TIPDialogParams::HSV_S},
-                        {"Value (V):", CVMSG_VALUE, " (V):", -100, 100, &TIPDialogParams::HSV_V}});
+    page.Sliders.Build(
+        Form, sheet,
+        {{"Edit19", "TrackBar9", "Hue (H):", CVMSG_HUE, " (H):", -180, 180, &TIPDialogParams::HSV_H},
+         {"Edit18", "TrackBar10", "Saturation (S):", CVMSG_SATURATION, " (S):", -100, 100, &TIPDialogParams::HSV_S},
+         {"Edit17", "TrackBar11", "Value (V):", CVMSG_VALUE, " (V):", -100, 100, &TIPDialogParams::HSV_V}});
     // The sliders are narrower here, leaving room for the two colour boxes on the right.
     for (TSliderPage::TRow& row : page.Sliders.Rows)
         row.Bar->SetWidth(170);
