@@ -78,7 +78,7 @@ void BuildContrast(TfPreviews& Form, TContrastPage& Page)
 using TShiftRoutine = void (*)(TCVBitmap&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                const TCVProgressEvent&, TObject*);
 
-// The operation of a page of three shifts: the routine with the three values over the whole picture.
+// The operation of a page of three shifts or offsets: the routine with the three values over the whole picture.
 std::function<std::string(TPreviewApply&)> ShiftApply(TSliderPage& Page, TShiftRoutine Routine, const std::string& Name)
 {
     return [&Page, Routine, Name](TPreviewApply& Apply) {
@@ -108,12 +108,7 @@ void BuildRGB(TfPreviews& Form, TSliderPage& Page)
                 {"Edit6", "TrackBar7", "Green (G):", CVMSG_GREEN, " (G):", -255, 255, &TIPDialogParams::RGB_G},
                 {"Edit5", "TrackBar8", "Blue (B):", CVMSG_BLUE, " (B):", -255, 255, &TIPDialogParams::RGB_B}});
     TPreviewPage hooks = SliderHooks(Form, Page, kRGBTag, CVMSG_RGB);
-    hooks.Apply = [&Page](TPreviewApply& Apply) {
-        const TRect r = Apply.WholeRect();
-        _IntensityRGBall(Apply.Picture, Page.Values[0], Page.Values[1], Page.Values[2], r.Left, r.Top, r.Right,
-                         r.Bottom, Apply.Progress.OnProgress, Apply.Progress.Sender);
-        return ValuesText("RGB", Page.Values);
-    };
+    hooks.Apply = ShiftApply(Page, &_IntensityRGBall, "RGB");
     Form.SetPage(kRGBTag, hooks);
 }
 

@@ -205,6 +205,9 @@ TEST(PreviewsSliderPages, TypingInAnHsvEditMovesItsSliderAndPreviewsAtOnceWhenLo
         TCVBitmap& expected = *f.Corvane2->GetCVBitmap();
         _HSVvar(expected, 0, 0, -60, 0, 0, expected.GetWidth(), expected.GetHeight(), {}, nullptr);
         EXPECT_EQ(qm::test::PixelMismatch(shown, expected), "");
+        page.Rows[2].Edit->SetText("no number");
+        EXPECT_EQ(page.Rows[2].Bar->GetPosition(), 0) << "text that is no number counts as 0";
+        EXPECT_EQ(page.Rows[2].Edit->GetText(), "0");
         f.CancelButton->Click();
         return f.GetModalResult();
     });

@@ -202,6 +202,12 @@ TEST(PreviewsEqualizationPage, EachRebuildCountsTheResultPreviewsHistogram)
             return pixels;
         };
         const std::vector<TColor> untouched = drawn();
+        // Grip 0 moved up past grip 1 takes it along.
+        TRulerBox& range = *f.AdjustPages().Equalization.RulerBox2;
+        range.SetGripsPos(1, 100);
+        range.SetGripsPos(0, 150);
+        EXPECT_EQ(range.GetGripsPos(1), 150);
+        EXPECT_EQ(CVRGBToStr(f.AdjustPages().Equalization.EqUp), "150,150,150");
         // A threshold that turns the result black and white leaves only the histogram's end columns.
         TEqualizationPage& page = f.AdjustPages().Equalization;
         page.RulerBox1->SetGripsPos(0, 128);
