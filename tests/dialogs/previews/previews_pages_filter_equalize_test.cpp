@@ -8,6 +8,8 @@
 #include "dialogs/previews/filter_file_dialog.h"
 #include "dialogs/previews/previews_pages_adjust.h"
 #include "dialogs/previews/previews_pages_test_support.h"
+#include "platform/base/exceptions.h"
+#include "platform/ui/application.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/speed_button.h"
 #include "platform/ui/up_down.h"
@@ -19,6 +21,7 @@
 #include "view/picture/corvane_view.h"
 
 #include <QFileDialog>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,10 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -124,6 +131,56 @@ TEST(PreviewsUserFilterPage, AFilterSavedIsLoadedBackAndAFileOfAnotherKindKeepsT
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"Save filter|Filter (*.flt)", "Load filter|Filter (*.flt)",
                                               "Load filter|Filter (*.flt)"}));
+}
+
+// A socket in the file system: it exists, so the open box takes it, but no file can be opened on it.
+void MakeSocketFile(const std::filesystem::path& Path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = Path.string();
+    ASSERT_LT(name.size(), sizeof address.sun_path);
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    close(fd);
+    ASSERT_EQ(bound, 0);
+}
+
+TEST(PreviewsUserFilterPage, AFileThatCannotBeOpenedReachesTheExceptionBoxAndTheDialogStaysOpen)
+{
+    const qm::test::TScratchFolder folder;
+    MakeSocketFile(folder.Path() / "s.flt");
+    qm::test::TPagesRun run;
+    run.Proc->GetIPDialogParams().UserFilter = kRecordFilter;
+    run.FileAnswer = [&](TObject& Window) {
+        dynamic_cast<TFilterFileDialog&>(Window).GetDialogWindow()->selectFile(
+            QString::fromStdString((folder.Path() / "s.flt").string()));
+        return mrOk;
+    };
+    std::vector<std::string> shown;
+    // The exception box's place, taken for the test and given back however it ends.
+    struct TCatchExceptions
+    {
+        explicit TCatchExceptions(std::vector<std::string>& Shown)
+        {
+            Application()->OnException = [&Shown](TObject*, const Exception& E) { Shown.push_back(E.Message()); };
+        }
+        ~TCatchExceptions() { Application()->OnException = nullptr; }
+    } catching(shown);
+    run.Run({peUserFilt}, [&](TfPreviews& f) {
+        TUserFilterPage& page = f.AdjustPages().UserFilter;
+        page.Button4->HandleNeeded();
+        // The user's click, through the button's window.
+        static_cast<QPushButton*>(page.Button4->GetClientWidget())->click();
+        EXPECT_EQ(f.GetModalResult(), mrNone) << "the dialog stays open";
+        EXPECT_TRUE(SameFilter(page.Filter, kRecordFilter));
+        f.CancelButton->Click();
+        return f.GetModalResult();
+    });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("s.flt"), std::string::npos) << shown[0];
 }
 
 TEST(PreviewsEqualizationPage, RulersPushEachOtherAndSetTheTickedChannelsThenOkAppliesTheRoutines)
