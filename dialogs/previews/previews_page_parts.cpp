@@ -51,24 +51,24 @@ TTrackBar* PlaceTrackBar(TComponent& Form, TWinControl* Parent, int32_t Left, in
 
 } // namespace qm::previews
 
-void TSliderPage::Build(TfPreviews& Form, TWinControl* Parent, std::initializer_list<TSliderSpec> Specs)
+void TSliderPage::Build(TfPreviews& Form, TWinControl* Parent, std::initializer_list<TSliderDesign> Designs)
 {
     using namespace qm::previews;
     FForm = &Form;
     int32_t top = 12;
-    for (const TSliderSpec& spec : Specs) {
+    for (const TSliderDesign& design : Designs) {
         TRow row;
-        row.Label = PlaceLabel(Form, Parent, 8, top + 4, spec.Caption);
+        row.Label = PlaceLabel(Form, Parent, 8, top + 4, design.Caption);
         row.Edit = PlaceOn<TEdit>(Form, Parent, 100, top, 41, 21);
-        row.Edit->SetName(spec.EditName);
+        row.Edit->SetName(design.EditName);
         row.Edit->SetText("0");
         row.Edit->OnChange = [this](TObject*) { EditChange(); };
-        row.Bar = PlaceTrackBar(Form, Parent, 150, top - 4, spec.Min, spec.Max, 10);
-        row.Bar->SetName(spec.BarName);
+        row.Bar = PlaceTrackBar(Form, Parent, 150, top - 4, design.Min, design.Max, 10);
+        row.Bar->SetName(design.BarName);
         row.Bar->OnChange = [this](TObject*) { SliderChange(); };
-        row.Word = spec.Word;
-        row.Suffix = spec.Suffix;
-        row.Key = spec.Key;
+        row.Word = design.Word;
+        row.Suffix = design.Suffix;
+        row.Key = design.Key;
         Rows.push_back(row);
         Values.push_back(0);
         top += 40;

@@ -42,7 +42,7 @@ TTrackBar* PlaceTrackBar(TComponent& Form, TWinControl* Parent, int32_t Left, in
 
 // One value of a slider page: the design names of its edit and slider, its design caption, its word and the
 // suffix the word takes, the slider's range and the key of the parameters record it is kept under.
-struct TSliderSpec
+struct TSliderDesign
 {
     const char* EditName;
     const char* BarName;
@@ -72,7 +72,7 @@ public:
     };
 
     // Places one row per value on Parent and wires the handlers.
-    void Build(TfPreviews& Form, TWinControl* Parent, std::initializer_list<TSliderSpec> Specs);
+    void Build(TfPreviews& Form, TWinControl* Parent, std::initializer_list<TSliderDesign> Designs);
     void Load(const TIPDialogParams& Params);
     void Store(TIPDialogParams& Params) const;
     // Sets the values, the edits and the sliders at once, as a load does (the caller keeps the handlers quiet).
