@@ -9,7 +9,7 @@
 #include <utility>
 
 TCorvaneMIO::TCorvaneMIO(TComponent* AOwner)
-    : TComponent(AOwner), FTWainParams(std::make_unique<TCVTWainParams>(this, true))
+    : TComponent(AOwner), FTWainParams(std::make_unique<TCVTWainParams>(this))
 {
 }
 
