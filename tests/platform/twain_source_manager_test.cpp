@@ -169,18 +169,18 @@ TEST(TwainSourceManager, IdentitiesFollowScanimagesOrderAndTheUsersChoice)
 {
     TClient c;
     c.Reach(3);
-    const std::vector<uint8_t> listed = qm::test::CommandOutput("scanimage -f '%d%n'", "sane-utils");
-    std::string names;
+    // Name, vendor and model of each device, as scanimage lists them.
+    const std::vector<uint8_t> listed = qm::test::CommandOutput("scanimage -f '%d|%v|%m%n'", "sane-utils");
+    std::string devices;
     std::array<uint8_t, kIdentitySize> id{};
     for (uint16_t msg = MSG_GETFIRST; c.Mgr(DG_CONTROL, DAT_IDENTITY, msg, id) == TWRC_SUCCESS; msg = MSG_GETNEXT) {
         const TIdentity i = *ReadIdentity(id);
-        names += i.ProductName + "\n";
-        EXPECT_EQ(i.Manufacturer, "Noname");
-        EXPECT_EQ(i.ProductFamily, "frontend-tester");
+        devices += i.ProductName + "|" + i.Manufacturer + "|" + i.ProductFamily + "\n";
         EXPECT_EQ(i.ProtocolMajor * 10 + i.ProtocolMinor, 19);
         EXPECT_EQ(i.SupportedGroups, DG_CONTROL | DG_IMAGE);
     }
-    EXPECT_EQ(names, std::string(listed.begin(), listed.end()));
+    EXPECT_EQ(devices, std::string(listed.begin(), listed.end()));
+    EXPECT_EQ(devices.substr(0, 7), "test:0|");
     EXPECT_EQ(c.Mgr(DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, id), TWRC_ENDOFLIST);
 
     ASSERT_EQ(c.Mgr(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, id), TWRC_SUCCESS);
