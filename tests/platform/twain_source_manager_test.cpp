@@ -701,6 +701,8 @@ TEST(TwainRecords, IdentityStringsAreCutTo33CharactersAndFix32Rounds)
         EXPECT_NEAR(Fix32ToDouble(Fix32FromDouble(v)), v, 1.0 / 65536) << v;
     EXPECT_EQ(Fix32FromDouble(-1.0), 0x0000FFFFu) << "whole part -1, no fraction";
     EXPECT_EQ(Fix32FromDouble(2.5), 0x80000002u);
+    EXPECT_EQ(Fix32ToDouble(Fix32FromDouble(1e9)), 32767 + 65535 / 65536.0) << "clamped";
+    EXPECT_EQ(Fix32FromDouble(std::nan("")), 0u);
 }
 
 } // namespace

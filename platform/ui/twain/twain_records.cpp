@@ -106,6 +106,8 @@ size_t ItemSize(uint16_t ItemType)
 
 uint32_t Fix32FromDouble(double Value)
 {
+    if (std::isnan(Value))
+        return 0;
     const double scaled = std::clamp(Value * 65536.0 + (Value >= 0 ? 0.5 : -0.5), -2147483648.0, 2147483647.0);
     // n's upper half is the whole part and its lower half the fraction; the record holds the whole part first.
     const auto n = static_cast<uint32_t>(static_cast<int32_t>(scaled));

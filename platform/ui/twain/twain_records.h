@@ -17,7 +17,7 @@
 namespace qm::twain {
 
 // TW_FIX32 (signed whole part in the low half, fraction in the high half) and doubles. Rounds to the nearest
-// 1/65536, half away from zero; a value outside the 16-bit whole part is clamped.
+// 1/65536, half away from zero; a value outside the 16-bit whole part is clamped, and no number is 0.
 uint32_t Fix32FromDouble(double Value);
 double Fix32ToDouble(uint32_t Fix);
 
