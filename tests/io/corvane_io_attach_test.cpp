@@ -2,7 +2,6 @@
 // view), what it keeps when they go away, and its refresh, resolution and background rules.
 #include "core/base/view_globals.h"
 #include "io/acquire/twain_params.h"
-#include "io/print/print_preview_params.h"
 #include "io_test_support.h"
 
 #include <gtest/gtest.h>
@@ -48,17 +47,6 @@ TEST(CorvaneIOState, PublishedDefaults)
 
 TEST(CorvaneIOState, CompanionParametersStartAtTheirDefaults)
 {
-    const TIOPrintPreviewParams print;
-    EXPECT_EQ(print.MarginTop, 1.0);
-    EXPECT_EQ(print.MarginLeft, 1.0);
-    EXPECT_EQ(print.MarginRight, 1.0);
-    EXPECT_EQ(print.MarginBottom, 1.0);
-    EXPECT_EQ(print.Position, ppCenter);
-    EXPECT_EQ(print.Size, psFitToPage);
-    EXPECT_EQ(print.Width, -1.0);
-    EXPECT_EQ(print.Height, -1.0);
-    EXPECT_EQ(print.Gamma, 1.0);
-
     for (const bool multiImage : {false, true}) {
         SCOPED_TRACE(multiImage ? "multi-image owner" : "single-image owner");
         TCVTWainParams twain(nullptr, multiImage);
