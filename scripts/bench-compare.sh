@@ -79,8 +79,19 @@ compare_wia() {
   interleaved_pair wia "$wia_bench" BM_TransferWia BM_Scanimage "SANE test device, 80 x 100 mm colour at 600 dpi" \
     scanimage
 }
+# A 24-megapixel picture fitted to a letter page at 300 dpi and printed into a PDF file through the printer:
+# bench_print's PrintImage against `convert pic.ppm -resize 2550x3300 -density 300 out.pdf` (goal: within 1.5 x).
+# `bench-compare.sh print` runs this comparison alone.
+compare_print() {
+  local print_bench="${PRINT_BENCH:-$ROOT/build/release/bench/bench_print}"
+  [ -x "$print_bench" ] || return 0
+  echo "timing printing into a PDF file and ImageMagick" >&2
+  interleaved_pair print "$print_bench" BM_PrintToPdf BM_ImageMagick \
+    "6000 x 4000 picture fitted to a letter page at 300 dpi, into a PDF file" "convert -resize -density 300"
+}
 case "${1:-}" in
   url) compare_url; exit 0 ;;
+  print) compare_print; exit 0 ;;
   avi) compare_avi; exit 0 ;;
   wia) compare_wia; exit 0 ;;
 esac
@@ -373,3 +384,4 @@ fi
 compare_url
 compare_avi
 compare_wia
+compare_print
