@@ -1,6 +1,7 @@
 // Printing a 24-megapixel picture (6000 x 4000) fitted to a letter page at 300 dpi into a PDF file through the
 // program's printer, beside ImageMagick making the same page: `convert pic.ppm -resize 2550x3300 -density 300
-// out.pdf`. Goal: within 1.5 x ImageMagick's time. Wall-clock times, since the tool runs as a child process (its
+// out.pdf` (GraphicsMagick's `gm convert` with the same arguments where ImageMagick may not write PDF files).
+// Goal: within 1.5 x the tool's time. Wall-clock times, since the tool runs as a child process (its
 // time includes reading the picture file and starting up).
 #include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
@@ -87,6 +88,19 @@ void BM_ImageMagick(benchmark::State& State)
     State.counters["bytes"] = static_cast<double>(std::filesystem::file_size(f.File("im.pdf")));
 }
 BENCHMARK(BM_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same page made by GraphicsMagick, for machines whose ImageMagick policy forbids writing PDF files (Debian's
+// does).
+void BM_GraphicsMagick(benchmark::State& State)
+{
+    TFixture& f = Fixture();
+    qm::bench::RunTool(State,
+                       "gm convert " + f.File("pic.ppm") + " -resize 2550x3300 -density 300 " + f.File("gm.pdf") +
+                           " 2>/dev/null",
+                       kPagePixels);
+    State.counters["bytes"] = static_cast<double>(std::filesystem::file_size(f.File("gm.pdf")));
+}
+BENCHMARK(BM_GraphicsMagick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

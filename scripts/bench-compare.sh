@@ -85,9 +85,15 @@ compare_wia() {
 compare_print() {
   local print_bench="${PRINT_BENCH:-$ROOT/build/release/bench/bench_print}"
   [ -x "$print_bench" ] || return 0
-  echo "timing printing into a PDF file and ImageMagick" >&2
-  interleaved_pair print "$print_bench" BM_PrintToPdf BM_ImageMagick \
-    "6000 x 4000 picture fitted to a letter page at 300 dpi, into a PDF file" "convert -resize -density 300"
+  # Debian's ImageMagick policy forbids writing PDF files: GraphicsMagick makes the page instead.
+  local tool=BM_ImageMagick label="convert -resize -density 300"
+  if ! "$IM" -size 8x8 xc:white "$WORK/policy.pdf" 2>/dev/null; then
+    command -v gm >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq graphicsmagick >/dev/null
+    tool=BM_GraphicsMagick label="gm convert -resize -density 300 (ImageMagick may not write PDF here)"
+  fi
+  echo "timing printing into a PDF file and $tool" >&2
+  interleaved_pair print "$print_bench" BM_PrintToPdf "$tool" \
+    "6000 x 4000 picture fitted to a letter page at 300 dpi, into a PDF file" "$label"
 }
 case "${1:-}" in
   url) compare_url; exit 0 ;;
