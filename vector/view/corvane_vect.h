@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -488,11 +489,13 @@ public:
                          int32_t Y2Next, double Zx, double Zy);
     // Burn objects into a picture at its own resolution, whatever its pixel format; the objects stay. The Back
     // forms burn into the view's picture and repaint it.
-    void CopyObjectsToBack(bool Antialias);
-    void CopyObjectToBack(int32_t HObj, bool Antialias);
-    void DrawObjectsToBitmap(TCVBitmap& Bitmap, bool Antialias);
-    void DrawOneObjectToBitmap(int32_t HObj, TCVBitmap& Bitmap, bool Antialias);
-    void DrawObjectsToBitmapEx(TCVBitmap& Bitmap, bool Antialias, int32_t HObj);
+    // False, with the picture left as it was (and no repaint), when no 24-bit copy of it could be had or the copy
+    // could not be converted back.
+    bool CopyObjectsToBack(bool Antialias);
+    bool CopyObjectToBack(int32_t HObj, bool Antialias);
+    bool DrawObjectsToBitmap(TCVBitmap& Bitmap, bool Antialias);
+    bool DrawOneObjectToBitmap(int32_t HObj, TCVBitmap& Bitmap, bool Antialias);
+    bool DrawObjectsToBitmapEx(TCVBitmap& Bitmap, bool Antialias, int32_t HObj);
     // The composition bitmap (nil until an object needed it), for tests of what the alpha pass wrote.
     TCVBitmap* GetObjBitmap() const { return FObjBitmap.get(); }
 
@@ -715,18 +718,28 @@ private:
     void DrawObjectsRendered(bool ToBitmap, TBitmap& Dest, int32_t M, std::span<const int32_t> Handles);
     // The composition bitmap (with its alpha channel) at Width x Height, rebuilt only when the size differs.
     TCVBitmap& ObjBitmapSized(int32_t Width, int32_t Height);
+    // One object drawn into the composition bitmap Off (at M), its alpha pass, the blend onto Dest; the alpha it
+    // writes stays until the next object clears it.
+    void ComposeObject(TCVVObject& Obj, int32_t HObj, TBitmap& Dest, bool ToBitmap, TCVBitmap& Off, int32_t M);
     // The destination pixels under a marker box copied into the composition bitmap at the same place (scaled by M).
     void CopyUnderHighlight(const TCVVObject& Obj, TBitmap& Dest, bool UseView, int32_t M);
     // The alpha pass: the object drawn once more into the alpha channel in the grey of its transparency.
     void DrawObjectAlpha(TCVVObject& Obj, int32_t HObj, bool UseView, int32_t M);
-    // Blends the composed object (its painted rectangle, the shadow added) onto Dest, shrinking by M.
-    void ComposeOnto(TCVVObject& Obj, TBitmap& Dest, int32_t M);
+    // Blends the composed object (its painted rectangle, the shadow added) onto Dest, shrinking by M; nothing for
+    // an object that painted nothing. Answers the rectangle of the composition bitmap it may have written.
+    TRect ComposeOnto(TCVVObject& Obj, TBitmap& Dest, int32_t M);
+    // The part of the window that shows the picture (right and bottom excluded).
+    TRect DrawnArea();
     // The kinds' drawings.
     void DrawLineObject(TCVCanvas& Canvas, TCVVObject& Obj, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
                         int32_t PenWidth, double Zx, double Zy);
-    void DrawPolylineObject(TCVCanvas& Canvas, TCVVObject& Obj, int32_t HObj, bool UseView, int32_t M);
+    void DrawPolylineObject(TCVCanvas& Canvas, TCVVObject& Obj, bool UseView, int32_t M);
 
     std::unique_ptr<TCVBitmap> FObjBitmap;
+    // The part of its alpha channel that the last composed object may have written (inverted: none).
+    TRect FObjBitmapDirty{0, 0, -1, -1};
+    // The drawn area while DrawObjects runs in window coordinates: the same for all its objects.
+    std::optional<TRect> FDrawnArea;
     bool FObjGraphicRender = false;
     bool FMouseMoving = false;
     int32_t FDragCount = 0;

@@ -36,12 +36,12 @@ void MarkBox(TBitmap& Dest, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCol
     const TRect r = ClampedBox(X1, Y1, X2, Y2, w, h);
     for (int32_t y = r.Top; y <= r.Bottom; ++y) {
         uint8_t* row = Dest.ScanLine(y);
-        for (int32_t x = r.Left; x <= r.Right; ++x) {
-            if (format == pf8bit) {
-                row[x] = c.r;
-                continue;
-            }
-            uint8_t* p = row + 3 * static_cast<int64_t>(x);
+        if (format == pf8bit) {
+            std::fill(row + r.Left, row + r.Right + 1, c.r);
+            continue;
+        }
+        for (uint8_t* p = row + 3 * static_cast<int64_t>(r.Left); p <= row + 3 * static_cast<int64_t>(r.Right);
+             p += 3) {
             p[0] &= c.b;
             p[1] &= c.g;
             p[2] &= c.r;
@@ -50,32 +50,25 @@ void MarkBox(TBitmap& Dest, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCol
     Dest.SetModified(true);
 }
 
-// A one-pixel frame round (X1, Y1)-(X2, Y2) in Colour, its alpha opaque when the picture has a channel.
+// A one-pixel frame round Box in Colour, its alpha opaque when the picture has a channel. Each side is clipped to
+// the picture by the fill, a side outside it draws nothing.
 void DrawFrame(TCVBitmap& Target, const TRect& Box, TRGB Colour)
 {
-    const int32_t w = Target.GetWidth();
-    const int32_t h = Target.GetHeight();
-    if (w <= 0 || h <= 0 || Target.GetPixelFormat() != cv24RGB)
+    if (Target.GetPixelFormat() != cv24RGB)
         return;
-    const TRect r = ClampedBox(Box.Left, Box.Top, Box.Right, Box.Bottom, w, h);
     TCVBitmap* alpha = Target.GetHasAlphaChannel() ? Target.GetAlphaChannel() : nullptr;
-    const auto put = [&](int32_t x, int32_t y) {
-        Target.SetPixels_cv24RGB(x, y, Colour);
+    const double colour = TRGB2TColor(Colour);
+    const auto line = [&](int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+        Target.FillRect(X1, Y1, X2, Y2, colour);
         if (alpha != nullptr)
-            alpha->SetPixels_cv8(x, y, 255);
+            alpha->FillRect(X1, Y1, X2, Y2, 255);
     };
-    for (int32_t x = r.Left; x <= r.Right; ++x) {
-        if (Box.Top >= 0 && Box.Top < h)
-            put(x, Box.Top);
-        if (Box.Bottom >= 0 && Box.Bottom < h)
-            put(x, Box.Bottom);
-    }
-    for (int32_t y = r.Top; y <= r.Bottom; ++y) {
-        if (Box.Left >= 0 && Box.Left < w)
-            put(Box.Left, y);
-        if (Box.Right >= 0 && Box.Right < w)
-            put(Box.Right, y);
-    }
+    const int32_t left = std::min(Box.Left, Box.Right), right = std::max(Box.Left, Box.Right);
+    const int32_t top = std::min(Box.Top, Box.Bottom), bottom = std::max(Box.Top, Box.Bottom);
+    line(left, Box.Top, right, Box.Top);
+    line(left, Box.Bottom, right, Box.Bottom);
+    line(Box.Left, top, Box.Left, bottom);
+    line(Box.Right, top, Box.Right, bottom);
 }
 
 } // namespace
@@ -196,9 +189,8 @@ void TCorvaneVect::DrawBitmapObject(TBitmap& Dest, TCVVObject& Obj, int32_t X1, 
                                    Obj.Transparency, filter, cvlNormal);
 }
 
-void TCorvaneVect::DrawPolylineObject(TCVCanvas& Canvas, TCVVObject& Obj, int32_t HObj, bool UseView, int32_t M)
+void TCorvaneVect::DrawPolylineObject(TCVCanvas& Canvas, TCVVObject& Obj, bool UseView, int32_t M)
 {
-    (void)HObj;
     const TRect& base = Obj.PolylineBaseBox;
     if ((base.Left == base.Right && base.Top == base.Bottom) || Obj.PolylinePoints.empty())
         return;
@@ -253,8 +245,9 @@ bool TCorvaneVect::DrawObject(TCVVObject& Obj, int32_t HObj, TBitmap& Dest, bool
     int32_t y1 = VYBmp2Scr(Obj.y1, UseView, M);
     int32_t x2 = VXBmp2Scr(Obj.x2, UseView, M);
     int32_t y2 = VYBmp2Scr(Obj.y2, UseView, M);
-    const int32_t x2Next = VXBmp2Scr(Obj.x2 + 1, UseView, M);
-    const int32_t y2Next = VYBmp2Scr(Obj.y2 + 1, UseView, M);
+    // The next pixel's position; a box at the end of the coordinate range has none beyond it.
+    const int32_t x2Next = VXBmp2Scr(qm::ClampToInt32(int64_t{Obj.x2} + 1), UseView, M);
+    const int32_t y2Next = VYBmp2Scr(qm::ClampToInt32(int64_t{Obj.y2} + 1), UseView, M);
     if (Obj.BoxHighLight)
         Obj.PenWidth = 1;
     const int32_t p = AdjustCoords(Obj, x1, y1, x2, y2, x2Next, y2Next, zx, zy);
@@ -273,10 +266,9 @@ bool TCorvaneVect::DrawObject(TCVVObject& Obj, int32_t HObj, TBitmap& Dest, bool
     if (!Obj.Style.Contains(cvvsVisible))
         return false;
     if (Clip) {
-        int32_t dx = 0, dy = 0, dw = 0, dh = 0, sx = 0, sy = 0, sw = 0, sh = 0;
-        GetRenderRectangles(dx, dy, dw, dh, sx, sy, sw, sh);
-        const bool meets = std::max(x1, x2) >= dx * M && std::min(x1, x2) < (dx + dw) * M &&
-                           std::max(y1, y2) >= dy * M && std::min(y1, y2) < (dy + dh) * M;
+        const TRect a = FDrawnArea ? *FDrawnArea : DrawnArea();
+        const bool meets = std::max(x1, x2) >= a.Left * M && std::min(x1, x2) < a.Right * M &&
+                           std::max(y1, y2) >= a.Top * M && std::min(y1, y2) < a.Bottom * M;
         if (!meets)
             return false;
     }
@@ -359,7 +351,7 @@ bool TCorvaneVect::DrawObject(TCVVObject& Obj, int32_t HObj, TBitmap& Dest, bool
         case cvkPOLYLINE:
             brush();
             pen.SetLineJoin(cvljRound);
-            DrawPolylineObject(canvas, Obj, HObj, UseView, M);
+            DrawPolylineObject(canvas, Obj, UseView, M);
             corners();
             break;
         case cvkANGLE:

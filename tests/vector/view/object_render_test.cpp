@@ -192,6 +192,18 @@ TEST_F(ObjectRender, TheMarkerKeepsTheBitsThePictureSharesWithTheBrush)
     }
 }
 
+TEST_F(ObjectRender, AMarkerBoxToTheEndOfTheCoordinateRangeMarksUpToTheWindowsEdge)
+{
+    const int32_t h = Box({20, 30, INT32_MAX, INT32_MAX}, kYellowColour);
+    view->SetObjBoxHighLight(h, true);
+    Repaint();
+    const int32_t w = view->GetClientWidth();
+    const int32_t ht = view->GetClientHeight();
+    TRect marked;
+    EXPECT_EQ(Count(Rgb(255, 255, 0), &marked), (w - 20) * (ht - 30));
+    EXPECT_EQ(marked, (TRect{20, 30, w, ht}));
+}
+
 TEST(LineEndTriangle, ArrowsLieOnTheLineSideOfTheirEnd)
 {
     struct TCase
@@ -358,6 +370,58 @@ TEST_F(ObjectRender, ASoftShadowDarkensThePictureBesideTheComposedBox)
     EXPECT_EQ(Pixel(15, 15), kWhite) << "the shadow falls away from the offset's opposite side";
 }
 
+TEST_F(ObjectRender, AComposedBitmapObjectIsDrawnOnceAndBringsItsOwnAlpha)
+{
+    const int32_t h = view->AddNewObject(cvkBITMAP, {10, 10, 29, 29}, kBlackColour);
+    auto red = qm::test::SolidBitmap(2, 2, kRed);
+    view->SetObjBitmap(h, red.get());
+    view->GetObjSoftShadow(h)->Enabled = true; // composed on the direct path
+    std::vector<bool> passes;
+    view->OnBeforeDrawObject = [&](TObject*, int32_t, TBitmap*, const TRect&, bool Alpha, bool&) {
+        passes.push_back(Alpha);
+    };
+    Repaint();
+    EXPECT_EQ(passes, std::vector<bool>{false}) << "one drawing and no alpha pass";
+    EXPECT_EQ(Pixel(20, 20), kRed);
+    EXPECT_EQ(Pixel(100, 5), kWhite);
+}
+
+TEST_F(ObjectRender, EachComposedObjectClearsTheAlphaTheOneBeforeLeft)
+{
+    Text({5, 5, 60, 50}, "Hi", kBlackColour, 128);
+    Text({60, 45, 118, 88}, "Hi", kBlackColour, 64);
+    for (int32_t paint = 0; paint < 2; ++paint) {
+        Repaint();
+        TCVBitmap& alpha = *view->GetObjBitmap()->GetAlphaChannel();
+        int32_t first = 0, last = 0;
+        for (int32_t y = 0; y < alpha.GetHeight(); ++y)
+            for (int32_t x = 0; x < alpha.GetWidth(); ++x) {
+                first += alpha.GetPixels_cv8(x, y) == 128 ? 1 : 0;
+                last += alpha.GetPixels_cv8(x, y) == 64 ? 1 : 0;
+            }
+        EXPECT_EQ(first, 0) << "paint " << paint;
+        EXPECT_GT(last, 50) << "the last object's alpha stays until the next object";
+    }
+}
+
+TEST_F(ObjectRender, BurningLeavesTheWindowsCompositionBitmapAsItWas)
+{
+    Text({10, 10, 110, 60}, "Hi", kBlackColour, 128);
+    Repaint();
+    ASSERT_NE(view->GetObjBitmap(), nullptr);
+    auto picture = qm::test::SolidBitmap(300, 200, kWhite);
+    EXPECT_TRUE(view->DrawObjectsToBitmap(*picture, true));
+    int32_t grey = 0;
+    for (int32_t y = 10; y < 60; ++y)
+        for (int32_t x = 10; x < 110; ++x)
+            grey += picture->GetPixels(x, y).r == 127 || picture->GetPixels(x, y).r == 128 ? 1 : 0;
+    EXPECT_GT(grey, 50) << "the half-transparent text was composed into the picture";
+    // Not the picture's size times two, which the burning needed.
+    ASSERT_NE(view->GetObjBitmap(), nullptr);
+    EXPECT_EQ(view->GetObjBitmap()->GetWidth(), view->GetClientWidth());
+    EXPECT_EQ(view->GetObjBitmap()->GetHeight(), view->GetClientHeight());
+}
+
 TEST_F(ObjectRender, APaintIntoAPictureInMemoryLeavesItWhereItIs)
 {
     Box({10, 10, 29, 29}, kBlackColour);
@@ -421,6 +485,34 @@ TEST(ObjectBurn, AGreyPictureTakesTheObjectsInGrey)
     EXPECT_LT(inside, 255);
 }
 
+TEST(ObjectBurn, APictureKeepsItsPlaceAndItsAlphaChannel)
+{
+    const auto vect = qm::test::MakeVect();
+    const int32_t h = vect->AddNewObject(cvkBOX, {10, 10, 29, 29}, kBlackColour);
+    vect->SetObjBrushColor(h, kBlackColour);
+    vect->SetObjBrushStyle(h, bsSolid);
+    for (const TCVPixelFormat format : {cv24RGB, cv8g, cv48RGB}) {
+        for (const TCVLocation place : {cvMemory, cvTBitmap}) {
+            if (place == cvTBitmap && format == cv48RGB)
+                continue; // a class-library bitmap holds no 48-bit pixels
+            TCVBitmap picture;
+            picture.SetLocation(place);
+            picture.AssignImage(*qm::test::SolidBitmap(40, 40, kWhite));
+            ASSERT_TRUE(picture.ConvertToPixelFormat(format));
+            auto alpha = std::make_unique<TCVBitmap>(40, 40, cv8g);
+            alpha->Fill(7);
+            picture.SetAlphaChannel(std::move(alpha));
+            EXPECT_TRUE(vect->DrawObjectsToBitmap(picture, false)) << int{format} << " place " << int{place};
+            EXPECT_EQ(picture.GetLocation(), place);
+            EXPECT_EQ(picture.GetPixelFormat(), format);
+            EXPECT_EQ(picture.GetPixels(20, 20), kBlack) << int{format} << " place " << int{place};
+            EXPECT_EQ(picture.GetPixels(5, 5), kWhite);
+            ASSERT_TRUE(picture.GetHasAlphaChannel());
+            EXPECT_EQ(picture.GetAlphaChannel()->GetPixels_cv8(20, 20), 7);
+        }
+    }
+}
+
 TEST(ObjectBurn, OneObjectBurnsAloneAndAHandleOutsideTheDrawingOrderBurnsNothing)
 {
     const auto vect = qm::test::MakeVect();
@@ -467,7 +559,7 @@ TEST(ObjectBurn, AntialiasedBurningSmoothsEdgesOnBothPaths)
 TEST_F(ObjectRender, CopyingObjectsToTheBackBurnsThemIntoThePicture)
 {
     Box({10, 10, 19, 19}, kBlackColour);
-    view->CopyObjectsToBack(false);
+    EXPECT_TRUE(view->CopyObjectsToBack(false));
     EXPECT_EQ(view->GetCVBitmap()->GetPixels(15, 15), kBlack);
     EXPECT_EQ(view->GetCVBitmap()->GetPixels(25, 25), kWhite);
     EXPECT_EQ(view->ObjectsCount(), 1);
