@@ -83,15 +83,8 @@ int32_t Trunc(double Value)
     return static_cast<int32_t>(std::trunc(Value));
 }
 
+using qm::previews::Place;
 using qm::previews::Word;
-
-template <class T>
-T* Place(T* Control, TWinControl* Parent, int32_t Left, int32_t Top, int32_t Width, int32_t Height)
-{
-    Control->SetParent(Parent);
-    Control->SetBounds(Left, Top, Width, Height);
-    return Control;
-}
 
 } // namespace
 
