@@ -3,12 +3,14 @@
 // rulers pushing each other and setting the ticked channels' limits, and OK applying exactly the page's routines.
 #include "core/base/pixel_routines.h"
 #include "core/base/text_utils.h"
+#include "core/words/words.h"
 #include "dialogs/controls/histogram_box.h"
 #include "dialogs/controls/ruler_box.h"
 #include "dialogs/previews/filter_file_dialog.h"
 #include "dialogs/previews/previews_pages_adjust.h"
 #include "dialogs/previews/previews_pages_test_support.h"
 #include "platform/base/exceptions.h"
+#include "platform/base/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/speed_button.h"
@@ -244,6 +246,24 @@ TEST(PreviewsEqualizationPage, RulersPushEachOtherAndSetTheTickedChannelsThenOkA
     EXPECT_EQ(CVRGBToStr(record.EQUALIZATION_ThresholdUp), "150,150,150");
 }
 
+TEST(PreviewsEqualizationPage, ALanguageChangeRenamesTheChannelsAndKeepsTheirTicks)
+{
+    qm::test::TPagesRun run;
+    run.Run({peEqualize}, [](TfPreviews& f) {
+        TCheckListBox& channels = *f.AdjustPages().Equalization.CheckListBox1;
+        channels.ToggleItem(0); // red ticked beside the grey ticked at load
+        f.SetLanguage(msGerman);
+        const std::vector<TMsgLanguageWords> words{CVMSG_RED, CVMSG_GREEN, CVMSG_BLUE, CVMSG_GRAY};
+        ASSERT_EQ(channels.GetItems()->GetCount(), 4);
+        for (int32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(channels.GetItems()->GetStrings(i), Utf16ToUtf8(cvmsg(words[static_cast<size_t>(i)], msGerman)));
+            EXPECT_EQ(channels.GetChecked(i), i == 0 || i == 3) << "item " << i;
+        }
+        f.CancelButton->Click();
+        return f.GetModalResult();
+    });
+}
+
 TEST(PreviewsEqualizationPage, EachRebuildCountsTheResultPreviewsHistogram)
 {
     qm::test::TPagesRun run;
@@ -273,6 +293,25 @@ TEST(PreviewsEqualizationPage, EachRebuildCountsTheResultPreviewsHistogram)
         const std::vector<TColor> thresholded = drawn();
         EXPECT_FALSE(thresholded.empty());
         EXPECT_NE(thresholded, untouched);
+        // The plot is what lies above the colour ramp, whose top the middle column (no bar there) shows; a pixel
+        // column of the plot shows level trunc(x / width x 256).
+        TBitmap& buffer = *histogram.GetBackBuffer();
+        const TColor background = histogram.GetBackground();
+        const int32_t width = buffer.GetWidth();
+        int32_t rampTop = 0;
+        while (rampTop < buffer.GetHeight() && buffer.GetCanvas()->GetPixel(width / 2, rampTop) == background)
+            ++rampTop;
+        ASSERT_LT(rampTop, buffer.GetHeight());
+        std::vector<int32_t> barLevels;
+        for (int32_t x = 0; x < width; ++x) {
+            bool bar = false;
+            for (int32_t y = 0; y < rampTop; ++y)
+                bar = bar || buffer.GetCanvas()->GetPixel(x, y) != background;
+            const int32_t level = x * 256 / width;
+            if (bar && (barLevels.empty() || barLevels.back() != level))
+                barLevels.push_back(level);
+        }
+        EXPECT_EQ(barLevels, (std::vector<int32_t>{0, 255})) << "black and white only";
         f.CancelButton->Click();
         return f.GetModalResult();
     });
