@@ -311,8 +311,8 @@ TEST(PreviewsHsvPage, AColourPickThatMovesSeveralSlidersRefreshesThePreviewOnce)
         const TValues before = page.Sliders.Values;
         page.HSVBox1->XMouseMove(30, 40); // saturation and value at once
         const TValues after = page.Sliders.Values;
-        ASSERT_NE(after[1], before[1]);
-        ASSERT_NE(after[2], before[2]);
+        EXPECT_NE(after[1], before[1]);
+        EXPECT_NE(after[2], before[2]);
         EXPECT_EQ(previews, (std::vector<std::string>{std::to_string(after[1]) + " " + std::to_string(after[2])}))
             << "one preview, with both values in place";
         f.CancelButton->Click();
