@@ -4,6 +4,8 @@
 // keep their maker's defaults.
 #include "codecs/camera_raw/camera_raw_cameras.h"
 
+#include "core/base/numeric.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 namespace qm::camera_raw {
 
@@ -78,7 +81,7 @@ void SetStoredSize(TCVRawState& State, int32_t RawHeight, int32_t RawWidth, int3
 // size it cannot hold fails the later check of what the file can back.
 int32_t SizeSum(int32_t Size, int32_t Add)
 {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{Size} + Add, INT32_MIN, INT32_MAX));
+    return qm::ClampToInt32(int64_t{Size} + Add);
 }
 
 int32_t RoundedUpToEven(int32_t Size)
@@ -241,12 +244,13 @@ constexpr std::array<TPhaseOneBack, 4> kPhaseOneBacks = {{
 
 void PhaseOne(TCVRawState& State)
 {
-    for (const TPhaseOneBack& back : kPhaseOneBacks)
-        if (State.RawHeight == back.RawHeight) {
-            SetText(State.Model, back.Model);
-            SetSize(State, back.Height, back.Width);
-            SetMargins(State, back.Top, back.Left);
-        }
+    const auto back = std::find_if(kPhaseOneBacks.begin(), kPhaseOneBacks.end(),
+                                   [&](const TPhaseOneBack& b) { return State.RawHeight == b.RawHeight; });
+    if (back != kPhaseOneBacks.end()) {
+        SetText(State.Model, back->Model);
+        SetSize(State, back->Height, back->Width);
+        SetMargins(State, back->Top, back->Left);
+    }
     // The first picture row starts the filter pattern on its other phase when an odd number of rows is cut.
     State.FilterPattern = (State.TopMargin & 1) ? 0x94949494 : 0x49494949;
     State.LoadRaw = phaseone_keyed_load_raw;
@@ -260,6 +264,8 @@ void Sinar(TCVRawState& State)
     char signature[4];
     if (ReadBytes(State.Stream, signature, 4) != 4 || std::string_view(signature, 4) != "8BPS")
         return;
+    // The picture header's numbers are big-endian whatever the file's first two bytes made of the byte order.
+    State.ByteOrder = kBigEndian;
     SeekTo(State, 14);
     State.Height = static_cast<int32_t>(read_u32(State));
     State.Width = static_cast<int32_t>(read_u32(State));
@@ -402,22 +408,21 @@ struct TCameraRow
 
 bool Matches(const TCameraRow& Row, const TCVRawState& State)
 {
-    const auto any = [&](std::string_view Text, bool AnyCase) {
-        return std::any_of(Row.Names.begin(), Row.Names.end(), [&](std::string_view Name) {
-            return !Name.empty() && (AnyCase ? EqualsAnyCase(Text, Name) : Text == Name);
-        });
+    const auto any = [&](std::string_view Text, bool (*Fits)(std::string_view Text, std::string_view Name)) {
+        return std::any_of(Row.Names.begin(), Row.Names.end(),
+                           [&](std::string_view Name) { return !Name.empty() && Fits(Text, Name); });
     };
+    const auto equal = [](std::string_view Text, std::string_view Name) { return Text == Name; };
+    const auto prefix = [](std::string_view Text, std::string_view Name) { return Text.starts_with(Name); };
     switch (Row.Key) {
     case TKey::Model:
-        return any(TextOf(State.Model), false);
+        return any(TextOf(State.Model), equal);
     case TKey::ModelPrefix:
-        return std::any_of(Row.Names.begin(), Row.Names.end(), [&](std::string_view Name) {
-            return !Name.empty() && TextOf(State.Model).starts_with(Name);
-        });
+        return any(TextOf(State.Model), prefix);
     case TKey::Make:
-        return any(TextOf(State.Make), false);
+        return any(TextOf(State.Make), equal);
     case TKey::MakeAnyCase:
-        return any(TextOf(State.Make), true);
+        return any(TextOf(State.Make), EqualsAnyCase);
     case TKey::CanonWidth:
         return State.IsCanon && State.RawWidth == Row.RawWidth;
     }
@@ -617,7 +622,7 @@ bool e990_test(TCVRawState& State)
     SeekTo(State, kAt);
     std::array<uint8_t, kBytes> sample{};
     // Bytes the file does not hold are not counted: a short file shows no clustering.
-    const int32_t got = State.StreamSize > kAt ? ReadBytes(State.Stream, sample.data(), kBytes) : 0;
+    const int32_t got = ReadBytes(State.Stream, sample.data(), kBytes);
     std::array<int32_t, 256> histogram{};
     for (int32_t i = 0; i < got; ++i)
         ++histogram[sample[static_cast<size_t>(i)]];
@@ -627,10 +632,14 @@ bool e990_test(TCVRawState& State)
 
 bool e2100_test(TCVRawState& State)
 {
+    constexpr size_t kGroup = 12;
+    constexpr size_t kGroups = 1024;
     SeekTo(State, 0);
-    for (int32_t group = 0; group < 1024; ++group) {
-        uint8_t t[12];
-        ReadBytes(State.Stream, t, sizeof t);
+    // Bytes beyond the file's end read as zeros, which no packed group has.
+    std::vector<uint8_t> sample(kGroup * kGroups);
+    ReadBytes(State.Stream, sample.data(), static_cast<int32_t>(sample.size()));
+    for (size_t at = 0; at < sample.size(); at += kGroup) {
+        const uint8_t* t = sample.data() + at;
         if ((((t[2] & t[4] & t[7] & t[9]) >> 4) & t[1] & t[6] & t[8] & t[11] & 3) != 3)
             return false;
     }

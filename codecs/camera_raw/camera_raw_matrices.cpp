@@ -54,9 +54,8 @@ TSquare Invert(TSquare A)
     return inverse;
 }
 
-} // namespace
-
-void cmyg_matrix(TCVRawState& State)
+// The matrix depends on nothing a file holds, so it is worked out once.
+TMatrix ComplementaryMatrix()
 {
     // How strongly each filter (channels 0 to 3: green, magenta, yellow, cyan) passes red, green and blue.
     constexpr std::array<std::array<double, 3>, 4> kSensitivity = {{
@@ -86,7 +85,15 @@ void cmyg_matrix(TCVRawState& State)
         for (double& m : row)
             m /= sum;
     }
-    SetMatrix(State, matrix);
+    return matrix;
+}
+
+} // namespace
+
+void cmyg_matrix(TCVRawState& State)
+{
+    static const TMatrix kMatrix = ComplementaryMatrix();
+    SetMatrix(State, kMatrix);
 }
 
 void foveon_matrix(TCVRawState& State)

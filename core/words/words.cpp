@@ -1,6 +1,8 @@
 // The word table, its lookup with the English and system-locale rules, and the filling of the built-in words.
 #include "core/words/words.h"
 
+#include "platform/base/strings.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -191,6 +193,11 @@ std::u16string cvmsg(TMsgLanguageWords Word, TMsgLanguage Language)
         return cvMessages[qm::SystemMsgLanguage()][Word];
     const std::u16string& text = cvMessages[Language][Word];
     return text.empty() ? cvMessages[msEnglish][Word] : text;
+}
+
+std::string cvmsgUtf8(TMsgLanguageWords Word, TMsgLanguage Language)
+{
+    return Utf16ToUtf8(cvmsg(Word, Language));
 }
 
 void CVSetDefaultTranslationWords()

@@ -215,6 +215,8 @@ void CVSetTranslationWord(TMsgLanguage Language, TMsgLanguageWords Word, std::u1
 // The text of Word in Language. An explicit language whose cell is empty gives the English word; msSystem gives the
 // cell of the row of the user's locale as it is, also when empty.
 std::u16string cvmsg(TMsgLanguageWords Word, TMsgLanguage Language);
+// The same text in UTF-8, as the controls take it.
+std::string cvmsgUtf8(TMsgLanguageWords Word, TMsgLanguage Language);
 
 // Writes the built-in words of msEnglish .. msKorean into the table (the Polish CVMSG_RATE has none, so that cell
 // keeps what it holds). The library's start-up calls it once; a later call brings the built-in words back.

@@ -4,6 +4,7 @@
 
 #include "io/format_registry.h"
 #include "platform/base/files.h"
+#include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/messages.h"
@@ -103,11 +104,6 @@ void GiveOwner(QDialog& Window, QWindow* Owner)
         return;
     Window.winId(); // the native window, made before it is shown so that it can carry its owner
     Window.windowHandle()->setTransientParent(Owner);
-}
-
-std::string Word(TMsgLanguageWords Word, TMsgLanguage Language)
-{
-    return Utf16ToUtf8(cvmsg(Word, Language));
 }
 
 } // namespace
@@ -376,7 +372,7 @@ std::string TOpenCorvaneDialog::BuildStrFilter() const
     if (FShowVideoFormats) {
         common += ";*.avi";
         filter += '|';
-        filter += Word(CVMSG_VIDEOFORWINDOWS, language) + " (*.avi)|*.avi";
+        filter += cvmsgUtf8(CVMSG_VIDEOFORWINDOWS, language) + " (*.avi)|*.avi";
         if (!save) {
             common += ";*.mpg;*.wmv";
             filter += "|Mpeg (*.mpeg;*.mpg)|*.mpeg;*.mpg|Windows Media Video (*.wmv)|*.wmv";
@@ -398,8 +394,8 @@ std::string TOpenCorvaneDialog::BuildStrFilter() const
         common += ";" + extraPatterns;
     if (save)
         return filter.empty() ? filter : filter.substr(1);
-    const std::string commonEntry = Word(CVMSG_COMMONGRAPHICFILES, language) + " (" + common + ")|" + common;
-    const std::string allFiles = Word(CVMSG_ALLFILES, language) + " (*.*)|*.*";
+    const std::string commonEntry = cvmsgUtf8(CVMSG_COMMONGRAPHICFILES, language) + " (" + common + ")|" + common;
+    const std::string allFiles = cvmsgUtf8(CVMSG_ALLFILES, language) + " (*.*)|*.*";
     return commonEntry + '|' + allFiles + filter;
 }
 
@@ -432,26 +428,12 @@ void TOpenCorvaneDialog::SetUpWindow(TPictureFileWindow& Window, const std::vect
     Window.setOption(QFileDialog::DontResolveSymlinks, FOptions.Contains(ofNoDereferenceLinks));
     if (FOptions.Contains(ofForceShowHidden))
         Window.setFilter(Window.filter() | QDir::Hidden);
-    if (!Filters.empty()) {
-        QStringList names;
-        for (const std::string& f : Filters)
-            names.push_back(ToQt(f));
-        Window.setNameFilters(names);
-        Window.selectNameFilter(names[Index - 1]);
-    }
-    if (!FInitialDir.empty())
-        Window.setDirectory(ToQt(FInitialDir));
-    if (!FTitle.empty())
-        Window.setWindowTitle(ToQt(FTitle));
-    if (!FFileName.empty())
-        Window.selectFile(ToQt(FFileName));
-
     std::string defaultExt = FDefaultExt;
     if (defaultExt.empty() && FOptions.Contains(ofOldStyleDialog))
         defaultExt = ExtractFileExt(FFileName);
     if (defaultExt.empty())
         defaultExt = DefaultExtensionFor(Index);
-    Window.setDefaultSuffix(SuffixOf(defaultExt));
+    qm::SetUpFileWindow(Window, {Filters, Index, FInitialDir, FTitle, FFileName, defaultExt});
 }
 
 bool TOpenCorvaneDialog::DoExecute()
@@ -471,13 +453,7 @@ bool TOpenCorvaneDialog::DoExecute()
     bool accepted = false;
     {
         // While the window exists, the file name and filter index are the window's.
-        struct TForget
-        {
-            QFileDialog*& Window;
-            ~TForget() { Window = nullptr; }
-        };
-        FWindow = &window;
-        const TForget forget{FWindow};
+        const qm::TValueScope<qm::TNativeFileDialog*> forget(FWindow, &window, nullptr);
         accepted = TaskModalDialog(window);
     }
     const std::vector<std::string>& chosen = window.GetChosen();
@@ -601,6 +577,25 @@ std::vector<std::string> QtNameFilters(std::string_view Filter)
         out.push_back(description + (description.empty() ? "(" : " (") + patterns + ")");
     }
     return out;
+}
+
+void SetUpFileWindow(TNativeFileDialog& Window, const TFileWindowStart& Start)
+{
+    if (!Start.Filters.empty()) {
+        QStringList names;
+        for (const std::string& f : Start.Filters)
+            names.push_back(ToQt(f));
+        Window.setNameFilters(names);
+        if (Start.FilterIndex >= 1 && Start.FilterIndex <= names.size())
+            Window.selectNameFilter(names[Start.FilterIndex - 1]);
+    }
+    if (!Start.InitialDir.empty())
+        Window.setDirectory(ToQt(Start.InitialDir));
+    if (!Start.Title.empty())
+        Window.setWindowTitle(ToQt(Start.Title));
+    if (!Start.FileName.empty())
+        Window.selectFile(ToQt(Start.FileName));
+    Window.setDefaultSuffix(SuffixOf(Start.DefaultExt));
 }
 
 } // namespace qm

@@ -248,4 +248,17 @@ namespace qm {
 // the patterns separated by blanks in brackets after the description (which loses a bracketed list of its own).
 std::vector<std::string> QtNameFilters(std::string_view Filter);
 
+// What a file window shows at its start: the filter entries with the one at FilterIndex (from 1) chosen, and the
+// folder, title and file name, each left to the window when empty; DefaultExt is added to a name typed without one.
+struct TFileWindowStart
+{
+    std::vector<std::string> Filters;
+    int32_t FilterIndex = 1;
+    std::string InitialDir;
+    std::string Title;
+    std::string FileName;
+    std::string DefaultExt;
+};
+void SetUpFileWindow(TNativeFileDialog& Window, const TFileWindowStart& Start);
+
 } // namespace qm

@@ -1,9 +1,9 @@
 // The filter files' dialog over a Qt file window.
 #include "dialogs/previews/filter_file_dialog.h"
 
+#include "platform/base/flag_scope.h"
+
 #include <QFileDialog>
-#include <QString>
-#include <QStringList>
 
 TFilterFileDialog::TFilterFileDialog(TComponent* AOwner, bool Save) : TCVCommonDialog(AOwner), FSave(Save) {}
 
@@ -15,26 +15,8 @@ bool TFilterFileDialog::Execute()
     window.setFileMode(FSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The save box replaces a file without asking, as the dialog was designed.
     window.setOption(QFileDialog::DontConfirmOverwrite, true);
-    QStringList names;
-    for (const std::string& filter : qm::QtNameFilters(FFilter))
-        names.push_back(QString::fromStdString(filter));
-    if (!names.isEmpty())
-        window.setNameFilters(names);
-    if (!FInitialDir.empty())
-        window.setDirectory(QString::fromStdString(FInitialDir));
-    if (!FTitle.empty())
-        window.setWindowTitle(QString::fromStdString(FTitle));
-    window.setDefaultSuffix(QString::fromStdString(FDefaultExt));
-    if (!FFileName.empty())
-        window.selectFile(QString::fromStdString(FFileName));
-
-    struct TForget
-    {
-        qm::TNativeFileDialog*& Window;
-        ~TForget() { Window = nullptr; }
-    };
-    FWindow = &window;
-    const TForget forget{FWindow};
+    qm::SetUpFileWindow(window, {qm::QtNameFilters(FFilter), 1, FInitialDir, FTitle, FFileName, FDefaultExt});
+    const qm::TValueScope<qm::TNativeFileDialog*> forget(FWindow, &window, nullptr);
     if (!TaskModalDialog(window))
         return false;
     const QStringList chosen = window.selectedFiles();

@@ -79,16 +79,9 @@ bool PositionsOnWholePicture(int32_t Tag)
     return Tag == 7 || Tag == 8 || Tag == 9 || Tag == 11 || Tag == 12;
 }
 
+using qm::previews::Place;
 using qm::previews::Trunc;
 using qm::previews::Word;
-
-template <class T>
-T* Place(T* Control, TWinControl* Parent, int32_t Left, int32_t Top, int32_t Width, int32_t Height)
-{
-    Control->SetParent(Parent);
-    Control->SetBounds(Left, Top, Width, Height);
-    return Control;
-}
 
 } // namespace
 

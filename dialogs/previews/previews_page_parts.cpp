@@ -19,7 +19,7 @@ constexpr int32_t kThumbLength = 10;
 
 std::string Word(TMsgLanguageWords Word, TMsgLanguage Language)
 {
-    return Utf16ToUtf8(cvmsg(Word, Language));
+    return cvmsgUtf8(Word, Language);
 }
 
 std::string GroupWord(TMsgLanguageWords Word, TMsgLanguage Language)
@@ -124,7 +124,7 @@ void TSliderPage::Show(const std::vector<int32_t>& Shown)
 
 void TSliderPage::SliderChange()
 {
-    if (!FForm->GetReady())
+    if (!FForm->GetReady() || FPlacing)
         return;
     bool differs = false;
     for (size_t i = 0; i < Rows.size(); ++i)
@@ -155,8 +155,21 @@ void TSliderPage::EditChange()
     }
     if (!differs)
         return;
+    SetPositions(parsed);
+    // A number beyond a slider already at that end moves nothing, so the slider handler rewrites no edit.
+    const qm::TFlagScope showing(FShowing);
     for (size_t i = 0; i < Rows.size(); ++i)
-        Rows[i].Bar->SetPosition(parsed[i]);
+        if (parsed[i] != Rows[i].Bar->GetPosition())
+            Rows[i].Edit->SetText(IntToStr(Rows[i].Bar->GetPosition()));
+}
+
+void TSliderPage::SetPositions(const std::vector<int32_t>& Positions)
+{
+    {
+        const qm::TFlagScope placing(FPlacing);
+        for (size_t i = 0; i < Rows.size() && i < Positions.size(); ++i)
+            Rows[i].Bar->SetPosition(Positions[i]);
+    }
     SliderChange();
 }
 

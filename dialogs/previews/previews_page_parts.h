@@ -43,14 +43,19 @@ private:
     bool FWasReady;
 };
 
+// Puts Control on Parent at the given bounds.
+template <class T>
+T* Place(T* Control, TWinControl* Parent, int32_t Left, int32_t Top, int32_t Width, int32_t Height)
+{
+    Control->SetParent(Parent);
+    Control->SetBounds(Left, Top, Width, Height);
+    return Control;
+}
 // Makes a control owned by the form, on Parent at the given bounds.
 template <class T>
 T* PlaceOn(TComponent& Form, TWinControl* Parent, int32_t Left, int32_t Top, int32_t Width, int32_t Height)
 {
-    T* control = TComponent::Create<T>(&Form);
-    control->SetParent(Parent);
-    control->SetBounds(Left, Top, Width, Height);
-    return control;
+    return Place(TComponent::Create<T>(&Form), Parent, Left, Top, Width, Height);
 }
 TLabel* PlaceLabel(TComponent& Form, TWinControl* Parent, int32_t Left, int32_t Top, const std::string& Caption);
 // A horizontal track bar over Min .. Max with a tick every Frequency, and the form's thumb length.
@@ -75,7 +80,7 @@ struct TSliderDesign
 
 // A page of values each shown by an edit and a slider. The slider handler takes every slider's position when any
 // differs from its value, shows them in the edits and refreshes the preview when locked; the edit handler sets
-// the sliders to the edits' numbers when any differs, then runs the slider handler, so that a number outside a
+// the sliders to the edits' numbers when any differs, then runs the slider handler, and a number outside a
 // slider's range comes back clamped into the edit.
 class TSliderPage
 {
@@ -98,6 +103,9 @@ public:
     void Show(const std::vector<int32_t>& Values);
     void SliderChange();
     void EditChange();
+    // Moves the sliders to the given positions (clamped into their ranges) and then runs the slider handler once,
+    // so that a change of several values at once refreshes the preview once.
+    void SetPositions(const std::vector<int32_t>& Positions);
     // The rows' captions in the language.
     void SetWords(TMsgLanguage Language);
 
@@ -107,4 +115,6 @@ public:
 private:
     TfPreviews* FForm = nullptr;
     bool FShowing = false;
+    // Raised while SetPositions moves the sliders: their handler waits for the last one.
+    bool FPlacing = false;
 };

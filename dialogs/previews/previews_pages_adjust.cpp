@@ -151,11 +151,8 @@ void TAdjustPages::HSVBox3Change()
         return;
     const THSVBox& base = *HSV.HSVBox3;
     const THSVBox& next = *HSV.HSVBox1;
-    const std::vector<int32_t> shift{next.GetHue() - base.GetHue(), next.GetSat() - base.GetSat(),
-                                     next.GetVal() - base.GetVal()};
-    for (size_t i = 0; i < shift.size(); ++i)
-        HSV.Sliders.Rows[i].Bar->SetPosition(shift[i]);
-    HSV.Sliders.SliderChange();
+    HSV.Sliders.SetPositions(
+        {next.GetHue() - base.GetHue(), next.GetSat() - base.GetSat(), next.GetVal() - base.GetVal()});
 }
 
 void TAdjustPages::Corvane2MouseUp(TMouseButton Button, int32_t X, int32_t Y)

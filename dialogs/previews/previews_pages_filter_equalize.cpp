@@ -7,6 +7,7 @@
 #include "dialogs/previews/filter_file_dialog.h"
 #include "dialogs/previews/previews_form.h"
 #include "dialogs/previews/previews_pages_adjust.h"
+#include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
 #include "platform/ui/group_box.h"
 #include "platform/ui/list_controls.h"
@@ -86,10 +87,9 @@ void SetUpRuler(TRulerBox& Ruler)
 
 void TUserFilterPage::LoadFilt()
 {
-    FilterEditsLive = false;
+    const qm::TValueScope<bool> loading(FilterEditsLive, false, true);
     for (int32_t tag = 0; tag <= kDivisorTag; ++tag)
         Edits[static_cast<size_t>(tag)]->SetText(IntToStr(FilterValue(Filter, tag)));
-    FilterEditsLive = true;
 }
 
 void TAdjustPages::Edit8Change(TEdit& Changed)
@@ -183,10 +183,7 @@ void BuildUserFilterPage(TfPreviews& Form, TAdjustPages& Pages)
         return "Filter " + CVGraphFilterToString(page.Filter);
     };
     hooks.Activate = [&Form, &page] {
-        const TStringList& presets = Form.GetFilterPresets();
-        page.ListBox1->GetItems()->Clear();
-        for (int32_t i = 0; i < presets.GetCount(); ++i)
-            page.ListBox1->GetItems()->Add(presets.GetStrings(i));
+        page.ListBox1->GetItems()->Assign(Form.GetFilterPresets());
         page.OpenDialog1->SetInitialDir(Form.fFiltersInitialDir);
         page.SaveDialog1->SetInitialDir(Form.fFiltersInitialDir);
     };
@@ -330,9 +327,9 @@ void BuildEqualizationPage(TfPreviews& Form, TAdjustPages& Pages)
         page.BottomCaption->SetCaption(Word(CVMSG_THRESHOLD, Language));
         page.SpeedButton3->SetCaption(Word(CVMSG_EQUALIZE, Language));
         page.HistogramGroup->SetCaption(GroupWord(CVMSG_HISTOGRAM, Language));
-        page.CheckListBox1->GetItems()->Clear();
-        for (const TMsgLanguageWords word : kChannelWords)
-            page.CheckListBox1->GetItems()->Add(Word(word, Language));
+        // Renamed in place: the ticks stay with their channels.
+        for (size_t i = 0; i < kChannelWords.size(); ++i)
+            page.CheckListBox1->GetItems()->SetStrings(static_cast<int32_t>(i), Word(kChannelWords[i], Language));
     };
     Form.SetPage(kEqualizationTag, hooks);
 }

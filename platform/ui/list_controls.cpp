@@ -49,6 +49,12 @@ void TListItems::Clear()
     FControl.ItemsChanged(-1, 0);
 }
 
+void TListItems::Assign(const TStringList& Values)
+{
+    FItems.Assign(Values);
+    FControl.ItemsChanged(-1, 0);
+}
+
 // TCustomListControl --------------------------------------------------------------------------------------------------
 
 TCustomListControl::TCustomListControl(TComponent* AOwner) : TWinControl(AOwner)
@@ -59,11 +65,22 @@ TCustomListControl::TCustomListControl(TComponent* AOwner) : TWinControl(AOwner)
 
 void TCustomListControl::SetItemIndex(int32_t Value)
 {
-    FItemIndex = Value >= 0 && Value < FItems.GetCount() ? Value : -1;
+    StoreItemIndex(Value);
     ShowItems();
 }
 
 void TCustomListControl::ItemsChanged(int32_t Index, int32_t Count)
+{
+    ShiftItemIndex(Index, Count);
+    ShowItems();
+}
+
+void TCustomListControl::StoreItemIndex(int32_t Value)
+{
+    FItemIndex = Value >= 0 && Value < FItems.GetCount() ? Value : -1;
+}
+
+void TCustomListControl::ShiftItemIndex(int32_t Index, int32_t Count)
 {
     if (Index < 0)
         FItemIndex = -1;
@@ -71,7 +88,6 @@ void TCustomListControl::ItemsChanged(int32_t Index, int32_t Count)
         FItemIndex = -1;
     else if (FItemIndex >= Index)
         FItemIndex += Count;
-    ShowItems();
 }
 
 // TListBox ------------------------------------------------------------------------------------------------------------
@@ -134,7 +150,7 @@ void TCheckListBox::ToggleItem(int32_t Index)
 void TCheckListBox::ItemsChanged(int32_t Index, int32_t Count)
 {
     if (Index < 0)
-        FChecked.clear();
+        FChecked.assign(static_cast<size_t>(GetItems()->GetCount()), false);
     else if (Count > 0)
         FChecked.insert(FChecked.begin() + Index, false);
     else
@@ -195,7 +211,7 @@ void TComboBox::SetText(const std::string& Value)
 
 void TComboBox::SetItemIndex(int32_t Value)
 {
-    TCustomListControl::SetItemIndex(Value);
+    StoreItemIndex(Value);
     if (GetItemIndex() >= 0)
         FText = GetItems()->GetStrings(GetItemIndex());
     else if (FStyle == csDropDownList)
@@ -222,7 +238,7 @@ void TComboBox::TypeText(const std::string& Value)
 
 void TComboBox::ItemsChanged(int32_t Index, int32_t Count)
 {
-    TCustomListControl::ItemsChanged(Index, Count);
+    ShiftItemIndex(Index, Count);
     if (GetItemIndex() < 0 && FStyle == csDropDownList)
         FText.clear();
     ShowItems();

@@ -25,6 +25,8 @@ public:
     int32_t Add(const std::string& Value);
     void Delete(int32_t Index);
     void Clear();
+    // Replaces every item at once, shown once: what the control kept per item goes, as with Clear.
+    void Assign(const TStringList& Values);
     int32_t IndexOf(const std::string& Value) const { return FItems.IndexOf(Value); }
 
 private:
@@ -46,12 +48,15 @@ public:
 
 protected:
     friend class TListItems;
-    // Index was inserted (Count = 1) or removed (Count = -1), or all items went (Index -1); the control keeps its
-    // per-item state in step, then shows the items.
+    // Index was inserted (Count = 1) or removed (Count = -1), or all items were replaced (Index -1); the control
+    // keeps its per-item state in step, then shows the items.
     virtual void ItemsChanged(int32_t Index, int32_t Count);
     // Shows the items and the choice in the window, when there is one.
     virtual void ShowItems() = 0;
     void CreateWnd() override { ShowItems(); }
+    // The two steps' bookkeeping without showing, for a control that settles more of its state before it shows.
+    void StoreItemIndex(int32_t Value);
+    void ShiftItemIndex(int32_t Index, int32_t Count);
 
     bool FSyncing = false;
 

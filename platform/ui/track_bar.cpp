@@ -19,16 +19,16 @@ void TTrackBar::SetMin(int32_t Value)
 {
     FMin = Value;
     FMax = std::max(FMax, FMin);
-    ShowState();
-    Reposition(FPosition);
+    if (!Reposition(FPosition))
+        ShowState();
 }
 
 void TTrackBar::SetMax(int32_t Value)
 {
     FMax = Value;
     FMin = std::min(FMin, FMax);
-    ShowState();
-    Reposition(FPosition);
+    if (!Reposition(FPosition))
+        ShowState();
 }
 
 void TTrackBar::SetPosition(int32_t Value)
@@ -48,15 +48,22 @@ void TTrackBar::SetThumbLength(int32_t Value)
     ShowState();
 }
 
-void TTrackBar::Reposition(int32_t Value)
+bool TTrackBar::Reposition(int32_t Value)
 {
     const int32_t position = std::clamp(Value, FMin, FMax);
     if (position == FPosition)
-        return;
+        return false;
     FPosition = position;
     ShowState();
     if (OnChange)
         OnChange(this);
+    return true;
+}
+
+void TTrackBar::Step(int64_t Distance)
+{
+    // In 64 bits: a step from near an end of the integers must stop at the range's end, not wrap by overflow.
+    Reposition(static_cast<int32_t>(std::clamp<int64_t>(int64_t{FPosition} + Distance, FMin, FMax)));
 }
 
 void TTrackBar::KeyDown(uint16_t& Key, TShiftState Shift)
@@ -65,17 +72,17 @@ void TTrackBar::KeyDown(uint16_t& Key, TShiftState Shift)
     switch (Key) {
     case VK_RIGHT:
     case VK_DOWN:
-        Reposition(FPosition + FLineSize);
+        Step(FLineSize);
         break;
     case VK_LEFT:
     case VK_UP:
-        Reposition(FPosition - FLineSize);
+        Step(-int64_t{FLineSize});
         break;
     case VK_NEXT:
-        Reposition(FPosition + FPageSize);
+        Step(FPageSize);
         break;
     case VK_PRIOR:
-        Reposition(FPosition - FPageSize);
+        Step(-int64_t{FPageSize});
         break;
     case VK_HOME:
         Reposition(FMin);

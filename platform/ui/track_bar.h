@@ -45,8 +45,10 @@ protected:
     void CreateWnd() override;
 
 private:
-    // Moves the position into the range; OnChange when that changed it.
-    void Reposition(int32_t Value);
+    // Moves the position into the range; OnChange (and true) when that changed it.
+    bool Reposition(int32_t Value);
+    // Moves the position by a key's step.
+    void Step(int64_t Distance);
     void ShowState();
 
     int32_t FMin = 0;

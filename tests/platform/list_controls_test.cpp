@@ -82,6 +82,29 @@ TEST(CheckListBox, TicksStayWithTheirItemsAndTheUsersTickFiresBothEvents)
     EXPECT_EQ(events, "check click check click ");
 }
 
+TEST(CheckListBox, AssignedItemsReplaceTheOldWithTheirTicksAndChoiceGone)
+{
+    auto list = MakeComponent<TCheckListBox>(nullptr);
+    Fill(*list->GetItems(), {"a", "b"});
+    list->SetChecked(1, true);
+    list->SetItemIndex(1);
+    list->HandleNeeded();
+    TStringList values;
+    for (const char* text : {"x", "y", "z"})
+        values.Add(text);
+    list->GetItems()->Assign(values);
+    EXPECT_EQ(list->GetItemIndex(), -1);
+    ASSERT_EQ(list->GetItems()->GetCount(), 3);
+    auto* widget = dynamic_cast<QListWidget*>(list->GetClientWidget());
+    ASSERT_NE(widget, nullptr);
+    ASSERT_EQ(widget->count(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(list->GetChecked(i)) << "item " << i;
+        EXPECT_EQ(widget->item(i)->text().toStdString(), values.GetStrings(i));
+        EXPECT_EQ(widget->item(i)->checkState(), Qt::Unchecked);
+    }
+}
+
 TEST(ComboBox, TheTextFollowsTheChoiceAndAListOnlyBoxTakesOnlyItems)
 {
     auto combo = MakeComponent<TComboBox>(nullptr);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 TEST(TrackBar, ThePositionStaysInTheRangeAndEachChangeIsReportedOnce)
@@ -42,6 +44,29 @@ TEST(TrackBar, KeysStepByTheLineAndPageSizesAndStopAtTheEnds)
         uint16_t key = s.Key;
         bar->KeyDown(key, {});
         EXPECT_EQ(bar->GetPosition(), s.Position) << "key " << s.Key;
+    }
+}
+
+TEST(TrackBar, KeyStepsNearTheIntegerLimitsStopAtTheEnds)
+{
+    auto bar = MakeComponent<TTrackBar>(nullptr);
+    bar->SetMin(INT32_MIN);
+    bar->SetMax(INT32_MAX);
+    bar->SetLineSize(5);
+    bar->SetPageSize(INT32_MAX);
+    const struct
+    {
+        int32_t From;
+        uint16_t Key;
+        int32_t Position;
+    } steps[] = {{INT32_MAX - 2, VK_RIGHT, INT32_MAX}, {INT32_MAX, VK_NEXT, INT32_MAX},
+                 {INT32_MIN + 2, VK_LEFT, INT32_MIN},  {INT32_MIN, VK_PRIOR, INT32_MIN},
+                 {-1, VK_NEXT, INT32_MAX - 1},         {0, VK_PRIOR, -INT32_MAX}};
+    for (const auto& s : steps) {
+        bar->SetPosition(s.From);
+        uint16_t key = s.Key;
+        bar->KeyDown(key, {});
+        EXPECT_EQ(bar->GetPosition(), s.Position) << "from " << s.From << " key " << s.Key;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -956,59 +957,53 @@ TEST(CameraRawCameras, TheCMYGMatrixTurnsEqualChannelsIntoGrey)
 
 TEST(CameraRawCameras, TheFixedMatricesHoldTheirValues)
 {
-    struct TEntryCase
+    using TMatrix = std::array<std::array<float, 4>, 3>;
+    const auto dc20 = [](float Weight) { return [Weight](TCVRawState& s) { dc20_matrix(s, Weight); }; };
+    struct TMatrixCase
     {
         const char* Name;
-        void (*Fill)(TCVRawState&);
-        size_t Row, Column;
-        float Value;
+        std::function<void(TCVRawState&)> Fill;
+        TMatrix Values;
     };
-    const TEntryCase cases[] = {
-        {"E950", e950_matrix, 0, 0, -1.936280f},
-        {"E950", e950_matrix, 1, 3, 0.408680f},
-        {"E950", e950_matrix, 2, 3, -1.818705f},
-        {"F828", f828_matrix, 0, 1, 0},
-        {"F828", f828_matrix, 1, 3, 0.646067f},
-        {"F828", f828_matrix, 2, 0, 0.061336f},
+    const TMatrixCase cases[] = {
+        {"E950",
+         e950_matrix,
+         {{{-1.936280f, 1.800443f, -1.448486f, 2.584324f},
+           {1.405365f, -0.524955f, -0.289090f, 0.408680f},
+           {-1.204965f, 1.082304f, 2.941367f, -1.818705f}}}},
+        {"F828",
+         f828_matrix,
+         {{{1.321918f, 0, 0.149829f, -0.471747f},
+           {-0.288764f, 1.129213f, -0.486517f, 0.646067f},
+           {0.061336f, -0.199343f, 1.138007f, 0}}}},
+        {"DC20 measured",
+         dc20(1),
+         {{{2.25f, 0.75f, -1.75f, -0.25f}, {-0.25f, 0.75f, 0.75f, -0.25f}, {-0.25f, -1.75f, 0.75f, 2.25f}}}},
+        {"DC20 separated", dc20(0), {{{1, 0, 0, 0}, {0, 0.5f, 0.5f, 0}, {0, 0, 0, 1}}}},
         // Half the measured matrix and half the plain separation.
-        {"DC20", [](TCVRawState& s) { dc20_matrix(s, 0.5f); }, 0, 0, 1.625f},
-        {"DC20", [](TCVRawState& s) { dc20_matrix(s, 0.5f); }, 0, 3, -0.125f},
-        {"DC20", [](TCVRawState& s) { dc20_matrix(s, 0.5f); }, 1, 2, 0.625f},
-        {"DC20", [](TCVRawState& s) { dc20_matrix(s, 0.5f); }, 2, 3, 1.625f},
-        {"DC20 measured", [](TCVRawState& s) { dc20_matrix(s, 1); }, 2, 1, -1.75f},
-        {"DC20 separated", [](TCVRawState& s) { dc20_matrix(s, 0); }, 1, 1, 0.5f},
+        {"DC20 halved",
+         dc20(0.5f),
+         {{{1.625f, 0.375f, -0.875f, -0.125f},
+           {-0.125f, 0.625f, 0.625f, -0.125f},
+           {-0.125f, -0.875f, 0.375f, 1.625f}}}},
         // Each row scaled by its colour's multiplier; the fourth column stays empty.
         {"Foveon",
          [](TCVRawState& s) {
              s.Multipliers = {2, 1, 0.5f, 1};
              foveon_matrix(s);
          },
-         0, 0, 4.06879f},
-        {"Foveon",
-         [](TCVRawState& s) {
-             s.Multipliers = {2, 1, 0.5f, 1};
-             foveon_matrix(s);
-         },
-         1, 2, -0.002829f},
-        {"Foveon",
-         [](TCVRawState& s) {
-             s.Multipliers = {2, 1, 0.5f, 1};
-             foveon_matrix(s);
-         },
-         2, 1, -0.076668f},
-        {"Foveon",
-         [](TCVRawState& s) {
-             s.Multipliers = {2, 1, 0.5f, 1};
-             foveon_matrix(s);
-         },
-         0, 3, 0},
+         {{{4.068790f, -1.455066f, -0.613492f, 0},
+           {-0.228719f, 1.231793f, -0.002829f, 0},
+           {-0.0043075f, -0.076668f, 0.5808905f, 0}}}},
     };
-    for (const TEntryCase& c : cases) {
-        SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(c.Row) + "," + std::to_string(c.Column));
+    for (const TMatrixCase& c : cases) {
+        SCOPED_TRACE(c.Name);
         auto state = MakeRawState();
         c.Fill(*state);
         EXPECT_EQ(state->UseMatrix, 1);
-        EXPECT_FLOAT_EQ(state->Matrix[c.Row][c.Column], c.Value);
+        for (size_t r = 0; r < 3; ++r)
+            for (size_t col = 0; col < 4; ++col)
+                EXPECT_FLOAT_EQ(state->Matrix[r][col], c.Values[r][col]) << "row " << r << " column " << col;
     }
 }
 

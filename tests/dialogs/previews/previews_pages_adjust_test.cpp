@@ -64,92 +64,101 @@ void Whole(TCVBitmap& B, const std::function<void(int32_t, int32_t)>& Call)
 
 const std::vector<TSliderCase>& SliderCases()
 {
-    static const std::vector<TSliderCase> cases{
-        {"Contrast",
-         peContrast,
-         [](TAdjustPages& p) -> TSliderPage& { return p.Contrast.Sliders; },
-         [](TIPDialogParams& r, const TValues& v) {
-             r.CONTRAST_Contrast = v[0];
-             r.CONTRAST_Brightness = v[1];
-         },
-         [](TIPDialogParams& r) {
-             return TValues{r.CONTRAST_Contrast, r.CONTRAST_Brightness};
-         },
-         {10, -5},
-         "250",
-         100,
-         -30,
-         "Contrast/Brightness",
-         "Contrast 100 Brightness -30",
-         [](TCVBitmap& b, const TValues& v) {
-             int32_t red = 0, green = 0, blue = 0;
-             _GetMediaContrastRGB(b, red, green, blue);
-             Whole(b, [&](int32_t w, int32_t h) {
-                 _ContrastRGB(b, v[0], red, green, blue, 0, 0, w, h, {}, nullptr);
-                 _IntensityRGBall(b, v[1], v[1], v[1], 0, 0, w, h, {}, nullptr);
-             });
-         }},
-        {"HSV",
-         peHSV,
-         [](TAdjustPages& p) -> TSliderPage& { return p.HSV.Sliders; },
-         [](TIPDialogParams& r, const TValues& v) {
-             r.HSV_H = v[0];
-             r.HSV_S = v[1];
-             r.HSV_V = v[2];
-         },
-         [](TIPDialogParams& r) {
-             return TValues{r.HSV_H, r.HSV_S, r.HSV_V};
-         },
-         {20, 5, -5},
-         "-500",
-         -180,
-         40,
-         "HSV adjust",
-         "HSV -180 40 -5",
-         [](TCVBitmap& b, const TValues& v) {
-             Whole(b, [&](int32_t w, int32_t h) { _HSVvar(b, v[0], v[1], v[2], 0, 0, w, h, {}, nullptr); });
-         }},
-        {"HSL",
-         peHSL,
-         [](TAdjustPages& p) -> TSliderPage& { return p.HSL; },
-         [](TIPDialogParams& r, const TValues& v) {
-             r.HSL_H = v[0];
-             r.HSL_S = v[1];
-             r.HSL_L = v[2];
-         },
-         [](TIPDialogParams& r) {
-             return TValues{r.HSL_H, r.HSL_S, r.HSL_L};
-         },
-         {0, 0, 10},
-         "999",
-         180,
-         -100,
-         "HSL adjust",
-         "HSL 180 -100 10",
-         [](TCVBitmap& b, const TValues& v) {
-             Whole(b, [&](int32_t w, int32_t h) { _HSLvar(b, v[0], v[1], v[2], 0, 0, w, h, {}, nullptr); });
-         }},
-        {"RGB",
-         peRGB,
-         [](TAdjustPages& p) -> TSliderPage& { return p.RGB; },
-         [](TIPDialogParams& r, const TValues& v) {
-             r.RGB_R = v[0];
-             r.RGB_G = v[1];
-             r.RGB_B = v[2];
-         },
-         [](TIPDialogParams& r) {
-             return TValues{r.RGB_R, r.RGB_G, r.RGB_B};
-         },
-         {1, 2, 3},
-         "300",
-         255,
-         -40,
-         "RGB adjust",
-         "RGB 255 -40 3",
-         [](TCVBitmap& b, const TValues& v) {
-             Whole(b, [&](int32_t w, int32_t h) { _IntensityRGBall(b, v[0], v[1], v[2], 0, 0, w, h, {}, nullptr); });
-         }},
-    };
+    static const std::vector<TSliderCase> cases = [] {
+        std::vector<TSliderCase> pages{
+            {"Contrast",
+             peContrast,
+             [](TAdjustPages& p) -> TSliderPage& { return p.Contrast.Sliders; },
+             [](TIPDialogParams& r, const TValues& v) {
+                 r.CONTRAST_Contrast = v[0];
+                 r.CONTRAST_Brightness = v[1];
+             },
+             [](TIPDialogParams& r) {
+                 return TValues{r.CONTRAST_Contrast, r.CONTRAST_Brightness};
+             },
+             {10, -5},
+             "250",
+             100,
+             -30,
+             "Contrast/Brightness",
+             "Contrast 100 Brightness -30",
+             [](TCVBitmap& b, const TValues& v) {
+                 int32_t red = 0, green = 0, blue = 0;
+                 _GetMediaContrastRGB(b, red, green, blue);
+                 Whole(b, [&](int32_t w, int32_t h) {
+                     _ContrastRGB(b, v[0], red, green, blue, 0, 0, w, h, {}, nullptr);
+                     _IntensityRGBall(b, v[1], v[1], v[1], 0, 0, w, h, {}, nullptr);
+                 });
+             }},
+            {"HSV",
+             peHSV,
+             [](TAdjustPages& p) -> TSliderPage& { return p.HSV.Sliders; },
+             [](TIPDialogParams& r, const TValues& v) {
+                 r.HSV_H = v[0];
+                 r.HSV_S = v[1];
+                 r.HSV_V = v[2];
+             },
+             [](TIPDialogParams& r) {
+                 return TValues{r.HSV_H, r.HSV_S, r.HSV_V};
+             },
+             {20, 5, -5},
+             "-500",
+             -180,
+             40,
+             "HSV adjust",
+             "HSV -180 40 -5",
+             [](TCVBitmap& b, const TValues& v) {
+                 Whole(b, [&](int32_t w, int32_t h) { _HSVvar(b, v[0], v[1], v[2], 0, 0, w, h, {}, nullptr); });
+             }},
+            {"HSL",
+             peHSL,
+             [](TAdjustPages& p) -> TSliderPage& { return p.HSL; },
+             [](TIPDialogParams& r, const TValues& v) {
+                 r.HSL_H = v[0];
+                 r.HSL_S = v[1];
+                 r.HSL_L = v[2];
+             },
+             [](TIPDialogParams& r) {
+                 return TValues{r.HSL_H, r.HSL_S, r.HSL_L};
+             },
+             {0, 0, 10},
+             "999",
+             180,
+             -100,
+             "HSL adjust",
+             "HSL 180 -100 10",
+             [](TCVBitmap& b, const TValues& v) {
+                 Whole(b, [&](int32_t w, int32_t h) { _HSLvar(b, v[0], v[1], v[2], 0, 0, w, h, {}, nullptr); });
+             }},
+            {"RGB",
+             peRGB,
+             [](TAdjustPages& p) -> TSliderPage& { return p.RGB; },
+             [](TIPDialogParams& r, const TValues& v) {
+                 r.RGB_R = v[0];
+                 r.RGB_G = v[1];
+                 r.RGB_B = v[2];
+             },
+             [](TIPDialogParams& r) {
+                 return TValues{r.RGB_R, r.RGB_G, r.RGB_B};
+             },
+             {1, 2, 3},
+             "300",
+             255,
+             -40,
+             "RGB adjust",
+             "RGB 255 -40 3",
+             [](TCVBitmap& b, const TValues& v) {
+                 Whole(b,
+                       [&](int32_t w, int32_t h) { _IntensityRGBall(b, v[0], v[1], v[2], 0, 0, w, h, {}, nullptr); });
+             }},
+        };
+        // A number past the end the slider already stands at moves nothing, yet the edit still shows the end.
+        TSliderCase atEnd = pages.front();
+        atEnd.Name = "Contrast typed past the end its slider stands at";
+        atEnd.Stored = {100, -5};
+        pages.push_back(atEnd);
+        return pages;
+    }();
     return cases;
 }
 
@@ -281,6 +290,31 @@ TEST(PreviewsHsvPage, TheColourBoxesSetTheShiftAndAPressOnTheResultPicksTheBaseC
         EXPECT_EQ(Shown(page.Sliders),
                   (TValues{page.HSVBox1->GetHue() - hue, page.HSVBox1->GetSat() - sat, page.HSVBox1->GetVal() - val}));
         EXPECT_EQ(qm::test::PixelMismatch(*f.Corvane2->GetCVBitmap(), before), "");
+        f.CancelButton->Click();
+        return f.GetModalResult();
+    });
+}
+
+TEST(PreviewsHsvPage, AColourPickThatMovesSeveralSlidersRefreshesThePreviewOnce)
+{
+    qm::test::TPagesRun run;
+    run.Proc->SetPRPreviewParams({prppDefaultLockPreview});
+    run.Run({peHSV}, [](TfPreviews& f) {
+        THSVPage& page = f.AdjustPages().HSV;
+        std::vector<std::string> previews;
+        TPreviewPage counting;
+        counting.Apply = [&](TPreviewApply&) {
+            previews.push_back(page.Sliders.Rows[1].Edit->GetText() + " " + page.Sliders.Rows[2].Edit->GetText());
+            return std::string("HSV");
+        };
+        f.SetPage(5, counting); // the HSV page's tag: its previews are counted, its controls stay
+        const TValues before = page.Sliders.Values;
+        page.HSVBox1->XMouseMove(30, 40); // saturation and value at once
+        const TValues after = page.Sliders.Values;
+        EXPECT_NE(after[1], before[1]);
+        EXPECT_NE(after[2], before[2]);
+        EXPECT_EQ(previews, (std::vector<std::string>{std::to_string(after[1]) + " " + std::to_string(after[2])}))
+            << "one preview, with both values in place";
         f.CancelButton->Click();
         return f.GetModalResult();
     });

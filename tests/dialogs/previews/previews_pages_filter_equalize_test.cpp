@@ -3,12 +3,14 @@
 // rulers pushing each other and setting the ticked channels' limits, and OK applying exactly the page's routines.
 #include "core/base/pixel_routines.h"
 #include "core/base/text_utils.h"
+#include "core/words/words.h"
 #include "dialogs/controls/histogram_box.h"
 #include "dialogs/controls/ruler_box.h"
 #include "dialogs/previews/filter_file_dialog.h"
 #include "dialogs/previews/previews_pages_adjust.h"
 #include "dialogs/previews/previews_pages_test_support.h"
 #include "platform/base/exceptions.h"
+#include "platform/base/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/speed_button.h"
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -244,6 +247,24 @@ TEST(PreviewsEqualizationPage, RulersPushEachOtherAndSetTheTickedChannelsThenOkA
     EXPECT_EQ(CVRGBToStr(record.EQUALIZATION_ThresholdUp), "150,150,150");
 }
 
+TEST(PreviewsEqualizationPage, ALanguageChangeRenamesTheChannelsAndKeepsTheirTicks)
+{
+    qm::test::TPagesRun run;
+    run.Run({peEqualize}, [](TfPreviews& f) {
+        TCheckListBox& channels = *f.AdjustPages().Equalization.CheckListBox1;
+        channels.ToggleItem(0); // red ticked beside the grey ticked at load
+        f.SetLanguage(msGerman);
+        const std::vector<TMsgLanguageWords> words{CVMSG_RED, CVMSG_GREEN, CVMSG_BLUE, CVMSG_GRAY};
+        EXPECT_EQ(channels.GetItems()->GetCount(), 4);
+        for (int32_t i = 0; i < std::min(channels.GetItems()->GetCount(), 4); ++i) {
+            EXPECT_EQ(channels.GetItems()->GetStrings(i), Utf16ToUtf8(cvmsg(words[static_cast<size_t>(i)], msGerman)));
+            EXPECT_EQ(channels.GetChecked(i), i == 0 || i == 3) << "item " << i;
+        }
+        f.CancelButton->Click();
+        return f.GetModalResult();
+    });
+}
+
 TEST(PreviewsEqualizationPage, EachRebuildCountsTheResultPreviewsHistogram)
 {
     qm::test::TPagesRun run;
@@ -265,7 +286,8 @@ TEST(PreviewsEqualizationPage, EachRebuildCountsTheResultPreviewsHistogram)
         range.SetGripsPos(0, 150);
         EXPECT_EQ(range.GetGripsPos(1), 150);
         EXPECT_EQ(CVRGBToStr(f.AdjustPages().Equalization.EqUp), "150,150,150");
-        // A threshold that turns the result black and white leaves only the histogram's end columns.
+        // A threshold at one level sends every channel of the result to 0 or 255: the histogram of each colour
+        // then has bars only in the columns of those two levels.
         TEqualizationPage& page = f.AdjustPages().Equalization;
         page.RulerBox1->SetGripsPos(0, 128);
         page.RulerBox1->SetGripsPos(1, 128);
@@ -273,6 +295,35 @@ TEST(PreviewsEqualizationPage, EachRebuildCountsTheResultPreviewsHistogram)
         const std::vector<TColor> thresholded = drawn();
         EXPECT_FALSE(thresholded.empty());
         EXPECT_NE(thresholded, untouched);
+        // The plot is what lies above the colour ramp, whose top the middle column (no bar there) shows; a pixel
+        // column of the plot shows level trunc(x / width x 256).
+        const auto barLevels = [&histogram] {
+            TBitmap& buffer = *histogram.GetBackBuffer();
+            const TColor background = histogram.GetBackground();
+            const int32_t width = buffer.GetWidth();
+            int32_t rampTop = 0;
+            while (rampTop < buffer.GetHeight() && buffer.GetCanvas()->GetPixel(width / 2, rampTop) == background)
+                ++rampTop;
+            EXPECT_LT(rampTop, buffer.GetHeight()) << "the colour ramp is drawn";
+            std::vector<int32_t> levels;
+            for (int32_t x = 0; x < width; ++x) {
+                bool bar = false;
+                for (int32_t y = 0; y < rampTop; ++y)
+                    bar = bar || buffer.GetCanvas()->GetPixel(x, y) != background;
+                const int32_t level = x * 256 / width;
+                if (bar && (levels.empty() || levels.back() != level))
+                    levels.push_back(level);
+            }
+            return levels;
+        };
+        TCheckListBox& channels = *page.CheckListBox1;
+        channels.ToggleItem(3); // grey off: one colour at a time below
+        for (int32_t channel = 0; channel < 3; ++channel) {
+            SCOPED_TRACE(channel);
+            channels.ToggleItem(channel);
+            EXPECT_EQ(barLevels(), (std::vector<int32_t>{0, 255}));
+            channels.ToggleItem(channel);
+        }
         f.CancelButton->Click();
         return f.GetModalResult();
     });
