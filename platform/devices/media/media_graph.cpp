@@ -9,7 +9,7 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
-#include <cstring>
+#include <algorithm>
 #include <initializer_list>
 
 namespace qm::media {
@@ -451,9 +451,10 @@ void TMediaGraph::Finish(const TMediaGraphPlan& Plan)
         if (LinkChain({convert, audioCodec, mux}))
             FAudioEntry = convert;
     }
-    if (FFileSource != nullptr && FDecoder != nullptr && gst_element_link(FFileSource, FDecoder))
+    if (FFileSource != nullptr && FDecoder != nullptr && gst_element_link(FFileSource, FDecoder)) {
         g_signal_connect(FDecoder, "pad-added", G_CALLBACK(&TMediaGraph::OnPadAdded), this);
-    else if (FDecoder != nullptr)
+        g_signal_connect(FDecoder, "no-more-pads", G_CALLBACK(&TMediaGraph::OnNoMorePads), this);
+    } else if (FDecoder != nullptr)
         // A decoder with nothing to decode would hold the graph's every state change waiting for its data.
         gst_element_set_locked_state(FDecoder, TRUE);
     SetClock(Plan.Clock);
@@ -462,6 +463,20 @@ void TMediaGraph::Finish(const TMediaGraphPlan& Plan)
 void TMediaGraph::OnPadAdded(GstElement*, GstPad* Pad, void* Data)
 {
     static_cast<TMediaGraph*>(Data)->LinkDecodedPad(Pad);
+}
+
+void TMediaGraph::OnNoMorePads(GstElement*, void* Data)
+{
+    // A file without a video stream ends the video branch at once: its sinks finish their preroll on the end of
+    // the stream instead of waiting for frames that never come.
+    auto* graph = static_cast<TMediaGraph*>(Data);
+    if (graph->FVideoEntry == nullptr)
+        return;
+    GstPad* sinkPad = gst_element_get_static_pad(graph->FVideoEntry, "sink");
+    if (sinkPad != nullptr && !gst_pad_is_linked(sinkPad))
+        gst_pad_send_event(sinkPad, gst_event_new_eos());
+    if (sinkPad != nullptr)
+        gst_object_unref(sinkPad);
 }
 
 void TMediaGraph::LinkDecodedPad(GstPad* Pad)
@@ -573,16 +588,44 @@ void TMediaGraph::CompleteCapture()
         g_usleep(5000);
 }
 
-int32_t TMediaGraph::State(int32_t WaitMs, bool* Settled)
+int TMediaGraph::Settle(int32_t WaitMs, int* Current, int* Pending)
 {
+    // An error stops the graph's streams but not its state change, which would wait for ever: the wait looks at
+    // the error in short steps.
+    const gint64 end = g_get_monotonic_time() + static_cast<gint64>(WaitMs) * 1000;
     GstState current = GST_STATE_NULL;
     GstState pending = GST_STATE_VOID_PENDING;
-    const GstStateChangeReturn result =
-        gst_element_get_state(FPipeline, &current, &pending, static_cast<GstClockTime>(WaitMs) * GST_MSECOND);
+    GstStateChangeReturn result = GST_STATE_CHANGE_ASYNC;
+    for (;;) {
+        const gint64 left = std::max<gint64>(0, end - g_get_monotonic_time());
+        result = gst_element_get_state(FPipeline, &current, &pending,
+                                       static_cast<GstClockTime>(std::min<gint64>(left, 20000)) * GST_USECOND);
+        if (result != GST_STATE_CHANGE_ASYNC)
+            break;
+        if (FFailed.load()) {
+            result = GST_STATE_CHANGE_FAILURE;
+            break;
+        }
+        if (left == 0)
+            break;
+    }
+    if (Current != nullptr)
+        *Current = current;
+    if (Pending != nullptr)
+        *Pending = pending;
+    return result;
+}
+
+int32_t TMediaGraph::State(int32_t WaitMs, bool* Settled)
+{
+    int current = GST_STATE_NULL;
+    int pending = GST_STATE_VOID_PENDING;
+    const int result = Settle(WaitMs, &current, &pending);
     // A failed change settles too: the graph will not get any further by itself.
     if (Settled != nullptr)
         *Settled = result != GST_STATE_CHANGE_ASYNC;
-    return StateNumber(result == GST_STATE_CHANGE_ASYNC && pending != GST_STATE_VOID_PENDING ? pending : current);
+    return StateNumber(static_cast<GstState>(
+        result == GST_STATE_CHANGE_ASYNC && pending != GST_STATE_VOID_PENDING ? pending : current));
 }
 
 // Positions -------------------------------------------------------------------------------------------------------
@@ -622,9 +665,9 @@ void TMediaGraph::Cue()
     gst_element_get_state(FPipeline, &current, nullptr, 0);
     if (FFileSource == nullptr)
         return; // live sources and empty graphs have nothing to preroll for
-    if (current < GST_STATE_PAUSED && GST_STATE_PENDING(FPipeline) == GST_STATE_VOID_PENDING)
+    if (current < GST_STATE_PAUSED && GST_STATE_PENDING(FPipeline) == GST_STATE_VOID_PENDING && !FFailed.load())
         gst_element_set_state(FPipeline, GST_STATE_PAUSED);
-    gst_element_get_state(FPipeline, nullptr, nullptr, static_cast<GstClockTime>(kCueMs) * GST_MSECOND);
+    Settle(kCueMs);
 }
 
 std::optional<int64_t> TMediaGraph::Convert(int64_t Value, TMediaTimeFormat From, TMediaTimeFormat To)
@@ -759,6 +802,7 @@ void TMediaGraph::HandleBusMessage(GstMessage* Message)
         code = kEventComplete;
         break;
     case GST_MESSAGE_ERROR:
+        FFailed = true;
         code = kEventErrorAbort;
         break;
     case GST_MESSAGE_STATE_CHANGED:

@@ -198,11 +198,14 @@ private:
     void SetClock(TMediaClock Clock);
     std::optional<TMediaVideoFormat> StreamFormat() const;
     static void OnPadAdded(GstElement* Element, GstPad* Pad, void* Data);
+    static void OnNoMorePads(GstElement* Element, void* Data);
     void LinkDecodedPad(GstPad* Pad);
     // A file graph prerolls before its stream is asked about.
     void Cue();
     // Ends the stream of a running capture so its writer completes the file.
     void CompleteCapture();
+    // Waits up to WaitMs for a state change to end, or for an error to end it.
+    int Settle(int32_t WaitMs, int* Current = nullptr, int* Pending = nullptr);
 
     GstElement* FPipeline = nullptr;
     std::vector<std::string> FNames;
@@ -219,6 +222,7 @@ private:
     TMediaTimeFormat FTimeFormat = TMediaTimeFormat::Time;
     double FRate = 1.0;
     std::atomic<bool> FEnded{false};
+    std::atomic<bool> FFailed{false};
     std::shared_ptr<TSinkSlot> FGrabberSlot, FRendererSlot;
     mutable std::mutex FEventLock;
     std::vector<int32_t> FEvents;
