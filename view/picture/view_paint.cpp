@@ -125,9 +125,12 @@ void TCorvaneView::Paint()
     if (!HandleAllocated() || !HasParentWindow() || GetClientWidth() == 0 || GetClientHeight() == 0)
         return;
     TCanvas& canvas = *GetCanvas();
-    // The video frame goes onto the window first; the picture's copy leaves its rectangle alone.
-    if (TCVDirectShow* video = RunningVideo())
+    // The video frame goes onto the window first, where the last paint placed the picture; the picture's copy
+    // leaves that rectangle alone.
+    if (TCVDirectShow* video = RunningVideo()) {
+        PlaceVideo();
         video->RepaintVideo(GetHandle(), canvas);
+    }
     try {
         if (GetComponentState().Contains(csDesigning)) {
             DrawBackgroundToCanvas(canvas);
@@ -289,7 +292,9 @@ void TCorvaneView::CopyToWindow(TCanvas& Canvas, const TRect& R)
     case cvscHalftone: {
         // A halftoning copy at the same size averages nothing: each pixel is its own source, so both copies take
         // the plain row copy when they can.
-        if (&Canvas == GetCanvas() && CopyRowsUnscaled(*FBackBuffer, GetSurface(), rect))
+        // The row copy writes the surface directly, past any clip region (the running video's).
+        if (&Canvas == GetCanvas() && Canvas.GetClipRegion() == nullptr &&
+            CopyRowsUnscaled(*FBackBuffer, GetSurface(), rect))
             break;
         const TCopyMode mode = Canvas.GetCopyMode();
         Canvas.SetCopyMode(cmSrcCopy);
