@@ -79,7 +79,20 @@ compare_wia() {
   interleaved_pair wia "$wia_bench" BM_TransferWia BM_Scanimage "SANE test device, 80 x 100 mm colour at 600 dpi" \
     scanimage
 }
+# 1,000 vector objects (lines, boxes, half-transparent texts, shadows, bitmaps) over a 24-megapixel picture:
+# bench_view_paint's composed, antialiased repaint of the 1920 x 1080 view at 100 % against rsvg-convert rendering
+# the same objects written as an SVG picture of that size (goal: no slower). `bench-compare.sh objects` runs this
+# alone.
+compare_objects() {
+  local paint_bench="${PAINT_BENCH:-$ROOT/build/release/bench/bench_view_paint}"
+  [ -x "$paint_bench" ] || return 0
+  command -v rsvg-convert >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq librsvg2-bin >/dev/null
+  echo "timing vector objects: the composed repaint and rsvg-convert" >&2
+  QT_QPA_PLATFORM=offscreen interleaved_pair objects "$paint_bench" 'BM_ObjectsRepaint/1/2/' BM_RsvgConvert \
+    "1,000 vector objects over a 1920 x 1080 view, composed and antialiased" "rsvg-convert"
+}
 case "${1:-}" in
+  objects) compare_objects; exit 0 ;;
   url) compare_url; exit 0 ;;
   avi) compare_avi; exit 0 ;;
   wia) compare_wia; exit 0 ;;

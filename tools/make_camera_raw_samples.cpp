@@ -71,6 +71,15 @@ int main(int argc, char** argv)
         {corpus + "crw_shared_text",
          Seed(0, MakeSharedBlockCRW(TBytes(1024, 'x'), 0x080B, 200, 0x0805, TextBytes("the last text")))},
         {corpus + "crw_shared_picture", Seed(0, MakeSharedBlockCRW(JpegStartOnly(1024), 0x2007, 200, 0x2007, small))},
+        // The camera table and the sizes of headerless files.
+        {corpus + "headerless_dc20_small", Seed(0, TBytes(62464, 0))},
+        {corpus + "headerless_dc20_large", Seed(8, TBytes(124928, 0))},
+        {corpus + "headerless_left_out", Seed(0, TBytes(787456, 0))},
+        {corpus + "crw_width_row", Seed(1, MakeCanonCRW("Canon PowerShot G1", 2144, 1560))},
+        {corpus + "mrw_minolta_row", Seed(2, MakeMinoltaMRW("DiMAGE A1", 80, 60, 2000))},
+        {corpus + "tiff_kodak_luma_chroma", Seed(0, MakeCameraTIFF({"Kodak", "DCS Q", 101, 75, 65000, 2000, 6}))},
+        {corpus + "x3f_half_height", Seed(1, MakeFoveon("SD10", 2304, 763, 60000))},
+        {corpus + "phase_one_back", Seed(1, MakePhaseOne(3108, 2060, 200000))},
     };
     for (const auto& [path, bytes] : files) {
         if (!WriteFile(path, bytes)) {

@@ -3,6 +3,7 @@
 // sensor data. Every walk is bounded: directories are read only inside the stream, and a chain or a heap that
 // comes back to where it has already been stops there.
 #include "codecs/camera_raw/camera_raw.h"
+#include "codecs/camera_raw/camera_raw_cameras.h"
 #include "codecs/camera_raw/camera_raw_internal.h"
 
 #include "codecs/common/codec_guard.h"
@@ -30,20 +31,9 @@ constexpr int32_t kMaxHeapEntriesPerWalk = 1 << 16;
 // TIFF entries of one identification, all directories together: real files hold a few hundred.
 constexpr int32_t kMaxTiffEntries = 1 << 16;
 
-void SeekTo(TCVRawState& State, int64_t Position)
-{
-    State.Stream->SetPosition(std::clamp<int64_t>(Position, 0, State.StreamSize));
-}
-
 int64_t Tell(TCVRawState& State)
 {
     return State.Stream->GetPosition();
-}
-
-void ReadBytes(TStream* Stream, void* Buffer, int32_t Count)
-{
-    const int32_t got = Stream->Read(Buffer, Count);
-    std::memset(static_cast<uint8_t*>(Buffer) + got, 0, static_cast<size_t>(Count - got));
 }
 
 // The two bytes of a byte-order mark, as the state keeps them.
@@ -52,13 +42,6 @@ int16_t ReadByteOrderMark(TCVRawState& State)
     uint8_t b[2];
     ReadBytes(State.Stream, b, 2);
     return static_cast<int16_t>(b[0] | (b[1] << 8));
-}
-
-void SetText(std::array<char, kTextLength>& Target, std::string_view Value)
-{
-    const std::string copy(Value.substr(0, Target.size() - 1)); // Value may lie in Target itself
-    Target.fill(0);
-    std::copy(copy.begin(), copy.end(), Target.begin());
 }
 
 void ReadTextInto(TCVRawState& State, std::array<char, kTextLength>& Target)
@@ -138,15 +121,6 @@ void read_sub_ifd(TCVRawState& State, int64_t Base)
             break;
         }
     });
-}
-
-// The four 16-bit values a, b, c, d at the stream's position.
-std::array<double, 4> ReadFourWords(TCVRawState& State)
-{
-    std::array<double, 4> v{};
-    for (double& x : v)
-        x = read_u16(State);
-    return v;
 }
 
 void ReadNikonBalance(TCVRawState& State)
@@ -648,13 +622,6 @@ void parse_foveon(TCVRawState& State)
     State.RawHeight = static_cast<int32_t>(ReadU32At(State, 252));
 }
 
-// Headerless files are recognised by their size alone; the table of sizes comes with the camera table. Until
-// then no headerless file is recognised.
-void identify_by_file_size(TCVRawState&) {}
-
-// The settings of the camera table for the identified model; until the table exists, the maker defaults stand.
-void apply_camera_table(TCVRawState&) {}
-
 bool HeadHas(const uint8_t* Head, int32_t At, std::string_view Text)
 {
     return std::memcmp(Head + At, Text.data(), Text.size()) == 0;
@@ -749,23 +716,6 @@ void SetDefaults(TCVRawState& State)
     State.IsCanon = TextOf(State.Make) == "Canon";
 }
 
-bool nikon_compressed_test(TCVRawState& State)
-{
-    if (State.TiffCompression != 34713)
-        return false;
-    if (TextOf(State.Model) != "D100")
-        return true;
-    // The D100 writes both forms under the one compression value; only the compressed one has data in the last
-    // byte of every 16.
-    SeekTo(State, State.DataOffset);
-    uint8_t test[256];
-    ReadBytes(State.Stream, test, sizeof test);
-    for (size_t i = 15; i < sizeof test; i += 16)
-        if (test[i] != 0)
-            return true;
-    return false;
-}
-
 void SetMakerDefaults(TCVRawState& State, bool Ciff)
 {
     const std::string_view make = TextOf(State.Make);
@@ -812,6 +762,33 @@ bool SizesCanBeReal(TCVRawState& State)
 }
 
 } // namespace
+
+std::array<double, 4> ReadFourWords(TCVRawState& State)
+{
+    std::array<double, 4> v{};
+    for (double& x : v)
+        x = read_u16(State);
+    return v;
+}
+
+void SeekTo(TCVRawState& State, int64_t Position)
+{
+    State.Stream->SetPosition(std::clamp<int64_t>(Position, 0, State.StreamSize));
+}
+
+int32_t ReadBytes(TStream* Stream, void* Buffer, int32_t Count)
+{
+    const int32_t got = Stream->Read(Buffer, Count);
+    std::memset(static_cast<uint8_t*>(Buffer) + got, 0, static_cast<size_t>(Count - got));
+    return got;
+}
+
+void SetText(std::array<char, kTextLength>& Target, std::string_view Value)
+{
+    const std::string copy(Value.substr(0, Target.size() - 1)); // Value may lie in Target itself
+    Target.fill(0);
+    std::copy(copy.begin(), copy.end(), Target.begin());
+}
 
 std::unique_ptr<TCVRawState> MakeRawState()
 {
@@ -903,6 +880,10 @@ int32_t recognise_camera(TCVRawState& State)
         State.RawHeight = State.Height;
     if (State.RawWidth == 0)
         State.RawWidth = State.Width;
+    // Four filter colours need a matrix to become RGB; a camera whose row gives none gets the one computed from
+    // the complementary filters' typical sensitivities.
+    if (State.Colors == 4 && !State.UseMatrix)
+        cmyg_matrix(State);
     if (State.UseMatrix) {
         for (float& m : State.Matrix[0])
             m *= State.RedScale;
@@ -922,5 +903,20 @@ void ljpeg_huffman_load_raw(TCVRawState&) {}
 void canon_compressed_load_raw(TCVRawState&) {}
 void nikon_compressed_load_raw(TCVRawState&) {}
 void bits12_nikon_load_raw(TCVRawState&) {}
+void packed10_canon600_load_raw(TCVRawState&) {}
+void packed10_canona5_load_raw(TCVRawState&) {}
+void packed12_e2100_load_raw(TCVRawState&) {}
+void bits12_packed_load_raw(TCVRawState&) {}
+void unpacked_be16_load_raw(TCVRawState&) {}
+void unpacked_be_lo12_load_raw(TCVRawState&) {}
+void unpacked_be_lo10_load_raw(TCVRawState&) {}
+void fuji_diag2944_load_raw(TCVRawState&) {}
+void fuji_diag_dual_load_raw(TCVRawState&) {}
+void phaseone_keyed_load_raw(TCVRawState&) {}
+void f828_keyed_load_raw(TCVRawState&) {}
+void foveon_huffman_load_raw(TCVRawState&) {}
+void kodak_easy_load_raw(TCVRawState&) {}
+void kodak_bitlength_load_raw(TCVRawState&) {}
+void kodak_ycbcr_load_raw(TCVRawState&) {}
 
 } // namespace qm::camera_raw

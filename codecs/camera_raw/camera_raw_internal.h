@@ -102,6 +102,21 @@ void ljpeg_huffman_load_raw(TCVRawState& State);
 void canon_compressed_load_raw(TCVRawState& State);
 void nikon_compressed_load_raw(TCVRawState& State);
 void bits12_nikon_load_raw(TCVRawState& State);
+void packed10_canon600_load_raw(TCVRawState& State);
+void packed10_canona5_load_raw(TCVRawState& State);
+void packed12_e2100_load_raw(TCVRawState& State);
+void bits12_packed_load_raw(TCVRawState& State);
+void unpacked_be16_load_raw(TCVRawState& State);
+void unpacked_be_lo12_load_raw(TCVRawState& State);
+void unpacked_be_lo10_load_raw(TCVRawState& State);
+void fuji_diag2944_load_raw(TCVRawState& State);
+void fuji_diag_dual_load_raw(TCVRawState& State);
+void phaseone_keyed_load_raw(TCVRawState& State);
+void f828_keyed_load_raw(TCVRawState& State);
+void foveon_huffman_load_raw(TCVRawState& State);
+void kodak_easy_load_raw(TCVRawState& State);
+void kodak_bitlength_load_raw(TCVRawState& State);
+void kodak_ycbcr_load_raw(TCVRawState& State);
 
 // One entry of a CRW heap directory: the type as stored, the data length and offset, and where the entry itself
 // lies (types of 0x4000 and above hold their 8 bytes of data inside the entry, 2 bytes after its start).
@@ -131,6 +146,18 @@ void WalkHeap(TCVRawState& State, int64_t Start, int64_t Length, const THeapVisi
 // Reads the 14-byte CRW header at the stream's position: true, with the state's byte order set and the header
 // length, when the heap may be walked.
 bool ReadCRWHeader(TCVRawState& State, int64_t& HeaderLength);
+
+// The four 16-bit values a, b, c, d at the stream's position, in which cameras store their balance.
+std::array<double, 4> ReadFourWords(TCVRawState& State);
+
+// Puts the stream at Position, kept within the stream.
+void SeekTo(TCVRawState& State, int64_t Position);
+
+// Reads Count bytes at the stream's position; what lies past the end reads as 0. Returns the bytes read.
+int32_t ReadBytes(TStream* Stream, void* Buffer, int32_t Count);
+
+// Sets a text of the state, cut to its 63 characters.
+void SetText(std::array<char, kTextLength>& Target, std::string_view Value);
 
 // A text of the state (Make, Model, Model2) up to its first zero, or whole when it has none.
 std::string_view TextOf(const std::array<char, kTextLength>& Text);

@@ -3,6 +3,8 @@
 #include "dialogs/previews/previews_form.h"
 
 #include "dialogs/controls/histogram_box.h"
+#include "dialogs/previews/previews_page_parts.h"
+#include "dialogs/previews/previews_pages_adjust.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
 #include "platform/ui/application.h"
@@ -81,10 +83,7 @@ int32_t Trunc(double Value)
     return static_cast<int32_t>(std::trunc(Value));
 }
 
-std::string Word(TMsgLanguageWords Word, TMsgLanguage Language)
-{
-    return Utf16ToUtf8(cvmsg(Word, Language));
-}
+using qm::previews::Word;
 
 template <class T>
 T* Place(T* Control, TWinControl* Parent, int32_t Left, int32_t Top, int32_t Width, int32_t Height)
@@ -146,6 +145,7 @@ TfPreviews::TfPreviews(TComponent* AOwner) : TForm(AOwner)
     GetFont()->SetName("MS Sans Serif");
     GetFont()->SetHeight(-11);
     CreateControls();
+    fAdjustPages = CreateAdjustPages(*this);
     EndRead();
     SetPixelsPerInch(qm::ScreenPixelsPerInch());
     fSizeMoveWatch = TComponent::Create<TTimer>(this);
@@ -181,6 +181,10 @@ void TfPreviews::CreateControls()
     // The result always holds exactly what the source view draws, which fits a view of the same size: scroll bars
     // there would only take room, and once shown they kept the copy from fitting, so they never went.
     Corvane2->SetScrollBars(ssNone);
+    Corvane2->OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState, int32_t X, int32_t Y) {
+        Corvane2MouseUp(Button, X, Y);
+    };
+    Corvane2->OnMouseUp = Corvane2->OnMouseDown;
 
     ResultToSourceButton = Place(Read<TSpeedButton>(this), this, 207, 70, 21, 25);
     ResultToSourceButton->SetCaption("<<");
@@ -288,6 +292,9 @@ void TfPreviews::SetLanguage(TMsgLanguage Language)
     ResultToSourceButton->SetHint(Word(CVMSG_COPYRESULTTOSOURCE, Language));
     PreviewButton->SetCaption(Word(CVMSG_PREVIEW, Language));
     ResetButton->SetCaption(Word(CVMSG_RESET, Language));
+    for (const TPreviewPage& page : fPageHooks)
+        if (page.Words)
+            page.Words(Language);
 }
 
 // Activation and layout ----------------------------------------------------------------------------------------------
@@ -324,6 +331,9 @@ void TfPreviews::FormActivate()
     fFilterPresets.Clear();
     for (int32_t i = 0; i < CVGetFiltersCount(); ++i)
         fFilterPresets.Add(CVGetFilterName(i));
+    for (const TPreviewPage& page : fPageHooks)
+        if (page.Activate)
+            page.Activate();
     Application()->ProcessMessages();
     PageControl1Change();
 }
@@ -510,6 +520,13 @@ void TfPreviews::PageControl1Change()
     ResetParameters(false);
     UpdatePreviewZoom();
     CopyOrg();
+}
+
+void TfPreviews::Corvane2MouseUp(TMouseButton Button, int32_t X, int32_t Y)
+{
+    const int32_t tag = ActiveTag();
+    if (tag >= 1 && fPageHooks[static_cast<size_t>(tag)].ResultMouse)
+        fPageHooks[static_cast<size_t>(tag)].ResultMouse(Button, X, Y);
 }
 
 void TfPreviews::Corvane1ViewChange()

@@ -63,14 +63,20 @@ struct TPreviewApply
 };
 
 // One page's part in the frame: loading its controls from the parameters record, running its operation (the
-// text it returns describes it for the operations log; empty: nothing was done), and writing its values back.
-// A page without hooks changes nothing.
+// text it returns describes it for the operations log; empty: nothing was done), and writing its values back;
+// besides, what it does at activation, with a press or release on the result view while it is active, and its
+// interface words. A page without hooks changes nothing.
 struct TPreviewPage
 {
     std::function<void(TIPDialogParams& Params)> Load;
     std::function<std::string(TPreviewApply& Apply)> Apply;
     std::function<void(TIPDialogParams& Params)> Store;
+    std::function<void()> Activate;
+    std::function<void(TMouseButton Button, int32_t X, int32_t Y)> ResultMouse;
+    std::function<void(TMsgLanguage Language)> Words;
 };
+
+struct TAdjustPages;
 
 class TfPreviews : public TForm
 {
@@ -127,6 +133,10 @@ public:
     const TStringList& GetFilterPresets() const { return fFilterPresets; }
     // The Fourier transform of the FFT page: none until the first preview.
     TCVFtImage* GetFT() const { return fFT.get(); }
+    // Whether the pages' control handlers act now (off while a page loads its controls).
+    bool GetReady() const { return fReady; }
+    // The pages of contrast, colour adjustments, the user filter and equalisation, with their controls.
+    TAdjustPages& AdjustPages() const { return *fAdjustPages; }
 
     // Operations and handlers.
     void FormActivate();
@@ -149,6 +159,8 @@ public:
     void ResetButtonClick();
     void ResultToSourceButtonClick();
     void OkButtonClick();
+    // A press or release on the result view: the active page's.
+    void Corvane2MouseUp(TMouseButton Button, int32_t X, int32_t Y);
 
 private:
     void CreateControls();
@@ -169,6 +181,7 @@ private:
     std::string fOpText;
     TStringList fFilterPresets;
     std::unique_ptr<TCVFtImage> fFT;
+    std::unique_ptr<TAdjustPages> fAdjustPages;
     // Watches for the left button's release after a resize made with it held: the window system tells no end of
     // an interactive resize.
     TTimer* fSizeMoveWatch = nullptr;

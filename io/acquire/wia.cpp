@@ -9,6 +9,8 @@
 #include "core/bitmap/mask.h"
 #include "io/corvane_io.h"
 #include "platform/devices/scanner/sane_library.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/tree_nodes.h"
 
 #include <atomic>
 #include <cstring>
@@ -73,6 +75,18 @@ void CopyPageParams(TIOParamsVals& Dest, const TIOParamsVals& Page, bool Whole)
     Dest.Height = Page.Height;
 }
 
+// A property value as a node's text: a text as it is, a number in decimal, anything else nothing.
+std::string VariantText(const qm::TVariant& Value)
+{
+    if (const auto* text = std::get_if<std::string>(&Value))
+        return *text;
+    if (const auto* i = std::get_if<int32_t>(&Value))
+        return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&Value))
+        return std::to_string(*d);
+    return {};
+}
+
 } // namespace
 
 TCVWiaItemType CVWiaItemTypeFromFlags(int32_t Flags)
@@ -111,6 +125,11 @@ void TCVWiaValues::SetValue(int32_t Index, qm::TVariant Value)
 TCVWia::TCVWia(TComponent* Owner) : FDeviceManager(std::make_unique<qm::wia::TDeviceManager>()), FOwner(Owner)
 {
     CVOleInitialized = true;
+    for (const qm::TVariantIdentifier& event :
+         {qm::wia::EventItemCreated(), qm::wia::EventItemDeleted(), qm::wia::EventTreeUpdated()}) {
+        FEventCallBacks.push_back(std::make_unique<TWiaEventCallBack>(*this));
+        FEventRegistrations.push_back(FDeviceManager->RegisterEventCallbackInterface(event, *FEventCallBacks.back()));
+    }
 }
 
 TCVWia::~TCVWia() = default;
@@ -186,7 +205,7 @@ bool TCVWia::ConnectToUsingDialog()
         return false;
     FRoot.reset();
     std::string chosen;
-    if (FDeviceManager->SelectDeviceDlgID(chosen) != qm::wia::kOk)
+    if (FDeviceManager->SelectDeviceDlgID(CVFindHandle(FOwner), chosen) != qm::wia::kOk)
         return false;
     if (FDevicesInfo.empty())
         FillDevices();
@@ -205,7 +224,7 @@ bool TCVWia::ShowAcquireDialog(bool SingleImage)
         return false;
     FRoot->SubItems.clear();
     std::vector<std::shared_ptr<qm::wia::TItem>> chosen;
-    if (FRoot->WiaItem->DeviceDlg(SingleImage, chosen) != qm::wia::kOk)
+    if (FRoot->WiaItem->DeviceDlg(CVFindHandle(FOwner), SingleImage, chosen) != qm::wia::kOk)
         return false;
     for (const std::shared_ptr<qm::wia::TItem>& item : chosen)
         AddSubItem(*FRoot, item);
@@ -370,39 +389,73 @@ const TCVWiaDeviceInfo* TCVWia::ConnectedInfo() const
     return &FDevicesInfo[static_cast<size_t>(FConnectedDevice)];
 }
 
+std::shared_ptr<qm::wia::TItem> TCVWia::ItemToTransfer(TCVWiaItem* Item)
+{
+    std::shared_ptr<qm::wia::TItem> transferred = Item != nullptr ? Item->WiaItem : nullptr;
+    if (!TakePictureFirst || !FRoot)
+        return transferred;
+    RecentEvent = cveNone;
+    // A scanner refuses the command; the transfer goes on with the item it has.
+    std::shared_ptr<qm::wia::TItem> taken;
+    FRoot->WiaItem->DeviceCommand(qm::wia::CommandTakePicture(), taken);
+    const TCVWiaDeviceInfo* info = ConnectedInfo();
+    if (info != nullptr && info->DeviceKind == 1) {
+        // A camera stores the picture in its own time: ask it to catch up until it tells that its tree changed,
+        // for 5 seconds at most.
+        constexpr int kSynchronizeTries = 50;
+        constexpr uint32_t kSynchronizeWait = 100;
+        const auto heard = [this] { return RecentEvent != cveNone; };
+        for (int i = 0; i < kSynchronizeTries && !heard(); ++i) {
+            std::shared_ptr<qm::wia::TItem> none;
+            FRoot->WiaItem->DeviceCommand(qm::wia::CommandSynchronize(), none);
+            qm::wia::WaitForDeviceEvents(kSynchronizeWait, heard);
+        }
+        UpdateItems();
+        TCVWiaItem* last = nullptr;
+        if (GetDefaultItem(last, true))
+            transferred = last->WiaItem;
+    }
+    return taken ? taken : transferred;
+}
+
 bool TCVWia::Transfer(TCVWiaItem* Item, bool MultiPage)
 {
     if (!FDeviceManager)
         return false;
     ConnectToDefault();
     GetDefaultItem(Item, false);
-    if (Item == nullptr || !Item->WiaItem)
+    if ((Item == nullptr || !Item->WiaItem) && !(TakePictureFirst && FRoot))
         return false;
-    if (!MultiPage || !SetItemProperty(qm::wia::kIpaTymed, qm::wia::kTymedMultipageCallback, Item))
+    if (Item != nullptr && (!MultiPage || !SetItemProperty(qm::wia::kIpaTymed, qm::wia::kTymedMultipageCallback, Item)))
         SetItemProperty(qm::wia::kIpaTymed, qm::wia::kTymedCallback, Item);
-    const TCVWiaDeviceInfo* info = ConnectedInfo();
-    if (TakePictureFirst && FRoot) {
-        RecentEvent = cveNone;
-        // A scanner refuses the command; the transfer goes on with the item it has.
-        FRoot->WiaItem->DeviceCommand(qm::wia::CommandTakePicture());
-    }
+    const std::shared_ptr<qm::wia::TItem> transferred = ItemToTransfer(Item);
+    if (!transferred)
+        return false;
     if (TransferFormat == cvtfBitmap)
-        SetItemPropertyVariant(qm::wia::kIpaFormat, IdentifierText(qm::wia::FormatMemoryBmp()), Item);
+        transferred->WriteProperty(qm::wia::kIpaFormat, qm::wia::FormatMemoryBmp());
     else if (TransferFormat == cvtfJpeg)
-        SetItemPropertyVariant(qm::wia::kIpaFormat, IdentifierText(qm::wia::FormatJpeg()), Item);
+        transferred->WriteProperty(qm::wia::kIpaFormat, qm::wia::FormatJpeg());
     TWiaDataCallBack callback([this](const qm::wia::TDataCallbackHeader& Header, const uint8_t* Data,
                                      int32_t Length) { return GetPage(Header, Data, Length); },
                               ProgressHandler);
-    const int32_t result = Item->WiaItem->GetBandedData(callback);
-    LastDeviceError = Item->WiaItem->LastErrorText();
+    const int32_t result = transferred->GetBandedData(callback);
+    LastDeviceError = transferred->LastErrorText();
+    const TCVWiaDeviceInfo* info = ConnectedInfo();
     if (TakePictureFirst && RemoveTakenPicture && info != nullptr && info->DeviceKind == 1)
-        DeleteItem(*Item);
+        transferred->DeleteItem();
     return result == qm::wia::kOk && callback.FailedPages() == 0;
 }
 
 bool TCVWia::GetPage(const qm::wia::TDataCallbackHeader& Header, const uint8_t* Data, int32_t Length)
 {
-    if (TargetBitmap == nullptr || Length <= 0 || Data == nullptr)
+    if (Length <= 0 || Data == nullptr)
+        return false;
+    // The raw bytes are kept whatever they hold: a page that does not decode is the one worth looking at.
+    if (!TransferBufferFileName.empty()) {
+        std::ofstream file(TransferBufferFileName, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(Data), Length);
+    }
+    if (TargetBitmap == nullptr)
         return false;
     TCVMemStream stream(Data, Length);
     TIOParamsVals params(nullptr);
@@ -425,10 +478,6 @@ bool TCVWia::GetPage(const qm::wia::TDataCallbackHeader& Header, const uint8_t* 
     }
     if (abort || page.GetWidth() <= 0 || page.GetHeight() <= 0)
         return false;
-    if (!TransferBufferFileName.empty()) {
-        std::ofstream file(TransferBufferFileName, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(Data), Length);
-    }
     if (PageCallBack) {
         TIOParamsVals* target = nullptr;
         PageCallBack(*TargetBitmap, target);
@@ -462,6 +511,51 @@ bool TCVWia::GetItemThumbnail(TCVWiaItem* Item, TCVBitmap& Bitmap)
     return true;
 }
 
+void TCVWia::FillTreeView(TTreeNodes& Nodes, bool ShowTypes)
+{
+    ConnectToDefault();
+    if (FRoot)
+        AddTreeNodes(Nodes, *FRoot, nullptr, ShowTypes);
+}
+
+void TCVWia::AddTreeNodes(TTreeNodes& Nodes, TCVWiaItem& Item, TTreeNode* Parent, bool ShowTypes)
+{
+    std::string text = VariantText(GetItemProperty(qm::wia::kIpaItemName, &Item));
+    if (ShowTypes) {
+        static constexpr std::pair<TCVWiaItemTypeMember, const char*> kWords[] = {
+            {witFree, " Free"},
+            {witImage, " Image"},
+            {witFile, " File"},
+            {witFolder, " Folder"},
+            {witRoot, " Root"},
+            {witAnalyze, " Analyze"},
+            {witAudio, " Audio"},
+            {witDevice, " Device"},
+            {witDeleted, " Deleted"},
+            {witDisconnected, " Disconnected"},
+            {witHPanorama, " HPanorama"},
+            {witVPanorama, " VPanorama"},
+            {witBurst, " Burst"},
+            {witStorage, " Storage"},
+            {witTransfer, " Transfer"},
+            {witGenerated, " Generated"},
+            {witHasAttachments, " HasAttachments"},
+            {witVideo, " Video"},
+            {witRemoved, " Removed"}};
+        text += " ( ";
+        for (const auto& [member, word] : kWords)
+            if (Item.ItemType.Contains(member))
+                text += word;
+        text += " )";
+    }
+    // The root is added after the nodes already there; every other item under its parent's node.
+    TTreeNode* node =
+        Parent != nullptr ? Nodes.AddChildObject(Parent, text, &Item) : Nodes.AddObject(nullptr, text, &Item);
+    for (const std::unique_ptr<TCVWiaItem>& sub : Item.SubItems)
+        if (!IsItemDeleted(*sub))
+            AddTreeNodes(Nodes, *sub, node, ShowTypes);
+}
+
 void TCVWia::DeleteItem(TCVWiaItem& Item)
 {
     if (Item.WiaItem)
@@ -471,4 +565,26 @@ void TCVWia::DeleteItem(TCVWiaItem& Item)
 bool TCVWia::IsItemDeleted(const TCVWiaItem& Item) const
 {
     return Item.WiaItem && (Item.WiaItem->GetItemType() & qm::wia::kItemDeleted) != 0;
+}
+
+void TCVWia::DoItemsTreeUpdated()
+{
+    if (OnItemsTreeUpdated)
+        OnItemsTreeUpdated(this);
+}
+
+int32_t TWiaEventCallBack::ImageEventCallback(const qm::TVariantIdentifier& Event, const std::string& /*DeviceID*/)
+{
+    TCVWiaEvent event = cveNone;
+    if (Event == qm::wia::EventTreeUpdated())
+        event = cveTreeUpdated;
+    else if (Event == qm::wia::EventItemCreated())
+        event = cveItemCreated;
+    else if (Event == qm::wia::EventItemDeleted())
+        event = cveItemDeleted;
+    if (event != cveNone) {
+        FWia.RecentEvent = event;
+        FWia.DoItemsTreeUpdated();
+    }
+    return qm::wia::kOk;
 }

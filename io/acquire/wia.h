@@ -7,6 +7,7 @@
 #include "platform/base/variant.h"
 #include "platform/ui/wia/wia_service.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 class TCVBitmap;
 class TComponent;
 class TIOParamsVals;
+class TTreeNode;
 
 enum TCVTransferFormat : uint8_t
 {
@@ -118,11 +120,26 @@ struct TCVWProcessingInfo
 
 using TCVWiaPageCallBack = std::function<void(TCVBitmap& Page, TIOParamsVals*& Parameters)>;
 
-class TCVWia
+class TCVWia;
+class TTreeNodes;
+
+// Hears one device event for a TCVWia: the item-created, item-deleted and tree-updated events become its
+// RecentEvent and fire its OnItemsTreeUpdated; any other event is ignored.
+class TWiaEventCallBack final : public qm::wia::IEventCallback
+{
+public:
+    explicit TWiaEventCallBack(TCVWia& Wia) : FWia(Wia) {}
+    int32_t ImageEventCallback(const qm::TVariantIdentifier& Event, const std::string& DeviceID) override;
+
+private:
+    TCVWia& FWia;
+};
+
+class TCVWia : public TObject
 {
 public:
     explicit TCVWia(TComponent* Owner);
-    ~TCVWia();
+    ~TCVWia() override;
     TCVWia(const TCVWia&) = delete;
     TCVWia& operator=(const TCVWia&) = delete;
 
@@ -157,9 +174,14 @@ public:
     // Decodes one received page into TargetBitmap; false when it is not a picture of a known format.
     bool GetPage(const qm::wia::TDataCallbackHeader& Header, const uint8_t* Data, int32_t Length);
 
+    // One node per item of the connected device's tree that is not deleted, each node's data its item; with
+    // ShowTypes the text names the item's types after its name.
+    void FillTreeView(TTreeNodes& Nodes, bool ShowTypes);
     bool GetItemThumbnail(TCVWiaItem* Item, TCVBitmap& Bitmap);
     void DeleteItem(TCVWiaItem& Item);
     bool IsItemDeleted(const TCVWiaItem& Item) const;
+    // Fires OnItemsTreeUpdated.
+    void DoItemsTreeUpdated();
 
     TCVWiaPageCallBack PageCallBack;
     TCVWiaOnProgress ProgressHandler;
@@ -167,7 +189,11 @@ public:
     bool RemoveTakenPicture = false;
     std::string TransferBufferFileName;
     TCVTransferFormat TransferFormat = cvtfDefault;
-    TCVWiaEvent RecentEvent = cveNone;
+    // The last device event heard. Events arrive on the user-interface thread, also while a transfer runs on
+    // another one.
+    std::atomic<TCVWiaEvent> RecentEvent = cveNone;
+    // Fired when a device event tells that the item tree changed; the sender is this object.
+    TNotifyEvent OnItemsTreeUpdated;
     TCVBitmap* TargetBitmap = nullptr;
     TCVWProcessingInfo PageResolution;
     // SANE's text of what ended the last transfer that the device failed.
@@ -177,12 +203,18 @@ private:
     TCVWiaItem* ItemOrDefault(TCVWiaItem* Item);
     void AddSubItem(TCVWiaItem& Parent, const std::shared_ptr<qm::wia::TItem>& Child);
     const TCVWiaDeviceInfo* ConnectedInfo() const;
+    // The item a transfer takes: the default item, or on a device asked to take a picture first the picture
+    // taken. Nullptr when there is none.
+    std::shared_ptr<qm::wia::TItem> ItemToTransfer(TCVWiaItem* Item);
+    void AddTreeNodes(TTreeNodes& Nodes, TCVWiaItem& Item, TTreeNode* Parent, bool ShowTypes);
 
     std::unique_ptr<qm::wia::TDeviceManager> FDeviceManager;
     std::vector<TCVWiaDeviceInfo> FDevicesInfo;
     std::unique_ptr<TCVWiaItem> FRoot;
     TComponent* FOwner;
     int32_t FConnectedDevice = 0;
+    std::vector<std::unique_ptr<TWiaEventCallBack>> FEventCallBacks;
+    std::vector<std::unique_ptr<qm::wia::TEventRegistration>> FEventRegistrations;
 };
 
 // Set by the first WIA object; kept as a flag only, since the service needs no start-up of its own.

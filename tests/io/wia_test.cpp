@@ -3,6 +3,8 @@
 #include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
 #include "io/acquire/wia.h"
+#include "io/corvane_io.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/wia/wia_dialogs.h"
 #include "tests/support/sane_reference.h"
@@ -203,7 +205,9 @@ TEST_F(WiaTest, ScannerRefusesTakePicture)
     TCVWia wia(nullptr);
     wia.ConnectToDefault();
     ASSERT_NE(wia.GetRoot(), nullptr);
-    EXPECT_NE(wia.GetRoot()->WiaItem->DeviceCommand(qm::wia::CommandTakePicture()), qm::wia::kOk);
+    std::shared_ptr<qm::wia::TItem> taken;
+    EXPECT_NE(wia.GetRoot()->WiaItem->DeviceCommand(qm::wia::CommandTakePicture(), taken), qm::wia::kOk);
+    EXPECT_EQ(taken, nullptr);
 }
 
 TEST_F(WiaTest, FeederDeliversEveryPage)
@@ -350,6 +354,49 @@ TEST_F(WiaTest, DeviceSelectionDialog)
     wia.ConnectToDefault();
     EXPECT_FALSE(wia.ConnectToUsingDialog());
     EXPECT_EQ(wia.GetRoot(), nullptr);
+}
+
+TEST_F(WiaTest, DialogsOpenOverTheOwnersWindow)
+{
+    const TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
+    TComponent* owner = TComponent::Create<TComponent>(form.get());
+    const HWND window = form->GetHandle();
+    std::vector<HWND> owners;
+    TModalAnswerScope answer([&](TObject& Dialog) {
+        if (const auto* select = dynamic_cast<TWiaSelectDeviceDialog*>(&Dialog))
+            owners.push_back(select->Owner);
+        if (const auto* acquire = dynamic_cast<TWiaAcquireDialog*>(&Dialog))
+            owners.push_back(acquire->Owner);
+        return mrOk;
+    });
+    TCVWia wia(owner);
+    ASSERT_TRUE(wia.ConnectToUsingDialog());
+    ASSERT_TRUE(wia.ShowAcquireDialog(true));
+    EXPECT_EQ(owners, (std::vector<HWND>{window, window}));
+}
+
+TEST_F(WiaTest, PageParametersReachTheOwnerAndThePageCallBack)
+{
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
+    TCVWia wia(io.get());
+    TCVBitmap target;
+    wia.TargetBitmap = &target;
+    ASSERT_TRUE(wia.SetItemProperty(qm::wia::kIpaDatatype, qm::wia::kDatatypeGrayscale, nullptr));
+    ASSERT_TRUE(wia.SetItemProperty(qm::wia::kIpsXres, 10, nullptr));
+    TIOParamsVals mine(nullptr);
+    wia.PageCallBack = [&](TCVBitmap&, TIOParamsVals*& Parameters) { Parameters = &mine; };
+    ASSERT_TRUE(wia.Transfer(nullptr, false));
+    ASSERT_GT(target.GetWidth(), 0);
+    for (const TIOParamsVals* params : {&io->Params(), &mine}) {
+        EXPECT_EQ(params->GetDpiX(), 10);
+        EXPECT_EQ(params->GetDpiY(), 10);
+        EXPECT_EQ(params->Width, target.GetWidth());
+        EXPECT_EQ(params->Height, target.GetHeight());
+        EXPECT_EQ(params->BitsPerSample, 8);
+        EXPECT_EQ(params->SamplesPerPixel, 1);
+    }
+    EXPECT_EQ(wia.PageResolution.XRes, 10);
+    EXPECT_EQ(wia.PageResolution.YRes, 10);
 }
 
 TEST_F(WiaTest, AcquisitionDialogChoosesWhatToScan)

@@ -35,7 +35,7 @@ inline void ApplySaneSettings(qm::scanner::TScanner& Scanner, const std::vector<
 }
 
 // SANE unloads its backend when it exits, and the leak report could then not name the test backend's own leaks
-// for tests/data/sane/lsan.supp to pass over: one reference held for the whole run keeps it loaded.
+// for tests/support/lsan.supp to pass over: one reference held for the whole run keeps it loaded.
 inline void KeepTestBackendLoaded()
 {
     // Where Debian's libsane1 puts its backends.

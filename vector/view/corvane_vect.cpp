@@ -22,6 +22,7 @@ TCorvaneVect::TCorvaneVect(TComponent* AOwner) : TCorvaneView(AOwner)
     FMouseStableTimer = MakeComponent<TTimer>(nullptr);
     FMouseStableTimer->SetEnabled(false);
     FMouseStableTimer->SetInterval(kMouseStableInterval);
+    FMouseStableTimer->SetOnTimer([this](TObject* Sender) { MouseStableTimerEvent(Sender); });
 }
 
 TCorvaneVect::~TCorvaneVect()
@@ -83,11 +84,6 @@ void TCorvaneVect::LoadFromStreamAll(TStream* Stream)
 }
 
 // Settings ----------------------------------------------------------------------------------------------------------
-
-void TCorvaneVect::SetObjGraphicRender(bool Value)
-{
-    (void)Value;
-}
 
 void TCorvaneVect::SetZoomObjectsWidth(bool Value)
 {

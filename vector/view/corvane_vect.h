@@ -160,8 +160,10 @@ public:
     // The user factor applied to every measurement (0 makes every measure 0).
     double GetScale() const { return FScale; }
     void SetScale(double Value);
-    // Switches high-quality object drawing; object drawing comes later, and with it this setting (nothing yet).
+    // Off-screen composition of every object (supersampled twice when antialiasing is asked for), used where the
+    // vector-drawing service is not enabled; repaints.
     virtual void SetObjGraphicRender(bool Value);
+    bool GetObjGraphicRender() const { return FObjGraphicRender; }
     // Places the in-place editor over the edited object; in-place editing comes later (nothing yet).
     virtual void UpdateTextEdit() {}
     TCVEdit* GetTextEdit() const { return FTextEdit; }
@@ -174,6 +176,12 @@ public:
     bool IsEditMode() const { return FEditingObject >= 0; }
     // The 50 ms resting-mouse timer, created disabled.
     TTimer* GetMouseStableTimer() const { return FMouseStableTimer.get(); }
+    // Set while a paint found the left button held: objects are then drawn the fast way (no antialiasing, no
+    // off-screen composition) until the timer sees the button released.
+    bool GetMouseMoving() const { return FMouseMoving; }
+    // Above 0 while objects are moved or resized with the mouse: bitmap objects are then stretched unfiltered.
+    int32_t GetDragCount() const { return FDragCount; }
+    void SetDragCount(int32_t Value) { FDragCount = Value; }
 
     // Frees the template's user-class instance and gives it a new instance of the class registered under Name,
     // initialised with this view; with a name that is not registered the template keeps no instance, and an
@@ -452,6 +460,42 @@ public:
     int32_t VXBmp2Scr(int32_t Value, bool UseView, int32_t M);
     int32_t VYBmp2Scr(int32_t Value, bool UseView, int32_t M);
 
+    // Object rendering (object_render.cpp, object_draw.cpp) -------------------------------------------------------
+    // The view's picture, then the objects over it unless the object paint lock is held; either flag draws the
+    // objects even when there are none (their overlays still paint).
+    void PaintToEx(TCVBitmap& Target, uint8_t** ScanLine, const TRect* UpdRect, bool DrawBackground,
+                   bool DrawGadgets) override;
+    // The objects in window coordinates onto Bitmap, then the overlays of the selection.
+    void VPaintTo(TBitmap& Bitmap);
+    // Every object in drawing order (HObj -1) or the one object HObj (nothing when it is not in the drawing order):
+    // in window coordinates clipped to the shown picture, or (ToBitmap) in bitmap coordinates at zoom 1.
+    void DrawObjects(bool ToBitmap, TBitmap& Dest, bool Antialias, int32_t HObj);
+    // One object at supersampling factor M, into Dest directly or (Offscreen) into the composition bitmap whose
+    // class-library bitmap Dest is; DrawingAlpha draws its coverage into an alpha channel. False when the object
+    // was skipped (hidden, or clipped away).
+    bool DrawObject(TCVVObject& Obj, int32_t HObj, TBitmap& Dest, bool Clip, bool UseView, TCVBitmap* Offscreen,
+                    int32_t M, bool DrawingAlpha);
+    // A line-end shape at (X1, Y1) of the line to (X2, Y2), W wide and H long; its corners grow Extent.
+    void DrawLineShape(TCVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCVShape Shape, int32_t W,
+                       int32_t H, TRect& Extent);
+    void DrawBitmapObject(TBitmap& Dest, TCVVObject& Obj, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                          TCVBitmap* Offscreen, int32_t PenWidth);
+    // Red vertex markers of the one selected polyline, at its last drawn window points.
+    void DrawPolylinePoints(TCanvas& Canvas);
+    // The pen width in destination pixels; with pens following the zoom a bitmap object's far corner becomes the
+    // next pixel's position less one, so that the picture covers its last pixel whole.
+    int32_t AdjustCoords(const TCVVObject& Obj, int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2, int32_t X2Next,
+                         int32_t Y2Next, double Zx, double Zy);
+    // Burn objects into a picture at its own resolution, whatever its pixel format; the objects stay. The Back
+    // forms burn into the view's picture and repaint it.
+    void CopyObjectsToBack(bool Antialias);
+    void CopyObjectToBack(int32_t HObj, bool Antialias);
+    void DrawObjectsToBitmap(TCVBitmap& Bitmap, bool Antialias);
+    void DrawOneObjectToBitmap(int32_t HObj, TCVBitmap& Bitmap, bool Antialias);
+    void DrawObjectsToBitmapEx(TCVBitmap& Bitmap, bool Antialias, int32_t HObj);
+    // The composition bitmap (nil until an object needed it), for tests of what the alpha pass wrote.
+    TCVBitmap* GetObjBitmap() const { return FObjBitmap.get(); }
+
     // Polygon geometry (vect_polygons.cpp) ------------------------------------------------------------------------
     // The factors from a polyline's base box to its box, 1 along a side of the base box without extent.
     static void CalcZxZyPolyline(const TCVVObject& Obj, double& Zx, double& Zy);
@@ -511,6 +555,10 @@ public:
 protected:
     // Keeps the mouse position for the rubber band of a selection polygon being drawn.
     void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    // Enters the dragging state while the left button is held, then paints the view.
+    void Paint() override;
+    // The resting-mouse tick: once the button is up, the dragging state ends and the view repaints at full quality.
+    void MouseStableTimerEvent(TObject* Sender);
 
 private:
     // A plain field of a record, or its neutral value for a refused handle.
@@ -658,4 +706,28 @@ private:
     bool FObjectsChanged = false;
     bool FBeforeChangeSent = false;
     TComponentPtr<TTimer> FMouseStableTimer;
+
+    // Object rendering.
+    // The normal way: each object straight onto Dest, or composed off-screen when it needs transparency, a
+    // shadow or the marker effect.
+    void DrawObjectsDirect(bool ToBitmap, TBitmap& Dest, std::span<const int32_t> Handles);
+    // Every object composed off-screen at supersampling factor M and rendered down.
+    void DrawObjectsRendered(bool ToBitmap, TBitmap& Dest, int32_t M, std::span<const int32_t> Handles);
+    // The composition bitmap (with its alpha channel) at Width x Height, rebuilt only when the size differs.
+    TCVBitmap& ObjBitmapSized(int32_t Width, int32_t Height);
+    // The destination pixels under a marker box copied into the composition bitmap at the same place (scaled by M).
+    void CopyUnderHighlight(const TCVVObject& Obj, TBitmap& Dest, bool UseView, int32_t M);
+    // The alpha pass: the object drawn once more into the alpha channel in the grey of its transparency.
+    void DrawObjectAlpha(TCVVObject& Obj, int32_t HObj, bool UseView, int32_t M);
+    // Blends the composed object (its painted rectangle, the shadow added) onto Dest, shrinking by M.
+    void ComposeOnto(TCVVObject& Obj, TBitmap& Dest, int32_t M);
+    // The kinds' drawings.
+    void DrawLineObject(TCVCanvas& Canvas, TCVVObject& Obj, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                        int32_t PenWidth, double Zx, double Zy);
+    void DrawPolylineObject(TCVCanvas& Canvas, TCVVObject& Obj, int32_t HObj, bool UseView, int32_t M);
+
+    std::unique_ptr<TCVBitmap> FObjBitmap;
+    bool FObjGraphicRender = false;
+    bool FMouseMoving = false;
+    int32_t FDragCount = 0;
 };

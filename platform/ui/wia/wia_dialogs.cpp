@@ -1,6 +1,7 @@
 #include "platform/ui/wia/wia_dialogs.h"
 
 #include "platform/ui/modal.h"
+#include "platform/ui/window.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -23,6 +24,13 @@ QDialogButtonBox* OkCancel(QDialog& Dialog)
     return buttons;
 }
 
+// The owner's widget, when the owner window has one: the dialog stays above it and is centred on it.
+QWidget* OwnerWidget(HWND Owner)
+{
+    const TPlatformWindow* window = FindPlatformWindow(Owner);
+    return window != nullptr ? window->FrameWidget() : nullptr;
+}
+
 const char* DatatypeText(int32_t Datatype)
 {
     switch (Datatype) {
@@ -41,7 +49,7 @@ bool TWiaSelectDeviceDialog::Execute()
 {
     if (const std::optional<TModalResult> answer = qm::AnswerModally(*this))
         return *answer == mrOk && Chosen >= 0 && static_cast<size_t>(Chosen) < Devices.size();
-    QDialog dialog;
+    QDialog dialog(OwnerWidget(Owner));
     dialog.setWindowTitle("Select Device");
     auto* layout = new QVBoxLayout(&dialog);
     auto* list = new QListWidget(&dialog);
@@ -61,7 +69,7 @@ bool TWiaAcquireDialog::Execute()
 {
     if (const std::optional<TModalResult> answer = qm::AnswerModally(*this))
         return *answer == mrOk;
-    QDialog dialog;
+    QDialog dialog(OwnerWidget(Owner));
     dialog.setWindowTitle(QString::fromStdString("Scan using " + DeviceName));
     auto* form = new QFormLayout(&dialog);
     auto* type = new QComboBox(&dialog);

@@ -14,6 +14,7 @@ class TWiaSelectDeviceDialog : public TComponent
 public:
     using TComponent::TComponent;
 
+    HWND Owner = 0; // the window the dialog is shown over; 0 for none
     std::vector<qm::wia::TDeviceInfo> Devices;
     int32_t Chosen = 0; // index into Devices
     bool Execute();
@@ -25,6 +26,7 @@ class TWiaAcquireDialog : public TComponent
 public:
     using TComponent::TComponent;
 
+    HWND Owner = 0; // the window the dialog is shown over; 0 for none
     std::string DeviceName;
     std::vector<int32_t> Datatypes; // kDatatypeThreshold, kDatatypeGrayscale, kDatatypeColor
     int32_t Datatype = qm::wia::kDatatypeColor;

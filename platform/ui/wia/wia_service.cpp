@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 namespace qm::wia {
@@ -259,21 +260,52 @@ int32_t ErrorOf(const qm::scanner::TPageResult& Page)
 
 } // namespace
 
-TItem::TItem(std::shared_ptr<TDevice> Device, TKind Kind) : FDevice(std::move(Device)), FKind(Kind) {}
+// The items of a scanner: the root (the device's settings) and one image item, the scan.
+class TScannerItem final : public TItem
+{
+public:
+    enum class TKind
+    {
+        Root,
+        Image
+    };
+    TScannerItem(std::shared_ptr<TDevice> Device, TKind Kind) : FDevice(std::move(Device)), FKind(Kind) {}
 
-int32_t TItem::GetItemType() const
+    int32_t GetItemType() const override;
+    std::vector<std::shared_ptr<TItem>> EnumChildItems() const override;
+    int32_t ReadProperty(int32_t Id, TVariant& Value) const override;
+    int32_t WriteProperty(int32_t Id, const TVariant& Value) override;
+    int32_t GetPropertyAttributes(int32_t Id, int32_t& Flags, TValidValues& Values) const override;
+    // The scanner has one image item: single image or not, the choice is that item with the settings picked.
+    int32_t DeviceDlg(HWND Parent, bool SingleImage, std::vector<std::shared_ptr<TItem>>& Chosen) override;
+    // Scanners know no command: take-picture and the rest are refused.
+    int32_t DeviceCommand(const TVariantIdentifier& Command, std::shared_ptr<TItem>& NewItem) override;
+    // A scanner's items are its own settings: nothing to delete.
+    int32_t DeleteItem() override { return kInvalidArg; }
+    // Scans and hands over the pages: one with the callback medium, every page the feeder holds (up to the
+    // root's page count) with the multi-page medium.
+    int32_t GetBandedData(IDataCallback& Callback) override;
+    // SANE's text of what ended the last transfer that failed.
+    std::string LastErrorText() const override;
+
+private:
+    std::shared_ptr<TDevice> FDevice;
+    TKind FKind;
+};
+
+int32_t TScannerItem::GetItemType() const
 {
     return FKind == TKind::Root ? kItemFolder | kItemRoot | kItemDevice : kItemImage | kItemFile | kItemTransfer;
 }
 
-std::vector<std::shared_ptr<TItem>> TItem::EnumChildItems() const
+std::vector<std::shared_ptr<TItem>> TScannerItem::EnumChildItems() const
 {
     if (FKind != TKind::Root)
         return {};
-    return {std::make_shared<TItem>(FDevice, TKind::Image)};
+    return {std::make_shared<TScannerItem>(FDevice, TKind::Image)};
 }
 
-int32_t TItem::ReadProperty(int32_t Id, TVariant& Value) const
+int32_t TScannerItem::ReadProperty(int32_t Id, TVariant& Value) const
 {
     TDevice& d = *FDevice;
     if (FKind == TKind::Root) {
@@ -338,7 +370,7 @@ int32_t TItem::ReadProperty(int32_t Id, TVariant& Value) const
     }
 }
 
-int32_t TItem::WriteProperty(int32_t Id, const TVariant& Value)
+int32_t TScannerItem::WriteProperty(int32_t Id, const TVariant& Value)
 {
     TDevice& d = *FDevice;
     if (Id == kIpaFormat) {
@@ -400,7 +432,7 @@ int32_t TItem::WriteProperty(int32_t Id, const TVariant& Value)
     }
 }
 
-int32_t TItem::GetPropertyAttributes(int32_t Id, int32_t& Flags, TValidValues& Values) const
+int32_t TScannerItem::GetPropertyAttributes(int32_t Id, int32_t& Flags, TValidValues& Values) const
 {
     TDevice& d = *FDevice;
     Values = {};
@@ -456,14 +488,14 @@ int32_t TItem::GetPropertyAttributes(int32_t Id, int32_t& Flags, TValidValues& V
     return kOk;
 }
 
-int32_t TItem::DeviceDlg(bool /*SingleImage*/, std::vector<std::shared_ptr<TItem>>& Chosen)
+int32_t TScannerItem::DeviceDlg(HWND Parent, bool /*SingleImage*/, std::vector<std::shared_ptr<TItem>>& Chosen)
 {
     Chosen.clear();
     if (FKind != TKind::Root)
         return kInvalidArg;
-    // The scanner has one image item: single image or not, the choice is that item with the settings picked.
     const std::shared_ptr<TItem> image = EnumChildItems().front();
     const TComponentPtr<TWiaAcquireDialog> dialog = MakeComponent<TWiaAcquireDialog>(nullptr);
+    dialog->Owner = Parent;
     dialog->DeviceName = FDevice->Info().DeviceName;
     TVariant value;
     int32_t flags = 0;
@@ -488,18 +520,13 @@ int32_t TItem::DeviceDlg(bool /*SingleImage*/, std::vector<std::shared_ptr<TItem
     return kOk;
 }
 
-int32_t TItem::DeviceCommand(const TVariantIdentifier& /*Command*/)
+int32_t TScannerItem::DeviceCommand(const TVariantIdentifier& /*Command*/, std::shared_ptr<TItem>& NewItem)
 {
+    NewItem.reset();
     return kInvalidArg;
 }
 
-int32_t TItem::DeleteItem()
-{
-    // A scanner's items are its own settings: nothing to delete.
-    return kInvalidArg;
-}
-
-std::string TItem::LastErrorText() const
+std::string TScannerItem::LastErrorText() const
 {
     return FDevice->LastError;
 }
@@ -530,7 +557,7 @@ bool SendPage(IDataCallback& Callback, const std::vector<uint8_t>& Bitmap, const
 
 } // namespace
 
-int32_t TItem::GetBandedData(IDataCallback& Callback)
+int32_t TScannerItem::GetBandedData(IDataCallback& Callback)
 {
     if (FKind != TKind::Image)
         return kInvalidArg;
@@ -576,6 +603,37 @@ int32_t TItem::GetBandedData(IDataCallback& Callback)
     }
 }
 
+namespace {
+
+struct TExtraDevices
+{
+    std::mutex Lock;
+    std::vector<const TExtraDevice*> Devices;
+};
+
+TExtraDevices& ExtraDevices()
+{
+    static TExtraDevices extra;
+    return extra;
+}
+
+} // namespace
+
+TExtraDevice::TExtraDevice(TDeviceInfo Info, std::function<std::shared_ptr<TItem>()> Open)
+    : FInfo(std::move(Info)), FOpen(std::move(Open))
+{
+    TExtraDevices& extra = ExtraDevices();
+    const std::lock_guard guard(extra.Lock);
+    extra.Devices.push_back(this);
+}
+
+TExtraDevice::~TExtraDevice()
+{
+    TExtraDevices& extra = ExtraDevices();
+    const std::lock_guard guard(extra.Lock);
+    std::erase(extra.Devices, this);
+}
+
 std::vector<TDeviceInfo> TDeviceManager::EnumDeviceInfo() const
 {
     std::vector<TDeviceInfo> devices;
@@ -590,13 +648,18 @@ std::vector<TDeviceInfo> TDeviceManager::EnumDeviceInfo() const
         info.PortName = s.Name;
         devices.push_back(std::move(info));
     }
+    TExtraDevices& extra = ExtraDevices();
+    const std::lock_guard guard(extra.Lock);
+    for (const TExtraDevice* d : extra.Devices)
+        devices.push_back(d->Info());
     return devices;
 }
 
-int32_t TDeviceManager::SelectDeviceDlgID(std::string& DeviceID) const
+int32_t TDeviceManager::SelectDeviceDlgID(HWND Parent, std::string& DeviceID) const
 {
     DeviceID.clear();
     const TComponentPtr<TWiaSelectDeviceDialog> dialog = MakeComponent<TWiaSelectDeviceDialog>(nullptr);
+    dialog->Owner = Parent;
     dialog->Devices = EnumDeviceInfo();
     if (dialog->Devices.empty())
         return kNoDevice;
@@ -609,6 +672,15 @@ int32_t TDeviceManager::SelectDeviceDlgID(std::string& DeviceID) const
 int32_t TDeviceManager::CreateDevice(const std::string& DeviceID, std::shared_ptr<TItem>& Root) const
 {
     Root.reset();
+    {
+        TExtraDevices& extra = ExtraDevices();
+        const std::lock_guard guard(extra.Lock);
+        for (const TExtraDevice* d : extra.Devices)
+            if (d->Info().DeviceID == DeviceID) {
+                Root = d->Open();
+                return Root ? kOk : kGeneralError;
+            }
+    }
     const std::vector<TDeviceInfo> devices = EnumDeviceInfo();
     const auto info =
         std::find_if(devices.begin(), devices.end(), [&](const TDeviceInfo& i) { return i.DeviceID == DeviceID; });
@@ -617,8 +689,15 @@ int32_t TDeviceManager::CreateDevice(const std::string& DeviceID, std::shared_pt
     std::unique_ptr<qm::scanner::TScanner> scanner = qm::scanner::TScanner::Open(DeviceID);
     if (!scanner)
         return kGeneralError;
-    Root = std::make_shared<TItem>(std::make_shared<TDevice>(std::move(scanner), *info), TItem::TKind::Root);
+    Root =
+        std::make_shared<TScannerItem>(std::make_shared<TDevice>(std::move(scanner), *info), TScannerItem::TKind::Root);
     return kOk;
+}
+
+std::unique_ptr<TEventRegistration> TDeviceManager::RegisterEventCallbackInterface(const TVariantIdentifier& Event,
+                                                                                   IEventCallback& Callback) const
+{
+    return std::make_unique<TEventRegistration>(Event, Callback);
 }
 
 } // namespace qm::wia

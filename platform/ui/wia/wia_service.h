@@ -4,6 +4,7 @@
 // numbers are the published ones, so the component above is written as against the real service.
 #pragma once
 
+#include "platform/base/types.h"
 #include "platform/base/variant.h"
 
 #include <cstdint>
@@ -77,6 +78,7 @@ inline constexpr int32_t kItemTransfer = 0x2000;
 
 // Device types: the kind in the upper 16 bits.
 inline constexpr int32_t kDeviceTypeScanner = 1 << 16;
+inline constexpr int32_t kDeviceTypeCamera = 2 << 16;
 
 // Messages of the banded transfer.
 inline constexpr int32_t kMsgDataHeader = 1;
@@ -126,39 +128,34 @@ struct TValidValues
     std::vector<TVariantIdentifier> Identifiers;
 };
 
-class TDevice;
-
+// An item of a device's tree: the root, folders, pictures. Devices implement it; the component above holds items
+// through it only.
 class TItem
 {
 public:
-    enum class TKind
-    {
-        Root,
-        Image
-    };
-    TItem(std::shared_ptr<TDevice> Device, TKind Kind);
+    virtual ~TItem() = default;
 
-    int32_t GetItemType() const;
-    std::vector<std::shared_ptr<TItem>> EnumChildItems() const;
+    virtual int32_t GetItemType() const = 0;
+    virtual std::vector<std::shared_ptr<TItem>> EnumChildItems() const = 0;
     // kOk with the value; an error for a property the item does not have.
-    int32_t ReadProperty(int32_t Id, TVariant& Value) const;
-    int32_t WriteProperty(int32_t Id, const TVariant& Value);
-    int32_t GetPropertyAttributes(int32_t Id, int32_t& Flags, TValidValues& Values) const;
-    // The acquisition dialog of a root item: the user picks the picture type and resolution of the device's image
-    // item, which becomes the one chosen item. kOk when accepted, kFalse when cancelled.
-    int32_t DeviceDlg(bool SingleImage, std::vector<std::shared_ptr<TItem>>& Chosen);
-    // Scanners know no command: take-picture and the rest are refused.
-    int32_t DeviceCommand(const TVariantIdentifier& Command);
-    int32_t DeleteItem();
-    // Scans and hands over the pages: one with the callback medium, every page the feeder holds (up to the
-    // root's page count) with the multi-page medium.
-    int32_t GetBandedData(IDataCallback& Callback);
-    // SANE's text of what ended the last transfer that failed; empty after a good one.
-    std::string LastErrorText() const;
+    virtual int32_t ReadProperty(int32_t Id, TVariant& Value) const = 0;
+    virtual int32_t WriteProperty(int32_t Id, const TVariant& Value) = 0;
+    virtual int32_t GetPropertyAttributes(int32_t Id, int32_t& Flags, TValidValues& Values) const = 0;
+    // The acquisition dialog of a root item, over the Parent window (0: none): the items the user chose. kOk when
+    // accepted, kFalse when cancelled.
+    virtual int32_t DeviceDlg(HWND Parent, bool SingleImage, std::vector<std::shared_ptr<TItem>>& Chosen) = 0;
+    // Runs a command on the device; a command that makes an item (take-picture) hands it back in NewItem.
+    virtual int32_t DeviceCommand(const TVariantIdentifier& Command, std::shared_ptr<TItem>& NewItem) = 0;
+    virtual int32_t DeleteItem() = 0;
+    // Hands the item's pages to Callback: header, data bands, new page between pages, termination.
+    virtual int32_t GetBandedData(IDataCallback& Callback) = 0;
+    // The device's text of what ended the last transfer that failed; empty after a good one.
+    virtual std::string LastErrorText() const { return {}; }
 
-private:
-    std::shared_ptr<TDevice> FDevice;
-    TKind FKind;
+protected:
+    TItem() = default;
+    TItem(const TItem&) = default;
+    TItem& operator=(const TItem&) = default;
 };
 
 struct TDeviceInfo
@@ -172,16 +169,75 @@ struct TDeviceInfo
     std::string VendorDescription;
 };
 
+// Hears the device events it was registered for. Called on the user-interface thread.
+class IEventCallback
+{
+public:
+    virtual ~IEventCallback() = default;
+    virtual int32_t ImageEventCallback(const TVariantIdentifier& Event, const std::string& DeviceID) = 0;
+};
+
+// One event registration: while it lives, its callback hears the event from every device.
+class TEventRegistration
+{
+public:
+    TEventRegistration(const TVariantIdentifier& Event, IEventCallback& Callback);
+    ~TEventRegistration();
+    TEventRegistration(const TEventRegistration&) = delete;
+    TEventRegistration& operator=(const TEventRegistration&) = delete;
+
+    const TVariantIdentifier& Event() const { return FEvent; }
+    IEventCallback& Callback() const { return FCallback; }
+    // Tells this registration from an earlier one that had the same address.
+    uint64_t Serial() const { return FSerial; }
+
+private:
+    TVariantIdentifier FEvent;
+    IEventCallback& FCallback;
+    uint64_t FSerial = 0;
+};
+
+// What a device does when its item tree changed: the event goes to the registrations of that event through the
+// platform message queue, so they hear it on the user-interface thread the next time it takes messages. Any
+// thread. The scanners' trees never change, so only devices with items of their own post events.
+void PostDeviceEvent(const TVariantIdentifier& Event, const std::string& DeviceID);
+
+// Waits Milliseconds on the replaceable clock, ending early once Done answers true. On the user-interface thread
+// the device events posted meanwhile are handed out while it waits (of the queue's messages only theirs; Qt
+// goes on painting).
+void WaitForDeviceEvents(uint32_t Milliseconds, const std::function<bool()>& Done);
+
+// A device the manager lists after the scanners, with its root item made by Open: the seam through which tests
+// bring devices SANE does not have (a camera). Registered while the object lives.
+class TExtraDevice
+{
+public:
+    TExtraDevice(TDeviceInfo Info, std::function<std::shared_ptr<TItem>()> Open);
+    ~TExtraDevice();
+    TExtraDevice(const TExtraDevice&) = delete;
+    TExtraDevice& operator=(const TExtraDevice&) = delete;
+
+    const TDeviceInfo& Info() const { return FInfo; }
+    std::shared_ptr<TItem> Open() const { return FOpen(); }
+
+private:
+    TDeviceInfo FInfo;
+    std::function<std::shared_ptr<TItem>()> FOpen;
+};
+
 class TDeviceManager
 {
 public:
-    // The devices, in the order the scanner core lists them.
+    // The devices, in the order the scanner core lists them, then the extra devices.
     std::vector<TDeviceInfo> EnumDeviceInfo() const;
     // The root item of the device; kOk, or an error when it does not open.
     int32_t CreateDevice(const std::string& DeviceID, std::shared_ptr<TItem>& Root) const;
-    // The device-selection dialog: kOk with the chosen device's identifier, kFalse when cancelled, kNoDevice when
-    // there is none to choose.
-    int32_t SelectDeviceDlgID(std::string& DeviceID) const;
+    // The device-selection dialog over the Parent window (0: none): kOk with the chosen device's identifier,
+    // kFalse when cancelled, kNoDevice when there is none to choose.
+    int32_t SelectDeviceDlgID(HWND Parent, std::string& DeviceID) const;
+    // Registers Callback for Event from every device, until the registration is freed.
+    std::unique_ptr<TEventRegistration> RegisterEventCallbackInterface(const TVariantIdentifier& Event,
+                                                                       IEventCallback& Callback) const;
 };
 
 } // namespace qm::wia

@@ -241,6 +241,82 @@ inline std::vector<uint8_t> MakeCanonTIFF(std::string_view Model)
     return f.Bytes;
 }
 
+// A TIFF-based camera file: make, model (and Model2 when given) in the main directory, the sensor's stored size,
+// compression and data offset in a sub-directory, and DataBytes of sensor data at offset 1000.
+struct TTiffCamera
+{
+    std::string_view Make;
+    std::string_view Model;
+    uint32_t RawWidth = 0;
+    uint32_t RawHeight = 0;
+    uint32_t Compression = 1;
+    size_t DataBytes = 0;
+    uint32_t KodakCompression = 0; // tag 262 of the sub-directory when not 0
+    std::string_view Model2 = {};
+};
+inline constexpr uint32_t kTiffCameraData = 1000;
+
+inline std::vector<uint8_t> MakeCameraTIFF(const TTiffCamera& C)
+{
+    std::vector<TRawFile::TEntry> main = {{271, 2, static_cast<uint32_t>(C.Make.size() + 1), 200},
+                                          {272, 2, static_cast<uint32_t>(C.Model.size() + 1), 264},
+                                          {273, 4, 1, kTiffCameraData},
+                                          {330, 4, 1, 400}};
+    if (!C.Model2.empty())
+        main.push_back({33405, 2, static_cast<uint32_t>(C.Model2.size() + 1), 328});
+    std::vector<TRawFile::TEntry> sub = {
+        {256, 4, 1, C.RawWidth}, {257, 4, 1, C.RawHeight}, {259, 3, 1, C.Compression}, {273, 4, 1, kTiffCameraData}};
+    if (C.KodakCompression != 0)
+        sub.push_back({262, 3, 1, C.KodakCompression});
+    TRawFile f;
+    f.TiffHeaderAt(0, 8).DirectoryAt(8, main).TextAt(200, C.Make).TextAt(264, C.Model).TextAt(328, C.Model2);
+    f.DirectoryAt(400, sub).Fit(kTiffCameraData + C.DataBytes);
+    return f.Bytes;
+}
+
+// A Fuji RAF: its TIFF directories (make "FUJIFILM" and Model) and the data offset in the header, then Size bytes.
+inline std::vector<uint8_t> MakeFujiRAF(std::string_view Model, uint32_t DataOffset, size_t Size)
+{
+    TRawFile f(true);
+    f.TextAt(0, "FUJIFILMCCD-RAW ").U32At(84, 100).U32At(100, DataOffset);
+    f.TiffHeaderAt(112, 8).DirectoryAt(120, {{271, 2, 9, 100}, {272, 2, static_cast<uint32_t>(Model.size() + 1), 120}});
+    f.TextAt(212, "FUJIFILM").TextAt(232, Model).Fit(Size);
+    return f.Bytes;
+}
+
+// A Minolta MRW: the picture block's length (so the data starts at 208), the stored size, and TIFF directories
+// with make "MINOLTA CO.,LTD" and Model; Size bytes long.
+inline std::vector<uint8_t> MakeMinoltaMRW(std::string_view Model, uint32_t RawWidth, uint32_t RawHeight, size_t Size)
+{
+    TRawFile f(true);
+    f.TextAt(0, std::string_view("\0MRM", 4)).U32At(4, 200).U32At(12, 16).U16At(24, RawHeight).U16At(26, RawWidth);
+    f.U32At(36, 4).TiffHeaderAt(48, 100).DirectoryAt(148, {{271, 2, 16, 200}, {272, 2, 32, 220}});
+    f.TextAt(248, "MINOLTA CO.,LTD").TextAt(268, Model).Fit(Size);
+    return f.Bytes;
+}
+
+// A Phase One file: the signature at 0, and the stored width and height where its header keeps them.
+inline std::vector<uint8_t> MakePhaseOne(uint32_t RawWidth, uint32_t RawHeight, size_t Size)
+{
+    TRawFile f(true);
+    f.TextAt(0, "MMMMRawT").U32At(8, 10).U32At(158, RawWidth).U32At(170, RawHeight).Fit(Size);
+    return f.Bytes;
+}
+
+// A three-layer sensor's X3F file: the stored size, and a property block naming the make "SIGMA" and Model,
+// reached through the directory whose offset is in the file's last 4 bytes; Size bytes long (at least 1024).
+inline std::vector<uint8_t> MakeFoveon(std::string_view Model, uint32_t RawWidth, uint32_t RawHeight, size_t Size)
+{
+    TRawFile f;
+    f.TextAt(0, "FOVb").U32At(248, RawWidth).U32At(252, RawHeight).U32At(308, 1);
+    const std::string text = "CAMMANUF" + std::string(1, '\0') + "SIGMA" + std::string(1, '\0') + "CAMMODEL" +
+                             std::string(1, '\0') + std::string(Model) + std::string(1, '\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        f.U16At(332 + 2 * i, static_cast<uint8_t>(text[i]));
+    f.TextAt(600, "SECdCAMF").U32At(608, 300).Fit(Size).U32At(Size - 4, 600);
+    return f.Bytes;
+}
+
 // A big-endian Nikon file with the balance in a maker note that carries its own little-endian TIFF header.
 inline std::vector<uint8_t> MakeNikonTIFF(std::string_view Model, uint32_t Compression, size_t TestByte = 0)
 {

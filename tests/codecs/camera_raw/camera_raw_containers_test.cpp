@@ -3,6 +3,7 @@
 #include "codecs/camera_raw/camera_raw_internal.h"
 
 #include "camera_raw_builder.h"
+#include "camera_raw_identify.h"
 #include "codecs/common/codec_guard.h"
 #include "core/base/streams.h"
 
@@ -18,25 +19,6 @@ namespace {
 
 using namespace qm::camera_raw;
 using namespace qm::test::camera_raw;
-
-struct TIdentified
-{
-    int32_t Result;
-    std::unique_ptr<TCVRawState> State;
-    std::string Make() const { return State->Make.data(); }
-    std::string Model() const { return State->Model.data(); }
-};
-
-TIdentified Identify(const std::vector<uint8_t>& Bytes, bool FourColorRGB = false)
-{
-    TCVMemStream stream(Bytes.data(), static_cast<int32_t>(Bytes.size()));
-    auto state = MakeRawState();
-    state->Stream = &stream;
-    state->FourColorRGB = FourColorRGB;
-    const int32_t result = recognise_camera(*state);
-    state->Stream = nullptr;
-    return {result, std::move(state)};
-}
 
 TEST(CameraRawContainers, ACanonCRWAndACanonTIFFOfOneCameraGetDifferentLoadersAndPatterns)
 {
@@ -65,8 +47,9 @@ TEST(CameraRawContainers, ACanonCRWAndACanonTIFFOfOneCameraGetDifferentLoadersAn
 
 TEST(CameraRawContainers, NikonFilesReadTheirSubDirectoryAndMakerNote)
 {
+    // The D70's balance is read from its note, though the camera table refuses its files (its row is left out).
     const TIdentified nef = Identify(MakeNikonTIFF("NIKON D70", 34713));
-    ASSERT_EQ(nef.Result, 0);
+    EXPECT_EQ(nef.Result, 1);
     EXPECT_EQ(nef.Make(), "NIKON");
     EXPECT_EQ(nef.Model(), "D70");
     EXPECT_EQ(nef.State->RawWidth, 80);
@@ -84,11 +67,13 @@ TEST(CameraRawContainers, NikonFilesReadTheirSubDirectoryAndMakerNote)
         TLoadRaw Loader;
     };
     const TCase cases[] = {
-        {"NIKON D70", 34713, 0, &nikon_compressed_load_raw},
-        {"NIKON D70", 1, 0, &bits12_nikon_load_raw},
+        {"NIKON D2X", 34713, 0, &nikon_compressed_load_raw}, // a model the table does not name
+        {"NIKON D2X", 1, 0, &bits12_nikon_load_raw},
         {"NIKON D100 ", 34713, 0, &bits12_nikon_load_raw}, // the D100's uncompressed form
         {"NIKON D100 ", 34713, 31, &nikon_compressed_load_raw},
-        {"NIKON D100 ", 34713, 30, &bits12_nikon_load_raw}, // only every sixteenth byte tells
+        {"NIKON D100 ", 34713, 30, &bits12_nikon_load_raw},      // only every sixteenth byte tells
+        {"NIKON D100 ", 34713, 255, &nikon_compressed_load_raw}, // the last byte tested
+        {"NIKON D100 ", 34713, 256, &bits12_nikon_load_raw},     // the first byte past them
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Model) + " " + std::to_string(c.Compression) + " " + std::to_string(c.TestByte));
@@ -140,7 +125,8 @@ TEST(CameraRawContainers, FourColourOutputGivesTheSecondGreenAChannelOfItsOwn)
     EXPECT_EQ(id.State->Colors, 4);
 }
 
-// The containers whose makes have no loader yet are still read: identification fills the state and refuses them.
+// Every container is read: identification fills the state, and refuses the files whose camera no row of the table
+// can decode (or whose sizes the small files cannot back).
 TEST(CameraRawContainers, OtherContainersYieldTheirMakeModelAndLayout)
 {
     TRawFile olympus;
@@ -222,11 +208,12 @@ TEST(CameraRawContainers, OtherContainersYieldTheirMakeModelAndLayout)
         const char* Model;
         int32_t RawWidth, RawHeight, DataOffset;
         float CameraRed, CameraBlue;
+        int32_t Result = 1;
     };
     const TCase cases[] = {
         {"Olympus", olympus.Bytes, "OLYMPUS", "E-1", 100, 76, 4096, 2, 3},
         {"bare maker note", bareNote.Bytes, "OLYMPUS", "E-10", 0, 0, 0, 1.5, 1.25},
-        {"Minolta MRW", mrw.Bytes, "MINOLTA", "DiMAGE A1", 80, 60, 208, 2, 4},
+        {"Minolta MRW", mrw.Bytes, "MINOLTA", "DiMAGE A1", 80, 60, 208, 2, 4, 0},
         {"Fuji RAF", fuji.Bytes, "FUJIFILM", "FinePix S2Pro", 0, 0, 4000, 0, 0},
         {"Phase One", phase.Bytes, "Phase One", "", 4098, 5458, 0, 0, 0},
         {"Rollei", rollei.Bytes, "Rollei", "d530flex", 640, 480, 1024 + 80 * 60 * 2, 0, 0},
@@ -240,7 +227,7 @@ TEST(CameraRawContainers, OtherContainersYieldTheirMakeModelAndLayout)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const TIdentified id = Identify(c.Bytes);
-        EXPECT_EQ(id.Result, 1); // no loader for these makes yet
+        EXPECT_EQ(id.Result, c.Result);
         EXPECT_EQ(id.Make(), c.Make);
         EXPECT_EQ(id.Model(), c.Model);
         EXPECT_EQ(id.State->RawWidth, c.RawWidth);
@@ -408,7 +395,7 @@ TEST(CameraRawContainers, AFoveonTextBlockIsCutToWhatAReaderMayHold)
     TSparseStream stream(head.Bytes, tail.Bytes, kSize);
     auto state = MakeRawState();
     state->Stream = &stream;
-    EXPECT_EQ(recognise_camera(*state), 1); // no loader for the make
+    EXPECT_EQ(recognise_camera(*state), 1); // its picture is more than a reader may hold
     EXPECT_EQ(std::string(TextOf(state->Make)), "SIGMA");
     EXPECT_EQ(std::string(TextOf(state->Model)), "SD9");
     EXPECT_EQ(state->RawWidth, 2304);

@@ -166,7 +166,8 @@ TEST_F(PreviewsDialog, ActivationShowsTheChosenPagesAndPreparesTheFrame)
             // Positions on the lens page refer to the whole picture: no zooming the source there.
             EXPECT_FALSE(f.Corvane1->GetMouseInteract().Contains(miZoom));
             EXPECT_EQ(f.HistogramBox1->GetAttachedCorvaneProc(), f.Corvane2->GetCorvaneProc());
-            EXPECT_EQ(f.HistogramBox1->GetParent(), f.PageOfTag(6));
+            const TWinControl* panel = f.HistogramBox1->GetParent();
+            EXPECT_EQ(panel != nullptr ? panel->GetParent() : nullptr, f.PageOfTag(6)) << "in the equalisation panel";
             EXPECT_EQ(f.GetFilterPresets().GetCount(), 9);
             EXPECT_EQ(f.GetFilterPresets().GetStrings(8), CVGetFilterName(8));
             EXPECT_NE(f.GetFT(), nullptr);
@@ -290,6 +291,7 @@ TEST(PreviewApply, PreviewCoordinatesAreZoomedScrolledAndTruncatedTowardZero)
 
 TEST_F(PreviewsDialog, OkWithoutAnOperationKeepsThePixelsUnderTheFirstPagesCaption)
 {
+    installPages = [](TfPreviews& form) { form.SetPage(1, {}); };
     EXPECT_TRUE(Run(ClickOk));
     EXPECT_EQ(picture.GetPixels_cv24RGB(10, 10).r, kGrey);
     ASSERT_EQ(proc->GetUndoCount(), 1);

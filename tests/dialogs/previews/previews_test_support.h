@@ -44,7 +44,10 @@ struct TBrighten
                 [this](TIPDialogParams& p) {
                     p.CONTRAST_Brightness = Amount;
                     ++Stores;
-                }};
+                },
+                {},
+                {},
+                {}};
     }
 };
 

@@ -1,10 +1,12 @@
 // The processing dialog on a real X server, shown through the processing component's preview call: the result
 // view's pixels on the screen are the part of the source the source view shows, with the page's operation on top
 // at once when the lock box is ticked and only after Preview when it is clear; the paper and metal textures
-// reach the screen around the controls at 96 and at 120 pixels per inch.
+// reach the screen around the controls at 96 and at 120 pixels per inch; the RGB page's red slider shows over the
+// result at once when locked.
 #include "core/base/defs.h"
 #include "core/base/pixel_routines.h"
 #include "dialogs/previews/previews_form.h"
+#include "dialogs/previews/previews_pages_adjust.h"
 #include "dialogs/previews/previews_test_support.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/screen.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSlider>
 #include <QTest>
 #include <QWidget>
 
@@ -59,8 +62,9 @@ void Settle()
 }
 
 // The screen over the drawn part of the result view against the source's columns SourceX.. as the source view
-// shows them (each source pixel Zoom / 100 screen pixels wide), brightened by Amount.
-std::string ResultMismatch(TfPreviews& Form, int32_t SourceX, int32_t Zoom, int32_t Amount)
+// shows them (each source pixel Zoom / 100 screen pixels wide), each colour as Operation makes it.
+std::string ResultMismatch(TfPreviews& Form, int32_t SourceX, int32_t Zoom,
+                           const std::function<TColor(TColor)>& Operation)
 {
     int32_t xd = 0, yd = 0, dxd = 0, dyd = 0, xs = 0, ys = 0, dxs = 0, dys = 0;
     Form.Corvane2->GetRenderRectangles(xd, yd, dxd, dyd, xs, ys, dxs, dys);
@@ -68,7 +72,7 @@ std::string ResultMismatch(TfPreviews& Form, int32_t SourceX, int32_t Zoom, int3
     expected.SetPixelFormat(pf24bit);
     expected.SetSize(dxd, dyd);
     for (int32_t x = 0; x < dxd; ++x) {
-        const TColor c = Brightened(SourceX + x * 100 / Zoom < 32 ? kLeft : kRight, Amount);
+        const TColor c = Operation(SourceX + x * 100 / Zoom < 32 ? kLeft : kRight);
         for (int32_t y = 0; y < dyd; ++y) {
             uint8_t* p = expected.ScanLine(y) + 3 * x;
             p[0] = static_cast<uint8_t>(c >> 16);
@@ -78,6 +82,18 @@ std::string ResultMismatch(TfPreviews& Form, int32_t SourceX, int32_t Zoom, int3
     }
     const QPoint at = Form.Corvane2->GetClientWidget()->mapToGlobal(QPoint(xd, yd));
     return qm::test::ScreenMismatch(at.x(), at.y(), expected);
+}
+
+// The same, each colour brightened by Amount.
+std::string ResultMismatch(TfPreviews& Form, int32_t SourceX, int32_t Zoom, int32_t Amount)
+{
+    return ResultMismatch(Form, SourceX, Zoom, [Amount](TColor Colour) { return Brightened(Colour, Amount); });
+}
+
+// The red of a colour raised by Offset.
+TColor RedRaised(TColor Colour, int32_t Offset)
+{
+    return Colour + Offset;
 }
 
 class PreviewsScreen : public testing::Test
@@ -97,7 +113,7 @@ protected:
         qm::SetScreenPixelsPerInch(std::nullopt);
     }
 
-    void Run(const std::function<void(TfPreviews&)>& User)
+    void Run(const std::function<void(TfPreviews&)>& User, TPreviewEffects Effects = {peAll})
     {
         qm::SetModalAnswer([&](TObject& window) {
             auto& form = dynamic_cast<TfPreviews&>(window);
@@ -107,7 +123,7 @@ protected:
             form.CancelButton->Click();
             return form.GetModalResult();
         });
-        proc->DoPreviews({peAll}, true, 0, 0, 40, 40);
+        proc->DoPreviews(Effects, true, 0, 0, 40, 40);
     }
 
     TCVBitmap picture;
@@ -174,6 +190,37 @@ TEST_F(PreviewsScreen, TheTexturesShowAroundTheControlsAtBothResolutions)
                                                (background == cvdbPaper ? "_paper.png" : "_metal.png")));
             });
         }
+}
+
+TEST_F(PreviewsScreen, TheRgbPagesRedSliderShowsOverTheResultAtOnceOnlyWhenLocked)
+{
+    std::string why;
+    if (NoDisplay(why))
+        GTEST_SKIP() << "no X server could be started: " << why;
+    proc->SetPRPreviewParams({prppDefaultLockPreview, prppShowResetButton});
+    Run(
+        [](TfPreviews& f) {
+            f.Corvane1->SetZoom(400);
+            f.Corvane1->SetViewXY(80, 0);
+            Settle();
+            // The user drags the red slider: its widget moves.
+            auto* red = dynamic_cast<QSlider*>(f.AdjustPages().RGB.Rows[0].Bar->GetClientWidget());
+            ASSERT_NE(red, nullptr);
+            red->setValue(40);
+            Settle();
+            EXPECT_EQ(ResultMismatch(f, 20, 400, [](TColor c) { return RedRaised(c, 40); }), "") << "ticked";
+
+            f.chkLockPreview->Click();
+            red->setValue(90);
+            Settle();
+            EXPECT_EQ(f.AdjustPages().RGB.Rows[0].Edit->GetText(), "90");
+            EXPECT_EQ(ResultMismatch(f, 20, 400, [](TColor c) { return RedRaised(c, 40); }), "")
+                << "clear, the old preview stays";
+            f.PreviewButton->Click();
+            Settle();
+            EXPECT_EQ(ResultMismatch(f, 20, 400, [](TColor c) { return RedRaised(c, 90); }), "") << "after Preview";
+        },
+        {peRGB});
 }
 
 } // namespace

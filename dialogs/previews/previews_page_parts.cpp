@@ -1,0 +1,143 @@
+// The pages' shared parts: control placement, edit parsing, words, and the slider pages' handlers.
+#include "dialogs/previews/previews_page_parts.h"
+
+#include "dialogs/previews/previews_form.h"
+#include "platform/base/flag_scope.h"
+#include "platform/base/strings.h"
+#include "processing/component/dialog_params.h"
+
+namespace qm::previews {
+
+namespace {
+
+// Every track bar of the form has this thumb length.
+constexpr int32_t kThumbLength = 10;
+
+} // namespace
+
+std::string Word(TMsgLanguageWords Word, TMsgLanguage Language)
+{
+    return Utf16ToUtf8(cvmsg(Word, Language));
+}
+
+std::string GroupWord(TMsgLanguageWords Word, TMsgLanguage Language)
+{
+    return " " + previews::Word(Word, Language) + " ";
+}
+
+int32_t ParsedOr(const TEdit& Edit, int32_t Default)
+{
+    return StrToIntDef(Edit.GetText(), Default);
+}
+
+TLabel* PlaceLabel(TComponent& Form, TWinControl* Parent, int32_t Left, int32_t Top, const std::string& Caption)
+{
+    TLabel* label = PlaceOn<TLabel>(Form, Parent, Left, Top, 0, 0);
+    label->SetTransparent(true);
+    label->SetCaption(Caption);
+    return label;
+}
+
+TTrackBar* PlaceTrackBar(TComponent& Form, TWinControl* Parent, int32_t Left, int32_t Top, int32_t Min, int32_t Max,
+                         int32_t Frequency)
+{
+    TTrackBar* bar = PlaceOn<TTrackBar>(Form, Parent, Left, Top, 300, 30);
+    bar->SetMin(Min);
+    bar->SetMax(Max);
+    bar->SetFrequency(Frequency);
+    bar->SetThumbLength(kThumbLength);
+    return bar;
+}
+
+} // namespace qm::previews
+
+void TSliderPage::Build(TfPreviews& Form, TWinControl* Parent, std::initializer_list<TSliderDesign> Designs)
+{
+    using namespace qm::previews;
+    FForm = &Form;
+    int32_t top = 12;
+    for (const TSliderDesign& design : Designs) {
+        TRow row;
+        row.Label = PlaceLabel(Form, Parent, 8, top + 4, design.Caption);
+        row.Edit = PlaceOn<TEdit>(Form, Parent, 100, top, 41, 21);
+        row.Edit->SetName(design.EditName);
+        row.Edit->SetText("0");
+        row.Edit->OnChange = [this](TObject*) { EditChange(); };
+        row.Bar = PlaceTrackBar(Form, Parent, 150, top - 4, design.Min, design.Max, 10);
+        row.Bar->SetName(design.BarName);
+        row.Bar->OnChange = [this](TObject*) { SliderChange(); };
+        row.Word = design.Word;
+        row.Suffix = design.Suffix;
+        row.Key = design.Key;
+        Rows.push_back(row);
+        Values.push_back(0);
+        top += 40;
+    }
+}
+
+void TSliderPage::Load(const TIPDialogParams& Params)
+{
+    std::vector<int32_t> values;
+    for (const TRow& row : Rows)
+        values.push_back(Params.*row.Key);
+    Show(values);
+}
+
+void TSliderPage::Store(TIPDialogParams& Params) const
+{
+    for (size_t i = 0; i < Rows.size(); ++i)
+        Params.*Rows[i].Key = Values[i];
+}
+
+void TSliderPage::Show(const std::vector<int32_t>& Shown)
+{
+    for (size_t i = 0; i < Rows.size(); ++i) {
+        Values[i] = Shown[i];
+        Rows[i].Edit->SetText(IntToStr(Shown[i]));
+        Rows[i].Bar->SetPosition(Shown[i]);
+    }
+}
+
+void TSliderPage::SliderChange()
+{
+    if (!FForm->GetReady())
+        return;
+    bool differs = false;
+    for (size_t i = 0; i < Rows.size(); ++i)
+        differs = differs || Rows[i].Bar->GetPosition() != Values[i];
+    if (!differs)
+        return;
+    for (size_t i = 0; i < Rows.size(); ++i)
+        Values[i] = Rows[i].Bar->GetPosition();
+    {
+        // The edits only show the values: read back one by one, the ones not yet rewritten would set their
+        // sliders back.
+        const qm::TFlagScope showing(FShowing);
+        for (size_t i = 0; i < Rows.size(); ++i)
+            Rows[i].Edit->SetText(IntToStr(Values[i]));
+    }
+    FForm->UpdatePreview();
+}
+
+void TSliderPage::EditChange()
+{
+    if (!FForm->GetReady() || FShowing)
+        return;
+    std::vector<int32_t> parsed;
+    bool differs = false;
+    for (size_t i = 0; i < Rows.size(); ++i) {
+        parsed.push_back(qm::previews::ParsedOr(*Rows[i].Edit, 0));
+        differs = differs || parsed[i] != Values[i];
+    }
+    if (!differs)
+        return;
+    for (size_t i = 0; i < Rows.size(); ++i)
+        Rows[i].Bar->SetPosition(parsed[i]);
+    SliderChange();
+}
+
+void TSliderPage::SetWords(TMsgLanguage Language)
+{
+    for (const TRow& row : Rows)
+        row.Label->SetCaption(qm::previews::Word(row.Word, Language) + row.Suffix);
+}

@@ -1,0 +1,91 @@
+// What the processing dialog's pages share: placing their controls, reading their edit boxes, their words, and
+// the pattern of the pages that set each value with a slider and an edit kept in step.
+#pragma once
+
+#include "core/words/words.h"
+#include "platform/ui/edit.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/track_bar.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class TfPreviews;
+class TIPDialogParams;
+
+namespace qm::previews {
+
+// A word of the table in the language, as the controls take it.
+std::string Word(TMsgLanguageWords Word, TMsgLanguage Language);
+// A group box's caption: the word with one blank before and after.
+std::string GroupWord(TMsgLanguageWords Word, TMsgLanguage Language);
+// An edit box read as a decimal integer; Default for text that is no number.
+int32_t ParsedOr(const TEdit& Edit, int32_t Default);
+
+// Makes a control owned by the form, on Parent at the given bounds.
+template <class T>
+T* PlaceOn(TComponent& Form, TWinControl* Parent, int32_t Left, int32_t Top, int32_t Width, int32_t Height)
+{
+    T* control = TComponent::Create<T>(&Form);
+    control->SetParent(Parent);
+    control->SetBounds(Left, Top, Width, Height);
+    return control;
+}
+TLabel* PlaceLabel(TComponent& Form, TWinControl* Parent, int32_t Left, int32_t Top, const std::string& Caption);
+// A horizontal track bar over Min .. Max with a tick every Frequency, and the form's thumb length.
+TTrackBar* PlaceTrackBar(TComponent& Form, TWinControl* Parent, int32_t Left, int32_t Top, int32_t Min, int32_t Max,
+                         int32_t Frequency);
+
+} // namespace qm::previews
+
+// One value of a slider page: the design names of its edit and slider, its design caption, its word and the
+// suffix the word takes, the slider's range and the key of the parameters record it is kept under.
+struct TSliderDesign
+{
+    const char* EditName;
+    const char* BarName;
+    const char* Caption;
+    TMsgLanguageWords Word;
+    const char* Suffix;
+    int32_t Min;
+    int32_t Max;
+    int32_t TIPDialogParams::*Key;
+};
+
+// A page of values each shown by an edit and a slider. The slider handler takes every slider's position when any
+// differs from its value, shows them in the edits and refreshes the preview when locked; the edit handler sets
+// the sliders to the edits' numbers when any differs, then runs the slider handler, so that a number outside a
+// slider's range comes back clamped into the edit.
+class TSliderPage
+{
+public:
+    struct TRow
+    {
+        TLabel* Label = nullptr;
+        TEdit* Edit = nullptr;
+        TTrackBar* Bar = nullptr;
+        TMsgLanguageWords Word{};
+        std::string Suffix;
+        int32_t TIPDialogParams::*Key = nullptr;
+    };
+
+    // Places one row per value on Parent and wires the handlers.
+    void Build(TfPreviews& Form, TWinControl* Parent, std::initializer_list<TSliderDesign> Designs);
+    void Load(const TIPDialogParams& Params);
+    void Store(TIPDialogParams& Params) const;
+    // Sets the values, the edits and the sliders at once, as a load does (the caller keeps the handlers quiet).
+    void Show(const std::vector<int32_t>& Values);
+    void SliderChange();
+    void EditChange();
+    // The rows' captions in the language.
+    void SetWords(TMsgLanguage Language);
+
+    std::vector<int32_t> Values;
+    std::vector<TRow> Rows;
+
+private:
+    TfPreviews* FForm = nullptr;
+    bool FShowing = false;
+};
