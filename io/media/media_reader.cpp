@@ -11,8 +11,8 @@ TCVMediaReader::TCVMediaReader(const std::string& FileName) : SourceName(FileNam
         return;
     graph->Pause();
     const int64_t perFrame = graph->GetAverageTimePerFrame();
-    graph->GetCurrentVideoFormat(VideoWidth, VideoHeight, SourceName);
-    SourceName = FileName;
+    std::string subtype;
+    graph->GetCurrentVideoFormat(VideoWidth, VideoHeight, subtype);
     // Without a rate frames cannot be placed in time, and without a size there is nothing to read into.
     if (perFrame <= 0 || VideoWidth <= 0 || VideoHeight <= 0) {
         VideoWidth = VideoHeight = 0;
