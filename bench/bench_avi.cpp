@@ -4,6 +4,7 @@
 //   ffmpeg -f lavfi -i testsrc=size=640x480:rate=25 -frames:v 250 -c:v mjpeg f.avi
 // QM_BENCH_AVI names an existing file to read instead.
 #include "io/corvane_io.h"
+#include "qt_bench_main.h"
 #include "video_bench.h"
 
 namespace {
@@ -42,5 +43,5 @@ BENCHMARK(BM_Ffmpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    return qm::bench::RunComponentBenchmarks(argc, argv);
+    return qm::bench::RunQtBenchmarks(argc, argv, [] {});
 }

@@ -4,6 +4,7 @@
 //   ffmpeg -f lavfi -i testsrc=size=1920x1080:rate=25 -frames:v 100 -c:v mjpeg -q:v 3 f.avi
 // QM_BENCH_MEDIA names an existing file to read instead.
 #include "io/corvane_io.h"
+#include "qt_bench_main.h"
 #include "video_bench.h"
 
 namespace {
@@ -42,5 +43,5 @@ BENCHMARK(BM_Ffmpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    return qm::bench::RunComponentBenchmarks(argc, argv);
+    return qm::bench::RunQtBenchmarks(argc, argv, [] {});
 }

@@ -1,14 +1,10 @@
-// What the video benches share: the file they read (made once by ffmpeg, or named by an environment variable),
-// ffmpeg decoding the same file as the reference, and the main that starts the components for them.
+// What the video benches share: the file they read (made once by ffmpeg, or named by an environment variable) and
+// ffmpeg decoding the same file as the reference. Their main is qt_bench_main's.
 #pragma once
 
-#include "core/base/component_hooks.h"
-#include "startup/startup.h"
 #include "support/scratch_folder.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QGuiApplication>
 
 #include <cstdlib>
 #include <memory>
@@ -36,20 +32,6 @@ inline void RunFfmpegDecode(benchmark::State& State, const std::string& File)
     for (auto _ : State)
         if (std::system(command.c_str()) != 0)
             State.SkipWithError("ffmpeg failed");
-}
-
-// A Qt application without a display, the components started, the benchmarks run.
-inline int RunComponentBenchmarks(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication application(argc, argv);
-    CVRegisterComponentUnits();
-    CVInitializeCorvane();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CVFinalizeCorvane();
-    return 0;
 }
 
 } // namespace qm::bench

@@ -4,8 +4,8 @@
 #include "core/base/view_globals.h"
 #include "io/avi/avi_file_state.h"
 #include "io/format_descriptor.h"
-#include "io/media/media_file_state.h"
 #include "io/io_view_link.h"
+#include "io/media/media_file_state.h"
 #include "platform/gfx/pen_brush.h"
 
 TCorvaneIO::TCorvaneIO(TComponent* AOwner) : TComponent(AOwner)
