@@ -5,6 +5,7 @@
 #include "io/avi/avi_file_state.h"
 #include "io/format_descriptor.h"
 #include "io/io_view_link.h"
+#include "io/media/media_file_state.h"
 #include "platform/gfx/pen_brush.h"
 
 TCorvaneIO::TCorvaneIO(TComponent* AOwner) : TComponent(AOwner)

@@ -38,6 +38,8 @@ class TCVIOViewLink;
 class TMetafile;
 class TPrinter;
 struct TCVAviFileState;
+struct TCVMediaFileState;
+class TCVDirectShow;
 class TStream;
 class TCorvaneIO;
 
@@ -389,6 +391,21 @@ public:
     // Closes the file either way it was opened, completing a written one.
     void CloseAVIFile();
 
+    // The media graph and media files (io/media/media_files.cpp). GetDShowParams: the component's graph object,
+    // made on first use and aimed at the attached view's window with CVM_DSHOWNEWFRAME and CVM_DSHOWEVENT.
+    TCVDirectShow* GetDShowParams();
+    // The graph object only when it was made; never makes one.
+    TCVDirectShow* GetDShowParamsIfMade() const;
+    // Called by the view after it made a new window: the graph object's messages follow it.
+    void RecreatedTCorvaneViewHandle();
+    // Opens a media file paused with a grabber: its frame count, with the count, the size and the file name in
+    // the parameters; 0 with Aborting set when the file has no duration or no video frames (it stays open).
+    int32_t OpenMediaFile(const std::string& FileName);
+    // Frame Index of the open media file into the picture, with the frame delay in the parameters. No finish step.
+    void LoadFromMediaFile(int32_t Index);
+    void CloseMediaFile();
+    bool IsOpenMediaFile() const;
+
     // Metafiles (corvane_io_metafile.cpp), rendered through the platform's metafile player. A Width or Height
     // below 0 follows the other by the metafile's aspect (both: its own size); the result is limited to
     // cvgMaxImageEMFSize a side.
@@ -590,6 +607,8 @@ private:
     std::atomic<bool> FAborting{false};
     // The open AVI file, when there is one.
     std::unique_ptr<TCVAviFileState> FAVI;
+    // The graph object and the open media file, when there are.
+    std::unique_ptr<TCVMediaFileState> FMedia;
 
     // The open documents of many pages: each file with the writer's state for it, all nil while closed.
     std::unique_ptr<TCVWideFileStream> FPSStream;

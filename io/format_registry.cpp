@@ -7,6 +7,7 @@
 #include "core/base/progress.h"
 #include "core/base/streams.h"
 #include "core/base/text_utils.h"
+#include "io/corvane_io.h"
 #include "io/format_descriptor.h"
 #include "io/page_files.h"
 #include "platform/base/files.h"
@@ -165,8 +166,11 @@ bool IsKnownFormat(const std::string& FileName)
 
 int32_t CVMediaFileFramesCount(const std::string& FileName)
 {
-    (void)FileName;
-    return 0;
+    // A component of its own opens the file: the count is all that is wanted of it, and it closes with it.
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
+    const int32_t frames = io->OpenMediaFile(FileName);
+    io->CloseMediaFile();
+    return frames;
 }
 
 int32_t CVGetFileFramesCount(const std::string& FileName)

@@ -70,6 +70,19 @@ compare_avi() {
   QM_BENCH_AVI="$WORK/avi/f.avi" interleaved_pair avi "$avi_bench" BM_LoadFromAVI BM_Ffmpeg \
     "Every frame of a 640 x 480, 250-frame motion-JPEG AVI file" "ffmpeg to bgr24"
 }
+
+# Every frame of a 1920 x 1080, 100-frame motion-JPEG AVI file (made once by ffmpeg) grabbed through the media graph:
+# bench_media_file's LoadFromMediaFile of each frame against `ffmpeg -i f.avi -f rawvideo -pix_fmt bgr24 -y
+# /dev/null` (goal: within 1.5 x). `bench-compare.sh media` runs this comparison alone.
+compare_media() {
+  local media_bench="${MEDIA_BENCH:-$ROOT/build/release/bench/bench_media_file}"
+  [ -x "$media_bench" ] || return 0
+  echo "timing media frames: LoadFromMediaFile and ffmpeg" >&2
+  mkdir -p "$WORK/media"
+  ffmpeg -v error -f lavfi -i testsrc=size=1920x1080:rate=25 -frames:v 100 -c:v mjpeg -q:v 3 -y "$WORK/media/f.avi"
+  QM_BENCH_MEDIA="$WORK/media/f.avi" interleaved_pair media "$media_bench" BM_LoadFromMediaFile BM_Ffmpeg \
+    "Every frame of a 1920 x 1080, 100-frame motion-JPEG AVI file through the media graph" "ffmpeg to bgr24"
+}
 # The SANE test device's 80 x 100 mm colour page at 600 dpi: bench_wia_transfer's transfer through TCVWia
 # against scanimage writing the same page (goal: within 1.2 x). `bench-compare.sh wia` runs this alone.
 compare_wia() {
@@ -112,6 +125,7 @@ case "${1:-}" in
   url) compare_url; exit 0 ;;
   print) compare_print; exit 0 ;;
   avi) compare_avi; exit 0 ;;
+  media) compare_media; exit 0 ;;
   wia) compare_wia; exit 0 ;;
 esac
 [ -x "$BENCH" ] || { echo "build the release preset first: $BENCH is missing" >&2; exit 1; }
@@ -402,5 +416,6 @@ fi
 
 compare_url
 compare_avi
+compare_media
 compare_wia
 compare_print

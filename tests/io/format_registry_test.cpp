@@ -132,7 +132,7 @@ TEST(FormatRegistry, CountsTheKnownFilesOfAFolder)
     EXPECT_EQ(CVFindNumberWithKnownFormat(folder.File("missing")), 0);
 }
 
-// Frames of a file by its format's own counter; an unknown extension is a media file, and media files count none.
+// Frames of a file by its format's own counter; an unknown extension is a media file.
 TEST(FormatRegistry, CountsTheFramesOfAFileByItsFormat)
 {
     const struct
@@ -148,7 +148,7 @@ TEST(FormatRegistry, CountsTheFramesOfAFileByItsFormat)
         EXPECT_EQ(CVGetFileFramesCount(TestDataDir() + "/" + c.File), c.Frames) << c.File;
     TTempFolder folder;
     folder.Write("clip.avi", {1, 2, 3});
-    EXPECT_EQ(CVGetFileFramesCount(folder.File("clip.avi")), 0) << "video frames are not counted yet";
+    EXPECT_EQ(CVGetFileFramesCount(folder.File("clip.avi")), 0) << "a file that is no video has no frames";
 }
 
 // A file named as a DCX or an icon that fails the format's signature test has no frames: read as a DCX header,

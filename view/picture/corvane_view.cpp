@@ -2,12 +2,12 @@
 // messages, the stored-form size, cursors, and the background settings.
 #include "view/picture/corvane_view.h"
 
+#include "io/media/direct_show.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/system_colours.h"
 #include "processing/component/corvane_proc.h"
 #include "render/cv_canvas.h"
 #include "render/device_render.h"
-#include "view/picture/media_graph.h"
 #include "view/picture/post_frames.h"
 
 #include <string>
@@ -199,15 +199,16 @@ void TCorvaneView::WndProc(TMessage& Message)
         return;
     case CVM_DSHOWNEWFRAME:
         // A message without its graph object carries no frame.
-        if (auto* graph = reinterpret_cast<TCVDirectShow*>(Message.LParam)) {
+        // A message whose graph object is gone by now carries nothing either.
+        if (TCVDirectShow* graph = TCVDirectShow::FromMessage(Message.LParam)) {
             const TFrameHandling handling(*graph);
-            if (graph->HasFilterGraph() && OnDShowNewFrame)
+            if (graph->GetGraphCreated() && OnDShowNewFrame)
                 OnDShowNewFrame(this);
         }
         return;
     case CVM_DSHOWEVENT:
-        if (auto* graph = reinterpret_cast<TCVDirectShow*>(Message.LParam))
-            if (graph->HasFilterGraph() && OnDShowEvent)
+        if (TCVDirectShow* graph = TCVDirectShow::FromMessage(Message.LParam))
+            if (graph->GetGraphCreated() && OnDShowEvent)
                 OnDShowEvent(this);
         return;
     case CVM_PROGRESS:

@@ -92,6 +92,7 @@ enum TCVScreenCopy : uint8_t
     cvscDrawDib
 };
 
+class TCVDirectShow;
 class TCVPostFramesTarget;
 class TCorvaneProc;
 
@@ -775,6 +776,12 @@ private:
     void EnsureBackBuffer();
     void FillBitmapHeader();
     void CopyToWindow(TCanvas& Canvas, const TRect& R);
+    // The I/O component's graph object while it shows video and is not stopped; nil otherwise.
+    TCVDirectShow* RunningVideo();
+    // Places the video over the current layer's drawn rectangle, scaled from the picture's pixels to the video's.
+    void PlaceVideo();
+    // Keeps the picture's copy off the video's rectangle.
+    void ExcludeVideoFromClip(TCanvas& Canvas);
     void DrawBackgroundTo(TCVBitmap& Target, const TRect* UpdRect);
     void DrawLayer(TCVLayer& Layer, bool First, TCVBitmap& Target, uint8_t** ScanLine, const TRect* UpdRect);
     void ApplySoftCrop(TCVBitmap& Target);

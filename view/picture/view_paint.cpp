@@ -3,6 +3,9 @@
 #include "view/picture/corvane_view.h"
 
 #include "core/base/numeric.h"
+#include "io/corvane_io.h"
+#include "io/media/direct_show.h"
+#include "platform/gfx/region.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
 #include "processing/convert/colour_reduction.h"
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace {
@@ -121,6 +125,12 @@ void TCorvaneView::Paint()
     if (!HandleAllocated() || !HasParentWindow() || GetClientWidth() == 0 || GetClientHeight() == 0)
         return;
     TCanvas& canvas = *GetCanvas();
+    // The video frame goes onto the window first, where the last paint placed the picture; the picture's copy
+    // leaves that rectangle alone.
+    if (TCVDirectShow* video = RunningVideo()) {
+        PlaceVideo();
+        video->RepaintVideo(GetHandle(), canvas);
+    }
     try {
         if (GetComponentState().Contains(csDesigning)) {
             DrawBackgroundToCanvas(canvas);
@@ -155,7 +165,7 @@ void TCorvaneView::Paint()
     if (FDrawVersion)
         DrawVersionText(canvas);
     DrawInteractionHint(canvas);
-    // The view shows no video, so nothing else is drawn over the picture.
+    PlaceVideo();
     if (FCursorAtFirstPaint) {
         FCursorAtFirstPaint = false;
         if (GetOwner() != nullptr)
@@ -189,9 +199,72 @@ void TCorvaneView::PaintRect(const TRect& R)
         FBackBufferDirty = false;
     }
     FillBitmapHeader();
-    CopyToWindow(*GetCanvas(), R);
-    // Video notifications follow a new window handle once the I/O component shows video; there is none yet.
-    FLastHandle = GetHandle();
+    TCanvas& canvas = *GetCanvas();
+    const bool clipVideo = RunningVideo() != nullptr;
+    std::optional<qm::TRegion> oldClip;
+    if (clipVideo) {
+        if (const qm::TRegion* clip = canvas.GetClipRegion())
+            oldClip = *clip;
+        ExcludeVideoFromClip(canvas);
+    }
+    CopyToWindow(canvas, R);
+    if (clipVideo)
+        canvas.SetClipRegion(oldClip ? &*oldClip : nullptr);
+    // Video notifications follow a new window handle.
+    const HWND handle = GetHandle();
+    if (FLastHandle != 0 && handle != FLastHandle && FIO != nullptr)
+        FIO->RecreatedTCorvaneViewHandle();
+    FLastHandle = handle;
+}
+
+// Video ------------------------------------------------------------------------------------------------------------
+
+TCVDirectShow* TCorvaneView::RunningVideo()
+{
+    TCVDirectShow* video = FIO != nullptr ? FIO->GetDShowParamsIfMade() : nullptr;
+    if (video == nullptr || !video->GetRendersVideo() || video->State() == gsStopped)
+        return nullptr;
+    return video;
+}
+
+void TCorvaneView::PlaceVideo()
+{
+    TCVDirectShow* video = RunningVideo();
+    if (video == nullptr)
+        return;
+    int32_t vw = 0;
+    int32_t vh = 0;
+    video->GetVideoRenderNativeSize(vw, vh);
+    const TCVLayer* layer = GetCurrentLayer();
+    if (vw <= 0 || vh <= 0 || layer == nullptr || layer->Bitmap == nullptr)
+        return;
+    // The layer's source rectangle is in picture pixels; the video's own pixels may be fewer or more.
+    const double rx = static_cast<double>(layer->Bitmap->GetWidth()) / vw;
+    const double ry = static_cast<double>(layer->Bitmap->GetHeight()) / vh;
+    if (rx <= 0 || ry <= 0)
+        return;
+    const TRect source{static_cast<int32_t>(layer->SrcX / rx), static_cast<int32_t>(layer->SrcY / ry),
+                       static_cast<int32_t>((layer->SrcX + layer->SrcWidth) / rx),
+                       static_cast<int32_t>((layer->SrcY + layer->SrcHeight) / ry)};
+    const TRect destination{layer->DrawX, layer->DrawY, layer->DrawX + layer->DrawWidth,
+                            layer->DrawY + layer->DrawHeight};
+    video->SetVideoRenderRect(source, destination);
+}
+
+void TCorvaneView::ExcludeVideoFromClip(TCanvas& Canvas)
+{
+    const TCVLayer* layer = GetCurrentLayer();
+    if (layer == nullptr)
+        return;
+    qm::TRegion clip;
+    if (const qm::TRegion* current = Canvas.GetClipRegion())
+        clip = *current;
+    else
+        clip.AddRect(0, 0, GetClientWidth(), GetClientHeight());
+    qm::TRegion video;
+    video.AddRect(layer->DrawX, layer->DrawY, layer->DrawX + layer->DrawWidth, layer->DrawY + layer->DrawHeight);
+    clip.Combine(video, RGN_DIFF);
+    Canvas.SetClipRegion(&clip);
 }
 
 void TCorvaneView::FillBitmapHeader()
@@ -219,7 +292,9 @@ void TCorvaneView::CopyToWindow(TCanvas& Canvas, const TRect& R)
     case cvscHalftone: {
         // A halftoning copy at the same size averages nothing: each pixel is its own source, so both copies take
         // the plain row copy when they can.
-        if (&Canvas == GetCanvas() && CopyRowsUnscaled(*FBackBuffer, GetSurface(), rect))
+        // The row copy writes the surface directly, past any clip region (the running video's).
+        if (&Canvas == GetCanvas() && Canvas.GetClipRegion() == nullptr &&
+            CopyRowsUnscaled(*FBackBuffer, GetSurface(), rect))
             break;
         const TCopyMode mode = Canvas.GetCopyMode();
         Canvas.SetCopyMode(cmSrcCopy);

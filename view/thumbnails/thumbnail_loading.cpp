@@ -177,8 +177,11 @@ void TCorvaneMView::LoadMultiOnDemand(TCorvaneIO* IO, int32_t Frame, int32_t& De
         if (entry->FileType == ioGIF)
             Delay = IO->Params().GIF_DelayTime * 10;
     } else {
-        // Media files cannot be opened in this build: such a frame fails to load.
-        IO->SetAborting(true);
+        // A media file stays open on its component, so its next frame is read without opening it again.
+        if (!IO->IsOpenMediaFile())
+            IO->OpenMediaFile(file);
+        IO->LoadFromMediaFile(Frame);
+        Delay = IO->Params().MEDIAFILE_FrameDelayTime * 10;
     }
     IO->Params().FileName = file;
 }

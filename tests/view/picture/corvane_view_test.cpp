@@ -11,7 +11,6 @@
 #include "platform/ui/forms.h"
 #include "processing/component/corvane_proc.h"
 #include "view/common/view_unit.h"
-#include "view/picture/media_graph.h"
 #include "view/view_test_util.h"
 
 #include <QCursor>
@@ -218,27 +217,6 @@ TEST(CorvaneView, PostedMessagesReachTheHandlersOnTheUserInterfaceThread)
     alone->SetViewerDPI(72, 0);
     EXPECT_EQ(alone->GetDPIX(), 72);
     EXPECT_EQ(alone->GetDPIY(), 300);
-}
-
-TEST(CorvaneView, MediaGraphMessagesNeedARunningGraph)
-{
-    TComponentPtr<TCorvaneView> v = MakeComponent<TCorvaneView>(nullptr);
-    TCVDirectShow graph;
-    int32_t frames = 0, events = 0;
-    bool wantedDuringHandler = true;
-    v->OnDShowNewFrame = [&](TObject*) {
-        wantedDuringHandler = graph.FrameWanted;
-        ++frames;
-    };
-    v->OnDShowEvent = [&](TObject*) { ++events; };
-    v->Perform(CVM_DSHOWNEWFRAME, 0, reinterpret_cast<LPARAM>(&graph));
-    v->Perform(CVM_DSHOWEVENT, 0, reinterpret_cast<LPARAM>(&graph));
-    v->Perform(CVM_DSHOWNEWFRAME, 0, 0);
-    v->Perform(CVM_DSHOWEVENT, 0, 0);
-    EXPECT_EQ(frames, 0) << "the graph was never built";
-    EXPECT_EQ(events, 0);
-    EXPECT_TRUE(graph.FrameWanted) << "the flag is set again after the frame";
-    EXPECT_TRUE(wantedDuringHandler);
 }
 
 TEST(CorvaneView, AViewReadFromAStoredFormStartsWithAPictureOfItsSize)

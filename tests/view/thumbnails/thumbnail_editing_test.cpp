@@ -286,7 +286,7 @@ TEST(ThumbnailEditing, LoadFromFileOnDemandNamesOneImagePerFrame)
     qm::test::TScratchFolder folder;
     std::ofstream(folder.Prefix() + "clip.avi") << "RIFF";
     view->LoadFromFileOnDemand(folder.Prefix() + "clip.avi");
-    EXPECT_EQ(view->GetImageCount(), 0) << "video frames are not counted yet";
+    EXPECT_EQ(view->GetImageCount(), 0) << "a file that is no video has no frames to add";
 }
 
 TEST(ThumbnailEditing, FillFromDirectoryTakesReadableFilesNotExcluded)

@@ -1,0 +1,476 @@
+// The media graph object over the media layer's graph.
+#include "io/media/direct_show.h"
+
+#include "core/bitmap/bitmap.h"
+#include "platform/base/tick_count.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/dib.h"
+#include "platform/ui/messages.h"
+#include "processing/component/corvane_proc.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <set>
+
+using namespace qm::media;
+
+namespace {
+
+// How long SetPosition waits for the graph to settle, and how long each look takes.
+constexpr uint32_t kSettleLimitMs = 10000;
+constexpr int32_t kStateWaitMs = 100;
+
+// The objects that exist, so a message that outlived its object is recognised.
+std::mutex gLiveLock;
+std::set<const TCVDirectShow*> gLive;
+
+TMediaTimeFormat ToMedia(TCVTimeFormat Format)
+{
+    return static_cast<TMediaTimeFormat>(Format);
+}
+
+TMediaClock ToMedia(TCVReferenceClock Clock)
+{
+    return static_cast<TMediaClock>(Clock);
+}
+
+// The writer a capture file's extension asks for, compared in lower case.
+TMediaWriter WriterOf(const std::string& FileName)
+{
+    const size_t dot = FileName.rfind('.');
+    if (dot == std::string::npos)
+        return TMediaWriter::None;
+    std::string extension = FileName.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".avi" ? TMediaWriter::Avi : extension == ".asf" ? TMediaWriter::Asf : TMediaWriter::None;
+}
+
+// Makes Bitmap a cv24RGB picture of Width x Height in memory, keeping its storage when it already is one.
+void PrepareFrameBitmap(TCVBitmap& Bitmap, int32_t Width, int32_t Height)
+{
+    if (Bitmap.GetLocation() == cvFile)
+        Bitmap.SetLocation(cvMemory);
+    if (Bitmap.GetPixelFormat() != cv24RGB || Bitmap.GetWidth() != Width || Bitmap.GetHeight() != Height)
+        Bitmap.Allocate(Width, Height, cv24RGB);
+}
+
+// Copies the rows of a frame (top row first, Stride apart, Size bytes in all) into the bitmap, each row straight
+// into its place; rows the frame's bytes do not hold completely are left as they were.
+void CopyFrameRows(const uint8_t* Data, size_t Size, int32_t Stride, TCVBitmap& Bitmap)
+{
+    const int32_t width = Bitmap.GetWidth();
+    const int32_t height = Bitmap.GetHeight();
+    if (Data == nullptr || Stride <= 0 || width <= 0 || height <= 0)
+        return;
+    const size_t rowBytes = std::min(static_cast<size_t>(width) * 3, static_cast<size_t>(Stride));
+    for (int32_t y = 0; y < height; ++y) {
+        const size_t offset = static_cast<size_t>(y) * static_cast<size_t>(Stride);
+        if (offset + rowBytes > Size)
+            break;
+        std::memcpy(Bitmap.GetScanLine(y), Data + offset, rowBytes);
+    }
+}
+
+} // namespace
+
+TCVDirectShow::TCVDirectShow()
+{
+    const std::lock_guard lock(gLiveLock);
+    gLive.insert(this);
+}
+
+TCVDirectShow::~TCVDirectShow()
+{
+    {
+        const std::lock_guard lock(gLiveLock);
+        gLive.erase(this);
+    }
+    Disconnect();
+}
+
+TCVDirectShow* TCVDirectShow::FromMessage(intptr_t LParam)
+{
+    auto* object = reinterpret_cast<TCVDirectShow*>(LParam);
+    const std::lock_guard lock(gLiveLock);
+    return gLive.count(object) != 0 ? object : nullptr;
+}
+
+// Devices ---------------------------------------------------------------------------------------------------------
+
+TStringList* TCVDirectShow::DeviceList(TMediaDeviceKind Kind, std::unique_ptr<TStringList>& List)
+{
+    if (!List) {
+        List = std::make_unique<TStringList>();
+        for (const std::string& name : ListMediaDevices(Kind))
+            List->Add(name);
+    }
+    return List.get();
+}
+
+TStringList* TCVDirectShow::GetVideoInputs()
+{
+    return DeviceList(TMediaDeviceKind::VideoInput, FVideoInputNames);
+}
+
+TStringList* TCVDirectShow::GetAudioInputs()
+{
+    return DeviceList(TMediaDeviceKind::AudioInput, FAudioInputNames);
+}
+
+TStringList* TCVDirectShow::GetVideoCodecs()
+{
+    return DeviceList(TMediaDeviceKind::VideoCodec, FVideoCodecNames);
+}
+
+TStringList* TCVDirectShow::GetAudioCodecs()
+{
+    return DeviceList(TMediaDeviceKind::AudioCodec, FAudioCodecNames);
+}
+
+void TCVDirectShow::Choose(TMediaDeviceKind Kind, int32_t Index, int32_t Occurrence,
+                           std::optional<TMediaDeviceChoice>& Choice)
+{
+    if (Index < 0) {
+        Choice.reset();
+        return;
+    }
+    std::unique_ptr<TStringList>& names = Kind == TMediaDeviceKind::VideoInput   ? FVideoInputNames
+                                          : Kind == TMediaDeviceKind::AudioInput ? FAudioInputNames
+                                          : Kind == TMediaDeviceKind::VideoCodec ? FVideoCodecNames
+                                                                                 : FAudioCodecNames;
+    TStringList* list = DeviceList(Kind, names);
+    if (Index >= list->GetCount())
+        return;
+    // The device is looked up again by name: one that is gone by now is no choice.
+    const std::string& name = list->GetStrings(Index);
+    int32_t matches = 0;
+    for (const std::string& listed : ListMediaDevices(Kind))
+        matches += listed == name ? 1 : 0;
+    if (Occurrence >= 0 && Occurrence < matches)
+        Choice = TMediaDeviceChoice{name, Occurrence};
+    else
+        Choice.reset();
+}
+
+void TCVDirectShow::SetVideoInput(int32_t Index, int32_t Occurrence)
+{
+    Choose(TMediaDeviceKind::VideoInput, Index, Occurrence, FVideoInput);
+}
+
+void TCVDirectShow::SetAudioInput(int32_t Index, int32_t Occurrence)
+{
+    Choose(TMediaDeviceKind::AudioInput, Index, Occurrence, FAudioInput);
+}
+
+void TCVDirectShow::SetVideoCodec(int32_t Index)
+{
+    Choose(TMediaDeviceKind::VideoCodec, Index, 0, FVideoCodec);
+}
+
+void TCVDirectShow::SetAudioCodec(int32_t Index)
+{
+    Choose(TMediaDeviceKind::AudioCodec, Index, 0, FAudioCodec);
+}
+
+// Building --------------------------------------------------------------------------------------------------------
+
+void TCVDirectShow::Connect()
+{
+    FrameWanted = true;
+    if (!DiscPath.empty())
+        DVDConnect();
+    else
+        StdConnect();
+}
+
+void TCVDirectShow::StdConnect()
+{
+    TMediaGraphPlan plan;
+    plan.VideoInput = FVideoInput;
+    plan.AudioInput = FAudioInput;
+    plan.VideoCodec = FVideoCodec;
+    plan.AudioCodec = FAudioCodec;
+    plan.MediaFile = MediaFileName;
+    plan.CaptureFile = CaptureFileName;
+    plan.Writer = WriterOf(CaptureFileName);
+    plan.GrabFrames = GrabFrames;
+    plan.ShowVideo = ShowVideo;
+    plan.PlayAudio = PlayAudio;
+    plan.Clock = ToMedia(ClockSource);
+    Attach(TMediaGraph::Build(plan));
+}
+
+void TCVDirectShow::DVDConnect()
+{
+    std::unique_ptr<TMediaGraph> graph = TMediaGraph::BuildDvd();
+    if (graph)
+        ShowVideo = true;
+    Attach(std::move(graph));
+}
+
+void TCVDirectShow::Attach(std::unique_ptr<TMediaGraph> Graph)
+{
+    // The old graph goes first: its threads stop before the new one can post anything.
+    FGraph.reset();
+    FGraph = std::move(Graph);
+    if (!FGraph)
+        return;
+    // The grabber tells the window of each frame only when there was a window to tell at connect time.
+    if (FGraph->HasGrabber() && FNotifyHandle.load() != 0)
+        FGraph->SetFrameCallback([this] {
+            if (FrameWanted.load())
+                PostToWindow(FFrameMessage.load());
+        });
+    if (FNotifyHandle.load() != 0)
+        FGraph->SetEventCallback([this] { PostToWindow(FEventMessage.load()); });
+}
+
+void TCVDirectShow::PostToWindow(uint32_t Message)
+{
+    const HWND window = FNotifyHandle.load();
+    if (window != 0)
+        PostMessage(window, Message, 0, reinterpret_cast<LPARAM>(this));
+}
+
+void TCVDirectShow::Disconnect()
+{
+    FGraph.reset();
+}
+
+// Running and seeking ---------------------------------------------------------------------------------------------
+
+void TCVDirectShow::Run()
+{
+    if (FGraph)
+        FGraph->Run();
+}
+
+void TCVDirectShow::Pause()
+{
+    if (FGraph)
+        FGraph->Pause();
+}
+
+void TCVDirectShow::Stop()
+{
+    if (FGraph)
+        FGraph->Stop();
+}
+
+TCVDirectShowState TCVDirectShow::State()
+{
+    return FGraph ? static_cast<TCVDirectShowState>(FGraph->State(kStateWaitMs)) : gsStopped;
+}
+
+void TCVDirectShow::SetRate(double Rate)
+{
+    if (FGraph)
+        FGraph->SetRate(Rate);
+}
+
+double TCVDirectShow::GetRate()
+{
+    return FGraph ? FGraph->Rate() : 0;
+}
+
+void TCVDirectShow::SetXTimeFormat(TCVTimeFormat Format)
+{
+    if (FGraph)
+        FGraph->SetTimeFormat(ToMedia(Format));
+}
+
+TCVTimeFormat TCVDirectShow::GetXTimeFormat()
+{
+    return FGraph ? static_cast<TCVTimeFormat>(FGraph->TimeFormat()) : tfNone;
+}
+
+int64_t TCVDirectShow::ConvertTimeFormat(int64_t Value, TCVTimeFormat From, TCVTimeFormat To)
+{
+    if (!FGraph)
+        return 0;
+    return FGraph->Convert(Value, ToMedia(From), ToMedia(To)).value_or(0);
+}
+
+int64_t TCVDirectShow::GetDuration()
+{
+    return FGraph ? FGraph->Duration().value_or(0) : 0;
+}
+
+int64_t TCVDirectShow::GetPosition()
+{
+    return FGraph ? FGraph->Position().value_or(0) : 0;
+}
+
+void TCVDirectShow::SetPosition(int64_t Position)
+{
+    if (!FGraph)
+        return;
+    FGraph->Seek(Position);
+    const uint32_t start = qm::GetTickCount();
+    for (;;) {
+        bool settled = false;
+        FGraph->State(kStateWaitMs, &settled);
+        if (settled || qm::GetTickCount() - start >= kSettleLimitMs)
+            break;
+    }
+}
+
+bool TCVDirectShow::GetEndOfStream()
+{
+    return !FGraph || FGraph->Ended();
+}
+
+// Events ----------------------------------------------------------------------------------------------------------
+
+void TCVDirectShow::SetNotifyWindow(HWND Window, uint32_t FrameMessage, uint32_t EventMessage)
+{
+    FNotifyHandle = Window;
+    FFrameMessage = FrameMessage;
+    FEventMessage = EventMessage;
+    if (FGraph)
+        FGraph->SetEventCallback([this] { PostToWindow(FEventMessage.load()); });
+}
+
+bool TCVDirectShow::GetEventCode(int32_t& EventCode)
+{
+    if (!FGraph)
+        return false;
+    const std::optional<int32_t> code = FGraph->TakeEvent();
+    if (!code)
+        return false;
+    EventCode = *code;
+    return true;
+}
+
+void TCVDirectShow::SaveGraph(const std::string& FileName)
+{
+    if (!FGraph)
+        return;
+    std::ofstream file(FileName, std::ios::binary | std::ios::trunc);
+    file << FGraph->Describe();
+}
+
+// The renderer ----------------------------------------------------------------------------------------------------
+
+void TCVDirectShow::SetVideoRenderRect(const TRect& Source, const TRect& Destination)
+{
+    if (!GetRendersVideo())
+        return;
+    FRenderSource = Source;
+    FRenderDestination = Destination;
+}
+
+void TCVDirectShow::GetVideoRenderRect(TRect& Source, TRect& Destination)
+{
+    if (!GetRendersVideo())
+        return;
+    Source = FRenderSource;
+    Destination = FRenderDestination;
+}
+
+void TCVDirectShow::GetVideoRenderNativeSize(int32_t& Width, int32_t& Height)
+{
+    if (!GetRendersVideo())
+        return;
+    const TMediaFrameView frame = FGraph->RenderedFrame();
+    if (!frame.Valid())
+        return;
+    Width = frame.Format().Width;
+    Height = frame.Format().Height;
+}
+
+void TCVDirectShow::RepaintVideo(HWND Window, TCanvas& Canvas)
+{
+    (void)Window; // the canvas is the window's
+    if (!GetRendersVideo())
+        return;
+    const TMediaFrameView frame = FGraph->RenderedFrame();
+    const TMediaVideoFormat& format = frame.Format();
+    if (!frame.Valid() || format.Stride % 4 != 0 ||
+        frame.Size() < static_cast<size_t>(format.Stride) * static_cast<size_t>(format.Height))
+        return;
+    TRect source = FRenderSource;
+    if (source.Right <= source.Left || source.Bottom <= source.Top)
+        source = TRect{0, 0, format.Width, format.Height};
+    const TRect& to = FRenderDestination;
+    if (to.Right <= to.Left || to.Bottom <= to.Top)
+        return;
+    TBitmapInfo info;
+    info.bmiHeader.biSize = 40;
+    info.bmiHeader.biWidth = format.Width;
+    info.bmiHeader.biHeight = -format.Height; // the frame's rows lie top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    StretchDIBits(Canvas, to.Left, to.Top, to.Right - to.Left, to.Bottom - to.Top, source.Left, source.Top,
+                  source.Right - source.Left, source.Bottom - source.Top, frame.Data(), info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+// Frames ----------------------------------------------------------------------------------------------------------
+
+void TCVDirectShow::GetSample(TCVBitmap& Bitmap)
+{
+    if (!FGraph)
+        return;
+    if (FGraph->HasRenderer()) {
+        const int32_t width = Bitmap.GetWidth();
+        const int32_t height = Bitmap.GetHeight();
+        const TMediaFrameView frame = FGraph->RenderedFrame();
+        if (frame.Valid()) {
+            PrepareFrameBitmap(Bitmap, frame.Format().Width, frame.Format().Height);
+            CopyFrameRows(frame.Data(), frame.Size(), frame.Format().Stride, Bitmap);
+            // The renderer shows the video at the window's size; the picture keeps the size it had.
+            if (width > 0 && height > 0 && (width != Bitmap.GetWidth() || height != Bitmap.GetHeight())) {
+                const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
+                proc->SetAutoUndo(false);
+                proc->SetAttachedCVBitmap(&Bitmap);
+                proc->Resample(width, height, rfNone);
+                proc->SetAttachedCVBitmap(nullptr);
+            }
+        }
+    }
+    if (FGraph->HasGrabber())
+        BufferToTCVBitmap(nullptr, 0, Bitmap);
+}
+
+void TCVDirectShow::BufferToTCVBitmap(const uint8_t* Buffer, int32_t Length, TCVBitmap& Bitmap)
+{
+    if (!FGraph || !FGraph->HasGrabber())
+        return;
+    const std::optional<TMediaVideoFormat> format = FGraph->GrabberFormat();
+    if (!format || format->Width <= 0 || format->Height <= 0)
+        return;
+    if (Buffer != nullptr) {
+        PrepareFrameBitmap(Bitmap, format->Width, format->Height);
+        CopyFrameRows(Buffer, Length > 0 ? static_cast<size_t>(Length) : 0, format->Stride, Bitmap);
+        return;
+    }
+    const TMediaFrameView frame = FGraph->GrabbedFrame();
+    if (!frame.Valid() || frame.Size() == 0)
+        return;
+    PrepareFrameBitmap(Bitmap, frame.Format().Width, frame.Format().Height);
+    CopyFrameRows(frame.Data(), frame.Size(), frame.Format().Stride, Bitmap);
+}
+
+void TCVDirectShow::GetCurrentVideoFormat(int32_t& Width, int32_t& Height, std::string& SubtypeName)
+{
+    (void)SubtypeName; // a grabber's format names no subtype
+    if (!FGraph)
+        return;
+    if (const std::optional<TMediaVideoFormat> format = FGraph->GrabberFormat()) {
+        Width = format->Width;
+        Height = format->Height;
+    }
+}
+
+int64_t TCVDirectShow::GetAverageTimePerFrame()
+{
+    if (!FGraph)
+        return 0;
+    const std::optional<TMediaVideoFormat> format = FGraph->GrabberFormat();
+    if (!format || format->RateNumerator <= 0)
+        return 0;
+    return 10000000LL * format->RateDenominator / format->RateNumerator;
+}

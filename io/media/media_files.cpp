@@ -1,0 +1,121 @@
+// The I/O component's media graph object and its media files, read frame by frame through a paused graph.
+#include "io/corvane_io.h"
+#include "io/io_view_link.h"
+#include "io/media/media_file_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kUnitsPerSecond = 10000000.0; // time positions count 100 ns
+
+TCVMediaFileState& StateOf(std::unique_ptr<TCVMediaFileState>& State)
+{
+    if (!State)
+        State = std::make_unique<TCVMediaFileState>();
+    return *State;
+}
+
+int32_t ClampToInt32(int64_t Value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(Value, 0, std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
+
+TCVDirectShow* TCorvaneIO::GetDShowParams()
+{
+    TCVMediaFileState& state = StateOf(FMedia);
+    if (!state.DShowParams) {
+        state.DShowParams = std::make_unique<TCVDirectShow>();
+        if (FViewLink != nullptr)
+            state.DShowParams->SetNotifyWindow(FViewLink->GetViewHandle(), CVM_DSHOWNEWFRAME, CVM_DSHOWEVENT);
+    }
+    return state.DShowParams.get();
+}
+
+TCVDirectShow* TCorvaneIO::GetDShowParamsIfMade() const
+{
+    return FMedia ? FMedia->DShowParams.get() : nullptr;
+}
+
+void TCorvaneIO::RecreatedTCorvaneViewHandle()
+{
+    TCVDirectShow* graph = GetDShowParamsIfMade();
+    if (FViewLink == nullptr || graph == nullptr)
+        return;
+    const HWND handle = FViewLink->GetViewHandle();
+    if (handle != graph->GetNotifyHandle())
+        graph->SetNotifyWindow(handle, CVM_DSHOWNEWFRAME, CVM_DSHOWEVENT);
+}
+
+int32_t TCorvaneIO::OpenMediaFile(const std::string& FileName)
+{
+    CloseMediaFile();
+    FAborting = true;
+    TCVMediaFileState& state = StateOf(FMedia);
+    state.OpenedMediaFile = std::make_unique<TCVDirectShow>();
+    TCVDirectShow& media = *state.OpenedMediaFile;
+    media.MediaFileName = FileName;
+    media.GrabFrames = true;
+    media.Connect();
+    media.Pause();
+
+    media.SetXTimeFormat(tfTime);
+    const int64_t duration = media.GetDuration();
+    if (duration <= 0)
+        return 0;
+    media.SetXTimeFormat(tfFrame);
+    int64_t frames = media.GetDuration();
+    const int64_t perFrame = media.GetAverageTimePerFrame();
+    state.PositionStep = 1;
+    if (frames == duration && perFrame != 0) {
+        // The graph counts no frames: positions stay in time, a frame's time apart.
+        frames = duration / perFrame;
+        state.PositionStep = perFrame;
+    }
+    // A stream with a duration and no frames has no frame time, rather than an infinite one.
+    state.FrameTime =
+        frames > 0 ? static_cast<double>(duration) / kUnitsPerSecond / static_cast<double>(frames) * 1000 : 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string subtype;
+    media.GetCurrentVideoFormat(width, height, subtype);
+    // A file the grabber took no video from (only audio, or nothing it could decode) has no frames to give.
+    if (width <= 0 || height <= 0)
+        return 0;
+    FAborting = false;
+    TIOParamsVals& params = Params();
+    params.MEDIAFILE_FrameCount = ClampToInt32(frames);
+    params.FileType = 0;
+    params.FileName = FileName;
+    params.Width = params.OriginalWidth = width;
+    params.Height = params.OriginalHeight = height;
+    return ClampToInt32(frames);
+}
+
+void TCorvaneIO::LoadFromMediaFile(int32_t Index)
+{
+    if (!IsOpenMediaFile())
+        return;
+    TCVMediaFileState& state = *FMedia;
+    Params().SetImageIndex(Index);
+    state.OpenedMediaFile->SetPosition(static_cast<int64_t>(Index) * state.PositionStep);
+    if (TCVBitmap* picture = GetCVBitmap())
+        state.OpenedMediaFile->GetSample(*picture);
+    Params().MEDIAFILE_FrameDelayTime = static_cast<int32_t>(std::lround(state.FrameTime));
+    Update();
+}
+
+void TCorvaneIO::CloseMediaFile()
+{
+    if (FMedia)
+        FMedia->OpenedMediaFile.reset();
+}
+
+bool TCorvaneIO::IsOpenMediaFile() const
+{
+    return FMedia && FMedia->OpenedMediaFile;
+}

@@ -1,0 +1,185 @@
+// Device lists over GStreamer's device monitor and its encoder factories, with the tests' backend beside them.
+#include "platform/devices/media/media_devices.h"
+
+#include "platform/devices/media/compressors.h"
+#include "platform/devices/media/media_runtime.h"
+
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace qm::media {
+
+namespace {
+
+std::mutex gBackendLock;
+std::optional<TTestMediaBackend> gBackend;
+
+std::optional<TTestMediaBackend> Backend()
+{
+    const std::lock_guard lock(gBackendLock);
+    return gBackend;
+}
+
+const char* MonitorClass(TMediaDeviceKind Kind)
+{
+    return Kind == TMediaDeviceKind::VideoInput ? "Video/Source" : "Audio/Source";
+}
+
+// The machine's capture devices of a kind, in the monitor's order; each holds a reference the caller drops.
+std::vector<GstDevice*> MonitorDevices(TMediaDeviceKind Kind)
+{
+    std::vector<GstDevice*> result;
+    GstDeviceMonitor* monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, MonitorClass(Kind), nullptr);
+    GList* devices = gst_device_monitor_get_devices(monitor);
+    for (GList* d = devices; d != nullptr; d = d->next)
+        result.push_back(GST_DEVICE(d->data)); // the list's reference passes to the result
+    g_list_free(devices);
+    gst_object_unref(monitor);
+    return result;
+}
+
+std::string DeviceName(GstDevice* Device)
+{
+    gchar* name = gst_device_get_display_name(Device);
+    std::string result = name != nullptr ? name : "";
+    g_free(name);
+    return result;
+}
+
+std::vector<std::string> AudioEncoderFactories()
+{
+    std::vector<std::string> result;
+    GList* factories = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_AUDIO_ENCODER, GST_RANK_NONE);
+    for (GList* f = factories; f != nullptr; f = f->next)
+        result.push_back(GST_OBJECT_NAME(f->data));
+    gst_plugin_feature_list_free(factories);
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+std::string FactoryLongName(const std::string& Factory)
+{
+    GstElementFactory* factory = gst_element_factory_find(Factory.c_str());
+    if (factory == nullptr)
+        return Factory;
+    const gchar* name = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_LONGNAME);
+    std::string result = name != nullptr ? name : Factory;
+    gst_object_unref(factory);
+    return result;
+}
+
+// The compressors of a kind as (display name, factory).
+std::vector<std::pair<std::string, std::string>> Encoders(TMediaDeviceKind Kind)
+{
+    std::vector<std::pair<std::string, std::string>> result;
+    if (Kind == TMediaDeviceKind::VideoCodec) {
+        for (const TMediaCompressor& c : ListCompressors())
+            if (!c.Factory.empty())
+                result.emplace_back(c.Description, c.Factory);
+    } else {
+        for (const std::string& factory : AudioEncoderFactories())
+            result.emplace_back(FactoryLongName(factory), factory);
+    }
+    return result;
+}
+
+bool ListsMachineDevices(const std::optional<TTestMediaBackend>& Backend)
+{
+    return !Backend || Backend->KeepMachineDevices;
+}
+
+bool IsCodec(TMediaDeviceKind Kind)
+{
+    return Kind == TMediaDeviceKind::VideoCodec || Kind == TMediaDeviceKind::AudioCodec;
+}
+
+GstElement* FromDescription(const std::string& Description, const char* Name)
+{
+    GError* error = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(Description.c_str(), TRUE, &error);
+    if (error != nullptr) {
+        g_error_free(error);
+        if (bin != nullptr)
+            gst_object_unref(bin);
+        return nullptr;
+    }
+    if (bin != nullptr && Name != nullptr)
+        gst_object_set_name(GST_OBJECT(bin), Name);
+    return bin;
+}
+
+} // namespace
+
+void UseTestMediaBackend(std::optional<TTestMediaBackend> Value)
+{
+    const std::lock_guard lock(gBackendLock);
+    gBackend = std::move(Value);
+}
+
+std::vector<std::string> ListMediaDevices(TMediaDeviceKind Kind)
+{
+    std::vector<std::string> result;
+    if (!StartMediaRuntime())
+        return result;
+    const auto backend = Backend();
+    if (IsCodec(Kind)) {
+        for (const auto& [name, factory] : Encoders(Kind))
+            result.push_back(name);
+    } else if (ListsMachineDevices(backend)) {
+        for (GstDevice* device : MonitorDevices(Kind)) {
+            result.push_back(DeviceName(device));
+            gst_object_unref(device);
+        }
+    }
+    if (backend)
+        for (const TTestMediaDevice& device : backend->Devices)
+            if (device.Kind == Kind)
+                result.push_back(device.Name);
+    return result;
+}
+
+GstElement* MakeMediaDevice(TMediaDeviceKind Kind, const std::string& Name, int32_t Occurrence)
+{
+    if (!StartMediaRuntime() || Occurrence < 0)
+        return nullptr;
+    int32_t seen = 0;
+    GstElement* result = nullptr;
+    if (IsCodec(Kind)) {
+        for (const auto& [name, factory] : Encoders(Kind))
+            if (name == Name && seen++ == Occurrence)
+                return MakeMediaElement(factory.c_str(), nullptr);
+    } else if (ListsMachineDevices(Backend())) {
+        for (GstDevice* device : MonitorDevices(Kind)) {
+            if (result == nullptr && DeviceName(device) == Name && seen++ == Occurrence)
+                result = gst_device_create_element(device, nullptr);
+            gst_object_unref(device);
+        }
+        if (result != nullptr)
+            return result;
+    }
+    if (const auto backend = Backend())
+        for (const TTestMediaDevice& device : backend->Devices)
+            if (device.Kind == Kind && device.Name == Name && seen++ == Occurrence)
+                return FromDescription(device.Description, nullptr);
+    return nullptr;
+}
+
+GstElement* MakeMediaElement(const char* Factory, const char* Name)
+{
+    if (!StartMediaRuntime())
+        return nullptr;
+    if (const auto backend = Backend(); backend && backend->MissingElements.count(Factory) != 0)
+        return nullptr;
+    return gst_element_factory_make(Factory, Name);
+}
+
+GstElement* MakeAudioOutput(const char* Name)
+{
+    const auto backend = Backend();
+    return FromDescription(backend ? backend->AudioOutput : "autoaudiosink", Name);
+}
+
+} // namespace qm::media

@@ -1,0 +1,858 @@
+// The media graph over one GStreamer pipeline. The video stream runs source → converter → a tee whose branches feed
+// the grabber, the capture writer and the renderer or null sink; a file goes through decodebin, whose pads are linked
+// as they appear. Parts that cannot be made or linked are taken out again, so the rest still runs.
+#include "platform/devices/media/media_graph.h"
+
+#include "platform/devices/media/media_runtime.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace qm::media {
+
+namespace {
+
+// How long a file graph may take to preroll before its duration or position is read.
+constexpr int32_t kCueMs = 5000;
+constexpr int64_t kNanosecondsPerUnit = 100; // a time unit is 100 ns
+// How long a stopped capture may take to complete its file.
+constexpr int64_t kCompleteMs = 2000;
+
+GstElement* Make(const char* Factory, const char* Name = nullptr)
+{
+    return MakeMediaElement(Factory, Name);
+}
+
+bool LinkChain(std::initializer_list<GstElement*> Chain)
+{
+    GstElement* previous = nullptr;
+    for (GstElement* element : Chain) {
+        if (previous != nullptr && !gst_element_link(previous, element))
+            return false;
+        previous = element;
+    }
+    return true;
+}
+
+GstCaps* BGRCaps()
+{
+    return gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGR", nullptr);
+}
+
+std::optional<TMediaVideoFormat> FormatOfCaps(GstCaps* Caps)
+{
+    GstVideoInfo info;
+    if (Caps == nullptr || !gst_video_info_from_caps(&info, Caps))
+        return std::nullopt;
+    TMediaVideoFormat format;
+    format.Width = GST_VIDEO_INFO_WIDTH(&info);
+    format.Height = GST_VIDEO_INFO_HEIGHT(&info);
+    format.Stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
+    format.RateNumerator = GST_VIDEO_INFO_FPS_N(&info);
+    format.RateDenominator = GST_VIDEO_INFO_FPS_D(&info) > 0 ? GST_VIDEO_INFO_FPS_D(&info) : 1;
+    return format;
+}
+
+std::optional<TMediaVideoFormat> FormatOfPad(GstElement* Element, const char* PadName)
+{
+    if (Element == nullptr)
+        return std::nullopt;
+    GstPad* pad = gst_element_get_static_pad(Element, PadName);
+    if (pad == nullptr)
+        return std::nullopt;
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    gst_object_unref(pad);
+    std::optional<TMediaVideoFormat> result = FormatOfCaps(caps);
+    if (caps != nullptr)
+        gst_caps_unref(caps);
+    return result;
+}
+
+int32_t StateNumber(GstState State)
+{
+    return State == GST_STATE_PLAYING ? 2 : State == GST_STATE_PAUSED ? 1 : 0;
+}
+
+} // namespace
+
+// The newest sample of an app sink, kept for the graph's users, and the callback told of each new one.
+struct TMediaGraph::TSinkSlot
+{
+    std::mutex Lock;
+    GstSample* Last = nullptr;
+    std::function<void()> OnFrame;
+    ~TSinkSlot()
+    {
+        if (Last != nullptr)
+            gst_sample_unref(Last);
+    }
+    void Keep(GstSample* Sample)
+    {
+        std::function<void()> onFrame;
+        {
+            const std::lock_guard lock(Lock);
+            if (Last != nullptr)
+                gst_sample_unref(Last);
+            Last = Sample;
+            onFrame = OnFrame;
+        }
+        if (onFrame)
+            onFrame();
+    }
+    GstSample* Take()
+    {
+        const std::lock_guard lock(Lock);
+        return Last != nullptr ? gst_sample_ref(Last) : nullptr;
+    }
+};
+
+namespace {
+
+GstFlowReturn OnSample(GstAppSink* Sink, gpointer Data)
+{
+    if (GstSample* sample = gst_app_sink_pull_sample(Sink))
+        (*static_cast<std::shared_ptr<TMediaGraph::TSinkSlot>*>(Data))->Keep(sample);
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn OnPreroll(GstAppSink* Sink, gpointer Data)
+{
+    if (GstSample* sample = gst_app_sink_pull_preroll(Sink))
+        (*static_cast<std::shared_ptr<TMediaGraph::TSinkSlot>*>(Data))->Keep(sample);
+    return GST_FLOW_OK;
+}
+
+void DropSlot(gpointer Data)
+{
+    delete static_cast<std::shared_ptr<TMediaGraph::TSinkSlot>*>(Data);
+}
+
+// An app sink asking for blue, green, red frames that keeps the newest in Slot. The shared slot outlives the sink's
+// streaming thread: the sink drops its reference when it goes.
+GstElement* MakeFrameSink(const char* Name, const std::shared_ptr<TMediaGraph::TSinkSlot>& Slot)
+{
+    GstElement* sink = Make("appsink", Name);
+    if (sink == nullptr)
+        return nullptr;
+    GstCaps* caps = BGRCaps();
+    g_object_set(sink, "caps", caps, "max-buffers", 1u, "drop", TRUE, "sync", TRUE, nullptr);
+    gst_caps_unref(caps);
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = &OnSample;
+    callbacks.new_preroll = &OnPreroll;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new std::shared_ptr<TMediaGraph::TSinkSlot>(Slot),
+                               &DropSlot);
+    return sink;
+}
+
+} // namespace
+
+struct TMediaFrameView::TMap
+{
+    GstMapInfo Info{};
+    GstBuffer* Buffer = nullptr;
+};
+
+TMediaFrameView::TMediaFrameView(GstSample* Sample) : FSample(Sample)
+{
+    if (FSample == nullptr)
+        return;
+    const std::optional<TMediaVideoFormat> format = FormatOfCaps(gst_sample_get_caps(FSample));
+    GstBuffer* buffer = gst_sample_get_buffer(FSample);
+    if (!format || buffer == nullptr)
+        return;
+    FMap = std::make_unique<TMap>();
+    FMap->Buffer = buffer;
+    if (!gst_buffer_map(buffer, &FMap->Info, GST_MAP_READ)) {
+        FMap.reset();
+        return;
+    }
+    FFormat = *format;
+    FData = FMap->Info.data;
+    FSize = FMap->Info.size;
+}
+
+TMediaFrameView::TMediaFrameView(TMediaFrameView&& Other) noexcept
+    : FSample(Other.FSample), FMap(std::move(Other.FMap)), FData(Other.FData), FSize(Other.FSize),
+      FFormat(Other.FFormat)
+{
+    Other.FSample = nullptr;
+    Other.FData = nullptr;
+    Other.FSize = 0;
+}
+
+TMediaFrameView::~TMediaFrameView()
+{
+    if (FMap)
+        gst_buffer_unmap(FMap->Buffer, &FMap->Info);
+    if (FSample != nullptr)
+        gst_sample_unref(FSample);
+}
+
+namespace {
+
+GstBusSyncReply OnBus(GstBus*, GstMessage* Message, gpointer Data)
+{
+    static_cast<TMediaGraph*>(Data)->HandleBusMessage(Message);
+    return GST_BUS_DROP;
+}
+
+} // namespace
+
+TMediaGraph::TMediaGraph() : FGrabberSlot(std::make_shared<TSinkSlot>()), FRendererSlot(std::make_shared<TSinkSlot>())
+{
+    FPipeline = gst_pipeline_new("graph");
+    gst_object_ref_sink(FPipeline);
+    GstBus* bus = gst_element_get_bus(FPipeline);
+    gst_bus_set_sync_handler(bus, &OnBus, this, nullptr);
+    gst_object_unref(bus);
+}
+
+TMediaGraph::~TMediaGraph()
+{
+    CompleteCapture();
+    SetEventCallback({});
+    SetFrameCallback({});
+    // NULL first: it stops the streaming threads, so nothing calls back into this object once it is gone.
+    gst_element_set_state(FPipeline, GST_STATE_NULL);
+    GstBus* bus = gst_element_get_bus(FPipeline);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_object_unref(FPipeline);
+}
+
+void TMediaGraph::Add(GstElement* Element, const char* Name)
+{
+    if (Name != nullptr)
+        gst_object_set_name(GST_OBJECT(Element), Name);
+    gst_bin_add(GST_BIN(FPipeline), Element);
+    FNames.push_back(GST_OBJECT_NAME(Element));
+}
+
+void TMediaGraph::Remove(GstElement*& Element)
+{
+    if (Element == nullptr)
+        return;
+    for (auto it = FNames.begin(); it != FNames.end(); ++it)
+        if (*it == GST_OBJECT_NAME(Element)) {
+            FNames.erase(it);
+            break;
+        }
+    gst_element_set_state(Element, GST_STATE_NULL);
+    gst_bin_remove(GST_BIN(FPipeline), Element);
+    Element = nullptr;
+}
+
+bool TMediaGraph::Has(const char* Name) const
+{
+    for (const std::string& name : FNames)
+        if (name == Name)
+            return true;
+    return false;
+}
+
+bool TMediaGraph::Linked(const char* Name) const
+{
+    GstElement* element = gst_bin_get_by_name(GST_BIN(FPipeline), Name);
+    if (element == nullptr)
+        return false;
+    bool linked = false;
+    GstIterator* pads = gst_element_iterate_pads(element);
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+        linked = linked || gst_pad_is_linked(GST_PAD(g_value_get_object(&item)));
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(pads);
+    gst_object_unref(element);
+    return linked;
+}
+
+namespace {
+
+// A tee branch: a queue, then Chain; the elements are added to Bin and linked, or taken out again when a link fails.
+bool AddBranch(GstElement* Bin, GstElement* Tee, std::initializer_list<GstElement*> Chain, bool ChainInBin)
+{
+    GstElement* queue = gst_element_factory_make("queue", nullptr);
+    gst_bin_add(GST_BIN(Bin), queue);
+    for (GstElement* element : Chain)
+        if (!ChainInBin)
+            gst_bin_add(GST_BIN(Bin), element);
+    bool ok = gst_element_link(Tee, queue);
+    GstElement* previous = queue;
+    for (GstElement* element : Chain) {
+        ok = ok && gst_element_link(previous, element);
+        previous = element;
+    }
+    if (!ok) {
+        gst_bin_remove(GST_BIN(Bin), queue);
+        if (!ChainInBin)
+            for (GstElement* element : Chain)
+                gst_bin_remove(GST_BIN(Bin), element);
+    }
+    return ok;
+}
+
+GstElement* Discard()
+{
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    g_object_set(sink, "sync", TRUE, "async", FALSE, nullptr);
+    return sink;
+}
+
+} // namespace
+
+std::unique_ptr<TMediaGraph> TMediaGraph::Build(const TMediaGraphPlan& Plan)
+{
+    if (!StartMediaRuntime())
+        return nullptr;
+    std::unique_ptr<TMediaGraph> graph(new TMediaGraph());
+    if (graph->FPipeline == nullptr)
+        return nullptr;
+    graph->Finish(Plan);
+    return graph;
+}
+
+void TMediaGraph::Finish(const TMediaGraphPlan& Plan)
+{
+    // The sources, the compressors and the writer, in that order.
+    if (Plan.VideoInput)
+        if ((FVideoInput =
+                 MakeMediaDevice(TMediaDeviceKind::VideoInput, Plan.VideoInput->Name, Plan.VideoInput->Occurrence)))
+            Add(FVideoInput, kVideoCaptureName);
+    if (Plan.AudioInput)
+        if ((FAudioInput =
+                 MakeMediaDevice(TMediaDeviceKind::AudioInput, Plan.AudioInput->Name, Plan.AudioInput->Occurrence)))
+            Add(FAudioInput, kAudioCaptureName);
+    if (!Plan.MediaFile.empty())
+        if ((FFileSource = Make("filesrc"))) {
+            g_object_set(FFileSource, "location", Plan.MediaFile.c_str(), nullptr);
+            Add(FFileSource, kFileSourceName);
+        }
+    GstElement* videoCodec = nullptr;
+    GstElement* audioCodec = nullptr;
+    if (Plan.VideoCodec)
+        if ((videoCodec = MakeMediaDevice(TMediaDeviceKind::VideoCodec, Plan.VideoCodec->Name, 0)))
+            Add(videoCodec, kVideoCodecName);
+    if (Plan.AudioCodec)
+        if ((audioCodec = MakeMediaDevice(TMediaDeviceKind::AudioCodec, Plan.AudioCodec->Name, 0)))
+            Add(audioCodec, kAudioCodecName);
+    GstElement* mux = nullptr;
+    if (Plan.Writer != TMediaWriter::None && !Plan.CaptureFile.empty()) {
+        mux = Make(Plan.Writer == TMediaWriter::Avi ? "avimux" : "asfmux");
+        GstElement* file = Make("filesink");
+        if (mux != nullptr && file != nullptr) {
+            g_object_set(file, "location", Plan.CaptureFile.c_str(), nullptr);
+            Add(mux, kMuxName);
+            Add(file, "File Writer");
+            gst_element_link(mux, file);
+            FWriter = Plan.Writer;
+        } else {
+            for (GstElement* e : {mux, file})
+                if (e != nullptr)
+                    gst_object_unref(gst_object_ref_sink(e));
+            mux = nullptr;
+        }
+    }
+
+    // The middle: the compressor, else the converter to blue, green, red frames, with the grabber beside it.
+    GstElement* converter = nullptr;
+    GstElement* tee = nullptr;
+    if (videoCodec == nullptr && (converter = Make("videoconvert"))) {
+        Add(converter, kConverterName);
+        tee = Make("tee");
+        GstElement* caps = Make("capsfilter");
+        GstCaps* bgr = BGRCaps();
+        g_object_set(caps, "caps", bgr, nullptr);
+        gst_caps_unref(bgr);
+        Add(caps, "ConverterFormat");
+        Add(tee, "VideoSplit");
+        LinkChain({converter, caps, tee});
+        FVideoEntry = converter;
+    }
+    if (Plan.GrabFrames && videoCodec == nullptr)
+        if ((FGrabber = MakeFrameSink(nullptr, FGrabberSlot)))
+            Add(FGrabber, kGrabberName);
+    GstElement* sink = mux;
+    if (Plan.ShowVideo)
+        if ((FRenderer = MakeFrameSink(nullptr, FRendererSlot))) {
+            Add(FRenderer, kRendererName);
+            sink = FRenderer;
+        }
+    GstElement* nullRenderer = nullptr;
+    if (sink == nullptr && (nullRenderer = Make("fakesink"))) {
+        Add(nullRenderer, kNullRendererName);
+        sink = nullRenderer;
+    }
+    if ((FDecoder = Make("decodebin")))
+        Add(FDecoder, kDecoderName);
+
+    // The branches of the video stream.
+    if (tee != nullptr) {
+        if (FGrabber != nullptr && !AddBranch(FPipeline, tee, {FGrabber}, true))
+            Remove(FGrabber);
+        if (mux != nullptr)
+            AddBranch(FPipeline, tee, {mux}, true);
+        if (sink != nullptr && sink != mux)
+            if (!AddBranch(FPipeline, tee, {sink}, true) && sink == FRenderer)
+                Remove(FRenderer);
+    } else if (videoCodec != nullptr) {
+        // A compressed stream goes to the writer, or to the sink when there is none; a renderer takes the stream as
+        // it comes from the source beside it.
+        GstElement* split = Make("tee");
+        GstElement* toCodec = Make("videoconvert");
+        Add(split, "VideoSplit");
+        Add(toCodec, "CodecInput");
+        FVideoEntry = split;
+        GstElement* target = mux != nullptr ? mux : sink;
+        if (target != nullptr && target != FRenderer)
+            AddBranch(FPipeline, split, {toCodec, videoCodec, target}, true);
+        if (FRenderer != nullptr) {
+            GstElement* toRenderer = Make("videoconvert");
+            gst_bin_add(GST_BIN(FPipeline), toRenderer);
+            AddBranch(FPipeline, split, {toRenderer, FRenderer}, true);
+        }
+    }
+    if (FVideoInput != nullptr && (FVideoEntry == nullptr || !gst_element_link(FVideoInput, FVideoEntry)))
+        Remove(FVideoInput);
+
+    // Audio: the capture device to the writer (through its compressor), else it is dropped; a file's audio to the
+    // output when it is played, else to the writer's compressor, else dropped.
+    if (FAudioInput != nullptr) {
+        GstElement* toAudio = Make("audioconvert");
+        gst_bin_add(GST_BIN(FPipeline), toAudio);
+        GstElement* target = mux;
+        if (target == nullptr) {
+            target = Discard();
+            gst_bin_add(GST_BIN(FPipeline), target);
+        }
+        const bool linked = audioCodec != nullptr ? LinkChain({FAudioInput, toAudio, audioCodec, target})
+                                                  : LinkChain({FAudioInput, toAudio, target});
+        if (!linked)
+            Remove(FAudioInput);
+    }
+    if (Plan.PlayAudio && FFileSource != nullptr) {
+        GstElement* convert = Make("audioconvert");
+        GstElement* resample = Make("audioresample");
+        if ((FAudioOutput = MakeAudioOutput(kAudioRendererName)) && convert != nullptr && resample != nullptr) {
+            gst_bin_add_many(GST_BIN(FPipeline), convert, resample, nullptr);
+            Add(FAudioOutput, nullptr);
+            LinkChain({convert, resample, FAudioOutput});
+            FAudioEntry = convert;
+        }
+    } else if (FFileSource != nullptr && mux != nullptr && audioCodec != nullptr) {
+        GstElement* convert = Make("audioconvert");
+        gst_bin_add(GST_BIN(FPipeline), convert);
+        if (LinkChain({convert, audioCodec, mux}))
+            FAudioEntry = convert;
+    }
+    if (FFileSource != nullptr && FDecoder != nullptr && gst_element_link(FFileSource, FDecoder)) {
+        g_signal_connect(FDecoder, "pad-added", G_CALLBACK(&TMediaGraph::OnPadAdded), this);
+        g_signal_connect(FDecoder, "no-more-pads", G_CALLBACK(&TMediaGraph::OnNoMorePads), this);
+    } else if (FDecoder != nullptr)
+        // A decoder with nothing to decode would hold the graph's every state change waiting for its data.
+        gst_element_set_locked_state(FDecoder, TRUE);
+    SetClock(Plan.Clock);
+}
+
+void TMediaGraph::OnPadAdded(GstElement*, GstPad* Pad, void* Data)
+{
+    static_cast<TMediaGraph*>(Data)->LinkDecodedPad(Pad);
+}
+
+void TMediaGraph::OnNoMorePads(GstElement*, void* Data)
+{
+    // A file without a video stream ends the video branch at once: its sinks finish their preroll on the end of
+    // the stream instead of waiting for frames that never come.
+    auto* graph = static_cast<TMediaGraph*>(Data);
+    if (graph->FVideoEntry == nullptr)
+        return;
+    GstPad* sinkPad = gst_element_get_static_pad(graph->FVideoEntry, "sink");
+    if (sinkPad != nullptr && !gst_pad_is_linked(sinkPad))
+        gst_pad_send_event(sinkPad, gst_event_new_eos());
+    if (sinkPad != nullptr)
+        gst_object_unref(sinkPad);
+}
+
+void TMediaGraph::LinkDecodedPad(GstPad* Pad)
+{
+    GstCaps* caps = gst_pad_get_current_caps(Pad);
+    if (caps == nullptr)
+        caps = gst_pad_query_caps(Pad, nullptr);
+    const char* kind = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+    const bool video = g_str_has_prefix(kind, "video/");
+    const bool audio = g_str_has_prefix(kind, "audio/");
+    gst_caps_unref(caps);
+    GstElement* entry = video ? FVideoEntry : audio ? FAudioEntry : nullptr;
+    if (entry != nullptr) {
+        GstPad* sinkPad = gst_element_get_static_pad(entry, "sink");
+        const bool free = sinkPad != nullptr && !gst_pad_is_linked(sinkPad);
+        const bool linked = free && gst_pad_link(Pad, sinkPad) == GST_PAD_LINK_OK;
+        if (sinkPad != nullptr)
+            gst_object_unref(sinkPad);
+        if (linked)
+            return;
+    }
+    // A stream nobody takes is dropped at its own pace, so the others are not held up waiting for it.
+    GstElement* sink = Discard();
+    gst_bin_add(GST_BIN(FPipeline), sink);
+    GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
+    gst_pad_link(Pad, sinkPad);
+    gst_object_unref(sinkPad);
+    gst_element_sync_state_with_parent(sink);
+}
+
+std::unique_ptr<TMediaGraph> TMediaGraph::BuildDvd()
+{
+    if (!StartMediaRuntime())
+        return nullptr;
+    GstElement* navigator = Make("rsndvdbin");
+    if (navigator == nullptr)
+        return nullptr;
+    std::unique_ptr<TMediaGraph> graph(new TMediaGraph());
+    graph->Add(navigator, kDvdName);
+    if ((graph->FRenderer = MakeFrameSink(nullptr, graph->FRendererSlot))) {
+        GstElement* convert = Make("videoconvert");
+        gst_bin_add(GST_BIN(graph->FPipeline), convert);
+        graph->Add(graph->FRenderer, kRendererName);
+        gst_element_link(convert, graph->FRenderer);
+        graph->FVideoEntry = convert;
+    }
+    if ((graph->FAudioOutput = MakeAudioOutput(kAudioRendererName))) {
+        GstElement* convert = Make("audioconvert");
+        gst_bin_add(GST_BIN(graph->FPipeline), convert);
+        graph->Add(graph->FAudioOutput, nullptr);
+        gst_element_link(convert, graph->FAudioOutput);
+        graph->FAudioEntry = convert;
+    }
+    g_signal_connect(navigator, "pad-added", G_CALLBACK(&TMediaGraph::OnPadAdded), graph.get());
+    return graph;
+}
+
+void TMediaGraph::SetClock(TMediaClock Clock)
+{
+    if (Clock == TMediaClock::Default)
+        return;
+    GstElement* from = Clock == TMediaClock::VideoInput    ? FVideoInput
+                       : Clock == TMediaClock::VideoOutput ? FRenderer
+                       : Clock == TMediaClock::AudioInput  ? FAudioInput
+                       : Clock == TMediaClock::AudioOutput ? FAudioOutput
+                                                           : nullptr;
+    GstClock* clock = nullptr;
+    if (Clock == TMediaClock::System)
+        clock = gst_system_clock_obtain();
+    else if (from != nullptr)
+        clock = gst_element_provide_clock(from);
+    // Without a clock the graph runs as fast as its data comes.
+    gst_pipeline_use_clock(GST_PIPELINE(FPipeline), clock);
+    if (clock != nullptr)
+        gst_object_unref(clock);
+}
+
+// States ----------------------------------------------------------------------------------------------------------
+
+bool TMediaGraph::Run()
+{
+    FEnded = false;
+    return gst_element_set_state(FPipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+}
+
+bool TMediaGraph::Pause()
+{
+    return gst_element_set_state(FPipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+}
+
+bool TMediaGraph::Stop()
+{
+    CompleteCapture();
+    FEnded = false;
+    return gst_element_set_state(FPipeline, GST_STATE_NULL) != GST_STATE_CHANGE_FAILURE;
+}
+
+void TMediaGraph::CompleteCapture()
+{
+    // A writer completes its file (the index, the stream lengths) only at the end of the stream: a capture that is
+    // stopped ends its stream first, waiting a little for it to reach the file.
+    GstState current = GST_STATE_NULL;
+    gst_element_get_state(FPipeline, &current, nullptr, 0);
+    if (FWriter == TMediaWriter::None || current < GST_STATE_PAUSED || FEnded.load())
+        return;
+    gst_element_send_event(FPipeline, gst_event_new_eos());
+    const gint64 end = g_get_monotonic_time() + kCompleteMs * 1000;
+    while (!FEnded.load() && g_get_monotonic_time() < end)
+        g_usleep(5000);
+}
+
+int TMediaGraph::Settle(int32_t WaitMs, int* Current, int* Pending)
+{
+    // An error stops the graph's streams but not its state change, which would wait for ever: the wait looks at
+    // the error in short steps.
+    const gint64 end = g_get_monotonic_time() + static_cast<gint64>(WaitMs) * 1000;
+    GstState current = GST_STATE_NULL;
+    GstState pending = GST_STATE_VOID_PENDING;
+    GstStateChangeReturn result = GST_STATE_CHANGE_ASYNC;
+    for (;;) {
+        const gint64 left = std::max<gint64>(0, end - g_get_monotonic_time());
+        result = gst_element_get_state(FPipeline, &current, &pending,
+                                       static_cast<GstClockTime>(std::min<gint64>(left, 20000)) * GST_USECOND);
+        if (result != GST_STATE_CHANGE_ASYNC)
+            break;
+        if (FFailed.load()) {
+            result = GST_STATE_CHANGE_FAILURE;
+            break;
+        }
+        if (left == 0)
+            break;
+    }
+    if (Current != nullptr)
+        *Current = current;
+    if (Pending != nullptr)
+        *Pending = pending;
+    return result;
+}
+
+int32_t TMediaGraph::State(int32_t WaitMs, bool* Settled)
+{
+    int current = GST_STATE_NULL;
+    int pending = GST_STATE_VOID_PENDING;
+    const int result = Settle(WaitMs, &current, &pending);
+    // A failed change settles too: the graph will not get any further by itself.
+    if (Settled != nullptr)
+        *Settled = result != GST_STATE_CHANGE_ASYNC;
+    return StateNumber(static_cast<GstState>(
+        result == GST_STATE_CHANGE_ASYNC && pending != GST_STATE_VOID_PENDING ? pending : current));
+}
+
+// Positions -------------------------------------------------------------------------------------------------------
+
+std::optional<TMediaVideoFormat> TMediaGraph::StreamFormat() const
+{
+    for (GstElement* element : {FGrabber, FRenderer})
+        if (auto format = FormatOfPad(element, "sink"))
+            return format;
+    return FormatOfPad(FVideoEntry, "sink");
+}
+
+bool TMediaGraph::SetTimeFormat(TMediaTimeFormat Format)
+{
+    switch (Format) {
+    case TMediaTimeFormat::Time:
+    case TMediaTimeFormat::Byte:
+        FTimeFormat = Format;
+        return true;
+    case TMediaTimeFormat::Frame: {
+        Cue();
+        const auto format = StreamFormat();
+        if (!format || format->RateNumerator <= 0)
+            return false;
+        FTimeFormat = Format;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void TMediaGraph::Cue()
+{
+    // A file graph that was never started knows nothing of its stream yet: it prerolls first, and stays paused.
+    GstState current = GST_STATE_NULL;
+    gst_element_get_state(FPipeline, &current, nullptr, 0);
+    if (FFileSource == nullptr)
+        return; // live sources and empty graphs have nothing to preroll for
+    if (current < GST_STATE_PAUSED && GST_STATE_PENDING(FPipeline) == GST_STATE_VOID_PENDING && !FFailed.load())
+        gst_element_set_state(FPipeline, GST_STATE_PAUSED);
+    Settle(kCueMs);
+}
+
+std::optional<int64_t> TMediaGraph::Convert(int64_t Value, TMediaTimeFormat From, TMediaTimeFormat To)
+{
+    if (From == To)
+        return Value;
+    // Everything goes through nanoseconds.
+    int64_t ns = 0;
+    const auto rate = StreamFormat();
+    const bool framed = rate && rate->RateNumerator > 0;
+    switch (From) {
+    case TMediaTimeFormat::Time:
+        ns = Value * kNanosecondsPerUnit;
+        break;
+    case TMediaTimeFormat::Frame:
+        if (!framed || Value < 0)
+            return std::nullopt;
+        ns = static_cast<int64_t>(gst_util_uint64_scale_round(static_cast<guint64>(Value),
+                                                              GST_SECOND * static_cast<guint64>(rate->RateDenominator),
+                                                              static_cast<guint64>(rate->RateNumerator)));
+        break;
+    case TMediaTimeFormat::Byte: {
+        gint64 out = 0;
+        if (!gst_element_query_convert(FPipeline, GST_FORMAT_BYTES, Value, GST_FORMAT_TIME, &out))
+            return std::nullopt;
+        ns = out;
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    switch (To) {
+    case TMediaTimeFormat::Time:
+        return ns / kNanosecondsPerUnit;
+    case TMediaTimeFormat::Frame:
+        if (!framed || ns < 0)
+            return std::nullopt;
+        return static_cast<int64_t>(
+            gst_util_uint64_scale_round(static_cast<guint64>(ns), static_cast<guint64>(rate->RateNumerator),
+                                        GST_SECOND * static_cast<guint64>(rate->RateDenominator)));
+    case TMediaTimeFormat::Byte: {
+        gint64 out = 0;
+        if (!gst_element_query_convert(FPipeline, GST_FORMAT_TIME, ns, GST_FORMAT_BYTES, &out))
+            return std::nullopt;
+        return out;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<int64_t> TMediaGraph::Duration()
+{
+    Cue();
+    gint64 value = 0;
+    if (FTimeFormat == TMediaTimeFormat::Byte)
+        return gst_element_query_duration(FPipeline, GST_FORMAT_BYTES, &value) && value >= 0
+                   ? std::optional<int64_t>(value)
+                   : std::nullopt;
+    if (!gst_element_query_duration(FPipeline, GST_FORMAT_TIME, &value) || value < 0)
+        return std::nullopt;
+    return Convert(value / kNanosecondsPerUnit, TMediaTimeFormat::Time, FTimeFormat);
+}
+
+std::optional<int64_t> TMediaGraph::Position()
+{
+    Cue();
+    gint64 value = 0;
+    if (FTimeFormat == TMediaTimeFormat::Byte)
+        return gst_element_query_position(FPipeline, GST_FORMAT_BYTES, &value) && value >= 0
+                   ? std::optional<int64_t>(value)
+                   : std::nullopt;
+    if (!gst_element_query_position(FPipeline, GST_FORMAT_TIME, &value) || value < 0)
+        return std::nullopt;
+    return Convert(value / kNanosecondsPerUnit, TMediaTimeFormat::Time, FTimeFormat);
+}
+
+bool TMediaGraph::Seek(int64_t Target)
+{
+    Cue();
+    const std::optional<int64_t> units = Convert(Target, FTimeFormat, TMediaTimeFormat::Time);
+    if (!units || *units < 0)
+        return false;
+    FEnded = false;
+    return gst_element_seek(FPipeline, FRate, GST_FORMAT_TIME,
+                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+                            *units * kNanosecondsPerUnit, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE) != FALSE;
+}
+
+bool TMediaGraph::SetRate(double Rate)
+{
+    if (Rate == 0)
+        return false;
+    gint64 now = 0;
+    if (!gst_element_query_position(FPipeline, GST_FORMAT_TIME, &now) || now < 0)
+        now = 0;
+    const bool forward = Rate > 0;
+    const bool done = gst_element_seek(FPipeline, Rate, GST_FORMAT_TIME,
+                                       static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                       forward ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE, forward ? now : 0,
+                                       forward ? GST_SEEK_TYPE_NONE : GST_SEEK_TYPE_SET,
+                                       forward ? GST_CLOCK_TIME_NONE : now) != FALSE;
+    if (done)
+        FRate = Rate;
+    return done;
+}
+
+// Events and frames -----------------------------------------------------------------------------------------------
+
+void TMediaGraph::SetEventCallback(std::function<void()> Callback)
+{
+    const std::lock_guard lock(FEventLock);
+    FEventCallback = std::move(Callback);
+}
+
+std::optional<int32_t> TMediaGraph::TakeEvent()
+{
+    const std::lock_guard lock(FEventLock);
+    if (FEvents.empty())
+        return std::nullopt;
+    const int32_t code = FEvents.front();
+    FEvents.erase(FEvents.begin());
+    return code;
+}
+
+void TMediaGraph::HandleBusMessage(GstMessage* Message)
+{
+    int32_t code = 0;
+    switch (GST_MESSAGE_TYPE(Message)) {
+    case GST_MESSAGE_EOS:
+        FEnded = true;
+        code = kEventComplete;
+        break;
+    case GST_MESSAGE_ERROR:
+        FFailed = true;
+        code = kEventErrorAbort;
+        break;
+    case GST_MESSAGE_STATE_CHANGED:
+        if (GST_MESSAGE_SRC(Message) == GST_OBJECT(FPipeline)) {
+            GstState state = GST_STATE_NULL;
+            gst_message_parse_state_changed(Message, nullptr, &state, nullptr);
+            code = state == GST_STATE_PAUSED ? kEventPaused : kEventStateChange;
+        }
+        break;
+    default:
+        break;
+    }
+    if (code == 0)
+        return;
+    const std::lock_guard lock(FEventLock);
+    FEvents.push_back(code);
+    if (FEventCallback)
+        FEventCallback();
+}
+
+void TMediaGraph::SetFrameCallback(std::function<void()> Callback)
+{
+    const std::lock_guard lock(FGrabberSlot->Lock);
+    FGrabberSlot->OnFrame = std::move(Callback);
+}
+
+std::optional<TMediaVideoFormat> TMediaGraph::GrabberFormat()
+{
+    if (FGrabber == nullptr)
+        return std::nullopt;
+    Cue();
+    return FormatOfPad(FGrabber, "sink");
+}
+
+TMediaFrameView TMediaGraph::GrabbedFrame() const
+{
+    return TMediaFrameView(FGrabber != nullptr ? FGrabberSlot->Take() : nullptr);
+}
+
+TMediaFrameView TMediaGraph::RenderedFrame() const
+{
+    return TMediaFrameView(FRenderer != nullptr ? FRendererSlot->Take() : nullptr);
+}
+
+std::string TMediaGraph::Describe() const
+{
+    gchar* text = gst_debug_bin_to_dot_data(GST_BIN(FPipeline), GST_DEBUG_GRAPH_SHOW_ALL);
+    std::string result = text != nullptr ? text : "";
+    g_free(text);
+    return result;
+}
+
+} // namespace qm::media

@@ -1,0 +1,232 @@
+// A media graph: one GStreamer pipeline built from chosen devices, a media file, compressors and an output file,
+// with a frame grabber, a renderer that keeps the last frame for a window to paint, seeking in time, frames and
+// bytes, and the bus reported as event codes. The graph object of the I/O components drives it.
+#pragma once
+
+#include "platform/devices/media/media_devices.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstSample GstSample;
+typedef struct _GstPad GstPad;
+typedef struct _GstMessage GstMessage;
+
+namespace qm::media {
+
+// The element names the graph gives what it adds, in the order it adds them.
+inline constexpr const char* kVideoCaptureName = "VideoCapture";
+inline constexpr const char* kAudioCaptureName = "AudioCapture";
+inline constexpr const char* kFileSourceName = "FileFilter";
+inline constexpr const char* kVideoCodecName = "VideoCodec";
+inline constexpr const char* kAudioCodecName = "AudioCodec";
+inline constexpr const char* kMuxName = "Multiplexer";
+inline constexpr const char* kConverterName = "ColorConverter";
+inline constexpr const char* kGrabberName = "SampleGrabber";
+inline constexpr const char* kRendererName = "Video Mixing Renderer";
+inline constexpr const char* kNullRendererName = "NullRenderer";
+inline constexpr const char* kDecoderName = "AVI Decompressor";
+inline constexpr const char* kAudioRendererName = "Audio Renderer";
+inline constexpr const char* kDvdName = "DVD Navigator";
+
+// Graph event codes, as the graph's users read them.
+inline constexpr int32_t kEventComplete = 0x01;
+inline constexpr int32_t kEventErrorAbort = 0x03;
+inline constexpr int32_t kEventPaused = 0x0E;
+inline constexpr int32_t kEventStateChange = 0x32;
+
+enum class TMediaWriter : uint8_t
+{
+    None,
+    Avi,
+    Asf
+};
+
+enum class TMediaClock : uint8_t
+{
+    Default,
+    None,
+    System,
+    VideoInput,
+    VideoOutput,
+    AudioInput,
+    AudioOutput
+};
+
+// Position units: nothing, frames, audio samples, fields, bytes, and time in 100 ns units.
+enum class TMediaTimeFormat : uint8_t
+{
+    None,
+    Frame,
+    Sample,
+    Field,
+    Byte,
+    Time
+};
+
+struct TMediaDeviceChoice
+{
+    std::string Name;
+    int32_t Occurrence = 0;
+};
+
+struct TMediaGraphPlan
+{
+    std::optional<TMediaDeviceChoice> VideoInput, AudioInput, VideoCodec, AudioCodec;
+    std::string MediaFile;
+    std::string CaptureFile;
+    TMediaWriter Writer = TMediaWriter::None;
+    bool GrabFrames = false;
+    bool ShowVideo = false;
+    bool PlayAudio = false;
+    TMediaClock Clock = TMediaClock::Default;
+};
+
+// A video frame's layout: blue, green, red rows, top row first, Stride bytes apart.
+struct TMediaVideoFormat
+{
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Stride = 0;
+    // Frames a second as a fraction; 0/1 when the stream states none.
+    int32_t RateNumerator = 0;
+    int32_t RateDenominator = 1;
+};
+
+// The newest frame of the grabber or the renderer, held while the caller copies it.
+class TMediaFrameView
+{
+public:
+    TMediaFrameView() = default;
+    explicit TMediaFrameView(GstSample* Sample); // takes the reference
+    ~TMediaFrameView();
+    TMediaFrameView(TMediaFrameView&& Other) noexcept;
+    TMediaFrameView& operator=(TMediaFrameView&&) = delete;
+    TMediaFrameView(const TMediaFrameView&) = delete;
+    TMediaFrameView& operator=(const TMediaFrameView&) = delete;
+
+    bool Valid() const { return FData != nullptr; }
+    const TMediaVideoFormat& Format() const { return FFormat; }
+    const uint8_t* Data() const { return FData; }
+    size_t Size() const { return FSize; }
+
+private:
+    GstSample* FSample = nullptr;
+    struct TMap;
+    std::unique_ptr<TMap> FMap;
+    const uint8_t* FData = nullptr;
+    size_t FSize = 0;
+    TMediaVideoFormat FFormat;
+};
+
+class TMediaGraph
+{
+public:
+    // The standard graph; nullptr when the pipeline itself cannot be made. Parts that cannot be made or linked are
+    // left out, and what needs them answers nothing.
+    static std::unique_ptr<TMediaGraph> Build(const TMediaGraphPlan& Plan);
+    // The DVD graph over the DVD element; nullptr when the element is not installed.
+    static std::unique_ptr<TMediaGraph> BuildDvd();
+    ~TMediaGraph();
+    TMediaGraph(const TMediaGraph&) = delete;
+    TMediaGraph& operator=(const TMediaGraph&) = delete;
+
+    // The names of the elements the graph holds, in the order they were added.
+    const std::vector<std::string>& Names() const { return FNames; }
+    bool Has(const char* Name) const;
+    // The writer the capture goes to; None when there is none.
+    TMediaWriter Writer() const { return FWriter; }
+    // Whether the element is linked to the rest of the graph on its output side (or input, for sinks).
+    bool Linked(const char* Name) const;
+
+    // States: 0 stopped, 1 paused, 2 running. The changes do not wait.
+    bool Run();
+    bool Pause();
+    bool Stop();
+    // The state the graph is in or moving to, waiting up to WaitMs for it to settle; Settled tells whether it did.
+    int32_t State(int32_t WaitMs, bool* Settled = nullptr);
+
+    bool SetRate(double Rate);
+    double Rate() const { return FRate; }
+    // Frames, bytes and time are supported (frames once the video stream states its rate); false leaves the
+    // format unchanged.
+    bool SetTimeFormat(TMediaTimeFormat Format);
+    TMediaTimeFormat TimeFormat() const { return FTimeFormat; }
+    std::optional<int64_t> Convert(int64_t Value, TMediaTimeFormat From, TMediaTimeFormat To);
+    std::optional<int64_t> Duration();
+    std::optional<int64_t> Position();
+    // An accurate, flushing seek to Position in the current format.
+    bool Seek(int64_t Position);
+    // True once the stream has ended since the last run, seek or stop.
+    bool Ended() const { return FEnded.load(); }
+
+    // Events: called on the bus's thread for each new event (empty: none); the codes queue for TakeEvent.
+    void SetEventCallback(std::function<void()> Callback);
+    std::optional<int32_t> TakeEvent();
+
+    // The grabber: called on a streaming thread for each frame it takes (empty: none).
+    bool HasGrabber() const { return FGrabber != nullptr; }
+    void SetFrameCallback(std::function<void()> Callback);
+    // The grabber's frames' layout, once a file graph has prerolled.
+    std::optional<TMediaVideoFormat> GrabberFormat();
+    TMediaFrameView GrabbedFrame() const;
+
+    // The renderer: its newest frame and the place a window shows it.
+    bool HasRenderer() const { return FRenderer != nullptr; }
+    TMediaFrameView RenderedFrame() const;
+
+    // The pipeline in GStreamer's graph description (the dot language).
+    std::string Describe() const;
+    GstElement* Native() const { return FPipeline; }
+
+    struct TSinkSlot;
+    // The bus's messages, on the thread that posts them.
+    void HandleBusMessage(GstMessage* Message);
+
+private:
+    TMediaGraph();
+    void Add(GstElement* Element, const char* Name);
+    void Remove(GstElement*& Element);
+    void Finish(const TMediaGraphPlan& Plan);
+    void SetClock(TMediaClock Clock);
+    std::optional<TMediaVideoFormat> StreamFormat() const;
+    static void OnPadAdded(GstElement* Element, GstPad* Pad, void* Data);
+    static void OnNoMorePads(GstElement* Element, void* Data);
+    void LinkDecodedPad(GstPad* Pad);
+    // A file graph prerolls before its stream is asked about.
+    void Cue();
+    // Ends the stream of a running capture so its writer completes the file.
+    void CompleteCapture();
+    // Waits up to WaitMs for a state change to end, or for an error to end it.
+    int Settle(int32_t WaitMs, int* Current = nullptr, int* Pending = nullptr);
+
+    GstElement* FPipeline = nullptr;
+    std::vector<std::string> FNames;
+    TMediaWriter FWriter = TMediaWriter::None;
+    GstElement* FVideoInput = nullptr;
+    GstElement* FAudioInput = nullptr;
+    GstElement* FFileSource = nullptr;
+    GstElement* FDecoder = nullptr;
+    GstElement* FVideoEntry = nullptr; // where a decoded video stream goes in
+    GstElement* FAudioEntry = nullptr; // where a decoded audio stream goes in (nullptr: discarded)
+    GstElement* FGrabber = nullptr;
+    GstElement* FRenderer = nullptr;
+    GstElement* FAudioOutput = nullptr;
+    TMediaTimeFormat FTimeFormat = TMediaTimeFormat::Time;
+    double FRate = 1.0;
+    std::atomic<bool> FEnded{false};
+    std::atomic<bool> FFailed{false};
+    std::shared_ptr<TSinkSlot> FGrabberSlot, FRendererSlot;
+    mutable std::mutex FEventLock;
+    std::vector<int32_t> FEvents;
+    std::function<void()> FEventCallback;
+};
+
+} // namespace qm::media

@@ -1,0 +1,321 @@
+// The media graph object: what each choice builds, devices by name and occurrence, grabbed frames against
+// gst-launch's bytes, time formats and seeking in a file made by ffmpeg (tests/data/media/MAKE.txt), the wait of a
+// seek, the rate, events, the graph description, and an object without a graph.
+#include "tests/io/media/media_test_support.h"
+
+#include "platform/base/tick_count.h"
+#include "platform/devices/media/media_graph.h"
+#include "tests/support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace qm::test;
+namespace media = qm::media;
+
+namespace {
+
+// A graph object with the test camera (occurrence Occurrence) chosen.
+void ChooseCamera(TCVDirectShow& Graph, int32_t Occurrence)
+{
+    const int32_t index = IndexOf(*Graph.GetVideoInputs(), kTestCamera);
+    ASSERT_GE(index, 0);
+    Graph.SetVideoInput(index, Occurrence);
+}
+
+std::string SavedGraph(TCVDirectShow& Graph, const TScratchFolder& Folder)
+{
+    const std::string file = Folder.Prefix() + "graph.txt";
+    Graph.SaveGraph(file);
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    return text.str();
+}
+
+TEST(DirectShow, WhatEachChoiceBuilds)
+{
+    const TMediaTestBackend backend;
+    const TScratchFolder folder;
+    const struct
+    {
+        const char* Case;
+        bool Camera, Grab, Show, Codec;
+        const char* CaptureFile;
+        std::vector<const char*> Present, Absent;
+    } cases[] = {
+        {"nothing chosen",
+         false,
+         false,
+         false,
+         false,
+         "",
+         {media::kConverterName, media::kDecoderName, media::kNullRendererName},
+         {media::kGrabberName, media::kMuxName, media::kRendererName}},
+        {"a capture file in capitals is AVI",
+         true,
+         false,
+         false,
+         false,
+         "x.AVI",
+         {media::kVideoCaptureName, media::kMuxName},
+         {media::kNullRendererName}},
+        {"an extension without a writer",
+         true,
+         false,
+         false,
+         false,
+         "x.mp4",
+         {media::kVideoCaptureName, media::kNullRendererName},
+         {media::kMuxName}},
+        {"grabbing beside a renderer",
+         true,
+         true,
+         true,
+         false,
+         "",
+         {media::kGrabberName, media::kRendererName, media::kConverterName},
+         {media::kNullRendererName}},
+        {"a compressor leaves the grabber out",
+         true,
+         true,
+         false,
+         true,
+         "",
+         {media::kVideoCodecName, media::kNullRendererName},
+         {media::kGrabberName, media::kConverterName}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        TCVDirectShow graph;
+        if (c.Camera)
+            ChooseCamera(graph, 0);
+        if (c.Codec) {
+            ASSERT_GT(graph.GetVideoCodecs()->GetCount(), 0);
+            graph.SetVideoCodec(0);
+        }
+        graph.GrabFrames = c.Grab;
+        graph.ShowVideo = c.Show;
+        if (*c.CaptureFile != '\0')
+            graph.CaptureFileName = folder.Prefix() + c.CaptureFile;
+        graph.Connect();
+        ASSERT_TRUE(graph.GetGraphCreated());
+        const std::string description = SavedGraph(graph, folder);
+        for (const char* name : c.Present)
+            EXPECT_NE(description.find(name), std::string::npos) << name;
+        for (const char* name : c.Absent)
+            EXPECT_EQ(description.find(name), std::string::npos) << name;
+        EXPECT_EQ(graph.GetDuration(), 0) << "no file, no duration";
+    }
+}
+
+TEST(DirectShow, CaptureGoesToTheFileAndThePreviewToTheRenderer)
+{
+    const TMediaTestBackend backend;
+    const TScratchFolder folder;
+    const std::string file = folder.Prefix() + "capture.avi";
+    {
+        TCVDirectShow graph;
+        ChooseCamera(graph, 0);
+        graph.ShowVideo = true;
+        graph.CaptureFileName = file;
+        graph.Connect();
+        ASSERT_TRUE(graph.GetGraphCreated());
+        graph.Run();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int32_t width = 0, height = 0;
+        while (width == 0 && std::chrono::steady_clock::now() < end) {
+            graph.GetVideoRenderNativeSize(width, height);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(width, kCameraWidth) << "the renderer shows the preview";
+        EXPECT_EQ(height, kCameraHeight);
+    }
+    // The writer finished the file when the graph went; ffmpeg reads its frames back.
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(FfmpegFramesBGR(file).empty());
+}
+
+TEST(DirectShow, DevicesOfOneNameAreChosenByOccurrence)
+{
+    const TMediaTestBackend backend;
+    const std::vector<uint8_t> smpte = GstLaunchSmpteFrame();
+    for (const int32_t occurrence : {0, 1}) {
+        SCOPED_TRACE(occurrence);
+        TCVDirectShow graph;
+        ChooseCamera(graph, occurrence);
+        graph.GrabFrames = true;
+        graph.Connect();
+        TCVBitmap picture;
+        ASSERT_TRUE(RunUntilGrabbed(graph, picture));
+        // The first camera's frame is gst-launch's, byte for byte; the second camera is black.
+        if (occurrence == 0) {
+            EXPECT_TRUE(PictureEqualsFrame(picture, smpte, kCameraWidth, kCameraHeight));
+        } else {
+            for (int32_t y = 0; y < kCameraHeight; ++y)
+                for (int32_t x = 0; x < kCameraWidth * 3; ++x)
+                    ASSERT_EQ(picture.GetScanLine(y)[x], 0) << x << ", " << y;
+        }
+    }
+    // An occurrence that no device has chooses nothing.
+    TCVDirectShow graph;
+    ChooseCamera(graph, 2);
+    graph.GrabFrames = true;
+    graph.Connect();
+    EXPECT_EQ(SavedGraph(graph, TScratchFolder()).find(media::kVideoCaptureName), std::string::npos);
+}
+
+TEST(DirectShow, DeviceListsAreFilledOnce)
+{
+    TMediaTestBackend backend;
+    TCVDirectShow early;
+    const int32_t listed = early.GetVideoInputs()->GetCount();
+    backend.Plug(media::TMediaDeviceKind::VideoInput, "Plugged Later", TMediaTestBackend::Camera("snow"));
+    EXPECT_EQ(early.GetVideoInputs()->GetCount(), listed);
+    TCVDirectShow later;
+    EXPECT_EQ(IndexOf(*later.GetVideoInputs(), "Plugged Later"), listed);
+    EXPECT_GE(IndexOf(*later.GetAudioInputs(), kTestMicrophone), 0);
+}
+
+TEST(DirectShow, FramesReachThePictureWithoutAWindowAndKeepAFittingStorage)
+{
+    const TMediaTestBackend backend;
+    TCVDirectShow graph;
+    ChooseCamera(graph, 0);
+    graph.GrabFrames = true;
+    graph.ShowVideo = true; // the grabber's frame wins over the renderer's
+    graph.Connect();
+    TCVBitmap picture(10, 10, cv8g);
+    ASSERT_TRUE(RunUntilGrabbed(graph, picture));
+    const std::vector<uint8_t> smpte = GstLaunchSmpteFrame();
+    EXPECT_TRUE(PictureEqualsFrame(picture, smpte, kCameraWidth, kCameraHeight));
+    const uint8_t* storage = picture.GetScanLine(0);
+    graph.GetSample(picture);
+    EXPECT_EQ(picture.GetScanLine(0), storage) << "a picture of the frame's size and format keeps its storage";
+
+    // A given buffer shorter than the frame fills only the rows it holds.
+    TCVBitmap part(kCameraWidth, kCameraHeight, cv24RGB);
+    for (int32_t y = 0; y < kCameraHeight; ++y)
+        std::memset(part.GetScanLine(y), 7, kCameraWidth * 3);
+    graph.BufferToTCVBitmap(smpte.data(), kCameraWidth * 3 * 2 + 5, part);
+    EXPECT_EQ(std::memcmp(part.GetScanLine(1), smpte.data() + kCameraWidth * 3, kCameraWidth * 3), 0);
+    EXPECT_EQ(part.GetScanLine(2)[0], 7) << "the third row is not in the buffer";
+}
+
+TEST(DirectShow, WithoutAGraphNothingHappens)
+{
+    const TScratchFolder folder;
+    TCVDirectShow graph;
+    graph.Run();
+    graph.SetRate(2);
+    graph.SetXTimeFormat(tfFrame);
+    graph.SetPosition(10);
+    EXPECT_FALSE(graph.GetGraphCreated());
+    EXPECT_EQ(graph.State(), gsStopped);
+    EXPECT_EQ(graph.GetRate(), 0);
+    EXPECT_EQ(graph.GetXTimeFormat(), tfNone);
+    EXPECT_EQ(graph.ConvertTimeFormat(10, tfFrame, tfTime), 0);
+    EXPECT_EQ(graph.GetDuration(), 0);
+    EXPECT_TRUE(graph.GetEndOfStream());
+    int32_t code = 0;
+    EXPECT_FALSE(graph.GetEventCode(code));
+    graph.SaveGraph(folder.Prefix() + "graph.txt");
+    EXPECT_TRUE(folder.IsEmpty());
+    TCVBitmap picture(3, 3, cv8g);
+    graph.GetSample(picture);
+    EXPECT_EQ(picture.GetPixelFormat(), cv8g);
+}
+
+TEST(DirectShow, TimeFormatsSeekingAndRateInAFile)
+{
+    TCVDirectShow graph;
+    graph.MediaFileName = MediaFixture("clip250.webm");
+    graph.GrabFrames = true;
+    graph.Connect();
+    graph.Pause();
+    EXPECT_EQ(graph.GetXTimeFormat(), tfTime);
+    EXPECT_EQ(graph.GetDuration(), 100000000) << "10 s in 100 ns units";
+    graph.SetXTimeFormat(tfSample);
+    EXPECT_EQ(graph.GetXTimeFormat(), tfTime) << "a format the graph does not count in is not taken";
+    graph.SetXTimeFormat(tfFrame);
+    ASSERT_EQ(graph.GetXTimeFormat(), tfFrame);
+    EXPECT_EQ(graph.GetDuration(), 250);
+    EXPECT_EQ(graph.ConvertTimeFormat(10, tfFrame, tfTime), 4000000);
+    EXPECT_EQ(graph.ConvertTimeFormat(4000000, tfTime, tfFrame), 10);
+    EXPECT_EQ(graph.GetAverageTimePerFrame(), 400000);
+
+    const std::vector<uint8_t> frames = FfmpegFramesBGR(MediaFixture("clip250.webm"));
+    TCVBitmap picture;
+    for (const int32_t frame : {10, 3, 249}) {
+        SCOPED_TRACE(frame);
+        graph.SetPosition(frame);
+        EXPECT_EQ(graph.GetPosition(), frame);
+        graph.GetSample(picture);
+        ASSERT_EQ(picture.GetWidth(), 32);
+        // Two decoders' colour conversions round apart by a few levels; the neighbours differ far more.
+        EXPECT_LE(DifferenceFromFfmpegFrame(picture, frames, frame), 8);
+        EXPECT_GT(DifferenceFromFfmpegFrame(picture, frames, frame == 249 ? 248 : frame + 1), 8);
+    }
+    graph.SetRate(2.0);
+    EXPECT_EQ(graph.GetRate(), 2.0);
+}
+
+TEST(DirectShow, ASeekWaitsForTheGraphUpToTenSecondsOfTheClock)
+{
+    // A graph without a source never settles in pause: the wait ends by the (replaced) clock.
+    uint32_t now = 0;
+    int32_t looks = 0;
+    qm::SetTickCountSource([&] {
+        ++looks;
+        return now += 4000;
+    });
+    TCVDirectShow graph;
+    graph.Connect();
+    graph.Pause();
+    const auto start = std::chrono::steady_clock::now();
+    graph.SetPosition(0);
+    qm::SetTickCountSource({});
+    EXPECT_EQ(looks, 4) << "the start, then until 10 s had passed";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(graph.State(), gsPaused) << "still on its way to pause";
+}
+
+TEST(DirectShow, EventsAreQueuedAndTheEndIsSeen)
+{
+    TCVDirectShow graph;
+    graph.MediaFileName = MediaFixture("clip20.avi");
+    graph.Connect();
+    EXPECT_FALSE(graph.GetEndOfStream());
+    graph.SetRate(4.0);
+    graph.Run();
+    EXPECT_TRUE(WaitForEvent(graph, media::kEventComplete, 5));
+    EXPECT_TRUE(graph.GetEndOfStream());
+    EXPECT_EQ(graph.State(), gsRunning);
+    graph.Stop();
+    EXPECT_EQ(graph.State(), gsStopped);
+}
+
+TEST(DirectShow, TheDvdGraphNeedsItsElementAndReportsAMissingDisc)
+{
+    {
+        const TMediaTestBackend hidden({"rsndvdbin"});
+        TCVDirectShow graph;
+        graph.DiscPath = u"/dev/dvd";
+        graph.Connect();
+        EXPECT_FALSE(graph.GetGraphCreated());
+        EXPECT_FALSE(graph.ShowVideo);
+    }
+    const TMediaTestBackend backend;
+    TCVDirectShow graph;
+    graph.DiscPath = u"/dev/dvd";
+    graph.Connect();
+    ASSERT_TRUE(graph.GetGraphCreated()) << "gstreamer1.0-plugins-bad holds the DVD element";
+    EXPECT_TRUE(graph.ShowVideo);
+    graph.Run();
+    EXPECT_TRUE(WaitForEvent(graph, media::kEventErrorAbort, 5)) << "no disc";
+}
+
+} // namespace

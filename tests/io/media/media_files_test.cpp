@@ -1,0 +1,100 @@
+// Media files frame by frame: the I/O component's open, load and close, the frame count of the format registry,
+// the media reader, and files that are cut, damaged, without video or no media at all.
+#include "tests/io/media/media_test_support.h"
+
+#include "io/corvane_io.h"
+#include "io/format_registry.h"
+#include "io/media/media_reader.h"
+#include "tests/support/byte_fixtures.h"
+#include "tests/support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+using namespace qm::test;
+
+namespace {
+
+TEST(MediaFiles, AFileOf250FramesAt25AFrameOpensWithItsCountAndDelay)
+{
+    const std::string file = MediaFixture("clip250.webm");
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    ASSERT_EQ(io->OpenMediaFile(file), 250);
+    EXPECT_FALSE(io->GetAborting());
+    EXPECT_TRUE(io->IsOpenMediaFile());
+    const TIOParamsVals& params = io->Params();
+    EXPECT_EQ(params.MEDIAFILE_FrameCount, 250);
+    EXPECT_EQ(params.FileType, 0);
+    EXPECT_EQ(params.FileName, file);
+    EXPECT_EQ(params.Width, 32);
+    EXPECT_EQ(params.OriginalHeight, 24);
+
+    const std::vector<uint8_t> frames = FfmpegFramesBGR(file);
+    for (const int32_t index : {10, 11, 2}) {
+        SCOPED_TRACE(index);
+        io->LoadFromMediaFile(index);
+        EXPECT_EQ(io->Params().GetImageIndex(), index);
+        EXPECT_EQ(io->Params().MEDIAFILE_FrameDelayTime, 40);
+        TCVBitmap& picture = *io->GetCVBitmap();
+        ASSERT_EQ(picture.GetWidth(), 32);
+        EXPECT_LE(DifferenceFromFfmpegFrame(picture, frames, index), 8);
+        EXPECT_GT(DifferenceFromFfmpegFrame(picture, frames, index - 1), 8);
+    }
+    io->CloseMediaFile();
+    EXPECT_FALSE(io->IsOpenMediaFile());
+}
+
+TEST(MediaFiles, TheRegistryCountsTheFramesOfMediaFiles)
+{
+    EXPECT_EQ(CVGetFileFramesCount(MediaFixture("clip250.webm")), 250);
+    EXPECT_EQ(CVGetFileFramesCount(MediaFixture("clip20.avi")), 20);
+    EXPECT_EQ(CVGetFileFramesCount(MediaFixture("tone.wav")), 0) << "sound has no frames";
+}
+
+TEST(MediaFiles, TheReaderTakesFramesByNumber)
+{
+    TCVMediaReader reader(MediaFixture("clip250.webm"));
+    EXPECT_EQ(reader.FramesPerSecond, 25);
+    EXPECT_EQ(reader.StreamSeconds, 10);
+    EXPECT_EQ(reader.TotalFrames, 250);
+    EXPECT_EQ(reader.VideoWidth, 32);
+    EXPECT_EQ(reader.VideoHeight, 24);
+    TCVBitmap picture;
+    reader.GetSample(120, picture);
+    ASSERT_EQ(picture.GetWidth(), 32);
+    EXPECT_LE(DifferenceFromFfmpegFrame(picture, FfmpegFramesBGR(MediaFixture("clip250.webm")), 120), 8);
+}
+
+// Every one of these opens to nothing, and the reader of it leaves a picture as it was.
+TEST(MediaFiles, BadFilesOpenToNothing)
+{
+    const TScratchFolder folder;
+    TBytes clip = ReadFileBytes(MediaFixture("clip250.webm"));
+    TBytes cut(clip.begin(), clip.begin() + 300);
+    WriteFileBytes(folder.Prefix() + "cut.webm", cut);
+    for (size_t i = 40; i < 6000 && i < clip.size(); ++i)
+        clip[i] = static_cast<uint8_t>(i * 37);
+    WriteFileBytes(folder.Prefix() + "damaged.webm", clip);
+    WriteFileBytes(folder.Prefix() + "notes.txt", Text("no media in here\n"));
+    const std::string files[] = {folder.Prefix() + "cut.webm", folder.Prefix() + "damaged.webm",
+                                 MediaFixture("tone.wav"), folder.Prefix() + "notes.txt",
+                                 folder.Prefix() + "missing.webm"};
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        auto io = MakeComponent<TCorvaneIO>(nullptr);
+        io->GetCVBitmap()->Allocate(3, 2, cv8g);
+        EXPECT_EQ(io->OpenMediaFile(file), 0);
+        EXPECT_TRUE(io->GetAborting());
+        io->LoadFromMediaFile(0);
+        EXPECT_EQ(io->GetCVBitmap()->GetWidth(), 3) << "nothing was grabbed";
+
+        TCVMediaReader reader(file);
+        EXPECT_EQ(reader.TotalFrames, 0);
+        EXPECT_EQ(reader.FramesPerSecond, 0);
+        TCVBitmap picture(3, 2, cv8g);
+        reader.GetSample(0, picture);
+        EXPECT_EQ(picture.GetWidth(), 3);
+        EXPECT_EQ(picture.GetPixelFormat(), cv8g);
+    }
+}
+
+} // namespace
