@@ -130,6 +130,10 @@ bool ReadCVVContents(TStream& Stream, TCorvaneVect& View, TCVVContents& Contents
         const TRecordSource source{objects, version, View};
         for (int32_t i = 0; i < count; ++i)
             ReadObjectRecord(source, Contents.Objects);
+        // Read to the compressed data's end, so that a stream cut inside its checksum is not taken for whole.
+        uint8_t more = 0;
+        if (objects.Read(&more, 1) != 0 || !objects.GetStreamEnd())
+            return false;
     } catch (const Exception&) {
         return false;
     }
@@ -223,6 +227,9 @@ int32_t TCorvaneVect::AddReadObject(TCVVObject& Object, bool KeepBitmapIndex)
     if (!KeepBitmapIndex)
         Object.BitmapIndex = -1;
     const int32_t h = AddVObject(Object);
+    // The store's copy carries no text for bitmap objects; their caption is part of the stored record.
+    if (Object.Kind == cvkBITMAP && Object.Text)
+        GetObj(h)->Text = std::move(Object.Text);
     if (Object.UserDataLength > 0) {
         // The object takes the block the record read.
         SetObjUserData(h, std::exchange(Object.UserData, nullptr));
