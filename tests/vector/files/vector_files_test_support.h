@@ -5,6 +5,7 @@
 #include "codecs/compression/zlib_streams.h"
 #include "core/base/streams.h"
 #include "platform/base/records.h"
+#include "support/stream_bytes.h"
 #include "vector/files/vector_files.h"
 #include "vector/objects/extended_object.h"
 #include "vector/vector_test_support.h"
@@ -15,12 +16,6 @@
 #include <vector>
 
 namespace qm::test {
-
-inline std::vector<uint8_t> StreamBytes(TMemoryStream& Stream)
-{
-    const auto* p = static_cast<const uint8_t*>(Stream.GetMemory());
-    return std::vector<uint8_t>(p, p + Stream.GetSize());
-}
 
 inline std::vector<uint8_t> SavedCVV(TCorvaneVect& View)
 {
