@@ -85,18 +85,25 @@ std::optional<TClipboardObjects> ParseObjectsClipboardBlock(TCorvaneVect& View, 
 
 void TCorvaneVect::ObjCopyToClipboard()
 {
+    CopySelectionToClipboard();
+}
+
+bool TCorvaneVect::CopySelectionToClipboard()
+{
     const TClipboardSession clipboard;
     if (!clipboard.Open)
-        return;
+        return false;
     EmptyClipboard();
-    SetClipboardData(CVVECTCLIPFORMAT, qm::MakeObjectsClipboardBlock(*this));
+    return SetClipboardData(CVVECTCLIPFORMAT, qm::MakeObjectsClipboardBlock(*this));
 }
 
 void TCorvaneVect::ObjCutToClipboard()
 {
     DoObjSaveUndo();
-    ObjCopyToClipboard();
-    RemoveSelectedObjects();
+    // Objects that did not reach the clipboard are not removed: a cut while another program holds the clipboard
+    // would otherwise lose them.
+    if (CopySelectionToClipboard())
+        RemoveSelectedObjects();
 }
 
 void TCorvaneVect::RemoveSelectedObjects()

@@ -142,7 +142,7 @@ public:
     bool LoadObjectsFromTIFF(const std::string& FileName, int32_t PageIndex);
     // The selected objects under CVVECTCLIPFORMAT. Paste reads the block whole first; only a block read to its
     // end replaces the selection, its objects moved by (Dx, Dy) and selected. Nothing happens while the clipboard
-    // cannot be opened.
+    // cannot be opened; cut removes only what it copied.
     void ObjCopyToClipboard();
     void ObjCutToClipboard();
     void ObjPasteFromClipboard(int32_t Dx, int32_t Dy);
@@ -662,6 +662,8 @@ private:
     void ReplaceObjects(qm::TCVVContents&& Contents);
     int32_t AddReadObject(TCVVObject& Object, bool KeepBitmapIndex);
     void RemoveSelectedObjects();
+    // Whether the selection's block reached the clipboard.
+    bool CopySelectionToClipboard();
 
     // Takes every selection entry of the handle, without an event; whether there was one.
     bool TakeFromSelection(int32_t Handle);
