@@ -150,11 +150,13 @@ public:
 
     double MinX = 0.0, MinY = 0.0, MaxX = 1000.0, MaxY = 1000.0;
 
+    bool IsEmpty() const { return MaxX < MinX || MaxY < MinY; }
+
     // False when the extents give no finite positive scale. Extents whose maximum lies below their minimum are
     // the empty-drawing values many writers leave in the header: they count as no extents at all.
     bool Recompute()
     {
-        if (MaxX < MinX || MaxY < MinY) {
+        if (IsEmpty()) {
             MinX = MinY = 0.0;
             MaxX = MaxY = 1000.0;
         }
@@ -256,7 +258,8 @@ bool TCorvaneVect::ImportDXF(const std::string& FileName)
                     continue;
                 (max ? mapping.MaxX : mapping.MinX) = x;
                 (max ? mapping.MaxY : mapping.MinY) = y;
-                if (max)
+                // The scale follows $EXTMAX; a minimum past the maximum is an empty drawing's, taken as none.
+                if (max || mapping.IsEmpty())
                     ok = mapping.Recompute();
             } else if (code == 0 && value == "SECTION") {
                 const int32_t nameCode = ParseCode(pairs.Line());
