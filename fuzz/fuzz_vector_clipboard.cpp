@@ -40,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(qm::fuzz::ObjectBytes(*view) == before);
         Require(view->SelObjectsCount() == 1 && view->GetSelObjects(0) == 0);
     } else {
-        Require(view->SelObjectsCount() == static_cast<int32_t>(parsed->Objects.size()));
+        // The pasted objects are the selection, but for those whose style keeps them from being selected.
+        int32_t selectable = 0;
+        for (const TCVVObject& o : parsed->Objects)
+            selectable += o.Style.Contains(cvvsSelectable) ? 1 : 0;
+        Require(view->SelObjectsCount() == selectable);
     }
     return 0;
 }
