@@ -189,7 +189,11 @@ void TCorvaneVect::SaveToStreamCVV(TStream* Stream)
     }
     {
         TZCompressionStream objects(Stream, zcDefault);
-        WriteI32(objects, ObjectsCount());
+        // Objects of kind none are not written: a reader would take their records for groups.
+        const auto written = std::count_if(FZOrder.begin(), FZOrder.end(), [this](int32_t h) {
+            return FRecords[static_cast<size_t>(h)]->Kind != cvkNONE;
+        });
+        WriteI32(objects, static_cast<int32_t>(written));
         SaveObj(&objects, kNoObject);
         objects.Finish();
     }

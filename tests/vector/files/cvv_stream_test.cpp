@@ -87,6 +87,8 @@ TEST_F(CVVStream, HandlesAreRenumberedInDrawingOrderAndTheLoadReplacesWhatWasThe
         source->SetObjName(source->AddNewObject(cvkBOX, TRect{i, i, i + 5, i + 5}, clBlack), std::to_string(i));
     source->RemoveObject(1);
     source->SetObjFrontOf(0, -1);
+    // An object of kind none is not written: a reader would take it for a group.
+    source->SetObjKind(source->AddNewObject(), cvkNONE);
     auto loaded = MakeVect();
     loaded->AddNewObject(cvkLINE, TRect{0, 0, 9, 9}, clBlack);
     int32_t changes = 0;
