@@ -120,6 +120,15 @@ compare_objects() {
   QT_QPA_PLATFORM=offscreen interleaved_pair objects "$paint_bench" 'BM_ObjectsRepaint/1/2/' BM_RsvgConvert \
     "1,000 vector objects over a 1920 x 1080 view, composed and antialiased" "rsvg-convert"
 }
+# A DXF drawing of 100,000 lines and arcs written by ezdxf: bench_vector_files's import against ezdxf reading the same
+# file with Debian's python3 (goal: the import within a quarter of ezdxf's time). `bench-compare.sh dxf` runs this alone.
+compare_dxf() {
+  local dxf_bench="${DXF_BENCH:-$ROOT/build/release/bench/bench_vector_files}"
+  [ -x "$dxf_bench" ] || return 0
+  echo "timing DXF reading: the import and ezdxf" >&2
+  QT_QPA_PLATFORM=offscreen interleaved_pair dxf "$dxf_bench" BM_ImportDXF BM_EzdxfRead \
+    "DXF drawing of 100,000 lines and arcs" "ezdxf.readfile"
+}
 case "${1:-}" in
   objects) compare_objects; exit 0 ;;
   url) compare_url; exit 0 ;;
@@ -127,6 +136,7 @@ case "${1:-}" in
   avi) compare_avi; exit 0 ;;
   media) compare_media; exit 0 ;;
   wia) compare_wia; exit 0 ;;
+  dxf) compare_dxf; exit 0 ;;
 esac
 [ -x "$BENCH" ] || { echo "build the release preset first: $BENCH is missing" >&2; exit 1; }
 
@@ -419,3 +429,4 @@ compare_avi
 compare_media
 compare_wia
 compare_print
+compare_dxf

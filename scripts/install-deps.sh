@@ -26,6 +26,8 @@ PACKAGES=(
   gstreamer1.0-plugins-bad
   # the URL tests' server on 127.0.0.1 (run by Debian's python3) and its ftp side
   python3 python3-pyftpdlib
+  # DXF drawings for the import's tests and bench, and the reader the bench times beside it
+  python3-ezdxf
   # fonts for repeatable text pixels
   fonts-dejavu-core fontconfig
   # test tools: independent codecs that made the test files and read back what the writers write

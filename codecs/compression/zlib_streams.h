@@ -112,6 +112,9 @@ public:
     // position, or from the beginning past the output) read and discard, raising EReadError when the data
     // ends first; 0 from the end reads to the end. Anything else raises "Invalid ZStream operation!".
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    // Whether the compressed data's end (its checksum checked) has been reached: a source cut short reads as
+    // fewer bytes, which alone does not tell a whole stream from a truncated one.
+    bool GetStreamEnd() const { return FStreamEnd; }
 
 private:
     void Skip(int64_t Count);

@@ -4,6 +4,7 @@
 #include "io/formats/format_list.h"
 
 #include "codecs/params/io_params.h"
+#include "vector/files/vector_files.h"
 
 #include <array>
 #include <cstring>
@@ -16,6 +17,7 @@ constinit const TCVFormatDescriptor kCVVFormat{
     .Extension = "CVV",
     .CanRead = true,
     .CanWrite = true,
+    .Try = [](TStream* Stream, TIOFileTypeCode) { return CVTryCVV(Stream); },
     .Routes = kViewerFileRoutes,
 };
 
@@ -34,6 +36,7 @@ constinit const TCVFormatDescriptor kALLFormat{
     .Extension = "ALL",
     .CanRead = true,
     .CanWrite = true,
+    .Try = [](TStream* Stream, TIOFileTypeCode) { return CVTryALL(Stream); },
     .Routes = kViewerFileRoutes,
 };
 

@@ -13,12 +13,15 @@ class TCVVectorServices
 public:
     // Writes every vector object at the stream's position.
     virtual void SaveToStreamCVV(TStream* Stream) = 0;
-    // Replaces the objects with those read from the stream's position, and repaints.
-    virtual void LoadFromStreamCVV(TStream* Stream) = 0;
-    // Writes the layers and the objects; Index -1 writes all objects.
-    virtual void SaveToStreamAll(TStream* Stream, int32_t Index) = 0;
-    // Reads what SaveToStreamAll wrote, replacing layers and objects.
-    virtual void LoadFromStreamAll(TStream* Stream) = 0;
+    // Replaces the objects with those read from the stream's position, and repaints. False, with the objects as
+    // they were, when the stream holds no objects or they could not be read to their end.
+    virtual bool LoadFromStreamCVV(TStream* Stream) = 0;
+    // Writes the layers (their pictures stored as Compression says: -1 raw and deflated, else a file type code)
+    // and then all objects.
+    virtual void SaveToStreamAll(TStream* Stream, int32_t Compression) = 0;
+    // Reads what SaveToStreamAll wrote, replacing layers and objects; false, with neither changed, unless both
+    // parts were read.
+    virtual bool LoadFromStreamAll(TStream* Stream) = 0;
 
 protected:
     TCVVectorServices() = default;

@@ -184,7 +184,11 @@ public:
     int32_t YScr2Bmp(int32_t Y) override { return (Y + ScrollY) / 2; }
 
     void SaveToStreamCVV(TStream* Stream) override { WriteInts(*Stream, Objects); }
-    void LoadFromStreamCVV(TStream* Stream) override { Objects = ReadInts(*Stream); }
+    bool LoadFromStreamCVV(TStream* Stream) override
+    {
+        Objects = ReadInts(*Stream);
+        return true;
+    }
     void SaveToStreamAll(TStream* Stream, int32_t Index) override
     {
         AllIndex = Index;
@@ -194,12 +198,13 @@ public:
         WriteInts(*Stream, opacities);
         WriteInts(*Stream, Objects);
     }
-    void LoadFromStreamAll(TStream* Stream) override
+    bool LoadFromStreamAll(TStream* Stream) override
     {
         const std::vector<int32_t> opacities = ReadInts(*Stream);
         for (size_t i = 0; i < opacities.size() && i < Layers.size(); ++i)
             Layers[i].Opacity = opacities[i];
         Objects = ReadInts(*Stream);
+        return true;
     }
 
     // --- What the tests do with it.

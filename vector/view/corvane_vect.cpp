@@ -61,28 +61,6 @@ void TCorvaneVect::Assign(TObject* Source)
     Update();
 }
 
-// Object streams ----------------------------------------------------------------------------------------------------
-
-void TCorvaneVect::SaveToStreamCVV(TStream* Stream)
-{
-    (void)Stream;
-}
-
-void TCorvaneVect::LoadFromStreamCVV(TStream* Stream)
-{
-    (void)Stream;
-}
-
-void TCorvaneVect::SaveToStreamAll(TStream* Stream, int32_t Index)
-{
-    (void)Stream, (void)Index;
-}
-
-void TCorvaneVect::LoadFromStreamAll(TStream* Stream)
-{
-    (void)Stream;
-}
-
 // Settings ----------------------------------------------------------------------------------------------------------
 
 void TCorvaneVect::SetZoomObjectsWidth(bool Value)

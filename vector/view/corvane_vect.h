@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+namespace qm {
+struct TCVVContents;
+} // namespace qm
+
 // Handles every operation reads through GetObj.
 inline constexpr int32_t kTemplateObject = -1; // the new-object template
 inline constexpr int32_t kLastObject = -2;     // the record added last
@@ -110,12 +114,42 @@ public:
     void Assign(TObject* Source) override;
     TCVVectorServices* GetVectorView() override { return this; }
 
-    // Object undo streams: written and read by the object files, which come later; until then they write nothing
-    // and read nothing, so undo entries of objects hold no objects.
+    // Object files, the clipboard and DXF drawings (vector/files/) ------------------------------------------------
+    // The CVV stream of every object (packs the bitmap table first). A load reads the whole stream before anything
+    // changes: false, with the objects as they were, for another format, an unknown version or damaged data; else
+    // the objects (renumbered 0 .. n-1 in drawing order), their pictures and the scale are replaced, without an
+    // undo step, and the template keeps its picture.
     void SaveToStreamCVV(TStream* Stream) override;
-    void LoadFromStreamCVV(TStream* Stream) override;
-    void SaveToStreamAll(TStream* Stream, int32_t Index) override;
-    void LoadFromStreamAll(TStream* Stream) override;
+    bool LoadFromStreamCVV(TStream* Stream) override;
+    // An empty name does nothing (false); a file that cannot be created or opened raises.
+    void SaveToFileCVV(const std::string& FileName);
+    bool LoadFromFileCVV(const std::string& FileName);
+    // The record of HObj, or (kNoObject, kNoObject2) of every object in drawing order; objects of kind none are
+    // not written.
+    void SaveObj(TStream* Stream, int32_t HObj);
+    // Reads one record of Version and adds its object (a group record: its children); the new handle, or
+    // kNoObject2 for a group. Raises EReadError for damaged data.
+    int32_t ReadObj(TStream* Stream, char Version, bool KeepBitmapIndices);
+    // An int32 offset, the layers stream, then the CVV stream at that absolute offset. A load changes neither
+    // layers nor objects unless both parts read.
+    void SaveToStreamAll(TStream* Stream, int32_t Compression) override;
+    bool LoadFromStreamAll(TStream* Stream) override;
+    void SaveToFileAll(const std::string& FileName, int32_t Compression);
+    bool LoadFromFileAll(const std::string& FileName);
+    // The CVV stream as the bytes of the private tag cvgObjectsTIFFTag in page PageIndex of a TIFF file, which is
+    // written back; false when the file or page is missing. Loading from a page without the tag changes nothing
+    // (false).
+    bool SaveObjectsToTIFF(const std::string& FileName, int32_t PageIndex);
+    bool LoadObjectsFromTIFF(const std::string& FileName, int32_t PageIndex);
+    // The selected objects under CVVECTCLIPFORMAT. Paste reads the block whole first; only a block read to its
+    // end replaces the selection, its objects moved by (Dx, Dy) and selected. Nothing happens while the clipboard
+    // cannot be opened; cut removes only what it copied.
+    void ObjCopyToClipboard();
+    void ObjCutToClipboard();
+    void ObjPasteFromClipboard(int32_t Dx, int32_t Dy);
+    // Lines, circles and arcs of a DXF text file, scaled to the picture; true when the file was read to its end
+    // (objects added before a failure stay). No selection, event or undo step.
+    bool ImportDXF(const std::string& FileName);
 
     // Published settings ----------------------------------------------------------------------------------------
     TCVUnits GetMUnit() const { return FMUnit; }
@@ -625,6 +659,14 @@ private:
     void CancelInteractions() {}
     // Saves an object undo step when ObjAutoUndo asks for one (object undo comes later: nothing is saved yet).
     void DoObjSaveUndo() {}
+
+    // Object files: the view's objects become those read (the table's entries taken as they stand); a read
+    // object enters the store (its bitmap index kept or dropped) and hands its user data over.
+    void ReplaceObjects(qm::TCVVContents&& Contents);
+    int32_t AddReadObject(TCVVObject& Object, bool KeepBitmapIndex);
+    void RemoveSelectedObjects();
+    // Whether the selection's block reached the clipboard.
+    bool CopySelectionToClipboard();
 
     // Takes every selection entry of the handle, without an event; whether there was one.
     bool TakeFromSelection(int32_t Handle);

@@ -60,10 +60,10 @@ public:
         ++Saved;
         TCorvaneVect::SaveToStreamCVV(Stream);
     }
-    void LoadFromStreamCVV(TStream* Stream) override
+    bool LoadFromStreamCVV(TStream* Stream) override
     {
         ++Loaded;
-        TCorvaneVect::LoadFromStreamCVV(Stream);
+        return TCorvaneVect::LoadFromStreamCVV(Stream);
     }
     int32_t Saved = 0;
     int32_t Loaded = 0;

@@ -1,0 +1,142 @@
+// The selected objects on the clipboard under the private format "CORVANE VECT": their records of the current
+// version, uncompressed, each picture right after its object's record.
+#include "vector/files/vector_files.h"
+
+#include "core/base/streams.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/records.h"
+#include "platform/gfx/clipboard.h"
+#include "render/interface_utils.h"
+#include "vector/view/corvane_vect.h"
+#include "vector/view/vect_unit.h"
+
+#include <array>
+
+namespace {
+
+bool CarriesPicture(const TCVVObjectFields& O)
+{
+    return O.Kind == cvkBITMAP || (O.Kind == cvkMEMO && O.MemoHasBitmap);
+}
+
+// Closes the clipboard however the work inside ends.
+struct TClipboardSession
+{
+    bool Open = CVOpenClipboard();
+    ~TClipboardSession()
+    {
+        if (Open)
+            CloseClipboard();
+    }
+};
+
+} // namespace
+
+namespace qm {
+
+std::vector<uint8_t> MakeObjectsClipboardBlock(TCorvaneVect& View)
+{
+    TMemoryStream block;
+    RecordWriter count;
+    count.WriteI32(View.SelObjectsCount());
+    block.WriteBuffer(count.Bytes().data(), 4);
+    for (int32_t i = 0; i < View.SelObjectsCount(); ++i) {
+        const int32_t h = View.GetSelObjects(i);
+        const TCVVObject* o = View.GetObj(h);
+        WriteObjectRecord(block, *o, h);
+        if (CarriesPicture(*o))
+            if (TCVBitmap* picture = View.GetBitmap(o->BitmapIndex))
+                WriteObjectPicture(block, *picture);
+    }
+    const auto* bytes = static_cast<const uint8_t*>(block.GetMemory());
+    return std::vector<uint8_t>(bytes, bytes + block.GetSize());
+}
+
+std::optional<TClipboardObjects> ParseObjectsClipboardBlock(TCorvaneVect& View, std::span<const uint8_t> Block)
+{
+    TCVMemStream stream(Block.data(), static_cast<int32_t>(Block.size()));
+    TClipboardObjects parsed;
+    try {
+        std::array<uint8_t, 4> b{};
+        stream.ReadBuffer(b.data(), 4);
+        const int32_t count = RecordReader(b.data(), 4).ReadI32();
+        if (count < 0)
+            return std::nullopt;
+        const TRecordSource source{stream, CVVVER, View};
+        for (int32_t i = 0; i < count; ++i) {
+            const size_t first = parsed.Objects.size();
+            ReadObjectRecord(source, parsed.Objects);
+            for (size_t j = first; j < parsed.Objects.size(); ++j) {
+                parsed.Pictures.emplace_back();
+                if (!CarriesPicture(parsed.Objects[j]))
+                    continue;
+                parsed.Pictures.back() = std::make_unique<TCVBitmap>();
+                if (!ReadObjectPicture(stream, *parsed.Pictures.back(), false))
+                    return std::nullopt;
+            }
+        }
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+} // namespace qm
+
+void TCorvaneVect::ObjCopyToClipboard()
+{
+    CopySelectionToClipboard();
+}
+
+bool TCorvaneVect::CopySelectionToClipboard()
+{
+    const TClipboardSession clipboard;
+    if (!clipboard.Open)
+        return false;
+    EmptyClipboard();
+    return SetClipboardData(CVVECTCLIPFORMAT, qm::MakeObjectsClipboardBlock(*this));
+}
+
+void TCorvaneVect::ObjCutToClipboard()
+{
+    DoObjSaveUndo();
+    // Objects that did not reach the clipboard are not removed: a cut while another program holds the clipboard
+    // would otherwise lose them.
+    if (CopySelectionToClipboard())
+        RemoveSelectedObjects();
+}
+
+void TCorvaneVect::RemoveSelectedObjects()
+{
+    const std::vector<int32_t> selected = FSelection;
+    for (int32_t h : selected)
+        RemoveObject(h);
+}
+
+void TCorvaneVect::ObjPasteFromClipboard(int32_t Dx, int32_t Dy)
+{
+    const TClipboardSession clipboard;
+    if (!clipboard.Open || CVVECTCLIPFORMAT == 0 || !IsClipboardFormatAvailable(CVVECTCLIPFORMAT))
+        return;
+    const std::optional<std::vector<uint8_t>> block = GetClipboardData(CVVECTCLIPFORMAT);
+    if (!block)
+        return;
+    // The block is read whole before the selection goes: a damaged one changes nothing.
+    std::optional<qm::TClipboardObjects> parsed = qm::ParseObjectsClipboardBlock(*this, *block);
+    if (!parsed)
+        return;
+    DoObjSaveUndo();
+    RemoveSelectedObjects();
+    for (size_t i = 0; i < parsed->Objects.size(); ++i) {
+        TCVVObject& o = parsed->Objects[i];
+        o.x1 += Dx;
+        o.x2 += Dx;
+        o.y1 += Dy;
+        o.y2 += Dy;
+        const int32_t h = AddReadObject(o, false);
+        if (parsed->Pictures[i] != nullptr)
+            SetObjBitmap(h, parsed->Pictures[i].get());
+        AddSelObjectNS(h);
+    }
+    Update();
+}
