@@ -3,6 +3,7 @@
 
 #include "codecs/camera_raw/camera_raw.h"
 #include "codecs/common/codec_guard.h"
+#include "core/base/progress.h"
 #include "platform/base/streams.h"
 
 #include <algorithm>
@@ -78,7 +79,34 @@ constexpr std::array<std::array<uint8_t, 180>, 3> kCanonSecondTrees = {{
      242, 177, 228, 209, 131, 99,  234, 195, 226, 130, 241, 163, 194, 161, 193, 227, 162, 225, 255, 255},
 }};
 
+// The Kodak token trees, tree by tree (0 to 17).
+constexpr TDepthLeaf kTokenPairs[] = {
+    {1, 1},  {2, 3},   {3, 4},   {4, 2},   {5, 7},   {6, 5},   {7, 6},   {7, 8},                      // 0
+    {1, 0},  {2, 1},   {3, 3},   {4, 4},   {5, 2},   {6, 7},   {7, 6},   {8, 5},   {8, 8},            // 1
+    {2, 1},  {2, 3},   {3, 0},   {3, 2},   {3, 4},   {4, 6},   {5, 5},   {6, 7},   {6, 8},            // 2
+    {2, 0},  {2, 1},   {2, 3},   {3, 2},   {4, 4},   {5, 6},   {6, 7},   {7, 5},   {7, 8},            // 3
+    {2, 1},  {2, 4},   {3, 0},   {3, 2},   {3, 3},   {4, 7},   {5, 5},   {6, 6},   {6, 8},            // 4
+    {2, 3},  {3, 1},   {3, 2},   {3, 4},   {3, 5},   {3, 6},   {4, 7},   {5, 0},   {5, 8},            // 5
+    {2, 3},  {2, 6},   {3, 0},   {3, 1},   {4, 4},   {4, 5},   {4, 7},   {5, 2},   {5, 8},            // 6
+    {2, 4},  {2, 7},   {3, 3},   {3, 6},   {4, 1},   {4, 2},   {4, 5},   {5, 0},   {5, 8},            // 7
+    {2, 6},  {3, 1},   {3, 3},   {3, 5},   {3, 7},   {3, 8},   {4, 0},   {5, 2},   {5, 4},            // 8
+    {2, 0},  {2, 1},   {3, 2},   {3, 3},   {4, 4},   {4, 5},   {5, 6},   {5, 7},   {4, 8},            // 9
+    {1, 0},  {2, 2},   {2, -2},                                                                       // 10
+    {1, -3}, {1, 3},                                                                                  // 11
+    {2, -17}, {2, -5}, {2, 5},   {2, 17},                                                             // 12
+    {2, -7}, {2, 2},   {2, 9},   {2, 18},                                                             // 13
+    {2, -18}, {2, -9}, {2, -2},  {2, 7},                                                              // 14
+    {2, -28}, {2, 28}, {3, -49}, {3, -9},  {3, 9},   {4, 49},  {5, -79}, {5, 79},                     // 15
+    {2, -1}, {2, 13},  {2, 26},  {3, 39},  {4, -16}, {5, 55},  {6, -37}, {6, 76},                     // 16
+    {2, -26}, {2, -13}, {2, 1},  {3, -39}, {4, 16},  {5, -55}, {6, -76}, {6, 37},                     // 17
+};
+
 } // namespace
+
+std::span<const TDepthLeaf> kodak_token_pairs()
+{
+    return kTokenPairs;
+}
 
 uint16_t* pixel_at(TCVRawState& State, int32_t Row, int32_t Col)
 {
@@ -204,19 +232,30 @@ TDecodeNode* build_foveon_tree(TCVRawState& State, std::span<const uint32_t, 102
     return node;
 }
 
-void canon_tables(TCVRawState& State, int32_t Set)
+std::span<const uint8_t> canon_table(int32_t Set, int32_t Tree)
 {
     const auto set = static_cast<size_t>(std::clamp(Set, 0, 2));
+    return Tree == 0 ? std::span<const uint8_t>(kCanonFirstTrees[set]) : std::span<const uint8_t>(kCanonSecondTrees[set]);
+}
+
+void canon_tables(TCVRawState& State, int32_t Set)
+{
     reset_decode_pool(State);
-    build_decode_tree(State, kCanonFirstTrees[set]);
+    build_decode_tree(State, canon_table(Set, 0));
     State.SecondTree = State.NextFreeNode;
-    build_decode_tree(State, kCanonSecondTrees[set]);
+    build_decode_tree(State, canon_table(Set, 1));
 }
 
 void check_alloc(const void* Pointer, std::string_view Stage)
 {
     if (Pointer == nullptr)
         throw ECVCameraRawError(": Out of memory in " + std::string(Stage) + "()");
+}
+
+void abandon_load(TCVRawState& State)
+{
+    SetAborted(State.Progress);
+    State.LoadAbandoned = true;
 }
 
 bool pass_buffer_guard(TCVRawState& State, int64_t Count, int32_t ElementBits)

@@ -84,8 +84,17 @@ TDecodeNode* build_foveon_tree(TCVRawState& State, std::span<const uint32_t, 102
 // second at SecondTree.
 void canon_tables(TCVRawState& State, int32_t Set);
 
+// The count-and-symbol table of tree Tree (0 or 1) of CRW table set Set (0 to 2).
+std::span<const uint8_t> canon_table(int32_t Set, int32_t Tree);
+
+// The (depth, leaf) pairs of the Kodak token trees 0 to 17, one tree after the other.
+std::span<const TDepthLeaf> kodak_token_pairs();
+
 // Raises ": Out of memory in <Stage>()" when Pointer is nil.
 void check_alloc(const void* Pointer, std::string_view Stage);
+
+// Gives up a load whose data cannot be decoded: the abort flag is set and the picture is not handed on.
+void abandon_load(TCVRawState& State);
 
 // Sizes Buffer to Count elements for a loader. A count read from the file passes the allocation guard against
 // the bytes left in the stream first: when it fails the abort flag is set and the result is false. A failed
@@ -120,8 +129,10 @@ bool pass_buffer_guard(TCVRawState& State, int64_t Count, int32_t ElementBits);
 template <typename T>
 bool allocate_buffer(TCVRawState& State, std::vector<T>& Buffer, int64_t Count, std::string_view Stage)
 {
-    if (!pass_buffer_guard(State, Count, static_cast<int32_t>(sizeof(T) * 8)))
+    if (!pass_buffer_guard(State, Count, static_cast<int32_t>(sizeof(T) * 8))) {
+        abandon_load(State);
         return false;
+    }
     try {
         Buffer.assign(static_cast<size_t>(Count), T{});
     } catch (const std::bad_alloc&) {

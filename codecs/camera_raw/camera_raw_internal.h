@@ -86,6 +86,8 @@ struct TCVRawState
     int32_t TiffEntriesLeft = 0;
     // Bytes the bit reader asked for past the end of the stream since it was last emptied.
     int32_t BitReadsPastEnd = 0;
+    // Set by a loader that found the data undecodable (the abort flag is set too): the picture is not the file's.
+    bool LoadAbandoned = false;
 };
 
 std::unique_ptr<TCVRawState> MakeRawState();

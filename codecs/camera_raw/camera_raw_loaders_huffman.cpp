@@ -6,7 +6,6 @@
 #include "codecs/camera_raw/camera_raw_huffman.h"
 #include "codecs/camera_raw/camera_raw_internal.h"
 
-#include "core/base/progress.h"
 #include "platform/base/streams.h"
 
 #include <algorithm>
@@ -231,33 +230,13 @@ constexpr int32_t kTokenTrees = 18;
 constexpr int32_t kTokenLine = 386;
 constexpr int32_t kTokenMaxHalfWidth = 384;
 
-constexpr TDepthLeaf kTokenPairs[] = {
-    {1, 1},  {2, 3},   {3, 4},   {4, 2},   {5, 7},   {6, 5},   {7, 6},   {7, 8},                      // 0
-    {1, 0},  {2, 1},   {3, 3},   {4, 4},   {5, 2},   {6, 7},   {7, 6},   {8, 5},   {8, 8},            // 1
-    {2, 1},  {2, 3},   {3, 0},   {3, 2},   {3, 4},   {4, 6},   {5, 5},   {6, 7},   {6, 8},            // 2
-    {2, 0},  {2, 1},   {2, 3},   {3, 2},   {4, 4},   {5, 6},   {6, 7},   {7, 5},   {7, 8},            // 3
-    {2, 1},  {2, 4},   {3, 0},   {3, 2},   {3, 3},   {4, 7},   {5, 5},   {6, 6},   {6, 8},            // 4
-    {2, 3},  {3, 1},   {3, 2},   {3, 4},   {3, 5},   {3, 6},   {4, 7},   {5, 0},   {5, 8},            // 5
-    {2, 3},  {2, 6},   {3, 0},   {3, 1},   {4, 4},   {4, 5},   {4, 7},   {5, 2},   {5, 8},            // 6
-    {2, 4},  {2, 7},   {3, 3},   {3, 6},   {4, 1},   {4, 2},   {4, 5},   {5, 0},   {5, 8},            // 7
-    {2, 6},  {3, 1},   {3, 3},   {3, 5},   {3, 7},   {3, 8},   {4, 0},   {5, 2},   {5, 4},            // 8
-    {2, 0},  {2, 1},   {3, 2},   {3, 3},   {4, 4},   {4, 5},   {5, 6},   {5, 7},   {4, 8},            // 9
-    {1, 0},  {2, 2},   {2, -2},                                                                       // 10
-    {1, -3}, {1, 3},                                                                                  // 11
-    {2, -17}, {2, -5}, {2, 5},   {2, 17},                                                             // 12
-    {2, -7}, {2, 2},   {2, 9},   {2, 18},                                                             // 13
-    {2, -18}, {2, -9}, {2, -2},  {2, 7},                                                              // 14
-    {2, -28}, {2, 28}, {3, -49}, {3, -9},  {3, 9},   {4, 49},  {5, -79}, {5, 79},                     // 15
-    {2, -1}, {2, 13},  {2, 26},  {3, 39},  {4, -16}, {5, 55},  {6, -37}, {6, 76},                     // 16
-    {2, -26}, {2, -13}, {2, 1},  {3, -39}, {4, 16},  {5, -55}, {6, -76}, {6, 37},                     // 17
-};
 
 int32_t next_token(TCVRawState& State, int32_t Tree)
 {
     if (State.NextFreeNode == State.DecodeNodes.data()) {
         size_t next = 0;
         for (int32_t t = 0; t < kTokenTrees; ++t)
-            State.TokenTrees[static_cast<size_t>(t)] = build_decode_tree_int(State, kTokenPairs, next);
+            State.TokenTrees[static_cast<size_t>(t)] = build_decode_tree_int(State, kodak_token_pairs(), next);
     }
     if (Tree == kTokenTrees) {
         const bool fourFamily = State.Model[2] == '4';
@@ -500,7 +479,7 @@ void nikon_compressed_load_raw(TCVRawState& State)
     std::vector<uint16_t> curve;
     // A curve of no values leaves nothing to index: the file cannot be decoded.
     if (size == 0) {
-        SetAborted(State.Progress);
+        abandon_load(State);
         return;
     }
     if (!allocate_buffer(State, curve, size, "nikon_compressed_load_raw"))
@@ -584,7 +563,7 @@ void kodak_token_load_raw(TCVRawState& State)
     decoder.HalfWidth = State.Width / 2;
     // The line buffers hold 384 columns a colour, and the passes step two columns at a time.
     if (decoder.HalfWidth > kTokenMaxHalfWidth || decoder.HalfWidth % 2 != 0) {
-        SetAborted(State.Progress);
+        abandon_load(State);
         return;
     }
     for (auto& colour : decoder.Lines)
@@ -599,7 +578,7 @@ void kodak_token_load_raw(TCVRawState& State)
             m = static_cast<int32_t>(read_bits(State, 6));
         // A multiplier of 0 divides the lines by nothing: the file cannot be decoded.
         if (std::find(decoder.Mul.begin(), decoder.Mul.end(), 0) != decoder.Mul.end()) {
-            SetAborted(State.Progress);
+            abandon_load(State);
             return;
         }
         for (int32_t c = 0; c < 3; ++c) {
