@@ -213,15 +213,14 @@ void JpegPosition(const TCVRawState& State, const TJpegFrame& Frame, int64_t Ind
 bool PastPicture(const TCVRawState& State, const TJpegFrame& Frame, int64_t Index)
 {
     int64_t row = 0, col = 0;
-    const bool lastSlice =
-        State.RawWidth != kSlicedRawWidth || Index >= 2 * int64_t{kSliceWidth} * Frame.Height;
+    const bool lastSlice = State.RawWidth != kSlicedRawWidth || Index >= 2 * int64_t{kSliceWidth} * Frame.Height;
     JpegPosition(State, Frame, Index, row, col);
     return lastSlice && row - State.TopMargin >= State.Height;
 }
 
 // Nikon ------------------------------------------------------------------------------------------------------------
 
-constexpr std::array<uint8_t, 29> kNikonTree = {0, 1, 5, 1, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0,
+constexpr std::array<uint8_t, 29> kNikonTree = {0, 1, 5, 1, 1, 1, 1, 1, 1, 2, 0, 0,  0,  0, 0,
                                                 0, 5, 4, 3, 6, 2, 7, 1, 0, 8, 9, 11, 10, 12};
 
 // Kodak tokens -----------------------------------------------------------------------------------------------------
@@ -229,7 +228,6 @@ constexpr std::array<uint8_t, 29> kNikonTree = {0, 1, 5, 1, 1, 1, 1, 1, 1, 2, 0,
 constexpr int32_t kTokenTrees = 18;
 constexpr int32_t kTokenLine = 386;
 constexpr int32_t kTokenMaxHalfWidth = 384;
-
 
 int32_t next_token(TCVRawState& State, int32_t Tree)
 {

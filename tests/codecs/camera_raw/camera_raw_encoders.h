@@ -7,9 +7,9 @@
 #include "codecs/camera_raw/camera_raw_huffman.h"
 
 #include <cstdint>
-#include <map>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -59,10 +59,26 @@ struct TCode
     int32_t Length = 0;
 };
 
-// Symbol -> code of a table of 16 counts and its symbols; the first of repeated symbols wins.
-inline std::map<int32_t, TCode> CodesFromCounts(std::span<const uint8_t> Table)
+// The codes of a tree's leaves (-256 to 255), looked up directly: encoders write millions of symbols.
+class TCodes
 {
-    std::map<int32_t, TCode> codes;
+public:
+    void emplace(int32_t Leaf, TCode Code)
+    {
+        TCode& c = FCodes.at(static_cast<size_t>(Leaf + 256));
+        if (c.Length == 0)
+            c = Code;
+    }
+    const TCode& operator[](int32_t Leaf) const { return FCodes.at(static_cast<size_t>(Leaf + 256)); }
+
+private:
+    std::vector<TCode> FCodes = std::vector<TCode>(512);
+};
+
+// Symbol -> code of a table of 16 counts and its symbols; the first of repeated symbols wins.
+inline TCodes CodesFromCounts(std::span<const uint8_t> Table)
+{
+    TCodes codes;
     uint32_t code = 0;
     size_t symbol = 16;
     for (int32_t length = 1; length <= 16; ++length, code <<= 1)
@@ -73,9 +89,9 @@ inline std::map<int32_t, TCode> CodesFromCounts(std::span<const uint8_t> Table)
 
 // Leaf -> code of one tree given as (depth, leaf) pairs, codes given in pair order; starts at pair Next and moves
 // it past the tree.
-inline std::map<int32_t, TCode> CodesFromDepths(std::span<const qm::camera_raw::TDepthLeaf> Pairs, size_t& Next)
+inline TCodes CodesFromDepths(std::span<const qm::camera_raw::TDepthLeaf> Pairs, size_t& Next)
 {
-    std::map<int32_t, TCode> codes;
+    TCodes codes;
     uint32_t code = 0;
     int32_t length = 0;
     bool first = true;
@@ -94,12 +110,12 @@ inline std::map<int32_t, TCode> CodesFromDepths(std::span<const qm::camera_raw::
     return codes;
 }
 
-inline void PutCode(TBitWriter& Writer, const std::map<int32_t, TCode>& Codes, int32_t Symbol)
+inline void PutCode(TBitWriter& Writer, const TCodes& Codes, int32_t Symbol)
 {
-    const auto found = Codes.find(Symbol);
-    if (found == Codes.end())
+    const TCode& code = Codes[Symbol];
+    if (code.Length == 0)
         throw std::logic_error("no code for symbol " + std::to_string(Symbol));
-    Writer.Put(found->second.Bits, found->second.Length);
+    Writer.Put(code.Bits, code.Length);
 }
 
 // The bit length of a difference, and its bits (a negative one stored as D + 2^length - 1).
@@ -219,7 +235,7 @@ inline std::vector<uint8_t> EncodeLosslessJpeg(const std::vector<uint16_t>& Samp
     f.U16At(0, 0xFFD8);
     at = 2;
     std::vector<uint8_t> tables;
-    std::vector<std::map<int32_t, TCode>> codes;
+    std::vector<TCodes> codes;
     for (uint8_t index = 0; index < 2; ++index) {
         const std::vector<uint8_t> table = LosslessJpegTable(index);
         tables.push_back(index);
@@ -265,8 +281,8 @@ struct TNikonData
 inline TNikonData EncodeNikon(const std::vector<uint16_t>& Indices, int32_t Columns, int32_t Rows,
                               const std::vector<uint16_t>& Curve, std::array<int16_t, 4> Vertical, bool BigEndian)
 {
-    static constexpr uint8_t kTable[] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 0,
-                                         5, 4, 3, 6, 2, 7, 1, 0, 8, 9, 11, 10, 12};
+    static constexpr uint8_t kTable[] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 2, 0, 0,  0,  0, 0,
+                                         0, 5, 4, 3, 6, 2, 7, 1, 0, 8, 9, 11, 10, 12};
     TNikonData data;
     TRawFile curve(BigEndian);
     for (size_t i = 0; i < 4; ++i)
@@ -281,7 +297,8 @@ inline TNikonData EncodeNikon(const std::vector<uint16_t>& Indices, int32_t Colu
         int32_t horizontal[2] = {0, 0};
         for (int32_t col = 0; col < Columns; ++col) {
             const int32_t v = Indices[static_cast<size_t>(row) * Columns + col];
-            int32_t predictor = col < 2 ? Vertical[static_cast<size_t>(2 * (row & 1) + (col & 1))] : horizontal[col & 1];
+            int32_t predictor =
+                col < 2 ? Vertical[static_cast<size_t>(2 * (row & 1) + (col & 1))] : horizontal[col & 1];
             const int32_t d = v - predictor;
             if (col < 2)
                 Vertical[static_cast<size_t>(2 * (row & 1) + (col & 1))] = static_cast<int16_t>(v);
@@ -298,7 +315,7 @@ inline TNikonData EncodeNikon(const std::vector<uint16_t>& Indices, int32_t Colu
 // Three-layer sensor --------------------------------------------------------------------------------------------------
 
 // The difference table of the three-layer files the tests write: index i has the 4-bit code i.
-inline constexpr std::array<int16_t, 16> kFoveonDifferences = {0,  1,    -1,  2,   -2,   5,   -5,   10,
+inline constexpr std::array<int16_t, 16> kFoveonDifferences = {0,   1,  -1,  2,   -2,   5,   -5,   10,
                                                                -10, 50, -50, 100, -100, 500, -500, 1000};
 
 // An X3F file: the stored size, the difference table and codes at 260, then each stored row's three layers coded
@@ -372,7 +389,7 @@ public:
     TBitWriter Out{false};
 
 private:
-    std::vector<std::map<int32_t, TCode>> FCodes;
+    std::vector<TCodes> FCodes;
 };
 
 } // namespace qm::test::camera_raw

@@ -8,10 +8,13 @@
 #include "camera_raw_encoders.h"
 #include "codecs/params/io_params.h"
 #include "core/base/streams.h"
+#include "support/command_output.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,7 +85,8 @@ void ExpectPlaced(const TCVRawSensor& Sensor, const std::vector<uint16_t>& Sampl
         for (int32_t c = 0; c < Sensor.Width; ++c) {
             const auto color = static_cast<int32_t>((Sensor.FilterPattern >> (2 * (((r * 2) & 14) + (c & 1)))) & 3);
             for (int32_t ch = 0; ch < 4; ++ch) {
-                const uint32_t want = ch == color ? uint32_t{Samples[static_cast<size_t>(r) * Sensor.Width + c]} << Shift : 0;
+                const uint32_t want =
+                    ch == color ? uint32_t{Samples[static_cast<size_t>(r) * Sensor.Width + c]} << Shift : 0;
                 ASSERT_EQ(Sensor.Samples[(static_cast<size_t>(r) * Sensor.Width + c) * 4 + ch], want)
                     << "row " << r << " column " << c << " channel " << ch;
             }
@@ -303,7 +307,8 @@ TEST(CameraRawLosslessJpeg, SlicedLayoutOfTheWidestSensor)
     });
     for (int32_t r = 0; r < kRows; ++r)
         for (int32_t c = 0; c < kRawWidth; ++c)
-            ASSERT_EQ(load.Channel(r, c, FilterColor(*load.State, r, c)), picture[static_cast<size_t>(r) * kRawWidth + c] << 2)
+            ASSERT_EQ(load.Channel(r, c, FilterColor(*load.State, r, c)),
+                      picture[static_cast<size_t>(r) * kRawWidth + c] << 2)
                 << r << "," << c;
 }
 
@@ -339,7 +344,8 @@ TEST(CameraRawLosslessJpeg, FrameLargerThanThePictureDropsTheSamplesOutside)
         s.RawHeight = s.Height = 4;
     });
     for (int32_t i = 0; i < 8 * 4; ++i)
-        EXPECT_EQ(load.Channel(i / 8, i % 8, FilterColor(*load.State, i / 8, i % 8)), samples[static_cast<size_t>(i)] << 2);
+        EXPECT_EQ(load.Channel(i / 8, i % 8, FilterColor(*load.State, i / 8, i % 8)),
+                  samples[static_cast<size_t>(i)] << 2);
 }
 
 TEST(CameraRawLosslessJpeg, MalformedMarkersLeaveThePictureBlack)
@@ -502,6 +508,88 @@ TEST(CameraRawKodakToken, ZeroMultiplierAbandonsTheLoad)
     });
     EXPECT_TRUE(load.Aborted);
     EXPECT_TRUE(load.State->LoadAbandoned);
+}
+
+// An independent decoder --------------------------------------------------------------------------------------------
+
+// The samples `dcraw -D -4` writes for a file (a 16-bit PGM of the visible picture), row by row.
+struct TDcrawRaw
+{
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<uint16_t> Samples;
+};
+
+TDcrawRaw DcrawRaw(const TScratchFolder& Folder, const std::string& Name, const std::vector<uint8_t>& Bytes)
+{
+    const std::string path = Folder.Prefix() + Name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+    const std::vector<uint8_t> out = CommandOutput("dcraw -D -4 -c '" + path + "' 2>/dev/null", "Debian package dcraw");
+    TDcrawRaw raw;
+    size_t at = 2;
+    std::vector<int32_t> numbers;
+    while (numbers.size() < 3 && at < out.size()) {
+        if (out[at] >= '0' && out[at] <= '9') {
+            int32_t n = 0;
+            while (at < out.size() && out[at] >= '0' && out[at] <= '9')
+                n = n * 10 + (out[at++] - '0');
+            numbers.push_back(n);
+        } else {
+            ++at;
+        }
+    }
+    if (numbers.size() < 3 || out.size() < 2 || out[1] != '5')
+        return raw;
+    ++at; // the one white-space character after the maximum
+    raw.Width = numbers[0];
+    raw.Height = numbers[1];
+    for (; at + 1 < out.size(); at += 2)
+        raw.Samples.push_back(static_cast<uint16_t>(out[at] << 8 | out[at + 1]));
+    return raw;
+}
+
+TEST(CameraRawHuffman, AnIndependentDecoderReadsTheSameSamples)
+{
+    if (!ToolInstalled("dcraw"))
+        GTEST_SKIP() << "dcraw is not installed (Debian package dcraw)";
+    // A Canon model neither decoder lists, of a stored width both know. The file holds the first rows of the
+    // sensor only: we place them below the width's margins, while dcraw then gives the whole stored area. Each
+    // must give back the stored samples, shifted back, at its own origin.
+    constexpr int32_t kRawWidth = 2144, kRows = 64, kTop = 8, kLeft = 4;
+    struct TCheck
+    {
+        const char* Name;
+        bool LowBits;
+    };
+    const TScratchFolder folder;
+    for (const TCheck& c : {TCheck{"low-bits.crw", true}, TCheck{"no-low-bits.crw", false}}) {
+        SCOPED_TRACE(c.Name);
+        const int32_t shift = c.LowBits ? 2 : 4;
+        const std::vector<uint16_t> samples = TestSamples(kRawWidth, kRows, c.LowBits ? 12 : 10);
+        const std::vector<uint8_t> file =
+            MakeCompressedCRW("Canon PowerShot Test", samples, kRawWidth, kRows, 0, c.LowBits);
+        const TDcrawRaw dcraw = DcrawRaw(folder, c.Name, file);
+        ASSERT_EQ(dcraw.Width, kRawWidth);
+        ASSERT_EQ(dcraw.Samples.size(), static_cast<size_t>(dcraw.Width) * dcraw.Height);
+        int32_t differing = 0;
+        for (int32_t r = 0; r < kRows; ++r)
+            for (int32_t col = 0; col < kRawWidth; ++col)
+                differing += dcraw.Samples[static_cast<size_t>(r) * kRawWidth + col] !=
+                             samples[static_cast<size_t>(r) * kRawWidth + col];
+        EXPECT_EQ(differing, 0) << "dcraw";
+
+        const TSensorRead ours = ReadSensor(file);
+        ASSERT_TRUE(ours.Read);
+        differing = 0;
+        for (int32_t r = 0; r + kTop < kRows; ++r)
+            for (int32_t col = 0; col < ours.Sensor.Width; ++col) {
+                const uint16_t* pixel = &ours.Sensor.Samples[(static_cast<size_t>(r) * ours.Sensor.Width + col) * 4];
+                differing += *std::max_element(pixel, pixel + 4) >> shift !=
+                             samples[static_cast<size_t>(r + kTop) * kRawWidth + col + kLeft];
+            }
+        EXPECT_EQ(differing, 0) << "ours";
+    }
 }
 
 } // namespace
