@@ -91,8 +91,20 @@ compare_objects() {
   QT_QPA_PLATFORM=offscreen interleaved_pair objects "$paint_bench" 'BM_ObjectsRepaint/1/2/' BM_RsvgConvert \
     "1,000 vector objects over a 1920 x 1080 view, composed and antialiased" "rsvg-convert"
 }
+# A 24-megapixel compressed CRW with low bits made by the tests' encoder: bench_camera_raw's decode through the
+# sensor entry point against `dcraw -D -4 -c` on the same file (goal: within 1.5 x). `bench-compare.sh crw` runs
+# this comparison alone.
+compare_crw() {
+  local crw_bench="${CRW_BENCH:-$ROOT/build/release/bench/bench_camera_raw}"
+  [ -x "$crw_bench" ] || return 0
+  command -v dcraw >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq dcraw >/dev/null
+  echo "timing the compressed CRW decode and dcraw" >&2
+  interleaved_pair crw "$crw_bench" 'BM_DecodeCompressedCrw$' BM_DecodeCompressedCrwDcraw \
+    "24-megapixel compressed CRW with low bits, raw samples" "dcraw -D -4 -c"
+}
 case "${1:-}" in
   objects) compare_objects; exit 0 ;;
+  crw) compare_crw; exit 0 ;;
   url) compare_url; exit 0 ;;
   avi) compare_avi; exit 0 ;;
   wia) compare_wia; exit 0 ;;
@@ -386,3 +398,4 @@ fi
 compare_url
 compare_avi
 compare_wia
+compare_crw
