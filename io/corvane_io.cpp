@@ -10,7 +10,7 @@
 TCorvaneIO::TCorvaneIO(TComponent* AOwner) : TComponent(AOwner)
 {
     FPictures.OwnPicture(true);
-    FTWainParams = std::make_unique<TCVTWainParams>(this, false);
+    FTWainParams = std::make_unique<TCVTWainParams>(this);
     FParams = std::make_unique<TIOParamsVals>(this);
 }
 

@@ -139,6 +139,9 @@ public:
     int32_t GetCount() const { return FItemCount; }
     int32_t GetItemSize() const { return FItemSize; }
     TCVListChanges GetChanged() const { return FChanged; }
+    // Sets the change record as a whole: values read from a device are no request of the user's, and a
+    // negotiation puts back the requests it noted before reading.
+    void SetChanged(TCVListChanges Changes) { FChanged = Changes; }
 
 protected:
     explicit TCVList(int32_t ItemSize) : FItemSize(ItemSize) {}

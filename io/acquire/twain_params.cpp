@@ -1,29 +1,289 @@
-// TCVTWainParams: construction and the defaults.
+// TCVTWainParams: the defaults, copying, the source list and the capabilities read on first use.
 #include "io/acquire/twain_params.h"
 
-TCVTWainParams::TCVTWainParams(TComponent* Owner, bool MultiImageOwner)
-    : FOwner(Owner), FMultiImageOwner(MultiImageOwner)
+#include "io/acquire/twain_query.h"
+#include "io/io_unit.h"
+#include "io/multi/corvane_mio.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/twain/twain_records.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+namespace {
+
+constexpr size_t kAppStringLength = 32;
+
+std::string ProductName(const TCVTWainIdentity& Identity)
+{
+    return qm::twain::ReadIdentity(Identity)->ProductName;
+}
+
+// Whether Text begins with Prefix, whatever the letter case.
+bool BeginsWithIgnoringCase(const std::string& Text, const std::string& Prefix)
+{
+    return Text.size() >= Prefix.size() &&
+           std::equal(Prefix.begin(), Prefix.end(), Text.begin(),
+                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+}
+
+} // namespace
+
+std::array<TCVList*, 12> SourceCapsLists(TCVTWSourceCaps& C)
+{
+    return {&C.XResolution, &C.YResolution, &C.XScaling,   &C.YScaling,     &C.PixelType, &C.BitDepth,
+            &C.Orientation, &C.Contrast,    &C.Brightness, &C.StandardSize, &C.Threshold, &C.Rotation};
+}
+
+TCVTWainParams::TCVTWainParams(TComponent* Owner) : FOwner(Owner)
 {
     SetDefaultParams();
 }
 
+TCVTWainParams::~TCVTWainParams()
+{
+    // The owner is being destroyed: its window is not asked for, and the release needs none.
+    CVTW_FreeResources(SharedSession, 0);
+    SetDefaultParams();
+}
+
+HWND TCVTWainParams::OwnerWindow() const
+{
+    return FOwner == nullptr ? 0 : CVFindHandle(FOwner);
+}
+
 void TCVTWainParams::SetDefaultParams()
 {
-    TCVTWSourceCaps caps;
-    caps.FeederLoaded = SourceCaps.FeederLoaded;
-    caps.DuplexSupported = SourceCaps.DuplexSupported;
-    caps.PaperDetectable = SourceCaps.PaperDetectable;
-    caps.FeederEnabled = FMultiImageOwner;
-    caps.DuplexEnabled = FMultiImageOwner;
-    caps.AutoFeed = FMultiImageOwner;
-    SourceCaps = caps;
+    const bool multiImage = dynamic_cast<const TCorvaneMIO*>(FOwner) != nullptr;
     ShowSourceUI = true;
     SkipNegotiation = false;
-    SelectedSource = 0;
-    AppVersionInfo.clear();
-    AppManufacturer.clear();
-    AppProductFamily.clear();
-    AppProductName.clear();
+    FSelectedSource = 0;
+    FSourceList.clear();
+    FSourceListValid = false;
+    FCapabilitiesValid = false;
+    TCVTWSourceCaps& c = SourceCaps;
+    for (TCVList* list : SourceCapsLists(c))
+        list->Clear();
+    c.Gamma = 2.2;
+    c.PhysicalHeight = 0;
+    c.PhysicalWidth = 0;
+    c.FeederEnabled = c.DuplexEnabled = c.AutoFeed = multiImage;
+    c.AutoDeskew = c.AutoBorderDetection = c.AutoBright = c.AutoRotate = false;
+    c.Filter = cvtwUndefined;
+    c.Highlight = -1;
+    c.Shadow = -1;
+    c.AcquireFrameEnabled = false;
+    c.Indicators = true;
+    c.AcquireFrame = {};
+    c.BufferedTransfer = true;
+    c.UseMemoryHandle = true;
+    c.FileTransfer = false;
+    c.UndefinedImageSize = false;
+    FAppVersionInfo.clear();
+    FAppManufacturer.clear();
+    FAppProductFamily.clear();
+    FAppProductName.clear();
     LastResultCode = 0;
     LastResultText.clear();
+}
+
+void TCVTWainParams::Assign(const TCVTWainParams& Source)
+{
+    if (&Source == this)
+        return;
+    ShowSourceUI = Source.ShowSourceUI;
+    SkipNegotiation = Source.SkipNegotiation;
+    FSelectedSource = Source.FSelectedSource;
+    FSourceListValid = Source.FSourceListValid;
+    FSourceList = Source.FSourceList;
+    TCVTWSourceCaps& to = SourceCaps;
+    const TCVTWSourceCaps& from = Source.SourceCaps;
+    const auto targets = SourceCapsLists(to);
+    const auto sources = SourceCapsLists(const_cast<TCVTWSourceCaps&>(from));
+    for (size_t i = 0; i < targets.size(); ++i)
+        targets[i]->Assign(sources[i]);
+    to.Gamma = from.Gamma;
+    to.PhysicalHeight = from.PhysicalHeight;
+    to.PhysicalWidth = from.PhysicalWidth;
+    to.FeederEnabled = from.FeederEnabled;
+    to.AutoFeed = from.AutoFeed;
+    to.AutoDeskew = from.AutoDeskew;
+    to.AutoBorderDetection = from.AutoBorderDetection;
+    to.AutoBright = from.AutoBright;
+    to.AutoRotate = from.AutoRotate;
+    to.Filter = from.Filter;
+    to.Highlight = from.Highlight;
+    to.Shadow = from.Shadow;
+    to.DuplexEnabled = from.DuplexEnabled;
+    to.AcquireFrameEnabled = from.AcquireFrameEnabled;
+    to.Indicators = from.Indicators;
+    to.AcquireFrame = from.AcquireFrame;
+    to.BufferedTransfer = from.BufferedTransfer;
+    to.UseMemoryHandle = from.UseMemoryHandle;
+    to.FileTransfer = from.FileTransfer;
+    to.UndefinedImageSize = from.UndefinedImageSize;
+    FAppVersionInfo = Source.FAppVersionInfo;
+    FAppManufacturer = Source.FAppManufacturer;
+    FAppProductFamily = Source.FAppProductFamily;
+    FAppProductName = Source.FAppProductName;
+}
+
+void TCVTWainParams::FreeResources()
+{
+    CVTW_FreeResources(SharedSession, OwnerWindow());
+    SharedSession = {};
+}
+
+void TCVTWainParams::FillSourceListData()
+{
+    if (FSourceListValid)
+        return;
+    FSourceList.clear();
+    CVTW_GetSourceList(FSourceList, SharedSession, OwnerWindow());
+    FSourceListValid = true;
+}
+
+const std::vector<TCVTWainIdentity>& TCVTWainParams::GetSourceList()
+{
+    FillSourceListData();
+    return FSourceList;
+}
+
+int32_t TCVTWainParams::GetSourceCount()
+{
+    FillSourceListData();
+    return static_cast<int32_t>(FSourceList.size());
+}
+
+std::string TCVTWainParams::GetSourceName(int32_t Index)
+{
+    FillSourceListData();
+    if (Index < 0 || Index >= static_cast<int32_t>(FSourceList.size()))
+        return {};
+    return ProductName(FSourceList[static_cast<size_t>(Index)]);
+}
+
+bool TCVTWainParams::SelectSourceByName(const std::string& Name)
+{
+    FillSourceListData();
+    for (size_t i = 0; i < FSourceList.size(); ++i)
+        if (BeginsWithIgnoringCase(ProductName(FSourceList[i]), Name)) {
+            SetSelectedSource(static_cast<int32_t>(i));
+            return true;
+        }
+    return false;
+}
+
+int32_t TCVTWainParams::GetDefaultSource()
+{
+    const std::string name = CVTW_GetDefaultSource(SharedSession, OwnerWindow());
+    FillSourceListData();
+    for (size_t i = 0; i < FSourceList.size(); ++i)
+        if (BeginsWithIgnoringCase(ProductName(FSourceList[i]), name))
+            return static_cast<int32_t>(i);
+    return 0;
+}
+
+void TCVTWainParams::SetSelectedSource(int32_t Index)
+{
+    if (Index == FSelectedSource)
+        return;
+    FSelectedSource = Index;
+    FCapabilitiesValid = false;
+    FillCapabilities();
+}
+
+void TCVTWainParams::FillCapabilities()
+{
+    if (FCapabilitiesValid)
+        return;
+    CVTW_GetCapabilities(*this, SourceCaps, false, SharedSession, OwnerWindow());
+    // Read once whatever the outcome: an absent source is not asked again at every getter.
+    FCapabilitiesValid = true;
+}
+
+bool TCVTWainParams::GetFromScanner()
+{
+    const bool ok = CVTW_GetCapabilities(*this, SourceCaps, false, SharedSession, OwnerWindow());
+    FCapabilitiesValid = true;
+    return ok;
+}
+
+bool TCVTWainParams::Update()
+{
+    const bool ok = CVTW_GetCapabilities(*this, SourceCaps, true, SharedSession, OwnerWindow());
+    FCapabilitiesValid = true;
+    return ok;
+}
+
+void TCVTWainParams::SetAppVersionInfo(const std::string& V)
+{
+    FAppVersionInfo = V.substr(0, kAppStringLength);
+}
+
+void TCVTWainParams::SetAppManufacturer(const std::string& V)
+{
+    FAppManufacturer = V.substr(0, kAppStringLength);
+}
+
+void TCVTWainParams::SetAppProductFamily(const std::string& V)
+{
+    FAppProductFamily = V.substr(0, kAppStringLength);
+}
+
+void TCVTWainParams::SetAppProductName(const std::string& V)
+{
+    FAppProductName = V.substr(0, kAppStringLength);
+}
+
+std::string TCVTWainParams::GetLogFile() const
+{
+    return cvgTWainLogName;
+}
+
+void TCVTWainParams::SetLogFile(const std::string& Name)
+{
+    // Each log line opens and closes the file, so none is held open to close here.
+    cvgTWainLogName = Name;
+    if (!Name.empty())
+        std::ofstream(Name, std::ios::trunc);
+}
+
+double TCVTWainParams::GetAcquireFrame(int32_t Index)
+{
+    const TCVDRect& f = Filled().AcquireFrame;
+    switch (Index) {
+    case 0:
+        return f.Left;
+    case 1:
+        return f.Top;
+    case 2:
+        return f.Right;
+    case 3:
+        return f.Bottom;
+    default:
+        return 0;
+    }
+}
+
+void TCVTWainParams::SetAcquireFrame(int32_t Index, double V)
+{
+    TCVDRect& f = SourceCaps.AcquireFrame;
+    switch (Index) {
+    case 0:
+        f.Left = V;
+        break;
+    case 1:
+        f.Top = V;
+        break;
+    case 2:
+        f.Right = V;
+        break;
+    case 3:
+        f.Bottom = V;
+        break;
+    default:
+        break;
+    }
 }

@@ -10,6 +10,7 @@
 #include "io/corvane_io.h"
 #include "platform/devices/scanner/sane_library.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/tree_nodes.h"
 
 #include <atomic>
@@ -126,10 +127,8 @@ TCVWia::TCVWia(TComponent* Owner) : FDeviceManager(std::make_unique<qm::wia::TDe
 {
     CVOleInitialized = true;
     for (const qm::TVariantIdentifier& event :
-         {qm::wia::EventItemCreated(), qm::wia::EventItemDeleted(), qm::wia::EventTreeUpdated()}) {
-        FEventCallBacks.push_back(std::make_unique<TWiaEventCallBack>(*this));
-        FEventRegistrations.push_back(FDeviceManager->RegisterEventCallbackInterface(event, *FEventCallBacks.back()));
-    }
+         {qm::wia::EventItemCreated(), qm::wia::EventItemDeleted(), qm::wia::EventTreeUpdated()})
+        FEventRegistrations.push_back(FDeviceManager->RegisterEventCallbackInterface(event, FEventCallBack));
 }
 
 TCVWia::~TCVWia() = default;
@@ -389,11 +388,16 @@ const TCVWiaDeviceInfo* TCVWia::ConnectedInfo() const
     return &FDevicesInfo[static_cast<size_t>(FConnectedDevice)];
 }
 
-std::shared_ptr<qm::wia::TItem> TCVWia::ItemToTransfer(TCVWiaItem* Item)
+std::shared_ptr<qm::wia::TItem> TCVWia::ItemToTransfer(TCVWiaItem* Item, bool& Taken)
 {
+    Taken = false;
     std::shared_ptr<qm::wia::TItem> transferred = Item != nullptr ? Item->WiaItem : nullptr;
     if (!TakePictureFirst || !FRoot)
         return transferred;
+    // Events still queued from before (the delete that ended the last transfer) must not pass for news of the
+    // picture about to be taken.
+    if (qm::IsUserInterfaceThread())
+        qm::wia::WaitForDeviceEvents(0, [] { return true; });
     RecentEvent = cveNone;
     // A scanner refuses the command; the transfer goes on with the item it has.
     std::shared_ptr<qm::wia::TItem> taken;
@@ -414,7 +418,11 @@ std::shared_ptr<qm::wia::TItem> TCVWia::ItemToTransfer(TCVWiaItem* Item)
         TCVWiaItem* last = nullptr;
         if (GetDefaultItem(last, true))
             transferred = last->WiaItem;
+        // Only a camera that told of a new picture has it as its last one; otherwise the last is an older picture.
+        Taken = RecentEvent == cveItemCreated || RecentEvent == cveTreeUpdated;
     }
+    if (taken)
+        Taken = true;
     return taken ? taken : transferred;
 }
 
@@ -428,7 +436,8 @@ bool TCVWia::Transfer(TCVWiaItem* Item, bool MultiPage)
         return false;
     if (Item != nullptr && (!MultiPage || !SetItemProperty(qm::wia::kIpaTymed, qm::wia::kTymedMultipageCallback, Item)))
         SetItemProperty(qm::wia::kIpaTymed, qm::wia::kTymedCallback, Item);
-    const std::shared_ptr<qm::wia::TItem> transferred = ItemToTransfer(Item);
+    bool taken = false;
+    const std::shared_ptr<qm::wia::TItem> transferred = ItemToTransfer(Item, taken);
     if (!transferred)
         return false;
     if (TransferFormat == cvtfBitmap)
@@ -440,10 +449,13 @@ bool TCVWia::Transfer(TCVWiaItem* Item, bool MultiPage)
                               ProgressHandler);
     const int32_t result = transferred->GetBandedData(callback);
     LastDeviceError = transferred->LastErrorText();
+    const bool ok = result == qm::wia::kOk && callback.FailedPages() == 0;
+    // The camera's copy goes only once ours is whole, and only when it is the picture just taken: a picture the
+    // camera already held is the user's, not ours to remove.
     const TCVWiaDeviceInfo* info = ConnectedInfo();
-    if (TakePictureFirst && RemoveTakenPicture && info != nullptr && info->DeviceKind == 1)
+    if (ok && taken && TakePictureFirst && RemoveTakenPicture && info != nullptr && info->DeviceKind == 1)
         transferred->DeleteItem();
-    return result == qm::wia::kOk && callback.FailedPages() == 0;
+    return ok;
 }
 
 bool TCVWia::GetPage(const qm::wia::TDataCallbackHeader& Header, const uint8_t* Data, int32_t Length)

@@ -204,8 +204,8 @@ private:
     void AddSubItem(TCVWiaItem& Parent, const std::shared_ptr<qm::wia::TItem>& Child);
     const TCVWiaDeviceInfo* ConnectedInfo() const;
     // The item a transfer takes: the default item, or on a device asked to take a picture first the picture
-    // taken. Nullptr when there is none.
-    std::shared_ptr<qm::wia::TItem> ItemToTransfer(TCVWiaItem* Item);
+    // taken. Nullptr when there is none. Taken tells whether it is known to be the picture just taken.
+    std::shared_ptr<qm::wia::TItem> ItemToTransfer(TCVWiaItem* Item, bool& Taken);
     void AddTreeNodes(TTreeNodes& Nodes, TCVWiaItem& Item, TTreeNode* Parent, bool ShowTypes);
 
     std::unique_ptr<qm::wia::TDeviceManager> FDeviceManager;
@@ -213,7 +213,8 @@ private:
     std::unique_ptr<TCVWiaItem> FRoot;
     TComponent* FOwner;
     int32_t FConnectedDevice = 0;
-    std::vector<std::unique_ptr<TWiaEventCallBack>> FEventCallBacks;
+    // One hearer for the three events: what it does depends on the event it is told.
+    TWiaEventCallBack FEventCallBack{*this};
     std::vector<std::unique_ptr<qm::wia::TEventRegistration>> FEventRegistrations;
 };
 

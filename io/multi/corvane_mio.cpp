@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-TCorvaneMIO::TCorvaneMIO(TComponent* AOwner)
-    : TComponent(AOwner), FTWainParams(std::make_unique<TCVTWainParams>(this, true))
+TCorvaneMIO::TCorvaneMIO(TComponent* AOwner) : TComponent(AOwner), FTWainParams(std::make_unique<TCVTWainParams>(this))
 {
 }
 

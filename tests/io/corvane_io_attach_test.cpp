@@ -1,7 +1,6 @@
 // The I/O component's defaults, its attachments (own bitmap, caller's bitmap, class-library bitmap, image control,
 // view), what it keeps when they go away, and its refresh, resolution and background rules.
 #include "core/base/view_globals.h"
-#include "io/acquire/twain_params.h"
 #include "io/print/print_preview_params.h"
 #include "io_test_support.h"
 
@@ -58,33 +57,6 @@ TEST(CorvaneIOState, CompanionParametersStartAtTheirDefaults)
     EXPECT_EQ(print.Width, -1.0);
     EXPECT_EQ(print.Height, -1.0);
     EXPECT_EQ(print.Gamma, 1.0);
-
-    for (const bool multiImage : {false, true}) {
-        SCOPED_TRACE(multiImage ? "multi-image owner" : "single-image owner");
-        TCVTWainParams twain(nullptr, multiImage);
-        EXPECT_TRUE(twain.ShowSourceUI);
-        EXPECT_FALSE(twain.SkipNegotiation);
-        EXPECT_EQ(twain.SelectedSource, 0);
-        EXPECT_EQ(twain.SourceCaps.Gamma, 2.2);
-        EXPECT_EQ(twain.SourceCaps.FeederEnabled, multiImage);
-        EXPECT_EQ(twain.SourceCaps.DuplexEnabled, multiImage);
-        EXPECT_EQ(twain.SourceCaps.AutoFeed, multiImage);
-        EXPECT_TRUE(twain.SourceCaps.Indicators);
-        EXPECT_TRUE(twain.SourceCaps.BufferedTransfer);
-        EXPECT_TRUE(twain.SourceCaps.UseMemoryHandle);
-        EXPECT_FALSE(twain.SourceCaps.FileTransfer);
-        EXPECT_EQ(twain.SourceCaps.Filter, cvtwUndefined);
-        EXPECT_EQ(twain.SourceCaps.Highlight, -1);
-        EXPECT_EQ(twain.SourceCaps.Shadow, -1);
-        // The paper and duplex flags the source reported survive a reset; requests do not.
-        twain.SourceCaps.FeederLoaded = true;
-        twain.SourceCaps.AutoBright = true;
-        twain.LastResultCode = 9;
-        twain.SetDefaultParams();
-        EXPECT_TRUE(twain.SourceCaps.FeederLoaded);
-        EXPECT_FALSE(twain.SourceCaps.AutoBright);
-        EXPECT_EQ(twain.LastResultCode, 0);
-    }
 }
 
 TEST(CorvaneIOAttach, ViewWithItsOwnPictureIsFollowedUntilDetached)

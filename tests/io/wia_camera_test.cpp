@@ -87,7 +87,8 @@ TEST(WiaCameraTest, TakePictureWaitsForTheCameraToStoreIt)
         SCOPED_TRACE(c.Label);
         TFakeCamera camera(2);
         camera.StoredOnSynchronize = c.StoredOnSynchronize;
-        TSteppingClock clock(50);
+        // Fine steps, so that 50 waits of 100 ms take the clock past 5 s while waits of nothing would not.
+        TSteppingClock clock(10);
         TCVWia wia(nullptr);
         ASSERT_TRUE(ConnectToCamera(wia));
         EXPECT_FALSE(wia.TakePictureFirst);
@@ -132,10 +133,50 @@ TEST(WiaCameraTest, TheTakenItemIsTransferredAndRemoved)
     HandOutEvents();
     EXPECT_EQ(wia.RecentEvent, cveItemDeleted);
 
+    // A delete's event, still queued when the next picture is taken, is not news of that picture: the camera is
+    // asked again until it stores it, and each new picture is transferred and removed in its turn.
+    camera.ReturnsTakenItem = false;
+    camera.StoredOnSynchronize = 3;
+    const int32_t before = camera.SynchronizeCalls;
+    for (int32_t number : {4, 5}) {
+        ASSERT_TRUE(wia.Transfer(nullptr, false));
+        EXPECT_EQ(PictureNumber(target), number);
+        ASSERT_EQ(camera.Pictures.size(), static_cast<size_t>(number));
+        EXPECT_TRUE(camera.Pictures.back().Deleted);
+    }
+    EXPECT_EQ(camera.SynchronizeCalls - before, 6);
+    EXPECT_FALSE(camera.Pictures[0].Deleted || camera.Pictures[1].Deleted);
+
     // Without taking pictures nothing is removed, even when asked to.
     wia.TakePictureFirst = false;
     ASSERT_TRUE(wia.Transfer(nullptr, false));
     EXPECT_FALSE(camera.Pictures[0].Deleted);
+}
+
+// Only the picture just taken is removed, and only once it arrived whole: a camera that never told of the new
+// picture sends an older one, which stays, and a transfer stopped half-way leaves the new picture on the camera.
+TEST(WiaCameraTest, OnlyAPictureTakenAndReceivedIsRemoved)
+{
+    TFakeCamera camera(2);
+    TSteppingClock clock(100);
+    TCVWia wia(nullptr);
+    ASSERT_TRUE(ConnectToCamera(wia));
+    wia.TakePictureFirst = true;
+    wia.RemoveTakenPicture = true;
+    TCVBitmap target;
+    wia.TargetBitmap = &target;
+
+    camera.StoredOnSynchronize = -1;
+    ASSERT_TRUE(wia.Transfer(nullptr, false));
+    EXPECT_EQ(PictureNumber(target), 2);
+    for (const TFakeCamera::TPicture& picture : camera.Pictures)
+        EXPECT_FALSE(picture.Deleted) << picture.Name;
+
+    camera.ReturnsTakenItem = true;
+    wia.ProgressHandler = [](int32_t) { return false; };
+    EXPECT_FALSE(wia.Transfer(nullptr, false));
+    ASSERT_EQ(camera.Pictures.size(), 4U);
+    EXPECT_FALSE(camera.Pictures[3].Deleted);
 }
 
 TEST(WiaCameraTest, Thumbnails)

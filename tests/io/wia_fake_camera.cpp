@@ -80,20 +80,8 @@ public:
     // The picture's file in bands of 16 bytes.
     int32_t GetBandedData(qm::wia::IDataCallback& Callback) override
     {
-        const std::vector<uint8_t> file = Picture().File();
-        qm::wia::TDataCallbackHeader header;
-        header.Format = qm::wia::FormatBmp();
-        header.BufferSize = static_cast<int32_t>(file.size());
-        if (Callback.BandedDataCallback(qm::wia::kMsgDataHeader, 0, 0, 0, sizeof header,
-                                        reinterpret_cast<const uint8_t*>(&header)) != qm::wia::kOk)
+        if (!qm::wia::SendPage(Callback, Picture().File(), qm::wia::FormatBmp(), 0, 16))
             return qm::wia::kFalse;
-        constexpr size_t kBand = 16;
-        for (size_t at = 0; at < file.size(); at += kBand) {
-            const auto length = static_cast<int32_t>(std::min(kBand, file.size() - at));
-            if (Callback.BandedDataCallback(qm::wia::kMsgData, 0, 50, static_cast<int32_t>(at), length,
-                                            file.data() + at) != qm::wia::kOk)
-                return qm::wia::kFalse;
-        }
         return Callback.BandedDataCallback(qm::wia::kMsgTermination, 0, 100, 0, 0, nullptr) == qm::wia::kOk
                    ? qm::wia::kOk
                    : qm::wia::kFalse;

@@ -43,7 +43,6 @@ bool Allowed(const qm::scanner::TScanOption& Option, double Value)
 }
 
 constexpr double kMillimetresPerInch = 25.4;
-constexpr int32_t kBandBytes = 65536;
 
 } // namespace
 
@@ -533,10 +532,10 @@ std::string TScannerItem::LastErrorText() const
 
 namespace {
 
-// Hands one page over: its header, then its bytes in bands with the percentage sent so far. False when the
-// receiver asked to stop.
+} // namespace
+
 bool SendPage(IDataCallback& Callback, const std::vector<uint8_t>& Bitmap, const TVariantIdentifier& Format,
-              int32_t PageIndex)
+              int32_t PageIndex, size_t BandBytes)
 {
     TDataCallbackHeader header;
     header.Format = Format;
@@ -545,8 +544,8 @@ bool SendPage(IDataCallback& Callback, const std::vector<uint8_t>& Bitmap, const
     if (Callback.BandedDataCallback(kMsgDataHeader, 0, 0, 0, static_cast<int32_t>(sizeof header),
                                     reinterpret_cast<const uint8_t*>(&header)) != kOk)
         return false;
-    for (size_t at = 0; at < Bitmap.size(); at += kBandBytes) {
-        const auto length = static_cast<int32_t>(std::min<size_t>(kBandBytes, Bitmap.size() - at));
+    for (size_t at = 0; at < Bitmap.size(); at += BandBytes) {
+        const auto length = static_cast<int32_t>(std::min<size_t>(BandBytes, Bitmap.size() - at));
         const auto percent = static_cast<int32_t>((at + static_cast<size_t>(length)) * 100 / Bitmap.size());
         if (Callback.BandedDataCallback(kMsgData, 0, percent, static_cast<int32_t>(at), length, Bitmap.data() + at) !=
             kOk)
@@ -554,8 +553,6 @@ bool SendPage(IDataCallback& Callback, const std::vector<uint8_t>& Bitmap, const
     }
     return true;
 }
-
-} // namespace
 
 int32_t TScannerItem::GetBandedData(IDataCallback& Callback)
 {

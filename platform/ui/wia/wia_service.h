@@ -119,6 +119,11 @@ public:
                                        int32_t Length, const uint8_t* Buffer) = 0;
 };
 
+// Hands one page over as a device does: its header, then its bytes in bands of BandBytes with the percentage sent
+// so far. False when the receiver asked to stop.
+bool SendPage(IDataCallback& Callback, const std::vector<uint8_t>& Bitmap, const TVariantIdentifier& Format,
+              int32_t PageIndex, size_t BandBytes = 65536);
+
 // The valid values of a property: integers (a range: minimum, nominal, maximum, step; a list: count, nominal,
 // then the values; a flag: nominal first) or, for identifier properties, the identifiers allowed.
 struct TValidValues

@@ -1,0 +1,22 @@
+// The TWAIN sessions that only ask the source manager something: the installed sources, the default source, the
+// capability values of the selected source, and the release of the kept source manager. Each loads the source
+// manager into the shared record when it is not there, opens it, asks, and closes it again, keeping it loaded.
+// The capability reading asks for nothing: sending the requested values is not done here, and asked to, it fails.
+#pragma once
+
+#include "io/acquire/twain_params.h"
+
+#include <string>
+#include <vector>
+
+// Clears the list and adds the identity of every installed source with a name, in the source manager's order.
+void CVTW_GetSourceList(std::vector<TCVTWainIdentity>& List, TCVTWainShared& Shared, HWND Owner);
+// The default source's name; empty when there is none or the source manager cannot be reached.
+std::string CVTW_GetDefaultSource(TCVTWainShared& Shared, HWND Owner);
+// Forgets the kept source manager and proxy window.
+void CVTW_FreeResources(TCVTWainShared& Shared, HWND Owner);
+// Opens the selected source without showing anything and reads every capability into Caps, putting defaults where
+// one cannot be read; the lists' change flags are cleared (values read are no requests). False when the source
+// cannot be opened, and when Negotiate asks for the requested values to be sent first.
+bool CVTW_GetCapabilities(TCVTWainParams& Params, TCVTWSourceCaps& Caps, bool Negotiate, TCVTWainShared& Shared,
+                          HWND Owner);

@@ -1,0 +1,683 @@
+#include "platform/ui/twain/scanner_source.h"
+
+#include "platform/ui/messages.h"
+#include "platform/ui/twain/twain_dialogs.h"
+#include "platform/ui/wia/memory_bitmap.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace qm::twain {
+
+namespace {
+
+constexpr double kMillimetresPerInch = 25.4;
+constexpr int kSaneUnitPixel = 1;
+constexpr int kSaneUnitMm = 3;
+// A buffered transfer's preferred buffer: whole rows of about this size.
+constexpr uint32_t kPreferredBufferBytes = 64 * 1024;
+const char* const kFrameOptions[4] = {"tl-x", "tl-y", "br-x", "br-y"};
+
+bool ContainsWord(const std::string& Text, const char* Word)
+{
+    std::string lower(Text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.find(Word) != std::string::npos;
+}
+
+std::optional<uint16_t> PixelTypeOfMode(const std::string& Mode)
+{
+    if (ContainsWord(Mode, "color") || ContainsWord(Mode, "colour"))
+        return TWPT_RGB;
+    if (ContainsWord(Mode, "gray") || ContainsWord(Mode, "grey"))
+        return TWPT_GRAY;
+    if (ContainsWord(Mode, "lineart") || ContainsWord(Mode, "binary"))
+        return TWPT_BW;
+    return std::nullopt;
+}
+
+// An enumeration of the values with the current and default ones marked (index 0 when absent).
+TContainer Enumeration(uint16_t ItemType, std::vector<uint32_t> Items, uint32_t Current, uint32_t Default)
+{
+    TContainer c;
+    c.ConType = TWON_ENUMERATION;
+    c.ItemType = ItemType;
+    const auto indexOf = [&](uint32_t v) {
+        const auto it = std::find(Items.begin(), Items.end(), v);
+        return it == Items.end() ? 0u : static_cast<uint32_t>(it - Items.begin());
+    };
+    c.CurrentIndex = indexOf(Current);
+    c.DefaultIndex = indexOf(Default);
+    c.Items = std::move(Items);
+    return c;
+}
+
+TContainer OneValue(uint16_t ItemType, uint32_t Value)
+{
+    TContainer c;
+    c.ConType = TWON_ONEVALUE;
+    c.ItemType = ItemType;
+    c.Items = {Value};
+    return c;
+}
+
+// The value a set container asks for: a one value's item, an enumeration's current item, a range's current value.
+std::optional<uint32_t> RequestedValue(const TContainer& C)
+{
+    switch (C.ConType) {
+    case TWON_ONEVALUE:
+        return C.Items.at(0);
+    case TWON_ENUMERATION:
+        if (C.CurrentIndex >= C.Items.size())
+            return std::nullopt;
+        return C.Items[C.CurrentIndex];
+    case TWON_RANGE:
+        return C.Current;
+    default:
+        return std::nullopt;
+    }
+}
+
+uint16_t ConditionOfPage(const qm::scanner::TPageResult& Page)
+{
+    return Page.Jammed() ? TWCC_PAPERJAM : TWCC_OPERATIONERROR;
+}
+
+} // namespace
+
+struct TScannerSource::TTriplet
+{
+    uint32_t DG;
+    uint16_t DAT;
+    uint16_t MSG;
+    int32_t MinState;
+    int32_t MaxState;
+    uint16_t (TScannerSource::*Handler)(std::span<uint8_t>);
+};
+
+const TScannerSource::TTriplet* TScannerSource::FindTriplet(uint32_t DG, uint16_t DAT, uint16_t MSG)
+{
+    static const TTriplet triplets[] = {
+        {DG_CONTROL, DAT_CAPABILITY, MSG_GET, 4, 7, &TScannerSource::GetCapability},
+        {DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, 4, 7, &TScannerSource::GetCurrentCapability},
+        {DG_CONTROL, DAT_CAPABILITY, MSG_SET, 4, 4, &TScannerSource::SetCapability},
+        {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, 4, 4, &TScannerSource::EnableDS},
+        {DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, 5, 5, &TScannerSource::DisableDS},
+        {DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, 5, 7, &TScannerSource::ProcessEvent},
+        {DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, 6, 7, &TScannerSource::EndXfer},
+        {DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, 6, 6, &TScannerSource::ResetXfers},
+        {DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, 4, 6, &TScannerSource::GetSetupMemXfer},
+        {DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, 4, 6, &TScannerSource::GetSetupFileXfer},
+        {DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, 4, 6, &TScannerSource::SetSetupFileXfer},
+        {DG_IMAGE, DAT_IMAGEINFO, MSG_GET, 6, 7, &TScannerSource::GetImageInfo},
+        {DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, 4, 6, &TScannerSource::GetImageLayout},
+        {DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, 4, 4, &TScannerSource::SetImageLayout},
+        {DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, 6, 6, &TScannerSource::NativeXfer},
+        {DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, 6, 7, &TScannerSource::MemXfer},
+        {DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, 6, 6, &TScannerSource::FileXfer},
+    };
+    for (const TTriplet& t : triplets)
+        if (t.DG == DG && t.DAT == DAT && t.MSG == MSG)
+            return &t;
+    return nullptr;
+}
+
+TScannerSource::TScannerSource(TIdentity Identity, std::unique_ptr<qm::scanner::TScanner> Scanner)
+    : FIdentity(std::move(Identity)), FScanner(std::move(Scanner))
+{
+    FDefaultResolution = Resolution();
+    FFile.FileName = (std::filesystem::temp_directory_path() / "twain.bmp").string();
+    FFile.Format = TWFF_BMP;
+}
+
+TScannerSource::~TScannerSource()
+{
+    EndScan();
+}
+
+uint16_t TScannerSource::Entry(uint32_t DG, uint16_t DAT, uint16_t MSG, std::span<uint8_t> Data)
+{
+    FCondition = TWCC_SUCCESS;
+    const TTriplet* t = FindTriplet(DG, DAT, MSG);
+    if (t == nullptr)
+        return Fail(TWCC_BADPROTOCOL);
+    if (FState < t->MinState || FState > t->MaxState)
+        return Fail(TWCC_SEQERROR);
+    return (this->*t->Handler)(Data);
+}
+
+// Capabilities ----------------------------------------------------------------------------------------------------
+
+double TScannerSource::Resolution() const
+{
+    return FScanner->GetNumber("resolution").value_or(0);
+}
+
+std::optional<uint16_t> TScannerSource::CurrentPixelType() const
+{
+    if (const auto mode = FScanner->GetText("mode"))
+        return PixelTypeOfMode(*mode);
+    const auto p = FScanner->Parameters();
+    if (!p)
+        return std::nullopt;
+    return p->Frame == qm::scanner::TFrameKind::Grey ? TWPT_GRAY : TWPT_RGB;
+}
+
+std::optional<std::string> TScannerSource::FeederSource() const
+{
+    const auto source = FScanner->FindOption("source");
+    if (!source)
+        return std::nullopt;
+    for (const std::string& s : source->Strings)
+        if (ContainsWord(s, "feeder") || ContainsWord(s, "adf"))
+            return s;
+    return std::nullopt;
+}
+
+bool TScannerSource::FeederEnabled() const
+{
+    const auto feeder = FeederSource();
+    return feeder && FScanner->GetText("source") == *feeder;
+}
+
+std::optional<TContainer> TScannerSource::ResolutionContainer(bool CurrentOnly) const
+{
+    const auto option = FScanner->FindOption("resolution");
+    if (!option)
+        return std::nullopt;
+    const uint32_t current = Fix32FromDouble(Resolution());
+    if (CurrentOnly || option->Constraint == qm::scanner::TOptionConstraint::None)
+        return OneValue(TWTY_FIX32, current);
+    if (option->Constraint == qm::scanner::TOptionConstraint::Range) {
+        TContainer c;
+        c.ConType = TWON_RANGE;
+        c.ItemType = TWTY_FIX32;
+        c.Min = Fix32FromDouble(option->Min);
+        c.Max = Fix32FromDouble(option->Max);
+        c.Step = Fix32FromDouble(option->Quant > 0 ? option->Quant : 1);
+        c.Default = Fix32FromDouble(FDefaultResolution);
+        c.Current = current;
+        return c;
+    }
+    std::vector<uint32_t> items;
+    for (const double w : option->Words)
+        items.push_back(Fix32FromDouble(w));
+    return Enumeration(TWTY_FIX32, std::move(items), current, Fix32FromDouble(FDefaultResolution));
+}
+
+std::optional<TContainer> TScannerSource::PixelTypeContainer(bool CurrentOnly) const
+{
+    const auto current = CurrentPixelType();
+    if (!current)
+        return std::nullopt;
+    const auto mode = FScanner->FindOption("mode");
+    if (CurrentOnly || !mode)
+        return OneValue(TWTY_UINT16, *current);
+    std::vector<uint32_t> types;
+    for (const std::string& s : mode->Strings)
+        if (const auto t = PixelTypeOfMode(s); t && std::find(types.begin(), types.end(), *t) == types.end())
+            types.push_back(*t);
+    return Enumeration(TWTY_UINT16, std::move(types), *current, types.empty() ? 0 : types.front());
+}
+
+std::optional<TContainer> TScannerSource::BitDepthContainer(bool CurrentOnly) const
+{
+    const auto type = CurrentPixelType();
+    if (!type)
+        return std::nullopt;
+    const uint32_t samples = *type == TWPT_RGB ? 3 : 1;
+    const auto depth = FScanner->FindOption("depth");
+    const double currentDepth = FScanner->GetNumber("depth").value_or(*type == TWPT_BW ? 1 : 8);
+    const auto current = static_cast<uint32_t>(currentDepth) * samples;
+    if (CurrentOnly || !depth || *type == TWPT_BW)
+        return OneValue(TWTY_UINT16, current);
+    // Colour is offered at whole bytes per sample: a 3-bit colour image is not one a caller can hold.
+    std::vector<uint32_t> items;
+    for (const double w : depth->Words)
+        if (samples == 1 || w >= 8)
+            items.push_back(static_cast<uint32_t>(w) * samples);
+    return Enumeration(TWTY_UINT16, std::move(items), current, items.empty() ? current : items.front());
+}
+
+std::optional<TContainer> TScannerSource::CapabilityContainer(uint16_t Cap, bool CurrentOnly) const
+{
+    const auto fixed = [&](std::vector<uint32_t> Items, uint32_t Current) {
+        return CurrentOnly ? OneValue(TWTY_UINT16, Current) : Enumeration(TWTY_UINT16, std::move(Items), Current, 0);
+    };
+    switch (Cap) {
+    case ICAP_XRESOLUTION:
+    case ICAP_YRESOLUTION:
+        return ResolutionContainer(CurrentOnly);
+    case ICAP_PIXELTYPE:
+        return PixelTypeContainer(CurrentOnly);
+    case ICAP_BITDEPTH:
+        return BitDepthContainer(CurrentOnly);
+    case ICAP_UNITS:
+        return fixed({TWUN_INCHES}, TWUN_INCHES);
+    case ICAP_COMPRESSION:
+        return fixed({TWCP_NONE}, TWCP_NONE);
+    case ICAP_XFERMECH:
+        return fixed({TWSX_NATIVE, TWSX_FILE, TWSX_MEMORY}, FXferMech);
+    case ICAP_PIXELFLAVOR:
+        return fixed({TWPF_CHOCOLATE, TWPF_VANILLA}, FPixelFlavor);
+    case CAP_FEEDERENABLED:
+        return OneValue(TWTY_BOOL, FeederEnabled() ? 1 : 0);
+    case CAP_INDICATORS:
+        return OneValue(TWTY_BOOL, FIndicators ? 1 : 0);
+    default:
+        return std::nullopt;
+    }
+}
+
+uint16_t TScannerSource::SetPixelType(uint32_t Type)
+{
+    const auto mode = FScanner->FindOption("mode");
+    if (!mode)
+        return CurrentPixelType() == Type ? TWCC_SUCCESS : TWCC_BADVALUE;
+    for (const std::string& s : mode->Strings)
+        if (PixelTypeOfMode(s) == Type)
+            return FScanner->SetText("mode", s).Ok() ? TWCC_SUCCESS : TWCC_BADVALUE;
+    return TWCC_BADVALUE;
+}
+
+uint16_t TScannerSource::SetBitDepth(uint32_t Depth)
+{
+    const auto offered = BitDepthContainer(false);
+    if (!offered || std::find(offered->Items.begin(), offered->Items.end(), Depth) == offered->Items.end())
+        return TWCC_BADVALUE;
+    if (!FScanner->FindOption("depth"))
+        return TWCC_SUCCESS; // the one depth there is
+    const uint32_t samples = CurrentPixelType() == TWPT_RGB ? 3 : 1;
+    return FScanner->SetNumber("depth", Depth / samples).Ok() ? TWCC_SUCCESS : TWCC_BADVALUE;
+}
+
+uint16_t TScannerSource::SetFeeder(bool Enabled)
+{
+    const auto feeder = FeederSource();
+    if (!feeder)
+        return Enabled ? TWCC_BADVALUE : TWCC_SUCCESS;
+    if (Enabled)
+        return FScanner->SetText("source", *feeder).Ok() ? TWCC_SUCCESS : TWCC_BADVALUE;
+    for (const std::string& s : FScanner->FindOption("source")->Strings)
+        if (s != *feeder)
+            return FScanner->SetText("source", s).Ok() ? TWCC_SUCCESS : TWCC_BADVALUE;
+    return TWCC_BADVALUE;
+}
+
+uint16_t TScannerSource::SetCapabilityValue(uint16_t Cap, uint16_t ItemType, uint32_t Value)
+{
+    const auto expect = [&](uint16_t Type) { return ItemType == Type; };
+    switch (Cap) {
+    case ICAP_XRESOLUTION:
+    case ICAP_YRESOLUTION:
+        if (!expect(TWTY_FIX32))
+            return TWCC_BADVALUE;
+        return FScanner->SetNumber("resolution", Fix32ToDouble(Value)).Ok() ? TWCC_SUCCESS : TWCC_BADVALUE;
+    case ICAP_PIXELTYPE:
+        return expect(TWTY_UINT16) ? SetPixelType(Value) : TWCC_BADVALUE;
+    case ICAP_BITDEPTH:
+        return expect(TWTY_UINT16) ? SetBitDepth(Value) : TWCC_BADVALUE;
+    case ICAP_UNITS:
+    case ICAP_COMPRESSION:
+        return expect(TWTY_UINT16) && Value == 0 ? TWCC_SUCCESS : TWCC_BADVALUE;
+    case ICAP_XFERMECH:
+        if (!expect(TWTY_UINT16) || Value > TWSX_MEMORY)
+            return TWCC_BADVALUE;
+        FXferMech = static_cast<uint16_t>(Value);
+        return TWCC_SUCCESS;
+    case ICAP_PIXELFLAVOR:
+        if (!expect(TWTY_UINT16) || Value > TWPF_VANILLA)
+            return TWCC_BADVALUE;
+        FPixelFlavor = static_cast<uint16_t>(Value);
+        return TWCC_SUCCESS;
+    case CAP_FEEDERENABLED:
+        return expect(TWTY_BOOL) ? SetFeeder((Value & 0xFFFF) != 0) : TWCC_BADVALUE;
+    case CAP_INDICATORS:
+        if (!expect(TWTY_BOOL))
+            return TWCC_BADVALUE;
+        FIndicators = (Value & 0xFFFF) != 0;
+        return TWCC_SUCCESS;
+    default:
+        return TWCC_CAPUNSUPPORTED;
+    }
+}
+
+uint16_t TScannerSource::GetCapability(std::span<uint8_t> Data)
+{
+    const auto record = ReadCapability(Data);
+    if (!record)
+        return Fail(TWCC_BADVALUE);
+    const auto container = CapabilityContainer(record->Cap, false);
+    if (!container)
+        return Fail(TWCC_CAPUNSUPPORTED);
+    const TBlockHandle block = WriteContainer(*container);
+    if (block == 0)
+        return Fail(TWCC_LOWMEMORY);
+    WriteCapability({record->Cap, container->ConType, block}, Data);
+    return TWRC_SUCCESS;
+}
+
+uint16_t TScannerSource::GetCurrentCapability(std::span<uint8_t> Data)
+{
+    const auto record = ReadCapability(Data);
+    if (!record)
+        return Fail(TWCC_BADVALUE);
+    const auto container = CapabilityContainer(record->Cap, true);
+    if (!container)
+        return Fail(TWCC_CAPUNSUPPORTED);
+    const TBlockHandle block = WriteContainer(*container);
+    if (block == 0)
+        return Fail(TWCC_LOWMEMORY);
+    WriteCapability({record->Cap, container->ConType, block}, Data);
+    return TWRC_SUCCESS;
+}
+
+uint16_t TScannerSource::SetCapability(std::span<uint8_t> Data)
+{
+    const auto record = ReadCapability(Data);
+    if (!record)
+        return Fail(TWCC_BADVALUE);
+    if (!CapabilityContainer(record->Cap, true))
+        return Fail(TWCC_CAPUNSUPPORTED);
+    const auto container = ReadContainer(record->hContainer, record->ConType);
+    if (!container)
+        return Fail(TWCC_BADVALUE);
+    const auto value = RequestedValue(*container);
+    if (!value)
+        return Fail(TWCC_BADVALUE);
+    const uint16_t condition = SetCapabilityValue(record->Cap, container->ItemType, *value);
+    return condition == TWCC_SUCCESS ? TWRC_SUCCESS : Fail(condition);
+}
+
+// User interface and events ----------------------------------------------------------------------------------------
+
+uint16_t TScannerSource::EnableDS(std::span<uint8_t> Data)
+{
+    const auto ui = ReadUserInterface(Data);
+    if (!ui)
+        return Fail(TWCC_BADVALUE);
+    uint16_t event = MSG_XFERREADY;
+    if (ui->ShowUI != 0) {
+        const TComponentPtr<TTwainSourceDialog> dialog = MakeComponent<TTwainSourceDialog>(nullptr);
+        dialog->SourceName = FIdentity.ProductName;
+        if (!dialog->Execute())
+            event = MSG_CLOSEDSREQ;
+    }
+    // The window must take the event, or the caller would wait for it for ever.
+    if (!PostMessage(ui->hParent, kSourceEventMessage, FIdentity.Id, event))
+        return Fail(TWCC_BADVALUE);
+    FState = 5;
+    return TWRC_SUCCESS;
+}
+
+uint16_t TScannerSource::DisableDS(std::span<uint8_t>)
+{
+    EndScan();
+    FState = 4;
+    return TWRC_SUCCESS;
+}
+
+uint16_t TScannerSource::ProcessEvent(std::span<uint8_t> Data)
+{
+    auto event = ReadEvent(Data);
+    if (!event)
+        return Fail(TWCC_BADVALUE);
+    std::optional<TWindowMessage> message;
+    {
+        const TLockedBlock locked(event->pEvent);
+        if (!locked)
+            return Fail(TWCC_BADVALUE);
+        message = ReadWindowMessage(locked.Bytes());
+    }
+    if (!message)
+        return Fail(TWCC_BADVALUE);
+    event->TWMessage = MSG_NULL;
+    if (message->message != kSourceEventMessage || message->wParam != FIdentity.Id) {
+        WriteEvent(*event, Data);
+        return TWRC_NOTDSEVENT;
+    }
+    event->TWMessage = static_cast<uint16_t>(message->lParam);
+    if (event->TWMessage == MSG_XFERREADY && FState == 5) {
+        FState = 6;
+        FXferDone = false;
+        FNextRow = 0;
+    }
+    WriteEvent(*event, Data);
+    return TWRC_DSEVENT;
+}
+
+// Pages and transfers ----------------------------------------------------------------------------------------------
+
+bool TScannerSource::EnsurePage()
+{
+    if (FPage)
+        return true;
+    FScanning = true;
+    qm::scanner::TPageResult page = FScanner->ReadPage();
+    if (!page.Ok()) {
+        FCondition = ConditionOfPage(page);
+        EndScan();
+        return false;
+    }
+    FPage = std::move(page.Page);
+    return true;
+}
+
+void TScannerSource::EndScan()
+{
+    FPage.reset();
+    if (FScanning)
+        FScanner->Cancel();
+    FScanning = false;
+}
+
+uint32_t TScannerSource::RowBytesAhead() const
+{
+    if (FPage)
+        return static_cast<uint32_t>(FPage->RowBytes);
+    const auto p = FScanner->Parameters();
+    if (!p)
+        return 0;
+    const uint64_t channels = p->Frame == qm::scanner::TFrameKind::RGB ? 3 : 1;
+    return static_cast<uint32_t>((uint64_t(p->PixelsPerLine) * uint64_t(p->Depth) * channels + 7) / 8);
+}
+
+uint16_t TScannerSource::EndXfer(std::span<uint8_t> Data)
+{
+    if (Data.size() < kPendingXfersSize)
+        return Fail(TWCC_BADVALUE);
+    FPage.reset();
+    TPendingXfers pending;
+    // The feeder's next page is read now: whether there is one is known only by scanning it.
+    if (FeederEnabled() && EnsurePage())
+        pending.Count = 1;
+    else
+        EndScan();
+    FCondition = TWCC_SUCCESS;
+    FState = pending.Count > 0 ? 6 : 5;
+    FXferDone = false;
+    FNextRow = 0;
+    WritePendingXfers(pending, Data);
+    return TWRC_SUCCESS;
+}
+
+uint16_t TScannerSource::ResetXfers(std::span<uint8_t> Data)
+{
+    if (Data.size() < kPendingXfersSize)
+        return Fail(TWCC_BADVALUE);
+    EndScan();
+    FState = 5;
+    WritePendingXfers({}, Data);
+    return TWRC_SUCCESS;
+}
+
+uint16_t TScannerSource::GetSetupMemXfer(std::span<uint8_t> Data)
+{
+    const uint32_t row = std::max<uint32_t>(1, RowBytesAhead());
+    TSetupMemXfer setup;
+    setup.MinBufSize = row;
+    setup.MaxBufSize = TWON_DONTCARE32;
+    setup.Preferred = std::max(row, kPreferredBufferBytes / row * row);
+    return WriteSetupMemXfer(setup, Data) ? TWRC_SUCCESS : Fail(TWCC_BADVALUE);
+}
+
+uint16_t TScannerSource::GetSetupFileXfer(std::span<uint8_t> Data)
+{
+    return WriteSetupFileXfer(FFile, Data) ? TWRC_SUCCESS : Fail(TWCC_BADVALUE);
+}
+
+uint16_t TScannerSource::SetSetupFileXfer(std::span<uint8_t> Data)
+{
+    const auto setup = ReadSetupFileXfer(Data);
+    // Bitmap files only: the one format this source writes.
+    if (!setup || setup->Format != TWFF_BMP || setup->FileName.empty())
+        return Fail(TWCC_BADVALUE);
+    FFile = *setup;
+    return TWRC_SUCCESS;
+}
+
+uint16_t TScannerSource::GetImageInfo(std::span<uint8_t> Data)
+{
+    if (Data.size() < kImageInfoSize)
+        return Fail(TWCC_BADVALUE);
+    if (!EnsurePage())
+        return TWRC_FAILURE;
+    const qm::scanner::TScannedPage& p = *FPage;
+    TImageInfo info;
+    info.XResolution = info.YResolution = Resolution();
+    info.ImageWidth = p.Width;
+    info.ImageLength = p.Height;
+    info.SamplesPerPixel = static_cast<int16_t>(p.Channels);
+    for (int i = 0; i < p.Channels && i < 8; ++i)
+        info.BitsPerSample[static_cast<size_t>(i)] = static_cast<int16_t>(p.Depth);
+    info.BitsPerPixel = static_cast<int16_t>(p.Depth * p.Channels);
+    info.PixelType = static_cast<int16_t>(p.Channels == 3 ? TWPT_RGB : p.Depth == 1 ? TWPT_BW : TWPT_GRAY);
+    info.Compression = TWCP_NONE;
+    WriteImageInfo(info, Data);
+    return TWRC_SUCCESS;
+}
+
+uint16_t TScannerSource::GetImageLayout(std::span<uint8_t> Data)
+{
+    if (Data.size() < kImageLayoutSize)
+        return Fail(TWCC_BADVALUE);
+    double edges[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const auto option = FScanner->FindOption(kFrameOptions[i]);
+        const double v = FScanner->GetNumber(kFrameOptions[i]).value_or(0);
+        if (option && option->Unit == kSaneUnitMm)
+            edges[i] = v / kMillimetresPerInch;
+        else if (option && option->Unit == kSaneUnitPixel && Resolution() > 0)
+            edges[i] = v / Resolution();
+    }
+    TImageLayout layout;
+    layout.Frame = {edges[0], edges[1], edges[2], edges[3]};
+    layout.DocumentNumber = layout.PageNumber = layout.FrameNumber = 1;
+    WriteImageLayout(layout, Data);
+    return TWRC_SUCCESS;
+}
+
+uint16_t TScannerSource::SetImageLayout(std::span<uint8_t> Data)
+{
+    const auto layout = ReadImageLayout(Data);
+    if (!layout)
+        return Fail(TWCC_BADVALUE);
+    const TFrame& f = layout->Frame;
+    if (f.Right <= f.Left || f.Bottom <= f.Top || f.Left < 0 || f.Top < 0)
+        return Fail(TWCC_BADVALUE);
+    const double edges[4] = {f.Left, f.Top, f.Right, f.Bottom};
+    bool inexact = false;
+    for (int i = 0; i < 4; ++i) {
+        const auto option = FScanner->FindOption(kFrameOptions[i]);
+        if (!option)
+            return Fail(TWCC_BADVALUE);
+        const double v = option->Unit == kSaneUnitPixel ? edges[i] * Resolution() : edges[i] * kMillimetresPerInch;
+        const qm::scanner::TOptionSetResult r = FScanner->SetNumber(kFrameOptions[i], v);
+        if (!r.Ok())
+            return Fail(TWCC_BADVALUE);
+        inexact = inexact || r.Inexact;
+    }
+    return inexact ? TWRC_CHECKSTATUS : TWRC_SUCCESS;
+}
+
+uint16_t TScannerSource::NativeXfer(std::span<uint8_t> Data)
+{
+    if (Data.size() < kHandleSize)
+        return Fail(TWCC_BADVALUE);
+    if (!EnsurePage())
+        return TWRC_FAILURE;
+    std::vector<uint8_t> bitmap;
+    if (!qm::wia::WritePageBitmap(*FPage, static_cast<int32_t>(std::lround(Resolution())), false, bitmap))
+        return Fail(TWCC_BADVALUE);
+    const TBlockHandle block = AllocateBlock(bitmap.size());
+    {
+        const TLockedBlock locked(block);
+        if (!locked)
+            return Fail(TWCC_LOWMEMORY);
+        std::copy(bitmap.begin(), bitmap.end(), locked.Bytes().begin());
+    }
+    WriteHandle(block, Data);
+    FState = 7;
+    FXferDone = true;
+    return TWRC_XFERDONE;
+}
+
+uint16_t TScannerSource::FileXfer(std::span<uint8_t>)
+{
+    if (!EnsurePage())
+        return TWRC_FAILURE;
+    std::vector<uint8_t> bitmap;
+    if (!qm::wia::WritePageBitmap(*FPage, static_cast<int32_t>(std::lround(Resolution())), true, bitmap))
+        return Fail(TWCC_BADVALUE);
+    std::ofstream file(FFile.FileName, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bitmap.data()), static_cast<std::streamsize>(bitmap.size()));
+    file.close();
+    if (!file)
+        return Fail(TWCC_OPERATIONERROR);
+    FState = 7;
+    FXferDone = true;
+    return TWRC_XFERDONE;
+}
+
+uint16_t TScannerSource::MemXfer(std::span<uint8_t> Data)
+{
+    if (FState == 7 && FXferDone)
+        return Fail(TWCC_SEQERROR); // the page is out whole; only the end of the transfer may follow
+    auto strip = ReadImageMemXfer(Data);
+    if (!strip || (strip->Flags & TWMF_HANDLE) == 0)
+        return Fail(TWCC_BADVALUE);
+    if (!EnsurePage())
+        return TWRC_FAILURE;
+    const qm::scanner::TScannedPage& p = *FPage;
+    const TLockedBlock buffer(strip->TheMem);
+    const auto rowBytes = static_cast<uint32_t>(p.RowBytes);
+    const size_t usable = std::min<size_t>(strip->Length, buffer.Bytes().size());
+    if (!buffer || rowBytes == 0 || usable < rowBytes)
+        return Fail(TWCC_BADVALUE);
+    const auto rows =
+        static_cast<uint32_t>(std::min<size_t>(usable / rowBytes, static_cast<size_t>(p.Height) - FNextRow));
+    uint8_t* to = buffer.Bytes().data();
+    const uint8_t* from = p.Rows.data() + size_t{FNextRow} * rowBytes;
+    std::copy(from, from + size_t{rows} * rowBytes, to);
+    // The scanner's set bit is black; chocolate has 0 black.
+    if (p.Depth == 1 && p.Channels == 1 && FPixelFlavor == TWPF_CHOCOLATE)
+        for (size_t i = 0; i < size_t{rows} * rowBytes; ++i)
+            to[i] = static_cast<uint8_t>(~to[i]);
+    strip->Compression = TWCP_NONE;
+    strip->BytesPerRow = rowBytes;
+    strip->Columns = static_cast<uint32_t>(p.Width);
+    strip->Rows = rows;
+    strip->XOffset = 0;
+    strip->YOffset = FNextRow;
+    strip->BytesWritten = rows * rowBytes;
+    WriteImageMemXfer(*strip, Data);
+    FNextRow += rows;
+    FState = 7;
+    FXferDone = FNextRow >= static_cast<uint32_t>(p.Height);
+    return FXferDone ? TWRC_XFERDONE : TWRC_SUCCESS;
+}
+
+} // namespace qm::twain

@@ -1,0 +1,100 @@
+// One open data source over a scanner of the scanner core, in the acquisition protocol's states 4 (open) to 7
+// (transferring): its capabilities mapped to the scanner's options, the image layout from the scan area, the
+// image information, and native, buffered-memory and file transfers of the pages it scans.
+#pragma once
+
+#include "platform/devices/scanner/scanner.h"
+#include "platform/ui/twain/twain_records.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace qm::twain {
+
+// The message the source posts to the window given at enable, for MSG_PROCESSEVENT to recognise: wParam the
+// source's Id, lParam MSG_XFERREADY or MSG_CLOSEDSREQ. In the range of messages an application defines.
+inline constexpr uint32_t kSourceEventMessage = 0xA5E0;
+
+class TScannerSource
+{
+public:
+    TScannerSource(TIdentity Identity, std::unique_ptr<qm::scanner::TScanner> Scanner);
+    ~TScannerSource();
+    TScannerSource(const TScannerSource&) = delete;
+    TScannerSource& operator=(const TScannerSource&) = delete;
+
+    const TIdentity& Identity() const { return FIdentity; }
+    int32_t State() const { return FState; }
+    uint16_t Condition() const { return FCondition; }
+
+    // Answers a triplet addressed to this source; the condition code of the answer is kept for DAT_STATUS. A
+    // triplet answered in other states fails with TWCC_SEQERROR, an unknown one with TWCC_BADPROTOCOL.
+    uint16_t Entry(uint32_t DG, uint16_t DAT, uint16_t MSG, std::span<uint8_t> Data);
+
+private:
+    struct TTriplet;
+    static const TTriplet* FindTriplet(uint32_t DG, uint16_t DAT, uint16_t MSG);
+
+    uint16_t Fail(uint16_t Condition)
+    {
+        FCondition = Condition;
+        return TWRC_FAILURE;
+    }
+
+    // Triplet handlers.
+    uint16_t GetCapability(std::span<uint8_t> Data);
+    uint16_t GetCurrentCapability(std::span<uint8_t> Data);
+    uint16_t SetCapability(std::span<uint8_t> Data);
+    uint16_t EnableDS(std::span<uint8_t> Data);
+    uint16_t DisableDS(std::span<uint8_t> Data);
+    uint16_t ProcessEvent(std::span<uint8_t> Data);
+    uint16_t EndXfer(std::span<uint8_t> Data);
+    uint16_t ResetXfers(std::span<uint8_t> Data);
+    uint16_t GetSetupMemXfer(std::span<uint8_t> Data);
+    uint16_t GetSetupFileXfer(std::span<uint8_t> Data);
+    uint16_t SetSetupFileXfer(std::span<uint8_t> Data);
+    uint16_t GetImageInfo(std::span<uint8_t> Data);
+    uint16_t GetImageLayout(std::span<uint8_t> Data);
+    uint16_t SetImageLayout(std::span<uint8_t> Data);
+    uint16_t NativeXfer(std::span<uint8_t> Data);
+    uint16_t MemXfer(std::span<uint8_t> Data);
+    uint16_t FileXfer(std::span<uint8_t> Data);
+
+    // Capabilities.
+    std::optional<TContainer> CapabilityContainer(uint16_t Cap, bool CurrentOnly) const;
+    uint16_t SetCapabilityValue(uint16_t Cap, uint16_t ItemType, uint32_t Value);
+    std::optional<TContainer> ResolutionContainer(bool CurrentOnly) const;
+    std::optional<TContainer> PixelTypeContainer(bool CurrentOnly) const;
+    std::optional<TContainer> BitDepthContainer(bool CurrentOnly) const;
+    uint16_t SetPixelType(uint32_t Type);
+    uint16_t SetBitDepth(uint32_t Depth);
+    uint16_t SetFeeder(bool Enabled);
+    std::optional<uint16_t> CurrentPixelType() const;
+    std::optional<std::string> FeederSource() const;
+    bool FeederEnabled() const;
+    double Resolution() const;
+
+    // Pages.
+    bool EnsurePage();
+    void EndScan();
+    uint32_t RowBytesAhead() const;
+
+    TIdentity FIdentity;
+    std::unique_ptr<qm::scanner::TScanner> FScanner;
+    int32_t FState = 4;
+    uint16_t FCondition = TWCC_SUCCESS;
+    double FDefaultResolution = 0;
+    uint16_t FXferMech = TWSX_NATIVE;
+    uint16_t FPixelFlavor = TWPF_CHOCOLATE;
+    bool FIndicators = true;
+    TSetupFileXfer FFile;
+    std::optional<qm::scanner::TScannedPage> FPage;
+    bool FScanning = false;
+    uint32_t FNextRow = 0;  // the next row of a buffered transfer
+    bool FXferDone = false; // the page of state 7 is transferred whole
+};
+
+} // namespace qm::twain

@@ -1,0 +1,58 @@
+// Movable blocks: zero-filled, locked to an address that survives further allocations, and refused once freed.
+#include "platform/base/movable_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+TEST(MovableBlocks, AllocateZeroFilledLockAndFree)
+{
+    const qm::TBlockHandle h = qm::AllocateBlock(64);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(qm::BlockSize(h), 64u);
+    uint8_t* p = qm::LockBlock(h);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(std::all_of(p, p + 64, [](uint8_t b) { return b == 0; }));
+    p[63] = 7;
+    // Other blocks coming and going do not move this one.
+    const qm::TBlockHandle other = qm::AllocateBlock(1 << 16);
+    EXPECT_TRUE(qm::FreeBlock(other));
+    EXPECT_EQ(qm::LockBlock(h), p);
+    EXPECT_EQ(p[63], 7);
+    EXPECT_TRUE(qm::UnlockBlock(h));
+    EXPECT_TRUE(qm::UnlockBlock(h));
+    EXPECT_FALSE(qm::UnlockBlock(h)) << "not locked any more";
+    EXPECT_TRUE(qm::FreeBlock(h));
+
+    // A freed handle, and one never given out, are refused by every call.
+    for (const qm::TBlockHandle bad : {h, qm::TBlockHandle{0}, qm::TBlockHandle{0xFFFFFFF0u}}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(qm::IsLiveBlock(bad));
+        EXPECT_EQ(qm::LockBlock(bad), nullptr);
+        EXPECT_FALSE(qm::UnlockBlock(bad));
+        EXPECT_EQ(qm::BlockSize(bad), 0u);
+        EXPECT_FALSE(qm::FreeBlock(bad));
+        EXPECT_FALSE(qm::TLockedBlock(bad));
+    }
+    // A handle is not handed out again after its block was freed.
+    const qm::TBlockHandle next = qm::AllocateBlock(0);
+    EXPECT_NE(next, h);
+    EXPECT_TRUE(qm::IsLiveBlock(next));
+    EXPECT_TRUE(qm::FreeBlock(next));
+}
+
+TEST(MovableBlocks, ScopedLockUnlocksOnTheWayOut)
+{
+    const qm::TBlockHandle h = qm::AllocateBlock(3);
+    {
+        const qm::TLockedBlock locked(h);
+        ASSERT_TRUE(locked);
+        EXPECT_EQ(locked.Bytes().size(), 3u);
+    }
+    EXPECT_FALSE(qm::UnlockBlock(h));
+    EXPECT_TRUE(qm::FreeBlock(h));
+}
+
+} // namespace
