@@ -99,7 +99,7 @@ compare_crw() {
   [ -x "$crw_bench" ] || return 0
   command -v dcraw >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq dcraw >/dev/null
   echo "timing the compressed CRW decode and dcraw" >&2
-  interleaved_pair crw "$crw_bench" 'BM_DecodeCompressedCrw$' BM_DecodeCompressedCrwDcraw \
+  interleaved_pair crw "$crw_bench" 'BM_DecodeCompressedCrw/' BM_DecodeCompressedCrwDcraw \
     "24-megapixel compressed CRW with low bits, raw samples" "dcraw -D -4 -c"
 }
 case "${1:-}" in

@@ -366,6 +366,29 @@ TEST(CameraRawLosslessJpeg, MalformedMarkersLeaveThePictureBlack)
     }
 }
 
+TEST(CameraRawLosslessJpeg, KodakCurveMapsTheValuesAndSetsTheLevels)
+{
+    // The directory at 12 names a 3-entry curve at 100: values past its end take its last entry.
+    const std::vector<uint16_t> samples = {0, 1, 2, 3, 1, 1, 2, 5, 2, 1, 1, 0, 4, 2, 1, 1};
+    TRawFile f;
+    f.DirectoryAt(12, {{0x90D, 3, 3, 100}})
+        .BytesAt(100, Words({700, 500, 900}))
+        .BytesAt(200, EncodeLosslessJpeg(samples, 4, 4));
+    const TLoad load = LoadLosslessJpeg(f.Bytes, [](TCVRawState& s) {
+        SetText(s.Make, "Kodak");
+        s.CurveOffset = 1;
+        s.DataOffset = 200;
+        s.RawWidth = s.Width = 4;
+        s.RawHeight = s.Height = 4;
+    });
+    const uint16_t curve[] = {700, 500, 900};
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(load.Channel(i / 4, i % 4, FilterColor(*load.State, i / 4, i % 4)),
+                  curve[std::min<uint16_t>(samples[static_cast<size_t>(i)], 2)] << 2);
+    EXPECT_EQ(load.State->WhiteLevel, 900 << 2);
+    EXPECT_EQ(load.State->BlackLevel, 500 << 2); // the smallest value placed
+}
+
 // Compressed Nikon data --------------------------------------------------------------------------------------------
 
 TEST(CameraRawNikon, CurveIndexesAreDecodedAndPlacedFromTheLeftMargin)
