@@ -1,7 +1,9 @@
 // The camera RAW front end on a CRW file built like a camera's: a 3-megapixel JPEG preview and a small thumbnail
 // in the heap, a 24-megapixel sensor. Extracting the preview (CVCRWGetJpeg: the heap walk, a size probe of each
 // picture, the decode) is timed beside djpeg decoding the bare preview file, so the difference is the walk's own
-// cost; identification with the working picture's allocation (the sensor entry point) is timed on its own.
+// cost; the sensor entry point (identification, the working picture's allocation, the loader over the heap's
+// zero data) is timed on its own. A 24-megapixel compressed CRW made by the tests' encoder is decoded through the
+// sensor entry point beside `dcraw -D -4 -c` writing the same file's raw values.
 #include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
 #include "codecs/camera_raw/camera_raw.h"
@@ -11,6 +13,7 @@
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
 #include "tests/codecs/camera_raw/camera_raw_builder.h"
+#include "tests/codecs/camera_raw/camera_raw_encoders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,6 +72,45 @@ TFixture& Fixture()
     return fixture;
 }
 
+// A 24-megapixel compressed CRW with low bits, as the tests' encoder writes it: a sensor of a stored width both
+// decoders know (3152), rows of a smooth picture with noise in the low bits, table set 0.
+constexpr int32_t kCompressedWidth = 3152;
+constexpr int32_t kCompressedHeight = 7616;
+
+struct TCompressedFixture
+{
+    std::filesystem::path Folder;
+    std::string File;
+    std::vector<uint8_t> Crw;
+
+    TCompressedFixture()
+    {
+        Folder = std::filesystem::temp_directory_path() / ("qm_bench_camera_raw_crw_" + std::to_string(getpid()));
+        std::filesystem::create_directories(Folder);
+        std::vector<uint16_t> samples(static_cast<size_t>(kCompressedWidth) * kCompressedHeight);
+        uint32_t noise = 1;
+        for (int32_t r = 0; r < kCompressedHeight; ++r)
+            for (int32_t c = 0; c < kCompressedWidth; ++c) {
+                noise = noise * 1103515245u + 12345u;
+                const uint32_t smooth = 256 + (static_cast<uint32_t>(r) * 3 + static_cast<uint32_t>(c) * 5) % 3000;
+                samples[static_cast<size_t>(r) * kCompressedWidth + c] =
+                    static_cast<uint16_t>(smooth + ((noise >> 16) & 15));
+            }
+        Crw = MakeCompressedCRW("Canon PowerShot Bench", samples, kCompressedWidth, kCompressedHeight, 0, true);
+        File = (Folder / "sensor.crw").string();
+        TMemoryStream file;
+        file.WriteBuffer(Crw.data(), static_cast<int32_t>(Crw.size()));
+        file.SaveToFile(File);
+    }
+    ~TCompressedFixture() { std::filesystem::remove_all(Folder); }
+};
+
+TCompressedFixture& CompressedFixture()
+{
+    static TCompressedFixture fixture;
+    return fixture;
+}
+
 void BM_ExtractPreview(benchmark::State& State)
 {
     const std::vector<uint8_t>& crw = Fixture().Crw;
@@ -106,8 +148,35 @@ void BM_IdentifyAndAllocateSensor(benchmark::State& State)
     State.SetItemsProcessed(State.iterations() * int64_t{kSensorWidth} * kSensorHeight);
 }
 
+// The compressed CRW decoded through the sensor entry point (identification, the working picture, the loader).
+void BM_DecodeCompressedCrw(benchmark::State& State)
+{
+    const std::vector<uint8_t>& crw = CompressedFixture().Crw;
+    for (auto _ : State) {
+        TCVMemStream stream(crw.data(), static_cast<int32_t>(crw.size()));
+        TIOParamsVals params(nullptr);
+        std::atomic<bool> aborted{false};
+        TProgressRec progress;
+        progress.AbortFlag = &aborted;
+        TCVRawSensor sensor;
+        if (!CVReadCameraRAWSensor(&stream, params, progress, sensor))
+            State.SkipWithError("not decoded");
+        benchmark::DoNotOptimize(sensor.Samples.data());
+    }
+    State.SetItemsProcessed(State.iterations() * int64_t{kCompressedWidth} * kCompressedHeight);
+}
+
+// The same file's raw values written by dcraw.
+void BM_DecodeCompressedCrwDcraw(benchmark::State& State)
+{
+    qm::bench::RunTool(State, "dcraw -D -4 -c " + CompressedFixture().File + " >/dev/null",
+                       int64_t{kCompressedWidth} * kCompressedHeight);
+}
+
 BENCHMARK(BM_ExtractPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodePreviewDjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IdentifyAndAllocateSensor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeCompressedCrw)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeCompressedCrwDcraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,7 +1,7 @@
 // Fuzzes the camera RAW signature test, reader and sensor entry point, and the two CRW heap functions, with
-// arbitrary files: none may crash, hang or read past the input; the signature test puts the stream back and
-// agrees with the sensor entry point; a full-size picture read without failure is the identified size (the
-// parameters' size plus 2), and a sensor picture holds four samples for each of its pixels.
+// arbitrary files: none may crash, hang or read past the input; the signature test puts the stream back and the
+// sensor entry point reads only what it recognises; a full-size picture read without failure is the identified size
+// (the parameters' size plus 2), and a sensor picture holds four samples for each of its pixels.
 //
 // Input: byte 0 holds flags, the rest is the file. Bit 0: preview only; bit 1: half size; bit 2: the embedded
 // thumbnail; bit 3: 48-bit output. The seeds are written by tools/make_camera_raw_samples.cpp.
@@ -34,7 +34,7 @@ void ReadPicture(qm::fuzz::TReaderRun& Run)
         Require(Run.Picture.GetWidth() == Run.Params.Width + 2 && Run.Picture.GetHeight() == Run.Params.Height + 2);
 }
 
-// The sensor entry point recognises exactly what the signature test does.
+// The sensor entry point reads only what the signature test recognises.
 void ReadSensor(qm::fuzz::TReaderRun& Run, bool Recognised)
 {
     TCVMemStream stream(Run.File.data(), static_cast<int32_t>(Run.File.size()));
@@ -42,8 +42,14 @@ void ReadSensor(qm::fuzz::TReaderRun& Run, bool Recognised)
     params.RAW_HalfSize = (Run.Flags() & 2) != 0;
     qm::fuzz::TFlaggedProgress progress;
     TCVRawSensor sensor;
-    const bool read = CVReadCameraRAWSensor(&stream, params, progress, sensor);
-    Require(read == Recognised && read == !progress.Aborting);
+    bool read = false;
+    try {
+        read = CVReadCameraRAWSensor(&stream, params, progress, sensor);
+    } catch (const ECVCameraRawError&) {
+        return; // a loader's table overflow or a buffer the machine cannot give: the caller's to catch
+    }
+    // A recognised file still fails when its loader finds the data undecodable.
+    Require((!read || Recognised) && read == !progress.Aborting);
     if (read)
         Require(sensor.Samples.size() == static_cast<size_t>(sensor.Width) * static_cast<size_t>(sensor.Height) * 4);
 }

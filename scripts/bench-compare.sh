@@ -129,8 +129,20 @@ compare_dxf() {
   QT_QPA_PLATFORM=offscreen interleaved_pair dxf "$dxf_bench" BM_ImportDXF BM_EzdxfRead \
     "DXF drawing of 100,000 lines and arcs" "ezdxf.readfile"
 }
+# A 24-megapixel compressed CRW with low bits made by the tests' encoder: bench_camera_raw's decode through the
+# sensor entry point against `dcraw -D -4 -c` on the same file (goal: within 1.5 x). `bench-compare.sh crw` runs
+# this comparison alone.
+compare_crw() {
+  local crw_bench="${CRW_BENCH:-$ROOT/build/release/bench/bench_camera_raw}"
+  [ -x "$crw_bench" ] || return 0
+  command -v dcraw >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq dcraw >/dev/null
+  echo "timing the compressed CRW decode and dcraw" >&2
+  interleaved_pair crw "$crw_bench" 'BM_DecodeCompressedCrw/' BM_DecodeCompressedCrwDcraw \
+    "24-megapixel compressed CRW with low bits, raw samples" "dcraw -D -4 -c"
+}
 case "${1:-}" in
   objects) compare_objects; exit 0 ;;
+  crw) compare_crw; exit 0 ;;
   url) compare_url; exit 0 ;;
   print) compare_print; exit 0 ;;
   avi) compare_avi; exit 0 ;;
@@ -430,3 +442,4 @@ compare_media
 compare_wia
 compare_print
 compare_dxf
+compare_crw

@@ -53,6 +53,7 @@ struct TCVRawSensor
 };
 
 // Runs identification and the loader over the file at position 0 of Stream and hands back the working picture
-// (half size with RAW_HalfSize on a filtered sensor). False, Sensor untouched, when the file is not recognised
-// or its sizes cannot be real; the abort flag is then set.
+// (half size with RAW_HalfSize on a filtered sensor). False, Sensor untouched, when the file is not recognised,
+// its sizes cannot be real or the loader finds its data undecodable; the abort flag is then set. A loader's
+// exception (out of memory, a decoder table overflow) leaves through this call.
 bool CVReadCameraRAWSensor(TStream* Stream, TIOParamsVals& Params, TProgressRec& Progress, TCVRawSensor& Sensor);

@@ -899,9 +899,6 @@ int32_t recognise_camera(TCVRawState& State)
 }
 
 // Stand-ins for the sensor-data decoders: each leaves the working picture as it was allocated.
-void ljpeg_huffman_load_raw(TCVRawState&) {}
-void canon_compressed_load_raw(TCVRawState&) {}
-void nikon_compressed_load_raw(TCVRawState&) {}
 void bits12_nikon_load_raw(TCVRawState&) {}
 void packed10_canon600_load_raw(TCVRawState&) {}
 void packed10_canona5_load_raw(TCVRawState&) {}
@@ -914,7 +911,6 @@ void fuji_diag2944_load_raw(TCVRawState&) {}
 void fuji_diag_dual_load_raw(TCVRawState&) {}
 void phaseone_keyed_load_raw(TCVRawState&) {}
 void f828_keyed_load_raw(TCVRawState&) {}
-void foveon_huffman_load_raw(TCVRawState&) {}
 void kodak_easy_load_raw(TCVRawState&) {}
 void kodak_bitlength_load_raw(TCVRawState&) {}
 void kodak_ycbcr_load_raw(TCVRawState&) {}

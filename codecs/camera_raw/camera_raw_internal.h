@@ -84,6 +84,10 @@ struct TCVRawState
     // TIFF directory entries identification may still read: directories may overlap and sub-directory lists be
     // long, so a damaged file could otherwise ask for billions of entries.
     int32_t TiffEntriesLeft = 0;
+    // Bytes the bit reader asked for past the end of the stream since it was last emptied.
+    int32_t BitReadsPastEnd = 0;
+    // Set by a loader that found the data undecodable (the abort flag is set too): the picture is not the file's.
+    bool LoadAbandoned = false;
 };
 
 std::unique_ptr<TCVRawState> MakeRawState();
@@ -114,6 +118,7 @@ void fuji_diag_dual_load_raw(TCVRawState& State);
 void phaseone_keyed_load_raw(TCVRawState& State);
 void f828_keyed_load_raw(TCVRawState& State);
 void foveon_huffman_load_raw(TCVRawState& State);
+void kodak_token_load_raw(TCVRawState& State);
 void kodak_easy_load_raw(TCVRawState& State);
 void kodak_bitlength_load_raw(TCVRawState& State);
 void kodak_ycbcr_load_raw(TCVRawState& State);

@@ -136,6 +136,8 @@ void DevelopPicture(TCVRawState& State, TCVBitmap& Bitmap, TIOParamsVals& Params
 {
     AllocateWorkingPicture(State, Params.RAW_HalfSize);
     State.LoadRaw(State);
+    if (State.LoadAbandoned)
+        return;
     State.Height = State.WorkHeight;
     State.Width = State.WorkWidth;
     State.QuickInterpolate = 1; // the gradient pass is never used
@@ -232,6 +234,8 @@ bool CVReadCameraRAWSensor(TStream* Stream, TIOParamsVals& Params, TProgressRec&
         return false;
     AllocateWorkingPicture(*state, Params.RAW_HalfSize);
     state->LoadRaw(*state);
+    if (state->LoadAbandoned)
+        return false;
     Sensor.Width = state->WorkWidth;
     Sensor.Height = state->WorkHeight;
     Sensor.FilterPattern = state->FilterPattern;

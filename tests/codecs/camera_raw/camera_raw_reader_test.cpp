@@ -91,7 +91,8 @@ TEST(CameraRawReader, AFullLoadWritesTheIdentifiedCameraAndTheWorkingPicture)
     EXPECT_EQ(read.Params.BitsPerSample, 8);
     EXPECT_EQ(read.Params.SamplesPerPixel, 3);
     EXPECT_EQ(read.Params.GetDpiX(), gDefaultDPIX);
-    EXPECT_EQ(read.Reports, (std::vector<int32_t>{70, 85, 90, 100}));
+    // The loader reports its first band (its data is missing, so it stops there), then the fixed stages.
+    EXPECT_EQ(read.Reports, (std::vector<int32_t>{0, 70, 85, 90, 100}));
 
     TRead wide(MakeCanonCRW("Canon EOS D60", 20, 14));
     wide.Params.IsNativePixelFormat = true;
