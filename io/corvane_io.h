@@ -14,6 +14,8 @@
 #include "io/format_registry.h"
 #include "io/io_settings.h"
 #include "io/io_thread.h"
+#include "io/print/print_forms.h"
+#include "io/print/print_layout.h"
 #include "io/print/print_preview_params.h"
 #include "platform/base/component.h"
 #include "platform/base/streams.h"
@@ -31,8 +33,10 @@
 #include <string>
 #include <vector>
 
+class TCanvas;
 class TCVIOViewLink;
 class TMetafile;
+class TPrinter;
 struct TCVAviFileState;
 class TStream;
 class TCorvaneIO;
@@ -398,6 +402,43 @@ public:
     // Draws the file's metafile over the picture at (X, Y), sized as above but up to 16000 a side, into an area
     // one pixel narrower and lower than that size; only pixels inside the picture are read or changed.
     void MergeMetafile(const std::string& FileName, int32_t X, int32_t Y, int32_t Width, int32_t Height);
+
+    // Printing (corvane_io_print.cpp). Lengths are in inches, resolutions in pixels per inch. Each prints nothing
+    // without a consistent picture; the caller opens and closes the print job. ----------------------------------
+    // The picture at (X, Y) with the given size on a canvas of DpiX x DpiY, resampled with PrintSubsamplingFilter
+    // where it is printed smaller than its pixels. A rectangle that is not finite or does not fit in device
+    // pixels prints nothing.
+    void PrintImagePosEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double X, double Y, double Width, double Height,
+                         double GammaCorrection);
+    // The same at the canvas's own resolution.
+    void PrintImagePos(TCanvas* Canvas, double X, double Y, double Width, double Height, double GammaCorrection);
+    // The picture laid out on a page of PageWidth x PageHeight inside the margins (qm::PlaceOnPage), its own
+    // size taken from the attached view's resolution, else from Params.
+    void PrintImageEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double PageWidth, double PageHeight,
+                      double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
+                      TCVVerticalPos VerticalPos, TCVHorizontalPos HorizontalPos, TCVSize Size, double SpecWidth,
+                      double SpecHeight, double GammaCorrection);
+    // The same on the whole canvas (nil: the printer's page), at its resolution.
+    void PrintImage(TCanvas* Canvas, double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
+                    TCVVerticalPos VerticalPos, TCVHorizontalPos HorizontalPos, TCVSize Size, double SpecWidth,
+                    double SpecHeight, double GammaCorrection);
+    // The printer's page (nil: Printer()) drawn small into Bitmap, at most MaxBitmapWidth - 5 by
+    // MaxBitmapHeight - 5, white, with the picture laid out as PrintImage would and the margins dashed over it
+    // (inverting what lies under them). A page without size leaves Bitmap as it was.
+    void PreviewPrintImage(TBitmap* Bitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight, TPrinter* Printer,
+                           double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
+                           TCVVerticalPos VerticalPos, TCVHorizontalPos HorizontalPos, TCVSize Size, double SpecWidth,
+                           double SpecHeight, double GammaCorrection);
+    // Opens a print-preview form on PrintPreviewParams (resetting the printer first with AutoResetPrinter); true
+    // when it printed. False without a picture larger than 1 x 1 or without a form to show.
+    bool DoPrintPreviewDialog(TCVDialogType DialogType, const std::string& TaskName, bool PrintAnnotations,
+                              const std::string& Caption);
+    // The print log shared by every component: setting a name creates or empties that file (raising EInOutError
+    // when it cannot); empty writes no log.
+    std::string GetPrintLogFile() const;
+    void SetPrintLogFile(const std::string& Value);
+    // Fired with the form just before a print-preview form is shown.
+    TIOPreviewEvent OnIOPreview;
 
     // Progress, finish and refresh (corvane_io.cpp). ---------------------------------------------------------
     // The progress relay every reader and writer reports to.

@@ -79,6 +79,22 @@ compare_wia() {
   interleaved_pair wia "$wia_bench" BM_TransferWia BM_Scanimage "SANE test device, 80 x 100 mm colour at 600 dpi" \
     scanimage
 }
+# A 24-megapixel picture fitted to a letter page at 300 dpi and printed into a PDF file through the printer:
+# bench_print's PrintImage against `convert pic.ppm -resize 2550x3300 -density 300 out.pdf` (goal: within 1.5 x).
+# `bench-compare.sh print` runs this comparison alone.
+compare_print() {
+  local print_bench="${PRINT_BENCH:-$ROOT/build/release/bench/bench_print}"
+  [ -x "$print_bench" ] || return 0
+  # Debian's ImageMagick policy forbids writing PDF files: GraphicsMagick makes the page instead.
+  local tool=BM_ImageMagick label="convert -resize -density 300"
+  if ! "$IM" -size 8x8 xc:white "$WORK/policy.pdf" 2>/dev/null; then
+    command -v gm >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq graphicsmagick >/dev/null
+    tool=BM_GraphicsMagick label="gm convert -resize -density 300 (ImageMagick may not write PDF here)"
+  fi
+  echo "timing printing into a PDF file and $tool" >&2
+  interleaved_pair print "$print_bench" BM_PrintToPdf "$tool" \
+    "6000 x 4000 picture fitted to a letter page at 300 dpi, into a PDF file" "$label"
+}
 # 1,000 vector objects (lines, boxes, half-transparent texts, shadows, bitmaps) over a 24-megapixel picture:
 # bench_view_paint's composed, antialiased repaint of the 1920 x 1080 view at 100 % against rsvg-convert rendering
 # the same objects written as an SVG picture of that size (goal: no slower). `bench-compare.sh objects` runs this
@@ -94,6 +110,7 @@ compare_objects() {
 case "${1:-}" in
   objects) compare_objects; exit 0 ;;
   url) compare_url; exit 0 ;;
+  print) compare_print; exit 0 ;;
   avi) compare_avi; exit 0 ;;
   wia) compare_wia; exit 0 ;;
 esac
@@ -386,3 +403,4 @@ fi
 compare_url
 compare_avi
 compare_wia
+compare_print

@@ -5,6 +5,7 @@
 #include "dialogs/controls/histogram_box.h"
 #include "dialogs/previews/previews_page_parts.h"
 #include "dialogs/previews/previews_pages_adjust.h"
+#include "dialogs/previews/previews_pages_effects.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
 #include "platform/ui/application.h"
@@ -78,11 +79,7 @@ bool PositionsOnWholePicture(int32_t Tag)
     return Tag == 7 || Tag == 8 || Tag == 9 || Tag == 11 || Tag == 12;
 }
 
-int32_t Trunc(double Value)
-{
-    return static_cast<int32_t>(std::trunc(Value));
-}
-
+using qm::previews::Trunc;
 using qm::previews::Word;
 
 template <class T>
@@ -146,6 +143,7 @@ TfPreviews::TfPreviews(TComponent* AOwner) : TForm(AOwner)
     GetFont()->SetHeight(-11);
     CreateControls();
     fAdjustPages = CreateAdjustPages(*this);
+    fEffectsPages = CreateEffectsPages(*this);
     EndRead();
     SetPixelsPerInch(qm::ScreenPixelsPerInch());
     fSizeMoveWatch = TComponent::Create<TTimer>(this);
@@ -460,9 +458,12 @@ void TfPreviews::CopyOrg()
     Corvane2->GetCorvaneProc()->SaveUndo(cvuImage);
     if (!fFT)
         fFT = std::make_unique<TCVFtImage>();
+    const int32_t tag = ActiveTag();
+    if (tag >= 1 && fPageHooks[static_cast<size_t>(tag)].Rebuild)
+        fPageHooks[static_cast<size_t>(tag)].Rebuild();
     applyAct(*Corvane2);
     Corvane2->UnLockPaint();
-    if (ActiveTag() == kEqualizationTag)
+    if (tag == kEqualizationTag)
         HistogramBox1->Update();
 }
 

@@ -74,9 +74,12 @@ struct TPreviewPage
     std::function<void()> Activate;
     std::function<void(TMouseButton Button, int32_t X, int32_t Y)> ResultMouse;
     std::function<void(TMsgLanguage Language)> Words;
+    // The page's part of a preview rebuild, after the result view took its fresh copy and before the operation.
+    std::function<void()> Rebuild;
 };
 
 struct TAdjustPages;
+struct TEffectsPages;
 
 class TfPreviews : public TForm
 {
@@ -135,8 +138,12 @@ public:
     TCVFtImage* GetFT() const { return fFT.get(); }
     // Whether the pages' control handlers act now (off while a page loads its controls).
     bool GetReady() const { return fReady; }
+    // Off while a page rewrites its own controls, so that their handlers do not react.
+    void SetReady(bool Value) { fReady = Value; }
     // The pages of contrast, colour adjustments, the user filter and equalisation, with their controls.
     TAdjustPages& AdjustPages() const { return *fAdjustPages; }
+    // The pages of the area effects, the wave, morphology, rotation, the Fourier filter, gamma and sharpening.
+    TEffectsPages& EffectsPages() const { return *fEffectsPages; }
 
     // Operations and handlers.
     void FormActivate();
@@ -182,6 +189,7 @@ private:
     TStringList fFilterPresets;
     std::unique_ptr<TCVFtImage> fFT;
     std::unique_ptr<TAdjustPages> fAdjustPages;
+    std::unique_ptr<TEffectsPages> fEffectsPages;
     // Watches for the left button's release after a resize made with it held: the window system tells no end of
     // an interactive resize.
     TTimer* fSizeMoveWatch = nullptr;

@@ -6,6 +6,8 @@
 #include "platform/base/strings.h"
 #include "processing/component/dialog_params.h"
 
+#include <cmath>
+
 namespace qm::previews {
 
 namespace {
@@ -28,6 +30,28 @@ std::string GroupWord(TMsgLanguageWords Word, TMsgLanguage Language)
 int32_t ParsedOr(const TEdit& Edit, int32_t Default)
 {
     return StrToIntDef(Edit.GetText(), Default);
+}
+
+int32_t Trunc(double Value)
+{
+    return static_cast<int32_t>(std::trunc(Value));
+}
+
+int32_t TruncDecimal(double Value)
+{
+    // Far below what a form shows (two decimals), far above the error of a product of a few decimals.
+    constexpr double kSlack = 1e-7;
+    return Trunc(Value + std::copysign(kSlack, Value));
+}
+
+TQuietScope::TQuietScope(TfPreviews& Form) : FForm(Form), FWasReady(Form.GetReady())
+{
+    FForm.SetReady(false);
+}
+
+TQuietScope::~TQuietScope()
+{
+    FForm.SetReady(FWasReady);
 }
 
 TLabel* PlaceLabel(TComponent& Form, TWinControl* Parent, int32_t Left, int32_t Top, const std::string& Caption)

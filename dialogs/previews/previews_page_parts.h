@@ -23,6 +23,25 @@ std::string Word(TMsgLanguageWords Word, TMsgLanguage Language);
 std::string GroupWord(TMsgLanguageWords Word, TMsgLanguage Language);
 // An edit box read as a decimal integer; Default for text that is no number.
 int32_t ParsedOr(const TEdit& Edit, int32_t Default);
+// Towards zero, as the form's arithmetic truncates.
+int32_t Trunc(double Value);
+// Towards zero, forgiving the binary fractions' error: a value a hair short of an integer (0.29 x 100 comes out
+// as 28.999...) counts as that integer, so that a decimal typed or stored comes back as written.
+int32_t TruncDecimal(double Value);
+
+// Keeps the form's control handlers quiet while a page rewrites its own controls.
+class TQuietScope
+{
+public:
+    explicit TQuietScope(TfPreviews& Form);
+    ~TQuietScope();
+    TQuietScope(const TQuietScope&) = delete;
+    TQuietScope& operator=(const TQuietScope&) = delete;
+
+private:
+    TfPreviews& FForm;
+    bool FWasReady;
+};
 
 // Makes a control owned by the form, on Parent at the given bounds.
 template <class T>

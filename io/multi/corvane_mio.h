@@ -10,6 +10,7 @@
 #include "io/acquire/acquire_api.h"
 #include "io/acquire/twain_params.h"
 #include "io/io_settings.h"
+#include "io/print/print_layout.h"
 #include "io/print/print_preview_params.h"
 #include "platform/base/component.h"
 #include "platform/gfx/font.h"
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class TCanvas;
 class TCVView;
 class TCorvaneMView;
 class TStream;
@@ -121,6 +123,27 @@ public:
     void SaveToStreamDCX(TStream* Stream);
     void SaveToStreamPS(TStream* Stream);
     void SaveToStreamPDF(TStream* Stream);
+
+    // Printing (corvane_mio_print.cpp); lengths in inches. The caller opens and closes the print job. ---------------
+    // Image Index of the view, printed as TCorvaneIO's operations of the same names print a picture; nothing
+    // without a view or outside its images.
+    void PrintImagePos(int32_t Index, TCanvas* Canvas, double X, double Y, double Width, double Height,
+                       double GammaCorrection);
+    void PrintImage(int32_t Index, TCanvas* Canvas, double MarginLeft, double MarginTop, double MarginRight,
+                    double MarginBottom, TCVVerticalPos VerticalPos, TCVHorizontalPos HorizontalPos, TCVSize Size,
+                    double SpecWidth, double SpecHeight, double GammaCorrection);
+    // The view's images (the multi-selected ones in selection order with SelectedOnly) on the printer's pages, in
+    // Columns x Rows cells each, row by row, each as large as fits in its cell, centred, with its captions
+    // (DrawText), a frame round the cell (DrawBox) and the view's thumbnail shadow (DrawShadow). Reports the
+    // share of images done through OnProgress and stops when Aborting is set; ends with the finish step. Fewer
+    // than one column or row, or no view, or no print job, prints nothing and sets Aborting; an image without
+    // pixels leaves its cell empty of a picture.
+    void PrintImages(int32_t Columns, int32_t Rows, double HorizontalSpacing, double VerticalSpacing, bool SelectedOnly,
+                     double MarginLeft, double MarginTop, double MarginRight, double MarginBottom, bool DrawBox,
+                     bool DrawText, bool DrawShadow);
+    // Opens the grid's print-preview form on PrintPreviewParams (resetting the printer first with
+    // AutoResetPrinter); true when it printed, false without a form to show.
+    bool DoPrintPreviewDialog(const std::string& TaskName, bool PrintAnnotations, const std::string& Caption);
 
     // Acquisition stand-ins until scanners are reached: nothing is acquired, the answers are false. ----------------
     bool Acquire(TCVAcquireApi Api);

@@ -1,10 +1,14 @@
 // The print layout of one picture that the print-preview forms edit in place: margins, position, size mode,
-// specified size (all in inches) and the print's gamma.
+// specified size (all in inches) and the print's gamma, with its 58-byte record, files and keys.
 #pragma once
 
 #include "platform/base/types.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+class TStream;
 
 // Where the picture sits inside the margins.
 enum TIOPrintPreviewPosition : uint8_t
@@ -29,7 +33,17 @@ enum TIOPrintPreviewSize : uint8_t
     psSpecifiedSize
 };
 
-// The layout's fields with their defaults. Nothing stores the layout or reads it by key, so it has no stored form.
+namespace qm {
+
+// The largest length in inches a layout takes (about 2.5 km). Lengths are later multiplied by a device's pixels
+// per inch and truncated to 32-bit pixels, so anything larger, like a value that is not finite, is refused.
+inline constexpr double kLargestPrintInches = 100000.0;
+
+// True for a length the layout may hold.
+bool IsPrintableLength(double Inches);
+
+} // namespace qm
+
 class TIOPrintPreviewParams : public TObject
 {
 public:
@@ -42,4 +56,23 @@ public:
     double Width = -1.0;  // for psSpecifiedSize
     double Height = -1.0; // for psSpecifiedSize
     double Gamma = 1.0;
+
+    // The record, 58 bytes at the stream's position without header or version: the four margins (top, left,
+    // right, bottom), Position and Size as one byte each, Width, Height and Gamma; doubles little-endian. A
+    // stream that ends early raises EReadError and changes nothing; a double that is not a printable length
+    // keeps the field as it was, the others are read.
+    static constexpr int32_t kRecordSize = 58;
+    void SaveToStream(TStream* Stream) const;
+    void LoadFromStream(TStream* Stream);
+    // The record in a file (UTF-8 name), replaced when it exists; read while others may read but not write. File
+    // errors raise the file stream's exceptions.
+    void SaveToFile(const std::string& FileName) const;
+    void LoadFromFile(const std::string& FileName);
+
+    // Key access: a field's name in upper case ("MARGINTOP", "POSITION", ...; control characters removed, letters
+    // folded). Lengths and gamma read with "." as separator and are read back with "." or ","; a value that is
+    // not a number sets 0, one that is not a printable length is refused. POSITION and SIZE take an integer (0
+    // when not a number) and keep its low byte. Another key reads empty and is ignored when set.
+    std::string GetProperty(std::string_view Key) const;
+    void SetProperty(std::string_view Key, std::string_view Value);
 };

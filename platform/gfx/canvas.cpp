@@ -663,6 +663,28 @@ void TCanvas::SelectSurface(const qm::TPixelSurface& Surface)
     FTarget = Surface;
 }
 
+void TCanvas::SetPixelsPerInch(int32_t X, int32_t Y)
+{
+    FPixelsPerInchX = std::max(X, 1);
+    FPixelsPerInchY = std::max(Y, 1);
+}
+
+int32_t GetDeviceCaps(TCanvas& Canvas, int32_t Index)
+{
+    switch (Index) {
+    case HORZRES:
+        return Canvas.GetSurface().Width;
+    case VERTRES:
+        return Canvas.GetSurface().Height;
+    case LOGPIXELSX:
+        return Canvas.GetPixelsPerInchX();
+    case LOGPIXELSY:
+        return Canvas.GetPixelsPerInchY();
+    default:
+        return 0;
+    }
+}
+
 qm::TPixelSurface TCanvas::GetSurface()
 {
     if (auto* bitmap = std::get_if<TBitmap*>(&FTarget))

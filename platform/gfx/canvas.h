@@ -150,6 +150,12 @@ public:
     // The pixels drawn on now (empty when there are none).
     qm::TPixelSurface GetSurface();
 
+    // Pixels per inch of the device drawn on: 96 for a screen bitmap unless the canvas's owner (a print job's
+    // page) sets its own. Values below 1 are taken as 1.
+    int32_t GetPixelsPerInchX() const { return FPixelsPerInchX; }
+    int32_t GetPixelsPerInchY() const { return FPixelsPerInchY; }
+    void SetPixelsPerInch(int32_t X, int32_t Y);
+
 private:
     friend int32_t StretchDIBits(TCanvas&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                  const void*, const TBitmapInfoHeader&, std::span<const TRGBQuad>, uint32_t, uint32_t);
@@ -170,6 +176,8 @@ private:
     // FClip as the painter takes it, built when the clip is set: the shapes are many and the clip changes seldom.
     std::shared_ptr<const QRegion> FPainterClip;
     uint32_t FTextAlign = 0;
+    int32_t FPixelsPerInchX = 96;
+    int32_t FPixelsPerInchY = 96;
 };
 
 // Stretches the rectangle (XSrc, YSrc, SrcWidth, SrcHeight) of a packed DIB (1 or 24 bits, uncompressed) onto
@@ -185,6 +193,15 @@ int32_t StretchDIBits(TCanvas& Canvas, int32_t XDest, int32_t YDest, int32_t Des
 int32_t StretchDIBits(TCanvas& Canvas, int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight,
                       int32_t XSrc, int32_t YSrc, int32_t SrcWidth, int32_t SrcHeight, const void* Bits,
                       const TBitmapInfoHeader& Header, std::span<const TRGBQuad> Colors, uint32_t Usage, uint32_t Rop);
+
+// Device capabilities under the system's indices: the size of the surface in device pixels and the canvas's
+// pixels per inch.
+inline constexpr int32_t HORZRES = 8;
+inline constexpr int32_t VERTRES = 10;
+inline constexpr int32_t LOGPIXELSX = 88;
+inline constexpr int32_t LOGPIXELSY = 90;
+// The capability Index of the canvas; 0 for an index not listed above.
+int32_t GetDeviceCaps(TCanvas& Canvas, int32_t Index);
 
 // Sets the canvas's stretch mode and returns the one it had.
 int32_t SetStretchBltMode(TCanvas& Canvas, int32_t Mode);

@@ -1,49 +1,123 @@
-// The print job on Qt's printer: the page bitmap is drawn onto the printer's page at the job's resolution.
+// The print job on Qt's paged devices: the page bitmap is drawn onto a PDF writer's or a printer's page at the
+// job's resolution.
 #include "platform/ui/print_document.h"
 
+#include "platform/base/temp_file.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/dib.h"
 
+#include <QIODevice>
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QString>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <exception>
 #include <new>
 
 namespace qm {
 
-struct TPrintDocument::TJob
-{
-    QPrinter Printer{QPrinter::HighResolution};
-    QPainter Painter;
-    TBitmap Page;
-};
-
 namespace {
 
-// A white page of the printer's printable area.
-bool StartPage(TBitmap& page, const QPrinter& printer)
+// The PDF writer's bytes into a stream of ours, so that the file is replaced only once the job succeeded.
+class TStreamDevice : public QIODevice
 {
-    try {
-        page.SetPixelFormat(pf24bit);
-        page.SetSize(printer.width(), printer.height());
-    } catch (const std::exception&) {
-        return false;
+public:
+    explicit TStreamDevice(TStream& Stream) : FStream(Stream) {}
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* Data, qint64 Length) override
+    {
+        qint64 written = 0;
+        try {
+            while (written < Length) {
+                const auto chunk = static_cast<int32_t>(std::min<qint64>(Length - written, INT_MAX));
+                const int32_t n = FStream.Write(Data + written, chunk);
+                if (n <= 0)
+                    break;
+                written += n;
+            }
+        } catch (const std::exception&) {
+            FFailed = true;
+            return -1;
+        }
+        if (written < Length)
+            FFailed = true;
+        return written;
     }
-    for (int32_t y = 0; y < page.GetHeight(); ++y)
-        std::memset(page.ScanLine(y), 0xFF, static_cast<size_t>(page.GetWidth()) * 3);
-    return true;
+
+public:
+    bool Failed() const { return FFailed; }
+
+private:
+    TStream& FStream;
+    bool FFailed = false;
+};
+
+QPageSize PageSizeOf(int32_t paperSize)
+{
+    switch (paperSize) {
+    case DMPAPER_LETTER:
+        return QPageSize(QPageSize::Letter);
+    case DMPAPER_A3:
+        return QPageSize(QPageSize::A3);
+    default:
+        return QPageSize(QPageSize::A4);
+    }
+}
+
+QPageLayout::Orientation OrientationOf(TPrinterOrientation orientation)
+{
+    return orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+// A PDF page is the whole paper: no device keeps a margin there.
+QPageLayout WholePaper(int32_t paperSize, TPrinterOrientation orientation)
+{
+    return QPageLayout(PageSizeOf(paperSize), OrientationOf(orientation), QMarginsF(0, 0, 0, 0));
+}
+
+void ConfigurePrinter(QPrinter& printer, const std::string& name, int32_t paperSize, TPrinterOrientation orientation,
+                      int32_t resolution)
+{
+    if (!name.empty())
+        printer.setPrinterName(QString::fromStdString(name));
+    printer.setPageSize(PageSizeOf(paperSize));
+    printer.setPageOrientation(OrientationOf(orientation));
+    printer.setResolution(resolution);
 }
 
 } // namespace
+
+struct TPrintDocument::TJob
+{
+    // Destroyed in reverse order: the painter lets go of the device before the device and its file go.
+    std::unique_ptr<TReplacingFileStream> File;
+    std::unique_ptr<TStreamDevice> Device;
+    std::unique_ptr<QPagedPaintDevice> Output;
+    QPrinter* Printer = nullptr; // Output, when it is a printer
+    QPainter Painter;
+    TBitmap Page;
+};
 
 TPrintDocument::TPrintDocument() = default;
 
 TPrintDocument::~TPrintDocument()
 {
     Abort();
+}
+
+void TPrintDocument::SetPaper(int32_t PaperSize, TPrinterOrientation Orientation)
+{
+    FPaperSize = PaperSize;
+    FOrientation = Orientation;
 }
 
 bool TPrintDocument::GetPrinting() const
@@ -56,14 +130,42 @@ TCanvas* TPrintDocument::GetCanvas()
     return FJob ? FJob->Page.GetCanvas() : nullptr;
 }
 
+TPrintDocument::TPageSize TPrintDocument::SettingsPageSize() const
+{
+    if (!FOutputFileName.empty()) {
+        const QSize size = WholePaper(FPaperSize, FOrientation).fullRectPixels(FResolution).size();
+        return {size.width(), size.height()};
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    ConfigurePrinter(printer, FPrinterName, FPaperSize, FOrientation, FResolution);
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    return {page.width(), page.height()};
+}
+
 int32_t TPrintDocument::GetPageWidth() const
 {
-    return FJob ? FJob->Page.GetWidth() : 0;
+    return FJob ? FJob->Page.GetWidth() : SettingsPageSize().Width;
 }
 
 int32_t TPrintDocument::GetPageHeight() const
 {
-    return FJob ? FJob->Page.GetHeight() : 0;
+    return FJob ? FJob->Page.GetHeight() : SettingsPageSize().Height;
+}
+
+// A white page of the output's page area, its canvas at the job's resolution.
+bool TPrintDocument::StartPage()
+{
+    TBitmap& page = FJob->Page;
+    try {
+        page.SetPixelFormat(pf24bit);
+        page.SetSize(FJob->Output->width(), FJob->Output->height());
+    } catch (const std::exception&) {
+        return false;
+    }
+    for (int32_t y = 0; y < page.GetHeight(); ++y)
+        std::memset(page.ScanLine(y), 0xFF, static_cast<size_t>(page.GetWidth()) * 3);
+    page.GetCanvas()->SetPixelsPerInch(FResolution, FResolution);
+    return true;
 }
 
 bool TPrintDocument::BeginDoc()
@@ -73,18 +175,33 @@ bool TPrintDocument::BeginDoc()
     std::unique_ptr<TJob> job(new (std::nothrow) TJob);
     if (!job)
         return false;
-    QPrinter& printer = job->Printer;
     if (!FOutputFileName.empty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(FOutputFileName));
-    } else if (!FPrinterName.empty()) {
-        printer.setPrinterName(QString::fromStdString(FPrinterName));
+        try {
+            job->File = std::make_unique<TReplacingFileStream>(FOutputFileName);
+        } catch (const std::exception&) {
+            return false;
+        }
+        job->Device = std::make_unique<TStreamDevice>(*job->File);
+        job->Device->open(QIODevice::WriteOnly);
+        auto writer = std::make_unique<QPdfWriter>(job->Device.get());
+        writer->setResolution(FResolution);
+        writer->setPageLayout(WholePaper(FPaperSize, FOrientation));
+        writer->setTitle(QString::fromStdString(FTitle));
+        job->Output = std::move(writer);
+    } else {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        ConfigurePrinter(*printer, FPrinterName, FPaperSize, FOrientation, FResolution);
+        printer->setDocName(QString::fromStdString(FTitle));
+        job->Printer = printer.get();
+        job->Output = std::move(printer);
     }
-    printer.setDocName(QString::fromStdString(FTitle));
-    printer.setResolution(FResolution);
-    if (!StartPage(job->Page, printer) || !job->Painter.begin(&printer))
-        return false;
     FJob = std::move(job);
+    if (!StartPage() || !FJob->Painter.begin(FJob->Output.get())) {
+        FJob.reset();
+        return false;
+    }
+    // A print keeps every pixel of its pages: a PDF file holds them without lossy compression.
+    FJob->Painter.setRenderHint(QPainter::LosslessImageRendering);
     FPageNumber = 1;
     return true;
 }
@@ -104,8 +221,8 @@ void TPrintDocument::NewPage()
     if (!FJob)
         return;
     SendPage();
-    FJob->Printer.newPage();
-    StartPage(FJob->Page, FJob->Printer);
+    FJob->Output->newPage();
+    StartPage();
     ++FPageNumber;
 }
 
@@ -114,7 +231,12 @@ bool TPrintDocument::EndDoc()
     if (!FJob)
         return false;
     const bool sent = SendPage();
-    const bool ended = FJob->Painter.end();
+    bool ended = FJob->Painter.end();
+    if (FJob->File) {
+        ended = ended && !FJob->Device->Failed();
+        FJob->Device->close();
+        ended = ended && sent && FJob->File->Commit();
+    }
     FJob.reset();
     return sent && ended;
 }
@@ -123,8 +245,10 @@ void TPrintDocument::Abort()
 {
     if (!FJob)
         return;
-    FJob->Printer.abort();
+    if (FJob->Printer != nullptr)
+        FJob->Printer->abort();
     FJob->Painter.end();
+    // The hidden file goes with the stream, uncommitted: a file of the output's name keeps its bytes.
     FJob.reset();
 }
 

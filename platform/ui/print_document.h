@@ -7,10 +7,22 @@
 #include <memory>
 #include <string>
 
+enum TPrinterOrientation : uint8_t
+{
+    poPortrait,
+    poLandscape
+};
+
+// Paper sizes under the system's numbers.
+inline constexpr int32_t DMPAPER_LETTER = 1;
+inline constexpr int32_t DMPAPER_A3 = 8;
+inline constexpr int32_t DMPAPER_A4 = 9;
+
 namespace qm {
 
-// One document at a time. Each page is a white 24-bit bitmap of the printable area at the job's resolution,
-// drawn on through GetCanvas and sent to the output when the next page starts or the document ends.
+// One document at a time. Each page is a white 24-bit bitmap of the page at the job's resolution, drawn on through
+// GetCanvas and sent to the output when the next page starts or the document ends. A PDF file's page is the whole
+// paper; a printer's is its printable area.
 class TPrintDocument
 {
 public:
@@ -25,12 +37,15 @@ public:
     const std::string& GetOutputFileName() const { return FOutputFileName; }
     void SetPrinterName(const std::string& Value) { FPrinterName = Value; }
     void SetTitle(const std::string& Value) { FTitle = Value; }
+    // The paper by its DMPAPER number (an unknown one is A4) and its orientation.
+    void SetPaper(int32_t PaperSize, TPrinterOrientation Orientation);
     // Pixels per inch of the page canvas, 300 at first; values below 1 are taken as 1.
     void SetResolution(int32_t Value) { FResolution = Value < 1 ? 1 : Value; }
     int32_t GetResolution() const { return FResolution; }
 
     // Opens the output and the first page; false (nothing open) when the output cannot be opened, the page
-    // cannot be had, or a document is already open.
+    // cannot be had, or a document is already open. A PDF file is written beside any file of its name and takes
+    // its place only when EndDoc succeeds, so an aborted or failed job leaves that file as it was.
     bool BeginDoc();
     // Sends the page and starts a blank one.
     void NewPage();
@@ -40,9 +55,10 @@ public:
     void Abort();
 
     bool GetPrinting() const;
-    // The page's canvas while printing, else nullptr.
+    // The page's canvas while printing (its pixels per inch the job's resolution), else nullptr.
     TCanvas* GetCanvas();
-    // The page's size in pixels (0 while not printing).
+    // The page's size in pixels: the open page's, else the one the settings would give (0 when the printer
+    // cannot say).
     int32_t GetPageWidth() const;
     int32_t GetPageHeight() const;
     int32_t GetPageNumber() const { return FPageNumber; }
@@ -51,10 +67,19 @@ private:
     struct TJob;
 
     bool SendPage();
+    bool StartPage();
+    struct TPageSize
+    {
+        int32_t Width = 0;
+        int32_t Height = 0;
+    };
+    TPageSize SettingsPageSize() const;
 
     std::string FOutputFileName;
     std::string FPrinterName;
     std::string FTitle;
+    int32_t FPaperSize = DMPAPER_A4;
+    TPrinterOrientation FOrientation = poPortrait;
     int32_t FResolution = 300;
     int32_t FPageNumber = 0;
     std::unique_ptr<TJob> FJob;

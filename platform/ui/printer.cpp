@@ -51,6 +51,34 @@ void TPrinter::SetPrinter(const std::string& Device, const std::string& Driver, 
     FDeviceMode = DeviceMode != nullptr ? *DeviceMode : DefaultDeviceMode(Device);
 }
 
+void TPrinter::ConfigureDocument()
+{
+    // Settings made while a document is open belong to the next one.
+    if (FDocument.GetPrinting())
+        return;
+    FDocument.SetPrinterName(FDevice);
+    FDocument.SetPaper(FDeviceMode.PaperSize, FDeviceMode.Orientation);
+    FDocument.SetTitle(FTitle);
+}
+
+bool TPrinter::BeginDoc()
+{
+    ConfigureDocument();
+    return FDocument.BeginDoc();
+}
+
+int32_t TPrinter::GetPageWidth()
+{
+    ConfigureDocument();
+    return FDocument.GetPageWidth();
+}
+
+int32_t TPrinter::GetPageHeight()
+{
+    ConfigureDocument();
+    return FDocument.GetPageHeight();
+}
+
 TPrinter* Printer()
 {
     // Kept to the end of the process, so that nothing of it runs after main.

@@ -1,22 +1,12 @@
-// The program's printer: which printer is selected, its device mode (the job settings its driver keeps) and the
-// job title.
+// The program's printer: which printer is selected, its device mode (the job settings its driver keeps), the
+// job title, and the print job the program draws its pages in.
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/ui/print_document.h"
 
 #include <cstdint>
 #include <string>
-
-enum TPrinterOrientation : uint8_t
-{
-    poPortrait,
-    poLandscape
-};
-
-// Paper sizes under the system's numbers.
-inline constexpr int32_t DMPAPER_LETTER = 1;
-inline constexpr int32_t DMPAPER_A3 = 8;
-inline constexpr int32_t DMPAPER_A4 = 9;
 
 // The job settings a printer's driver keeps. A fresh one holds the printer's defaults.
 struct TDeviceMode
@@ -46,12 +36,37 @@ public:
     void SetTitle(const std::string& Value) { FTitle = Value; }
     TDeviceMode& DeviceMode() { return FDeviceMode; }
 
+    // The print job, on the selected printer with the device mode's paper size and orientation and the title as
+    // they are when BeginDoc is called; into a PDF file instead while an output file name is set (the pages then
+    // cover the whole paper). See qm::TPrintDocument.
+    bool BeginDoc();
+    void NewPage() { FDocument.NewPage(); }
+    bool EndDoc() { return FDocument.EndDoc(); }
+    void Abort() { FDocument.Abort(); }
+    bool GetPrinting() const { return FDocument.GetPrinting(); }
+    // The page's canvas while printing, else nullptr.
+    TCanvas* GetCanvas() { return FDocument.GetCanvas(); }
+    // The page's size in pixels, also while no document is open (then from the current settings).
+    int32_t GetPageWidth();
+    int32_t GetPageHeight();
+    int32_t GetPageNumber() const { return FDocument.GetPageNumber(); }
+    // Pixels per inch of the page, 300 at first.
+    int32_t GetResolution() const { return FDocument.GetResolution(); }
+    void SetResolution(int32_t Value) { FDocument.SetResolution(Value); }
+    // Empty: the pages go to the selected printer.
+    void SetOutputFileName(const std::string& Value) { FDocument.SetOutputFileName(Value); }
+    const std::string& GetOutputFileName() const { return FDocument.GetOutputFileName(); }
+
 private:
+    // Hands the selected printer, the device mode and the title to the job.
+    void ConfigureDocument();
+
     std::string FDevice;
     std::string FDriver;
     std::string FPort;
     TDeviceMode FDeviceMode;
     std::string FTitle;
+    qm::TPrintDocument FDocument;
 };
 
 // The program's printer, made on first use with the system's default printer selected.

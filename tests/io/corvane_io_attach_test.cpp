@@ -1,7 +1,6 @@
 // The I/O component's defaults, its attachments (own bitmap, caller's bitmap, class-library bitmap, image control,
 // view), what it keeps when they go away, and its refresh, resolution and background rules.
 #include "core/base/view_globals.h"
-#include "io/print/print_preview_params.h"
 #include "io_test_support.h"
 
 #include <gtest/gtest.h>
@@ -43,20 +42,6 @@ TEST(CorvaneIOState, PublishedDefaults)
     EXPECT_EQ(io->GetTWainParams().GetOwner(), io.get());
     EXPECT_FALSE(io->OnProgress);
     EXPECT_FALSE(io->OnFinishWork);
-}
-
-TEST(CorvaneIOState, CompanionParametersStartAtTheirDefaults)
-{
-    const TIOPrintPreviewParams print;
-    EXPECT_EQ(print.MarginTop, 1.0);
-    EXPECT_EQ(print.MarginLeft, 1.0);
-    EXPECT_EQ(print.MarginRight, 1.0);
-    EXPECT_EQ(print.MarginBottom, 1.0);
-    EXPECT_EQ(print.Position, ppCenter);
-    EXPECT_EQ(print.Size, psFitToPage);
-    EXPECT_EQ(print.Width, -1.0);
-    EXPECT_EQ(print.Height, -1.0);
-    EXPECT_EQ(print.Gamma, 1.0);
 }
 
 TEST(CorvaneIOAttach, ViewWithItsOwnPictureIsFollowedUntilDetached)

@@ -47,6 +47,7 @@ struct TBrighten
                 },
                 {},
                 {},
+                {},
                 {}};
     }
 };

@@ -1,0 +1,69 @@
+// The print-preview forms as the I/O components open them, and the one place their creator is set: the forms live
+// with the dialogs, which fill the creator at start-up. Without a creator no form is made and the components'
+// print-preview dialogs answer false.
+#pragma once
+
+#include "core/words/words.h"
+#include "io/io_settings.h"
+#include "platform/base/types.h"
+#include "platform/ui/modal.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class TComponent;
+class TCorvaneIO;
+class TCorvaneMIO;
+class TFont;
+class TIOPrintPreviewParams;
+
+// The forms of one picture: the grouped dialog, or the one with a menu at the screen's top left.
+enum TCVDialogType : uint8_t
+{
+    cvdtDialog,
+    cvdtMaxi
+};
+
+// The event of a component about to show one of its forms.
+using TIOPreviewEvent = std::function<void(TObject* Sender, TObject* Form)>;
+
+// Which form: the grouped one and the one with a menu for one picture, the grid form for many.
+enum class TCVPrintFormKind : uint8_t
+{
+    Grouped,
+    Menu,
+    MultiImage
+};
+
+// What the components set on a form before showing it. The form edits PrintPreviewParams in place, so the layout
+// chosen last is there for the next dialog; a modal result of mrOk means it printed.
+class TCVPrintPreviewForm : public TObject
+{
+public:
+    // The component the form previews and prints through: IO for one picture, MIO for the grid.
+    TCorvaneIO* IO = nullptr;
+    TCorvaneMIO* MIO = nullptr;
+    TCVDialogsMeasureUnit MeasureUnit = cvduInches;
+    std::string TaskName;
+    TIOPrintPreviewParams* PrintPreviewParams = nullptr;
+    bool PrintAnnotations = false;
+    std::string Caption;
+
+    virtual void SetLanguage(TMsgLanguage Language) = 0;
+    virtual void SetFont(const TFont& Font) = 0;
+    // Places the form's top left corner on the screen.
+    virtual void SetPosition(int32_t Left, int32_t Top) = 0;
+    virtual TModalResult ShowModal() = 0;
+};
+
+// Makes a form of the kind, owned by Owner; nullptr when it cannot.
+using TCVPrintFormCreator = std::unique_ptr<TCVPrintPreviewForm> (*)(TCVPrintFormKind Kind, TComponent& Owner);
+
+namespace qm {
+
+// The creator of the print-preview forms; nullptr (the start) makes none.
+TCVPrintFormCreator PrintFormCreator();
+void SetPrintFormCreator(TCVPrintFormCreator Creator);
+
+} // namespace qm

@@ -1,0 +1,122 @@
+// The page arithmetic of printing: a picture placed on a page by size mode and alignment, cells of a grid and a
+// picture fitted into one, device pixels, and the page drawn small.
+#include "io/print/print_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using qm::TPrintPageLayout;
+using qm::TPrintPicture;
+using qm::TPrintRect;
+
+// Letter paper with margins 1: an area of 6.5 x 9 inches from (1, 1).
+TPrintPageLayout Letter(TCVSize Size, TCVHorizontalPos Horizontal = cvhpCENTER, TCVVerticalPos Vertical = cvvpCENTER)
+{
+    TPrintPageLayout page;
+    page.PageWidth = 8.5;
+    page.PageHeight = 11;
+    page.MarginLeft = page.MarginTop = page.MarginRight = page.MarginBottom = 1;
+    page.Size = Size;
+    page.Horizontal = Horizontal;
+    page.Vertical = Vertical;
+    page.SpecifiedWidth = 3;
+    page.SpecifiedHeight = 4;
+    return page;
+}
+
+TEST(PlaceOnPage, SizeModesAndAlignments)
+{
+    struct Case
+    {
+        const char* Name;
+        TPrintPageLayout Page;
+        TPrintPicture Picture;
+        TPrintRect Expected;
+    };
+    const TPrintPicture at300{600, 300, 300, 300, 300, 300};
+    const Case cases[] = {
+        {"normal, centred: its own 2 x 1 inches", Letter(cvsNORMAL), at300, {3.25, 5.0, 2, 1}},
+        {"fitted to the page", Letter(cvsFITTOPAGE), at300, {1.0, 3.875, 6.5, 3.25}},
+        {"without resolution: the printer's", Letter(cvsNORMAL), {600, 300, 1, 0, 150, 100}, {2.25, 4, 4, 3}},
+        {"its own resolution, not the canvas's", Letter(cvsNORMAL), {600, 300, 200, 100, 72, 72}, {2.75, 4, 3, 3}},
+        {"fitted, measured at the canvas's resolution",
+         Letter(cvsFITTOPAGE),
+         {100, 400, 72, 72, 100, 200},
+         {2, 1, 4.5, 9}},
+        {"fitting enlarges", Letter(cvsFITTOPAGE), {2, 1, 300, 300, 300, 300}, {1.0, 3.875, 6.5, 3.25}},
+        {"stretched", Letter(cvsFITTOPAGESTRETCH), at300, {1, 1, 6.5, 9}},
+        {"specified", Letter(cvsSPECIFIEDSIZE), at300, {2.75, 3.5, 3, 4}},
+        {"top left", Letter(cvsNORMAL, cvhpLEFT, cvvpTOP), at300, {1, 1, 2, 1}},
+        {"bottom right", Letter(cvsNORMAL, cvhpRIGHT, cvvpBOTTOM), at300, {5.5, 9, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TPrintRect r = qm::PlaceOnPage(c.Page, c.Picture);
+        EXPECT_DOUBLE_EQ(r.X, c.Expected.X);
+        EXPECT_DOUBLE_EQ(r.Y, c.Expected.Y);
+        EXPECT_DOUBLE_EQ(r.Width, c.Expected.Width);
+        EXPECT_DOUBLE_EQ(r.Height, c.Expected.Height);
+    }
+}
+
+TEST(DeviceRectOf, TruncatesAndRefusesWhatDoesNotFit)
+{
+    const auto r = qm::DeviceRectOf(300, 150, {3.25, 5.0, 2.0009, -0.0099});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Left, 975);
+    EXPECT_EQ(r->Top, 750);
+    EXPECT_EQ(r->Width, 600) << "600.27 truncated";
+    EXPECT_EQ(r->Height, -1) << "toward zero";
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const TPrintRect bad :
+         {TPrintRect{nan, 0, 1, 1}, TPrintRect{0, 0, inf, 1}, TPrintRect{0, 0, 1, 1e7}, TPrintRect{7e6, 0, 1e6, 1}})
+        EXPECT_FALSE(qm::DeviceRectOf(300, 300, bad)) << bad.X << " " << bad.Y << " " << bad.Width << " " << bad.Height;
+}
+
+TEST(PrintGrid, CellsAndAPictureFittedBetweenItsCaptions)
+{
+    // Two columns and three rows on letter paper, margins 0.5 and spacings 0.25.
+    const qm::TPrintGrid grid{8.5, 11, 2, 3, 0.25, 0.25, 0.5, 0.5, 0.5, 0.5};
+    EXPECT_DOUBLE_EQ(grid.CellWidth(), 3.625);
+    EXPECT_NEAR(grid.CellHeight(), 3.1667, 1e-4);
+    const TPrintRect cell = grid.Cell(1, 2);
+    EXPECT_DOUBLE_EQ(cell.X, 4.375);
+    EXPECT_NEAR(cell.Y, 7.3333, 1e-4);
+
+    // A 2:1 picture in a 4 x 3 cell: as wide as the cell, centred in what the captions leave.
+    const TPrintRect box{1, 2, 4, 3};
+    const TPrintRect plain = qm::PlaceInCell(box, {}, 200, 100, 100, 100);
+    EXPECT_DOUBLE_EQ(plain.Width, 4);
+    EXPECT_DOUBLE_EQ(plain.Height, 2);
+    EXPECT_DOUBLE_EQ(plain.X, 1);
+    EXPECT_DOUBLE_EQ(plain.Y, 2.5);
+    const TPrintRect captioned = qm::PlaceInCell(box, {0.5, 0.25, 0.75}, 200, 100, 100, 100);
+    EXPECT_DOUBLE_EQ(captioned.Height, 1.5) << "3 - 1.5 of captions";
+    EXPECT_DOUBLE_EQ(captioned.Width, 3);
+    EXPECT_DOUBLE_EQ(captioned.X, 1.5);
+    EXPECT_DOUBLE_EQ(captioned.Y, 2.5) << "below the top caption";
+}
+
+TEST(PreviewPageOf, ScalesThePageIntoTheBoxAndRefusesAPageWithoutSize)
+{
+    // Letter at 300 dpi into 260 x 335: s = min(255 / 2550, 330 / 3300) = 0.1.
+    const auto page = qm::PreviewPageOf(260, 335, 2550, 3300, 300, 300);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Width, 255);
+    EXPECT_EQ(page->Height, 330);
+    EXPECT_EQ(page->DpiX, 30);
+    EXPECT_EQ(page->DpiY, 30);
+
+    EXPECT_FALSE(qm::PreviewPageOf(260, 300, 0, 3300, 300, 300));
+    EXPECT_FALSE(qm::PreviewPageOf(260, 300, 2550, 0, 300, 300));
+    EXPECT_FALSE(qm::PreviewPageOf(5, 300, 2550, 3300, 300, 300)) << "no room";
+    EXPECT_FALSE(qm::PreviewPageOf(260, 300, 2550, 3300, 3, 3)) << "no pixel per inch";
+}
+
+} // namespace
