@@ -131,39 +131,32 @@ void BM_DecodePreviewDjpeg(benchmark::State& State)
                        int64_t{kPreviewWidth} * kPreviewHeight);
 }
 
-void BM_IdentifyAndAllocateSensor(benchmark::State& State)
+// Reads a file's sensor data through the sensor entry point, once per iteration.
+void ReadSensor(benchmark::State& State, const std::vector<uint8_t>& File, int64_t Pixels, const char* Failure)
 {
-    const std::vector<uint8_t>& crw = Fixture().Crw;
     for (auto _ : State) {
-        TCVMemStream stream(crw.data(), static_cast<int32_t>(crw.size()));
+        TCVMemStream stream(File.data(), static_cast<int32_t>(File.size()));
         TIOParamsVals params(nullptr);
         std::atomic<bool> aborted{false};
         TProgressRec progress;
         progress.AbortFlag = &aborted;
         TCVRawSensor sensor;
         if (!CVReadCameraRAWSensor(&stream, params, progress, sensor))
-            State.SkipWithError("not identified");
+            State.SkipWithError(Failure);
         benchmark::DoNotOptimize(sensor.Samples.data());
     }
-    State.SetItemsProcessed(State.iterations() * int64_t{kSensorWidth} * kSensorHeight);
+    State.SetItemsProcessed(State.iterations() * Pixels);
+}
+
+void BM_IdentifyAndAllocateSensor(benchmark::State& State)
+{
+    ReadSensor(State, Fixture().Crw, int64_t{kSensorWidth} * kSensorHeight, "not identified");
 }
 
 // The compressed CRW decoded through the sensor entry point (identification, the working picture, the loader).
 void BM_DecodeCompressedCrw(benchmark::State& State)
 {
-    const std::vector<uint8_t>& crw = CompressedFixture().Crw;
-    for (auto _ : State) {
-        TCVMemStream stream(crw.data(), static_cast<int32_t>(crw.size()));
-        TIOParamsVals params(nullptr);
-        std::atomic<bool> aborted{false};
-        TProgressRec progress;
-        progress.AbortFlag = &aborted;
-        TCVRawSensor sensor;
-        if (!CVReadCameraRAWSensor(&stream, params, progress, sensor))
-            State.SkipWithError("not decoded");
-        benchmark::DoNotOptimize(sensor.Samples.data());
-    }
-    State.SetItemsProcessed(State.iterations() * int64_t{kCompressedWidth} * kCompressedHeight);
+    ReadSensor(State, CompressedFixture().Crw, int64_t{kCompressedWidth} * kCompressedHeight, "not decoded");
 }
 
 // The same file's raw values written by dcraw.

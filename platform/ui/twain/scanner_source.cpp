@@ -322,7 +322,11 @@ uint16_t TScannerSource::SetFeeder(bool Enabled)
         return Enabled ? TWCC_BADVALUE : TWCC_SUCCESS;
     if (Enabled)
         return FScanner->SetText("source", *feeder).Ok() ? TWCC_SUCCESS : TWCC_BADVALUE;
-    for (const std::string& s : FScanner->FindOption("source")->Strings)
+    // FindOption answers a copy: a loop straight over its strings would read them after the copy is gone.
+    const auto source = FScanner->FindOption("source");
+    if (!source)
+        return TWCC_BADVALUE;
+    for (const std::string& s : source->Strings)
         if (s != *feeder)
             return FScanner->SetText("source", s).Ok() ? TWCC_SUCCESS : TWCC_BADVALUE;
     return TWCC_BADVALUE;
