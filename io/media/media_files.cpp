@@ -68,8 +68,13 @@ int32_t TCorvaneIO::OpenMediaFile(const std::string& FileName)
     if (duration <= 0)
         return 0;
     media.SetXTimeFormat(tfFrame);
+    const bool counted = media.GetXTimeFormat() == tfFrame;
     int64_t frames = media.GetDuration();
     const int64_t perFrame = media.GetAverageTimePerFrame();
+    // A stream that states no rate has neither frame positions nor a frame time: its duration in time units is no
+    // frame count.
+    if (!counted && perFrame == 0)
+        return 0;
     state.PositionStep = 1;
     if (frames == duration && perFrame != 0) {
         // The graph counts no frames: positions stay in time, a frame's time apart.

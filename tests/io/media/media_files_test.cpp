@@ -64,6 +64,14 @@ TEST(MediaFiles, TheReaderTakesFramesByNumber)
     EXPECT_LE(DifferenceFromFfmpegFrame(picture, FfmpegFramesBGR(MediaFixture("clip250.webm")), 120), 8);
 }
 
+// A stream that states no frame rate cannot be read frame by frame: its duration in time units is no frame count.
+TEST(MediaFiles, AStreamWithoutARateOpensToNothing)
+{
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    EXPECT_EQ(io->OpenMediaFile(MediaFixture("norate.webm")), 0);
+    EXPECT_TRUE(io->GetAborting());
+}
+
 // Every one of these opens to nothing, and the reader of it leaves a picture as it was.
 TEST(MediaFiles, BadFilesOpenToNothing)
 {
