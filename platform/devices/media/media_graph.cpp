@@ -559,11 +559,13 @@ void TMediaGraph::SetClock(TMediaClock Clock)
 bool TMediaGraph::Run()
 {
     FEnded = false;
+    FFailed = false;
     return gst_element_set_state(FPipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
 }
 
 bool TMediaGraph::Pause()
 {
+    FFailed = false;
     return gst_element_set_state(FPipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
 }
 
@@ -571,6 +573,7 @@ bool TMediaGraph::Stop()
 {
     CompleteCapture();
     FEnded = false;
+    FFailed = false;
     return gst_element_set_state(FPipeline, GST_STATE_NULL) != GST_STATE_CHANGE_FAILURE;
 }
 
@@ -665,6 +668,8 @@ void TMediaGraph::Cue()
     gst_element_get_state(FPipeline, &current, nullptr, 0);
     if (FFileSource == nullptr)
         return; // live sources and empty graphs have nothing to preroll for
+    // An error of an earlier change ends the wait of the last one only: a fresh change clears it. A graph that
+    // failed since its last change is not prerolled again by every query, though.
     if (current < GST_STATE_PAUSED && GST_STATE_PENDING(FPipeline) == GST_STATE_VOID_PENDING && !FFailed.load())
         gst_element_set_state(FPipeline, GST_STATE_PAUSED);
     Settle(kCueMs);

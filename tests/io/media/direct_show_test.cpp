@@ -263,6 +263,23 @@ TEST(DirectShow, TimeFormatsSeekingAndRateInAFile)
     EXPECT_EQ(graph.GetRate(), 2.0);
 }
 
+// An error belongs to the change it came in: once the missing file is there, the next change works.
+TEST(DirectShow, AnErrorDoesNotOutliveTheNextChange)
+{
+    const TScratchFolder folder;
+    const std::string file = folder.Prefix() + "late.webm";
+    TCVDirectShow graph;
+    graph.MediaFileName = file;
+    graph.GrabFrames = true;
+    graph.Connect();
+    ASSERT_TRUE(graph.GetGraphCreated());
+    graph.Pause();
+    EXPECT_TRUE(WaitForEvent(graph, media::kEventErrorAbort, 5)) << "the file is not there yet";
+    std::filesystem::copy_file(MediaFixture("clip250.webm"), file);
+    graph.Stop();
+    EXPECT_EQ(graph.GetDuration(), 100000000) << "the graph prerolls the file now there";
+}
+
 TEST(DirectShow, ASeekWaitsForTheGraphUpToTenSecondsOfTheClock)
 {
     // A graph without a source never settles in pause: the wait ends by the (replaced) clock.
