@@ -106,8 +106,14 @@ void TCorvaneIO::LoadFromMediaFile(int32_t Index)
     if (!IsOpenMediaFile())
         return;
     TCVMediaFileState& state = *FMedia;
+    // A frame that is not there, or a seek that did not finish, would hand over the frame shown before.
+    if (Index < 0 || Index >= Params().MEDIAFILE_FrameCount ||
+        !state.OpenedMediaFile->SetPosition(static_cast<int64_t>(Index) * state.PositionStep)) {
+        FAborting = true;
+        return;
+    }
+    FAborting = false;
     Params().SetImageIndex(Index);
-    state.OpenedMediaFile->SetPosition(static_cast<int64_t>(Index) * state.PositionStep);
     if (TCVBitmap* picture = GetCVBitmap())
         state.OpenedMediaFile->GetSample(*picture);
     Params().MEDIAFILE_FrameDelayTime = static_cast<int32_t>(std::lround(state.FrameTime));

@@ -103,6 +103,14 @@ struct TMediaGraph::TSinkSlot
         if (onFrame)
             onFrame();
     }
+    // A flushing seek makes the kept sample stale: what comes after it is the seek's frame or nothing.
+    void Forget()
+    {
+        const std::lock_guard lock(Lock);
+        if (Last != nullptr)
+            gst_sample_unref(Last);
+        Last = nullptr;
+    }
     GstSample* Take()
     {
         const std::lock_guard lock(Lock);
@@ -757,6 +765,8 @@ bool TMediaGraph::Seek(int64_t Target)
     if (!units || *units < 0)
         return false;
     FEnded = false;
+    FGrabberSlot->Forget();
+    FRendererSlot->Forget();
     return gst_element_seek(FPipeline, FRate, GST_FORMAT_TIME,
                             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
                             *units * kNanosecondsPerUnit, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE) != FALSE;

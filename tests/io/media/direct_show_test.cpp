@@ -293,7 +293,7 @@ TEST(DirectShow, ASeekWaitsForTheGraphUpToTenSecondsOfTheClock)
     graph.Connect();
     graph.Pause();
     const auto start = std::chrono::steady_clock::now();
-    graph.SetPosition(0);
+    EXPECT_FALSE(graph.SetPosition(0)) << "a graph that did not settle in time";
     qm::SetTickCountSource({});
     EXPECT_EQ(looks, 4) << "the start, then until 10 s had passed";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
