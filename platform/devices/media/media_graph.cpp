@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 
 namespace qm::media {
 
@@ -70,6 +71,25 @@ std::optional<TMediaVideoFormat> FormatOfPad(GstElement* Element, const char* Pa
     if (caps != nullptr)
         gst_caps_unref(caps);
     return result;
+}
+
+// Time units in nanoseconds; nothing when that is past the range of a position.
+std::optional<int64_t> UnitsToNanoseconds(int64_t Units)
+{
+    int64_t ns = 0;
+    if (__builtin_mul_overflow(Units, kNanosecondsPerUnit, &ns))
+        return std::nullopt;
+    return ns;
+}
+
+// Value * Numerator / Denominator, rounded; nothing when the result is past the range of a position (the scale
+// answers G_MAXUINT64 when it overflows).
+std::optional<int64_t> Scaled(int64_t Value, guint64 Numerator, guint64 Denominator)
+{
+    const guint64 result = gst_util_uint64_scale_round(static_cast<guint64>(Value), Numerator, Denominator);
+    if (result > static_cast<guint64>(std::numeric_limits<int64_t>::max()))
+        return std::nullopt;
+    return static_cast<int64_t>(result);
 }
 
 int32_t StateNumber(GstState State)
@@ -693,14 +713,19 @@ std::optional<int64_t> TMediaGraph::Convert(int64_t Value, TMediaTimeFormat From
     const bool framed = rate && rate->RateNumerator > 0;
     switch (From) {
     case TMediaTimeFormat::Time:
-        ns = Value * kNanosecondsPerUnit;
+        if (const std::optional<int64_t> value = UnitsToNanoseconds(Value))
+            ns = *value;
+        else
+            return std::nullopt;
         break;
     case TMediaTimeFormat::Frame:
         if (!framed || Value < 0)
             return std::nullopt;
-        ns = static_cast<int64_t>(gst_util_uint64_scale_round(static_cast<guint64>(Value),
-                                                              GST_SECOND * static_cast<guint64>(rate->RateDenominator),
-                                                              static_cast<guint64>(rate->RateNumerator)));
+        if (const std::optional<int64_t> value = Scaled(Value, GST_SECOND * static_cast<guint64>(rate->RateDenominator),
+                                                        static_cast<guint64>(rate->RateNumerator)))
+            ns = *value;
+        else
+            return std::nullopt;
         break;
     case TMediaTimeFormat::Byte: {
         gint64 out = 0;
@@ -718,9 +743,8 @@ std::optional<int64_t> TMediaGraph::Convert(int64_t Value, TMediaTimeFormat From
     case TMediaTimeFormat::Frame:
         if (!framed || ns < 0)
             return std::nullopt;
-        return static_cast<int64_t>(
-            gst_util_uint64_scale_round(static_cast<guint64>(ns), static_cast<guint64>(rate->RateNumerator),
-                                        GST_SECOND * static_cast<guint64>(rate->RateDenominator)));
+        return Scaled(ns, static_cast<guint64>(rate->RateNumerator),
+                      GST_SECOND * static_cast<guint64>(rate->RateDenominator));
     case TMediaTimeFormat::Byte: {
         gint64 out = 0;
         if (!gst_element_query_convert(FPipeline, GST_FORMAT_TIME, ns, GST_FORMAT_BYTES, &out))
@@ -762,14 +786,15 @@ bool TMediaGraph::Seek(int64_t Target)
 {
     Cue();
     const std::optional<int64_t> units = Convert(Target, FTimeFormat, TMediaTimeFormat::Time);
-    if (!units || *units < 0)
+    const std::optional<int64_t> ns = units ? UnitsToNanoseconds(*units) : std::nullopt;
+    if (!ns || *ns < 0)
         return false;
     FEnded = false;
     FGrabberSlot->Forget();
     FRendererSlot->Forget();
     return gst_element_seek(FPipeline, FRate, GST_FORMAT_TIME,
                             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                            *units * kNanosecondsPerUnit, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE) != FALSE;
+                            *ns, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE) != FALSE;
 }
 
 bool TMediaGraph::SetRate(double Rate)

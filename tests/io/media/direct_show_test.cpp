@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 using namespace qm::test;
@@ -278,6 +279,36 @@ TEST(DirectShow, AnErrorDoesNotOutliveTheNextChange)
     std::filesystem::copy_file(MediaFixture("clip250.webm"), file);
     graph.Stop();
     EXPECT_EQ(graph.GetDuration(), 100000000) << "the graph prerolls the file now there";
+}
+
+// Positions past what nanoseconds in 64 bits hold convert to nothing and seek nowhere, rather than wrapping round
+// to a small position.
+TEST(DirectShow, PositionsPastTheRangeAreRefused)
+{
+    media::TMediaGraphPlan plan;
+    plan.MediaFile = MediaFixture("clip250.webm");
+    plan.GrabFrames = true;
+    const std::unique_ptr<media::TMediaGraph> graph = media::TMediaGraph::Build(plan);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(graph->SetTimeFormat(media::TMediaTimeFormat::Frame));
+    constexpr int64_t kWrapsToSmall = 184467440737095520; // 100 times it is 2^64 + 384
+    const struct
+    {
+        int64_t Value;
+        media::TMediaTimeFormat From, To;
+    } cases[] = {
+        {kWrapsToSmall, media::TMediaTimeFormat::Time, media::TMediaTimeFormat::Frame},
+        {std::numeric_limits<int64_t>::max(), media::TMediaTimeFormat::Time, media::TMediaTimeFormat::Frame},
+        {std::numeric_limits<int64_t>::max() / 2, media::TMediaTimeFormat::Frame, media::TMediaTimeFormat::Time},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        EXPECT_EQ(graph->Convert(c.Value, c.From, c.To), std::nullopt);
+    }
+    EXPECT_FALSE(graph->Seek(std::numeric_limits<int64_t>::max() / 2)) << "a frame past every time";
+    ASSERT_TRUE(graph->SetTimeFormat(media::TMediaTimeFormat::Time));
+    EXPECT_FALSE(graph->Seek(kWrapsToSmall));
+    EXPECT_TRUE(graph->Seek(4000000)) << "a position in range still seeks";
 }
 
 TEST(DirectShow, ASeekWaitsForTheGraphUpToTenSecondsOfTheClock)
