@@ -28,6 +28,19 @@ GstElement* Make(const char* Factory, const char* Name = nullptr)
     return MakeMediaElement(Factory, Name);
 }
 
+bool AllMade(std::initializer_list<GstElement*> Elements)
+{
+    return std::all_of(Elements.begin(), Elements.end(), [](GstElement* Element) { return Element != nullptr; });
+}
+
+// Frees elements that were made but never added to a bin: they still hold only their floating reference.
+void DropUnadded(std::initializer_list<GstElement*> Elements)
+{
+    for (GstElement* element : Elements)
+        if (element != nullptr)
+            gst_object_unref(gst_object_ref_sink(element));
+}
+
 bool LinkChain(std::initializer_list<GstElement*> Chain)
 {
     GstElement* previous = nullptr;
@@ -306,7 +319,9 @@ namespace {
 // A tee branch: a queue, then Chain; the elements are added to Bin and linked, or taken out again when a link fails.
 bool AddBranch(GstElement* Bin, GstElement* Tee, std::initializer_list<GstElement*> Chain, bool ChainInBin)
 {
-    GstElement* queue = gst_element_factory_make("queue", nullptr);
+    GstElement* queue = Make("queue");
+    if (queue == nullptr)
+        return false;
     gst_bin_add(GST_BIN(Bin), queue);
     for (GstElement* element : Chain)
         if (!ChainInBin)
@@ -328,8 +343,9 @@ bool AddBranch(GstElement* Bin, GstElement* Tee, std::initializer_list<GstElemen
 
 GstElement* Discard()
 {
-    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
-    g_object_set(sink, "sync", TRUE, "async", FALSE, nullptr);
+    GstElement* sink = Make("fakesink");
+    if (sink != nullptr)
+        g_object_set(sink, "sync", TRUE, "async", FALSE, nullptr);
     return sink;
 }
 
@@ -381,20 +397,27 @@ void TMediaGraph::Finish(const TMediaGraphPlan& Plan)
             gst_element_link(mux, file);
             FWriter = Plan.Writer;
         } else {
-            for (GstElement* e : {mux, file})
-                if (e != nullptr)
-                    gst_object_unref(gst_object_ref_sink(e));
+            DropUnadded({mux, file});
             mux = nullptr;
         }
     }
 
     // The middle: the compressor, else the converter to blue, green, red frames, with the grabber beside it.
     GstElement* converter = nullptr;
+    GstElement* caps = nullptr;
     GstElement* tee = nullptr;
-    if (videoCodec == nullptr && (converter = Make("videoconvert"))) {
-        Add(converter, kConverterName);
+    if (videoCodec == nullptr) {
+        converter = Make("videoconvert");
+        caps = Make("capsfilter");
         tee = Make("tee");
-        GstElement* caps = Make("capsfilter");
+        // Without all three the stream has no way to the grabber and the sinks: the middle is left out.
+        if (!AllMade({converter, caps, tee})) {
+            DropUnadded({converter, caps, tee});
+            converter = caps = tee = nullptr;
+        }
+    }
+    if (converter != nullptr) {
+        Add(converter, kConverterName);
         GstCaps* bgr = BGRCaps();
         g_object_set(caps, "caps", bgr, nullptr);
         gst_caps_unref(bgr);
@@ -434,17 +457,26 @@ void TMediaGraph::Finish(const TMediaGraphPlan& Plan)
         // it comes from the source beside it.
         GstElement* split = Make("tee");
         GstElement* toCodec = Make("videoconvert");
-        Add(split, "VideoSplit");
-        Add(toCodec, "CodecInput");
-        FVideoEntry = split;
-        GstElement* target = mux != nullptr ? mux : sink;
-        if (target != nullptr && target != FRenderer)
-            AddBranch(FPipeline, split, {toCodec, videoCodec, target}, true);
-        if (FRenderer != nullptr) {
-            GstElement* toRenderer = Make("videoconvert");
-            gst_bin_add(GST_BIN(FPipeline), toRenderer);
-            AddBranch(FPipeline, split, {toRenderer, FRenderer}, true);
+        if (AllMade({split, toCodec})) {
+            Add(split, "VideoSplit");
+            Add(toCodec, "CodecInput");
+            FVideoEntry = split;
+            GstElement* target = mux != nullptr ? mux : sink;
+            if (target != nullptr && target != FRenderer)
+                AddBranch(FPipeline, split, {toCodec, videoCodec, target}, true);
+            GstElement* toRenderer = FRenderer != nullptr ? Make("videoconvert") : nullptr;
+            if (toRenderer != nullptr) {
+                gst_bin_add(GST_BIN(FPipeline), toRenderer);
+                AddBranch(FPipeline, split, {toRenderer, FRenderer}, true);
+            }
+        } else {
+            DropUnadded({split, toCodec});
         }
+    }
+    // Sinks the stream cannot reach are taken out, so their wait for frames does not hold the graph.
+    if (FVideoEntry == nullptr) {
+        Remove(FGrabber);
+        Remove(FRenderer);
     }
     if (FVideoInput != nullptr && (FVideoEntry == nullptr || !gst_element_link(FVideoInput, FVideoEntry)))
         Remove(FVideoInput);
@@ -453,31 +485,41 @@ void TMediaGraph::Finish(const TMediaGraphPlan& Plan)
     // output when it is played, else to the writer's compressor, else dropped.
     if (FAudioInput != nullptr) {
         GstElement* toAudio = Make("audioconvert");
-        gst_bin_add(GST_BIN(FPipeline), toAudio);
-        GstElement* target = mux;
-        if (target == nullptr) {
-            target = Discard();
-            gst_bin_add(GST_BIN(FPipeline), target);
+        GstElement* discard = mux == nullptr ? Discard() : nullptr;
+        GstElement* target = mux != nullptr ? mux : discard;
+        bool linked = false;
+        if (toAudio != nullptr && target != nullptr) {
+            gst_bin_add(GST_BIN(FPipeline), toAudio);
+            if (discard != nullptr)
+                gst_bin_add(GST_BIN(FPipeline), discard);
+            linked = audioCodec != nullptr ? LinkChain({FAudioInput, toAudio, audioCodec, target})
+                                           : LinkChain({FAudioInput, toAudio, target});
+        } else {
+            DropUnadded({toAudio, discard});
         }
-        const bool linked = audioCodec != nullptr ? LinkChain({FAudioInput, toAudio, audioCodec, target})
-                                                  : LinkChain({FAudioInput, toAudio, target});
         if (!linked)
             Remove(FAudioInput);
     }
     if (Plan.PlayAudio && FFileSource != nullptr) {
         GstElement* convert = Make("audioconvert");
         GstElement* resample = Make("audioresample");
-        if ((FAudioOutput = MakeAudioOutput(kAudioRendererName)) && convert != nullptr && resample != nullptr) {
+        // The output is made only with its way in: one left aside would still be taken as the graph's clock.
+        GstElement* output = AllMade({convert, resample}) ? MakeAudioOutput(kAudioRendererName) : nullptr;
+        if (output != nullptr) {
+            FAudioOutput = output;
             gst_bin_add_many(GST_BIN(FPipeline), convert, resample, nullptr);
             Add(FAudioOutput, nullptr);
             LinkChain({convert, resample, FAudioOutput});
             FAudioEntry = convert;
+        } else {
+            DropUnadded({convert, resample});
         }
     } else if (FFileSource != nullptr && mux != nullptr && audioCodec != nullptr) {
-        GstElement* convert = Make("audioconvert");
-        gst_bin_add(GST_BIN(FPipeline), convert);
-        if (LinkChain({convert, audioCodec, mux}))
-            FAudioEntry = convert;
+        if (GstElement* convert = Make("audioconvert")) {
+            gst_bin_add(GST_BIN(FPipeline), convert);
+            if (LinkChain({convert, audioCodec, mux}))
+                FAudioEntry = convert;
+        }
     }
     if (FFileSource != nullptr && FDecoder != nullptr && gst_element_link(FFileSource, FDecoder)) {
         g_signal_connect(FDecoder, "pad-added", G_CALLBACK(&TMediaGraph::OnPadAdded), this);
@@ -528,6 +570,8 @@ void TMediaGraph::LinkDecodedPad(GstPad* Pad)
     }
     // A stream nobody takes is dropped at its own pace, so the others are not held up waiting for it.
     GstElement* sink = Discard();
+    if (sink == nullptr)
+        return;
     gst_bin_add(GST_BIN(FPipeline), sink);
     GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
     gst_pad_link(Pad, sinkPad);
@@ -544,19 +588,26 @@ std::unique_ptr<TMediaGraph> TMediaGraph::BuildDvd()
         return nullptr;
     std::unique_ptr<TMediaGraph> graph(new TMediaGraph());
     graph->Add(navigator, kDvdName);
-    if ((graph->FRenderer = MakeFrameSink(nullptr, graph->FRendererSlot))) {
-        GstElement* convert = Make("videoconvert");
-        gst_bin_add(GST_BIN(graph->FPipeline), convert);
-        graph->Add(graph->FRenderer, kRendererName);
-        gst_element_link(convert, graph->FRenderer);
-        graph->FVideoEntry = convert;
+    // Each output comes only with its converter: one without would take no stream yet still hold the graph.
+    if (GstElement* convert = Make("videoconvert")) {
+        if ((graph->FRenderer = MakeFrameSink(nullptr, graph->FRendererSlot))) {
+            gst_bin_add(GST_BIN(graph->FPipeline), convert);
+            graph->Add(graph->FRenderer, kRendererName);
+            gst_element_link(convert, graph->FRenderer);
+            graph->FVideoEntry = convert;
+        } else {
+            DropUnadded({convert});
+        }
     }
-    if ((graph->FAudioOutput = MakeAudioOutput(kAudioRendererName))) {
-        GstElement* convert = Make("audioconvert");
-        gst_bin_add(GST_BIN(graph->FPipeline), convert);
-        graph->Add(graph->FAudioOutput, nullptr);
-        gst_element_link(convert, graph->FAudioOutput);
-        graph->FAudioEntry = convert;
+    if (GstElement* convert = Make("audioconvert")) {
+        if ((graph->FAudioOutput = MakeAudioOutput(kAudioRendererName))) {
+            gst_bin_add(GST_BIN(graph->FPipeline), convert);
+            graph->Add(graph->FAudioOutput, nullptr);
+            gst_element_link(convert, graph->FAudioOutput);
+            graph->FAudioEntry = convert;
+        } else {
+            DropUnadded({convert});
+        }
     }
     g_signal_connect(navigator, "pad-added", G_CALLBACK(&TMediaGraph::OnPadAdded), graph.get());
     return graph;

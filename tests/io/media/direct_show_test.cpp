@@ -311,6 +311,40 @@ TEST(DirectShow, PositionsPastTheRangeAreRefused)
     EXPECT_TRUE(graph->Seek(4000000)) << "a position in range still seeks";
 }
 
+// A part that cannot be made leaves out what needs it, instead of adding nothing in its place.
+TEST(DirectShow, MissingPartsLeaveTheirBranchOut)
+{
+    const struct
+    {
+        const char* Missing;
+        std::vector<const char*> Present, Absent;
+    } cases[] = {
+        {"tee",
+         {media::kAudioCaptureName},
+         {media::kConverterName, media::kGrabberName, media::kRendererName, media::kVideoCaptureName}},
+        {"capsfilter",
+         {media::kAudioCaptureName},
+         {media::kConverterName, media::kGrabberName, media::kRendererName, media::kVideoCaptureName}},
+        {"queue", {media::kConverterName, media::kVideoCaptureName}, {media::kGrabberName, media::kRendererName}},
+        {"audioconvert", {media::kGrabberName, media::kVideoCaptureName}, {media::kAudioCaptureName}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Missing);
+        const TMediaTestBackend backend({c.Missing});
+        media::TMediaGraphPlan plan;
+        plan.VideoInput = media::TMediaDeviceChoice{kTestCamera, 0};
+        plan.AudioInput = media::TMediaDeviceChoice{kTestMicrophone, 0};
+        plan.GrabFrames = true;
+        plan.ShowVideo = true;
+        const std::unique_ptr<media::TMediaGraph> graph = media::TMediaGraph::Build(plan);
+        ASSERT_NE(graph, nullptr);
+        for (const char* name : c.Present)
+            EXPECT_TRUE(graph->Has(name)) << name;
+        for (const char* name : c.Absent)
+            EXPECT_FALSE(graph->Has(name)) << name;
+    }
+}
+
 TEST(DirectShow, ASeekWaitsForTheGraphUpToTenSecondsOfTheClock)
 {
     // A graph without a source never settles in pause: the wait ends by the (replaced) clock.
