@@ -262,7 +262,12 @@ void TCVDirectShow::Stop()
 
 TCVDirectShowState TCVDirectShow::State()
 {
-    return FGraph ? static_cast<TCVDirectShowState>(FGraph->State(kStateWaitMs)) : gsStopped;
+    return State(kStateWaitMs);
+}
+
+TCVDirectShowState TCVDirectShow::State(int32_t WaitMs)
+{
+    return FGraph ? static_cast<TCVDirectShowState>(FGraph->State(WaitMs)) : gsStopped;
 }
 
 void TCVDirectShow::SetRate(double Rate)

@@ -96,6 +96,8 @@ public:
     void Pause();
     void Stop();
     TCVDirectShowState State();
+    // The state, waiting up to WaitMs for a change under way to finish (0: as it stands now).
+    TCVDirectShowState State(int32_t WaitMs);
     void SetRate(double Rate);
     double GetRate();
     void SetXTimeFormat(TCVTimeFormat Format);
