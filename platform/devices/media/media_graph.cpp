@@ -639,6 +639,12 @@ bool TMediaGraph::Run()
 {
     FEnded = false;
     FFailed = false;
+    if (FPendingRate) {
+        const double rate = *FPendingRate;
+        FPendingRate.reset();
+        Cue();
+        ApplyRate(rate);
+    }
     return gst_element_set_state(FPipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
 }
 
@@ -852,6 +858,19 @@ bool TMediaGraph::SetRate(double Rate)
 {
     if (Rate == 0)
         return false;
+    GstState current = GST_STATE_NULL;
+    gst_element_get_state(FPipeline, &current, nullptr, 0);
+    if (current < GST_STATE_PAUSED) {
+        // Nothing to seek in yet: the rate waits for the run.
+        FPendingRate = Rate;
+        return true;
+    }
+    FPendingRate.reset();
+    return ApplyRate(Rate);
+}
+
+bool TMediaGraph::ApplyRate(double Rate)
+{
     gint64 now = 0;
     if (!gst_element_query_position(FPipeline, GST_FORMAT_TIME, &now) || now < 0)
         now = 0;

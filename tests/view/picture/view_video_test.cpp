@@ -93,6 +93,7 @@ TEST(ViewVideo, GraphEventsReachTheViewsHandler)
     };
     graph.SetRate(4.0);
     graph.Run();
+    EXPECT_EQ(graph.GetRate(), 4.0) << "a rate set before the run applies to it";
     EXPECT_TRUE(
         PumpUntil([&] { return std::find(codes.begin(), codes.end(), qm::media::kEventComplete) != codes.end(); }));
     EXPECT_NE(std::find(codes.begin(), codes.end(), qm::media::kEventPaused), codes.end());
