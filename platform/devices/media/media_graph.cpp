@@ -670,6 +670,11 @@ void TMediaGraph::CompleteCapture()
     gst_element_get_state(FPipeline, &current, nullptr, 0);
     if (FWriter == TMediaWriter::None || current < GST_STATE_PAUSED || FEnded.load())
         return;
+    // A paused graph holds its stream: the end would wait behind it and never reach the writer.
+    if (current == GST_STATE_PAUSED) {
+        gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+        Settle(static_cast<int32_t>(kCompleteMs));
+    }
     gst_element_send_event(FPipeline, gst_event_new_eos());
     const gint64 end = g_get_monotonic_time() + kCompleteMs * 1000;
     while (!FEnded.load() && g_get_monotonic_time() < end)

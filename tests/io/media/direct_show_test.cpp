@@ -5,6 +5,7 @@
 
 #include "platform/base/tick_count.h"
 #include "platform/devices/media/media_graph.h"
+#include "tests/support/byte_fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -117,27 +118,41 @@ TEST(DirectShow, CaptureGoesToTheFileAndThePreviewToTheRenderer)
 {
     const TMediaTestBackend backend;
     const TScratchFolder folder;
-    const std::string file = folder.Prefix() + "capture.avi";
-    {
-        TCVDirectShow graph;
-        ChooseCamera(graph, 0);
-        graph.ShowVideo = true;
-        graph.CaptureFileName = file;
-        graph.Connect();
-        ASSERT_TRUE(graph.GetGraphCreated());
-        graph.Run();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        int32_t width = 0, height = 0;
-        while (width == 0 && std::chrono::steady_clock::now() < end) {
-            graph.GetVideoRenderNativeSize(width, height);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Whether the capture is paused before it stops: a paused one completes its file too.
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        const std::string file = folder.Prefix() + (paused ? "paused.avi" : "capture.avi");
+        {
+            TCVDirectShow graph;
+            ChooseCamera(graph, 0);
+            graph.ShowVideo = true;
+            graph.CaptureFileName = file;
+            graph.Connect();
+            ASSERT_TRUE(graph.GetGraphCreated());
+            graph.Run();
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            int32_t width = 0, height = 0;
+            while (width == 0 && std::chrono::steady_clock::now() < end) {
+                graph.GetVideoRenderNativeSize(width, height);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_EQ(width, kCameraWidth) << "the renderer shows the preview";
+            EXPECT_EQ(height, kCameraHeight);
+            if (paused) {
+                graph.Pause();
+                EXPECT_EQ(graph.State(), gsPaused);
+                graph.Stop();
+            }
         }
-        EXPECT_EQ(width, kCameraWidth) << "the renderer shows the preview";
-        EXPECT_EQ(height, kCameraHeight);
+        // The writer finished the file when the graph went; ffmpeg reads its frames back.
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_FALSE(FfmpegFramesBGR(file).empty());
+        // The main header's frame count (after RIFF, the header list and the header's own first four fields) is
+        // written only when the writer completes the file.
+        const TBytes bytes = ReadFileBytes(file);
+        ASSERT_GT(bytes.size(), 52u);
+        EXPECT_GT(bytes[48] | bytes[49] << 8 | bytes[50] << 16 | bytes[51] << 24, 0) << "the file was completed";
     }
-    // The writer finished the file when the graph went; ffmpeg reads its frames back.
-    ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_FALSE(FfmpegFramesBGR(file).empty());
 }
 
 TEST(DirectShow, DevicesOfOneNameAreChosenByOccurrence)
