@@ -262,7 +262,12 @@ void TCVDirectShow::Stop()
 
 TCVDirectShowState TCVDirectShow::State()
 {
-    return FGraph ? static_cast<TCVDirectShowState>(FGraph->State(kStateWaitMs)) : gsStopped;
+    return State(kStateWaitMs);
+}
+
+TCVDirectShowState TCVDirectShow::State(int32_t WaitMs)
+{
+    return FGraph ? static_cast<TCVDirectShowState>(FGraph->State(WaitMs)) : gsStopped;
 }
 
 void TCVDirectShow::SetRate(double Rate)
@@ -304,17 +309,19 @@ int64_t TCVDirectShow::GetPosition()
     return FGraph ? FGraph->Position().value_or(0) : 0;
 }
 
-void TCVDirectShow::SetPosition(int64_t Position)
+bool TCVDirectShow::SetPosition(int64_t Position)
 {
     if (!FGraph)
-        return;
-    FGraph->Seek(Position);
+        return false;
+    const bool sought = FGraph->Seek(Position);
     const uint32_t start = qm::GetTickCount();
     for (;;) {
         bool settled = false;
         FGraph->State(kStateWaitMs, &settled);
-        if (settled || qm::GetTickCount() - start >= kSettleLimitMs)
-            break;
+        if (settled)
+            return sought;
+        if (qm::GetTickCount() - start >= kSettleLimitMs)
+            return false;
     }
 }
 

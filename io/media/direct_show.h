@@ -96,6 +96,8 @@ public:
     void Pause();
     void Stop();
     TCVDirectShowState State();
+    // The state, waiting up to WaitMs for a change under way to finish (0: as it stands now).
+    TCVDirectShowState State(int32_t WaitMs);
     void SetRate(double Rate);
     double GetRate();
     void SetXTimeFormat(TCVTimeFormat Format);
@@ -103,8 +105,9 @@ public:
     int64_t ConvertTimeFormat(int64_t Value, TCVTimeFormat From, TCVTimeFormat To);
     int64_t GetDuration();
     int64_t GetPosition();
-    // Seeks, then waits up to 10 s (by the tick count) for the graph to settle.
-    void SetPosition(int64_t Position);
+    // Seeks, then waits up to 10 s (by the tick count) for the graph to settle; false when the seek failed or
+    // the graph did not settle in time.
+    bool SetPosition(int64_t Position);
     bool GetEndOfStream();
 
     // The window and the two messages; a graph that exists posts its events there from now on.

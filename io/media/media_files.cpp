@@ -68,8 +68,13 @@ int32_t TCorvaneIO::OpenMediaFile(const std::string& FileName)
     if (duration <= 0)
         return 0;
     media.SetXTimeFormat(tfFrame);
+    const bool counted = media.GetXTimeFormat() == tfFrame;
     int64_t frames = media.GetDuration();
     const int64_t perFrame = media.GetAverageTimePerFrame();
+    // A stream that states no rate has neither frame positions nor a frame time: its duration in time units is no
+    // frame count.
+    if (!counted && perFrame == 0)
+        return 0;
     state.PositionStep = 1;
     if (frames == duration && perFrame != 0) {
         // The graph counts no frames: positions stay in time, a frame's time apart.
@@ -101,8 +106,14 @@ void TCorvaneIO::LoadFromMediaFile(int32_t Index)
     if (!IsOpenMediaFile())
         return;
     TCVMediaFileState& state = *FMedia;
+    // A frame that is not there, or a seek that did not finish, would hand over the frame shown before.
+    if (Index < 0 || Index >= Params().MEDIAFILE_FrameCount ||
+        !state.OpenedMediaFile->SetPosition(static_cast<int64_t>(Index) * state.PositionStep)) {
+        FAborting = true;
+        return;
+    }
+    FAborting = false;
     Params().SetImageIndex(Index);
-    state.OpenedMediaFile->SetPosition(static_cast<int64_t>(Index) * state.PositionStep);
     if (TCVBitmap* picture = GetCVBitmap())
         state.OpenedMediaFile->GetSample(*picture);
     Params().MEDIAFILE_FrameDelayTime = static_cast<int32_t>(std::lround(state.FrameTime));

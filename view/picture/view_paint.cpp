@@ -222,7 +222,8 @@ void TCorvaneView::PaintRect(const TRect& R)
 TCVDirectShow* TCorvaneView::RunningVideo()
 {
     TCVDirectShow* video = FIO != nullptr ? FIO->GetDShowParamsIfMade() : nullptr;
-    if (video == nullptr || !video->GetRendersVideo() || video->State() == gsStopped)
+    // Asked several times a paint: a graph still changing state must not hold the paint up.
+    if (video == nullptr || !video->GetRendersVideo() || video->State(0) == gsStopped)
         return nullptr;
     return video;
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 
 namespace qm::media {
 
@@ -25,6 +26,19 @@ constexpr int64_t kCompleteMs = 2000;
 GstElement* Make(const char* Factory, const char* Name = nullptr)
 {
     return MakeMediaElement(Factory, Name);
+}
+
+bool AllMade(std::initializer_list<GstElement*> Elements)
+{
+    return std::all_of(Elements.begin(), Elements.end(), [](GstElement* Element) { return Element != nullptr; });
+}
+
+// Frees elements that were made but never added to a bin: they still hold only their floating reference.
+void DropUnadded(std::initializer_list<GstElement*> Elements)
+{
+    for (GstElement* element : Elements)
+        if (element != nullptr)
+            gst_object_unref(gst_object_ref_sink(element));
 }
 
 bool LinkChain(std::initializer_list<GstElement*> Chain)
@@ -72,6 +86,25 @@ std::optional<TMediaVideoFormat> FormatOfPad(GstElement* Element, const char* Pa
     return result;
 }
 
+// Time units in nanoseconds; nothing when that is past the range of a position.
+std::optional<int64_t> UnitsToNanoseconds(int64_t Units)
+{
+    int64_t ns = 0;
+    if (__builtin_mul_overflow(Units, kNanosecondsPerUnit, &ns))
+        return std::nullopt;
+    return ns;
+}
+
+// Value * Numerator / Denominator, rounded; nothing when the result is past the range of a position (the scale
+// answers G_MAXUINT64 when it overflows).
+std::optional<int64_t> Scaled(int64_t Value, guint64 Numerator, guint64 Denominator)
+{
+    const guint64 result = gst_util_uint64_scale_round(static_cast<guint64>(Value), Numerator, Denominator);
+    if (result > static_cast<guint64>(std::numeric_limits<int64_t>::max()))
+        return std::nullopt;
+    return static_cast<int64_t>(result);
+}
+
 int32_t StateNumber(GstState State)
 {
     return State == GST_STATE_PLAYING ? 2 : State == GST_STATE_PAUSED ? 1 : 0;
@@ -102,6 +135,14 @@ struct TMediaGraph::TSinkSlot
         }
         if (onFrame)
             onFrame();
+    }
+    // A flushing seek makes the kept sample stale: what comes after it is the seek's frame or nothing.
+    void Forget()
+    {
+        const std::lock_guard lock(Lock);
+        if (Last != nullptr)
+            gst_sample_unref(Last);
+        Last = nullptr;
     }
     GstSample* Take()
     {
@@ -278,7 +319,9 @@ namespace {
 // A tee branch: a queue, then Chain; the elements are added to Bin and linked, or taken out again when a link fails.
 bool AddBranch(GstElement* Bin, GstElement* Tee, std::initializer_list<GstElement*> Chain, bool ChainInBin)
 {
-    GstElement* queue = gst_element_factory_make("queue", nullptr);
+    GstElement* queue = Make("queue");
+    if (queue == nullptr)
+        return false;
     gst_bin_add(GST_BIN(Bin), queue);
     for (GstElement* element : Chain)
         if (!ChainInBin)
@@ -300,8 +343,9 @@ bool AddBranch(GstElement* Bin, GstElement* Tee, std::initializer_list<GstElemen
 
 GstElement* Discard()
 {
-    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
-    g_object_set(sink, "sync", TRUE, "async", FALSE, nullptr);
+    GstElement* sink = Make("fakesink");
+    if (sink != nullptr)
+        g_object_set(sink, "sync", TRUE, "async", FALSE, nullptr);
     return sink;
 }
 
@@ -353,20 +397,27 @@ void TMediaGraph::Finish(const TMediaGraphPlan& Plan)
             gst_element_link(mux, file);
             FWriter = Plan.Writer;
         } else {
-            for (GstElement* e : {mux, file})
-                if (e != nullptr)
-                    gst_object_unref(gst_object_ref_sink(e));
+            DropUnadded({mux, file});
             mux = nullptr;
         }
     }
 
     // The middle: the compressor, else the converter to blue, green, red frames, with the grabber beside it.
     GstElement* converter = nullptr;
+    GstElement* caps = nullptr;
     GstElement* tee = nullptr;
-    if (videoCodec == nullptr && (converter = Make("videoconvert"))) {
-        Add(converter, kConverterName);
+    if (videoCodec == nullptr) {
+        converter = Make("videoconvert");
+        caps = Make("capsfilter");
         tee = Make("tee");
-        GstElement* caps = Make("capsfilter");
+        // Without all three the stream has no way to the grabber and the sinks: the middle is left out.
+        if (!AllMade({converter, caps, tee})) {
+            DropUnadded({converter, caps, tee});
+            converter = caps = tee = nullptr;
+        }
+    }
+    if (converter != nullptr) {
+        Add(converter, kConverterName);
         GstCaps* bgr = BGRCaps();
         g_object_set(caps, "caps", bgr, nullptr);
         gst_caps_unref(bgr);
@@ -406,17 +457,26 @@ void TMediaGraph::Finish(const TMediaGraphPlan& Plan)
         // it comes from the source beside it.
         GstElement* split = Make("tee");
         GstElement* toCodec = Make("videoconvert");
-        Add(split, "VideoSplit");
-        Add(toCodec, "CodecInput");
-        FVideoEntry = split;
-        GstElement* target = mux != nullptr ? mux : sink;
-        if (target != nullptr && target != FRenderer)
-            AddBranch(FPipeline, split, {toCodec, videoCodec, target}, true);
-        if (FRenderer != nullptr) {
-            GstElement* toRenderer = Make("videoconvert");
-            gst_bin_add(GST_BIN(FPipeline), toRenderer);
-            AddBranch(FPipeline, split, {toRenderer, FRenderer}, true);
+        if (AllMade({split, toCodec})) {
+            Add(split, "VideoSplit");
+            Add(toCodec, "CodecInput");
+            FVideoEntry = split;
+            GstElement* target = mux != nullptr ? mux : sink;
+            if (target != nullptr && target != FRenderer)
+                AddBranch(FPipeline, split, {toCodec, videoCodec, target}, true);
+            GstElement* toRenderer = FRenderer != nullptr ? Make("videoconvert") : nullptr;
+            if (toRenderer != nullptr) {
+                gst_bin_add(GST_BIN(FPipeline), toRenderer);
+                AddBranch(FPipeline, split, {toRenderer, FRenderer}, true);
+            }
+        } else {
+            DropUnadded({split, toCodec});
         }
+    }
+    // Sinks the stream cannot reach are taken out, so their wait for frames does not hold the graph.
+    if (FVideoEntry == nullptr) {
+        Remove(FGrabber);
+        Remove(FRenderer);
     }
     if (FVideoInput != nullptr && (FVideoEntry == nullptr || !gst_element_link(FVideoInput, FVideoEntry)))
         Remove(FVideoInput);
@@ -425,31 +485,41 @@ void TMediaGraph::Finish(const TMediaGraphPlan& Plan)
     // output when it is played, else to the writer's compressor, else dropped.
     if (FAudioInput != nullptr) {
         GstElement* toAudio = Make("audioconvert");
-        gst_bin_add(GST_BIN(FPipeline), toAudio);
-        GstElement* target = mux;
-        if (target == nullptr) {
-            target = Discard();
-            gst_bin_add(GST_BIN(FPipeline), target);
+        GstElement* discard = mux == nullptr ? Discard() : nullptr;
+        GstElement* target = mux != nullptr ? mux : discard;
+        bool linked = false;
+        if (toAudio != nullptr && target != nullptr) {
+            gst_bin_add(GST_BIN(FPipeline), toAudio);
+            if (discard != nullptr)
+                gst_bin_add(GST_BIN(FPipeline), discard);
+            linked = audioCodec != nullptr ? LinkChain({FAudioInput, toAudio, audioCodec, target})
+                                           : LinkChain({FAudioInput, toAudio, target});
+        } else {
+            DropUnadded({toAudio, discard});
         }
-        const bool linked = audioCodec != nullptr ? LinkChain({FAudioInput, toAudio, audioCodec, target})
-                                                  : LinkChain({FAudioInput, toAudio, target});
         if (!linked)
             Remove(FAudioInput);
     }
     if (Plan.PlayAudio && FFileSource != nullptr) {
         GstElement* convert = Make("audioconvert");
         GstElement* resample = Make("audioresample");
-        if ((FAudioOutput = MakeAudioOutput(kAudioRendererName)) && convert != nullptr && resample != nullptr) {
+        // The output is made only with its way in: one left aside would still be taken as the graph's clock.
+        GstElement* output = AllMade({convert, resample}) ? MakeAudioOutput(kAudioRendererName) : nullptr;
+        if (output != nullptr) {
+            FAudioOutput = output;
             gst_bin_add_many(GST_BIN(FPipeline), convert, resample, nullptr);
             Add(FAudioOutput, nullptr);
             LinkChain({convert, resample, FAudioOutput});
             FAudioEntry = convert;
+        } else {
+            DropUnadded({convert, resample});
         }
     } else if (FFileSource != nullptr && mux != nullptr && audioCodec != nullptr) {
-        GstElement* convert = Make("audioconvert");
-        gst_bin_add(GST_BIN(FPipeline), convert);
-        if (LinkChain({convert, audioCodec, mux}))
-            FAudioEntry = convert;
+        if (GstElement* convert = Make("audioconvert")) {
+            gst_bin_add(GST_BIN(FPipeline), convert);
+            if (LinkChain({convert, audioCodec, mux}))
+                FAudioEntry = convert;
+        }
     }
     if (FFileSource != nullptr && FDecoder != nullptr && gst_element_link(FFileSource, FDecoder)) {
         g_signal_connect(FDecoder, "pad-added", G_CALLBACK(&TMediaGraph::OnPadAdded), this);
@@ -500,6 +570,8 @@ void TMediaGraph::LinkDecodedPad(GstPad* Pad)
     }
     // A stream nobody takes is dropped at its own pace, so the others are not held up waiting for it.
     GstElement* sink = Discard();
+    if (sink == nullptr)
+        return;
     gst_bin_add(GST_BIN(FPipeline), sink);
     GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
     gst_pad_link(Pad, sinkPad);
@@ -516,19 +588,26 @@ std::unique_ptr<TMediaGraph> TMediaGraph::BuildDvd()
         return nullptr;
     std::unique_ptr<TMediaGraph> graph(new TMediaGraph());
     graph->Add(navigator, kDvdName);
-    if ((graph->FRenderer = MakeFrameSink(nullptr, graph->FRendererSlot))) {
-        GstElement* convert = Make("videoconvert");
-        gst_bin_add(GST_BIN(graph->FPipeline), convert);
-        graph->Add(graph->FRenderer, kRendererName);
-        gst_element_link(convert, graph->FRenderer);
-        graph->FVideoEntry = convert;
+    // Each output comes only with its converter: one without would take no stream yet still hold the graph.
+    if (GstElement* convert = Make("videoconvert")) {
+        if ((graph->FRenderer = MakeFrameSink(nullptr, graph->FRendererSlot))) {
+            gst_bin_add(GST_BIN(graph->FPipeline), convert);
+            graph->Add(graph->FRenderer, kRendererName);
+            gst_element_link(convert, graph->FRenderer);
+            graph->FVideoEntry = convert;
+        } else {
+            DropUnadded({convert});
+        }
     }
-    if ((graph->FAudioOutput = MakeAudioOutput(kAudioRendererName))) {
-        GstElement* convert = Make("audioconvert");
-        gst_bin_add(GST_BIN(graph->FPipeline), convert);
-        graph->Add(graph->FAudioOutput, nullptr);
-        gst_element_link(convert, graph->FAudioOutput);
-        graph->FAudioEntry = convert;
+    if (GstElement* convert = Make("audioconvert")) {
+        if ((graph->FAudioOutput = MakeAudioOutput(kAudioRendererName))) {
+            gst_bin_add(GST_BIN(graph->FPipeline), convert);
+            graph->Add(graph->FAudioOutput, nullptr);
+            gst_element_link(convert, graph->FAudioOutput);
+            graph->FAudioEntry = convert;
+        } else {
+            DropUnadded({convert});
+        }
     }
     g_signal_connect(navigator, "pad-added", G_CALLBACK(&TMediaGraph::OnPadAdded), graph.get());
     return graph;
@@ -559,11 +638,19 @@ void TMediaGraph::SetClock(TMediaClock Clock)
 bool TMediaGraph::Run()
 {
     FEnded = false;
+    FFailed = false;
+    if (FPendingRate) {
+        const double rate = *FPendingRate;
+        FPendingRate.reset();
+        Cue();
+        ApplyRate(rate);
+    }
     return gst_element_set_state(FPipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
 }
 
 bool TMediaGraph::Pause()
 {
+    FFailed = false;
     return gst_element_set_state(FPipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
 }
 
@@ -571,6 +658,7 @@ bool TMediaGraph::Stop()
 {
     CompleteCapture();
     FEnded = false;
+    FFailed = false;
     return gst_element_set_state(FPipeline, GST_STATE_NULL) != GST_STATE_CHANGE_FAILURE;
 }
 
@@ -582,6 +670,11 @@ void TMediaGraph::CompleteCapture()
     gst_element_get_state(FPipeline, &current, nullptr, 0);
     if (FWriter == TMediaWriter::None || current < GST_STATE_PAUSED || FEnded.load())
         return;
+    // A paused graph holds its stream: the end would wait behind it and never reach the writer.
+    if (current == GST_STATE_PAUSED) {
+        gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+        Settle(static_cast<int32_t>(kCompleteMs));
+    }
     gst_element_send_event(FPipeline, gst_event_new_eos());
     const gint64 end = g_get_monotonic_time() + kCompleteMs * 1000;
     while (!FEnded.load() && g_get_monotonic_time() < end)
@@ -665,6 +758,8 @@ void TMediaGraph::Cue()
     gst_element_get_state(FPipeline, &current, nullptr, 0);
     if (FFileSource == nullptr)
         return; // live sources and empty graphs have nothing to preroll for
+    // An error of an earlier change ends the wait of the last one only: a fresh change clears it. A graph that
+    // failed since its last change is not prerolled again by every query, though.
     if (current < GST_STATE_PAUSED && GST_STATE_PENDING(FPipeline) == GST_STATE_VOID_PENDING && !FFailed.load())
         gst_element_set_state(FPipeline, GST_STATE_PAUSED);
     Settle(kCueMs);
@@ -680,14 +775,19 @@ std::optional<int64_t> TMediaGraph::Convert(int64_t Value, TMediaTimeFormat From
     const bool framed = rate && rate->RateNumerator > 0;
     switch (From) {
     case TMediaTimeFormat::Time:
-        ns = Value * kNanosecondsPerUnit;
+        if (const std::optional<int64_t> value = UnitsToNanoseconds(Value))
+            ns = *value;
+        else
+            return std::nullopt;
         break;
     case TMediaTimeFormat::Frame:
         if (!framed || Value < 0)
             return std::nullopt;
-        ns = static_cast<int64_t>(gst_util_uint64_scale_round(static_cast<guint64>(Value),
-                                                              GST_SECOND * static_cast<guint64>(rate->RateDenominator),
-                                                              static_cast<guint64>(rate->RateNumerator)));
+        if (const std::optional<int64_t> value = Scaled(Value, GST_SECOND * static_cast<guint64>(rate->RateDenominator),
+                                                        static_cast<guint64>(rate->RateNumerator)))
+            ns = *value;
+        else
+            return std::nullopt;
         break;
     case TMediaTimeFormat::Byte: {
         gint64 out = 0;
@@ -705,9 +805,8 @@ std::optional<int64_t> TMediaGraph::Convert(int64_t Value, TMediaTimeFormat From
     case TMediaTimeFormat::Frame:
         if (!framed || ns < 0)
             return std::nullopt;
-        return static_cast<int64_t>(
-            gst_util_uint64_scale_round(static_cast<guint64>(ns), static_cast<guint64>(rate->RateNumerator),
-                                        GST_SECOND * static_cast<guint64>(rate->RateDenominator)));
+        return Scaled(ns, static_cast<guint64>(rate->RateNumerator),
+                      GST_SECOND * static_cast<guint64>(rate->RateDenominator));
     case TMediaTimeFormat::Byte: {
         gint64 out = 0;
         if (!gst_element_query_convert(FPipeline, GST_FORMAT_TIME, ns, GST_FORMAT_BYTES, &out))
@@ -749,18 +848,34 @@ bool TMediaGraph::Seek(int64_t Target)
 {
     Cue();
     const std::optional<int64_t> units = Convert(Target, FTimeFormat, TMediaTimeFormat::Time);
-    if (!units || *units < 0)
+    const std::optional<int64_t> ns = units ? UnitsToNanoseconds(*units) : std::nullopt;
+    if (!ns || *ns < 0)
         return false;
     FEnded = false;
+    FGrabberSlot->Forget();
+    FRendererSlot->Forget();
     return gst_element_seek(FPipeline, FRate, GST_FORMAT_TIME,
                             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                            *units * kNanosecondsPerUnit, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE) != FALSE;
+                            *ns, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE) != FALSE;
 }
 
 bool TMediaGraph::SetRate(double Rate)
 {
     if (Rate == 0)
         return false;
+    GstState current = GST_STATE_NULL;
+    gst_element_get_state(FPipeline, &current, nullptr, 0);
+    if (current < GST_STATE_PAUSED) {
+        // Nothing to seek in yet: the rate waits for the run.
+        FPendingRate = Rate;
+        return true;
+    }
+    FPendingRate.reset();
+    return ApplyRate(Rate);
+}
+
+bool TMediaGraph::ApplyRate(double Rate)
+{
     gint64 now = 0;
     if (!gst_element_query_position(FPipeline, GST_FORMAT_TIME, &now) || now < 0)
         now = 0;

@@ -153,8 +153,9 @@ public:
     // The state the graph is in or moving to, waiting up to WaitMs for it to settle; Settled tells whether it did.
     int32_t State(int32_t WaitMs, bool* Settled = nullptr);
 
+    // A graph that has not prerolled keeps the rate for its next run, which prerolls a file first to apply it.
     bool SetRate(double Rate);
-    double Rate() const { return FRate; }
+    double Rate() const { return FPendingRate.value_or(FRate); }
     // Frames, bytes and time are supported (frames once the video stream states its rate); false leaves the
     // format unchanged.
     bool SetTimeFormat(TMediaTimeFormat Format);
@@ -202,6 +203,8 @@ private:
     void LinkDecodedPad(GstPad* Pad);
     // A file graph prerolls before its stream is asked about.
     void Cue();
+    // The rate as a seek from the current position.
+    bool ApplyRate(double Rate);
     // Ends the stream of a running capture so its writer completes the file.
     void CompleteCapture();
     // Waits up to WaitMs for a state change to end, or for an error to end it.
@@ -221,6 +224,7 @@ private:
     GstElement* FAudioOutput = nullptr;
     TMediaTimeFormat FTimeFormat = TMediaTimeFormat::Time;
     double FRate = 1.0;
+    std::optional<double> FPendingRate;
     std::atomic<bool> FEnded{false};
     std::atomic<bool> FFailed{false};
     std::shared_ptr<TSinkSlot> FGrabberSlot, FRendererSlot;

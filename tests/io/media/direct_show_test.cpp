@@ -5,6 +5,7 @@
 
 #include "platform/base/tick_count.h"
 #include "platform/devices/media/media_graph.h"
+#include "tests/support/byte_fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 using namespace qm::test;
@@ -116,27 +118,41 @@ TEST(DirectShow, CaptureGoesToTheFileAndThePreviewToTheRenderer)
 {
     const TMediaTestBackend backend;
     const TScratchFolder folder;
-    const std::string file = folder.Prefix() + "capture.avi";
-    {
-        TCVDirectShow graph;
-        ChooseCamera(graph, 0);
-        graph.ShowVideo = true;
-        graph.CaptureFileName = file;
-        graph.Connect();
-        ASSERT_TRUE(graph.GetGraphCreated());
-        graph.Run();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        int32_t width = 0, height = 0;
-        while (width == 0 && std::chrono::steady_clock::now() < end) {
-            graph.GetVideoRenderNativeSize(width, height);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Whether the capture is paused before it stops: a paused one completes its file too.
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        const std::string file = folder.Prefix() + (paused ? "paused.avi" : "capture.avi");
+        {
+            TCVDirectShow graph;
+            ChooseCamera(graph, 0);
+            graph.ShowVideo = true;
+            graph.CaptureFileName = file;
+            graph.Connect();
+            ASSERT_TRUE(graph.GetGraphCreated());
+            graph.Run();
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            int32_t width = 0, height = 0;
+            while (width == 0 && std::chrono::steady_clock::now() < end) {
+                graph.GetVideoRenderNativeSize(width, height);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_EQ(width, kCameraWidth) << "the renderer shows the preview";
+            EXPECT_EQ(height, kCameraHeight);
+            if (paused) {
+                graph.Pause();
+                EXPECT_EQ(graph.State(), gsPaused);
+                graph.Stop();
+            }
         }
-        EXPECT_EQ(width, kCameraWidth) << "the renderer shows the preview";
-        EXPECT_EQ(height, kCameraHeight);
+        // The writer finished the file when the graph went; ffmpeg reads its frames back.
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_FALSE(FfmpegFramesBGR(file).empty());
+        // The main header's frame count (after RIFF, the header list and the header's own first four fields) is
+        // written only when the writer completes the file.
+        const TBytes bytes = ReadFileBytes(file);
+        ASSERT_GT(bytes.size(), 52u);
+        EXPECT_GT(bytes[48] | bytes[49] << 8 | bytes[50] << 16 | bytes[51] << 24, 0) << "the file was completed";
     }
-    // The writer finished the file when the graph went; ffmpeg reads its frames back.
-    ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_FALSE(FfmpegFramesBGR(file).empty());
 }
 
 TEST(DirectShow, DevicesOfOneNameAreChosenByOccurrence)
@@ -263,6 +279,87 @@ TEST(DirectShow, TimeFormatsSeekingAndRateInAFile)
     EXPECT_EQ(graph.GetRate(), 2.0);
 }
 
+// An error belongs to the change it came in: once the missing file is there, the next change works.
+TEST(DirectShow, AnErrorDoesNotOutliveTheNextChange)
+{
+    const TScratchFolder folder;
+    const std::string file = folder.Prefix() + "late.webm";
+    TCVDirectShow graph;
+    graph.MediaFileName = file;
+    graph.GrabFrames = true;
+    graph.Connect();
+    ASSERT_TRUE(graph.GetGraphCreated());
+    graph.Pause();
+    EXPECT_TRUE(WaitForEvent(graph, media::kEventErrorAbort, 5)) << "the file is not there yet";
+    std::filesystem::copy_file(MediaFixture("clip250.webm"), file);
+    graph.Stop();
+    EXPECT_EQ(graph.GetDuration(), 100000000) << "the graph prerolls the file now there";
+}
+
+// Positions past what nanoseconds in 64 bits hold convert to nothing and seek nowhere, rather than wrapping round
+// to a small position.
+TEST(DirectShow, PositionsPastTheRangeAreRefused)
+{
+    media::TMediaGraphPlan plan;
+    plan.MediaFile = MediaFixture("clip250.webm");
+    plan.GrabFrames = true;
+    const std::unique_ptr<media::TMediaGraph> graph = media::TMediaGraph::Build(plan);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(graph->SetTimeFormat(media::TMediaTimeFormat::Frame));
+    constexpr int64_t kWrapsToSmall = 184467440737095520; // 100 times it is 2^64 + 384
+    const struct
+    {
+        int64_t Value;
+        media::TMediaTimeFormat From, To;
+    } cases[] = {
+        {kWrapsToSmall, media::TMediaTimeFormat::Time, media::TMediaTimeFormat::Frame},
+        {std::numeric_limits<int64_t>::max(), media::TMediaTimeFormat::Time, media::TMediaTimeFormat::Frame},
+        {std::numeric_limits<int64_t>::max() / 2, media::TMediaTimeFormat::Frame, media::TMediaTimeFormat::Time},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        EXPECT_EQ(graph->Convert(c.Value, c.From, c.To), std::nullopt);
+    }
+    EXPECT_FALSE(graph->Seek(std::numeric_limits<int64_t>::max() / 2)) << "a frame past every time";
+    ASSERT_TRUE(graph->SetTimeFormat(media::TMediaTimeFormat::Time));
+    EXPECT_FALSE(graph->Seek(kWrapsToSmall));
+    EXPECT_TRUE(graph->Seek(4000000)) << "a position in range still seeks";
+}
+
+// A part that cannot be made leaves out what needs it, instead of adding nothing in its place.
+TEST(DirectShow, MissingPartsLeaveTheirBranchOut)
+{
+    const struct
+    {
+        const char* Missing;
+        std::vector<const char*> Present, Absent;
+    } cases[] = {
+        {"tee",
+         {media::kAudioCaptureName},
+         {media::kConverterName, media::kGrabberName, media::kRendererName, media::kVideoCaptureName}},
+        {"capsfilter",
+         {media::kAudioCaptureName},
+         {media::kConverterName, media::kGrabberName, media::kRendererName, media::kVideoCaptureName}},
+        {"queue", {media::kConverterName, media::kVideoCaptureName}, {media::kGrabberName, media::kRendererName}},
+        {"audioconvert", {media::kGrabberName, media::kVideoCaptureName}, {media::kAudioCaptureName}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Missing);
+        const TMediaTestBackend backend({c.Missing});
+        media::TMediaGraphPlan plan;
+        plan.VideoInput = media::TMediaDeviceChoice{kTestCamera, 0};
+        plan.AudioInput = media::TMediaDeviceChoice{kTestMicrophone, 0};
+        plan.GrabFrames = true;
+        plan.ShowVideo = true;
+        const std::unique_ptr<media::TMediaGraph> graph = media::TMediaGraph::Build(plan);
+        ASSERT_NE(graph, nullptr);
+        for (const char* name : c.Present)
+            EXPECT_TRUE(graph->Has(name)) << name;
+        for (const char* name : c.Absent)
+            EXPECT_FALSE(graph->Has(name)) << name;
+    }
+}
+
 TEST(DirectShow, ASeekWaitsForTheGraphUpToTenSecondsOfTheClock)
 {
     // A graph without a source never settles in pause: the wait ends by the (replaced) clock.
@@ -276,7 +373,7 @@ TEST(DirectShow, ASeekWaitsForTheGraphUpToTenSecondsOfTheClock)
     graph.Connect();
     graph.Pause();
     const auto start = std::chrono::steady_clock::now();
-    graph.SetPosition(0);
+    EXPECT_FALSE(graph.SetPosition(0)) << "a graph that did not settle in time";
     qm::SetTickCountSource({});
     EXPECT_EQ(looks, 4) << "the start, then until 10 s had passed";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));

@@ -39,6 +39,18 @@ TEST(MediaFiles, AFileOf250FramesAt25AFrameOpensWithItsCountAndDelay)
         EXPECT_LE(DifferenceFromFfmpegFrame(picture, frames, index), 8);
         EXPECT_GT(DifferenceFromFfmpegFrame(picture, frames, index - 1), 8);
     }
+
+    // A frame the file does not have is refused, and the picture keeps the frame loaded before.
+    for (const int32_t index : {-1, 250}) {
+        SCOPED_TRACE(index);
+        io->LoadFromMediaFile(index);
+        EXPECT_TRUE(io->GetAborting());
+        EXPECT_EQ(io->Params().GetImageIndex(), 2);
+        EXPECT_LE(DifferenceFromFfmpegFrame(*io->GetCVBitmap(), frames, 2), 8) << "the picture is as it was";
+    }
+    io->LoadFromMediaFile(3);
+    EXPECT_FALSE(io->GetAborting());
+    EXPECT_LE(DifferenceFromFfmpegFrame(*io->GetCVBitmap(), frames, 3), 8);
     io->CloseMediaFile();
     EXPECT_FALSE(io->IsOpenMediaFile());
 }
@@ -62,6 +74,14 @@ TEST(MediaFiles, TheReaderTakesFramesByNumber)
     reader.GetSample(120, picture);
     ASSERT_EQ(picture.GetWidth(), 32);
     EXPECT_LE(DifferenceFromFfmpegFrame(picture, FfmpegFramesBGR(MediaFixture("clip250.webm")), 120), 8);
+}
+
+// A stream that states no frame rate cannot be read frame by frame: its duration in time units is no frame count.
+TEST(MediaFiles, AStreamWithoutARateOpensToNothing)
+{
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    EXPECT_EQ(io->OpenMediaFile(MediaFixture("norate.webm")), 0);
+    EXPECT_TRUE(io->GetAborting());
 }
 
 // Every one of these opens to nothing, and the reader of it leaves a picture as it was.

@@ -93,6 +93,7 @@ TEST(ViewVideo, GraphEventsReachTheViewsHandler)
     };
     graph.SetRate(4.0);
     graph.Run();
+    EXPECT_EQ(graph.GetRate(), 4.0) << "a rate set before the run applies to it";
     EXPECT_TRUE(
         PumpUntil([&] { return std::find(codes.begin(), codes.end(), qm::media::kEventComplete) != codes.end(); }));
     EXPECT_NE(std::find(codes.begin(), codes.end(), qm::media::kEventPaused), codes.end());
@@ -119,6 +120,23 @@ TEST(ViewVideo, MessagesWithoutALiveGraphAreDropped)
     EXPECT_EQ(frames, 0);
     EXPECT_EQ(events, 0);
     EXPECT_TRUE(unconnected.FrameWanted);
+}
+
+// A graph that never settles (it has no source to preroll from) is asked how it stands, not waited for.
+TEST(ViewVideo, APaintDoesNotWaitForTheGraph)
+{
+    TViewOnForm v(100, 100);
+    TCVDirectShow& graph = *v->GetCorvaneIO()->GetDShowParams();
+    graph.ShowVideo = true;
+    graph.Connect();
+    ASSERT_TRUE(graph.GetRendersVideo());
+    graph.Pause();
+    ASSERT_EQ(graph.State(0), gsPaused) << "on its way to pause";
+    const auto start = std::chrono::steady_clock::now();
+    v->Invalidate();
+    v->Perform(WM_PAINT, 0, 0);
+    // Each wait for the graph would take its full 100 ms, four of them a paint.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(350));
 }
 
 TEST(ViewVideo, TheRunningVideoIsShownInThePicturesPlace)
