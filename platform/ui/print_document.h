@@ -47,9 +47,10 @@ public:
     // cannot be had, or a document is already open. A PDF file is written beside any file of its name and takes
     // its place only when EndDoc succeeds, so an aborted or failed job leaves that file as it was.
     bool BeginDoc();
-    // Sends the page and starts a blank one.
+    // Sends the page and starts a blank one. A failure shows at EndDoc.
     void NewPage();
-    // Sends the last page and closes the output; false when no document is open or the output failed.
+    // Sends the last page and closes the output; false when no document is open, a page could not be sent or
+    // started, or the output failed.
     bool EndDoc();
     // Closes the output without sending the page.
     void Abort();
