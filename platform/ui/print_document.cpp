@@ -249,7 +249,8 @@ void TPrintDocument::Abort()
     if (FJob->Printer != nullptr)
         FJob->Printer->abort();
     FJob->Painter.end();
-    // The hidden file goes with the stream, uncommitted: a file of the output's name keeps its bytes.
+    // A hidden file goes with the stream, uncommitted: a file of the output's name that could be replaced keeps
+    // its bytes.
     FJob.reset();
 }
 
