@@ -210,7 +210,7 @@ TEST(PrintPreviewParams, PositionSizeAndGammaOutsideTheirRangesKeepTheField)
         EXPECT_EQ(saved[32], c.WantPosition) << "what is saved back";
         EXPECT_EQ(saved[33], c.WantSize);
     }
-    for (const char* bad : {"9", "258", "-1", "4294967296"}) {
+    for (const char* bad : {"9", "258", "-1", "65540"}) {
         TIOPrintPreviewParams p;
         p.SetProperty("POSITION", bad);
         p.SetProperty("SIZE", bad);
