@@ -1,6 +1,7 @@
 // Fuzzes the print layout's record reader with arbitrary bytes, then lays a 1 x 1 and a 10000 x 10000 picture out
 // with what it read, on a page and in a grid cell, and sizes a page preview; no pixel is drawn. A record it
-// refuses must leave the layout as it was; one it takes holds only lengths a device can take, and the arithmetic
+// refuses must leave the layout as it was; one it takes holds only lengths a device can take, a Position and
+// Size within their enumerations and a usable gamma, and the arithmetic
 // over them may never crash or give device pixels outside 32 bits.
 #include <cstdint>
 #include <limits>
@@ -40,9 +41,9 @@ void LayOut(const TIOPrintPreviewParams& L, int32_t Side)
                               L.MarginTop,
                               L.MarginRight,
                               L.MarginBottom,
-                              static_cast<TCVVerticalPos>(L.Position / 3 % 3),
+                              static_cast<TCVVerticalPos>(L.Position / 3),
                               static_cast<TCVHorizontalPos>(L.Position % 3),
-                              static_cast<TCVSize>(L.Size % 4),
+                              static_cast<TCVSize>(L.Size),
                               L.Width,
                               L.Height};
     const qm::TPrintRect placed = qm::PlaceOnPage(page, {Side, Side, 1, 1, kDpi, kDpi});
@@ -80,9 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(size < TIOPrintPreviewParams::kRecordSize && Saved(layout) == before);
         return 0;
     }
-    for (const double length : {layout.MarginTop, layout.MarginLeft, layout.MarginRight, layout.MarginBottom,
-                                layout.Width, layout.Height, layout.Gamma})
+    for (const double length :
+         {layout.MarginTop, layout.MarginLeft, layout.MarginRight, layout.MarginBottom, layout.Width, layout.Height})
         Require(qm::IsPrintableLength(length));
+    // The forms index buttons by Position and Size, and the layout below maps them without reducing them.
+    Require(layout.Position <= ppBottomRight && layout.Size <= psSpecifiedSize && qm::IsPrintableGamma(layout.Gamma));
     // What was taken reads back the same.
     const std::vector<uint8_t> after = Saved(layout);
     TCVMemStream again(after.data(), static_cast<int32_t>(after.size()));

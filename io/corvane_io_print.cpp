@@ -160,12 +160,13 @@ std::string TCorvaneIO::GetPrintLogFile() const
 
 void TCorvaneIO::SetPrintLogFile(const std::string& Value)
 {
+    if (!Value.empty()) {
+        // Each line opens the file again to append; here it is only created, or emptied. A name whose file
+        // cannot be created is not kept, so the log stays where it was.
+        std::FILE* file = std::fopen(Value.c_str(), "wb");
+        if (file == nullptr)
+            throw EInOutError("Unable to create " + Value);
+        std::fclose(file);
+    }
     cvgPrintLogFileName = Value;
-    if (Value.empty())
-        return;
-    // Each line opens the file again to append; here it is only created, or emptied.
-    std::FILE* file = std::fopen(Value.c_str(), "wb");
-    if (file == nullptr)
-        throw EInOutError("Unable to create " + Value);
-    std::fclose(file);
 }

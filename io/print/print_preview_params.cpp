@@ -16,6 +16,11 @@ bool IsPrintableLength(double Inches)
     return std::isfinite(Inches) && std::fabs(Inches) <= kLargestPrintInches;
 }
 
+bool IsPrintableGamma(double Gamma)
+{
+    return std::isfinite(Gamma) && Gamma > 0 && Gamma <= kLargestPrintGamma;
+}
+
 } // namespace qm
 
 namespace {
@@ -51,6 +56,30 @@ void SetIfPrintable(double& Field, double Value)
         Field = Value;
 }
 
+// Gamma is a power applied to every channel of the print, so 0, negatives and extreme values give no picture.
+void SetIfPrintableGamma(double& Field, double Value)
+{
+    if (qm::IsPrintableGamma(Value))
+        Field = Value;
+}
+
+// Sets a lengths' or gamma's field by its key.
+void SetDouble(TIOPrintPreviewParams& Params, const TLengthKey& Entry, double Value)
+{
+    if (Entry.Field == &TIOPrintPreviewParams::Gamma)
+        SetIfPrintableGamma(Params.Gamma, Value);
+    else
+        SetIfPrintable(Params.*(Entry.Field), Value);
+}
+
+// The forms index their buttons by Position and Size, so a value outside the enumeration keeps the field.
+template <typename TEnum>
+void SetIfInRange(TEnum& Field, int64_t Value, TEnum Last)
+{
+    if (Value >= 0 && Value <= static_cast<int64_t>(Last))
+        Field = static_cast<TEnum>(Value);
+}
+
 } // namespace
 
 void TIOPrintPreviewParams::SaveToStream(TStream* Stream) const
@@ -77,11 +106,11 @@ void TIOPrintPreviewParams::LoadFromStream(TStream* Stream)
     SetIfPrintable(MarginLeft, record.ReadDouble());
     SetIfPrintable(MarginRight, record.ReadDouble());
     SetIfPrintable(MarginBottom, record.ReadDouble());
-    Position = static_cast<TIOPrintPreviewPosition>(record.ReadU8());
-    Size = static_cast<TIOPrintPreviewSize>(record.ReadU8());
+    SetIfInRange(Position, record.ReadU8(), ppBottomRight);
+    SetIfInRange(Size, record.ReadU8(), psSpecifiedSize);
     SetIfPrintable(Width, record.ReadDouble());
     SetIfPrintable(Height, record.ReadDouble());
-    SetIfPrintable(Gamma, record.ReadDouble());
+    SetIfPrintableGamma(Gamma, record.ReadDouble());
 }
 
 void TIOPrintPreviewParams::SaveToFile(const std::string& FileName) const
@@ -113,9 +142,9 @@ void TIOPrintPreviewParams::SetProperty(std::string_view Key, std::string_view V
     const std::string key = CVUpperCase(CVRemoveCtrlCharsS(Key));
     const std::string value = CVRemoveCtrlCharsS(Value);
     if (const TLengthKey* entry = FindLengthKey(key))
-        SetIfPrintable(this->*(entry->Field), CVStrToFloatDefS(value, 0));
+        SetDouble(*this, *entry, CVStrToFloatDefS(value, 0));
     else if (key == "POSITION")
-        Position = static_cast<TIOPrintPreviewPosition>(CVStrToIntDef(value, 0) & 0xFF);
+        SetIfInRange(Position, CVStrToIntDef(value, 0), ppBottomRight);
     else if (key == "SIZE")
-        Size = static_cast<TIOPrintPreviewSize>(CVStrToIntDef(value, 0) & 0xFF);
+        SetIfInRange(Size, CVStrToIntDef(value, 0), psSpecifiedSize);
 }

@@ -42,6 +42,12 @@ inline constexpr double kLargestPrintInches = 100000.0;
 // True for a length the layout may hold.
 bool IsPrintableLength(double Inches);
 
+// The largest gamma a layout takes; gamma is a power applied to every channel, and larger ones give no picture.
+inline constexpr double kLargestPrintGamma = 100.0;
+
+// True for a gamma the layout may hold: finite, above 0 and at most kLargestPrintGamma.
+bool IsPrintableGamma(double Gamma);
+
 } // namespace qm
 
 class TIOPrintPreviewParams : public TObject
@@ -59,8 +65,9 @@ public:
 
     // The record, 58 bytes at the stream's position without header or version: the four margins (top, left,
     // right, bottom), Position and Size as one byte each, Width, Height and Gamma; doubles little-endian. A
-    // stream that ends early raises EReadError and changes nothing; a double that is not a printable length
-    // keeps the field as it was, the others are read.
+    // stream that ends early raises EReadError and changes nothing; a length that is not printable, a gamma
+    // that is not printable or a Position or Size outside its enumeration keeps the field as it was, the others
+    // are read.
     static constexpr int32_t kRecordSize = 58;
     void SaveToStream(TStream* Stream) const;
     void LoadFromStream(TStream* Stream);
@@ -71,8 +78,9 @@ public:
 
     // Key access: a field's name in upper case ("MARGINTOP", "POSITION", ...; control characters removed, letters
     // folded). Lengths and gamma read with "." as separator and are read back with "." or ","; a value that is
-    // not a number sets 0, one that is not a printable length is refused. POSITION and SIZE take an integer (0
-    // when not a number) and keep its low byte. Another key reads empty and is ignored when set.
+    // not a number sets 0, one that is not a printable length (or gamma) is refused. POSITION and SIZE take an
+    // integer (0 when not a number) within their enumeration; others are refused. Another key reads empty and is
+    // ignored when set.
     std::string GetProperty(std::string_view Key) const;
     void SetProperty(std::string_view Key, std::string_view Value);
 };

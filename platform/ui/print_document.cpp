@@ -105,6 +105,8 @@ struct TPrintDocument::TJob
     QPrinter* Printer = nullptr; // Output, when it is a printer
     QPainter Painter;
     TBitmap Page;
+    // A page that could not be sent or started: the document is incomplete, so EndDoc fails and keeps no file.
+    bool Failed = false;
 };
 
 TPrintDocument::TPrintDocument() = default;
@@ -220,9 +222,8 @@ void TPrintDocument::NewPage()
 {
     if (!FJob)
         return;
-    SendPage();
-    FJob->Output->newPage();
-    StartPage();
+    if (!SendPage() || !FJob->Output->newPage() || !StartPage())
+        FJob->Failed = true;
     ++FPageNumber;
 }
 
@@ -230,7 +231,7 @@ bool TPrintDocument::EndDoc()
 {
     if (!FJob)
         return false;
-    const bool sent = SendPage();
+    const bool sent = SendPage() && !FJob->Failed;
     bool ended = FJob->Painter.end();
     if (FJob->File) {
         ended = ended && !FJob->Device->Failed();
@@ -248,7 +249,8 @@ void TPrintDocument::Abort()
     if (FJob->Printer != nullptr)
         FJob->Printer->abort();
     FJob->Painter.end();
-    // The hidden file goes with the stream, uncommitted: a file of the output's name keeps its bytes.
+    // A hidden file goes with the stream, uncommitted: a file of the output's name that could be replaced keeps
+    // its bytes.
     FJob.reset();
 }
 

@@ -45,11 +45,14 @@ public:
 
     // Opens the output and the first page; false (nothing open) when the output cannot be opened, the page
     // cannot be had, or a document is already open. A PDF file is written beside any file of its name and takes
-    // its place only when EndDoc succeeds, so an aborted or failed job leaves that file as it was.
+    // its place only when EndDoc succeeds, so an aborted or failed job leaves that file as it was; but a target
+    // that cannot be replaced (a device, a pipe, or an existing file in a folder that takes no new file) is
+    // written directly, and there an aborted or failed job leaves what was written so far.
     bool BeginDoc();
-    // Sends the page and starts a blank one.
+    // Sends the page and starts a blank one. A failure shows at EndDoc.
     void NewPage();
-    // Sends the last page and closes the output; false when no document is open or the output failed.
+    // Sends the last page and closes the output; false when no document is open, a page could not be sent or
+    // started, or the output failed.
     bool EndDoc();
     // Closes the output without sending the page.
     void Abort();

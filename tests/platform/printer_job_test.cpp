@@ -109,6 +109,19 @@ TEST_F(PrinterJob, AnExistingFileIsReplacedOnlyWhenTheJobEnds)
     EXPECT_EQ(ReadFile(File()).compare(0, 5, "%PDF-"), 0);
 }
 
+// A device that takes no byte: pages sent into it are lost, so the job over several pages reports failure.
+TEST_F(PrinterJob, AJobWhoseOutputFailsEndsFalse)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    Printer()->SetOutputFileName("/dev/full");
+    ASSERT_TRUE(Printer()->BeginDoc());
+    Printer()->NewPage();
+    Printer()->NewPage();
+    EXPECT_FALSE(Printer()->EndDoc());
+    EXPECT_FALSE(Printer()->GetPrinting());
+}
+
 TEST_F(PrinterJob, TheJobTakesTheTitleAsItIsAtBeginDoc)
 {
     const std::string saved = Printer()->GetTitle();

@@ -156,7 +156,9 @@ TEST(PrintLog, PrintImageWritesItsStepsOnlyWhileANameIsSet)
     EXPECT_EQ(std::filesystem::file_size(name), size) << "no name, no lines";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 
+    io->SetPrintLogFile(name);
     EXPECT_THROW(io->SetPrintLogFile(folder.Prefix() + "no/such/folder.log"), EInOutError);
+    EXPECT_EQ(io->GetPrintLogFile(), name) << "a name whose file cannot be made is not kept";
     io->SetPrintLogFile("");
 }
 

@@ -164,13 +164,71 @@ TEST(PrintPreviewParams, Keys)
     EXPECT_EQ(p.Gamma, 1.8);
     p.SetProperty("HEIGHT", "tall");
     EXPECT_EQ(p.Height, 0.0) << "not a number sets 0";
-    p.SetProperty("POSITION", "258");
-    EXPECT_EQ(p.Position, 2) << "the low byte";
+    p.SetProperty("POSITION", "2");
+    EXPECT_EQ(p.Position, ppTopRight);
     p.SetProperty("SIZE", "big");
     EXPECT_EQ(p.Size, psNormal);
     const TIOPrintPreviewParams before = p;
     p.SetProperty("SPACING", "3");
     ExpectSameLayout(p, before);
+}
+
+// Forms index buttons by Position and Size and the print raises channels by Gamma, so values outside their
+// ranges keep the field, whether they come from a record or a key; the edges of each range are taken.
+TEST(PrintPreviewParams, PositionSizeAndGammaOutsideTheirRangesKeepTheField)
+{
+    struct TCase
+    {
+        uint8_t Position;
+        uint8_t Size;
+        double Gamma;
+        TIOPrintPreviewPosition WantPosition;
+        TIOPrintPreviewSize WantSize;
+        double WantGamma;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const TCase& c :
+         {TCase{9, 4, 0.0, ppCenter, psFitToPage, 1.0}, TCase{255, 255, -2.2, ppCenter, psFitToPage, 1.0},
+          TCase{130, 200, 100.5, ppCenter, psFitToPage, 1.0}, TCase{0, 0, nan, ppTopLeft, psNormal, 1.0},
+          TCase{8, 3, 100.0, ppBottomRight, psSpecifiedSize, 100.0}, TCase{1, 2, 1e-3, ppTop, psStretchToPage, 1e-3}}) {
+        SCOPED_TRACE(testing::Message() << int{c.Position} << " " << int{c.Size} << " " << c.Gamma);
+        qm::RecordWriter w;
+        for (int i = 0; i < 4; ++i)
+            w.WriteDouble(0.5);
+        w.WriteU8(c.Position);
+        w.WriteU8(c.Size);
+        w.WriteDouble(4);
+        w.WriteDouble(3);
+        w.WriteDouble(c.Gamma);
+        TIOPrintPreviewParams p;
+        LoadRecord(p, w.Bytes());
+        EXPECT_EQ(p.Position, c.WantPosition);
+        EXPECT_EQ(p.Size, c.WantSize);
+        EXPECT_EQ(p.Gamma, c.WantGamma);
+        EXPECT_EQ(p.Width, 4.0) << "the other fields are read";
+        const std::vector<uint8_t> saved = RecordOf(p);
+        EXPECT_EQ(saved[32], c.WantPosition) << "what is saved back";
+        EXPECT_EQ(saved[33], c.WantSize);
+    }
+    for (const char* bad : {"9", "258", "-1", "65540"}) {
+        TIOPrintPreviewParams p;
+        p.SetProperty("POSITION", bad);
+        p.SetProperty("SIZE", bad);
+        EXPECT_EQ(p.Position, ppCenter) << bad;
+        EXPECT_EQ(p.Size, psFitToPage) << bad;
+    }
+    for (const char* bad : {"0", "-1", "100.5", "nan", "gamma"}) {
+        TIOPrintPreviewParams p;
+        p.SetProperty("GAMMA", bad);
+        EXPECT_EQ(p.Gamma, 1.0) << bad;
+    }
+    TIOPrintPreviewParams p;
+    p.SetProperty("POSITION", "8");
+    p.SetProperty("SIZE", "3");
+    p.SetProperty("GAMMA", "100");
+    EXPECT_EQ(p.Position, ppBottomRight);
+    EXPECT_EQ(p.Size, psSpecifiedSize);
+    EXPECT_EQ(p.Gamma, 100.0);
 }
 
 TEST(PrintPreviewParams, FilesHoldTheRecord)
