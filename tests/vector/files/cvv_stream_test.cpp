@@ -134,6 +134,7 @@ TEST_F(CVVStream, AnEmptyPictureIsStoredAsUnusedAndTheStreamStaysReadable)
     const int32_t h = v->AddNewObject(cvkBITMAP, TRect{0, 0, 5, 5}, clBlack);
     TCVBitmap empty;
     v->SetObjBitmap(h, &empty);
+    ASSERT_NE(v->GetObjBitmap(h), nullptr) << "the object holds a table entry";
     v->AddNewObject(cvkBOX, TRect{1, 2, 3, 4}, clBlack);
     const std::vector<uint8_t> saved = SavedCVV(*v);
     auto loaded = MakeVect();
