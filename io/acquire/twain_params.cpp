@@ -4,11 +4,10 @@
 #include "io/acquire/twain_query.h"
 #include "io/io_unit.h"
 #include "io/multi/corvane_mio.h"
+#include "platform/base/strings.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/twain/twain_records.h"
 
-#include <algorithm>
-#include <cctype>
 #include <fstream>
 
 namespace {
@@ -18,14 +17,6 @@ constexpr size_t kAppStringLength = 32;
 std::string ProductName(const TCVTWainIdentity& Identity)
 {
     return qm::twain::ReadIdentity(Identity)->ProductName;
-}
-
-// Whether Text begins with Prefix, whatever the letter case.
-bool BeginsWithIgnoringCase(const std::string& Text, const std::string& Prefix)
-{
-    return Text.size() >= Prefix.size() &&
-           std::equal(Prefix.begin(), Prefix.end(), Text.begin(),
-                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
 }
 
 } // namespace
@@ -38,13 +29,6 @@ std::array<TCVList*, 12> SourceCapsLists(TCVTWSourceCaps& C)
 
 TCVTWainParams::TCVTWainParams(TComponent* Owner) : FOwner(Owner)
 {
-    SetDefaultParams();
-}
-
-TCVTWainParams::~TCVTWainParams()
-{
-    // The owner is being destroyed: its window is not asked for, and the release needs none.
-    CVTW_FreeResources(SharedSession, 0);
     SetDefaultParams();
 }
 
@@ -168,7 +152,7 @@ bool TCVTWainParams::SelectSourceByName(const std::string& Name)
 {
     FillSourceListData();
     for (size_t i = 0; i < FSourceList.size(); ++i)
-        if (BeginsWithIgnoringCase(ProductName(FSourceList[i]), Name)) {
+        if (LowerCase(ProductName(FSourceList[i])).starts_with(LowerCase(Name))) {
             SetSelectedSource(static_cast<int32_t>(i));
             return true;
         }
@@ -180,7 +164,7 @@ int32_t TCVTWainParams::GetDefaultSource()
     const std::string name = CVTW_GetDefaultSource(SharedSession, OwnerWindow());
     FillSourceListData();
     for (size_t i = 0; i < FSourceList.size(); ++i)
-        if (BeginsWithIgnoringCase(ProductName(FSourceList[i]), name))
+        if (SameText(ProductName(FSourceList[i]), name))
             return static_cast<int32_t>(i);
     return 0;
 }

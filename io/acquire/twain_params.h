@@ -104,7 +104,8 @@ public:
     // Owner: the component whose window owns the TWAIN calls. A multi-image I/O component as owner scans from the
     // feeder and both sides by default.
     explicit TCVTWainParams(TComponent* Owner);
-    ~TCVTWainParams() override;
+    // The kept source manager is a record of the in-process one: nothing of it needs releasing.
+    ~TCVTWainParams() override = default;
     TCVTWainParams(const TCVTWainParams&) = delete;
     TCVTWainParams& operator=(const TCVTWainParams&) = delete;
 
@@ -140,7 +141,8 @@ public:
     bool GetCapabilitiesValid() const { return FCapabilitiesValid; }
     // Reads the capabilities again, asking for nothing.
     bool GetFromScanner();
-    // Sends the requested values and reads back what the source took.
+    // Meant to send the requested values and read back what the source took; capability negotiation is not
+    // done yet, so it answers false (the capabilities are marked read).
     bool Update();
 
     // The application identity, at most 32 characters each.

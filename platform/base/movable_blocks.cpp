@@ -1,9 +1,11 @@
 #include "platform/base/movable_blocks.h"
 
 #include <map>
-#include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace qm {
 
@@ -11,7 +13,7 @@ namespace {
 
 struct TBlock
 {
-    std::unique_ptr<uint8_t[]> Data;
+    std::vector<uint8_t> Data; // never empty, so that every live block has an address of its own
     size_t Size = 0;
     int32_t Locks = 0;
 };
@@ -36,23 +38,41 @@ TBlock* Find(TBlockTable& T, TBlockHandle Handle)
     return it == T.Blocks.end() ? nullptr : &it->second;
 }
 
-} // namespace
-
-TBlockHandle AllocateBlock(size_t Size)
+TBlockHandle Keep(TBlock Block)
 {
-    TBlock block;
-    // One byte at least, so that every live block has an address of its own.
-    block.Data.reset(new (std::nothrow) uint8_t[Size == 0 ? 1 : Size]());
-    if (!block.Data)
-        return 0;
-    block.Size = Size;
     TBlockTable& t = Table();
     const std::lock_guard guard(t.Lock);
     if (t.Next == 0) // every handle has been given out once
         return 0;
     const TBlockHandle handle = t.Next++;
-    t.Blocks.emplace(handle, std::move(block));
+    t.Blocks.emplace(handle, std::move(Block));
     return handle;
+}
+
+} // namespace
+
+TBlockHandle AllocateBlock(size_t Size)
+{
+    TBlock block;
+    try {
+        block.Data.resize(Size == 0 ? 1 : Size);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    } catch (const std::length_error&) {
+        return 0;
+    }
+    block.Size = Size;
+    return Keep(std::move(block));
+}
+
+TBlockHandle AdoptBlock(std::vector<uint8_t>&& Bytes)
+{
+    TBlock block;
+    block.Size = Bytes.size();
+    if (Bytes.empty())
+        Bytes.push_back(0);
+    block.Data = std::move(Bytes);
+    return Keep(std::move(block));
 }
 
 uint8_t* LockBlock(TBlockHandle Handle)
@@ -63,7 +83,7 @@ uint8_t* LockBlock(TBlockHandle Handle)
     if (b == nullptr)
         return nullptr;
     ++b->Locks;
-    return b->Data.get();
+    return b->Data.data();
 }
 
 bool UnlockBlock(TBlockHandle Handle)

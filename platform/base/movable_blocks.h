@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace qm {
 
@@ -14,6 +15,8 @@ using TBlockHandle = uint32_t;
 
 // A zero-filled block of Size bytes (Size may be 0); 0 when the memory cannot be had.
 TBlockHandle AllocateBlock(size_t Size);
+// A block holding Bytes, taken over without a copy; 0 when no handle is left (Bytes is then dropped).
+TBlockHandle AdoptBlock(std::vector<uint8_t>&& Bytes);
 // The block's bytes, counted as one more lock; nullptr for a handle that is not a live block.
 uint8_t* LockBlock(TBlockHandle Handle);
 // One lock fewer; false for a handle that is not a live block or one not locked.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -53,6 +54,27 @@ TEST(MovableBlocks, ScopedLockUnlocksOnTheWayOut)
     }
     EXPECT_FALSE(qm::UnlockBlock(h));
     EXPECT_TRUE(qm::FreeBlock(h));
+}
+
+TEST(MovableBlocks, AdoptedBytesAreTheBlockWithoutACopy)
+{
+    std::vector<uint8_t> bytes = {1, 2, 3, 4, 5};
+    const uint8_t* at = bytes.data();
+    const qm::TBlockHandle h = qm::AdoptBlock(std::move(bytes));
+    ASSERT_NE(h, 0u);
+    {
+        const qm::TLockedBlock locked(h);
+        EXPECT_EQ(locked.Bytes().data(), at);
+        EXPECT_EQ(std::vector<uint8_t>(locked.Bytes().begin(), locked.Bytes().end()),
+                  (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    }
+    EXPECT_TRUE(qm::FreeBlock(h));
+    // Nothing adopted is still a live block of size 0 with an address of its own.
+    const qm::TBlockHandle empty = qm::AdoptBlock({});
+    EXPECT_TRUE(qm::IsLiveBlock(empty));
+    EXPECT_EQ(qm::BlockSize(empty), 0u);
+    EXPECT_NE(qm::LockBlock(empty), nullptr);
+    EXPECT_TRUE(qm::FreeBlock(empty));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/twain/scanner_source.h"
+#include "platform/ui/twain/source_list.h"
 #include "platform/ui/twain/source_manager.h"
 #include "platform/ui/twain/twain_dialogs.h"
 #include "platform/ui/twain/twain_records.h"
@@ -15,10 +17,13 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
+
+#include <unistd.h>
 
 namespace {
 
@@ -353,6 +358,7 @@ TEST(TwainSourceManager, CapabilitiesHoldTheDevicesValuesInContainersOfTheirSize
     EXPECT_EQ(bytes, kEnumerationFixedSize + 2 * 2);
     EXPECT_EQ(types->Items, (std::vector<uint32_t>{TWPT_GRAY, TWPT_RGB}));
     EXPECT_EQ(types->Items.at(types->CurrentIndex), TWPT_RGB);
+    EXPECT_EQ(types->DefaultIndex, 0u) << "the first mode the device lists";
 
     // Bit depths per pixel follow the pixel type: the device's depths in grey, three samples of them in colour.
     const std::vector<uint32_t> depths = ScanimageDepths();
@@ -366,6 +372,9 @@ TEST(TwainSourceManager, CapabilitiesHoldTheDevicesValuesInContainersOfTheirSize
     EXPECT_EQ(grey->Items, depths);
     EXPECT_EQ(bytes, kEnumerationFixedSize + 2 * depths.size());
     EXPECT_EQ(grey->Items.at(grey->CurrentIndex), 8u);
+    // The default is the first depth, not the current one: the list is not yet moved away when it is taken.
+    ASSERT_NE(depths.front(), 8u);
+    EXPECT_EQ(grey->DefaultIndex, 0u);
 
     struct TFixed
     {
@@ -480,7 +489,7 @@ TEST(TwainSourceManager, BufferedStripsTogetherAreScanimagesPage)
             const TImageMemXfer got = *ReadImageMemXfer(strip);
             EXPECT_EQ(got.YOffset, nextRow);
             EXPECT_EQ(got.Columns, static_cast<uint32_t>(info.ImageWidth));
-            EXPECT_LE(got.BytesWritten, buffer);
+            ASSERT_LE(got.BytesWritten, buffer);
             nextRow += got.Rows;
             const qm::TLockedBlock bytes(mem);
             page.insert(page.end(), bytes.Bytes().begin(), bytes.Bytes().begin() + got.BytesWritten);
@@ -671,6 +680,18 @@ TEST(TwainSourceManager, BadRecordsAreRefusedWithoutBeingReadPast)
     EXPECT_EQ(c.DS(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, strip), TWRC_FAILURE);
     EXPECT_EQ(c.Condition(true), TWCC_BADVALUE);
     qm::FreeBlock(s.TheMem);
+    // A length claiming more than the block holds: one row is written, and nothing past the block.
+    std::array<uint8_t, kSetupMemXferSize> setup{};
+    ASSERT_EQ(c.DS(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, setup), TWRC_SUCCESS);
+    const uint32_t row = ReadSetupMemXfer(setup)->MinBufSize;
+    s.TheMem = qm::AllocateBlock(row);
+    s.Length = 1 << 16;
+    ASSERT_LT(row, s.Length);
+    WriteImageMemXfer(s, strip);
+    EXPECT_EQ(c.DS(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, strip), TWRC_SUCCESS);
+    EXPECT_EQ(ReadImageMemXfer(strip)->Rows, 1u);
+    EXPECT_EQ(ReadImageMemXfer(strip)->BytesWritten, row);
+    qm::FreeBlock(s.TheMem);
 }
 
 TEST(TwainSourceManager, NotInstalledAnswersNothing)
@@ -703,6 +724,163 @@ TEST(TwainRecords, IdentityStringsAreCutTo33CharactersAndFix32Rounds)
     EXPECT_EQ(Fix32FromDouble(2.5), 0x80000002u);
     EXPECT_EQ(Fix32ToDouble(Fix32FromDouble(1e9)), 32767 + 65535 / 65536.0) << "clamped";
     EXPECT_EQ(Fix32FromDouble(std::nan("")), 0u);
+}
+
+TEST(TwainRecords, ContainersAreReadWithinTheirBlock)
+{
+    struct TCase
+    {
+        const char* What;
+        uint16_t ConType;
+        std::vector<uint8_t> Bytes;
+        bool Read;
+    };
+    const TCase cases[] = {
+        {"array of all counts in a short block", TWON_ARRAY, {TWTY_UINT16, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0}, false},
+        {"enumeration of all counts in a short block",
+         TWON_ENUMERATION,
+         {TWTY_UINT16, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0},
+         false},
+        {"array of two items with one there", TWON_ARRAY, {TWTY_UINT16, 0, 2, 0, 0, 0, 7, 0}, false},
+        {"array of one item", TWON_ARRAY, {TWTY_UINT16, 0, 1, 0, 0, 0, 7, 0}, true},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.What);
+        const TBlockHandle block = qm::AllocateBlock(k.Bytes.size());
+        std::copy(k.Bytes.begin(), k.Bytes.end(), qm::TLockedBlock(block).Bytes().begin());
+        const auto got = ReadContainer(block, k.ConType);
+        qm::FreeBlock(block);
+        ASSERT_EQ(got.has_value(), k.Read);
+        if (got) {
+            EXPECT_EQ(got->Items, std::vector<uint32_t>{7});
+        }
+    }
+    // An enumeration whose current index is past its items reads as it is, for its user to refuse; its items
+    // start right after the two indices.
+    const std::vector<uint8_t> past = {TWTY_UINT16, 0, 1, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 9, 0};
+    const TBlockHandle block = qm::AllocateBlock(past.size());
+    std::copy(past.begin(), past.end(), qm::TLockedBlock(block).Bytes().begin());
+    const auto got = ReadContainer(block, TWON_ENUMERATION);
+    qm::FreeBlock(block);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->CurrentIndex, 4u);
+    EXPECT_EQ(got->Items, std::vector<uint32_t>{9});
+}
+
+// Devices whose names agree in the 33 characters an identity holds.
+TEST(TwainSourceList, DevicesAlikeInTheirFirstCharactersAreTwoSources)
+{
+    const std::string common(33, 'd');
+    const std::vector<qm::scanner::TScannerDeviceInfo> devices = {
+        {common + ":first", "Vendor", "Model", "flatbed scanner"},
+        {common + ":second", "Vendor", "Model", "flatbed scanner"},
+    };
+    TSourceList list;
+    uint32_t nextId = 10;
+    const std::vector<TListedSource> sources = list.Update(devices, nextId);
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0].Identity.ProductName, common);
+    EXPECT_EQ(sources[1].Identity.ProductName, common);
+    EXPECT_NE(sources[0].Identity.Id, sources[1].Identity.Id);
+    EXPECT_EQ(nextId, 12u);
+    // Each identity finds its own device; a name alone finds the first.
+    for (const TListedSource& s : sources) {
+        const TListedSource* found = list.Find(s.Identity);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->Device, s.Device);
+    }
+    TIdentity byName;
+    byName.ProductName = common;
+    EXPECT_EQ(list.Find(byName)->Device, devices[0].Name);
+    // Listed again, in another order and with a device gone, each keeps its Id.
+    const std::vector<TListedSource> again = list.Update({devices[1]}, nextId);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].Identity.Id, sources[1].Identity.Id);
+    EXPECT_EQ(nextId, 12u);
+    EXPECT_EQ(list.Find(sources[0].Identity), list.Find(byName)) << "its Id gone, the name is what is left";
+}
+
+// The transfer's default file, when the temporary folder the environment names is not there.
+TEST(TwainSourceManager, ABadTemporaryFolderStillGivesAFileOfThisProcess)
+{
+    TClient c;
+    // Put back as it was whatever the test does, for the tests after it.
+    struct TBadTmpdir
+    {
+        const char* Before = std::getenv("TMPDIR");
+        const std::string Kept = Before != nullptr ? Before : "";
+        TBadTmpdir() { setenv("TMPDIR", "/nonexistent/quillmere", 1); }
+        ~TBadTmpdir() { Before != nullptr ? setenv("TMPDIR", Kept.c_str(), 1) : unsetenv("TMPDIR"); }
+    };
+    {
+        const TBadTmpdir bad;
+        c.Reach(4); // the source is made here
+    }
+    std::array<uint8_t, kSetupFileXferSize> setup{};
+    ASSERT_EQ(c.DS(DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, setup), TWRC_SUCCESS);
+    const std::filesystem::path file = ReadSetupFileXfer(setup)->FileName;
+    EXPECT_TRUE(std::filesystem::is_directory(file.parent_path())) << file;
+    EXPECT_NE(file.filename().string().find(std::to_string(getpid())), std::string::npos) << file;
+}
+
+// A jam while the feeder's next page is read ends the batch, but is no empty feeder: the caller is told.
+TEST(TwainScannerSource, AJamAtTheNextPageIsReportedWithTheEndOfTheTransfer)
+{
+    struct TCase
+    {
+        const char* Status; // of the next page's read
+        uint16_t ReturnCode;
+        uint16_t Condition;
+    };
+    for (const TCase& k : {TCase{"SANE_STATUS_JAMMED", TWRC_CHECKSTATUS, TWCC_PAPERJAM},
+                           TCase{"SANE_STATUS_NO_DOCS", TWRC_SUCCESS, TWCC_SUCCESS}}) {
+        SCOPED_TRACE(k.Status);
+        qm::test::KeepTestBackendLoaded();
+        // Leaves SANE on the way out (after the source), so that the next case starts from the device's defaults.
+        struct TLeaveSane
+        {
+            ~TLeaveSane() { qm::scanner::ShutdownScanners(); }
+        } leaveSane;
+        std::unique_ptr<qm::scanner::TScanner> scanner = qm::scanner::TScanner::Open("test:0");
+        ASSERT_NE(scanner, nullptr);
+        qm::scanner::TScanner& options = *scanner;
+        const TComponentPtr<TWinControl> window = MakeComponent<TWinControl>(nullptr);
+        TIdentity identity;
+        identity.Id = 7;
+        TScannerSource source(identity, std::move(scanner));
+        std::array<uint8_t, kCapabilitySize> cap{};
+        TContainer on;
+        on.ItemType = TWTY_BOOL;
+        on.Items = {1};
+        const TBlockHandle value = WriteContainer(on);
+        WriteCapability({CAP_FEEDERENABLED, TWON_ONEVALUE, value}, cap);
+        ASSERT_EQ(source.Entry(DG_CONTROL, DAT_CAPABILITY, MSG_SET, cap), TWRC_SUCCESS);
+        qm::FreeBlock(value);
+        // Pages far smaller than a pipe's buffer: the backend's reader has ended by the time a failure cancels it.
+        qm::test::ApplySaneSettings(options, {{"mode", "Gray"}, {"resolution", "10"}});
+        std::array<uint8_t, kUserInterfaceSize> ui{};
+        WriteUserInterface({0, 0, window->GetHandle()}, ui);
+        ASSERT_EQ(source.Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, ui), TWRC_SUCCESS);
+        TMsg msg;
+        ASSERT_TRUE(PeekMessage(msg, window->GetHandle(), PM_REMOVE));
+        const TBlockHandle message = qm::AllocateBlock(kWindowMessageSize);
+        WriteWindowMessage({msg.hwnd, msg.message, static_cast<uint32_t>(msg.wParam), static_cast<int32_t>(msg.lParam)},
+                           qm::TLockedBlock(message).Bytes());
+        std::array<uint8_t, kEventSize> event{};
+        WriteEvent({message, 0}, event);
+        ASSERT_EQ(source.Entry(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, event), TWRC_DSEVENT);
+        qm::FreeBlock(message);
+        ASSERT_EQ(source.State(), 6);
+        std::array<uint8_t, kHandleSize> handle{};
+        ASSERT_EQ(source.Entry(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, handle), TWRC_XFERDONE);
+        qm::FreeBlock(*ReadHandle(handle));
+        qm::test::ApplySaneSettings(options, {{"read-return-value", k.Status}});
+        std::array<uint8_t, kPendingXfersSize> pending{};
+        EXPECT_EQ(source.Entry(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, pending), k.ReturnCode);
+        EXPECT_EQ(source.Condition(), k.Condition);
+        EXPECT_EQ(ReadPendingXfers(pending)->Count, 0);
+        EXPECT_EQ(source.State(), 5);
+    }
 }
 
 } // namespace

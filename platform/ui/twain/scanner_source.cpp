@@ -1,14 +1,18 @@
 #include "platform/ui/twain/scanner_source.h"
 
+#include "platform/devices/scanner/scanner_words.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/twain/twain_dialogs.h"
 #include "platform/ui/wia/memory_bitmap.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace qm::twain {
 
@@ -21,20 +25,17 @@ constexpr int kSaneUnitMm = 3;
 constexpr uint32_t kPreferredBufferBytes = 64 * 1024;
 const char* const kFrameOptions[4] = {"tl-x", "tl-y", "br-x", "br-y"};
 
-bool ContainsWord(const std::string& Text, const char* Word)
-{
-    std::string lower(Text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.find(Word) != std::string::npos;
-}
+// Mode and source values are matched in any letter case: a caller of this protocol may ask in any.
+constexpr auto kAnyCase = qm::scanner::TWordCase::Ignored;
 
 std::optional<uint16_t> PixelTypeOfMode(const std::string& Mode)
 {
-    if (ContainsWord(Mode, "color") || ContainsWord(Mode, "colour"))
+    using qm::scanner::TModeKind;
+    if (qm::scanner::IsModeOf(Mode, TModeKind::Colour, kAnyCase))
         return TWPT_RGB;
-    if (ContainsWord(Mode, "gray") || ContainsWord(Mode, "grey"))
+    if (qm::scanner::IsModeOf(Mode, TModeKind::Grey, kAnyCase))
         return TWPT_GRAY;
-    if (ContainsWord(Mode, "lineart") || ContainsWord(Mode, "binary"))
+    if (qm::scanner::IsModeOf(Mode, TModeKind::LineArt, kAnyCase))
         return TWPT_BW;
     return std::nullopt;
 }
@@ -79,6 +80,18 @@ std::optional<uint32_t> RequestedValue(const TContainer& C)
     default:
         return std::nullopt;
     }
+}
+
+// Where a file transfer writes when the caller names no file: the temporary folder (the system's when the
+// environment names none that will do), under a name of this process's own, so that two processes scanning at once
+// do not write over each other's page. Asked of a source manager's entry, which must not throw.
+std::string DefaultTransferFile()
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error)
+        folder = "/tmp";
+    return (folder / ("quillmere-twain-" + std::to_string(getpid()) + ".bmp")).string();
 }
 
 uint16_t ConditionOfPage(const qm::scanner::TPageResult& Page)
@@ -129,7 +142,7 @@ TScannerSource::TScannerSource(TIdentity Identity, std::unique_ptr<qm::scanner::
     : FIdentity(std::move(Identity)), FScanner(std::move(Scanner))
 {
     FDefaultResolution = Resolution();
-    FFile.FileName = (std::filesystem::temp_directory_path() / "twain.bmp").string();
+    FFile.FileName = DefaultTransferFile();
     FFile.Format = TWFF_BMP;
 }
 
@@ -146,7 +159,12 @@ uint16_t TScannerSource::Entry(uint32_t DG, uint16_t DAT, uint16_t MSG, std::spa
         return Fail(TWCC_BADPROTOCOL);
     if (FState < t->MinState || FState > t->MaxState)
         return Fail(TWCC_SEQERROR);
-    return (this->*t->Handler)(Data);
+    // The caller is across the protocol's entry, which has no way to pass an exception on.
+    try {
+        return (this->*t->Handler)(Data);
+    } catch (...) {
+        return Fail(TWCC_BUMMER);
+    }
 }
 
 // Capabilities ----------------------------------------------------------------------------------------------------
@@ -172,7 +190,7 @@ std::optional<std::string> TScannerSource::FeederSource() const
     if (!source)
         return std::nullopt;
     for (const std::string& s : source->Strings)
-        if (ContainsWord(s, "feeder") || ContainsWord(s, "adf"))
+        if (qm::scanner::NamesFeeder(s, kAnyCase))
             return s;
     return std::nullopt;
 }
@@ -220,7 +238,9 @@ std::optional<TContainer> TScannerSource::PixelTypeContainer(bool CurrentOnly) c
     for (const std::string& s : mode->Strings)
         if (const auto t = PixelTypeOfMode(s); t && std::find(types.begin(), types.end(), *t) == types.end())
             types.push_back(*t);
-    return Enumeration(TWTY_UINT16, std::move(types), *current, types.empty() ? 0 : types.front());
+    // Taken before the list is moved into the call: argument order is the compiler's choice.
+    const uint32_t first = types.empty() ? 0 : types.front();
+    return Enumeration(TWTY_UINT16, std::move(types), *current, first);
 }
 
 std::optional<TContainer> TScannerSource::BitDepthContainer(bool CurrentOnly) const
@@ -239,7 +259,8 @@ std::optional<TContainer> TScannerSource::BitDepthContainer(bool CurrentOnly) co
     for (const double w : depth->Words)
         if (samples == 1 || w >= 8)
             items.push_back(static_cast<uint32_t>(w) * samples);
-    return Enumeration(TWTY_UINT16, std::move(items), current, items.empty() ? current : items.front());
+    const uint32_t first = items.empty() ? current : items.front();
+    return Enumeration(TWTY_UINT16, std::move(items), current, first);
 }
 
 std::optional<TContainer> TScannerSource::CapabilityContainer(uint16_t Cap, bool CurrentOnly) const
@@ -345,12 +366,12 @@ uint16_t TScannerSource::SetCapabilityValue(uint16_t Cap, uint16_t ItemType, uin
     }
 }
 
-uint16_t TScannerSource::GetCapability(std::span<uint8_t> Data)
+uint16_t TScannerSource::AnswerCapability(std::span<uint8_t> Data, bool CurrentOnly)
 {
     const auto record = ReadCapability(Data);
     if (!record)
         return Fail(TWCC_BADVALUE);
-    const auto container = CapabilityContainer(record->Cap, false);
+    const auto container = CapabilityContainer(record->Cap, CurrentOnly);
     if (!container)
         return Fail(TWCC_CAPUNSUPPORTED);
     const TBlockHandle block = WriteContainer(*container);
@@ -360,19 +381,14 @@ uint16_t TScannerSource::GetCapability(std::span<uint8_t> Data)
     return TWRC_SUCCESS;
 }
 
+uint16_t TScannerSource::GetCapability(std::span<uint8_t> Data)
+{
+    return AnswerCapability(Data, false);
+}
+
 uint16_t TScannerSource::GetCurrentCapability(std::span<uint8_t> Data)
 {
-    const auto record = ReadCapability(Data);
-    if (!record)
-        return Fail(TWCC_BADVALUE);
-    const auto container = CapabilityContainer(record->Cap, true);
-    if (!container)
-        return Fail(TWCC_CAPUNSUPPORTED);
-    const TBlockHandle block = WriteContainer(*container);
-    if (block == 0)
-        return Fail(TWCC_LOWMEMORY);
-    WriteCapability({record->Cap, container->ConType, block}, Data);
-    return TWRC_SUCCESS;
+    return AnswerCapability(Data, true);
 }
 
 uint16_t TScannerSource::SetCapability(std::span<uint8_t> Data)
@@ -451,7 +467,7 @@ uint16_t TScannerSource::ProcessEvent(std::span<uint8_t> Data)
 
 // Pages and transfers ----------------------------------------------------------------------------------------------
 
-bool TScannerSource::EnsurePage()
+bool TScannerSource::EnsurePage(bool* NoMoreDocuments)
 {
     if (FPage)
         return true;
@@ -459,6 +475,8 @@ bool TScannerSource::EnsurePage()
     qm::scanner::TPageResult page = FScanner->ReadPage();
     if (!page.Ok()) {
         FCondition = ConditionOfPage(page);
+        if (NoMoreDocuments != nullptr)
+            *NoMoreDocuments = page.NoMoreDocuments();
         EndScan();
         return false;
     }
@@ -491,17 +509,25 @@ uint16_t TScannerSource::EndXfer(std::span<uint8_t> Data)
         return Fail(TWCC_BADVALUE);
     FPage.reset();
     TPendingXfers pending;
-    // The feeder's next page is read now: whether there is one is known only by scanning it.
-    if (FeederEnabled() && EnsurePage())
+    uint16_t rc = TWRC_SUCCESS;
+    // The feeder's next page is read now: whether there is one is known only by scanning it. An empty feeder is
+    // the batch's normal end; any other failure (a jam) ends it too, but the caller must learn why, so the
+    // condition stays and the answer says to ask for it. The transfer has ended either way.
+    bool empty = false;
+    if (FeederEnabled() && EnsurePage(&empty)) {
         pending.Count = 1;
-    else
+    } else {
         EndScan();
-    FCondition = TWCC_SUCCESS;
+        if (FCondition != TWCC_SUCCESS && !empty)
+            rc = TWRC_CHECKSTATUS;
+        else
+            FCondition = TWCC_SUCCESS;
+    }
     FState = pending.Count > 0 ? 6 : 5;
     FXferDone = false;
     FNextRow = 0;
     WritePendingXfers(pending, Data);
-    return TWRC_SUCCESS;
+    return rc;
 }
 
 uint16_t TScannerSource::ResetXfers(std::span<uint8_t> Data)
@@ -589,15 +615,25 @@ uint16_t TScannerSource::SetImageLayout(std::span<uint8_t> Data)
     if (f.Right <= f.Left || f.Bottom <= f.Top || f.Left < 0 || f.Top < 0)
         return Fail(TWCC_BADVALUE);
     const double edges[4] = {f.Left, f.Top, f.Right, f.Bottom};
-    bool inexact = false;
+    double wanted[4] = {};
+    std::optional<double> before[4];
     for (int i = 0; i < 4; ++i) {
         const auto option = FScanner->FindOption(kFrameOptions[i]);
         if (!option)
             return Fail(TWCC_BADVALUE);
-        const double v = option->Unit == kSaneUnitPixel ? edges[i] * Resolution() : edges[i] * kMillimetresPerInch;
-        const qm::scanner::TOptionSetResult r = FScanner->SetNumber(kFrameOptions[i], v);
-        if (!r.Ok())
+        wanted[i] = option->Unit == kSaneUnitPixel ? edges[i] * Resolution() : edges[i] * kMillimetresPerInch;
+        before[i] = FScanner->GetNumber(kFrameOptions[i]);
+    }
+    bool inexact = false;
+    for (int i = 0; i < 4; ++i) {
+        const qm::scanner::TOptionSetResult r = FScanner->SetNumber(kFrameOptions[i], wanted[i]);
+        if (!r.Ok()) {
+            // A frame half taken is no frame the caller asked for: the edges already set go back.
+            for (int j = i - 1; j >= 0; --j)
+                if (before[j])
+                    FScanner->SetNumber(kFrameOptions[j], *before[j]);
             return Fail(TWCC_BADVALUE);
+        }
         inexact = inexact || r.Inexact;
     }
     return inexact ? TWRC_CHECKSTATUS : TWRC_SUCCESS;
@@ -612,13 +648,9 @@ uint16_t TScannerSource::NativeXfer(std::span<uint8_t> Data)
     std::vector<uint8_t> bitmap;
     if (!qm::wia::WritePageBitmap(*FPage, static_cast<int32_t>(std::lround(Resolution())), false, bitmap))
         return Fail(TWCC_BADVALUE);
-    const TBlockHandle block = AllocateBlock(bitmap.size());
-    {
-        const TLockedBlock locked(block);
-        if (!locked)
-            return Fail(TWCC_LOWMEMORY);
-        std::copy(bitmap.begin(), bitmap.end(), locked.Bytes().begin());
-    }
+    const TBlockHandle block = AdoptBlock(std::move(bitmap));
+    if (block == 0)
+        return Fail(TWCC_LOWMEMORY);
     WriteHandle(block, Data);
     FState = 7;
     FXferDone = true;

@@ -64,6 +64,7 @@ private:
     uint16_t FileXfer(std::span<uint8_t> Data);
 
     // Capabilities.
+    uint16_t AnswerCapability(std::span<uint8_t> Data, bool CurrentOnly);
     std::optional<TContainer> CapabilityContainer(uint16_t Cap, bool CurrentOnly) const;
     uint16_t SetCapabilityValue(uint16_t Cap, uint16_t ItemType, uint32_t Value);
     std::optional<TContainer> ResolutionContainer(bool CurrentOnly) const;
@@ -78,7 +79,9 @@ private:
     double Resolution() const;
 
     // Pages.
-    bool EnsurePage();
+    // The page under way, read when there is none; false with the condition set when it cannot be read, and
+    // NoMoreDocuments (when given) telling whether that is because the feeder is empty.
+    bool EnsurePage(bool* NoMoreDocuments = nullptr);
     void EndScan();
     uint32_t RowBytesAhead() const;
 

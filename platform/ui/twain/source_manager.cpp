@@ -2,6 +2,7 @@
 
 #include "platform/devices/scanner/sane_library.h"
 #include "platform/ui/twain/scanner_source.h"
+#include "platform/ui/twain/source_list.h"
 #include "platform/ui/twain/twain_dialogs.h"
 
 #include <algorithm>
@@ -13,34 +14,6 @@ namespace qm::twain {
 
 namespace {
 
-// The identity of one scanner device: names cut to the 33 characters an identity holds.
-TIdentity DeviceIdentity(const qm::scanner::TScannerDeviceInfo& Device)
-{
-    TIdentity i;
-    i.MajorNum = 1;
-    i.Language = TWLG_USA;
-    i.Country = TWCY_USA;
-    i.Info = Device.Type;
-    i.ProtocolMajor = 1;
-    i.ProtocolMinor = 9;
-    i.SupportedGroups = DG_CONTROL | DG_IMAGE;
-    i.Manufacturer = Device.Vendor;
-    i.ProductFamily = Device.Model;
-    i.ProductName = Device.Name;
-    // Round through the record so that what is kept is what a caller reads back.
-    uint8_t bytes[kIdentitySize];
-    WriteIdentity(i, bytes);
-    return *ReadIdentity(bytes);
-}
-
-std::vector<TIdentity> ListSources()
-{
-    std::vector<TIdentity> sources;
-    for (const qm::scanner::TScannerDeviceInfo& d : qm::scanner::ListScanners())
-        sources.push_back(DeviceIdentity(d));
-    return sources;
-}
-
 class TManager
 {
 public:
@@ -51,18 +24,20 @@ public:
         FSources.clear();
         FOpen = false;
         FCondition = TWCC_SUCCESS;
-        FListed.clear();
+        FListed.Clear();
+        FWalk.clear();
         FNext = 0;
-        FDefaultName.clear();
+        FDefaultDevice.clear();
     }
     bool Installed = true;
 
-private:
     uint16_t Fail(uint16_t Condition)
     {
         FCondition = Condition;
         return TWRC_FAILURE;
     }
+
+private:
     TScannerSource* FindSource(uint32_t Id) const
     {
         for (const auto& s : FSources)
@@ -78,18 +53,21 @@ private:
     {
         return WriteIdentity(Identity, Data) ? TWRC_SUCCESS : Fail(TWCC_BADVALUE);
     }
-    std::optional<TIdentity> DefaultSource(const std::vector<TIdentity>& Sources) const;
+    const std::vector<TListedSource>& ListSources() { return FListed.Update(qm::scanner::ListScanners(), FNextId); }
+    const TListedSource* DefaultSource() const;
     uint16_t OpenSource(std::span<uint8_t> Data);
     uint16_t CloseSource(std::span<uint8_t> Data);
     uint16_t UserSelect(std::span<uint8_t> Data);
 
     bool FOpen = false;
     uint32_t FAppId = 0;
+    HWND FParent = 0; // the application's window given at MSG_OPENDSM, which the manager's dialog is shown over
     uint32_t FNextId = 1;
     uint16_t FCondition = TWCC_SUCCESS;
-    std::vector<TIdentity> FListed; // the walk of MSG_GETFIRST and MSG_GETNEXT
+    TSourceList FListed;
+    std::vector<TIdentity> FWalk; // the walk of MSG_GETFIRST and MSG_GETNEXT
     size_t FNext = 0;
-    std::string FDefaultName; // the user's last choice
+    std::string FDefaultDevice; // the user's last choice
     std::vector<std::unique_ptr<TScannerSource>> FSources;
 };
 
@@ -148,8 +126,10 @@ uint16_t TManager::Parent(std::span<uint8_t> Origin, uint16_t MSG, std::span<uin
     if (MSG == MSG_OPENDSM) {
         if (FOpen)
             return Fail(TWCC_SEQERROR);
-        if (!ReadHandle(Data))
+        const auto parent = ReadHandle(Data);
+        if (!parent)
             return Fail(TWCC_BADVALUE);
+        FParent = *parent;
         FAppId = FNextId++;
         auto app = *ReadIdentity(Origin);
         app.Id = FAppId;
@@ -167,15 +147,12 @@ uint16_t TManager::Parent(std::span<uint8_t> Origin, uint16_t MSG, std::span<uin
     return Fail(TWCC_BADPROTOCOL);
 }
 
-std::optional<TIdentity> TManager::DefaultSource(const std::vector<TIdentity>& Sources) const
+// Of the sources last listed: the user's choice while it is there, else the first.
+const TListedSource* TManager::DefaultSource() const
 {
-    const auto chosen =
-        std::find_if(Sources.begin(), Sources.end(), [&](const TIdentity& s) { return s.ProductName == FDefaultName; });
-    if (chosen != Sources.end())
-        return *chosen;
-    if (Sources.empty())
-        return std::nullopt;
-    return Sources.front();
+    if (const TListedSource* chosen = FListed.FindDevice(FDefaultDevice))
+        return chosen;
+    return FListed.Sources().empty() ? nullptr : &FListed.Sources().front();
 }
 
 uint16_t TManager::Identity(uint16_t MSG, std::span<uint8_t> Data)
@@ -184,16 +161,19 @@ uint16_t TManager::Identity(uint16_t MSG, std::span<uint8_t> Data)
         return Fail(TWCC_BADVALUE);
     switch (MSG) {
     case MSG_GETFIRST:
-        FListed = ListSources();
+        FWalk.clear();
+        for (const TListedSource& s : ListSources())
+            FWalk.push_back(s.Identity);
         FNext = 0;
         [[fallthrough]];
     case MSG_GETNEXT:
-        if (FNext >= FListed.size())
+        if (FNext >= FWalk.size())
             return TWRC_ENDOFLIST;
-        return Answer(FListed[FNext++], Data);
+        return Answer(FWalk[FNext++], Data);
     case MSG_GETDEFAULT: {
-        const auto source = DefaultSource(ListSources());
-        return source ? Answer(*source, Data) : Fail(TWCC_NODS);
+        ListSources();
+        const TListedSource* source = DefaultSource();
+        return source ? Answer(source->Identity, Data) : Fail(TWCC_NODS);
     }
     case MSG_USERSELECT:
         return UserSelect(Data);
@@ -211,35 +191,18 @@ uint16_t TManager::OpenSource(std::span<uint8_t> Data)
     const auto asked = ReadIdentity(Data);
     if (!asked)
         return Fail(TWCC_BADVALUE);
-    const std::vector<TIdentity> sources = ListSources();
-    std::optional<TIdentity> found;
-    // No name opens the default source.
-    if (asked->ProductName.empty()) {
-        found = DefaultSource(sources);
-    } else {
-        const auto it = std::find_if(sources.begin(), sources.end(),
-                                     [&](const TIdentity& s) { return s.ProductName == asked->ProductName; });
-        if (it != sources.end())
-            found = *it;
-    }
-    if (!found)
+    ListSources();
+    // No name (and no listed Id) opens the default source.
+    const TListedSource* found = asked->Id == 0 && asked->ProductName.empty() ? DefaultSource() : FListed.Find(*asked);
+    if (found == nullptr)
         return Fail(TWCC_NODS);
-    for (const auto& s : FSources)
-        if (s->Identity().ProductName == found->ProductName)
-            return Fail(TWCC_SEQERROR); // a source is opened once at a time
-    // The device is opened by the name SANE lists, which the identity may hold cut.
-    std::string device;
-    for (const qm::scanner::TScannerDeviceInfo& d : qm::scanner::ListScanners())
-        if (DeviceIdentity(d).ProductName == found->ProductName) {
-            device = d.Name;
-            break;
-        }
-    std::unique_ptr<qm::scanner::TScanner> scanner = qm::scanner::TScanner::Open(device);
+    if (FindSource(found->Identity.Id) != nullptr)
+        return Fail(TWCC_SEQERROR); // a source is opened once at a time
+    std::unique_ptr<qm::scanner::TScanner> scanner = qm::scanner::TScanner::Open(found->Device);
     if (!scanner)
         return Fail(TWCC_OPERATIONERROR);
-    found->Id = FNextId++;
-    WriteIdentity(*found, Data);
-    FSources.push_back(std::make_unique<TScannerSource>(*found, std::move(scanner)));
+    WriteIdentity(found->Identity, Data);
+    FSources.push_back(std::make_unique<TScannerSource>(found->Identity, std::move(scanner)));
     return TWRC_SUCCESS;
 }
 
@@ -260,22 +223,19 @@ uint16_t TManager::CloseSource(std::span<uint8_t> Data)
 
 uint16_t TManager::UserSelect(std::span<uint8_t> Data)
 {
-    const std::vector<TIdentity> sources = ListSources();
+    const std::vector<TListedSource>& sources = ListSources();
     if (sources.empty())
         return Fail(TWCC_NODS);
     const TComponentPtr<TTwainSelectSourceDialog> dialog = MakeComponent<TTwainSelectSourceDialog>(nullptr);
-    for (const TIdentity& s : sources)
-        dialog->Sources.push_back(s.ProductName);
-    const auto current = DefaultSource(sources);
-    dialog->Chosen =
-        static_cast<int32_t>(std::find_if(sources.begin(), sources.end(),
-                                          [&](const TIdentity& s) { return s.ProductName == current->ProductName; }) -
-                             sources.begin());
+    dialog->Owner = FParent;
+    for (const TListedSource& s : sources)
+        dialog->Sources.push_back(s.Identity.ProductName);
+    dialog->Chosen = static_cast<int32_t>(DefaultSource() - sources.data());
     if (!dialog->Execute())
         return TWRC_CANCEL;
-    const TIdentity& chosen = sources[static_cast<size_t>(dialog->Chosen)];
-    FDefaultName = chosen.ProductName;
-    return Answer(chosen, Data);
+    const TListedSource& chosen = sources[static_cast<size_t>(dialog->Chosen)];
+    FDefaultDevice = chosen.Device;
+    return Answer(chosen.Identity, Data);
 }
 
 } // namespace
@@ -283,7 +243,12 @@ uint16_t TManager::UserSelect(std::span<uint8_t> Data)
 uint16_t DSM_Entry(std::span<uint8_t> Origin, std::span<const uint8_t> Destination, uint32_t DG, uint16_t DAT,
                    uint16_t MSG, std::span<uint8_t> Data)
 {
-    return Manager().Entry(Origin, Destination, DG, DAT, MSG, Data);
+    // The caller is across the protocol's entry, which has no way to pass an exception on.
+    try {
+        return Manager().Entry(Origin, Destination, DG, DAT, MSG, Data);
+    } catch (...) {
+        return Manager().Fail(TWCC_BUMMER);
+    }
 }
 
 bool SourceManagerInstalled()

@@ -13,6 +13,7 @@ class TTwainSelectSourceDialog : public TComponent
 public:
     using TComponent::TComponent;
 
+    HWND Owner = 0;                   // the window the dialog is shown over; 0 for none
     std::vector<std::string> Sources; // product names
     int32_t Chosen = 0;               // index into Sources
     bool Execute();

@@ -319,6 +319,8 @@ std::optional<TContainer> ReadContainer(TBlockHandle Block, uint16_t ConType)
             c.CurrentIndex = r.ReadU32();
             c.DefaultIndex = r.ReadU32();
         }
+        // The items start right after the fields above, not at the padded end of the fixed part.
+        r.Seek(ConType == TWON_ARRAY ? kArrayItemsOffset : kEnumerationItemsOffset);
         // The count must fit in the block before anything is reserved for it.
         if (!r.Ok() || count > r.Remaining() / size)
             return std::nullopt;

@@ -1,15 +1,13 @@
 #include "platform/ui/wia/wia_dialogs.h"
 
 #include "platform/ui/modal.h"
-#include "platform/ui/window.h"
+#include "platform/ui/pick_list_dialog.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QListWidget>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <optional>
@@ -22,13 +20,6 @@ QDialogButtonBox* OkCancel(QDialog& Dialog)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &Dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &Dialog, &QDialog::reject);
     return buttons;
-}
-
-// The owner's widget, when the owner window has one: the dialog stays above it and is centred on it.
-QWidget* OwnerWidget(HWND Owner)
-{
-    const TPlatformWindow* window = FindPlatformWindow(Owner);
-    return window != nullptr ? window->FrameWidget() : nullptr;
 }
 
 const char* DatatypeText(int32_t Datatype)
@@ -49,19 +40,13 @@ bool TWiaSelectDeviceDialog::Execute()
 {
     if (const std::optional<TModalResult> answer = qm::AnswerModally(*this))
         return *answer == mrOk && Chosen >= 0 && static_cast<size_t>(Chosen) < Devices.size();
-    QDialog dialog(OwnerWidget(Owner));
-    dialog.setWindowTitle("Select Device");
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* list = new QListWidget(&dialog);
+    std::vector<std::string> names;
     for (const qm::wia::TDeviceInfo& d : Devices)
-        list->addItem(QString::fromStdString(d.DeviceName + " (" + d.DeviceID + ")"));
-    list->setCurrentRow(std::clamp<int32_t>(Chosen, 0, std::max<int32_t>(0, static_cast<int32_t>(Devices.size()) - 1)));
-    layout->addWidget(list);
-    layout->addWidget(OkCancel(dialog));
-    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
-    if (qm::RunModalDialog(dialog) != QDialog::Accepted || list->currentRow() < 0)
+        names.push_back(d.DeviceName + " (" + d.DeviceID + ")");
+    const std::optional<int32_t> picked = qm::PickFromList("Select Device", names, Chosen, Owner);
+    if (!picked)
         return false;
-    Chosen = list->currentRow();
+    Chosen = *picked;
     return true;
 }
 
@@ -69,7 +54,7 @@ bool TWiaAcquireDialog::Execute()
 {
     if (const std::optional<TModalResult> answer = qm::AnswerModally(*this))
         return *answer == mrOk;
-    QDialog dialog(OwnerWidget(Owner));
+    QDialog dialog(qm::OwnerWidget(Owner));
     dialog.setWindowTitle(QString::fromStdString("Scan using " + DeviceName));
     auto* form = new QFormLayout(&dialog);
     auto* type = new QComboBox(&dialog);

@@ -1,6 +1,7 @@
 #include "platform/ui/wia/wia_service.h"
 
 #include "platform/devices/scanner/scanner.h"
+#include "platform/devices/scanner/scanner_words.h"
 #include "platform/ui/wia/memory_bitmap.h"
 #include "platform/ui/wia/wia_dialogs.h"
 
@@ -25,10 +26,8 @@ int HexDigit(char C)
     return -1;
 }
 
-bool Contains(const std::string& Text, const char* Part)
-{
-    return Text.find(Part) != std::string::npos;
-}
+// Backends' mode and source values are matched as they write them, as this service always has.
+constexpr auto kAsWritten = qm::scanner::TWordCase::AsWritten;
 
 bool Allowed(const qm::scanner::TScanOption& Option, double Value)
 {
@@ -110,16 +109,15 @@ public:
     // The page being sent, kept from transfer to transfer (see WritePageBitmap).
     std::vector<uint8_t> Bitmap;
 
-    // The first value of the mode option's list containing one of the words, or nothing.
-    std::optional<std::string> ModeNamed(std::initializer_list<const char*> Words) const
+    // The first value of the mode option's list of the kind, or nothing.
+    std::optional<std::string> ModeNamed(qm::scanner::TModeKind Kind) const
     {
         const auto mode = FScanner->FindOption("mode");
         if (!mode)
             return std::nullopt;
         for (const std::string& s : mode->Strings)
-            for (const char* w : Words)
-                if (Contains(s, w))
-                    return s;
+            if (qm::scanner::IsModeOf(s, Kind, kAsWritten))
+                return s;
         return std::nullopt;
     }
 
@@ -127,9 +125,10 @@ public:
     int32_t Datatype() const
     {
         const std::string mode = FScanner->GetText("mode").value_or("");
-        if (Contains(mode, "Color") || Contains(mode, "Colour"))
+        if (qm::scanner::IsModeOf(mode, qm::scanner::TModeKind::Colour, kAsWritten))
             return kDatatypeColor;
-        if (Contains(mode, "Lineart") || Contains(mode, "Binary") || FScanner->GetNumber("depth") == 1.0)
+        if (qm::scanner::IsModeOf(mode, qm::scanner::TModeKind::LineArt, kAsWritten) ||
+            FScanner->GetNumber("depth") == 1.0)
             return kDatatypeThreshold;
         return kDatatypeGrayscale;
     }
@@ -139,13 +138,13 @@ public:
         std::optional<std::string> mode;
         double depth = 8;
         if (Type == kDatatypeColor) {
-            mode = ModeNamed({"Color", "Colour"});
+            mode = ModeNamed(qm::scanner::TModeKind::Colour);
         } else if (Type == kDatatypeGrayscale) {
-            mode = ModeNamed({"Gray", "Grey"});
+            mode = ModeNamed(qm::scanner::TModeKind::Grey);
         } else if (Type == kDatatypeThreshold) {
-            mode = ModeNamed({"Lineart", "Binary"});
+            mode = ModeNamed(qm::scanner::TModeKind::LineArt);
             if (!mode)
-                mode = ModeNamed({"Gray", "Grey"});
+                mode = ModeNamed(qm::scanner::TModeKind::Grey);
             depth = 1;
         }
         if (!mode || !FScanner->SetText("mode", *mode).Ok())
@@ -206,7 +205,7 @@ public:
     bool FeederSelected() const
     {
         const std::string source = FScanner->GetText("source").value_or("");
-        return Contains(source, "Feeder") || Contains(source, "ADF");
+        return qm::scanner::NamesFeeder(source, kAsWritten);
     }
 
 private:
@@ -395,7 +394,7 @@ int32_t TScannerItem::WriteProperty(int32_t Id, const TVariant& Value)
             if (!source)
                 return v == kFlatbed ? kOk : kInvalidArg;
             for (const std::string& s : source->Strings) {
-                const bool feeder = Contains(s, "Feeder") || Contains(s, "ADF");
+                const bool feeder = qm::scanner::NamesFeeder(s, kAsWritten);
                 if ((v == kFeeder) == feeder && (v == kFeeder || v == kFlatbed))
                     return d.Scanner().SetText("source", s).Ok() ? kOk : kInvalidArg;
             }
