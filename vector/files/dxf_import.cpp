@@ -249,6 +249,8 @@ bool TCorvaneVect::ImportDXF(const std::string& FileName)
         int32_t section = 0;
         int32_t code = 0;
         std::string_view value;
+        std::optional<TDPoint> extMin;
+        std::optional<TDPoint> extMax;
         while (ok && pairs.Next(code, value)) {
             if (code == 9 && section == kHeaderSection && (value == "$EXTMIN" || value == "$EXTMAX")) {
                 const bool max = value == "$EXTMAX";
@@ -256,11 +258,16 @@ bool TCorvaneVect::ImportDXF(const std::string& FileName)
                 double y = 0.0;
                 if (!ReadTwo(pairs, 10, 20, x, y))
                     continue;
-                (max ? mapping.MaxX : mapping.MinX) = x;
-                (max ? mapping.MaxY : mapping.MinY) = y;
-                // The scale follows $EXTMAX; a minimum past the maximum is an empty drawing's, taken as none.
-                if (max || mapping.IsEmpty())
+                (max ? extMax : extMin) = TDPoint{x, y};
+                // The extents are judged whole, once $EXTMAX has come: a minimum read alone is not yet past any
+                // maximum. A minimum past the maximum is an empty drawing's, taken as none.
+                if (extMax) {
+                    mapping.MinX = extMin ? extMin->X : 0.0;
+                    mapping.MinY = extMin ? extMin->Y : 0.0;
+                    mapping.MaxX = extMax->X;
+                    mapping.MaxY = extMax->Y;
                     ok = mapping.Recompute();
+                }
             } else if (code == 0 && value == "SECTION") {
                 const int32_t nameCode = ParseCode(pairs.Line());
                 const std::string_view name = pairs.Line();

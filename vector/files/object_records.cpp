@@ -17,7 +17,8 @@
 namespace {
 
 // Variable-sized data is taken in pieces of this size: a count from a damaged stream then costs no more memory
-// than the bytes the stream really holds, even inside compressed data whose size is unknown.
+// than the bytes the stream really delivers. Inside compressed data that is what they inflate to, which may be
+// far more than their stored size; the CVV reader bounds it.
 constexpr int64_t kPieceSize = 65536;
 
 [[noreturn]] void Damaged()

@@ -10,13 +10,35 @@
 #include "vector/view/corvane_vect.h"
 #include "vector/view/vect_unit.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace {
 
 bool CarriesPicture(const TCVVObjectFields& O)
 {
     return O.Kind == cvkBITMAP || (O.Kind == cvkMEMO && O.MemoHasBitmap);
+}
+
+// Moves every object's box by (Dx, Dy); false, with nothing moved, when a coordinate would leave the int32 range
+// (the block's coordinates come from another program and may lie anywhere).
+bool MoveObjects(std::vector<TCVVObject>& Objects, int32_t Dx, int32_t Dy)
+{
+    const auto fits = [](int32_t V, int32_t D) {
+        const int64_t moved = int64_t{V} + D;
+        return moved >= INT32_MIN && moved <= INT32_MAX;
+    };
+    for (const TCVVObject& o : Objects)
+        if (!fits(o.x1, Dx) || !fits(o.x2, Dx) || !fits(o.y1, Dy) || !fits(o.y2, Dy))
+            return false;
+    for (TCVVObject& o : Objects) {
+        o.x1 += Dx;
+        o.x2 += Dx;
+        o.y1 += Dy;
+        o.y2 += Dy;
+    }
+    return true;
 }
 
 // Closes the clipboard however the work inside ends.
@@ -36,18 +58,33 @@ namespace qm {
 
 std::vector<uint8_t> MakeObjectsClipboardBlock(TCorvaneVect& View)
 {
-    TMemoryStream block;
-    RecordWriter count;
-    count.WriteI32(View.SelObjectsCount());
-    block.WriteBuffer(count.Bytes().data(), 4);
+    TMemoryStream records;
+    int32_t written = 0;
     for (int32_t i = 0; i < View.SelObjectsCount(); ++i) {
         const int32_t h = View.GetSelObjects(i);
         const TCVVObject* o = View.GetObj(h);
-        WriteObjectRecord(block, *o, h);
-        if (CarriesPicture(*o))
-            if (TCVBitmap* picture = View.GetBitmap(o->BitmapIndex))
-                WriteObjectPicture(block, *picture);
+        // Objects of kind none are left out: a reader would take their records for groups.
+        if (o->Kind == cvkNONE)
+            continue;
+        WriteObjectRecord(records, *o, h);
+        ++written;
+        // The reader expects a picture after every record that carries one: an object without a writable
+        // picture gets a blank pixel, so that the block stays readable.
+        if (!CarriesPicture(*o))
+            continue;
+        TCVBitmap* picture = View.GetBitmap(o->BitmapIndex);
+        if (picture == nullptr || !WriteObjectPicture(records, *picture)) {
+            TCVBitmap blank;
+            blank.Allocate(1, 1, cv24RGB);
+            std::fill_n(blank.GetScanLine(0), 3, uint8_t{0xFF});
+            WriteObjectPicture(records, blank);
+        }
     }
+    TMemoryStream block;
+    RecordWriter count;
+    count.WriteI32(written);
+    block.WriteBuffer(count.Bytes().data(), 4);
+    block.WriteBuffer(records.GetMemory(), static_cast<int32_t>(records.GetSize()));
     const auto* bytes = static_cast<const uint8_t*>(block.GetMemory());
     return std::vector<uint8_t>(bytes, bytes + block.GetSize());
 }
@@ -123,17 +160,12 @@ void TCorvaneVect::ObjPasteFromClipboard(int32_t Dx, int32_t Dy)
         return;
     // The block is read whole before the selection goes: a damaged one changes nothing.
     std::optional<qm::TClipboardObjects> parsed = qm::ParseObjectsClipboardBlock(*this, *block);
-    if (!parsed)
+    if (!parsed || !MoveObjects(parsed->Objects, Dx, Dy))
         return;
     DoObjSaveUndo();
     RemoveSelectedObjects();
     for (size_t i = 0; i < parsed->Objects.size(); ++i) {
-        TCVVObject& o = parsed->Objects[i];
-        o.x1 += Dx;
-        o.x2 += Dx;
-        o.y1 += Dy;
-        o.y2 += Dy;
-        const int32_t h = AddReadObject(o, false);
+        const int32_t h = AddReadObject(parsed->Objects[i], false);
         if (parsed->Pictures[i] != nullptr)
             SetObjBitmap(h, parsed->Pictures[i].get());
         AddSelObjectNS(h);

@@ -11,10 +11,12 @@
 #include "io/corvane_io.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/records.h"
+#include "platform/base/temp_file.h"
 #include "vector/view/corvane_vect.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -50,16 +52,62 @@ void ReadAlphaBlock(TStream& Stream, TCVBitmap& Bitmap)
     std::vector<uint8_t> packed;
     if (!qm::ReadExactly(Stream, packed, length))
         throw EReadError("Stream read error");
-    const int64_t width = Bitmap.GetWidth();
-    const int64_t height = Bitmap.GetHeight();
-    TZBlock rows;
-    int32_t size = 0;
-    ZDecompress(packed.data(), length, rows, size, static_cast<int32_t>(std::min<int64_t>(width * height, 1 << 24)));
-    if (size != width * height)
-        throw EReadError("Stream read error");
+    // Inflated row by row straight into the channel: a block that would inflate past the picture's size fails
+    // as soon as it does, whatever size its compressed data claim to unpack to.
+    const int32_t width = Bitmap.GetWidth();
+    const int32_t height = Bitmap.GetHeight();
+    TCVMemStream source(packed.data(), length);
+    TZDecompressionStream rows(&source);
     TCVBitmap* alpha = Bitmap.GetAlphaChannel();
-    for (int64_t i = 0; i < height; ++i)
-        std::copy_n(rows.get() + i * width, width, alpha->GetScanLine(static_cast<int32_t>(height - 1 - i)));
+    for (int32_t i = 0; i < height; ++i)
+        if (rows.Read(alpha->GetScanLine(height - 1 - i), width) != width)
+            throw EReadError("Stream read error");
+    uint8_t more = 0;
+    if (rows.Read(&more, 1) != 0)
+        throw EReadError("Stream read error");
+}
+
+// The compressed records may inflate to a thousand times their stored size: they are read through this budget,
+// far above any drawing a person makes and low enough that a crafted stream cannot exhaust memory. Past it the
+// data end, so the record being read fails as a cut one does.
+constexpr int64_t kMaxRecordBytes = int64_t{256} << 20;
+
+// Reads at most Limit bytes of Source from where it stands; writing is refused.
+class TBudgetStream : public TStream
+{
+public:
+    TBudgetStream(TStream& Source, int64_t Limit) : FSource(Source), FStart(Source.GetPosition()), FLimit(Limit) {}
+
+    int32_t Read(void* Buffer, int32_t Count) override
+    {
+        const int32_t n = static_cast<int32_t>(std::clamp<int64_t>(FLimit - FDelivered, 0, Count));
+        const int32_t got = n > 0 ? FSource.Read(Buffer, n) : 0;
+        FDelivered += got;
+        return got;
+    }
+    int32_t Write(const void*, int32_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override
+    {
+        const int64_t at = FSource.Seek(Offset, Origin);
+        if (at >= 0)
+            FDelivered = at - FStart;
+        return at;
+    }
+
+private:
+    TStream& FSource;
+    int64_t FStart;
+    int64_t FLimit;
+    int64_t FDelivered = 0;
+};
+
+template <typename Save>
+void SaveReplacing(const std::string& FileName, Save&& SaveTo)
+{
+    qm::TReplacingFileStream file(FileName);
+    SaveTo(file);
+    if (!file.Commit())
+        throw EWriteError("Stream write error");
 }
 
 template <typename Call>
@@ -90,9 +138,16 @@ bool ReadObjectPicture(TStream& Stream, TCVBitmap& Bitmap, bool AsBMP)
     });
 }
 
-void WriteObjectPicture(TStream& Stream, TCVBitmap& Bitmap)
+bool WriteObjectPicture(TStream& Stream, TCVBitmap& Bitmap)
 {
-    ThroughIO(Bitmap, [&](TCorvaneIO& io) { io.SaveToStreamPNG(&Stream); });
+    // Written aside first: a writer that fails midway must leave no partial picture where a reader expects a
+    // whole one.
+    TMemoryStream picture;
+    if (Bitmap.IsEmpty() || !ThroughIO(Bitmap, [&](TCorvaneIO& io) { io.SaveToStreamPNG(&picture); }) ||
+        picture.GetSize() == 0)
+        return false;
+    Stream.WriteBuffer(picture.GetMemory(), static_cast<int32_t>(picture.GetSize()));
+    return true;
 }
 
 bool ReadCVVContents(TStream& Stream, TCorvaneVect& View, TCVVContents& Contents)
@@ -127,7 +182,8 @@ bool ReadCVVContents(TStream& Stream, TCorvaneVect& View, TCVVContents& Contents
         const int32_t count = ReadI32(objects);
         if (count < 0)
             return false;
-        const TRecordSource source{objects, version, View};
+        TBudgetStream records(objects, kMaxRecordBytes);
+        const TRecordSource source{records, version, View};
         for (int32_t i = 0; i < count; ++i)
             ReadObjectRecord(source, Contents.Objects);
         // Read to the compressed data's end, so that a stream cut inside its checksum is not taken for whole.
@@ -183,9 +239,12 @@ void TCorvaneVect::SaveToStreamCVV(TStream* Stream)
         TCVVBitmap& entry = FBitmaps[static_cast<size_t>(i)];
         // The template is not saved: its own reference is not counted.
         const int32_t count = entry.RefCount - (FTemplate.BitmapIndex == i ? 1 : 0);
-        WriteI32(*Stream, count);
-        if (count > 0)
-            qm::WriteObjectPicture(*Stream, *entry.Bitmap);
+        // A count says a picture follows: an entry whose picture cannot be written is stored as unused.
+        TMemoryStream picture;
+        const bool written = count > 0 && entry.Bitmap != nullptr && qm::WriteObjectPicture(picture, *entry.Bitmap);
+        WriteI32(*Stream, written ? count : 0);
+        if (written)
+            Stream->WriteBuffer(picture.GetMemory(), static_cast<int32_t>(picture.GetSize()));
     }
     {
         TZCompressionStream objects(Stream, zcDefault);
@@ -274,7 +333,9 @@ void TCorvaneVect::ReplaceObjects(qm::TCVVContents&& Contents)
     for (TCVVBitmap& entry : FBitmaps)
         if (entry.RefCount == 0)
             entry.Bitmap.reset();
-    FScale = Contents.Scale;
+    // A scale that cannot measure anything (damaged, or written by a faulty tool) leaves the view's own.
+    if (std::isfinite(Contents.Scale) && Contents.Scale > 0.0)
+        FScale = Contents.Scale;
     MeasuringChanged();
     FShareBitmaps = share;
     if (templateBitmap != nullptr)
@@ -286,8 +347,7 @@ void TCorvaneVect::SaveToFileCVV(const std::string& FileName)
 {
     if (FileName.empty())
         return;
-    TCVWideFileStream file(FileName, fmCreate);
-    SaveToStreamCVV(&file);
+    SaveReplacing(FileName, [this](TStream& File) { SaveToStreamCVV(&File); });
 }
 
 bool TCorvaneVect::LoadFromFileCVV(const std::string& FileName)
@@ -320,9 +380,11 @@ bool TCorvaneVect::LoadFromStreamAll(TStream* Stream)
     try {
         const int32_t offset = ReadI32(*Stream);
         const int64_t layers = Stream->GetPosition();
+        if (offset < 0)
+            return false;
         // The objects are read first: only when both parts read does either replace what the view holds.
         Stream->SetPosition(offset);
-        if (offset < 0 || !qm::ReadCVVContents(*Stream, *this, contents))
+        if (!qm::ReadCVVContents(*Stream, *this, contents))
             return false;
         Stream->SetPosition(layers);
     } catch (const Exception&) {
@@ -338,8 +400,7 @@ void TCorvaneVect::SaveToFileAll(const std::string& FileName, int32_t Compressio
 {
     if (FileName.empty())
         return;
-    TCVWideFileStream file(FileName, fmCreate);
-    SaveToStreamAll(&file, Compression);
+    SaveReplacing(FileName, [&](TStream& File) { SaveToStreamAll(&File, Compression); });
 }
 
 bool TCorvaneVect::LoadFromFileAll(const std::string& FileName)

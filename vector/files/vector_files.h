@@ -70,9 +70,9 @@ struct TCVVContents
 bool ReadCVVContents(TStream& Stream, TCorvaneVect& View, TCVVContents& Contents);
 
 // A picture through a temporary I/O component: PNG, or BMP for the two oldest versions. False when the reader
-// failed.
+// failed. The writer writes PNG, and nothing at all (false) for a picture it cannot write, such as an empty one.
 bool ReadObjectPicture(TStream& Stream, TCVBitmap& Bitmap, bool AsBMP);
-void WriteObjectPicture(TStream& Stream, TCVBitmap& Bitmap);
+bool WriteObjectPicture(TStream& Stream, TCVBitmap& Bitmap);
 
 // The clipboard block: an int32 count, then each selected object's record in selection order, the picture of a
 // bitmap object or of a memo with a picture right after its record.

@@ -3,6 +3,7 @@
 #include "codecs/compression/zlib_streams.h"
 #include "core/base/streams.h"
 #include "core/bitmap/layer_stream.h"
+#include "io/corvane_io.h"
 #include "platform/base/records.h"
 #include "view/picture/corvane_view.h"
 
@@ -59,6 +60,20 @@ std::unique_ptr<TCVBitmap> ReadDeflatedImage(TStream& Stream, int64_t Offset)
     } catch (const EZLibError&) {
         return nullptr;
     }
+    return bitmap;
+}
+
+// The picture a codec stored at Offset, read through an I/O component of its own; nil when the codec aborts.
+std::unique_ptr<TCVBitmap> ReadCodecImage(TStream& Stream, int64_t Offset, int32_t Compression, bool Native)
+{
+    auto bitmap = std::make_unique<TCVBitmap>();
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
+    io->SetAttachedCVBitmap(bitmap.get());
+    io->SetNativePixelFormat(Native);
+    Stream.SetPosition(Offset);
+    io->LoadFromStreamFormat(&Stream, Compression);
+    if (io->GetAborting())
+        return nullptr;
     return bitmap;
 }
 
@@ -160,30 +175,23 @@ bool TCorvaneView::LayersLoadFromStream(TStream* Stream)
         if (!qm::ReadLayerFileRecord(*Stream, header.Version, record))
             return false;
     std::vector<std::unique_ptr<TCVBitmap>> pictures(records.size());
-    if (header.Compression == qm::kLayersRawDeflated)
-        for (size_t i = 0; i < records.size(); ++i)
-            if (!(pictures[i] = ReadDeflatedImage(*Stream, records[i].ImageOffset)))
-                return false;
+    const bool native = GetCorvaneIO()->GetNativePixelFormat();
+    for (size_t i = 0; i < records.size(); ++i) {
+        pictures[i] =
+            header.Compression == qm::kLayersRawDeflated
+                ? ReadDeflatedImage(*Stream, records[i].ImageOffset)
+                : ReadCodecImage(*Stream, records[i].ImageOffset, header.Compression, native || records[i].IsMask);
+        if (!pictures[i])
+            return false;
+    }
 
     while (GetLayersCount() > 1)
         LayersRemove(GetLayersCount() - 1);
     for (size_t i = 0; i < records.size(); ++i) {
         if (i > 0)
             LayersAdd();
-        TCVLayer& layer = *GetCurrentLayer();
-        qm::ApplyLayerFileRecord(records[i], header.Version, layer);
-        if (pictures[i]) {
-            FCVBitmap->Assign(pictures[i].get());
-            continue;
-        }
-        // A picture the codec cannot read is reported by the I/O component; the other layers are still read.
-        TCorvaneIO& io = *GetCorvaneIO();
-        const bool native = io.GetNativePixelFormat();
-        if (layer.IsMask)
-            io.SetNativePixelFormat(true);
-        Stream->SetPosition(records[i].ImageOffset);
-        io.LoadFromStreamFormat(Stream, header.Compression);
-        io.SetNativePixelFormat(native);
+        qm::ApplyLayerFileRecord(records[i], header.Version, *GetCurrentLayer());
+        FCVBitmap->Assign(pictures[i].get());
     }
     finish();
     return true;

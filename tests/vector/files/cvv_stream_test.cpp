@@ -128,6 +128,41 @@ TEST_F(CVVStream, TheTemplatePictureIsNotWrittenAndStaysWithTheTemplate)
         << "an equal loaded picture is shared with the template again";
 }
 
+TEST_F(CVVStream, AnEmptyPictureIsStoredAsUnusedAndTheStreamStaysReadable)
+{
+    auto v = MakeVect();
+    const int32_t h = v->AddNewObject(cvkBITMAP, TRect{0, 0, 5, 5}, clBlack);
+    TCVBitmap empty;
+    v->SetObjBitmap(h, &empty);
+    ASSERT_NE(v->GetObjBitmap(h), nullptr) << "the object holds a table entry";
+    v->AddNewObject(cvkBOX, TRect{1, 2, 3, 4}, clBlack);
+    const std::vector<uint8_t> saved = SavedCVV(*v);
+    auto loaded = MakeVect();
+    ASSERT_TRUE(LoadCVV(*loaded, saved)) << "no picture is promised that is not written";
+    EXPECT_EQ(ZOrder(*loaded), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(loaded->GetObjKind(1), cvkBOX);
+    EXPECT_EQ(loaded->GetObjRect(1), (TRect{1, 2, 3, 4}));
+}
+
+TEST_F(CVVStream, AStoredScaleThatCannotMeasureLeavesTheViewsOwn)
+{
+    auto source = MakeVect();
+    source->AddNewObject(cvkBOX, TRect{0, 0, 5, 5}, clBlack);
+    std::vector<uint8_t> saved = SavedCVV(*source);
+    auto v = MakeVect();
+    v->SetScale(2.5);
+    for (double scale : {std::nan(""), HUGE_VAL, -HUGE_VAL, 0.0, -3.0}) {
+        std::memcpy(saved.data() + 8, &scale, 8);
+        ASSERT_TRUE(LoadCVV(*v, saved)) << scale;
+        EXPECT_EQ(v->ObjectsCount(), 1) << scale;
+        EXPECT_EQ(v->GetScale(), 2.5) << scale;
+    }
+    const double kept = 0.75;
+    std::memcpy(saved.data() + 8, &kept, 8);
+    ASSERT_TRUE(LoadCVV(*v, saved));
+    EXPECT_EQ(v->GetScale(), 0.75) << "a usable scale is taken";
+}
+
 // Older versions --------------------------------------------------------------------------------------------------
 
 TEST_F(CVVStream, OldRecordsTakeTheDefaultsOfTheFieldsTheyLack)

@@ -98,6 +98,19 @@ TEST_F(DXFText, PaddedCodesAndAnEntityMissingACodeStopsAtTheNext)
     EXPECT_EQ(View->GetObjRect(1), (TRect{15, 1000, 20, 1000}));
 }
 
+TEST_F(DXFText, ExtentsAboveTheDefaultSpanAreTakenInEitherOrder)
+{
+    // 100 units on 1001 pixels: a scale of 1001 / 101, the drawing's top 10 pixels below the picture's.
+    const std::string min = "9\n$EXTMIN\n10\n2000\n20\n3000\n";
+    const std::string max = "9\n$EXTMAX\n10\n2100\n20\n3100\n";
+    for (const std::string& header : {min + max, max + min}) {
+        View->RemoveAllObjects();
+        ASSERT_TRUE(Import("0\nLINE\n10\n2000\n20\n3000\n11\n2100\n21\n3100\n", header)) << header;
+        ASSERT_EQ(View->ObjectsCount(), 1) << header;
+        EXPECT_EQ(View->GetObjRect(0), (TRect{0, 991, 991, 0})) << header;
+    }
+}
+
 TEST_F(DXFText, BadNumbersAndExtentsThatCannotBeScaledEndTheImport)
 {
     EXPECT_FALSE(Import("0\nLINE\n10\n0\n20\n0\n11\n5\n21\n5\n0\nLINE\n10\n1,5\n20\n0\n11\n5\n21\n5\n"));

@@ -1,5 +1,6 @@
 // Objects beside the layers in one stream, and objects in the private tag of a TIFF page made by other tools.
 #include "io/format_detection.h"
+#include "platform/base/exceptions.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
@@ -9,6 +10,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -75,6 +78,9 @@ TEST(LayersAndObjects, ACutOrDamagedPartChangesNeitherLayersNorObjects)
         damaged.emplace_back(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
     damaged.push_back(bytes);
     damaged.back()[static_cast<size_t>(offset) + 3] = 'Z';
+    // An offset before the stream's start.
+    damaged.push_back(bytes);
+    std::memset(damaged.back().data(), 0xFF, 4);
     for (size_t i = 0; i < damaged.size(); ++i) {
         TCVMemStream s(damaged[i].data(), static_cast<int32_t>(damaged[i].size()));
         EXPECT_FALSE(v->LoadFromStreamAll(&s)) << i;
@@ -82,6 +88,53 @@ TEST(LayersAndObjects, ACutOrDamagedPartChangesNeitherLayersNorObjects)
         EXPECT_EQ(v->GetCVBitmap()->GetWidth(), 3) << i;
         EXPECT_EQ(SavedCVV(*v), before) << i;
     }
+}
+
+TEST(LayersAndObjects, ADamagedCodecPictureChangesNeitherLayersNorObjects)
+{
+    TMemoryStream m;
+    LayeredView()->SaveToStreamAll(&m, 1);
+    std::vector<uint8_t> bytes = StreamBytes(m);
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t second = text.find("\x89PNG", text.find("\x89PNG") + 1);
+    ASSERT_NE(second, std::string::npos) << "each layer a PNG";
+    bytes[second + 1] = 'X';
+    auto v = MakeVect();
+    v->GetCVBitmap()->Assign(SolidBitmap(3, 3, TRGB{5, 5, 5}).get());
+    v->AddNewObject(cvkELLIPSE, TRect{0, 0, 2, 2}, clBlack);
+    const std::vector<uint8_t> before = SavedCVV(*v);
+    TCVMemStream s(bytes.data(), static_cast<int32_t>(bytes.size()));
+    EXPECT_FALSE(v->LoadFromStreamAll(&s));
+    EXPECT_EQ(v->GetLayersCount(), 1);
+    EXPECT_EQ(v->GetCVBitmap()->GetWidth(), 3);
+    EXPECT_EQ(SavedCVV(*v), before);
+}
+
+// A user class whose writer fails: the save raises after the file's first bytes went out.
+class TUnwritablePin : public TPinObject
+{
+public:
+    void SaveToStream(TStream*) override { throw EWriteError("Stream write error"); }
+};
+
+TEST(LayersAndObjects, AFileSaveThatRaisesMidwayLeavesTheOldFile)
+{
+    TScratchFolder folder;
+    const std::string file = folder.Prefix() + "objects.bin";
+    const std::string old = "the old file";
+    std::ofstream(file, std::ios::binary) << old;
+    CVVRemoveExtendedObjects();
+    CVVRegisterExtendedObject(CVVClassOf<TUnwritablePin>(), kPinClass);
+    auto v = LayeredView();
+    v->SetExtendedObjectToPut(kPinClass);
+    v->SetObjKind(kTemplateObject, cvkEXTENDED);
+    v->AddNewObject();
+    EXPECT_THROW(v->SaveToFileCVV(file), EWriteError);
+    EXPECT_THROW(v->SaveToFileAll(file, -1), EWriteError);
+    CVVRemoveExtendedObjects();
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "no temporary is left";
 }
 
 TEST(ObjectsInTIFF, APageOfAnotherToolReceivesTheObjectsAsBytesAndGivesThemBack)

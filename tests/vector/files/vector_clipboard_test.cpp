@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -92,6 +94,32 @@ TEST(VectorClipboard, PasteMovesTheObjectsAndMakesThemTheSelection)
     EXPECT_EQ(cut[0], 1) << "and leaves them on the clipboard";
 }
 
+TEST(VectorClipboard, ObjectsWithoutAPictureAndOfKindNoneLeaveABlockThatPastes)
+{
+    auto source = MakeVect();
+    source->AddNewObject(cvkNONE, TRect{0, 0, 4, 4}, 0);
+    source->AddNewObject(cvkBITMAP, TRect{5, 5, 9, 9}, 0);
+    source->AddNewObject(cvkBOX, TRect{1, 2, 11, 12}, 0x0000FF);
+    for (int32_t h : {0, 1, 2})
+        source->AddSelObjectNS(h);
+    source->ObjCutToClipboard();
+    EXPECT_EQ(source->ObjectsCount(), 0) << "the cut removes the selection";
+    const std::vector<uint8_t> block = ClipboardBlock();
+    ASSERT_GE(block.size(), 4u);
+    int32_t count = 0;
+    std::memcpy(&count, block.data(), 4);
+    EXPECT_EQ(count, 2) << "the object of kind none is left out";
+
+    auto v = MakeVect();
+    v->ObjPasteFromClipboard(0, 0);
+    ASSERT_EQ(ZOrder(*v), (std::vector<int32_t>{0, 1})) << "the block pastes back";
+    EXPECT_EQ(v->GetObjKind(0), cvkBITMAP);
+    EXPECT_EQ(v->GetObjRect(0), (TRect{5, 5, 9, 9}));
+    EXPECT_EQ(v->GetObjKind(1), cvkBOX);
+    EXPECT_EQ(v->GetObjRect(1), (TRect{1, 2, 11, 12}));
+    EXPECT_EQ(Selection(*v), (std::vector<int32_t>{0, 1}));
+}
+
 TEST(VectorClipboard, DamagedBlocksAndAHeldClipboardChangeNothing)
 {
     auto v = BoxAndBitmap();
@@ -110,6 +138,23 @@ TEST(VectorClipboard, DamagedBlocksAndAHeldClipboardChangeNothing)
     PutBlock(huge);
     v->ObjPasteFromClipboard(0, 0);
     EXPECT_EQ(SavedCVV(*v), before);
+
+    // A move that would carry a coordinate past the int32 range is refused whole.
+    auto far = MakeVect();
+    far->AddNewObject(cvkBOX, TRect{0, 0, 5, 5}, 0);
+    far->AddNewObject(cvkBOX, TRect{INT32_MAX - 5, INT32_MIN, INT32_MAX, INT32_MIN + 5}, 0);
+    far->AddSelObjectNS(0);
+    far->AddSelObjectNS(1);
+    far->ObjCopyToClipboard();
+    for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, -1}}) {
+        v->ObjPasteFromClipboard(dx, dy);
+        EXPECT_EQ(SavedCVV(*v), before) << dx << " " << dy;
+        EXPECT_EQ(Selection(*v), (std::vector<int32_t>{0, 1}));
+    }
+    v->ObjPasteFromClipboard(-5, 5);
+    ASSERT_EQ(Selection(*v).size(), 2u);
+    EXPECT_EQ(v->GetObjRect(Selection(*v)[1]), (TRect{INT32_MAX - 10, INT32_MIN + 5, INT32_MAX - 5, INT32_MIN + 10}))
+        << "a move that stays inside pastes";
 
     PutBlock(block);
     qm::SetClipboardHeldElsewhere(true);
