@@ -30,8 +30,10 @@ constexpr int32_t kHSVTag = 5;
 std::string ValuesText(const std::string& Name, const std::vector<int32_t>& Values)
 {
     std::string text = Name;
-    for (const int32_t value : Values)
-        text += " " + IntToStr(value);
+    for (const int32_t value : Values) {
+        text += ' ';
+        text += IntToStr(value);
+    }
     return text;
 }
 

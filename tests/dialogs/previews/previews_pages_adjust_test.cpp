@@ -346,8 +346,8 @@ TEST(PreviewsPageWords, EachPageTakesItsWordsInTheLanguage)
         EXPECT_EQ(pages.RGB.Rows[1].Label->GetCaption(), word(CVMSG_GREEN) + " (G):");
 
         const TUserFilterPage& filter = pages.UserFilter;
-        EXPECT_EQ(filter.FilterGroup->GetCaption(), " " + word(CVMSG_FILTERVALUES) + " ");
-        EXPECT_EQ(filter.PresetsGroup->GetCaption(), " " + word(CVMSG_PRESETS) + " ");
+        EXPECT_EQ(filter.FilterGroup->GetCaption(), qm::test::Spaced(word(CVMSG_FILTERVALUES)));
+        EXPECT_EQ(filter.PresetsGroup->GetCaption(), qm::test::Spaced(word(CVMSG_PRESETS)));
         EXPECT_EQ(filter.Label15->GetCaption(), word(CVMSG_DIVISOR));
         EXPECT_EQ(filter.Button4->GetCaption(), word(CVMSG_LOAD));
         EXPECT_EQ(filter.Button5->GetCaption(), word(CVMSG_SAVE));
@@ -358,7 +358,7 @@ TEST(PreviewsPageWords, EachPageTakesItsWordsInTheLanguage)
         EXPECT_EQ(equalization.TopCaption->GetCaption(), word(CVMSG_EQUALIZATION));
         EXPECT_EQ(equalization.BottomCaption->GetCaption(), word(CVMSG_THRESHOLD));
         EXPECT_EQ(equalization.SpeedButton3->GetCaption(), word(CVMSG_EQUALIZE));
-        EXPECT_EQ(equalization.HistogramGroup->GetCaption(), " " + word(CVMSG_HISTOGRAM) + " ");
+        EXPECT_EQ(equalization.HistogramGroup->GetCaption(), qm::test::Spaced(word(CVMSG_HISTOGRAM)));
         const TListItems& channels = *equalization.CheckListBox1->GetItems();
         ASSERT_EQ(channels.GetCount(), 4);
         EXPECT_EQ(channels.GetStrings(0), word(CVMSG_RED));

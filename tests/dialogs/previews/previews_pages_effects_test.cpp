@@ -265,8 +265,8 @@ TEST(PreviewsAreaPages, AClickOnTheResultCentresTheAreaOnTheSourcePointUnderIt)
                     EXPECT_EQ(page.Edits[1].Edit->GetText(), std::to_string(page.Top));
                 }
                 // Locked: the preview followed the click.
-                EXPECT_TRUE(f.GetOpText().find(" " + std::to_string(page.Left) + " " + std::to_string(page.Top) +
-                                               " ") != std::string::npos)
+                EXPECT_TRUE(f.GetOpText().find(qm::test::Spaced(std::to_string(page.Left) + " " +
+                                                                std::to_string(page.Top))) != std::string::npos)
                     << f.GetOpText();
                 f.CancelButton->Click();
                 return f.GetModalResult();
@@ -393,7 +393,7 @@ TEST(PreviewsEffectPages, EachPageTakesItsWordsInTheLanguage)
     for (const TMsgLanguage language : {msEnglish, msGerman, msFrench}) {
         SCOPED_TRACE(language);
         const auto word = [language](TMsgLanguageWords w) { return Utf16ToUtf8(cvmsg(w, language)); };
-        const auto group = [&word](TMsgLanguageWords w) { return " " + word(w) + " "; };
+        const auto group = [&word](TMsgLanguageWords w) { return qm::test::Spaced(word(w)); };
         TComponentPtr<TfPreviews> form = MakeComponent<TfPreviews>(nullptr);
         form->SetLanguage(language);
         const TEffectsPages& pages = form->EffectsPages();

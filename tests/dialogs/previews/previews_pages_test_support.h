@@ -25,6 +25,16 @@ inline void FillPagesPicture(TCVBitmap& Picture)
                                                 static_cast<uint8_t>(200 - x - y * 2)));
 }
 
+// Text between two spaces, as group captions and operation texts set their values apart. Built by appending:
+// GCC 12's optimiser takes " " + text for an overlapping copy and warns in the release build.
+inline std::string Spaced(const std::string& Text)
+{
+    std::string spaced = " ";
+    spaced += Text;
+    spaced += ' ';
+    return spaced;
+}
+
 // The first pixel where two pictures differ, or their sizes; empty when they are alike.
 inline std::string PixelMismatch(TCVBitmap& Got, TCVBitmap& Expected)
 {
