@@ -56,6 +56,10 @@ int32_t TCorvaneIO::OpenMediaFile(const std::string& FileName)
     CloseMediaFile();
     FAborting = true;
     TCVMediaFileState& state = StateOf(FMedia);
+    // A file that does not open leaves no frames of the one before to load.
+    Params().MEDIAFILE_FrameCount = 0;
+    state.PositionStep = 1;
+    state.FrameTime = 0;
     state.OpenedMediaFile = std::make_unique<TCVDirectShow>();
     TCVDirectShow& media = *state.OpenedMediaFile;
     media.MediaFileName = FileName;

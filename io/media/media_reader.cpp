@@ -29,8 +29,9 @@ TCVMediaReader::~TCVMediaReader() = default;
 
 void TCVMediaReader::GetSample(int64_t Index, TCVBitmap& Bitmap)
 {
-    if (!FGraph || FramesPerSecond <= 0 || Index < 0)
+    // A frame that is not there, or a seek that did not finish, would hand over the frame shown before.
+    if (!FGraph || FramesPerSecond <= 0 || Index < 0 || Index >= TotalFrames ||
+        !FGraph->SetPosition(static_cast<int64_t>(static_cast<double>(Index) / FramesPerSecond * 10000000.0 + 0.5)))
         return;
-    FGraph->SetPosition(static_cast<int64_t>(static_cast<double>(Index) / FramesPerSecond * 10000000.0 + 0.5));
     FGraph->BufferToTCVBitmap(nullptr, 0, Bitmap);
 }

@@ -17,7 +17,8 @@ public:
     explicit TCVMediaReader(const std::string& FileName);
     ~TCVMediaReader() override;
 
-    // Frame Index (at Index / FramesPerSecond seconds) into the bitmap as cv24RGB.
+    // Frame Index (at Index / FramesPerSecond seconds) into the bitmap as cv24RGB; a frame the file does not have,
+    // or one the seek does not reach, leaves the bitmap as it was.
     void GetSample(int64_t Index, TCVBitmap& Bitmap);
 
     std::string SourceName;

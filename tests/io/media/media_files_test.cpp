@@ -55,6 +55,20 @@ TEST(MediaFiles, AFileOf250FramesAt25AFrameOpensWithItsCountAndDelay)
     EXPECT_FALSE(io->IsOpenMediaFile());
 }
 
+// A file that does not open on a component that had one open leaves nothing of the file before to load.
+TEST(MediaFiles, AFailedReopenLeavesNoFramesOfTheFileBefore)
+{
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    ASSERT_EQ(io->OpenMediaFile(MediaFixture("clip250.webm")), 250);
+    io->LoadFromMediaFile(2);
+    ASSERT_FALSE(io->GetAborting());
+    EXPECT_EQ(io->OpenMediaFile(MediaFixture("tone.wav")), 0);
+    EXPECT_EQ(io->Params().MEDIAFILE_FrameCount, 0);
+    io->LoadFromMediaFile(5);
+    EXPECT_TRUE(io->GetAborting());
+    EXPECT_EQ(io->Params().GetImageIndex(), 2);
+}
+
 TEST(MediaFiles, TheRegistryCountsTheFramesOfMediaFiles)
 {
     EXPECT_EQ(CVGetFileFramesCount(MediaFixture("clip250.webm")), 250);
@@ -74,6 +88,15 @@ TEST(MediaFiles, TheReaderTakesFramesByNumber)
     reader.GetSample(120, picture);
     ASSERT_EQ(picture.GetWidth(), 32);
     EXPECT_LE(DifferenceFromFfmpegFrame(picture, FfmpegFramesBGR(MediaFixture("clip250.webm")), 120), 8);
+
+    // A frame the file does not have leaves the picture as it was.
+    for (const int64_t index : {int64_t{-1}, int64_t{250}, int64_t{1} << 40}) {
+        SCOPED_TRACE(index);
+        TCVBitmap untouched(3, 2, cv8g);
+        reader.GetSample(index, untouched);
+        EXPECT_EQ(untouched.GetWidth(), 3);
+        EXPECT_EQ(untouched.GetPixelFormat(), cv8g);
+    }
 }
 
 // A stream that states no frame rate cannot be read frame by frame: its duration in time units is no frame count.
