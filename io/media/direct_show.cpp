@@ -3,6 +3,7 @@
 
 #include "core/bitmap/bitmap.h"
 #include "platform/base/tick_count.h"
+#include "platform/devices/media/media_frame.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/dib.h"
 #include "platform/ui/messages.h"
@@ -396,7 +397,9 @@ void TCVDirectShow::RepaintVideo(HWND Window, TCanvas& Canvas)
         return;
     const TMediaFrameView frame = FGraph->RenderedFrame();
     const TMediaVideoFormat& format = frame.Format();
-    if (!frame.Valid() || format.Stride % 4 != 0 ||
+    // The bitmap drawing reads rows at the DIB row length of the width: a frame laid out otherwise is not drawn.
+    if (!frame.Valid() || format.Width <= 0 || format.Height <= 0 ||
+        static_cast<uint64_t>(format.Stride) != DibRowLength(static_cast<uint32_t>(format.Width), 24) ||
         frame.Size() < static_cast<size_t>(format.Stride) * static_cast<size_t>(format.Height))
         return;
     TRect source = FRenderSource;
