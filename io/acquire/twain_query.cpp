@@ -183,6 +183,14 @@ bool ReadBoolOr(TQuerySession& S, uint16_t Cap, bool Fallback)
     return v ? (*v & 0xFFFF) != 0 : Fallback;
 }
 
+// TWAIN's filters run from red (0) to black, each one below its value here; any other value names none of them.
+TCVTWFilter FilterOf(std::optional<uint32_t> Value)
+{
+    if (!Value || *Value >= cvtwBlack)
+        return cvtwUndefined;
+    return static_cast<TCVTWFilter>(*Value + 1);
+}
+
 void ReadAll(TQuerySession& S, TCVTWSourceCaps& C, bool SkipNegotiation)
 {
     ReadDoubles(S, ICAP_XRESOLUTION, C.XResolution);
@@ -207,8 +215,7 @@ void ReadAll(TQuerySession& S, TCVTWSourceCaps& C, bool SkipNegotiation)
     C.AutoBorderDetection = ReadBoolOr(S, ICAP_AUTOMATICBORDERDETECTION, false);
     C.AutoBright = ReadBoolOr(S, ICAP_AUTOBRIGHT, false);
     C.AutoRotate = ReadBoolOr(S, ICAP_AUTOMATICROTATE, false);
-    const auto filter = ReadOne(S, ICAP_FILTER);
-    C.Filter = filter ? static_cast<TCVTWFilter>((*filter & 0xFF) + 1) : cvtwUndefined;
+    C.Filter = FilterOf(ReadOne(S, ICAP_FILTER));
     C.Highlight = ReadFix32Or(S, ICAP_HIGHLIGHT, -1);
     C.Shadow = ReadFix32Or(S, ICAP_SHADOW, -1);
     C.FeederLoaded = ReadBoolOr(S, CAP_FEEDERLOADED, false);

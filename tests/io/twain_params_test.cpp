@@ -6,6 +6,8 @@
 #include "io/io_unit.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/ui/twain/source_manager.h"
+#include "platform/ui/twain/twain_protocol.h"
+#include "platform/ui/twain/twain_records.h"
 #include "tests/support/sane_reference.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +231,40 @@ TEST_F(TwainParams, CapabilitiesAreReadFromTheSelectedSourceOnFirstUse)
     EXPECT_EQ(p.GetDefaultSource(), 0);
     EXPECT_FALSE(p.Update()) << "sending requests is not done by this reading";
     EXPECT_TRUE(p.GetCapabilitiesValid());
+}
+
+// The source manager, with the filter the test source lacks answered as this value.
+uint32_t gReportedFilter = 0;
+uint16_t EntryReportingFilter(std::span<uint8_t> Origin, std::span<const uint8_t> Destination, uint32_t DG,
+                              uint16_t DAT, uint16_t MSG, std::span<uint8_t> Data)
+{
+    using namespace qm::twain;
+    if (DAT == DAT_CAPABILITY && MSG == MSG_GET && ReadCapability(Data)->Cap == ICAP_FILTER) {
+        TContainer filter;
+        filter.Items = {gReportedFilter};
+        WriteCapability({ICAP_FILTER, TWON_ONEVALUE, WriteContainer(filter)}, Data);
+        return TWRC_SUCCESS;
+    }
+    return DSM_Entry(Origin, Destination, DG, DAT, MSG, Data);
+}
+
+TEST_F(TwainParams, TheSourcesFilterIsReadAndOneOfNoKnownValueIsNone)
+{
+    struct TCase
+    {
+        uint32_t Reported;
+        TCVTWFilter Filter;
+    };
+    for (const TCase& k : {TCase{0, cvtwRed}, TCase{3, cvtwNone}, TCase{8, cvtwBlack}, TCase{9, cvtwUndefined},
+                           TCase{0xFE, cvtwUndefined}, TCase{0x100, cvtwUndefined}, TCase{0xFFFF, cvtwUndefined}}) {
+        SCOPED_TRACE(k.Reported);
+        gReportedFilter = k.Reported;
+        TCVTWainParams p(nullptr);
+        p.SharedSession.Library = true;
+        p.SharedSession.Entry = &EntryReportingFilter;
+        EXPECT_EQ(p.GetFilter(), k.Filter);
+        EXPECT_EQ(p.GetXResolution().GetRangeMax(), 1200.0) << "the rest still comes from the source";
+    }
 }
 
 TEST_F(TwainParams, NothingInstalledIsReadOnceAndMarkedRead)
