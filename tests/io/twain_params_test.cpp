@@ -9,6 +9,7 @@
 #include "platform/ui/twain/twain_protocol.h"
 #include "platform/ui/twain/twain_records.h"
 #include "tests/support/sane_reference.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -325,7 +326,8 @@ TEST_F(TwainParams, ApplicationStringsAndTheLogFile)
     p.SetAppManufacturer("short");
     EXPECT_EQ(p.GetAppManufacturer(), "short");
 
-    const std::string log = (std::filesystem::temp_directory_path() / "quillmere_twain_params.log").string();
+    const qm::test::TScratchFolder folder;
+    const std::string log = folder.Prefix() + "twain.log";
     std::ofstream(log) << "an earlier session\n";
     p.SetLogFile(log);
     EXPECT_EQ(std::filesystem::file_size(log), 0u);
@@ -334,7 +336,6 @@ TEST_F(TwainParams, ApplicationStringsAndTheLogFile)
     EXPECT_EQ(cvgTWainLogName, log);
     p.SetLogFile("");
     EXPECT_EQ(p.GetLogFile(), "");
-    std::filesystem::remove(log);
 }
 
 } // namespace
