@@ -2,6 +2,7 @@
 #include "io/corvane_io.h"
 #include "io/io_view_link.h"
 #include "io/media/media_file_state.h"
+#include "io/media/media_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,49 +61,23 @@ int32_t TCorvaneIO::OpenMediaFile(const std::string& FileName)
     Params().MEDIAFILE_FrameCount = 0;
     state.PositionStep = 1;
     state.FrameTime = 0;
-    state.OpenedMediaFile = std::make_unique<TCVDirectShow>();
-    TCVDirectShow& media = *state.OpenedMediaFile;
-    media.MediaFileName = FileName;
-    media.GrabFrames = true;
-    media.Connect();
-    media.Pause();
-
-    media.SetXTimeFormat(tfTime);
-    const int64_t duration = media.GetDuration();
-    if (duration <= 0)
+    TCVMediaFileGraph opened = OpenMediaFileGraph(FileName);
+    state.OpenedMediaFile = std::move(opened.Graph);
+    if (!opened.Readable())
         return 0;
-    media.SetXTimeFormat(tfFrame);
-    const bool counted = media.GetXTimeFormat() == tfFrame;
-    int64_t frames = media.GetDuration();
-    const int64_t perFrame = media.GetAverageTimePerFrame();
-    // A stream that states no rate has neither frame positions nor a frame time: its duration in time units is no
-    // frame count.
-    if (!counted && perFrame == 0)
-        return 0;
-    state.PositionStep = 1;
-    if (frames == duration && perFrame != 0) {
-        // The graph counts no frames: positions stay in time, a frame's time apart.
-        frames = duration / perFrame;
-        state.PositionStep = perFrame;
-    }
+    state.PositionStep = opened.PositionStep;
     // A stream with a duration and no frames has no frame time, rather than an infinite one.
-    state.FrameTime =
-        frames > 0 ? static_cast<double>(duration) / kUnitsPerSecond / static_cast<double>(frames) * 1000 : 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    std::string subtype;
-    media.GetCurrentVideoFormat(width, height, subtype);
-    // A file the grabber took no video from (only audio, or nothing it could decode) has no frames to give.
-    if (width <= 0 || height <= 0)
-        return 0;
+    state.FrameTime = opened.Frames > 0 ? static_cast<double>(opened.Duration) / kUnitsPerSecond /
+                                              static_cast<double>(opened.Frames) * 1000
+                                        : 0;
     FAborting = false;
     TIOParamsVals& params = Params();
-    params.MEDIAFILE_FrameCount = ClampToInt32(frames);
+    params.MEDIAFILE_FrameCount = ClampToInt32(opened.Frames);
     params.FileType = 0;
     params.FileName = FileName;
-    params.Width = params.OriginalWidth = width;
-    params.Height = params.OriginalHeight = height;
-    return ClampToInt32(frames);
+    params.Width = params.OriginalWidth = opened.Width;
+    params.Height = params.OriginalHeight = opened.Height;
+    return ClampToInt32(opened.Frames);
 }
 
 void TCorvaneIO::LoadFromMediaFile(int32_t Index)

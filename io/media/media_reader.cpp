@@ -1,28 +1,60 @@
-// The media reader over a graph object of its own.
+// Media files opened for reading frame by frame, and the media reader over a graph of its own.
 #include "io/media/media_reader.h"
+
+namespace {
+
+constexpr double kUnitsPerSecond = 10000000.0; // time positions count 100 ns
+
+} // namespace
+
+TCVMediaFileGraph OpenMediaFileGraph(const std::string& FileName)
+{
+    TCVMediaFileGraph opened;
+    opened.Graph = std::make_unique<TCVDirectShow>();
+    TCVDirectShow& media = *opened.Graph;
+    media.MediaFileName = FileName;
+    media.GrabFrames = true;
+    media.Connect();
+    media.Pause();
+
+    media.SetXTimeFormat(tfTime);
+    opened.Duration = media.GetDuration();
+    if (opened.Duration <= 0)
+        return opened;
+    media.SetXTimeFormat(tfFrame);
+    const bool counted = media.GetXTimeFormat() == tfFrame;
+    opened.TimePerFrame = media.GetAverageTimePerFrame();
+    // A stream that states no rate has neither frame positions nor a frame time: its duration in time units is no
+    // frame count.
+    if (!counted && opened.TimePerFrame == 0)
+        return opened;
+    if (counted) {
+        opened.Frames = media.GetDuration();
+    } else {
+        // Positions stay in time, a frame's time apart.
+        opened.Frames = opened.Duration / opened.TimePerFrame;
+        opened.PositionStep = opened.TimePerFrame;
+    }
+    std::string subtype;
+    media.GetCurrentVideoFormat(opened.Width, opened.Height, subtype);
+    // A file the grabber took no video from (only audio, or nothing it could decode) has no frames to give.
+    if (!opened.Readable())
+        opened.Width = opened.Height = 0;
+    return opened;
+}
 
 TCVMediaReader::TCVMediaReader(const std::string& FileName) : SourceName(FileName)
 {
-    auto graph = std::make_unique<TCVDirectShow>();
-    graph->MediaFileName = FileName;
-    graph->GrabFrames = true;
-    graph->Connect();
-    if (!graph->GetGraphCreated())
+    TCVMediaFileGraph opened = OpenMediaFileGraph(FileName);
+    if (!opened.Readable() || opened.Frames <= 0)
         return;
-    graph->Pause();
-    const int64_t perFrame = graph->GetAverageTimePerFrame();
-    std::string subtype;
-    graph->GetCurrentVideoFormat(VideoWidth, VideoHeight, subtype);
-    // Without a rate frames cannot be placed in time, and without a size there is nothing to read into.
-    if (perFrame <= 0 || VideoWidth <= 0 || VideoHeight <= 0) {
-        VideoWidth = VideoHeight = 0;
-        return;
-    }
-    FramesPerSecond = 10000000.0 / static_cast<double>(perFrame);
-    graph->SetXTimeFormat(tfTime);
-    StreamSeconds = static_cast<double>(graph->GetDuration()) / 10000000.0;
-    TotalFrames = static_cast<int64_t>(StreamSeconds * FramesPerSecond);
-    FGraph = std::move(graph);
+    FramesPerSecond = opened.TimePerFrame > 0 ? kUnitsPerSecond / static_cast<double>(opened.TimePerFrame) : 0;
+    StreamSeconds = static_cast<double>(opened.Duration) / kUnitsPerSecond;
+    TotalFrames = opened.Frames;
+    VideoWidth = opened.Width;
+    VideoHeight = opened.Height;
+    FPositionStep = opened.PositionStep;
+    FGraph = std::move(opened.Graph);
 }
 
 TCVMediaReader::~TCVMediaReader() = default;
@@ -30,8 +62,7 @@ TCVMediaReader::~TCVMediaReader() = default;
 void TCVMediaReader::GetSample(int64_t Index, TCVBitmap& Bitmap)
 {
     // A frame that is not there, or a seek that did not finish, would hand over the frame shown before.
-    if (!FGraph || FramesPerSecond <= 0 || Index < 0 || Index >= TotalFrames ||
-        !FGraph->SetPosition(static_cast<int64_t>(static_cast<double>(Index) / FramesPerSecond * 10000000.0 + 0.5)))
+    if (!FGraph || Index < 0 || Index >= TotalFrames || !FGraph->SetPosition(Index * FPositionStep))
         return;
     FGraph->BufferToTCVBitmap(nullptr, 0, Bitmap);
 }

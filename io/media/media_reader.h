@@ -1,4 +1,4 @@
-// Frames of a media file by number: a paused decoding graph with a grabber, sought to each frame's time.
+// Frames of a media file by number: a paused decoding graph with a grabber, sought to each frame's position.
 #pragma once
 
 #include "io/media/direct_show.h"
@@ -8,6 +8,27 @@
 #include <string>
 
 class TCVBitmap;
+
+// A media file opened to be read frame by frame: its paused graph with a grabber, and what that graph measures.
+// Readable only with a duration, a way to place frames (frame positions or a frame time) and video the grabber
+// takes; the sizes stay 0 otherwise.
+struct TCVMediaFileGraph
+{
+    std::unique_ptr<TCVDirectShow> Graph;
+    int64_t Frames = 0;
+    // A frame's step in the graph's position units: 1 where it counts frames, else a frame's time.
+    int64_t PositionStep = 1;
+    // The length, and a frame's time by the stream's rate (0 when it states none), in 100 ns units.
+    int64_t Duration = 0;
+    int64_t TimePerFrame = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+
+    bool Readable() const { return Width > 0 && Height > 0; }
+};
+
+// The I/O component and the reader open media files alike, so they count the same frames.
+TCVMediaFileGraph OpenMediaFileGraph(const std::string& FileName);
 
 class TCVMediaReader : public TObject
 {
@@ -30,4 +51,5 @@ public:
 
 private:
     std::unique_ptr<TCVDirectShow> FGraph;
+    int64_t FPositionStep = 1;
 };

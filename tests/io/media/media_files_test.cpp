@@ -69,11 +69,20 @@ TEST(MediaFiles, AFailedReopenLeavesNoFramesOfTheFileBefore)
     EXPECT_EQ(io->Params().GetImageIndex(), 2);
 }
 
-TEST(MediaFiles, TheRegistryCountsTheFramesOfMediaFiles)
+// The registry (through the component) and the reader count the same frames.
+TEST(MediaFiles, TheRegistryAndTheReaderCountTheFramesOfMediaFiles)
 {
-    EXPECT_EQ(CVGetFileFramesCount(MediaFixture("clip250.webm")), 250);
-    EXPECT_EQ(CVGetFileFramesCount(MediaFixture("clip20.avi")), 20);
-    EXPECT_EQ(CVGetFileFramesCount(MediaFixture("tone.wav")), 0) << "sound has no frames";
+    struct TCase
+    {
+        const char* File;
+        int32_t Frames;
+    };
+    for (const TCase& k :
+         {TCase{"clip250.webm", 250}, TCase{"clip20.avi", 20}, TCase{"tone.wav", 0}, TCase{"norate.webm", 0}}) {
+        SCOPED_TRACE(k.File);
+        EXPECT_EQ(CVGetFileFramesCount(MediaFixture(k.File)), k.Frames);
+        EXPECT_EQ(TCVMediaReader(MediaFixture(k.File)).TotalFrames, k.Frames);
+    }
 }
 
 TEST(MediaFiles, TheReaderTakesFramesByNumber)
