@@ -101,34 +101,50 @@ TCVDirectShow* TCVDirectShow::FromMessage(intptr_t LParam)
 
 // Devices ---------------------------------------------------------------------------------------------------------
 
-TStringList* TCVDirectShow::DeviceList(TMediaDeviceKind Kind, std::unique_ptr<TStringList>& List)
+std::unique_ptr<TStringList>& TCVDirectShow::NamesOf(TMediaDeviceKind Kind)
 {
-    if (!List) {
-        List = std::make_unique<TStringList>();
-        for (const std::string& name : ListMediaDevices(Kind))
-            List->Add(name);
+    switch (Kind) {
+    case TMediaDeviceKind::VideoInput:
+        return FVideoInputNames;
+    case TMediaDeviceKind::AudioInput:
+        return FAudioInputNames;
+    case TMediaDeviceKind::VideoCodec:
+        return FVideoCodecNames;
+    case TMediaDeviceKind::AudioCodec:
+        break;
     }
-    return List.get();
+    return FAudioCodecNames;
+}
+
+TStringList* TCVDirectShow::DeviceList(TMediaDeviceKind Kind)
+{
+    std::unique_ptr<TStringList>& list = NamesOf(Kind);
+    if (!list) {
+        list = std::make_unique<TStringList>();
+        for (const std::string& name : ListMediaDevices(Kind))
+            list->Add(name);
+    }
+    return list.get();
 }
 
 TStringList* TCVDirectShow::GetVideoInputs()
 {
-    return DeviceList(TMediaDeviceKind::VideoInput, FVideoInputNames);
+    return DeviceList(TMediaDeviceKind::VideoInput);
 }
 
 TStringList* TCVDirectShow::GetAudioInputs()
 {
-    return DeviceList(TMediaDeviceKind::AudioInput, FAudioInputNames);
+    return DeviceList(TMediaDeviceKind::AudioInput);
 }
 
 TStringList* TCVDirectShow::GetVideoCodecs()
 {
-    return DeviceList(TMediaDeviceKind::VideoCodec, FVideoCodecNames);
+    return DeviceList(TMediaDeviceKind::VideoCodec);
 }
 
 TStringList* TCVDirectShow::GetAudioCodecs()
 {
-    return DeviceList(TMediaDeviceKind::AudioCodec, FAudioCodecNames);
+    return DeviceList(TMediaDeviceKind::AudioCodec);
 }
 
 void TCVDirectShow::Choose(TMediaDeviceKind Kind, int32_t Index, int32_t Occurrence,
@@ -138,11 +154,7 @@ void TCVDirectShow::Choose(TMediaDeviceKind Kind, int32_t Index, int32_t Occurre
         Choice.reset();
         return;
     }
-    std::unique_ptr<TStringList>& names = Kind == TMediaDeviceKind::VideoInput   ? FVideoInputNames
-                                          : Kind == TMediaDeviceKind::AudioInput ? FAudioInputNames
-                                          : Kind == TMediaDeviceKind::VideoCodec ? FVideoCodecNames
-                                                                                 : FAudioCodecNames;
-    TStringList* list = DeviceList(Kind, names);
+    TStringList* list = DeviceList(Kind);
     if (Index >= list->GetCount())
         return;
     // The device is looked up again by name: one that is gone by now is no choice.

@@ -138,7 +138,9 @@ public:
     int64_t GetAverageTimePerFrame();
 
 private:
-    TStringList* DeviceList(qm::media::TMediaDeviceKind Kind, std::unique_ptr<TStringList>& List);
+    // The kept list of each kind's names, made on first request.
+    std::unique_ptr<TStringList>& NamesOf(qm::media::TMediaDeviceKind Kind);
+    TStringList* DeviceList(qm::media::TMediaDeviceKind Kind);
     void Choose(qm::media::TMediaDeviceKind Kind, int32_t Index, int32_t Occurrence,
                 std::optional<qm::media::TMediaDeviceChoice>& Choice);
     void Attach(std::unique_ptr<qm::media::TMediaGraph> Graph);
