@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double kUnitsPerSecond = 10000000.0; // time positions count 100 ns
-
 TCVMediaFileState& StateOf(std::unique_ptr<TCVMediaFileState>& State)
 {
     if (!State)
@@ -67,7 +65,7 @@ int32_t TCorvaneIO::OpenMediaFile(const std::string& FileName)
         return 0;
     state.PositionStep = opened.PositionStep;
     // A stream with a duration and no frames has no frame time, rather than an infinite one.
-    state.FrameTime = opened.Frames > 0 ? static_cast<double>(opened.Duration) / kUnitsPerSecond /
+    state.FrameTime = opened.Frames > 0 ? static_cast<double>(opened.Duration) / TCVMediaFileGraph::UnitsPerSecond /
                                               static_cast<double>(opened.Frames) * 1000
                                         : 0;
     FAborting = false;

@@ -1,12 +1,6 @@
 // Media files opened for reading frame by frame, and the media reader over a graph of its own.
 #include "io/media/media_reader.h"
 
-namespace {
-
-constexpr double kUnitsPerSecond = 10000000.0; // time positions count 100 ns
-
-} // namespace
-
 TCVMediaFileGraph OpenMediaFileGraph(const std::string& FileName)
 {
     TCVMediaFileGraph opened;
@@ -48,8 +42,9 @@ TCVMediaReader::TCVMediaReader(const std::string& FileName) : SourceName(FileNam
     TCVMediaFileGraph opened = OpenMediaFileGraph(FileName);
     if (!opened.Readable() || opened.Frames <= 0)
         return;
-    FramesPerSecond = opened.TimePerFrame > 0 ? kUnitsPerSecond / static_cast<double>(opened.TimePerFrame) : 0;
-    StreamSeconds = static_cast<double>(opened.Duration) / kUnitsPerSecond;
+    FramesPerSecond =
+        opened.TimePerFrame > 0 ? TCVMediaFileGraph::UnitsPerSecond / static_cast<double>(opened.TimePerFrame) : 0;
+    StreamSeconds = static_cast<double>(opened.Duration) / TCVMediaFileGraph::UnitsPerSecond;
     TotalFrames = opened.Frames;
     VideoWidth = opened.Width;
     VideoHeight = opened.Height;

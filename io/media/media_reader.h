@@ -14,6 +14,8 @@ class TCVBitmap;
 // takes; the sizes stay 0 otherwise.
 struct TCVMediaFileGraph
 {
+    static constexpr double UnitsPerSecond = 10000000.0; // time positions count 100 ns
+
     std::unique_ptr<TCVDirectShow> Graph;
     int64_t Frames = 0;
     // A frame's step in the graph's position units: 1 where it counts frames, else a frame's time.
