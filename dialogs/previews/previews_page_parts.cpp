@@ -1,6 +1,7 @@
 // The pages' shared parts: control placement, edit parsing, words, and the slider pages' handlers.
 #include "dialogs/previews/previews_page_parts.h"
 
+#include "core/base/numeric.h"
 #include "dialogs/previews/previews_form.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
@@ -34,7 +35,7 @@ int32_t ParsedOr(const TEdit& Edit, int32_t Default)
 
 int32_t Trunc(double Value)
 {
-    return static_cast<int32_t>(std::trunc(Value));
+    return TruncToInt32(Value);
 }
 
 int32_t TruncDecimal(double Value)

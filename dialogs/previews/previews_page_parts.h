@@ -23,7 +23,8 @@ std::string Word(TMsgLanguageWords Word, TMsgLanguage Language);
 std::string GroupWord(TMsgLanguageWords Word, TMsgLanguage Language);
 // An edit box read as a decimal integer; Default for text that is no number.
 int32_t ParsedOr(const TEdit& Edit, int32_t Default);
-// Towards zero, as the form's arithmetic truncates.
+// Towards zero, as the form's arithmetic truncates; held in the 32-bit range (NaN gives 0), since typed text
+// and stored records can carry any double.
 int32_t Trunc(double Value);
 // Towards zero, forgiving the binary fractions' error: a value a hair short of an integer (0.29 x 100 comes out
 // as 28.999...) counts as that integer, so that a decimal typed or stored comes back as written.
