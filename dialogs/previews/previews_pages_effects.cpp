@@ -563,8 +563,16 @@ void TEffectsPages::AreaMouse(TAreaPage& Page, int32_t X, int32_t Y)
     source.GetRenderRectangles(offsetX, offsetY, dxd, dyd, xs, ys, dxs, dys);
     // The result holds what the source view draws, as it draws it: undo the preview mapping of the operations.
     const double zoom = source.GetZoomX();
-    Page.Left = Trunc((X - offsetX + source.GetViewX()) * 100 / zoom);
-    Page.Top = Trunc((Y - offsetY + source.GetViewY()) * 100 / zoom);
+    // A view with no zoom yet (nothing shown) maps no point back.
+    if (zoom <= 0)
+        return;
+    const int32_t left = Trunc((X - offsetX + source.GetViewX()) * 100 / zoom);
+    const int32_t top = Trunc((Y - offsetY + source.GetViewY()) * 100 / zoom);
+    // The press and the release both come here: a click previews once, on the press.
+    if (left == Page.Left && top == Page.Top)
+        return;
+    Page.Left = left;
+    Page.Top = top;
     {
         const TQuietScope quiet(Form);
         Show(*Page.Edits[0].Edit, Page.Left);
@@ -635,15 +643,18 @@ void TEffectsPages::SpeedButtonFlipHorClick()
 
 void TEffectsPages::trkGammaChange()
 {
+    // The edit and the curve follow the slider even while a load sets it; only the preview waits.
     Gamma.edtGamma->SetText(FloatToStr(GammaOf(Gamma)));
     DrawGammaGraph();
-    Form.UpdatePreview();
+    if (Form.GetReady())
+        Form.UpdatePreview();
 }
 
 void TEffectsPages::cbxGammaClick()
 {
     DrawGammaGraph();
-    Form.UpdatePreview();
+    if (Form.GetReady())
+        Form.UpdatePreview();
 }
 
 void TEffectsPages::DrawGammaGraph()
