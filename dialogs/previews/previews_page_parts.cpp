@@ -5,6 +5,7 @@
 #include "dialogs/previews/previews_form.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
+#include "platform/ui/list_controls.h"
 #include "processing/component/dialog_params.h"
 
 #include <cmath>
@@ -43,6 +44,12 @@ int32_t TruncDecimal(double Value)
     // Far below what a form shows (two decimals), far above the error of a product of a few decimals.
     constexpr double kSlack = 1e-7;
     return Trunc(Value + std::copysign(kSlack, Value));
+}
+
+void RenameItems(TListItems& Items, std::span<const TMsgLanguageWords> Words, TMsgLanguage Language)
+{
+    for (size_t i = 0; i < Words.size(); ++i)
+        Items.SetStrings(static_cast<int32_t>(i), previews::Word(Words[i], Language));
 }
 
 TQuietScope::TQuietScope(TfPreviews& Form) : FForm(Form), FWasReady(Form.GetReady())

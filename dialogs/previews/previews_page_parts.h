@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
 class TfPreviews;
 class TIPDialogParams;
+class TListItems;
 
 namespace qm::previews {
 
@@ -29,6 +31,10 @@ int32_t Trunc(double Value);
 // Towards zero, forgiving the binary fractions' error: a value a hair short of an integer (0.29 x 100 comes out
 // as 28.999...) counts as that integer, so that a decimal typed or stored comes back as written.
 int32_t TruncDecimal(double Value);
+
+// Gives a list's items the words in the language, one for one, in place: the chosen item and the ticks stay with
+// their items.
+void RenameItems(TListItems& Items, std::span<const TMsgLanguageWords> Words, TMsgLanguage Language);
 
 // Keeps the form's control handlers quiet while a page rewrites its own controls.
 class TQuietScope

@@ -34,6 +34,7 @@ using qm::previews::ParsedOr;
 using qm::previews::PlaceLabel;
 using qm::previews::PlaceOn;
 using qm::previews::PlaceTrackBar;
+using qm::previews::RenameItems;
 using qm::previews::TQuietScope;
 using qm::previews::Trunc;
 using qm::previews::TruncDecimal;
@@ -338,11 +339,7 @@ void BuildMorph(TEffectsPages& Pages)
         page.Group->SetCaption(GroupWord(CVMSG_MORPHFILTER, Language));
         page.FilterLabel->SetCaption(Word(CVMSG_FILTER, Language) + ":");
         page.Edit35.Label->SetCaption(Word(CVMSG_WINDOWSIZE, Language) + ":");
-        const int32_t chosen = page.ListBox2->GetItemIndex();
-        page.ListBox2->GetItems()->Clear();
-        for (const TMsgLanguageWords word : kMorphWords)
-            page.ListBox2->GetItems()->Add(Word(word, Language));
-        page.ListBox2->SetItemIndex(chosen);
+        RenameItems(*page.ListBox2->GetItems(), kMorphWords, Language);
     };
     form.SetPage(kMorphTag, hooks);
 }
@@ -459,12 +456,7 @@ void BuildGamma(TEffectsPages& Pages)
         SetTabWord(form, kGammaTag, CVMSG_GAMMACORRECTION, Language);
         page.Label39->SetCaption(Word(CVMSG_GAMMACORRECTION, Language));
         page.ChannelsGroup->SetCaption(GroupWord(CVMSG_CHANNELS, Language));
-        // In place: the ticks stay with their channels.
-        for (size_t i = 0; i < kChannelWords.size(); ++i) {
-            const bool ticked = page.cbxGamma->GetChecked(static_cast<int32_t>(i));
-            page.cbxGamma->GetItems()->SetStrings(static_cast<int32_t>(i), Word(kChannelWords[i], Language));
-            page.cbxGamma->SetChecked(static_cast<int32_t>(i), ticked);
-        }
+        RenameItems(*page.cbxGamma->GetItems(), kChannelWords, Language);
     };
     form.SetPage(kGammaTag, hooks);
 }

@@ -28,6 +28,7 @@ using qm::previews::GroupWord;
 using qm::previews::ParsedOr;
 using qm::previews::PlaceLabel;
 using qm::previews::PlaceOn;
+using qm::previews::RenameItems;
 using qm::previews::Word;
 
 constexpr int32_t kUserFilterTag = 4;
@@ -327,9 +328,7 @@ void BuildEqualizationPage(TfPreviews& Form, TAdjustPages& Pages)
         page.BottomCaption->SetCaption(Word(CVMSG_THRESHOLD, Language));
         page.SpeedButton3->SetCaption(Word(CVMSG_EQUALIZE, Language));
         page.HistogramGroup->SetCaption(GroupWord(CVMSG_HISTOGRAM, Language));
-        // Renamed in place: the ticks stay with their channels.
-        for (size_t i = 0; i < kChannelWords.size(); ++i)
-            page.CheckListBox1->GetItems()->SetStrings(static_cast<int32_t>(i), Word(kChannelWords[i], Language));
+        RenameItems(*page.CheckListBox1->GetItems(), kChannelWords, Language);
     };
     Form.SetPage(kEqualizationTag, hooks);
 }

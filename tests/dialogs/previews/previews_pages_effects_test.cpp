@@ -546,4 +546,19 @@ TEST(PreviewsGammaPage, NewWordsKeepTheChannelsTicks)
     });
 }
 
+TEST(PreviewsMorphPage, NewWordsKeepTheChosenFilter)
+{
+    qm::test::TPagesRun run;
+    run.Run({peMorph}, [](TfPreviews& f) {
+        TListBox& filters = *f.EffectsPages().Morph.ListBox2;
+        filters.ClickItem(2);
+        f.SetLanguage(msGerman);
+        EXPECT_EQ(filters.GetItemIndex(), 2);
+        EXPECT_EQ(filters.GetItems()->GetCount(), 4);
+        EXPECT_EQ(filters.GetItems()->GetStrings(2), Utf16ToUtf8(cvmsg(CVMSG_OPEN, msGerman)));
+        f.CancelButton->Click();
+        return f.GetModalResult();
+    });
+}
+
 } // namespace
