@@ -657,10 +657,7 @@ void TEffectsPages::DrawGammaGraph()
     TCVBitmap& curve = *view.GetCVBitmap();
     if (w <= 0 || h <= 0 || !curve.Allocate(w, h, cv24RGB))
         return;
-    const TRGB background = CreateRGB(kCurveBackground, kCurveBackground, kCurveBackground);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            curve.SetPixels_cv24RGB(x, y, background);
+    curve.Fill(RGB2TColor(kCurveBackground, kCurveBackground, kCurveBackground));
     const double gamma = GammaOf(Gamma);
     std::vector<TPoint> points;
     for (int32_t i = 0; i <= 255; ++i) {
