@@ -52,15 +52,7 @@ void RenameItems(TListItems& Items, std::span<const TMsgLanguageWords> Words, TM
         Items.SetStrings(static_cast<int32_t>(i), previews::Word(Words[i], Language));
 }
 
-TQuietScope::TQuietScope(TfPreviews& Form) : FForm(Form), FWasReady(Form.GetReady())
-{
-    FForm.SetReady(false);
-}
-
-TQuietScope::~TQuietScope()
-{
-    FForm.SetReady(FWasReady);
-}
+TQuietScope::TQuietScope(TfPreviews& Form) : FReady(Form.fReady, false, Form.fReady) {}
 
 TLabel* PlaceLabel(TComponent& Form, TWinControl* Parent, int32_t Left, int32_t Top, const std::string& Caption)
 {

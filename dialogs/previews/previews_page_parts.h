@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/words/words.h"
+#include "platform/base/flag_scope.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/track_bar.h"
@@ -41,13 +42,9 @@ class TQuietScope
 {
 public:
     explicit TQuietScope(TfPreviews& Form);
-    ~TQuietScope();
-    TQuietScope(const TQuietScope&) = delete;
-    TQuietScope& operator=(const TQuietScope&) = delete;
 
 private:
-    TfPreviews& FForm;
-    bool FWasReady;
+    TValueScope<bool> FReady;
 };
 
 // Puts Control on Parent at the given bounds.
