@@ -51,11 +51,6 @@ int32_t& FilterValue(TGraphFilter& Filter, int32_t Tag)
     return Tag == kDivisorTag ? Filter.Divisor : Filter.Values[Tag / 3][Tag % 3];
 }
 
-uint8_t& Channel(TRGB& Colour, int32_t Index)
-{
-    return Index == 0 ? Colour.r : Index == 1 ? Colour.g : Colour.b;
-}
-
 // A grip's position as a level: truncated, and held in the byte's range the grips' limits keep it in.
 uint8_t Level(double Position)
 {
@@ -217,10 +212,10 @@ void TAdjustPages::RulerPosChange(TRulerBox& Ruler, int32_t Grip)
     TRGB& low = threshold ? page.ThresholdDown : page.EqDown;
     TRGB& high = threshold ? page.ThresholdUp : page.EqUp;
     const bool gray = page.CheckListBox1->GetChecked(kGrayItem);
-    for (int32_t c = 0; c < 3; ++c)
-        if (gray || page.CheckListBox1->GetChecked(c)) {
-            Channel(low, c) = Level(Ruler.GetGripsPos(0));
-            Channel(high, c) = Level(Ruler.GetGripsPos(1));
+    for (size_t c = 0; c < 3; ++c)
+        if (gray || page.CheckListBox1->GetChecked(static_cast<int32_t>(c))) {
+            RGBChannel(low, c) = Level(Ruler.GetGripsPos(0));
+            RGBChannel(high, c) = Level(Ruler.GetGripsPos(1));
         }
     Form.UpdatePreview();
 }
