@@ -81,9 +81,9 @@ void SetUpRuler(TRulerBox& Ruler)
 
 // The user filter --------------------------------------------------------------------------------------------------
 
-void TUserFilterPage::LoadFilt()
+void TUserFilterPage::LoadFilt(TfPreviews& Form)
 {
-    const qm::TValueScope<bool> loading(FilterEditsLive, false, true);
+    const qm::previews::TQuietScope quiet(Form);
     for (int32_t tag = 0; tag <= kDivisorTag; ++tag)
         Edits[static_cast<size_t>(tag)]->SetText(IntToStr(FilterValue(Filter, tag)));
 }
@@ -91,11 +91,10 @@ void TUserFilterPage::LoadFilt()
 void TAdjustPages::Edit8Change(TEdit& Changed)
 {
     TUserFilterPage& page = UserFilter;
-    if (!Form.GetReady() || !page.FilterEditsLive)
+    if (!Form.GetReady())
         return;
     page.Filter.Divisor = ParsedOr(*page.Edits[kDivisorTag], 1);
-    const auto at = std::find(page.Edits.begin(), page.Edits.end(), &Changed);
-    const auto tag = static_cast<int32_t>(at - page.Edits.begin());
+    const int32_t tag = Changed.GetTag();
     if (tag < kDivisorTag)
         FilterValue(page.Filter, tag) = ParsedOr(Changed, 0);
     Form.UpdatePreview();
@@ -107,7 +106,7 @@ void TAdjustPages::ListBox1Click()
     if (!Form.GetReady() || page.ListBox1->GetItemIndex() < 0)
         return;
     page.Filter = *CVGetFilter(page.ListBox1->GetItemIndex());
-    page.LoadFilt();
+    page.LoadFilt(Form);
     Form.UpdatePreview();
 }
 
@@ -118,7 +117,7 @@ void TAdjustPages::Button4Click()
         return;
     // A file of another kind is read as nothing: the page keeps the filter it has.
     LoadFilterFromFile(page.OpenDialog1->GetFileName(), page.Filter);
-    page.LoadFilt();
+    page.LoadFilt(Form);
     Form.UpdatePreview();
 }
 
@@ -167,10 +166,10 @@ void BuildUserFilterPage(TfPreviews& Form, TAdjustPages& Pages)
     page.SaveDialog1 = MakeFilterDialog(Form, true, "Save filter");
 
     TPreviewPage hooks;
-    hooks.Load = [&page](TIPDialogParams& Params) {
+    hooks.Load = [&Form, &page](TIPDialogParams& Params) {
         page.Filter = Params.UserFilter;
         page.ListBox1->SetItemIndex(0);
-        page.LoadFilt();
+        page.LoadFilt(Form);
     };
     hooks.Store = [&page](TIPDialogParams& Params) { Params.UserFilter = page.Filter; };
     hooks.Apply = [&page](TPreviewApply& Apply) {
