@@ -23,8 +23,8 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
