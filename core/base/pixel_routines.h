@@ -1,6 +1,7 @@
 // Small pixel and numeric routines used everywhere: clamps, minima and maxima, swaps, colour records and TColor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -109,6 +110,16 @@ inline TCMYK CreateCMYK(uint8_t c, uint8_t m, uint8_t y, uint8_t k)
 inline TRGB CreateRGBFromInt(int32_t r, int32_t g, int32_t b)
 {
     return CreateRGB(blimit(r), blimit(g), blimit(b));
+}
+
+// A colour's red, green or blue level by number (0 red, 1 green, 2 blue), for code that runs over the channels.
+inline uint8_t& RGBChannel(TRGB& c, size_t k)
+{
+    return k == 0 ? c.r : k == 1 ? c.g : c.b;
+}
+inline uint8_t RGBChannel(const TRGB& c, size_t k)
+{
+    return k == 0 ? c.r : k == 1 ? c.g : c.b;
 }
 
 // The library grey with the current weights.

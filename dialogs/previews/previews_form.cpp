@@ -267,6 +267,12 @@ int32_t TfPreviews::ActiveTag() const
     return page == nullptr ? 0 : page->GetTag();
 }
 
+TPreviewPage* TfPreviews::ActiveHooks()
+{
+    const int32_t tag = ActiveTag();
+    return tag >= 1 && tag <= kPageCount ? &fPageHooks[static_cast<size_t>(tag)] : nullptr;
+}
+
 void TfPreviews::SetLanguage(TMsgLanguage Language)
 {
     const TCVLANGUAGECHARINFO& info = CVLANGUAGECHARINFO[static_cast<size_t>(Language)];
@@ -404,17 +410,16 @@ void TfPreviews::ExitSizeMove()
 
 void TfPreviews::ResetParameters(bool All)
 {
-    const bool ready = fReady;
-    fReady = false;
+    const qm::TValueScope<bool> quiet(fReady, false, fReady);
     if (All)
         fPageReady.fill(false);
     const int32_t tag = ActiveTag();
-    if (tag >= 1 && !fPageReady[static_cast<size_t>(tag)]) {
-        if (fParams != nullptr && fPageHooks[static_cast<size_t>(tag)].Load)
-            fPageHooks[static_cast<size_t>(tag)].Load(*fParams);
+    const TPreviewPage* hooks = ActiveHooks();
+    if (hooks != nullptr && !fPageReady[static_cast<size_t>(tag)]) {
+        if (fParams != nullptr && hooks->Load)
+            hooks->Load(*fParams);
         fPageReady[static_cast<size_t>(tag)] = true;
     }
-    fReady = ready;
 }
 
 void TfPreviews::applyAct(TCorvaneView& View)
@@ -429,9 +434,8 @@ void TfPreviews::applyAct(TCorvaneView& View)
         apply.Progress.Sender = fProgressSender;
     }
     fOpText.clear();
-    const int32_t tag = ActiveTag();
-    if (tag >= 1 && fPageHooks[static_cast<size_t>(tag)].Apply)
-        fOpText = fPageHooks[static_cast<size_t>(tag)].Apply(apply);
+    if (const TPreviewPage* hooks = ActiveHooks(); hooks != nullptr && hooks->Apply)
+        fOpText = hooks->Apply(apply);
     UpdatePreviewZoom();
 }
 
@@ -451,12 +455,11 @@ void TfPreviews::CopyOrg()
     Corvane2->GetCorvaneProc()->SaveUndo(cvuImage);
     if (!fFT)
         fFT = std::make_unique<TCVFtImage>();
-    const int32_t tag = ActiveTag();
-    if (tag >= 1 && fPageHooks[static_cast<size_t>(tag)].Rebuild)
-        fPageHooks[static_cast<size_t>(tag)].Rebuild();
+    if (const TPreviewPage* hooks = ActiveHooks(); hooks != nullptr && hooks->Rebuild)
+        hooks->Rebuild();
     applyAct(*Corvane2);
     Corvane2->UnLockPaint();
-    if (tag == kEqualizationTag)
+    if (ActiveTag() == kEqualizationTag)
         HistogramBox1->Update();
 }
 
@@ -518,9 +521,8 @@ void TfPreviews::PageControl1Change()
 
 void TfPreviews::Corvane2MouseUp(TMouseButton Button, int32_t X, int32_t Y)
 {
-    const int32_t tag = ActiveTag();
-    if (tag >= 1 && fPageHooks[static_cast<size_t>(tag)].ResultMouse)
-        fPageHooks[static_cast<size_t>(tag)].ResultMouse(Button, X, Y);
+    if (const TPreviewPage* hooks = ActiveHooks(); hooks != nullptr && hooks->ResultMouse)
+        hooks->ResultMouse(Button, X, Y);
 }
 
 void TfPreviews::Corvane1ViewChange()

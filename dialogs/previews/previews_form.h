@@ -24,6 +24,9 @@ class TCorvaneView;
 class THistogramBox;
 class TIPDialogParams;
 class TTimer;
+namespace qm::previews {
+class TQuietScope;
+}
 
 // The client-aligned picture behind the form's controls: the paper or metal texture, when the dialogs use one.
 class TPreviewsBackdrop : public TGraphicControl
@@ -170,9 +173,14 @@ public:
     void Corvane2MouseUp(TMouseButton Button, int32_t X, int32_t Y);
 
 private:
+    // Quiets the handlers by holding fReady down for its life.
+    friend class qm::previews::TQuietScope;
+
     void CreateControls();
     void FormCreate();
     int32_t ActiveTag() const;
+    // The hooks of the page shown; nullptr while none is.
+    TPreviewPage* ActiveHooks();
     void ApplyBackground();
     // The form's resolution over the design's.
     double Scale() const;

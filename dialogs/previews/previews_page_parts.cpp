@@ -1,9 +1,11 @@
 // The pages' shared parts: control placement, edit parsing, words, and the slider pages' handlers.
 #include "dialogs/previews/previews_page_parts.h"
 
+#include "core/base/numeric.h"
 #include "dialogs/previews/previews_form.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
+#include "platform/ui/list_controls.h"
 #include "processing/component/dialog_params.h"
 
 #include <cmath>
@@ -34,7 +36,7 @@ int32_t ParsedOr(const TEdit& Edit, int32_t Default)
 
 int32_t Trunc(double Value)
 {
-    return static_cast<int32_t>(std::trunc(Value));
+    return TruncToInt32(Value);
 }
 
 int32_t TruncDecimal(double Value)
@@ -44,15 +46,13 @@ int32_t TruncDecimal(double Value)
     return Trunc(Value + std::copysign(kSlack, Value));
 }
 
-TQuietScope::TQuietScope(TfPreviews& Form) : FForm(Form), FWasReady(Form.GetReady())
+void RenameItems(TListItems& Items, std::span<const TMsgLanguageWords> Words, TMsgLanguage Language)
 {
-    FForm.SetReady(false);
+    for (size_t i = 0; i < Words.size(); ++i)
+        Items.SetStrings(static_cast<int32_t>(i), previews::Word(Words[i], Language));
 }
 
-TQuietScope::~TQuietScope()
-{
-    FForm.SetReady(FWasReady);
-}
+TQuietScope::TQuietScope(TfPreviews& Form) : FReady(Form.fReady, false, Form.fReady) {}
 
 TLabel* PlaceLabel(TComponent& Form, TWinControl* Parent, int32_t Left, int32_t Top, const std::string& Caption)
 {

@@ -3,17 +3,20 @@
 #pragma once
 
 #include "core/words/words.h"
+#include "platform/base/flag_scope.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/track_bar.h"
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
 class TfPreviews;
 class TIPDialogParams;
+class TListItems;
 
 namespace qm::previews {
 
@@ -23,24 +26,25 @@ std::string Word(TMsgLanguageWords Word, TMsgLanguage Language);
 std::string GroupWord(TMsgLanguageWords Word, TMsgLanguage Language);
 // An edit box read as a decimal integer; Default for text that is no number.
 int32_t ParsedOr(const TEdit& Edit, int32_t Default);
-// Towards zero, as the form's arithmetic truncates.
+// Towards zero, as the form's arithmetic truncates; held in the 32-bit range (NaN gives 0), since typed text
+// and stored records can carry any double.
 int32_t Trunc(double Value);
 // Towards zero, forgiving the binary fractions' error: a value a hair short of an integer (0.29 x 100 comes out
 // as 28.999...) counts as that integer, so that a decimal typed or stored comes back as written.
 int32_t TruncDecimal(double Value);
+
+// Gives a list's items the words in the language, one for one, in place: the chosen item and the ticks stay with
+// their items.
+void RenameItems(TListItems& Items, std::span<const TMsgLanguageWords> Words, TMsgLanguage Language);
 
 // Keeps the form's control handlers quiet while a page rewrites its own controls.
 class TQuietScope
 {
 public:
     explicit TQuietScope(TfPreviews& Form);
-    ~TQuietScope();
-    TQuietScope(const TQuietScope&) = delete;
-    TQuietScope& operator=(const TQuietScope&) = delete;
 
 private:
-    TfPreviews& FForm;
-    bool FWasReady;
+    TValueScope<bool> FReady;
 };
 
 // Puts Control on Parent at the given bounds.

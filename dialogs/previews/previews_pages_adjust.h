@@ -60,11 +60,9 @@ struct TUserFilterPage
     TFilterFileDialog* OpenDialog1 = nullptr;
     TFilterFileDialog* SaveDialog1 = nullptr;
     TGraphFilter Filter{};
-    // The edits' handler acts only while set: off while LoadFilt fills them.
-    bool FilterEditsLive = true;
 
-    // The filter into the edits.
-    void LoadFilt();
+    // The filter into the edits, with the form's handlers quiet: the edits only show it.
+    void LoadFilt(TfPreviews& Form);
 };
 
 struct TEqualizationPage

@@ -34,6 +34,7 @@ using qm::previews::ParsedOr;
 using qm::previews::PlaceLabel;
 using qm::previews::PlaceOn;
 using qm::previews::PlaceTrackBar;
+using qm::previews::RenameItems;
 using qm::previews::TQuietScope;
 using qm::previews::Trunc;
 using qm::previews::TruncDecimal;
@@ -338,11 +339,7 @@ void BuildMorph(TEffectsPages& Pages)
         page.Group->SetCaption(GroupWord(CVMSG_MORPHFILTER, Language));
         page.FilterLabel->SetCaption(Word(CVMSG_FILTER, Language) + ":");
         page.Edit35.Label->SetCaption(Word(CVMSG_WINDOWSIZE, Language) + ":");
-        const int32_t chosen = page.ListBox2->GetItemIndex();
-        page.ListBox2->GetItems()->Clear();
-        for (const TMsgLanguageWords word : kMorphWords)
-            page.ListBox2->GetItems()->Add(Word(word, Language));
-        page.ListBox2->SetItemIndex(chosen);
+        RenameItems(*page.ListBox2->GetItems(), kMorphWords, Language);
     };
     form.SetPage(kMorphTag, hooks);
 }
@@ -459,12 +456,7 @@ void BuildGamma(TEffectsPages& Pages)
         SetTabWord(form, kGammaTag, CVMSG_GAMMACORRECTION, Language);
         page.Label39->SetCaption(Word(CVMSG_GAMMACORRECTION, Language));
         page.ChannelsGroup->SetCaption(GroupWord(CVMSG_CHANNELS, Language));
-        // In place: the ticks stay with their channels.
-        for (size_t i = 0; i < kChannelWords.size(); ++i) {
-            const bool ticked = page.cbxGamma->GetChecked(static_cast<int32_t>(i));
-            page.cbxGamma->GetItems()->SetStrings(static_cast<int32_t>(i), Word(kChannelWords[i], Language));
-            page.cbxGamma->SetChecked(static_cast<int32_t>(i), ticked);
-        }
+        RenameItems(*page.cbxGamma->GetItems(), kChannelWords, Language);
     };
     form.SetPage(kGammaTag, hooks);
 }
@@ -563,8 +555,16 @@ void TEffectsPages::AreaMouse(TAreaPage& Page, int32_t X, int32_t Y)
     source.GetRenderRectangles(offsetX, offsetY, dxd, dyd, xs, ys, dxs, dys);
     // The result holds what the source view draws, as it draws it: undo the preview mapping of the operations.
     const double zoom = source.GetZoomX();
-    Page.Left = Trunc((X - offsetX + source.GetViewX()) * 100 / zoom);
-    Page.Top = Trunc((Y - offsetY + source.GetViewY()) * 100 / zoom);
+    // A view with no zoom yet (nothing shown) maps no point back.
+    if (zoom <= 0)
+        return;
+    const int32_t left = Trunc((X - offsetX + source.GetViewX()) * 100 / zoom);
+    const int32_t top = Trunc((Y - offsetY + source.GetViewY()) * 100 / zoom);
+    // The press and the release both come here: a click previews once, on the press.
+    if (left == Page.Left && top == Page.Top)
+        return;
+    Page.Left = left;
+    Page.Top = top;
     {
         const TQuietScope quiet(Form);
         Show(*Page.Edits[0].Edit, Page.Left);
@@ -635,15 +635,18 @@ void TEffectsPages::SpeedButtonFlipHorClick()
 
 void TEffectsPages::trkGammaChange()
 {
+    // The edit and the curve follow the slider even while a load sets it; only the preview waits.
     Gamma.edtGamma->SetText(FloatToStr(GammaOf(Gamma)));
     DrawGammaGraph();
-    Form.UpdatePreview();
+    if (Form.GetReady())
+        Form.UpdatePreview();
 }
 
 void TEffectsPages::cbxGammaClick()
 {
     DrawGammaGraph();
-    Form.UpdatePreview();
+    if (Form.GetReady())
+        Form.UpdatePreview();
 }
 
 void TEffectsPages::DrawGammaGraph()
@@ -654,10 +657,7 @@ void TEffectsPages::DrawGammaGraph()
     TCVBitmap& curve = *view.GetCVBitmap();
     if (w <= 0 || h <= 0 || !curve.Allocate(w, h, cv24RGB))
         return;
-    const TRGB background = CreateRGB(kCurveBackground, kCurveBackground, kCurveBackground);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            curve.SetPixels_cv24RGB(x, y, background);
+    curve.Fill(RGB2TColor(kCurveBackground, kCurveBackground, kCurveBackground));
     const double gamma = GammaOf(Gamma);
     std::vector<TPoint> points;
     for (int32_t i = 0; i <= 255; ++i) {

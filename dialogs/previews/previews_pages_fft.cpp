@@ -67,19 +67,17 @@ void TransformReducedSource(TfPreviews& Form, TFFTPage& Page)
 // transform kept for the next preview stays unfiltered.
 void FilterPreview(TfPreviews& Form, TFFTPage& Page, TPreviewApply& Apply)
 {
-    TCVFtImage& transform = *Form.GetFT();
-    TCVFtImage unfiltered;
-    unfiltered.Assign(transform);
+    TCVFtImage filtered;
+    filtered.Assign(*Form.GetFT());
     TCorvaneView& spectrum = *Page.CorvaneView1;
     // A new spectrum in the view would drop the selection the user made on the last one.
     spectrum.SaveSelection();
-    transform.ClearZone(*spectrum.GetSelectionMask(), 0, 0);
-    Page.CorvaneProc2->FTDisplayFrom(transform);
+    filtered.ClearZone(*spectrum.GetSelectionMask(), 0, 0);
+    Page.CorvaneProc2->FTDisplayFrom(filtered);
     spectrum.Fit();
     spectrum.RestoreSelection(true, cvrsMoveToAdapt);
-    Apply.View.GetCorvaneProc()->FTConvertFrom(transform);
+    Apply.View.GetCorvaneProc()->FTConvertFrom(filtered);
     Page.ProgressBar1->SetPosition(0);
-    transform.Assign(unfiltered);
 }
 
 // The whole source: its own transform, cleared under the selection stretched to that transform's square.

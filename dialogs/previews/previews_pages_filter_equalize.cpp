@@ -28,6 +28,7 @@ using qm::previews::GroupWord;
 using qm::previews::ParsedOr;
 using qm::previews::PlaceLabel;
 using qm::previews::PlaceOn;
+using qm::previews::RenameItems;
 using qm::previews::Word;
 
 constexpr int32_t kUserFilterTag = 4;
@@ -48,11 +49,6 @@ constexpr std::array<const char*, 10> kFilterEditNames{"Edit8",  "Edit11", "Edit
 int32_t& FilterValue(TGraphFilter& Filter, int32_t Tag)
 {
     return Tag == kDivisorTag ? Filter.Divisor : Filter.Values[Tag / 3][Tag % 3];
-}
-
-uint8_t& Channel(TRGB& Colour, int32_t Index)
-{
-    return Index == 0 ? Colour.r : Index == 1 ? Colour.g : Colour.b;
 }
 
 // A grip's position as a level: truncated, and held in the byte's range the grips' limits keep it in.
@@ -85,9 +81,9 @@ void SetUpRuler(TRulerBox& Ruler)
 
 // The user filter --------------------------------------------------------------------------------------------------
 
-void TUserFilterPage::LoadFilt()
+void TUserFilterPage::LoadFilt(TfPreviews& Form)
 {
-    const qm::TValueScope<bool> loading(FilterEditsLive, false, true);
+    const qm::previews::TQuietScope quiet(Form);
     for (int32_t tag = 0; tag <= kDivisorTag; ++tag)
         Edits[static_cast<size_t>(tag)]->SetText(IntToStr(FilterValue(Filter, tag)));
 }
@@ -95,11 +91,10 @@ void TUserFilterPage::LoadFilt()
 void TAdjustPages::Edit8Change(TEdit& Changed)
 {
     TUserFilterPage& page = UserFilter;
-    if (!Form.GetReady() || !page.FilterEditsLive)
+    if (!Form.GetReady())
         return;
     page.Filter.Divisor = ParsedOr(*page.Edits[kDivisorTag], 1);
-    const auto at = std::find(page.Edits.begin(), page.Edits.end(), &Changed);
-    const auto tag = static_cast<int32_t>(at - page.Edits.begin());
+    const int32_t tag = Changed.GetTag();
     if (tag < kDivisorTag)
         FilterValue(page.Filter, tag) = ParsedOr(Changed, 0);
     Form.UpdatePreview();
@@ -111,7 +106,7 @@ void TAdjustPages::ListBox1Click()
     if (!Form.GetReady() || page.ListBox1->GetItemIndex() < 0)
         return;
     page.Filter = *CVGetFilter(page.ListBox1->GetItemIndex());
-    page.LoadFilt();
+    page.LoadFilt(Form);
     Form.UpdatePreview();
 }
 
@@ -122,7 +117,7 @@ void TAdjustPages::Button4Click()
         return;
     // A file of another kind is read as nothing: the page keeps the filter it has.
     LoadFilterFromFile(page.OpenDialog1->GetFileName(), page.Filter);
-    page.LoadFilt();
+    page.LoadFilt(Form);
     Form.UpdatePreview();
 }
 
@@ -171,10 +166,10 @@ void BuildUserFilterPage(TfPreviews& Form, TAdjustPages& Pages)
     page.SaveDialog1 = MakeFilterDialog(Form, true, "Save filter");
 
     TPreviewPage hooks;
-    hooks.Load = [&page](TIPDialogParams& Params) {
+    hooks.Load = [&Form, &page](TIPDialogParams& Params) {
         page.Filter = Params.UserFilter;
         page.ListBox1->SetItemIndex(0);
-        page.LoadFilt();
+        page.LoadFilt(Form);
     };
     hooks.Store = [&page](TIPDialogParams& Params) { Params.UserFilter = page.Filter; };
     hooks.Apply = [&page](TPreviewApply& Apply) {
@@ -216,10 +211,10 @@ void TAdjustPages::RulerPosChange(TRulerBox& Ruler, int32_t Grip)
     TRGB& low = threshold ? page.ThresholdDown : page.EqDown;
     TRGB& high = threshold ? page.ThresholdUp : page.EqUp;
     const bool gray = page.CheckListBox1->GetChecked(kGrayItem);
-    for (int32_t c = 0; c < 3; ++c)
-        if (gray || page.CheckListBox1->GetChecked(c)) {
-            Channel(low, c) = Level(Ruler.GetGripsPos(0));
-            Channel(high, c) = Level(Ruler.GetGripsPos(1));
+    for (size_t c = 0; c < 3; ++c)
+        if (gray || page.CheckListBox1->GetChecked(static_cast<int32_t>(c))) {
+            RGBChannel(low, c) = Level(Ruler.GetGripsPos(0));
+            RGBChannel(high, c) = Level(Ruler.GetGripsPos(1));
         }
     Form.UpdatePreview();
 }
@@ -327,9 +322,7 @@ void BuildEqualizationPage(TfPreviews& Form, TAdjustPages& Pages)
         page.BottomCaption->SetCaption(Word(CVMSG_THRESHOLD, Language));
         page.SpeedButton3->SetCaption(Word(CVMSG_EQUALIZE, Language));
         page.HistogramGroup->SetCaption(GroupWord(CVMSG_HISTOGRAM, Language));
-        // Renamed in place: the ticks stay with their channels.
-        for (size_t i = 0; i < kChannelWords.size(); ++i)
-            page.CheckListBox1->GetItems()->SetStrings(static_cast<int32_t>(i), Word(kChannelWords[i], Language));
+        RenameItems(*page.CheckListBox1->GetItems(), kChannelWords, Language);
     };
     Form.SetPage(kEqualizationTag, hooks);
 }

@@ -18,25 +18,14 @@ bool IsRGB24(TCVBitmap& Bitmap)
     return kThresholdFormats.Contains(Bitmap.GetPixelFormat()) && !Bitmap.IsEmpty();
 }
 
-// The red, green or blue level of a colour by number (0 red, 1 green, 2 blue).
-uint8_t& Channel(TRGB& c, size_t k)
-{
-    return k == 0 ? c.r : k == 1 ? c.g : c.b;
-}
-
-uint8_t Level(const TRGB& c, size_t k)
-{
-    return k == 0 ? c.r : k == 1 ? c.g : c.b;
-}
-
 // Levels stretched from Low up and scaled by High, per channel; High already raised to at least 1.
 std::array<TLevelTable, 3> EqualizeTables(TRGB Low, TRGB High)
 {
     std::array<TLevelTable, 3> tables{};
     for (size_t k = 0; k < 3; ++k) {
-        const int32_t low = Level(Low, k);
+        const int32_t low = RGBChannel(Low, k);
         const double d = low == 255 ? 1 : 255 - low;
-        const double high = Level(High, k);
+        const double high = RGBChannel(High, k);
         for (int32_t i = 0; i < 256; ++i) {
             const uint8_t first = blimit64(qm::RoundToInt32((i - low) / d * 255));
             tables[k][static_cast<size_t>(i)] = blimit64(qm::RoundToInt32(first / high * 255));
@@ -67,11 +56,11 @@ void _Threshold(TCVBitmap& Bitmap, TRGB LowLimit, TRGB HighLimit, TRGB LowValue,
         return;
     qm::EachRGBOfRect(Bitmap, qm::ClipToPicture(Bitmap, x1, y1, x2, y2), OnProgress, Sender, [&](TRGB& p) {
         for (size_t k = 0; k < 3; ++k) {
-            uint8_t& v = Channel(p, k);
-            if (v <= Level(LowLimit, k))
-                v = Level(LowValue, k);
-            if (v > Level(HighLimit, k))
-                v = Level(HighValue, k);
+            uint8_t& v = RGBChannel(p, k);
+            if (v <= RGBChannel(LowLimit, k))
+                v = RGBChannel(LowValue, k);
+            if (v > RGBChannel(HighLimit, k))
+                v = RGBChannel(HighValue, k);
         }
     });
 }
@@ -106,12 +95,12 @@ void _HistEqualize(TCVBitmap& Bitmap, TRGB Low, TRGB High, int32_t x1, int32_t y
     if (!IsRGB24(Bitmap))
         return;
     for (size_t k = 0; k < 3; ++k)
-        Channel(High, k) = std::max<uint8_t>(Level(High, k), 1);
+        RGBChannel(High, k) = std::max<uint8_t>(RGBChannel(High, k), 1);
     if (EqualRGB(Low, High))
         return;
     const std::array<TLevelTable, 3> tables = EqualizeTables(Low, High);
     qm::EachRGBOfRect(Bitmap, qm::ClipToPicture(Bitmap, x1, y1, x2, y2), OnProgress, Sender, [&](TRGB& p) {
         for (size_t k = 0; k < 3; ++k)
-            Channel(p, k) = tables[k][Level(p, k)];
+            RGBChannel(p, k) = tables[k][RGBChannel(p, k)];
     });
 }

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -319,6 +320,98 @@ TEST(PreviewsAreaPages, TheClickUndoesThePreviewMappingAtAnyZoomAndScrollPositio
     });
 }
 
+TEST(PreviewsEffectPages, NumbersBeyondTheIntegerRangeComeBackClamped)
+{
+    const struct
+    {
+        const char* Name;
+        TPreviewEffect Effect;
+        std::function<void(TIPDialogParams&)> Record;
+        std::function<void(TEffectsPages&)> User;
+    } cases[] = {
+        {"typed angle", peRotate, [](TIPDialogParams&) {},
+         [](TEffectsPages& p) {
+             p.Rotate.EditRotate->SetText("1e12");
+             EXPECT_EQ(p.Rotate.TrackBarRotate->GetPosition(), 18000);
+             EXPECT_EQ(p.Rotate.Angle, 180);
+             p.Rotate.EditRotate->SetText("-1e12");
+             EXPECT_EQ(p.Rotate.TrackBarRotate->GetPosition(), -18000);
+             EXPECT_EQ(p.Rotate.Angle, -180);
+         }},
+        {"stored angle", peRotate, [](TIPDialogParams& r) { r.ROTATE_Angle = 1e12; },
+         [](TEffectsPages& p) { EXPECT_EQ(p.Rotate.TrackBarRotate->GetPosition(), 18000); }},
+        {"stored gamma", peGamma, [](TIPDialogParams& r) { r.GAMMACORRECTION_Value = -1e12; },
+         [](TEffectsPages& p) { EXPECT_EQ(p.Gamma.trkGamma->GetPosition(), 1); }},
+        {"stored refraction", peLens, [](TIPDialogParams& r) { r.LENS_Ref = 1e12; },
+         [](TEffectsPages& p) { EXPECT_EQ(p.Lens.Edits[4].Edit->GetText(), std::to_string(INT32_MAX)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        qm::test::TPagesRun run;
+        c.Record(run.Proc->GetIPDialogParams());
+        run.Run({c.Effect}, [&](TfPreviews& f) {
+            c.User(f.EffectsPages());
+            f.CancelButton->Click();
+            return f.GetModalResult();
+        });
+    }
+}
+
+// Marks the result view's picture, so that a test sees whether a preview ran since: a preview starts again from
+// the copy of the source and so wipes the mark.
+void MarkResult(TfPreviews& Form)
+{
+    Form.Corvane2->GetCVBitmap()->SetPixels_cv24RGB(0, 0, CreateRGB(1, 2, 3));
+}
+bool ResultMarked(TfPreviews& Form)
+{
+    const TRGB at = Form.Corvane2->GetCVBitmap()->GetPixels_cv24RGB(0, 0);
+    return at.r == 1 && at.g == 2 && at.b == 3;
+}
+
+TEST(PreviewsAreaPages, APressAndReleaseOnTheSamePointPreviewOnce)
+{
+    qm::test::TPagesRun run;
+    run.Proc->SetPRPreviewParams({prppDefaultLockPreview});
+    run.Run({peLens}, [](TfPreviews& f) {
+        const TLensPage& lens = f.EffectsPages().Lens;
+        int32_t xd = 0, yd = 0, dxd = 0, dyd = 0, xs = 0, ys = 0, dxs = 0, dys = 0;
+        f.Corvane1->GetRenderRectangles(xd, yd, dxd, dyd, xs, ys, dxs, dys);
+        qm::test::TMouse mouse(*f.Corvane2);
+        mouse.Press(xd + 5, yd + 4);
+        const TPoint placed{lens.Left, lens.Top};
+        MarkResult(f);
+        mouse.Release(xd + 5, yd + 4);
+        EXPECT_TRUE(ResultMarked(f)) << "the release at the press point previewed again";
+        mouse.Press(xd + dxd - 3, yd + dyd - 3);
+        EXPECT_NE(lens.Left, placed.X);
+        EXPECT_FALSE(ResultMarked(f)) << "a new point did not preview";
+        f.CancelButton->Click();
+        return f.GetModalResult();
+    });
+}
+
+TEST(PreviewsGammaPage, TheControlsRewrittenQuietlyDoNotPreview)
+{
+    qm::test::TPagesRun run;
+    run.Proc->SetPRPreviewParams({prppDefaultLockPreview});
+    run.Run({peGamma}, [](TfPreviews& f) {
+        TGammaPage& page = f.EffectsPages().Gamma;
+        MarkResult(f);
+        {
+            const qm::previews::TQuietScope quiet(f);
+            page.trkGamma->SetPosition(35);
+            page.cbxGamma->ToggleItem(0);
+        }
+        EXPECT_EQ(page.edtGamma->GetText(), "3.5") << "the edit follows the slider all the same";
+        EXPECT_TRUE(ResultMarked(f));
+        page.trkGamma->SetPosition(30);
+        EXPECT_FALSE(ResultMarked(f)) << "the user's move did not preview";
+        f.CancelButton->Click();
+        return f.GetModalResult();
+    });
+}
+
 TEST(PreviewsWavePage, AmplitudeAndWavelengthScaleWithTheSourceZoomOnThePreviewOnly)
 {
     qm::test::TPagesRun run;
@@ -448,6 +541,21 @@ TEST(PreviewsGammaPage, NewWordsKeepTheChannelsTicks)
         EXPECT_FALSE(channels.GetChecked(0));
         EXPECT_TRUE(channels.GetChecked(1));
         EXPECT_EQ(channels.GetItems()->GetStrings(0), Utf16ToUtf8(cvmsg(CVMSG_RED, msGerman)));
+        f.CancelButton->Click();
+        return f.GetModalResult();
+    });
+}
+
+TEST(PreviewsMorphPage, NewWordsKeepTheChosenFilter)
+{
+    qm::test::TPagesRun run;
+    run.Run({peMorph}, [](TfPreviews& f) {
+        TListBox& filters = *f.EffectsPages().Morph.ListBox2;
+        filters.ClickItem(2);
+        f.SetLanguage(msGerman);
+        EXPECT_EQ(filters.GetItemIndex(), 2);
+        EXPECT_EQ(filters.GetItems()->GetCount(), 4);
+        EXPECT_EQ(filters.GetItems()->GetStrings(2), Utf16ToUtf8(cvmsg(CVMSG_OPEN, msGerman)));
         f.CancelButton->Click();
         return f.GetModalResult();
     });
