@@ -529,13 +529,11 @@ std::string TScannerItem::LastErrorText() const
     return FDevice->LastError;
 }
 
-namespace {
-
-} // namespace
-
 bool SendPage(IDataCallback& Callback, const std::vector<uint8_t>& Bitmap, const TVariantIdentifier& Format,
               int32_t PageIndex, size_t BandBytes)
 {
+    if (BandBytes == 0) // no band would ever move the page on
+        return false;
     TDataCallbackHeader header;
     header.Format = Format;
     header.BufferSize = static_cast<int32_t>(Bitmap.size());
