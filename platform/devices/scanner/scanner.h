@@ -76,6 +76,11 @@ struct TScanParameters
     int Depth = 0; // 1, 8 or 16 bits per sample
 };
 
+// Samples per pixel of the page frames of this kind make: colour has three, whether sent in one frame or in three.
+int PageChannels(TFrameKind Frame);
+// Bytes in one row of the page such frames make, without the backend's line padding.
+int64_t PageRowBytes(const TScanParameters& Params);
+
 // A page: Height rows of RowBytes bytes, top row first. Channels 1 (grey; at depth 1 a set bit is black) or 3
 // (red, green, blue interleaved). 16-bit samples are in the machine's byte order. Padding the backend put at the
 // end of its lines is dropped.

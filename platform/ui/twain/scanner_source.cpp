@@ -503,8 +503,7 @@ uint32_t TScannerSource::RowBytesAhead() const
     const auto p = FScanner->Parameters();
     if (!p)
         return 0;
-    const uint64_t channels = p->Frame == qm::scanner::TFrameKind::RGB ? 3 : 1;
-    return static_cast<uint32_t>((uint64_t(p->PixelsPerLine) * uint64_t(p->Depth) * channels + 7) / 8);
+    return static_cast<uint32_t>(std::max<int64_t>(0, qm::scanner::PageRowBytes(*p)));
 }
 
 uint16_t TScannerSource::EndXfer(std::span<uint8_t> Data)
