@@ -475,7 +475,6 @@ bool TScannerSource::EnsurePage(bool* NoMoreDocuments)
 {
     if (FPage)
         return true;
-    FScanning = true;
     qm::scanner::TPageResult page = FScanner->ReadPage();
     if (!page.Ok()) {
         FCondition = ConditionOfPage(page);
@@ -491,9 +490,8 @@ bool TScannerSource::EnsurePage(bool* NoMoreDocuments)
 void TScannerSource::EndScan()
 {
     FPage.reset();
-    if (FScanning)
-        FScanner->Cancel();
-    FScanning = false;
+    // The scanner knows whether a scan is under way, and waits for its reader only then.
+    FScanner->Cancel();
 }
 
 uint32_t TScannerSource::RowBytesAhead() const
