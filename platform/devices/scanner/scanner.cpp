@@ -12,6 +12,15 @@
 
 namespace qm::scanner {
 
+std::optional<double> UnitsPerInch(const TScanOption& Option, double Dpi)
+{
+    if (Option.Unit == kUnitMm)
+        return kMillimetresPerInch;
+    if (Option.Unit == kUnitPixel && Dpi > 0)
+        return Dpi;
+    return std::nullopt;
+}
+
 int PageChannels(TFrameKind Frame)
 {
     return Frame == TFrameKind::Grey ? 1 : 3;
