@@ -7,18 +7,6 @@
 
 namespace qm {
 
-class TFlagScope
-{
-public:
-    explicit TFlagScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
-    ~TFlagScope() { FFlag = false; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-};
-
 // A variable given its value back, or another one, however the scope is left.
 template <class T>
 class TValueScope
@@ -42,6 +30,13 @@ public:
 private:
     T& FValue;
     T FAfter;
+};
+
+// A flag raised for the life of a scope and lowered however the scope is left.
+class TFlagScope : public TValueScope<bool>
+{
+public:
+    explicit TFlagScope(bool& Flag) : TValueScope<bool>(Flag, true, false) {}
 };
 
 } // namespace qm

@@ -1,6 +1,7 @@
 #include "platform/base/movable_blocks.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -13,7 +14,9 @@ namespace {
 
 struct TBlock
 {
-    std::vector<uint8_t> Data; // never empty, so that every live block has an address of its own
+    // Never empty, so that every live block has an address of its own. Shared with the scoped locks, so that a
+    // block freed by one thread while another holds it locked is dropped only when that lock goes.
+    std::shared_ptr<std::vector<uint8_t>> Data;
     size_t Size = 0;
     int32_t Locks = 0;
 };
@@ -55,7 +58,7 @@ TBlockHandle AllocateBlock(size_t Size)
 {
     TBlock block;
     try {
-        block.Data.resize(Size == 0 ? 1 : Size);
+        block.Data = std::make_shared<std::vector<uint8_t>>(Size == 0 ? 1 : Size);
     } catch (const std::bad_alloc&) {
         return 0;
     } catch (const std::length_error&) {
@@ -71,19 +74,29 @@ TBlockHandle AdoptBlock(std::vector<uint8_t>&& Bytes)
     block.Size = Bytes.size();
     if (Bytes.empty())
         Bytes.push_back(0);
-    block.Data = std::move(Bytes);
+    try {
+        block.Data = std::make_shared<std::vector<uint8_t>>(std::move(Bytes));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     return Keep(std::move(block));
 }
 
-uint8_t* LockBlock(TBlockHandle Handle)
+TSharedBlock LockSharedBlock(TBlockHandle Handle)
 {
     TBlockTable& t = Table();
     const std::lock_guard guard(t.Lock);
     TBlock* b = Find(t, Handle);
     if (b == nullptr)
-        return nullptr;
+        return {};
     ++b->Locks;
-    return b->Data.data();
+    return {b->Data, b->Size};
+}
+
+uint8_t* LockBlock(TBlockHandle Handle)
+{
+    const TSharedBlock block = LockSharedBlock(Handle);
+    return block.Storage ? block.Storage->data() : nullptr;
 }
 
 bool UnlockBlock(TBlockHandle Handle)

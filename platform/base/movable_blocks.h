@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -24,33 +25,41 @@ bool UnlockBlock(TBlockHandle Handle);
 // The block's size; 0 for a handle that is not a live block.
 size_t BlockSize(TBlockHandle Handle);
 bool IsLiveBlock(TBlockHandle Handle);
-// Frees the block (locked or not); false for a handle that is not a live block.
+// Frees the block (locked or not); false for a handle that is not a live block. A TLockedBlock still holding it
+// keeps its bytes until it goes.
 bool FreeBlock(TBlockHandle Handle);
+
+// A block's bytes shared with whoever locked it, and its size; empty for a handle that is not a live block.
+struct TSharedBlock
+{
+    std::shared_ptr<std::vector<uint8_t>> Storage;
+    size_t Size = 0;
+};
+// LockBlock for a holder that may outlive the block's handle (another thread frees it).
+TSharedBlock LockSharedBlock(TBlockHandle Handle);
 
 // Locks a block for a scope and unlocks it on the way out; empty Bytes() for a handle that is not a live block.
 class TLockedBlock
 {
 public:
-    explicit TLockedBlock(TBlockHandle Handle) : FHandle(Handle), FData(LockBlock(Handle))
-    {
-        if (FData != nullptr)
-            FSize = BlockSize(Handle);
-    }
+    explicit TLockedBlock(TBlockHandle Handle) : FHandle(Handle), FBlock(LockSharedBlock(Handle)) {}
     ~TLockedBlock()
     {
-        if (FData != nullptr)
+        if (FBlock.Storage)
             UnlockBlock(FHandle);
     }
     TLockedBlock(const TLockedBlock&) = delete;
     TLockedBlock& operator=(const TLockedBlock&) = delete;
 
-    explicit operator bool() const { return FData != nullptr; }
-    std::span<uint8_t> Bytes() const { return {FData, FData == nullptr ? 0 : FSize}; }
+    explicit operator bool() const { return FBlock.Storage != nullptr; }
+    std::span<uint8_t> Bytes() const
+    {
+        return FBlock.Storage ? std::span<uint8_t>(FBlock.Storage->data(), FBlock.Size) : std::span<uint8_t>();
+    }
 
 private:
     TBlockHandle FHandle;
-    uint8_t* FData;
-    size_t FSize = 0;
+    TSharedBlock FBlock;
 };
 
 } // namespace qm

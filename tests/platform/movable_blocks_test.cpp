@@ -56,6 +56,28 @@ TEST(MovableBlocks, ScopedLockUnlocksOnTheWayOut)
     EXPECT_TRUE(qm::FreeBlock(h));
 }
 
+TEST(MovableBlocks, ScopedLockKeepsItsBytesWhenTheBlockIsFreedMeanwhile)
+{
+    // One thread may free a block while another is still writing into it through its lock.
+    const qm::TBlockHandle h = qm::AdoptBlock(std::vector<uint8_t>(4096, 9));
+    const qm::TLockedBlock locked(h);
+    ASSERT_TRUE(locked);
+    EXPECT_TRUE(qm::FreeBlock(h));
+    EXPECT_FALSE(qm::IsLiveBlock(h));
+    // Reused memory must not show through either: fresh blocks of the same size are zero-filled.
+    std::vector<qm::TBlockHandle> others;
+    for (int i = 0; i < 8; ++i)
+        others.push_back(qm::AllocateBlock(4096));
+    ASSERT_EQ(locked.Bytes().size(), 4096u);
+    EXPECT_TRUE(std::all_of(locked.Bytes().begin(), locked.Bytes().end(), [](uint8_t b) { return b == 9; }));
+    std::fill(locked.Bytes().begin(), locked.Bytes().end(), uint8_t{5});
+    for (const qm::TBlockHandle other : others) {
+        const qm::TLockedBlock fresh(other);
+        EXPECT_TRUE(std::all_of(fresh.Bytes().begin(), fresh.Bytes().end(), [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(qm::FreeBlock(other));
+    }
+}
+
 TEST(MovableBlocks, AdoptedBytesAreTheBlockWithoutACopy)
 {
     std::vector<uint8_t> bytes = {1, 2, 3, 4, 5};

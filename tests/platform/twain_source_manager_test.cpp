@@ -823,6 +823,70 @@ TEST(TwainSourceManager, ABadTemporaryFolderStillGivesAFileOfThisProcess)
     EXPECT_NE(file.filename().string().find(std::to_string(getpid())), std::string::npos) << file;
 }
 
+// Enables a source without its dialog and hands it the message it posted: the transfer is then ready (state 6).
+void EnableWithoutDialog(TScannerSource& Source, TWinControl& Window)
+{
+    std::array<uint8_t, kUserInterfaceSize> ui{};
+    WriteUserInterface({0, 0, Window.GetHandle()}, ui);
+    ASSERT_EQ(Source.Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, ui), TWRC_SUCCESS);
+    TMsg msg;
+    ASSERT_TRUE(PeekMessage(msg, Window.GetHandle(), PM_REMOVE));
+    const TBlockHandle message = qm::AllocateBlock(kWindowMessageSize);
+    WriteWindowMessage({msg.hwnd, msg.message, static_cast<uint32_t>(msg.wParam), static_cast<int32_t>(msg.lParam)},
+                       qm::TLockedBlock(message).Bytes());
+    std::array<uint8_t, kEventSize> event{};
+    WriteEvent({message, 0}, event);
+    ASSERT_EQ(Source.Entry(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, event), TWRC_DSEVENT);
+    qm::FreeBlock(message);
+    ASSERT_EQ(Source.State(), 6);
+}
+
+// Leaves SANE on the way out (after the source), so that the next test or case starts from the device's defaults.
+struct TLeaveSane
+{
+    ~TLeaveSane() { qm::scanner::ShutdownScanners(); }
+};
+
+// A colour page scanned in three passes, one colour each, is still three samples a pixel: the buffer sizes offered
+// before the scan hold a whole row, and a buffer of that least size takes one.
+TEST(TwainScannerSource, ThreePassColourBuffersHoldAWholeRow)
+{
+    qm::test::KeepTestBackendLoaded();
+    const TLeaveSane leaveSane;
+    std::unique_ptr<qm::scanner::TScanner> scanner = qm::scanner::TScanner::Open("test:0");
+    ASSERT_NE(scanner, nullptr);
+    qm::scanner::TScanner& options = *scanner;
+    qm::test::ApplySaneSettings(options,
+                                {{"mode", "Color"}, {"depth", "8"}, {"three-pass", "1"}, {"resolution", "10"}});
+    const auto params = options.Parameters();
+    ASSERT_TRUE(params);
+    ASSERT_EQ(params->Frame, qm::scanner::TFrameKind::Red) << "the first of three frames";
+    const uint32_t row = static_cast<uint32_t>(params->PixelsPerLine) * 3;
+    const TComponentPtr<TWinControl> window = MakeComponent<TWinControl>(nullptr);
+    TIdentity identity;
+    identity.Id = 7;
+    TScannerSource source(identity, std::move(scanner));
+    std::array<uint8_t, kSetupMemXferSize> setup{};
+    ASSERT_EQ(source.Entry(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, setup), TWRC_SUCCESS);
+    EXPECT_EQ(ReadSetupMemXfer(setup)->MinBufSize, row);
+    EXPECT_EQ(ReadSetupMemXfer(setup)->Preferred % row, 0u);
+
+    ASSERT_NO_FATAL_FAILURE(EnableWithoutDialog(source, *window));
+    const TBlockHandle mem = qm::AllocateBlock(ReadSetupMemXfer(setup)->MinBufSize);
+    TImageMemXfer s;
+    s.Compression = TWON_DONTCARE16;
+    s.BytesPerRow = s.Columns = s.Rows = s.XOffset = s.YOffset = s.BytesWritten = TWON_DONTCARE32;
+    s.Flags = TWMF_APPOWNS | TWMF_HANDLE;
+    s.Length = ReadSetupMemXfer(setup)->MinBufSize;
+    s.TheMem = mem;
+    std::array<uint8_t, kImageMemXferSize> strip{};
+    WriteImageMemXfer(s, strip);
+    EXPECT_EQ(source.Entry(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, strip), TWRC_SUCCESS) << source.Condition();
+    EXPECT_EQ(ReadImageMemXfer(strip)->Rows, 1u);
+    EXPECT_EQ(ReadImageMemXfer(strip)->BytesPerRow, row);
+    qm::FreeBlock(mem);
+}
+
 // A jam while the feeder's next page is read ends the batch, but is no empty feeder: the caller is told.
 TEST(TwainScannerSource, AJamAtTheNextPageIsReportedWithTheEndOfTheTransfer)
 {
@@ -836,11 +900,7 @@ TEST(TwainScannerSource, AJamAtTheNextPageIsReportedWithTheEndOfTheTransfer)
                            TCase{"SANE_STATUS_NO_DOCS", TWRC_SUCCESS, TWCC_SUCCESS}}) {
         SCOPED_TRACE(k.Status);
         qm::test::KeepTestBackendLoaded();
-        // Leaves SANE on the way out (after the source), so that the next case starts from the device's defaults.
-        struct TLeaveSane
-        {
-            ~TLeaveSane() { qm::scanner::ShutdownScanners(); }
-        } leaveSane;
+        const TLeaveSane leaveSane;
         std::unique_ptr<qm::scanner::TScanner> scanner = qm::scanner::TScanner::Open("test:0");
         ASSERT_NE(scanner, nullptr);
         qm::scanner::TScanner& options = *scanner;
@@ -858,19 +918,7 @@ TEST(TwainScannerSource, AJamAtTheNextPageIsReportedWithTheEndOfTheTransfer)
         qm::FreeBlock(value);
         // Pages far smaller than a pipe's buffer: the backend's reader has ended by the time a failure cancels it.
         qm::test::ApplySaneSettings(options, {{"mode", "Gray"}, {"resolution", "10"}});
-        std::array<uint8_t, kUserInterfaceSize> ui{};
-        WriteUserInterface({0, 0, window->GetHandle()}, ui);
-        ASSERT_EQ(source.Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, ui), TWRC_SUCCESS);
-        TMsg msg;
-        ASSERT_TRUE(PeekMessage(msg, window->GetHandle(), PM_REMOVE));
-        const TBlockHandle message = qm::AllocateBlock(kWindowMessageSize);
-        WriteWindowMessage({msg.hwnd, msg.message, static_cast<uint32_t>(msg.wParam), static_cast<int32_t>(msg.lParam)},
-                           qm::TLockedBlock(message).Bytes());
-        std::array<uint8_t, kEventSize> event{};
-        WriteEvent({message, 0}, event);
-        ASSERT_EQ(source.Entry(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, event), TWRC_DSEVENT);
-        qm::FreeBlock(message);
-        ASSERT_EQ(source.State(), 6);
+        ASSERT_NO_FATAL_FAILURE(EnableWithoutDialog(source, *window));
         std::array<uint8_t, kHandleSize> handle{};
         ASSERT_EQ(source.Entry(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, handle), TWRC_XFERDONE);
         qm::FreeBlock(*ReadHandle(handle));

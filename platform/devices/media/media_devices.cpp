@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace qm::media {
 
@@ -16,10 +17,12 @@ namespace {
 std::mutex gBackendLock;
 std::optional<TTestMediaBackend> gBackend;
 
-std::optional<TTestMediaBackend> Backend()
+// Read(backend) under the lock: what it reads is copied out, not the whole backend.
+template <class TRead>
+auto ReadBackend(TRead&& Read)
 {
     const std::lock_guard lock(gBackendLock);
-    return gBackend;
+    return Read(std::as_const(gBackend));
 }
 
 const char* MonitorClass(TMediaDeviceKind Kind)
@@ -111,6 +114,32 @@ GstElement* FromDescription(const std::string& Description, const char* Name)
     return bin;
 }
 
+// Walks the devices of a kind in their listing order: the encoders or the machine's devices, then the test
+// backend's. Visit(name, make) sees each; make() gives a new element of that device. A true answer ends the walk.
+template <class TVisit>
+void WalkDevices(TMediaDeviceKind Kind, TVisit&& Visit)
+{
+    // A copy: the visitor may make elements, which reads the backend again.
+    const std::optional<TTestMediaBackend> backend = ReadBackend([](const auto& B) { return B; });
+    if (IsCodec(Kind)) {
+        for (const auto& [name, factory] : Encoders(Kind))
+            if (Visit(name, [&] { return MakeMediaElement(factory.c_str(), nullptr); }))
+                return;
+    } else if (ListsMachineDevices(backend)) {
+        bool done = false;
+        for (GstDevice* device : MonitorDevices(Kind)) {
+            done = done || Visit(DeviceName(device), [&] { return gst_device_create_element(device, nullptr); });
+            gst_object_unref(device); // every device's reference is dropped, also after the walk has ended
+        }
+        if (done)
+            return;
+    }
+    if (backend)
+        for (const TTestMediaDevice& device : backend->Devices)
+            if (device.Kind == Kind && Visit(device.Name, [&] { return FromDescription(device.Description, nullptr); }))
+                return;
+}
+
 } // namespace
 
 void UseTestMediaBackend(std::optional<TTestMediaBackend> Value)
@@ -124,20 +153,10 @@ std::vector<std::string> ListMediaDevices(TMediaDeviceKind Kind)
     std::vector<std::string> result;
     if (!StartMediaRuntime())
         return result;
-    const auto backend = Backend();
-    if (IsCodec(Kind)) {
-        for (const auto& [name, factory] : Encoders(Kind))
-            result.push_back(name);
-    } else if (ListsMachineDevices(backend)) {
-        for (GstDevice* device : MonitorDevices(Kind)) {
-            result.push_back(DeviceName(device));
-            gst_object_unref(device);
-        }
-    }
-    if (backend)
-        for (const TTestMediaDevice& device : backend->Devices)
-            if (device.Kind == Kind)
-                result.push_back(device.Name);
+    WalkDevices(Kind, [&](const std::string& Name, auto&&) {
+        result.push_back(Name);
+        return false;
+    });
     return result;
 }
 
@@ -147,39 +166,29 @@ GstElement* MakeMediaDevice(TMediaDeviceKind Kind, const std::string& Name, int3
         return nullptr;
     int32_t seen = 0;
     GstElement* result = nullptr;
-    if (IsCodec(Kind)) {
-        for (const auto& [name, factory] : Encoders(Kind))
-            if (name == Name && seen++ == Occurrence)
-                return MakeMediaElement(factory.c_str(), nullptr);
-    } else if (ListsMachineDevices(Backend())) {
-        for (GstDevice* device : MonitorDevices(Kind)) {
-            if (result == nullptr && DeviceName(device) == Name && seen++ == Occurrence)
-                result = gst_device_create_element(device, nullptr);
-            gst_object_unref(device);
-        }
-        if (result != nullptr)
-            return result;
-    }
-    if (const auto backend = Backend())
-        for (const TTestMediaDevice& device : backend->Devices)
-            if (device.Kind == Kind && device.Name == Name && seen++ == Occurrence)
-                return FromDescription(device.Description, nullptr);
-    return nullptr;
+    WalkDevices(Kind, [&](const std::string& Each, auto&& Make) {
+        if (Each != Name || seen++ != Occurrence)
+            return false;
+        result = Make();
+        return true;
+    });
+    return result;
 }
 
 GstElement* MakeMediaElement(const char* Factory, const char* Name)
 {
     if (!StartMediaRuntime())
         return nullptr;
-    if (const auto backend = Backend(); backend && backend->MissingElements.count(Factory) != 0)
+    if (ReadBackend([&](const auto& B) { return B && B->MissingElements.count(Factory) != 0; }))
         return nullptr;
     return gst_element_factory_make(Factory, Name);
 }
 
 GstElement* MakeAudioOutput(const char* Name)
 {
-    const auto backend = Backend();
-    return FromDescription(backend ? backend->AudioOutput : "autoaudiosink", Name);
+    const std::string description =
+        ReadBackend([](const auto& B) { return B ? B->AudioOutput : std::string("autoaudiosink"); });
+    return FromDescription(description, Name);
 }
 
 } // namespace qm::media

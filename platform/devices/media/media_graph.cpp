@@ -932,10 +932,15 @@ void TMediaGraph::HandleBusMessage(GstMessage* Message)
     }
     if (code == 0)
         return;
-    const std::lock_guard lock(FEventLock);
-    FEvents.push_back(code);
-    if (FEventCallback)
-        FEventCallback();
+    // The callback runs outside the lock: it may take the event at once, or set another callback.
+    std::function<void()> callback;
+    {
+        const std::lock_guard lock(FEventLock);
+        FEvents.push_back(code);
+        callback = FEventCallback;
+    }
+    if (callback)
+        callback();
 }
 
 void TMediaGraph::SetFrameCallback(std::function<void()> Callback)

@@ -12,6 +12,25 @@
 
 namespace qm::scanner {
 
+std::optional<double> UnitsPerInch(const TScanOption& Option, double Dpi)
+{
+    if (Option.Unit == kUnitMm)
+        return kMillimetresPerInch;
+    if (Option.Unit == kUnitPixel && Dpi > 0)
+        return Dpi;
+    return std::nullopt;
+}
+
+int PageChannels(TFrameKind Frame)
+{
+    return Frame == TFrameKind::Grey ? 1 : 3;
+}
+
+int64_t PageRowBytes(const TScanParameters& Params)
+{
+    return (int64_t{Params.PixelsPerLine} * PageChannels(Params.Frame) * Params.Depth + 7) / 8;
+}
+
 namespace {
 
 SANE_Handle AsHandle(void* Handle)
@@ -153,7 +172,7 @@ TPageResult Assemble(std::vector<TFrame>& Frames)
     TScannedPage page;
     page.Width = first.PixelsPerLine;
     page.Depth = first.Depth;
-    page.Channels = first.Frame == TFrameKind::Grey ? 1 : 3;
+    page.Channels = PageChannels(first.Frame);
     if (page.Width <= 0 || (page.Depth != 1 && page.Depth != 8 && page.Depth != 16))
         return Failure(SANE_STATUS_INVAL);
     page.Height = first.Lines;
@@ -171,7 +190,7 @@ TPageResult Assemble(std::vector<TFrame>& Frames)
         if (frameRowBytes > Frames[i].Params.BytesPerLine)
             return Failure(SANE_STATUS_INVAL);
     // Three frames interleave into rows three times a frame's: such a row may not fit the page's int.
-    const int64_t rowBytes = (int64_t{page.Width} * page.Channels * page.Depth + 7) / 8;
+    const int64_t rowBytes = PageRowBytes(first);
     if (rowBytes > std::numeric_limits<int>::max())
         return Failure(SANE_STATUS_INVAL);
     page.RowBytes = static_cast<int>(rowBytes);

@@ -35,7 +35,7 @@ struct TScanOption
     std::string Name;
     std::string Title;
     TOptionType Type = TOptionType::Group;
-    int Unit = 0; // SANE_Unit
+    int Unit = 0; // SANE_Unit: kUnitPixel, kUnitMm or another
     bool Active = false;
     bool Settable = false;
     TOptionConstraint Constraint = TOptionConstraint::None;
@@ -45,6 +45,14 @@ struct TScanOption
     std::vector<double> Words;
     std::vector<std::string> Strings;
 };
+
+// The units of the scan area's options (as SANE numbers them), and a millimetre's share of an inch.
+inline constexpr int kUnitPixel = 1;
+inline constexpr int kUnitMm = 3;
+inline constexpr double kMillimetresPerInch = 25.4;
+// How many of the option's units make an inch: Dpi pixels or 25.4 millimetres; empty for other units and for
+// pixels without a resolution.
+std::optional<double> UnitsPerInch(const TScanOption& Option, double Dpi);
 
 // What setting an option reported.
 struct TOptionSetResult
@@ -75,6 +83,11 @@ struct TScanParameters
     int Lines = 0; // -1 while the length is known only at the end
     int Depth = 0; // 1, 8 or 16 bits per sample
 };
+
+// Samples per pixel of the page frames of this kind make: colour has three, whether sent in one frame or in three.
+int PageChannels(TFrameKind Frame);
+// Bytes in one row of the page such frames make, without the backend's line padding.
+int64_t PageRowBytes(const TScanParameters& Params);
 
 // A page: Height rows of RowBytes bytes, top row first. Channels 1 (grey; at depth 1 a set bit is black) or 3
 // (red, green, blue interleaved). 16-bit samples are in the machine's byte order. Padding the backend put at the

@@ -18,9 +18,6 @@ namespace qm::twain {
 
 namespace {
 
-constexpr double kMillimetresPerInch = 25.4;
-constexpr int kSaneUnitPixel = 1;
-constexpr int kSaneUnitMm = 3;
 // A buffered transfer's preferred buffer: whole rows of about this size.
 constexpr uint32_t kPreferredBufferBytes = 64 * 1024;
 const char* const kFrameOptions[4] = {"tl-x", "tl-y", "br-x", "br-y"};
@@ -475,7 +472,6 @@ bool TScannerSource::EnsurePage(bool* NoMoreDocuments)
 {
     if (FPage)
         return true;
-    FScanning = true;
     qm::scanner::TPageResult page = FScanner->ReadPage();
     if (!page.Ok()) {
         FCondition = ConditionOfPage(page);
@@ -491,9 +487,8 @@ bool TScannerSource::EnsurePage(bool* NoMoreDocuments)
 void TScannerSource::EndScan()
 {
     FPage.reset();
-    if (FScanning)
-        FScanner->Cancel();
-    FScanning = false;
+    // The scanner knows whether a scan is under way, and waits for its reader only then.
+    FScanner->Cancel();
 }
 
 uint32_t TScannerSource::RowBytesAhead() const
@@ -503,8 +498,7 @@ uint32_t TScannerSource::RowBytesAhead() const
     const auto p = FScanner->Parameters();
     if (!p)
         return 0;
-    const uint64_t channels = p->Frame == qm::scanner::TFrameKind::RGB ? 3 : 1;
-    return static_cast<uint32_t>((uint64_t(p->PixelsPerLine) * uint64_t(p->Depth) * channels + 7) / 8);
+    return static_cast<uint32_t>(std::max<int64_t>(0, qm::scanner::PageRowBytes(*p)));
 }
 
 uint16_t TScannerSource::EndXfer(std::span<uint8_t> Data)
@@ -598,10 +592,8 @@ uint16_t TScannerSource::GetImageLayout(std::span<uint8_t> Data)
     for (int i = 0; i < 4; ++i) {
         const auto option = FScanner->FindOption(kFrameOptions[i]);
         const double v = FScanner->GetNumber(kFrameOptions[i]).value_or(0);
-        if (option && option->Unit == kSaneUnitMm)
-            edges[i] = v / kMillimetresPerInch;
-        else if (option && option->Unit == kSaneUnitPixel && Resolution() > 0)
-            edges[i] = v / Resolution();
+        if (const auto perInch = option ? qm::scanner::UnitsPerInch(*option, Resolution()) : std::nullopt)
+            edges[i] = v / *perInch;
     }
     TImageLayout layout;
     layout.Frame = {edges[0], edges[1], edges[2], edges[3]};
@@ -625,7 +617,9 @@ uint16_t TScannerSource::SetImageLayout(std::span<uint8_t> Data)
         const auto option = FScanner->FindOption(kFrameOptions[i]);
         if (!option)
             return Fail(TWCC_BADVALUE);
-        wanted[i] = option->Unit == kSaneUnitPixel ? edges[i] * Resolution() : edges[i] * kMillimetresPerInch;
+        // An edge in a unit of no known length is taken for millimetres, the unit backends give the area in.
+        wanted[i] =
+            edges[i] * qm::scanner::UnitsPerInch(*option, Resolution()).value_or(qm::scanner::kMillimetresPerInch);
         before[i] = FScanner->GetNumber(kFrameOptions[i]);
     }
     bool inexact = false;

@@ -95,7 +95,6 @@ private:
     bool FIndicators = true;
     TSetupFileXfer FFile;
     std::optional<qm::scanner::TScannedPage> FPage;
-    bool FScanning = false;
     uint32_t FNextRow = 0;  // the next row of a buffered transfer
     bool FXferDone = false; // the page of state 7 is transferred whole
 };

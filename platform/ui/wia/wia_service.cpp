@@ -41,8 +41,6 @@ bool Allowed(const qm::scanner::TScanOption& Option, double Value)
     }
 }
 
-constexpr double kMillimetresPerInch = 25.4;
-
 } // namespace
 
 TVariantIdentifier IdentifierFromText(const char* Text)
@@ -160,25 +158,31 @@ public:
         return static_cast<int32_t>(std::lround(FScanner->GetNumber("resolution").value_or(0)));
     }
 
-    // A geometry option in pixels at the current resolution: millimetres scaled.
-    int32_t Pixels(double Millimetres) const
+    // An option of the scan area in its units and in pixels at the current resolution: a geometry property counts
+    // pixels. A unit of no known length is taken for millimetres, the unit backends give the area in.
+    double UnitsPerInch(const qm::scanner::TScanOption& Option) const
     {
-        return static_cast<int32_t>(std::lround(Millimetres * Resolution() / kMillimetresPerInch));
+        return qm::scanner::UnitsPerInch(Option, Resolution()).value_or(qm::scanner::kMillimetresPerInch);
     }
-    double Millimetres(int32_t Pixels) const
+    int32_t Pixels(const qm::scanner::TScanOption& Option, double Units) const
+    {
+        return static_cast<int32_t>(std::lround(Units * Resolution() / UnitsPerInch(Option)));
+    }
+    double Units(const qm::scanner::TScanOption& Option, int32_t Pixels) const
     {
         const int32_t resolution = Resolution();
-        return resolution > 0 ? Pixels * kMillimetresPerInch / resolution : 0;
+        return resolution > 0 ? Pixels * UnitsPerInch(Option) / resolution : 0;
     }
 
     std::optional<int32_t> Geometry(int32_t Id) const
     {
         const bool x = Id == kIpsXpos || Id == kIpsXextent;
+        const auto option = FScanner->FindOption(x ? "tl-x" : "tl-y");
         const auto from = FScanner->GetNumber(x ? "tl-x" : "tl-y");
         const auto to = FScanner->GetNumber(x ? "br-x" : "br-y");
-        if (!from || !to)
+        if (!option || !from || !to)
             return std::nullopt;
-        return Id == kIpsXpos || Id == kIpsYpos ? Pixels(*from) : Pixels(*to - *from);
+        return Id == kIpsXpos || Id == kIpsYpos ? Pixels(*option, *from) : Pixels(*option, *to - *from);
     }
 
     int32_t SetGeometry(int32_t Id, int32_t Value)
@@ -188,15 +192,16 @@ public:
         const char* toName = x ? "br-x" : "br-y";
         const auto from = FScanner->GetNumber(fromName);
         const auto to = FScanner->GetNumber(toName);
-        if (!from || !to || Value < 0)
+        const auto fromOption = FScanner->FindOption(fromName);
+        const auto toOption = FScanner->FindOption(toName);
+        if (!from || !to || !fromOption || !toOption || Value < 0)
             return kInvalidArg;
         // Moving the area keeps its extent; SANE would clamp an area that leaves the bed, a property refuses it.
         const bool move = Id == kIpsXpos || Id == kIpsYpos;
-        const double newFrom = move ? Millimetres(Value) : *from;
-        const double newTo = move ? Millimetres(Value) + (*to - *from) : *from + Millimetres(Value);
-        const auto fromOption = FScanner->FindOption(fromName);
-        const auto toOption = FScanner->FindOption(toName);
-        if (!fromOption || !toOption || !Allowed(*fromOption, newFrom) || !Allowed(*toOption, newTo))
+        const double units = Units(*fromOption, Value);
+        const double newFrom = move ? units : *from;
+        const double newTo = move ? units + (*to - *from) : *from + units;
+        if (!Allowed(*fromOption, newFrom) || !Allowed(*toOption, newTo))
             return kInvalidArg;
         const bool ok = FScanner->SetNumber(toName, newTo).Ok() && FScanner->SetNumber(fromName, newFrom).Ok();
         return ok ? kOk : kInvalidArg;
@@ -476,7 +481,7 @@ int32_t TScannerItem::GetPropertyAttributes(int32_t Id, int32_t& Flags, TValidVa
     case kIpsYextent: {
         const bool x = Id == kIpsXpos || Id == kIpsXextent;
         if (const auto option = d.Scanner().FindOption(x ? "br-x" : "br-y"))
-            return NumericAttributes(*option, d.Resolution() / kMillimetresPerInch, nominal, Flags, Values);
+            return NumericAttributes(*option, d.Resolution() / d.UnitsPerInch(*option), nominal, Flags, Values);
         break;
     }
     default:
@@ -529,13 +534,11 @@ std::string TScannerItem::LastErrorText() const
     return FDevice->LastError;
 }
 
-namespace {
-
-} // namespace
-
 bool SendPage(IDataCallback& Callback, const std::vector<uint8_t>& Bitmap, const TVariantIdentifier& Format,
               int32_t PageIndex, size_t BandBytes)
 {
+    if (BandBytes == 0) // no band would ever move the page on
+        return false;
     TDataCallbackHeader header;
     header.Format = Format;
     header.BufferSize = static_cast<int32_t>(Bitmap.size());

@@ -120,7 +120,7 @@ public:
 };
 
 // Hands one page over as a device does: its header, then its bytes in bands of BandBytes with the percentage sent
-// so far. False when the receiver asked to stop.
+// so far. False when the receiver asked to stop, or for bands of 0 bytes.
 bool SendPage(IDataCallback& Callback, const std::vector<uint8_t>& Bitmap, const TVariantIdentifier& Format,
               int32_t PageIndex, size_t BandBytes = 65536);
 
