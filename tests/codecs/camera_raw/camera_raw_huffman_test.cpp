@@ -236,7 +236,6 @@ TEST(CameraRawCrw, MarginColumnsOfVisibleRowsMakeTheBlackLevel)
     // The one stored width whose low samples come out 2 higher, with margins on every side.
     constexpr int32_t kRawWidth = 2672, kRawHeight = 16, kTop = 2, kLeft = 40, kWidth = 2600, kHeight = 12;
     std::vector<uint16_t> samples = TestSamples(kRawWidth, kRawHeight, 12, 3);
-    const TCiffHeap none;
     std::vector<uint8_t> file = MakeCompressedCRW("Canon Test Camera", samples, kRawWidth, kRawHeight, 0, true);
     const TLoad load(file, canon_compressed_load_raw, [&](TCVRawState& s) {
         s.RawWidth = kRawWidth;
@@ -594,6 +593,7 @@ TEST(CameraRawHuffman, AnIndependentDecoderReadsTheSameSamples)
             MakeCompressedCRW("Canon PowerShot Test", samples, kRawWidth, kRows, 0, c.LowBits);
         const TDcrawRaw dcraw = DcrawRaw(folder, c.Name, file);
         ASSERT_EQ(dcraw.Width, kRawWidth);
+        ASSERT_GE(dcraw.Height, kRows);
         ASSERT_EQ(dcraw.Samples.size(), static_cast<size_t>(dcraw.Width) * dcraw.Height);
         int32_t differing = 0;
         for (int32_t r = 0; r < kRows; ++r)
