@@ -559,8 +559,9 @@ void kodak_token_load_raw(TCVRawState& State)
 {
     TTokenDecoder decoder{State};
     decoder.HalfWidth = State.Width / 2;
-    // The line buffers hold 384 columns a colour, and the passes step two columns at a time.
-    if (decoder.HalfWidth > kTokenMaxHalfWidth || decoder.HalfWidth % 2 != 0) {
+    // The line buffers hold 384 columns a colour, and the passes step two columns at a time. The unfolding of the
+    // diagonal needs a neighbour in the row, so a picture narrower than two columns cannot be decoded.
+    if (State.Width < 2 || decoder.HalfWidth > kTokenMaxHalfWidth || decoder.HalfWidth % 2 != 0) {
         abandon_load(State);
         return;
     }

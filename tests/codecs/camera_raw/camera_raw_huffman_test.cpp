@@ -519,17 +519,26 @@ TEST(CameraRawKodakToken, LiteralsArePlacedAndTheDiagonalUnfolded)
         }
 }
 
-TEST(CameraRawKodakToken, ZeroMultiplierAbandonsTheLoad)
+TEST(CameraRawKodakToken, UndecodableMultipliersOrWidthsAbandonTheLoad)
 {
-    TTokenWriter w;
-    w.Bits(16, 6).Bits(0, 6).Bits(16, 6).Bits(0, 32);
-    const TLoad load(w.Out.Finish(), kodak_token_load_raw, [](TCVRawState& s) {
-        s.Width = 16;
-        s.Height = 4;
-        s.FilterPattern = 0x16161616;
-    });
-    EXPECT_TRUE(load.Aborted);
-    EXPECT_TRUE(load.State->LoadAbandoned);
+    // A multiplier of 0, and pictures too narrow to unfold the diagonal or with an odd count of column pairs.
+    struct TCase
+    {
+        uint32_t SecondMultiplier;
+        int32_t Width;
+    } cases[] = {{0, 16}, {16, 1}, {16, 0}, {16, 6}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("multiplier " + std::to_string(c.SecondMultiplier) + ", width " + std::to_string(c.Width));
+        TTokenWriter w;
+        w.Bits(16, 6).Bits(c.SecondMultiplier, 6).Bits(16, 6).Bits(0, 32);
+        const TLoad load(w.Out.Finish(), kodak_token_load_raw, [&](TCVRawState& s) {
+            s.Width = c.Width;
+            s.Height = 4;
+            s.FilterPattern = 0x16161616;
+        });
+        EXPECT_TRUE(load.Aborted);
+        EXPECT_TRUE(load.State->LoadAbandoned);
+    }
 }
 
 // An independent decoder --------------------------------------------------------------------------------------------
