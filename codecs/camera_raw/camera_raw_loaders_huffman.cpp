@@ -244,7 +244,10 @@ int32_t next_token(TCVRawState& State, int32_t Tree)
     return decode_symbol(State, State.TokenTrees[static_cast<size_t>(Tree)]);
 }
 
-using TTokenLines = std::array<std::array<std::array<int32_t, kTokenLine>, 3>, 3>; // colour, line, column
+// The lines hold signed 16-bit values; a value that does not fit keeps its low 16 bits. Multipliers that rise
+// from one row group to the next grow the lines 16-fold a time, and held wider they would soon overflow the
+// predictions and the output scaling.
+using TTokenLines = std::array<std::array<std::array<int16_t, kTokenLine>, 3>, 3>; // colour, line, column
 
 struct TTokenDecoder
 {
@@ -257,7 +260,7 @@ struct TTokenDecoder
     int32_t Predict(int32_t C, int32_t Y, int32_t X) const
     {
         const auto& l = Lines[static_cast<size_t>(C)];
-        const auto up = [&](int32_t x) { return l[static_cast<size_t>(Y - 1)][static_cast<size_t>(x)]; };
+        const auto up = [&](int32_t x) -> int32_t { return l[static_cast<size_t>(Y - 1)][static_cast<size_t>(x)]; };
         const int32_t right = l[static_cast<size_t>(Y)][static_cast<size_t>(X + 1)];
         return C == 0 ? (up(X + 1) + 2 * up(X) + right) / 4 : (up(X) + right) / 2;
     }
@@ -270,9 +273,14 @@ struct TTokenDecoder
                 Set(y, x);
     }
 
-    int32_t& At(int32_t C, int32_t Y, int32_t X)
+    int32_t At(int32_t C, int32_t Y, int32_t X) const
     {
         return Lines[static_cast<size_t>(C)][static_cast<size_t>(Y)][static_cast<size_t>(X)];
+    }
+
+    void Set(int32_t C, int32_t Y, int32_t X, int32_t Value)
+    {
+        Lines[static_cast<size_t>(C)][static_cast<size_t>(Y)][static_cast<size_t>(X)] = static_cast<int16_t>(Value);
     }
 
     void Rescale(int32_t C)
@@ -281,8 +289,8 @@ struct TTokenDecoder
         const int32_t s = val > 65564 ? 10 : 12;
         val <<= 12 - s;
         for (auto& line : Lines[static_cast<size_t>(C)])
-            for (int32_t& v : line)
-                v = static_cast<int32_t>((v * val + (int64_t{1} << (s - 1)) - 1) >> s);
+            for (int16_t& v : line)
+                v = static_cast<int16_t>((v * val + (int64_t{1} << (s - 1)) - 1) >> s);
         Last[static_cast<size_t>(C)] = Mul[static_cast<size_t>(C)];
     }
 
@@ -294,9 +302,9 @@ struct TTokenDecoder
             n = Col > 2 ? k + 1 : 1;
             for (int32_t i = 0; i < 8 && i < n && Col > 0; ++i) {
                 Col -= 2;
-                ForFour(Col, [&](int32_t y, int32_t x) { At(C, y, x) = Predict(C, y, x); });
+                ForFour(Col, [&](int32_t y, int32_t x) { Set(C, y, x, Predict(C, y, x)); });
                 if (i & 1)
-                    ForFour(Col, [&](int32_t y, int32_t x) { At(C, y, x) += next_token(State, 10) * 16; });
+                    ForFour(Col, [&](int32_t y, int32_t x) { Set(C, y, x, At(C, y, x) + next_token(State, 10) * 16); });
             }
         } while (n == 9);
     }
@@ -304,7 +312,8 @@ struct TTokenDecoder
     void Pass(int32_t C, int32_t Row, int32_t R)
     {
         const int32_t mul = Mul[static_cast<size_t>(C)];
-        At(C, 1, HalfWidth) = At(C, 2, HalfWidth) = mul * 128;
+        Set(C, 1, HalfWidth, mul * 128);
+        Set(C, 2, HalfWidth, mul * 128);
         int32_t tree = 1;
         int32_t col = HalfWidth;
         while (col > 0) {
@@ -315,8 +324,9 @@ struct TTokenDecoder
             }
             col -= 2;
             ForFour(col, [&](int32_t y, int32_t x) {
-                At(C, y, x) = tree == 8 ? next_token(State, kTokenTrees) * mul
-                                        : next_token(State, tree + 10) * 16 + Predict(C, y, x);
+                Set(C, y, x,
+                    tree == 8 ? next_token(State, kTokenTrees) * mul
+                              : next_token(State, tree + 10) * 16 + Predict(C, y, x));
             });
         }
         for (int32_t y = 0; y < 2; ++y)

@@ -519,6 +519,39 @@ TEST(CameraRawKodakToken, LiteralsArePlacedAndTheDiagonalUnfolded)
         }
 }
 
+TEST(CameraRawKodakToken, RisingMultipliersKeepTheLinesWithin16Bits)
+{
+    // Multipliers alternating 1 and 63 grow the line values 16-fold every two row groups; the first column of the
+    // first colour's upper line is never overwritten, and the last step of each pass predicts from it. The lines
+    // hold 16 bits, so in a group of multiplier 63 a sample the diagonal step leaves alone is at most
+    // 32767 x 16 / 63; wider lines would outgrow the 32-bit predictions instead.
+    constexpr int32_t kWidth = 8, kGroups = 24, kHeight = 4 * kGroups;
+    TTokenWriter w;
+    for (int32_t group = 0; group < kGroups; ++group) {
+        const uint32_t mul = group % 2 == 0 ? 1 : 63;
+        w.Bits(mul, 6).Bits(mul, 6).Bits(mul, 6);
+        for (int32_t pass = 0; pass < 4; ++pass) {
+            w.Token(1, 8);
+            for (uint32_t literal : {9u, 30u, 17u, 44u})
+                w.Bits(literal, 6);
+            w.Token(8, 1);
+            for (int32_t k = 0; k < 4; ++k)
+                w.Token(11, 3);
+        }
+    }
+    const TLoad load(w.Out.Finish(), kodak_token_load_raw, [](TCVRawState& s) {
+        s.Width = kWidth;
+        s.Height = kHeight;
+        s.FilterPattern = 0x16161616;
+        SetText(s.Model, "DC50");
+    });
+    ASSERT_FALSE(load.Aborted);
+    for (int32_t r = 4; r < kHeight; r += 8)
+        for (int32_t row = r; row < r + 4; ++row)
+            for (int32_t c = row % 2; c < kWidth; c += 2)
+                ASSERT_LE(load.Channel(row, c, FilterColor(*load.State, row, c)), 32767 * 16 / 63) << row << "," << c;
+}
+
 TEST(CameraRawKodakToken, UndecodableMultipliersOrWidthsAbandonTheLoad)
 {
     // A multiplier of 0, and pictures too narrow to unfold the diagonal or with an odd count of column pairs.
