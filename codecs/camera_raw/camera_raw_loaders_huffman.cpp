@@ -7,10 +7,10 @@
 #include "codecs/camera_raw/camera_raw_internal.h"
 
 #include "platform/base/streams.h"
+#include "platform/base/strings.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -21,15 +21,7 @@ namespace {
 
 bool IsKodak(const TCVRawState& State)
 {
-    const std::string_view make = TextOf(State.Make);
-    return make.size() == 5 && std::equal(make.begin(), make.end(), "KODAK", [](char a, char b) {
-               return std::toupper(static_cast<unsigned char>(a)) == b;
-           });
-}
-
-int64_t Tell(const TCVRawState& State)
-{
-    return State.Stream->GetPosition();
+    return SameText(TextOf(State.Make), "KODAK");
 }
 
 // Sums the samples of visible rows that lie left or right of the visible columns: the sensor's masked margin,
