@@ -28,7 +28,7 @@ bool IsKodak(const TCVRawState& State)
 // whose mean is the black level.
 struct TMarginSum
 {
-    const TCVRawState& State;
+    TCVRawState& State;
     int64_t Sum = 0;
 
     void Add(int32_t PictureRow, int32_t PictureCol, uint32_t Value)
@@ -37,11 +37,11 @@ struct TMarginSum
             Sum += Value;
     }
     // The mean of the margin shifted like the placed samples, when the stored rows are wider than the picture.
-    void SetBlackLevel(TCVRawState& Target, int32_t Shift) const
+    void SetBlackLevel(int32_t Shift)
     {
         const int64_t count = int64_t{State.RawWidth - State.Width} * State.Height;
         if (State.RawWidth > State.Width && count > 0)
-            Target.BlackLevel = static_cast<int32_t>((Sum << Shift) / count);
+            State.BlackLevel = static_cast<int32_t>((Sum << Shift) / count);
     }
 };
 
@@ -121,11 +121,12 @@ void AddCanonLowBits(TCVRawState& State, int32_t Row, std::vector<uint16_t>& Ban
     const int64_t resume = Tell(State);
     SeekTo(State, kCanonLowBitsStart + int64_t{Row} * State.RawWidth / 4);
     const std::vector<uint8_t> bytes = read_block(State, Band.size() / 4);
+    const bool liftLow = State.RawWidth == 2672;
     for (size_t i = 0; i < bytes.size(); ++i)
         for (size_t r = 0; r < 4; ++r) {
             uint16_t& sample = Band[i * 4 + r];
             sample = static_cast<uint16_t>((sample << 2) + ((bytes[i] >> (2 * r)) & 3));
-            if (State.RawWidth == 2672 && sample < 512)
+            if (liftLow && sample < 512)
                 sample = static_cast<uint16_t>(sample + 2);
         }
     SeekTo(State, resume);
@@ -342,8 +343,8 @@ struct TTokenDecoder
     // the edge has one neighbour in the row, which stands for both.
     void Unfold(int32_t Row)
     {
+        std::vector<uint32_t> raw(static_cast<size_t>(State.Width));
         for (int32_t row = Row; row < Row + 4; ++row) {
-            std::vector<uint32_t> raw(static_cast<size_t>(State.Width));
             for (int32_t x = 0; x < State.Width; ++x) {
                 const uint16_t* s = place_sample(State, row, x);
                 raw[static_cast<size_t>(x)] = s ? *s : 0;
@@ -389,7 +390,7 @@ void canon_compressed_load_raw(TCVRawState& State)
                     margin.Add(pictureRow, pictureCol, value);
             }
     }
-    margin.SetBlackLevel(State, shift);
+    margin.SetBlackLevel(shift);
 }
 
 void read_kodak_curve(TCVRawState& State, std::array<uint16_t, kCurveSize>& Curve)
@@ -462,7 +463,7 @@ void ljpeg_huffman_load_raw(TCVRawState& State)
                 margin.Add(pictureRow, pictureCol, curved);
         }
     }
-    margin.SetBlackLevel(State, 2);
+    margin.SetBlackLevel(2);
     if (IsKodak(State) && smallest != UINT32_MAX)
         State.BlackLevel = static_cast<int32_t>(smallest << 2);
 }
