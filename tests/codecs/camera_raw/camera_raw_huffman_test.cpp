@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm::test {
@@ -184,6 +185,119 @@ TEST(CameraRawFrame, TreeFromDepthsTakesPairsUntilComplete)
     EXPECT_EQ(root->Branch[1]->Branch[1]->Leaf, 7);
     build_decode_tree_int(*state, pairs, next);
     EXPECT_EQ(next, 5u);
+}
+
+// The bits of code words written as text ("0", "1", spaces between words), packed from the top bit of each byte.
+std::vector<uint8_t> PackCodeWords(std::string_view Words)
+{
+    std::vector<uint8_t> bytes(Words.size() / 8 + 8, 0);
+    size_t at = 0;
+    for (char bit : Words) {
+        if (bit == ' ')
+            continue;
+        if (bit == '1')
+            bytes[at / 8] = static_cast<uint8_t>(bytes[at / 8] | 0x80 >> at % 8);
+        ++at;
+    }
+    return bytes;
+}
+
+// Decodes the code words one after another through the tree Root gives and checks each one's symbol.
+void ExpectDecoded(TCVRawState& State, const TDecodeNode* Root, std::string_view Words,
+                   const std::vector<int32_t>& Symbols)
+{
+    const std::vector<uint8_t> bytes = PackCodeWords(Words);
+    TCVMemStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    State.Stream = &stream;
+    read_bits(State, -1);
+    for (size_t i = 0; i < Symbols.size(); ++i)
+        EXPECT_EQ(decode_symbol(State, Root), Symbols[i]) << "code word " << i;
+    State.Stream = nullptr;
+}
+
+TEST(CameraRawFrame, CrwTablesGiveTheirCanonicalCodeWords)
+{
+    // Every code word of each first tree; the shortest, some of the middle and the longest of each second tree.
+    struct TCase
+    {
+        int32_t Set;
+        int32_t Tree;
+        const char* Words;
+        std::vector<int32_t> Symbols;
+    } cases[] = {
+        {0,
+         0,
+         "00 010 011 100 101 1100 1101 11100 11101 11110 111110 1111110 1111111",
+         {4, 3, 5, 6, 2, 7, 1, 8, 9, 0, 10, 11, 255}},
+        {0,
+         1,
+         "00 01 100 101 1100 1101 1111111110010101 1111111110010110 1111111111111000 1111111111111001 1111111111111010",
+         {3, 4, 2, 5, 1, 6, 151, 73, 194, 226, 227}},
+        {1,
+         0,
+         "00 01 100 101 1100 1101 1110 11110 111110 1111110 11111110 111111110 111111111",
+         {3, 2, 4, 1, 5, 0, 6, 7, 9, 8, 10, 11, 255}},
+        {1,
+         1,
+         "00 01 100 101 1100 11010 1111111110000110 1111111110000111 1111111111101001 1111111111101010 "
+         "1111111111101011",
+         {2, 3, 1, 4, 5, 18, 84, 88, 131, 186, 211}},
+        {2,
+         0,
+         "000 001 010 011 100 101 1100 1101 1110 11110 111110 1111110 1111111",
+         {6, 5, 7, 4, 8, 3, 9, 2, 0, 10, 1, 11, 255}},
+        {2,
+         1,
+         "000 001 010 011 100 101 1111111110010111 1111111110011000 1111111111111010 1111111111111011 1111111111111100",
+         {4, 5, 3, 6, 2, 7, 183, 73, 227, 162, 225}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("set " + std::to_string(c.Set) + " tree " + std::to_string(c.Tree));
+        auto state = MakeRawState();
+        canon_tables(*state, c.Set);
+        ExpectDecoded(*state, c.Tree == 0 ? state->DecodeNodes.data() : state->SecondTree, c.Words, c.Symbols);
+    }
+}
+
+TEST(CameraRawFrame, KodakTokenTreesGiveTheirCodeWords)
+{
+    // Every code word of each tree, in the order of its leaves.
+    struct TCase
+    {
+        int32_t Tree;
+        const char* Words;
+        std::vector<int32_t> Leaves;
+    } cases[] = {
+        {0, "0 10 110 1110 11110 111110 1111110 1111111", {1, 3, 4, 2, 7, 5, 6, 8}},
+        {1, "0 10 110 1110 11110 111110 1111110 11111110 11111111", {0, 1, 3, 4, 2, 7, 6, 5, 8}},
+        {2, "00 01 100 101 110 1110 11110 111110 111111", {1, 3, 0, 2, 4, 6, 5, 7, 8}},
+        {3, "00 01 10 110 1110 11110 111110 1111110 1111111", {0, 1, 3, 2, 4, 6, 7, 5, 8}},
+        {4, "00 01 100 101 110 1110 11110 111110 111111", {1, 4, 0, 2, 3, 7, 5, 6, 8}},
+        {5, "00 010 011 100 101 110 1110 11110 11111", {3, 1, 2, 4, 5, 6, 7, 0, 8}},
+        {6, "00 01 100 101 1100 1101 1110 11110 11111", {3, 6, 0, 1, 4, 5, 7, 2, 8}},
+        {7, "00 01 100 101 1100 1101 1110 11110 11111", {4, 7, 3, 6, 1, 2, 5, 0, 8}},
+        {8, "00 010 011 100 101 110 1110 11110 11111", {6, 1, 3, 5, 7, 8, 0, 2, 4}},
+        {9, "00 01 100 101 1100 1101 11100 11101 1111", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {10, "0 10 11", {0, 2, -2}},
+        {11, "0 1", {-3, 3}},
+        {12, "00 01 10 11", {-17, -5, 5, 17}},
+        {13, "00 01 10 11", {-7, 2, 9, 18}},
+        {14, "00 01 10 11", {-18, -9, -2, 7}},
+        {15, "00 01 100 101 110 1110 11110 11111", {-28, 28, -49, -9, 9, 49, -79, 79}},
+        {16, "00 01 10 110 1110 11110 111110 111111", {-1, 13, 26, 39, -16, 55, -37, 76}},
+        {17, "00 01 10 110 1110 11110 111110 111111", {-26, -13, 1, -39, 16, -55, -76, 37}},
+    };
+    auto state = MakeRawState();
+    reset_decode_pool(*state);
+    std::array<const TDecodeNode*, 18> roots{};
+    size_t next = 0;
+    for (const TDecodeNode*& root : roots)
+        root = build_decode_tree_int(*state, kodak_token_pairs(), next);
+    EXPECT_EQ(next, kodak_token_pairs().size());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("tree " + std::to_string(c.Tree));
+        ExpectDecoded(*state, roots[static_cast<size_t>(c.Tree)], c.Words, c.Leaves);
+    }
 }
 
 TEST(CameraRawFrame, TreesNeedingMoreThanThePoolRaiseTheOverflow)
