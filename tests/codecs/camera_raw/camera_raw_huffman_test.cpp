@@ -633,6 +633,114 @@ TEST(CameraRawKodakToken, LiteralsArePlacedAndTheDiagonalUnfolded)
         }
 }
 
+TEST(CameraRawKodakToken, DifferenceStepsRunsAndNewMultipliersFollowThePredictions)
+{
+    // Two row groups of a 16-column picture, the second with new multipliers. Each pass takes a step of one of the
+    // difference trees (2 to 7 in turn), a run of two predicted steps whose second adds differences, and a
+    // literal step. The expected picture is worked out beside the stream: the rescaled lines, the predictions from
+    // the line above and the value to the right, the output scaling and the diagonal unfolded.
+    constexpr int32_t kWidth = 16, kHeight = 8, kHalf = kWidth / 2;
+    const std::array<std::array<int32_t, 3>, 2> multipliers = {{{16, 16, 16}, {32, 24, 40}}};
+    // Leaves of the difference trees 12 to 17, and of the tree of the differences within a run.
+    const std::vector<int32_t> differences[6] = {{-17, -5, 5, 17},   {-7, 2, 9, 18},    {-18, -9, -2, 7},
+                                                 {-28, 28, -49, 79}, {-1, 13, 55, -37}, {-26, 1, 16, 37}};
+    const int32_t runDifferences[4] = {2, -2, 0, 2};
+    using TLines = std::array<std::array<int32_t, kHalf + 1>, 3>;
+    std::array<TLines, 3> lines{};
+    for (TLines& colour : lines)
+        for (auto& line : colour)
+            line.fill(2048);
+    std::array<int32_t, 3> last{16, 16, 16};
+    std::vector<int32_t> picture(static_cast<size_t>(kWidth * kHeight), 0);
+    TTokenWriter w;
+    int32_t pass = 0;
+    uint32_t literal = 11;
+    for (int32_t group = 0; group < 2; ++group) {
+        const int32_t row = 4 * group;
+        for (int32_t m : multipliers[static_cast<size_t>(group)])
+            w.Bits(static_cast<uint32_t>(m), 6);
+        for (size_t c = 0; c < 3; ++c) {
+            const int32_t mul = multipliers[static_cast<size_t>(group)][c];
+            TLines& l = lines[c];
+            int64_t val = ((0x1000000 / last[c] + 0x7FF) >> 12) * mul;
+            const int32_t s = val > 65564 ? 10 : 12;
+            val <<= 12 - s;
+            for (auto& line : l)
+                for (int32_t& v : line)
+                    v = static_cast<int32_t>((v * val + (int64_t{1} << (s - 1)) - 1) >> s);
+            last[c] = mul;
+            const auto predict = [&](size_t y, size_t x) {
+                return c == 0 ? (l[y - 1][x + 1] + 2 * l[y - 1][x] + l[y][x + 1]) / 4 : (l[y - 1][x] + l[y][x + 1]) / 2;
+            };
+            // The four values of a step at Col, in the decoder's order.
+            const auto step = [&](int32_t Col, const std::function<int32_t(size_t y, size_t x)>& Value) {
+                for (size_t y = 1; y <= 2; ++y)
+                    for (int32_t x = Col + 1; x >= Col; --x)
+                        l[y][static_cast<size_t>(x)] = Value(y, static_cast<size_t>(x));
+            };
+            for (int32_t r = 0; r <= (c == 0 ? 1 : 0); ++r, ++pass) {
+                l[1][kHalf] = l[2][kHalf] = mul * 128;
+                const int32_t tree = 2 + pass % 6;
+                const std::vector<int32_t>& leaves = differences[tree - 2];
+                size_t k = 0;
+                w.Token(1, tree);
+                step(kHalf - 2, [&](size_t y, size_t x) {
+                    const int32_t d = leaves[k++ % leaves.size()];
+                    w.Token(tree + 10, d);
+                    return d * 16 + predict(y, x);
+                });
+                w.Token(tree, 0).Token(9, 1); // a run of k + 1 = 2 steps
+                step(kHalf - 4, predict);
+                step(kHalf - 6, predict);
+                k = 0;
+                step(kHalf - 6, [&](size_t y, size_t x) {
+                    w.Token(10, runDifferences[k]);
+                    return l[y][x] + runDifferences[k++] * 16;
+                });
+                w.Token(0, 8);
+                step(0, [&](size_t, size_t) {
+                    literal = (literal * 7 + 3) % 64;
+                    w.Bits(literal, 6);
+                    return static_cast<int32_t>(literal * 4 + 2) * mul;
+                });
+                for (int32_t y = 0; y < 2; ++y)
+                    for (int32_t x = 0; x < kHalf; ++x) {
+                        const int32_t v = std::max(0, l[static_cast<size_t>(y + 1)][static_cast<size_t>(x)] * 16 / mul);
+                        const int32_t at = c == 0   ? (row + 2 * r + y) * kWidth + 2 * x + y
+                                           : c == 1 ? (row + 2 * y) * kWidth + 2 * x + 1
+                                                    : (row + 2 * y + 1) * kWidth + 2 * x;
+                        picture[static_cast<size_t>(at)] = v;
+                    }
+                if (c == 0)
+                    std::copy(l[2].begin(), l[2].end() - 1, l[0].begin() + 1);
+                else
+                    l[0] = l[2];
+            }
+        }
+        for (int32_t r = row; r < row + 4; ++r) {
+            const std::vector<int32_t> placed(picture.begin() + r * kWidth, picture.begin() + (r + 1) * kWidth);
+            for (int32_t x = (r + 1) % 2; x < kWidth; x += 2) {
+                const int32_t left = placed[static_cast<size_t>(x > 0 ? x - 1 : x + 1)];
+                const int32_t right = placed[static_cast<size_t>(x + 1 < kWidth ? x + 1 : x - 1)];
+                picture[static_cast<size_t>(r * kWidth + x)] =
+                    std::max(0, 2 * (placed[static_cast<size_t>(x)] - 2048) + (left + right) / 2);
+            }
+        }
+    }
+    w.Bits(0, 32);
+    const TLoad load(w.Out.Finish(), kodak_token_load_raw, [](TCVRawState& s) {
+        s.Width = kWidth;
+        s.Height = kHeight;
+        s.FilterPattern = 0x16161616;
+        SetText(s.Model, "DC50");
+    });
+    ASSERT_FALSE(load.Aborted);
+    for (int32_t r = 0; r < kHeight; ++r)
+        for (int32_t c = 0; c < kWidth; ++c)
+            ASSERT_EQ(load.Channel(r, c, FilterColor(*load.State, r, c)), picture[static_cast<size_t>(r * kWidth + c)])
+                << r << "," << c;
+}
+
 TEST(CameraRawKodakToken, RisingMultipliersKeepTheLinesWithin16Bits)
 {
     // Multipliers alternating 1 and 63 grow the line values 16-fold every two row groups; the first column of the
