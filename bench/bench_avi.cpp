@@ -21,8 +21,10 @@ const std::string& File()
 void BM_LoadFromAVI(benchmark::State& State)
 {
     auto io = MakeComponent<TCorvaneIO>(nullptr);
+    // Made (by ffmpeg) before the timing starts.
+    const std::string& file = File();
     for (auto _ : State) {
-        if (io->OpenAVIFile(File()) != kFrames)
+        if (io->OpenAVIFile(file) != kFrames)
             State.SkipWithError("the file does not open");
         for (int32_t i = 0; i < kFrames; ++i)
             io->LoadFromAVI(i);

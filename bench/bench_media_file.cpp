@@ -21,8 +21,10 @@ const std::string& File()
 void BM_LoadFromMediaFile(benchmark::State& State)
 {
     auto io = MakeComponent<TCorvaneIO>(nullptr);
+    // Made (by ffmpeg) before the timing starts.
+    const std::string& file = File();
     for (auto _ : State) {
-        if (io->OpenMediaFile(File()) != kFrames)
+        if (io->OpenMediaFile(file) != kFrames)
             State.SkipWithError("the file does not open");
         for (int32_t i = 0; i < kFrames; ++i)
             io->LoadFromMediaFile(i);

@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace qm::bench {
@@ -18,8 +17,8 @@ inline std::string VideoBenchFile(const char* EnvName, const std::string& Ffmpeg
 {
     if (const char* given = std::getenv(EnvName))
         return given;
-    static const auto folder = std::make_unique<qm::test::TScratchFolder>();
-    const std::string name = folder->Prefix() + "f.avi";
+    static const qm::test::TScratchFolder folder;
+    const std::string name = folder.Prefix() + "f.avi";
     if (std::system(("ffmpeg -v error " + FfmpegArguments + " -y '" + name + "'").c_str()) != 0)
         std::abort();
     return name;

@@ -58,30 +58,30 @@ compare_url() {
     BM_DownloadCurl "Download of 64 MiB over http from 127.0.0.1" "curl -s -o /dev/null"
   kill "$SERVER_PID" 2>/dev/null || true
 }
-# Every frame of a 640 x 480, 250-frame motion-JPEG AVI file (made once by ffmpeg): bench_avi's LoadFromAVI of
-# each frame against `ffmpeg -i f.avi -f rawvideo -pix_fmt bgr24 -y /dev/null` (goal: within 1.5 x).
-# `bench-compare.sh avi` runs this comparison alone.
-compare_avi() {
-  local avi_bench="${AVI_BENCH:-$ROOT/build/release/bench/bench_avi}"
-  [ -x "$avi_bench" ] || return 0
-  echo "timing AVI frames: LoadFromAVI and ffmpeg" >&2
-  mkdir -p "$WORK/avi"
-  ffmpeg -v error -f lavfi -i testsrc=size=640x480:rate=25 -frames:v 250 -c:v mjpeg -y "$WORK/avi/f.avi"
-  QM_BENCH_AVI="$WORK/avi/f.avi" interleaved_pair avi "$avi_bench" BM_LoadFromAVI BM_Ffmpeg \
-    "Every frame of a 640 x 480, 250-frame motion-JPEG AVI file" "ffmpeg to bgr24"
+# Every frame of a motion-JPEG AVI file made once by ffmpeg, read by one of our benches, against `ffmpeg -i f.avi -f
+# rawvideo -pix_fmt bgr24 -y /dev/null` (goal: within 1.5 x): compare_video <tag> <bench> <benchmark> <file variable>
+# <ffmpeg arguments making the file> <title>.
+compare_video() {
+  local tag=$1 bench=$2 ours=$3 variable=$4 make=$5 title=$6
+  [ -x "$bench" ] || return 0
+  echo "timing $tag frames: $ours and ffmpeg" >&2
+  mkdir -p "$WORK/$tag"
+  # shellcheck disable=SC2086 # the arguments are words of their own
+  ffmpeg -v error $make -y "$WORK/$tag/f.avi"
+  (export "$variable=$WORK/$tag/f.avi"; interleaved_pair "$tag" "$bench" "$ours" BM_Ffmpeg "$title" "ffmpeg to bgr24")
 }
-
-# Every frame of a 1920 x 1080, 100-frame motion-JPEG AVI file (made once by ffmpeg) grabbed through the media graph:
-# bench_media_file's LoadFromMediaFile of each frame against `ffmpeg -i f.avi -f rawvideo -pix_fmt bgr24 -y
-# /dev/null` (goal: within 1.5 x). `bench-compare.sh media` runs this comparison alone.
+# A 640 x 480, 250-frame file through LoadFromAVI. `bench-compare.sh avi` runs this comparison alone.
+compare_avi() {
+  compare_video avi "${AVI_BENCH:-$ROOT/build/release/bench/bench_avi}" BM_LoadFromAVI QM_BENCH_AVI \
+    "-f lavfi -i testsrc=size=640x480:rate=25 -frames:v 250 -c:v mjpeg" \
+    "Every frame of a 640 x 480, 250-frame motion-JPEG AVI file"
+}
+# A 1920 x 1080, 100-frame file grabbed through the media graph by LoadFromMediaFile. `bench-compare.sh media` runs
+# this comparison alone.
 compare_media() {
-  local media_bench="${MEDIA_BENCH:-$ROOT/build/release/bench/bench_media_file}"
-  [ -x "$media_bench" ] || return 0
-  echo "timing media frames: LoadFromMediaFile and ffmpeg" >&2
-  mkdir -p "$WORK/media"
-  ffmpeg -v error -f lavfi -i testsrc=size=1920x1080:rate=25 -frames:v 100 -c:v mjpeg -q:v 3 -y "$WORK/media/f.avi"
-  QM_BENCH_MEDIA="$WORK/media/f.avi" interleaved_pair media "$media_bench" BM_LoadFromMediaFile BM_Ffmpeg \
-    "Every frame of a 1920 x 1080, 100-frame motion-JPEG AVI file through the media graph" "ffmpeg to bgr24"
+  compare_video media "${MEDIA_BENCH:-$ROOT/build/release/bench/bench_media_file}" BM_LoadFromMediaFile QM_BENCH_MEDIA \
+    "-f lavfi -i testsrc=size=1920x1080:rate=25 -frames:v 100 -c:v mjpeg -q:v 3" \
+    "Every frame of a 1920 x 1080, 100-frame motion-JPEG AVI file through the media graph"
 }
 # The SANE test device's 80 x 100 mm colour page at 600 dpi: bench_wia_transfer's transfer through TCVWia
 # against scanimage writing the same page (goal: within 1.2 x). `bench-compare.sh wia` runs this alone.
@@ -117,7 +117,7 @@ compare_objects() {
   [ -x "$paint_bench" ] || return 0
   command -v rsvg-convert >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq librsvg2-bin >/dev/null
   echo "timing vector objects: the composed repaint and rsvg-convert" >&2
-  QT_QPA_PLATFORM=offscreen interleaved_pair objects "$paint_bench" 'BM_ObjectsRepaint/1/2/' BM_RsvgConvert \
+  interleaved_pair objects "$paint_bench" 'BM_ObjectsRepaint/1/2/' BM_RsvgConvert \
     "1,000 vector objects over a 1920 x 1080 view, composed and antialiased" "rsvg-convert"
 }
 # A DXF drawing of 100,000 lines and arcs written by ezdxf: bench_vector_files's import against ezdxf reading the same
@@ -126,7 +126,7 @@ compare_dxf() {
   local dxf_bench="${DXF_BENCH:-$ROOT/build/release/bench/bench_vector_files}"
   [ -x "$dxf_bench" ] || return 0
   echo "timing DXF reading: the import and ezdxf" >&2
-  QT_QPA_PLATFORM=offscreen interleaved_pair dxf "$dxf_bench" BM_ImportDXF BM_EzdxfRead \
+  interleaved_pair dxf "$dxf_bench" BM_ImportDXF BM_EzdxfRead \
     "DXF drawing of 100,000 lines and arcs" "ezdxf.readfile"
 }
 # A 24-megapixel compressed CRW with low bits made by the tests' encoder: bench_camera_raw's decode through the
@@ -437,6 +437,7 @@ PY
 fi
 
 compare_url
+compare_objects
 compare_avi
 compare_media
 compare_wia

@@ -12,6 +12,7 @@
 #include "core/base/streams.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/lists.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -67,8 +68,7 @@ TEST_F(WideFileStreamTest, CreatesWritesAndReopensByUtf8Name)
 
 TEST_F(WideFileStreamTest, MissingFileRaisesOpenErrorWithTheFullPath)
 {
-    const fs::path old = fs::current_path();
-    fs::current_path(FRoot);
+    const qm::test::TWorkingFolder here(FRoot);
     try {
         TCVWideFileStream f("absent.jpg", fmOpenRead);
         FAIL() << "no exception";
@@ -76,7 +76,6 @@ TEST_F(WideFileStreamTest, MissingFileRaisesOpenErrorWithTheFullPath)
         const std::string full = (fs::canonical(FRoot) / "absent.jpg").string();
         EXPECT_EQ(e.Message().rfind("Cannot open file \"" + full + "\". ", 0), 0u) << e.Message();
     }
-    fs::current_path(old);
 }
 
 TEST_F(WideFileStreamTest, CreateInAMissingFolderRaisesCreateError)
