@@ -12,6 +12,7 @@
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
+#include "support/scratch_folder.h"
 #include "tests/codecs/camera_raw/camera_raw_builder.h"
 #include "tests/codecs/camera_raw/camera_raw_encoders.h"
 
@@ -19,9 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -46,24 +45,29 @@ std::vector<uint8_t> EncodeJpeg(int32_t Width, int32_t Height)
     return {bytes, bytes + out.GetSize()};
 }
 
+// Writes Bytes to the file Name in Folder; returns its path.
+std::string WriteScratchFile(const qm::test::TScratchFolder& Folder, const std::string& Name,
+                             const std::vector<uint8_t>& Bytes)
+{
+    const std::string path = Folder.Prefix() + Name;
+    TMemoryStream file;
+    file.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+    file.SaveToFile(path);
+    return path;
+}
+
 struct TFixture
 {
-    std::filesystem::path Folder;
+    qm::test::TScratchFolder Folder;
     std::string PreviewFile;
     std::vector<uint8_t> Crw;
 
     TFixture()
     {
-        Folder = std::filesystem::temp_directory_path() / ("qm_bench_camera_raw_" + std::to_string(getpid()));
-        std::filesystem::create_directories(Folder);
         const std::vector<uint8_t> preview = EncodeJpeg(kPreviewWidth, kPreviewHeight);
-        PreviewFile = (Folder / "preview.jpg").string();
-        TMemoryStream file;
-        file.WriteBuffer(preview.data(), static_cast<int32_t>(preview.size()));
-        file.SaveToFile(PreviewFile);
+        PreviewFile = WriteScratchFile(Folder, "preview.jpg", preview);
         Crw = MakeCanonCRW("Canon EOS D60", kSensorWidth, kSensorHeight, {EncodeJpeg(160, 120), preview});
     }
-    ~TFixture() { std::filesystem::remove_all(Folder); }
 };
 
 TFixture& Fixture()
@@ -79,14 +83,12 @@ constexpr int32_t kCompressedHeight = 7616;
 
 struct TCompressedFixture
 {
-    std::filesystem::path Folder;
+    qm::test::TScratchFolder Folder;
     std::string File;
     std::vector<uint8_t> Crw;
 
     TCompressedFixture()
     {
-        Folder = std::filesystem::temp_directory_path() / ("qm_bench_camera_raw_crw_" + std::to_string(getpid()));
-        std::filesystem::create_directories(Folder);
         std::vector<uint16_t> samples(static_cast<size_t>(kCompressedWidth) * kCompressedHeight);
         uint32_t noise = 1;
         for (int32_t r = 0; r < kCompressedHeight; ++r)
@@ -97,12 +99,8 @@ struct TCompressedFixture
                     static_cast<uint16_t>(smooth + ((noise >> 16) & 15));
             }
         Crw = MakeCompressedCRW("Canon PowerShot Bench", samples, kCompressedWidth, kCompressedHeight, 0, true);
-        File = (Folder / "sensor.crw").string();
-        TMemoryStream file;
-        file.WriteBuffer(Crw.data(), static_cast<int32_t>(Crw.size()));
-        file.SaveToFile(File);
+        File = WriteScratchFile(Folder, "sensor.crw", Crw);
     }
-    ~TCompressedFixture() { std::filesystem::remove_all(Folder); }
 };
 
 TCompressedFixture& CompressedFixture()

@@ -5,10 +5,10 @@
 #include "codecs/camera_raw/camera_raw_cameras.h"
 
 #include "core/base/numeric.h"
+#include "platform/base/strings.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <initializer_list>
@@ -92,13 +92,6 @@ int32_t RoundedUpToEven(int32_t Size)
 std::string_view Model(const TCVRawState& State)
 {
     return TextOf(State.Model);
-}
-
-bool EqualsAnyCase(std::string_view A, std::string_view B)
-{
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
-               return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-           });
 }
 
 // The rows ---------------------------------------------------------------------------------------------------------
@@ -339,7 +332,7 @@ bool KodakModelLeftOut(const TCVRawState& State)
     const std::string_view model2 = TextOf(State.Model2);
     return std::find(kModels.begin(), kModels.end(), model) != kModels.end() ||
            std::any_of(kBacks.begin(), kBacks.end(), [&](std::string_view b) { return model2.starts_with(b); }) ||
-           std::any_of(kAnyCase.begin(), kAnyCase.end(), [&](std::string_view m) { return EqualsAnyCase(model, m); }) ||
+           std::any_of(kAnyCase.begin(), kAnyCase.end(), [&](std::string_view m) { return SameText(model, m); }) ||
            std::any_of(kContained.begin(), kContained.end(),
                        [&](std::string_view m) { return model.find(m) != std::string_view::npos; });
 }
@@ -422,7 +415,7 @@ bool Matches(const TCameraRow& Row, const TCVRawState& State)
     case TKey::Make:
         return any(TextOf(State.Make), equal);
     case TKey::MakeAnyCase:
-        return any(TextOf(State.Make), EqualsAnyCase);
+        return any(TextOf(State.Make), SameText);
     case TKey::CanonWidth:
         return State.IsCanon && State.RawWidth == Row.RawWidth;
     }

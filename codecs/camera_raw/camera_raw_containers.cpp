@@ -31,11 +31,6 @@ constexpr int32_t kMaxHeapEntriesPerWalk = 1 << 16;
 // TIFF entries of one identification, all directories together: real files hold a few hundred.
 constexpr int32_t kMaxTiffEntries = 1 << 16;
 
-int64_t Tell(TCVRawState& State)
-{
-    return State.Stream->GetPosition();
-}
-
 // The two bytes of a byte-order mark, as the state keeps them.
 int16_t ReadByteOrderMark(TCVRawState& State)
 {
@@ -774,6 +769,11 @@ std::array<double, 4> ReadFourWords(TCVRawState& State)
 void SeekTo(TCVRawState& State, int64_t Position)
 {
     State.Stream->SetPosition(std::clamp<int64_t>(Position, 0, State.StreamSize));
+}
+
+int64_t Tell(const TCVRawState& State)
+{
+    return State.Stream->GetPosition();
 }
 
 int32_t ReadBytes(TStream* Stream, void* Buffer, int32_t Count)

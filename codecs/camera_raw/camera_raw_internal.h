@@ -158,6 +158,9 @@ std::array<double, 4> ReadFourWords(TCVRawState& State);
 // Puts the stream at Position, kept within the stream.
 void SeekTo(TCVRawState& State, int64_t Position);
 
+// The stream's position.
+int64_t Tell(const TCVRawState& State);
+
 // Reads Count bytes at the stream's position; what lies past the end reads as 0. Returns the bytes read.
 int32_t ReadBytes(TStream* Stream, void* Buffer, int32_t Count);
 

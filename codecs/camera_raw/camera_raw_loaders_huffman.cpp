@@ -7,10 +7,10 @@
 #include "codecs/camera_raw/camera_raw_internal.h"
 
 #include "platform/base/streams.h"
+#include "platform/base/strings.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -21,22 +21,14 @@ namespace {
 
 bool IsKodak(const TCVRawState& State)
 {
-    const std::string_view make = TextOf(State.Make);
-    return make.size() == 5 && std::equal(make.begin(), make.end(), "KODAK", [](char a, char b) {
-               return std::toupper(static_cast<unsigned char>(a)) == b;
-           });
-}
-
-int64_t Tell(const TCVRawState& State)
-{
-    return State.Stream->GetPosition();
+    return SameText(TextOf(State.Make), "KODAK");
 }
 
 // Sums the samples of visible rows that lie left or right of the visible columns: the sensor's masked margin,
 // whose mean is the black level.
 struct TMarginSum
 {
-    const TCVRawState& State;
+    TCVRawState& State;
     int64_t Sum = 0;
 
     void Add(int32_t PictureRow, int32_t PictureCol, uint32_t Value)
@@ -45,11 +37,11 @@ struct TMarginSum
             Sum += Value;
     }
     // The mean of the margin shifted like the placed samples, when the stored rows are wider than the picture.
-    void SetBlackLevel(TCVRawState& Target, int32_t Shift) const
+    void SetBlackLevel(int32_t Shift)
     {
         const int64_t count = int64_t{State.RawWidth - State.Width} * State.Height;
         if (State.RawWidth > State.Width && count > 0)
-            Target.BlackLevel = static_cast<int32_t>((Sum << Shift) / count);
+            State.BlackLevel = static_cast<int32_t>((Sum << Shift) / count);
     }
 };
 
@@ -129,11 +121,12 @@ void AddCanonLowBits(TCVRawState& State, int32_t Row, std::vector<uint16_t>& Ban
     const int64_t resume = Tell(State);
     SeekTo(State, kCanonLowBitsStart + int64_t{Row} * State.RawWidth / 4);
     const std::vector<uint8_t> bytes = read_block(State, Band.size() / 4);
+    const bool liftLow = State.RawWidth == 2672;
     for (size_t i = 0; i < bytes.size(); ++i)
         for (size_t r = 0; r < 4; ++r) {
             uint16_t& sample = Band[i * 4 + r];
             sample = static_cast<uint16_t>((sample << 2) + ((bytes[i] >> (2 * r)) & 3));
-            if (State.RawWidth == 2672 && sample < 512)
+            if (liftLow && sample < 512)
                 sample = static_cast<uint16_t>(sample + 2);
         }
     SeekTo(State, resume);
@@ -244,7 +237,10 @@ int32_t next_token(TCVRawState& State, int32_t Tree)
     return decode_symbol(State, State.TokenTrees[static_cast<size_t>(Tree)]);
 }
 
-using TTokenLines = std::array<std::array<std::array<int32_t, kTokenLine>, 3>, 3>; // colour, line, column
+// The lines hold signed 16-bit values; a value that does not fit keeps its low 16 bits. Multipliers that rise
+// from one row group to the next grow the lines 16-fold a time, and held wider they would soon overflow the
+// predictions and the output scaling.
+using TTokenLines = std::array<std::array<std::array<int16_t, kTokenLine>, 3>, 3>; // colour, line, column
 
 struct TTokenDecoder
 {
@@ -257,7 +253,7 @@ struct TTokenDecoder
     int32_t Predict(int32_t C, int32_t Y, int32_t X) const
     {
         const auto& l = Lines[static_cast<size_t>(C)];
-        const auto up = [&](int32_t x) { return l[static_cast<size_t>(Y - 1)][static_cast<size_t>(x)]; };
+        const auto up = [&](int32_t x) -> int32_t { return l[static_cast<size_t>(Y - 1)][static_cast<size_t>(x)]; };
         const int32_t right = l[static_cast<size_t>(Y)][static_cast<size_t>(X + 1)];
         return C == 0 ? (up(X + 1) + 2 * up(X) + right) / 4 : (up(X) + right) / 2;
     }
@@ -270,9 +266,14 @@ struct TTokenDecoder
                 Set(y, x);
     }
 
-    int32_t& At(int32_t C, int32_t Y, int32_t X)
+    int32_t At(int32_t C, int32_t Y, int32_t X) const
     {
         return Lines[static_cast<size_t>(C)][static_cast<size_t>(Y)][static_cast<size_t>(X)];
+    }
+
+    void Set(int32_t C, int32_t Y, int32_t X, int32_t Value)
+    {
+        Lines[static_cast<size_t>(C)][static_cast<size_t>(Y)][static_cast<size_t>(X)] = static_cast<int16_t>(Value);
     }
 
     void Rescale(int32_t C)
@@ -281,8 +282,8 @@ struct TTokenDecoder
         const int32_t s = val > 65564 ? 10 : 12;
         val <<= 12 - s;
         for (auto& line : Lines[static_cast<size_t>(C)])
-            for (int32_t& v : line)
-                v = static_cast<int32_t>((v * val + (int64_t{1} << (s - 1)) - 1) >> s);
+            for (int16_t& v : line)
+                v = static_cast<int16_t>((v * val + (int64_t{1} << (s - 1)) - 1) >> s);
         Last[static_cast<size_t>(C)] = Mul[static_cast<size_t>(C)];
     }
 
@@ -294,9 +295,9 @@ struct TTokenDecoder
             n = Col > 2 ? k + 1 : 1;
             for (int32_t i = 0; i < 8 && i < n && Col > 0; ++i) {
                 Col -= 2;
-                ForFour(Col, [&](int32_t y, int32_t x) { At(C, y, x) = Predict(C, y, x); });
+                ForFour(Col, [&](int32_t y, int32_t x) { Set(C, y, x, Predict(C, y, x)); });
                 if (i & 1)
-                    ForFour(Col, [&](int32_t y, int32_t x) { At(C, y, x) += next_token(State, 10) * 16; });
+                    ForFour(Col, [&](int32_t y, int32_t x) { Set(C, y, x, At(C, y, x) + next_token(State, 10) * 16); });
             }
         } while (n == 9);
     }
@@ -304,7 +305,8 @@ struct TTokenDecoder
     void Pass(int32_t C, int32_t Row, int32_t R)
     {
         const int32_t mul = Mul[static_cast<size_t>(C)];
-        At(C, 1, HalfWidth) = At(C, 2, HalfWidth) = mul * 128;
+        Set(C, 1, HalfWidth, mul * 128);
+        Set(C, 2, HalfWidth, mul * 128);
         int32_t tree = 1;
         int32_t col = HalfWidth;
         while (col > 0) {
@@ -315,8 +317,9 @@ struct TTokenDecoder
             }
             col -= 2;
             ForFour(col, [&](int32_t y, int32_t x) {
-                At(C, y, x) = tree == 8 ? next_token(State, kTokenTrees) * mul
-                                        : next_token(State, tree + 10) * 16 + Predict(C, y, x);
+                Set(C, y, x,
+                    tree == 8 ? next_token(State, kTokenTrees) * mul
+                              : next_token(State, tree + 10) * 16 + Predict(C, y, x));
             });
         }
         for (int32_t y = 0; y < 2; ++y)
@@ -340,8 +343,8 @@ struct TTokenDecoder
     // the edge has one neighbour in the row, which stands for both.
     void Unfold(int32_t Row)
     {
+        std::vector<uint32_t> raw(static_cast<size_t>(State.Width));
         for (int32_t row = Row; row < Row + 4; ++row) {
-            std::vector<uint32_t> raw(static_cast<size_t>(State.Width));
             for (int32_t x = 0; x < State.Width; ++x) {
                 const uint16_t* s = place_sample(State, row, x);
                 raw[static_cast<size_t>(x)] = s ? *s : 0;
@@ -387,7 +390,7 @@ void canon_compressed_load_raw(TCVRawState& State)
                     margin.Add(pictureRow, pictureCol, value);
             }
     }
-    margin.SetBlackLevel(State, shift);
+    margin.SetBlackLevel(shift);
 }
 
 void read_kodak_curve(TCVRawState& State, std::array<uint16_t, kCurveSize>& Curve)
@@ -460,7 +463,7 @@ void ljpeg_huffman_load_raw(TCVRawState& State)
                 margin.Add(pictureRow, pictureCol, curved);
         }
     }
-    margin.SetBlackLevel(State, 2);
+    margin.SetBlackLevel(2);
     if (IsKodak(State) && smallest != UINT32_MAX)
         State.BlackLevel = static_cast<int32_t>(smallest << 2);
 }
@@ -559,8 +562,9 @@ void kodak_token_load_raw(TCVRawState& State)
 {
     TTokenDecoder decoder{State};
     decoder.HalfWidth = State.Width / 2;
-    // The line buffers hold 384 columns a colour, and the passes step two columns at a time.
-    if (decoder.HalfWidth > kTokenMaxHalfWidth || decoder.HalfWidth % 2 != 0) {
+    // The line buffers hold 384 columns a colour, and the passes step two columns at a time. The unfolding of the
+    // diagonal needs a neighbour in the row, so a picture narrower than two columns cannot be decoded.
+    if (State.Width < 2 || decoder.HalfWidth > kTokenMaxHalfWidth || decoder.HalfWidth % 2 != 0) {
         abandon_load(State);
         return;
     }

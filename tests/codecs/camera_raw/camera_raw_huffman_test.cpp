@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm::test {
@@ -186,6 +187,119 @@ TEST(CameraRawFrame, TreeFromDepthsTakesPairsUntilComplete)
     EXPECT_EQ(next, 5u);
 }
 
+// The bits of code words written as text ("0", "1", spaces between words), packed from the top bit of each byte.
+std::vector<uint8_t> PackCodeWords(std::string_view Words)
+{
+    std::vector<uint8_t> bytes(Words.size() / 8 + 8, 0);
+    size_t at = 0;
+    for (char bit : Words) {
+        if (bit == ' ')
+            continue;
+        if (bit == '1')
+            bytes[at / 8] = static_cast<uint8_t>(bytes[at / 8] | 0x80 >> at % 8);
+        ++at;
+    }
+    return bytes;
+}
+
+// Decodes the code words one after another through the tree Root gives and checks each one's symbol.
+void ExpectDecoded(TCVRawState& State, const TDecodeNode* Root, std::string_view Words,
+                   const std::vector<int32_t>& Symbols)
+{
+    const std::vector<uint8_t> bytes = PackCodeWords(Words);
+    TCVMemStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    State.Stream = &stream;
+    read_bits(State, -1);
+    for (size_t i = 0; i < Symbols.size(); ++i)
+        EXPECT_EQ(decode_symbol(State, Root), Symbols[i]) << "code word " << i;
+    State.Stream = nullptr;
+}
+
+TEST(CameraRawFrame, CrwTablesGiveTheirCanonicalCodeWords)
+{
+    // Every code word of each first tree; the shortest, some of the middle and the longest of each second tree.
+    struct TCase
+    {
+        int32_t Set;
+        int32_t Tree;
+        const char* Words;
+        std::vector<int32_t> Symbols;
+    } cases[] = {
+        {0,
+         0,
+         "00 010 011 100 101 1100 1101 11100 11101 11110 111110 1111110 1111111",
+         {4, 3, 5, 6, 2, 7, 1, 8, 9, 0, 10, 11, 255}},
+        {0,
+         1,
+         "00 01 100 101 1100 1101 1111111110010101 1111111110010110 1111111111111000 1111111111111001 1111111111111010",
+         {3, 4, 2, 5, 1, 6, 151, 73, 194, 226, 227}},
+        {1,
+         0,
+         "00 01 100 101 1100 1101 1110 11110 111110 1111110 11111110 111111110 111111111",
+         {3, 2, 4, 1, 5, 0, 6, 7, 9, 8, 10, 11, 255}},
+        {1,
+         1,
+         "00 01 100 101 1100 11010 1111111110000110 1111111110000111 1111111111101001 1111111111101010 "
+         "1111111111101011",
+         {2, 3, 1, 4, 5, 18, 84, 88, 131, 186, 211}},
+        {2,
+         0,
+         "000 001 010 011 100 101 1100 1101 1110 11110 111110 1111110 1111111",
+         {6, 5, 7, 4, 8, 3, 9, 2, 0, 10, 1, 11, 255}},
+        {2,
+         1,
+         "000 001 010 011 100 101 1111111110010111 1111111110011000 1111111111111010 1111111111111011 1111111111111100",
+         {4, 5, 3, 6, 2, 7, 183, 73, 227, 162, 225}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("set " + std::to_string(c.Set) + " tree " + std::to_string(c.Tree));
+        auto state = MakeRawState();
+        canon_tables(*state, c.Set);
+        ExpectDecoded(*state, c.Tree == 0 ? state->DecodeNodes.data() : state->SecondTree, c.Words, c.Symbols);
+    }
+}
+
+TEST(CameraRawFrame, KodakTokenTreesGiveTheirCodeWords)
+{
+    // Every code word of each tree, in the order of its leaves.
+    struct TCase
+    {
+        int32_t Tree;
+        const char* Words;
+        std::vector<int32_t> Leaves;
+    } cases[] = {
+        {0, "0 10 110 1110 11110 111110 1111110 1111111", {1, 3, 4, 2, 7, 5, 6, 8}},
+        {1, "0 10 110 1110 11110 111110 1111110 11111110 11111111", {0, 1, 3, 4, 2, 7, 6, 5, 8}},
+        {2, "00 01 100 101 110 1110 11110 111110 111111", {1, 3, 0, 2, 4, 6, 5, 7, 8}},
+        {3, "00 01 10 110 1110 11110 111110 1111110 1111111", {0, 1, 3, 2, 4, 6, 7, 5, 8}},
+        {4, "00 01 100 101 110 1110 11110 111110 111111", {1, 4, 0, 2, 3, 7, 5, 6, 8}},
+        {5, "00 010 011 100 101 110 1110 11110 11111", {3, 1, 2, 4, 5, 6, 7, 0, 8}},
+        {6, "00 01 100 101 1100 1101 1110 11110 11111", {3, 6, 0, 1, 4, 5, 7, 2, 8}},
+        {7, "00 01 100 101 1100 1101 1110 11110 11111", {4, 7, 3, 6, 1, 2, 5, 0, 8}},
+        {8, "00 010 011 100 101 110 1110 11110 11111", {6, 1, 3, 5, 7, 8, 0, 2, 4}},
+        {9, "00 01 100 101 1100 1101 11100 11101 1111", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {10, "0 10 11", {0, 2, -2}},
+        {11, "0 1", {-3, 3}},
+        {12, "00 01 10 11", {-17, -5, 5, 17}},
+        {13, "00 01 10 11", {-7, 2, 9, 18}},
+        {14, "00 01 10 11", {-18, -9, -2, 7}},
+        {15, "00 01 100 101 110 1110 11110 11111", {-28, 28, -49, -9, 9, 49, -79, 79}},
+        {16, "00 01 10 110 1110 11110 111110 111111", {-1, 13, 26, 39, -16, 55, -37, 76}},
+        {17, "00 01 10 110 1110 11110 111110 111111", {-26, -13, 1, -39, 16, -55, -76, 37}},
+    };
+    auto state = MakeRawState();
+    reset_decode_pool(*state);
+    std::array<const TDecodeNode*, 18> roots{};
+    size_t next = 0;
+    for (const TDecodeNode*& root : roots)
+        root = build_decode_tree_int(*state, kodak_token_pairs(), next);
+    EXPECT_EQ(next, kodak_token_pairs().size());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("tree " + std::to_string(c.Tree));
+        ExpectDecoded(*state, roots[static_cast<size_t>(c.Tree)], c.Words, c.Leaves);
+    }
+}
+
 TEST(CameraRawFrame, TreesNeedingMoreThanThePoolRaiseTheOverflow)
 {
     auto state = MakeRawState();
@@ -236,7 +350,6 @@ TEST(CameraRawCrw, MarginColumnsOfVisibleRowsMakeTheBlackLevel)
     // The one stored width whose low samples come out 2 higher, with margins on every side.
     constexpr int32_t kRawWidth = 2672, kRawHeight = 16, kTop = 2, kLeft = 40, kWidth = 2600, kHeight = 12;
     std::vector<uint16_t> samples = TestSamples(kRawWidth, kRawHeight, 12, 3);
-    const TCiffHeap none;
     std::vector<uint8_t> file = MakeCompressedCRW("Canon Test Camera", samples, kRawWidth, kRawHeight, 0, true);
     const TLoad load(file, canon_compressed_load_raw, [&](TCVRawState& s) {
         s.RawWidth = kRawWidth;
@@ -520,17 +633,167 @@ TEST(CameraRawKodakToken, LiteralsArePlacedAndTheDiagonalUnfolded)
         }
 }
 
-TEST(CameraRawKodakToken, ZeroMultiplierAbandonsTheLoad)
+TEST(CameraRawKodakToken, DifferenceStepsRunsAndNewMultipliersFollowThePredictions)
 {
+    // Two row groups of a 16-column picture, the second with new multipliers. Each pass takes a step of one of the
+    // difference trees (2 to 7 in turn), a run of two predicted steps whose second adds differences, and a
+    // literal step. The expected picture is worked out beside the stream: the rescaled lines, the predictions from
+    // the line above and the value to the right, the output scaling and the diagonal unfolded.
+    constexpr int32_t kWidth = 16, kHeight = 8, kHalf = kWidth / 2;
+    const std::array<std::array<int32_t, 3>, 2> multipliers = {{{16, 16, 16}, {32, 24, 40}}};
+    // Leaves of the difference trees 12 to 17, and of the tree of the differences within a run.
+    const std::vector<int32_t> differences[6] = {{-17, -5, 5, 17},   {-7, 2, 9, 18},    {-18, -9, -2, 7},
+                                                 {-28, 28, -49, 79}, {-1, 13, 55, -37}, {-26, 1, 16, 37}};
+    const int32_t runDifferences[4] = {2, -2, 0, 2};
+    using TLines = std::array<std::array<int32_t, kHalf + 1>, 3>;
+    std::array<TLines, 3> lines{};
+    for (TLines& colour : lines)
+        for (auto& line : colour)
+            line.fill(2048);
+    std::array<int32_t, 3> last{16, 16, 16};
+    std::vector<int32_t> picture(static_cast<size_t>(kWidth * kHeight), 0);
     TTokenWriter w;
-    w.Bits(16, 6).Bits(0, 6).Bits(16, 6).Bits(0, 32);
+    int32_t pass = 0;
+    uint32_t literal = 11;
+    for (int32_t group = 0; group < 2; ++group) {
+        const int32_t row = 4 * group;
+        for (int32_t m : multipliers[static_cast<size_t>(group)])
+            w.Bits(static_cast<uint32_t>(m), 6);
+        for (size_t c = 0; c < 3; ++c) {
+            const int32_t mul = multipliers[static_cast<size_t>(group)][c];
+            TLines& l = lines[c];
+            int64_t val = ((0x1000000 / last[c] + 0x7FF) >> 12) * mul;
+            const int32_t s = val > 65564 ? 10 : 12;
+            val <<= 12 - s;
+            for (auto& line : l)
+                for (int32_t& v : line)
+                    v = static_cast<int32_t>((v * val + (int64_t{1} << (s - 1)) - 1) >> s);
+            last[c] = mul;
+            const auto predict = [&](size_t y, size_t x) {
+                return c == 0 ? (l[y - 1][x + 1] + 2 * l[y - 1][x] + l[y][x + 1]) / 4 : (l[y - 1][x] + l[y][x + 1]) / 2;
+            };
+            // The four values of a step at Col, in the decoder's order.
+            const auto step = [&](int32_t Col, const std::function<int32_t(size_t y, size_t x)>& Value) {
+                for (size_t y = 1; y <= 2; ++y)
+                    for (int32_t x = Col + 1; x >= Col; --x)
+                        l[y][static_cast<size_t>(x)] = Value(y, static_cast<size_t>(x));
+            };
+            for (int32_t r = 0; r <= (c == 0 ? 1 : 0); ++r, ++pass) {
+                l[1][kHalf] = l[2][kHalf] = mul * 128;
+                const int32_t tree = 2 + pass % 6;
+                const std::vector<int32_t>& leaves = differences[tree - 2];
+                size_t k = 0;
+                w.Token(1, tree);
+                step(kHalf - 2, [&](size_t y, size_t x) {
+                    const int32_t d = leaves[k++ % leaves.size()];
+                    w.Token(tree + 10, d);
+                    return d * 16 + predict(y, x);
+                });
+                w.Token(tree, 0).Token(9, 1); // a run of k + 1 = 2 steps
+                step(kHalf - 4, predict);
+                step(kHalf - 6, predict);
+                k = 0;
+                step(kHalf - 6, [&](size_t y, size_t x) {
+                    w.Token(10, runDifferences[k]);
+                    return l[y][x] + runDifferences[k++] * 16;
+                });
+                w.Token(0, 8);
+                step(0, [&](size_t, size_t) {
+                    literal = (literal * 7 + 3) % 64;
+                    w.Bits(literal, 6);
+                    return static_cast<int32_t>(literal * 4 + 2) * mul;
+                });
+                for (int32_t y = 0; y < 2; ++y)
+                    for (int32_t x = 0; x < kHalf; ++x) {
+                        const int32_t v = std::max(0, l[static_cast<size_t>(y + 1)][static_cast<size_t>(x)] * 16 / mul);
+                        const int32_t at = c == 0   ? (row + 2 * r + y) * kWidth + 2 * x + y
+                                           : c == 1 ? (row + 2 * y) * kWidth + 2 * x + 1
+                                                    : (row + 2 * y + 1) * kWidth + 2 * x;
+                        picture[static_cast<size_t>(at)] = v;
+                    }
+                if (c == 0)
+                    std::copy(l[2].begin(), l[2].end() - 1, l[0].begin() + 1);
+                else
+                    l[0] = l[2];
+            }
+        }
+        for (int32_t r = row; r < row + 4; ++r) {
+            const std::vector<int32_t> placed(picture.begin() + r * kWidth, picture.begin() + (r + 1) * kWidth);
+            for (int32_t x = (r + 1) % 2; x < kWidth; x += 2) {
+                const int32_t left = placed[static_cast<size_t>(x > 0 ? x - 1 : x + 1)];
+                const int32_t right = placed[static_cast<size_t>(x + 1 < kWidth ? x + 1 : x - 1)];
+                picture[static_cast<size_t>(r * kWidth + x)] =
+                    std::max(0, 2 * (placed[static_cast<size_t>(x)] - 2048) + (left + right) / 2);
+            }
+        }
+    }
+    w.Bits(0, 32);
     const TLoad load(w.Out.Finish(), kodak_token_load_raw, [](TCVRawState& s) {
-        s.Width = 16;
-        s.Height = 4;
+        s.Width = kWidth;
+        s.Height = kHeight;
         s.FilterPattern = 0x16161616;
+        SetText(s.Model, "DC50");
     });
-    EXPECT_TRUE(load.Aborted);
-    EXPECT_TRUE(load.State->LoadAbandoned);
+    ASSERT_FALSE(load.Aborted);
+    for (int32_t r = 0; r < kHeight; ++r)
+        for (int32_t c = 0; c < kWidth; ++c)
+            ASSERT_EQ(load.Channel(r, c, FilterColor(*load.State, r, c)), picture[static_cast<size_t>(r * kWidth + c)])
+                << r << "," << c;
+}
+
+TEST(CameraRawKodakToken, RisingMultipliersKeepTheLinesWithin16Bits)
+{
+    // Multipliers alternating 1 and 63 grow the line values 16-fold every two row groups; the first column of the
+    // first colour's upper line is never overwritten, and the last step of each pass predicts from it. The lines
+    // hold 16 bits, so in a group of multiplier 63 a sample the diagonal step leaves alone is at most
+    // 32767 x 16 / 63; wider lines would outgrow the 32-bit predictions instead.
+    constexpr int32_t kWidth = 8, kGroups = 24, kHeight = 4 * kGroups;
+    TTokenWriter w;
+    for (int32_t group = 0; group < kGroups; ++group) {
+        const uint32_t mul = group % 2 == 0 ? 1 : 63;
+        w.Bits(mul, 6).Bits(mul, 6).Bits(mul, 6);
+        for (int32_t pass = 0; pass < 4; ++pass) {
+            w.Token(1, 8);
+            for (uint32_t literal : {9u, 30u, 17u, 44u})
+                w.Bits(literal, 6);
+            w.Token(8, 1);
+            for (int32_t k = 0; k < 4; ++k)
+                w.Token(11, 3);
+        }
+    }
+    const TLoad load(w.Out.Finish(), kodak_token_load_raw, [](TCVRawState& s) {
+        s.Width = kWidth;
+        s.Height = kHeight;
+        s.FilterPattern = 0x16161616;
+        SetText(s.Model, "DC50");
+    });
+    ASSERT_FALSE(load.Aborted);
+    for (int32_t r = 4; r < kHeight; r += 8)
+        for (int32_t row = r; row < r + 4; ++row)
+            for (int32_t c = row % 2; c < kWidth; c += 2)
+                ASSERT_LE(load.Channel(row, c, FilterColor(*load.State, row, c)), 32767 * 16 / 63) << row << "," << c;
+}
+
+TEST(CameraRawKodakToken, UndecodableMultipliersOrWidthsAbandonTheLoad)
+{
+    // A multiplier of 0, and pictures too narrow to unfold the diagonal or with an odd count of column pairs.
+    struct TCase
+    {
+        uint32_t SecondMultiplier;
+        int32_t Width;
+    } cases[] = {{0, 16}, {16, 1}, {16, 0}, {16, 6}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("multiplier " + std::to_string(c.SecondMultiplier) + ", width " + std::to_string(c.Width));
+        TTokenWriter w;
+        w.Bits(16, 6).Bits(c.SecondMultiplier, 6).Bits(16, 6).Bits(0, 32);
+        const TLoad load(w.Out.Finish(), kodak_token_load_raw, [&](TCVRawState& s) {
+            s.Width = c.Width;
+            s.Height = 4;
+            s.FilterPattern = 0x16161616;
+        });
+        EXPECT_TRUE(load.Aborted);
+        EXPECT_TRUE(load.State->LoadAbandoned);
+    }
 }
 
 // An independent decoder --------------------------------------------------------------------------------------------
@@ -594,6 +857,7 @@ TEST(CameraRawHuffman, AnIndependentDecoderReadsTheSameSamples)
             MakeCompressedCRW("Canon PowerShot Test", samples, kRawWidth, kRows, 0, c.LowBits);
         const TDcrawRaw dcraw = DcrawRaw(folder, c.Name, file);
         ASSERT_EQ(dcraw.Width, kRawWidth);
+        ASSERT_GE(dcraw.Height, kRows);
         ASSERT_EQ(dcraw.Samples.size(), static_cast<size_t>(dcraw.Width) * dcraw.Height);
         int32_t differing = 0;
         for (int32_t r = 0; r < kRows; ++r)
