@@ -1,11 +1,12 @@
-// Fuzzes the DXF import: any text imports or fails without crashing, and every object it adds lies inside the
-// integer range the mapping checks.
+// Fuzzes the DXF import: any text imports or fails without crashing, and every object it adds is a line, an
+// ellipse or an arc.
 #include <QApplication>
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/vector_fuzz_support.h"
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -28,10 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // The import reads a file by name.
     static const std::string name = "/tmp/qm-fuzz-dxf-" + std::to_string(getpid()) + ".dxf";
-    FILE* file = std::fopen(name.c_str(), "wb");
-    Require(file != nullptr);
-    Require(std::fwrite(data, 1, size, file) == size);
-    std::fclose(file);
+    {
+        std::ofstream file(name, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        file.close();
+        Require(!file.fail());
+    }
     auto view = qm::fuzz::NewVectorView();
     const int32_t before = view->ObjectsCount();
     view->ImportDXF(name);

@@ -210,7 +210,11 @@ bool TCorvaneVect::ImportDXF(const std::string& FileName)
     std::string text;
     try {
         TCVWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-        text.resize(static_cast<size_t>(file.GetSize()));
+        // Read in one piece, whose count is 32 bits: a drawing file past that is not taken.
+        const int64_t size = file.GetSize();
+        if (size < 0 || size > INT32_MAX)
+            return false;
+        text.resize(static_cast<size_t>(size));
         if (!text.empty())
             file.ReadBuffer(text.data(), static_cast<int32_t>(text.size()));
     } catch (const Exception&) {

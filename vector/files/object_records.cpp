@@ -2,6 +2,7 @@
 // which gives the fields an older version lacks their defaults or the template's values.
 #include "vector/files/vector_files.h"
 
+#include "core/base/stream_fields.h"
 #include "core/base/streams.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/records.h"
@@ -32,14 +33,9 @@ class TFieldReader
 public:
     explicit TFieldReader(TStream& Stream) : FStream(Stream) {}
 
-    uint8_t U8()
-    {
-        uint8_t v = 0;
-        FStream.ReadBuffer(&v, 1);
-        return v;
-    }
+    uint8_t U8() { return qm::ReadStreamU8(&FStream); }
     bool Bool() { return U8() != 0; }
-    int32_t I32() { return Record<4>().ReadI32(); }
+    int32_t I32() { return qm::ReadStreamI32(&FStream); }
     double F64() { return Record<8>().ReadDouble(); }
     // A byte that must be one of the enumeration's values 0 .. Last.
     template <typename E>

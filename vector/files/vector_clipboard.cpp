@@ -2,6 +2,7 @@
 // version, uncompressed, each picture right after its object's record.
 #include "vector/files/vector_files.h"
 
+#include "core/base/stream_fields.h"
 #include "core/base/streams.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/records.h"
@@ -58,7 +59,9 @@ namespace qm {
 
 std::vector<uint8_t> MakeObjectsClipboardBlock(TCorvaneVect& View)
 {
+    // The count goes first but is known at the end: its place is kept and filled in.
     TMemoryStream records;
+    qm::WriteStreamI32(&records, 0);
     int32_t written = 0;
     for (int32_t i = 0; i < View.SelObjectsCount(); ++i) {
         const int32_t h = View.GetSelObjects(i);
@@ -80,17 +83,17 @@ std::vector<uint8_t> MakeObjectsClipboardBlock(TCorvaneVect& View)
             WriteObjectPicture(records, blank);
         }
     }
-    TMemoryStream block;
-    RecordWriter count;
-    count.WriteI32(written);
-    block.WriteBuffer(count.Bytes().data(), 4);
-    block.WriteBuffer(records.GetMemory(), static_cast<int32_t>(records.GetSize()));
-    const auto* bytes = static_cast<const uint8_t*>(block.GetMemory());
-    return std::vector<uint8_t>(bytes, bytes + block.GetSize());
+    records.SetPosition(0);
+    qm::WriteStreamI32(&records, written);
+    const auto* bytes = static_cast<const uint8_t*>(records.GetMemory());
+    return std::vector<uint8_t>(bytes, bytes + records.GetSize());
 }
 
 std::optional<TClipboardObjects> ParseObjectsClipboardBlock(TCorvaneVect& View, std::span<const uint8_t> Block)
 {
+    // The block comes from any program; the memory stream counts in 32 bits.
+    if (Block.size() > static_cast<size_t>(INT32_MAX))
+        return std::nullopt;
     TCVMemStream stream(Block.data(), static_cast<int32_t>(Block.size()));
     TClipboardObjects parsed;
     try {
@@ -167,7 +170,7 @@ void TCorvaneVect::ObjPasteFromClipboard(int32_t Dx, int32_t Dy)
     for (size_t i = 0; i < parsed->Objects.size(); ++i) {
         const int32_t h = AddReadObject(parsed->Objects[i], false);
         if (parsed->Pictures[i] != nullptr)
-            SetObjBitmap(h, parsed->Pictures[i].get());
+            AttachOwnBitmap(h, std::move(parsed->Pictures[i]));
         AddSelObjectNS(h);
     }
     Update();

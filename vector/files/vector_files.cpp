@@ -6,6 +6,7 @@
 #include "codecs/compression/zlib_streams.h"
 #include "codecs/tiff/tiff_handler.h"
 #include "core/base/io_globals.h"
+#include "core/base/stream_fields.h"
 #include "core/base/streams.h"
 #include "core/bitmap/layer_stream.h"
 #include "io/corvane_io.h"
@@ -20,20 +21,6 @@
 
 namespace {
 
-int32_t ReadI32(TStream& Stream)
-{
-    std::array<uint8_t, 4> b{};
-    Stream.ReadBuffer(b.data(), 4);
-    return qm::RecordReader(b.data(), 4).ReadI32();
-}
-
-void WriteI32(TStream& Stream, int32_t Value)
-{
-    qm::RecordWriter w;
-    w.WriteI32(Value);
-    Stream.WriteBuffer(w.Bytes().data(), 4);
-}
-
 // The magic and version letter at the stream's position; 0 when they are not a CVV header.
 char ReadHeader(TStream& Stream)
 {
@@ -47,7 +34,7 @@ char ReadHeader(TStream& Stream)
 // Versions '7' to '<' store each picture's alpha channel after it: deflated rows, the last row first.
 void ReadAlphaBlock(TStream& Stream, TCVBitmap& Bitmap)
 {
-    const int32_t length = ReadI32(Stream);
+    const int32_t length = qm::ReadStreamI32(&Stream);
     qm::CheckStoredLength(&Stream, length);
     std::vector<uint8_t> packed;
     if (!qm::ReadExactly(Stream, packed, length))
@@ -110,15 +97,6 @@ void SaveReplacing(const std::string& FileName, Save&& SaveTo)
         throw EWriteError("Stream write error");
 }
 
-template <typename Call>
-bool ThroughIO(TCVBitmap& Bitmap, Call&& IOCall)
-{
-    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
-    io->SetAttachedCVBitmap(&Bitmap);
-    IOCall(*io);
-    return !io->GetAborting();
-}
-
 } // namespace
 
 namespace qm {
@@ -127,6 +105,21 @@ TCVVContents::TCVVContents() = default;
 TCVVContents::~TCVVContents() = default;
 TCVVContents::TCVVContents(TCVVContents&&) noexcept = default;
 TCVVContents& TCVVContents::operator=(TCVVContents&&) noexcept = default;
+
+bool ThroughIO(TCVBitmap& Bitmap, const std::function<void(TCorvaneIO&)>& Call)
+{
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
+    io->SetAttachedCVBitmap(&Bitmap);
+    Call(*io);
+    return !io->GetAborting();
+}
+
+// The picture's PNG encoding into Into, which is empty before; false when it cannot be written.
+bool EncodeObjectPicture(TCVBitmap& Bitmap, TMemoryStream& Into)
+{
+    return !Bitmap.IsEmpty() && ThroughIO(Bitmap, [&](TCorvaneIO& io) { io.SaveToStreamPNG(&Into); }) &&
+           Into.GetSize() > 0;
+}
 
 bool ReadObjectPicture(TStream& Stream, TCVBitmap& Bitmap, bool AsBMP)
 {
@@ -143,8 +136,7 @@ bool WriteObjectPicture(TStream& Stream, TCVBitmap& Bitmap)
     // Written aside first: a writer that fails midway must leave no partial picture where a reader expects a
     // whole one.
     TMemoryStream picture;
-    if (Bitmap.IsEmpty() || !ThroughIO(Bitmap, [&](TCorvaneIO& io) { io.SaveToStreamPNG(&picture); }) ||
-        picture.GetSize() == 0)
+    if (!EncodeObjectPicture(Bitmap, picture))
         return false;
     Stream.WriteBuffer(picture.GetMemory(), static_cast<int32_t>(picture.GetSize()));
     return true;
@@ -156,21 +148,21 @@ bool ReadCVVContents(TStream& Stream, TCorvaneVect& View, TCVVContents& Contents
     if (version == 0)
         return false;
     try {
-        (void)ReadI32(Stream);
+        (void)qm::ReadStreamI32(&Stream);
         if (version == '1') {
-            Contents.Scale = ReadI32(Stream);
+            Contents.Scale = qm::ReadStreamI32(&Stream);
         } else {
             std::array<uint8_t, 8> b{};
             Stream.ReadBuffer(b.data(), 8);
             Contents.Scale = RecordReader(b.data(), 8).ReadDouble();
         }
         // Each entry stores at least its count.
-        const int32_t entries = ReadI32(Stream);
+        const int32_t entries = qm::ReadStreamI32(&Stream);
         if (entries < 0 || entries > StreamBytesLeft(Stream) / 4)
             return false;
         Contents.Bitmaps.resize(static_cast<size_t>(entries));
         for (auto& entry : Contents.Bitmaps) {
-            if (ReadI32(Stream) <= 0)
+            if (qm::ReadStreamI32(&Stream) <= 0)
                 continue;
             entry = std::make_unique<TCVBitmap>();
             if (!ReadObjectPicture(Stream, *entry, version <= '2'))
@@ -179,7 +171,7 @@ bool ReadCVVContents(TStream& Stream, TCorvaneVect& View, TCVVContents& Contents
                 ReadAlphaBlock(Stream, *entry);
         }
         TZDecompressionStream objects(&Stream);
-        const int32_t count = ReadI32(objects);
+        const int32_t count = qm::ReadStreamI32(&objects);
         if (count < 0)
             return false;
         TBudgetStream records(objects, kMaxRecordBytes);
@@ -241,8 +233,8 @@ void TCorvaneVect::SaveToStreamCVV(TStream* Stream)
         const int32_t count = entry.RefCount - (FTemplate.BitmapIndex == i ? 1 : 0);
         // A count says a picture follows: an entry whose picture cannot be written is stored as unused.
         TMemoryStream picture;
-        const bool written = count > 0 && entry.Bitmap != nullptr && qm::WriteObjectPicture(picture, *entry.Bitmap);
-        WriteI32(*Stream, written ? count : 0);
+        const bool written = count > 0 && entry.Bitmap != nullptr && qm::EncodeObjectPicture(*entry.Bitmap, picture);
+        qm::WriteStreamI32(Stream, written ? count : 0);
         if (written)
             Stream->WriteBuffer(picture.GetMemory(), static_cast<int32_t>(picture.GetSize()));
     }
@@ -252,13 +244,13 @@ void TCorvaneVect::SaveToStreamCVV(TStream* Stream)
         const auto written = std::count_if(FZOrder.begin(), FZOrder.end(), [this](int32_t h) {
             return FRecords[static_cast<size_t>(h)]->Kind != cvkNONE;
         });
-        WriteI32(objects, static_cast<int32_t>(written));
+        qm::WriteStreamI32(&objects, static_cast<int32_t>(written));
         SaveObj(&objects, kNoObject);
         objects.Finish();
     }
     const int64_t end = Stream->GetPosition();
     Stream->SetPosition(start + 4);
-    WriteI32(*Stream, static_cast<int32_t>(end - start));
+    qm::WriteStreamI32(Stream, static_cast<int32_t>(end - start));
     Stream->SetPosition(end);
 }
 
@@ -314,15 +306,14 @@ void TCorvaneVect::ReplaceObjects(qm::TCVVContents&& Contents)
 {
     const bool share = FShareBitmaps;
     FShareBitmaps = true;
-    std::unique_ptr<TCVBitmap> templateBitmap;
-    if (TCVBitmap* b = GetBitmap(FTemplate.BitmapIndex)) {
-        templateBitmap = std::make_unique<TCVBitmap>();
-        templateBitmap->Assign(b);
-    }
     const bool autoUndo = FObjAutoUndo;
     FObjAutoUndo = false;
     RemoveAllObjects();
     FObjAutoUndo = autoUndo;
+    // The template keeps its picture through the new table; with the objects gone it is the table's only entry.
+    std::unique_ptr<TCVBitmap> templateBitmap;
+    if (GetBitmap(FTemplate.BitmapIndex) != nullptr)
+        templateBitmap = std::move(FBitmaps[static_cast<size_t>(FTemplate.BitmapIndex)].Bitmap);
     FBitmaps.clear();
     FTemplate.BitmapIndex = -1;
     for (auto& bitmap : Contents.Bitmaps)
@@ -339,7 +330,7 @@ void TCorvaneVect::ReplaceObjects(qm::TCVVContents&& Contents)
     MeasuringChanged();
     FShareBitmaps = share;
     if (templateBitmap != nullptr)
-        SetObjBitmapNU(kTemplateObject, templateBitmap.get());
+        AttachOwnBitmap(kTemplateObject, std::move(templateBitmap));
     Update();
 }
 
@@ -363,11 +354,11 @@ bool TCorvaneVect::LoadFromFileCVV(const std::string& FileName)
 void TCorvaneVect::SaveToStreamAll(TStream* Stream, int32_t Compression)
 {
     const int64_t p = Stream->GetPosition();
-    WriteI32(*Stream, 0);
+    qm::WriteStreamI32(Stream, 0);
     LayersSaveToStream(Stream, Compression);
     const int64_t q = Stream->GetPosition();
     Stream->SetPosition(p);
-    WriteI32(*Stream, static_cast<int32_t>(q));
+    qm::WriteStreamI32(Stream, static_cast<int32_t>(q));
     Stream->SetPosition(q);
     SaveToStreamCVV(Stream);
 }
@@ -378,7 +369,7 @@ bool TCorvaneVect::LoadFromStreamAll(TStream* Stream)
         return false;
     qm::TCVVContents contents;
     try {
-        const int32_t offset = ReadI32(*Stream);
+        const int32_t offset = qm::ReadStreamI32(Stream);
         const int64_t layers = Stream->GetPosition();
         if (offset < 0)
             return false;

@@ -760,9 +760,9 @@ private:
     void DrawObjectsRendered(bool ToBitmap, TBitmap& Dest, int32_t M, std::span<const int32_t> Handles);
     // The composition bitmap (with its alpha channel) at Width x Height, rebuilt only when the size differs.
     TCVBitmap& ObjBitmapSized(int32_t Width, int32_t Height);
-    // One object drawn into the composition bitmap Off (at M), its alpha pass, the blend onto Dest; the alpha it
-    // writes stays until the next object clears it.
-    void ComposeObject(TCVVObject& Obj, int32_t HObj, TBitmap& Dest, bool ToBitmap, TCVBitmap& Off, int32_t M);
+    // One object drawn into the composition bitmap (at M, sized by ObjBitmapSized before), its alpha pass, the
+    // blend onto Dest; the alpha it writes stays until the next object clears it.
+    void ComposeObject(TCVVObject& Obj, int32_t HObj, TBitmap& Dest, bool ToBitmap, int32_t M);
     // The destination pixels under a marker box copied into the composition bitmap at the same place (scaled by M).
     void CopyUnderHighlight(const TCVVObject& Obj, TBitmap& Dest, bool UseView, int32_t M);
     // The alpha pass: the object drawn once more into the alpha channel in the grey of its transparency.

@@ -16,6 +16,12 @@ namespace {
 // What a drawing has not touched yet: any point drawn makes it grow from nothing.
 constexpr TRect kNothingPainted{2000000000, 2000000000, -2000000000, -2000000000};
 
+// The coordinate one past a drawing's far edge; the end of the coordinate range has none beyond it.
+int32_t PastEnd(int32_t V)
+{
+    return qm::ClampToInt32(int64_t{V} + 1);
+}
+
 // Where a one-pixel frame or a marker box lands on a picture Width x Height: its corners ordered and clamped.
 TRect ClampedBox(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Width, int32_t Height)
 {
@@ -160,7 +166,7 @@ void TCorvaneVect::DrawBitmapObject(TBitmap& Dest, TCVVObject& Obj, int32_t X1, 
         canvas.LineTo(X2, Y2);
         canvas.MoveTo(X2, Y1);
         canvas.LineTo(X1, Y2);
-        canvas.Rectangle(X1, Y1, X2 + 1, Y2 + 1);
+        canvas.Rectangle(X1, Y1, PastEnd(X2), PastEnd(Y2));
         return;
     }
     TRect box{std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
@@ -172,13 +178,19 @@ void TCorvaneVect::DrawBitmapObject(TBitmap& Dest, TCVVObject& Obj, int32_t X1, 
         const TRGB colour = TColor2TRGB(Obj.PenColor);
         for (int32_t i = 0; i < PenWidth; ++i) {
             DrawFrame(target, box, colour);
+            // A box two pixels across or less has no inside left: the frames a wider pen adds fall on pixels
+            // already drawn, and no room is left for the picture.
+            if (int64_t{box.Right} - box.Left < 2 || int64_t{box.Bottom} - box.Top < 2) {
+                Dest.SetModified(true);
+                return;
+            }
             box = {box.Left + 1, box.Top + 1, box.Right - 1, box.Bottom - 1};
         }
         Dest.SetModified(true);
     }
     const TResampleFilter filter = FDragCount > 0 ? rfNone : FBitmapResampleFilter;
-    const int32_t w = box.Right - box.Left + 1;
-    const int32_t h = box.Bottom - box.Top + 1;
+    const int32_t w = qm::ClampToInt32(int64_t{box.Right} - box.Left + 1);
+    const int32_t h = qm::ClampToInt32(int64_t{box.Bottom} - box.Top + 1);
     if (w <= 0 || h <= 0)
         return;
     if (Offscreen != nullptr)
@@ -303,24 +315,24 @@ bool TCorvaneVect::DrawObject(TCVVObject& Obj, int32_t HObj, TBitmap& Dest, bool
             if (Obj.BoxHighLight)
                 MarkBox(Dest, x1, y1, x2, y2, Obj.BrushColor);
             else
-                canvas.Rectangle(x1, y1, x2 + 1, y2 + 1);
+                canvas.Rectangle(x1, y1, PastEnd(x2), PastEnd(y2));
             break;
         case cvkELLIPSE:
             brush();
             corners();
-            canvas.Ellipse(x1, y1, x2 + 1, y2 + 1);
+            canvas.Ellipse(x1, y1, PastEnd(x2), PastEnd(y2));
             break;
         case cvkARC: {
             brush();
-            const double hx = (x2 - x1) / 2.0;
-            const double hy = (y2 - y1) / 2.0;
+            const double hx = (static_cast<double>(x2) - x1) / 2.0;
+            const double hy = (static_cast<double>(y2) - y1) / 2.0;
             const auto at = [&](double A) {
                 return TPoint{x1 + qm::TruncToInt32(hx + std::cos(A) * hx),
                               y1 + qm::TruncToInt32(hy + std::sin(A) * hy)};
             };
             const TPoint s = at(Obj.ArcStartingAngle);
             const TPoint e = at(Obj.ArcEndingAngle);
-            canvas.Arc(x1, y1, x2 + 1, y2 + 1, s.X, s.Y, e.X, e.Y);
+            canvas.Arc(x1, y1, PastEnd(x2), PastEnd(y2), s.X, s.Y, e.X, e.Y);
             corners();
             break;
         }
@@ -343,7 +355,8 @@ bool TCorvaneVect::DrawObject(TCVVObject& Obj, int32_t HObj, TBitmap& Dest, bool
             brush();
             double cx = 1.0, cy = 1.0;
             CalcCoef(cx, cy, Obj.RulerUnit);
-            const double length = std::hypot(std::abs(Obj.x2 - Obj.x1) * cx, std::abs(Obj.y2 - Obj.y1) * cy);
+            const double length =
+                std::hypot((static_cast<double>(Obj.x2) - Obj.x1) * cx, (static_cast<double>(Obj.y2) - Obj.y1) * cy);
             DrawRuler(canvas, length, x1, y1, x2, y2, Obj.RulerUnit, Obj.PenColor, Obj.PenWidth, Obj.RulerType,
                       1.0 / zx, 1.0 / zy, Obj.PaintedRect, Obj.LogFont.get());
             break;

@@ -137,18 +137,20 @@ void TCorvaneVect::DrawObjectsDirect(bool ToBitmap, TBitmap& Dest, std::span<con
             continue;
         if (FMouseMoving || !NeedsComposition(*obj))
             DrawObject(*obj, h, Dest, !ToBitmap, !ToBitmap, nullptr, 1, false);
-        else
-            ComposeObject(*obj, h, Dest, ToBitmap, ObjBitmapSized(Dest.GetWidth(), Dest.GetHeight()), 1);
+        else {
+            ObjBitmapSized(Dest.GetWidth(), Dest.GetHeight());
+            ComposeObject(*obj, h, Dest, ToBitmap, 1);
+        }
     }
 }
 
 void TCorvaneVect::DrawObjectsRendered(bool ToBitmap, TBitmap& Dest, int32_t M, std::span<const int32_t> Handles)
 {
-    TCVBitmap& off = ObjBitmapSized(Dest.GetWidth() * M, Dest.GetHeight() * M);
+    ObjBitmapSized(Dest.GetWidth() * M, Dest.GetHeight() * M);
     for (const int32_t h : Handles) {
         TCVVObject* obj = GetObj(h);
         if (obj != nullptr && IsLiveObject(h))
-            ComposeObject(*obj, h, Dest, ToBitmap, off, M);
+            ComposeObject(*obj, h, Dest, ToBitmap, M);
     }
 }
 
@@ -180,8 +182,9 @@ TCVBitmap& TCorvaneVect::ObjBitmapSized(int32_t Width, int32_t Height)
     return *FObjBitmap;
 }
 
-void TCorvaneVect::ComposeObject(TCVVObject& Obj, int32_t HObj, TBitmap& Dest, bool ToBitmap, TCVBitmap& Off, int32_t M)
+void TCorvaneVect::ComposeObject(TCVVObject& Obj, int32_t HObj, TBitmap& Dest, bool ToBitmap, int32_t M)
 {
+    TCVBitmap& off = *FObjBitmap;
     const bool useView = !ToBitmap;
     // Smoothed edges blend toward what lies under them: the object's own colour there, not what an earlier object
     // left. Only where it can paint is filled: its box, and what its last drawing touched (texts and line-end
@@ -190,14 +193,14 @@ void TCorvaneVect::ComposeObject(TCVVObject& Obj, int32_t HObj, TBitmap& Dest, b
                     VXBmp2Scr(std::max(Obj.x1, Obj.x2), useView, M), VYBmp2Scr(std::max(Obj.y1, Obj.y2), useView, M)};
     const int64_t pen = std::max<int64_t>(Obj.PaintedPenWidth, int64_t{Obj.PenWidth} * M) + 2;
     const TRect reach = Grown(Union(box, Obj.PaintedRect), pen);
-    Off.FillRect(reach.Left, reach.Top, reach.Right, reach.Bottom, Obj.PenColor);
+    off.FillRect(reach.Left, reach.Top, reach.Right, reach.Bottom, Obj.PenColor);
     if (Obj.BoxHighLight)
         CopyUnderHighlight(Obj, Dest, useView, M);
     // Only what the object before wrote is cleared; the alpha of the last object stays until the next one.
-    TCVBitmap& alpha = *Off.GetAlphaChannel();
+    TCVBitmap& alpha = *off.GetAlphaChannel();
     alpha.FillRect(FObjBitmapDirty.Left, FObjBitmapDirty.Top, FObjBitmapDirty.Right, FObjBitmapDirty.Bottom, 0);
     FObjBitmapDirty = reach;
-    if (!DrawObject(Obj, HObj, *Off.GetVclBitmap(), useView, useView, &Off, M, false))
+    if (!DrawObject(Obj, HObj, *off.GetVclBitmap(), useView, useView, &off, M, false))
         return;
     // A bitmap object's drawing wrote the picture's own alpha, limited by the transparency.
     if (Obj.Kind != cvkBITMAP || GetBitmap(Obj.BitmapIndex) == nullptr)
@@ -211,12 +214,8 @@ void TCorvaneVect::CopyUnderHighlight(const TCVVObject& Obj, TBitmap& Dest, bool
     const int32_t w = Dest.GetWidth();
     const int32_t h = Dest.GetHeight();
     // Destination pixels (times M) of a box coordinate, in 64 bits: the far edges lie one past the box.
-    const auto scrX = [&](int64_t X) {
-        return int64_t{UseView ? XBmp2Scr(qm::ClampToInt32(X)) : qm::ClampToInt32(X)} * M;
-    };
-    const auto scrY = [&](int64_t Y) {
-        return int64_t{UseView ? YBmp2Scr(qm::ClampToInt32(Y)) : qm::ClampToInt32(Y)} * M;
-    };
+    const auto scrX = [&](int64_t X) { return int64_t{VXBmp2Scr(qm::ClampToInt32(X), UseView, M)}; };
+    const auto scrY = [&](int64_t Y) { return int64_t{VYBmp2Scr(qm::ClampToInt32(Y), UseView, M)}; };
     // The part of the box that lies on the destination, found by bisection: the mapping only grows along an axis.
     const int64_t x1 =
         std::min<int64_t>(FirstHolding(box.Left, box.Right, [&](int64_t X) { return scrX(X) >= 0; }), box.Right);

@@ -154,12 +154,12 @@ void GrowAround(TRect& Extent, int32_t X, int32_t Y, int32_t Margin)
 
 int32_t TCorvaneVect::VXBmp2Scr(int32_t Value, bool UseView, int32_t M)
 {
-    return (UseView ? XBmp2Scr(Value) : Value) * M;
+    return qm::ClampToInt32(int64_t{UseView ? XBmp2Scr(Value) : Value} * M);
 }
 
 int32_t TCorvaneVect::VYBmp2Scr(int32_t Value, bool UseView, int32_t M)
 {
-    return (UseView ? YBmp2Scr(Value) : Value) * M;
+    return qm::ClampToInt32(int64_t{UseView ? YBmp2Scr(Value) : Value} * M);
 }
 
 // Texts and memos ---------------------------------------------------------------------------------------------------

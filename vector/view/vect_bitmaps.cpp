@@ -5,6 +5,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/gfx/system_icons.h"
 #include "processing/analysis/comparison.h"
+#include "vector/files/vector_files.h"
 
 #include <cstring>
 
@@ -187,20 +188,6 @@ void TCorvaneVect::SetObjBitmapICO(int32_t HObj, int32_t Icon, int32_t Width, in
     ObjSetTBitmap(HObj, &picture);
 }
 
-namespace {
-
-// Loads into Dest through a temporary I/O component; true when the load did not abort.
-template <typename Load>
-bool LoadThroughIO(TCVBitmap& Dest, Load&& LoadCall)
-{
-    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
-    io->SetAttachedCVBitmap(&Dest);
-    LoadCall(*io);
-    return !io->GetAborting();
-}
-
-} // namespace
-
 bool TCorvaneVect::SetObjBitmapFromFile(int32_t HObj, const std::string& FileName)
 {
     if (OwningObj(HObj) == nullptr)
@@ -208,7 +195,7 @@ bool TCorvaneVect::SetObjBitmapFromFile(int32_t HObj, const std::string& FileNam
     auto loaded = std::make_unique<TCVBitmap>();
     // A file that cannot be opened is a load that failed, as a damaged one is.
     try {
-        if (!LoadThroughIO(*loaded, [&](TCorvaneIO& io) { io.LoadFromFile(FileName); }))
+        if (!qm::ThroughIO(*loaded, [&](TCorvaneIO& io) { io.LoadFromFile(FileName); }))
             return false;
     } catch (const EFOpenError&) {
         return false;
@@ -222,7 +209,7 @@ bool TCorvaneVect::SetObjBitmapFromStream(int32_t HObj, TStream* Stream, int32_t
     if (OwningObj(HObj) == nullptr || Stream == nullptr)
         return false;
     auto loaded = std::make_unique<TCVBitmap>();
-    if (!LoadThroughIO(*loaded, [&](TCorvaneIO& io) { io.LoadFromStreamFormat(Stream, FileType); }))
+    if (!qm::ThroughIO(*loaded, [&](TCorvaneIO& io) { io.LoadFromStreamFormat(Stream, FileType); }))
         return false;
     AttachOwnBitmap(HObj, std::move(loaded));
     return true;

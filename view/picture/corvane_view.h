@@ -776,10 +776,12 @@ private:
     void EnsureBackBuffer();
     void FillBitmapHeader();
     void CopyToWindow(TCanvas& Canvas, const TRect& R);
+    // PaintRect, keeping the copy off the video's rectangle when ClipVideo holds.
+    void PaintRect(const TRect& R, bool ClipVideo);
     // The I/O component's graph object while it shows video and is not stopped; nil otherwise.
     TCVDirectShow* RunningVideo();
-    // Places the video over the current layer's drawn rectangle, scaled from the picture's pixels to the video's.
-    void PlaceVideo();
+    // Places Video over the current layer's drawn rectangle, scaled from the picture's pixels to the video's.
+    void PlaceVideo(TCVDirectShow& Video);
     // Keeps the picture's copy off the video's rectangle.
     void ExcludeVideoFromClip(TCanvas& Canvas);
     void DrawBackgroundTo(TCVBitmap& Target, const TRect* UpdRect);

@@ -127,8 +127,10 @@ void TCorvaneView::Paint()
     TCanvas& canvas = *GetCanvas();
     // The video frame goes onto the window first, where the last paint placed the picture; the picture's copy
     // leaves that rectangle alone.
-    if (TCVDirectShow* video = RunningVideo()) {
-        PlaceVideo();
+    // Asked once a paint: the graph's state is a query, and the whole paint follows one answer.
+    TCVDirectShow* video = RunningVideo();
+    if (video != nullptr) {
+        PlaceVideo(*video);
         video->RepaintVideo(GetHandle(), canvas);
     }
     try {
@@ -145,7 +147,7 @@ void TCorvaneView::Paint()
                     if (r.Bottom == 0)
                         r.Bottom = client.Bottom;
                 }
-                PaintRect(r);
+                PaintRect(r, video != nullptr);
                 if (OnDrawCanvas)
                     OnDrawCanvas(this, &canvas, client);
             }
@@ -165,7 +167,8 @@ void TCorvaneView::Paint()
     if (FDrawVersion)
         DrawVersionText(canvas);
     DrawInteractionHint(canvas);
-    PlaceVideo();
+    if (video != nullptr)
+        PlaceVideo(*video);
     if (FCursorAtFirstPaint) {
         FCursorAtFirstPaint = false;
         if (GetOwner() != nullptr)
@@ -189,6 +192,11 @@ void TCorvaneView::EnsureBackBuffer()
 
 void TCorvaneView::PaintRect(const TRect& R)
 {
+    PaintRect(R, RunningVideo() != nullptr);
+}
+
+void TCorvaneView::PaintRect(const TRect& R, bool ClipVideo)
+{
     if (!HasParentWindow() || !FBackBuffer)
         return;
     EnsureBackBuffer();
@@ -200,15 +208,14 @@ void TCorvaneView::PaintRect(const TRect& R)
     }
     FillBitmapHeader();
     TCanvas& canvas = *GetCanvas();
-    const bool clipVideo = RunningVideo() != nullptr;
     std::optional<qm::TRegion> oldClip;
-    if (clipVideo) {
+    if (ClipVideo) {
         if (const qm::TRegion* clip = canvas.GetClipRegion())
             oldClip = *clip;
         ExcludeVideoFromClip(canvas);
     }
     CopyToWindow(canvas, R);
-    if (clipVideo)
+    if (ClipVideo)
         canvas.SetClipRegion(oldClip ? &*oldClip : nullptr);
     // Video notifications follow a new window handle.
     const HWND handle = GetHandle();
@@ -222,20 +229,17 @@ void TCorvaneView::PaintRect(const TRect& R)
 TCVDirectShow* TCorvaneView::RunningVideo()
 {
     TCVDirectShow* video = FIO != nullptr ? FIO->GetDShowParamsIfMade() : nullptr;
-    // Asked several times a paint: a graph still changing state must not hold the paint up.
+    // A graph still changing state must not hold the paint up.
     if (video == nullptr || !video->GetRendersVideo() || video->State(0) == gsStopped)
         return nullptr;
     return video;
 }
 
-void TCorvaneView::PlaceVideo()
+void TCorvaneView::PlaceVideo(TCVDirectShow& Video)
 {
-    TCVDirectShow* video = RunningVideo();
-    if (video == nullptr)
-        return;
     int32_t vw = 0;
     int32_t vh = 0;
-    video->GetVideoRenderNativeSize(vw, vh);
+    Video.GetVideoRenderNativeSize(vw, vh);
     const TCVLayer* layer = GetCurrentLayer();
     if (vw <= 0 || vh <= 0 || layer == nullptr || layer->Bitmap == nullptr)
         return;
@@ -249,7 +253,7 @@ void TCorvaneView::PlaceVideo()
                        static_cast<int32_t>((layer->SrcY + layer->SrcHeight) / ry)};
     const TRect destination{layer->DrawX, layer->DrawY, layer->DrawX + layer->DrawWidth,
                             layer->DrawY + layer->DrawHeight};
-    video->SetVideoRenderRect(source, destination);
+    Video.SetVideoRenderRect(source, destination);
 }
 
 void TCorvaneView::ExcludeVideoFromClip(TCanvas& Canvas)

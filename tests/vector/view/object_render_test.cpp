@@ -339,6 +339,24 @@ TEST_F(ObjectRender, ABitmapObjectWithoutPictureDrawsItsPlaceholderCross)
     EXPECT_EQ(Pixel(30, 20), kWhite);
 }
 
+TEST_F(ObjectRender, ABitmapObjectsBorderGrowsInwardUntilItFillsTheBox)
+{
+    const int32_t h = view->AddNewObject(cvkBITMAP, {10, 10, 50, 50}, 0xFF0000);
+    auto red = qm::test::SolidBitmap(4, 4, kRed);
+    view->SetObjBitmap(h, red.get());
+    view->SetObjBitmapBorder(h, true);
+    // The box is 41 pixels square; a pen as wide as a file may say leaves no room for the picture.
+    for (const int32_t pen : {1, 3, 20, 21, INT32_MAX}) {
+        view->SetObjPenWidth(h, pen);
+        Repaint();
+        const int64_t inner = std::max<int64_t>(41 - 2 * int64_t{pen}, 0);
+        TRect framed;
+        EXPECT_EQ(Count(kBlue, &framed), 41 * 41 - inner * inner) << "pen " << pen;
+        EXPECT_EQ(framed, (TRect{10, 10, 51, 51})) << "pen " << pen;
+        EXPECT_EQ(Count(kRed), inner * inner) << "pen " << pen;
+    }
+}
+
 TEST_F(ObjectRender, PolylineScreenPointsStayInWindowPixelsUnderSupersampling)
 {
     const TDrawingService service(false);
@@ -531,6 +549,32 @@ TEST(ObjectBurn, OneObjectBurnsAloneAndAHandleOutsideTheDrawingOrderBurnsNothing
     vect->DrawOneObjectToBitmap(-2, *untouched, false);
     EXPECT_EQ(untouched->GetPixels(2, 2), kWhite);
     EXPECT_EQ(untouched->GetPixels(12, 12), kWhite);
+}
+
+TEST(ObjectBurn, ObjectsReachingTheEndOfTheCoordinateRangeBurnFromTheirNearCorner)
+{
+    // Smoothed burning doubles every coordinate; the far corner lies past what 32 bits hold. The box and the
+    // ruler's line cross the picture from the near corner, the ellipse and the arc lie far beyond it.
+    struct TCase
+    {
+        TCVVObjectKind Kind;
+        bool Dark; // whether the pixel (20, 20) darkens
+    };
+    for (const TCase c : {TCase{cvkBOX, true}, TCase{cvkRULER, true}, TCase{cvkELLIPSE, false}, TCase{cvkARC, false}}) {
+        const auto vect = qm::test::MakeVect();
+        const int32_t h = vect->AddNewObject(c.Kind, {10, 10, INT32_MAX, INT32_MAX}, kBlackColour);
+        vect->SetObjBrushColor(h, kBlackColour);
+        vect->SetObjBrushStyle(h, bsSolid);
+        vect->SetObjPenWidth(h, 3);
+        auto picture = qm::test::SolidBitmap(40, 40, kWhite);
+        vect->DrawObjectsToBitmap(*picture, true);
+        EXPECT_EQ(picture->GetPixels(5, 5), kWhite) << int{c.Kind};
+        const TRGB probe = picture->GetPixels(20, 20);
+        if (c.Dark)
+            EXPECT_LT(probe.r + probe.g + probe.b, 3 * 128) << int{c.Kind};
+        else
+            EXPECT_EQ(probe, kWhite) << int{c.Kind};
+    }
 }
 
 TEST(ObjectBurn, AntialiasedBurningSmoothsEdgesOnBothPaths)

@@ -135,8 +135,8 @@ TEST(ViewVideo, APaintDoesNotWaitForTheGraph)
     const auto start = std::chrono::steady_clock::now();
     v->Invalidate();
     v->Perform(WM_PAINT, 0, 0);
-    // Each wait for the graph would take its full 100 ms, four of them a paint.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(350));
+    // A single wait for the graph would take its full 100 ms.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
 }
 
 TEST(ViewVideo, TheRunningVideoIsShownInThePicturesPlace)
