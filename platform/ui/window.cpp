@@ -323,6 +323,21 @@ bool IsWindow(HWND Window)
     return FindPlatformWindow(Window) != nullptr;
 }
 
+std::vector<HWND> WindowHandles()
+{
+    TWindowTable& table = Table();
+    std::vector<HWND> handles;
+    {
+        const std::lock_guard guard(table.Lock);
+        handles.reserve(table.Windows.size());
+        for (const auto& [handle, window] : table.Windows)
+            handles.push_back(handle);
+    }
+    // Handles count up, so their order is the order the windows were made in.
+    std::sort(handles.begin(), handles.end());
+    return handles;
+}
+
 bool GetWindowRect(HWND Window, TRect& Rect)
 {
     const TPlatformWindow* w = FindPlatformWindow(Window);
