@@ -3,8 +3,8 @@
 #include "core/bitmap/bitmap.h"
 #include "io/acquire/twain_log.h"
 #include "io/acquire/twain_negotiation.h"
-#include "processing/tone/tone.h"
 #include "platform/ui/window_enabling.h"
+#include "processing/tone/tone.h"
 
 namespace {
 
@@ -55,6 +55,8 @@ bool CVTW_Acquire(TCVBitmap* Bitmap, bool Multi, TCVTWainPageCallBack PageCallBa
 {
     if (!Params.GetCapabilitiesValid())
         Params.GetFromScanner();
+    // Read by a session of its own, before this one holds the manager open.
+    Params.FillSourceListData();
     TCVTWainSession s;
     CVTW_InitSession(s);
     const TRestoreWindows restore(s);

@@ -62,11 +62,11 @@ void TCVProxyWin::WndProc(TMessage& Message)
     }
     CVTW_Log("TCVProxyWin.WndProc. Msg=" + std::to_string(Message.Msg) + " grec=" + AddressOf(s) +
              " state=" + std::to_string(s->State));
-    const TMsg msg{GetHandle(), Message.Msg, Message.WParam, Message.LParam};
+    const TMsg msg{GetAllocatedHandle(), Message.Msg, Message.WParam, Message.LParam};
     if (!(s->State >= 5 && CVTW_MessageHook(*s, msg)))
         TWinControl::WndProc(Message);
     if (s->ReleaseRequested) {
-        const HWND handle = GetHandle();
+        const HWND handle = GetAllocatedHandle();
         // Not now: the message that asked is still being handled, by this window among others.
         qm::ReleaseAfterDispatch([handle] { FreeProxyOf(handle); });
     }
@@ -76,6 +76,8 @@ TCVTWainSession* CVTWAINAcquireOpen(std::function<void()> CloseCallBack, TCVTWai
                                     TCVTWainParams& Params, TCVTWainShared& Shared, TIOParamsVals* IOParams,
                                     TWinControl* Parent, bool NativePixelFormat)
 {
+    // Read by a session of its own, before this one holds the manager open.
+    Params.FillSourceListData();
     auto session = std::make_unique<TCVTWainSession>();
     TCVTWainSession& s = *session;
     CVTW_InitSession(s);

@@ -32,12 +32,6 @@ TCVTWainParams::TCVTWainParams(TComponent* Owner) : FOwner(Owner)
     SetDefaultParams();
 }
 
-TCVTWainParams::~TCVTWainParams()
-{
-    // The owner may be half gone by now: no window of it is asked for, and none is needed to release.
-    CVTW_FreeResources(SharedSession, 0);
-}
-
 HWND TCVTWainParams::OwnerWindow() const
 {
     return FOwner == nullptr ? 0 : CVFindHandle(FOwner);

@@ -218,7 +218,8 @@ bool CVTW_SelectImageSource(std::string& Name, TCVTWainShared& Shared, HWND Owne
 {
     bool chosen = false;
     Name.clear();
-    RunQuery(Shared, Owner, nullptr, [&](TCVTWainSession& S) { std::tie(Name, chosen) = AskIdentity(S, MSG_USERSELECT); });
+    RunQuery(Shared, Owner, nullptr,
+             [&](TCVTWainSession& S) { std::tie(Name, chosen) = AskIdentity(S, MSG_USERSELECT); });
     return chosen;
 }
 
@@ -241,6 +242,9 @@ bool CVTW_GetCapabilities(TCVTWainParams& Params, TCVTWSourceCaps& Caps, bool Ne
         return false;
     if (Params.SkipNegotiation)
         Params.SetFileTransfer(true);
+    // The source is opened by its name in the source list, which is read by a session of its own: not while this
+    // one holds the manager open.
+    Params.FillSourceListData();
     bool ok = false;
     RunQuery(Shared, Owner, &Params, [&](TCVTWainSession& S) {
         if (!CVTW_OpenSource(S))

@@ -6,10 +6,15 @@
 #include "platform/ui/application.h"
 #include "platform/ui/hidden_window.h"
 #include "platform/ui/twain/source_manager.h"
+#include "platform/ui/window.h"
 
 #include <cstdio>
 
 using namespace qm::twain;
+using qm::AllocateBlock;
+using qm::FreeBlock;
+using qm::TBlockHandle;
+using qm::TLockedBlock;
 
 namespace {
 
@@ -287,8 +292,10 @@ bool CVTW_OpenSource(TCVTWainSession& S)
         CVTW_Log("  CVTW_OpenSource : already loaded");
         return false;
     }
-    const std::string name =
-        S.Params != nullptr ? S.Params->GetSourceName(S.Params->GetSelectedSource()) : std::string();
+    // The caller has read the source list: reading it now would need the manager this session holds open.
+    const std::string name = S.Params != nullptr && S.Params->GetSourceListValid()
+                                 ? S.Params->GetSourceName(S.Params->GetSelectedSource())
+                                 : std::string();
     // No name, or a name no installed source carries any more: the zero-filled identity opens the default source.
     S.SourceIdentity.fill(0);
     if (!name.empty())

@@ -14,17 +14,22 @@
 #include <string>
 
 using namespace qm::twain;
+using qm::FreeBlock;
+using qm::TBlockHandle;
+using qm::TLockedBlock;
 
 namespace {
 
 std::optional<TImageInfo> ImageInfo(TCVTWainSession& S, const std::string& Name)
 {
+    CVTW_Log(Name + ".ImageInfo");
     std::array<uint8_t, kImageInfoSize> record{};
     if (!CVTW_DS(S, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, record)) {
         CVTW_AbortAllPendingXfers(S);
         CVTW_Log(Name + ".ImageInfo : not available!");
         return std::nullopt;
     }
+    CVTW_Log("  " + Name + ".ImageInfo : end");
     return ReadImageInfo(record);
 }
 
@@ -116,7 +121,7 @@ void CVTW_XferReadyMulti(TCVTWainSession& S)
     CVTW_Log("CVTW_XferReadyMulti");
     for (;;) {
         CVTW_Log("  CVTW_XferReadyMulti : getting another image");
-        if (S.Progress != nullptr && IsAborted(*S.Progress)) {
+        if (S.Progress != nullptr && qm::IsAborted(*S.Progress)) {
             CVTW_AbortAllPendingXfers(S);
             return;
         }

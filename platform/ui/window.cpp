@@ -1,5 +1,6 @@
 // The table of windows by handle, window bounds, frames and moves, and each window's widgets made on demand.
 #include "platform/ui/window.h"
+#include "platform/ui/window_list.h"
 
 #include "platform/base/flag_scope.h"
 #include "platform/base/system_colours.h"

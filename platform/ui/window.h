@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 class QScrollBar;
 
@@ -131,5 +130,3 @@ bool GetClientRect(HWND Window, TRect& Rect);
 bool SetWindowPos(HWND Window, HWND InsertAfter, int32_t X, int32_t Y, int32_t Width, int32_t Height, uint32_t Flags);
 // Whether the handle stands for a window that exists.
 bool IsWindow(HWND Window);
-// The handles of every window that exists, oldest first.
-std::vector<HWND> WindowHandles();

@@ -2,6 +2,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/window.h"
+#include "platform/ui/window_list.h"
 
 #include <QWidget>
 

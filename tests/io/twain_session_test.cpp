@@ -12,10 +12,10 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/twain/scanner_source.h"
-#include "platform/ui/twain/twain_dialogs.h"
-#include "platform/ui/window_enabling.h"
 #include "platform/ui/twain/source_manager.h"
+#include "platform/ui/twain/twain_dialogs.h"
 #include "platform/ui/window.h"
+#include "platform/ui/window_enabling.h"
 #include "tests/io/scanned_page_compare.h"
 #include "tests/support/sane_reference.h"
 #include "tests/support/scratch_folder.h"
@@ -26,6 +26,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -173,9 +174,9 @@ TEST_F(TwainSession, TheSourceManagerIsLoadedOnceAndAgainAfterTheResourcesAreFre
     ClearLog();
     Params.FreeResources();
     EXPECT_FALSE(IsWindow(proxy));
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"DestroyProxyWindow", "  DestroyProxyWindow : destroyed",
-                                                    "CVTW_UnloadSourceManager",
-                                                    "  CVTW_UnloadSourceManager : Unload OK"}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"DestroyProxyWindow", "  DestroyProxyWindow : destroyed",
+                                        "CVTW_UnloadSourceManager", "  CVTW_UnloadSourceManager : Unload OK"}));
     ClearLog();
     Params.FreeResources();
     EXPECT_TRUE(LogLines().empty()) << "nothing kept: nothing to do";
@@ -186,7 +187,7 @@ TEST_F(TwainSession, TheSourceManagerIsLoadedOnceAndAgainAfterTheResourcesAreFre
 
 TEST_F(TwainSession, TheUserInterfaceRecordAndAMissingSourceFallingBackToTheDefault)
 {
-    Params.SelectSourceByName("test:1");
+    ASSERT_TRUE(Params.SelectSourceByName("test:1")) << Params.GetSourceCount() << " " << Params.GetSourceName(0);
     ASSERT_EQ(Params.GetSelectedSource(), 1);
     UseSeam();
     std::vector<TUserInterface> enabled;
@@ -210,8 +211,8 @@ TEST_F(TwainSession, TheUserInterfaceRecordAndAMissingSourceFallingBackToTheDefa
     EXPECT_EQ(enabled[0].ShowUI, 0);
     EXPECT_EQ(enabled[0].ModalUI, 0xFFFF);
     EXPECT_EQ(enabled[0].hParent, Params.SharedSession.Proxy);
-    EXPECT_TRUE(Logged("  CVTW_EnableSource : ShowUI=0 hParent=" + std::to_string(Params.SharedSession.Proxy) +
-                       " ModalUI=-1"));
+    EXPECT_TRUE(
+        Logged("  CVTW_EnableSource : ShowUI=0 hParent=" + std::to_string(Params.SharedSession.Proxy) + " ModalUI=-1"));
 
     // A modeless session enables without a modal dialog, over its own window.
     TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
@@ -251,16 +252,14 @@ TEST_F(TwainSession, TheWindowsComeBackOnEveryWayOut)
     const TCase cases[] = {
         {"a page", mrOk, nullptr, true},
         {"the dialog cancelled", mrCancel, nullptr, false},
-        {"enabling refused",
-         mrOk,
+        {"enabling refused", mrOk,
          [](const TCall& C) -> std::optional<uint16_t> {
              if (Is(C, DAT_USERINTERFACE, MSG_ENABLEDS))
                  return TWRC_FAILURE;
              return std::nullopt;
          },
          false},
-        {"the manager throwing in the loop",
-         mrOk,
+        {"the manager throwing in the loop", mrOk,
          [](const TCall& C) -> std::optional<uint16_t> {
              if (C.DAT == DAT_IMAGEINFO)
                  throw std::runtime_error("device gone");
@@ -272,12 +271,13 @@ TEST_F(TwainSession, TheWindowsComeBackOnEveryWayOut)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         SetActiveWindow(form->GetHandle());
-        gAnswer = c.Answer;
         bool disabledMeanwhile = false;
-        qm::SetModalAnswer([&](TObject&) {
-            disabledMeanwhile = !form->GetEnabled() && !IsWindowEnabled(form->GetHandle());
-            return c.Dialog;
-        });
+        gAnswer = [&](const TCall& C) -> std::optional<uint16_t> {
+            if (Is(C, DAT_USERINTERFACE, MSG_ENABLEDS))
+                disabledMeanwhile = !form->GetEnabled() && !IsWindowEnabled(form->GetHandle());
+            return c.Answer ? c.Answer(C) : std::nullopt;
+        };
+        qm::SetModalAnswer([&](TObject&) { return c.Dialog; });
         bool result = false;
         EXPECT_NO_THROW(result = Acquire());
         EXPECT_EQ(result, c.Result);
@@ -370,8 +370,7 @@ TEST_F(TwainSession, QuerySessionsLogTheirStepsAndKeepTheManagerAndTheWindow)
             WriteIdentity(id, C.Data);
             return TWRC_SUCCESS;
         }
-        return C.DAT == DAT_IDENTITY && C.MSG == MSG_GETNEXT ? std::optional<uint16_t>(TWRC_ENDOFLIST)
-                                                             : std::nullopt;
+        return C.DAT == DAT_IDENTITY && C.MSG == MSG_GETNEXT ? std::optional<uint16_t>(TWRC_ENDOFLIST) : std::nullopt;
     };
     ClearLog();
     std::vector<TCVTWainIdentity> list;
@@ -471,13 +470,13 @@ TEST_F(TwainSession, AModelessAcquisitionDeliversPagesInTheApplicationsLoopAndEn
 {
     TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
     form->Show();
-    std::vector<TCVBitmap> pages;
+    std::vector<std::unique_ptr<TCVBitmap>> pages;
     int32_t closed = 0;
     TIOParamsVals io(nullptr);
     TCVTWainSession* s = CVTWAINAcquireOpen([&] { ++closed; },
                                             [&](TCVBitmap& Page, TIOParamsVals*&) {
-                                                pages.emplace_back();
-                                                pages.back().Assign(&Page);
+                                                pages.push_back(std::make_unique<TCVBitmap>());
+                                                pages.back()->Assign(&Page);
                                             },
                                             Params, Params.SharedSession, &io, form.get(), false);
     ASSERT_NE(s, nullptr);
@@ -488,8 +487,8 @@ TEST_F(TwainSession, AModelessAcquisitionDeliversPagesInTheApplicationsLoopAndEn
     while (pages.empty() && std::chrono::steady_clock::now() < deadline)
         Application()->HandleMessage();
     ASSERT_EQ(pages.size(), 1u);
-    qm::test::ExpectEqualsNetpbm(pages[0], qm::test::ScanimagePage(""));
-    EXPECT_EQ(io.Width, pages[0].GetWidth()) << "filled after the page";
+    qm::test::ExpectEqualsNetpbm(*pages[0], qm::test::ScanimagePage(""));
+    EXPECT_EQ(io.Width, pages[0]->GetWidth()) << "filled after the page";
     EXPECT_EQ(closed, 0);
 
     // The source asks to be closed, as its dialog's close button would.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(WindowEnabling, TheActiveWindowIsAWindowThatStillExists)
@@ -71,8 +73,14 @@ TEST(WindowEnabling, TaskWindowsComeBackExactlyAsTheyWere)
     disabledBefore->SetEnabled(false);
 
     const qm::TTaskWindowList list = qm::DisableTaskWindows(excepted->GetHandle());
-    EXPECT_EQ(list, (qm::TTaskWindowList{shown->GetHandle(), alsoShown->GetHandle()}))
+    const auto listed = [&](const TComponentPtr<TForm>& Form) {
+        return std::find(list.begin(), list.end(), Form->GetHandle()) != list.end();
+    };
+    // Windows other tests left showing may be listed too; these are the ones this test knows.
+    EXPECT_TRUE(listed(shown) && listed(alsoShown));
+    EXPECT_FALSE(listed(disabledBefore) || listed(hidden) || listed(excepted))
         << "top-level, showing and enabled windows only";
+    EXPECT_EQ(std::find(list.begin(), list.end(), child->GetHandle()), list.end());
     EXPECT_FALSE(shown->GetEnabled());
     EXPECT_TRUE(child->GetEnabled()) << "children go with their window";
     EXPECT_TRUE(hidden->GetEnabled());
@@ -97,7 +105,8 @@ TEST(HiddenWindows, AreNeverShownAndOnlyTheirOwnHandlesAreDestroyed)
     EXPECT_FALSE(control->GetShowing());
     EXPECT_TRUE(PostMessage(h, WM_USER, 0, 0)) << "messages can be posted to it";
     const qm::TTaskWindowList list = qm::DisableTaskWindows(0);
-    EXPECT_EQ(list, qm::TTaskWindowList{owner->GetHandle()}) << "a hidden window is no task window";
+    EXPECT_NE(std::find(list.begin(), list.end(), owner->GetHandle()), list.end());
+    EXPECT_EQ(std::find(list.begin(), list.end(), h), list.end()) << "a hidden window is no task window";
     qm::EnableTaskWindows(list);
 
     EXPECT_FALSE(DestroyHiddenWindow(owner->GetHandle()));
