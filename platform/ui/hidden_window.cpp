@@ -1,41 +1,54 @@
 #include "platform/ui/hidden_window.h"
 
 #include "platform/ui/controls.h"
+#include "platform/ui/window.h"
 
 #include <map>
 
 namespace {
 
-using THiddenWindows = std::map<HWND, TComponentPtr<TWinControl>>;
+class THiddenWindow;
 
-THiddenWindows& HiddenWindows()
+std::map<HWND, THiddenWindow*>& HiddenWindows()
 {
-    // Kept to the end of the process: the controls must not be freed after the application is gone.
-    static THiddenWindows* const windows = new THiddenWindows;
+    // Kept to the end of the process: a window without owner is never freed before the application is gone.
+    static auto* const windows = new std::map<HWND, THiddenWindow*>;
     return *windows;
 }
+
+// Leaves the list however it goes: by its handle, or with its owner.
+class THiddenWindow : public TWinControl
+{
+public:
+    using TWinControl::TWinControl;
+    void BeforeDestruction() override
+    {
+        std::erase_if(HiddenWindows(), [this](const auto& Entry) { return Entry.second == this; });
+        TWinControl::BeforeDestruction();
+    }
+};
 
 } // namespace
 
 HWND CreateHiddenWindow(const std::string& Caption, HWND Owner)
 {
-    TComponentPtr<TWinControl> window = MakeComponent<TWinControl>(nullptr);
+    // Owned by the owner window's control, as an owned window goes with its owner.
+    const TPlatformWindow* owner = FindPlatformWindow(Owner);
+    auto* ownerControl = owner != nullptr ? dynamic_cast<TWinControl*>(owner->GetHost()) : nullptr;
+    auto* window = TComponent::Create<THiddenWindow>(ownerControl);
     window->SetVisible(false);
     window->SetCaption(Caption);
     window->SetParentWindow(Owner);
     const HWND handle = window->GetHandle();
-    HiddenWindows().emplace(handle, std::move(window));
+    HiddenWindows().emplace(handle, window);
     return handle;
 }
 
 bool DestroyHiddenWindow(HWND Window)
 {
-    // Taken out of the table before it is freed: freeing may run code that asks for the hidden windows.
-    THiddenWindows& windows = HiddenWindows();
-    const auto found = windows.find(Window);
-    if (found == windows.end())
+    const auto found = HiddenWindows().find(Window);
+    if (found == HiddenWindows().end())
         return false;
-    TComponentPtr<TWinControl> window = std::move(found->second);
-    windows.erase(found);
+    found->second->Free();
     return true;
 }

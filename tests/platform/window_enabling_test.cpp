@@ -114,6 +114,14 @@ TEST(HiddenWindows, AreNeverShownAndOnlyTheirOwnHandlesAreDestroyed)
     EXPECT_TRUE(DestroyHiddenWindow(h));
     EXPECT_FALSE(IsWindow(h));
     EXPECT_FALSE(DestroyHiddenWindow(h));
+
+    // An owned window goes with its owner, and its handle is no longer one of them.
+    const HWND owned = CreateHiddenWindow("owned", owner->GetHandle());
+    const HWND ownerHandle = owner->GetHandle();
+    owner.reset();
+    EXPECT_FALSE(IsWindow(ownerHandle));
+    EXPECT_FALSE(IsWindow(owned));
+    EXPECT_FALSE(DestroyHiddenWindow(owned));
     TMsg left;
     while (PeekMessage(left, 0, PM_REMOVE)) {
     }
