@@ -2,6 +2,7 @@
 
 #include "io/acquire/twain_log.h"
 #include "io/acquire/twain_transfer.h"
+#include "platform/base/flag_scope.h"
 #include "platform/base/movable_blocks.h"
 #include "platform/ui/application.h"
 #include "platform/ui/hidden_window.h"
@@ -399,15 +400,17 @@ bool CVTW_MessageHook(TCVTWainSession& S, const TMsg& Msg)
         // A second ready event while a transfer is handled starts nothing: the source already had its answer.
         if (S.Busy)
             break;
-        S.Busy = true;
-        S.State = 6;
-        if (S.Multi)
-            CVTW_XferReadyMulti(S);
-        else
-            CVTW_XferReady(S);
-        if (S.CloseSourceRequested)
-            CVTW_DisableSource(S);
-        S.Busy = false;
+        {
+            // Lowered however the transfer ends: a page callback that throws must not stop every later page.
+            const qm::TFlagScope busy(S.Busy);
+            S.State = 6;
+            if (S.Multi)
+                CVTW_XferReadyMulti(S);
+            else
+                CVTW_XferReady(S);
+            if (S.CloseSourceRequested)
+                CVTW_DisableSource(S);
+        }
         CVTW_Log("  CVTW_MessageHook : processed MSG_XFERREADY");
         break;
     case MSG_CLOSEDSREQ:
