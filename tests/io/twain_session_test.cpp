@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -428,8 +427,8 @@ TEST_F(TwainSession, QuitMessagesAreLeftForTheirLoopWhileDrainingButEndTheModalL
     EXPECT_EQ(msg.message, WM_QUIT);
     EXPECT_EQ(msg.wParam, 7u) << "posted again with its code";
 
-    // The loop of an acquisition ends at a quit, which is its own to take: no page, nothing left queued.
-    ASSERT_TRUE(Acquire()); // the proxy window is made, and its creation handles what is queued
+    // The loop of an acquisition ends at a quit, which is its own to take: no page, nothing left queued. (The
+    // proxy window is kept from the capability reading, so nothing handles the queue before the loop.)
     PostQuitMessage(3);
     ClearLog();
     EXPECT_FALSE(Acquire());
@@ -483,9 +482,8 @@ TEST_F(TwainSession, AModelessAcquisitionDeliversPagesInTheApplicationsLoopAndEn
     const HWND proxy = s->ProxyHandle;
     EXPECT_TRUE(Logged("CVTWAINAcquireOpen : result=  " + std::to_string(reinterpret_cast<uintptr_t>(s))));
     EXPECT_TRUE(pages.empty()) << "pages come only through the application's loop";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (pages.empty() && std::chrono::steady_clock::now() < deadline)
-        Application()->HandleMessage();
+    // The source's ready event is queued already; handling it transfers the page at once.
+    Application()->ProcessMessages();
     ASSERT_EQ(pages.size(), 1u);
     qm::test::ExpectEqualsNetpbm(*pages[0], qm::test::ScanimagePage(""));
     EXPECT_EQ(io.Width, pages[0]->GetWidth()) << "filled after the page";
