@@ -8,6 +8,7 @@
 #include "io/acquire/twain_modeless.h"
 #include "io/acquire/twain_query.h"
 #include "io/io_unit.h"
+#include "platform/base/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/modal.h"
@@ -70,6 +71,11 @@ protected:
     void SetUp() override
     {
         qm::test::KeepTestBackendLoaded();
+        // The log's date and time in known short formats, whatever another test left.
+        FormatSettings.ShortDateFormat = "dd/mm/yyyy";
+        FormatSettings.ShortTimeFormat = "hh:nn";
+        FormatSettings.DateSeparator = '/';
+        FormatSettings.TimeSeparator = ':';
         // The capabilities are read before the log starts, so that the log holds the acquisition only.
         Params.ShowSourceUI = false;
         Params.GetFromScanner();
@@ -77,6 +83,7 @@ protected:
     }
     void TearDown() override
     {
+        FormatSettings = FSavedFormats;
         gAnswer = nullptr;
         qm::SetModalAnswer(nullptr);
         cvgTWainLogName.clear();
@@ -120,6 +127,7 @@ protected:
         return CVTW_Acquire(Bitmap, false, {}, Params, IO, nullptr, Params.SharedSession, 0, false);
     }
 
+    const TFormatSettings FSavedFormats = FormatSettings;
     qm::test::TScratchFolder Scratch;
     TCVTWainParams Params{nullptr};
 };
