@@ -192,6 +192,18 @@ TEST_F(TwainSession, TheSourceManagerIsLoadedOnceAndAgainAfterTheResourcesAreFre
     EXPECT_TRUE(Logged("  CreateProxyWindow : created"));
 }
 
+TEST_F(TwainSession, ParametersFreedTakeTheirProxyWindowWithThem)
+{
+    HWND proxy = 0;
+    {
+        TCVTWainParams own(nullptr);
+        own.FillSourceListData();
+        proxy = own.SharedSession.Proxy;
+        ASSERT_TRUE(IsWindow(proxy)) << "the source list's session keeps the proxy for the next one";
+    }
+    EXPECT_FALSE(IsWindow(proxy));
+}
+
 TEST_F(TwainSession, TheUserInterfaceRecordAndAMissingSourceFallingBackToTheDefault)
 {
     ASSERT_TRUE(Params.SelectSourceByName("test:1")) << Params.GetSourceCount() << " " << Params.GetSourceName(0);
