@@ -6,6 +6,7 @@
 #include "vector/view/corvane_vect.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -27,10 +28,10 @@ bool HasEndGripsOnly(TCVVObjectKind Kind)
 // The distance from (X, Y) to the box grown by Margin on each side.
 double DistanceToGrownBox(int32_t X, int32_t Y, const TRect& Box, int32_t Margin)
 {
-    const double dx = std::max({static_cast<double>(Box.Left) - Margin - X, 0.0,
-                                static_cast<double>(X) - Box.Right - Margin});
-    const double dy = std::max({static_cast<double>(Box.Top) - Margin - Y, 0.0,
-                                static_cast<double>(Y) - Box.Bottom - Margin});
+    const double dx =
+        std::max({static_cast<double>(Box.Left) - Margin - X, 0.0, static_cast<double>(X) - Box.Right - Margin});
+    const double dy =
+        std::max({static_cast<double>(Box.Top) - Margin - Y, 0.0, static_cast<double>(Y) - Box.Bottom - Margin});
     return std::hypot(dx, dy);
 }
 
@@ -110,8 +111,8 @@ double TCorvaneVect::CalcDistPtObj(const TCVVObject& Obj, int32_t X, int32_t Y)
                                    Obj.PolylineClosed);
     }
     case cvkANGLE:
-        return _DistPoint2Polyline(X, Y, Obj.AnglePoints.data(), qm::CountAnglePoints(Obj.AnglePoints), 0, 0, 0, 0,
-                                   1.0, 1.0, Obj.PenWidth, false);
+        return _DistPoint2Polyline(X, Y, Obj.AnglePoints.data(), qm::CountAnglePoints(Obj.AnglePoints), 0, 0, 0, 0, 1.0,
+                                   1.0, Obj.PenWidth, false);
     case cvkBOX:
         return CVDist2Box(X, Y, Obj.x1, Obj.y1, Obj.x2, Obj.y2, Filled(Obj.BrushStyle) || FObjBoxInnerSelectable,
                           Obj.PenWidth);
@@ -205,7 +206,8 @@ void TCorvaneVect::MouseSelect(bool Shift, int32_t X, int32_t Y, bool AtPress)
     Update();
 }
 
-// Grips ----------------------------------------------------------------------------------------------------------------
+// Grips
+// ----------------------------------------------------------------------------------------------------------------
 
 bool TCorvaneVect::InGrip(int32_t GX, int32_t GY, int32_t X, int32_t Y) const
 {
@@ -219,8 +221,8 @@ bool TCorvaneVect::GripCorners(const TCVVObject& Obj, TRect& Corners)
     int32_t dx = 0, dy = 0, dw = 0, dh = 0, sx = 0, sy = 0, sw = 0, sh = 0;
     GetRenderRectangles(dx, dy, dw, dh, sx, sy, sw, sh);
     const TRect& c = Corners;
-    return std::max(c.Left, c.Right) >= dx && std::min(c.Left, c.Right) < dx + dw &&
-           std::max(c.Top, c.Bottom) >= dy && std::min(c.Top, c.Bottom) < dy + dh;
+    return std::max(c.Left, c.Right) >= dx && std::min(c.Left, c.Right) < dx + dw && std::max(c.Top, c.Bottom) >= dy &&
+           std::min(c.Top, c.Bottom) < dy + dh;
 }
 
 namespace {

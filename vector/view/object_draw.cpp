@@ -242,8 +242,7 @@ void TCorvaneVect::DrawPolylinePoints(TCanvas& Canvas)
         Canvas.Ellipse(p.X - 3, p.Y - 3, p.X + 3, p.Y + 3);
 }
 
-int32_t TCorvaneVect::DestCorners(const TCVVObject& Obj, bool UseView, int32_t M, double Zx, double Zy,
-                                  TRect& Corners)
+int32_t TCorvaneVect::DestCorners(const TCVVObject& Obj, bool UseView, int32_t M, double Zx, double Zy, TRect& Corners)
 {
     int32_t x1 = VXBmp2Scr(Obj.x1, UseView, M);
     int32_t y1 = VYBmp2Scr(Obj.y1, UseView, M);

@@ -124,24 +124,78 @@ TEST(CalcDistPtObj, EveryKindAgreesWithPlainGeometry)
         return o;
     };
     const std::vector<TDistanceCase> cases{
-        {"line", [] { return Object(cvkLINE, {10, 10, 90, 50}); }, {30, 40}, SegmentDistance(30, 40, {10, 10}, {90, 50}), 1e-9},
-        {"line past its end", [] { return Object(cvkLINE, {10, 10, 90, 50}); }, {100, 60}, std::hypot(10, 10), 1e-9},
-        {"line of pen 9, 4 beside", [] { return Object(cvkLINE, {10, 10, 90, 10}, 9); }, {50, 14}, 0, 0},
-        {"line of pen 9, 10 beside", [] { return Object(cvkLINE, {10, 10, 90, 10}, 9); }, {50, 20}, 10 - 4.5, 1e-9},
-        {"ruler", [] { return Object(cvkRULER, {10, 10, 10, 90}, 5); }, {17, 50}, 7, 1e-9},
+        {"line",
+         [] {
+             return Object(cvkLINE, {10, 10, 90, 50});
+         },
+         {30, 40},
+         SegmentDistance(30, 40, {10, 10}, {90, 50}),
+         1e-9},
+        {"line past its end",
+         [] {
+             return Object(cvkLINE, {10, 10, 90, 50});
+         },
+         {100, 60},
+         std::hypot(10, 10),
+         1e-9},
+        {"line of pen 9, 4 beside",
+         [] {
+             return Object(cvkLINE, {10, 10, 90, 10}, 9);
+         },
+         {50, 14},
+         0,
+         0},
+        {"line of pen 9, 10 beside",
+         [] {
+             return Object(cvkLINE, {10, 10, 90, 10}, 9);
+         },
+         {50, 20},
+         10 - 4.5,
+         1e-9},
+        {"ruler",
+         [] {
+             return Object(cvkRULER, {10, 10, 10, 90}, 5);
+         },
+         {17, 50},
+         7,
+         1e-9},
         {"line label near its line", label, {30, 13}, 3, 1e-9},
         {"line label inside its label", label, {55, 55}, 0, 0},
         {"line label below its label", label, {55, 64}, 4, 1e-9},
         {"unfilled box inside", [&] { return Object(cvkBOX, r); }, {45, 45}, BoxDistance(45, 45, r, false), 1e-9},
         {"unfilled box outside", [&] { return Object(cvkBOX, r); }, {10, 50}, 10, 1e-9},
         {"filled box inside", [&] { return Object(cvkBOX, r, 1, bsSolid); }, {45, 45}, 0, 0},
-        {"unfilled ellipse centre", [&] { return Object(cvkELLIPSE, r); }, {50, 50}, EllipseDistance(50, 50, r, false), 1.5},
-        {"unfilled ellipse outside", [&] { return Object(cvkELLIPSE, r); }, {95, 50}, EllipseDistance(95, 50, r, false), 1.5},
+        {"unfilled ellipse centre",
+         [&] { return Object(cvkELLIPSE, r); },
+         {50, 50},
+         EllipseDistance(50, 50, r, false),
+         1.5},
+        {"unfilled ellipse outside",
+         [&] { return Object(cvkELLIPSE, r); },
+         {95, 50},
+         EllipseDistance(95, 50, r, false),
+         1.5},
         {"filled ellipse inside", [&] { return Object(cvkELLIPSE, r, 1, bsSolid); }, {60, 55}, 0, 0},
-        {"filled ellipse outside", [&] { return Object(cvkELLIPSE, r, 1, bsSolid); }, {50, 80}, EllipseDistance(50, 80, r, true), 1.5},
-        {"arc ignores its brush", [&] { return Object(cvkARC, r, 1, bsSolid); }, {50, 50}, EllipseDistance(50, 50, r, false), 1.5},
-        {"open polyline", [&] { return Polyline(zigzag, false, bsSolid); }, {50, 12}, PolylineDistance(50, 12, zigzag, false), 1e-9},
-        {"closed unfilled polyline inside", [&] { return Polyline(zigzag, true, bsClear); }, {50, 20}, PolylineDistance(50, 20, zigzag, true), 1e-9},
+        {"filled ellipse outside",
+         [&] { return Object(cvkELLIPSE, r, 1, bsSolid); },
+         {50, 80},
+         EllipseDistance(50, 80, r, true),
+         1.5},
+        {"arc ignores its brush",
+         [&] { return Object(cvkARC, r, 1, bsSolid); },
+         {50, 50},
+         EllipseDistance(50, 50, r, false),
+         1.5},
+        {"open polyline",
+         [&] { return Polyline(zigzag, false, bsSolid); },
+         {50, 12},
+         PolylineDistance(50, 12, zigzag, false),
+         1e-9},
+        {"closed unfilled polyline inside",
+         [&] { return Polyline(zigzag, true, bsClear); },
+         {50, 20},
+         PolylineDistance(50, 20, zigzag, true),
+         1e-9},
         {"closed filled polyline inside", [&] { return Polyline(zigzag, true, bsSolid); }, {50, 20}, 0, 0},
         {"stretched polyline", stretched, {90, 60}, PolylineDistance(90, 60, stretchedPoints, false), 1e-9},
         {"angle through its three points", [&] { return angle(3); }, {40, 30}, 20, 1e-9},
@@ -164,7 +218,8 @@ TEST(CalcDistPtObj, EveryKindAgreesWithPlainGeometry)
     EXPECT_EQ(view->CalcDistPtObj(Object(cvkBOX, r), 10, 50), 10);
 }
 
-// The view on a form ---------------------------------------------------------------------------------------------------
+// The view on a form
+// ---------------------------------------------------------------------------------------------------
 
 constexpr TColor kBlackColour = 0x000000;
 
@@ -217,19 +272,19 @@ TEST_F(HitTest, TheTopmostOfEqualDistancesWinsAndHiddenOrUnselectableObjectsAreS
 
 TEST_F(HitTest, MaxSelectionDistanceIsInWindowPixels)
 {
-    const int32_t line = Add(cvkLINE, {10, 40, 100, 40});
+    const int32_t line = Add(cvkLINE, {10, 20, 100, 20});
     double d = 0;
-    EXPECT_EQ(view->FindObjectAt(50, 46, d), line) << "no limit";
+    EXPECT_EQ(view->FindObjectAt(50, 26, d), line) << "no limit";
     EXPECT_EQ(d, 6);
     view->SetMaxSelectionDistance(5);
-    EXPECT_EQ(view->FindObjectAt(50, 46, d), kNoObject);
+    EXPECT_EQ(view->FindObjectAt(50, 26, d), kNoObject);
     EXPECT_EQ(d, 6) << "the best distance is still told";
-    EXPECT_EQ(At(50, 45), line);
+    EXPECT_EQ(At(50, 25), line);
     // At 200 % five window pixels are two and a half bitmap pixels.
     view->SetZoom(200);
     view->SetViewXY(0, 0);
-    const int32_t y = view->YBmp2Scr(40);
-    const int32_t x = view->XBmp2Scr(50);
+    const int32_t y = view->YBmp2Scr(20);
+    const int32_t x = view->XBmp2Scr(30);
     EXPECT_EQ(At(x, y + 4), line);
     EXPECT_EQ(At(x, y + 6), kNoObject);
 }
@@ -342,7 +397,8 @@ int32_t Blobs(TBitmap& Sheet)
             while (!stack.empty()) {
                 const TPoint p = stack.back();
                 stack.pop_back();
-                for (const TPoint n : {TPoint{p.X + 1, p.Y}, TPoint{p.X - 1, p.Y}, TPoint{p.X, p.Y + 1}, TPoint{p.X, p.Y - 1}})
+                for (const TPoint n :
+                     {TPoint{p.X + 1, p.Y}, TPoint{p.X - 1, p.Y}, TPoint{p.X, p.Y + 1}, TPoint{p.X, p.Y - 1}})
                     if (n.X >= 0 && n.Y >= 0 && n.X < w && n.Y < h && !seen[static_cast<size_t>(n.Y * w + n.X)] &&
                         marked(n.X, n.Y)) {
                         seen[static_cast<size_t>(n.Y * w + n.X)] = 1;
@@ -375,7 +431,7 @@ TEST_F(HitTest, GripCountsPerKind)
     {
         TCVVObjectKind Kind;
         int32_t Grips;
-    } cases[]{{cvkLINE, 2},   {cvkRULER, 2}, {cvkLINELABEL, 2}, {cvkBOX, 8},  {cvkELLIPSE, 8},
+    } cases[]{{cvkLINE, 2},   {cvkRULER, 2}, {cvkLINELABEL, 2}, {cvkBOX, 8},   {cvkELLIPSE, 8},
               {cvkBITMAP, 8}, {cvkTEXT, 8},  {cvkPOLYLINE, 8},  {cvkANGLE, 3}, {cvkMEMO, 8}};
     for (const auto& c : cases) {
         EXPECT_EQ(grips(c.Kind, false), c.Grips) << c.Kind;
@@ -435,7 +491,7 @@ TEST_F(GripPixels, SquareRoundDiamondAndPictureGripsSitWhereTheBoxPutsThem)
     TPicture picture;
     picture.GetBitmap()->SetPixelFormat(pf24bit);
     picture.GetBitmap()->SetSize(6, 4);
-    picture.GetBitmap()->GetCanvas()->GetBrush()->SetColor(clBlue);
+    picture.GetBitmap()->GetCanvas()->GetBrush()->SetColor(TColor{0xFF0000});
     picture.GetBitmap()->GetCanvas()->FillRect({0, 0, 6, 4});
     view->SetObjGripImage(&picture);
     Repaint();
@@ -475,9 +531,10 @@ TEST_F(HitTest, FindSelGripTellsEachGripWithItsPrecedence)
     {
         TPoint At;
         TCVVGripping Grip;
-    } cases[]{{{20, 20}, cvgrTopLeft}, {{80, 60}, cvgrBottomRight}, {{80, 20}, cvgrTopRight}, {{20, 60}, cvgrBottomLeft},
-              {{20, 40}, cvgrLeft},    {{80, 40}, cvgrRight},       {{50, 20}, cvgrUpper},    {{50, 60}, cvgrBottom},
-              {{35, 60}, cvgrTranslation}, {{50, 40}, cvgrNone}};
+    } cases[]{{{20, 20}, cvgrTopLeft},    {{80, 60}, cvgrBottomRight}, {{80, 20}, cvgrTopRight},
+              {{20, 60}, cvgrBottomLeft}, {{20, 40}, cvgrLeft},        {{80, 40}, cvgrRight},
+              {{50, 20}, cvgrUpper},      {{50, 60}, cvgrBottom},      {{35, 60}, cvgrTranslation},
+              {{50, 40}, cvgrNone}};
     for (const auto& c : cases) {
         TCVVGripping grip = cvgrNone;
         const int32_t pos = view->FindSelGrip(c.At.X, c.At.Y, grip);
@@ -537,7 +594,10 @@ TEST_F(HitTest, LinesAnglesAndLineLabelsHaveTheirOwnGrips)
     {
         TPoint At;
         TCVVGripping Grip;
-    } cases[]{{{10, 60}, cvgrAngle0}, {{60, 60}, cvgrAngle1}, {{60, 10}, cvgrAngle2}, {{60, 35}, cvgrTranslation},
+    } cases[]{{{10, 60}, cvgrAngle0},
+              {{60, 60}, cvgrAngle1},
+              {{60, 10}, cvgrAngle2},
+              {{60, 35}, cvgrTranslation},
               {{10, 10}, cvgrNone}};
     for (const auto& c : cases) {
         view->FindSelGrip(c.At.X, c.At.Y, grip);
