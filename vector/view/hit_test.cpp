@@ -308,6 +308,9 @@ void TCorvaneVect::DrawObjectGrips(TCanvas& Canvas, const TCVVObject& Obj)
 
 void TCorvaneVect::DrawSelGrips(TCanvas& Canvas)
 {
+    // Hidden objects offer nothing to grab.
+    if (FAllObjectsHidden)
+        return;
     for (const int32_t h : FSelection)
         if (const TCVVObject* o = GetObj(h))
             DrawObjectGrips(Canvas, *o);

@@ -505,7 +505,7 @@ TEST_F(GripPixels, SquareRoundDiamondAndPictureGripsSitWhereTheBoxPutsThem)
     }
 }
 
-TEST_F(GripPixels, GripsFollowTheZoomAndLeaveUnselectedObjectsAlone)
+TEST_F(GripPixels, GripsFollowTheZoomAndShowOnlyForSelectedShownObjects)
 {
     const int32_t box = Add(cvkBOX, {10, 10, 30, 20});
     view->SetGripShape(cvgsBox);
@@ -517,6 +517,11 @@ TEST_F(GripPixels, GripsFollowTheZoomAndLeaveUnselectedObjectsAlone)
     view->AddSelObject(box);
     Repaint();
     EXPECT_TRUE(GripFill(Pixel(x + 3, y + 3)));
+    view->SetAllObjectsHidden(true);
+    Repaint();
+    EXPECT_FALSE(GripFill(Pixel(x + 3, y + 3))) << "no grips while the objects are hidden";
+    view->SetAllObjectsHidden(false);
+    Repaint();
     EXPECT_TRUE(GripFill(Pixel(view->XBmp2Scr(20) - 3, y - 3))) << "the bottom midpoint";
 }
 
