@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,43 @@ TEST_F(HitTest, TheTopmostOfEqualDistancesWinsAndHiddenOrUnselectableObjectsAreS
     EXPECT_EQ(At(40, 40), lower) << "any visible object";
     view->SetObjStyle(lower, TCVVStyle{cvvsSelectable});
     EXPECT_EQ(At(40, 40), upper) << "an invisible object is never hit";
+}
+
+// The search skips objects whose box alone shows they cannot win; it must find what trying every object finds.
+TEST_F(HitTest, TheSearchFindsWhatTryingEveryObjectFinds)
+{
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int32_t> coord(0, 119), size(0, 40), pen(0, 9), kind(cvkLINE, cvkEXTENDED);
+    for (int32_t i = 0; i < 150; ++i) {
+        const int32_t x = coord(random), y = coord(random) * 3 / 4;
+        const auto k = static_cast<TCVVObjectKind>(kind(random));
+        const int32_t h = Add(k, {x, y, x + size(random), y + size(random)}, i % 2 == 0 ? bsSolid : bsClear);
+        view->SetObjPenWidth(h, pen(random));
+        if (k == cvkPOLYLINE) {
+            view->SetObjPolylinePoints(h, {{x, y}, {x + 30, y + 5}, {x + 10, y + 25}, {x - 5, y + 12}});
+            view->SetObjPolylineClosed(h, i % 3 == 0);
+        }
+        if (k == cvkANGLE)
+            view->GetObj(h)->AnglePoints = {TPoint{x, y}, TPoint{x + 20, y + 3}, TPoint{x + 5, y + 30}};
+        if (k == cvkLINELABEL)
+            view->GetObj(h)->LabelRect = {x + 5, y - 10, x + 25, y};
+    }
+    for (int32_t y = 0; y < 90; y += 7)
+        for (int32_t x = 0; x < 120; x += 7) {
+            double best = 2147483647.0;
+            int32_t expected = kNoObject;
+            for (int32_t i = view->ObjectsCount() - 1; i >= 0; --i) {
+                const int32_t h = view->GetObjFromIndex(i);
+                const double d = view->CalcDistPtObj(*view->GetObj(h), x, y);
+                if (d >= 0 && d < best) {
+                    best = d;
+                    expected = h;
+                }
+            }
+            double d = 0;
+            EXPECT_EQ(view->FindNearObj(x, y, false, d), expected) << x << ", " << y;
+            EXPECT_EQ(d, best) << x << ", " << y;
+        }
 }
 
 TEST_F(HitTest, MaxSelectionDistanceIsInWindowPixels)
