@@ -26,12 +26,10 @@ bool HasEndGripsOnly(TCVVObjectKind Kind)
 }
 
 // The distance from (X, Y) to the box grown by Margin on each side.
-double DistanceToGrownBox(int32_t X, int32_t Y, const TRect& Box, int32_t Margin)
+double DistanceToGrownBox(int32_t X, int32_t Y, const TRect& Box, double Margin)
 {
-    const double dx =
-        std::max({static_cast<double>(Box.Left) - Margin - X, 0.0, static_cast<double>(X) - Box.Right - Margin});
-    const double dy =
-        std::max({static_cast<double>(Box.Top) - Margin - Y, 0.0, static_cast<double>(Y) - Box.Bottom - Margin});
+    const double dx = std::max({Box.Left - Margin - X, 0.0, X - Box.Right - Margin});
+    const double dy = std::max({Box.Top - Margin - Y, 0.0, Y - Box.Bottom - Margin});
     return std::hypot(dx, dy);
 }
 
@@ -43,10 +41,10 @@ bool PolylineInsideBaseBox(const TCVVObject& Obj)
     });
 }
 
-// A distance CalcDistPtObj never goes below, or 0 when none is known cheaply. Every kind's outline lies in its box
-// grown by the pen (shifted pens reach PenWidth / 2 in both axes) and a pixel of rounding; a polyline only when its
-// vertices lie in their base box, and angles and line labels reach beyond the box.
-double DistanceLowerBound(const TCVVObject& Obj, int32_t X, int32_t Y)
+// Whether the object's box alone shows that CalcDistPtObj cannot come below Best. Every kind's outline lies in its
+// box grown by the pen (shifted pens reach PenWidth / 2 in both axes) and a pixel of rounding; a polyline only when
+// its vertices lie in their base box, and angles and line labels reach beyond the box.
+bool CannotBeat(const TCVVObject& Obj, int32_t X, int32_t Y, double Best)
 {
     switch (Obj.Kind) {
     case cvkLINE:
@@ -58,16 +56,15 @@ double DistanceLowerBound(const TCVVObject& Obj, int32_t X, int32_t Y)
     case cvkTEXT:
     case cvkMEMO:
     case cvkEXTENDED:
-        break;
     case cvkPOLYLINE:
-        if (!PolylineInsideBaseBox(Obj))
-            return 0.0;
         break;
     default:
-        return 0.0;
+        return false;
     }
-    const double d = DistanceToGrownBox(X, Y, qm::OrderedBox(Obj), std::max(Obj.PenWidth, 0) + 2);
-    return d < kBoundReach ? d : 0.0;
+    const double d = DistanceToGrownBox(X, Y, qm::OrderedBox(Obj), std::max(Obj.PenWidth, 0) + 2.0);
+    if (d < Best || d >= kBoundReach)
+        return false;
+    return Obj.Kind != cvkPOLYLINE || PolylineInsideBaseBox(Obj);
 }
 
 bool Filled(TBrushStyle Style)
@@ -142,7 +139,7 @@ int32_t TCorvaneVect::FindNearObj(int32_t X, int32_t Y, bool SelectableOnly, dou
         if (box.Right < sx || box.Left >= sx + sw || box.Bottom < sy || box.Top >= sy + sh)
             continue;
         // Most objects are far from the mouse: their box alone shows they cannot beat the best so far.
-        if (DistanceLowerBound(o, X, Y) >= best)
+        if (CannotBeat(o, X, Y, best))
             continue;
         const double d = CalcDistPtObj(o, X, Y);
         // An object without a kind has no outline to hit (its "distance" is -1, which would win every search).
