@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -25,20 +26,27 @@ bool HasEndGripsOnly(TCVVObjectKind Kind)
     return Kind == cvkLINE || Kind == cvkRULER || Kind == cvkLINELABEL;
 }
 
-// The distance from (X, Y) to the box grown by Margin on each side.
-double DistanceToGrownBox(int32_t X, int32_t Y, const TRect& Box, double Margin)
+// The squared distance from (X, Y) to the box grown by Margin on each side.
+double SquaredDistanceToGrownBox(int32_t X, int32_t Y, const TRect& Box, double Margin)
 {
     const double dx = std::max({Box.Left - Margin - X, 0.0, X - Box.Right - Margin});
     const double dy = std::max({Box.Top - Margin - Y, 0.0, Y - Box.Bottom - Margin});
-    return std::hypot(dx, dy);
+    return dx * dx + dy * dy;
 }
 
+// Whether every vertex lies in the base box. The extent is taken without early exit so that the loop vectorises:
+// the whole-picture hit test runs this over every polyline of the picture.
 bool PolylineInsideBaseBox(const TCVVObject& Obj)
 {
+    int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    for (const TPoint& p : Obj.PolylinePoints) {
+        left = std::min(left, p.X);
+        right = std::max(right, p.X);
+        top = std::min(top, p.Y);
+        bottom = std::max(bottom, p.Y);
+    }
     const TRect& base = Obj.PolylineBaseBox;
-    return std::all_of(Obj.PolylinePoints.begin(), Obj.PolylinePoints.end(), [&](const TPoint& p) {
-        return base.Left <= p.X && p.X <= base.Right && base.Top <= p.Y && p.Y <= base.Bottom;
-    });
+    return base.Left <= left && right <= base.Right && base.Top <= top && bottom <= base.Bottom;
 }
 
 // Whether the object's box alone shows that CalcDistPtObj cannot come below Best. Every kind's outline lies in its
@@ -61,8 +69,8 @@ bool CannotBeat(const TCVVObject& Obj, int32_t X, int32_t Y, double Best)
     default:
         return false;
     }
-    const double d = DistanceToGrownBox(X, Y, qm::OrderedBox(Obj), std::max(Obj.PenWidth, 0) + 2.0);
-    if (d < Best || d >= kBoundReach)
+    const double d2 = SquaredDistanceToGrownBox(X, Y, qm::OrderedBox(Obj), std::max(Obj.PenWidth, 0) + 2.0);
+    if (d2 < Best * Best || d2 >= kBoundReach * kBoundReach)
         return false;
     return Obj.Kind != cvkPOLYLINE || PolylineInsideBaseBox(Obj);
 }
