@@ -221,6 +221,15 @@ public:
     // Steps a paused graph Frames frames on; true when its renderers took the step.
     bool Step(int32_t Frames);
 
+    // Property pages of an element or a pad of the graph: false when it has none to show; with CheckOnly, true
+    // without showing them. Otherwise true once they were shown; changes the user confirms are applied.
+    bool ShowFilterPropertyPages(GstElement* Filter, bool CheckOnly);
+    bool ShowPinPropertyPages(GstPad* Pin, bool CheckOnly);
+    // The pages of a chosen device or compressor in the graph (the file source stands in for a device that is not
+    // chosen), or of its first input or output; the crossbar's and the tuner's are the capture device's controls.
+    // Connects first when there is no graph. A DVD graph's pins have no pages.
+    bool ShowPropertyPages(TCVPropertyPages Page, TCVPropertyPagesType Kind, bool CheckOnly);
+
     // DVD navigation, with a DVD graph. Titles and chapters count from 1; a time code takes a byte each.
     void DVDSelectAt(int32_t X, int32_t Y);
     void DVDActivateButton();
@@ -245,6 +254,7 @@ private:
     int64_t MeasureTimePerFrame();
     qm::media::TVideoDeviceControls* Controls() const;
     qm::media::TDvdNavigator* Dvd() const;
+    bool ShowPages(std::unique_ptr<qm::media::TMediaPropertyPages> Pages, bool CheckOnly);
 
     std::unique_ptr<TStringList> FVideoInputNames, FAudioInputNames, FVideoCodecNames, FAudioCodecNames;
     std::optional<qm::media::TMediaDeviceChoice> FVideoInput, FAudioInput, FVideoCodec, FAudioCodec;

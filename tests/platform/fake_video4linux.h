@@ -29,6 +29,8 @@ struct TFakeVideo4Linux
         uint32_t Id = 0;
         std::string Name;
         int32_t Value = 0;
+        uint32_t Type = V4L2_CTRL_TYPE_INTEGER;
+        int32_t Minimum = 0, Maximum = 255;
     };
 
     std::vector<TInput> Inputs;
@@ -128,6 +130,18 @@ struct TFakeVideo4Linux
                     query->id = control.Id;
                     Name(query->name, control.Name);
                     query->flags = 0;
+                    query->type = control.Type;
+                    query->minimum = control.Minimum;
+                    query->maximum = control.Maximum;
+                    return 0;
+                }
+            return -1;
+        }
+        case VIDIOC_G_CTRL: {
+            auto* value = static_cast<v4l2_control*>(Argument);
+            for (const TControl& control : Controls)
+                if (control.Id == value->id) {
+                    value->value = control.Value;
                     return 0;
                 }
             return -1;
@@ -158,7 +172,8 @@ struct TFakeVideo4Linux
         card->RangeLow = 44 * 16;
         card->RangeHigh = 958 * 16;
         card->Station = 7540;
-        card->Controls = {{V4L2_CID_BRIGHTNESS, "Brightness", 0}, {V4L2_CID_PRIVATE_BASE, "VCR Hack", 0}};
+        card->Controls = {{V4L2_CID_BRIGHTNESS, "Brightness", 128},
+                          {V4L2_CID_PRIVATE_BASE, "VCR Hack", 0, V4L2_CTRL_TYPE_BOOLEAN, 0, 1}};
         return card;
     }
 };

@@ -392,6 +392,7 @@ void TMediaGraph::Finish(const TMediaGraphPlan& Plan)
         if ((videoCodec = MakeMediaDevice(TMediaDeviceKind::VideoCodec, Plan.VideoCodec->Name, 0)))
             Add(videoCodec, kVideoCodecName);
     FVideoCodec = videoCodec;
+    FAudioCodec = audioCodec;
     if (Plan.AudioCodec)
         if ((audioCodec = MakeMediaDevice(TMediaDeviceKind::AudioCodec, Plan.AudioCodec->Name, 0)))
             Add(audioCodec, kAudioCodecName);

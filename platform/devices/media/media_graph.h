@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/devices/media/media_devices.h"
+#include "platform/devices/media/media_properties.h"
 #include "platform/devices/media/video4linux.h"
 #include "platform/devices/media/video_subtypes.h"
 
@@ -101,6 +102,16 @@ struct TMediaVideoFormat
     // Frames a second as a fraction; 0/1 when the stream states none.
     int32_t RateNumerator = 0;
     int32_t RateDenominator = 1;
+};
+
+// The elements of a graph that have property pages.
+enum class TMediaPageSource : uint8_t
+{
+    VideoInput,
+    AudioInput,
+    FileSource,
+    VideoCodec,
+    AudioCodec
 };
 
 // The format a video device captures in: the caps' media type and format name (empty when they have none), the
@@ -224,6 +235,11 @@ public:
     // has taken; nothing when the graph keeps no frames or has none yet.
     std::optional<std::pair<int64_t, uint64_t>> NewestFrameTime() const;
 
+    // The graph's element of a kind; nullptr when it holds none.
+    GstElement* PageElement(TMediaPageSource Source) const;
+    // The pages of the element's first output (or input) pad; nullptr when it has none.
+    static std::unique_ptr<TMediaPropertyPages> FirstPadPages(GstElement* Element, bool Output);
+
     // The DVD graph's navigator; nullptr for the standard graph.
     TDvdNavigator* DvdNavigator() const { return FDvd.get(); }
 
@@ -275,6 +291,7 @@ private:
     GstElement* FRenderer = nullptr;
     GstElement* FAudioOutput = nullptr;
     GstElement* FVideoCodec = nullptr;
+    GstElement* FAudioCodec = nullptr;
     GstElement* FCaptureFilter = nullptr;
     std::unique_ptr<TVideoDeviceControls> FControls;
     std::shared_ptr<TDvdNavigator> FDvd;

@@ -164,6 +164,37 @@ bool TMediaGraph::SetCaptureFormat(int32_t Width, int32_t Height, const TVideoSu
     return taken;
 }
 
+GstElement* TMediaGraph::PageElement(TMediaPageSource Source) const
+{
+    switch (Source) {
+    case TMediaPageSource::VideoInput:
+        return FVideoInput;
+    case TMediaPageSource::AudioInput:
+        return FAudioInput;
+    case TMediaPageSource::FileSource:
+        return FFileSource;
+    case TMediaPageSource::VideoCodec:
+        return FVideoCodec;
+    case TMediaPageSource::AudioCodec:
+        break;
+    }
+    return FAudioCodec;
+}
+
+std::unique_ptr<TMediaPropertyPages> TMediaGraph::FirstPadPages(GstElement* Element, bool Output)
+{
+    if (Element == nullptr)
+        return nullptr;
+    GstIterator* pads = Output ? gst_element_iterate_src_pads(Element) : gst_element_iterate_sink_pads(Element);
+    GValue item = G_VALUE_INIT;
+    std::unique_ptr<TMediaPropertyPages> pages;
+    if (gst_iterator_next(pads, &item) == GST_ITERATOR_OK)
+        pages = PadPropertyPages(GST_PAD(g_value_get_object(&item)));
+    g_value_unset(&item);
+    gst_iterator_free(pads);
+    return pages;
+}
+
 bool TMediaGraph::Step(uint64_t Frames)
 {
     if (Frames == 0)

@@ -225,29 +225,58 @@ bool TVideoDeviceControls::SetStandard(uint32_t Flag)
     return false;
 }
 
-std::optional<uint32_t> TVideoDeviceControls::VcrControl() const
+std::vector<TDeviceControl> TVideoDeviceControls::Controls() const
 {
+    std::vector<TDeviceControl> result;
     v4l2_queryctrl query{};
     query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
     for (uint32_t i = 0; i < kMaxControls; ++i) {
         if (Request(VIDIOC_QUERYCTRL, &query) != 0)
             break;
-        if ((query.flags & V4L2_CTRL_FLAG_DISABLED) == 0 && Mentions(FieldText(query.name), "vcr"))
-            return query.id;
+        const uint32_t id = query.id;
         query.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
+        const bool kept = query.type == V4L2_CTRL_TYPE_INTEGER || query.type == V4L2_CTRL_TYPE_BOOLEAN ||
+                          query.type == V4L2_CTRL_TYPE_MENU;
+        if (!kept || (query.flags & (V4L2_CTRL_FLAG_DISABLED | V4L2_CTRL_FLAG_READ_ONLY)) != 0 ||
+            query.minimum > query.maximum)
+            continue;
+        TDeviceControl control;
+        control.Id = id;
+        control.Name = FieldText(query.name);
+        control.Kind = query.type == V4L2_CTRL_TYPE_BOOLEAN ? TDeviceControl::Boolean
+                       : query.type == V4L2_CTRL_TYPE_MENU  ? TDeviceControl::Menu
+                                                            : TDeviceControl::Integer;
+        control.Minimum = query.minimum;
+        control.Maximum = query.maximum;
+        v4l2_control value{};
+        value.id = id;
+        control.Value = Request(VIDIOC_G_CTRL, &value) == 0 ? value.value : query.default_value;
+        if (control.Kind == TDeviceControl::Menu)
+            for (int64_t item = query.minimum; item <= query.maximum && control.Items.size() < kMaxEntries; ++item) {
+                v4l2_querymenu menu{};
+                menu.id = id;
+                menu.index = static_cast<uint32_t>(item);
+                control.Items.push_back(Request(VIDIOC_QUERYMENU, &menu) == 0 ? FieldText(menu.name) : "");
+            }
+        result.push_back(std::move(control));
     }
-    return std::nullopt;
+    return result;
+}
+
+bool TVideoDeviceControls::SetControl(uint32_t Id, int32_t Value)
+{
+    v4l2_control control{};
+    control.id = Id;
+    control.value = Value;
+    return Request(VIDIOC_S_CTRL, &control) == 0;
 }
 
 bool TVideoDeviceControls::SetVcrLocking(bool Locked)
 {
-    const std::optional<uint32_t> id = VcrControl();
-    if (!id)
-        return false;
-    v4l2_control control{};
-    control.id = *id;
-    control.value = Locked ? 1 : 0;
-    return Request(VIDIOC_S_CTRL, &control) == 0;
+    for (const TDeviceControl& control : Controls())
+        if (Mentions(control.Name, "vcr"))
+            return SetControl(control.Id, Locked ? 1 : 0);
+    return false;
 }
 
 } // namespace qm::media

@@ -30,6 +30,25 @@ struct TCrossbarPin
     std::string Name;
 };
 
+// A control of the device: a whole number, a switch or a menu (the names of its items from Minimum on; an item
+// the device does not name is empty).
+struct TDeviceControl
+{
+    enum TKind : uint8_t
+    {
+        Integer,
+        Boolean,
+        Menu
+    };
+    uint32_t Id = 0;
+    std::string Name;
+    TKind Kind = Integer;
+    int32_t Minimum = 0;
+    int32_t Maximum = 0;
+    int32_t Value = 0;
+    std::vector<std::string> Items;
+};
+
 class TVideoDeviceControls
 {
 public:
@@ -66,10 +85,12 @@ public:
     // Sets the device's VCR control (one whose name speaks of a VCR); false when it has none.
     bool SetVcrLocking(bool Locked);
 
+    // The controls the device offers and may change, with their values now.
+    std::vector<TDeviceControl> Controls() const;
+    bool SetControl(uint32_t Id, int32_t Value);
+
 private:
     int Request(unsigned long Code, void* Argument) const;
-    // The control whose name speaks of a VCR, if any.
-    std::optional<uint32_t> VcrControl() const;
 
     TVideo4LinuxIoctl FIoctl;
     int FFile = -1;

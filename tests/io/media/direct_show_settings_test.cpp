@@ -230,7 +230,7 @@ TEST(DirectShowSettings, TheCardsStandardsInputsAndTuner)
 
     card.Graph.SetVCRHorizontalLocking(true);
     EXPECT_EQ(device.Controls[1].Value, 1) << "the control named for the VCR";
-    EXPECT_EQ(device.Controls[0].Value, 0);
+    EXPECT_EQ(device.Controls[0].Value, 128);
 }
 
 TEST(DirectShowSettings, WhatTheDeviceReportsOutOfRangeIsLeftOut)
