@@ -39,6 +39,7 @@ struct TFakeVideo4Linux
     std::vector<uint64_t> Standards;
     // The tuner's range in 62.5 kHz steps, the station's frequency and its strength there.
     uint32_t RangeLow = 0, RangeHigh = 0;
+    uint32_t Capability = 0;
     uint32_t Station = 0;
     int32_t StationSignal = 0xFFFF;
     std::vector<TControl> Controls;
@@ -114,6 +115,7 @@ struct TFakeVideo4Linux
             if (RangeHigh == 0 || tuner->index != 0)
                 return -1;
             tuner->type = V4L2_TUNER_ANALOG_TV;
+            tuner->capability = Capability;
             tuner->rangelow = RangeLow;
             tuner->rangehigh = RangeHigh;
             tuner->signal = Frequency == Station ? StationSignal : 0;

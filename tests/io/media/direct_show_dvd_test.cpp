@@ -128,3 +128,24 @@ TEST(DirectShowDvd, WithoutADvdGraphNothingIsAskedOrSent)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DirectShowDvd, TheDvdElementWithoutADiscTakesNothingAndSaysNothing)
+{
+    const TMediaTestBackend backend;
+    TCVDirectShow graph;
+    graph.DiscPath = u"/dev/dvd";
+    graph.Connect();
+    ASSERT_TRUE(graph.GetGraphCreated());
+    graph.DVDActivateButton();
+    graph.DVDSelectAt(1, 1);
+    graph.DVDShowMenu(cvdmROOT);
+    graph.DVDPlayAt(1, 1);
+    graph.DVDPlayAdvanced(true, 2);
+    for (const char* name : {"NUMOFTITLES", "DISCID", "TITLE", "TOTALTITLETIME"})
+        EXPECT_EQ(graph.DVDGetProperty(name, "1"), "Invalid Property") << name;
+    EXPECT_EQ(graph.State(), gsStopped);
+}
+
+} // namespace
