@@ -199,6 +199,9 @@ public:
     // 100 ns units a frame takes: by the device's format, else the grabber's; when that gives 0, measured by
     // running the graph until its frames move, giving up (0) after 2 s of the tick count.
     int64_t GetAverageTimePerFrame();
+    // The same from the format alone: 0 when it states no rate. Readers that seek by frame want the stated rate,
+    // not an average of the first frames.
+    int64_t GetFormatTimePerFrame();
     void VMRDisconnectInPin();
     void VMRReconnectInPin();
 

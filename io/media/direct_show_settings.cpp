@@ -98,14 +98,20 @@ int64_t TCVDirectShow::GetAverageTimePerFrame()
 {
     if (!FGraph)
         return 0;
-    int64_t result = 0;
+    const int64_t stated = GetFormatTimePerFrame();
+    return stated != 0 ? stated : MeasureTimePerFrame();
+}
+
+int64_t TCVDirectShow::GetFormatTimePerFrame()
+{
+    if (!FGraph)
+        return 0;
     if (FGraph->HasCaptureFormat()) {
-        if (const std::optional<TMediaCaptureFormat> format = FGraph->CaptureFormat())
-            result = TimePerFrame(format->RateNumerator, format->RateDenominator);
-    } else if (const std::optional<TMediaVideoFormat> format = FGraph->GrabberFormat()) {
-        result = TimePerFrame(format->RateNumerator, format->RateDenominator);
+        const std::optional<TMediaCaptureFormat> format = FGraph->CaptureFormat();
+        return format ? TimePerFrame(format->RateNumerator, format->RateDenominator) : 0;
     }
-    return result != 0 ? result : MeasureTimePerFrame();
+    const std::optional<TMediaVideoFormat> format = FGraph->GrabberFormat();
+    return format ? TimePerFrame(format->RateNumerator, format->RateDenominator) : 0;
 }
 
 int64_t TCVDirectShow::MeasureTimePerFrame()
