@@ -2,9 +2,12 @@
 // resolution, what each way of closing keeps, the words in three languages, and the page each layout previews.
 #include "print_forms_test_support.h"
 
+#include "core/base/defs.h"
 #include "core/words/words.h"
+#include "platform/base/flag_scope.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/group_box.h"
+#include "platform/ui/image_control.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/main_menu.h"
 #include "platform/ui/speed_button.h"
@@ -187,6 +190,22 @@ TEST(PrintForms, SetLanguageSetsTheWordsOfBothForms)
     }
     // The three languages differ, so a word taken from the wrong one shows.
     EXPECT_NE(cvmsgUtf8(CVMSG_MARGINS, msItalian), cvmsgUtf8(CVMSG_MARGINS, msGerman));
+}
+
+TEST(PrintForm2, ThePaperAndMetalBackgroundsAreDrawn)
+{
+    for (const auto& [background, colour] : {std::pair{cvdbPaper, clWhite}, {cvdbMetal, TColor{0xC0C0C0}}}) {
+        const TValueScope<TCVDialogsBackground> setting(cvgDialogsBackground, background, cvgDialogsBackground);
+        FormOnPicture<TfcvPrnForm2> f;
+        EXPECT_EQ(f.F->CorvaneView1->GetBackground(), colour) << background;
+        TPicture& texture = *f.F->Image1->GetPicture();
+        ASSERT_TRUE(texture.HasGraphic()) << background;
+        EXPECT_EQ(texture.GetWidth(), f.F->Image1->GetWidth());
+        EXPECT_EQ(texture.GetHeight(), f.F->Image1->GetHeight());
+    }
+    const TValueScope<TCVDialogsBackground> plain(cvgDialogsBackground, cvdbDefault, cvgDialogsBackground);
+    FormOnPicture<TfcvPrnForm2> f;
+    EXPECT_FALSE(f.F->Image1->GetPicture()->HasGraphic()) << "the default background has no texture";
 }
 
 // The preview ------------------------------------------------------------------------------------------------------
