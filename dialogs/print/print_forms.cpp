@@ -214,6 +214,7 @@ void TfcvPrnFormBase::PrintPreview(TObject* Sender)
     if (fLoading || fIO == nullptr || !CanPreview())
         return;
     const qm::print::TPageChoice c = Layout();
+    const qm::TPrintPageLayout& p = c.Page;
     const THourGlass hourGlass;
     TCorvaneIO* io = fIO;
     TComponentPtr<TCorvaneVect> annotated;
@@ -228,14 +229,14 @@ void TfcvPrnFormBase::PrintPreview(TObject* Sender)
         printer.SetTitle(fTaskName);
         if (!printer.BeginDoc())
             return;
-        io->PrintImage(printer.GetCanvas(), c.MarginLeft, c.MarginTop, c.MarginRight, c.MarginBottom, c.Vertical,
-                       c.Horizontal, c.Size, c.Width, c.Height, c.Gamma);
+        io->PrintImage(printer.GetCanvas(), p.MarginLeft, p.MarginTop, p.MarginRight, p.MarginBottom, p.Vertical,
+                       p.Horizontal, p.Size, p.SpecifiedWidth, p.SpecifiedHeight, c.Gamma);
         printer.EndDoc();
         return;
     }
     io->PreviewPrintImage(CorvaneView1->GetFBitmap(), CorvaneView1->GetWidth(), CorvaneView1->GetHeight(), Printer(),
-                          c.MarginLeft, c.MarginTop, c.MarginRight, c.MarginBottom, c.Vertical, c.Horizontal, c.Size,
-                          c.Width, c.Height, c.Gamma);
+                          p.MarginLeft, p.MarginTop, p.MarginRight, p.MarginBottom, p.Vertical, p.Horizontal, p.Size,
+                          p.SpecifiedWidth, p.SpecifiedHeight, c.Gamma);
     CorvaneView1->Update();
     CorvaneView1->Fit();
 }
@@ -269,18 +270,17 @@ TfcvPrnForm2::TfcvPrnForm2(TComponent* AOwner) : TfcvPrnFormBase(AOwner)
 
     SizeGroup = PlaceOn<TGroupBox>(*this, this, 200, 8, 201, 129);
     Place(ComboBox1, SizeGroup, 12, 20, 177, 21);
-    WidthLabel = PlaceOn<TLabel>(*this, SizeGroup, 12, 56, 40, 13);
-    WidthLabel->SetCaption("Width");
-    Place(Edits[kWidthEdit], SizeGroup, 64, 52, 65, 21);
-    Place(UpDowns[kWidthEdit], SizeGroup, 129, 52, 16, 21);
-    WidthUnitLabel = PlaceOn<TLabel>(*this, SizeGroup, 150, 56, 40, 13);
-    WidthUnitLabel->SetCaption("inches");
-    HeightLabel = PlaceOn<TLabel>(*this, SizeGroup, 12, 88, 40, 13);
-    HeightLabel->SetCaption("Height");
-    Place(Edits[kHeightEdit], SizeGroup, 64, 84, 65, 21);
-    Place(UpDowns[kHeightEdit], SizeGroup, 129, 84, 16, 21);
-    HeightUnitLabel = PlaceOn<TLabel>(*this, SizeGroup, 150, 88, 40, 13);
-    HeightUnitLabel->SetCaption("inches");
+    // A row of the specified size: its label, edit, up-down and unit.
+    const auto sizeRow = [this](size_t Edit, int32_t Top, const char* Caption, TLabel*& Label, TLabel*& Unit) {
+        Label = PlaceOn<TLabel>(*this, SizeGroup, 12, Top + 4, 40, 13);
+        Label->SetCaption(Caption);
+        Place(Edits[Edit], SizeGroup, 64, Top, 65, 21);
+        Place(UpDowns[Edit], SizeGroup, 129, Top, 16, 21);
+        Unit = PlaceOn<TLabel>(*this, SizeGroup, 150, Top + 4, 40, 13);
+        Unit->SetCaption("inches");
+    };
+    sizeRow(kWidthEdit, 52, "Width", WidthLabel, WidthUnitLabel);
+    sizeRow(kHeightEdit, 84, "Height", HeightLabel, HeightUnitLabel);
     ShowSpecifiedSize(false);
 
     GammaGroup = PlaceOn<TGroupBox>(*this, this, 200, 144, 201, 57);

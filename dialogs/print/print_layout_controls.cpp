@@ -91,20 +91,20 @@ TPageChoice LayoutOf(const TLayoutControls& Controls, double XMult)
     const int32_t down = Controls.Positions->DownIndex();
     const int32_t row = down < 0 ? 1 : down / 3;
     const int32_t column = down < 0 ? 1 : down % 3;
-    c.Vertical = row == 0 ? cvvpTOP : row == 2 ? cvvpBOTTOM : cvvpCENTER;
-    c.Horizontal = column == 0 ? cvhpLEFT : column == 2 ? cvhpRIGHT : cvhpCENTER;
+    c.Page.Vertical = row == 0 ? cvvpTOP : row == 2 ? cvvpBOTTOM : cvvpCENTER;
+    c.Page.Horizontal = column == 0 ? cvhpLEFT : column == 2 ? cvhpRIGHT : cvhpCENTER;
     const int32_t size = Controls.Size->GetItemIndex();
-    c.Size = size >= cvsNORMAL && size <= cvsSPECIFIEDSIZE ? static_cast<TCVSize>(size) : cvsFITTOPAGE;
-    c.MarginTop = EditNumber(*Controls.Margins[0], 0) / XMult;
-    c.MarginLeft = EditNumber(*Controls.Margins[1], 0) / XMult;
-    c.MarginRight = EditNumber(*Controls.Margins[2], 0) / XMult;
-    c.MarginBottom = EditNumber(*Controls.Margins[3], 0) / XMult;
-    c.Width = EditNumber(*Controls.Width, 1) / XMult;
-    c.Height = EditNumber(*Controls.Height, 1) / XMult;
-    if (c.Width == 0)
-        c.Width = kLeastLength;
-    if (c.Height == 0)
-        c.Height = kLeastLength;
+    c.Page.Size = size >= cvsNORMAL && size <= cvsSPECIFIEDSIZE ? static_cast<TCVSize>(size) : cvsFITTOPAGE;
+    c.Page.MarginTop = EditNumber(*Controls.Margins[0], 0) / XMult;
+    c.Page.MarginLeft = EditNumber(*Controls.Margins[1], 0) / XMult;
+    c.Page.MarginRight = EditNumber(*Controls.Margins[2], 0) / XMult;
+    c.Page.MarginBottom = EditNumber(*Controls.Margins[3], 0) / XMult;
+    c.Page.SpecifiedWidth = EditNumber(*Controls.Width, 1) / XMult;
+    c.Page.SpecifiedHeight = EditNumber(*Controls.Height, 1) / XMult;
+    if (c.Page.SpecifiedWidth == 0)
+        c.Page.SpecifiedWidth = kLeastLength;
+    if (c.Page.SpecifiedHeight == 0)
+        c.Page.SpecifiedHeight = kLeastLength;
     c.Gamma = EditNumber(*Controls.Gamma, 1);
     return c;
 }

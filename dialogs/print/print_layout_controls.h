@@ -53,18 +53,11 @@ void LoadParameters(const TLayoutControls& Controls, const TIOPrintPreviewParams
 // specified width and height; another size mode stores -1 for both.
 void SaveParameters(const TLayoutControls& Controls, TIOPrintPreviewParams& Params);
 
-// The layout a preview or print uses, lengths in inches.
+// The layout a preview or print uses, lengths in inches. The page's own size is left 0: the printing component
+// measures the page it draws on.
 struct TPageChoice
 {
-    double MarginLeft = 0;
-    double MarginTop = 0;
-    double MarginRight = 0;
-    double MarginBottom = 0;
-    TCVVerticalPos Vertical = cvvpCENTER;
-    TCVHorizontalPos Horizontal = cvhpCENTER;
-    TCVSize Size = cvsFITTOPAGE;
-    double Width = 0;
-    double Height = 0;
+    TPrintPageLayout Page;
     double Gamma = 1;
 };
 

@@ -9,18 +9,6 @@
 
 namespace {
 
-QPageSize PageSizeOf(int32_t PaperSize)
-{
-    switch (PaperSize) {
-    case DMPAPER_LETTER:
-        return QPageSize(QPageSize::Letter);
-    case DMPAPER_A3:
-        return QPageSize(QPageSize::A3);
-    default:
-        return QPageSize(QPageSize::A4);
-    }
-}
-
 // The paper's number, or Keep for one the printer's device mode has no number for.
 int32_t PaperSizeOf(const QPageSize& Size, int32_t Keep)
 {
@@ -46,7 +34,7 @@ bool TPrinterSetupDialog::Execute()
         return *answer == mrOk;
     TDeviceMode& mode = Printer()->DeviceMode();
     QPrinter printer;
-    printer.setPageSize(PageSizeOf(mode.PaperSize));
+    printer.setPageSize(qm::PageSizeOfPaper(mode.PaperSize));
     printer.setPageOrientation(mode.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPageSetupDialog dialog(&printer);
     if (qm::RunModalDialog(dialog) != QDialog::Accepted)

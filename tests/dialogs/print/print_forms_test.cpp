@@ -55,7 +55,7 @@ TEST(PrintForm2, CentimetresShowTheStoredLengthsAndSwitchToInches)
     f.Params.Height = 2.54;
     f.Activate();
     EXPECT_EQ(f.Text(0), "2.54");
-    EXPECT_DOUBLE_EQ(f.F->Layout().MarginTop, 1.0) << "previews as one inch";
+    EXPECT_DOUBLE_EQ(f.F->Layout().Page.MarginTop, 1.0) << "previews as one inch";
     EXPECT_TRUE(f.F->UnitsGroup->GetVisible());
     EXPECT_EQ(f.F->ComboBox2->GetItemIndex(), 1);
     EXPECT_EQ(f.F->MarginsGroup->GetCaption(), " Margins (cm) ");
@@ -68,7 +68,7 @@ TEST(PrintForm2, CentimetresShowTheStoredLengthsAndSwitchToInches)
     EXPECT_EQ(f.Text(4), "5");
     EXPECT_EQ(f.Text(5), "1");
     EXPECT_EQ(f.Text(6), "1") << "gamma is no length";
-    EXPECT_DOUBLE_EQ(f.F->Layout().MarginTop, 1.0) << "the same inch";
+    EXPECT_DOUBLE_EQ(f.F->Layout().Page.MarginTop, 1.0) << "the same inch";
     EXPECT_EQ(f.F->MarginsGroup->GetCaption(), " Margins (inches) ");
     EXPECT_EQ(f.F->HeightUnitLabel->GetCaption(), "inches");
 

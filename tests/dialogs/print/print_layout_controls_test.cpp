@@ -162,17 +162,17 @@ TEST_F(LayoutControlsTest, ThePreviewLayoutIsInInchesWithItsOwnDefaults)
     Type({"2.54", "abc", "5.08", "", "0", "x", "y"});
     FSize->SetItemIndex(cvsSPECIFIEDSIZE);
     TPageChoice c = LayoutOf(Controls, 2.54);
-    EXPECT_DOUBLE_EQ(c.MarginTop, 1.0) << "2.54 cm";
-    EXPECT_DOUBLE_EQ(c.MarginLeft, 0) << "a margin that is no number previews as 0";
-    EXPECT_DOUBLE_EQ(c.MarginRight, 2.0);
-    EXPECT_DOUBLE_EQ(c.MarginBottom, 0);
-    EXPECT_DOUBLE_EQ(c.Width, 0.001) << "a width of 0 would give no pixel";
-    EXPECT_DOUBLE_EQ(c.Height, 1 / 2.54) << "no number: 1 in the display unit";
+    EXPECT_DOUBLE_EQ(c.Page.MarginTop, 1.0) << "2.54 cm";
+    EXPECT_DOUBLE_EQ(c.Page.MarginLeft, 0) << "a margin that is no number previews as 0";
+    EXPECT_DOUBLE_EQ(c.Page.MarginRight, 2.0);
+    EXPECT_DOUBLE_EQ(c.Page.MarginBottom, 0);
+    EXPECT_DOUBLE_EQ(c.Page.SpecifiedWidth, 0.001) << "a width of 0 would give no pixel";
+    EXPECT_DOUBLE_EQ(c.Page.SpecifiedHeight, 1 / 2.54) << "no number: 1 in the display unit";
     EXPECT_DOUBLE_EQ(c.Gamma, 1);
-    EXPECT_EQ(c.Size, cvsSPECIFIEDSIZE);
+    EXPECT_EQ(c.Page.Size, cvsSPECIFIEDSIZE);
 
     FSize->SetItemIndex(-1);
-    EXPECT_EQ(LayoutOf(Controls, 1).Size, cvsFITTOPAGE) << "nothing chosen fits to page";
+    EXPECT_EQ(LayoutOf(Controls, 1).Page.Size, cvsFITTOPAGE) << "nothing chosen fits to page";
 }
 
 TEST_F(LayoutControlsTest, EachPositionButtonGivesItsRowAndColumn)
@@ -191,13 +191,13 @@ TEST_F(LayoutControlsTest, EachPositionButtonGivesItsRowAndColumn)
     for (int32_t i = 0; i < 9; ++i) {
         FPositions.At(i)->Click();
         const TPageChoice c = LayoutOf(Controls, 1);
-        EXPECT_EQ(c.Vertical, expected[static_cast<size_t>(i)].first) << i;
-        EXPECT_EQ(c.Horizontal, expected[static_cast<size_t>(i)].second) << i;
+        EXPECT_EQ(c.Page.Vertical, expected[static_cast<size_t>(i)].first) << i;
+        EXPECT_EQ(c.Page.Horizontal, expected[static_cast<size_t>(i)].second) << i;
     }
     FPositions.Select(nullptr);
     const TPageChoice none = LayoutOf(Controls, 1);
-    EXPECT_EQ(none.Vertical, cvvpCENTER);
-    EXPECT_EQ(none.Horizontal, cvhpCENTER);
+    EXPECT_EQ(none.Page.Vertical, cvvpCENTER);
+    EXPECT_EQ(none.Page.Horizontal, cvhpCENTER);
 }
 
 TEST_F(LayoutControlsTest, UpDownsStepTheEditAndStopAtZero)
