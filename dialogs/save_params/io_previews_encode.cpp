@@ -51,6 +51,10 @@ void TfIOPreviews::applyAct()
     sourceIO.SetDefaultDitherMethod(fDitherMethod);
     fProgressBase = 0;
     fValues.SetEncoding(page, sourceIO.Params());
+    // The depth asked for, before the writer may note in the parameters what it actually wrote.
+    const int32_t bits = sourceIO.Params().BitsPerSample;
+    const int32_t samples = sourceIO.Params().SamplesPerPixel;
+    const TIOTIFFPhotometInterpret photometric = fValues.TIFF_PhotometIntepret;
     const TIOFileTypeCode fileType = FileTypeOfPage(page);
 
     if (page == pgJPEG1 || page == pgJPEG2 || page == pgJ2000) {
@@ -66,17 +70,12 @@ void TfIOPreviews::applyAct()
         sourceIO.SaveToStream(&counter, fileType);
         ShowCompressedSize(counter.GetSize());
         if (CopySourceToResult()) {
-            const TIOParamsVals& encoded = sourceIO.Params();
-            const int32_t bits = encoded.BitsPerSample;
-            const int32_t samples = encoded.SamplesPerPixel;
             switch (page) {
             case pgTIFF1:
-            case pgTIFF2: {
-                const TIOTIFFPhotometInterpret photometric = encoded.TIFF_PhotometIntepret;
+            case pgTIFF2:
                 SimulatePalette(bits, samples, photometric == ioTIFF_WHITEISZERO || photometric == ioTIFF_BLACKISZERO,
                                 photometric > ioTIFF_TRANSPMASK);
                 break;
-            }
             case pgBMP:
             case pgPCX:
                 if (_GetNumCol(bits, samples) <= 256)

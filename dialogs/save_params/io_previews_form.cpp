@@ -42,8 +42,9 @@ constexpr std::array<TPageDesign, kIOPreviewsPageCount> kPageDesigns{{
     {pgJ2000, ppJ2000, "TabSheetJ20001", "JPEG2000", true, true},
 }};
 
-// The simplified layout at the screen's resolution, as factors of its pixels per inch.
-constexpr double kSimplifiedLockTop = 3.1458333;
+// The lock box's top in the simplified layout, in inches: 302 pixels at 96 pixels per inch. Written as that
+// fraction, since the short decimal (3.1458333) falls a hair below it and would truncate to 301.
+constexpr double kSimplifiedLockTop = 302.0 / 96.0;
 
 } // namespace
 
