@@ -52,7 +52,7 @@ TPanel* PlaceColourPanel(TComponent& Form, TWinControl* Parent, int32_t Left, in
 
 TCheckBox* PlaceCheck(TComponent& Form, TWinControl* Parent, int32_t Left, int32_t Top, const char* Caption)
 {
-    TCheckBox* box = PlaceOn<TCheckBox>(Form, Parent, Left, Top, 130, 17);
+    TCheckBox* box = PlaceOn<TCheckBox>(Form, Parent, Left, Top, 150, 17);
     box->SetCaption(Caption);
     return box;
 }
@@ -125,7 +125,7 @@ void TfIOPreviews::CreateJPEGPages()
     WordLabel(page, 8, 9, "Quality:", CVMSG_QUALITY);
     Edit22 = PlaceEdit(*this, page, 90, 5, 40);
     TrackBar13 = PlaceTrackBar(*this, page, 135, 1, 0, 100, 5);
-    GroupBoxJPEG = PlaceGroup(*this, page, 8, 34, 330, 110, " Advanced ");
+    GroupBoxJPEG = PlaceGroup(*this, page, 8, 34, 370, 110, " Advanced ");
     Worded(GroupBoxJPEG, CVMSG_ADVANCED, " ", " ");
     WordLabel(GroupBoxJPEG, 8, 20, "DCT Method:", CVMSG_DCTMETHOD);
     ComboBox1 = PlaceCombo(*this, GroupBoxJPEG, 110, 16, 90, {"ISLOW", "IFAST", "FLOAT"});
@@ -134,9 +134,9 @@ void TfIOPreviews::CreateJPEGPages()
     UpDown11 = PlaceUpDown(*this, Edit23, 0, 100);
     WordLabel(GroupBoxJPEG, 8, 76, "Photometric:", CVMSG_PHOTOMETRIC);
     ComboBox13 = PlaceCombo(*this, GroupBoxJPEG, 110, 72, 90, {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"});
-    CheckBox2 = PlaceCheck(*this, GroupBoxJPEG, 210, 18, "&Optimal Huffman");
+    CheckBox2 = PlaceCheck(*this, GroupBoxJPEG, 212, 18, "&Optimal Huffman");
     Worded(CheckBox2, CVMSG_OPTIMALHUFFMAN, "", "");
-    CheckBox3 = PlaceCheck(*this, GroupBoxJPEG, 210, 46, "P&rogressive");
+    CheckBox3 = PlaceCheck(*this, GroupBoxJPEG, 212, 46, "P&rogressive");
     Worded(CheckBox3, CVMSG_PROGRESSIVE, "", "");
     PlaceSizeLabels(pgJPEG1, 8, 150);
 
