@@ -201,7 +201,7 @@ private:
     void CreateGIFPages();
     void CreateOtherPages();
     void FormCreate();
-    void PlaceSizeLabels(TIOPreviewsPage Page, int32_t Left, int32_t Top);
+    void PlaceSizeLabels(TIOPreviewsPage Page, int32_t Left, int32_t Top, int32_t Across = 150);
     void FillTIFFCompressionLists();
     void ShowPages();
     void LayOutSimplified();

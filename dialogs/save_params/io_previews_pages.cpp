@@ -162,7 +162,7 @@ void TfIOPreviews::CreateTIFFPages()
 {
     TTabSheet* page = Pages[pgTIFF1];
     WordLabel(page, 8, 9, "Compression:", CVMSG_COMPRESSION);
-    ComboBox2 = PlaceCombo(*this, page, 100, 5, 110, {});
+    ComboBox2 = PlaceCombo(*this, page, 100, 5, 130, {});
     WordLabel(page, 8, 37, "Image index:", CVMSG_IMAGEINDEX);
     Edit1 = PlaceEdit(*this, page, 100, 33, 50);
     UpDown1 = PlaceUpDown(*this, Edit1, 0, 1000);
@@ -172,23 +172,23 @@ void TfIOPreviews::CreateTIFFPages()
         {"WHITEISZERO/Gray", "BLACKISZERO/Gray", "RGB", "RGBPALETTE", "TRANSPMASK", "CMYK", "YCBCR", "CIELAB"});
     WordLabel(page, 8, 93, "Colors:", CVMSG_COLORS);
     ComboBox4 = PlaceCombo(*this, page, 100, 89, 80, {"B/W", "16", "256", "65536", "16M"});
-    GroupBoxTIFF = PlaceGroup(*this, page, 240, 0, 260, 145, " Scanned document info ");
+    GroupBoxTIFF = PlaceGroup(*this, page, 238, 0, 264, 170, " Scanned document info ");
     Worded(GroupBoxTIFF, CVMSG_SCANNDEDDOCUMENTINFO, " ", " ");
     WordLabel(GroupBoxTIFF, 8, 20, "Name:", CVMSG_NAME);
-    Edit4 = PlaceEdit(*this, GroupBoxTIFF, 100, 16, 150);
+    Edit4 = PlaceEdit(*this, GroupBoxTIFF, 134, 16, 120);
     WordLabel(GroupBoxTIFF, 8, 44, "Description:", CVMSG_DESCRIPTION);
-    Edit5 = PlaceEdit(*this, GroupBoxTIFF, 100, 40, 150);
+    Edit5 = PlaceEdit(*this, GroupBoxTIFF, 134, 40, 120);
     WordLabel(GroupBoxTIFF, 8, 68, "Page name:", CVMSG_PAGENAME);
-    Edit6 = PlaceEdit(*this, GroupBoxTIFF, 100, 64, 150);
+    Edit6 = PlaceEdit(*this, GroupBoxTIFF, 134, 64, 120);
     WordLabel(GroupBoxTIFF, 8, 92, "Page number:", CVMSG_PAGENUMBER);
-    Edit7 = PlaceEdit(*this, GroupBoxTIFF, 100, 88, 40);
-    WordLabel(GroupBoxTIFF, 145, 92, "of", CVMSG_OF, "");
-    Edit8 = PlaceEdit(*this, GroupBoxTIFF, 170, 88, 40);
-    WordLabel(GroupBoxTIFF, 8, 120, "Horiz.pos.(inch):", CVMSG_HORIZPOSITIONINCH);
-    Edit2 = PlaceEdit(*this, GroupBoxTIFF, 100, 116, 40);
-    WordLabel(GroupBoxTIFF, 145, 120, "Vert.pos.(inch):", CVMSG_VERTPOSITIONINCH);
-    Edit3 = PlaceEdit(*this, GroupBoxTIFF, 215, 116, 35);
-    PlaceSizeLabels(pgTIFF1, 8, 150);
+    Edit7 = PlaceEdit(*this, GroupBoxTIFF, 134, 88, 45);
+    WordLabel(GroupBoxTIFF, 184, 92, "of", CVMSG_OF, "");
+    Edit8 = PlaceEdit(*this, GroupBoxTIFF, 209, 88, 45);
+    WordLabel(GroupBoxTIFF, 8, 116, "Horiz.pos.(inch):", CVMSG_HORIZPOSITIONINCH);
+    Edit2 = PlaceEdit(*this, GroupBoxTIFF, 134, 112, 45);
+    WordLabel(GroupBoxTIFF, 8, 140, "Vert.pos.(inch):", CVMSG_VERTPOSITIONINCH);
+    Edit3 = PlaceEdit(*this, GroupBoxTIFF, 134, 136, 45);
+    PlaceSizeLabels(pgTIFF1, 8, 150, 112);
 
     for (TComboBox* combo : {ComboBox2, ComboBox3, ComboBox4})
         combo->OnChange = [this](TObject* Sender) { ComboBox2Click(Sender); };
@@ -197,7 +197,7 @@ void TfIOPreviews::CreateTIFFPages()
 
     page = Pages[pgTIFF2];
     WordLabel(page, 8, 9, "Compression:", CVMSG_COMPRESSION);
-    ComboBox16 = PlaceCombo(*this, page, 100, 5, 110, {});
+    ComboBox16 = PlaceCombo(*this, page, 100, 5, 130, {});
     WordLabel(page, 8, 37, "Colors:", CVMSG_COLORS);
     ComboBox17 = PlaceCombo(*this, page, 100, 33, 110, {"2", "16", "256", "16777216"});
     PlaceSizeLabels(pgTIFF2, 8, 61);

@@ -158,9 +158,17 @@ TEST_F(IOPreviewsScreen, BothLayoutsShowTheirPages)
             // The lock box lies inside the form and below the pages in both layouts.
             EXPECT_GT(form.chkLockPreview->GetTop(), form.PageControl1->GetTop() + form.PageControl1->GetHeight() - 1);
             EXPECT_LE(form.chkLockPreview->GetTop() + form.chkLockPreview->GetHeight(), form.GetClientHeight());
-            if (grabFolder != nullptr)
-                form.Corvane1->GetClientWidget()->window()->grab().save(QString::fromStdString(
-                    std::string(grabFolder) + (simplified ? "/io_previews_simplified.png" : "/io_previews_full.png")));
+            if (grabFolder == nullptr)
+                return;
+            for (int32_t page = 0; page < kIOPreviewsPageCount; ++page) {
+                if (!form.Pages[static_cast<size_t>(page)]->GetTabVisible())
+                    continue;
+                form.PageControl1->SelectPage(form.Pages[static_cast<size_t>(page)]);
+                Settle();
+                form.Corvane1->GetClientWidget()->window()->grab().save(
+                    QString::fromStdString(std::string(grabFolder) + "/io_previews_" +
+                                           (simplified ? "simplified_" : "full_") + std::to_string(page) + ".png"));
+            }
         });
     }
 }
