@@ -131,14 +131,8 @@ void TfIOPreviews::FormCreate()
 {
     fActivated = false;
     fDitherMethod = cvThreshold;
-    for (TCorvaneView* view : {Corvane1, Corvane2}) {
-        TFont& font = view->GetCorvaneIO()->GetPreviewFont();
-        font.SetCharset(DEFAULT_CHARSET);
-        font.SetColor(clWindowText);
-        font.SetHeight(-11);
-        font.SetName("MS Sans Serif");
-        font.SetStyle({});
-    }
+    for (TCorvaneView* view : {Corvane1, Corvane2})
+        qm::previews::SetPreviewViewFont(*view);
     // The result is rebuilt from the source at every preview: nothing on it is ever undone.
     Corvane2->GetCorvaneProc()->SetAutoUndo(false);
     fCancelCaption = "&Cancel";
@@ -407,10 +401,7 @@ void TfIOPreviews::EncodingChanged()
 
 void TfIOPreviews::SetLanguage(TMsgLanguage Language)
 {
-    const TCVLANGUAGECHARINFO& info = CVLANGUAGECHARINFO[static_cast<size_t>(Language)];
-    GetFont()->SetCharset(static_cast<TFontCharset>(info.CharSet));
-    if (!info.FontName.empty())
-        GetFont()->SetName(info.FontName);
+    qm::previews::SetLanguageFont(*GetFont(), Language);
     SetCaption(Word(CVMSG_PARAMETERSPREVIEW, Language));
     Label1->SetCaption(Word(CVMSG_SOURCE, Language) + ":");
     Label2->SetCaption(Word(CVMSG_RESULT, Language) + ":");

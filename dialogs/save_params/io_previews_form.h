@@ -213,6 +213,8 @@ private:
     void ApplyOthers();
     // Refreshes the result after a change that affects the encoding, when the lock box is ticked.
     void EncodingChanged();
+    // The TIFF pages' options that change the encoding, taken when any differs.
+    void TakeTIFFEncoding(TIOTIFFCompression Compression, TIOTIFFPhotometInterpret Photometric, TIOColourDepth Depth);
     // The size labels of the format's pages; the compressed one on both pages of a format.
     void ShowCompressedSize(int64_t Size);
     // The result view takes a copy of the source with its parameters; false when the copy failed.

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -63,6 +64,16 @@ TGroupBox* PlaceGroup(TComponent& Form, TWinControl* Parent, int32_t Left, int32
     TGroupBox* group = PlaceOn<TGroupBox>(Form, Parent, Left, Top, Width, Height);
     group->SetCaption(Caption);
     return group;
+}
+
+// Takes the values chosen into the working ones when any differs; true when it did.
+template <class... T>
+bool TakeChanged(std::tuple<T&...> Working, const std::tuple<T...>& Chosen)
+{
+    if (Working == Chosen)
+        return false;
+    Working = Chosen;
+    return true;
 }
 
 // Shows a number in an edit whose handler must not react (the caller keeps the handlers quiet).
@@ -435,18 +446,13 @@ void TfIOPreviews::TrackBar13Change()
 {
     if (!fReady)
         return;
-    TIOPreviewsValues next = fValues;
-    next.JPEG_Quality = TrackBar13->GetPosition();
-    next.JPEG_ColorSpace = static_cast<TIOJPEGColorspace>(std::max(ComboBox13->GetItemIndex(), 0));
-    next.JPEG_DCTMethod = static_cast<TIOJPEGDctMethod>(std::max(ComboBox1->GetItemIndex(), 0));
-    next.JPEG_OptimalHuffman = CheckBox2->GetChecked();
-    next.JPEG_Smooth = ParsedOr(*Edit23, 0);
-    next.JPEG_Progressive = CheckBox3->GetChecked();
-    if (next.JPEG_Quality == fValues.JPEG_Quality && next.JPEG_ColorSpace == fValues.JPEG_ColorSpace &&
-        next.JPEG_DCTMethod == fValues.JPEG_DCTMethod && next.JPEG_OptimalHuffman == fValues.JPEG_OptimalHuffman &&
-        next.JPEG_Smooth == fValues.JPEG_Smooth && next.JPEG_Progressive == fValues.JPEG_Progressive)
+    if (!TakeChanged(std::tie(fValues.JPEG_Quality, fValues.JPEG_ColorSpace, fValues.JPEG_DCTMethod,
+                              fValues.JPEG_OptimalHuffman, fValues.JPEG_Smooth, fValues.JPEG_Progressive),
+                     std::make_tuple(TrackBar13->GetPosition(),
+                                     static_cast<TIOJPEGColorspace>(std::max(ComboBox13->GetItemIndex(), 0)),
+                                     static_cast<TIOJPEGDctMethod>(std::max(ComboBox1->GetItemIndex(), 0)),
+                                     CheckBox2->GetChecked(), ParsedOr(*Edit23, 0), CheckBox3->GetChecked())))
         return;
-    fValues = std::move(next);
     {
         const qm::TValueScope<bool> quiet(fReady, false, fReady);
         ShowNumber(Edit22, fValues.JPEG_Quality);
@@ -544,14 +550,7 @@ void TfIOPreviews::ComboBox2Click(TObject* Sender)
         depth = {8, 4};
     else if (const int32_t colours = ComboBox4->GetItemIndex(); colours >= 0)
         depth = kTIFFColourDepths[static_cast<size_t>(colours)];
-    if (compression != fValues.TIFF_Compression || photometric != fValues.TIFF_PhotometIntepret ||
-        depth.Bits != fValues.BitsPerSample || depth.Samples != fValues.SamplesPerPixel) {
-        fValues.TIFF_Compression = compression;
-        fValues.TIFF_PhotometIntepret = photometric;
-        fValues.BitsPerSample = depth.Bits;
-        fValues.SamplesPerPixel = depth.Samples;
-        EncodingChanged();
-    }
+    TakeTIFFEncoding(compression, photometric, depth);
     fValues.TIFF_ImageIndex = ParsedOr(*Edit1, 0);
     fValues.TIFF_XPos = ParsedOr(*Edit2, 0);
     fValues.TIFF_YPos = ParsedOr(*Edit3, 0);
@@ -590,15 +589,17 @@ void TfIOPreviews::ComboBox16Change(TObject* Sender)
             }
         }
     }
-    if (compression != fValues.TIFF_Compression || photometric != fValues.TIFF_PhotometIntepret ||
-        depth.Bits != fValues.BitsPerSample || depth.Samples != fValues.SamplesPerPixel) {
-        fValues.TIFF_Compression = compression;
-        fValues.TIFF_PhotometIntepret = photometric;
-        fValues.BitsPerSample = depth.Bits;
-        fValues.SamplesPerPixel = depth.Samples;
-        EncodingChanged();
-    }
+    TakeTIFFEncoding(compression, photometric, depth);
     EnableApply();
+}
+
+void TfIOPreviews::TakeTIFFEncoding(TIOTIFFCompression Compression, TIOTIFFPhotometInterpret Photometric,
+                                    TIOColourDepth Depth)
+{
+    if (TakeChanged(std::tie(fValues.TIFF_Compression, fValues.TIFF_PhotometIntepret, fValues.BitsPerSample,
+                             fValues.SamplesPerPixel),
+                    std::make_tuple(Compression, Photometric, Depth.Bits, Depth.Samples)))
+        EncodingChanged();
 }
 
 // GIF handlers ----------------------------------------------------------------------------------------------------
@@ -609,11 +610,8 @@ void TfIOPreviews::ComboBox5Click()
         return;
     const int32_t bits = ComboBox5->GetItemIndex() + 1;
     const bool interlaced = CheckBox5->GetChecked();
-    if (bits != fValues.GIF_Bits || interlaced != fValues.GIF_Interlaced) {
-        fValues.GIF_Bits = bits;
-        fValues.GIF_Interlaced = interlaced;
+    if (TakeChanged(std::tie(fValues.GIF_Bits, fValues.GIF_Interlaced), std::make_tuple(bits, interlaced)))
         EncodingChanged();
-    }
     fValues.GIF_Transparent = CheckBox4->GetChecked();
     LabelTransparentColour->SetEnabled(fValues.GIF_Transparent);
     Panel3->SetEnabled(fValues.GIF_Transparent);
@@ -629,10 +627,8 @@ void TfIOPreviews::ComboBox18Change()
     if (!fReady)
         return;
     const int32_t bits = ComboBox18->GetItemIndex() + 1;
-    if (bits != fValues.GIF_Bits) {
-        fValues.GIF_Bits = bits;
+    if (TakeChanged(std::tie(fValues.GIF_Bits), std::make_tuple(bits)))
         EncodingChanged();
-    }
     EnableApply();
 }
 
@@ -644,11 +640,8 @@ void TfIOPreviews::ComboBox6Change()
         return;
     const int32_t colours = ComboBox7->GetItemIndex();
     const TIOBMPCompression compression = ComboBox6->GetItemIndex() != 0 ? ioBMP_RLE : ioBMP_UNCOMPRESSED;
-    if (colours != fValues.BMP_Colours || compression != fValues.BMP_Compression) {
-        fValues.BMP_Colours = colours;
-        fValues.BMP_Compression = compression;
+    if (TakeChanged(std::tie(fValues.BMP_Colours, fValues.BMP_Compression), std::make_tuple(colours, compression)))
         EncodingChanged();
-    }
     EnableApply();
 }
 
@@ -658,11 +651,8 @@ void TfIOPreviews::ComboBox8Change()
         return;
     const int32_t colours = ComboBox9->GetItemIndex();
     const TIOPCXCompression compression = ComboBox8->GetItemIndex() != 0 ? ioPCX_RLE : ioPCX_UNCOMPRESSED;
-    if (colours != fValues.PCX_Colours || compression != fValues.PCX_Compression) {
-        fValues.PCX_Colours = colours;
-        fValues.PCX_Compression = compression;
+    if (TakeChanged(std::tie(fValues.PCX_Colours, fValues.PCX_Compression), std::make_tuple(colours, compression)))
         EncodingChanged();
-    }
     EnableApply();
 }
 
@@ -674,14 +664,9 @@ void TfIOPreviews::ComboBox10Change()
     const auto filter = static_cast<TIOPNGFilter>(std::max(ComboBox11->GetItemIndex(), 0));
     const int32_t compression = std::max(ComboBox12->GetItemIndex(), 0);
     const bool interlaced = CheckBox6->GetChecked();
-    if (colours != fValues.PNG_Colours || filter != fValues.PNG_Filter || compression != fValues.PNG_Compression ||
-        interlaced != fValues.PNG_Interlaced) {
-        fValues.PNG_Colours = colours;
-        fValues.PNG_Filter = filter;
-        fValues.PNG_Compression = compression;
-        fValues.PNG_Interlaced = interlaced;
+    if (TakeChanged(std::tie(fValues.PNG_Colours, fValues.PNG_Filter, fValues.PNG_Compression, fValues.PNG_Interlaced),
+                    std::make_tuple(colours, filter, compression, interlaced)))
         EncodingChanged();
-    }
     EnableApply();
 }
 
@@ -691,11 +676,8 @@ void TfIOPreviews::ComboBox14Click()
         return;
     const int32_t colours = ComboBox14->GetItemIndex();
     const bool compressed = CheckBox1->GetChecked();
-    if (colours != fValues.TGA_Colours || compressed != fValues.TGA_Compressed) {
-        fValues.TGA_Colours = colours;
-        fValues.TGA_Compressed = compressed;
+    if (TakeChanged(std::tie(fValues.TGA_Colours, fValues.TGA_Compressed), std::make_tuple(colours, compressed)))
         EncodingChanged();
-    }
     fValues.TGA_ImageName = Edit13->GetText();
     fValues.TGA_Descriptor = Edit14->GetText();
     EnableApply();

@@ -4,6 +4,7 @@
 #include "core/base/io_globals.h"
 #include "dialogs/palette/palette_dialog.h"
 #include "dialogs/save_params/io_previews_form.h"
+#include "dialogs/save_params/io_previews_test_support.h"
 #include "io/corvane_io.h"
 #include "platform/base/streams.h"
 #include "platform/ui/modal.h"
@@ -56,13 +57,7 @@ class IOPreviewsDialog : public testing::Test
 protected:
     IOPreviewsDialog()
     {
-        EXPECT_TRUE(picture.Allocate(100, 50, cv24RGB));
-        // A smooth gradient with a few sharp edges: a low JPEG quality visibly changes it.
-        for (int32_t y = 0; y < 50; ++y)
-            for (int32_t x = 0; x < 100; ++x)
-                picture.SetPixels_cv24RGB(x, y,
-                                          TRGB{static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 5),
-                                               static_cast<uint8_t>((x / 10) % 2 ? 230 : 20)});
+        qm::test::PaintSavePicture(picture);
         io->SetAttachedCVBitmap(&picture);
         io->SetSimplifiedParamsDialogs(false);
     }
@@ -90,13 +85,7 @@ protected:
     // What a second component writes with the caller's parameters as they are now.
     int64_t DirectSave(TIOFileTypeCode FileType, TMemoryStream& Stream)
     {
-        TCVBitmap copy;
-        copy.Assign(&picture);
-        const TComponentPtr<TCorvaneIO> other = MakeComponent<TCorvaneIO>(nullptr);
-        other->SetAttachedCVBitmap(&copy);
-        other->Params().Assign(&io->Params());
-        other->SaveToStream(&Stream, FileType);
-        return Stream.GetSize();
+        return qm::test::DirectSave(picture, io->Params(), FileType, Stream);
     }
 
     static TModalResult Ok(TfIOPreviews& Form)
@@ -315,25 +304,35 @@ TEST_F(IOPreviewsDialog, TheCompressedSizeIsWhatADirectSaveWrites)
     }
 }
 
-TEST_F(IOPreviewsDialog, ALowJPEGQualityShowsTheDecodedPictureOfThatQuality)
+TEST_F(IOPreviewsDialog, TheLossyPagesShowTheirDecodedPicture)
 {
-    io->Params().FileType = ioJPEG;
-    bool differs = false;
-    TCVBitmap result;
-    Run({ppJPEG}, [&](TfIOPreviews& form) {
-        form.chkLockPreview->SetChecked(true);
-        form.Edit22->SetText("3");
-        result.Assign(form.Corvane2->GetCVBitmap());
-        differs = !SamePixels(result, picture);
-        return Ok(form);
-    });
-    EXPECT_TRUE(differs);
-    TMemoryStream direct;
-    DirectSave(ioJPEG, direct);
-    direct.SetPosition(0);
-    const TComponentPtr<TCorvaneIO> reader = MakeComponent<TCorvaneIO>(nullptr);
-    reader->LoadFromStreamFormat(&direct, ioJPEG);
-    EXPECT_TRUE(SamePixels(result, *reader->GetCVBitmap()));
+    struct TCase
+    {
+        TPreviewParamsItems Member;
+        TIOFileTypeCode FileType;
+        TEdit* TfIOPreviews::*Edit;
+        const char* Typed;
+    };
+    const TCase cases[] = {{ppJPEG, ioJPEG, &TfIOPreviews::Edit22, "3"}, {ppJ2000, ioJ2K, &TfIOPreviews::Edit15, "8"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.FileType);
+        bool differs = false;
+        TCVBitmap result;
+        Run({c.Member}, [&](TfIOPreviews& form) {
+            form.chkLockPreview->SetChecked(true);
+            (form.*c.Edit)->SetText(c.Typed);
+            result.Assign(form.Corvane2->GetCVBitmap());
+            differs = !SamePixels(result, picture);
+            return Ok(form);
+        });
+        EXPECT_TRUE(differs);
+        TMemoryStream direct;
+        DirectSave(c.FileType, direct);
+        direct.SetPosition(0);
+        const TComponentPtr<TCorvaneIO> reader = MakeComponent<TCorvaneIO>(nullptr);
+        reader->LoadFromStreamFormat(&direct, c.FileType);
+        EXPECT_TRUE(SamePixels(result, *reader->GetCVBitmap()));
+    }
 }
 
 TEST_F(IOPreviewsDialog, WithoutTheLockTheResultWaitsForPreview)

@@ -2,6 +2,7 @@
 // the lock box ticked, a lower quality changes what the screen shows over the result view to the decoded picture
 // of that quality, and the compressed-size label to the size of that encoding.
 #include "dialogs/save_params/io_previews_form.h"
+#include "dialogs/save_params/io_previews_test_support.h"
 #include "io/corvane_io.h"
 #include "platform/base/streams.h"
 #include "platform/ui/modal.h"
@@ -65,12 +66,7 @@ class IOPreviewsScreen : public testing::Test
 protected:
     IOPreviewsScreen()
     {
-        EXPECT_TRUE(picture.Allocate(100, 50, cv24RGB));
-        for (int32_t y = 0; y < 50; ++y)
-            for (int32_t x = 0; x < 100; ++x)
-                picture.SetPixels_cv24RGB(x, y,
-                                          TRGB{static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 5),
-                                               static_cast<uint8_t>((x / 10) % 2 != 0 ? 230 : 20)});
+        qm::test::PaintSavePicture(picture);
         io->SetAttachedCVBitmap(&picture);
         io->Params().FileType = ioJPEG;
     }
@@ -97,13 +93,8 @@ protected:
     // What a second component writes and reads back with the caller's parameters as they are now.
     int64_t DirectSaveDecoded(TCVBitmap& Decoded)
     {
-        TCVBitmap copy;
-        copy.Assign(&picture);
-        const TComponentPtr<TCorvaneIO> writer = MakeComponent<TCorvaneIO>(nullptr);
-        writer->SetAttachedCVBitmap(&copy);
-        writer->Params().Assign(&io->Params());
         TMemoryStream stream;
-        writer->SaveToStream(&stream, ioJPEG);
+        qm::test::DirectSave(picture, io->Params(), ioJPEG, stream);
         stream.SetPosition(0);
         const TComponentPtr<TCorvaneIO> reader = MakeComponent<TCorvaneIO>(nullptr);
         reader->SetAttachedCVBitmap(&Decoded);
