@@ -3,6 +3,7 @@
 // TIFF page, OK, Apply and page changes, the colour panels and the words.
 #include "core/base/io_globals.h"
 #include "dialogs/palette/palette_dialog.h"
+#include "dialogs/save_params/io_previews_creation.h"
 #include "dialogs/save_params/io_previews_form.h"
 #include "dialogs/save_params/io_previews_test_support.h"
 #include "io/corvane_io.h"
@@ -252,6 +253,24 @@ TEST_F(IOPreviewsDialog, TheSimplifiedLayoutFollowsTheScreensResolution)
         EXPECT_EQ(lock, c.Lock);
         EXPECT_EQ(sizeTop, 77);
     }
+}
+
+TEST(IOPreviewsCreation, TheMultiPictureFormIsLowerInTheSimplifiedLayout)
+{
+    qm::SetScreenPixelsPerInch(96);
+    TIOParamsVals params(nullptr);
+    TIOPreviewsSetup setup;
+    setup.Params = &params;
+    setup.Simplified = true;
+    setup.SimplifiedFormInches = TIOPreviewsSetup::kMIOPreviewsFormInches;
+    setup.PreviewsParams = {ioppApplyButton};
+    const TComponentPtr<TfIOPreviews> form = qm::CreateIOPreviewsForm(nullptr, setup);
+    qm::SetScreenPixelsPerInch(std::nullopt);
+    EXPECT_EQ(form->GetHeight(), 330);
+    EXPECT_EQ(form->PageControl1->GetHeight(), 122);
+    EXPECT_TRUE(form->Button4->GetVisible());
+    EXPECT_FALSE(form->fDefaultLock);
+    EXPECT_EQ(form->fIOParams, &params);
 }
 
 // The live encode ------------------------------------------------------------------------------------------------
