@@ -410,7 +410,12 @@ void TfIOPreviews::SetLanguage(TMsgLanguage Language)
     Button3->SetCaption(Word(CVMSG_PREVIEW, Language));
     Button4->SetCaption(Word(CVMSG_APPLY, Language));
     chkLockPreview->SetCaption(Word(CVMSG_LOCKPREVIEW, Language));
-    for (const TWordedCaption& caption : fWordedCaptions)
-        caption.Control->SetCaption(caption.Before + Word(caption.Word, Language) + caption.After);
+    for (const TWordedCaption& caption : fWordedCaptions) {
+        // Appended in place: GCC 12 warns of a false overlap in a chain of concatenations.
+        std::string text = caption.Before;
+        text += Word(caption.Word, Language);
+        text += caption.After;
+        caption.Control->SetCaption(text);
+    }
     fCancelCaption = "&" + Word(CVMSG_CANCEL, Language);
 }

@@ -3,6 +3,7 @@
 // TIFF page, OK, Apply and page changes, the colour panels and the words.
 #include "core/base/io_globals.h"
 #include "dialogs/palette/palette_dialog.h"
+#include "dialogs/previews/previews_page_parts.h"
 #include "dialogs/save_params/io_previews_creation.h"
 #include "dialogs/save_params/io_previews_form.h"
 #include "dialogs/save_params/io_previews_test_support.h"
@@ -775,7 +776,7 @@ TEST_F(IOPreviewsDialog, TheWordsFollowTheLanguageButListsAndTabsStayEnglish)
             EXPECT_EQ(form.Label2->GetCaption(), word(CVMSG_RESULT) + ":");
             EXPECT_EQ(form.Button4->GetCaption(), word(CVMSG_APPLY));
             EXPECT_EQ(form.chkLockPreview->GetCaption(), word(CVMSG_LOCKPREVIEW));
-            EXPECT_EQ(form.GroupBoxJPEG->GetCaption(), " " + word(CVMSG_ADVANCED) + " ");
+            EXPECT_EQ(form.GroupBoxJPEG->GetCaption(), qm::previews::GroupWord(CVMSG_ADVANCED, language));
             EXPECT_EQ(form.CheckBox2->GetCaption(), word(CVMSG_OPTIMALHUFFMAN));
             EXPECT_EQ(form.CheckBox4->GetCaption(), word(CVMSG_TRANSPARENT) + ":");
             EXPECT_EQ(form.CheckBox6->GetCaption(), word(CVMSG_INTERLACED));
