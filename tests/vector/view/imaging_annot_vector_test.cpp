@@ -162,10 +162,11 @@ TEST_F(ImagingAnnotVector, ObjectsComeBackAsTheMarksTheyWereMadeFrom)
         EXPECT_EQ(b.Text, a.Text) << i;
         EXPECT_EQ(b.Field(kPermissions), kAllPermissions) << i;
         EXPECT_EQ(b.Field(kVisible), -1) << i;
-        if (a.GetType() != cvmImage)
-            EXPECT_EQ(b.GetColour(1), a.GetColour(1)) << i;
-        if (a.GetType() != cvmImage && a.GetType() != cvmFilledRect && !(a.GetType() >= cvmTypedText))
-            EXPECT_EQ(b.Field(kLineSize), a.Field(kLineSize)) << i;
+        // Images carry no colour, and only strokes and hollow rectangles a line size.
+        const bool coloured = a.GetType() != cvmImage;
+        const bool stroked = a.GetType() == cvmLine || a.GetType() == cvmFreehand || a.GetType() == cvmHollowRect;
+        EXPECT_EQ(b.GetColour(1), coloured ? a.GetColour(1) : 0) << i;
+        EXPECT_EQ(b.Field(kLineSize), stroked ? a.Field(kLineSize) : 0) << i;
     }
     EXPECT_EQ(back.GetObject(0)->Image->GetWidth(), 5);
     EXPECT_NE(back.GetObject(0)->Image.get(), vect->GetObjBitmap(vect->GetObjFromIndex(0))) << "a copy";
