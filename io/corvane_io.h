@@ -98,7 +98,7 @@ public:
     // The class-library bitmap holding the picture: the one the picture wraps, else the attached one.
     TBitmap* GetBitmap() override;
     bool GetOwnsBitmap() const { return FPictures.OwnsPicture(); }
-    TCVViewServices* GetAttachedCorvane() const { return FPictures.View(); }
+    TCVViewServices* GetAttachedCorvane() const override { return FPictures.View(); }
     // What the component reaches of the attached view beyond its services (window, layers), when the view
     // offers it; nil otherwise.
     TCVIOViewLink* GetAttachedViewLink() const { return FViewLink; }

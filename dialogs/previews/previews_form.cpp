@@ -8,6 +8,7 @@
 #include "dialogs/previews/previews_pages_effects.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
+#include "platform/gfx/system_metrics.h"
 #include "platform/ui/application.h"
 #include "platform/ui/timer.h"
 #include "processing/component/corvane_proc.h"
