@@ -1,9 +1,9 @@
 // Burning objects into a copy of the picture to print.
 #include "dialogs/print/print_annotations.h"
 
+#include "codecs/params/imaging_annot.h"
 #include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
-#include "core/metadata/imaging_annot.h"
 #include "io/corvane_io.h"
 #include "vector/view/corvane_vect.h"
 
@@ -12,11 +12,8 @@ namespace qm::print {
 void AddImagingAnnotations(TCorvaneIO& IO, TCorvaneVect& View)
 {
     const TCVImagingAnnot* annotations = IO.Params().ImagingAnnot.get();
-    if (annotations == nullptr || annotations->GetCount() == 0)
-        return;
-    // The annotation block is kept as bytes only: no mark is read from it yet, so none becomes an object here.
-    // Its conversion to objects belongs at this point, once the marks are read.
-    static_cast<void>(View);
+    if (annotations != nullptr && annotations->GetObjectsCount() > 0)
+        annotations->CopyToTCorvaneVect(&View);
 }
 
 TComponentPtr<TCorvaneVect> MakeAnnotatedCopy(TCorvaneIO& IO, const TAddObjects& AddObjects)

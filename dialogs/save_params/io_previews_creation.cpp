@@ -2,6 +2,7 @@
 #include "dialogs/save_params/io_previews_creation.h"
 
 #include "dialogs/previews/previews_page_parts.h"
+#include "platform/gfx/system_metrics.h"
 #include "platform/ui/screen.h"
 
 namespace qm {

@@ -6,6 +6,7 @@
 #include "dialogs/previews/previews_page_parts.h"
 #include "platform/base/flag_scope.h"
 #include "platform/ui/application.h"
+#include "platform/gfx/system_metrics.h"
 #include "platform/ui/screen.h"
 #include "processing/component/corvane_proc.h"
 #include "render/interface_utils.h"

@@ -2,6 +2,8 @@
 // into a PDF file: where the picture lands on the page, what Cancel leaves, and the annotations burnt in.
 #include "print_forms_test_support.h"
 
+#include "codecs/params/imaging_annot.h"
+#include "codecs/params/io_params.h"
 #include "dialogs/print/print_annotations.h"
 #include "platform/gfx/font.h"
 #include "platform/ui/edit.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -171,6 +174,26 @@ TEST(PrintAnnotations, TheCopyCarriesTheObjectsBurntInAndPrintsAsTheComponentWou
     const TNetpbm page = PdfPageAt72(printer.File(), 1);
     EXPECT_PRED2(Near, PixelAt(page, 80, 80), (TRgb8{0, 0, 255}));
     EXPECT_PRED2(Near, PixelAt(page, 160, 110), kRed);
+}
+
+TEST(PrintAnnotations, ThePicturesOwnAnnotationsAreBurntIntoTheCopy)
+{
+    auto io = RedPictureIO(200, 100, 150);
+    auto mark = std::make_unique<TCVImagingObject>();
+    mark->SetField(annot::kType, cvmFilledRect);
+    mark->SetBounds({0, 0, 99, 49});
+    mark->SetColour(1, kBlue);
+    mark->SetField(annot::kPermissions, annot::kAllPermissions);
+    mark->SetFlag(annot::kVisible, true);
+    io->Params().GetImagingAnnot()->AddObject(std::move(mark));
+    const TComponentPtr<TCorvaneVect> copy =
+        print::MakeAnnotatedCopy(*io, [&](TCorvaneVect& View) { print::AddImagingAnnotations(*io, View); });
+    ASSERT_NE(copy, nullptr);
+    const TRGB inMark = copy->GetCVBitmap()->GetPixels_cv24RGB(10, 10);
+    EXPECT_LT(inMark.r + inMark.g, 40);
+    EXPECT_GT(inMark.b, 200) << "the blue mark";
+    EXPECT_EQ(TRGB2TColor(copy->GetCVBitmap()->GetPixels_cv24RGB(150, 80)), kPictureRedColor);
+    EXPECT_EQ(TRGB2TColor(io->GetCVBitmap()->GetPixels_cv24RGB(10, 10)), kPictureRedColor) << "a copy";
 }
 
 } // namespace
