@@ -362,9 +362,9 @@ namespace qm {
 std::string PreviewColourCount(int32_t Samples, int32_t Bits);
 // The bytes of a device-independent picture of that size: 1 bit a pixel for 1 sample of 1 bit, else 24, rows
 // padded to 4 bytes; 0 for a size that is not above 0 both ways.
-int64_t PreviewMemorySize(int32_t Width, int32_t Height, int32_t Samples, int32_t Bits);
+uint64_t PreviewMemorySize(int32_t Width, int32_t Height, int32_t Samples, int32_t Bits);
 // A size as the preview writes it: kilobytes from 1024 bytes on, else bytes.
-std::string PreviewSizeText(int64_t Bytes, TMsgLanguage Language);
+std::string PreviewSizeText(uint64_t Bytes, TMsgLanguage Language);
 // The client extent of the full-size window along one axis: 100 for a picture of at most 100 pixels, else the
 // picture's while it is below the screen's, else the screen's.
 int32_t PreviewWindowExtent(int32_t Picture, int32_t Screen);

@@ -30,6 +30,7 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -336,20 +337,18 @@ void TOpenCorvaneDialog::SetPreviewBorderStyle(TCVDBorderStyle Value)
 
 TRect TOpenCorvaneDialog::GetStaticRect() const
 {
-    if (FWindow == nullptr)
+    if (FWindow == nullptr || FWindow->layout() == nullptr)
         return {};
-    // The rectangle the window's own controls fill: every shown child but the room kept for the panels and the
-    // panels themselves.
+    // The rectangle the window's own controls fill: every item of its layout but the room kept for the panels.
+    QLayout& layout = *FWindow->layout();
     QRect area;
-    for (QWidget* child : FWindow->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        const QString name = child->objectName();
-        if (child->isHidden() || name == kPictureRoomName || name == kInfoRoomName)
-            continue;
-        const bool panel =
-            (FPicturePanel->GetWindow() != nullptr && FPicturePanel->GetWindow()->FrameWidget() == child) ||
-            (FInfoPanel->GetWindow() != nullptr && FInfoPanel->GetWindow()->FrameWidget() == child);
-        if (!panel)
-            area = area.united(child->geometry());
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem* item = layout.itemAt(i);
+        const QWidget* widget = item->widget();
+        const bool room =
+            widget != nullptr && (widget->objectName() == kPictureRoomName || widget->objectName() == kInfoRoomName);
+        if (!room && !item->isEmpty())
+            area = area.united(item->geometry());
     }
     return {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
 }
@@ -698,9 +697,10 @@ void TOpenCorvaneDialog::ShowIOParams(TIOParamsVals* Params)
                               cvmsgUtf8(CVMSG_COLORS, language) + " (" + IntToStr(bits) + " " +
                               cvmsgUtf8(CVMSG_BIT, language) + ")");
     const int64_t memory = qm::PreviewMemorySize(p.OriginalWidth, p.OriginalHeight, p.SamplesPerPixel, p.BitsPerSample);
-    FInfoLabels[1]->SetCaption(cvmsgUtf8(CVMSG_FILE, language) + ": " +
-                               qm::PreviewSizeText(FPreviewFileSize, language) + "   " +
-                               cvmsgUtf8(CVMSG_MEM, language) + ": " + qm::PreviewSizeText(memory, language));
+    FInfoLabels[1]->SetCaption(
+        cvmsgUtf8(CVMSG_FILE, language) + ": " +
+        qm::PreviewSizeText(static_cast<uint64_t>(std::max<int64_t>(FPreviewFileSize, 0)), language) + "   " +
+        cvmsgUtf8(CVMSG_MEM, language) + ": " + qm::PreviewSizeText(memory, language));
     FInfoLabels[0]->SetCaption(GetFileTypeStr(p));
 }
 
@@ -842,20 +842,21 @@ std::string PreviewColourCount(int32_t Samples, int32_t Bits)
     return "2^" + IntToStr(total);
 }
 
-int64_t PreviewMemorySize(int32_t Width, int32_t Height, int32_t Samples, int32_t Bits)
+uint64_t PreviewMemorySize(int32_t Width, int32_t Height, int32_t Samples, int32_t Bits)
 {
     if (Width <= 0 || Height <= 0)
         return 0;
-    const int64_t depth = Samples == 1 && Bits == 1 ? 1 : 24;
-    const int64_t rowBytes = (Width * depth + 31) / 32 * 4;
-    return Height * rowBytes;
+    // Unsigned 64 bits hold even the largest sizes: below 2^31 x 2^31 x 3 bytes.
+    const uint64_t depth = Samples == 1 && Bits == 1 ? 1 : 24;
+    const uint64_t rowBytes = (uint64_t{static_cast<uint32_t>(Width)} * depth + 31) / 32 * 4;
+    return uint64_t{static_cast<uint32_t>(Height)} * rowBytes;
 }
 
-std::string PreviewSizeText(int64_t Bytes, TMsgLanguage Language)
+std::string PreviewSizeText(uint64_t Bytes, TMsgLanguage Language)
 {
     if (Bytes >= 1024)
-        return IntToStr(Bytes / 1024) + " " + cvmsgUtf8(CVMSG_KB, Language);
-    return IntToStr(Bytes) + " " + cvmsgUtf8(CVMSG_BYTE, Language);
+        return IntToStr(static_cast<int64_t>(Bytes / 1024)) + " " + cvmsgUtf8(CVMSG_KB, Language);
+    return IntToStr(static_cast<int64_t>(Bytes)) + " " + cvmsgUtf8(CVMSG_BYTE, Language);
 }
 
 int32_t PreviewWindowExtent(int32_t Picture, int32_t Screen)
