@@ -97,23 +97,25 @@ constexpr std::array<int32_t, 10> kZoomSteps{25, 50, 75, 100, 125, 150, 175, 200
 
 // A 16 x 16 glyph of 16 colours from a picture in characters: '.' is the face colour that the button leaves out
 // (the bottom-left pixel's), '#' the dark outline, 'o' the fill.
-void DrawGlyph(TBitmap& Glyph, const std::array<const char*, 16>& Rows, TColor Fill)
+void DrawGlyph(TSpeedButton& Button, const std::array<const char*, 16>& Rows, TColor Fill)
 {
-    Glyph.SetPixelFormat(pf4bit);
-    Glyph.SetSize(16, 16);
-    TCanvas& canvas = *Glyph.GetCanvas();
+    TBitmap glyph;
+    glyph.SetPixelFormat(pf4bit);
+    glyph.SetSize(16, 16);
+    TCanvas& canvas = *glyph.GetCanvas();
     for (int32_t y = 0; y < 16; ++y) {
         for (int32_t x = 0; x < 16; ++x) {
             const char c = Rows[static_cast<size_t>(y)][x];
             canvas.SetPixel(x, y, c == '#' ? clBlack : c == 'o' ? Fill : kGlyphFace);
         }
     }
+    Button.SetGlyph(glyph);
 }
 
 // "IDB_PREVIEW": a magnifying glass.
-void DrawPreviewGlyph(TBitmap& Glyph)
+void DrawPreviewGlyph(TSpeedButton& Button)
 {
-    DrawGlyph(Glyph,
+    DrawGlyph(Button,
               {"................", "....#####.......", "...#ooooo#......", "..#ooooooo#.....", "..#ooooooo#.....",
                "..#ooooooo#.....", "..#ooooooo#.....", "..#ooooooo#.....", "...#ooooo#......", "....#####.#.....",
                "..........###...", "...........###..", "............###.", ".............##.", "................",
@@ -122,9 +124,9 @@ void DrawPreviewGlyph(TBitmap& Glyph)
 }
 
 // "IDB_PLAY": a triangle pointing right.
-void DrawPlayGlyph(TBitmap& Glyph)
+void DrawPlayGlyph(TSpeedButton& Button)
 {
-    DrawGlyph(Glyph,
+    DrawGlyph(Button,
               {"................", "................", ".....#..........", ".....##.........", ".....#o#........",
                ".....#oo#.......", ".....#ooo#......", ".....#oooo#.....", ".....#oooo#.....", ".....#ooo#......",
                ".....#oo#.......", ".....#o#........", ".....##.........", ".....#..........", "................",
@@ -221,13 +223,13 @@ void TOpenCorvaneDialog::CreatePreviewControls()
 
     FPreviewButton = NewControl<TSpeedButton>(this, FPicturePanel, "PreviewButton", {110, 5, 23, 22});
     FPreviewButton->SetEnabled(false);
-    DrawPreviewGlyph(*FPreviewButton->GetGlyph());
+    DrawPreviewGlyph(*FPreviewButton);
     FPreviewButton->SetShowHint(true);
     FPreviewButton->OnClick = [this](TObject* Sender) { PreviewClick(Sender); };
 
     FPlayButton = NewControl<TSpeedButton>(this, FPicturePanel, "PlayButton", {85, 5, 23, 22});
     FPlayButton->SetEnabled(false);
-    DrawPlayGlyph(*FPlayButton->GetGlyph());
+    DrawPlayGlyph(*FPlayButton);
     FPlayButton->SetShowHint(true);
     // The button stays down until clicked again, alone in its group.
     FPlayButton->OnClick = [this](TObject* Sender) {
@@ -425,6 +427,11 @@ void TOpenCorvaneDialog::DoShow()
             static_cast<TDialogPanel*>(FPicturePanel)->PlaceIn(FWindow);
             FPreviewView->SetParent(FPicturePanel);
             FFramesView->SetParent(FPicturePanel);
+            // The views paint and take their loaders' messages only inside a form or a parent window; the file
+            // window is neither, so the panel's own window stands for it.
+            const HWND host = FPicturePanel->GetHandle();
+            FPreviewView->SetParentWindow(host);
+            FFramesView->SetParentWindow(host);
             TListItems& items = *FZoomCombo->GetItems();
             items.Clear();
             FZoomValues.clear();
@@ -458,6 +465,8 @@ void TOpenCorvaneDialog::ClosePanels()
 {
     delete FWindowWatch;
     FWindowWatch = nullptr;
+    FPreviewView->SetParentWindow(0);
+    FFramesView->SetParentWindow(0);
     static_cast<TDialogPanel*>(FPicturePanel)->PlaceIn(nullptr);
     static_cast<TDialogPanel*>(FInfoPanel)->PlaceIn(nullptr);
 }

@@ -164,6 +164,8 @@ TEST_F(OpenPicturePreview, PanelsSitBesideAndBelowTheWindowsOwnControls)
         ASSERT_NE(picture->GetWindow(), nullptr);
         EXPECT_EQ(picture->GetWindow()->FrameWidget()->parentWidget(), &w);
         EXPECT_TRUE(picture->GetShowing());
+        EXPECT_TRUE(Dialog->GetPreviewView()->HasParentWindow()) << "the views paint only with a parent window";
+        EXPECT_TRUE(Dialog->GetFramesView()->HasParentWindow());
         EXPECT_TRUE(Dialog->GetPreviewCheck()->GetVisible());
         EXPECT_EQ(Dialog->GetPreviewCheck()->GetCaption(), "Preview");
         EXPECT_EQ(Dialog->GetAdvancedButton()->GetCaption(), "Advanced...");
