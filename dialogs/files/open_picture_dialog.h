@@ -29,8 +29,7 @@ class TCheckBox;
 class TComboBox;
 class TProgressBar;
 class TSpeedButton;
-class TBitmap;
-class QObject;
+class TPanelPlacing;
 
 // How the preview shows the picture's edges: on the plain background with a border, or cut out on the
 // background with no border (with a hard or a soft shadow).
@@ -352,7 +351,7 @@ private:
     TButton* FAdvancedButton = nullptr;
     TCheckBox* FPreviewCheck = nullptr;
     // Follows the window's size with the panels while it is open.
-    QObject* FWindowWatch = nullptr;
+    TPanelPlacing* FWindowWatch = nullptr;
 };
 
 namespace qm {

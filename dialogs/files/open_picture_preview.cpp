@@ -383,11 +383,13 @@ void MakeRoom(QWidget& Window, bool Picture, bool Info)
     grid->setGeometry(Window.rect());
 }
 
+} // namespace
+
 // Places the panels again whenever the window changes size, once its own layout has followed.
-class TWindowWatch : public QObject
+class TPanelPlacing : public QObject
 {
 public:
-    TWindowWatch(QWidget& Window, std::function<void()> Place) : QObject(&Window), FPlace(std::move(Place))
+    TPanelPlacing(QWidget& Window, std::function<void()> Place) : QObject(&Window), FPlace(std::move(Place))
     {
         Window.installEventFilter(this);
     }
@@ -404,8 +406,6 @@ protected:
 private:
     std::function<void()> FPlace;
 };
-
-} // namespace
 
 void TOpenCorvaneDialog::PlacePanels()
 {
@@ -456,7 +456,7 @@ void TOpenCorvaneDialog::DoShow()
             FZoomCombo->SetVisible(false);
         }
         PlacePanels();
-        FWindowWatch = new TWindowWatch(*FWindow, [this] { PlacePanels(); });
+        FWindowWatch = new TPanelPlacing(*FWindow, [this] { PlacePanels(); });
     }
     TCVCommonDialog::DoShow();
 }
