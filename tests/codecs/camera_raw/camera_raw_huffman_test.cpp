@@ -6,6 +6,7 @@
 
 #include "camera_raw_builder.h"
 #include "camera_raw_encoders.h"
+#include "camera_raw_load.h"
 #include "codecs/params/io_params.h"
 #include "core/base/streams.h"
 #include "support/command_output.h"
@@ -26,36 +27,6 @@ namespace {
 
 using namespace qm::test::camera_raw;
 using namespace qm::camera_raw;
-
-using TSetup = std::function<void(TCVRawState&)>;
-
-// Runs Loader over File on a state Setup describes (sizes, margins, pattern, offsets), the working picture
-// allocated as the reader does.
-struct TLoad
-{
-    std::unique_ptr<TCVRawState> State = MakeRawState();
-    std::atomic<bool> Aborted{false};
-
-    TLoad(const std::vector<uint8_t>& File, TLoadRaw Loader, const TSetup& Setup)
-    {
-        TCVMemStream stream(File.data(), static_cast<int32_t>(File.size()));
-        TCVRawState& s = *State;
-        s.Stream = &stream;
-        s.StreamSize = static_cast<int64_t>(File.size());
-        s.Progress.AbortFlag = &Aborted;
-        Setup(s);
-        s.WorkHeight = (s.Height + s.Shrink) >> s.Shrink;
-        s.WorkWidth = (s.Width + s.Shrink) >> s.Shrink;
-        s.Image.assign(static_cast<size_t>(s.WorkHeight) * static_cast<size_t>(s.WorkWidth) * 4, 0);
-        SeekTo(s, s.DataOffset);
-        Loader(s);
-        s.Stream = nullptr;
-    }
-    uint16_t Channel(int32_t Row, int32_t Col, int32_t C) const
-    {
-        return State->Image[(static_cast<size_t>(Row) * static_cast<size_t>(State->WorkWidth) + Col) * 4 + C];
-    }
-};
 
 // Samples that mix flat stretches (long runs of zero differences) with steps and noise, within Bits bits.
 std::vector<uint16_t> TestSamples(int32_t Width, int32_t Height, int32_t Bits, uint32_t Seed = 1)

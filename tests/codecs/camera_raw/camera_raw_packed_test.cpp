@@ -1,0 +1,466 @@
+// The packed, interlaced, diagonal and keyed sensor-data loaders over files the tests pack from known samples in
+// each loader's bit layout, row order and byte order: the working picture must hold the samples placed and
+// shifted as the loader's layout says, with the black level where it sums one.
+#include "codecs/camera_raw/camera_raw.h"
+#include "codecs/camera_raw/camera_raw_huffman.h"
+
+#include "camera_raw_builder.h"
+#include "camera_raw_encoders.h"
+#include "camera_raw_load.h"
+#include "codecs/params/io_params.h"
+#include "core/base/streams.h"
+#include "support/command_output.h"
+#include "support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qm::test {
+namespace {
+
+using namespace qm::test::camera_raw;
+using namespace qm::camera_raw;
+using TBytes = std::vector<uint8_t>;
+
+// The known sample of stored row I, stored column C, within Bits bits.
+uint32_t Known(int32_t I, int32_t C, int32_t Bits)
+{
+    return static_cast<uint32_t>(I * 131 + C * 29 + (I * C) % 7 + 1) % (1u << Bits);
+}
+
+void Put16(TBytes& Out, uint32_t Value, bool BigEndian)
+{
+    const auto hi = static_cast<uint8_t>(Value >> 8), lo = static_cast<uint8_t>(Value);
+    Out.push_back(BigEndian ? hi : lo);
+    Out.push_back(BigEndian ? lo : hi);
+}
+
+// A loader, the camera it is run for, the file packed from known samples, and where each picture position's
+// sample comes from: the stored (row, column), or none where nothing is placed.
+struct TPackedCase
+{
+    const char* Name;
+    TLoadRaw Loader;
+    TSetup Setup;
+    TBytes File;
+    int32_t Bits;  // of the known samples
+    int32_t Shift; // left shift of the placed value
+    std::function<std::array<int32_t, 2>(int32_t Row, int32_t Col)> StoredAt;
+    int32_t BlackLevel = 0;
+};
+
+std::array<int32_t, 2> Direct(int32_t Row, int32_t Col)
+{
+    return {Row, Col};
+}
+
+// Stored row I of a picture filled even rows first, then odd.
+int32_t EvenThenOddStored(int32_t Row, int32_t Height)
+{
+    return Row % 2 == 0 ? Row / 2 : (Height + 1) / 2 + Row / 2;
+}
+
+TSetup Size(int32_t Height, int32_t Width, int32_t RawWidth = 0, TSetup More = {})
+{
+    return [=](TCVRawState& s) {
+        s.Height = Height;
+        s.Width = Width;
+        s.RawHeight = Height;
+        s.RawWidth = RawWidth != 0 ? RawWidth : Width;
+        s.FilterPattern = 0x94949494;
+        if (More)
+            More(s);
+    };
+}
+
+TPackedCase Canon600()
+{
+    constexpr int32_t kHeight = 5, kWidth = 860;
+    TBytes file;
+    int64_t side = 0;
+    for (int32_t i = 0; i < kHeight; ++i)
+        for (int32_t g = 0; g < 112; ++g) {
+            std::array<uint32_t, 8> s{};
+            for (int32_t k = 0; k < 8; ++k) {
+                s[static_cast<size_t>(k)] = Known(i, g * 8 + k, 10);
+                if (g * 8 + k >= kWidth)
+                    side += s[static_cast<size_t>(k)];
+            }
+            const uint8_t low03 =
+                static_cast<uint8_t>((s[0] & 3) << 6 | (s[1] & 3) << 4 | (s[2] & 3) << 2 | (s[3] & 3));
+            const uint8_t low47 =
+                static_cast<uint8_t>((s[4] & 3) | (s[5] & 3) << 2 | (s[6] & 3) << 4 | (s[7] & 3) << 6);
+            for (uint32_t b : {s[0] >> 2, uint32_t{low03}, s[1] >> 2, s[2] >> 2, s[3] >> 2, s[4] >> 2, s[5] >> 2,
+                               s[6] >> 2, s[7] >> 2, uint32_t{low47}})
+                file.push_back(static_cast<uint8_t>(b));
+        }
+    return {"canon600",
+            packed10_canon600_load_raw,
+            Size(kHeight, kWidth),
+            file,
+            10,
+            4,
+            [](int32_t r, int32_t c) {
+                return std::array<int32_t, 2>{EvenThenOddStored(r, kHeight), c};
+            },
+            static_cast<int32_t>((side << 4) / ((896 - kWidth) * kHeight))};
+}
+
+TPackedCase CanonA5()
+{
+    constexpr int32_t kHeight = 3, kWidth = 20, kRawWidth = 24;
+    TBytes file;
+    int64_t side = 0;
+    for (int32_t i = 0; i < kHeight; ++i)
+        for (int32_t g = 0; g < kRawWidth / 8; ++g) {
+            TBitWriter bits(false);
+            for (int32_t k = 0; k < 8; ++k) {
+                bits.Put(Known(i, g * 8 + k, 10), 10);
+                side += g * 8 + k >= kWidth ? Known(i, g * 8 + k, 10) : 0;
+            }
+            const TBytes group = bits.Finish(); // five words, most significant first
+            for (size_t w = 0; w < 5; ++w)
+                Put16(file, uint32_t{group[2 * w]} << 8 | group[2 * w + 1], false);
+        }
+    return {"canona5",
+            packed10_canona5_load_raw,
+            Size(kHeight, kWidth, kRawWidth),
+            file,
+            10,
+            4,
+            Direct,
+            static_cast<int32_t>(side * 16 / ((kRawWidth - kWidth) * kHeight))};
+}
+
+TPackedCase E2100()
+{
+    constexpr int32_t kHeight = 5, kWidth = 16;
+    TBytes file;
+    for (int32_t r : {0, 2, 4, 1, 3}) {
+        if (r == 1)
+            file.resize(file.size() + 424, 0xEE); // what lies before the odd rows is skipped
+        const int32_t i = EvenThenOddStored(r, kHeight);
+        for (int32_t g = 0; g < kWidth / 8; ++g) {
+            std::array<uint32_t, 8> s{};
+            for (int32_t k = 0; k < 8; ++k)
+                s[static_cast<size_t>(k)] = Known(i, g * 8 + k, 12);
+            std::array<uint8_t, 12> b{};
+            b[3] = static_cast<uint8_t>(s[0] >> 4);
+            b[2] = static_cast<uint8_t>((s[0] & 15) << 4 | s[1] >> 8);
+            b[1] = static_cast<uint8_t>(s[1]);
+            b[0] = static_cast<uint8_t>(s[2] >> 4);
+            b[7] = static_cast<uint8_t>((s[2] & 15) << 4 | s[3] >> 8);
+            b[6] = static_cast<uint8_t>(s[3]);
+            b[5] = static_cast<uint8_t>(s[4] >> 4);
+            b[4] = static_cast<uint8_t>((s[4] & 15) << 4 | s[5] >> 8);
+            b[11] = static_cast<uint8_t>(s[5]);
+            b[10] = static_cast<uint8_t>(s[6] >> 4);
+            b[9] = static_cast<uint8_t>((s[6] & 15) << 4 | s[7] >> 8);
+            b[8] = static_cast<uint8_t>(s[7]);
+            file.insert(file.end(), b.begin(), b.end());
+        }
+    }
+    return {"e2100", packed12_e2100_load_raw, Size(kHeight, kWidth), file, 12, 2, [](int32_t r, int32_t c) {
+                return std::array<int32_t, 2>{EvenThenOddStored(r, kHeight), c};
+            }};
+}
+
+// Rows of a bit stream, most significant bit first; Gap bytes of 0xEE after each row.
+TBytes BitRows(int32_t Rows, int32_t Samples, int32_t Bits, int32_t Gap)
+{
+    TBytes file;
+    for (int32_t i = 0; i < Rows; ++i) {
+        TBitWriter w(false);
+        for (int32_t c = 0; c < Samples; ++c)
+            w.Put(Known(i, c, Bits), Bits);
+        const TBytes row = w.Finish();
+        file.insert(file.end(), row.begin(), row.end());
+        file.insert(file.end(), static_cast<size_t>(Gap), 0xEE);
+    }
+    return file;
+}
+
+TPackedCase Bits12Packed()
+{
+    return {"bits12_packed", bits12_packed_load_raw, Size(3, 10, 20), BitRows(3, 10, 12, 5), 12, 2, Direct};
+}
+
+TPackedCase Bits10E950()
+{
+    // Stored row i goes to picture row 2i mod 5: 0, 2, 4, 1, 3.
+    return {"e950", bits10_e950_load_raw, Size(5, 8), BitRows(5, 8, 10, 28), 10, 4, [](int32_t r, int32_t c) {
+                return std::array<int32_t, 2>{r % 2 == 0 ? r / 2 : 3 + r / 2, c};
+            }};
+}
+
+TPackedCase Bits12Interlaced()
+{
+    // Even rows from the data's start, odd ones from the next multiple of 2048 bytes past 8 x 4 x 3 / 4.
+    TRawFile f;
+    f.BytesAt(0, BitRows(2, 8, 12, 0));
+    TBytes odd = BitRows(4, 8, 12, 0);
+    f.BytesAt(2048, TBytes(odd.begin() + 24, odd.end()));
+    return {"bits12_interlaced", bits12_interlaced_load_raw, Size(4, 8), f.Bytes, 12, 2, [](int32_t r, int32_t c) {
+                return std::array<int32_t, 2>{r / 2 + (r % 2) * 2, c};
+            }};
+}
+
+TPackedCase NikonE()
+{
+    // A model below E5000: the odd rows are read from half the file.
+    TBytes file = BitRows(4, 8, 12, 0);
+    return {"bits12_nikon E",
+            bits12_nikon_load_raw,
+            Size(4, 8, 0, [](TCVRawState& s) { SetText(s.Model, "E4300"); }),
+            file,
+            12,
+            2,
+            [](int32_t r, int32_t c) {
+                return std::array<int32_t, 2>{r / 2 + (r % 2) * 2, c};
+            }};
+}
+
+TPackedCase NikonPadded()
+{
+    // Eight bits follow every tenth sample; the first two stored columns lie in the left margin.
+    TBytes file;
+    for (int32_t i = 0; i < 2; ++i) {
+        TBitWriter w(false);
+        for (int32_t c = 0; c < 12; ++c) {
+            w.Put(Known(i, c, 12), 12);
+            if (c % 10 == 9)
+                w.Put(0xA5, 8);
+        }
+        const TBytes row = w.Finish();
+        file.insert(file.end(), row.begin(), row.end());
+    }
+    return {"bits12_nikon padded",
+            bits12_nikon_load_raw,
+            Size(2, 10, 12,
+                 [](TCVRawState& s) {
+                     SetText(s.Model, "D100");
+                     s.TiffCompression = 34713;
+                     s.LeftMargin = 2;
+                 }),
+            file,
+            12,
+            2,
+            [](int32_t r, int32_t c) {
+                return std::array<int32_t, 2>{r, c + 2};
+            }};
+}
+
+TPackedCase Unpacked(const char* Name, TLoadRaw Loader, bool BigEndian, int32_t Bits, int32_t Shift)
+{
+    TBytes file;
+    for (int32_t i = 0; i < 2; ++i)
+        for (int32_t c = 0; c < 6; ++c)
+            Put16(file, Known(i, c, Bits), BigEndian);
+    return {Name, Loader, Size(2, 4, 6), file, Bits, Shift, Direct};
+}
+
+TPackedCase EightBit()
+{
+    TBytes file;
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t c = 0; c < 6; ++c)
+            file.push_back(static_cast<uint8_t>(Known(i, c, 8)));
+    return {"eight_bit", eight_bit_load_raw, Size(3, 5, 6), file, 8, 6, Direct};
+}
+
+TPackedCase Casio()
+{
+    TBytes file;
+    for (int32_t i = 0; i < 2; ++i) {
+        TBitWriter w(false);
+        for (int32_t c = 0; c < 2576; ++c)
+            w.Put(Known(i, c, 10), 10);
+        TBytes row = w.Finish();
+        row.resize(3232, 0xEE);
+        file.insert(file.end(), row.begin(), row.end());
+    }
+    return {"casio", packed10_casio_load_raw, Size(2, 2576), file, 10, 4, Direct};
+}
+
+TPackedCase NucoreBottomUp()
+{
+    constexpr int32_t kHeight = 4;
+    TBytes file;
+    for (int32_t i = 0; i < kHeight; ++i)
+        for (int32_t c = 0; c < 2598; ++c)
+            Put16(file, Known(i, c, 14), false);
+    // Stored rows 0, 1, 2, 3 go to picture rows 3, 1, 2, 0.
+    return {"nucore",
+            nucore_load_raw,
+            Size(kHeight, 2598, 0, [](TCVRawState& s) { SetText(s.Model, "BMQ"); }),
+            file,
+            14,
+            2,
+            [](int32_t r, int32_t c) {
+                return std::array<int32_t, 2>{std::array{3, 1, 2, 0}[r], c};
+            }};
+}
+
+TPackedCase Imacon()
+{
+    TRawFile f;
+    TBytes rows;
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t c = 0; c < 4090; ++c)
+            Put16(rows, Known(i, c, 16), false);
+    f.BytesAt(49384, rows);
+    return {"imacon", reversed16_imacon_load_raw, Size(3, 6), f.Bytes, 16, 0, [](int32_t r, int32_t c) {
+                return std::array<int32_t, 2>{2 - r, 5 - c};
+            }};
+}
+
+TPackedCase KodakShifted()
+{
+    constexpr std::array<std::array<int32_t, 2>, 4> kTurn = {{{162, 0}, {192, 636}, {187, 424}, {92, 212}}};
+    TBytes file(848 * 4);
+    for (int32_t r = 0; r < 4; ++r)
+        for (int32_t c = 0; c < 848; ++c) {
+            const auto [m, a] = kTurn[static_cast<size_t>(r)];
+            file[static_cast<size_t>(r * 848 + (c + r * m + a) % 848)] = static_cast<uint8_t>(Known(r, c, 8));
+        }
+    return {"kodak_shifted", kodak_shifted_load_raw, Size(4, 10), file, 8, 6, Direct};
+}
+
+TPackedCase KodakEasy()
+{
+    // One column each side of the picture: their mean is the black level.
+    TBytes file;
+    int64_t side = 0;
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t c = 0; c < 8; ++c) {
+            file.push_back(static_cast<uint8_t>(Known(i, c, 8)));
+            side += c == 0 || c == 7 ? Known(i, c, 8) : 0;
+        }
+    return {"kodak_easy",
+            kodak_easy_load_raw,
+            Size(3, 6, 8,
+                 [](TCVRawState& s) {
+                     SetText(s.Make, "KODAK");
+                     SetText(s.Model, "DC50");
+                     s.LeftMargin = 1;
+                     s.BlackLevel = 99;
+                 }),
+            file,
+            8,
+            2,
+            [](int32_t r, int32_t c) {
+                return std::array<int32_t, 2>{r, c + 1};
+            },
+            static_cast<int32_t>(side * 4 / (2 * 3))};
+}
+
+TPackedCase Rollei()
+{
+    // 8 x 2 stored samples: ten whole ones, then the spare bits of the two groups give numbers 10 to 15.
+    std::array<uint32_t, 16> s{};
+    for (int32_t n = 0; n < 16; ++n)
+        s[static_cast<size_t>(n)] = Known(n / 8, n % 8, 10);
+    TBytes file;
+    for (int32_t g = 0; g < 2; ++g) {
+        const uint32_t spare = s[static_cast<size_t>(10 + 3 * g)] << 20 | s[static_cast<size_t>(11 + 3 * g)] << 10 |
+                               s[static_cast<size_t>(12 + 3 * g)];
+        for (int32_t k = 0; k < 5; ++k)
+            Put16(file, s[static_cast<size_t>(5 * g + k)] | ((spare >> (24 - 6 * k)) & 63) << 10, true);
+    }
+    return {"rollei",
+            bits10_rollei_load_raw,
+            Size(2, 7, 8, [](TCVRawState& s) { s.LeftMargin = 1; }),
+            file,
+            10,
+            4,
+            [](int32_t r, int32_t c) {
+                return std::array<int32_t, 2>{r, c + 1};
+            }};
+}
+
+TPackedCase PhaseOne()
+{
+    // Keys after 8 bytes, a length (here 4) and 296 + 4 bytes; the data 12 bytes past DataOffset and TopMargin
+    // rows of RawWidth samples.
+    constexpr uint32_t kKey1 = 0x1234, kKey2 = 0xBEEF;
+    constexpr int32_t kRawWidth = 6, kTop = 1, kLeft = 1, kData = 400;
+    TRawFile f(true);
+    f.U32At(8, 4).U16At(12 + 300, kKey1).U16At(12 + 302, kKey2);
+    TBytes rows;
+    for (int32_t i = 0; i < 2; ++i)
+        for (int32_t c = 0; c < kRawWidth; c += 2) {
+            const uint32_t s0 = Known(i, c, 16), s1 = Known(i, c + 1, 16);
+            const uint32_t a = (s1 & 0xAAAA) | (s0 & 0x5555), b = (s0 & 0xAAAA) | (s1 & 0x5555);
+            Put16(rows, a ^ kKey1, true);
+            Put16(rows, b ^ kKey2, true);
+        }
+    f.BytesAt(kData + 12 + kTop * kRawWidth * 2, rows);
+    return {"phaseone",
+            phaseone_keyed_load_raw,
+            Size(2, 4, kRawWidth,
+                 [](TCVRawState& s) {
+                     s.ByteOrder = kBigEndian;
+                     s.DataOffset = kData;
+                     s.TopMargin = kTop;
+                     s.LeftMargin = kLeft;
+                 }),
+            f.Bytes,
+            16,
+            0,
+            [](int32_t r, int32_t c) {
+                return std::array<int32_t, 2>{r, c + kLeft};
+            }};
+}
+
+TEST(CameraRawPacked, EachLoaderPlacesItsPackedSamples)
+{
+    const std::vector<TPackedCase> cases = {
+        Canon600(),
+        CanonA5(),
+        E2100(),
+        Bits12Packed(),
+        Bits10E950(),
+        Bits12Interlaced(),
+        NikonE(),
+        NikonPadded(),
+        Unpacked("be16", unpacked_be16_load_raw, true, 16, 0),
+        Unpacked("be_lo12", unpacked_be_lo12_load_raw, true, 12, 2),
+        Unpacked("be_lo10", unpacked_be_lo10_load_raw, true, 10, 4),
+        Unpacked("be_hi12", unpacked_be_hi12_load_raw, true, 14, -2),
+        Unpacked("le_hi12", unpacked_le_hi12_load_raw, false, 14, -2),
+        EightBit(),
+        Casio(),
+        NucoreBottomUp(),
+        Imacon(),
+        KodakShifted(),
+        KodakEasy(),
+        Rollei(),
+        PhaseOne(),
+    };
+    for (const TPackedCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TLoad load(c.File, c.Loader, c.Setup);
+        const TCVRawState& s = *load.State;
+        EXPECT_FALSE(load.Aborted);
+        int32_t wrong = 0;
+        for (int32_t r = 0; r < s.Height; ++r)
+            for (int32_t col = 0; col < s.Width; ++col) {
+                const auto [i, stored] = c.StoredAt(r, col);
+                const uint32_t known = Known(i, stored, c.Bits);
+                const uint32_t want = c.Shift >= 0 ? known << c.Shift : known >> -c.Shift;
+                if (load.Sample(r, col) != static_cast<uint16_t>(want) && wrong++ < 3)
+                    ADD_FAILURE() << "row " << r << " column " << col << ": " << load.Sample(r, col) << ", not "
+                                  << want;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(s.BlackLevel, c.BlackLevel);
+    }
+}
+
+} // namespace
+} // namespace qm::test
