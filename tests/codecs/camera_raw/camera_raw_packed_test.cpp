@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <functional>
@@ -459,6 +460,181 @@ TEST(CameraRawPacked, EachLoaderPlacesItsPackedSamples)
             }
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(s.BlackLevel, c.BlackLevel);
+    }
+}
+
+// The 45-degree sensors ------------------------------------------------------------------------------------------
+
+struct TDiagonalCase
+{
+    const char* Name;
+    TLoadRaw Loader;
+    int64_t Skip;    // bytes before the first row
+    int32_t Samples; // per stored row
+    bool BigEndian;
+    int32_t First; // the first sample placed
+    int32_t Used;  // samples placed per row
+    int32_t Shift;
+    std::function<std::array<int32_t, 2>(int32_t Row, int32_t Col)> At; // picture position of row, sample
+};
+
+TEST(CameraRawPacked, DiagonalSensorsPlaceTheirRowsAlongDiagonalsWithinThePicture)
+{
+    const TDiagonalCase cases[] = {
+        {"2944", fuji_diag2944_load_raw, 141376, 2944, true, 0, 2880, 2,
+         [](int32_t r, int32_t c) {
+             return std::array<int32_t, 2>{r + (c + 1) / 2, 2143 - r + c / 2};
+         }},
+        {"1472", fuji_diag1472_load_raw, 11824, 1472, false, 0, 1424, 2,
+         [](int32_t r, int32_t c) {
+             return std::array<int32_t, 2>{1423 - c + r / 2, c + (r + 1) / 2};
+         }},
+        {"2048", fuji_diag2048_load_raw, 0, 2048, false, 0, 2048, 2,
+         [](int32_t r, int32_t c) {
+             return std::array<int32_t, 2>{2047 - c + r / 2, c + (r + 1) / 2};
+         }},
+        {"dual", fuji_diag_dual_load_raw, 0, 2944, false, 16, 1440, 0,
+         [](int32_t r, int32_t c) {
+             return std::array<int32_t, 2>{1439 - c + r / 2, c + (r + 1) / 2};
+         }},
+    };
+    // The file holds the first two rows only, the rest reading as zeros; the picture is smaller than the sensor's
+    // diagonal span, so some positions fall outside it and must be dropped.
+    constexpr int32_t kRows = 2, kHeight = 64, kWidth = 2200;
+    for (const TDiagonalCase& c : cases)
+        // Half size for one of them: the placement is the shared frame's.
+        for (int32_t shrink = 0; shrink <= (c.Loader == fuji_diag2944_load_raw ? 1 : 0); ++shrink) {
+            SCOPED_TRACE(std::string(c.Name) + (shrink ? " half size" : ""));
+            TBytes rows;
+            for (int32_t r = 0; r < kRows; ++r)
+                for (int32_t k = 0; k < c.Samples; ++k)
+                    Put16(rows, Known(r, k, 12) | 1, c.BigEndian);
+            TRawFile f;
+            f.BytesAt(static_cast<size_t>(64 + c.Skip), rows);
+            const TLoad load(f.Bytes, c.Loader, [&](TCVRawState& s) {
+                s.DataOffset = 64;
+                s.Height = kHeight;
+                s.Width = kWidth;
+                s.FilterPattern = 0x94949494;
+                s.Shrink = shrink;
+            });
+            EXPECT_EQ(load.State->Diagonal, 1);
+            int32_t inside = 0, wrong = 0;
+            for (int32_t r = 0; r < kRows; ++r)
+                for (int32_t k = 0; k < c.Used; ++k) {
+                    const auto [row, col] = c.At(r, k);
+                    if (row < 0 || row >= kHeight || col < 0 || col >= kWidth)
+                        continue;
+                    ++inside;
+                    if (shrink == 0)
+                        wrong += load.Sample(row, col) != (Known(r, c.First + k, 12) | 1) << c.Shift;
+                }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_GT(inside, 0);
+            EXPECT_LT(inside, kRows * c.Used);
+            const auto placed =
+                std::count_if(load.State->Image.begin(), load.State->Image.end(), [](uint16_t v) { return v != 0; });
+            if (shrink == 0)
+                EXPECT_EQ(placed, inside);
+            else
+                EXPECT_GT(placed, 0);
+        }
+}
+
+// The keyed layouts -----------------------------------------------------------------------------------------------
+
+// The pad stream written as the recurrence it is: after 127 seeded words, each word is the XOR of the words 127
+// and 63 before it.
+std::vector<uint32_t> ReferencePad(uint32_t Key, size_t Words)
+{
+    std::vector<uint32_t> x(127);
+    for (size_t p = 0; p < 4; ++p)
+        x[p] = Key = Key * 48828125u + 1;
+    x[3] = x[3] << 1 | (x[0] ^ x[2]) >> 31;
+    for (size_t p = 4; p < 127; ++p)
+        x[p] = (x[p - 4] ^ x[p - 2]) << 1 | (x[p - 3] ^ x[p - 1]) >> 31;
+    for (uint32_t& v : x)
+        v = v >> 24 | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | v << 24;
+    for (size_t n = 127; n < 127 + Words; ++n)
+        x.push_back(x[n - 127] ^ x[n - 63]);
+    return std::vector<uint32_t>(x.begin() + 127, x.end());
+}
+
+TEST(CameraRawPacked, UnscramblerFollowsItsPadForEveryKeyAndStart)
+{
+    for (uint32_t key : {0u, 1u, 0x2F3A55C1u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(key);
+        const std::vector<uint32_t> pad = ReferencePad(key, 300);
+        auto state = MakeRawState();
+        // Zero words unscramble to the pad itself; a call without start runs on where the last one ended.
+        std::vector<uint32_t> first(10, 0), rest(290, 0);
+        f828_unscramble(*state, first, true, key);
+        f828_unscramble(*state, rest, false, 12345);
+        first.insert(first.end(), rest.begin(), rest.end());
+        EXPECT_EQ(first, pad);
+        // A new start begins the pad again.
+        std::vector<uint32_t> again(3, 0x01010101);
+        f828_unscramble(*state, again, true, key);
+        EXPECT_EQ(again, (std::vector<uint32_t>{pad[0] ^ 0x01010101, pad[1] ^ 0x01010101, pad[2] ^ 0x01010101}));
+    }
+}
+
+// Bytes XORed with a pad stream, each 4 taken as a little-endian word.
+void Scramble(TBytes& Bytes, const std::vector<uint32_t>& Pad, size_t& Next)
+{
+    for (size_t at = 0; at + 4 <= Bytes.size(); at += 4) {
+        const uint32_t p = Pad.at(Next++);
+        for (size_t b = 0; b < 4; ++b)
+            Bytes[at + b] ^= static_cast<uint8_t>(p >> (8 * b));
+    }
+}
+
+TEST(CameraRawPacked, KeyedF828FileDecodesToItsSamplesAndMarginBlack)
+{
+    constexpr int32_t kRawWidth = 3360, kWidth = 3288, kLeft = 5, kHeight = 2, kUsed = 3343;
+    constexpr uint32_t kBlockKey = 0x7A11C0DE, kDataKey = 0x0BADF00D;
+    TRawFile f(true);
+    f.U8At(200896, 5).U32At(200896 + 20 - 1, kBlockKey);
+    TBytes block(40, 0x5A);
+    for (size_t b = 0; b < 4; ++b)
+        block[22 + b] = static_cast<uint8_t>(kDataKey >> (8 * b));
+    size_t next = 0;
+    Scramble(block, ReferencePad(kBlockKey, 10), next);
+    f.BytesAt(164600, block);
+    TBytes rows;
+    int64_t black = 0;
+    for (int32_t r = 0; r < kHeight; ++r)
+        for (int32_t c = 0; c < kRawWidth; ++c) {
+            Put16(rows, Known(r, c, 14), true);
+            if (c < kUsed && (c < kLeft || c >= kLeft + kWidth))
+                black += Known(r, c, 14);
+        }
+    next = 0;
+    Scramble(rows, ReferencePad(kDataKey, rows.size() / 4), next);
+    f.BytesAt(862144, rows);
+    const TLoad load(f.Bytes, f828_keyed_load_raw, Size(kHeight, kWidth, kRawWidth, [](TCVRawState& s) {
+                         s.LeftMargin = kLeft;
+                         s.FilterPattern = 0xB4B4B4B4;
+                     }));
+    int32_t wrong = 0;
+    for (int32_t r = 0; r < kHeight; ++r)
+        for (int32_t c = 0; c < kWidth; ++c)
+            wrong += load.Sample(r, c) != Known(r, c + kLeft, 14);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(load.State->BlackLevel, black / ((kUsed - kWidth) * kHeight));
+}
+
+// Sizes no file can back -----------------------------------------------------------------------------------------
+
+TEST(CameraRawPacked, StoredRowsTheFileCannotHoldGiveUpTheLoad)
+{
+    // A stored width of two thousand million samples behind a few bytes: the loaders refuse it at once rather
+    // than read zeros for hours.
+    for (TLoadRaw loader :
+         {bits12_nikon_load_raw, unpacked_be16_load_raw, eight_bit_load_raw, phaseone_keyed_load_raw}) {
+        const TLoad load(TBytes(64, 0x11), loader, Size(4, 4, 2000000000));
+        EXPECT_TRUE(load.Aborted);
+        EXPECT_TRUE(load.State->LoadAbandoned);
     }
 }
 
