@@ -5,6 +5,7 @@
 #include "codecs/camera_raw/camera_raw_huffman.h"
 
 #include "camera_raw_builder.h"
+#include "camera_raw_dcraw.h"
 #include "camera_raw_encoders.h"
 #include "camera_raw_load.h"
 #include "codecs/params/io_params.h"
@@ -636,6 +637,127 @@ TEST(CameraRawPacked, StoredRowsTheFileCannotHoldGiveUpTheLoad)
         EXPECT_TRUE(load.Aborted);
         EXPECT_TRUE(load.State->LoadAbandoned);
     }
+}
+
+// An independent decoder -----------------------------------------------------------------------------------------
+
+// A headerless file of the file-size table, the stored samples it was packed from, and the shift our loader
+// places them with.
+struct THeaderlessFile
+{
+    const char* Name;
+    TBytes File;
+    int32_t Height, Width;
+    std::function<uint32_t(int32_t Row, int32_t Col)> Sample;
+    int32_t Shift;
+};
+
+// The E4300: a 12-bit stream of 1710 rows of 2288 samples, the even rows from the start, the odd ones from half
+// the file; its last 424 bytes are zero (a DiMAGE Z2 has data there).
+THeaderlessFile E4300File()
+{
+    constexpr int32_t kHeight = 1710, kWidth = 2288;
+    constexpr size_t kSize = 5869568;
+    const auto sample = [](int32_t r, int32_t c) { return Known(r, c, 12); };
+    TBytes file;
+    file.reserve(kSize);
+    for (int32_t half : {0, 1}) {
+        file.resize(half * kSize / 2, 0);
+        // Two 12-bit samples to three bytes, the first one's top bits first.
+        for (int32_t r = half; r < kHeight; r += 2)
+            for (int32_t c = 0; c < kWidth; c += 2) {
+                const uint32_t a = sample(r, c), b = sample(r, c + 1);
+                for (uint32_t byte : {a >> 4, (a & 15) << 4 | b >> 8, b & 0xFF})
+                    file.push_back(static_cast<uint8_t>(byte));
+            }
+    }
+    file.resize(kSize, 0);
+    return {"e4300.raw", file, kHeight, kWidth, sample, 2};
+}
+
+// The E2100: 12 bytes per 8 samples, even rows, 8792 bytes, odd rows. Every sample ends in binary 11, the mark
+// the variant test looks for.
+THeaderlessFile E2100File()
+{
+    constexpr int32_t kHeight = 1206, kWidth = 1616;
+    const auto sample = [](int32_t r, int32_t c) { return Known(r, c, 10) * 4 + 3; };
+    TBytes file;
+    for (int32_t half : {0, 1}) {
+        if (half == 1)
+            file.resize(file.size() + 8792, 0);
+        for (int32_t r = half; r < kHeight; r += 2)
+            for (int32_t g = 0; g < kWidth / 8; ++g) {
+                std::array<uint32_t, 8> s{};
+                for (int32_t k = 0; k < 8; ++k)
+                    s[static_cast<size_t>(k)] = sample(r, g * 8 + k);
+                const std::array<uint8_t, 12> b = {static_cast<uint8_t>(s[2] >> 4),
+                                                   static_cast<uint8_t>(s[1]),
+                                                   static_cast<uint8_t>((s[0] & 15) << 4 | s[1] >> 8),
+                                                   static_cast<uint8_t>(s[0] >> 4),
+                                                   static_cast<uint8_t>((s[4] & 15) << 4 | s[5] >> 8),
+                                                   static_cast<uint8_t>(s[4] >> 4),
+                                                   static_cast<uint8_t>(s[3]),
+                                                   static_cast<uint8_t>((s[2] & 15) << 4 | s[3] >> 8),
+                                                   static_cast<uint8_t>(s[7]),
+                                                   static_cast<uint8_t>((s[6] & 15) << 4 | s[7] >> 8),
+                                                   static_cast<uint8_t>(s[6] >> 4),
+                                                   static_cast<uint8_t>(s[5])};
+                file.insert(file.end(), b.begin(), b.end());
+            }
+    }
+    file.resize(2940928, 0);
+    return {"e2100.raw", file, kHeight, kWidth, sample, 2};
+}
+
+// The DC20 at its larger size: rows of 512 bytes after a 513-byte header, 501 of them shown.
+THeaderlessFile DC20File()
+{
+    constexpr int32_t kHeight = 242, kWidth = 501, kRawWidth = 512;
+    const auto sample = [](int32_t r, int32_t c) { return Known(r, c, 8); };
+    TBytes file(kRawWidth + 1, 0);
+    for (int32_t r = 0; r < kHeight; ++r)
+        for (int32_t c = 0; c < kRawWidth; ++c)
+            file.push_back(static_cast<uint8_t>(sample(r, c)));
+    file.resize(124928, 0);
+    return {"dc20.raw", file, kHeight, kWidth, sample, 2};
+}
+
+TEST(CameraRawPacked, AnIndependentDecoderReadsTheSameHeaderlessFiles)
+{
+    const bool dcraw = ToolInstalled("dcraw");
+    const TScratchFolder folder;
+    for (const THeaderlessFile& f : {E4300File(), E2100File(), DC20File()}) {
+        SCOPED_TRACE(f.Name);
+        TCVMemStream stream(f.File.data(), static_cast<int32_t>(f.File.size()));
+        TIOParamsVals params(nullptr);
+        TProgressRec progress;
+        TCVRawSensor ours;
+        ASSERT_TRUE(CVReadCameraRAWSensor(&stream, params, progress, ours));
+        ASSERT_EQ(ours.Height, f.Height);
+        ASSERT_EQ(ours.Width, f.Width);
+        int32_t wrong = 0;
+        for (int32_t r = 0; r < f.Height; ++r)
+            for (int32_t c = 0; c < f.Width; ++c) {
+                const uint16_t* pixel = &ours.Samples[(static_cast<size_t>(r) * f.Width + c) * 4];
+                wrong += *std::max_element(pixel, pixel + 4) != f.Sample(r, c) << f.Shift;
+            }
+        EXPECT_EQ(wrong, 0) << "ours";
+        if (!dcraw)
+            continue;
+        const TDcrawRaw theirs = DcrawRaw(folder, f.Name, f.File);
+        ASSERT_EQ(theirs.Width, f.Width);
+        ASSERT_EQ(theirs.Height, f.Height);
+        wrong = 0;
+        for (int32_t r = 0; r < f.Height; ++r)
+            for (int32_t c = 0; c < f.Width; ++c) {
+                const uint16_t* pixel = &ours.Samples[(static_cast<size_t>(r) * f.Width + c) * 4];
+                wrong += theirs.Samples[static_cast<size_t>(r) * f.Width + c] !=
+                         *std::max_element(pixel, pixel + 4) >> f.Shift;
+            }
+        EXPECT_EQ(wrong, 0) << "dcraw";
+    }
+    if (!dcraw)
+        GTEST_SKIP() << "dcraw is not installed (Debian package dcraw): our side only";
 }
 
 } // namespace
