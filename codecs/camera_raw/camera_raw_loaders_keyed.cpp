@@ -156,6 +156,7 @@ void f828_keyed_load_raw(TCVRawState& State)
         key = key << 8 | ((block[i / 4] >> (8 * (i % 4))) & 0xFF);
 
     SeekTo(State, kData);
+    // Rows too short for the samples the camera stores cannot be this camera's.
     if (State.RawWidth <= 0 || int64_t{State.RawWidth} / 2 * 2 < kSamples)
         return abandon_load(State);
     std::vector<uint32_t> words;
