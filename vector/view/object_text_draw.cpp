@@ -144,10 +144,16 @@ void Grow(TRect& Extent, int32_t X, int32_t Y)
     CVSetplim(Extent, X, Y);
 }
 
+// V + D held to the 32-bit range: points drawn around a far corner may lie past it.
+int32_t Shifted(int32_t V, int64_t D)
+{
+    return qm::ClampToInt32(int64_t{V} + D);
+}
+
 void GrowAround(TRect& Extent, int32_t X, int32_t Y, int32_t Margin)
 {
-    Grow(Extent, X - Margin, Y - Margin);
-    Grow(Extent, X + Margin, Y + Margin);
+    Grow(Extent, Shifted(X, -int64_t{Margin}), Shifted(Y, -int64_t{Margin}));
+    Grow(Extent, Shifted(X, Margin), Shifted(Y, Margin));
 }
 
 } // namespace
@@ -480,9 +486,11 @@ void TCorvaneVect::DrawRulerQuote(TCVCanvas& Canvas, double Length, int32_t X1, 
     const int32_t hx = qm::TruncToInt32(f.Normal.X * qm::TruncToInt32(9 / D1));
     const int32_t hy = qm::TruncToInt32(f.Normal.Y * qm::TruncToInt32(9 / D2));
     for (const TPoint p : {TPoint{X1, Y1}, TPoint{X2, Y2}}) {
-        Canvas.DrawLine(p.X - hx, p.Y - hy, p.X + hx, p.Y + hy);
-        Grow(Extent, p.X - hx, p.Y - hy);
-        Grow(Extent, p.X + hx, p.Y + hy);
+        const TPoint a{Shifted(p.X, -int64_t{hx}), Shifted(p.Y, -int64_t{hy})};
+        const TPoint b{Shifted(p.X, hx), Shifted(p.Y, hy)};
+        Canvas.DrawLine(a.X, a.Y, b.X, b.Y);
+        Grow(Extent, a.X, a.Y);
+        Grow(Extent, b.X, b.Y);
     }
     // The text's direction, clockwise on screen; never upside down when the quotes keep to the horizon.
     const double angle = CVAngle2(X1, Y1, X2, Y2);

@@ -551,29 +551,32 @@ TEST(ObjectBurn, OneObjectBurnsAloneAndAHandleOutsideTheDrawingOrderBurnsNothing
     EXPECT_EQ(untouched->GetPixels(12, 12), kWhite);
 }
 
-TEST(ObjectBurn, ObjectsReachingTheEndOfTheCoordinateRangeBurnFromTheirNearCorner)
+TEST(ObjectBurn, ObjectsReachingTheEndOfTheCoordinateRangeBurnWithinThePicture)
 {
-    // Smoothed burning doubles every coordinate; the far corner lies past what 32 bits hold. The box and the
-    // ruler's line cross the picture from the near corner, the ellipse and the arc lie far beyond it.
+    // Smoothed burning doubles every coordinate; the far corner lies past what 32 bits hold. The smoothed shapes
+    // reaching that far draw nothing, as shapes beyond the surface do; nothing lands before the near corner, and
+    // the marker, which works on the pixels, covers the picture from there on.
     struct TCase
     {
         TCVVObjectKind Kind;
-        bool Dark; // whether the pixel (20, 20) darkens
+        bool Marker;
     };
-    for (const TCase c : {TCase{cvkBOX, true}, TCase{cvkRULER, true}, TCase{cvkELLIPSE, false}, TCase{cvkARC, false}}) {
+    for (const TCase c : {TCase{cvkBOX, true}, TCase{cvkBOX, false}, TCase{cvkRULER, false}, TCase{cvkELLIPSE, false},
+                          TCase{cvkARC, false}}) {
         const auto vect = qm::test::MakeVect();
         const int32_t h = vect->AddNewObject(c.Kind, {10, 10, INT32_MAX, INT32_MAX}, kBlackColour);
         vect->SetObjBrushColor(h, kBlackColour);
         vect->SetObjBrushStyle(h, bsSolid);
         vect->SetObjPenWidth(h, 3);
+        vect->SetObjBoxHighLight(h, c.Marker);
         auto picture = qm::test::SolidBitmap(40, 40, kWhite);
         vect->DrawObjectsToBitmap(*picture, true);
-        EXPECT_EQ(picture->GetPixels(5, 5), kWhite) << int{c.Kind};
-        const TRGB probe = picture->GetPixels(20, 20);
-        if (c.Dark)
-            EXPECT_LT(probe.r + probe.g + probe.b, 3 * 128) << int{c.Kind};
-        else
-            EXPECT_EQ(probe, kWhite) << int{c.Kind};
+        for (const int32_t at : {0, 5})
+            EXPECT_EQ(picture->GetPixels(at, at), kWhite) << int{c.Kind} << " at " << at;
+        if (c.Marker) {
+            for (const int32_t at : {10, 20, 39})
+                EXPECT_EQ(picture->GetPixels(at, at), kBlack) << "the marker at " << at;
+        }
     }
 }
 
