@@ -255,6 +255,9 @@ void bits10_e950_load_raw(TCVRawState& State)
 void bits12_packed_load_raw(TCVRawState& State)
 {
     const int64_t gap = int64_t{State.RawWidth} - int64_t{State.Width} * 3 / 2;
+    // The skipped bytes are read too: a stored width no file holds must not keep the loader reading them.
+    if (!stored_rows_fit(State, std::max<int64_t>(State.RawWidth, int64_t{State.Width} * 3 / 2), State.Height, 8))
+        return;
     load_bit_rows(
         State, State.Width, 12, 2, [](int32_t I) { return I; }, [&] { skip_bit_bytes(State, gap); });
 }

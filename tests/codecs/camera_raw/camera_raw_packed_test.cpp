@@ -631,8 +631,8 @@ TEST(CameraRawPacked, StoredRowsTheFileCannotHoldGiveUpTheLoad)
 {
     // A stored width of two thousand million samples behind a few bytes: the loaders refuse it at once rather
     // than read zeros for hours.
-    for (TLoadRaw loader :
-         {bits12_nikon_load_raw, unpacked_be16_load_raw, eight_bit_load_raw, phaseone_keyed_load_raw}) {
+    for (TLoadRaw loader : {bits12_nikon_load_raw, bits12_packed_load_raw, unpacked_be16_load_raw, eight_bit_load_raw,
+                            phaseone_keyed_load_raw}) {
         const TLoad load(TBytes(64, 0x11), loader, Size(4, 4, 2000000000));
         EXPECT_TRUE(load.Aborted);
         EXPECT_TRUE(load.State->LoadAbandoned);
