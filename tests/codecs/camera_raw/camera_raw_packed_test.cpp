@@ -652,27 +652,25 @@ struct THeaderlessFile
     int32_t Shift;
 };
 
-// The E4300: a 12-bit stream of 1710 rows of 2288 samples, the even rows from the start, the odd ones from half
-// the file; its last 424 bytes are zero (a DiMAGE Z2 has data there).
-THeaderlessFile E4300File()
+// A Nikon E-series file below the E5000: a 12-bit stream, the even rows from the start and the odd ones from
+// half the file, zeros after them.
+THeaderlessFile NikonHalvesFile(const char* Name, size_t Size, int32_t Height, int32_t Width)
 {
-    constexpr int32_t kHeight = 1710, kWidth = 2288;
-    constexpr size_t kSize = 5869568;
     const auto sample = [](int32_t r, int32_t c) { return Known(r, c, 12); };
     TBytes file;
-    file.reserve(kSize);
+    file.reserve(Size);
     for (int32_t half : {0, 1}) {
-        file.resize(half * kSize / 2, 0);
+        file.resize(half * Size / 2, 0);
         // Two 12-bit samples to three bytes, the first one's top bits first.
-        for (int32_t r = half; r < kHeight; r += 2)
-            for (int32_t c = 0; c < kWidth; c += 2) {
+        for (int32_t r = half; r < Height; r += 2)
+            for (int32_t c = 0; c < Width; c += 2) {
                 const uint32_t a = sample(r, c), b = sample(r, c + 1);
                 for (uint32_t byte : {a >> 4, (a & 15) << 4 | b >> 8, b & 0xFF})
                     file.push_back(static_cast<uint8_t>(byte));
             }
     }
-    file.resize(kSize, 0);
-    return {"e4300.raw", file, kHeight, kWidth, sample, 2};
+    file.resize(Size, 0);
+    return {Name, file, Height, Width, sample, 2};
 }
 
 // The E2100: 12 bytes per 8 samples, even rows, 8792 bytes, odd rows. Every sample ends in binary 11, the mark
@@ -726,7 +724,10 @@ TEST(CameraRawPacked, AnIndependentDecoderReadsTheSameHeaderlessFiles)
 {
     const bool dcraw = ToolInstalled("dcraw");
     const TScratchFolder folder;
-    for (const THeaderlessFile& f : {E4300File(), E2100File(), DC20File()}) {
+    // The E4300's last 424 bytes are zero (a DiMAGE Z2 has data there); the E990's zeros after its even rows tell
+    // it from an E995, which stores the same layout.
+    for (const THeaderlessFile& f : {NikonHalvesFile("e4300.raw", 5869568, 1710, 2288),
+                                     NikonHalvesFile("e990.raw", 4771840, 1540, 2064), E2100File(), DC20File()}) {
         SCOPED_TRACE(f.Name);
         TCVMemStream stream(f.File.data(), static_cast<int32_t>(f.File.size()));
         TIOParamsVals params(nullptr);
@@ -747,13 +748,11 @@ TEST(CameraRawPacked, AnIndependentDecoderReadsTheSameHeaderlessFiles)
         const TDcrawRaw theirs = DcrawRaw(folder, f.Name, f.File);
         ASSERT_EQ(theirs.Width, f.Width);
         ASSERT_EQ(theirs.Height, f.Height);
+        // Ours holds the packed samples shifted (checked above), so dcraw must give the packed samples.
         wrong = 0;
         for (int32_t r = 0; r < f.Height; ++r)
-            for (int32_t c = 0; c < f.Width; ++c) {
-                const uint16_t* pixel = &ours.Samples[(static_cast<size_t>(r) * f.Width + c) * 4];
-                wrong += theirs.Samples[static_cast<size_t>(r) * f.Width + c] !=
-                         *std::max_element(pixel, pixel + 4) >> f.Shift;
-            }
+            for (int32_t c = 0; c < f.Width; ++c)
+                wrong += theirs.Samples[static_cast<size_t>(r) * f.Width + c] != f.Sample(r, c);
         EXPECT_EQ(wrong, 0) << "dcraw";
     }
     if (!dcraw)
