@@ -34,6 +34,15 @@ std::string Convert()
     return access("/usr/bin/convert-im6.q16", X_OK) == 0 ? "/usr/bin/convert-im6.q16" : "convert";
 }
 
+// The file name of frame Index, appended in place: GCC 12 warns of a false overlap in a chain of concatenations.
+std::string FrameName(int32_t Index)
+{
+    std::string name = "f";
+    name += std::to_string(1000 + Index);
+    name += ".ppm";
+    return name;
+}
+
 // Colour tiles with a bright square that moves with the frame, so every frame differs.
 std::unique_ptr<TCVBitmap> Frame(int32_t Index, int32_t Width, int32_t Height)
 {
@@ -69,8 +78,7 @@ struct TFixture
         std::filesystem::create_directories(Folder / "split");
         std::filesystem::create_directories(Folder / "out");
         for (int32_t i = 0; i < kFrames; ++i)
-            qm::bench::WritePpm(*Frame(i, kFrameWidth, kFrameHeight),
-                                (Folder / "frames" / ("f" + std::to_string(1000 + i) + ".ppm")).string());
+            qm::bench::WritePpm(*Frame(i, kFrameWidth, kFrameHeight), (Folder / "frames" / FrameName(i)).string());
         const std::string page = (Folder / "page.tif").string();
         qm::bench::WritePpm(*Frame(0, kPageWidth, kPageHeight), (Folder / "page.ppm").string());
         std::string pages;

@@ -1,13 +1,18 @@
 // The vector object store at 100,000 objects: adding them, finding them by name and by number (in insertion order,
 // and after random moves in the drawing order, when a walk from the top visits records out of memory order), moving
 // them in the drawing order and removing them one by one in random order. Each figure counts operations per second.
+// Then the hit test every mouse move runs: the object under a window point among 10,000 objects of every drawn kind
+// (polylines of 200 vertices among them), with the picture at 100 % and fitted in the window.
 #include "bench/qt_bench_main.h"
 #include "vector/view/corvane_vect.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -150,6 +155,90 @@ void BM_VectorStoreRemoveRandomOrder(benchmark::State& State)
     PerOperation(State, kObjects);
 }
 
+// Hit tests --------------------------------------------------------------------------------------------------------
+
+constexpr int32_t kHitObjects = 10000;
+constexpr int32_t kPolylineVertices = 200;
+constexpr TSize kPicture{2000, 1500};
+constexpr TSize kClient{800, 600};
+
+// One object of each kind in turn at a random place: lines, filled and unfilled boxes and ellipses, texts and
+// polylines (a closed zigzag circle of 200 vertices).
+TCVVObject HitObject(int32_t I, std::mt19937& Random)
+{
+    std::uniform_int_distribution<int32_t> x(0, kPicture.cx - 120), y(0, kPicture.cy - 120), size(10, 110);
+    TCVVObject o;
+    o.Style = TCVVStyle{cvvsSelectable, cvvsMoveable, cvvsSizeable, cvvsVisible};
+    o.x1 = x(Random);
+    o.y1 = y(Random);
+    o.x2 = o.x1 + size(Random);
+    o.y2 = o.y1 + size(Random);
+    o.PenWidth = 1 + I % 3;
+    o.BrushStyle = I % 2 == 0 ? bsSolid : bsClear;
+    constexpr std::array<TCVVObjectKind, 5> kinds{cvkLINE, cvkBOX, cvkELLIPSE, cvkTEXT, cvkPOLYLINE};
+    o.Kind = kinds[static_cast<size_t>(I) % kinds.size()];
+    if (o.Kind == cvkPOLYLINE) {
+        for (int32_t v = 0; v < kPolylineVertices; ++v) {
+            const double a = 2.0 * 3.14159265358979 * v / kPolylineVertices;
+            const double r = v % 2 == 0 ? 50.0 : 40.0;
+            o.PolylinePoints.push_back({50 + static_cast<int32_t>(std::lround(r * std::cos(a))),
+                                        50 + static_cast<int32_t>(std::lround(r * std::sin(a)))});
+        }
+        o.PolylineBaseBox = {0, 0, 100, 100};
+        o.PolylineClosed = true;
+    }
+    return o;
+}
+
+// Made once for both zooms; freed after the run, while Qt still exists.
+std::unique_ptr<qm::bench::TViewOnForm<TCorvaneVect>> gHitView;
+
+TCorvaneVect& HitTestView()
+{
+    if (gHitView == nullptr) {
+        gHitView = std::make_unique<qm::bench::TViewOnForm<TCorvaneVect>>(TSize{1200, 900}, kClient);
+        TCorvaneVect& view = *gHitView->View;
+        view.LockUpdate();
+        view.GetCVBitmap()->Allocate(kPicture.cx, kPicture.cy, cv24RGB);
+        std::mt19937 random(11);
+        for (int32_t i = 0; i < kHitObjects; ++i)
+            view.AddVObject(HitObject(i, random));
+        view.UnLockUpdate();
+    }
+    return *gHitView->View;
+}
+
+void FindObjectAt(benchmark::State& State, double Zoom)
+{
+    TCorvaneVect& view = HitTestView();
+    view.SetZoom(Zoom);
+    view.SetViewXY(0, 0);
+    std::mt19937 random(12);
+    std::uniform_int_distribution<int32_t> x(0, kClient.cx - 1), y(0, kClient.cy - 1);
+    std::vector<TPoint> points(1000);
+    for (TPoint& p : points)
+        p = {x(random), y(random)};
+    size_t next = 0;
+    int64_t found = 0;
+    for (auto _ : State) {
+        const TPoint& p = points[next++ % points.size()];
+        double distance = 0.0;
+        found += view.FindObjectAt(p.X, p.Y, distance) >= 0 ? 1 : 0;
+        benchmark::DoNotOptimize(distance);
+    }
+    State.counters["found"] = static_cast<double>(found) / static_cast<double>(State.iterations());
+    PerOperation(State, 1);
+}
+
+void BM_VectorHitTestAt100(benchmark::State& State)
+{
+    FindObjectAt(State, 100.0);
+}
+void BM_VectorHitTestAtFit(benchmark::State& State)
+{
+    FindObjectAt(State, 100.0 * kClient.cx / kPicture.cx);
+}
+
 BENCHMARK(BM_VectorStoreAdd)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VectorStoreFindByName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorStoreFindByID)->Unit(benchmark::kMillisecond);
@@ -157,10 +246,12 @@ BENCHMARK(BM_VectorStoreFindByNameAfterMoves)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorStoreFindByIDAfterMoves)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorStoreZOrderMoves)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VectorStoreRemoveRandomOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VectorHitTestAt100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VectorHitTestAtFit)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return qm::bench::RunQtBenchmarks(argc, argv, [] {});
+    return qm::bench::RunQtBenchmarks(argc, argv, [] { gHitView.reset(); });
 }

@@ -26,7 +26,11 @@ std::string Word(TMsgLanguageWords Word, TMsgLanguage Language)
 
 std::string GroupWord(TMsgLanguageWords Word, TMsgLanguage Language)
 {
-    return " " + previews::Word(Word, Language) + " ";
+    // Appended in place: GCC 12 warns of a false overlap in the chain of concatenations.
+    std::string word = " ";
+    word += previews::Word(Word, Language);
+    word += ' ';
+    return word;
 }
 
 int32_t ParsedOr(const TEdit& Edit, int32_t Default)

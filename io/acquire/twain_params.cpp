@@ -113,6 +113,12 @@ void TCVTWainParams::Assign(const TCVTWainParams& Source)
     FAppProductName = Source.FAppProductName;
 }
 
+TCVTWainParams::~TCVTWainParams()
+{
+    // Not through the owner: it may be half destroyed by now, and a proxy it owned went with its window.
+    CVTW_FreeResources(SharedSession, 0);
+}
+
 void TCVTWainParams::FreeResources()
 {
     CVTW_FreeResources(SharedSession, OwnerWindow());

@@ -104,8 +104,8 @@ public:
     // Owner: the component whose window owns the TWAIN calls. A multi-image I/O component as owner scans from the
     // feeder and both sides by default.
     explicit TCVTWainParams(TComponent* Owner);
-    // The kept source manager is a record of the in-process one: nothing of it needs releasing.
-    ~TCVTWainParams() override = default;
+    // Releases the kept source manager and proxy window, which a proxy without an owner window would outlive.
+    ~TCVTWainParams() override;
     TCVTWainParams(const TCVTWainParams&) = delete;
     TCVTWainParams& operator=(const TCVTWainParams&) = delete;
 

@@ -1,112 +1,66 @@
 #include "io/acquire/twain_query.h"
 
+#include "io/acquire/twain_session.h"
 #include "platform/base/movable_blocks.h"
 #include "platform/ui/twain/twain_records.h"
+#include "platform/ui/window_enabling.h"
 
+#include <functional>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 using namespace qm::twain;
 
 namespace {
 
-// A session from loading the source manager to opening it, closed again on the way out.
-class TQuerySession
+// Asks one thing of the source manager: loads it when it is not kept yet, opens it over the kept proxy window,
+// runs Ask, and closes it again, keeping the manager and the window for the next session.
+void RunQuery(TCVTWainShared& Shared, HWND Owner, TCVTWainParams* Params,
+              const std::function<void(TCVTWainSession&)>& Ask)
 {
-public:
-    TQuerySession(TCVTWainShared& Shared, HWND Owner)
-    {
-        // Loading: a source manager that is not installed leaves the shared record empty, to be tried again next
-        // time.
-        if (!Shared.Library && SourceManagerInstalled()) {
-            Shared.Library = true;
-            Shared.Entry = &DSM_Entry;
-        }
-        FEntry = Shared.Entry;
-        // The application identity of a session that asks only: version 1.0, protocol 1.9, names of one space.
-        TIdentity app;
-        app.MajorNum = 1;
-        app.Language = TWLG_USA;
-        app.Country = TWCY_USA;
-        app.Info = " ";
-        app.ProtocolMajor = 1;
-        app.ProtocolMinor = 9;
-        app.SupportedGroups = DG_CONTROL | DG_IMAGE;
-        app.Manufacturer = app.ProductFamily = app.ProductName = " ";
-        WriteIdentity(app, FApp);
-        WriteHandle(Owner, FParent);
-        FOpen = Mgr(DG_CONTROL, DAT_PARENT, MSG_OPENDSM, FParent) == TWRC_SUCCESS;
+    TCVTWainSession s;
+    CVTW_InitSession(s);
+    s.OwnerWindow = Owner;
+    s.Shared = &Shared;
+    s.Params = Params;
+    const HWND proxy = CreateProxyWindow(s);
+    if (CVTW_LoadSourceManager(s) && CVTW_OpenSourceManager(s, proxy)) {
+        Ask(s);
+        CVTW_CloseSourceManager(s, proxy);
+        CVTW_UnloadSourceManager(s, false);
     }
-    ~TQuerySession()
-    {
-        if (FSourceOpen)
-            Mgr(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, FSource);
-        if (FOpen)
-            Mgr(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, FParent);
-    }
-    TQuerySession(const TQuerySession&) = delete;
-    TQuerySession& operator=(const TQuerySession&) = delete;
+    DestroyProxyWindow(s, false);
+    SetActiveWindow(s.PreviousActiveWindow);
+}
 
-    bool Open() const { return FOpen; }
+// The source's container of a capability, freed here.
+std::optional<TContainer> GetCapability(TCVTWainSession& S, uint16_t Cap)
+{
+    std::array<uint8_t, kCapabilitySize> record{};
+    WriteCapability({Cap, TWON_DONTCARE16, 0}, record);
+    if (!CVTW_DS(S, DG_CONTROL, DAT_CAPABILITY, MSG_GET, record))
+        return std::nullopt;
+    const TCapability got = *ReadCapability(record);
+    std::optional<TContainer> container = ReadContainer(got.hContainer, got.ConType);
+    qm::FreeBlock(got.hContainer);
+    return container;
+}
 
-    uint16_t Mgr(uint32_t DG, uint16_t DAT, uint16_t MSG, std::span<uint8_t> Data)
-    {
-        return FEntry == nullptr ? TWRC_FAILURE : FEntry(FApp, {}, DG, DAT, MSG, Data);
-    }
-    uint16_t DS(uint32_t DG, uint16_t DAT, uint16_t MSG, std::span<uint8_t> Data)
-    {
-        return FEntry == nullptr ? TWRC_FAILURE : FEntry(FApp, FSource, DG, DAT, MSG, Data);
-    }
+std::string ProductNameOf(const TCVTWainIdentity& Identity)
+{
+    const std::optional<TIdentity> id = ReadIdentity(Identity);
+    return id ? id->ProductName : std::string();
+}
 
-    // Walks the installed sources, each into a fresh zero-filled identity, until the end of the list (or a call
-    // that fails).
-    template <typename F>
-    void ForEachSource(F Visit)
-    {
-        for (uint16_t msg = MSG_GETFIRST;; msg = MSG_GETNEXT) {
-            TCVTWainIdentity id{};
-            if (Mgr(DG_CONTROL, DAT_IDENTITY, msg, id) != TWRC_SUCCESS)
-                return;
-            if (!Visit(id))
-                return;
-        }
-    }
-
-    // Opens the source of that exact name, or the default source when the name is empty or not installed.
-    bool OpenSource(const std::string& Name)
-    {
-        FSource = {};
-        if (!Name.empty())
-            ForEachSource([&](const TCVTWainIdentity& id) {
-                if (ReadIdentity(id)->ProductName != Name)
-                    return true;
-                FSource = id;
-                return false;
-            });
-        FSourceOpen = Mgr(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, FSource) == TWRC_SUCCESS;
-        return FSourceOpen;
-    }
-
-    // The source's container of a capability, freed here.
-    std::optional<TContainer> GetCapability(uint16_t Cap)
-    {
-        std::array<uint8_t, kCapabilitySize> record{};
-        WriteCapability({Cap, TWON_DONTCARE16, 0}, record);
-        if (DS(DG_CONTROL, DAT_CAPABILITY, MSG_GET, record) != TWRC_SUCCESS)
-            return std::nullopt;
-        const TCapability got = *ReadCapability(record);
-        std::optional<TContainer> container = ReadContainer(got.hContainer, got.ConType);
-        qm::FreeBlock(got.hContainer);
-        return container;
-    }
-
-private:
-    decltype(&DSM_Entry) FEntry = nullptr;
-    TCVTWainIdentity FApp{};
-    TCVTWainIdentity FSource{};
-    std::array<uint8_t, kHandleSize> FParent{};
-    bool FOpen = false;
-    bool FSourceOpen = false;
-};
+// The manager's answer to an identity request: the product name, whatever the call's outcome, and whether it
+// succeeded.
+std::pair<std::string, bool> AskIdentity(TCVTWainSession& S, uint16_t MSG)
+{
+    TCVTWainIdentity id{};
+    const bool ok = CVTW_Mgr(S, DG_CONTROL, DAT_IDENTITY, MSG, id);
+    return {ProductNameOf(id), ok};
+}
 
 // A list from a container: an array's items, an enumeration's items and current value, a one value as the one
 // item and current value, a range's bounds, step and current value. Value converts an item.
@@ -141,9 +95,9 @@ bool ReadList(const std::optional<TContainer>& C, TCVValueList<T>& List, F Value
     }
 }
 
-bool ReadDoubles(TQuerySession& S, uint16_t Cap, TCVDoubleList& List)
+bool ReadDoubles(TCVTWainSession& S, uint16_t Cap, TCVDoubleList& List)
 {
-    const std::optional<TContainer> c = S.GetCapability(Cap);
+    const std::optional<TContainer> c = GetCapability(S, Cap);
     const bool resolution = Cap == ICAP_XRESOLUTION || Cap == ICAP_YRESOLUTION;
     // A source reporting a negative resolution as its one value means none in particular: 300 stands for it.
     const bool ok = ReadList(c, List, [&](uint32_t Item) {
@@ -153,9 +107,9 @@ bool ReadDoubles(TQuerySession& S, uint16_t Cap, TCVDoubleList& List)
     return ok;
 }
 
-bool ReadIntegers(TQuerySession& S, uint16_t Cap, TCVIntegerList& List)
+bool ReadIntegers(TCVTWainSession& S, uint16_t Cap, TCVIntegerList& List)
 {
-    const std::optional<TContainer> c = S.GetCapability(Cap);
+    const std::optional<TContainer> c = GetCapability(S, Cap);
     // Items are 16-bit; a range's fields are taken whole.
     const bool range = c && c->ConType == TWON_RANGE;
     return ReadList(c, List, [&](uint32_t Item) {
@@ -163,21 +117,21 @@ bool ReadIntegers(TQuerySession& S, uint16_t Cap, TCVIntegerList& List)
     });
 }
 
-std::optional<uint32_t> ReadOne(TQuerySession& S, uint16_t Cap)
+std::optional<uint32_t> ReadOne(TCVTWainSession& S, uint16_t Cap)
 {
-    const std::optional<TContainer> c = S.GetCapability(Cap);
+    const std::optional<TContainer> c = GetCapability(S, Cap);
     if (!c || c->ConType != TWON_ONEVALUE)
         return std::nullopt;
     return c->Items.at(0);
 }
 
-double ReadFix32Or(TQuerySession& S, uint16_t Cap, double Fallback)
+double ReadFix32Or(TCVTWainSession& S, uint16_t Cap, double Fallback)
 {
     const auto v = ReadOne(S, Cap);
     return v ? Fix32ToDouble(*v) : Fallback;
 }
 
-bool ReadBoolOr(TQuerySession& S, uint16_t Cap, bool Fallback)
+bool ReadBoolOr(TCVTWainSession& S, uint16_t Cap, bool Fallback)
 {
     const auto v = ReadOne(S, Cap);
     return v ? (*v & 0xFFFF) != 0 : Fallback;
@@ -191,7 +145,7 @@ TCVTWFilter FilterOf(std::optional<uint32_t> Value)
     return static_cast<TCVTWFilter>(*Value + 1);
 }
 
-void ReadAll(TQuerySession& S, TCVTWSourceCaps& C, bool SkipNegotiation)
+void ReadAll(TCVTWainSession& S, TCVTWSourceCaps& C, bool SkipNegotiation)
 {
     ReadDoubles(S, ICAP_XRESOLUTION, C.XResolution);
     ReadDoubles(S, ICAP_YRESOLUTION, C.YResolution);
@@ -228,7 +182,7 @@ void ReadAll(TQuerySession& S, TCVTWSourceCaps& C, bool SkipNegotiation)
     C.Indicators = ReadBoolOr(S, CAP_INDICATORS, true);
     if (C.AcquireFrameEnabled) {
         std::array<uint8_t, kImageLayoutSize> layout{};
-        if (S.DS(DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, layout) == TWRC_SUCCESS) {
+        if (CVTW_DS(S, DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, layout)) {
             const TFrame f = ReadImageLayout(layout)->Frame;
             C.AcquireFrame = {f.Left, f.Top, f.Right, f.Bottom};
         }
@@ -240,29 +194,45 @@ void ReadAll(TQuerySession& S, TCVTWSourceCaps& C, bool SkipNegotiation)
 void CVTW_GetSourceList(std::vector<TCVTWainIdentity>& List, TCVTWainShared& Shared, HWND Owner)
 {
     List.clear();
-    TQuerySession s(Shared, Owner);
-    if (!s.Open())
-        return;
-    s.ForEachSource([&](const TCVTWainIdentity& id) {
-        if (!ReadIdentity(id)->ProductName.empty())
-            List.push_back(id);
-        return true;
+    RunQuery(Shared, Owner, nullptr, [&](TCVTWainSession& S) {
+        CVTW_ForEachSource(S, [&](const TCVTWainIdentity& Id) {
+            if (!ProductNameOf(Id).empty())
+                List.push_back(Id);
+            return true;
+        });
     });
 }
 
 std::string CVTW_GetDefaultSource(TCVTWainShared& Shared, HWND Owner)
 {
-    TQuerySession s(Shared, Owner);
-    TCVTWainIdentity id{};
-    if (!s.Open() || s.Mgr(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, id) != TWRC_SUCCESS)
-        return {};
-    return ReadIdentity(id)->ProductName;
+    std::string name;
+    RunQuery(Shared, Owner, nullptr, [&](TCVTWainSession& S) {
+        const auto [product, ok] = AskIdentity(S, MSG_GETDEFAULT);
+        if (ok)
+            name = product;
+    });
+    return name;
 }
 
-void CVTW_FreeResources(TCVTWainShared& Shared, HWND)
+bool CVTW_SelectImageSource(std::string& Name, TCVTWainShared& Shared, HWND Owner)
 {
-    // Nothing of the in-process source manager outlives the record: forgetting it is releasing it.
-    Shared = {};
+    bool chosen = false;
+    Name.clear();
+    RunQuery(Shared, Owner, nullptr,
+             [&](TCVTWainSession& S) { std::tie(Name, chosen) = AskIdentity(S, MSG_USERSELECT); });
+    return chosen;
+}
+
+void CVTW_FreeResources(TCVTWainShared& Shared, HWND Owner)
+{
+    TCVTWainSession s;
+    CVTW_InitSession(s);
+    s.OwnerWindow = Owner;
+    s.Shared = &Shared;
+    if (Shared.Proxy != 0)
+        DestroyProxyWindow(s, true);
+    if (Shared.Library)
+        CVTW_UnloadSourceManager(s, true);
 }
 
 bool CVTW_GetCapabilities(TCVTWainParams& Params, TCVTWSourceCaps& Caps, bool Negotiate, TCVTWainShared& Shared,
@@ -272,13 +242,19 @@ bool CVTW_GetCapabilities(TCVTWainParams& Params, TCVTWSourceCaps& Caps, bool Ne
         return false;
     if (Params.SkipNegotiation)
         Params.SetFileTransfer(true);
-    const std::string name = Params.GetSourceName(Params.GetSelectedSource());
-    TQuerySession s(Shared, Owner);
-    if (!s.Open() || !s.OpenSource(name))
-        return false;
-    ReadAll(s, Caps, Params.SkipNegotiation);
-    if (!Params.SkipNegotiation)
+    // The source is opened by its name in the source list, which is read by a session of its own: not while this
+    // one holds the manager open.
+    Params.FillSourceListData();
+    bool ok = false;
+    RunQuery(Shared, Owner, &Params, [&](TCVTWainSession& S) {
+        if (!CVTW_OpenSource(S))
+            return;
+        ReadAll(S, Caps, Params.SkipNegotiation);
+        CVTW_CloseSource(S);
+        ok = true;
+    });
+    if (ok && !Params.SkipNegotiation)
         for (TCVList* list : SourceCapsLists(Caps))
             list->SetChanged({});
-    return true;
+    return ok;
 }

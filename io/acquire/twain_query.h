@@ -1,6 +1,7 @@
 // The TWAIN sessions that only ask the source manager something: the installed sources, the default source, the
-// capability values of the selected source, and the release of the kept source manager. Each loads the source
-// manager into the shared record when it is not there, opens it, asks, and closes it again, keeping it loaded.
+// user's choice of source, the capability values of the selected source, and the release of the kept source
+// manager. Each loads the source manager into the shared record when it is not there, opens it over the kept proxy
+// window, asks, and closes it again, keeping the manager and the window for the next session; each step is logged.
 // The capability reading asks for nothing: sending the requested values is not done here, and asked to, it fails.
 #pragma once
 
@@ -13,7 +14,10 @@
 void CVTW_GetSourceList(std::vector<TCVTWainIdentity>& List, TCVTWainShared& Shared, HWND Owner);
 // The default source's name; empty when there is none or the source manager cannot be reached.
 std::string CVTW_GetDefaultSource(TCVTWainShared& Shared, HWND Owner);
-// Forgets the kept source manager and proxy window.
+// Shows the source manager's dialog for choosing a source. Name receives the chosen source's name (empty after a
+// cancel); true when the user chose one.
+bool CVTW_SelectImageSource(std::string& Name, TCVTWainShared& Shared, HWND Owner);
+// Destroys the kept proxy window and unloads the kept source manager; nothing when none is kept.
 void CVTW_FreeResources(TCVTWainShared& Shared, HWND Owner);
 // Opens the selected source without showing anything and reads every capability into Caps, putting defaults where
 // one cannot be read; the lists' change flags are cleared (values read are no requests). False when the source

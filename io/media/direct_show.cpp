@@ -239,6 +239,8 @@ void TCVDirectShow::Attach(std::unique_ptr<TMediaGraph> Graph)
         });
     if (FNotifyHandle.load() != 0)
         FGraph->SetEventCallback([this] { PostToWindow(FEventMessage.load()); });
+    if (Controls() != nullptr && Controls()->HasTuner())
+        ConnectCrossbarAudioDecoder();
 }
 
 void TCVDirectShow::PostToWindow(uint32_t Message)
@@ -474,25 +476,4 @@ void TCVDirectShow::BufferToTCVBitmap(const uint8_t* Buffer, int32_t Length, TCV
         return;
     PrepareFrameBitmap(Bitmap, frame.Format().Width, frame.Format().Height);
     CopyFrameRows(frame.Data(), frame.Size(), frame.Format().Stride, Bitmap);
-}
-
-void TCVDirectShow::GetCurrentVideoFormat(int32_t& Width, int32_t& Height, std::string& SubtypeName)
-{
-    (void)SubtypeName; // a grabber's format names no subtype
-    if (!FGraph)
-        return;
-    if (const std::optional<TMediaVideoFormat> format = FGraph->GrabberFormat()) {
-        Width = format->Width;
-        Height = format->Height;
-    }
-}
-
-int64_t TCVDirectShow::GetAverageTimePerFrame()
-{
-    if (!FGraph)
-        return 0;
-    const std::optional<TMediaVideoFormat> format = FGraph->GrabberFormat();
-    if (!format || format->RateNumerator <= 0)
-        return 0;
-    return 10000000LL * format->RateDenominator / format->RateNumerator;
 }

@@ -44,6 +44,64 @@ enum TCVReferenceClock : uint8_t
     rcAudioOutput
 };
 
+// The pages ShowPropertyPages opens: of the chosen devices, compressors, crossbar or tuner.
+enum TCVPropertyPages : uint8_t
+{
+    cvpVideoInput,
+    cvpAudioInput,
+    cvpVideoCodec,
+    cvpAudioCodec,
+    cvpVideoInputSource,
+    cvpTuner
+};
+
+// Whose pages: the element's own, or those of its first input or output.
+enum TCVPropertyPagesType : uint8_t
+{
+    cvtFilter,
+    cvtInput,
+    cvtOutput
+};
+
+// The DVD menus; value + 2 is the menu's identifier.
+enum TCVDVDMenu : uint8_t
+{
+    cvdmTITLE,
+    cvdmROOT,
+    cvdmSUBPICTURE,
+    cvdmAUDIO,
+    cvdmANGLE,
+    cvdmCHAPTER
+};
+
+// The analog TV standards, in the order of the standards table (platform/devices/media/analog_standards.h).
+enum TCVTVStandard : uint8_t
+{
+    cvvsNONE,
+    cvvsNTSC_M,
+    cvvsNTSC_M_J,
+    cvvsNTSC_433,
+    cvvsPAL_B,
+    cvvsPAL_D,
+    cvvsPAL_H,
+    cvvsPAL_I,
+    cvvsPAL_M,
+    cvvsPAL_N,
+    cvvsPAL_60,
+    cvvsSECAM_B,
+    cvvsSECAM_D,
+    cvvsSECAM_G,
+    cvvsSECAM_H,
+    cvvsSECAM_K,
+    cvvsSECAM_K1,
+    cvvsSECAM_L,
+    cvvsSECAM_L1,
+    cvvsPAL_N_COMBO
+};
+
+// A set of standards: bit i holds standard i.
+using TCVTVStandards = uint32_t;
+
 class TCVDirectShow : public TObject
 {
 public:
@@ -132,10 +190,60 @@ public:
     // one, the grabber's newest frame; never more than the frame holds.
     void GetSample(TCVBitmap& Bitmap);
     void BufferToTCVBitmap(const uint8_t* Buffer, int32_t Length, TCVBitmap& Bitmap);
-    // The grabber's frame size (the name is left alone); nothing written without one.
+    // The video device's capture format, its size and its subtype's name (empty when the table lacks it); else
+    // the grabber's frame size (the name left alone); else nothing is written.
     void GetCurrentVideoFormat(int32_t& Width, int32_t& Height, std::string& SubtypeName);
-    // 100 ns units a frame takes by the stream's rate; 0 when it states none.
+    // Asks the video device for Width x Height in the named subtype (the table's first, "CLPL", for a name it
+    // lacks; empty: the subtype it has), the renderer reconnected around the change. Nothing without a device.
+    void SetCurrentVideoFormat(int32_t Width, int32_t Height, const std::string& SubtypeName);
+    // 100 ns units a frame takes: by the device's format, else the grabber's; when that gives 0, measured by
+    // running the graph until its frames move, giving up (0) after 2 s of the tick count.
     int64_t GetAverageTimePerFrame();
+    // The same from the format alone: 0 when it states no rate. Readers that seek by frame want the stated rate,
+    // not an average of the first frames.
+    int64_t GetFormatTimePerFrame();
+    void VMRDisconnectInPin();
+    void VMRReconnectInPin();
+
+    // The analog chain of a Video4Linux device: the crossbar's input routed to the video decoder (0 without), the
+    // tuner's channel and signal, the TV standards, VCR locking. Without the device's controls they do nothing.
+    int32_t GetInputSource();
+    void SetInputSource(int32_t Input);
+    // Routes the tuner's sound to the audio decoder (done at connect time when there is a tuner).
+    void ConnectCrossbarAudioDecoder();
+    void SetVideoTunerChannel(int32_t Channel);
+    int32_t GetVideoTunerChannel();
+    bool TunerFindSignal();
+    TCVTVStandards GetSupportedTVStandards();
+    void SetTVStandard(TCVTVStandard Standard);
+    void SetVCRHorizontalLocking(bool Locked);
+
+    // The video compressor's quality from 0 to 1; 0 when it has none.
+    void SetVideoCodecQuality(double Quality);
+    double GetVideoCodecQuality();
+    // Steps a paused graph Frames frames on; true when its renderers took the step.
+    bool Step(int32_t Frames);
+
+    // Property pages of an element or a pad of the graph: false when it has none to show; with CheckOnly, true
+    // without showing them. Otherwise true once they were shown; changes the user confirms are applied.
+    bool ShowFilterPropertyPages(GstElement* Filter, bool CheckOnly);
+    bool ShowPinPropertyPages(GstPad* Pin, bool CheckOnly);
+    // The pages of a chosen device or compressor in the graph (the file source stands in for a device that is not
+    // chosen), or of its first input or output; the crossbar's and the tuner's are the capture device's controls.
+    // Connects first when there is no graph. A DVD graph's pins have no pages.
+    bool ShowPropertyPages(TCVPropertyPages Page, TCVPropertyPagesType Kind, bool CheckOnly);
+
+    // DVD navigation, with a DVD graph. Titles and chapters count from 1; a time code takes a byte each.
+    void DVDSelectAt(int32_t X, int32_t Y);
+    void DVDActivateButton();
+    void DVDPlayAt(int32_t Title, int32_t Chapter);
+    void DVDPlayAt(int32_t Title, int32_t Hours, int32_t Minutes, int32_t Seconds, int32_t Frames);
+    void DVDShowMenu(TCVDVDMenu Menu);
+    void DVDPlayAdvanced(bool Forward, double Speed);
+    // A property of the disc by name (case-insensitive): NUMOFVOLUMES, VOLUME, SIDE, NUMOFTITLES, DISCID,
+    // NUMOFCHAPTERS (of the title Parameter names), TITLE, CHAPTER, TIME, TOTALTITLETIME. Empty without a DVD
+    // graph; "Invalid Property" for other names, and for values the disc does not give or gives out of range.
+    std::string DVDGetProperty(const std::string& Name, const std::string& Parameter);
 
 private:
     // The kept list of each kind's names, made on first request.
@@ -145,6 +253,11 @@ private:
                 std::optional<qm::media::TMediaDeviceChoice>& Choice);
     void Attach(std::unique_ptr<qm::media::TMediaGraph> Graph);
     void PostToWindow(uint32_t Message);
+    // The frame duration by watching the frames move.
+    int64_t MeasureTimePerFrame();
+    qm::media::TVideoDeviceControls* Controls() const;
+    qm::media::TDvdNavigator* Dvd() const;
+    bool ShowPages(std::unique_ptr<qm::media::TMediaPropertyPages> Pages, bool CheckOnly);
 
     std::unique_ptr<TStringList> FVideoInputNames, FAudioInputNames, FVideoCodecNames, FAudioCodecNames;
     std::optional<qm::media::TMediaDeviceChoice> FVideoInput, FAudioInput, FVideoCodec, FAudioCodec;

@@ -17,7 +17,7 @@ TCVMediaFileGraph OpenMediaFileGraph(const std::string& FileName)
         return opened;
     media.SetXTimeFormat(tfFrame);
     const bool counted = media.GetXTimeFormat() == tfFrame;
-    opened.TimePerFrame = media.GetAverageTimePerFrame();
+    opened.TimePerFrame = media.GetFormatTimePerFrame();
     // A stream that states no rate has neither frame positions nor a frame time: its duration in time units is no
     // frame count.
     if (!counted && opened.TimePerFrame == 0)

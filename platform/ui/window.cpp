@@ -1,5 +1,6 @@
 // The table of windows by handle, window bounds, frames and moves, and each window's widgets made on demand.
 #include "platform/ui/window.h"
+#include "platform/ui/window_list.h"
 
 #include "platform/base/flag_scope.h"
 #include "platform/base/system_colours.h"
@@ -321,6 +322,21 @@ TPlatformWindow* FindPlatformWindow(HWND Handle)
 bool IsWindow(HWND Window)
 {
     return FindPlatformWindow(Window) != nullptr;
+}
+
+std::vector<HWND> WindowHandles()
+{
+    TWindowTable& table = Table();
+    std::vector<HWND> handles;
+    {
+        const std::lock_guard guard(table.Lock);
+        handles.reserve(table.Windows.size());
+        for (const auto& [handle, window] : table.Windows)
+            handles.push_back(handle);
+    }
+    // Handles count up, so their order is the order the windows were made in.
+    std::sort(handles.begin(), handles.end());
+    return handles;
 }
 
 bool GetWindowRect(HWND Window, TRect& Rect)

@@ -7,6 +7,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/wia/wia_dialogs.h"
+#include "tests/io/scanned_page_compare.h"
 #include "tests/support/sane_reference.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 namespace {
 
+using qm::test::ExpectEqualsNetpbm;
 using qm::test::TSaneSetting;
 
 // Every test starts SANE afresh: the test backend keeps option values only while SANE runs. Options WIA has no
@@ -34,33 +36,6 @@ protected:
         qm::test::ApplySaneSettings(*scanner, Settings);
     }
 };
-
-// The picture equals the Netpbm file's, pixel by pixel (PBM: 1 is black).
-void ExpectEqualsNetpbm(TCVBitmap& Bitmap, const qm::test::TNetpbm& Reference)
-{
-    ASSERT_EQ(Bitmap.GetWidth(), Reference.Width);
-    ASSERT_EQ(Bitmap.GetHeight(), Reference.Height);
-    ASSERT_TRUE(Bitmap.SetPixelFormat(cv24RGB));
-    for (int32_t y = 0; y < Reference.Height; ++y) {
-        const uint8_t* line = Bitmap.GetScanLine(y);
-        const std::vector<uint8_t>& row = Reference.Rows[static_cast<size_t>(y)];
-        for (int32_t x = 0; x < Reference.Width; ++x) {
-            uint8_t r = 0, g = 0, b = 0;
-            if (Reference.Kind == '4') {
-                r = g = b = (row[static_cast<size_t>(x / 8)] & (0x80 >> (x % 8))) != 0 ? 0 : 255;
-            } else if (Reference.Kind == '5') {
-                r = g = b = row[static_cast<size_t>(x)];
-            } else {
-                r = row[static_cast<size_t>(x) * 3];
-                g = row[static_cast<size_t>(x) * 3 + 1];
-                b = row[static_cast<size_t>(x) * 3 + 2];
-            }
-            ASSERT_EQ(line[x * 3 + 2], r) << x << "," << y;
-            ASSERT_EQ(line[x * 3 + 1], g) << x << "," << y;
-            ASSERT_EQ(line[x * 3], b) << x << "," << y;
-        }
-    }
-}
 
 TEST_F(WiaTest, DevicesAndTheItemTree)
 {

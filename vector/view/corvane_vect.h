@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/bitmap/bitmap.h"
+#include "platform/base/streams.h"
 #include "platform/ui/picture.h"
 #include "platform/ui/timer.h"
 #include "processing/component/vector_services.h"
@@ -519,6 +520,9 @@ public:
     void DrawPolylinePoints(TCanvas& Canvas);
     // The pen width in destination pixels; with pens following the zoom a bitmap object's far corner becomes the
     // next pixel's position less one, so that the picture covers its last pixel whole.
+    // The object's corners in destination pixels (UseView, M as VXBmp2Scr), adjusted by AdjustCoords at zoom
+    // factors Zx, Zy; the pen width it answers.
+    int32_t DestCorners(const TCVVObject& Obj, bool UseView, int32_t M, double Zx, double Zy, TRect& Corners);
     int32_t AdjustCoords(const TCVVObject& Obj, int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2, int32_t X2Next,
                          int32_t Y2Next, double Zx, double Zy);
     // Burn objects into a picture at its own resolution, whatever its pixel format; the objects stay. The Back
@@ -556,6 +560,65 @@ public:
     bool CalcRotateValues(const TCVVObject& Obj, double Angle, TCVRotateCenter Center, double& Cos, double& Sin,
                           int32_t& CX, int32_t& CY);
     void RotateObjectEx(TCVVObject& Obj, double Angle, double Sin, double Cos, int32_t CX, int32_t CY);
+
+    // Hit testing, selection by click and grips (hit_test.cpp) ----------------------------------------------------
+    void SetGripShape(TCVGripShape Value) { FGripShape = Value; }
+    // The grip half-size in window pixels (a grip picture sets it to half its larger side).
+    void SetGripSize(int32_t Value) { FGripSize = Value; }
+    TPen& GetGripPen() { return FGripPen; }
+    TBrush& GetGripBrush() { return FGripBrush; }
+    // Selected objects show a diamond grip at their centre, and only that grip moves them.
+    bool GetObjCenterGrip() const { return FObjCenterGrip; }
+    void SetObjCenterGrip(bool Value) { FObjCenterGrip = Value; }
+    // In window pixels; a hit farther away finds nothing; -1 = no limit.
+    int32_t GetMaxSelectionDistance() const { return FMaxSelectionDistance; }
+    void SetMaxSelectionDistance(int32_t Value) { FMaxSelectionDistance = Value; }
+    // An unfilled box is hit inside too, not only on its outline.
+    bool GetObjBoxInnerSelectable() const { return FObjBoxInnerSelectable; }
+    void SetObjBoxInnerSelectable(bool Value) { FObjBoxInnerSelectable = Value; }
+    // Set when a press landed on an already selected object and left the selection change to the release.
+    bool GetSelectionDeferred() const { return FSelectionDeferred; }
+    void ClearSelectionDeferred() { FSelectionDeferred = false; }
+    // The distance in bitmap pixels from bitmap point (X, Y) to the object; -1 for kind none and unknown kinds.
+    double CalcDistPtObj(const TCVVObject& Obj, int32_t X, int32_t Y);
+    // The visible object nearest to bitmap point (X, Y) among those whose box meets the shown part of the picture
+    // (the topmost of equal distances), or kNoObject; Distance gets the best distance found.
+    int32_t FindNearObj(int32_t X, int32_t Y, bool SelectableOnly, double& Distance);
+    // FindNearObj at window point (X, Y), selectable or not.
+    int32_t FindObjectAt(int32_t X, int32_t Y, double& Distance);
+    // Selection by a click at window point (X, Y), with the user events; AtPress on the press, false on the release.
+    void MouseSelect(bool Shift, int32_t X, int32_t Y, bool AtPress);
+    // The position in the selection list of the first selected object with a grip at window point (X, Y), and the
+    // grip; kNoObject2 when none.
+    int32_t FindSelGrip(int32_t X, int32_t Y, TCVVGripping& Grip);
+    // Whether window point (X, Y) lies in the grip centred on (GX, GY): left and top edges in, right and bottom out.
+    bool InGrip(int32_t GX, int32_t GY, int32_t X, int32_t Y) const;
+    // Kind 0 the square or round grip, kind 1 the centre diamond; the grip picture, when there is one, for both.
+    void DrawGrip(TCanvas& Canvas, TCVCanvas& DrawCanvas, int32_t X, int32_t Y, int32_t Kind);
+    void DrawObjectGrips(TCanvas& Canvas, const TCVVObject& Obj);
+    // The grips of every selected object.
+    void DrawSelGrips(TCanvas& Canvas);
+
+    // Object undo (object_undo.cpp) -------------------------------------------------------------------------------
+    // Records a step when ObjAutoUndo is on: an own snapshot, or a cvuObject entry of the processing component in
+    // the shared mode. Marks whether a step was saved, for DropObjUndoStep.
+    void DoObjSaveUndo();
+    // A snapshot of every object in the own list, whatever the mode (nothing while ObjUndoLimit is 0).
+    void ObjSaveUndo();
+    // Restores the I-th newest own snapshot (0 the newest), which stays in the list; false without one.
+    bool ObjUndoAt(int32_t I);
+    bool ObjUndo() { return ObjUndoAt(0); }
+    // Drops the newest own snapshot, or all of them.
+    void ObjClearUndo();
+    void ObjClearAllUndo();
+    bool GetObjCanUndo() const { return !FObjUndoList.empty(); }
+    int32_t GetObjUndoCount() const { return static_cast<int32_t>(FObjUndoList.size()); }
+    // Whether the last DoObjSaveUndo recorded a step; a mouse press clears it.
+    bool GetObjUndoSaved() const { return FObjUndoSaved; }
+    void ClearObjUndoSaved() { FObjUndoSaved = false; }
+    // For a mouse action that changed nothing: drops the step DoObjSaveUndo saved at its press (the newest own
+    // snapshot, or the newest cvuObject entry of the processing component).
+    void DropObjUndoStep();
 
     // Event hooks ------------------------------------------------------------------------------------------------
     virtual void DoVectorialChanged();
@@ -657,8 +720,14 @@ private:
 
     // Forgets any interaction under way (mouse editing comes later: nothing is under way yet).
     void CancelInteractions() {}
-    // Saves an object undo step when ObjAutoUndo asks for one (object undo comes later: nothing is saved yet).
-    void DoObjSaveUndo() {}
+
+    // The window corners of the object's grips (its box as drawn, corners in the stored order); false when its
+    // window rectangle does not meet the shown picture.
+    bool GripCorners(const TCVVObject& Obj, TRect& Corners);
+    // The grip of the object at window point (X, Y), cvgrNone when none.
+    TCVVGripping ObjectGripAt(const TCVVObject& Obj, int32_t X, int32_t Y);
+    // Whether window point (X, Y) moves the object: its centre grip, or the object itself when there is none.
+    bool TranslationHit(const TCVVObject& Obj, const TRect& Corners, int32_t X, int32_t Y);
 
     // Object files: the view's objects become those read (the table's entries taken as they stand); a read
     // object enters the store (its bitmap index kept or dropped) and hands its user data over.
@@ -739,6 +808,13 @@ private:
     TPen FGripPen;
     TBrush FGripBrush;
     TCVGripShape FGripShape = cvgsCircle;
+    bool FObjCenterGrip = false;
+    int32_t FMaxSelectionDistance = -1;
+    bool FObjBoxInnerSelectable = false;
+    bool FSelectionDeferred = false;
+    // Own undo snapshots, oldest first, each a whole CVV stream.
+    std::vector<std::unique_ptr<TMemoryStream>> FObjUndoList;
+    bool FObjUndoSaved = false;
     // Mouse insertion and grip dragging, kept for mouse editing, which comes later: the kind being inserted (none),
     // the polyline or angle under construction, the last polyline click, the grip dragged, the polyline vertex
     // dragged and the segment that gets a new vertex (-1 = none).

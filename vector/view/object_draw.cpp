@@ -242,6 +242,20 @@ void TCorvaneVect::DrawPolylinePoints(TCanvas& Canvas)
         Canvas.Ellipse(p.X - 3, p.Y - 3, p.X + 3, p.Y + 3);
 }
 
+int32_t TCorvaneVect::DestCorners(const TCVVObject& Obj, bool UseView, int32_t M, double Zx, double Zy, TRect& Corners)
+{
+    int32_t x1 = VXBmp2Scr(Obj.x1, UseView, M);
+    int32_t y1 = VYBmp2Scr(Obj.y1, UseView, M);
+    int32_t x2 = VXBmp2Scr(Obj.x2, UseView, M);
+    int32_t y2 = VYBmp2Scr(Obj.y2, UseView, M);
+    // The next pixel's position; a box at the end of the coordinate range has none beyond it.
+    const int32_t x2Next = VXBmp2Scr(qm::ClampToInt32(int64_t{Obj.x2} + 1), UseView, M);
+    const int32_t y2Next = VYBmp2Scr(qm::ClampToInt32(int64_t{Obj.y2} + 1), UseView, M);
+    const int32_t p = AdjustCoords(Obj, x1, y1, x2, y2, x2Next, y2Next, Zx, Zy);
+    Corners = {x1, y1, x2, y2};
+    return p;
+}
+
 bool TCorvaneVect::DrawObject(TCVVObject& Obj, int32_t HObj, TBitmap& Dest, bool Clip, bool UseView,
                               TCVBitmap* Offscreen, int32_t M, bool DrawingAlpha)
 {
@@ -253,16 +267,11 @@ bool TCorvaneVect::DrawObject(TCVVObject& Obj, int32_t HObj, TBitmap& Dest, bool
         zx *= M;
         zy *= M;
     }
-    int32_t x1 = VXBmp2Scr(Obj.x1, UseView, M);
-    int32_t y1 = VYBmp2Scr(Obj.y1, UseView, M);
-    int32_t x2 = VXBmp2Scr(Obj.x2, UseView, M);
-    int32_t y2 = VYBmp2Scr(Obj.y2, UseView, M);
-    // The next pixel's position; a box at the end of the coordinate range has none beyond it.
-    const int32_t x2Next = VXBmp2Scr(qm::ClampToInt32(int64_t{Obj.x2} + 1), UseView, M);
-    const int32_t y2Next = VYBmp2Scr(qm::ClampToInt32(int64_t{Obj.y2} + 1), UseView, M);
     if (Obj.BoxHighLight)
         Obj.PenWidth = 1;
-    const int32_t p = AdjustCoords(Obj, x1, y1, x2, y2, x2Next, y2Next, zx, zy);
+    TRect corners;
+    const int32_t p = DestCorners(Obj, UseView, M, zx, zy, corners);
+    const int32_t x1 = corners.Left, y1 = corners.Top, x2 = corners.Right, y2 = corners.Bottom;
 
     TCVCanvas canvas(Dest.GetCanvas(), FObjAntialias && !FMouseMoving, !DrawingAlpha);
     TCVPen& pen = *canvas.GetPen();

@@ -102,7 +102,7 @@ void TCorvaneVect::PaintToEx(TCVBitmap& Target, uint8_t** ScanLine, const TRect*
 void TCorvaneVect::VPaintTo(TBitmap& Bitmap)
 {
     DrawObjects(false, Bitmap, FObjAntialias, -1);
-    // The selection grips come with hit testing; until then a selection shows no grips.
+    DrawSelGrips(*Bitmap.GetCanvas());
     if (FMouseInteractVt.Contains(miEditPolyline))
         DrawPolylinePoints(*Bitmap.GetCanvas());
 }

@@ -115,7 +115,8 @@ GstElement* FromDescription(const std::string& Description, const char* Name)
 }
 
 // Walks the devices of a kind in their listing order: the encoders or the machine's devices, then the test
-// backend's. Visit(name, make) sees each; make() gives a new element of that device. A true answer ends the walk.
+// backend's. Visit(name, make, test) sees each; make() gives a new element of that device, test is the backend's
+// entry (nullptr for the machine's devices). A true answer ends the walk.
 template <class TVisit>
 void WalkDevices(TMediaDeviceKind Kind, TVisit&& Visit)
 {
@@ -123,12 +124,14 @@ void WalkDevices(TMediaDeviceKind Kind, TVisit&& Visit)
     const std::optional<TTestMediaBackend> backend = ReadBackend([](const auto& B) { return B; });
     if (IsCodec(Kind)) {
         for (const auto& [name, factory] : Encoders(Kind))
-            if (Visit(name, [&] { return MakeMediaElement(factory.c_str(), nullptr); }))
+            if (Visit(
+                    name, [&] { return MakeMediaElement(factory.c_str(), nullptr); }, nullptr))
                 return;
     } else if (ListsMachineDevices(backend)) {
         bool done = false;
         for (GstDevice* device : MonitorDevices(Kind)) {
-            done = done || Visit(DeviceName(device), [&] { return gst_device_create_element(device, nullptr); });
+            done = done || Visit(
+                               DeviceName(device), [&] { return gst_device_create_element(device, nullptr); }, nullptr);
             gst_object_unref(device); // every device's reference is dropped, also after the walk has ended
         }
         if (done)
@@ -136,7 +139,9 @@ void WalkDevices(TMediaDeviceKind Kind, TVisit&& Visit)
     }
     if (backend)
         for (const TTestMediaDevice& device : backend->Devices)
-            if (device.Kind == Kind && Visit(device.Name, [&] { return FromDescription(device.Description, nullptr); }))
+            if (device.Kind == Kind &&
+                Visit(
+                    device.Name, [&] { return FromDescription(device.Description, nullptr); }, &device))
                 return;
 }
 
@@ -148,12 +153,17 @@ void UseTestMediaBackend(std::optional<TTestMediaBackend> Value)
     gBackend = std::move(Value);
 }
 
+std::shared_ptr<TDvdNavigator> TestDvdNavigator()
+{
+    return ReadBackend([](const auto& B) { return B ? B->DvdNavigator : nullptr; });
+}
+
 std::vector<std::string> ListMediaDevices(TMediaDeviceKind Kind)
 {
     std::vector<std::string> result;
     if (!StartMediaRuntime())
         return result;
-    WalkDevices(Kind, [&](const std::string& Name, auto&&) {
+    WalkDevices(Kind, [&](const std::string& Name, auto&&, const TTestMediaDevice*) {
         result.push_back(Name);
         return false;
     });
@@ -166,13 +176,37 @@ GstElement* MakeMediaDevice(TMediaDeviceKind Kind, const std::string& Name, int3
         return nullptr;
     int32_t seen = 0;
     GstElement* result = nullptr;
-    WalkDevices(Kind, [&](const std::string& Each, auto&& Make) {
+    WalkDevices(Kind, [&](const std::string& Each, auto&& Make, const TTestMediaDevice*) {
         if (Each != Name || seen++ != Occurrence)
             return false;
         result = Make();
         return true;
     });
     return result;
+}
+
+std::unique_ptr<TVideoDeviceControls> MakeDeviceControls(const std::string& Name, int32_t Occurrence,
+                                                         GstElement* Element)
+{
+    TVideo4LinuxIoctl fake;
+    int32_t seen = 0;
+    WalkDevices(TMediaDeviceKind::VideoInput, [&](const std::string& Each, auto&&, const TTestMediaDevice* Test) {
+        if (Each != Name || seen++ != Occurrence)
+            return false;
+        if (Test != nullptr)
+            fake = Test->Video4Linux;
+        return true;
+    });
+    if (fake)
+        return std::make_unique<TVideoDeviceControls>(fake);
+    GstElementFactory* factory = Element != nullptr ? gst_element_get_factory(Element) : nullptr;
+    if (factory == nullptr || std::string(GST_OBJECT_NAME(factory)) != "v4l2src")
+        return nullptr;
+    gchar* path = nullptr;
+    g_object_get(Element, "device", &path, nullptr);
+    std::unique_ptr<TVideoDeviceControls> controls = path != nullptr ? TVideoDeviceControls::Open(path) : nullptr;
+    g_free(path);
+    return controls;
 }
 
 GstElement* MakeMediaElement(const char* Factory, const char* Name)

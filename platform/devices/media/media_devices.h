@@ -2,7 +2,11 @@
 // device monitor, compressors from the encoder factories, and a test backend of sources the tests define.
 #pragma once
 
+#include "platform/devices/media/dvd_navigator.h"
+#include "platform/devices/media/video4linux.h"
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +31,8 @@ struct TTestMediaDevice
     TMediaDeviceKind Kind = TMediaDeviceKind::VideoInput;
     std::string Name;
     std::string Description;
+    // The analog controls the device answers as a Video4Linux device (empty: it has none).
+    TVideo4LinuxIoctl Video4Linux = {};
 };
 
 // What the tests put in place of the machine's devices and outputs.
@@ -39,10 +45,15 @@ struct TTestMediaBackend
     bool KeepMachineDevices = false;
     // Element factories the layer treats as not installed.
     std::set<std::string> MissingElements;
+    // The navigator a DVD graph takes in place of the DVD element's (nullptr: the element's).
+    std::shared_ptr<TDvdNavigator> DvdNavigator;
 };
 
 // Replaces the backend (nothing: the machine's devices again). Set while no graph is being built.
 void UseTestMediaBackend(std::optional<TTestMediaBackend> Backend);
+
+// The test backend's DVD navigator; nullptr without one.
+std::shared_ptr<TDvdNavigator> TestDvdNavigator();
 
 // The display names of a kind, the machine's first (unless a test backend leaves them out), then the test
 // backend's; empty when GStreamer cannot start.
@@ -50,6 +61,10 @@ std::vector<std::string> ListMediaDevices(TMediaDeviceKind Kind);
 // A new element of the Occurrence-th device (from 0) of that kind named Name; nullptr when there is none. The
 // caller owns the floating reference.
 GstElement* MakeMediaDevice(TMediaDeviceKind Kind, const std::string& Name, int32_t Occurrence);
+// The analog controls of the Occurrence-th video input named Name, whose element is Element: the test backend's, or
+// the Video4Linux device a v4l2src element reads; nullptr for a device without them.
+std::unique_ptr<TVideoDeviceControls> MakeDeviceControls(const std::string& Name, int32_t Occurrence,
+                                                         GstElement* Element);
 // A new element of Factory, unless the factory is missing or the test backend hides it.
 GstElement* MakeMediaElement(const char* Factory, const char* Name);
 // The audio output's element (autoaudiosink, or the test backend's).

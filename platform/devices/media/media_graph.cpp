@@ -118,6 +118,9 @@ struct TMediaGraph::TSinkSlot
     std::mutex Lock;
     GstSample* Last = nullptr;
     std::function<void()> OnFrame;
+    // The newest frame's timestamp and how many frames came.
+    GstClockTime Timestamp = GST_CLOCK_TIME_NONE;
+    uint64_t Count = 0;
     ~TSinkSlot()
     {
         if (Last != nullptr)
@@ -131,6 +134,9 @@ struct TMediaGraph::TSinkSlot
             if (Last != nullptr)
                 gst_sample_unref(Last);
             Last = Sample;
+            GstBuffer* buffer = gst_sample_get_buffer(Sample);
+            Timestamp = buffer != nullptr ? GST_BUFFER_PTS(buffer) : GST_CLOCK_TIME_NONE;
+            ++Count;
             onFrame = OnFrame;
         }
         if (onFrame)
@@ -255,6 +261,8 @@ TMediaGraph::TMediaGraph() : FGrabberSlot(std::make_shared<TSinkSlot>()), FRende
 
 TMediaGraph::~TMediaGraph()
 {
+    if (FRendererFeed != nullptr)
+        gst_object_unref(FRendererFeed);
     CompleteCapture();
     SetEventCallback({});
     SetFrameCallback({});
@@ -383,6 +391,8 @@ void TMediaGraph::Finish(const TMediaGraphPlan& Plan)
     if (Plan.VideoCodec)
         if ((videoCodec = MakeMediaDevice(TMediaDeviceKind::VideoCodec, Plan.VideoCodec->Name, 0)))
             Add(videoCodec, kVideoCodecName);
+    FVideoCodec = videoCodec;
+    FAudioCodec = audioCodec;
     if (Plan.AudioCodec)
         if ((audioCodec = MakeMediaDevice(TMediaDeviceKind::AudioCodec, Plan.AudioCodec->Name, 0)))
             Add(audioCodec, kAudioCodecName);
@@ -478,8 +488,7 @@ void TMediaGraph::Finish(const TMediaGraphPlan& Plan)
         Remove(FGrabber);
         Remove(FRenderer);
     }
-    if (FVideoInput != nullptr && (FVideoEntry == nullptr || !gst_element_link(FVideoInput, FVideoEntry)))
-        Remove(FVideoInput);
+    LinkVideoInput(Plan);
 
     // Audio: the capture device to the writer (through its compressor), else it is dropped; a file's audio to the
     // output when it is played, else to the writer's compressor, else dropped.
@@ -610,6 +619,19 @@ std::unique_ptr<TMediaGraph> TMediaGraph::BuildDvd()
         }
     }
     g_signal_connect(navigator, "pad-added", G_CALLBACK(&TMediaGraph::OnPadAdded), graph.get());
+    graph->FDvd = TestDvdNavigator();
+    if (!graph->FDvd)
+        graph->FDvd = MakeGstDvdNavigator(graph->FPipeline, [g = graph.get()](GstEvent* Event) {
+            // Up the renderer's way in only: sent to the whole graph, the audio branch would pass it on twice.
+            GstPad* sink = g->FRenderer != nullptr ? gst_element_get_static_pad(g->FRenderer, "sink") : nullptr;
+            if (sink == nullptr) {
+                gst_event_unref(Event);
+                return false;
+            }
+            const bool sent = gst_pad_push_event(sink, Event) != FALSE;
+            gst_object_unref(sink);
+            return sent;
+        });
     return graph;
 }
 
@@ -965,6 +987,55 @@ TMediaFrameView TMediaGraph::GrabbedFrame() const
 TMediaFrameView TMediaGraph::RenderedFrame() const
 {
     return TMediaFrameView(FRenderer != nullptr ? FRendererSlot->Take() : nullptr);
+}
+
+bool TMediaGraph::DetachRenderer()
+{
+    if (FRenderer == nullptr || FRendererFeed != nullptr)
+        return false;
+    GstPad* sink = gst_element_get_static_pad(FRenderer, "sink");
+    GstPad* feed = sink != nullptr ? gst_pad_get_peer(sink) : nullptr;
+    if (feed != nullptr) {
+        // Data must not reach a pad with nothing behind it: the graph stops moving it first.
+        Hold();
+        gst_pad_unlink(feed, sink);
+        FRendererFeed = feed;
+    }
+    if (sink != nullptr)
+        gst_object_unref(sink);
+    return feed != nullptr;
+}
+
+bool TMediaGraph::ReattachRenderer()
+{
+    if (FRendererFeed == nullptr)
+        return false;
+    // A frame of the old format would be shown at the new size: the new renderer starts without one.
+    FRendererSlot->Forget();
+    Remove(FRenderer);
+    bool linked = false;
+    if ((FRenderer = MakeFrameSink(nullptr, FRendererSlot))) {
+        Add(FRenderer, kRendererName);
+        GstPad* sink = gst_element_get_static_pad(FRenderer, "sink");
+        linked = gst_pad_link(FRendererFeed, sink) == GST_PAD_LINK_OK;
+        gst_object_unref(sink);
+        gst_element_sync_state_with_parent(FRenderer);
+    }
+    gst_object_unref(FRendererFeed);
+    FRendererFeed = nullptr;
+    Release();
+    return linked;
+}
+
+std::optional<std::pair<int64_t, uint64_t>> TMediaGraph::NewestFrameTime() const
+{
+    TSinkSlot* slot = FGrabber != nullptr ? FGrabberSlot.get() : FRenderer != nullptr ? FRendererSlot.get() : nullptr;
+    if (slot == nullptr)
+        return std::nullopt;
+    const std::lock_guard lock(slot->Lock);
+    if (slot->Count == 0 || !GST_CLOCK_TIME_IS_VALID(slot->Timestamp))
+        return std::nullopt;
+    return std::make_pair(static_cast<int64_t>(slot->Timestamp / kNanosecondsPerUnit), slot->Count);
 }
 
 std::string TMediaGraph::Describe() const

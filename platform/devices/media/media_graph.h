@@ -4,6 +4,9 @@
 #pragma once
 
 #include "platform/devices/media/media_devices.h"
+#include "platform/devices/media/media_properties.h"
+#include "platform/devices/media/video4linux.h"
+#include "platform/devices/media/video_subtypes.h"
 
 #include <atomic>
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct _GstElement GstElement;
@@ -100,6 +104,28 @@ struct TMediaVideoFormat
     int32_t RateDenominator = 1;
 };
 
+// The elements of a graph that have property pages.
+enum class TMediaPageSource : uint8_t
+{
+    VideoInput,
+    AudioInput,
+    FileSource,
+    VideoCodec,
+    AudioCodec
+};
+
+// The format a video device captures in: the caps' media type and format name (empty when they have none), the
+// frame size, and the frame rate as a fraction (0/1 when the caps state none).
+struct TMediaCaptureFormat
+{
+    std::string MediaType;
+    std::string Format;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t RateNumerator = 0;
+    int32_t RateDenominator = 1;
+};
+
 // The newest frame of the grabber or the renderer, held while the caller copies it.
 class TMediaFrameView
 {
@@ -183,6 +209,43 @@ public:
     bool HasRenderer() const { return FRenderer != nullptr; }
     TMediaFrameView RenderedFrame() const;
 
+    // The video device's capture format: the one it was asked for, else the one it streams in; nothing for a graph
+    // without a video device, or before either exists.
+    bool HasCaptureFormat() const { return FCaptureFilter != nullptr; }
+    std::optional<TMediaCaptureFormat> CaptureFormat() const;
+    // Asks the device for Width x Height in Subtype (nullptr: the subtype it has), the format's other fields kept.
+    // The graph is held ready meanwhile and then returns to its state. False, the format unchanged, when the device
+    // or the converter after it cannot take that format.
+    bool SetCaptureFormat(int32_t Width, int32_t Height, const TVideoSubtype* Subtype);
+
+    // The renderer's way in is cut (the graph held ready) and later joined to a new renderer, so a format change
+    // reaches a renderer that knows nothing of the old format. Each answers false when there is nothing to do.
+    bool DetachRenderer();
+    bool ReattachRenderer();
+
+    // Steps the graph's sinks Frames frames on, as a paused graph shows them; false when they refuse.
+    bool Step(uint64_t Frames);
+
+    // The video compressor's quality from 0 to 1 over its own "quality" property; without one, nothing.
+    bool HasCompressorQuality() const;
+    bool SetCompressorQuality(double Quality);
+    std::optional<double> CompressorQuality() const;
+
+    // The timestamp (time units) of the newest frame the grabber, else the renderer, took, and how many frames it
+    // has taken; nothing when the graph keeps no frames or has none yet.
+    std::optional<std::pair<int64_t, uint64_t>> NewestFrameTime() const;
+
+    // The graph's element of a kind; nullptr when it holds none.
+    GstElement* PageElement(TMediaPageSource Source) const;
+    // The pages of the element's first output (or input) pad; nullptr when it has none.
+    static std::unique_ptr<TMediaPropertyPages> FirstPadPages(GstElement* Element, bool Output);
+
+    // The DVD graph's navigator; nullptr for the standard graph.
+    TDvdNavigator* DvdNavigator() const { return FDvd.get(); }
+
+    // The analog controls of the video device; nullptr when it has none.
+    TVideoDeviceControls* DeviceControls() const { return FControls.get(); }
+
     // The pipeline in GStreamer's graph description (the dot language).
     std::string Describe() const;
     GstElement* Native() const { return FPipeline; }
@@ -209,6 +272,11 @@ private:
     void CompleteCapture();
     // Waits up to WaitMs for a state change to end, or for an error to end it.
     int Settle(int32_t WaitMs, int* Current = nullptr, int* Pending = nullptr);
+    // Joins the video device to the way in of its stream, through the filter that fixes its capture format.
+    void LinkVideoInput(const TMediaGraphPlan& Plan);
+    // Holds the graph ready while its links change; the last release returns it to the state it was going to.
+    void Hold();
+    void Release();
 
     GstElement* FPipeline = nullptr;
     std::vector<std::string> FNames;
@@ -222,6 +290,15 @@ private:
     GstElement* FGrabber = nullptr;
     GstElement* FRenderer = nullptr;
     GstElement* FAudioOutput = nullptr;
+    GstElement* FVideoCodec = nullptr;
+    GstElement* FAudioCodec = nullptr;
+    GstElement* FCaptureFilter = nullptr;
+    std::unique_ptr<TVideoDeviceControls> FControls;
+    std::shared_ptr<TDvdNavigator> FDvd;
+    // The pad that fed the renderer while it is cut off, and the hold the cut keeps.
+    GstPad* FRendererFeed = nullptr;
+    int32_t FHoldDepth = 0;
+    int FHeldState = 0;
     TMediaTimeFormat FTimeFormat = TMediaTimeFormat::Time;
     double FRate = 1.0;
     std::optional<double> FPendingRate;

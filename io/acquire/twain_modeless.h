@@ -1,0 +1,35 @@
+// A modeless TWAIN acquisition: the source's events reach a hidden child window of the caller's control while the
+// program's own message loop runs, and every page goes to the page callback. The session lives in that window
+// and ends when the window goes: closed by the caller, at the source's request, or with the parent control.
+#pragma once
+
+#include "io/acquire/twain_session.h"
+#include "platform/ui/controls.h"
+
+#include <memory>
+
+// The hidden window a modeless session lives in. Freeing it closes the session: the source is disabled and
+// closed, the manager closed and unloaded, and the close callback runs.
+class TCVProxyWin : public TWinControl
+{
+public:
+    explicit TCVProxyWin(TComponent* AOwner);
+    void BeforeDestruction() override;
+
+    TCVTWainSession* GetSession() const { return FSession.get(); }
+    void SetSession(std::unique_ptr<TCVTWainSession> Session) { FSession = std::move(Session); }
+
+protected:
+    void WndProc(TMessage& Message) override;
+
+private:
+    std::unique_ptr<TCVTWainSession> FSession;
+};
+
+// Starts a modeless acquisition under Parent; the session, or nullptr when a step fails (everything done is
+// undone and the close callback has run).
+TCVTWainSession* CVTWAINAcquireOpen(std::function<void()> CloseCallBack, TCVTWainPageCallBack PageCallBack,
+                                    TCVTWainParams& Params, TCVTWainShared& Shared, TIOParamsVals* IOParams,
+                                    TWinControl* Parent, bool NativePixelFormat);
+// Ends a modeless acquisition; Session is nullptr afterwards.
+void CVTWAINAcquireClose(TCVTWainSession*& Session);

@@ -1,0 +1,98 @@
+// One TWAIN session from the application's side: the record that walks the protocol's states, the calls into the
+// source manager, and the steps that load, open, enable, disable and close the manager and the source, with the
+// message handling that carries the source's events. Every step writes its lines to the TWAIN log. Sessions run
+// on the user-interface thread.
+#pragma once
+
+#include "io/acquire/twain_params.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/twain/twain_records.h"
+#include "platform/ui/window_enabling.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+class TCVBitmap;
+class TIOParamsVals;
+class TCVProxyWin;
+struct TProgressRec;
+
+// Called once per page of a multi-page acquisition; the callee may point Parameters at the page's own parameters.
+using TCVTWainPageCallBack = std::function<void(TCVBitmap& Page, TIOParamsVals*& Parameters)>;
+
+struct TCVTWainSession
+{
+    // 1 before the session, 2 manager loaded, 3 manager open, 4 source open, 5 enabled, 6 transfer ready,
+    // 7 transferring.
+    int32_t State = 1;
+    bool Library = false;
+    decltype(&qm::twain::DSM_Entry) Entry = nullptr; // none: no call can be made
+    HWND ParentWindow = 0;                           // given at open and again at close of the manager
+    uint16_t ReturnCode = 0;                         // of the last call
+    TCVTWainIdentity AppIdentity{};
+    TCVTWainIdentity SourceIdentity{};
+    qm::twain::TUserInterface UserInterface;
+    bool HideDialog = false;
+    qm::twain::TPendingXfers PendingXfers; // the answer of the last end of transfer
+    bool Multi = false;                    // every pending page through the page callback
+    TCVTWainPageCallBack PageCallBack;
+    bool CloseSourceRequested = false; // disable the source once the current transfer is handled
+    TCVTWainParams* Params = nullptr;
+    TIOParamsVals* IOParams = nullptr;
+    bool NativePixelFormat = false;
+    uint8_t TransferMode = 0; // 0 native, 1 buffered memory, 2 file
+    bool Transferred = false;
+    bool Stop = false;
+    TCVBitmap* TargetBitmap = nullptr;
+    TProgressRec* Progress = nullptr;
+    TCVTWainShared* Shared = nullptr;
+    HWND PreviousActiveWindow = 0;
+    HWND OwnerWindow = 0;
+    HWND ProxyHandle = 0;
+    bool Invert1Bit = false;
+    TCVProxyWin* ProxyObject = nullptr; // a modeless session's proxy window, which owns the session
+    bool Modal = false;
+    bool Busy = false; // a transfer is being handled
+    std::function<void()> CloseCallBack;
+    // A modeless session's source asked to be closed: the proxy window frees itself (and the session) once the
+    // message that asked is handled, never while a step of the session is still running.
+    bool ReleaseRequested = false;
+    std::optional<qm::TTaskWindowList> DisabledWindows;
+};
+
+void CVTW_InitSession(TCVTWainSession& S);
+// The identity the parameters give the program (modal and modeless acquisitions only).
+void CVTW_SetAppIdentity(TCVTWainSession& S);
+
+// A call to the manager itself, and one to the session's source; true when it returned TWRC_SUCCESS. No exception
+// leaves them. Any other code is recorded in the parameters and logged.
+bool CVTW_Mgr(TCVTWainSession& S, uint32_t DG, uint16_t DAT, uint16_t MSG, std::span<uint8_t> Data);
+bool CVTW_DS(TCVTWainSession& S, uint32_t DG, uint16_t DAT, uint16_t MSG, std::span<uint8_t> Data);
+
+// The steps; each that changes the state answers whether it reached the state it aims at.
+bool CVTW_LoadSourceManager(TCVTWainSession& S);
+bool CVTW_UnloadSourceManager(TCVTWainSession& S, bool Forced);
+HWND CreateProxyWindow(TCVTWainSession& S);
+void DestroyProxyWindow(TCVTWainSession& S, bool Forced);
+bool CVTW_OpenSourceManager(TCVTWainSession& S, HWND Window);
+bool CVTW_CloseSourceManager(TCVTWainSession& S, HWND Window);
+bool CVTW_OpenSource(TCVTWainSession& S);
+bool CVTW_CloseSource(TCVTWainSession& S);
+bool CVTW_EnableSource(TCVTWainSession& S, HWND Window);
+bool CVTW_DisableSource(TCVTWainSession& S);
+bool CVTW_AbortAllPendingXfers(TCVTWainSession& S);
+
+// Hands a message to the enabled source; true when it was the source's. The source's events are acted on here.
+bool CVTW_MessageHook(TCVTWainSession& S, const TMsg& Msg);
+// Handles every message queued for the thread now; a WM_QUIT ends it and is queued again.
+void CVTW_EmptyMessageQueue(TCVTWainSession& S);
+// Handles messages while the source is enabled, until a page is transferred, the session is stopped or a WM_QUIT
+// arrives.
+void CVTW_ModalEventLoop(TCVTWainSession& S);
+
+// Walks the installed sources, each into a fresh zero-filled identity, while Visit answers true. The walk ends at
+// the end of the list and at the first call that fails, and a manager that never ends its list is not followed
+// further than any real one lists.
+void CVTW_ForEachSource(TCVTWainSession& S, const std::function<bool(const TCVTWainIdentity&)>& Visit);

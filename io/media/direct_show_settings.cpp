@@ -1,0 +1,247 @@
+// The media graph object's device settings: the capture format and the renderer around it, the frame duration,
+// the analog chain of a Video4Linux device, the compressor's quality and frame steps.
+#include "io/media/direct_show.h"
+
+#include "platform/base/tick_count.h"
+#include "platform/devices/media/analog_standards.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace qm::media;
+
+namespace {
+
+constexpr int64_t kUnitsPerSecond = 10000000; // time units of 100 ns
+// How long the frame duration is watched for, and how often.
+constexpr uint32_t kMeasureLimitMs = 2000;
+constexpr auto kMeasureStep = std::chrono::milliseconds(10);
+
+int64_t TimePerFrame(int32_t RateNumerator, int32_t RateDenominator)
+{
+    if (RateNumerator <= 0 || RateDenominator <= 0)
+        return 0;
+    return (kUnitsPerSecond * RateDenominator + RateNumerator / 2) / RateNumerator;
+}
+
+// The first (or last) crossbar pin of a kind; -1 when there is none.
+int32_t PinOfKind(const std::vector<TCrossbarPin>& Pins, int32_t Kind, bool Last)
+{
+    int32_t found = -1;
+    for (size_t i = 0; i < Pins.size(); ++i)
+        if (Pins[i].Kind == Kind) {
+            found = static_cast<int32_t>(i);
+            if (!Last)
+                break;
+        }
+    return found;
+}
+
+} // namespace
+
+TVideoDeviceControls* TCVDirectShow::Controls() const
+{
+    return FGraph ? FGraph->DeviceControls() : nullptr;
+}
+
+// The capture format -----------------------------------------------------------------------------------------------
+
+void TCVDirectShow::GetCurrentVideoFormat(int32_t& Width, int32_t& Height, std::string& SubtypeName)
+{
+    if (!FGraph)
+        return;
+    if (FGraph->HasCaptureFormat()) {
+        if (const std::optional<TMediaCaptureFormat> format = FGraph->CaptureFormat()) {
+            Width = format->Width;
+            Height = format->Height;
+            const int32_t subtype = VideoSubtypeOfCaps(format->MediaType, format->Format);
+            SubtypeName = subtype >= 0 ? VideoSubtypes()[static_cast<size_t>(subtype)].Name : "";
+        }
+        return;
+    }
+    // A grabber's format names no subtype.
+    if (const std::optional<TMediaVideoFormat> format = FGraph->GrabberFormat()) {
+        Width = format->Width;
+        Height = format->Height;
+    }
+}
+
+void TCVDirectShow::SetCurrentVideoFormat(int32_t Width, int32_t Height, const std::string& SubtypeName)
+{
+    if (!FGraph || !FGraph->HasCaptureFormat())
+        return;
+    const TVideoSubtype* subtype = nullptr;
+    if (!SubtypeName.empty()) {
+        const int32_t index = VideoSubtypeOfName(SubtypeName);
+        subtype = &VideoSubtypes()[index >= 0 ? static_cast<size_t>(index) : 0];
+    }
+    VMRDisconnectInPin();
+    FGraph->SetCaptureFormat(Width, Height, subtype);
+    VMRReconnectInPin();
+}
+
+void TCVDirectShow::VMRDisconnectInPin()
+{
+    if (FGraph)
+        FGraph->DetachRenderer();
+}
+
+void TCVDirectShow::VMRReconnectInPin()
+{
+    if (FGraph)
+        FGraph->ReattachRenderer();
+}
+
+// The frame duration -----------------------------------------------------------------------------------------------
+
+int64_t TCVDirectShow::GetAverageTimePerFrame()
+{
+    if (!FGraph)
+        return 0;
+    const int64_t stated = GetFormatTimePerFrame();
+    return stated != 0 ? stated : MeasureTimePerFrame();
+}
+
+int64_t TCVDirectShow::GetFormatTimePerFrame()
+{
+    if (!FGraph)
+        return 0;
+    if (FGraph->HasCaptureFormat()) {
+        const std::optional<TMediaCaptureFormat> format = FGraph->CaptureFormat();
+        return format ? TimePerFrame(format->RateNumerator, format->RateDenominator) : 0;
+    }
+    const std::optional<TMediaVideoFormat> format = FGraph->GrabberFormat();
+    return format ? TimePerFrame(format->RateNumerator, format->RateDenominator) : 0;
+}
+
+int64_t TCVDirectShow::MeasureTimePerFrame()
+{
+    // Frames are watched where the graph keeps them, by their timestamps and count, so a frame the 10 ms looks
+    // miss still counts; a graph that keeps none is watched by its position.
+    const auto look = [this]() -> std::optional<std::pair<int64_t, uint64_t>> {
+        if (const auto frame = FGraph->NewestFrameTime())
+            return frame;
+        if (const std::optional<int64_t> position = FGraph->Position())
+            return std::make_pair(*position, uint64_t{0});
+        return std::nullopt;
+    };
+    const TCVTimeFormat saved = GetXTimeFormat();
+    SetXTimeFormat(tfTime);
+    FGraph->Run();
+    std::optional<std::pair<int64_t, uint64_t>> first;
+    int64_t result = 0;
+    const uint32_t start = qm::GetTickCount();
+    for (;;) {
+        const std::optional<std::pair<int64_t, uint64_t>> now = look();
+        if (now && now->first != 0) {
+            if (!first) {
+                first = now;
+            } else if (now->first != first->first) {
+                const uint64_t frames = now->second > first->second ? now->second - first->second : 1;
+                result = (now->first - first->first) / static_cast<int64_t>(frames);
+                break;
+            }
+        }
+        // A graph whose frames never move would hold the caller for ever.
+        if (qm::GetTickCount() - start >= kMeasureLimitMs)
+            break;
+        std::this_thread::sleep_for(kMeasureStep);
+    }
+    FGraph->Pause();
+    SetXTimeFormat(saved);
+    return result > 0 ? result : 0;
+}
+
+// The analog chain -------------------------------------------------------------------------------------------------
+
+int32_t TCVDirectShow::GetInputSource()
+{
+    TVideoDeviceControls* controls = Controls();
+    if (controls == nullptr || !controls->HasCrossbar())
+        return 0;
+    const int32_t output = PinOfKind(controls->CrossbarOutputs(), kPinVideoDecoder, false);
+    return output >= 0 ? controls->RoutedTo(output).value_or(0) : 0;
+}
+
+void TCVDirectShow::SetInputSource(int32_t Input)
+{
+    TVideoDeviceControls* controls = Controls();
+    if (controls == nullptr || !controls->HasCrossbar())
+        return;
+    const int32_t output = PinOfKind(controls->CrossbarOutputs(), kPinVideoDecoder, false);
+    if (output >= 0)
+        controls->Route(output, Input);
+}
+
+void TCVDirectShow::ConnectCrossbarAudioDecoder()
+{
+    TVideoDeviceControls* controls = Controls();
+    if (controls == nullptr || !controls->HasCrossbar())
+        return;
+    const int32_t output = PinOfKind(controls->CrossbarOutputs(), kPinAudioDecoder, true);
+    const int32_t input = PinOfKind(controls->CrossbarInputs(), kPinAudioTuner, true);
+    if (output >= 0 && input >= 0)
+        controls->Route(output, input);
+}
+
+void TCVDirectShow::SetVideoTunerChannel(int32_t Channel)
+{
+    if (TVideoDeviceControls* controls = Controls(); controls != nullptr && controls->HasTuner())
+        controls->SetChannel(Channel);
+}
+
+int32_t TCVDirectShow::GetVideoTunerChannel()
+{
+    TVideoDeviceControls* controls = Controls();
+    return controls != nullptr && controls->HasTuner() ? controls->Channel() : 0;
+}
+
+bool TCVDirectShow::TunerFindSignal()
+{
+    TVideoDeviceControls* controls = Controls();
+    return controls != nullptr && controls->HasTuner() && controls->FindSignal();
+}
+
+TCVTVStandards TCVDirectShow::GetSupportedTVStandards()
+{
+    TVideoDeviceControls* controls = Controls();
+    if (controls == nullptr || !controls->HasDecoder())
+        return 0;
+    const uint32_t mask = controls->AvailableStandards();
+    TCVTVStandards result = 0;
+    for (size_t i = 0; i < AnalogStandards().size(); ++i)
+        if ((mask & AnalogStandards()[i].Flag) != 0)
+            result |= 1u << i;
+    return result;
+}
+
+void TCVDirectShow::SetTVStandard(TCVTVStandard Standard)
+{
+    TVideoDeviceControls* controls = Controls();
+    if (controls != nullptr && controls->HasDecoder() && Standard < AnalogStandards().size())
+        controls->SetStandard(AnalogStandards()[Standard].Flag);
+}
+
+void TCVDirectShow::SetVCRHorizontalLocking(bool Locked)
+{
+    if (TVideoDeviceControls* controls = Controls())
+        controls->SetVcrLocking(Locked);
+}
+
+// The compressor and frame steps -----------------------------------------------------------------------------------
+
+void TCVDirectShow::SetVideoCodecQuality(double Quality)
+{
+    if (FGraph)
+        FGraph->SetCompressorQuality(Quality);
+}
+
+double TCVDirectShow::GetVideoCodecQuality()
+{
+    return FGraph ? FGraph->CompressorQuality().value_or(0) : 0;
+}
+
+bool TCVDirectShow::Step(int32_t Frames)
+{
+    return FGraph && Frames > 0 && FGraph->Step(static_cast<uint64_t>(Frames));
+}

@@ -1,0 +1,128 @@
+// Property pages of the media graph object: which element's pages each choice shows, checking without showing,
+// changes applied only when confirmed, the capture card's controls as the crossbar's and tuner's pages, and the
+// DVD graph's pins, which have none.
+#include "tests/io/media/fake_dvd_navigator.h"
+#include "tests/io/media/media_test_support.h"
+#include "tests/platform/fake_video4linux.h"
+
+#include "platform/ui/media_property_dialog.h"
+#include "platform/ui/modal.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace qm::test;
+namespace media = qm::media;
+
+namespace {
+
+// Answers every property dialog: notes its caption and properties, sets Name to Value (when given) and gives
+// Result. Lives as long as the answer is set.
+class TPageAnswer
+{
+public:
+    explicit TPageAnswer(TModalResult Result = mrOk, std::string Name = "", double Value = 0)
+    {
+        qm::SetModalAnswer([=, this](TObject& Window) {
+            auto& dialog = dynamic_cast<qm::TMediaPropertyDialog&>(Window);
+            ++Shown;
+            Caption = dialog.GetCaption();
+            Seen = dialog.Properties();
+            for (media::TMediaProperty& property : dialog.Properties())
+                if (property.Name == Name)
+                    property.Value = Value;
+            return Result;
+        });
+    }
+    ~TPageAnswer() { qm::SetModalAnswer({}); }
+    TPageAnswer(const TPageAnswer&) = delete;
+    TPageAnswer& operator=(const TPageAnswer&) = delete;
+
+    std::optional<double> ValueOf(const std::string& Name) const
+    {
+        for (const media::TMediaProperty& property : Seen)
+            if (property.Name == Name)
+                return property.Value;
+        return std::nullopt;
+    }
+
+    int Shown = 0;
+    std::string Caption;
+    std::vector<media::TMediaProperty> Seen;
+};
+
+TEST(DirectShowPages, AFileSourcesPagesAreCheckedShownAndChangedWhenConfirmed)
+{
+    const TMediaTestBackend backend;
+    TCVDirectShow graph;
+    graph.MediaFileName = MediaFixture("clip20.avi");
+    {
+        const TPageAnswer answer;
+        EXPECT_TRUE(graph.ShowPropertyPages(cvpVideoInput, cvtFilter, true)) << "connects first";
+        EXPECT_TRUE(graph.GetGraphCreated());
+        EXPECT_EQ(answer.Shown, 0) << "a check shows nothing";
+    }
+    {
+        const TPageAnswer answer(mrOk, "num-buffers", 7);
+        EXPECT_TRUE(graph.ShowPropertyPages(cvpAudioInput, cvtFilter, false)) << "the file stands in for the device";
+        EXPECT_EQ(answer.Caption, media::kFileSourceName);
+        EXPECT_EQ(answer.ValueOf("name"), std::nullopt) << "the graph finds its elements by name";
+    }
+    {
+        const TPageAnswer answer(mrCancel, "num-buffers", 9);
+        EXPECT_TRUE(graph.ShowPropertyPages(cvpVideoInput, cvtFilter, false)) << "shown, though cancelled";
+        EXPECT_EQ(answer.ValueOf("num-buffers"), 7) << "the confirmed change";
+    }
+    const TPageAnswer answer;
+    EXPECT_TRUE(graph.ShowPropertyPages(cvpVideoInput, cvtFilter, false));
+    EXPECT_EQ(answer.ValueOf("num-buffers"), 7) << "the cancelled change was not made";
+
+    EXPECT_TRUE(graph.ShowPropertyPages(cvpVideoInput, cvtOutput, true));
+    EXPECT_FALSE(graph.ShowPropertyPages(cvpVideoInput, cvtInput, true)) << "a source has no input";
+    EXPECT_FALSE(graph.ShowPropertyPages(cvpVideoCodec, cvtFilter, true)) << "no compressor chosen";
+    EXPECT_FALSE(graph.ShowPropertyPages(cvpTuner, cvtFilter, true)) << "no tuner";
+}
+
+TEST(DirectShowPages, TheCardsControlsAreTheTunersAndCrossbarsPages)
+{
+    auto card = TFakeVideo4Linux::TvCard();
+    TFakeTunerBackend backend(card);
+    TCVDirectShow graph;
+    graph.GetVideoInputs();
+    graph.SetVideoInput(0);
+    graph.Connect();
+    EXPECT_TRUE(graph.ShowPropertyPages(cvpVideoInputSource, cvtFilter, true));
+    {
+        const TPageAnswer answer(mrOk, "Brightness", 200);
+        EXPECT_TRUE(graph.ShowPropertyPages(cvpTuner, cvtFilter, false));
+        EXPECT_EQ(answer.ValueOf("Brightness"), 128);
+        EXPECT_EQ(answer.ValueOf("VCR Hack"), 0);
+    }
+    EXPECT_EQ(card->Controls[0].Value, 200);
+    {
+        const TPageAnswer answer(mrOk, "Brightness", 999);
+        EXPECT_TRUE(graph.ShowPropertyPages(cvpTuner, cvtFilter, false));
+    }
+    EXPECT_EQ(card->Controls[0].Value, 200) << "past the control's range";
+    EXPECT_TRUE(graph.ShowPropertyPages(cvpVideoInput, cvtOutput, true)) << "the device element's own pad";
+}
+
+TEST(DirectShowPages, ADvdGraphsPinsHaveNoPages)
+{
+    auto disc = std::make_shared<TFakeDvdNavigator>();
+    TFakeTunerBackend backend(TFakeVideo4Linux::TvCard(), disc);
+    TCVDirectShow graph;
+    graph.GetVideoInputs();
+    graph.SetVideoInput(0);
+    graph.DiscPath = u"/dev/dvd";
+    graph.Connect();
+    ASSERT_TRUE(graph.GetGraphCreated());
+    const TPageAnswer answer;
+    for (const TCVPropertyPages page : {cvpVideoInput, cvpAudioInput, cvpVideoInputSource, cvpTuner})
+        for (const TCVPropertyPagesType kind : {cvtFilter, cvtInput, cvtOutput})
+            EXPECT_FALSE(graph.ShowPropertyPages(page, kind, false)) << page << " " << kind;
+    EXPECT_EQ(answer.Shown, 0);
+}
+
+} // namespace
