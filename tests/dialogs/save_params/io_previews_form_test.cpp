@@ -9,6 +9,7 @@
 #include "dialogs/save_params/io_previews_test_support.h"
 #include "io/corvane_io.h"
 #include "platform/base/streams.h"
+#include "platform/gfx/system_metrics.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/screen.h"
 #include "view/picture/corvane_view.h"
