@@ -32,8 +32,8 @@ constexpr std::array<TInsertMode, 10> kInsertModes{{{miPutLine, cvkLINE},
 
 // Of several modes added at once, the first in this order is the one kept.
 constexpr std::array<TCVMouseInteractVtItems, 16> kExclusiveOrder{
-    miArea,    miLineLen,      miPutLine,      miPutLineLabel, miPutBox,   miPutEllipse,
-    miPutBitmap, miPutText,    miPutMemo,      miObjectSelect, miDragLen,  miPutRuler,
+    miArea,        miLineLen,  miPutLine,           miPutLineLabel, miPutBox,  miPutEllipse,
+    miPutBitmap,   miPutText,  miPutMemo,           miObjectSelect, miDragLen, miPutRuler,
     miPutPolyLine, miPutAngle, miPutExtendedObject, miEditPolyline};
 
 // The cursors the view registers for grips and vertices.
@@ -246,7 +246,8 @@ int32_t TCorvaneVect::FindPolylineIntraPoint(int32_t X, int32_t Y)
 TPoint TCorvaneVect::ClampToPicture(TPoint P)
 {
     const TRect a = DrawnArea();
-    return {std::clamp(P.X, a.Left, std::max(a.Left, a.Right - 1)), std::clamp(P.Y, a.Top, std::max(a.Top, a.Bottom - 1))};
+    return {std::clamp(P.X, a.Left, std::max(a.Left, a.Right - 1)),
+            std::clamp(P.Y, a.Top, std::max(a.Top, a.Bottom - 1))};
 }
 
 TPoint TCorvaneVect::DragStep(TPoint Clamped)
@@ -545,6 +546,9 @@ void TCorvaneVect::SelectPress(TShiftState Shift, int32_t X, int32_t Y)
             }
         }
     }
+    int32_t h = -1;
+    if (TCVExtendedObject* e = ExtendedAt(X, Y, h))
+        e->MouseDown(mbLeft, Shift, X, Y);
 }
 
 // Move ---------------------------------------------------------------------------------------------------------------
@@ -570,8 +574,7 @@ void TCorvaneVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y)
             GripDrag(Shift, clamped);
         else if (FMouseInteractVt.Contains(miEditPolyline) && FDragVertex >= 0)
             VertexDrag(clamped);
-        else if (FMouseInteractVt.Contains(miPutPolyLine) && FPolylineEndingMode == cvemMouseUp &&
-                 FInsertHandle >= 0) {
+        else if (FMouseInteractVt.Contains(miPutPolyLine) && FPolylineEndingMode == cvemMouseUp && FInsertHandle >= 0) {
             const TPoint p = PolylinePoint(raw);
             AddPolyLinePoint(FInsertHandle, XScr2Bmp(p.X), YScr2Bmp(p.Y));
             FLastPolylineClick = p;
@@ -620,8 +623,8 @@ void TCorvaneVect::InsertDrag(TShiftState Shift, TPoint Raw, TPoint Clamped)
     case cvkBITMAP:
         if (((Shift.Contains(ssAlt) || ForceAltKey) || FTemplate.AspectRatio) && FTemplate.BitmapIndex >= 0)
             if (TCVBitmap* b = GetObjBitmap(kTemplateObject); b != nullptr && b->GetWidth() > 0)
-                p.Y = qm::TruncToInt32(static_cast<double>(b->GetHeight()) / b->GetWidth() * (p.X - FPress.X) +
-                                       FPress.Y);
+                p.Y =
+                    qm::TruncToInt32(static_cast<double>(b->GetHeight()) / b->GetWidth() * (p.X - FPress.X) + FPress.Y);
         break;
     case cvkRULER:
         if (Shift.Contains(ssCtrl))
@@ -636,8 +639,9 @@ void TCorvaneVect::InsertDrag(TShiftState Shift, TPoint Raw, TPoint Clamped)
     FCurrent = p;
     if (FMouseInteractVt.Contains(miDragLen)) {
         const qm::TUnitCoef coef{FCoefX, FCoefY};
-        FLastMeasured = qm::EdgeLength({static_cast<double>(XScr2Bmp(FPress.X)), static_cast<double>(YScr2Bmp(FPress.Y))},
-                                       {static_cast<double>(XScr2Bmp(p.X)), static_cast<double>(YScr2Bmp(p.Y))}, coef);
+        FLastMeasured =
+            qm::EdgeLength({static_cast<double>(XScr2Bmp(FPress.X)), static_cast<double>(YScr2Bmp(FPress.Y))},
+                           {static_cast<double>(XScr2Bmp(p.X)), static_cast<double>(YScr2Bmp(p.Y))}, coef);
     }
     DrawInsertPreview();
 }
@@ -651,19 +655,23 @@ void TCorvaneVect::GripDrag(TShiftState Shift, TPoint Clamped)
     if (Shift.Contains(ssCtrl) && !FSelection.empty() && IsLineKind(GetObjKind(FSelection[0])) &&
         (FGripping == cvgrTopLeft || FGripping == cvgrBottomRight)) {
         const TCVVObject& o = *GetObj(FSelection[0]);
-        const TPoint other = FGripping == cvgrTopLeft ? TPoint{XBmp2Scr(o.DragStartBox.Right), YBmp2Scr(o.DragStartBox.Bottom)}
-                                                      : TPoint{XBmp2Scr(o.DragStartBox.Left), YBmp2Scr(o.DragStartBox.Top)};
-        const TPoint grabbed = FGripping == cvgrTopLeft ? TPoint{XBmp2Scr(o.DragStartBox.Left), YBmp2Scr(o.DragStartBox.Top)}
-                                                        : TPoint{XBmp2Scr(o.DragStartBox.Right), YBmp2Scr(o.DragStartBox.Bottom)};
+        const TPoint other = FGripping == cvgrTopLeft
+                                 ? TPoint{XBmp2Scr(o.DragStartBox.Right), YBmp2Scr(o.DragStartBox.Bottom)}
+                                 : TPoint{XBmp2Scr(o.DragStartBox.Left), YBmp2Scr(o.DragStartBox.Top)};
+        const TPoint grabbed = FGripping == cvgrTopLeft
+                                   ? TPoint{XBmp2Scr(o.DragStartBox.Left), YBmp2Scr(o.DragStartBox.Top)}
+                                   : TPoint{XBmp2Scr(o.DragStartBox.Right), YBmp2Scr(o.DragStartBox.Bottom)};
         // The dragged end goes where the snapped pointer is; the step is counted from the grabbed end.
         const TPoint target = Snapped(other, Clamped);
         Clamped = {FPress.X + target.X - grabbed.X, FPress.Y + target.Y - grabbed.Y};
     }
+    FCurrent = Clamped;
     const TPoint step = DragStep(Clamped);
     bool moveAllowed = FObjMoveOutsideImage;
     if (!moveAllowed) {
         const TRect box = GetSelectedObjectsRect();
-        moveAllowed = box.Left + step.X >= 0 && box.Top + step.Y >= 0 && box.Right + step.X < GetCVBitmap()->GetWidth() &&
+        moveAllowed = box.Left + step.X >= 0 && box.Top + step.Y >= 0 &&
+                      box.Right + step.X < GetCVBitmap()->GetWidth() &&
                       box.Bottom + step.Y < GetCVBitmap()->GetHeight();
     }
     for (const int32_t h : std::vector<int32_t>(FSelection)) {
@@ -676,14 +684,30 @@ void TCorvaneVect::GripDrag(TShiftState Shift, TPoint Clamped)
         DoObjectMoveResize(h, FGripping, sy, sx);
         if (o->Style.Contains(cvvsSizeable)) {
             switch (FGripping) {
-            case cvgrTopLeft: ChangeObjectCoor(h, sx, sy, 0, 0, keepAspect, FGripping); break;
-            case cvgrBottomRight: ChangeObjectCoor(h, 0, 0, sx, sy, keepAspect, FGripping); break;
-            case cvgrTopRight: ChangeObjectCoor(h, 0, sy, sx, 0, keepAspect, FGripping); break;
-            case cvgrBottomLeft: ChangeObjectCoor(h, sx, 0, 0, sy, keepAspect, FGripping); break;
-            case cvgrLeft: ChangeObjectCoor(h, sx, 0, 0, 0, keepAspect, FGripping); break;
-            case cvgrRight: ChangeObjectCoor(h, 0, 0, sx, 0, keepAspect, FGripping); break;
-            case cvgrUpper: ChangeObjectCoor(h, 0, sy, 0, 0, keepAspect, FGripping); break;
-            case cvgrBottom: ChangeObjectCoor(h, 0, 0, 0, sy, keepAspect, FGripping); break;
+            case cvgrTopLeft:
+                ChangeObjectCoor(h, sx, sy, 0, 0, keepAspect, FGripping);
+                break;
+            case cvgrBottomRight:
+                ChangeObjectCoor(h, 0, 0, sx, sy, keepAspect, FGripping);
+                break;
+            case cvgrTopRight:
+                ChangeObjectCoor(h, 0, sy, sx, 0, keepAspect, FGripping);
+                break;
+            case cvgrBottomLeft:
+                ChangeObjectCoor(h, sx, 0, 0, sy, keepAspect, FGripping);
+                break;
+            case cvgrLeft:
+                ChangeObjectCoor(h, sx, 0, 0, 0, keepAspect, FGripping);
+                break;
+            case cvgrRight:
+                ChangeObjectCoor(h, 0, 0, sx, 0, keepAspect, FGripping);
+                break;
+            case cvgrUpper:
+                ChangeObjectCoor(h, 0, sy, 0, 0, keepAspect, FGripping);
+                break;
+            case cvgrBottom:
+                ChangeObjectCoor(h, 0, 0, 0, sy, keepAspect, FGripping);
+                break;
             case cvgrAngle0:
             case cvgrAngle1:
             case cvgrAngle2: {
@@ -692,7 +716,8 @@ void TCorvaneVect::GripDrag(TShiftState Shift, TPoint Clamped)
                 p.Y += sy;
                 break;
             }
-            default: break;
+            default:
+                break;
             }
         }
         if (o->Style.Contains(cvvsMoveable) && FGripping == cvgrTranslation && moveAllowed)
@@ -709,6 +734,7 @@ void TCorvaneVect::VertexDrag(TPoint Clamped)
     if (o == nullptr || FDragVertex >= static_cast<int32_t>(o->PolylinePoints.size()))
         return;
     MouseMoveScroll();
+    FCurrent = Clamped;
     const TPoint step = DragStep(Clamped);
     double zx = 1, zy = 1;
     CalcZxZyPolyline(*o, zx, zy);
@@ -719,9 +745,9 @@ void TCorvaneVect::VertexDrag(TPoint Clamped)
     RecalcPolylineBox(*o);
     FEditChanged = true;
     FRubberDrawn = true;
-    const TRect both{std::min(before.Left, o->x1) - kVertexRepaintMargin, std::min(before.Top, o->y1) - kVertexRepaintMargin,
-                     std::max(before.Right, o->x2) + kVertexRepaintMargin,
-                     std::max(before.Bottom, o->y2) + kVertexRepaintMargin};
+    const TRect both{
+        std::min(before.Left, o->x1) - kVertexRepaintMargin, std::min(before.Top, o->y1) - kVertexRepaintMargin,
+        std::max(before.Right, o->x2) + kVertexRepaintMargin, std::max(before.Bottom, o->y2) + kVertexRepaintMargin};
     const TRect window{XBmp2Scr(both.Left), YBmp2Scr(both.Top), XBmp2Scr(both.Right), YBmp2Scr(both.Bottom)};
     InvalidateRect(&window);
     Update();
@@ -749,10 +775,10 @@ void TCorvaneVect::RubberBandDrag(TShiftState Shift, TPoint Clamped)
 
 void TCorvaneVect::HoverMove(TShiftState Shift, TPoint Raw)
 {
-    const bool polylineOpen = FMouseInteractVt.Contains(miPutPolyLine) && FInsertHandle >= 0 &&
-                              GetObjKind(FInsertHandle) == cvkPOLYLINE;
-    const bool angleOpen = FMouseInteractVt.Contains(miPutAngle) && FInsertHandle >= 0 &&
-                           GetObjKind(FInsertHandle) == cvkANGLE;
+    const bool polylineOpen =
+        FMouseInteractVt.Contains(miPutPolyLine) && FInsertHandle >= 0 && GetObjKind(FInsertHandle) == cvkPOLYLINE;
+    const bool angleOpen =
+        FMouseInteractVt.Contains(miPutAngle) && FInsertHandle >= 0 && GetObjKind(FInsertHandle) == cvkANGLE;
     if (polylineOpen) {
         if (FPreviewShown)
             DrawLineInserting(FLastPolylineClick.X, FLastPolylineClick.Y, FCurrent.X, FCurrent.Y);
@@ -824,7 +850,8 @@ void TCorvaneVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
     FDoubleClick = Shift.Contains(ssDouble);
     if (Button == mbLeft) {
         FCaptured = false;
-        const bool angleOpen = FInsertHandle >= 0 && GetObjKind(FInsertHandle) == cvkANGLE && IsLiveObject(FInsertHandle);
+        const bool angleOpen =
+            FInsertHandle >= 0 && GetObjKind(FInsertHandle) == cvkANGLE && IsLiveObject(FInsertHandle);
         const bool polylineOpen = FInsertHandle >= 0 && GetObjKind(FInsertHandle) == cvkPOLYLINE &&
                                   IsLiveObject(FInsertHandle) && FPolylineEndingMode != cvemMouseUp;
         if (!angleOpen && !polylineOpen)
@@ -856,8 +883,9 @@ void TCorvaneVect::ReleaseEdit(TShiftState Shift, int32_t X, int32_t Y)
     if (FInsertKind != cvkNONE || (FInsertHandle >= 0 && GetObjKind(FInsertHandle) == cvkPOLYLINE)) {
         FinishInsert();
     } else {
-        const bool editClick = (FMouseInteractVt.Contains(miObjectSelect) || FMouseInteractVt.Contains(miEditPolyline)) &&
-                               FCurrent == FPress && !(FGripping != cvgrNone && (FGripMoved || FGripping != cvgrTranslation));
+        const bool editClick =
+            (FMouseInteractVt.Contains(miObjectSelect) || FMouseInteractVt.Contains(miEditPolyline)) &&
+            FCurrent == FPress && !(FGripping != cvgrNone && (FGripMoved || FGripping != cvgrTranslation));
         if (!editClick) {
             if (FGripping != cvgrNone) {
                 for (const int32_t h : FSelection)
@@ -873,7 +901,8 @@ void TCorvaneVect::ReleaseEdit(TShiftState Shift, int32_t X, int32_t Y)
     }
     if (FDragVertex >= 0 && Shift.Contains(ssCtrl) && FSelection.size() == 1) {
         TCVVObject* o = GetObj(FSelection[0]);
-        if (o != nullptr && o->PolylinePoints.size() > 2 && FDragVertex < static_cast<int32_t>(o->PolylinePoints.size())) {
+        if (o != nullptr && o->PolylinePoints.size() > 2 &&
+            FDragVertex < static_cast<int32_t>(o->PolylinePoints.size())) {
             DoBeforeVectorialChange();
             o->PolylinePoints.erase(o->PolylinePoints.begin() + FDragVertex);
             RecalcPolylineBox(*o);
