@@ -1,5 +1,6 @@
 // Mouse editing of the vector view, driven through the window as a user's mouse drives it: the vector modes, drawing
 // each kind, selection by click and rubber band, grips and vertices, the inverted previews, cursors and events.
+#include "platform/ui/screen.h"
 #include "tests/view/picture/mouse_events.h"
 #include "vector/objects/extended_object.h"
 #include "vector/vector_test_support.h"
@@ -337,6 +338,28 @@ TEST_F(MouseEdit, APressOnASelectedObjectDefersTheSelectionToTheRelease)
     EXPECT_EQ(qm::test::Selection(*view), std::vector<int32_t>{a});
     EXPECT_EQ(view->GetObjUndoCount(), undo) << "a click that changed nothing keeps no undo step";
     EXPECT_EQ(view->GetGripping(), cvgrNone);
+}
+
+// The last scroll step is cut short at the view's edge: the press point must follow the step taken, not the one asked.
+TEST_F(MouseEdit, ADragBeyondTheWindowScrollsAndThePressKeepsItsPicturePixel)
+{
+    view->GetCVBitmap()->AssignImage(*qm::test::SolidBitmap(400, 300, TRGB{255, 255, 255}));
+    view->Update();
+    Paint();
+    view->SetMouseInteractVt(Modes({miPutBox}));
+    const int32_t pressX = view->XScr2Bmp(100), pressY = view->YScr2Bmp(60);
+    mouse.Press(100, 60);
+    qm::SetFixedCursorPos(view->ClientToScreen({view->GetClientWidth() + 40, 60}));
+    mouse.Move(view->GetClientWidth() + 40, 60);
+    int32_t maxX = 0, maxY = 0;
+    view->GetMaxViewXY(maxX, maxY);
+    EXPECT_GT(maxX, 0);
+    EXPECT_EQ(view->GetViewX(), maxX);
+    qm::SetFixedCursorPos(view->ClientToScreen({120, 80}));
+    mouse.Move(120, 80);
+    mouse.Release(120, 80);
+    qm::SetFixedCursorPos(std::nullopt);
+    EXPECT_EQ(view->GetObjRect(0), (TRect{pressX, pressY, view->XScr2Bmp(120), view->YScr2Bmp(80)}));
 }
 
 // A user object that writes down the mouse calls it gets.
