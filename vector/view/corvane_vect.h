@@ -774,7 +774,6 @@ private:
                         TCVVRulerType RulerType, double D1, double D2, TRect& Extent);
 
     // Mouse editing steps (mouse_edit.cpp).
-    void InsertPress(TShiftState Shift, TPoint Raw, TPoint Clamped);
     void AnglePress(TShiftState Shift, TPoint At);
     void PolylinePress(TShiftState Shift, TPoint At);
     void SelectPress(TShiftState Shift, int32_t X, int32_t Y);

@@ -386,7 +386,6 @@ void TCorvaneVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     TCorvaneView::MouseDown(Button, Shift, X, Y);
     FDoubleClick = Shift.Contains(ssDouble);
     const TPoint raw{X, Y};
-    const TPoint clamped = ClampToPicture(raw);
     ClearObjUndoSaved();
     if (Button != mbLeft || GetIsEmpty())
         return;
@@ -420,7 +419,6 @@ void TCorvaneVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
     } else if (FMouseInteractVt.Contains(miObjectSelect)) {
         SelectPress(Shift, X, Y);
     }
-    (void)clamped;
     FCurrent = FPress;
     FDragOffset = {0, 0};
 }
