@@ -117,14 +117,9 @@ int64_t TCVDirectShow::GetFormatTimePerFrame()
 int64_t TCVDirectShow::MeasureTimePerFrame()
 {
     // Frames are watched where the graph keeps them, by their timestamps and count, so a frame the 10 ms looks
-    // miss still counts; a graph that keeps none is watched by its position.
-    const auto look = [this]() -> std::optional<std::pair<int64_t, uint64_t>> {
-        if (const auto frame = FGraph->NewestFrameTime())
-            return frame;
-        if (const std::optional<int64_t> position = FGraph->Position())
-            return std::make_pair(*position, uint64_t{0});
-        return std::nullopt;
-    };
+    // miss still counts. A graph that keeps none cannot be timed: its clock position moves with every look, so
+    // it would measure the looks, not the frames.
+    const auto look = [this] { return FGraph->NewestFrameTime(); };
     const TCVTimeFormat saved = GetXTimeFormat();
     SetXTimeFormat(tfTime);
     FGraph->Run();

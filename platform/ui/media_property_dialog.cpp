@@ -53,7 +53,12 @@ QWidget* MakeEditor(TMediaProperty& Property, std::vector<std::function<void()>>
     spin->setDecimals(Property.Kind == TMediaProperty::Integer ? 0 : 3);
     spin->setRange(Property.Minimum, Property.Maximum);
     spin->setValue(Property.Value);
-    ReadBack.push_back([spin, &Property] { Property.Value = spin->value(); });
+    // The box rounds and clamps what it shows: an untouched box gives back the property's own value, not that.
+    const double shown = spin->value();
+    ReadBack.push_back([spin, shown, &Property] {
+        if (spin->value() != shown)
+            Property.Value = spin->value();
+    });
     return spin;
 }
 

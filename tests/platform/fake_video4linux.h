@@ -48,21 +48,16 @@ struct TFakeVideo4Linux
     uint32_t Audio = 0;
     uint32_t Frequency = 0;
     uint64_t Standard = 0;
-    // A name longer than the kernel's field, written without its terminating zero.
-    bool UnterminatedNames = false;
-    // Every request's code, in order.
-    std::vector<unsigned long> Requests;
 
     template <size_t N>
     void Name(uint8_t (&Field)[N], const std::string& Text) const
     {
         std::memset(Field, 0, N);
-        std::memcpy(Field, Text.data(), std::min(Text.size(), UnterminatedNames ? N : N - 1));
+        std::memcpy(Field, Text.data(), std::min(Text.size(), N - 1));
     }
 
     int Ioctl(unsigned long Code, void* Argument)
     {
-        Requests.push_back(Code);
         switch (Code) {
         case VIDIOC_ENUMINPUT: {
             auto* input = static_cast<v4l2_input*>(Argument);

@@ -392,10 +392,10 @@ void TMediaGraph::Finish(const TMediaGraphPlan& Plan)
         if ((videoCodec = MakeMediaDevice(TMediaDeviceKind::VideoCodec, Plan.VideoCodec->Name, 0)))
             Add(videoCodec, kVideoCodecName);
     FVideoCodec = videoCodec;
-    FAudioCodec = audioCodec;
     if (Plan.AudioCodec)
         if ((audioCodec = MakeMediaDevice(TMediaDeviceKind::AudioCodec, Plan.AudioCodec->Name, 0)))
             Add(audioCodec, kAudioCodecName);
+    FAudioCodec = audioCodec;
     GstElement* mux = nullptr;
     if (Plan.Writer != TMediaWriter::None && !Plan.CaptureFile.empty()) {
         mux = Make(Plan.Writer == TMediaWriter::Avi ? "avimux" : "asfmux");

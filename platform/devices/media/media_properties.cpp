@@ -84,6 +84,18 @@ bool Describe(GObject* Object, GParamSpec* Spec, TMediaProperty& Property)
     return shown;
 }
 
+// Number as a 64-bit integer. The double nearest the type's largest value is one past it (2^63 or 2^64), which
+// would overflow the conversion: the top of the range saturates instead.
+template <class T>
+T Saturated(double Number)
+{
+    if (Number >= static_cast<double>(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    if (Number <= static_cast<double>(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    return static_cast<T>(Number);
+}
+
 bool Assign(GObject* Object, GParamSpec* Spec, const TMediaProperty& Property)
 {
     const GType type = G_PARAM_SPEC_VALUE_TYPE(Spec);
@@ -108,11 +120,17 @@ bool Assign(GObject* Object, GParamSpec* Spec, const TMediaProperty& Property)
             double number = std::clamp(Property.Value, range.Minimum, range.Maximum);
             if (range.Kind == TMediaProperty::Integer)
                 number = std::round(number);
-            GValue from = G_VALUE_INIT;
-            g_value_init(&from, G_TYPE_DOUBLE);
-            g_value_set_double(&from, number);
-            assigned = g_value_transform(&from, &value) != FALSE;
-            g_value_unset(&from);
+            if (type == G_TYPE_INT64)
+                g_value_set_int64(&value, Saturated<gint64>(number));
+            else if (type == G_TYPE_UINT64)
+                g_value_set_uint64(&value, Saturated<guint64>(number));
+            else {
+                GValue from = G_VALUE_INIT;
+                g_value_init(&from, G_TYPE_DOUBLE);
+                g_value_set_double(&from, number);
+                assigned = g_value_transform(&from, &value) != FALSE;
+                g_value_unset(&from);
+            }
         }
     }
     if (assigned)

@@ -1,11 +1,11 @@
 // Video4Linux controls over the kernel's interface (linux/videodev2.h).
 #include "platform/devices/media/video4linux.h"
 
+#include "platform/base/strings.h"
 #include "platform/devices/media/analog_standards.h"
 
 #include <linux/videodev2.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -31,11 +31,9 @@ std::string FieldText(const uint8_t (&Field)[N])
     return std::string(text, strnlen(text, N));
 }
 
-bool Mentions(std::string Text, const char* Word)
+bool Mentions(const std::string& Text, const char* Word)
 {
-    for (char& c : Text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return Text.find(Word) != std::string::npos;
+    return LowerCase(Text).find(Word) != std::string::npos;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Property pages of the media graph object: which element's pages each choice shows, checking without showing,
-// changes applied only when confirmed, the capture card's controls as the crossbar's and tuner's pages, and the
-// DVD graph's pins, which have none.
+// changes applied only when confirmed, the chosen compressors' pages, the capture card's controls as the crossbar's
+// and tuner's pages, and the DVD graph's pins, which have none.
 #include "tests/io/media/fake_dvd_navigator.h"
 #include "tests/io/media/media_test_support.h"
 #include "tests/platform/fake_video4linux.h"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 using namespace qm::test;
@@ -82,6 +83,45 @@ TEST(DirectShowPages, AFileSourcesPagesAreCheckedShownAndChangedWhenConfirmed)
     EXPECT_FALSE(graph.ShowPropertyPages(cvpVideoInput, cvtInput, true)) << "a source has no input";
     EXPECT_FALSE(graph.ShowPropertyPages(cvpVideoCodec, cvtFilter, true)) << "no compressor chosen";
     EXPECT_FALSE(graph.ShowPropertyPages(cvpTuner, cvtFilter, true)) << "no tuner";
+}
+
+// Each compressor has a 64-bit property from its encoder base; set past the top, it stops at the type's largest
+// value, which reads back as the double nearest it.
+TEST(DirectShowPages, TheChosenCompressorsPagesAreFoundAndTheir64BitRangesEndAtTheTop)
+{
+    const TMediaTestBackend backend;
+    TCVDirectShow graph;
+    graph.SetVideoInput(IndexOf(*graph.GetVideoInputs(), kTestCamera));
+    graph.SetAudioInput(IndexOf(*graph.GetAudioInputs(), kTestMicrophone));
+    const int32_t jpeg = IndexOf(*graph.GetVideoCodecs(), "JPEG image encoder");
+    const int32_t flac = IndexOf(*graph.GetAudioCodecs(), "FLAC audio encoder");
+    ASSERT_GE(jpeg, 0) << "gstreamer1.0-plugins-good holds jpegenc";
+    ASSERT_GE(flac, 0) << "gstreamer1.0-plugins-good holds flacenc";
+    graph.SetVideoCodec(jpeg);
+    graph.SetAudioCodec(flac);
+    graph.Connect();
+    ASSERT_TRUE(graph.GetGraphCreated());
+    const struct
+    {
+        TCVPropertyPages Page;
+        const char* Caption;
+        const char* Property;
+        double Top;
+    } cases[] = {
+        {cvpVideoCodec, media::kVideoCodecName, "min-force-key-unit-interval", std::ldexp(1.0, 64)}, // unsigned
+        {cvpAudioCodec, media::kAudioCodecName, "tolerance", std::ldexp(1.0, 63)},                   // signed
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(graph.ShowPropertyPages(c.Page, cvtFilter, true)) << c.Caption;
+        {
+            const TPageAnswer answer(mrOk, c.Property, 1e30);
+            EXPECT_TRUE(graph.ShowPropertyPages(c.Page, cvtFilter, false)) << c.Caption;
+            EXPECT_EQ(answer.Caption, c.Caption);
+        }
+        const TPageAnswer answer(mrCancel);
+        EXPECT_TRUE(graph.ShowPropertyPages(c.Page, cvtFilter, false)) << c.Caption;
+        EXPECT_EQ(answer.ValueOf(c.Property), c.Top) << c.Caption;
+    }
 }
 
 TEST(DirectShowPages, TheCardsControlsAreTheTunersAndCrossbarsPages)

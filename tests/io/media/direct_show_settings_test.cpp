@@ -149,6 +149,18 @@ TEST(DirectShowSettings, AStreamWithoutARateIsTimedByItsFrames)
     EXPECT_EQ(graph.State(), gsPaused);
 }
 
+TEST(DirectShowSettings, AGraphThatKeepsNoFramesIsNotTimedByItsPosition)
+{
+    const TMediaTestBackend backend;
+    uint32_t now = 0;
+    qm::SetTickCountSource([&] { return now += 20; }); // a hundred looks before the limit
+    TCVDirectShow graph;
+    graph.MediaFileName = MediaFixture("norate.webm");
+    graph.Connect(); // neither grabber nor renderer
+    EXPECT_EQ(graph.GetAverageTimePerFrame(), 0) << "the position moves by the looks, not the frames";
+    qm::SetTickCountSource({});
+}
+
 TEST(DirectShowSettings, TimingAGraphWhoseFramesNeverMoveEndsAfterTwoSecondsOfTheClock)
 {
     uint32_t now = 0;
