@@ -5,6 +5,7 @@
 #include "codecs/camera_raw/camera_raw_huffman.h"
 #include "codecs/camera_raw/camera_raw_internal.h"
 #include "codecs/camera_raw/camera_raw_rows.h"
+#include "core/base/numeric.h"
 
 #include <array>
 #include <cstdint>
@@ -14,11 +15,6 @@
 namespace qm::camera_raw {
 
 namespace {
-
-uint32_t ByteSwapped(uint32_t Value)
-{
-    return (Value >> 24) | ((Value >> 8) & 0xFF00) | ((Value << 8) & 0xFF0000) | (Value << 24);
-}
 
 // Rows of Count 16-bit samples, each handed to Place(row, sample index, value).
 template <typename TPlace>
@@ -122,7 +118,7 @@ void f828_unscramble(TCVRawState& State, std::span<uint32_t> Words, bool Start, 
         for (size_t p = 4; p < 127; ++p)
             pad[p] = (pad[p - 4] ^ pad[p - 2]) << 1 | (pad[p - 3] ^ pad[p - 1]) >> 31;
         for (size_t p = 0; p < 127; ++p)
-            pad[p] = ByteSwapped(pad[p]);
+            pad[p] = static_cast<uint32_t>(CVSwapDWord(static_cast<int32_t>(pad[p])));
         State.PadIndex = 127;
     }
     for (uint32_t& word : Words) {
@@ -162,14 +158,16 @@ void f828_keyed_load_raw(TCVRawState& State)
     std::vector<uint32_t> words;
     if (!allocate_buffer(State, words, State.RawWidth / 2, "f828_keyed_load_raw"))
         return;
-    std::vector<uint8_t> bytes(words.size() * 4);
+    TStoredRow bytes;
+    if (!bytes.Allocate(State, int64_t{State.RawWidth} / 2 * 4, "f828_keyed_load_raw"))
+        return;
     int64_t black = 0;
     TLoaderProgress progress(State, State.Height);
     for (int32_t r = 0; r < State.Height; ++r) {
         progress.Step(r);
-        ReadBytes(State.Stream, bytes.data(), static_cast<int32_t>(bytes.size()));
+        bytes.Read(State);
         for (size_t w = 0; w < words.size(); ++w)
-            words[w] = LittleEndian32(bytes.data() + 4 * w);
+            words[w] = LittleEndian32(bytes.Data() + 4 * w);
         f828_unscramble(State, words, r == 0, key);
         for (int32_t c = 0; c < kSamples; ++c) {
             // The unscrambled bytes hold big-endian samples: sample c is bytes 2c and 2c + 1 of the row.

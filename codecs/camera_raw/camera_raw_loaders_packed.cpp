@@ -27,12 +27,12 @@ bool NextEvenThenOdd(int32_t& Row, int32_t Height)
     return true;
 }
 
-// The picture row of stored row I when the first half of the stored rows holds the even picture rows and the
-// second half the odd ones.
+// The picture row of stored row I when the first half of the stored rows, rounded up, holds the even picture rows
+// and the rest the odd ones.
 int32_t InterlacedRow(int32_t I, int32_t Height)
 {
-    const int32_t half = Height / 2;
-    return half == 0 ? I : static_cast<int32_t>(int64_t{I} * 2 % Height) + I / half;
+    const int32_t evenRows = static_cast<int32_t>((int64_t{Height} + 1) / 2);
+    return I < evenRows ? 2 * I : 2 * (I - evenRows) + 1;
 }
 
 // The Canon PowerShot 600 --------------------------------------------------------------------------------------------
@@ -134,7 +134,10 @@ void load_bit_rows(TCVRawState& State, int32_t Samples, int32_t Bits, int32_t Sh
 
 bool stored_rows_fit(TCVRawState& State, int64_t Samples, int64_t Rows, int32_t Bits)
 {
-    if (Samples > 0 && Rows > 0 && pass_buffer_guard(State, (Samples * Rows * Bits + 7) / 8, 8))
+    // Sizes from the file may multiply past 64 bits: such rows fit no stream.
+    int64_t bits = 0;
+    if (Samples > 0 && Rows > 0 && !__builtin_mul_overflow(Samples, Rows, &bits) &&
+        !__builtin_mul_overflow(bits, int64_t{Bits}, &bits) && pass_buffer_guard(State, bits / 8 + (bits % 8 != 0), 8))
         return true;
     abandon_load(State);
     return false;
@@ -248,7 +251,7 @@ void bits10_e950_load_raw(TCVRawState& State)
 {
     constexpr int32_t kRowGap = 28;
     load_bit_rows(
-        State, State.Width, 10, 4, [&](int32_t I) { return static_cast<int32_t>(int64_t{I} * 2 % State.Height); },
+        State, State.Width, 10, 4, [&](int32_t I) { return InterlacedRow(I, State.Height); },
         [&] { skip_bit_bytes(State, kRowGap); });
 }
 

@@ -6,6 +6,7 @@
 #include "codecs/camera_raw/camera_raw_internal.h"
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -37,12 +38,12 @@ class TStoredRow
 {
 public:
     // Rows of Bytes bytes, the buffer holding Padding zero bytes more for a last group the row cuts short. False
-    // (the load given up) when the size cannot be backed by the stream; raises through check_alloc when the
-    // memory is not there.
+    // (the load given up) when the size cannot be backed by the stream or is beyond what one stream read takes;
+    // raises through check_alloc when the memory is not there.
     bool Allocate(TCVRawState& State, int64_t Bytes, std::string_view Stage, int64_t Padding = 0)
     {
         FStored = Bytes;
-        if (Bytes > 0)
+        if (Bytes > 0 && Bytes <= std::numeric_limits<int32_t>::max())
             return allocate_buffer(State, FBytes, Bytes + Padding, Stage);
         abandon_load(State);
         return false;

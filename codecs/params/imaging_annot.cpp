@@ -123,9 +123,9 @@ private:
         const int32_t size = FReader.Int();
         switch (type) {
         case kRecordDefaultBlock:
-            return NamedBlock(FDefaultBlocks);
+            return NamedBlock(false);
         case kRecordMarkBlock:
-            return NamedBlock(FMarkBlocks);
+            return NamedBlock(true);
         case kRecordAttributes:
             if (!FReader.Has(kAttributesSize))
                 return false;
@@ -142,7 +142,8 @@ private:
         }
     }
 
-    bool NamedBlock(TNamedBlocks& Blocks)
+    // A named block, checked whole; only the current mark's blocks are kept, the defaults are read past.
+    bool NamedBlock(bool Keep)
     {
         const size_t lengthFields = FIntegerSize == 0 ? 8 : 4;
         if (!FReader.Has(kNameSize + lengthFields))
@@ -154,21 +155,25 @@ private:
         if (length < 0 || !FReader.Has(static_cast<size_t>(length)))
             return false;
         const std::span<const uint8_t> data = FReader.Take(static_cast<size_t>(length));
+        const auto keep = [&] {
+            if (Keep)
+                FMarkBlocks[name].assign(data.begin(), data.end());
+        };
         const int32_t markType = GetInt(FAttributes, kType);
         if (name == "OiAnoDat") {
             if (markType == cvmLine || markType == cvmFreehand) {
                 if (!PointBlockFits(data))
                     return false;
-                Blocks[name].assign(data.begin(), data.end());
+                keep();
             } else if (markType == cvmImage || markType == 2 || markType == 12) {
-                Blocks[name].assign(data.begin(), data.end());
+                keep();
             }
         } else if (name == "OiAnText") {
             if (!TextBlockFits(data))
                 return false;
-            Blocks[name].assign(data.begin(), data.end());
+            keep();
         } else if (name == "OiFilNam" || name == "OiGroup" || name == "OiIndex" || name == "OiDIB") {
-            Blocks[name].assign(data.begin(), data.end());
+            keep();
         }
         return true;
     }
@@ -232,7 +237,6 @@ private:
     TCVImagingAnnot& FAnnot;
     int32_t FIntegerSize = 1;
     TCVMarkAttributes FAttributes{};
-    TNamedBlocks FDefaultBlocks;
     TNamedBlocks FMarkBlocks;
 };
 

@@ -32,9 +32,10 @@ TCVVectorServices& VectorServicesOf(TCVViewServices& View)
     return *services;
 }
 
-TPoint Offset(const TPoint& P, int32_t Dx, int32_t Dy)
+// Points and bounds come from the file: the sum is taken in 64 bits and held in the 32-bit range.
+TPoint Offset(const TPoint& P, int64_t Dx, int64_t Dy)
 {
-    return TPoint{P.X + Dx, P.Y + Dy};
+    return TPoint{qm::ClampToInt32(P.X + Dx), qm::ClampToInt32(P.Y + Dy)};
 }
 
 TRect Normalised(const TRect& R)
@@ -82,7 +83,7 @@ void SetMemo(TCVVectorServices& V, int32_t H, const TCVImagingObject& Mark)
         SetBrush(V, H, bsClear);
     }
     V.SetObjMemoBorderStyle(H, psClear);
-    V.SetObjFontHeight(H, -qm::RoundToInt32(Mark.Field(kFontHeight) / 72.0 * ScreenResolution()));
+    V.SetObjFontHeight(H, qm::RoundToInt32(-(Mark.Field(kFontHeight) / 72.0 * ScreenResolution())));
     V.SetObjFontName(H, Mark.GetFaceName());
     const LOGFONTA font = FontOf(Mark);
     V.SetObjFontStyles(H, CVExtractStylesFromLogFont(&font));
@@ -176,7 +177,8 @@ std::string WithCarriageReturns(const std::string& Text)
 
 void SetFont(TCVImagingObject& Mark, TCVVectorServices& V, int32_t H)
 {
-    Mark.SetField(kFontHeight, -qm::RoundToInt32(V.GetObjFontHeight(H) / static_cast<double>(ScreenResolution()) * 72));
+    Mark.SetField(kFontHeight,
+                  qm::RoundToInt32(-(V.GetObjFontHeight(H) / static_cast<double>(ScreenResolution()) * 72)));
     const std::string name = V.GetObjFontName(H).substr(0, kFontFaceNameSize - 1);
     std::memcpy(Mark.Attributes.data() + kFontFaceName, name.data(), name.size());
     const TFontStyles styles = V.GetObjFontStyles(H);
@@ -202,8 +204,8 @@ std::unique_ptr<TCVImagingObject> MarkOf(TCVVectorServices& V, int32_t H)
         mark->SetColour(1, ColorToRGB(V.GetObjPenColor(H)));
         mark->SetField(kLineSize, V.GetObjPenWidth(H));
         mark->SetFlag(kHighlighting, V.GetObjTransparency(H) < kHighlightedBelow);
-        mark->Points = {Offset(TPoint{rect.Left, rect.Top}, -bounds.Left, -bounds.Top),
-                        Offset(TPoint{rect.Right, rect.Bottom}, -bounds.Left, -bounds.Top)};
+        mark->Points = {Offset(TPoint{rect.Left, rect.Top}, -int64_t{bounds.Left}, -int64_t{bounds.Top}),
+                        Offset(TPoint{rect.Right, rect.Bottom}, -int64_t{bounds.Left}, -int64_t{bounds.Top})};
         break;
     case cvkBOX:
         if (V.GetObjBrushStyle(H) == bsClear) {
@@ -245,7 +247,7 @@ std::unique_ptr<TCVImagingObject> MarkOf(TCVVectorServices& V, int32_t H)
         for (int32_t i = 0; i < count; ++i) {
             TPoint p{};
             if (V.GetObjPolylinePoints(H, i, p))
-                mark->Points.push_back(Offset(p, -bounds.Left, -bounds.Top));
+                mark->Points.push_back(Offset(p, -int64_t{bounds.Left}, -int64_t{bounds.Top}));
         }
         break;
     }

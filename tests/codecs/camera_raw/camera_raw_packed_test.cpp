@@ -3,6 +3,7 @@
 // shifted as the loader's layout says, with the black level where it sums one.
 #include "codecs/camera_raw/camera_raw.h"
 #include "codecs/camera_raw/camera_raw_huffman.h"
+#include "codecs/camera_raw/camera_raw_rows.h"
 
 #include "camera_raw_builder.h"
 #include "camera_raw_dcraw.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -200,6 +202,15 @@ TPackedCase Bits10E950()
             }};
 }
 
+TPackedCase Bits10E950EvenHeight()
+{
+    // Stored rows 0 to 3 go to picture rows 0, 2, 1, 3.
+    return {
+        "e950 even height", bits10_e950_load_raw, Size(4, 8), BitRows(4, 8, 10, 28), 10, 4, [](int32_t r, int32_t c) {
+            return std::array<int32_t, 2>{EvenThenOddStored(r, 4), c};
+        }};
+}
+
 TPackedCase Bits12Interlaced()
 {
     // Even rows from the data's start, odd ones from the next multiple of 2048 bytes past 8 x 4 x 3 / 4.
@@ -224,6 +235,20 @@ TPackedCase NikonE()
             2,
             [](int32_t r, int32_t c) {
                 return std::array<int32_t, 2>{r / 2 + (r % 2) * 2, c};
+            }};
+}
+
+TPackedCase NikonEOddHeight()
+{
+    // From the E5000 on the rows follow each other: three even picture rows, then two odd ones.
+    return {"bits12_nikon E odd height",
+            bits12_nikon_load_raw,
+            Size(5, 8, 0, [](TCVRawState& s) { SetText(s.Model, "E5700"); }),
+            BitRows(5, 8, 12, 0),
+            12,
+            2,
+            [](int32_t r, int32_t c) {
+                return std::array<int32_t, 2>{EvenThenOddStored(r, 5), c};
             }};
 }
 
@@ -427,8 +452,10 @@ TEST(CameraRawPacked, EachLoaderPlacesItsPackedSamples)
         E2100(),
         Bits12Packed(),
         Bits10E950(),
+        Bits10E950EvenHeight(),
         Bits12Interlaced(),
         NikonE(),
+        NikonEOddHeight(),
         NikonPadded(),
         Unpacked("be16", unpacked_be16_load_raw, true, 16, 0),
         Unpacked("be_lo12", unpacked_be_lo12_load_raw, true, 12, 2),
@@ -637,6 +664,35 @@ TEST(CameraRawPacked, StoredRowsTheFileCannotHoldGiveUpTheLoad)
         EXPECT_TRUE(load.Aborted);
         EXPECT_TRUE(load.State->LoadAbandoned);
     }
+}
+
+// True when Call, run on a state over StreamBytes zero bytes, gives up the load.
+template <typename TCall>
+bool GivesUp(size_t StreamBytes, TCall Call)
+{
+    const TBytes file(StreamBytes, 0);
+    TCVMemStream stream(file.data(), static_cast<int32_t>(file.size()));
+    const auto state = MakeRawState();
+    std::atomic<bool> aborted{false};
+    state->Stream = &stream;
+    state->StreamSize = static_cast<int64_t>(file.size());
+    state->Progress.AbortFlag = &aborted;
+    Call(*state);
+    return state->LoadAbandoned && aborted;
+}
+
+TEST(CameraRawPacked, StoredRowSizesPastTheIntegerRangeGiveUpTheLoad)
+{
+    // Samples x rows x bits beyond 64 bits: the first wraps to a few bytes that would pass the guard.
+    EXPECT_TRUE(GivesUp(64, [](TCVRawState& s) { stored_rows_fit(s, (int64_t{1} << 62) + 1, 4, 1); }));
+    EXPECT_TRUE(GivesUp(64, [](TCVRawState& s) { stored_rows_fit(s, 2147483647, 2147483647, 16); }));
+    EXPECT_FALSE(GivesUp(64, [](TCVRawState& s) { stored_rows_fit(s, 8, 4, 12); })) << "48 bytes fit";
+    // A row of 2^31 bytes that enough stream would back, but that one stream read cannot fill.
+    EXPECT_TRUE(GivesUp(size_t{9} << 20, [](TCVRawState& s) {
+        TStoredRow row;
+        if (row.Allocate(s, int64_t{1} << 31, "test"))
+            row.Read(s);
+    }));
 }
 
 // An independent decoder -----------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -223,6 +224,51 @@ TEST_F(ImagingAnnotVector, ViewObjectsMakeMarksAsTheirSettingsSay)
     ASSERT_EQ(p.GetBounds().Left, 20);
     ASSERT_EQ(p.GetBounds().Top, 40);
     EXPECT_EQ(p.Points, (std::vector<TPoint>{{10, 0}, {0, 20}, {5, 5}}));
+}
+
+// Points, bounds and font heights come from the file as they are: sums and negations at the ends of the 32-bit
+// range are held in it instead of wrapping.
+TEST_F(ImagingAnnotVector, ValuesAtTheIntegerEndsAreHeldInRange)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    TCVImagingAnnot annot(nullptr);
+    TCVImagingObject* line = annot.AddObject(NewMark(cvmLine, {kMax - 5, kMin, kMax, kMin + 5}, 0x0000FF));
+    line->Points = {{kMax, kMin}, {-5, 5}};
+    TCVImagingObject* freehand = annot.AddObject(NewMark(cvmFreehand, {kMin, kMax, kMin, kMax}, 0x00FF00));
+    freehand->Points = {{kMin, kMax}, {5, 5}};
+    TCVImagingObject* text = annot.AddObject(NewMark(cvmTypedText, {0, 0, 90, 30}, 0));
+    text->SetField(kFontHeight, kMin);
+    text->Text = "low";
+
+    annot.CopyToTCorvaneVect(vect.get());
+    ASSERT_EQ(vect->ObjectsCount(), 3);
+    EXPECT_EQ(vect->GetObjRect(vect->GetObjFromIndex(0)), (TRect{kMax, kMin, kMax - 10, kMin + 5}));
+    TPoint p;
+    ASSERT_TRUE(vect->GetObjPolylinePoints(vect->GetObjFromIndex(1), 0, p));
+    EXPECT_EQ(p, (TPoint{kMin, kMax}));
+    ASSERT_TRUE(vect->GetObjPolylinePoints(vect->GetObjFromIndex(1), 1, p));
+    EXPECT_EQ(p, (TPoint{kMin + 5, kMax}));
+    EXPECT_EQ(vect->GetObjFontHeight(vect->GetObjFromIndex(2)), kMax) << "the negated height, held in range";
+
+    // Back from the view: bounds at the ends are subtracted, and a font height that reaches the lowest number of
+    // points is negated.
+    vect->SetObjFontHeight(vect->GetObjFromIndex(2), kMin);
+    qm::SetScreenPixelsPerInch(36);
+    TCVImagingAnnot back(nullptr);
+    back.CopyFromTCorvaneVect(vect.get());
+    ASSERT_EQ(back.GetObjectsCount(), 3);
+    EXPECT_EQ(back.GetObject(0)->Points, (std::vector<TPoint>{{10, 0}, {0, 5}}));
+    // The view keeps its own margin on a polyline's bottom edge: only the columns are known exactly.
+    const std::vector<TPoint>& freehandBack = back.GetObject(1)->Points;
+    ASSERT_EQ(freehandBack.size(), 2u);
+    EXPECT_EQ(freehandBack[0].X, 0);
+    EXPECT_EQ(freehandBack[1].X, 5);
+    EXPECT_EQ(freehandBack[0].Y, freehandBack[1].Y);
+    EXPECT_EQ(back.GetObject(2)->Field(kFontHeight), kMax);
+
+    auto picture = qm::test::SolidBitmap(20, 20, TRGB{255, 255, 255});
+    annot.DrawToBitmap(*picture, true);
 }
 
 // An I/O component as the parameters see it, attached to a view.
