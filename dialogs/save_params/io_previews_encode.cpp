@@ -89,10 +89,7 @@ void TfIOPreviews::applyAct()
         }
     }
     ProgressBar1->SetPosition(0);
-    Corvane2->LockPaint();
-    Corvane2->SetZoom(Corvane1->GetZoomX());
-    Corvane2->SetViewXY(Corvane1->GetViewX(), Corvane1->GetViewY());
-    Corvane2->UnLockPaint();
+    Corvane1ViewChange();
 }
 
 void TfIOPreviews::ShowCompressedSize(int64_t Size)
