@@ -49,19 +49,6 @@ std::string Word(TMsgLanguageWords Word, TMsgLanguage Language)
     return cvmsgUtf8(Word, Language);
 }
 
-// The hourglass for the life of the scope.
-class THourGlass
-{
-public:
-    THourGlass() : FSaved(Screen()->GetCursor()) { Screen()->SetCursor(crHourGlass); }
-    ~THourGlass() { Screen()->SetCursor(FSaved); }
-    THourGlass(const THourGlass&) = delete;
-    THourGlass& operator=(const THourGlass&) = delete;
-
-private:
-    TCursor FSaved;
-};
-
 // The printer's job for the life of the scope: the document is sent by End; a scope left any other way (a failed
 // drawing, an exception) abandons the job instead of leaving it open for the next print.
 class TPrintJob
@@ -241,7 +228,7 @@ bool TfcvPrnFormBase::PrintPreview(TObject* Sender)
         return false;
     const qm::print::TPageChoice c = Layout();
     const qm::TPrintPageLayout& p = c.Page;
-    const THourGlass hourGlass;
+    const qm::TScreenCursorScope hourglass;
     TCorvaneIO* io = fIO;
     TComponentPtr<TCorvaneVect> annotated;
     if (fPrintAnnotations) {
