@@ -246,7 +246,15 @@ public:
         qm::PutLong(b, static_cast<uint32_t>(Value));
         Bytes(b);
     }
-    void Bytes(std::span<const uint8_t> Data) { FBlock.insert(FBlock.end(), Data.begin(), Data.end()); }
+    // Grown, then copied: GCC 12 warns of a false overflow when a span is inserted at the end.
+    void Bytes(std::span<const uint8_t> Data)
+    {
+        if (Data.empty())
+            return;
+        const size_t at = FBlock.size();
+        FBlock.resize(at + Data.size());
+        std::memcpy(FBlock.data() + at, Data.data(), Data.size());
+    }
     // A named-block record of Type; its length field counts the data's bytes.
     void NamedBlock(int32_t Type, const char* Name, std::span<const uint8_t> Data)
     {

@@ -394,23 +394,29 @@ void TfcvPrnForm2::ComboBox2Change()
 
 void TfcvPrnForm2::SetLanguage_units()
 {
-    if (IsCentimetres(fMeasureUnit)) {
-        MarginsGroup->SetCaption(" " + Word(CVMSG_MARGINS, fLanguage) + " (cm) ");
-        WidthUnitLabel->SetCaption("cm");
-        HeightUnitLabel->SetCaption("cm");
-    } else {
-        const std::string inches = Word(CVMSG_INCHES, fLanguage);
-        MarginsGroup->SetCaption(" " + Word(CVMSG_MARGINS, fLanguage) + " (" + inches + ") ");
-        WidthUnitLabel->SetCaption(inches);
-        HeightUnitLabel->SetCaption(inches);
-    }
+    const std::string unit = IsCentimetres(fMeasureUnit) ? std::string("cm") : Word(CVMSG_INCHES, fLanguage);
+    // Appended in place: GCC 12 warns of a false overlap in a chain of concatenations.
+    std::string margins = " ";
+    margins += Word(CVMSG_MARGINS, fLanguage);
+    margins += " (";
+    margins += unit;
+    margins += ") ";
+    MarginsGroup->SetCaption(margins);
+    WidthUnitLabel->SetCaption(unit);
+    HeightUnitLabel->SetCaption(unit);
 }
 
 void TfcvPrnForm2::SetLanguage(TMsgLanguage Language)
 {
     fLanguage = Language;
     const auto word = [Language](TMsgLanguageWords W) { return Word(W, Language); };
-    const auto group = [&](TMsgLanguageWords W) { return " " + word(W) + " "; };
+    // Appended in place: GCC 12 warns of a false overlap in a chain of concatenations.
+    const auto group = [&](TMsgLanguageWords W) {
+        std::string caption = " ";
+        caption += word(W);
+        caption += ' ';
+        return caption;
+    };
     SetCaption(word(CVMSG_PRINT));
     constexpr std::array<TMsgLanguageWords, 4> kMarginWords{CVMSG_TOP, CVMSG_LEFT, CVMSG_RIGHT, CVMSG_BOTTOM};
     for (size_t i = 0; i < MarginLabels.size(); ++i)

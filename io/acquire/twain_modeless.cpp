@@ -18,6 +18,8 @@ void CloseSession(std::unique_ptr<TCVTWainSession> Session)
 {
     CVTW_Log("_CVTWAINAcquireClose : begin");
     TCVTWainSession& s = *Session;
+    if (s.Shared != nullptr && s.Shared->Modeless == s.ProxyObject)
+        s.Shared->Modeless = nullptr;
     CVTW_DisableSource(s);
     CVTW_CloseSource(s);
     CVTW_CloseSourceManager(s, s.ParentWindow);
@@ -105,6 +107,7 @@ TCVTWainSession* CVTWAINAcquireOpen(std::function<void()> CloseCallBack, TCVTWai
         if (CVTW_OpenSourceManager(s, s.ProxyHandle)) {
             if (CVTW_OpenSource(s)) {
                 if (CVTW_SetCapabilities(s) && CVTW_EnableSource(s, s.ProxyHandle)) {
+                    Shared.Modeless = proxy;
                     CVTW_Log("CVTWAINAcquireOpen : result=  " + AddressOf(&s));
                     return &s;
                 }
@@ -124,7 +127,13 @@ void CVTWAINAcquireClose(TCVTWainSession*& Session)
     CVTW_Log("CVTWAINAcquireClose : begin");
     TCVTWainSession* s = Session;
     Session = nullptr;
-    if (s != nullptr && s->ProxyObject != nullptr)
-        s->ProxyObject->Free();
+    if (s != nullptr && s->ProxyObject != nullptr) {
+        // Called from the page callback, the transfer still uses the session: the window frees it once the
+        // message that carried the transfer is handled.
+        if (s->Busy)
+            s->ReleaseRequested = true;
+        else
+            s->ProxyObject->Free();
+    }
     CVTW_Log("CVTWAINAcquireClose : end");
 }

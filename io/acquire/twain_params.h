@@ -16,6 +16,7 @@
 #include <vector>
 
 class TComponent;
+class TCVProxyWin;
 
 // The colour filter a scanner applies: every value but the first is the TWAIN filter value plus 1.
 enum TCVTWFilter : uint8_t
@@ -93,6 +94,9 @@ struct TCVTWainShared
     bool Library = false;
     decltype(&qm::twain::DSM_Entry) Entry = nullptr;
     HWND Proxy = 0;
+    // The window of the open modeless session: it uses these parameters until it closes, so freeing the
+    // resources closes it first.
+    TCVProxyWin* Modeless = nullptr;
 };
 
 // One source as the source manager lists it: its identity record.

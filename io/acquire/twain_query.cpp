@@ -1,5 +1,6 @@
 #include "io/acquire/twain_query.h"
 
+#include "io/acquire/twain_modeless.h"
 #include "io/acquire/twain_session.h"
 #include "platform/base/movable_blocks.h"
 #include "platform/ui/twain/twain_records.h"
@@ -7,7 +8,6 @@
 
 #include <functional>
 #include <optional>
-#include <tuple>
 #include <utility>
 
 using namespace qm::twain;
@@ -53,13 +53,14 @@ std::string ProductNameOf(const TCVTWainIdentity& Identity)
     return id ? id->ProductName : std::string();
 }
 
-// The manager's answer to an identity request: the product name, whatever the call's outcome, and whether it
-// succeeded.
-std::pair<std::string, bool> AskIdentity(TCVTWainSession& S, uint16_t MSG)
+// The product name the manager answers an identity request with; none when the call failed (or was cancelled),
+// whatever the manager left in the record.
+std::optional<std::string> AskIdentity(TCVTWainSession& S, uint16_t MSG)
 {
     TCVTWainIdentity id{};
-    const bool ok = CVTW_Mgr(S, DG_CONTROL, DAT_IDENTITY, MSG, id);
-    return {ProductNameOf(id), ok};
+    if (!CVTW_Mgr(S, DG_CONTROL, DAT_IDENTITY, MSG, id))
+        return std::nullopt;
+    return ProductNameOf(id);
 }
 
 // A list from a container: an array's items, an enumeration's items and current value, a one value as the one
@@ -206,11 +207,8 @@ void CVTW_GetSourceList(std::vector<TCVTWainIdentity>& List, TCVTWainShared& Sha
 std::string CVTW_GetDefaultSource(TCVTWainShared& Shared, HWND Owner)
 {
     std::string name;
-    RunQuery(Shared, Owner, nullptr, [&](TCVTWainSession& S) {
-        const auto [product, ok] = AskIdentity(S, MSG_GETDEFAULT);
-        if (ok)
-            name = product;
-    });
+    RunQuery(Shared, Owner, nullptr,
+             [&](TCVTWainSession& S) { name = AskIdentity(S, MSG_GETDEFAULT).value_or(std::string()); });
     return name;
 }
 
@@ -218,8 +216,11 @@ bool CVTW_SelectImageSource(std::string& Name, TCVTWainShared& Shared, HWND Owne
 {
     bool chosen = false;
     Name.clear();
-    RunQuery(Shared, Owner, nullptr,
-             [&](TCVTWainSession& S) { std::tie(Name, chosen) = AskIdentity(S, MSG_USERSELECT); });
+    RunQuery(Shared, Owner, nullptr, [&](TCVTWainSession& S) {
+        const std::optional<std::string> product = AskIdentity(S, MSG_USERSELECT);
+        chosen = product.has_value();
+        Name = product.value_or(std::string());
+    });
     return chosen;
 }
 
@@ -229,6 +230,8 @@ void CVTW_FreeResources(TCVTWainShared& Shared, HWND Owner)
     CVTW_InitSession(s);
     s.OwnerWindow = Owner;
     s.Shared = &Shared;
+    if (Shared.Modeless != nullptr)
+        Shared.Modeless->Free();
     if (Shared.Proxy != 0)
         DestroyProxyWindow(s, true);
     if (Shared.Library)

@@ -17,7 +17,8 @@ std::string CVTW_GetDefaultSource(TCVTWainShared& Shared, HWND Owner);
 // Shows the source manager's dialog for choosing a source. Name receives the chosen source's name (empty after a
 // cancel); true when the user chose one.
 bool CVTW_SelectImageSource(std::string& Name, TCVTWainShared& Shared, HWND Owner);
-// Destroys the kept proxy window and unloads the kept source manager; nothing when none is kept.
+// Closes the open modeless session, destroys the kept proxy window and unloads the kept source manager; nothing
+// when none is kept.
 void CVTW_FreeResources(TCVTWainShared& Shared, HWND Owner);
 // Opens the selected source without showing anything and reads every capability into Caps, putting defaults where
 // one cannot be read; the lists' change flags are cleared (values read are no requests). False when the source

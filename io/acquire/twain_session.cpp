@@ -339,8 +339,9 @@ bool CVTW_EnableSource(TCVTWainSession& S, HWND Window)
     // The user works only with the source's dialog while the source is enabled.
     EnableRecordedWindows(S);
     S.DisabledWindows = qm::DisableTaskWindows(0);
+    // A source may enable with a changed setting; any other answer, known or not, leaves it at 4.
     UserInterfaceCall(S, MSG_ENABLEDS);
-    if (S.ReturnCode != TWRC_FAILURE && S.ReturnCode != TWRC_CANCEL)
+    if (S.ReturnCode == TWRC_SUCCESS || S.ReturnCode == TWRC_CHECKSTATUS)
         S.State = 5;
     return LogOutcome("CVTW_EnableSource", S.State == 5);
 }

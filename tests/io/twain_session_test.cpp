@@ -278,6 +278,13 @@ TEST_F(TwainSession, TheWindowsComeBackOnEveryWayOut)
              return std::nullopt;
          },
          false},
+        {"enabling answered with an unknown code", mrOk,
+         [](const TCall& C) -> std::optional<uint16_t> {
+             if (Is(C, DAT_USERINTERFACE, MSG_ENABLEDS))
+                 return 99;
+             return std::nullopt;
+         },
+         false},
         {"the manager throwing in the loop", mrOk,
          [](const TCall& C) -> std::optional<uint16_t> {
              if (C.DAT == DAT_IMAGEINFO)
@@ -292,8 +299,11 @@ TEST_F(TwainSession, TheWindowsComeBackOnEveryWayOut)
         SetActiveWindow(form->GetHandle());
         bool disabledMeanwhile = false;
         gAnswer = [&](const TCall& C) -> std::optional<uint16_t> {
-            if (Is(C, DAT_USERINTERFACE, MSG_ENABLEDS))
+            if (Is(C, DAT_USERINTERFACE, MSG_ENABLEDS)) {
                 disabledMeanwhile = !form->GetEnabled() && !IsWindowEnabled(form->GetHandle());
+                // As the source's dialog would: the window active before has to be made so again.
+                SetActiveWindow(Params.SharedSession.Proxy);
+            }
             return c.Answer ? c.Answer(C) : std::nullopt;
         };
         qm::SetModalAnswer([&](TObject&) { return c.Dialog; });
@@ -422,6 +432,20 @@ TEST_F(TwainSession, QuerySessionsLogTheirStepsAndKeepTheManagerAndTheWindow)
     qm::SetModalAnswer([](TObject&) { return mrCancel; });
     EXPECT_FALSE(CVTW_SelectImageSource(chosen, Params.SharedSession, 0));
     EXPECT_EQ(chosen, "");
+    // A manager that leaves an identity behind when the user cancels gives no name all the same.
+    UseSeam();
+    gAnswer = [](const TCall& C) -> std::optional<uint16_t> {
+        if (!Is(C, DAT_IDENTITY, MSG_USERSELECT))
+            return std::nullopt;
+        TIdentity id;
+        id.ProductName = "left behind";
+        WriteIdentity(id, C.Data);
+        return TWRC_CANCEL;
+    };
+    chosen = "before";
+    EXPECT_FALSE(CVTW_SelectImageSource(chosen, Params.SharedSession, 0));
+    EXPECT_EQ(chosen, "");
+    gAnswer = nullptr;
     qm::SetModalAnswer([](TObject& W) {
         dynamic_cast<TTwainSelectSourceDialog&>(W).Chosen = 1;
         return mrOk;
@@ -524,6 +548,54 @@ TEST_F(TwainSession, AModelessAcquisitionDeliversPagesInTheApplicationsLoopAndEn
     EXPECT_EQ(CVTWAINAcquireOpen([&] { ++closed; }, {}, Params, Params.SharedSession, nullptr, form.get(), false),
               nullptr);
     EXPECT_EQ(closed, 2);
+}
+
+TEST_F(TwainSession, AModelessSessionClosedFromItsPageCallbackEndsOnceThePageIsHandled)
+{
+    TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
+    form->Show();
+    int32_t pages = 0;
+    int32_t closed = 0;
+    TCVTWainSession* s = nullptr;
+    s = CVTWAINAcquireOpen([&] { ++closed; },
+                           [&](TCVBitmap&, TIOParamsVals*&) {
+                               ++pages;
+                               CVTWAINAcquireClose(s);
+                               EXPECT_EQ(closed, 0) << "the transfer still runs";
+                           },
+                           Params, Params.SharedSession, nullptr, form.get(), false);
+    ASSERT_NE(s, nullptr);
+    const HWND proxy = s->ProxyHandle;
+    Application()->ProcessMessages();
+    Application()->ProcessMessages();
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(s, nullptr);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(IsWindow(proxy));
+    EXPECT_TRUE(form->GetEnabled());
+}
+
+TEST_F(TwainSession, ParametersDestroyedUnderAnOpenModelessSessionCloseItFirst)
+{
+    TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
+    form->Show();
+    int32_t closed = 0;
+    HWND proxy = 0;
+    {
+        TCVTWainParams own(nullptr);
+        own.ShowSourceUI = false;
+        TCVTWainSession* s =
+            CVTWAINAcquireOpen([&] { ++closed; }, {}, own, own.SharedSession, nullptr, form.get(), false);
+        ASSERT_NE(s, nullptr);
+        proxy = s->ProxyHandle;
+        EXPECT_EQ(own.SharedSession.Modeless, s->ProxyObject);
+    }
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(IsWindow(proxy));
+    EXPECT_TRUE(form->GetEnabled());
+    // Nothing of the session is left to run in the loop.
+    Application()->ProcessMessages();
+    EXPECT_EQ(closed, 1);
 }
 
 } // namespace

@@ -46,14 +46,14 @@ void TCorvaneVect::Assign(TObject* Source)
 {
     TCorvaneView::Assign(Source);
     if (Source == nullptr) {
-        CancelInteractions();
+        CancelInteracts();
         RemoveAllObjects();
         return;
     }
     auto* source = dynamic_cast<TCorvaneVect*>(Source);
     if (source == nullptr || source == this)
         return;
-    CancelInteractions();
+    CancelInteracts();
     RemoveAllObjects();
     source->CopyAllObjectsTo(*this);
     SetScale(source->GetScale());

@@ -53,6 +53,15 @@ enum TCVMouseInteractVtItems : uint8_t
 };
 using TCVMouseInteractVt = TSet<TCVMouseInteractVtItems, 32>;
 
+// How a polyline drawn with the mouse ends: on a double click, only by the program, or when the button comes up
+// (drawn freehand while it is held).
+enum TCVPolylineEndingMode : uint8_t
+{
+    cvemDoubleClick,
+    cvemManual,
+    cvemMouseUp,
+};
+
 enum TCVVUndoMode : uint8_t
 {
     cvumSeparated,
@@ -192,7 +201,8 @@ public:
     void ObjUnLockPaint() { --FObjPaintLock; }
     int32_t GetObjPaintLock() const { return FObjPaintLock; }
     TCVMouseInteractVt GetMouseInteractVt() const { return FMouseInteractVt; }
-    void SetMouseInteractVt(TCVMouseInteractVt Value) { FMouseInteractVt = Value; }
+    // Keeps one insertion mode at a time: the first newly added one in the modes' priority order (mouse_edit.cpp).
+    void SetMouseInteractVt(TCVMouseInteractVt Value);
     // The user factor applied to every measurement (0 makes every measure 0).
     double GetScale() const { return FScale; }
     void SetScale(double Value);
@@ -564,6 +574,49 @@ public:
                           int32_t& CX, int32_t& CY);
     void RotateObjectEx(TCVVObject& Obj, double Angle, double Sin, double Cos, int32_t CX, int32_t CY);
 
+    // Mouse editing (mouse_edit.cpp) ----------------------------------------------------------------------------------
+    bool GetObjRubberBandSelect() const { return FObjRubberBandSelect; }
+    void SetObjRubberBandSelect(bool Value) { FObjRubberBandSelect = Value; }
+    bool GetObjMoveOutsideImage() const { return FObjMoveOutsideImage; }
+    void SetObjMoveOutsideImage(bool Value) { FObjMoveOutsideImage = Value; }
+    bool GetCenterNewObjects() const { return FCenterNewObjects; }
+    void SetCenterNewObjects(bool Value) { FCenterNewObjects = Value; }
+    bool GetObjEditNewText() const { return FObjEditNewText; }
+    void SetObjEditNewText(bool Value) { FObjEditNewText = Value; }
+    TCVPolylineEndingMode GetPolylineEndingMode() const { return FPolylineEndingMode; }
+    void SetPolylineEndingMode(TCVPolylineEndingMode Value) { FPolylineEndingMode = Value; }
+    bool GetPolylinePointsOutside() const { return FPolylinePointsOutside; }
+    void SetPolylinePointsOutside(bool Value) { FPolylinePointsOutside = Value; }
+    // A non-empty view mode set leaves only the measuring and unstamp vector modes.
+    void SetMouseInteract(TCVMouseInteract Value) override;
+    // Drops the kind being inserted, the grip and the object under the mouse, and ends text editing; a polyline
+    // or angle under construction stays in the store as it is.
+    void CancelInteracts();
+    // Moves the box edges by the offsets; KeepAspect keeps the DragStartBox's proportions for the corner grips.
+    void ChangeObjectCoor(int32_t HObj, int32_t Dx1, int32_t Dy1, int32_t Dx2, int32_t Dy2, bool KeepAspect,
+                          TCVVGripping Grip);
+    // The box, and an angle's set points, move by (Dx, Dy).
+    void TraslateObject(int32_t HObj, int32_t Dx, int32_t Dy);
+    // With exactly one selected polyline: the vertex within 3 window pixels of window point (X, Y), or the segment
+    // nearer than 1.5 window pixels (the closing one last); -1 when none.
+    int32_t FindPolylinePoint(int32_t X, int32_t Y);
+    int32_t FindPolylineIntraPoint(int32_t X, int32_t Y);
+    // Rubber-band previews in window pixels with the inverting pen: drawn twice they vanish.
+    void DrawLineInserting(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    void DrawBoxInserting(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    void DrawEllipseInserting(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    void DrawRulerInserting(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    void DrawAngleInserting(int32_t X, int32_t Y);
+    // The automatic scroll moved the picture by (DX, DY): the points kept in window pixels follow.
+    void SubMouseMoveScroll(int32_t DX, int32_t DY) override;
+    // The kind a press recorded for insertion (none while idle), the polyline or angle under construction (-1
+    // none), and the grip held.
+    TCVVObjectKind GetInsertKind() const { return FInsertKind; }
+    int32_t GetInsertHandle() const { return FInsertHandle; }
+    TCVVGripping GetGripping() const { return FGripping; }
+    // Opens the in-place editor of a newly inserted text or memo; in-place editing comes later (nothing yet).
+    virtual void ObjEditNewTextHook(int32_t HObj) { (void)HObj; }
+
     // Hit testing, selection by click and grips (hit_test.cpp) ----------------------------------------------------
     void SetGripShape(TCVGripShape Value) { FGripShape = Value; }
     // The grip half-size in window pixels (a grip picture sets it to half its larger side).
@@ -656,8 +709,10 @@ public:
     TCVDrawObjectEvent OnAfterDrawObject;
 
 protected:
-    // Keeps the mouse position for the rubber band of a selection polygon being drawn.
+    // Mouse editing of objects, after the view's own handling (mouse_edit.cpp).
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     // Enters the dragging state while the left button is held, then paints the view.
     void Paint() override;
     // The resting-mouse tick: once the button is up, the dragging state ends and the view repaints at full quality.
@@ -721,8 +776,30 @@ private:
     void DrawRulerQuote(TCVCanvas& Canvas, double Length, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCVUnits Unit,
                         TCVVRulerType RulerType, double D1, double D2, TRect& Extent);
 
-    // Forgets any interaction under way (mouse editing comes later: nothing is under way yet).
-    void CancelInteractions() {}
+    // Mouse editing steps (mouse_edit.cpp).
+    void AnglePress(TShiftState Shift, TPoint At);
+    void PolylinePress(TShiftState Shift, TPoint At);
+    void SelectPress(TShiftState Shift, int32_t X, int32_t Y);
+    void InsertDrag(TShiftState Shift, TPoint Raw, TPoint Clamped);
+    void GripDrag(TShiftState Shift, TPoint Clamped);
+    void VertexDrag(TPoint Clamped);
+    void RubberBandDrag(TShiftState Shift, TPoint Clamped);
+    void HoverMove(TShiftState Shift, TPoint Raw);
+    void FinishInsert();
+    void FinishPolyline();
+    void ReleaseEdit(TShiftState Shift, int32_t X, int32_t Y);
+    // The preview of the kind being inserted between the press and the current point (drawn twice it vanishes).
+    void DrawInsertPreview();
+    // The bitmap-pixel offset of the current point from the press point, and the step since the last one.
+    TPoint DragStep(TPoint Clamped);
+    // A window point limited to the part of the window that shows the picture.
+    TPoint ClampToPicture(TPoint P);
+    TPoint PolylinePoint(TPoint P) { return FPolylinePointsOutside ? P : ClampToPicture(P); }
+    // The extended object with an instance exactly under window point (X, Y), or nil.
+    TCVExtendedObject* ExtendedAt(int32_t X, int32_t Y, int32_t& HObj);
+    void UpdateObjectUnder(TShiftState Shift, int32_t X, int32_t Y);
+    // The measure hint comes with in-place editing: switching it does nothing yet.
+    void SwitchMeasureHint(bool On) { (void)On; }
 
     // The window corners of the object's grips (its box as drawn, corners in the stored order); false when its
     // window rectangle does not meet the shown picture.
@@ -830,6 +907,23 @@ private:
     bool FObjectsChanged = false;
     bool FBeforeChangeSent = false;
     TComponentPtr<TTimer> FMouseStableTimer;
+    // Mouse editing settings and state (window coordinates unless named otherwise).
+    bool FObjRubberBandSelect = true;
+    bool FObjMoveOutsideImage = true;
+    bool FCenterNewObjects = false;
+    bool FObjEditNewText = true;
+    TCVPolylineEndingMode FPolylineEndingMode = cvemDoubleClick;
+    bool FPolylinePointsOutside = false;
+    bool FCaptured = false;
+    bool FDoubleClick = false;
+    bool FRubberDrawn = false;
+    bool FPreviewShown = false;
+    bool FEditChanged = false;
+    bool FGripMoved = false;
+    TPoint FPress, FPressRaw, FCurrent, FRawLast;
+    TPoint FDragOffset;
+    int32_t FObjectUnder = -1;
+    double FLastMeasured = 0.0;
 
     // Object rendering.
     // The normal way: each object straight onto Dest, or composed off-screen when it needs transparency, a

@@ -92,12 +92,6 @@ void TCorvaneVect::SetScaleFromSelectionLen(double Value)
     SetScaleFromPixels(qm::RoundToInt32(pixels), Value);
 }
 
-void TCorvaneVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y)
-{
-    FMousePos = TPoint{X, Y};
-    TCorvaneView::MouseMove(Shift, X, Y);
-}
-
 double TCorvaneVect::GetSelectionLen()
 {
     const std::span<const TPoint> points = SelectionPolygon(*this);

@@ -191,7 +191,7 @@ void TCorvaneVect::RemoveObject(int32_t HObj)
     TCVVObject* o = LiveObj(HObj, h);
     if (o == nullptr)
         return;
-    CancelInteractions();
+    CancelInteracts();
     if (FObjAutoUndo)
         DoObjSaveUndo();
     const bool wasSelected = TakeFromSelection(h);
@@ -211,7 +211,7 @@ void TCorvaneVect::RemoveObject(int32_t HObj)
 
 void TCorvaneVect::RemoveAllObjects()
 {
-    CancelInteractions();
+    CancelInteracts();
     if (FObjAutoUndo)
         DoObjSaveUndo();
     FZOrder.clear();

@@ -333,7 +333,8 @@ bool TCorvaneView::MouseMoveScroll()
         const TPoint shift{oldX - FViewX, oldY - FViewY};
         FMouse.Start = {FMouse.Start.X + shift.X, FMouse.Start.Y + shift.Y};
         FMouse.DrawnStart = {FMouse.DrawnStart.X + shift.X, FMouse.DrawnStart.Y + shift.Y};
-        SubMouseMoveScroll(dx, dy);
+        // The step the view really took: at its edge it moves less than asked.
+        SubMouseMoveScroll(-shift.X, -shift.Y);
         moved = true;
     }
     return moved;
