@@ -180,19 +180,6 @@ bool GIFCanRead()
     return gif != nullptr && gif->ReadFunction != nullptr;
 }
 
-// The hourglass while the preview loads; the cursor before comes back however the load ends.
-class TBusyCursor
-{
-public:
-    TBusyCursor() : FBefore(Screen()->GetCursor()) { Screen()->SetCursor(crHourGlass); }
-    ~TBusyCursor() { Screen()->SetCursor(FBefore); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-
-private:
-    TCursor FBefore;
-};
-
 } // namespace
 
 // Building the panel --------------------------------------------------------------------------------------------
@@ -541,7 +528,7 @@ void TOpenCorvaneDialog::PreviewSelection()
                 return;
             }
             {
-                const TBusyCursor busy;
+                const qm::TScreenCursorScope busy;
                 FPreviewView->SetBackGround(cvgPreviewBackground);
                 FPreviewView->Blank();
                 FPreviewView->Repaint();

@@ -49,17 +49,30 @@ std::string Word(TMsgLanguageWords Word, TMsgLanguage Language)
     return cvmsgUtf8(Word, Language);
 }
 
-// The hourglass for the life of the scope.
-class THourGlass
+// The printer's job for the life of the scope: the document is sent by End; a scope left any other way (a failed
+// drawing, an exception) abandons the job instead of leaving it open for the next print.
+class TPrintJob
 {
 public:
-    THourGlass() : FSaved(Screen()->GetCursor()) { Screen()->SetCursor(crHourGlass); }
-    ~THourGlass() { Screen()->SetCursor(FSaved); }
-    THourGlass(const THourGlass&) = delete;
-    THourGlass& operator=(const THourGlass&) = delete;
+    explicit TPrintJob(TPrinter& Printer) : FPrinter(Printer) {}
+    ~TPrintJob()
+    {
+        if (FOpen)
+            FPrinter.Abort();
+    }
+    TPrintJob(const TPrintJob&) = delete;
+    TPrintJob& operator=(const TPrintJob&) = delete;
+
+    bool Begin() { return FOpen = FPrinter.BeginDoc(); }
+    bool End()
+    {
+        FOpen = false;
+        return FPrinter.EndDoc();
+    }
 
 private:
-    TCursor FSaved;
+    TPrinter& FPrinter;
+    bool FOpen = false;
 };
 
 bool IsCentimetres(TCVDialogsMeasureUnit Unit)
@@ -209,13 +222,13 @@ void TfcvPrnFormBase::PrinterSetup()
     PrintPreview(this);
 }
 
-void TfcvPrnFormBase::PrintPreview(TObject* Sender)
+bool TfcvPrnFormBase::PrintPreview(TObject* Sender)
 {
     if (fLoading || fIO == nullptr || !CanPreview())
-        return;
+        return false;
     const qm::print::TPageChoice c = Layout();
     const qm::TPrintPageLayout& p = c.Page;
-    const THourGlass hourGlass;
+    const qm::TScreenCursorScope hourglass;
     TCorvaneIO* io = fIO;
     TComponentPtr<TCorvaneVect> annotated;
     if (fPrintAnnotations) {
@@ -227,18 +240,19 @@ void TfcvPrnFormBase::PrintPreview(TObject* Sender)
     if (Sender != nullptr && Sender == PrintSender()) {
         TPrinter& printer = *Printer();
         printer.SetTitle(fTaskName);
-        if (!printer.BeginDoc())
-            return;
+        TPrintJob job(printer);
+        if (!job.Begin())
+            return false;
         io->PrintImage(printer.GetCanvas(), p.MarginLeft, p.MarginTop, p.MarginRight, p.MarginBottom, p.Vertical,
                        p.Horizontal, p.Size, p.SpecifiedWidth, p.SpecifiedHeight, c.Gamma);
-        printer.EndDoc();
-        return;
+        return job.End();
     }
     io->PreviewPrintImage(CorvaneView1->GetFBitmap(), CorvaneView1->GetWidth(), CorvaneView1->GetHeight(), Printer(),
                           p.MarginLeft, p.MarginTop, p.MarginRight, p.MarginBottom, p.Vertical, p.Horizontal, p.Size,
                           p.SpecifiedWidth, p.SpecifiedHeight, c.Gamma);
     CorvaneView1->Update();
     CorvaneView1->Fit();
+    return false;
 }
 
 // TfcvPrnForm2 -------------------------------------------------------------------------------------------------------
@@ -362,8 +376,8 @@ void TfcvPrnForm2::Activated()
 void TfcvPrnForm2::Button1Click()
 {
     SaveParameters();
-    PrintPreview(Button1);
-    SetModalResult(mrOk);
+    // The button's own result has already closed the form as OK: a print that did not go out keeps it open.
+    SetModalResult(PrintPreview(Button1) ? mrOk : mrNone);
 }
 
 void TfcvPrnForm2::ComboBox2Change()

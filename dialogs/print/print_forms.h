@@ -72,8 +72,8 @@ public:
     double XMult() const;
     // The layout as the controls give it, lengths in inches.
     qm::print::TPageChoice Layout() const;
-    // Previews the page, or prints it when Sender is the form's print control.
-    void PrintPreview(TObject* Sender);
+    // Previews the page, or prints it when Sender is the form's print control; true only when a page was printed.
+    bool PrintPreview(TObject* Sender);
 
 protected:
     // Makes the layout controls; the forms place them.

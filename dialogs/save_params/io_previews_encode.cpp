@@ -17,19 +17,6 @@
 
 namespace {
 
-// The screen's cursor for the life of a scope.
-class TScreenCursorScope
-{
-public:
-    explicit TScreenCursorScope(TCursor Cursor) : FSaved(Screen()->GetCursor()) { Screen()->SetCursor(Cursor); }
-    ~TScreenCursorScope() { Screen()->SetCursor(FSaved); }
-    TScreenCursorScope(const TScreenCursorScope&) = delete;
-    TScreenCursorScope& operator=(const TScreenCursorScope&) = delete;
-
-private:
-    TCursor FSaved;
-};
-
 std::vector<TRGB>& ResultPalette(TCorvaneView& Result)
 {
     return Result.GetCorvaneIO()->Params().ColorMap;
@@ -44,7 +31,7 @@ void TfIOPreviews::applyAct()
     const TIOPreviewsPage page = ActivePage();
     if (page == pgNone)
         return;
-    const TScreenCursorScope hourglass(crHourGlass);
+    const qm::TScreenCursorScope hourglass;
     TMemoryStream memory;
     TNulStream counter;
     TCorvaneIO& sourceIO = *Corvane1->GetCorvaneIO();
@@ -89,10 +76,7 @@ void TfIOPreviews::applyAct()
         }
     }
     ProgressBar1->SetPosition(0);
-    Corvane2->LockPaint();
-    Corvane2->SetZoom(Corvane1->GetZoomX());
-    Corvane2->SetViewXY(Corvane1->GetViewX(), Corvane1->GetViewY());
-    Corvane2->UnLockPaint();
+    Corvane1ViewChange();
 }
 
 void TfIOPreviews::ShowCompressedSize(int64_t Size)

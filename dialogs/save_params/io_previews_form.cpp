@@ -18,6 +18,12 @@ using qm::previews::Place;
 using qm::previews::Trunc;
 using qm::previews::Word;
 
+// The registry's entry of the format the parameters are for; nullptr without parameters or entry.
+const TCVFileFormatInfo* SavedFormatEntry(const TIOParamsVals* IOParams)
+{
+    return IOParams != nullptr ? CVFileFormatGetInfo(IOParams->FileType) : nullptr;
+}
+
 // The page of each format's entry in the registry's dialog pages, and the pages in tab order.
 struct TPageDesign
 {
@@ -181,37 +187,9 @@ void TfIOPreviews::PlaceSizeLabels(TIOPreviewsPage Page, int32_t Left, int32_t T
 bool TfIOPreviews::SetPreviewParams(TPreviewParams Params)
 {
     fPreviewPages = Params;
-    if (Params.Contains(ppAUTO) && fIOParams != nullptr) {
-        switch (fIOParams->FileType) {
-        case ioTIFF:
-            fPreviewPages.Include(ppTIFF);
-            break;
-        case ioGIF:
-            fPreviewPages.Include(ppGIF);
-            break;
-        case ioJPEG:
-            fPreviewPages.Include(ppJPEG);
-            break;
-        case ioPCX:
-            fPreviewPages.Include(ppPCX);
-            break;
-        case ioBMP:
-            fPreviewPages.Include(ppBMP);
-            break;
-        case ioPNG:
-            fPreviewPages.Include(ppPNG);
-            break;
-        case ioTGA:
-            fPreviewPages.Include(ppTGA);
-            break;
-        case ioJP2:
-        case ioJ2K:
-            fPreviewPages.Include(ppJ2000);
-            break;
-        default:
-            break;
-        }
-    }
+    // The automatic page is the one the registry gives the format about to be saved.
+    if (const TCVFileFormatInfo* entry = SavedFormatEntry(fIOParams); Params.Contains(ppAUTO) && entry != nullptr)
+        fPreviewPages = fPreviewPages + entry->DialogPage;
     return fPreviewPages != TPreviewParams{ppAUTO};
 }
 
@@ -226,7 +204,7 @@ TIOPreviewsPage TfIOPreviews::ActivePage() const
 
 void TfIOPreviews::ShowPages()
 {
-    const TCVFileFormatInfo* entry = fIOParams != nullptr ? CVFileFormatGetInfo(fIOParams->FileType) : nullptr;
+    const TCVFileFormatInfo* entry = SavedFormatEntry(fIOParams);
     const bool all = fPreviewPages.Contains(ppALL);
     TTabSheet* opening = nullptr;
     for (const TPageDesign& design : kPageDesigns) {

@@ -82,6 +82,23 @@ TScreen* Screen();
 
 namespace qm {
 
+// The screen's cursor (the hourglass while work runs) for the life of a scope; the cursor before comes back however
+// the scope is left.
+class TScreenCursorScope
+{
+public:
+    explicit TScreenCursorScope(TCursor Cursor = crHourGlass) : FSaved(Screen()->GetCursor())
+    {
+        Screen()->SetCursor(Cursor);
+    }
+    ~TScreenCursorScope() { Screen()->SetCursor(FSaved); }
+    TScreenCursorScope(const TScreenCursorScope&) = delete;
+    TScreenCursorScope& operator=(const TScreenCursorScope&) = delete;
+
+private:
+    TCursor FSaved;
+};
+
 // What a cursor handle holds, for drawing it and for tests; nullptr for a standard cursor or a handle that is not
 // a program cursor.
 struct TCursorPicture

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -504,6 +505,30 @@ TEST_F(ControlsTest, ProgramCursorsAreShownOverTheControl)
     EXPECT_EQ(SetCursor(qm::StandardCursor(crCross)), shown);
     EXPECT_EQ(GetCursor(), qm::StandardCursor(crCross));
     SetCursor(shown);
+}
+
+// The scope gives back the cursor it found, not the default, also when left by an exception.
+TEST_F(ControlsTest, TheScreenCursorScopeGivesTheCursorBeforeBack)
+{
+    Screen()->SetCursor(crCross);
+    {
+        const qm::TScreenCursorScope busy;
+        EXPECT_EQ(Screen()->GetCursor(), crHourGlass);
+        {
+            const qm::TScreenCursorScope help(crHelp);
+            EXPECT_EQ(Screen()->GetCursor(), crHelp);
+        }
+        EXPECT_EQ(Screen()->GetCursor(), crHourGlass) << "nested";
+    }
+    EXPECT_EQ(Screen()->GetCursor(), crCross);
+    EXPECT_THROW(
+        {
+            const qm::TScreenCursorScope busy;
+            throw std::runtime_error("failed");
+        },
+        std::runtime_error);
+    EXPECT_EQ(Screen()->GetCursor(), crCross) << "after an exception";
+    Screen()->SetCursor(crDefault);
 }
 
 TEST_F(ControlsTest, ScreenDepthAndResolutionCanBeSet)

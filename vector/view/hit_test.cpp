@@ -51,8 +51,9 @@ bool PolylineInsideBaseBox(const TCVVObject& Obj)
 
 // Whether the object's box alone shows that CalcDistPtObj cannot come below Best. Every kind's outline lies in its
 // box grown by the pen (shifted pens reach PenWidth / 2 in both axes) and a pixel of rounding; a polyline only when
-// its vertices lie in their base box, and angles and line labels reach beyond the box.
-bool CannotBeat(const TCVVObject& Obj, int32_t X, int32_t Y, double Best)
+// its vertices lie in their base box, and angles and line labels reach beyond the box. Box is the object's ordered
+// box, which the search has already worked out.
+bool CannotBeat(const TCVVObject& Obj, const TRect& Box, int32_t X, int32_t Y, double Best)
 {
     switch (Obj.Kind) {
     case cvkLINE:
@@ -69,7 +70,7 @@ bool CannotBeat(const TCVVObject& Obj, int32_t X, int32_t Y, double Best)
     default:
         return false;
     }
-    const double d2 = SquaredDistanceToGrownBox(X, Y, qm::OrderedBox(Obj), std::max(Obj.PenWidth, 0) + 2.0);
+    const double d2 = SquaredDistanceToGrownBox(X, Y, Box, std::max(Obj.PenWidth, 0) + 2.0);
     if (d2 < Best * Best || d2 >= kBoundReach * kBoundReach)
         return false;
     return Obj.Kind != cvkPOLYLINE || PolylineInsideBaseBox(Obj);
@@ -147,7 +148,7 @@ int32_t TCorvaneVect::FindNearObj(int32_t X, int32_t Y, bool SelectableOnly, dou
         if (box.Right < sx || box.Left >= sx + sw || box.Bottom < sy || box.Top >= sy + sh)
             continue;
         // Most objects are far from the mouse: their box alone shows they cannot beat the best so far.
-        if (CannotBeat(o, X, Y, best))
+        if (CannotBeat(o, box, X, Y, best))
             continue;
         const double d = CalcDistPtObj(o, X, Y);
         // An object without a kind has no outline to hit (its "distance" is -1, which would win every search).

@@ -79,6 +79,21 @@ TEST(PrintFormsPrinting, OkInTheGroupedFormPrintsTheLayoutAndStoresIt)
     ExpectOnePageImage(printer.File());
 }
 
+// A job that cannot start leaves OK without an answer: the form stays open and the dialog reports no print.
+TEST(PrintFormsPrinting, OkWithAPrinterThatCannotStartAnswersNoPrint)
+{
+    TPrinterToFile printer(72);
+    Printer()->SetOutputFileName((printer.Folder().Path() / "missing" / "print.pdf").string());
+    auto io = RedPictureIO(144, 72, 72);
+    const bool ok = RunPrintDialog<TfcvPrnForm2>(*io, cvdtDialog, false, [](TfcvPrnForm2& Form) {
+        Form.Button1->Click();
+        EXPECT_EQ(Form.GetModalResult(), mrNone) << "the form stays open";
+        return Form.GetModalResult();
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(Printer()->GetPrinting()) << "no job left open";
+}
+
 TEST(PrintFormsPrinting, CancelPrintsNothingAndKeepsTheLayout)
 {
     TPrinterToFile printer(72);

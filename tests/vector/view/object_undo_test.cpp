@@ -170,18 +170,20 @@ TEST_F(ObjectUndo, TheSharedModeKeepsObjectStepsInTheProcessingComponent)
     proc.Redo();
     EXPECT_EQ(Names(), (std::vector<std::string>{"b"}));
 
-    // The drop looks past newer steps of other kinds for the newest object step.
+    // The drop looks past newer steps of other kinds for the newest object step, and leaves the older object
+    // step alone: the image step between them shows which one went.
     proc.ClearAllUndo();
     proc.SaveUndo(cvuObject);
+    proc.SaveUndo(cvuImage);
     view->DoObjSaveUndo();
     proc.SaveUndo(cvuImage);
-    ASSERT_EQ(ProcEntries(), (std::vector<TCVUndoSource>{cvuObject, cvuObject, cvuImage}));
+    ASSERT_EQ(ProcEntries(), (std::vector<TCVUndoSource>{cvuObject, cvuImage, cvuObject, cvuImage}));
     view->DropObjUndoStep();
-    EXPECT_EQ(ProcEntries(), (std::vector<TCVUndoSource>{cvuObject, cvuImage}));
+    EXPECT_EQ(ProcEntries(), (std::vector<TCVUndoSource>{cvuObject, cvuImage, cvuImage}));
     view->SetObjAutoUndo(false);
     view->DoObjSaveUndo();
     view->DropObjUndoStep();
-    EXPECT_EQ(ProcEntries(), (std::vector<TCVUndoSource>{cvuObject, cvuImage})) << "without ObjAutoUndo";
+    EXPECT_EQ(ProcEntries(), (std::vector<TCVUndoSource>{cvuObject, cvuImage, cvuImage})) << "without ObjAutoUndo";
 }
 
 TEST_F(ObjectUndo, AnObjectsAndLayersStepRestoresBothTogether)
