@@ -93,8 +93,7 @@ TContainer EnumerationOf(TCVValueList<T>& List, uint16_t ItemType, F Item)
 
 // Reads a container into a cleared list. Value converts an item, Field a range's 32-bit field.
 template <typename T, typename FItem, typename FField>
-bool ReadList(const TCVTWContainer& C, TCVValueList<T>& List, bool EmptyEnumerationFails, FItem Value,
-              FField Field)
+bool ReadList(const TCVTWContainer& C, TCVValueList<T>& List, bool EmptyEnumerationFails, FItem Value, FField Field)
 {
     List.Clear();
     const std::optional<TContainer> c = C.Read();
@@ -430,8 +429,8 @@ void Negotiate(TCVTWainSession& S, TCVTWSourceCaps& C)
     SendDoublesWhenChanged(S, ICAP_YSCALING, "ICAP_YSCALING", C.YScaling);
 
     TCVIntegerList planar;
-    if (CVTW_GetUINT16AsInteger(S, ICAP_PLANARCHUNKY, planar) && planar.GetCurrentValue() != 0 &&
-        pixelTypeAccepted && C.PixelType.GetCurrentValue() == TWPT_RGB) {
+    if (CVTW_GetUINT16AsInteger(S, ICAP_PLANARCHUNKY, planar) && planar.GetCurrentValue() != 0 && pixelTypeAccepted &&
+        C.PixelType.GetCurrentValue() == TWPT_RGB) {
         Step("TWPC_CHUNKY - ICAP_PLANARCHUNKY");
         pixelTypeAccepted = CVTW_SetOneUINT16(S, ICAP_PLANARCHUNKY, 0);
     }

@@ -46,7 +46,7 @@ struct TCollectedStrip
 struct TPageTransfer
 {
     TImageInfo Info;
-    bool Collect = false;        // the size is given only after the last strip
+    bool Collect = false;           // the size is given only after the last strip
     std::string* Caption = nullptr; // where a buffered transfer's caption goes (multi mode)
 };
 
@@ -131,8 +131,8 @@ bool ImageInfo(TCVTWainSession& S, const std::string& Name, bool Multi, TCVBitma
             CVTW_AbortAllPendingXfers(S);
             return false;
         }
-        if (Bitmap != nullptr && (Multi || Bitmap->GetWidth() != i.ImageWidth ||
-                                  Bitmap->GetHeight() != i.ImageLength || Bitmap->GetPixelFormat() != *format))
+        if (Bitmap != nullptr && (Multi || Bitmap->GetWidth() != i.ImageWidth || Bitmap->GetHeight() != i.ImageLength ||
+                                  Bitmap->GetPixelFormat() != *format))
             Bitmap->Allocate(i.ImageWidth, i.ImageLength, *format);
     } catch (...) {
         CVTW_Log("  " + Name + ".ImageInfo : exception!");
@@ -201,8 +201,7 @@ void FileTransfer(TCVTWainSession& S, TCVBitmap* Bitmap, const std::string& Name
     CVTW_DS(S, DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, record);
     TSetupFileXfer setup = ReadSetupFileXfer(record).value_or(TSetupFileXfer{});
     setup.FileName = CVTW_MakeTransferFileName();
-    if (setup.Format != TWFF_TIFF && setup.Format != TWFF_BMP && setup.Format != TWFF_JFIF &&
-        setup.Format != TWFF_PNG)
+    if (setup.Format != TWFF_TIFF && setup.Format != TWFF_BMP && setup.Format != TWFF_JFIF && setup.Format != TWFF_PNG)
         setup.Format = TWFF_BMP;
     setup.VRefNum = 0;
     WriteSetupFileXfer(setup, record);
@@ -296,8 +295,7 @@ void Progress(TCVTWainSession& S, const TImageMemXfer& Strip)
         qm::ReportProgress(*S.Progress, static_cast<double>(Strip.YOffset) + Strip.Rows);
 }
 
-void BufferedTransfer(TCVTWainSession& S, TCVBitmap* Bitmap, const std::string& Name, bool Multi,
-                      TPageTransfer& T)
+void BufferedTransfer(TCVTWainSession& S, TCVBitmap* Bitmap, const std::string& Name, bool Multi, TPageTransfer& T)
 {
     CVTW_Log("  " + Name + " : buffered transfer mode");
     std::vector<TCollectedStrip> collected;
@@ -315,8 +313,7 @@ void BufferedTransfer(TCVTWainSession& S, TCVBitmap* Bitmap, const std::string& 
         std::array<uint8_t, kImageMemXferSize> record{};
         WriteImageMemXfer(strip, record);
         const bool ok = CVTW_DS(S, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, record);
-        CVTW_Log("  " + Name +
-                 (ok ? " : DAT_IMAGEMEMXFER Ok" : " : DAT_IMAGEMEMXFER FAILED! (image terminated?)"));
+        CVTW_Log("  " + Name + (ok ? " : DAT_IMAGEMEMXFER Ok" : " : DAT_IMAGEMEMXFER FAILED! (image terminated?)"));
         strip = ReadImageMemXfer(record).value_or(strip);
         // A page of a multi transfer starts at its first row, wherever the source counts from.
         if (Multi) {
