@@ -1,12 +1,14 @@
-// Fuzzes the Huffman-coded sensor-data loaders with arbitrary sensor data behind a fixed camera description: none
-// may crash, hang or read outside the stream; a loader fails only through its exceptions or the abort flag, and
-// leaves the working picture its size.
+// Fuzzes the sensor-data loaders with arbitrary sensor data behind a fixed camera description: none may crash,
+// hang or read outside the stream; a loader fails only through its exceptions or the abort flag, and leaves the
+// working picture its size.
 //
-// Input: byte 0 chooses the loader (bits 0-2: CRW, lossless JPEG, compressed Nikon, three-layer, Kodak tokens) and
-// its variant (bit 3: half size; bit 4: the CRW's 2672-wide sensor, the sliced lossless-JPEG layout, the DC40's
-// literals; bit 5: a Kodak file's tone curve); the rest is the file. The seeds are written by
+// Input: byte 0 chooses the loader (bits 0-2: CRW, lossless JPEG, compressed Nikon, three-layer, Kodak tokens, or
+// with 7 one of the other loaders, which byte 1 names) and its variant (bit 3: half size; bit 4: the CRW's
+// 2672-wide sensor, the sliced lossless-JPEG layout, the DC40's literals, or the other loaders' second camera;
+// bit 5: a Kodak file's tone curve); the rest is the file. The seeds are written by
 // tools/make_camera_raw_loader_seeds.cpp.
 #include <cstdint>
+#include <iterator>
 
 #include "codecs/camera_raw/camera_raw.h"
 #include "codecs/camera_raw/camera_raw_huffman.h"
@@ -69,6 +71,74 @@ void Describe(TCVRawState& S, uint32_t Loader, bool Variant, bool Curve)
     }
 }
 
+// The other loaders and the cameras they are run for: a small picture inside wider stored rows, with margins,
+// and a second camera (Variant) where the loader takes another path for it.
+struct TOtherLoader
+{
+    TLoadRaw Loader;
+    void (*Describe)(TCVRawState& S, bool Variant);
+};
+
+void Small(TCVRawState& S, bool)
+{
+    SetPicture(S, 24, 10, 0, 0, 16, 8);
+}
+
+void Margins(TCVRawState& S, bool Variant)
+{
+    SetPicture(S, 24, 12, Variant ? 2 : 0, Variant ? 3 : 1, 16, 8);
+}
+
+constexpr TOtherLoader kOtherLoaders[] = {
+    {packed10_canon600_load_raw, Small},
+    {packed10_canona5_load_raw, Small},
+    {bits12_nikon_load_raw,
+     [](TCVRawState& S, bool Variant) {
+         SetText(S.Model, Variant ? "E4300" : "D100");
+         S.TiffCompression = Variant ? 0 : 34713;
+         Margins(S, false);
+     }},
+    {packed12_e2100_load_raw, Small},
+    {bits10_e950_load_raw, Small},
+    {bits10_rollei_load_raw, Margins},
+    {bits12_packed_load_raw, Small},
+    {bits12_interlaced_load_raw, Small},
+    {eight_bit_load_raw, Small},
+    {packed10_casio_load_raw, Small},
+    {nucore_load_raw,
+     [](TCVRawState& S, bool Variant) {
+         SetText(S.Model, "BMQ");
+         SetPicture(S, Variant ? 2598 : 16, 4, 0, 0, Variant ? 2598 : 16, 4);
+     }},
+    {reversed16_imacon_load_raw, Small},
+    {unpacked_be16_load_raw, Small},
+    {unpacked_be_hi12_load_raw, Small},
+    {unpacked_be_lo12_load_raw, Small},
+    {unpacked_be_lo10_load_raw, Small},
+    {unpacked_le_hi12_load_raw, Small},
+    {fuji_diag2944_load_raw, Small},
+    {fuji_diag1472_load_raw, Small},
+    {fuji_diag2048_load_raw, Small},
+    {fuji_diag_dual_load_raw, Small},
+    {phaseone_keyed_load_raw, Margins},
+    {f828_keyed_load_raw, [](TCVRawState& S, bool Variant) { SetPicture(S, Variant ? 3344 : 3360, 2, 0, 5, 3288, 2); }},
+    {kodak_easy_load_raw,
+     [](TCVRawState& S, bool Variant) {
+         SetText(S.Make, "KODAK");
+         SetText(S.Model, Variant ? "DC20" : "DC50");
+         Margins(S, false);
+     }},
+    {kodak_bitlength_load_raw,
+     [](TCVRawState& S, bool Variant) { SetPicture(S, 300, 2, 0, 0, Variant ? 300 : 20, 2); }},
+    {kodak_ycbcr_load_raw,
+     [](TCVRawState& S, bool Variant) {
+         S.FilterPattern = 0;
+         SetPicture(S, 132, 4, 0, 0, Variant ? 132 : 16, 4);
+     }},
+    {kodak_shifted_load_raw, Small},
+    {kodak_ycc_jpeg_load_raw, [](TCVRawState& S, bool) { SetPicture(S, 16, 8, 0, 0, 16, 8); }},
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -76,15 +146,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!qm::fuzz::AcceptPictureInput(size, 1))
         return 0;
     const uint8_t control = data[0];
-    const uint32_t loader = (control & 7u) % 5;
-    TCVMemStream stream(data + 1, static_cast<int32_t>(size - 1));
+    const bool other = (control & 7u) == 7;
+    if (other && size < 2)
+        return 0;
+    const uint32_t loader = other ? data[1] % std::size(kOtherLoaders) : (control & 7u) % 5;
+    const size_t skip = other ? 2 : 1;
+    data += skip;
+    size -= skip;
+    TCVMemStream stream(data, static_cast<int32_t>(size));
     auto state = MakeRawState();
     TCVRawState& s = *state;
     qm::fuzz::TFlaggedProgress progress;
     s.Progress = progress;
     s.Stream = &stream;
-    s.StreamSize = static_cast<int64_t>(size - 1);
-    Describe(s, loader, (control & 16) != 0, (control & 32) != 0);
+    s.StreamSize = static_cast<int64_t>(size);
+    s.FilterPattern = 0x94949494;
+    if (other)
+        kOtherLoaders[loader].Describe(s, (control & 16) != 0);
+    else
+        Describe(s, loader, (control & 16) != 0, (control & 32) != 0);
     s.Shrink = (control & 8) != 0 && s.FilterPattern != 0 ? 1 : 0;
     s.WorkHeight = (s.Height + s.Shrink) >> s.Shrink;
     s.WorkWidth = (s.Width + s.Shrink) >> s.Shrink;
@@ -92,12 +172,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s.Image.assign(samples, 0);
     SeekTo(s, s.DataOffset);
     try {
-        kLoaders[loader](s);
+        (other ? kOtherLoaders[loader].Loader : kLoaders[loader])(s);
     } catch (const ECVCameraRawError&) {
         return 0; // a table overflow or a buffer the machine cannot give: the caller's to catch
     }
     qm::fuzz::Require(s.Image.size() == samples);
-    qm::fuzz::Require(stream.GetPosition() >= 0 && stream.GetPosition() <= static_cast<int64_t>(size - 1));
+    qm::fuzz::Require(stream.GetPosition() >= 0 && stream.GetPosition() <= static_cast<int64_t>(size));
     qm::fuzz::Require(s.LoadAbandoned == progress.Aborting.load());
     return 0;
 }

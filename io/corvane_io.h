@@ -52,6 +52,9 @@ enum TCVTextFormat : uint8_t
     cvtfASCIIArt // the picture drawn with characters, one line a row
 };
 
+// The I/O components' event that may take a preview call: set Handled to show no dialog of the component's own.
+using TCVDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
+
 namespace qm {
 
 struct TCVFormatDescriptor;
@@ -95,7 +98,7 @@ public:
     // The class-library bitmap holding the picture: the one the picture wraps, else the attached one.
     TBitmap* GetBitmap() override;
     bool GetOwnsBitmap() const { return FPictures.OwnsPicture(); }
-    TCVViewServices* GetAttachedCorvane() const { return FPictures.View(); }
+    TCVViewServices* GetAttachedCorvane() const override { return FPictures.View(); }
     // What the component reaches of the attached view beyond its services (window, layers), when the view
     // offers it; nil otherwise.
     TCVIOViewLink* GetAttachedViewLink() const { return FViewLink; }
@@ -454,8 +457,15 @@ public:
     // when it cannot); empty writes no log.
     std::string GetPrintLogFile() const;
     void SetPrintLogFile(const std::string& Value);
-    // Fired with the form just before a print-preview form is shown.
+    // Fired with the form just before a print-preview form or the save-parameters dialog is shown.
     TIOPreviewEvent OnIOPreview;
+
+    // The save-parameters dialog (corvane_io_previews.cpp) on the picture, offering Pages: true when it closed
+    // with OK (its options then are in Params), or when OnDoPreviews took the call. False without a picture, or
+    // when the pages leave nothing to show. A picture neither cv24RGB nor cv1g is converted to cv24RGB first.
+    bool DoPreviews(TPreviewParams Pages);
+    // Asked first by DoPreviews; a handler that sets Handled shows its own dialog instead.
+    TCVDoPreviewsEvent OnDoPreviews;
 
     // Progress, finish and refresh (corvane_io.cpp). ---------------------------------------------------------
     // The progress relay every reader and writer reports to.

@@ -140,7 +140,18 @@ compare_crw() {
   interleaved_pair crw "$crw_bench" 'BM_DecodeCompressedCrw/' BM_DecodeCompressedCrwDcraw \
     "24-megapixel compressed CRW with low bits, raw samples" "dcraw -D -4 -c"
 }
+# A 24-megapixel JPEG made by cjpeg previewed by the open dialog in its 233 x 217 view, from the click on the file to
+# the picture stored, against `vipsthumbnail -s 233x217` of the same file (goal: within 1.5 x). `bench-compare.sh
+# preview` runs this comparison alone.
+compare_preview() {
+  local preview_bench="${PREVIEW_BENCH:-$ROOT/build/release/bench/bench_open_preview}"
+  [ -x "$preview_bench" ] || return 0
+  echo "timing the open dialog's preview and vipsthumbnail" >&2
+  interleaved_pair preview "$preview_bench" BM_OpenDialogPreview BM_Vipsthumbnail \
+    "24-megapixel JPEG previewed in the open dialog's 233 x 217 view" "vipsthumbnail -s 233x217"
+}
 case "${1:-}" in
+  preview) compare_preview; exit 0 ;;
   objects) compare_objects; exit 0 ;;
   crw) compare_crw; exit 0 ;;
   url) compare_url; exit 0 ;;
@@ -444,3 +455,4 @@ compare_wia
 compare_print
 compare_dxf
 compare_crw
+compare_preview

@@ -1,6 +1,6 @@
 // Remakes the seeds of fuzz/corpus/camera_raw_loaders/ from the tests' sensor-data encoders: each is the control
 // byte of fuzz_camera_raw_loaders (the loader and its variant) followed by data that loader decodes in full for
-// the camera the target describes.
+// the camera the target describes, or rows of any bytes for the loaders that read every byte as samples.
 //
 //   cmake --build --preset sanitize --target make_camera_raw_loader_seeds
 //   build/sanitize/tools/make_camera_raw_loader_seeds .
@@ -69,6 +69,47 @@ TBytes TokenSeed()
     return w.Out.Finish();
 }
 
+std::vector<uint8_t> Bytes(size_t Count)
+{
+    std::vector<uint8_t> bytes;
+    for (uint16_t s : Samples(Count, 256))
+        bytes.push_back(static_cast<uint8_t>(s));
+    return bytes;
+}
+
+// A seed of one of the loaders the fuzz target reaches through control value 7: its index in the target's list,
+// then the data.
+bool WriteOtherSeed(const std::string& Folder, const std::string& Name, uint8_t Index, bool Variant, TBytes Data)
+{
+    Data.insert(Data.begin(), Index);
+    return WriteSeed(Folder, Name, static_cast<uint8_t>(7 | (Variant ? 16 : 0)), Data);
+}
+
+// The packed and coded loaders read any bytes as samples: each seed holds the rows its camera reads.
+bool WriteOtherSeeds(const std::string& Root)
+{
+    struct TOther
+    {
+        const char* Name;
+        uint8_t Index;
+        bool Variant;
+        size_t Bytes;
+    };
+    constexpr TOther kSeeds[] = {
+        {"canon600", 0, false, 8 * 1120},      {"canona5", 1, false, 8 * 30},
+        {"nikon_e", 2, true, 8 * 36},          {"nikon_padded", 2, false, 12 * 40},
+        {"e2100", 3, false, 8 * 24 + 424},     {"rollei", 5, false, 24 * 12 * 10 / 8},
+        {"interlaced", 7, false, 2048 + 96},   {"casio", 9, false, 8 * 3232},
+        {"unpacked_be16", 12, false, 10 * 48}, {"phaseone", 21, true, 1200},
+        {"kodak_easy", 23, false, 8 * 24},     {"kodak_bitlength", 24, true, 2 * 600},
+        {"kodak_ycbcr", 25, true, 4 * 300},    {"kodak_shifted", 26, false, 8 * 848},
+    };
+    bool ok = true;
+    for (const TOther& seed : kSeeds)
+        ok &= WriteOtherSeed(Root, seed.Name, seed.Index, seed.Variant, Bytes(seed.Bytes));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,6 +127,7 @@ int main(int argc, char** argv)
         layers[i] = static_cast<uint8_t>((i * 7) % 16);
     ok &= WriteSeed(root, "foveon", 3, MakeFoveonX3F("SD9", layers, 16, 12));
     ok &= WriteSeed(root, "kodak_tokens", 4, TokenSeed());
+    ok &= WriteOtherSeeds(root);
     if (!ok)
         std::fprintf(stderr, "cannot write the seeds under %s/fuzz/corpus/camera_raw_loaders\n", root.c_str());
     return ok ? 0 : 1;

@@ -898,21 +898,4 @@ int32_t recognise_camera(TCVRawState& State)
     return 0;
 }
 
-// Stand-ins for the sensor-data decoders: each leaves the working picture as it was allocated.
-void bits12_nikon_load_raw(TCVRawState&) {}
-void packed10_canon600_load_raw(TCVRawState&) {}
-void packed10_canona5_load_raw(TCVRawState&) {}
-void packed12_e2100_load_raw(TCVRawState&) {}
-void bits12_packed_load_raw(TCVRawState&) {}
-void unpacked_be16_load_raw(TCVRawState&) {}
-void unpacked_be_lo12_load_raw(TCVRawState&) {}
-void unpacked_be_lo10_load_raw(TCVRawState&) {}
-void fuji_diag2944_load_raw(TCVRawState&) {}
-void fuji_diag_dual_load_raw(TCVRawState&) {}
-void phaseone_keyed_load_raw(TCVRawState&) {}
-void f828_keyed_load_raw(TCVRawState&) {}
-void kodak_easy_load_raw(TCVRawState&) {}
-void kodak_bitlength_load_raw(TCVRawState&) {}
-void kodak_ycbcr_load_raw(TCVRawState&) {}
-
 } // namespace qm::camera_raw

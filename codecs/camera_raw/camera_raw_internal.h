@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,28 +101,49 @@ uint32_t read_u32(TCVRawState& State);
 // with the stream at DataOffset; 1 when not.
 int32_t recognise_camera(TCVRawState& State);
 
-// The sensor-data loaders identification chooses between until their decoders exist: each leaves the working
-// picture as it was allocated (zero).
+// The sensor-data loaders identification chooses between. Each reads the stored samples of one camera family
+// into the working picture.
 void ljpeg_huffman_load_raw(TCVRawState& State);
 void canon_compressed_load_raw(TCVRawState& State);
 void nikon_compressed_load_raw(TCVRawState& State);
+void foveon_huffman_load_raw(TCVRawState& State);
+void kodak_token_load_raw(TCVRawState& State);
+// Plain and packed samples, interlaced, byte-swapped and mirrored rows.
 void bits12_nikon_load_raw(TCVRawState& State);
 void packed10_canon600_load_raw(TCVRawState& State);
 void packed10_canona5_load_raw(TCVRawState& State);
 void packed12_e2100_load_raw(TCVRawState& State);
+void bits10_e950_load_raw(TCVRawState& State);
+void bits10_rollei_load_raw(TCVRawState& State);
 void bits12_packed_load_raw(TCVRawState& State);
+void bits12_interlaced_load_raw(TCVRawState& State);
+void eight_bit_load_raw(TCVRawState& State);
+void packed10_casio_load_raw(TCVRawState& State);
+void nucore_load_raw(TCVRawState& State);
+void reversed16_imacon_load_raw(TCVRawState& State);
 void unpacked_be16_load_raw(TCVRawState& State);
+void unpacked_be_hi12_load_raw(TCVRawState& State);
 void unpacked_be_lo12_load_raw(TCVRawState& State);
 void unpacked_be_lo10_load_raw(TCVRawState& State);
+void unpacked_le_hi12_load_raw(TCVRawState& State);
+// The 45-degree sensors: they set Diagonal.
 void fuji_diag2944_load_raw(TCVRawState& State);
+void fuji_diag1472_load_raw(TCVRawState& State);
+void fuji_diag2048_load_raw(TCVRawState& State);
 void fuji_diag_dual_load_raw(TCVRawState& State);
+// The keyed layouts.
 void phaseone_keyed_load_raw(TCVRawState& State);
 void f828_keyed_load_raw(TCVRawState& State);
-void foveon_huffman_load_raw(TCVRawState& State);
-void kodak_token_load_raw(TCVRawState& State);
+// The Kodak formats: 8-bit through the tone curve, bit-length and YCbCr coded, shifted bytes and JPEG-coded.
 void kodak_easy_load_raw(TCVRawState& State);
 void kodak_bitlength_load_raw(TCVRawState& State);
 void kodak_ycbcr_load_raw(TCVRawState& State);
+void kodak_shifted_load_raw(TCVRawState& State);
+void kodak_ycc_jpeg_load_raw(TCVRawState& State);
+
+// XORs Words (each 4 data bytes taken as a little-endian value) with the DSC-F828's pad. Start makes the pad
+// anew from Key; without it the pad runs on from where the last call left it (ScramblePad, PadIndex).
+void f828_unscramble(TCVRawState& State, std::span<uint32_t> Words, bool Start, uint32_t Key);
 
 // One entry of a CRW heap directory: the type as stored, the data length and offset, and where the entry itself
 // lies (types of 0x4000 and above hold their 8 bytes of data inside the entry, 2 bytes after its start).

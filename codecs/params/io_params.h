@@ -2,6 +2,7 @@
 // one group of options and read-back values per format, and the metadata every reader fills and writer reads.
 #pragma once
 
+#include "codecs/params/imaging_annot.h"
 #include "codecs/params/io_params_enums.h"
 #include "codecs/params/io_params_owner.h"
 #include "codecs/tiff/tiff_tags_handler.h"
@@ -10,7 +11,6 @@
 #include "core/bitmap/bitmap.h"
 #include "core/colour/icc.h"
 #include "core/metadata/dicom_tags.h"
-#include "core/metadata/imaging_annot.h"
 #include "core/metadata/iptc.h"
 #include "core/metadata/marker_list.h"
 #include "platform/base/lists.h"

@@ -5,6 +5,7 @@
 
 class TBitmap;
 class TCVBitmap;
+class TCVViewServices;
 
 // The I/O component inherits this beside its component class; the parameters object never sees more of it.
 // A parameters object without owner simply skips what these give.
@@ -18,6 +19,8 @@ public:
     // Hands a new resolution to the view the component is attached to; nothing happens without one.
     virtual void SetAttachedViewDPIX(int32_t Value) = 0;
     virtual void SetAttachedViewDPIY(int32_t Value) = 0;
+    // The view the component is attached to, or nil; the imaging annotations reach its vector objects through it.
+    virtual TCVViewServices* GetAttachedCorvane() const = 0;
 
 protected:
     TIOParamsOwner() = default;

@@ -1,5 +1,6 @@
 // The picture file dialogs: the modal run of a file dialog window and its events, and the open dialog with its
-// registry-built filter, its filter-index rules and the chosen file names.
+// registry-built filter, its filter-index rules and the chosen file names (its preview panel is in
+// open_picture_preview.cpp).
 #include "dialogs/files/open_picture_dialog.h"
 
 #include "io/format_registry.h"
@@ -9,6 +10,8 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/speed_button.h"
+#include "platform/ui/std_controls.h"
 #include "platform/ui/window.h"
 
 #include <QApplication>
@@ -261,7 +264,10 @@ bool TCVCommonDialog::TaskModalDialog(QDialog& Window)
 
 // TOpenCorvaneDialog --------------------------------------------------------------------------------------------
 
-TOpenCorvaneDialog::TOpenCorvaneDialog(TComponent* AOwner) : TCVCommonDialog(AOwner) {}
+TOpenCorvaneDialog::TOpenCorvaneDialog(TComponent* AOwner) : TCVCommonDialog(AOwner)
+{
+    CreatePreviewControls();
+}
 
 void TOpenCorvaneDialog::AfterConstruction()
 {
@@ -403,6 +409,8 @@ bool TOpenCorvaneDialog::Execute()
 {
     Fire(OnCreateCustomControls, this);
     SetTemplateName("IDD_CVTEMPLATE");
+    SetLang();
+    GetPreviewCheck()->SetVisible(true);
     if (FAutoSetFilter)
         FFilter = BuildStrFilter();
     const bool chosen = DoExecute();
@@ -438,6 +446,7 @@ void TOpenCorvaneDialog::SetUpWindow(TPictureFileWindow& Window, const std::vect
 
 bool TOpenCorvaneDialog::DoExecute()
 {
+    GetPlayButton()->SetVisible(!FAlwaysAnimate);
     FSelectedFrame = 0;
     FFiles.Clear();
     const std::string fileNameBefore = FFileName;
@@ -518,35 +527,10 @@ void TOpenCorvaneDialog::InitDone()
     DoShow();
 }
 
-void TOpenCorvaneDialog::DoShow()
-{
-    // The dialog has no preview panel to place in the window: showing it only tells the handlers.
-    TCVCommonDialog::DoShow();
-}
-
-void TOpenCorvaneDialog::DoClose()
-{
-    TCVCommonDialog::DoClose();
-}
-
 void TOpenCorvaneDialog::DoCanClose(bool& CanClose)
 {
     if (OnCanClose)
         OnCanClose(this, CanClose);
-}
-
-void TOpenCorvaneDialog::DoSelectionChange()
-{
-    if (FInSelectionChange)
-        return;
-    FInSelectionChange = true;
-    try {
-        Fire(OnSelectionChange, this);
-    } catch (...) {
-        FInSelectionChange = false;
-        throw;
-    }
-    FInSelectionChange = false;
 }
 
 void TOpenCorvaneDialog::DoFolderChange()

@@ -1,6 +1,6 @@
 // The picture file dialogs: TCVCommonDialog, which runs a file dialog window modally and turns what happens in
 // it into the dialog's events, and TOpenCorvaneDialog, the open dialog with its filter built from the format
-// registry.
+// registry and its preview panel.
 #pragma once
 
 #include "core/base/defs.h"
@@ -9,6 +9,7 @@
 #include "platform/base/lists.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/modal.h"
+#include "view/common/background.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,38 @@
 #include <vector>
 
 class TPictureFileWindow;
+class TCorvaneVect;
+class TCorvaneMView;
+class TIOParamsVals;
+class TPanel;
+class TLabel;
+class TButton;
+class TCheckBox;
+class TComboBox;
+class TProgressBar;
+class TSpeedButton;
+class TPanelPlacing;
+
+// How the preview shows the picture's edges: on the plain background with a border, or cut out on the
+// background with no border (with a hard or a soft shadow).
+enum TCVDBorderStyle : uint8_t
+{
+    cvpsDefault,
+    cvpsCropped,
+    cvpsCropShadow,
+    cvpsSoftShadow
+};
+
+// Replaces the preview's own load: Viewer is the preview view or the frames view that is to show the file; with
+// ParamsOnly only the file's parameters are wanted.
+using TCVFileDlgPreviewEvent =
+    std::function<void(TObject* Sender, TObject* Viewer, const std::string& FileName, bool ParamsOnly)>;
+
+// The extensions, without dots and separated by commas, of media files: the preview shows them as frames.
+extern std::string cvgMediaFileExtensions;
+// The background of the preview's views.
+extern TColor cvgPreviewBackground;
+extern TCVBackgroundStyle cvgPreviewBackgroundStyle;
 
 // The options of the file dialogs, in the class library's order.
 enum TOpenOption : uint8_t
@@ -149,14 +182,17 @@ public:
     bool GetAutoSetFilter() const { return FAutoSetFilter; }
     void SetAutoSetFilter(bool Value) { FAutoSetFilter = Value; }
     bool GetAlwaysAnimate() const { return FAlwaysAnimate; }
-    // True also sets ShowAllFrames.
+    // True also sets ShowAllFrames; false releases the play button.
     void SetAlwaysAnimate(bool Value);
+    TCVDBorderStyle GetPreviewBorderStyle() const { return FPreviewBorderStyle; }
+    void SetPreviewBorderStyle(TCVDBorderStyle Value);
     bool GetAutoAdjustDPI() const { return FAutoAdjustDPI; }
     void SetAutoAdjustDPI(bool Value) { FAutoAdjustDPI = Value; }
     bool GetFilteredAdjustDPI() const { return FFilteredAdjustDPI; }
     void SetFilteredAdjustDPI(bool Value) { FFilteredAdjustDPI = Value; }
-    TResampleFilter GetZoomFilter() const { return FZoomFilter; }
-    void SetZoomFilter(TResampleFilter Value) { FZoomFilter = Value; }
+    // The preview view's.
+    TResampleFilter GetZoomFilter() const;
+    void SetZoomFilter(TResampleFilter Value);
     bool GetShowAllFrames() const { return FShowAllFrames; }
     void SetShowAllFrames(bool Value) { FShowAllFrames = Value; }
     bool GetShowVideoFormats() const { return FShowVideoFormats; }
@@ -182,12 +218,50 @@ public:
     // The file dialog window while it exists, else nil: a test acts on it as the user would.
     qm::TNativeFileDialog* GetDialogWindow() const;
 
+    // The preview panel (open_picture_preview.cpp). ----------------------------------------------------------------
+    int64_t GetPreviewFileSize() const { return FPreviewFileSize; }
+    int32_t GetPreviewFrameCount() const { return FPreviewFrameCount; }
+    TCorvaneVect* GetPreviewView() const { return FPreviewView; }
+    TCorvaneMView* GetFramesView() const { return FFramesView; }
+    TPanel* GetPicturePanel() const { return FPicturePanel; }
+    TPanel* GetInfoPanel() const { return FInfoPanel; }
+    // 1 to 3: size and frames; colours and bits; resolution.
+    TLabel* GetPicLabel(int32_t Index) const;
+    // 1 and 2: the format's name; file and memory sizes.
+    TLabel* GetInfoLabel(int32_t Index) const;
+    TSpeedButton* GetPreviewButton() const { return FPreviewButton; }
+    TSpeedButton* GetPlayButton() const { return FPlayButton; }
+    TComboBox* GetZoomCombo() const { return FZoomCombo; }
+    TProgressBar* GetProgressBar() const { return FProgressBar; }
+    TButton* GetAdvancedButton() const { return FAdvancedButton; }
+    TCheckBox* GetPreviewCheck() const { return FPreviewCheck; }
+
+    // The five labels from the parameters; nil empties them.
+    void ShowIOParams(TIOParamsVals* Params);
+    // The zoom list's choice on the preview view: a percentage, or the automatic fit.
+    void SetZoom();
+    void ZoomComboChange(TObject* Sender);
+    // The play button went down or up: the frames play while it is down.
+    void PlayClick(TObject* Sender);
+    // Opens the previewed picture in a window of its own, modally.
+    void PreviewClick(TObject* Sender);
+    void PreviewKeyPress(TObject* Sender, char16_t& Key);
+    void DoCheckPreview(TObject* Sender);
+    void OnMViewSelect(TObject* Sender, int32_t Index);
+    void DoAllDisplayed(TObject* Sender);
+    void CorvaneIOProgress(TObject* Sender, int32_t Percentage);
+    // The words of the panel in the dialog's language.
+    void SetLang();
+    // The rectangle of the window's own controls in its client coordinates; empty without a window.
+    TRect GetStaticRect() const;
+
     TNotifyEvent OnSelectionChange;
     TNotifyEvent OnFolderChange;
     TNotifyEvent OnTypeChange;
     TCloseQueryEvent OnCanClose;
     TNotifyEvent OnCreateCustomControls;
     TNotifyEvent OnDestroyCustomControls;
+    TCVFileDlgPreviewEvent OnPreviewFile;
 
 protected:
     // The save dialog lists the formats that can be written, and no MPEG or Windows Media Video entry.
@@ -217,6 +291,25 @@ private:
     // The window as the options, the filter with the entry at Index chosen, the folder, title and name say.
     void SetUpWindow(TPictureFileWindow& Window, const std::vector<std::string>& Filters, int32_t Index) const;
 
+    // The preview panel (open_picture_preview.cpp).
+    void CreatePreviewControls();
+    // Places the panels beside and below the window's own controls, making room for them.
+    void PlacePanels();
+    void ClosePanels();
+    // The name the preview shows: with multiple selection, the first quoted name typed.
+    std::string PreviewFileName() const;
+    void PreviewSelection();
+    void PreviewFrames(const std::string& FileName, bool Animate);
+    void PreviewSingle(const std::string& FileName);
+    // Whether the file goes to the frames view (before ShowAllFrames counts).
+    bool HasSeveralFrames(const std::string& FileName, int32_t FormatCode) const;
+    // The frame count of a file loaded into the preview view, by the loaded parameters' type.
+    int32_t SingleFrameCount(const std::string& FileName) const;
+    // The panel of a file that is missing or could not be previewed.
+    void EmptyPreview();
+    // The progress bar shown at 0 at the top of the view that loads.
+    void StartProgress(TWinControl* View);
+
     std::string FFileName;
     TStringList FFiles;
     TStringList FHistoryList;
@@ -232,7 +325,6 @@ private:
     bool FAlwaysAnimate = false;
     bool FAutoAdjustDPI = false;
     bool FFilteredAdjustDPI = false;
-    TResampleFilter FZoomFilter = rfFastLinear;
     bool FShowAllFrames = true;
     bool FShowVideoFormats = true;
     std::string FExtraFilter;
@@ -240,7 +332,43 @@ private:
     bool FPreviewEnabled = true;
     bool FInSelectionChange = false;
     qm::TNativeFileDialog* FWindow = nullptr;
+
+    TCVDBorderStyle FPreviewBorderStyle = cvpsDefault;
+    int64_t FPreviewFileSize = 0;
+    int32_t FPreviewFrameCount = 0;
+    TCorvaneVect* FPreviewView = nullptr;
+    TCorvaneMView* FFramesView = nullptr;
+    TPanel* FPicturePanel = nullptr;
+    TPanel* FInfoPanel = nullptr;
+    TLabel* FPicLabels[3] = {};
+    TLabel* FInfoLabels[2] = {};
+    TSpeedButton* FPreviewButton = nullptr;
+    TSpeedButton* FPlayButton = nullptr;
+    TComboBox* FZoomCombo = nullptr;
+    // The percentage of each zoom list item; 0 for the automatic fit.
+    std::vector<int32_t> FZoomValues;
+    TProgressBar* FProgressBar = nullptr;
+    TButton* FAdvancedButton = nullptr;
+    TCheckBox* FPreviewCheck = nullptr;
+    // Follows the window's size with the panels while it is open.
+    TPanelPlacing* FWindowWatch = nullptr;
 };
+
+namespace qm {
+
+// The colour count as the preview writes it for samples of bits each: a power of two in decimal, with
+// "16777216" for 4 x 8 and "2^" and the exponent for 32 bits or more.
+std::string PreviewColourCount(int32_t Samples, int32_t Bits);
+// The bytes of a device-independent picture of that size: 1 bit a pixel for 1 sample of 1 bit, else 24, rows
+// padded to 4 bytes; 0 for a size that is not above 0 both ways.
+uint64_t PreviewMemorySize(int32_t Width, int32_t Height, int32_t Samples, int32_t Bits);
+// A size as the preview writes it: kilobytes from 1024 bytes on, else bytes.
+std::string PreviewSizeText(uint64_t Bytes, TMsgLanguage Language);
+// The client extent of the full-size window along one axis: 100 for a picture of at most 100 pixels, else the
+// picture's while it is below the screen's, else the screen's.
+int32_t PreviewWindowExtent(int32_t Picture, int32_t Screen);
+
+} // namespace qm
 
 namespace qm {
 

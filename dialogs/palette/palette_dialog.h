@@ -41,6 +41,8 @@ public:
     // Outer bounds in screen coordinates: 520 x 199, centred on the screen.
     TRect GetBounds() const { return FBounds; }
     const TCancelButton& GetCancelButton() const { return FCancelButton; }
+    // The cancel button's caption, in the caller's language.
+    void SetCancelCaption(const std::string& Caption) { FCancelButton.Caption = Caption; }
     int32_t GetEntryCount() const { return static_cast<int32_t>(FPalette.size()); }
     // The entry under the mouse; -1 before any.
     int32_t GetIndexUnderMouse() const { return FIndexUnderMouse; }

@@ -8,6 +8,7 @@
 #include "dialogs/previews/previews_pages_effects.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
+#include "platform/gfx/system_metrics.h"
 #include "platform/ui/application.h"
 #include "platform/ui/timer.h"
 #include "processing/component/corvane_proc.h"
@@ -223,14 +224,8 @@ void TfPreviews::CreateControls()
 
 void TfPreviews::FormCreate()
 {
-    for (TCorvaneView* view : {Corvane1, Corvane2}) {
-        TFont& font = view->GetCorvaneIO()->GetPreviewFont();
-        font.SetCharset(DEFAULT_CHARSET);
-        font.SetColor(clWindowText);
-        font.SetHeight(-11);
-        font.SetName("MS Sans Serif");
-        font.SetStyle({});
-    }
+    for (TCorvaneView* view : {Corvane1, Corvane2})
+        qm::previews::SetPreviewViewFont(*view);
     TCorvaneProc* resultProc = Corvane2->GetCorvaneProc();
     resultProc->SetAutoUndo(false);
     resultProc->SetUndoLocation(cvMemory);
@@ -275,10 +270,7 @@ TPreviewPage* TfPreviews::ActiveHooks()
 
 void TfPreviews::SetLanguage(TMsgLanguage Language)
 {
-    const TCVLANGUAGECHARINFO& info = CVLANGUAGECHARINFO[static_cast<size_t>(Language)];
-    GetFont()->SetCharset(static_cast<TFontCharset>(info.CharSet));
-    if (!info.FontName.empty())
-        GetFont()->SetName(info.FontName);
+    qm::previews::SetLanguageFont(*GetFont(), Language);
     SetCaption(Word(CVMSG_PREVIEW, Language));
     Label1->SetCaption(Word(CVMSG_SOURCE, Language) + ":");
     Label2->SetCaption(Word(CVMSG_RESULT, Language) + ":");

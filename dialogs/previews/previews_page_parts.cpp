@@ -3,10 +3,12 @@
 
 #include "core/base/numeric.h"
 #include "dialogs/previews/previews_form.h"
+#include "io/corvane_io.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
 #include "platform/ui/list_controls.h"
 #include "processing/component/dialog_params.h"
+#include "view/picture/corvane_view.h"
 
 #include <cmath>
 
@@ -48,6 +50,24 @@ int32_t TruncDecimal(double Value)
     // Far below what a form shows (two decimals), far above the error of a product of a few decimals.
     constexpr double kSlack = 1e-7;
     return Trunc(Value + std::copysign(kSlack, Value));
+}
+
+void SetLanguageFont(TFont& Font, TMsgLanguage Language)
+{
+    const TCVLANGUAGECHARINFO& info = CVLANGUAGECHARINFO[static_cast<size_t>(Language)];
+    Font.SetCharset(static_cast<TFontCharset>(info.CharSet));
+    if (!info.FontName.empty())
+        Font.SetName(info.FontName);
+}
+
+void SetPreviewViewFont(TCorvaneView& View)
+{
+    TFont& font = View.GetCorvaneIO()->GetPreviewFont();
+    font.SetCharset(DEFAULT_CHARSET);
+    font.SetColor(clWindowText);
+    font.SetHeight(-11);
+    font.SetName("MS Sans Serif");
+    font.SetStyle({});
 }
 
 void RenameItems(TListItems& Items, std::span<const TMsgLanguageWords> Words, TMsgLanguage Language)

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class TCorvaneView;
+class TFont;
 class TfPreviews;
 class TIPDialogParams;
 class TListItems;
@@ -32,6 +34,11 @@ int32_t Trunc(double Value);
 // Towards zero, forgiving the binary fractions' error: a value a hair short of an integer (0.29 x 100 comes out
 // as 28.999...) counts as that integer, so that a decimal typed or stored comes back as written.
 int32_t TruncDecimal(double Value);
+
+// A dialog's font takes the character set and font name of a language shown in a script of its own.
+void SetLanguageFont(TFont& Font, TMsgLanguage Language);
+// The font a dialog's preview view writes its texts with (its I/O component's preview font).
+void SetPreviewViewFont(TCorvaneView& View);
 
 // Gives a list's items the words in the language, one for one, in place: the chosen item and the ticks stay with
 // their items.

@@ -1,6 +1,6 @@
-// The print-preview forms as the I/O components open them, and the one place their creator is set: the forms are
-// to live with the dialogs, which set the creator at start-up. No form exists yet; without a creator none is made
-// and the components' print-preview dialogs answer false.
+// The print-preview forms as the I/O components open them, and the one place their creator is kept: the forms live
+// with the dialogs, and component registration sets the creator. Without a creator, or for a kind it makes no
+// form of, none is made and the components' print-preview dialogs answer false.
 #pragma once
 
 #include "core/words/words.h"

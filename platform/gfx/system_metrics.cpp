@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -15,6 +16,7 @@ constinit std::optional<TRect> gWorkArea;
 constinit std::optional<uint32_t> gButtonsDown;
 constinit std::atomic<bool> gRemoteSession{false};
 constinit std::atomic<bool> gButtonsSwapped{false};
+constinit std::atomic<int32_t> gPixelsPerInch{0};
 
 TSize ScreenSize()
 {
@@ -142,6 +144,19 @@ void SetMouseButtonsDown(std::optional<uint32_t> Buttons)
 {
     const std::lock_guard guard(gSettingsLock);
     gButtonsDown = Buttons;
+}
+
+int32_t ScreenPixelsPerInch()
+{
+    if (const int32_t set = gPixelsPerInch; set > 0)
+        return set;
+    const QScreen* screen = QGuiApplication::instance() != nullptr ? QGuiApplication::primaryScreen() : nullptr;
+    return screen != nullptr ? static_cast<int32_t>(std::lround(screen->logicalDotsPerInchX())) : 96;
+}
+
+void SetScreenPixelsPerInch(std::optional<int32_t> PixelsPerInch)
+{
+    gPixelsPerInch = PixelsPerInch.value_or(0);
 }
 
 } // namespace qm

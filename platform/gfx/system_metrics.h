@@ -40,6 +40,11 @@ inline constexpr uint32_t kLeftButton = 1;
 inline constexpr uint32_t kRightButton = 2;
 inline constexpr uint32_t kMiddleButton = 4;
 
+// The screen's logical pixels per inch: the display's (96 when there is none, as on the offscreen platform), or
+// what a test set; empty asks the display again.
+int32_t ScreenPixelsPerInch();
+void SetScreenPixelsPerInch(std::optional<int32_t> PixelsPerInch);
+
 // Settings for tests. An empty screen size or button mask asks the display again.
 void SetScreenSize(std::optional<TSize> Size);
 void SetWorkArea(std::optional<TRect> Area);

@@ -61,18 +61,6 @@ private:
     bool FFailed = false;
 };
 
-QPageSize PageSizeOf(int32_t paperSize)
-{
-    switch (paperSize) {
-    case DMPAPER_LETTER:
-        return QPageSize(QPageSize::Letter);
-    case DMPAPER_A3:
-        return QPageSize(QPageSize::A3);
-    default:
-        return QPageSize(QPageSize::A4);
-    }
-}
-
 QPageLayout::Orientation OrientationOf(TPrinterOrientation orientation)
 {
     return orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
@@ -81,7 +69,7 @@ QPageLayout::Orientation OrientationOf(TPrinterOrientation orientation)
 // A PDF page is the whole paper: no device keeps a margin there.
 QPageLayout WholePaper(int32_t paperSize, TPrinterOrientation orientation)
 {
-    return QPageLayout(PageSizeOf(paperSize), OrientationOf(orientation), QMarginsF(0, 0, 0, 0));
+    return QPageLayout(qm::PageSizeOfPaper(paperSize), OrientationOf(orientation), QMarginsF(0, 0, 0, 0));
 }
 
 void ConfigurePrinter(QPrinter& printer, const std::string& name, int32_t paperSize, TPrinterOrientation orientation,
@@ -89,12 +77,24 @@ void ConfigurePrinter(QPrinter& printer, const std::string& name, int32_t paperS
 {
     if (!name.empty())
         printer.setPrinterName(QString::fromStdString(name));
-    printer.setPageSize(PageSizeOf(paperSize));
+    printer.setPageSize(qm::PageSizeOfPaper(paperSize));
     printer.setPageOrientation(OrientationOf(orientation));
     printer.setResolution(resolution);
 }
 
 } // namespace
+
+QPageSize PageSizeOfPaper(int32_t PaperSize)
+{
+    switch (PaperSize) {
+    case DMPAPER_LETTER:
+        return QPageSize(QPageSize::Letter);
+    case DMPAPER_A3:
+        return QPageSize(QPageSize::A3);
+    default:
+        return QPageSize(QPageSize::A4);
+    }
+}
 
 struct TPrintDocument::TJob
 {

@@ -18,7 +18,12 @@ inline constexpr int32_t DMPAPER_LETTER = 1;
 inline constexpr int32_t DMPAPER_A3 = 8;
 inline constexpr int32_t DMPAPER_A4 = 9;
 
+class QPageSize;
+
 namespace qm {
+
+// The toolkit's page size of a paper by its DMPAPER number; an unknown number is A4.
+QPageSize PageSizeOfPaper(int32_t PaperSize);
 
 // One document at a time. Each page is a white 24-bit bitmap of the page at the job's resolution, drawn on through
 // GetCanvas and sent to the output when the next page starts or the document ends. A PDF file's page is the whole

@@ -65,7 +65,6 @@ TCursorTable& Cursors()
 }
 
 constinit std::atomic<int32_t> gBitsPerPixel{0};
-constinit std::atomic<int32_t> gPixelsPerInch{0};
 
 int32_t RowBytes(int32_t width)
 {
@@ -247,19 +246,6 @@ int32_t ScreenBitsPerPixel()
 void SetScreenBitsPerPixel(std::optional<int32_t> Bits)
 {
     gBitsPerPixel = Bits.value_or(0);
-}
-
-int32_t ScreenPixelsPerInch()
-{
-    if (const int32_t set = gPixelsPerInch; set > 0)
-        return set;
-    const QScreen* screen = QGuiApplication::instance() != nullptr ? QGuiApplication::primaryScreen() : nullptr;
-    return screen != nullptr ? static_cast<int32_t>(std::lround(screen->logicalDotsPerInchX())) : 96;
-}
-
-void SetScreenPixelsPerInch(std::optional<int32_t> PixelsPerInch)
-{
-    gPixelsPerInch = PixelsPerInch.value_or(0);
 }
 
 namespace {

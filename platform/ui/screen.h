@@ -100,12 +100,10 @@ HCURSOR StandardCursor(TCursor Id);
 // Shows a cursor over a widget (the standard arrow for 0). User-interface thread only.
 void ApplyCursorToWidget(QWidget* Widget, HCURSOR Cursor);
 
-// The screen's bits per pixel and logical pixels per inch: the display's (96 per inch when there is none), or what
-// a test set; empty asks the display again.
+// The screen's bits per pixel: the display's, or what a test set; empty asks the display again. Its pixels per
+// inch are in platform/gfx/system_metrics.h, where the image library reads them too.
 int32_t ScreenBitsPerPixel();
 void SetScreenBitsPerPixel(std::optional<int32_t> Bits);
-int32_t ScreenPixelsPerInch();
-void SetScreenPixelsPerInch(std::optional<int32_t> PixelsPerInch);
 
 // The mouse pointer's position on the screen: the window system's, or the one a test fixed (empty gives the window
 // system's back). User-interface thread only.

@@ -1,6 +1,7 @@
 // Controls over Qt widgets: widgets made on demand and owned by their control, freeing parents and children in
 // either order, handles that change on recreation, the persistent surface and synchronous repaint, the mouse and
 // keyboard as messages, focus and tab order, cursors, and exceptions caught where Qt calls in.
+#include "platform/gfx/system_metrics.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/forms.h"

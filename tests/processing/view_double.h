@@ -207,6 +207,55 @@ public:
         return true;
     }
 
+    // Undo moves the objects as streams only: reaching one object of the double is a fault of the test.
+    template <class T = int32_t>
+    static T NoObjects()
+    {
+        ADD_FAILURE() << "the processing component reached a vector object one by one";
+        return T{};
+    }
+    int32_t AddNewObject() override { return NoObjects(); }
+    int32_t ObjectsCount() const override { return NoObjects(); }
+    int32_t GetObjFromIndex(int32_t) const override { return NoObjects(); }
+    TCVVObjectKind GetObjKind(int32_t) override { return NoObjects<TCVVObjectKind>(); }
+    void SetObjKind(int32_t, TCVVObjectKind) override { NoObjects(); }
+    TRect GetObjRect(int32_t) override { return NoObjects<TRect>(); }
+    void SetObjRect(int32_t, const TRect&) override { NoObjects(); }
+    TColor GetObjPenColor(int32_t) override { return NoObjects<TColor>(); }
+    void SetObjPenColor(int32_t, TColor) override { NoObjects(); }
+    void SetObjPenStyle(int32_t, TPenStyle) override { NoObjects(); }
+    int32_t GetObjPenWidth(int32_t) override { return NoObjects(); }
+    void SetObjPenWidth(int32_t, int32_t) override { NoObjects(); }
+    TColor GetObjBrushColor(int32_t) override { return NoObjects<TColor>(); }
+    void SetObjBrushColor(int32_t, TColor) override { NoObjects(); }
+    TBrushStyle GetObjBrushStyle(int32_t) override { return NoObjects<TBrushStyle>(); }
+    void SetObjBrushStyle(int32_t, TBrushStyle) override { NoObjects(); }
+    void SetObjMemoCharsBrushStyle(int32_t, TBrushStyle) override { NoObjects(); }
+    void SetObjMemoBorderStyle(int32_t, TPenStyle) override { NoObjects(); }
+    int32_t GetObjTransparency(int32_t) override { return NoObjects(); }
+    void SetObjTransparency(int32_t, int32_t) override { NoObjects(); }
+    bool GetObjBoxHighLight(int32_t) override { return NoObjects<bool>(); }
+    void SetObjBoxHighLight(int32_t, bool) override { NoObjects(); }
+    void SetObjBeginShape(int32_t, TCVShape) override { NoObjects(); }
+    void SetObjEndShape(int32_t, TCVShape) override { NoObjects(); }
+    TCVBitmap* GetObjBitmap(int32_t) override { return NoObjects<TCVBitmap*>(); }
+    void SetObjBitmap(int32_t, TCVBitmap*) override { NoObjects(); }
+    int32_t GetObjPolylinePointsCount(int32_t) override { return NoObjects(); }
+    bool GetObjPolylinePoints(int32_t, int32_t, TPoint&) override { return NoObjects<bool>(); }
+    void SetObjPolylinePoints(int32_t, const std::vector<TPoint>&) override { NoObjects(); }
+    int32_t GetObjFontHeight(int32_t) override { return NoObjects(); }
+    void SetObjFontHeight(int32_t, int32_t) override { NoObjects(); }
+    std::string GetObjFontName(int32_t) override { return NoObjects<std::string>(); }
+    void SetObjFontName(int32_t, const std::string&) override { NoObjects(); }
+    TFontStyles GetObjFontStyles(int32_t) override { return NoObjects<TFontStyles>(); }
+    void SetObjFontStyles(int32_t, TFontStyles) override { NoObjects(); }
+    void SetObjTextAlign(int32_t, TCVAlignment) override { NoObjects(); }
+    void SetObjFontLocked(int32_t, bool) override { NoObjects(); }
+    std::string GetObjText(int32_t) override { return NoObjects<std::string>(); }
+    void SetObjText(int32_t, const std::string&) override { NoObjects(); }
+    void SetObjGraphicRender(bool) override { NoObjects(); }
+    bool DrawObjectsToBitmap(TCVBitmap&, bool) override { return NoObjects<bool>(); }
+
     // --- What the tests do with it.
     TCVBitmap& Picture() { return *Layers[static_cast<size_t>(Current)].Bitmap; }
     int32_t AddLayer(const TGUID& Guid)

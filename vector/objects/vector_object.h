@@ -5,6 +5,7 @@
 #include "platform/base/types.h"
 #include "platform/gfx/font.h"
 #include "platform/gfx/pen_brush.h"
+#include "processing/component/vector_kinds.h"
 #include "vector/text/char_info.h"
 
 #include <array>
@@ -15,31 +16,6 @@
 #include <vector>
 
 class TCVExtendedObject;
-
-enum TCVVObjectKind : uint8_t
-{
-    cvkNONE, // an empty record (a removed object)
-    cvkLINE,
-    cvkBOX,
-    cvkELLIPSE,
-    cvkARC,
-    cvkBITMAP,
-    cvkTEXT,
-    cvkRULER,
-    cvkPOLYLINE,
-    cvkANGLE,
-    cvkMEMO,
-    cvkLINELABEL,
-    cvkEXTENDED,
-};
-
-// End shapes of a line or line label.
-enum TCVShape : uint8_t
-{
-    cvsNONE,
-    cvsINARROW,
-    cvsOUTARROW,
-};
 
 enum TCVLabelPos : uint8_t
 {

@@ -6,6 +6,7 @@
 #include "platform/base/types.h"
 #include "platform/gfx/font.h"
 #include "platform/gfx/pen_brush.h"
+#include "processing/component/vector_kinds.h"
 
 #include <array>
 #include <cstdint>
@@ -14,15 +15,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// Paragraph alignment of texts and memos.
-enum TCVAlignment : uint8_t
-{
-    cvjLeft,
-    cvjRight,
-    cvjCenter,
-    cvjJustify,
-};
 
 // The format of a run of rich-text characters. The same 280 little-endian bytes are kept in memo objects, vector
 // files and the clipboard, so every field keeps the bytes it was read with: the font name's bytes past its length,

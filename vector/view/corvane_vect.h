@@ -198,7 +198,7 @@ public:
     void SetScale(double Value);
     // Off-screen composition of every object (supersampled twice when antialiasing is asked for), used where the
     // vector-drawing service is not enabled; repaints.
-    virtual void SetObjGraphicRender(bool Value);
+    void SetObjGraphicRender(bool Value) override;
     bool GetObjGraphicRender() const { return FObjGraphicRender; }
     // Places the in-place editor over the edited object; in-place editing comes later (nothing yet).
     virtual void UpdateTextEdit() {}
@@ -233,9 +233,9 @@ public:
     int32_t GetRecordCount() const { return static_cast<int32_t>(FRecords.size()); }
     // Whether the handle names an object in the drawing order (-2 the last record).
     bool IsLiveObject(int32_t HObj) const;
-    int32_t ObjectsCount() const { return static_cast<int32_t>(FZOrder.size()); }
+    int32_t ObjectsCount() const override { return static_cast<int32_t>(FZOrder.size()); }
     // The handle at drawing position I (-1 outside), and the drawing position of a handle (-1 when absent).
-    int32_t GetObjFromIndex(int32_t I) const;
+    int32_t GetObjFromIndex(int32_t I) const override;
     int32_t GetObjPos(int32_t HObj) const;
     // The topmost object of that name (case-sensitive) or number; -1 when none.
     int32_t GetObjFromName(const std::string& Name) const;
@@ -243,7 +243,7 @@ public:
 
     // Adding, removing, ordering ---------------------------------------------------------------------------------
     // A copy of the template; repaints.
-    int32_t AddNewObject();
+    int32_t AddNewObject() override;
     int32_t AddNewObject(TCVVObjectKind Kind, const TRect& Rect, TColor PenColor);
     // The one way a record enters the store: a copy that owns its data (user data never carried); no event, no
     // repaint.
@@ -292,7 +292,7 @@ public:
     void PackBMP();
     void SetObjBitmapNU(int32_t HObj, TCVBitmap* Bitmap);
     void SetObjBitmapIdxNU(int32_t HObj, int32_t Index);
-    void SetObjBitmap(int32_t HObj, TCVBitmap* Bitmap);
+    void SetObjBitmap(int32_t HObj, TCVBitmap* Bitmap) override;
     void ObjSetTBitmap(int32_t HObj, TBitmap* Bitmap);
     // A new Width x Height 24-bit picture with a stock icon drawn over white; another number than a stock icon's
     // gives the white picture alone.
@@ -300,17 +300,17 @@ public:
     // Loads through a temporary I/O component; false, with the object unchanged, when the load failed.
     bool SetObjBitmapFromFile(int32_t HObj, const std::string& FileName);
     bool SetObjBitmapFromStream(int32_t HObj, TStream* Stream, int32_t FileType);
-    TCVBitmap* GetObjBitmap(int32_t HObj);
+    TCVBitmap* GetObjBitmap(int32_t HObj) override;
     TCVBitmap* GetObjBitmapAlpha(int32_t HObj);
     void SetObjBitmapAlpha(int32_t HObj, TCVBitmap* Alpha);
 
     // Object properties --------------------------------------------------------------------------------------------
     // Every setter repaints unless HObj is the template; a refused handle reads the type's neutral value and
     // changes nothing.
-    TCVVObjectKind GetObjKind(int32_t H) { return Field(H, &TCVVObjectFields::Kind); }
-    void SetObjKind(int32_t H, TCVVObjectKind Value);
-    TRect GetObjRect(int32_t H);
-    void SetObjRect(int32_t H, const TRect& Value);
+    TCVVObjectKind GetObjKind(int32_t H) override { return Field(H, &TCVVObjectFields::Kind); }
+    void SetObjKind(int32_t H, TCVVObjectKind Value) override;
+    TRect GetObjRect(int32_t H) override;
+    void SetObjRect(int32_t H, const TRect& Value) override;
     int32_t GetObjLeft(int32_t H) { return Field(H, &TCVVObjectFields::x1); }
     int32_t GetObjTop(int32_t H) { return Field(H, &TCVVObjectFields::y1); }
     void SetObjLeft(int32_t H, int32_t Value);
@@ -321,20 +321,20 @@ public:
     void SetObjHeight(int32_t H, int32_t Value);
 
     // Plain fields.
-    TColor GetObjPenColor(int32_t H) { return Field(H, &TCVVObjectFields::PenColor); }
-    void SetObjPenColor(int32_t H, TColor Value) { SetField(H, &TCVVObjectFields::PenColor, Value); }
+    TColor GetObjPenColor(int32_t H) override { return Field(H, &TCVVObjectFields::PenColor); }
+    void SetObjPenColor(int32_t H, TColor Value) override { SetField(H, &TCVVObjectFields::PenColor, Value); }
     TPenStyle GetObjPenStyle(int32_t H) { return Field(H, &TCVVObjectFields::PenStyle); }
-    void SetObjPenStyle(int32_t H, TPenStyle Value) { SetField(H, &TCVVObjectFields::PenStyle, Value); }
-    int32_t GetObjPenWidth(int32_t H) { return Field(H, &TCVVObjectFields::PenWidth); }
-    void SetObjPenWidth(int32_t H, int32_t Value) { SetField(H, &TCVVObjectFields::PenWidth, Value); }
-    TColor GetObjBrushColor(int32_t H) { return Field(H, &TCVVObjectFields::BrushColor); }
-    void SetObjBrushColor(int32_t H, TColor Value) { SetField(H, &TCVVObjectFields::BrushColor, Value); }
-    TBrushStyle GetObjBrushStyle(int32_t H) { return Field(H, &TCVVObjectFields::BrushStyle); }
-    void SetObjBrushStyle(int32_t H, TBrushStyle Value) { SetField(H, &TCVVObjectFields::BrushStyle, Value); }
-    bool GetObjBoxHighLight(int32_t H) { return Field(H, &TCVVObjectFields::BoxHighLight); }
-    void SetObjBoxHighLight(int32_t H, bool Value) { SetField(H, &TCVVObjectFields::BoxHighLight, Value); }
-    int32_t GetObjTransparency(int32_t H) { return Field(H, &TCVVObjectFields::Transparency); }
-    void SetObjTransparency(int32_t H, int32_t Value) { SetField(H, &TCVVObjectFields::Transparency, Value); }
+    void SetObjPenStyle(int32_t H, TPenStyle Value) override { SetField(H, &TCVVObjectFields::PenStyle, Value); }
+    int32_t GetObjPenWidth(int32_t H) override { return Field(H, &TCVVObjectFields::PenWidth); }
+    void SetObjPenWidth(int32_t H, int32_t Value) override { SetField(H, &TCVVObjectFields::PenWidth, Value); }
+    TColor GetObjBrushColor(int32_t H) override { return Field(H, &TCVVObjectFields::BrushColor); }
+    void SetObjBrushColor(int32_t H, TColor Value) override { SetField(H, &TCVVObjectFields::BrushColor, Value); }
+    TBrushStyle GetObjBrushStyle(int32_t H) override { return Field(H, &TCVVObjectFields::BrushStyle); }
+    void SetObjBrushStyle(int32_t H, TBrushStyle Value) override { SetField(H, &TCVVObjectFields::BrushStyle, Value); }
+    bool GetObjBoxHighLight(int32_t H) override { return Field(H, &TCVVObjectFields::BoxHighLight); }
+    void SetObjBoxHighLight(int32_t H, bool Value) override { SetField(H, &TCVVObjectFields::BoxHighLight, Value); }
+    int32_t GetObjTransparency(int32_t H) override { return Field(H, &TCVVObjectFields::Transparency); }
+    void SetObjTransparency(int32_t H, int32_t Value) override { SetField(H, &TCVVObjectFields::Transparency, Value); }
     bool GetObjAspectRatio(int32_t H) { return Field(H, &TCVVObjectFields::AspectRatio); }
     void SetObjAspectRatio(int32_t H, bool Value) { SetField(H, &TCVVObjectFields::AspectRatio, Value); }
     void* GetObjUserData(int32_t H) { return Field(H, &TCVVObjectFields::UserData); }
@@ -346,9 +346,9 @@ public:
         SetField(H, &TCVVObjectFields::UserDataLength, Value, OwnedData);
     }
     TCVShape GetObjBeginShape(int32_t H) { return Field(H, &TCVVObjectFields::BeginShape); }
-    void SetObjBeginShape(int32_t H, TCVShape Value) { SetField(H, &TCVVObjectFields::BeginShape, Value); }
+    void SetObjBeginShape(int32_t H, TCVShape Value) override { SetField(H, &TCVVObjectFields::BeginShape, Value); }
     TCVShape GetObjEndShape(int32_t H) { return Field(H, &TCVVObjectFields::EndShape); }
-    void SetObjEndShape(int32_t H, TCVShape Value) { SetField(H, &TCVVObjectFields::EndShape, Value); }
+    void SetObjEndShape(int32_t H, TCVShape Value) override { SetField(H, &TCVVObjectFields::EndShape, Value); }
     int32_t GetObjShapeWidth(int32_t H) { return Field(H, &TCVVObjectFields::ShapeWidth); }
     void SetObjShapeWidth(int32_t H, int32_t Value) { SetField(H, &TCVVObjectFields::ShapeWidth, Value); }
     int32_t GetObjShapeHeight(int32_t H) { return Field(H, &TCVVObjectFields::ShapeHeight); }
@@ -370,9 +370,9 @@ public:
     TCVFontQuality GetObjFontQuality(int32_t H) { return Field(H, &TCVVObjectFields::FontQuality); }
     void SetObjFontQuality(int32_t H, TCVFontQuality Value) { SetField(H, &TCVVObjectFields::FontQuality, Value); }
     bool GetObjFontLocked(int32_t H) { return Field(H, &TCVVObjectFields::FontLocked); }
-    void SetObjFontLocked(int32_t H, bool Value) { SetField(H, &TCVVObjectFields::FontLocked, Value); }
+    void SetObjFontLocked(int32_t H, bool Value) override { SetField(H, &TCVVObjectFields::FontLocked, Value); }
     TCVAlignment GetObjTextAlign(int32_t H) { return Field(H, &TCVVObjectFields::TextAlign); }
-    void SetObjTextAlign(int32_t H, TCVAlignment Value) { SetField(H, &TCVVObjectFields::TextAlign, Value); }
+    void SetObjTextAlign(int32_t H, TCVAlignment Value) override { SetField(H, &TCVVObjectFields::TextAlign, Value); }
     bool GetObjTextAutoSize(int32_t H) { return Field(H, &TCVVObjectFields::TextAutoSize); }
     void SetObjTextAutoSize(int32_t H, bool Value) { SetField(H, &TCVVObjectFields::TextAutoSize, Value); }
     bool GetObjTextEditable(int32_t H) { return Field(H, &TCVVObjectFields::TextEditable); }
@@ -382,7 +382,10 @@ public:
     TColor GetObjMemoBorderColor(int32_t H) { return Field(H, &TCVVObjectFields::MemoBorderColor); }
     void SetObjMemoBorderColor(int32_t H, TColor Value) { SetField(H, &TCVVObjectFields::MemoBorderColor, Value); }
     TPenStyle GetObjMemoBorderStyle(int32_t H) { return Field(H, &TCVVObjectFields::MemoBorderStyle); }
-    void SetObjMemoBorderStyle(int32_t H, TPenStyle Value) { SetField(H, &TCVVObjectFields::MemoBorderStyle, Value); }
+    void SetObjMemoBorderStyle(int32_t H, TPenStyle Value) override
+    {
+        SetField(H, &TCVVObjectFields::MemoBorderStyle, Value);
+    }
     bool GetObjMemoHasBitmap(int32_t H) { return Field(H, &TCVVObjectFields::MemoHasBitmap); }
     void SetObjMemoHasBitmap(int32_t H, bool Value) { SetField(H, &TCVVObjectFields::MemoHasBitmap, Value); }
     double GetObjMemoMarginLeft(int32_t H) { return Field(H, &TCVVObjectFields::MemoMarginLeft); }
@@ -394,7 +397,7 @@ public:
     double GetObjMemoMarginBottom(int32_t H) { return Field(H, &TCVVObjectFields::MemoMarginBottom); }
     void SetObjMemoMarginBottom(int32_t H, double Value) { SetField(H, &TCVVObjectFields::MemoMarginBottom, Value); }
     TBrushStyle GetObjMemoCharsBrushStyle(int32_t H) { return Field(H, &TCVVObjectFields::MemoCharsBrushStyle); }
-    void SetObjMemoCharsBrushStyle(int32_t H, TBrushStyle Value)
+    void SetObjMemoCharsBrushStyle(int32_t H, TBrushStyle Value) override
     {
         SetField(H, &TCVVObjectFields::MemoCharsBrushStyle, Value);
     }
@@ -414,21 +417,21 @@ public:
     void SetObjStyle(int32_t H, TCVVStyle Value);
     std::string GetObjName(int32_t H);
     void SetObjName(int32_t H, const std::string& Value);
-    std::string GetObjText(int32_t H);
+    std::string GetObjText(int32_t H) override;
     // Drops the memo's character formats and every carriage return.
-    void SetObjText(int32_t H, const std::string& Value);
+    void SetObjText(int32_t H, const std::string& Value) override;
     // The font's record (allocated when the object has none); the pen takes the font's colour.
     void SetObjFont(int32_t H, const TFont& Font);
     // 0 / empty / no styles without a record font; setting then does nothing.
-    int32_t GetObjFontHeight(int32_t H);
-    void SetObjFontHeight(int32_t H, int32_t Value);
+    int32_t GetObjFontHeight(int32_t H) override;
+    void SetObjFontHeight(int32_t H, int32_t Value) override;
     double GetObjFontAngle(int32_t H);
     void SetObjFontAngle(int32_t H, double Value);
-    std::string GetObjFontName(int32_t H);
+    std::string GetObjFontName(int32_t H) override;
     // At most 31 characters are kept.
-    void SetObjFontName(int32_t H, const std::string& Value);
-    TFontStyles GetObjFontStyles(int32_t H);
-    void SetObjFontStyles(int32_t H, TFontStyles Value);
+    void SetObjFontName(int32_t H, const std::string& Value) override;
+    TFontStyles GetObjFontStyles(int32_t H) override;
+    void SetObjFontStyles(int32_t H, TFontStyles Value) override;
     double GetObjTextCurveCharRot(int32_t H);
     void SetObjTextCurveCharRot(int32_t H, double Value);
     TCVVSoftShadow* GetObjSoftShadow(int32_t H);
@@ -436,10 +439,10 @@ public:
 
     // Polylines and text curves ------------------------------------------------------------------------------------
     void AddPolyLinePoint(int32_t H, int32_t X, int32_t Y);
-    void SetObjPolylinePoints(int32_t H, const std::vector<TPoint>& Points);
+    void SetObjPolylinePoints(int32_t H, const std::vector<TPoint>& Points) override;
     // Vertex I mapped from the base box to the current box; false for I outside the vertices.
-    bool GetObjPolylinePoints(int32_t H, int32_t I, TPoint& Point);
-    int32_t GetObjPolylinePointsCount(int32_t H);
+    bool GetObjPolylinePoints(int32_t H, int32_t I, TPoint& Point) override;
+    int32_t GetObjPolylinePointsCount(int32_t H) override;
     void SetObjTextCurve(int32_t H, double X, double Y);
     void SetObjTextCurveShape(int32_t H, TCVTextCurve Shape, double Phase, bool Inverted);
     void SetObjTextCurveFromPolyline(int32_t H, int32_t HPoly);
@@ -531,7 +534,7 @@ public:
     // could not be converted back.
     bool CopyObjectsToBack(bool Antialias);
     bool CopyObjectToBack(int32_t HObj, bool Antialias);
-    bool DrawObjectsToBitmap(TCVBitmap& Bitmap, bool Antialias);
+    bool DrawObjectsToBitmap(TCVBitmap& Bitmap, bool Antialias) override;
     bool DrawOneObjectToBitmap(int32_t HObj, TCVBitmap& Bitmap, bool Antialias);
     bool DrawObjectsToBitmapEx(TCVBitmap& Bitmap, bool Antialias, int32_t HObj);
     // The composition bitmap (nil until an object needed it), for tests of what the alpha pass wrote.

@@ -5,7 +5,9 @@
 #include "codecs/camera_raw/camera_raw_huffman.h"
 
 #include "camera_raw_builder.h"
+#include "camera_raw_dcraw.h"
 #include "camera_raw_encoders.h"
+#include "camera_raw_load.h"
 #include "codecs/params/io_params.h"
 #include "core/base/streams.h"
 #include "support/command_output.h"
@@ -26,36 +28,6 @@ namespace {
 
 using namespace qm::test::camera_raw;
 using namespace qm::camera_raw;
-
-using TSetup = std::function<void(TCVRawState&)>;
-
-// Runs Loader over File on a state Setup describes (sizes, margins, pattern, offsets), the working picture
-// allocated as the reader does.
-struct TLoad
-{
-    std::unique_ptr<TCVRawState> State = MakeRawState();
-    std::atomic<bool> Aborted{false};
-
-    TLoad(const std::vector<uint8_t>& File, TLoadRaw Loader, const TSetup& Setup)
-    {
-        TCVMemStream stream(File.data(), static_cast<int32_t>(File.size()));
-        TCVRawState& s = *State;
-        s.Stream = &stream;
-        s.StreamSize = static_cast<int64_t>(File.size());
-        s.Progress.AbortFlag = &Aborted;
-        Setup(s);
-        s.WorkHeight = (s.Height + s.Shrink) >> s.Shrink;
-        s.WorkWidth = (s.Width + s.Shrink) >> s.Shrink;
-        s.Image.assign(static_cast<size_t>(s.WorkHeight) * static_cast<size_t>(s.WorkWidth) * 4, 0);
-        SeekTo(s, s.DataOffset);
-        Loader(s);
-        s.Stream = nullptr;
-    }
-    uint16_t Channel(int32_t Row, int32_t Col, int32_t C) const
-    {
-        return State->Image[(static_cast<size_t>(Row) * static_cast<size_t>(State->WorkWidth) + Col) * 4 + C];
-    }
-};
 
 // Samples that mix flat stretches (long runs of zero differences) with steps and noise, within Bits bits.
 std::vector<uint16_t> TestSamples(int32_t Width, int32_t Height, int32_t Bits, uint32_t Seed = 1)
@@ -797,43 +769,6 @@ TEST(CameraRawKodakToken, UndecodableMultipliersOrWidthsAbandonTheLoad)
 }
 
 // An independent decoder --------------------------------------------------------------------------------------------
-
-// The samples `dcraw -D -4` writes for a file (a 16-bit PGM of the visible picture), row by row.
-struct TDcrawRaw
-{
-    int32_t Width = 0;
-    int32_t Height = 0;
-    std::vector<uint16_t> Samples;
-};
-
-TDcrawRaw DcrawRaw(const TScratchFolder& Folder, const std::string& Name, const std::vector<uint8_t>& Bytes)
-{
-    const std::string path = Folder.Prefix() + Name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
-    const std::vector<uint8_t> out = CommandOutput("dcraw -D -4 -c '" + path + "' 2>/dev/null", "Debian package dcraw");
-    TDcrawRaw raw;
-    size_t at = 2;
-    std::vector<int32_t> numbers;
-    while (numbers.size() < 3 && at < out.size()) {
-        if (out[at] >= '0' && out[at] <= '9') {
-            int32_t n = 0;
-            while (at < out.size() && out[at] >= '0' && out[at] <= '9')
-                n = n * 10 + (out[at++] - '0');
-            numbers.push_back(n);
-        } else {
-            ++at;
-        }
-    }
-    if (numbers.size() < 3 || out.size() < 2 || out[1] != '5')
-        return raw;
-    ++at; // the one white-space character after the maximum
-    raw.Width = numbers[0];
-    raw.Height = numbers[1];
-    for (; at + 1 < out.size(); at += 2)
-        raw.Samples.push_back(static_cast<uint16_t>(out[at] << 8 | out[at + 1]));
-    return raw;
-}
 
 TEST(CameraRawHuffman, AnIndependentDecoderReadsTheSameSamples)
 {

@@ -34,6 +34,7 @@ public:
     TCVBitmap* GetCVBitmap() override { return Picture; }
     void SetAttachedViewDPIX(int32_t Value) override { ViewDPIX.push_back(Value); }
     void SetAttachedViewDPIY(int32_t Value) override { ViewDPIY.push_back(Value); }
+    TCVViewServices* GetAttachedCorvane() const override { return nullptr; }
 
     TBitmap* Bitmap = nullptr;
     TCVBitmap* Picture = nullptr;

@@ -292,7 +292,9 @@ TEST(TiffMetadata, SubIndexReadsThatSubDirectoryInPlaceOfThePage)
 TEST(TiffMetadata, IptcXmpAndAnnotationBlocksTravelWithThePage)
 {
     const std::string iptc = std::string("\x1c\x02\x19\x00\x04rose", 9);
-    const std::string annot = std::string("\0\0\0\0\1\0\0\0", 8);
+    // The header, then one filled rectangle: its attribute record and 164 bytes whose first field is its type.
+    std::string annot = std::string("\0\0\0\0\1\0\0\0\5\0\0\0\xa4\0\0\0\6", 17);
+    annot.resize(8 + 8 + 164, '\0');
     const TBytes file = TTiffBuilder(true).Build(
         {Page({Bytes(33723, kUndefined, iptc), Bytes(700, kByte, "<x:xmpmeta/>"), Bytes(32932, kByte, annot)})});
     const auto call = ReadParams(file);
@@ -301,8 +303,8 @@ TEST(TiffMetadata, IptcXmpAndAnnotationBlocksTravelWithThePage)
     EXPECT_EQ(p.IPTC_Info.GetStrings(0), "rose");
     EXPECT_EQ(p.XMP_Info, "<x:xmpmeta/>");
     ASSERT_NE(p.ImagingAnnot, nullptr);
-    const std::vector<uint8_t> kept = p.ImagingAnnot->SaveToStandardBuffer();
-    EXPECT_EQ(std::string(kept.begin(), kept.end()), annot);
+    ASSERT_EQ(p.ImagingAnnot->GetObjectsCount(), 1);
+    EXPECT_EQ(p.ImagingAnnot->GetObject(0)->GetType(), cvmFilledRect);
 
     // An IPTC block longer than the file counts as missing and clears what an earlier read left.
     TBytes cut = TTiffBuilder(true).Build({Page({Bytes(33723, kUndefined, iptc)})});

@@ -517,7 +517,10 @@ TEST(TiffWriter, MetadataBlocksAndPageTagsAreWritten)
     auto source = MakeTestPicture(cv24RGB, 4, 4, 1);
     TCodecCall call;
     call.Params.XMP_Info = "<x:xmpmeta/>";
-    call.Params.GetImagingAnnot()->LoadFromStandardBuffer(reinterpret_cast<const uint8_t*>("ANNOT"), 5);
+    auto mark = std::make_unique<TCVImagingObject>();
+    mark->SetField(qm::annot::kType, cvmFilledRect);
+    call.Params.GetImagingAnnot()->AddObject(std::move(mark));
+    const std::vector<uint8_t> annot = call.Params.ImagingAnnot->SaveToStandardBuffer();
     call.Params.TIFF_DocumentName = "document";
     call.Params.TIFF_PageName = "page";
     call.Params.TIFF_PageNumber = 2;
@@ -526,7 +529,7 @@ TEST(TiffWriter, MetadataBlocksAndPageTagsAreWritten)
     const TBytes file = WriteTiff(*source, call);
     TPageTags tags(file);
     EXPECT_EQ(tags.Text(700), "<x:xmpmeta/>");
-    EXPECT_EQ(tags.Text(32932), "ANNOT");
+    EXPECT_EQ(tags.Raw(32932), annot);
     EXPECT_EQ(tags.Text(269), "document");
     EXPECT_EQ(tags.Text(285), "page");
     EXPECT_EQ(tags.Values(297), (std::vector<int64_t>{2, 5}));

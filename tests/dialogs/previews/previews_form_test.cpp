@@ -5,6 +5,7 @@
 #include "dialogs/previews/previews_form.h"
 #include "dialogs/previews/previews_test_support.h"
 #include "platform/base/strings.h"
+#include "platform/gfx/system_metrics.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/timer.h"

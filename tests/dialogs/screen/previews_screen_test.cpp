@@ -8,6 +8,7 @@
 #include "dialogs/previews/previews_form.h"
 #include "dialogs/previews/previews_pages_adjust.h"
 #include "dialogs/previews/previews_test_support.h"
+#include "platform/gfx/system_metrics.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/screen.h"
 #include "processing/component/corvane_proc.h"

@@ -46,6 +46,7 @@ private:
 
 TEST(PrintPreviewDialog, WithoutAFormCreatorNothingIsShown)
 {
+    const TCVPrintFormCreator registered = PrintFormCreator();
     SetPrintFormCreator(nullptr);
     gFormRecord = {};
     auto io = IOWithPicture(20, 10);
@@ -53,6 +54,7 @@ TEST(PrintPreviewDialog, WithoutAFormCreatorNothingIsShown)
     TMioView v;
     EXPECT_FALSE(v.MIO->DoPrintPreviewDialog("task", false, "caption"));
     EXPECT_EQ(gFormRecord.Made, 0);
+    SetPrintFormCreator(registered);
 }
 
 TEST(PrintPreviewDialog, TheFormOfOnePictureGetsTheComponentsSettings)

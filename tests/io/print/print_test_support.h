@@ -190,19 +190,23 @@ inline std::unique_ptr<TCVPrintPreviewForm> MakeFormDouble(TCVPrintFormKind Kind
     return std::make_unique<TFormDouble>();
 }
 
-// The double as the forms' creator for one test, answering Answer; the creator is emptied afterwards.
+// The double as the forms' creator for one test, answering Answer; the creator before is put back afterwards.
 class TFormDoubleInstalled
 {
 public:
-    explicit TFormDoubleInstalled(TModalResult Answer)
+    explicit TFormDoubleInstalled(TModalResult Answer) : FSaved(PrintFormCreator())
     {
         gFormRecord = {};
         gFormRecord.Answer = Answer;
         SetPrintFormCreator(&MakeFormDouble);
     }
-    ~TFormDoubleInstalled() { SetPrintFormCreator(nullptr); }
+    ~TFormDoubleInstalled() { SetPrintFormCreator(FSaved); }
     TFormDoubleInstalled(const TFormDoubleInstalled&) = delete;
     TFormDoubleInstalled& operator=(const TFormDoubleInstalled&) = delete;
+
+private:
+    // The registered creator, put back afterwards.
+    TCVPrintFormCreator FSaved;
 };
 
 } // namespace qm::test

@@ -1,0 +1,39 @@
+// Burning objects into a copy of the picture to print.
+#include "dialogs/print/print_annotations.h"
+
+#include "codecs/params/imaging_annot.h"
+#include "codecs/params/io_params.h"
+#include "core/bitmap/bitmap.h"
+#include "io/corvane_io.h"
+#include "vector/view/corvane_vect.h"
+
+namespace qm::print {
+
+void AddImagingAnnotations(TCorvaneIO& IO, TCorvaneVect& View)
+{
+    const TCVImagingAnnot* annotations = IO.Params().ImagingAnnot.get();
+    if (annotations != nullptr && annotations->GetObjectsCount() > 0)
+        annotations->CopyToTCorvaneVect(&View);
+}
+
+TComponentPtr<TCorvaneVect> MakeAnnotatedCopy(TCorvaneIO& IO, const TAddObjects& AddObjects)
+{
+    TCVBitmap* source = IO.GetCVBitmap();
+    if (source == nullptr)
+        return {};
+    TComponentPtr<TCorvaneVect> view = MakeComponent<TCorvaneVect>(nullptr);
+    TCVBitmap& picture = *view->GetCVBitmap();
+    picture.Assign(source);
+    if (AddObjects)
+        AddObjects(*view);
+    picture.SetPixelFormat(cv24RGB);
+    view->CopyObjectsToBack(false);
+    view->RemoveAllObjects();
+    TCorvaneIO& io = *view->GetCorvaneIO();
+    io.Params().SetDpiX(IO.Params().GetDpiX());
+    io.Params().SetDpiY(IO.Params().GetDpiY());
+    io.SetPrintSubsamplingFilter(IO.GetPrintSubsamplingFilter());
+    return view;
+}
+
+} // namespace qm::print

@@ -1,0 +1,558 @@
+// The print forms of one picture: both built in code, their shared activation, up-downs and preview-and-print
+// routine, and each form's own buttons, menu and words.
+#include "dialogs/print/print_forms.h"
+
+#include "core/base/defs.h"
+#include "core/bitmap/bitmap.h"
+#include "dialogs/previews/previews_page_parts.h"
+#include "dialogs/print/print_annotations.h"
+#include "io/corvane_io.h"
+#include "io/print/print_preview_params.h"
+#include "platform/base/flag_scope.h"
+#include "platform/ui/application.h"
+#include "platform/ui/edit.h"
+#include "platform/ui/group_box.h"
+#include "platform/ui/image_control.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/main_menu.h"
+#include "platform/ui/printer.h"
+#include "platform/ui/printer_setup_dialog.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/speed_button.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/up_down.h"
+#include "render/interface_utils.h"
+#include "vector/view/corvane_vect.h"
+#include "view/picture/corvane_view.h"
+
+namespace {
+
+using qm::previews::Place;
+using qm::previews::PlaceOn;
+
+constexpr std::array<const char*, 4> kSizeItems{"Normal", "Fit to page", "Stretch to page", "Specified size"};
+constexpr int32_t kUpDownRange = 10000;
+constexpr double kLengthStep = 0.01;
+constexpr double kGammaStep = 0.1;
+constexpr double kInchesPerCm = 0.3937007874;
+constexpr double kCmPerInch = 2.54;
+constexpr TColor kSilver = 0xC0C0C0;
+// The index of the width edit among the form's edits; height follows, gamma is last.
+constexpr size_t kWidthEdit = 4;
+constexpr size_t kHeightEdit = 5;
+constexpr size_t kGammaEdit = 6;
+// Below this size (either way) the first form has no room for a preview.
+constexpr int32_t kLeastPreviewSide = 100;
+
+std::string Word(TMsgLanguageWords Word, TMsgLanguage Language)
+{
+    return cvmsgUtf8(Word, Language);
+}
+
+// The hourglass for the life of the scope.
+class THourGlass
+{
+public:
+    THourGlass() : FSaved(Screen()->GetCursor()) { Screen()->SetCursor(crHourGlass); }
+    ~THourGlass() { Screen()->SetCursor(FSaved); }
+    THourGlass(const THourGlass&) = delete;
+    THourGlass& operator=(const THourGlass&) = delete;
+
+private:
+    TCursor FSaved;
+};
+
+bool IsCentimetres(TCVDialogsMeasureUnit Unit)
+{
+    return Unit == cvduCm || Unit == cvduSelectableDefCm;
+}
+
+} // namespace
+
+// TfcvPrnFormBase ----------------------------------------------------------------------------------------------------
+
+TfcvPrnFormBase::TfcvPrnFormBase(TComponent* AOwner) : TForm(AOwner)
+{
+    SetCaption("Print");
+    SetPosition(poScreenCenter);
+    GetFont()->SetName("MS Sans Serif");
+    GetFont()->SetHeight(-11);
+    OnShow = [this](TObject*) { FormActivate(); };
+}
+
+void TfcvPrnFormBase::MakeLayoutControls()
+{
+    constexpr std::array<const char*, 7> kDesignTexts{"1", "1", "1", "1", "6", "4", "1"};
+    for (size_t i = 0; i < Edits.size(); ++i) {
+        TEdit* edit = TComponent::Create<TEdit>(this);
+        edit->SetText(kDesignTexts[i]);
+        edit->OnChange = [this, edit](TObject*) { PrintPreview(edit); };
+        Edits[i] = edit;
+        // The up-downs only step the edits: they are not associated, so their own position never shows.
+        TUpDown* upDown = TComponent::Create<TUpDown>(this);
+        upDown->SetMin(-kUpDownRange);
+        upDown->SetMax(kUpDownRange);
+        const auto number = static_cast<int32_t>(i + 1);
+        upDown->OnClick = [this, number](TObject*, TUDBtnType Button) { UpDownClick(number, Button); };
+        UpDowns[i] = upDown;
+    }
+    ComboBox1 = TComponent::Create<TComboBox>(this);
+    ComboBox1->SetStyle(csDropDownList);
+    for (const char* item : kSizeItems)
+        ComboBox1->GetItems()->Add(item);
+    ComboBox1->OnChange = [this](TObject*) { ComboBox1Change(); };
+    for (TSpeedButton*& button : PositionButtons) {
+        button = TComponent::Create<TSpeedButton>(this);
+        fPositions.Add(button);
+    }
+    fPositions.Select(PositionButtons[ppCenter]);
+    fPositions.OnClick = [this](TSpeedButton* Button) { PrintPreview(Button); };
+    ShowSizeEdits(false);
+    CorvaneView1 = TComponent::Create<TCorvaneView>(this);
+    CorvaneView1->SetCursor(crArrow);
+    CorvaneView1->SetBackgroundStyle(cvbsSoftShadow);
+    PrinterSetupDialog1 = TComponent::Create<TPrinterSetupDialog>(this);
+}
+
+qm::print::TLayoutControls TfcvPrnFormBase::LayoutControls() const
+{
+    qm::print::TLayoutControls c;
+    c.Margins = {Edits[0], Edits[1], Edits[2], Edits[3]};
+    c.Positions = const_cast<TSpeedButtonGroup*>(&fPositions);
+    c.Size = ComboBox1;
+    c.Width = Edits[kWidthEdit];
+    c.Height = Edits[kHeightEdit];
+    c.Gamma = Edits[kGammaEdit];
+    return c;
+}
+
+double TfcvPrnFormBase::XMult() const
+{
+    return qm::print::XMult(fMeasureUnit);
+}
+
+qm::print::TPageChoice TfcvPrnFormBase::Layout() const
+{
+    return qm::print::LayoutOf(LayoutControls(), XMult());
+}
+
+void TfcvPrnFormBase::LoadParameters()
+{
+    if (fPrintParams == nullptr)
+        return;
+    qm::print::TLayoutPicture picture;
+    if (fIO != nullptr) {
+        if (TCVBitmap* bitmap = fIO->GetCVBitmap()) {
+            picture.Width = bitmap->GetWidth();
+            picture.Height = bitmap->GetHeight();
+        }
+        picture.DpiX = fIO->Params().GetDpiX();
+        picture.DpiY = fIO->Params().GetDpiY();
+    }
+    qm::print::LoadParameters(LayoutControls(), *fPrintParams, picture, XMult());
+    if (qm::print::SpecifiedSizeChosen(LayoutControls()))
+        ShowSizeControls(true);
+}
+
+void TfcvPrnFormBase::SaveParameters()
+{
+    if (fPrintParams != nullptr)
+        qm::print::SaveParameters(LayoutControls(), *fPrintParams);
+}
+
+void TfcvPrnFormBase::FormActivate()
+{
+    Application()->ProcessMessages();
+    {
+        const qm::TFlagScope loading(fLoading);
+        LoadParameters();
+        if (ComboBox1->GetItemIndex() < 0)
+            ComboBox1->SetItemIndex(psFitToPage);
+        Activated();
+    }
+    PrintPreview(this);
+}
+
+void TfcvPrnFormBase::ComboBox1Change()
+{
+    ShowSizeControls(qm::print::SpecifiedSizeChosen(LayoutControls()));
+    PrintPreview(ComboBox1);
+}
+
+void TfcvPrnFormBase::ShowSizeEdits(bool Show)
+{
+    for (size_t i : {kWidthEdit, kHeightEdit}) {
+        for (TControl* control : {static_cast<TControl*>(Edits[i]), static_cast<TControl*>(UpDowns[i])}) {
+            control->SetEnabled(Show);
+            control->SetVisible(Show);
+        }
+    }
+}
+
+void TfcvPrnFormBase::ShowSizeControls(bool Show)
+{
+    ShowSizeEdits(Show);
+    ShowSpecifiedSize(Show);
+}
+
+void TfcvPrnFormBase::UpDownClick(int32_t Number, TUDBtnType Button)
+{
+    if (Number < 1 || Number > static_cast<int32_t>(Edits.size()))
+        return;
+    const auto at = static_cast<size_t>(Number - 1);
+    qm::print::StepEdit(*Edits[at], Button, at == kGammaEdit ? kGammaStep : kLengthStep);
+}
+
+void TfcvPrnFormBase::PrinterSetup()
+{
+    PrinterSetupDialog1->Execute();
+    PrintPreview(this);
+}
+
+void TfcvPrnFormBase::PrintPreview(TObject* Sender)
+{
+    if (fLoading || fIO == nullptr || !CanPreview())
+        return;
+    const qm::print::TPageChoice c = Layout();
+    const qm::TPrintPageLayout& p = c.Page;
+    const THourGlass hourGlass;
+    TCorvaneIO* io = fIO;
+    TComponentPtr<TCorvaneVect> annotated;
+    if (fPrintAnnotations) {
+        annotated = qm::print::MakeAnnotatedCopy(
+            *fIO, [this](TCorvaneVect& View) { qm::print::AddImagingAnnotations(*fIO, View); });
+        if (annotated)
+            io = annotated->GetCorvaneIO();
+    }
+    if (Sender != nullptr && Sender == PrintSender()) {
+        TPrinter& printer = *Printer();
+        printer.SetTitle(fTaskName);
+        if (!printer.BeginDoc())
+            return;
+        io->PrintImage(printer.GetCanvas(), p.MarginLeft, p.MarginTop, p.MarginRight, p.MarginBottom, p.Vertical,
+                       p.Horizontal, p.Size, p.SpecifiedWidth, p.SpecifiedHeight, c.Gamma);
+        printer.EndDoc();
+        return;
+    }
+    io->PreviewPrintImage(CorvaneView1->GetFBitmap(), CorvaneView1->GetWidth(), CorvaneView1->GetHeight(), Printer(),
+                          p.MarginLeft, p.MarginTop, p.MarginRight, p.MarginBottom, p.Vertical, p.Horizontal, p.Size,
+                          p.SpecifiedWidth, p.SpecifiedHeight, c.Gamma);
+    CorvaneView1->Update();
+    CorvaneView1->Fit();
+}
+
+// TfcvPrnForm2 -------------------------------------------------------------------------------------------------------
+
+TfcvPrnForm2::TfcvPrnForm2(TComponent* AOwner) : TfcvPrnFormBase(AOwner)
+{
+    SetBorderStyle(bsDialog);
+    SetClientSize(662, 354);
+    Image1 = PlaceOn<TImage>(*this, this, 0, 0, 662, 354);
+    Image1->SetAlign(alClient);
+    MakeLayoutControls();
+
+    MarginsGroup = PlaceOn<TGroupBox>(*this, this, 8, 8, 185, 129);
+    constexpr std::array<const char*, 4> kMarginCaptions{"Top", "Left", "Right", "Bottom"};
+    for (size_t i = 0; i < MarginLabels.size(); ++i) {
+        const auto top = static_cast<int32_t>(20 + 26 * i);
+        MarginLabels[i] = PlaceOn<TLabel>(*this, MarginsGroup, 12, top + 4, 40, 13);
+        MarginLabels[i]->SetCaption(kMarginCaptions[i]);
+        Place(Edits[i], MarginsGroup, 72, top, 81, 21);
+        Place(UpDowns[i], MarginsGroup, 153, top, 16, 21);
+    }
+
+    PositionGroup = PlaceOn<TGroupBox>(*this, this, 8, 144, 185, 121);
+    for (size_t i = 0; i < PositionButtons.size(); ++i) {
+        const auto column = static_cast<int32_t>(i % 3);
+        const auto row = static_cast<int32_t>(i / 3);
+        Place(PositionButtons[i], PositionGroup, 36 + 40 * column, 20 + 32 * row, 33, 28);
+    }
+
+    SizeGroup = PlaceOn<TGroupBox>(*this, this, 200, 8, 201, 129);
+    Place(ComboBox1, SizeGroup, 12, 20, 177, 21);
+    // A row of the specified size: its label, edit, up-down and unit.
+    const auto sizeRow = [this](size_t Edit, int32_t Top, const char* Caption, TLabel*& Label, TLabel*& Unit) {
+        Label = PlaceOn<TLabel>(*this, SizeGroup, 12, Top + 4, 40, 13);
+        Label->SetCaption(Caption);
+        Place(Edits[Edit], SizeGroup, 64, Top, 65, 21);
+        Place(UpDowns[Edit], SizeGroup, 129, Top, 16, 21);
+        Unit = PlaceOn<TLabel>(*this, SizeGroup, 150, Top + 4, 40, 13);
+        Unit->SetCaption("inches");
+    };
+    sizeRow(kWidthEdit, 52, "Width", WidthLabel, WidthUnitLabel);
+    sizeRow(kHeightEdit, 84, "Height", HeightLabel, HeightUnitLabel);
+    ShowSpecifiedSize(false);
+
+    GammaGroup = PlaceOn<TGroupBox>(*this, this, 200, 144, 201, 57);
+    GammaLabel = PlaceOn<TLabel>(*this, GammaGroup, 12, 26, 40, 13);
+    GammaLabel->SetCaption("Value");
+    Place(Edits[kGammaEdit], GammaGroup, 64, 22, 65, 21);
+    Place(UpDowns[kGammaEdit], GammaGroup, 129, 22, 16, 21);
+
+    UnitsGroup = PlaceOn<TGroupBox>(*this, this, 200, 208, 201, 57);
+    UnitsLabel = PlaceOn<TLabel>(*this, UnitsGroup, 12, 26, 40, 13);
+    UnitsLabel->SetCaption("Units");
+    ComboBox2 = PlaceOn<TComboBox>(*this, UnitsGroup, 64, 22, 97, 21);
+    ComboBox2->SetStyle(csDropDownList);
+    ComboBox2->GetItems()->Add("Inches");
+    ComboBox2->GetItems()->Add("cm");
+    ComboBox2->OnChange = [this](TObject*) { ComboBox2Change(); };
+
+    PreviewGroup = PlaceOn<TGroupBox>(*this, this, 408, 8, 246, 305);
+    Place(CorvaneView1, PreviewGroup, 0, 0, 242, 285);
+    CorvaneView1->SetAlign(alClient);
+
+    Button1 = PlaceOn<TButton>(*this, this, 408, 321, 75, 25);
+    Button1->SetCaption("OK");
+    Button1->SetModalResult(mrOk);
+    Button1->OnClick = [this](TObject*) { Button1Click(); };
+    Button2 = PlaceOn<TButton>(*this, this, 491, 321, 75, 25);
+    Button2->SetCaption("Cancel");
+    Button2->SetModalResult(mrCancel);
+    Button4 = PlaceOn<TButton>(*this, this, 8, 321, 105, 25);
+    Button4->SetCaption("Printer Setup");
+    Button4->OnClick = [this](TObject*) { Button4Click(); };
+
+    MarginsGroup->SetCaption(" Margins (inches) ");
+    PositionGroup->SetCaption(" Position ");
+    SizeGroup->SetCaption(" Size ");
+    GammaGroup->SetCaption(" Gamma correction ");
+    UnitsGroup->SetCaption(" Measure units ");
+    PreviewGroup->SetCaption(" Preview ");
+    FormCreate();
+}
+
+void TfcvPrnForm2::FormCreate()
+{
+    if (cvgDialogsBackground != cvdbPaper && cvgDialogsBackground != cvdbMetal)
+        return;
+    const bool paper = cvgDialogsBackground == cvdbPaper;
+    CorvaneView1->SetBackGround(paper ? clWhite : kSilver);
+    TBitmap& texture = *Image1->GetPicture()->GetBitmap();
+    if (paper)
+        CVCreateOSXBackgroundPaper(texture, Image1->GetWidth(), Image1->GetHeight());
+    else
+        CVCreateOSXBackgroundMetal(texture, Image1->GetWidth(), Image1->GetHeight());
+    Image1->Invalidate();
+}
+
+TObject* TfcvPrnForm2::PrintSender() const
+{
+    return Button1;
+}
+
+void TfcvPrnForm2::ShowSpecifiedSize(bool Show)
+{
+    for (TLabel* label : {WidthLabel, HeightLabel, WidthUnitLabel, HeightUnitLabel}) {
+        label->SetEnabled(Show);
+        label->SetVisible(Show);
+    }
+}
+
+void TfcvPrnForm2::Activated()
+{
+    const bool selectable = fMeasureUnit == cvduSelectableDefInches || fMeasureUnit == cvduSelectableDefCm;
+    UnitsGroup->SetVisible(selectable);
+    if (fMeasureUnit == cvduSelectableDefInches)
+        ComboBox2->SetItemIndex(0);
+    else if (fMeasureUnit == cvduSelectableDefCm)
+        ComboBox2->SetItemIndex(1);
+}
+
+void TfcvPrnForm2::Button1Click()
+{
+    SaveParameters();
+    PrintPreview(Button1);
+    SetModalResult(mrOk);
+}
+
+void TfcvPrnForm2::ComboBox2Change()
+{
+    const TCVDialogsMeasureUnit unit = ComboBox2->GetItemIndex() == 1 ? cvduSelectableDefCm : cvduSelectableDefInches;
+    if (unit != fMeasureUnit) {
+        const double factor = unit == cvduSelectableDefCm ? kCmPerInch : kInchesPerCm;
+        fMeasureUnit = unit;
+        for (size_t i = 0; i <= kHeightEdit; ++i)
+            Edits[i]->SetText(qm::print::FormatNumber(qm::print::EditNumber(*Edits[i], 0) * factor));
+    }
+    SetLanguage_units();
+}
+
+void TfcvPrnForm2::SetLanguage_units()
+{
+    if (IsCentimetres(fMeasureUnit)) {
+        MarginsGroup->SetCaption(" " + Word(CVMSG_MARGINS, fLanguage) + " (cm) ");
+        WidthUnitLabel->SetCaption("cm");
+        HeightUnitLabel->SetCaption("cm");
+    } else {
+        const std::string inches = Word(CVMSG_INCHES, fLanguage);
+        MarginsGroup->SetCaption(" " + Word(CVMSG_MARGINS, fLanguage) + " (" + inches + ") ");
+        WidthUnitLabel->SetCaption(inches);
+        HeightUnitLabel->SetCaption(inches);
+    }
+}
+
+void TfcvPrnForm2::SetLanguage(TMsgLanguage Language)
+{
+    fLanguage = Language;
+    const auto word = [Language](TMsgLanguageWords W) { return Word(W, Language); };
+    const auto group = [&](TMsgLanguageWords W) { return " " + word(W) + " "; };
+    SetCaption(word(CVMSG_PRINT));
+    constexpr std::array<TMsgLanguageWords, 4> kMarginWords{CVMSG_TOP, CVMSG_LEFT, CVMSG_RIGHT, CVMSG_BOTTOM};
+    for (size_t i = 0; i < MarginLabels.size(); ++i)
+        MarginLabels[i]->SetCaption(word(kMarginWords[i]));
+    PositionGroup->SetCaption(group(CVMSG_POSITION));
+    PreviewGroup->SetCaption(group(CVMSG_PREVIEW));
+    SizeGroup->SetCaption(group(CVMSG_SIZE));
+    GammaGroup->SetCaption(group(CVMSG_GAMMACORRECTION));
+    const int32_t size = ComboBox1->GetItemIndex();
+    constexpr std::array<TMsgLanguageWords, 4> kSizeWords{CVMSG_NORMAL, CVMSG_FITTOPAGE, CVMSG_STRETCHTOPAGE,
+                                                          CVMSG_SPECIFIEDSIZE};
+    for (size_t i = 0; i < kSizeWords.size(); ++i)
+        ComboBox1->GetItems()->SetStrings(static_cast<int32_t>(i), word(kSizeWords[i]));
+    ComboBox1->SetItemIndex(size);
+    WidthLabel->SetCaption(word(CVMSG_WIDTH));
+    HeightLabel->SetCaption(word(CVMSG_HEIGHT));
+    GammaLabel->SetCaption(word(CVMSG_VALUE2));
+    UnitsLabel->SetCaption(word(CVMSG_UNITS));
+    Button1->SetCaption(word(CVMSG_OK));
+    Button2->SetCaption(word(CVMSG_CANCEL));
+    Button4->SetCaption(word(CVMSG_PRINTSETUP) + "...");
+    UnitsGroup->SetCaption(word(CVMSG_MEASUREUNITS));
+    const int32_t unit = ComboBox2->GetItemIndex();
+    ComboBox2->GetItems()->SetStrings(0, word(CVMSG_INCHES));
+    ComboBox2->SetItemIndex(unit);
+    SetLanguage_units();
+}
+
+// TfcvPrnForm1 -------------------------------------------------------------------------------------------------------
+
+TfcvPrnForm1::TfcvPrnForm1(TComponent* AOwner) : TfcvPrnFormBase(AOwner)
+{
+    // Maximised: the whole screen.
+    SetBounds(0, 0, Screen()->GetWidth(), Screen()->GetHeight());
+    MainMenu1 = TComponent::Create<TMainMenu>(this);
+    File1 = TComponent::Create<TMenuItem>(this);
+    File1->SetCaption("&File");
+    MainMenu1->GetItems()->Add(File1);
+    Print1 = TComponent::Create<TMenuItem>(this);
+    Print1->SetCaption("&Print...");
+    Print1->OnClick = [this](TObject*) { Print1Click(); };
+    PrintSetup1 = TComponent::Create<TMenuItem>(this);
+    PrintSetup1->SetCaption("P&rint Setup...");
+    PrintSetup1->OnClick = [this](TObject*) { Button3Click(); };
+    TMenuItem* separator = TComponent::Create<TMenuItem>(this);
+    separator->SetCaption("-");
+    Exit1 = TComponent::Create<TMenuItem>(this);
+    Exit1->SetCaption("&Close");
+    Exit1->OnClick = [this](TObject*) { Exit1Click(); };
+    for (TMenuItem* item : {Print1, PrintSetup1, separator, Exit1})
+        File1->Add(item);
+
+    MakeLayoutControls();
+    Panel1 = PlaceOn<TPanel>(*this, this, 0, 0, GetClientWidth(), 41);
+    Panel1->SetAlign(alTop);
+    constexpr std::array<const char*, 4> kMarginHints{"Top Margin", "Left Margin", "Right Margin", "Bottom Margin"};
+    int32_t left = 8;
+    const auto placeEdit = [&](size_t Index, int32_t Width, const std::string& Hint) {
+        Place(Edits[Index], Panel1, left, 10, Width, 21);
+        Place(UpDowns[Index], Panel1, left + Width, 10, 16, 21);
+        Edits[Index]->SetHint(Hint);
+        Edits[Index]->SetShowHint(true);
+        left += Width + 22;
+    };
+    for (size_t i = 0; i < kMarginHints.size(); ++i)
+        placeEdit(i, 41, kMarginHints[i]);
+    Place(ComboBox1, Panel1, left, 10, 105, 21);
+    ComboBox1->SetHint("Location/size");
+    ComboBox1->SetShowHint(true);
+    left += 111;
+    placeEdit(kWidthEdit, 41, "Width");
+    placeEdit(kHeightEdit, 41, "Height");
+    constexpr std::array<const char*, 9> kPositionHints{"Top Left",    "Top Center",    "Top Right",
+                                                        "Center Left", "Center",        "Center Right",
+                                                        "Bottom Left", "Bottom Center", "Bottom Right"};
+    for (size_t i = 0; i < PositionButtons.size(); ++i) {
+        Place(PositionButtons[i], Panel1, left, 9, 23, 22);
+        PositionButtons[i]->SetHint(kPositionHints[i]);
+        PositionButtons[i]->SetShowHint(true);
+        left += 23;
+    }
+    left += 8;
+    placeEdit(kGammaEdit, 41, "Gamma Correction");
+    SpeedButton10 = PlaceOn<TSpeedButton>(*this, Panel1, left, 9, 23, 22);
+    SpeedButton10->SetHint("Print Setup");
+    SpeedButton10->OnClick = [this](TObject*) { SpeedButton10Click(); };
+    SpeedButton11 = PlaceOn<TSpeedButton>(*this, Panel1, left + 23, 9, 23, 22);
+    SpeedButton11->SetHint("Print");
+    SpeedButton11->OnClick = [this](TObject*) { SpeedButton11Click(); };
+    SpeedButton12 = PlaceOn<TSpeedButton>(*this, Panel1, left + 54, 9, 60, 22);
+    SpeedButton12->SetCaption("&Close");
+    SpeedButton12->OnClick = [this](TObject*) { SpeedButton12Click(); };
+    for (TSpeedButton* button : {SpeedButton10, SpeedButton11})
+        button->SetShowHint(true);
+
+    Place(CorvaneView1, this, 0, 41, GetClientWidth(), GetClientHeight() - 41);
+    CorvaneView1->SetAlign(alClient);
+    CorvaneView1->SetBorderStyle(bsNone);
+    CorvaneView1->SetMouseInteract({miZoom, miScroll});
+    OnResize = [this](TObject*) { FormResize(); };
+}
+
+TObject* TfcvPrnForm1::PrintSender() const
+{
+    return SpeedButton11;
+}
+
+bool TfcvPrnForm1::CanPreview() const
+{
+    return GetWidth() >= kLeastPreviewSide && GetHeight() >= kLeastPreviewSide;
+}
+
+void TfcvPrnForm1::Print1Click()
+{
+    PrintPreview(SpeedButton11);
+}
+
+void TfcvPrnForm1::SpeedButton11Click()
+{
+    PrintPreview(SpeedButton11);
+}
+
+void TfcvPrnForm1::SpeedButton12Click()
+{
+    SaveParameters();
+    SetModalResult(mrOk);
+    Close();
+}
+
+void TfcvPrnForm1::Exit1Click()
+{
+    SetModalResult(mrOk);
+    Close();
+}
+
+void TfcvPrnForm1::SetLanguage(TMsgLanguage Language)
+{
+    const auto word = [Language](TMsgLanguageWords W) { return Word(W, Language); };
+    SetCaption(word(CVMSG_PRINT));
+    Print1->SetCaption(word(CVMSG_PRINT));
+    PrintSetup1->SetCaption(word(CVMSG_PRINTSETUP) + "...");
+    Exit1->SetCaption(word(CVMSG_CLOSE2));
+    constexpr std::array<TMsgLanguageWords, 4> kMarginWords{CVMSG_TOPMARGIN, CVMSG_LEFTMARGIN, CVMSG_RIGHTMARGIN,
+                                                            CVMSG_BOTTOMMARGIN};
+    for (size_t i = 0; i < kMarginWords.size(); ++i)
+        Edits[i]->SetHint(word(kMarginWords[i]));
+    ComboBox1->SetHint(word(CVMSG_LOCATIONSIZE));
+    Edits[kWidthEdit]->SetHint(word(CVMSG_WIDTH));
+    Edits[kHeightEdit]->SetHint(word(CVMSG_HEIGHT));
+    constexpr std::array<TMsgLanguageWords, 9> kPositionWords{CVMSG_TOPLEFT,    CVMSG_TOPCENTER,    CVMSG_TOPRIGHT,
+                                                              CVMSG_CENTERLEFT, CVMSG_CENTER,       CVMSG_CENTERRIGHT,
+                                                              CVMSG_BOTTOMLEFT, CVMSG_BOTTOMCENTER, CVMSG_BOTTOMRIGHT};
+    for (size_t i = 0; i < kPositionWords.size(); ++i)
+        PositionButtons[i]->SetHint(word(kPositionWords[i]));
+    Edits[kGammaEdit]->SetHint(word(CVMSG_GAMMACORRECTION));
+    SpeedButton10->SetHint(word(CVMSG_PRINTSETUP));
+    SpeedButton11->SetHint(word(CVMSG_PRINT));
+    SpeedButton12->SetCaption(word(CVMSG_CLOSE2));
+}

@@ -1,0 +1,118 @@
+// The print layout between the stored parameters and the controls of a print form.
+#include "dialogs/print/print_layout_controls.h"
+
+#include "core/base/text_utils.h"
+#include "io/print/print_preview_params.h"
+#include "platform/base/strings.h"
+#include "platform/ui/edit.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/speed_button.h"
+#include "platform/ui/speed_button_group.h"
+
+#include <algorithm>
+
+namespace qm::print {
+
+namespace {
+
+constexpr double kCmPerInch = 2.54;
+// The smallest specified length in inches: a size of 0 would give the picture no pixel.
+constexpr double kLeastLength = 0.001;
+
+// The picture's length in the display unit; a resolution below 1 is taken as 1 rather than dividing by 0.
+double PictureLength(int32_t Pixels, int32_t Dpi, double XMult)
+{
+    return static_cast<double>(Pixels) / std::max(Dpi, 1) * XMult;
+}
+
+} // namespace
+
+double XMult(TCVDialogsMeasureUnit Unit)
+{
+    return Unit == cvduCm || Unit == cvduSelectableDefCm ? kCmPerInch : 1.0;
+}
+
+std::string FormatNumber(double Value)
+{
+    return FloatToStrF(Value, ffGeneral, 4, 4);
+}
+
+double EditNumber(const TEdit& Edit, double Default)
+{
+    return CVStrToFloatDefS(Edit.GetText(), Default);
+}
+
+bool SpecifiedSizeChosen(const TLayoutControls& Controls)
+{
+    return Controls.Size->GetItemIndex() == psSpecifiedSize;
+}
+
+void LoadParameters(const TLayoutControls& Controls, const TIOPrintPreviewParams& Params, const TLayoutPicture& Picture,
+                    double XMult)
+{
+    const std::array<double, 4> margins{Params.MarginTop, Params.MarginLeft, Params.MarginRight, Params.MarginBottom};
+    for (size_t i = 0; i < margins.size(); ++i)
+        Controls.Margins[i]->SetText(FormatNumber(margins[i]));
+    if (Params.Position < Controls.Positions->Count())
+        Controls.Positions->Select(Controls.Positions->At(Params.Position));
+    Controls.Size->SetItemIndex(Params.Size);
+    const double width = Params.Width > 0 ? Params.Width : PictureLength(Picture.Width, Picture.DpiX, XMult);
+    const double height = Params.Height > 0 ? Params.Height : PictureLength(Picture.Height, Picture.DpiY, XMult);
+    Controls.Width->SetText(FormatNumber(width));
+    Controls.Height->SetText(FormatNumber(height));
+    Controls.Gamma->SetText(FormatNumber(Params.Gamma));
+}
+
+void SaveParameters(const TLayoutControls& Controls, TIOPrintPreviewParams& Params)
+{
+    constexpr double kMarginDefault = 1;
+    Params.MarginTop = EditNumber(*Controls.Margins[0], kMarginDefault);
+    Params.MarginLeft = EditNumber(*Controls.Margins[1], kMarginDefault);
+    Params.MarginRight = EditNumber(*Controls.Margins[2], kMarginDefault);
+    Params.MarginBottom = EditNumber(*Controls.Margins[3], kMarginDefault);
+    if (const int32_t down = Controls.Positions->DownIndex(); down >= 0)
+        Params.Position = static_cast<TIOPrintPreviewPosition>(down);
+    // With nothing chosen the forms preview as fitted to the page, so that is what is kept.
+    const int32_t size = Controls.Size->GetItemIndex();
+    Params.Size = size >= psNormal && size <= psSpecifiedSize ? static_cast<TIOPrintPreviewSize>(size) : psFitToPage;
+    if (Params.Size == psSpecifiedSize) {
+        Params.Width = EditNumber(*Controls.Width, 6);
+        Params.Height = EditNumber(*Controls.Height, 4);
+    } else {
+        Params.Width = -1;
+        Params.Height = -1;
+    }
+    Params.Gamma = EditNumber(*Controls.Gamma, 1);
+}
+
+TPageChoice LayoutOf(const TLayoutControls& Controls, double XMult)
+{
+    TPageChoice c;
+    const int32_t down = Controls.Positions->DownIndex();
+    const int32_t row = down < 0 ? 1 : down / 3;
+    const int32_t column = down < 0 ? 1 : down % 3;
+    c.Page.Vertical = row == 0 ? cvvpTOP : row == 2 ? cvvpBOTTOM : cvvpCENTER;
+    c.Page.Horizontal = column == 0 ? cvhpLEFT : column == 2 ? cvhpRIGHT : cvhpCENTER;
+    const int32_t size = Controls.Size->GetItemIndex();
+    c.Page.Size = size >= cvsNORMAL && size <= cvsSPECIFIEDSIZE ? static_cast<TCVSize>(size) : cvsFITTOPAGE;
+    c.Page.MarginTop = EditNumber(*Controls.Margins[0], 0) / XMult;
+    c.Page.MarginLeft = EditNumber(*Controls.Margins[1], 0) / XMult;
+    c.Page.MarginRight = EditNumber(*Controls.Margins[2], 0) / XMult;
+    c.Page.MarginBottom = EditNumber(*Controls.Margins[3], 0) / XMult;
+    c.Page.SpecifiedWidth = EditNumber(*Controls.Width, 1) / XMult;
+    c.Page.SpecifiedHeight = EditNumber(*Controls.Height, 1) / XMult;
+    if (c.Page.SpecifiedWidth == 0)
+        c.Page.SpecifiedWidth = kLeastLength;
+    if (c.Page.SpecifiedHeight == 0)
+        c.Page.SpecifiedHeight = kLeastLength;
+    c.Gamma = EditNumber(*Controls.Gamma, 1);
+    return c;
+}
+
+void StepEdit(TEdit& Edit, TUDBtnType Button, double Step)
+{
+    const double value = EditNumber(Edit, 0) + (Button == btNext ? Step : -Step);
+    Edit.SetText(FormatNumber(std::max(value, 0.0)));
+}
+
+} // namespace qm::print

@@ -1,0 +1,45 @@
+// TCorvaneIO's save-parameters dialog: the picture shown as it will be saved while the user sets the options.
+#include "dialogs/save_params/io_previews_creation.h"
+#include "io/corvane_io.h"
+#include "view/picture/corvane_view.h"
+
+bool TCorvaneIO::DoPreviews(TPreviewParams Pages)
+{
+    if (OnDoPreviews) {
+        bool handled = false;
+        OnDoPreviews(this, handled);
+        if (handled)
+            return true;
+    }
+    if (!MakeConsistentBitmap({}))
+        return false;
+    TCVBitmap& picture = *GetCVBitmap();
+    // The dialog's encoders and views take these two formats as they are.
+    if (picture.GetPixelFormat() != cv24RGB && picture.GetPixelFormat() != cv1g &&
+        !picture.ConvertToPixelFormat(cv24RGB))
+        return false;
+
+    TIOPreviewsSetup setup;
+    setup.PreviewsParams = FPreviewsParams;
+    setup.Params = FParams.get();
+    setup.Simplified = FSimplifiedParamsDialogs;
+    setup.DitherMethod = FDefaultDitherMethod;
+    setup.Language = FMsgLanguage;
+    setup.Font = &FPreviewFont;
+    TComponentPtr<TfIOPreviews> form = qm::CreateIOPreviewsForm(this, setup);
+    form->Corvane1->SetExternalBitmap(&picture);
+    form->Corvane1->Update();
+    form->Corvane2->Blank();
+
+    bool accepted = false;
+    if (form->SetPreviewParams(Pages)) {
+        if (OnIOPreview)
+            OnIOPreview(this, form.get());
+        accepted = form->ShowModal() == mrOk;
+    }
+    // The picture stays the component's: the view lets go of it before the form goes.
+    form->Corvane1->SetExternalBitmap(nullptr);
+    form.reset();
+    Update();
+    return accepted;
+}
