@@ -145,8 +145,7 @@ public:
     bool GetCapabilitiesValid() const { return FCapabilitiesValid; }
     // Reads the capabilities again, asking for nothing.
     bool GetFromScanner();
-    // Meant to send the requested values and read back what the source took; capability negotiation is not
-    // done yet, so it answers false (the capabilities are marked read).
+    // Sends the requested values and reads back what the source took; the requests stay marked.
     bool Update();
 
     // The application identity, at most 32 characters each.

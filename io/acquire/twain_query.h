@@ -2,7 +2,7 @@
 // user's choice of source, the capability values of the selected source, and the release of the kept source
 // manager. Each loads the source manager into the shared record when it is not there, opens it over the kept proxy
 // window, asks, and closes it again, keeping the manager and the window for the next session; each step is logged.
-// The capability reading asks for nothing: sending the requested values is not done here, and asked to, it fails.
+// The capability reading can send the requested values first and keeps the requests marked.
 #pragma once
 
 #include "io/acquire/twain_params.h"
@@ -21,7 +21,7 @@ bool CVTW_SelectImageSource(std::string& Name, TCVTWainShared& Shared, HWND Owne
 // when none is kept.
 void CVTW_FreeResources(TCVTWainShared& Shared, HWND Owner);
 // Opens the selected source without showing anything and reads every capability into Caps, putting defaults where
-// one cannot be read; the lists' change flags are cleared (values read are no requests). False when the source
-// cannot be opened, and when Negotiate asks for the requested values to be sent first.
+// one cannot be read. With Negotiate the requested values are sent first and the lists' change flags are kept as
+// they were; without it they are cleared (values read are no requests). False when the source cannot be opened.
 bool CVTW_GetCapabilities(TCVTWainParams& Params, TCVTWSourceCaps& Caps, bool Negotiate, TCVTWainShared& Shared,
                           HWND Owner);

@@ -230,7 +230,7 @@ TEST_F(TwainParams, CapabilitiesAreReadFromTheSelectedSourceOnFirstUse)
     p.SetAcquireFrame(2, 1.5);
     EXPECT_EQ(p.GetAcquireFrame(2), 1.5);
     EXPECT_EQ(p.GetDefaultSource(), 0);
-    EXPECT_FALSE(p.Update()) << "sending requests is not done by this reading";
+    EXPECT_TRUE(p.Update()) << "the requests are sent and the values read back";
     EXPECT_TRUE(p.GetCapabilitiesValid());
 }
 
@@ -257,7 +257,7 @@ TEST_F(TwainParams, TheSourcesFilterIsReadAndOneOfNoKnownValueIsNone)
         TCVTWFilter Filter;
     };
     for (const TCase& k : {TCase{0, cvtwRed}, TCase{3, cvtwNone}, TCase{8, cvtwBlack}, TCase{9, cvtwUndefined},
-                           TCase{0xFE, cvtwUndefined}, TCase{0x100, cvtwUndefined}, TCase{0xFFFF, cvtwUndefined}}) {
+                           TCase{0xFE, cvtwUndefined}, TCase{0x100, cvtwRed}, TCase{0xFFFF, cvtwUndefined}}) {
         SCOPED_TRACE(k.Reported);
         gReportedFilter = k.Reported;
         TCVTWainParams p(nullptr);

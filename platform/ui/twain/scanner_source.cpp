@@ -285,6 +285,8 @@ std::optional<TContainer> TScannerSource::CapabilityContainer(uint16_t Cap, bool
         return OneValue(TWTY_BOOL, FeederEnabled() ? 1 : 0);
     case CAP_INDICATORS:
         return OneValue(TWTY_BOOL, FIndicators ? 1 : 0);
+    case ICAP_UNDEFINEDIMAGESIZE:
+        return OneValue(TWTY_BOOL, FUndefinedImageSize ? 1 : 0);
     default:
         return std::nullopt;
     }
@@ -361,6 +363,11 @@ uint16_t TScannerSource::SetCapabilityValue(uint16_t Cap, uint16_t ItemType, uin
         if (!expect(TWTY_BOOL))
             return TWCC_BADVALUE;
         FIndicators = (Value & 0xFFFF) != 0;
+        return TWCC_SUCCESS;
+    case ICAP_UNDEFINEDIMAGESIZE:
+        if (!expect(TWTY_BOOL))
+            return TWCC_BADVALUE;
+        FUndefinedImageSize = (Value & 0xFFFF) != 0;
         return TWCC_SUCCESS;
     default:
         return TWCC_CAPUNSUPPORTED;
@@ -472,6 +479,8 @@ bool TScannerSource::EnsurePage(bool* NoMoreDocuments)
 {
     if (FPage)
         return true;
+    const auto before = FScanner->Parameters();
+    FLengthAtEnd = before && before->Lines < 0;
     qm::scanner::TPageResult page = FScanner->ReadPage();
     if (!page.Ok()) {
         FCondition = ConditionOfPage(page);
@@ -573,7 +582,8 @@ uint16_t TScannerSource::GetImageInfo(std::span<uint8_t> Data)
     TImageInfo info;
     info.XResolution = info.YResolution = Resolution();
     info.ImageWidth = p.Width;
-    info.ImageLength = p.Height;
+    // Until its last strip is out, a page the scanner could not size beforehand has no length yet.
+    info.ImageLength = FUndefinedImageSize && FLengthAtEnd && !FXferDone ? -1 : p.Height;
     info.SamplesPerPixel = static_cast<int16_t>(p.Channels);
     for (int i = 0; i < p.Channels && i < 8; ++i)
         info.BitsPerSample[static_cast<size_t>(i)] = static_cast<int16_t>(p.Depth);
@@ -677,7 +687,9 @@ uint16_t TScannerSource::MemXfer(std::span<uint8_t> Data)
     if (FState == 7 && FXferDone)
         return Fail(TWCC_SEQERROR); // the page is out whole; only the end of the transfer may follow
     auto strip = ReadImageMemXfer(Data);
-    if (!strip || (strip->Flags & TWMF_HANDLE) == 0)
+    // An address would not fit the record's 32 bits in this process: by pointer or by handle, TheMem is the
+    // block's handle.
+    if (!strip || (strip->Flags & (TWMF_HANDLE | TWMF_POINTER)) == 0)
         return Fail(TWCC_BADVALUE);
     if (!EnsurePage())
         return TWRC_FAILURE;

@@ -93,6 +93,8 @@ private:
     uint16_t FXferMech = TWSX_NATIVE;
     uint16_t FPixelFlavor = TWPF_CHOCOLATE;
     bool FIndicators = true;
+    bool FUndefinedImageSize = false; // a page whose length the scanner learns at its end is reported so
+    bool FLengthAtEnd = false;        // the page under way is one of those
     TSetupFileXfer FFile;
     std::optional<qm::scanner::TScannedPage> FPage;
     uint32_t FNextRow = 0;  // the next row of a buffered transfer
