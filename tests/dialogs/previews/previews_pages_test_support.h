@@ -2,6 +2,8 @@
 // through the processing component's preview call on chosen pages, and pixel comparisons.
 #pragma once
 
+#include "support/joined_text.h"
+
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
 #include "dialogs/previews/previews_form.h"
@@ -23,16 +25,6 @@ inline void FillPagesPicture(TCVBitmap& Picture)
             Picture.SetPixels_cv24RGB(x, y,
                                       CreateRGB(static_cast<uint8_t>(x * 5), static_cast<uint8_t>(40 + y * 6),
                                                 static_cast<uint8_t>(200 - x - y * 2)));
-}
-
-// Text between two spaces, as group captions and operation texts set their values apart. Built by appending:
-// GCC 12's optimiser takes " " + text for an overlapping copy and warns in the release build.
-inline std::string Spaced(const std::string& Text)
-{
-    std::string spaced = " ";
-    spaced += Text;
-    spaced += ' ';
-    return spaced;
 }
 
 // The first pixel where two pictures differ, or their sizes; empty when they are alike.

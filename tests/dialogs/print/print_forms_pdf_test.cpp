@@ -13,6 +13,8 @@
 #include "platform/ui/std_controls.h"
 #include "vector/view/corvane_vect.h"
 
+#include "support/joined_text.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -148,7 +150,7 @@ TEST(PrintFormsPrinting, TheRegisteredFormsGetTheComponentsSettings)
         EXPECT_EQ(Form.GetCaption(), "Print it");
         EXPECT_EQ(Form.GetFont()->GetName(), "Preview face");
         EXPECT_EQ(Form.UnitsGroup->GetCaption(), cvmsgUtf8(CVMSG_MEASUREUNITS, msGerman));
-        EXPECT_EQ(Form.MarginsGroup->GetCaption(), " " + cvmsgUtf8(CVMSG_MARGINS, msGerman) + " (cm) ");
+        EXPECT_EQ(Form.MarginsGroup->GetCaption(), Joined({" ", cvmsgUtf8(CVMSG_MARGINS, msGerman), " (cm) "}));
         return mrCancel;
     });
     EXPECT_NE(previewed, nullptr);

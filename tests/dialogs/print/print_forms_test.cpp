@@ -14,6 +14,8 @@
 #include "platform/ui/std_controls.h"
 #include "view/picture/corvane_view.h"
 
+#include "support/joined_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -165,22 +167,23 @@ TEST(PrintForms, SetLanguageSetsTheWordsOfBothForms)
         FormOnPicture<TfcvPrnForm2> two(cvduInches, language);
         EXPECT_EQ(two.F->GetCaption(), word(CVMSG_PRINT));
         EXPECT_EQ(two.F->MarginLabels[3]->GetCaption(), word(CVMSG_BOTTOM));
-        EXPECT_EQ(two.F->PositionGroup->GetCaption(), " " + word(CVMSG_POSITION) + " ");
-        EXPECT_EQ(two.F->GammaGroup->GetCaption(), " " + word(CVMSG_GAMMACORRECTION) + " ");
+        EXPECT_EQ(two.F->PositionGroup->GetCaption(), Spaced(word(CVMSG_POSITION)));
+        EXPECT_EQ(two.F->GammaGroup->GetCaption(), Spaced(word(CVMSG_GAMMACORRECTION)));
         EXPECT_EQ(two.F->ComboBox1->GetItems()->GetStrings(2), word(CVMSG_STRETCHTOPAGE));
         EXPECT_EQ(two.F->GammaLabel->GetCaption(), word(CVMSG_VALUE2));
-        EXPECT_EQ(two.F->Button4->GetCaption(), word(CVMSG_PRINTSETUP) + "...");
+        EXPECT_EQ(two.F->Button4->GetCaption(), Joined({word(CVMSG_PRINTSETUP), "..."}));
         EXPECT_EQ(two.F->UnitsGroup->GetCaption(), word(CVMSG_MEASUREUNITS));
         EXPECT_EQ(two.F->ComboBox2->GetItems()->GetStrings(0), word(CVMSG_INCHES));
         EXPECT_EQ(two.F->ComboBox2->GetItems()->GetStrings(1), "cm");
-        EXPECT_EQ(two.F->MarginsGroup->GetCaption(), " " + word(CVMSG_MARGINS) + " (" + word(CVMSG_INCHES) + ") ");
+        EXPECT_EQ(two.F->MarginsGroup->GetCaption(),
+                  Joined({" ", word(CVMSG_MARGINS), " (", word(CVMSG_INCHES), ") "}));
         EXPECT_EQ(two.F->WidthUnitLabel->GetCaption(), word(CVMSG_INCHES));
         FormOnPicture<TfcvPrnForm2> cm(cvduCm, language);
-        EXPECT_EQ(cm.F->MarginsGroup->GetCaption(), " " + word(CVMSG_MARGINS) + " (cm) ");
+        EXPECT_EQ(cm.F->MarginsGroup->GetCaption(), Joined({" ", word(CVMSG_MARGINS), " (cm) "}));
 
         FormOnPicture<TfcvPrnForm1> one(cvduInches, language);
         EXPECT_EQ(one.F->GetCaption(), word(CVMSG_PRINT));
-        EXPECT_EQ(one.F->PrintSetup1->GetCaption(), word(CVMSG_PRINTSETUP) + "...");
+        EXPECT_EQ(one.F->PrintSetup1->GetCaption(), Joined({word(CVMSG_PRINTSETUP), "..."}));
         EXPECT_EQ(one.F->Exit1->GetCaption(), word(CVMSG_CLOSE2));
         EXPECT_EQ(one.F->Edits[2]->GetHint(), word(CVMSG_RIGHTMARGIN));
         EXPECT_EQ(one.F->ComboBox1->GetHint(), word(CVMSG_LOCATIONSIZE));

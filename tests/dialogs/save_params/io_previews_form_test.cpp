@@ -14,6 +14,8 @@
 #include "platform/ui/screen.h"
 #include "view/picture/corvane_view.h"
 
+#include "support/joined_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -740,7 +742,7 @@ TEST_F(IOPreviewsDialog, TheGIFPanelsPickFromTheResultsPalette)
         return Ok(form);
     }));
     EXPECT_EQ(entries, 8);
-    EXPECT_EQ(cancel, "&" + cvmsgUtf8(CVMSG_CANCEL, msGerman));
+    EXPECT_EQ(cancel, qm::test::Joined({"&", cvmsgUtf8(CVMSG_CANCEL, msGerman)}));
     const TRGB background = io->Params().GIF_Background;
     EXPECT_EQ(std::make_tuple(background.r, background.g, background.b), std::make_tuple(255, 0, 0));
 }
@@ -782,7 +784,7 @@ TEST_F(IOPreviewsDialog, TheWordsFollowTheLanguageButListsAndTabsStayEnglish)
             EXPECT_EQ(form.CheckBox4->GetCaption(), word(CVMSG_TRANSPARENT) + ":");
             EXPECT_EQ(form.CheckBox6->GetCaption(), word(CVMSG_INTERLACED));
             EXPECT_EQ(form.SizeLabels[pgBMP].OriginalCaption->GetCaption(), word(CVMSG_ORIGINALSIZE) + ":");
-            EXPECT_EQ(form.GetCancelCaption(), "&" + word(CVMSG_CANCEL));
+            EXPECT_EQ(form.GetCancelCaption(), qm::test::Joined({"&", word(CVMSG_CANCEL)}));
             EXPECT_EQ(form.Pages[pgJ2000]->GetCaption(), "JPEG2000");
             EXPECT_EQ(form.ComboBox1->GetItems()->GetStrings(0), "ISLOW");
             return mrCancel;
