@@ -174,7 +174,8 @@ void bilinear_interpolate(TCVRawState& State)
                 const TMissing& missing = code.Missing[static_cast<size_t>(m)];
                 // A colour that no neighbour carries (possible in odd four-colour patterns) stays unmeasured.
                 if (missing.Total != 0)
-                    pixel[missing.Color] = static_cast<uint16_t>(sum[static_cast<size_t>(missing.Color)] / missing.Total);
+                    pixel[missing.Color] =
+                        static_cast<uint16_t>(sum[static_cast<size_t>(missing.Color)] / missing.Total);
             }
         }
 }
@@ -349,7 +350,8 @@ void Unrotate(TCVBitmap& Bitmap)
                 line[static_cast<size_t>(m)] = at(k, m / 2);
             } else if (k - 1 < rows - 2 && m - 1 < 2 * count - 2) {
                 const int32_t left = m / 2 - (k & 1);
-                line[static_cast<size_t>(m)] = MeanOfFour(at(k - 1, m / 2), at(k + 1, m / 2), at(k, left), at(k, left + 1));
+                line[static_cast<size_t>(m)] =
+                    MeanOfFour(at(k - 1, m / 2), at(k + 1, m / 2), at(k, left), at(k, left + 1));
             }
         }
         std::memcpy(Bitmap.GetScanLine(k - 1), line.data(), line.size() * sizeof(TPixel));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -72,7 +73,7 @@ TEST(CameraRawColour, WhiteBalanceInEveryModeScalesTheSamplesByItsMultipliers)
         bool Auto, Camera, Matrix;
         float CameraRed, CameraBlue;
         uint16_t WhiteRed, WhiteGreen, WhiteBlue; // the camera's white samples, black level included
-        std::array<float, 4> Expected; // before the manual factors, which apply without a matrix
+        std::array<float, 4> Expected;            // before the manual factors, which apply without a matrix
     };
     const TCase cases[] = {
         {"automatic", true, false, false, 0, 0, 0, 0, 0, {2, 1, 6, 1}},
@@ -177,11 +178,10 @@ TEST(CameraRawColour, BilinearInterpolationFillsEachMissingColourFromItsNeighbou
                 const bool border = row == 0 || col == 0 || row == s->Height - 1 || col == s->Width - 1;
                 const int32_t own = FilterColor(*s, row, col);
                 for (int32_t k = 0; k < 4; ++k) {
-                    const size_t at = (static_cast<size_t>(row) * 7 + static_cast<size_t>(col)) * 4 +
-                                      static_cast<size_t>(k);
-                    const uint16_t want = border || k == own || k >= c.Colors
-                                              ? before[at]
-                                              : NeighbourMean(*s, before, row, col, k);
+                    const size_t at =
+                        (static_cast<size_t>(row) * 7 + static_cast<size_t>(col)) * 4 + static_cast<size_t>(k);
+                    const uint16_t want =
+                        border || k == own || k >= c.Colors ? before[at] : NeighbourMean(*s, before, row, col, k);
                     ASSERT_EQ(s->Image[at], want) << row << "," << col << " channel " << k;
                 }
             }
@@ -345,7 +345,8 @@ constexpr int32_t kDiamond = 16;
 bool InDiamond(int32_t J, int32_t K)
 {
     const double half = kDiamond / 2;
-    return J >= 0 && K >= 0 && J < kDiamond && K < kDiamond && std::abs(J - half + 0.5) + std::abs(K - half + 0.5) <= half;
+    return J >= 0 && K >= 0 && J < kDiamond && K < kDiamond &&
+           std::abs(J - half + 0.5) + std::abs(K - half + 0.5) <= half;
 }
 
 template <typename TPixel>
@@ -407,16 +408,25 @@ void CheckUnrotated(TCVPixelFormat Format)
         }
     }
     EXPECT_GT(copies, 20);
-    // A pixel between copies on an even buffer row k (output row k - 1) is the mean of four copies: the ones
-    // above and below it, and the two beside it.
-    const int32_t k = 4, m = 7;
-    const TPixel mid = pixel(k - 1, m);
-    const TPixel up = pixel(k - 2, m), down = pixel(k, m), left = pixel(k - 1, m - 1), right = pixel(k - 1, m + 1);
-    ASSERT_EQ(up.b, 9);
-    ASSERT_EQ(down.b, 9);
-    EXPECT_EQ(mid.r, (up.r + down.r + left.r + right.r) / 4);
-    EXPECT_EQ(mid.g, (up.g + down.g + left.g + right.g) / 4);
-    EXPECT_EQ(mid.b, (up.b + down.b + left.b + right.b) / 4);
+    // A pixel between copies is the mean of the four copies around it: above, below and on either side.
+    int32_t means = 0;
+    for (int32_t k = 2; k < span - 5; ++k)
+        for (int32_t m = 1; m < 2 * count - 1; ++m) {
+            if ((k + m) % 2 == 0)
+                continue;
+            const TPixel mid = pixel(k - 1, m);
+            const TPixel around[4] = {pixel(k - 2, m), pixel(k, m), pixel(k - 1, m - 1), pixel(k - 1, m + 1)};
+            if (std::any_of(std::begin(around), std::end(around), [](const TPixel& p) { return p.b != 9; }))
+                continue;
+            int32_t r = 0, g = 0;
+            for (const TPixel& p : around) {
+                r += p.r;
+                g += p.g;
+            }
+            EXPECT_TRUE(mid.r == r / 4 && mid.g == g / 4 && mid.b == 9) << k << "," << m;
+            ++means;
+        }
+    EXPECT_GT(means, 10);
 }
 
 TEST(CameraRawColour, UnrotateTurnsADiamondUprightInBothDepths)

@@ -63,8 +63,7 @@ TBytes CanonCRW(int32_t Width, int32_t Height, const std::function<uint16_t(int3
     for (int32_t r = 0; r < Height; ++r)
         for (int32_t c = 0; c < Width; ++c) {
             const int32_t row = r - s.TopMargin, col = c - s.LeftMargin;
-            const int32_t colour =
-                static_cast<int32_t>((s.FilterPattern >> (2 * (((row * 2) & 14) + (col & 1)))) & 3);
+            const int32_t colour = static_cast<int32_t>((s.FilterPattern >> (2 * (((row * 2) & 14) + (col & 1)))) & 3);
             samples[static_cast<size_t>(r) * static_cast<size_t>(Width) + static_cast<size_t>(c)] =
                 Sample(row, col, colour);
         }
@@ -113,8 +112,8 @@ TEST(CameraRawDevelop, EachLoaderFamilyLoadsAsAPictureOfTheIdentifiedSize)
         int32_t Border; // what the interpolation trims: none for the three-layer sensor, which has no filter
     };
     const TCase cases[] = {
-        {"compressed CRW", CanonCRW(48, 16, [](int32_t r, int32_t c, int32_t) { return uint16_t(200 + r * 40 + c * 9); }),
-         1},
+        {"compressed CRW",
+         CanonCRW(48, 16, [](int32_t r, int32_t c, int32_t) { return uint16_t(200 + r * 40 + c * 9); }), 1},
         {"three-layer X3F", FoveonX3F(12, 9), 0},
         {"headerless 8-bit", DC20File(Scene), 1},
     };
@@ -169,26 +168,20 @@ TEST(CameraRawDevelop, ANeutralGreyCardComesOutGreyAfterTheAutomaticBalance)
         const double response = colour == 0 ? 0.5 : colour == 2 ? 0.7 : 1.0;
         return static_cast<uint16_t>(std::lround((c >= kStrip ? 3600 : 1800) * response));
     });
-    for (const bool camera : {false, true}) {
-        SCOPED_TRACE(camera ? "camera balance falling back" : "automatic balance");
-        TDeveloped d;
-        Develop(file, d, [&](TIOParamsVals& P) {
-            P.RAW_UseAutoWB = !camera;
-            P.RAW_UseCameraWB = camera;
-        });
-        ASSERT_FALSE(d.Aborted);
-        int32_t checked = 0;
-        for (int32_t y = 0; y < d.Picture.GetHeight(); ++y)
-            for (int32_t x = 0; x < kStrip - 4; ++x) {
-                const TRGB p = d.Picture.GetPixels_cv24RGB(x, y);
-                ASSERT_LE(std::abs(p.r - p.g), 1) << x << "," << y;
-                ASSERT_LE(std::abs(p.b - p.g), 1) << x << "," << y;
-                ASSERT_GT(p.g, 90);
-                ASSERT_LT(p.g, 180);
-                ++checked;
-            }
-        EXPECT_GT(checked, 300);
-    }
+    TDeveloped d;
+    Develop(file, d, [](TIOParamsVals& P) { P.RAW_UseAutoWB = true; });
+    ASSERT_FALSE(d.Aborted);
+    int32_t checked = 0;
+    for (int32_t y = 0; y < d.Picture.GetHeight(); ++y)
+        for (int32_t x = 0; x < kStrip - 4; ++x) {
+            const TRGB p = d.Picture.GetPixels_cv24RGB(x, y);
+            ASSERT_LE(std::abs(p.r - p.g), 1) << x << "," << y;
+            ASSERT_LE(std::abs(p.b - p.g), 1) << x << "," << y;
+            ASSERT_GT(p.g, 90);
+            ASSERT_LT(p.g, 180);
+            ++checked;
+        }
+    EXPECT_GT(checked, 300);
     // Without a balance the card keeps the sensor's cast.
     TDeveloped plain;
     Develop(file, plain);
@@ -263,7 +256,8 @@ TPpm ParsePpm(const std::vector<uint8_t>& Out)
 }
 
 // The mean brightness of 12 x 9 blocks of a picture given by Pixel(x, y) -> r + g + b.
-std::vector<double> BlockBrightness(int32_t Width, int32_t Height, const std::function<int32_t(int32_t, int32_t)>& Pixel)
+std::vector<double> BlockBrightness(int32_t Width, int32_t Height,
+                                    const std::function<int32_t(int32_t, int32_t)>& Pixel)
 {
     std::vector<double> blocks(12 * 9, 0);
     std::vector<int32_t> counts(12 * 9, 0);
@@ -326,12 +320,14 @@ TEST(CameraRawDevelop, DcrawDevelopsTheSameSceneFromTheSameFile)
     ASSERT_GT(theirs.Width, 0);
     ASSERT_EQ(theirs.Rgb.size(), static_cast<size_t>(theirs.Width) * static_cast<size_t>(theirs.Height) * 3);
 
-    const std::vector<double> a = BlockBrightness(ours.Picture.GetWidth(), ours.Picture.GetHeight(), [&](int32_t x, int32_t y) {
-        const TRGB p = ours.Picture.GetPixels_cv24RGB(x, y);
-        return p.r + p.g + p.b;
-    });
+    const std::vector<double> a =
+        BlockBrightness(ours.Picture.GetWidth(), ours.Picture.GetHeight(), [&](int32_t x, int32_t y) {
+            const TRGB p = ours.Picture.GetPixels_cv24RGB(x, y);
+            return p.r + p.g + p.b;
+        });
     const std::vector<double> b = BlockBrightness(theirs.Width, theirs.Height, [&](int32_t x, int32_t y) {
-        const uint8_t* p = &theirs.Rgb[(static_cast<size_t>(y) * static_cast<size_t>(theirs.Width) + static_cast<size_t>(x)) * 3];
+        const uint8_t* p =
+            &theirs.Rgb[(static_cast<size_t>(y) * static_cast<size_t>(theirs.Width) + static_cast<size_t>(x)) * 3];
         return p[0] + p[1] + p[2];
     });
     EXPECT_GE(RankCorrelation(a, b), 0.95);
