@@ -26,6 +26,13 @@ void apply_white_balance(TCVRawState& State);
 // against a Gaussian average, a clamp to the neighbours, hue smoothing, the colour transform and chroma smoothing
 // at quarter scale. Raises ": Out of memory in foveon_interpolate()" when its buffers cannot be had.
 void foveon_interpolate(TCVRawState& State);
+// Its steps, in the order it runs them.
+void foveon_sharpen(TCVRawState& State);
+void foveon_smooth_red(TCVRawState& State);
+void foveon_clamp_to_neighbours(TCVRawState& State);
+void foveon_smooth_hue(TCVRawState& State);
+void foveon_transform(TCVRawState& State);
+void foveon_smooth_chroma(TCVRawState& State);
 
 // Fills each pixel's unmeasured colours with the weighted mean of that colour in its eight neighbours (edge
 // neighbours count twice); the outermost rows and columns are left as they are.
@@ -49,5 +56,7 @@ void unrotate_diagonal(TCVBitmap& Bitmap);
 // The value curve Curve (values c(1) .. c(n)) gives for I, continued odd-symmetrically below 0 and one step past
 // its end beyond it.
 int32_t foveon_curve_lookup(int32_t I, std::span<const int16_t> Curve);
+// The three-layer processing's curves 1 to 5.
+std::span<const int16_t> foveon_curve(int32_t Number);
 
 } // namespace qm::camera_raw

@@ -106,8 +106,11 @@ std::vector<T> Buffer(size_t Count)
     return {};
 }
 
-void Sharpen(TLayers& L)
+} // namespace
+
+void foveon_sharpen(TCVRawState& State)
 {
+    TLayers L(State);
     for (int32_t row = 0; row < L.Height(); ++row) {
         TPixel3 previous = L.Get(row, 0);
         for (int32_t col = 0; col < L.Width(); ++col) {
@@ -138,6 +141,8 @@ void Sharpen(TLayers& L)
     }
 }
 
+namespace {
+
 // Five rows of a per-row quantity, kept as the rows enter so that they hold the values from before the rows
 // were changed.
 template <typename T>
@@ -157,8 +162,11 @@ int64_t Gaussian5(int64_t FarA, int64_t A, int64_t Middle, int64_t B, int64_t Fa
     return (6 * Middle + 4 * (A + B) + FarA + FarB + 8) >> 4;
 }
 
-void SmoothRed(TLayers& L)
+} // namespace
+
+void foveon_smooth_red(TCVRawState& State)
 {
+    TLayers L(State);
     const int32_t h = L.Height(), w = L.Width();
     if (h < 5 || w < 5)
         return;
@@ -187,8 +195,9 @@ void SmoothRed(TLayers& L)
     }
 }
 
-void ClampToNeighbours(TLayers& L)
+void foveon_clamp_to_neighbours(TCVRawState& State)
 {
+    TLayers L(State);
     const int32_t h = L.Height(), w = L.Width();
     for (int32_t row = 1; row < h - 1; ++row) {
         TPixel3 left = L.Get(row, 0);
@@ -216,8 +225,9 @@ void ClampToNeighbours(TLayers& L)
     }
 }
 
-void SmoothHue(TLayers& L)
+void foveon_smooth_hue(TCVRawState& State)
 {
+    TLayers L(State);
     const int32_t h = L.Height(), w = L.Width();
     if (h < 5 || w < 5)
         return;
@@ -259,8 +269,9 @@ void SmoothHue(TLayers& L)
     }
 }
 
-void Transform(TLayers& L)
+void foveon_transform(TCVRawState& State)
 {
+    TLayers L(State);
     for (int32_t row = 0; row < L.Height(); ++row)
         for (int32_t col = 0; col < L.Width(); ++col) {
             const TPixel3 p = L.Get(row, col);
@@ -272,6 +283,8 @@ void Transform(TLayers& L)
             L.Set(row, col, out);
         }
 }
+
+namespace {
 
 // The picture at quarter scale, each 4 x 4 block blended with the blocks below it, so that chroma spreads upward.
 std::vector<TPixel3> QuarterPicture(TLayers& L, int32_t QuarterHeight, int32_t QuarterWidth)
@@ -300,8 +313,11 @@ int64_t Blend(int64_t Value, int64_t Running)
     return (Value * 1485 + Running * 6707) >> 13;
 }
 
-void SmoothChroma(TLayers& L)
+} // namespace
+
+void foveon_smooth_chroma(TCVRawState& State)
 {
+    TLayers L(State);
     const int32_t qh = L.Height() / 4, qw = L.Width() / 4;
     if (qh == 0 || qw == 0)
         return;
@@ -310,7 +326,6 @@ void SmoothChroma(TLayers& L)
     std::vector<TPixel3> a = Buffer<TPixel3>(static_cast<size_t>(w));
     std::vector<TPixel3> b = Buffer<TPixel3>(static_cast<size_t>(w));
     std::vector<TPixel3> c = Buffer<TPixel3>(static_cast<size_t>(w));
-    constexpr std::array<std::span<const int16_t>, 3> kCurves = {kCurve3, kCurve4, kCurve5};
     for (int32_t row = 0; row < qh * 4; ++row) {
         if (row % 4 == 0) {
             // Columns past the last whole block take the last block's values; the pass starts from its value.
@@ -337,7 +352,7 @@ void SmoothChroma(TLayers& L)
             const int64_t j = (s << 16) / g;
             TPixel3 adjust{};
             for (size_t k = 0; k < 3; ++k)
-                adjust[k] = Lookup(((chroma[k] * j) >> 16) - value[k], kCurves[k]);
+                adjust[k] = Lookup(((chroma[k] * j) >> 16) - value[k], foveon_curve(3 + static_cast<int32_t>(k)));
             const int64_t m = Shr(adjust[0] + adjust[1] + adjust[2], 3);
             TPixel3 out{};
             for (size_t k = 0; k < 3; ++k)
@@ -347,7 +362,11 @@ void SmoothChroma(TLayers& L)
     }
 }
 
-} // namespace
+std::span<const int16_t> foveon_curve(int32_t Number)
+{
+    static constexpr std::array<std::span<const int16_t>, 5> kCurves = {kCurve1, kCurve2, kCurve3, kCurve4, kCurve5};
+    return kCurves[static_cast<size_t>(std::clamp(Number, 1, 5) - 1)];
+}
 
 int32_t foveon_curve_lookup(int32_t I, std::span<const int16_t> Curve)
 {
@@ -365,13 +384,12 @@ void foveon_interpolate(TCVRawState& State)
 {
     if (State.Height <= 0 || State.Width <= 0)
         return;
-    TLayers layers(State);
-    Sharpen(layers);
-    SmoothRed(layers);
-    ClampToNeighbours(layers);
-    SmoothHue(layers);
-    Transform(layers);
-    SmoothChroma(layers);
+    foveon_sharpen(State);
+    foveon_smooth_red(State);
+    foveon_clamp_to_neighbours(State);
+    foveon_smooth_hue(State);
+    foveon_transform(State);
+    foveon_smooth_chroma(State);
 }
 
 } // namespace qm::camera_raw
