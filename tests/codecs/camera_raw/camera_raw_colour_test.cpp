@@ -321,7 +321,8 @@ TEST(CameraRawColour, OutputsFollowTheGammaCurveAndRepeatPixelsByXMagAndYMag)
         for (int32_t x = 0; x < 4; ++x)
             for (int32_t y = 0; y < 3; ++y) {
                 const uint16_t* in = &before[static_cast<size_t>(4 + 1 + x / 2) * 4];
-                const double factor = std::pow(2.0 * in[3] / white, 0.6 - 1) * 1.5 * 442 / white * (limit / 255);
+                const double factor =
+                    std::pow(2.0 * in[3] / white, static_cast<double>(0.6f) - 1) * 1.5 * 442 / white * (limit / 255);
                 const auto want = [&](int32_t C) { return std::min(limit, std::trunc(in[C] * factor)); };
                 if (wide) {
                     const TRGB48 p = reinterpret_cast<TRGB48*>(bitmap.GetScanLine(y))[x];

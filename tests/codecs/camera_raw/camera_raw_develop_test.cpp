@@ -95,6 +95,19 @@ TBytes DC20File(const std::function<uint8_t(int32_t, int32_t)>& Scene)
     return file;
 }
 
+// A Kodak TIFF of a model the table does not name, its 8-bit samples after the directories: the loader comes from
+// the compression.
+TBytes KodakTIFF(int32_t Width, int32_t Height)
+{
+    TBytes file = MakeCameraTIFF({"Kodak", "DCS Q", static_cast<uint32_t>(Width), static_cast<uint32_t>(Height), 1,
+                                  static_cast<size_t>(Width) * static_cast<size_t>(Height)});
+    for (int32_t r = 0; r < Height; ++r)
+        for (int32_t c = 0; c < Width; ++c)
+            file[kTiffCameraData + static_cast<size_t>(r * Width + c)] =
+                static_cast<uint8_t>(20 + (r * 5 + c * 3) % 200);
+    return file;
+}
+
 // Soft shapes over a gradient, so that blocks of the picture differ in brightness.
 uint8_t Scene(int32_t R, int32_t C)
 {
@@ -116,6 +129,7 @@ TEST(CameraRawDevelop, EachLoaderFamilyLoadsAsAPictureOfTheIdentifiedSize)
          CanonCRW(48, 16, [](int32_t r, int32_t c, int32_t) { return uint16_t(200 + r * 40 + c * 9); }), 1},
         {"three-layer X3F", FoveonX3F(12, 9), 0},
         {"headerless 8-bit", DC20File(Scene), 1},
+        {"Kodak 8-bit TIFF", KodakTIFF(40, 30), 1},
     };
     for (const TCase& c : cases)
         for (const bool wide : {false, true}) {
