@@ -249,7 +249,7 @@ void WriteOutput(TCVRawState& State, TCVBitmap& Bitmap, std::span<double> Curve,
 {
     FillCurve(State, Curve, Limit == 65535 ? 65535.0 / 255.0 : 1.0);
     const int32_t width = State.Width - 2 * State.Trim, height = State.Height - 2 * State.Trim;
-    if (width <= 0 || height <= 0 || !Bitmap.Allocate(width * State.XMag, height * State.YMag, Format))
+    if (!Bitmap.Allocate(width * State.XMag, height * State.YMag, Format))
         check_alloc(nullptr, Stage);
     using TSample = decltype(TPixel{}.r);
     const auto scaled = [](uint16_t Value, double Factor) {
@@ -325,7 +325,12 @@ void Unrotate(TCVBitmap& Bitmap)
     if (count <= 0 || rows <= 1)
         return;
     // The sensor's rows run along the diagonals: sample (j, k) lies on diagonal j + k and across it at k - j.
-    std::vector<TPixel> grid(static_cast<size_t>(count) * static_cast<size_t>(rows));
+    std::vector<TPixel> grid;
+    try {
+        grid.resize(static_cast<size_t>(count) * static_cast<size_t>(rows));
+    } catch (const std::bad_alloc&) {
+        check_alloc(nullptr, "unrotate_diagonal");
+    }
     for (int32_t j = 0; j < h; ++j) {
         const auto* source = reinterpret_cast<const TPixel*>(Bitmap.GetScanLine(j));
         for (int32_t k = 0; k < w; ++k) {
@@ -341,7 +346,7 @@ void Unrotate(TCVBitmap& Bitmap)
     };
     const TCVPixelFormat format = Bitmap.GetPixelFormat();
     if (!Bitmap.Allocate(2 * count, rows, format))
-        throw ECVCameraRawError(": Out of memory in unrotate_diagonal()");
+        check_alloc(nullptr, "unrotate_diagonal");
     // One row buffer for every row: a pixel neither rule reaches keeps what the row above had.
     std::vector<TPixel> line(static_cast<size_t>(2 * count));
     for (int32_t k = 1; k < rows; ++k) {

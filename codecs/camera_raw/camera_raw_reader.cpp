@@ -2,6 +2,7 @@
 // parameters, the signature test and the sensor entry point.
 #include "codecs/camera_raw/camera_raw.h"
 #include "codecs/camera_raw/camera_raw_colour.h"
+#include "codecs/camera_raw/camera_raw_huffman.h"
 #include "codecs/camera_raw/camera_raw_internal.h"
 
 #include "codecs/exif/exif_reader.h"
@@ -129,6 +130,11 @@ void DevelopPicture(TCVRawState& State, TCVBitmap& Bitmap, TIOParamsVals& Params
     }
     to_rgb_with_matrix(State);
     Report(State, 85);
+    // A sensor of one or two pixels across leaves nothing once the interpolated border is trimmed.
+    if (State.Width <= 2 * State.Trim || State.Height <= 2 * State.Trim) {
+        abandon_load(State);
+        return;
+    }
     const bool wide = Params.IsNativePixelFormat;
     Params.BitsPerSample = wide ? 16 : 8;
     Params.SamplesPerPixel = 3;

@@ -158,6 +158,19 @@ TEST(CameraRawDevelop, EachLoaderFamilyLoadsAsAPictureOfTheIdentifiedSize)
         }
 }
 
+TEST(CameraRawDevelop, ASensorWithNothingInsideTheTrimmedBorderFailsThroughTheAbortFlag)
+{
+    for (const int32_t width : {1, 2}) {
+        SCOPED_TRACE(width);
+        TDeveloped d;
+        ASSERT_TRUE(d.Picture.Allocate(3, 3, cv24RGB)); // what the caller had
+        Develop(KodakTIFF(width, 30), d);
+        EXPECT_EQ(d.Params.Width, width - 2); // identified and decoded, then nothing to show
+        EXPECT_TRUE(d.Aborted);
+        EXPECT_EQ(d.Picture.GetWidth(), 3);
+    }
+}
+
 TEST(CameraRawDevelop, QuickInterpolationOffGivesTheSamePicture)
 {
     const TBytes file = DC20File(Scene);
