@@ -236,6 +236,8 @@ TEST(TwainStrips, HostileStripsAreClippedToTheBitmapAndTheBytesWritten)
     // Offsets far past the bitmap and huge counts copy nothing.
     EXPECT_EQ(run(Strip(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0xFFFFFFFF), 16),
               std::string(16, '0'));
+    // So do billions of rows claimed before the first (and they are not walked through one by one).
+    EXPECT_EQ(run(Strip(4, 4, 0xFFFFFFFF, 0, -0x7FFFFFFF, 0xFFFFFFFF), 16), std::string(16, '0'));
     // A depth with no format, and a bitmap not in the format the depth calls for, get nothing.
     TCVBitmap b;
     ASSERT_TRUE(b.Allocate(4, 1, cv24RGB));
