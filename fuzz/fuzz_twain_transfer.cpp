@@ -52,6 +52,24 @@ private:
     size_t FAt = 0;
 };
 
+// The fewest bytes a block holds for what was read from it: its fixed part and its items, at their width.
+size_t LeastBlockSize(const TContainer& C)
+{
+    const size_t width = C.ItemType == TWTY_INT8 || C.ItemType == TWTY_UINT8                                ? 1
+                         : C.ItemType == TWTY_INT16 || C.ItemType == TWTY_UINT16 || C.ItemType == TWTY_BOOL ? 2
+                                                                                                            : 4;
+    switch (C.ConType) {
+    case TWON_ONEVALUE:
+        return 2 + width;
+    case TWON_ARRAY:
+        return 6 + C.Items.size() * width;
+    case TWON_ENUMERATION:
+        return 14 + C.Items.size() * width;
+    default:
+        return 22;
+    }
+}
+
 void ReadContainerRecord(TReader& In)
 {
     const auto conType = static_cast<uint16_t>(In.Word(2));
@@ -61,7 +79,7 @@ void ReadContainerRecord(TReader& In)
     const TCVTWContainer container(conType, qm::AdoptBlock(std::move(bytes)));
     const std::optional<TContainer> read = container.Read();
     if (read)
-        Require(ContainerSize(*read) <= blockSize); // nothing read past the block
+        Require(LeastBlockSize(*read) <= blockSize); // nothing read past the block
     Require(container.Text().size() <= blockSize);
     TCVIntegerList ints;
     TCVDoubleList doubles;

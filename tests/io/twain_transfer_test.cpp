@@ -593,16 +593,19 @@ TEST_F(TwainTestMode, HostileContainersReadAsNothingAndTheRestOfTheRecordIsStill
     Mode.Answers[ICAP_SUPPORTEDSIZES] = {TWON_ENUMERATION,
                                          Cat(Cat(Le({TWTY_UINT16}, 2), Le({3, 0x80000000, 0}, 4)), Le({1, 2, 4}, 2))};
     ASSERT_TRUE(Params.GetFromScanner());
-    const TCVTWSourceCaps& c = Params.SourceCaps;
+    TCVTWSourceCaps& c = Params.SourceCaps;
     EXPECT_EQ(c.XResolution.GetCount(), 0);
     EXPECT_EQ(c.XResolution.GetRangeMax(), 0);
+    EXPECT_EQ(c.XResolution.GetCurrentValue(), 0);
     EXPECT_EQ(c.PixelType.GetCount(), 0);
     EXPECT_EQ(c.BitDepth.GetCount(), 0);
-    EXPECT_EQ(c.Contrast.GetRangeMax(), 0);
-    ASSERT_EQ(Params.SourceCaps.StandardSize.GetCount(), 3);
-    EXPECT_EQ(Params.SourceCaps.StandardSize.GetCurrentValue(), 0);
+    EXPECT_EQ(c.Contrast.GetCount(), 0);
+    // The items are taken, and no value for the current index past them.
+    ASSERT_EQ(c.StandardSize.GetCount(), 3);
+    EXPECT_EQ(c.StandardSize.GetItem(2), 4);
+    EXPECT_EQ(c.StandardSize.GetCurrentValue(), 0);
     // What the source answered well is read as before.
-    EXPECT_GT(c.YResolution.GetRangeMax(), 0);
+    EXPECT_EQ(c.YResolution.GetCurrentValue(), 75);
 }
 
 TEST_F(TwainTestMode, BufferedTransferFallsBackToNativeForASourceWithoutMemoryTransferOrAPalettePage)
@@ -644,17 +647,22 @@ TEST_F(TwainTestMode, AFileFormatTheReaderCannotTakeIsAskedAsABitmapFile)
     qm::test::ExpectEqualsNetpbm(page, qm::test::ScanimagePage(""));
 }
 
-// The default page is grey: its bitmap's blue bytes are the grey levels.
+// The page's pixel (x, y) is the reference's (x + Dx, y + Dy) wherever that lies on the reference.
 void ExpectShiftedPage(TCVBitmap& Page, const qm::test::TNetpbm& Reference, int32_t Dx, int32_t Dy)
 {
     ASSERT_EQ(Page.GetWidth(), Reference.Width);
     ASSERT_EQ(Page.GetHeight(), Reference.Height);
     ASSERT_EQ(Page.GetPixelFormat(), cv24RGB);
-    for (int32_t y = std::max(0, -Dy); y < Reference.Height && y + Dy < Reference.Height; ++y)
+    const size_t channels = Reference.Kind == '6' ? 3 : 1;
+    for (int32_t y = std::max(0, -Dy); y < Reference.Height && y + Dy < Reference.Height; ++y) {
+        const uint8_t* line = Page.GetScanLine(y);
+        const std::vector<uint8_t>& row = Reference.Rows[static_cast<size_t>(y + Dy)];
         for (int32_t x = std::max(0, -Dx); x < Reference.Width && x + Dx < Reference.Width; ++x)
-            ASSERT_EQ(Page.GetScanLine(y)[x * 3],
-                      Reference.Rows[static_cast<size_t>(y + Dy)][static_cast<size_t>(x + Dx)])
-                << x << "," << y;
+            for (size_t c = 0; c < 3; ++c)
+                ASSERT_EQ(line[static_cast<size_t>(x) * 3 + 2 - c],
+                          row[static_cast<size_t>(x + Dx) * channels + (channels == 3 ? c : 0)])
+                    << x << "," << y;
+    }
 }
 
 TEST_F(TwainTestMode, HostileStripsLandClippedWhereTheySay)
