@@ -93,7 +93,6 @@ private:
     // Capabilities.
     uint16_t AnswerCapability(std::span<uint8_t> Data, bool CurrentOnly);
     bool KnowsCapability(uint16_t Cap) const;
-    bool FailTransferForTest();
     std::optional<TContainer> CapabilityContainer(uint16_t Cap, bool CurrentOnly) const;
     uint16_t SetCapabilityValue(uint16_t Cap, uint16_t ItemType, uint32_t Value);
     std::optional<TContainer> ResolutionContainer(bool CurrentOnly) const;
@@ -112,6 +111,8 @@ private:
     // NoMoreDocuments (when given) telling whether that is because the feeder is empty.
     bool EnsurePage(bool* NoMoreDocuments = nullptr);
     void EndScan();
+    // True, with the condition set, when the test mode fails this transfer request.
+    bool FailTransferForTest();
     uint32_t RowBytesAhead() const;
 
     TIdentity FIdentity;
