@@ -1,7 +1,8 @@
 // The SANE test device's 80 x 100 mm colour page at 600 dpi: acquired through CVTW_Acquire by buffered-memory
 // transfer (the strips copied straight into the bitmap) from our TWAIN source over the device, and by
 // `scanimage -d test --mode Color --resolution 600 --format=pnm` into /dev/null. SANE reads the test
-// configuration of tests/data/sane (the test backend only).
+// configuration of tests/data/sane (the test backend only). The session's proxy window needs the Qt application.
+#include "bench/qt_bench_main.h"
 #include "core/bitmap/bitmap.h"
 #include "io/acquire/twain_acquire.h"
 #include "io/acquire/twain_params.h"
@@ -58,9 +59,5 @@ BENCHMARK(BM_Scanimage)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     setenv("SANE_CONFIG_DIR", QM_SOURCE_DIR "/tests/data/sane", 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    qm::scanner::ShutdownScanners();
-    return 0;
+    return qm::bench::RunQtBenchmarks(argc, argv, [] { qm::scanner::ShutdownScanners(); });
 }
