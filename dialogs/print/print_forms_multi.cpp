@@ -41,7 +41,8 @@ TfcvPrnForm3::TfcvPrnForm3(TComponent* AOwner) : TfcvPrnToolBarForm(AOwner)
 {
     // First: the controls made below may already ask for a preview, which draws the page.
     FormCreate();
-    SetClientSize(900, 600);
+    // Wide enough for the whole tool bar and the print range after it.
+    SetClientSize(1040, 640);
     MakeLayoutControls();
     Panel2 = PlaceOn<TPanel>(*this, this, 0, 0, GetClientWidth(), 41);
     Panel2->SetAlign(alTop);
