@@ -80,7 +80,9 @@ bool TCorvaneIO::Acquire(TCVAcquireApi Api)
 {
     if (FModelessSession != nullptr)
         return true;
-    if (StartAsync(TCVIOCall::ForAcquire(&TCorvaneIO::Acquire, Api)))
+    // A TWAIN session's proxy window and message loop belong to the user-interface thread: only WIA transfers go
+    // to a worker.
+    if (Api != cvaTWain && StartAsync(TCVIOCall::ForAcquire(&TCorvaneIO::Acquire, Api)))
         return true;
     FAborting = false;
     bool result = false;

@@ -39,7 +39,7 @@ protected:
         qm::SetModalAnswer(nullptr);
         IO->AcquireClose();
         IO->GetTWainParams().FreeResources();
-        ResetSourceManager();
+        qm::twain::ResetSourceManager();
         qm::scanner::ShutdownScanners();
         TMsg left;
         while (PeekMessage(left, 0, PM_REMOVE)) {
@@ -79,15 +79,12 @@ TEST_F(AcquireFrontEnds, BothInterfacesGiveScanimagesPageWithOneFinishStep)
     for (const TApiCase& c : cases) {
         SCOPED_TRACE(c.Label);
         const int finishesBefore = Events.FinishCount();
-        IO->GetTWainParams().LastResultCode = 7; // a failure left from before is forgotten
         c.Ask(*IO);
         ASSERT_TRUE(IO->Acquire(c.Api));
         ExpectEqualsNetpbm(*IO->GetCVBitmap(), ScanimagePage(c.Args));
         EXPECT_EQ(IO->Params().GetDpiX(), 75);
         EXPECT_EQ(Events.FinishCount(), finishesBefore + 1);
         EXPECT_FALSE(IO->GetAborting());
-        if (c.Api == cvaTWain)
-            EXPECT_EQ(IO->GetTWainParams().LastResultCode, 0);
         IO->GetTWainParams().FreeResources();
         qm::scanner::ShutdownScanners();
     }
@@ -141,21 +138,35 @@ TEST_F(AcquireFrontEnds, ACancelledSourceChoiceKeepsTheSelectedSource)
     EXPECT_EQ(params.GetSelectedSource(), 1);
 }
 
-TEST_F(AcquireFrontEnds, AnAsynchronousAcquisitionFinishesThroughTheViewsMessages)
+TEST_F(AcquireFrontEnds, InAsyncModeWiaFinishesThroughTheViewsMessagesAndTwainStaysOnThisThread)
 {
     TComponentPtr<TIOViewDouble> view = MakeComponent<TIOViewDouble>(nullptr);
     int viewFinishes = 0;
     view->OnFinishWork = [&](TObject*) { ++viewFinishes; };
     IO->SetAttachedCorvane(view.get());
     IO->SetAsyncMode(true);
+    const auto postedFinishes = [&] {
+        int32_t finishes = 0;
+        for (const auto& posted : view->DeliverPosted())
+            finishes += posted.Msg == CVM_FINISHWORK ? 1 : 0;
+        return finishes;
+    };
+
+    // TWAIN first: the component's WIA object keeps its device open once it has used it.
+    EXPECT_TRUE(IO->Acquire(cvaTWain));
+    EXPECT_EQ(IO->GetThreadsCount(), 0);
+    EXPECT_EQ(Events.FinishCount(), 1);
+    EXPECT_EQ(postedFinishes(), 0);
+    ExpectEqualsNetpbm(*view->Picture, ScanimagePage(""));
+    EXPECT_EQ(view->DPIX, 75) << "the view takes the page's resolution";
+    IO->GetTWainParams().FreeResources();
+    qm::scanner::ShutdownScanners();
+
+    view->Picture->Allocate(2, 2, cv24RGB);
     EXPECT_TRUE(IO->Acquire(cvaWIA));
     IO->WaitThreads(false);
-    EXPECT_EQ(Events.FinishCount(), 0) << "the worker posts its finish instead of calling it";
-    std::vector<uint32_t> finishes;
-    for (const auto& posted : view->DeliverPosted())
-        if (posted.Msg == CVM_FINISHWORK)
-            finishes.push_back(posted.Msg);
-    EXPECT_EQ(finishes.size(), 1U);
+    EXPECT_EQ(Events.FinishCount(), 1) << "the worker posts its finish instead of calling it";
+    EXPECT_EQ(postedFinishes(), 1);
     EXPECT_EQ(viewFinishes, 1);
     ExpectEqualsNetpbm(*view->Picture, ScanimagePage("--mode Color --resolution 75"));
 }

@@ -8,7 +8,6 @@
 #include "support/command_output.h"
 #include "support/netpbm.h"
 #include "support/virtual_display.h"
-#include "tests/io/scanned_page_compare.h"
 #include "view/picture/corvane_view.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +22,29 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The first row where the picture differs from the Netpbm picture (P6), described; empty when they agree. Whole
+// rows are compared at once: a screen has two million pixels.
+std::string Mismatch(TCVBitmap& Picture, const qm::test::TNetpbm& Reference)
+{
+    if (Picture.GetWidth() != Reference.Width || Picture.GetHeight() != Reference.Height)
+        return "the size differs: " + std::to_string(Picture.GetWidth()) + "x" + std::to_string(Picture.GetHeight());
+    std::vector<uint8_t> bgr(static_cast<size_t>(Reference.Width) * 3);
+    for (int32_t y = 0; y < Reference.Height; ++y) {
+        const std::vector<uint8_t>& rgb = Reference.Rows[static_cast<size_t>(y)];
+        for (size_t i = 0; i + 2 < bgr.size(); i += 3) {
+            bgr[i] = rgb[i + 2];
+            bgr[i + 1] = rgb[i + 1];
+            bgr[i + 2] = rgb[i];
+        }
+        if (std::memcmp(Picture.GetScanLine(y), bgr.data(), bgr.size()) != 0)
+            return "row " + std::to_string(y) + " differs";
+    }
+    return {};
+}
 
 class ScreenCaptureOnX : public testing::Test
 {
@@ -38,7 +58,8 @@ protected:
         // A form with a picture in it, so that the screen is more than its black background.
         Form = MakeComponent<TForm>(nullptr);
         Form->SetBounds(100, 80, 300, 220);
-        auto* view = TComponent::Create<TCorvaneView>(Form.get());
+        View = TComponent::Create<TCorvaneView>(Form.get());
+        TCorvaneView* view = View;
         view->SetParent(Form.get());
         view->SetBounds(10, 10, 200, 150);
         TCVBitmap& b = *view->GetCVBitmap();
@@ -89,13 +110,18 @@ protected:
     }
 
     TComponentPtr<TForm> Form;
+    TCorvaneView* View = nullptr;
     TComponentPtr<TCorvaneIO> IO = MakeComponent<TCorvaneIO>(nullptr);
 };
 
 TEST_F(ScreenCaptureOnX, TheWholeScreenIsWhatImportReadsFromTheRoot)
 {
     IO->CaptureFromScreen(cvcsScreen, crNone);
-    qm::test::ExpectEqualsNetpbm(*IO->GetCVBitmap(), ImportRoot());
+    EXPECT_EQ(Mismatch(*IO->GetCVBitmap(), ImportRoot()), "");
+    // The form's picture is on the screen, not only the black background.
+    const QPoint at = View->GetClientWidget()->mapToGlobal(QPoint(0, 0));
+    const uint8_t* p = IO->GetCVBitmap()->GetScanLine(at.y() + 7) + (at.x() + 9) * 3;
+    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{9 * 3 + 7, 7 * 5, 9 ^ 7}));
 }
 
 TEST_F(ScreenCaptureOnX, TheArrowAppearsAtTheFixedPointerAndNothingElseChanges)
@@ -104,15 +130,22 @@ TEST_F(ScreenCaptureOnX, TheArrowAppearsAtTheFixedPointerAndNothingElseChanges)
     const auto plain = Capture(cvcsScreen, crNone);
     const auto withArrow = Capture(cvcsScreen, crHandPoint);
     ASSERT_EQ(plain->GetWidth(), withArrow->GetWidth());
+    ASSERT_EQ(plain->GetHeight(), withArrow->GetHeight());
+    const auto width = static_cast<size_t>(plain->GetWidth()) * 3;
     int32_t changed = 0;
-    for (int32_t y = 0; y < plain->GetHeight(); ++y)
-        for (int32_t x = 0; x < plain->GetWidth(); ++x) {
-            const bool inBox = x >= 150 && x < 182 && y >= 120 && y < 152;
-            const bool same = std::memcmp(plain->GetScanLine(y) + x * 3, withArrow->GetScanLine(y) + x * 3, 3) == 0;
-            if (!inBox)
-                ASSERT_TRUE(same) << x << "," << y;
-            changed += same ? 0 : 1;
+    for (int32_t y = 0; y < plain->GetHeight(); ++y) {
+        const uint8_t* a = plain->GetScanLine(y);
+        const uint8_t* b = withArrow->GetScanLine(y);
+        if (y < 120 || y >= 152) {
+            ASSERT_EQ(std::memcmp(a, b, width), 0) << "row " << y;
+            continue;
         }
+        // The arrow's box spans x 150 to 181.
+        ASSERT_EQ(std::memcmp(a, b, 150 * 3), 0) << "row " << y;
+        ASSERT_EQ(std::memcmp(a + 182 * 3, b + 182 * 3, width - 182 * 3), 0) << "row " << y;
+        for (int32_t x = 150; x < 182; ++x)
+            changed += std::memcmp(a + x * 3, b + x * 3, 3) != 0 ? 1 : 0;
+    }
     EXPECT_GT(changed, 50) << "an arrow's worth of pixels";
     const uint8_t* tip = withArrow->GetScanLine(120) + 150 * 3;
     EXPECT_EQ(tip[0] | tip[1] | tip[2], 0) << "the tip is black";
@@ -126,8 +159,8 @@ TEST_F(ScreenCaptureOnX, TheProgramsActiveWindowAndItsClientArea)
     const QPoint client = Form->GetClientWidget()->mapToGlobal(QPoint(0, 0));
     const TRect clientArea{client.x(), client.y(), client.x() + Form->GetClientWidth(),
                            client.y() + Form->GetClientHeight()};
-    qm::test::ExpectEqualsNetpbm(*Capture(cvcsForegroundWindow, crNone), Part(*screen, window));
-    qm::test::ExpectEqualsNetpbm(*Capture(cvcsForegroundWindowClient, crNone), Part(*screen, clientArea));
+    EXPECT_EQ(Mismatch(*Capture(cvcsForegroundWindow, crNone), Part(*screen, window)), "");
+    EXPECT_EQ(Mismatch(*Capture(cvcsForegroundWindowClient, crNone), Part(*screen, clientArea)), "");
 }
 
 TEST_F(ScreenCaptureOnX, AWindowTheWindowManagerNamesActive)
@@ -155,7 +188,7 @@ TEST_F(ScreenCaptureOnX, AWindowTheWindowManagerNamesActive)
     const auto screen = Capture(cvcsScreen, crNone);
     const QPoint at = top->mapToGlobal(QPoint(0, 0));
     const TRect area{at.x(), at.y(), at.x() + top->width(), at.y() + top->height()};
-    qm::test::ExpectEqualsNetpbm(*Capture(cvcsForegroundWindow, crNone), Part(*screen, area));
+    EXPECT_EQ(Mismatch(*Capture(cvcsForegroundWindow, crNone), Part(*screen, area)), "");
     xcb_delete_property(c, root, atom->atom);
     xcb_flush(c);
 }
