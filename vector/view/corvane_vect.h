@@ -654,9 +654,8 @@ public:
         HintShow(X, Y);
     }
     bool GetMeasureHintOn() const { return FHint.GetOn(); }
-    // Where the hint box went last (window pixels), and whether it is on the surface now.
-    TPoint GetMeasureHintPosition() const { return FHint.GetPosition(); }
-    bool GetMeasureHintShown() const { return FHint.HasSaved(); }
+    // The window area the hint box covers now (empty when it is not on the surface).
+    TRect GetMeasureHintBox() const { return FHint.GetBox(); }
     const TFont& GetMeasureHintFont() const { return FHint.GetFont(); }
     static constexpr int32_t kHintLastPosition = -1000000;
 

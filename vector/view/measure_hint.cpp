@@ -32,6 +32,13 @@ void TMeasureHint::Show(TCanvas& Canvas, int32_t X, int32_t Y, const std::string
     FPosition = TPoint{X, Y};
 }
 
+TRect TMeasureHint::GetBox() const
+{
+    if (!HasSaved())
+        return {};
+    return {FPosition.X, FPosition.Y, FPosition.X + FSaved->GetWidth(), FPosition.Y + FSaved->GetHeight()};
+}
+
 void TMeasureHint::Restore(TCanvas& Canvas)
 {
     if (!HasSaved())

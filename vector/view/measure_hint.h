@@ -26,6 +26,8 @@ public:
     // Whether a picture of what the box covers is kept (it is 1 pixel wide when not).
     bool HasSaved() const { return FSaved && FSaved->GetWidth() >= 2; }
     const TFont& GetFont() const { return FFont; }
+    // The surface area the last box covered (empty when nothing is kept).
+    TRect GetBox() const;
 
     // Draws Text at (X, Y), moved inside Width x Height, and keeps what the box covers; remembers the place.
     void Show(TCanvas& Canvas, int32_t X, int32_t Y, const std::string& Text, int32_t Width, int32_t Height);
