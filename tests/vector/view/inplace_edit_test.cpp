@@ -4,6 +4,7 @@
 #include "core/words/words.h"
 #include "platform/ui/forms.h"
 #include "tests/view/picture/mouse_events.h"
+#include "vector/objects/extended_object.h"
 #include "vector/vector_test_support.h"
 #include "vector/view/corvane_vect.h"
 #include "view/view_fixture.h"
@@ -23,6 +24,8 @@ namespace {
 
 using qm::test::TMouse;
 using qm::test::TViewOnForm;
+
+constexpr uint16_t kF2Key = VK_F1 + 1;
 
 TCVMouseInteractVt Modes(std::initializer_list<TCVMouseInteractVtItems> Items)
 {
@@ -207,6 +210,49 @@ TEST_F(InplaceEdit, TheEditorsCharacterSetFollowsTheUsersLanguage)
         EXPECT_EQ(view->GetFont()->GetCharset(), c.Charset);
     }
     qm::SetUserLocaleQuery(nullptr);
+}
+
+TEST_F(InplaceEdit, ResizingTheViewEndsEditingWithTheTextKept)
+{
+    F2On({text});
+    Type("q");
+    view->SetBounds(0, 0, 200, 150);
+    EXPECT_FALSE(view->IsEditMode());
+    EXPECT_EQ(view->GetObjText(text), "qAbc");
+}
+
+// A user object that records the keys it is given.
+std::vector<uint16_t> gKeysTaken;
+class TKeyTaker : public TCVExtendedObject
+{
+public:
+    void KeyDown(uint16_t& Key, TShiftState Shift) override
+    {
+        (void)Shift;
+        gKeysTaken.push_back(Key);
+    }
+};
+
+TEST_F(InplaceEdit, KeysReachTheOneSelectedUserObjectAndTheViewKeepsTheArrows)
+{
+    CVVRegisterExtendedObject(CVVClassOf<TKeyTaker>(), "Key taker");
+    view->SetExtendedObjectToPut("Key taker");
+    view->SetMouseInteractVt(Modes({miPutExtendedObject}));
+    mouse.Drag({{10, 60}, {30, 70}, {50, 90}});
+    view->SetMouseInteractVt(Modes({}));
+    const int32_t taker = view->GetObjFromIndex(view->ObjectsCount() - 1);
+    ASSERT_NE(view->GetObjExtendedObject(taker), nullptr);
+    gKeysTaken.clear();
+    F2On({taker});
+    Type("k");
+    F2On({taker, text});
+    Type("n");
+    EXPECT_EQ(gKeysTaken, (std::vector<uint16_t>{kF2Key, 'K'})) << "only while it is the one selected object";
+    CVVRemoveExtendedObjects();
+
+    EXPECT_EQ(view->Perform(CM_WANTSPECIALKEY, VK_LEFT, 0), 1);
+    EXPECT_EQ(view->Perform(CM_WANTSPECIALKEY, VK_DOWN, 0), 1);
+    EXPECT_EQ(view->Perform(CM_WANTSPECIALKEY, VK_TAB, 0), 0) << "Tab still moves the focus";
 }
 
 // A picture larger than the window, so that the scroll bars are there before and after zooming.
