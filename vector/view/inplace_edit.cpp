@@ -112,7 +112,6 @@ void TCorvaneVect::ActivateTextEdit()
         FTextEdit->SetVisible(true);
         FocusIfPossible(*FTextEdit);
     } else {
-        FMemoEdit->SetBackgroundPicture(GetBackBuffer());
         FMemoEdit->SetParent(this);
         if (charset)
             FMemoEdit->GetFont()->SetCharset(*charset);
@@ -149,6 +148,7 @@ void TCorvaneVect::RemoveTextEdit()
         o->Text = FMemoEdit->TakeText();
         o->MemoCharInfo = FMemoEdit->TakeCharFormats();
         o->MemoCharIndex = FMemoEdit->TakeCharIndex();
+        FMemoEdit->SetBackgroundPicture(nullptr);
         FMemoEdit->SetVisible(false);
     }
     // A view being freed tells nobody: the handlers' owners may be gone already.
@@ -191,6 +191,8 @@ void TCorvaneVect::StyleTextEditor(const TCVVObject& Obj)
 
 void TCorvaneVect::StyleMemoEditor(const TCVVObject& Obj)
 {
+    // Taken again at every refresh: the view may have made a new back buffer since.
+    FMemoEdit->SetBackgroundPicture(GetBackBuffer());
     ApplyMemoLook(*FMemoEdit, Obj);
     FMemoEdit->SetZoom(GetZoom() / 100.0);
 }
