@@ -92,6 +92,15 @@ compare_wia() {
   interleaved_pair wia "$wia_bench" BM_TransferWia BM_Scanimage "SANE test device, 80 x 100 mm colour at 600 dpi" \
     scanimage
 }
+# The same page through CVTW_Acquire's buffered-memory transfer (bench_twain_transfer) against scanimage (goal:
+# within 1.2 x). `bench-compare.sh twain` runs this alone.
+compare_twain() {
+  local twain_bench="${TWAIN_BENCH:-$ROOT/build/release/bench/bench_twain_transfer}"
+  [ -x "$twain_bench" ] || return 0
+  echo "timing the TWAIN buffered transfer and scanimage" >&2
+  interleaved_pair twain "$twain_bench" BM_TransferTwain BM_Scanimage \
+    "SANE test device, 80 x 100 mm colour at 600 dpi, buffered TWAIN transfer" scanimage
+}
 # A 24-megapixel picture fitted to a letter page at 300 dpi and printed into a PDF file through the printer:
 # bench_print's PrintImage against `convert pic.ppm -resize 2550x3300 -density 300 out.pdf` (goal: within 1.5 x).
 # `bench-compare.sh print` runs this comparison alone.
@@ -159,6 +168,7 @@ case "${1:-}" in
   avi) compare_avi; exit 0 ;;
   media) compare_media; exit 0 ;;
   wia) compare_wia; exit 0 ;;
+  twain) compare_twain; exit 0 ;;
   dxf) compare_dxf; exit 0 ;;
 esac
 [ -x "$BENCH" ] || { echo "build the release preset first: $BENCH is missing" >&2; exit 1; }
@@ -452,6 +462,7 @@ compare_objects
 compare_avi
 compare_media
 compare_wia
+compare_twain
 compare_print
 compare_dxf
 compare_crw
