@@ -52,9 +52,6 @@ enum TCVTextFormat : uint8_t
     cvtfASCIIArt // the picture drawn with characters, one line a row
 };
 
-// The I/O components' event that may take a preview call: set Handled to show no dialog of the component's own.
-using TCVDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
-
 namespace qm {
 
 struct TCVFormatDescriptor;
@@ -466,6 +463,15 @@ public:
     bool DoPreviews(TPreviewParams Pages);
     // Asked first by DoPreviews; a handler that sets Handled shows its own dialog instead.
     TCVDoPreviewsEvent OnDoPreviews;
+
+    // The open and save picture dialogs in one call (corvane_io_dialogs.cpp): the chosen name, or empty after a
+    // cancel. FilterIndex counts from 1; an empty Title leaves the dialog's own. The open dialog leaves
+    // Params.ImageIndex at the frame chosen in its strip of frames; the save dialog edits Params through its
+    // Advanced button and offers no video entry.
+    std::string ExecuteOpenDialog(const std::string& InitialDir, const std::string& InitialFileName, bool AlwaysAnimate,
+                                  int32_t FilterIndex, const std::string& ExtraFilter, const std::string& Title);
+    std::string ExecuteSaveDialog(const std::string& InitialDir, const std::string& InitialFileName, bool AlwaysAnimate,
+                                  int32_t FilterIndex, const std::string& ExtraFilter, const std::string& Title);
 
     // Progress, finish and refresh (corvane_io.cpp). ---------------------------------------------------------
     // The progress relay every reader and writer reports to.
