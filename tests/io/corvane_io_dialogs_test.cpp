@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QStringList>
+
 #include <filesystem>
 #include <string>
 

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QStringList>
+
 #include <optional>
 #include <string>
 #include <vector>
