@@ -58,9 +58,6 @@ enum TCVTextFormat : uint8_t
 // the session frees it afterwards) and the component's picture stays as it was.
 using TCVAcquireBitmapEvent = std::function<void(TObject* Sender, TCVBitmap* ABitmap, bool& Handled)>;
 
-// The I/O components' event that may take a preview call: set Handled to show no dialog of the component's own.
-using TCVDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
-
 namespace qm {
 
 struct TCVFormatDescriptor;
@@ -500,6 +497,14 @@ public:
     // active window, a window gone meanwhile, a screen that cannot be read), which leaves the picture as it was.
     void CaptureFromScreen(TCVCSSource Source, TCursor MouseCursor);
     TCVAcquireBitmapEvent OnAcquireBitmap;
+    // The open and save picture dialogs in one call (corvane_io_dialogs.cpp): the chosen name, or empty after a
+    // cancel. FilterIndex counts from 1; an empty Title leaves the dialog's own. The open dialog leaves
+    // Params.ImageIndex at the frame chosen in its strip of frames; the save dialog edits Params through its
+    // Advanced button and offers no video entry.
+    std::string ExecuteOpenDialog(const std::string& InitialDir, const std::string& InitialFileName, bool AlwaysAnimate,
+                                  int32_t FilterIndex, const std::string& ExtraFilter, const std::string& Title);
+    std::string ExecuteSaveDialog(const std::string& InitialDir, const std::string& InitialFileName, bool AlwaysAnimate,
+                                  int32_t FilterIndex, const std::string& ExtraFilter, const std::string& Title);
 
     // Progress, finish and refresh (corvane_io.cpp). ---------------------------------------------------------
     // The progress relay every reader and writer reports to.

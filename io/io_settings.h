@@ -5,6 +5,7 @@
 #include "platform/base/types.h"
 
 #include <cstdint>
+#include <functional>
 
 // The unit the print dialogs show sizes in; the selectable ones let the user change it.
 enum TCVDialogsMeasureUnit : uint8_t
@@ -23,3 +24,6 @@ enum TIOPreviewsParamsItems : uint8_t
 };
 QM_SET_ORDINALS(TIOPreviewsParamsItems, 2)
 using TIOPreviewsParams = TSet<TIOPreviewsParamsItems>;
+
+// The I/O components' event that may take a preview call: set Handled to show no dialog of the component's own.
+using TCVDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;

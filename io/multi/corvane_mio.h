@@ -9,6 +9,7 @@
 #include "core/words/words.h"
 #include "io/acquire/acquire_api.h"
 #include "io/acquire/twain_params.h"
+#include "io/format_registry.h"
 #include "io/io_settings.h"
 #include "io/print/print_layout.h"
 #include "io/print/print_preview_params.h"
@@ -144,6 +145,23 @@ public:
     // Opens the print-preview form of many pictures on PrintPreviewParams (resetting the printer first with
     // AutoResetPrinter); true when it printed and was closed, false without a form to show.
     bool DoPrintPreviewDialog(const std::string& TaskName, bool PrintAnnotations, const std::string& Caption);
+
+    // Dialogs (corvane_mio_dialogs.cpp) ---------------------------------------------------------------------------
+    // The save-parameters dialog on the view's selected image (image 0 is selected when none is), editing the
+    // parameters of image Index (0 when below 0), offering Pages: true when it closed with OK, or when
+    // OnDoPreviews took the call. False without a view or a selected picture, without parameters for the image,
+    // or when the pages leave nothing to show. With Index below 0 every image then takes image 0's compression.
+    bool DoPreviews(int32_t Index, TPreviewParams Pages);
+    // Asked first by DoPreviews; a handler that sets Handled shows its own dialog instead.
+    TCVDoPreviewsEvent OnDoPreviews;
+    // The open and save picture dialogs in one call: the chosen name, or empty after a cancel. With MultiSelect the
+    // open dialog's names are joined by "|". The save dialog edits the images' parameters through its Advanced
+    // button and offers the video entry.
+    std::string ExecuteOpenDialog(const std::string& InitialDir, const std::string& InitialFileName, bool AlwaysAnimate,
+                                  int32_t FilterIndex, const std::string& ExtraFilter, bool MultiSelect,
+                                  const std::string& Title);
+    std::string ExecuteSaveDialog(const std::string& InitialDir, const std::string& InitialFileName, bool AlwaysAnimate,
+                                  int32_t FilterIndex, const std::string& ExtraFilter, const std::string& Title);
 
     // Acquisition stand-ins until scanners are reached: nothing is acquired, the answers are false. ----------------
     bool Acquire(TCVAcquireApi Api);
