@@ -265,7 +265,7 @@ public:
     void SetObjFrontOf(int32_t HObj, int32_t Ref);
     void SetObjBackTo(int32_t HObj, int32_t Ref);
     // (0, 0, R, B): one past the largest x and y of any object.
-    TRect GetObjectsExtents() const;
+    TRect GetObjectsExtents() const override;
     // False while all objects are hidden or the object is not visible; else whether its box meets the picture's
     // part of the window.
     bool ObjIsVisible(int32_t HObj);
