@@ -54,7 +54,8 @@ protected:
     {
         auto scanner = qm::scanner::TScanner::Open("test:0");
         ASSERT_NE(scanner, nullptr);
-        ApplySaneSettings(*scanner, {{"source", "Automatic Document Feeder"}, {"resolution", std::to_string(kResolution)}});
+        ApplySaneSettings(*scanner,
+                          {{"source", "Automatic Document Feeder"}, {"resolution", std::to_string(kResolution)}});
         for (int i = Pages; i < kFeederPages; ++i)
             ASSERT_TRUE(scanner->ReadPage().Ok()) << i;
     }

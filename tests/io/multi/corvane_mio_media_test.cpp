@@ -221,7 +221,8 @@ TEST(CorvaneMIOVideo, AnAVISaveThatDoesNotSucceedKeepsTheOldFile)
     EXPECT_EQ(stopped.Finishes + empty.Finishes, 0);
     EXPECT_EQ(ReadFileBytes(path), old);
     int32_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
         ++files;
     EXPECT_EQ(files, 1) << "nothing of the stopped saves stays beside the file";
 
