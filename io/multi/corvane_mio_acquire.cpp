@@ -1,10 +1,11 @@
 // The thumbnail view's I/O component: the pages of a TWAIN or WIA scan, a document feeder's too, inserted into the
 // view one after another from the place of its selected image.
+#include "io/multi/corvane_mio.h"
+
 #include "io/acquire/twain_acquire.h"
 #include "io/acquire/twain_modeless.h"
 #include "io/acquire/twain_query.h"
 #include "io/acquire/wia.h"
-#include "io/multi/corvane_mio.h"
 #include "io/resolution_adjust.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/wia/wia_service.h"

@@ -1,17 +1,17 @@
 // The thumbnail view's I/O component: every frame of an AVI or other media file read into the view, and the
 // view's images written as the frames of an AVI file.
+#include "io/multi/corvane_mio.h"
+
 #include "core/base/view_globals.h"
 #include "io/corvane_io.h"
 #include "io/format_registry.h"
 #include "io/media/media_reader.h"
-#include "io/multi/corvane_mio.h"
 #include "io/multi/paint_lock.h"
 #include "platform/devices/media/avi_layout.h"
 #include "view/thumbnails/thumbnail_view.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <string>

@@ -19,11 +19,11 @@ namespace qm::test {
 namespace {
 
 // The test device's feeder holds ten pages while SANE runs.
-constexpr int kFeederPages = 10;
+constexpr int32_t kFeederPages = 10;
 // Scans stay small: 10 dots per inch.
 constexpr int kResolution = 10;
 
-class CorvaneMIOAcquire : public ::testing::Test
+class CorvaneMIOAcquire : public ::testing::TestWithParam<TCVAcquireApi>
 {
 protected:
     void SetUp() override
@@ -37,37 +37,41 @@ protected:
         twain.SetFeederEnabled(true);
         twain.GetXResolution().SetCurrentValue(kResolution);
         twain.GetYResolution().SetCurrentValue(kResolution);
+        V.MIO->OnAfterAcquireBitmap = [this](TObject*, int32_t Index) { After.push_back(Index); };
     }
     void TearDown() override
     {
         V.MIO->AcquireClose();
         V.MIO->GetTWainParams().FreeResources();
-        ResetSourceManager();
+        qm::twain::ResetSourceManager();
         qm::scanner::ShutdownScanners();
         TMsg left;
         while (PeekMessage(left, 0, PM_REMOVE)) {
         }
     }
 
-    // Scans the feeder down to Pages sheets through the scanner itself, at the resolution the tests use.
-    static void LeaveInFeeder(int Pages)
+    // The WIA object holds its device open: it is made only for a WIA acquisition, and the TWAIN source can open
+    // the device otherwise.
+    bool Acquire()
     {
-        auto scanner = qm::scanner::TScanner::Open("test:0");
-        ASSERT_NE(scanner, nullptr);
-        ApplySaneSettings(*scanner,
-                          {{"source", "Automatic Document Feeder"}, {"resolution", std::to_string(kResolution)}});
-        for (int i = Pages; i < kFeederPages; ++i)
-            ASSERT_TRUE(scanner->ReadPage().Ok()) << i;
+        if (GetParam() == cvaWIA) {
+            EXPECT_TRUE(V.MIO->GetWIAParams()->SetItemProperty(qm::wia::kIpsXres, kResolution, nullptr));
+        }
+        return V.MIO->Acquire(GetParam());
     }
 
-    // The scanned images stand at 1 .. Count, each with the page's size and resolution and the delay of a page;
-    // the image that was selected follows them.
+    // The scanned images stand at 1 .. Count, each with the page's pixels, size and resolution and the delay of a
+    // page, in the order OnAfterAcquireBitmap told; the image that was selected follows them.
     void ExpectPagesInserted(int32_t Count)
     {
         ASSERT_EQ(V.View->GetImageCount(), 2 + Count);
         ASSERT_EQ(V.MIO->GetParamsCount(), 2 + Count);
         EXPECT_EQ(V.IDs().front(), 100);
         EXPECT_EQ(V.IDs().back(), 101);
+        std::vector<int32_t> places;
+        for (int32_t i = 1; i <= Count; ++i)
+            places.push_back(i);
+        EXPECT_EQ(After, places);
         const TNetpbm page = ScanimagePage("--resolution " + std::to_string(kResolution));
         for (int32_t i = 1; i <= Count; ++i) {
             SCOPED_TRACE(i);
@@ -82,72 +86,75 @@ protected:
     std::vector<int32_t> After;
 };
 
-TEST_F(CorvaneMIOAcquire, AFeedersPagesThroughTWAINGoToTheSelectedImagesPlace)
+TEST_P(CorvaneMIOAcquire, EveryPageOfTheFeederGoesToTheSelectedImagesPlace)
 {
-    LeaveInFeeder(3);
-    V.MIO->OnAfterAcquireBitmap = [this](TObject*, int32_t Index) { After.push_back(Index); };
-    EXPECT_TRUE(V.MIO->Acquire(cvaTWain));
-    ExpectPagesInserted(3);
-    EXPECT_EQ(After, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_TRUE(Acquire());
+    ExpectPagesInserted(kFeederPages);
 }
 
-TEST_F(CorvaneMIOAcquire, AFeedersPagesThroughWIAGoToTheSelectedImagesPlace)
+// Setting Aborting after the third page stops the scan there.
+TEST_P(CorvaneMIOAcquire, AbortingStopsTheFeeder)
 {
-    LeaveInFeeder(3);
-    V.MIO->GetWIAParams()->SetItemProperty(qm::wia::kIpsXres, kResolution, nullptr);
-    V.MIO->OnAfterAcquireBitmap = [this](TObject*, int32_t Index) { After.push_back(Index); };
-    EXPECT_TRUE(V.MIO->Acquire(cvaWIA));
+    V.MIO->OnAfterAcquireBitmap = [this](TObject*, int32_t Index) {
+        After.push_back(Index);
+        if (After.size() == 3)
+            V.MIO->SetAborting(true);
+    };
+    Acquire();
     ExpectPagesInserted(3);
-    EXPECT_EQ(After, (std::vector<int32_t>{1, 2, 3}));
 }
 
-// A page the application handles stays out of the view, and the page before keeps its own parameters.
-TEST_F(CorvaneMIOAcquire, HandledPagesStayOutOfTheView)
+// A page the application handles stays out of the view.
+TEST_P(CorvaneMIOAcquire, HandledPagesStayOutOfTheView)
 {
-    LeaveInFeeder(3);
     int32_t offered = 0;
     V.MIO->OnAcquireBitmap = [&offered](TObject*, TCVBitmap& Page, bool& Handled) {
         ++offered;
-        Handled = offered == 2;
+        Handled = offered % 2 == 0;
         if (Handled)
-            Page.Fill(clRed); // the application's copy to change as it likes
+            Page.Fill(TRGB2TColor(TRGB{255, 0, 0})); // the application's to change as it likes
     };
-    EXPECT_TRUE(V.MIO->Acquire(cvaTWain));
-    EXPECT_EQ(offered, 3);
-    ExpectPagesInserted(2);
+    EXPECT_TRUE(Acquire());
+    EXPECT_EQ(offered, kFeederPages);
+    ExpectPagesInserted(kFeederPages / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Api, CorvaneMIOAcquire, ::testing::Values(cvaTWain, cvaWIA));
+
+class CorvaneMIOAcquireModeless : public CorvaneMIOAcquire
+{
+};
 
 // Pages of a modeless acquisition come in the application's loop until it is closed; meanwhile no second one
 // opens and a modal acquisition answers at once.
-TEST_F(CorvaneMIOAcquire, AModelessAcquisitionDeliversPagesUntilClosed)
+TEST_F(CorvaneMIOAcquireModeless, DeliversPagesUntilClosed)
 {
     TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
     form->Show();
+    // The view stays the fixture's: it leaves the form before the form goes.
+    struct TOnForm
+    {
+        TCorvaneMView& View;
+        ~TOnForm() { View.SetParent(nullptr); }
+    } onForm{*V.View};
     V.View->SetParent(form.get());
-    LeaveInFeeder(3);
-    V.MIO->OnAfterAcquireBitmap = [this](TObject*, int32_t Index) {
-        After.push_back(Index);
-        if (After.size() == 2)
-            V.MIO->AcquireClose();
-    };
     ASSERT_TRUE(V.MIO->AcquireOpen());
     EXPECT_TRUE(V.MIO->IsAcquireOpen());
     EXPECT_FALSE(V.MIO->AcquireOpen());
     EXPECT_TRUE(V.MIO->Acquire(cvaTWain)) << "answers at once";
-    EXPECT_TRUE(After.empty());
-    for (int i = 0; i < 20 && V.MIO->IsAcquireOpen(); ++i)
+    EXPECT_TRUE(After.empty()) << "pages come only through the application's loop";
+    for (int i = 0; i < 50 && static_cast<int32_t>(After.size()) < kFeederPages; ++i)
         Application()->ProcessMessages();
+    EXPECT_TRUE(V.MIO->IsAcquireOpen());
+    V.MIO->AcquireClose();
     EXPECT_FALSE(V.MIO->IsAcquireOpen());
-    EXPECT_EQ(After, (std::vector<int32_t>{1, 2}));
-    ExpectPagesInserted(2);
-    V.View->SetParent(nullptr);
-}
+    Application()->ProcessMessages();
+    ExpectPagesInserted(kFeederPages);
+    EXPECT_TRUE(V.MIO->AcquireOpen()) << "once closed, another opens";
+    V.MIO->AcquireClose();
 
-TEST(CorvaneMIOAcquireOpen, NeedsAView)
-{
-    auto mio = MakeComponent<TCorvaneMIO>(nullptr);
-    EXPECT_FALSE(mio->AcquireOpen());
-    EXPECT_FALSE(mio->IsAcquireOpen());
+    auto alone = MakeComponent<TCorvaneMIO>(nullptr);
+    EXPECT_FALSE(alone->AcquireOpen()) << "without a view";
 }
 
 } // namespace
