@@ -169,11 +169,13 @@ void TCorvaneMIO::SaveToFileAVI(const std::string& FileName, const std::string& 
     }
     const int32_t rate = 1000 / std::max(view.GetImageDelayTime(0), 1);
     TFileBesideTarget file(FileName);
+    // A file that cannot be created raises here, with Aborting set.
+    FAborting = true;
     avi->CreateAVIFile(file.Name(), rate, Compression);
-    if (avi->GetAborting()) {
-        FAborting = true;
+    // A cancelled compressor dialog or a compressor nobody installed leaves nothing open.
+    FAborting = avi->GetAborting();
+    if (FAborting)
         return;
-    }
     // The writer converts the picture it is given: each image goes through a copy, so the view keeps its own.
     TCVBitmap work;
     avi->SetAttachedCVBitmap(&work);
