@@ -92,6 +92,15 @@ compare_wia() {
   interleaved_pair wia "$wia_bench" BM_TransferWia BM_Scanimage "SANE test device, 80 x 100 mm colour at 600 dpi" \
     scanimage
 }
+# The same page through CVTW_Acquire's buffered-memory transfer (bench_twain_transfer) against scanimage (goal:
+# within 1.2 x). `bench-compare.sh twain` runs this alone.
+compare_twain() {
+  local twain_bench="${TWAIN_BENCH:-$ROOT/build/release/bench/bench_twain_transfer}"
+  [ -x "$twain_bench" ] || return 0
+  echo "timing the TWAIN buffered transfer and scanimage" >&2
+  interleaved_pair twain "$twain_bench" BM_TransferTwain BM_Scanimage \
+    "SANE test device, 80 x 100 mm colour at 600 dpi, buffered TWAIN transfer" scanimage
+}
 # A 24-megapixel picture fitted to a letter page at 300 dpi and printed into a PDF file through the printer:
 # bench_print's PrintImage against `convert pic.ppm -resize 2550x3300 -density 300 out.pdf` (goal: within 1.5 x).
 # `bench-compare.sh print` runs this comparison alone.
@@ -130,8 +139,8 @@ compare_dxf() {
     "DXF drawing of 100,000 lines and arcs" "ezdxf.readfile"
 }
 # A 24-megapixel compressed CRW with low bits made by the tests' encoder: bench_camera_raw's decode through the
-# sensor entry point against `dcraw -D -4 -c` on the same file (goal: within 1.5 x). `bench-compare.sh crw` runs
-# this comparison alone.
+# sensor entry point against `dcraw -D -4 -c` on the same file, and its whole development against `dcraw -c -q 0`
+# (goal: within 1.5 x each). `bench-compare.sh crw` runs these comparisons alone.
 compare_crw() {
   local crw_bench="${CRW_BENCH:-$ROOT/build/release/bench/bench_camera_raw}"
   [ -x "$crw_bench" ] || return 0
@@ -139,6 +148,8 @@ compare_crw() {
   echo "timing the compressed CRW decode and dcraw" >&2
   interleaved_pair crw "$crw_bench" 'BM_DecodeCompressedCrw/' BM_DecodeCompressedCrwDcraw \
     "24-megapixel compressed CRW with low bits, raw samples" "dcraw -D -4 -c"
+  interleaved_pair crw-develop "$crw_bench" 'BM_DevelopCompressedCrw/' BM_DevelopCompressedCrwDcraw \
+    "24-megapixel compressed CRW with low bits, developed to 24-bit RGB" "dcraw -c -q 0"
 }
 # A 24-megapixel JPEG made by cjpeg previewed by the open dialog in its 233 x 217 view, from the click on the file to
 # the picture stored, against `vipsthumbnail -s 233x217` of the same file (goal: within 1.5 x). `bench-compare.sh
@@ -171,6 +182,7 @@ case "${1:-}" in
   avi) compare_avi; exit 0 ;;
   media) compare_media; exit 0 ;;
   wia) compare_wia; exit 0 ;;
+  twain) compare_twain; exit 0 ;;
   dxf) compare_dxf; exit 0 ;;
 esac
 [ -x "$BENCH" ] || { echo "build the release preset first: $BENCH is missing" >&2; exit 1; }
@@ -464,6 +476,7 @@ compare_objects
 compare_avi
 compare_media
 compare_wia
+compare_twain
 compare_print
 compare_dxf
 compare_crw

@@ -410,13 +410,18 @@ void CVTW_CopyStrip(bool NativePixelFormat, int32_t BitsPerPixel, const TImageMe
     const int64_t columns = std::min<int64_t>(int64_t{Strip.Columns} - skip, width - x0);
     if (columns <= 0)
         return;
-    for (int64_t r = 0; r < Strip.Rows; ++r) {
+    // Only the rows that land in the bitmap are visited: a strip may claim billions of rows before or past it.
+    const int64_t firstRow = std::max<int64_t>(0, -yOffset);
+    const int64_t endRow = std::min<int64_t>(Strip.Rows, height - yOffset);
+    for (int64_t r = firstRow; r < endRow; ++r) {
         const int64_t y = yOffset + r;
-        if (y >= height)
+        // Rows start further on each time: once one starts past the bytes written, so do the rest. Asked
+        // before the multiplication, which could leave 64 bits.
+        if (bytesPerRow > 0 && r > (written - 1) / bytesPerRow)
             break;
         const int64_t start = r * bytesPerRow;
-        if (y < 0 || start >= written)
-            continue;
+        if (start >= written)
+            break;
         // The row's columns that the bytes written hold.
         const int64_t n = std::min(columns, ((written - start) * 8 / srcBits) - skip);
         if (n <= 0)

@@ -9,6 +9,7 @@
 #include "io/acquire/twain_transfer.h"
 #include "io/io_unit.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/twain/scanner_source.h"
 #include "platform/ui/twain/source_manager.h"
 #include "tests/io/scanned_page_compare.h"
 #include "tests/support/sane_reference.h"
@@ -235,6 +236,8 @@ TEST(TwainStrips, HostileStripsAreClippedToTheBitmapAndTheBytesWritten)
     // Offsets far past the bitmap and huge counts copy nothing.
     EXPECT_EQ(run(Strip(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0xFFFFFFFF), 16),
               std::string(16, '0'));
+    // So do billions of rows claimed before the first (and they are not walked through one by one).
+    EXPECT_EQ(run(Strip(4, 4, 0xFFFFFFFF, 0, -0x7FFFFFFF, 0xFFFFFFFF), 16), std::string(16, '0'));
     // A depth with no format, and a bitmap not in the format the depth calls for, get nothing.
     TCVBitmap b;
     ASSERT_TRUE(b.Allocate(4, 1, cv24RGB));
@@ -383,10 +386,6 @@ TEST_F(TwainTransfer, PagesOfEveryModeEqualScanimagesPage)
     };
     for (const TScanCase& c : cases)
         for (int mode = 0; mode < 3; ++mode) {
-            // The native transfer's 1-bit bitmap arrives with black and white swapped: a fault of the source's
-            // bitmap writing, left for its own change.
-            if (c.BitDepth == 1 && mode == 0)
-                continue;
             SCOPED_TRACE(std::string(c.Args) + " mode " + std::to_string(mode));
             UseMode(mode);
             Ask(c.PixelType, c.BitDepth);
@@ -505,6 +504,254 @@ TEST_F(TwainTransfer, TheNegotiationSendsAFullRecordInItsFixedOrder)
     // Reading again asks for nothing and clears the marks.
     ASSERT_TRUE(Params.GetFromScanner());
     EXPECT_TRUE(c.XResolution.GetChanged().IsEmpty());
+}
+
+// The source in its test mode: capabilities it has no option for are known, answers and strips are the test's.
+class TwainTestMode : public TwainTransfer
+{
+protected:
+    void SetUp() override
+    {
+        TwainTransfer::SetUp();
+        Mode.KnowsEveryCapability = true;
+        SetSourceTestMode(&Mode);
+    }
+    void TearDown() override
+    {
+        SetSourceTestMode(nullptr);
+        TwainTransfer::TearDown();
+    }
+    // The containers sent for one capability, in their order.
+    std::vector<TContainer> SetsOf(uint16_t Cap) const
+    {
+        std::vector<TContainer> sets;
+        for (const auto& [cap, container] : Mode.Sets)
+            if (cap == Cap)
+                sets.push_back(container);
+        return sets;
+    }
+    bool Logged(const std::string& Line) const
+    {
+        const std::vector<std::string> lines = LogLines();
+        return std::find(lines.begin(), lines.end(), Line) != lines.end();
+    }
+
+    TSourceTestMode Mode;
+};
+
+TEST_F(TwainTestMode, RequestsGoOutAsTheirContainersAndUnrequestedLevelsAndFiltersStayUnsent)
+{
+    TCVTWSourceCaps& c = Params.SourceCaps;
+    c.PixelType.SetCurrentValue(3); // palette
+    c.Filter = cvtwNone;
+    c.Highlight = -1;
+    c.Shadow = 0;
+    // A current value not among the items.
+    c.Orientation.Clear();
+    c.Orientation.Add(0);
+    c.Orientation.Add(1);
+    c.Orientation.SetCurrentValue(5);
+    ASSERT_TRUE(Params.Update());
+
+    const std::vector<TContainer> pixelType = SetsOf(ICAP_PIXELTYPE);
+    ASSERT_EQ(pixelType.size(), 1U);
+    EXPECT_EQ(pixelType[0].Items, std::vector<uint32_t>{TWPT_RGB});
+    const std::vector<TContainer> filter = SetsOf(ICAP_FILTER);
+    ASSERT_EQ(filter.size(), 1U);
+    EXPECT_EQ(filter[0].ItemType, TWTY_UINT16);
+    EXPECT_EQ(filter[0].Items, std::vector<uint32_t>{3});
+    EXPECT_TRUE(SetsOf(ICAP_HIGHLIGHT).empty());
+    const std::vector<TContainer> shadow = SetsOf(ICAP_SHADOW);
+    ASSERT_EQ(shadow.size(), 1U);
+    EXPECT_EQ(shadow[0].ItemType, TWTY_FIX32);
+    EXPECT_EQ(shadow[0].Items, std::vector<uint32_t>{0});
+    const std::vector<TContainer> orientation = SetsOf(ICAP_ORIENTATION);
+    ASSERT_EQ(orientation.size(), 2U);
+    EXPECT_EQ(orientation[0].ConType, TWON_ENUMERATION);
+    EXPECT_EQ(orientation[0].Items, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(orientation[0].CurrentIndex, 0xFFFFFFFFU);
+    EXPECT_EQ(orientation[1].ConType, TWON_ONEVALUE);
+    EXPECT_EQ(orientation[1].Items, std::vector<uint32_t>{5});
+
+    // An undefined filter is not sent at all.
+    Mode.Sets.clear();
+    c.Filter = cvtwUndefined;
+    c.Highlight = -1;
+    ASSERT_TRUE(Params.Update());
+    EXPECT_TRUE(SetsOf(ICAP_FILTER).empty());
+    EXPECT_TRUE(SetsOf(ICAP_HIGHLIGHT).empty());
+    EXPECT_FALSE(SetsOf(ICAP_PIXELTYPE).empty()) << "the negotiation ran";
+}
+
+TEST_F(TwainTestMode, HostileContainersReadAsNothingAndTheRestOfTheRecordIsStillRead)
+{
+    Mode.Answers[ICAP_XRESOLUTION] = {TWON_ARRAY, Cat(Cat(Le({TWTY_FIX32}, 2), Le({0x40000000}, 4)), Le({1}, 4))};
+    Mode.Answers[ICAP_PIXELTYPE] = {TWON_ONEVALUE, Cat(Le({0x77}, 2), Le({1}, 4))};
+    Mode.Answers[ICAP_BITDEPTH] = {9, Cat(Le({TWTY_UINT16}, 2), Le({8}, 4))};
+    Mode.Answers[ICAP_CONTRAST] = {TWON_RANGE, Le({TWTY_FIX32, 1}, 2)};
+    // Three items and a current index past them.
+    Mode.Answers[ICAP_SUPPORTEDSIZES] = {TWON_ENUMERATION,
+                                         Cat(Cat(Le({TWTY_UINT16}, 2), Le({3, 0x80000000, 0}, 4)), Le({1, 2, 4}, 2))};
+    ASSERT_TRUE(Params.GetFromScanner());
+    TCVTWSourceCaps& c = Params.SourceCaps;
+    EXPECT_EQ(c.XResolution.GetCount(), 0);
+    EXPECT_EQ(c.XResolution.GetRangeMax(), 0);
+    EXPECT_EQ(c.XResolution.GetCurrentValue(), 0);
+    EXPECT_EQ(c.PixelType.GetCount(), 0);
+    EXPECT_EQ(c.BitDepth.GetCount(), 0);
+    EXPECT_EQ(c.Contrast.GetCount(), 0);
+    // The items are taken, and no value for the current index past them.
+    ASSERT_EQ(c.StandardSize.GetCount(), 3);
+    EXPECT_EQ(c.StandardSize.GetItem(2), 4);
+    EXPECT_EQ(c.StandardSize.GetCurrentValue(), 0);
+    // What the source answered well is read as before.
+    EXPECT_EQ(c.YResolution.GetCurrentValue(), 75);
+}
+
+TEST_F(TwainTestMode, BufferedTransferFallsBackToNativeForASourceWithoutMemoryTransferOrAPalettePage)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TSourceTestMode&)> Arrange;
+    };
+    const TCase cases[] = {
+        {"no memory transfer",
+         [](TSourceTestMode& M) {
+             M.Answers[ICAP_XFERMECH] = {
+                 TWON_ENUMERATION, Cat(Cat(Le({TWTY_UINT16}, 2), Le({2, 0, 0}, 4)), Le({TWSX_NATIVE, TWSX_FILE}, 2))};
+         }},
+        {"palette page", [](TSourceTestMode& M) { M.RewriteImageInfo = [](TImageInfo& I) { I.PixelType = 3; }; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Mode = TSourceTestMode{};
+        Mode.KnowsEveryCapability = true;
+        c.Arrange(Mode);
+        UseMode(1);
+        Params.SetLogFile((Scratch.Path() / (std::string(c.Name) + ".log")).string());
+        TCVBitmap page;
+        ASSERT_TRUE(Acquire(page));
+        EXPECT_TRUE(Logged("  CVTW_XferReady : Native transfer mode"));
+        EXPECT_FALSE(Logged("  CVTW_XferReady : buffered transfer mode"));
+        qm::test::ExpectEqualsNetpbm(page, qm::test::ScanimagePage(""));
+    }
+}
+
+TEST_F(TwainTestMode, AFileFormatTheReaderCannotTakeIsAskedAsABitmapFile)
+{
+    Mode.FileFormat = TWFF_PICT;
+    UseMode(2);
+    TCVBitmap page;
+    ASSERT_TRUE(Acquire(page));
+    qm::test::ExpectEqualsNetpbm(page, qm::test::ScanimagePage(""));
+}
+
+// The page's pixel (x, y) is the reference's (x + Dx, y + Dy) wherever that lies on the reference.
+void ExpectShiftedPage(TCVBitmap& Page, const qm::test::TNetpbm& Reference, int32_t Dx, int32_t Dy)
+{
+    ASSERT_EQ(Page.GetWidth(), Reference.Width);
+    ASSERT_EQ(Page.GetHeight(), Reference.Height);
+    ASSERT_EQ(Page.GetPixelFormat(), cv24RGB);
+    const size_t channels = Reference.Kind == '6' ? 3 : 1;
+    for (int32_t y = std::max(0, -Dy); y < Reference.Height && y + Dy < Reference.Height; ++y) {
+        const uint8_t* line = Page.GetScanLine(y);
+        const std::vector<uint8_t>& row = Reference.Rows[static_cast<size_t>(y + Dy)];
+        for (int32_t x = std::max(0, -Dx); x < Reference.Width && x + Dx < Reference.Width; ++x)
+            for (size_t c = 0; c < 3; ++c)
+                ASSERT_EQ(line[static_cast<size_t>(x) * 3 + 2 - c],
+                          row[static_cast<size_t>(x + Dx) * channels + (channels == 3 ? c : 0)])
+                    << x << "," << y;
+    }
+}
+
+TEST_F(TwainTestMode, HostileStripsLandClippedWhereTheySay)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TImageMemXfer&)> Rewrite;
+        int32_t Dx; // the page's pixel (x, y) is the reference's (x + Dx, y + Dy)
+        int32_t Dy;
+    };
+    const TCase cases[] = {
+        {"bytes written past the buffer", [](TImageMemXfer& S) { S.BytesWritten = 0xFFFFFFFF; }, 0, 0},
+        {"a column before the first", [](TImageMemXfer& S) { S.XOffset = static_cast<uint32_t>(-1); }, 1, 0},
+        // A single page keeps the rows where the source puts them; those past the last row are dropped.
+        {"rows three further down", [](TImageMemXfer& S) { S.YOffset += 3; }, 0, -3},
+        {"columns and rows past the page",
+         [](TImageMemXfer& S) {
+             S.Columns = 0x7FFFFFFF;
+             S.Rows += 1000;
+         },
+         0, 0},
+    };
+    const qm::test::TNetpbm reference = qm::test::ScanimagePage("");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Mode.RewriteStrip = c.Rewrite;
+        UseMode(1);
+        TCVBitmap page;
+        ASSERT_TRUE(Acquire(page));
+        ExpectShiftedPage(page, reference, c.Dx, c.Dy);
+    }
+}
+
+TEST_F(TwainTestMode, FeederPagesStartAtTheirFirstRowAndTheCallbackSeesThePageBefore)
+{
+    // Strips counted from row 7 of each page.
+    Mode.RewriteStrip = [](TImageMemXfer& S) { S.YOffset += 7; };
+    Params.SetFeederEnabled(true);
+    UseMode(1);
+    const qm::test::TNetpbm reference = qm::test::ScanimagePage("");
+    TIOParamsVals io(nullptr);
+    io.Width = -1;
+    std::vector<int32_t> widthsSeen;
+    int32_t pages = 0;
+    const auto callback = [&](TCVBitmap& Page, TIOParamsVals*& IO) {
+        ++pages;
+        widthsSeen.push_back(IO->Width);
+        ExpectShiftedPage(Page, reference, 0, 0);
+    };
+    ASSERT_TRUE(CVTW_Acquire(nullptr, true, callback, Params, &io, nullptr, Params.SharedSession, 0, false));
+    EXPECT_EQ(pages, 10);
+    ASSERT_FALSE(widthsSeen.empty());
+    EXPECT_EQ(widthsSeen.front(), -1) << "the first page's values are set after its callback";
+    EXPECT_EQ(widthsSeen.back(), reference.Width);
+    EXPECT_EQ(io.Width, reference.Width);
+}
+
+TEST_F(TwainTestMode, FeederTransfersStopAfterThreeFailuresInARowOnly)
+{
+    Params.SetFeederEnabled(true);
+    UseMode(0);
+    struct TCase
+    {
+        int32_t Failing;
+        bool Transferred;
+        int32_t Callbacks; // failed transfers hand over their unfilled page too
+        int32_t Done;      // of the test device's ten pages
+        int32_t FailingLeft;
+    };
+    const TCase cases[] = {
+        {100, false, 3, 0, 97},
+        {2, true, 12, 10, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Failing);
+        Params.SetLogFile((Scratch.Path() / ("failing" + std::to_string(c.Failing) + ".log")).string());
+        Mode.FailingTransfers = c.Failing;
+        int32_t callbacks = 0;
+        const auto callback = [&](TCVBitmap&, TIOParamsVals*&) { ++callbacks; };
+        EXPECT_EQ(CVTW_Acquire(nullptr, true, callback, Params, nullptr, nullptr, Params.SharedSession, 0, false),
+                  c.Transferred);
+        EXPECT_EQ(callbacks, c.Callbacks);
+        const std::vector<std::string> lines = LogLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "  CVTW_XferReadyMulti : TWRC_XFERDONE"), c.Done);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "  CVTW_XferReadyMulti : TWRC_FAILURE"),
+                  c.Failing - c.FailingLeft);
+        EXPECT_EQ(Mode.FailingTransfers, c.FailingLeft);
+    }
 }
 
 } // namespace

@@ -18,6 +18,8 @@ namespace qm::twain {
 
 namespace {
 
+TSourceTestMode* gTestMode = nullptr;
+
 // A buffered transfer's preferred buffer: whole rows of about this size.
 constexpr uint32_t kPreferredBufferBytes = 64 * 1024;
 const char* const kFrameOptions[4] = {"tl-x", "tl-y", "br-x", "br-y"};
@@ -91,12 +93,31 @@ std::string DefaultTransferFile()
     return (folder / ("quillmere-twain-" + std::to_string(getpid()) + ".bmp")).string();
 }
 
+// A 1-bit memory bitmap as chocolate wants it: 0 black. The scanner's set bit is black, so the bits are inverted
+// and the two palette entries swapped with them; the picture the palette describes stays the same, and a reader
+// that takes the bits for their flavor, as the protocol lets it, reads it right.
+void MakeChocolate(std::vector<uint8_t>& Dib)
+{
+    constexpr size_t kHeaderBytes = 40;
+    constexpr size_t kPaletteBytes = 8;
+    if (Dib.size() < kHeaderBytes + kPaletteBytes || (Dib[14] | Dib[15] << 8) != 1)
+        return;
+    std::swap_ranges(Dib.begin() + kHeaderBytes, Dib.begin() + kHeaderBytes + 4, Dib.begin() + kHeaderBytes + 4);
+    for (auto it = Dib.begin() + kHeaderBytes + kPaletteBytes; it != Dib.end(); ++it)
+        *it = static_cast<uint8_t>(~*it);
+}
+
 uint16_t ConditionOfPage(const qm::scanner::TPageResult& Page)
 {
     return Page.Jammed() ? TWCC_PAPERJAM : TWCC_OPERATIONERROR;
 }
 
 } // namespace
+
+void SetSourceTestMode(TSourceTestMode* Mode)
+{
+    gTestMode = Mode;
+}
 
 struct TScannerSource::TTriplet
 {
@@ -374,12 +395,27 @@ uint16_t TScannerSource::SetCapabilityValue(uint16_t Cap, uint16_t ItemType, uin
     }
 }
 
+bool TScannerSource::KnowsCapability(uint16_t Cap) const
+{
+    return CapabilityContainer(Cap, true).has_value() || (gTestMode != nullptr && gTestMode->KnowsEveryCapability);
+}
+
 uint16_t TScannerSource::AnswerCapability(std::span<uint8_t> Data, bool CurrentOnly)
 {
     const auto record = ReadCapability(Data);
     if (!record)
         return Fail(TWCC_BADVALUE);
-    const auto container = CapabilityContainer(record->Cap, CurrentOnly);
+    if (gTestMode != nullptr)
+        if (const auto it = gTestMode->Answers.find(record->Cap); it != gTestMode->Answers.end()) {
+            const TBlockHandle block = AdoptBlock(std::vector<uint8_t>(it->second.second));
+            if (block == 0)
+                return Fail(TWCC_LOWMEMORY);
+            WriteCapability({record->Cap, it->second.first, block}, Data);
+            return TWRC_SUCCESS;
+        }
+    auto container = CapabilityContainer(record->Cap, CurrentOnly);
+    if (!container && KnowsCapability(record->Cap))
+        container = OneValue(TWTY_UINT16, 0);
     if (!container)
         return Fail(TWCC_CAPUNSUPPORTED);
     const TBlockHandle block = WriteContainer(*container);
@@ -404,11 +440,16 @@ uint16_t TScannerSource::SetCapability(std::span<uint8_t> Data)
     const auto record = ReadCapability(Data);
     if (!record)
         return Fail(TWCC_BADVALUE);
-    if (!CapabilityContainer(record->Cap, true))
+    if (!KnowsCapability(record->Cap))
         return Fail(TWCC_CAPUNSUPPORTED);
     const auto container = ReadContainer(record->hContainer, record->ConType);
     if (!container)
         return Fail(TWCC_BADVALUE);
+    if (gTestMode != nullptr) {
+        gTestMode->Sets.emplace_back(record->Cap, *container);
+        if (!CapabilityContainer(record->Cap, true))
+            return TWRC_SUCCESS;
+    }
     const auto value = RequestedValue(*container);
     if (!value)
         return Fail(TWCC_BADVALUE);
@@ -559,7 +600,19 @@ uint16_t TScannerSource::GetSetupMemXfer(std::span<uint8_t> Data)
 
 uint16_t TScannerSource::GetSetupFileXfer(std::span<uint8_t> Data)
 {
-    return WriteSetupFileXfer(FFile, Data) ? TWRC_SUCCESS : Fail(TWCC_BADVALUE);
+    TSetupFileXfer setup = FFile;
+    if (gTestMode != nullptr && gTestMode->FileFormat)
+        setup.Format = *gTestMode->FileFormat;
+    return WriteSetupFileXfer(setup, Data) ? TWRC_SUCCESS : Fail(TWCC_BADVALUE);
+}
+
+bool TScannerSource::FailTransferForTest()
+{
+    if (gTestMode == nullptr || gTestMode->FailingTransfers <= 0)
+        return false;
+    --gTestMode->FailingTransfers;
+    FCondition = TWCC_OPERATIONERROR;
+    return true;
 }
 
 uint16_t TScannerSource::SetSetupFileXfer(std::span<uint8_t> Data)
@@ -590,6 +643,8 @@ uint16_t TScannerSource::GetImageInfo(std::span<uint8_t> Data)
     info.BitsPerPixel = static_cast<int16_t>(p.Depth * p.Channels);
     info.PixelType = static_cast<int16_t>(p.Channels == 3 ? TWPT_RGB : p.Depth == 1 ? TWPT_BW : TWPT_GRAY);
     info.Compression = TWCP_NONE;
+    if (gTestMode != nullptr && gTestMode->RewriteImageInfo)
+        gTestMode->RewriteImageInfo(info);
     WriteImageInfo(info, Data);
     return TWRC_SUCCESS;
 }
@@ -651,11 +706,13 @@ uint16_t TScannerSource::NativeXfer(std::span<uint8_t> Data)
 {
     if (Data.size() < kHandleSize)
         return Fail(TWCC_BADVALUE);
-    if (!EnsurePage())
+    if (FailTransferForTest() || !EnsurePage())
         return TWRC_FAILURE;
     std::vector<uint8_t> bitmap;
     if (!qm::wia::WritePageBitmap(*FPage, static_cast<int32_t>(std::lround(Resolution())), false, bitmap))
         return Fail(TWCC_BADVALUE);
+    if (FPixelFlavor == TWPF_CHOCOLATE)
+        MakeChocolate(bitmap);
     const TBlockHandle block = AdoptBlock(std::move(bitmap));
     if (block == 0)
         return Fail(TWCC_LOWMEMORY);
@@ -667,7 +724,7 @@ uint16_t TScannerSource::NativeXfer(std::span<uint8_t> Data)
 
 uint16_t TScannerSource::FileXfer(std::span<uint8_t>)
 {
-    if (!EnsurePage())
+    if (FailTransferForTest() || !EnsurePage())
         return TWRC_FAILURE;
     std::vector<uint8_t> bitmap;
     if (!qm::wia::WritePageBitmap(*FPage, static_cast<int32_t>(std::lround(Resolution())), true, bitmap))
@@ -691,7 +748,7 @@ uint16_t TScannerSource::MemXfer(std::span<uint8_t> Data)
     // block's handle.
     if (!strip || (strip->Flags & (TWMF_HANDLE | TWMF_POINTER)) == 0)
         return Fail(TWCC_BADVALUE);
-    if (!EnsurePage())
+    if (FailTransferForTest() || !EnsurePage())
         return TWRC_FAILURE;
     const qm::scanner::TScannedPage& p = *FPage;
     const TLockedBlock buffer(strip->TheMem);
@@ -715,6 +772,8 @@ uint16_t TScannerSource::MemXfer(std::span<uint8_t> Data)
     strip->XOffset = 0;
     strip->YOffset = FNextRow;
     strip->BytesWritten = rows * rowBytes;
+    if (gTestMode != nullptr && gTestMode->RewriteStrip)
+        gTestMode->RewriteStrip(*strip);
     WriteImageMemXfer(*strip, Data);
     FNextRow += rows;
     FState = 7;

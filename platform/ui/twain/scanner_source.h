@@ -7,16 +7,43 @@
 #include "platform/ui/twain/twain_records.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qm::twain {
 
 // The message the source posts to the window given at enable, for MSG_PROCESSEVENT to recognise: wParam the
 // source's Id, lParam MSG_XFERREADY or MSG_CLOSEDSREQ. In the range of messages an application defines.
 inline constexpr uint32_t kSourceEventMessage = 0xA5E0;
+
+// The source's test mode, for exercising the application's side of the protocol against answers no scanner
+// gives: while one is set (SetSourceTestMode), every source follows it.
+struct TSourceTestMode
+{
+    // Capabilities answered to MSG_GET with exactly this container kind and block, whatever they hold.
+    std::map<uint16_t, std::pair<uint16_t, std::vector<uint8_t>>> Answers;
+    // Capabilities the scanner has no option for answer a one value of 0 and take any value set.
+    bool KnowsEveryCapability = false;
+    // The file format DAT_SETUPFILEXFER reports (the source still writes bitmap files only).
+    std::optional<uint16_t> FileFormat;
+    // Rewrites the image information after the source filled it.
+    std::function<void(TImageInfo&)> RewriteImageInfo;
+    // Rewrites each strip record of a buffered transfer after the source filled it, before the caller sees it.
+    std::function<void(TImageMemXfer&)> RewriteStrip;
+    // This many transfer requests from now on fail with TWRC_FAILURE.
+    int32_t FailingTransfers = 0;
+    // Every capability set, with the container as it arrived (only those that could be read).
+    std::vector<std::pair<uint16_t, TContainer>> Sets;
+};
+
+// nullptr ends the test mode. The mode is the caller's and must outlive its use.
+void SetSourceTestMode(TSourceTestMode* Mode);
 
 class TScannerSource
 {
@@ -65,6 +92,7 @@ private:
 
     // Capabilities.
     uint16_t AnswerCapability(std::span<uint8_t> Data, bool CurrentOnly);
+    bool KnowsCapability(uint16_t Cap) const;
     std::optional<TContainer> CapabilityContainer(uint16_t Cap, bool CurrentOnly) const;
     uint16_t SetCapabilityValue(uint16_t Cap, uint16_t ItemType, uint32_t Value);
     std::optional<TContainer> ResolutionContainer(bool CurrentOnly) const;
@@ -83,6 +111,8 @@ private:
     // NoMoreDocuments (when given) telling whether that is because the feeder is empty.
     bool EnsurePage(bool* NoMoreDocuments = nullptr);
     void EndScan();
+    // True, with the condition set, when the test mode fails this transfer request.
+    bool FailTransferForTest();
     uint32_t RowBytesAhead() const;
 
     TIdentity FIdentity;
