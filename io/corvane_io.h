@@ -54,10 +54,6 @@ enum TCVTextFormat : uint8_t
     cvtfASCIIArt // the picture drawn with characters, one line a row
 };
 
-// Offered each page of a modeless TWAIN acquisition: a handler that sets Handled takes the page (copying it, since
-// the session frees it afterwards) and the component's picture stays as it was.
-using TCVAcquireBitmapEvent = std::function<void(TObject* Sender, TCVBitmap* ABitmap, bool& Handled)>;
-
 namespace qm {
 
 struct TCVFormatDescriptor;

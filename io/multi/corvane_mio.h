@@ -31,8 +31,6 @@ class TCorvaneIO;
 class TCorvaneMView;
 class TStream;
 
-// A scanned page as it arrives; Handled keeps it out of the view.
-using TCVAcquireBitmapEvent = std::function<void(TObject* Sender, TCVBitmap& Bitmap, bool& Handled)>;
 // A scanned page now stands at Index of the view.
 using TCVAfterAcquireBitmapEvent = std::function<void(TObject* Sender, int32_t Index)>;
 

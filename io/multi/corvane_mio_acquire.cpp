@@ -77,7 +77,7 @@ void TCorvaneMIO::TWMultiCallBack(TCVBitmap& Bitmap, TIOParamsVals*& Parameters)
 {
     bool handled = false;
     if (OnAcquireBitmap)
-        OnAcquireBitmap(this, Bitmap, handled);
+        OnAcquireBitmap(this, &Bitmap, handled);
     TCorvaneMView* view = MView();
     if (handled || view == nullptr) {
         // A page kept out of the view describes no image: the parameters of the page before stay as they are.

@@ -108,11 +108,11 @@ TEST_P(CorvaneMIOAcquire, AbortingStopsTheFeeder)
 TEST_P(CorvaneMIOAcquire, HandledPagesStayOutOfTheView)
 {
     int32_t offered = 0;
-    V.MIO->OnAcquireBitmap = [&offered](TObject*, TCVBitmap& Page, bool& Handled) {
+    V.MIO->OnAcquireBitmap = [&offered](TObject*, TCVBitmap* Page, bool& Handled) {
         ++offered;
         Handled = offered % 2 == 0;
         if (Handled)
-            Page.Fill(TRGB2TColor(TRGB{255, 0, 0})); // the application's to change as it likes
+            Page->Fill(TRGB2TColor(TRGB{255, 0, 0})); // the application's to change as it likes
     };
     EXPECT_TRUE(Acquire());
     EXPECT_EQ(offered, kFeederPages);
