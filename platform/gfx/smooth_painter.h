@@ -117,8 +117,8 @@ public:
     TSmoothingMode GetSmoothingMode() const { return FSmoothingMode; }
     // False, changing nothing, for smInvalid or a value outside the modes.
     bool SetSmoothingMode(TSmoothingMode Mode);
-    // Aliased, opaque boxes on whole pixels are written straight into the rows (the default) rather than painted
-    // through Qt; the pixels are the same either way.
+    // Aliased boxes on whole pixels in solid colours are written straight into the rows (the default) rather than
+    // painted through Qt; the pixels are the same either way.
     void SetWholePixelBoxes(bool On) { FWholePixelBoxes = On; }
 
     void DrawLine(const TSmoothPen& Pen, float X1, float Y1, float X2, float Y2);

@@ -50,14 +50,23 @@ TSpan Box(int64_t a2l, int64_t a2t, int64_t b2r, int64_t b2b)
     return {l, t, r, b};
 }
 
-// Writes one colour into pixels of rows, for every format the canvas draws on.
+// C x A / 255, rounded as Qt's raster engine rounds its blends.
+uint8_t Scale(uint32_t c, uint32_t a)
+{
+    const uint32_t t = c * a;
+    return static_cast<uint8_t>((t + (t >> 8) + 0x80) >> 8);
+}
+
+// Blends one colour over pixels of rows by its opacity, for every format the canvas draws on.
 class TPixelWriter
 {
 public:
-    TPixelWriter(const qm::TPixelSurface& s, qm::TArgb argb)
-        : FSurface(s), FQuad{static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 8),
-                             static_cast<uint8_t>(argb >> 16), 0}
+    TPixelWriter(const qm::TPixelSurface& s, qm::TArgb argb) : FSurface(s), FAlpha(argb >> 24)
     {
+        const uint8_t channels[3] = {static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 8),
+                                     static_cast<uint8_t>(argb >> 16)};
+        for (int i = 0; i < 3; ++i)
+            FPremultiplied[i] = Scale(channels[i], FAlpha);
     }
 
     void Fill(TSpan span) const
@@ -66,7 +75,7 @@ public:
         span.Top = std::max<int64_t>(span.Top, 0);
         span.Right = std::min<int64_t>(span.Right, FSurface.Width);
         span.Bottom = std::min<int64_t>(span.Bottom, FSurface.Height);
-        if (span.IsEmpty())
+        if (span.IsEmpty() || FAlpha == 0)
             return;
         for (int64_t y = span.Top; y < span.Bottom; ++y)
             Row(FSurface.Row(static_cast<int32_t>(y)), static_cast<int32_t>(span.Left),
@@ -74,51 +83,63 @@ public:
     }
 
 private:
+    // Blue, green, red of the colour over the pixel P.
+    void Over(const uint8_t* p, uint8_t* out) const
+    {
+        for (int i = 0; i < 3; ++i)
+            out[i] = static_cast<uint8_t>(FPremultiplied[i] + Scale(p[i], 255 - FAlpha));
+    }
+
     void Row(uint8_t* row, int32_t left, int32_t right) const
     {
         switch (FSurface.Format) {
         case pf24bit:
-            for (uint8_t* p = row + 3 * static_cast<ptrdiff_t>(left); p != row + 3 * static_cast<ptrdiff_t>(right);
-                 p += 3) {
-                p[0] = FQuad.rgbBlue;
-                p[1] = FQuad.rgbGreen;
-                p[2] = FQuad.rgbRed;
+        case pf32bit:
+        case pfDevice: {
+            const ptrdiff_t step = FSurface.Format == pf24bit ? 3 : 4;
+            if (step == 4 && FAlpha == 255) {
+                std::fill(reinterpret_cast<uint32_t*>(row) + left, reinterpret_cast<uint32_t*>(row) + right, Packed());
+                return;
+            }
+            uint8_t* const end = row + step * right;
+            for (uint8_t* p = row + step * left; p != end; p += step) {
+                Over(p, p);
+                // Stored 32-bit pixels keep their fourth byte 0.
+                if (step == 4)
+                    p[3] = 0;
             }
             return;
-        case pf32bit:
-        case pfDevice:
-            // Stored 32-bit pixels keep their fourth byte 0.
-            std::fill(reinterpret_cast<uint32_t*>(row) + left, reinterpret_cast<uint32_t*>(row) + right, Packed());
-            return;
+        }
         default:
             // As a painter over a decoded scratch stores back only the pixels whose colour changed, so an
             // indexed pixel already showing the colour keeps its index.
             for (int32_t x = left; x < right; ++x) {
                 TRGBQuad was = qm::DecodeTBitmapPixel(row, x, FSurface.Format, FSurface.Colors.data());
                 was.rgbReserved = 0;
-                if (!(was == FQuad))
-                    qm::EncodeTBitmapPixel(row, x, FSurface.Format, FSurface.Colors.data(), FSurface.ColorCount, FQuad);
+                const uint8_t in[3] = {was.rgbBlue, was.rgbGreen, was.rgbRed};
+                uint8_t out[3];
+                Over(in, out);
+                const TRGBQuad now{out[0], out[1], out[2], 0};
+                if (!(was == now))
+                    qm::EncodeTBitmapPixel(row, x, FSurface.Format, FSurface.Colors.data(), FSurface.ColorCount, now);
             }
             return;
         }
     }
 
+    // The opaque colour as a stored 32-bit pixel.
     uint32_t Packed() const
     {
-        const uint8_t bytes[4] = {FQuad.rgbBlue, FQuad.rgbGreen, FQuad.rgbRed, 0};
+        const uint8_t bytes[4] = {FPremultiplied[0], FPremultiplied[1], FPremultiplied[2], 0};
         uint32_t v = 0;
         std::memcpy(&v, bytes, sizeof v);
         return v;
     }
 
     const qm::TPixelSurface& FSurface;
-    TRGBQuad FQuad;
+    uint32_t FAlpha;
+    uint8_t FPremultiplied[3];
 };
-
-bool Opaque(qm::TArgb argb)
-{
-    return (argb >> 24) == 0xFF;
-}
 
 // Joins that leave a box's corners square at this width: miters always, round joins up to 2 pixels and bevels
 // at 1 pixel, where their cut lies within the corner pixel. A flat box turns back on itself: there only the
@@ -148,8 +169,11 @@ bool OutlineWholePixelBox(const TPixelSurface& Surface, const TSmoothPen& Pen, f
 {
     const float penWidth = std::max(1.0f, Pen.Width);
     const std::optional<int64_t> x = Whole(X), y = Whole(Y), w = Whole(Width), h = Whole(Height), pw = Whole(penWidth);
-    if (!x || !y || !w || !h || !pw || *w < 0 || *h < 0 || *pw > 8 || Pen.DashStyle != dsSolid || !Opaque(Pen.Color) ||
+    if (!x || !y || !w || !h || !pw || *w < 0 || *h < 0 || *pw > 8 || Pen.DashStyle != dsSolid ||
         !SquareCorners(Pen.LineJoin, *pw, *w == 0 || *h == 0))
+        return false;
+    // Qt blends translucent thin lines by a rule of their own.
+    if (*pw == 1 && (Pen.Color >> 24) != 0xFF)
         return false;
     if (*w == 0 && *h == 0)
         return true;
@@ -185,7 +209,7 @@ bool FillWholePixelBox(const TPixelSurface& Surface, const TSmoothBrush& Brush, 
                        float Height)
 {
     const std::optional<int64_t> x = Whole(X), y = Whole(Y), w = Whole(Width), h = Whole(Height);
-    if (!x || !y || !w || !h || *w < 0 || *h < 0 || Brush.Hatched || !Opaque(Brush.Color))
+    if (!x || !y || !w || !h || *w < 0 || *h < 0 || Brush.Hatched)
         return false;
     if (!Surface.IsEmpty())
         TPixelWriter(Surface, Brush.Color).Fill({*x, *y, *x + *w, *y + *h});

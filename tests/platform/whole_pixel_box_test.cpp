@@ -42,6 +42,12 @@ public:
         if (bits == 32)
             for (size_t i = 3; i < FBackground.size(); i += 4)
                 FBackground[i] = 0; // stored 32-bit pixels keep their fourth byte 0
+        std::array<TRGBQuad, 256> colours{};
+        const uint32_t count = bits <= 8 ? 1u << bits : 0;
+        for (uint32_t c = 0; c < count; ++c)
+            colours[c] = {next(), next(), next(), 0};
+        if (count > 0) // the ink at both ends of the table: a pixel showing it keeps whichever index it has
+            colours[0] = colours[count - 1] = {90, 30, 200, 0};
         FMemory[0] = FMemory[1] = FBackground;
         for (int i = 0; i < 2; ++i) {
             qm::TPixelSurface& s = FSurface[i];
@@ -50,13 +56,8 @@ public:
             s.Width = w;
             s.Height = h;
             s.Format = format;
-            if (bits <= 8) {
-                s.ColorCount = 1u << bits;
-                for (uint32_t c = 0; c < s.ColorCount; ++c)
-                    s.Colors[c] = {next(), next(), next(), 0};
-                // The ink at both ends of the table: a pixel showing it keeps whichever index it has.
-                s.Colors[0] = s.Colors[s.ColorCount - 1] = {90, 30, 200, 0};
-            }
+            s.Colors = colours;
+            s.ColorCount = count;
             FCanvas[i].SelectSurface(s);
         }
         FPainter[1].SetWholePixelBoxes(false);
@@ -92,6 +93,10 @@ private:
 // Origins cycled through the table: inside, on the edges and partly off every side of the 24 x 22 surface.
 constexpr std::array<std::array<int32_t, 2>, 6> kOrigins{{{3, 2}, {-7, -4}, {0, 0}, {13, 9}, {-2, 11}, {16, -3}}};
 
+// Opacities cycled through the table (five against six origins, so each meets every origin).
+constexpr std::array<qm::TArgb, 5> kInks{kInk, MakeArgb(128, 200, 30, 90), MakeArgb(77, 13, 250, 140),
+                                         MakeArgb(0, 200, 30, 90), MakeArgb(254, 255, 0, 1)};
+
 constexpr std::array<int32_t, 6> kSomeSizes{0, 1, 2, 3, 9, 20};
 
 constexpr std::array<qm::TLineJoin, 4> kJoins{qm::ljMiter, qm::ljBevel, qm::ljRound, qm::ljMiterClipped};
@@ -110,14 +115,15 @@ TEST(WholePixelBox, OutlinesMatchQtForEveryWidthJoinSizeAndPosition)
                 for (int32_t b : kSomeSizes)
                     for (bool swap : {false, true}) {
                         const int32_t w = swap ? b : a, h = swap ? a : b;
-                        const auto [x, y] = kOrigins[n++ % kOrigins.size()];
-                        const TSmoothPen pen{kInk, static_cast<float>(pw), qm::dsSolid, join};
+                        const auto [x, y] = kOrigins[n % kOrigins.size()];
+                        const TSmoothPen pen{kInks[n++ % kInks.size()], static_cast<float>(pw), qm::dsSolid, join};
                         // Outlines left to Qt are Qt's either way (the last test checks which are left).
                         if (!qm::OutlineWholePixelBox(probe, pen, x, y, w, h))
                             continue;
                         twins.Both([&](TSmoothPainter& p) { p.DrawRectangle(pen, x, y, w, h); });
-                        ASSERT_TRUE(twins.Same()) << "pen " << pw << " join " << int{join} << " box " << x << "," << y
-                                                  << " " << w << "x" << h;
+                        ASSERT_TRUE(twins.Same())
+                            << "pen " << pw << " join " << int{join} << " ink " << std::hex << pen.Color << std::dec
+                            << " box " << x << "," << y << " " << w << "x" << h;
                     }
 }
 
@@ -127,8 +133,9 @@ TEST(WholePixelBox, FillsMatchQtForEverySizeAndPosition)
     size_t n = 0;
     for (int32_t w = 0; w <= 20; ++w)
         for (int32_t h = 0; h <= 20; ++h) {
-            const auto [x, y] = kOrigins[n++ % kOrigins.size()];
-            twins.Both([&](TSmoothPainter& p) { p.FillRectangle(TSmoothBrush{kInk}, x, y, w, h); });
+            const auto [x, y] = kOrigins[n % kOrigins.size()];
+            const TSmoothBrush brush{kInks[n++ % kInks.size()]};
+            twins.Both([&](TSmoothPainter& p) { p.FillRectangle(brush, x, y, w, h); });
             ASSERT_TRUE(twins.Same()) << "box " << x << "," << y << " " << w << "x" << h;
         }
 }
@@ -144,12 +151,14 @@ TEST(WholePixelBox, EveryLayoutStoresTheSamePixelsAsQt)
     for (TPixelFormat format : {pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit})
         for (bool bottomUp : {false, true}) {
             Twins twins(format, bottomUp, 20, 14);
+            size_t n = 0;
             for (const Box& b : kBoxes) {
-                const TSmoothPen pen{kInk, static_cast<float>(b.Pen)};
+                const TSmoothPen pen{kInks[n++ % kInks.size()], static_cast<float>(b.Pen)};
+                const TSmoothBrush brush{kInks[n % kInks.size()]};
                 twins.Both([&](TSmoothPainter& p) { p.DrawRectangle(pen, b.X, b.Y, b.W, b.H); });
                 ASSERT_TRUE(twins.Same()) << "format " << int{format} << (bottomUp ? " bottom-up" : "") << " outline "
                                           << b.X << "," << b.Y << " " << b.W << "x" << b.H << " pen " << b.Pen;
-                twins.Both([&](TSmoothPainter& p) { p.FillRectangle(TSmoothBrush{kInk}, b.X, b.Y, b.W, b.H); });
+                twins.Both([&](TSmoothPainter& p) { p.FillRectangle(brush, b.X, b.Y, b.W, b.H); });
                 ASSERT_TRUE(twins.Same()) << "format " << int{format} << (bottomUp ? " bottom-up" : "") << " fill "
                                           << b.X << "," << b.Y << " " << b.W << "x" << b.H;
             }
@@ -165,7 +174,6 @@ TEST(WholePixelBox, TakesSquareCornersAndLeavesEverythingElseToQt)
         {kInk, 3, qm::dsSolid, qm::ljRound},
         {kInk, 2, qm::dsSolid, qm::ljBevel},
         {kInk, 2, qm::dsDash},
-        {MakeArgb(254, 200, 30, 90), 2},
         {kInk, 1.5f},
         {kInk, 9},
     };
@@ -174,7 +182,6 @@ TEST(WholePixelBox, TakesSquareCornersAndLeavesEverythingElseToQt)
     EXPECT_FALSE(qm::OutlineWholePixelBox(s, {kInk, 2}, 2.5f, 3, 9, 7));
     EXPECT_FALSE(qm::OutlineWholePixelBox(s, {kInk, 2}, 2, 3, 9.25f, 7));
     EXPECT_FALSE(qm::OutlineWholePixelBox(s, {kInk, 2}, 2e7f, 3, 9, 7)) << "beyond the sizes held against Qt";
-    EXPECT_FALSE(qm::FillWholePixelBox(s, TSmoothBrush{MakeArgb(128, 200, 30, 90)}, 2, 3, 9, 7));
     EXPECT_FALSE(qm::FillWholePixelBox(s, TSmoothBrush{kInk, true, qm::hsCross, kInk}, 2, 3, 9, 7));
     EXPECT_FALSE(qm::FillWholePixelBox(s, TSmoothBrush{kInk}, 2, 3.5f, 9, 7));
     EXPECT_TRUE(twins.Untouched());
