@@ -172,8 +172,8 @@ bool OutlineWholePixelBox(const TPixelSurface& Surface, const TSmoothPen& Pen, f
     if (!x || !y || !w || !h || !pw || *w < 0 || *h < 0 || *pw > 8 || Pen.DashStyle != dsSolid ||
         !SquareCorners(Pen.LineJoin, *pw, *w == 0 || *h == 0))
         return false;
-    // Qt blends translucent thin lines by a rule of their own.
-    if (*pw == 1 && (Pen.Color >> 24) != 0xFF)
+    // Qt's thin lines of boxes flat or one pixel across meet themselves, and it blends those pixels twice.
+    if (*pw == 1 && (Pen.Color >> 24) != 0xFF && (*w <= 1 || *h <= 1))
         return false;
     if (*w == 0 && *h == 0)
         return true;

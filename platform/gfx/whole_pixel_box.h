@@ -11,8 +11,8 @@ struct TSmoothBrush;
 
 // Outlines the box (X, Y, Width, Height) with exactly the pixels the smooth painter's aliased stroke gives,
 // when that outline is a set of whole-pixel rectangles: whole-number box, a solid pen of a whole width from 1 to
-// 8 pixels (opaque when 1 pixel wide), and a join that keeps the corners square at that width. Colours blend
-// by their opacity as Qt blends them. False, changing nothing, for any other outline.
+// 8 pixels (opaque when 1 pixel wide on a box 1 pixel across or flat), and a join that keeps the corners square at that
+// width. Colours blend by their opacity as Qt blends them. False, changing nothing, for any other outline.
 bool OutlineWholePixelBox(const TPixelSurface& Surface, const TSmoothPen& Pen, float X, float Y, float Width,
                           float Height);
 

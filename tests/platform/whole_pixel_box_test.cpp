@@ -179,6 +179,8 @@ TEST(WholePixelBox, TakesSquareCornersAndLeavesEverythingElseToQt)
     };
     for (const TSmoothPen& pen : declined)
         EXPECT_FALSE(qm::OutlineWholePixelBox(s, pen, 2, 3, 9, 7)) << pen.Width << " " << pen.LineJoin;
+    EXPECT_FALSE(qm::OutlineWholePixelBox(s, {MakeArgb(128, 200, 30, 90), 1}, 2, 3, 1, 7))
+        << "a translucent thin outline meeting itself";
     EXPECT_FALSE(qm::OutlineWholePixelBox(s, {kInk, 2}, 2.5f, 3, 9, 7));
     EXPECT_FALSE(qm::OutlineWholePixelBox(s, {kInk, 2}, 2, 3, 9.25f, 7));
     EXPECT_FALSE(qm::OutlineWholePixelBox(s, {kInk, 2}, 2e7f, 3, 9, 7)) << "beyond the sizes held against Qt";
