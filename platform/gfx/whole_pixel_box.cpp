@@ -57,6 +57,16 @@ uint8_t Scale(uint32_t c, uint32_t a)
     return static_cast<uint8_t>((t + (t >> 8) + 0x80) >> 8);
 }
 
+// The three colour bytes of a stored 32-bit pixel each scaled as Scale does, two at a time.
+uint32_t ScalePacked(uint32_t pixel, uint32_t a)
+{
+    uint32_t rb = (pixel & 0xFF00FF) * a;
+    rb = ((rb + ((rb >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+    uint32_t g = ((pixel >> 8) & 0xFF) * a;
+    g = (g + (g >> 8) + 0x80) & 0xFF00;
+    return rb | g;
+}
+
 // Blends one colour over pixels of rows by its opacity, for every format the canvas draws on.
 class TPixelWriter
 {
@@ -93,23 +103,24 @@ private:
     void Row(uint8_t* row, int32_t left, int32_t right) const
     {
         switch (FSurface.Format) {
-        case pf24bit:
         case pf32bit:
         case pfDevice: {
-            const ptrdiff_t step = FSurface.Format == pf24bit ? 3 : 4;
-            if (step == 4 && FAlpha == 255) {
-                std::fill(reinterpret_cast<uint32_t*>(row) + left, reinterpret_cast<uint32_t*>(row) + right, Packed());
-                return;
-            }
-            uint8_t* const end = row + step * right;
-            for (uint8_t* p = row + step * left; p != end; p += step) {
-                Over(p, p);
-                // Stored 32-bit pixels keep their fourth byte 0.
-                if (step == 4)
-                    p[3] = 0;
-            }
+            uint32_t* const first = reinterpret_cast<uint32_t*>(row) + left;
+            uint32_t* const last = reinterpret_cast<uint32_t*>(row) + right;
+            // Stored 32-bit pixels keep their fourth byte 0, which the sum below leaves so.
+            const uint32_t colour = Packed(), keep = 255 - FAlpha;
+            if (keep == 0)
+                std::fill(first, last, colour);
+            else
+                for (uint32_t* p = first; p != last; ++p)
+                    *p = colour + ScalePacked(*p, keep);
             return;
         }
+        case pf24bit:
+            for (uint8_t* p = row + 3 * static_cast<ptrdiff_t>(left); p != row + 3 * static_cast<ptrdiff_t>(right);
+                 p += 3)
+                Over(p, p);
+            return;
         default:
             // As a painter over a decoded scratch stores back only the pixels whose colour changed, so an
             // indexed pixel already showing the colour keeps its index.
@@ -127,7 +138,7 @@ private:
         }
     }
 
-    // The opaque colour as a stored 32-bit pixel.
+    // The colour at its opacity as a stored 32-bit pixel.
     uint32_t Packed() const
     {
         const uint8_t bytes[4] = {FPremultiplied[0], FPremultiplied[1], FPremultiplied[2], 0};
