@@ -3,10 +3,13 @@
 // picture, the decode) is timed beside djpeg decoding the bare preview file, so the difference is the walk's own
 // cost; the sensor entry point (identification, the working picture's allocation, the loader over the heap's
 // zero data) is timed on its own. A 24-megapixel compressed CRW made by the tests' encoder is decoded through the
-// sensor entry point beside `dcraw -D -4 -c` writing the same file's raw values.
+// sensor entry point beside `dcraw -D -4 -c` writing the same file's raw values, and developed end to end (balance,
+// interpolation, RGB, 24-bit output) beside `dcraw -c -q 0`, with the time of each stage reported.
 #include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
 #include "codecs/camera_raw/camera_raw.h"
+#include "codecs/camera_raw/camera_raw_colour.h"
+#include "codecs/camera_raw/camera_raw_internal.h"
 #include "codecs/jpeg/jpeg.h"
 #include "codecs/params/io_params.h"
 #include "core/base/streams.h"
@@ -19,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -164,10 +168,90 @@ void BM_DecodeCompressedCrwDcraw(benchmark::State& State)
                        int64_t{kCompressedWidth} * kCompressedHeight);
 }
 
+// The compressed CRW developed end to end: the whole load through the reader.
+void BM_DevelopCompressedCrw(benchmark::State& State)
+{
+    const std::vector<uint8_t>& crw = CompressedFixture().Crw;
+    for (auto _ : State) {
+        TCVMemStream stream(crw.data(), static_cast<int32_t>(crw.size()));
+        TIOParamsVals params(nullptr);
+        std::atomic<bool> aborted{false};
+        TProgressRec progress;
+        progress.AbortFlag = &aborted;
+        TCVBitmap picture;
+        CVReadCameraRAWStream(&stream, picture, params, progress, false);
+        if (aborted || picture.IsEmpty())
+            State.SkipWithError("not developed");
+        State.counters["megapixels"] = picture.GetWidth() * static_cast<double>(picture.GetHeight()) / 1e6;
+        benchmark::DoNotOptimize(picture.GetScanLine(0));
+    }
+    State.SetItemsProcessed(State.iterations() * int64_t{kCompressedWidth} * kCompressedHeight);
+}
+
+// The same development stage by stage, each stage's mean time a counter (in milliseconds).
+void BM_DevelopStages(benchmark::State& State)
+{
+    using namespace qm::camera_raw;
+    using TClock = std::chrono::steady_clock;
+    const std::vector<uint8_t>& crw = CompressedFixture().Crw;
+    std::vector<double> curve(kCurveEntries);
+    double load = 0, balance = 0, interpolate = 0, rgb = 0, output = 0;
+    const auto since = [](TClock::time_point& Start) {
+        const TClock::time_point now = TClock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - Start).count();
+        Start = now;
+        return ms;
+    };
+    for (auto _ : State) {
+        TCVMemStream stream(crw.data(), static_cast<int32_t>(crw.size()));
+        std::atomic<bool> aborted{false};
+        const auto s = MakeRawState();
+        s->Stream = &stream;
+        s->Progress.AbortFlag = &aborted;
+        TClock::time_point at = TClock::now();
+        if (recognise_camera(*s) != 0) {
+            State.SkipWithError("not identified");
+            break;
+        }
+        s->WorkHeight = s->Height;
+        s->WorkWidth = s->Width;
+        s->Image.assign(static_cast<size_t>(s->Height) * static_cast<size_t>(s->Width) * 4, 0);
+        s->LoadRaw(*s);
+        load += since(at);
+        apply_white_balance(*s);
+        balance += since(at);
+        s->Trim = 1;
+        bilinear_interpolate(*s);
+        interpolate += since(at);
+        to_rgb_with_matrix(*s);
+        rgb += since(at);
+        TCVBitmap picture;
+        write_ppm(*s, picture, curve);
+        output += since(at);
+        benchmark::DoNotOptimize(picture.GetScanLine(0));
+    }
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(State.iterations(), 1));
+    State.counters["load_ms"] = load / n;
+    State.counters["balance_ms"] = balance / n;
+    State.counters["interpolate_ms"] = interpolate / n;
+    State.counters["rgb_ms"] = rgb / n;
+    State.counters["output_ms"] = output / n;
+}
+
+// dcraw developing the same file, bilinear like ours, to a PPM on standard output.
+void BM_DevelopCompressedCrwDcraw(benchmark::State& State)
+{
+    qm::bench::RunTool(State, "dcraw -c -q 0 " + CompressedFixture().File + " >/dev/null",
+                       int64_t{kCompressedWidth} * kCompressedHeight);
+}
+
 BENCHMARK(BM_ExtractPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodePreviewDjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IdentifyAndAllocateSensor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeCompressedCrw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeCompressedCrwDcraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DevelopCompressedCrw)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DevelopStages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DevelopCompressedCrwDcraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,7 +1,7 @@
 // Fuzzes the camera RAW signature test, reader and sensor entry point, and the two CRW heap functions, with
 // arbitrary files: none may crash, hang or read past the input; the signature test puts the stream back and the
-// sensor entry point reads only what it recognises; a full-size picture read without failure is the identified size
-// (the parameters' size plus 2), and a sensor picture holds four samples for each of its pixels.
+// sensor entry point reads only what it recognises; a full-size picture read without failure is not empty, and a
+// sensor picture holds four samples for each of its pixels.
 //
 // Input: byte 0 holds flags, the rest is the file. Bit 0: preview only; bit 1: half size; bit 2: the embedded
 // thumbnail; bit 3: 48-bit output. The seeds are written by tools/make_camera_raw_samples.cpp.
@@ -30,8 +30,11 @@ void ReadPicture(qm::fuzz::TReaderRun& Run)
     RequireInside(Run.Stream, Run.File.size());
     const bool developed =
         !Run.Progress.Aborting && !Run.Preview && !Run.Params.GetRAW_GetExifThumbnail() && !Run.Params.RAW_HalfSize;
+    // A developed picture is never empty: the output stage raises rather than hand back nothing. Its size follows
+    // the identified one less the interpolation's border, times the camera's row repetition, or the turn of a
+    // 45-degree sensor, which the parameters do not show.
     if (developed)
-        Require(Run.Picture.GetWidth() == Run.Params.Width + 2 && Run.Picture.GetHeight() == Run.Params.Height + 2);
+        Require(Run.Picture.GetWidth() > 0 && Run.Picture.GetHeight() > 0);
 }
 
 // The sensor entry point reads only what the signature test recognises.

@@ -2,6 +2,7 @@
 #include "io/corvane_io.h"
 
 #include "core/base/view_globals.h"
+#include "io/acquire/wia.h"
 #include "io/avi/avi_file_state.h"
 #include "io/format_descriptor.h"
 #include "io/io_view_link.h"
@@ -18,6 +19,8 @@ TCorvaneIO::TCorvaneIO(TComponent* AOwner) : TComponent(AOwner)
 TCorvaneIO::~TCorvaneIO()
 {
     WaitThreads(false);
+    // The session's close callback calls this component: it must not outlive it.
+    AcquireClose();
     CloseDocuments();
     ForgetView(true);
     FPictures.ForgetImage();

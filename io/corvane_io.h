@@ -40,8 +40,10 @@ class TPrinter;
 struct TCVAviFileState;
 struct TCVMediaFileState;
 class TCVDirectShow;
+class TCVWia;
 class TStream;
 class TCorvaneIO;
+struct TCVTWainSession;
 
 // The layouts SaveToText writes a picture in.
 enum TCVTextFormat : uint8_t
@@ -51,6 +53,10 @@ enum TCVTextFormat : uint8_t
     cvtfBase64,  // the saved bytes in Base64 lines
     cvtfASCIIArt // the picture drawn with characters, one line a row
 };
+
+// Offered each page of a modeless TWAIN acquisition: a handler that sets Handled takes the page (copying it, since
+// the session frees it afterwards) and the component's picture stays as it was.
+using TCVAcquireBitmapEvent = std::function<void(TObject* Sender, TCVBitmap* ABitmap, bool& Handled)>;
 
 // The I/O components' event that may take a preview call: set Handled to show no dialog of the component's own.
 using TCVDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
@@ -467,6 +473,34 @@ public:
     // Asked first by DoPreviews; a handler that sets Handled shows its own dialog instead.
     TCVDoPreviewsEvent OnDoPreviews;
 
+    // Acquisition and screen capture (corvane_io_acquire.cpp). ----------------------------------------------------
+    // One page from the selected TWAIN source or WIA device into the picture: true when a page came. Nothing is
+    // done (true, no finish step) while a modeless acquisition is open. In AsyncMode it runs on a worker and
+    // answers true; otherwise it ends with one finish step, also when it fails or raises.
+    bool Acquire(TCVAcquireApi Api);
+    // The device-selection dialog; true when the user chose a device. A cancelled choice keeps the selection.
+    bool SelectAcquireSource(TCVAcquireApi Api);
+    // Starts a modeless TWAIN acquisition whose pages reach the picture (or OnAcquireBitmap) while the program's
+    // loop runs; only with a view attached that is a window control, and only one at a time. AcquireClose ends it.
+    bool AcquireOpen();
+    void AcquireClose();
+    bool IsAcquireOpen() const { return FModelessSession != nullptr; }
+    // Fires OnAcquireBitmap when assigned; Handled keeps the caller's value otherwise.
+    virtual void DoAcquireBitmap(TCVBitmap* ABitmap, bool& Handled);
+    // The modeless session's page and close callbacks.
+    virtual void TWMultiCallBack(TCVBitmap& ABitmap, TIOParamsVals*& IOParams);
+    virtual void TWCloseCallBack();
+    // The component's WIA object, made on first use with WiaOnProgress as its progress handler.
+    virtual TCVWia* GetWIAParams();
+    // Relays a WIA transfer's progress; false (asking the transfer to stop) once Aborting is set.
+    bool WiaOnProgress(int32_t Percentage);
+    // Copies the whole screen, the active window or its client area into the picture as cv24RGB at the screen's
+    // resolution, with the arrow cursor drawn at the pointer unless MouseCursor is crNone (any other value draws
+    // the arrow). In AsyncMode on a worker. Ends with one finish step, also when nothing could be captured (no
+    // active window, a window gone meanwhile, a screen that cannot be read), which leaves the picture as it was.
+    void CaptureFromScreen(TCVCSSource Source, TCursor MouseCursor);
+    TCVAcquireBitmapEvent OnAcquireBitmap;
+
     // Progress, finish and refresh (corvane_io.cpp). ---------------------------------------------------------
     // The progress relay every reader and writer reports to.
     virtual void DoIntProgress(TObject* Sender, int32_t Percent);
@@ -619,6 +653,9 @@ private:
     std::unique_ptr<TCVAviFileState> FAVI;
     // The graph object and the open media file, when there are.
     std::unique_ptr<TCVMediaFileState> FMedia;
+    // The open modeless TWAIN acquisition (its proxy window owns it), and the WIA object once made.
+    TCVTWainSession* FModelessSession = nullptr;
+    std::unique_ptr<TCVWia> FWIAParams;
 
     // The open documents of many pages: each file with the writer's state for it, all nil while closed.
     std::unique_ptr<TCVWideFileStream> FPSStream;

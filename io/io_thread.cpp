@@ -110,6 +110,26 @@ TCVIOCall TCVIOCall::ForURL(TCVIOMethodType_LoadFromURL Method, const std::strin
     return call;
 }
 
+TCVIOCall TCVIOCall::ForCaptureFromScreen(TCVIOMethodType_CaptureFromScreen Method, TCVCSSource Source,
+                                          TCursor MouseCursor)
+{
+    TCVIOCall call;
+    call.Kind = cvCaptureFromScreen;
+    call.CaptureFromScreen = Method;
+    call.Source = Source;
+    call.MouseCursor = MouseCursor;
+    return call;
+}
+
+TCVIOCall TCVIOCall::ForAcquire(TCVIOMethodType_Acquire Method, TCVAcquireApi Api)
+{
+    TCVIOCall call;
+    call.Kind = cvAcquire;
+    call.Acquire = Method;
+    call.Api = Api;
+    return call;
+}
+
 TCVIOThread::TCVIOThread(TCorvaneIO& Owner, TCVIOCall Call) : FOwner(Owner), FCall(std::move(Call)) {}
 
 TCVIOThread::~TCVIOThread()
@@ -203,8 +223,11 @@ void TCVIOThread::Call()
         (owner.*c.LoadFromURL)(c.URL);
         break;
     case cvCaptureFromScreen:
+        (owner.*c.CaptureFromScreen)(c.Source, c.MouseCursor);
+        break;
     case cvAcquire:
-        break; // no call of these kinds is made before the screen-capture and acquisition front ends
+        (owner.*c.Acquire)(c.Api);
+        break;
     }
 }
 

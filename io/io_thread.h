@@ -2,6 +2,10 @@
 // cooperative pause that suspending the component's threads asks of it.
 #pragma once
 
+#include "io/acquire/acquire_api.h"
+#include "io/capture_source.h"
+#include "platform/ui/screen.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -41,10 +45,11 @@ using TCVIOMethodType_LoadSaveIndex = void (TCorvaneIO::*)(int32_t Index);
 using TCVIOMethodType_ImportMetaFile = void (TCorvaneIO::*)(const std::string& FileName, int32_t Width, int32_t Height,
                                                             bool WithAlpha);
 using TCVIOMethodType_LoadFromURL = void (TCorvaneIO::*)(const std::string& URL);
+using TCVIOMethodType_CaptureFromScreen = void (TCorvaneIO::*)(TCVCSSource Source, TCursor MouseCursor);
+using TCVIOMethodType_Acquire = bool (TCorvaneIO::*)(TCVAcquireApi Api);
 
 // One call: its kind, the method of that kind and the arguments it captured (the strings are copies, the stream
-// a reference the caller keeps alive until the finish event). The screen-capture and acquisition kinds are
-// made by their front ends.
+// a reference the caller keeps alive until the finish event).
 struct TCVIOCall
 {
     TCVIOMethodTypes Kind = cvLoadSaveFile;
@@ -58,6 +63,8 @@ struct TCVIOCall
     TCVIOMethodType_LoadSaveIndex LoadSaveIndex = nullptr;
     TCVIOMethodType_ImportMetaFile ImportMetaFile = nullptr;
     TCVIOMethodType_LoadFromURL LoadFromURL = nullptr;
+    TCVIOMethodType_CaptureFromScreen CaptureFromScreen = nullptr;
+    TCVIOMethodType_Acquire Acquire = nullptr;
     std::string FileName;
     TStream* Stream = nullptr;
     int32_t FileFormat = 0;
@@ -66,6 +73,9 @@ struct TCVIOCall
     int32_t Height = 0;
     bool WithAlpha = false;
     std::string URL;
+    TCVCSSource Source = cvcsScreen;
+    TCursor MouseCursor = crNone;
+    TCVAcquireApi Api = cvaTWain;
 
     static TCVIOCall ForFile(TCVIOMethodType_LoadSaveFile Method, const std::string& FileName);
     static TCVIOCall ForStream(TCVIOMethodType_LoadSaveStream Method, TStream* Stream);
@@ -79,6 +89,9 @@ struct TCVIOCall
     static TCVIOCall ForMetaFile(TCVIOMethodType_ImportMetaFile Method, const std::string& FileName, int32_t Width,
                                  int32_t Height, bool WithAlpha);
     static TCVIOCall ForURL(TCVIOMethodType_LoadFromURL Method, const std::string& URL);
+    static TCVIOCall ForCaptureFromScreen(TCVIOMethodType_CaptureFromScreen Method, TCVCSSource Source,
+                                          TCursor MouseCursor);
+    static TCVIOCall ForAcquire(TCVIOMethodType_Acquire Method, TCVAcquireApi Api);
 };
 
 // A worker runs its one call on a thread of its own, then leaves its component's list of live threads. The

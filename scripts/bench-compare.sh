@@ -139,8 +139,8 @@ compare_dxf() {
     "DXF drawing of 100,000 lines and arcs" "ezdxf.readfile"
 }
 # A 24-megapixel compressed CRW with low bits made by the tests' encoder: bench_camera_raw's decode through the
-# sensor entry point against `dcraw -D -4 -c` on the same file (goal: within 1.5 x). `bench-compare.sh crw` runs
-# this comparison alone.
+# sensor entry point against `dcraw -D -4 -c` on the same file, and its whole development against `dcraw -c -q 0`
+# (goal: within 1.5 x each). `bench-compare.sh crw` runs these comparisons alone.
 compare_crw() {
   local crw_bench="${CRW_BENCH:-$ROOT/build/release/bench/bench_camera_raw}"
   [ -x "$crw_bench" ] || return 0
@@ -148,6 +148,8 @@ compare_crw() {
   echo "timing the compressed CRW decode and dcraw" >&2
   interleaved_pair crw "$crw_bench" 'BM_DecodeCompressedCrw/' BM_DecodeCompressedCrwDcraw \
     "24-megapixel compressed CRW with low bits, raw samples" "dcraw -D -4 -c"
+  interleaved_pair crw-develop "$crw_bench" 'BM_DevelopCompressedCrw/' BM_DevelopCompressedCrwDcraw \
+    "24-megapixel compressed CRW with low bits, developed to 24-bit RGB" "dcraw -c -q 0"
 }
 # A 24-megapixel JPEG made by cjpeg previewed by the open dialog in its 233 x 217 view, from the click on the file to
 # the picture stored, against `vipsthumbnail -s 233x217` of the same file (goal: within 1.5 x). `bench-compare.sh

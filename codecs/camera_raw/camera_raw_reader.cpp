@@ -1,6 +1,8 @@
 // The camera RAW reader: the fixed pipeline of stages over one decoder state, its progress reports and its
 // parameters, the signature test and the sensor entry point.
 #include "codecs/camera_raw/camera_raw.h"
+#include "codecs/camera_raw/camera_raw_colour.h"
+#include "codecs/camera_raw/camera_raw_huffman.h"
 #include "codecs/camera_raw/camera_raw_internal.h"
 
 #include "codecs/exif/exif_reader.h"
@@ -14,6 +16,8 @@
 
 #include <cmath>
 #include <new>
+#include <span>
+#include <vector>
 
 using namespace qm::camera_raw;
 
@@ -103,36 +107,7 @@ void WriteIdentifiedParams(const TCVRawState& State, TIOParamsVals& Params, bool
         Params.StoreDpi(gDefaultDPIX, gDefaultDPIY);
 }
 
-// Stand-ins for the colour stages, which come with their own decoders: white balance, the three-layer
-// processing, interpolation and the conversion to RGB leave the working picture as the loader left it.
-void scale_colors(TCVRawState&) {}
-void foveon_interpolate(TCVRawState&) {}
-void lin_interpolate(TCVRawState&) {}
-void convert_to_rgb(TCVRawState&) {}
-
-// Stand-in output: channels 0 to 2 of each working pixel, shifted right by 8 for 24-bit output.
-void write_ppm(TCVRawState& State, TCVBitmap& Bitmap, bool Wide)
-{
-    if (!Bitmap.Allocate(State.Width, State.Height, Wide ? cv48RGB : cv24RGB))
-        throw ECVCameraRawError(Wide ? ": Out of memory in write_ppm16()" : ": Out of memory in write_ppm()");
-    const uint16_t* pixel = State.Image.data();
-    for (int32_t y = 0; y < State.Height; ++y) {
-        uint8_t* row = Bitmap.GetScanLine(y);
-        for (int32_t x = 0; x < State.Width; ++x, pixel += 4) {
-            if (Wide) {
-                reinterpret_cast<TRGB48*>(row)[x] = {pixel[0], pixel[1], pixel[2]};
-            } else {
-                TRGB& out = reinterpret_cast<TRGB*>(row)[x];
-                out.r = static_cast<uint8_t>(pixel[0] >> 8);
-                out.g = static_cast<uint8_t>(pixel[1] >> 8);
-                out.b = static_cast<uint8_t>(pixel[2] >> 8);
-            }
-        }
-    }
-    std::vector<uint16_t>().swap(State.Image);
-}
-
-void DevelopPicture(TCVRawState& State, TCVBitmap& Bitmap, TIOParamsVals& Params)
+void DevelopPicture(TCVRawState& State, TCVBitmap& Bitmap, TIOParamsVals& Params, std::span<double> Curve)
 {
     AllocateWorkingPicture(State, Params.RAW_HalfSize);
     State.LoadRaw(State);
@@ -144,22 +119,32 @@ void DevelopPicture(TCVRawState& State, TCVBitmap& Bitmap, TIOParamsVals& Params
     if (State.IsFoveon)
         foveon_interpolate(State);
     else
-        scale_colors(State);
+        apply_white_balance(State);
     Report(State, 70);
     if (State.Shrink)
         State.FilterPattern = 0;
     State.Trim = 0;
     if (State.FilterPattern != 0) {
         State.Trim = 1;
-        lin_interpolate(State);
+        bilinear_interpolate(State);
     }
-    convert_to_rgb(State);
+    to_rgb_with_matrix(State);
     Report(State, 85);
+    // A sensor of one or two pixels across leaves nothing once the interpolated border is trimmed.
+    if (State.Width <= 2 * State.Trim || State.Height <= 2 * State.Trim) {
+        abandon_load(State);
+        return;
+    }
     const bool wide = Params.IsNativePixelFormat;
     Params.BitsPerSample = wide ? 16 : 8;
     Params.SamplesPerPixel = 3;
-    write_ppm(State, Bitmap, wide);
+    if (wide)
+        write_ppm16(State, Bitmap, Curve);
+    else
+        write_ppm(State, Bitmap, Curve);
     Report(State, 90);
+    if (State.Diagonal)
+        unrotate_diagonal(Bitmap);
     if (Params.RAW_AutoAdjustColors && HasThumbnail(Params))
         CVAdjustColors(*Params.EXIF_Bitmap, Bitmap);
 }
@@ -204,8 +189,14 @@ void CVReadCameraRAWStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Pa
     if (!Identify(*state, Progress))
         return;
     WriteIdentifiedParams(*state, Params, dpiFromExif);
+    std::vector<double> curve;
+    try {
+        curve.resize(kCurveEntries);
+    } catch (const std::bad_alloc&) {
+        throw ECVCameraRawError(": Out of memory in CVReadCameraRAWStream()");
+    }
     if (!Preview)
-        DevelopPicture(*state, Bitmap, Params);
+        DevelopPicture(*state, Bitmap, Params, curve);
     Report(*state, 100);
 }
 

@@ -9,11 +9,25 @@
 
 namespace qm::print {
 
+bool AddImagingAnnotations(const TIOParamsVals& Params, TCorvaneVect& View)
+{
+    const TCVImagingAnnot* annotations = Params.ImagingAnnot.get();
+    if (annotations == nullptr || annotations->GetObjectsCount() == 0)
+        return false;
+    annotations->CopyToTCorvaneVect(&View);
+    return true;
+}
+
 void AddImagingAnnotations(TCorvaneIO& IO, TCorvaneVect& View)
 {
-    const TCVImagingAnnot* annotations = IO.Params().ImagingAnnot.get();
-    if (annotations != nullptr && annotations->GetObjectsCount() > 0)
-        annotations->CopyToTCorvaneVect(&View);
+    AddImagingAnnotations(IO.Params(), View);
+}
+
+void BurnInObjects(TCorvaneVect& View)
+{
+    View.GetCVBitmap()->SetPixelFormat(cv24RGB);
+    View.CopyObjectsToBack(false);
+    View.RemoveAllObjects();
 }
 
 TComponentPtr<TCorvaneVect> MakeAnnotatedCopy(TCorvaneIO& IO, const TAddObjects& AddObjects)
@@ -26,9 +40,7 @@ TComponentPtr<TCorvaneVect> MakeAnnotatedCopy(TCorvaneIO& IO, const TAddObjects&
     picture.Assign(source);
     if (AddObjects)
         AddObjects(*view);
-    picture.SetPixelFormat(cv24RGB);
-    view->CopyObjectsToBack(false);
-    view->RemoveAllObjects();
+    BurnInObjects(*view);
     TCorvaneIO& io = *view->GetCorvaneIO();
     io.Params().SetDpiX(IO.Params().GetDpiX());
     io.Params().SetDpiY(IO.Params().GetDpiY());

@@ -1,5 +1,6 @@
-// The print forms of one picture: both built in code, their shared activation, up-downs and preview-and-print
-// routine, and each form's own buttons, menu and words.
+// The print forms of one picture: both built in code, the activation, up-downs, print job and preview-and-print
+// routine every print form shares, the tool bar of the forms previewing over the whole window, and each form of one
+// picture's own buttons, menu and words.
 #include "dialogs/print/print_forms.h"
 
 #include "core/base/defs.h"
@@ -149,10 +150,8 @@ qm::print::TPageChoice TfcvPrnFormBase::Layout() const
     return qm::print::LayoutOf(LayoutControls(), XMult());
 }
 
-void TfcvPrnFormBase::LoadParameters()
+std::optional<qm::print::TLayoutPicture> TfcvPrnFormBase::LayoutPicture() const
 {
-    if (fPrintParams == nullptr)
-        return;
     qm::print::TLayoutPicture picture;
     if (fIO != nullptr) {
         if (TCVBitmap* bitmap = fIO->GetCVBitmap()) {
@@ -162,7 +161,14 @@ void TfcvPrnFormBase::LoadParameters()
         picture.DpiX = fIO->Params().GetDpiX();
         picture.DpiY = fIO->Params().GetDpiY();
     }
-    qm::print::LoadParameters(LayoutControls(), *fPrintParams, picture, XMult());
+    return picture;
+}
+
+void TfcvPrnFormBase::LoadParameters()
+{
+    if (fPrintParams == nullptr)
+        return;
+    qm::print::LoadParameters(LayoutControls(), *fPrintParams, LayoutPicture(), XMult());
     if (qm::print::SpecifiedSizeChosen(LayoutControls()))
         ShowSizeControls(true);
 }
@@ -222,12 +228,39 @@ void TfcvPrnFormBase::PrinterSetup()
     PrintPreview(this);
 }
 
+bool TfcvPrnFormBase::PrintDocument(const std::function<void(TPrinter& Printer)>& Pages)
+{
+    TPrinter& printer = *Printer();
+    printer.SetTitle(fTaskName);
+    TPrintJob job(printer);
+    if (!job.Begin())
+        return false;
+    Pages(printer);
+    return job.End();
+}
+
+void TfcvPrnFormBase::PrintPage(TCorvaneIO& IO, TCanvas* Canvas, const qm::print::TPageChoice& Choice)
+{
+    const qm::TPrintPageLayout& p = Choice.Page;
+    IO.PrintImage(Canvas, p.MarginLeft, p.MarginTop, p.MarginRight, p.MarginBottom, p.Vertical, p.Horizontal, p.Size,
+                  p.SpecifiedWidth, p.SpecifiedHeight, Choice.Gamma);
+}
+
+void TfcvPrnFormBase::PreviewPage(TCorvaneIO& IO, const qm::print::TPageChoice& Choice)
+{
+    const qm::TPrintPageLayout& p = Choice.Page;
+    IO.PreviewPrintImage(CorvaneView1->GetFBitmap(), CorvaneView1->GetWidth(), CorvaneView1->GetHeight(), Printer(),
+                         p.MarginLeft, p.MarginTop, p.MarginRight, p.MarginBottom, p.Vertical, p.Horizontal, p.Size,
+                         p.SpecifiedWidth, p.SpecifiedHeight, Choice.Gamma);
+    CorvaneView1->Update();
+    CorvaneView1->Fit();
+}
+
 bool TfcvPrnFormBase::PrintPreview(TObject* Sender)
 {
     if (fLoading || fIO == nullptr || !CanPreview())
         return false;
     const qm::print::TPageChoice c = Layout();
-    const qm::TPrintPageLayout& p = c.Page;
     const qm::TScreenCursorScope hourglass;
     TCorvaneIO* io = fIO;
     TComponentPtr<TCorvaneVect> annotated;
@@ -237,21 +270,9 @@ bool TfcvPrnFormBase::PrintPreview(TObject* Sender)
         if (annotated)
             io = annotated->GetCorvaneIO();
     }
-    if (Sender != nullptr && Sender == PrintSender()) {
-        TPrinter& printer = *Printer();
-        printer.SetTitle(fTaskName);
-        TPrintJob job(printer);
-        if (!job.Begin())
-            return false;
-        io->PrintImage(printer.GetCanvas(), p.MarginLeft, p.MarginTop, p.MarginRight, p.MarginBottom, p.Vertical,
-                       p.Horizontal, p.Size, p.SpecifiedWidth, p.SpecifiedHeight, c.Gamma);
-        return job.End();
-    }
-    io->PreviewPrintImage(CorvaneView1->GetFBitmap(), CorvaneView1->GetWidth(), CorvaneView1->GetHeight(), Printer(),
-                          p.MarginLeft, p.MarginTop, p.MarginRight, p.MarginBottom, p.Vertical, p.Horizontal, p.Size,
-                          p.SpecifiedWidth, p.SpecifiedHeight, c.Gamma);
-    CorvaneView1->Update();
-    CorvaneView1->Fit();
+    if (Sender != nullptr && Sender == PrintSender())
+        return PrintDocument([&](TPrinter& Printer) { PrintPage(*io, Printer.GetCanvas(), c); });
+    PreviewPage(*io, c);
     return false;
 }
 
@@ -445,9 +466,87 @@ void TfcvPrnForm2::SetLanguage(TMsgLanguage Language)
     SetLanguage_units();
 }
 
+// TfcvPrnToolBarForm -------------------------------------------------------------------------------------------------
+
+int32_t TfcvPrnToolBarForm::MakeToolBar(TPanel* Bar)
+{
+    constexpr std::array<const char*, 4> kMarginHints{"Top Margin", "Left Margin", "Right Margin", "Bottom Margin"};
+    int32_t left = 8;
+    const auto placeEdit = [&](size_t Index, int32_t Width, const std::string& Hint) {
+        Place(Edits[Index], Bar, left, 10, Width, 21);
+        Place(UpDowns[Index], Bar, left + Width, 10, 16, 21);
+        Edits[Index]->SetHint(Hint);
+        Edits[Index]->SetShowHint(true);
+        left += Width + 22;
+    };
+    for (size_t i = 0; i < kMarginHints.size(); ++i)
+        placeEdit(i, 41, kMarginHints[i]);
+    Place(ComboBox1, Bar, left, 10, 105, 21);
+    ComboBox1->SetHint("Location/size");
+    ComboBox1->SetShowHint(true);
+    left += 111;
+    placeEdit(kWidthEdit, 41, "Width");
+    placeEdit(kHeightEdit, 41, "Height");
+    constexpr std::array<const char*, 9> kPositionHints{"Top Left",    "Top Center",    "Top Right",
+                                                        "Center Left", "Center",        "Center Right",
+                                                        "Bottom Left", "Bottom Center", "Bottom Right"};
+    for (size_t i = 0; i < PositionButtons.size(); ++i) {
+        Place(PositionButtons[i], Bar, left, 9, 23, 22);
+        PositionButtons[i]->SetHint(kPositionHints[i]);
+        PositionButtons[i]->SetShowHint(true);
+        left += 23;
+    }
+    left += 8;
+    placeEdit(kGammaEdit, 41, "Gamma Correction");
+    SpeedButton10 = PlaceOn<TSpeedButton>(*this, Bar, left, 9, 23, 22);
+    SpeedButton10->SetHint("Print Setup");
+    SpeedButton10->OnClick = [this](TObject*) { SpeedButton10Click(); };
+    SpeedButton11 = PlaceOn<TSpeedButton>(*this, Bar, left + 23, 9, 23, 22);
+    SpeedButton11->SetHint("Print");
+    SpeedButton11->OnClick = [this](TObject*) { SpeedButton11Click(); };
+    SpeedButton12 = PlaceOn<TSpeedButton>(*this, Bar, left + 54, 9, 60, 22);
+    SpeedButton12->SetCaption("&Close");
+    SpeedButton12->OnClick = [this](TObject*) { SpeedButton12Click(); };
+    for (TSpeedButton* button : {SpeedButton10, SpeedButton11})
+        button->SetShowHint(true);
+    OnResize = [this](TObject*) { FormResize(); };
+    return left + 114;
+}
+
+void TfcvPrnToolBarForm::SetToolBarLanguage(TMsgLanguage Language)
+{
+    const auto word = [Language](TMsgLanguageWords W) { return Word(W, Language); };
+    constexpr std::array<TMsgLanguageWords, 4> kMarginWords{CVMSG_TOPMARGIN, CVMSG_LEFTMARGIN, CVMSG_RIGHTMARGIN,
+                                                            CVMSG_BOTTOMMARGIN};
+    for (size_t i = 0; i < kMarginWords.size(); ++i)
+        Edits[i]->SetHint(word(kMarginWords[i]));
+    ComboBox1->SetHint(word(CVMSG_LOCATIONSIZE));
+    Edits[kWidthEdit]->SetHint(word(CVMSG_WIDTH));
+    Edits[kHeightEdit]->SetHint(word(CVMSG_HEIGHT));
+    constexpr std::array<TMsgLanguageWords, 9> kPositionWords{CVMSG_TOPLEFT,    CVMSG_TOPCENTER,    CVMSG_TOPRIGHT,
+                                                              CVMSG_CENTERLEFT, CVMSG_CENTER,       CVMSG_CENTERRIGHT,
+                                                              CVMSG_BOTTOMLEFT, CVMSG_BOTTOMCENTER, CVMSG_BOTTOMRIGHT};
+    for (size_t i = 0; i < kPositionWords.size(); ++i)
+        PositionButtons[i]->SetHint(word(kPositionWords[i]));
+    Edits[kGammaEdit]->SetHint(word(CVMSG_GAMMACORRECTION));
+    SpeedButton10->SetHint(word(CVMSG_PRINTSETUP));
+    SpeedButton11->SetHint(word(CVMSG_PRINT));
+    SpeedButton12->SetCaption(word(CVMSG_CLOSE2));
+}
+
+TObject* TfcvPrnToolBarForm::PrintSender() const
+{
+    return SpeedButton11;
+}
+
+bool TfcvPrnToolBarForm::CanPreview() const
+{
+    return GetWidth() >= kLeastPreviewSide && GetHeight() >= kLeastPreviewSide;
+}
+
 // TfcvPrnForm1 -------------------------------------------------------------------------------------------------------
 
-TfcvPrnForm1::TfcvPrnForm1(TComponent* AOwner) : TfcvPrnFormBase(AOwner)
+TfcvPrnForm1::TfcvPrnForm1(TComponent* AOwner) : TfcvPrnToolBarForm(AOwner)
 {
     // Maximised: the whole screen.
     SetBounds(0, 0, Screen()->GetWidth(), Screen()->GetHeight());
@@ -472,61 +571,12 @@ TfcvPrnForm1::TfcvPrnForm1(TComponent* AOwner) : TfcvPrnFormBase(AOwner)
     MakeLayoutControls();
     Panel1 = PlaceOn<TPanel>(*this, this, 0, 0, GetClientWidth(), 41);
     Panel1->SetAlign(alTop);
-    constexpr std::array<const char*, 4> kMarginHints{"Top Margin", "Left Margin", "Right Margin", "Bottom Margin"};
-    int32_t left = 8;
-    const auto placeEdit = [&](size_t Index, int32_t Width, const std::string& Hint) {
-        Place(Edits[Index], Panel1, left, 10, Width, 21);
-        Place(UpDowns[Index], Panel1, left + Width, 10, 16, 21);
-        Edits[Index]->SetHint(Hint);
-        Edits[Index]->SetShowHint(true);
-        left += Width + 22;
-    };
-    for (size_t i = 0; i < kMarginHints.size(); ++i)
-        placeEdit(i, 41, kMarginHints[i]);
-    Place(ComboBox1, Panel1, left, 10, 105, 21);
-    ComboBox1->SetHint("Location/size");
-    ComboBox1->SetShowHint(true);
-    left += 111;
-    placeEdit(kWidthEdit, 41, "Width");
-    placeEdit(kHeightEdit, 41, "Height");
-    constexpr std::array<const char*, 9> kPositionHints{"Top Left",    "Top Center",    "Top Right",
-                                                        "Center Left", "Center",        "Center Right",
-                                                        "Bottom Left", "Bottom Center", "Bottom Right"};
-    for (size_t i = 0; i < PositionButtons.size(); ++i) {
-        Place(PositionButtons[i], Panel1, left, 9, 23, 22);
-        PositionButtons[i]->SetHint(kPositionHints[i]);
-        PositionButtons[i]->SetShowHint(true);
-        left += 23;
-    }
-    left += 8;
-    placeEdit(kGammaEdit, 41, "Gamma Correction");
-    SpeedButton10 = PlaceOn<TSpeedButton>(*this, Panel1, left, 9, 23, 22);
-    SpeedButton10->SetHint("Print Setup");
-    SpeedButton10->OnClick = [this](TObject*) { SpeedButton10Click(); };
-    SpeedButton11 = PlaceOn<TSpeedButton>(*this, Panel1, left + 23, 9, 23, 22);
-    SpeedButton11->SetHint("Print");
-    SpeedButton11->OnClick = [this](TObject*) { SpeedButton11Click(); };
-    SpeedButton12 = PlaceOn<TSpeedButton>(*this, Panel1, left + 54, 9, 60, 22);
-    SpeedButton12->SetCaption("&Close");
-    SpeedButton12->OnClick = [this](TObject*) { SpeedButton12Click(); };
-    for (TSpeedButton* button : {SpeedButton10, SpeedButton11})
-        button->SetShowHint(true);
+    MakeToolBar(Panel1);
 
     Place(CorvaneView1, this, 0, 41, GetClientWidth(), GetClientHeight() - 41);
     CorvaneView1->SetAlign(alClient);
     CorvaneView1->SetBorderStyle(bsNone);
     CorvaneView1->SetMouseInteract({miZoom, miScroll});
-    OnResize = [this](TObject*) { FormResize(); };
-}
-
-TObject* TfcvPrnForm1::PrintSender() const
-{
-    return SpeedButton11;
-}
-
-bool TfcvPrnForm1::CanPreview() const
-{
-    return GetWidth() >= kLeastPreviewSide && GetHeight() >= kLeastPreviewSide;
 }
 
 void TfcvPrnForm1::Print1Click()
@@ -542,14 +592,19 @@ void TfcvPrnForm1::SpeedButton11Click()
 void TfcvPrnForm1::SpeedButton12Click()
 {
     SaveParameters();
-    SetModalResult(mrOk);
-    Close();
+    CloseWithOk();
 }
 
 void TfcvPrnForm1::Exit1Click()
 {
-    SetModalResult(mrOk);
+    CloseWithOk();
+}
+
+void TfcvPrnForm1::CloseWithOk()
+{
+    // A modal form's Close answers Cancel: the answer is given after it.
     Close();
+    SetModalResult(mrOk);
 }
 
 void TfcvPrnForm1::SetLanguage(TMsgLanguage Language)
@@ -559,20 +614,5 @@ void TfcvPrnForm1::SetLanguage(TMsgLanguage Language)
     Print1->SetCaption(word(CVMSG_PRINT));
     PrintSetup1->SetCaption(word(CVMSG_PRINTSETUP) + "...");
     Exit1->SetCaption(word(CVMSG_CLOSE2));
-    constexpr std::array<TMsgLanguageWords, 4> kMarginWords{CVMSG_TOPMARGIN, CVMSG_LEFTMARGIN, CVMSG_RIGHTMARGIN,
-                                                            CVMSG_BOTTOMMARGIN};
-    for (size_t i = 0; i < kMarginWords.size(); ++i)
-        Edits[i]->SetHint(word(kMarginWords[i]));
-    ComboBox1->SetHint(word(CVMSG_LOCATIONSIZE));
-    Edits[kWidthEdit]->SetHint(word(CVMSG_WIDTH));
-    Edits[kHeightEdit]->SetHint(word(CVMSG_HEIGHT));
-    constexpr std::array<TMsgLanguageWords, 9> kPositionWords{CVMSG_TOPLEFT,    CVMSG_TOPCENTER,    CVMSG_TOPRIGHT,
-                                                              CVMSG_CENTERLEFT, CVMSG_CENTER,       CVMSG_CENTERRIGHT,
-                                                              CVMSG_BOTTOMLEFT, CVMSG_BOTTOMCENTER, CVMSG_BOTTOMRIGHT};
-    for (size_t i = 0; i < kPositionWords.size(); ++i)
-        PositionButtons[i]->SetHint(word(kPositionWords[i]));
-    Edits[kGammaEdit]->SetHint(word(CVMSG_GAMMACORRECTION));
-    SpeedButton10->SetHint(word(CVMSG_PRINTSETUP));
-    SpeedButton11->SetHint(word(CVMSG_PRINT));
-    SpeedButton12->SetCaption(word(CVMSG_CLOSE2));
+    SetToolBarLanguage(Language);
 }

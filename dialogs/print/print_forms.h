@@ -1,21 +1,30 @@
-// The print forms of one picture: TfcvPrnForm2, a dialog of group boxes, and TfcvPrnForm1, a window over the whole
-// screen with a menu, a tool bar and a large preview. Both lay the picture out on the printer's page, preview the
-// page and print it through the I/O component that opened them.
+// The print forms: for one picture TfcvPrnForm2, a dialog of group boxes, and TfcvPrnForm1, a window over the
+// whole screen with a menu, a tool bar and a large preview; for the pictures of a thumbnail view TfcvPrnForm3, the
+// same tool bar over a strip of the pictures and the page of the one selected, printing them one a page. Each lays
+// a picture out on the printer's page, previews the page and prints through the I/O component that opened it.
 #pragma once
 
 #include "core/words/words.h"
 #include "dialogs/print/print_layout_controls.h"
 #include "io/io_settings.h"
+#include "platform/base/component.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/speed_button_group.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class TButton;
+class TCanvas;
 class TComboBox;
 class TCorvaneIO;
+class TCorvaneMIO;
+class TCorvaneMView;
+class TCorvaneVect;
 class TCorvaneView;
 class TEdit;
 class TGroupBox;
@@ -25,8 +34,11 @@ class TLabel;
 class TMainMenu;
 class TMenuItem;
 class TPanel;
+class TPopupMenu;
+class TPrinter;
 class TPrinterSetupDialog;
 class TSpeedButton;
+class TSplitter;
 class TUpDown;
 
 // What both forms hold and do: the layout's controls, the preview view, and the preview-and-print routine.
@@ -73,7 +85,7 @@ public:
     // The layout as the controls give it, lengths in inches.
     qm::print::TPageChoice Layout() const;
     // Previews the page, or prints it when Sender is the form's print control; true only when a page was printed.
-    bool PrintPreview(TObject* Sender);
+    virtual bool PrintPreview(TObject* Sender);
 
 protected:
     // Makes the layout controls; the forms place them.
@@ -88,10 +100,18 @@ protected:
     // The width and height edits and up-downs, and the form's own specified-size controls, enabled and shown.
     void ShowSizeControls(bool Show);
     void ShowSizeEdits(bool Show);
+    // The picture whose own size the width and height edits show when no size is stored; none leaves them as
+    // they are.
+    virtual std::optional<qm::print::TLayoutPicture> LayoutPicture() const;
     // The form's part of activation, after the parameters were loaded.
     virtual void Activated() {}
     // The preview after the printer setup.
     void PrinterSetup();
+    // One print job titled with the task name, its pages drawn by Pages; false when it did not start or failed.
+    bool PrintDocument(const std::function<void(TPrinter& Printer)>& Pages);
+    // The picture of IO laid out on the canvas (nil: the printer's), or previewed in the preview view.
+    static void PrintPage(TCorvaneIO& IO, TCanvas* Canvas, const qm::print::TPageChoice& Choice);
+    void PreviewPage(TCorvaneIO& IO, const qm::print::TPageChoice& Choice);
 
     bool fLoading = false;
     TSpeedButtonGroup fPositions;
@@ -139,7 +159,33 @@ private:
     TMsgLanguage fLanguage = msSystem;
 };
 
-class TfcvPrnForm1 : public TfcvPrnFormBase
+// The tool bar of the forms that preview over the whole window: the layout's edits with their up-downs, the size
+// box, the position buttons, printer setup, print and close.
+class TfcvPrnToolBarForm : public TfcvPrnFormBase
+{
+public:
+    explicit TfcvPrnToolBarForm(TComponent* AOwner) : TfcvPrnFormBase(AOwner) {}
+
+    TSpeedButton* SpeedButton10 = nullptr;
+    TSpeedButton* SpeedButton11 = nullptr;
+    TSpeedButton* SpeedButton12 = nullptr;
+
+    void SpeedButton10Click() { PrinterSetup(); }
+    virtual void SpeedButton11Click() = 0;
+    virtual void SpeedButton12Click() = 0;
+    void FormResize() { PrintPreview(this); }
+
+protected:
+    // Places the layout controls (made first) and the three buttons on Bar, left to right; returns the right
+    // edge of the last button.
+    int32_t MakeToolBar(TPanel* Bar);
+    // The hints of the tool bar and the close button's caption.
+    void SetToolBarLanguage(TMsgLanguage Language);
+    TObject* PrintSender() const override;
+    bool CanPreview() const override;
+};
+
+class TfcvPrnForm1 : public TfcvPrnToolBarForm
 {
 public:
     explicit TfcvPrnForm1(TComponent* AOwner);
@@ -150,20 +196,74 @@ public:
     TMenuItem* PrintSetup1 = nullptr;
     TMenuItem* Exit1 = nullptr;
     TPanel* Panel1 = nullptr;
-    TSpeedButton* SpeedButton10 = nullptr;
-    TSpeedButton* SpeedButton11 = nullptr;
-    TSpeedButton* SpeedButton12 = nullptr;
 
     void SetLanguage(TMsgLanguage Language) override;
     void Print1Click();
     void Button3Click() { PrinterSetup(); }
-    void SpeedButton10Click() { PrinterSetup(); }
-    void SpeedButton11Click();
-    void SpeedButton12Click();
+    void SpeedButton11Click() override;
+    void SpeedButton12Click() override;
     void Exit1Click();
-    void FormResize() { PrintPreview(this); }
+
+private:
+    void CloseWithOk();
+};
+
+// The pictures of the creator's thumbnail view, all of them or the selected ones in the order they were selected,
+// printed one a page with one layout. The strip holds copies of the pictures; the page being previewed or printed
+// is a copy too, held by a vector view of the form's own so that annotations can be burnt into it.
+class TfcvPrnForm3 : public TfcvPrnToolBarForm
+{
+public:
+    explicit TfcvPrnForm3(TComponent* AOwner);
+
+    TPanel* Panel2 = nullptr;
+    TPanel* Panel3 = nullptr;
+    TSplitter* Splitter1 = nullptr;
+    TCorvaneMView* CorvaneMView1 = nullptr;
+    TPopupMenu* PopupMenu1 = nullptr;
+    TMenuItem* Add1 = nullptr;
+    TMenuItem* Delete1 = nullptr;
+    // The print range: all pictures, or the selected ones.
+    TComboBox* ComboBox2 = nullptr;
+
+    // What the creator sets before showing.
+    TCorvaneMIO* fMIO = nullptr;
+    // The creator's thumbnail view, found at activation.
+    TCorvaneMView* fSourceView = nullptr;
+    // Set by the print button: closing then answers OK and keeps the layout.
+    bool fPrinted = false;
+
+    void SetLanguage(TMsgLanguage Language) override;
+    bool PrintPreview(TObject* Sender) override;
+    // The source's picture Index as the page, with its annotations burnt in when they are asked for; false (and
+    // no picture) when the source holds none there.
+    bool GetPage(int32_t Index);
+    // The page of the selected thumbnail, previewed.
+    void ImageSelect();
+    void SpeedButton11Click() override;
+    void SpeedButton12Click() override;
+    void FormClose(TCloseAction& Action);
+    void CorvaneMView1MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    // Zoom In: thumbnails 50 pixels wider and higher; Zoom Out: 10 pixels narrower and lower.
+    void Add1Click();
+    void Delete1Click();
+    TCorvaneVect* PageVect() const { return fPageVect.get(); }
 
 protected:
-    TObject* PrintSender() const override;
-    bool CanPreview() const override;
+    std::optional<qm::print::TLayoutPicture> LayoutPicture() const override;
+    void Activated() override;
+    bool FrameCloseRequested() override;
+
+private:
+    void FormCreate();
+    // The strip filled with copies of the source's pictures, captioned by their number.
+    void FillStrip();
+    void LoadSelectedPage();
+    void ZoomThumbnails(int32_t Delta);
+    // The modal result of closing: OK with the layout saved when the form printed, else Cancel.
+    void Closing();
+    // The pictures to print, by index, in the order of printing.
+    std::vector<int32_t> PagesToPrint() const;
+
+    TComponentPtr<TCorvaneVect> fPageVect;
 };

@@ -26,6 +26,8 @@ public:
     {
         TfcvPrnFormBase& form = *FForm;
         form.fIO = IO;
+        if (auto* multi = dynamic_cast<TfcvPrnForm3*>(&form))
+            multi->fMIO = MIO;
         form.fMeasureUnit = MeasureUnit;
         form.fTaskName = TaskName;
         form.fPrintParams = PrintPreviewParams;
@@ -50,7 +52,7 @@ std::unique_ptr<TCVPrintPreviewForm> CreatePrintForm(TCVPrintFormKind Kind, TCom
     case TCVPrintFormKind::Menu:
         return std::make_unique<TPrintFormLink>(MakeComponent<TfcvPrnForm1>(&Owner));
     case TCVPrintFormKind::MultiImage:
-        break;
+        return std::make_unique<TPrintFormLink>(MakeComponent<TfcvPrnForm3>(&Owner));
     }
     return nullptr;
 }

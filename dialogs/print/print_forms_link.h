@@ -7,8 +7,7 @@
 
 namespace qm {
 
-// The grouped form or the form with a menu for one picture, owned by Owner; none for the grid of many pictures,
-// whose form is not made here.
+// The grouped form or the form with a menu for one picture, or the form of many pictures, owned by Owner.
 std::unique_ptr<TCVPrintPreviewForm> CreatePrintForm(TCVPrintFormKind Kind, TComponent& Owner);
 
 } // namespace qm

@@ -47,8 +47,8 @@ bool SpecifiedSizeChosen(const TLayoutControls& Controls)
     return Controls.Size->GetItemIndex() == psSpecifiedSize;
 }
 
-void LoadParameters(const TLayoutControls& Controls, const TIOPrintPreviewParams& Params, const TLayoutPicture& Picture,
-                    double XMult)
+void LoadParameters(const TLayoutControls& Controls, const TIOPrintPreviewParams& Params,
+                    const std::optional<TLayoutPicture>& Picture, double XMult)
 {
     const std::array<double, 4> margins{Params.MarginTop, Params.MarginLeft, Params.MarginRight, Params.MarginBottom};
     for (size_t i = 0; i < margins.size(); ++i)
@@ -56,10 +56,14 @@ void LoadParameters(const TLayoutControls& Controls, const TIOPrintPreviewParams
     if (Params.Position < Controls.Positions->Count())
         Controls.Positions->Select(Controls.Positions->At(Params.Position));
     Controls.Size->SetItemIndex(Params.Size);
-    const double width = Params.Width > 0 ? Params.Width : PictureLength(Picture.Width, Picture.DpiX, XMult);
-    const double height = Params.Height > 0 ? Params.Height : PictureLength(Picture.Height, Picture.DpiY, XMult);
-    Controls.Width->SetText(FormatNumber(width));
-    Controls.Height->SetText(FormatNumber(height));
+    if (Params.Width > 0)
+        Controls.Width->SetText(FormatNumber(Params.Width));
+    else if (Picture)
+        Controls.Width->SetText(FormatNumber(PictureLength(Picture->Width, Picture->DpiX, XMult)));
+    if (Params.Height > 0)
+        Controls.Height->SetText(FormatNumber(Params.Height));
+    else if (Picture)
+        Controls.Height->SetText(FormatNumber(PictureLength(Picture->Height, Picture->DpiY, XMult)));
     Controls.Gamma->SetText(FormatNumber(Params.Gamma));
 }
 
@@ -85,7 +89,7 @@ void SaveParameters(const TLayoutControls& Controls, TIOPrintPreviewParams& Para
     Params.Gamma = EditNumber(*Controls.Gamma, 1);
 }
 
-TPageChoice LayoutOf(const TLayoutControls& Controls, double XMult)
+TPageChoice LayoutOf(const TLayoutControls& Controls, double XMult, TZeroLength Zero)
 {
     TPageChoice c;
     const int32_t down = Controls.Positions->DownIndex();
@@ -101,10 +105,12 @@ TPageChoice LayoutOf(const TLayoutControls& Controls, double XMult)
     c.Page.MarginBottom = EditNumber(*Controls.Margins[3], 0) / XMult;
     c.Page.SpecifiedWidth = EditNumber(*Controls.Width, 1) / XMult;
     c.Page.SpecifiedHeight = EditNumber(*Controls.Height, 1) / XMult;
-    if (c.Page.SpecifiedWidth == 0)
-        c.Page.SpecifiedWidth = kLeastLength;
-    if (c.Page.SpecifiedHeight == 0)
-        c.Page.SpecifiedHeight = kLeastLength;
+    if (Zero == TZeroLength::Least) {
+        if (c.Page.SpecifiedWidth == 0)
+            c.Page.SpecifiedWidth = kLeastLength;
+        if (c.Page.SpecifiedHeight == 0)
+            c.Page.SpecifiedHeight = kLeastLength;
+    }
     c.Gamma = EditNumber(*Controls.Gamma, 1);
     return c;
 }

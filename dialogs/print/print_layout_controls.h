@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,9 +47,10 @@ struct TLayoutPicture
 };
 
 // Shows Params. A width or height of 0 or less shows the picture's own size at its resolution in the display
-// unit; the specified-size edits are enabled and shown only for that size mode (ShowSpecifiedSize does that).
-void LoadParameters(const TLayoutControls& Controls, const TIOPrintPreviewParams& Params, const TLayoutPicture& Picture,
-                    double XMult);
+// unit, or leaves the edit's text as it is without a picture (a form of many pictures has no one size to show);
+// the specified-size edits are enabled and shown only for that size mode (ShowSpecifiedSize does that).
+void LoadParameters(const TLayoutControls& Controls, const TIOPrintPreviewParams& Params,
+                    const std::optional<TLayoutPicture>& Picture, double XMult);
 // Reads the controls into Params: text that is not a number stores 1 for a margin and gamma, 6 and 4 for a
 // specified width and height; another size mode stores -1 for both.
 void SaveParameters(const TLayoutControls& Controls, TIOPrintPreviewParams& Params);
@@ -61,9 +63,17 @@ struct TPageChoice
     double Gamma = 1;
 };
 
-// The controls as a layout: text that is not a number reads 0 for a margin and 1 for width, height and gamma; a
-// width or height of 0 becomes 0.001 inch; no size chosen fits to page.
-TPageChoice LayoutOf(const TLayoutControls& Controls, double XMult);
+// What a specified width or height of 0 becomes: the least length of 0.001 inch, or 0 left for the printing
+// component to handle.
+enum class TZeroLength : uint8_t
+{
+    Least,
+    Kept
+};
+
+// The controls as a layout: text that is not a number reads 0 for a margin and 1 for width, height and gamma; no
+// size chosen fits to page.
+TPageChoice LayoutOf(const TLayoutControls& Controls, double XMult, TZeroLength Zero = TZeroLength::Least);
 
 // Whether the specified-size controls apply: the size box shows "Specified size".
 bool SpecifiedSizeChosen(const TLayoutControls& Controls);

@@ -141,8 +141,8 @@ public:
     void PrintImages(int32_t Columns, int32_t Rows, double HorizontalSpacing, double VerticalSpacing, bool SelectedOnly,
                      double MarginLeft, double MarginTop, double MarginRight, double MarginBottom, bool DrawBox,
                      bool DrawText, bool DrawShadow);
-    // Opens the grid's print-preview form on PrintPreviewParams (resetting the printer first with
-    // AutoResetPrinter); true when it printed, false without a form to show.
+    // Opens the print-preview form of many pictures on PrintPreviewParams (resetting the printer first with
+    // AutoResetPrinter); true when it printed and was closed, false without a form to show.
     bool DoPrintPreviewDialog(const std::string& TaskName, bool PrintAnnotations, const std::string& Caption);
 
     // Acquisition stand-ins until scanners are reached: nothing is acquired, the answers are false. ----------------

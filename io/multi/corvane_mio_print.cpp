@@ -3,6 +3,7 @@
 #include "dialogs/common/interface_windows.h"
 #include "io/corvane_io.h"
 #include "io/multi/corvane_mio.h"
+#include "io/multi/lent_image.h"
 #include "io/print/print_forms.h"
 #include "platform/base/strings.h"
 #include "platform/gfx/canvas.h"
@@ -19,22 +20,7 @@
 
 namespace {
 
-// The picture of image Index, lent by the view for the object's life (nil when nothing is stored).
-class TLentImage
-{
-public:
-    TLentImage(TCorvaneMView& View, int32_t Index) : FView(View), FIndex(Index), FBitmap(View.GetTCVBitmap(Index)) {}
-    ~TLentImage() { FView.ReleaseBitmap(FIndex); }
-    TLentImage(const TLentImage&) = delete;
-    TLentImage& operator=(const TLentImage&) = delete;
-
-    TCVBitmap* Get() const { return FBitmap.get(); }
-
-private:
-    TCorvaneMView& FView;
-    int32_t FIndex;
-    std::shared_ptr<TCVBitmap> FBitmap;
-};
+using qm::TLentImage;
 
 // Lends image Index of the view to a temporary I/O component for Print, and takes it back.
 void WithImage(TCorvaneMView& View, int32_t Index, const std::function<void(TCorvaneIO&)>& Print)

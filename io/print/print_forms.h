@@ -28,7 +28,7 @@ enum TCVDialogType : uint8_t
 // The event of a component about to show one of its forms.
 using TIOPreviewEvent = std::function<void(TObject* Sender, TObject* Form)>;
 
-// Which form: the grouped one and the one with a menu for one picture, the grid form for many.
+// Which form: the grouped one and the one with a menu for one picture, the form of many pictures.
 enum class TCVPrintFormKind : uint8_t
 {
     Grouped,
@@ -41,7 +41,7 @@ enum class TCVPrintFormKind : uint8_t
 class TCVPrintPreviewForm : public TObject
 {
 public:
-    // The component the form previews and prints through: IO for one picture, MIO for the grid.
+    // The component the form previews and prints through: IO for one picture, MIO for many.
     TCorvaneIO* IO = nullptr;
     TCorvaneMIO* MIO = nullptr;
     TCVDialogsMeasureUnit MeasureUnit = cvduInches;

@@ -222,6 +222,57 @@ const TCursorPicture* CursorPicture(HCURSOR Cursor)
     return found != t.Pictures.end() ? &found->second : nullptr;
 }
 
+const TCursorPicture& ArrowCursorPicture()
+{
+    // B black, W white, anything else leaves the screen as it is; the tip is the hot spot.
+    // clang-format off
+    static constexpr std::array<const char*, 21> kRows{
+        "B",
+        "BB",
+        "BWB",
+        "BWWB",
+        "BWWWB",
+        "BWWWWB",
+        "BWWWWWB",
+        "BWWWWWWB",
+        "BWWWWWWWB",
+        "BWWWWWWWWB",
+        "BWWWWWWWWWB",
+        "BWWWWWWBBBBB",
+        "BWWWBWWB",
+        "BWWBBWWB",
+        "BWB  BWWB",
+        "BB   BWWB",
+        "B     BWWB",
+        "      BWWB",
+        "       BWWB",
+        "       BWWB",
+        "        BB",
+    };
+    // clang-format on
+    static const TCursorPicture arrow = [] {
+        TCursorPicture p;
+        p.Width = 32;
+        p.Height = 32;
+        const size_t stride = static_cast<size_t>(RowBytes(p.Width));
+        p.AndPlane.assign(stride * static_cast<size_t>(p.Height), 0xFF);
+        p.XorPlane.assign(stride * static_cast<size_t>(p.Height), 0x00);
+        for (size_t y = 0; y < kRows.size(); ++y)
+            for (size_t x = 0; kRows[y][x] != 0; ++x) {
+                const char c = kRows[y][x];
+                if (c != 'B' && c != 'W')
+                    continue;
+                const size_t at = y * stride + x / 8;
+                const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
+                p.AndPlane[at] = static_cast<uint8_t>(p.AndPlane[at] & ~bit);
+                if (c == 'W')
+                    p.XorPlane[at] = static_cast<uint8_t>(p.XorPlane[at] | bit);
+            }
+        return p;
+    }();
+    return arrow;
+}
+
 HCURSOR StandardCursor(TCursor Id)
 {
     if (Id > 0 || Id < -static_cast<TCursor>(kStandardShapes.size() - 1))

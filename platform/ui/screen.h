@@ -111,6 +111,9 @@ struct TCursorPicture
     std::vector<uint8_t> XorPlane;
 };
 const TCursorPicture* CursorPicture(HCURSOR Cursor);
+// The standard arrow's picture, a 32 x 32 arrow of our own drawing with its hot spot at the tip: what a screen
+// capture draws for the pointer.
+const TCursorPicture& ArrowCursorPicture();
 // The standard cursor of a standard id (its handle never changes).
 HCURSOR StandardCursor(TCursor Id);
 

@@ -233,6 +233,15 @@ public:
         Record("meta " + Name + " " + std::to_string(W) + "x" + std::to_string(H) + (Alpha ? " alpha" : ""));
     }
     void Url(const std::string& Address) { Record("url " + Address); }
+    void Capture(TCVCSSource Source, TCursor Cursor)
+    {
+        Record("capture " + std::to_string(Source) + " " + std::to_string(Cursor));
+    }
+    bool Acq(TCVAcquireApi Api)
+    {
+        Record("acquire " + std::to_string(Api));
+        return true;
+    }
     // Waits for the codec log's gate first.
     void Gated(const std::string& Name)
     {
@@ -275,15 +284,18 @@ TEST_F(AsyncTest, EachKindOfCallRunsItsMethodWithItsArguments)
         TCVIOCall::ForMetaFile(static_cast<void (T::*)(const std::string&, int32_t, int32_t, bool)>(&TKindsIO::Meta),
                                "d", 10, 20, true),
         TCVIOCall::ForURL(static_cast<void (T::*)(const std::string&)>(&TKindsIO::Url), "http://e"),
+        TCVIOCall::ForCaptureFromScreen(static_cast<void (T::*)(TCVCSSource, TCursor)>(&TKindsIO::Capture),
+                                        cvcsForegroundWindowClient, crCross),
+        TCVIOCall::ForAcquire(static_cast<bool (T::*)(TCVAcquireApi)>(&TKindsIO::Acq), cvaWIA),
     };
     for (const TCVIOCall& call : calls) {
         ASSERT_TRUE(io->StartAsync(call));
         io->WaitThreads(false); // one at a time, so that the order is known
     }
-    EXPECT_EQ(io->Calls,
-              (std::vector<std::string>{"file a", "stream 3", "file count b", "flag", "stream count 3", "file c 5",
-                                        "stream 8", "index 4", "meta d 10x20 alpha", "url http://e"}));
-    EXPECT_EQ(io->OnWorker, std::vector<bool>(10, true));
+    EXPECT_EQ(io->Calls, (std::vector<std::string>{"file a", "stream 3", "file count b", "flag", "stream count 3",
+                                                   "file c 5", "stream 8", "index 4", "meta d 10x20 alpha",
+                                                   "url http://e", "capture 2 -3", "acquire 1"}));
+    EXPECT_EQ(io->OnWorker, std::vector<bool>(12, true));
 }
 
 TEST_F(AsyncTest, SeveralCallsRunOneWorkerEach)

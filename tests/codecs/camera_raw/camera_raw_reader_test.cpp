@@ -81,12 +81,12 @@ TEST(CameraRawReader, AFullLoadWritesTheIdentifiedCameraAndTheWorkingPicture)
     read.Run();
     ASSERT_FALSE(read.Aborted);
     EXPECT_EQ(read.Params.RAW_Camera, "Canon EOS D60 ");
-    // The identified size minus 2, while the picture has the working size.
+    // The identified size minus 2, which the interpolation's trimmed border also leaves the picture.
     EXPECT_EQ(read.Params.Width, 18);
     EXPECT_EQ(read.Params.Height, 12);
     EXPECT_EQ(read.Params.OriginalWidth, 18);
-    EXPECT_EQ(read.Picture.GetWidth(), 20);
-    EXPECT_EQ(read.Picture.GetHeight(), 14);
+    EXPECT_EQ(read.Picture.GetWidth(), 18);
+    EXPECT_EQ(read.Picture.GetHeight(), 12);
     EXPECT_EQ(read.Picture.GetPixelFormat(), cv24RGB);
     EXPECT_EQ(read.Params.BitsPerSample, 8);
     EXPECT_EQ(read.Params.SamplesPerPixel, 3);
@@ -222,8 +222,8 @@ TEST(CameraRawReader, ThumbnailModeGivesTheSmallestPictureOrAFullDecodeWithoutOn
     without.Params.SetRAW_GetExifThumbnail(true);
     without.Run();
     ASSERT_FALSE(without.Aborted);
-    EXPECT_EQ(without.Picture.GetWidth(), 20);
-    EXPECT_EQ(without.Picture.GetHeight(), 14);
+    EXPECT_EQ(without.Picture.GetWidth(), 18); // less the border the interpolation trims
+    EXPECT_EQ(without.Picture.GetHeight(), 12);
 }
 
 TEST(CameraRawReader, CyclicHeapsEndInEveryWalk)

@@ -27,11 +27,9 @@ namespace qm::test {
 namespace {
 
 const TRgb8 kRed{200, 40, 30};
-const TRgb8 kWhite{255, 255, 255};
 constexpr TColor kBlue = 0xFF0000;
 
-// The page of the file at 72 dpi (a pixel a point): red inside the rectangle (points), white outside it; the
-// renderer blends the pixel on each edge, so both are looked at a pixel away from it.
+// The only page of the file at 72 dpi: red inside the rectangle (points), white outside it.
 void ExpectRedAt(const std::string& File, int32_t X, int32_t Y, int32_t Width, int32_t Height)
 {
     if (!PdfToolsInstalled())
@@ -39,15 +37,7 @@ void ExpectRedAt(const std::string& File, int32_t X, int32_t Y, int32_t Width, i
     ASSERT_EQ(PdfPageCount(File), 1);
     const TNetpbm page = PdfPageAt72(File, 1);
     ASSERT_EQ(page.Width, 612) << "letter paper in points";
-    const int32_t right = X + Width - 1;
-    const int32_t bottom = Y + Height - 1;
-    for (const auto& [x, y] :
-         {std::pair{X + 1, Y + 1}, {right - 1, Y + 1}, {X + 1, bottom - 1}, {right - 1, bottom - 1}})
-        EXPECT_PRED2(Near, PixelAt(page, x, y), kRed) << x << "," << y;
-    const int32_t midX = X + Width / 2;
-    const int32_t midY = Y + Height / 2;
-    for (const auto& [x, y] : {std::pair{X - 2, midY}, {right + 2, midY}, {midX, Y - 2}, {midX, bottom + 2}})
-        EXPECT_PRED2(Near, PixelAt(page, x, y), kWhite) << x << "," << y;
+    ExpectColourOnPage(page, X, Y, Width, Height, kRed);
 }
 
 // The page is one picture at the printer's resolution, so its pixels are points at 72 dpi.

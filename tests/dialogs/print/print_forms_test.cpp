@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <string>
 
 namespace qm::test {
@@ -156,6 +158,22 @@ TEST(PrintForm1, TheMenusCloseKeepsTheLayoutAndTheToolBarsSavesIt)
         EXPECT_EQ(f.F->GetModalResult(), mrOk) << "either way closes with OK";
         EXPECT_DOUBLE_EQ(f.Params.MarginLeft, toolBar ? 2.5 : 1);
         EXPECT_EQ(f.Params.Position, toolBar ? ppBottomRight : ppCenter);
+    }
+}
+
+// Shown modally without a test's answer the form runs its own loop, where Close alone would answer Cancel.
+TEST(PrintForm1, BothClosesAnswerOkFromTheFormsOwnLoop)
+{
+    for (const bool toolBar : {false, true}) {
+        FormOnPicture<TfcvPrnForm1> f;
+        TfcvPrnForm1& form = *f.F;
+        QTimer::singleShot(0, [&form, toolBar] {
+            if (toolBar)
+                form.SpeedButton12Click();
+            else
+                form.Exit1Click();
+        });
+        EXPECT_EQ(form.ShowModal(), mrOk) << (toolBar ? "tool bar" : "menu");
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace qm::test {
 
@@ -34,11 +35,10 @@ inline TComponentPtr<TCorvaneIO> RedPictureIO(int32_t Width, int32_t Height, int
     return io;
 }
 
-// The component's print-preview dialog of Type, with User acting on the form once it is shown and giving the
+// A print-preview dialog opened by Open, with User acting on the form of type Form once it is shown and giving the
 // modal result; the answer is taken away afterwards. The registered creator makes the real forms.
 template <class Form>
-bool RunPrintDialog(TCorvaneIO& IO, TCVDialogType Type, bool Annotations,
-                    const std::function<TModalResult(Form&)>& User)
+bool RunFormDialog(const std::function<bool()>& Open, const std::function<TModalResult(Form&)>& User)
 {
     bool seen = false;
     qm::SetModalAnswer([&](TObject& Window) {
@@ -51,12 +51,21 @@ bool RunPrintDialog(TCorvaneIO& IO, TCVDialogType Type, bool Annotations,
         form->Hide();
         return result;
     });
-    // The printer keeps the test's paper: a reset would give it the system printer's.
-    IO.SetAutoResetPrinter(false);
-    const bool ok = IO.DoPrintPreviewDialog(Type, "Print task", Annotations, "Print it");
+    const bool ok = Open();
     qm::SetModalAnswer(nullptr);
     EXPECT_TRUE(seen) << "the form of the dialog type was shown";
     return ok;
+}
+
+// The component's print-preview dialog of Type, with User acting on the form.
+template <class Form>
+bool RunPrintDialog(TCorvaneIO& IO, TCVDialogType Type, bool Annotations,
+                    const std::function<TModalResult(Form&)>& User)
+{
+    // The printer keeps the test's paper: a reset would give it the system printer's.
+    IO.SetAutoResetPrinter(false);
+    return RunFormDialog<Form>([&] { return IO.DoPrintPreviewDialog(Type, "Print task", Annotations, "Print it"); },
+                               User);
 }
 
 // A page drawn small, as the page arithmetic lays it out: whole pixels per inch, so that the bitmap stands for a
@@ -109,6 +118,22 @@ inline void ExpectRedRectangle(const TPreviewGeometry& Page, const qm::TPrintRec
     EXPECT_NE(colour(right, midY, kIn, 0), kPictureRedColor) << "right of it";
     EXPECT_NE(colour(midX, R.Y, 0, -kIn), kPictureRedColor) << "above it";
     EXPECT_NE(colour(midX, bottom, 0, kIn), kPictureRedColor) << "below it";
+}
+
+// A page of a PDF file at 72 dpi (a pixel a point): Colour inside the rectangle (points), white outside it; the
+// renderer blends the pixel on each edge, so both are looked at a pixel away from it.
+inline void ExpectColourOnPage(const TNetpbm& Page, int32_t X, int32_t Y, int32_t Width, int32_t Height, TRgb8 Colour)
+{
+    constexpr TRgb8 kWhite{255, 255, 255};
+    const int32_t right = X + Width - 1;
+    const int32_t bottom = Y + Height - 1;
+    for (const auto& [x, y] :
+         {std::pair{X + 1, Y + 1}, {right - 1, Y + 1}, {X + 1, bottom - 1}, {right - 1, bottom - 1}})
+        EXPECT_PRED2(Near, PixelAt(Page, x, y), Colour) << x << "," << y;
+    const int32_t midX = X + Width / 2;
+    const int32_t midY = Y + Height / 2;
+    for (const auto& [x, y] : {std::pair{X - 2, midY}, {right + 2, midY}, {midX, Y - 2}, {midX, bottom + 2}})
+        EXPECT_PRED2(Near, PixelAt(Page, x, y), kWhite) << x << "," << y;
 }
 
 } // namespace qm::test

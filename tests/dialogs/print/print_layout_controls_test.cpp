@@ -103,12 +103,17 @@ TEST_F(LayoutControlsTest, LoadingShowsTheStoredLayoutAndThePicturesOwnSize)
     params.Size = psSpecifiedSize;
     params.Width = 3;
     params.Height = 0.75;
-    LoadParameters(Controls, params, {1200, 600, 0, 0}, 1);
+    LoadParameters(Controls, params, TLayoutPicture{1200, 600, 0, 0}, 1);
     EXPECT_EQ(Text(4), "3") << "a stored size is shown as it is";
     EXPECT_EQ(Text(5), "0.75");
     params.Width = -1;
-    LoadParameters(Controls, params, {1200, 600, 0, 0}, 1);
+    LoadParameters(Controls, params, TLayoutPicture{1200, 600, 0, 0}, 1);
     EXPECT_EQ(Text(4), "1200") << "no resolution is taken as one pixel per inch, not a division by 0";
+    params.Width = 0;
+    params.Height = -1;
+    LoadParameters(Controls, params, std::nullopt, 1);
+    EXPECT_EQ(Text(4), "1200") << "without a picture a size not stored leaves the edit as it was";
+    EXPECT_EQ(Text(5), "0.75");
 }
 
 TEST_F(LayoutControlsTest, SavingTakesTheDefaultsForTextThatIsNoNumber)
@@ -170,6 +175,7 @@ TEST_F(LayoutControlsTest, ThePreviewLayoutIsInInchesWithItsOwnDefaults)
     EXPECT_DOUBLE_EQ(c.Page.SpecifiedHeight, 1 / 2.54) << "no number: 1 in the display unit";
     EXPECT_DOUBLE_EQ(c.Gamma, 1);
     EXPECT_EQ(c.Page.Size, cvsSPECIFIEDSIZE);
+    EXPECT_DOUBLE_EQ(LayoutOf(Controls, 2.54, TZeroLength::Kept).Page.SpecifiedWidth, 0) << "left to the printing";
 
     FSize->SetItemIndex(-1);
     EXPECT_EQ(LayoutOf(Controls, 1).Page.Size, cvsFITTOPAGE) << "nothing chosen fits to page";

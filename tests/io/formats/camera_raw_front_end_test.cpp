@@ -22,8 +22,16 @@ TEST(CameraRawFrontEnd, ALoadByNameReadsTheSensorPictureAndNamesTheCamera)
     io->LoadFromFileRAW(kCRW);
     ASSERT_FALSE(io->GetAborting());
     EXPECT_EQ(io->Params().FileType, ioRAW);
-    EXPECT_EQ(io->GetCVBitmap()->GetWidth(), 20);
+    EXPECT_EQ(io->GetCVBitmap()->GetWidth(), 18); // less the border the interpolation trims
+    EXPECT_EQ(io->GetCVBitmap()->GetHeight(), 12);
+    EXPECT_EQ(io->GetCVBitmap()->GetPixelFormat(), cv24RGB);
     EXPECT_EQ(GetFileTypeStr(io->Params()), "Camera RAW (CRW) (Canon EOS D60 )");
+
+    io->Params().IsNativePixelFormat = true;
+    io->LoadFromFileRAW(kCRW);
+    ASSERT_FALSE(io->GetAborting());
+    EXPECT_EQ(io->GetCVBitmap()->GetPixelFormat(), cv48RGB);
+    EXPECT_EQ(io->GetCVBitmap()->GetWidth(), 18);
 }
 
 TEST(CameraRawFrontEnd, TheCRWMethodLoadsTheLargestEmbeddedPicture)

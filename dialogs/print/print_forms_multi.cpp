@@ -1,0 +1,297 @@
+// The print form of many pictures: the tool bar of the single-picture window over a strip of the creator's pictures
+// and the page of the selected one; the pictures printed one a page, all or the selected ones in selection order.
+#include "dialogs/print/print_forms.h"
+
+#include "codecs/params/io_params.h"
+#include "core/bitmap/bitmap.h"
+#include "dialogs/previews/previews_page_parts.h"
+#include "dialogs/print/print_annotations.h"
+#include "io/corvane_io.h"
+#include "io/multi/corvane_mio.h"
+#include "io/multi/lent_image.h"
+#include "platform/base/strings.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/popup_menu.h"
+#include "platform/ui/printer.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/speed_button.h"
+#include "platform/ui/splitter.h"
+#include "platform/ui/std_controls.h"
+#include "vector/view/corvane_vect.h"
+#include "view/picture/corvane_view.h"
+#include "view/thumbnails/thumbnail_text.h"
+#include "view/thumbnails/thumbnail_view.h"
+
+namespace {
+
+using qm::previews::Place;
+using qm::previews::PlaceOn;
+
+constexpr TColor kGreen = 0x008000;
+constexpr TColor kGrey = 0x808080;
+constexpr int32_t kZoomInStep = 50;
+constexpr int32_t kZoomOutStep = -10;
+// The print range's items.
+constexpr int32_t kAllPictures = 0;
+constexpr int32_t kSelectedPictures = 1;
+
+} // namespace
+
+TfcvPrnForm3::TfcvPrnForm3(TComponent* AOwner) : TfcvPrnToolBarForm(AOwner)
+{
+    // First: the controls made below may already ask for a preview, which draws the page.
+    FormCreate();
+    // Wide enough for the whole tool bar and the print range after it.
+    SetClientSize(1040, 640);
+    MakeLayoutControls();
+    Panel2 = PlaceOn<TPanel>(*this, this, 0, 0, GetClientWidth(), 41);
+    Panel2->SetAlign(alTop);
+    const int32_t right = MakeToolBar(Panel2);
+    ComboBox2 = PlaceOn<TComboBox>(*this, Panel2, right + 8, 10, 121, 21);
+    ComboBox2->SetStyle(csDropDownList);
+
+    Panel3 = PlaceOn<TPanel>(*this, this, 0, 41, 185, GetClientHeight() - 41);
+    Panel3->SetAlign(alLeft);
+    CorvaneMView1 = PlaceOn<TCorvaneMView>(*this, Panel3, 0, 0, Panel3->GetClientWidth(), Panel3->GetClientHeight());
+    CorvaneMView1->SetAlign(alClient);
+    CorvaneMView1->SetStoreType(cvtThumb);
+    CorvaneMView1->SetThumbWidth(150);
+    CorvaneMView1->SetThumbHeight(190);
+    CorvaneMView1->SetBottomGap(5);
+    CorvaneMView1->SetGridWidth(-1);
+    CorvaneMView1->SetSelectionWidth(3);
+    CorvaneMView1->SetSelectionColor(kGreen);
+    CorvaneMView1->SetStyle(cvmsFlat);
+    CorvaneMView1->SetEnableMultiSelect(true);
+    CorvaneMView1->SetThumbnailsBorderWidth(1);
+    CorvaneMView1->SetThumbnailsBorderColor(kGrey);
+    CorvaneMView1->OnMouseUp = [this](TObject*, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+        CorvaneMView1MouseUp(Button, Shift, X, Y);
+    };
+    // A selection by the keyboard shows its page too.
+    CorvaneMView1->OnImageSelect = [this](TObject*, int32_t) { ImageSelect(); };
+
+    PopupMenu1 = TComponent::Create<TPopupMenu>(this);
+    Add1 = TComponent::Create<TMenuItem>(this);
+    Add1->SetCaption("Zoom In");
+    Add1->OnClick = [this](TObject*) { Add1Click(); };
+    Delete1 = TComponent::Create<TMenuItem>(this);
+    Delete1->SetCaption("Zoom Out");
+    Delete1->OnClick = [this](TObject*) { Delete1Click(); };
+    PopupMenu1->GetItems()->Add(Add1);
+    PopupMenu1->GetItems()->Add(Delete1);
+
+    Splitter1 = PlaceOn<TSplitter>(*this, this, 185, 41, 3, GetClientHeight() - 41);
+    Splitter1->SetAlign(alLeft);
+
+    Place(CorvaneView1, this, 188, 41, GetClientWidth() - 188, GetClientHeight() - 41);
+    CorvaneView1->SetAlign(alClient);
+    CorvaneView1->SetBorderStyle(bsNone);
+    CorvaneView1->SetMouseInteract({miZoom, miScroll});
+    OnClose = [this](TObject*, TCloseAction& Action) { FormClose(Action); };
+}
+
+void TfcvPrnForm3::FormCreate()
+{
+    fPageVect = MakeComponent<TCorvaneVect>(nullptr);
+}
+
+std::optional<qm::print::TLayoutPicture> TfcvPrnForm3::LayoutPicture() const
+{
+    // The pictures differ in size: a width or height not stored leaves the edit's text as it is.
+    return std::nullopt;
+}
+
+void TfcvPrnForm3::Activated()
+{
+    fPrinted = false;
+    CorvaneMView1->SetFillThumbnail(false);
+    CorvaneMView1->GetThumbShadow().Enabled = true;
+    CorvaneMView1->SetGradientEndColor(kGrey);
+    FillStrip();
+    CorvaneMView1->SetSelectedItem(0);
+    ComboBox2->SetItemIndex(kAllPictures);
+    // The activation previews the page once the loading state is left.
+    LoadSelectedPage();
+}
+
+void TfcvPrnForm3::FillStrip()
+{
+    fSourceView = fMIO != nullptr ? dynamic_cast<TCorvaneMView*>(fMIO->GetAttachedMView()) : nullptr;
+    CorvaneMView1->Clear();
+    if (fSourceView == nullptr)
+        return;
+    TCorvaneMIO* stripIO = fPrintAnnotations ? CorvaneMView1->GetCorvaneMIO() : nullptr;
+    for (int32_t i = 0; i < fSourceView->GetImageCount(); ++i) {
+        const int32_t thumbnail = CorvaneMView1->AppendImage();
+        {
+            const qm::TLentImage picture(*fSourceView, i);
+            if (picture.Get() != nullptr) {
+                // The strip may alter what it stores (a reduced picture's transparent pixels): it gets a copy.
+                TCVBitmap copy;
+                copy.Assign(picture.Get());
+                CorvaneMView1->SetCVBitmap(thumbnail, &copy);
+            }
+        }
+        CorvaneMView1->GetImageTopText(thumbnail)->SetCaption(Utf8ToUtf16("Image " + std::to_string(i + 1)));
+        if (stripIO != nullptr) {
+            TIOParamsVals* source = fMIO->GetParams(i);
+            TIOParamsVals* target = stripIO->GetParams(thumbnail);
+            if (source != nullptr && target != nullptr)
+                target->Assign(source);
+        }
+    }
+}
+
+bool TfcvPrnForm3::GetPage(int32_t Index)
+{
+    if (fSourceView == nullptr || Index < 0 || Index >= fSourceView->GetImageCount())
+        return false;
+    TCorvaneVect& page = *fPageVect;
+    {
+        const qm::TLentImage picture(*fSourceView, Index);
+        // An image with nothing stored leaves no picture, rather than the page before it, to print.
+        if (picture.Get() == nullptr) {
+            page.GetCVBitmap()->FreeImage(true);
+            page.Update();
+            return false;
+        }
+        page.GetCVBitmap()->Assign(picture.Get());
+    }
+    // The page prints at its picture's resolution, so that a normal size is the picture's own.
+    const TIOParamsVals* params = fMIO->GetParams(Index);
+    if (params != nullptr) {
+        page.GetCorvaneIO()->Params().SetDpiX(params->GetDpiX());
+        page.GetCorvaneIO()->Params().SetDpiY(params->GetDpiY());
+        if (fPrintAnnotations && qm::print::AddImagingAnnotations(*params, page))
+            qm::print::BurnInObjects(page);
+    }
+    page.Update();
+    return true;
+}
+
+void TfcvPrnForm3::LoadSelectedPage()
+{
+    const int32_t selected = CorvaneMView1->GetSelectedItem();
+    if (selected >= 0)
+        GetPage(selected);
+}
+
+void TfcvPrnForm3::ImageSelect()
+{
+    LoadSelectedPage();
+    PrintPreview(this);
+}
+
+std::vector<int32_t> TfcvPrnForm3::PagesToPrint() const
+{
+    std::vector<int32_t> pages;
+    if (ComboBox2->GetItemIndex() == kSelectedPictures) {
+        for (int32_t i = 0; i < CorvaneMView1->GetMultiSelectedImagesCount(); ++i)
+            pages.push_back(CorvaneMView1->GetMultiSelectedImages(i));
+    } else if (fSourceView != nullptr) {
+        for (int32_t i = 0; i < fSourceView->GetImageCount(); ++i)
+            pages.push_back(i);
+    }
+    return pages;
+}
+
+bool TfcvPrnForm3::PrintPreview(TObject* Sender)
+{
+    if (fLoading || !CanPreview())
+        return false;
+    // A width or height of 0 goes to the printing component as it is.
+    const qm::print::TPageChoice c = qm::print::LayoutOf(LayoutControls(), XMult(), qm::print::TZeroLength::Kept);
+    const qm::TScreenCursorScope hourglass;
+    TCorvaneIO& io = *fPageVect->GetCorvaneIO();
+    if (Sender != nullptr && Sender == PrintSender()) {
+        const bool printed = PrintDocument([&](TPrinter& Printer) {
+            bool first = true;
+            for (const int32_t index : PagesToPrint()) {
+                if (!first)
+                    Printer.NewPage();
+                first = false;
+                if (GetPage(index))
+                    PrintPage(io, Printer.GetCanvas(), c);
+            }
+        });
+        ImageSelect();
+        return printed;
+    }
+    PreviewPage(io, c);
+    return false;
+}
+
+void TfcvPrnForm3::SpeedButton11Click()
+{
+    fPrinted = true;
+    PrintPreview(SpeedButton11);
+}
+
+void TfcvPrnForm3::Closing()
+{
+    if (fPrinted) {
+        SaveParameters();
+        SetModalResult(mrOk);
+    } else {
+        SetModalResult(mrCancel);
+    }
+}
+
+void TfcvPrnForm3::SpeedButton12Click()
+{
+    Closing();
+}
+
+void TfcvPrnForm3::FormClose(TCloseAction& Action)
+{
+    static_cast<void>(Action);
+    Closing();
+}
+
+bool TfcvPrnForm3::FrameCloseRequested()
+{
+    // A modal form's own Close would answer Cancel even after a print.
+    TCloseAction action = caHide;
+    FormClose(action);
+    Hide();
+    return false;
+}
+
+void TfcvPrnForm3::CorvaneMView1MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
+{
+    static_cast<void>(Shift);
+    ImageSelect();
+    if (Button == mbRight) {
+        const TPoint at = CorvaneMView1->ClientToScreen(TPoint{X, Y});
+        PopupMenu1->Popup(at.X, at.Y);
+    }
+}
+
+void TfcvPrnForm3::ZoomThumbnails(int32_t Delta)
+{
+    CorvaneMView1->SetThumbWidth(CorvaneMView1->GetThumbWidth() + Delta);
+    CorvaneMView1->SetThumbHeight(CorvaneMView1->GetThumbHeight() + Delta);
+}
+
+void TfcvPrnForm3::Add1Click()
+{
+    ZoomThumbnails(kZoomInStep);
+}
+
+void TfcvPrnForm3::Delete1Click()
+{
+    ZoomThumbnails(kZoomOutStep);
+}
+
+void TfcvPrnForm3::SetLanguage(TMsgLanguage Language)
+{
+    SetCaption(cvmsgUtf8(CVMSG_PRINT, Language));
+    SetToolBarLanguage(Language);
+    // Filled anew, so that a second language replaces the words of the first instead of adding to them.
+    const int32_t range = ComboBox2->GetItemIndex();
+    ComboBox2->GetItems()->Clear();
+    ComboBox2->GetItems()->Add(cvmsgUtf8(CVMSG_PRINTALL, Language));
+    ComboBox2->GetItems()->Add(cvmsgUtf8(CVMSG_PRINTSELECTED, Language));
+    ComboBox2->SetItemIndex(range);
+}
