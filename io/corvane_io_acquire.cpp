@@ -155,8 +155,10 @@ void TCorvaneIO::AcquireClose()
 {
     if (FModelessSession == nullptr)
         return;
+    // Closed from a page handler, the session lives on until the page is handled, perhaps past this component or
+    // a session opened meanwhile: it keeps nothing of ours.
+    CVTWAINAcquireDetach(*FModelessSession);
     CVTWAINAcquireClose(FModelessSession);
-    FModelessSession = nullptr;
 }
 
 void TCorvaneIO::DoAcquireBitmap(TCVBitmap* ABitmap, bool& Handled)
@@ -171,7 +173,9 @@ void TCorvaneIO::TWMultiCallBack(TCVBitmap& ABitmap, TIOParamsVals*& IOParams)
         return;
     bool handled = false;
     DoAcquireBitmap(&ABitmap, handled);
-    if (handled)
+    // A handler that closed the acquisition, or freed this component, left the session without parameters: the
+    // page is no longer ours to take, and this component may be gone.
+    if (handled || IOParams == nullptr)
         return;
     IOParams = FParams.get();
     GetCVBitmap()->Assign(&ABitmap);

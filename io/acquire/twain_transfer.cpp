@@ -536,6 +536,12 @@ void CVTW_XferReadyMulti(TCVTWainSession& S)
             if (S.PageCallBack)
                 S.PageCallBack(page, S.IOParams);
         }
+        // Closed from the callback: no later page is wanted, and the parameters may be gone with their caller.
+        if (S.ReleaseRequested) {
+            CVTW_AbortAllPendingXfers(S);
+            CVTW_Log("  CVTW_XferReadyMulti : closed");
+            return;
+        }
         if (S.IOParams != nullptr && !unsized) {
             DescribePage(*S.IOParams, t.Info);
             S.IOParams->FileName = caption;
