@@ -18,18 +18,33 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 
 namespace qm {
 
-void TScreenPixels::Allocate(int32_t AWidth, int32_t AHeight)
+bool TScreenPixels::Allocate(int32_t AWidth, int32_t AHeight)
 {
+    // Far more than the largest desktop shows (eight 8K monitors hold about 800 MiB): an area past it comes from
+    // a window system reporting nonsense.
+    constexpr uint64_t kMostBytes = uint64_t{2} << 30;
+    Width = Height = 0;
+    Bgr.clear();
+    const uint64_t bytes = uint64_t(std::max(AWidth, 0)) * uint64_t(std::max(AHeight, 0)) * 3;
+    if (bytes > kMostBytes)
+        return false;
+    try {
+        Bgr.assign(static_cast<size_t>(bytes), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     Width = std::max(AWidth, 0);
     Height = std::max(AHeight, 0);
-    Bgr.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3, 0);
+    return true;
 }
 
 namespace {
@@ -259,8 +274,11 @@ public:
         if (c == nullptr || !NativeClientRect(c, NativeId(Window), Rect))
             return false;
         // The window manager's frame round it, when it tells: left, right, top, bottom.
+        // Any client may set it: a frame wider than the screen is none.
         const std::vector<uint32_t> frame = Property32(c, NativeId(Window), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
-        if (frame.size() == 4)
+        const xcb_screen_t* root = XScreen(c);
+        if (frame.size() == 4 && frame[0] <= root->width_in_pixels && frame[1] <= root->width_in_pixels &&
+            frame[2] <= root->height_in_pixels && frame[3] <= root->height_in_pixels)
             Rect = {Rect.Left - static_cast<int32_t>(frame[0]), Rect.Top - static_cast<int32_t>(frame[2]),
                     Rect.Right + static_cast<int32_t>(frame[1]), Rect.Bottom + static_cast<int32_t>(frame[3])};
         return true;
@@ -302,14 +320,19 @@ public:
 
     bool ReadPixels(TCaptureWindow Window, const TRect& Area, TScreenPixels& Pixels) override
     {
-        TRect onScreen = Area;
-        if (Window != 0) {
-            TRect outer;
-            if (!WindowRect(Window, outer))
-                return false;
-            onScreen = {Area.Left + outer.Left, Area.Top + outer.Top, Area.Right + outer.Left, Area.Bottom + outer.Top};
-        }
-        Pixels.Allocate(onScreen.Right - onScreen.Left, onScreen.Bottom - onScreen.Top);
+        TRect outer;
+        if (Window != 0 && !WindowRect(Window, outer))
+            return false;
+        // In 64 bits: the window's corner and the area come from the window system, and may be anything.
+        const int64_t left = int64_t{Area.Left} + outer.Left, top = int64_t{Area.Top} + outer.Top;
+        const int64_t width = int64_t{Area.Right} - Area.Left, height = int64_t{Area.Bottom} - Area.Top;
+        if (width > INT32_MAX || height > INT32_MAX || left < INT32_MIN || top < INT32_MIN ||
+            left + width > INT32_MAX || top + height > INT32_MAX)
+            return false;
+        const TRect onScreen{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(left + width),
+                             static_cast<int32_t>(top + height)};
+        if (!Pixels.Allocate(onScreen.Right - onScreen.Left, onScreen.Bottom - onScreen.Top))
+            return false;
         if (xcb_connection_t* c = XConnection())
             return ReadRoot(c, onScreen, Pixels);
         return ReadWithQt(onScreen, Pixels);
