@@ -185,9 +185,7 @@ bool TCorvaneIO::Acquire(TCVAcquireApi Api)
                     SetAttachedViewDPIX(FParams->GetDpiX());
                     SetAttachedViewDPIY(FParams->GetDpiY());
                 }
-                // A worker touches no window: the focus is the user-interface thread's to give.
-                if (!IsInsideAsyncThreads())
-                    SetFocus(owner);
+                SetFocus(owner);
             }
             Update();
         }

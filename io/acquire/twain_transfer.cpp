@@ -417,11 +417,9 @@ void CVTW_CopyStrip(bool NativePixelFormat, int32_t BitsPerPixel, const TImageMe
         const int64_t y = yOffset + r;
         // Rows start further on each time: once one starts past the bytes written, so do the rest. Asked
         // before the multiplication, which could leave 64 bits.
-        if (bytesPerRow > 0 && r > (written - 1) / bytesPerRow)
+        if (written <= 0 || (bytesPerRow > 0 && r > (written - 1) / bytesPerRow))
             break;
         const int64_t start = r * bytesPerRow;
-        if (start >= written)
-            break;
         // The row's columns that the bytes written hold.
         const int64_t n = std::min(columns, ((written - start) * 8 / srcBits) - skip);
         if (n <= 0)
