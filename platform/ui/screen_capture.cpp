@@ -3,6 +3,7 @@
 // same way); elsewhere Qt's grab of the screen, on the user-interface thread only.
 #include "platform/ui/screen_capture.h"
 
+#include "codecs/common/mask_channel.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_enabling.h"
@@ -120,26 +121,6 @@ bool NativeClientRect(xcb_connection_t* C, xcb_window_t Window, TRect& Rect)
     return true;
 }
 
-int32_t MaskShift(uint32_t Mask)
-{
-    int32_t shift = 0;
-    while (Mask != 0 && (Mask & 1) == 0) {
-        Mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
-// One channel of a pixel value scaled to 8 bits.
-uint8_t Channel(uint32_t Pixel, uint32_t Mask)
-{
-    if (Mask == 0)
-        return 0;
-    const int32_t shift = MaskShift(Mask);
-    const uint32_t max = Mask >> shift;
-    return static_cast<uint8_t>(((Pixel & Mask) >> shift) * 255 / max);
-}
-
 // The root window's pixels of Area (clipped to the root) into Pixels, which hold black elsewhere.
 bool ReadRoot(xcb_connection_t* C, const TRect& Area, TScreenPixels& Pixels)
 {
@@ -176,6 +157,7 @@ bool ReadRoot(xcb_connection_t* C, const TRect& Area, TScreenPixels& Pixels)
     const uint8_t* data = xcb_get_image_data(image.get());
     const size_t length = static_cast<size_t>(xcb_get_image_data_length(image.get()));
     const bool msbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    const TMaskChannel blue(visual->blue_mask), green(visual->green_mask), red(visual->red_mask);
     for (int32_t y = top; y < bottom; ++y) {
         const size_t rowAt = static_cast<size_t>(y - top) * stride;
         if (rowAt + static_cast<size_t>(width * bytes) > length)
@@ -186,9 +168,9 @@ bool ReadRoot(xcb_connection_t* C, const TRect& Area, TScreenPixels& Pixels)
             uint32_t pixel = 0;
             for (int32_t b = 0; b < bytes; ++b)
                 pixel |= uint32_t{p[msbFirst ? bytes - 1 - b : b]} << (8 * b);
-            out[x * 3] = Channel(pixel, visual->blue_mask);
-            out[x * 3 + 1] = Channel(pixel, visual->green_mask);
-            out[x * 3 + 2] = Channel(pixel, visual->red_mask);
+            out[x * 3] = blue.Scaled(pixel);
+            out[x * 3 + 1] = green.Scaled(pixel);
+            out[x * 3 + 2] = red.Scaled(pixel);
         }
     }
     return true;
