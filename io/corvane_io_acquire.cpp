@@ -291,7 +291,9 @@ void TCorvaneIO::CaptureFromScreen(TCVCSSource Source, TCursor MouseCursor)
     // screen itself, and only reads its pixels.
     TPlannedCapture plan;
     if (IsInsideAsyncThreads()) {
-        plan = PlannedCaptures().Take(this);
+        // A worker of another call takes no plan: the capture workers' are theirs.
+        if (TCVIOThread::Current()->GetKind() == cvCaptureFromScreen)
+            plan = PlannedCaptures().Take(this);
     } else {
         plan = {AreaToCapture(source, Source, qm::GetCursorPos()), MouseCursor != crNone};
         if (ShouldRunAsync()) {
