@@ -22,6 +22,13 @@ uint16_t* PixelOf(TCVRawState& State, int32_t Row, int32_t Col)
     return State.Image.data() + (static_cast<size_t>(Row) * static_cast<size_t>(State.Width) + Col) * 4;
 }
 
+// A real value bounded for an unsigned sample: unusable parameters (a negative brightness, a NaN scale) can make
+// it negative or NaN, and both become 0.
+double Bounded(double Value, double High)
+{
+    return Value > 0 ? std::min(Value, High) : 0.0;
+}
+
 // Means per channel of the counted samples; a channel without a count has a mean of 0.
 struct TChannelMeans
 {
@@ -102,7 +109,7 @@ void apply_white_balance(TCVRawState& State)
             if (pixel[c] == 0)
                 continue;
             const double value = std::trunc((pixel[c] - State.BlackLevel) * static_cast<double>(State.Multipliers[c]));
-            pixel[c] = static_cast<uint16_t>(std::clamp(value, 0.0, white));
+            pixel[c] = static_cast<uint16_t>(Bounded(value, white));
         }
 }
 
@@ -202,7 +209,7 @@ void to_rgb_with_matrix(TCVRawState& State)
                         rgb[r] += pixel[g] * static_cast<double>(State.Matrix[r][static_cast<size_t>(g)]);
                 }
                 for (size_t r = 0; r < 3; ++r)
-                    pixel[r] = static_cast<uint16_t>(std::clamp(rgb[r], 0.0, white));
+                    pixel[r] = static_cast<uint16_t>(Bounded(rgb[r], white));
             }
             const double r = pixel[0], g = pixel[1], b = pixel[2];
             const double brightness = std::min(65535.0, std::sqrt(r * r + g * g + b * b) / 2);
@@ -253,7 +260,7 @@ void WriteOutput(TCVRawState& State, TCVBitmap& Bitmap, std::span<double> Curve,
         check_alloc(nullptr, Stage);
     using TSample = decltype(TPixel{}.r);
     const auto scaled = [](uint16_t Value, double Factor) {
-        return static_cast<TSample>(std::min(static_cast<double>(Limit), std::trunc(Value * Factor)));
+        return static_cast<TSample>(Bounded(std::trunc(Value * Factor), Limit));
     };
     for (int32_t row = 0; row < height; ++row) {
         auto* out = reinterpret_cast<TPixel*>(Bitmap.GetScanLine(row * State.YMag));

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -336,6 +337,67 @@ TEST(CameraRawColour, OutputsFollowTheGammaCurveAndRepeatPixelsByXMagAndYMag)
                     EXPECT_EQ(p.b, want(2));
                 }
             }
+    }
+}
+
+TEST(CameraRawColour, UnusableParametersGiveBlackSamplesInsteadOfWrappedOnes)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    enum class TOutput
+    {
+        None,
+        Narrow,
+        Wide
+    };
+    struct TCase
+    {
+        const char* Name;
+        float RedScale, Bright;
+        bool Matrix;
+        TOutput Output;
+        std::array<uint16_t, 3> Expected; // the middle pixel after balance and RGB, or in the output
+    };
+    // Grey 400 everywhere: brightness 346 in every pixel makes the white point 43 x 16 = 688, so with gamma 1 the
+    // curve is Bright x 442 / 688 (x 257 for 48 bits). A negative curve would wrap when cast, not give 0.
+    const TCase cases[] = {
+        {"NaN red scale in the balance", kNaN, 1, false, TOutput::None, {0, 400, 400}},
+        {"NaN red scale in the matrix", kNaN, 1, true, TOutput::None, {0, 400, 400}},
+        {"usable brightness, 24 bits", 1, 0.5f, false, TOutput::Narrow, {128, 128, 128}},
+        {"usable brightness, 48 bits", 1, 0.5f, false, TOutput::Wide, {33021, 33021, 33021}},
+        {"negative brightness, 24 bits", 1, -0.25f, false, TOutput::Narrow, {0, 0, 0}},
+        {"negative brightness, 48 bits", 1, -0.25f, false, TOutput::Wide, {0, 0, 0}},
+        {"NaN brightness", 1, kNaN, false, TOutput::Narrow, {0, 0, 0}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto s = Picture(3, 3, 0, 3);
+        std::fill(s->Image.begin(), s->Image.end(), uint16_t{400});
+        s->WhiteLevel = 1000;
+        s->Multipliers = {1, 1, 1, 1};
+        s->RedScale = c.RedScale;
+        s->Bright = c.Bright;
+        s->Gamma = 1;
+        s->UseMatrix = c.Matrix;
+        // Identification scales the matrix's red row by the red scale.
+        s->Matrix = {{{c.RedScale, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+        apply_white_balance(*s);
+        to_rgb_with_matrix(*s);
+        std::array<uint16_t, 3> got{};
+        TCVBitmap bitmap;
+        if (c.Output == TOutput::None) {
+            got = {At(*s, 1, 1, 0), At(*s, 1, 1, 1), At(*s, 1, 1, 2)};
+        } else if (c.Output == TOutput::Wide) {
+            std::vector<double> curve(kCurveEntries);
+            write_ppm16(*s, bitmap, curve);
+            const TRGB48 p = reinterpret_cast<const TRGB48*>(bitmap.GetScanLine(1))[1];
+            got = {p.r, p.g, p.b};
+        } else {
+            std::vector<double> curve(kCurveEntries);
+            write_ppm(*s, bitmap, curve);
+            const TRGB p = bitmap.GetPixels_cv24RGB(1, 1);
+            got = {p.r, p.g, p.b};
+        }
+        EXPECT_EQ(got, c.Expected);
     }
 }
 
