@@ -271,15 +271,15 @@ TEST(CameraRawColour, TheWhitePointLeavesOnePercentOfThePixelsAboveIt)
         SetText(s->Make, c.Make);
         s->Gamma = 1;
         s->Bright = 1;
-        std::vector<double> curve(kCurveEntries);
+        const auto curve = std::make_unique<std::array<double, kCurveEntries>>();
         const std::vector<uint16_t> before = s->Image;
         TCVBitmap bitmap;
-        write_ppm(*s, bitmap, curve);
+        write_ppm(*s, bitmap, *curve);
         // With gamma 1 and brightness 1 the curve is flat: every sample is scaled by 442 / white point.
         const double white = std::max(c.WhiteBin * 16, 1);
-        EXPECT_DOUBLE_EQ(curve[0], 0);
-        EXPECT_DOUBLE_EQ(curve[1], 442 / white);
-        EXPECT_DOUBLE_EQ(curve[65535], 442 / white);
+        EXPECT_DOUBLE_EQ((*curve)[0], 0);
+        EXPECT_DOUBLE_EQ((*curve)[1], 442 / white);
+        EXPECT_DOUBLE_EQ((*curve)[65535], 442 / white);
         for (int32_t i = 0; i < 100; ++i) {
             const TRGB p = bitmap.GetPixels_cv24RGB(i % 10, i / 10);
             const uint16_t* in = &before[static_cast<size_t>(i) * 4];
@@ -312,9 +312,9 @@ TEST(CameraRawColour, OutputsFollowTheGammaCurveAndRepeatPixelsByXMagAndYMag)
         const std::vector<uint16_t> before = s->Image;
         // Two pixels inside the trim: each bin holding one, so the white point is the brighter one's bin x 16.
         const int32_t white = std::max(before[(4 + 1) * 4 + 3], before[(4 + 2) * 4 + 3]) / 8 * 16;
-        std::vector<double> curve(kCurveEntries);
+        const auto curve = std::make_unique<std::array<double, kCurveEntries>>();
         TCVBitmap bitmap;
-        wide ? write_ppm16(*s, bitmap, curve) : write_ppm(*s, bitmap, curve);
+        wide ? write_ppm16(*s, bitmap, *curve) : write_ppm(*s, bitmap, *curve);
         ASSERT_EQ(bitmap.GetPixelFormat(), wide ? cv48RGB : cv24RGB);
         ASSERT_EQ(bitmap.GetWidth(), 2 * 2);
         ASSERT_EQ(bitmap.GetHeight(), 1 * 3);
@@ -384,16 +384,15 @@ TEST(CameraRawColour, UnusableParametersGiveBlackSamplesInsteadOfWrappedOnes)
         to_rgb_with_matrix(*s);
         std::array<uint16_t, 3> got{};
         TCVBitmap bitmap;
+        const auto curve = std::make_unique<std::array<double, kCurveEntries>>();
         if (c.Output == TOutput::None) {
             got = {At(*s, 1, 1, 0), At(*s, 1, 1, 1), At(*s, 1, 1, 2)};
         } else if (c.Output == TOutput::Wide) {
-            std::vector<double> curve(kCurveEntries);
-            write_ppm16(*s, bitmap, curve);
+            write_ppm16(*s, bitmap, *curve);
             const TRGB48 p = reinterpret_cast<const TRGB48*>(bitmap.GetScanLine(1))[1];
             got = {p.r, p.g, p.b};
         } else {
-            std::vector<double> curve(kCurveEntries);
-            write_ppm(*s, bitmap, curve);
+            write_ppm(*s, bitmap, *curve);
             const TRGB p = bitmap.GetPixels_cv24RGB(1, 1);
             got = {p.r, p.g, p.b};
         }
