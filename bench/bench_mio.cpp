@@ -3,6 +3,10 @@
 // beside `convert anim.gif -coalesce` writing every composed frame as a PAM file and tifftopnm converting every
 // page (split beforehand by tiffsplit, outside the timing). Wall-clock times; scripts/bench-compare.sh runs the
 // pairs in turns. Goal: each load within 1.5 times its tool's time.
+// Also a 250-frame 640 x 480 AVI and Ogg Theora file made by GStreamer's test source, loaded into the view, beside
+// GStreamer decoding the same file to blue, green, red frames alone (`gst-launch-1.0 filesrc ! decodebin !
+// videoconvert ! video/x-raw,format=BGR ! fakesink`). Goal: each load within 3 times the decode (the view also
+// stores every frame).
 #include "bench/bench_tools.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/base/component.h"
@@ -27,6 +31,7 @@ constexpr int32_t kFrameHeight = 240;
 constexpr int32_t kPages = 100;
 constexpr int32_t kPageWidth = 640;
 constexpr int32_t kPageHeight = 480;
+constexpr int32_t kVideoFrames = 250;
 
 // ImageMagick by its own name: another `convert` may stand earlier on the PATH.
 std::string Convert()
@@ -101,11 +106,39 @@ TFixture& Fixture()
     return fixture;
 }
 
-void LoadIntoView(benchmark::State& State, const std::string& FileName, int32_t Expected)
+// The video files, made once by GStreamer's test source.
+struct TVideoFixture
 {
-    TFixture& f = Fixture();
-    if (!f.Ready) {
-        State.SkipWithError("ImageMagick or libtiff-tools is missing");
+    std::filesystem::path Folder;
+    std::string Avi;
+    std::string Ogg;
+    bool Ready = false;
+
+    TVideoFixture()
+        : Folder(std::filesystem::temp_directory_path() / ("qm_bench_mio_video_" + std::to_string(getpid()))),
+          Avi((Folder / "clip.avi").string()), Ogg((Folder / "clip.ogv").string())
+    {
+        std::filesystem::create_directories(Folder);
+        const std::string source = "gst-launch-1.0 -q videotestsrc num-buffers=" + std::to_string(kVideoFrames) +
+                                   " ! video/x-raw,width=640,height=480,framerate=25/1 ! ";
+        Ready = std::system((source + "avimux ! filesink location=" + Avi).c_str()) == 0 &&
+                std::system((source + "theoraenc ! oggmux ! filesink location=" + Ogg).c_str()) == 0;
+    }
+    ~TVideoFixture() { std::filesystem::remove_all(Folder); }
+    TVideoFixture(const TVideoFixture&) = delete;
+    TVideoFixture& operator=(const TVideoFixture&) = delete;
+};
+
+TVideoFixture& VideoFixture()
+{
+    static TVideoFixture fixture;
+    return fixture;
+}
+
+void LoadIntoView(benchmark::State& State, const std::string& FileName, int32_t Expected, bool Ready)
+{
+    if (!Ready) {
+        State.SkipWithError("a tool of scripts/install-deps.sh is missing");
         return;
     }
     for (auto _ : State) {
@@ -120,7 +153,7 @@ void LoadIntoView(benchmark::State& State, const std::string& FileName, int32_t 
 
 void BM_LoadGIF(benchmark::State& State)
 {
-    LoadIntoView(State, Fixture().Animation, kFrames);
+    LoadIntoView(State, Fixture().Animation, kFrames, Fixture().Ready);
 }
 BENCHMARK(BM_LoadGIF)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -134,7 +167,7 @@ BENCHMARK(BM_ConvertCoalesce)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 void BM_LoadTIFF(benchmark::State& State)
 {
-    LoadIntoView(State, Fixture().Pages, kPages);
+    LoadIntoView(State, Fixture().Pages, kPages, Fixture().Ready);
 }
 BENCHMARK(BM_LoadTIFF)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -148,6 +181,38 @@ void BM_TifftopnmPages(benchmark::State& State)
                        kPages);
 }
 BENCHMARK(BM_TifftopnmPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_LoadAVI(benchmark::State& State)
+{
+    LoadIntoView(State, VideoFixture().Avi, kVideoFrames, VideoFixture().Ready);
+}
+BENCHMARK(BM_LoadAVI)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void GStreamerDecode(benchmark::State& State, const std::string& FileName)
+{
+    qm::bench::RunTool(State,
+                       "gst-launch-1.0 -q filesrc location=" + FileName +
+                           " ! decodebin ! videoconvert ! video/x-raw,format=BGR ! fakesink",
+                       kVideoFrames);
+}
+
+void BM_GStreamerDecodeAVI(benchmark::State& State)
+{
+    GStreamerDecode(State, VideoFixture().Avi);
+}
+BENCHMARK(BM_GStreamerDecodeAVI)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_LoadOgg(benchmark::State& State)
+{
+    LoadIntoView(State, VideoFixture().Ogg, kVideoFrames, VideoFixture().Ready);
+}
+BENCHMARK(BM_LoadOgg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_GStreamerDecodeOgg(benchmark::State& State)
+{
+    GStreamerDecode(State, VideoFixture().Ogg);
+}
+BENCHMARK(BM_GStreamerDecodeOgg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -54,13 +54,6 @@ enum TCVTextFormat : uint8_t
     cvtfASCIIArt // the picture drawn with characters, one line a row
 };
 
-// Offered each page of a modeless TWAIN acquisition: a handler that sets Handled takes the page (copying it, since
-// the session frees it afterwards) and the component's picture stays as it was.
-using TCVAcquireBitmapEvent = std::function<void(TObject* Sender, TCVBitmap* ABitmap, bool& Handled)>;
-
-// The I/O components' event that may take a preview call: set Handled to show no dialog of the component's own.
-using TCVDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
-
 namespace qm {
 
 struct TCVFormatDescriptor;
@@ -429,6 +422,20 @@ public:
     // one pixel narrower and lower than that size; only pixels inside the picture are read or changed.
     void MergeMetafile(const std::string& FileName, int32_t X, int32_t Y, int32_t Width, int32_t Height);
 
+    // The views' own files (corvane_io_viewer_files.cpp): vector objects (ioCVV), layers (ioLYR), layers with
+    // objects (ioALL). Into an attached view that holds them (a vector view for objects, any picture view for
+    // layers) they load as that view's own load, without a finish step; otherwise a scratch vector view reads the
+    // file, and its picture, layers merged and objects drawn in, becomes the component's, with the finish step.
+    // The stream form loads only into such a view and never finishes. Both set FileType to the code asked for,
+    // even one that is none of the three (which loads nothing); a file or stream that could not be read, or
+    // nothing read, sets Aborting.
+    void LoadViewerFile(const std::string& FileName, int32_t FileType);
+    void LoadViewerStream(TStream* Stream, int32_t FileType);
+    static bool IsViewerFileType(int32_t FileType)
+    {
+        return FileType == ioCVV || FileType == ioLYR || FileType == ioALL;
+    }
+
     // Printing (corvane_io_print.cpp). Lengths are in inches, resolutions in pixels per inch. Each prints nothing
     // without a consistent picture; the caller opens and closes the print job. ----------------------------------
     // The picture at (X, Y) with the given size on a canvas of DpiX x DpiY, resampled with PrintSubsamplingFilter
@@ -500,6 +507,14 @@ public:
     // active window, a window gone meanwhile, a screen that cannot be read), which leaves the picture as it was.
     void CaptureFromScreen(TCVCSSource Source, TCursor MouseCursor);
     TCVAcquireBitmapEvent OnAcquireBitmap;
+    // The open and save picture dialogs in one call (corvane_io_dialogs.cpp): the chosen name, or empty after a
+    // cancel. FilterIndex counts from 1; an empty Title leaves the dialog's own. The open dialog leaves
+    // Params.ImageIndex at the frame chosen in its strip of frames; the save dialog edits Params through its
+    // Advanced button and offers no video entry.
+    std::string ExecuteOpenDialog(const std::string& InitialDir, const std::string& InitialFileName, bool AlwaysAnimate,
+                                  int32_t FilterIndex, const std::string& ExtraFilter, const std::string& Title);
+    std::string ExecuteSaveDialog(const std::string& InitialDir, const std::string& InitialFileName, bool AlwaysAnimate,
+                                  int32_t FilterIndex, const std::string& ExtraFilter, const std::string& Title);
 
     // Progress, finish and refresh (corvane_io.cpp). ---------------------------------------------------------
     // The progress relay every reader and writer reports to.
@@ -565,6 +580,9 @@ private:
     // Attachment helpers: the shared bookkeeping, and the view's window link.
     void ForgetView(bool Unregister);
     bool DetachForCallerPicture(bool Nil);
+
+    // A viewer file read by the attached view itself; empty when no attached view holds that kind of file.
+    std::optional<bool> ReadViewerIntoView(TStream& Stream, int32_t FileType);
 
     // Loads (corvane_io_load.cpp).
     // A built-in format's load in the frame, run as the format's named method would run it when it has one (the

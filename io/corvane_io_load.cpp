@@ -152,6 +152,10 @@ int32_t TCorvaneIO::LoadBuiltInFile(const std::string& FileName, const qm::TCVFo
         Format.ImportFile(*this, FileName);
         return 0;
     }
+    if (IsViewerFileType(Format.FileType)) {
+        LoadViewerFile(FileName, Format.FileType);
+        return 0;
+    }
     const TCVIOCall call = Format.Named.LoadFile != nullptr
                                ? Format.Named.LoadFile(FileName)
                                : TCVIOCall::ForFileFormat(&TCorvaneIO::LoadFromFileFormat, FileName, Format.FileType);
@@ -160,6 +164,10 @@ int32_t TCorvaneIO::LoadBuiltInFile(const std::string& FileName, const qm::TCVFo
 
 int32_t TCorvaneIO::LoadBuiltInStream(TStream* Stream, const qm::TCVFormatDescriptor& Format)
 {
+    if (IsViewerFileType(Format.FileType)) {
+        LoadViewerStream(Stream, Format.FileType);
+        return 0;
+    }
     const TCVIOCall call = Format.Named.LoadStream != nullptr
                                ? Format.Named.LoadStream(Stream)
                                : TCVIOCall::ForStreamFormat(&TCorvaneIO::LoadFromStreamFormat, Stream, Format.FileType);

@@ -14,9 +14,7 @@ bool TCorvaneIO::DoPreviews(TPreviewParams Pages)
     if (!MakeConsistentBitmap({}))
         return false;
     TCVBitmap& picture = *GetCVBitmap();
-    // The dialog's encoders and views take these two formats as they are.
-    if (picture.GetPixelFormat() != cv24RGB && picture.GetPixelFormat() != cv1g &&
-        !picture.ConvertToPixelFormat(cv24RGB))
+    if (!qm::MakeIOPreviewsPixelFormat(picture))
         return false;
 
     TIOPreviewsSetup setup;

@@ -9,6 +9,7 @@
 #include "core/base/io_globals.h"
 #include "core/colour/cmyk_profile.h"
 #include "io/format_registry.h"
+#include "io/graphics/cv_graphic.h"
 #include "io/plugins/ext_io_plugins.h"
 #include "platform/base/internet.h"
 #include "platform/devices/media/media_runtime.h"
@@ -23,6 +24,7 @@ void CVInitialize_corvaneio()
     CVInstallTIFFLZW();
     DefTEMPPATH.clear();
     qm::CreateFormatRegistry();
+    CVRegisterGraphicClasses();
     qm::InternetStartup();
     gAVIFILEinit = false;
     cvgTWainLogName.clear();

@@ -13,8 +13,8 @@ extern constinit int32_t cvgMaxImageEMFSize;
 extern QM_CONSTINIT_STRING std::string cvgTWainLogName;
 
 // Start-up: the codec hooks and switches to their start values (the default colour converter, the CMYK
-// conversions through the built-in profile), the format registry built with the built-in formats, and the
-// internet layer set up. Shut-down: the CMYK profile pair freed, the plug-in formats unloaded, the registry freed
-// and the internet layer cleaned up.
+// conversions through the built-in profile), the format registry built with the built-in formats, the library's
+// graphic classes made known to the class library's pictures by name, and the internet layer set up. Shut-down: the
+// CMYK profile pair freed, the plug-in formats unloaded, the registry freed and the internet layer cleaned up.
 void CVInitialize_corvaneio();
 void CVFinalize_corvaneio();

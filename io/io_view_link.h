@@ -10,6 +10,7 @@
 class TCVBitmap;
 class TCVLayer;
 class TCorvaneIO;
+class TStream;
 
 // The messages the component's worker threads post to the attached view's window; the view handles them on the
 // user-interface thread: a refresh, a progress step (wParam = the percentage) and the end of the work.
@@ -65,6 +66,13 @@ public:
     virtual void LayersClear() {}
     // Every layer drawn into Dest, which takes the extent of all of them.
     virtual void LayersDrawTo(TCVBitmap& Dest) { (void)Dest; }
+    // A layers file read from the stream's position into the layers; false, with the layers as they were, for a
+    // stream that is not one or is damaged.
+    virtual bool LayersLoadFromStream(TStream* Stream)
+    {
+        (void)Stream;
+        return false;
+    }
 
     // The thumbnail view's image list: its length, and during a bitmap-change callback the change just made
     // (kLastOp...), the image it concerns and the other index of a move or swap. Other views have no list.

@@ -161,7 +161,19 @@ compare_preview() {
   interleaved_pair preview "$preview_bench" BM_OpenDialogPreview BM_Vipsthumbnail \
     "24-megapixel JPEG previewed in the open dialog's 233 x 217 view" "vipsthumbnail -s 233x217"
 }
+# Every frame of a 250-frame 640 x 480 AVI and Ogg Theora file (made by GStreamer's test source) loaded into the
+# thumbnail view, against GStreamer decoding the same file to bgr rows alone (goal: within 3 x).
+compare_mio_video() {
+  local mio_bench="${MIO_BENCH:-$ROOT/build/release/bench/bench_mio}"
+  [ -x "$mio_bench" ] || return 0
+  echo "timing the thumbnail view's video loads and GStreamer's decode" >&2
+  interleaved_pair mio-avi "$mio_bench" BM_LoadAVI BM_GStreamerDecodeAVI \
+    "Thumbnail view: 250 frames of a 640 x 480 AVI" "gst-launch-1.0 decode"
+  interleaved_pair mio-ogg "$mio_bench" BM_LoadOgg BM_GStreamerDecodeOgg \
+    "Thumbnail view: 250 frames of a 640 x 480 Ogg Theora file" "gst-launch-1.0 decode"
+}
 case "${1:-}" in
+  mio-video) compare_mio_video; exit 0 ;;
   preview) compare_preview; exit 0 ;;
   objects) compare_objects; exit 0 ;;
   crw) compare_crw; exit 0 ;;
@@ -469,3 +481,4 @@ compare_print
 compare_dxf
 compare_crw
 compare_preview
+compare_mio_video

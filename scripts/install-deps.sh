@@ -24,6 +24,8 @@ PACKAGES=(
   # videotestsrc, the app sink and videoconvert (else only a dependency); gst-launch-1.0 and ffmpeg, which made
   # the AVI tests' files and read back what the AVI writers write
   gstreamer1.0-plugins-base gstreamer1.0-tools ffmpeg
+  # gst-discoverer-1.0, which reads back the rate and length of the thumbnail view's AVI saves
+  gstreamer1.0-plugins-base-apps
   # asfmux, the media graph's ASF writer, and rsndvdbin, its DVD source
   gstreamer1.0-plugins-bad
   # the URL tests' server on 127.0.0.1 (run by Debian's python3) and its ftp side

@@ -428,7 +428,9 @@ std::string TOpenCorvaneDialog::DefaultExtensionFor(int32_t Index) const
 void TOpenCorvaneDialog::SetUpWindow(TPictureFileWindow& Window, const std::vector<std::string>& Filters,
                                      int32_t Index) const
 {
-    Window.setAcceptMode(QFileDialog::AcceptOpen);
+    Window.setAcceptMode(IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // The window asks before replacing a file only when the options say so.
+    Window.setOption(QFileDialog::DontConfirmOverwrite, !FOptions.Contains(ofOverwritePrompt));
     if (FOptions.Contains(ofAllowMultiSelect))
         Window.setFileMode(QFileDialog::ExistingFiles);
     else

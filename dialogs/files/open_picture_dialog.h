@@ -264,7 +264,8 @@ public:
     TCVFileDlgPreviewEvent OnPreviewFile;
 
 protected:
-    // The save dialog lists the formats that can be written, and no MPEG or Windows Media Video entry.
+    // The save dialog lists the formats that can be written, and no MPEG or Windows Media Video entry; its
+    // window asks for a name to save under.
     virtual bool IsSaveDialog() const { return false; }
     // Runs the file dialog window; true when a file was chosen.
     bool DoExecute();

@@ -26,4 +26,10 @@ TComponentPtr<TfIOPreviews> CreateIOPreviewsForm(TComponent* Owner, const TIOPre
     return form;
 }
 
+bool MakeIOPreviewsPixelFormat(TCVBitmap& Picture)
+{
+    const TCVPixelFormat format = Picture.GetPixelFormat();
+    return format == cv24RGB || format == cv1g || Picture.ConvertToPixelFormat(cv24RGB);
+}
+
 } // namespace qm

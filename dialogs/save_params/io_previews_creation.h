@@ -36,5 +36,8 @@ inline constexpr double kIOPreviewsSimplifiedPagesInches = 1.2708333333333333;
 // simplified layout at the screen's resolution, the dither method, the words. The caller then gives it the
 // source picture and asks SetPreviewParams whether to show it.
 TComponentPtr<TfIOPreviews> CreateIOPreviewsForm(TComponent* Owner, const TIOPreviewsSetup& Setup);
+// The dialog's encoders and views take cv24RGB and cv1g pictures as they are: any other converts to cv24RGB.
+// False when the conversion fails.
+bool MakeIOPreviewsPixelFormat(TCVBitmap& Picture);
 
 } // namespace qm

@@ -76,11 +76,12 @@ extern const TCVFormatDescriptor kPDFFormat;
 extern const TCVFormatDescriptor kWMFFormat;
 extern const TCVFormatDescriptor kEMFFormat;
 
-// Formats whose codec this build lacks, and the codes without a registry entry (descriptors_without_codec.cpp).
-extern const TCVFormatDescriptor kRAWFormat;
+// The views' own files (viewer_file_descriptors.cpp).
 extern const TCVFormatDescriptor kCVVFormat;
 extern const TCVFormatDescriptor kLYRFormat;
 extern const TCVFormatDescriptor kALLFormat;
+// Camera RAW and AVI files, each in its own file.
+extern const TCVFormatDescriptor kRAWFormat;
 extern const TCVFormatDescriptor kAVIFormat;
 
 } // namespace qm

@@ -2,6 +2,7 @@
 #include "io/multi/corvane_mio.h"
 
 #include "core/base/view_globals.h"
+#include "io/acquire/wia.h"
 #include "view/common/view_base.h"
 #include "view/thumbnails/thumbnail_view.h"
 
@@ -14,6 +15,8 @@ TCorvaneMIO::TCorvaneMIO(TComponent* AOwner) : TComponent(AOwner), FTWainParams(
 
 TCorvaneMIO::~TCorvaneMIO()
 {
+    // An open modeless acquisition ends while the component is whole: its close callback comes back here.
+    AcquireClose();
     LeaveView();
 }
 
@@ -116,25 +119,6 @@ void TCorvaneMIO::ReportImage(int32_t Done, int32_t Count)
 {
     if (OnProgress && Count > 0)
         OnProgress(this, static_cast<int32_t>(int64_t{Done} * 100 / Count));
-}
-
-// Acquisition stand-ins: scanners are not reached yet, so nothing is acquired and every answer is false.
-
-bool TCorvaneMIO::Acquire(TCVAcquireApi Api)
-{
-    (void)Api;
-    return false;
-}
-
-bool TCorvaneMIO::AcquireOpen()
-{
-    return false;
-}
-
-bool TCorvaneMIO::SelectAcquireSource(TCVAcquireApi Api)
-{
-    (void)Api;
-    return false;
 }
 
 TIOParamsVals* TCorvaneMIO::GetParams(int32_t Index) const

@@ -9,6 +9,7 @@
 #include "core/words/words.h"
 #include "io/acquire/acquire_api.h"
 #include "io/acquire/twain_params.h"
+#include "io/format_registry.h"
 #include "io/io_settings.h"
 #include "io/print/print_layout.h"
 #include "io/print/print_preview_params.h"
@@ -24,8 +25,14 @@
 
 class TCanvas;
 class TCVView;
+class TCVWia;
+struct TCVTWainSession;
+class TCorvaneIO;
 class TCorvaneMView;
 class TStream;
+
+// A scanned page now stands at Index of the view.
+using TCVAfterAcquireBitmapEvent = std::function<void(TObject* Sender, int32_t Index)>;
 
 // The parameters list follows the view through its bitmap-change callbacks: during each callback the view's
 // LastOp says whether an image was inserted, deleted, moved or swapped.
@@ -96,8 +103,10 @@ public:
     void LoadFromStreamDCX(TStream* Stream);
     void LoadFromStreamDICOM(TStream* Stream);
 
-    // Stand-ins until video files are read: both end as a video file that cannot be opened does, Aborting set
-    // and the finish step run (without a view, the media loader does nothing).
+    // Video files (corvane_mio_media.cpp): one image per frame at the insertion index, each with the frame's
+    // time as its delay. An AVI load without a view only finishes; a file that is no AVI file finishes with
+    // Aborting set; an AVI whose video cannot be decoded is read as a media file. A media file without a view
+    // does nothing; one without duration or frames finishes with Aborting set.
     void LoadFromFileAVI(const std::string& FileName);
     void LoadFromMediaFile(const std::string& FileName);
 
@@ -114,7 +123,9 @@ public:
     void SaveToFileDCX(const std::string& FileName);
     void SaveToFilePS(const std::string& FileName);
     void SaveToFilePDF(const std::string& FileName);
-    // Stand-in until video files are written: writes nothing.
+    // Every image as a frame of an AVI file at 1000 / (the first image's delay) frames a second, through the
+    // four-character compressor Compression (empty: the compressor dialog asks). Written beside the target like
+    // the file savers, and without a finish step; nothing without a view or images.
     void SaveToFileAVI(const std::string& FileName, const std::string& Compression);
     // The GIF stream carries the looping block (loop for ever) ahead of the first frame.
     void SaveToStreamGIF(TStream* Stream);
@@ -145,11 +156,36 @@ public:
     // AutoResetPrinter); true when it printed and was closed, false without a form to show.
     bool DoPrintPreviewDialog(const std::string& TaskName, bool PrintAnnotations, const std::string& Caption);
 
-    // Acquisition stand-ins until scanners are reached: nothing is acquired, the answers are false. ----------------
+    // Dialogs (corvane_mio_dialogs.cpp) ---------------------------------------------------------------------------
+    // The save-parameters dialog on the view's selected image (image 0 is selected when none is), editing the
+    // parameters of image Index (0 when below 0), offering Pages: true when it closed with OK, or when
+    // OnDoPreviews took the call. False without a view or a selected picture, without parameters for the image,
+    // or when the pages leave nothing to show. With Index below 0 every image then takes image 0's compression.
+    bool DoPreviews(int32_t Index, TPreviewParams Pages);
+    // Asked first by DoPreviews; a handler that sets Handled shows its own dialog instead.
+    TCVDoPreviewsEvent OnDoPreviews;
+    // The open and save picture dialogs in one call: the chosen name, or empty after a cancel. With MultiSelect the
+    // open dialog's names are joined by "|". The save dialog edits the images' parameters through its Advanced
+    // button and offers the video entry.
+    std::string ExecuteOpenDialog(const std::string& InitialDir, const std::string& InitialFileName, bool AlwaysAnimate,
+                                  int32_t FilterIndex, const std::string& ExtraFilter, bool MultiSelect,
+                                  const std::string& Title);
+    std::string ExecuteSaveDialog(const std::string& InitialDir, const std::string& InitialFileName, bool AlwaysAnimate,
+                                  int32_t FilterIndex, const std::string& ExtraFilter, const std::string& Title);
+
+    // Acquisition (corvane_mio_acquire.cpp): every scanned page becomes an image at the insertion index of the
+    // acquisition's start, in the order the pages come. ------------------------------------------------------------
+    // All pages of the source (a WIA device's feeder), through the source's own loop; true when pages came.
+    // With a modeless acquisition open, true at once.
     bool Acquire(TCVAcquireApi Api);
+    // Opens a modeless TWAIN acquisition whose pages arrive in the application's loop until AcquireClose or the
+    // source ends it; false when one is open already, without a view, or when the source does not open.
     bool AcquireOpen();
-    void AcquireClose() {}
+    void AcquireClose();
+    bool IsAcquireOpen() const { return FModeless != nullptr; }
     bool SelectAcquireSource(TCVAcquireApi Api);
+    // The WIA object, made on first use with this component's progress.
+    TCVWia* GetWIAParams();
 
     // Settings -----------------------------------------------------------------------------------------------------
     bool GetAborting() const { return FAborting.load(); }
@@ -188,6 +224,8 @@ public:
 
     TCVProgressEvent OnProgress;
     TNotifyEvent OnFinishWork;
+    TCVAcquireBitmapEvent OnAcquireBitmap;
+    TCVAfterAcquireBitmapEvent OnAfterAcquireBitmap;
 
     struct TFrameLoad;
 
@@ -214,6 +252,17 @@ private:
     void LoadFileWith(const std::string& FileName, void (TCorvaneMIO::*StreamLoader)(TStream*));
     // One image at the insertion index, filled by the view's own read of frame 0.
     void LoadIntoOneImage(const std::function<bool(TCorvaneMView&, int32_t)>& Load);
+
+    // Video files (corvane_mio_media.cpp).
+    void LoadAVIFrames(TCorvaneMView& View, TCorvaneIO& AVI, int32_t Length, const std::string& FileName);
+    void LoadMediaFrames(TCorvaneMView& View, const std::string& FileName);
+
+    // Acquisition (corvane_mio_acquire.cpp).
+    bool AcquireWIA();
+    bool AcquireTWAIN();
+    bool WiaOnProgress(int32_t Percentage);
+    void TWMultiCallBack(TCVBitmap& Bitmap, TIOParamsVals*& Parameters);
+    void TWCloseCallBack();
 
     // The save frame the stream savers share (corvane_mio_save.cpp).
     bool HasImagesToSave() const;
@@ -251,4 +300,9 @@ private:
     TIOPrintPreviewParams FPrintPreviewParams;
     // The readers and writers poll it through the progress record.
     std::atomic<bool> FAborting{false};
+    std::unique_ptr<TCVWia> FWIAParams;
+    // Where the next scanned page goes.
+    int32_t FAcquirePosition = 0;
+    // The open modeless acquisition, which lives in a window of its own.
+    TCVTWainSession* FModeless = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "io/formats/alpha_masks.h"
+#include "io/multi/paint_lock.h"
 #include "io/resolution_adjust.h"
 #include "io/url/url_loader.h"
 #include "platform/base/exceptions.h"
@@ -31,27 +32,6 @@ namespace {
 
 // The delay of an image that is not a GIF frame, in milliseconds.
 constexpr int32_t kDefaultDelay = 100;
-
-// Paints stay locked while a load fills the view, and are unlocked whatever ends it.
-class TPaintLock
-{
-public:
-    explicit TPaintLock(TCorvaneMView* View) : FView(View)
-    {
-        if (FView != nullptr)
-            FView->LockPaint();
-    }
-    ~TPaintLock()
-    {
-        if (FView != nullptr)
-            FView->UnLockPaint();
-    }
-    TPaintLock(const TPaintLock&) = delete;
-    TPaintLock& operator=(const TPaintLock&) = delete;
-
-private:
-    TCorvaneMView* FView;
-};
 
 // Sets a text for the duration of a scope.
 class TScopedName
@@ -314,24 +294,6 @@ void TCorvaneMIO::LoadFromFileDCX(const std::string& FileName)
 void TCorvaneMIO::LoadFromFileDICOM(const std::string& FileName)
 {
     LoadFileWith(FileName, &TCorvaneMIO::LoadFromStreamDICOM);
-}
-
-// Stand-ins until video files are read: they end as a video file that cannot be opened ends.
-
-void TCorvaneMIO::LoadFromFileAVI(const std::string& FileName)
-{
-    (void)FileName;
-    FAborting = true;
-    DoFinishWork();
-}
-
-void TCorvaneMIO::LoadFromMediaFile(const std::string& FileName)
-{
-    (void)FileName;
-    if (MView() == nullptr)
-        return;
-    FAborting = true;
-    DoFinishWork();
 }
 
 // Stream loaders -------------------------------------------------------------------------------------------------

@@ -170,13 +170,6 @@ void TCorvaneMIO::SaveToFilePDF(const std::string& FileName)
     SaveFileWith(FileName, &TCorvaneMIO::WritePDF);
 }
 
-// Stand-in until video files are written: nothing is written.
-void TCorvaneMIO::SaveToFileAVI(const std::string& FileName, const std::string& Compression)
-{
-    (void)FileName;
-    (void)Compression;
-}
-
 void TCorvaneMIO::SaveToStreamGIF(TStream* Stream)
 {
     SaveStreamWith(Stream, &TCorvaneMIO::WriteGIF);

@@ -31,6 +31,8 @@ public:
     // Reads what SaveToStreamAll wrote, replacing layers and objects; false, with neither changed, unless both
     // parts were read.
     virtual bool LoadFromStreamAll(TStream* Stream) = 0;
+    // (0, 0, R, B): one past the largest x and y of any object; empty without objects.
+    virtual TRect GetObjectsExtents() const { return {}; }
 
     // Objects by handle. A new object is made from the view's new-object template; the handle of the object at a
     // drawing position (0 .. count - 1), -1 outside.

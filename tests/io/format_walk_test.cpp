@@ -6,6 +6,7 @@
 #include "io/format_detection.h"
 #include "io_test_support.h"
 #include "support/test_paths.h"
+#include "vector/view/corvane_vect.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,23 @@ namespace {
 
 // A small file of each readable format, below the test data folder.
 const std::map<TIOFileTypeCode, std::string> kFixtures = {
-    {ioBMP, "bmp/pbm-8bit.bmp"},  {ioDICOM, "dicom/grey12_rle.dcm"}, {ioGIF, "gif/interlaced.gif"},
-    {ioICO, "ico/im-4bit.ico"},   {ioCUR, "ico/cursor-4bit.cur"},    {ioJPEG, "jpeg/grey.jpg"},
-    {ioJP2, "j2k/opj-rgb.jp2"},   {ioJ2K, "j2k/grk-rgb.j2k"},        {ioPNG, "png/grey8.png"},
-    {ioPXM, "pnm/rgb8.ppm"},      {ioTGA, "tga/im-rle.tga"},         {ioPSD, "psd/layers-rle.psd"},
-    {ioTIFF, "tiff/rgb-lzw.tif"}, {ioPCX, "pcx/pbm-8bit.pcx"},       {ioDCX, "pcx/im-pages.dcx"},
-    {ioWBMP, "pnm/bits.wbmp"},    {ioRAW, "camera_raw/canon.crw"},
+    {ioBMP, "bmp/pbm-8bit.bmp"},        {ioDICOM, "dicom/grey12_rle.dcm"},
+    {ioGIF, "gif/interlaced.gif"},      {ioICO, "ico/im-4bit.ico"},
+    {ioCUR, "ico/cursor-4bit.cur"},     {ioJPEG, "jpeg/grey.jpg"},
+    {ioJP2, "j2k/opj-rgb.jp2"},         {ioJ2K, "j2k/grk-rgb.j2k"},
+    {ioPNG, "png/grey8.png"},           {ioPXM, "pnm/rgb8.ppm"},
+    {ioTGA, "tga/im-rle.tga"},          {ioPSD, "psd/layers-rle.psd"},
+    {ioTIFF, "tiff/rgb-lzw.tif"},       {ioPCX, "pcx/pbm-8bit.pcx"},
+    {ioDCX, "pcx/im-pages.dcx"},        {ioWBMP, "pnm/bits.wbmp"},
+    {ioRAW, "camera_raw/canon.crw"},    {ioCVV, "viewer_files/objects.cvv"},
+    {ioLYR, "viewer_files/layers.lyr"}, {ioALL, "viewer_files/both.all"},
 };
+
+// The views' own files have no reader of their own: a view reads them.
+bool IsViewerFile(const TCVFormatDescriptor& Format)
+{
+    return TCorvaneIO::IsViewerFileType(Format.FileType);
+}
 
 // Whether content detection can find the format; the others load by name or by code only.
 bool IsDetected(const TCVFormatDescriptor& Format)
@@ -41,7 +52,7 @@ std::vector<const TCVFormatDescriptor*> ReadableFormats()
 {
     std::vector<const TCVFormatDescriptor*> formats;
     for (const TCVFormatDescriptor* format : FormatDescriptors())
-        if (format->Registered && format->Read != nullptr)
+        if (format->Registered && (format->Read != nullptr || IsViewerFile(*format)))
             formats.push_back(format);
     return formats;
 }
@@ -62,9 +73,21 @@ TLoaded LoadFile(const std::string& FileName)
     return {io->Params().FileType, io->GetCVBitmap()->GetWidth(), io->GetCVBitmap()->GetHeight(), io->GetAborting()};
 }
 
-// By content, or by the format's code where detection never finds it.
+// By content, or by the format's code where detection never finds it. A view's own file is read by a vector view,
+// measured as the file load flattens it: all layers drawn into one picture.
 TLoaded LoadStream(TStream& Stream, const TCVFormatDescriptor& Format)
 {
+    if (IsViewerFile(Format)) {
+        auto view = MakeComponent<TCorvaneVect>(nullptr);
+        TCorvaneIO& io = *view->GetCorvaneIO();
+        if (IsDetected(Format))
+            io.LoadFromStream(&Stream);
+        else
+            io.LoadFromStreamFormat(&Stream, Format.FileType);
+        TCVBitmap all;
+        view->LayersDrawTo(all);
+        return {io.Params().FileType, all.GetWidth(), all.GetHeight(), io.GetAborting()};
+    }
     auto io = MakeComponent<TCorvaneIO>(nullptr);
     if (IsDetected(Format))
         io->LoadFromStream(&Stream);
@@ -103,6 +126,8 @@ TEST(FormatWalk, EveryReadableFormatIsDetectedAndLoadsByNameAndByContent)
         EXPECT_EQ(byContent.FileType, format->FileType);
         EXPECT_EQ(byContent.Width, byName.Width);
         EXPECT_EQ(byContent.Height, byName.Height);
+        if (IsViewerFile(*format))
+            continue;
 
         // The registry entry carries the same reader: a generic caller reads the fixture through it.
         const TCVFileFormatInfo* entry = CVFileFormatGetInfo(format->FileType);

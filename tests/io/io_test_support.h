@@ -457,6 +457,12 @@ private:
     TScratchFolder FFolder;
 };
 
+// A pixel as one comparable, printable word: red, green, blue from the high byte down.
+inline uint32_t RGBWord(TRGB C)
+{
+    return (uint32_t{C.r} << 16) | (uint32_t{C.g} << 8) | C.b;
+}
+
 // A memory stream holding Bytes, positioned at 0.
 inline std::unique_ptr<TMemoryStream> StreamOf(const std::vector<uint8_t>& Bytes)
 {

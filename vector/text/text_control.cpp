@@ -354,7 +354,8 @@ void TCVTextControl::MoveEnd()
 {
     while (FCaret < Length() && FCaches.Y[static_cast<size_t>(FCaret)] == FCaretY)
         ++FCaret;
-    if (FCaret < Length())
+    // Before the text is laid out no character is on the caret's line: the caret must not step before the text.
+    if (FCaret < Length() && FCaret > 0)
         --FCaret;
 }
 

@@ -252,9 +252,12 @@ public:
     using TEdit::TEdit;
 
     void KeyPress(char16_t& Key) override;
+    // Shows the text in the control's font and colours (the vector view sets them for the edited object).
+    void ShowLook();
 
 protected:
     void WndProc(TMessage& Message) override;
+    void CreateWnd() override;
 };
 
 namespace qm {

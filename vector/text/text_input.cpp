@@ -1,9 +1,15 @@
 // What the user does to the text editors: keys, shortcuts and the format dialogs, the mouse, and the window's
 // messages.
 #include "platform/base/strings.h"
+#include "platform/gfx/qt_colour.h"
 #include "platform/ui/font_colour_dialogs.h"
 #include "vector/text/text_control.h"
 #include "vector/view/vect_unit.h"
+
+#include <QFont>
+#include <QPalette>
+#include <QString>
+#include <QWidget>
 
 #include <algorithm>
 #include <optional>
@@ -57,6 +63,10 @@ void KeyOfShortCut(TShortCut ShortCut, uint16_t& Key, TShiftState& Shift)
 
 void TCVTextControl::KeyDown(uint16_t& Key, TShiftState Shift)
 {
+    // The owner's key event comes first and may take the key (Escape ends in-place editing).
+    TCustomControl::KeyDown(Key, Shift);
+    if (Key == 0)
+        return;
     const int32_t previous = FCaret;
     const bool ctrl = Shift.Contains(ssCtrl);
     bool moves = false;
@@ -386,6 +396,27 @@ void TCVEdit::KeyPress(char16_t& Key)
     if (Key == VK_TAB)
         Key = 0;
     TEdit::KeyPress(Key);
+}
+
+void TCVEdit::ShowLook()
+{
+    QWidget* widget = GetClientWidget();
+    if (widget == nullptr)
+        return;
+    const TFont& font = *GetFont();
+    widget->setFont(qm::QtFontStyled(font, QString::fromStdString(font.GetName())));
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, qm::QtColorOf(GetColor()));
+    palette.setColor(QPalette::Window, qm::QtColorOf(GetColor()));
+    palette.setColor(QPalette::Text, qm::QtColorOf(font.GetColor()));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void TCVEdit::CreateWnd()
+{
+    TEdit::CreateWnd();
+    ShowLook();
 }
 
 void TCVEdit::WndProc(TMessage& Message)

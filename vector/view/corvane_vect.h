@@ -11,6 +11,8 @@
 #include "vector/objects/extended_object.h"
 #include "vector/objects/vector_object.h"
 #include "vector/text/text_control.h"
+#include "vector/view/inplace_edit.h"
+#include "vector/view/measure_hint.h"
 #include "view/picture/corvane_view.h"
 
 #include <cstdint>
@@ -210,15 +212,13 @@ public:
     // vector-drawing service is not enabled; repaints.
     void SetObjGraphicRender(bool Value) override;
     bool GetObjGraphicRender() const { return FObjGraphicRender; }
-    // Places the in-place editor over the edited object; in-place editing comes later (nothing yet).
-    virtual void UpdateTextEdit() {}
     TCVEdit* GetTextEdit() const { return FTextEdit; }
     TCVTextControl* GetMemoEdit() const { return FMemoEdit; }
     // Grip appearance, read by the grip drawing.
     const TPen& GetGripPen() const { return FGripPen; }
     const TBrush& GetGripBrush() const { return FGripBrush; }
     TCVGripShape GetGripShape() const { return FGripShape; }
-    // True while a text is edited in place (never yet).
+    // True while a text is edited in place.
     bool IsEditMode() const { return FEditingObject >= 0; }
     // The 50 ms resting-mouse timer, created disabled.
     TTimer* GetMouseStableTimer() const { return FMouseStableTimer.get(); }
@@ -265,7 +265,7 @@ public:
     void SetObjFrontOf(int32_t HObj, int32_t Ref);
     void SetObjBackTo(int32_t HObj, int32_t Ref);
     // (0, 0, R, B): one past the largest x and y of any object.
-    TRect GetObjectsExtents() const;
+    TRect GetObjectsExtents() const override;
     // False while all objects are hidden or the object is not visible; else whether its box meets the picture's
     // part of the window.
     bool ObjIsVisible(int32_t HObj);
@@ -614,8 +614,50 @@ public:
     TCVVObjectKind GetInsertKind() const { return FInsertKind; }
     int32_t GetInsertHandle() const { return FInsertHandle; }
     TCVVGripping GetGripping() const { return FGripping; }
-    // Opens the in-place editor of a newly inserted text or memo; in-place editing comes later (nothing yet).
-    virtual void ObjEditNewTextHook(int32_t HObj) { (void)HObj; }
+
+    // In-place text editing and the keyboard (inplace_edit.cpp) ---------------------------------------------------
+    // The view's refresh, then the editor follows the edited object.
+    void Update() override;
+    void ViewChange(int32_t Change) override;
+    // The edited handle (-1 none). Setting another handle ends any editing, selects that object alone and opens
+    // its editor.
+    int32_t GetObjTextEditMode() const { return FEditingObject; }
+    void SetObjTextEditMode(int32_t HObj);
+    // Opens the editor of the edited handle over its object: nothing (and no edited handle) for an object whose
+    // text is not editable or that is not a text or memo.
+    void ActivateTextEdit();
+    // Lays the open editor over the edited object in window pixels, with its look at the view's zoom.
+    virtual void UpdateTextEdit();
+    // Gives the editor's text (and a memo's formats) back to the edited object and hides the editor; the caller
+    // clears the edited handle.
+    void RemoveTextEdit();
+    // The single-line editor's change and key events, and the memo editor's key event.
+    void TextEditOnChange(TObject* Sender);
+    void TextEditKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+    void MemoEditKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+    // The current character format of the memo being edited (defaults when none is), and changing it.
+    std::unique_ptr<TCVMemoEditCharInfo> MemoEditingGetCharInfo();
+    void MemoEditingSetCharInfo(const TCVMemoEditCharInfo& Info);
+    // The memo editor's event for a moved caret.
+    const TNotifyEvent& GetOnTextEditCursorMoved() const { return FMemoEdit->OnCursorMoved; }
+    void SetOnTextEditCursorMoved(TNotifyEvent Value) { FMemoEdit->OnCursorMoved = std::move(Value); }
+
+    // The measure hint (measure_hint.cpp) -------------------------------------------------------------------------
+    // Shows the measure of the current mode at window point (X, Y) while the hint is on; kHintLastPosition for
+    // either coordinate shows it where it was.
+    void HintShow(int32_t X, int32_t Y);
+    // Puts back what the hint covered.
+    void HintRestore();
+    void UpdateHint(int32_t X, int32_t Y)
+    {
+        HintRestore();
+        HintShow(X, Y);
+    }
+    bool GetMeasureHintOn() const { return FHint.GetOn(); }
+    // The window area the hint box covers now (empty when it is not on the surface).
+    TRect GetMeasureHintBox() const { return FHint.GetBox(); }
+    const TFont& GetMeasureHintFont() const { return FHint.GetFont(); }
+    static constexpr int32_t kHintLastPosition = -1000000;
 
     // Hit testing, selection by click and grips (hit_test.cpp) ----------------------------------------------------
     void SetGripShape(TCVGripShape Value) { FGripShape = Value; }
@@ -703,7 +745,6 @@ public:
     TKeyEvent OnTextKeyDown;
     TNotifyEvent OnActivateTextEdit;
     TNotifyEvent OnDeactivateTextEdit;
-    TNotifyEvent OnTextEditCursorMoved;
     TCVVMeasureHintEvent OnMeasureHint;
     TCVDrawObjectEvent OnBeforeDrawObject;
     TCVDrawObjectEvent OnAfterDrawObject;
@@ -713,8 +754,19 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
-    // Enters the dragging state while the left button is held, then paints the view.
+    // Enters the dragging state while the left button is held, then paints the view and the measure hint.
     void Paint() override;
+    // Escape ends editing and F2 opens the editor of the first selected text or memo (inplace_edit.cpp).
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    // Keys for a selected user object, the arrows kept from the form, focus handed to the open editor, and editing
+    // ended by a resize (inplace_edit.cpp).
+    void WndProc(TMessage& Message) override;
+
+public:
+    // Ends editing while the editors still live: they go with the view's child controls.
+    void BeforeDestruction() override;
+
+protected:
     // The resting-mouse tick: once the button is up, the dragging state ends and the view repaints at full quality.
     void MouseStableTimerEvent(TObject* Sender);
 
@@ -750,13 +802,11 @@ private:
     // The record font, or nil (the handle refused or the object without one).
     LOGFONTA* ObjLogFont(int32_t HObj);
 
-    // Shows the measure hint at window point (X, Y), or refreshes its values where it is for (-1000000, -1000000).
-    // The measure hint comes with in-place editing: nothing is shown yet.
-    void RefreshMeasureHint(int32_t X, int32_t Y)
-    {
-        (void)X;
-        (void)Y;
-    }
+    // The measure of the first measuring mode set, at window point (X, Y) for a dragged length, and the unit's
+    // text after it.
+    double HintValue(int32_t X, int32_t Y, std::string& Suffix);
+    // A paint drew over the hint: nothing of it is kept, and it is drawn again where it was.
+    void ForgetHintAfterPaint();
     // The coefficients of the current unit again, and the hint's values with them.
     void MeasuringChanged();
     // A polyline's vertices mapped into its box, unrounded.
@@ -765,6 +815,9 @@ private:
     void RotateObjectGeometry(TCVVObject& Obj, double Angle, double Sin, double Cos, int32_t CX, int32_t CY);
     void RotateTableBitmap(int32_t Index, double Angle);
 
+    // The memo's margins, font, brushes, alignment, layout settings and border on a rich-text control (zoom and
+    // buffers aside), as drawing and in-place editing both need them.
+    static void ApplyMemoLook(TCVTextControl& Control, const TCVVObject& Obj);
     // A memo through a rich-text control that borrows its buffers; W x H of the box come from the record (bitmap
     // pixels), the control's zoom is Zy.
     void DrawMemo(TCVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCVVObject& Obj, int32_t HObj,
@@ -798,8 +851,21 @@ private:
     // The extended object with an instance exactly under window point (X, Y), or nil.
     TCVExtendedObject* ExtendedAt(int32_t X, int32_t Y, int32_t& HObj);
     void UpdateObjectUnder(TShiftState Shift, int32_t X, int32_t Y);
-    // The measure hint comes with in-place editing: switching it does nothing yet.
-    void SwitchMeasureHint(bool On) { (void)On; }
+    // Puts back what the hint covered, then switches it.
+    void SwitchMeasureHint(bool On)
+    {
+        HintRestore();
+        FHint.SetOn(On);
+    }
+    // Makes HObj the edited object and opens its editor, ending the editing of another object first.
+    void EditObjectText(int32_t HObj);
+    // The editor's font at the view's zoom, from the edited text object.
+    void StyleTextEditor(const TCVVObject& Obj);
+    void StyleMemoEditor(const TCVVObject& Obj);
+    // The width of Text in the single-line editor's font.
+    int32_t EditorTextWidth(const std::string& Text);
+    // Gives the focus to a control that can take it now; the view's own window must exist.
+    void FocusIfPossible(TWinControl& Control);
 
     // The window corners of the object's grips (its box as drawn, corners in the stored order); false when its
     // window rectangle does not meet the shown picture.
@@ -878,6 +944,11 @@ private:
     // The last mouse position over the window, for the selection's rubber band.
     TPoint FMousePos;
     int32_t FEditingObject = -1;
+    // Set while the view is being freed: editing then ends without resizing, focusing or events.
+    bool FEndingForGood = false;
+    qm::TMeasureHint FHint;
+    // The window point the hint was last asked to show at (the box itself may sit elsewhere to stay inside).
+    TPoint FHintPoint{0, 0};
     // The memo whose drawing records its laid-out text (kNoObject: none), and the text the last memo drawing
     // recorded.
     int32_t FMemoToFormat = kNoObject;

@@ -3,7 +3,6 @@
 #include "core/base/geometry.h"
 #include "core/base/numeric.h"
 #include "render/cv_canvas.h"
-#include "vector/geometry/measure.h"
 #include "vector/view/corvane_vect.h"
 
 #include <algorithm>
@@ -133,7 +132,7 @@ void TCorvaneVect::SetMouseInteractVt(TCVMouseInteractVt Value)
     if (FMouseInteractVt.Contains(miArea) || FMouseInteractVt.Contains(miLineLen)) {
         FLastMeasured = 0;
         SwitchMeasureHint(true);
-        RefreshMeasureHint(GetClientWidth() / 2, GetClientHeight() / 2);
+        HintShow(GetClientWidth() / 2, GetClientHeight() / 2);
     } else {
         SwitchMeasureHint(false);
         FLastMeasured = 0;
@@ -161,8 +160,7 @@ void TCorvaneVect::CancelInteracts()
     FInsertKind = cvkNONE;
     FGripping = cvgrNone;
     FPreviewShown = false;
-    FTextEdit->SetVisible(false);
-    FMemoEdit->SetVisible(false);
+    RemoveTextEdit();
     if (FEditingObject >= 0) {
         FEditingObject = -1;
         Update();
@@ -539,7 +537,7 @@ void TCorvaneVect::SelectPress(TShiftState Shift, int32_t X, int32_t Y)
                 AddSelObjectEx(near);
                 if (!wasSelected)
                     DoUserSelectObject(near);
-                ObjEditNewTextHook(near);
+                EditObjectText(near);
                 Update();
             }
         }
@@ -559,6 +557,7 @@ void TCorvaneVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y)
         TCorvaneView::MouseMove(Shift, X, Y);
         return;
     }
+    HintRestore();
     TCorvaneView::MouseMove(Shift, X, Y);
     const TPoint raw{X, Y};
     if (FCaptured && raw == FPressRaw)
@@ -583,8 +582,7 @@ void TCorvaneVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y)
     } else {
         HoverMove(Shift, raw);
     }
-    SwitchMeasureHint(true);
-    RefreshMeasureHint(X, Y);
+    UpdateHint(X, Y);
     UpdateObjectUnder(Shift, X, Y);
 }
 
@@ -635,12 +633,6 @@ void TCorvaneVect::InsertDrag(TShiftState Shift, TPoint Raw, TPoint Clamped)
         break;
     }
     FCurrent = p;
-    if (FMouseInteractVt.Contains(miDragLen)) {
-        const qm::TUnitCoef coef{FCoefX, FCoefY};
-        FLastMeasured =
-            qm::EdgeLength({static_cast<double>(XScr2Bmp(FPress.X)), static_cast<double>(YScr2Bmp(FPress.Y))},
-                           {static_cast<double>(XScr2Bmp(p.X)), static_cast<double>(YScr2Bmp(p.Y))}, coef);
-    }
     DrawInsertPreview();
 }
 
@@ -862,7 +854,7 @@ void TCorvaneVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
     int32_t h = -1;
     if (TCVExtendedObject* e = ExtendedAt(X, Y, h))
         e->MouseUp(Button, Shift, X, Y);
-    RefreshMeasureHint(X, Y);
+    UpdateHint(X, Y);
 }
 
 void TCorvaneVect::ReleaseEdit(TShiftState Shift, int32_t X, int32_t Y)
@@ -983,7 +975,7 @@ void TCorvaneVect::FinishInsert()
     AddSelObject(h);
     FEditChanged = true;
     if (FObjEditNewText && (t.Kind == cvkTEXT || t.Kind == cvkMEMO))
-        ObjEditNewTextHook(h);
+        EditObjectText(h);
     else
         DoVectorialChanged();
 }

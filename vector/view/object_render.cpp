@@ -67,6 +67,7 @@ void TCorvaneVect::Paint()
         FMouseStableTimer->SetEnabled(true);
     }
     TCorvaneView::Paint();
+    ForgetHintAfterPaint();
 }
 
 void TCorvaneVect::MouseStableTimerEvent(TObject* Sender)

@@ -269,29 +269,8 @@ void TCorvaneVect::DrawMemo(TCVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X
     control->SetCharIndex(std::move(Obj.MemoCharIndex));
     control->SetCharFormats(std::move(Obj.MemoCharInfo));
     control->SetZoom(Zy);
-    control->SetMarginLeft(Obj.MemoMarginLeft);
-    control->SetMarginTop(Obj.MemoMarginTop);
-    control->SetMarginRight(Obj.MemoMarginRight);
-    control->SetMarginBottom(Obj.MemoMarginBottom);
-    TFont& font = *control->GetFont();
-    if (Obj.LogFont != nullptr) {
-        font.SetName(qm::LogFontFace(*Obj.LogFont));
-        font.SetHeight(Obj.LogFont->lfHeight);
-    }
-    font.SetStyle(CVExtractStylesFromLogFont(Obj.LogFont.get()));
-    font.SetColor(Obj.PenColor);
-    control->GetCharBrush()->SetColor(Obj.BrushColor);
-    control->GetCharBrush()->SetStyle(Obj.MemoCharsBrushStyle);
-    control->GetBackgroundBrush()->SetColor(Obj.BrushColor);
-    control->GetBackgroundBrush()->SetStyle(Obj.BrushStyle);
-    control->SetAlignment(Obj.TextAlign);
+    ApplyMemoLook(*control, Obj);
     control->SetDrawingAlpha(DrawingAlpha);
-    control->SetFontLocked(Obj.FontLocked);
-    control->SetAutoSize(Obj.TextAutoSize);
-    control->SetLineSpace(Obj.MemoLineSpace);
-    control->GetBorderPen()->SetColor(Obj.MemoBorderColor);
-    control->GetBorderPen()->SetStyle(Obj.MemoBorderStyle);
-    control->SetFixedHeight(Obj.MemoFixedHeight);
     control->SetRecordFormattedText(FMemoToFormat != kNoObject && HObj == FMemoToFormat);
     control->SetBackgroundPicture(nullptr);
     control->Init();
@@ -301,6 +280,32 @@ void TCorvaneVect::DrawMemo(TCVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X
     Obj.MemoCharIndex = control->TakeCharIndex();
     Obj.MemoCharInfo = control->TakeCharFormats();
     FMemoFormattedText = control->GetFormattedText();
+}
+
+void TCorvaneVect::ApplyMemoLook(TCVTextControl& Control, const TCVVObject& Obj)
+{
+    Control.SetMarginLeft(Obj.MemoMarginLeft);
+    Control.SetMarginTop(Obj.MemoMarginTop);
+    Control.SetMarginRight(Obj.MemoMarginRight);
+    Control.SetMarginBottom(Obj.MemoMarginBottom);
+    TFont& font = *Control.GetFont();
+    if (Obj.LogFont != nullptr) {
+        font.SetName(qm::LogFontFace(*Obj.LogFont));
+        font.SetHeight(Obj.LogFont->lfHeight);
+    }
+    font.SetStyle(CVExtractStylesFromLogFont(Obj.LogFont.get()));
+    font.SetColor(Obj.PenColor);
+    Control.GetCharBrush()->SetColor(Obj.BrushColor);
+    Control.GetCharBrush()->SetStyle(Obj.MemoCharsBrushStyle);
+    Control.GetBackgroundBrush()->SetColor(Obj.BrushColor);
+    Control.GetBackgroundBrush()->SetStyle(Obj.BrushStyle);
+    Control.SetAlignment(Obj.TextAlign);
+    Control.SetFontLocked(Obj.FontLocked);
+    Control.SetAutoSize(Obj.TextAutoSize);
+    Control.SetLineSpace(Obj.MemoLineSpace);
+    Control.GetBorderPen()->SetColor(Obj.MemoBorderColor);
+    Control.GetBorderPen()->SetStyle(Obj.MemoBorderStyle);
+    Control.SetFixedHeight(Obj.MemoFixedHeight);
 }
 
 std::string TCorvaneVect::GetMemoFormattedString(int32_t HObj)

@@ -11,9 +11,6 @@
 
 namespace {
 
-// Where the hint refreshes its values without moving.
-constexpr int32_t kHintInPlace = -1000000;
-
 std::span<const TPoint> SelectionPolygon(TCorvaneView& View)
 {
     return {View.GetPolySelArray(), static_cast<size_t>(View.GetPolySelCount())};
@@ -31,7 +28,7 @@ void TCorvaneVect::CalcCoef(double& CX, double& CY, TCVUnits Unit)
 void TCorvaneVect::MeasuringChanged()
 {
     CalcCoef(FCoefX, FCoefY, FMUnit);
-    RefreshMeasureHint(kHintInPlace, kHintInPlace);
+    UpdateHint(kHintLastPosition, kHintLastPosition);
 }
 
 void TCorvaneVect::SetDPIX(int32_t Value)
@@ -58,13 +55,13 @@ void TCorvaneVect::SetMUnit(TCVUnits Value)
 void TCorvaneVect::SetFloatDigits(int32_t Value)
 {
     FFloatDigits = Value;
-    RefreshMeasureHint(kHintInPlace, kHintInPlace);
+    UpdateHint(kHintLastPosition, kHintLastPosition);
 }
 
 void TCorvaneVect::SetFloatPrecision(int32_t Value)
 {
     FFloatPrecision = Value;
-    RefreshMeasureHint(kHintInPlace, kHintInPlace);
+    UpdateHint(kHintLastPosition, kHintLastPosition);
 }
 
 void TCorvaneVect::SetScale(double Value)

@@ -253,7 +253,7 @@ public:
     void LayersSaveToStream(TStream* Stream, int32_t Compression);
     // False, with the view as it was, for a stream that is not a layers file or is damaged.
     bool LayersLoadFromFile(const std::string& FileName);
-    bool LayersLoadFromStream(TStream* Stream);
+    bool LayersLoadFromStream(TStream* Stream) override;
 
     TCVBitmap* GetLayerBitmap(int32_t Index) override { return GetLayer(Index)->Bitmap; }
     TGUID GetLayerGUID(int32_t Index) override { return GetLayer(Index)->GUID; }

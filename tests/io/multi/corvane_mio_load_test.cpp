@@ -180,7 +180,7 @@ TEST(CorvaneMIOLoad, TheDispatchByNameContentAndCode)
         EXPECT_EQ(v.Finishes, 0);
     }
     {
-        // Video files are not read yet: they end as one that cannot be opened.
+        // A video file that is not there cannot be opened.
         TMioView v;
         v.MIO->LoadFromFile(MioFixture("clip.avi"));
         EXPECT_TRUE(v.MIO->GetAborting());

@@ -4,6 +4,8 @@
 #include "support/fixed_clock.h"
 #include "support/stream_bytes.h"
 
+#include "platform/ui/modal.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -134,11 +136,13 @@ TEST(CorvaneMIOSave, ASaveThatDoesNotSucceedKeepsTheOldFile)
         // A name the component writes no format for: nothing happens at all.
         TMioView v;
         AddBanded(v);
-        // Video files are not written yet either.
+        // Nor does a video file whose compressor the user does not choose.
+        qm::SetModalAnswer([](TObject&) { return mrCancel; });
         for (const char* name : {"none.bmp", "none.avi"}) {
             v.MIO->SaveToFile(folder.File(name));
             EXPECT_FALSE(std::filesystem::exists(folder.File(name))) << name;
         }
+        qm::SetModalAnswer({});
         EXPECT_EQ(v.Finishes, 0);
         EXPECT_TRUE(v.Progress.empty());
         v.MIO->SaveToFile(" ");

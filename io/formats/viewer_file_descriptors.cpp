@@ -1,18 +1,30 @@
-// The formats whose codec this build lacks: their registry entries, and what the component's dispatch, resolution
-// steps, stream headers and detection know of them. Loads and saves of these formats fail through Aborting; when a
-// format's codec is built, its record moves to a file of its own beside the codec's adapters.
+// The views' own files: vector objects, layers, and layers with objects. The views read and write them; the
+// component's loads hand them to the attached view or to a scratch vector view (corvane_io_viewer_files.cpp),
+// never to the front-end frame, and its saves of them fail.
 #include "io/formats/format_list.h"
 
 #include "codecs/params/io_params.h"
+#include "core/bitmap/layer_stream.h"
 #include "vector/files/vector_files.h"
 
-#include <array>
-#include <cstring>
-
 namespace qm {
+namespace {
+
+// A layers file starts with its magic; the stream is left where it was.
+bool TryLayersFile(TStream* Stream, TIOFileTypeCode)
+{
+    const int64_t start = Stream->GetPosition();
+    TLayersFileHeader header;
+    const bool found = ReadLayersFileHeader(*Stream, header);
+    Stream->SetPosition(start);
+    return found;
+}
+
+} // namespace
 
 constinit const TCVFormatDescriptor kCVVFormat{
     .FileType = ioCVV,
+    .CodecName = "cvv",
     .FullName = "Vectorial objects",
     .Extension = "CVV",
     .CanRead = true,
@@ -23,15 +35,18 @@ constinit const TCVFormatDescriptor kCVVFormat{
 
 constinit const TCVFormatDescriptor kLYRFormat{
     .FileType = ioLYR,
+    .CodecName = "layers_file",
     .FullName = "Layers",
     .Extension = "LYR",
     .CanRead = true,
     .CanWrite = true,
+    .Try = TryLayersFile,
     .Routes = kViewerFileRoutes,
 };
 
 constinit const TCVFormatDescriptor kALLFormat{
     .FileType = ioALL,
+    .CodecName = "all_stream",
     .FullName = "Layers and objects",
     .Extension = "ALL",
     .CanRead = true,

@@ -1,0 +1,161 @@
+// The thumbnail view's scanned pages, from SANE's test device: a feeder's pages through TWAIN and WIA inserted at
+// the selected image's place, pages kept out by the application, and a modeless acquisition.
+#include "mio_test_support.h"
+
+#include "io/acquire/wia.h"
+#include "platform/ui/application.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/twain/source_manager.h"
+#include "platform/ui/window.h"
+#include "tests/io/scanned_page_compare.h"
+#include "tests/support/sane_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qm::test {
+namespace {
+
+// The test device's feeder holds ten pages while SANE runs.
+constexpr int32_t kFeederPages = 10;
+// Scans stay small: 10 dots per inch.
+constexpr int kResolution = 10;
+
+class CorvaneMIOAcquire : public ::testing::TestWithParam<TCVAcquireApi>
+{
+protected:
+    void SetUp() override
+    {
+        KeepTestBackendLoaded();
+        V.AddImages(2);
+        V.View->SetSelectedItem(1);
+        TCVTWainParams& twain = V.MIO->GetTWainParams();
+        twain.ShowSourceUI = false;
+        twain.GetFromScanner();
+        twain.SetFeederEnabled(true);
+        twain.GetXResolution().SetCurrentValue(kResolution);
+        twain.GetYResolution().SetCurrentValue(kResolution);
+        V.MIO->OnAfterAcquireBitmap = [this](TObject*, int32_t Index) { After.push_back(Index); };
+    }
+    void TearDown() override
+    {
+        V.MIO->AcquireClose();
+        V.MIO->GetTWainParams().FreeResources();
+        qm::twain::ResetSourceManager();
+        qm::scanner::ShutdownScanners();
+        TMsg left;
+        while (PeekMessage(left, 0, PM_REMOVE)) {
+        }
+    }
+
+    // The WIA object holds its device open: it is made only for a WIA acquisition, and the TWAIN source can open
+    // the device otherwise.
+    bool Acquire()
+    {
+        if (GetParam() == cvaWIA) {
+            EXPECT_TRUE(V.MIO->GetWIAParams()->SetItemProperty(qm::wia::kIpsXres, kResolution, nullptr));
+        }
+        return V.MIO->Acquire(GetParam());
+    }
+
+    // The scanned images stand at 1 .. Count, each with the page's pixels, size and resolution and the delay of a
+    // page, in the order OnAfterAcquireBitmap told; the image that was selected follows them.
+    void ExpectPagesInserted(int32_t Count)
+    {
+        ASSERT_EQ(V.View->GetImageCount(), 2 + Count);
+        ASSERT_EQ(V.MIO->GetParamsCount(), 2 + Count);
+        EXPECT_EQ(V.IDs().front(), 100);
+        EXPECT_EQ(V.IDs().back(), 101);
+        std::vector<int32_t> places;
+        for (int32_t i = 1; i <= Count; ++i)
+            places.push_back(i);
+        EXPECT_EQ(After, places);
+        const TNetpbm page = ScanimagePage("--resolution " + std::to_string(kResolution));
+        for (int32_t i = 1; i <= Count; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(V.View->GetImageDelayTime(i), 100);
+            ExpectEqualsNetpbm(*V.Picture(i), page);
+            EXPECT_EQ(V.MIO->GetParams(i)->Width, page.Width);
+            EXPECT_EQ(V.MIO->GetParams(i)->GetDpiX(), kResolution);
+        }
+    }
+
+    TMioView V;
+    std::vector<int32_t> After;
+};
+
+TEST_P(CorvaneMIOAcquire, EveryPageOfTheFeederGoesToTheSelectedImagesPlace)
+{
+    EXPECT_TRUE(Acquire());
+    ExpectPagesInserted(kFeederPages);
+}
+
+// Setting Aborting after the third page stops the scan there.
+TEST_P(CorvaneMIOAcquire, AbortingStopsTheFeeder)
+{
+    V.MIO->OnAfterAcquireBitmap = [this](TObject*, int32_t Index) {
+        After.push_back(Index);
+        if (After.size() == 3)
+            V.MIO->SetAborting(true);
+    };
+    Acquire();
+    ExpectPagesInserted(3);
+}
+
+// A page the application handles stays out of the view.
+TEST_P(CorvaneMIOAcquire, HandledPagesStayOutOfTheView)
+{
+    int32_t offered = 0;
+    V.MIO->OnAcquireBitmap = [&offered](TObject*, TCVBitmap* Page, bool& Handled) {
+        ++offered;
+        Handled = offered % 2 == 0;
+        if (Handled)
+            Page->Fill(TRGB2TColor(TRGB{255, 0, 0})); // the application's to change as it likes
+    };
+    EXPECT_TRUE(Acquire());
+    EXPECT_EQ(offered, kFeederPages);
+    ExpectPagesInserted(kFeederPages / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Api, CorvaneMIOAcquire, ::testing::Values(cvaTWain, cvaWIA));
+
+class CorvaneMIOAcquireModeless : public CorvaneMIOAcquire
+{
+};
+
+// Pages of a modeless acquisition come in the application's loop until it is closed; meanwhile no second one
+// opens and a modal acquisition answers at once.
+TEST_F(CorvaneMIOAcquireModeless, DeliversPagesUntilClosed)
+{
+    TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
+    form->Show();
+    // The view stays the fixture's: it leaves the form before the form goes.
+    struct TOnForm
+    {
+        TCorvaneMView& View;
+        ~TOnForm() { View.SetParent(nullptr); }
+    } onForm{*V.View};
+    V.View->SetParent(form.get());
+    ASSERT_TRUE(V.MIO->AcquireOpen());
+    EXPECT_TRUE(V.MIO->IsAcquireOpen());
+    EXPECT_FALSE(V.MIO->AcquireOpen());
+    EXPECT_TRUE(V.MIO->Acquire(cvaTWain)) << "answers at once";
+    EXPECT_TRUE(After.empty()) << "pages come only through the application's loop";
+    for (int i = 0; i < 50 && static_cast<int32_t>(After.size()) < kFeederPages; ++i)
+        Application()->ProcessMessages();
+    EXPECT_TRUE(V.MIO->IsAcquireOpen());
+    V.MIO->AcquireClose();
+    EXPECT_FALSE(V.MIO->IsAcquireOpen());
+    Application()->ProcessMessages();
+    ExpectPagesInserted(kFeederPages);
+    EXPECT_TRUE(V.MIO->AcquireOpen()) << "once closed, another opens";
+    V.MIO->AcquireClose();
+
+    auto alone = MakeComponent<TCorvaneMIO>(nullptr);
+    EXPECT_FALSE(alone->AcquireOpen()) << "without a view";
+}
+
+} // namespace
+} // namespace qm::test
