@@ -21,9 +21,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -194,7 +196,7 @@ void BM_DevelopStages(benchmark::State& State)
     using namespace qm::camera_raw;
     using TClock = std::chrono::steady_clock;
     const std::vector<uint8_t>& crw = CompressedFixture().Crw;
-    std::vector<double> curve(kCurveEntries);
+    const auto curve = std::make_unique<std::array<double, kCurveEntries>>();
     double load = 0, balance = 0, interpolate = 0, rgb = 0, output = 0;
     const auto since = [](TClock::time_point& Start) {
         const TClock::time_point now = TClock::now();
@@ -217,6 +219,10 @@ void BM_DevelopStages(benchmark::State& State)
         s->WorkWidth = s->Width;
         s->Image.assign(static_cast<size_t>(s->Height) * static_cast<size_t>(s->Width) * 4, 0);
         s->LoadRaw(*s);
+        if (s->LoadAbandoned || aborted) {
+            State.SkipWithError("load abandoned");
+            break;
+        }
         load += since(at);
         apply_white_balance(*s);
         balance += since(at);
@@ -226,7 +232,7 @@ void BM_DevelopStages(benchmark::State& State)
         to_rgb_with_matrix(*s);
         rgb += since(at);
         TCVBitmap picture;
-        write_ppm(*s, picture, curve);
+        write_ppm(*s, picture, *curve);
         output += since(at);
         benchmark::DoNotOptimize(picture.GetScanLine(0));
     }

@@ -17,9 +17,11 @@ namespace qm::camera_raw {
 
 namespace {
 
-uint16_t* PixelOf(TCVRawState& State, int32_t Row, int32_t Col)
+// A real value bounded for an unsigned sample: unusable parameters (a negative brightness, a NaN scale) can make
+// it negative or NaN, and both become 0.
+double Bounded(double Value, double High)
 {
-    return State.Image.data() + (static_cast<size_t>(Row) * static_cast<size_t>(State.Width) + Col) * 4;
+    return Value > 0 ? std::min(Value, High) : 0.0;
 }
 
 // Means per channel of the counted samples; a channel without a count has a mean of 0.
@@ -102,7 +104,7 @@ void apply_white_balance(TCVRawState& State)
             if (pixel[c] == 0)
                 continue;
             const double value = std::trunc((pixel[c] - State.BlackLevel) * static_cast<double>(State.Multipliers[c]));
-            pixel[c] = static_cast<uint16_t>(std::clamp(value, 0.0, white));
+            pixel[c] = static_cast<uint16_t>(Bounded(value, white));
         }
 }
 
@@ -165,7 +167,7 @@ void bilinear_interpolate(TCVRawState& State)
     const std::array<TPositionCode, 16> codes = InterpolationCodes(State);
     for (int32_t row = 1; row < State.Height - 1; ++row)
         for (int32_t col = 1; col < State.Width - 1; ++col) {
-            uint16_t* pixel = PixelOf(State, row, col);
+            uint16_t* pixel = WorkingPixel(State, row, col);
             const TPositionCode& code = codes[static_cast<size_t>((row & 7) * 2 + (col & 1))];
             std::array<uint32_t, 4> sum{};
             for (const TNeighbour& n : code.Neighbours)
@@ -188,7 +190,7 @@ void to_rgb_with_matrix(TCVRawState& State)
     const double white = std::max(State.WhiteLevel, 0);
     for (int32_t row = State.Trim; row < State.Height - State.Trim; ++row)
         for (int32_t col = State.Trim; col < State.Width - State.Trim; ++col) {
-            uint16_t* pixel = PixelOf(State, row, col);
+            uint16_t* pixel = WorkingPixel(State, row, col);
             if (State.Colors == 4 && !State.UseMatrix)
                 pixel[1] = static_cast<uint16_t>((pixel[1] + pixel[3]) >> 1);
             if (State.Colors == 1 || State.UseMatrix) {
@@ -202,7 +204,7 @@ void to_rgb_with_matrix(TCVRawState& State)
                         rgb[r] += pixel[g] * static_cast<double>(State.Matrix[r][static_cast<size_t>(g)]);
                 }
                 for (size_t r = 0; r < 3; ++r)
-                    pixel[r] = static_cast<uint16_t>(std::clamp(rgb[r], 0.0, white));
+                    pixel[r] = static_cast<uint16_t>(Bounded(rgb[r], white));
             }
             const double r = pixel[0], g = pixel[1], b = pixel[2];
             const double brightness = std::min(65535.0, std::sqrt(r * r + g * g + b * b) / 2);
@@ -234,7 +236,7 @@ int32_t WhitePoint(const TCVRawState& State)
     return std::max(white, 1);
 }
 
-void FillCurve(const TCVRawState& State, std::span<double> Curve, double Scale)
+void FillCurve(const TCVRawState& State, TOutputCurve Curve, double Scale)
 {
     const double white = WhitePoint(State);
     Curve[0] = 0;
@@ -244,7 +246,7 @@ void FillCurve(const TCVRawState& State, std::span<double> Curve, double Scale)
 }
 
 template <typename TPixel, int32_t Limit>
-void WriteOutput(TCVRawState& State, TCVBitmap& Bitmap, std::span<double> Curve, TCVPixelFormat Format,
+void WriteOutput(TCVRawState& State, TCVBitmap& Bitmap, TOutputCurve Curve, TCVPixelFormat Format,
                  std::string_view Stage)
 {
     FillCurve(State, Curve, Limit == 65535 ? 65535.0 / 255.0 : 1.0);
@@ -253,12 +255,12 @@ void WriteOutput(TCVRawState& State, TCVBitmap& Bitmap, std::span<double> Curve,
         check_alloc(nullptr, Stage);
     using TSample = decltype(TPixel{}.r);
     const auto scaled = [](uint16_t Value, double Factor) {
-        return static_cast<TSample>(std::min(static_cast<double>(Limit), std::trunc(Value * Factor)));
+        return static_cast<TSample>(Bounded(std::trunc(Value * Factor), Limit));
     };
     for (int32_t row = 0; row < height; ++row) {
         auto* out = reinterpret_cast<TPixel*>(Bitmap.GetScanLine(row * State.YMag));
         for (int32_t col = 0; col < width; ++col) {
-            const uint16_t* pixel = PixelOf(State, row + State.Trim, col + State.Trim);
+            const uint16_t* pixel = WorkingPixel(State, row + State.Trim, col + State.Trim);
             const double factor = Curve[pixel[3]];
             TPixel value{};
             value.r = scaled(pixel[0], factor);
@@ -275,12 +277,12 @@ void WriteOutput(TCVRawState& State, TCVBitmap& Bitmap, std::span<double> Curve,
 
 } // namespace
 
-void write_ppm16(TCVRawState& State, TCVBitmap& Bitmap, std::span<double> Curve)
+void write_ppm16(TCVRawState& State, TCVBitmap& Bitmap, TOutputCurve Curve)
 {
     WriteOutput<TRGB48, 65535>(State, Bitmap, Curve, cv48RGB, "write_ppm16");
 }
 
-void write_ppm(TCVRawState& State, TCVBitmap& Bitmap, std::span<double> Curve)
+void write_ppm(TCVRawState& State, TCVBitmap& Bitmap, TOutputCurve Curve)
 {
     WriteOutput<TRGB, 255>(State, Bitmap, Curve, cv24RGB, "write_ppm");
 }

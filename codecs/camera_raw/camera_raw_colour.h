@@ -15,6 +15,8 @@ namespace qm::camera_raw {
 
 // Entries of the output curve, one per value of the brightness channel.
 inline constexpr int32_t kCurveEntries = 65536;
+// The output curve: its size is part of the type, as every brightness value indexes it.
+using TOutputCurve = std::span<double, kCurveEntries>;
 
 // Takes the black level off WhiteLevel and off every non-zero sample and scales the channels by the multipliers:
 // the automatic ones (mean of each channel's unsaturated samples), the camera's (from its white samples, or its
@@ -45,8 +47,8 @@ void to_rgb_with_matrix(TCVRawState& State);
 // The output: the white point from the histogram, the gamma curve into Curve, and the trimmed picture repeated
 // XMag times across and YMag times down into Bitmap (cv48RGB or cv24RGB). The working picture is freed. Raise
 // ": Out of memory in write_ppm16()" or "... write_ppm()" when the bitmap cannot be allocated.
-void write_ppm16(TCVRawState& State, TCVBitmap& Bitmap, std::span<double> Curve);
-void write_ppm(TCVRawState& State, TCVBitmap& Bitmap, std::span<double> Curve);
+void write_ppm16(TCVRawState& State, TCVBitmap& Bitmap, TOutputCurve Curve);
+void write_ppm(TCVRawState& State, TCVBitmap& Bitmap, TOutputCurve Curve);
 
 // Turns a picture taken on a 45-degree grid (24- or 48-bit) upright, using the black corners of its first row to
 // find the diagonal. The last row of the turned picture is black. A picture whose first row has no diagonal to

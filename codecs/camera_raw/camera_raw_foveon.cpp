@@ -75,10 +75,7 @@ public:
     explicit TLayers(TCVRawState& State) : FState(State) {}
     int32_t Height() const { return FState.Height; }
     int32_t Width() const { return FState.Width; }
-    uint16_t* At(int32_t Row, int32_t Col)
-    {
-        return FState.Image.data() + (static_cast<size_t>(Row) * static_cast<size_t>(FState.Width) + Col) * 4;
-    }
+    uint16_t* At(int32_t Row, int32_t Col) { return WorkingPixel(FState, Row, Col); }
     TPixel3 Get(int32_t Row, int32_t Col)
     {
         const uint16_t* p = At(Row, Col);

@@ -93,6 +93,13 @@ struct TCVRawState
 
 std::unique_ptr<TCVRawState> MakeRawState();
 
+// The four channels of pixel (Row, Col) of the working picture.
+inline uint16_t* WorkingPixel(TCVRawState& State, int32_t Row, int32_t Col)
+{
+    return State.Image.data() +
+           (static_cast<size_t>(Row) * static_cast<size_t>(State.Width) + static_cast<size_t>(Col)) * 4;
+}
+
 // The 16- and 32-bit readers in the state's byte order; bytes past the end of the stream read as 0.
 uint16_t read_u16(TCVRawState& State);
 uint32_t read_u32(TCVRawState& State);

@@ -14,10 +14,11 @@
 #include "core/bitmap/bitmap.h"
 #include "processing/tone/colour_balance.h"
 
+#include <array>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <span>
-#include <vector>
 
 using namespace qm::camera_raw;
 
@@ -107,7 +108,7 @@ void WriteIdentifiedParams(const TCVRawState& State, TIOParamsVals& Params, bool
         Params.StoreDpi(gDefaultDPIX, gDefaultDPIY);
 }
 
-void DevelopPicture(TCVRawState& State, TCVBitmap& Bitmap, TIOParamsVals& Params, std::span<double> Curve)
+void DevelopPicture(TCVRawState& State, TCVBitmap& Bitmap, TIOParamsVals& Params, TOutputCurve Curve)
 {
     AllocateWorkingPicture(State, Params.RAW_HalfSize);
     State.LoadRaw(State);
@@ -189,14 +190,14 @@ void CVReadCameraRAWStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Pa
     if (!Identify(*state, Progress))
         return;
     WriteIdentifiedParams(*state, Params, dpiFromExif);
-    std::vector<double> curve;
+    std::unique_ptr<std::array<double, kCurveEntries>> curve;
     try {
-        curve.resize(kCurveEntries);
+        curve = std::make_unique<std::array<double, kCurveEntries>>();
     } catch (const std::bad_alloc&) {
         throw ECVCameraRawError(": Out of memory in CVReadCameraRAWStream()");
     }
     if (!Preview)
-        DevelopPicture(*state, Bitmap, Params, curve);
+        DevelopPicture(*state, Bitmap, Params, *curve);
     Report(*state, 100);
 }
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -270,15 +271,15 @@ TEST(CameraRawColour, TheWhitePointLeavesOnePercentOfThePixelsAboveIt)
         SetText(s->Make, c.Make);
         s->Gamma = 1;
         s->Bright = 1;
-        std::vector<double> curve(kCurveEntries);
+        const auto curve = std::make_unique<std::array<double, kCurveEntries>>();
         const std::vector<uint16_t> before = s->Image;
         TCVBitmap bitmap;
-        write_ppm(*s, bitmap, curve);
+        write_ppm(*s, bitmap, *curve);
         // With gamma 1 and brightness 1 the curve is flat: every sample is scaled by 442 / white point.
         const double white = std::max(c.WhiteBin * 16, 1);
-        EXPECT_DOUBLE_EQ(curve[0], 0);
-        EXPECT_DOUBLE_EQ(curve[1], 442 / white);
-        EXPECT_DOUBLE_EQ(curve[65535], 442 / white);
+        EXPECT_DOUBLE_EQ((*curve)[0], 0);
+        EXPECT_DOUBLE_EQ((*curve)[1], 442 / white);
+        EXPECT_DOUBLE_EQ((*curve)[65535], 442 / white);
         for (int32_t i = 0; i < 100; ++i) {
             const TRGB p = bitmap.GetPixels_cv24RGB(i % 10, i / 10);
             const uint16_t* in = &before[static_cast<size_t>(i) * 4];
@@ -311,9 +312,9 @@ TEST(CameraRawColour, OutputsFollowTheGammaCurveAndRepeatPixelsByXMagAndYMag)
         const std::vector<uint16_t> before = s->Image;
         // Two pixels inside the trim: each bin holding one, so the white point is the brighter one's bin x 16.
         const int32_t white = std::max(before[(4 + 1) * 4 + 3], before[(4 + 2) * 4 + 3]) / 8 * 16;
-        std::vector<double> curve(kCurveEntries);
+        const auto curve = std::make_unique<std::array<double, kCurveEntries>>();
         TCVBitmap bitmap;
-        wide ? write_ppm16(*s, bitmap, curve) : write_ppm(*s, bitmap, curve);
+        wide ? write_ppm16(*s, bitmap, *curve) : write_ppm(*s, bitmap, *curve);
         ASSERT_EQ(bitmap.GetPixelFormat(), wide ? cv48RGB : cv24RGB);
         ASSERT_EQ(bitmap.GetWidth(), 2 * 2);
         ASSERT_EQ(bitmap.GetHeight(), 1 * 3);
@@ -336,6 +337,66 @@ TEST(CameraRawColour, OutputsFollowTheGammaCurveAndRepeatPixelsByXMagAndYMag)
                     EXPECT_EQ(p.b, want(2));
                 }
             }
+    }
+}
+
+TEST(CameraRawColour, UnusableParametersGiveBlackSamplesInsteadOfWrappedOnes)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    enum class TOutput
+    {
+        None,
+        Narrow,
+        Wide
+    };
+    struct TCase
+    {
+        const char* Name;
+        float RedScale, Bright;
+        bool Matrix;
+        TOutput Output;
+        std::array<uint16_t, 3> Expected; // the middle pixel after balance and RGB, or in the output
+    };
+    // Grey 400 everywhere: brightness 346 in every pixel makes the white point 43 x 16 = 688, so with gamma 1 the
+    // curve is Bright x 442 / 688 (x 257 for 48 bits). A negative curve would wrap when cast, not give 0.
+    const TCase cases[] = {
+        {"NaN red scale in the balance", kNaN, 1, false, TOutput::None, {0, 400, 400}},
+        {"NaN red scale in the matrix", kNaN, 1, true, TOutput::None, {0, 400, 400}},
+        {"usable brightness, 24 bits", 1, 0.5f, false, TOutput::Narrow, {128, 128, 128}},
+        {"usable brightness, 48 bits", 1, 0.5f, false, TOutput::Wide, {33021, 33021, 33021}},
+        {"negative brightness, 24 bits", 1, -0.25f, false, TOutput::Narrow, {0, 0, 0}},
+        {"negative brightness, 48 bits", 1, -0.25f, false, TOutput::Wide, {0, 0, 0}},
+        {"NaN brightness", 1, kNaN, false, TOutput::Narrow, {0, 0, 0}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto s = Picture(3, 3, 0, 3);
+        std::fill(s->Image.begin(), s->Image.end(), uint16_t{400});
+        s->WhiteLevel = 1000;
+        s->Multipliers = {1, 1, 1, 1};
+        s->RedScale = c.RedScale;
+        s->Bright = c.Bright;
+        s->Gamma = 1;
+        s->UseMatrix = c.Matrix;
+        // Identification scales the matrix's red row by the red scale.
+        s->Matrix = {{{c.RedScale, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+        apply_white_balance(*s);
+        to_rgb_with_matrix(*s);
+        std::array<uint16_t, 3> got{};
+        TCVBitmap bitmap;
+        const auto curve = std::make_unique<std::array<double, kCurveEntries>>();
+        if (c.Output == TOutput::None) {
+            got = {At(*s, 1, 1, 0), At(*s, 1, 1, 1), At(*s, 1, 1, 2)};
+        } else if (c.Output == TOutput::Wide) {
+            write_ppm16(*s, bitmap, *curve);
+            const TRGB48 p = reinterpret_cast<const TRGB48*>(bitmap.GetScanLine(1))[1];
+            got = {p.r, p.g, p.b};
+        } else {
+            write_ppm(*s, bitmap, *curve);
+            const TRGB p = bitmap.GetPixels_cv24RGB(1, 1);
+            got = {p.r, p.g, p.b};
+        }
+        EXPECT_EQ(got, c.Expected);
     }
 }
 

@@ -86,37 +86,45 @@ TEST(CameraRawFoveon, SharpeningKeepsTheUnsignedCrossTermsOfNegativeValues)
     };
     constexpr double kFactor[3] = {1.0321, 1.0, 1.1124};
     // A fall from 6000 to 0 makes the sharpened value negative; its squares and products, taken as 32-bit
-    // unsigned values, become large terms.
-    const int64_t row[3][5] = {{3000, 6000, 0, 200, 16000}, {2000, 2000, 0, 3000, 100}, {1000, 7000, 10, 0, 9000}};
-    TFoveonPicture p(5, 1, [&](int32_t, int32_t c, int32_t k) { return row[k][c]; });
+    // unsigned values, become large terms. The second row starts far from where the first ends: each row's first
+    // difference is taken against its own first pixel.
+    const int64_t rows[2][3][5] = {
+        {{3000, 6000, 0, 200, 16000}, {2000, 2000, 0, 3000, 100}, {1000, 7000, 10, 0, 9000}},
+        {{500, 4000, 4000, 0, 2500}, {12000, 0, 50, 50, 3000}, {300, 300, 8000, 100, 20}},
+    };
+    TFoveonPicture p(5, 2, [&](int32_t r, int32_t c, int32_t k) { return rows[r][k][c]; });
     foveon_sharpen(*p.State);
     const TPlane out = p.Plane();
-    std::array<int64_t, 3> previous = {row[0][0], row[1][0], row[2][0]};
     bool negative = false;
-    for (int32_t col = 0; col < 5; ++col) {
-        std::array<int64_t, 3> x{};
-        for (int32_t k = 0; k < 3; ++k) {
-            const int64_t d = row[k][col] - previous[k];
-            previous[k] = row[k][col];
-            x[k] = row[k][col] + Shr((d + d * d / 16384) * 13107, 14);
-            negative = negative || x[k] < 0;
-        }
-        const auto u = [](int64_t a, int64_t b) {
-            return static_cast<int64_t>((static_cast<uint32_t>(a) * static_cast<uint32_t>(b)) >> 14);
-        };
-        int64_t t[3][3];
-        for (int32_t k = 0; k < 3; ++k) {
-            t[0][k] = u(x[k], x[k]);
-            t[2][k] = u(x[k], t[0][k]);
-            t[1][2 - k] = u(x[(k + 1) % 3], x[(k + 2) % 3]);
-        }
-        for (int32_t k = 0; k < 3; ++k) {
-            int64_t s = 0;
-            for (int32_t i = 0; i < 3; ++i)
-                for (int32_t j = 0; j < 3; ++j)
-                    s += kWeight[k][i][j] * t[i][j];
-            const auto want = std::clamp<int64_t>(static_cast<int64_t>((x[k] + Shr(s, 14)) * kFactor[k]), 0, 32000);
-            EXPECT_EQ(out[static_cast<size_t>(col)][static_cast<size_t>(k)], want) << col << " layer " << k;
+    for (int32_t r = 0; r < 2; ++r) {
+        const auto& row = rows[r];
+        std::array<int64_t, 3> previous = {row[0][0], row[1][0], row[2][0]};
+        for (int32_t col = 0; col < 5; ++col) {
+            std::array<int64_t, 3> x{};
+            for (int32_t k = 0; k < 3; ++k) {
+                const int64_t d = row[k][col] - previous[k];
+                previous[k] = row[k][col];
+                x[k] = row[k][col] + Shr((d + d * d / 16384) * 13107, 14);
+                negative = negative || x[k] < 0;
+            }
+            const auto u = [](int64_t a, int64_t b) {
+                return static_cast<int64_t>((static_cast<uint32_t>(a) * static_cast<uint32_t>(b)) >> 14);
+            };
+            int64_t t[3][3];
+            for (int32_t k = 0; k < 3; ++k) {
+                t[0][k] = u(x[k], x[k]);
+                t[2][k] = u(x[k], t[0][k]);
+                t[1][2 - k] = u(x[(k + 1) % 3], x[(k + 2) % 3]);
+            }
+            for (int32_t k = 0; k < 3; ++k) {
+                int64_t s = 0;
+                for (int32_t i = 0; i < 3; ++i)
+                    for (int32_t j = 0; j < 3; ++j)
+                        s += kWeight[k][i][j] * t[i][j];
+                const auto want = std::clamp<int64_t>(static_cast<int64_t>((x[k] + Shr(s, 14)) * kFactor[k]), 0, 32000);
+                EXPECT_EQ(out[static_cast<size_t>(r * 5 + col)][static_cast<size_t>(k)], want)
+                    << r << "," << col << " layer " << k;
+            }
         }
     }
     EXPECT_TRUE(negative);
