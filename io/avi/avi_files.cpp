@@ -271,7 +271,8 @@ void TCorvaneIO::CloseAVIFile()
 {
     if (!FAVI)
         return;
-    if (FAVI->Writer)
-        FAVI->Writer->Close();
+    // A written file that could not be completed is no file to keep: its save failed.
+    if (FAVI->Writer && !FAVI->Writer->Close())
+        SetAborting(true);
     FAVI.reset();
 }

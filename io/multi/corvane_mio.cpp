@@ -2,6 +2,7 @@
 #include "io/multi/corvane_mio.h"
 
 #include "core/base/view_globals.h"
+#include "io/acquire/twain_session.h"
 #include "io/acquire/wia.h"
 #include "view/common/view_base.h"
 #include "view/thumbnails/thumbnail_view.h"
@@ -15,7 +16,16 @@ TCorvaneMIO::TCorvaneMIO(TComponent* AOwner) : TComponent(AOwner), FTWainParams(
 
 TCorvaneMIO::~TCorvaneMIO()
 {
-    // An open modeless acquisition ends while the component is whole: its close callback comes back here.
+    // An open modeless acquisition ends while the component is whole. Freed from a page, the session outlives the
+    // component until that page is handled: nor may the rest of the page reach the component's parameters (the
+    // page's, the source's, or the shared state, whose freeing would close the session under the running transfer).
+    if (FModeless != nullptr && FModeless->Busy) {
+        if (FModeless->Shared != nullptr && FModeless->Shared->Modeless == FModeless->ProxyObject)
+            FModeless->Shared->Modeless = nullptr;
+        FModeless->Shared = nullptr;
+        FModeless->Params = nullptr;
+        FModeless->IOParams = nullptr;
+    }
     AcquireClose();
     LeaveView();
 }

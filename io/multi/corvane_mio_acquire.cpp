@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -29,6 +30,21 @@ HWND OwnerWindow(const TComponent& Component)
     TWinControl* owner = OwnerControl(Component);
     return owner != nullptr ? owner->GetHandle() : 0;
 }
+
+// The page a WIA transfer writes into, set as the object's target while it lives: the object stays for the next
+// acquisition, the page ends with this one however it ends.
+class TWiaPage
+{
+public:
+    explicit TWiaPage(TCVWia& Wia) : FWia(Wia) { FWia.TargetBitmap = &FPage; }
+    ~TWiaPage() { FWia.TargetBitmap = nullptr; }
+    TWiaPage(const TWiaPage&) = delete;
+    TWiaPage& operator=(const TWiaPage&) = delete;
+
+private:
+    TCVWia& FWia;
+    TCVBitmap FPage;
+};
 
 } // namespace
 
@@ -50,16 +66,12 @@ bool TCorvaneMIO::Acquire(TCVAcquireApi Api)
 bool TCorvaneMIO::AcquireWIA()
 {
     TCVWia& wia = *GetWIAParams();
-    TCVBitmap page;
-    wia.TargetBitmap = &page;
+    const TWiaPage page(wia);
     wia.PageCallBack = [this](TCVBitmap& Bitmap, TIOParamsVals*& Parameters) { TWMultiCallBack(Bitmap, Parameters); };
     // Every page of the feeder.
     wia.SetDeviceProperty(qm::wia::kDpsDocumentHandlingSelect, qm::wia::kFeeder);
     wia.SetDeviceProperty(qm::wia::kDpsPages, 0);
-    const bool acquired = wia.Transfer(nullptr, true);
-    // The page bitmap ends here; the object stays for the next acquisition.
-    wia.TargetBitmap = nullptr;
-    return acquired;
+    return wia.Transfer(nullptr, true);
 }
 
 bool TCorvaneMIO::AcquireTWAIN()
@@ -93,9 +105,10 @@ void TCorvaneMIO::TWMultiCallBack(TCVBitmap& Bitmap, TIOParamsVals*& Parameters)
         adjusted = CVAdjustDPI(Bitmap, *Parameters, FFilteredAdjustDPI);
     view->SetCVBitmapEx(index, adjusted ? adjusted.get() : &Bitmap);
     view->SetImageDelayTime(index, kPageDelay);
-    if (OnAfterAcquireBitmap)
-        OnAfterAcquireBitmap(this, index);
     ++FAcquirePosition;
+    // Last, through a copy: the handler may close the acquisition or free the component.
+    if (const auto after = OnAfterAcquireBitmap)
+        after(this, index);
 }
 
 bool TCorvaneMIO::AcquireOpen()
@@ -116,9 +129,14 @@ bool TCorvaneMIO::AcquireOpen()
 
 void TCorvaneMIO::AcquireClose()
 {
-    if (FModeless != nullptr)
-        CVTWAINAcquireClose(FModeless);
-    FModeless = nullptr;
+    TCVTWainSession* session = std::exchange(FModeless, nullptr);
+    if (session == nullptr)
+        return;
+    // Closed from a page, the session ends only once that page is handled, perhaps after this component has gone:
+    // no later page and no close call may come back here.
+    session->PageCallBack = nullptr;
+    session->CloseCallBack = nullptr;
+    CVTWAINAcquireClose(session);
 }
 
 void TCorvaneMIO::TWCloseCallBack()

@@ -2,28 +2,19 @@
 // view's images written as the frames of an AVI file.
 #include "io/multi/corvane_mio.h"
 
+#include "core/base/numeric.h"
 #include "core/base/view_globals.h"
 #include "io/corvane_io.h"
 #include "io/format_registry.h"
 #include "io/media/media_reader.h"
-#include "io/multi/paint_lock.h"
+#include "platform/base/replacing_file.h"
 #include "platform/devices/media/avi_layout.h"
 #include "view/thumbnails/thumbnail_view.h"
 
 #include <algorithm>
-#include <atomic>
-#include <filesystem>
-#include <limits>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 
 namespace {
-
-int32_t ClampToInt32(int64_t Value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(Value, 0, std::numeric_limits<int32_t>::max()));
-}
 
 // The bit count the parameters describe, as the view reserves space by it.
 int32_t BitCountOf(const TIOParamsVals& Params)
@@ -31,60 +22,16 @@ int32_t BitCountOf(const TIOParamsVals& Params)
     return Params.BitsPerSample * Params.SamplesPerPixel;
 }
 
-// The AVI file of a save, written under a hidden name beside the file it is to replace: only a save that ran to
-// its end puts it in the target's place, so a save that fails or is stopped leaves an existing file as it was.
-class TFileBesideTarget
+// How many more frames to make room for once frame Index of Claimed is in: room is reserved in doubling steps as
+// frames arrive, never more than those read so far, since a header's frame count is only a claim and a small file
+// that claims millions of frames must not reserve them all.
+int32_t FramesToReserveAfter(int32_t Index, int32_t Claimed)
 {
-public:
-    explicit TFileBesideTarget(const std::string& Target) : FTarget(Resolved(Target))
-    {
-        static std::atomic<uint32_t> counter{0};
-        const std::filesystem::path target(FTarget);
-        FName = (target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                                         std::to_string(counter++) + ".part"))
-                    .string();
-    }
-    ~TFileBesideTarget()
-    {
-        if (!FCommitted) {
-            std::error_code ignored;
-            std::filesystem::remove(FName, ignored);
-        }
-    }
-    TFileBesideTarget(const TFileBesideTarget&) = delete;
-    TFileBesideTarget& operator=(const TFileBesideTarget&) = delete;
-
-    const std::string& Name() const { return FName; }
-
-    // The written file takes the target's place, with the permissions of the file it replaces; false when it
-    // could not, the target then being as it was.
-    bool Commit()
-    {
-        std::error_code failed;
-        const std::filesystem::file_status existing = std::filesystem::status(FTarget, failed);
-        if (!failed && std::filesystem::is_regular_file(existing))
-            std::filesystem::permissions(FName, existing.permissions(), failed);
-        failed.clear();
-        std::filesystem::rename(FName, FTarget, failed);
-        FCommitted = !failed;
-        return FCommitted;
-    }
-
-private:
-    // A symbolic link stays: the file it names is the one replaced.
-    static std::string Resolved(const std::string& Name)
-    {
-        std::error_code failed;
-        if (!std::filesystem::is_symlink(Name, failed))
-            return Name;
-        const std::filesystem::path target = std::filesystem::canonical(Name, failed);
-        return failed ? Name : target.string();
-    }
-
-    std::string FTarget;
-    std::string FName;
-    bool FCommitted = false;
-};
+    const int32_t read = Index + 1;
+    if ((read & Index) != 0)
+        return 0;
+    return std::min(read, Claimed - read);
+}
 
 } // namespace
 
@@ -109,7 +56,6 @@ void TCorvaneMIO::LoadFromFileAVI(const std::string& FileName)
     const int32_t length = avi->OpenAVIFile(FileName);
     if (avi->GetAborting()) {
         // An AVI file whose video the layer cannot decode may still be read by the media graph.
-        FAborting = true;
         LoadFromMediaFile(FileName);
         return;
     }
@@ -130,9 +76,8 @@ void TCorvaneMIO::LoadAVIFrames(TCorvaneMView& View, TCorvaneIO& AVI, int32_t Le
         const int32_t index = first + i;
         View.InsertImageEx(index);
         View.SetCVBitmapEx(index, &frame);
-        if (i == 0)
-            View.PrepareSpaceFor(frame.GetWidth(), frame.GetHeight(), BitCountOf(read), Length - 1);
-        // A stream without a rate or a scale gives frames no time: their delay is 0.
+        if (const int32_t more = FramesToReserveAfter(i, Length); more > 0)
+            View.PrepareSpaceFor(frame.GetWidth(), frame.GetHeight(), BitCountOf(read), more);
         const int32_t delay = read.AVI_FrameDelayTime;
         View.SetImageDelayTime(index, delay);
         if (TIOParamsVals* params = GetParams(index)) {
@@ -167,10 +112,14 @@ void TCorvaneMIO::SaveToFileAVI(const std::string& FileName, const std::string& 
         avi->Params().BitsPerSample = first->BitsPerSample;
         avi->Params().SamplesPerPixel = first->SamplesPerPixel;
     }
-    const int32_t rate = 1000 / std::max(view.GetImageDelayTime(0), 1);
-    TFileBesideTarget file(FileName);
-    // A file that cannot be created raises here, with Aborting set.
+    // A first delay over a second still gives one frame a second: a rate of 0 leaves the frames without a time,
+    // and no reader, this one included, loads such a file.
+    const int32_t rate = std::max(1, 1000 / std::max(view.GetImageDelayTime(0), 1));
+    // A file that cannot be created raises here, with Aborting set. The AVI file is written beside the file it is to
+    // replace: only a save that ran to its end puts it in the target's place, so a save that fails or is stopped
+    // leaves an existing file as it was.
     FAborting = true;
+    qm::TReplacingFile file(FileName);
     avi->CreateAVIFile(file.Name(), rate, Compression);
     // A cancelled compressor dialog or a compressor nobody installed leaves nothing open.
     FAborting = avi->GetAborting();
@@ -180,16 +129,23 @@ void TCorvaneMIO::SaveToFileAVI(const std::string& FileName, const std::string& 
     TCVBitmap work;
     avi->SetAttachedCVBitmap(&work);
     const int32_t count = view.GetImageCount();
-    for (int32_t i = 0; i < count; ++i) {
-        view.CopyToCVBitmap(i, &work);
-        avi->SaveToAVI();
-        if (avi->GetAborting())
-            FAborting = true;
-        ReportImage(i, count);
-        if (FAborting)
-            break;
+    try {
+        for (int32_t i = 0; i < count; ++i) {
+            view.CopyToCVBitmap(i, &work);
+            avi->SaveToAVI();
+            if (avi->GetAborting())
+                FAborting = true;
+            ReportImage(i, count);
+            if (FAborting)
+                break;
+        }
+    } catch (...) {
+        FAborting = true;
+        throw;
     }
     avi->CloseAVIFile();
+    if (avi->GetAborting())
+        FAborting = true;
     if (!FAborting && !file.Commit())
         FAborting = true;
 }
@@ -205,14 +161,14 @@ void TCorvaneMIO::LoadMediaFrames(TCorvaneMView& View, const std::string& FileNa
 {
     // A file without duration, or whose frames have no time to place them by, has no frames to read.
     const TCVMediaFileGraph opened = OpenMediaFileGraph(FileName);
-    const int32_t count = ClampToInt32(opened.Frames);
+    const int32_t count = qm::ClampToInt32(opened.Frames);
     if (!opened.Readable() || count < 1) {
         FAborting = true;
         return;
     }
     TCVDirectShow& graph = *opened.Graph;
-    const auto delay =
-        static_cast<int32_t>(static_cast<double>(opened.Duration) / TCVMediaFileGraph::UnitsPerSecond / count * 1000);
+    const int32_t delay =
+        qm::TruncToInt32(static_cast<double>(opened.Duration) / TCVMediaFileGraph::UnitsPerSecond / count * 1000);
     const int32_t first = InsertionIndex();
     TCVBitmap frame;
     for (int32_t i = 0; i < count; ++i) {
@@ -231,10 +187,10 @@ void TCorvaneMIO::LoadMediaFrames(TCorvaneMView& View, const std::string& FileNa
         graph.BufferToTCVBitmap(nullptr, 0, frame);
         View.SetCVBitmapEx(index, &frame);
         View.SetImageDelayTime(index, delay);
-        if (i == 0) {
+        if (const int32_t more = FramesToReserveAfter(i, count); more > 0) {
             const bool thumbnails = View.GetStoreType() == cvtThumb;
             View.PrepareSpaceFor(thumbnails ? View.GetThumbWidth() : frame.GetWidth(),
-                                 thumbnails ? View.GetThumbHeight() : frame.GetHeight(), 24, count - 1);
+                                 thumbnails ? View.GetThumbHeight() : frame.GetHeight(), 24, more);
         }
         ReportImage(i, count);
         if (FAborting)

@@ -1,11 +1,9 @@
-// Delete-on-close temporary files on POSIX: open, unlink at once, reserve with posix_fallocate, map with mmap; and
-// files replaced by writing a hidden file beside them and renaming it over them.
+// Delete-on-close temporary files on POSIX: open, unlink at once, reserve with posix_fallocate, map with mmap. The
+// files replaced by writing a hidden file beside them are in replacing_file.cpp.
 #include "platform/base/temp_file.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -246,103 +244,6 @@ void TFileMapping::Unmap()
     FData = nullptr;
     FLength = 0;
     FWritable = false;
-}
-
-// ---------------------------------------------------------------------------------------------- replacing
-
-namespace {
-
-// Where a save to Name writes: through a symbolic link, to the file the link names.
-std::string ResolvedTarget(const std::string& name)
-{
-    std::error_code error;
-    const std::filesystem::path path(name);
-    if (!std::filesystem::is_symlink(path, error))
-        return name;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    return error ? name : resolved.string();
-}
-
-// A name of its own in the target's folder, hidden, and unique within this process (the process id makes it
-// unique between processes; a name taken all the same is skipped by the caller).
-std::string HiddenNameBeside(const std::string& target)
-{
-    static constinit std::atomic<uint64_t> counter{0};
-    const std::string name =
-        ".qm-save-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
-    return (std::filesystem::path(target).parent_path() / name).string();
-}
-
-} // namespace
-
-TReplacingFileStream::TReplacingFileStream(const std::string& FileName)
-    : THandleStream(-1), FTarget(ResolvedTarget(FileName))
-{
-    struct stat existing = {};
-    const bool exists = ::stat(FTarget.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
-        RaiseFileError(FileName, fmCreate, EISDIR);
-    if (exists && !S_ISREG(existing.st_mode)) {
-        FHandle = OpenFileHandle(FTarget, fmCreate);
-        return;
-    }
-    // Replacing by renaming needs only the folder to be writable; the file itself must be so as well, as when it
-    // is overwritten in place.
-    if (exists && ::access(FTarget.c_str(), W_OK) != 0)
-        RaiseFileError(FileName, fmCreate, errno);
-    constexpr int kAttempts = 100;
-    for (int attempt = 0; attempt < kAttempts && FHandle < 0; ++attempt) {
-        const std::string name = HiddenNameBeside(FTarget);
-        const int handle = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (handle >= 0) {
-            FHandle = handle;
-            FTemporary = name;
-        } else if (exists && (errno == EACCES || errno == EPERM)) {
-            // A folder that takes no new file while its file may be written: the file is overwritten in place,
-            // as a plain file stream would.
-            FHandle = OpenFileHandle(FTarget, fmCreate);
-            return;
-        } else if (errno != EEXIST && errno != EINTR) {
-            RaiseFileError(FileName, fmCreate, errno);
-        }
-    }
-    if (FHandle < 0)
-        RaiseFileError(FileName, fmCreate, EEXIST);
-    if (exists) {
-        // The owner first: changing it may clear the set-id bits that the mode then restores. Only a privileged
-        // process may give a file to another user; otherwise the new file stays ours.
-        [[maybe_unused]] const int owned = ::fchown(FHandle, existing.st_uid, existing.st_gid);
-        [[maybe_unused]] const int moded = ::fchmod(FHandle, existing.st_mode & 07777);
-    }
-}
-
-TReplacingFileStream::~TReplacingFileStream()
-{
-    Discard();
-}
-
-bool TReplacingFileStream::Commit()
-{
-    if (FHandle < 0)
-        return false;
-    if (FTemporary.empty())
-        return ::close(std::exchange(FHandle, -1)) == 0;
-    // On disk before the rename, so that a crash leaves the old file or the whole new one.
-    bool written = ::fsync(FHandle) == 0;
-    written = ::close(std::exchange(FHandle, -1)) == 0 && written;
-    if (written && ::rename(FTemporary.c_str(), FTarget.c_str()) == 0) {
-        FTemporary.clear();
-        return true;
-    }
-    Discard();
-    return false;
-}
-
-void TReplacingFileStream::Discard()
-{
-    CloseHandle(std::exchange(FHandle, -1));
-    if (!FTemporary.empty())
-        ::unlink(std::exchange(FTemporary, std::string()).c_str());
 }
 
 } // namespace qm

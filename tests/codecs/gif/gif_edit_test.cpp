@@ -1,18 +1,16 @@
 // Edits of animated GIF files: inserting and deleting frames and the looping block, checked against what
 // ImageMagick reads from the edited files.
 #include "gif_test_util.h"
+#include "tests/support/file_size_limit.h"
 
 #include "core/base/pixel_routines.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -30,30 +28,6 @@ std::unique_ptr<TCVBitmap> NewFrame()
                                          : CreateRGB(90, 90, 250));
     return b;
 }
-
-// While it lives, no file this process writes may grow past Bytes: a write beyond fails as on a full disk (the
-// signal the limit raises is ignored, so the write returns its error instead).
-class TFileSizeLimit
-{
-public:
-    explicit TFileSizeLimit(rlim_t Bytes) : FSignal(std::signal(SIGXFSZ, SIG_IGN))
-    {
-        getrlimit(RLIMIT_FSIZE, &FSaved);
-        const rlimit limited{Bytes, FSaved.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FSaved);
-        std::signal(SIGXFSZ, FSignal);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-    void (*FSignal)(int);
-    rlimit FSaved{};
-};
 
 class GifEdit : public GifTest
 {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,7 @@ protected:
         KeepTestBackendLoaded();
         V.AddImages(2);
         V.View->SetSelectedItem(1);
-        TCVTWainParams& twain = V.MIO->GetTWainParams();
-        twain.ShowSourceUI = false;
-        twain.GetFromScanner();
-        twain.SetFeederEnabled(true);
-        twain.GetXResolution().SetCurrentValue(kResolution);
-        twain.GetYResolution().SetCurrentValue(kResolution);
+        ScanSmallFromTheFeeder(V.MIO->GetTWainParams());
         V.MIO->OnAfterAcquireBitmap = [this](TObject*, int32_t Index) { After.push_back(Index); };
     }
     void TearDown() override
@@ -48,6 +44,15 @@ protected:
         TMsg left;
         while (PeekMessage(left, 0, PM_REMOVE)) {
         }
+    }
+
+    static void ScanSmallFromTheFeeder(TCVTWainParams& Twain)
+    {
+        Twain.ShowSourceUI = false;
+        Twain.GetFromScanner();
+        Twain.SetFeederEnabled(true);
+        Twain.GetXResolution().SetCurrentValue(kResolution);
+        Twain.GetYResolution().SetCurrentValue(kResolution);
     }
 
     // The WIA object holds its device open: it is made only for a WIA acquisition, and the TWAIN source can open
@@ -121,6 +126,23 @@ TEST_P(CorvaneMIOAcquire, HandledPagesStayOutOfTheView)
 
 INSTANTIATE_TEST_SUITE_P(Api, CorvaneMIOAcquire, ::testing::Values(cvaTWain, cvaWIA));
 
+class CorvaneMIOAcquireWia : public CorvaneMIOAcquire
+{
+};
+
+// A page handler that raises ends the acquisition, and the WIA object points at no page of it afterwards.
+TEST_F(CorvaneMIOAcquireWia, AHandlerThatRaisesLeavesNoPageBehind)
+{
+    ASSERT_TRUE(V.MIO->GetWIAParams()->SetItemProperty(qm::wia::kIpsXres, kResolution, nullptr));
+    V.MIO->OnAfterAcquireBitmap = [this](TObject*, int32_t Index) {
+        After.push_back(Index);
+        throw std::runtime_error("stopped by the application");
+    };
+    EXPECT_FALSE(V.MIO->Acquire(cvaWIA));
+    EXPECT_EQ(After, std::vector<int32_t>{1});
+    EXPECT_EQ(V.MIO->GetWIAParams()->TargetBitmap, nullptr);
+}
+
 class CorvaneMIOAcquireModeless : public CorvaneMIOAcquire
 {
 };
@@ -155,6 +177,57 @@ TEST_F(CorvaneMIOAcquireModeless, DeliversPagesUntilClosed)
 
     auto alone = MakeComponent<TCorvaneMIO>(nullptr);
     EXPECT_FALSE(alone->AcquireOpen()) << "without a view";
+}
+
+// A modeless acquisition closed from a page, or whose component is freed from a page, ends once that page is
+// handled: no later page comes, and nothing reaches back to the component (the sanitizers watch for that).
+class CorvaneMIOAcquireEndedFromAPage : public CorvaneMIOAcquire
+{
+protected:
+    void AcquireAndEndAtPageTwo(bool Freed)
+    {
+        TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
+        form->Show();
+        struct TOnForm
+        {
+            TCorvaneMView& View;
+            ~TOnForm() { View.SetParent(nullptr); }
+        } onForm{*V.View};
+        V.View->SetParent(form.get());
+        TComponentPtr<TCorvaneMIO> mio = MakeComponent<TCorvaneMIO>(nullptr);
+        mio->SetAttachedMView(V.View.get());
+        ScanSmallFromTheFeeder(mio->GetTWainParams());
+        int32_t pages = 0;
+        mio->OnAfterAcquireBitmap = [&](TObject*, int32_t) {
+            if (++pages != 2)
+                return;
+            if (Freed)
+                mio.reset();
+            else
+                mio->AcquireClose();
+        };
+        ASSERT_TRUE(mio->AcquireOpen());
+        for (int i = 0; i < 50 && pages < kFeederPages; ++i)
+            Application()->ProcessMessages();
+        EXPECT_EQ(pages, 2);
+        EXPECT_EQ(V.View->GetImageCount(), 2 + 2);
+        EXPECT_EQ(mio == nullptr, Freed);
+        if (mio) {
+            EXPECT_FALSE(mio->IsAcquireOpen());
+            EXPECT_TRUE(mio->AcquireOpen()) << "the closed session left the way open";
+            mio->AcquireClose();
+        }
+    }
+};
+
+TEST_F(CorvaneMIOAcquireEndedFromAPage, Closed)
+{
+    AcquireAndEndAtPageTwo(false);
+}
+
+TEST_F(CorvaneMIOAcquireEndedFromAPage, Freed)
+{
+    AcquireAndEndAtPageTwo(true);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "mio_test_support.h"
 #include "tests/io/avi/avi_test_support.h"
 #include "tests/support/ffmpeg_frames.h"
+#include "tests/support/file_size_limit.h"
 
 #include "io/format_registry.h"
 #include "platform/ui/modal.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,32 @@ TBytes WithRateAndScale(TBytes Avi, uint32_t Rate, uint32_t Scale)
         Avi[scale + 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(Rate >> (8 * i));
     }
     return Avi;
+}
+
+// The file's bytes with the main header's and the video stream header's frame counts replaced.
+TBytes WithFrameCount(TBytes Avi, uint32_t Count)
+{
+    const std::string bytes(Avi.begin(), Avi.end());
+    const size_t avih = bytes.find("avih");
+    const size_t strh = bytes.find("strh");
+    EXPECT_NE(avih, std::string::npos);
+    EXPECT_NE(strh, std::string::npos);
+    // The main header's total frames follow the frame time, the data rate, the padding and the flags; the stream
+    // header's length follows its type, handler, flags, priority and language, initial frames, scale, rate and start.
+    for (const size_t at : {avih + 8 + 16, strh + 8 + 32})
+        for (int i = 0; i < 4; ++i)
+            Avi[at + static_cast<size_t>(i)] = static_cast<uint8_t>(Count >> (8 * i));
+    return Avi;
+}
+
+// How many files the folder of Path holds.
+int32_t FilesBeside(const std::string& Path)
+{
+    int32_t files = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(Path).parent_path()))
+        ++files;
+    return files;
 }
 
 // Count images of one size, told apart by their colour.
@@ -120,6 +148,21 @@ TEST(CorvaneMIOVideo, AVIsThatCannotBeReadFinishOnce)
         EXPECT_EQ(finishes, 1) << "without a view only the finish step runs";
         EXPECT_FALSE(mio->GetAborting());
     }
+}
+
+// A header that claims far more frames than the file holds: the frames that are there are read, and the view's store
+// makes room for about those, not for every frame claimed.
+TEST(CorvaneMIOVideo, AnAVIClaimingMoreFramesThanItHoldsReservesOnlyForThoseRead)
+{
+    TTempFolder folder;
+    // A claim the disk can hold (46 MB of frames), so that reserving all of it would succeed rather than be refused.
+    const std::string path = folder.Write("claims.avi", WithFrameCount(ReadFileBytes(MioFixture("clip25.avi")), 5000));
+    TMioView v;
+    v.MIO->LoadFromFileAVI(path);
+    EXPECT_EQ(v.Finishes, 1);
+    ASSERT_EQ(v.View->GetImageCount(), 10);
+    const int64_t frameBytes = 64 * 48 * 3;
+    EXPECT_LE(v.View->GetImageStore().GetFileSize(), TCVVirtualImageList::kInitialFileSize + 2 * 10 * frameBytes);
 }
 
 // A 2-second media file of 50 frames gives 50 images of 40 ms; a name the component knows no format of is read as
@@ -220,11 +263,7 @@ TEST(CorvaneMIOVideo, AnAVISaveThatDoesNotSucceedKeepsTheOldFile)
     empty.MIO->SaveToFileAVI(path, "DIB ");
     EXPECT_EQ(stopped.Finishes + empty.Finishes, 0);
     EXPECT_EQ(ReadFileBytes(path), old);
-    int32_t files = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
-        ++files;
-    EXPECT_EQ(files, 1) << "nothing of the stopped saves stays beside the file";
+    EXPECT_EQ(FilesBeside(path), 1) << "nothing of the stopped saves stays beside the file";
 
     // The same save left to run replaces the file.
     TMioView whole;
@@ -232,6 +271,54 @@ TEST(CorvaneMIOVideo, AnAVISaveThatDoesNotSucceedKeepsTheOldFile)
     whole.MIO->SaveToFileAVI(path, "DIB ");
     EXPECT_FALSE(whole.MIO->GetAborting());
     EXPECT_NE(ReadFileBytes(path), old);
+}
+
+// A save whose file the disk cannot complete (its index and headers are written once the last frame is in) fails:
+// Aborting is set, the old file stays, and nothing of the save stays beside it.
+TEST(CorvaneMIOVideo, AnAVISaveTheDiskCannotCompleteFails)
+{
+    TTempFolder folder;
+    const TBytes old{'o', 'l', 'd'};
+    const std::string path = folder.Write("full.avi", old);
+    TMioView v;
+    AddFrames(v, 4);
+    std::optional<TFileSizeLimit> full;
+    v.MIO->OnProgress = [&full](TObject*, int32_t Percent) {
+        if (Percent == 75)
+            full.emplace(1);
+    };
+    v.MIO->SaveToFileAVI(path, "DIB ");
+    full.reset();
+    EXPECT_TRUE(v.MIO->GetAborting());
+    EXPECT_EQ(ReadFileBytes(path), old);
+    EXPECT_EQ(FilesBeside(path), 1);
+}
+
+// The file's rate comes from the first delay in whole frames a second, between 1 and 1000: every such file loads back,
+// its frames with the delay of that rate.
+TEST(CorvaneMIOVideo, TheFirstDelayGivesARateTheFileLoadsBackWith)
+{
+    struct TCase
+    {
+        int32_t Delay;
+        int32_t Loaded;
+    };
+    const TCase cases[] = {{1500, 1000}, {0, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Delay);
+        TTempFolder folder;
+        TMioView v;
+        AddFrames(v, 2);
+        v.View->SetImageDelayTime(0, c.Delay);
+        const std::string path = folder.File("rate.avi");
+        v.MIO->SaveToFileAVI(path, "DIB ");
+        ASSERT_FALSE(v.MIO->GetAborting());
+        TMioView back;
+        back.MIO->LoadFromFileAVI(path);
+        EXPECT_FALSE(back.MIO->GetAborting());
+        ASSERT_EQ(back.View->GetImageCount(), 2);
+        EXPECT_EQ(back.View->GetImageDelayTime(1), c.Loaded);
+    }
 }
 
 } // namespace
