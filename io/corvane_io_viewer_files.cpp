@@ -18,11 +18,10 @@ namespace {
 // over it shows it fully transparent.
 void MakeObjectsGround(TCVBitmap& Picture, const TRect& Extent, bool Transparent)
 {
-    if (Picture.GetPixelFormat() == cvnull || Picture.IsEmpty())
-        Picture.Allocate(Extent.Right, Extent.Bottom, cv24RGB);
-    else
-        Picture.Resize(Extent.Right, Extent.Bottom, 0, 255, cvhLeft, cvvTop);
-    if (Picture.IsEmpty())
+    // Whatever the picture held is painted over, so it is allocated afresh, in its own format if it has one.
+    const TCVPixelFormat format =
+        Picture.GetPixelFormat() == cvnull || Picture.IsEmpty() ? cv24RGB : Picture.GetPixelFormat();
+    if (!Picture.Allocate(Extent.Right, Extent.Bottom, format))
         return;
     Picture.Fill(static_cast<double>(clWhite));
     if (Transparent)

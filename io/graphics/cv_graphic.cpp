@@ -11,6 +11,7 @@
 #include "platform/gfx/clipboard.h"
 
 #include <exception>
+#include <limits>
 
 TCVGraphicBase::TCVGraphicBase(TIOFileTypeCode FileTypeCode)
     : FPicture(std::make_unique<TCVBitmap>()), FIO(MakeComponent<TCorvaneIO>(nullptr)), FFileTypeCode(FileTypeCode)
@@ -18,12 +19,8 @@ TCVGraphicBase::TCVGraphicBase(TIOFileTypeCode FileTypeCode)
     FIO->SetAttachedCVBitmap(FPicture.get());
 }
 
-TCVGraphicBase::~TCVGraphicBase()
-{
-    // The component lets go of the picture before the picture goes.
-    FIO.reset();
-    FPicture.reset();
-}
+// The component, declared after the picture, goes first and lets go of the picture before the picture goes.
+TCVGraphicBase::~TCVGraphicBase() = default;
 
 void TCVGraphicBase::Assign(TObject* Source)
 {
@@ -90,11 +87,10 @@ void TCVGraphicBase::LoadFromClipboardFormat(uint32_t Format, const std::vector<
 {
     if (Format != CF_DIB)
         return;
-    // A block the DIB reader refuses leaves the picture as it was.
-    TCVBitmap pasted;
-    if (_CopyDIB2BitmapEx(Data, pasted) == 0)
+    // A block the DIB reader refuses leaves the picture as it was; one it accepts is read straight into it.
+    if (!qm::CheckPackedDIB(Data, nullptr))
         return;
-    FPicture->Assign(&pasted);
+    _CopyDIB2BitmapEx(Data, *FPicture);
     Changed();
 }
 
@@ -110,6 +106,9 @@ void TCVGraphicBase::WriteData(TStream* Stream)
 {
     TMemoryStream saved;
     SaveToStream(&saved);
+    // The size is stored in 32 bits: a picture whose file does not fit them is refused before anything is written.
+    if (saved.GetSize() > std::numeric_limits<int32_t>::max())
+        throw EWriteError("Stream write error");
     qm::WriteStreamI32(Stream, static_cast<int32_t>(saved.GetSize()));
     saved.SetPosition(0);
     Stream->CopyFrom(&saved, saved.GetSize());

@@ -2,6 +2,7 @@
 #include "platform/ui/image_control.h"
 
 #include "platform/base/system_colours.h"
+#include "platform/ui/picture_drawing.h"
 
 TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner)
 {
@@ -16,5 +17,5 @@ void TImage::Paint()
     canvas.GetBrush()->SetColor(ColorToRGB(GetColor()));
     canvas.FillRect(Rect(0, 0, GetWidth(), GetHeight()));
     if (FPicture.HasGraphic())
-        canvas.Draw(0, 0, *FPicture.GetBitmap());
+        DrawPictureAt(canvas, FPicture, 0, 0);
 }

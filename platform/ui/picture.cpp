@@ -242,7 +242,7 @@ void TPicture::LoadFromFile(const std::string& FileName)
     const TGraphicClass graphicClass = GraphicClassOfExtension(extension);
     if (graphicClass == nullptr)
         throw EInvalidGraphic("Unknown picture file extension (" + extension + ")");
-    // The picture keeps its graphic when the file cannot be read.
+    // The picture keeps its graphic when the file cannot be opened or the class raises.
     std::unique_ptr<TGraphic> graphic = graphicClass->Create();
     graphic->LoadFromFile(FileName);
     FGraphic = std::move(graphic);
@@ -257,12 +257,16 @@ void TPicture::SaveToFile(const std::string& FileName)
 
 void TPicture::WriteData(TStream* Stream)
 {
+    // The graphic's data is made first: a graphic that cannot write itself raises before any of the picture is
+    // written.
+    TMemoryStream data;
+    if (FGraphic)
+        FGraphic->WriteData(&data);
     const std::string name = FGraphic ? FGraphic->GetClass()->ClassName : "";
     const auto length = static_cast<uint8_t>(std::min<size_t>(name.size(), 255));
     Stream->WriteBuffer(&length, 1);
     Stream->WriteBuffer(name.data(), length);
-    if (FGraphic)
-        FGraphic->WriteData(Stream);
+    Stream->CopyFrom(&data, 0);
 }
 
 void TPicture::ReadData(TStream* Stream)

@@ -136,8 +136,8 @@ public:
     void Clear() { FGraphic.reset(); }
 
     // Reads the file with a new graphic of the class registered for its extension, which replaces the one held
-    // once it has read the file. An extension nobody registered raises EInvalidGraphic; so does saving without a
-    // graphic.
+    // unless the file cannot be opened or the class raises. An extension nobody registered raises
+    // EInvalidGraphic; so does saving without a graphic.
     void LoadFromFile(const std::string& FileName);
     void SaveToFile(const std::string& FileName);
 

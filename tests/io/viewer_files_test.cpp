@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -167,12 +168,16 @@ TEST(ViewerFiles, AStreamWithoutAViewThatHoldsItIsNotRead)
         io->SetAttachedCVBitmap(&bare);
         TEventLog events(*io);
         TCVWideFileStream stream(files.Of(type), fmOpenRead | fmShareDenyWrite);
-        io->LoadFromStream(&stream);
-        io->LoadFromStreamFormat(&stream, type);
-        EXPECT_TRUE(io->GetAborting());
-        EXPECT_EQ(stream.GetPosition(), 0);
-        EXPECT_EQ(io->Params().FileType, type);
-        EXPECT_EQ(bare.GetWidth(), 3);
+        // Found by its content and named outright: each load alone is refused.
+        const std::function<void()> loads[] = {[&] { io->LoadFromStream(&stream); },
+                                               [&] { io->LoadFromStreamFormat(&stream, type); }};
+        for (const std::function<void()>& load : loads) {
+            load();
+            EXPECT_TRUE(io->GetAborting());
+            EXPECT_EQ(stream.GetPosition(), 0);
+            EXPECT_EQ(io->Params().FileType, type);
+            EXPECT_EQ(bare.GetWidth(), 3);
+        }
         EXPECT_EQ(events.FinishCount(), 0);
     }
     // Nor into a picture view, which holds no objects.

@@ -2,13 +2,18 @@
 // of the graphic's own class, and the bitmap graphic taking the place of another when its bitmap is asked for.
 #include "platform/base/exceptions.h"
 #include "platform/base/streams.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/image_control.h"
 #include "platform/ui/picture.h"
 #include "support/scratch_folder.h"
+#include "support/solid_graphic.h"
+#include "support/stream_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +102,48 @@ TEST(Picture, LoadsByExtensionWithTheLastClassRegisteredForIt)
     EXPECT_EQ(copy.GetGraphic()->GetClass(), GraphicClassOf<TBitmapGraphic>());
     EXPECT_FALSE(copy.HasGraphic());
     EXPECT_EQ(copy.GetBitmap(), bitmap);
+}
+
+// The stored form is the class name's length and characters, then the graphic's data; a graphic that cannot write
+// its data raises before any of the picture is written.
+TEST(Picture, TheStoredFormIsWrittenWholeOrNotAtAll)
+{
+    TPicture text;
+    TTextGraphic seven;
+    seven.Width = 7;
+    text.SetGraphic(&seven);
+    TMemoryStream stored;
+    text.WriteData(&stored);
+    const std::vector<uint8_t> bytes = qm::test::StreamBytes(stored);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "\x0CTTextGraphic7");
+
+    TPicture bitmap;
+    bitmap.GetBitmap()->SetSize(2, 2);
+    TMemoryStream refused;
+    refused.WriteBuffer("HEAD", 4);
+    EXPECT_THROW(bitmap.WriteData(&refused), EInvalidGraphic);
+    EXPECT_EQ(refused.GetSize(), 4);
+    EXPECT_EQ(refused.GetPosition(), 4);
+}
+
+// The image control draws a graphic of any class at its top left over the control's colour, and keeps it.
+TEST(Image, PaintsTheGraphicAtItsTopLeftWhateverItsClass)
+{
+    TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
+    TImage* image = TComponent::Create<TImage>(form.get());
+    image->SetParent(form.get());
+    image->SetBounds(0, 0, 30, 20);
+    image->SetColor(0x0000FF);
+    qm::test::TSolidGraphic block(0x00FF00, 10, 5);
+    image->GetPicture()->SetGraphic(&block);
+    image->Repaint();
+    TCanvas& shown = *image->GetSurface()->GetCanvas();
+    EXPECT_EQ(shown.GetPixel(0, 0), 0x00FF00u);
+    EXPECT_EQ(shown.GetPixel(9, 4), 0x00FF00u);
+    EXPECT_EQ(shown.GetPixel(10, 4), 0x0000FFu);
+    EXPECT_EQ(shown.GetPixel(9, 5), 0x0000FFu);
+    const qm::test::TSolidGraphic* kept = qm::test::SolidGraphicOf(*image->GetPicture());
+    ASSERT_NE(kept, nullptr);
 }
 
 } // namespace

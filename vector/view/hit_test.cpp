@@ -1,6 +1,7 @@
 // Hit testing of the vector view: the distance from a point to each kind of object, the search for the object under
 // the mouse, selection by a click with the user events, and the grips of selected objects (drawing and finding).
 #include "core/base/geometry.h"
+#include "platform/ui/picture_drawing.h"
 #include "render/cv_canvas.h"
 #include "vector/geometry/measure.h"
 #include "vector/view/corvane_vect.h"
@@ -263,7 +264,7 @@ std::array<TBoxGrip, 6> OtherBoxGrips(const TRect& C)
 void TCorvaneVect::DrawGrip(TCanvas& Canvas, TCVCanvas& DrawCanvas, int32_t X, int32_t Y, int32_t Kind)
 {
     if (FObjGripImage.HasGraphic()) {
-        Canvas.Draw(X - FObjGripImage.GetWidth() / 2, Y - FObjGripImage.GetHeight() / 2, *FObjGripImage.GetBitmap());
+        DrawPictureAt(Canvas, FObjGripImage, X - FObjGripImage.GetWidth() / 2, Y - FObjGripImage.GetHeight() / 2);
         return;
     }
     TCVPen& pen = *DrawCanvas.GetPen();

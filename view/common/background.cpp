@@ -4,6 +4,7 @@
 
 #include "core/base/pixel_routines.h"
 #include "platform/base/system_colours.h"
+#include "platform/ui/picture_drawing.h"
 #include "render/interface_utils.h"
 
 #include <algorithm>
@@ -107,18 +108,21 @@ void DrawChessboard(TCanvas& canvas, TBitmap* bitmap, TColor colour, TBrushStyle
 
 void DrawWallPaper(TCanvas& canvas, TPicture& wallPaper, TCVWallPaperStyle style, int32_t w, int32_t h)
 {
-    TBitmap& graphic = *wallPaper.GetBitmap();
+    const int32_t width = wallPaper.GetWidth(), height = wallPaper.GetHeight();
+    // A graphic without an extent has nothing to draw, and would never move a tile on.
+    if (width <= 0 || height <= 0)
+        return;
     switch (style) {
     case cvwoNormal:
-        canvas.Draw(0, 0, graphic);
+        DrawPictureAt(canvas, wallPaper, 0, 0);
         break;
     case cvwoStretch:
-        canvas.StretchDraw({0, 0, w, h}, graphic);
+        wallPaper.GetGraphic()->Draw(canvas, {0, 0, w, h});
         break;
     case cvwoTile:
-        for (int64_t top = 0; top < h; top += graphic.GetHeight())
-            for (int64_t left = 0; left < w; left += graphic.GetWidth())
-                canvas.Draw(static_cast<int32_t>(left), static_cast<int32_t>(top), graphic);
+        for (int64_t top = 0; top < h; top += height)
+            for (int64_t left = 0; left < w; left += width)
+                DrawPictureAt(canvas, wallPaper, static_cast<int32_t>(left), static_cast<int32_t>(top));
         break;
     }
 }

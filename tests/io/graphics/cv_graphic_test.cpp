@@ -277,6 +277,20 @@ TEST_F(GraphicClasses, ReadDataIsBoundedByTheStoredSize)
         EXPECT_EQ(changes, 0);
         EXPECT_EQ(s->GetPosition(), 4);
     }
+
+    // The whole of the first PNG follows the size, which stops one chunk short, before its pixel data: a reader
+    // that ran past the size would read the first picture back.
+    std::vector<uint8_t> cut = StreamBytes(one);
+    const auto pixelChunk = std::search(cut.begin() + 4, cut.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+    ASSERT_NE(pixelChunk, cut.end());
+    const auto short_ = static_cast<int32_t>(pixelChunk - cut.begin()) - 4 - 4; // the chunk's length, the size
+    std::memcpy(cut.data(), &short_, 4);
+    const std::unique_ptr<TMemoryStream> cutStream = StreamOf(cut);
+    TCVPNGImage bounded;
+    Gradient(bounded.Picture(), 1, 1);
+    bounded.ReadData(cutStream.get());
+    EXPECT_NE(MaxDifference(bounded.Picture(), first.Picture()), 0);
+    EXPECT_EQ(cutStream->GetPosition(), 4 + short_);
 }
 
 TEST_F(GraphicClasses, AssignTakesLibraryPicturesAndBitmapsConvertingTheSourceTo24Bit)

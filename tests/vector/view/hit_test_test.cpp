@@ -2,6 +2,7 @@
 // mouse, selection by a click with its user events, and the grips of selected objects as drawn and as found.
 #include "core/base/geometry.h"
 #include "render/cv_canvas.h"
+#include "support/solid_graphic.h"
 #include "vector/geometry/measure.h"
 #include "vector/vector_test_support.h"
 #include "vector/view/corvane_vect.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+using qm::test::TSolidGraphic;
 using qm::test::TViewOnForm;
 
 // Plain geometry the distances are checked against -----------------------------------------------------------------
@@ -525,21 +527,29 @@ TEST_F(GripPixels, SquareRoundDiamondAndPictureGripsSitWhereTheBoxPutsThem)
     EXPECT_TRUE(White(Pixel(46, 36))) << "outside the diamond, inside its square";
     view->SetObjCenterGrip(false);
 
-    // A picture replaces the drawn grips, centred on each grip.
+    // A picture replaces the drawn grips, centred on each grip, whichever class of graphic it holds; the view
+    // keeps that graphic.
     TPicture picture;
     picture.GetBitmap()->SetPixelFormat(pf24bit);
     picture.GetBitmap()->SetSize(6, 4);
     picture.GetBitmap()->GetCanvas()->GetBrush()->SetColor(TColor{0xFF0000});
     picture.GetBitmap()->GetCanvas()->FillRect({0, 0, 6, 4});
-    view->SetObjGripImage(&picture);
-    Repaint();
-    const TRGB blue{255, 0, 0};
-    for (const TPoint g : grips) {
-        for (const TPoint p : {TPoint{g.X - 3, g.Y - 2}, TPoint{g.X + 2, g.Y + 1}}) {
-            const TRGB c = Pixel(p.X, p.Y);
-            EXPECT_TRUE(c.b == blue.b && c.g == blue.g && c.r == blue.r) << p.X << ", " << p.Y;
+    TPicture solid;
+    TSolidGraphic blueBlock(TColor{0xFF0000}, 6, 4);
+    solid.SetGraphic(&blueBlock);
+    for (TPicture* grip : {&picture, &solid}) {
+        SCOPED_TRACE(grip->GetGraphic()->GetClass()->ClassName);
+        view->SetObjGripImage(grip);
+        Repaint();
+        const TRGB blue{255, 0, 0};
+        for (const TPoint g : grips) {
+            for (const TPoint p : {TPoint{g.X - 3, g.Y - 2}, TPoint{g.X + 2, g.Y + 1}}) {
+                const TRGB c = Pixel(p.X, p.Y);
+                EXPECT_TRUE(c.b == blue.b && c.g == blue.g && c.r == blue.r) << p.X << ", " << p.Y;
+            }
+            EXPECT_FALSE(GripFill(Pixel(g.X - 2, g.Y - 2)));
         }
-        EXPECT_FALSE(GripFill(Pixel(g.X - 2, g.Y - 2)));
+        EXPECT_EQ(view->GetObjGripImage()->GetGraphic()->GetClass(), grip->GetGraphic()->GetClass());
     }
 }
 

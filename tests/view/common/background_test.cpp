@@ -3,6 +3,7 @@
 #include "view/common/background.h"
 
 #include "platform/base/system_colours.h"
+#include "support/solid_graphic.h"
 #include "view/picture/corvane_view.h"
 #include "view/view_test_util.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 using qm::test::Bitmap24;
 using qm::test::Pixel24;
+using qm::test::TSolidGraphic;
 
 constexpr TColor kColour = 0x204060; // R 0x60, G 0x40, B 0x20
 constexpr TColor kComplement = 0xDFBF9F;
@@ -225,6 +227,42 @@ TEST(Background, TheWallpaperIsDrawnAtTheOriginStretchedOrTiled)
     TPicture empty;
     d.WallPaper = &empty;
     EXPECT_EQ(Pixel24(*Drawn(d), 10, 10), kColour) << "a picture without a graphic draws nothing";
+}
+
+// A wallpaper of another graphic class is drawn through that graphic (here a 50 x 40 green block) and stays in
+// the picture; one with no extent draws nothing, even tiled.
+TEST(Background, AWallpaperOfAnyGraphicClassIsDrawnThroughItAndKept)
+{
+    constexpr TColor kGreen = 0x00FF00;
+    struct TCase
+    {
+        TCVWallPaperStyle Style;
+        int32_t Width, Height;
+        TPoint Green, Background;
+        int Draws;
+    };
+    for (const TCase c :
+         {TCase{cvwoNormal, 50, 40, {49, 39}, {50, 39}, 1}, TCase{cvwoStretch, 50, 40, {159, 149}, {-1, -1}, 1},
+          TCase{cvwoTile, 50, 40, {155, 145}, {-1, -1}, 16}, TCase{cvwoTile, 0, 40, {-1, -1}, {10, 10}, 0},
+          TCase{cvwoTile, 50, 0, {-1, -1}, {10, 10}, 0}, TCase{cvwoNormal, 0, 0, {-1, -1}, {10, 10}, 0}}) {
+        SCOPED_TRACE(testing::Message() << "style " << c.Style << ", " << c.Width << " x " << c.Height);
+        TPicture wallpaper;
+        TSolidGraphic block(kGreen, c.Width, c.Height);
+        wallpaper.SetGraphic(&block);
+        TDraw d{cvbsSolid};
+        d.WallPaper = &wallpaper;
+        d.WallPaperStyle = c.Style;
+        const auto b = Drawn(d);
+        if (c.Green.X >= 0) {
+            EXPECT_EQ(Pixel24(*b, c.Green.X, c.Green.Y), kGreen);
+        }
+        if (c.Background.X >= 0) {
+            EXPECT_EQ(Pixel24(*b, c.Background.X, c.Background.Y), kColour);
+        }
+        const TSolidGraphic* kept = qm::test::SolidGraphicOf(wallpaper);
+        ASSERT_NE(kept, nullptr) << "the wallpaper keeps its graphic";
+        EXPECT_EQ(kept->Draws, c.Draws);
+    }
 }
 
 TEST(Background, TheViewDrawsItsBackgroundOntoACanvas)
