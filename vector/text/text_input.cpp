@@ -134,7 +134,6 @@ void TCVTextControl::KeyDown(uint16_t& Key, TShiftState Shift)
         Update();
     }
     RunShortCut(Key, Shift);
-    TCustomControl::KeyDown(Key, Shift);
 }
 
 bool TCVTextControl::RunShortCut(uint16_t Key, TShiftState Shift)

@@ -362,4 +362,20 @@ TEST_F(InplaceMemo, EditingAnotherObjectGivesTheFirstOneItsTextBack)
     EXPECT_TRUE(view->GetTextEdit()->GetVisible());
 }
 
+TEST_F(InplaceMemo, EachKeyReachesTheTextKeyEventOnce)
+{
+    for (const int32_t edited : {text, memo}) {
+        view->SetObjTextEditMode(edited);
+        ASSERT_TRUE(view->IsEditMode());
+        std::vector<uint16_t> keys;
+        view->OnTextKeyDown = [&](TObject*, uint16_t& K, TShiftState) { keys.push_back(K); };
+        Type("ab");
+        Key(Qt::Key_Left);
+        EXPECT_EQ(keys, (std::vector<uint16_t>{'A', 'B', VK_LEFT})) << (edited == memo ? "memo" : "text");
+        view->OnTextKeyDown = nullptr;
+        Key(Qt::Key_Escape, QString(QChar(27)));
+        ASSERT_FALSE(view->IsEditMode());
+    }
+}
+
 } // namespace
