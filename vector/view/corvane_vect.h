@@ -805,8 +805,8 @@ private:
     // The measure of the first measuring mode set, at window point (X, Y) for a dragged length, and the unit's
     // text after it.
     double HintValue(int32_t X, int32_t Y, std::string& Suffix);
-    // A paint drew over the hint: nothing of it is kept, and it is drawn again where it was.
-    void ForgetHintAfterPaint();
+    // Draws the hint again where it was, over what a paint has just drawn.
+    void ShowHintAfterPaint();
     // The coefficients of the current unit again, and the hint's values with them.
     void MeasuringChanged();
     // A polyline's vertices mapped into its box, unrounded.
