@@ -628,9 +628,9 @@ public:
     void ActivateTextEdit();
     // Lays the open editor over the edited object in window pixels, with its look at the view's zoom.
     virtual void UpdateTextEdit();
-    // Gives the editor's text (and a memo's formats) back to the edited object and hides the editor; the caller
-    // clears the edited handle.
-    void RemoveTextEdit();
+    // Ends editing: clears the edited handle, gives the editor's text (and a memo's formats) back to the edited
+    // object and hides the editor, then tells the handlers. Whether editing was on.
+    bool RemoveTextEdit();
     // The single-line editor's change and key events, and the memo editor's key event.
     void TextEditOnChange(TObject* Sender);
     void TextEditKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <cctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,47 @@ TEST_F(InplaceEdit, AutoSizeLeavesRoomForOneMoreLetterOnlyWhileEditing)
     EXPECT_EQ(width(), textWidth + letter) << "while editing";
     Key(Qt::Key_Return, "\r");
     EXPECT_EQ(width(), textWidth) << "once editing ended";
+}
+
+TEST_F(InplaceEdit, AHandlerThatRemovesTheEditedObjectAsEditingEndsRunsOnce)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<void()> End;
+    };
+    const TCase cases[] = {
+        {"Escape in the editor", [&] { Key(Qt::Key_Escape, QString(QChar(27))); }},
+        {"Escape to the view", [&] { view->Perform(WM_KEYDOWN, VK_ESCAPE, 0); }},
+        {"F2 on another text",
+         [&] {
+             view->UnSelAllObjects();
+             view->AddSelObject(text);
+             view->Perform(WM_KEYDOWN, kF2Key, 0);
+         }},
+    };
+    for (const TCase& c : cases) {
+        const int32_t edited = view->AddNewObject(cvkTEXT, {20, 60, 100, 80}, clBlack);
+        view->SetObjText(edited, "Gone");
+        const int32_t count = view->ObjectsCount();
+        F2On({edited});
+        ASSERT_EQ(view->GetObjTextEditMode(), edited) << c.Name;
+        int32_t deactivations = 0;
+        bool editingInside = true;
+        view->OnDeactivateTextEdit = [&](TObject*) {
+            editingInside = view->IsEditMode();
+            // A few rounds at most: a handler run again by its own removal shows as a count, not a hang.
+            if (++deactivations < 4)
+                view->RemoveObject(edited);
+        };
+        c.End();
+        EXPECT_EQ(deactivations, 1) << c.Name;
+        EXPECT_FALSE(editingInside) << c.Name << ": editing is over when the handler runs";
+        EXPECT_EQ(view->ObjectsCount(), count - 1) << c.Name;
+        view->OnDeactivateTextEdit = nullptr;
+        view->CancelInteracts();
+        ASSERT_FALSE(view->IsEditMode()) << c.Name;
+    }
 }
 
 TEST_F(InplaceEdit, FocusReturnsToTheOpenEditor)
