@@ -225,7 +225,6 @@ void TCorvaneVect::TextEditOnChange(TObject* Sender)
     if (o == nullptr || !o->TextAutoSize)
         return;
     const int32_t w = EditorTextWidth(FTextEdit->GetText());
-    FTextEdit->SetWidth(w);
     // One letter more than the text, so that the caret and the next character have room.
     o->x2 = o->x1 + qm::TruncToInt32((w + EditorTextWidth("M")) / (GetZoomX() / 100.0));
     Update();
