@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QString>
 #include <QWidget>
@@ -261,6 +262,19 @@ TEST_F(InplaceEdit, ResizingTheViewEndsEditingWithTheTextKept)
     view->SetBounds(0, 0, 200, 150);
     EXPECT_FALSE(view->IsEditMode());
     EXPECT_EQ(view->GetObjText(text), "qAbc");
+}
+
+TEST_F(InplaceEdit, TheEditorShowsItsTextInTheFaceItsWidthIsMeasuredIn)
+{
+    // A face that is not installed: the editor must not let the system pick another stand-in than measuring does.
+    view->SetObjFontName(text, "Arial");
+    F2On({text});
+    TCVEdit& edit = *view->GetTextEdit();
+    const QWidget* widget = edit.GetClientWidget();
+    ASSERT_NE(widget, nullptr);
+    const std::string sample = "Measured in place";
+    EXPECT_EQ(QFontMetrics(widget->font()).horizontalAdvance(QString::fromStdString(sample)),
+              qm::TextExtent(*edit.GetFont(), sample).cx);
 }
 
 // A user object that records the keys it is given.
