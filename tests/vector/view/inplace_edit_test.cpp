@@ -386,6 +386,14 @@ TEST_F(InplaceMemo, FormatsTypedInPlaceStayAndUnusedOnesGo)
     EXPECT_TRUE(view->IsEditMode()) << "Enter starts a new line in a memo";
     Type("d");
     Key(Qt::Key_Backspace, QString(QChar(8)));
+    // A character in a format of its own, deleted again: its format loses its last user.
+    TCVMemoEditCharInfo odd;
+    odd.Font.SetName("DejaVu Sans Mono");
+    odd.Font.SetHeight(-20);
+    view->MemoEditingSetCharInfo(odd);
+    Type("e");
+    const size_t withOdd = control.GetCharFormats().size();
+    Key(Qt::Key_Backspace, QString(QChar(8)));
     Key(Qt::Key_Escape, QString(QChar(27)));
     ASSERT_FALSE(view->IsEditMode());
     EXPECT_FALSE(control.GetVisible());
@@ -403,6 +411,7 @@ TEST_F(InplaceMemo, FormatsTypedInPlaceStayAndUnusedOnesGo)
     EXPECT_EQ(o.MemoCharIndex[1], o.MemoCharIndex[0]);
     for (const TCVCharInfo& f : o.MemoCharInfo)
         EXPECT_GT(f.RefCount, 0) << "a format no character uses is dropped";
+    EXPECT_EQ(o.MemoCharInfo.size(), withOdd - 1) << "the deleted character's format is dropped";
 }
 
 TEST_F(InplaceMemo, EditingAnotherObjectGivesTheFirstOneItsTextBack)
