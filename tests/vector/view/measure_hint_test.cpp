@@ -50,11 +50,17 @@ protected:
     }
     std::vector<uint8_t> Surface()
     {
+        const TBitmap& s = *view->GetSurface();
+        return Surface({0, 0, s.GetWidth(), s.GetHeight()});
+    }
+    // The surface's pixels inside Area.
+    std::vector<uint8_t> Surface(const TRect& Area)
+    {
         TBitmap& s = *view->GetSurface();
         std::vector<uint8_t> bytes;
-        for (int32_t y = 0; y < s.GetHeight(); ++y) {
+        for (int32_t y = Area.Top; y < Area.Bottom; ++y) {
             const auto* row = static_cast<const uint8_t*>(s.ScanLine(y));
-            bytes.insert(bytes.end(), row, row + 4 * s.GetWidth());
+            bytes.insert(bytes.end(), row + 4 * Area.Left, row + 4 * Area.Right);
         }
         return bytes;
     }
@@ -184,15 +190,20 @@ TEST_F(MeasureHint, APaintThatLeavesTheBoxOnTheSurfaceLeavesNoGhostOfIt)
     };
     SelectRectangle();
     Paint();
-    const std::vector<uint8_t> before = Surface();
     for (const TCase& c : cases) {
+        // Where the box goes, and the pixels it covers: only its area is compared, since a paint of part of the
+        // window also draws the selection's outline again.
         view->SetMouseInteractVt(Modes({miLineLen}));
         const TRect box = view->GetMeasureHintBox();
         ASSERT_NE(box, TRect{}) << c.Name;
+        view->SetMouseInteractVt(Modes({}));
+        const std::vector<uint8_t> before = Surface(box);
+        view->SetMouseInteractVt(Modes({miLineLen}));
+        ASSERT_EQ(view->GetMeasureHintBox(), box) << c.Name;
         c.Repaint(box);
         EXPECT_EQ(view->GetMeasureHintBox(), box) << c.Name << ": the hint is drawn again where it was";
         view->SetMouseInteractVt(Modes({}));
-        EXPECT_EQ(Surface(), before) << c.Name;
+        EXPECT_EQ(Surface(box), before) << c.Name;
     }
 }
 
