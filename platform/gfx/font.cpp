@@ -2,6 +2,7 @@
 #include "platform/gfx/font.h"
 
 #include "platform/gfx/qt_colour.h"
+#include "platform/gfx/qt_font.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -41,14 +42,6 @@ bool Smoothed(const TFont& font)
 {
     const uint8_t q = font.GetQuality();
     return q == ANTIALIASED_QUALITY || q == CLEARTYPE_QUALITY || q == CLEARTYPE_NATURAL_QUALITY;
-}
-
-QFont QtFontOf(const TFont& font)
-{
-    QFont q = qm::QtFontStyled(font, FaceOf(font.GetName()));
-    // Unsmoothed glyph pixels are either drawn or not, so that they store alike in every pixel format.
-    q.setStyleStrategy(Smoothed(font) ? QFont::PreferAntialias : QFont::NoAntialias);
-    return q;
 }
 
 // The cell of a text: its advance and the font's line height.
@@ -163,6 +156,14 @@ QFont QtFontStyled(const TFont& Font, const QString& Family)
     q.setItalic(style.Contains(fsItalic));
     q.setUnderline(style.Contains(fsUnderline));
     q.setStrikeOut(style.Contains(fsStrikeOut));
+    return q;
+}
+
+QFont QtFontOf(const TFont& Font)
+{
+    QFont q = QtFontStyled(Font, FaceOf(Font.GetName()));
+    // Unsmoothed glyph pixels are either drawn or not, so that they store alike in every pixel format.
+    q.setStyleStrategy(Smoothed(Font) ? QFont::PreferAntialias : QFont::NoAntialias);
     return q;
 }
 

@@ -352,10 +352,12 @@ void TCVTextControl::MoveHome()
 
 void TCVTextControl::MoveEnd()
 {
+    const int32_t start = FCaret;
     while (FCaret < Length() && FCaches.Y[static_cast<size_t>(FCaret)] == FCaretY)
         ++FCaret;
-    // Before the text is laid out no character is on the caret's line: the caret must not step before the text.
-    if (FCaret < Length() && FCaret > 0)
+    // Back onto the line's last character, only when the caret went past it: before the text is laid out no
+    // character is on the caret's line, and the caret stays where it is.
+    if (FCaret > start && FCaret < Length())
         --FCaret;
 }
 

@@ -2,13 +2,13 @@
 // messages.
 #include "platform/base/strings.h"
 #include "platform/gfx/qt_colour.h"
+#include "platform/gfx/qt_font.h"
 #include "platform/ui/font_colour_dialogs.h"
 #include "vector/text/text_control.h"
 #include "vector/view/vect_unit.h"
 
 #include <QFont>
 #include <QPalette>
-#include <QString>
 #include <QWidget>
 
 #include <algorithm>
@@ -134,7 +134,6 @@ void TCVTextControl::KeyDown(uint16_t& Key, TShiftState Shift)
         Update();
     }
     RunShortCut(Key, Shift);
-    TCustomControl::KeyDown(Key, Shift);
 }
 
 bool TCVTextControl::RunShortCut(uint16_t Key, TShiftState Shift)
@@ -404,7 +403,8 @@ void TCVEdit::ShowLook()
     if (widget == nullptr)
         return;
     const TFont& font = *GetFont();
-    widget->setFont(qm::QtFontStyled(font, QString::fromStdString(font.GetName())));
+    // The face the text's width is measured in, so that what the editor shows fits the box sized for it.
+    widget->setFont(qm::QtFontOf(font));
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Base, qm::QtColorOf(GetColor()));
     palette.setColor(QPalette::Window, qm::QtColorOf(GetColor()));

@@ -628,9 +628,9 @@ public:
     void ActivateTextEdit();
     // Lays the open editor over the edited object in window pixels, with its look at the view's zoom.
     virtual void UpdateTextEdit();
-    // Gives the editor's text (and a memo's formats) back to the edited object and hides the editor; the caller
-    // clears the edited handle.
-    void RemoveTextEdit();
+    // Ends editing: clears the edited handle, gives the editor's text (and a memo's formats) back to the edited
+    // object and hides the editor, then tells the handlers. Whether editing was on.
+    bool RemoveTextEdit();
     // The single-line editor's change and key events, and the memo editor's key event.
     void TextEditOnChange(TObject* Sender);
     void TextEditKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
@@ -805,8 +805,8 @@ private:
     // The measure of the first measuring mode set, at window point (X, Y) for a dragged length, and the unit's
     // text after it.
     double HintValue(int32_t X, int32_t Y, std::string& Suffix);
-    // A paint drew over the hint: nothing of it is kept, and it is drawn again where it was.
-    void ForgetHintAfterPaint();
+    // Draws the hint again where it was, over what a paint has just drawn.
+    void ShowHintAfterPaint();
     // The coefficients of the current unit again, and the hint's values with them.
     void MeasuringChanged();
     // A polyline's vertices mapped into its box, unrounded.

@@ -7,6 +7,8 @@
 #include "render/interface_utils.h"
 #include "vector/view/corvane_vect.h"
 
+#include <utility>
+
 namespace {
 
 constexpr uint16_t kF2 = VK_F1 + 1;
@@ -74,10 +76,7 @@ void TCorvaneVect::EditObjectText(int32_t HObj)
     if (HObj == FEditingObject)
         return;
     // Opening another editor would bind the open one to a second object and lose what was typed in the first.
-    if (IsEditMode()) {
-        RemoveTextEdit();
-        FEditingObject = -1;
-    }
+    RemoveTextEdit();
     FEditingObject = HObj;
     ActivateTextEdit();
 }
@@ -131,11 +130,14 @@ void TCorvaneVect::ActivateTextEdit()
         OnActivateTextEdit(this);
 }
 
-void TCorvaneVect::RemoveTextEdit()
+bool TCorvaneVect::RemoveTextEdit()
 {
-    TCVVObject* o = FEditingObject >= 0 ? GetObj(FEditingObject) : nullptr;
+    if (!IsEditMode())
+        return false;
+    // Editing is over before any handler runs: one that removes the edited object must not end it a second time.
+    TCVVObject* o = GetObj(std::exchange(FEditingObject, -1));
     if (o == nullptr)
-        return;
+        return true;
     if (o->Kind == cvkTEXT) {
         o->Text = FTextEdit->GetText();
         if (o->TextAutoSize && !FEndingForGood)
@@ -153,18 +155,18 @@ void TCorvaneVect::RemoveTextEdit()
     }
     // A view being freed tells nobody: the handlers' owners may be gone already.
     if (FEndingForGood)
-        return;
+        return true;
     if (OnDeactivateTextEdit)
         OnDeactivateTextEdit(this);
     FocusIfPossible(*this);
     DoVectorialChanged();
+    return true;
 }
 
 void TCorvaneVect::BeforeDestruction()
 {
     FEndingForGood = true;
     RemoveTextEdit();
-    FEditingObject = -1;
     TCorvaneView::BeforeDestruction();
 }
 
@@ -223,7 +225,6 @@ void TCorvaneVect::TextEditOnChange(TObject* Sender)
     if (o == nullptr || !o->TextAutoSize)
         return;
     const int32_t w = EditorTextWidth(FTextEdit->GetText());
-    FTextEdit->SetWidth(w);
     // One letter more than the text, so that the caret and the next character have room.
     o->x2 = o->x1 + qm::TruncToInt32((w + EditorTextWidth("M")) / (GetZoomX() / 100.0));
     Update();
@@ -286,9 +287,7 @@ void TCorvaneVect::MemoEditingSetCharInfo(const TCVMemoEditCharInfo& Info)
 
 void TCorvaneVect::KeyDown(uint16_t& Key, TShiftState Shift)
 {
-    if (Key == VK_ESCAPE && IsEditMode()) {
-        RemoveTextEdit();
-        FEditingObject = -1;
+    if (Key == VK_ESCAPE && RemoveTextEdit()) {
         Update();
     } else if (Key == kF2 && !FSelection.empty() && IsTextKind(GetObjKind(FSelection[0]))) {
         EditObjectText(FSelection[0]);

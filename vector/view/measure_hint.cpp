@@ -5,7 +5,6 @@
 #include "vector/geometry/measure.h"
 #include "vector/view/corvane_vect.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -44,13 +43,7 @@ void TMeasureHint::Restore(TCanvas& Canvas)
     if (!HasSaved())
         return;
     Canvas.Draw(FPosition.X, FPosition.Y, *FSaved);
-    Forget();
-}
-
-void TMeasureHint::Forget()
-{
-    if (FSaved)
-        FSaved->SetWidth(1);
+    FSaved->SetWidth(1);
 }
 
 } // namespace qm
@@ -84,8 +77,6 @@ void TCorvaneVect::HintShow(int32_t X, int32_t Y)
         X = FHintPoint.X;
         Y = FHintPoint.Y;
     }
-    X = std::max(X, 0);
-    Y = std::max(Y, 0);
     std::string suffix;
     double value = HintValue(X, Y, suffix);
     // A measure of nothing yet (a selection being started) keeps showing the last one.
@@ -105,9 +96,8 @@ void TCorvaneVect::HintRestore()
         FHint.Restore(*GetCanvas());
 }
 
-void TCorvaneVect::ForgetHintAfterPaint()
+void TCorvaneVect::ShowHintAfterPaint()
 {
-    FHint.Forget();
     if (GetFilterDelay() == 0)
         HintShow(kHintLastPosition, kHintLastPosition);
 }

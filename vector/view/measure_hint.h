@@ -33,8 +33,6 @@ public:
     void Show(TCanvas& Canvas, int32_t X, int32_t Y, const std::string& Text, int32_t Width, int32_t Height);
     // Puts back what the last box covered, once.
     void Restore(TCanvas& Canvas);
-    // Drops what is kept: a repaint has drawn over the box already.
-    void Forget();
 
 private:
     bool FOn = false;

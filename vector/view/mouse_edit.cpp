@@ -160,11 +160,8 @@ void TCorvaneVect::CancelInteracts()
     FInsertKind = cvkNONE;
     FGripping = cvgrNone;
     FPreviewShown = false;
-    RemoveTextEdit();
-    if (FEditingObject >= 0) {
-        FEditingObject = -1;
+    if (RemoveTextEdit())
         Update();
-    }
 }
 
 // Geometry -----------------------------------------------------------------------------------------------------------

@@ -66,8 +66,11 @@ void TCorvaneVect::Paint()
         FMouseMoving = true;
         FMouseStableTimer->SetEnabled(true);
     }
+    // The hint's box lies on the surface only: a paint of part of the window leaves it there, and a box saved over
+    // it would later put it back as a ghost. So it comes off first and goes on again over the fresh picture.
+    HintRestore();
     TCorvaneView::Paint();
-    ForgetHintAfterPaint();
+    ShowHintAfterPaint();
 }
 
 void TCorvaneVect::MouseStableTimerEvent(TObject* Sender)

@@ -102,6 +102,9 @@ TEST(TextControl, ATextSetWithoutInitIsEditedPaintedAndWalkedWithinItsIndexAndCa
     EXPECT_EQ(c->GetText(), "xab\ncd");
     EXPECT_EQ(c->GetCharIndex().size(), 6u);
     EXPECT_EQ(c->GetCaches().X.size(), 7u);
+    ASSERT_EQ(c->GetCaret(), 1);
+    c->MoveEnd();
+    EXPECT_EQ(c->GetCaret(), 1) << "End before the text is laid out leaves the caret where it is";
     qm::test::Layout(*c);
     EXPECT_GE(c->GetCaches().X[6], 0) << "the point after the text is laid out";
     c->MoveEnd();

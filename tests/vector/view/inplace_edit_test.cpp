@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QString>
 #include <QWidget>
 
 #include <cctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,47 @@ TEST_F(InplaceEdit, AutoSizeLeavesRoomForOneMoreLetterOnlyWhileEditing)
     EXPECT_EQ(width(), textWidth) << "once editing ended";
 }
 
+TEST_F(InplaceEdit, AHandlerThatRemovesTheEditedObjectAsEditingEndsRunsOnce)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<void()> End;
+    };
+    const TCase cases[] = {
+        {"Escape in the editor", [&] { Key(Qt::Key_Escape, QString(QChar(27))); }},
+        {"Escape to the view", [&] { view->Perform(WM_KEYDOWN, VK_ESCAPE, 0); }},
+        {"F2 on another text",
+         [&] {
+             view->UnSelAllObjects();
+             view->AddSelObject(text);
+             view->Perform(WM_KEYDOWN, kF2Key, 0);
+         }},
+    };
+    for (const TCase& c : cases) {
+        const int32_t edited = view->AddNewObject(cvkTEXT, {20, 60, 100, 80}, clBlack);
+        view->SetObjText(edited, "Gone");
+        const int32_t count = view->ObjectsCount();
+        F2On({edited});
+        ASSERT_EQ(view->GetObjTextEditMode(), edited) << c.Name;
+        int32_t deactivations = 0;
+        bool editingInside = true;
+        view->OnDeactivateTextEdit = [&](TObject*) {
+            editingInside = view->IsEditMode();
+            // A few rounds at most: a handler run again by its own removal shows as a count, not a hang.
+            if (++deactivations < 4)
+                view->RemoveObject(edited);
+        };
+        c.End();
+        EXPECT_EQ(deactivations, 1) << c.Name;
+        EXPECT_FALSE(editingInside) << c.Name << ": editing is over when the handler runs";
+        EXPECT_EQ(view->ObjectsCount(), count - 1) << c.Name;
+        view->OnDeactivateTextEdit = nullptr;
+        view->CancelInteracts();
+        ASSERT_FALSE(view->IsEditMode()) << c.Name;
+    }
+}
+
 TEST_F(InplaceEdit, FocusReturnsToTheOpenEditor)
 {
     F2On({text});
@@ -219,6 +262,19 @@ TEST_F(InplaceEdit, ResizingTheViewEndsEditingWithTheTextKept)
     view->SetBounds(0, 0, 200, 150);
     EXPECT_FALSE(view->IsEditMode());
     EXPECT_EQ(view->GetObjText(text), "qAbc");
+}
+
+TEST_F(InplaceEdit, TheEditorShowsItsTextInTheFaceItsWidthIsMeasuredIn)
+{
+    // A face that is not installed: the editor must not let the system pick another stand-in than measuring does.
+    view->SetObjFontName(text, "Arial");
+    F2On({text});
+    TCVEdit& edit = *view->GetTextEdit();
+    const QWidget* widget = edit.GetClientWidget();
+    ASSERT_NE(widget, nullptr);
+    const std::string sample = "Measured in place";
+    EXPECT_EQ(QFontMetrics(widget->font()).horizontalAdvance(QString::fromStdString(sample)),
+              qm::TextExtent(*edit.GetFont(), sample).cx);
 }
 
 // A user object that records the keys it is given.
@@ -330,6 +386,14 @@ TEST_F(InplaceMemo, FormatsTypedInPlaceStayAndUnusedOnesGo)
     EXPECT_TRUE(view->IsEditMode()) << "Enter starts a new line in a memo";
     Type("d");
     Key(Qt::Key_Backspace, QString(QChar(8)));
+    // A character in a format of its own, deleted again: its format loses its last user.
+    TCVMemoEditCharInfo odd;
+    odd.Font.SetName("DejaVu Sans Mono");
+    odd.Font.SetHeight(-20);
+    view->MemoEditingSetCharInfo(odd);
+    Type("e");
+    const size_t withOdd = control.GetCharFormats().size();
+    Key(Qt::Key_Backspace, QString(QChar(8)));
     Key(Qt::Key_Escape, QString(QChar(27)));
     ASSERT_FALSE(view->IsEditMode());
     EXPECT_FALSE(control.GetVisible());
@@ -347,6 +411,7 @@ TEST_F(InplaceMemo, FormatsTypedInPlaceStayAndUnusedOnesGo)
     EXPECT_EQ(o.MemoCharIndex[1], o.MemoCharIndex[0]);
     for (const TCVCharInfo& f : o.MemoCharInfo)
         EXPECT_GT(f.RefCount, 0) << "a format no character uses is dropped";
+    EXPECT_EQ(o.MemoCharInfo.size(), withOdd - 1) << "the deleted character's format is dropped";
 }
 
 TEST_F(InplaceMemo, EditingAnotherObjectGivesTheFirstOneItsTextBack)
@@ -360,6 +425,22 @@ TEST_F(InplaceMemo, EditingAnotherObjectGivesTheFirstOneItsTextBack)
     EXPECT_EQ(view->GetObjText(memo), "abx");
     EXPECT_FALSE(view->GetMemoEdit()->GetVisible());
     EXPECT_TRUE(view->GetTextEdit()->GetVisible());
+}
+
+TEST_F(InplaceMemo, EachKeyReachesTheTextKeyEventOnce)
+{
+    for (const int32_t edited : {text, memo}) {
+        view->SetObjTextEditMode(edited);
+        ASSERT_TRUE(view->IsEditMode());
+        std::vector<uint16_t> keys;
+        view->OnTextKeyDown = [&](TObject*, uint16_t& K, TShiftState) { keys.push_back(K); };
+        Type("ab");
+        Key(Qt::Key_Left);
+        EXPECT_EQ(keys, (std::vector<uint16_t>{'A', 'B', VK_LEFT})) << (edited == memo ? "memo" : "text");
+        view->OnTextKeyDown = nullptr;
+        Key(Qt::Key_Escape, QString(QChar(27)));
+        ASSERT_FALSE(view->IsEditMode());
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,11 +50,17 @@ protected:
     }
     std::vector<uint8_t> Surface()
     {
+        const TBitmap& s = *view->GetSurface();
+        return Surface({0, 0, s.GetWidth(), s.GetHeight()});
+    }
+    // The surface's pixels inside Area.
+    std::vector<uint8_t> Surface(const TRect& Area)
+    {
         TBitmap& s = *view->GetSurface();
         std::vector<uint8_t> bytes;
-        for (int32_t y = 0; y < s.GetHeight(); ++y) {
+        for (int32_t y = Area.Top; y < Area.Bottom; ++y) {
             const auto* row = static_cast<const uint8_t*>(s.ScanLine(y));
-            bytes.insert(bytes.end(), row, row + 4 * s.GetWidth());
+            bytes.insert(bytes.end(), row + 4 * Area.Left, row + 4 * Area.Right);
         }
         return bytes;
     }
@@ -158,6 +166,66 @@ TEST_F(MeasureHint, TheSurfaceIsAsItWasOnceTheHintIsPutBack)
     view->SetMouseInteractVt(Modes({}));
     EXPECT_EQ(view->GetMeasureHintBox(), TRect{});
     EXPECT_EQ(Surface(), before);
+}
+
+TEST_F(MeasureHint, APaintThatLeavesTheBoxOnTheSurfaceLeavesNoGhostOfIt)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(const TRect& Box)> Repaint;
+    };
+    const TCase cases[] = {
+        {"a paint of the box's left half",
+         [&](const TRect& Box) {
+             view->UpdateRect({Box.Left, Box.Top, (Box.Left + Box.Right) / 2, Box.Bottom});
+             view->Perform(WM_PAINT, 0, 0);
+         }},
+        {"a paint while painting is locked",
+         [&](const TRect&) {
+             view->LockPaint();
+             Paint();
+             view->NPUnLockPaint();
+         }},
+    };
+    SelectRectangle();
+    Paint();
+    for (const TCase& c : cases) {
+        // Where the box goes, and the pixels it covers: only its area is compared, since a paint of part of the
+        // window also draws the selection's outline again.
+        view->SetMouseInteractVt(Modes({miLineLen}));
+        const TRect box = view->GetMeasureHintBox();
+        ASSERT_NE(box, TRect{}) << c.Name;
+        view->SetMouseInteractVt(Modes({}));
+        const std::vector<uint8_t> before = Surface(box);
+        view->SetMouseInteractVt(Modes({miLineLen}));
+        ASSERT_EQ(view->GetMeasureHintBox(), box) << c.Name;
+        c.Repaint(box);
+        EXPECT_EQ(view->GetMeasureHintBox(), box) << c.Name << ": the hint is drawn again where it was";
+        view->SetMouseInteractVt(Modes({}));
+        EXPECT_EQ(Surface(box), before) << c.Name;
+    }
+}
+
+TEST_F(MeasureHint, ADragLeftOfAndAboveTheWindowMeasuresToTheMouse)
+{
+    view->SetMouseInteractVt(Modes({miDragLen}));
+    view->SetMUnit(cvuPIXELS);
+    double ended = -1;
+    view->OnDragLenEnd = [&](TObject*, double Value) { ended = Value; };
+    mouse.Press(10, 20);
+    mouse.Move(-30, -10);
+    // From (10, 20) to (-30, -10) the dragged length counts 39 pixels across and 29 up; measured only to the
+    // window's corner it would be 9 and 19.
+    const double length = std::sqrt(39.0 * 39.0 + 29.0 * 29.0);
+    ASSERT_FALSE(values.empty());
+    EXPECT_DOUBLE_EQ(values.back(), length);
+    EXPECT_EQ(shown.back(), "48.60 pixels");
+    const TRect box = view->GetMeasureHintBox();
+    EXPECT_EQ(box.Left, 0) << "the box itself stays inside the window";
+    EXPECT_EQ(box.Top, 0);
+    mouse.Release(-30, -10);
+    EXPECT_DOUBLE_EQ(ended, length);
 }
 
 } // namespace
