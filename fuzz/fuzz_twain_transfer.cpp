@@ -16,6 +16,7 @@
 
 #include "core/bitmap/bitmap.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/record_reader.h"
 #include "io/acquire/twain_negotiation.h"
 #include "io/acquire/twain_transfer.h"
 #include "platform/base/movable_blocks.h"
@@ -25,32 +26,7 @@ namespace {
 using qm::fuzz::Require;
 using namespace qm::twain;
 
-class TReader
-{
-public:
-    TReader(const uint8_t* Data, size_t Size) : FData(Data), FSize(Size) {}
-    bool AtEnd() const { return FAt >= FSize; }
-    uint8_t Byte() { return AtEnd() ? 0 : FData[FAt++]; }
-    uint32_t Word(int Bytes)
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < Bytes; ++i)
-            v |= uint32_t{Byte()} << (8 * i);
-        return v;
-    }
-    std::vector<uint8_t> Take(size_t Count)
-    {
-        Count = std::min(Count, FSize - std::min(FAt, FSize));
-        std::vector<uint8_t> bytes(FData + FAt, FData + FAt + Count);
-        FAt += Count;
-        return bytes;
-    }
-
-private:
-    const uint8_t* FData;
-    size_t FSize;
-    size_t FAt = 0;
-};
+using TReader = qm::fuzz::TRecordReader;
 
 // The fewest bytes a block holds for what was read from it: its fixed part and its items, at their width.
 size_t LeastBlockSize(const TContainer& C)
@@ -74,7 +50,7 @@ void ReadContainerRecord(TReader& In)
 {
     const auto conType = static_cast<uint16_t>(In.Word(2));
     const bool resolution = (In.Byte() & 1) != 0;
-    std::vector<uint8_t> bytes = In.Take(In.Word(2));
+    std::vector<uint8_t> bytes = In.Copy(In.Word(2));
     const size_t blockSize = bytes.size();
     const TCVTWContainer container(conType, qm::AdoptBlock(std::move(bytes)));
     const std::optional<TContainer> read = container.Read();
@@ -108,7 +84,7 @@ void CopyStripRecord(TReader& In, uint8_t Kind)
     strip.XOffset = In.Word(4);
     strip.YOffset = In.Word(4);
     strip.BytesWritten = In.Word(4);
-    const std::vector<uint8_t> memory = In.Take(In.Word(2));
+    const std::vector<uint8_t> memory = In.Copy(In.Word(2));
     const TCVPixelFormat format = depth == 1    ? cv1g
                                   : !native     ? cv24RGB
                                   : depth == 8  ? cv8g

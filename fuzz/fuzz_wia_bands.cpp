@@ -15,38 +15,14 @@
 
 #include "core/bitmap/bitmap.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/record_reader.h"
 #include "io/acquire/wia.h"
 
 namespace {
 
 using qm::fuzz::Require;
 
-class TReader
-{
-public:
-    TReader(const uint8_t* Data, size_t Size) : FData(Data), FSize(Size) {}
-    bool AtEnd() const { return FAt >= FSize; }
-    uint8_t Byte() { return AtEnd() ? 0 : FData[FAt++]; }
-    uint32_t Word(int Bytes)
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < Bytes; ++i)
-            v |= uint32_t{Byte()} << (8 * i);
-        return v;
-    }
-    const uint8_t* Take(size_t& Count)
-    {
-        Count = std::min(Count, FSize - std::min(FAt, FSize));
-        const uint8_t* p = FData + FAt;
-        FAt += Count;
-        return p;
-    }
-
-private:
-    const uint8_t* FData;
-    size_t FSize;
-    size_t FAt = 0;
-};
+using TReader = qm::fuzz::TRecordReader;
 
 const qm::TVariantIdentifier& FormatOf(uint8_t Choice)
 {
