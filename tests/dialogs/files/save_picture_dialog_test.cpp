@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -251,6 +252,10 @@ TEST_F(SavePictureDialog, TheAdvancedButtonFollowsTheTypedNameAtEachTick)
 {
     Dialog->SetAttachedCorvaneIO(IO.get());
     Dialog->SetExtraFilter("Scratch data (*.qzx)|*.qzx");
+    // A folder named like a picture: with the name box emptied the window names the folder, which is no name.
+    const std::filesystem::path shots = Folder.Path() / "shots.png";
+    std::filesystem::create_directory(shots);
+    Dialog->SetInitialDir(shots.string());
     struct TCase
     {
         const char* Typed;
@@ -259,10 +264,9 @@ TEST_F(SavePictureDialog, TheAdvancedButtonFollowsTheTypedNameAtEachTick)
     };
     // With the scratch entry chosen, whose pattern names no format, a name the registry does not know finds nothing.
     const TCase underRaw[] = {
-        {"photo.png", true, ioPNG},
-        {"scan.xyz", false, ioUnknown},
-        {"photo.JPG", true, ioJPEG},
-        {"pic.pxm", false, ioPXM}, // a format without save-parameters pages
+        {"photo.png", true, ioPNG},  {"scan.xyz", false, ioUnknown}, // no format has the extension
+        {"photo.JPG", true, ioJPEG}, {"pic.pxm", false, ioPXM},      // a format without save-parameters pages
+        {"", false, ioUnknown},                                      // nothing typed: the folder's name is no name
     };
     Dialog->SetFilterIndex(EntryOf("qzx"));
     bool ticking = false;
