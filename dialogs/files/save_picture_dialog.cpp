@@ -41,11 +41,6 @@ TCorvaneIO* SinglePictureComponent(TComponent* Attached)
     return nullptr;
 }
 
-QLineEdit* FileNameBox(QFileDialog* Window)
-{
-    return Window != nullptr ? Window->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-}
-
 } // namespace
 
 std::string TSaveCorvaneDialog::FixedFilter()
@@ -269,17 +264,3 @@ void TSaveCorvaneDialog::OnWatchTimer(TObject* Sender)
     (void)Sender;
     EnableDisableAdvanced();
 }
-
-namespace qm {
-
-std::string FirstPatternExtension(const std::string& Patterns)
-{
-    const size_t dot = Patterns.find('.');
-    if (dot == std::string::npos)
-        return {};
-    const std::string extension = Patterns.substr(dot, Patterns.find(';', dot) - dot);
-    // "*.*" and the like name no extension a file could carry.
-    return extension.find_first_of("*?") == std::string::npos ? extension : std::string();
-}
-
-} // namespace qm

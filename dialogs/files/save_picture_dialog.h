@@ -84,11 +84,3 @@ private:
     std::vector<std::unique_ptr<TIOParamsVals>> FSavedOthers;
     TTimer* FWatchTimer = nullptr;
 };
-
-namespace qm {
-
-// The first extension of a filter entry's pattern list, from its first "." up to its first ";" or its end
-// (".jpg" for "*.jpg;*.jpeg"); empty when the first pattern has no ".".
-std::string FirstPatternExtension(const std::string& Patterns);
-
-} // namespace qm

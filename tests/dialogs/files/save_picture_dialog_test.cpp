@@ -444,6 +444,7 @@ TEST(SavePictureDialogExtension, FirstPatternExtension)
         {"*.*", ""},
         {"", ""},
         {"*", ""},
+        {"readme;*.txt", ""}, // only the first pattern counts
     };
     for (const auto& [patterns, extension] : cases)
         EXPECT_EQ(qm::FirstPatternExtension(patterns), extension) << patterns;
