@@ -19,7 +19,7 @@ TCorvaneIO::TCorvaneIO(TComponent* AOwner) : TComponent(AOwner)
 TCorvaneIO::~TCorvaneIO()
 {
     WaitThreads(false);
-    // The session's close callback calls this component: it must not outlive it.
+    // The session calls back into this component: it must forget it, also when it is handling a page now.
     AcquireClose();
     CloseDocuments();
     ForgetView(true);

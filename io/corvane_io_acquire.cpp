@@ -12,19 +12,89 @@
 #include "platform/ui/window_enabling.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <optional>
 
 namespace {
 
 // Where a capture reads and where the pointer's arrow goes: the window read from (0: the screen), the area in that
-// window's coordinates, and the arrow's top-left corner in the captured picture.
+// window's coordinates, that window's top-left corner on the screen, and the arrow's top-left corner in the
+// captured picture.
 struct TCaptureArea
 {
     qm::TCaptureWindow Window = 0;
     TRect Area;
+    TPoint WindowAt;
     TPoint CursorAt;
+
+    // The same area read from the screen itself.
+    TCaptureArea OnScreen() const
+    {
+        return {0,
+                {WindowAt.X + Area.Left, WindowAt.Y + Area.Top, WindowAt.X + Area.Right, WindowAt.Y + Area.Bottom},
+                {},
+                CursorAt};
+    }
 };
+
+// A capture found by the calling thread for its worker: the area (empty: nothing to capture) and whether the arrow
+// is drawn.
+struct TPlannedCapture
+{
+    std::optional<TCaptureArea> Area;
+    bool Arrow = false;
+};
+
+// The captures planned for each component's workers, in the order they were started. Each worker takes one: any
+// will do, since each plan is a whole capture.
+class TPlannedCaptures
+{
+public:
+    void Add(const TCorvaneIO* IO, TPlannedCapture Plan)
+    {
+        const std::lock_guard lock(FLock);
+        FPlans[IO].push_back(std::move(Plan));
+    }
+    TPlannedCapture Take(const TCorvaneIO* IO)
+    {
+        const std::lock_guard lock(FLock);
+        const auto found = FPlans.find(IO);
+        if (found == FPlans.end())
+            return {};
+        TPlannedCapture plan = std::move(found->second.front());
+        found->second.pop_front();
+        if (found->second.empty())
+            FPlans.erase(found);
+        return plan;
+    }
+
+private:
+    std::mutex FLock;
+    std::map<const TCorvaneIO*, std::deque<TPlannedCapture>> FPlans;
+};
+
+TPlannedCaptures& PlannedCaptures()
+{
+    // Kept to the end of the process: a worker may still ask while static objects go.
+    static TPlannedCaptures* const plans = new TPlannedCaptures;
+    return *plans;
+}
+
+// A rectangle from 64-bit edges: empty when it is empty or when an edge, its width or its height leaves 32 bits (a
+// window system may report anything).
+std::optional<TRect> FittingRect(int64_t Left, int64_t Top, int64_t Right, int64_t Bottom)
+{
+    constexpr int64_t lowest = INT32_MIN, highest = INT32_MAX;
+    if (Right <= Left || Bottom <= Top || Left < lowest || Top < lowest || Right > highest || Bottom > highest ||
+        Right - Left > highest || Bottom - Top > highest)
+        return std::nullopt;
+    return TRect{static_cast<int32_t>(Left), static_cast<int32_t>(Top), static_cast<int32_t>(Right),
+                 static_cast<int32_t>(Bottom)};
+}
 
 // The area of each kind of capture; empty when there is nothing to capture (no active window, one gone, or an
 // empty area). The arrow is placed relative to the area's top-left corner on the screen, so that it lands at the
@@ -32,43 +102,53 @@ struct TCaptureArea
 std::optional<TCaptureArea> AreaToCapture(qm::TScreenCaptureSource& S, TCVCSSource Source, TPoint Pointer)
 {
     TCaptureArea c;
-    TPoint screenOrigin;
+    std::optional<TRect> area;
     switch (Source) {
-    case cvcsScreen:
-        c.Area = S.VirtualScreen();
-        screenOrigin = c.Area.TopLeft();
+    case cvcsScreen: {
+        const TRect r = S.VirtualScreen();
+        area = FittingRect(r.Left, r.Top, r.Right, r.Bottom);
         break;
+    }
     case cvcsForegroundWindow: {
         c.Window = S.ForegroundWindow();
         TRect r;
         if (c.Window == 0 || !S.WindowRect(c.Window, r))
             return std::nullopt;
+        c.WindowAt = r.TopLeft();
+        const int64_t width = int64_t{r.Right} - r.Left, height = int64_t{r.Bottom} - r.Top;
         if (S.IsMaximized(c.Window)) {
-            // A maximized window's frame hangs past the monitor's edges: only what the monitor shows is taken.
-            const int32_t ox = r.Left < 0 ? -r.Left : 0;
-            const int32_t oy = r.Top < 0 ? -r.Top : 0;
-            const int32_t width = r.Right - std::max(r.Left, 0) - ox;
-            const int32_t height = r.Bottom - std::max(r.Top, 0) - oy;
-            c.Area = {ox, oy, ox + width, oy + height};
+            // A maximized window's frame hangs past the monitor's edges: only what the monitor shows is taken,
+            // the frame's overhang measured at the desktop's left and top edges taken off at both sides.
+            const TRect desktop = S.VirtualScreen();
+            const int64_t ox = std::max<int64_t>(int64_t{desktop.Left} - r.Left, 0);
+            const int64_t oy = std::max<int64_t>(int64_t{desktop.Top} - r.Top, 0);
+            area = FittingRect(ox, oy, width - ox, height - oy);
         } else {
-            c.Area = {0, 0, r.Right - r.Left, r.Bottom - r.Top};
+            area = FittingRect(0, 0, width, height);
         }
-        screenOrigin = {r.Left + c.Area.Left, r.Top + c.Area.Top};
         break;
     }
     case cvcsForegroundWindowClient: {
         const qm::TCaptureWindow window = S.ForegroundWindow();
-        if (window == 0 || !S.ClientRect(window, c.Area))
+        TRect r;
+        if (window == 0 || !S.ClientRect(window, r))
             return std::nullopt;
-        screenOrigin = c.Area.TopLeft();
+        area = FittingRect(r.Left, r.Top, r.Right, r.Bottom);
         break;
     }
     default:
         return std::nullopt;
     }
-    if (c.Area.Right <= c.Area.Left || c.Area.Bottom <= c.Area.Top)
+    if (!area)
         return std::nullopt;
-    c.CursorAt = {Pointer.X - screenOrigin.X, Pointer.Y - screenOrigin.Y};
+    c.Area = *area;
+    // Farther off than this, the arrow misses any picture that can be held; the bound keeps its corner and the
+    // cursor's hot spot off the 32-bit limits.
+    constexpr int64_t farOff = int64_t{1} << 30;
+    const auto offset = [&](int32_t At, int32_t Origin, int32_t Corner) {
+        return static_cast<int32_t>(std::clamp(int64_t{At} - Origin - Corner, -farOff, farOff));
+    };
+    c.CursorAt = {offset(Pointer.X, c.WindowAt.X, c.Area.Left), offset(Pointer.Y, c.WindowAt.Y, c.Area.Top)};
     return c;
 }
 
@@ -105,9 +185,7 @@ bool TCorvaneIO::Acquire(TCVAcquireApi Api)
                     SetAttachedViewDPIX(FParams->GetDpiX());
                     SetAttachedViewDPIY(FParams->GetDpiY());
                 }
-                // A worker touches no window: the focus is the user-interface thread's to give.
-                if (!IsInsideAsyncThreads())
-                    SetFocus(owner);
+                SetFocus(owner);
             }
             Update();
         }
@@ -155,8 +233,10 @@ void TCorvaneIO::AcquireClose()
 {
     if (FModelessSession == nullptr)
         return;
+    // Closed from a page handler, the session lives on until the page is handled, perhaps past this component or
+    // a session opened meanwhile: it keeps nothing of ours.
+    CVTWAINAcquireDetach(*FModelessSession);
     CVTWAINAcquireClose(FModelessSession);
-    FModelessSession = nullptr;
 }
 
 void TCorvaneIO::DoAcquireBitmap(TCVBitmap* ABitmap, bool& Handled)
@@ -171,7 +251,9 @@ void TCorvaneIO::TWMultiCallBack(TCVBitmap& ABitmap, TIOParamsVals*& IOParams)
         return;
     bool handled = false;
     DoAcquireBitmap(&ABitmap, handled);
-    if (handled)
+    // A handler that closed the acquisition, or freed this component, left the session without parameters: the
+    // page is no longer ours to take, and this component may be gone.
+    if (handled || IOParams == nullptr)
         return;
     IOParams = FParams.get();
     GetCVBitmap()->Assign(&ABitmap);
@@ -204,34 +286,48 @@ bool TCorvaneIO::WiaOnProgress(int32_t Percentage)
 
 void TCorvaneIO::CaptureFromScreen(TCVCSSource Source, TCursor MouseCursor)
 {
-    if (StartAsync(TCVIOCall::ForCaptureFromScreen(&TCorvaneIO::CaptureFromScreen, Source, MouseCursor)))
-        return;
-    // Without a picture to capture into the capture still finishes, as every other front end does.
-    if (!MakeConsistentBitmap({})) {
-        DoFinishWork();
-        return;
-    }
-    const qm::TCursorPicture* arrow = qm::CursorPicture(Screen()->GetCursors(crArrow));
-    if (arrow == nullptr)
-        arrow = &qm::ArrowCursorPicture();
-    const TPoint pointer = qm::GetCursorPos();
     qm::TScreenCaptureSource& source = qm::ScreenCaptureSource();
-    qm::TScreenPixels pixels;
-    if (const std::optional<TCaptureArea> c = AreaToCapture(source, Source, pointer);
-        c && source.ReadPixels(c->Window, c->Area, pixels) && pixels.Width == c->Area.Right - c->Area.Left &&
-        pixels.Height == c->Area.Bottom - c->Area.Top) {
-        if (MouseCursor != crNone)
-            qm::DrawCursorPicture(*arrow, c->CursorAt.X - arrow->HotX, c->CursorAt.Y - arrow->HotY, pixels);
-        TCVBitmap& picture = *GetCVBitmap();
-        if (picture.Allocate(pixels.Width, pixels.Height, cv24RGB)) {
-            for (int32_t y = 0; y < pixels.Height; ++y)
-                std::memcpy(picture.GetScanLine(y), pixels.Row(y), static_cast<size_t>(pixels.Width) * 3);
-            FParams->SetDpiX(qm::ScreenPixelsPerInch());
-            FParams->SetDpiY(qm::ScreenPixelsPerInch());
-            Update();
-        } else {
-            FAborting = true;
+    // The windows and the pointer are the user-interface thread's to ask: a worker is handed the area, on the
+    // screen itself, and only reads its pixels.
+    TPlannedCapture plan;
+    if (IsInsideAsyncThreads()) {
+        // A worker of another call takes no plan: the capture workers' are theirs.
+        if (TCVIOThread::Current()->GetKind() == cvCaptureFromScreen)
+            plan = PlannedCaptures().Take(this);
+    } else {
+        plan = {AreaToCapture(source, Source, qm::GetCursorPos()), MouseCursor != crNone};
+        if (ShouldRunAsync()) {
+            if (plan.Area)
+                plan.Area = plan.Area->OnScreen();
+            PlannedCaptures().Add(this, std::move(plan));
+            StartAsync(TCVIOCall::ForCaptureFromScreen(&TCorvaneIO::CaptureFromScreen, Source, MouseCursor));
+            return;
         }
+    }
+    const std::optional<TCaptureArea>& c = plan.Area;
+    try {
+        // Without a picture to capture into the capture still finishes, as every other front end does.
+        qm::TScreenPixels pixels;
+        if (MakeConsistentBitmap({}) && c && source.ReadPixels(c->Window, c->Area, pixels) &&
+            pixels.Width == c->Area.Right - c->Area.Left && pixels.Height == c->Area.Bottom - c->Area.Top) {
+            if (plan.Arrow) {
+                const qm::TCursorPicture& arrow = qm::ArrowCursorPicture();
+                qm::DrawCursorPicture(arrow, c->CursorAt.X - arrow.HotX, c->CursorAt.Y - arrow.HotY, pixels);
+            }
+            TCVBitmap& picture = *GetCVBitmap();
+            if (picture.Allocate(pixels.Width, pixels.Height, cv24RGB)) {
+                for (int32_t y = 0; y < pixels.Height; ++y)
+                    std::memcpy(picture.GetScanLine(y), pixels.Row(y), static_cast<size_t>(pixels.Width) * 3);
+                FParams->SetDpiX(qm::ScreenPixelsPerInch());
+                FParams->SetDpiY(qm::ScreenPixelsPerInch());
+                Update();
+            } else {
+                FAborting = true;
+            }
+        }
+    } catch (...) {
+        DoFinishWork();
+        throw;
     }
     DoFinishWork();
 }

@@ -147,7 +147,7 @@ double TfcvPrnFormBase::XMult() const
 
 qm::print::TPageChoice TfcvPrnFormBase::Layout() const
 {
-    return qm::print::LayoutOf(LayoutControls(), XMult());
+    return qm::print::LayoutOf(LayoutControls(), XMult(), ZeroLength());
 }
 
 std::optional<qm::print::TLayoutPicture> TfcvPrnFormBase::LayoutPicture() const

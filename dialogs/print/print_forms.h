@@ -103,6 +103,8 @@ protected:
     // The picture whose own size the width and height edits show when no size is stored; none leaves them as
     // they are.
     virtual std::optional<qm::print::TLayoutPicture> LayoutPicture() const;
+    // What a width or height of 0 in the layout becomes.
+    virtual qm::print::TZeroLength ZeroLength() const { return qm::print::TZeroLength::Least; }
     // The form's part of activation, after the parameters were loaded.
     virtual void Activated() {}
     // The preview after the printer setup.
@@ -251,6 +253,8 @@ public:
 
 protected:
     std::optional<qm::print::TLayoutPicture> LayoutPicture() const override;
+    // A width or height of 0 goes to the printing component as it is.
+    qm::print::TZeroLength ZeroLength() const override { return qm::print::TZeroLength::Kept; }
     void Activated() override;
     bool FrameCloseRequested() override;
 
@@ -259,6 +263,8 @@ private:
     // The strip filled with copies of the source's pictures, captioned by their number.
     void FillStrip();
     void LoadSelectedPage();
+    // ImageSelect, when the selected thumbnail is not the page's picture already.
+    void ShowSelectedPage();
     void ZoomThumbnails(int32_t Delta);
     // The modal result of closing: OK with the layout saved when the form printed, else Cancel.
     void Closing();
@@ -266,4 +272,6 @@ private:
     std::vector<int32_t> PagesToPrint() const;
 
     TComponentPtr<TCorvaneVect> fPageVect;
+    // The source's picture the page was last made of; -1 before the first.
+    int32_t fPageIndex = -1;
 };

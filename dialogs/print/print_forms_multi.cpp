@@ -8,7 +8,6 @@
 #include "dialogs/print/print_annotations.h"
 #include "io/corvane_io.h"
 #include "io/multi/corvane_mio.h"
-#include "io/multi/lent_image.h"
 #include "platform/base/strings.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/popup_menu.h"
@@ -69,7 +68,7 @@ TfcvPrnForm3::TfcvPrnForm3(TComponent* AOwner) : TfcvPrnToolBarForm(AOwner)
         CorvaneMView1MouseUp(Button, Shift, X, Y);
     };
     // A selection by the keyboard shows its page too.
-    CorvaneMView1->OnImageSelect = [this](TObject*, int32_t) { ImageSelect(); };
+    CorvaneMView1->OnImageSelect = [this](TObject*, int32_t) { ShowSelectedPage(); };
 
     PopupMenu1 = TComponent::Create<TPopupMenu>(this);
     Add1 = TComponent::Create<TMenuItem>(this);
@@ -125,13 +124,12 @@ void TfcvPrnForm3::FillStrip()
     for (int32_t i = 0; i < fSourceView->GetImageCount(); ++i) {
         const int32_t thumbnail = CorvaneMView1->AppendImage();
         {
-            const qm::TLentImage picture(*fSourceView, i);
-            if (picture.Get() != nullptr) {
-                // The strip may alter what it stores (a reduced picture's transparent pixels): it gets a copy.
-                TCVBitmap copy;
-                copy.Assign(picture.Get());
+            // The strip may alter what it stores (a reduced picture's transparent pixels): it gets a copy, taken
+            // without lending the source's picture, whose return would write it back and drop its thumbnail.
+            TCVBitmap copy;
+            fSourceView->CopyToCVBitmap(i, &copy);
+            if (!copy.IsEmpty())
                 CorvaneMView1->SetCVBitmap(thumbnail, &copy);
-            }
         }
         CorvaneMView1->GetImageTopText(thumbnail)->SetCaption(Utf8ToUtf16("Image " + std::to_string(i + 1)));
         if (stripIO != nullptr) {
@@ -148,16 +146,16 @@ bool TfcvPrnForm3::GetPage(int32_t Index)
     if (fSourceView == nullptr || Index < 0 || Index >= fSourceView->GetImageCount())
         return false;
     TCorvaneVect& page = *fPageVect;
-    {
-        const qm::TLentImage picture(*fSourceView, Index);
-        // An image with nothing stored leaves no picture, rather than the page before it, to print.
-        if (picture.Get() == nullptr) {
-            page.GetCVBitmap()->FreeImage(true);
-            page.Update();
-            return false;
-        }
-        page.GetCVBitmap()->Assign(picture.Get());
+    // An image with nothing stored leaves no picture, rather than the page before it, to print.
+    TCVBitmap picture;
+    fSourceView->CopyToCVBitmap(Index, &picture);
+    fPageIndex = Index;
+    if (picture.IsEmpty()) {
+        page.GetCVBitmap()->FreeImage(true);
+        page.Update();
+        return false;
     }
+    page.GetCVBitmap()->Assign(&picture);
     // The page prints at its picture's resolution, so that a normal size is the picture's own.
     const TIOParamsVals* params = fMIO->GetParams(Index);
     if (params != nullptr) {
@@ -183,6 +181,14 @@ void TfcvPrnForm3::ImageSelect()
     PrintPreview(this);
 }
 
+void TfcvPrnForm3::ShowSelectedPage()
+{
+    // A click reports itself twice: by its release, and by the selection it makes on the press or, on a picture of
+    // a multiple selection, after the release. The page follows the selection once, whichever comes first.
+    if (CorvaneMView1->GetSelectedItem() != fPageIndex)
+        ImageSelect();
+}
+
 std::vector<int32_t> TfcvPrnForm3::PagesToPrint() const
 {
     std::vector<int32_t> pages;
@@ -200,8 +206,7 @@ bool TfcvPrnForm3::PrintPreview(TObject* Sender)
 {
     if (fLoading || !CanPreview())
         return false;
-    // A width or height of 0 goes to the printing component as it is.
-    const qm::print::TPageChoice c = qm::print::LayoutOf(LayoutControls(), XMult(), qm::print::TZeroLength::Kept);
+    const qm::print::TPageChoice c = Layout();
     const qm::TScreenCursorScope hourglass;
     TCorvaneIO& io = *fPageVect->GetCorvaneIO();
     if (Sender != nullptr && Sender == PrintSender()) {
@@ -261,7 +266,7 @@ bool TfcvPrnForm3::FrameCloseRequested()
 void TfcvPrnForm3::CorvaneMView1MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
 {
     static_cast<void>(Shift);
-    ImageSelect();
+    ShowSelectedPage();
     if (Button == mbRight) {
         const TPoint at = CorvaneMView1->ClientToScreen(TPoint{X, Y});
         PopupMenu1->Popup(at.X, at.Y);

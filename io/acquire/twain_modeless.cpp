@@ -137,3 +137,15 @@ void CVTWAINAcquireClose(TCVTWainSession*& Session)
     }
     CVTW_Log("CVTWAINAcquireClose : end");
 }
+
+void CVTWAINAcquireDetach(TCVTWainSession& Session)
+{
+    Session.CloseCallBack = nullptr;
+    Session.IOParams = nullptr;
+    if (!Session.Busy)
+        return;
+    if (Session.Shared != nullptr && Session.Shared->Modeless == Session.ProxyObject)
+        Session.Shared->Modeless = nullptr;
+    Session.Shared = nullptr;
+    Session.Params = nullptr;
+}

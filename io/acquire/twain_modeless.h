@@ -33,3 +33,7 @@ TCVTWainSession* CVTWAINAcquireOpen(std::function<void()> CloseCallBack, TCVTWai
                                     TWinControl* Parent, bool NativePixelFormat);
 // Ends a modeless acquisition; Session is nullptr afterwards.
 void CVTWAINAcquireClose(TCVTWainSession*& Session);
+// Makes a session forget its caller before it is closed: no close callback, no I/O parameters, and, while it still
+// handles a page (which it finishes after the close, perhaps after the caller and its parameters are gone), neither
+// the acquisition parameters nor their shared manager, whose next session must not free this one.
+void CVTWAINAcquireDetach(TCVTWainSession& Session);

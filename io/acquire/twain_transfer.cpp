@@ -417,11 +417,9 @@ void CVTW_CopyStrip(bool NativePixelFormat, int32_t BitsPerPixel, const TImageMe
         const int64_t y = yOffset + r;
         // Rows start further on each time: once one starts past the bytes written, so do the rest. Asked
         // before the multiplication, which could leave 64 bits.
-        if (bytesPerRow > 0 && r > (written - 1) / bytesPerRow)
+        if (written <= 0 || (bytesPerRow > 0 && r > (written - 1) / bytesPerRow))
             break;
         const int64_t start = r * bytesPerRow;
-        if (start >= written)
-            break;
         // The row's columns that the bytes written hold.
         const int64_t n = std::min(columns, ((written - start) * 8 / srcBits) - skip);
         if (n <= 0)
@@ -535,6 +533,12 @@ void CVTW_XferReadyMulti(TCVTWainSession& S)
             // The callback sees the parameters of the page before: they are filled only after it ran.
             if (S.PageCallBack)
                 S.PageCallBack(page, S.IOParams);
+        }
+        // Closed from the callback: no later page is wanted, and the parameters may be gone with their caller.
+        if (S.ReleaseRequested) {
+            CVTW_AbortAllPendingXfers(S);
+            CVTW_Log("  CVTW_XferReadyMulti : closed");
+            return;
         }
         if (S.IOParams != nullptr && !unsized) {
             DescribePage(*S.IOParams, t.Info);

@@ -4,6 +4,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/gdi_rules.h"
 #include "platform/gfx/surface_paint.h"
+#include "platform/gfx/whole_pixel_box.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -229,14 +230,22 @@ void TSmoothPainter::DrawLines(const TSmoothPen& Pen, std::span<const TPoint> Po
 
 void TSmoothPainter::DrawRectangle(const TSmoothPen& Pen, float X, float Y, float Width, float Height)
 {
-    if (ValidBox(Width, Height))
-        Stroke(FCanvas, FSmoothingMode, Pen, RectanglePath(X, Y, Width, Height));
+    if (!ValidBox(Width, Height))
+        return;
+    if (FWholePixelBoxes && !Antialiases(FSmoothingMode) &&
+        OutlineWholePixelBox(FCanvas.GetSurface(), Pen, X, Y, Width, Height))
+        return;
+    Stroke(FCanvas, FSmoothingMode, Pen, RectanglePath(X, Y, Width, Height));
 }
 
 void TSmoothPainter::FillRectangle(const TSmoothBrush& Brush, float X, float Y, float Width, float Height)
 {
-    if (ValidBox(Width, Height))
-        Fill(FCanvas, FSmoothingMode, Brush, RectanglePath(X, Y, Width, Height));
+    if (!ValidBox(Width, Height))
+        return;
+    if (FWholePixelBoxes && !Antialiases(FSmoothingMode) &&
+        FillWholePixelBox(FCanvas.GetSurface(), Brush, X, Y, Width, Height))
+        return;
+    Fill(FCanvas, FSmoothingMode, Brush, RectanglePath(X, Y, Width, Height));
 }
 
 void TSmoothPainter::DrawEllipse(const TSmoothPen& Pen, float X, float Y, float Width, float Height)

@@ -117,6 +117,9 @@ public:
     TSmoothingMode GetSmoothingMode() const { return FSmoothingMode; }
     // False, changing nothing, for smInvalid or a value outside the modes.
     bool SetSmoothingMode(TSmoothingMode Mode);
+    // Aliased boxes on whole pixels in solid colours are written straight into the rows (the default) rather than
+    // painted through Qt; the pixels are the same either way.
+    void SetWholePixelBoxes(bool On) { FWholePixelBoxes = On; }
 
     void DrawLine(const TSmoothPen& Pen, float X1, float Y1, float X2, float Y2);
     // Connected lines through the points (at least two).
@@ -138,6 +141,7 @@ public:
 private:
     TCanvas& FCanvas;
     TSmoothingMode FSmoothingMode = smDefault;
+    bool FWholePixelBoxes = true;
 };
 
 } // namespace qm

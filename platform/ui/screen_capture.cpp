@@ -3,6 +3,7 @@
 // same way); elsewhere Qt's grab of the screen, on the user-interface thread only.
 #include "platform/ui/screen_capture.h"
 
+#include "codecs/common/mask_channel.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_enabling.h"
@@ -18,18 +19,33 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 
 namespace qm {
 
-void TScreenPixels::Allocate(int32_t AWidth, int32_t AHeight)
+bool TScreenPixels::Allocate(int32_t AWidth, int32_t AHeight)
 {
+    // Far more than the largest desktop shows (eight 8K monitors hold about 800 MiB): an area past it comes from
+    // a window system reporting nonsense.
+    constexpr uint64_t kMostBytes = uint64_t{2} << 30;
+    Width = Height = 0;
+    Bgr.clear();
+    const uint64_t bytes = uint64_t(std::max(AWidth, 0)) * uint64_t(std::max(AHeight, 0)) * 3;
+    if (bytes > kMostBytes)
+        return false;
+    try {
+        Bgr.assign(static_cast<size_t>(bytes), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     Width = std::max(AWidth, 0);
     Height = std::max(AHeight, 0);
-    Bgr.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3, 0);
+    return true;
 }
 
 namespace {
@@ -105,26 +121,6 @@ bool NativeClientRect(xcb_connection_t* C, xcb_window_t Window, TRect& Rect)
     return true;
 }
 
-int32_t MaskShift(uint32_t Mask)
-{
-    int32_t shift = 0;
-    while (Mask != 0 && (Mask & 1) == 0) {
-        Mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
-// One channel of a pixel value scaled to 8 bits.
-uint8_t Channel(uint32_t Pixel, uint32_t Mask)
-{
-    if (Mask == 0)
-        return 0;
-    const int32_t shift = MaskShift(Mask);
-    const uint32_t max = Mask >> shift;
-    return static_cast<uint8_t>(((Pixel & Mask) >> shift) * 255 / max);
-}
-
 // The root window's pixels of Area (clipped to the root) into Pixels, which hold black elsewhere.
 bool ReadRoot(xcb_connection_t* C, const TRect& Area, TScreenPixels& Pixels)
 {
@@ -161,6 +157,7 @@ bool ReadRoot(xcb_connection_t* C, const TRect& Area, TScreenPixels& Pixels)
     const uint8_t* data = xcb_get_image_data(image.get());
     const size_t length = static_cast<size_t>(xcb_get_image_data_length(image.get()));
     const bool msbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    const TMaskChannel blue(visual->blue_mask), green(visual->green_mask), red(visual->red_mask);
     for (int32_t y = top; y < bottom; ++y) {
         const size_t rowAt = static_cast<size_t>(y - top) * stride;
         if (rowAt + static_cast<size_t>(width * bytes) > length)
@@ -171,9 +168,9 @@ bool ReadRoot(xcb_connection_t* C, const TRect& Area, TScreenPixels& Pixels)
             uint32_t pixel = 0;
             for (int32_t b = 0; b < bytes; ++b)
                 pixel |= uint32_t{p[msbFirst ? bytes - 1 - b : b]} << (8 * b);
-            out[x * 3] = Channel(pixel, visual->blue_mask);
-            out[x * 3 + 1] = Channel(pixel, visual->green_mask);
-            out[x * 3 + 2] = Channel(pixel, visual->red_mask);
+            out[x * 3] = blue.Scaled(pixel);
+            out[x * 3 + 1] = green.Scaled(pixel);
+            out[x * 3 + 2] = red.Scaled(pixel);
         }
     }
     return true;
@@ -259,8 +256,11 @@ public:
         if (c == nullptr || !NativeClientRect(c, NativeId(Window), Rect))
             return false;
         // The window manager's frame round it, when it tells: left, right, top, bottom.
+        // Any client may set it: a frame wider than the screen is none.
         const std::vector<uint32_t> frame = Property32(c, NativeId(Window), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
-        if (frame.size() == 4)
+        const xcb_screen_t* root = XScreen(c);
+        if (frame.size() == 4 && frame[0] <= root->width_in_pixels && frame[1] <= root->width_in_pixels &&
+            frame[2] <= root->height_in_pixels && frame[3] <= root->height_in_pixels)
             Rect = {Rect.Left - static_cast<int32_t>(frame[0]), Rect.Top - static_cast<int32_t>(frame[2]),
                     Rect.Right + static_cast<int32_t>(frame[1]), Rect.Bottom + static_cast<int32_t>(frame[3])};
         return true;
@@ -302,14 +302,19 @@ public:
 
     bool ReadPixels(TCaptureWindow Window, const TRect& Area, TScreenPixels& Pixels) override
     {
-        TRect onScreen = Area;
-        if (Window != 0) {
-            TRect outer;
-            if (!WindowRect(Window, outer))
-                return false;
-            onScreen = {Area.Left + outer.Left, Area.Top + outer.Top, Area.Right + outer.Left, Area.Bottom + outer.Top};
-        }
-        Pixels.Allocate(onScreen.Right - onScreen.Left, onScreen.Bottom - onScreen.Top);
+        TRect outer;
+        if (Window != 0 && !WindowRect(Window, outer))
+            return false;
+        // In 64 bits: the window's corner and the area come from the window system, and may be anything.
+        const int64_t left = int64_t{Area.Left} + outer.Left, top = int64_t{Area.Top} + outer.Top;
+        const int64_t width = int64_t{Area.Right} - Area.Left, height = int64_t{Area.Bottom} - Area.Top;
+        if (width > INT32_MAX || height > INT32_MAX || left < INT32_MIN || top < INT32_MIN ||
+            left + width > INT32_MAX || top + height > INT32_MAX)
+            return false;
+        const TRect onScreen{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(left + width),
+                             static_cast<int32_t>(top + height)};
+        if (!Pixels.Allocate(onScreen.Right - onScreen.Left, onScreen.Bottom - onScreen.Top))
+            return false;
         if (xcb_connection_t* c = XConnection())
             return ReadRoot(c, onScreen, Pixels);
         return ReadWithQt(onScreen, Pixels);

@@ -21,8 +21,9 @@ struct TScreenPixels
     std::vector<uint8_t> Bgr;
 
     uint8_t* Row(int32_t Y) { return Bgr.data() + static_cast<size_t>(Y) * static_cast<size_t>(Width) * 3; }
-    // Width x Height pixels, all black.
-    void Allocate(int32_t AWidth, int32_t AHeight);
+    // Width x Height pixels, all black; false, and no pixels, for an area larger than any desktop or than memory
+    // holds.
+    bool Allocate(int32_t AWidth, int32_t AHeight);
 };
 
 // What a capture asks of the window system. Rectangles are in screen coordinates, the virtual desktop's included

@@ -235,5 +235,40 @@ TEST_F(ModelessAcquisition, UnhandledPagesBecomeTheViewsPicture)
     EXPECT_FALSE(IO->AcquireOpen());
 }
 
+// A page handler that closes the acquisition, or frees the component, while the session still handles its page:
+// the feeder's later pages reach no one, the closed session calls back no more, and nothing of the component is
+// touched once it is gone (the sanitizers see any such use).
+TEST_F(ModelessAcquisition, APageHandlerThatClosesOrFreesEndsTheFeedAtItsPage)
+{
+    for (const bool free : {false, true}) {
+        SCOPED_TRACE(free ? "freed" : "closed");
+        TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
+        io->GetTWainParams().ShowSourceUI = false;
+        io->GetTWainParams().SetFeederEnabled(true); // ten pages
+        io->SetAttachedCorvane(View.get());
+        int32_t pages = 0;
+        io->OnAcquireBitmap = [&pages, &io, free](TObject*, TCVBitmap*, bool&) {
+            ++pages;
+            if (free)
+                io.reset(); // the handler itself goes with the component: nothing of it is used afterwards
+            else
+                io->AcquireClose();
+        };
+        ASSERT_TRUE(io->AcquireOpen());
+        const HWND proxy = io->GetTWainParams().SharedSession.Modeless->GetSession()->ProxyHandle;
+        Application()->ProcessMessages();
+        Application()->ProcessMessages();
+        EXPECT_EQ(pages, 1);
+        EXPECT_FALSE(IsWindow(proxy)) << "the session ended after its page";
+        EXPECT_EQ(View->GetCVBitmap()->GetWidth(), 3) << "the page of a closed session is left";
+        if (free) {
+            EXPECT_EQ(io, nullptr);
+        } else {
+            EXPECT_FALSE(io->IsAcquireOpen());
+            EXPECT_EQ(io->GetTWainParams().SharedSession.Modeless, nullptr);
+        }
+    }
+}
+
 } // namespace
 } // namespace qm::test

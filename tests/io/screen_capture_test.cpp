@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <climits>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace qm::test {
@@ -34,10 +37,18 @@ public:
     TFakeScreen& operator=(const TFakeScreen&) = delete;
 
     TRect VirtualScreen() override { return Desktop; }
-    qm::TCaptureWindow ForegroundWindow() override { return Active; }
+    qm::TCaptureWindow ForegroundWindow() override
+    {
+        AskedOffThread = AskedOffThread || std::this_thread::get_id() != Creator;
+        return Active;
+    }
     bool WindowRect(qm::TCaptureWindow W, TRect& R) override { return Rect(W, Window, R); }
     bool ClientRect(qm::TCaptureWindow W, TRect& R) override { return Rect(W, Client, R); }
-    bool IsMaximized(qm::TCaptureWindow) override { return Maximized; }
+    bool IsMaximized(qm::TCaptureWindow) override
+    {
+        AskedOffThread = AskedOffThread || std::this_thread::get_id() != Creator;
+        return Maximized;
+    }
     bool ReadPixels(qm::TCaptureWindow W, const TRect& Area, qm::TScreenPixels& Pixels) override
     {
         ReadFrom = W;
@@ -45,7 +56,8 @@ public:
         if (ReadFails)
             return false;
         const TPoint origin = W == 0 ? TPoint{0, 0} : Window.TopLeft();
-        Pixels.Allocate(Area.Right - Area.Left, Area.Bottom - Area.Top);
+        if (!Pixels.Allocate(Area.Right - Area.Left, Area.Bottom - Area.Top))
+            return false;
         for (int32_t y = 0; y < Pixels.Height; ++y)
             for (int32_t x = 0; x < Pixels.Width; ++x)
                 ScreenPixel(origin.X + Area.Left + x, origin.Y + Area.Top + y, Pixels.Row(y) + x * 3);
@@ -61,10 +73,16 @@ public:
     bool ReadFails = false;
     std::optional<qm::TCaptureWindow> ReadFrom;
     TRect ReadArea;
+    // Whether the active window or its rectangles were asked on a thread other than the one that made this screen
+    // (a program's own windows are the user-interface thread's).
+    std::atomic<bool> AskedOffThread{false};
 
 private:
-    bool Rect(qm::TCaptureWindow W, const TRect& Of, TRect& R) const
+    const std::thread::id Creator = std::this_thread::get_id();
+
+    bool Rect(qm::TCaptureWindow W, const TRect& Of, TRect& R)
     {
+        AskedOffThread = AskedOffThread || std::this_thread::get_id() != Creator;
         if (W != Active || WindowGone)
             return false;
         R = Of;
@@ -145,6 +163,14 @@ TEST_F(ScreenCapture, EachSourceReadsItsAreaAtTheScreensResolution)
          kActive,
          {0, 4, 72, 52},
          {60, 0}},
+        {"a maximized window on a monitor left of and above the primary",
+         cvcsForegroundWindow,
+         {-64, -48, 64, 48},
+         {-68, -52, 4, 4},
+         true,
+         kActive,
+         {4, 4, 68, 52},
+         {-64, -48}},
         {"a client area", cvcsForegroundWindowClient, {}, {10, 5, 40, 30}, false, 0, {12, 20, 40, 36}, {12, 20}},
     };
     for (const TCase& c : cases) {
@@ -201,6 +227,44 @@ TEST_F(ScreenCapture, AnyCursorButNoneDrawsTheArrowAtThePointerAndNothingElse)
         }
 }
 
+TEST_F(ScreenCapture, AnArrowCutByThePicturesEdgesIsDrawnOnlyWhereItFalls)
+{
+    // The picture is 96 x 56 pixels, its (0, 0) at (-32, -8) of the screen.
+    Fake.Desktop = {-32, -8, 64, 48};
+    const TPoint origin{-32, -8};
+    struct TCase
+    {
+        const char* Label;
+        TPoint Pointer;
+        TRect Box;                   // the arrow's 32 x 32 box in the picture, passed over in the comparison
+        std::optional<TPoint> Tip;   // the tip, black, where it falls inside the picture
+        std::optional<TPoint> White; // the arrow's inside pixel below the tip, where it falls inside
+    };
+    const TCase cases[] = {
+        {"at the bottom-right corner", {63, 47}, {95, 55, 127, 87}, TPoint{95, 55}, std::nullopt},
+        {"just left of and above the picture", {-33, -10}, {-1, -2, 31, 30}, std::nullopt, TPoint{0, 0}},
+        {"at the far ends of 32 bits", {INT32_MIN, INT32_MAX}, {}, std::nullopt, std::nullopt},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        qm::SetFixedCursorPos(c.Pointer);
+        IO->CaptureFromScreen(cvcsScreen, crArrow);
+        TCVBitmap& picture = *IO->GetCVBitmap();
+        ASSERT_EQ(picture.GetWidth(), 96);
+        EXPECT_EQ(MismatchWithScreen(picture, origin, c.Box), "");
+        const auto at = [&](TPoint P) {
+            const uint8_t* p = picture.GetScanLine(P.Y) + P.X * 3;
+            return std::vector<int>{p[0], p[1], p[2]};
+        };
+        if (c.Tip) {
+            EXPECT_EQ(at(*c.Tip), (std::vector<int>{0, 0, 0}));
+        }
+        if (c.White) {
+            EXPECT_EQ(at(*c.White), (std::vector<int>{255, 255, 255}));
+        }
+    }
+}
+
 TEST_F(ScreenCapture, NothingToReadLeavesThePictureWithOneFinishStep)
 {
     struct TCase
@@ -220,6 +284,18 @@ TEST_F(ScreenCapture, NothingToReadLeavesThePictureWithOneFinishStep)
         {"an empty window", cvcsForegroundWindow,
          [](TFakeScreen& F) {
              F.Window = {5, 5, 5, 9};
+         }},
+        {"a window wider than 32 bits measure", cvcsForegroundWindow,
+         [](TFakeScreen& F) {
+             F.Window = {INT32_MIN + 1, 0, INT32_MAX, 9};
+         }},
+        {"a client area wider than 32 bits measure", cvcsForegroundWindowClient,
+         [](TFakeScreen& F) {
+             F.Client = {INT32_MIN, 0, INT32_MAX, 9};
+         }},
+        {"a desktop too large to hold", cvcsScreen,
+         [](TFakeScreen& F) {
+             F.Desktop = {0, 0, 1 << 20, 1 << 20};
          }},
     };
     for (const TCase& c : cases) {
@@ -248,6 +324,38 @@ TEST_F(ScreenCapture, AnAsynchronousCaptureRunsOnAWorkerAndFinishesThroughTheVie
     EXPECT_EQ(Events.FinishCount(), 0);
     EXPECT_EQ(MismatchWithScreen(*view->Picture, {0, 0}), "");
     EXPECT_EQ(view->Picture->GetWidth(), 64);
+}
+
+// The windows and the pointer are asked on the calling thread: the worker reads the area from the screen itself.
+TEST_F(ScreenCapture, AnAsynchronousWindowCaptureFindsItsAreaOnTheCallingThread)
+{
+    TComponentPtr<TIOViewDouble> view = MakeComponent<TIOViewDouble>(nullptr);
+    IO->SetAttachedCorvane(view.get());
+    IO->SetAsyncMode(true);
+    Fake.Maximized = true; // asked too, with the desktop at (0, 0) it takes nothing off
+    struct TCase
+    {
+        TCVCSSource Source;
+        TRect OnScreen;
+    };
+    for (const TCase c :
+         {TCase{cvcsForegroundWindow, {10, 5, 40, 30}}, TCase{cvcsForegroundWindowClient, {12, 20, 40, 36}}}) {
+        SCOPED_TRACE(std::to_string(c.Source));
+        IO->CaptureFromScreen(c.Source, crArrow);
+        IO->WaitThreads(false);
+        view->DeliverPosted();
+        EXPECT_FALSE(Fake.AskedOffThread);
+        EXPECT_EQ(Fake.ReadFrom, qm::TCaptureWindow{0});
+        EXPECT_EQ(Fake.ReadArea, c.OnScreen);
+        ASSERT_EQ(view->Picture->GetWidth(), c.OnScreen.Right - c.OnScreen.Left);
+        // The pointer at (20, 12) of the screen: the arrow's tip.
+        const TPoint tip{20 - c.OnScreen.Left, 12 - c.OnScreen.Top};
+        if (tip.Y >= 0) {
+            const uint8_t* p = view->Picture->GetScanLine(tip.Y) + tip.X * 3;
+            EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{0, 0, 0}));
+        }
+        EXPECT_EQ(MismatchWithScreen(*view->Picture, c.OnScreen.TopLeft(), {tip.X, tip.Y, tip.X + 32, tip.Y + 32}), "");
+    }
 }
 
 } // namespace

@@ -236,8 +236,13 @@ TEST(TwainStrips, HostileStripsAreClippedToTheBitmapAndTheBytesWritten)
     // Offsets far past the bitmap and huge counts copy nothing.
     EXPECT_EQ(run(Strip(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0xFFFFFFFF), 16),
               std::string(16, '0'));
-    // So do billions of rows claimed before the first (and they are not walked through one by one).
+    // So do billions of rows claimed before the first.
     EXPECT_EQ(run(Strip(4, 4, 0xFFFFFFFF, 0, -0x7FFFFFFF, 0xFFFFFFFF), 16), std::string(16, '0'));
+    // Rows before the first are passed over in the source: the later ones land from the bitmap's top.
+    EXPECT_EQ(run(Strip(4, 4, 4, 0, -2, 16), 16), "9012"
+                                                  "3456"
+                                                  "0000"
+                                                  "0000");
     // A depth with no format, and a bitmap not in the format the depth calls for, get nothing.
     TCVBitmap b;
     ASSERT_TRUE(b.Allocate(4, 1, cv24RGB));

@@ -16,11 +16,16 @@ TEST(PopupMenu, ShowsItsItemsAndRunsTheOneChosen)
 {
     const TComponentPtr<TPopupMenu> menu = MakeComponent<TPopupMenu>(nullptr);
     std::string chosen;
+    // The action may free the menu's owner: it runs only once the menu is gone.
+    bool closedWhenRun = false;
     const auto item = [&](const std::string& Caption, bool Enabled) {
         TMenuItem* made = TComponent::Create<TMenuItem>(menu.get());
         made->SetCaption(Caption);
         made->SetEnabled(Enabled);
-        made->OnClick = [&chosen, Caption](TObject*) { chosen = Caption; };
+        made->OnClick = [&chosen, &closedWhenRun, Caption](TObject*) {
+            chosen = Caption;
+            closedWhenRun = QApplication::activePopupWidget() == nullptr;
+        };
         menu->GetItems()->Add(made);
     };
     item("Zoom In", true);
@@ -43,6 +48,7 @@ TEST(PopupMenu, ShowsItsItemsAndRunsTheOneChosen)
     });
     menu->Popup(20, 20);
     EXPECT_EQ(chosen, "Zoom Out");
+    EXPECT_TRUE(closedWhenRun) << "the action ran while the menu was still open";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/base/strings.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/popup_menu.h"
 #include "platform/ui/speed_button.h"
 #include "vector/view/corvane_vect.h"
@@ -17,11 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +171,103 @@ TEST(MultiPrintForm, SelectingAThumbnailPreviewsItsPicture)
     });
 }
 
+// The form copies the source's pictures without borrowing them: a borrowed picture goes back into the source's
+// store on return and takes the thumbnail drawn of it along.
+TEST(MultiPrintForm, OpeningAndPrintingKeepTheSourcesDrawnThumbnails)
+{
+    const auto host = MakeComponent<TForm>(nullptr);
+    host->SetBounds(0, 0, 800, 600);
+    TPrinterToFile printer(72);
+    TPictures p;
+    p.View->SetParent(host.get());
+    p.View->SetBounds(0, 0, 700, 500);
+    p.View->HandleNeeded();
+    p.View->Invalidate();
+    p.View->Perform(WM_PAINT, 0, 0);
+    ASSERT_EQ(p.View->GetThumbnailCache().GetImageCount(), 3) << "every thumbnail drawn";
+    EXPECT_TRUE(p.Run(false, PrintAndClose));
+    EXPECT_EQ(p.View->GetThumbnailCache().GetImageCount(), 3);
+}
+
+// The form of many pictures, counting its previews.
+class TCountingForm : public TfcvPrnForm3
+{
+public:
+    using TfcvPrnForm3::TfcvPrnForm3;
+
+    bool PrintPreview(TObject* Sender) override
+    {
+        ++Previews;
+        return TfcvPrnForm3::PrintPreview(Sender);
+    }
+
+    int32_t Previews = 0;
+};
+
+void SendToStrip(TCorvaneMView& Strip, QEvent& Event)
+{
+    QCoreApplication::sendEvent(Strip.GetClientWidget(), &Event);
+}
+
+void ClickThumbnail(TCorvaneMView& Strip, int32_t Index)
+{
+    const QPointF at(Strip.GetImageX(Index) - Strip.GetViewX() + Strip.GetThumbWidth() / 2,
+                     Strip.GetImageY(Index) - Strip.GetViewY() + Strip.GetThumbHeight() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    SendToStrip(Strip, press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    SendToStrip(Strip, release);
+}
+
+// The view reports a click both by its release and by the selection it makes: the page of the picture selected
+// last is previewed once, and never the page of the selection before it.
+TEST(MultiPrintForm, OneSelectionByTheUserPreviewsItsPageOnce)
+{
+    struct Case
+    {
+        const char* Name;
+        std::function<void(TCorvaneMView& Strip)> Act;
+        int32_t Shown;
+    };
+    const std::array<Case, 3> cases{
+        Case{"a click on another picture", [](TCorvaneMView& Strip) { ClickThumbnail(Strip, 1); }, 1},
+        Case{"a click on a picture of a multiple selection",
+             [](TCorvaneMView& Strip) {
+                 Strip.SetSelectedItem(2);
+                 Strip.SetAddToSelection(true);
+                 Strip.SetSelectedItem(0);
+                 Strip.SetAddToSelection(false);
+                 ClickThumbnail(Strip, 2);
+             },
+             2},
+        Case{"the down arrow",
+             [](TCorvaneMView& Strip) {
+                 QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                 SendToStrip(Strip, press);
+                 QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+                 SendToStrip(Strip, release);
+             },
+             1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPictures p;
+        const auto form = MakeComponent<TCountingForm>(nullptr);
+        form->fMIO = p.MIO;
+        form->fPrintParams = &p.MIO->GetPrintPreviewParams();
+        form->Show();
+        TCorvaneMView& strip = *form->CorvaneMView1;
+        ASSERT_EQ(strip.GetImageCount(), 3) << "the form was activated";
+        ASSERT_EQ(strip.GetSelectedItem(), 0);
+        form->Previews = 0;
+        c.Act(strip);
+        EXPECT_EQ(strip.GetSelectedItem(), c.Shown);
+        EXPECT_EQ(form->Previews, 1);
+        EXPECT_EQ(PixelOf(*form->PageVect()->GetCVBitmap(), 5, 5), ColourOf(kColours.at(static_cast<size_t>(c.Shown))));
+        form->Hide();
+    }
+}
+
 // Closing keeps the layout and answers true only after a print, by the Close button and the window's close alike.
 TEST(MultiPrintForm, ClosingWithoutPrintingAnswersFalseAndKeepsTheLayout)
 {
@@ -180,6 +282,7 @@ TEST(MultiPrintForm, ClosingWithoutPrintingAnswersFalseAndKeepsTheLayout)
         SCOPED_TRACE(c.Name);
         TPrinterToFile printer(72);
         TPictures p;
+        TModalResult answered = mrNone;
         const bool ok = p.Run(false, [&](TfcvPrnForm3& Form) {
             Form.Edits[0]->SetText("3");
             Form.PositionButtons[ppBottomRight]->Click();
@@ -191,8 +294,10 @@ TEST(MultiPrintForm, ClosingWithoutPrintingAnswersFalseAndKeepsTheLayout)
                 TCloseAction action = caHide;
                 Form.FormClose(action);
             }
-            return Form.GetModalResult();
+            answered = Form.GetModalResult();
+            return answered;
         });
+        EXPECT_EQ(answered, c.Print ? mrOk : mrCancel);
         EXPECT_EQ(ok, c.Print);
         const TIOPrintPreviewParams& kept = p.MIO->GetPrintPreviewParams();
         EXPECT_DOUBLE_EQ(kept.MarginTop, c.Print ? 3 : 1);
@@ -248,7 +353,7 @@ TEST(MultiPrintForm, AnEmptyViewPrintsADocumentWithoutPictures)
     if (!PdfToolsInstalled())
         GTEST_SKIP() << "pdfinfo or pdftoppm is missing";
     const int32_t pages = PdfPageCount(printer.File());
-    EXPECT_LE(pages, 1);
+    EXPECT_EQ(pages, 1);
     for (int32_t page = 1; page <= pages; ++page)
         EXPECT_PRED2(Near, PixelAt(PdfPageAt72(printer.File(), page), 100, 100), kWhite);
 }
@@ -261,6 +366,7 @@ TEST(MultiPrintForm, AZeroWidthPrintsWithoutAFault)
     const bool ok = p.Run(false, [](TfcvPrnForm3& Form) {
         Form.ComboBox1->SelectItem(psSpecifiedSize);
         Form.Edits[4]->SetText("0");
+        EXPECT_DOUBLE_EQ(Form.Layout().Page.SpecifiedWidth, 0) << "not raised to a least width";
         return PrintAndClose(Form);
     });
     EXPECT_TRUE(ok);

@@ -1,0 +1,210 @@
+// Boxes written straight into the rows against the same boxes painted through Qt: every pen width, join, box
+// size and position the shortcut takes, on every surface layout, gives Qt's pixels exactly.
+#include "platform/gfx/whole_pixel_box.h"
+
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/smooth_painter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qm::MakeArgb;
+using qm::TSmoothBrush;
+using qm::TSmoothPainter;
+using qm::TSmoothPen;
+
+constexpr qm::TArgb kInk = MakeArgb(255, 200, 30, 90);
+
+// Two identical surfaces of seeded noise, one drawn on with the shortcut and one through Qt only.
+class Twins
+{
+public:
+    Twins(TPixelFormat format, bool bottomUp, int32_t w = 24, int32_t h = 22)
+    {
+        uint32_t seed = 12345u + format * 7u + (bottomUp ? 1u : 0u);
+        const auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<uint8_t>(seed >> 16);
+        };
+        const int32_t bits = TBitmapStorageBits(format);
+        const int64_t stride = qm::AlignedRowLen(w, bits);
+        FBackground.resize(static_cast<size_t>(stride * h));
+        for (uint8_t& b : FBackground)
+            b = next();
+        if (bits == 32)
+            for (size_t i = 3; i < FBackground.size(); i += 4)
+                FBackground[i] = 0; // stored 32-bit pixels keep their fourth byte 0
+        std::array<TRGBQuad, 256> colours{};
+        const uint32_t count = bits <= 8 ? 1u << bits : 0;
+        for (uint32_t c = 0; c < count; ++c)
+            colours[c] = {next(), next(), next(), 0};
+        if (count > 0) // the ink at both ends of the table: a pixel showing it keeps whichever index it has
+            colours[0] = colours[count - 1] = {90, 30, 200, 0};
+        FMemory[0] = FMemory[1] = FBackground;
+        for (int i = 0; i < 2; ++i) {
+            qm::TPixelSurface& s = FSurface[i];
+            s.Bits = FMemory[i].data() + (bottomUp ? stride * (h - 1) : 0);
+            s.Stride = bottomUp ? -stride : stride;
+            s.Width = w;
+            s.Height = h;
+            s.Format = format;
+            s.Colors = colours;
+            s.ColorCount = count;
+            FCanvas[i].SelectSurface(s);
+        }
+        FPainter[1].SetWholePixelBoxes(false);
+    }
+
+    void SetSmoothingMode(qm::TSmoothingMode mode)
+    {
+        FPainter[0].SetSmoothingMode(mode);
+        FPainter[1].SetSmoothingMode(mode);
+    }
+
+    template <typename Draw>
+    void Both(Draw&& draw)
+    {
+        for (std::vector<uint8_t>& memory : FMemory)
+            std::copy(FBackground.begin(), FBackground.end(), memory.begin());
+        draw(FPainter[0]);
+        draw(FPainter[1]);
+    }
+
+    bool Same() const { return FMemory[0] == FMemory[1]; }
+    bool Untouched() const { return FMemory[0] == FBackground; }
+    const qm::TPixelSurface& Surface() const { return FSurface[0]; }
+
+private:
+    std::vector<uint8_t> FBackground;
+    std::array<std::vector<uint8_t>, 2> FMemory;
+    std::array<qm::TPixelSurface, 2> FSurface;
+    std::array<TCanvas, 2> FCanvas;
+    std::array<TSmoothPainter, 2> FPainter{TSmoothPainter(FCanvas[0]), TSmoothPainter(FCanvas[1])};
+};
+
+// Origins cycled through the table: inside, on the edges and partly off every side of the 24 x 22 surface.
+constexpr std::array<std::array<int32_t, 2>, 6> kOrigins{{{3, 2}, {-7, -4}, {0, 0}, {13, 9}, {-2, 11}, {16, -3}}};
+
+// Opacities cycled through the table (five against six origins, so each meets every origin).
+constexpr std::array<qm::TArgb, 5> kInks{kInk, MakeArgb(128, 200, 30, 90), MakeArgb(77, 13, 250, 140),
+                                         MakeArgb(0, 200, 30, 90), MakeArgb(254, 255, 0, 1)};
+
+constexpr std::array<int32_t, 6> kSomeSizes{0, 1, 2, 3, 9, 20};
+
+constexpr std::array<qm::TLineJoin, 4> kJoins{qm::ljMiter, qm::ljBevel, qm::ljRound, qm::ljMiterClipped};
+
+} // namespace
+
+TEST(WholePixelBox, OutlinesMatchQtForEveryWidthJoinSizeAndPosition)
+{
+    Twins twins(pf32bit, false);
+    // The same size without pixels: asks whether the shortcut takes a box, drawing nothing.
+    const qm::TPixelSurface probe{nullptr, 0, twins.Surface().Width, twins.Surface().Height};
+    size_t n = 0;
+    for (int32_t pw = 1; pw <= 8; ++pw)
+        for (qm::TLineJoin join : kJoins)
+            for (int32_t a = 0; a <= 20; ++a)
+                for (int32_t b : kSomeSizes)
+                    for (bool swap : {false, true}) {
+                        const int32_t w = swap ? b : a, h = swap ? a : b;
+                        const auto [x, y] = kOrigins[n % kOrigins.size()];
+                        const TSmoothPen pen{kInks[n++ % kInks.size()], static_cast<float>(pw), qm::dsSolid, join};
+                        // Outlines left to Qt are Qt's either way (the last test checks which are left).
+                        if (!qm::OutlineWholePixelBox(probe, pen, x, y, w, h))
+                            continue;
+                        twins.Both([&](TSmoothPainter& p) { p.DrawRectangle(pen, x, y, w, h); });
+                        ASSERT_TRUE(twins.Same())
+                            << "pen " << pw << " join " << int{join} << " ink " << std::hex << pen.Color << std::dec
+                            << " box " << x << "," << y << " " << w << "x" << h;
+                    }
+}
+
+TEST(WholePixelBox, FillsMatchQtForEverySizeAndPosition)
+{
+    Twins twins(pf24bit, true);
+    size_t n = 0;
+    for (int32_t w = 0; w <= 20; ++w)
+        for (int32_t h = 0; h <= 20; ++h) {
+            const auto [x, y] = kOrigins[n % kOrigins.size()];
+            const TSmoothBrush brush{kInks[n++ % kInks.size()]};
+            twins.Both([&](TSmoothPainter& p) { p.FillRectangle(brush, x, y, w, h); });
+            ASSERT_TRUE(twins.Same()) << "box " << x << "," << y << " " << w << "x" << h;
+        }
+}
+
+TEST(WholePixelBox, EveryLayoutStoresTheSamePixelsAsQt)
+{
+    struct Box
+    {
+        int32_t X, Y, W, H, Pen;
+    };
+    static constexpr Box kBoxes[] = {{-3, 2, 9, 6, 1}, {1, 1, 7, 5, 3}, {2, -2, 12, 4, 2},
+                                     {5, 3, 0, 6, 4},  {4, 4, 6, 0, 5}, {0, 0, 3, 3, 8}};
+    for (TPixelFormat format : {pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit})
+        for (bool bottomUp : {false, true}) {
+            Twins twins(format, bottomUp, 20, 14);
+            size_t n = 0;
+            for (const Box& b : kBoxes) {
+                const TSmoothPen pen{kInks[n++ % kInks.size()], static_cast<float>(b.Pen)};
+                const TSmoothBrush brush{kInks[n % kInks.size()]};
+                twins.Both([&](TSmoothPainter& p) { p.DrawRectangle(pen, b.X, b.Y, b.W, b.H); });
+                ASSERT_TRUE(twins.Same()) << "format " << int{format} << (bottomUp ? " bottom-up" : "") << " outline "
+                                          << b.X << "," << b.Y << " " << b.W << "x" << b.H << " pen " << b.Pen;
+                twins.Both([&](TSmoothPainter& p) { p.FillRectangle(brush, b.X, b.Y, b.W, b.H); });
+                ASSERT_TRUE(twins.Same()) << "format " << int{format} << (bottomUp ? " bottom-up" : "") << " fill "
+                                          << b.X << "," << b.Y << " " << b.W << "x" << b.H;
+            }
+        }
+}
+
+TEST(WholePixelBox, TakesSquareCornersAndLeavesEverythingElseToQt)
+{
+    Twins twins(pf32bit, false);
+    const qm::TPixelSurface& s = twins.Surface();
+    // Left to Qt, with the surface untouched.
+    const TSmoothPen declined[] = {
+        {kInk, 3, qm::dsSolid, qm::ljRound},
+        {kInk, 2, qm::dsSolid, qm::ljBevel},
+        {kInk, 2, qm::dsDash},
+        {kInk, 1.5f},
+        {kInk, 9},
+    };
+    for (const TSmoothPen& pen : declined)
+        EXPECT_FALSE(qm::OutlineWholePixelBox(s, pen, 2, 3, 9, 7)) << pen.Width << " " << pen.LineJoin;
+    EXPECT_FALSE(qm::OutlineWholePixelBox(s, {MakeArgb(128, 200, 30, 90), 1}, 2, 3, 1, 7))
+        << "a translucent thin outline meeting itself";
+    EXPECT_FALSE(qm::OutlineWholePixelBox(s, {kInk, 2}, 2.5f, 3, 9, 7));
+    EXPECT_FALSE(qm::OutlineWholePixelBox(s, {kInk, 2}, 2, 3, 9.25f, 7));
+    EXPECT_FALSE(qm::OutlineWholePixelBox(s, {kInk, 2}, 2e7f, 3, 9, 7)) << "beyond the sizes held against Qt";
+    EXPECT_FALSE(qm::FillWholePixelBox(s, TSmoothBrush{kInk, true, qm::hsCross, kInk}, 2, 3, 9, 7));
+    EXPECT_FALSE(qm::FillWholePixelBox(s, TSmoothBrush{kInk}, 2, 3.5f, 9, 7));
+    EXPECT_TRUE(twins.Untouched());
+
+    // Taken: what the tables above hold against Qt.
+    for (int32_t pw = 1; pw <= 8; ++pw) {
+        EXPECT_TRUE(qm::OutlineWholePixelBox(s, {kInk, static_cast<float>(pw)}, 2, 3, 9, 7)) << pw;
+        EXPECT_TRUE(
+            qm::OutlineWholePixelBox(s, {kInk, static_cast<float>(pw), qm::dsSolid, qm::ljMiterClipped}, 2, 3, 9, 7))
+            << pw;
+    }
+    EXPECT_TRUE(qm::OutlineWholePixelBox(s, {kInk, 2, qm::dsSolid, qm::ljRound}, 2, 3, 9, 7));
+    EXPECT_TRUE(qm::OutlineWholePixelBox(s, {kInk, 1, qm::dsSolid, qm::ljBevel}, 2, 3, 9, 7));
+    EXPECT_TRUE(qm::OutlineWholePixelBox(s, {kInk, 0.5f}, 2, 3, 9, 7)) << "thinner pens draw 1 pixel wide";
+    EXPECT_TRUE(qm::FillWholePixelBox(s, TSmoothBrush{kInk}, -4, 3, 9, 7));
+
+    // Antialiased boxes always go through Qt.
+    twins.SetSmoothingMode(qm::smAntiAlias);
+    twins.Both([](TSmoothPainter& p) {
+        p.DrawRectangle({kInk, 2}, 2, 3, 9, 7);
+        p.FillRectangle(TSmoothBrush{kInk}, 4, 5, 5, 3);
+    });
+    EXPECT_TRUE(twins.Same());
+}
