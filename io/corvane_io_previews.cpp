@@ -5,26 +5,16 @@
 
 bool TCorvaneIO::DoPreviews(TPreviewParams Pages)
 {
-    if (OnDoPreviews) {
-        bool handled = false;
-        OnDoPreviews(this, handled);
-        if (handled)
-            return true;
-    }
+    if (qm::DoPreviewsHandled(OnDoPreviews, this))
+        return true;
     if (!MakeConsistentBitmap({}))
         return false;
     TCVBitmap& picture = *GetCVBitmap();
     if (!qm::MakeIOPreviewsPixelFormat(picture))
         return false;
 
-    TIOPreviewsSetup setup;
-    setup.PreviewsParams = FPreviewsParams;
-    setup.Params = FParams.get();
-    setup.Simplified = FSimplifiedParamsDialogs;
-    setup.DitherMethod = FDefaultDitherMethod;
-    setup.Language = FMsgLanguage;
-    setup.Font = &FPreviewFont;
-    TComponentPtr<TfIOPreviews> form = qm::CreateIOPreviewsForm(this, setup);
+    TComponentPtr<TfIOPreviews> form =
+        qm::CreateIOPreviewsForm(this, qm::IOPreviewsSetupOf(*this, FPreviewsParams, FParams.get()));
     form->Corvane1->SetExternalBitmap(&picture);
     form->Corvane1->Update();
     form->Corvane2->Blank();

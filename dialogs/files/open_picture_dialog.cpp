@@ -159,7 +159,7 @@ public:
         });
         connect(this, &QFileDialog::filesSelected, &FHooks,
                 [this](const QStringList& Files) { FChosen = FromQt(Files); });
-        if (auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        if (QLineEdit* field = TOpenCorvaneDialog::FileNameBox(this))
             FFocusOnTyping = std::make_unique<TFocusOnTyping>(*this, *field);
     }
 
@@ -306,6 +306,11 @@ QFileDialog* TOpenCorvaneDialog::GetDialogWindow() const
     return FWindow;
 }
 
+QLineEdit* TOpenCorvaneDialog::FileNameBox(const QFileDialog* Window)
+{
+    return Window != nullptr ? Window->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+}
+
 std::string TOpenCorvaneDialog::GetFileName() const
 {
     if (FWindow == nullptr)
@@ -325,7 +330,7 @@ std::string TOpenCorvaneDialog::GetLongFileName() const
 {
     if (FWindow == nullptr)
         return FFileName;
-    const auto* edit = FWindow->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QLineEdit* edit = FileNameBox(FWindow);
     return ExtractFilePath(GetFileName()) + (edit != nullptr ? FromQt(edit->text()) : std::string());
 }
 
@@ -420,9 +425,7 @@ bool TOpenCorvaneDialog::Execute()
 
 std::string TOpenCorvaneDialog::DefaultExtensionFor(int32_t Index) const
 {
-    const std::string pattern = FilterPatternAt(Index);
-    const std::string first = pattern.substr(0, pattern.find(';'));
-    return !first.empty() && first.front() == '*' ? first.substr(1) : first;
+    return qm::FirstPatternExtension(FilterPatternAt(Index));
 }
 
 void TOpenCorvaneDialog::SetUpWindow(TPictureFileWindow& Window, const std::vector<std::string>& Filters,
@@ -546,6 +549,17 @@ void TOpenCorvaneDialog::DoTypeChange()
 }
 
 namespace qm {
+
+std::string FirstPatternExtension(std::string_view Patterns)
+{
+    const std::string_view first = Patterns.substr(0, Patterns.find(';'));
+    const size_t dot = first.find('.');
+    if (dot == std::string_view::npos)
+        return {};
+    const std::string_view extension = first.substr(dot);
+    // "*.*" and the like name no extension a file could carry.
+    return extension.find_first_of("*?") == std::string_view::npos ? std::string(extension) : std::string();
+}
 
 std::vector<std::string> QtNameFilters(std::string_view Filter)
 {

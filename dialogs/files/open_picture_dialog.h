@@ -9,6 +9,7 @@
 #include "platform/base/lists.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/native_line_edit.h"
 #include "view/common/background.h"
 
 #include <cstdint>
@@ -269,6 +270,8 @@ protected:
     virtual bool IsSaveDialog() const { return false; }
     // Runs the file dialog window; true when a file was chosen.
     bool DoExecute();
+    // The box the user types the file name in; nil without a window.
+    static qm::TNativeLineEdit* FileNameBox(const qm::TNativeFileDialog* Window);
 
     void InitDone() override;
     void DoClose() override;
@@ -287,7 +290,7 @@ private:
     void TypeChanged(int32_t Index);
     // The files chosen in the window into FileName and Files.
     void GetFileNames();
-    // The extension the window adds to a typed name without one, from the chosen entry's first pattern.
+    // The extension the window adds to a typed name without one: the entry's first pattern's.
     std::string DefaultExtensionFor(int32_t Index) const;
     // The window as the options, the filter with the entry at Index chosen, the folder, title and name say.
     void SetUpWindow(TPictureFileWindow& Window, const std::vector<std::string>& Filters, int32_t Index) const;
@@ -372,6 +375,10 @@ int32_t PreviewWindowExtent(int32_t Picture, int32_t Screen);
 } // namespace qm
 
 namespace qm {
+
+// The extension of a filter entry's first pattern, from its first "." up to the ";" that ends the pattern
+// (".jpg" for "*.jpg;*.jpeg"); empty when that pattern has no "." or its extension holds a wildcard.
+std::string FirstPatternExtension(std::string_view Patterns);
 
 // A "|"-separated filter in the form the file dialog window takes: one entry per description and pattern list,
 // the patterns separated by blanks in brackets after the description (which loses a bracketed list of its own).

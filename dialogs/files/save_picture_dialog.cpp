@@ -41,11 +41,6 @@ TCorvaneIO* SinglePictureComponent(TComponent* Attached)
     return nullptr;
 }
 
-QLineEdit* FileNameBox(QFileDialog* Window)
-{
-    return Window != nullptr ? Window->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-}
-
 } // namespace
 
 std::string TSaveCorvaneDialog::FixedFilter()
@@ -183,6 +178,15 @@ bool TSaveCorvaneDialog::Execute()
     return chosen;
 }
 
+std::string TSaveCorvaneDialog::TypedFileName() const
+{
+    if (GetDialogWindow() == nullptr)
+        return GetFileName();
+    // With nothing typed the window names its folder, whatever the folder is called: that is no name.
+    const QLineEdit* box = FileNameBox(GetDialogWindow());
+    return box != nullptr && !box->text().isEmpty() ? GetFileName() : std::string();
+}
+
 void TSaveCorvaneDialog::GetAdvancedType(TPreviewParams& Pages, TIOFileTypeCode& FileType) const
 {
     const auto lookUp = [&Pages, &FileType](std::string_view Extension) {
@@ -190,7 +194,7 @@ void TSaveCorvaneDialog::GetAdvancedType(TPreviewParams& Pages, TIOFileTypeCode&
         Pages = entry != nullptr ? entry->DialogPage : TPreviewParams{};
         FileType = entry != nullptr ? entry->FileType : ioUnknown;
     };
-    const std::string extension = ExtractFileExt(GetFileName());
+    const std::string extension = ExtractFileExt(TypedFileName());
     lookUp(extension.empty() ? GetDefaultExt() : extension);
     const std::string& pattern = GetCurrentFilterPattern();
     if (Pages.IsEmpty() && FileType == ioUnknown && !pattern.empty()) {
@@ -228,10 +232,10 @@ void TSaveCorvaneDialog::DoAdvanced(TObject* Sender)
 void TSaveCorvaneDialog::SetFileNameExt()
 {
     QLineEdit* box = FileNameBox(GetDialogWindow());
-    // With nothing typed the window names its folder: there is no name to give the extension.
-    if (box == nullptr || box->text().isEmpty())
+    const std::string typed = TypedFileName();
+    if (box == nullptr || typed.empty())
         return;
-    std::string name = GetFileName2();
+    std::string name = ExtractFileName(typed);
     name = name.substr(0, name.find('.')) + qm::FirstPatternExtension(GetCurrentFilterPattern());
     box->setText(QString::fromStdString(name));
 }
@@ -260,17 +264,3 @@ void TSaveCorvaneDialog::OnWatchTimer(TObject* Sender)
     (void)Sender;
     EnableDisableAdvanced();
 }
-
-namespace qm {
-
-std::string FirstPatternExtension(const std::string& Patterns)
-{
-    const size_t dot = Patterns.find('.');
-    if (dot == std::string::npos)
-        return {};
-    const std::string extension = Patterns.substr(dot, Patterns.find(';', dot) - dot);
-    // "*.*" and the like name no extension a file could carry.
-    return extension.find_first_of("*?") == std::string::npos ? extension : std::string();
-}
-
-} // namespace qm

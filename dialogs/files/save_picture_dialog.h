@@ -49,7 +49,7 @@ public:
     // Follows the file name while the window exists, so that the Advanced button follows what the user types.
     TTimer& GetWatchTimer() const { return *FWatchTimer; }
 
-    // The save-parameters pages and the file type of the name now chosen: by its extension, else by DefaultExt,
+    // The save-parameters pages and the file type of the name now typed: by its extension, else by DefaultExt,
     // else by the chosen filter entry's last pattern; empty and 0 when the registry knows none of them.
     void GetAdvancedType(TPreviewParams& Pages, TIOFileTypeCode& FileType) const;
     // The Advanced button is enabled exactly when the chosen name's format has save-parameters pages; an attached
@@ -70,6 +70,9 @@ private:
     // Where the attached component keeps the parameters a save uses; nil when it has none (an empty
     // multi-image component).
     TIOParamsVals* AttachedParams() const;
+    // The name the user has chosen: while the window exists, its folder and the text of the file-name box, empty
+    // when the box is; else the stored name.
+    std::string TypedFileName() const;
     void SnapshotParams(TIOParamsVals& Params);
     void RestoreParams(TIOParamsVals& Params);
     void OnWatchTimer(TObject* Sender);
@@ -81,11 +84,3 @@ private:
     std::vector<std::unique_ptr<TIOParamsVals>> FSavedOthers;
     TTimer* FWatchTimer = nullptr;
 };
-
-namespace qm {
-
-// The first extension of a filter entry's pattern list, from its first "." up to its first ";" or its end
-// (".jpg" for "*.jpg;*.jpeg"); empty when the first pattern has no ".".
-std::string FirstPatternExtension(const std::string& Patterns);
-
-} // namespace qm

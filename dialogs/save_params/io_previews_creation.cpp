@@ -26,6 +26,14 @@ TComponentPtr<TfIOPreviews> CreateIOPreviewsForm(TComponent* Owner, const TIOPre
     return form;
 }
 
+bool DoPreviewsHandled(const TCVDoPreviewsEvent& Handler, TObject* Sender)
+{
+    bool handled = false;
+    if (Handler)
+        Handler(Sender, handled);
+    return handled;
+}
+
 bool MakeIOPreviewsPixelFormat(TCVBitmap& Picture)
 {
     const TCVPixelFormat format = Picture.GetPixelFormat();

@@ -36,6 +36,22 @@ inline constexpr double kIOPreviewsSimplifiedPagesInches = 1.2708333333333333;
 // simplified layout at the screen's resolution, the dither method, the words. The caller then gives it the
 // source picture and asks SetPreviewParams whether to show it.
 TComponentPtr<TfIOPreviews> CreateIOPreviewsForm(TComponent* Owner, const TIOPreviewsSetup& Setup);
+// True when the component's OnDoPreviews handler is assigned and takes the call: the component shows no dialog.
+bool DoPreviewsHandled(const TCVDoPreviewsEvent& Handler, TObject* Sender);
+// The setup from the settings both I/O components keep under the same names, with the dialog's options and the
+// parameters the form edits.
+template <class TIOComponent>
+TIOPreviewsSetup IOPreviewsSetupOf(TIOComponent& Component, TIOPreviewsParams PreviewsParams, TIOParamsVals* Params)
+{
+    TIOPreviewsSetup setup;
+    setup.PreviewsParams = PreviewsParams;
+    setup.Params = Params;
+    setup.Simplified = Component.GetSimplifiedParamsDialogs();
+    setup.DitherMethod = Component.GetDefaultDitherMethod();
+    setup.Language = Component.GetMsgLanguage();
+    setup.Font = &Component.GetPreviewFont();
+    return setup;
+}
 // The dialog's encoders and views take cv24RGB and cv1g pictures as they are: any other converts to cv24RGB.
 // False when the conversion fails.
 bool MakeIOPreviewsPixelFormat(TCVBitmap& Picture);

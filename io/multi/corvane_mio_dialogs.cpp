@@ -11,12 +11,8 @@
 
 bool TCorvaneMIO::DoPreviews(int32_t Index, TPreviewParams Pages)
 {
-    if (OnDoPreviews) {
-        bool handled = false;
-        OnDoPreviews(this, handled);
-        if (handled)
-            return true;
-    }
+    if (qm::DoPreviewsHandled(OnDoPreviews, this))
+        return true;
     TCorvaneMView* view = MView();
     if (view == nullptr)
         return false;
@@ -29,14 +25,8 @@ bool TCorvaneMIO::DoPreviews(int32_t Index, TPreviewParams Pages)
     if (params == nullptr)
         return false;
 
-    TIOPreviewsSetup setup;
-    setup.PreviewsParams = FPreviewsParams;
-    setup.Params = params;
-    setup.Simplified = FSimplifiedParamsDialogs;
+    TIOPreviewsSetup setup = qm::IOPreviewsSetupOf(*this, FPreviewsParams, params);
     setup.SimplifiedFormInches = TIOPreviewsSetup::kMIOPreviewsFormInches;
-    setup.DitherMethod = FDefaultDitherMethod;
-    setup.Language = FMsgLanguage;
-    setup.Font = &FPreviewFont;
     TComponentPtr<TfIOPreviews> form = qm::CreateIOPreviewsForm(this, setup);
     TCVBitmap& source = *form->Corvane1->GetCVBitmap();
     source.Assign(view->GetCVBitmap());

@@ -77,13 +77,16 @@ TEST_F(CorvaneIODialogs, SaveGivesABareNameTheChosenEntrysExtensionAndOffersNoVi
             TypeFileName(w, "photo");
         },
         mrOk);
+    // The extension is the window's default suffix, which the chosen entry gives it.
     EXPECT_EQ(IO->ExecuteSaveDialog(Dir(), "", false, png, "", ""), Folder.Prefix() + "photo.png");
     EXPECT_EQ(attached, IO.get());
     EXPECT_FALSE(offered.isEmpty());
     EXPECT_TRUE(offered.filter("Video").isEmpty()) << offered.join(", ").toStdString();
 
-    AnswerPictureDialogs([&](TOpenCorvaneDialog&, QFileDialog& w) { TypeFileName(w, "other.png"); }, mrCancel);
+    int shown = 0;
+    AnswerPictureDialogs([&](TOpenCorvaneDialog&, QFileDialog& w) { TypeFileName(w, "other.png"); }, mrCancel, &shown);
     EXPECT_EQ(IO->ExecuteSaveDialog(Dir(), "", false, png, "", ""), "");
+    EXPECT_EQ(shown, 1) << "the dialog was shown and cancelled";
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -251,6 +252,10 @@ TEST_F(SavePictureDialog, TheAdvancedButtonFollowsTheTypedNameAtEachTick)
 {
     Dialog->SetAttachedCorvaneIO(IO.get());
     Dialog->SetExtraFilter("Scratch data (*.qzx)|*.qzx");
+    // A folder named like a picture: with the name box emptied the window names the folder, which is no name.
+    const std::filesystem::path shots = Folder.Path() / "shots.png";
+    std::filesystem::create_directory(shots);
+    Dialog->SetInitialDir(shots.string());
     struct TCase
     {
         const char* Typed;
@@ -259,10 +264,9 @@ TEST_F(SavePictureDialog, TheAdvancedButtonFollowsTheTypedNameAtEachTick)
     };
     // With the scratch entry chosen, whose pattern names no format, a name the registry does not know finds nothing.
     const TCase underRaw[] = {
-        {"photo.png", true, ioPNG},
-        {"scan.xyz", false, ioUnknown},
-        {"photo.JPG", true, ioJPEG},
-        {"pic.pxm", false, ioPXM}, // a format without save-parameters pages
+        {"photo.png", true, ioPNG},  {"scan.xyz", false, ioUnknown}, // no format has the extension
+        {"photo.JPG", true, ioJPEG}, {"pic.pxm", false, ioPXM},      // a format without save-parameters pages
+        {"", false, ioUnknown},                                      // nothing typed: the folder's name is no name
     };
     Dialog->SetFilterIndex(EntryOf("qzx"));
     bool ticking = false;
@@ -335,10 +339,12 @@ TEST_F(SavePictureDialog, ANameWithoutExtensionGetsTheChosenEntrysFirstExtension
 {
     Dialog->SetAttachedCorvaneIO(IO.get());
     Dialog->SetFilterIndex(EntryOf("jpg"));
+    // On OK the window has already added the entry's extension as its default suffix, so this half holds even
+    // without the dialog's own rule; the cancel below is what shows that rule.
     ASSERT_TRUE(Run([&](QFileDialog& w) { Type(w, "photo"); }, mrOk));
     EXPECT_EQ(Dialog->GetFileName(), Folder.Prefix() + "photo.jpg");
 
-    // After a cancel too; an empty name stays empty.
+    // After a cancel too, where the window adds nothing; an empty name stays empty.
     Dialog->SetFilterIndex(EntryOf("png"));
     Dialog->SetFileName("draft");
     EXPECT_FALSE(Run([&](QFileDialog& w) { Type(w, "other.bmp"); }, mrCancel));
@@ -392,6 +398,8 @@ TEST_F(SavePictureDialog, CancelPutsBackWhatTheAdvancedDialogChangedForEveryKind
             mview.SetCVBitmapEx(image, &Picture);
         }
         mview.GetCorvaneMIO()->SetSimplifiedParamsDialogs(false);
+        // Image 1 saves at a quality of its own: only its own snapshot brings that back, not image 0's.
+        mview.GetCorvaneMIO()->GetParams(1)->JPEG_Quality = 55;
     }
     const auto images = [](TCorvaneMIO* MIO) {
         return [MIO] { return std::vector<TIOParamsVals*>{MIO->GetParams(0), MIO->GetParams(1)}; };
@@ -405,19 +413,24 @@ TEST_F(SavePictureDialog, CancelPutsBackWhatTheAdvancedDialogChangedForEveryKind
     for (const TAttached& kind : kinds) {
         SCOPED_TRACE(kind.Kind);
         Dialog->SetAttachedCorvaneIO(kind.Component);
+        const auto qualities = [&kind] {
+            std::vector<int32_t> q;
+            for (TIOParamsVals* params : kind.Params())
+                q.push_back(params->JPEG_Quality);
+            return q;
+        };
+        const std::vector<int32_t> before = qualities();
         std::vector<int32_t> during;
         EXPECT_FALSE(Run(
             [&](QFileDialog& w) {
                 Type(w, "photo.jpg");
                 Tick();
                 Dialog->GetAdvancedButton()->Click();
-                for (TIOParamsVals* params : kind.Params())
-                    during.push_back(params->JPEG_Quality);
+                during = qualities();
             },
             mrCancel, SetQuality7));
-        EXPECT_EQ(during, std::vector<int32_t>(kind.Params().size(), 7)) << "the Advanced dialog set the quality";
-        for (TIOParamsVals* params : kind.Params())
-            EXPECT_EQ(params->JPEG_Quality, 80);
+        EXPECT_EQ(during, std::vector<int32_t>(before.size(), 7)) << "the Advanced dialog set the quality";
+        EXPECT_EQ(qualities(), before);
         EXPECT_EQ(Dialog->GetSavedParams().JPEG_Quality, 80);
     }
 }
@@ -431,6 +444,7 @@ TEST(SavePictureDialogExtension, FirstPatternExtension)
         {"*.*", ""},
         {"", ""},
         {"*", ""},
+        {"readme;*.txt", ""}, // only the first pattern counts
     };
     for (const auto& [patterns, extension] : cases)
         EXPECT_EQ(qm::FirstPatternExtension(patterns), extension) << patterns;

@@ -82,14 +82,25 @@ TEST_F(MIOPreviews, AHandlerOfOnDoPreviewsTakesTheCall)
 TEST_F(MIOPreviews, NothingIsShownWithoutAViewAPictureParametersOrAPage)
 {
     const TComponentPtr<TCorvaneMIO> lone = MakeComponent<TCorvaneMIO>(nullptr);
-    EXPECT_FALSE(Run(*lone, 0, {ppALL}, Cancel));
     TMioView empty;
-    EXPECT_FALSE(Run(*empty.MIO, 0, {ppALL}, Cancel));
-    EXPECT_FALSE(Run(*v.MIO, 3, {ppALL}, Cancel)) << "no parameters for a fourth image";
-    // The automatic page alone, for a type without a page, leaves nothing to show.
     v.MIO->GetParams(0)->FileType = ioPXM;
-    EXPECT_FALSE(Run(*v.MIO, 0, {ppAUTO}, Cancel));
-    EXPECT_EQ(Shown, 0);
+    struct TCase
+    {
+        const char* Why;
+        TCorvaneMIO* MIO;
+        int32_t Index;
+        TPreviewParams Pages;
+    };
+    const TCase cases[] = {
+        {"no view", lone.get(), 0, {ppALL}},
+        {"no picture", empty.MIO, 0, {ppALL}},
+        {"no parameters for a fourth image", v.MIO, 3, {ppALL}},
+        {"the automatic page alone, for a type without a page", v.MIO, 0, {ppAUTO}},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_FALSE(Run(*c.MIO, c.Index, c.Pages, Cancel)) << c.Why;
+        EXPECT_EQ(Shown, 0) << c.Why;
+    }
 }
 
 TEST_F(MIOPreviews, TheSelectedImageIsShownAndImage0IsSelectedWhenNoneIs)
@@ -209,14 +220,16 @@ TEST_F(CorvaneMIODialogs, SaveOffersVideoAndEditsTheImagesParameters)
     EXPECT_EQ(attached, v.MIO);
     ASSERT_FALSE(offered.isEmpty());
     EXPECT_EQ(offered.back(), "Video for Windows (*.avi)");
-    // The first entry is TIFF's, so the bare name gets its first extension.
+    // The first entry is TIFF's, so the window's default suffix gives the bare name its first extension.
     EXPECT_EQ(tiff, 1);
     EXPECT_EQ(chosen, Folder.Prefix() + "pages.tif");
 
-    AnswerPictureDialogs(nullptr, mrCancel);
-    EXPECT_EQ(v.MIO->ExecuteSaveDialog(Dir(), "pages.tif", false, 1, "", ""), "");
-    TMioView empty;
     int shown = 0;
+    AnswerPictureDialogs(nullptr, mrCancel, &shown);
+    EXPECT_EQ(v.MIO->ExecuteSaveDialog(Dir(), "pages.tif", false, 1, "", ""), "");
+    EXPECT_EQ(shown, 1) << "the dialog was shown and cancelled";
+    TMioView empty;
+    shown = 0;
     AnswerPictureDialogs(nullptr, mrOk, &shown);
     EXPECT_EQ(empty.MIO->ExecuteSaveDialog(Dir(), "pages.tif", false, 1, "", ""), "");
     EXPECT_EQ(shown, 0) << "no images: no dialog";
