@@ -482,8 +482,9 @@ public:
 
     // Acquisition and screen capture (corvane_io_acquire.cpp). ----------------------------------------------------
     // One page from the selected TWAIN source or WIA device into the picture: true when a page came. Nothing is
-    // done (true, no finish step) while a modeless acquisition is open. In AsyncMode it runs on a worker and
-    // answers true; otherwise it ends with one finish step, also when it fails or raises.
+    // done (true, no finish step) while a modeless acquisition is open. In AsyncMode a WIA page is read on a
+    // worker and the call answers true; a TWAIN page always stays on this thread, since its source's windows belong
+    // to it. Otherwise it ends with one finish step, also when it fails or raises.
     bool Acquire(TCVAcquireApi Api);
     // The device-selection dialog; true when the user chose a device. A cancelled choice keeps the selection.
     bool SelectAcquireSource(TCVAcquireApi Api);
