@@ -396,5 +396,6 @@ void TfIOPreviews::SetLanguage(TMsgLanguage Language)
         text += caption.After;
         caption.Control->SetCaption(text);
     }
-    fCancelCaption = "&" + Word(CVMSG_CANCEL, Language);
+    fCancelCaption.assign(1, '&');
+    fCancelCaption += Word(CVMSG_CANCEL, Language);
 }

@@ -52,7 +52,8 @@ void TMeasureHint::Restore(TCanvas& Canvas)
 
 double TCorvaneVect::HintValue(int32_t X, int32_t Y, std::string& Suffix)
 {
-    Suffix = " ";
+    // Filled in place: GCC 12 warns of a false overlap when a literal is assigned here.
+    Suffix.assign(1, ' ');
     Suffix += qm::strunits[FMUnit];
     if (FMouseInteractVt.Contains(miArea)) {
         Suffix += "\xC2\xB2"; // the superscript two, in UTF-8
