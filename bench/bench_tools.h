@@ -117,4 +117,15 @@ struct TVipsFolder
     }
 };
 
+// scanimage reading the SANE test backend's colour page at 600 dpi: the outside tool the scanner benches compare
+// their transfers with.
+inline void ScanimageColourPage(benchmark::State& State)
+{
+    for (auto _ : State)
+        if (std::system("scanimage -d test --mode Color --resolution 600 --format=pnm >/dev/null") != 0) {
+            State.SkipWithError("scanimage failed");
+            return;
+        }
+}
+
 } // namespace qm::bench

@@ -2,6 +2,7 @@
 // transfer (the strips copied straight into the bitmap) from our TWAIN source over the device, and by
 // `scanimage -d test --mode Color --resolution 600 --format=pnm` into /dev/null. SANE reads the test
 // configuration of tests/data/sane (the test backend only). The session's proxy window needs the Qt application.
+#include "bench/bench_tools.h"
 #include "bench/qt_bench_main.h"
 #include "core/bitmap/bitmap.h"
 #include "io/acquire/twain_acquire.h"
@@ -46,11 +47,7 @@ BENCHMARK(BM_TransferTwain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Scanimage(benchmark::State& State)
 {
-    for (auto _ : State)
-        if (std::system("scanimage -d test --mode Color --resolution 600 --format=pnm >/dev/null") != 0) {
-            State.SkipWithError("scanimage failed");
-            return;
-        }
+    qm::bench::ScanimageColourPage(State);
 }
 BENCHMARK(BM_Scanimage)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,6 +1,7 @@
 // The SANE test device's 80 x 100 mm colour page at 600 dpi: acquired through TCVWia's banded transfer into a
 // bitmap, and by `scanimage -d test --mode Color --resolution 600 --format=pnm` into /dev/null. SANE reads the
 // test configuration of tests/data/sane (the test backend only).
+#include "bench/bench_tools.h"
 #include "core/bitmap/bitmap.h"
 #include "io/acquire/wia.h"
 #include "platform/devices/scanner/sane_library.h"
@@ -59,11 +60,7 @@ BENCHMARK(BM_ReadPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTi
 
 void BM_Scanimage(benchmark::State& State)
 {
-    for (auto _ : State)
-        if (std::system("scanimage -d test --mode Color --resolution 600 --format=pnm >/dev/null") != 0) {
-            State.SkipWithError("scanimage failed");
-            return;
-        }
+    qm::bench::ScanimageColourPage(State);
 }
 BENCHMARK(BM_Scanimage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
