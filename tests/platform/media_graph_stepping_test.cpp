@@ -1,6 +1,7 @@
 // A paused file graph reaches a frame a little ahead by stepping its video sinks on: the frame it lands on is the
 // very frame a seek there gives, and a position it cannot step to is left to the seek.
 #include "platform/devices/media/media_graph.h"
+#include "tests/support/media_test_backend.h"
 #include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,13 @@ using qm::media::TMediaGraph;
 
 constexpr int32_t kWaitMs = 10000;
 
-// A paused graph over File with a grabber, counting in frames.
-std::unique_ptr<TMediaGraph> OpenFrames(const std::string& File)
+// A paused graph over File with a grabber, counting in frames; PlayAudio sends its sound to the audio output.
+std::unique_ptr<TMediaGraph> OpenFrames(const std::string& File, bool PlayAudio = false)
 {
     qm::media::TMediaGraphPlan plan;
     plan.MediaFile = File;
     plan.GrabFrames = true;
+    plan.PlayAudio = PlayAudio;
     std::unique_ptr<TMediaGraph> graph = TMediaGraph::Build(plan);
     if (!graph || !graph->Pause() || !graph->SetTimeFormat(qm::media::TMediaTimeFormat::Frame))
         return nullptr;
@@ -120,6 +122,13 @@ TEST(MediaGraphStepping, PositionsOutOfReachAreLeftToTheSeek)
     EXPECT_EQ(Sought(*graph, 3), sought[3]);
     EXPECT_TRUE(graph->StepTo(4, kWaitMs));
     EXPECT_EQ(Grabbed(*graph), sought[4]);
+
+    // Sound that is heard would play on from where the video left it: such a graph is always sought.
+    const qm::test::TMediaTestBackend backend;
+    const std::unique_ptr<TMediaGraph> heard = OpenFrames(file, true);
+    ASSERT_NE(heard, nullptr);
+    ASSERT_EQ(Sought(*heard, 3), sought[3]);
+    EXPECT_FALSE(heard->StepTo(4, kWaitMs));
 }
 
 } // namespace

@@ -934,9 +934,10 @@ bool TMediaGraph::Seek(int64_t Target)
 
 bool TMediaGraph::CanStep()
 {
-    // A graph that writes a file, plays at another rate or is not at rest must have its position set outright.
-    if (FFileSource == nullptr || FGrabber == nullptr || FWriter != TMediaWriter::None || FRate != 1.0 ||
-        FPendingRate || FEnded.load() || FFailed.load())
+    // A graph that writes a file, plays at another rate or is not at rest must have its position set outright; so
+    // must one whose sound is heard, which a step of the video alone would leave behind.
+    if (FFileSource == nullptr || FGrabber == nullptr || FWriter != TMediaWriter::None || FAudioOutput != nullptr ||
+        FRate != 1.0 || FPendingRate || FEnded.load() || FFailed.load())
         return false;
     GstState current = GST_STATE_NULL;
     GstState pending = GST_STATE_VOID_PENDING;
