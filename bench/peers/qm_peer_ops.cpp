@@ -2,7 +2,8 @@
 //   bench_peer_ops <operation> <input> <output> [--threads N]
 // times the operation alone on a steady clock and prints "seconds <value>". A picture operation reads its PNM input
 // into memory first and writes the picture it made; an encoder writes its file as saving a file does, and the JPEG
-// decoder reads its file as opening one does (the TIFF reader reads from memory); the runner checks what they made.
+// decoder reads its file as opening one does, into a new picture (jpeg-decode) or into one that already holds a
+// picture of its size (jpeg-decode-held); the TIFF reader reads from memory. The runner checks what they made.
 // Two more commands serve the runner:
 //   bench_peer_ops make-input noise|photo <width> <height> <output.ppm>   the pictures every side works on
 //   bench_peer_ops compare <a.pnm> <b.pnm>                                how far two pictures lie apart
@@ -210,10 +211,19 @@ enum class TSource
     Memory
 };
 
-// The encoded file decoded by Read into a new picture, as opening a file (or a stream) does.
+// Which picture a decoder fills: a new one, as opening a file does; or one that already holds a picture of the same
+// size, as opening the next photograph into a view does (the picture keeps its memory, so no page is touched for
+// the first time: the condition tjbench times its decode in, with a buffer it filled before the timing).
+enum class TTarget
+{
+    New,
+    Held
+};
+
+// The encoded file decoded by Read into the picture Target says, as opening a file (or a stream) does.
 using TReader = std::function<void(TStream& File, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec& Progress)>;
 
-double Decode(const char* What, const TReader& Read, TSource Source, const std::string& Input,
+double Decode(const char* What, const TReader& Read, TSource Source, TTarget Target, const std::string& Input,
               const std::string& Output)
 {
     TMemoryStream memory;
@@ -222,14 +232,20 @@ double Decode(const char* What, const TReader& Read, TSource Source, const std::
     TCVBitmap picture;
     TIOParamsVals params(nullptr);
     TWatchedProgress progress;
-    const double seconds = TimeOf([&] {
+    const auto decode = [&] {
         if (Source == TSource::Memory) {
+            memory.SetPosition(0);
             Read(memory, picture, params, progress.Progress);
             return;
         }
         TCVWideFileStream file(Input, fmOpenRead | fmShareDenyWrite);
         Read(file, picture, params, progress.Progress);
-    });
+    };
+    if (Target == TTarget::Held) {
+        decode();
+        progress.Check(What);
+    }
+    const double seconds = TimeOf(decode);
     progress.Check(What);
     SavePicture(Output, picture);
     return seconds;
@@ -258,7 +274,7 @@ double ReadTiff(const std::string& Input, const std::string& Output)
             int32_t pages = 0;
             TIFFReadStream(&picture, &file, pages, &params, progress, false, mask, true, false, false);
         },
-        TSource::Memory, Input, Output);
+        TSource::Memory, TTarget::New, Input, Output);
 }
 
 // Quality 80 with the codec's defaults: 4:2:0, the accurate integer DCT, standard Huffman tables.
@@ -274,14 +290,14 @@ double EncodeJpeg(const std::string& Input, const std::string& Output)
         Input, Output);
 }
 
-double DecodeJpeg(const std::string& Input, const std::string& Output)
+double DecodeJpeg(TTarget Target, const std::string& Input, const std::string& Output)
 {
     return Decode(
         "the JPEG reader",
         [](TStream& file, TCVBitmap& picture, TIOParamsVals& params, TProgressRec& progress) {
             ReadJPegStream(&file, nullptr, picture, params, progress, false, false, true, false, true, true, -1, false);
         },
-        TSource::File, Input, Output);
+        TSource::File, Target, Input, Output);
 }
 
 double RunCodec(const std::string& Operation, const std::string& Input, const std::string& Output)
@@ -297,7 +313,9 @@ double RunCodec(const std::string& Operation, const std::string& Input, const st
     if (Operation == "jpeg-encode")
         return EncodeJpeg(Input, Output);
     if (Operation == "jpeg-decode")
-        return DecodeJpeg(Input, Output);
+        return DecodeJpeg(TTarget::New, Input, Output);
+    if (Operation == "jpeg-decode-held")
+        return DecodeJpeg(TTarget::Held, Input, Output);
     throw std::runtime_error("unknown operation " + Operation);
 }
 

@@ -381,21 +381,30 @@ def make_rows(tools, files, work):
                     note="4:2:0, accurate DCT, standard Huffman tables on every side; " + SAVE_NOTE + "; " +
                     TJBENCH_NOTE))
 
+    # JPEG decode twice: into a picture that already holds one of the size, against tjbench, whose buffer is filled
+    # before its timing; and into a new picture, as opening a file does, against the peers that allocate theirs.
+    def decode_check(ours):
+        return lambda: (check.within(ours.output, check.decoded(files["jpeg"]), 2,
+                                     "vs vips's decode (both on libjpeg-turbo)")
+                        if have["vips"] else (True, "no vips to check with"))
+
+    ours = Side("project", qm, "jpeg-decode-held", files["jpeg"], out("qm_decode_held.ppm"))
+    if have["tjbench"]:
+        peers = [TjbenchSide("tjbench", [linked(files["jpeg"], out("tj_photo.jpg"))], pixels, out("tj_photo_full.ppm"))]
+        rows.append(Row("JPEG decode", 1.05, ours, peers, decode_check(ours),
+                        note="the project opens the file by name and reads it through its file stream into a picture "
+                        "that holds one of the same size from an untimed decode before (it keeps its memory); "
+                        "tjbench decodes into a buffer it filled before the timing; " + TJBENCH_NOTE))
+
     ours = Side("project", qm, "jpeg-decode", files["jpeg"], out("qm_decode.ppm"))
     peers = []
-    if have["tjbench"]:
-        peers.append(TjbenchSide("tjbench", [linked(files["jpeg"], out("tj_photo.jpg"))], pixels, out("tj_photo_full.ppm")))
     if have["vips_ops"]:
         peers.append(Side("vips", vips, "jpeg-decode", files["jpeg"], out("vips_decode.ppm")))
     if have["pillow"]:
         peers.append(PilSide("Pillow", None, "jpeg-decode", files["jpeg"], out("pil_decode.ppm")))
-    rows.append(Row("JPEG decode", 1.05, ours, peers,
-                    lambda ours=ours: check.within(ours.output, check.decoded(files["jpeg"]), 2,
-                                                   "vs vips's decode (both on libjpeg-turbo)")
-                    if have["vips"] else (True, "no vips to check with"),
-                    note="the project opens the file by name and reads it through its file stream into a new "
-                    "picture, as opening a file does; tjbench decodes into a buffer it filled before the timing; " +
-                    TJBENCH_NOTE))
+    rows.append(Row("JPEG decode into a new picture", 1.05, ours, peers, decode_check(ours),
+                    note="every side opens the file and decodes into memory it allocates in the timing, whose pages "
+                    "the system clears on first touch (a large share of the time on a virtual machine)"))
 
     if have["vips_ops"] and os.path.exists(files["lzw.tif"]):
         ours = Side("project", qm, "tiff-read", files["lzw.tif"], out("qm_read.ppm"))
