@@ -197,7 +197,10 @@ public:
 
 private:
     // The pixels a window holds: HalfWidth and HalfHeight either side, so one more than N on an even side.
-    static int32_t Pixels(const TMedianParams& p) { return (2 * p.HalfWidth + 1) * (2 * p.HalfHeight + 1); }
+    static int32_t Pixels(const TMedianParams& p)
+    {
+        return (2 * p.HalfWidth + 1) * (2 * p.HalfHeight + 1);
+    }
 
     int32_t Bound(size_t t, bool first) const
     {
@@ -341,14 +344,14 @@ private:
     static int32_t Distance(uint8_t a, uint8_t b) { return a > b ? a - b : b - a; }
 
     // For each centre, takes window offset Index when its pixel (planes B, G, R from the first centre's) lies
-    // strictly nearer the mean than the best so far. The arrays do not overlap, so the loop vectorises.
-    static void KeepNearer(const uint8_t* __restrict B, const uint8_t* __restrict G, const uint8_t* __restrict R,
-                           const std::array<std::vector<uint8_t>, 3>& Means, uint16_t* __restrict Best,
-                           uint32_t* __restrict Chosen, uint32_t Index, size_t Count)
+    // strictly nearer the mean than the best so far. The arrays do not overlap, so the loop vectorises; it is
+    // compiled for the baseline processor and for AVX2, chosen at run time, with the same integer results.
+    [[gnu::always_inline]] static inline void KeepNearerBody(const uint8_t* __restrict B, const uint8_t* __restrict G,
+                                                             const uint8_t* __restrict R, const uint8_t* __restrict mb,
+                                                             const uint8_t* __restrict mg, const uint8_t* __restrict mr,
+                                                             uint16_t* __restrict Best, uint32_t* __restrict Chosen,
+                                                             uint32_t Index, size_t Count)
     {
-        const uint8_t* __restrict mb = Means[0].data();
-        const uint8_t* __restrict mg = Means[1].data();
-        const uint8_t* __restrict mr = Means[2].data();
         for (size_t i = 0; i < Count; ++i) {
             const auto d = static_cast<uint16_t>(Distance(B[i], mb[i]) + Distance(G[i], mg[i]) + Distance(R[i], mr[i]));
             const bool nearer = d < Best[i];
@@ -357,8 +360,42 @@ private:
         }
     }
 
-    uint8_t* Plane(int32_t Row) { return FRows[static_cast<size_t>(Row) % FRows.size()].data(); }
-    const uint8_t* Plane(int32_t Row) const { return FRows[static_cast<size_t>(Row) % FRows.size()].data(); }
+    static void KeepNearerBaseline(const uint8_t* B, const uint8_t* G, const uint8_t* R, const uint8_t* mb,
+                                   const uint8_t* mg, const uint8_t* mr, uint16_t* Best, uint32_t* Chosen,
+                                   uint32_t Index, size_t Count)
+    {
+        KeepNearerBody(B, G, R, mb, mg, mr, Best, Chosen, Index, Count);
+    }
+
+#if defined(QM_MEDIAN_AVX2)
+    [[gnu::target("avx2")]] static void KeepNearerAvx2(const uint8_t* B, const uint8_t* G, const uint8_t* R,
+                                                       const uint8_t* mb, const uint8_t* mg, const uint8_t* mr,
+                                                       uint16_t* Best, uint32_t* Chosen, uint32_t Index, size_t Count)
+    {
+        KeepNearerBody(B, G, R, mb, mg, mr, Best, Chosen, Index, Count);
+    }
+#endif
+
+    static void KeepNearer(const uint8_t* B, const uint8_t* G, const uint8_t* R,
+                           const std::array<std::vector<uint8_t>, 3>& Means, uint16_t* Best, uint32_t* Chosen,
+                           uint32_t Index, size_t Count)
+    {
+#if defined(QM_MEDIAN_AVX2)
+        if (HasAvx2())
+            return KeepNearerAvx2(B, G, R, Means[0].data(), Means[1].data(), Means[2].data(), Best, Chosen, Index,
+                                  Count);
+#endif
+        KeepNearerBaseline(B, G, R, Means[0].data(), Means[1].data(), Means[2].data(), Best, Chosen, Index, Count);
+    }
+
+    uint8_t* Plane(int32_t Row)
+    {
+        return FRows[static_cast<size_t>(Row) % FRows.size()].data();
+    }
+    const uint8_t* Plane(int32_t Row) const
+    {
+        return FRows[static_cast<size_t>(Row) % FRows.size()].data();
+    }
 
     // Blue, green and red planes of the window's rows, each row split once while a band goes down.
     template <typename SourceFn>
