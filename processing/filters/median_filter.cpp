@@ -468,8 +468,8 @@ private:
 };
 
 // The filtered pixel x of a row whose pixels from x on are still unfiltered.
-TRGB FilteredPixel(const uint8_t* Row, const TRowChoices& Choices, int32_t x, const TMedianParams& p,
-                   const std::array<int32_t, 3>& levels)
+[[gnu::always_inline]] inline TRGB FilteredPixel(const uint8_t* Row, const TRowChoices& Choices, int32_t x,
+                                                 const TMedianParams& p, const std::array<int32_t, 3>& levels)
 {
     const uint8_t* centre = Row + static_cast<size_t>(x) * 3;
     const int32_t median = levels[1];

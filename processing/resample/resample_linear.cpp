@@ -186,7 +186,6 @@ TStepWindows StepWindowsOf(const TLinearColumns& t)
 }
 
 #if defined(QM_LINEAR_AVX2)
-// Quotients of two windows, the first in the low lane: byte 0 of 32-bit slot c is channel c's.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i LoadMask(const std::array<uint8_t, 32>& m)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.data()));
@@ -197,6 +196,7 @@ TStepWindows StepWindowsOf(const TLinearColumns& t)
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
+// Quotients of two windows, the first in the low lane: byte 0 of 32-bit slot c is channel c's.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i WindowQuotients(__m256i windows, __m256i gather0,
                                                                            __m256i gather1, __m256i magic)
 {

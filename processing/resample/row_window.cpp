@@ -18,8 +18,8 @@ constexpr int64_t kOneThreadRingBytes = int64_t{256} << 10;
 
 constinit std::atomic<int64_t> gRingBytes{0};
 
-// The rows the ring holds: all Rows when they fit in kWholeRings rings, else one ring's worth, and never fewer
-// than one destination row reads.
+// The rows the ring holds: all Rows when they fit in kWholeRings rings (but not in the default ring of one thread),
+// else one ring's worth, and never fewer than one destination row reads.
 int32_t RingRows(int32_t rows, ptrdiff_t rowLen, int32_t widest, bool oneThread)
 {
     const int64_t setting = gRingBytes.load(std::memory_order_relaxed);
