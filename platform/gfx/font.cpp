@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -281,6 +282,15 @@ void StoreCoverage(const qm::TPixelSurface& surface, const TCoverage& coverage, 
         const uint8_t* line = coverage.Alpha.data() + (sy - originY) * coverage.Width;
         uint8_t* row = surface.Row(static_cast<int32_t>(sy));
         for (int64_t sx = left; sx < right; ++sx) {
+            // Most of a text's cell is bare: eight bare pixels are passed at once.
+            if (right - sx >= 8) {
+                uint64_t eight = 0;
+                std::memcpy(&eight, line + (sx - originX), sizeof eight);
+                if (eight == 0) {
+                    sx += 7;
+                    continue;
+                }
+            }
             const int alpha = line[sx - originX];
             if (alpha == 0 || (!smooth && alpha < 128))
                 continue;
