@@ -1,8 +1,10 @@
 // One operation of the peer comparison through the library, as bench/peers/run_peers.py asks for it:
 //   bench_peer_ops <operation> <input> <output> [--threads N]
-// reads the input (a PNM picture, or the encoded file for the decoders) into memory, times the operation alone on a
-// steady clock, prints "seconds <value>" and writes what the operation made (PNM pixels or the encoded bytes) for
-// the runner's checks. Two more commands serve the runner:
+// times the operation alone on a steady clock and prints "seconds <value>". A picture operation reads its PNM input
+// into memory first and writes the picture it made; an encoder writes its file as saving a file does, and the JPEG
+// decoder reads its file as opening one does, into a new picture (jpeg-decode) or into one that already holds a
+// picture of its size (jpeg-decode-held); the TIFF reader reads from memory. The runner checks what they made.
+// Two more commands serve the runner:
 //   bench_peer_ops make-input noise|photo <width> <height> <output.ppm>   the pictures every side works on
 //   bench_peer_ops compare <a.pnm> <b.pnm>                                how far two pictures lie apart
 //   bench_peer_ops flatness <picture.ppm>                                 how far its grey histogram is from flat
@@ -13,10 +15,12 @@
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff.h"
 #include "codecs/tiff/tiff_writer.h"
+#include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/bitmap_copies.h"
 #include "core/bitmap/mask.h"
 #include "platform/base/streams.h"
+#include "platform/base/temp_file.h"
 #include "processing/filters/blur.h"
 #include "processing/filters/morphology.h"
 #include "processing/filters/neighbourhood_filters.h"
@@ -74,11 +78,6 @@ void SavePicture(const std::string& Name, TCVBitmap& Picture)
             std::copy_n(Picture.GetScanLine(y), row.size(), row.begin());
         return row.data();
     });
-}
-
-void SaveStream(const std::string& Name, TMemoryStream& Stream)
-{
-    SaveBytes(Name, Stream.GetMemory(), static_cast<size_t>(Stream.GetSize()));
 }
 
 // A progress record whose abort flag tells a codec's failure.
@@ -185,35 +184,68 @@ double RunPictureOperation(const std::string& Operation, const std::string& Inpu
 
 // --- the codecs -----------------------------------------------------------------------------------------------
 
-// The picture read from Input, encoded into memory by Write with Params, the bytes saved to Output.
-using TWriter =
-    std::function<void(TMemoryStream& Out, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec& Progress)>;
+// The picture read from Input, encoded by Write with Params into the file Output, as saving a file does: into the
+// stream a save writes (a new file beside the one it replaces). Committing it, which syncs the file to disk before it
+// takes the name, is left out of the timing, as the peers that write files do not sync.
+using TWriter = std::function<void(TStream& Out, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec& Progress)>;
 
 double Encode(const char* What, TIOParamsVals& Params, const TWriter& Write, const std::string& Input,
               const std::string& Output)
 {
     TCVBitmap picture;
     LoadPicture(Input, picture);
-    TMemoryStream out;
+    qm::TReplacingFileStream out(Output);
     TWatchedProgress progress;
     const double seconds = TimeOf([&] { Write(out, picture, Params, progress.Progress); });
     progress.Check(What);
-    SaveStream(Output, out);
+    if (!out.Commit())
+        throw std::runtime_error("cannot write " + Output);
     return seconds;
 }
 
-// The encoded file, in memory before the timing, decoded by Read into a new picture, as opening a file does.
-using TReader =
-    std::function<void(TMemoryStream& File, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec& Progress)>;
-
-double Decode(const char* What, const TReader& Read, const std::string& Input, const std::string& Output)
+// Where a decoder reads the encoded file from: the file opened by name and read through the file stream a load
+// reads, as opening a file does; or a memory stream filled before the timing.
+enum class TSource
 {
-    TMemoryStream file;
-    file.LoadFromFile(Input);
+    File,
+    Memory
+};
+
+// Which picture a decoder fills: a new one, as opening a file does; or one that already holds a picture of the same
+// size, as opening the next photograph into a view does (the picture keeps its memory, so no page is touched for
+// the first time: the condition tjbench times its decode in, with a buffer it filled before the timing).
+enum class TTarget
+{
+    New,
+    Held
+};
+
+// The encoded file decoded by Read into the picture Target says, as opening a file (or a stream) does.
+using TReader = std::function<void(TStream& File, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec& Progress)>;
+
+double Decode(const char* What, const TReader& Read, TSource Source, TTarget Target, const std::string& Input,
+              const std::string& Output)
+{
+    TMemoryStream memory;
+    if (Source == TSource::Memory)
+        memory.LoadFromFile(Input);
     TCVBitmap picture;
     TIOParamsVals params(nullptr);
     TWatchedProgress progress;
-    const double seconds = TimeOf([&] { Read(file, picture, params, progress.Progress); });
+    const auto decode = [&] {
+        if (Source == TSource::Memory) {
+            memory.SetPosition(0);
+            Read(memory, picture, params, progress.Progress);
+            return;
+        }
+        TCVWideFileStream file(Input, fmOpenRead | fmShareDenyWrite);
+        Read(file, picture, params, progress.Progress);
+    };
+    if (Target == TTarget::Held) {
+        decode();
+        progress.Check(What);
+    }
+    const double seconds = TimeOf(decode);
     progress.Check(What);
     SavePicture(Output, picture);
     return seconds;
@@ -227,7 +259,7 @@ double WriteTiff(TIOTIFFCompression Compression, const std::string& Input, const
     params.TIFF_Compression = Compression;
     return Encode(
         "the TIFF writer", params,
-        [](TMemoryStream& out, TCVBitmap& picture, TIOParamsVals& p, TProgressRec& progress) {
+        [](TStream& out, TCVBitmap& picture, TIOParamsVals& p, TProgressRec& progress) {
             TIFFWriteStream(&out, false, &picture, p, progress);
         },
         Input, Output);
@@ -237,12 +269,12 @@ double ReadTiff(const std::string& Input, const std::string& Output)
 {
     return Decode(
         "the TIFF reader",
-        [](TMemoryStream& file, TCVBitmap& picture, TIOParamsVals& params, TProgressRec& progress) {
+        [](TStream& file, TCVBitmap& picture, TIOParamsVals& params, TProgressRec& progress) {
             std::unique_ptr<TCVMask> mask;
             int32_t pages = 0;
             TIFFReadStream(&picture, &file, pages, &params, progress, false, mask, true, false, false);
         },
-        Input, Output);
+        TSource::Memory, TTarget::New, Input, Output);
 }
 
 // Quality 80 with the codec's defaults: 4:2:0, the accurate integer DCT, standard Huffman tables.
@@ -252,20 +284,20 @@ double EncodeJpeg(const std::string& Input, const std::string& Output)
     params.JPEG_Quality = 80;
     return Encode(
         "the JPEG writer", params,
-        [](TMemoryStream& out, TCVBitmap& picture, TIOParamsVals& p, TProgressRec& progress) {
+        [](TStream& out, TCVBitmap& picture, TIOParamsVals& p, TProgressRec& progress) {
             WriteJPegStream(&out, picture, p, progress);
         },
         Input, Output);
 }
 
-double DecodeJpeg(const std::string& Input, const std::string& Output)
+double DecodeJpeg(TTarget Target, const std::string& Input, const std::string& Output)
 {
     return Decode(
         "the JPEG reader",
-        [](TMemoryStream& file, TCVBitmap& picture, TIOParamsVals& params, TProgressRec& progress) {
+        [](TStream& file, TCVBitmap& picture, TIOParamsVals& params, TProgressRec& progress) {
             ReadJPegStream(&file, nullptr, picture, params, progress, false, false, true, false, true, true, -1, false);
         },
-        Input, Output);
+        TSource::File, Target, Input, Output);
 }
 
 double RunCodec(const std::string& Operation, const std::string& Input, const std::string& Output)
@@ -281,7 +313,9 @@ double RunCodec(const std::string& Operation, const std::string& Input, const st
     if (Operation == "jpeg-encode")
         return EncodeJpeg(Input, Output);
     if (Operation == "jpeg-decode")
-        return DecodeJpeg(Input, Output);
+        return DecodeJpeg(TTarget::New, Input, Output);
+    if (Operation == "jpeg-decode-held")
+        return DecodeJpeg(TTarget::Held, Input, Output);
     throw std::runtime_error("unknown operation " + Operation);
 }
 

@@ -352,7 +352,7 @@ def make_rows(tools, files, work):
                          "without a predictor, as the project's writer", "lzw": "LZW with the horizontal predictor"}[kind]
         rows.append(Row("TIFF write, %s" % name, 1.0, ours, peers, tiff_write_check,
                         note="tiffcp -c %s timed as a whole process (reads the uncompressed file, writes a file); "
-                        "vips tiffsave_buffer %s, into memory" % (tiffcp_code, vips_settings)))
+                        "vips tiffsave_buffer %s, into memory; %s" % (tiffcp_code, vips_settings, SAVE_NOTE)))
 
     # JPEG encode and decode: tjbench (one iteration, no warm-up), libvips, Pillow; all on libjpeg-turbo.
     pixels = WIDTH * HEIGHT
@@ -378,22 +378,33 @@ def make_rows(tools, files, work):
         return passed, "; ".join(said) + " (same quality: within 0.5 dB)"
 
     rows.append(Row("JPEG encode q80", 1.0, ours, peers, encode_check,
-                    note="4:2:0, accurate DCT, standard Huffman tables on every side; " + TJBENCH_NOTE))
+                    note="4:2:0, accurate DCT, standard Huffman tables on every side; " + SAVE_NOTE + "; " +
+                    TJBENCH_NOTE))
+
+    # JPEG decode twice: into a picture that already holds one of the size, against tjbench, whose buffer is filled
+    # before its timing; and into a new picture, as opening a file does, against the peers that allocate theirs.
+    def decode_check(ours):
+        return lambda: (check.within(ours.output, check.decoded(files["jpeg"]), 2,
+                                     "vs vips's decode (both on libjpeg-turbo)")
+                        if have["vips"] else (True, "no vips to check with"))
+
+    ours = Side("project", qm, "jpeg-decode-held", files["jpeg"], out("qm_decode_held.ppm"))
+    if have["tjbench"]:
+        peers = [TjbenchSide("tjbench", [linked(files["jpeg"], out("tj_photo.jpg"))], pixels, out("tj_photo_full.ppm"))]
+        rows.append(Row("JPEG decode", 1.05, ours, peers, decode_check(ours),
+                        note="the project opens the file by name and reads it through its file stream into a picture "
+                        "that holds one of the same size from an untimed decode before (it keeps its memory); "
+                        "tjbench decodes into a buffer it filled before the timing; " + TJBENCH_NOTE))
 
     ours = Side("project", qm, "jpeg-decode", files["jpeg"], out("qm_decode.ppm"))
     peers = []
-    if have["tjbench"]:
-        peers.append(TjbenchSide("tjbench", [linked(files["jpeg"], out("tj_photo.jpg"))], pixels, out("tj_photo_full.ppm")))
     if have["vips_ops"]:
         peers.append(Side("vips", vips, "jpeg-decode", files["jpeg"], out("vips_decode.ppm")))
     if have["pillow"]:
         peers.append(PilSide("Pillow", None, "jpeg-decode", files["jpeg"], out("pil_decode.ppm")))
-    rows.append(Row("JPEG decode", 1.05, ours, peers,
-                    lambda ours=ours: check.within(ours.output, check.decoded(files["jpeg"]), 2,
-                                                   "vs vips's decode (both on libjpeg-turbo)")
-                    if have["vips"] else (True, "no vips to check with"),
-                    note="into a new picture on the project's side, as opening a file does; tjbench decodes into "
-                    "a buffer it filled before the timing; " + TJBENCH_NOTE))
+    rows.append(Row("JPEG decode into a new picture", 1.05, ours, peers, decode_check(ours),
+                    note="every side opens the file and decodes into memory it allocates in the timing, whose pages "
+                    "the system clears on first touch (a large share of the time on a virtual machine)"))
 
     if have["vips_ops"] and os.path.exists(files["lzw.tif"]):
         ours = Side("project", qm, "tiff-read", files["lzw.tif"], out("qm_read.ppm"))
@@ -479,6 +490,8 @@ def make_filter_check(check, tools, ours, peers, rule, noise):
     return filter_check
 
 
+SAVE_NOTE = ("the project writes the file as saving one does, into the new file that is to replace the target; "
+             "the commit after it (a sync to disk, then the rename) is left out, as the peers do not sync")
 TJBENCH_NOTE = "tjbench's own timing of one iteration in memory without warm-up (-benchtime 0.001 -warmup 0)"
 
 FILTER_NOTES = {

@@ -22,6 +22,8 @@ namespace {
 // How long SetPosition waits for the graph to settle, and how long each look takes.
 constexpr uint32_t kSettleLimitMs = 10000;
 constexpr int32_t kStateWaitMs = 100;
+// How long a step to a frame ahead may take before the position is sought instead.
+constexpr int32_t kStepWaitMs = 2000;
 
 // The objects that exist, so a message that outlived its object is recognised.
 std::mutex gLiveLock;
@@ -328,6 +330,10 @@ bool TCVDirectShow::SetPosition(int64_t Position)
 {
     if (!FGraph)
         return false;
+    // Reading frame after frame, each seek would decode again from the last keyframe: a frame a little ahead of
+    // the one shown is reached by decoding on from it.
+    if (FGraph->StepTo(Position, kStepWaitMs))
+        return true;
     const bool sought = FGraph->Seek(Position);
     const uint32_t start = qm::GetTickCount();
     for (;;) {

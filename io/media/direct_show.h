@@ -164,7 +164,8 @@ public:
     int64_t GetDuration();
     int64_t GetPosition();
     // Seeks, then waits up to 10 s (by the tick count) for the graph to settle; false when the seek failed or
-    // the graph did not settle in time.
+    // the graph did not settle in time. A paused file graph steps on to a position a few frames ahead instead,
+    // when that lands on the frame the seek would give.
     bool SetPosition(int64_t Position);
     bool GetEndOfStream();
 

@@ -105,6 +105,50 @@ std::optional<int64_t> Scaled(int64_t Value, guint64 Numerator, guint64 Denomina
     return static_cast<int64_t>(result);
 }
 
+// How far ahead of the held frame a position is reached by stepping: a step decodes every frame on the way, which
+// past a few frames may cost more than the seek's decoding from the last keyframe.
+constexpr int64_t kStepFrameLimit = 12;
+
+// The stream time a frame starts at and the one it ends at, in nanoseconds.
+struct TFrameSpan
+{
+    int64_t Start = 0;
+    int64_t End = 0;
+};
+
+// The span of a sample's frame (the reference is released); nothing when its buffer has no time or no duration.
+std::optional<TFrameSpan> SpanOfSample(GstSample* Sample)
+{
+    if (Sample == nullptr)
+        return std::nullopt;
+    std::optional<TFrameSpan> span;
+    GstBuffer* buffer = gst_sample_get_buffer(Sample);
+    const GstSegment* segment = gst_sample_get_segment(Sample);
+    if (buffer != nullptr && segment != nullptr && segment->format == GST_FORMAT_TIME &&
+        GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer) && GST_BUFFER_DURATION(buffer) > 0) {
+        const guint64 start = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        const guint64 limit = static_cast<guint64>(std::numeric_limits<int64_t>::max());
+        if (start < limit && GST_BUFFER_DURATION(buffer) < limit - start)
+            span = TFrameSpan{static_cast<int64_t>(start), static_cast<int64_t>(start + GST_BUFFER_DURATION(buffer))};
+    }
+    gst_sample_unref(Sample);
+    return span;
+}
+
+// The sink's newest frame, whether it prerolled or rendered it; nullptr when it keeps none.
+GstSample* LastSampleOf(GstElement* Sink)
+{
+    GstSample* sample = nullptr;
+    g_object_get(Sink, "last-sample", &sample, nullptr);
+    return sample;
+}
+
+bool SameStart(GstSample* Sample, const TFrameSpan& Span)
+{
+    const std::optional<TFrameSpan> span = SpanOfSample(Sample);
+    return span && span->Start == Span.Start;
+}
+
 int32_t StateNumber(GstState State)
 {
     return State == GST_STATE_PLAYING ? 2 : State == GST_STATE_PAUSED ? 1 : 0;
@@ -445,10 +489,9 @@ void TMediaGraph::Finish(const TMediaGraphPlan& Plan)
             Add(FRenderer, kRendererName);
             sink = FRenderer;
         }
-    GstElement* nullRenderer = nullptr;
-    if (sink == nullptr && (nullRenderer = Make("fakesink"))) {
-        Add(nullRenderer, kNullRendererName);
-        sink = nullRenderer;
+    if (sink == nullptr && (FNullRenderer = Make("fakesink"))) {
+        Add(FNullRenderer, kNullRendererName);
+        sink = FNullRenderer;
     }
     if ((FDecoder = Make("decodebin")))
         Add(FDecoder, kDecoderName);
@@ -866,12 +909,20 @@ std::optional<int64_t> TMediaGraph::Position()
     return Convert(value / kNanosecondsPerUnit, TMediaTimeFormat::Time, FTimeFormat);
 }
 
-bool TMediaGraph::Seek(int64_t Target)
+std::optional<int64_t> TMediaGraph::TargetNanoseconds(int64_t Target)
 {
-    Cue();
     const std::optional<int64_t> units = Convert(Target, FTimeFormat, TMediaTimeFormat::Time);
     const std::optional<int64_t> ns = units ? UnitsToNanoseconds(*units) : std::nullopt;
     if (!ns || *ns < 0)
+        return std::nullopt;
+    return ns;
+}
+
+bool TMediaGraph::Seek(int64_t Target)
+{
+    Cue();
+    const std::optional<int64_t> ns = TargetNanoseconds(Target);
+    if (!ns)
         return false;
     FEnded = false;
     FGrabberSlot->Forget();
@@ -879,6 +930,57 @@ bool TMediaGraph::Seek(int64_t Target)
     return gst_element_seek(FPipeline, FRate, GST_FORMAT_TIME,
                             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
                             *ns, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE) != FALSE;
+}
+
+bool TMediaGraph::CanStep()
+{
+    // A graph that writes a file, plays at another rate or is not at rest must have its position set outright; so
+    // must one whose sound is heard, which a step of the video alone would leave behind.
+    if (FFileSource == nullptr || FGrabber == nullptr || FWriter != TMediaWriter::None || FAudioOutput != nullptr ||
+        FRate != 1.0 || FPendingRate || FEnded.load() || FFailed.load())
+        return false;
+    GstState current = GST_STATE_NULL;
+    GstState pending = GST_STATE_VOID_PENDING;
+    return gst_element_get_state(FPipeline, &current, &pending, 0) == GST_STATE_CHANGE_SUCCESS &&
+           current == GST_STATE_PAUSED && pending == GST_STATE_VOID_PENDING;
+}
+
+bool TMediaGraph::StepTo(int64_t Target, int32_t WaitMs)
+{
+    if (!CanStep())
+        return false;
+    const std::optional<int64_t> ns = TargetNanoseconds(Target);
+    const std::optional<TMediaVideoFormat> format = StreamFormat();
+    const std::optional<TFrameSpan> held = SpanOfSample(FGrabberSlot->Take());
+    if (!ns || !held || !format || format->RateNumerator <= 0 || *ns < held->End)
+        return false;
+    // The frames ahead are counted by the stream's rate: a stream whose frames do not keep to it lands elsewhere,
+    // which the check below catches.
+    const int64_t frameTime = static_cast<int64_t>(gst_util_uint64_scale(
+        GST_SECOND, static_cast<guint64>(format->RateDenominator), static_cast<guint64>(format->RateNumerator)));
+    if (frameTime <= 0)
+        return false;
+    const int64_t frames = 1 + (*ns - held->End) / frameTime;
+    if (frames > kStepFrameLimit)
+        return false;
+    FGrabberSlot->Forget();
+    FRendererSlot->Forget();
+    // Every sink of the video stream steps: one left holding its frame would fill its queue and stall the others.
+    for (GstElement* sink : {FGrabber, FRenderer, FNullRenderer})
+        if (sink != nullptr &&
+            !gst_element_send_event(
+                sink, gst_event_new_step(GST_FORMAT_BUFFERS, static_cast<guint64>(frames), 1.0, TRUE, FALSE)))
+            return false;
+    if (Settle(WaitMs) != GST_STATE_CHANGE_SUCCESS || FFailed.load())
+        return false;
+    // The frame a seek gives is the one whose time holds the target.
+    const std::optional<TFrameSpan> landed = SpanOfSample(FGrabberSlot->Take());
+    if (!landed || landed->Start > *ns || *ns >= landed->End)
+        return false;
+    for (GstElement* sink : {FRenderer, FNullRenderer})
+        if (sink != nullptr && !SameStart(LastSampleOf(sink), *landed))
+            return false;
+    return true;
 }
 
 bool TMediaGraph::SetRate(double Rate)

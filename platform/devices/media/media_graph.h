@@ -191,6 +191,11 @@ public:
     std::optional<int64_t> Position();
     // An accurate, flushing seek to Position in the current format.
     bool Seek(int64_t Position);
+    // Reaches Position (in the current format) by decoding on from the frame a paused file graph holds, as a
+    // seek there would decode again from the last keyframe: true once the grabber holds the very frame such a
+    // seek gives. False when Position is not a few frames ahead of the held frame, the graph cannot step, or the
+    // step did not land on that frame within WaitMs; the caller then seeks.
+    bool StepTo(int64_t Position, int32_t WaitMs);
     // True once the stream has ended since the last run, seek or stop.
     bool Ended() const { return FEnded.load(); }
 
@@ -266,6 +271,10 @@ private:
     void LinkDecodedPad(GstPad* Pad);
     // A file graph prerolls before its stream is asked about.
     void Cue();
+    // Position in the current format as a stream time in nanoseconds; nothing when it has none.
+    std::optional<int64_t> TargetNanoseconds(int64_t Position);
+    // Whether the graph is a settled, paused file graph whose video sinks can step together.
+    bool CanStep();
     // The rate as a seek from the current position.
     bool ApplyRate(double Rate);
     // Ends the stream of a running capture so its writer completes the file.
@@ -289,6 +298,7 @@ private:
     GstElement* FAudioEntry = nullptr; // where a decoded audio stream goes in (nullptr: discarded)
     GstElement* FGrabber = nullptr;
     GstElement* FRenderer = nullptr;
+    GstElement* FNullRenderer = nullptr; // the video stream's end when nothing shows or writes it
     GstElement* FAudioOutput = nullptr;
     GstElement* FVideoCodec = nullptr;
     GstElement* FAudioCodec = nullptr;

@@ -108,6 +108,36 @@ TEST(MediaFiles, TheReaderTakesFramesByNumber)
     }
 }
 
+// Frames read on one after another, past a few frames, across keyframes and back: each is the frame a seek gives,
+// whether the graph stepped on to it or sought it, through the reader and the I/O component alike.
+TEST(MediaFiles, FramesReadInAnyOrderAreTheFramesSoughtTo)
+{
+    const std::string file = MediaFixture("ball_sound.ogv");
+    // Read from the last frame back, every frame is sought.
+    TCVMediaReader backwards(file);
+    ASSERT_EQ(backwards.TotalFrames, 30);
+    std::vector<TCVBitmap> sought(30);
+    for (int64_t i = 29; i >= 0; --i)
+        backwards.GetSample(i, sought[static_cast<size_t>(i)]);
+
+    TCVMediaReader reader(file);
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    ASSERT_EQ(io->OpenMediaFile(file), 30);
+    TCVBitmap picture;
+    for (const int32_t index : {0, 1, 2, 3, 7, 8, 9, 21, 20, 4, 16, 29, 28, 0, 12}) {
+        SCOPED_TRACE(index);
+        TCVBitmap& expected = sought[static_cast<size_t>(index)];
+        reader.GetSample(index, picture);
+        EXPECT_TRUE(SameFrame(picture, expected));
+        io->LoadFromMediaFile(index);
+        EXPECT_FALSE(io->GetAborting());
+        EXPECT_TRUE(SameFrame(*io->GetCVBitmap(), expected));
+        if (index > 0) {
+            EXPECT_FALSE(SameFrame(picture, sought[static_cast<size_t>(index - 1)])) << "the frames tell apart";
+        }
+    }
+}
+
 // A stream that states no frame rate cannot be read frame by frame: its duration in time units is no frame count.
 TEST(MediaFiles, AStreamWithoutARateOpensToNothing)
 {

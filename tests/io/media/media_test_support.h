@@ -27,6 +27,19 @@ inline bool PictureEqualsFrame(TCVBitmap& Picture, const std::vector<uint8_t>& F
     return true;
 }
 
+// Whether two frames are cv24RGB pictures of the same size and pixels, byte for byte.
+inline bool SameFrame(TCVBitmap& A, TCVBitmap& B)
+{
+    if (A.GetPixelFormat() != cv24RGB || B.GetPixelFormat() != cv24RGB || A.GetWidth() <= 0 ||
+        A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight())
+        return false;
+    const size_t row = static_cast<size_t>(A.GetWidth()) * 3;
+    for (int32_t y = 0; y < A.GetHeight(); ++y)
+        if (std::memcmp(A.GetScanLine(y), B.GetScanLine(y), row) != 0)
+            return false;
+    return true;
+}
+
 // The largest difference of the picture from frame Index of ffmpeg's decode of File.
 inline int DifferenceFromFfmpegFrame(TCVBitmap& Picture, const std::vector<uint8_t>& Frames, int Index)
 {

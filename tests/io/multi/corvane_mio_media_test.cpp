@@ -2,10 +2,12 @@
 // view's images written as an AVI file that GStreamer reads back, and the old file kept by a save that is stopped.
 #include "mio_test_support.h"
 #include "tests/io/avi/avi_test_support.h"
+#include "tests/io/media/media_test_support.h"
 #include "tests/support/ffmpeg_frames.h"
 #include "tests/support/file_size_limit.h"
 
 #include "io/format_registry.h"
+#include "io/media/media_reader.h"
 #include "platform/ui/modal.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +188,29 @@ TEST(CorvaneMIOVideo, AMediaFileGivesAnImageForEveryFrame)
         picture->ConvertToPixelFormat(cv24RGB);
         // Both decoders convert Theora's colours to RGB by their own rounding.
         EXPECT_LE(DifferenceFromFrames(frames, *picture, i), 8);
+    }
+}
+
+// Every image of a media file's load, Ogg or AVI, is byte for byte the frame a seek to it gives, though the load
+// reads the frames one after another.
+TEST(CorvaneMIOVideo, EveryLoadedFrameIsTheFrameSoughtTo)
+{
+    for (const std::string& file : {MioFixture("clip2s.ogv"), MediaFixture("ball_sound.ogv"), MioFixture("clip25.avi"),
+                                    MediaFixture("clip20.avi")}) {
+        SCOPED_TRACE(file);
+        TMioView v;
+        v.MIO->LoadFromMediaFile(file);
+        EXPECT_FALSE(v.MIO->GetAborting());
+        TCVMediaReader reader(file);
+        ASSERT_GT(reader.TotalFrames, 0);
+        ASSERT_EQ(v.View->GetImageCount(), reader.TotalFrames);
+        // Read from the last frame back, every frame is sought.
+        for (int32_t i = v.View->GetImageCount() - 1; i >= 0; --i) {
+            SCOPED_TRACE(i);
+            TCVBitmap sought;
+            reader.GetSample(i, sought);
+            EXPECT_TRUE(SameFrame(*v.Picture(i), sought));
+        }
     }
 }
 
