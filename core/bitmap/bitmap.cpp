@@ -8,7 +8,7 @@
 #include <cassert>
 #include <cstring>
 
-TCVBitmap::TCVBitmap() : FMinFileSize(DefaultMinFileSize()) {}
+TCVBitmap::TCVBitmap() : FMinFileSize(CVDefMinFileSize != -1 ? CVDefMinFileSize : kMinFileSizePending) {}
 
 TCVBitmap::TCVBitmap(int32_t Width, int32_t Height, TCVPixelFormat PixelFormat) : TCVBitmap()
 {

@@ -324,7 +324,9 @@ public:
     // Settings.
     bool GetFull() const { return FImage.Full; }
     void SetFull(bool Value) { FImage.Full = Value; }
-    int64_t GetMinFileSize() const { return FMinFileSize; }
+    // The default comes from the physical memory, read only when a size is asked for or storage is placed:
+    // most bitmaps (wrappers, small scratch images) never need it.
+    int64_t GetMinFileSize() const { return FMinFileSize != kMinFileSizePending ? FMinFileSize : DefaultMinFileSize(); }
     void SetMinFileSize(int64_t Value) { FMinFileSize = Value; }
     TCVMemoryAllocator GetAllocator() const { return FAllocator; }
     void SetAllocator(TCVMemoryAllocator Value) { FAllocator = Value; }
@@ -423,7 +425,8 @@ private:
     TImage FImage;
     TCVLocation FLocation = cvFile;
     bool FServesAsAlpha = false;
-    int64_t FMinFileSize = 0;
+    static constexpr int64_t kMinFileSizePending = INT64_MIN;
+    int64_t FMinFileSize = kMinFileSizePending;
     TCVDitherMethod FDitherMethod = cvThreshold;
     int32_t FPaletteColors = 256;
     double FRenderBlack = 0;

@@ -175,6 +175,8 @@ bool TCVBitmap::AllocateImage()
     const int64_t size = ImageSize(FImage.RowLen, FImage.Height);
     if (size <= 0)
         return false;
+    if (FMinFileSize == kMinFileSizePending && (FLocation == cvFile || FLocation == cvMemory))
+        FMinFileSize = DefaultMinFileSize();
     if (FLocation == cvFile && size < FMinFileSize)
         FLocation = cvMemory;
     else if (FLocation == cvMemory && size > FMinFileSize)

@@ -205,6 +205,27 @@ TEST_F(BitmapStorage, DefaultMinFileSizeIsPhysicalMemoryOverOnePointThree)
     CVDefMinFileSize = -1;
 }
 
+TEST_F(BitmapStorage, MemoryStatusIsReadWhenTheDefaultIsFirstNeeded)
+{
+    // Bitmaps made in a paint never place storage by size: making one must not read the memory status.
+    static int reads = 0;
+    reads = 0;
+    qm::SetMemoryStatusQuery([]() -> std::optional<qm::TMemoryStatus> {
+        ++reads;
+        return qm::TMemoryStatus{1300, 1};
+    });
+    TCVBitmap b;
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(b.GetMinFileSize(), 1000);
+    EXPECT_EQ(reads, 1);
+    // The default the first allocation places by sticks: a later memory status changes nothing for this bitmap.
+    b.SetLocation(cvMemory);
+    ASSERT_TRUE(b.Allocate(10, 10, cv24RGB));
+    EXPECT_EQ(b.GetLocation(), cvMemory);
+    qm::SetMemoryStatusQuery([]() -> std::optional<qm::TMemoryStatus> { return qm::TMemoryStatus{13, 1}; });
+    EXPECT_EQ(b.GetMinFileSize(), 1000);
+}
+
 TEST_F(BitmapStorage, MemoryBlockIsAlignedAndBottomUp)
 {
     for (TCVMemoryAllocator allocator : {cvmaVCL, cvmaSystem, cvmaAuto}) {
