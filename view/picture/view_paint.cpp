@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -66,6 +67,28 @@ void ForEachPixelOutside(TCVBitmap& Target, int32_t X1, int32_t Y1, int32_t X2, 
     }
 }
 
+// Widens Count 3-byte pixels to 4-byte ones with a zero fourth byte. Four pixels at a time as three 32-bit words in and
+// four out: the byte-wise loop was most of the copy's time, a full window row being thousands of pixels.
+void WidenRow(const uint8_t* S, uint8_t* D, int32_t Count)
+{
+    int32_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 4 <= Count; x += 4, S += 12, D += 16) {
+            uint32_t in[3];
+            std::memcpy(in, S, sizeof in);
+            const uint32_t out[4] = {in[0] & 0xFFFFFFu, (in[0] >> 24) | ((in[1] & 0xFFFFu) << 8),
+                                     (in[1] >> 16) | ((in[2] & 0xFFu) << 16), in[2] >> 8};
+            std::memcpy(D, out, sizeof out);
+        }
+    }
+    for (; x < Count; ++x, S += 3, D += 4) {
+        D[0] = S[0];
+        D[1] = S[1];
+        D[2] = S[2];
+        D[3] = 0;
+    }
+}
+
 // A same-size copy of the back buffer's 24-bit rows onto a 32-bit window surface, as a plain copy makes it (the
 // fourth byte 0). False when the surface has another format, for the canvas to copy instead.
 bool CopyRowsUnscaled(TCVBitmap& From, TBitmap* To, const TRect& R)
@@ -76,16 +99,9 @@ bool CopyRowsUnscaled(TCVBitmap& From, TBitmap* To, const TRect& R)
     const int32_t y1 = std::max(R.Top, 0);
     const int32_t x2 = std::min({R.Right, From.GetWidth(), To->GetWidth()});
     const int32_t y2 = std::min({R.Bottom, From.GetHeight(), To->GetHeight()});
-    for (int32_t y = y1; y < y2; ++y) {
-        const uint8_t* s = From.GetScanLine(y) + 3 * static_cast<int64_t>(x1);
-        uint8_t* d = To->ScanLine(y) + 4 * static_cast<int64_t>(x1);
-        for (int32_t x = x1; x < x2; ++x, s += 3, d += 4) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            d[3] = 0;
-        }
-    }
+    for (int32_t y = y1; y < y2; ++y)
+        WidenRow(From.GetScanLine(y) + 3 * static_cast<int64_t>(x1), To->ScanLine(y) + 4 * static_cast<int64_t>(x1),
+                 x2 - x1);
     return true;
 }
 

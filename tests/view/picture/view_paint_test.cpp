@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <vector>
 
@@ -393,6 +394,41 @@ TEST(ViewPaint, VersionTextDrawToAndPartialUpdates)
     EXPECT_EQ(v->GetBackBuffer()->ScanLine(0)[0], 0x33) << "outside the rectangle nothing is rendered";
     EXPECT_TRUE(Same(BufferPixel(*v, 110, 35), TRGB{0, 0, 0}));
     EXPECT_TRUE(Same(BufferPixel(*v, 131, 36), PatternPixel(1, 1)));
+}
+
+TEST(ViewPaint, AnUpdatedRectangleReachesTheWindowExactlyAtAnyOffsetAndWidth)
+{
+    // The copy onto a 32-bit surface goes in groups of pixels with a rest: every start and width of a rectangle
+    // must land whole, with a zero fourth byte, and leave the surface beside it as it was.
+    const ScreenAs screen(32, false);
+    constexpr int32_t kW = 23;
+    constexpr int32_t kH = 5;
+    TViewOnForm v(kW, kH);
+    v->SetCenter(false);
+    v.Picture(kW, kH);
+    PaintNow(*v);
+    TBitmap& surface = *v->GetSurface();
+    ASSERT_EQ(surface.GetPixelFormat(), pf32bit);
+    constexpr uint8_t kUntouched = 0xEE;
+    for (int32_t left = 0; left < 5; ++left)
+        for (int32_t width = 0; width < 10; ++width) {
+            for (int32_t y = 0; y < kH; ++y)
+                std::fill_n(surface.ScanLine(y), 4 * kW, kUntouched);
+            const TRect r{left, 1, left + width, 3};
+            v->UpdateRect(r);
+            PaintNow(*v);
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x) {
+                    const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+                    const uint8_t* got = surface.ScanLine(y) + 4 * x;
+                    const TRGB b = BufferPixel(*v, x, y);
+                    const std::array<uint8_t, 4> want =
+                        inside ? std::array<uint8_t, 4>{b.b, b.g, b.r, 0}
+                               : std::array<uint8_t, 4>{kUntouched, kUntouched, kUntouched, kUntouched};
+                    ASSERT_TRUE(std::equal(want.begin(), want.end(), got))
+                        << "rectangle from " << left << " wide " << width << ", pixel " << x << "," << y;
+                }
+        }
 }
 
 // Layers --------------------------------------------------------------------------------------------------------------
