@@ -102,6 +102,23 @@ private:
             out[i] = static_cast<uint8_t>(FPremultiplied[i] + FKept[p[i]]);
     }
 
+    // The colour over Bytes bytes of 24-bit pixels. The kept part is computed rather than looked up, over blocks of
+    // 16 pixels whose colour bytes repeat, so that the compiler blends many bytes at once; the sums are Over's.
+    void Over24(uint8_t* p, size_t bytes) const
+    {
+        constexpr size_t kBlock = 48;
+        uint8_t colour[kBlock];
+        for (size_t i = 0; i < kBlock; ++i)
+            colour[i] = FPremultiplied[i % 3];
+        const uint32_t keep = 255 - FAlpha;
+        size_t done = 0;
+        for (; done + kBlock <= bytes; done += kBlock)
+            for (size_t i = 0; i < kBlock; ++i)
+                p[done + i] = static_cast<uint8_t>(colour[i] + Scale(p[done + i], keep));
+        for (size_t i = 0; done + i < bytes; ++i)
+            p[done + i] = static_cast<uint8_t>(colour[i] + Scale(p[done + i], keep));
+    }
+
     void Row(uint8_t* row, int32_t left, int32_t right) const
     {
         switch (FSurface.Format) {
@@ -133,8 +150,7 @@ private:
                 }
                 return;
             }
-            for (uint8_t* p = first; p != last; p += 3)
-                Over(p, p);
+            Over24(first, static_cast<size_t>(last - first));
             return;
         }
         default:
