@@ -77,6 +77,8 @@ public:
                                      static_cast<uint8_t>(argb >> 16)};
         for (int i = 0; i < 3; ++i)
             FPremultiplied[i] = Scale(channels[i], FAlpha);
+        for (size_t i = 0; i < kBlock; ++i)
+            FPremultipliedBlock[i] = FPremultiplied[i % 3];
         for (uint32_t v = 0; v < 256; ++v)
             FKept[v] = Scale(v, 255 - FAlpha);
     }
@@ -102,14 +104,15 @@ private:
             out[i] = static_cast<uint8_t>(FPremultiplied[i] + FKept[p[i]]);
     }
 
+    static constexpr size_t kBlock = 48;
+
     // The colour over Bytes bytes of 24-bit pixels. The kept part is computed rather than looked up, over blocks of
     // 16 pixels whose colour bytes repeat, so that the compiler blends many bytes at once; the sums are Over's.
     void Over24(uint8_t* p, size_t bytes) const
     {
-        constexpr size_t kBlock = 48;
+        // A local copy: rows written through P could otherwise be the member for all the compiler knows.
         uint8_t colour[kBlock];
-        for (size_t i = 0; i < kBlock; ++i)
-            colour[i] = FPremultiplied[i % 3];
+        std::memcpy(colour, FPremultipliedBlock, kBlock);
         const uint32_t keep = 255 - FAlpha;
         size_t done = 0;
         for (; done + kBlock <= bytes; done += kBlock)
@@ -138,19 +141,15 @@ private:
         case pf24bit: {
             uint8_t* const first = row + 3 * static_cast<ptrdiff_t>(left);
             uint8_t* const last = row + 3 * static_cast<ptrdiff_t>(right);
-            if (FAlpha == 255) { // nothing of the pixel below is kept: the first pixel copied along, doubling
-                if (first == last)
-                    return;
-                std::memcpy(first, FPremultiplied, 3);
-                const size_t total = static_cast<size_t>(last - first);
-                for (size_t done = 3; done < total;) {
-                    const size_t n = std::min(done, total - done);
-                    std::memcpy(first + done, first, n);
-                    done += n;
-                }
+            const size_t total = static_cast<size_t>(last - first);
+            if (FAlpha == 255) { // nothing of the pixel below is kept: the colour's block laid along the row
+                size_t done = 0;
+                for (; done + kBlock <= total; done += kBlock)
+                    std::memcpy(first + done, FPremultipliedBlock, kBlock);
+                std::memcpy(first + done, FPremultipliedBlock, total - done);
                 return;
             }
-            Over24(first, static_cast<size_t>(last - first));
+            Over24(first, total);
             return;
         }
         default:
@@ -182,6 +181,8 @@ private:
     const qm::TPixelSurface& FSurface;
     uint32_t FAlpha;
     uint8_t FPremultiplied[3];
+    // The premultiplied colour bytes of a block of 24-bit pixels, in their order.
+    uint8_t FPremultipliedBlock[kBlock];
     // What a channel's value keeps of itself under the colour, by value: one look-up per channel and pixel.
     uint8_t FKept[256];
 };
