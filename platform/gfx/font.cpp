@@ -259,31 +259,6 @@ TArea Intersect(TArea a, const TRect* clip)
 
 // Stores the ink of a coverage at (OriginX, OriginY) within Limit: smoothed coverage blends the colour into the
 // pixel below, unsmoothed coverage sets the pixels at least half covered.
-// Smooth glyphs over Count 24-bit pixels: each byte mixes towards its channel of the ink by its pixel's coverage, as
-// StoreCoverage's mix does. That mix leaves a byte as it is at coverage 0 and gives the ink at 255, so a whole row
-// goes through one loop without branches, which the compiler runs many bytes at a time; most of a cell is bare.
-void MixRow24(uint8_t* p, const uint8_t* alpha, int64_t count, TRGBQuad ink)
-{
-    constexpr int64_t kPixels = 16;
-    uint8_t inkBytes[3 * kPixels];
-    for (int64_t i = 0; i < kPixels; ++i) {
-        inkBytes[3 * i] = ink.rgbBlue;
-        inkBytes[3 * i + 1] = ink.rgbGreen;
-        inkBytes[3 * i + 2] = ink.rgbRed;
-    }
-    uint8_t spread[3 * kPixels];
-    for (int64_t x = 0; x < count; x += kPixels) {
-        const int64_t n = std::min(kPixels, count - x);
-        for (int64_t i = 0; i < n; ++i)
-            spread[3 * i] = spread[3 * i + 1] = spread[3 * i + 2] = alpha[x + i];
-        uint8_t* q = p + 3 * x;
-        for (int64_t j = 0; j < 3 * n; ++j) {
-            const uint32_t a = spread[j];
-            q[j] = static_cast<uint8_t>((q[j] * (255 - a) + inkBytes[j] * a + 127) / 255);
-        }
-    }
-}
-
 void StoreCoverage(const qm::TPixelSurface& surface, const TCoverage& coverage, int64_t originX, int64_t originY,
                    TArea limit, TColor colour, bool smooth)
 {
@@ -306,10 +281,6 @@ void StoreCoverage(const qm::TPixelSurface& surface, const TCoverage& coverage, 
     for (int64_t sy = top; sy < bottom; ++sy) {
         const uint8_t* line = coverage.Alpha.data() + (sy - originY) * coverage.Width;
         uint8_t* row = surface.Row(static_cast<int32_t>(sy));
-        if (smooth && bytes == 3) {
-            MixRow24(row + 3 * left, line + (left - originX), right - left, ink);
-            continue;
-        }
         for (int64_t sx = left; sx < right; ++sx) {
             // Most of a text's cell is bare: eight bare pixels are passed at once.
             if (right - sx >= 8) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
 
 namespace {
@@ -105,40 +104,6 @@ TEST(TextOut, ClearBrushLeavesTheBackground)
     EXPECT_GT(c.Ink, 10);
     EXPECT_GT(c.Background, 0);
     EXPECT_EQ(c.Other, 0);
-}
-
-TEST(TextOut, SmoothGlyphsMixTheSameOnEveryDirectLayoutOverAnyGround)
-{
-    // 24-bit rows mix whole rows at once, 32-bit ones pixel by pixel: over the same noisy ground, with the text
-    // starting off the left edge and running off the right one, every stored colour must agree.
-    constexpr int32_t kW = 75, kH = 28;
-    std::array<TBitmap, 2> bitmaps;
-    const TPixelFormat formats[] = {pf24bit, pf32bit};
-    for (size_t i = 0; i < bitmaps.size(); ++i) {
-        TBitmap& b = bitmaps[i];
-        b.SetPixelFormat(formats[i]);
-        b.SetSize(kW, kH);
-        uint32_t seed = 99;
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) {
-                seed = seed * 1103515245u + 12345u;
-                b.GetCanvas()->SetPixel(x, y, static_cast<TColor>((seed >> 8) & 0xFFFFFF));
-            }
-        b.GetCanvas()->GetBrush()->SetStyle(bsClear);
-        TFont font;
-        font.SetQuality(ANTIALIASED_QUALITY);
-        font.SetSize(14);
-        font.SetColor(0x3080F0);
-        qm::TextOut(*b.GetCanvas(), font, -4, 3, "Smooth glyphs, mixed");
-    }
-    int32_t inked = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
-            const TColor p24 = bitmaps[0].GetCanvas()->GetPixel(x, y);
-            ASSERT_EQ(p24, bitmaps[1].GetCanvas()->GetPixel(x, y)) << x << "," << y;
-            inked += p24 == 0x3080F0 ? 1 : 0;
-        }
-    EXPECT_GT(inked, 10) << "the text reached the rows";
 }
 
 } // namespace
