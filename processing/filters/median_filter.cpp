@@ -166,8 +166,7 @@ bool HasAvx2()
 class TRowLevels
 {
 public:
-    TRowLevels(const std::vector<const uint8_t*>& Grey, const TMedianParams& p, int32_t Width)
-        : FGrey(Grey), FParams(p)
+    TRowLevels(const std::vector<const uint8_t*>& Grey, const TMedianParams& p, int32_t Width) : FGrey(Grey), FParams(p)
     {
         for (std::vector<uint8_t>& levels : FLevels)
             levels.resize(static_cast<size_t>(Width));

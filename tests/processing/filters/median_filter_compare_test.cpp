@@ -125,8 +125,6 @@ TEST_P(MedianCompare, SameBytesInEveryStoragePlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelsByRank, MedianCompare, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Allowed" : "Refused";
-                         });
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Allowed" : "Refused"; });
 
 } // namespace
