@@ -124,9 +124,12 @@ std::optional<TFrameSpan> SpanOfSample(GstSample* Sample)
     std::optional<TFrameSpan> span;
     GstBuffer* buffer = gst_sample_get_buffer(Sample);
     const GstSegment* segment = gst_sample_get_segment(Sample);
+    // A seek to a time inside a frame gives that frame starting before the seek's segment: its stream time is
+    // still its start.
+    guint64 start = 0;
     if (buffer != nullptr && segment != nullptr && segment->format == GST_FORMAT_TIME &&
-        GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer) && GST_BUFFER_DURATION(buffer) > 0) {
-        const guint64 start = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer) && GST_BUFFER_DURATION(buffer) > 0 &&
+        gst_segment_to_stream_time_full(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer), &start) > 0) {
         const guint64 limit = static_cast<guint64>(std::numeric_limits<int64_t>::max());
         if (start < limit && GST_BUFFER_DURATION(buffer) < limit - start)
             span = TFrameSpan{static_cast<int64_t>(start), static_cast<int64_t>(start + GST_BUFFER_DURATION(buffer))};
@@ -911,11 +914,28 @@ std::optional<int64_t> TMediaGraph::Position()
 
 std::optional<int64_t> TMediaGraph::TargetNanoseconds(int64_t Target)
 {
+    if (FTimeFormat == TMediaTimeFormat::Frame)
+        return FrameTarget(Target);
     const std::optional<int64_t> units = Convert(Target, FTimeFormat, TMediaTimeFormat::Time);
     const std::optional<int64_t> ns = units ? UnitsToNanoseconds(*units) : std::nullopt;
     if (!ns || *ns < 0)
         return std::nullopt;
     return ns;
+}
+
+std::optional<int64_t> TMediaGraph::FrameTarget(int64_t Frame)
+{
+    // A frame's start at a rate like 30000/1001 falls between two nanoseconds, and containers store it rounded (WebM
+    // to the millisecond): a seek to the start by the rate may land a little before the stored start and give the
+    // frame before. A quarter of a frame in is inside the frame however its start was rounded, and still the
+    // nearest frame start is the frame's own, so the position reads back as its number.
+    const std::optional<TMediaVideoFormat> rate = StreamFormat();
+    int64_t quarters = 0;
+    if (!rate || rate->RateNumerator <= 0 || Frame < 0 || __builtin_mul_overflow(Frame, 4, &quarters) ||
+        __builtin_add_overflow(quarters, 1, &quarters))
+        return std::nullopt;
+    return Scaled(quarters, GST_SECOND * static_cast<guint64>(rate->RateDenominator),
+                  4 * static_cast<guint64>(rate->RateNumerator));
 }
 
 bool TMediaGraph::Seek(int64_t Target)
