@@ -925,10 +925,10 @@ std::optional<int64_t> TMediaGraph::TargetNanoseconds(int64_t Target)
 
 std::optional<int64_t> TMediaGraph::FrameTarget(int64_t Frame)
 {
-    // A frame's start at a rate like 30000/1001 falls between two nanoseconds, and containers store it rounded (WebM
-    // to the millisecond): a seek to the start by the rate may land a little before the stored start and give the
-    // frame before. A quarter of a frame in is inside the frame however its start was rounded, and still the
-    // nearest frame start is the frame's own, so the position reads back as its number.
+    // A frame's start at a rate like 30000/1001 is no whole number of nanoseconds, and containers store it rounded
+    // (Ogg to the nanosecond, WebM to the millisecond): a seek to the start by the rate may land a little before the
+    // stored start and give the frame before. A quarter of a frame in is inside the frame however its start was
+    // rounded, and still the nearest frame start is the frame's own, so the position reads back as its number.
     const std::optional<TMediaVideoFormat> rate = StreamFormat();
     int64_t quarters = 0;
     if (!rate || rate->RateNumerator <= 0 || Frame < 0 || __builtin_mul_overflow(Frame, 4, &quarters) ||
