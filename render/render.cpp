@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -110,6 +112,43 @@ bool InsidePicture(const int32_t* table, int64_t count, int32_t size)
 {
     return std::all_of(table, table + count, [size](int32_t v) { return v >= 0 && v < size; });
 }
+
+// A wrapper of a class-library bitmap for one call, taken from those this thread already made: making a bitmap
+// asks the system for its memory status, and a view renders bitmap objects by the hundred at each repaint. A
+// wrapper goes back holding nothing, so a call made while another one renders takes one of its own.
+class TBorrowedWrapper
+{
+public:
+    explicit TBorrowedWrapper(TBitmap& Bitmap)
+    {
+        std::vector<std::unique_ptr<TCVBitmap>>& kept = Kept();
+        if (kept.empty()) {
+            FWrapper = std::make_unique<TCVBitmap>();
+        } else {
+            FWrapper = std::move(kept.back());
+            kept.pop_back();
+        }
+        FWrapper->EncapsulateTBitmap(&Bitmap, true);
+    }
+    ~TBorrowedWrapper()
+    {
+        FWrapper->FreeImage(true);
+        Kept().push_back(std::move(FWrapper));
+    }
+    TBorrowedWrapper(const TBorrowedWrapper&) = delete;
+    TBorrowedWrapper& operator=(const TBorrowedWrapper&) = delete;
+
+    TCVBitmap& Get() const { return *FWrapper; }
+
+private:
+    static std::vector<std::unique_ptr<TCVBitmap>>& Kept()
+    {
+        thread_local std::vector<std::unique_ptr<TCVBitmap>> kept;
+        return kept;
+    }
+
+    std::unique_ptr<TCVBitmap> FWrapper;
+};
 
 } // namespace
 
@@ -280,8 +319,8 @@ void TCVBitmap::RenderToTBitmap(TBitmap& ABitmap, uint8_t**& ScanLine, int32_t*&
                                 TCVRenderOperation RenderOperation)
 {
     // Only a 24-bit bitmap has the destination's layout; the wrapper takes any other as another format.
-    TCVBitmap wrapper;
-    wrapper.EncapsulateTBitmap(&ABitmap, true);
+    const TBorrowedWrapper borrowed(ABitmap);
+    TCVBitmap& wrapper = borrowed.Get();
     RenderToTCVBitmap(wrapper, ScanLine, XLUT, YLUT, UpdRect, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc,
                       EnableAlpha, SolidBackground, Transparency, Filter, FreeTables, RenderOperation);
 }

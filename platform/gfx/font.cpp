@@ -3,6 +3,7 @@
 
 #include "platform/gfx/qt_colour.h"
 #include "platform/gfx/qt_font.h"
+#include "platform/gfx/text_caching.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -14,8 +15,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,15 +49,158 @@ bool Smoothed(const TFont& font)
     return q == ANTIALIASED_QUALITY || q == CLEARTYPE_QUALITY || q == CLEARTYPE_NATURAL_QUALITY;
 }
 
-// The cell of a text: its advance and the font's line height.
-TSize ExtentOf(const QFontMetrics& metrics, const QString& text)
+// What Qt reports of a font's lines.
+struct TFontFacts
 {
-    return {static_cast<int32_t>(metrics.horizontalAdvance(text)), static_cast<int32_t>(metrics.height())};
+    int32_t Ascent = 0;
+    int32_t Descent = 0;
+    int32_t LineHeight = 0;
+    int32_t PixelSize = 0;
+};
+
+// The alpha of a text's glyphs drawn on a transparent scratch, row after row.
+struct TCoverage
+{
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<uint8_t> Alpha;
+};
+
+TCoverage CoverageOf(const QImage& image)
+{
+    TCoverage c{image.width(), image.height(), {}};
+    c.Alpha.resize(static_cast<size_t>(c.Width) * static_cast<size_t>(c.Height));
+    for (int y = 0; y < c.Height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uint8_t* out = c.Alpha.data() + static_cast<size_t>(y) * static_cast<size_t>(c.Width);
+        for (int x = 0; x < c.Width; ++x)
+            out[x] = static_cast<uint8_t>(qAlpha(line[x]));
+    }
+    return c;
+}
+
+constinit bool gTextCaching = true;
+
+// Unturned cells up to this many pixels keep their glyphs; a larger text draws only what of it can show.
+constexpr int64_t kLargestCachedCell = 1 << 18;
+// Beyond these the caches start again empty: a view redraws the same few fonts and texts over and over.
+constexpr size_t kMostCachedFonts = 64;
+constexpr size_t kMostCachedExtents = 4096;
+constexpr size_t kMostCachedGlyphBytes = size_t{16} << 20;
+
+// A view redraws the same texts at every paint, and Qt measures and shapes a text anew at each call (a text
+// object asked for its width, its height and then drawn shapes it four times). Measurements are kept per font,
+// and the glyphs of unturned texts per font and text, so a repaint only stores pixels. Per thread: pictures may
+// be drawn on worker threads. Only plain values are kept, nothing that holds on to Qt's font engines.
+class TTextCache
+{
+public:
+    static TTextCache& Get()
+    {
+        thread_local TTextCache cache;
+        return cache;
+    }
+
+    const TFontFacts* FindFont(const std::string& Key) const { return Find(FFonts, Key); }
+    void AddFont(const std::string& Key, const TFontFacts& Facts) { Add(FFonts, Key, Facts, kMostCachedFonts); }
+    const TSize* FindExtent(const std::string& Key) const { return Find(FExtents, Key); }
+    void AddExtent(const std::string& Key, TSize Extent) { Add(FExtents, Key, Extent, kMostCachedExtents); }
+    const TCoverage* FindGlyphs(const std::string& Key) const { return Find(FGlyphs, Key); }
+    const TCoverage& AddGlyphs(const std::string& Key, TCoverage Glyphs)
+    {
+        if (FGlyphBytes + Glyphs.Alpha.size() > kMostCachedGlyphBytes) {
+            FGlyphs.clear();
+            FGlyphBytes = 0;
+        }
+        FGlyphBytes += Glyphs.Alpha.size();
+        return FGlyphs.insert_or_assign(Key, std::move(Glyphs)).first->second;
+    }
+
+private:
+    template <typename T>
+    static const T* Find(const std::unordered_map<std::string, T>& Map, const std::string& Key)
+    {
+        const auto it = Map.find(Key);
+        return it == Map.end() ? nullptr : &it->second;
+    }
+
+    template <typename T>
+    static void Add(std::unordered_map<std::string, T>& Map, const std::string& Key, const T& Value, size_t Most)
+    {
+        if (Map.size() >= Most)
+            Map.clear();
+        Map.insert_or_assign(Key, Value);
+    }
+
+    std::unordered_map<std::string, TFontFacts> FFonts;
+    std::unordered_map<std::string, TSize> FExtents;
+    std::unordered_map<std::string, TCoverage> FGlyphs;
+    size_t FGlyphBytes = 0;
+};
+
+// Everything of a font that decides the Qt font it becomes (see QtFontOf): face, pixel height, styles, smoothing.
+std::string FontKey(const TFont& font)
+{
+    const std::string& name = font.GetName();
+    const auto size = static_cast<uint32_t>(name.size());
+    const int32_t height = font.PixelHeight();
+    const TFontStyles style = font.GetStyle();
+    const char flags = static_cast<char>((style.Contains(fsBold) ? 1 : 0) | (style.Contains(fsItalic) ? 2 : 0) |
+                                         (style.Contains(fsUnderline) ? 4 : 0) | (style.Contains(fsStrikeOut) ? 8 : 0) |
+                                         (Smoothed(font) ? 16 : 0));
+    std::string key;
+    key.reserve(sizeof size + name.size() + sizeof height + 1);
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key += name;
+    key.append(reinterpret_cast<const char*>(&height), sizeof height);
+    key += flags;
+    return key;
+}
+
+TFontFacts MeasureFont(const TFont& font)
+{
+    const QFont qfont = qm::QtFontOf(font);
+    const QFontMetrics metrics(qfont);
+    return {metrics.ascent(), metrics.descent(), metrics.height(), qfont.pixelSize()};
+}
+
+TFontFacts FactsOf(const TFont& font)
+{
+    if (!gTextCaching)
+        return MeasureFont(font);
+    TTextCache& cache = TTextCache::Get();
+    const std::string key = FontKey(font);
+    if (const TFontFacts* facts = cache.FindFont(key))
+        return *facts;
+    const TFontFacts facts = MeasureFont(font);
+    cache.AddFont(key, facts);
+    return facts;
+}
+
+// The cell of a text: its advance and the font's line height.
+TSize MeasureText(const TFont& font, const std::string& text)
+{
+    const QFontMetrics metrics(qm::QtFontOf(font));
+    return {static_cast<int32_t>(metrics.horizontalAdvance(QString::fromStdString(text))),
+            static_cast<int32_t>(metrics.height())};
+}
+
+TSize ExtentOf(const TFont& font, const std::string& text)
+{
+    if (!gTextCaching)
+        return MeasureText(font, text);
+    TTextCache& cache = TTextCache::Get();
+    const std::string key = FontKey(font) + text;
+    if (const TSize* extent = cache.FindExtent(key))
+        return *extent;
+    const TSize extent = MeasureText(font, text);
+    cache.AddExtent(key, extent);
+    return extent;
 }
 
 // The text's cell relative to the reference point, before turning: Align says which point of the cell the
 // reference point is.
-QRect CellOf(const QFontMetrics& metrics, TSize extent, uint32_t align)
+QRect CellOf(int32_t ascent, TSize extent, uint32_t align)
 {
     int32_t left = 0;
     if ((align & TA_CENTER) == TA_CENTER)
@@ -61,10 +209,32 @@ QRect CellOf(const QFontMetrics& metrics, TSize extent, uint32_t align)
         left = -extent.cx;
     int32_t top = 0;
     if ((align & TA_BASELINE) == TA_BASELINE)
-        top = -metrics.ascent();
+        top = -ascent;
     else if ((align & TA_BOTTOM) != 0)
         top = -extent.cy;
     return {left, top, extent.cx, extent.cy};
+}
+
+// The glyphs of a whole unturned cell, the text's start on the baseline Ascent below the cell's top. Glyphs sit on
+// whole pixels, so the cell's glyphs are those a scratch anywhere else would show, shifted.
+const TCoverage& CellGlyphs(const TFont& font, const std::string& text, TSize extent, int32_t ascent)
+{
+    TTextCache& cache = TTextCache::Get();
+    const std::string key = FontKey(font) + text;
+    if (const TCoverage* glyphs = cache.FindGlyphs(key); glyphs != nullptr)
+        return *glyphs;
+    QImage image(extent.cx, extent.cy, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        const bool smooth = Smoothed(font);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, smooth);
+        painter.setRenderHint(QPainter::TextAntialiasing, smooth);
+        painter.setFont(qm::QtFontOf(font));
+        painter.setPen(Qt::black);
+        painter.drawText(0, ascent, QString::fromStdString(text));
+    }
+    return cache.AddGlyphs(key, CoverageOf(image));
 }
 
 // The cell's place on the surface, and the clip as a half-open rectangle of 64-bit bounds.
@@ -87,37 +257,58 @@ TArea Intersect(TArea a, const TRect* clip)
     return a;
 }
 
-// Stores the ink of a coverage image at (OriginX, OriginY) within Limit: smoothed coverage blends the colour into
-// the pixel below, unsmoothed coverage sets the pixels at least half covered.
-void StoreCoverage(const qm::TPixelSurface& surface, const QImage& coverage, int64_t originX, int64_t originY,
+// Stores the ink of a coverage at (OriginX, OriginY) within Limit: smoothed coverage blends the colour into the
+// pixel below, unsmoothed coverage sets the pixels at least half covered.
+void StoreCoverage(const qm::TPixelSurface& surface, const TCoverage& coverage, int64_t originX, int64_t originY,
                    TArea limit, TColor colour, bool smooth)
 {
+    const int64_t left = std::max({originX, limit.Left, int64_t{0}});
+    const int64_t right = std::min({originX + coverage.Width, limit.Right, int64_t{surface.Width}});
+    const int64_t top = std::max({originY, limit.Top, int64_t{0}});
+    const int64_t bottom = std::min({originY + coverage.Height, limit.Bottom, int64_t{surface.Height}});
+    if (left >= right || top >= bottom)
+        return;
     const TRGBQuad ink = qm::QuadOf(colour);
-    for (int y = 0; y < coverage.height(); ++y) {
-        const int64_t sy = originY + y;
-        if (sy < 0 || sy >= surface.Height || sy < limit.Top || sy >= limit.Bottom)
-            continue;
-        const auto* line = reinterpret_cast<const QRgb*>(coverage.constScanLine(y));
+    const auto over = [&ink](TRGBQuad below, int alpha) {
+        const auto mix = [alpha](uint8_t a, uint8_t b) {
+            return static_cast<uint8_t>((a * (255 - alpha) + b * alpha + 127) / 255);
+        };
+        return TRGBQuad{mix(below.rgbBlue, ink.rgbBlue), mix(below.rgbGreen, ink.rgbGreen),
+                        mix(below.rgbRed, ink.rgbRed), 0};
+    };
+    // 24 and 32-bit rows are read and written in place, the common case; other formats go through their codec.
+    const int bytes = surface.Format == pf24bit ? 3 : surface.Format == pf32bit || surface.Format == pfDevice ? 4 : 0;
+    for (int64_t sy = top; sy < bottom; ++sy) {
+        const uint8_t* line = coverage.Alpha.data() + (sy - originY) * coverage.Width;
         uint8_t* row = surface.Row(static_cast<int32_t>(sy));
-        for (int x = 0; x < coverage.width(); ++x) {
-            const int64_t sx = originX + x;
-            const int alpha = qAlpha(line[x]);
-            if (sx < 0 || sx >= surface.Width || sx < limit.Left || sx >= limit.Right || alpha == 0)
+        for (int64_t sx = left; sx < right; ++sx) {
+            // Most of a text's cell is bare: eight bare pixels are passed at once.
+            if (right - sx >= 8) {
+                uint64_t eight = 0;
+                std::memcpy(&eight, line + (sx - originX), sizeof eight);
+                if (eight == 0) {
+                    sx += 7;
+                    continue;
+                }
+            }
+            const int alpha = line[sx - originX];
+            if (alpha == 0 || (!smooth && alpha < 128))
                 continue;
             const auto px = static_cast<int32_t>(sx);
-            TRGBQuad out = ink;
-            if (!smooth) {
-                if (alpha < 128)
-                    continue;
-            } else if (alpha < 255) {
-                const TRGBQuad below = qm::DecodeTBitmapPixel(row, px, surface.Format, surface.Colors.data());
-                const auto mix = [alpha](uint8_t a, uint8_t b) {
-                    return static_cast<uint8_t>((a * (255 - alpha) + b * alpha + 127) / 255);
-                };
-                out.rgbBlue = mix(below.rgbBlue, ink.rgbBlue);
-                out.rgbGreen = mix(below.rgbGreen, ink.rgbGreen);
-                out.rgbRed = mix(below.rgbRed, ink.rgbRed);
+            if (bytes != 0) {
+                uint8_t* p = row + bytes * static_cast<ptrdiff_t>(px);
+                const TRGBQuad out = smooth && alpha < 255 ? over({p[0], p[1], p[2], 0}, alpha) : ink;
+                p[0] = out.rgbBlue;
+                p[1] = out.rgbGreen;
+                p[2] = out.rgbRed;
+                if (bytes == 4)
+                    p[3] = 0;
+                continue;
             }
+            const TRGBQuad out =
+                smooth && alpha < 255
+                    ? over(qm::DecodeTBitmapPixel(row, px, surface.Format, surface.Colors.data()), alpha)
+                    : ink;
             qm::EncodeTBitmapPixel(row, px, surface.Format, surface.Colors.data(), surface.ColorCount, out);
         }
     }
@@ -169,32 +360,34 @@ QFont QtFontOf(const TFont& Font)
 
 TTextMetric GetTextMetrics(const TFont& Font)
 {
-    const QFont qfont = QtFontOf(Font);
-    const QFontMetrics metrics(qfont);
+    const TFontFacts facts = FactsOf(Font);
     TTextMetric m;
-    m.tmAscent = metrics.ascent();
-    m.tmDescent = metrics.descent();
+    m.tmAscent = facts.Ascent;
+    m.tmDescent = facts.Descent;
     m.tmHeight = m.tmAscent + m.tmDescent;
     // The character height is the pixel size the face was asked for; what the cell holds above it is leading.
-    m.tmInternalLeading = std::max(0, m.tmHeight - qfont.pixelSize());
+    m.tmInternalLeading = std::max(0, m.tmHeight - facts.PixelSize);
     return m;
 }
 
 TSize TextExtent(const TFont& Font, const std::string& Text)
 {
-    return ExtentOf(QFontMetrics(QtFontOf(Font)), QString::fromStdString(Text));
+    return ExtentOf(Font, Text);
+}
+
+void SetTextCaching(bool On)
+{
+    gTextCaching = On;
 }
 
 void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std::string& Text, const TRect* Clip,
              uint32_t Align)
 {
-    const QFont qfont = QtFontOf(Font);
-    const QFontMetrics metrics(qfont);
-    const QString text = QString::fromStdString(Text);
-    const TSize extent = ExtentOf(metrics, text);
+    const TSize extent = ExtentOf(Font, Text);
     if (extent.cx <= 0 || extent.cy <= 0)
         return;
-    const QRect cell = CellOf(metrics, extent, Align);
+    const int32_t ascent = FactsOf(Font).Ascent;
+    const QRect cell = CellOf(ascent, extent, Align);
     // Turned counter-clockwise on screen by the orientation; the painter turns clockwise for positive angles.
     QTransform turn;
     turn.rotate(-Font.GetOrientation() / 10.0);
@@ -214,29 +407,40 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
         QImage image(static_cast<int>(limit.Right - limit.Left), static_cast<int>(limit.Bottom - limit.Top),
                      QImage::Format_ARGB32);
         if (image.isNull())
-            return image;
+            return TCoverage{};
         image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.translate(static_cast<qreal>(X - limit.Left), static_cast<qreal>(Y - limit.Top));
-        painter.setTransform(turn, true);
-        draw(painter);
-        return image;
+        {
+            QPainter painter(&image);
+            painter.translate(static_cast<qreal>(X - limit.Left), static_cast<qreal>(Y - limit.Top));
+            painter.setTransform(turn, true);
+            draw(painter);
+        }
+        return CoverageOf(image);
     };
     if (Canvas.GetBrush()->GetStyle() != bsClear) {
         if (!turned) {
             Canvas.FillRect(Rect(Clamped(limit.Left), Clamped(limit.Top), Clamped(limit.Right), Clamped(limit.Bottom)));
         } else {
-            const QImage background = scratch([&](QPainter& p) { p.fillRect(cell, Qt::black); });
+            const TCoverage background = scratch([&](QPainter& p) { p.fillRect(cell, Qt::black); });
             StoreCoverage(surface, background, limit.Left, limit.Top, limit, Canvas.GetBrush()->GetColor(), false);
         }
     }
     const bool smooth = Smoothed(Font);
-    const QImage glyphs = scratch([&](QPainter& p) {
+    // An orientation of a whole turn still turns the painter by a rounded angle: only no turn at all is shifted.
+    if (gTextCaching && Font.GetOrientation() == 0 && int64_t{extent.cx} * extent.cy <= kLargestCachedCell) {
+        const TCoverage& glyphs = CellGlyphs(Font, Text, extent, ascent);
+        StoreCoverage(surface, glyphs, int64_t{X} + cell.left(), int64_t{Y} + cell.top(), limit, Font.GetColor(),
+                      smooth);
+        return;
+    }
+    const QFont qfont = QtFontOf(Font);
+    const QString text = QString::fromStdString(Text);
+    const TCoverage glyphs = scratch([&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing, smooth);
         p.setRenderHint(QPainter::TextAntialiasing, smooth);
         p.setFont(qfont);
         p.setPen(Qt::black);
-        p.drawText(cell.left(), cell.top() + metrics.ascent(), text);
+        p.drawText(cell.left(), cell.top() + ascent, text);
     });
     StoreCoverage(surface, glyphs, limit.Left, limit.Top, limit, Font.GetColor(), smooth);
 }

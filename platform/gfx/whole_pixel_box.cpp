@@ -77,6 +77,8 @@ public:
                                      static_cast<uint8_t>(argb >> 16)};
         for (int i = 0; i < 3; ++i)
             FPremultiplied[i] = Scale(channels[i], FAlpha);
+        for (uint32_t v = 0; v < 256; ++v)
+            FKept[v] = Scale(v, 255 - FAlpha);
     }
 
     void Fill(TSpan span) const
@@ -97,7 +99,7 @@ private:
     void Over(const uint8_t* p, uint8_t* out) const
     {
         for (int i = 0; i < 3; ++i)
-            out[i] = static_cast<uint8_t>(FPremultiplied[i] + Scale(p[i], 255 - FAlpha));
+            out[i] = static_cast<uint8_t>(FPremultiplied[i] + FKept[p[i]]);
     }
 
     void Row(uint8_t* row, int32_t left, int32_t right) const
@@ -116,11 +118,25 @@ private:
                     *p = colour + ScalePacked(*p, keep);
             return;
         }
-        case pf24bit:
-            for (uint8_t* p = row + 3 * static_cast<ptrdiff_t>(left); p != row + 3 * static_cast<ptrdiff_t>(right);
-                 p += 3)
+        case pf24bit: {
+            uint8_t* const first = row + 3 * static_cast<ptrdiff_t>(left);
+            uint8_t* const last = row + 3 * static_cast<ptrdiff_t>(right);
+            if (FAlpha == 255) { // nothing of the pixel below is kept: the first pixel copied along, doubling
+                if (first == last)
+                    return;
+                std::memcpy(first, FPremultiplied, 3);
+                const size_t total = static_cast<size_t>(last - first);
+                for (size_t done = 3; done < total;) {
+                    const size_t n = std::min(done, total - done);
+                    std::memcpy(first + done, first, n);
+                    done += n;
+                }
+                return;
+            }
+            for (uint8_t* p = first; p != last; p += 3)
                 Over(p, p);
             return;
+        }
         default:
             // As a painter over a decoded scratch stores back only the pixels whose colour changed, so an
             // indexed pixel already showing the colour keeps its index.
@@ -150,6 +166,8 @@ private:
     const qm::TPixelSurface& FSurface;
     uint32_t FAlpha;
     uint8_t FPremultiplied[3];
+    // What a channel's value keeps of itself under the colour, by value: one look-up per channel and pixel.
+    uint8_t FKept[256];
 };
 
 // Joins that leave a box's corners square at this width: miters always, round joins up to 2 pixels and bevels

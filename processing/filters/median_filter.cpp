@@ -7,11 +7,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QM_MEDIAN_AVX2 1
+#endif
 
 namespace {
 
@@ -139,6 +145,133 @@ private:
     int32_t FY2 = 0;
 };
 
+constinit std::atomic<bool> gAllowVectorLevels{true};
+
+bool HasAvx2()
+{
+#if defined(QM_MEDIAN_AVX2)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && gAllowVectorLevels.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+// The levels the sliding histogram gives, found by rank instead, 32 centres at a time. Where the histogram is
+// built whole (a row's first centre) level t is the smallest whose cumulative count exceeds the target; where it
+// slides, the smallest whose count reaches it (0 for a target of 0). Both are the largest level L with fewer than
+// K window greys below L, K the target + 1 or the target, and that L is found bit by bit from the top, each step
+// counting the greys at or above the candidate. Counts fit bytes for windows of at most 254 pixels.
+class TRowLevels
+{
+public:
+    TRowLevels(const std::vector<const uint8_t*>& Grey, const TMedianParams& p, int32_t Width)
+        : FGrey(Grey), FParams(p), FWidth(Width)
+    {
+        for (std::vector<uint8_t>& levels : FLevels)
+            levels.resize(static_cast<size_t>(Width));
+    }
+
+    static bool Applies(const TMedianParams& p) { return Pixels(p) <= 254 && HasAvx2(); }
+
+    // The levels of centres First .. Last of row y.
+    void Take(int32_t y, int32_t First, int32_t Last)
+    {
+        FFirst = First;
+        int32_t x = First;
+#if defined(QM_MEDIAN_AVX2)
+        // A block's windows reach HalfWidth columns past its last centre, which must lie in the row.
+        for (; x + 31 <= Last && x + 31 + FParams.HalfWidth < FWidth; x += 32)
+            BlockAvx2(y, x, x == First);
+#endif
+        for (; x <= Last; ++x)
+            for (size_t t = 0; t < 3; ++t)
+                FLevels[t][static_cast<size_t>(x - First)] = Level(y, x, Bound(t, x == First));
+    }
+
+    std::array<int32_t, 3> At(int32_t x) const
+    {
+        const auto i = static_cast<size_t>(x - FFirst);
+        return {FLevels[0][i], FLevels[1][i], FLevels[2][i]};
+    }
+
+private:
+    // The pixels a window holds: HalfWidth and HalfHeight either side, so one more than N on an even side.
+    static int32_t Pixels(const TMedianParams& p)
+    {
+        return (2 * p.HalfWidth + 1) * (2 * p.HalfHeight + 1);
+    }
+
+    int32_t Bound(size_t t, bool first) const
+    {
+        return FParams.Targets[t] + (first ? 1 : 0);
+    }
+
+    // The largest level with fewer than K greys of centre x's window below it.
+    uint8_t Level(int32_t y, int32_t x, int32_t k) const
+    {
+        const TMedianParams& p = FParams;
+        int32_t level = 0;
+        for (int32_t bit = 128; bit > 0; bit >>= 1) {
+            const int32_t candidate = level | bit;
+            int32_t below = 0;
+            for (int32_t r = y - p.HalfHeight; r <= y + p.HalfHeight; ++r) {
+                const uint8_t* row = FGrey[static_cast<size_t>(r)];
+                for (int32_t c = x - p.HalfWidth; c <= x + p.HalfWidth; ++c)
+                    below += row[c] < candidate ? 1 : 0;
+            }
+            if (below < k)
+                level = candidate;
+        }
+        return static_cast<uint8_t>(level);
+    }
+
+#if defined(QM_MEDIAN_AVX2)
+    [[gnu::target("avx2")]] void BlockAvx2(int32_t y, int32_t x, bool first)
+    {
+        const TMedianParams& p = FParams;
+        const int32_t side = 2 * p.HalfWidth + 1;
+        // At or above the candidate in at least Pixels - K + 1 greys: fewer than K below it.
+        __m256i least[3];
+        for (size_t t = 0; t < 3; ++t) {
+            least[t] = _mm256_set1_epi8(static_cast<char>(Pixels(p) - Bound(t, false) + 1));
+            if (first)
+                least[t] = _mm256_insert_epi8(least[t], static_cast<char>(Pixels(p) - Bound(t, true) + 1), 0);
+        }
+        const __m256i zero = _mm256_setzero_si256();
+        __m256i level[3] = {zero, zero, zero};
+        for (int32_t bit = 128; bit > 0; bit >>= 1) {
+            const __m256i b = _mm256_set1_epi8(static_cast<char>(bit));
+            __m256i candidate[3];
+            __m256i above[3] = {zero, zero, zero};
+            for (size_t t = 0; t < 3; ++t)
+                candidate[t] = _mm256_or_si256(level[t], b);
+            for (int32_t r = y - p.HalfHeight; r <= y + p.HalfHeight; ++r) {
+                const uint8_t* row = FGrey[static_cast<size_t>(r)] + (x - p.HalfWidth);
+                for (int32_t c = 0; c < side; ++c) {
+                    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + c));
+                    for (size_t t = 0; t < 3; ++t)
+                        above[t] =
+                            _mm256_sub_epi8(above[t], _mm256_cmpeq_epi8(_mm256_subs_epu8(candidate[t], v), zero));
+                }
+            }
+            for (size_t t = 0; t < 3; ++t) {
+                const __m256i take = _mm256_cmpeq_epi8(_mm256_max_epu8(above[t], least[t]), above[t]);
+                level[t] = _mm256_blendv_epi8(level[t], candidate[t], take);
+            }
+        }
+        for (size_t t = 0; t < 3; ++t)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(FLevels[t].data() + (x - FFirst)), level[t]);
+    }
+#endif
+
+    const std::vector<const uint8_t*>& FGrey;
+    const TMedianParams& FParams;
+    int32_t FWidth;
+    int32_t FFirst = 0;
+    std::array<std::vector<uint8_t>, 3> FLevels;
+};
+
 // The colour choice for every window centre of a row: the window pixel (centre left out) nearest in L1 distance
 // to the window's mean colour, the first in raster order on ties; white when the window holds no other pixel.
 // The mean is each channel's sum over the window less the centre, divided by N - 1 and held to 0 .. 255. The
@@ -211,14 +344,14 @@ private:
     static int32_t Distance(uint8_t a, uint8_t b) { return a > b ? a - b : b - a; }
 
     // For each centre, takes window offset Index when its pixel (planes B, G, R from the first centre's) lies
-    // strictly nearer the mean than the best so far. The arrays do not overlap, so the loop vectorises.
-    static void KeepNearer(const uint8_t* __restrict B, const uint8_t* __restrict G, const uint8_t* __restrict R,
-                           const std::array<std::vector<uint8_t>, 3>& Means, uint16_t* __restrict Best,
-                           uint32_t* __restrict Chosen, uint32_t Index, size_t Count)
+    // strictly nearer the mean than the best so far. The arrays do not overlap, so the loop vectorises; it is
+    // compiled for the baseline processor and for AVX2, chosen at run time, with the same integer results.
+    [[gnu::always_inline]] static inline void KeepNearerBody(const uint8_t* __restrict B, const uint8_t* __restrict G,
+                                                             const uint8_t* __restrict R, const uint8_t* __restrict mb,
+                                                             const uint8_t* __restrict mg, const uint8_t* __restrict mr,
+                                                             uint16_t* __restrict Best, uint32_t* __restrict Chosen,
+                                                             uint32_t Index, size_t Count)
     {
-        const uint8_t* __restrict mb = Means[0].data();
-        const uint8_t* __restrict mg = Means[1].data();
-        const uint8_t* __restrict mr = Means[2].data();
         for (size_t i = 0; i < Count; ++i) {
             const auto d = static_cast<uint16_t>(Distance(B[i], mb[i]) + Distance(G[i], mg[i]) + Distance(R[i], mr[i]));
             const bool nearer = d < Best[i];
@@ -227,8 +360,42 @@ private:
         }
     }
 
-    uint8_t* Plane(int32_t Row) { return FRows[static_cast<size_t>(Row) % FRows.size()].data(); }
-    const uint8_t* Plane(int32_t Row) const { return FRows[static_cast<size_t>(Row) % FRows.size()].data(); }
+    static void KeepNearerBaseline(const uint8_t* B, const uint8_t* G, const uint8_t* R, const uint8_t* mb,
+                                   const uint8_t* mg, const uint8_t* mr, uint16_t* Best, uint32_t* Chosen,
+                                   uint32_t Index, size_t Count)
+    {
+        KeepNearerBody(B, G, R, mb, mg, mr, Best, Chosen, Index, Count);
+    }
+
+#if defined(QM_MEDIAN_AVX2)
+    [[gnu::target("avx2")]] static void KeepNearerAvx2(const uint8_t* B, const uint8_t* G, const uint8_t* R,
+                                                       const uint8_t* mb, const uint8_t* mg, const uint8_t* mr,
+                                                       uint16_t* Best, uint32_t* Chosen, uint32_t Index, size_t Count)
+    {
+        KeepNearerBody(B, G, R, mb, mg, mr, Best, Chosen, Index, Count);
+    }
+#endif
+
+    static void KeepNearer(const uint8_t* B, const uint8_t* G, const uint8_t* R,
+                           const std::array<std::vector<uint8_t>, 3>& Means, uint16_t* Best, uint32_t* Chosen,
+                           uint32_t Index, size_t Count)
+    {
+#if defined(QM_MEDIAN_AVX2)
+        if (HasAvx2())
+            return KeepNearerAvx2(B, G, R, Means[0].data(), Means[1].data(), Means[2].data(), Best, Chosen, Index,
+                                  Count);
+#endif
+        KeepNearerBaseline(B, G, R, Means[0].data(), Means[1].data(), Means[2].data(), Best, Chosen, Index, Count);
+    }
+
+    uint8_t* Plane(int32_t Row)
+    {
+        return FRows[static_cast<size_t>(Row) % FRows.size()].data();
+    }
+    const uint8_t* Plane(int32_t Row) const
+    {
+        return FRows[static_cast<size_t>(Row) % FRows.size()].data();
+    }
 
     // Blue, green and red planes of the window's rows, each row split once while a band goes down.
     template <typename SourceFn>
@@ -301,16 +468,16 @@ private:
 };
 
 // The filtered pixel x of a row whose pixels from x on are still unfiltered.
-TRGB FilteredPixel(const uint8_t* Row, const TRowChoices& Choices, int32_t x, const TMedianParams& p,
-                   const TSlidingHistogram& hist)
+[[gnu::always_inline]] inline TRGB FilteredPixel(const uint8_t* Row, const TRowChoices& Choices, int32_t x,
+                                                 const TMedianParams& p, const std::array<int32_t, 3>& levels)
 {
     const uint8_t* centre = Row + static_cast<size_t>(x) * 3;
-    const int32_t median = hist.Level(1);
+    const int32_t median = levels[1];
     switch (p.Mode) {
     case mfMedianFilter: {
         if (p.T == 0)
             return Choices.At(x);
-        const int32_t spread = hist.Level(2) - hist.Level(0);
+        const int32_t spread = levels[2] - levels[0];
         const bool typical = std::abs(centre[1] - median) < spread && std::abs(centre[2] - median) < spread &&
                              std::abs(centre[0] - median) < spread;
         return typical ? TRGB{centre[0], centre[1], centre[2]} : Choices.At(x);
@@ -346,7 +513,7 @@ public:
     TMedianRows(const std::vector<uint8_t*>& Rows, const qm::TBlockHalos& Halos,
                 const std::vector<const uint8_t*>& Grey, int32_t Width, const TMedianParams& Params)
         : FRows(Rows), FHalos(Halos), FWidth(Width), FParams(Params), FHist(Grey, Params.Targets),
-          FChoices(Params, Width)
+          FLevels(Grey, Params, Width), FByRank(TRowLevels::Applies(Params)), FChoices(Params, Width)
     {
     }
 
@@ -370,11 +537,17 @@ public:
             Keep(out, endByte, rowBytes);
             if (p.Mode != mfEdgeExtract)
                 FChoices.Take(source, y, p.HalfWidth, last);
+            if (FByRank) {
+                FLevels.Take(y, p.HalfWidth, last);
+                for (int32_t x = p.HalfWidth; x <= last; ++x)
+                    PutPixel(out, x, FilteredPixel(out, FChoices, x, p, FLevels.At(x)));
+                continue;
+            }
             FHist.Build(0, 2 * p.HalfWidth, y - p.HalfHeight, y + p.HalfHeight);
             for (int32_t x = p.HalfWidth; x <= last; ++x) {
                 if (x > p.HalfWidth)
                     FHist.Slide(x - p.HalfWidth - 1, x + p.HalfWidth);
-                PutPixel(out, x, FilteredPixel(out, FChoices, x, p, FHist));
+                PutPixel(out, x, FilteredPixel(out, FChoices, x, p, {FHist.Level(0), FHist.Level(1), FHist.Level(2)}));
             }
         }
     }
@@ -392,6 +565,8 @@ private:
     int32_t FWidth;
     const TMedianParams& FParams;
     TSlidingHistogram FHist;
+    TRowLevels FLevels;
+    bool FByRank;
     TRowChoices FChoices;
 };
 
@@ -458,3 +633,12 @@ void _CVMedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int
         height, blockRows, pixels * WinWidth * WinHeight,
         [&]() -> qm::TRowBlockWork { return TMedianRows(picture, halos, greyRows, width, p); }, report);
 }
+
+namespace qm {
+
+void AllowVectorMedianLevels(bool allowed)
+{
+    gAllowVectorLevels.store(allowed, std::memory_order_relaxed);
+}
+
+} // namespace qm

@@ -79,3 +79,12 @@ void _CVMedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int
 void _CVWallisFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int32_t TargetMean, int32_t TargetStdDev,
                      int32_t Gain, int32_t Forcing, int32_t MaxStdDev, bool Binarize,
                      const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
+
+namespace qm {
+
+// Whether the median filter may find its grey levels by rank in AVX2 registers where the processor has them,
+// instead of by the sliding histogram. The bytes are the same either way; tests turn it off to check the
+// histogram on any machine.
+void AllowVectorMedianLevels(bool allowed);
+
+} // namespace qm

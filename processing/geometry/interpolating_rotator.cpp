@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -170,6 +172,69 @@ void RotateRow(const TSampler& sampler, const TTurn& t, TCVAntialiasMode mode, i
     }
 }
 
+// The picture's rows copied out on worker threads, so that its storage can take the result while the rotation
+// reads the source: replacing the storage first and copying the result back after would be one serial pass over
+// the larger picture, into memory touched page by page. The copy is a picture in memory, so it lies in the same
+// large pages a picture gets, which the slanted reads of a turn need.
+class TSourceCopy
+{
+public:
+    explicit TSourceCopy(TCVBitmap& picture)
+    {
+        FCopy.SetMinFileSize(std::numeric_limits<int64_t>::max());
+        FCopy.SetLocation(cvMemory);
+        if (!FCopy.Allocate(picture.GetWidth(), picture.GetHeight(), picture.GetPixelFormat()))
+            return;
+        const std::vector<uint8_t*> from = qm::PictureRows(picture);
+        const std::vector<uint8_t*> to = qm::PictureRows(FCopy);
+        const auto bytes = static_cast<size_t>(picture.GetWidth()) * static_cast<size_t>(picture.GetBitCount() / 8);
+        qm::RunRowBands(
+            static_cast<int32_t>(from.size()), static_cast<int64_t>(bytes * from.size()),
+            [&](int32_t first, int32_t last) {
+                for (auto y = static_cast<size_t>(first); y < static_cast<size_t>(last); ++y)
+                    std::memcpy(to[y], from[y], bytes);
+            },
+            {}, 64);
+        FRows.assign(to.begin(), to.end());
+    }
+
+    bool Made() const { return !FRows.empty(); }
+    const std::vector<const uint8_t*>& Rows() const { return FRows; }
+
+private:
+    TCVBitmap FCopy;
+    std::vector<const uint8_t*> FRows;
+};
+
+// Whether Allocate gives the picture new storage the way AssignImage would: its own memory or file, not a
+// wrapped bitmap or memory.
+bool StorageReplaceable(const TCVBitmap& picture)
+{
+    return (picture.GetLocation() == cvMemory || picture.GetLocation() == cvFile) && !picture.GetWrapsForeignBitmap() &&
+           !picture.GetWrapsForeignMemory();
+}
+
+// The picture's storage reshaped to Width x Height as AssignImage of a picture that size would leave it: its
+// alpha channel and palette kept. False, with the picture as it was, when there is no memory for it.
+bool Reshape(TCVBitmap& picture, const TSourceCopy& source, int32_t width, int32_t height)
+{
+    const int32_t oldWidth = picture.GetWidth();
+    const int32_t oldHeight = picture.GetHeight();
+    const TCVPixelFormat format = picture.GetPixelFormat();
+    TCVBitmap palette;
+    picture.CopyPaletteTo(&palette);
+    std::unique_ptr<TCVBitmap> alpha = picture.SetAlphaChannel(nullptr);
+    const bool reshaped = picture.Allocate(width, height, format);
+    if (!reshaped && picture.Allocate(oldWidth, oldHeight, format)) {
+        const auto bytes = static_cast<size_t>(oldWidth) * static_cast<size_t>(picture.GetBitCount() / 8);
+        for (int32_t y = 0; y < oldHeight; ++y)
+            std::memcpy(picture.GetScanLine(y), source.Rows()[static_cast<size_t>(y)], bytes);
+    }
+    palette.CopyPaletteTo(&picture);
+    picture.SetAlphaChannel(std::move(alpha));
+    return reshaped;
+}
+
 // Rotates a one- or three-byte picture; the result replaces its pixels and size (the alpha channel is the
 // caller's). Result rows are computed in bands on worker threads; progress is reported for every row of the
 // framed result, the dropped frame rows included.
@@ -187,11 +252,31 @@ void Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& back
     if (rw <= 2 * kBorder || rh <= 2 * kBorder)
         return;
     const int32_t channels = picture.GetBitCount() / 8;
+    const int32_t pictureWidth = picture.GetWidth();
     // Only the rows and columns inside the frame are computed: the rest would be dropped at the end.
+    const int32_t resultWidth = rw - 2 * kBorder;
+    const int32_t resultHeight = rh - 2 * kBorder;
+    // The result goes straight into the picture's new storage where that can be had as AssignImage would give
+    // it, else into a picture of its own that is copied in at the end.
+    std::unique_ptr<TSourceCopy> copy;
     TCVBitmap result;
-    if (!result.Allocate(rw - 2 * kBorder, rh - 2 * kBorder, picture.GetPixelFormat()))
-        return;
-    picture.CopyPaletteTo(&result);
+    std::vector<const uint8_t*> sourceRows;
+    std::vector<uint8_t*> destRows;
+    if (StorageReplaceable(picture))
+        copy = std::make_unique<TSourceCopy>(picture);
+    if (copy && copy->Made()) {
+        if (!Reshape(picture, *copy, resultWidth, resultHeight))
+            return;
+        destRows = qm::PictureRows(picture);
+    } else {
+        copy.reset();
+        if (!result.Allocate(resultWidth, resultHeight, picture.GetPixelFormat()))
+            return;
+        picture.CopyPaletteTo(&result);
+        qm::TRowTables rows = qm::RowTables(picture, result);
+        sourceRows = std::move(rows.Source);
+        destRows = std::move(rows.Dest);
+    }
     t.Csx = (fw - 1) / 2.0;
     t.Csy = (fh - 1) / 2.0;
     t.Cdx = (rw - 1) / 2.0;
@@ -200,25 +285,24 @@ void Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& back
         t.ColumnCos.push_back((i - t.Cdx) * t.Cos);
         t.ColumnSin.push_back((i - t.Cdx) * t.Sin);
     }
-    const qm::TRowTables rows = qm::RowTables(picture, result);
-    const TSampler sampler(rows.Source, picture.GetWidth(), channels, background);
+    const TSampler sampler(copy ? copy->Rows() : sourceRows, pictureWidth, channels, background);
     const auto report = [&](int32_t j) {
         if (onProgress)
             onProgress(sender, static_cast<int32_t>(static_cast<int64_t>(j) * 100 / rh));
     };
     for (int32_t j = 0; j < kBorder; ++j)
         report(j);
-    const int32_t resultHeight = result.GetHeight();
     qm::RunRowBands(
-        resultHeight, int64_t{result.GetWidth()} * resultHeight * channels * (mode == cvrBicubic ? 16 : 4),
+        resultHeight, int64_t{resultWidth} * resultHeight * channels * (mode == cvrBicubic ? 16 : 4),
         [&](int32_t first, int32_t last) {
             for (int32_t y = first; y < last; ++y)
-                RotateRow(sampler, t, mode, y + kBorder, rows.Dest[static_cast<size_t>(y)]);
+                RotateRow(sampler, t, mode, y + kBorder, destRows[static_cast<size_t>(y)]);
         },
         [&](int32_t y) { report(y + kBorder); });
     for (int32_t j = rh - kBorder; j < rh; ++j)
         report(j);
-    picture.AssignImage(result);
+    if (!copy)
+        picture.AssignImage(result);
 }
 
 bool Turns(double angle)

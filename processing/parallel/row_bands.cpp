@@ -21,7 +21,9 @@ constinit std::atomic<int32_t> gThreadCount{0};
 constexpr int64_t kParallelCost = int64_t{1} << 18;
 constexpr int32_t kMaxThreads = 16;
 
-int32_t ThreadsFor(int32_t count, int64_t cost)
+} // namespace
+
+int32_t ThreadsForRows(int32_t count, int64_t cost)
 {
     int32_t threads = gThreadCount.load(std::memory_order_relaxed);
     if (threads == 0) {
@@ -31,8 +33,6 @@ int32_t ThreadsFor(int32_t count, int64_t cost)
     }
     return std::clamp(threads, 1, std::max(count, 1));
 }
-
-} // namespace
 
 void SetProcessingThreadCount(int32_t count)
 {
@@ -49,7 +49,7 @@ void RunRowBands(int32_t Count, int64_t Cost, const std::function<TRowBandWork()
 {
     if (Count <= 0)
         return;
-    const int32_t threads = ThreadsFor(Count, Cost);
+    const int32_t threads = ThreadsForRows(Count, Cost);
     MaxBandRows = std::max(1, MaxBandRows);
     if (threads == 1) {
         const TRowBandWork work = MakeWork();

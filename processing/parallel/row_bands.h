@@ -17,6 +17,9 @@ namespace qm {
 void SetProcessingThreadCount(int32_t count);
 int32_t GetProcessingThreadCount();
 
+// The threads RunRowBands would share a pass of Count rows and Cost output samples among.
+int32_t ThreadsForRows(int32_t Count, int64_t Cost);
+
 // The work of one thread: it handles the half-open band of rows First .. Last - 1.
 using TRowBandWork = std::function<void(int32_t first, int32_t last)>;
 

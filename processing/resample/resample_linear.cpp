@@ -2,6 +2,8 @@
 #include "processing/resample/resample_linear.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -14,6 +16,14 @@
 #include "processing/parallel/row_bands.h"
 #include "processing/resample/resample_kernel.h"
 #include "processing/resample/row_window.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QM_LINEAR_AVX2 1
+#endif
 
 namespace {
 
@@ -113,10 +123,140 @@ inline void AddWindow(const uint8_t* p, int32_t length, int32_t* sums)
     }
 }
 
+// Whole-step reductions (W a multiple of W2, and for many other sizes near the start of the row): destination
+// column i averages source columns k i .. k i + k, one more than the step, as the tables say. Those leading columns
+// are summed four at a time in vector registers; any column after them, the last and every irregular one, takes
+// the table loop. Sums of at most 16 bytes fit 16 bits and floor(s / d) = s * ceil(2^16 / d) >> 16 exactly for
+// s <= 255 d when d <= 16 (the quotient bound of MakeQuotient with the shift at 16), so the bytes are the same.
+struct TStepWindows
+{
+    int32_t Step = 0;    // k; 0 when the vector path does not apply
+    int32_t Columns = 0; // leading destination columns whose window is k i .. k i + k
+    uint16_t Magic = 0;  // ceil(2^16 / (k + 1))
+    // Byte shuffles of one window (16 source bytes from its first) into four 32-bit slots, slot c collecting
+    // channel c: Gather[0] its first four bytes, Gather[1] the rest; Place[h] moves the C quotients of window
+    // 2 h (low lane) and 2 h + 1 (high lane) to their bytes in the row of four destination pixels.
+    std::array<std::array<uint8_t, 32>, 2> Gather{};
+    std::array<std::array<uint8_t, 32>, 2> Place{};
+};
+
+constinit std::atomic<bool> gAllowVectorReduction{true};
+
+bool HasAvx2()
+{
+#if defined(QM_LINEAR_AVX2)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && gAllowVectorReduction.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+template <int32_t Channels>
+TStepWindows StepWindowsOf(const TLinearColumns& t)
+{
+    TStepWindows w;
+    const auto width2 = static_cast<int32_t>(t.Start.size());
+    const int32_t k = t.End[0] - t.Start[0];
+    // Every byte of a window must come from the 16 loaded, and each channel may take at most 8 of them.
+    if (!HasAvx2() || k < 1 || (k + 1) * Channels > 16 || k + 1 > 8)
+        return w;
+    int32_t n = 0;
+    while (n < width2 && t.Start[static_cast<size_t>(n)] == k * n && t.End[static_cast<size_t>(n)] == k * n + k)
+        ++n;
+    if (n < 4)
+        return w;
+    w.Step = k;
+    w.Columns = n;
+    w.Magic = static_cast<uint16_t>(((1u << 16) + static_cast<uint32_t>(k)) / static_cast<uint32_t>(k + 1));
+    for (auto& mask : w.Gather)
+        mask.fill(0x80);
+    for (auto& mask : w.Place)
+        mask.fill(0x80);
+    for (int32_t lane = 0; lane < 2; ++lane)
+        for (int32_t c = 0; c < Channels; ++c) {
+            for (int32_t m = 0; m <= k; ++m)
+                w.Gather[static_cast<size_t>(m / 4)][static_cast<size_t>(16 * lane + 4 * c + m % 4)] =
+                    static_cast<uint8_t>(c + Channels * m);
+            for (int32_t h = 0; h < 2; ++h)
+                w.Place[static_cast<size_t>(h)][static_cast<size_t>(16 * lane + (2 * h + lane) * Channels + c)] =
+                    static_cast<uint8_t>(4 * c);
+        }
+    return w;
+}
+
+#if defined(QM_LINEAR_AVX2)
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LoadMask(const std::array<uint8_t, 32>& m)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.data()));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i Load16(const uint8_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Quotients of two windows, the first in the low lane: byte 0 of 32-bit slot c is channel c's.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i WindowQuotients(__m256i windows, __m256i gather0,
+                                                                           __m256i gather1, __m256i magic)
+{
+    const __m256i ones8 = _mm256_set1_epi8(1);
+    const __m256i pairs = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(windows, gather0), ones8),
+                                           _mm256_maddubs_epi16(_mm256_shuffle_epi8(windows, gather1), ones8));
+    const __m256i sums = _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+    // A sum is below 2^16, so the high half of its slot is 0 and stays 0.
+    return _mm256_mulhi_epu16(sums, magic);
+}
+
+template <int32_t Channels>
+[[gnu::target("avx2")]] int32_t StepColumnsAvx2(const uint8_t* source, int32_t width, const TStepWindows& w,
+                                                uint8_t* out)
+{
+    const __m256i gather0 = LoadMask(w.Gather[0]);
+    const __m256i gather1 = LoadMask(w.Gather[1]);
+    const __m256i place0 = LoadMask(w.Place[0]);
+    const __m256i place1 = LoadMask(w.Place[1]);
+    const __m256i magic = _mm256_set1_epi16(static_cast<int16_t>(w.Magic));
+    const ptrdiff_t stride = static_cast<ptrdiff_t>(w.Step) * Channels;
+    const ptrdiff_t sourceBytes = static_cast<ptrdiff_t>(width) * Channels;
+    const ptrdiff_t outBytes = static_cast<ptrdiff_t>(w.Columns) * Channels;
+    int32_t i = 0;
+    // Four windows a step; the 16 bytes loaded and stored stay inside the source row and the regular columns.
+    for (; i + 4 <= w.Columns && (i + 3) * stride + 16 <= sourceBytes && i * Channels + 16 <= outBytes; i += 4) {
+        const ptrdiff_t at = i * stride;
+        const __m256i q01 = WindowQuotients(_mm256_set_m128i(Load16(source + at + stride), Load16(source + at)),
+                                            gather0, gather1, magic);
+        const __m256i q23 =
+            WindowQuotients(_mm256_set_m128i(Load16(source + at + 3 * stride), Load16(source + at + 2 * stride)),
+                            gather0, gather1, magic);
+        const __m256i placed = _mm256_or_si256(_mm256_shuffle_epi8(q01, place0), _mm256_shuffle_epi8(q23, place1));
+        const __m128i row = _mm_or_si128(_mm256_castsi256_si128(placed), _mm256_extracti128_si256(placed, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * Channels), row);
+    }
+    return i;
+}
+#endif
+
+// The leading regular columns of a row it has written: the table loop goes on from there.
+template <int32_t Channels>
+int32_t StepColumns(const uint8_t* source, int32_t width, const TStepWindows& w, uint8_t* out)
+{
+#if defined(QM_LINEAR_AVX2)
+    if (w.Step > 0)
+        return StepColumnsAvx2<Channels>(source, width, w, out);
+#else
+    (void)source;
+    (void)width;
+    (void)w;
+    (void)out;
+#endif
+    return 0;
+}
+
 // The horizontal pass of the 24-bit and 8-bit paths over one source row.
 template <int32_t Channels>
 void LinearRow(const uint8_t* source, const TLinearColumns& t, bool enlarging, int32_t width,
-               const std::vector<qm::TQuotient>& averages, uint8_t* out)
+               const std::vector<qm::TQuotient>& averages, const TStepWindows& steps, uint8_t* out)
 {
     const auto width2 = static_cast<int32_t>(t.Start.size());
     if (enlarging) {
@@ -130,7 +270,7 @@ void LinearRow(const uint8_t* source, const TLinearColumns& t, bool enlarging, i
         }
         return;
     }
-    for (int32_t i = 0; i < width2; ++i) {
+    for (int32_t i = StepColumns<Channels>(source, width, steps, out); i < width2; ++i) {
         const int32_t start = t.Start[static_cast<size_t>(i)];
         int32_t sums[Channels] = {};
         AddWindow<Channels>(source + static_cast<ptrdiff_t>(start) * Channels,
@@ -147,13 +287,46 @@ void InterpolateRows(const uint8_t* a, const uint8_t* b, int32_t f, ptrdiff_t le
         out[x] = Interpolate(a[x], b[x], f);
 }
 
+// Rows First .. Last, 2 to 16 of them, averaged 16 bytes at a time in 16-bit sums with the same exact quotient as
+// the whole-step columns; returns how many leading bytes it wrote (0 for other spans).
+ptrdiff_t AverageFewRows(const qm::TRowRing& rows, ptrdiff_t len, const qm::TRowSpan& span, uint8_t* out)
+{
+#if defined(__SSE2__)
+    const int32_t count = span.Last - span.First + 1;
+    if (count < 2 || count > 16)
+        return 0;
+    const __m128i magic = _mm_set1_epi16(
+        static_cast<int16_t>(((1u << 16) + static_cast<uint32_t>(count) - 1) / static_cast<uint32_t>(count)));
+    const __m128i zero = _mm_setzero_si128();
+    ptrdiff_t x = 0;
+    for (; x + 16 <= len; x += 16) {
+        __m128i low = zero;
+        __m128i high = zero;
+        for (int32_t r = span.First; r <= span.Last; ++r) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.Row(r) + x));
+            low = _mm_add_epi16(low, _mm_unpacklo_epi8(v, zero));
+            high = _mm_add_epi16(high, _mm_unpackhi_epi8(v, zero));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_packus_epi16(_mm_mulhi_epu16(low, magic), _mm_mulhi_epu16(high, magic)));
+    }
+    return x;
+#else
+    (void)rows;
+    (void)len;
+    (void)span;
+    (void)out;
+    return 0;
+#endif
+}
+
 // Integer average of rows Span.First .. Span.Last held by a ring.
 void AverageRows(const qm::TRowRing& rows, ptrdiff_t len, const qm::TRowSpan& span, uint8_t* out)
 {
     constexpr ptrdiff_t kBlock = 512;
     const qm::TQuotient q = qm::MakeQuotient(span.Last - span.First + 1);
     int32_t sums[kBlock];
-    for (ptrdiff_t x0 = 0; x0 < len; x0 += kBlock) {
+    for (ptrdiff_t x0 = AverageFewRows(rows, len, span, out); x0 < len; x0 += kBlock) {
         const ptrdiff_t n = std::min(kBlock, len - x0);
         std::fill_n(sums, n, 0);
         for (int32_t r = span.First; r <= span.Last; ++r) {
@@ -212,6 +385,7 @@ void LinearResample(TCVBaseBitmap& source, TCVBaseBitmap& dest, const TCVProgres
     const ptrdiff_t len = static_cast<ptrdiff_t>(width2) * Channels;
     const qm::TRowTables rows = qm::RowTables(source, dest);
     const bool enlarging = ax > 1.0;
+    const TStepWindows steps = enlarging ? TStepWindows{} : StepWindowsOf<Channels>(t);
 
     qm::TSeparablePasses passes;
     passes.DestRows = height2;
@@ -222,7 +396,8 @@ void LinearResample(TCVBaseBitmap& source, TCVBaseBitmap& dest, const TCVProgres
     passes.MakeHorizontal = [&](qm::TRowRing& ring) {
         return qm::TRowBandWork([&](int32_t first, int32_t last) {
             for (int32_t y = first; y < last; ++y)
-                LinearRow<Channels>(rows.Source[static_cast<size_t>(y)], t, enlarging, width, averages, ring.Slot(y));
+                LinearRow<Channels>(rows.Source[static_cast<size_t>(y)], t, enlarging, width, averages, steps,
+                                    ring.Slot(y));
         });
     };
     passes.MakeVertical = [&](const qm::TRowRing& ring) {
@@ -479,3 +654,12 @@ void _SubResample1bitFilteredEx(TCVBaseBitmap& Source, int32_t x1, int32_t y1, i
         }
     }
 }
+
+namespace qm {
+
+void AllowVectorLinearReduction(bool allowed)
+{
+    gAllowVectorReduction.store(allowed, std::memory_order_relaxed);
+}
+
+} // namespace qm

@@ -34,3 +34,11 @@ void _ResampleProject1Bit(TCVBaseBitmap& Source, TCVBaseBitmap& Dest, bool White
 // Box reduction of the inclusive cv1g rectangle x1, y1 .. x2, y2 of Source into the whole cv24RGB Dest: each
 // destination pixel is 255 * (set bits in its block) div (pixels in its block), in all three bytes.
 void _SubResample1bitFilteredEx(TCVBaseBitmap& Source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TCVBitmap& Dest);
+
+namespace qm {
+
+// Whether the reductions by a whole step may sum their columns in AVX2 registers where the processor has them.
+// The bytes are the same either way; tests turn them off to check the table loop on any machine.
+void AllowVectorLinearReduction(bool allowed);
+
+} // namespace qm

@@ -1,6 +1,7 @@
 // The chunked passes of the separable resamplers.
 #include "processing/resample/row_window.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace qm {
@@ -11,16 +12,21 @@ namespace {
 // An intermediate of up to 4 rings is made whole instead: one chunk, each pass once over all rows.
 constexpr int64_t kRingBytes = int64_t{8} << 20;
 constexpr int64_t kWholeRings = 4;
+// On one thread a chunk costs no thread starts, so the ring stays small enough for the second level cache: the
+// vertical pass then reads rows the horizontal pass has just written, and no fresh memory is touched page by page.
+constexpr int64_t kOneThreadRingBytes = int64_t{256} << 10;
 
-constinit std::atomic<int64_t> gRingBytes{kRingBytes};
+constinit std::atomic<int64_t> gRingBytes{0};
 
-// The rows the ring holds: all Rows when they fit in kWholeRings rings, else one ring's worth, and never fewer
-// than one destination row reads.
-int32_t RingRows(int32_t rows, ptrdiff_t rowLen, int32_t widest)
+// The rows the ring holds: all Rows when they fit in kWholeRings rings (but not in the default ring of one thread),
+// else one ring's worth, and never fewer than one destination row reads.
+int32_t RingRows(int32_t rows, ptrdiff_t rowLen, int32_t widest, bool oneThread)
 {
-    const int64_t ringBytes = gRingBytes.load(std::memory_order_relaxed);
+    const int64_t setting = gRingBytes.load(std::memory_order_relaxed);
+    const int64_t ringBytes = setting > 0 ? setting : oneThread ? kOneThreadRingBytes : kRingBytes;
     const int64_t bytes = int64_t{rows} * rowLen;
-    const int64_t fitting = bytes <= kWholeRings * ringBytes ? rows : ringBytes / std::max<ptrdiff_t>(rowLen, 1);
+    const bool whole = bytes <= kWholeRings * ringBytes && !(oneThread && setting == 0);
+    const int64_t fitting = whole ? rows : ringBytes / std::max<ptrdiff_t>(rowLen, 1);
     return static_cast<int32_t>(std::max<int64_t>(widest, std::min<int64_t>(fitting, rows)));
 }
 
@@ -36,7 +42,7 @@ std::function<TRowBandWork()> Shifted(int32_t first, const std::function<TRowBan
 
 void SetSeparableRingBytes(int64_t bytes)
 {
-    gRingBytes.store(bytes > 0 ? bytes : kRingBytes, std::memory_order_relaxed);
+    gRingBytes.store(std::max<int64_t>(bytes, 0), std::memory_order_relaxed);
 }
 
 void RunSeparablePasses(const TSeparablePasses& passes)
@@ -53,7 +59,8 @@ void RunSeparablePasses(const TSeparablePasses& passes)
         widest = std::max(widest, span.Length());
         sourceRows = std::max(sourceRows, span.Last + 1);
     }
-    const int32_t capacity = RingRows(sourceRows, passes.RowLen, widest);
+    const bool oneThread = ThreadsForRows(sourceRows, sourceRows * passes.SourceRowCost) == 1;
+    const int32_t capacity = RingRows(sourceRows, passes.RowLen, widest, oneThread);
     TRowRing ring(passes.RowLen, capacity);
     const std::function<TRowBandWork()> makeHorizontal = [&] { return passes.MakeHorizontal(ring); };
     const std::function<TRowBandWork()> makeVertical = [&] { return passes.MakeVertical(ring); };

@@ -70,7 +70,8 @@ struct TSeparablePasses
 
 // Bytes the ring of horizontal-pass rows of a large picture may take (the ring still holds the rows of one
 // destination row whatever the setting; an intermediate of up to four rings is made whole); 0 restores the
-// default. Tests set small rings to reach many chunks on small pictures.
+// default, a ring for the second level cache when the passes run on one thread and 8 MiB when on several. Tests
+// set small rings to reach many chunks on small pictures.
 void SetSeparableRingBytes(int64_t bytes);
 
 // Runs both passes: each chunk of destination rows whose source rows fit in the ring first has the rows it

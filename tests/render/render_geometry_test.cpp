@@ -2,10 +2,13 @@
 #include "core/bitmap_test_util.h"
 #include "render_test_util.h"
 
+#include "platform/base/system_info.h"
 #include "platform/gfx/bitmap.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace qm::test {
@@ -308,6 +311,41 @@ TEST(RenderDestination, ClassLibraryBitmapReceivesTheRowsTopDown)
     deep.SetSize(5, 4);
     source->RenderToTBitmapEx(deep, 0, 0, 5, 4, 0, 0, 5, 4, 255, rfNone, cvlNormal);
     EXPECT_EQ(deep.ScanLine(3)[8], 0);
+}
+
+// Each call renders through a wrapper of the destination; wrappers made once serve every later call, whatever
+// its size, without asking the system for its memory status again.
+TEST(RenderDestination, LaterCallsReuseTheirWrappersForAnyDestination)
+{
+    static int asked = 0;
+    asked = 0;
+    qm::SetMemoryStatusQuery([]() -> std::optional<qm::TMemoryStatus> {
+        ++asked;
+        return std::nullopt;
+    });
+    auto source = CoordinatePicture(5, 4);
+    const auto render = [&](TBitmap& b) {
+        source->RenderToTBitmapEx(b, 0, 0, b.GetWidth(), b.GetHeight(), 1, 1, b.GetWidth(), b.GetHeight(), 255, rfNone,
+                                  cvlNormal);
+    };
+    TBitmap wide, small;
+    wide.SetPixelFormat(pf24bit);
+    wide.SetSize(4, 3);
+    small.SetPixelFormat(pf24bit);
+    small.SetSize(2, 2);
+    render(wide);
+    const int first = asked;
+    for (TBitmap* b : {&small, &wide, &small}) {
+        std::fill(b->ScanLine(0), b->ScanLine(0) + 3, 0xEE);
+        render(*b);
+        const uint8_t* last = b->ScanLine(b->GetHeight() - 1) + 3 * (b->GetWidth() - 1);
+        EXPECT_EQ(b->ScanLine(0)[0], 1) << b->GetWidth();
+        EXPECT_EQ(last[0], b->GetWidth());
+        EXPECT_EQ(last[1], b->GetHeight());
+        EXPECT_EQ(last[2], 100);
+    }
+    EXPECT_EQ(asked, first);
+    qm::SetMemoryStatusQuery(nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The sliding grey-histogram filter byte for byte and report for report against its earlier form kept in
-// median_filter_reference.cpp, in each mode, on 1, 2 and 6 threads, on pictures that reach the margins, the ties
-// of the colour choice and the bands of the threaded pass.
+// median_filter_reference.cpp, in each mode, on 1, 2 and 6 threads, with grey levels by rank and by the sliding
+// histogram, on pictures that reach the margins, the ties of the colour choice, the bands of the threaded pass and
+// several blocks of 32 centres.
 #include "processing/filters/neighbourhood_filters.h"
 
 #include "median_filter_reference.h"
@@ -22,15 +23,16 @@ struct TSize
 };
 
 // Pictures the window just fits, odd sizes, and heights over many bands of rows.
-constexpr TSize kSizes[] = {{1, 2}, {2, 1}, {5, 5}, {6, 7}, {37, 29}, {13, 230}, {70, 75}};
+constexpr TSize kSizes[] = {{1, 2}, {2, 1}, {5, 5}, {6, 7}, {37, 29}, {13, 230}, {70, 75}, {150, 20}};
 
 struct TWindow
 {
     int32_t W, H;
 };
 
-// Small and one-sided windows, even sides (reaching div 2 either way) and a tall one.
-constexpr TWindow kWindows[] = {{3, 3}, {1, 2}, {2, 1}, {4, 6}, {3, 9}};
+// Small and one-sided windows, even sides (reaching div 2 either way), a tall one, and large ones whose counts
+// come near and past what a byte holds.
+constexpr TWindow kWindows[] = {{3, 3}, {1, 2}, {2, 1}, {4, 6}, {3, 9}, {15, 15}, {17, 17}};
 
 enum class TKind
 {
@@ -71,11 +73,16 @@ protected:
                 });
             };
             const TFilterRun before = run(qm::test::reference::MedianFilter);
-            for (const int32_t threads : qm::test::kThreadCounts) {
-                const qm::test::TThreadCount count(threads);
-                EXPECT_TRUE(run(_CVMedianFilter) == before)
-                    << "mode " << int{s.Mode} << " threshold " << s.Threshold << " threads " << threads;
+            for (const bool vectors : {true, false}) {
+                qm::AllowVectorMedianLevels(vectors);
+                for (const int32_t threads : qm::test::kThreadCounts) {
+                    const qm::test::TThreadCount count(threads);
+                    EXPECT_TRUE(run(_CVMedianFilter) == before)
+                        << "mode " << int{s.Mode} << " threshold " << s.Threshold << " threads " << threads
+                        << " vectors " << vectors;
+                }
             }
+            qm::AllowVectorMedianLevels(true);
         }
     }
 };
@@ -94,7 +101,7 @@ TEST_F(MedianCompare, SameBytesAndReportsAsBeforeOnEveryThreadCount)
     for (const TSize& s : kSizes)
         for (const TKind kind : {TKind::Noise, TKind::Few, TKind::Flat})
             compare(s, kind, {5, 5});
-    for (const TSize& s : {TSize{6, 7}, TSize{37, 29}, TSize{13, 230}})
+    for (const TSize& s : {TSize{6, 7}, TSize{37, 29}, TSize{13, 230}, TSize{150, 20}})
         for (const TKind kind : {TKind::Noise, TKind::Few})
             for (const TWindow& w : kWindows)
                 compare(s, kind, w);

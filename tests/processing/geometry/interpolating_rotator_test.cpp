@@ -66,3 +66,29 @@ TEST(InterpolatingRotator, FormatsAndAnglesItDoesNotTakeChangeNothing)
 }
 
 } // namespace
+
+// The turned pixels go into the picture's own new storage: it keeps its palette and where it lives, in memory or
+// in a file.
+TEST(InterpolatingRotator, TurnedPictureKeepsItsPaletteAndPlace)
+{
+    for (const TCVLocation location : {cvMemory, cvFile}) {
+        TCVBitmap picture;
+        picture.SetMinFileSize(location == cvMemory ? std::numeric_limits<int64_t>::max() : 0);
+        picture.SetLocation(location);
+        ASSERT_TRUE(picture.Allocate(9, 7, cv8p));
+        for (int32_t i = 0; i < 256; ++i)
+            picture.SetPalette(i, TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 7});
+        picture.Fill(40.0);
+        _CVQRotate8(picture, 30.0, 200, cvrBilinear);
+        // Framed 15 x 13: nearest(0.5 x 12 + 0.866 x 14) = 18 less 6.
+        ASSERT_EQ(picture.GetWidth(), 12) << int{location};
+        EXPECT_EQ(picture.GetLocation(), location);
+        ASSERT_EQ(picture.GetPaletteLen(), 256);
+        const TRGB entry = picture.GetPalette(40);
+        EXPECT_EQ(entry.b, 40);
+        EXPECT_EQ(entry.g, 215);
+        EXPECT_EQ(entry.r, 7);
+        EXPECT_EQ(picture.GetScanLine(0)[0], 200); // an uncovered corner
+        EXPECT_EQ(picture.GetScanLine(picture.GetHeight() / 2)[picture.GetWidth() / 2], 40);
+    }
+}
