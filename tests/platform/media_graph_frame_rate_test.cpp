@@ -2,6 +2,7 @@
 // stores it rounded (Ogg to the nanosecond from the frame's number, WebM to the millisecond). Every frame reached by
 // its number, sought or stepped to, is still that frame, and the position reads back as its number.
 #include "platform/devices/media/media_graph.h"
+#include "tests/platform/media_graph_frames.h"
 #include "tests/support/command_output.h"
 #include "tests/support/test_paths.h"
 
@@ -17,9 +18,12 @@ namespace {
 
 using qm::media::TMediaGraph;
 using qm::media::TMediaTimeFormat;
+using qm::test::GrabbedBytes;
+using qm::test::kGraphWaitMs;
+using qm::test::OpenFrameGraph;
+using qm::test::SoughtBytes;
 using TFrame = std::vector<uint8_t>;
 
-constexpr int32_t kWaitMs = 10000;
 constexpr int32_t kWidth = 64, kHeight = 48, kFrames = 30;
 
 const char* const kFiles[] = {"/media/ball_2997.ogv", "/media/ball_2997.webm"};
@@ -38,32 +42,6 @@ std::vector<TFrame> InOrderFrames(const std::string& File)
         frames.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                             bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
     return frames;
-}
-
-std::unique_ptr<TMediaGraph> OpenFrames(const std::string& File)
-{
-    qm::media::TMediaGraphPlan plan;
-    plan.MediaFile = File;
-    plan.GrabFrames = true;
-    std::unique_ptr<TMediaGraph> graph = TMediaGraph::Build(plan);
-    if (!graph || !graph->Pause() || !graph->SetTimeFormat(TMediaTimeFormat::Frame))
-        return nullptr;
-    return graph;
-}
-
-TFrame Grabbed(const TMediaGraph& Graph)
-{
-    const qm::media::TMediaFrameView frame = Graph.GrabbedFrame();
-    return frame.Valid() ? TFrame(frame.Data(), frame.Data() + frame.Size()) : TFrame{};
-}
-
-TFrame Sought(TMediaGraph& Graph, int64_t Frame)
-{
-    bool settled = false;
-    if (!Graph.Seek(Frame))
-        return {};
-    Graph.State(kWaitMs, &settled);
-    return settled ? Grabbed(Graph) : TFrame{};
 }
 
 // The number of the in-order frame equal to Frame byte for byte; -1 when none is.
@@ -91,17 +69,17 @@ TEST(MediaGraphFrameRate, EveryFrameSoughtByNumberIsThatFrame)
         SCOPED_TRACE(name);
         const std::string file = qm::test::TestDataDir() + name;
         const std::vector<TFrame> expected = InOrderFrames(file);
-        ExpectAllDifferent(expected);
-        const std::unique_ptr<TMediaGraph> graph = OpenFrames(file);
+        ASSERT_NO_FATAL_FAILURE(ExpectAllDifferent(expected));
+        const std::unique_ptr<TMediaGraph> graph = OpenFrameGraph(file);
         ASSERT_NE(graph, nullptr);
         ASSERT_EQ(graph->Duration(), kFrames);
         for (int64_t i = kFrames - 1; i >= 0; --i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(NumberOf(expected, Sought(*graph, i)), i);
+            EXPECT_EQ(NumberOf(expected, SoughtBytes(*graph, i)), i);
             EXPECT_EQ(graph->Position(), i);
         }
         // In time the position is a time inside the frame sought: frame 17 runs from 17 to 18 times 1001/30000 s.
-        ASSERT_EQ(NumberOf(expected, Sought(*graph, 17)), 17);
+        ASSERT_EQ(NumberOf(expected, SoughtBytes(*graph, 17)), 17);
         ASSERT_TRUE(graph->SetTimeFormat(TMediaTimeFormat::Time));
         const std::optional<int64_t> time = graph->Position();
         ASSERT_TRUE(time.has_value());
@@ -116,14 +94,14 @@ TEST(MediaGraphFrameRate, EveryFrameSteppedToByNumberIsThatFrame)
         SCOPED_TRACE(name);
         const std::string file = qm::test::TestDataDir() + name;
         const std::vector<TFrame> expected = InOrderFrames(file);
-        ExpectAllDifferent(expected);
-        const std::unique_ptr<TMediaGraph> graph = OpenFrames(file);
+        ASSERT_NO_FATAL_FAILURE(ExpectAllDifferent(expected));
+        const std::unique_ptr<TMediaGraph> graph = OpenFrameGraph(file);
         ASSERT_NE(graph, nullptr);
-        ASSERT_EQ(NumberOf(expected, Sought(*graph, 0)), 0);
+        ASSERT_EQ(NumberOf(expected, SoughtBytes(*graph, 0)), 0);
         for (int64_t i = 1; i < kFrames; ++i) {
             SCOPED_TRACE(i);
-            ASSERT_TRUE(graph->StepTo(i, kWaitMs));
-            EXPECT_EQ(NumberOf(expected, Grabbed(*graph)), i);
+            ASSERT_TRUE(graph->StepTo(i, kGraphWaitMs));
+            EXPECT_EQ(NumberOf(expected, GrabbedBytes(*graph)), i);
             EXPECT_EQ(graph->Position(), i);
         }
     }
