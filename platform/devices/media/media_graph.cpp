@@ -108,6 +108,8 @@ std::optional<int64_t> Scaled(int64_t Value, guint64 Numerator, guint64 Denomina
 // How far ahead of the held frame a position is reached by stepping: a step decodes every frame on the way, which
 // past a few frames may cost more than the seek's decoding from the last keyframe.
 constexpr int64_t kStepFrameLimit = 12;
+// How often a step's sinks are looked at until they all hold the frame it landed on.
+constexpr gulong kStepLookUs = 2000;
 
 // The stream time a frame starts at and the one it ends at, in nanoseconds.
 struct TFrameSpan
@@ -991,16 +993,30 @@ bool TMediaGraph::StepTo(int64_t Target, int32_t WaitMs)
             !gst_element_send_event(
                 sink, gst_event_new_step(GST_FORMAT_BUFFERS, static_cast<guint64>(frames), 1.0, TRUE, FALSE)))
             return false;
-    if (Settle(WaitMs) != GST_STATE_CHANGE_SUCCESS || FFailed.load())
-        return false;
-    // The frame a seek gives is the one whose time holds the target.
-    const std::optional<TFrameSpan> landed = SpanOfSample(FGrabberSlot->Take());
-    if (!landed || landed->Start > *ns || *ns >= landed->End)
-        return false;
-    for (GstElement* sink : {FRenderer, FNullRenderer})
-        if (sink != nullptr && !SameStart(LastSampleOf(sink), *landed))
+    return StepLandsOn(*ns, WaitMs);
+}
+
+bool TMediaGraph::StepLandsOn(int64_t Nanoseconds, int32_t WaitMs)
+{
+    // Each sink takes the step on its own streaming thread, and a graph whose sinks have not yet let go of their
+    // frames still looks settled: the step is done once the grabber holds a new frame and the other video sinks
+    // hold the same. A step past the end holds none, and ends the stream instead.
+    const gint64 end = g_get_monotonic_time() + static_cast<gint64>(WaitMs) * 1000;
+    for (;;) {
+        const gint64 left = std::max<gint64>(0, end - g_get_monotonic_time());
+        if (Settle(static_cast<int32_t>(left / 1000)) != GST_STATE_CHANGE_SUCCESS || FFailed.load() || FEnded.load())
             return false;
-    return true;
+        const std::optional<TFrameSpan> landed = SpanOfSample(FGrabberSlot->Take());
+        const auto holds = [&landed](GstElement* Sink) {
+            return Sink == nullptr || SameStart(LastSampleOf(Sink), *landed);
+        };
+        // The frame a seek gives is the one whose time holds the target.
+        if (landed && holds(FRenderer) && holds(FNullRenderer))
+            return landed->Start <= Nanoseconds && Nanoseconds < landed->End;
+        if (left == 0)
+            return false;
+        g_usleep(kStepLookUs);
+    }
 }
 
 bool TMediaGraph::SetRate(double Rate)
@@ -1060,6 +1076,14 @@ void TMediaGraph::HandleBusMessage(GstMessage* Message)
         FEnded = true;
         code = kEventComplete;
         break;
+    case GST_MESSAGE_STEP_DONE: {
+        // A step that runs into the end of the stream ends it, though a paused graph posts no end of its own.
+        gboolean eos = FALSE;
+        gst_message_parse_step_done(Message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &eos);
+        if (eos)
+            FEnded = true;
+        break;
+    }
     case GST_MESSAGE_ERROR:
         FFailed = true;
         code = kEventErrorAbort;

@@ -278,6 +278,8 @@ private:
     std::optional<int64_t> FrameTarget(int64_t Frame);
     // Whether the graph is a settled, paused file graph whose video sinks can step together.
     bool CanStep();
+    // Waits up to WaitMs for the video sinks to take a step; true when the frame they land on holds the time.
+    bool StepLandsOn(int64_t Nanoseconds, int32_t WaitMs);
     // The rate as a seek from the current position.
     bool ApplyRate(double Rate);
     // Ends the stream of a running capture so its writer completes the file.
