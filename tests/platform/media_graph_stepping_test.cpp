@@ -1,6 +1,7 @@
 // A paused file graph reaches a frame a little ahead by stepping its video sinks on: the frame it lands on is the
 // very frame a seek there gives, and a position it cannot step to is left to the seek.
 #include "platform/devices/media/media_graph.h"
+#include "tests/platform/media_graph_frames.h"
 #include "tests/support/media_test_backend.h"
 #include "tests/support/test_paths.h"
 
@@ -15,48 +16,21 @@
 namespace {
 
 using qm::media::TMediaGraph;
-
-constexpr int32_t kWaitMs = 10000;
-
-// A paused graph over File with a grabber, counting in frames; PlayAudio sends its sound to the audio output.
-std::unique_ptr<TMediaGraph> OpenFrames(const std::string& File, bool PlayAudio = false)
-{
-    qm::media::TMediaGraphPlan plan;
-    plan.MediaFile = File;
-    plan.GrabFrames = true;
-    plan.PlayAudio = PlayAudio;
-    std::unique_ptr<TMediaGraph> graph = TMediaGraph::Build(plan);
-    if (!graph || !graph->Pause() || !graph->SetTimeFormat(qm::media::TMediaTimeFormat::Frame))
-        return nullptr;
-    return graph;
-}
-
-// The grabber's frame, its bytes as the grabber holds them; empty when it holds none.
-std::vector<uint8_t> Grabbed(const TMediaGraph& Graph)
-{
-    const qm::media::TMediaFrameView frame = Graph.GrabbedFrame();
-    return frame.Valid() ? std::vector<uint8_t>(frame.Data(), frame.Data() + frame.Size()) : std::vector<uint8_t>{};
-}
-
-std::vector<uint8_t> Sought(TMediaGraph& Graph, int64_t Frame)
-{
-    bool settled = false;
-    if (!Graph.Seek(Frame))
-        return {};
-    Graph.State(kWaitMs, &settled);
-    return settled ? Grabbed(Graph) : std::vector<uint8_t>{};
-}
+using qm::test::GrabbedBytes;
+using qm::test::kGraphWaitMs;
+using qm::test::OpenFrameGraph;
+using qm::test::SoughtBytes;
 
 // Frames First to Last as a seek to each gives them, sought from the last back to the first, so no frame is reached
 // by decoding on from the one before.
 std::vector<std::vector<uint8_t>> SoughtBackwards(const std::string& File, int64_t First, int64_t Last)
 {
     std::vector<std::vector<uint8_t>> frames(static_cast<size_t>(Last - First + 1));
-    const std::unique_ptr<TMediaGraph> graph = OpenFrames(File);
+    const std::unique_ptr<TMediaGraph> graph = OpenFrameGraph(File);
     if (!graph)
         return frames;
     for (int64_t i = Last; i >= First; --i)
-        frames[static_cast<size_t>(i - First)] = Sought(*graph, i);
+        frames[static_cast<size_t>(i - First)] = SoughtBytes(*graph, i);
     return frames;
 }
 
@@ -81,15 +55,15 @@ TEST(MediaGraphStepping, EveryFrameSteppedToIsTheFrameTheSeekGives)
         SCOPED_TRACE(c.File);
         const std::string file = qm::test::TestDataDir() + c.File;
         const std::vector<std::vector<uint8_t>> sought = SoughtBackwards(file, c.First, c.Last);
-        const std::unique_ptr<TMediaGraph> graph = OpenFrames(file);
+        const std::unique_ptr<TMediaGraph> graph = OpenFrameGraph(file);
         ASSERT_NE(graph, nullptr);
-        ASSERT_EQ(Sought(*graph, c.First), sought[0]);
+        ASSERT_EQ(SoughtBytes(*graph, c.First), sought[0]);
         for (int64_t i = c.First + 1; i <= c.Last; ++i) {
             SCOPED_TRACE(i);
             const std::vector<uint8_t>& expected = sought[static_cast<size_t>(i - c.First)];
             ASSERT_FALSE(expected.empty());
-            ASSERT_TRUE(graph->StepTo(i, kWaitMs));
-            ASSERT_EQ(Grabbed(*graph), expected);
+            ASSERT_TRUE(graph->StepTo(i, kGraphWaitMs));
+            ASSERT_EQ(GrabbedBytes(*graph), expected);
             EXPECT_EQ(graph->Position(), i);
             if (c.Moving) {
                 EXPECT_NE(expected, sought[static_cast<size_t>(i - c.First - 1)]);
@@ -105,30 +79,30 @@ TEST(MediaGraphStepping, PositionsOutOfReachAreLeftToTheSeek)
 {
     const std::string file = qm::test::TestDataDir() + "/media/ball_sound.ogv";
     const std::vector<std::vector<uint8_t>> sought = SoughtBackwards(file, 0, 29);
-    const std::unique_ptr<TMediaGraph> graph = OpenFrames(file);
+    const std::unique_ptr<TMediaGraph> graph = OpenFrameGraph(file);
     ASSERT_NE(graph, nullptr);
-    ASSERT_EQ(Sought(*graph, 10), sought[10]);
+    ASSERT_EQ(SoughtBytes(*graph, 10), sought[10]);
     for (const int64_t refused : {10, 9, 0, 10 + 13}) {
         SCOPED_TRACE(refused);
-        EXPECT_FALSE(graph->StepTo(refused, kWaitMs));
-        EXPECT_EQ(Grabbed(*graph), sought[10]) << "a refused step leaves the frame held";
+        EXPECT_FALSE(graph->StepTo(refused, kGraphWaitMs));
+        EXPECT_EQ(GrabbedBytes(*graph), sought[10]) << "a refused step leaves the frame held";
     }
-    EXPECT_TRUE(graph->StepTo(10 + 12, kWaitMs));
-    EXPECT_EQ(Grabbed(*graph), sought[22]);
+    EXPECT_TRUE(graph->StepTo(10 + 12, kGraphWaitMs));
+    EXPECT_EQ(GrabbedBytes(*graph), sought[22]);
 
-    ASSERT_EQ(Sought(*graph, 28), sought[28]);
-    EXPECT_FALSE(graph->StepTo(30, kWaitMs)) << "no frame 30";
-    EXPECT_FALSE(graph->StepTo(29, kWaitMs)) << "a graph at the end of its stream is sought again first";
-    EXPECT_EQ(Sought(*graph, 3), sought[3]);
-    EXPECT_TRUE(graph->StepTo(4, kWaitMs));
-    EXPECT_EQ(Grabbed(*graph), sought[4]);
+    ASSERT_EQ(SoughtBytes(*graph, 28), sought[28]);
+    EXPECT_FALSE(graph->StepTo(30, kGraphWaitMs)) << "no frame 30";
+    EXPECT_FALSE(graph->StepTo(29, kGraphWaitMs)) << "a graph at the end of its stream is sought again first";
+    EXPECT_EQ(SoughtBytes(*graph, 3), sought[3]);
+    EXPECT_TRUE(graph->StepTo(4, kGraphWaitMs));
+    EXPECT_EQ(GrabbedBytes(*graph), sought[4]);
 
     // Sound that is heard would play on from where the video left it: such a graph is always sought.
     const qm::test::TMediaTestBackend backend;
-    const std::unique_ptr<TMediaGraph> heard = OpenFrames(file, true);
+    const std::unique_ptr<TMediaGraph> heard = OpenFrameGraph(file, true);
     ASSERT_NE(heard, nullptr);
-    ASSERT_EQ(Sought(*heard, 3), sought[3]);
-    EXPECT_FALSE(heard->StepTo(4, kWaitMs));
+    ASSERT_EQ(SoughtBytes(*heard, 3), sought[3]);
+    EXPECT_FALSE(heard->StepTo(4, kGraphWaitMs));
 }
 
 } // namespace

@@ -108,6 +108,8 @@ std::optional<int64_t> Scaled(int64_t Value, guint64 Numerator, guint64 Denomina
 // How far ahead of the held frame a position is reached by stepping: a step decodes every frame on the way, which
 // past a few frames may cost more than the seek's decoding from the last keyframe.
 constexpr int64_t kStepFrameLimit = 12;
+// How often a step's sinks are looked at until they all hold the frame it landed on.
+constexpr gulong kStepLookUs = 2000;
 
 // The stream time a frame starts at and the one it ends at, in nanoseconds.
 struct TFrameSpan
@@ -124,9 +126,12 @@ std::optional<TFrameSpan> SpanOfSample(GstSample* Sample)
     std::optional<TFrameSpan> span;
     GstBuffer* buffer = gst_sample_get_buffer(Sample);
     const GstSegment* segment = gst_sample_get_segment(Sample);
+    // A seek to a time inside a frame gives that frame starting before the seek's segment: its stream time is
+    // still its start.
+    guint64 start = 0;
     if (buffer != nullptr && segment != nullptr && segment->format == GST_FORMAT_TIME &&
-        GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer) && GST_BUFFER_DURATION(buffer) > 0) {
-        const guint64 start = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer) && GST_BUFFER_DURATION(buffer) > 0 &&
+        gst_segment_to_stream_time_full(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer), &start) > 0) {
         const guint64 limit = static_cast<guint64>(std::numeric_limits<int64_t>::max());
         if (start < limit && GST_BUFFER_DURATION(buffer) < limit - start)
             span = TFrameSpan{static_cast<int64_t>(start), static_cast<int64_t>(start + GST_BUFFER_DURATION(buffer))};
@@ -911,11 +916,28 @@ std::optional<int64_t> TMediaGraph::Position()
 
 std::optional<int64_t> TMediaGraph::TargetNanoseconds(int64_t Target)
 {
+    if (FTimeFormat == TMediaTimeFormat::Frame)
+        return FrameTarget(Target);
     const std::optional<int64_t> units = Convert(Target, FTimeFormat, TMediaTimeFormat::Time);
     const std::optional<int64_t> ns = units ? UnitsToNanoseconds(*units) : std::nullopt;
     if (!ns || *ns < 0)
         return std::nullopt;
     return ns;
+}
+
+std::optional<int64_t> TMediaGraph::FrameTarget(int64_t Frame)
+{
+    // A frame's start at a rate like 30000/1001 is no whole number of nanoseconds, and containers store it rounded
+    // (Ogg to the nanosecond, WebM to the millisecond): a seek to the start by the rate may land a little before the
+    // stored start and give the frame before. A quarter of a frame in is inside the frame however its start was
+    // rounded, and still the nearest frame start is the frame's own, so the position reads back as its number.
+    const std::optional<TMediaVideoFormat> rate = StreamFormat();
+    int64_t quarters = 0;
+    if (!rate || rate->RateNumerator <= 0 || Frame < 0 || __builtin_mul_overflow(Frame, 4, &quarters) ||
+        __builtin_add_overflow(quarters, 1, &quarters))
+        return std::nullopt;
+    return Scaled(quarters, GST_SECOND * static_cast<guint64>(rate->RateDenominator),
+                  4 * static_cast<guint64>(rate->RateNumerator));
 }
 
 bool TMediaGraph::Seek(int64_t Target)
@@ -971,16 +993,30 @@ bool TMediaGraph::StepTo(int64_t Target, int32_t WaitMs)
             !gst_element_send_event(
                 sink, gst_event_new_step(GST_FORMAT_BUFFERS, static_cast<guint64>(frames), 1.0, TRUE, FALSE)))
             return false;
-    if (Settle(WaitMs) != GST_STATE_CHANGE_SUCCESS || FFailed.load())
-        return false;
-    // The frame a seek gives is the one whose time holds the target.
-    const std::optional<TFrameSpan> landed = SpanOfSample(FGrabberSlot->Take());
-    if (!landed || landed->Start > *ns || *ns >= landed->End)
-        return false;
-    for (GstElement* sink : {FRenderer, FNullRenderer})
-        if (sink != nullptr && !SameStart(LastSampleOf(sink), *landed))
+    return StepLandsOn(*ns, WaitMs);
+}
+
+bool TMediaGraph::StepLandsOn(int64_t Nanoseconds, int32_t WaitMs)
+{
+    // Each sink takes the step on its own streaming thread, and a graph whose sinks have not yet let go of their
+    // frames still looks settled: the step is done once the grabber holds a new frame and the other video sinks
+    // hold the same. A step past the end holds none, and ends the stream instead.
+    const gint64 end = g_get_monotonic_time() + static_cast<gint64>(WaitMs) * 1000;
+    for (;;) {
+        const gint64 left = std::max<gint64>(0, end - g_get_monotonic_time());
+        if (Settle(static_cast<int32_t>(left / 1000)) != GST_STATE_CHANGE_SUCCESS || FFailed.load() || FEnded.load())
             return false;
-    return true;
+        const std::optional<TFrameSpan> landed = SpanOfSample(FGrabberSlot->Take());
+        const auto holds = [&landed](GstElement* Sink) {
+            return Sink == nullptr || SameStart(LastSampleOf(Sink), *landed);
+        };
+        // The frame a seek gives is the one whose time holds the target.
+        if (landed && holds(FRenderer) && holds(FNullRenderer))
+            return landed->Start <= Nanoseconds && Nanoseconds < landed->End;
+        if (left == 0)
+            return false;
+        g_usleep(kStepLookUs);
+    }
 }
 
 bool TMediaGraph::SetRate(double Rate)
@@ -1040,6 +1076,14 @@ void TMediaGraph::HandleBusMessage(GstMessage* Message)
         FEnded = true;
         code = kEventComplete;
         break;
+    case GST_MESSAGE_STEP_DONE: {
+        // A step that runs into the end of the stream ends it, though a paused graph posts no end of its own.
+        gboolean eos = FALSE;
+        gst_message_parse_step_done(Message, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &eos);
+        if (eos)
+            FEnded = true;
+        break;
+    }
     case GST_MESSAGE_ERROR:
         FFailed = true;
         code = kEventErrorAbort;

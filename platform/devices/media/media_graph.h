@@ -189,7 +189,8 @@ public:
     std::optional<int64_t> Convert(int64_t Value, TMediaTimeFormat From, TMediaTimeFormat To);
     std::optional<int64_t> Duration();
     std::optional<int64_t> Position();
-    // An accurate, flushing seek to Position in the current format.
+    // An accurate, flushing seek to Position in the current format. A frame number is sought a quarter of a frame
+    // in, so the seek gives that frame however the file rounded its start, and the position reads back as it.
     bool Seek(int64_t Position);
     // Reaches Position (in the current format) by decoding on from the frame a paused file graph holds, as a
     // seek there would decode again from the last keyframe: true once the grabber holds the very frame such a
@@ -273,8 +274,12 @@ private:
     void Cue();
     // Position in the current format as a stream time in nanoseconds; nothing when it has none.
     std::optional<int64_t> TargetNanoseconds(int64_t Position);
+    // The stream time a seek to frame Frame aims at, in nanoseconds; nothing without a rate or past the range.
+    std::optional<int64_t> FrameTarget(int64_t Frame);
     // Whether the graph is a settled, paused file graph whose video sinks can step together.
     bool CanStep();
+    // Waits up to WaitMs for the video sinks to take a step; true when the frame they land on holds the time.
+    bool StepLandsOn(int64_t Nanoseconds, int32_t WaitMs);
     // The rate as a seek from the current position.
     bool ApplyRate(double Rate);
     // Ends the stream of a running capture so its writer completes the file.

@@ -138,6 +138,34 @@ TEST(MediaFiles, FramesReadInAnyOrderAreTheFramesSoughtTo)
     }
 }
 
+// At 30000/1001 frames a second, where Ogg and WebM store rounded frame starts, the component loads every frame by
+// its number, stepped on to from the frame before and sought back from the last, as ffmpeg's in-order decode gives
+// it: no frame twice, none left out.
+TEST(MediaFiles, EveryFrameAt30000Over1001IsTheFrameOfItsNumber)
+{
+    for (const char* name : {"ball_2997.ogv", "ball_2997.webm"}) {
+        SCOPED_TRACE(name);
+        const std::string file = MediaFixture(name);
+        const std::vector<uint8_t> frames = FfmpegFramesBGR(file);
+        auto io = MakeComponent<TCorvaneIO>(nullptr);
+        ASSERT_EQ(io->OpenMediaFile(file), 30);
+        for (int32_t read = 0; read < 60; ++read) {
+            const int32_t index = read < 30 ? read : 59 - read; // 0 to 29, then 29 back to 0
+            SCOPED_TRACE(index);
+            io->LoadFromMediaFile(index);
+            ASSERT_FALSE(io->GetAborting());
+            EXPECT_EQ(io->Params().MEDIAFILE_FrameDelayTime, 33);
+            TCVBitmap& picture = *io->GetCVBitmap();
+            ASSERT_EQ(picture.GetWidth(), 64);
+            EXPECT_LE(DifferenceFromFfmpegFrame(picture, frames, index), 8);
+            for (const int32_t neighbour : {index - 1, index + 1})
+                if (neighbour >= 0 && neighbour < 30) {
+                    EXPECT_GT(DifferenceFromFfmpegFrame(picture, frames, neighbour), 8) << neighbour;
+                }
+        }
+    }
+}
+
 // A stream that states no frame rate cannot be read frame by frame: its duration in time units is no frame count.
 TEST(MediaFiles, AStreamWithoutARateOpensToNothing)
 {

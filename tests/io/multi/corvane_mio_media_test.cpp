@@ -191,6 +191,30 @@ TEST(CorvaneMIOVideo, AMediaFileGivesAnImageForEveryFrame)
     }
 }
 
+// At 30000/1001 frames a second, where Ogg and WebM store rounded frame starts, image i of the load is frame i of
+// ffmpeg's in-order decode: no frame twice, none left out.
+TEST(CorvaneMIOVideo, AMediaFileAt30000Over1001GivesEachFrameOnce)
+{
+    for (const std::string& file : {MediaFixture("ball_2997.ogv"), MediaFixture("ball_2997.webm")}) {
+        SCOPED_TRACE(file);
+        TMioView v;
+        v.MIO->LoadFromMediaFile(file);
+        EXPECT_FALSE(v.MIO->GetAborting());
+        ASSERT_EQ(v.View->GetImageCount(), 30);
+        const std::vector<uint8_t> frames = FfmpegFramesBGR(file);
+        for (int32_t i = 0; i < 30; ++i) {
+            SCOPED_TRACE(i);
+            auto picture = v.Picture(i);
+            ASSERT_EQ(picture->GetWidth(), 64);
+            picture->ConvertToPixelFormat(cv24RGB);
+            EXPECT_LE(DifferenceFromFrames(frames, *picture, i), 8);
+            if (i > 0) {
+                EXPECT_GT(DifferenceFromFrames(frames, *picture, i - 1), 8);
+            }
+        }
+    }
+}
+
 // Every image of a media file's load, Ogg or AVI, is byte for byte the frame a seek to it gives, though the load
 // reads the frames one after another.
 TEST(CorvaneMIOVideo, EveryLoadedFrameIsTheFrameSoughtTo)
