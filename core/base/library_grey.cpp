@@ -2,6 +2,8 @@
 // sums are integers, so both give the same bytes.
 #include "core/base/library_grey.h"
 
+#include "core/base/numeric.h"
+
 #include <algorithm>
 
 namespace qm {
@@ -10,16 +12,6 @@ namespace {
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QM_GREY_AVX2 1
 #endif
-
-bool HasAvx2()
-{
-#if defined(QM_GREY_AVX2)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-#else
-    return false;
-#endif
-}
 
 enum class TStore : uint8_t
 {
@@ -55,7 +47,7 @@ template <typename Sum, TStore Store>
 void Greys(const TRGB* In, uint8_t* Out, int32_t Count, int32_t r, int32_t g, int32_t b)
 {
 #if defined(QM_GREY_AVX2)
-    if (HasAvx2())
+    if (CpuHasAvx2())
         return GreysAvx2<Sum, Store>(In, Out, Count, static_cast<Sum>(r), static_cast<Sum>(g), static_cast<Sum>(b));
 #endif
     GreysBaseline<Sum, Store>(In, Out, Count, static_cast<Sum>(r), static_cast<Sum>(g), static_cast<Sum>(b));

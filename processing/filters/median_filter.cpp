@@ -1,6 +1,7 @@
 // The sliding grey-histogram filter: colour median, sharpening and edge extraction over a rectangular window.
 #include "processing/filters/neighbourhood_filters.h"
 
+#include "core/base/numeric.h"
 #include "core/base/pixel_routines.h"
 #include "processing/parallel/row_bands.h"
 #include "processing/parallel/row_blocks.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -150,8 +152,7 @@ constinit std::atomic<bool> gAllowVectorLevels{true};
 bool HasAvx2()
 {
 #if defined(QM_MEDIAN_AVX2)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && gAllowVectorLevels.load(std::memory_order_relaxed);
+    return qm::CpuHasAvx2() && gAllowVectorLevels.load(std::memory_order_relaxed);
 #else
     return false;
 #endif
@@ -165,28 +166,34 @@ bool HasAvx2()
 class TRowLevels
 {
 public:
-    TRowLevels(const std::vector<const uint8_t*>& Grey, const TMedianParams& p, int32_t Width)
-        : FGrey(Grey), FParams(p), FWidth(Width)
+    TRowLevels(const std::vector<const uint8_t*>& Grey, const TMedianParams& p, int32_t Width) : FGrey(Grey), FParams(p)
     {
         for (std::vector<uint8_t>& levels : FLevels)
             levels.resize(static_cast<size_t>(Width));
     }
 
-    static bool Applies(const TMedianParams& p) { return Pixels(p) <= 254 && HasAvx2(); }
+    // Whether rows of Centres centres take the levels by rank: only whole blocks of 32 are worth it.
+    static bool Applies(const TMedianParams& p, int32_t Centres)
+    {
+        return Pixels(p) <= 254 && Centres >= 32 && HasAvx2();
+    }
 
-    // The levels of centres First .. Last of row y.
+    // The levels of centres First .. Last of row y, at least 32 of them. A row ends on one block that overlaps
+    // the one before it: the centres taken twice get the same levels, and its first is not the row's first.
     void Take(int32_t y, int32_t First, int32_t Last)
     {
         FFirst = First;
-        int32_t x = First;
 #if defined(QM_MEDIAN_AVX2)
-        // A block's windows reach HalfWidth columns past its last centre, which must lie in the row.
-        for (; x + 31 <= Last && x + 31 + FParams.HalfWidth < FWidth; x += 32)
-            BlockAvx2(y, x, x == First);
+        for (int32_t x = First;; x += 32) {
+            const int32_t at = std::min(x, Last - 31);
+            BlockAvx2(y, at, at == First);
+            if (at == Last - 31)
+                break;
+        }
+#else
+        (void)y;
+        (void)Last;
 #endif
-        for (; x <= Last; ++x)
-            for (size_t t = 0; t < 3; ++t)
-                FLevels[t][static_cast<size_t>(x - First)] = Level(y, x, Bound(t, x == First));
     }
 
     std::array<int32_t, 3> At(int32_t x) const
@@ -205,25 +212,6 @@ private:
     int32_t Bound(size_t t, bool first) const
     {
         return FParams.Targets[t] + (first ? 1 : 0);
-    }
-
-    // The largest level with fewer than K greys of centre x's window below it.
-    uint8_t Level(int32_t y, int32_t x, int32_t k) const
-    {
-        const TMedianParams& p = FParams;
-        int32_t level = 0;
-        for (int32_t bit = 128; bit > 0; bit >>= 1) {
-            const int32_t candidate = level | bit;
-            int32_t below = 0;
-            for (int32_t r = y - p.HalfHeight; r <= y + p.HalfHeight; ++r) {
-                const uint8_t* row = FGrey[static_cast<size_t>(r)];
-                for (int32_t c = x - p.HalfWidth; c <= x + p.HalfWidth; ++c)
-                    below += row[c] < candidate ? 1 : 0;
-            }
-            if (below < k)
-                level = candidate;
-        }
-        return static_cast<uint8_t>(level);
     }
 
 #if defined(QM_MEDIAN_AVX2)
@@ -267,7 +255,6 @@ private:
 
     const std::vector<const uint8_t*>& FGrey;
     const TMedianParams& FParams;
-    int32_t FWidth;
     int32_t FFirst = 0;
     std::array<std::vector<uint8_t>, 3> FLevels;
 };
@@ -282,7 +269,7 @@ class TRowChoices
 {
 public:
     TRowChoices(const TMedianParams& p, int32_t Width)
-        : FParams(p), FWidth(Width), FRows(static_cast<size_t>(2 * p.HalfHeight + 1)),
+        : FParams(p), FWidth(Width), FKeepNearer(KeepNearerFor()), FRows(static_cast<size_t>(2 * p.HalfHeight + 1)),
           FColumns(static_cast<size_t>(Width) * 3), FWindow(FColumns.size())
     {
         for (int32_t dy = -p.HalfHeight; dy <= p.HalfHeight; ++dy)
@@ -324,7 +311,8 @@ public:
             const uint8_t* const b = plane + from;
             const uint8_t* const g = plane + width + from;
             const uint8_t* const r = plane + 2 * width + from;
-            KeepNearer(b, g, r, FMeans, FBest.data(), FFrom.data(), static_cast<uint32_t>(k), count);
+            FKeepNearer(b, g, r, FMeans[0].data(), FMeans[1].data(), FMeans[2].data(), FBest.data(), FFrom.data(),
+                        static_cast<uint32_t>(k), count);
         }
     }
 
@@ -376,16 +364,16 @@ private:
     }
 #endif
 
-    static void KeepNearer(const uint8_t* B, const uint8_t* G, const uint8_t* R,
-                           const std::array<std::vector<uint8_t>, 3>& Means, uint16_t* Best, uint32_t* Chosen,
-                           uint32_t Index, size_t Count)
+    using TKeepNearer = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*,
+                                 const uint8_t*, uint16_t*, uint32_t*, uint32_t, size_t);
+
+    static TKeepNearer KeepNearerFor()
     {
 #if defined(QM_MEDIAN_AVX2)
         if (HasAvx2())
-            return KeepNearerAvx2(B, G, R, Means[0].data(), Means[1].data(), Means[2].data(), Best, Chosen, Index,
-                                  Count);
+            return KeepNearerAvx2;
 #endif
-        KeepNearerBaseline(B, G, R, Means[0].data(), Means[1].data(), Means[2].data(), Best, Chosen, Index, Count);
+        return KeepNearerBaseline;
     }
 
     uint8_t* Plane(int32_t Row)
@@ -454,6 +442,7 @@ private:
 
     const TMedianParams& FParams;
     int32_t FWidth;
+    TKeepNearer FKeepNearer; // the processor's loop, chosen once
     int32_t FY = 0;
     int32_t FFirst = 0;
     std::vector<std::array<int32_t, 2>> FOffsets; // (dy, dx) of each window pixel but the centre, raster order
@@ -512,9 +501,12 @@ class TMedianRows
 public:
     TMedianRows(const std::vector<uint8_t*>& Rows, const qm::TBlockHalos& Halos,
                 const std::vector<const uint8_t*>& Grey, int32_t Width, const TMedianParams& Params)
-        : FRows(Rows), FHalos(Halos), FWidth(Width), FParams(Params), FHist(Grey, Params.Targets),
-          FLevels(Grey, Params, Width), FByRank(TRowLevels::Applies(Params)), FChoices(Params, Width)
+        : FRows(Rows), FHalos(Halos), FWidth(Width), FParams(Params), FChoices(Params, Width)
     {
+        if (TRowLevels::Applies(Params, LastCentre() - Params.HalfWidth + 1))
+            FLevels.emplace(Grey, Params, Width);
+        else
+            FHist.emplace(Grey, Params.Targets);
     }
 
     void operator()(int32_t First, int32_t Last)
@@ -522,7 +514,7 @@ public:
         const int32_t height = static_cast<int32_t>(FRows.size());
         const TMedianParams& p = FParams;
         const auto rowBytes = static_cast<size_t>(FWidth) * 3;
-        const int32_t last = FWidth - p.HalfWidth - 2;
+        const int32_t last = LastCentre();
         const auto source = [&](int32_t y) { return FHalos.Row(First, Last, y); };
         for (int32_t y = First; y < Last; ++y) {
             uint8_t* out = FRows[static_cast<size_t>(y)];
@@ -537,22 +529,26 @@ public:
             Keep(out, endByte, rowBytes);
             if (p.Mode != mfEdgeExtract)
                 FChoices.Take(source, y, p.HalfWidth, last);
-            if (FByRank) {
-                FLevels.Take(y, p.HalfWidth, last);
+            if (FLevels) {
+                FLevels->Take(y, p.HalfWidth, last);
                 for (int32_t x = p.HalfWidth; x <= last; ++x)
-                    PutPixel(out, x, FilteredPixel(out, FChoices, x, p, FLevels.At(x)));
+                    PutPixel(out, x, FilteredPixel(out, FChoices, x, p, FLevels->At(x)));
                 continue;
             }
-            FHist.Build(0, 2 * p.HalfWidth, y - p.HalfHeight, y + p.HalfHeight);
+            FHist->Build(0, 2 * p.HalfWidth, y - p.HalfHeight, y + p.HalfHeight);
             for (int32_t x = p.HalfWidth; x <= last; ++x) {
                 if (x > p.HalfWidth)
-                    FHist.Slide(x - p.HalfWidth - 1, x + p.HalfWidth);
-                PutPixel(out, x, FilteredPixel(out, FChoices, x, p, {FHist.Level(0), FHist.Level(1), FHist.Level(2)}));
+                    FHist->Slide(x - p.HalfWidth - 1, x + p.HalfWidth);
+                PutPixel(out, x,
+                         FilteredPixel(out, FChoices, x, p, {FHist->Level(0), FHist->Level(1), FHist->Level(2)}));
             }
         }
     }
 
 private:
+    // The last centre of a row: the filter leaves the column after it as well.
+    int32_t LastCentre() const { return FWidth - FParams.HalfWidth - 2; }
+
     // Bytes From .. To - 1 of a row as the filter leaves them: the picture's, or white for edges.
     void Keep(uint8_t* Row, size_t From, size_t To) const
     {
@@ -564,10 +560,10 @@ private:
     const qm::TBlockHalos& FHalos;
     int32_t FWidth;
     const TMedianParams& FParams;
-    TSlidingHistogram FHist;
-    TRowLevels FLevels;
-    bool FByRank;
     TRowChoices FChoices;
+    // One of the two ways to the levels, chosen by the row's width and the processor.
+    std::optional<TSlidingHistogram> FHist;
+    std::optional<TRowLevels> FLevels;
 };
 
 // Rows of Bytes each in one block of memory left unfilled, for results every byte of which is written.

@@ -172,10 +172,8 @@ void RotateRow(const TSampler& sampler, const TTurn& t, TCVAntialiasMode mode, i
     }
 }
 
-// The picture's rows copied out on worker threads, so that its storage can take the result while the rotation
-// reads the source: replacing the storage first and copying the result back after would be one serial pass over
-// the larger picture, into memory touched page by page. The copy is a picture in memory, so it lies in the same
-// large pages a picture gets, which the slanted reads of a turn need.
+// The rows of a picture kept in a file, copied out on worker threads into a picture in memory: that lies in the
+// large pages a picture in memory gets, which the slanted reads of a turn need and a file's mapping lacks.
 class TSourceCopy
 {
 public:
@@ -214,25 +212,21 @@ bool StorageReplaceable(const TCVBitmap& picture)
            !picture.GetWrapsForeignMemory();
 }
 
-// The picture's storage reshaped to Width x Height as AssignImage of a picture that size would leave it: its
-// alpha channel and palette kept. False, with the picture as it was, when there is no memory for it.
-bool Reshape(TCVBitmap& picture, const TSourceCopy& source, int32_t width, int32_t height)
+// New storage of Width x Height for the picture, as AssignImage of a picture that size would give it, its alpha
+// channel and palette kept; its old storage, pixels and all, goes to Old, where the turn can read it while the
+// workers write the result straight into the new. The old storage is only set aside, never freed, before the new
+// is had: when there is no memory for it, the old is handed back and the picture is exactly as it was.
+bool Reshape(TCVBitmap& picture, TCVBitmap& old, int32_t width, int32_t height)
 {
-    const int32_t oldWidth = picture.GetWidth();
-    const int32_t oldHeight = picture.GetHeight();
     const TCVPixelFormat format = picture.GetPixelFormat();
-    TCVBitmap palette;
-    picture.CopyPaletteTo(&palette);
-    std::unique_ptr<TCVBitmap> alpha = picture.SetAlphaChannel(nullptr);
-    const bool reshaped = picture.Allocate(width, height, format);
-    if (!reshaped && picture.Allocate(oldWidth, oldHeight, format)) {
-        const auto bytes = static_cast<size_t>(oldWidth) * static_cast<size_t>(picture.GetBitCount() / 8);
-        for (int32_t y = 0; y < oldHeight; ++y)
-            std::memcpy(picture.GetScanLine(y), source.Rows()[static_cast<size_t>(y)], bytes);
+    picture.SwitchTo(old);
+    if (!picture.Allocate(width, height, format)) {
+        old.SwitchTo(picture);
+        return false;
     }
-    palette.CopyPaletteTo(&picture);
-    picture.SetAlphaChannel(std::move(alpha));
-    return reshaped;
+    old.CopyPaletteTo(&picture);
+    picture.SetAlphaChannel(old.SetAlphaChannel(nullptr));
+    return true;
 }
 
 // Rotates a one- or three-byte picture; the result replaces its pixels and size (the alpha channel is the
@@ -258,18 +252,26 @@ void Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& back
     const int32_t resultHeight = rh - 2 * kBorder;
     // The result goes straight into the picture's new storage where that can be had as AssignImage would give
     // it, else into a picture of its own that is copied in at the end.
+    const bool replaceable = StorageReplaceable(picture);
     std::unique_ptr<TSourceCopy> copy;
+    if (replaceable && picture.GetLocation() != cvMemory)
+        copy = std::make_unique<TSourceCopy>(picture);
+    const bool inPlace = replaceable && (!copy || copy->Made());
+    TCVBitmap old;
     TCVBitmap result;
     std::vector<const uint8_t*> sourceRows;
     std::vector<uint8_t*> destRows;
-    if (StorageReplaceable(picture))
-        copy = std::make_unique<TSourceCopy>(picture);
-    if (copy && copy->Made()) {
-        if (!Reshape(picture, *copy, resultWidth, resultHeight))
+    if (inPlace) {
+        if (!Reshape(picture, old, resultWidth, resultHeight))
             return;
+        if (copy) {
+            sourceRows = copy->Rows();
+        } else {
+            const std::vector<uint8_t*> rows = qm::PictureRows(old);
+            sourceRows.assign(rows.begin(), rows.end());
+        }
         destRows = qm::PictureRows(picture);
     } else {
-        copy.reset();
         if (!result.Allocate(resultWidth, resultHeight, picture.GetPixelFormat()))
             return;
         picture.CopyPaletteTo(&result);
@@ -285,7 +287,7 @@ void Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& back
         t.ColumnCos.push_back((i - t.Cdx) * t.Cos);
         t.ColumnSin.push_back((i - t.Cdx) * t.Sin);
     }
-    const TSampler sampler(copy ? copy->Rows() : sourceRows, pictureWidth, channels, background);
+    const TSampler sampler(sourceRows, pictureWidth, channels, background);
     const auto report = [&](int32_t j) {
         if (onProgress)
             onProgress(sender, static_cast<int32_t>(static_cast<int64_t>(j) * 100 / rh));
@@ -301,7 +303,7 @@ void Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& back
         [&](int32_t y) { report(y + kBorder); });
     for (int32_t j = rh - kBorder; j < rh; ++j)
         report(j);
-    if (!copy)
+    if (!inPlace)
         picture.AssignImage(result);
 }
 

@@ -9,6 +9,8 @@
 // plain loops serve where the instructions are missing and for the edges that do not fill a block.
 #include "processing/geometry/pixel_move_kernels.h"
 
+#include "core/base/numeric.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -105,8 +107,7 @@ void ReverseSpanPlain(uint8_t* row, int32_t first, int32_t last)
 
 bool HasAvx2()
 {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && gAllowVectors.load(std::memory_order_relaxed);
+    return qm::CpuHasAvx2() && gAllowVectors.load(std::memory_order_relaxed);
 }
 
 // Byte shuffle masks are built here, once, from the pixel size: byte i of a mask names the byte that lands at i,

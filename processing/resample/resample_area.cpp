@@ -179,8 +179,7 @@ constinit std::atomic<bool> gAllowAvx2{true};
 bool HasAvx2()
 {
 #if defined(QM_RESAMPLE_AVX2)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && gAllowAvx2.load(std::memory_order_relaxed);
+    return qm::CpuHasAvx2() && gAllowAvx2.load(std::memory_order_relaxed);
 #else
     return false;
 #endif

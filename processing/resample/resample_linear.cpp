@@ -142,11 +142,16 @@ struct TStepWindows
 
 constinit std::atomic<bool> gAllowVectorReduction{true};
 
+// ceil(2^16 / d) for d of 2 to 16: the high half of s times it is floor(s / d) for every sum s of d bytes.
+uint16_t ExactReciprocal(int32_t d)
+{
+    return static_cast<uint16_t>(((1u << 16) + static_cast<uint32_t>(d) - 1) / static_cast<uint32_t>(d));
+}
+
 bool HasAvx2()
 {
 #if defined(QM_LINEAR_AVX2)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && gAllowVectorReduction.load(std::memory_order_relaxed);
+    return qm::CpuHasAvx2() && gAllowVectorReduction.load(std::memory_order_relaxed);
 #else
     return false;
 #endif
@@ -168,7 +173,7 @@ TStepWindows StepWindowsOf(const TLinearColumns& t)
         return w;
     w.Step = k;
     w.Columns = n;
-    w.Magic = static_cast<uint16_t>(((1u << 16) + static_cast<uint32_t>(k)) / static_cast<uint32_t>(k + 1));
+    w.Magic = ExactReciprocal(k + 1);
     for (auto& mask : w.Gather)
         mask.fill(0x80);
     for (auto& mask : w.Place)
@@ -209,8 +214,8 @@ TStepWindows StepWindowsOf(const TLinearColumns& t)
 }
 
 template <int32_t Channels>
-[[gnu::target("avx2")]] int32_t StepColumnsAvx2(const uint8_t* source, int32_t width, const TStepWindows& w,
-                                                uint8_t* out)
+[[gnu::target("avx2")]] int32_t StepColumnsAvx2(const uint8_t* source, int32_t width, int32_t width2,
+                                                const TStepWindows& w, uint8_t* out)
 {
     const __m256i gather0 = LoadMask(w.Gather[0]);
     const __m256i gather1 = LoadMask(w.Gather[1]);
@@ -219,9 +224,10 @@ template <int32_t Channels>
     const __m256i magic = _mm256_set1_epi16(static_cast<int16_t>(w.Magic));
     const ptrdiff_t stride = static_cast<ptrdiff_t>(w.Step) * Channels;
     const ptrdiff_t sourceBytes = static_cast<ptrdiff_t>(width) * Channels;
-    const ptrdiff_t outBytes = static_cast<ptrdiff_t>(w.Columns) * Channels;
+    const ptrdiff_t outBytes = static_cast<ptrdiff_t>(width2) * Channels;
     int32_t i = 0;
-    // Four windows a step; the 16 bytes loaded and stored stay inside the source row and the regular columns.
+    // Four windows a step; the 16 bytes loaded stay inside the source row and the 16 stored inside the result
+    // row. A store's bytes past its four columns are written again by the next step or the table loop.
     for (; i + 4 <= w.Columns && (i + 3) * stride + 16 <= sourceBytes && i * Channels + 16 <= outBytes; i += 4) {
         const ptrdiff_t at = i * stride;
         const __m256i q01 = WindowQuotients(_mm256_set_m128i(Load16(source + at + stride), Load16(source + at)),
@@ -239,14 +245,15 @@ template <int32_t Channels>
 
 // The leading regular columns of a row it has written: the table loop goes on from there.
 template <int32_t Channels>
-int32_t StepColumns(const uint8_t* source, int32_t width, const TStepWindows& w, uint8_t* out)
+int32_t StepColumns(const uint8_t* source, int32_t width, int32_t width2, const TStepWindows& w, uint8_t* out)
 {
 #if defined(QM_LINEAR_AVX2)
     if (w.Step > 0)
-        return StepColumnsAvx2<Channels>(source, width, w, out);
+        return StepColumnsAvx2<Channels>(source, width, width2, w, out);
 #else
     (void)source;
     (void)width;
+    (void)width2;
     (void)w;
     (void)out;
 #endif
@@ -270,7 +277,7 @@ void LinearRow(const uint8_t* source, const TLinearColumns& t, bool enlarging, i
         }
         return;
     }
-    for (int32_t i = StepColumns<Channels>(source, width, steps, out); i < width2; ++i) {
+    for (int32_t i = StepColumns<Channels>(source, width, width2, steps, out); i < width2; ++i) {
         const int32_t start = t.Start[static_cast<size_t>(i)];
         int32_t sums[Channels] = {};
         AddWindow<Channels>(source + static_cast<ptrdiff_t>(start) * Channels,
@@ -293,10 +300,9 @@ ptrdiff_t AverageFewRows(const qm::TRowRing& rows, ptrdiff_t len, const qm::TRow
 {
 #if defined(__SSE2__)
     const int32_t count = span.Last - span.First + 1;
-    if (count < 2 || count > 16)
+    if (count < 2 || count > 16 || !gAllowVectorReduction.load(std::memory_order_relaxed))
         return 0;
-    const __m128i magic = _mm_set1_epi16(
-        static_cast<int16_t>(((1u << 16) + static_cast<uint32_t>(count) - 1) / static_cast<uint32_t>(count)));
+    const __m128i magic = _mm_set1_epi16(static_cast<int16_t>(ExactReciprocal(count)));
     const __m128i zero = _mm_setzero_si128();
     ptrdiff_t x = 0;
     for (; x + 16 <= len; x += 16) {

@@ -37,8 +37,9 @@ void _SubResample1bitFilteredEx(TCVBaseBitmap& Source, int32_t x1, int32_t y1, i
 
 namespace qm {
 
-// Whether the reductions by a whole step may sum their columns in AVX2 registers where the processor has them.
-// The bytes are the same either way; tests turn them off to check the table loop on any machine.
+// Whether the reductions may sum their whole-step columns in AVX2 registers where the processor has them, and
+// spans of 2 to 16 rows in SSE2 registers. The bytes are the same either way; tests turn them off to check the
+// table and row loops on any machine.
 void AllowVectorLinearReduction(bool allowed);
 
 } // namespace qm

@@ -4,6 +4,7 @@
 // several blocks of 32 centres.
 #include "processing/filters/neighbourhood_filters.h"
 
+#include "core/base/numeric.h"
 #include "median_filter_reference.h"
 #include "processing/noise_picture.h"
 #include "processing/reference_compare.h"
@@ -22,8 +23,10 @@ struct TSize
     int32_t W, H;
 };
 
-// Pictures the window just fits, odd sizes, and heights over many bands of rows.
-constexpr TSize kSizes[] = {{1, 2}, {2, 1}, {5, 5}, {6, 7}, {37, 29}, {13, 230}, {70, 75}, {150, 20}};
+// Pictures the window just fits, odd sizes, and heights over many bands of rows. With the 5 x 5 window, 37 columns
+// hold exactly one block of 32 centres and 36 one short of it; 70 and 150 end on a block that overlaps the one
+// before.
+constexpr TSize kSizes[] = {{1, 2}, {2, 1}, {5, 5}, {6, 7}, {37, 29}, {36, 9}, {13, 230}, {70, 75}, {150, 20}};
 
 struct TWindow
 {
@@ -61,9 +64,18 @@ struct TSetting
 constexpr TSetting kSettings[] = {
     {mfMedianFilter, 50}, {mfMedianFilter, 0}, {mfMedianFilter, 100}, {mfSharpen, 50}, {mfEdgeExtract, 40}};
 
-class MedianCompare : public qm::test::BitmapTest
+// Run with the levels by rank allowed and not: without AVX2 both would take the sliding histogram.
+class MedianCompare : public qm::test::BitmapTest, public testing::WithParamInterface<bool>
 {
 protected:
+    void SetUp() override
+    {
+        if (GetParam() && !qm::CpuHasAvx2())
+            GTEST_SKIP() << "the processor has no AVX2: the levels by rank are never taken";
+        qm::AllowVectorMedianLevels(GetParam());
+    }
+    void TearDown() override { qm::AllowVectorMedianLevels(true); }
+
     void Compare(TCVBitmap& source, const TWindow& w, TPlace place)
     {
         for (const TSetting& s : kSettings) {
@@ -73,21 +85,16 @@ protected:
                 });
             };
             const TFilterRun before = run(qm::test::reference::MedianFilter);
-            for (const bool vectors : {true, false}) {
-                qm::AllowVectorMedianLevels(vectors);
-                for (const int32_t threads : qm::test::kThreadCounts) {
-                    const qm::test::TThreadCount count(threads);
-                    EXPECT_TRUE(run(_CVMedianFilter) == before)
-                        << "mode " << int{s.Mode} << " threshold " << s.Threshold << " threads " << threads
-                        << " vectors " << vectors;
-                }
+            for (const int32_t threads : qm::test::kThreadCounts) {
+                const qm::test::TThreadCount count(threads);
+                EXPECT_TRUE(run(_CVMedianFilter) == before)
+                    << "mode " << int{s.Mode} << " threshold " << s.Threshold << " threads " << threads;
             }
-            qm::AllowVectorMedianLevels(true);
         }
     }
 };
 
-TEST_F(MedianCompare, SameBytesAndReportsAsBeforeOnEveryThreadCount)
+TEST_P(MedianCompare, SameBytesAndReportsAsBeforeOnEveryThreadCount)
 {
     uint32_t seed = 9;
     const auto compare = [&](const TSize& s, TKind kind, const TWindow& w) {
@@ -107,7 +114,7 @@ TEST_F(MedianCompare, SameBytesAndReportsAsBeforeOnEveryThreadCount)
                 compare(s, kind, w);
 }
 
-TEST_F(MedianCompare, SameBytesInEveryStoragePlace)
+TEST_P(MedianCompare, SameBytesInEveryStoragePlace)
 {
     for (const TPlace place : {TPlace::Fragments, TPlace::File}) {
         SCOPED_TRACE(qm::test::PlaceName(place));
@@ -116,5 +123,8 @@ TEST_F(MedianCompare, SameBytesInEveryStoragePlace)
         Compare(source, {5, 5}, place);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(LevelsByRank, MedianCompare, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Allowed" : "Refused"; });
 
 } // namespace

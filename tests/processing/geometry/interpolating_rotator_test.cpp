@@ -2,6 +2,8 @@
 #include "processing/geometry/interpolating_rotator.h"
 
 #include "core/bitmap/bitmap.h"
+#include "platform/base/system_info.h"
+#include "tests/core/bitmap_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -90,5 +92,60 @@ TEST(InterpolatingRotator, TurnedPictureKeepsItsPaletteAndPlace)
         EXPECT_EQ(entry.r, 7);
         EXPECT_EQ(picture.GetScanLine(0)[0], 200); // an uncovered corner
         EXPECT_EQ(picture.GetScanLine(picture.GetHeight() / 2)[picture.GetWidth() / 2], 40);
+    }
+}
+
+// A turn whose result finds no storage leaves the picture as it was: its own storage with its pixels, palette,
+// alpha channel and place. The picture's rows are wider than a plain copy's, and the block limit lies between the
+// two, so that once the result has failed the old size could not be had again either.
+class InterpolatingRotatorNoMemory : public qm::test::BitmapTest
+{
+};
+
+TEST_F(InterpolatingRotatorNoMemory, FailedTurnLeavesThePictureAsItWas)
+{
+    for (const TCVAntialiasMode mode : {cvrBilinear, cvrBicubic}) {
+        TCVBitmap picture;
+        picture.SetMinFileSize(std::numeric_limits<int64_t>::max());
+        picture.SetLocation(cvMemory);
+        picture.SetBitAlignment(512);
+        ASSERT_TRUE(picture.Allocate(20, 20, cv8p));
+        ASSERT_EQ(picture.GetRowLen(), 64);
+        for (int32_t i = 0; i < 256; ++i)
+            picture.SetPalette(i, TRGB{static_cast<uint8_t>(i), 3, static_cast<uint8_t>(255 - i)});
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 0; x < 20; ++x)
+                picture.GetScanLine(y)[x] = static_cast<uint8_t>(x * 13 + y * 7);
+        auto alpha = std::make_unique<TCVBitmap>(20, 20, cv8g);
+        alpha->Fill(99.0);
+        TCVBitmap* const alphaChannel = alpha.get();
+        picture.SetAlphaChannel(std::move(alpha));
+        uint8_t* const firstRow = picture.GetScanLine(0);
+
+        // 20 rows of 64 bytes do not fit a block of 1000; fragments and files are refused too.
+        qm::SetPixelBlockLimit(1000);
+        qm::SetMemoryStatusQuery([]() -> std::optional<qm::TMemoryStatus> { return qm::TMemoryStatus{100, 100}; });
+        qm::SetDiskFreeQuery([](const std::string&) -> std::optional<uint64_t> { return 0; });
+        _CVQRotate8(picture, 30.0, 200, mode);
+        qm::SetPixelBlockLimit(-1);
+        qm::ResetSystemQueries();
+
+        ASSERT_EQ(picture.GetWidth(), 20);
+        ASSERT_EQ(picture.GetHeight(), 20);
+        EXPECT_EQ(picture.GetPixelFormat(), cv8p);
+        EXPECT_EQ(picture.GetLocation(), cvMemory);
+        EXPECT_EQ(picture.GetScanLine(0), firstRow);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 0; x < 20; ++x)
+                wrong += picture.GetScanLine(y)[x] != static_cast<uint8_t>(x * 13 + y * 7);
+        EXPECT_EQ(wrong, 0);
+        ASSERT_EQ(picture.GetPaletteLen(), 256);
+        const TRGB entry = picture.GetPalette(40);
+        EXPECT_EQ(entry.b, 40);
+        EXPECT_EQ(entry.g, 3);
+        EXPECT_EQ(entry.r, 215);
+        EXPECT_EQ(picture.GetAlphaChannel(), alphaChannel);
+        EXPECT_EQ(picture.GetAlpha(5, 5), 99);
     }
 }

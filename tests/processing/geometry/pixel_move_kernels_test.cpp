@@ -4,6 +4,8 @@
 // that the address sanitizer sees a byte read outside them.
 #include "processing/geometry/pixel_move_kernels.h"
 
+#include "core/base/numeric.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -66,8 +68,13 @@ const TSize kSizes[] = {
 class PixelMoveTest : public testing::TestWithParam<std::tuple<int32_t, bool>>
 {
 protected:
-    PixelMoveTest() { qm::AllowVectorPixelMoves(std::get<1>(GetParam())); }
-    ~PixelMoveTest() override { qm::AllowVectorPixelMoves(true); }
+    void SetUp() override
+    {
+        if (std::get<1>(GetParam()) && !qm::CpuHasAvx2())
+            GTEST_SKIP() << "the processor has no AVX2: the vector loops are never taken";
+        qm::AllowVectorPixelMoves(std::get<1>(GetParam()));
+    }
+    void TearDown() override { qm::AllowVectorPixelMoves(true); }
     const int32_t N = std::get<0>(GetParam());
 };
 

@@ -25,13 +25,15 @@ struct TSize
 };
 
 // The last dozen: whole steps 2 .. 8 over rows long enough for the four-window loop, its tail and the irregular
-// last column, steps past what the vector loop takes, and sizes one off a multiple.
+// last column, steps past what the vector loop takes, and sizes one off a multiple; then one-byte rows whose
+// steps of 5 and 6 take the four-window loop to the end of the result row.
 const TSize kSizes[] = {
     {1, 1, 3, 2},      {5, 1, 2, 1},     {1, 7, 1, 3},      {24, 16, 6, 4},   {100, 9, 7, 3},   {9, 100, 3, 7},
     {13, 11, 5, 3},    {7, 5, 13, 11},   {13, 5, 5, 11},    {5, 13, 11, 5},   {17, 19, 17, 5},  {17, 19, 4, 19},
     {31, 300, 9, 130}, {8, 70, 20, 200}, {37, 600, 30, 65}, {64, 48, 16, 12}, {27, 27, 10, 10}, {10, 10, 27, 27},
     {200, 9, 100, 3},  {90, 12, 30, 4},  {120, 20, 30, 5},  {101, 21, 25, 5}, {60, 8, 12, 2},   {175, 9, 25, 3},
     {96, 8, 12, 2},    {160, 17, 16, 2}, {121, 40, 30, 10}, {16, 16, 4, 4},   {19, 4, 4, 1},    {4001, 3, 1000, 1},
+    {120, 4, 24, 1},   {144, 4, 24, 1},
 };
 
 // Threads, and the ring of horizontal-pass rows: the default (one chunk for these sizes), the fewest rows a
