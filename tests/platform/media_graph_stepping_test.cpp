@@ -111,9 +111,9 @@ TEST(MediaGraphStepping, PositionsOutOfReachAreLeftToTheSeek)
     EXPECT_FALSE(heard->StepTo(4, kGraphWaitMs));
 }
 
-// The dropped sound track of a file steps along with its video: held at its first buffer, it would fill the
-// demuxer's queue step after step until no video frame could come. Frame after frame, then a long step, all land.
-TEST(MediaGraphStepping, ADroppedSoundTrackKeepsUpWithManySteps)
+// A file whose sound track is dropped while its video steps: frame after frame, then a step as long as any, each
+// step lands on the frame the seek gives.
+TEST(MediaGraphStepping, AFileWithADroppedSoundTrackStepsManyTimes)
 {
     const std::string file = qm::test::TestDataDir() + "/media/ball_sound.ogv";
     const std::vector<std::vector<uint8_t>> sought = SoughtBackwards(file, 0, 29);
