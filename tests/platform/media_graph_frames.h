@@ -44,4 +44,17 @@ inline std::vector<uint8_t> SoughtBytes(media::TMediaGraph& Graph, int64_t Frame
     return settled ? GrabbedBytes(Graph) : std::vector<uint8_t>{};
 }
 
+// Frames First to Last as a seek to each gives them, sought from the last back to the first, so no frame is reached
+// by decoding on from the one before; a frame that could not be sought is empty.
+inline std::vector<std::vector<uint8_t>> SoughtBackwards(const std::string& File, int64_t First, int64_t Last)
+{
+    std::vector<std::vector<uint8_t>> frames(static_cast<size_t>(Last - First + 1));
+    const std::unique_ptr<media::TMediaGraph> graph = OpenFrameGraph(File);
+    if (!graph)
+        return frames;
+    for (int64_t i = Last; i >= First; --i)
+        frames[static_cast<size_t>(i - First)] = SoughtBytes(*graph, i);
+    return frames;
+}
+
 } // namespace qm::test

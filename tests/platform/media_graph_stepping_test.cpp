@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -19,20 +21,8 @@ using qm::media::TMediaGraph;
 using qm::test::GrabbedBytes;
 using qm::test::kGraphWaitMs;
 using qm::test::OpenFrameGraph;
+using qm::test::SoughtBackwards;
 using qm::test::SoughtBytes;
-
-// Frames First to Last as a seek to each gives them, sought from the last back to the first, so no frame is reached
-// by decoding on from the one before.
-std::vector<std::vector<uint8_t>> SoughtBackwards(const std::string& File, int64_t First, int64_t Last)
-{
-    std::vector<std::vector<uint8_t>> frames(static_cast<size_t>(Last - First + 1));
-    const std::unique_ptr<TMediaGraph> graph = OpenFrameGraph(File);
-    if (!graph)
-        return frames;
-    for (int64_t i = Last; i >= First; --i)
-        frames[static_cast<size_t>(i - First)] = SoughtBytes(*graph, i);
-    return frames;
-}
 
 // Stepped frame after frame, each frame is byte for byte the one the seek gives, and the graph's position is the
 // frame's.
@@ -92,10 +82,26 @@ TEST(MediaGraphStepping, PositionsOutOfReachAreLeftToTheSeek)
 
     ASSERT_EQ(SoughtBytes(*graph, 28), sought[28]);
     EXPECT_FALSE(graph->StepTo(30, kGraphWaitMs)) << "no frame 30";
-    EXPECT_FALSE(graph->StepTo(29, kGraphWaitMs)) << "a graph at the end of its stream is sought again first";
+    EXPECT_TRUE(graph->Ended()) << "a step past the last frame ends the stream";
     EXPECT_EQ(SoughtBytes(*graph, 3), sought[3]);
+    EXPECT_FALSE(graph->Ended());
     EXPECT_TRUE(graph->StepTo(4, kGraphWaitMs));
     EXPECT_EQ(GrabbedBytes(*graph), sought[4]);
+
+    // A graph that played to its end and was paused there still holds its last frame, and keeps it: it is sought
+    // again before it steps.
+    const std::unique_ptr<TMediaGraph> ended = OpenFrameGraph(file);
+    ASSERT_NE(ended, nullptr);
+    ASSERT_EQ(SoughtBytes(*ended, 26), sought[26]);
+    ASSERT_TRUE(ended->Run());
+    for (int waited = 0; waited < kGraphWaitMs && !ended->Ended(); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(ended->Ended());
+    ASSERT_TRUE(ended->Pause());
+    ASSERT_EQ(ended->State(kGraphWaitMs), 1);
+    ASSERT_EQ(GrabbedBytes(*ended), sought[29]);
+    EXPECT_FALSE(ended->StepTo(30, kGraphWaitMs));
+    EXPECT_EQ(GrabbedBytes(*ended), sought[29]) << "a refused step leaves the frame held";
 
     // Sound that is heard would play on from where the video left it: such a graph is always sought.
     const qm::test::TMediaTestBackend backend;
@@ -103,6 +109,27 @@ TEST(MediaGraphStepping, PositionsOutOfReachAreLeftToTheSeek)
     ASSERT_NE(heard, nullptr);
     ASSERT_EQ(SoughtBytes(*heard, 3), sought[3]);
     EXPECT_FALSE(heard->StepTo(4, kGraphWaitMs));
+}
+
+// A file whose sound track is dropped while its video steps: frame after frame, then a step as long as any, each
+// step lands on the frame the seek gives.
+TEST(MediaGraphStepping, AFileWithADroppedSoundTrackStepsManyTimes)
+{
+    const std::string file = qm::test::TestDataDir() + "/media/ball_sound.ogv";
+    const std::vector<std::vector<uint8_t>> sought = SoughtBackwards(file, 0, 29);
+    const std::unique_ptr<TMediaGraph> graph = OpenFrameGraph(file);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(SoughtBytes(*graph, 0), sought[0]);
+    std::vector<int64_t> targets;
+    for (int64_t i = 1; i <= 17; ++i)
+        targets.push_back(i);
+    targets.push_back(17 + 12);
+    for (const int64_t target : targets) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(graph->StepTo(target, kGraphWaitMs));
+        ASSERT_EQ(GrabbedBytes(*graph), sought[static_cast<size_t>(target)]);
+    }
+    EXPECT_FALSE(graph->Ended());
 }
 
 } // namespace

@@ -946,12 +946,38 @@ bool TMediaGraph::Seek(int64_t Target)
     const std::optional<int64_t> ns = TargetNanoseconds(Target);
     if (!ns)
         return false;
-    FEnded = false;
     FGrabberSlot->Forget();
     FRendererSlot->Forget();
-    return gst_element_seek(FPipeline, FRate, GST_FORMAT_TIME,
-                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                            *ns, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE) != FALSE;
+    GstEvent* seek = gst_event_new_seek(FRate, GST_FORMAT_TIME,
+                                        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                        GST_SEEK_TYPE_SET, *ns, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    // While the seek goes out, the old stream may still post its end, and a seek past the end may already post the
+    // new one: only an end that carries the seek's number is the new stream's.
+    {
+        const std::lock_guard lock(FEndLock);
+        FSeeking = true;
+        FSeekNumber = gst_event_get_seqnum(seek);
+        FSeekEnded = false;
+    }
+    const bool sent = gst_element_send_event(FPipeline, seek) != FALSE;
+    const std::lock_guard lock(FEndLock);
+    FSeeking = false;
+    if (sent)
+        FEnded = FSeekEnded;
+    return sent;
+}
+
+bool TMediaGraph::TakeEnd(GstMessage* Message)
+{
+    const std::lock_guard lock(FEndLock);
+    if (!FSeeking) {
+        FEnded = true;
+        return true;
+    }
+    if (gst_message_get_seqnum(Message) != FSeekNumber)
+        return false;
+    FSeekEnded = true;
+    return true;
 }
 
 bool TMediaGraph::CanStep()
@@ -1073,8 +1099,8 @@ void TMediaGraph::HandleBusMessage(GstMessage* Message)
     int32_t code = 0;
     switch (GST_MESSAGE_TYPE(Message)) {
     case GST_MESSAGE_EOS:
-        FEnded = true;
-        code = kEventComplete;
+        if (TakeEnd(Message))
+            code = kEventComplete;
         break;
     case GST_MESSAGE_STEP_DONE: {
         // A step that runs into the end of the stream ends it, though a paused graph posts no end of its own.

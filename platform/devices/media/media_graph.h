@@ -280,6 +280,8 @@ private:
     bool CanStep();
     // Waits up to WaitMs for the video sinks to take a step; true when the frame they land on holds the time.
     bool StepLandsOn(int64_t Nanoseconds, int32_t WaitMs);
+    // Whether an end of stream counts: not one the stream before a seek posts while the seek goes out.
+    bool TakeEnd(GstMessage* Message);
     // The rate as a seek from the current position.
     bool ApplyRate(double Rate);
     // Ends the stream of a running capture so its writer completes the file.
@@ -318,6 +320,11 @@ private:
     double FRate = 1.0;
     std::optional<double> FPendingRate;
     std::atomic<bool> FEnded{false};
+    // The seek going out, and whether its own stream has ended yet.
+    std::mutex FEndLock;
+    bool FSeeking = false;
+    uint32_t FSeekNumber = 0;
+    bool FSeekEnded = false;
     std::atomic<bool> FFailed{false};
     std::shared_ptr<TSinkSlot> FGrabberSlot, FRendererSlot;
     mutable std::mutex FEventLock;

@@ -3,6 +3,7 @@
 #include "mio_test_support.h"
 #include "tests/io/avi/avi_test_support.h"
 #include "tests/io/media/media_test_support.h"
+#include "tests/platform/media_graph_frames.h"
 #include "tests/support/ffmpeg_frames.h"
 #include "tests/support/file_size_limit.h"
 
@@ -228,12 +229,13 @@ TEST(CorvaneMIOVideo, EveryLoadedFrameIsTheFrameSoughtTo)
         TCVMediaReader reader(file);
         ASSERT_GT(reader.TotalFrames, 0);
         ASSERT_EQ(v.View->GetImageCount(), reader.TotalFrames);
-        // Read from the last frame back, every frame is sought.
-        for (int32_t i = v.View->GetImageCount() - 1; i >= 0; --i) {
+        // Sought from the last frame back, no frame is reached by decoding on from the one before.
+        const std::vector<std::vector<uint8_t>> sought = SoughtBackwards(file, 0, reader.TotalFrames - 1);
+        for (int32_t i = 0; i < v.View->GetImageCount(); ++i) {
             SCOPED_TRACE(i);
-            TCVBitmap sought;
-            reader.GetSample(i, sought);
-            EXPECT_TRUE(SameFrame(*v.Picture(i), sought));
+            ASSERT_FALSE(sought[static_cast<size_t>(i)].empty());
+            EXPECT_TRUE(PictureEqualsFrame(*v.Picture(i), sought[static_cast<size_t>(i)], reader.VideoWidth,
+                                           reader.VideoHeight));
         }
     }
 }
