@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -79,7 +80,8 @@ TCoverage CoverageOf(const QImage& image)
     return c;
 }
 
-constinit bool gTextCaching = true;
+// Read by every thread that draws text; only tests switch it.
+constinit std::atomic<bool> gTextCaching{true};
 
 // Unturned cells up to this many pixels keep their glyphs; a larger text draws only what of it can show.
 constexpr int64_t kLargestCachedCell = 1 << 18;
@@ -166,7 +168,7 @@ TFontFacts MeasureFont(const TFont& font)
 
 TFontFacts FactsOf(const TFont& font)
 {
-    if (!gTextCaching)
+    if (!gTextCaching.load(std::memory_order_relaxed))
         return MeasureFont(font);
     TTextCache& cache = TTextCache::Get();
     const std::string key = FontKey(font);
@@ -187,7 +189,7 @@ TSize MeasureText(const TFont& font, const std::string& text)
 
 TSize ExtentOf(const TFont& font, const std::string& text)
 {
-    if (!gTextCaching)
+    if (!gTextCaching.load(std::memory_order_relaxed))
         return MeasureText(font, text);
     TTextCache& cache = TTextCache::Get();
     const std::string key = FontKey(font) + text;
@@ -377,7 +379,7 @@ TSize TextExtent(const TFont& Font, const std::string& Text)
 
 void SetTextCaching(bool On)
 {
-    gTextCaching = On;
+    gTextCaching.store(On, std::memory_order_relaxed);
 }
 
 void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std::string& Text, const TRect* Clip,
@@ -427,7 +429,8 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
     }
     const bool smooth = Smoothed(Font);
     // An orientation of a whole turn still turns the painter by a rounded angle: only no turn at all is shifted.
-    if (gTextCaching && Font.GetOrientation() == 0 && int64_t{extent.cx} * extent.cy <= kLargestCachedCell) {
+    if (gTextCaching.load(std::memory_order_relaxed) && Font.GetOrientation() == 0 &&
+        int64_t{extent.cx} * extent.cy <= kLargestCachedCell) {
         const TCoverage& glyphs = CellGlyphs(Font, Text, extent, ascent);
         StoreCoverage(surface, glyphs, int64_t{X} + cell.left(), int64_t{Y} + cell.top(), limit, Font.GetColor(),
                       smooth);
