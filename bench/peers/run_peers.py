@@ -359,26 +359,34 @@ def make_rows(tools, files, work):
     ours = Side("project", qm, "jpeg-encode", files["photo"], out("qm_encode.jpg"))
     peers = []
     if have["tjbench"]:
-        peers.append(TjbenchSide("tjbench", [linked(files["photo"], out("tj_photo.ppm")), "80", "-subsamp", "420", "-componly"], pixels,
-                                 out("tj_photo_420_Q80.jpg")))
+        # TurboJPEG takes its fast DCT below quality 96 unless told otherwise; the library writes with the accurate one.
+        peers.append(TjbenchSide("tjbench", [linked(files["photo"], out("tj_photo.ppm")), "80", "-subsamp", "420",
+                                             "-accuratedct", "-componly"], pixels, out("tj_photo_420_Q80.jpg")))
     if have["vips_ops"]:
         peers.append(Side("vips", vips, "jpeg-encode", files["photo"], out("vips_encode.jpg")))
     if have["pillow"]:
         peers.append(PilSide("Pillow", None, "jpeg-encode", files["photo"], out("pil_encode.jpg")))
 
     def encode_check(ours=ours, peers=peers):
-        mine = check.compare(files["photo"], check.decoded(ours.output))["psnr"]
+        decoded = check.decoded(ours.output)
+        mine = check.compare(files["photo"], decoded)["psnr"]
         said = ["decoded PSNR %.2f dB" % mine]
         passed = True
         for p in peers:
-            theirs = check.compare(files["photo"], check.decoded(p.output))["psnr"]
-            passed = passed and mine >= theirs - 0.5
-            said.append("%s %.2f dB, size ratio %.3f" % (p.name, theirs,
+            theirs = check.decoded(p.output)
+            psnr = check.compare(files["photo"], theirs)["psnr"]
+            passed = passed and mine >= psnr - 0.5
+            said.append("%s %.2f dB, size ratio %.3f" % (p.name, psnr,
                                                           os.path.getsize(ours.output) / os.path.getsize(p.output)))
+            if p.name == "tjbench":  # the same library with the same settings: the same coefficients
+                same, text = check.identical(decoded, theirs, "decoded pixels vs tjbench's")
+                passed = passed and same
+                said.append(text)
         return passed, "; ".join(said) + " (same quality: within 0.5 dB)"
 
     rows.append(Row("JPEG encode q80", 1.0, ours, peers, encode_check,
-                    note="4:2:0, accurate DCT, standard Huffman tables on every side; " + SAVE_NOTE + "; " +
+                    note="4:2:0, accurate DCT (tjbench with -accuratedct: TurboJPEG takes its fast DCT below quality 96 "
+                    "otherwise), standard Huffman tables on every side; " + SAVE_NOTE + "; " +
                     TJBENCH_NOTE))
 
     # JPEG decode twice: into a picture that already holds one of the size, against tjbench, whose buffer is filled

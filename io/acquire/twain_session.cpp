@@ -38,17 +38,20 @@ bool LogOutcome(const char* Step, bool Reached)
 
 TIdentity DefaultAppIdentity()
 {
-    TIdentity app;
-    app.MajorNum = 1;
-    app.MinorNum = 0;
-    app.Language = TWLG_USA;
-    app.Country = TWCY_USA;
-    app.Info = " ";
-    app.ProtocolMajor = 1;
-    app.ProtocolMinor = 9;
-    app.SupportedGroups = DG_CONTROL | DG_IMAGE;
-    app.Manufacturer = app.ProductFamily = app.ProductName = " ";
-    return app;
+    // Built whole rather than assigned field by field: GCC 12 warns falsely on assigning a literal to a string
+    // member here once the function is inlined.
+    return TIdentity{.Id = 0,
+                     .MajorNum = 1,
+                     .MinorNum = 0,
+                     .Language = TWLG_USA,
+                     .Country = TWCY_USA,
+                     .Info = " ",
+                     .ProtocolMajor = 1,
+                     .ProtocolMinor = 9,
+                     .SupportedGroups = DG_CONTROL | DG_IMAGE,
+                     .Manufacturer = " ",
+                     .ProductFamily = " ",
+                     .ProductName = " "};
 }
 
 std::string ReturnCodeName(uint16_t Code)
