@@ -385,9 +385,9 @@ def make_rows(tools, files, work):
         return passed, "; ".join(said) + " (same quality: within 0.5 dB)"
 
     rows.append(Row("JPEG encode q80", 1.0, ours, peers, encode_check,
-                    note="4:2:0, accurate DCT (tjbench with -accuratedct: TurboJPEG takes its fast DCT below quality 96 "
-                    "otherwise), standard Huffman tables on every side; " + SAVE_NOTE + "; " +
-                    TJBENCH_NOTE))
+                    note="4:2:0, accurate DCT (tjbench with -accuratedct: TurboJPEG takes its fast DCT below "
+                    "quality 96 otherwise), standard Huffman tables on every side; every side encodes into memory, "
+                    "the project into a new memory stream that grows as it is written; " + TJBENCH_NOTE))
 
     # JPEG decode twice: into a picture that already holds one of the size, against tjbench, whose buffer is filled
     # before its timing; and into a new picture, as opening a file does, against the peers that allocate theirs.
