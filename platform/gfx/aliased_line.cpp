@@ -56,7 +56,7 @@ std::optional<std::array<double, 2>> Offset(int64_t dx, int64_t dy, float width)
     const double length = std::hypot(static_cast<double>(dx), static_cast<double>(dy));
     const std::array<double, 2> offset{-dy / length * width / 2 * kCorner, dx / length * width / 2 * kCorner};
     for (double v : offset)
-        if (std::fabs(v - std::round(v)) < 1e-6)
+        if (std::fabs(v - std::round(v)) < 1e-4)
             return std::nullopt;
     return offset;
 }
@@ -125,12 +125,12 @@ bool Inside(const std::array<TCorner, 4>& corners, const qm::TPixelSurface& surf
     });
 }
 
-bool DrawWide(const qm::TSpanWriter& writer, const qm::TPixelSurface& surface, const qm::TSmoothPen& pen, float x1,
-              float y1, float x2, float y2)
+bool DrawWide(const qm::TPixelSurface& surface, const qm::TSmoothPen& pen, float x1, float y1, float x2, float y2)
 {
     const std::optional<std::array<TCorner, 4>> corners = Corners(pen, x1, y1, x2, y2);
     if (!corners || !Inside(*corners, surface))
         return false;
+    const qm::TSpanWriter writer(surface, pen.Color);
     const std::array<TEdge, 4> edges{TEdge((*corners)[0], (*corners)[1]), TEdge((*corners)[1], (*corners)[2]),
                                      TEdge((*corners)[2], (*corners)[3]), TEdge((*corners)[3], (*corners)[0])};
     int64_t top = INT64_MAX, bottom = INT64_MIN;
@@ -154,10 +154,11 @@ bool DrawWide(const qm::TSpanWriter& writer, const qm::TPixelSurface& surface, c
 }
 
 // Qt's thin line between whole-number end points inside the surface.
-bool DrawThin(const qm::TSpanWriter& writer, const qm::TPixelSurface& surface, float x1, float y1, float x2, float y2)
+bool DrawThin(const qm::TPixelSurface& surface, qm::TArgb colour, float x1, float y1, float x2, float y2)
 {
     if (std::min({x1, y1, x2, y2}) < 0 || std::max(x1, x2) > surface.Width || std::max(y1, y2) > surface.Height)
         return false;
+    const qm::TSpanWriter writer(surface, colour);
     // Along the longer axis (A) and across it (B), from the lower end.
     const bool steep = std::fabs(y2 - y1) > std::fabs(x2 - x1);
     std::array<int64_t, 2> from{static_cast<int64_t>(steep ? y1 : x1), static_cast<int64_t>(steep ? x1 : y1)};
@@ -197,10 +198,9 @@ bool DrawAliasedLine(const TPixelSurface& Surface, const TSmoothPen& Pen, float 
 {
     if (Pen.DashStyle != dsSolid || !Whole(X1) || !Whole(Y1) || !Whole(X2) || !Whole(Y2) || (X1 == X2 && Y1 == Y2))
         return false;
-    const TSpanWriter writer(Surface, Pen.Color);
     if (Pen.Width <= kThin)
-        return DrawThin(writer, Surface, X1, Y1, X2, Y2);
-    return DrawWide(writer, Surface, Pen, X1, Y1, X2, Y2);
+        return DrawThin(Surface, Pen.Color, X1, Y1, X2, Y2);
+    return DrawWide(Surface, Pen, X1, Y1, X2, Y2);
 }
 
 } // namespace qm
