@@ -6,6 +6,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/smooth_painter.h"
 #include "platform/gfx/surface_paint.h"
+#include "support/noise_surfaces.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -62,52 +63,24 @@ class Pair
 {
 public:
     Pair(TPixelFormat format, bool bottomUp, int32_t w, int32_t h)
+        : FCopies(format, bottomUp, w, h, 777u + format * 13u + (bottomUp ? 5u : 0u))
     {
-        uint32_t seed = 777u + format * 13u + (bottomUp ? 5u : 0u);
-        const auto next = [&seed] {
-            seed = seed * 22695477u + 1u;
-            return static_cast<uint8_t>(seed >> 17);
-        };
-        const int32_t bits = TBitmapStorageBits(format);
-        const int64_t stride = qm::AlignedRowLen(w, bits);
-        FNoise.resize(static_cast<size_t>(stride * h));
-        std::generate(FNoise.begin(), FNoise.end(), next);
-        if (bits == 32)
-            for (size_t i = 3; i < FNoise.size(); i += 4)
-                FNoise[i] = 0; // stored 32-bit pixels keep their fourth byte 0
-        const uint32_t count = bits <= 8 ? 1u << bits : 0;
-        std::array<TRGBQuad, 256> colours{};
-        for (uint32_t c = 0; c < count; ++c)
-            colours[c] = {next(), next(), next(), 0};
-        for (size_t i = 0; i < 2; ++i) {
-            FPixels[i] = FNoise;
-            qm::TPixelSurface& s = FSurface[i];
-            s.Bits = FPixels[i].data() + (bottomUp ? stride * (h - 1) : 0);
-            s.Stride = bottomUp ? -stride : stride;
-            s.Width = w;
-            s.Height = h;
-            s.Format = format;
-            s.Colors = colours;
-            s.ColorCount = count;
-        }
-        FCanvas.SelectSurface(FSurface[0]);
+        FCanvas.SelectSurface(FCopies.Surface(0));
     }
 
     // Draws the line both ways on fresh noise; true when the pixels agree.
     bool Same(const TSmoothPen& pen, const Segment& l)
     {
-        FPixels[0] = FPixels[1] = FNoise;
+        FCopies.Reset();
         FPainter.DrawLine(pen, l.X1, l.Y1, l.X2, l.Y2);
-        QtStroke(FSurface[1], pen, l);
-        return FPixels[0] == FPixels[1];
+        QtStroke(FCopies.Surface(1), pen, l);
+        return FCopies.Same();
     }
 
-    const qm::TPixelSurface& Surface() const { return FSurface[0]; }
+    const qm::TPixelSurface& Surface() const { return FCopies.Surface(0); }
 
 private:
-    std::vector<uint8_t> FNoise;
-    std::array<std::vector<uint8_t>, 2> FPixels;
-    std::array<qm::TPixelSurface, 2> FSurface;
+    qm::test::TNoiseSurfaces<2> FCopies;
     TCanvas FCanvas;
     TSmoothPainter FPainter{FCanvas};
 };
@@ -167,7 +140,8 @@ TEST(AliasedLine, SeededLinesInEveryDirectionMatchQt)
         default:
             break;
         }
-        const float width = i % 13 == 12 ? 1 + next(16) / 4.0f : static_cast<float>(1 + next(9) + (i % 29 == 0 ? 7 : 0));
+        const float width =
+            i % 13 == 12 ? 1 + next(16) / 4.0f : static_cast<float>(1 + next(9) + (i % 29 == 0 ? 7 : 0));
         const TSmoothPen pen{kInks[i % kInks.size()], width};
         taken += Taken(pair.Surface(), pen, l);
         ASSERT_TRUE(SameAsQt(pair, pen, l)) << "line " << i;
@@ -182,31 +156,31 @@ TEST(AliasedLine, EdgeCasesMatchQt)
     constexpr float inf = std::numeric_limits<float>::infinity();
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     const Segment lines[] = {
-        {10, 10, 10, 10},     // no length: nothing
-        {5, 12, 30, 12},      // horizontal, both ways
-        {30, 12, 5, 12},      //
-        {20, 4, 20, 25},      // vertical, both ways
-        {20, 25, 20, 4},      //
-        {6, 5, 26, 25},       // diagonals in all four directions
-        {26, 25, 6, 5},       //
-        {6, 25, 26, 5},       //
-        {26, 5, 6, 25},       //
-        {4, 8, 36, 13},       // one of every octant
-        {4, 8, 9, 27},        //
-        {36, 8, 31, 27},      //
-        {36, 8, 4, 13},       //
-        {36, 22, 4, 17},      //
-        {36, 22, 31, 3},      //
-        {4, 22, 9, 3},        //
-        {4, 22, 36, 17},      //
-        {4, 0, 36, 0},        // along the surface's edges and into its corners
-        {0, 4, 0, 26},        //
-        {40, 4, 40, 26},      //
-        {4, 30, 36, 30},      //
-        {0, 1, 40, 1},        //
-        {1, 0, 1, 30},        //
-        {0, 0, 40, 30},       //
-        {4, 4, 4, 4.5f},      // fractional end points
+        {10, 10, 10, 10}, // no length: nothing
+        {5, 12, 30, 12},  // horizontal, both ways
+        {30, 12, 5, 12},  //
+        {20, 4, 20, 25},  // vertical, both ways
+        {20, 25, 20, 4},  //
+        {6, 5, 26, 25},   // diagonals in all four directions
+        {26, 25, 6, 5},   //
+        {6, 25, 26, 5},   //
+        {26, 5, 6, 25},   //
+        {4, 8, 36, 13},   // one of every octant
+        {4, 8, 9, 27},    //
+        {36, 8, 31, 27},  //
+        {36, 8, 4, 13},   //
+        {36, 22, 4, 17},  //
+        {36, 22, 31, 3},  //
+        {4, 22, 9, 3},    //
+        {4, 22, 36, 17},  //
+        {4, 0, 36, 0},    // along the surface's edges and into its corners
+        {0, 4, 0, 26},    //
+        {40, 4, 40, 26},  //
+        {4, 30, 36, 30},  //
+        {0, 1, 40, 1},    //
+        {1, 0, 1, 30},    //
+        {0, 0, 40, 30},   //
+        {4, 4, 4, 4.5f},  // fractional end points
         {3.5f, 7.5f, 30.5f, 19.5f},
         {3.3f, 7.7f, 30.1f, 19.9f},
         {-20, 15, 60, 15},    // leaving the surface
@@ -227,7 +201,7 @@ TEST(AliasedLine, LongLinesFollowQtsFixedPointWalk)
     // Long enough for the slope Qt cuts to 16 fractional bits to fall a pixel behind the true line.
     Pair pair(pf32bit, false, 920, 520);
     const Segment lines[] = {{10, 10, 900, 500}, {900, 500, 10, 10}, {167, 34, 398, 281}, {398, 281, 167, 34},
-                             {900, 10, 10, 500}, {10, 510, 500, 10},  {5, 7, 913, 9},      {3, 515, 911, 5}};
+                             {900, 10, 10, 500}, {10, 510, 500, 10}, {5, 7, 913, 9},      {3, 515, 911, 5}};
     for (const Segment& l : lines)
         for (float width : {1.0f, 2.0f, 5.0f}) {
             ASSERT_TRUE(Taken(pair.Surface(), {kInks[0], width}, l)) << l.X1 << "," << l.Y1 << " pen " << width;
