@@ -1,6 +1,7 @@
 // The smooth painter on Qt: every call becomes a path stroked or filled by a QPainter over the canvas's pixels.
 #include "platform/gfx/smooth_painter.h"
 
+#include "platform/gfx/aliased_line.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/gdi_rules.h"
 #include "platform/gfx/surface_paint.h"
@@ -216,6 +217,8 @@ bool TSmoothPainter::SetSmoothingMode(TSmoothingMode Mode)
 
 void TSmoothPainter::DrawLine(const TSmoothPen& Pen, float X1, float Y1, float X2, float Y2)
 {
+    if (!Antialiases(FSmoothingMode) && DrawAliasedLine(FCanvas.GetSurface(), Pen, X1, Y1, X2, Y2))
+        return;
     QPainterPath path;
     path.moveTo(X1, Y1);
     path.lineTo(X2, Y2);
