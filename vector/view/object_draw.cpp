@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -75,6 +76,34 @@ void DrawFrame(TCVBitmap& Target, const TRect& Box, TRGB Colour)
     line(left, Box.Bottom, right, Box.Bottom);
     line(Box.Left, top, Box.Left, bottom);
     line(Box.Right, top, Box.Right, bottom);
+}
+
+// The picture drawn unfiltered onto the window's 24-bit bitmap at (X, Y), W x H, as RenderToTBitmapEx draws it.
+// That call addresses every row of the window twice over for each picture; a repaint draws bitmap objects by the
+// hundred, so the render gets a picture of just the rows this one covers, reached through their own table. The
+// rows and the position shift alike, which leaves the render's clipping and zoom tables as they were. False,
+// drawing nothing, where the window is no 24-bit bitmap or the picture misses its rows.
+bool RenderOntoCoveredRows(TCVBitmap& Picture, TBitmap& Dest, int32_t X, int32_t Y, int32_t W, int32_t H,
+                           int32_t Transparency)
+{
+    const int32_t width = Dest.GetWidth();
+    const int64_t top = std::max<int64_t>(Y, 0);
+    const int64_t bottom = std::min<int64_t>(int64_t{Y} + H, Dest.GetHeight());
+    if (Dest.GetPixelFormat() != pf24bit || width <= 0 || top >= bottom)
+        return false;
+    std::vector<uint8_t*> rows(static_cast<size_t>(bottom - top));
+    for (size_t r = 0; r < rows.size(); ++r)
+        rows[r] = Dest.ScanLine(static_cast<int32_t>(top + static_cast<int64_t>(r)));
+    // The band's own storage is never read or written: given a row table the render goes through it alone.
+    TCVBitmap band;
+    band.EncapsulateMemory(rows[0], width, static_cast<int32_t>(rows.size()), cv24RGB, false);
+    uint8_t** scanLine = rows.data();
+    int32_t* columns = nullptr;
+    int32_t* sourceRows = nullptr;
+    Picture.RenderToTCVBitmap(band, scanLine, columns, sourceRows, nullptr, X, static_cast<int32_t>(Y - top), W, H, 0,
+                              0, Picture.GetWidth(), Picture.GetHeight(), true, false, Transparency, rfNone, true,
+                              cvlNormal);
+    return true;
 }
 
 } // namespace
@@ -196,7 +225,7 @@ void TCorvaneVect::DrawBitmapObject(TBitmap& Dest, TCVVObject& Obj, int32_t X1, 
     if (Offscreen != nullptr)
         picture->StretchRectTo(*Offscreen, box.Left, box.Top, w, h, 0, 0, picture->GetWidth(), picture->GetHeight(),
                                filter, Obj.Transparency);
-    else
+    else if (filter != rfNone || !RenderOntoCoveredRows(*picture, Dest, box.Left, box.Top, w, h, Obj.Transparency))
         picture->RenderToTBitmapEx(Dest, box.Left, box.Top, w, h, 0, 0, picture->GetWidth(), picture->GetHeight(),
                                    Obj.Transparency, filter, cvlNormal);
 }
