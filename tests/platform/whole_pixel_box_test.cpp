@@ -4,6 +4,7 @@
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/smooth_painter.h"
+#include "support/noise_surfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -28,38 +29,15 @@ class Twins
 {
 public:
     Twins(TPixelFormat format, bool bottomUp, int32_t w = 24, int32_t h = 22)
+        : FNoise(format, bottomUp, w, h, 12345u + format * 7u + (bottomUp ? 1u : 0u))
     {
-        uint32_t seed = 12345u + format * 7u + (bottomUp ? 1u : 0u);
-        const auto next = [&seed] {
-            seed = seed * 1103515245u + 12345u;
-            return static_cast<uint8_t>(seed >> 16);
-        };
-        const int32_t bits = TBitmapStorageBits(format);
-        const int64_t stride = qm::AlignedRowLen(w, bits);
-        FBackground.resize(static_cast<size_t>(stride * h));
-        for (uint8_t& b : FBackground)
-            b = next();
-        if (bits == 32)
-            for (size_t i = 3; i < FBackground.size(); i += 4)
-                FBackground[i] = 0; // stored 32-bit pixels keep their fourth byte 0
-        std::array<TRGBQuad, 256> colours{};
-        const uint32_t count = bits <= 8 ? 1u << bits : 0;
-        for (uint32_t c = 0; c < count; ++c)
-            colours[c] = {next(), next(), next(), 0};
-        if (count > 0) // the ink at both ends of the table: a pixel showing it keeps whichever index it has
-            colours[0] = colours[count - 1] = {90, 30, 200, 0};
-        FMemory[0] = FMemory[1] = FBackground;
-        for (int i = 0; i < 2; ++i) {
-            qm::TPixelSurface& s = FSurface[i];
-            s.Bits = FMemory[i].data() + (bottomUp ? stride * (h - 1) : 0);
-            s.Stride = bottomUp ? -stride : stride;
-            s.Width = w;
-            s.Height = h;
-            s.Format = format;
-            s.Colors = colours;
-            s.ColorCount = count;
-            FCanvas[i].SelectSurface(s);
+        // The ink at both ends of the table: a pixel showing it keeps whichever index it has.
+        if (const uint32_t count = FNoise.Surface(0).ColorCount; count > 0) {
+            FNoise.SetColour(0, {90, 30, 200, 0});
+            FNoise.SetColour(count - 1, {90, 30, 200, 0});
         }
+        for (size_t i = 0; i < 2; ++i)
+            FCanvas[i].SelectSurface(FNoise.Surface(i));
         FPainter[1].SetWholePixelBoxes(false);
     }
 
@@ -72,20 +50,17 @@ public:
     template <typename Draw>
     void Both(Draw&& draw)
     {
-        for (std::vector<uint8_t>& memory : FMemory)
-            std::copy(FBackground.begin(), FBackground.end(), memory.begin());
+        FNoise.Reset();
         draw(FPainter[0]);
         draw(FPainter[1]);
     }
 
-    bool Same() const { return FMemory[0] == FMemory[1]; }
-    bool Untouched() const { return FMemory[0] == FBackground; }
-    const qm::TPixelSurface& Surface() const { return FSurface[0]; }
+    bool Same() const { return FNoise.Same(); }
+    bool Untouched() const { return FNoise.Untouched(0); }
+    const qm::TPixelSurface& Surface() const { return FNoise.Surface(0); }
 
 private:
-    std::vector<uint8_t> FBackground;
-    std::array<std::vector<uint8_t>, 2> FMemory;
-    std::array<qm::TPixelSurface, 2> FSurface;
+    qm::test::TNoiseSurfaces<2> FNoise;
     std::array<TCanvas, 2> FCanvas;
     std::array<TSmoothPainter, 2> FPainter{TSmoothPainter(FCanvas[0]), TSmoothPainter(FCanvas[1])};
 };

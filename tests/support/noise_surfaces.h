@@ -50,10 +50,18 @@ public:
             std::copy(FNoise.begin(), FNoise.end(), pixels.begin());
     }
 
+    // Entry Index of every copy's colour table (indexed formats; the table starts as noise too).
+    void SetColour(uint32_t Index, TRGBQuad Colour)
+    {
+        for (TPixelSurface& s : FSurface)
+            s.Colors[Index] = Colour;
+    }
+
     bool Same() const
     {
         return std::all_of(FPixels.begin(), FPixels.end(), [&](const auto& p) { return p == FPixels[0]; });
     }
+    bool Untouched(size_t Index) const { return FPixels[Index] == FNoise; }
     const TPixelSurface& Surface(size_t Index) const { return FSurface[Index]; }
 
 private:
