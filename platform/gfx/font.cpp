@@ -1,6 +1,7 @@
 // Fonts and text on Qt: face mapping, cell metrics, and glyphs drawn into a scratch and stored pixel by pixel.
 #include "platform/gfx/font.h"
 
+#include "platform/gfx/coverage_store.h"
 #include "platform/gfx/qt_colour.h"
 #include "platform/gfx/qt_font.h"
 #include "platform/gfx/text_caching.h"
@@ -16,7 +17,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -271,6 +271,15 @@ void StoreCoverage(const qm::TPixelSurface& surface, const TCoverage& coverage, 
     if (left >= right || top >= bottom)
         return;
     const TRGBQuad ink = qm::QuadOf(colour);
+    const auto line = [&](int64_t sy) { return coverage.Alpha.data() + (sy - originY) * coverage.Width; };
+    // 24 and 32-bit rows are read and written in place, the common case; other formats go through their codec.
+    const int bytes = surface.Format == pf24bit ? 3 : surface.Format == pf32bit || surface.Format == pfDevice ? 4 : 0;
+    if (bytes != 0) {
+        const qm::TCoverageStore store(ink, bytes, smooth);
+        for (int64_t sy = top; sy < bottom; ++sy)
+            store.Row(surface.Row(static_cast<int32_t>(sy)) + bytes * left, line(sy) + (left - originX), right - left);
+        return;
+    }
     const auto over = [&ink](TRGBQuad below, int alpha) {
         const auto mix = [alpha](uint8_t a, uint8_t b) {
             return static_cast<uint8_t>((a * (255 - alpha) + b * alpha + 127) / 255);
@@ -278,35 +287,14 @@ void StoreCoverage(const qm::TPixelSurface& surface, const TCoverage& coverage, 
         return TRGBQuad{mix(below.rgbBlue, ink.rgbBlue), mix(below.rgbGreen, ink.rgbGreen),
                         mix(below.rgbRed, ink.rgbRed), 0};
     };
-    // 24 and 32-bit rows are read and written in place, the common case; other formats go through their codec.
-    const int bytes = surface.Format == pf24bit ? 3 : surface.Format == pf32bit || surface.Format == pfDevice ? 4 : 0;
     for (int64_t sy = top; sy < bottom; ++sy) {
-        const uint8_t* line = coverage.Alpha.data() + (sy - originY) * coverage.Width;
+        const uint8_t* alphas = line(sy);
         uint8_t* row = surface.Row(static_cast<int32_t>(sy));
         for (int64_t sx = left; sx < right; ++sx) {
-            // Most of a text's cell is bare: eight bare pixels are passed at once.
-            if (right - sx >= 8) {
-                uint64_t eight = 0;
-                std::memcpy(&eight, line + (sx - originX), sizeof eight);
-                if (eight == 0) {
-                    sx += 7;
-                    continue;
-                }
-            }
-            const int alpha = line[sx - originX];
+            const int alpha = alphas[sx - originX];
             if (alpha == 0 || (!smooth && alpha < 128))
                 continue;
             const auto px = static_cast<int32_t>(sx);
-            if (bytes != 0) {
-                uint8_t* p = row + bytes * static_cast<ptrdiff_t>(px);
-                const TRGBQuad out = smooth && alpha < 255 ? over({p[0], p[1], p[2], 0}, alpha) : ink;
-                p[0] = out.rgbBlue;
-                p[1] = out.rgbGreen;
-                p[2] = out.rgbRed;
-                if (bytes == 4)
-                    p[3] = 0;
-                continue;
-            }
             const TRGBQuad out =
                 smooth && alpha < 255
                     ? over(qm::DecodeTBitmapPixel(row, px, surface.Format, surface.Colors.data()), alpha)
