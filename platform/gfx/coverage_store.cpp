@@ -61,7 +61,8 @@ void Pixels(uint8_t* Row, const uint8_t* Alpha, size_t Count, const uint8_t* Ink
         v = _mm_add_epi16(v, half);
         return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
     };
-    const __m128i low = mix(_mm_unpacklo_epi8(Below, zero), _mm_unpacklo_epi8(Ink, zero), _mm_unpacklo_epi8(Weight, zero));
+    const __m128i low =
+        mix(_mm_unpacklo_epi8(Below, zero), _mm_unpacklo_epi8(Ink, zero), _mm_unpacklo_epi8(Weight, zero));
     const __m128i high =
         mix(_mm_unpackhi_epi8(Below, zero), _mm_unpackhi_epi8(Ink, zero), _mm_unpackhi_epi8(Weight, zero));
     return _mm_packus_epi16(low, high);
@@ -72,15 +73,13 @@ void Pixels(uint8_t* Row, const uint8_t* Alpha, size_t Count, const uint8_t* Ink
 constexpr int8_t kSpread3[48] = {0,  0,  0,  1,  1,  1,  2,  2,  2,  3,  3,  3,  4,  4,  4,  5,
                                  5,  5,  6,  6,  6,  7,  7,  7,  8,  8,  8,  9,  9,  9,  10, 10,
                                  10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15};
-constexpr int8_t kSpread4[64] = {0,  0,  0,  -1, 1,  1,  1,  -1, 2,  2,  2,  -1, 3,  3,  3,  -1,
-                                 4,  4,  4,  -1, 5,  5,  5,  -1, 6,  6,  6,  -1, 7,  7,  7,  -1,
-                                 8,  8,  8,  -1, 9,  9,  9,  -1, 10, 10, 10, -1, 11, 11, 11, -1,
-                                 12, 12, 12, -1, 13, 13, 13, -1, 14, 14, 14, -1, 15, 15, 15, -1};
+constexpr int8_t kSpread4[64] = {0,  0,  0,  -1, 1,  1,  1,  -1, 2,  2,  2,  -1, 3,  3,  3,  -1, 4,  4,  4,  -1, 5,  5,
+                                 5,  -1, 6,  6,  6,  -1, 7,  7,  7,  -1, 8,  8,  8,  -1, 9,  9,  9,  -1, 10, 10, 10, -1,
+                                 11, 11, 11, -1, 12, 12, 12, -1, 13, 13, 13, -1, 14, 14, 14, -1, 15, 15, 15, -1};
 // The fourth byte of each 32-bit pixel, from whether the pixel is covered at all.
-constexpr int8_t kFourth[64] = {-1, -1, -1, 0,  -1, -1, -1, 1,  -1, -1, -1, 2,  -1, -1, -1, 3,
-                                -1, -1, -1, 4,  -1, -1, -1, 5,  -1, -1, -1, 6,  -1, -1, -1, 7,
-                                -1, -1, -1, 8,  -1, -1, -1, 9,  -1, -1, -1, 10, -1, -1, -1, 11,
-                                -1, -1, -1, 12, -1, -1, -1, 13, -1, -1, -1, 14, -1, -1, -1, 15};
+constexpr int8_t kFourth[64] = {-1, -1, -1, 0,  -1, -1, -1, 1,  -1, -1, -1, 2,  -1, -1, -1, 3,  -1, -1, -1, 4,  -1, -1,
+                                -1, 5,  -1, -1, -1, 6,  -1, -1, -1, 7,  -1, -1, -1, 8,  -1, -1, -1, 9,  -1, -1, -1, 10,
+                                -1, -1, -1, 11, -1, -1, -1, 12, -1, -1, -1, 13, -1, -1, -1, 14, -1, -1, -1, 15};
 
 [[gnu::target("ssse3")]] __m128i Load(const void* From)
 {
@@ -108,7 +107,8 @@ template <size_t Bytes>
             __m128i w = _mm_shuffle_epi8(a, Load((Bytes == 3 ? kSpread3 : kSpread4) + 16 * k));
             if constexpr (Bytes == 4)
                 w = _mm_or_si128(w, _mm_shuffle_epi8(Smooth ? covered : a, Load(kFourth + 16 * k)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k), MixVector(Load(p + 16 * k), Load(Ink + 16 * k), w));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k),
+                             MixVector(Load(p + 16 * k), Load(Ink + 16 * k), w));
         }
     }
     return x;

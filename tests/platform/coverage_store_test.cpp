@@ -103,8 +103,8 @@ TEST(CoverageStore, RowsOfEveryLengthAndPlaceKeepBarePixelsAndSetHalfCoveredOnes
                     qm::TCoverageStore(ink, static_cast<int32_t>(way.Bytes), smooth, way.Vectors)
                         .Row(row.data(), alpha.data(), static_cast<int64_t>(count));
                     ASSERT_EQ(row, Expected(below, alpha, way.Bytes, ink, smooth))
-                        << way.Bytes << " bytes, vectors " << way.Vectors << ", smooth " << smooth << ", from "
-                        << start << ", " << count << " pixels";
+                        << way.Bytes << " bytes, vectors " << way.Vectors << ", smooth " << smooth << ", from " << start
+                        << ", " << count << " pixels";
                 }
 }
 
