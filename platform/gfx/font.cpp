@@ -1,6 +1,7 @@
 // Fonts and text on Qt: face mapping, cell metrics, and glyphs drawn into a scratch and stored pixel by pixel.
 #include "platform/gfx/font.h"
 
+#include "platform/gfx/coverage_store.h"
 #include "platform/gfx/qt_colour.h"
 #include "platform/gfx/qt_font.h"
 #include "platform/gfx/text_caching.h"
@@ -16,7 +17,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -90,58 +90,9 @@ constexpr size_t kMostCachedFonts = 64;
 constexpr size_t kMostCachedExtents = 4096;
 constexpr size_t kMostCachedGlyphBytes = size_t{16} << 20;
 
-// A view redraws the same texts at every paint, and Qt measures and shapes a text anew at each call (a text
-// object asked for its width, its height and then drawn shapes it four times). Measurements are kept per font,
-// and the glyphs of unturned texts per font and text, so a repaint only stores pixels. Per thread: pictures may
-// be drawn on worker threads. Only plain values are kept, nothing that holds on to Qt's font engines.
-class TTextCache
-{
-public:
-    static TTextCache& Get()
-    {
-        thread_local TTextCache cache;
-        return cache;
-    }
-
-    const TFontFacts* FindFont(const std::string& Key) const { return Find(FFonts, Key); }
-    void AddFont(const std::string& Key, const TFontFacts& Facts) { Add(FFonts, Key, Facts, kMostCachedFonts); }
-    const TSize* FindExtent(const std::string& Key) const { return Find(FExtents, Key); }
-    void AddExtent(const std::string& Key, TSize Extent) { Add(FExtents, Key, Extent, kMostCachedExtents); }
-    const TCoverage* FindGlyphs(const std::string& Key) const { return Find(FGlyphs, Key); }
-    const TCoverage& AddGlyphs(const std::string& Key, TCoverage Glyphs)
-    {
-        if (FGlyphBytes + Glyphs.Alpha.size() > kMostCachedGlyphBytes) {
-            FGlyphs.clear();
-            FGlyphBytes = 0;
-        }
-        FGlyphBytes += Glyphs.Alpha.size();
-        return FGlyphs.insert_or_assign(Key, std::move(Glyphs)).first->second;
-    }
-
-private:
-    template <typename T>
-    static const T* Find(const std::unordered_map<std::string, T>& Map, const std::string& Key)
-    {
-        const auto it = Map.find(Key);
-        return it == Map.end() ? nullptr : &it->second;
-    }
-
-    template <typename T>
-    static void Add(std::unordered_map<std::string, T>& Map, const std::string& Key, const T& Value, size_t Most)
-    {
-        if (Map.size() >= Most)
-            Map.clear();
-        Map.insert_or_assign(Key, Value);
-    }
-
-    std::unordered_map<std::string, TFontFacts> FFonts;
-    std::unordered_map<std::string, TSize> FExtents;
-    std::unordered_map<std::string, TCoverage> FGlyphs;
-    size_t FGlyphBytes = 0;
-};
-
-// Everything of a font that decides the Qt font it becomes (see QtFontOf): face, pixel height, styles, smoothing.
-std::string FontKey(const TFont& font)
+// Everything of a font that decides the Qt font it becomes (see QtFontOf): face, pixel height, styles, smoothing;
+// written over Key, whose room is kept.
+void SetFontKey(std::string& key, const TFont& font)
 {
     const std::string& name = font.GetName();
     const auto size = static_cast<uint32_t>(name.size());
@@ -150,13 +101,10 @@ std::string FontKey(const TFont& font)
     const char flags = static_cast<char>((style.Contains(fsBold) ? 1 : 0) | (style.Contains(fsItalic) ? 2 : 0) |
                                          (style.Contains(fsUnderline) ? 4 : 0) | (style.Contains(fsStrikeOut) ? 8 : 0) |
                                          (Smoothed(font) ? 16 : 0));
-    std::string key;
-    key.reserve(sizeof size + name.size() + sizeof height + 1);
-    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key.assign(reinterpret_cast<const char*>(&size), sizeof size);
     key += name;
     key.append(reinterpret_cast<const char*>(&height), sizeof height);
     key += flags;
-    return key;
 }
 
 TFontFacts MeasureFont(const TFont& font)
@@ -164,19 +112,6 @@ TFontFacts MeasureFont(const TFont& font)
     const QFont qfont = qm::QtFontOf(font);
     const QFontMetrics metrics(qfont);
     return {metrics.ascent(), metrics.descent(), metrics.height(), qfont.pixelSize()};
-}
-
-TFontFacts FactsOf(const TFont& font)
-{
-    if (!gTextCaching.load(std::memory_order_relaxed))
-        return MeasureFont(font);
-    TTextCache& cache = TTextCache::Get();
-    const std::string key = FontKey(font);
-    if (const TFontFacts* facts = cache.FindFont(key))
-        return *facts;
-    const TFontFacts facts = MeasureFont(font);
-    cache.AddFont(key, facts);
-    return facts;
 }
 
 // The cell of a text: its advance and the font's line height.
@@ -187,17 +122,99 @@ TSize MeasureText(const TFont& font, const std::string& text)
             static_cast<int32_t>(metrics.height())};
 }
 
+// What is kept of one text in one font: its cell, the font's ascent that places it, and the glyphs of the unturned
+// cell once it has been drawn.
+struct TKeptText
+{
+    TSize Extent;
+    int32_t Ascent = 0;
+    bool HasGlyphs = false;
+    TCoverage Glyphs;
+};
+
+// A view redraws the same texts at every paint, and Qt measures and shapes a text anew at each call (a text
+// object asked for its width, its height and then drawn shapes it four times). Measurements are kept per font,
+// and per font and text the cell and the glyphs of unturned texts, so a repaint only stores pixels: a text drawn
+// or measured again costs one look-up, whose key is written into room kept for it. Per thread: pictures may be
+// drawn on worker threads. Only plain values are kept, nothing that holds on to Qt's font engines.
+class TTextCache
+{
+public:
+    static TTextCache& Get()
+    {
+        thread_local TTextCache cache;
+        return cache;
+    }
+
+    TFontFacts Font(const TFont& Font)
+    {
+        SetFontKey(FKey, Font);
+        if (const auto it = FFonts.find(FKey); it != FFonts.end())
+            return it->second;
+        const TFontFacts facts = MeasureFont(Font);
+        if (FFonts.size() >= kMostCachedFonts)
+            FFonts.clear();
+        FFonts.emplace(FKey, facts);
+        return facts;
+    }
+
+    // The kept text, measured at its first use; it stays until the next call.
+    TKeptText& Text(const TFont& Font, const std::string& Text)
+    {
+        SetTextKey(Font, Text);
+        if (const auto it = FTexts.find(FKey); it != FTexts.end())
+            return it->second;
+        TKeptText kept{MeasureText(Font, Text), this->Font(Font).Ascent, false, {}};
+        if (FTexts.size() >= kMostCachedExtents) {
+            FTexts.clear();
+            FGlyphBytes = 0;
+        }
+        SetTextKey(Font, Text);
+        return FTexts.emplace(FKey, std::move(kept)).first->second;
+    }
+
+    // Keeps the glyphs of a kept text; past their budget, those of every other text go first.
+    const TCoverage& KeepGlyphs(TKeptText& Kept, TCoverage Glyphs)
+    {
+        if (FGlyphBytes + Glyphs.Alpha.size() > kMostCachedGlyphBytes) {
+            for (auto& [key, text] : FTexts) {
+                text.HasGlyphs = false;
+                text.Glyphs = {};
+            }
+            FGlyphBytes = 0;
+        }
+        FGlyphBytes += Glyphs.Alpha.size();
+        Kept.Glyphs = std::move(Glyphs);
+        Kept.HasGlyphs = true;
+        return Kept.Glyphs;
+    }
+
+private:
+    void SetTextKey(const TFont& Font, const std::string& Text)
+    {
+        SetFontKey(FKey, Font);
+        FKey += Text;
+    }
+
+    std::unordered_map<std::string, TFontFacts> FFonts;
+    std::unordered_map<std::string, TKeptText> FTexts;
+    size_t FGlyphBytes = 0;
+    std::string FKey;
+};
+
+bool Caching()
+{
+    return gTextCaching.load(std::memory_order_relaxed);
+}
+
+TFontFacts FactsOf(const TFont& font)
+{
+    return Caching() ? TTextCache::Get().Font(font) : MeasureFont(font);
+}
+
 TSize ExtentOf(const TFont& font, const std::string& text)
 {
-    if (!gTextCaching.load(std::memory_order_relaxed))
-        return MeasureText(font, text);
-    TTextCache& cache = TTextCache::Get();
-    const std::string key = FontKey(font) + text;
-    if (const TSize* extent = cache.FindExtent(key))
-        return *extent;
-    const TSize extent = MeasureText(font, text);
-    cache.AddExtent(key, extent);
-    return extent;
+    return Caching() ? TTextCache::Get().Text(font, text).Extent : MeasureText(font, text);
 }
 
 // The text's cell relative to the reference point, before turning: Align says which point of the cell the
@@ -219,13 +236,11 @@ QRect CellOf(int32_t ascent, TSize extent, uint32_t align)
 
 // The glyphs of a whole unturned cell, the text's start on the baseline Ascent below the cell's top. Glyphs sit on
 // whole pixels, so the cell's glyphs are those a scratch anywhere else would show, shifted.
-const TCoverage& CellGlyphs(const TFont& font, const std::string& text, TSize extent, int32_t ascent)
+const TCoverage& CellGlyphs(TKeptText& kept, const TFont& font, const std::string& text)
 {
-    TTextCache& cache = TTextCache::Get();
-    const std::string key = FontKey(font) + text;
-    if (const TCoverage* glyphs = cache.FindGlyphs(key); glyphs != nullptr)
-        return *glyphs;
-    QImage image(extent.cx, extent.cy, QImage::Format_ARGB32);
+    if (kept.HasGlyphs)
+        return kept.Glyphs;
+    QImage image(kept.Extent.cx, kept.Extent.cy, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     {
         const bool smooth = Smoothed(font);
@@ -234,9 +249,9 @@ const TCoverage& CellGlyphs(const TFont& font, const std::string& text, TSize ex
         painter.setRenderHint(QPainter::TextAntialiasing, smooth);
         painter.setFont(qm::QtFontOf(font));
         painter.setPen(Qt::black);
-        painter.drawText(0, ascent, QString::fromStdString(text));
+        painter.drawText(0, kept.Ascent, QString::fromStdString(text));
     }
-    return cache.AddGlyphs(key, CoverageOf(image));
+    return TTextCache::Get().KeepGlyphs(kept, CoverageOf(image));
 }
 
 // The cell's place on the surface, and the clip as a half-open rectangle of 64-bit bounds.
@@ -271,6 +286,15 @@ void StoreCoverage(const qm::TPixelSurface& surface, const TCoverage& coverage, 
     if (left >= right || top >= bottom)
         return;
     const TRGBQuad ink = qm::QuadOf(colour);
+    const auto line = [&](int64_t sy) { return coverage.Alpha.data() + (sy - originY) * coverage.Width; };
+    // 24 and 32-bit rows are read and written in place, the common case; other formats go through their codec.
+    const int bytes = surface.Format == pf24bit ? 3 : surface.Format == pf32bit || surface.Format == pfDevice ? 4 : 0;
+    if (bytes != 0) {
+        const qm::TCoverageStore store(ink, bytes, smooth);
+        for (int64_t sy = top; sy < bottom; ++sy)
+            store.Row(surface.Row(static_cast<int32_t>(sy)) + bytes * left, line(sy) + (left - originX), right - left);
+        return;
+    }
     const auto over = [&ink](TRGBQuad below, int alpha) {
         const auto mix = [alpha](uint8_t a, uint8_t b) {
             return static_cast<uint8_t>((a * (255 - alpha) + b * alpha + 127) / 255);
@@ -278,35 +302,14 @@ void StoreCoverage(const qm::TPixelSurface& surface, const TCoverage& coverage, 
         return TRGBQuad{mix(below.rgbBlue, ink.rgbBlue), mix(below.rgbGreen, ink.rgbGreen),
                         mix(below.rgbRed, ink.rgbRed), 0};
     };
-    // 24 and 32-bit rows are read and written in place, the common case; other formats go through their codec.
-    const int bytes = surface.Format == pf24bit ? 3 : surface.Format == pf32bit || surface.Format == pfDevice ? 4 : 0;
     for (int64_t sy = top; sy < bottom; ++sy) {
-        const uint8_t* line = coverage.Alpha.data() + (sy - originY) * coverage.Width;
+        const uint8_t* alphas = line(sy);
         uint8_t* row = surface.Row(static_cast<int32_t>(sy));
         for (int64_t sx = left; sx < right; ++sx) {
-            // Most of a text's cell is bare: eight bare pixels are passed at once.
-            if (right - sx >= 8) {
-                uint64_t eight = 0;
-                std::memcpy(&eight, line + (sx - originX), sizeof eight);
-                if (eight == 0) {
-                    sx += 7;
-                    continue;
-                }
-            }
-            const int alpha = line[sx - originX];
+            const int alpha = alphas[sx - originX];
             if (alpha == 0 || (!smooth && alpha < 128))
                 continue;
             const auto px = static_cast<int32_t>(sx);
-            if (bytes != 0) {
-                uint8_t* p = row + bytes * static_cast<ptrdiff_t>(px);
-                const TRGBQuad out = smooth && alpha < 255 ? over({p[0], p[1], p[2], 0}, alpha) : ink;
-                p[0] = out.rgbBlue;
-                p[1] = out.rgbGreen;
-                p[2] = out.rgbRed;
-                if (bytes == 4)
-                    p[3] = 0;
-                continue;
-            }
             const TRGBQuad out =
                 smooth && alpha < 255
                     ? over(qm::DecodeTBitmapPixel(row, px, surface.Format, surface.Colors.data()), alpha)
@@ -385,10 +388,12 @@ void SetTextCaching(bool On)
 void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std::string& Text, const TRect* Clip,
              uint32_t Align)
 {
-    const TSize extent = ExtentOf(Font, Text);
+    // Kept, the text's cell and ascent come in one look-up; afresh, they are measured.
+    TKeptText* kept = Caching() ? &TTextCache::Get().Text(Font, Text) : nullptr;
+    const TSize extent = kept != nullptr ? kept->Extent : MeasureText(Font, Text);
     if (extent.cx <= 0 || extent.cy <= 0)
         return;
-    const int32_t ascent = FactsOf(Font).Ascent;
+    const int32_t ascent = kept != nullptr ? kept->Ascent : MeasureFont(Font).Ascent;
     const QRect cell = CellOf(ascent, extent, Align);
     // Turned counter-clockwise on screen by the orientation; the painter turns clockwise for positive angles.
     QTransform turn;
@@ -429,9 +434,8 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
     }
     const bool smooth = Smoothed(Font);
     // An orientation of a whole turn still turns the painter by a rounded angle: only no turn at all is shifted.
-    if (gTextCaching.load(std::memory_order_relaxed) && Font.GetOrientation() == 0 &&
-        int64_t{extent.cx} * extent.cy <= kLargestCachedCell) {
-        const TCoverage& glyphs = CellGlyphs(Font, Text, extent, ascent);
+    if (kept != nullptr && Font.GetOrientation() == 0 && int64_t{extent.cx} * extent.cy <= kLargestCachedCell) {
+        const TCoverage& glyphs = CellGlyphs(*kept, Font, Text);
         StoreCoverage(surface, glyphs, int64_t{X} + cell.left(), int64_t{Y} + cell.top(), limit, Font.GetColor(),
                       smooth);
         return;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <tuple>
 
 namespace qm {
 
@@ -191,6 +192,46 @@ void TLogicalFont::AssignTo(TFont& Font) const
     Font.SetOrientation(f.lfEscapement);
     Font.SetQuality(f.lfQuality);
     Font.SetCharset(f.lfCharSet);
+}
+
+namespace {
+
+// Whether two records hold the same value in every field and the same 32 name bytes.
+bool SameRecord(const LOGFONTA& A, const LOGFONTA& B)
+{
+    const auto fields = [](const LOGFONTA& f) {
+        return std::tie(f.lfHeight, f.lfWidth, f.lfEscapement, f.lfOrientation, f.lfWeight, f.lfItalic, f.lfUnderline,
+                        f.lfStrikeOut, f.lfCharSet, f.lfOutPrecision, f.lfClipPrecision, f.lfQuality,
+                        f.lfPitchAndFamily);
+    };
+    return fields(A) == fields(B) && std::memcmp(A.lfFaceName, B.lfFaceName, sizeof A.lfFaceName) == 0;
+}
+
+} // namespace
+
+void AssignLogFont(const LOGFONTA& Record, TFont& Font)
+{
+    struct TLast
+    {
+        bool Made = false;
+        LOGFONTA Record;
+        TFont Font;
+    };
+    thread_local TLast last;
+    if (!last.Made || !SameRecord(last.Record, Record)) {
+        TLogicalFont(Record).AssignTo(last.Font);
+        last.Record = Record;
+        last.Made = true;
+    }
+    // What AssignTo sets, and nothing else: the colour stays the font's own. The height set is minus a pixel height,
+    // which is what it reads back.
+    const TFont& made = last.Font;
+    Font.SetName(made.GetName());
+    Font.SetStyle(made.GetStyle());
+    Font.SetHeight(made.GetHeight());
+    Font.SetOrientation(made.GetOrientation());
+    Font.SetQuality(made.GetQuality());
+    Font.SetCharset(made.GetCharset());
 }
 
 } // namespace qm

@@ -54,4 +54,8 @@ private:
     std::unique_ptr<TImpl> FImpl;
 };
 
+// Gives Font what TLogicalFont(Record).AssignTo(Font) gives it. The last record's outcome is kept per thread: a view
+// selects the same record for an object at every paint, and making the platform font costs more than the text.
+void AssignLogFont(const LOGFONTA& Record, TFont& Font);
+
 } // namespace qm

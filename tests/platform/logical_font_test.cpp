@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -130,6 +131,47 @@ TEST(LogicalFont, ClassLibraryFontsGiveTheirRecordAndTakeOne)
     EXPECT_EQ(other.GetSize(), 12);
     EXPECT_EQ(other.GetStyle(), (TFontStyles{fsBold, fsUnderline}));
     EXPECT_EQ(other.GetColor(), 0x123456) << "the colour is not part of the record";
+}
+
+TEST(LogicalFont, AssigningRecordsInTurnGivesWhatAFontMadeFromEachGives)
+{
+    // Records in turn, repeated and changed by one field each, so that an outcome kept from the record before would
+    // show: a positive (cell) height, a character height, no height, a turned and a bold one, another face.
+    LOGFONTA cell;
+    qm::SetLogFontFace(cell, "DejaVu Sans");
+    cell.lfHeight = 30;
+    cell.lfQuality = ANTIALIASED_QUALITY;
+    LOGFONTA character = cell;
+    character.lfHeight = -30;
+    LOGFONTA none = cell;
+    none.lfHeight = 0;
+    LOGFONTA turned = cell;
+    turned.lfEscapement = 450;
+    LOGFONTA bold = cell;
+    bold.lfWeight = FW_BOLD;
+    bold.lfCharSet = GREEK_CHARSET;
+    LOGFONTA serif = cell;
+    qm::SetLogFontFace(serif, "DejaVu Serif");
+    LOGFONTA plain = cell;
+    plain.lfQuality = NONANTIALIASED_QUALITY;
+    for (const LOGFONTA& record : {cell, cell, character, none, cell, turned, bold, bold, serif, plain, cell}) {
+        TFont expected;
+        expected.SetColor(0x123456);
+        expected.SetPitch(fpFixed);
+        TFont assigned = expected;
+        qm::TLogicalFont(record).AssignTo(expected);
+        qm::AssignLogFont(record, assigned);
+        const std::string what = qm::LogFontFace(record) + " height " + std::to_string(record.lfHeight);
+        EXPECT_EQ(assigned.GetName(), expected.GetName()) << what;
+        EXPECT_EQ(assigned.GetSize(), expected.GetSize()) << what;
+        EXPECT_EQ(assigned.PixelHeight(), expected.PixelHeight()) << what;
+        EXPECT_EQ(assigned.GetStyle(), expected.GetStyle()) << what;
+        EXPECT_EQ(assigned.GetOrientation(), expected.GetOrientation()) << what;
+        EXPECT_EQ(assigned.GetQuality(), expected.GetQuality()) << what;
+        EXPECT_EQ(assigned.GetCharset(), expected.GetCharset()) << what;
+        EXPECT_EQ(assigned.GetColor(), 0x123456) << what;
+        EXPECT_EQ(assigned.GetPitch(), fpFixed) << what;
+    }
 }
 
 } // namespace

@@ -43,7 +43,7 @@ public:
         record.lfQuality = CVFontQualityByte(Obj.FontQuality);
         LOGFONTA made = record;
         made.lfHeight = Height;
-        qm::TLogicalFont(made).AssignTo(FCanvas);
+        qm::AssignLogFont(made, FCanvas);
         FCanvas.SetColor(Obj.PenColor);
     }
     ~TObjectFont() { FCanvas = FSaved; }
