@@ -4,6 +4,7 @@
 #include "platform/gfx/aliased_line.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/gdi_rules.h"
+#include "platform/gfx/shape_masks.h"
 #include "platform/gfx/surface_paint.h"
 #include "platform/gfx/whole_pixel_box.h"
 
@@ -164,6 +165,16 @@ void Fill(TCanvas& canvas, qm::TSmoothingMode mode, const TSmoothBrush& brush, c
     });
 }
 
+// The kinds of masked shape, and the margin around a shape's points that holds every pixel a pen of Width may light
+// (miter spikes included) and the painter's own margin beyond.
+constexpr uint32_t kMaskedStroke = 1;
+constexpr uint32_t kMaskedFill = 2;
+
+int32_t MaskReach(double width)
+{
+    return static_cast<int32_t>(std::ceil(width * 5 + 1)) + 3;
+}
+
 bool ValidBox(float width, float height)
 {
     return width >= 0 && height >= 0 && std::isfinite(width) && std::isfinite(height);
@@ -275,14 +286,46 @@ void TSmoothPainter::DrawArc(const TSmoothPen& Pen, float X, float Y, float Widt
 
 void TSmoothPainter::DrawPolygon(const TSmoothPen& Pen, std::span<const TPoint> Points)
 {
-    if (Points.size() >= 2)
-        Stroke(FCanvas, FSmoothingMode, Pen, PolygonPath(Points, true));
+    if (Points.size() < 2)
+        return;
+    const QPainterPath path = PolygonPath(Points, true);
+    // Qt's one-pixel outlines blend the pixels where their sides meet twice, which a mask cannot give unless the
+    // colour hides what lies below; and where it clips a miter, it cuts it in floating point at the spike's place,
+    // so the cut can fall otherwise elsewhere.
+    const bool thin = Pen.Width <= 1;
+    if (!Antialiases(FSmoothingMode) && Pen.DashStyle == dsSolid && Pen.LineJoin != ljMiterClipped &&
+        (!thin || (Pen.Color >> 24) == 0xFF)) {
+        TSmoothPen white = Pen;
+        white.Color = MakeArgb(255, 255, 255, 255);
+        const QPen q = QtPen(white);
+        const auto stroke = [&](QPainter& p) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(q);
+            p.drawPath(path);
+        };
+        const TShapeStyle style{kMaskedStroke, static_cast<float>(q.widthF()), Pen.LineJoin};
+        if (DrawThroughMask(FCanvas.GetSurface(), Pen.Color, Points, style, MaskReach(q.widthF()), stroke))
+            return;
+    }
+    Stroke(FCanvas, FSmoothingMode, Pen, path);
 }
 
 void TSmoothPainter::FillPolygon(const TSmoothBrush& Brush, std::span<const TPoint> Points)
 {
-    if (Points.size() >= 2)
-        Fill(FCanvas, FSmoothingMode, Brush, PolygonPath(Points, true));
+    if (Points.size() < 2)
+        return;
+    const QPainterPath path = PolygonPath(Points, true);
+    // Hatches are laid from the surface's origin, so only a solid fill lights the same pixels wherever it lies.
+    if (!Antialiases(FSmoothingMode) && !Brush.Hatched) {
+        const auto fill = [&](QPainter& p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QBrush(Qt::white));
+            p.drawPath(path);
+        };
+        if (DrawThroughMask(FCanvas.GetSurface(), Brush.Color, Points, {kMaskedFill, 0, 0}, MaskReach(1), fill))
+            return;
+    }
+    Fill(FCanvas, FSmoothingMode, Brush, path);
 }
 
 void TSmoothPainter::DrawPath(const TSmoothPen& Pen, const TSmoothPath& Path)
