@@ -1,8 +1,7 @@
 // One operation of the peer comparison through the library, as bench/peers/run_peers.py asks for it:
 //   bench_peer_ops <operation> <input> <output> [--threads N]
 // times the operation alone on a steady clock and prints "seconds <value>". A picture operation reads its PNM input
-// into memory first and writes the picture it made; the TIFF writer writes its file as saving a file does (tiffcp
-// writes files), the JPEG writer into memory (its peers encode into memory), and the JPEG
+// into memory first and writes the picture it made; an encoder writes its file as saving a file does, and the JPEG
 // decoder reads its file as opening one does, into a new picture (jpeg-decode) or into one that already holds a
 // picture of its size (jpeg-decode-held); the TIFF reader reads from memory. The runner checks what they made.
 // Two more commands serve the runner:
@@ -185,33 +184,18 @@ double RunPictureOperation(const std::string& Operation, const std::string& Inpu
 
 // --- the codecs -----------------------------------------------------------------------------------------------
 
-// Where an encoder writes: into the file Output as saving a file does, through the stream a save writes (a new file
-// beside the one it replaces), for the rows whose peers write files; or into a new memory stream, saved to Output
-// after the timing, for the rows whose peers encode into memory. Committing the file, which syncs it to disk before
-// it takes the name, is left out of the timing, as the peers that write files do not sync.
-enum class TSink
-{
-    File,
-    Memory
-};
-
-// The picture read from Input, encoded by Write with Params into Sink.
+// The picture read from Input, encoded by Write with Params into the file Output, as saving a file does: into the
+// stream a save writes (a new file beside the one it replaces). Committing it, which syncs the file to disk before it
+// takes the name, is left out of the timing, as the peers that write files do not sync.
 using TWriter = std::function<void(TStream& Out, TCVBitmap& Picture, TIOParamsVals& Params, TProgressRec& Progress)>;
 
-double Encode(const char* What, TIOParamsVals& Params, const TWriter& Write, TSink Sink, const std::string& Input,
+double Encode(const char* What, TIOParamsVals& Params, const TWriter& Write, const std::string& Input,
               const std::string& Output)
 {
     TCVBitmap picture;
     LoadPicture(Input, picture);
-    TWatchedProgress progress;
-    if (Sink == TSink::Memory) {
-        TMemoryStream out;
-        const double seconds = TimeOf([&] { Write(out, picture, Params, progress.Progress); });
-        progress.Check(What);
-        out.SaveToFile(Output);
-        return seconds;
-    }
     qm::TReplacingFileStream out(Output);
+    TWatchedProgress progress;
     const double seconds = TimeOf([&] { Write(out, picture, Params, progress.Progress); });
     progress.Check(What);
     if (!out.Commit())
@@ -278,7 +262,7 @@ double WriteTiff(TIOTIFFCompression Compression, const std::string& Input, const
         [](TStream& out, TCVBitmap& picture, TIOParamsVals& p, TProgressRec& progress) {
             TIFFWriteStream(&out, false, &picture, p, progress);
         },
-        TSink::File, Input, Output);
+        Input, Output);
 }
 
 double ReadTiff(const std::string& Input, const std::string& Output)
@@ -303,7 +287,7 @@ double EncodeJpeg(const std::string& Input, const std::string& Output)
         [](TStream& out, TCVBitmap& picture, TIOParamsVals& p, TProgressRec& progress) {
             WriteJPegStream(&out, picture, p, progress);
         },
-        TSink::Memory, Input, Output);
+        Input, Output);
 }
 
 double DecodeJpeg(TTarget Target, const std::string& Input, const std::string& Output)

@@ -386,8 +386,8 @@ def make_rows(tools, files, work):
 
     rows.append(Row("JPEG encode q80", 1.0, ours, peers, encode_check,
                     note="4:2:0, accurate DCT (tjbench with -accuratedct: TurboJPEG takes its fast DCT below "
-                    "quality 96 otherwise), standard Huffman tables on every side; every side encodes into memory, "
-                    "the project into a new memory stream that grows as it is written; " + TJBENCH_NOTE))
+                    "quality 96 otherwise), standard Huffman tables on every side; "
+                    + SAVE_NOTE + "; " + TJBENCH_NOTE))
 
     # JPEG decode twice: into a picture that already holds one of the size, against tjbench, whose buffer is filled
     # before its timing; and into a new picture, as opening a file does, against the peers that allocate theirs.
@@ -500,7 +500,8 @@ def make_filter_check(check, tools, ours, peers, rule, noise):
 
 SAVE_NOTE = ("the project writes the file as saving one does, into the new file that is to replace the target; "
              "the commit after it (a sync to disk, then the rename) is left out, as the peers do not sync")
-TJBENCH_NOTE = "tjbench's own timing of one iteration in memory without warm-up (-benchtime 0.001 -warmup 0)"
+TJBENCH_NOTE = ("tjbench's own figure with -benchtime 0.001 -warmup 0, under which it still runs the operation "
+                "twice in one process, into buffers it allocated once")
 
 FILTER_NOTES = {
     "dilate": "the project takes the whole colour of the brightest-grey neighbour; vips morph and Pillow "
