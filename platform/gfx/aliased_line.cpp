@@ -196,7 +196,8 @@ namespace qm {
 
 bool DrawAliasedLine(const TPixelSurface& Surface, const TSmoothPen& Pen, float X1, float Y1, float X2, float Y2)
 {
-    if (Pen.DashStyle != dsSolid || !Whole(X1) || !Whole(Y1) || !Whole(X2) || !Whole(Y2) || (X1 == X2 && Y1 == Y2))
+    if (Surface.IsEmpty() || Pen.DashStyle != dsSolid || !Whole(X1) || !Whole(Y1) || !Whole(X2) || !Whole(Y2) ||
+        (X1 == X2 && Y1 == Y2))
         return false;
     if (Pen.Width <= kThin)
         return DrawThin(Surface, Pen.Color, X1, Y1, X2, Y2);

@@ -292,18 +292,18 @@ void TSmoothPainter::DrawPolygon(const TSmoothPen& Pen, std::span<const TPoint> 
     // Qt's one-pixel outlines blend the pixels where their sides meet twice, which a mask cannot give unless the
     // colour hides what lies below; and where it clips a miter, it cuts it in floating point at the spike's place,
     // so the cut can fall otherwise elsewhere.
+    TSmoothPen white = Pen;
+    white.Color = MakeArgb(255, 255, 255, 255);
+    const QPen q = QtPen(white);
     const bool thin = Pen.Width <= 1;
-    if (!Antialiases(FSmoothingMode) && Pen.DashStyle == dsSolid && Pen.LineJoin != ljMiterClipped &&
+    if (!Antialiases(FSmoothingMode) && Pen.DashStyle == dsSolid && q.joinStyle() != Qt::MiterJoin &&
         (!thin || (Pen.Color >> 24) == 0xFF)) {
-        TSmoothPen white = Pen;
-        white.Color = MakeArgb(255, 255, 255, 255);
-        const QPen q = QtPen(white);
         const auto stroke = [&](QPainter& p) {
             p.setBrush(Qt::NoBrush);
             p.setPen(q);
             p.drawPath(path);
         };
-        const TShapeStyle style{kMaskedStroke, static_cast<float>(q.widthF()), Pen.LineJoin};
+        const TShapeStyle style{kMaskedStroke, static_cast<float>(q.widthF()), static_cast<uint32_t>(q.joinStyle())};
         if (DrawThroughMask(FCanvas.GetSurface(), Pen.Color, Points, style, MaskReach(q.widthF()), stroke))
             return;
     }

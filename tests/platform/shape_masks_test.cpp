@@ -20,7 +20,9 @@ namespace {
 
 using qm::MakeArgb;
 
-constexpr int32_t kWidth = 96, kHeight = 80;
+// Room for the widest pens' reach around most shapes, so that most draws go through masks; some still lie near or
+// across an edge and go to Qt.
+constexpr int32_t kWidth = 256, kHeight = 200;
 
 // Masks back on however a test ends.
 struct MasksOff
@@ -62,7 +64,9 @@ private:
     uint32_t FSeed;
 };
 
-constexpr std::array<qm::TLineJoin, 4> kJoins{qm::ljMiter, qm::ljBevel, qm::ljRound, qm::ljMiterClipped};
+// A join past the named ones is drawn as Qt's clipped miter too.
+constexpr std::array<qm::TLineJoin, 5> kJoins{qm::ljMiter, qm::ljBevel, qm::ljRound, qm::ljMiterClipped,
+                                              static_cast<qm::TLineJoin>(7)};
 constexpr std::array<float, 7> kWidths{0.5f, 1, 2, 3, 4, 6, 2.5f};
 constexpr std::array<qm::TArgb, 3> kColours{MakeArgb(255, 200, 30, 90), MakeArgb(128, 20, 230, 90),
                                             MakeArgb(77, 13, 250, 140)};
@@ -124,12 +128,13 @@ TEST(ShapeMasks, TakesShapesInsideTheSurfaceAndDrawsEachShapeOnce)
     EXPECT_TRUE(qm::DrawThroughMask(noise.Surface(0), MakeArgb(255, 1, 2, 3), inside, style, 10, draw));
     EXPECT_EQ(drawn, 1);
     EXPECT_FALSE(noise.Untouched(0));
-    EXPECT_TRUE(qm::DrawThroughMask(noise.Surface(0), MakeArgb(255, 1, 2, 3),
-                                    Polygons::Moved(inside, 12, 20), style, 10, draw));
+    EXPECT_TRUE(qm::DrawThroughMask(noise.Surface(0), MakeArgb(255, 1, 2, 3), Polygons::Moved(inside, 12, 20), style,
+                                    10, draw));
     EXPECT_EQ(drawn, 1) << "the same shape elsewhere comes from its mask";
     // The points' box grown by the reach must lie inside the surface: Qt clips shapes at the edge otherwise.
     noise.Reset();
-    for (const auto& [dx, dy] : std::array<std::array<int32_t, 2>, 4>{{{-31, 0}, {0, -21}, {37, 0}, {0, 34}}})
+    for (const auto& [dx, dy] :
+         std::array<std::array<int32_t, 2>, 4>{{{-31, 0}, {0, -21}, {kWidth - 60, 0}, {0, kHeight - 47}}})
         EXPECT_FALSE(qm::DrawThroughMask(noise.Surface(0), MakeArgb(255, 1, 2, 3), Polygons::Moved(inside, dx, dy),
                                          style, 10, draw));
     EXPECT_TRUE(noise.Untouched(0));
