@@ -2,7 +2,7 @@
 // sums are integers, so both give the same bytes.
 #include "core/base/library_grey.h"
 
-#include "core/base/numeric.h"
+#include "platform/base/cpu_features.h"
 
 #include <algorithm>
 

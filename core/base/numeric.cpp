@@ -12,16 +12,6 @@
 
 namespace qm {
 
-bool CpuHasAvx2()
-{
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-#else
-    return false;
-#endif
-}
-
 int32_t ClampToInt32(int64_t v)
 {
     return static_cast<int32_t>(

@@ -22,9 +22,6 @@ int32_t ClampToInt32(int64_t v);
 // A double in single precision; beyond the float range it becomes an infinity of its sign, never undefined.
 float ToSingle(double x);
 
-// Whether the processor runs AVX2 instructions, asked once: loops compiled for it are chosen at run time by this.
-bool CpuHasAvx2();
-
 } // namespace qm
 
 // Powers. Where no real result exists (a negative base with a fractional exponent, 0 to a negative fractional

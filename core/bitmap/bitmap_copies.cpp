@@ -10,6 +10,7 @@
 #endif
 
 #include "core/bitmap/bitmap.h"
+#include "platform/base/cpu_features.h"
 
 namespace {
 
@@ -91,8 +92,7 @@ void CopySwappingFirstAndThird(const uint8_t* From, uint8_t* To, int32_t N)
 {
     int32_t i = 0;
 #if defined(__x86_64__)
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    if (ssse3)
+    if (qm::CpuHasSsse3())
         i = CopySwappingStepsSsse3(From, To, N);
 #endif
     for (; i < N; ++i) {

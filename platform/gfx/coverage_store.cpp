@@ -4,6 +4,8 @@
 // through one plain loop with the same arithmetic.
 #include "platform/gfx/coverage_store.h"
 
+#include "platform/base/cpu_features.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,14 +16,6 @@
 namespace qm {
 
 namespace {
-
-// (v + 1 + (v >> 8)) >> 8 is v / 255 for every v below 65535; the blend's sum is at most 255 * 255 + 127, so it and
-// the division's steps fit 16 bits.
-uint8_t MixByte(unsigned Below, unsigned Ink, unsigned Weight)
-{
-    const unsigned v = Below * (255 - Weight) + Ink * Weight + 127;
-    return static_cast<uint8_t>((v + 1 + (v >> 8)) >> 8);
-}
 
 bool EightBare(const uint8_t* Alpha)
 {
@@ -41,7 +35,7 @@ void Pixels(uint8_t* Row, const uint8_t* Alpha, size_t Count, const uint8_t* Ink
             continue;
         uint8_t* p = Row + i * Bytes;
         for (size_t c = 0; c < 3; ++c)
-            p[c] = MixByte(p[c], Ink[c], a);
+            p[c] = MixCoverage(p[c], Ink[c], a);
         if constexpr (Bytes == 4)
             p[3] = 0;
     }
@@ -116,8 +110,7 @@ template <size_t Bytes>
 
 size_t Blocks(uint8_t* Row, const uint8_t* Alpha, size_t Count, size_t Bytes, const uint8_t* Ink, bool Smooth)
 {
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    if (!ssse3)
+    if (!CpuHasSsse3())
         return 0;
     return Bytes == 3 ? BlocksSsse3<3>(Row, Alpha, Count, Ink, Smooth) : BlocksSsse3<4>(Row, Alpha, Count, Ink, Smooth);
 }
@@ -132,6 +125,14 @@ size_t Blocks(uint8_t*, const uint8_t*, size_t, size_t, const uint8_t*, bool)
 #endif
 
 } // namespace
+
+// (v + 1 + (v >> 8)) >> 8 is v / 255 for every v below 65535; the blend's sum is at most 255 * 255 + 127, so it and
+// the division's steps fit 16 bits (as the vector lanes take them).
+uint8_t MixCoverage(unsigned Below, unsigned Ink, unsigned Weight)
+{
+    const unsigned v = Below * (255 - Weight) + Ink * Weight + 127;
+    return static_cast<uint8_t>((v + 1 + (v >> 8)) >> 8);
+}
 
 TCoverageStore::TCoverageStore(TRGBQuad Ink, int32_t BytesPerPixel, bool Smooth, bool Vectors)
     : FBytes(static_cast<size_t>(BytesPerPixel)), FSmooth(Smooth), FVectors(Vectors), FInk{}

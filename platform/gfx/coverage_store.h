@@ -12,6 +12,10 @@ namespace qm {
 // Smoothed, each channel of a covered pixel becomes (below * (255 - a) + ink * a + 127) / 255; unsmoothed, a
 // pixel covered at least half (128) takes the ink and any other is left. A 32-bit pixel that is written gets 0 in
 // its fourth byte; a pixel of coverage 0 keeps its bytes.
+// One channel of the ink over a channel below at a coverage of Weight (0 to 255): (below * (255 - weight) + ink *
+// weight + 127) / 255.
+uint8_t MixCoverage(unsigned Below, unsigned Ink, unsigned Weight);
+
 class TCoverageStore
 {
 public:

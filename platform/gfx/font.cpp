@@ -295,12 +295,10 @@ void StoreCoverage(const qm::TPixelSurface& surface, const TCoverage& coverage, 
             store.Row(surface.Row(static_cast<int32_t>(sy)) + bytes * left, line(sy) + (left - originX), right - left);
         return;
     }
-    const auto over = [&ink](TRGBQuad below, int alpha) {
-        const auto mix = [alpha](uint8_t a, uint8_t b) {
-            return static_cast<uint8_t>((a * (255 - alpha) + b * alpha + 127) / 255);
-        };
-        return TRGBQuad{mix(below.rgbBlue, ink.rgbBlue), mix(below.rgbGreen, ink.rgbGreen),
-                        mix(below.rgbRed, ink.rgbRed), 0};
+    const auto over = [&ink](TRGBQuad below, unsigned alpha) {
+        return TRGBQuad{qm::MixCoverage(below.rgbBlue, ink.rgbBlue, alpha),
+                        qm::MixCoverage(below.rgbGreen, ink.rgbGreen, alpha),
+                        qm::MixCoverage(below.rgbRed, ink.rgbRed, alpha), 0};
     };
     for (int64_t sy = top; sy < bottom; ++sy) {
         const uint8_t* alphas = line(sy);
@@ -310,10 +308,10 @@ void StoreCoverage(const qm::TPixelSurface& surface, const TCoverage& coverage, 
             if (alpha == 0 || (!smooth && alpha < 128))
                 continue;
             const auto px = static_cast<int32_t>(sx);
-            const TRGBQuad out =
-                smooth && alpha < 255
-                    ? over(qm::DecodeTBitmapPixel(row, px, surface.Format, surface.Colors.data()), alpha)
-                    : ink;
+            const TRGBQuad out = smooth && alpha < 255
+                                     ? over(qm::DecodeTBitmapPixel(row, px, surface.Format, surface.Colors.data()),
+                                            static_cast<unsigned>(alpha))
+                                     : ink;
             qm::EncodeTBitmapPixel(row, px, surface.Format, surface.Colors.data(), surface.ColorCount, out);
         }
     }

@@ -186,12 +186,14 @@ int32_t CharacterHeightForCell(TFont Font, int32_t Cell)
 void TLogicalFont::AssignTo(TFont& Font) const
 {
     const LOGFONTA f = GetLogFont();
+    // Everything but the height first, so that a cell height is searched on this record's font alone, whatever
+    // the font held before.
     Font.SetName(LogFontFace(f));
     Font.SetStyle(LogFontStyles(f));
-    Font.SetHeight(f.lfHeight > 0 ? -CharacterHeightForCell(Font, f.lfHeight) : f.lfHeight);
     Font.SetOrientation(f.lfEscapement);
     Font.SetQuality(f.lfQuality);
     Font.SetCharset(f.lfCharSet);
+    Font.SetHeight(f.lfHeight > 0 ? -CharacterHeightForCell(Font, f.lfHeight) : f.lfHeight);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "core/base/numeric.h"
 #include "core/base/pixel_routines.h"
+#include "platform/base/cpu_features.h"
 #include "processing/parallel/row_bands.h"
 #include "processing/parallel/row_blocks.h"
 

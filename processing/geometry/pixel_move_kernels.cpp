@@ -9,7 +9,7 @@
 // plain loops serve where the instructions are missing and for the edges that do not fill a block.
 #include "processing/geometry/pixel_move_kernels.h"
 
-#include "core/base/numeric.h"
+#include "platform/base/cpu_features.h"
 
 #include <algorithm>
 #include <array>

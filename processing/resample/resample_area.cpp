@@ -14,6 +14,7 @@
 #endif
 
 #include "core/base/numeric.h"
+#include "platform/base/cpu_features.h"
 #include "processing/parallel/row_bands.h"
 
 namespace {

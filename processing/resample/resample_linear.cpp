@@ -13,6 +13,7 @@
 
 #include "core/base/numeric.h"
 #include "core/bitmap/mask_bits.h"
+#include "platform/base/cpu_features.h"
 #include "processing/parallel/row_bands.h"
 #include "processing/resample/resample_kernel.h"
 #include "processing/resample/row_window.h"

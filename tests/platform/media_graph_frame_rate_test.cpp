@@ -61,17 +61,32 @@ void ExpectAllDifferent(const std::vector<TFrame>& Frames)
         ASSERT_NE(Frames[i], Frames[i - 1]) << "frame " << i;
 }
 
+// A fixture's in-order frames (all different) and a frame graph over it.
+struct TOpened
+{
+    std::vector<TFrame> Expected;
+    std::unique_ptr<TMediaGraph> Graph;
+};
+
+void Open(const char* Name, TOpened& Opened)
+{
+    const std::string file = qm::test::TestDataDir() + Name;
+    Opened.Expected = InOrderFrames(file);
+    ASSERT_NO_FATAL_FAILURE(ExpectAllDifferent(Opened.Expected));
+    Opened.Graph = OpenFrameGraph(file);
+    ASSERT_NE(Opened.Graph, nullptr);
+}
+
 // Sought from the last frame back to the first, so each is a seek of its own, every frame is the one of its number
 // in the in-order decode, and the position reads back as that number, and in time as a time inside the frame.
 TEST(MediaGraphFrameRate, EveryFrameSoughtByNumberIsThatFrame)
 {
     for (const char* name : kFiles) {
         SCOPED_TRACE(name);
-        const std::string file = qm::test::TestDataDir() + name;
-        const std::vector<TFrame> expected = InOrderFrames(file);
-        ASSERT_NO_FATAL_FAILURE(ExpectAllDifferent(expected));
-        const std::unique_ptr<TMediaGraph> graph = OpenFrameGraph(file);
-        ASSERT_NE(graph, nullptr);
+        TOpened opened;
+        ASSERT_NO_FATAL_FAILURE(Open(name, opened));
+        const std::vector<TFrame>& expected = opened.Expected;
+        TMediaGraph* const graph = opened.Graph.get();
         ASSERT_EQ(graph->Duration(), kFrames);
         for (int64_t i = kFrames - 1; i >= 0; --i) {
             SCOPED_TRACE(i);
@@ -92,11 +107,10 @@ TEST(MediaGraphFrameRate, EveryFrameSteppedToByNumberIsThatFrame)
 {
     for (const char* name : kFiles) {
         SCOPED_TRACE(name);
-        const std::string file = qm::test::TestDataDir() + name;
-        const std::vector<TFrame> expected = InOrderFrames(file);
-        ASSERT_NO_FATAL_FAILURE(ExpectAllDifferent(expected));
-        const std::unique_ptr<TMediaGraph> graph = OpenFrameGraph(file);
-        ASSERT_NE(graph, nullptr);
+        TOpened opened;
+        ASSERT_NO_FATAL_FAILURE(Open(name, opened));
+        const std::vector<TFrame>& expected = opened.Expected;
+        TMediaGraph* const graph = opened.Graph.get();
         ASSERT_EQ(NumberOf(expected, SoughtBytes(*graph, 0)), 0);
         for (int64_t i = 1; i < kFrames; ++i) {
             SCOPED_TRACE(i);

@@ -4,8 +4,8 @@
 // several blocks of 32 centres.
 #include "processing/filters/neighbourhood_filters.h"
 
-#include "core/base/numeric.h"
 #include "median_filter_reference.h"
+#include "platform/base/cpu_features.h"
 #include "processing/noise_picture.h"
 #include "processing/reference_compare.h"
 

@@ -4,7 +4,7 @@
 // that the address sanitizer sees a byte read outside them.
 #include "processing/geometry/pixel_move_kernels.h"
 
-#include "core/base/numeric.h"
+#include "platform/base/cpu_features.h"
 
 #include <gtest/gtest.h>
 
