@@ -61,64 +61,53 @@ void ExpectAllDifferent(const std::vector<TFrame>& Frames)
         ASSERT_NE(Frames[i], Frames[i - 1]) << "frame " << i;
 }
 
-// A fixture's in-order frames (all different) and a frame graph over it.
-struct TOpened
+// Check(in-order frames, graph) on each fixture, its in-order frames all different, a frame graph open over it.
+template <typename F>
+void ForEachFixture(F&& Check)
 {
-    std::vector<TFrame> Expected;
-    std::unique_ptr<TMediaGraph> Graph;
-};
-
-void Open(const char* Name, TOpened& Opened)
-{
-    const std::string file = qm::test::TestDataDir() + Name;
-    Opened.Expected = InOrderFrames(file);
-    ASSERT_NO_FATAL_FAILURE(ExpectAllDifferent(Opened.Expected));
-    Opened.Graph = OpenFrameGraph(file);
-    ASSERT_NE(Opened.Graph, nullptr);
+    for (const char* name : kFiles) {
+        SCOPED_TRACE(name);
+        const std::string file = qm::test::TestDataDir() + name;
+        const std::vector<TFrame> expected = InOrderFrames(file);
+        ASSERT_NO_FATAL_FAILURE(ExpectAllDifferent(expected));
+        const std::unique_ptr<TMediaGraph> graph = OpenFrameGraph(file);
+        ASSERT_NE(graph, nullptr);
+        Check(expected, *graph);
+    }
 }
 
 // Sought from the last frame back to the first, so each is a seek of its own, every frame is the one of its number
 // in the in-order decode, and the position reads back as that number, and in time as a time inside the frame.
 TEST(MediaGraphFrameRate, EveryFrameSoughtByNumberIsThatFrame)
 {
-    for (const char* name : kFiles) {
-        SCOPED_TRACE(name);
-        TOpened opened;
-        ASSERT_NO_FATAL_FAILURE(Open(name, opened));
-        const std::vector<TFrame>& expected = opened.Expected;
-        TMediaGraph* const graph = opened.Graph.get();
-        ASSERT_EQ(graph->Duration(), kFrames);
+    ForEachFixture([](const std::vector<TFrame>& expected, TMediaGraph& graph) {
+        ASSERT_EQ(graph.Duration(), kFrames);
         for (int64_t i = kFrames - 1; i >= 0; --i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(NumberOf(expected, SoughtBytes(*graph, i)), i);
-            EXPECT_EQ(graph->Position(), i);
+            EXPECT_EQ(NumberOf(expected, SoughtBytes(graph, i)), i);
+            EXPECT_EQ(graph.Position(), i);
         }
         // In time the position is a time inside the frame sought: frame 17 runs from 17 to 18 times 1001/30000 s.
-        ASSERT_EQ(NumberOf(expected, SoughtBytes(*graph, 17)), 17);
-        ASSERT_TRUE(graph->SetTimeFormat(TMediaTimeFormat::Time));
-        const std::optional<int64_t> time = graph->Position();
+        ASSERT_EQ(NumberOf(expected, SoughtBytes(graph, 17)), 17);
+        ASSERT_TRUE(graph.SetTimeFormat(TMediaTimeFormat::Time));
+        const std::optional<int64_t> time = graph.Position();
         ASSERT_TRUE(time.has_value());
         EXPECT_GE(*time, 17 * 1001 * 10000000LL / 30000);
         EXPECT_LT(*time, 18 * 1001 * 10000000LL / 30000);
-    }
+    });
 }
 
 TEST(MediaGraphFrameRate, EveryFrameSteppedToByNumberIsThatFrame)
 {
-    for (const char* name : kFiles) {
-        SCOPED_TRACE(name);
-        TOpened opened;
-        ASSERT_NO_FATAL_FAILURE(Open(name, opened));
-        const std::vector<TFrame>& expected = opened.Expected;
-        TMediaGraph* const graph = opened.Graph.get();
-        ASSERT_EQ(NumberOf(expected, SoughtBytes(*graph, 0)), 0);
+    ForEachFixture([](const std::vector<TFrame>& expected, TMediaGraph& graph) {
+        ASSERT_EQ(NumberOf(expected, SoughtBytes(graph, 0)), 0);
         for (int64_t i = 1; i < kFrames; ++i) {
             SCOPED_TRACE(i);
-            ASSERT_TRUE(graph->StepTo(i, kGraphWaitMs));
-            EXPECT_EQ(NumberOf(expected, GrabbedBytes(*graph)), i);
-            EXPECT_EQ(graph->Position(), i);
+            ASSERT_TRUE(graph.StepTo(i, kGraphWaitMs));
+            EXPECT_EQ(NumberOf(expected, GrabbedBytes(graph)), i);
+            EXPECT_EQ(graph.Position(), i);
         }
-    }
+    });
 }
 
 } // namespace
