@@ -2,6 +2,7 @@
 // search for a JPEG start.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -50,6 +51,23 @@ inline constexpr int32_t kICCChunkHeader = 14;
 
 // The JPEG start FF D8 FF is looked for at the stream's position and the next 149 positions.
 inline constexpr int32_t kStartSearchPositions = 150;
+
+// The natural (row-major) position of each coefficient of an 8 x 8 block in the zigzag order the data keeps them
+// in, from the block's diagonals.
+constexpr std::array<uint8_t, 64> MakeZigzag()
+{
+    std::array<uint8_t, 64> order{};
+    int k = 0;
+    for (int s = 0; s < 15; ++s)
+        for (int i = 0; i <= s; ++i) {
+            const int row = (s % 2 == 0) ? s - i : i;
+            const int col = s - row;
+            if (row < 8 && col < 8)
+                order[static_cast<size_t>(k++)] = static_cast<uint8_t>(row * 8 + col);
+        }
+    return order;
+}
+inline constexpr std::array<uint8_t, 64> kZigzag = MakeZigzag();
 
 // JFIF density units.
 inline constexpr int32_t kDensityAspectOnly = 0;

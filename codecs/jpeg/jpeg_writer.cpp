@@ -5,6 +5,7 @@
 #include "codecs/common/colour_conversion.h"
 #include "codecs/jpeg/jpeg_format.h"
 #include "codecs/jpeg/jpeg_library.h"
+#include "codecs/jpeg/jpeg_scan_encoder.h"
 #include "codecs/params/io_params.h"
 #include "core/base/progress.h"
 #include "core/base/view_globals.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <jerror.h>
 #include <memory>
 #include <vector>
 
@@ -141,6 +143,26 @@ bool WriteRows(TEncoder& E, TCVBitmap& Bitmap, TProgressRec& Progress, const std
     return true;
 }
 
+// The scan coded by our own loops, after the library has written the headers (a scanline call without rows
+// writes them); progress after each band of rows.
+bool WriteOwnScan(TEncoder& E, TCVBitmap& Bitmap, TProgressRec& Progress, std::atomic<bool>& Abort)
+{
+    if (!JpegProtected(E.Err, [&] { jpeg_write_scanlines(&E.Info, nullptr, 0); }))
+        return false;
+    Progress.PercentFactor = 100.0 / Bitmap.GetHeight();
+    Progress.Done = 0;
+    qm::TChangedProgress report(Progress.OnProgress, Progress.Sender, Progress.PercentFactor);
+    const auto rowsDone = [&](int32_t Rows) {
+        Progress.Done = Rows;
+        report.Report(Rows);
+    };
+    if (EncodeScan(E.Info, Bitmap, rowsDone, Abort))
+        return true;
+    E.Err.ErrorCode = JpegClassicCode(JERR_HUFF_MISSING_CODE);
+    Abort.store(true);
+    return false;
+}
+
 // The compression from the compressor's creation to its end; false when the library failed.
 bool Compress(TEncoder& E, TJpegDestination& Destination, TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params,
               TProgressRec& Progress, std::atomic<bool>& Abort)
@@ -157,6 +179,8 @@ bool Compress(TEncoder& E, TJpegDestination& Destination, TStream* Stream, TCVBi
     Params.JPEG_MarkerList.Sort();
     if (!JpegProtected(E.Err, [&] { WriteMarkers(E.Info, Params.JPEG_MarkerList); }))
         return false;
+    if (CanEncodeScan(E.Info))
+        return WriteOwnScan(E, Bitmap, Progress, Abort);
     if (!WriteRows(E, Bitmap, Progress, Abort))
         return false;
     if (!Abort.load())

@@ -1,0 +1,36 @@
+// One block's way from samples to the coefficients a baseline scan codes: the accurate integer forward DCT and
+// the quantisation after it, both exactly as the JPEG library computes them, so that a picture coded here gives
+// the library's bytes.
+#pragma once
+
+#include "codecs/jpeg/jpeg_library.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace qm::jpeg {
+
+// A quantisation table as the coder divides by it. The DCT's outputs are eight times the coefficients, so each
+// step is the table's value times 8; the division rounds to nearest through a 16-bit reciprocal, a correction
+// added first and a shift: q = ((|v| + Correction) * Reciprocal) >> Shift. Natural (row-major) order.
+struct TQuantiser
+{
+    std::array<uint16_t, 64> Reciprocal{};
+    std::array<uint16_t, 64> Correction{};
+    std::array<uint16_t, 64> Scale{}; // 2^(32 - Shift): the shift as a second high-half multiplication
+    std::array<uint8_t, 64> Shift{};
+};
+
+// The divisors of a table whose values lie in 1-255 (a baseline table); false for any other.
+bool MakeQuantiser(const JQUANT_TBL& Table, TQuantiser& Q);
+
+// The quantised coefficients, in natural order, of the 8 x 8 samples at Samples (rows Stride bytes apart).
+void TransformBlock(const uint8_t* Samples, ptrdiff_t Stride, const TQuantiser& Q, int16_t* Out);
+
+// The same for two blocks, each with its own samples and table, into OutA and OutB; chooses vector instructions
+// where the processor has them.
+void TransformBlockPair(const uint8_t* A, ptrdiff_t StrideA, const TQuantiser& QA, int16_t* OutA, const uint8_t* B,
+                        ptrdiff_t StrideB, const TQuantiser& QB, int16_t* OutB);
+
+} // namespace qm::jpeg
