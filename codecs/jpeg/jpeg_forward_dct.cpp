@@ -1,9 +1,12 @@
 #include "codecs/jpeg/jpeg_forward_dct.h"
 
+#include "codecs/jpeg/jpeg_format.h"
 #include "platform/base/cpu_features.h"
 
 #include <bit>
 #include <cstdlib>
+
+#include <immintrin.h>
 
 namespace qm::jpeg {
 
@@ -78,7 +81,7 @@ int16_t Quantise(int32_t Value, const TQuantiser& Q, int I)
     return static_cast<int16_t>(Value < 0 ? -q : q);
 }
 
-void TransformBlockScalar(const uint8_t* Samples, ptrdiff_t Stride, const TQuantiser& Q, int16_t* Out)
+void TransformBlockScalar(const uint8_t* Samples, ptrdiff_t Stride, const TQuantiser& Q, TBlockCoefficients& Out)
 {
     int32_t work[64];
     for (int y = 0; y < 8; ++y) {
@@ -90,8 +93,220 @@ void TransformBlockScalar(const uint8_t* Samples, ptrdiff_t Stride, const TQuant
     int32_t coefficients[64];
     for (int x = 0; x < 8; ++x)
         Pass<-kPass1Bits, kConstBits + kPass1Bits>(work + x, 8, coefficients + x);
-    for (int i = 0; i < 64; ++i)
-        Out[i] = Quantise(coefficients[i], Q, i);
+    for (size_t k = 0; k < 64; ++k)
+        Out.Zigzag[k] = Quantise(coefficients[kZigzag[k]], Q, kZigzag[k]);
+    DescribeCoefficients(Out);
+}
+
+// ------------------------------------------------------------------------------------------- AVX2, two blocks
+// Each register holds a row of 8 values of block A in its low half and the same row of block B in its high half;
+// every step works within the halves, so the two blocks go through the method side by side. The products are
+// formed as pairs (a * x + b * y in 32 bits) from coefficients summed beforehand, which in integers gives exactly
+// the method's sums of products.
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i PairConstant(int16_t A, int16_t B)
+{
+    return _mm256_set1_epi32(
+        static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(B)) << 16 | static_cast<uint16_t>(A)));
+}
+
+// The 8 x 8 transposition of 16-bit values within each half.
+[[gnu::target("avx2"), gnu::always_inline]] inline void Transpose(__m256i* R)
+{
+    const __m256i t0 = _mm256_unpacklo_epi16(R[0], R[1]), t1 = _mm256_unpackhi_epi16(R[0], R[1]);
+    const __m256i t2 = _mm256_unpacklo_epi16(R[2], R[3]), t3 = _mm256_unpackhi_epi16(R[2], R[3]);
+    const __m256i t4 = _mm256_unpacklo_epi16(R[4], R[5]), t5 = _mm256_unpackhi_epi16(R[4], R[5]);
+    const __m256i t6 = _mm256_unpacklo_epi16(R[6], R[7]), t7 = _mm256_unpackhi_epi16(R[6], R[7]);
+    const __m256i u0 = _mm256_unpacklo_epi32(t0, t2), u1 = _mm256_unpackhi_epi32(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi32(t1, t3), u3 = _mm256_unpackhi_epi32(t1, t3);
+    const __m256i u4 = _mm256_unpacklo_epi32(t4, t6), u5 = _mm256_unpackhi_epi32(t4, t6);
+    const __m256i u6 = _mm256_unpacklo_epi32(t5, t7), u7 = _mm256_unpackhi_epi32(t5, t7);
+    R[0] = _mm256_unpacklo_epi64(u0, u4);
+    R[1] = _mm256_unpackhi_epi64(u0, u4);
+    R[2] = _mm256_unpacklo_epi64(u1, u5);
+    R[3] = _mm256_unpackhi_epi64(u1, u5);
+    R[4] = _mm256_unpacklo_epi64(u2, u6);
+    R[5] = _mm256_unpackhi_epi64(u2, u6);
+    R[6] = _mm256_unpacklo_epi64(u3, u7);
+    R[7] = _mm256_unpackhi_epi64(u3, u7);
+}
+
+// (Lo and Hi pairs times their constants, summed) descaled by Bits and packed back to 16 bits.
+template <int Bits>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Products(__m256i Lo1, __m256i Hi1, __m256i C1, __m256i Lo2,
+                                                                    __m256i Hi2, __m256i C2)
+{
+    const __m256i round = _mm256_set1_epi32(1 << (Bits - 1));
+    const __m256i lo = _mm256_add_epi32(_mm256_madd_epi16(Lo1, C1), _mm256_madd_epi16(Lo2, C2));
+    const __m256i hi = _mm256_add_epi32(_mm256_madd_epi16(Hi1, C1), _mm256_madd_epi16(Hi2, C2));
+    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, round), Bits),
+                              _mm256_srai_epi32(_mm256_add_epi32(hi, round), Bits));
+}
+
+template <int Bits>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Products(__m256i Lo, __m256i Hi, __m256i C)
+{
+    const __m256i round = _mm256_set1_epi32(1 << (Bits - 1));
+    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(Lo, C), round), Bits),
+                              _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(Hi, C), round), Bits));
+}
+
+// One pass over the eight registers (element k of each line in R[k]), as Pass above.
+template <bool RowPass>
+[[gnu::target("avx2"), gnu::always_inline]] inline void PassAvx2(__m256i* R)
+{
+    constexpr int oddBits = RowPass ? kConstBits - kPass1Bits : kConstBits + kPass1Bits;
+    const __m256i tmp0 = _mm256_add_epi16(R[0], R[7]), tmp7 = _mm256_sub_epi16(R[0], R[7]);
+    const __m256i tmp1 = _mm256_add_epi16(R[1], R[6]), tmp6 = _mm256_sub_epi16(R[1], R[6]);
+    const __m256i tmp2 = _mm256_add_epi16(R[2], R[5]), tmp5 = _mm256_sub_epi16(R[2], R[5]);
+    const __m256i tmp3 = _mm256_add_epi16(R[3], R[4]), tmp4 = _mm256_sub_epi16(R[3], R[4]);
+    const __m256i tmp10 = _mm256_add_epi16(tmp0, tmp3), tmp13 = _mm256_sub_epi16(tmp0, tmp3);
+    const __m256i tmp11 = _mm256_add_epi16(tmp1, tmp2), tmp12 = _mm256_sub_epi16(tmp1, tmp2);
+    if constexpr (RowPass) {
+        R[0] = _mm256_slli_epi16(_mm256_add_epi16(tmp10, tmp11), kPass1Bits);
+        R[4] = _mm256_slli_epi16(_mm256_sub_epi16(tmp10, tmp11), kPass1Bits);
+    } else {
+        const __m256i round = _mm256_set1_epi16(1 << (kPass1Bits - 1));
+        R[0] = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(tmp10, tmp11), round), kPass1Bits);
+        R[4] = _mm256_srai_epi16(_mm256_add_epi16(_mm256_sub_epi16(tmp10, tmp11), round), kPass1Bits);
+    }
+    const __m256i evenLo = _mm256_unpacklo_epi16(tmp13, tmp12), evenHi = _mm256_unpackhi_epi16(tmp13, tmp12);
+    R[2] = Products<oddBits>(evenLo, evenHi, PairConstant(kFix0541 + kFix0765, kFix0541));
+    R[6] = Products<oddBits>(evenLo, evenHi, PairConstant(kFix0541, kFix0541 - kFix1847));
+
+    const __m256i lo45 = _mm256_unpacklo_epi16(tmp4, tmp5), hi45 = _mm256_unpackhi_epi16(tmp4, tmp5);
+    const __m256i lo67 = _mm256_unpacklo_epi16(tmp6, tmp7), hi67 = _mm256_unpackhi_epi16(tmp6, tmp7);
+    // Each odd output as weights of tmp4 to tmp7, the shared products z1 to z5 multiplied out.
+    R[7] = Products<oddBits>(lo45, hi45, PairConstant(kFix0298 - kFix0899 - kFix1961 + kFix1175, kFix1175), lo67, hi67,
+                             PairConstant(kFix1175 - kFix1961, kFix1175 - kFix0899));
+    R[5] = Products<oddBits>(lo45, hi45, PairConstant(kFix1175, kFix2053 - kFix2562 - kFix0390 + kFix1175), lo67, hi67,
+                             PairConstant(kFix1175 - kFix2562, kFix1175 - kFix0390));
+    R[3] = Products<oddBits>(lo45, hi45, PairConstant(kFix1175 - kFix1961, kFix1175 - kFix2562), lo67, hi67,
+                             PairConstant(kFix3072 - kFix2562 - kFix1961 + kFix1175, kFix1175));
+    R[1] = Products<oddBits>(lo45, hi45, PairConstant(kFix1175 - kFix0899, kFix1175 - kFix0390), lo67, hi67,
+                             PairConstant(kFix1175, kFix1501 - kFix0899 - kFix0390 + kFix1175));
+}
+
+// Row I of two tables side by side.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i TableRows(const uint16_t* A, const uint16_t* B)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(A))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(B)), 1);
+}
+
+// For each eighth K of the zigzag order and each row J of the block, the byte shuffle that moves the row's values
+// of that eighth to their places in it (the rest of the shuffle clears).
+struct TZigzagShuffles
+{
+    std::array<std::array<std::array<int8_t, 16>, 8>, 8> Bytes{};
+    std::array<std::array<bool, 8>, 8> Used{};
+};
+
+constexpr TZigzagShuffles MakeZigzagShuffles()
+{
+    TZigzagShuffles s;
+    for (auto& eighth : s.Bytes)
+        for (auto& row : eighth)
+            row.fill(-1);
+    for (size_t k = 0; k < 64; ++k) {
+        const size_t eighth = k / 8, place = k % 8, row = kZigzag[k] / 8, column = kZigzag[k] % 8;
+        s.Bytes[eighth][row][2 * place] = static_cast<int8_t>(2 * column);
+        s.Bytes[eighth][row][2 * place + 1] = static_cast<int8_t>(2 * column + 1);
+        s.Used[eighth][row] = true;
+    }
+    return s;
+}
+
+constexpr TZigzagShuffles kZigzagShuffles = MakeZigzagShuffles();
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void StoreHalves(__m256i V, int16_t* A, int16_t* B)
+{
+    _mm_store_si128(reinterpret_cast<__m128i*>(A), _mm256_castsi256_si128(V));
+    _mm_store_si128(reinterpret_cast<__m128i*>(B), _mm256_extracti128_si256(V, 1));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void StoreHalves(__m256i V, uint16_t* A, uint16_t* B)
+{
+    _mm_store_si128(reinterpret_cast<__m128i*>(A), _mm256_castsi256_si128(V));
+    _mm_store_si128(reinterpret_cast<__m128i*>(B), _mm256_extracti128_si256(V, 1));
+}
+
+// The number of set bits of each 16-bit value, by a table of the nibbles' counts.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i CountOnes(__m256i V)
+{
+    const __m256i nibbleCounts = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, //
+                                                  0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i low = _mm256_set1_epi8(0x0F);
+    const __m256i perByte =
+        _mm256_add_epi8(_mm256_shuffle_epi8(nibbleCounts, _mm256_and_si256(V, low)),
+                        _mm256_shuffle_epi8(nibbleCounts, _mm256_and_si256(_mm256_srli_epi16(V, 4), low)));
+    return _mm256_and_si256(_mm256_add_epi16(perByte, _mm256_srli_epi16(perByte, 8)), _mm256_set1_epi16(0xFF));
+}
+
+// The two blocks' rows (A's in the low halves) stored in zigzag order, made ready for the coder.
+[[gnu::target("avx2"), gnu::always_inline]] inline void StoreZigzag(const __m256i* Rows, TBlockCoefficients& OutA,
+                                                                    TBlockCoefficients& OutB)
+{
+    __m256i eighths[8];
+    for (size_t k = 0; k < 8; ++k) {
+        __m256i v = _mm256_setzero_si256();
+        for (size_t j = 0; j < 8; ++j)
+            if (kZigzagShuffles.Used[k][j]) {
+                const __m128i shuffle =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(kZigzagShuffles.Bytes[k][j].data()));
+                v = _mm256_or_si256(v, _mm256_shuffle_epi8(Rows[j], _mm256_broadcastsi128_si256(shuffle)));
+            }
+        eighths[k] = v;
+        StoreHalves(v, OutA.Zigzag.data() + 8 * k, OutB.Zigzag.data() + 8 * k);
+        // The magnitude's bits all set below its highest (2^size - 1) give the one's complement's bits and, counted,
+        // the size.
+        const __m256i magnitude = _mm256_abs_epi16(v);
+        __m256i ones = _mm256_or_si256(magnitude, _mm256_srli_epi16(magnitude, 1));
+        ones = _mm256_or_si256(ones, _mm256_srli_epi16(ones, 2));
+        ones = _mm256_or_si256(ones, _mm256_srli_epi16(ones, 4));
+        ones = _mm256_or_si256(ones, _mm256_srli_epi16(ones, 8));
+        const __m256i bits = _mm256_xor_si256(magnitude, _mm256_and_si256(ones, _mm256_srai_epi16(v, 15)));
+        StoreHalves(bits, OutA.Bits.data() + 8 * k, OutB.Bits.data() + 8 * k);
+        StoreHalves(CountOnes(ones), OutA.Size.data() + 8 * k, OutB.Size.data() + 8 * k);
+    }
+    uint64_t zerosA = 0, zerosB = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    for (size_t k = 0; k < 8; k += 2) {
+        const __m256i zeros =
+            _mm256_packs_epi16(_mm256_cmpeq_epi16(eighths[k], zero), _mm256_cmpeq_epi16(eighths[k + 1], zero));
+        const auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(zeros));
+        zerosA |= static_cast<uint64_t>(bits & 0xFFFFU) << (8 * k);
+        zerosB |= static_cast<uint64_t>(bits >> 16) << (8 * k);
+    }
+    OutA.NonZero = ~zerosA;
+    OutB.NonZero = ~zerosB;
+}
+
+[[gnu::target("avx2")]] void TransformBlockPairAvx2(const uint8_t* A, ptrdiff_t StrideA, const TQuantiser& QA,
+                                                    TBlockCoefficients& OutA, const uint8_t* B, ptrdiff_t StrideB,
+                                                    const TQuantiser& QB, TBlockCoefficients& OutB)
+{
+    __m256i r[8];
+    const __m256i centre = _mm256_set1_epi16(128);
+    for (int y = 0; y < 8; ++y) {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(A + y * StrideA));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(B + y * StrideB));
+        r[y] = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi64(a, b)), centre);
+    }
+    Transpose(r);
+    PassAvx2<true>(r);
+    Transpose(r);
+    PassAvx2<false>(r);
+    for (int y = 0; y < 8; ++y) {
+        const size_t at = static_cast<size_t>(y) * 8;
+        const __m256i magnitude =
+            _mm256_add_epi16(_mm256_abs_epi16(r[y]), TableRows(&QA.Correction[at], &QB.Correction[at]));
+        const __m256i divided =
+            _mm256_mulhi_epu16(_mm256_mulhi_epu16(magnitude, TableRows(&QA.Reciprocal[at], &QB.Reciprocal[at])),
+                               TableRows(&QA.Scale[at], &QB.Scale[at]));
+        r[y] = _mm256_sign_epi16(divided, r[y]);
+    }
+    StoreZigzag(r, OutA, OutB);
 }
 
 } // namespace
@@ -125,14 +340,32 @@ bool MakeQuantiser(const JQUANT_TBL& Table, TQuantiser& Q)
     return true;
 }
 
-void TransformBlock(const uint8_t* Samples, ptrdiff_t Stride, const TQuantiser& Q, int16_t* Out)
+void DescribeCoefficients(TBlockCoefficients& Block)
+{
+    Block.NonZero = 0;
+    for (size_t k = 0; k < 64; ++k) {
+        const int32_t value = Block.Zigzag[k];
+        const auto magnitude = static_cast<uint32_t>(std::abs(value));
+        const auto size = static_cast<unsigned>(std::bit_width(magnitude));
+        Block.Size[k] = static_cast<uint16_t>(size);
+        Block.Bits[k] = static_cast<uint16_t>(value < 0 ? ~magnitude & ((1U << size) - 1U) : magnitude);
+        Block.NonZero |= static_cast<uint64_t>(value != 0) << k;
+    }
+}
+
+void TransformBlock(const uint8_t* Samples, ptrdiff_t Stride, const TQuantiser& Q, TBlockCoefficients& Out)
 {
     TransformBlockScalar(Samples, Stride, Q, Out);
 }
 
-void TransformBlockPair(const uint8_t* A, ptrdiff_t StrideA, const TQuantiser& QA, int16_t* OutA, const uint8_t* B,
-                        ptrdiff_t StrideB, const TQuantiser& QB, int16_t* OutB)
+void TransformBlockPair(const uint8_t* A, ptrdiff_t StrideA, const TQuantiser& QA, TBlockCoefficients& OutA,
+                        const uint8_t* B, ptrdiff_t StrideB, const TQuantiser& QB, TBlockCoefficients& OutB)
 {
+    static const bool vector = CpuHasAvx2();
+    if (vector) {
+        TransformBlockPairAvx2(A, StrideA, QA, OutA, B, StrideB, QB, OutB);
+        return;
+    }
     TransformBlockScalar(A, StrideA, QA, OutA);
     TransformBlockScalar(B, StrideB, QB, OutB);
 }

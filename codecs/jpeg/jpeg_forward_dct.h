@@ -25,12 +25,27 @@ struct TQuantiser
 // The divisors of a table whose values lie in 1-255 (a baseline table); false for any other.
 bool MakeQuantiser(const JQUANT_TBL& Table, TQuantiser& Q);
 
-// The quantised coefficients, in natural order, of the 8 x 8 samples at Samples (rows Stride bytes apart).
-void TransformBlock(const uint8_t* Samples, ptrdiff_t Stride, const TQuantiser& Q, int16_t* Out);
+// A block's quantised coefficients in the zigzag order the scan codes them in, made ready for the coder: each
+// one's magnitude bit count and the bits the data holds for it (the value when positive, its one's complement
+// when negative, in that many bits), and which of them are not zero (bit k for coefficient k), so that the coder
+// visits only those.
+struct TBlockCoefficients
+{
+    alignas(32) std::array<int16_t, 64> Zigzag;
+    alignas(32) std::array<uint16_t, 64> Size;
+    alignas(32) std::array<uint16_t, 64> Bits;
+    uint64_t NonZero;
+};
 
-// The same for two blocks, each with its own samples and table, into OutA and OutB; chooses vector instructions
-// where the processor has them.
-void TransformBlockPair(const uint8_t* A, ptrdiff_t StrideA, const TQuantiser& QA, int16_t* OutA, const uint8_t* B,
-                        ptrdiff_t StrideB, const TQuantiser& QB, int16_t* OutB);
+// Fills a block's sizes, bits and mask from its coefficients.
+void DescribeCoefficients(TBlockCoefficients& Block);
+
+// The coefficients of the 8 x 8 samples at Samples (rows Stride bytes apart).
+void TransformBlock(const uint8_t* Samples, ptrdiff_t Stride, const TQuantiser& Q, TBlockCoefficients& Out);
+
+// The same for two blocks, each with its own samples and table; chooses vector instructions where the processor
+// has them.
+void TransformBlockPair(const uint8_t* A, ptrdiff_t StrideA, const TQuantiser& QA, TBlockCoefficients& OutA,
+                        const uint8_t* B, ptrdiff_t StrideB, const TQuantiser& QB, TBlockCoefficients& OutB);
 
 } // namespace qm::jpeg

@@ -1,7 +1,5 @@
 #include "codecs/jpeg/jpeg_huffman_writer.h"
 
-#include "codecs/jpeg/jpeg_format.h"
-
 #include <bit>
 #include <cstdlib>
 
@@ -12,15 +10,11 @@ namespace {
 constexpr uint8_t kEndOfBlock = 0x00;
 constexpr uint8_t kSixteenZeros = 0xF0;
 
-// True when one of the word's four bytes is 0xFF (a zero byte of its complement).
-constexpr bool HasFFByte(uint32_t Word)
-{
-    const uint32_t inverse = ~Word;
-    return ((inverse - 0x01010101U) & ~inverse & 0x80808080U) != 0;
-}
+constexpr unsigned kMaxDcBits = 11;
+constexpr unsigned kMaxAcBits = 10;
 
-// A coefficient's magnitude category and the bits that follow its code: the value itself when positive, its
-// one's complement when negative, in Size bits.
+// The bit count of a value's magnitude, and its bits as the data holds them: the value itself when positive, its
+// one's complement when negative, in that many bits.
 struct TMagnitude
 {
     int Size;
@@ -29,24 +23,22 @@ struct TMagnitude
 
 TMagnitude Magnitude(int32_t Value)
 {
-    const auto size = static_cast<int>(std::bit_width(static_cast<uint32_t>(std::abs(Value))));
-    const int32_t bits = Value < 0 ? Value - 1 : Value;
-    return {size, static_cast<uint32_t>(bits) & ((1U << size) - 1U)};
+    if (Value == 0)
+        return {0, 0};
+    const auto magnitude = static_cast<uint32_t>(Value < 0 ? -Value : Value);
+    const int size = 32 - __builtin_clz(magnitude);
+    return {size, static_cast<uint32_t>(Value + (Value >> 31)) << (32 - size) >> (32 - size)};
 }
 
-// The symbol's code followed by the magnitude's bits, in one write; false when the table has no such code.
-bool PutCoded(TScanBitWriter& Out, const THuffmanCodes& Table, unsigned Symbol, const TMagnitude& M)
+// The symbol's code (an Entry of the table) followed by its value bits, in one write.
+void PutCoded(TScanBitWriter& Out, TScanBitWriter::TBits& Bits, uint32_t Entry, uint32_t ValueBits)
 {
-    const int length = Table.Length[Symbol];
-    if (length == 0)
-        return false;
-    Out.Put((static_cast<uint32_t>(Table.Code[Symbol]) << M.Size) | M.Bits, length + M.Size);
-    return true;
+    Out.Put(Bits, (Entry >> 5) | ValueBits, static_cast<int>(Entry & 31));
 }
 
 } // namespace
 
-bool MakeHuffmanCodes(const JHUFF_TBL& Table, THuffmanCodes& Codes)
+bool MakeHuffmanCodes(const JHUFF_TBL& Table, THuffmanClass Class, THuffmanCodes& Codes)
 {
     Codes = {};
     std::array<uint8_t, 256> lengths{};
@@ -57,6 +49,7 @@ bool MakeHuffmanCodes(const JHUFF_TBL& Table, THuffmanCodes& Codes)
                 return false;
             lengths[count++] = static_cast<uint8_t>(length);
         }
+    std::array<bool, 256> seen{};
     uint32_t code = 0;
     int length = 1;
     for (int p = 0; p < count; ++p) {
@@ -65,10 +58,11 @@ bool MakeHuffmanCodes(const JHUFF_TBL& Table, THuffmanCodes& Codes)
             ++length;
         }
         const uint8_t symbol = Table.huffval[p];
-        if (Codes.Length[symbol] != 0)
+        const unsigned valueBits = Class == THuffmanClass::Dc ? symbol : symbol & 15U;
+        if (seen[symbol] || valueBits > (Class == THuffmanClass::Dc ? kMaxDcBits : kMaxAcBits))
             return false;
-        Codes.Code[symbol] = static_cast<uint16_t>(code++);
-        Codes.Length[symbol] = static_cast<uint8_t>(length);
+        seen[symbol] = true;
+        Codes.Entry[symbol] = (code++ << valueBits) << 5 | (static_cast<uint32_t>(length) + valueBits);
         // A length's all-ones code stays unused, so that no code is a run of ones.
         if (code >= (1U << length))
             return false;
@@ -77,57 +71,47 @@ bool MakeHuffmanCodes(const JHUFF_TBL& Table, THuffmanCodes& Codes)
 }
 
 TScanBitWriter::TScanBitWriter(j_compress_ptr Info)
-    : Info(Info), Next(Info->dest->next_output_byte), Free(Info->dest->free_in_buffer)
+    : Info(Info), Next(Info->dest->next_output_byte), Room(Info->dest->free_in_buffer)
 {
 }
 
 void TScanBitWriter::Sync()
 {
     Info->dest->next_output_byte = Next;
-    Info->dest->free_in_buffer = Free;
+    Info->dest->free_in_buffer = Room;
 }
 
 void TScanBitWriter::WriteByte(uint8_t Byte)
 {
     *Next++ = Byte;
-    if (--Free == 0) {
+    if (--Room == 0) {
         Sync();
         (*Info->dest->empty_output_buffer)(Info);
         Next = Info->dest->next_output_byte;
-        Free = Info->dest->free_in_buffer;
+        Room = Info->dest->free_in_buffer;
     }
 }
 
-void TScanBitWriter::WriteWord(uint32_t Word)
+void TScanBitWriter::WriteStuffed(uint8_t Byte)
 {
-    if (Free > 4 && !HasFFByte(Word)) {
-        Next[0] = static_cast<JOCTET>(Word >> 24);
-        Next[1] = static_cast<JOCTET>(Word >> 16);
-        Next[2] = static_cast<JOCTET>(Word >> 8);
-        Next[3] = static_cast<JOCTET>(Word);
-        Next += 4;
-        Free -= 4;
-        return;
-    }
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const auto byte = static_cast<uint8_t>(Word >> shift);
-        WriteByte(byte);
-        if (byte == 0xFF)
-            WriteByte(0);
-    }
+    WriteByte(Byte);
+    if (Byte == 0xFF)
+        WriteByte(0);
 }
 
-void TScanBitWriter::FinishScan()
+void TScanBitWriter::WriteWordSlowly(uint64_t Word)
 {
-    Put(0x7F, 7);
-    while (PendingCount >= 8) {
-        PendingCount -= 8;
-        const auto byte = static_cast<uint8_t>(Pending >> PendingCount);
-        WriteByte(byte);
-        if (byte == 0xFF)
-            WriteByte(0);
-    }
-    PendingCount = 0;
+    for (int shift = 56; shift >= 0; shift -= 8)
+        WriteStuffed(static_cast<uint8_t>(Word >> shift));
+}
+
+void TScanBitWriter::FinishScan(const TBits& Bits)
+{
+    const int used = 64 - Bits.Free;
+    const int pad = (8 - used % 8) % 8;
+    const uint64_t padded = (Bits.Buffer << pad) | ((uint64_t{1} << pad) - 1);
+    for (int shift = used + pad - 8; shift >= 0; shift -= 8)
+        WriteStuffed(static_cast<uint8_t>(padded >> shift));
 }
 
 void TScanBitWriter::WriteMarker(uint8_t Code)
@@ -137,29 +121,48 @@ void TScanBitWriter::WriteMarker(uint8_t Code)
     Sync();
 }
 
-bool EncodeBlock(TScanBitWriter& Out, const int16_t* Block, int32_t& LastDc, const THuffmanCodes& Dc,
-                 const THuffmanCodes& Ac)
+bool CodesEverySymbol(const THuffmanCodes& Dc, const THuffmanCodes& Ac)
 {
-    const TMagnitude dc = Magnitude(Block[0] - LastDc);
-    LastDc = Block[0];
-    if (!PutCoded(Out, Dc, static_cast<unsigned>(dc.Size), dc))
-        return false;
-    unsigned run = 0;
-    for (int k = 1; k < 64; ++k) {
-        const int32_t value = Block[kZigzag[k]];
-        if (value == 0) {
-            ++run;
-            continue;
-        }
-        for (; run > 15; run -= 16)
-            if (!PutCoded(Out, Ac, kSixteenZeros, {0, 0}))
-                return false;
-        const TMagnitude m = Magnitude(value);
-        if (!PutCoded(Out, Ac, (run << 4) | static_cast<unsigned>(m.Size), m))
+    for (size_t size = 0; size <= kMaxDcBits; ++size)
+        if (Dc.Entry[size] == 0)
             return false;
-        run = 0;
+    if (Ac.Entry[kEndOfBlock] == 0 || Ac.Entry[kSixteenZeros] == 0)
+        return false;
+    for (size_t run = 0; run < 16; ++run)
+        for (size_t size = 1; size <= kMaxAcBits; ++size)
+            if (Ac.Entry[run << 4 | size] == 0)
+                return false;
+    return true;
+}
+
+void EncodeBlock(TScanBitWriter& Out, TScanBitWriter::TBits& Bits, const TBlockCoefficients& Block, int32_t& LastDc,
+                 const THuffmanCodes& Dc, const THuffmanCodes& Ac)
+{
+    // Kept in registers while the block is coded: no byte the writer stores can change it.
+    TScanBitWriter::TBits bits = Bits;
+    const int16_t* zigzag = Block.Zigzag.data();
+    const TMagnitude dc = Magnitude(zigzag[0] - LastDc);
+    LastDc = zigzag[0];
+    PutCoded(Out, bits, Dc.Entry[static_cast<size_t>(dc.Size)], dc.Bits);
+    // Only the coefficients that are not zero are visited, each after the run of zeros before it.
+    uint64_t left = Block.NonZero & ~uint64_t{1};
+    size_t previous = 0;
+    while (left != 0) {
+        const auto k = static_cast<size_t>(std::countr_zero(left));
+        left &= left - 1;
+        size_t run = k - previous - 1;
+        previous = k;
+        if (run > 15) [[unlikely]] {
+            do {
+                PutCoded(Out, bits, Ac.Entry[kSixteenZeros], 0);
+                run -= 16;
+            } while (run > 15);
+        }
+        PutCoded(Out, bits, Ac.Entry[run << 4 | Block.Size[k]], Block.Bits[k]);
     }
-    return run == 0 || PutCoded(Out, Ac, kEndOfBlock, {0, 0});
+    if (previous != 63)
+        PutCoded(Out, bits, Ac.Entry[kEndOfBlock], 0);
+    Bits = bits;
 }
 
 } // namespace qm::jpeg

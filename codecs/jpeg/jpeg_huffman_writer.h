@@ -3,64 +3,104 @@
 // 0xFF byte of coded data.
 #pragma once
 
+#include "codecs/jpeg/jpeg_forward_dct.h"
 #include "codecs/jpeg/jpeg_library.h"
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace qm::jpeg {
 
-// A table's code and code length for every symbol; length 0 where the table has no code for the symbol.
+// A table's code for every symbol, made ready for the value bits that follow it: a symbol says how many value bits
+// follow (a DC symbol is that count, an AC symbol's low 4 bits are), so each entry holds the code already shifted
+// left by that count, shifted left 5 bits more above the code's and the value's lengths together. 0 where the
+// table has no code for the symbol.
 struct THuffmanCodes
 {
-    std::array<uint16_t, 256> Code{};
-    std::array<uint8_t, 256> Length{};
+    std::array<uint32_t, 256> Entry{};
+};
+
+enum class THuffmanClass
+{
+    Dc,
+    Ac
 };
 
 // The canonical codes of a table's counts by length and its values; false when the counts overrun the code
-// space or a value repeats.
-bool MakeHuffmanCodes(const JHUFF_TBL& Table, THuffmanCodes& Codes);
+// space, a value repeats, or a value is one no baseline scan of 8-bit samples uses (such a table's scans are
+// left to the library).
+bool MakeHuffmanCodes(const JHUFF_TBL& Table, THuffmanClass Class, THuffmanCodes& Codes);
+
+// True when the tables have a code for every symbol a baseline scan of 8-bit samples can need: DC differences of
+// up to 11 bits, AC values of up to 10 bits after runs of up to 15 zeros, the run of 16 zeros and the end of block.
+bool CodesEverySymbol(const THuffmanCodes& Dc, const THuffmanCodes& Ac);
 
 // Bits gathered into bytes, written into the destination manager's buffer; the manager empties its buffer each
 // time it is full, as the library's own writer has it do.
 class TScanBitWriter
 {
 public:
+    // The bits not yet written: the last 64 - Free bits of Buffer, the first of them the highest. The coder keeps a
+    // copy of it in registers while it codes a block.
+    struct TBits
+    {
+        uint64_t Buffer = 0;
+        int Free = 64;
+    };
+
     explicit TScanBitWriter(j_compress_ptr Info);
     ~TScanBitWriter() { Sync(); }
     TScanBitWriter(const TScanBitWriter&) = delete;
     TScanBitWriter& operator=(const TScanBitWriter&) = delete;
 
-    // Appends the low Count bits of Bits, the first bit written the highest; Count at most 32.
-    void Put(uint32_t Bits, int Count)
+    // Appends Code's Size bits (at most 32) to Bits, writing the 64 bits it fills when it fills.
+    void Put(TBits& Bits, uint32_t Code, int Size)
     {
-        Pending = (Pending << Count) | Bits;
-        PendingCount += Count;
-        if (PendingCount >= 32) {
-            PendingCount -= 32;
-            WriteWord(static_cast<uint32_t>(Pending >> PendingCount));
+        Bits.Free -= Size;
+        if (Bits.Free >= 0) {
+            Bits.Buffer = (Bits.Buffer << Size) | Code;
+            return;
+        }
+        const int spill = -Bits.Free;
+        const uint64_t word = (Bits.Buffer << (Size - spill)) | (Code >> spill);
+        Bits.Buffer = Code;
+        Bits.Free += 64;
+        if (Room > 8 && !HasFFByte(word)) [[likely]] {
+            const uint64_t bigEndian = __builtin_bswap64(word);
+            std::memcpy(Next, &bigEndian, 8);
+            Next += 8;
+            Room -= 8;
+        } else {
+            WriteWordSlowly(word);
         }
     }
-    // Fills the last byte with one bits, as the format asks at the end of a scan.
-    void FinishScan();
+    // Writes the bits left with the last byte filled by one bits, as the format asks at the end of a scan.
+    void FinishScan(const TBits& Bits);
     // A marker (0xFF and Code) after the finished scan.
     void WriteMarker(uint8_t Code);
 
 private:
-    void WriteWord(uint32_t Word);
+    // True when one of the word's bytes is 0xFF (a zero byte of its complement), which needs a zero after it.
+    static constexpr bool HasFFByte(uint64_t Word)
+    {
+        const uint64_t inverse = ~Word;
+        return ((inverse - 0x0101010101010101ULL) & ~inverse & 0x8080808080808080ULL) != 0;
+    }
+    // The word's bytes one by one, each 0xFF followed by a zero, the buffer emptied as it fills.
+    void WriteWordSlowly(uint64_t Word);
     void WriteByte(uint8_t Byte);
+    void WriteStuffed(uint8_t Byte);
     void Sync();
 
     j_compress_ptr Info;
     JOCTET* Next;
-    size_t Free;
-    uint64_t Pending = 0;
-    int PendingCount = 0;
+    size_t Room;
 };
 
-// Codes one block of quantised coefficients in natural order against its component's DC predictor, which it
-// then updates; false when a value has no code in the tables.
-bool EncodeBlock(TScanBitWriter& Out, const int16_t* Block, int32_t& LastDc, const THuffmanCodes& Dc,
-                 const THuffmanCodes& Ac);
+// Codes one block of quantised coefficients against its component's DC predictor, which it then updates; the
+// tables code every symbol (CodesEverySymbol).
+void EncodeBlock(TScanBitWriter& Out, TScanBitWriter::TBits& Bits, const TBlockCoefficients& Block, int32_t& LastDc,
+                 const THuffmanCodes& Dc, const THuffmanCodes& Ac);
 
 } // namespace qm::jpeg

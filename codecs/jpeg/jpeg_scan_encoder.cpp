@@ -1,5 +1,6 @@
 #include "codecs/jpeg/jpeg_scan_encoder.h"
 
+#include "codecs/jpeg/jpeg_colour_rows.h"
 #include "codecs/jpeg/jpeg_forward_dct.h"
 #include "codecs/jpeg/jpeg_huffman_writer.h"
 #include "core/bitmap/bitmap.h"
@@ -20,13 +21,6 @@ int CeilDiv(int A, int B)
 {
     return (A + B - 1) / B;
 }
-
-// The library's fixed-point colour conversion (16 fraction bits; Cb and Cr round with one less than a half, so
-// that 255 stays the largest value).
-constexpr int32_t kYR = 19595, kYG = 38470, kYB = 7471;
-constexpr int32_t kCbR = 11059, kCbG = 21709, kHalf = 32768;
-constexpr int32_t kCrG = 27439, kCrB = 5329;
-constexpr int32_t kChromaOffset = (128 << 16) + 32767;
 
 // One component of the scan: its sampling, its tables, its samples for the band of rows being coded and its DC
 // predictor.
@@ -50,29 +44,17 @@ void PadRow(uint8_t* Row, int Count, int Width)
     std::fill(Row + Count, Row + Width, Row[Count - 1]);
 }
 
-// Converts a row of blue-green-red pixels to Y, Cb and Cr rows.
-void ConvertRow(const uint8_t* Bgr, int Width, uint8_t* Y, uint8_t* Cb, uint8_t* Cr)
+// A component's tables as the coder uses them; false when one is missing or one the coder cannot code with.
+bool MakeTables(const jpeg_compress_struct& Info, const jpeg_component_info& C, THuffmanCodes& Dc, THuffmanCodes& Ac,
+                TQuantiser& Q)
 {
-    for (int x = 0; x < Width; ++x, Bgr += 3) {
-        const int32_t b = Bgr[0], g = Bgr[1], r = Bgr[2];
-        Y[x] = static_cast<uint8_t>((kYR * r + kYG * g + kYB * b + kHalf) >> 16);
-        Cb[x] = static_cast<uint8_t>((-kCbR * r - kCbG * g + kHalf * b + kChromaOffset) >> 16);
-        Cr[x] = static_cast<uint8_t>((kHalf * r - kCrG * g - kCrB * b + kChromaOffset) >> 16);
-    }
-}
-
-// Halves a row pair (or a row, Rows 1) across; the rounding alternates between the columns as the library's
-// does (0 and 1 over two samples, 1 and 2 over four).
-void Subsample(const uint8_t* Top, const uint8_t* Bottom, int Rows, int Width, uint8_t* Out)
-{
-    for (int x = 0; x < Width; ++x) {
-        const int odd = x & 1;
-        if (Rows == 1)
-            Out[x] = static_cast<uint8_t>((Top[2 * x] + Top[2 * x + 1] + odd) >> 1);
-        else
-            Out[x] =
-                static_cast<uint8_t>((Top[2 * x] + Top[2 * x + 1] + Bottom[2 * x] + Bottom[2 * x + 1] + 1 + odd) >> 2);
-    }
+    const bool present = C.quant_tbl_no >= 0 && C.quant_tbl_no < NUM_QUANT_TBLS &&
+                         Info.quant_tbl_ptrs[C.quant_tbl_no] && C.dc_tbl_no >= 0 && C.dc_tbl_no < NUM_HUFF_TBLS &&
+                         Info.dc_huff_tbl_ptrs[C.dc_tbl_no] && C.ac_tbl_no >= 0 && C.ac_tbl_no < NUM_HUFF_TBLS &&
+                         Info.ac_huff_tbl_ptrs[C.ac_tbl_no];
+    return present && MakeHuffmanCodes(*Info.dc_huff_tbl_ptrs[C.dc_tbl_no], THuffmanClass::Dc, Dc) &&
+           MakeHuffmanCodes(*Info.ac_huff_tbl_ptrs[C.ac_tbl_no], THuffmanClass::Ac, Ac) && CodesEverySymbol(Dc, Ac) &&
+           MakeQuantiser(*Info.quant_tbl_ptrs[C.quant_tbl_no], Q);
 }
 
 class TScanEncoder
@@ -84,19 +66,21 @@ public:
 
 private:
     void SampleBand(int Band);
-    bool EncodeMcu(int Band, int Column);
+    void SampleRowGroup(int Band, int J);
+    void EncodeMcu(int Band, int Column);
 
     jpeg_compress_struct& Info;
     TCVBitmap& Bitmap;
     TScanBitWriter Out;
+    TScanBitWriter::TBits Bits;
     int Width, Height;
     int MaxH = 1, MaxV = 1;
     int McusPerRow = 0, McuRows = 0;
     std::array<TComponent, 3> Components;
-    // The chroma samples of the band at full resolution, before subsampling.
+    // The chroma samples of a row group at full resolution, before subsampling.
     std::vector<uint8_t> FullCb, FullCr;
     ptrdiff_t FullStride = 0;
-    alignas(32) std::array<int16_t, 6 * 64> Blocks{};
+    std::array<TBlockCoefficients, 6> Blocks{};
 };
 
 TScanEncoder::TScanEncoder(jpeg_compress_struct& Info, TCVBitmap& Bitmap)
@@ -123,13 +107,11 @@ bool TScanEncoder::Prepare()
         comp.HeightInBlocks = CeilDiv(Height * comp.V, MaxV * kBlock);
         comp.Stride = static_cast<ptrdiff_t>(McusPerRow) * comp.H * kBlock;
         comp.Plane.assign(static_cast<size_t>(comp.Stride) * static_cast<size_t>(comp.V * kBlock), 0);
-        if (!MakeHuffmanCodes(*Info.dc_huff_tbl_ptrs[info.dc_tbl_no], comp.Dc) ||
-            !MakeHuffmanCodes(*Info.ac_huff_tbl_ptrs[info.ac_tbl_no], comp.Ac) ||
-            !MakeQuantiser(*Info.quant_tbl_ptrs[info.quant_tbl_no], comp.Quantiser))
+        if (!MakeTables(Info, info, comp.Dc, comp.Ac, comp.Quantiser))
             return false;
     }
     FullStride = static_cast<ptrdiff_t>(McusPerRow) * MaxH * kBlock;
-    const auto fullSize = static_cast<size_t>(FullStride) * static_cast<size_t>(MaxV * kBlock);
+    const auto fullSize = static_cast<size_t>(FullStride) * static_cast<size_t>(MaxV);
     FullCb.assign(fullSize, 0);
     FullCr.assign(fullSize, 0);
     return true;
@@ -140,68 +122,98 @@ bool TScanEncoder::Prepare()
 // rows past the last one made from the picture repeat that row.
 void TScanEncoder::SampleBand(int Band)
 {
-    TComponent& luma = Components[0];
-    const int bandRows = MaxV * kBlock;
-    const int top = Band * bandRows;
-    const bool subsampled = MaxH > 1 || MaxV > 1;
-    for (int i = 0; i < bandRows; ++i) {
-        const int y = std::min(top + i, Height - 1);
-        const auto* bgr = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
-        uint8_t* cb = subsampled ? FullCb.data() + i * FullStride : Components[1].Row(i);
-        uint8_t* cr = subsampled ? FullCr.data() + i * FullStride : Components[2].Row(i);
-        ConvertRow(bgr, Width, luma.Row(i), cb, cr);
-        PadRow(luma.Row(i), Width, static_cast<int>(luma.Stride));
-        PadRow(cb, Width, static_cast<int>(FullStride));
-        PadRow(cr, Width, static_cast<int>(FullStride));
-    }
-    if (!subsampled)
-        return;
     const int made = CeilDiv(Height, MaxV); // chroma rows the picture's rows give
-    for (int c = 1; c < 3; ++c) {
-        TComponent& comp = Components[static_cast<size_t>(c)];
-        const std::vector<uint8_t>& full = c == 1 ? FullCb : FullCr;
-        const int width = static_cast<int>(comp.Stride);
-        for (int j = 0; j < kBlock; ++j) {
-            const int row = Band * kBlock + j;
-            if (row >= made) {
-                std::copy_n(comp.Row(j - 1), width, comp.Row(j));
-                continue;
-            }
-            const uint8_t* first = full.data() + j * MaxV * FullStride;
-            if (MaxH == 1)
-                std::copy_n(first, width, comp.Row(j));
-            else
-                Subsample(first, first + FullStride, MaxV, width, comp.Row(j));
-        }
+    for (int j = 0; j < kBlock; ++j) {
+        SampleRowGroup(Band, j);
+        if (Band * kBlock + j >= made)
+            for (size_t c = 1; c < 3; ++c)
+                std::copy_n(Components[c].Row(j - 1), Components[c].Stride, Components[c].Row(j));
     }
 }
 
-bool TScanEncoder::EncodeMcu(int Band, int Column)
+// The luma rows of the band's row group J (MaxV of them) and its chroma row.
+void TScanEncoder::SampleRowGroup(int Band, int J)
 {
-    int16_t* block = Blocks.data();
+    TComponent& luma = Components[0];
+    TComponent& cb = Components[1];
+    TComponent& cr = Components[2];
+    std::array<const uint8_t*, 2> pixels{};
+    std::array<uint8_t*, 2> lumaRows{};
+    for (int t = 0; t < MaxV; ++t) {
+        const int y = std::min((Band * kBlock + J) * MaxV + t, Height - 1);
+        pixels[static_cast<size_t>(t)] = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
+        lumaRows[static_cast<size_t>(t)] = luma.Row(J * MaxV + t);
+    }
+    const bool full = MaxH == 1 && MaxV == 1;
+    const int done = MaxH == 2 && MaxV == 2 ? ConvertRowPairTo420(pixels[0], pixels[1], Width, lumaRows[0], lumaRows[1],
+                                                                  cb.Row(J), cr.Row(J))
+                                            : 0;
+    // The rest at full resolution, padded, then subsampled.
+    for (size_t t = 0; t < static_cast<size_t>(MaxV); ++t) {
+        uint8_t* fullCb = full ? cb.Row(J) : FullCb.data() + static_cast<ptrdiff_t>(t) * FullStride;
+        uint8_t* fullCr = full ? cr.Row(J) : FullCr.data() + static_cast<ptrdiff_t>(t) * FullStride;
+        ConvertRowToYCbCr(pixels[t] + 3 * done, Width - done, lumaRows[t] + done, fullCb + done, fullCr + done);
+        PadRow(lumaRows[t], Width, static_cast<int>(luma.Stride));
+        PadRow(fullCb, Width, static_cast<int>(FullStride));
+        PadRow(fullCr, Width, static_cast<int>(FullStride));
+    }
+    if (full)
+        return;
+    const int width = static_cast<int>(cb.Stride) - done / 2;
+    for (TComponent* comp : {&cb, &cr}) {
+        const uint8_t* first = (comp == &cb ? FullCb : FullCr).data() + done;
+        if (MaxV == 2)
+            HalveRowPair(first, first + FullStride, width, comp->Row(J) + done / 2);
+        else
+            HalveRow(first, width, comp->Row(J) + done / 2);
+    }
+}
+
+void TScanEncoder::EncodeMcu(int Band, int Column)
+{
+    struct TSource
+    {
+        const uint8_t* Samples;
+        const TComponent* Component;
+        TBlockCoefficients* Out;
+    };
+    std::array<TSource, 6> sources{};
+    std::array<bool, 6> edge{};
+    int real = 0;
     int count = 0;
-    for (TComponent& comp : Components) {
+    for (const TComponent& comp : Components)
         for (int yi = 0; yi < comp.V; ++yi)
             for (int xi = 0; xi < comp.H; ++xi, ++count) {
-                int16_t* out = block + count * 64;
                 const int bx = Column * comp.H + xi;
                 const int by = Band * comp.V + yi;
-                if (bx < comp.WidthInBlocks && by < comp.HeightInBlocks) {
-                    TransformBlock(comp.At(bx * kBlock, yi * kBlock), comp.Stride, comp.Quantiser, out);
-                } else {
-                    // A block past the picture's edge that fills the MCU: no detail, the DC of the block before.
-                    const int16_t dc = out[-64];
-                    std::fill_n(out, 64, int16_t{0});
-                    out[0] = dc;
-                }
+                edge[static_cast<size_t>(count)] = bx >= comp.WidthInBlocks || by >= comp.HeightInBlocks;
+                if (!edge[static_cast<size_t>(count)])
+                    sources[static_cast<size_t>(real++)] = {comp.At(bx * kBlock, yi * kBlock), &comp,
+                                                            &Blocks[static_cast<size_t>(count)]};
             }
+    int i = 0;
+    for (; i + 1 < real; i += 2) {
+        const TSource& a = sources[static_cast<size_t>(i)];
+        const TSource& b = sources[static_cast<size_t>(i + 1)];
+        TransformBlockPair(a.Samples, a.Component->Stride, a.Component->Quantiser, *a.Out, b.Samples,
+                           b.Component->Stride, b.Component->Quantiser, *b.Out);
     }
+    if (i < real) {
+        const TSource& a = sources[static_cast<size_t>(i)];
+        TransformBlock(a.Samples, a.Component->Stride, a.Component->Quantiser, *a.Out);
+    }
+    // A block past the picture's edge that fills the MCU has no detail and the DC of the block before it.
+    for (size_t n = 1; n < static_cast<size_t>(count); ++n)
+        if (edge[n]) {
+            TBlockCoefficients& block = Blocks[n];
+            block.Zigzag.fill(0);
+            block.Zigzag[0] = Blocks[n - 1].Zigzag[0];
+            DescribeCoefficients(block);
+        }
     count = 0;
     for (TComponent& comp : Components)
         for (int n = 0; n < comp.H * comp.V; ++n, ++count)
-            if (!EncodeBlock(Out, block + count * 64, comp.LastDc, comp.Dc, comp.Ac))
-                return false;
-    return true;
+            EncodeBlock(Out, Bits, Blocks[static_cast<size_t>(count)], comp.LastDc, comp.Dc, comp.Ac);
 }
 
 bool TScanEncoder::Encode(const std::function<void(int32_t)>& RowsDone, const std::atomic<bool>& Abort)
@@ -209,13 +221,12 @@ bool TScanEncoder::Encode(const std::function<void(int32_t)>& RowsDone, const st
     for (int band = 0; band < McuRows; ++band) {
         SampleBand(band);
         for (int column = 0; column < McusPerRow; ++column)
-            if (!EncodeMcu(band, column))
-                return false;
+            EncodeMcu(band, column);
         RowsDone(std::min((band + 1) * MaxV * kBlock, Height));
         if (Abort.load(std::memory_order_relaxed))
             return true;
     }
-    Out.FinishScan();
+    Out.FinishScan(Bits);
     Out.WriteMarker(0xD9);
     (*Info.dest->term_destination)(&Info);
     return true;
@@ -224,13 +235,6 @@ bool TScanEncoder::Encode(const std::function<void(int32_t)>& RowsDone, const st
 bool Sampled(const jpeg_component_info& C, int H, int V)
 {
     return C.h_samp_factor == H && C.v_samp_factor == V;
-}
-
-bool TablesPresent(const jpeg_compress_struct& Info, const jpeg_component_info& C)
-{
-    return C.quant_tbl_no >= 0 && C.quant_tbl_no < NUM_QUANT_TBLS && Info.quant_tbl_ptrs[C.quant_tbl_no] &&
-           C.dc_tbl_no >= 0 && C.dc_tbl_no < NUM_HUFF_TBLS && Info.dc_huff_tbl_ptrs[C.dc_tbl_no] && C.ac_tbl_no >= 0 &&
-           C.ac_tbl_no < NUM_HUFF_TBLS && Info.ac_huff_tbl_ptrs[C.ac_tbl_no];
 }
 
 } // namespace
@@ -250,9 +254,12 @@ bool CanEncodeScan(const jpeg_compress_struct& Info)
     const bool lumaSampling = Sampled(c[0], 1, 1) || Sampled(c[0], 2, 1) || Sampled(c[0], 2, 2);
     if (!lumaSampling || !Sampled(c[1], 1, 1) || !Sampled(c[2], 1, 1))
         return false;
-    for (int i = 0; i < 3; ++i)
-        if (!TablesPresent(Info, c[i]))
+    for (int i = 0; i < 3; ++i) {
+        THuffmanCodes dc, ac;
+        TQuantiser q;
+        if (!MakeTables(Info, c[i], dc, ac, q))
             return false;
+    }
     return true;
 }
 

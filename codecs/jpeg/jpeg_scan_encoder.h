@@ -22,8 +22,8 @@ bool CanEncodeScan(const jpeg_compress_struct& Info);
 // Codes the rows of Bitmap (cv24RGB, the compressor's size) as the compressor's scan, then writes the end of the
 // image and ends the destination, in place of the library's scanline calls and its finish; the caller has had the
 // library write the headers. RowsDone is told the rows coded after each band of rows; the abort flag is read
-// after each band and stops the coding there (the data then ends where it stopped). False when a value has no
-// code in the scan's tables, which the library's own tables never allow.
+// after each band and stops the coding there (the data then ends where it stopped). False when the scan's tables
+// are ones the coder cannot code with, which CanEncodeScan rules out.
 bool EncodeScan(jpeg_compress_struct& Info, TCVBitmap& Bitmap, const std::function<void(int32_t RowsDone)>& RowsDone,
                 const std::atomic<bool>& Abort);
 

@@ -158,7 +158,7 @@ bool WriteOwnScan(TEncoder& E, TCVBitmap& Bitmap, TProgressRec& Progress, std::a
     };
     if (EncodeScan(E.Info, Bitmap, rowsDone, Abort))
         return true;
-    E.Err.ErrorCode = JpegClassicCode(JERR_HUFF_MISSING_CODE);
+    E.Err.ErrorCode = JpegClassicCode(JERR_BAD_HUFF_TABLE);
     Abort.store(true);
     return false;
 }
