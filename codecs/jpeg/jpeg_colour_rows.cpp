@@ -1,6 +1,6 @@
 #include "codecs/jpeg/jpeg_colour_rows.h"
 
-#include "platform/base/cpu_features.h"
+#include "codecs/jpeg/jpeg_vector_kernels.h"
 
 #include <array>
 #include <cstddef>
@@ -184,8 +184,7 @@ struct TEight
 
 void ConvertRowToYCbCr(const uint8_t* Bgr, int Width, uint8_t* Y, uint8_t* Cb, uint8_t* Cr)
 {
-    static const bool vector = CpuHasAvx2();
-    if (vector)
+    if (UseVectorKernels())
         ConvertRowAvx2(Bgr, Width, Y, Cb, Cr);
     else
         ConvertRowScalar(Bgr, Width, Y, Cb, Cr);
@@ -194,8 +193,7 @@ void ConvertRowToYCbCr(const uint8_t* Bgr, int Width, uint8_t* Y, uint8_t* Cb, u
 int ConvertRowPairTo420(const uint8_t* Top, const uint8_t* Bottom, int Width, uint8_t* YTop, uint8_t* YBottom,
                         uint8_t* Cb, uint8_t* Cr)
 {
-    static const bool vector = CpuHasAvx2();
-    return vector ? ConvertRowPairTo420Avx2(Top, Bottom, Width, YTop, YBottom, Cb, Cr) : 0;
+    return UseVectorKernels() ? ConvertRowPairTo420Avx2(Top, Bottom, Width, YTop, YBottom, Cb, Cr) : 0;
 }
 
 void HalveRow(const uint8_t* Row, int Width, uint8_t* Out)
@@ -206,8 +204,7 @@ void HalveRow(const uint8_t* Row, int Width, uint8_t* Out)
 
 void HalveRowPair(const uint8_t* Top, const uint8_t* Bottom, int Width, uint8_t* Out)
 {
-    static const bool vector = CpuHasAvx2();
-    if (vector)
+    if (UseVectorKernels())
         HalveRowPairAvx2(Top, Bottom, Width, Out);
     else
         HalveRowPairScalar(Top, Bottom, Width, Out, 0);

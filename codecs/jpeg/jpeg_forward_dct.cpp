@@ -1,7 +1,7 @@
 #include "codecs/jpeg/jpeg_forward_dct.h"
 
 #include "codecs/jpeg/jpeg_format.h"
-#include "platform/base/cpu_features.h"
+#include "codecs/jpeg/jpeg_vector_kernels.h"
 
 #include <bit>
 #include <cstdlib>
@@ -93,8 +93,8 @@ void TransformBlockScalar(const uint8_t* Samples, ptrdiff_t Stride, const TQuant
     int32_t coefficients[64];
     for (int x = 0; x < 8; ++x)
         Pass<-kPass1Bits, kConstBits + kPass1Bits>(work + x, 8, coefficients + x);
-    for (size_t k = 0; k < 64; ++k)
-        Out.Zigzag[k] = Quantise(coefficients[kZigzag[k]], Q, kZigzag[k]);
+    for (size_t i = 0; i < 64; ++i)
+        Out.Values[i] = Quantise(coefficients[i], Q, static_cast<int>(i));
     DescribeCoefficients(Out);
 }
 
@@ -194,25 +194,24 @@ template <bool RowPass>
                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(B)), 1);
 }
 
-// For each eighth K of the zigzag order and each row J of the block, the byte shuffle that moves the row's values
-// of that eighth to their places in it (the rest of the shuffle clears).
+// For each sixteenth K of the zigzag order and each pair of rows J of the block, the byte shuffle that moves the
+// flags of those rows' values (one byte each, in row order) to their places in that sixteenth (the rest clears).
 struct TZigzagShuffles
 {
-    std::array<std::array<std::array<int8_t, 16>, 8>, 8> Bytes{};
-    std::array<std::array<bool, 8>, 8> Used{};
+    std::array<std::array<std::array<int8_t, 16>, 4>, 4> Bytes{};
+    std::array<std::array<bool, 4>, 4> Used{};
 };
 
 constexpr TZigzagShuffles MakeZigzagShuffles()
 {
     TZigzagShuffles s;
-    for (auto& eighth : s.Bytes)
-        for (auto& row : eighth)
-            row.fill(-1);
+    for (auto& sixteenth : s.Bytes)
+        for (auto& rows : sixteenth)
+            rows.fill(-1);
     for (size_t k = 0; k < 64; ++k) {
-        const size_t eighth = k / 8, place = k % 8, row = kZigzag[k] / 8, column = kZigzag[k] % 8;
-        s.Bytes[eighth][row][2 * place] = static_cast<int8_t>(2 * column);
-        s.Bytes[eighth][row][2 * place + 1] = static_cast<int8_t>(2 * column + 1);
-        s.Used[eighth][row] = true;
+        const size_t sixteenth = k / 16, place = k % 16, rows = kZigzag[k] / 16;
+        s.Bytes[sixteenth][rows][place] = static_cast<int8_t>(kZigzag[k] % 16);
+        s.Used[sixteenth][rows] = true;
     }
     return s;
 }
@@ -243,21 +242,15 @@ constexpr TZigzagShuffles kZigzagShuffles = MakeZigzagShuffles();
     return _mm256_and_si256(_mm256_add_epi16(perByte, _mm256_srli_epi16(perByte, 8)), _mm256_set1_epi16(0xFF));
 }
 
-// The two blocks' rows (A's in the low halves) stored in zigzag order, made ready for the coder.
-[[gnu::target("avx2"), gnu::always_inline]] inline void StoreZigzag(const __m256i* Rows, TBlockCoefficients& OutA,
+// The two blocks' rows (A's in the low halves) stored, made ready for the coder.
+[[gnu::target("avx2"), gnu::always_inline]] inline void StoreBlocks(const __m256i* Rows, TBlockCoefficients& OutA,
                                                                     TBlockCoefficients& OutB)
 {
-    __m256i eighths[8];
-    for (size_t k = 0; k < 8; ++k) {
-        __m256i v = _mm256_setzero_si256();
-        for (size_t j = 0; j < 8; ++j)
-            if (kZigzagShuffles.Used[k][j]) {
-                const __m128i shuffle =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(kZigzagShuffles.Bytes[k][j].data()));
-                v = _mm256_or_si256(v, _mm256_shuffle_epi8(Rows[j], _mm256_broadcastsi128_si256(shuffle)));
-            }
-        eighths[k] = v;
-        StoreHalves(v, OutA.Zigzag.data() + 8 * k, OutB.Zigzag.data() + 8 * k);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i zeroFlags[4];
+    for (size_t y = 0; y < 8; ++y) {
+        const __m256i v = Rows[y];
+        StoreHalves(v, OutA.Values.data() + 8 * y, OutB.Values.data() + 8 * y);
         // The magnitude's bits all set below its highest (2^size - 1) give the one's complement's bits and, counted,
         // the size.
         const __m256i magnitude = _mm256_abs_epi16(v);
@@ -266,22 +259,30 @@ constexpr TZigzagShuffles kZigzagShuffles = MakeZigzagShuffles();
         ones = _mm256_or_si256(ones, _mm256_srli_epi16(ones, 4));
         ones = _mm256_or_si256(ones, _mm256_srli_epi16(ones, 8));
         const __m256i bits = _mm256_xor_si256(magnitude, _mm256_and_si256(ones, _mm256_srai_epi16(v, 15)));
-        StoreHalves(bits, OutA.Bits.data() + 8 * k, OutB.Bits.data() + 8 * k);
-        StoreHalves(CountOnes(ones), OutA.Size.data() + 8 * k, OutB.Size.data() + 8 * k);
+        StoreHalves(bits, OutA.Bits.data() + 8 * y, OutB.Bits.data() + 8 * y);
+        StoreHalves(CountOnes(ones), OutA.Size.data() + 8 * y, OutB.Size.data() + 8 * y);
+        if (y % 2 == 1)
+            zeroFlags[y / 2] = _mm256_packs_epi16(_mm256_cmpeq_epi16(Rows[y - 1], zero), _mm256_cmpeq_epi16(v, zero));
     }
     uint64_t zerosA = 0, zerosB = 0;
-    const __m256i zero = _mm256_setzero_si256();
-    for (size_t k = 0; k < 8; k += 2) {
-        const __m256i zeros =
-            _mm256_packs_epi16(_mm256_cmpeq_epi16(eighths[k], zero), _mm256_cmpeq_epi16(eighths[k + 1], zero));
-        const auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(zeros));
-        zerosA |= static_cast<uint64_t>(bits & 0xFFFFU) << (8 * k);
-        zerosB |= static_cast<uint64_t>(bits >> 16) << (8 * k);
+    for (size_t k = 0; k < 4; ++k) {
+        __m256i flags = _mm256_setzero_si256();
+        for (size_t j = 0; j < 4; ++j)
+            if (kZigzagShuffles.Used[k][j]) {
+                const __m128i shuffle =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(kZigzagShuffles.Bytes[k][j].data()));
+                flags = _mm256_or_si256(flags, _mm256_shuffle_epi8(zeroFlags[j], _mm256_broadcastsi128_si256(shuffle)));
+            }
+        const auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(flags));
+        zerosA |= static_cast<uint64_t>(bits & 0xFFFFU) << (16 * k);
+        zerosB |= static_cast<uint64_t>(bits >> 16) << (16 * k);
     }
     OutA.NonZero = ~zerosA;
     OutB.NonZero = ~zerosB;
 }
 
+// Adjacent: B lies 8 samples right of A in the same rows, so each row of both is one 16-byte load.
+template <bool Adjacent>
 [[gnu::target("avx2")]] void TransformBlockPairAvx2(const uint8_t* A, ptrdiff_t StrideA, const TQuantiser& QA,
                                                     TBlockCoefficients& OutA, const uint8_t* B, ptrdiff_t StrideB,
                                                     const TQuantiser& QB, TBlockCoefficients& OutB)
@@ -289,9 +290,15 @@ constexpr TZigzagShuffles kZigzagShuffles = MakeZigzagShuffles();
     __m256i r[8];
     const __m256i centre = _mm256_set1_epi16(128);
     for (int y = 0; y < 8; ++y) {
-        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(A + y * StrideA));
-        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(B + y * StrideB));
-        r[y] = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi64(a, b)), centre);
+        __m128i both;
+        if constexpr (Adjacent) {
+            both = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + y * StrideA));
+        } else {
+            const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(A + y * StrideA));
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(B + y * StrideB));
+            both = _mm_unpacklo_epi64(a, b);
+        }
+        r[y] = _mm256_sub_epi16(_mm256_cvtepu8_epi16(both), centre);
     }
     Transpose(r);
     PassAvx2<true>(r);
@@ -306,7 +313,7 @@ constexpr TZigzagShuffles kZigzagShuffles = MakeZigzagShuffles();
                                TableRows(&QA.Scale[at], &QB.Scale[at]));
         r[y] = _mm256_sign_epi16(divided, r[y]);
     }
-    StoreZigzag(r, OutA, OutB);
+    StoreBlocks(r, OutA, OutB);
 }
 
 } // namespace
@@ -343,14 +350,15 @@ bool MakeQuantiser(const JQUANT_TBL& Table, TQuantiser& Q)
 void DescribeCoefficients(TBlockCoefficients& Block)
 {
     Block.NonZero = 0;
-    for (size_t k = 0; k < 64; ++k) {
-        const int32_t value = Block.Zigzag[k];
+    for (size_t i = 0; i < 64; ++i) {
+        const int32_t value = Block.Values[i];
         const auto magnitude = static_cast<uint32_t>(std::abs(value));
         const auto size = static_cast<unsigned>(std::bit_width(magnitude));
-        Block.Size[k] = static_cast<uint16_t>(size);
-        Block.Bits[k] = static_cast<uint16_t>(value < 0 ? ~magnitude & ((1U << size) - 1U) : magnitude);
-        Block.NonZero |= static_cast<uint64_t>(value != 0) << k;
+        Block.Size[i] = static_cast<uint16_t>(size);
+        Block.Bits[i] = static_cast<uint16_t>(value < 0 ? ~magnitude & ((1U << size) - 1U) : magnitude);
     }
+    for (size_t k = 0; k < 64; ++k)
+        Block.NonZero |= static_cast<uint64_t>(Block.Values[kZigzag[k]] != 0) << k;
 }
 
 void TransformBlock(const uint8_t* Samples, ptrdiff_t Stride, const TQuantiser& Q, TBlockCoefficients& Out)
@@ -361,9 +369,11 @@ void TransformBlock(const uint8_t* Samples, ptrdiff_t Stride, const TQuantiser& 
 void TransformBlockPair(const uint8_t* A, ptrdiff_t StrideA, const TQuantiser& QA, TBlockCoefficients& OutA,
                         const uint8_t* B, ptrdiff_t StrideB, const TQuantiser& QB, TBlockCoefficients& OutB)
 {
-    static const bool vector = CpuHasAvx2();
-    if (vector) {
-        TransformBlockPairAvx2(A, StrideA, QA, OutA, B, StrideB, QB, OutB);
+    if (UseVectorKernels()) {
+        if (B == A + 8 && StrideB == StrideA)
+            TransformBlockPairAvx2<true>(A, StrideA, QA, OutA, B, StrideB, QB, OutB);
+        else
+            TransformBlockPairAvx2<false>(A, StrideA, QA, OutA, B, StrideB, QB, OutB);
         return;
     }
     TransformBlockScalar(A, StrideA, QA, OutA);

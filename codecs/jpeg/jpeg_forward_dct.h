@@ -25,13 +25,13 @@ struct TQuantiser
 // The divisors of a table whose values lie in 1-255 (a baseline table); false for any other.
 bool MakeQuantiser(const JQUANT_TBL& Table, TQuantiser& Q);
 
-// A block's quantised coefficients in the zigzag order the scan codes them in, made ready for the coder: each
-// one's magnitude bit count and the bits the data holds for it (the value when positive, its one's complement
-// when negative, in that many bits), and which of them are not zero (bit k for coefficient k), so that the coder
-// visits only those.
+// A block's quantised coefficients in natural (row-major) order, made ready for the coder: each one's magnitude
+// bit count and the bits the data holds for it (the value when positive, its one's complement when negative, in
+// that many bits), and which of them are not zero in the zigzag order the scan codes them in (bit k for the k-th),
+// so that the coder visits only those.
 struct TBlockCoefficients
 {
-    alignas(32) std::array<int16_t, 64> Zigzag;
+    alignas(32) std::array<int16_t, 64> Values;
     alignas(32) std::array<uint16_t, 64> Size;
     alignas(32) std::array<uint16_t, 64> Bits;
     uint64_t NonZero;

@@ -1,5 +1,7 @@
 #include "codecs/jpeg/jpeg_huffman_writer.h"
 
+#include "codecs/jpeg/jpeg_format.h"
+
 #include <bit>
 #include <cstdlib>
 
@@ -140,9 +142,8 @@ void EncodeBlock(TScanBitWriter& Out, TScanBitWriter::TBits& Bits, const TBlockC
 {
     // Kept in registers while the block is coded: no byte the writer stores can change it.
     TScanBitWriter::TBits bits = Bits;
-    const int16_t* zigzag = Block.Zigzag.data();
-    const TMagnitude dc = Magnitude(zigzag[0] - LastDc);
-    LastDc = zigzag[0];
+    const TMagnitude dc = Magnitude(Block.Values[0] - LastDc);
+    LastDc = Block.Values[0];
     PutCoded(Out, bits, Dc.Entry[static_cast<size_t>(dc.Size)], dc.Bits);
     // Only the coefficients that are not zero are visited, each after the run of zeros before it.
     uint64_t left = Block.NonZero & ~uint64_t{1};
@@ -158,7 +159,8 @@ void EncodeBlock(TScanBitWriter& Out, TScanBitWriter::TBits& Bits, const TBlockC
                 run -= 16;
             } while (run > 15);
         }
-        PutCoded(Out, bits, Ac.Entry[run << 4 | Block.Size[k]], Block.Bits[k]);
+        const size_t at = kZigzag[k];
+        PutCoded(Out, bits, Ac.Entry[run << 4 | Block.Size[at]], Block.Bits[at]);
     }
     if (previous != 63)
         PutCoded(Out, bits, Ac.Entry[kEndOfBlock], 0);

@@ -80,6 +80,15 @@ private:
     // The chroma samples of a row group at full resolution, before subsampling.
     std::vector<uint8_t> FullCb, FullCr;
     ptrdiff_t FullStride = 0;
+    // The MCU's blocks in the order the scan codes them: each one's component and place in the MCU, in blocks.
+    struct TBlockPlace
+    {
+        size_t Component;
+        int X, Y;
+    };
+    std::vector<TBlockPlace> Places;
+    // Whether the MCUs of the last column (row) have all their blocks inside the picture.
+    bool RightEdgeWhole = false, BottomEdgeWhole = false;
     std::array<TBlockCoefficients, 6> Blocks{};
 };
 
@@ -109,6 +118,15 @@ bool TScanEncoder::Prepare()
         comp.Plane.assign(static_cast<size_t>(comp.Stride) * static_cast<size_t>(comp.V * kBlock), 0);
         if (!MakeTables(Info, info, comp.Dc, comp.Ac, comp.Quantiser))
             return false;
+    }
+    RightEdgeWhole = BottomEdgeWhole = true;
+    for (size_t c = 0; c < 3; ++c) {
+        const TComponent& comp = Components[c];
+        RightEdgeWhole = RightEdgeWhole && comp.WidthInBlocks == McusPerRow * comp.H;
+        BottomEdgeWhole = BottomEdgeWhole && comp.HeightInBlocks == McuRows * comp.V;
+        for (int y = 0; y < comp.V; ++y)
+            for (int x = 0; x < comp.H; ++x)
+                Places.push_back({c, x, y});
     }
     FullStride = static_cast<ptrdiff_t>(McusPerRow) * MaxH * kBlock;
     const auto fullSize = static_cast<size_t>(FullStride) * static_cast<size_t>(MaxV);
@@ -171,49 +189,44 @@ void TScanEncoder::SampleRowGroup(int Band, int J)
 
 void TScanEncoder::EncodeMcu(int Band, int Column)
 {
-    struct TSource
-    {
-        const uint8_t* Samples;
-        const TComponent* Component;
-        TBlockCoefficients* Out;
-    };
-    std::array<TSource, 6> sources{};
+    const bool whole = (Column + 1 < McusPerRow || RightEdgeWhole) && (Band + 1 < McuRows || BottomEdgeWhole);
     std::array<bool, 6> edge{};
-    int real = 0;
-    int count = 0;
-    for (const TComponent& comp : Components)
-        for (int yi = 0; yi < comp.V; ++yi)
-            for (int xi = 0; xi < comp.H; ++xi, ++count) {
-                const int bx = Column * comp.H + xi;
-                const int by = Band * comp.V + yi;
-                edge[static_cast<size_t>(count)] = bx >= comp.WidthInBlocks || by >= comp.HeightInBlocks;
-                if (!edge[static_cast<size_t>(count)])
-                    sources[static_cast<size_t>(real++)] = {comp.At(bx * kBlock, yi * kBlock), &comp,
-                                                            &Blocks[static_cast<size_t>(count)]};
-            }
-    int i = 0;
-    for (; i + 1 < real; i += 2) {
-        const TSource& a = sources[static_cast<size_t>(i)];
-        const TSource& b = sources[static_cast<size_t>(i + 1)];
-        TransformBlockPair(a.Samples, a.Component->Stride, a.Component->Quantiser, *a.Out, b.Samples,
-                           b.Component->Stride, b.Component->Quantiser, *b.Out);
+    std::array<size_t, 6> real{};
+    size_t reals = 0;
+    for (size_t n = 0; n < Places.size(); ++n) {
+        const TBlockPlace& place = Places[n];
+        const TComponent& comp = Components[place.Component];
+        edge[n] = !whole &&
+                  (Column * comp.H + place.X >= comp.WidthInBlocks || Band * comp.V + place.Y >= comp.HeightInBlocks);
+        if (!edge[n])
+            real[reals++] = n;
     }
-    if (i < real) {
-        const TSource& a = sources[static_cast<size_t>(i)];
-        TransformBlock(a.Samples, a.Component->Stride, a.Component->Quantiser, *a.Out);
+    const auto source = [&](size_t N) {
+        const TBlockPlace& place = Places[N];
+        const TComponent& comp = Components[place.Component];
+        return comp.At((Column * comp.H + place.X) * kBlock, place.Y * kBlock);
+    };
+    const auto component = [&](size_t N) -> const TComponent& { return Components[Places[N].Component]; };
+    size_t i = 0;
+    for (; i + 1 < reals; i += 2) {
+        const size_t a = real[i], b = real[i + 1];
+        TransformBlockPair(source(a), component(a).Stride, component(a).Quantiser, Blocks[a], source(b),
+                           component(b).Stride, component(b).Quantiser, Blocks[b]);
     }
+    if (i < reals)
+        TransformBlock(source(real[i]), component(real[i]).Stride, component(real[i]).Quantiser, Blocks[real[i]]);
     // A block past the picture's edge that fills the MCU has no detail and the DC of the block before it.
-    for (size_t n = 1; n < static_cast<size_t>(count); ++n)
+    for (size_t n = 1; n < Places.size(); ++n)
         if (edge[n]) {
             TBlockCoefficients& block = Blocks[n];
-            block.Zigzag.fill(0);
-            block.Zigzag[0] = Blocks[n - 1].Zigzag[0];
+            block.Values.fill(0);
+            block.Values[0] = Blocks[n - 1].Values[0];
             DescribeCoefficients(block);
         }
-    count = 0;
-    for (TComponent& comp : Components)
-        for (int n = 0; n < comp.H * comp.V; ++n, ++count)
-            EncodeBlock(Out, Bits, Blocks[static_cast<size_t>(count)], comp.LastDc, comp.Dc, comp.Ac);
+    for (size_t n = 0; n < Places.size(); ++n) {
+        TComponent& comp = Components[Places[n].Component];
+        EncodeBlock(Out, Bits, Blocks[n], comp.LastDc, comp.Dc, comp.Ac);
+    }
 }
 
 bool TScanEncoder::Encode(const std::function<void(int32_t)>& RowsDone, const std::atomic<bool>& Abort)
