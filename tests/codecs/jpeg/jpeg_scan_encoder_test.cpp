@@ -174,8 +174,8 @@ std::string Difference(const std::string& Ours, const std::string& Library)
     const auto at = std::mismatch(Ours.begin(), Ours.end(), Library.begin(), Library.end());
     if (at.first == Ours.end() && at.second == Library.end())
         return "";
-    return "sizes " + std::to_string(Ours.size()) + " and " + std::to_string(Library.size()) + ", first difference at " +
-           std::to_string(at.first - Ours.begin());
+    return "sizes " + std::to_string(Ours.size()) + " and " + std::to_string(Library.size()) +
+           ", first difference at " + std::to_string(at.first - Ours.begin());
 }
 
 // Where the entropy-coded data starts: after the start-of-scan segment.
@@ -217,28 +217,19 @@ std::string ExpectSameFile(TCVBitmap& Bitmap, const TSettings& S, const std::str
     return coded;
 }
 
+struct TSize
+{
+    int32_t W, H;
+};
+
 constexpr TIOJPEGCromaSubsampling kSamplings[] = {ioJPEG_NONE, ioJPEG_MEDIUM, ioJPEG_HIGH};
 
 // ------------------------------------------------------------------------------ the library's bytes
 
 TEST(JpegScanCoder, EverySizeEndsItsBlocksAndMcusAsTheLibraryDoes)
 {
-    const std::array<std::array<int32_t, 2>, 16> sizes{{{1, 1},
-                                                        {1, 2},
-                                                        {2, 1},
-                                                        {7, 9},
-                                                        {8, 8},
-                                                        {9, 7},
-                                                        {15, 17},
-                                                        {16, 16},
-                                                        {17, 15},
-                                                        {31, 33},
-                                                        {33, 31},
-                                                        {64, 48},
-                                                        {100, 75},
-                                                        {257, 3},
-                                                        {3, 257},
-                                                        {1000, 9}}};
+    const TSize sizes[] = {{1, 1},   {1, 2},   {2, 1},   {7, 9},   {8, 8},    {9, 7},   {15, 17}, {16, 16},
+                           {17, 15}, {31, 33}, {33, 31}, {64, 48}, {100, 75}, {257, 3}, {3, 257}, {1000, 9}};
     for (const auto& [w, h] : sizes) {
         TCVBitmap noise;
         Paint(noise, w, h, TContent::Noise, static_cast<uint32_t>(w * 1000 + h));
@@ -263,8 +254,8 @@ TEST(JpegScanCoder, EveryContentGivesTheLibrarysBytesAndExtremesStuffTheirFFByte
 {
     for (const TContent content : {TContent::Noise, TContent::Gradient, TContent::Flat, TContent::Checker,
                                    TContent::Blocks, TContent::Stripes}) {
-        // The largest size codes more than one of the destination's 64 KB buffers at quality 100.
-        for (const auto& [w, h] : {std::array<int32_t, 2>{17, 15}, {100, 75}, {300, 200}}) {
+        // At the largest size, noise at quality 100 codes more than one of the destination's 64 KB buffers.
+        for (const auto& [w, h] : {TSize{17, 15}, {100, 75}, {300, 200}}) {
             TCVBitmap picture;
             Paint(picture, w, h, content);
             for (const TIOJPEGCromaSubsampling sampling : kSamplings)
@@ -282,7 +273,7 @@ TEST(JpegScanCoder, EveryContentGivesTheLibrarysBytesAndExtremesStuffTheirFFByte
 
 TEST(JpegScanCoder, MarkersResolutionsAndOtherPixelFormatsGiveTheLibrarysBytes)
 {
-    for (const auto& [w, h] : {std::array<int32_t, 2>{1, 1}, {33, 31}, {100, 75}}) {
+    for (const auto& [w, h] : {TSize{1, 1}, {33, 31}, {100, 75}}) {
         TCVBitmap picture;
         Paint(picture, w, h, TContent::Noise);
         for (const TIOJPEGCromaSubsampling sampling : kSamplings)
@@ -292,7 +283,8 @@ TEST(JpegScanCoder, MarkersResolutionsAndOtherPixelFormatsGiveTheLibrarysBytes)
     // The writer converts any other format to blue-green-red first.
     TCVBitmap grey(37, 21, cv8g), bits(37, 21, cv1g), palette(37, 21, cv8p);
     for (int32_t i = 0; i < 256; ++i)
-        palette.SetPalette(i, TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
+        palette.SetPalette(i,
+                           TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
     std::mt19937 random(7);
     for (TCVBitmap* b : {&grey, &bits, &palette}) {
         const int32_t rowBytes = (b->GetWidth() * CVPixelFormatBitCount[b->GetPixelFormat()] + 7) / 8;
@@ -577,8 +569,8 @@ TEST(JpegScanKernels, HuffmanCodesComeFromTheStandardTablesAndOverrunsAreRejecte
     };
     qm::jpeg::THuffmanCodes codes;
     EXPECT_TRUE(qm::jpeg::MakeHuffmanCodes(table({{1, 1}, {2, 1}}), codes));
-    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(table({{1, 2}}), codes));          // both 1-bit codes: one is all ones
-    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(table({{2, 5}}), codes));          // five 2-bit codes
+    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(table({{1, 2}}), codes));             // both 1-bit codes: one is all ones
+    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(table({{2, 5}}), codes));             // five 2-bit codes
     EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(table({{16, 255}, {15, 2}}), codes)); // 257 codes
     JHUFF_TBL repeated = table({{3, 3}});
     repeated.huffval[2] = repeated.huffval[0];
