@@ -446,6 +446,13 @@ qm::jpeg::TQuantiser Quantiser(const JQUANT_TBL& Table)
     return q;
 }
 
+qm::jpeg::THuffmanCodes Codes(const JHUFF_TBL& Table)
+{
+    qm::jpeg::THuffmanCodes codes;
+    EXPECT_TRUE(qm::jpeg::MakeHuffmanCodes(Table, codes));
+    return codes;
+}
+
 TEST(JpegScanKernels, ATransformedPairEqualsEachBlockTransformedAlone)
 {
     TCompressor c;
@@ -540,12 +547,10 @@ TEST(JpegScanKernels, HuffmanCodesComeFromTheStandardTablesAndOverrunsAreRejecte
 {
     TCompressor c;
     ASSERT_TRUE(c.Ready);
-    qm::jpeg::THuffmanCodes dc, ac;
-    ASSERT_TRUE(qm::jpeg::MakeHuffmanCodes(*c.Info.dc_huff_tbl_ptrs[0], dc));
-    ASSERT_TRUE(qm::jpeg::MakeHuffmanCodes(*c.Info.ac_huff_tbl_ptrs[0], ac));
-    qm::jpeg::THuffmanCodes chroma;
-    EXPECT_TRUE(qm::jpeg::MakeHuffmanCodes(*c.Info.dc_huff_tbl_ptrs[1], chroma));
-    EXPECT_TRUE(qm::jpeg::MakeHuffmanCodes(*c.Info.ac_huff_tbl_ptrs[1], chroma));
+    const qm::jpeg::THuffmanCodes dc = Codes(*c.Info.dc_huff_tbl_ptrs[0]);
+    const qm::jpeg::THuffmanCodes ac = Codes(*c.Info.ac_huff_tbl_ptrs[0]);
+    Codes(*c.Info.dc_huff_tbl_ptrs[1]); // the chrominance tables are taken too
+    Codes(*c.Info.ac_huff_tbl_ptrs[1]);
     // The standard luminance tables: DC category 0 is 00 and 11 is 111111110; the end of block 1010, sixteen
     // zeros 11111111001, and a symbol outside the table has no code.
     EXPECT_EQ(dc.Code[0], 0b00);
@@ -619,9 +624,8 @@ TEST(JpegScanKernels, TheBitWriterGivesTheSameBytesWhateverTheDestinationsBuffer
 {
     TCompressor c;
     ASSERT_TRUE(c.Ready);
-    qm::jpeg::THuffmanCodes dc, ac;
-    ASSERT_TRUE(qm::jpeg::MakeHuffmanCodes(*c.Info.dc_huff_tbl_ptrs[0], dc));
-    ASSERT_TRUE(qm::jpeg::MakeHuffmanCodes(*c.Info.ac_huff_tbl_ptrs[0], ac));
+    const qm::jpeg::THuffmanCodes dc = Codes(*c.Info.dc_huff_tbl_ptrs[0]);
+    const qm::jpeg::THuffmanCodes ac = Codes(*c.Info.ac_huff_tbl_ptrs[0]);
     const qm::jpeg::TQuantiser q = Quantiser(c.Tables(100)[0]);
     // Noise and checkerboards at the finest table: the largest magnitudes and runs of sixteen zeros.
     std::mt19937 random(5);
@@ -655,13 +659,12 @@ TEST(JpegScanKernels, ABlockWhoseValueHasNoCodeFails)
 {
     TCompressor c;
     ASSERT_TRUE(c.Ready);
-    qm::jpeg::THuffmanCodes ac, small;
-    ASSERT_TRUE(qm::jpeg::MakeHuffmanCodes(*c.Info.ac_huff_tbl_ptrs[0], ac));
+    const qm::jpeg::THuffmanCodes ac = Codes(*c.Info.ac_huff_tbl_ptrs[0]);
     JHUFF_TBL categories{}; // DC categories 0 to 5 only
     categories.bits[3] = 6;
     for (int i = 0; i < 6; ++i)
         categories.huffval[i] = static_cast<UINT8>(i);
-    ASSERT_TRUE(qm::jpeg::MakeHuffmanCodes(categories, small));
+    const qm::jpeg::THuffmanCodes small = Codes(categories);
     TGatherDestination destination(256);
     qm::jpeg::TScanBitWriter out(destination.Info());
     std::array<int16_t, 64> block{};
