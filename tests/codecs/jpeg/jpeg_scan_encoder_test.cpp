@@ -10,6 +10,7 @@
 #include "codecs/jpeg/jpeg_huffman_writer.h"
 #include "codecs/jpeg/jpeg_library.h"
 #include "codecs/jpeg/jpeg_scan_encoder.h"
+#include "codecs/jpeg/jpeg_vector_kernels.h"
 #include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
 #include "jpeg_test_support.h"
@@ -196,19 +197,37 @@ int StuffedBytes(const std::string& Data, size_t From)
     return count;
 }
 
-// Saves the picture with the coder and with the library alone, expects the same file, and decodes it. Returns
-// the file.
+// The coder's loops take the processor's vector instructions or the plain loops while this lives; the default
+// after.
+class TVectorsAllowed
+{
+public:
+    explicit TVectorsAllowed(bool Allowed) { qm::jpeg::AllowVectorKernels(Allowed); }
+    ~TVectorsAllowed() { qm::jpeg::AllowVectorKernels(true); }
+    TVectorsAllowed(const TVectorsAllowed&) = delete;
+    TVectorsAllowed& operator=(const TVectorsAllowed&) = delete;
+};
+
+// Saves the picture with the coder (with its vector loops and with its plain ones) and with the library alone,
+// expects the same file, and decodes it. Returns the file.
 std::string ExpectSameFile(TCVBitmap& Bitmap, const TSettings& S, const std::string& What)
 {
     const std::string label = Label(Bitmap, What, S);
-    TSave ours, library;
+    TSave ours, plain, library;
     Apply(S, ours.Params);
+    Apply(S, plain.Params);
     Apply(S, library.Params);
     const std::string coded = ours.Write(Bitmap, true);
+    std::string codedPlainly;
+    {
+        const TVectorsAllowed vectors(false);
+        codedPlainly = plain.Write(Bitmap, true);
+    }
     const std::string reference = library.Write(Bitmap, false);
     EXPECT_FALSE(ours.Aborting) << label;
     EXPECT_FALSE(library.Aborting) << label;
     EXPECT_EQ(Difference(coded, reference), "") << label;
+    EXPECT_EQ(Difference(codedPlainly, reference), "") << label << " (plain loops)";
 
     TLoad load;
     EXPECT_TRUE(load.FromBytes(coded)) << label;
@@ -446,11 +465,45 @@ qm::jpeg::TQuantiser Quantiser(const JQUANT_TBL& Table)
     return q;
 }
 
-qm::jpeg::THuffmanCodes Codes(const JHUFF_TBL& Table)
+qm::jpeg::THuffmanCodes Codes(const JHUFF_TBL& Table, qm::jpeg::THuffmanClass Class)
 {
     qm::jpeg::THuffmanCodes codes;
-    EXPECT_TRUE(qm::jpeg::MakeHuffmanCodes(Table, codes));
+    EXPECT_TRUE(qm::jpeg::MakeHuffmanCodes(Table, Class, codes));
     return codes;
+}
+
+constexpr auto kDc = qm::jpeg::THuffmanClass::Dc;
+constexpr auto kAc = qm::jpeg::THuffmanClass::Ac;
+
+// A symbol's code and length as a table entry holds them, with the value bits the symbol announces taken off.
+struct TCode
+{
+    uint32_t Code;
+    uint32_t Length;
+    bool operator==(const TCode&) const = default;
+};
+
+TCode CodeOf(const qm::jpeg::THuffmanCodes& Codes, qm::jpeg::THuffmanClass Class, unsigned Symbol)
+{
+    const uint32_t entry = Codes.Entry[Symbol];
+    if (entry == 0)
+        return {0, 0};
+    const unsigned valueBits = Class == kDc ? Symbol : Symbol & 15U;
+    return {(entry >> 5) >> valueBits, (entry & 31U) - valueBits};
+}
+
+// Every field of two prepared blocks alike.
+std::string BlockDifference(const qm::jpeg::TBlockCoefficients& A, const qm::jpeg::TBlockCoefficients& B)
+{
+    if (A.Values != B.Values)
+        return "values";
+    if (A.Size != B.Size)
+        return "sizes";
+    if (A.Bits != B.Bits)
+        return "bits";
+    if (A.NonZero != B.NonZero)
+        return "mask";
+    return "";
 }
 
 TEST(JpegScanKernels, ATransformedPairEqualsEachBlockTransformedAlone)
@@ -498,13 +551,13 @@ TEST(JpegScanKernels, ATransformedPairEqualsEachBlockTransformedAlone)
         for (size_t b = 0; b < blocks.size(); b += 3)
             for (size_t qa = 0; qa < std::size(quantisers); ++qa) {
                 const size_t qb = (qa + a + b) % std::size(quantisers);
-                alignas(32) int16_t pairA[64], pairB[64], aloneA[64], aloneB[64];
+                qm::jpeg::TBlockCoefficients pairA, pairB, aloneA, aloneB;
                 qm::jpeg::TransformBlockPair(blocks[a].Samples, blocks[a].Stride, quantisers[qa], pairA,
                                              blocks[b].Samples, blocks[b].Stride, quantisers[qb], pairB);
                 qm::jpeg::TransformBlock(blocks[a].Samples, blocks[a].Stride, quantisers[qa], aloneA);
                 qm::jpeg::TransformBlock(blocks[b].Samples, blocks[b].Stride, quantisers[qb], aloneB);
-                ASSERT_TRUE(std::equal(pairA, pairA + 64, aloneA)) << a << " " << b << " table " << qa;
-                ASSERT_TRUE(std::equal(pairB, pairB + 64, aloneB)) << a << " " << b << " table " << qb;
+                ASSERT_EQ(BlockDifference(pairA, aloneA), "") << a << " " << b << " table " << qa;
+                ASSERT_EQ(BlockDifference(pairB, aloneB), "") << a << " " << b << " table " << qb;
             }
 }
 
@@ -519,12 +572,13 @@ TEST(JpegScanKernels, AFlatBlockQuantisesItsDcRoundingAsTheLibraryDivides)
         for (int sample = 0; sample <= 255; ++sample) {
             uint8_t block[64];
             std::fill(std::begin(block), std::end(block), static_cast<uint8_t>(sample));
-            int16_t out[64];
+            qm::jpeg::TBlockCoefficients out;
             qm::jpeg::TransformBlock(block, 8, q, out);
             const int offset = 8 * (sample - 128);
             const int expected = (offset < 0 ? -1 : 1) * ((std::abs(offset) + step / 2) / step);
-            ASSERT_EQ(out[0], expected) << "sample " << sample << " step " << step;
-            ASSERT_TRUE(std::all_of(out + 1, out + 64, [](int16_t v) { return v == 0; }));
+            ASSERT_EQ(out.Values[0], expected) << "sample " << sample << " step " << step;
+            ASSERT_TRUE(std::all_of(out.Values.begin() + 1, out.Values.end(), [](int16_t v) { return v == 0; }));
+            ASSERT_EQ(out.NonZero, expected != 0 ? 1U : 0U);
         }
     }
 }
@@ -547,22 +601,21 @@ TEST(JpegScanKernels, HuffmanCodesComeFromTheStandardTablesAndOverrunsAreRejecte
 {
     TCompressor c;
     ASSERT_TRUE(c.Ready);
-    const qm::jpeg::THuffmanCodes dc = Codes(*c.Info.dc_huff_tbl_ptrs[0]);
-    const qm::jpeg::THuffmanCodes ac = Codes(*c.Info.ac_huff_tbl_ptrs[0]);
-    Codes(*c.Info.dc_huff_tbl_ptrs[1]); // the chrominance tables are taken too
-    Codes(*c.Info.ac_huff_tbl_ptrs[1]);
+    const qm::jpeg::THuffmanCodes dc = Codes(*c.Info.dc_huff_tbl_ptrs[0], kDc);
+    const qm::jpeg::THuffmanCodes ac = Codes(*c.Info.ac_huff_tbl_ptrs[0], kAc);
+    const qm::jpeg::THuffmanCodes chromaDc = Codes(*c.Info.dc_huff_tbl_ptrs[1], kDc);
+    const qm::jpeg::THuffmanCodes chromaAc = Codes(*c.Info.ac_huff_tbl_ptrs[1], kAc);
+    EXPECT_TRUE(qm::jpeg::CodesEverySymbol(dc, ac));
+    EXPECT_TRUE(qm::jpeg::CodesEverySymbol(chromaDc, chromaAc));
     // The standard luminance tables: DC category 0 is 00 and 11 is 111111110; the end of block 1010, sixteen
-    // zeros 11111111001, and a symbol outside the table has no code.
-    EXPECT_EQ(dc.Code[0], 0b00);
-    EXPECT_EQ(dc.Length[0], 2);
-    EXPECT_EQ(dc.Code[11], 0b111111110);
-    EXPECT_EQ(dc.Length[11], 9);
-    EXPECT_EQ(dc.Length[12], 0);
-    EXPECT_EQ(ac.Code[0x00], 0b1010);
-    EXPECT_EQ(ac.Length[0x00], 4);
-    EXPECT_EQ(ac.Code[0xF0], 0b11111111001);
-    EXPECT_EQ(ac.Length[0xF0], 11);
-    EXPECT_EQ(ac.Length[0x0B], 0);
+    // zeros 11111111001, 10 value bits after no zeros 1111111110000011, and a symbol outside the table has no code.
+    EXPECT_EQ(CodeOf(dc, kDc, 0), (TCode{0b00, 2}));
+    EXPECT_EQ(CodeOf(dc, kDc, 11), (TCode{0b111111110, 9}));
+    EXPECT_EQ(CodeOf(dc, kDc, 12), (TCode{0, 0}));
+    EXPECT_EQ(CodeOf(ac, kAc, 0x00), (TCode{0b1010, 4}));
+    EXPECT_EQ(CodeOf(ac, kAc, 0xF0), (TCode{0b11111111001, 11}));
+    EXPECT_EQ(CodeOf(ac, kAc, 0x0A), (TCode{0b1111111110000011, 16}));
+    EXPECT_EQ(CodeOf(ac, kAc, 0x0B), (TCode{0, 0}));
 
     const auto table = [](std::initializer_list<std::pair<int, int>> Counts) {
         JHUFF_TBL t{};
@@ -573,13 +626,20 @@ TEST(JpegScanKernels, HuffmanCodesComeFromTheStandardTablesAndOverrunsAreRejecte
         return t;
     };
     qm::jpeg::THuffmanCodes codes;
-    EXPECT_TRUE(qm::jpeg::MakeHuffmanCodes(table({{1, 1}, {2, 1}}), codes));
-    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(table({{1, 2}}), codes));             // both 1-bit codes: one is all ones
-    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(table({{2, 5}}), codes));             // five 2-bit codes
-    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(table({{16, 255}, {15, 2}}), codes)); // 257 codes
+    EXPECT_TRUE(qm::jpeg::MakeHuffmanCodes(table({{1, 1}, {2, 1}}), kAc, codes));
+    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(table({{1, 2}}), kAc, codes)); // both 1-bit codes: one is all ones
+    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(table({{2, 4}}), kAc, codes)); // four 2-bit codes, likewise
+    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(table({{16, 255}, {15, 2}}), kAc, codes)); // 257 codes
     JHUFF_TBL repeated = table({{3, 3}});
     repeated.huffval[2] = repeated.huffval[0];
-    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(repeated, codes));
+    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(repeated, kAc, codes));
+    // Symbols announcing more value bits than an 8-bit baseline scan has: DC category 12, AC category 11.
+    JHUFF_TBL wide = table({{4, 3}});
+    wide.huffval[2] = 12;
+    EXPECT_TRUE(qm::jpeg::MakeHuffmanCodes(table({{4, 3}}), kDc, codes));
+    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(wide, kDc, codes));
+    wide.huffval[2] = 0x1B;
+    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(wide, kAc, codes));
 }
 
 // A destination whose buffer holds Size bytes, gathering them each time it is full.
@@ -624,26 +684,27 @@ TEST(JpegScanKernels, TheBitWriterGivesTheSameBytesWhateverTheDestinationsBuffer
 {
     TCompressor c;
     ASSERT_TRUE(c.Ready);
-    const qm::jpeg::THuffmanCodes dc = Codes(*c.Info.dc_huff_tbl_ptrs[0]);
-    const qm::jpeg::THuffmanCodes ac = Codes(*c.Info.ac_huff_tbl_ptrs[0]);
+    const qm::jpeg::THuffmanCodes dc = Codes(*c.Info.dc_huff_tbl_ptrs[0], kDc);
+    const qm::jpeg::THuffmanCodes ac = Codes(*c.Info.ac_huff_tbl_ptrs[0], kAc);
     const qm::jpeg::TQuantiser q = Quantiser(c.Tables(100)[0]);
     // Noise and checkerboards at the finest table: the largest magnitudes and runs of sixteen zeros.
     std::mt19937 random(5);
-    std::vector<std::array<int16_t, 64>> blocks(24);
+    std::vector<qm::jpeg::TBlockCoefficients> blocks(24);
     for (size_t i = 0; i < blocks.size(); ++i) {
         uint8_t samples[64];
         for (int k = 0; k < 64; ++k)
             samples[k] = i % 3 == 0 ? static_cast<uint8_t>(random()) : ((k / 8 + k + i) % 2 ? 255 : 0);
-        qm::jpeg::TransformBlock(samples, 8, q, blocks[i].data());
+        qm::jpeg::TransformBlock(samples, 8, q, blocks[i]);
     }
     const auto code = [&](size_t BufferSize) {
         TGatherDestination destination(BufferSize);
         {
             qm::jpeg::TScanBitWriter out(destination.Info());
+            qm::jpeg::TScanBitWriter::TBits bits;
             int32_t lastDc = 0;
             for (const auto& block : blocks)
-                EXPECT_TRUE(qm::jpeg::EncodeBlock(out, block.data(), lastDc, dc, ac));
-            out.FinishScan();
+                qm::jpeg::EncodeBlock(out, bits, block, lastDc, dc, ac);
+            out.FinishScan(bits);
             out.WriteMarker(kEOI);
         }
         return destination.Bytes();
@@ -655,24 +716,42 @@ TEST(JpegScanKernels, TheBitWriterGivesTheSameBytesWhateverTheDestinationsBuffer
         EXPECT_EQ(Difference(code(size), reference), "") << size;
 }
 
-TEST(JpegScanKernels, ABlockWhoseValueHasNoCodeFails)
+// The table without one of its symbols (its code length's count one less).
+JHUFF_TBL Without(const JHUFF_TBL& Table, unsigned Symbol)
+{
+    JHUFF_TBL t = Table;
+    size_t first = 0; // the first value of the current length
+    for (int length = 1; length <= 16; ++length) {
+        const size_t count = Table.bits[length];
+        for (size_t i = first; i < first + count; ++i)
+            if (Table.huffval[i] == Symbol) {
+                --t.bits[length];
+                std::copy(std::begin(Table.huffval) + static_cast<ptrdiff_t>(i) + 1, std::end(Table.huffval),
+                          std::begin(t.huffval) + static_cast<ptrdiff_t>(i));
+                return t;
+            }
+        first += count;
+    }
+    ADD_FAILURE() << "no symbol " << Symbol;
+    return t;
+}
+
+// The coder takes only tables with a code for every symbol an 8-bit baseline scan can need, so that no value of
+// a block is ever without one.
+TEST(JpegScanKernels, OnlyTablesCodingEverySymbolAreTaken)
 {
     TCompressor c;
     ASSERT_TRUE(c.Ready);
-    const qm::jpeg::THuffmanCodes ac = Codes(*c.Info.ac_huff_tbl_ptrs[0]);
-    JHUFF_TBL categories{}; // DC categories 0 to 5 only
-    categories.bits[3] = 6;
-    for (int i = 0; i < 6; ++i)
-        categories.huffval[i] = static_cast<UINT8>(i);
-    const qm::jpeg::THuffmanCodes small = Codes(categories);
-    TGatherDestination destination(256);
-    qm::jpeg::TScanBitWriter out(destination.Info());
-    std::array<int16_t, 64> block{};
-    int32_t lastDc = 0;
-    block[0] = 31; // category 5
-    EXPECT_TRUE(qm::jpeg::EncodeBlock(out, block.data(), lastDc, small, ac));
-    block[0] = 31 + 32; // a difference of category 6
-    EXPECT_FALSE(qm::jpeg::EncodeBlock(out, block.data(), lastDc, small, ac));
+    const JHUFF_TBL& dcTable = *c.Info.dc_huff_tbl_ptrs[0];
+    const JHUFF_TBL& acTable = *c.Info.ac_huff_tbl_ptrs[0];
+    const qm::jpeg::THuffmanCodes dc = Codes(dcTable, kDc);
+    const qm::jpeg::THuffmanCodes ac = Codes(acTable, kAc);
+    ASSERT_TRUE(qm::jpeg::CodesEverySymbol(dc, ac));
+    for (const unsigned missing : {0U, 11U})
+        EXPECT_FALSE(qm::jpeg::CodesEverySymbol(Codes(Without(dcTable, missing), kDc), ac)) << missing;
+    // The end of block, sixteen zeros, and the first and last run-and-size symbols.
+    for (const unsigned missing : {0x00U, 0xF0U, 0x01U, 0xFAU})
+        EXPECT_FALSE(qm::jpeg::CodesEverySymbol(dc, Codes(Without(acTable, missing), kAc))) << missing;
 }
 
 } // namespace
