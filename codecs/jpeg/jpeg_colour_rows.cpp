@@ -39,8 +39,8 @@ void HalveRowPairScalar(const uint8_t* Top, const uint8_t* Bottom, int Width, ui
 
 // ------------------------------------------------------------------------------------------------------ AVX2
 // Eight pixels a step: each half of a register takes four pixels (12 bytes), spread by byte shuffles into 16-bit
-// pairs for pair products and into 32-bit values. The weights over 32767 are split: G's weight in Y as two
-// products, and the weight 2^15 of B in Cb and of R in Cr as a shift.
+// (R, G) and (B, G) pairs for pair products. The weights over 32767 are split or negated: G's weight in Y as two
+// products, the weight 2^15 of B in Cb and of R in Cr as -2^15 subtracted.
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i Pair(int16_t A, int16_t B)
 {
@@ -69,8 +69,7 @@ constexpr TSpread MakeSpread(int First, int Second)
     return s;
 }
 
-constexpr TSpread kRG = MakeSpread(2, 1), kBG = MakeSpread(0, 1), kGB = MakeSpread(1, 0);
-constexpr TSpread kR = MakeSpread(2, -1), kB = MakeSpread(0, -1);
+constexpr TSpread kRG = MakeSpread(2, 1), kBG = MakeSpread(0, 1);
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i Shuffled(__m256i Pixels, const TSpread& Spread)
 {
@@ -90,14 +89,14 @@ struct TEight
                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 12)), 1);
     const __m256i pairsRG = Shuffled(pixels, kRG);
     const __m256i pairsBG = Shuffled(pixels, kBG);
-    const __m256i pairsGB = Shuffled(pixels, kGB);
-    const __m256i r = Shuffled(pixels, kR);
-    const __m256i b = Shuffled(pixels, kB);
     const __m256i offset = _mm256_set1_epi32(kChromaOffset);
     const __m256i y = _mm256_add_epi32(_mm256_madd_epi16(pairsRG, Pair(kYR, kYG - (1 << 14))),
                                        _mm256_madd_epi16(pairsBG, Pair(kYB, 1 << 14)));
-    const __m256i cb = _mm256_add_epi32(_mm256_madd_epi16(pairsRG, Pair(-kCbR, -kCbG)), _mm256_slli_epi32(b, 15));
-    const __m256i cr = _mm256_add_epi32(_mm256_madd_epi16(pairsGB, Pair(-kCrG, -kCrB)), _mm256_slli_epi32(r, 15));
+    // The weight 2^15 of B in Cb and of R in Cr is taken as -2^15 and subtracted.
+    const __m256i cb =
+        _mm256_sub_epi32(_mm256_madd_epi16(pairsRG, Pair(-kCbR, -kCbG)), _mm256_madd_epi16(pairsBG, Pair(-kHalf, 0)));
+    const __m256i cr =
+        _mm256_sub_epi32(_mm256_madd_epi16(pairsBG, Pair(-kCrB, 0)), _mm256_madd_epi16(pairsRG, Pair(-kHalf, kCrG)));
     return {_mm256_srli_epi32(_mm256_add_epi32(y, _mm256_set1_epi32(kHalf)), 16),
             _mm256_srli_epi32(_mm256_add_epi32(cb, offset), 16), _mm256_srli_epi32(_mm256_add_epi32(cr, offset), 16)};
 }
@@ -130,8 +129,10 @@ struct TEight
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i SquareSums(__m256i Top0, __m256i Top1, __m256i Bottom0,
                                                                       __m256i Bottom1)
 {
-    // Pair sums come out as squares 0, 1, 4, 5 in the low half and 2, 3, 6, 7 in the high one.
-    const __m256i sums = _mm256_add_epi32(_mm256_hadd_epi32(Top0, Top1), _mm256_hadd_epi32(Bottom0, Bottom1));
+    // The rows' values as 16 bits (pixels 0-3, 8-11 | 4-7, 12-15), the two rows added, then neighbours summed in
+    // pairs: squares 0, 1, 4, 5 in the low half and 2, 3, 6, 7 in the high one.
+    const __m256i columns = _mm256_add_epi16(_mm256_packs_epi32(Top0, Top1), _mm256_packs_epi32(Bottom0, Bottom1));
+    const __m256i sums = _mm256_madd_epi16(columns, _mm256_set1_epi16(1));
     return _mm256_permutevar8x32_epi32(sums, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
 }
 
@@ -142,6 +143,8 @@ struct TEight
     int x = 0;
     // As in ConvertRowAvx2, each step reads 4 bytes past its pixels.
     for (; x + 18 <= Width; x += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(Top + 3 * x + 768), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(Bottom + 3 * x + 768), _MM_HINT_T0);
         const TEight top0 = ConvertEight(Top + 3 * x), top1 = ConvertEight(Top + 3 * x + 24);
         const TEight bottom0 = ConvertEight(Bottom + 3 * x), bottom1 = ConvertEight(Bottom + 3 * x + 24);
         const __m256i y =
