@@ -123,6 +123,15 @@ void TScanBitWriter::WriteMarker(uint8_t Code)
     Sync();
 }
 
+void TScanBitWriter::EndDestination()
+{
+    Sync();
+    (*Info->dest->term_destination)(Info);
+    // The destination may have moved its buffer: what it holds now is where any later byte would go.
+    Next = Info->dest->next_output_byte;
+    Room = Info->dest->free_in_buffer;
+}
+
 bool CodesEverySymbol(const THuffmanCodes& Dc, const THuffmanCodes& Ac)
 {
     for (size_t size = 0; size <= kMaxDcBits; ++size)

@@ -79,6 +79,8 @@ public:
     void FinishScan(const TBits& Bits);
     // A marker (0xFF and Code) after the finished scan.
     void WriteMarker(uint8_t Code);
+    // Hands the last bytes to the destination and ends it, as the library's finish does.
+    void EndDestination();
 
 private:
     // True when one of the word's bytes is 0xFF (a zero byte of its complement), which needs a zero after it.

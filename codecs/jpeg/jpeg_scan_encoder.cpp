@@ -1,6 +1,7 @@
 #include "codecs/jpeg/jpeg_scan_encoder.h"
 
 #include "codecs/jpeg/jpeg_colour_rows.h"
+#include "codecs/jpeg/jpeg_format.h"
 #include "codecs/jpeg/jpeg_forward_dct.h"
 #include "codecs/jpeg/jpeg_huffman_writer.h"
 #include "core/bitmap/bitmap.h"
@@ -62,7 +63,7 @@ class TScanEncoder
 public:
     TScanEncoder(jpeg_compress_struct& Info, TCVBitmap& Bitmap);
     bool Prepare();
-    bool Encode(const std::function<void(int32_t)>& RowsDone, const std::atomic<bool>& Abort);
+    void Encode(const std::function<void(int32_t)>& RowsDone, const std::atomic<bool>& Abort);
 
 private:
     void SampleBand(int Band);
@@ -229,7 +230,7 @@ void TScanEncoder::EncodeMcu(int Band, int Column)
     }
 }
 
-bool TScanEncoder::Encode(const std::function<void(int32_t)>& RowsDone, const std::atomic<bool>& Abort)
+void TScanEncoder::Encode(const std::function<void(int32_t)>& RowsDone, const std::atomic<bool>& Abort)
 {
     for (int band = 0; band < McuRows; ++band) {
         SampleBand(band);
@@ -237,12 +238,11 @@ bool TScanEncoder::Encode(const std::function<void(int32_t)>& RowsDone, const st
             EncodeMcu(band, column);
         RowsDone(std::min((band + 1) * MaxV * kBlock, Height));
         if (Abort.load(std::memory_order_relaxed))
-            return true;
+            return;
     }
     Out.FinishScan(Bits);
-    Out.WriteMarker(0xD9);
-    (*Info.dest->term_destination)(&Info);
-    return true;
+    Out.WriteMarker(kEOI);
+    Out.EndDestination();
 }
 
 bool Sampled(const jpeg_component_info& C, int H, int V)
@@ -280,7 +280,10 @@ bool EncodeScan(jpeg_compress_struct& Info, TCVBitmap& Bitmap, const std::functi
                 const std::atomic<bool>& Abort)
 {
     TScanEncoder encoder(Info, Bitmap);
-    return encoder.Prepare() && encoder.Encode(RowsDone, Abort);
+    if (!encoder.Prepare())
+        return false;
+    encoder.Encode(RowsDone, Abort);
+    return true;
 }
 
 void AllowScanEncoder(bool Allowed)
