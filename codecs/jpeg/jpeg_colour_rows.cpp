@@ -42,12 +42,6 @@ void HalveRowPairScalar(const uint8_t* Top, const uint8_t* Bottom, int Width, ui
 // (R, G) and (B, G) pairs for pair products. The weights over 32767 are split or negated: G's weight in Y as two
 // products, the weight 2^15 of B in Cb and of R in Cr as -2^15 subtracted.
 
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Pair(int16_t A, int16_t B)
-{
-    return _mm256_set1_epi32(
-        static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(B)) << 16 | static_cast<uint16_t>(A)));
-}
-
 // The byte shuffle that takes byte First (then Second, if not -1) of each of four 3-byte pixels into 16-bit or
 // 32-bit lanes, the same in both halves.
 struct TSpread
@@ -90,13 +84,13 @@ struct TEight
     const __m256i pairsRG = Shuffled(pixels, kRG);
     const __m256i pairsBG = Shuffled(pixels, kBG);
     const __m256i offset = _mm256_set1_epi32(kChromaOffset);
-    const __m256i y = _mm256_add_epi32(_mm256_madd_epi16(pairsRG, Pair(kYR, kYG - (1 << 14))),
-                                       _mm256_madd_epi16(pairsBG, Pair(kYB, 1 << 14)));
+    const __m256i y = _mm256_add_epi32(_mm256_madd_epi16(pairsRG, PairFactors(kYR, kYG - (1 << 14))),
+                                       _mm256_madd_epi16(pairsBG, PairFactors(kYB, 1 << 14)));
     // The weight 2^15 of B in Cb and of R in Cr is taken as -2^15 and subtracted.
-    const __m256i cb =
-        _mm256_sub_epi32(_mm256_madd_epi16(pairsRG, Pair(-kCbR, -kCbG)), _mm256_madd_epi16(pairsBG, Pair(-kHalf, 0)));
-    const __m256i cr =
-        _mm256_sub_epi32(_mm256_madd_epi16(pairsBG, Pair(-kCrB, 0)), _mm256_madd_epi16(pairsRG, Pair(-kHalf, kCrG)));
+    const __m256i cb = _mm256_sub_epi32(_mm256_madd_epi16(pairsRG, PairFactors(-kCbR, -kCbG)),
+                                        _mm256_madd_epi16(pairsBG, PairFactors(-kHalf, 0)));
+    const __m256i cr = _mm256_sub_epi32(_mm256_madd_epi16(pairsBG, PairFactors(-kCrB, 0)),
+                                        _mm256_madd_epi16(pairsRG, PairFactors(-kHalf, kCrG)));
     return {_mm256_srli_epi32(_mm256_add_epi32(y, _mm256_set1_epi32(kHalf)), 16),
             _mm256_srli_epi32(_mm256_add_epi32(cb, offset), 16), _mm256_srli_epi32(_mm256_add_epi32(cr, offset), 16)};
 }

@@ -104,12 +104,6 @@ void TransformBlockScalar(const uint8_t* Samples, ptrdiff_t Stride, const TQuant
 // formed as pairs (a * x + b * y in 32 bits) from coefficients summed beforehand, which in integers gives exactly
 // the method's sums of products.
 
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i PairConstant(int16_t A, int16_t B)
-{
-    return _mm256_set1_epi32(
-        static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(B)) << 16 | static_cast<uint16_t>(A)));
-}
-
 // The 8 x 8 transposition of 16-bit values within each half.
 [[gnu::target("avx2"), gnu::always_inline]] inline void Transpose(__m256i* R)
 {
@@ -131,24 +125,28 @@ void TransformBlockScalar(const uint8_t* Samples, ptrdiff_t Stride, const TQuant
     R[7] = _mm256_unpackhi_epi64(u3, u7);
 }
 
-// (Lo and Hi pairs times their constants, summed) descaled by Bits and packed back to 16 bits.
+// 32-bit values (the low and the high four of each half) descaled by Bits and packed back to 16 bits.
+template <int Bits>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Descaled(__m256i Lo, __m256i Hi)
+{
+    const __m256i round = _mm256_set1_epi32(1 << (Bits - 1));
+    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(Lo, round), Bits),
+                              _mm256_srai_epi32(_mm256_add_epi32(Hi, round), Bits));
+}
+
+// Lo and Hi pairs times their factors (and the second pairs times theirs, added), descaled and packed.
+template <int Bits>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Products(__m256i Lo, __m256i Hi, __m256i C)
+{
+    return Descaled<Bits>(_mm256_madd_epi16(Lo, C), _mm256_madd_epi16(Hi, C));
+}
+
 template <int Bits>
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i Products(__m256i Lo1, __m256i Hi1, __m256i C1, __m256i Lo2,
                                                                     __m256i Hi2, __m256i C2)
 {
-    const __m256i round = _mm256_set1_epi32(1 << (Bits - 1));
-    const __m256i lo = _mm256_add_epi32(_mm256_madd_epi16(Lo1, C1), _mm256_madd_epi16(Lo2, C2));
-    const __m256i hi = _mm256_add_epi32(_mm256_madd_epi16(Hi1, C1), _mm256_madd_epi16(Hi2, C2));
-    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, round), Bits),
-                              _mm256_srai_epi32(_mm256_add_epi32(hi, round), Bits));
-}
-
-template <int Bits>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Products(__m256i Lo, __m256i Hi, __m256i C)
-{
-    const __m256i round = _mm256_set1_epi32(1 << (Bits - 1));
-    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(Lo, C), round), Bits),
-                              _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(Hi, C), round), Bits));
+    return Descaled<Bits>(_mm256_add_epi32(_mm256_madd_epi16(Lo1, C1), _mm256_madd_epi16(Lo2, C2)),
+                          _mm256_add_epi32(_mm256_madd_epi16(Hi1, C1), _mm256_madd_epi16(Hi2, C2)));
 }
 
 // One pass over the eight registers (element k of each line in R[k]), as Pass above.
@@ -171,20 +169,20 @@ template <bool RowPass>
         R[4] = _mm256_srai_epi16(_mm256_add_epi16(_mm256_sub_epi16(tmp10, tmp11), round), kPass1Bits);
     }
     const __m256i evenLo = _mm256_unpacklo_epi16(tmp13, tmp12), evenHi = _mm256_unpackhi_epi16(tmp13, tmp12);
-    R[2] = Products<oddBits>(evenLo, evenHi, PairConstant(kFix0541 + kFix0765, kFix0541));
-    R[6] = Products<oddBits>(evenLo, evenHi, PairConstant(kFix0541, kFix0541 - kFix1847));
+    R[2] = Products<oddBits>(evenLo, evenHi, PairFactors(kFix0541 + kFix0765, kFix0541));
+    R[6] = Products<oddBits>(evenLo, evenHi, PairFactors(kFix0541, kFix0541 - kFix1847));
 
     const __m256i lo45 = _mm256_unpacklo_epi16(tmp4, tmp5), hi45 = _mm256_unpackhi_epi16(tmp4, tmp5);
     const __m256i lo67 = _mm256_unpacklo_epi16(tmp6, tmp7), hi67 = _mm256_unpackhi_epi16(tmp6, tmp7);
     // Each odd output as weights of tmp4 to tmp7, the shared products z1 to z5 multiplied out.
-    R[7] = Products<oddBits>(lo45, hi45, PairConstant(kFix0298 - kFix0899 - kFix1961 + kFix1175, kFix1175), lo67, hi67,
-                             PairConstant(kFix1175 - kFix1961, kFix1175 - kFix0899));
-    R[5] = Products<oddBits>(lo45, hi45, PairConstant(kFix1175, kFix2053 - kFix2562 - kFix0390 + kFix1175), lo67, hi67,
-                             PairConstant(kFix1175 - kFix2562, kFix1175 - kFix0390));
-    R[3] = Products<oddBits>(lo45, hi45, PairConstant(kFix1175 - kFix1961, kFix1175 - kFix2562), lo67, hi67,
-                             PairConstant(kFix3072 - kFix2562 - kFix1961 + kFix1175, kFix1175));
-    R[1] = Products<oddBits>(lo45, hi45, PairConstant(kFix1175 - kFix0899, kFix1175 - kFix0390), lo67, hi67,
-                             PairConstant(kFix1175, kFix1501 - kFix0899 - kFix0390 + kFix1175));
+    R[7] = Products<oddBits>(lo45, hi45, PairFactors(kFix0298 - kFix0899 - kFix1961 + kFix1175, kFix1175), lo67, hi67,
+                             PairFactors(kFix1175 - kFix1961, kFix1175 - kFix0899));
+    R[5] = Products<oddBits>(lo45, hi45, PairFactors(kFix1175, kFix2053 - kFix2562 - kFix0390 + kFix1175), lo67, hi67,
+                             PairFactors(kFix1175 - kFix2562, kFix1175 - kFix0390));
+    R[3] = Products<oddBits>(lo45, hi45, PairFactors(kFix1175 - kFix1961, kFix1175 - kFix2562), lo67, hi67,
+                             PairFactors(kFix3072 - kFix2562 - kFix1961 + kFix1175, kFix1175));
+    R[1] = Products<oddBits>(lo45, hi45, PairFactors(kFix1175 - kFix0899, kFix1175 - kFix0390), lo67, hi67,
+                             PairFactors(kFix1175, kFix1501 - kFix0899 - kFix0390 + kFix1175));
 }
 
 // Row I of two tables side by side.
