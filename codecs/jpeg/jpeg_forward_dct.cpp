@@ -216,13 +216,9 @@ constexpr TZigzagShuffles MakeZigzagShuffles()
 
 constexpr TZigzagShuffles kZigzagShuffles = MakeZigzagShuffles();
 
-[[gnu::target("avx2"), gnu::always_inline]] inline void StoreHalves(__m256i V, int16_t* A, int16_t* B)
-{
-    _mm_store_si128(reinterpret_cast<__m128i*>(A), _mm256_castsi256_si128(V));
-    _mm_store_si128(reinterpret_cast<__m128i*>(B), _mm256_extracti128_si256(V, 1));
-}
-
-[[gnu::target("avx2"), gnu::always_inline]] inline void StoreHalves(__m256i V, uint16_t* A, uint16_t* B)
+// The low half of V to A, the high half to B (eight 16-bit values each).
+template <class T>
+[[gnu::target("avx2"), gnu::always_inline]] inline void StoreHalves(__m256i V, T* A, T* B)
 {
     _mm_store_si128(reinterpret_cast<__m128i*>(A), _mm256_castsi256_si128(V));
     _mm_store_si128(reinterpret_cast<__m128i*>(B), _mm256_extracti128_si256(V, 1));
@@ -349,11 +345,9 @@ void DescribeCoefficients(TBlockCoefficients& Block)
 {
     Block.NonZero = 0;
     for (size_t i = 0; i < 64; ++i) {
-        const int32_t value = Block.Values[i];
-        const auto magnitude = static_cast<uint32_t>(std::abs(value));
-        const auto size = static_cast<unsigned>(std::bit_width(magnitude));
-        Block.Size[i] = static_cast<uint16_t>(size);
-        Block.Bits[i] = static_cast<uint16_t>(value < 0 ? ~magnitude & ((1U << size) - 1U) : magnitude);
+        const TCodedValue coded = CodedValue(Block.Values[i]);
+        Block.Size[i] = static_cast<uint16_t>(coded.Size);
+        Block.Bits[i] = static_cast<uint16_t>(coded.Bits);
     }
     for (size_t k = 0; k < 64; ++k)
         Block.NonZero |= static_cast<uint64_t>(Block.Values[kZigzag[k]] != 0) << k;

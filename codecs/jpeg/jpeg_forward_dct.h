@@ -6,6 +6,7 @@
 #include "codecs/jpeg/jpeg_library.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -39,6 +40,21 @@ struct TBlockCoefficients
 
 // Fills a block's sizes, bits and mask from its coefficients.
 void DescribeCoefficients(TBlockCoefficients& Block);
+
+// A value's bit count and the bits the data holds for it: the value when positive, its one's complement when
+// negative, in that many bits (none for 0).
+struct TCodedValue
+{
+    int Size;
+    uint32_t Bits;
+};
+
+inline TCodedValue CodedValue(int32_t Value)
+{
+    const auto magnitude = static_cast<uint32_t>(Value < 0 ? -Value : Value);
+    const auto size = static_cast<int>(std::bit_width(magnitude));
+    return {size, static_cast<uint32_t>(Value < 0 ? ~magnitude : magnitude) & ((1U << size) - 1U)};
+}
 
 // The coefficients of the 8 x 8 samples at Samples (rows Stride bytes apart).
 void TransformBlock(const uint8_t* Samples, ptrdiff_t Stride, const TQuantiser& Q, TBlockCoefficients& Out);

@@ -3,7 +3,6 @@
 #include "codecs/jpeg/jpeg_format.h"
 
 #include <bit>
-#include <cstdlib>
 
 namespace qm::jpeg {
 
@@ -14,23 +13,6 @@ constexpr uint8_t kSixteenZeros = 0xF0;
 
 constexpr unsigned kMaxDcBits = 11;
 constexpr unsigned kMaxAcBits = 10;
-
-// The bit count of a value's magnitude, and its bits as the data holds them: the value itself when positive, its
-// one's complement when negative, in that many bits.
-struct TMagnitude
-{
-    int Size;
-    uint32_t Bits;
-};
-
-TMagnitude Magnitude(int32_t Value)
-{
-    if (Value == 0)
-        return {0, 0};
-    const auto magnitude = static_cast<uint32_t>(Value < 0 ? -Value : Value);
-    const int size = 32 - __builtin_clz(magnitude);
-    return {size, static_cast<uint32_t>(Value + (Value >> 31)) << (32 - size) >> (32 - size)};
-}
 
 // The symbol's code (an Entry of the table) followed by its value bits, in one write.
 void PutCoded(TScanBitWriter& Out, TScanBitWriter::TBits& Bits, uint32_t Entry, uint32_t ValueBits)
@@ -151,7 +133,7 @@ void EncodeBlock(TScanBitWriter& Out, TScanBitWriter::TBits& Bits, const TBlockC
 {
     // Kept in registers while the block is coded: no byte the writer stores can change it.
     TScanBitWriter::TBits bits = Bits;
-    const TMagnitude dc = Magnitude(Block.Values[0] - LastDc);
+    const TCodedValue dc = CodedValue(Block.Values[0] - LastDc);
     LastDc = Block.Values[0];
     PutCoded(Out, bits, Dc.Entry[static_cast<size_t>(dc.Size)], dc.Bits);
     // Only the coefficients that are not zero are visited, each after the run of zeros before it.

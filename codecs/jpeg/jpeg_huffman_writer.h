@@ -12,10 +12,9 @@
 
 namespace qm::jpeg {
 
-// A table's code for every symbol, made ready for the value bits that follow it: a symbol says how many value bits
-// follow (a DC symbol is that count, an AC symbol's low 4 bits are), so each entry holds the code already shifted
-// left by that count, shifted left 5 bits more above the code's and the value's lengths together. 0 where the
-// table has no code for the symbol.
+// A table's code for every symbol, made ready for the value bits that follow it (as many as a DC symbol says, or an
+// AC symbol's low 4 bits): the low 5 bits hold the code's length plus that count, and above them sits the code
+// shifted left by that count, so that the value bits fill the gap. 0 where the table has no code for the symbol.
 struct THuffmanCodes
 {
     std::array<uint32_t, 256> Entry{};
@@ -54,7 +53,7 @@ public:
     TScanBitWriter(const TScanBitWriter&) = delete;
     TScanBitWriter& operator=(const TScanBitWriter&) = delete;
 
-    // Appends Code's Size bits (at most 32) to Bits, writing the 64 bits it fills when it fills.
+    // Appends Code's Size bits (1 to 31) to Bits, writing the 64 bits it fills when it fills.
     void Put(TBits& Bits, uint32_t Code, int Size)
     {
         Bits.Free -= Size;

@@ -58,21 +58,21 @@ bool MakeTables(const jpeg_compress_struct& Info, const jpeg_component_info& C, 
            MakeQuantiser(*Info.quant_tbl_ptrs[C.quant_tbl_no], Q);
 }
 
-class TScanEncoder
+class TBaselineScanEncoder final : public TScanEncoder
 {
 public:
-    TScanEncoder(jpeg_compress_struct& Info, TCVBitmap& Bitmap);
+    explicit TBaselineScanEncoder(jpeg_compress_struct& Info);
+    // The tables and layout; false when a table is one the coder cannot code with.
     bool Prepare();
-    void Encode(const std::function<void(int32_t)>& RowsDone, const std::atomic<bool>& Abort);
+    void Encode(TCVBitmap& Bitmap, const std::function<void(int32_t)>& RowsDone,
+                const std::atomic<bool>& Abort) override;
 
 private:
-    void SampleBand(int Band);
-    void SampleRowGroup(int Band, int J);
-    void EncodeMcu(int Band, int Column);
+    void SampleBand(TCVBitmap& Bitmap, int Band);
+    void SampleRowGroup(TCVBitmap& Bitmap, int Band, int J);
+    void EncodeMcu(TScanBitWriter& Out, int Band, int Column);
 
     jpeg_compress_struct& Info;
-    TCVBitmap& Bitmap;
-    TScanBitWriter Out;
     TScanBitWriter::TBits Bits;
     int Width, Height;
     int MaxH = 1, MaxV = 1;
@@ -93,13 +93,12 @@ private:
     std::array<TBlockCoefficients, 6> Blocks{};
 };
 
-TScanEncoder::TScanEncoder(jpeg_compress_struct& Info, TCVBitmap& Bitmap)
-    : Info(Info), Bitmap(Bitmap), Out(&Info), Width(static_cast<int>(Info.image_width)),
-      Height(static_cast<int>(Info.image_height))
+TBaselineScanEncoder::TBaselineScanEncoder(jpeg_compress_struct& Info)
+    : Info(Info), Width(static_cast<int>(Info.image_width)), Height(static_cast<int>(Info.image_height))
 {
 }
 
-bool TScanEncoder::Prepare()
+bool TBaselineScanEncoder::Prepare()
 {
     for (int c = 0; c < 3; ++c) {
         const jpeg_component_info& info = Info.comp_info[c];
@@ -130,20 +129,22 @@ bool TScanEncoder::Prepare()
                 Places.push_back({c, x, y});
     }
     FullStride = static_cast<ptrdiff_t>(McusPerRow) * MaxH * kBlock;
-    const auto fullSize = static_cast<size_t>(FullStride) * static_cast<size_t>(MaxV);
-    FullCb.assign(fullSize, 0);
-    FullCr.assign(fullSize, 0);
+    if (MaxH > 1 || MaxV > 1) {
+        const auto fullSize = static_cast<size_t>(FullStride) * static_cast<size_t>(MaxV);
+        FullCb.assign(fullSize, 0);
+        FullCr.assign(fullSize, 0);
+    }
     return true;
 }
 
 // The band's samples of each component as the library prepares them: rows past the picture repeat its last row,
 // columns past it its last column, each subsampled row comes from the rows and columns it covers, and subsampled
 // rows past the last one made from the picture repeat that row.
-void TScanEncoder::SampleBand(int Band)
+void TBaselineScanEncoder::SampleBand(TCVBitmap& Bitmap, int Band)
 {
     const int made = CeilDiv(Height, MaxV); // chroma rows the picture's rows give
     for (int j = 0; j < kBlock; ++j) {
-        SampleRowGroup(Band, j);
+        SampleRowGroup(Bitmap, Band, j);
         if (Band * kBlock + j >= made)
             for (size_t c = 1; c < 3; ++c)
                 std::copy_n(Components[c].Row(j - 1), Components[c].Stride, Components[c].Row(j));
@@ -151,7 +152,7 @@ void TScanEncoder::SampleBand(int Band)
 }
 
 // The luma rows of the band's row group J (MaxV of them) and its chroma row.
-void TScanEncoder::SampleRowGroup(int Band, int J)
+void TBaselineScanEncoder::SampleRowGroup(TCVBitmap& Bitmap, int Band, int J)
 {
     TComponent& luma = Components[0];
     TComponent& cb = Components[1];
@@ -160,7 +161,7 @@ void TScanEncoder::SampleRowGroup(int Band, int J)
     std::array<uint8_t*, 2> lumaRows{};
     for (int t = 0; t < MaxV; ++t) {
         const int y = std::min((Band * kBlock + J) * MaxV + t, Height - 1);
-        pixels[static_cast<size_t>(t)] = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
+        pixels[static_cast<size_t>(t)] = Bitmap.GetScanLine(y);
         lumaRows[static_cast<size_t>(t)] = luma.Row(J * MaxV + t);
     }
     const bool full = MaxH == 1 && MaxV == 1;
@@ -188,7 +189,7 @@ void TScanEncoder::SampleRowGroup(int Band, int J)
     }
 }
 
-void TScanEncoder::EncodeMcu(int Band, int Column)
+void TBaselineScanEncoder::EncodeMcu(TScanBitWriter& Out, int Band, int Column)
 {
     const bool whole = (Column + 1 < McusPerRow || RightEdgeWhole) && (Band + 1 < McuRows || BottomEdgeWhole);
     std::array<bool, 6> edge{};
@@ -230,12 +231,15 @@ void TScanEncoder::EncodeMcu(int Band, int Column)
     }
 }
 
-void TScanEncoder::Encode(const std::function<void(int32_t)>& RowsDone, const std::atomic<bool>& Abort)
+void TBaselineScanEncoder::Encode(TCVBitmap& Bitmap, const std::function<void(int32_t)>& RowsDone,
+                                  const std::atomic<bool>& Abort)
 {
+    // Made here, after the headers: it takes the destination's buffer as it stands.
+    TScanBitWriter Out(&Info);
     for (int band = 0; band < McuRows; ++band) {
-        SampleBand(band);
+        SampleBand(Bitmap, band);
         for (int column = 0; column < McusPerRow; ++column)
-            EncodeMcu(band, column);
+            EncodeMcu(Out, band, column);
         RowsDone(std::min((band + 1) * MaxV * kBlock, Height));
         if (Abort.load(std::memory_order_relaxed))
             return;
@@ -252,38 +256,25 @@ bool Sampled(const jpeg_component_info& C, int H, int V)
 
 } // namespace
 
-bool CanEncodeScan(const jpeg_compress_struct& Info)
+std::unique_ptr<TScanEncoder> MakeScanEncoder(jpeg_compress_struct& Info)
 {
     if (!gAllowed.load(std::memory_order_relaxed))
-        return false;
+        return nullptr;
     if (Info.in_color_space != JCS_EXT_BGR || Info.input_components != 3 || Info.jpeg_color_space != JCS_YCbCr ||
         Info.num_components != 3 || Info.data_precision != 8 || Info.image_width == 0 || Info.image_height == 0)
-        return false;
+        return nullptr;
     if (Info.progressive_mode || Info.arith_code || Info.optimize_coding || Info.raw_data_in || Info.CCIR601_sampling ||
         Info.smoothing_factor != 0 || Info.dct_method != JDCT_ISLOW || Info.restart_interval != 0 ||
         Info.restart_in_rows != 0 || Info.scan_info != nullptr)
-        return false;
+        return nullptr;
     const jpeg_component_info* c = Info.comp_info;
     const bool lumaSampling = Sampled(c[0], 1, 1) || Sampled(c[0], 2, 1) || Sampled(c[0], 2, 2);
     if (!lumaSampling || !Sampled(c[1], 1, 1) || !Sampled(c[2], 1, 1))
-        return false;
-    for (int i = 0; i < 3; ++i) {
-        THuffmanCodes dc, ac;
-        TQuantiser q;
-        if (!MakeTables(Info, c[i], dc, ac, q))
-            return false;
-    }
-    return true;
-}
-
-bool EncodeScan(jpeg_compress_struct& Info, TCVBitmap& Bitmap, const std::function<void(int32_t RowsDone)>& RowsDone,
-                const std::atomic<bool>& Abort)
-{
-    TScanEncoder encoder(Info, Bitmap);
-    if (!encoder.Prepare())
-        return false;
-    encoder.Encode(RowsDone, Abort);
-    return true;
+        return nullptr;
+    auto encoder = std::make_unique<TBaselineScanEncoder>(Info);
+    if (!encoder->Prepare())
+        return nullptr;
+    return encoder;
 }
 
 void AllowScanEncoder(bool Allowed)

@@ -40,14 +40,18 @@ using qm::jpeg::kEOI;
 
 // --------------------------------------------------------------------------------------------- fixtures
 
-// Saves code their scans with the coder or leave them to the library while this lives; the default after.
-class TCoderAllowed
+// One of the coder's switches (saves take the coder; the coder takes its vector loops) set while this lives, and
+// back on after.
+class TSwitch
 {
 public:
-    explicit TCoderAllowed(bool Allowed) { AllowScanEncoder(Allowed); }
-    ~TCoderAllowed() { AllowScanEncoder(true); }
-    TCoderAllowed(const TCoderAllowed&) = delete;
-    TCoderAllowed& operator=(const TCoderAllowed&) = delete;
+    TSwitch(void (*Set)(bool), bool On) : FSet(Set) { FSet(On); }
+    ~TSwitch() { FSet(true); }
+    TSwitch(const TSwitch&) = delete;
+    TSwitch& operator=(const TSwitch&) = delete;
+
+private:
+    void (*FSet)(bool);
 };
 
 enum class TContent
@@ -123,7 +127,7 @@ struct TSave
     }
     void WriteTo(TStream& Into, TCVBitmap& Bitmap, bool Coder)
     {
-        const TCoderAllowed allowed(Coder);
+        const TSwitch allowed(AllowScanEncoder, Coder);
         WriteJPegStream(&Into, Bitmap, Params, Progress);
     }
     std::string Write(TCVBitmap& Bitmap, bool Coder)
@@ -197,17 +201,6 @@ int StuffedBytes(const std::string& Data, size_t From)
     return count;
 }
 
-// The coder's loops take the processor's vector instructions or the plain loops while this lives; the default
-// after.
-class TVectorsAllowed
-{
-public:
-    explicit TVectorsAllowed(bool Allowed) { qm::jpeg::AllowVectorKernels(Allowed); }
-    ~TVectorsAllowed() { qm::jpeg::AllowVectorKernels(true); }
-    TVectorsAllowed(const TVectorsAllowed&) = delete;
-    TVectorsAllowed& operator=(const TVectorsAllowed&) = delete;
-};
-
 // Saves the picture with the coder (with its vector loops and with its plain ones) and with the library alone,
 // expects the same file, and decodes it. Returns the file.
 std::string ExpectSameFile(TCVBitmap& Bitmap, const TSettings& S, const std::string& What)
@@ -220,7 +213,7 @@ std::string ExpectSameFile(TCVBitmap& Bitmap, const TSettings& S, const std::str
     const std::string coded = ours.Write(Bitmap, true);
     std::string codedPlainly;
     {
-        const TVectorsAllowed vectors(false);
+        const TSwitch vectors(qm::jpeg::AllowVectorKernels, false);
         codedPlainly = plain.Write(Bitmap, true);
     }
     const std::string reference = library.Write(Bitmap, false);
