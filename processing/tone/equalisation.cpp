@@ -5,6 +5,7 @@
 #include "core/base/library_grey.h"
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
+#include "platform/base/cpu_features.h"
 #include "processing/component/rect_rows.h"
 #include "processing/parallel/row_bands.h"
 #include "processing/parallel/row_blocks.h"
@@ -85,6 +86,56 @@ TRGB EqualisedPixel(const TEqualisedLevels& Levels, const TRGB& Pixel, uint8_t G
     return keepMean ? Mean : CreateRGB(table[Pixel.r], table[Pixel.g], table[Pixel.b]);
 }
 
+// The sums of three rows' bytes from K0 to K1, and the means of three sums 3 bytes apart (one channel of three
+// neighbouring columns) from M0 to M1 into Means (from M0 on). Byte by byte, so that the loops vectorise; built
+// twice, for the baseline processor and for AVX2, and chosen at run time.
+struct TMeanLoops
+{
+    void (*Sums)(const uint8_t* Above, const uint8_t* Row, const uint8_t* Below, uint16_t* Sums, size_t K0, size_t K1);
+    void (*Means)(const uint16_t* Sums, uint8_t* Means, size_t M0, size_t M1);
+};
+
+[[gnu::always_inline]] inline void SumRows(const uint8_t* Above, const uint8_t* Row, const uint8_t* Below,
+                                           uint16_t* Sums, size_t K0, size_t K1)
+{
+    for (size_t k = K0; k < K1; ++k)
+        Sums[k] = static_cast<uint16_t>(Above[k] + Row[k] + Below[k]);
+}
+
+[[gnu::always_inline]] inline void MeanSums(const uint16_t* Sums, uint8_t* Means, size_t M0, size_t M1)
+{
+    for (size_t k = M0; k < M1; ++k)
+        Means[k - M0] = static_cast<uint8_t>((Sums[k - 3] + Sums[k] + Sums[k + 3]) / 9);
+}
+
+void SumRowsPlain(const uint8_t* Above, const uint8_t* Row, const uint8_t* Below, uint16_t* Sums, size_t K0, size_t K1)
+{
+    SumRows(Above, Row, Below, Sums, K0, K1);
+}
+
+void MeanSumsPlain(const uint16_t* Sums, uint8_t* Means, size_t M0, size_t M1)
+{
+    MeanSums(Sums, Means, M0, M1);
+}
+
+[[gnu::target("avx2")]] void SumRowsAvx2(const uint8_t* Above, const uint8_t* Row, const uint8_t* Below, uint16_t* Sums,
+                                         size_t K0, size_t K1)
+{
+    SumRows(Above, Row, Below, Sums, K0, K1);
+}
+
+[[gnu::target("avx2")]] void MeanSumsAvx2(const uint16_t* Sums, uint8_t* Means, size_t M0, size_t M1)
+{
+    MeanSums(Sums, Means, M0, M1);
+}
+
+const TMeanLoops& MeanLoops()
+{
+    static const TMeanLoops loops =
+        qm::CpuHasAvx2() ? TMeanLoops{SumRowsAvx2, MeanSumsAvx2} : TMeanLoops{SumRowsPlain, MeanSumsPlain};
+    return loops;
+}
+
 // What every block of the equalising pass reads: the picture's rows, the rectangle, the copies of the rows at
 // block boundaries and the level tables.
 struct TEqualisePass
@@ -144,15 +195,14 @@ private:
         const int32_t x1 = FPass.Rect.X1;
         const int32_t x2 = FPass.Rect.X2;
         const int32_t last = FPass.Width - 1;
-        // Byte by byte, so that the loops vectorise: the column sums of the three rows from column x1 - 1 to x2,
-        // then the means of three neighbouring sums of one channel, 3 bytes apart.
+        // The column sums of the three rows from column x1 - 1 to x2, then the means of three neighbouring sums.
         const auto* const above = reinterpret_cast<const uint8_t*>(Above.data());
         const auto* const row = reinterpret_cast<const uint8_t*>(Row.data());
         const auto* const below = reinterpret_cast<const uint8_t*>(Below.data());
         uint16_t* const sums = FColumns.data();
         const size_t sumsEnd = 3 * static_cast<size_t>(std::min(x2 + 1, last + 1));
-        for (size_t k = 3 * static_cast<size_t>(std::max(x1 - 1, 0)); k < sumsEnd; ++k)
-            sums[k] = static_cast<uint16_t>(above[k] + row[k] + below[k]);
+        const TMeanLoops& loops = MeanLoops();
+        loops.Sums(above, row, below, sums, 3 * static_cast<size_t>(std::max(x1 - 1, 0)), sumsEnd);
         auto* const means = reinterpret_cast<uint8_t*>(FMeans.data()); // from column x1
         const size_t from = 3 * static_cast<size_t>(x1);
         const auto meanAt = [&](int32_t x) {
@@ -166,8 +216,8 @@ private:
         // Columns with both neighbours in the row; the picture's first and last column count themselves again.
         const int32_t inner = std::max(x1, 1);
         const int32_t innerEnd = std::max(std::min(x2, last), inner);
-        for (size_t k = 3 * static_cast<size_t>(inner); k < 3 * static_cast<size_t>(innerEnd); ++k)
-            means[k - from] = static_cast<uint8_t>((sums[k - 3] + sums[k] + sums[k + 3]) / 9);
+        loops.Means(sums, means + 3 * static_cast<size_t>(inner) - from, 3 * static_cast<size_t>(inner),
+                    3 * static_cast<size_t>(innerEnd));
         for (int32_t x = x1; x < inner; ++x)
             meanAt(x);
         for (int32_t x = innerEnd; x < x2; ++x)
