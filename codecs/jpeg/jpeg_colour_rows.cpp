@@ -29,14 +29,6 @@ void ConvertRowScalar(const uint8_t* Bgr, int Width, uint8_t* Y, uint8_t* Cb, ui
     }
 }
 
-// Column First + x's rounding alternates with its parity.
-void HalveRowPairScalar(const uint8_t* Top, const uint8_t* Bottom, int Width, uint8_t* Out, int First)
-{
-    for (int x = 0; x < Width; ++x)
-        Out[x] = static_cast<uint8_t>(
-            (Top[2 * x] + Top[2 * x + 1] + Bottom[2 * x] + Bottom[2 * x + 1] + 1 + ((First + x) & 1)) >> 2);
-}
-
 // ------------------------------------------------------------------------------------------------------ AVX2
 // Eight pixels a step: each half of a register takes four pixels (12 bytes), spread by byte shuffles into 16-bit
 // (R, G) and (B, G) pairs for pair products. The weights over 32767 are split or negated: G's weight in Y as two
@@ -159,24 +151,6 @@ struct TEight
     return x;
 }
 
-// Sixteen means of 2 x 2 squares from 32 samples of two rows, with the alternating rounding.
-[[gnu::target("avx2")]] void HalveRowPairAvx2(const uint8_t* Top, const uint8_t* Bottom, int Width, uint8_t* Out)
-{
-    const __m256i ones = _mm256_set1_epi8(1);
-    const __m256i rounding = _mm256_set1_epi32(0x00020001);
-    int x = 0;
-    for (; x + 16 <= Width; x += 16) {
-        const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Top + 2 * x));
-        const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Bottom + 2 * x));
-        const __m256i sums = _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_maddubs_epi16(top, ones), _mm256_maddubs_epi16(bottom, ones)), rounding);
-        const __m256i means = _mm256_srli_epi16(sums, 2);
-        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(means, means), 0xD8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + x), _mm256_castsi256_si128(bytes));
-    }
-    HalveRowPairScalar(Top + 2 * x, Bottom + 2 * x, Width - x, Out + x, x);
-}
-
 } // namespace
 
 void ConvertRowToYCbCr(const uint8_t* Bgr, int Width, uint8_t* Y, uint8_t* Cb, uint8_t* Cr)
@@ -201,10 +175,9 @@ void HalveRow(const uint8_t* Row, int Width, uint8_t* Out)
 
 void HalveRowPair(const uint8_t* Top, const uint8_t* Bottom, int Width, uint8_t* Out)
 {
-    if (UseVectorKernels())
-        HalveRowPairAvx2(Top, Bottom, Width, Out);
-    else
-        HalveRowPairScalar(Top, Bottom, Width, Out, 0);
+    for (int x = 0; x < Width; ++x)
+        Out[x] =
+            static_cast<uint8_t>((Top[2 * x] + Top[2 * x + 1] + Bottom[2 * x] + Bottom[2 * x + 1] + 1 + (x & 1)) >> 2);
 }
 
 } // namespace qm::jpeg

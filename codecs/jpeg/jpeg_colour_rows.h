@@ -17,11 +17,11 @@ int ConvertRowPairTo420(const uint8_t* Top, const uint8_t* Bottom, int Width, ui
                         uint8_t* Cb, uint8_t* Cr);
 
 // Width samples, each the rounded mean of two neighbours of Row (rounding half down at even positions, half up
-// at odd ones).
+// at odd ones; Out's first sample is at an even position of its row).
 void HalveRow(const uint8_t* Row, int Width, uint8_t* Out);
 
 // Width samples, each the rounded mean of a 2 x 2 square of Top and Bottom (rounding by 1 at even positions and by
-// 2 at odd ones, over four).
+// 2 at odd ones, over four; Out's first sample is at an even position of its row).
 void HalveRowPair(const uint8_t* Top, const uint8_t* Bottom, int Width, uint8_t* Out);
 
 } // namespace qm::jpeg
