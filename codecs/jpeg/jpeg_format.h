@@ -69,6 +69,14 @@ constexpr std::array<uint8_t, 64> MakeZigzag()
 }
 inline constexpr std::array<uint8_t, 64> kZigzag = MakeZigzag();
 
+// True when one of the word's bytes is 0xFF (a zero byte of its complement): in coded data such a byte is
+// followed by a stuffed zero.
+constexpr bool HasFFByte(uint64_t Word)
+{
+    const uint64_t inverse = ~Word;
+    return ((inverse - 0x0101010101010101ULL) & ~inverse & 0x8080808080808080ULL) != 0;
+}
+
 // JFIF density units.
 inline constexpr int32_t kDensityAspectOnly = 0;
 inline constexpr int32_t kDensityPerInch = 1;

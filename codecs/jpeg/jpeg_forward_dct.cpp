@@ -1,5 +1,6 @@
 #include "codecs/jpeg/jpeg_forward_dct.h"
 
+#include "codecs/jpeg/jpeg_dct_constants.h"
 #include "codecs/jpeg/jpeg_format.h"
 #include "codecs/jpeg/jpeg_vector_kernels.h"
 
@@ -11,28 +12,6 @@
 namespace qm::jpeg {
 
 namespace {
-
-// The accurate method's fixed-point constants (13 fraction bits) and the two scalings: the row pass keeps 2 bits
-// more than the samples, the column pass takes them off again.
-constexpr int kConstBits = 13;
-constexpr int kPass1Bits = 2;
-constexpr int32_t kFix0298 = 2446;
-constexpr int32_t kFix0390 = 3196;
-constexpr int32_t kFix0541 = 4433;
-constexpr int32_t kFix0765 = 6270;
-constexpr int32_t kFix0899 = 7373;
-constexpr int32_t kFix1175 = 9633;
-constexpr int32_t kFix1501 = 12299;
-constexpr int32_t kFix1847 = 15137;
-constexpr int32_t kFix1961 = 16069;
-constexpr int32_t kFix2053 = 16819;
-constexpr int32_t kFix2562 = 20995;
-constexpr int32_t kFix3072 = 25172;
-
-constexpr int32_t Descale(int32_t X, int N)
-{
-    return (X + (1 << (N - 1))) >> N;
-}
 
 // One 8-point pass over In[0], In[Step], ... into Out likewise. The even outputs 0 and 4 are shifted left by
 // EvenShift (the row pass) or descaled by -EvenShift (the column pass); the others descaled by OddBits.
@@ -103,51 +82,6 @@ void TransformBlockScalar(const uint8_t* Samples, ptrdiff_t Stride, const TQuant
 // every step works within the halves, so the two blocks go through the method side by side. The products are
 // formed as pairs (a * x + b * y in 32 bits) from coefficients summed beforehand, which in integers gives exactly
 // the method's sums of products.
-
-// The 8 x 8 transposition of 16-bit values within each half.
-[[gnu::target("avx2"), gnu::always_inline]] inline void Transpose(__m256i* R)
-{
-    const __m256i t0 = _mm256_unpacklo_epi16(R[0], R[1]), t1 = _mm256_unpackhi_epi16(R[0], R[1]);
-    const __m256i t2 = _mm256_unpacklo_epi16(R[2], R[3]), t3 = _mm256_unpackhi_epi16(R[2], R[3]);
-    const __m256i t4 = _mm256_unpacklo_epi16(R[4], R[5]), t5 = _mm256_unpackhi_epi16(R[4], R[5]);
-    const __m256i t6 = _mm256_unpacklo_epi16(R[6], R[7]), t7 = _mm256_unpackhi_epi16(R[6], R[7]);
-    const __m256i u0 = _mm256_unpacklo_epi32(t0, t2), u1 = _mm256_unpackhi_epi32(t0, t2);
-    const __m256i u2 = _mm256_unpacklo_epi32(t1, t3), u3 = _mm256_unpackhi_epi32(t1, t3);
-    const __m256i u4 = _mm256_unpacklo_epi32(t4, t6), u5 = _mm256_unpackhi_epi32(t4, t6);
-    const __m256i u6 = _mm256_unpacklo_epi32(t5, t7), u7 = _mm256_unpackhi_epi32(t5, t7);
-    R[0] = _mm256_unpacklo_epi64(u0, u4);
-    R[1] = _mm256_unpackhi_epi64(u0, u4);
-    R[2] = _mm256_unpacklo_epi64(u1, u5);
-    R[3] = _mm256_unpackhi_epi64(u1, u5);
-    R[4] = _mm256_unpacklo_epi64(u2, u6);
-    R[5] = _mm256_unpackhi_epi64(u2, u6);
-    R[6] = _mm256_unpacklo_epi64(u3, u7);
-    R[7] = _mm256_unpackhi_epi64(u3, u7);
-}
-
-// 32-bit values (the low and the high four of each half) descaled by Bits and packed back to 16 bits.
-template <int Bits>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Descaled(__m256i Lo, __m256i Hi)
-{
-    const __m256i round = _mm256_set1_epi32(1 << (Bits - 1));
-    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(Lo, round), Bits),
-                              _mm256_srai_epi32(_mm256_add_epi32(Hi, round), Bits));
-}
-
-// Lo and Hi pairs times their factors (and the second pairs times theirs, added), descaled and packed.
-template <int Bits>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Products(__m256i Lo, __m256i Hi, __m256i C)
-{
-    return Descaled<Bits>(_mm256_madd_epi16(Lo, C), _mm256_madd_epi16(Hi, C));
-}
-
-template <int Bits>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Products(__m256i Lo1, __m256i Hi1, __m256i C1, __m256i Lo2,
-                                                                    __m256i Hi2, __m256i C2)
-{
-    return Descaled<Bits>(_mm256_add_epi32(_mm256_madd_epi16(Lo1, C1), _mm256_madd_epi16(Lo2, C2)),
-                          _mm256_add_epi32(_mm256_madd_epi16(Hi1, C1), _mm256_madd_epi16(Hi2, C2)));
-}
 
 // One pass over the eight registers (element k of each line in R[k]), as Pass above.
 template <bool RowPass>

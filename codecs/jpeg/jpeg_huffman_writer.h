@@ -3,6 +3,7 @@
 // 0xFF byte of coded data.
 #pragma once
 
+#include "codecs/jpeg/jpeg_format.h"
 #include "codecs/jpeg/jpeg_forward_dct.h"
 #include "codecs/jpeg/jpeg_library.h"
 
@@ -82,12 +83,6 @@ public:
     void EndDestination();
 
 private:
-    // True when one of the word's bytes is 0xFF (a zero byte of its complement), which needs a zero after it.
-    static constexpr bool HasFFByte(uint64_t Word)
-    {
-        const uint64_t inverse = ~Word;
-        return ((inverse - 0x0101010101010101ULL) & ~inverse & 0x8080808080808080ULL) != 0;
-    }
     // The word's bytes one by one, each 0xFF followed by a zero, the buffer emptied as it fills.
     void WriteWordSlowly(uint64_t Word);
     void WriteByte(uint8_t Byte);

@@ -378,6 +378,24 @@ void TJpegSource::Bind(j_decompress_ptr Info, TStream* Stream, std::atomic<bool>
     Info->src = pub;
 }
 
+int64_t TJpegSource::Position() const
+{
+    return FState.Stream->GetPosition() - static_cast<int64_t>(FState.Pub.bytes_in_buffer);
+}
+
+bool TJpegSource::Rewind(int64_t Position)
+{
+    try {
+        FState.Stream->SetPosition(Position);
+    } catch (...) {
+        return false; // no exception may cross the library
+    }
+    FState.Pub.next_input_byte = nullptr;
+    FState.Pub.bytes_in_buffer = 0;
+    FState.RanDry = false;
+    return true;
+}
+
 void TJpegDestination::Bind(j_compress_ptr Info, TStream* Stream, std::atomic<bool>* AbortFlag)
 {
     jpeg_destination_mgr* pub = Attach(Stream, AbortFlag);

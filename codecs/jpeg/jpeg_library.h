@@ -136,6 +136,11 @@ public:
     TJpegSource() = default;
     // Binds (or rebinds) the manager to Stream and installs it as Info's source; the buffer is emptied.
     void Bind(j_decompress_ptr Info, TStream* Stream, std::atomic<bool>* AbortFlag);
+    // The stream position of the next byte the library would read.
+    int64_t Position() const;
+    // Makes the byte at stream position Position the next one read, as if nothing after it had been; false when
+    // the stream cannot go there.
+    bool Rewind(int64_t Position);
 };
 
 // ------------------------------------------------------------------------------------- destination manager

@@ -8,6 +8,7 @@
 #include "codecs/exif/exif_reader.h"
 #include "codecs/jpeg/jpeg_format.h"
 #include "codecs/jpeg/jpeg_library.h"
+#include "codecs/jpeg/jpeg_scan_decoder.h"
 #include "codecs/jpeg/xmp_markers.h"
 #include "codecs/params/io_params.h"
 #include "core/base/io_globals.h"
@@ -236,6 +237,14 @@ bool DecodeRow(TReadState& S, TDecoder& D, std::vector<uint8_t>& Buffer)
     }
 }
 
+// Progress of a read of Height rows, from none.
+qm::TChangedProgress StartProgress(TProgressRec& Progress, int32_t Height)
+{
+    Progress.PercentFactor = 100.0 / Height;
+    Progress.Done = 0;
+    return {Progress.OnProgress, Progress.Sender, Progress.PercentFactor};
+}
+
 // Every row up to MaxLines, progress after each (a value when it changes), the abort flag checked after each.
 void DecodeRows(TReadState& S, TDecoder& D)
 {
@@ -250,9 +259,7 @@ void DecodeRows(TReadState& S, TDecoder& D)
     }
     int32_t maxLines = S.Options.MaxLines == -1 ? bitmap.GetHeight() : S.Options.MaxLines;
     TProgressRec& progress = *S.Progress;
-    progress.PercentFactor = 100.0 / height;
-    progress.Done = 0;
-    qm::TChangedProgress report(progress.OnProgress, progress.Sender, progress.PercentFactor);
+    qm::TChangedProgress report = StartProgress(progress, height);
     // A colour space the picture model has no row for reads nothing, so the library's count never moves: the
     // picture's own height ends that loop.
     while (D.Info.output_scanline < D.Info.output_height && S.Rows < height && S.Rows < maxLines) {
@@ -266,6 +273,87 @@ void DecodeRows(TReadState& S, TDecoder& D)
     }
     if (S.Rows < maxLines)
         Fail(S);
+}
+
+// ------------------------------------------------------------------------------------------ our own scan
+
+// The bitmap's rows for the scan decoder, with progress and the abort flag after each row, as the library's rows.
+class TBitmapRows final : public TDecodedRows
+{
+public:
+    TBitmapRows(TReadState& S, int32_t Height) : S(S), Report(StartProgress(*S.Progress, Height)) {}
+    uint8_t* Row(int32_t Y) override { return S.Bitmap->GetScanLine(Y); }
+    bool RowsDone(int32_t Count) override
+    {
+        S.Rows = Count;
+        S.Progress->Done = Count;
+        Report.Report(Count);
+        return !Aborted(S);
+    }
+
+private:
+    TReadState& S;
+    qm::TChangedProgress Report;
+};
+
+// The pixel layout the scan decoder is to make for the read, if it makes one.
+bool OwnScanLayout(const TReadState& S, const jpeg_decompress_struct& Info, TPixelLayout& Layout)
+{
+    if (S.Options.MaxLines != -1 && S.Options.MaxLines < static_cast<int64_t>(Info.image_height))
+        return false;
+    switch (Info.out_color_space) {
+    case JCS_EXT_BGR:
+        Layout = TPixelLayout::Bgr;
+        return !S.ColourManaged;
+    case JCS_GRAYSCALE:
+        Layout = BitmapFormat(JCS_GRAYSCALE, S.Options.NativePixelFormat) == cv8g ? TPixelLayout::Grey
+                                                                                  : TPixelLayout::GreyAsBgr;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The scan through our own decoder where it takes the file. True when that settled the read (every row made, or
+// the read stopped); false when the library is to decode the scan, the source back at the scan's start.
+bool DecodeOwnScan(TReadState& S, TDecoder& D, TJpegSource& Source)
+{
+    TPixelLayout layout{};
+    if (!OwnScanLayout(S, D.Info, layout))
+        return false;
+    const std::unique_ptr<TScanDecoder> decoder = MakeScanDecoder(&D.Info, layout);
+    if (!decoder)
+        return false;
+    int64_t start = 0;
+    try {
+        start = Source.Position();
+    } catch (const std::exception&) {
+        return false;
+    }
+    const auto width = static_cast<int32_t>(D.Info.image_width);
+    const auto height = static_cast<int32_t>(D.Info.image_height);
+    if (!S.Bitmap->Allocate(width, height, BitmapFormat(D.Info.out_color_space, S.Options.NativePixelFormat))) {
+        Fail(S);
+        return true;
+    }
+    S.Params->Width = width;
+    S.Params->Height = height;
+    TBitmapRows rows(S, height);
+    const TScanResult result = decoder->Decode(rows);
+    if (result == TScanResult::Stopped)
+        return true;
+    // Data that ends without its end-of-image marker counts as not clean: the library has its own way with it.
+    if (result == TScanResult::Done && !Source.RanDry()) {
+        if (S.Options.MaxLines > S.Rows)
+            Fail(S); // more rows asked for than the picture has
+        return true;
+    }
+    S.Rows = 0;
+    if (!Source.Rewind(start)) {
+        Fail(S);
+        return true;
+    }
+    return false;
 }
 
 // ------------------------------------------------------------------------------------------ the decoding
@@ -310,6 +398,8 @@ void Decode(TReadState& S, TDecoder& D, TJpegSource& Source, TStream* TablesStre
         Fail(S);
         return;
     }
+    if (DecodeOwnScan(S, D, Source))
+        return;
     if (!JpegProtected(D.Err, [&] { jpeg_start_decompress(&D.Info); }))
         return;
     S.Started = true;

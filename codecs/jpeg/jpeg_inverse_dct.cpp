@@ -1,0 +1,211 @@
+#include "codecs/jpeg/jpeg_inverse_dct.h"
+
+#include "codecs/jpeg/jpeg_dct_constants.h"
+#include "codecs/jpeg/jpeg_vector_kernels.h"
+
+#include <algorithm>
+
+#include <immintrin.h>
+
+namespace qm::jpeg {
+
+namespace {
+
+// The first pass keeps kPass1Bits more than the samples; the second takes them off with the transform's 8.
+constexpr int kFirstPassBits = kConstBits - kPass1Bits;
+constexpr int kSecondPassBits = kConstBits + kPass1Bits + 3;
+constexpr int kCentre = 128;
+
+// Each odd output's weights of inputs 1, 3, 5 and 7, the method's shared products multiplied out.
+struct TOddWeights
+{
+    int16_t W1, W3, W5, W7;
+};
+constexpr TOddWeights kOdd0{kFix1175 - kFix0899, kFix1175 - kFix1961, kFix1175,
+                            kFix0298 - kFix0899 - kFix1961 + kFix1175};
+constexpr TOddWeights kOdd1{kFix1175 - kFix0390, kFix1175 - kFix2562, kFix2053 - kFix2562 - kFix0390 + kFix1175,
+                            kFix1175};
+constexpr TOddWeights kOdd2{kFix1175, kFix3072 - kFix2562 - kFix1961 + kFix1175, kFix1175 - kFix2562,
+                            kFix1175 - kFix1961};
+constexpr TOddWeights kOdd3{kFix1501 - kFix0899 - kFix0390 + kFix1175, kFix1175, kFix1175 - kFix0390,
+                            kFix1175 - kFix0899};
+
+// 32-bit sums and differences wrap, as the vector loops' do.
+int32_t Sum(int32_t A, int32_t B)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(A) + static_cast<uint32_t>(B));
+}
+
+int32_t Difference(int32_t A, int32_t B)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(A) - static_cast<uint32_t>(B));
+}
+
+// Descale with the sum wrapping as the vector loops' does.
+int32_t WrappedDescale(int32_t X, int Bits)
+{
+    return Sum(X, 1 << (Bits - 1)) >> Bits;
+}
+
+int32_t Odd(const int16_t* In, int Step, TOddWeights W)
+{
+    return Sum(In[Step] * W.W1 + In[3 * Step] * W.W3, In[5 * Step] * W.W5 + In[7 * Step] * W.W7);
+}
+
+// One 8-point pass over In[0], In[Step], ... into Out[0] to Out[7], each descaled by Bits.
+void Pass(const int16_t* In, int Step, int Bits, int32_t* Out)
+{
+    const int32_t e0 = (In[0] + In[4 * Step]) * (1 << kConstBits);
+    const int32_t e1 = (In[0] - In[4 * Step]) * (1 << kConstBits);
+    const int32_t e3 = In[2 * Step] * (kFix0541 + kFix0765) + In[6 * Step] * kFix0541;
+    const int32_t e2 = In[2 * Step] * kFix0541 + In[6 * Step] * (kFix0541 - kFix1847);
+    const int32_t t10 = Sum(e0, e3), t13 = Difference(e0, e3);
+    const int32_t t11 = Sum(e1, e2), t12 = Difference(e1, e2);
+    const int32_t o0 = Odd(In, Step, kOdd0), o1 = Odd(In, Step, kOdd1);
+    const int32_t o2 = Odd(In, Step, kOdd2), o3 = Odd(In, Step, kOdd3);
+    Out[0] = WrappedDescale(Sum(t10, o3), Bits);
+    Out[7] = WrappedDescale(Difference(t10, o3), Bits);
+    Out[1] = WrappedDescale(Sum(t11, o2), Bits);
+    Out[6] = WrappedDescale(Difference(t11, o2), Bits);
+    Out[2] = WrappedDescale(Sum(t12, o1), Bits);
+    Out[5] = WrappedDescale(Difference(t12, o1), Bits);
+    Out[3] = WrappedDescale(Sum(t13, o0), Bits);
+    Out[4] = WrappedDescale(Difference(t13, o0), Bits);
+}
+
+int16_t Saturated(int32_t X)
+{
+    return static_cast<int16_t>(std::clamp(X, -32768, 32767));
+}
+
+uint8_t Sample(int32_t X)
+{
+    return static_cast<uint8_t>(std::clamp(X, -kCentre, 255 - kCentre) + kCentre);
+}
+
+// ------------------------------------------------------------------------------------------- AVX2, two blocks
+// As in the forward transform: each register holds a row of block A in its low half and of block B in its high
+// half, and the products are pair products of interleaved inputs, exact in 32 bits.
+
+// 32-bit values of the four low and the four high columns of each half.
+struct TWide
+{
+    __m256i Lo, Hi;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline TWide Interleaved(__m256i A, __m256i B)
+{
+    return {_mm256_unpacklo_epi16(A, B), _mm256_unpackhi_epi16(A, B)};
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline TWide Times(TWide Pairs, int16_t A, int16_t B)
+{
+    const __m256i factors = PairFactors(A, B);
+    return {_mm256_madd_epi16(Pairs.Lo, factors), _mm256_madd_epi16(Pairs.Hi, factors)};
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline TWide Plus(TWide A, TWide B)
+{
+    return {_mm256_add_epi32(A.Lo, B.Lo), _mm256_add_epi32(A.Hi, B.Hi)};
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline TWide Minus(TWide A, TWide B)
+{
+    return {_mm256_sub_epi32(A.Lo, B.Lo), _mm256_sub_epi32(A.Hi, B.Hi)};
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline TWide OddAvx2(TWide P13, TWide P57, TOddWeights W)
+{
+    return Plus(Times(P13, W.W1, W.W3), Times(P57, W.W5, W.W7));
+}
+
+template <int Bits>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Narrow(TWide X)
+{
+    return Descaled<Bits>(X.Lo, X.Hi);
+}
+
+// One pass over the eight registers (element k of each line in R[k]), as Pass above, its results held in 16 bits.
+template <int Bits>
+[[gnu::target("avx2"), gnu::always_inline]] inline void PassAvx2(__m256i* R)
+{
+    constexpr int16_t one = 1 << kConstBits;
+    const TWide p04 = Interleaved(R[0], R[4]), p26 = Interleaved(R[2], R[6]);
+    const TWide p13 = Interleaved(R[1], R[3]), p57 = Interleaved(R[5], R[7]);
+    const TWide e0 = Times(p04, one, one), e1 = Times(p04, one, -one);
+    const TWide e3 = Times(p26, kFix0541 + kFix0765, kFix0541), e2 = Times(p26, kFix0541, kFix0541 - kFix1847);
+    const TWide t10 = Plus(e0, e3), t13 = Minus(e0, e3), t11 = Plus(e1, e2), t12 = Minus(e1, e2);
+    const TWide o0 = OddAvx2(p13, p57, kOdd0), o1 = OddAvx2(p13, p57, kOdd1);
+    const TWide o2 = OddAvx2(p13, p57, kOdd2), o3 = OddAvx2(p13, p57, kOdd3);
+    R[0] = Narrow<Bits>(Plus(t10, o3));
+    R[7] = Narrow<Bits>(Minus(t10, o3));
+    R[1] = Narrow<Bits>(Plus(t11, o2));
+    R[6] = Narrow<Bits>(Minus(t11, o2));
+    R[2] = Narrow<Bits>(Plus(t12, o1));
+    R[5] = Narrow<Bits>(Minus(t12, o1));
+    R[3] = Narrow<Bits>(Plus(t13, o0));
+    R[4] = Narrow<Bits>(Minus(t13, o0));
+}
+
+[[gnu::target("avx2")]] void InverseTransformBlockPairAvx2(const int16_t* A, uint8_t* OutA, ptrdiff_t StrideA,
+                                                           const int16_t* B, uint8_t* OutB, ptrdiff_t StrideB)
+{
+    __m256i r[8];
+    for (int y = 0; y < 8; ++y)
+        r[y] = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(A + 8 * y))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + 8 * y)), 1);
+    // Down the columns first (each register a row of coefficients), then along the rows.
+    PassAvx2<kFirstPassBits>(r);
+    Transpose(r);
+    PassAvx2<kSecondPassBits>(r);
+    Transpose(r);
+    const __m256i centre = _mm256_set1_epi8(static_cast<char>(0x80));
+    for (int y = 0; y < 8; y += 2) {
+        // Saturated to -128..127 and moved up by 128: the samples clamped to 0..255.
+        const __m256i bytes = _mm256_xor_si256(_mm256_packs_epi16(r[y], r[y + 1]), centre);
+        const __m128i a = _mm256_castsi256_si128(bytes), b = _mm256_extracti128_si256(bytes, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(OutA + y * StrideA), a);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(OutA + (y + 1) * StrideA), _mm_unpackhi_epi64(a, a));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(OutB + y * StrideB), b);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(OutB + (y + 1) * StrideB), _mm_unpackhi_epi64(b, b));
+    }
+}
+
+} // namespace
+
+void InverseTransformBlock(const int16_t* Coefficients, uint8_t* Out, ptrdiff_t Stride)
+{
+    int16_t work[64];
+    int32_t line[8];
+    for (int x = 0; x < 8; ++x) {
+        Pass(Coefficients + x, 8, kFirstPassBits, line);
+        for (int y = 0; y < 8; ++y)
+            work[y * 8 + x] = Saturated(line[y]);
+    }
+    for (int y = 0; y < 8; ++y) {
+        Pass(work + y * 8, 1, kSecondPassBits, line);
+        for (int x = 0; x < 8; ++x)
+            Out[y * Stride + x] = Sample(line[x]);
+    }
+}
+
+void InverseTransformBlockPair(const int16_t* A, uint8_t* OutA, ptrdiff_t StrideA, const int16_t* B, uint8_t* OutB,
+                               ptrdiff_t StrideB)
+{
+    if (UseVectorKernels()) {
+        InverseTransformBlockPairAvx2(A, OutA, StrideA, B, OutB, StrideB);
+        return;
+    }
+    InverseTransformBlock(A, OutA, StrideA);
+    InverseTransformBlock(B, OutB, StrideB);
+}
+
+uint8_t DcOnlySample(int16_t Dc)
+{
+    // Down the columns the DC term alone gives Dc * 2^kPass1Bits (held in 16 bits); along the rows that alone.
+    const int16_t first = Saturated(WrappedDescale(Dc * (1 << kConstBits), kFirstPassBits));
+    return Sample(WrappedDescale(first * (1 << kConstBits), kSecondPassBits));
+}
+
+} // namespace qm::jpeg
