@@ -1,14 +1,16 @@
 // Fuzzes the JPEG reader with arbitrary bytes: plainly, natively (grey and CMYK kept), as a preview, scaled, as raw
 // YCbCr and limited to a few rows. No read may crash, hang or read past its input; a picture that reads must
-// write and read back to the same size.
+// write and read back to the same size, and read the same with the library decoding every scan itself.
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "codecs/common/codec_guard.h"
 #include "codecs/jpeg/jpeg.h"
 #include "codecs/jpeg/jpeg_library.h"
+#include "codecs/jpeg/jpeg_scan_decoder.h"
 #include "codecs/params/io_params.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
@@ -55,6 +57,30 @@ void CheckRoundTrip(TCVBitmap& picture)
     Require(back.GetWidth() == picture.GetWidth() && back.GetHeight() == picture.GetHeight());
 }
 
+// The same size, format and pixels.
+bool SamePixels(TCVBitmap& A, TCVBitmap& B)
+{
+    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight() || A.GetPixelFormat() != B.GetPixelFormat())
+        return false;
+    const auto rowBytes = static_cast<size_t>(A.GetWidth()) * A.GetBitCount() / 8;
+    for (int32_t y = 0; y < A.GetHeight(); ++y)
+        if (std::memcmp(A.GetScanLine(y), B.GetScanLine(y), rowBytes) != 0)
+            return false;
+    return true;
+}
+
+// Our own scan decoding against the library's: the same outcome, and the same pixels where the read succeeds.
+void CheckAgainstLibrary(const std::vector<uint8_t>& bytes, TCVBitmap& Ours, bool OursRead, const TReadMode& Mode)
+{
+    qm::jpeg::AllowScanDecoder(false);
+    TCVBitmap library;
+    const bool libraryRead = Read(bytes, library, Mode);
+    qm::jpeg::AllowScanDecoder(true);
+    Require(OursRead == libraryRead);
+    if (OursRead)
+        Require(SamePixels(Ours, library));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -68,14 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Require(preview.IsEmpty());
 
     TCVBitmap native;
-    Read(bytes, native, {false, false, true, -1, ioJPEG_FULLSIZE});
+    const TReadMode nativeMode{false, false, true, -1, ioJPEG_FULLSIZE};
+    CheckAgainstLibrary(bytes, native, Read(bytes, native, nativeMode), nativeMode);
     TCVBitmap scaled;
     Read(bytes, scaled, {false, false, false, -1, ioJPEG_QUARTER});
     TCVBitmap raw;
     Read(bytes, raw, {false, true, false, 3, ioJPEG_FULLSIZE});
 
     TCVBitmap plain;
-    if (Read(bytes, plain, {false, false, false, -1, ioJPEG_FULLSIZE}) && !plain.IsEmpty())
+    const TReadMode plainMode{false, false, false, -1, ioJPEG_FULLSIZE};
+    const bool plainRead = Read(bytes, plain, plainMode);
+    CheckAgainstLibrary(bytes, plain, plainRead, plainMode);
+    if (plainRead && !plain.IsEmpty())
         CheckRoundTrip(plain);
     return 0;
 }

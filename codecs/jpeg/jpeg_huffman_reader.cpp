@@ -55,38 +55,89 @@ bool THuffmanDecoder::Build(const JHUFF_TBL& Table, bool Dc)
     }
     std::memcpy(FValues.data(), Table.huffval, count);
 
-    FLookup.fill(0);
-    for (size_t i = 0; i < count; ++i) {
-        const int length = lengths[i];
-        if (length > kLookupBits)
-            continue;
-        const uint8_t symbol = FValues[i];
-        const int spare = kLookupBits - length;
-        const uint32_t first = codes[i] << spare;
-        for (uint32_t bits = 0; bits < (1U << spare); ++bits) {
-            uint32_t entry = static_cast<uint32_t>(length) | static_cast<uint32_t>(symbol) << kSymbolShift;
-            const int run = symbol >> 4;
-            const int size = symbol & 15;
-            if (Dc && length + size <= kLookupBits) {
-                // A DC difference whole: its bits taken, its value ready.
-                const int32_t value = size == 0 ? 0 : Extend(static_cast<int32_t>(bits >> (spare - size)), size);
-                entry = static_cast<uint32_t>(length + size) | kWhole |
-                        static_cast<uint32_t>(static_cast<uint16_t>(value)) << kValueShift;
-            } else if (!Dc && size == 0) {
-                // The run of 16 zeros is a whole entry writing a zero at the run's end; any other symbol without
-                // value bits ends the block, as the library reads them.
-                entry = run == 15 ? static_cast<uint32_t>(length) | kWhole | 15U << kSymbolShift
-                                  : static_cast<uint32_t>(length) | kEnd;
-            } else if (!Dc && length + size <= kLookupBits) {
-                const auto valueBits = static_cast<int32_t>(bits >> (spare - size));
-                const auto value = static_cast<uint16_t>(Extend(valueBits, size));
-                entry = static_cast<uint32_t>(length + size) | kWhole | static_cast<uint32_t>(run) << kSymbolShift |
-                        static_cast<uint32_t>(value) << kValueShift;
-            }
-            FLookup[first | bits] = entry;
-        }
+    if (Dc) {
+        FDc.resize(1U << kDcBits);
+        for (uint32_t window = 0; window < FDc.size(); ++window)
+            FDc[window] = DcEntry(window);
+    } else {
+        FAc.resize(1U << kAcBits);
+        for (uint32_t window = 0; window < FAc.size(); ++window)
+            FAc[window] = AcEntry(window);
     }
     return true;
+}
+
+uint32_t THuffmanDecoder::DcEntry(uint32_t Window) const
+{
+    int length = 0;
+    const uint8_t size = FirstSymbol(Window, kDcBits, length);
+    if (length == 0)
+        return 0;
+    if (length + size > kDcBits)
+        return static_cast<uint32_t>(length) | static_cast<uint32_t>(size) << kSymbolShift;
+    const int spare = kDcBits - length - size;
+    const int32_t value = size == 0 ? 0 : Extend(static_cast<int32_t>((Window >> spare) & ((1U << size) - 1)), size);
+    return static_cast<uint32_t>(length + size) | static_cast<uint32_t>(kWhole) |
+           static_cast<uint32_t>(static_cast<uint16_t>(value)) << 16;
+}
+
+namespace {
+
+// A whole AC coefficient at the start of a window: its bits, run and value; false when its value bits do not fit
+// or the symbol is an end of block.
+struct TWholeCoefficient
+{
+    int Length;
+    int Run;
+    int32_t Value;
+};
+
+} // namespace
+
+uint64_t THuffmanDecoder::AcEntry(uint32_t Window) const
+{
+    // The coefficient (or end of block) that starts Bits bits of Window.
+    const auto decode = [this](uint32_t Bits, int Count, TWholeCoefficient& Out, bool& End) {
+        int length = 0;
+        const uint8_t symbol = FirstSymbol(Bits & ((1U << Count) - 1), Count, length);
+        End = false;
+        if (length == 0)
+            return false;
+        const int run = symbol >> 4;
+        const int size = symbol & 15;
+        if (size == 0) {
+            End = run != 15;
+            Out = {length, 15, 0};
+            return run == 15;
+        }
+        if (length + size > Count)
+            return false;
+        const int spare = Count - length - size;
+        Out = {length + size, run, Extend(static_cast<int32_t>((Bits >> spare) & ((1U << size) - 1)), size)};
+        return true;
+    };
+    TWholeCoefficient first{};
+    bool end = false;
+    if (!decode(Window, kAcBits, first, end)) {
+        if (end)
+            return static_cast<uint64_t>(first.Length) | kEnd;
+        int length = 0;
+        const uint8_t symbol = FirstSymbol(Window, kAcBits, length);
+        return static_cast<uint64_t>(length) | static_cast<uint64_t>(symbol) << kSymbolShift;
+    }
+    uint64_t entry = static_cast<uint64_t>(first.Length) | kWhole | static_cast<uint64_t>(first.Run) << kRunShift |
+                     static_cast<uint64_t>(static_cast<uint16_t>(first.Value)) << kValueShift;
+    const int rest = kAcBits - first.Length;
+    if (rest == 0)
+        return entry;
+    TWholeCoefficient second{};
+    if (decode(Window, rest, second, end))
+        entry |= kSecond | static_cast<uint64_t>(second.Length) << kSecondLengthShift |
+                 static_cast<uint64_t>(second.Run) << kSecondRunShift |
+                 static_cast<uint64_t>(static_cast<uint16_t>(second.Value)) << kSecondValueShift;
+    else if (end)
+        entry |= kEndAfter | static_cast<uint64_t>(second.Length) << kSecondLengthShift;
+    return entry;
 }
 
 // ---------------------------------------------------------------------------------------------- bit reader
@@ -185,22 +236,34 @@ bool TScanBitReader::EndAtMarker(uint8_t& Code)
 
 namespace {
 
+// The coefficient of an entry's field at Shift (16-bit value) stored at K after its Run of zeros; false past the
+// block's end.
+[[gnu::always_inline]] inline bool Store(int& K, int Run, uint64_t Value, const uint16_t* Steps, int16_t* Block)
+{
+    K += Run;
+    if (K > 63)
+        return false;
+    Block[kZigzag[static_cast<size_t>(K)]] = Dequantised(static_cast<int16_t>(Value), Steps[K]);
+    ++K;
+    return true;
+}
+
 [[gnu::always_inline]] inline TBlockTerms DecodeBlockBody(TScanBitReader& Reader, const TBlockTables& Tables,
                                                           int32_t& Predictor, int16_t* Block)
 {
-    constexpr int lookupBits = THuffmanDecoder::kLookupBits;
+    using T = THuffmanDecoder;
     const uint16_t* steps = Tables.Steps;
-    const THuffmanDecoder& acTable = *Tables.Ac;
+    const THuffmanDecoder& ac = *Tables.Ac;
     TBitWindow w = Reader.Window;
     Reader.Fill(w);
-    uint32_t entry = Tables.Dc->Lookup(w.Peek(lookupBits));
-    int length = static_cast<int>(entry & THuffmanDecoder::kLengthMask);
-    int size = static_cast<int>(entry >> THuffmanDecoder::kSymbolShift) & 0xFF;
+    const uint32_t dc = Tables.Dc->LookupDc(w.Peek(T::kDcBits));
     int32_t difference = 0;
-    if (entry & THuffmanDecoder::kWhole) {
-        w.SkipEntry(entry);
-        difference = static_cast<int16_t>(entry >> THuffmanDecoder::kValueShift);
+    if (dc & T::kWhole) {
+        w.SkipEntry(dc);
+        difference = static_cast<int16_t>(dc >> 16);
     } else {
+        int length = static_cast<int>(dc & T::kLengthMask);
+        int size = static_cast<int>(dc >> T::kSymbolShift);
         if (length == 0) {
             size = Tables.Dc->DecodeLong(w.Peek(16), length);
             if (length == 0)
@@ -216,52 +279,52 @@ namespace {
         if (Predictor > (1 << 30) || Predictor < -(1 << 30))
             return TBlockTerms::NotClean;
     }
-    Block[0] = Dequantised(static_cast<int16_t>(Predictor), Tables.Steps[0]);
+    Block[0] = Dequantised(static_cast<int16_t>(Predictor), steps[0]);
 
-    bool acTerms = false;
-    for (int k = 1; k < 64;) {
+    int k = 1;
+    while (k < 64) {
         Reader.Fill(w);
-        entry = acTable.Lookup(w.Peek(lookupBits));
-        if (entry & THuffmanDecoder::kWhole) {
+        const uint64_t entry = ac.LookupAc(w.Peek(T::kAcBits));
+        if (entry & T::kWhole) {
             w.SkipEntry(entry);
-            k += static_cast<int>(entry >> THuffmanDecoder::kSymbolShift) & 0xFF;
-            if (k > 63)
+            if (!Store(k, static_cast<int>(entry >> T::kRunShift) & 15, entry >> T::kValueShift, steps, Block))
                 return TBlockTerms::NotClean;
-            acTerms = true;
-            Block[kZigzag[static_cast<size_t>(k)]] =
-                Dequantised(static_cast<int16_t>(entry >> THuffmanDecoder::kValueShift), steps[k]);
-            ++k;
+            // What follows the coefficient in the look-up belongs to this block only while the block goes on.
+            if (!(entry & (T::kSecond | T::kEndAfter)) || k > 63)
+                continue;
+            w.SkipEntry(entry >> T::kSecondLengthShift);
+            if (entry & T::kEndAfter)
+                break;
+            if (!Store(k, static_cast<int>(entry >> T::kSecondRunShift) & 15, entry >> T::kSecondValueShift, steps,
+                       Block))
+                return TBlockTerms::NotClean;
             continue;
         }
-        length = static_cast<int>(entry & THuffmanDecoder::kLengthMask);
-        if (entry & THuffmanDecoder::kEnd) {
+        int length = static_cast<int>(entry & T::kLengthMask);
+        if (entry & T::kEnd) {
             w.Skip(length);
             break;
         }
-        int symbol = static_cast<int>(entry >> THuffmanDecoder::kSymbolShift) & 0xFF;
+        int symbol = static_cast<int>(entry >> T::kSymbolShift) & 0xFF;
         if (length == 0) {
-            symbol = acTable.DecodeLong(w.Peek(16), length);
+            symbol = ac.DecodeLong(w.Peek(16), length);
             if (length == 0)
                 return TBlockTerms::NotClean;
         }
         w.Skip(length);
         const int run = symbol >> 4;
-        size = symbol & 15;
+        const int size = symbol & 15;
         if (size == 0) {
             if (run != 15)
                 break;
             k += 16;
             continue;
         }
-        k += run;
-        if (k > 63)
+        if (!Store(k, run, static_cast<uint16_t>(w.Value(size)), steps, Block))
             return TBlockTerms::NotClean;
-        acTerms = true;
-        Block[kZigzag[static_cast<size_t>(k)]] = Dequantised(w.Value(size), steps[k]);
-        ++k;
     }
     Reader.Window = w;
-    return acTerms ? TBlockTerms::AcTerms : TBlockTerms::DcOnly;
+    return k > 1 ? TBlockTerms::AcTerms : TBlockTerms::DcOnly;
 }
 
 TBlockTerms DecodeBlockPlain(TScanBitReader& Reader, const TBlockTables& Tables, int32_t& Predictor, int16_t* Block)

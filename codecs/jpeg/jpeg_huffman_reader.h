@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace qm::jpeg {
 
@@ -23,47 +24,69 @@ constexpr int32_t Extend(int32_t Bits, int Count)
     return Bits < (1 << (Count - 1)) ? Bits - (1 << Count) + 1 : Bits;
 }
 
-// A table ready for decoding. Codes of up to kLookupBits bits are found by one look-up of the next kLookupBits bits
-// of data; longer ones by their lengths' ranges, as the format's canonical codes allow.
+// A table ready for decoding. Codes short enough are found by one look-up of the next bits of data (kDcBits of them
+// for a DC table, kAcBits for an AC table); longer ones by their lengths' ranges, as the format's canonical codes
+// allow.
 class THuffmanDecoder
 {
 public:
-    static constexpr int kLookupBits = 10;
+    static constexpr int kDcBits = 9;
+    static constexpr int kAcBits = 11;
 
-    // The look-up's entry: the bits to take (0 where the code is longer than kLookupBits), the symbol, and for AC
-    // tables whether the entry holds a whole coefficient (code and value bits within the kLookupBits), its value
-    // and the run of zeros before it. The end of block and any other symbol without value bits but the run of 16
-    // zeros are marked as ends.
-    // The length sits in the low 6 bits, so that a shift of the buffer by the entry (which the processor takes
-    // modulo 64) takes the bits without masking.
-    static constexpr uint32_t kLengthMask = 0x3F;
-    static constexpr uint32_t kWhole = 0x40;
-    static constexpr uint32_t kEnd = 0x80;
-    static constexpr int kSymbolShift = 8;
-    static constexpr int kValueShift = 16;
+    // A look-up entry. The low 6 bits hold the bits to take first (0 where no code fits the look-up), so that a
+    // shift of the buffer by the entry (which the processor takes modulo 64) takes them without masking.
+    //
+    // DC entries: kWhole when the difference's value bits fit too (then the difference sits from kValueShift);
+    // otherwise the code's symbol sits from kSymbolShift.
+    //
+    // AC entries: kWhole when a first coefficient fits whole: its run of zeros before it from kRunShift, its value
+    // from kValueShift (the run of 16 zeros is a zero after a run of 15). Then, when the bits after it hold another
+    // whole coefficient, kSecond with that one's bits (from kSecondLengthShift), run and value; or, when they hold
+    // the end of block, kEndAfter with its bits. kEnd alone: the entry is the end of block (or any other symbol
+    // without value bits but the run of 16, which the library takes for one). Neither: the code's symbol, its value
+    // bits still to come.
+    static constexpr uint64_t kLengthMask = 0x3F;
+    static constexpr uint64_t kWhole = 1U << 6;
+    static constexpr uint64_t kSecond = 1U << 7;
+    static constexpr uint64_t kEndAfter = 1U << 8;
+    static constexpr uint64_t kEnd = 1U << 9;
+    static constexpr int kSecondLengthShift = 10;
+    static constexpr int kSymbolShift = 16;
+    static constexpr int kRunShift = 16;
+    static constexpr int kSecondRunShift = 20;
+    static constexpr int kValueShift = 32;
+    static constexpr int kSecondValueShift = 48;
 
     // Built from the library's table as the library builds it; false for a table the library refuses (counts past
     // 256 codes, codes overrunning their lengths, a DC symbol above 15).
     bool Build(const JHUFF_TBL& Table, bool Dc);
 
-    uint32_t Lookup(uint32_t Bits) const { return FLookup[Bits]; }
-    // The symbol of a code longer than kLookupBits, from the next 16 bits of data (first bit highest), and its
+    uint32_t LookupDc(uint32_t Bits) const { return FDc[Bits]; }
+    uint64_t LookupAc(uint32_t Bits) const { return FAc[Bits]; }
+    // The symbol of a code longer than the look-up, from the next 16 bits of data (first bit highest), and its
     // length; length 0 when no code of up to 16 bits matches.
-    uint8_t DecodeLong(uint32_t Next16, int& Length) const
+    uint8_t DecodeLong(uint32_t Next16, int& Length) const { return FirstSymbol(Next16, 16, Length); }
+
+private:
+    // The symbol whose code starts the Bits-bit window Window (first bit highest) and its length; length 0 when no
+    // code of up to Bits bits does.
+    uint8_t FirstSymbol(uint32_t Window, int Bits, int& Length) const
     {
-        for (int l = kLookupBits + 1; l <= 16; ++l) {
-            const auto code = static_cast<int32_t>(Next16 >> (16 - l));
-            if (code <= FMaxCode[l]) {
+        for (int l = 1; l <= Bits; ++l) {
+            const auto code = static_cast<int32_t>(Window >> (Bits - l));
+            if (code <= FMaxCode[static_cast<size_t>(l)]) {
                 Length = l;
-                return FValues[static_cast<size_t>(code + FOffset[l])];
+                return FValues[static_cast<size_t>(code + FOffset[static_cast<size_t>(l)])];
             }
         }
         Length = 0;
         return 0;
     }
+    uint32_t DcEntry(uint32_t Window) const;
+    uint64_t AcEntry(uint32_t Window) const;
 
-private:
-    std::array<uint32_t, 1U << kLookupBits> FLookup{};
+    std::vector<uint32_t> FDc;
+    std::vector<uint64_t> FAc;
     std::array<int32_t, 18> FMaxCode{}; // the largest code of each length, -1 for none
     std::array<int32_t, 18> FOffset{};  // the index of a length's first value less its first code
     std::array<uint8_t, 256> FValues{};
@@ -101,8 +124,8 @@ struct TBitWindow
         Buffer <<= Count;
         Bits -= Count;
     }
-    // Skips the bits of a look-up entry.
-    void SkipEntry(uint32_t Entry)
+    // Skips the bits a look-up entry's low 6 bits count.
+    void SkipEntry(uint64_t Entry)
     {
         Buffer <<= Entry & 63;
         Bits -= static_cast<int>(Entry & 63);

@@ -30,8 +30,8 @@ int CeilDiv(int A, int B)
 // the one before (whose last rows the first rows of the next band's pixels still need).
 struct TComponent
 {
-    THuffmanDecoder Dc;
-    THuffmanDecoder Ac;
+    const THuffmanDecoder* Dc = nullptr;
+    const THuffmanDecoder* Ac = nullptr;
     std::array<uint16_t, 64> Steps{}; // zigzag order
     int H = 1;                        // blocks per MCU across and down
     int V = 1;
@@ -62,7 +62,8 @@ public:
     TScanResult Decode(TDecodedRows& Rows) override;
 
 private:
-    bool PrepareComponent(const jpeg_component_info& Source, TComponent& C) const;
+    bool PrepareComponent(const jpeg_component_info& Source, TComponent& C);
+    const THuffmanDecoder* Table(int Number, bool Dc);
     bool DecodeMcu(TScanBitReader& Reader, int Band, int Column);
     void Queue(uint8_t* Out, ptrdiff_t Stride, bool AcTerms);
     void Flush();
@@ -75,6 +76,10 @@ private:
     j_decompress_ptr Info;
     TPixelLayout Layout;
     std::vector<TComponent> Components;
+    // The scan's Huffman tables by number, each built once for the components that share it.
+    std::array<THuffmanDecoder, NUM_HUFF_TBLS> DcTables;
+    std::array<THuffmanDecoder, NUM_HUFF_TBLS> AcTables;
+    std::array<bool, 2 * NUM_HUFF_TBLS> Built{};
     TChromaSampling Sampling = TChromaSampling::Full;
     int Width = 0;
     int Height = 0;
@@ -89,16 +94,31 @@ private:
     TBlockDecoder DecodeBlockWith = BlockDecoder();
 };
 
-bool TBaselineScanDecoder::PrepareComponent(const jpeg_component_info& Source, TComponent& C) const
+// The table Number of its class, built on first use; nil when the file lacks it (the library's to refuse or to
+// stand in for) or the library would refuse it.
+const THuffmanDecoder* TBaselineScanDecoder::Table(int Number, bool Dc)
 {
-    if (Source.quant_tbl_no < 0 || Source.quant_tbl_no >= NUM_QUANT_TBLS || Source.dc_tbl_no < 0 ||
-        Source.dc_tbl_no >= NUM_HUFF_TBLS || Source.ac_tbl_no < 0 || Source.ac_tbl_no >= NUM_HUFF_TBLS)
+    if (Number < 0 || Number >= NUM_HUFF_TBLS)
+        return nullptr;
+    const JHUFF_TBL* source = Dc ? Info->dc_huff_tbl_ptrs[Number] : Info->ac_huff_tbl_ptrs[Number];
+    THuffmanDecoder& table = (Dc ? DcTables : AcTables)[static_cast<size_t>(Number)];
+    bool& built = Built[static_cast<size_t>(Number + (Dc ? 0 : NUM_HUFF_TBLS))];
+    if (!built) {
+        if (!source || !table.Build(*source, Dc))
+            return nullptr;
+        built = true;
+    }
+    return &table;
+}
+
+bool TBaselineScanDecoder::PrepareComponent(const jpeg_component_info& Source, TComponent& C)
+{
+    if (Source.quant_tbl_no < 0 || Source.quant_tbl_no >= NUM_QUANT_TBLS)
         return false;
     const JQUANT_TBL* quant = Info->quant_tbl_ptrs[Source.quant_tbl_no];
-    const JHUFF_TBL* dc = Info->dc_huff_tbl_ptrs[Source.dc_tbl_no];
-    const JHUFF_TBL* ac = Info->ac_huff_tbl_ptrs[Source.ac_tbl_no];
-    // A missing table is the library's to refuse or to stand in for.
-    if (!quant || !dc || !ac || !C.Dc.Build(*dc, true) || !C.Ac.Build(*ac, false))
+    C.Dc = Table(Source.dc_tbl_no, true);
+    C.Ac = Table(Source.ac_tbl_no, false);
+    if (!quant || !C.Dc || !C.Ac)
         return false;
     for (size_t k = 0; k < 64; ++k)
         C.Steps[k] = quant->quantval[kZigzag[k]];
@@ -183,7 +203,7 @@ void TBaselineScanDecoder::Flush()
 bool TBaselineScanDecoder::DecodeMcu(TScanBitReader& Reader, int Band, int Column)
 {
     for (TComponent& c : Components) {
-        const TBlockTables tables{&c.Dc, &c.Ac, c.Steps.data()};
+        const TBlockTables tables{c.Dc, c.Ac, c.Steps.data()};
         for (int by = 0; by < c.V; ++by)
             for (int bx = 0; bx < c.H; ++bx) {
                 const TBlockTerms terms =
