@@ -16,19 +16,14 @@ constexpr int kFirstPassBits = kConstBits - kPass1Bits;
 constexpr int kSecondPassBits = kConstBits + kPass1Bits + 3;
 constexpr int kCentre = 128;
 
-// Each odd output's weights of inputs 1, 3, 5 and 7, the method's shared products multiplied out.
-struct TOddWeights
-{
-    int16_t W1, W3, W5, W7;
-};
-constexpr TOddWeights kOdd0{kFix1175 - kFix0899, kFix1175 - kFix1961, kFix1175,
-                            kFix0298 - kFix0899 - kFix1961 + kFix1175};
-constexpr TOddWeights kOdd1{kFix1175 - kFix0390, kFix1175 - kFix2562, kFix2053 - kFix2562 - kFix0390 + kFix1175,
-                            kFix1175};
-constexpr TOddWeights kOdd2{kFix1175, kFix3072 - kFix2562 - kFix1961 + kFix1175, kFix1175 - kFix2562,
-                            kFix1175 - kFix1961};
-constexpr TOddWeights kOdd3{kFix1501 - kFix0899 - kFix0390 + kFix1175, kFix1175, kFix1175 - kFix0390,
-                            kFix1175 - kFix0899};
+// The odd part's weights, its shared products multiplied out as the vector loops have them: the 16-bit sums
+// z3 = in7 + in3 and z4 = in5 + in1 give the shared terms, then each output adds its own pair of inputs.
+constexpr int16_t kZ3FromZ3 = kFix1175 - kFix1961, kZ3FromZ4 = kFix1175;
+constexpr int16_t kZ4FromZ3 = kFix1175, kZ4FromZ4 = kFix1175 - kFix0390;
+constexpr int16_t kO0From7 = kFix0298 - kFix0899, kO0From1 = -kFix0899;
+constexpr int16_t kO3From7 = -kFix0899, kO3From1 = kFix1501 - kFix0899;
+constexpr int16_t kO1From5 = kFix2053 - kFix2562, kO1From3 = -kFix2562;
+constexpr int16_t kO2From5 = -kFix2562, kO2From3 = kFix3072 - kFix2562;
 
 // 32-bit sums and differences wrap, as the vector loops' do.
 int32_t Sum(int32_t A, int32_t B)
@@ -47,22 +42,29 @@ int32_t WrappedDescale(int32_t X, int Bits)
     return Sum(X, 1 << (Bits - 1)) >> Bits;
 }
 
-int32_t Odd(const int16_t* In, int Step, TOddWeights W)
+// A 16-bit sum or difference, wrapping as the vector loops' do.
+int32_t Wrapped16(int32_t X)
 {
-    return Sum(In[Step] * W.W1 + In[3 * Step] * W.W3, In[5 * Step] * W.W5 + In[7 * Step] * W.W7);
+    return static_cast<int16_t>(static_cast<uint16_t>(X));
 }
 
 // One 8-point pass over In[0], In[Step], ... into Out[0] to Out[7], each descaled by Bits.
 void Pass(const int16_t* In, int Step, int Bits, int32_t* Out)
 {
-    const int32_t e0 = (In[0] + In[4 * Step]) * (1 << kConstBits);
-    const int32_t e1 = (In[0] - In[4 * Step]) * (1 << kConstBits);
+    const int32_t in1 = In[Step], in3 = In[3 * Step], in5 = In[5 * Step], in7 = In[7 * Step];
+    const int32_t e0 = Wrapped16(In[0] + In[4 * Step]) * (1 << kConstBits);
+    const int32_t e1 = Wrapped16(In[0] - In[4 * Step]) * (1 << kConstBits);
     const int32_t e3 = In[2 * Step] * (kFix0541 + kFix0765) + In[6 * Step] * kFix0541;
     const int32_t e2 = In[2 * Step] * kFix0541 + In[6 * Step] * (kFix0541 - kFix1847);
     const int32_t t10 = Sum(e0, e3), t13 = Difference(e0, e3);
     const int32_t t11 = Sum(e1, e2), t12 = Difference(e1, e2);
-    const int32_t o0 = Odd(In, Step, kOdd0), o1 = Odd(In, Step, kOdd1);
-    const int32_t o2 = Odd(In, Step, kOdd2), o3 = Odd(In, Step, kOdd3);
+    const int32_t z3s = Wrapped16(in7 + in3), z4s = Wrapped16(in5 + in1);
+    const int32_t z3 = z3s * kZ3FromZ3 + z4s * kZ3FromZ4;
+    const int32_t z4 = z3s * kZ4FromZ3 + z4s * kZ4FromZ4;
+    const int32_t o0 = Sum(in7 * kO0From7 + in1 * kO0From1, z3);
+    const int32_t o3 = Sum(in7 * kO3From7 + in1 * kO3From1, z4);
+    const int32_t o1 = Sum(in5 * kO1From5 + in3 * kO1From3, z4);
+    const int32_t o2 = Sum(in5 * kO2From5 + in3 * kO2From3, z3);
     Out[0] = WrappedDescale(Sum(t10, o3), Bits);
     Out[7] = WrappedDescale(Difference(t10, o3), Bits);
     Out[1] = WrappedDescale(Sum(t11, o2), Bits);
@@ -114,9 +116,12 @@ struct TWide
     return {_mm256_sub_epi32(A.Lo, B.Lo), _mm256_sub_epi32(A.Hi, B.Hi)};
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline TWide OddAvx2(TWide P13, TWide P57, TOddWeights W)
+// 16-bit values as 32-bit ones shifted left by kConstBits.
+[[gnu::target("avx2"), gnu::always_inline]] inline TWide Scaled(__m256i X)
 {
-    return Plus(Times(P13, W.W1, W.W3), Times(P57, W.W5, W.W7));
+    const __m256i zero = _mm256_setzero_si256();
+    return {_mm256_srai_epi32(_mm256_unpacklo_epi16(zero, X), 16 - kConstBits),
+            _mm256_srai_epi32(_mm256_unpackhi_epi16(zero, X), 16 - kConstBits)};
 }
 
 template <int Bits>
@@ -129,14 +134,15 @@ template <int Bits>
 template <int Bits>
 [[gnu::target("avx2"), gnu::always_inline]] inline void PassAvx2(__m256i* R)
 {
-    constexpr int16_t one = 1 << kConstBits;
-    const TWide p04 = Interleaved(R[0], R[4]), p26 = Interleaved(R[2], R[6]);
-    const TWide p13 = Interleaved(R[1], R[3]), p57 = Interleaved(R[5], R[7]);
-    const TWide e0 = Times(p04, one, one), e1 = Times(p04, one, -one);
+    const TWide e0 = Scaled(_mm256_add_epi16(R[0], R[4])), e1 = Scaled(_mm256_sub_epi16(R[0], R[4]));
+    const TWide p26 = Interleaved(R[2], R[6]);
     const TWide e3 = Times(p26, kFix0541 + kFix0765, kFix0541), e2 = Times(p26, kFix0541, kFix0541 - kFix1847);
     const TWide t10 = Plus(e0, e3), t13 = Minus(e0, e3), t11 = Plus(e1, e2), t12 = Minus(e1, e2);
-    const TWide o0 = OddAvx2(p13, p57, kOdd0), o1 = OddAvx2(p13, p57, kOdd1);
-    const TWide o2 = OddAvx2(p13, p57, kOdd2), o3 = OddAvx2(p13, p57, kOdd3);
+    const TWide z34 = Interleaved(_mm256_add_epi16(R[7], R[3]), _mm256_add_epi16(R[5], R[1]));
+    const TWide z3 = Times(z34, kZ3FromZ3, kZ3FromZ4), z4 = Times(z34, kZ4FromZ3, kZ4FromZ4);
+    const TWide p71 = Interleaved(R[7], R[1]), p53 = Interleaved(R[5], R[3]);
+    const TWide o0 = Plus(Times(p71, kO0From7, kO0From1), z3), o3 = Plus(Times(p71, kO3From7, kO3From1), z4);
+    const TWide o1 = Plus(Times(p53, kO1From5, kO1From3), z4), o2 = Plus(Times(p53, kO2From5, kO2From3), z3);
     R[0] = Narrow<Bits>(Plus(t10, o3));
     R[7] = Narrow<Bits>(Minus(t10, o3));
     R[1] = Narrow<Bits>(Plus(t11, o2));
