@@ -70,10 +70,13 @@ bool SamePixels(TCVBitmap& A, TCVBitmap& B)
 }
 
 // Our own scan decoding against the library's: the same outcome, and the same pixels where the read succeeds.
+// The library reads into a copy of our picture, so that rows neither read fills (a colour space without rows)
+// hold the same bytes.
 void CheckAgainstLibrary(const std::vector<uint8_t>& bytes, TCVBitmap& Ours, bool OursRead, const TReadMode& Mode)
 {
     qm::jpeg::AllowScanDecoder(false);
     TCVBitmap library;
+    library.Assign(&Ours);
     const bool libraryRead = Read(bytes, library, Mode);
     qm::jpeg::AllowScanDecoder(true);
     Require(OursRead == libraryRead);

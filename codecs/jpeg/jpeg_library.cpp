@@ -378,20 +378,24 @@ void TJpegSource::Bind(j_decompress_ptr Info, TStream* Stream, std::atomic<bool>
     Info->src = pub;
 }
 
-int64_t TJpegSource::Position() const
+TJpegSource::TMark TJpegSource::Mark() const
 {
-    return FState.Stream->GetPosition() - static_cast<int64_t>(FState.Pub.bytes_in_buffer);
+    const auto offset = static_cast<size_t>(FState.Pub.next_input_byte - FState.Buffer);
+    const size_t length = offset + FState.Pub.bytes_in_buffer;
+    return {FState.Stream->GetPosition() - static_cast<int64_t>(length), offset, length};
 }
 
-bool TJpegSource::Rewind(int64_t Position)
+bool TJpegSource::Rewind(const TMark& Mark)
 {
     try {
-        FState.Stream->SetPosition(Position);
+        FState.Stream->SetPosition(Mark.PieceStart);
+        if (FState.Stream->Read(FState.Buffer, static_cast<int32_t>(Mark.Length)) != static_cast<int32_t>(Mark.Length))
+            return false;
     } catch (...) {
         return false; // no exception may cross the library
     }
-    FState.Pub.next_input_byte = nullptr;
-    FState.Pub.bytes_in_buffer = 0;
+    FState.Pub.next_input_byte = FState.Buffer + Mark.Offset;
+    FState.Pub.bytes_in_buffer = Mark.Length - Mark.Offset;
     FState.RanDry = false;
     return true;
 }

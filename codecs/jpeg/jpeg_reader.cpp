@@ -315,7 +315,7 @@ bool OwnScanLayout(const TReadState& S, const jpeg_decompress_struct& Info, TPix
 }
 
 // The scan through our own decoder where it takes the file. True when that settled the read (every row made, or
-// the read stopped); false when the library is to decode the scan, the source back at the scan's start.
+// the read stopped); false when the library is to decode the scan, the source back where it stood before.
 bool DecodeOwnScan(TReadState& S, TDecoder& D, TJpegSource& Source)
 {
     TPixelLayout layout{};
@@ -324,9 +324,9 @@ bool DecodeOwnScan(TReadState& S, TDecoder& D, TJpegSource& Source)
     const std::unique_ptr<TScanDecoder> decoder = MakeScanDecoder(&D.Info, layout);
     if (!decoder)
         return false;
-    int64_t start = 0;
+    TJpegSource::TMark start;
     try {
-        start = Source.Position();
+        start = Source.Mark();
     } catch (const std::exception&) {
         return false;
     }
