@@ -1,6 +1,7 @@
-// Fuzzes the JPEG reader with arbitrary bytes: plainly, natively (grey and CMYK kept), as a preview, scaled, as raw
-// YCbCr and limited to a few rows. No read may crash, hang or read past its input; a picture that reads must
-// write and read back to the same size, and read the same with the library decoding every scan itself.
+// Fuzzes the JPEG reader with arbitrary bytes: plainly, natively (grey and CMYK kept), as a preview, scaled to a
+// quarter and to an eighth, as raw YCbCr and limited to a few rows. No read may crash, hang or read past its input;
+// a picture that reads must write and read back to the same size, and read the same with the library decoding
+// every scan itself.
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -101,6 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckAgainstLibrary(bytes, native, Read(bytes, native, nativeMode), nativeMode);
     TCVBitmap scaled;
     Read(bytes, scaled, {false, false, false, -1, ioJPEG_QUARTER});
+    TCVBitmap eighth;
+    const TReadMode eighthMode{false, false, false, -1, ioJPEG_EIGHTH};
+    CheckAgainstLibrary(bytes, eighth, Read(bytes, eighth, eighthMode), eighthMode);
     TCVBitmap raw;
     Read(bytes, raw, {false, true, false, 3, ioJPEG_FULLSIZE});
 

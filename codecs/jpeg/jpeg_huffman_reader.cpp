@@ -187,15 +187,17 @@ TBitWindow TScanBitReader::FillSlowly(TBitWindow W)
         }
         int byte = NextByte(W);
         if (byte == 0xFF) {
-            // Fill bytes may stand before a marker; a zero after them makes the 0xFF data.
-            do
-                byte = NextByte(W);
-            while (byte == 0xFF);
-            if (byte == 0) {
+            // Fill bytes may stand before a marker. A zero after 0xFF makes it data; after fill bytes too it is
+            // not the format's, and the library reads it one way or another depending on how much its buffer
+            // holds, so the data counts as ending there (not clean).
+            int fills = 0;
+            for (byte = NextByte(W); byte == 0xFF; byte = NextByte(W))
+                ++fills;
+            if (byte == 0 && fills == 0) {
                 Append(W, 0xFF);
                 continue;
             }
-            FMarker = byte < 0 ? 0 : byte;
+            FMarker = byte <= 0 ? 0 : byte;
             continue;
         }
         if (byte < 0) {
@@ -279,7 +281,12 @@ namespace {
         if (Predictor > (1 << 30) || Predictor < -(1 << 30))
             return TBlockTerms::NotClean;
     }
-    Block[0] = Dequantised(static_cast<int16_t>(Predictor), steps[0]);
+    // A DC term whose product with its step leaves 16 bits is taken differently by the library's transforms of
+    // different sizes; no sound file has one.
+    const int32_t dcTerm = static_cast<int16_t>(Predictor) * steps[0];
+    if (dcTerm != static_cast<int16_t>(dcTerm))
+        return TBlockTerms::NotClean;
+    Block[0] = static_cast<int16_t>(dcTerm);
 
     int k = 1;
     while (k < 64) {

@@ -4,6 +4,7 @@
 #include "codecs/jpeg/jpeg_vector_kernels.h"
 
 #include <algorithm>
+#include <array>
 
 #include <immintrin.h>
 
@@ -212,6 +213,68 @@ uint8_t DcOnlySample(int16_t Dc)
     // Down the columns the DC term alone gives Dc * 2^kPass1Bits (held in 16 bits); along the rows that alone.
     const int16_t first = Saturated(WrappedDescale(Dc * (1 << kConstBits), kFirstPassBits));
     return Sample(WrappedDescale(first * (1 << kConstBits), kSecondPassBits));
+}
+
+uint8_t EighthSample(int16_t Dc)
+{
+    // The library's table maps x & 1023: 0-127 to 128-255, up to 511 to 255, up to 895 to 0, the rest to 0-127.
+    const int32_t index = WrappedDescale(Dc, 3) & 1023;
+    if (index < 128)
+        return static_cast<uint8_t>(index + kCentre);
+    if (index < 512)
+        return 255;
+    if (index < 1024 - kCentre)
+        return 0;
+    return static_cast<uint8_t>(index - (1024 - kCentre));
+}
+
+namespace {
+
+// The 2-point transform's weights of the odd inputs 1, 3, 5 and 7, in the method's 13 fraction bits.
+constexpr int32_t kQuarter1 = 29692;  // 3.624509785
+constexpr int32_t kQuarter3 = -10426; // -1.272758580
+constexpr int32_t kQuarter5 = 6967;   // 0.850430095
+constexpr int32_t kQuarter7 = -5906;  // -0.720959822
+constexpr int kQuarterLimit = 2048;
+
+// The two outputs of In[0], In[Step], ..., In[7 * Step], before descaling.
+void QuarterPass(const int32_t* In, int Step, int32_t& First, int32_t& Second)
+{
+    const int32_t even = In[0] * (1 << (kConstBits + 2));
+    const int32_t odd =
+        In[Step] * kQuarter1 + In[3 * Step] * kQuarter3 + In[5 * Step] * kQuarter5 + In[7 * Step] * kQuarter7;
+    First = even + odd;
+    Second = even - odd;
+}
+
+} // namespace
+
+bool QuarterBlock(const int16_t* Coefficients, uint8_t* Out, ptrdiff_t Stride)
+{
+    constexpr std::array<int, 5> used{0, 1, 3, 5, 7};
+    int32_t in[64] = {};
+    for (const int row : used)
+        for (const int column : used) {
+            const int32_t value = Coefficients[row * 8 + column];
+            if (value > kQuarterLimit || value < -kQuarterLimit)
+                return false;
+            in[row * 8 + column] = value;
+        }
+    // Down the used columns into two rows, then along each row into two samples.
+    int32_t work[2][8] = {};
+    for (const int column : used) {
+        int32_t first = 0, second = 0;
+        QuarterPass(in + column, 8, first, second);
+        work[0][column] = Descale(first, kConstBits - kPass1Bits + 2);
+        work[1][column] = Descale(second, kConstBits - kPass1Bits + 2);
+    }
+    for (int row = 0; row < 2; ++row) {
+        int32_t first = 0, second = 0;
+        QuarterPass(work[row], 1, first, second);
+        Out[row * Stride] = Sample(Descale(first, kSecondPassBits + 2));
+        Out[row * Stride + 1] = Sample(Descale(second, kSecondPassBits + 2));
+    }
+    return true;
 }
 
 } // namespace qm::jpeg

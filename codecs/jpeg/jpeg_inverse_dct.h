@@ -19,4 +19,13 @@ void InverseTransformBlockPair(const int16_t* A, uint8_t* OutA, ptrdiff_t Stride
 // The samples of a block whose only coefficient is its DC term (already multiplied by its step): all one value.
 uint8_t DcOnlySample(int16_t Dc);
 
+// A block decoded at an eighth of its size, as the library's smallest transform makes it: the one sample, the DC
+// term's mean, its range limited modulo 1024 as the library's table does beyond the samples' range.
+uint8_t EighthSample(int16_t Dc);
+
+// A block decoded at a quarter of its size: its 2 x 2 samples from the coefficients of rows and columns 0, 1, 3, 5
+// and 7, as the library's vector loop computes them. False (nothing written) when one of those coefficients
+// lies beyond +-2048, where no sound file's do and the library's loops might round differently.
+bool QuarterBlock(const int16_t* Coefficients, uint8_t* Out, ptrdiff_t Stride);
+
 } // namespace qm::jpeg

@@ -330,8 +330,8 @@ bool DecodeOwnScan(TReadState& S, TDecoder& D, TJpegSource& Source)
     } catch (const std::exception&) {
         return false;
     }
-    const auto width = static_cast<int32_t>(D.Info.image_width);
-    const auto height = static_cast<int32_t>(D.Info.image_height);
+    const int32_t width = decoder->Width();
+    const int32_t height = decoder->Height();
     if (!S.Bitmap->Allocate(width, height, BitmapFormat(D.Info.out_color_space, S.Options.NativePixelFormat))) {
         Fail(S);
         return true;

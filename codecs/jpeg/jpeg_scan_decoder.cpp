@@ -35,7 +35,8 @@ struct TComponent
     std::array<uint16_t, 64> Steps{}; // zigzag order
     int H = 1;                        // blocks per MCU across and down
     int V = 1;
-    int Width = 0; // samples across and down the picture (fewer than the blocks hold)
+    int BlockSize = 8; // samples across and down a block makes: 8, or 1 or 2 at an eighth of the size
+    int Width = 0;     // samples across and down the picture (fewer than the blocks hold)
     int Height = 0;
     int BandRows = 0;
     ptrdiff_t Stride = 0;
@@ -60,12 +61,15 @@ public:
     TBaselineScanDecoder(j_decompress_ptr Info, TPixelLayout Layout) : Info(Info), Layout(Layout) {}
     bool Prepare();
     TScanResult Decode(TDecodedRows& Rows) override;
+    int32_t Width() const override { return FWidth; }
+    int32_t Height() const override { return FHeight; }
 
 private:
     bool PrepareComponent(const jpeg_component_info& Source, TComponent& C);
     const THuffmanDecoder* Table(int Number, bool Dc);
     bool DecodeMcu(TScanBitReader& Reader, int Band, int Column);
     void Queue(uint8_t* Out, ptrdiff_t Stride, bool AcTerms);
+    bool Reduce(const TComponent& C, uint8_t* Out, bool AcTerms);
     void Flush();
     void FillFromDc(int Block);
     void FinishBand(int Band);
@@ -81,8 +85,8 @@ private:
     std::array<THuffmanDecoder, NUM_HUFF_TBLS> AcTables;
     std::array<bool, 2 * NUM_HUFF_TBLS> Built{};
     TChromaSampling Sampling = TChromaSampling::Full;
-    int Width = 0;
-    int Height = 0;
+    int FWidth = 0; // the picture's rows as decoded
+    int FHeight = 0;
     int McusAcross = 0;
     int McuRows = 0;
     int NextRestart = 0; // the number of the next restart marker
@@ -125,34 +129,55 @@ bool TBaselineScanDecoder::PrepareComponent(const jpeg_component_info& Source, T
     return true;
 }
 
+// The samples a block of component C makes across and down at an eighth of the size: the library takes chroma
+// that is halved at 2 x 2 from its blocks rather than repeat it.
+int EighthBlockSize(const jpeg_decompress_struct& Info, const jpeg_component_info& C)
+{
+    int size = 1;
+    while (size < 8 && Info.max_h_samp_factor % (C.h_samp_factor * size * 2) == 0 &&
+           Info.max_v_samp_factor % (C.v_samp_factor * size * 2) == 0)
+        size *= 2;
+    return size;
+}
+
 bool TBaselineScanDecoder::Prepare()
 {
     const jpeg_decompress_struct& info = *Info;
-    Width = static_cast<int>(info.image_width);
-    Height = static_cast<int>(info.image_height);
+    const auto width = static_cast<int>(info.image_width);
+    const auto height = static_cast<int>(info.image_height);
+    const bool eighth = info.scale_num * 8 == info.scale_denom;
+    FWidth = eighth ? CeilDiv(width, 8) : width;
+    FHeight = eighth ? CeilDiv(height, 8) : height;
     Components.resize(static_cast<size_t>(info.num_components));
-    const int maxH = info.num_components == 1 ? 1 : info.max_h_samp_factor;
-    const int maxV = info.num_components == 1 ? 1 : info.max_v_samp_factor;
-    McusAcross = CeilDiv(Width, 8 * maxH);
-    McuRows = CeilDiv(Height, 8 * maxV);
+    const bool single = Components.size() == 1;
+    const int maxH = single ? 1 : info.max_h_samp_factor;
+    const int maxV = single ? 1 : info.max_v_samp_factor;
+    McusAcross = CeilDiv(width, 8 * maxH);
+    McuRows = CeilDiv(height, 8 * maxV);
     for (size_t i = 0; i < Components.size(); ++i) {
         TComponent& c = Components[i];
         const jpeg_component_info& source = info.comp_info[i];
         if (!PrepareComponent(source, c))
             return false;
         // A single component's scan codes its blocks one by one, whatever its sampling factors say.
-        c.H = info.num_components == 1 ? 1 : source.h_samp_factor;
-        c.V = info.num_components == 1 ? 1 : source.v_samp_factor;
-        c.Width = CeilDiv(Width * c.H, maxH);
-        c.Height = CeilDiv(Height * c.V, maxV);
-        c.BandRows = 8 * c.V;
-        c.Stride = McusAcross * c.H * 8 + 2 * kMargin;
+        c.H = single ? 1 : source.h_samp_factor;
+        c.V = single ? 1 : source.v_samp_factor;
+        c.BlockSize = !eighth ? 8 : single ? 1 : EighthBlockSize(info, source);
+        c.Width = CeilDiv(width * c.H * c.BlockSize, maxH * 8);
+        c.Height = CeilDiv(height * c.V * c.BlockSize, maxV * 8);
+        c.BandRows = c.BlockSize * c.V;
+        c.Stride = McusAcross * c.H * c.BlockSize + 2 * kMargin;
         c.Bands.assign(static_cast<size_t>(2 * c.BandRows * c.Stride), 0);
     }
-    if (maxH == 1)
+    if (single)
+        return true;
+    const TComponent& luma = Components[0];
+    const TComponent& chroma = Components[1];
+    if (luma.H * luma.BlockSize == chroma.BlockSize && luma.V * luma.BlockSize == chroma.BlockSize)
         Sampling = TChromaSampling::Full;
-    // The library filters chroma only when a row has more than two samples; it repeats them otherwise.
-    else if (Components.size() == 3 && Components[1].Width <= 2)
+    // The library filters chroma only at full size and when a row has more than two samples; it repeats them
+    // otherwise.
+    else if (eighth || chroma.Width <= 2)
         Sampling = TChromaSampling::Repeated;
     else
         Sampling = maxV == 1 ? TChromaSampling::HalfAcross : TChromaSampling::HalfBoth;
@@ -200,6 +225,23 @@ void TBaselineScanDecoder::Flush()
     Blocks[0].fill(0);
 }
 
+// A block's samples at an eighth of the size, at once (no pair to wait for); false where the coefficients are not
+// ones to take.
+bool TBaselineScanDecoder::Reduce(const TComponent& C, uint8_t* Out, bool AcTerms)
+{
+    std::array<int16_t, 64>& coefficients = Blocks[static_cast<size_t>(PendingCount)];
+    bool taken = true;
+    if (C.BlockSize == 1)
+        Out[0] = EighthSample(coefficients[0]);
+    else
+        taken = QuarterBlock(coefficients.data(), Out, C.Stride);
+    if (AcTerms)
+        coefficients.fill(0);
+    else
+        coefficients[0] = 0;
+    return taken;
+}
+
 bool TBaselineScanDecoder::DecodeMcu(TScanBitReader& Reader, int Band, int Column)
 {
     for (TComponent& c : Components) {
@@ -210,7 +252,11 @@ bool TBaselineScanDecoder::DecodeMcu(TScanBitReader& Reader, int Band, int Colum
                     DecodeBlockWith(Reader, tables, c.Predictor, Blocks[static_cast<size_t>(PendingCount)].data());
                 if (terms == TBlockTerms::NotClean)
                     return false;
-                Queue(c.BandRow(Band, 8 * by) + (Column * c.H + bx) * 8, c.Stride, terms == TBlockTerms::AcTerms);
+                uint8_t* out = c.BandRow(Band, c.BlockSize * by) + (Column * c.H + bx) * c.BlockSize;
+                if (c.BlockSize == 8)
+                    Queue(out, c.Stride, terms == TBlockTerms::AcTerms);
+                else if (!Reduce(c, out, terms == TBlockTerms::AcTerms))
+                    return false;
             }
     }
     return !Reader.Overrun();
@@ -249,17 +295,18 @@ bool TBaselineScanDecoder::EmitColourRows(TDecodedRows& Rows, int DecodedBands)
     TComponent& cr = Components[2];
     const int chromaRows = cb.Height;
     const int decoded = std::min(DecodedBands * cb.BandRows, chromaRows);
-    const int pixelRowsPerChroma = luma.V;
+    const int pixelRowsPerChroma = luma.BandRows / cb.BandRows;
     for (; NextChromaRow < decoded; ++NextChromaRow) {
         const int r = NextChromaRow;
         if (Sampling == TChromaSampling::HalfBoth && r + 1 < chromaRows && r + 1 >= decoded)
             break;
         for (int i = 0; i < pixelRowsPerChroma; ++i) {
             const int y = r * pixelRowsPerChroma + i;
-            if (y >= Height)
+            if (y >= FHeight)
                 break;
             const int far = i == 0 ? std::max(r - 1, 0) : std::min(r + 1, chromaRows - 1);
-            MakePixelRow(Sampling, luma.Row(y), {cb.Row(r), cb.Row(far)}, {cr.Row(r), cr.Row(far)}, Width, Rows.Row(y));
+            MakePixelRow(Sampling, luma.Row(y), {cb.Row(r), cb.Row(far)}, {cr.Row(r), cr.Row(far)}, FWidth,
+                         Rows.Row(y));
             if (!Rows.RowsDone(y + 1)) {
                 ++NextChromaRow;
                 return false;
@@ -272,14 +319,14 @@ bool TBaselineScanDecoder::EmitColourRows(TDecodedRows& Rows, int DecodedBands)
 bool TBaselineScanDecoder::EmitGreyRows(TDecodedRows& Rows, int DecodedBands)
 {
     TComponent& grey = Components[0];
-    const int decoded = std::min(DecodedBands * grey.BandRows, Height);
+    const int decoded = std::min(DecodedBands * grey.BandRows, FHeight);
     for (; NextChromaRow < decoded; ++NextChromaRow) {
         const uint8_t* in = grey.Row(NextChromaRow);
         uint8_t* out = Rows.Row(NextChromaRow);
         if (Layout == TPixelLayout::Grey) {
-            std::memcpy(out, in, static_cast<size_t>(Width));
+            std::memcpy(out, in, static_cast<size_t>(FWidth));
         } else {
-            for (int x = 0; x < Width; ++x, out += 3)
+            for (int x = 0; x < FWidth; ++x, out += 3)
                 out[0] = out[1] = out[2] = in[x];
         }
         if (!Rows.RowsDone(NextChromaRow + 1)) {
@@ -331,9 +378,12 @@ bool SupportedSampling(const jpeg_decompress_struct& Info)
 
 bool SupportedSettings(const jpeg_decompress_struct& Info, TPixelLayout Layout)
 {
-    if (Info.progressive_mode || Info.arith_code || Info.data_precision != 8 || Info.dct_method != JDCT_ISLOW ||
-        !Info.do_fancy_upsampling || Info.CCIR601_sampling || Info.quantize_colors || Info.buffered_image ||
-        Info.raw_data_out || Info.scale_num != Info.scale_denom)
+    // At an eighth of the size the library takes the same transforms whatever the DCT method.
+    const bool full = Info.scale_num == Info.scale_denom;
+    const bool eighth = Info.scale_num * 8 == Info.scale_denom;
+    if (Info.progressive_mode || Info.arith_code || Info.data_precision != 8 || !(full || eighth) ||
+        (full && Info.dct_method != JDCT_ISLOW) || !Info.do_fancy_upsampling || Info.CCIR601_sampling ||
+        Info.quantize_colors || Info.buffered_image || Info.raw_data_out)
         return false;
     if (Info.Ss != 0 || Info.Se != 63 || Info.Ah != 0 || Info.Al != 0 || Info.comps_in_scan != Info.num_components)
         return false;

@@ -1,8 +1,8 @@
 // The scan of a baseline JPEG decoded by our own loops rather than the library's, for the files loads meet most:
-// one sequential Huffman scan of 8-bit YCbCr at 4:4:4, 4:2:2 or 4:2:0, or of grey, at full size, with or without
-// restart markers. The library still reads every marker and table up to the scan; the rows are the library's
-// byte for byte (its accurate integer inverse DCT, its triangle filter for chroma, its colour weights), made in
-// one pass over each band of rows instead of the library's stages.
+// one sequential Huffman scan of 8-bit YCbCr at 4:4:4, 4:2:2 or 4:2:0, or of grey, at full size or at an eighth
+// of it (as thumbnails load), with or without restart markers. The library still reads every marker and table up to the
+// scan; the rows are the library's byte for byte (its accurate integer inverse DCT, its triangle filter for chroma, its
+// colour weights), made in one pass over each band of rows instead of the library's stages.
 //
 // Only clean data is decoded here: where the library would warn, resynchronise or guess (a code no table has, a
 // coefficient past a block's end, data cut short, bytes between the data and its markers, a missing end of image),
@@ -51,6 +51,9 @@ public:
     // Decodes the scan from the source manager's next byte. The source's methods run outside the library's
     // protected calls, so they must never raise its errors (the codec's own source never does).
     virtual TScanResult Decode(TDecodedRows& Rows) = 0;
+    // The picture's size as decoded (an eighth of the file's, rounded up, in a load at that scale).
+    virtual int32_t Width() const = 0;
+    virtual int32_t Height() const = 0;
 };
 
 // The decoder for a decompressor whose header has been read (up to the scan's data, the decompression not
