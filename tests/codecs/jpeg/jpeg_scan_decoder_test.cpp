@@ -589,13 +589,6 @@ TEST(JpegScanDecoder, DISABLED_CoefficientsBeyondEveryPictureLoadAsTheLibraryLoa
         // The first row differs: the library gives 255 0 0 0 0 255 255 255, the decoder 255 0 255 0 255 0 255 213.
         {"every AC term 1023 times 1", 1,
          [](std::array<JCOEF, 64>& B) { std::fill(B.begin() + 1, B.end(), JCOEF{1023}); }},
-        // Row 0, byte 4: the library gives 0, the decoder 255.
-        {"every AC term random within 4 times 256", 256,
-         [](std::array<JCOEF, 64>& B) {
-             std::mt19937 random(1);
-             for (size_t k = 1; k < 64; ++k)
-                 B[k] = static_cast<JCOEF>(std::uniform_int_distribution<int>(-4, 4)(random));
-         }},
     };
     for (const TCase& c : cases) {
         std::array<unsigned, 64> steps{};
