@@ -961,17 +961,6 @@ TEST(JpegScanDecoderKernels, VectorPixelRowsEqualThePlainOnes)
         }
 }
 
-// A table of the given code counts by length (symbols 0, 1, 2, ... in order).
-JHUFF_TBL HuffmanTable(std::initializer_list<std::pair<int, int>> Counts)
-{
-    JHUFF_TBL t{};
-    for (const auto& [length, count] : Counts)
-        t.bits[length] = static_cast<UINT8>(count);
-    for (int i = 0; i < 256; ++i)
-        t.huffval[i] = static_cast<UINT8>(i);
-    return t;
-}
-
 TEST(JpegScanDecoderKernels, HuffmanTablesTheLibraryRefusesAreRefused)
 {
     struct TCase

@@ -544,26 +544,18 @@ TEST(JpegScanKernels, HuffmanCodesComeFromTheStandardTablesAndOverrunsAreRejecte
     EXPECT_EQ(CodeOf(ac, kAc, 0x0A), (TCode{0b1111111110000011, 16}));
     EXPECT_EQ(CodeOf(ac, kAc, 0x0B), (TCode{0, 0}));
 
-    const auto table = [](std::initializer_list<std::pair<int, int>> Counts) {
-        JHUFF_TBL t{};
-        for (const auto& [length, count] : Counts)
-            t.bits[length] = static_cast<UINT8>(count);
-        for (int i = 0; i < 256; ++i)
-            t.huffval[i] = static_cast<UINT8>(i);
-        return t;
-    };
     qm::jpeg::THuffmanCodes codes;
-    EXPECT_TRUE(qm::jpeg::MakeHuffmanCodes(table({{1, 1}, {2, 1}}), kAc, codes));
-    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(table({{1, 2}}), kAc, codes)); // both 1-bit codes: one is all ones
-    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(table({{2, 4}}), kAc, codes)); // four 2-bit codes, likewise
-    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(table({{16, 255}, {15, 2}}), kAc, codes)); // 257 codes
-    JHUFF_TBL repeated = table({{3, 3}});
+    EXPECT_TRUE(qm::jpeg::MakeHuffmanCodes(HuffmanTable({{1, 1}, {2, 1}}), kAc, codes));
+    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(HuffmanTable({{1, 2}}), kAc, codes)); // both 1-bit codes: one is all ones
+    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(HuffmanTable({{2, 4}}), kAc, codes)); // four 2-bit codes, likewise
+    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(HuffmanTable({{16, 255}, {15, 2}}), kAc, codes)); // 257 codes
+    JHUFF_TBL repeated = HuffmanTable({{3, 3}});
     repeated.huffval[2] = repeated.huffval[0];
     EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(repeated, kAc, codes));
     // Symbols announcing more value bits than an 8-bit baseline scan has: DC category 12, AC category 11.
-    JHUFF_TBL wide = table({{4, 3}});
+    JHUFF_TBL wide = HuffmanTable({{4, 3}});
     wide.huffval[2] = 12;
-    EXPECT_TRUE(qm::jpeg::MakeHuffmanCodes(table({{4, 3}}), kDc, codes));
+    EXPECT_TRUE(qm::jpeg::MakeHuffmanCodes(HuffmanTable({{4, 3}}), kDc, codes));
     EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(wide, kDc, codes));
     wide.huffval[2] = 0x1B;
     EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(wide, kAc, codes));

@@ -16,9 +16,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm::test::jpeg {
@@ -114,6 +116,17 @@ inline TBgr Pixel(TContent C, int32_t X, int32_t Y, int32_t W, int32_t H, std::m
 }
 
 // ------------------------------------------------------------------------------- the library's compressor
+
+// A Huffman table of the given code counts by length (symbols 0, 1, 2, ... in order).
+inline JHUFF_TBL HuffmanTable(std::initializer_list<std::pair<int, int>> Counts)
+{
+    JHUFF_TBL t{};
+    for (const auto& [length, count] : Counts)
+        t.bits[length] = static_cast<UINT8>(count);
+    for (int i = 0; i < 256; ++i)
+        t.huffval[i] = static_cast<UINT8>(i);
+    return t;
+}
 
 // A JPEG of Width x Height pixels of Components samples each (Sample(X, Y, C) gives them, in the colour space
 // In) as the library's compressor makes it, Setup adjusting the settings after its defaults; "" when the library
