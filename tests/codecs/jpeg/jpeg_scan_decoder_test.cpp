@@ -1,9 +1,10 @@
 // The reader's own scan decoder: every file it takes loads as the library loads it (the same pixels, rows, abort
 // flag, size, warnings, progress and markers) over the samplings, sizes that end inside a block and an MCU,
-// qualities, optimised tables, restart intervals and contents up to coefficients at their extremes; only the
-// settings it decodes take it; data that is not clean loads as the library loads it, however the stream hands
-// it over; an abort stops it as it stops the library; and the transform, pixel rows and Huffman tables it is made
-// of.
+// qualities, optimised tables and contents up to the largest coefficients pictures give; only the settings it
+// decodes take it; data that is not clean loads as the library loads it, however the stream hands it over; an
+// abort stops it as it stops the library; and the transform, pixel rows and Huffman tables it is made of. Tests
+// kept disabled show where it still differs from the library: files with restart markers, coefficients beyond
+// any picture's, and the progress seen when it gives up after making rows.
 #include "codecs/jpeg/jpeg.h"
 
 #include "codecs/jpeg/jpeg_huffman_reader.h"
@@ -510,7 +511,7 @@ TEST(JpegScanDecoder, DISABLED_CleanFilesWithRestartMarkersAreDecodedWhole)
     }
 }
 
-// Blocks of the given quantised coefficients (natural order) in a one-component file, one block per file.
+// The file of the given blocks (see CoefficientJpeg): the same loads, the decoder decoding it whole.
 void ExpectSameBlockLoads(const std::vector<std::array<JCOEF, 64>>& Blocks, const std::array<unsigned, 64>& Steps,
                           int Components, int Across, int Down, const std::string& What)
 {
