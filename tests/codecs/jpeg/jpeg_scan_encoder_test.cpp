@@ -40,63 +40,6 @@ using qm::jpeg::kEOI;
 
 // --------------------------------------------------------------------------------------------- fixtures
 
-// One of the coder's switches (saves take the coder; the coder takes its vector loops) set while this lives, and
-// back on after.
-class TSwitch
-{
-public:
-    TSwitch(void (*Set)(bool), bool On) : FSet(Set) { FSet(On); }
-    ~TSwitch() { FSet(true); }
-    TSwitch(const TSwitch&) = delete;
-    TSwitch& operator=(const TSwitch&) = delete;
-
-private:
-    void (*FSet)(bool);
-};
-
-enum class TContent
-{
-    Noise,    // every byte seeded noise
-    Gradient, // smooth ramps in each channel
-    Flat,     // one colour: blocks of DC only
-    Checker,  // 1-pixel black and white checkerboard: the largest AC coefficient
-    Blocks,   // 8-pixel cells of blue and yellow: the largest DC jumps in Y and Cb
-    Stripes,  // 1-pixel columns of red and cyan, swapped every 5 rows: the largest Cr swings
-};
-
-const char* Name(TContent C)
-{
-    constexpr const char* kNames[] = {"noise", "gradient", "flat", "checker", "blocks", "stripes"};
-    return kNames[static_cast<int>(C)];
-}
-
-struct TBgr
-{
-    uint8_t B, G, R;
-};
-
-TBgr Pixel(TContent C, int32_t X, int32_t Y, int32_t W, int32_t H, std::mt19937& Random)
-{
-    constexpr TBgr kBlack{0, 0, 0}, kWhite{255, 255, 255}, kBlue{255, 0, 0}, kYellow{0, 255, 255};
-    constexpr TBgr kRed{0, 0, 255}, kCyan{255, 255, 0};
-    switch (C) {
-    case TContent::Noise:
-        return {static_cast<uint8_t>(Random()), static_cast<uint8_t>(Random()), static_cast<uint8_t>(Random())};
-    case TContent::Gradient:
-        return {static_cast<uint8_t>(X * 255 / std::max(W - 1, 1)), static_cast<uint8_t>(Y * 255 / std::max(H - 1, 1)),
-                static_cast<uint8_t>((X + Y) * 255 / std::max(W + H - 2, 1))};
-    case TContent::Flat:
-        return {40, 200, 90};
-    case TContent::Checker:
-        return (X + Y) % 2 ? kWhite : kBlack;
-    case TContent::Blocks:
-        return (X / 8 + Y / 8) % 2 ? kBlue : kYellow;
-    case TContent::Stripes:
-        return (X + Y / 5) % 2 ? kRed : kCyan;
-    }
-    return kBlack;
-}
-
 void Paint(TCVBitmap& B, int32_t W, int32_t H, TContent C, uint32_t Seed = 1)
 {
     ASSERT_TRUE(B.Allocate(W, H, cv24RGB));
@@ -183,15 +126,6 @@ std::string Difference(const std::string& Ours, const std::string& Library)
            ", first difference at " + std::to_string(at.first - Ours.begin());
 }
 
-// Where the entropy-coded data starts: after the start-of-scan segment.
-size_t ScanStart(const std::string& File)
-{
-    const size_t sos = File.find("\xFF\xDA");
-    if (sos == std::string::npos || sos + 4 > File.size())
-        return File.size();
-    return sos + 2 + (static_cast<uint8_t>(File[sos + 2]) << 8 | static_cast<uint8_t>(File[sos + 3]));
-}
-
 // The zero bytes stuffed after 0xFF bytes of coded data from From on.
 int StuffedBytes(const std::string& Data, size_t From)
 {
@@ -276,7 +210,7 @@ TEST(JpegScanCoder, EveryContentGivesTheLibrarysBytesAndExtremesStuffTheirFFByte
                     // The fixtures must reach the byte stuffing, where the largest codes and magnitudes are.
                     if (quality == 100 && w == 300 &&
                         (content == TContent::Noise || content == TContent::Checker || content == TContent::Stripes)) {
-                        EXPECT_GT(StuffedBytes(file, ScanStart(file)), 0) << Name(content) << " " << Name(sampling);
+                        EXPECT_GT(StuffedBytes(file, ScanDataStart(file)), 0) << Name(content) << " " << Name(sampling);
                     }
                 }
         }
@@ -316,12 +250,12 @@ TEST(JpegScanCoder, CodedDataStartingAtEachPlaceBeforeABufferBoundaryGivesTheLib
     Paint(picture, 40, 24, TContent::Noise);
     TSave plain;
     plain.Params.JPEG_Quality = 90;
-    const auto headers = static_cast<int32_t>(ScanStart(plain.Write(picture, false)));
+    const auto headers = static_cast<int32_t>(ScanDataStart(plain.Write(picture, false)));
     for (int32_t before = 0; before <= 8; ++before) {
         TSettings s{ioJPEG_HIGH, 90};
         s.CommentLength = qm::jpeg::kJpegBufferSize - headers - 4 - before;
         const std::string file = ExpectSameFile(picture, s, "noise, coded data " + std::to_string(before) + " before");
-        EXPECT_EQ(ScanStart(file), static_cast<size_t>(qm::jpeg::kJpegBufferSize - before));
+        EXPECT_EQ(ScanDataStart(file), static_cast<size_t>(qm::jpeg::kJpegBufferSize - before));
     }
 }
 
@@ -610,26 +544,18 @@ TEST(JpegScanKernels, HuffmanCodesComeFromTheStandardTablesAndOverrunsAreRejecte
     EXPECT_EQ(CodeOf(ac, kAc, 0x0A), (TCode{0b1111111110000011, 16}));
     EXPECT_EQ(CodeOf(ac, kAc, 0x0B), (TCode{0, 0}));
 
-    const auto table = [](std::initializer_list<std::pair<int, int>> Counts) {
-        JHUFF_TBL t{};
-        for (const auto& [length, count] : Counts)
-            t.bits[length] = static_cast<UINT8>(count);
-        for (int i = 0; i < 256; ++i)
-            t.huffval[i] = static_cast<UINT8>(i);
-        return t;
-    };
     qm::jpeg::THuffmanCodes codes;
-    EXPECT_TRUE(qm::jpeg::MakeHuffmanCodes(table({{1, 1}, {2, 1}}), kAc, codes));
-    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(table({{1, 2}}), kAc, codes)); // both 1-bit codes: one is all ones
-    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(table({{2, 4}}), kAc, codes)); // four 2-bit codes, likewise
-    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(table({{16, 255}, {15, 2}}), kAc, codes)); // 257 codes
-    JHUFF_TBL repeated = table({{3, 3}});
+    EXPECT_TRUE(qm::jpeg::MakeHuffmanCodes(HuffmanTable({{1, 1}, {2, 1}}), kAc, codes));
+    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(HuffmanTable({{1, 2}}), kAc, codes)); // both 1-bit codes: one is all ones
+    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(HuffmanTable({{2, 4}}), kAc, codes)); // four 2-bit codes, likewise
+    EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(HuffmanTable({{16, 255}, {15, 2}}), kAc, codes)); // 257 codes
+    JHUFF_TBL repeated = HuffmanTable({{3, 3}});
     repeated.huffval[2] = repeated.huffval[0];
     EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(repeated, kAc, codes));
     // Symbols announcing more value bits than an 8-bit baseline scan has: DC category 12, AC category 11.
-    JHUFF_TBL wide = table({{4, 3}});
+    JHUFF_TBL wide = HuffmanTable({{4, 3}});
     wide.huffval[2] = 12;
-    EXPECT_TRUE(qm::jpeg::MakeHuffmanCodes(table({{4, 3}}), kDc, codes));
+    EXPECT_TRUE(qm::jpeg::MakeHuffmanCodes(HuffmanTable({{4, 3}}), kDc, codes));
     EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(wide, kDc, codes));
     wide.huffval[2] = 0x1B;
     EXPECT_FALSE(qm::jpeg::MakeHuffmanCodes(wide, kAc, codes));
