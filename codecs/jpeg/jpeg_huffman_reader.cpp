@@ -146,6 +146,7 @@ TScanBitReader::TScanBitReader(j_decompress_ptr Info) : Info(Info)
 {
     Window.Next = Info->src->next_input_byte;
     Window.End = Window.Next + Info->src->bytes_in_buffer;
+    Window.QuickEnd = Window.End;
 }
 
 TScanBitReader::~TScanBitReader()
@@ -165,6 +166,7 @@ int TScanBitReader::NextByte(TBitWindow& W)
             return -1;
         W.Next = src.next_input_byte;
         W.End = W.Next + src.bytes_in_buffer;
+        W.QuickEnd = FMarker >= 0 ? W.Next : W.End;
     }
     return *W.Next++;
 }
@@ -198,10 +200,12 @@ TBitWindow TScanBitReader::FillSlowly(TBitWindow W)
                 continue;
             }
             FMarker = byte <= 0 ? 0 : byte;
+            W.QuickEnd = W.Next;
             continue;
         }
         if (byte < 0) {
             FMarker = 0; // the source ended: no marker a scan may end at
+            W.QuickEnd = W.Next;
             continue;
         }
         Append(W, static_cast<uint8_t>(byte));
@@ -229,6 +233,7 @@ bool TScanBitReader::EndAtMarker(uint8_t& Code)
     const bool marker = FMarker != 0;
     w.Buffer = 0;
     w.Bits = 0;
+    w.QuickEnd = w.End;
     FZeroBits = 0;
     FMarker = -1;
     return marker;

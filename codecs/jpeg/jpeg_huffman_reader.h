@@ -100,11 +100,12 @@ struct TBitWindow
     int Bits = 0;
     const uint8_t* Next = nullptr;
     const uint8_t* End = nullptr;
+    const uint8_t* QuickEnd = nullptr; // End, or where the data's marker was met: nothing after it is data
 
     // Tops the buffer up from 8 bytes of data when they hold no 0xFF; false when that cannot be done here.
     bool FillQuickly()
     {
-        if (End - Next < 8)
+        if (QuickEnd - Next < 8)
             return false;
         uint64_t word;
         std::memcpy(&word, Next, 8);

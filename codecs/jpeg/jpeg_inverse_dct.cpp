@@ -162,8 +162,17 @@ template <int Bits>
         r[y] = _mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(A + 8 * y))),
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + 8 * y)), 1);
-    // Down the columns first (each register a row of coefficients), then along the rows.
+    // Down the columns first (each register a row of coefficients), then along the rows. A block whose rows 1-7
+    // are all zero takes the first pass's short way: its first row times 2^kPass1Bits, wrapping in 16 bits.
+    __m256i rest = r[1];
+    for (int y = 2; y < 8; ++y)
+        rest = _mm256_or_si256(rest, r[y]);
+    const __m256i halves = _mm256_cmpeq_epi64(rest, _mm256_setzero_si256());
+    const __m256i firstRowOnly = _mm256_and_si256(halves, _mm256_shuffle_epi32(halves, 0x4E));
+    const __m256i shortWay = _mm256_slli_epi16(r[0], kPass1Bits);
     PassAvx2<kFirstPassBits>(r);
+    for (int y = 0; y < 8; ++y)
+        r[y] = _mm256_blendv_epi8(r[y], shortWay, firstRowOnly);
     Transpose(r);
     PassAvx2<kSecondPassBits>(r);
     Transpose(r);
@@ -185,10 +194,12 @@ void InverseTransformBlock(const int16_t* Coefficients, uint8_t* Out, ptrdiff_t 
 {
     int16_t work[64];
     int32_t line[8];
+    // The short way of a block with only a first row, as the vector loops take it.
+    const bool firstRowOnly = std::all_of(Coefficients + 8, Coefficients + 64, [](int16_t C) { return C == 0; });
     for (int x = 0; x < 8; ++x) {
         Pass(Coefficients + x, 8, kFirstPassBits, line);
         for (int y = 0; y < 8; ++y)
-            work[y * 8 + x] = Saturated(line[y]);
+            work[y * 8 + x] = firstRowOnly ? Wrapped16(Coefficients[x] * (1 << kPass1Bits)) : Saturated(line[y]);
     }
     for (int y = 0; y < 8; ++y) {
         Pass(work + y * 8, 1, kSecondPassBits, line);
@@ -210,8 +221,9 @@ void InverseTransformBlockPair(const int16_t* A, uint8_t* OutA, ptrdiff_t Stride
 
 uint8_t DcOnlySample(int16_t Dc)
 {
-    // Down the columns the DC term alone gives Dc * 2^kPass1Bits (held in 16 bits); along the rows that alone.
-    const int16_t first = Saturated(WrappedDescale(Dc * (1 << kConstBits), kFirstPassBits));
+    // Down the columns the DC term alone gives Dc * 2^kPass1Bits (the short way, wrapping in 16 bits); along the
+    // rows that alone.
+    const int32_t first = Wrapped16(Dc * (1 << kPass1Bits));
     return Sample(WrappedDescale(first * (1 << kConstBits), kSecondPassBits));
 }
 

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -62,6 +63,10 @@ struct TReadState
     J_COLOR_SPACE FileSpace = JCS_UNKNOWN;
     bool Started = false; // decompression started
     int32_t Rows = 0;     // rows read (the loop's count)
+    // Progress, told of each row once: when the library takes over a scan our decoder handed back, it reads the
+    // rows again from the first, and the listener hears only of those past the ones it was told of.
+    std::optional<qm::TChangedProgress> Report;
+    int32_t RowsReported = 0;
 };
 
 bool Aborted(const TReadState& S)
@@ -237,12 +242,25 @@ bool DecodeRow(TReadState& S, TDecoder& D, std::vector<uint8_t>& Buffer)
     }
 }
 
-// Progress of a read of Height rows, from none.
-qm::TChangedProgress StartProgress(TProgressRec& Progress, int32_t Height)
+// Progress of a read of Height rows, from none (or from where the scan decoder left it).
+void StartProgress(TReadState& S, int32_t Height)
 {
-    Progress.PercentFactor = 100.0 / Height;
-    Progress.Done = 0;
-    return {Progress.OnProgress, Progress.Sender, Progress.PercentFactor};
+    TProgressRec& progress = *S.Progress;
+    progress.Done = 0;
+    if (S.Report)
+        return;
+    progress.PercentFactor = 100.0 / Height;
+    S.Report.emplace(progress.OnProgress, progress.Sender, progress.PercentFactor);
+}
+
+// Progress after the rows read so far.
+void ReportRows(TReadState& S)
+{
+    S.Progress->Done = S.Rows;
+    if (S.Rows <= S.RowsReported)
+        return;
+    S.Report->Report(S.Rows);
+    S.RowsReported = S.Rows;
 }
 
 // Every row up to MaxLines, progress after each (a value when it changes), the abort flag checked after each.
@@ -258,16 +276,14 @@ void DecodeRows(TReadState& S, TDecoder& D)
         return;
     }
     int32_t maxLines = S.Options.MaxLines == -1 ? bitmap.GetHeight() : S.Options.MaxLines;
-    TProgressRec& progress = *S.Progress;
-    qm::TChangedProgress report = StartProgress(progress, height);
+    StartProgress(S, height);
     // A colour space the picture model has no row for reads nothing, so the library's count never moves: the
     // picture's own height ends that loop.
     while (D.Info.output_scanline < D.Info.output_height && S.Rows < height && S.Rows < maxLines) {
         if (!DecodeRow(S, D, buffer))
             return;
         ++S.Rows;
-        ++progress.Done;
-        report.Report(progress.Done);
+        ReportRows(S);
         if (Aborted(S))
             return;
     }
@@ -281,19 +297,17 @@ void DecodeRows(TReadState& S, TDecoder& D)
 class TBitmapRows final : public TDecodedRows
 {
 public:
-    TBitmapRows(TReadState& S, int32_t Height) : S(S), Report(StartProgress(*S.Progress, Height)) {}
+    TBitmapRows(TReadState& S, int32_t Height) : S(S) { StartProgress(S, Height); }
     uint8_t* Row(int32_t Y) override { return S.Bitmap->GetScanLine(Y); }
     bool RowsDone(int32_t Count) override
     {
         S.Rows = Count;
-        S.Progress->Done = Count;
-        Report.Report(Count);
+        ReportRows(S);
         return !Aborted(S);
     }
 
 private:
     TReadState& S;
-    qm::TChangedProgress Report;
 };
 
 // The pixel layout the scan decoder is to make for the read, if it makes one.

@@ -1,10 +1,9 @@
 // The reader's own scan decoder: every file it takes loads as the library loads it (the same pixels, rows, abort
 // flag, size, warnings, progress and markers) over the samplings, sizes that end inside a block and an MCU,
-// qualities, optimised tables and contents up to the largest coefficients pictures give; only the settings it
-// decodes take it; data that is not clean loads as the library loads it, however the stream hands it over; an
-// abort stops it as it stops the library; and the transform, pixel rows and Huffman tables it is made of. Tests
-// kept disabled show where it still differs from the library: files with restart markers, coefficients beyond
-// any picture's, and the progress seen when it gives up after making rows.
+// qualities, optimised tables, restart markers and contents up to the largest coefficients pictures give, and
+// beyond; only the settings it decodes take it; data that is not clean loads as the library loads it, however the
+// stream hands it over and with the same progress; an abort stops it as it stops the library; and the transform,
+// pixel rows and Huffman tables it is made of.
 #include "codecs/jpeg/jpeg.h"
 
 #include "codecs/jpeg/jpeg_huffman_reader.h"
@@ -245,7 +244,14 @@ struct TWay
     bool Native = false;   // a grey file loaded as cv8g rather than cv24RGB
     int32_t Piece = 0;     // see TPieceStream
     int32_t AbortAt = 101; // the percentage at which the progress listener sets the abort flag
+    bool Eighth = false;   // loaded at an eighth of the size, as thumbnails load
 };
+
+// The picture's size as a load makes it.
+int32_t Loaded(int32_t Size, bool Eighth)
+{
+    return Eighth ? (Size + 7) / 8 : Size;
+}
 
 // Everything a load reports.
 struct TOutcome
@@ -271,9 +277,16 @@ TOutcome LoadWith(const TFixture& F, const TWay& Way)
     // Every byte filled before the load, so that rows a load leaves unwritten compare as the fill on both
     // ways (the bitmap already has the load's geometry, so the load keeps it).
     const TCVPixelFormat format = F.Grey && Way.Native ? cv8g : cv24RGB;
-    EXPECT_TRUE(load.Bitmap.Allocate(F.W, F.H, format));
-    out.RowBytes = F.W * (format == cv8g ? 1 : 3);
-    for (int32_t y = 0; y < F.H; ++y)
+    const int32_t width = Loaded(F.W, Way.Eighth);
+    const int32_t height = Loaded(F.H, Way.Eighth);
+    EXPECT_TRUE(load.Bitmap.Allocate(width, height, format));
+    out.RowBytes = width * (format == cv8g ? 1 : 3);
+    if (Way.Eighth) {
+        // As thumbnails load: the fast DCT asked for, which at this size the library does not use.
+        load.Params.JPEG_Scale = ioJPEG_EIGHTH;
+        load.Params.JPEG_DCTMethod = ioJPEG_IFAST;
+    }
+    for (int32_t y = 0; y < height; ++y)
         std::memset(load.Bitmap.GetScanLine(y), 0xA5, static_cast<size_t>(out.RowBytes));
     load.Progress.OnProgress = [&](TObject*, int32_t Percent) {
         out.Percents.push_back(Percent);
@@ -296,11 +309,12 @@ TOutcome LoadWith(const TFixture& F, const TWay& Way)
                        std::string(reinterpret_cast<const char*>(markers.GetMarkerData(i)),
                                    static_cast<size_t>(markers.GetMarkerLength(i))) +
                        ";";
-    if (load.Bitmap.GetWidth() != F.W || load.Bitmap.GetHeight() != F.H || load.Bitmap.GetPixelFormat() != format) {
+    if (load.Bitmap.GetWidth() != width || load.Bitmap.GetHeight() != height ||
+        load.Bitmap.GetPixelFormat() != format) {
         ADD_FAILURE() << "the load replaced the filled bitmap";
         return out;
     }
-    for (int32_t y = 0; y < F.H; ++y)
+    for (int32_t y = 0; y < height; ++y)
         out.Pixels.append(reinterpret_cast<const char*>(load.Bitmap.GetScanLine(y)), static_cast<size_t>(out.RowBytes));
     return out;
 }
@@ -404,14 +418,20 @@ private:
 };
 
 // What the decoder itself makes of the file's scan (NotClean when it does not take the file at all).
-qm::jpeg::TScanResult DecodeDirectly(const TFixture& F, TPixelLayout Layout)
+qm::jpeg::TScanResult DecodeDirectly(const TFixture& F, TPixelLayout Layout, bool Eighth)
 {
     THeader header(F.Bytes);
     EXPECT_TRUE(header.Ready);
+    if (Eighth) {
+        header.Info.scale_denom = 8;
+        header.Info.dct_method = JDCT_IFAST;
+    }
     const std::unique_ptr<qm::jpeg::TScanDecoder> decoder = qm::jpeg::MakeScanDecoder(&header.Info, Layout);
     if (!decoder)
         return qm::jpeg::TScanResult::NotClean;
-    TKeptRows rows(F.H, static_cast<size_t>(F.W) * (Layout == TPixelLayout::Grey ? 1 : 3));
+    EXPECT_EQ(decoder->Width(), Loaded(F.W, Eighth));
+    EXPECT_EQ(decoder->Height(), Loaded(F.H, Eighth));
+    TKeptRows rows(decoder->Height(), static_cast<size_t>(decoder->Width()) * (Layout == TPixelLayout::Grey ? 1 : 3));
     return decoder->Decode(rows);
 }
 
@@ -423,18 +443,20 @@ std::vector<bool> NativeWays(const TFixture& F)
 }
 
 // A file the decoder decodes whole, and the library without a warning: the same loads.
-void ExpectCleanLoads(const TFixture& F, const std::string& What)
+void ExpectCleanLoads(const TFixture& F, const std::string& What, bool Eighth = false)
 {
     for (const bool native : NativeWays(F)) {
         const TPixelLayout layout = !F.Grey ? TPixelLayout::Bgr : native ? TPixelLayout::Grey : TPixelLayout::GreyAsBgr;
+        const std::string what = What + (native ? " native" : "") + (Eighth ? " at an eighth" : "");
         // Were it to give up, the library would make the same picture: only its own decoding shows it took it.
-        EXPECT_EQ(DecodeDirectly(F, layout), qm::jpeg::TScanResult::Done) << What;
+        EXPECT_EQ(DecodeDirectly(F, layout, Eighth), qm::jpeg::TScanResult::Done) << what;
         TWay way;
         way.Native = native;
-        const TOutcome library = ExpectSameLoads(F, What + (native ? " native" : ""), way);
-        EXPECT_FALSE(library.Aborted) << What;
-        EXPECT_EQ(library.Rows, F.H) << What;
-        EXPECT_EQ(library.WarningTot, 0) << What;
+        way.Eighth = Eighth;
+        const TOutcome library = ExpectSameLoads(F, what, way);
+        EXPECT_FALSE(library.Aborted) << what;
+        EXPECT_EQ(library.Rows, Loaded(F.H, Eighth)) << what;
+        EXPECT_EQ(library.WarningTot, 0) << what;
     }
 }
 
@@ -493,10 +515,9 @@ TEST(JpegScanDecoder, EverySizeEndsItsBlocksAndMcusAsTheLibraryDoes)
         ExpectCleanLoads(Fixture(r), Label(r));
 }
 
-// Files with restart markers: the decoder must decode these whole too. It gives them up (and the library decodes
-// them from the start, its progress reported from the start again where rows were made) when it has noticed the
-// next restart marker while MCUs of the interval were still to decode.
-TEST(JpegScanDecoder, DISABLED_CleanFilesWithRestartMarkersAreDecodedWhole)
+// Files with restart markers: the decoder decodes these whole too, each interval's data ending at the marker that
+// follows it (the bytes after a marker are never taken for data).
+TEST(JpegScanDecoder, CleanFilesWithRestartMarkersAreDecodedWhole)
 {
     for (const TRecipe& base : {Colour(1, 1), Colour(2, 1), Colour(2, 2), Grey()}) {
         TRecipe r = base;
@@ -511,13 +532,42 @@ TEST(JpegScanDecoder, DISABLED_CleanFilesWithRestartMarkersAreDecodedWhole)
     }
 }
 
-// The file of the given blocks (see CoefficientJpeg): the same loads, the decoder decoding it whole.
+// Thumbnails load at an eighth of the size: a sample a block, or 2 x 2 for chroma halved both ways, and chroma
+// halved across only repeated rather than filtered.
+TEST(JpegScanDecoder, EighthSizeLoadsAsTheLibraryLoadsThem)
+{
+    for (const TRecipe& base : {Colour(1, 1), Colour(2, 1), Colour(2, 2), Grey()}) {
+        for (const auto& [w, h] : {std::pair{1, 1}, std::pair{7, 9}, std::pair{8, 8}, std::pair{9, 17},
+                                   std::pair{37, 29}, std::pair{40, 33}, std::pair{1000, 9}})
+            for (const TContent content : {TContent::Noise, TContent::Gradient, TContent::Checker}) {
+                TRecipe r = Sized(base, w, h);
+                r.Content = content;
+                ExpectCleanLoads(Fixture(r), Label(r), true);
+            }
+        for (const int quality : {1, 90, 100}) {
+            TRecipe r = Sized(base, 200, 150);
+            r.Quality = quality;
+            r.Baseline = quality != 1;
+            ExpectCleanLoads(Fixture(r), Label(r), true);
+        }
+        TRecipe r = base;
+        r.RestartMcus = 3;
+        ExpectCleanLoads(Fixture(r), Label(r), true);
+    }
+}
+
+// The file of the given blocks (see CoefficientJpeg): the same loads, the decoder decoding it whole at full size.
 void ExpectSameBlockLoads(const std::vector<std::array<JCOEF, 64>>& Blocks, const std::array<unsigned, 64>& Steps,
                           int Components, int Across, int Down, const std::string& What)
 {
     const std::string bytes = CoefficientJpeg(Components, Across, Down, Steps, Blocks);
     ASSERT_FALSE(bytes.empty()) << What;
-    ExpectCleanLoads({bytes, 8 * Across, 8 * Down, Components == 1}, What);
+    const TFixture fixture{bytes, 8 * Across, 8 * Down, Components == 1};
+    ExpectCleanLoads(fixture, What);
+    // At an eighth of the size a block is its DC term's mean, through the library's range table.
+    TWay eighth;
+    eighth.Eighth = true;
+    ExpectSameLoads(fixture, What + " at an eighth", eighth);
 }
 
 // Coefficients anywhere in the range an 8-bit picture's transform gives (their products with the steps within
@@ -573,9 +623,9 @@ TEST(JpegScanDecoder, CoefficientsOfEveryPictureLoadAsTheLibraryLoadsThem)
         }
 }
 
-// Coefficients no 8-bit picture gives, but which the codes hold: here the library's transform wraps values its
-// first pass cannot hold where the decoder's saturates them. Each file is one grey block.
-TEST(JpegScanDecoder, DISABLED_CoefficientsBeyondEveryPictureLoadAsTheLibraryLoadsThem)
+// Coefficients no 8-bit picture gives, but which the codes hold: the library's transform wraps some values in 16
+// bits and saturates others, and the decoder must do the same. Each file is one grey block.
+TEST(JpegScanDecoder, CoefficientsBeyondEveryPictureLoadAsTheLibraryLoadsThem)
 {
     struct TCase
     {
@@ -583,11 +633,11 @@ TEST(JpegScanDecoder, DISABLED_CoefficientsBeyondEveryPictureLoadAsTheLibraryLoa
         unsigned Step;
         std::function<void(std::array<JCOEF, 64>&)> Set;
     } const cases[] = {
-        // The library gives 127 throughout, the decoder 255.
+        // A first pass by the short way (only a first row), wrapping: 127 throughout.
         {"DC 2047 times 8 alone", 8, [](std::array<JCOEF, 64>& B) { B[0] = 2047; }},
-        // The library gives a gentle ramp from 122 to 134 along each row, the decoder 255 and 0.
+        // The same for an AC term of the first row: a gentle ramp from 122 to 134 along each row.
         {"the first AC term 1023 times 32 alone", 32, [](std::array<JCOEF, 64>& B) { B[1] = 1023; }},
-        // The first row differs: the library gives 255 0 0 0 0 255 255 255, the decoder 255 0 255 0 255 0 255 213.
+        // Sums of two inputs wrapping in 16 bits before their products: first row 255 0 0 0 0 255 255 255.
         {"every AC term 1023 times 1", 1,
          [](std::array<JCOEF, 64>& B) { std::fill(B.begin() + 1, B.end(), JCOEF{1023}); }},
     };
@@ -788,9 +838,9 @@ TEST(JpegScanDecoder, DataThatIsNotCleanLoadsAsTheLibraryLoadsIt)
     }
 }
 
-// Where the decoder has made rows before it meets data that is not clean, the loads see its progress and then
-// the library's from the start again: the library alone reports each value once.
-TEST(JpegScanDecoder, DISABLED_DataThatIsNotCleanReportsTheLibrarysProgress)
+// Where the decoder has made rows before it meets data that is not clean, the library decodes the rows again, and
+// the listener hears of each value once, as with the library alone.
+TEST(JpegScanDecoder, DataThatIsNotCleanReportsTheLibrarysProgress)
 {
     TRecipe r = Sized(Colour(2, 2), 61, 45);
     r.Quality = 90;
