@@ -77,6 +77,12 @@ constexpr bool HasFFByte(uint64_t Word)
     return ((inverse - 0x0101010101010101ULL) & ~inverse & 0x8080808080808080ULL) != 0;
 }
 
+// A / B rounded up: the blocks and MCUs that cover a number of samples.
+constexpr int CeilDiv(int A, int B)
+{
+    return (A + B - 1) / B;
+}
+
 // JFIF density units.
 inline constexpr int32_t kDensityAspectOnly = 0;
 inline constexpr int32_t kDensityPerInch = 1;

@@ -65,9 +65,15 @@ void MakePixelsScalar(TChromaSampling Sampling, const uint8_t* Y, TChromaRow Cb,
 }
 
 // Three times the near row plus the far row, for the 16 chroma samples from J: the filter down.
+// Three times X (two additions, cheaper than a multiplication).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Thrice(__m256i X)
+{
+    return _mm256_add_epi16(X, _mm256_add_epi16(X, X));
+}
+
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i ColumnSums(TChromaRow Row, int J)
 {
-    return _mm256_add_epi16(_mm256_mullo_epi16(Widened(Row.Near + J), _mm256_set1_epi16(3)), Widened(Row.Far + J));
+    return _mm256_add_epi16(Thrice(Widened(Row.Near + J)), Widened(Row.Far + J));
 }
 
 // The chroma of 32 pixels (in two registers of 16) from the 16 chroma samples from J.
@@ -83,13 +89,13 @@ template <TChromaSampling Sampling>
     if constexpr (Sampling == TChromaSampling::Repeated) {
         even = odd = Widened(Row.Near + J);
     } else if constexpr (Sampling == TChromaSampling::HalfAcross) {
-        const __m256i three = _mm256_mullo_epi16(Widened(Row.Near + J), _mm256_set1_epi16(3));
+        const __m256i three = Thrice(Widened(Row.Near + J));
         even = _mm256_srli_epi16(
             _mm256_add_epi16(_mm256_add_epi16(three, Widened(Row.Near + J - 1)), _mm256_set1_epi16(1)), 2);
         odd = _mm256_srli_epi16(
             _mm256_add_epi16(_mm256_add_epi16(three, Widened(Row.Near + J + 1)), _mm256_set1_epi16(2)), 2);
     } else {
-        const __m256i here = _mm256_mullo_epi16(ColumnSums(Row, J), _mm256_set1_epi16(3));
+        const __m256i here = Thrice(ColumnSums(Row, J));
         even = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(here, ColumnSums(Row, J - 1)), _mm256_set1_epi16(8)),
                                  4);
         odd = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(here, ColumnSums(Row, J + 1)), _mm256_set1_epi16(7)),

@@ -21,11 +21,6 @@ constinit std::atomic<bool> gAllowed{true};
 // for the vector loops' reads past the end.
 constexpr int kMargin = 32;
 
-int CeilDiv(int A, int B)
-{
-    return (A + B - 1) / B;
-}
-
 // A component of the scan: its tables, its blocks per MCU and two bands of its samples, the one being decoded and
 // the one before (whose last rows the first rows of the next band's pixels still need).
 struct TComponent

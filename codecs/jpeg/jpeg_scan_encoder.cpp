@@ -18,11 +18,6 @@ constinit std::atomic<bool> gAllowed{true};
 
 constexpr int kBlock = 8;
 
-int CeilDiv(int A, int B)
-{
-    return (A + B - 1) / B;
-}
-
 // One component of the scan: its sampling, its tables, its samples for the band of rows being coded and its DC
 // predictor.
 struct TComponent
