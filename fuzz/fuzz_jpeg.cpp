@@ -2,6 +2,7 @@
 // quarter and to an eighth, as raw YCbCr and limited to a few rows. No read may crash, hang or read past its input;
 // a picture that reads must write and read back to the same size, and read the same with the library decoding
 // every scan itself.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -70,19 +71,25 @@ bool SamePixels(TCVBitmap& A, TCVBitmap& B)
     return true;
 }
 
-// Our own scan decoding against the library's: the same outcome, and the same pixels where the read succeeds.
-// The library reads into a copy of our picture, so that rows neither read fills (a colour space without rows)
-// hold the same bytes.
-void CheckAgainstLibrary(const std::vector<uint8_t>& bytes, TCVBitmap& Ours, bool OursRead, const TReadMode& Mode)
+// Our own scan decoding against the library's: the same outcome, and the same pixels where the reads succeed.
+// Both read into pictures of the first read's geometry filled alike, so that rows neither read fills (a colour
+// space without rows) compare equal rather than as whatever memory held.
+void CheckAgainstLibrary(const std::vector<uint8_t>& bytes, TCVBitmap& First, const TReadMode& Mode)
 {
-    qm::jpeg::AllowScanDecoder(false);
-    TCVBitmap library;
-    library.Assign(&Ours);
-    const bool libraryRead = Read(bytes, library, Mode);
+    std::array<TCVBitmap, 2> pictures;
+    std::array<bool, 2> read{};
+    for (size_t own = 0; own < 2; ++own) {
+        if (!First.IsEmpty() && pictures[own].Allocate(First.GetWidth(), First.GetHeight(), First.GetPixelFormat()))
+            for (int32_t y = 0; y < First.GetHeight(); ++y)
+                std::memset(pictures[own].GetScanLine(y), 0xA5,
+                            static_cast<size_t>(First.GetWidth()) * First.GetBitCount() / 8);
+        qm::jpeg::AllowScanDecoder(own == 1);
+        read[own] = Read(bytes, pictures[own], Mode);
+    }
     qm::jpeg::AllowScanDecoder(true);
-    Require(OursRead == libraryRead);
-    if (OursRead)
-        Require(SamePixels(Ours, library));
+    Require(read[0] == read[1]);
+    if (read[0])
+        Require(SamePixels(pictures[0], pictures[1]));
 }
 
 } // namespace
@@ -99,19 +106,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TCVBitmap native;
     const TReadMode nativeMode{false, false, true, -1, ioJPEG_FULLSIZE};
-    CheckAgainstLibrary(bytes, native, Read(bytes, native, nativeMode), nativeMode);
+    Read(bytes, native, nativeMode);
+    CheckAgainstLibrary(bytes, native, nativeMode);
     TCVBitmap scaled;
     Read(bytes, scaled, {false, false, false, -1, ioJPEG_QUARTER});
     TCVBitmap eighth;
     const TReadMode eighthMode{false, false, false, -1, ioJPEG_EIGHTH};
-    CheckAgainstLibrary(bytes, eighth, Read(bytes, eighth, eighthMode), eighthMode);
+    Read(bytes, eighth, eighthMode);
+    CheckAgainstLibrary(bytes, eighth, eighthMode);
     TCVBitmap raw;
     Read(bytes, raw, {false, true, false, 3, ioJPEG_FULLSIZE});
 
     TCVBitmap plain;
     const TReadMode plainMode{false, false, false, -1, ioJPEG_FULLSIZE};
     const bool plainRead = Read(bytes, plain, plainMode);
-    CheckAgainstLibrary(bytes, plain, plainRead, plainMode);
+    CheckAgainstLibrary(bytes, plain, plainMode);
     if (plainRead && !plain.IsEmpty())
         CheckRoundTrip(plain);
     return 0;
