@@ -67,76 +67,58 @@ bool THuffmanDecoder::Build(const JHUFF_TBL& Table, bool Dc)
     return true;
 }
 
-uint32_t THuffmanDecoder::DcEntry(uint32_t Window) const
+THuffmanDecoder::TCoded THuffmanDecoder::FirstCoded(uint32_t Window, int Bits, bool Dc) const
 {
-    int length = 0;
-    const uint8_t size = FirstSymbol(Window, kDcBits, length);
-    if (length == 0)
-        return 0;
-    if (length + size > kDcBits)
-        return static_cast<uint32_t>(length) | static_cast<uint32_t>(size) << kSymbolShift;
-    const int spare = kDcBits - length - size;
-    const int32_t value = size == 0 ? 0 : Extend(static_cast<int32_t>((Window >> spare) & ((1U << size) - 1)), size);
-    return static_cast<uint32_t>(length + size) | static_cast<uint32_t>(kWhole) |
-           static_cast<uint32_t>(static_cast<uint16_t>(value)) << 16;
+    TCoded coded;
+    const uint32_t bits = Window & ((1U << Bits) - 1);
+    coded.Symbol = FirstSymbol(bits, Bits, coded.CodeLength);
+    const int size = Dc ? coded.Symbol : coded.Symbol & 15;
+    coded.Fits = coded.CodeLength != 0 && coded.CodeLength + size <= Bits;
+    if (coded.Fits) {
+        coded.Length = coded.CodeLength + size;
+        const int spare = Bits - coded.Length;
+        coded.Value = size == 0 ? 0 : Extend(static_cast<int32_t>((bits >> spare) & ((1U << size) - 1)), size);
+    }
+    return coded;
 }
 
-namespace {
-
-// A whole AC coefficient at the start of a window: its bits, run and value; false when its value bits do not fit
-// or the symbol is an end of block.
-struct TWholeCoefficient
+uint32_t THuffmanDecoder::DcEntry(uint32_t Window) const
 {
-    int Length;
-    int Run;
-    int32_t Value;
-};
-
-} // namespace
+    const TCoded coded = FirstCoded(Window, kDcBits, true);
+    if (coded.CodeLength == 0)
+        return 0;
+    if (!coded.Fits)
+        return static_cast<uint32_t>(coded.CodeLength) | static_cast<uint32_t>(coded.Symbol) << kSymbolShift;
+    return static_cast<uint32_t>(coded.Length) | static_cast<uint32_t>(kWhole) |
+           static_cast<uint32_t>(static_cast<uint16_t>(coded.Value)) << kDcValueShift;
+}
 
 uint64_t THuffmanDecoder::AcEntry(uint32_t Window) const
 {
-    // The coefficient (or end of block) that starts Bits bits of Window.
-    const auto decode = [this](uint32_t Bits, int Count, TWholeCoefficient& Out, bool& End) {
-        int length = 0;
-        const uint8_t symbol = FirstSymbol(Bits & ((1U << Count) - 1), Count, length);
-        End = false;
-        if (length == 0)
-            return false;
-        const int run = symbol >> 4;
-        const int size = symbol & 15;
-        if (size == 0) {
-            End = run != 15;
-            Out = {length, 15, 0};
-            return run == 15;
-        }
-        if (length + size > Count)
-            return false;
-        const int spare = Count - length - size;
-        Out = {length + size, run, Extend(static_cast<int32_t>((Bits >> spare) & ((1U << size) - 1)), size)};
-        return true;
-    };
-    TWholeCoefficient first{};
-    bool end = false;
-    if (!decode(Window, kAcBits, first, end)) {
-        if (end)
-            return static_cast<uint64_t>(first.Length) | kEnd;
-        int length = 0;
-        const uint8_t symbol = FirstSymbol(Window, kAcBits, length);
-        return static_cast<uint64_t>(length) | static_cast<uint64_t>(symbol) << kSymbolShift;
-    }
-    uint64_t entry = static_cast<uint64_t>(first.Length) | kWhole | static_cast<uint64_t>(first.Run) << kRunShift |
+    const TCoded first = FirstCoded(Window, kAcBits, false);
+    if (first.CodeLength == 0)
+        return 0;
+    const auto ends = [](const TCoded& C) { return (C.Symbol & 15) == 0 && C.Symbol >> 4 != 15; };
+    if (ends(first))
+        return static_cast<uint64_t>(first.CodeLength) | kEnd;
+    if (!first.Fits)
+        return static_cast<uint64_t>(first.CodeLength) | static_cast<uint64_t>(first.Symbol) << kSymbolShift;
+    // A whole coefficient (the run of 16 zeros being a zero after a run of 15), and what its bits leave room for.
+    uint64_t entry = static_cast<uint64_t>(first.Length) | kWhole |
+                     static_cast<uint64_t>(first.Symbol >> 4) << kRunShift |
                      static_cast<uint64_t>(static_cast<uint16_t>(first.Value)) << kValueShift;
     const int rest = kAcBits - first.Length;
     if (rest == 0)
         return entry;
-    TWholeCoefficient second{};
-    if (decode(Window, rest, second, end))
+    const TCoded second = FirstCoded(Window, rest, false);
+    if (second.CodeLength == 0)
+        return entry;
+    if (ends(second))
+        return entry | kEndAfter | static_cast<uint64_t>(second.CodeLength) << kSecondLengthShift;
+    if (second.Fits)
         entry |= kSecond | static_cast<uint64_t>(second.Length) << kSecondLengthShift |
-                 static_cast<uint64_t>(second.Run) << kSecondRunShift |
+                 static_cast<uint64_t>(second.Symbol >> 4) << kSecondRunShift |
                  static_cast<uint64_t>(static_cast<uint16_t>(second.Value)) << kSecondValueShift;
-    else if (end)
-        entry |= kEndAfter | static_cast<uint64_t>(second.Length) << kSecondLengthShift;
     return entry;
 }
 
@@ -248,8 +230,9 @@ namespace {
 [[gnu::always_inline]] inline bool Store(int& K, int Run, uint64_t Value, const uint16_t* Steps, int16_t* Block)
 {
     K += Run;
+    // A run of 16 zeros past the end ends the block, as the library reads it; a coefficient there is not clean.
     if (K > 63)
-        return false;
+        return static_cast<int16_t>(Value) == 0;
     Block[kZigzag[static_cast<size_t>(K)]] = Dequantised(static_cast<int16_t>(Value), Steps[K]);
     ++K;
     return true;
@@ -267,7 +250,7 @@ namespace {
     int32_t difference = 0;
     if (dc & T::kWhole) {
         w.SkipEntry(dc);
-        difference = static_cast<int16_t>(dc >> 16);
+        difference = static_cast<int16_t>(dc >> T::kDcValueShift);
     } else {
         int length = static_cast<int>(dc & T::kLengthMask);
         int size = static_cast<int>(dc >> T::kSymbolShift);

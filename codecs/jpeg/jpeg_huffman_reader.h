@@ -36,8 +36,8 @@ public:
     // A look-up entry. The low 6 bits hold the bits to take first (0 where no code fits the look-up), so that a
     // shift of the buffer by the entry (which the processor takes modulo 64) takes them without masking.
     //
-    // DC entries: kWhole when the difference's value bits fit too (then the difference sits from kValueShift);
-    // otherwise the code's symbol sits from kSymbolShift.
+    // DC entries (32 bits): kWhole when the difference's value bits fit too (then the difference sits from
+    // kDcValueShift); otherwise the code's symbol sits from kSymbolShift.
     //
     // AC entries: kWhole when a first coefficient fits whole: its run of zeros before it from kRunShift, its value
     // from kValueShift (the run of 16 zeros is a zero after a run of 15). Then, when the bits after it hold another
@@ -52,6 +52,7 @@ public:
     static constexpr uint64_t kEnd = 1U << 9;
     static constexpr int kSecondLengthShift = 10;
     static constexpr int kSymbolShift = 16;
+    static constexpr int kDcValueShift = 16;
     static constexpr int kRunShift = 16;
     static constexpr int kSecondRunShift = 20;
     static constexpr int kValueShift = 32;
@@ -82,6 +83,17 @@ private:
         Length = 0;
         return 0;
     }
+    // The symbol whose code starts the low Bits bits of Window, and its value when its value bits fit in them too
+    // (a DC symbol is the value's size; an AC symbol's low 4 bits are).
+    struct TCoded
+    {
+        int CodeLength = 0; // 0: no code of up to Bits bits
+        uint8_t Symbol = 0;
+        bool Fits = false;
+        int Length = 0; // code and value bits
+        int32_t Value = 0;
+    };
+    TCoded FirstCoded(uint32_t Window, int Bits, bool Dc) const;
     uint32_t DcEntry(uint32_t Window) const;
     uint64_t AcEntry(uint32_t Window) const;
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -143,7 +144,8 @@ public:
         size_t Offset = 0;
         size_t Length = 0;
     };
-    TMark Mark() const;
+    // Nothing when the stream cannot tell its position.
+    std::optional<TMark> Mark() const;
     // Puts the source back where Mark stood, the same piece read into the buffer again: the library reads on as
     // if nothing had been read since (how much its buffer holds steers the library's decoding, so the piece must
     // be the same); false when the stream cannot give it again.

@@ -338,12 +338,9 @@ bool DecodeOwnScan(TReadState& S, TDecoder& D, TJpegSource& Source)
     const std::unique_ptr<TScanDecoder> decoder = MakeScanDecoder(&D.Info, layout);
     if (!decoder)
         return false;
-    TJpegSource::TMark start;
-    try {
-        start = Source.Mark();
-    } catch (const std::exception&) {
+    const std::optional<TJpegSource::TMark> start = Source.Mark();
+    if (!start)
         return false;
-    }
     const int32_t width = decoder->Width();
     const int32_t height = decoder->Height();
     if (!S.Bitmap->Allocate(width, height, BitmapFormat(D.Info.out_color_space, S.Options.NativePixelFormat))) {
@@ -363,7 +360,7 @@ bool DecodeOwnScan(TReadState& S, TDecoder& D, TJpegSource& Source)
         return true;
     }
     S.Rows = 0;
-    if (!Source.Rewind(start)) {
+    if (!Source.Rewind(*start)) {
         Fail(S);
         return true;
     }

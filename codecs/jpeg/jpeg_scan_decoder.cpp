@@ -86,7 +86,7 @@ private:
     int McuRows = 0;
     int NextRestart = 0; // the number of the next restart marker
     int McusToRestart = 0;
-    int NextChromaRow = 0;
+    int NextSampleRow = 0; // the next row of component samples to make pixel rows of (chroma, or grey)
     alignas(32) std::array<std::array<int16_t, 64>, 2> Blocks{};
     std::array<TPendingBlock, 2> Pending{};
     int PendingCount = 0;
@@ -291,8 +291,8 @@ bool TBaselineScanDecoder::EmitColourRows(TDecodedRows& Rows, int DecodedBands)
     const int chromaRows = cb.Height;
     const int decoded = std::min(DecodedBands * cb.BandRows, chromaRows);
     const int pixelRowsPerChroma = luma.BandRows / cb.BandRows;
-    for (; NextChromaRow < decoded; ++NextChromaRow) {
-        const int r = NextChromaRow;
+    for (; NextSampleRow < decoded; ++NextSampleRow) {
+        const int r = NextSampleRow;
         if (Sampling == TChromaSampling::HalfBoth && r + 1 < chromaRows && r + 1 >= decoded)
             break;
         for (int i = 0; i < pixelRowsPerChroma; ++i) {
@@ -303,7 +303,7 @@ bool TBaselineScanDecoder::EmitColourRows(TDecodedRows& Rows, int DecodedBands)
             MakePixelRow(Sampling, luma.Row(y), {cb.Row(r), cb.Row(far)}, {cr.Row(r), cr.Row(far)}, FWidth,
                          Rows.Row(y));
             if (!Rows.RowsDone(y + 1)) {
-                ++NextChromaRow;
+                ++NextSampleRow;
                 return false;
             }
         }
@@ -315,17 +315,17 @@ bool TBaselineScanDecoder::EmitGreyRows(TDecodedRows& Rows, int DecodedBands)
 {
     TComponent& grey = Components[0];
     const int decoded = std::min(DecodedBands * grey.BandRows, FHeight);
-    for (; NextChromaRow < decoded; ++NextChromaRow) {
-        const uint8_t* in = grey.Row(NextChromaRow);
-        uint8_t* out = Rows.Row(NextChromaRow);
+    for (; NextSampleRow < decoded; ++NextSampleRow) {
+        const uint8_t* in = grey.Row(NextSampleRow);
+        uint8_t* out = Rows.Row(NextSampleRow);
         if (Layout == TPixelLayout::Grey) {
             std::memcpy(out, in, static_cast<size_t>(FWidth));
         } else {
             for (int x = 0; x < FWidth; ++x, out += 3)
                 out[0] = out[1] = out[2] = in[x];
         }
-        if (!Rows.RowsDone(NextChromaRow + 1)) {
-            ++NextChromaRow;
+        if (!Rows.RowsDone(NextSampleRow + 1)) {
+            ++NextSampleRow;
             return false;
         }
     }
