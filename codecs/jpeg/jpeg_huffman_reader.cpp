@@ -3,6 +3,8 @@
 #include "codecs/jpeg/jpeg_vector_kernels.h"
 #include "platform/base/cpu_features.h"
 
+#include <algorithm>
+
 namespace qm::jpeg {
 
 namespace {
@@ -55,6 +57,16 @@ bool THuffmanDecoder::Build(const JHUFF_TBL& Table, bool Dc)
     }
     std::memcpy(FValues.data(), Table.huffval, count);
 
+    // Each window's first code and symbol, filled code by code; the look-ups are made from it.
+    const int lookupBits = Dc ? kDcBits : kAcBits;
+    FFirst.assign(1U << lookupBits, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const int spare = lookupBits - lengths[i];
+        if (spare < 0)
+            continue;
+        const uint16_t entry = static_cast<uint16_t>(lengths[i] << 8 | FValues[i]);
+        std::fill_n(FFirst.begin() + (codes[i] << spare), 1U << spare, entry);
+    }
     if (Dc) {
         FDc.resize(1U << kDcBits);
         for (uint32_t window = 0; window < FDc.size(); ++window)
@@ -64,6 +76,7 @@ bool THuffmanDecoder::Build(const JHUFF_TBL& Table, bool Dc)
         for (uint32_t window = 0; window < FAc.size(); ++window)
             FAc[window] = AcEntry(window);
     }
+    FFirst.clear();
     return true;
 }
 
@@ -71,7 +84,10 @@ THuffmanDecoder::TCoded THuffmanDecoder::FirstCoded(uint32_t Window, int Bits, b
 {
     TCoded coded;
     const uint32_t bits = Window & ((1U << Bits) - 1);
-    coded.Symbol = FirstSymbol(bits, Bits, coded.CodeLength);
+    const int lookupBits = Dc ? kDcBits : kAcBits;
+    const uint16_t first = FFirst[bits << (lookupBits - Bits)];
+    coded.CodeLength = first >> 8 <= Bits ? first >> 8 : 0;
+    coded.Symbol = static_cast<uint8_t>(first);
     const int size = Dc ? coded.Symbol : coded.Symbol & 15;
     coded.Fits = coded.CodeLength != 0 && coded.CodeLength + size <= Bits;
     if (coded.Fits) {

@@ -31,7 +31,7 @@ class THuffmanDecoder
 {
 public:
     static constexpr int kDcBits = 9;
-    static constexpr int kAcBits = 11;
+    static constexpr int kAcBits = 12;
 
     // A look-up entry. The low 6 bits hold the bits to take first (0 where no code fits the look-up), so that a
     // shift of the buffer by the entry (which the processor takes modulo 64) takes them without masking.
@@ -83,7 +83,8 @@ private:
         Length = 0;
         return 0;
     }
-    // The symbol whose code starts the low Bits bits of Window, and its value when its value bits fit in them too
+    // The symbol whose code starts the low Bits bits of Window (no more than the look-up's), and its value when its
+    // value bits fit in them too
     // (a DC symbol is the value's size; an AC symbol's low 4 bits are).
     struct TCoded
     {
@@ -99,6 +100,7 @@ private:
 
     std::vector<uint32_t> FDc;
     std::vector<uint64_t> FAc;
+    std::vector<uint16_t> FFirst;       // while building: each look-up window's first code length and symbol
     std::array<int32_t, 18> FMaxCode{}; // the largest code of each length, -1 for none
     std::array<int32_t, 18> FOffset{};  // the index of a length's first value less its first code
     std::array<uint8_t, 256> FValues{};
