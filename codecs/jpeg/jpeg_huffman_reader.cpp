@@ -243,17 +243,21 @@ namespace {
 
 // The coefficient of an entry's field at Shift (16-bit value) stored at K after its Run of zeros; false past the
 // block's end.
+template <bool KeepAc>
 [[gnu::always_inline]] inline bool Store(int& K, int Run, uint64_t Value, const uint16_t* Steps, int16_t* Block)
 {
     K += Run;
     // A run of 16 zeros past the end ends the block, as the library reads it; a coefficient there is not clean.
     if (K > 63)
         return static_cast<int16_t>(Value) == 0;
-    Block[kZigzag[static_cast<size_t>(K)]] = Dequantised(static_cast<int16_t>(Value), Steps[K]);
+    if constexpr (KeepAc)
+        Block[kZigzag[static_cast<size_t>(K)]] = Dequantised(static_cast<int16_t>(Value), Steps[K]);
     ++K;
     return true;
 }
 
+// KeepAc false decodes the AC terms without keeping them, for blocks of which only the DC term is used.
+template <bool KeepAc>
 [[gnu::always_inline]] inline TBlockTerms DecodeBlockBody(TScanBitReader& Reader, const TBlockTables& Tables,
                                                           int32_t& Predictor, int16_t* Block)
 {
@@ -298,7 +302,7 @@ namespace {
         const uint64_t entry = ac.LookupAc(w.Peek(T::kAcBits));
         if (entry & T::kWhole) {
             w.SkipEntry(entry);
-            if (!Store(k, static_cast<int>(entry >> T::kRunShift) & 15, entry >> T::kValueShift, steps, Block))
+            if (!Store<KeepAc>(k, static_cast<int>(entry >> T::kRunShift) & 15, entry >> T::kValueShift, steps, Block))
                 return TBlockTerms::NotClean;
             // What follows the coefficient in the look-up belongs to this block only while the block goes on.
             if (!(entry & (T::kSecond | T::kEndAfter)) || k > 63)
@@ -306,8 +310,8 @@ namespace {
             w.SkipEntry(entry >> T::kSecondLengthShift);
             if (entry & T::kEndAfter)
                 break;
-            if (!Store(k, static_cast<int>(entry >> T::kSecondRunShift) & 15, entry >> T::kSecondValueShift, steps,
-                       Block))
+            if (!Store<KeepAc>(k, static_cast<int>(entry >> T::kSecondRunShift) & 15, entry >> T::kSecondValueShift,
+                               steps, Block))
                 return TBlockTerms::NotClean;
             continue;
         }
@@ -331,29 +335,33 @@ namespace {
             k += 16;
             continue;
         }
-        if (!Store(k, run, static_cast<uint16_t>(w.Value(size)), steps, Block))
+        if (!Store<KeepAc>(k, run, static_cast<uint16_t>(w.Value(size)), steps, Block))
             return TBlockTerms::NotClean;
     }
     Reader.Window = w;
     return k > 1 ? TBlockTerms::AcTerms : TBlockTerms::DcOnly;
 }
 
+template <bool KeepAc>
 TBlockTerms DecodeBlockPlain(TScanBitReader& Reader, const TBlockTables& Tables, int32_t& Predictor, int16_t* Block)
 {
-    return DecodeBlockBody(Reader, Tables, Predictor, Block);
+    return DecodeBlockBody<KeepAc>(Reader, Tables, Predictor, Block);
 }
 
+template <bool KeepAc>
 [[gnu::target("bmi2")]] TBlockTerms DecodeBlockBmi2(TScanBitReader& Reader, const TBlockTables& Tables,
                                                     int32_t& Predictor, int16_t* Block)
 {
-    return DecodeBlockBody(Reader, Tables, Predictor, Block);
+    return DecodeBlockBody<KeepAc>(Reader, Tables, Predictor, Block);
 }
 
 } // namespace
 
-TBlockDecoder BlockDecoder()
+TBlockDecoder BlockDecoder(bool KeepAc)
 {
-    return UseVectorKernels() && CpuHasBmi2() ? DecodeBlockBmi2 : DecodeBlockPlain;
+    if (UseVectorKernels() && CpuHasBmi2())
+        return KeepAc ? DecodeBlockBmi2<true> : DecodeBlockBmi2<false>;
+    return KeepAc ? DecodeBlockPlain<true> : DecodeBlockPlain<false>;
 }
 
 } // namespace qm::jpeg

@@ -212,6 +212,8 @@ using TBlockDecoder = TBlockTerms (*)(TScanBitReader& Reader, const TBlockTables
 
 // The block decoder for this processor: built twice, for the baseline processor and for one with BMI2's shifts
 // (which shorten the chain from one code to the next), and chosen at run time.
-TBlockDecoder BlockDecoder();
+// KeepAc false gives one that decodes the AC terms without keeping them (the block holds only its DC term), for
+// blocks of which only that is used.
+TBlockDecoder BlockDecoder(bool KeepAc = true);
 
 } // namespace qm::jpeg

@@ -31,7 +31,8 @@ struct TComponent
     int H = 1;                        // blocks per MCU across and down
     int V = 1;
     int BlockSize = 8; // samples across and down a block makes: 8, or 1 or 2 at an eighth of the size
-    int Width = 0;     // samples across and down the picture (fewer than the blocks hold)
+    TBlockDecoder DecodeBlock = nullptr;
+    int Width = 0; // samples across and down the picture (fewer than the blocks hold)
     int Height = 0;
     int BandRows = 0;
     ptrdiff_t Stride = 0;
@@ -90,7 +91,6 @@ private:
     alignas(32) std::array<std::array<int16_t, 64>, 2> Blocks{};
     std::array<TPendingBlock, 2> Pending{};
     int PendingCount = 0;
-    TBlockDecoder DecodeBlockWith = BlockDecoder();
 };
 
 // The table Number of its class, built on first use; nil when the file lacks it (the library's to refuse or to
@@ -158,6 +158,8 @@ bool TBaselineScanDecoder::Prepare()
         c.H = single ? 1 : source.h_samp_factor;
         c.V = single ? 1 : source.v_samp_factor;
         c.BlockSize = !eighth ? 8 : single ? 1 : EighthBlockSize(info, source);
+        // A block of one sample is its DC term's alone: its AC terms are decoded but not kept.
+        c.DecodeBlock = BlockDecoder(c.BlockSize != 1);
         c.Width = CeilDiv(width * c.H * c.BlockSize, maxH * 8);
         c.Height = CeilDiv(height * c.V * c.BlockSize, maxV * 8);
         c.BandRows = c.BlockSize * c.V;
@@ -230,7 +232,7 @@ bool TBaselineScanDecoder::Reduce(const TComponent& C, uint8_t* Out, bool AcTerm
         Out[0] = EighthSample(coefficients[0]);
     else
         taken = QuarterBlock(coefficients.data(), Out, C.Stride);
-    if (AcTerms)
+    if (AcTerms && C.BlockSize != 1)
         coefficients.fill(0);
     else
         coefficients[0] = 0;
@@ -244,7 +246,7 @@ bool TBaselineScanDecoder::DecodeMcu(TScanBitReader& Reader, int Band, int Colum
         for (int by = 0; by < c.V; ++by)
             for (int bx = 0; bx < c.H; ++bx) {
                 const TBlockTerms terms =
-                    DecodeBlockWith(Reader, tables, c.Predictor, Blocks[static_cast<size_t>(PendingCount)].data());
+                    c.DecodeBlock(Reader, tables, c.Predictor, Blocks[static_cast<size_t>(PendingCount)].data());
                 if (terms == TBlockTerms::NotClean)
                     return false;
                 uint8_t* out = c.BandRow(Band, c.BlockSize * by) + (Column * c.H + bx) * c.BlockSize;
