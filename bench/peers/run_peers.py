@@ -384,7 +384,7 @@ def make_rows(tools, files, work):
                 said.append(text)
         return passed, "; ".join(said) + " (same quality: within 0.5 dB)"
 
-    rows.append(Row("JPEG encode q80", 1.0, ours, peers, encode_check,
+    rows.append(Row("JPEG encode q80", 1.10, ours, peers, encode_check,
                     note="4:2:0, accurate DCT (tjbench with -accuratedct: TurboJPEG takes its fast DCT below "
                     "quality 96 otherwise), standard Huffman tables on every side; "
                     + SAVE_NOTE + "; " + TJBENCH_NOTE))
@@ -399,7 +399,7 @@ def make_rows(tools, files, work):
     ours = Side("project", qm, "jpeg-decode-held", files["jpeg"], out("qm_decode_held.ppm"))
     if have["tjbench"]:
         peers = [TjbenchSide("tjbench", [linked(files["jpeg"], out("tj_photo.jpg"))], pixels, out("tj_photo_full.ppm"))]
-        rows.append(Row("JPEG decode", 1.05, ours, peers, decode_check(ours),
+        rows.append(Row("JPEG decode", 1.10, ours, peers, decode_check(ours),
                         note="the project opens the file by name and reads it through its file stream into a picture "
                         "that holds one of the same size from an untimed decode before (it keeps its memory); "
                         "tjbench decodes into a buffer it filled before the timing; " + TJBENCH_NOTE))

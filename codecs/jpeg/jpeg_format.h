@@ -2,7 +2,6 @@
 // search for a JPEG start.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -51,37 +50,6 @@ inline constexpr int32_t kICCChunkHeader = 14;
 
 // The JPEG start FF D8 FF is looked for at the stream's position and the next 149 positions.
 inline constexpr int32_t kStartSearchPositions = 150;
-
-// The natural (row-major) position of each coefficient of an 8 x 8 block in the zigzag order the data keeps them
-// in, from the block's diagonals.
-constexpr std::array<uint8_t, 64> MakeZigzag()
-{
-    std::array<uint8_t, 64> order{};
-    int k = 0;
-    for (int s = 0; s < 15; ++s)
-        for (int i = 0; i <= s; ++i) {
-            const int row = (s % 2 == 0) ? s - i : i;
-            const int col = s - row;
-            if (row < 8 && col < 8)
-                order[static_cast<size_t>(k++)] = static_cast<uint8_t>(row * 8 + col);
-        }
-    return order;
-}
-inline constexpr std::array<uint8_t, 64> kZigzag = MakeZigzag();
-
-// True when one of the word's bytes is 0xFF (a zero byte of its complement): in coded data such a byte is
-// followed by a stuffed zero.
-constexpr bool HasFFByte(uint64_t Word)
-{
-    const uint64_t inverse = ~Word;
-    return ((inverse - 0x0101010101010101ULL) & ~inverse & 0x8080808080808080ULL) != 0;
-}
-
-// A / B rounded up: the blocks and MCUs that cover a number of samples.
-constexpr int CeilDiv(int A, int B)
-{
-    return (A + B - 1) / B;
-}
 
 // JFIF density units.
 inline constexpr int32_t kDensityAspectOnly = 0;

@@ -378,37 +378,6 @@ void TJpegSource::Bind(j_decompress_ptr Info, TStream* Stream, std::atomic<bool>
     Info->src = pub;
 }
 
-std::optional<TJpegSource::TMark> TJpegSource::Mark() const
-{
-    const auto offset = static_cast<size_t>(FState.Pub.next_input_byte - FState.Buffer);
-    const size_t length = offset + FState.Pub.bytes_in_buffer;
-    try {
-        return TMark{FState.Stream->GetPosition() - static_cast<int64_t>(length), offset, length};
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-bool TJpegSource::Rewind(const TMark& Mark)
-{
-    try {
-        FState.Stream->SetPosition(Mark.PieceStart);
-        // A stream may hand a piece over in parts.
-        for (size_t got = 0; got < Mark.Length;) {
-            const int32_t part = FState.Stream->Read(FState.Buffer + got, static_cast<int32_t>(Mark.Length - got));
-            if (part <= 0)
-                return false;
-            got += static_cast<size_t>(part);
-        }
-    } catch (...) {
-        return false; // no exception may cross the library
-    }
-    FState.Pub.next_input_byte = FState.Buffer + Mark.Offset;
-    FState.Pub.bytes_in_buffer = Mark.Length - Mark.Offset;
-    FState.RanDry = false;
-    return true;
-}
-
 void TJpegDestination::Bind(j_compress_ptr Info, TStream* Stream, std::atomic<bool>* AbortFlag)
 {
     jpeg_destination_mgr* pub = Attach(Stream, AbortFlag);

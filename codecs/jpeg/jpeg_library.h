@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -137,19 +136,6 @@ public:
     TJpegSource() = default;
     // Binds (or rebinds) the manager to Stream and installs it as Info's source; the buffer is emptied.
     void Bind(j_decompress_ptr Info, TStream* Stream, std::atomic<bool>* AbortFlag);
-    // Where the library's next byte stands: the piece of the stream in the buffer and the place in it.
-    struct TMark
-    {
-        int64_t PieceStart = 0;
-        size_t Offset = 0;
-        size_t Length = 0;
-    };
-    // Nothing when the stream cannot tell its position.
-    std::optional<TMark> Mark() const;
-    // Puts the source back where Mark stood, the same piece read into the buffer again: the library reads on as
-    // if nothing had been read since (how much its buffer holds steers the library's decoding, so the piece must
-    // be the same); false when the stream cannot give it again.
-    bool Rewind(const TMark& Mark);
 };
 
 // ------------------------------------------------------------------------------------- destination manager

@@ -20,11 +20,27 @@ using namespace qm::jpeg;
 constexpr int32_t kBufferSize = 8192;
 constexpr int32_t kMaxQualities = 15;
 
+// Natural (row-major) index of each zigzag position, from the diagonals of the 8 x 8 block.
+constexpr std::array<uint8_t, 64> MakeZigzag()
+{
+    std::array<uint8_t, 64> order{};
+    int k = 0;
+    for (int s = 0; s < 15; ++s)
+        for (int i = 0; i <= s; ++i) {
+            const int row = (s % 2 == 0) ? s - i : i;
+            const int col = s - row;
+            if (row < 8 && col < 8)
+                order[static_cast<size_t>(k++)] = static_cast<uint8_t>(row * 8 + col);
+        }
+    return order;
+}
+
 constexpr std::array<uint16_t, 64> ToZigzag(const std::array<uint16_t, 64>& natural)
 {
+    constexpr std::array<uint8_t, 64> zigzag = MakeZigzag();
     std::array<uint16_t, 64> out{};
     for (size_t k = 0; k < 64; ++k)
-        out[k] = natural[kZigzag[k]];
+        out[k] = natural[zigzag[k]];
     return out;
 }
 

@@ -8,7 +8,6 @@
 #include "codecs/exif/exif_reader.h"
 #include "codecs/jpeg/jpeg_format.h"
 #include "codecs/jpeg/jpeg_library.h"
-#include "codecs/jpeg/jpeg_scan_decoder.h"
 #include "codecs/jpeg/xmp_markers.h"
 #include "codecs/params/io_params.h"
 #include "core/base/io_globals.h"
@@ -22,7 +21,6 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -63,10 +61,6 @@ struct TReadState
     J_COLOR_SPACE FileSpace = JCS_UNKNOWN;
     bool Started = false; // decompression started
     int32_t Rows = 0;     // rows read (the loop's count)
-    // Progress, told of each row once: when the library takes over a scan our decoder handed back, it reads the
-    // rows again from the first, and the listener hears only of those past the ones it was told of.
-    std::optional<qm::TChangedProgress> Report;
-    int32_t RowsReported = 0;
 };
 
 bool Aborted(const TReadState& S)
@@ -242,27 +236,6 @@ bool DecodeRow(TReadState& S, TDecoder& D, std::vector<uint8_t>& Buffer)
     }
 }
 
-// Progress of a read of Height rows, from none (or from where the scan decoder left it).
-void StartProgress(TReadState& S, int32_t Height)
-{
-    TProgressRec& progress = *S.Progress;
-    progress.Done = 0;
-    if (S.Report)
-        return;
-    progress.PercentFactor = 100.0 / Height;
-    S.Report.emplace(progress.OnProgress, progress.Sender, progress.PercentFactor);
-}
-
-// Progress after the rows read so far.
-void ReportRows(TReadState& S)
-{
-    S.Progress->Done = S.Rows;
-    if (S.Rows <= S.RowsReported)
-        return;
-    S.Report->Report(S.Rows);
-    S.RowsReported = S.Rows;
-}
-
 // Every row up to MaxLines, progress after each (a value when it changes), the abort flag checked after each.
 void DecodeRows(TReadState& S, TDecoder& D)
 {
@@ -276,95 +249,23 @@ void DecodeRows(TReadState& S, TDecoder& D)
         return;
     }
     int32_t maxLines = S.Options.MaxLines == -1 ? bitmap.GetHeight() : S.Options.MaxLines;
-    StartProgress(S, height);
+    TProgressRec& progress = *S.Progress;
+    progress.PercentFactor = 100.0 / height;
+    progress.Done = 0;
+    qm::TChangedProgress report(progress.OnProgress, progress.Sender, progress.PercentFactor);
     // A colour space the picture model has no row for reads nothing, so the library's count never moves: the
     // picture's own height ends that loop.
     while (D.Info.output_scanline < D.Info.output_height && S.Rows < height && S.Rows < maxLines) {
         if (!DecodeRow(S, D, buffer))
             return;
         ++S.Rows;
-        ReportRows(S);
+        ++progress.Done;
+        report.Report(progress.Done);
         if (Aborted(S))
             return;
     }
     if (S.Rows < maxLines)
         Fail(S);
-}
-
-// ------------------------------------------------------------------------------------------ our own scan
-
-// The bitmap's rows for the scan decoder, with progress and the abort flag after each row, as the library's rows.
-class TBitmapRows final : public TDecodedRows
-{
-public:
-    TBitmapRows(TReadState& S, int32_t Height) : S(S) { StartProgress(S, Height); }
-    uint8_t* Row(int32_t Y) override { return S.Bitmap->GetScanLine(Y); }
-    bool RowsDone(int32_t Count) override
-    {
-        S.Rows = Count;
-        ReportRows(S);
-        return !Aborted(S);
-    }
-
-private:
-    TReadState& S;
-};
-
-// The pixel layout the scan decoder is to make for the read, if it makes one.
-bool OwnScanLayout(const TReadState& S, const jpeg_decompress_struct& Info, TPixelLayout& Layout)
-{
-    if (S.Options.MaxLines != -1 && S.Options.MaxLines < static_cast<int64_t>(Info.image_height))
-        return false;
-    switch (Info.out_color_space) {
-    case JCS_EXT_BGR:
-        Layout = TPixelLayout::Bgr;
-        return !S.ColourManaged;
-    case JCS_GRAYSCALE:
-        Layout = BitmapFormat(JCS_GRAYSCALE, S.Options.NativePixelFormat) == cv8g ? TPixelLayout::Grey
-                                                                                  : TPixelLayout::GreyAsBgr;
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The scan through our own decoder where it takes the file. True when that settled the read (every row made, or
-// the read stopped); false when the library is to decode the scan, the source back where it stood before.
-bool DecodeOwnScan(TReadState& S, TDecoder& D, TJpegSource& Source)
-{
-    TPixelLayout layout{};
-    if (!OwnScanLayout(S, D.Info, layout))
-        return false;
-    const std::unique_ptr<TScanDecoder> decoder = MakeScanDecoder(&D.Info, layout);
-    if (!decoder)
-        return false;
-    const std::optional<TJpegSource::TMark> start = Source.Mark();
-    if (!start)
-        return false;
-    const int32_t width = decoder->Width();
-    const int32_t height = decoder->Height();
-    if (!S.Bitmap->Allocate(width, height, BitmapFormat(D.Info.out_color_space, S.Options.NativePixelFormat))) {
-        Fail(S);
-        return true;
-    }
-    S.Params->Width = width;
-    S.Params->Height = height;
-    TBitmapRows rows(S, height);
-    const TScanResult result = decoder->Decode(rows);
-    if (result == TScanResult::Stopped)
-        return true;
-    // Data that ends without its end-of-image marker counts as not clean: the library has its own way with it.
-    if (result == TScanResult::Done && !Source.RanDry()) {
-        if (S.Options.MaxLines > S.Rows)
-            Fail(S); // more rows asked for than the picture has
-        return true;
-    }
-    S.Rows = 0;
-    if (!Source.Rewind(*start)) {
-        Fail(S);
-        return true;
-    }
-    return false;
 }
 
 // ------------------------------------------------------------------------------------------ the decoding
@@ -409,8 +310,6 @@ void Decode(TReadState& S, TDecoder& D, TJpegSource& Source, TStream* TablesStre
         Fail(S);
         return;
     }
-    if (DecodeOwnScan(S, D, Source))
-        return;
     if (!JpegProtected(D.Err, [&] { jpeg_start_decompress(&D.Info); }))
         return;
     S.Started = true;

@@ -5,7 +5,6 @@
 #include "codecs/common/colour_conversion.h"
 #include "codecs/jpeg/jpeg_format.h"
 #include "codecs/jpeg/jpeg_library.h"
-#include "codecs/jpeg/jpeg_scan_encoder.h"
 #include "codecs/params/io_params.h"
 #include "core/base/progress.h"
 #include "core/base/view_globals.h"
@@ -117,14 +116,6 @@ void WriteMarkers(jpeg_compress_struct& Info, const TCVMarkerList& List)
     }
 }
 
-// Progress over the picture's rows from none done, reported when its percentage changes.
-qm::TChangedProgress StartRowProgress(TProgressRec& Progress, int32_t Rows)
-{
-    Progress.PercentFactor = 100.0 / Rows;
-    Progress.Done = 0;
-    return {Progress.OnProgress, Progress.Sender, Progress.PercentFactor};
-}
-
 // Every row, top first; progress after each (a value when it changes); the abort flag stops the loop. False
 // when the library failed.
 bool WriteRows(TEncoder& E, TCVBitmap& Bitmap, TProgressRec& Progress, const std::atomic<bool>& Abort)
@@ -132,7 +123,9 @@ bool WriteRows(TEncoder& E, TCVBitmap& Bitmap, TProgressRec& Progress, const std
     const int32_t width = Bitmap.GetWidth();
     const bool cmyk = E.Info.in_color_space == JCS_CMYK;
     std::vector<uint8_t> conversion(cmyk ? static_cast<size_t>(width) * 4 : 0);
-    qm::TChangedProgress report = StartRowProgress(Progress, Bitmap.GetHeight());
+    Progress.PercentFactor = 100.0 / Bitmap.GetHeight();
+    Progress.Done = 0;
+    qm::TChangedProgress report(Progress.OnProgress, Progress.Sender, Progress.PercentFactor);
     while (E.Info.next_scanline < E.Info.image_height) {
         uint8_t* source = Bitmap.GetScanLine(static_cast<int32_t>(E.Info.next_scanline));
         if (cmyk)
@@ -145,24 +138,6 @@ bool WriteRows(TEncoder& E, TCVBitmap& Bitmap, TProgressRec& Progress, const std
         if (Abort.load(std::memory_order_relaxed))
             break;
     }
-    return true;
-}
-
-// The scan coded by our own loops, after the library has written the headers (a scanline call without rows
-// writes them); progress after each band of rows, not each row. False when the library failed.
-bool WriteOwnScan(TEncoder& E, TScanEncoder& Scan, TCVBitmap& Bitmap, TProgressRec& Progress,
-                  const std::atomic<bool>& Abort)
-{
-    if (!JpegProtected(E.Err, [&] { jpeg_write_scanlines(&E.Info, nullptr, 0); }))
-        return false;
-    qm::TChangedProgress report = StartRowProgress(Progress, Bitmap.GetHeight());
-    Scan.Encode(
-        Bitmap,
-        [&](int32_t Rows) {
-            Progress.Done = Rows;
-            report.Report(Rows);
-        },
-        Abort);
     return true;
 }
 
@@ -182,8 +157,6 @@ bool Compress(TEncoder& E, TJpegDestination& Destination, TStream* Stream, TCVBi
     Params.JPEG_MarkerList.Sort();
     if (!JpegProtected(E.Err, [&] { WriteMarkers(E.Info, Params.JPEG_MarkerList); }))
         return false;
-    if (const std::unique_ptr<TScanEncoder> scan = MakeScanEncoder(E.Info))
-        return WriteOwnScan(E, *scan, Bitmap, Progress, Abort);
     if (!WriteRows(E, Bitmap, Progress, Abort))
         return false;
     if (!Abort.load())

@@ -22,14 +22,4 @@ bool CpuHasAvx2()
 #endif
 }
 
-bool CpuHasBmi2()
-{
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-    static const bool has = __builtin_cpu_supports("bmi2");
-    return has;
-#else
-    return false;
-#endif
-}
-
 } // namespace qm

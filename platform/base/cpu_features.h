@@ -6,6 +6,5 @@ namespace qm {
 
 bool CpuHasSsse3();
 bool CpuHasAvx2();
-bool CpuHasBmi2();
 
 } // namespace qm

@@ -295,9 +295,28 @@ TEST(JpegParams, MaxLinesDecodesThatManyRowsAndEndsCleanly)
 // A JPEG of Width x Height with two components of one flat value, in no colour space the picture model knows.
 std::string TwoComponentJpeg(JDIMENSION Width, JDIMENSION Height)
 {
-    return LibraryJpeg(
-        Width, Height, 2, JCS_UNKNOWN, [](jpeg_compress_struct&) {},
-        [](int32_t, int32_t, int) { return JSAMPLE{100}; });
+    jpeg_compress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = Width;
+    info.image_height = Height;
+    info.input_components = 2;
+    info.in_color_space = JCS_UNKNOWN;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<size_t>(Width) * 2, 100);
+    JSAMPROW rows = row.data();
+    while (info.next_scanline < info.image_height)
+        jpeg_write_scanlines(&info, &rows, 1);
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
 }
 
 TEST(JpegParams, AColourSpaceWithoutRowsReadsNothingAndStopsAtThePictureHeight)
