@@ -236,25 +236,40 @@ Copy Mirrored(const TEffectMetrics& m, TRect s, TRect d, bool horizontal)
     return {s, d};
 }
 
-// The roll edge of an unroll from the near side at progress Pos of Size.
-int32_t RollEdgeNear(int32_t pos, int32_t size)
+// The roll edges of the unrolls at the positions the copy cases meet, worked out by hand: Near for an unroll from
+// the near side at Pos of Size, Far for one from the far side, whose edge E = Size - Pos moves back. Before a
+// fifth of the way the roll runs half a roll ahead (Pos + Pos / 2, E - Pos / 2); within the last fifth it reaches
+// halfway to the far side (Pos + (Size - Pos) / 2, E - E / 2); between, a tenth of the size ahead.
+struct RollEdges
 {
-    if (pos < size / 5)
-        return pos + pos / 2;
-    if (size < pos + size / 5)
-        return pos + (size - pos) / 2;
-    return pos + size / 10;
+    int32_t Size, Pos, Near, Far;
+};
+constexpr RollEdges kRollEdges[] = {
+    {160, 0, 0, 160}, {160, 8, 12, 148}, {160, 80, 96, 64}, {160, 160, 160, 0}, // 160 / 5 = 32, 160 / 10 = 16
+    {120, 0, 0, 120}, {120, 6, 9, 111},  {120, 60, 72, 48}, {120, 120, 120, 0}, // 120 / 5 = 24, 120 / 10 = 12
+    {45, 0, 0, 45},   {45, 2, 3, 42},    {45, 23, 27, 18},  {45, 45, 45, 0},    // 45 / 5 = 9, 45 / 10 = 4
+    {44, 0, 0, 44},   {44, 2, 3, 41},    {44, 22, 26, 18},  {44, 44, 44, 0},    // 44 / 5 = 8, 44 / 10 = 4
+    {30, 0, 0, 30},   {30, 1, 1, 29},    {30, 15, 18, 12},  {30, 30, 30, 0},    // 30 / 5 = 6, 30 / 10 = 3
+};
+
+const RollEdges& RollEdgesAt(int32_t pos, int32_t size)
+{
+    for (const RollEdges& r : kRollEdges)
+        if (r.Size == size && r.Pos == pos)
+            return r;
+    ADD_FAILURE() << "no worked roll edge for " << pos << " of " << size;
+    static const RollEdges none{};
+    return none;
 }
 
-// The roll edge of an unroll from the far side, whose edge e = Size − Pos moves back.
+int32_t RollEdgeNear(int32_t pos, int32_t size)
+{
+    return RollEdgesAt(pos, size).Near;
+}
+
 int32_t RollEdgeFar(int32_t pos, int32_t size)
 {
-    const int32_t e = size - pos;
-    if (pos < size / 5)
-        return e - pos / 2;
-    if (e < size / 5)
-        return e - e / 2;
-    return e - size / 10;
+    return RollEdgesAt(pos, size).Far;
 }
 
 using CopyRows = std::vector<Copy> (*)(const TEffectMetrics&);
