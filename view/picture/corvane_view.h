@@ -790,7 +790,6 @@ private:
     void DrawGrid(TCVBitmap& Target);
     void DrawVersionText(TCanvas& Canvas);
     void EnsureOutlineTimer();
-    void FreeOutlineTimer();
     // The outline pass's drawing of one polygon: its grips, then the mask's outline or its dashed edges.
     void DrawPolygonGrips(const TCVAnimPolygon& Polygon, TCanvas& Canvas);
     void DrawMaskOutline(TCanvas& Canvas);
