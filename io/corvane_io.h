@@ -381,6 +381,8 @@ public:
     // a worker.
     void LoadFromAVI(int32_t Index);
     bool IsOpenAVI() const;
+    // The ".avi" load: frame ImageIndex of the file, then FileName and FileType ioAVI; in AsyncMode on a worker.
+    void LoadAVIFile(const std::string& FileName);
     // Creates the file for writing at Rate frames a second with the compressor of the four-character Codec (empty:
     // the compressor dialog asks). A file that cannot be created raises EInvalidGraphic "unable to create AVI
     // file"; a cancelled dialog or an unknown compressor sets Aborting and leaves nothing open and no file.
@@ -595,8 +597,6 @@ private:
     void RegistryLoad(const TCVFileFormatInfo& Entry, const std::string* FileName, TStream* Stream, TLoadEntry From);
     void ReadThroughRegistry(const TCVFileFormatInfo& Entry, TStream* Stream, const std::string* FileName,
                              TLoadEntry From);
-    // The ".avi" load: frame ImageIndex of the file, then FileName and FileType ioAVI; in AsyncMode on a worker.
-    void LoadAVIFile(const std::string& FileName);
     void ReadParams(TStream* Stream, TIOFileTypeCode FileFormat);
 
     // Saves (corvane_io_save.cpp).

@@ -23,6 +23,16 @@ bool HasURLPrefix(const std::string& name)
     return false;
 }
 
+// The record of a format the component reads itself: a registered one whose entry is still its own, or one the
+// registry does not list (raw pixels, AVI); nil for plug-in formats and unknown codes.
+const qm::TCVFormatDescriptor* BuiltInFormat(TIOFileTypeCode FileType, const TCVFileFormatInfo* Entry)
+{
+    const qm::TCVFormatDescriptor* format = qm::FindFormatDescriptor(FileType);
+    if (format == nullptr)
+        return nullptr;
+    return (Entry != nullptr ? Entry->InternalFormat : !format->Registered) ? format : nullptr;
+}
+
 } // namespace
 
 // Dispatch ---------------------------------------------------------------------------------------------------
@@ -61,17 +71,12 @@ void TCorvaneIO::LoadFromFile(const std::string& FileName)
 
 void TCorvaneIO::LoadFromFileFormat(const std::string& FileName, TIOFileTypeCode FileFormat)
 {
-    if (FileFormat == ioAVI) {
-        LoadAVIFile(FileName);
-        return;
-    }
     const TCVFileFormatInfo* entry = CVFileFormatGetInfo(FileFormat);
-    if ((entry != nullptr && entry->InternalFormat) || FileFormat == ioBMPRAW) {
-        const qm::TCVFormatDescriptor* format = GetFormatDescriptor(FileFormat);
-        if (format != nullptr && format->Routes.LoadsFile)
+    if (const qm::TCVFormatDescriptor* format = BuiltInFormat(FileFormat, entry)) {
+        if (format->Routes.LoadsFile)
             LoadBuiltInFile(FileName, *format);
         else
-            LoadFromFile(FileName); // PostScript and PDF have no reader
+            LoadFromFile(FileName); // a format that is only written: the file loads as its name says
         return;
     }
     if (entry == nullptr) {
@@ -117,10 +122,8 @@ void TCorvaneIO::LoadFromStreamFormat(TStream* Stream, TIOFileTypeCode FileForma
 void TCorvaneIO::DispatchStreamLoad(TStream* Stream, TIOFileTypeCode FileType, bool Detected)
 {
     const TCVFileFormatInfo* entry = CVFileFormatGetInfo(FileType);
-    const bool builtIn = entry != nullptr ? entry->InternalFormat : (!Detected && FileType == ioBMPRAW);
-    if (builtIn) {
-        const qm::TCVFormatDescriptor* format = GetFormatDescriptor(FileType);
-        if (format != nullptr && (Detected ? format->Routes.LoadsStream : format->Routes.LoadsStreamByCode)) {
+    if (const qm::TCVFormatDescriptor* format = BuiltInFormat(FileType, entry)) {
+        if (Detected ? format->Routes.LoadsStream : format->Routes.LoadsStreamByCode) {
             LoadBuiltInStream(Stream, *format);
             return;
         }

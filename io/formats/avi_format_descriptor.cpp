@@ -2,6 +2,7 @@
 // (io/avi/avi_files.cpp: a frame read through the media layer), never listed in the registry.
 #include "io/formats/format_list.h"
 
+#include "io/corvane_io.h"
 #include "io/format_detection.h"
 
 namespace qm {
@@ -10,6 +11,9 @@ constinit const TCVFormatDescriptor kAVIFormat{
     .FileType = ioAVI,
     .Registered = false,
     .Try = [](TStream* Stream, TIOFileTypeCode) { return AVITryStream(Stream); },
+    // Files load frame by frame through the media layer, not through the frame; streams do not load.
+    .Routes = kFileImportRoutes,
+    .ImportFile = [](TCorvaneIO& IO, const std::string& FileName) { IO.LoadAVIFile(FileName); },
 };
 
 } // namespace qm
