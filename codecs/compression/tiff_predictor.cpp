@@ -1,6 +1,6 @@
 // The horizontal differencing loops, one pixel at a time with the samples of the pixel before held in locals:
 // the sums of one sample never wait on a store of the sample before them.
-#include "codecs/tiff/tiff_predictor.h"
+#include "codecs/compression/tiff_predictor.h"
 
 #include <array>
 

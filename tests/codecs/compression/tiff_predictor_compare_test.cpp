@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/tiff/tiff_predictor.h"
+#include "codecs/compression/tiff_predictor.h"
 #include "tiff_predictor_reference.h"
 
 namespace {
