@@ -5,8 +5,8 @@
 
 #include "codecs/jpeg/jpeg.h"
 #include "codecs/params/io_params.h"
+#include "codecs/params/tiff_tags_handler.h"
 #include "codecs/tiff/tiff_entries.h"
-#include "codecs/tiff/tiff_tags_handler.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"

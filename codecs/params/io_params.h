@@ -5,7 +5,7 @@
 #include "codecs/params/imaging_annot.h"
 #include "codecs/params/io_params_enums.h"
 #include "codecs/params/io_params_owner.h"
-#include "codecs/tiff/tiff_tags_handler.h"
+#include "codecs/params/tiff_tags_handler.h"
 #include "core/base/defs.h"
 #include "core/base/io_globals.h"
 #include "core/bitmap/bitmap.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "codecs/common/codec_io.h"
-#include "codecs/tiff/tiff_tags.h"
+#include "codecs/common/tiff_tags.h"
 
 #include <cstdint>
 #include <span>

@@ -2,7 +2,7 @@
 // values and image data, read, changed and written back without decoding a picture.
 #pragma once
 
-#include "codecs/tiff/tiff_tags.h"
+#include "codecs/common/tiff_tags.h"
 #include "platform/base/types.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "codecs/tiff/tiff_tags.h"
+#include "codecs/common/tiff_tags.h"
 #include "core/base/defs.h"
 #include "core/base/io_globals.h"
 

@@ -5,7 +5,7 @@
 #include "codecs/tiff/tiff_writer.h"
 
 #include "codecs/common/codec_guard.h"
-#include "codecs/tiff/tiff_tags.h"
+#include "codecs/common/tiff_tags.h"
 #include "platform/base/streams.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // shares.
 #pragma once
 
-#include "codecs/tiff/tiff_tags_handler.h"
+#include "codecs/params/tiff_tags_handler.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,12 +1,12 @@
 // The TIFF reader over pages ImageMagick and libtiff-tools wrote (tests/data/tiff/MAKE.txt) against what
 // tifftopnm decodes them to, the directory and tag functions over hand-made directories, and cut, cyclic and
 // damaged files.
+#include "codecs/common/tiff_tags.h"
 #include "codecs/compression/ccitt_rows.h"
 #include "codecs/compression/ccitt_tables.h"
 #include "codecs/compression/tiff_lzw.h"
 #include "codecs/compression/zlib_streams.h"
 #include "codecs/tiff/tiff.h"
-#include "codecs/tiff/tiff_tags.h"
 #include "core/base/view_globals.h"
 #include "core/bitmap/mask.h"
 #include "tests/codecs/common/row_bits.h"

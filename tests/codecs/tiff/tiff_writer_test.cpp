@@ -1,13 +1,13 @@
 // The TIFF writer: every writable pixel format in every lossless compression read back by our reader byte for
 // byte, the tags each case is written with, the normalised parameters, insertion into a chain, the rational
 // conversion and PackBits.
+#include "codecs/common/tiff_tags.h"
 #include "codecs/compression/ccitt_tables.h"
 #include "codecs/compression/packbits.h"
 #include "codecs/compression/tiff_lzw.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff.h"
 #include "codecs/tiff/tiff_entries.h"
-#include "codecs/tiff/tiff_tags.h"
 #include "codecs/tiff/tiff_writer.h"
 #include "core/bitmap/mask.h"
 #include "support/limited_stream.h"

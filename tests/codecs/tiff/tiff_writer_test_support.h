@@ -1,11 +1,11 @@
 // Pictures, writes, reads and directory look-ups for the TIFF writer and page editor tests.
 #pragma once
 
+#include "codecs/common/tiff_tags.h"
 #include "codecs/compression/ccitt_tables.h"
 #include "codecs/compression/tiff_lzw.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff.h"
-#include "codecs/tiff/tiff_tags.h"
 #include "codecs/tiff/tiff_writer.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"

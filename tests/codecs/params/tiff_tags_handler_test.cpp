@@ -1,7 +1,7 @@
 // The maker-note directory in memory: re-reading its table, what an empty or cut stream leaves, and emptying it
 // through the parameters that own it.
 #include "codecs/params/io_params.h"
-#include "codecs/tiff/tiff_tags_handler.h"
+#include "codecs/params/tiff_tags_handler.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // directory.
 #pragma once
 
-#include "codecs/tiff/tiff_tags.h"
+#include "codecs/common/tiff_tags.h"
 #include "platform/base/streams.h"
 #include "platform/base/types.h"
 

@@ -1,5 +1,5 @@
 // Directory entries, tag values and the directory chain of TIFF files.
-#include "codecs/tiff/tiff_tags.h"
+#include "codecs/common/tiff_tags.h"
 
 #include "core/base/streams.h"
 #include "platform/base/streams.h"

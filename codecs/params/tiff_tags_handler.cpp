@@ -1,5 +1,5 @@
 // The maker-note directory held in memory, and the getters over one loaded directory.
-#include "codecs/tiff/tiff_tags_handler.h"
+#include "codecs/params/tiff_tags_handler.h"
 
 #include "codecs/common/little_endian.h"
 
