@@ -31,8 +31,8 @@ set(QM_TOP_FOLDERS tests/support bench fuzz tools)
 set(QM_NO_CODE_FOLDERS cmake docs scripts tests/data)
 # The codec folders every codec may use whole. Any other codecs/<folder>/ keeps its headers named *_internal.h to
 # itself: a codec reaches another only through the headers that folder publishes, so a helper two formats share
-# moves here instead of being borrowed from one format's internals. Only files in codecs/ are bound; the tests
-# may open a format's internals.
+# moves here instead of being borrowed from one format's internals. The shared folders include no format folder.
+# Only files in codecs/ are bound; the tests may open a format's internals.
 set(QM_CODECS_SHARED_FOLDERS common params compression)
 # Folders whose .cpp files may use Qt directly.
 set(QM_QT_FOLDERS platform/gfx platform/ui io view vector dialogs app tests bench fuzz)
@@ -199,6 +199,15 @@ foreach(file IN LISTS code_files)
     endif()
     if(target_rank GREATER own_rank)
       list(APPEND errors "${file}: includes ${name} from a higher layer (${target_folder})")
+    endif()
+    if(own STREQUAL "codecs" AND file MATCHES "^codecs/([^/]+)/")
+      list(FIND QM_CODECS_SHARED_FOLDERS "${CMAKE_MATCH_1}" own_shared)
+      if(NOT own_shared EQUAL -1 AND target MATCHES "^codecs/([^/]+)/")
+        list(FIND QM_CODECS_SHARED_FOLDERS "${CMAKE_MATCH_1}" target_shared)
+        if(target_shared EQUAL -1)
+          list(APPEND errors "${file}: includes ${name}, a format, into a folder every codec shares")
+        endif()
+      endif()
     endif()
     if(own STREQUAL "codecs" AND target MATCHES "^codecs/([^/]+)/.*_internal\\.h(pp)?$")
       set(codec "codecs/${CMAKE_MATCH_1}")
