@@ -23,6 +23,7 @@ set(QM_LAYERS
   "platform/devices"
   "platform/ui"
   "io view vector dialogs"
+  "components"
   "app")
 # Test, benchmark and tool folders. A test folder tests/<folder> has the rank of <folder> (tests/core: of the
 # highest core folder); these have the top rank: they may use everything, and nothing may include them.
@@ -35,7 +36,7 @@ set(QM_NO_CODE_FOLDERS cmake docs scripts tests/data)
 # Only files in codecs/ are bound; the tests may open a format's internals.
 set(QM_CODECS_SHARED_FOLDERS common params compression)
 # Folders whose .cpp files may use Qt directly.
-set(QM_QT_FOLDERS platform/gfx platform/ui io view vector dialogs app tests bench fuzz)
+set(QM_QT_FOLDERS platform/gfx platform/ui io view vector dialogs components app tests bench fuzz)
 
 set(rank 0)
 set(QM_FOLDERS "")
