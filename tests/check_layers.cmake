@@ -1,6 +1,6 @@
 # Checks the layers: a file includes only headers of its own folder's rank and below, Qt stays in the .cpp files of
-# the platform, the components and the application, every folder of the tree has a place in the order, and a
-# codec keeps its internal headers from the other codecs.
+# the platform, the components and the application, every folder of the tree has a place in the order, a codec
+# keeps its internal headers from the other codecs, and io/ casts to no view class.
 # Run as: cmake -DSOURCE_DIR=<root> -P check_layers.cmake
 # It prints every violation and fails when there is one; tests/check_layers_selftest.cmake runs it over a small
 # tree of deliberate violations (tests/data/layers) to show that each kind is caught.
@@ -108,6 +108,20 @@ function(qm_resolve_include file name quoted out)
 endfunction()
 
 set(errors "")
+
+# The classes the views declare (view/): io/ asks an attached view through TCVIOViewLink (io/io_view_link.h) and
+# takes the thumbnail view by its type where it is handed one, but casts to no view class. Forward declarations
+# name no class of the folder's own.
+file(GLOB_RECURSE view_headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/view/*.h)
+set(QM_VIEW_CLASSES "")
+foreach(header IN LISTS view_headers)
+  file(STRINGS ${SOURCE_DIR}/${header} declarations REGEX "^[ \t]*(class|struct)[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*([:{].*)?$")
+  foreach(line IN LISTS declarations)
+    if(line MATCHES "^[ \t]*(class|struct)[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND QM_VIEW_CLASSES ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+endforeach()
 
 # Every folder holding code must have a place in the order, and core/ keeps its files in its concept folders.
 file(GLOB_RECURSE all_code RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.hpp ${SOURCE_DIR}/*.cpp
@@ -218,6 +232,19 @@ foreach(file IN LISTS code_files)
       endif()
     endif()
   endforeach()
+  if(own STREQUAL "io" AND QM_VIEW_CLASSES)
+    file(STRINGS ${SOURCE_DIR}/${file} cast_lines REGEX "_cast<")
+    foreach(line IN LISTS cast_lines)
+      string(REGEX MATCHALL "_cast<[ \t]*(const[ \t]+)?[A-Za-z_][A-Za-z0-9_]*" casts "${line}")
+      foreach(cast IN LISTS casts)
+        string(REGEX REPLACE "^_cast<[ \t]*(const[ \t]+)?" "" class "${cast}")
+        list(FIND QM_VIEW_CLASSES "${class}" found)
+        if(NOT found EQUAL -1)
+          list(APPEND errors "${file}: casts to the view class ${class}")
+        endif()
+      endforeach()
+    endforeach()
+  endif()
   # Qt classes in a header outside the platform: a header must not make its includers depend on Qt.
   if(file MATCHES "\\.h(pp)?$" AND NOT own MATCHES "^platform/")
     file(STRINGS ${SOURCE_DIR}/${file} lines)

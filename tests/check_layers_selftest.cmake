@@ -21,12 +21,15 @@ set(expected
   "startup/devices_up.cpp: includes platform/devices/scanner.h from a higher layer (platform/devices)"
   "script/up_to_view.cpp: includes view/picture/corvane_view.h from a higher layer (view)"
   "codecs/psd/borrows_internal.cpp: includes codecs/tiff/tiff_write_internal.h, private to codecs/tiff"
-  "codecs/params/uses_format.h: includes codecs/tiff/tiff.h, a format, into a folder every codec shares")
+  "codecs/params/uses_format.h: includes codecs/tiff/tiff.h, a format, into a folder every codec shares"
+  "io/casts_to_view.cpp: casts to the view class TFixtureMView"
+  "io/casts_to_view.cpp: casts to the view class TFixtureView")
 set(failures "")
 qm_expect_check(failures "the tree of violations" "${result}" "${report}"
   REPORTS ${expected}
   NOT_REPORTS processing/allowed.cpp platform/gfx/allowed.h io/uses_vector.cpp platform/ui/uses_devices.cpp
-              codecs/psd/allowed.cpp codecs/params/allowed.h)
+              codecs/psd/allowed.cpp codecs/params/allowed.h
+              io/casts_allowed.cpp "class TFixtureViewLink" "class TIoOwn")
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "The layer check missed its self-test:\n${text}")

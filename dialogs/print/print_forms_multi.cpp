@@ -116,7 +116,7 @@ void TfcvPrnForm3::Activated()
 
 void TfcvPrnForm3::FillStrip()
 {
-    fSourceView = fMIO != nullptr ? dynamic_cast<TCorvaneMView*>(fMIO->GetAttachedMView()) : nullptr;
+    fSourceView = fMIO != nullptr ? fMIO->GetAttachedMView() : nullptr;
     CorvaneMView1->Clear();
     if (fSourceView == nullptr)
         return;

@@ -51,7 +51,7 @@ void TCorvaneMIO::Notification(TComponent* AComponent, TOperation Operation)
     }
 }
 
-void TCorvaneMIO::SetAttachedMView(TCVView* Value)
+void TCorvaneMIO::SetAttachedMView(TCorvaneMView* Value)
 {
     LeaveView();
     FAttachedMView = Value;
@@ -76,7 +76,7 @@ void TCorvaneMIO::OnBitmapChange(TObject* Sender, bool Destroying)
     }
     if (FAttachedMView == nullptr)
         return;
-    const TCVView& view = *FAttachedMView;
+    const TCorvaneMView& view = *FAttachedMView;
     switch (view.GetLastOp()) {
     case kLastOpInsert:
         InsertIOParam(view.GetLastOpIdx());
@@ -97,7 +97,7 @@ void TCorvaneMIO::OnBitmapChange(TObject* Sender, bool Destroying)
 
 TCorvaneMView* TCorvaneMIO::MView() const
 {
-    return dynamic_cast<TCorvaneMView*>(FAttachedMView);
+    return FAttachedMView;
 }
 
 int32_t TCorvaneMIO::InsertionIndex() const

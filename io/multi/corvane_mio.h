@@ -24,7 +24,6 @@
 #include <vector>
 
 class TCanvas;
-class TCVView;
 class TCVWia;
 struct TCVTWainSession;
 class TCorvaneIO;
@@ -43,10 +42,10 @@ public:
     ~TCorvaneMIO() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
-    TCVView* GetAttachedMView() const { return FAttachedMView; }
+    TCorvaneMView* GetAttachedMView() const { return FAttachedMView; }
     // Leaves the old view; follows the new one and makes parameters for each of its images it has none for.
     // Parameters beyond the view's images stay.
-    void SetAttachedMView(TCVView* Value);
+    void SetAttachedMView(TCorvaneMView* Value);
     void OnBitmapChange(TObject* Sender, bool Destroying);
 
     // The parameters of image Index; nil outside the list.
@@ -277,7 +276,7 @@ private:
     void WritePDF(TStream* Stream);
     void WriteICO(TStream* Stream);
 
-    TCVView* FAttachedMView = nullptr;
+    TCorvaneMView* FAttachedMView = nullptr;
     int32_t FChangeHandle = -1;
     std::vector<std::unique_ptr<TIOParamsVals>> FParams;
     bool FAutoAdjustDPI = false;
