@@ -9,7 +9,6 @@
 #include "core/base/stream_fields.h"
 #include "core/base/streams.h"
 #include "core/bitmap/layer_stream.h"
-#include "io/corvane_io.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/records.h"
 #include "platform/base/temp_file.h"
@@ -105,31 +104,6 @@ TCVVContents::TCVVContents() = default;
 TCVVContents::~TCVVContents() = default;
 TCVVContents::TCVVContents(TCVVContents&&) noexcept = default;
 TCVVContents& TCVVContents::operator=(TCVVContents&&) noexcept = default;
-
-bool ThroughIO(TCVBitmap& Bitmap, const std::function<void(TCorvaneIO&)>& Call)
-{
-    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
-    io->SetAttachedCVBitmap(&Bitmap);
-    Call(*io);
-    return !io->GetAborting();
-}
-
-// The picture's PNG encoding into Into, which is empty before; false when it cannot be written.
-bool EncodeObjectPicture(TCVBitmap& Bitmap, TMemoryStream& Into)
-{
-    return !Bitmap.IsEmpty() && ThroughIO(Bitmap, [&](TCorvaneIO& io) { io.SaveToStreamPNG(&Into); }) &&
-           Into.GetSize() > 0;
-}
-
-bool ReadObjectPicture(TStream& Stream, TCVBitmap& Bitmap, bool AsBMP)
-{
-    return ThroughIO(Bitmap, [&](TCorvaneIO& io) {
-        if (AsBMP)
-            io.LoadFromStreamBMP(&Stream);
-        else
-            io.LoadFromStreamPNG(&Stream);
-    });
-}
 
 bool WriteObjectPicture(TStream& Stream, TCVBitmap& Bitmap)
 {

@@ -7,13 +7,11 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
-class TCorvaneIO;
 class TCorvaneVect;
 class TMemoryStream;
 class TStream;
@@ -72,11 +70,9 @@ struct TCVVContents
 // on) and for data that end early or are damaged.
 bool ReadCVVContents(TStream& Stream, TCorvaneVect& View, TCVVContents& Contents);
 
-// Call run on a temporary I/O component attached to Bitmap, to read it or write it; false when the call aborted.
-bool ThroughIO(TCVBitmap& Bitmap, const std::function<void(TCorvaneIO&)>& Call);
-
-// A picture through a temporary I/O component: PNG, or BMP for the two oldest versions. False when the reader
-// failed. The writer writes PNG, and nothing at all (false) for a picture it cannot write, such as an empty one.
+// A picture through the codecs (object_pictures.cpp): PNG, or BMP for the two oldest versions. False when the
+// reader failed or found no picture. The writer writes PNG, and nothing at all (false) for a picture it cannot
+// write, such as an empty one.
 bool ReadObjectPicture(TStream& Stream, TCVBitmap& Bitmap, bool AsBMP);
 bool WriteObjectPicture(TStream& Stream, TCVBitmap& Bitmap);
 // The writer's encoding alone, into an empty memory stream; false (with Into holding nothing promised) when the

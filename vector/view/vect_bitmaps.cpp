@@ -8,6 +8,20 @@
 #include "vector/files/vector_files.h"
 
 #include <cstring>
+#include <functional>
+
+namespace {
+
+// Call run on a temporary I/O component attached to Bitmap, which loads any format; false when the call aborted.
+bool ThroughIO(TCVBitmap& Bitmap, const std::function<void(TCorvaneIO&)>& Call)
+{
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
+    io->SetAttachedCVBitmap(&Bitmap);
+    Call(*io);
+    return !io->GetAborting();
+}
+
+} // namespace
 
 int32_t TCorvaneVect::AllocBitmap()
 {
@@ -195,7 +209,7 @@ bool TCorvaneVect::SetObjBitmapFromFile(int32_t HObj, const std::string& FileNam
     auto loaded = std::make_unique<TCVBitmap>();
     // A file that cannot be opened is a load that failed, as a damaged one is.
     try {
-        if (!qm::ThroughIO(*loaded, [&](TCorvaneIO& io) { io.LoadFromFile(FileName); }))
+        if (!ThroughIO(*loaded, [&](TCorvaneIO& io) { io.LoadFromFile(FileName); }))
             return false;
     } catch (const EFOpenError&) {
         return false;
@@ -209,7 +223,7 @@ bool TCorvaneVect::SetObjBitmapFromStream(int32_t HObj, TStream* Stream, int32_t
     if (OwningObj(HObj) == nullptr || Stream == nullptr)
         return false;
     auto loaded = std::make_unique<TCVBitmap>();
-    if (!qm::ThroughIO(*loaded, [&](TCorvaneIO& io) { io.LoadFromStreamFormat(Stream, FileType); }))
+    if (!ThroughIO(*loaded, [&](TCorvaneIO& io) { io.LoadFromStreamFormat(Stream, FileType); }))
         return false;
     AttachOwnBitmap(HObj, std::move(loaded));
     return true;
