@@ -304,12 +304,17 @@ void TCorvaneIO::CaptureFromScreen(TCVCSSource Source, TCursor MouseCursor)
             return;
         }
     }
+    SetAborting(false);
     const std::optional<TCaptureArea>& c = plan.Area;
     try {
-        // Without a picture to capture into the capture still finishes, as every other front end does.
+        // Without a picture to capture into, an area or its pixels the capture still finishes, as every other
+        // front end does, and the caller learns that nothing was captured.
         qm::TScreenPixels pixels;
-        if (MakeConsistentBitmap({}) && c && source.ReadPixels(c->Window, c->Area, pixels) &&
-            pixels.Width == c->Area.Right - c->Area.Left && pixels.Height == c->Area.Bottom - c->Area.Top) {
+        if (!MakeConsistentBitmap({}) || !c || !source.ReadPixels(c->Window, c->Area, pixels) ||
+            pixels.Width != c->Area.Right - c->Area.Left || pixels.Height != c->Area.Bottom - c->Area.Top ||
+            pixels.Width <= 0 || pixels.Height <= 0) {
+            FAborting = true;
+        } else {
             if (plan.Arrow) {
                 const qm::TCursorPicture& arrow = qm::ArrowCursorPicture();
                 qm::DrawCursorPicture(arrow, c->CursorAt.X - arrow.HotX, c->CursorAt.Y - arrow.HotY, pixels);

@@ -76,6 +76,9 @@ void DescribeDepth(TIOParamsVals& P, int32_t BitsPerPixel)
     if (BitsPerPixel >= 1 && BitsPerPixel <= 8) {
         P.BitsPerSample = BitsPerPixel;
         P.SamplesPerPixel = 1;
+    } else if (BitsPerPixel == 16) {
+        P.BitsPerSample = 16; // grey: colour pages have 24 or 48 bits
+        P.SamplesPerPixel = 1;
     } else if (BitsPerPixel == 24) {
         P.BitsPerSample = 8;
         P.SamplesPerPixel = 3;
@@ -390,8 +393,10 @@ void TransferOne(TCVTWainSession& S, TCVBitmap* Bitmap, const std::string& Name,
 
 } // namespace
 
-void CVTW_CopyStrip(bool NativePixelFormat, int32_t BitsPerPixel, const TImageMemXfer& Strip,
-                    std::span<const uint8_t> Memory, TCVBitmap& Bitmap)
+namespace {
+
+void CopyStripRows(bool NativePixelFormat, int32_t BitsPerPixel, const TImageMemXfer& Strip,
+                   std::span<const uint8_t> Memory, TCVBitmap& Bitmap)
 {
     const std::optional<TCVPixelFormat> format = TargetFormat(NativePixelFormat, BitsPerPixel, BitsPerPixel == 1);
     if (!format || Bitmap.GetPixelFormat() != *format)
@@ -472,6 +477,19 @@ void CVTW_CopyStrip(bool NativePixelFormat, int32_t BitsPerPixel, const TImageMe
             break;
         }
     }
+}
+
+} // namespace
+
+void CVTW_CopyStrip(bool NativePixelFormat, int32_t BitsPerPixel, const TImageMemXfer& Strip,
+                    std::span<const uint8_t> Memory, TCVBitmap& Bitmap)
+{
+    CVTW_Log("CopyBuffer compression=" + std::to_string(Strip.Compression) +
+             " BytesPerRow=" + std::to_string(Strip.BytesPerRow) + " Columns=" + std::to_string(Strip.Columns) +
+             " Rows=" + std::to_string(Strip.Rows) + " XOffset=" + std::to_string(Strip.XOffset) +
+             " YOffset=" + std::to_string(Strip.YOffset) + " BytesWritten=" + std::to_string(Strip.BytesWritten));
+    CopyStripRows(NativePixelFormat, BitsPerPixel, Strip, Memory, Bitmap);
+    CVTW_Log("CopyBuffer : Ok");
 }
 
 std::string CVTW_MakeTransferFileName()

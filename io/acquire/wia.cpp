@@ -8,6 +8,8 @@
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
 #include "io/corvane_io.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/temp_file.h"
 #include "platform/devices/scanner/sane_library.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/messages.h"
@@ -15,7 +17,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <fstream>
 
 bool CVOleInitialized = false;
 
@@ -458,15 +459,29 @@ bool TCVWia::Transfer(TCVWiaItem* Item, bool MultiPage)
     return ok;
 }
 
+namespace {
+
+// The page's bytes written beside the named file, which they replace only once whole: a write that fails leaves
+// the file before it. The copy is the user's to look at, not the page: a name that cannot be written loses no page.
+void KeepTransferBytes(const std::string& FileName, const uint8_t* Data, int32_t Length)
+{
+    try {
+        qm::TReplacingFileStream file(FileName);
+        file.WriteBuffer(Data, Length);
+        file.Commit();
+    } catch (const Exception&) {
+    }
+}
+
+} // namespace
+
 bool TCVWia::GetPage(const qm::wia::TDataCallbackHeader& Header, const uint8_t* Data, int32_t Length)
 {
     if (Length <= 0 || Data == nullptr)
         return false;
     // The raw bytes are kept whatever they hold: a page that does not decode is the one worth looking at.
-    if (!TransferBufferFileName.empty()) {
-        std::ofstream file(TransferBufferFileName, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(Data), Length);
-    }
+    if (!TransferBufferFileName.empty())
+        KeepTransferBytes(TransferBufferFileName, Data, Length);
     if (TargetBitmap == nullptr)
         return false;
     TCVMemStream stream(Data, Length);

@@ -178,11 +178,13 @@ void TCorvaneIO::LoadAVIFile(const std::string& FileName)
 {
     if (StartAsync(TCVIOCall::ForFile(&TCorvaneIO::LoadAVIFile, FileName)))
         return;
-    if (OpenAVIFile(FileName) == 0) {
-        // Nothing to load from: one finish step, with Aborting set by the open.
+    const int32_t index = FParams->GetImageIndex();
+    if (OpenAVIFile(FileName) == 0 || index < 0 || index >= FParams->AVI_FrameCount) {
+        // Nothing to load from, or no frame at the index: one finish step, and the caller learns that nothing was
+        // loaded.
         FailAndFinish();
     } else {
-        LoadFromAVI(FParams->GetImageIndex());
+        LoadFromAVI(index);
     }
     const bool failed = GetAborting();
     CloseAVIFile();
@@ -272,7 +274,11 @@ void TCorvaneIO::CloseAVIFile()
     if (!FAVI)
         return;
     // A written file that could not be completed is no file to keep: its save failed.
-    if (FAVI->Writer && !FAVI->Writer->Close())
-        SetAborting(true);
+    const bool failed = FAVI->Writer && !FAVI->Writer->Close();
+    const std::string written = FAVI->WriteFileName;
     FAVI.reset();
+    if (failed) {
+        SetAborting(true);
+        RemoveFile(written);
+    }
 }

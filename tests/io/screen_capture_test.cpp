@@ -265,7 +265,7 @@ TEST_F(ScreenCapture, AnArrowCutByThePicturesEdgesIsDrawnOnlyWhereItFalls)
     }
 }
 
-TEST_F(ScreenCapture, NothingToReadLeavesThePictureWithOneFinishStep)
+TEST_F(ScreenCapture, NothingToReadLeavesThePictureSetsAbortingAndFinishesOnce)
 {
     struct TCase
     {
@@ -307,7 +307,13 @@ TEST_F(ScreenCapture, NothingToReadLeavesThePictureWithOneFinishStep)
         EXPECT_EQ(IO->GetCVBitmap()->GetWidth(), 3);
         EXPECT_EQ(IO->GetCVBitmap()->GetHeight(), 2);
         EXPECT_EQ(Events.FinishCount(), finishes + 1);
+        EXPECT_TRUE(IO->GetAborting());
     }
+    // A capture that reads its area clears what the failed one left.
+    TFakeScreen fake;
+    IO->CaptureFromScreen(cvcsScreen, crNone);
+    EXPECT_FALSE(IO->GetAborting());
+    EXPECT_NE(IO->GetCVBitmap()->GetWidth(), 3);
 }
 
 TEST_F(ScreenCapture, AnAsynchronousCaptureRunsOnAWorkerAndFinishesThroughTheView)

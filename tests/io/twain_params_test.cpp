@@ -211,7 +211,7 @@ TEST_F(TwainParams, CapabilitiesAreReadFromTheSelectedSourceOnFirstUse)
     EXPECT_EQ(x.GetRangeMax(), 1200.0);
     EXPECT_EQ(x.GetRangeStep(), 1.0);
     EXPECT_EQ(x.GetCurrentValue(), 75.0);
-    EXPECT_EQ(p.GetPixelType().GetCount(), 2);
+    EXPECT_EQ(p.GetPixelType().GetCount(), 3) << "grey, colour, and black and white as grey at one bit";
     EXPECT_EQ(p.GetPixelType().GetCurrentValue(), 2) << "colour";
     EXPECT_EQ(p.GetBitDepth().GetCurrentValue(), 24);
     // What the device lacks takes the reader's defaults.

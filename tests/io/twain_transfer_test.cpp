@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -403,6 +404,26 @@ TEST_F(TwainTransfer, PagesOfEveryModeEqualScanimagesPage)
         }
 }
 
+TEST_F(TwainTransfer, BlackAndWhiteOnADeviceWithoutALineArtModeIsGreyAtOneBit)
+{
+    // The test device's modes are grey and colour. Asked for black and white after a colour page (the depth asked
+    // for still 24), it scanned in colour and reported success.
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        UseMode(mode);
+        Ask(TWPT_RGB, 24);
+        TCVBitmap colour;
+        ASSERT_TRUE(Acquire(colour));
+        Ask(TWPT_BW, 0);
+        TCVBitmap page;
+        TIOParamsVals io(nullptr);
+        ASSERT_TRUE(Acquire(page, &io));
+        qm::test::ExpectEqualsNetpbm(page, qm::test::ScanimagePage("--mode Gray --depth 1"));
+        EXPECT_EQ(io.BitsPerSample, 1);
+        EXPECT_EQ(io.SamplesPerPixel, 1);
+    }
+}
+
 TEST_F(TwainTransfer, SixteenBitSamplesComeWholeWithTheNativeFlagAndAsUpperBytesWithout)
 {
     const TScanCase cases[] = {
@@ -420,10 +441,9 @@ TEST_F(TwainTransfer, SixteenBitSamplesComeWholeWithTheNativeFlagAndAsUpperBytes
             ASSERT_TRUE(Acquire(page, &io, native));
             EXPECT_EQ(page.GetPixelFormat(), !native ? cv24RGB : c.BitDepth == 16 ? cv16g : cv48RGB);
             ExpectEqualsPage16(page, reference);
-            if (c.BitDepth == 48) {
-                EXPECT_EQ(io.BitsPerSample, 16);
-                EXPECT_EQ(io.SamplesPerPixel, 3);
-            }
+            // The parameters describe the page's samples, whichever format holds them.
+            EXPECT_EQ(io.BitsPerSample, 16);
+            EXPECT_EQ(io.SamplesPerPixel, c.BitDepth / 16);
         }
     }
 }
@@ -447,6 +467,13 @@ TEST_F(TwainTransfer, AHandScannersPageIsBuiltFromItsStripsOnceItsLengthIsKnown)
     // The size was unknown when the transfer began: the image information was asked again after the last strip.
     const std::vector<std::string> lines = LogLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "CVTW_XferReady.ImageInfo"), 2);
+    // Each strip copied is logged with its record, then its end.
+    const std::regex copy("CopyBuffer compression=\\d+ BytesPerRow=\\d+ Columns=\\d+ Rows=\\d+ XOffset=0 "
+                          "YOffset=\\d+ BytesWritten=\\d+");
+    const auto copies =
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& L) { return std::regex_match(L, copy); });
+    EXPECT_GT(copies, 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "CopyBuffer : Ok"), copies);
 }
 
 TEST_F(TwainTransfer, TheNegotiationSendsAFullRecordInItsFixedOrder)

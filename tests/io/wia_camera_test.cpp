@@ -11,9 +11,12 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -325,6 +328,20 @@ TEST(WiaCameraTest, TransferBufferFileHoldsTheLastPagesBytes)
     EXPECT_FALSE(wia.GetPage(header, unknown.data(), 3));
     EXPECT_EQ(written(), unknown);
     EXPECT_EQ(PictureNumber(target), 2) << "the target keeps the last picture";
+
+    // A page whose copy cannot be written whole (files are held to 2 bytes here) leaves the file as it was, and
+    // is still taken.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit held{2, limit.rlim_max};
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of ending us
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &held), 0);
+    const bool taken = wia.Transfer(wia.GetRoot()->SubItems[0].get(), false);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(PictureNumber(target), 1);
+    EXPECT_EQ(written(), unknown);
 }
 
 } // namespace

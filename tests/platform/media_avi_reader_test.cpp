@@ -48,6 +48,7 @@ const TReadCase kReadCases[] = {
     {"gst.avi", 30, 1, TMediaFrame::Dib, 24},        // 32-bit, written by avimux
     {"pal8.avi", 25, 1, TMediaFrame::Dib, 8},        // 8-bit with a colour table: read by the layer
     {"mjpeg.avi", 25, 1, TMediaFrame::Jpeg, 0},      // motion JPEG: the stored frames
+    {"rgb555.avi", 25, 1, TMediaFrame::Dib, 16},     // 16-bit, which the demuxer has no caps for: read by the layer
 };
 
 TEST(MediaAviReader, StreamHeadersAndFrameKinds)

@@ -355,8 +355,9 @@ TEST(TwainSourceManager, CapabilitiesHoldTheDevicesValuesInContainersOfTheirSize
     const auto types = c.GetCap(ICAP_PIXELTYPE, &bytes);
     ASSERT_TRUE(types.has_value());
     EXPECT_EQ(types->ConType, TWON_ENUMERATION);
-    EXPECT_EQ(bytes, kEnumerationFixedSize + 2 * 2);
-    EXPECT_EQ(types->Items, (std::vector<uint32_t>{TWPT_GRAY, TWPT_RGB}));
+    EXPECT_EQ(bytes, kEnumerationFixedSize + 3 * 2);
+    // The device has no line-art mode: black and white is offered as grey at one bit.
+    EXPECT_EQ(types->Items, (std::vector<uint32_t>{TWPT_GRAY, TWPT_RGB, TWPT_BW}));
     EXPECT_EQ(types->Items.at(types->CurrentIndex), TWPT_RGB);
     EXPECT_EQ(types->DefaultIndex, 0u) << "the first mode the device lists";
 

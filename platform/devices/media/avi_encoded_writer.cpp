@@ -44,11 +44,13 @@ private:
 
 bool TAviEncodedWriter::Start(const TAviFrameFormat& Format)
 {
-    // avimux's pad template limits the frame sizes of most formats: refuse before anything is built.
-    if (!AviMuxTakes(FCompressor, Format.Width, Format.Height))
+    // avimux's pad template limits the frame sizes of most formats, and an encoder's input formats those it
+    // codes whole: refuse before anything is built.
+    const std::optional<std::string> input = EncoderInputCaps(FCompressor, Format.Width, Format.Height);
+    if (!input)
         return false;
-    FPipeline = TMediaPipeline::Parse("appsrc name=src format=time ! videoconvert ! " + FCompressor.Factory +
-                                      " ! avimux ! filesink name=sink");
+    FPipeline = TMediaPipeline::Parse("appsrc name=src format=time ! videoconvert ! " + *input + " ! " +
+                                      FCompressor.Factory + " ! avimux ! filesink name=sink");
     if (!FPipeline)
         return false;
     // 8-bit frames go in as blue, green, red: the encoders take no colour tables.

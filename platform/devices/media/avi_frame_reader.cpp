@@ -68,14 +68,6 @@ std::optional<TMediaFrame> PackStored(GstSample* Sample, const TAviVideoFormat& 
     return frame;
 }
 
-bool IsMotionJpeg(const TAviFileLayout& Layout)
-{
-    if (!Layout.VideoFormat)
-        return false;
-    const uint32_t code = Layout.VideoFormat->biCompression;
-    return code == FourCC("MJPG") || code == FourCC("mjpg") || code == FourCC("JPEG") || code == FourCC("jpeg");
-}
-
 // Frames the decoders would be asked to allocate past this many pixels are refused: a damaged header must not make
 // GStreamer (which aborts when memory runs out) reach for gigabytes.
 constexpr int64_t kMaxDecodedPixels = int64_t{1} << 26;
@@ -90,9 +82,17 @@ bool DecodableSize(const TAviFileLayout& Layout)
     return width > 0 && height > 0 && width * height <= kMaxDecodedPixels;
 }
 
-bool IsStoredPalette(const TAviFileLayout& Layout)
+// Frames the layer reads from the movie list itself: uncompressed ones of 8 bits or fewer (the demuxer drops their
+// colour tables) and of 16 bits (it has no caps for them), and in a stream without a rate or a scale, where no
+// frame can be found by its time, every uncompressed or motion-JPEG frame, found by its place in the list.
+bool ReadsStoredFrames(const TAviFileLayout& Layout, bool Timed)
 {
-    return Layout.VideoFormat && Layout.VideoFormat->biCompression == 0 && Layout.VideoFormat->biBitCount <= 8;
+    if (!Layout.VideoFormat)
+        return false;
+    const TAviVideoFormat& format = *Layout.VideoFormat;
+    if (IsUncompressed(format) && (format.biBitCount <= 8 || format.biBitCount == 16))
+        return true;
+    return !Timed && (IsUncompressed(format) || IsMotionJpeg(format));
 }
 
 } // namespace
@@ -104,13 +104,14 @@ std::unique_ptr<TAviFrameReader> TAviFrameReader::Open(const std::string& FileNa
         return nullptr;
     std::unique_ptr<TAviFrameReader> reader(new TAviFrameReader(std::move(*layout)));
     const TAviFileLayout& l = reader->FLayout;
-    if (reader->Info().dwRate == 0 || reader->Info().dwScale == 0)
-        return reader;
-    if (IsStoredPalette(l)) {
+    const bool timed = reader->Info().dwRate != 0 && reader->Info().dwScale != 0;
+    if (ReadsStoredFrames(l, timed)) {
         reader->FStored = TAviStoredFrames::Index(FileName, l);
         return reader->FStored ? std::move(reader) : nullptr;
     }
-    if (!DecodableSize(l) || !reader->StartPipeline(FileName, IsMotionJpeg(l)))
+    if (!timed)
+        return reader;
+    if (!DecodableSize(l) || !reader->StartPipeline(FileName, l.VideoFormat && IsMotionJpeg(*l.VideoFormat)))
         return nullptr;
     return reader;
 }

@@ -1,6 +1,7 @@
 // Reading the frames of an AVI file's first video stream. The headers are the layer's own reading; the frames come
 // from GStreamer (avidemux, the decoder the stream needs, videoconvert) through an app sink, motion-JPEG frames
-// from avidemux as stored, and uncompressed frames of 8 bits or fewer from the layer's own walk of the movie list.
+// from avidemux as stored, and uncompressed frames of 8 bits or fewer and of 16 bits, and those of a stream without a
+// rate, from the layer's own walk of the movie list.
 #pragma once
 
 #include "platform/devices/media/avi_layout.h"
@@ -20,7 +21,8 @@ class TAviFrameReader
 {
 public:
     // Nothing when the file is no AVI file, has no video stream, or its stream cannot be demuxed or decoded. A
-    // stream without a rate or a scale opens, but gives no frames: they cannot be placed in time.
+    // stream without a rate or a scale opens; it gives its frames by their place in the movie list when they are
+    // uncompressed or motion JPEG, and none otherwise, as they cannot be placed in time.
     static std::unique_ptr<TAviFrameReader> Open(const std::string& FileName);
     ~TAviFrameReader();
     TAviFrameReader(const TAviFrameReader&) = delete;

@@ -15,6 +15,9 @@ namespace {
 // The header list is small; one larger than this is damaged or not meant for us.
 constexpr uint32_t kMaxHeaderList = 16u << 20;
 
+// The compression code of rows whose pixels the masks after the header describe.
+constexpr uint32_t kBitFields = 3;
+
 // The 32-bit field at At; 0 when the bytes end before it.
 uint32_t U32At(std::span<const uint8_t> Bytes, size_t At)
 {
@@ -94,6 +97,10 @@ std::optional<TAviVideoFormat> ParseVideoFormat(std::span<const uint8_t> P)
     r.Seek(headerSize);
     for (uint32_t i = 0; i < entries; ++i)
         format.ColourTable.push_back(r.ReadU32());
+    if (format.biCompression == kBitFields && P.size() >= 40 + 12) {
+        r.Seek(40);
+        format.Masks = std::array<uint32_t, 3>{r.ReadU32(), r.ReadU32(), r.ReadU32()};
+    }
     return format;
 }
 
@@ -136,6 +143,17 @@ bool ReadExactly(std::FILE* File, void* To, size_t Count)
 }
 
 } // namespace
+
+bool IsMotionJpeg(const TAviVideoFormat& Format)
+{
+    const uint32_t code = Format.biCompression;
+    return code == FourCC("MJPG") || code == FourCC("mjpg") || code == FourCC("JPEG") || code == FourCC("jpeg");
+}
+
+bool IsUncompressed(const TAviVideoFormat& Format)
+{
+    return Format.biCompression == 0 || (Format.biCompression == kBitFields && Format.Masks.has_value());
+}
 
 std::string FourCCText(uint32_t Code)
 {

@@ -2,6 +2,7 @@
 // video format (a device-independent bitmap header with its colour table).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,7 +48,15 @@ struct TAviVideoFormat
     uint32_t biSizeImage = 0;
     uint32_t biClrUsed = 0;
     std::vector<uint32_t> ColourTable;
+    // The red, green and blue masks of bit-field frames (compression 3), which follow the header's first 40 bytes;
+    // nothing when the format has none.
+    std::optional<std::array<uint32_t, 3>> Masks;
 };
+
+// Motion JPEG by any of the codes writers give it.
+bool IsMotionJpeg(const TAviVideoFormat& Format);
+// Rows stored as they are: no compression, or bit fields with their masks.
+bool IsUncompressed(const TAviVideoFormat& Format);
 
 struct TAviFileLayout
 {

@@ -104,26 +104,57 @@ const std::vector<uint32_t>* TAviStoredFrames::TableFor(uint32_t Index)
 
 std::optional<TMediaFrame> TAviStoredFrames::Frame(uint32_t Index)
 {
+    if (Index >= FFrames.size())
+        return std::nullopt;
+    return IsMotionJpeg(FFormat) ? JpegFrame(FFrames[Index]) : DibFrame(Index);
+}
+
+std::optional<TMediaFrame> TAviStoredFrames::JpegFrame(const TChunkPlace& Place)
+{
+    TMediaFrame frame;
+    frame.Kind = TMediaFrame::Jpeg;
+    frame.Width = FFormat.biWidth;
+    frame.Height = FFormat.biHeight;
+    frame.Bytes.resize(Place.Size);
+    if (!ReadAt(FFile.get(), Place.At, frame.Bytes.data(), Place.Size))
+        return std::nullopt;
+    return frame;
+}
+
+std::optional<TMediaFrame> TAviStoredFrames::DibFrame(uint32_t Index)
+{
     const TAviVideoFormat& f = FFormat;
-    if (Index >= FFrames.size() || f.biHeight == 0 || f.biHeight == INT32_MIN ||
-        (f.biBitCount != 1 && f.biBitCount != 4 && f.biBitCount != 8))
+    const uint16_t bits = f.biBitCount;
+    if (!IsUncompressed(f) || f.biHeight == 0 || f.biHeight == INT32_MIN ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
         return std::nullopt;
     // Rows too large for any chunk are refused before anything is read or allocated for them.
-    const std::optional<uint32_t> size = DibImageSize(f.biWidth, f.biHeight, f.biBitCount);
+    const std::optional<uint32_t> size = DibImageSize(f.biWidth, f.biHeight, bits);
     if (!size || FFrames[Index].Size < *size)
         return std::nullopt;
-    const std::vector<uint32_t>* table = TableFor(Index);
-    if (table == nullptr)
-        return std::nullopt;
+    // What lies between the header and the rows: the colour table in force for the frame, or the masks.
+    std::vector<uint32_t> between;
+    if (bits <= 8) {
+        const std::vector<uint32_t>* table = TableFor(Index);
+        if (table == nullptr)
+            return std::nullopt;
+        between = *table;
+    } else if (f.Masks) {
+        between.assign(f.Masks->begin(), f.Masks->end());
+    }
     TMediaFrame frame;
     frame.Width = f.biWidth;
     frame.Height = f.biHeight < 0 ? -f.biHeight : f.biHeight;
-    const size_t tableBytes = 4 * table->size();
-    frame.Bytes.resize(kDibHeaderSize + tableBytes + *size);
+    const size_t betweenBytes = 4 * between.size();
+    frame.Bytes.resize(kDibHeaderSize + betweenBytes + *size);
     // The stored row order (a negative height: top row first) stays as the header says it.
-    WriteDibHeader(frame.Bytes.data(), f.biWidth, f.biHeight, f.biBitCount, static_cast<uint32_t>(table->size()));
-    std::memcpy(frame.Bytes.data() + kDibHeaderSize, table->data(), tableBytes);
-    if (!ReadAt(FFile.get(), FFrames[Index].At, frame.Bytes.data() + kDibHeaderSize + tableBytes, *size))
+    WriteDibHeader(frame.Bytes.data(), f.biWidth, f.biHeight, bits,
+                   bits <= 8 ? static_cast<uint32_t>(between.size()) : 0);
+    if (f.Masks)
+        frame.Bytes[16] = static_cast<uint8_t>(f.biCompression); // bit fields, the masks after the header
+    if (betweenBytes != 0)
+        std::memcpy(frame.Bytes.data() + kDibHeaderSize, between.data(), betweenBytes);
+    if (!ReadAt(FFile.get(), FFrames[Index].At, frame.Bytes.data() + kDibHeaderSize + betweenBytes, *size))
         return std::nullopt;
     return frame;
 }

@@ -1,5 +1,7 @@
-// The frames of an uncompressed stream of 8 bits or fewer, read from the movie list by the layer itself:
-// GStreamer's demuxer gives such frames without their colour table and drops the palette changes between them.
+// The frames of a stream read from the movie list by the layer itself: uncompressed frames of 8 bits or fewer
+// (GStreamer's demuxer gives them without their colour table and drops the palette changes between them) and of 16
+// bits (it has no caps for them), and the uncompressed and motion-JPEG frames of a stream without a rate, which
+// nothing can find by their time.
 #pragma once
 
 #include "platform/devices/media/avi_layout.h"
@@ -22,8 +24,9 @@ public:
 
     // The frames the movie list holds (fewer than dwLength in a cut file).
     uint32_t Count() const { return static_cast<uint32_t>(FFrames.size()); }
-    // Frame Index as a packed DIB with the colour table in force for it: the stream format's, changed by every
-    // palette change before the frame. Nothing when the frame's chunk is shorter than its rows.
+    // Frame Index: a motion-JPEG frame as stored, or a packed DIB with the colour table in force for it (the stream
+    // format's, changed by every palette change before the frame) or the format's bit-field masks. Nothing when
+    // the frame's chunk is shorter than its rows or the stream's frames are neither.
     std::optional<TMediaFrame> Frame(uint32_t Index);
 
 private:
@@ -49,6 +52,8 @@ private:
     // The table for frame Index, on from the last one when Index does not lie before it: reading a clip in order
     // reads each change once. Nothing when a change cannot be read.
     const std::vector<uint32_t>* TableFor(uint32_t Index);
+    std::optional<TMediaFrame> JpegFrame(const TChunkPlace& Place);
+    std::optional<TMediaFrame> DibFrame(uint32_t Index);
 
     TFile FFile;
     TAviVideoFormat FFormat;

@@ -4,30 +4,36 @@
 #include "platform/devices/media/media_runtime.h"
 
 #include <gst/gst.h>
+#include <gst/riff/riff-media.h>
+#include <gst/riff/riff.h>
+#include <gst/video/video.h>
 
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm::media {
 
 namespace {
 
 // The codes AVI files give the formats avimux carries. The encoders' own caps name the format; the code is what
-// a reader of the file expects in its stream header.
+// a reader of the file expects in its stream header, so it names what the stream holds: MPEG-4 Part 2 only for
+// "FMP4", not the MPEG-1 and MPEG-2 video the same caps name carries.
 struct TCodeOfCaps
 {
-    std::string_view Caps;
+    const char* Caps;
     std::string_view Code;
 };
 constexpr std::array<TCodeOfCaps, 11> kCodes{{
     {"image/jpeg", "MJPG"},
     {"video/x-h264", "H264"},
     {"video/x-h263", "H263"},
-    {"video/mpeg", "FMP4"},
+    {"video/mpeg, mpegversion=(int)4", "FMP4"},
     {"video/x-divx", "DIVX"},
     {"video/x-msmpeg", "MP43"},
     {"video/x-huffyuv", "HFYU"},
@@ -37,13 +43,9 @@ constexpr std::array<TCodeOfCaps, 11> kCodes{{
     {"video/x-vp8", "VP80"},
 }};
 
-std::optional<std::string_view> CodeOfCaps(std::string_view Caps)
-{
-    for (const TCodeOfCaps& entry : kCodes)
-        if (entry.Caps == Caps)
-            return entry.Code;
-    return std::nullopt;
-}
+// Encoders that end the whole process (they call exit()) on a frame they cannot code, at sizes no caps describe:
+// never offered, as nothing can be checked before they run.
+constexpr std::array<std::string_view, 1> kEndsTheProcess{{"mpeg2enc"}};
 
 struct TCapsUnref
 {
@@ -51,20 +53,46 @@ struct TCapsUnref
 };
 using TCaps = std::unique_ptr<GstCaps, TCapsUnref>;
 
+struct TFactoryUnref
+{
+    void operator()(GstElementFactory* Factory) const { gst_object_unref(Factory); }
+};
+using TFactory = std::unique_ptr<GstElementFactory, TFactoryUnref>;
+
+std::optional<TCodeOfCaps> EntryOfCaps(const GstCaps* Caps)
+{
+    for (const TCodeOfCaps& entry : kCodes) {
+        TCaps caps(gst_caps_from_string(entry.Caps));
+        if (gst_caps_can_intersect(caps.get(), Caps))
+            return entry;
+    }
+    return std::nullopt;
+}
+
+std::optional<TCodeOfCaps> EntryOfCode(std::string_view Code)
+{
+    for (const TCodeOfCaps& entry : kCodes)
+        if (entry.Code == Code)
+            return entry;
+    return std::nullopt;
+}
+
+// The caps of the factory's first static pad template of that direction (and name, when given); empty when none.
+TCaps TemplateCaps(GstElementFactory* Factory, GstPadDirection Direction, std::string_view NamePrefix = {})
+{
+    for (const GList* l = gst_element_factory_get_static_pad_templates(Factory); l != nullptr; l = l->next) {
+        auto* pad = static_cast<GstStaticPadTemplate*>(l->data);
+        if (pad->direction == Direction && std::string_view(pad->name_template).starts_with(NamePrefix))
+            return TCaps(gst_static_caps_get(&pad->static_caps));
+    }
+    return nullptr;
+}
+
 // The caps of avimux's video pad template; empty when avimux is not installed.
 TCaps AviMuxVideoCaps()
 {
-    GstElementFactory* mux = gst_element_factory_find("avimux");
-    if (mux == nullptr)
-        return nullptr;
-    TCaps caps;
-    for (const GList* l = gst_element_factory_get_static_pad_templates(mux); l != nullptr; l = l->next) {
-        auto* pad = static_cast<GstStaticPadTemplate*>(l->data);
-        if (pad->direction == GST_PAD_SINK && std::string_view(pad->name_template).starts_with("video"))
-            caps.reset(gst_static_caps_get(&pad->static_caps));
-    }
-    gst_object_unref(mux);
-    return caps;
+    TFactory mux(gst_element_factory_find("avimux"));
+    return mux ? TemplateCaps(mux.get(), GST_PAD_SINK, "video") : nullptr;
 }
 
 // The code of the first format of the encoder's source pads that avimux takes.
@@ -76,14 +104,70 @@ std::optional<std::string_view> CodeOfEncoder(GstElementFactory* Factory, GstCap
             continue;
         TCaps caps(gst_static_caps_get(&pad->static_caps));
         for (guint i = 0; i < gst_caps_get_size(caps.get()); ++i) {
-            const std::optional<std::string_view> code =
-                CodeOfCaps(gst_structure_get_name(gst_caps_get_structure(caps.get(), i)));
             TCaps one(gst_caps_copy_nth(caps.get(), i));
-            if (code && gst_caps_can_intersect(one.get(), MuxCaps))
-                return code;
+            const std::optional<TCodeOfCaps> entry = EntryOfCaps(one.get());
+            if (entry && gst_caps_can_intersect(one.get(), MuxCaps))
+                return entry->Code;
         }
     }
     return std::nullopt;
+}
+
+// True when a file of the code can be read back: the riff library, by which avidemux names a stream's caps,
+// knows the code, and an installed decoder takes those caps. An encoder whose files cannot be read here is not
+// offered.
+bool ReadsBack(std::string_view Code)
+{
+    gst_riff_init();
+    const std::string code(Code);
+    const auto fourcc = GST_MAKE_FOURCC(code[0], code[1], code[2], code[3]);
+    TCaps caps(gst_riff_create_video_caps(fourcc, nullptr, nullptr, nullptr, nullptr, nullptr));
+    if (!caps)
+        return false;
+    GList* decoders = gst_element_factory_list_get_elements(
+        GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO | GST_ELEMENT_FACTORY_TYPE_MEDIA_IMAGE,
+        GST_RANK_MARGINAL);
+    GList* taking = gst_element_factory_list_filter(decoders, caps.get(), GST_PAD_SINK, FALSE);
+    const bool reads = taking != nullptr;
+    gst_plugin_feature_list_free(taking);
+    gst_plugin_feature_list_free(decoders);
+    return reads;
+}
+
+// The strings of a caps field: one, or each of a list; none for a field of another type or none at all.
+std::vector<std::string> StringsOf(const GValue* Field)
+{
+    std::vector<std::string> strings;
+    if (Field != nullptr && G_VALUE_HOLDS_STRING(Field)) {
+        strings.emplace_back(g_value_get_string(Field));
+    } else if (Field != nullptr && GST_VALUE_HOLDS_LIST(Field)) {
+        for (guint i = 0; i < gst_value_list_get_size(Field); ++i) {
+            const GValue* one = gst_value_list_get_value(Field, i);
+            if (G_VALUE_HOLDS_STRING(one))
+                strings.emplace_back(g_value_get_string(one));
+        }
+    }
+    return strings;
+}
+
+// False for a raw format whose chroma is halved along a side of odd length: encoders given one code the side's
+// last row or column away (or refuse the size), so a frame of that size could not be saved whole in it.
+bool KeepsEveryPixel(const std::string& Format, int32_t Width, int32_t Height)
+{
+    const GstVideoFormatInfo* info = gst_video_format_get_info(gst_video_format_from_string(Format.c_str()));
+    if (info == nullptr || GST_VIDEO_FORMAT_INFO_FORMAT(info) == GST_VIDEO_FORMAT_UNKNOWN)
+        return false;
+    for (guint c = 0; c < GST_VIDEO_FORMAT_INFO_N_COMPONENTS(info); ++c) {
+        if ((Width % 2 != 0 && GST_VIDEO_FORMAT_INFO_W_SUB(info, c) != 0) ||
+            (Height % 2 != 0 && GST_VIDEO_FORMAT_INFO_H_SUB(info, c) != 0))
+            return false;
+    }
+    return true;
+}
+
+bool EndsTheProcess(std::string_view Factory)
+{
+    return std::find(kEndsTheProcess.begin(), kEndsTheProcess.end(), Factory) != kEndsTheProcess.end();
 }
 
 std::vector<TMediaCompressor> EnumerateCompressors()
@@ -100,13 +184,15 @@ std::vector<TMediaCompressor> EnumerateCompressors()
     std::vector<TMediaCompressor> encoders;
     for (const GList* l = factories; l != nullptr; l = l->next) {
         auto* factory = static_cast<GstElementFactory*>(l->data);
+        const char* factoryName = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
+        if (EndsTheProcess(factoryName))
+            continue;
         const std::optional<std::string_view> code = CodeOfEncoder(factory, muxCaps.get());
-        if (!code ||
+        if (!code || !ReadsBack(*code) ||
             std::any_of(encoders.begin(), encoders.end(), [&](const TMediaCompressor& c) { return c.Code == *code; }))
             continue;
         const char* name = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_LONGNAME);
-        encoders.push_back({std::string(*code), name != nullptr ? name : "",
-                            gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory))});
+        encoders.push_back({std::string(*code), name != nullptr ? name : "", factoryName});
     }
     gst_plugin_feature_list_free(factories);
     std::sort(encoders.begin(), encoders.end(),
@@ -150,22 +236,43 @@ bool AviMuxTakes(const TMediaCompressor& Compressor, int32_t Width, int32_t Heig
     if (Compressor.Factory.empty())
         return Width > 0 && Height > 0; // the layer's own writer takes any size
     TCaps muxCaps = AviMuxVideoCaps();
-    GstElementFactory* factory = gst_element_factory_find(Compressor.Factory.c_str());
-    if (!muxCaps || factory == nullptr) {
-        if (factory != nullptr)
-            gst_object_unref(factory);
+    const std::optional<TCodeOfCaps> entry = EntryOfCode(Compressor.Code);
+    if (!muxCaps || !entry)
         return false;
-    }
-    bool takes = false;
-    for (const TCodeOfCaps& entry : kCodes) {
-        if (entry.Code != Compressor.Code)
+    TCaps sized(gst_caps_from_string(entry->Caps));
+    gst_caps_set_simple(sized.get(), "width", G_TYPE_INT, Width, "height", G_TYPE_INT, Height, nullptr);
+    return gst_caps_can_intersect(sized.get(), muxCaps.get()) != FALSE;
+}
+
+std::optional<std::string> EncoderInputCaps(const TMediaCompressor& Compressor, int32_t Width, int32_t Height)
+{
+    if (Compressor.Factory.empty() || !AviMuxTakes(Compressor, Width, Height))
+        return std::nullopt;
+    TFactory factory(gst_element_factory_find(Compressor.Factory.c_str()));
+    TCaps sink = factory ? TemplateCaps(factory.get(), GST_PAD_SINK) : nullptr;
+    if (!sink)
+        return std::nullopt;
+    std::vector<std::string> formats;
+    for (guint i = 0; i < gst_caps_get_size(sink.get()); ++i) {
+        const GstStructure* s = gst_caps_get_structure(sink.get(), i);
+        if (!gst_structure_has_name(s, "video/x-raw"))
             continue;
-        TCaps sized(gst_caps_new_simple(std::string(entry.Caps).c_str(), "width", G_TYPE_INT, Width, "height",
-                                        G_TYPE_INT, Height, nullptr));
-        takes = gst_caps_can_intersect(sized.get(), muxCaps.get()) != FALSE;
+        for (const std::string& format : StringsOf(gst_structure_get_value(s, "format"))) {
+            if (!KeepsEveryPixel(format, Width, Height) ||
+                std::find(formats.begin(), formats.end(), format) != formats.end())
+                continue;
+            TCaps sized(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, format.c_str(), "width", G_TYPE_INT,
+                                            Width, "height", G_TYPE_INT, Height, nullptr));
+            if (gst_caps_can_intersect(sized.get(), sink.get()))
+                formats.push_back(format);
+        }
     }
-    gst_object_unref(factory);
-    return takes;
+    if (formats.empty())
+        return std::nullopt;
+    std::string caps = "video/x-raw,format=(string){";
+    for (size_t i = 0; i < formats.size(); ++i)
+        caps += (i == 0 ? "" : ",") + formats[i];
+    return caps + "}";
 }
 
 } // namespace qm::media

@@ -1,5 +1,5 @@
 // The video compressors an AVI file can be written with: uncompressed frames, and GStreamer's encoders whose
-// output avimux carries, each under a four-character code.
+// output avimux carries and the layer reads back, each under the four-character code of what it writes.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +30,11 @@ void ForgetCompressors();
 // True when avimux's video pad takes the compressor's output at this frame size (its pad template limits the sizes
 // of most formats).
 bool AviMuxTakes(const TMediaCompressor& Compressor, int32_t Width, int32_t Height);
+
+// The raw caps an encoder is fed a frame of this size in (the formats of its sink pad that keep every row and
+// column of it), as a caps description; nothing when the encoder or avimux cannot take the size, or for
+// uncompressed frames. Checked before the encoder starts: encoders may refuse a size only once they run, or drop
+// rows of it.
+std::optional<std::string> EncoderInputCaps(const TMediaCompressor& Compressor, int32_t Width, int32_t Height);
 
 } // namespace qm::media

@@ -192,10 +192,30 @@ double TScannerSource::Resolution() const
     return FScanner->GetNumber("resolution").value_or(0);
 }
 
+std::optional<std::string> TScannerSource::GreyModeAtOneBit() const
+{
+    const auto mode = FScanner->FindOption("mode");
+    const auto depth = FScanner->FindOption("depth");
+    if (!mode || !depth || std::find(depth->Words.begin(), depth->Words.end(), 1.0) == depth->Words.end())
+        return std::nullopt;
+    for (const std::string& s : mode->Strings)
+        if (PixelTypeOfMode(s) == TWPT_BW)
+            return std::nullopt; // black and white has a mode of its own
+    for (const std::string& s : mode->Strings)
+        if (PixelTypeOfMode(s) == TWPT_GRAY)
+            return s;
+    return std::nullopt;
+}
+
 std::optional<uint16_t> TScannerSource::CurrentPixelType() const
 {
-    if (const auto mode = FScanner->GetText("mode"))
-        return PixelTypeOfMode(*mode);
+    if (const auto mode = FScanner->GetText("mode")) {
+        const std::optional<uint16_t> type = PixelTypeOfMode(*mode);
+        // A device without a line-art mode scans black and white as grey at one bit.
+        if (type == TWPT_GRAY && FScanner->GetNumber("depth") == 1.0 && GreyModeAtOneBit())
+            return TWPT_BW;
+        return type;
+    }
     const auto p = FScanner->Parameters();
     if (!p)
         return std::nullopt;
@@ -256,6 +276,8 @@ std::optional<TContainer> TScannerSource::PixelTypeContainer(bool CurrentOnly) c
     for (const std::string& s : mode->Strings)
         if (const auto t = PixelTypeOfMode(s); t && std::find(types.begin(), types.end(), *t) == types.end())
             types.push_back(*t);
+    if (GreyModeAtOneBit())
+        types.push_back(TWPT_BW);
     // Taken before the list is moved into the call: argument order is the compiler's choice.
     const uint32_t first = types.empty() ? 0 : types.front();
     return Enumeration(TWTY_UINT16, std::move(types), *current, first);
@@ -318,6 +340,14 @@ uint16_t TScannerSource::SetPixelType(uint32_t Type)
     const auto mode = FScanner->FindOption("mode");
     if (!mode)
         return CurrentPixelType() == Type ? TWCC_SUCCESS : TWCC_BADVALUE;
+    if (const auto grey = GreyModeAtOneBit(); grey && (Type == TWPT_BW || Type == TWPT_GRAY)) {
+        // Black and white is grey at one bit here; grey asked for after it takes the device's grey depth back.
+        if (!FScanner->SetText("mode", *grey).Ok())
+            return TWCC_BADVALUE;
+        if (Type == TWPT_GRAY && FScanner->GetNumber("depth") != 1.0)
+            return TWCC_SUCCESS;
+        return FScanner->SetNumber("depth", Type == TWPT_BW ? 1 : 8).Ok() ? TWCC_SUCCESS : TWCC_BADVALUE;
+    }
     for (const std::string& s : mode->Strings)
         if (PixelTypeOfMode(s) == Type)
             return FScanner->SetText("mode", s).Ok() ? TWCC_SUCCESS : TWCC_BADVALUE;

@@ -102,6 +102,9 @@ private:
     uint16_t SetBitDepth(uint32_t Depth);
     uint16_t SetFeeder(bool Enabled);
     std::optional<uint16_t> CurrentPixelType() const;
+    // The grey mode that black and white is scanned in, on a device with no line-art mode whose depth option
+    // offers one bit; nothing otherwise.
+    std::optional<std::string> GreyModeAtOneBit() const;
     std::optional<std::string> FeederSource() const;
     bool FeederEnabled() const;
     double Resolution() const;

@@ -100,7 +100,8 @@ TEST(AviRead, LoadFromFileTakesFrameImageIndex)
     }
 }
 
-// Damaged files, made here from the fixtures. Each load ends with Aborting set and one finish step.
+// Damaged files, made here from the fixtures, and an index no frame has. Each load ends with Aborting set and one
+// finish step.
 struct TDamage
 {
     const char* Name;
@@ -127,9 +128,7 @@ const TDamage kDamages[] = {
     {"stream type flipped: no video stream", "raw.avi", 0, [](auto& b) { b[kStreamHeader] ^= 0x20; }},
     {"frame width 2^31 - 1", "raw.avi", 0, [](auto& b) { Put32(b, kStreamHeader + 0x44, 0x7FFFFFFF); }},
     {"frame width 2^31 - 1, 8-bit", "pal8.avi", 0, [](auto& b) { Put32(b, kStreamHeader + 0x44, 0x7FFFFFFF); }},
-    {"rate 0", "raw.avi", 0, [](auto& b) { Put32(b, kStreamHeader + 24, 0); }},
-    {"scale 0", "ntsc.avi", 0, [](auto& b) { Put32(b, kStreamHeader + 20, 0); }},
-    {"rate 0, 8-bit", "pal8.avi", 0, [](auto& b) { Put32(b, kStreamHeader + 24, 0); }},
+    {"image index past the last frame", "raw.avi", 10, [](auto&) {}},
     {"8-bit frame chunks renamed", "pal8.avi", 0,
      [](auto& b) {
          for (size_t i = 0x100; i + 4 <= b.size(); ++i)
@@ -156,17 +155,106 @@ TEST(AviRead, DamagedFilesSetAbortingAndFinishOnce)
     }
 }
 
-TEST(AviRead, AStreamWithoutARateHasNoFrameDelay)
+TEST(AviRead, AStreamWithoutARateGivesItsStoredFramesWithNoDelay)
 {
+    // Frames stored uncompressed or as JPEG are found by their place in the movie list; only their time is
+    // unknown.
+    const struct
+    {
+        const char* Fixture;
+        size_t Field; // the rate or the scale, set to 0
+        int Tolerance;
+    } cases[] = {
+        {"raw.avi", kStreamHeader + 24, 0},
+        {"ntsc.avi", kStreamHeader + 20, 0},
+        {"pal8.avi", kStreamHeader + 24, 0},
+        {"mjpeg.avi", kStreamHeader + 24, 3},
+    };
     TTempFolder folder;
-    std::vector<uint8_t> bytes = TTempFolder::Read(AviFixture("raw.avi"));
-    Put32(bytes, kStreamHeader + 24, 0);
-    auto io = MakeComponent<TCorvaneIO>(nullptr);
-    ASSERT_EQ(io->OpenAVIFile(folder.Write("norate.avi", bytes)), 10);
-    io->Params().AVI_FrameDelayTime = 99;
-    io->LoadFromAVI(0);
-    EXPECT_EQ(io->Params().AVI_FrameDelayTime, 0);
-    EXPECT_TRUE(io->GetAborting());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fixture);
+        std::vector<uint8_t> bytes = TTempFolder::Read(AviFixture(c.Fixture));
+        Put32(bytes, c.Field, 0);
+        const std::string name = folder.Write("untimed.avi", bytes);
+        const std::vector<uint8_t> frames = FfmpegFramesBGR(AviFixture(c.Fixture));
+        auto io = MakeComponent<TCorvaneIO>(nullptr);
+        ASSERT_EQ(io->OpenAVIFile(name), 10);
+        for (const int32_t i : {0, 9, 4, 5}) {
+            io->Params().AVI_FrameDelayTime = 99;
+            io->LoadFromAVI(i);
+            ASSERT_FALSE(io->GetAborting()) << i;
+            EXPECT_EQ(io->Params().AVI_FrameDelayTime, 0);
+            EXPECT_LE(DifferenceFromFrames(frames, *io->GetCVBitmap(), i), c.Tolerance) << i;
+        }
+    }
+}
+
+// ffmpeg's decode of a 16-bit file's stored frames, read as raw rows of the pixel format named (top row first, as
+// ffmpeg stores them).
+std::vector<uint8_t> FfmpegFramesOfRawRows(const std::string& File, const char* PixelFormat)
+{
+    return CommandOutput("ffmpeg -v error -i '" + File +
+                             "' -map 0:v -c copy -f rawvideo - | ffmpeg -v error -f "
+                             "rawvideo -pix_fmt " +
+                             PixelFormat + " -s 64x48 -i - -f rawvideo -pix_fmt bgr24 -",
+                         "Debian package ffmpeg");
+}
+
+TEST(AviRead, SixteenBitFramesInEitherRowOrderWithOrWithoutMasks)
+{
+    // ffmpeg writes 16-bit frames as RGB555 without masks, top row first (rgb555.avi). rgb565.avi holds RGB565
+    // rows, which ffmpeg labels RGB555: they are given their bit-field masks here, the 12 bytes taken from the
+    // padding chunk after the format. A positive height turns either file bottom-up. Five-bit values come out as
+    // value x 8, where ffmpeg repeats their top bits below them: up to 7 levels apart.
+    constexpr size_t kFormat = 0xAC; // the stream format's bitmap header ("strf" at 0xA4)
+    const auto giveMasks = [&](std::vector<uint8_t>& b) {
+        ASSERT_EQ(std::memcmp(b.data() + kFormat + 40, "JUNK", 4), 0);
+        const uint32_t padding = b[kFormat + 44] | b[kFormat + 45] << 8 | b[kFormat + 46] << 16 | b[kFormat + 47] << 24;
+        Put32(b, kFormat - 4, 52);
+        Put32(b, kFormat + 16, 3); // bit fields
+        Put32(b, kFormat + 40, 0xF800);
+        Put32(b, kFormat + 44, 0x07E0);
+        Put32(b, kFormat + 48, 0x001F);
+        std::memcpy(b.data() + kFormat + 52, "JUNK", 4);
+        Put32(b, kFormat + 56, padding - 12);
+    };
+    const struct
+    {
+        const char* Fixture;
+        const char* PixelFormat;
+        bool BottomUp;
+    } cases[] = {
+        {"rgb555.avi", "rgb555le", false},
+        {"rgb555.avi", "rgb555le", true},
+        {"rgb565.avi", "rgb565le", false},
+        {"rgb565.avi", "rgb565le", true},
+    };
+    TTempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Fixture) + (c.BottomUp ? " bottom-up" : " top-down"));
+        const std::vector<uint8_t> frames = FfmpegFramesOfRawRows(AviFixture(c.Fixture), c.PixelFormat);
+        std::vector<uint8_t> bytes = TTempFolder::Read(AviFixture(c.Fixture));
+        if (std::string(c.PixelFormat) == "rgb565le")
+            giveMasks(bytes);
+        if (c.BottomUp)
+            Put32(bytes, kFormat + 8, 48);
+        auto io = MakeComponent<TCorvaneIO>(nullptr);
+        ASSERT_EQ(io->OpenAVIFile(folder.Write("sixteen.avi", bytes)), 10);
+        for (const int32_t i : {0, 7, 3}) {
+            io->LoadFromAVI(i);
+            ASSERT_FALSE(io->GetAborting()) << i;
+            TCVBitmap& picture = *io->GetCVBitmap();
+            ASSERT_EQ(picture.GetWidth(), 64);
+            ASSERT_EQ(picture.GetHeight(), 48);
+            EXPECT_EQ(io->Params().BitsPerSample, 8);
+            EXPECT_EQ(io->Params().SamplesPerPixel, 3);
+            const int difference = MaxDifference(frames, 64, 48, i, [&](int Y) {
+                return static_cast<const uint8_t*>(picture.GetScanLine(c.BottomUp ? 47 - Y : Y));
+            });
+            EXPECT_LE(difference, 7) << i;
+            EXPECT_GE(difference, 0) << i;
+        }
+    }
 }
 
 TEST(AviRead, AFileWithoutAVideoStreamDoesNotOpen)

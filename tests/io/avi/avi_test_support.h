@@ -30,11 +30,11 @@ inline int DifferenceFromFrames(const std::vector<uint8_t>& Frames, TCVBitmap& P
 // ffprobe's fields of the first video stream, one "key=value" a line.
 inline std::string ProbeVideo(const std::string& File)
 {
-    const std::vector<uint8_t> out =
-        CommandOutput("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
-                      "stream=codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames -of default=nw=1 '" +
-                          File + "'",
-                      "Debian package ffmpeg");
+    const std::vector<uint8_t> out = CommandOutput(
+        "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+        "stream=codec_name,codec_tag_string,pix_fmt,width,height,r_frame_rate,nb_read_frames -of default=nw=1 '" +
+            File + "'",
+        "Debian package ffmpeg");
     return std::string(out.begin(), out.end());
 }
 

@@ -37,6 +37,25 @@ int CountCode(const std::string& File, const char* Code)
     return count;
 }
 
+// How far the component's decode of a lossy frame may lie from ffmpeg's: the decoders' conversions to blue,
+// green and red round apart.
+constexpr int kDecoderRounding = 12;
+// The average sample difference the lossy compressors leave in the test pictures at their default quality.
+constexpr double kMeanCodingLoss = 12;
+
+// The average difference of the samples of two 24-bit pictures of one size.
+double MeanDifference(TCVBitmap& A, TCVBitmap& B)
+{
+    double sum = 0;
+    for (int32_t y = 0; y < A.GetHeight(); ++y) {
+        const auto* a = static_cast<const uint8_t*>(A.GetScanLine(y));
+        const auto* b = static_cast<const uint8_t*>(B.GetScanLine(y));
+        for (int32_t x = 0; x < A.GetWidth() * 3; ++x)
+            sum += std::abs(a[x] - b[x]);
+    }
+    return sum / (3.0 * A.GetWidth() * A.GetHeight());
+}
+
 // Writes the pictures with the compressor Codec at Rate, the component's parameters set by Setup.
 void WriteClip(TCorvaneIO& IO, const std::string& Name, const std::string& Codec,
                const std::vector<std::unique_ptr<TCVBitmap>>& Pictures,
@@ -116,6 +135,64 @@ TEST(AviWrite, FilesReadBackByFfmpegAndTheComponent)
             EXPECT_LE(DifferenceFromFrames(frames, *reader->GetCVBitmap(), i), c.Tolerance == 0 ? 0 : 3) << i;
         }
         EXPECT_EQ(reader->Params().AVI_FrameDelayTime, 40);
+    }
+}
+
+TEST(AviWrite, EveryOfferedCompressorSavesWholeFramesOrRefusesWithNoFileLeft)
+{
+    // Odd sides are where encoders fed 4:2:0 frames went wrong: one dropped the last row and column and reported
+    // success, one ended the process. Even sizes are saved by every compressor offered.
+    TTempFolder folder;
+    const std::unique_ptr<TStringList> codes = CVAVIGetCodecs();
+    for (int32_t c = 0; c < codes->GetCount(); ++c) {
+        const std::string code = codes->GetStrings(c);
+        for (const auto& [width, height] : {std::pair{64, 48}, std::pair{63, 47}}) {
+            SCOPED_TRACE(code + " at " + std::to_string(width) + " x " + std::to_string(height));
+            const std::string name = folder.File("every.avi");
+            const auto pictures = Frames(false, width, height);
+            auto io = MakeComponent<TCorvaneIO>(nullptr);
+            io->Params().Width = width;
+            io->Params().Height = height;
+            io->CreateAVIFile(name, 25, code);
+            ASSERT_FALSE(io->GetAborting());
+            bool refused = false;
+            for (const auto& picture : pictures) {
+                io->SetAttachedCVBitmap(picture.get());
+                io->SaveToAVI();
+                refused = refused || io->GetAborting();
+            }
+            io->CloseAVIFile();
+            refused = refused || io->GetAborting();
+            io->SetAttachedCVBitmap(nullptr);
+            if (refused) {
+                EXPECT_NE(width % 2, 0) << "an even size is refused";
+                EXPECT_FALSE(std::filesystem::exists(name));
+                continue;
+            }
+            // The header's code says what the stream holds, and ffmpeg finds every frame at the picture's size.
+            const std::string probe = ProbeVideo(name);
+            if (code != "DIB ") {
+                EXPECT_NE(probe.find("codec_tag_string=" + code + "\n"), std::string::npos) << probe;
+            }
+            EXPECT_NE(probe.find("width=" + std::to_string(width) + "\nheight=" + std::to_string(height) + "\n"),
+                      std::string::npos)
+                << probe;
+            EXPECT_NE(probe.find("nb_read_frames=3\n"), std::string::npos) << probe;
+            const std::vector<uint8_t> frames = FfmpegFramesBGR(name);
+            auto reader = MakeComponent<TCorvaneIO>(nullptr);
+            ASSERT_EQ(reader->OpenAVIFile(name), 3);
+            for (int32_t i = 0; i < 3; ++i) {
+                reader->LoadFromAVI(i);
+                ASSERT_FALSE(reader->GetAborting()) << i;
+                TCVBitmap& frame = *reader->GetCVBitmap();
+                ASSERT_EQ(frame.GetWidth(), width);
+                ASSERT_EQ(frame.GetHeight(), height);
+                // The component decodes the frame ffmpeg decodes (colour conversions round apart), and it is the
+                // picture saved (within a lossy coder's loss).
+                EXPECT_LE(DifferenceFromFrames(frames, frame, i), kDecoderRounding) << i;
+                EXPECT_LE(MeanDifference(frame, *pictures[static_cast<size_t>(i)]), kMeanCodingLoss) << i;
+            }
+        }
     }
 }
 

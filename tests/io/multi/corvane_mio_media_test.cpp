@@ -114,6 +114,33 @@ TEST(CorvaneMIOVideo, AnAVIGivesAnImageForEveryFrameWithTheFramesTime)
     EXPECT_EQ(v.Progress.back(), 100);
 }
 
+// A stream header without a rate or a scale: the frames, stored uncompressed, are found by their place in the file;
+// only their time is unknown.
+TEST(CorvaneMIOVideo, AnAVIWithoutARateOrAScaleGivesItsFramesWithNoDelay)
+{
+    TTempFolder folder;
+    const TBytes clip = ReadFileBytes(MioFixture("clip25.avi"));
+    const std::vector<uint8_t> frames = FfmpegFramesBGR(MioFixture("clip25.avi"));
+    for (const auto& [name, bytes] : {std::pair{"no rate.avi", WithRateAndScale(clip, 0, 1)},
+                                      std::pair{"no scale.avi", WithRateAndScale(clip, 25, 0)}}) {
+        SCOPED_TRACE(name);
+        TMioView v;
+        v.AddImages(1);
+        v.View->SetSelectedItem(0);
+        v.MIO->LoadFromFileAVI(folder.Write(name, bytes));
+        EXPECT_FALSE(v.MIO->GetAborting());
+        EXPECT_EQ(v.Finishes, 1);
+        ASSERT_EQ(v.View->GetImageCount(), 11);
+        for (int32_t i = 0; i < 10; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(v.View->GetImageDelayTime(i), 0);
+            auto picture = v.Picture(i);
+            picture->ConvertToPixelFormat(cv24RGB);
+            EXPECT_EQ(DifferenceFromFrames(frames, *picture, i), 0);
+        }
+    }
+}
+
 // Every way an AVI load fails ends with one finish step and leaves the view as it was.
 TEST(CorvaneMIOVideo, AVIsThatCannotBeReadFinishOnce)
 {
@@ -125,8 +152,6 @@ TEST(CorvaneMIOVideo, AVIsThatCannotBeReadFinishOnce)
         TBytes Bytes;
     };
     const TCase cases[] = {
-        {"no rate.avi", WithRateAndScale(clip, 0, 1)},
-        {"no scale.avi", WithRateAndScale(clip, 25, 0)},
         {"not an avi.avi", TBytes(200, 'x')},
         {"cut.avi", TBytes(clip.begin(), clip.begin() + 100)},
         // Handed to the media graph, which finds no video either.
