@@ -4,13 +4,17 @@
 #include "codecs/camera_raw/camera_raw.h"
 #include "codecs/camera_raw/camera_raw_huffman.h"
 
+#include "camera_raw_builder.h"
 #include "camera_raw_encoders.h"
 #include "camera_raw_load.h"
+#include "codecs/params/io_params.h"
+#include "core/base/streams.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <string>
@@ -158,12 +162,28 @@ TEST(CameraRawKodak, YCbCrCellsBecomeFullColourPixels)
             }
             g.Append(file, std::min(384, ((kWidth - block) * 3 + 3) & ~3));
         }
+    // The loader over the bare data, and a whole Kodak TIFF of a model no row names, whose compression (65000, and
+    // a Kodak compression other than the bit-length one) chooses the loader.
     const TLoad load(file, kodak_ycbcr_load_raw, [](TCVRawState& s) {
         s.Height = kHeight;
         s.Width = kWidth;
         s.FilterPattern = 0;
     });
-    int32_t wrong = 0;
+    TBytes tiff = MakeCameraTIFF({"Kodak", "DCS Q", kWidth, kHeight, 65000, file.size(), /*KodakCompression=*/65000});
+    std::copy(file.begin(), file.end(), tiff.begin() + kTiffCameraData);
+    TCVMemStream stream(tiff.data(), static_cast<int32_t>(tiff.size()));
+    TIOParamsVals params(nullptr);
+    TProgressRec progress;
+    TCVRawSensor whole;
+    ASSERT_TRUE(CVReadCameraRAWSensor(&stream, params, progress, whole));
+    ASSERT_EQ(whole.Width, kWidth);
+    ASSERT_EQ(whole.Height, kHeight);
+    EXPECT_EQ(whole.FilterPattern, 0u);
+    const auto wholeChannel = [&](int32_t Row, int32_t Col, int32_t C) {
+        return whole
+            .Samples[(static_cast<size_t>(Row) * kWidth + static_cast<size_t>(Col)) * 4 + static_cast<size_t>(C)];
+    };
+    int32_t wrong = 0, wrongWhole = 0;
     for (int32_t row = 0; row < kHeight; row += 2)
         for (int32_t col = 0; col < kWidth; col += 2) {
             const TCell c = cell(row, col);
@@ -174,10 +194,12 @@ TEST(CameraRawKodak, YCbCrCellsBecomeFullColourPixels)
                     const int32_t v = rgb[static_cast<size_t>(ch)];
                     const uint32_t want = v > 0 ? static_cast<uint32_t>(std::min(v, 4095)) << 2 : 0;
                     wrong += load.Channel(row + k / 2, col + k % 2, ch) != want;
+                    wrongWhole += wholeChannel(row + k / 2, col + k % 2, ch) != want;
                 }
             }
         }
     EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrongWhole, 0);
 }
 
 // JPEG-coded pictures ------------------------------------------------------------------------------------------

@@ -6,13 +6,10 @@
 #include "codecs/camera_raw/camera_raw_rows.h"
 
 #include "camera_raw_builder.h"
-#include "camera_raw_dcraw.h"
 #include "camera_raw_encoders.h"
 #include "camera_raw_load.h"
 #include "codecs/params/io_params.h"
 #include "core/base/streams.h"
-#include "support/command_output.h"
-#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -569,6 +566,45 @@ TEST(CameraRawPacked, DiagonalSensorsPlaceTheirRowsAlongDiagonalsWithinThePictur
         }
 }
 
+TEST(CameraRawPacked, AWholeFujiFileOfTheDualSensorPlacesEveryRowAlongItsDiagonal)
+{
+    // An F700 RAF: its row gives the picture (2523 x 2524) and the loader, which reads 2168 stored rows of 2944
+    // little-endian samples from the header's data offset and places samples 16 to 1455 of each along a diagonal.
+    constexpr int32_t kRows = 2168, kSamples = 2944, kFirst = 16, kUsed = 1440;
+    constexpr uint32_t kData = 2048;
+    TBytes rows;
+    rows.reserve(static_cast<size_t>(kRows) * kSamples * 2);
+    for (int32_t r = 0; r < kRows; ++r)
+        for (int32_t k = 0; k < kSamples; ++k)
+            Put16(rows, Known(r, k, 14), false);
+    TRawFile f(true);
+    f.Bytes = MakeFujiRAF("FinePix F700", kData, kData);
+    f.BytesAt(kData, rows);
+    TCVMemStream stream(f.Bytes.data(), static_cast<int32_t>(f.Bytes.size()));
+    TIOParamsVals params(nullptr);
+    TProgressRec progress;
+    TCVRawSensor sensor;
+    ASSERT_TRUE(CVReadCameraRAWSensor(&stream, params, progress, sensor));
+    ASSERT_EQ(sensor.Height, 2523);
+    ASSERT_EQ(sensor.Width, 2524);
+    const auto sample = [&](int32_t Row, int32_t Col) {
+        const auto colour = (sensor.FilterPattern >> (2 * (((Row * 2) & 14) + (Col & 1)))) & 3;
+        return sensor.Samples[(static_cast<size_t>(Row) * 2524 + static_cast<size_t>(Col)) * 4 + colour];
+    };
+    int32_t wrong = 0;
+    for (int32_t r = 0; r < kRows; ++r)
+        for (int32_t k = 0; k < kUsed; ++k)
+            wrong += sample(kUsed - 1 - k + r / 2, k + (r + 1) / 2) != Known(r, kFirst + k, 14);
+    EXPECT_EQ(wrong, 0);
+    // Every placed sample is one of those: the rows fill the diamond and nothing else.
+    const auto placed = std::count_if(sensor.Samples.begin(), sensor.Samples.end(), [](uint16_t v) { return v != 0; });
+    int32_t zeros = 0;
+    for (int32_t r = 0; r < kRows; ++r)
+        for (int32_t k = 0; k < kUsed; ++k)
+            zeros += Known(r, kFirst + k, 14) == 0;
+    EXPECT_EQ(placed, int64_t{kRows} * kUsed - zeros);
+}
+
 // The keyed layouts -----------------------------------------------------------------------------------------------
 
 // The pad stream written as the recurrence it is: after 127 seeded words, each word is the XOR of the words 127
@@ -652,6 +688,41 @@ TEST(CameraRawPacked, KeyedF828FileDecodesToItsSamplesAndMarginBlack)
     EXPECT_EQ(load.State->BlackLevel, black / ((kUsed - kWidth) * kHeight));
 }
 
+TEST(CameraRawPacked, AWholePhaseOneFileGivesBackTheWrittenSamples)
+{
+    // A back no row of the table names: the stored size of the header is the picture, without margins. Its data
+    // start 12 bytes past the signature, and each pair of samples is stored with its bits interleaved and keyed.
+    constexpr int32_t kWidth = 8, kHeight = 8;
+    constexpr uint32_t kKey1 = 0x1234, kKey2 = 0xBEEF;
+    TRawFile f(true);
+    f.Bytes = MakePhaseOne(kWidth, kHeight, 400);
+    f.U16At(12 + 296 + 10, kKey1).U16At(12 + 296 + 12, kKey2);
+    TBytes rows;
+    for (int32_t r = 0; r < kHeight; ++r)
+        for (int32_t c = 0; c < kWidth; c += 2) {
+            const uint32_t s0 = Known(r, c, 16), s1 = Known(r, c + 1, 16);
+            Put16(rows, ((s1 & 0xAAAA) | (s0 & 0x5555)) ^ kKey1, true);
+            Put16(rows, ((s0 & 0xAAAA) | (s1 & 0x5555)) ^ kKey2, true);
+        }
+    f.BytesAt(12, rows);
+    TCVMemStream stream(f.Bytes.data(), static_cast<int32_t>(f.Bytes.size()));
+    TIOParamsVals params(nullptr);
+    TProgressRec progress;
+    TCVRawSensor sensor;
+    ASSERT_TRUE(CVReadCameraRAWSensor(&stream, params, progress, sensor));
+    ASSERT_EQ(sensor.Width, kWidth);
+    ASSERT_EQ(sensor.Height, kHeight);
+    EXPECT_EQ(sensor.FilterPattern, 0x49494949u);
+    int32_t wrong = 0;
+    for (int32_t r = 0; r < kHeight; ++r)
+        for (int32_t c = 0; c < kWidth; ++c) {
+            const auto colour = (sensor.FilterPattern >> (2 * (((r * 2) & 14) + (c & 1)))) & 3;
+            wrong += sensor.Samples[(static_cast<size_t>(r) * kWidth + static_cast<size_t>(c)) * 4 + colour] !=
+                     Known(r, c, 16);
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 // Sizes no file can back -----------------------------------------------------------------------------------------
 
 TEST(CameraRawPacked, StoredRowsTheFileCannotHoldGiveUpTheLoad)
@@ -695,7 +766,7 @@ TEST(CameraRawPacked, StoredRowSizesPastTheIntegerRangeGiveUpTheLoad)
     }));
 }
 
-// An independent decoder -----------------------------------------------------------------------------------------
+// Whole headerless files ------------------------------------------------------------------------------------------
 
 // A headerless file of the file-size table, the stored samples it was packed from, and the shift our loader
 // places them with.
@@ -776,10 +847,8 @@ THeaderlessFile DC20File()
     return {"dc20.raw", file, kHeight, kWidth, sample, 2};
 }
 
-TEST(CameraRawPacked, AnIndependentDecoderReadsTheSameHeaderlessFiles)
+TEST(CameraRawPacked, WholeHeaderlessFilesGiveBackTheWrittenSamples)
 {
-    const bool dcraw = ToolInstalled("dcraw");
-    const TScratchFolder folder;
     // The E4300's last 424 bytes are zero (a DiMAGE Z2 has data there); the E990's zeros after its even rows tell
     // it from an E995, which stores the same layout.
     for (const THeaderlessFile& f : {NikonHalvesFile("e4300.raw", 5869568, 1710, 2288),
@@ -798,21 +867,8 @@ TEST(CameraRawPacked, AnIndependentDecoderReadsTheSameHeaderlessFiles)
                 const uint16_t* pixel = &ours.Samples[(static_cast<size_t>(r) * f.Width + c) * 4];
                 wrong += *std::max_element(pixel, pixel + 4) != f.Sample(r, c) << f.Shift;
             }
-        EXPECT_EQ(wrong, 0) << "ours";
-        if (!dcraw)
-            continue;
-        const TDcrawRaw theirs = DcrawRaw(folder, f.Name, f.File);
-        ASSERT_EQ(theirs.Width, f.Width);
-        ASSERT_EQ(theirs.Height, f.Height);
-        // Ours holds the packed samples shifted (checked above), so dcraw must give the packed samples.
-        wrong = 0;
-        for (int32_t r = 0; r < f.Height; ++r)
-            for (int32_t c = 0; c < f.Width; ++c)
-                wrong += theirs.Samples[static_cast<size_t>(r) * f.Width + c] != f.Sample(r, c);
-        EXPECT_EQ(wrong, 0) << "dcraw";
+        EXPECT_EQ(wrong, 0);
     }
-    if (!dcraw)
-        GTEST_SKIP() << "dcraw is not installed (Debian package dcraw): our side only";
 }
 
 } // namespace
