@@ -63,22 +63,6 @@ void ExpectPlaced(const TCVRawSensor& Sensor, const std::vector<uint16_t>& Sampl
         }
 }
 
-struct TSensorRead
-{
-    bool Read = false;
-    TCVRawSensor Sensor;
-};
-
-TSensorRead ReadSensor(const std::vector<uint8_t>& File)
-{
-    TCVMemStream stream(File.data(), static_cast<int32_t>(File.size()));
-    TIOParamsVals params(nullptr);
-    TProgressRec progress;
-    TSensorRead result;
-    result.Read = CVReadCameraRAWSensor(&stream, params, progress, result.Sensor);
-    return result;
-}
-
 // The frame ------------------------------------------------------------------------------------------------------
 
 TEST(CameraRawFrame, BitReaderDropsTheByteAfter0xFFOnlyWhenAsked)

@@ -171,18 +171,11 @@ TEST(CameraRawKodak, YCbCrCellsBecomeFullColourPixels)
     });
     TBytes tiff = MakeCameraTIFF({"Kodak", "DCS Q", kWidth, kHeight, 65000, file.size(), /*KodakCompression=*/65000});
     std::copy(file.begin(), file.end(), tiff.begin() + kTiffCameraData);
-    TCVMemStream stream(tiff.data(), static_cast<int32_t>(tiff.size()));
-    TIOParamsVals params(nullptr);
-    TProgressRec progress;
-    TCVRawSensor whole;
-    ASSERT_TRUE(CVReadCameraRAWSensor(&stream, params, progress, whole));
-    ASSERT_EQ(whole.Width, kWidth);
-    ASSERT_EQ(whole.Height, kHeight);
-    EXPECT_EQ(whole.FilterPattern, 0u);
-    const auto wholeChannel = [&](int32_t Row, int32_t Col, int32_t C) {
-        return whole
-            .Samples[(static_cast<size_t>(Row) * kWidth + static_cast<size_t>(Col)) * 4 + static_cast<size_t>(C)];
-    };
+    const TSensorRead whole = ReadSensor(tiff);
+    ASSERT_TRUE(whole.Read);
+    ASSERT_EQ(whole.Sensor.Width, kWidth);
+    ASSERT_EQ(whole.Sensor.Height, kHeight);
+    EXPECT_EQ(whole.Sensor.FilterPattern, 0u);
     int32_t wrong = 0, wrongWhole = 0;
     for (int32_t row = 0; row < kHeight; row += 2)
         for (int32_t col = 0; col < kWidth; col += 2) {
@@ -194,7 +187,7 @@ TEST(CameraRawKodak, YCbCrCellsBecomeFullColourPixels)
                     const int32_t v = rgb[static_cast<size_t>(ch)];
                     const uint32_t want = v > 0 ? static_cast<uint32_t>(std::min(v, 4095)) << 2 : 0;
                     wrong += load.Channel(row + k / 2, col + k % 2, ch) != want;
-                    wrongWhole += wholeChannel(row + k / 2, col + k % 2, ch) != want;
+                    wrongWhole += whole.Channel(row + k / 2, col + k % 2, ch) != want;
                 }
             }
         }

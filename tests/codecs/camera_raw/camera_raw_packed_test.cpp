@@ -580,24 +580,18 @@ TEST(CameraRawPacked, AWholeFujiFileOfTheDualSensorPlacesEveryRowAlongItsDiagona
     TRawFile f(true);
     f.Bytes = MakeFujiRAF("FinePix F700", kData, kData);
     f.BytesAt(kData, rows);
-    TCVMemStream stream(f.Bytes.data(), static_cast<int32_t>(f.Bytes.size()));
-    TIOParamsVals params(nullptr);
-    TProgressRec progress;
-    TCVRawSensor sensor;
-    ASSERT_TRUE(CVReadCameraRAWSensor(&stream, params, progress, sensor));
-    ASSERT_EQ(sensor.Height, 2523);
-    ASSERT_EQ(sensor.Width, 2524);
-    const auto sample = [&](int32_t Row, int32_t Col) {
-        const auto colour = (sensor.FilterPattern >> (2 * (((Row * 2) & 14) + (Col & 1)))) & 3;
-        return sensor.Samples[(static_cast<size_t>(Row) * 2524 + static_cast<size_t>(Col)) * 4 + colour];
-    };
+    const TSensorRead read = ReadSensor(f.Bytes);
+    ASSERT_TRUE(read.Read);
+    ASSERT_EQ(read.Sensor.Height, 2523);
+    ASSERT_EQ(read.Sensor.Width, 2524);
     int32_t wrong = 0;
     for (int32_t r = 0; r < kRows; ++r)
         for (int32_t k = 0; k < kUsed; ++k)
-            wrong += sample(kUsed - 1 - k + r / 2, k + (r + 1) / 2) != Known(r, kFirst + k, 14);
+            wrong += read.Sample(kUsed - 1 - k + r / 2, k + (r + 1) / 2) != Known(r, kFirst + k, 14);
     EXPECT_EQ(wrong, 0);
     // Every placed sample is one of those: the rows fill the diamond and nothing else.
-    const auto placed = std::count_if(sensor.Samples.begin(), sensor.Samples.end(), [](uint16_t v) { return v != 0; });
+    const auto placed =
+        std::count_if(read.Sensor.Samples.begin(), read.Sensor.Samples.end(), [](uint16_t v) { return v != 0; });
     int32_t zeros = 0;
     for (int32_t r = 0; r < kRows; ++r)
         for (int32_t k = 0; k < kUsed; ++k)
@@ -705,21 +699,15 @@ TEST(CameraRawPacked, AWholePhaseOneFileGivesBackTheWrittenSamples)
             Put16(rows, ((s0 & 0xAAAA) | (s1 & 0x5555)) ^ kKey2, true);
         }
     f.BytesAt(12, rows);
-    TCVMemStream stream(f.Bytes.data(), static_cast<int32_t>(f.Bytes.size()));
-    TIOParamsVals params(nullptr);
-    TProgressRec progress;
-    TCVRawSensor sensor;
-    ASSERT_TRUE(CVReadCameraRAWSensor(&stream, params, progress, sensor));
-    ASSERT_EQ(sensor.Width, kWidth);
-    ASSERT_EQ(sensor.Height, kHeight);
-    EXPECT_EQ(sensor.FilterPattern, 0x49494949u);
+    const TSensorRead read = ReadSensor(f.Bytes);
+    ASSERT_TRUE(read.Read);
+    ASSERT_EQ(read.Sensor.Width, kWidth);
+    ASSERT_EQ(read.Sensor.Height, kHeight);
+    EXPECT_EQ(read.Sensor.FilterPattern, 0x49494949u);
     int32_t wrong = 0;
     for (int32_t r = 0; r < kHeight; ++r)
-        for (int32_t c = 0; c < kWidth; ++c) {
-            const auto colour = (sensor.FilterPattern >> (2 * (((r * 2) & 14) + (c & 1)))) & 3;
-            wrong += sensor.Samples[(static_cast<size_t>(r) * kWidth + static_cast<size_t>(c)) * 4 + colour] !=
-                     Known(r, c, 16);
-        }
+        for (int32_t c = 0; c < kWidth; ++c)
+            wrong += read.Sample(r, c) != Known(r, c, 16);
     EXPECT_EQ(wrong, 0);
 }
 
