@@ -58,10 +58,9 @@ struct TSensorRead
 
     uint16_t Channel(int32_t Row, int32_t Col, int32_t C) const
     {
-        return Sensor.Samples[(static_cast<size_t>(Row) * static_cast<size_t>(Sensor.Width) +
-                               static_cast<size_t>(Col)) *
-                                  4 +
-                              static_cast<size_t>(C)];
+        return Sensor
+            .Samples[(static_cast<size_t>(Row) * static_cast<size_t>(Sensor.Width) + static_cast<size_t>(Col)) * 4 +
+                     static_cast<size_t>(C)];
     }
     // The sample the filter pattern puts at picture position (Row, Col).
     uint16_t Sample(int32_t Row, int32_t Col) const

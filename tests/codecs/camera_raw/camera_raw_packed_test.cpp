@@ -578,12 +578,20 @@ TEST(CameraRawPacked, WholeFujiFilesPlaceEveryRowAlongItsDiagonal)
         TDiagonalCase Loader;
     };
     const TWhole cases[] = {
-        {"FinePixS2Pro", 3584, 3583, 2144, 12,
+        {"FinePixS2Pro",
+         3584,
+         3583,
+         2144,
+         12,
          {"2944", fuji_diag2944_load_raw, 141376, 2944, true, 0, 2880, 2,
           [](int32_t r, int32_t c) {
               return std::array<int32_t, 2>{r + (c + 1) / 2, 2143 - r + c / 2};
           }}},
-        {"FinePix F700", 2523, 2524, 2168, 14,
+        {"FinePix F700",
+         2523,
+         2524,
+         2168,
+         14,
          {"dual", fuji_diag_dual_load_raw, 0, 2944, false, 16, 1440, 0,
           [](int32_t r, int32_t c) {
               return std::array<int32_t, 2>{1439 - c + r / 2, c + (r + 1) / 2};
