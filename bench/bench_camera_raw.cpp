@@ -3,8 +3,8 @@
 // picture, the decode) is timed beside djpeg decoding the bare preview file, so the difference is the walk's own
 // cost; the sensor entry point (identification, the working picture's allocation, the loader over the heap's
 // zero data) is timed on its own. A 24-megapixel compressed CRW made by the tests' encoder is decoded through the
-// sensor entry point beside `dcraw -D -4 -c` writing the same file's raw values, and developed end to end (balance,
-// interpolation, RGB, 24-bit output) beside `dcraw -c -q 0`, with the time of each stage reported.
+// sensor entry point and developed end to end (balance, interpolation, RGB, 24-bit output), with the time of each
+// stage reported: the reader alone, beside no other decoder.
 #include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
 #include "codecs/camera_raw/camera_raw.h"
@@ -82,15 +82,13 @@ TFixture& Fixture()
     return fixture;
 }
 
-// A 24-megapixel compressed CRW with low bits, as the tests' encoder writes it: a sensor of a stored width both
-// decoders know (3152), rows of a smooth picture with noise in the low bits, table set 0.
+// A 24-megapixel compressed CRW with low bits, as the tests' encoder writes it: a sensor of a stored width
+// identification knows (3152), rows of a smooth picture with noise in the low bits, table set 0.
 constexpr int32_t kCompressedWidth = 3152;
 constexpr int32_t kCompressedHeight = 7616;
 
 struct TCompressedFixture
 {
-    qm::test::TScratchFolder Folder;
-    std::string File;
     std::vector<uint8_t> Crw;
 
     TCompressedFixture()
@@ -105,7 +103,6 @@ struct TCompressedFixture
                     static_cast<uint16_t>(smooth + ((noise >> 16) & 15));
             }
         Crw = MakeCompressedCRW("Canon PowerShot Bench", samples, kCompressedWidth, kCompressedHeight, 0, true);
-        File = WriteScratchFile(Folder, "sensor.crw", Crw);
     }
 };
 
@@ -161,13 +158,6 @@ void BM_IdentifyAndAllocateSensor(benchmark::State& State)
 void BM_DecodeCompressedCrw(benchmark::State& State)
 {
     ReadSensor(State, CompressedFixture().Crw, int64_t{kCompressedWidth} * kCompressedHeight, "not decoded");
-}
-
-// The same file's raw values written by dcraw.
-void BM_DecodeCompressedCrwDcraw(benchmark::State& State)
-{
-    qm::bench::RunTool(State, "dcraw -D -4 -c " + CompressedFixture().File + " >/dev/null",
-                       int64_t{kCompressedWidth} * kCompressedHeight);
 }
 
 // The compressed CRW developed end to end: the whole load through the reader.
@@ -244,20 +234,11 @@ void BM_DevelopStages(benchmark::State& State)
     State.counters["output_ms"] = output / n;
 }
 
-// dcraw developing the same file, bilinear like ours, to a PPM on standard output.
-void BM_DevelopCompressedCrwDcraw(benchmark::State& State)
-{
-    qm::bench::RunTool(State, "dcraw -c -q 0 " + CompressedFixture().File + " >/dev/null",
-                       int64_t{kCompressedWidth} * kCompressedHeight);
-}
-
 BENCHMARK(BM_ExtractPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodePreviewDjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IdentifyAndAllocateSensor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeCompressedCrw)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeCompressedCrwDcraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DevelopCompressedCrw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DevelopStages)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DevelopCompressedCrwDcraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

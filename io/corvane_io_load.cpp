@@ -247,6 +247,11 @@ void TCorvaneIO::ReadThroughRegistry(const TCVFileFormatInfo& Entry, TStream* St
         try {
             Entry.ReadFunction(Stream, FPictures.Picture(), *FParams, progress, false);
         } catch (const std::exception&) {
+            const qm::TCVFormatDescriptor* format = GetFormatDescriptor(Entry.FileType);
+            if (format != nullptr && format->RaisesToCaller) {
+                FailAndFinish();
+                throw;
+            }
             FAborting = true;
         }
     } else {

@@ -131,6 +131,10 @@ struct TCVFormatDescriptor
     // The reader step, where a load does more than call Read: the frame or page count for formats that count
     // them (else 0), or nothing when the stream is not the format's, which ends the load with Aborting set.
     std::optional<int32_t> (*ReadStep)(TCVLoadStep& Step) = nullptr;
+    // True when the reader's exceptions say why a load failed in words the user needs (camera RAW: a stage out of
+    // memory, a camera not supported): they reach the caller after the failed load's finish step, instead of
+    // ending as a plain failed load.
+    bool RaisesToCaller = false;
     // The writer step, where a save does more than call Write (the picture still has to be one Write takes).
     void (*WriteStep)(TCVSaveStep& Step) = nullptr;
     // True when this load works on the picture it finds (headerless pixels read into the prepared picture) or

@@ -82,6 +82,10 @@ int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, const qm::TCVFormatDescrip
     try {
         count = ReadFrontEnd(Stream, Format, progress, FileName != nullptr);
     } catch (const std::exception&) {
+        if (Format.RaisesToCaller) {
+            FailAndFinish();
+            throw;
+        }
         // A codec library that raises has failed like one that sets the flag.
         FAborting = true;
         count = 0;

@@ -138,18 +138,17 @@ compare_dxf() {
   interleaved_pair dxf "$dxf_bench" BM_ImportDXF BM_EzdxfRead \
     "DXF drawing of 100,000 lines and arcs" "ezdxf.readfile"
 }
-# A 24-megapixel compressed CRW with low bits made by the tests' encoder: bench_camera_raw's decode through the
-# sensor entry point against `dcraw -D -4 -c` on the same file, and its whole development against `dcraw -c -q 0`
-# (goal: within 1.5 x each). `bench-compare.sh crw` runs these comparisons alone.
+# A CRW file built like a camera's, its 2048 x 1536 JPEG preview in the heap: bench_camera_raw's extraction of the
+# preview (the heap walk, a size probe of each picture, the decode) against djpeg decoding the bare preview file
+# (the difference is the walk's own cost). The sensor decode and the development are timed on their own by the
+# bench, beside no other decoder.
+# `bench-compare.sh crw` runs this comparison alone.
 compare_crw() {
   local crw_bench="${CRW_BENCH:-$ROOT/build/release/bench/bench_camera_raw}"
   [ -x "$crw_bench" ] || return 0
-  command -v dcraw >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq dcraw >/dev/null
-  echo "timing the compressed CRW decode and dcraw" >&2
-  interleaved_pair crw "$crw_bench" 'BM_DecodeCompressedCrw/' BM_DecodeCompressedCrwDcraw \
-    "24-megapixel compressed CRW with low bits, raw samples" "dcraw -D -4 -c"
-  interleaved_pair crw-develop "$crw_bench" 'BM_DevelopCompressedCrw/' BM_DevelopCompressedCrwDcraw \
-    "24-megapixel compressed CRW with low bits, developed to 24-bit RGB" "dcraw -c -q 0"
+  echo "timing the CRW preview extraction and djpeg" >&2
+  interleaved_pair crw "$crw_bench" BM_ExtractPreview BM_DecodePreviewDjpeg \
+    "2048 x 1536 JPEG preview extracted from a CRW file" "djpeg -pnm"
 }
 # A 24-megapixel JPEG made by cjpeg previewed by the open dialog in its 233 x 217 view, from the click on the file to
 # the picture stored, against `vipsthumbnail -s 233x217` of the same file (goal: within 1.5 x). `bench-compare.sh

@@ -39,8 +39,6 @@ PACKAGES=(
   # vips and vipsthumbnail, the references the benches time beside the library; libvips's C interface for the
   # peer comparison's program (bench/peers; optional in the build, the tests do not need it)
   libvips-tools libvips-dev
-  # camera RAW: an independent decoder that names the cameras of the synthetic files identification recognises
-  dcraw
   # EXIF, GPS, IPTC and XMP fields of the TIFF test files and of the files the TIFF and JPEG writers write
   libimage-exiftool-perl
   # JPEG 2000: OpenJPEG's tools and Grok's, an implementation apart from the library the codec uses

@@ -22,8 +22,9 @@ QM_DECLARE_EXCEPTION(ECVCameraRawError, Exception);
 // into Bitmap: cv24RGB, or cv48RGB with IsNativePixelFormat. The EXIF fields, RAW_Camera, Width and Height (the
 // identified size minus 2) and the resolution go to Params. Preview fills the parameters only. With
 // RAW_GetExifThumbnail the embedded thumbnail is the result when the file has one. A file that is not
-// recognised sets the abort flag and leaves Bitmap untouched; the abort flag is never polled, and progress is
-// reported at fixed points.
+// recognised sets the abort flag and leaves Bitmap untouched; so does the file of a camera the reader does not
+// support, which also raises ": camera not supported: <make> <model>". The abort flag is never polled, and
+// progress is reported at fixed points.
 void CVReadCameraRAWStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
                            bool Preview);
 

@@ -318,6 +318,14 @@ void KodakDC20(TCVRawState& State)
     State.LoadRaw = kodak_easy_load_raw;
 }
 
+// A camera whose row is left out: its files are refused, not decoded with the maker's defaults, which would
+// miss its margins and levels.
+void LeftOut(TCVRawState& State)
+{
+    State.LoadRaw = nullptr;
+    State.CameraNotSupported = true;
+}
+
 // Kodak models whose own rows are left out (no published source for their margins and levels).
 bool KodakModelLeftOut(const TCVRawState& State)
 {
@@ -341,7 +349,7 @@ void Kodak(TCVRawState& State)
 {
     State.FilterPattern = 0x61616161;
     if (KodakModelLeftOut(State)) {
-        State.LoadRaw = nullptr;
+        LeftOut(State);
         return;
     }
     if (Model(State) == "DC20")
@@ -371,13 +379,6 @@ void Kodak(TCVRawState& State)
         State.LoadRaw = nullptr; // an unknown compression is refused
         break;
     }
-}
-
-// A camera whose row is left out: its files are refused, not decoded with the maker's defaults, which would
-// miss its margins and levels.
-void LeftOut(TCVRawState& State)
-{
-    State.LoadRaw = nullptr;
 }
 
 // The table ---------------------------------------------------------------------------------------------------------

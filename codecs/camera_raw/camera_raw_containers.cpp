@@ -364,7 +364,8 @@ void ReadCanonBalance(TCVRawState& State)
 }
 
 // The white sample block is stored scrambled with two fixed words that no published camera documentation gives,
-// so its samples are not read: WhiteSamples stay 0 and the camera balance falls back to the automatic one.
+// so its samples are not read: WhiteSamples stay 0, and the camera balance then takes the red and blue factors the
+// file states elsewhere, or keeps the multipliers when it states none.
 void read_canon_white_block(TCVRawState&) {}
 
 constexpr std::array<int32_t, 6> kD30BalanceSlot = {1, 2, 3, 4, 5, 1};

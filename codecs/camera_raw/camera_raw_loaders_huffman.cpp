@@ -1,17 +1,20 @@
-// The sensor-data loaders that decode Huffman-coded differences: Canon's CRW scheme, lossless JPEG (also the
-// sliced layout of the widest Canon sensor), the compressed Nikon scheme with its tone curve, the three-layer
-// sensor's scheme and the Kodak token scheme. None of them trusts a size or a position taken from the file: every
+// The sensor-data loaders that decode Huffman-coded differences: Canon's CRW scheme, lossless JPEG (the scan through
+// the shared lossless-JPEG decoder, laid out here on the sensor, also in the sliced layout of the widest Canon
+// sensor), the compressed Nikon scheme with its tone curve, the three-layer sensor's scheme and the Kodak token
+// scheme. None of them trusts a size or a position taken from the file: every
 // sample goes through the bounds-checked placement, and buffers sized from file values pass the allocation guard.
 #include "codecs/camera_raw/camera_raw.h"
 #include "codecs/camera_raw/camera_raw_huffman.h"
 #include "codecs/camera_raw/camera_raw_internal.h"
 
+#include "codecs/compression/lossless_jpeg.h"
 #include "platform/base/streams.h"
 #include "platform/base/strings.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -134,80 +137,36 @@ void AddCanonLowBits(TCVRawState& State, int32_t Row, std::vector<uint16_t>& Ban
 
 // Lossless JPEG --------------------------------------------------------------------------------------------------
 
-constexpr int32_t kSliceWidth = 1680;
-constexpr int32_t kLastSliceWidth = 1748;
+constexpr int64_t kSliceWidth = 1680;
+constexpr int64_t kLastSliceWidth = 1748;
 constexpr int32_t kSlicedRawWidth = 5108;
 
-struct TJpegFrame
-{
-    int32_t Height = 0;
-    int32_t Width = 0; // samples of a row: twice the frame's stated width
-    std::array<const TDecodeNode*, 2> Trees{};
-};
-
-uint32_t ReadBigEndian16(TCVRawState& State)
-{
-    uint8_t b[2];
-    ReadBytes(State.Stream, b, 2);
-    return static_cast<uint32_t>(b[0] << 8 | b[1]);
-}
-
-// Reads the markers up to the start of scan. False when the stream is not lossless JPEG or a marker is malformed.
-bool ReadJpegHeader(TCVRawState& State, TJpegFrame& Frame)
-{
-    if (ReadBigEndian16(State) != 0xFFD8)
-        return false;
-    reset_decode_pool(State);
-    Frame.Trees = {State.DecodeNodes.data(), State.DecodeNodes.data()};
-    for (;;) {
-        const uint32_t tag = ReadBigEndian16(State);
-        const uint32_t length = ReadBigEndian16(State);
-        if (tag <= 0xFF00 || length < 2 || length - 2 > 255)
-            return false;
-        const std::vector<uint8_t> data = read_block(State, length - 2);
-        if (tag == 0xFFC3 && data.size() >= 5) {
-            Frame.Height = data[1] << 8 | data[2];
-            Frame.Width = (data[3] << 8 | data[4]) * 2;
-        } else if (tag == 0xFFC4) {
-            reset_decode_pool(State);
-            Frame.Trees = {State.DecodeNodes.data(), State.DecodeNodes.data()};
-            size_t at = 0;
-            while (at < data.size() && data[at] < 2) {
-                Frame.Trees[data[at]] = State.NextFreeNode;
-                const std::span<const uint8_t> table(data.data() + at + 1, data.size() - at - 1);
-                at += 1 + build_decode_tree(State, table);
-            }
-        } else if (tag == 0xFFDA) {
-            return true;
-        }
-    }
-}
-
-// Where sample Index of the frame lies among the stored rows and columns.
-void JpegPosition(const TCVRawState& State, const TJpegFrame& Frame, int64_t Index, int64_t& Row, int64_t& Col)
+// Where sample Index of the scan (rows of FrameWidth samples, FrameHeight of them) lies among the stored rows and
+// columns.
+void JpegPosition(const TCVRawState& State, int64_t FrameHeight, int64_t Index, int64_t& Row, int64_t& Col)
 {
     if (State.RawWidth != kSlicedRawWidth) {
         Row = Index / State.RawWidth;
         Col = Index % State.RawWidth;
         return;
     }
-    const int64_t slice = Index / (int64_t{kSliceWidth} * Frame.Height);
+    const int64_t slice = Index / (kSliceWidth * FrameHeight);
     if (slice < 2) {
-        Row = Index / kSliceWidth % Frame.Height;
+        Row = Index / kSliceWidth % FrameHeight;
         Col = Index % kSliceWidth + slice * kSliceWidth;
     } else {
-        Index -= 2 * int64_t{kSliceWidth} * Frame.Height;
+        Index -= 2 * kSliceWidth * FrameHeight;
         Row = Index / kLastSliceWidth;
         Col = Index % kLastSliceWidth + 2 * kSliceWidth;
     }
 }
 
 // True when no sample from Index on can land inside the picture.
-bool PastPicture(const TCVRawState& State, const TJpegFrame& Frame, int64_t Index)
+bool PastPicture(const TCVRawState& State, int64_t FrameHeight, int64_t Index)
 {
     int64_t row = 0, col = 0;
-    const bool lastSlice = State.RawWidth != kSlicedRawWidth || Index >= 2 * int64_t{kSliceWidth} * Frame.Height;
-    JpegPosition(State, Frame, Index, row, col);
+    const bool lastSlice = State.RawWidth != kSlicedRawWidth || Index >= 2 * kSliceWidth * FrameHeight;
+    JpegPosition(State, FrameHeight, Index, row, col);
     return lastSlice && row - State.TopMargin >= State.Height;
 }
 
@@ -426,35 +385,30 @@ void ljpeg_huffman_load_raw(TCVRawState& State)
 {
     std::array<uint16_t, kCurveSize> curve{};
     read_kodak_curve(State, curve);
-    TJpegFrame frame;
-    if (State.RawWidth <= 0 || !ReadJpegHeader(State, frame))
+    // The scan is decoded from memory by the one lossless-JPEG decoder; this loader lays its rows out on the sensor
+    // (the widest sensor's slices), maps them through the curve and sums the margins.
+    const int64_t start = Tell(State);
+    std::vector<uint8_t> data;
+    if (State.RawWidth <= 0 ||
+        !allocate_buffer(State, data, std::max<int64_t>(0, State.StreamSize - start), "ljpeg_huffman_load_raw"))
         return;
-    State.SkipAfterFF = 1;
-    read_bits(State, -1);
-    std::array<int64_t, 2> vertical{0x800, 0x800};
-    std::array<int64_t, 2> horizontal{};
+    ReadBytes(State.Stream, data.data(), static_cast<int32_t>(data.size()));
+    ljpeg::THeader header;
+    if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8 || !ljpeg::ReadHeader(data.data(), data.size(), header))
+        return;
+    const int64_t frameHeight = header.Frame.Height;
     TMarginSum margin{State};
     uint32_t smallest = UINT32_MAX;
-    TLoaderProgress progress(State, frame.Height);
-    for (int32_t jrow = 0; jrow < frame.Height && !bits_exhausted(State); ++jrow) {
-        progress.Step(jrow);
-        if (PastPicture(State, frame, int64_t{jrow} * frame.Width))
-            break;
-        for (int32_t jcol = 0; jcol < frame.Width; ++jcol) {
-            const size_t parity = static_cast<size_t>(jcol & 1);
-            // Lengths above 16 bits do not occur in lossless JPEG; a damaged table may still name them.
-            const int32_t length = std::min(decode_symbol(State, frame.Trees[parity]), 16);
-            const int32_t diff = read_difference(State, length);
-            if (jcol < 2) {
-                vertical[parity] += diff;
-                horizontal[parity] = vertical[parity];
-            } else {
-                horizontal[parity] += diff;
-            }
-            const int64_t value = std::max<int64_t>(0, horizontal[parity]);
+    TLoaderProgress progress(State, header.Frame.Height);
+    ljpeg::DecodeRows(data.data(), data.size(), header, [&](int32_t JRow, std::span<const uint16_t> Samples) {
+        progress.Step(JRow);
+        const int64_t first = int64_t{JRow} * static_cast<int64_t>(Samples.size());
+        if (PastPicture(State, frameHeight, first))
+            return false;
+        for (size_t jcol = 0; jcol < Samples.size(); ++jcol) {
             int64_t row = 0, col = 0;
-            JpegPosition(State, frame, int64_t{jrow} * frame.Width + jcol, row, col);
-            const uint32_t curved = curve[static_cast<size_t>(std::min<int64_t>(value, kCurveSize - 1))];
+            JpegPosition(State, frameHeight, first + static_cast<int64_t>(jcol), row, col);
+            const uint32_t curved = curve[std::min<size_t>(Samples[jcol], kCurveSize - 1)];
             const auto pictureRow = static_cast<int32_t>(std::min<int64_t>(row - State.TopMargin, INT32_MAX));
             const auto pictureCol = static_cast<int32_t>(col - State.LeftMargin);
             if (put_sample(State, pictureRow, pictureCol, curved << 2))
@@ -462,7 +416,8 @@ void ljpeg_huffman_load_raw(TCVRawState& State)
             else
                 margin.Add(pictureRow, pictureCol, curved);
         }
-    }
+        return true;
+    });
     margin.SetBlackLevel(2);
     if (IsKodak(State) && smallest != UINT32_MAX)
         State.BlackLevel = static_cast<int32_t>(smallest << 2);

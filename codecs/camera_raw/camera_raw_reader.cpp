@@ -12,6 +12,7 @@
 #include "core/base/progress.h"
 #include "core/base/view_globals.h"
 #include "core/bitmap/bitmap.h"
+#include "platform/base/strings.h"
 #include "processing/tone/colour_balance.h"
 
 #include <array>
@@ -52,13 +53,18 @@ bool HasThumbnail(TIOParamsVals& Params)
     return Params.EXIF_Bitmap != nullptr && !Params.EXIF_Bitmap->IsEmpty();
 }
 
-// Identification over the buffered stream from position 0; the abort flag is set when it fails.
+// Identification over the buffered stream from position 0; the abort flag is set when it fails. A camera whose
+// row is left out raises besides, so that the failure says why: the file is not damaged, the camera is not
+// supported.
 bool Identify(TCVRawState& State, TProgressRec& Progress)
 {
     State.Stream->SetPosition(0);
     if (recognise_camera(State) == 0)
         return true;
     qm::SetAborted(Progress);
+    if (State.CameraNotSupported)
+        throw ECVCameraRawError(": camera not supported: " +
+                                TrimRight(std::string(TextOf(State.Make)) + " " + std::string(TextOf(State.Model))));
     return false;
 }
 

@@ -250,23 +250,24 @@ bool ReadHeader(const uint8_t* Data, size_t Size, THeader& Header)
     return false;
 }
 
-bool DecodeScan(const uint8_t* Data, size_t Size, const THeader& Header, std::vector<uint16_t>& Out)
+TScanEnd DecodeRows(const uint8_t* Data, size_t Size, const THeader& Header, const TRowSink& Sink)
 {
     if (!Decodable(Header))
-        return false;
+        return TScanEnd::Failed;
     const TFrame& frame = Header.Frame;
     const TScan& scan = Header.Scan;
     const int32_t restartInterval = Header.RestartInterval;
     const size_t components = frame.ComponentIds.size();
     const size_t width = static_cast<size_t>(frame.Width);
     const size_t count = width * components;
-    Out.assign(count * static_cast<size_t>(frame.Height), 0);
+    // The row above and the row being decoded, as coded (without the point-transform bits); the row handed on.
+    std::vector<uint16_t> above(count, 0), row(count, 0), shifted(scan.PointTransform > 0 ? count : 0);
     const int32_t initial = 1 << (frame.Precision - scan.PointTransform - 1);
     TBitReader reader(Data, Size, scan.DataStart);
     int64_t mcu = 0;
     bool firstLine = true;   // of the scan or of a restart interval: predicted from the left only
     size_t sinceRestart = 0; // pixels decoded since the scan or the last restart
-    for (size_t y = 0; y < static_cast<size_t>(frame.Height); ++y) {
+    for (int32_t y = 0; y < frame.Height; ++y) {
         for (size_t x = 0; x < width; ++x, ++mcu) {
             if (restartInterval > 0 && mcu > 0 && mcu % restartInterval == 0) {
                 reader.Restart();
@@ -276,31 +277,47 @@ bool DecodeScan(const uint8_t* Data, size_t Size, const THeader& Header, std::ve
             if (firstLine && sinceRestart >= width)
                 firstLine = false;
             for (size_t c = 0; c < components; ++c) {
-                const size_t at = y * count + x * components + c;
+                const size_t at = x * components + c;
+                // The sample to the left, which a first line that began mid-row finds at the end of the row above.
+                const int32_t left = at >= components ? row[at - components] : above[count - components + c];
                 int32_t prediction = 0;
                 if (sinceRestart == 0)
                     prediction = initial;
                 else if (firstLine)
-                    prediction = Out[at - components];
+                    prediction = left;
                 else if (x == 0)
-                    prediction = Out[at - count];
+                    prediction = above[at];
                 else
-                    prediction =
-                        Predict(scan.Predictor, Out[at - components], Out[at - count], Out[at - count - components]);
+                    prediction = Predict(scan.Predictor, left, above[at], above[at - components]);
                 const std::optional<int32_t> diff =
                     DecodeDifference(reader, Header.Tables[static_cast<size_t>(scan.Tables[c])]);
                 if (!diff || reader.Overrun())
-                    return false;
-                Out[at] = static_cast<uint16_t>((prediction + *diff) & 0xFFFF);
+                    return TScanEnd::Failed;
+                row[at] = static_cast<uint16_t>((prediction + *diff) & 0xFFFF);
             }
             ++sinceRestart;
         }
+        // The samples were coded without their point-transform bits.
+        if (scan.PointTransform > 0)
+            for (size_t i = 0; i < count; ++i)
+                shifted[i] = static_cast<uint16_t>(row[i] << scan.PointTransform);
+        if (!Sink(y, scan.PointTransform > 0 ? shifted : row))
+            return TScanEnd::Stopped;
+        std::swap(above, row);
     }
-    // The samples were coded without their point-transform bits.
-    if (scan.PointTransform > 0)
-        for (uint16_t& v : Out)
-            v = static_cast<uint16_t>(v << scan.PointTransform);
-    return true;
+    return TScanEnd::Complete;
+}
+
+bool DecodeScan(const uint8_t* Data, size_t Size, const THeader& Header, std::vector<uint16_t>& Out)
+{
+    if (!Decodable(Header))
+        return false;
+    const size_t count = static_cast<size_t>(Header.Frame.Width) * Header.Frame.ComponentIds.size();
+    Out.assign(count * static_cast<size_t>(Header.Frame.Height), 0);
+    return DecodeRows(Data, Size, Header, [&](int32_t Row, std::span<const uint16_t> Samples) {
+               std::copy(Samples.begin(), Samples.end(), Out.begin() + static_cast<ptrdiff_t>(count * Row));
+               return true;
+           }) == TScanEnd::Complete;
 }
 
 bool Decode(const uint8_t* Data, size_t Size, const TShape& Shape, std::vector<uint16_t>& Out)

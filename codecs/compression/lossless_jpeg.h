@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 namespace qm::ljpeg {
@@ -55,6 +57,23 @@ struct THeader
 // Reads the markers up to the first scan. False when the data end first, a marker segment does not fit them, a
 // table is malformed, or the scan names another number of components than the frame.
 bool ReadHeader(const uint8_t* Data, size_t Size, THeader& Header);
+
+// How a row-by-row decoding ended: every row decoded, stopped by the row sink, or not decodable (the scan is not one
+// this decoder follows, or its coded data are damaged or end early).
+enum class TScanEnd
+{
+    Complete,
+    Stopped,
+    Failed,
+};
+
+// Receives the decoded rows in turn: the row's index and its samples, Width x components in pixel order, shifted
+// back by the point transform. Returning false stops the decoding.
+using TRowSink = std::function<bool(int32_t Row, std::span<const uint16_t> Samples)>;
+
+// Decodes the scan Header describes row by row, holding two rows at a time. Each restart interval starts its
+// prediction afresh, as at the start of the scan. On a failure the rows handed on before it stay as decoded.
+TScanEnd DecodeRows(const uint8_t* Data, size_t Size, const THeader& Header, const TRowSink& Sink);
 
 // Decodes the scan Header describes into Out: the samples of each pixel in turn, rows top to bottom, shifted
 // back by the point transform. False when the frame is not lossless, is empty or not sampled 1 x 1, its precision

@@ -5,6 +5,7 @@
 #include "codecs/camera_raw/camera_raw.h"
 #include "core/bitmap/bitmap.h"
 #include "io/corvane_io.h"
+#include "platform/base/strings.h"
 
 namespace qm {
 
@@ -42,7 +43,9 @@ constinit const TCVFormatDescriptor kRAWFormat{
     .Routes = kReadOnlyRoutes,
     .Named = LoadNamedMethods<&TCorvaneIO::LoadFromFileRAW, &TCorvaneIO::LoadFromStreamRAW>(),
     .ReadStep = &ReadCameraRAW,
-    .TypeText = [](const TIOParamsVals& Params) { return " (" + Params.RAW_Camera + ")"; },
+    .RaisesToCaller = true,
+    // The camera's name ends in a blank when it has no secondary model.
+    .TypeText = [](const TIOParamsVals& Params) { return " (" + TrimRight(Params.RAW_Camera) + ")"; },
 };
 
 } // namespace qm

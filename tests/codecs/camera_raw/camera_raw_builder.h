@@ -317,8 +317,10 @@ inline std::vector<uint8_t> MakeFoveon(std::string_view Model, uint32_t RawWidth
     return f.Bytes;
 }
 
-// A big-endian Nikon file with the balance in a maker note that carries its own little-endian TIFF header.
-inline std::vector<uint8_t> MakeNikonTIFF(std::string_view Model, uint32_t Compression, size_t TestByte = 0)
+// A big-endian Nikon file with the balance in a maker note that carries its own little-endian TIFF header; with
+// CurveAt, the note also names a curve at that file position (its tag 150 counts from 2 past the note's header).
+inline std::vector<uint8_t> MakeNikonTIFF(std::string_view Model, uint32_t Compression, size_t TestByte = 0,
+                                          uint32_t CurveAt = 0)
 {
     TRawFile f(true);
     f.TiffHeaderAt(0, 8)
@@ -330,7 +332,10 @@ inline std::vector<uint8_t> MakeNikonTIFF(std::string_view Model, uint32_t Compr
         .TextAt(500, std::string_view("Nikon\0\x02\x10\0\0", 10))
         .Fit(2000 + 80 * 60 * 2);
     TRawFile note(false);
-    note.TiffHeaderAt(0, 8).DirectoryAt(8, {{151, 7, 40, 100}});
+    std::vector<TRawFile::TEntry> noteEntries = {{151, 7, 40, 100}};
+    if (CurveAt != 0)
+        noteEntries.push_back({150, 7, 8, CurveAt - 512});
+    note.TiffHeaderAt(0, 8).DirectoryAt(8, noteEntries);
     note.BytesAt(120, Words({512, 256, 300, 200}));
     f.BytesAt(510, note.Bytes);
     if (TestByte != 0)

@@ -1,20 +1,16 @@
 // The camera table and headerless files: each built row, written as the container its camera uses, identifies with
 // exactly the state the row sets; the order of the rows decides when two keys match; the tests that tell variants
-// apart switch at their thresholds; the matrices the rows set; and an independent decoder names the same cameras.
+// apart switch at their thresholds; and the matrices the rows set.
 #include "codecs/camera_raw/camera_raw_cameras.h"
 #include "codecs/camera_raw/camera_raw_internal.h"
 
 #include "camera_raw_builder.h"
 #include "camera_raw_identify.h"
-#include "support/command_output.h"
-#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cctype>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -1021,77 +1017,6 @@ TEST(CameraRawCameras, RedAndBlueScalesScaleTheMatrixRows)
         EXPECT_FLOAT_EQ(scaled.State->Matrix[2][c], 0.5f * plain.State->Matrix[2][c]);
     }
     EXPECT_EQ(scaled.State->Multipliers, plain.State->Multipliers);
-}
-
-// An independent decoder ---------------------------------------------------------------------------------------------
-
-// What `dcraw -i -v` says of a file: the camera's name and the visible size.
-struct TDcrawView
-{
-    std::string Camera;
-    std::string Size;
-    std::string Colors;
-};
-
-TDcrawView Dcraw(const TScratchFolder& Folder, const std::string& Name, const TBytes& Bytes)
-{
-    const std::string path = Folder.Prefix() + Name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
-    const TBytes out = CommandOutput("dcraw -i -v '" + path + "' 2>/dev/null", "Debian package dcraw");
-    const std::string text(out.begin(), out.end());
-    const auto field = [&](std::string_view Label) {
-        const size_t at = text.find(Label);
-        if (at == std::string::npos)
-            return std::string();
-        const size_t start = text.find_first_not_of(' ', at + Label.size());
-        return text.substr(start, text.find('\n', start) - start);
-    };
-    return {field("Camera:"), field("Image size:"), field("Raw colors:")};
-}
-
-std::string Upper(std::string Text)
-{
-    for (char& c : Text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return Text;
-}
-
-TEST(CameraRawCameras, AnIndependentDecoderNamesTheSameCamerasAndSizes)
-{
-    if (!ToolInstalled("dcraw"))
-        GTEST_SKIP() << "dcraw is not installed (Debian package dcraw)";
-    struct TCheck
-    {
-        const char* Name;
-        TBytes File;
-        const char* Dcraw; // the camera dcraw names; where it decides a variant otherwise, ours differs
-    };
-    const TCheck checks[] = {
-        {"dc20-small", Headerless(62464), "Kodak DC20"},
-        {"dc20-large", Headerless(124928), "Kodak DC20"},
-        {"e990", Headerless(kE990Size), "Nikon E990"},
-        {"e2100", E2100Packed(), "Nikon E2100"},
-        {"e2500", Headerless(kE2100Size), "Nikon E2500"},
-        {"e4300", Headerless(kE4300Size), "Nikon E4300"},
-        {"g1.crw", MakeCanonCRW("Canon PowerShot G1", 2144, 1560), "Canon PowerShot G1"},
-        // dcraw tells these variants apart by other data: its E990 is our E995, its E4300 our DiMAGE Z2.
-        {"e995", E990Sample(0x01, 0), "Nikon E990"},
-        {"z2", With(Headerless(kE4300Size), kE4300Size - 1, 1), "Nikon E4300"},
-    };
-    const TScratchFolder folder;
-    for (const TCheck& c : checks) {
-        SCOPED_TRACE(c.Name);
-        const TIdentified id = Identify(c.File);
-        ASSERT_EQ(id.Result, 0);
-        const TDcrawView dcraw = Dcraw(folder, c.Name, c.File);
-        EXPECT_EQ(dcraw.Camera, c.Dcraw);
-        EXPECT_EQ(dcraw.Size, std::to_string(id.State->Width) + " x " + std::to_string(id.State->Height));
-        EXPECT_EQ(dcraw.Colors, std::to_string(id.State->Colors));
-        const bool same = Upper(id.Make() + " " + id.Model()) == Upper(c.Dcraw);
-        const bool variant = std::string_view(c.Name) == "e995" || std::string_view(c.Name) == "z2";
-        EXPECT_EQ(same, !variant) << id.Make() << " " << id.Model();
-    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Whole loads of synthetic camera RAW files through the reader: a file of each loader family becomes a picture of
 // the identified size less the trimmed border, in 24 or 48 bits; a grey card comes out grey after the automatic
-// balance; the colours follow the embedded thumbnail when asked; and where dcraw develops the same file, the two
-// pictures show the same scene.
+// balance; the colours follow the embedded thumbnail when asked; and scenes of known colours develop to the values
+// worked from the formulas of balance, interpolation, matrix and curve.
 #include "codecs/camera_raw/camera_raw.h"
 
 #include "camera_raw_builder.h"
@@ -12,19 +12,16 @@
 #include "core/bitmap/bitmap.h"
 #include "processing/tone/colour_balance.h"
 #include "support/byte_fixtures.h"
-#include "support/command_output.h"
-#include "support/scratch_folder.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -252,115 +249,168 @@ TEST(CameraRawDevelop, AutoAdjustColorsMakesThePictureFollowTheThumbnail)
     EXPECT_GT(moved, 0); // the thumbnail's histograms differ from the developed picture's
 }
 
-// The PPM dcraw writes: its size and 8-bit RGB samples.
-struct TPpm
+// The development worked from the formulas, for working pixels whose channels after the balance are known: the
+// matrix (or none), the brightness, the white point over the brightness of every counted pixel, the gamma curve
+// and the output's truncation. Matrix rows are given as doubles exact in binary.
+struct TWorked
 {
-    int32_t Width = 0, Height = 0;
-    std::vector<uint8_t> Rgb;
+    const std::array<std::array<double, 4>, 3>* Matrix = nullptr; // nullptr: the channels are red, green, blue
+    int32_t WhiteLevel = 0x4000;
+    double Gamma = static_cast<double>(0.6f), Bright = 1.0;
+
+    std::array<uint16_t, 3> Rgb(const std::array<uint16_t, 4>& Channels, int32_t Colors) const
+    {
+        std::array<uint16_t, 3> rgb{Channels[0], Channels[1], Channels[2]};
+        if (Matrix == nullptr)
+            return rgb;
+        for (size_t r = 0; r < 3; ++r) {
+            double v = 0;
+            for (size_t g = 0; g < static_cast<size_t>(Colors); ++g)
+                v += Channels[g] * (*Matrix)[r][g];
+            rgb[r] = static_cast<uint16_t>(std::clamp(v, 0.0, static_cast<double>(WhiteLevel)));
+        }
+        return rgb;
+    }
+
+    static int32_t Brightness(const std::array<uint16_t, 3>& Rgb)
+    {
+        const double r = Rgb[0], g = Rgb[1], b = Rgb[2];
+        return static_cast<int32_t>(std::min(65535.0, std::sqrt(r * r + g * g + b * b) / 2));
+    }
+
+    // The level above which no more than 1% of the Pixels counted lie, from their brightness bins.
+    static int32_t WhitePoint(const std::vector<int32_t>& Brightness, double Pixels)
+    {
+        std::vector<int32_t> bins(8192, 0);
+        for (const int32_t b : Brightness)
+            ++bins[static_cast<size_t>(b >> 3)];
+        const auto allowed = static_cast<int64_t>(0.01 * Pixels);
+        int64_t total = 0;
+        for (int32_t bin = 8191; bin >= 0; --bin)
+            if ((total += bins[static_cast<size_t>(bin)]) > allowed)
+                return std::max(bin * 16, 1);
+        return 1;
+    }
+
+    // Output sample of Value for a pixel of brightness Brightness: 8-bit, or 16-bit when Wide.
+    int32_t Out(uint16_t Value, int32_t Brightness, int32_t White, bool Wide) const
+    {
+        const double curve = Brightness == 0 ? 0.0
+                                             : std::pow(2.0 * Brightness / White, Gamma - 1.0) * Bright * 442.0 /
+                                                   White * (Wide ? 65535.0 / 255.0 : 1.0);
+        return static_cast<int32_t>(std::clamp(std::trunc(Value * curve), 0.0, Wide ? 65535.0 : 255.0));
+    }
 };
 
-TPpm ParsePpm(const std::vector<uint8_t>& Out)
+std::array<int32_t, 3> OutputPixel(TDeveloped& D, int32_t X, int32_t Y, bool Wide)
 {
-    TPpm ppm;
-    size_t at = 2;
-    std::vector<int32_t> numbers;
-    while (numbers.size() < 3 && at < Out.size()) {
-        if (Out[at] >= '0' && Out[at] <= '9') {
-            int32_t n = 0;
-            while (at < Out.size() && Out[at] >= '0' && Out[at] <= '9')
-                n = n * 10 + (Out[at++] - '0');
-            numbers.push_back(n);
-        } else {
-            ++at;
+    if (Wide) {
+        const TRGB48 p = reinterpret_cast<TRGB48*>(D.Picture.GetScanLine(Y))[X];
+        return {p.r, p.g, p.b};
+    }
+    const TRGB p = D.Picture.GetPixels_cv24RGB(X, Y);
+    return {p.r, p.g, p.b};
+}
+
+TEST(CameraRawDevelop, AScaleOfGreysDevelopsToTheWorkedValues)
+{
+    // A Canon sensor of no table row (three colours, multipliers 1, no matrix) lit by a grey ramp across its columns:
+    // every colour of column c holds 300 + 25 c, placed shifted left by 2 (the file stores the low bits).
+    // Interpolating a linear ramp gives back the ramp, so every pixel's channels are known: grey, 4 (300 + 25 c).
+    constexpr int32_t kWidth = 64, kHeight = 16;
+    const auto level = [](int32_t Col) { return static_cast<uint16_t>(300 + 25 * Col); };
+    const TBytes file = CanonCRW(kWidth, kHeight, [&](int32_t, int32_t c, int32_t) { return level(c); });
+    const TWorked worked;
+    std::vector<int32_t> brightness;
+    for (int32_t col = 1; col < kWidth - 1; ++col)
+        for (int32_t row = 1; row < kHeight - 1; ++row) {
+            const uint16_t v = static_cast<uint16_t>(level(col) << 2);
+            brightness.push_back(TWorked::Brightness({v, v, v}));
         }
-    }
-    if (numbers.size() < 3 || Out.size() < 2 || Out[0] != 'P' || Out[1] != '6' || numbers[2] != 255)
-        return ppm;
-    ppm.Width = numbers[0];
-    ppm.Height = numbers[1];
-    ppm.Rgb.assign(Out.begin() + static_cast<std::ptrdiff_t>(at + 1), Out.end());
-    return ppm;
-}
-
-// The mean brightness of 12 x 9 blocks of a picture given by Pixel(x, y) -> r + g + b.
-std::vector<double> BlockBrightness(int32_t Width, int32_t Height,
-                                    const std::function<int32_t(int32_t, int32_t)>& Pixel)
-{
-    std::vector<double> blocks(12 * 9, 0);
-    std::vector<int32_t> counts(12 * 9, 0);
-    for (int32_t y = 0; y < Height; ++y)
-        for (int32_t x = 0; x < Width; ++x) {
-            const size_t b = static_cast<size_t>(y * 9 / Height * 12 + x * 12 / Width);
-            blocks[b] += Pixel(x, y);
-            ++counts[b];
+    const int32_t white = TWorked::WhitePoint(brightness, kWidth * kHeight);
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "48-bit" : "24-bit");
+        TDeveloped d;
+        Develop(file, d, [&](TIOParamsVals& P) { P.IsNativePixelFormat = wide; });
+        ASSERT_FALSE(d.Aborted);
+        ASSERT_EQ(d.Picture.GetWidth(), kWidth - 2);
+        ASSERT_EQ(d.Picture.GetHeight(), kHeight - 2);
+        for (int32_t x = 0; x < kWidth - 2; ++x) {
+            const uint16_t v = static_cast<uint16_t>(level(x + 1) << 2);
+            const int32_t want = worked.Out(v, TWorked::Brightness({v, v, v}), white, wide);
+            for (int32_t y = 0; y < kHeight - 2; ++y) {
+                const std::array<int32_t, 3> p = OutputPixel(d, x, y, wide);
+                ASSERT_EQ(p, (std::array<int32_t, 3>{want, want, want})) << x << "," << y;
+            }
         }
-    for (size_t b = 0; b < blocks.size(); ++b)
-        blocks[b] /= std::max(counts[b], 1);
-    return blocks;
-}
-
-std::vector<double> Ranks(const std::vector<double>& Values)
-{
-    std::vector<size_t> order(Values.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return Values[a] < Values[b]; });
-    std::vector<double> ranks(Values.size());
-    for (size_t i = 0; i < order.size();) {
-        size_t j = i;
-        while (j + 1 < order.size() && Values[order[j + 1]] == Values[order[i]])
-            ++j;
-        for (size_t k = i; k <= j; ++k)
-            ranks[order[k]] = (static_cast<double>(i) + static_cast<double>(j)) / 2; // ties share their mean rank
-        i = j + 1;
+        // The ramp's top 1% reaches full scale and beyond: the brightest columns are clipped.
+        EXPECT_EQ(OutputPixel(d, kWidth - 3, 0, wide)[0], wide ? 65535 : 255);
     }
-    return ranks;
 }
 
-double RankCorrelation(const std::vector<double>& A, const std::vector<double>& B)
+TEST(CameraRawDevelop, StripesOfKnownColoursDevelopThroughBalanceMatrixAndCurveToTheWorkedValues)
 {
-    const std::vector<double> ra = Ranks(A), rb = Ranks(B);
-    const double n = static_cast<double>(ra.size());
-    const double mean = (n - 1) / 2;
-    double ab = 0, aa = 0, bb = 0;
-    for (size_t i = 0; i < ra.size(); ++i) {
-        ab += (ra[i] - mean) * (rb[i] - mean);
-        aa += (ra[i] - mean) * (ra[i] - mean);
-        bb += (rb[i] - mean) * (rb[i] - mean);
+    // The DC20's four filter colours, its multipliers and its matrix (half the four-colour matrix, half the plain
+    // one) applied to three stripes each lit evenly in every colour: a red-filter light, a fourth-filter light and a
+    // grey. Inside a stripe the interpolation gives back the stripe's own samples; the two stripe borders touch 960
+    // pixels, fewer than the 1% of the picture (1212) that lies above the white point, so the brightest stripe sets
+    // the white point whatever the borders hold.
+    using TStripe = std::array<uint16_t, 4>;
+    const TStripe stripes[3] = {{180, 30, 30, 30}, {30, 30, 30, 180}, {100, 100, 100, 100}};
+    constexpr int32_t kStripeWidth = 167;
+    const auto stripeOf = [](int32_t Col) { return std::min(Col / kStripeWidth, 2); };
+    uint32_t pattern = 0;
+    {
+        const TIdentified id = Identify(DC20File([](int32_t, int32_t) { return uint8_t{0}; }));
+        ASSERT_EQ(id.State->Colors, 4);
+        pattern = id.State->FilterPattern;
     }
-    return ab / std::sqrt(aa * bb);
-}
-
-TEST(CameraRawDevelop, DcrawDevelopsTheSameSceneFromTheSameFile)
-{
-    if (!ToolInstalled("dcraw"))
-        GTEST_SKIP() << "dcraw is not installed (Debian package dcraw)";
-    const TBytes file = DC20File(Scene);
-    TDeveloped ours;
-    Develop(file, ours);
-    ASSERT_FALSE(ours.Aborted);
-
-    const TScratchFolder folder;
-    const std::string path = folder.Prefix() + "dc20.raw";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    const TPpm theirs = ParsePpm(CommandOutput("dcraw -c -q 0 '" + path + "' 2>/dev/null", "Debian package dcraw"));
-    ASSERT_GT(theirs.Width, 0);
-    ASSERT_EQ(theirs.Rgb.size(), static_cast<size_t>(theirs.Width) * static_cast<size_t>(theirs.Height) * 3);
-
-    const std::vector<double> a =
-        BlockBrightness(ours.Picture.GetWidth(), ours.Picture.GetHeight(), [&](int32_t x, int32_t y) {
-            const TRGB p = ours.Picture.GetPixels_cv24RGB(x, y);
-            return p.r + p.g + p.b;
-        });
-    const std::vector<double> b = BlockBrightness(theirs.Width, theirs.Height, [&](int32_t x, int32_t y) {
-        const uint8_t* p =
-            &theirs.Rgb[(static_cast<size_t>(y) * static_cast<size_t>(theirs.Width) + static_cast<size_t>(x)) * 3];
-        return p[0] + p[1] + p[2];
+    const auto colourAt = [&](int32_t Row, int32_t Col) {
+        return static_cast<int32_t>((pattern >> (2 * (((Row * 2) & 14) + (Col & 1)))) & 3);
+    };
+    const TBytes file = DC20File([&](int32_t r, int32_t c) {
+        return static_cast<uint8_t>(stripes[stripeOf(std::min(c, kDC20Width - 1))][colourAt(r, c)]);
     });
-    EXPECT_GE(RankCorrelation(a, b), 0.95);
-    // A scene turned upside down ranks differently: the comparison sees where things are.
-    const std::vector<double> flipped(a.rbegin(), a.rend());
-    EXPECT_LT(RankCorrelation(flipped, b), 0.5);
+    const std::array<std::array<double, 4>, 3> matrix = {
+        {{1.625, 0.375, -0.875, -0.125}, {-0.125, 0.625, 0.625, -0.125}, {-0.125, -0.875, 0.375, 1.625}}};
+    const std::array<double, 4> multipliers = {1, 1.179f, 1.209f, 1.036f};
+    TWorked worked;
+    worked.Matrix = &matrix;
+    std::array<std::array<uint16_t, 3>, 3> rgb{};
+    std::array<int32_t, 3> bright{};
+    int32_t brightest = 0;
+    for (size_t s = 0; s < 3; ++s) {
+        std::array<uint16_t, 4> balanced{};
+        for (size_t c = 0; c < 4; ++c)
+            balanced[c] = static_cast<uint16_t>(std::trunc((stripes[s][c] << 2) * multipliers[c]));
+        rgb[s] = worked.Rgb(balanced, 4);
+        bright[s] = TWorked::Brightness(rgb[s]);
+        brightest = std::max(brightest, bright[s]);
+    }
+    const int32_t white = std::max((brightest >> 3) * 16, 1);
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "48-bit" : "24-bit");
+        TDeveloped d;
+        Develop(file, d, [&](TIOParamsVals& P) { P.IsNativePixelFormat = wide; });
+        ASSERT_FALSE(d.Aborted);
+        ASSERT_EQ(d.Picture.GetWidth(), kDC20Width - 2);
+        int32_t checked = 0;
+        for (int32_t x = 0; x < d.Picture.GetWidth(); ++x) {
+            const int32_t col = x + 1; // the working column
+            const int32_t s = stripeOf(col);
+            if (stripeOf(col - 1) != s || stripeOf(col + 1) != s)
+                continue;
+            std::array<int32_t, 3> want{};
+            for (size_t k = 0; k < 3; ++k)
+                want[k] = worked.Out(rgb[static_cast<size_t>(s)][k], bright[static_cast<size_t>(s)], white, wide);
+            for (int32_t y = 0; y < d.Picture.GetHeight(); ++y, ++checked) {
+                const std::array<int32_t, 3> p = OutputPixel(d, x, y, wide);
+                for (size_t k = 0; k < 3; ++k)
+                    ASSERT_NEAR(p[k], want[k], 1) << "stripe " << s << " at " << x << "," << y << " channel " << k;
+            }
+        }
+        EXPECT_GT(checked, 110000);
+    }
 }
 
 } // namespace

@@ -36,6 +36,13 @@ public:
             Put(1, 1);
         return Bytes;
     }
+    // Pads the last byte and appends the marker 0xFF Code, which is not stuffed.
+    void Marker(uint8_t Code)
+    {
+        Finish();
+        Bytes.push_back(0xFF);
+        Bytes.push_back(Code);
+    }
 
     std::vector<uint8_t> Bytes;
 
@@ -222,9 +229,13 @@ inline std::vector<uint8_t> LosslessJpegTable(int32_t Index)
     return table;
 }
 
-// A lossless JPEG stream of Rows x Columns samples (an even number of columns, the frame stating half of them):
-// the first two columns of a row predicted from the row above's, the others from the previous of their parity.
-inline std::vector<uint8_t> EncodeLosslessJpeg(const std::vector<uint16_t>& Samples, int32_t Columns, int32_t Rows)
+// A lossless JPEG stream of Rows x Columns samples (an even number of columns, the frame stating half of them, two
+// components): predictor 1, so the first two columns of a row are predicted from the row above's, the others from
+// the previous of their parity. With RestartRows, a restart interval of that many rows (ITU T.81: the interval
+// counts pixels of both components; a restart marker, RST0 to RST7 in turn, ends each but the last, and the
+// prediction starts afresh after it, as at the start of the scan).
+inline std::vector<uint8_t> EncodeLosslessJpeg(const std::vector<uint16_t>& Samples, int32_t Columns, int32_t Rows,
+                                               int32_t RestartRows = 0)
 {
     TRawFile f(true);
     size_t at = 0;
@@ -246,10 +257,18 @@ inline std::vector<uint8_t> EncodeLosslessJpeg(const std::vector<uint16_t>& Samp
     const uint32_t width = static_cast<uint32_t>(Columns / 2);
     segment(0xFFC3, {12, static_cast<uint8_t>(Rows >> 8), static_cast<uint8_t>(Rows), static_cast<uint8_t>(width >> 8),
                      static_cast<uint8_t>(width), 2, 1, 0x11, 0, 2, 0x11, 0});
+    if (RestartRows > 0) {
+        const uint32_t interval = width * static_cast<uint32_t>(RestartRows);
+        segment(0xFFDD, {static_cast<uint8_t>(interval >> 8), static_cast<uint8_t>(interval)});
+    }
     segment(0xFFDA, {2, 1, 0x00, 2, 0x11, 1, 0, 0});
     TBitWriter out(true);
     int32_t vertical[2] = {0x800, 0x800};
     for (int32_t row = 0; row < Rows; ++row) {
+        if (RestartRows > 0 && row > 0 && row % RestartRows == 0) {
+            out.Marker(static_cast<uint8_t>(0xD0 + (row / RestartRows - 1) % 8));
+            vertical[0] = vertical[1] = 0x800;
+        }
         int32_t horizontal[2] = {0, 0};
         for (int32_t col = 0; col < Columns; ++col) {
             const int32_t v = Samples[static_cast<size_t>(row) * Columns + col];

@@ -5,13 +5,10 @@
 #include "codecs/camera_raw/camera_raw_huffman.h"
 
 #include "camera_raw_builder.h"
-#include "camera_raw_dcraw.h"
 #include "camera_raw_encoders.h"
 #include "camera_raw_load.h"
 #include "codecs/params/io_params.h"
 #include "core/base/streams.h"
-#include "support/command_output.h"
-#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -64,22 +61,6 @@ void ExpectPlaced(const TCVRawSensor& Sensor, const std::vector<uint16_t>& Sampl
                     << "row " << r << " column " << c << " channel " << ch;
             }
         }
-}
-
-struct TSensorRead
-{
-    bool Read = false;
-    TCVRawSensor Sensor;
-};
-
-TSensorRead ReadSensor(const std::vector<uint8_t>& File)
-{
-    TCVMemStream stream(File.data(), static_cast<int32_t>(File.size()));
-    TIOParamsVals params(nullptr);
-    TProgressRec progress;
-    TSensorRead result;
-    result.Read = CVReadCameraRAWSensor(&stream, params, progress, result.Sensor);
-    return result;
 }
 
 // The frame ------------------------------------------------------------------------------------------------------
@@ -352,18 +333,21 @@ TEST(CameraRawCrw, MarginColumnsOfVisibleRowsMakeTheBlackLevel)
 
 // Lossless JPEG ----------------------------------------------------------------------------------------------------
 
-TEST(CameraRawLosslessJpeg, CanonTiffGivesBackTheSamples)
+TEST(CameraRawLosslessJpeg, CanonTiffGivesBackTheSamplesWithAndWithoutRestartIntervals)
 {
+    // Restart intervals of one row, and of five rows with a shorter last interval.
     constexpr int32_t kWidth = 40, kHeight = 12;
     const std::vector<uint16_t> samples = TestSamples(kWidth, kHeight, 12, 5);
-    std::vector<uint8_t> file = MakeCameraTIFF({"Canon", "Canon EOS Test", kWidth, kHeight, 6, 0});
-    TRawFile f;
-    f.Bytes = file;
-    f.BytesAt(kTiffCameraData, EncodeLosslessJpeg(samples, kWidth, kHeight));
-    const TSensorRead read = ReadSensor(f.Bytes);
-    ASSERT_TRUE(read.Read);
-    EXPECT_EQ(read.Sensor.FilterPattern, 0x61616161u);
-    ExpectPlaced(read.Sensor, samples, 2);
+    for (const int32_t restartRows : {0, 1, 5}) {
+        SCOPED_TRACE(restartRows);
+        TRawFile f;
+        f.Bytes = MakeCameraTIFF({"Canon", "Canon EOS Test", kWidth, kHeight, 6, 0});
+        f.BytesAt(kTiffCameraData, EncodeLosslessJpeg(samples, kWidth, kHeight, restartRows));
+        const TSensorRead read = ReadSensor(f.Bytes);
+        ASSERT_TRUE(read.Read);
+        EXPECT_EQ(read.Sensor.FilterPattern, 0x61616161u);
+        ExpectPlaced(read.Sensor, samples, 2);
+    }
 }
 
 // The loader over a bare stream with the given frame and stored layout.
@@ -501,6 +485,30 @@ TEST(CameraRawNikon, CurveIndexesAreDecodedAndPlacedFromTheLeftMargin)
             ASSERT_EQ(load.Channel(r, c - kLeft, FilterColor(*load.State, r, c - kLeft)),
                       curve[indices[static_cast<size_t>(r) * kRawWidth + c]] << 2)
                 << r << "," << c;
+}
+
+TEST(CameraRawNikon, AWholeCompressedFileGivesBackTheCurveValuesOfTheWrittenIndices)
+{
+    // A D100 file in its compressed form: the sensor (80 x 60) in the TIFF sub-directory, the curve named by the
+    // maker note. The D100 row sets the filter pattern and no margins.
+    constexpr int32_t kWidth = 80, kHeight = 60;
+    constexpr uint32_t kCurveAt = 1200, kData = 2000;
+    std::vector<uint16_t> curve(300);
+    for (size_t i = 0; i < curve.size(); ++i)
+        curve[i] = static_cast<uint16_t>(i * 7 + 100);
+    const std::vector<uint16_t> indices = TestSamples(kWidth, kHeight, 8, 19);
+    const TNikonData data = EncodeNikon(indices, kWidth, kHeight, curve, {12, -5, 200, 9}, true);
+    TRawFile f(true);
+    f.Bytes = MakeNikonTIFF("D100", 34713, 0, kCurveAt);
+    f.BytesAt(kCurveAt, data.Curve).BytesAt(kData, data.Coded);
+    const TSensorRead read = ReadSensor(f.Bytes);
+    ASSERT_TRUE(read.Read);
+    EXPECT_EQ(read.Sensor.FilterPattern, 0x61616161u);
+    EXPECT_EQ(read.Sensor.WhiteLevel, 15632);
+    std::vector<uint16_t> values(indices.size());
+    for (size_t i = 0; i < indices.size(); ++i)
+        values[i] = curve[indices[i]];
+    ExpectPlaced(read.Sensor, values, 2);
 }
 
 TEST(CameraRawNikon, EmptyCurveAbandonsTheLoad)
@@ -768,49 +776,35 @@ TEST(CameraRawKodakToken, UndecodableMultipliersOrWidthsAbandonTheLoad)
     }
 }
 
-// An independent decoder --------------------------------------------------------------------------------------------
+// A whole file -------------------------------------------------------------------------------------------------------
 
-TEST(CameraRawHuffman, AnIndependentDecoderReadsTheSameSamples)
+TEST(CameraRawHuffman, AWholeCanonFileGivesBackTheWrittenSamples)
 {
-    if (!ToolInstalled("dcraw"))
-        GTEST_SKIP() << "dcraw is not installed (Debian package dcraw)";
-    // A Canon model neither decoder lists, of a stored width both know. The file holds the first rows of the
-    // sensor only: we place them below the width's margins, while dcraw then gives the whole stored area. Each
-    // must give back the stored samples, shifted back, at its own origin.
+    // A Canon model no table row names, of a stored width whose margins identification knows. The file holds the
+    // first rows of the sensor only, placed below the width's margins; the samples come back shifted by the low
+    // bits' presence, at the picture's origin.
     constexpr int32_t kRawWidth = 2144, kRows = 64, kTop = 8, kLeft = 4;
     struct TCheck
     {
         const char* Name;
         bool LowBits;
     };
-    const TScratchFolder folder;
-    for (const TCheck& c : {TCheck{"low-bits.crw", true}, TCheck{"no-low-bits.crw", false}}) {
+    for (const TCheck& c : {TCheck{"low bits", true}, TCheck{"no low bits", false}}) {
         SCOPED_TRACE(c.Name);
         const int32_t shift = c.LowBits ? 2 : 4;
         const std::vector<uint16_t> samples = TestSamples(kRawWidth, kRows, c.LowBits ? 12 : 10);
         const std::vector<uint8_t> file =
             MakeCompressedCRW("Canon PowerShot Test", samples, kRawWidth, kRows, 0, c.LowBits);
-        const TDcrawRaw dcraw = DcrawRaw(folder, c.Name, file);
-        ASSERT_EQ(dcraw.Width, kRawWidth);
-        ASSERT_GE(dcraw.Height, kRows);
-        ASSERT_EQ(dcraw.Samples.size(), static_cast<size_t>(dcraw.Width) * dcraw.Height);
-        int32_t differing = 0;
-        for (int32_t r = 0; r < kRows; ++r)
-            for (int32_t col = 0; col < kRawWidth; ++col)
-                differing += dcraw.Samples[static_cast<size_t>(r) * kRawWidth + col] !=
-                             samples[static_cast<size_t>(r) * kRawWidth + col];
-        EXPECT_EQ(differing, 0) << "dcraw";
-
         const TSensorRead ours = ReadSensor(file);
         ASSERT_TRUE(ours.Read);
-        differing = 0;
+        int32_t differing = 0;
         for (int32_t r = 0; r + kTop < kRows; ++r)
             for (int32_t col = 0; col < ours.Sensor.Width; ++col) {
                 const uint16_t* pixel = &ours.Sensor.Samples[(static_cast<size_t>(r) * ours.Sensor.Width + col) * 4];
                 differing += *std::max_element(pixel, pixel + 4) >> shift !=
                              samples[static_cast<size_t>(r + kTop) * kRawWidth + col + kLeft];
             }
-        EXPECT_EQ(differing, 0) << "ours";
+        EXPECT_EQ(differing, 0);
     }
 }
 

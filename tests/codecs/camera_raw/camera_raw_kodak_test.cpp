@@ -4,13 +4,17 @@
 #include "codecs/camera_raw/camera_raw.h"
 #include "codecs/camera_raw/camera_raw_huffman.h"
 
+#include "camera_raw_builder.h"
 #include "camera_raw_encoders.h"
 #include "camera_raw_load.h"
+#include "codecs/params/io_params.h"
+#include "core/base/streams.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <string>
@@ -158,12 +162,21 @@ TEST(CameraRawKodak, YCbCrCellsBecomeFullColourPixels)
             }
             g.Append(file, std::min(384, ((kWidth - block) * 3 + 3) & ~3));
         }
+    // The loader over the bare data, and a whole Kodak TIFF of a model no row names, whose compression (65000, and
+    // a Kodak compression other than the bit-length one) chooses the loader.
     const TLoad load(file, kodak_ycbcr_load_raw, [](TCVRawState& s) {
         s.Height = kHeight;
         s.Width = kWidth;
         s.FilterPattern = 0;
     });
-    int32_t wrong = 0;
+    TBytes tiff = MakeCameraTIFF({"Kodak", "DCS Q", kWidth, kHeight, 65000, file.size(), /*KodakCompression=*/65000});
+    std::copy(file.begin(), file.end(), tiff.begin() + kTiffCameraData);
+    const TSensorRead whole = ReadSensor(tiff);
+    ASSERT_TRUE(whole.Read);
+    ASSERT_EQ(whole.Sensor.Width, kWidth);
+    ASSERT_EQ(whole.Sensor.Height, kHeight);
+    EXPECT_EQ(whole.Sensor.FilterPattern, 0u);
+    int32_t wrong = 0, wrongWhole = 0;
     for (int32_t row = 0; row < kHeight; row += 2)
         for (int32_t col = 0; col < kWidth; col += 2) {
             const TCell c = cell(row, col);
@@ -174,10 +187,12 @@ TEST(CameraRawKodak, YCbCrCellsBecomeFullColourPixels)
                     const int32_t v = rgb[static_cast<size_t>(ch)];
                     const uint32_t want = v > 0 ? static_cast<uint32_t>(std::min(v, 4095)) << 2 : 0;
                     wrong += load.Channel(row + k / 2, col + k % 2, ch) != want;
+                    wrongWhole += whole.Channel(row + k / 2, col + k % 2, ch) != want;
                 }
             }
         }
     EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrongWhole, 0);
 }
 
 // JPEG-coded pictures ------------------------------------------------------------------------------------------

@@ -6,13 +6,10 @@
 #include "codecs/camera_raw/camera_raw_rows.h"
 
 #include "camera_raw_builder.h"
-#include "camera_raw_dcraw.h"
 #include "camera_raw_encoders.h"
 #include "camera_raw_load.h"
 #include "codecs/params/io_params.h"
 #include "core/base/streams.h"
-#include "support/command_output.h"
-#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -569,6 +566,69 @@ TEST(CameraRawPacked, DiagonalSensorsPlaceTheirRowsAlongDiagonalsWithinThePictur
         }
 }
 
+TEST(CameraRawPacked, WholeFujiFilesPlaceEveryRowAlongItsDiagonal)
+{
+    // RAFs of the S2Pro and the F700: each row gives the picture and the loader, which reads the stored rows from
+    // the header's data offset (the S2Pro's after a skip) and places part of each along a diagonal, every position
+    // inside the picture.
+    struct TWhole
+    {
+        const char* Model;
+        int32_t Height, Width, Rows, Bits;
+        TDiagonalCase Loader;
+    };
+    const TWhole cases[] = {
+        {"FinePixS2Pro",
+         3584,
+         3583,
+         2144,
+         12,
+         {"2944", fuji_diag2944_load_raw, 141376, 2944, true, 0, 2880, 2,
+          [](int32_t r, int32_t c) {
+              return std::array<int32_t, 2>{r + (c + 1) / 2, 2143 - r + c / 2};
+          }}},
+        {"FinePix F700",
+         2523,
+         2524,
+         2168,
+         14,
+         {"dual", fuji_diag_dual_load_raw, 0, 2944, false, 16, 1440, 0,
+          [](int32_t r, int32_t c) {
+              return std::array<int32_t, 2>{1439 - c + r / 2, c + (r + 1) / 2};
+          }}},
+    };
+    constexpr uint32_t kData = 2048;
+    for (const TWhole& w : cases) {
+        SCOPED_TRACE(w.Model);
+        const TDiagonalCase& c = w.Loader;
+        TBytes rows;
+        rows.reserve(static_cast<size_t>(w.Rows) * static_cast<size_t>(c.Samples) * 2);
+        for (int32_t r = 0; r < w.Rows; ++r)
+            for (int32_t k = 0; k < c.Samples; ++k)
+                Put16(rows, Known(r, k, w.Bits), c.BigEndian);
+        TRawFile f(true);
+        f.Bytes = MakeFujiRAF(w.Model, kData, kData);
+        f.BytesAt(static_cast<size_t>(kData + c.Skip), rows);
+        const TSensorRead read = ReadSensor(f.Bytes);
+        ASSERT_TRUE(read.Read);
+        ASSERT_EQ(read.Sensor.Height, w.Height);
+        ASSERT_EQ(read.Sensor.Width, w.Width);
+        int32_t wrong = 0, zeros = 0;
+        for (int32_t r = 0; r < w.Rows; ++r)
+            for (int32_t k = 0; k < c.Used; ++k) {
+                const auto [row, col] = c.At(r, k);
+                const uint32_t want = Known(r, c.First + k, w.Bits);
+                wrong += read.Sample(row, col) != want << c.Shift;
+                zeros += want == 0;
+            }
+        EXPECT_EQ(wrong, 0);
+        // Every placed sample is one of those: the rows fill the diamond and nothing else.
+        const auto placed =
+            std::count_if(read.Sensor.Samples.begin(), read.Sensor.Samples.end(), [](uint16_t v) { return v != 0; });
+        EXPECT_EQ(placed, int64_t{w.Rows} * c.Used - zeros);
+    }
+}
+
 // The keyed layouts -----------------------------------------------------------------------------------------------
 
 // The pad stream written as the recurrence it is: after 127 seeded words, each word is the XOR of the words 127
@@ -617,39 +677,72 @@ void Scramble(TBytes& Bytes, const std::vector<uint32_t>& Pad, size_t& Next)
     }
 }
 
-TEST(CameraRawPacked, KeyedF828FileDecodesToItsSamplesAndMarginBlack)
+// The F828's keyed layout written over File: the key block's key where the byte at 200896 points, the key block
+// at 164600 holding the data key, and Height rows of 3360 14-bit samples at 862144, scrambled with the data key's
+// pad. Returns the sum of the masked samples (the stored columns past the picture up to 3343).
+constexpr int32_t kF828RawWidth = 3360, kF828Width = 3288, kF828Left = 5, kF828Used = 3343;
+
+int64_t WriteF828Data(TRawFile& File, int32_t Height)
 {
-    constexpr int32_t kRawWidth = 3360, kWidth = 3288, kLeft = 5, kHeight = 2, kUsed = 3343;
     constexpr uint32_t kBlockKey = 0x7A11C0DE, kDataKey = 0x0BADF00D;
-    TRawFile f(true);
-    f.U8At(200896, 5).U32At(200896 + 20 - 1, kBlockKey);
+    File.U8At(200896, 5).U32At(200896 + 20 - 1, kBlockKey);
     TBytes block(40, 0x5A);
     for (size_t b = 0; b < 4; ++b)
         block[22 + b] = static_cast<uint8_t>(kDataKey >> (8 * b));
     size_t next = 0;
     Scramble(block, ReferencePad(kBlockKey, 10), next);
-    f.BytesAt(164600, block);
+    File.BytesAt(164600, block);
     TBytes rows;
+    rows.reserve(static_cast<size_t>(Height) * kF828RawWidth * 2);
     int64_t black = 0;
-    for (int32_t r = 0; r < kHeight; ++r)
-        for (int32_t c = 0; c < kRawWidth; ++c) {
+    for (int32_t r = 0; r < Height; ++r)
+        for (int32_t c = 0; c < kF828RawWidth; ++c) {
             Put16(rows, Known(r, c, 14), true);
-            if (c < kUsed && (c < kLeft || c >= kLeft + kWidth))
+            if (c < kF828Used && (c < kF828Left || c >= kF828Left + kF828Width))
                 black += Known(r, c, 14);
         }
     next = 0;
     Scramble(rows, ReferencePad(kDataKey, rows.size() / 4), next);
-    f.BytesAt(862144, rows);
-    const TLoad load(f.Bytes, f828_keyed_load_raw, Size(kHeight, kWidth, kRawWidth, [](TCVRawState& s) {
-                         s.LeftMargin = kLeft;
+    File.BytesAt(862144, rows);
+    return black;
+}
+
+TEST(CameraRawPacked, KeyedF828FileDecodesToItsSamplesAndMarginBlack)
+{
+    constexpr int32_t kHeight = 2;
+    TRawFile f(true);
+    const int64_t black = WriteF828Data(f, kHeight);
+    const TLoad load(f.Bytes, f828_keyed_load_raw, Size(kHeight, kF828Width, kF828RawWidth, [](TCVRawState& s) {
+                         s.LeftMargin = kF828Left;
                          s.FilterPattern = 0xB4B4B4B4;
                      }));
     int32_t wrong = 0;
     for (int32_t r = 0; r < kHeight; ++r)
-        for (int32_t c = 0; c < kWidth; ++c)
-            wrong += load.Sample(r, c) != Known(r, c + kLeft, 14);
+        for (int32_t c = 0; c < kF828Width; ++c)
+            wrong += load.Sample(r, c) != Known(r, c + kF828Left, 14);
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(load.State->BlackLevel, black / ((kUsed - kWidth) * kHeight));
+    EXPECT_EQ(load.State->BlackLevel, black / ((kF828Used - kF828Width) * kHeight));
+}
+
+TEST(CameraRawPacked, AWholeF828FileDecodesToItsSamplesAndMarginBlack)
+{
+    // A TIFF of the DSC-F828, whose row gives the picture (2460 x 3288 of 3360 stored columns, 5 to the left),
+    // the four filter colours and the keyed loader.
+    constexpr int32_t kHeight = 2460;
+    TRawFile f(true); // the key's bytes are written big-endian, whatever the TIFF's order
+    f.Bytes = MakeCameraTIFF({"SONY", "DSC-F828", kF828RawWidth, kHeight, 1, 0});
+    const int64_t black = WriteF828Data(f, kHeight);
+    const TSensorRead read = ReadSensor(f.Bytes);
+    ASSERT_TRUE(read.Read);
+    ASSERT_EQ(read.Sensor.Width, kF828Width);
+    ASSERT_EQ(read.Sensor.Height, kHeight);
+    EXPECT_EQ(read.Sensor.FilterPattern, 0xB4B4B4B4u);
+    int32_t wrong = 0;
+    for (int32_t r = 0; r < kHeight; ++r)
+        for (int32_t c = 0; c < kF828Width; ++c)
+            wrong += read.Sample(r, c) != Known(r, c + kF828Left, 14);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(read.Sensor.BlackLevel, black / ((kF828Used - kF828Width) * kHeight));
 }
 
 // Sizes no file can back -----------------------------------------------------------------------------------------
@@ -695,7 +788,7 @@ TEST(CameraRawPacked, StoredRowSizesPastTheIntegerRangeGiveUpTheLoad)
     }));
 }
 
-// An independent decoder -----------------------------------------------------------------------------------------
+// Whole headerless files ------------------------------------------------------------------------------------------
 
 // A headerless file of the file-size table, the stored samples it was packed from, and the shift our loader
 // places them with.
@@ -776,10 +869,8 @@ THeaderlessFile DC20File()
     return {"dc20.raw", file, kHeight, kWidth, sample, 2};
 }
 
-TEST(CameraRawPacked, AnIndependentDecoderReadsTheSameHeaderlessFiles)
+TEST(CameraRawPacked, WholeHeaderlessFilesGiveBackTheWrittenSamples)
 {
-    const bool dcraw = ToolInstalled("dcraw");
-    const TScratchFolder folder;
     // The E4300's last 424 bytes are zero (a DiMAGE Z2 has data there); the E990's zeros after its even rows tell
     // it from an E995, which stores the same layout.
     for (const THeaderlessFile& f : {NikonHalvesFile("e4300.raw", 5869568, 1710, 2288),
@@ -798,21 +889,8 @@ TEST(CameraRawPacked, AnIndependentDecoderReadsTheSameHeaderlessFiles)
                 const uint16_t* pixel = &ours.Samples[(static_cast<size_t>(r) * f.Width + c) * 4];
                 wrong += *std::max_element(pixel, pixel + 4) != f.Sample(r, c) << f.Shift;
             }
-        EXPECT_EQ(wrong, 0) << "ours";
-        if (!dcraw)
-            continue;
-        const TDcrawRaw theirs = DcrawRaw(folder, f.Name, f.File);
-        ASSERT_EQ(theirs.Width, f.Width);
-        ASSERT_EQ(theirs.Height, f.Height);
-        // Ours holds the packed samples shifted (checked above), so dcraw must give the packed samples.
-        wrong = 0;
-        for (int32_t r = 0; r < f.Height; ++r)
-            for (int32_t c = 0; c < f.Width; ++c)
-                wrong += theirs.Samples[static_cast<size_t>(r) * f.Width + c] != f.Sample(r, c);
-        EXPECT_EQ(wrong, 0) << "dcraw";
+        EXPECT_EQ(wrong, 0);
     }
-    if (!dcraw)
-        GTEST_SKIP() << "dcraw is not installed (Debian package dcraw): our side only";
 }
 
 } // namespace

@@ -136,6 +136,21 @@ TEST(CameraRawReader, AnUnrecognisedFileSetsTheAbortFlagAndLeavesThePicture)
     }
 }
 
+TEST(CameraRawReader, AFileOfACameraLeftOutSaysTheCameraIsNotSupported)
+{
+    // The row of the Pro90 IS is left out: the file is the camera's own, not a damaged one, and the failure says so.
+    TRead read(MakeCanonCRW("Canon PowerShot Pro90 IS", 2144, 1560));
+    read.Picture.Allocate(3, 2, cv24RGB);
+    try {
+        read.Run();
+        ADD_FAILURE() << "no exception";
+    } catch (const ECVCameraRawError& e) {
+        EXPECT_EQ(e.Message(), ": camera not supported: Canon PowerShot Pro90 IS");
+    }
+    EXPECT_TRUE(read.Aborted);
+    EXPECT_EQ(read.Picture.GetWidth(), 3);
+}
+
 TEST(CameraRawReader, TheSensorEntryHandsBackTheWorkingPicture)
 {
     const TBytes file = MakeCanonCRW("Canon EOS D60", 21, 15);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 namespace {
@@ -272,6 +273,47 @@ TEST(LosslessJpeg, FramesItCannotFollowAreRefused)
     // Coded data cut anywhere, and headers cut short, end in a refusal, not a read past the data.
     for (size_t size = 0; size + 2 < good.size(); ++size)
         EXPECT_FALSE(qm::ljpeg::Decode(good.data(), size, fits, out)) << size;
+}
+
+TEST(LosslessJpeg, RowsAreHandedOnInTurnUntilTheSinkStopsOrTheDataFail)
+{
+    const TStreamShape shape{5, 6, 2, 12, 4, 2, 10};
+    const TSamples samples = Picture(shape, 7);
+    const TBytes data = Encode(samples, shape);
+    qm::ljpeg::THeader header;
+    ASSERT_TRUE(qm::ljpeg::ReadHeader(data.data(), data.size(), header));
+    const size_t row = 5 * 2;
+    const auto rowOf = [&](size_t Y) {
+        return TSamples(samples.begin() + static_cast<ptrdiff_t>(Y * row),
+                        samples.begin() + static_cast<ptrdiff_t>((Y + 1) * row));
+    };
+    // A sink that stops after the third row.
+    std::vector<TSamples> rows;
+    const auto collect = [&](int32_t Y, std::span<const uint16_t> Samples) {
+        EXPECT_EQ(Y, static_cast<int32_t>(rows.size()));
+        rows.emplace_back(Samples.begin(), Samples.end());
+        return rows.size() < 3;
+    };
+    EXPECT_EQ(qm::ljpeg::DecodeRows(data.data(), data.size(), header, collect), qm::ljpeg::TScanEnd::Stopped);
+    ASSERT_EQ(rows.size(), 3u);
+    for (size_t y = 0; y < 3; ++y)
+        EXPECT_EQ(rows[y], rowOf(y)) << y;
+    // Data cut within the fifth row: the four rows before it come out whole, then the failure.
+    rows.clear();
+    const auto all = [&](int32_t, std::span<const uint16_t> Samples) {
+        rows.emplace_back(Samples.begin(), Samples.end());
+        return true;
+    };
+    size_t cut = data.size();
+    while (cut > header.Scan.DataStart) {
+        rows.clear();
+        if (qm::ljpeg::DecodeRows(data.data(), cut, header, all) == qm::ljpeg::TScanEnd::Failed && rows.size() == 4)
+            break;
+        --cut;
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    for (size_t y = 0; y < 4; ++y)
+        EXPECT_EQ(rows[y], rowOf(y)) << y;
 }
 
 } // namespace

@@ -25,13 +25,38 @@ TEST(CameraRawFrontEnd, ALoadByNameReadsTheSensorPictureAndNamesTheCamera)
     EXPECT_EQ(io->GetCVBitmap()->GetWidth(), 18); // less the border the interpolation trims
     EXPECT_EQ(io->GetCVBitmap()->GetHeight(), 12);
     EXPECT_EQ(io->GetCVBitmap()->GetPixelFormat(), cv24RGB);
-    EXPECT_EQ(GetFileTypeStr(io->Params()), "Camera RAW (CRW) (Canon EOS D60 )");
+    EXPECT_EQ(GetFileTypeStr(io->Params()), "Camera RAW (CRW) (Canon EOS D60)");
 
     io->Params().IsNativePixelFormat = true;
     io->LoadFromFileRAW(kCRW);
     ASSERT_FALSE(io->GetAborting());
     EXPECT_EQ(io->GetCVBitmap()->GetPixelFormat(), cv48RGB);
     EXPECT_EQ(io->GetCVBitmap()->GetWidth(), 18);
+}
+
+TEST(CameraRawFrontEnd, AFileOfACameraLeftOutRaisesThatTheCameraIsNotSupported)
+{
+    // The failure reaches the caller in words, after the failed load's finish step, by name and by the RAW method.
+    TTempFolder folder;
+    const std::string refused =
+        folder.Write("pro90.crw", camera_raw::MakeCanonCRW("Canon PowerShot Pro90 IS", 2144, 1560));
+    for (const bool byMethod : {false, true}) {
+        SCOPED_TRACE(byMethod ? "LoadFromFileRAW" : "LoadFromFile");
+        auto io = MakeComponent<TCorvaneIO>(nullptr);
+        int32_t finished = 0;
+        io->OnFinishWork = [&](TObject*) { ++finished; };
+        try {
+            if (byMethod)
+                io->LoadFromFileRAW(refused);
+            else
+                io->LoadFromFile(refused);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), ": camera not supported: Canon PowerShot Pro90 IS");
+        }
+        EXPECT_TRUE(io->GetAborting());
+        EXPECT_EQ(finished, 1);
+    }
 }
 
 TEST(CameraRawFrontEnd, TheCRWMethodLoadsTheLargestEmbeddedPicture)
