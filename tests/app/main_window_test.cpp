@@ -62,6 +62,9 @@ protected:
     {
         FSavedTimeFormat = FormatSettings.LongTimeFormat;
         FormatSettings.LongTimeFormat = "hh:nn:ss";
+        // The clock stands still: a run starts a process of its own, which on a loaded machine may take a second,
+        // and the console's running time would then depend on the machine.
+        qm::SetNowSource([] { return TDateTime(46000.5); });
         // A desktop the stored window fits on, whatever screen the tests run with.
         qm::SetWorkArea(TRect{0, 0, 1920, 1080});
         Form = TComponent::Create<TForm1>(nullptr);
@@ -73,6 +76,7 @@ protected:
         qm::SetModalAnswer(nullptr);
         Form->Free();
         qm::SetWorkArea(std::nullopt);
+        qm::SetNowSource(nullptr);
         FormatSettings.LongTimeFormat = FSavedTimeFormat;
     }
 
@@ -403,11 +407,8 @@ TEST_F(MainWindow, ACloseRequestOrEscapeStopsTheRunningScript)
         QCoreApplication::processEvents();
         Form->Button2->Click();
 
-        const std::vector<std::string> console = Console();
-        ASSERT_EQ(console.size(), 4u);
-        EXPECT_EQ(console[0].rfind("Running...", 0), 0u) << console[0];
-        EXPECT_EQ(std::vector<std::string>(console.begin() + 1, console.end()),
-                  (std::vector<std::string>{"Processing...50.0%", "Failed! Reason: ", TLuaScripter::kStoppedText}));
+        EXPECT_EQ(Console(), (std::vector<std::string>{"Running...00:00:00", "Processing...50.0%",
+                                                       "Failed! Reason: ", TLuaScripter::kStoppedText}));
         EXPECT_EQ(Form->GetShowing(), !close) << "the window closes once the script has stopped";
         TPicture written = picture;
         written.Rows[0][0] = 9;
