@@ -7,24 +7,32 @@
 #include "platform/base/strings.h"
 #include "platform/gfx/pen_brush.h"
 #include "platform/gfx/system_metrics.h"
+#include "script/script_worker.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QObject>
 
-#include <chrono>
+#include <functional>
+#include <utility>
 
 namespace {
 
-// How often a running script lets the window system's events in.
-constexpr std::chrono::milliseconds kRunPollInterval{50};
+// The longest the window waits for news from a running script before it looks at the window system's events:
+// what the user does is acted on within this time.
+constexpr int32_t kRunWaitMs = 10;
 
 // While it exists, the user's input to every window of the program is dropped: what is typed or clicked while a
-// script runs is not acted on, neither during the run nor after it.
+// script runs is not acted on, neither during the run nor after it. Escape is the one key taken: it calls
+// OnEscape.
 class TInputDrop : public QObject
 {
 public:
-    TInputDrop() { QCoreApplication::instance()->installEventFilter(this); }
+    explicit TInputDrop(std::function<void()> OnEscape) : FOnEscape(std::move(OnEscape))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~TInputDrop() override { QCoreApplication::instance()->removeEventFilter(this); }
     TInputDrop(const TInputDrop&) = delete;
     TInputDrop& operator=(const TInputDrop&) = delete;
@@ -35,6 +43,9 @@ protected:
         (void)Watched;
         switch (Event->type()) {
         case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape && FOnEscape)
+                FOnEscape();
+            return true;
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
@@ -52,6 +63,9 @@ protected:
             return false;
         }
     }
+
+private:
+    std::function<void()> FOnEscape;
 };
 
 } // namespace
@@ -189,10 +203,7 @@ void TForm1::Button2Click(TObject* Sender)
     console.Add("Processing...0%");
     memoLuaConsole->Repaint();
 
-    TCVBitmap input;
-    input.SetPixelFormat(cv24RGB);
     TCVBitmap& output = *cvnView->GetCVBitmap();
-    input.AssignImage(output);
     // The component keeps one entry, and a picture smaller than 2 x 2 gets none: an entry left from an earlier
     // run would then bring back a picture the user has since replaced. So "Undo" after this run restores this
     // run's picture or nothing.
@@ -202,21 +213,29 @@ void TForm1::Button2Click(TObject* Sender)
     const std::string script = memoLua->GetText();
     bool failed = false;
     {
-        const TInputDrop dropInput;
+        const TInputDrop dropInput([this] { stopRequested = true; });
         const qm::TFlagScope runningScope(running);
-        polled = false;
-        nextPoll = std::chrono::steady_clock::now() + kRunPollInterval;
-        scripter->StopQuery = [this] { return RunShouldStop(); };
-        failed = scripter->Run(
-            input, output, [this](int32_t Position, int32_t Total) { ScriptProgress(Position, Total); }, script);
-        scripter->StopQuery = nullptr;
+        stopRequested = false;
+        // The script runs in a process of its own while the window goes on handling its events (the user's input
+        // dropped): it paints, shows the running time, and takes a close request or Escape as the order to stop.
+        TScriptWorker worker(*scripter, output, script);
+        const auto progress = [this](int32_t Position, int32_t Total) { ScriptProgress(Position, Total); };
+        bool looked = false;
+        while (!worker.Wait(kRunWaitMs, progress)) {
+            QCoreApplication::processEvents();
+            looked = true;
+            if (stopRequested || closeRequested)
+                worker.Stop();
+            ShowRunningTime();
+        }
+        failed = worker.Failed();
         // Input that came since the last look is dropped as well. A run too short to have looked at all handled
         // nothing while it ran, and leaves what came to the loop after it, as any handler does.
-        if (polled)
-            QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+        if (looked)
+            QCoreApplication::processEvents();
     }
-    // A failed run keeps what the script wrote before it failed: the view shows that too, so that what the user
-    // sees is what "Undo" takes back.
+    // A failed or stopped run keeps what the script wrote before it ended: the view shows that too, so that what
+    // the user sees is what "Undo" takes back.
     cvnView->Update();
     if (failed) {
         console.Add("Failed! Reason: ");
@@ -230,18 +249,6 @@ void TForm1::Button2Click(TObject* Sender)
     }
 }
 
-bool TForm1::RunShouldStop()
-{
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= nextPoll) {
-        // Timers wait for the run's end: only the window system's events and what was posted come in.
-        QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
-        polled = true;
-        nextPoll = std::chrono::steady_clock::now() + kRunPollInterval;
-    }
-    return closeRequested;
-}
-
 bool TForm1::FrameCloseRequested()
 {
     if (!running)
@@ -250,12 +257,27 @@ bool TForm1::FrameCloseRequested()
     return false;
 }
 
+std::string TForm1::RunningTimeLine() const
+{
+    return "Running..." + TimeToStr(qm::ElapsedTimeOfDay(startTime, Time()));
+}
+
+void TForm1::ShowRunningTime()
+{
+    const std::string line = RunningTimeLine();
+    TMemoLines& console = *memoLuaConsole->GetLines();
+    if (console.GetStrings(0) == line)
+        return;
+    console.SetStrings(0, line);
+    memoLuaConsole->Repaint();
+}
+
 void TForm1::ScriptProgress(int32_t Position, int32_t Total)
 {
     // A total of 0 has no percentage; the console shows none done rather than a division by zero.
     const double percentage = Total != 0 ? static_cast<double>(Position) / Total * 100 : 0.0;
     TMemoLines& console = *memoLuaConsole->GetLines();
-    console.SetStrings(0, "Running..." + TimeToStr(qm::ElapsedTimeOfDay(startTime, Time())));
+    console.SetStrings(0, RunningTimeLine());
     console.SetStrings(1, "Processing..." + FloatToStrF(percentage, ffFixed, 5, 1) + "%");
     memoLuaConsole->Repaint();
 }

@@ -11,9 +11,9 @@
 #include "script/lua_scripter.h"
 #include "view/picture/corvane_view.h"
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class TForm1 : public TForm
 {
@@ -51,13 +51,14 @@ public:
     TDateTime GetStartTime() const { return startTime; }
 
 protected:
-    // A close request while a script runs stops the script; the window closes when the run has ended.
+    // A close request while a script runs stops the script (as Escape does); the window closes when the run
+    // has ended.
     bool FrameCloseRequested() override;
 
 private:
-    // Asked by a running script between its instructions: now and then the window system's events are let in,
-    // with the user's input dropped, so that a close request is seen. True once one came.
-    bool RunShouldStop();
+    // The console's first line: the time the running script has taken; and that line brought up to date.
+    std::string RunningTimeLine() const;
+    void ShowRunningTime();
 
     // Builds the components of the window's description in the loading state a stored form gives them.
     void ReadDescription();
@@ -80,9 +81,8 @@ private:
     TDateTime startTime = 0;
     bool running = false;
     bool closeRequested = false;
-    // When the running script next lets events in; whether it has done so in this run.
-    std::chrono::steady_clock::time_point nextPoll;
-    bool polled = false;
+    // Escape was pressed while the script runs.
+    bool stopRequested = false;
 };
 
 namespace qm {

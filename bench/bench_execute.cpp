@@ -1,28 +1,75 @@
-// The main window's "Execute" of the scan inversion script over a 24-megapixel picture, from the click to the
-// console's "Finished.": the copy of the input, the undo entry, the run under LuaJIT and the view's update.
+// The main window's "Execute" of the per-pixel scan inversion over a 12-megapixel picture, from the click to the
+// console's "Finished." (the undo entry, the run in its own process with the picture in shared memory, the view's
+// update), beside the library's own compiled run of the same script (TLuaScripter::Run in this process) and
+// beside G'MIC filling the same picture with the per-pixel expression 255-i on one thread (its own tic/toc time,
+// without reading or writing the file).
+//
+// The three run in interleaved rounds (random interleaving, five repetitions, unless the command line says
+// otherwise), so that a change in the machine's load reaches all three alike; the load average is printed before
+// and after, and the medians' ratios at the end. The machine may be shared: figures taken above a load of 4 are
+// worth repeating.
 #include "app/main_window.h"
+#include "bench_tools.h"
 #include "qt_bench_main.h"
+#include "script/lua_scripter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr int32_t kWidth = 6000;
-constexpr int32_t kHeight = 4000;
+constexpr int32_t kWidth = 4000;
+constexpr int32_t kHeight = 3000;
+constexpr int64_t kPixels = int64_t{kWidth} * kHeight;
 
-constexpr const char* kInvert = R"(local src = TLuaImageWrap(inputImage)
-local dst = TLuaImageWrap(outputImage)
-src:ResetScan()
-dst:ResetScan()
+constexpr const char* kInvert = R"(local img = TLuaImageWrap(outputImage)
+img:ResetScan()
 repeat
-  local b, g, r = src:GetScanBGR()
-  dst:SetScanBGR(255 - b, 255 - g, 255 - r)
-  src:ScanNext()
-until dst:ScanNext()
+  local b, g, r = img:GetScanBGR()
+  img:SetScanBGR(255 - b, 255 - g, 255 - r)
+until img:ScanNext()
 )";
+
+void Fill(TCVBitmap& Picture)
+{
+    for (int32_t y = 0; y < kHeight; ++y) {
+        uint8_t* row = Picture.GetScanLine(y);
+        for (int64_t i = 0; i < 3 * int64_t{kWidth}; ++i)
+            row[i] = static_cast<uint8_t>(i * 7 + y);
+    }
+}
+
+// Each benchmark's times in seconds, for the ratios at the end.
+std::map<std::string, std::vector<double>>& Times()
+{
+    static std::map<std::string, std::vector<double>> times;
+    return times;
+}
+
+template <typename Body>
+void Timed(benchmark::State& State, const char* Name, Body&& body)
+{
+    for (auto _ : State) {
+        const auto start = std::chrono::steady_clock::now();
+        const double own = body();
+        const double seconds =
+            own >= 0 ? own : std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        State.SetIterationTime(seconds);
+        Times()[Name].push_back(seconds);
+    }
+    State.SetItemsProcessed(State.iterations() * kPixels);
+}
 
 std::string LastConsoleLine(TForm1& Form)
 {
@@ -30,7 +77,7 @@ std::string LastConsoleLine(TForm1& Form)
     return console.GetCount() > 0 ? console.GetStrings(console.GetCount() - 1) : std::string();
 }
 
-void BM_ExecuteInversion(benchmark::State& state)
+void BM_Execute(benchmark::State& state)
 {
     TForm1* form = TComponent::Create<TForm1>(nullptr);
     form->Show();
@@ -41,29 +88,124 @@ void BM_ExecuteInversion(benchmark::State& state)
         form->Free();
         return;
     }
-    for (int32_t y = 0; y < kHeight; ++y) {
-        uint8_t* row = picture.GetScanLine(y);
-        for (int64_t i = 0; i < 3 * int64_t{kWidth}; ++i)
-            row[i] = static_cast<uint8_t>(i * 7 + y);
-    }
+    Fill(picture);
     form->cvnView->Update();
     form->memoLua->SetText(kInvert);
-    for (auto _ : state) {
+    Timed(state, "Execute", [&] {
         form->Button2->Click();
-        if (LastConsoleLine(*form) != "Finished.") {
+        if (LastConsoleLine(*form) != "Finished.")
             state.SkipWithError(("the run did not finish: " + LastConsoleLine(*form)).c_str());
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
+        return -1.0;
+    });
     form->Free();
 }
 
-BENCHMARK(BM_ExecuteInversion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+void BM_LibraryRun(benchmark::State& state)
+{
+    TCVBitmap input(1, 1, cv24RGB);
+    TCVBitmap picture;
+    picture.SetMinFileSize(INT64_MAX);
+    if (!picture.Allocate(kWidth, kHeight, cv24RGB)) {
+        state.SkipWithError("no memory for the picture");
+        return;
+    }
+    Fill(picture);
+    TLuaScripter scripter;
+    Timed(state, "LibraryRun", [&] {
+        if (scripter.Run(input, picture, {}, kInvert))
+            state.SkipWithError(scripter.ErrorText.c_str());
+        return -1.0;
+    });
+}
+
+// G'MIC's own figure for its per-pixel expression over the same picture, OpenMP held to one thread as the
+// script runs on one.
+void BM_GmicFill(benchmark::State& state)
+{
+    if (std::system("command -v gmic >/dev/null 2>&1") != 0) {
+        state.SkipWithError("gmic is not installed (scripts/install-deps.sh)");
+        return;
+    }
+    TCVBitmap picture;
+    picture.SetMinFileSize(INT64_MAX);
+    picture.Allocate(kWidth, kHeight, cv24RGB);
+    Fill(picture);
+    const std::string ppm = "/tmp/qm_bench_execute_" + std::to_string(getpid()) + ".ppm";
+    qm::bench::WritePpm(picture, ppm);
+    const std::string command = "OMP_NUM_THREADS=1 gmic -v - " + ppm + " tic fill \"255-i\" toc rm 2>&1";
+    Timed(state, "G'MIC", [&] {
+        std::string printed;
+        if (std::FILE* out = ::popen(command.c_str(), "r")) {
+            std::array<char, 256> chunk{};
+            while (std::fgets(chunk.data(), chunk.size(), out) != nullptr)
+                printed += chunk.data();
+            ::pclose(out);
+        }
+        std::smatch match;
+        if (!std::regex_search(printed, match, std::regex("Elapsed time: ([0-9.]+) s"))) {
+            state.SkipWithError(("gmic printed no time: " + printed.substr(0, 300)).c_str());
+            return 0.0;
+        }
+        return std::stod(match[1]);
+    });
+    std::remove(ppm.c_str());
+}
+
+BENCHMARK(BM_Execute)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_LibraryRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_GmicFill)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+std::string LoadAverage()
+{
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) != 3)
+        return "unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
+double Median(std::vector<double> Values)
+{
+    if (Values.empty())
+        return 0;
+    std::sort(Values.begin(), Values.end());
+    const size_t middle = Values.size() / 2;
+    return Values.size() % 2 ? Values[middle] : (Values[middle - 1] + Values[middle]) / 2;
+}
+
+void PrintRatios()
+{
+    const double execute = Median(Times()["Execute"]);
+    const double library = Median(Times()["LibraryRun"]);
+    const double gmic = Median(Times()["G'MIC"]);
+    std::printf("medians: Execute %.1f ms, library run %.1f ms, G'MIC %.1f ms\n", execute * 1e3, library * 1e3,
+                gmic * 1e3);
+    if (execute > 0 && library > 0)
+        std::printf("Execute / library run: %.2fx (goal <= 1.20x)\n", execute / library);
+    if (execute > 0 && gmic > 0)
+        std::printf("Execute / G'MIC: %.2fx (goal <= 0.25x)\n", execute / gmic);
+    std::printf("load average after: %s\n", LoadAverage().c_str());
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return qm::bench::RunQtBenchmarks(argc, argv, [] {});
+    // Interleaved rounds unless the command line asks for something else.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string repetitions = "--benchmark_repetitions=5";
+    const auto given = [&](const char* Flag) {
+        return std::any_of(arguments.begin(), arguments.end(),
+                           [Flag](const char* a) { return std::string(a).rfind(Flag, 0) == 0; });
+    };
+    if (!given("--benchmark_enable_random_interleaving"))
+        arguments.push_back(interleave.data());
+    if (!given("--benchmark_repetitions"))
+        arguments.push_back(repetitions.data());
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::AddCustomContext("load average before", LoadAverage());
+    return qm::bench::RunQtBenchmarks(count, arguments.data(), PrintRatios);
 }

@@ -12,8 +12,9 @@ PACKAGES=(
   clang-format
   # the platform layer and the application
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  # screen capture under X reads the root window through xcb
-  libxcb1-dev
+  # screen capture under X reads the root window through xcb; the application's screen tests press keys on the
+  # X server through its test extension
+  libxcb1-dev libxcb-xtest0-dev
   # Lua: LuaJIT by default, PUC Lua 5.1 beside it
   libluajit-5.1-dev liblua5.1-0-dev
   # codecs
@@ -48,6 +49,8 @@ PACKAGES=(
   # PDF and PostScript: qpdf checks the PDFs the writer writes, poppler-utils lists, extracts and renders their
   # images, Ghostscript renders both kinds of document; GraphicsMagick is the writers' bench reference
   qpdf poppler-utils ghostscript graphicsmagick
+  # G'MIC, the peer comparison's reference for the median and for a per-pixel expression over a picture
+  gmic
   # the outline tracer the polygon bench times beside the library's region outlines
   potrace
   # the SVG renderer the view-paint bench times beside the vector objects drawn over a picture

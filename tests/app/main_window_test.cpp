@@ -7,6 +7,7 @@
 #include "platform/base/system_colours.h"
 #include "platform/gfx/system_metrics.h"
 #include "platform/ui/modal.h"
+#include "script/script_worker.h"
 #include "support/bmp_picture.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
@@ -27,6 +28,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,6 +62,9 @@ protected:
     {
         FSavedTimeFormat = FormatSettings.LongTimeFormat;
         FormatSettings.LongTimeFormat = "hh:nn:ss";
+        // The clock stands still: a run starts a process of its own, which on a loaded machine may take a second,
+        // and the console's running time would then depend on the machine.
+        qm::SetNowSource([] { return TDateTime(46000.5); });
         // A desktop the stored window fits on, whatever screen the tests run with.
         qm::SetWorkArea(TRect{0, 0, 1920, 1080});
         Form = TComponent::Create<TForm1>(nullptr);
@@ -71,6 +76,7 @@ protected:
         qm::SetModalAnswer(nullptr);
         Form->Free();
         qm::SetWorkArea(std::nullopt);
+        qm::SetNowSource(nullptr);
         FormatSettings.LongTimeFormat = FSavedTimeFormat;
     }
 
@@ -95,9 +101,12 @@ protected:
         qm::SetModalAnswer(nullptr);
     }
 
+    // The window shows what it holds, as it does by the time a user clicks, and "Execute" is clicked: the run
+    // then paints only what changes while it runs.
     void Execute(const std::string& Script)
     {
         Form->memoLua->SetText(Script);
+        QCoreApplication::processEvents();
         Form->Button2->Click();
     }
 
@@ -325,43 +334,104 @@ TEST_F(MainWindow, ProgressLinesShowTheElapsedTimeAndThePercentage)
     }
 }
 
-TEST_F(MainWindow, ProgressReportsHandleNoOtherEventsWhileAScriptRuns)
+// While a script runs the window goes on handling its events: a timer that comes due runs during the run.
+TEST_F(MainWindow, TheWindowHandlesItsEventsWhileAScriptRuns)
 {
-    bool timerRan = false;
-    QTimer::singleShot(0, [&timerRan] { timerRan = true; });
-    Execute("local p = TLuaProcessWrap(procObj)\nfor i = 1, 3 do p:ShowProgress(i, 3) end");
-    EXPECT_EQ(Console().at(1), "Processing...100.0%");
-    EXPECT_FALSE(timerRan) << "the window does not respond while a script runs";
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(timerRan);
+    int32_t linesSeen = 0;
+    QTimer::singleShot(50, [&] { linesSeen = Form->memoLuaConsole->GetLines()->GetCount(); });
+    Execute("local t = os.clock() while os.clock() - t < 1 do end");
+    EXPECT_EQ(Console().back(), "Finished.");
+    EXPECT_EQ(linesSeen, 2) << "the timer ran while the console showed the running script's two lines";
 }
 
-TEST_F(MainWindow, ACloseRequestStopsTheRunningScriptAndClosesTheWindow)
+// Posts Events to their receivers once the running script's console shows Line as its progress line, looking
+// again at each turn of the event loop until then.
+class TPostWhenProgressShows : public QObject
+{
+public:
+    TPostWhenProgressShows(TForm1& Form, std::string Line, std::vector<std::pair<QObject*, QEvent*>> Events)
+        : FForm(Form), FLine(std::move(Line)), FEvents(std::move(Events))
+    {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    ~TPostWhenProgressShows() override
+    {
+        for (const auto& [receiver, event] : FEvents)
+            delete event;
+    }
+
+protected:
+    void customEvent(QEvent* Event) override
+    {
+        (void)Event;
+        // A running script's console has its two lines only.
+        TMemoLines& console = *FForm.memoLuaConsole->GetLines();
+        if (console.GetCount() != 2 || console.GetStrings(1) != FLine) {
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+            return;
+        }
+        for (const auto& [receiver, event] : FEvents)
+            QCoreApplication::postEvent(receiver, event);
+        FEvents.clear();
+    }
+
+private:
+    TForm1& FForm;
+    std::string FLine;
+    std::vector<std::pair<QObject*, QEvent*>> FEvents;
+};
+
+// A close request or Escape while the script runs stops it; the close request then closes the window. What the
+// script wrote before it stopped stays, for "Undo" to take back, and other keys typed meanwhile are dropped.
+TEST_F(MainWindow, ACloseRequestOrEscapeStopsTheRunningScript)
 {
     const TPicture picture = MakePicture(4, 3);
-    Load(picture);
     QWindow* window = Form->GetClientWidget()->window()->windowHandle();
     ASSERT_NE(window, nullptr);
     QWidget* editor = Form->memoLua->GetClientWidget();
-    const std::string script = "local dst = TLuaImageWrap(outputImage)\ndst:SetImageBGR(0, 2, 9, 8, 7)\n"
-                               "local n = 0 while n < 1e9 do n = n + 1 end";
-    Form->memoLua->SetText(script);
-    const std::string typed = Form->memoLua->GetText();
-    // What the window system delivers while the script runs: a close request, and a key typed into the editor.
-    QCoreApplication::postEvent(window, new QCloseEvent);
-    QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
-    Form->Button2->Click();
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close request" : "Escape");
+        Load(picture);
+        const std::string script = "local dst = TLuaImageWrap(outputImage)\ndst:SetImageBGR(0, 2, 9, 8, 7)\n"
+                                   "TLuaProcessWrap(procObj):ShowProgress(1, 2)\nwhile true do end";
+        Form->memoLua->SetText(script);
+        const std::string typed = Form->memoLua->GetText();
+        // What the window system delivers once the script has written its pixel: the stop, and a key typed into
+        // the editor.
+        QEvent* stop = close ? static_cast<QEvent*>(new QCloseEvent)
+                             : new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QObject* stopReceiver = close ? static_cast<QObject*>(window) : editor;
+        const TPostWhenProgressShows poster(
+            *Form, "Processing...50.0%",
+            {{stopReceiver, stop}, {editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x")}});
+        QCoreApplication::processEvents();
+        Form->Button2->Click();
 
-    EXPECT_EQ(Console(), (std::vector<std::string>{"Running...00:00:00", "Processing...0%",
-                                                   "Failed! Reason: ", TLuaScripter::kStoppedText}));
-    EXPECT_FALSE(Form->GetShowing()) << "the window closed when the script had stopped";
-    TPicture written = picture;
-    written.Rows[0][0] = 9;
-    written.Rows[0][1] = 8;
-    written.Rows[0][2] = 7;
-    EXPECT_EQ(Shown(), written) << "what the script wrote before it stopped stays, for Undo to take back";
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Form->memoLua->GetText(), typed) << "the key typed during the run was dropped";
+        EXPECT_EQ(Console(), (std::vector<std::string>{"Running...00:00:00", "Processing...50.0%",
+                                                       "Failed! Reason: ", TLuaScripter::kStoppedText}));
+        EXPECT_EQ(Form->GetShowing(), !close) << "the window closes once the script has stopped";
+        TPicture written = picture;
+        written.Rows[0][0] = 9;
+        written.Rows[0][1] = 8;
+        written.Rows[0][2] = 7;
+        EXPECT_EQ(Shown(), written) << "what the script wrote before it stopped stays";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Form->memoLua->GetText(), typed) << "the key typed during the run was dropped";
+        Undo();
+        EXPECT_EQ(Shown(), picture);
+        Form->Show();
+    }
+}
+
+// A script that brings its process down ends the run as a failure that says so; the window goes on.
+TEST_F(MainWindow, AScriptThatEndsItsProcessFailsTheRun)
+{
+    Load(MakePicture(4, 3));
+    Execute("os.execute('kill -ABRT $PPID') while true do end");
+    EXPECT_EQ(Console(), (std::vector<std::string>{"Running...00:00:00", "Processing...0%", "Failed! Reason: ",
+                                                   std::string(TScriptWorker::kCrashedText) + "Aborted"}));
+    Execute(kInvert);
+    EXPECT_EQ(Console(), kFinished);
 }
 
 TEST_F(MainWindow, TheElapsedTimeFollowsTheLongTimeFormat)

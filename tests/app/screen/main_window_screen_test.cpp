@@ -1,9 +1,11 @@
 // The main window on a real X server, driven as a user drives it: "Load image" with the path typed into the open
 // dialog, the script typed into the editor, "Execute", "Undo", a scroll-bar click, a thumb drag and the wheel.
 // After each step the screen's own pixels over the view (grabbed from the root window) are compared with the
-// picture itself, so that a view which paints from anything but its picture shows up here.
+// picture itself, so that a view which paints from anything but its picture shows up here. Runaway scripts are
+// stopped by Escape pressed on the X server and by the close request a window manager sends.
 #include "app/main_window.h"
 #include "platform/base/flag_scope.h"
+#include "platform/base/strings.h"
 #include "support/bmp_picture.h"
 #include "support/scratch_folder.h"
 #include "support/virtual_display.h"
@@ -26,9 +28,17 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +86,111 @@ std::string ScreenMismatch(QWidget& Client, int32_t Left, int32_t Top, int32_t W
     }
     return {};
 }
+
+// Input as the X server gets it from a keyboard and a window manager, over a connection of its own.
+class TXServerInput
+{
+public:
+    explicit TXServerInput(const std::string& Display) : FConnection(xcb_connect(Display.c_str(), nullptr)) {}
+    ~TXServerInput() { xcb_disconnect(FConnection); }
+    TXServerInput(const TXServerInput&) = delete;
+    TXServerInput& operator=(const TXServerInput&) = delete;
+
+    bool Connected() const { return xcb_connection_has_error(FConnection) == 0; }
+
+    // The pointer moved to (X, Y) of the screen, as a mouse moves it.
+    void MovePointer(int16_t X, int16_t Y)
+    {
+        xcb_test_fake_input(FConnection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, XCB_NONE, X, Y, 0);
+        xcb_flush(FConnection);
+    }
+
+    // The key that types Keysym pressed and let go; false when no key types it.
+    bool PressKey(uint32_t Keysym)
+    {
+        const xcb_keycode_t code = KeyCodeOf(Keysym);
+        if (code == 0)
+            return false;
+        xcb_test_fake_input(FConnection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(FConnection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(FConnection);
+        return true;
+    }
+
+    // What a window manager sends when the user closes Window: WM_DELETE_WINDOW in a WM_PROTOCOLS message.
+    void RequestClose(xcb_window_t Window)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = Window;
+        message.type = Atom("WM_PROTOCOLS");
+        message.data.data32[0] = Atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(FConnection, 0, Window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(FConnection);
+    }
+
+private:
+    xcb_atom_t Atom(const char* Name)
+    {
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(FConnection, xcb_intern_atom(FConnection, 0, std::strlen(Name), Name), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+
+    xcb_keycode_t KeyCodeOf(uint32_t Keysym)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(FConnection);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        const std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> map(
+            xcb_get_keyboard_mapping_reply(
+                FConnection, xcb_get_keyboard_mapping(FConnection, setup->min_keycode, static_cast<uint8_t>(count)),
+                nullptr),
+            &std::free);
+        if (!map)
+            return 0;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+        for (int i = 0; i < count * map->keysyms_per_keycode; ++i)
+            if (syms[i] == Keysym)
+                return static_cast<xcb_keycode_t>(setup->min_keycode + i / map->keysyms_per_keycode);
+        return 0;
+    }
+
+    xcb_connection_t* FConnection;
+};
+
+// Runs Act once Form's console shows Line as its first line, looking at each turn of the event loop (a running
+// script lets in posted events and the window system's; a posted event is looked at in the turn after it came).
+class TActWhenConsoleShows : public QObject
+{
+public:
+    TActWhenConsoleShows(TForm1& Form, std::string Line, std::function<void()> Act)
+        : FForm(Form), FLine(std::move(Line)), FAct(std::move(Act))
+    {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    bool Acted() const { return FActed; }
+
+protected:
+    void customEvent(QEvent* Event) override
+    {
+        (void)Event;
+        if (FForm.memoLuaConsole->GetLines()->GetStrings(0) != FLine) {
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+            return;
+        }
+        FActed = true;
+        FAct();
+    }
+
+private:
+    TForm1& FForm;
+    std::string FLine;
+    std::function<void()> FAct;
+    bool FActed = false;
+};
 
 class ScreenFlow : public testing::Test
 {
@@ -240,6 +355,83 @@ protected:
         return mismatch;
     }
 
+    // The view's picture as rows, top first.
+    TRowPicture Shown() const
+    {
+        TCVBitmap& b = *Form->cvnView->GetCVBitmap();
+        TRowPicture p{b.GetWidth(), b.GetHeight(), {}};
+        for (int32_t y = 0; y < b.GetHeight(); ++y) {
+            const uint8_t* row = b.GetScanLine(y);
+            p.Rows.emplace_back(row, row + 3 * static_cast<size_t>(b.GetWidth()));
+        }
+        return p;
+    }
+
+    enum class TStopBy
+    {
+        Escape,
+        Close
+    };
+
+    // Each runaway script started with "Execute", and stopped by Stop once the console's running time has
+    // moved on (the window took events and painted while the script ran): the run ends, the console says so as
+    // for any failed run, the screen shows what the script wrote, and "Undo" brings back Picture.
+    void StopRunaways(const TRowPicture& Picture, TStopBy Stop)
+    {
+        const std::vector<std::vector<std::string>> runaways{
+            {"while true do end"},
+            {"local img = TLuaImageWrap(outputImage)",
+             "while true do img:ResetScan() repeat local b, g, r = img:GetScanBGR() img:SetScanBGR(255 - b, 255 - g, "
+             "255 - r) until img:ScanNext() end"},
+            {"local s = '' while true do s = s .. 'x' end"},
+        };
+        TXServerInput x(qm::test::RunDisplay()->Name());
+        ASSERT_TRUE(x.Connected());
+        const qm::TValueScope<std::string> timeFormat(FormatSettings.LongTimeFormat, "hh:nn:ss",
+                                                      FormatSettings.LongTimeFormat);
+        QWidget* window = Form->GetClientWidget()->window();
+        for (const std::vector<std::string>& script : runaways) {
+            SCOPED_TRACE(script.back());
+            if (!window->isVisible()) {
+                Form->Show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            }
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            const QPoint inside = window->mapToGlobal(QPoint(window->width() / 2, window->height() / 3));
+            x.MovePointer(static_cast<int16_t>(inside.x()), static_cast<int16_t>(inside.y()));
+
+            std::chrono::steady_clock::time_point stopped{};
+            TActWhenConsoleShows stop(*Form, "Running...00:00:01", [&] {
+                stopped = std::chrono::steady_clock::now();
+                if (Stop == TStopBy::Escape)
+                    ASSERT_TRUE(x.PressKey(0xff1b)) << "no key types Escape";
+                else
+                    x.RequestClose(static_cast<xcb_window_t>(window->winId()));
+            });
+            TypeAndPressExecute(script);
+            const auto ended = std::chrono::steady_clock::now();
+            ASSERT_TRUE(stop.Acted()) << "the running time never reached a second: " << Form->memoLuaConsole->GetText();
+            const double seconds = std::chrono::duration<double>(ended - stopped).count();
+            std::cout << (Stop == TStopBy::Escape ? "Escape" : "close") << " to the run's end: " << seconds * 1000
+                      << " ms (" << script.back() << ")\n";
+            // A bound against hangs only; the time it takes is reported above.
+            EXPECT_LT(seconds, 5.0);
+            TMemoLines& console = *Form->memoLuaConsole->GetLines();
+            ASSERT_EQ(console.GetCount(), 4) << Form->memoLuaConsole->GetText();
+            EXPECT_EQ(console.GetStrings(2), "Failed! Reason: ");
+            EXPECT_EQ(console.GetStrings(3), TLuaScripter::kStoppedText);
+            EXPECT_EQ(window->isVisible(), Stop == TStopBy::Escape) << "a close request closes the window";
+            if (Stop == TStopBy::Close) {
+                Form->Show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            }
+            EXPECT_EQ(ShowsAt100(Shown()), "") << "after the stop";
+            Press(Form->Button3);
+            EXPECT_EQ(ShowsAt100(Picture), "") << "after Undo";
+        }
+    }
+
     TForm1* Form = nullptr;
 
 private:
@@ -276,6 +468,20 @@ TEST_F(ScreenFlow, AFailedRunShowsWhatTheScriptWroteBeforeItFailed)
     EXPECT_EQ(ShowsAt100(written), "") << "after the failed run";
     Press(Form->Button3);
     EXPECT_EQ(ShowsAt100(picture), "") << "after Undo";
+}
+
+TEST_F(ScreenFlow, EscapeStopsARunawayScript)
+{
+    const TRowPicture picture = MakeRowPicture(400, 300);
+    Load(picture);
+    StopRunaways(picture, TStopBy::Escape);
+}
+
+TEST_F(ScreenFlow, ClosingTheWindowStopsARunawayScript)
+{
+    const TRowPicture picture = MakeRowPicture(400, 300);
+    Load(picture);
+    StopRunaways(picture, TStopBy::Close);
 }
 
 // The dialog remembers the file chosen last and opens in its folder; a path typed over that, as soon as the
