@@ -18,20 +18,6 @@ namespace {
 
 using qm::fuzz::Require;
 
-// Valid headers of layouts that are not converted allocate their picture without data behind it; pictures
-// above this many pixels would only test the allocator.
-constexpr int64_t kMaxPixels = int64_t{1} << 20;
-
-bool TooLarge(std::span<const uint8_t> dib)
-{
-    const auto h = qm::ReadDIBInfoHeader(dib);
-    if (!h)
-        return false;
-    const int64_t w = h->biWidth < 0 ? -static_cast<int64_t>(h->biWidth) : h->biWidth;
-    const int64_t rows = h->biHeight < 0 ? -static_cast<int64_t>(h->biHeight) : h->biHeight;
-    return w != 0 && rows > kMaxPixels / w;
-}
-
 // The pixels of an imported picture survive an export and a second import unchanged.
 void CheckRoundTrip(TCVBitmap& picture)
 {
@@ -70,16 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         dib = input.first(headerLen);
         bits = input.subspan(headerLen);
     }
-    if (TooLarge(dib))
-        return 0;
-
     TCVBitmap picture;
-    if ((split & 1) != 0)
-        _CopyDIB2BitmapEx(dib, picture, bits);
-    else
-        _CopyDIB2BitmapEx(dib, picture);
-    if (!picture.IsEmpty())
+    const int32_t result = (split & 1) != 0 ? _CopyDIB2BitmapEx(dib, picture, bits) : _CopyDIB2BitmapEx(dib, picture);
+    // A refused DIB leaves no picture; an imported one has its pixels behind it, one bit a pixel at the least, so
+    // no declared size alone can make a large picture.
+    Require((result == 0) == picture.IsEmpty());
+    if (!picture.IsEmpty()) {
+        Require(int64_t{picture.GetWidth()} * picture.GetHeight() <= 8 * static_cast<int64_t>(input.size()));
         CheckRoundTrip(picture);
+    }
 
     std::vector<uint8_t> copy(dib.begin(), dib.end());
     CVDIBGamma(copy, 2.2);

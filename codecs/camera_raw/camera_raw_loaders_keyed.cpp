@@ -96,6 +96,11 @@ void phaseone_keyed_load_raw(TCVRawState& State)
     TLoaderProgress progress(State, State.Height);
     for (int32_t r = 0; r < State.Height; ++r) {
         progress.Step(r);
+        // A file that ends before its rows do is cut: the sensor is not decoded on from zeros.
+        if (Tell(State) >= State.StreamSize) {
+            abandon_load(State);
+            return;
+        }
         row.Read(State);
         for (int32_t col = 0; col < State.Width; ++col) {
             const int64_t stored = int64_t{col} + State.LeftMargin;

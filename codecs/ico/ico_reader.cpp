@@ -183,11 +183,12 @@ public:
     }
 
 private:
-    // Cut data reads as zero: such a picture keeps its missing rows black and opaque.
+    // Colour rows or a mask shorter than the header says fail the load through the abort flag: rows made up as
+    // zero would pass for the file's picture.
     std::vector<uint8_t> ReadBlock(int64_t RowBytes)
     {
         std::vector<uint8_t> block(static_cast<size_t>(RowBytes * FP.Height));
-        qm::ReadOrZero(FStream, block.data(), static_cast<int64_t>(block.size()));
+        qm::ReadExact(FStream, block.data(), static_cast<int64_t>(block.size()), FProgress);
         return block;
     }
 

@@ -62,7 +62,20 @@ double Ratio(const uint8_t* Field, double Default)
     return num != 0 && den != 0 ? static_cast<double>(num) / den : Default;
 }
 
-// The footer and, in the newer version, the extension area; the position is left anywhere.
+using TFooter = std::array<uint8_t, kFooterSize>;
+
+// The footer of the newer version, when the file from Start holds one; the position is left anywhere.
+bool ReadFooter(TStream* Stream, int64_t Start, TFooter& Footer)
+{
+    const int64_t size = Stream->GetSize();
+    if (size - Start < kFooterSize)
+        return false;
+    Stream->SetPosition(size - kFooterSize);
+    return Stream->Read(Footer.data(), kFooterSize) == kFooterSize &&
+           std::memcmp(Footer.data() + 8, kSignature, sizeof(kSignature)) == 0;
+}
+
+// The extension area the footer points to, in the newer version; the position is left anywhere.
 void ReadExtension(TStream* Stream, int64_t Start, TIOParamsVals& Params)
 {
     Params.TGA_Author.clear();
@@ -71,14 +84,10 @@ void ReadExtension(TStream* Stream, int64_t Start, TIOParamsVals& Params)
     Params.TGA_Background = TRGB{0, 0, 0};
     Params.TGA_AspectRatio = 1.0;
     Params.TGA_Gamma = 2.2;
+    TFooter footer{};
+    if (!ReadFooter(Stream, Start, footer))
+        return;
     const int64_t size = Stream->GetSize();
-    if (size - Start < kFooterSize)
-        return;
-    std::array<uint8_t, kFooterSize> footer{};
-    Stream->SetPosition(size - kFooterSize);
-    if (Stream->Read(footer.data(), kFooterSize) != kFooterSize ||
-        std::memcmp(footer.data() + 8, kSignature, sizeof(kSignature)) != 0)
-        return;
     const int64_t offset = GetLong(footer.data());
     std::array<uint8_t, kExtensionSize> ext{};
     // The offset comes from the file: an area that does not lie wholly before the footer is not read.
@@ -95,11 +104,30 @@ void ReadExtension(TStream* Stream, int64_t Start, TIOParamsVals& Params)
     Params.TGA_Gamma = Ratio(ext.data() + kGammaAt, 2.2);
 }
 
-// The pixel data through a buffer refilled from the stream; past the end it yields nothing more.
+// Where the pixel data must end: before the footer, and before the extension and developer areas it points
+// to when they lie past Start; the stream's end in a file without a footer. Data that run on into those areas
+// (an ID length that moved the pixels' start, say) are no pixels.
+int64_t PixelDataEnd(TStream* Stream, int64_t Start)
+{
+    const int64_t size = Stream->GetSize();
+    TFooter footer{};
+    if (!ReadFooter(Stream, Start, footer))
+        return size;
+    int64_t end = size - kFooterSize;
+    for (const int64_t offset : {int64_t{GetLong(footer.data())}, int64_t{GetLong(footer.data() + 4)}})
+        if (offset >= kHeaderSize && Start + offset < end)
+            end = Start + offset;
+    return end;
+}
+
+// The pixel data through a buffer refilled from the stream, up to the position End; past it, nothing more.
 class TByteSource
 {
 public:
-    explicit TByteSource(TStream* Stream) : FStream(Stream) {}
+    TByteSource(TStream* Stream, int64_t End)
+        : FStream(Stream), FLeft(std::max<int64_t>(0, End - Stream->GetPosition()))
+    {
+    }
     bool Read(uint8_t* Out, size_t Count)
     {
         while (Count > 0) {
@@ -117,13 +145,16 @@ public:
 private:
     bool Refill()
     {
-        const int32_t got = FStream->Read(FBuffer.data(), static_cast<int32_t>(FBuffer.size()));
+        const int32_t want = static_cast<int32_t>(std::min<int64_t>(FLeft, static_cast<int64_t>(FBuffer.size())));
+        const int32_t got = want > 0 ? FStream->Read(FBuffer.data(), want) : 0;
         FPos = 0;
         FLen = got > 0 ? static_cast<size_t>(got) : 0;
+        FLeft -= static_cast<int64_t>(FLen);
         return FLen > 0;
     }
 
     TStream* FStream;
+    int64_t FLeft;
     std::array<uint8_t, 8192> FBuffer{};
     size_t FPos = 0;
     size_t FLen = 0;
@@ -236,6 +267,10 @@ public:
         return true;
     }
 
+    // After the last row: true when the last packet ended with the picture. One that runs past it means the
+    // packets do not describe this picture (data read from the wrong place, say).
+    bool EndedWithThePicture() const { return FLeft == 0; }
+
 private:
     struct TValue
     {
@@ -335,14 +370,14 @@ void SetSizeParams(const THeader& H, TIOParamsVals& Params)
     }
 }
 
-void ReadRows(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, const TPalette& Palette, TCVMask* Mask,
-              TProgressRec& Progress)
+void ReadRows(TStream* Stream, int64_t DataEnd, TCVBitmap& Bitmap, const THeader& H, const TPalette& Palette,
+              TCVMask* Mask, TProgressRec& Progress)
 {
     const bool oneBit = H.Depth == 1;
     std::vector<uint8_t> row(oneBit ? (static_cast<size_t>(H.Width) + 7) / 8 : static_cast<size_t>(H.Width) * 3);
     std::vector<uint8_t> alpha(Mask != nullptr ? static_cast<size_t>(H.Width) : 0, 255);
     uint8_t* alphaRow = Mask != nullptr ? alpha.data() : nullptr;
-    TByteSource source(Stream);
+    TByteSource source(Stream, DataEnd);
     TRowDecoder decoder(source, H, Palette, Mask != nullptr);
     const bool topDown = (H.Descriptor & 0x20) != 0;
     const bool mirrored = (H.Descriptor & 0x10) != 0;
@@ -365,6 +400,8 @@ void ReadRows(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, const TPalet
         if (qm::ReportProgress(Progress, i + 1))
             return;
     }
+    if (!decoder.EndedWithThePicture())
+        qm::SetAborted(Progress);
 }
 
 // After the rows: a mask without any value above 0 is dropped.
@@ -419,6 +456,7 @@ void ReadTGAStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TP
 {
     const int64_t start = Stream->GetPosition();
     ReadExtension(Stream, start, Params);
+    const int64_t dataEnd = PixelDataEnd(Stream, start);
     Stream->SetPosition(start);
     std::array<uint8_t, kHeaderSize> b{};
     if (!qm::ReadExact(Stream, b.data(), kHeaderSize, Progress))
@@ -472,6 +510,6 @@ void ReadTGAStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TP
         if (mask == nullptr)
             return;
     }
-    ReadRows(Stream, Bitmap, h, palette, mask, Progress);
+    ReadRows(Stream, dataEnd, Bitmap, h, palette, mask, Progress);
     FinishMask(Mask);
 }

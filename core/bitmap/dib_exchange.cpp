@@ -190,7 +190,7 @@ qm::TDIBBlock WritePackedDIB(TCVBaseBitmap& bitmap, const TExportRect& r, int32_
 
 enum class TDecode : uint8_t
 {
-    None, // a valid layout that is not converted: the bitmap stays as allocated
+    None, // a layout that is not converted (run-length, unknown codes): the import refuses it
     Mono,
     Indexed4,
     Indexed8,
@@ -298,7 +298,7 @@ bool ReadPalette(std::span<const uint8_t> dib, const qm::TDIBInfoHeader& h, TImp
     return true;
 }
 
-// Uncompressed and bit-field layouts. Returns false to refuse; sets Decode None for layouts not converted.
+// Uncompressed and bit-field layouts. Returns false to refuse; leaves Decode None for layouts not converted.
 bool PlanUncompressed(std::span<const uint8_t> dib, const qm::TDIBInfoHeader& h, TImportPlan& plan, int64_t& dataOffset)
 {
     const int32_t bits = h.biBitCount;
@@ -377,8 +377,10 @@ std::optional<TImportPlan> PlanImport(std::span<const uint8_t> dib, const std::s
         plan.Layout = route->Layout;
         plan.YuvTopDown = route->FlagWhenHeightPositive ? h.biHeight > 0 : h.biHeight < 0;
     }
+    // Nothing stands behind the declared size of a layout that is not converted: a picture of that size would be
+    // blank, and could be as large as the header cares to say.
     if (plan.Decode == TDecode::None)
-        return plan;
+        return std::nullopt;
 
     if (bits == nullptr && dataOffset > static_cast<int64_t>(dib.size()))
         return std::nullopt;
@@ -469,7 +471,7 @@ int32_t ImportDIB(std::span<const uint8_t> dib, TCVBaseBitmap& bitmap, const std
         return 0;
     if (plan->Decode == TDecode::Yuv)
         qm::CopyYUVFrameToBitmap(plan->Layout, plan->Data, bitmap, plan->YuvTopDown);
-    else if (plan->Decode != TDecode::None)
+    else
         ConvertRows(*plan, bitmap);
     return plan->BitCount;
 }
@@ -552,8 +554,7 @@ std::optional<TCheckedDIB> CheckPackedDIB(std::span<const uint8_t> Dib, const st
             checked.Colors.push_back(TRGBQuad{c.b, c.g, c.r, 0});
         }
     }
-    if (plan->Decode != TDecode::None)
-        checked.Data = plan->Data;
+    checked.Data = plan->Data;
     return checked;
 }
 

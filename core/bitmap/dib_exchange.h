@@ -68,7 +68,7 @@ std::optional<TDIBInfoHeader> ReadDIBInfoHeader(std::span<const uint8_t> Bytes);
 void WriteDIBInfoHeader(const TDIBInfoHeader& Header, uint8_t* Dest);
 
 // A packed DIB that passed the import's checks: its header, its colour table (1, 4 and 8 bits), and its pixel
-// rows (empty for layouts that are valid but not converted: run-length encoded, unknown codes).
+// rows.
 struct TCheckedDIB
 {
     TDIBInfoHeader Header;
@@ -92,8 +92,9 @@ qm::TDIBBlock _CopyBitmaptoDIBEx(TCVBaseBitmap& Bitmap, int32_t x1, int32_t y1, 
 // Fills Bitmap from a packed DIB (cv1g for 1-bit DIBs, cv24RGB otherwise) and returns the DIB's bit count.
 // The first form finds the pixel rows inside Dib, behind the header and colour table; the second takes them
 // from Bits and reads only the header, masks and colour table from Dib. A DIB whose header, sizes, colour table
-// or masks do not fit the bytes given is refused: the result is 0 and Bitmap is left empty. Layouts that are
-// valid but not converted (run-length encoded, unknown codes) leave Bitmap allocated and unconverted.
+// or masks do not fit the bytes given is refused: the result is 0 and Bitmap is left empty. So is a layout that is
+// not converted (run-length encoded, 24 bits with bit fields, unknown or embedded codes), before anything is
+// allocated: its declared size has no pixels behind it.
 int32_t _CopyDIB2BitmapEx(std::span<const uint8_t> Dib, TCVBaseBitmap& Bitmap);
 int32_t _CopyDIB2BitmapEx(std::span<const uint8_t> Dib, TCVBaseBitmap& Bitmap, std::span<const uint8_t> Bits);
 

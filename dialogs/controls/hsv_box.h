@@ -29,7 +29,7 @@ public:
     void SetRGB(uint8_t Red, uint8_t Green, uint8_t Blue);
     TColor GetColor() const { return FColor; }
     // As SetRGB with the colour's bytes (system colours resolved); Color keeps the value passed in.
-    void SetColor(TColor Value);
+    void SetColor(TColor Value) override;
 
     TColor GetBackground() const { return FBackground; }
     void SetBackground(TColor Value);

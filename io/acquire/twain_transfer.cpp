@@ -70,6 +70,13 @@ std::optional<TCVPixelFormat> TargetFormat(bool Native, int32_t BitsPerPixel, bo
     }
 }
 
+// The depths a strip is copied at. A buffered page of any other depth (0 among them) cannot be laid out: its
+// strips would land nowhere, and a depth of 0 would divide by zero.
+bool StripDepth(int32_t BitsPerPixel)
+{
+    return BitsPerPixel == 1 || BitsPerPixel == 8 || BitsPerPixel == 16 || BitsPerPixel == 24 || BitsPerPixel == 48;
+}
+
 // Bits per sample and samples per pixel of a depth; other depths leave both.
 void DescribeDepth(TIOParamsVals& P, int32_t BitsPerPixel)
 {
@@ -129,8 +136,9 @@ bool ImageInfo(TCVTWainSession& S, const std::string& Name, bool Multi, TCVBitma
                                  ? i.BitsPerPixel == 1
                                  : S.IOParams->BitsPerSample == 1 && S.IOParams->SamplesPerPixel == 1;
         const std::optional<TCVPixelFormat> format = TargetFormat(S.NativePixelFormat, i.BitsPerPixel, bilevel);
-        // A depth no bitmap keeps as it comes cannot be taken: the page is dropped with the rest.
-        if (!format) {
+        // A depth no bitmap keeps as it comes, or no strip is copied at, cannot be taken: the page is dropped with
+        // the rest.
+        if (!format || (S.TransferMode == 1 && !StripDepth(i.BitsPerPixel))) {
             CVTW_AbortAllPendingXfers(S);
             return false;
         }
@@ -184,6 +192,8 @@ void NativeTransfer(TCVTWainSession& S, TCVBitmap* Bitmap, const std::string& Na
         const TBlockHandle block = ReadHandle(handle).value_or(0);
         {
             const TLockedBlock dib(block);
+            // A DIB the import refuses (a layout it does not convert, sizes its bytes do not back) leaves the
+            // bitmap empty.
             if (dib && Bitmap != nullptr)
                 _CopyDIB2BitmapEx(dib.Bytes(), *Bitmap);
         }
@@ -399,7 +409,7 @@ void CopyStripRows(bool NativePixelFormat, int32_t BitsPerPixel, const TImageMem
                    std::span<const uint8_t> Memory, TCVBitmap& Bitmap)
 {
     const std::optional<TCVPixelFormat> format = TargetFormat(NativePixelFormat, BitsPerPixel, BitsPerPixel == 1);
-    if (!format || Bitmap.GetPixelFormat() != *format)
+    if (!StripDepth(BitsPerPixel) || !format || Bitmap.GetPixelFormat() != *format)
         return;
     // Source bits per pixel, and the bitmap's (grey and 48-bit samples become 24-bit pixels without the flag).
     const int64_t srcBits = BitsPerPixel;

@@ -489,9 +489,9 @@ bool TCVWia::GetPage(const qm::wia::TDataCallbackHeader& Header, const uint8_t* 
     std::atomic<bool> abort{false};
     TProgressRec progress;
     progress.AbortFlag = &abort;
-    // Decoded straight into the target: a page is as large as the scanner makes it, and a copy would cost as much
-    // again. A format no reader takes leaves the target as it was.
-    TCVBitmap& page = *TargetBitmap;
+    // Decoded beside the target, whose storage it takes over only when whole (no copy of the pixels): a page that
+    // fails to decode, or a format no reader takes, leaves the target as it was.
+    TCVBitmap page;
     bool whole = false;
     if (Header.Format == qm::wia::FormatMemoryBmp() || Header.Format == qm::wia::FormatBmp()) {
         std::unique_ptr<TCVMask> alpha;
@@ -505,6 +505,9 @@ bool TCVWia::GetPage(const qm::wia::TDataCallbackHeader& Header, const uint8_t* 
     }
     if (abort || page.GetWidth() <= 0 || page.GetHeight() <= 0)
         return false;
+    const TCVLocation location = TargetBitmap->GetLocation();
+    page.SwitchTo(*TargetBitmap);
+    TargetBitmap->SetLocation(location);
     if (PageCallBack) {
         TIOParamsVals* target = nullptr;
         PageCallBack(*TargetBitmap, target);

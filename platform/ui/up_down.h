@@ -47,6 +47,8 @@ public:
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
 
 protected:
+    // The control's own plain click stays reachable beside the arrow press above.
+    using TWinControl::Click;
     QWidget* MakeClientWidget(QWidget* Frame) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 

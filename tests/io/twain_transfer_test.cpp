@@ -251,6 +251,10 @@ TEST(TwainStrips, HostileStripsAreClippedToTheBitmapAndTheBytesWritten)
     const std::vector<uint8_t> memory(16, 0xFF);
     CVTW_CopyStrip(true, 8, Strip(4, 4, 1, 0, 0, 4), memory, b);
     CVTW_CopyStrip(true, 4, Strip(4, 4, 1, 0, 0, 4), memory, b);
+    // Without the native flag every depth maps to 24 bits; those the copy cannot lay out (0 would divide by zero)
+    // still get nothing.
+    for (const int32_t depth : {0, 3, 4, 32})
+        CVTW_CopyStrip(false, depth, Strip(4, 4, 1, 0, 0, 4), memory, b);
     EXPECT_EQ(b.GetScanLine(0)[0], 0);
 }
 

@@ -89,6 +89,13 @@ TEST(WiaDataCallback, PagesEndWholeOrAsFailed)
          1,
          1},
         {"not a picture", {{kMsgDataHeader, memoryBmp}, {kMsgData, noise}, {kMsgTermination, {}}}, 0, 1},
+        // Whole as the header announces it, but its rows cut: the partial picture must not reach the target.
+        {"a picture cut inside its rows",
+         {{kMsgDataHeader, Header(FormatMemoryBmp(), size - 4)},
+          {kMsgData, std::vector<uint8_t>(page.begin(), page.end() - 4)},
+          {kMsgTermination, {}}},
+         0,
+         1},
         {"a format no reader takes",
          {{kMsgDataHeader, Header(IdentifierFromText("{b96b3caf-0728-11d3-9d7b-0000f81ef32e}"), size)},
           {kMsgData, page},

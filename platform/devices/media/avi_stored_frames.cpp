@@ -82,7 +82,7 @@ const std::vector<uint32_t>* TAviStoredFrames::TableFor(uint32_t Index)
 {
     if (!FTable || Index < FTable->Frame) {
         // The stream format's table, then the changes.
-        FTable.emplace();
+        FTable = TTableState{}; // not emplace(): clang 14 rules the nested state not default-constructible
         FTable->Table.assign(size_t{1} << FFormat.biBitCount, 0);
         std::copy_n(FFormat.ColourTable.begin(), std::min(FFormat.ColourTable.size(), FTable->Table.size()),
                     FTable->Table.begin());

@@ -123,9 +123,10 @@ void WalkDevices(TMediaDeviceKind Kind, TVisit&& Visit)
     // A copy: the visitor may make elements, which reads the backend again.
     const std::optional<TTestMediaBackend> backend = ReadBackend([](const auto& B) { return B; });
     if (IsCodec(Kind)) {
-        for (const auto& [name, factory] : Encoders(Kind))
+        // Pairs rather than a structured binding: clang 14 does not let a lambda capture a binding.
+        for (const std::pair<std::string, std::string>& encoder : Encoders(Kind))
             if (Visit(
-                    name, [&] { return MakeMediaElement(factory.c_str(), nullptr); }, nullptr))
+                    encoder.first, [&] { return MakeMediaElement(encoder.second.c_str(), nullptr); }, nullptr))
                 return;
     } else if (ListsMachineDevices(backend)) {
         bool done = false;

@@ -759,6 +759,18 @@ TEST(CameraRawPacked, StoredRowsTheFileCannotHoldGiveUpTheLoad)
     }
 }
 
+// A Phase One file that ends inside its rows is cut: the keyed loader gives up where the bytes end, as the other
+// loaders do, rather than decode the rest of the sensor from zeros.
+TEST(CameraRawPacked, APhaseOneFileCutInsideItsRowsGivesUpTheLoad)
+{
+    TPackedCase c = PhaseOne();
+    // The rows start 12 bytes past DataOffset (400) and one margin row of 6 samples: keep the first stored row.
+    c.File.resize(400 + 12 + 12 + 12);
+    const TLoad load(c.File, c.Loader, c.Setup);
+    EXPECT_TRUE(load.Aborted);
+    EXPECT_TRUE(load.State->LoadAbandoned);
+}
+
 // True when Call, run on a state over StreamBytes zero bytes, gives up the load.
 template <typename TCall>
 bool GivesUp(size_t StreamBytes, TCall Call)

@@ -731,6 +731,28 @@ TEST(IcoRead, CutFilesNeverReadPastTheirEnd)
     }
 }
 
+// Colour rows or an AND mask shorter than the header says fail: rows made up as zero are not the file's picture.
+// The fixture is a 32 x 32 1-bit icon cut inside its mask (see MAKE.txt); the same icon cut inside its colour
+// rows fails too.
+TEST(IcoRead, PixelDataShorterThanTheHeaderSaysFails)
+{
+    const TBytes cutInMask = ReadFileBytes(TestDataDir() + "/ico/ico-1bit-cut-in-mask.ico");
+    ASSERT_EQ(cutInMask.size(), 290u);
+    const TBytes cutInColours(cutInMask.begin(), cutInMask.begin() + 22 + 40 + 8 + 64);
+    for (const TBytes* bytes : {&cutInMask, &cutInColours}) {
+        TRead r;
+        r.Icon(*bytes);
+        EXPECT_TRUE(r.Aborting);
+    }
+    // The whole icon it was cut from loads: the mask's rows are the 128 bytes after the colour rows.
+    TBytes whole = cutInMask;
+    whole.resize(326, 0);
+    TRead intact;
+    intact.Icon(whole);
+    EXPECT_FALSE(intact.Aborting);
+    EXPECT_EQ(intact.Bitmap.GetHeight(), 32);
+}
+
 // Files we write, as icotool lists and extracts them.
 TEST(IcoWrite, IcotoolListsAndExtractsOurPixels)
 {

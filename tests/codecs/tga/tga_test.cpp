@@ -1,6 +1,7 @@
 // The Targa signature test, reader and writer: files ImageMagick and netpbm made, the pinned cases of hand-made
 // headers, bad and cut input, round trips of every output depth, and what the tools make of the files we write.
 #include "codecs/tga/tga.h"
+#include "codecs/tga/tga_layout.h"
 #include "core/bitmap/mask.h"
 #include "platform/base/datetime.h"
 #include "support/command_output.h"
@@ -264,6 +265,43 @@ TEST(Tga, BadCutAndUndecodableFiles)
     ASSERT_FALSE(nibbles.Call.Aborting);
     EXPECT_EQ(Pixel(nibbles.Bitmap, 0, 0).b, 33);
     EXPECT_EQ(Pixel(nibbles.Bitmap, 1, 0).b, 55);
+}
+
+// Run-length packets must end with the picture, and pixel data must end before the footer and the areas it
+// points to: anything else was read from the wrong place and would load as a picture of garbage.
+TEST(Tga, PixelDataMustFillThePictureExactlyBeforeTheFooter)
+{
+    TBytes footer(8, 0);
+    footer.insert(footer.end(), std::begin(qm::tga::kSignature), std::end(qm::tga::kSignature));
+    const auto withFooter = [&footer](TBytes File) {
+        File.insert(File.end(), footer.begin(), footer.end());
+        return File;
+    };
+    const struct
+    {
+        const char* Name;
+        TBytes Bytes;
+        bool Fails;
+    } cases[] = {
+        {"a run past the picture's end", Tga(10, 24, 2, 1, 0, {0x82, 1, 2, 3}), true},
+        {"raw packets past the picture's end", Tga(10, 24, 2, 1, 0, {0x02, 1, 2, 3, 1, 2, 3, 1, 2, 3}), true},
+        {"packets that run on into the footer", withFooter(Tga(10, 24, 4, 1, 0, {0x81, 1, 2, 3})), true},
+        {"raw rows that run on into the footer", withFooter(Tga(2, 24, 2, 1, 0, {1, 2, 3})), true},
+        {"packets that end with the picture", withFooter(Tga(10, 24, 2, 1, 0, {0x81, 1, 2, 3})), false},
+        // pbm-rgb.tga with its ID length rewritten from 3 to 255 (see MAKE.txt): the ID swallows the start
+        // of the packets, and what is left decodes to more pixels than the picture has.
+        {"a damaged ID length", DataFile("tga", "pbm-rgb-id255.tga"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_FALSE(c.Bytes.empty());
+        TTgaRead r;
+        ReadTga(c.Bytes, r);
+        EXPECT_EQ(r.Call.Aborting.load(), c.Fails);
+        if (!c.Fails) {
+            EXPECT_TRUE(Same(Pixel(r.Bitmap, 1, 0), TRGB{1, 2, 3}));
+        }
+    }
 }
 
 TEST(Tga, ExtensionAreaAndFooter)

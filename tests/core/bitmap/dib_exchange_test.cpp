@@ -439,29 +439,31 @@ TEST(DIBImport, PixelsApartFromTheHeaderAreReadFromTheBitsBlock)
     ExpectPixel(b, 1, 0, TRGB{0, 0, 254});
 }
 
-TEST(DIBImport, ValidLayoutsThatAreNotConvertedLeaveTheAllocatedBitmap)
+// Layouts the import does not convert are refused before anything is allocated: their declared size has no
+// pixels behind it, and a header may declare any size (the last row: 2 x 623,191,550 pixels in 60 bytes).
+TEST(DIBImport, LayoutsThatAreNotConvertedAreRefusedBeforeAllocating)
 {
     struct Row
     {
         const char* what;
         std::vector<uint8_t> dib;
-        int32_t result;
-        TCVPixelFormat format;
     };
     const Row rows[] = {
         {"run-length encoded 8 bits",
-         MakeDIB(Header(4, 2, 8, qm::BI_RLE8), Join({std::vector<uint8_t>(1024, 0), {0, 1}})), 8, cv24RGB},
-        {"run-length encoded 1 bit header", MakeDIB(Header(4, 2, 1, qm::BI_RLE4), {}), 1, cv1g},
-        {"24 bits with bit fields", MakeDIB(Header(4, 2, 24, qm::BI_BITFIELDS), {}), 24, cv24RGB},
-        {"an unknown compression code", MakeDIB(Header(4, 2, 16, qm::FourCC('A', 'B', 'C', 'D')), {}), 16, cv24RGB},
-        {"embedded PNG", MakeDIB(Header(4, 2, 0, 5), {0x89, 'P', 'N', 'G'}), 0, cv24RGB},
+         MakeDIB(Header(4, 2, 8, qm::BI_RLE8), Join({std::vector<uint8_t>(1024, 0), {0, 1}}))},
+        {"run-length encoded 1 bit header", MakeDIB(Header(4, 2, 1, qm::BI_RLE4), {})},
+        {"24 bits with bit fields", MakeDIB(Header(4, 2, 24, qm::BI_BITFIELDS), {})},
+        {"an unknown compression code", MakeDIB(Header(4, 2, 16, qm::FourCC('A', 'B', 'C', 'D')), {})},
+        {"embedded PNG", MakeDIB(Header(4, 2, 0, 5), {0x89, 'P', 'N', 'G'})},
+        {"an unknown code and a huge top-down size",
+         MakeDIB(Header(2, static_cast<int32_t>(0xDADADA02u), 0xDADA, 0xDADADADAu), std::vector<uint8_t>(20, 0xDA))},
     };
     for (const Row& row : rows) {
         TCVBitmap b;
-        EXPECT_EQ(_CopyDIB2BitmapEx(row.dib, b), row.result) << row.what;
-        EXPECT_EQ(b.GetWidth(), 4) << row.what;
-        EXPECT_EQ(b.GetHeight(), 2) << row.what;
-        EXPECT_EQ(b.GetPixelFormat(), row.format) << row.what;
+        ASSERT_TRUE(b.Allocate(3, 3, cv24RGB));
+        EXPECT_EQ(_CopyDIB2BitmapEx(row.dib, b), 0) << row.what;
+        EXPECT_TRUE(b.IsEmpty()) << row.what;
+        EXPECT_FALSE(qm::CheckPackedDIB(row.dib, nullptr)) << row.what;
     }
 }
 

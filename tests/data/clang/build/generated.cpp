@@ -1,0 +1,2 @@
+// An error in the build folder, which the check leaves out.
+int Generated() { return undeclared; }

@@ -1,0 +1,5 @@
+// Compiles cleanly with GCC and clang.
+int Twice(int Value)
+{
+    return 2 * Value;
+}
