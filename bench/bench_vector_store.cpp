@@ -2,7 +2,9 @@
 // and after random moves in the drawing order, when a walk from the top visits records out of memory order), moving
 // them in the drawing order and removing them one by one in random order. Each figure counts operations per second.
 // Then the hit test every mouse move runs: the object under a window point among 10,000 objects of every drawn kind
-// (polylines of 200 vertices among them), with the picture at 100 % and fitted in the window.
+// (polylines of 200 vertices among them), with the picture at 100 % and fitted in the window; once with pens of
+// 1 to 3 pixels, once with pens of 20 to 100 over a filled 4000 x 3000 ellipse of pen 100 and a polyline of pen
+// 20,000 (the cost of a hit test must not grow with the pen).
 #include "bench/qt_bench_main.h"
 #include "vector/view/corvane_vect.h"
 
@@ -164,7 +166,7 @@ constexpr TSize kClient{800, 600};
 
 // One object of each kind in turn at a random place: lines, filled and unfilled boxes and ellipses, texts and
 // polylines (a closed zigzag circle of 200 vertices).
-TCVVObject HitObject(int32_t I, std::mt19937& Random)
+TCVVObject HitObject(int32_t I, std::mt19937& Random, bool LargePens)
 {
     std::uniform_int_distribution<int32_t> x(0, kPicture.cx - 120), y(0, kPicture.cy - 120), size(10, 110);
     TCVVObject o;
@@ -173,7 +175,8 @@ TCVVObject HitObject(int32_t I, std::mt19937& Random)
     o.y1 = y(Random);
     o.x2 = o.x1 + size(Random);
     o.y2 = o.y1 + size(Random);
-    o.PenWidth = 1 + I % 3;
+    constexpr std::array<int32_t, 4> kLargePens{20, 40, 60, 100};
+    o.PenWidth = LargePens ? kLargePens[static_cast<size_t>(I) % kLargePens.size()] : 1 + I % 3;
     o.BrushStyle = I % 2 == 0 ? bsSolid : bsClear;
     constexpr std::array<TCVVObjectKind, 5> kinds{cvkLINE, cvkBOX, cvkELLIPSE, cvkTEXT, cvkPOLYLINE};
     o.Kind = kinds[static_cast<size_t>(I) % kinds.size()];
@@ -191,26 +194,45 @@ TCVVObject HitObject(int32_t I, std::mt19937& Random)
 }
 
 // Made once for both zooms; freed after the run, while Qt still exists.
-std::unique_ptr<qm::bench::TViewOnForm<TCorvaneVect>> gHitView;
+std::array<std::unique_ptr<qm::bench::TViewOnForm<TCorvaneVect>>, 2> gHitViews;
 
-TCorvaneVect& HitTestView()
+// Below the others, with large pens: a filled ellipse past the picture's sides and a polyline crossing it.
+void AddLargeShapes(TCorvaneVect& View, std::mt19937& Random)
 {
-    if (gHitView == nullptr) {
-        gHitView = std::make_unique<qm::bench::TViewOnForm<TCorvaneVect>>(TSize{1200, 900}, kClient);
-        TCorvaneVect& view = *gHitView->View;
+    TCVVObject ellipse = HitObject(2, Random, true);
+    ellipse.x1 = -1000;
+    ellipse.y1 = -750;
+    ellipse.x2 = 3000;
+    ellipse.y2 = 2250;
+    ellipse.BrushStyle = bsSolid;
+    ellipse.PenWidth = 100;
+    View.AddVObject(ellipse);
+    TCVVObject polyline = HitObject(4, Random, true);
+    polyline.PenWidth = 20000;
+    View.AddVObject(polyline);
+}
+
+TCorvaneVect& HitTestView(bool LargePens)
+{
+    auto& slot = gHitViews[LargePens ? 1 : 0];
+    if (slot == nullptr) {
+        slot = std::make_unique<qm::bench::TViewOnForm<TCorvaneVect>>(TSize{1200, 900}, kClient);
+        TCorvaneVect& view = *slot->View;
         view.LockUpdate();
         view.GetCVBitmap()->Allocate(kPicture.cx, kPicture.cy, cv24RGB);
         std::mt19937 random(11);
+        if (LargePens)
+            AddLargeShapes(view, random);
         for (int32_t i = 0; i < kHitObjects; ++i)
-            view.AddVObject(HitObject(i, random));
+            view.AddVObject(HitObject(i, random, LargePens));
         view.UnLockUpdate();
     }
-    return *gHitView->View;
+    return *slot->View;
 }
 
-void FindObjectAt(benchmark::State& State, double Zoom)
+void FindObjectAt(benchmark::State& State, double Zoom, bool LargePens)
 {
-    TCorvaneVect& view = HitTestView();
+    TCorvaneVect& view = HitTestView(LargePens);
     view.SetZoom(Zoom);
     view.SetViewXY(0, 0);
     std::mt19937 random(12);
@@ -232,11 +254,19 @@ void FindObjectAt(benchmark::State& State, double Zoom)
 
 void BM_VectorHitTestAt100(benchmark::State& State)
 {
-    FindObjectAt(State, 100.0);
+    FindObjectAt(State, 100.0, false);
 }
 void BM_VectorHitTestAtFit(benchmark::State& State)
 {
-    FindObjectAt(State, 100.0 * kClient.cx / kPicture.cx);
+    FindObjectAt(State, 100.0 * kClient.cx / kPicture.cx, false);
+}
+void BM_VectorHitTestLargePensAt100(benchmark::State& State)
+{
+    FindObjectAt(State, 100.0, true);
+}
+void BM_VectorHitTestLargePensAtFit(benchmark::State& State)
+{
+    FindObjectAt(State, 100.0 * kClient.cx / kPicture.cx, true);
 }
 
 BENCHMARK(BM_VectorStoreAdd)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -248,10 +278,15 @@ BENCHMARK(BM_VectorStoreZOrderMoves)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_VectorStoreRemoveRandomOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VectorHitTestAt100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VectorHitTestAtFit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VectorHitTestLargePensAt100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VectorHitTestLargePensAtFit)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return qm::bench::RunQtBenchmarks(argc, argv, [] { gHitView.reset(); });
+    return qm::bench::RunQtBenchmarks(argc, argv, [] {
+        for (auto& view : gHitViews)
+            view.reset();
+    });
 }

@@ -46,23 +46,76 @@ double AngleBetween(double ax, double ay, double bx, double by)
     return CVArcCos(cosine);
 }
 
-// Segment distance with the point shifted, for the copies of a thick line.
-double DistToShiftedSeg(int32_t x, int32_t y, const TPoint& a, const TPoint& b, int32_t dx, int32_t dy)
+// Half the pen, as far as a thick outline reaches beyond its centre line either way; negative for a negative pen.
+int32_t HalfPen(int32_t PenWidth)
 {
-    return _DistPoint2Seg(x, y, a.X + dx, a.Y + dy, b.X + dx, b.Y + dy);
+    return PenWidth / 2;
 }
 
-// Nearest of a segment and, for a pen wider than 1, its copies shifted by up to half the pen width each way.
-double DistToThickSeg(int32_t x, int32_t y, const TPoint& a, const TPoint& b, int32_t penWidth)
+// A distance to a centre line made a distance to the outline of that line drawn HalfPen thick: a point within
+// half the pen of the line touches it.
+double Thickened(double Distance, int32_t Half)
 {
-    double best = _DistPoint2Seg(x, y, a.X, a.Y, b.X, b.Y);
-    if (penWidth <= 1)
-        return best;
-    const int32_t half = penWidth / 2;
-    for (int32_t dx = -half; dx <= half; ++dx)
-        for (int32_t dy = -half; dy <= half; ++dy)
-            best = std::min(best, DistToShiftedSeg(x, y, a, b, dx, dy));
-    return best;
+    return Half > 0 ? std::max(Distance - Half, 0.0) : Distance;
+}
+
+// Bisection for the root s > -1 of (N0 / (s + R0))^2 + (Z1 / (s + 1))^2 = 1, the point on an ellipse nearest to
+// a point of the first quadrant in coordinates scaled by the minor axis. The function falls monotonically, so
+// halving the bracket converges; about a hundred halvings exhaust a double's precision.
+double NearestEllipseRoot(double R0, double Z0, double Z1, double G)
+{
+    const double n0 = R0 * Z0;
+    double s0 = Z1 - 1.0;
+    double s1 = G < 0.0 ? 0.0 : Hypot(n0, Z1) - 1.0;
+    double s = 0.0;
+    for (int32_t i = 0; i < 200; ++i) {
+        s = (s0 + s1) / 2.0;
+        if (s == s0 || s == s1)
+            break;
+        const double r0 = n0 / (s + R0), r1 = Z1 / (s + 1.0);
+        const double g = r0 * r0 + r1 * r1 - 1.0;
+        if (g > 0.0)
+            s0 = s;
+        else if (g < 0.0)
+            s1 = s;
+        else
+            break;
+    }
+    return s;
+}
+
+// Distance from (Y0, Y1), both >= 0, to the ellipse of semi-axes E0 >= E1 > 0 centred on the origin: the
+// nearest point is found in closed form but for one monotone root, so the cost does not depend on the size.
+double DistanceToEllipseQuadrant(double E0, double E1, double Y0, double Y1)
+{
+    if (Y1 > 0.0) {
+        if (Y0 > 0.0) {
+            const double z0 = Y0 / E0, z1 = Y1 / E1;
+            const double g = z0 * z0 + z1 * z1 - 1.0;
+            if (g == 0.0)
+                return 0.0;
+            const double r0 = (E0 / E1) * (E0 / E1);
+            const double s = NearestEllipseRoot(r0, z0, z1, g);
+            return Hypot(r0 * Y0 / (s + r0) - Y0, Y1 / (s + 1.0) - Y1);
+        }
+        return std::fabs(Y1 - E1);
+    }
+    const double numer = E0 * Y0, denom = E0 * E0 - E1 * E1;
+    if (numer < denom) {
+        const double x = numer / denom;
+        return Hypot(E0 * x - Y0, E1 * std::sqrt(1.0 - x * x));
+    }
+    return std::fabs(Y0 - E0);
+}
+
+// Distance from (Px, Py) to the ellipse of semi-axes A and B (>= 0) centred on the origin; a flat ellipse is the
+// segment it collapses to.
+double DistanceToEllipse(double A, double B, double Px, double Py)
+{
+    const double x = std::fabs(Px), y = std::fabs(Py);
+    if (A == 0.0 || B == 0.0)
+        return Hypot(std::max(x - A, 0.0), std::max(y - B, 0.0));
+    return A >= B ? DistanceToEllipseQuadrant(A, B, x, y) : DistanceToEllipseQuadrant(B, A, y, x);
 }
 
 // Orientation of (A, B, C): +1 counter-clockwise in the maths sense, -1 the other way; collinear points give
@@ -170,62 +223,48 @@ double _DistPoint2Polyline(int32_t X, int32_t Y, const TPoint* Points, int32_t P
     if (Points == nullptr || PointCount <= 0)
         return result;
     const auto map = [&](int32_t i) { return MapRounded(Points[i], OriginX, OriginY, OffsetX, OffsetY, ZoomX, ZoomY); };
+    const auto segment = [&](const TPoint& a, const TPoint& b) { return _DistPoint2Seg(X, Y, a.X, a.Y, b.X, b.Y); };
     TPoint previous = map(0);
     for (int32_t i = 1; i < PointCount; ++i) {
         const TPoint current = map(i);
-        result = std::min(result, DistToThickSeg(X, Y, previous, current, PenWidth));
+        result = std::min(result, segment(previous, current));
         previous = current;
     }
     if (Closed)
-        result = std::min(result, DistToThickSeg(X, Y, previous, map(0), PenWidth));
-    return result;
+        result = std::min(result, segment(previous, map(0)));
+    return Thickened(result, PenWidth > 1 ? HalfPen(PenWidth) : 0);
 }
 
 double CVDist2Box(int32_t X, int32_t Y, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, bool Filled, int32_t PenWidth)
 {
-    const int32_t half = PenWidth / 2;
-    double result = kFarShape;
-    for (int32_t s = -half; s <= half; ++s) {
-        const int32_t l = X1 + s, t = Y1 + s, r = X2 + s, b = Y2 + s;
-        result = std::min({result, _DistPoint2Seg(X, Y, l, t, r, t), _DistPoint2Seg(X, Y, r, t, r, b),
-                           _DistPoint2Seg(X, Y, r, b, l, b), _DistPoint2Seg(X, Y, l, b, l, t)});
-        if (Filled && _InRect(X, Y, l, t, r, b))
-            return 0.0;
-    }
-    return result;
+    const int32_t half = HalfPen(PenWidth);
+    if (half < 0)
+        return kFarShape;
+    if (Filled && _InRectO(X, Y, X1, Y1, X2, Y2))
+        return 0.0;
+    const double outline = std::min({_DistPoint2Seg(X, Y, X1, Y1, X2, Y1), _DistPoint2Seg(X, Y, X2, Y1, X2, Y2),
+                                     _DistPoint2Seg(X, Y, X2, Y2, X1, Y2), _DistPoint2Seg(X, Y, X1, Y2, X1, Y1)});
+    return Thickened(outline, half);
 }
 
 double CVDistPoint2Ellipse(int32_t X, int32_t Y, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, bool Filled,
                            int32_t PenWidth)
 {
-    double result = kFarShape;
     if (PenWidth < 0)
-        return result;
-    const int32_t half = PenWidth / 2;
-    const int32_t px = X - X1 - (X2 - X1) / 2;
-    const int32_t py = Y - Y1 - (Y2 - Y1) / 2;
-    for (int32_t s = -half; s <= half; ++s) {
-        const int32_t rx = (X2 - X1) / 2 + s;
-        const int32_t ry = (Y2 - Y1) / 2 + s;
-        int32_t n = qm::TruncToInt32(2.0 * std::numbers::pi * std::min(rx, ry));
-        if (!Filled)
-            n /= 8;
-        n = std::max(n, 2);
-        const auto vertex = [&](int32_t k) {
-            const double a = 2.0 * std::numbers::pi * k / n;
-            return TPoint{qm::TruncToInt32(std::cos(a) * rx), qm::TruncToInt32(std::sin(a) * ry)};
-        };
-        TPoint previous = vertex(0);
-        for (int32_t k = 1; k <= n; ++k) {
-            const TPoint current = vertex(k);
-            if (Filled)
-                result = std::min(result, std::trunc(_DistPoint2Seg(px, py, 0, 0, current.X, current.Y)));
-            else
-                result = std::min(result, _DistPoint2Seg(px, py, previous.X, previous.Y, current.X, current.Y));
-            previous = current;
-        }
+        return kFarShape;
+    // The centre and semi-axes as the drawing takes them: half the box's sides, truncated.
+    const int64_t rx = (int64_t{X2} - X1) / 2, ry = (int64_t{Y2} - Y1) / 2;
+    const double a = std::fabs(static_cast<double>(rx)), b = std::fabs(static_cast<double>(ry));
+    const double px = static_cast<double>(int64_t{X} - X1 - rx), py = static_cast<double>(int64_t{Y} - Y1 - ry);
+    const int32_t half = HalfPen(PenWidth);
+    if (Filled) {
+        // Inside the outer edge of the outline is on the object; outside, whole pixels away from it.
+        const double ea = a + half, eb = b + half;
+        if (ea > 0.0 && eb > 0.0 && (px / ea) * (px / ea) + (py / eb) * (py / eb) <= 1.0)
+            return 0.0;
+        return std::trunc(Thickened(DistanceToEllipse(a, b, px, py), half));
     }
-    return result;
+    return Thickened(DistanceToEllipse(a, b, px, py), half);
 }
 
 double CVArcCos(double X)

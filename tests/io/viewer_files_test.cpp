@@ -2,11 +2,13 @@
 // step, or flattened by a scratch vector view into the component's picture, with one.
 #include "io/corvane_io.h"
 #include "io_test_support.h"
+#include "vector/files/vector_files_test_support.h"
 #include "vector/view/corvane_vect.h"
 #include "view/picture/corvane_view.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -203,6 +205,21 @@ TEST(ViewerFiles, AnotherTypeLoadsNothingButIsNoted)
     EXPECT_EQ(events.FinishCount(), 0);
 }
 
+// A load refused over a bare 3 x 3 picture: the abort flag, one finish step, the picture as it was.
+void ExpectRefusedOverABarePicture(const std::string& Name, int32_t Type)
+{
+    TCVBitmap bare;
+    Solid(bare, 3, 3, TRGB{1, 1, 1});
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    io->SetAttachedCVBitmap(&bare);
+    TEventLog events(*io);
+    io->LoadViewerFile(Name, Type);
+    EXPECT_TRUE(io->GetAborting());
+    EXPECT_EQ(events.FinishCount(), 1);
+    EXPECT_EQ(bare.GetWidth(), 3);
+    EXPECT_EQ(RGBWord(bare.GetPixels(1, 1)), 0x010101u);
+}
+
 // A cut or damaged file leaves the picture, or the view's layers and objects, as they were.
 TEST(ViewerFiles, DamagedFilesFailThroughTheAbortFlag)
 {
@@ -218,16 +235,7 @@ TEST(ViewerFiles, DamagedFilesFailThroughTheAbortFlag)
             SCOPED_TRACE(std::to_string(type) + " damage " + std::to_string(i));
             const std::string name = files.Folder.Write("damaged" + std::to_string(i), damaged[i]);
 
-            TCVBitmap bare;
-            Solid(bare, 3, 3, TRGB{1, 1, 1});
-            auto io = MakeComponent<TCorvaneIO>(nullptr);
-            io->SetAttachedCVBitmap(&bare);
-            TEventLog events(*io);
-            io->LoadViewerFile(name, type);
-            EXPECT_TRUE(io->GetAborting());
-            EXPECT_EQ(events.FinishCount(), 1);
-            EXPECT_EQ(bare.GetWidth(), 3);
-            EXPECT_EQ(RGBWord(bare.GetPixels(1, 1)), 0x010101u);
+            ExpectRefusedOverABarePicture(name, type);
 
             auto vect = MakeComponent<TCorvaneVect>(nullptr);
             Solid(*vect->GetCVBitmap(), 3, 3, TRGB{1, 1, 1});
@@ -241,6 +249,63 @@ TEST(ViewerFiles, DamagedFilesFailThroughTheAbortFlag)
             EXPECT_EQ(vect->GetCVBitmap()->GetWidth(), 3);
         }
     }
+}
+
+// A version-1 CVV stream holding one line from (0, 0) to (X, Y), written field by field from the record layout:
+// about seventy bytes.
+std::vector<uint8_t> OneLineFile(int32_t X, int32_t Y)
+{
+    TOldRecord line('1');
+    line.Common(cvkLINE, TRect{0, 0, X, Y});
+    for (const uint8_t shape : {uint8_t{cvsNONE}, uint8_t{cvsNONE}})
+        line.W.WriteU8(shape);
+    line.W.WriteI32(8); // arrow width and height
+    line.W.WriteI32(8);
+    return OldStream('1', {}, {line.W.Take()});
+}
+
+// A picture sized by a small file's objects or layers is weighed like a decoded one: far beyond what the file's
+// bytes stand for, the load is refused through the abort flag before anything is allocated, and the picture,
+// or the view's picture, stays as it was.
+TEST(ViewerFiles, AGroundFarBeyondWhatTheFileHoldsIsRefused)
+{
+    TTempFolder folder;
+    std::vector<std::pair<int32_t, std::string>> files;
+    // An 8001 x 8001 ground; 2^31 - 1 by 11, which no picture limit allows; a line ending at the largest
+    // coordinate, whose extent past its last pixel does not fit in 32 bits.
+    for (const auto& [x, y] : {std::pair{8000, 8000}, std::pair{INT_MAX - 1, 10}, std::pair{INT_MAX, 10}})
+        files.emplace_back(ioCVV, folder.Write("line" + std::to_string(x) + ".cvv", OneLineFile(x, y)));
+    {
+        // A 4 x 4 layer placed at (8000, 8000) over a 4 x 4 picture: the merge would be 8004 x 8004.
+        auto v = MakeComponent<TCorvaneView>(nullptr);
+        Solid(*v->GetCVBitmap(), 4, 4, TRGB{1, 2, 3});
+        v->LayersAdd();
+        Solid(*v->GetCVBitmap(), 4, 4, TRGB{4, 5, 6});
+        v->GetLayer(1)->PosX = v->GetLayer(1)->PosY = 8000;
+        files.emplace_back(ioLYR, folder.File("far.lyr"));
+        v->LayersSaveToFile(files.back().second, -1);
+    }
+    for (const auto& [type, name] : files) {
+        SCOPED_TRACE(name);
+        ExpectRefusedOverABarePicture(name, type);
+        if (type != ioCVV)
+            continue;
+        // A vector view keeps the objects, over its picture as it was.
+        auto vect = MakeComponent<TCorvaneVect>(nullptr);
+        Solid(*vect->GetCVBitmap(), 3, 3, TRGB{1, 1, 1});
+        vect->GetCorvaneIO()->LoadViewerFile(name, type);
+        EXPECT_TRUE(vect->GetCorvaneIO()->GetAborting());
+        EXPECT_EQ(vect->GetCVBitmap()->GetWidth(), 3);
+        EXPECT_EQ(vect->ObjectsCount(), 1);
+    }
+    // A small line from the same layout still loads, onto a white ground of its extent.
+    TCVBitmap bare;
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    io->SetAttachedCVBitmap(&bare);
+    io->LoadViewerFile(folder.Write("small.cvv", OneLineFile(40, 30)), ioCVV);
+    EXPECT_FALSE(io->GetAborting());
+    EXPECT_EQ(bare.GetWidth(), 41);
+    EXPECT_EQ(bare.GetHeight(), 31);
 }
 
 } // namespace

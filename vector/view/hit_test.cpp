@@ -51,9 +51,9 @@ bool PolylineInsideBaseBox(const TCVVObject& Obj)
 }
 
 // Whether the object's box alone shows that CalcDistPtObj cannot come below Best. Every kind's outline lies in its
-// box grown by the pen (shifted pens reach PenWidth / 2 in both axes) and a pixel of rounding; a polyline only when
-// its vertices lie in their base box, and angles and line labels reach beyond the box. Box is the object's ordered
-// box, which the search has already worked out.
+// box grown by the pen (a thick outline reaches PenWidth / 2 past its centre line) and a pixel of rounding; a polyline
+// only when its vertices lie in their base box, and angles and line labels reach beyond the box. Box is the object's
+// ordered box, which the search has already worked out.
 bool CannotBeat(const TCVVObject& Obj, const TRect& Box, int32_t X, int32_t Y, double Best)
 {
     switch (Obj.Kind) {
@@ -239,7 +239,8 @@ TPoint CentreOf(const TRect& Corners)
 {
     const int32_t l = std::min(Corners.Left, Corners.Right), r = std::max(Corners.Left, Corners.Right);
     const int32_t t = std::min(Corners.Top, Corners.Bottom), b = std::max(Corners.Top, Corners.Bottom);
-    return {(r - l + 1) / 2 + l, (b - t + 1) / 2 + t};
+    // In 64 bits: a box across the whole coordinate range is wider than 32 bits hold.
+    return {static_cast<int32_t>((int64_t{r} - l + 1) / 2 + l), static_cast<int32_t>((int64_t{b} - t + 1) / 2 + t)};
 }
 
 // The grips of a box besides its two defining corners, in the order they are tested.
@@ -250,7 +251,8 @@ struct TBoxGrip
 };
 std::array<TBoxGrip, 6> OtherBoxGrips(const TRect& C)
 {
-    const int32_t mx = (C.Left + C.Right) / 2, my = (C.Top + C.Bottom) / 2;
+    const auto mx = static_cast<int32_t>((int64_t{C.Left} + C.Right) / 2);
+    const auto my = static_cast<int32_t>((int64_t{C.Top} + C.Bottom) / 2);
     return {{{{C.Right, C.Top}, cvgrTopRight},
              {{C.Left, C.Bottom}, cvgrBottomLeft},
              {{C.Left, my}, cvgrLeft},

@@ -1,5 +1,6 @@
 // The object store: handles and their records, adding and removing objects, the drawing order, the selection and
 // copies to another vector view.
+#include "core/base/numeric.h"
 #include "vector/view/corvane_vect.h"
 
 #include <algorithm>
@@ -272,13 +273,16 @@ void TCorvaneVect::SetObjBackTo(int32_t HObj, int32_t Ref)
 
 TRect TCorvaneVect::GetObjectsExtents() const
 {
-    TRect r;
+    // Past the last pixel in 64 bits: an object may end at the largest coordinate. An extent that does not fit
+    // stays at that coordinate, far beyond any picture that may be allocated.
+    int64_t right = 0, bottom = 0;
     for (int32_t h : FZOrder) {
         const TRect box = qm::OrderedBox(*FRecords[static_cast<size_t>(h)]);
-        r.Right = std::max(r.Right, box.Right + 1);
-        r.Bottom = std::max(r.Bottom, box.Bottom + 1);
+        right = std::max(right, int64_t{box.Right} + 1);
+        bottom = std::max(bottom, int64_t{box.Bottom} + 1);
     }
-    return r;
+    constexpr int64_t kLargest = std::numeric_limits<int32_t>::max();
+    return {0, 0, static_cast<int32_t>(std::min(right, kLargest)), static_cast<int32_t>(std::min(bottom, kLargest))};
 }
 
 bool TCorvaneVect::ObjIsVisible(int32_t HObj)
@@ -289,7 +293,9 @@ bool TCorvaneVect::ObjIsVisible(int32_t HObj)
     const TRect box = qm::OrderedBox(*o);
     int32_t x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0, sw = 0, sh = 0;
     GetRenderRectangles(x, y, w, h, sx, sy, sw, sh);
-    const TRect window{XBmp2Scr(box.Left), YBmp2Scr(box.Top), XBmp2Scr(box.Right + 1), YBmp2Scr(box.Bottom + 1)};
+    // Past the last pixel, held at the end of the range for an object that reaches it.
+    const TRect window{XBmp2Scr(box.Left), YBmp2Scr(box.Top), XBmp2Scr(qm::ClampToInt32(int64_t{box.Right} + 1)),
+                       YBmp2Scr(qm::ClampToInt32(int64_t{box.Bottom} + 1))};
     return window.Left < x + w && window.Right > x && window.Top < y + h && window.Bottom > y;
 }
 

@@ -216,6 +216,15 @@ public:
     void LayersMergeAll();
     // Draws every layer into Dest, which takes the extent of all layers (outside layer 0 in the background).
     void LayersDrawTo(TCVBitmap& Dest) override;
+    // The size LayersDrawTo gives Dest and where layer 0 lands in it. In 64 bits: a file may place a layer anywhere.
+    struct TLayersExtent
+    {
+        int64_t Width = 0;
+        int64_t Height = 0;
+        int64_t OffsetX = 0;
+        int64_t OffsetY = 0;
+    };
+    TLayersExtent LayersExtent();
     // A new layer holding the selected pixels (or a copy of the current bitmap), made current; its index.
     int32_t LayersCreateFromSelection();
     // A new layer holding the clipboard's picture, made current; its index.

@@ -65,7 +65,7 @@ void TCorvaneView::LayersMergeAll()
     Update();
 }
 
-void TCorvaneView::LayersDrawTo(TCVBitmap& Dest)
+TCorvaneView::TLayersExtent TCorvaneView::LayersExtent()
 {
     DoLayersSync();
     const TCVLayer& base = *FLayers.front();
@@ -80,8 +80,14 @@ void TCorvaneView::LayersDrawTo(TCVBitmap& Dest)
         c = std::max<int64_t>(c, -int64_t{layer->PosX});
         d = std::max<int64_t>(d, -int64_t{layer->PosY});
     }
-    const int64_t width = right + c;
-    const int64_t height = bottom + d;
+    return {right + c, bottom + d, c, d};
+}
+
+void TCorvaneView::LayersDrawTo(TCVBitmap& Dest)
+{
+    const TLayersExtent extent = LayersExtent();
+    const int64_t width = extent.Width;
+    const int64_t height = extent.Height;
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
         return;
     if (Dest.GetPixelFormat() != cv24RGB)
@@ -114,8 +120,8 @@ void TCorvaneView::LayersDrawTo(TCVBitmap& Dest)
     FViewX = FViewY = 0;
     FExtentW = FDrawnW = FSW = FDDW = FPictureWidth;
     FExtentH = FDrawnH = FSH = FDDH = FPictureHeight;
-    FOffsetX = static_cast<int32_t>(c);
-    FOffsetY = static_cast<int32_t>(d);
+    FOffsetX = static_cast<int32_t>(extent.OffsetX);
+    FOffsetY = static_cast<int32_t>(extent.OffsetY);
     FSX = FSY = 0;
     FFixedPaintGeometry = true;
     PaintToEx(Dest, rows.data(), nullptr, false, false);

@@ -117,13 +117,45 @@ TEST(Distances, EllipseOutlineNearItsRightmostPoint)
 {
     for (int32_t dy : {-1, 0, 1})
         EXPECT_LE(CVDistPoint2Ellipse(100, 50 + dy, 0, 0, 100, 100, false, 1), 1.0) << dy;
-    // The outline is a 39-gon inscribed in the ellipse, so the centre is a little nearer than the radius.
-    const double centre = CVDistPoint2Ellipse(50, 50, 0, 0, 100, 100, false, 1);
-    EXPECT_GT(centre, 48.0);
-    EXPECT_LT(centre, 50.0);
+    // The outline is the true ellipse: the centre is one radius away.
+    EXPECT_DOUBLE_EQ(CVDistPoint2Ellipse(50, 50, 0, 0, 100, 100, false, 1), 50.0);
     EXPECT_EQ(CVDistPoint2Ellipse(50, 50, 0, 0, 100, 100, true, 1), 0.0);
     EXPECT_GT(CVDistPoint2Ellipse(120, 50, 0, 0, 100, 100, true, 1), 19.0);
     EXPECT_EQ(CVDistPoint2Ellipse(50, 50, 0, 0, 100, 100, false, -1), 2147483647.0);
+}
+
+// A thick outline reaches half its pen beyond its centre line, whatever the pen: the distance is the centre
+// line's less half the pen, computed at once rather than over copies of the shape.
+TEST(Distances, ThickShapesReachHalfTheirPenAtAnyWidth)
+{
+    // A flat ellipse 200 x 100: a point 30 right of its rightmost point and one 20 above its top.
+    EXPECT_NEAR(CVDistPoint2Ellipse(230, 50, 0, 0, 200, 100, false, 1), 30.0, 1e-9);
+    EXPECT_NEAR(CVDistPoint2Ellipse(100, -20, 0, 0, 200, 100, false, 1), 20.0, 1e-9);
+    EXPECT_NEAR(CVDistPoint2Ellipse(230, 50, 0, 0, 200, 100, false, 21), 20.0, 1e-9);
+    // Inside a filled one, or within the outline's outer half, is on it; outside, whole pixels.
+    EXPECT_EQ(CVDistPoint2Ellipse(100, 50, 0, 0, 200, 100, true, 1), 0.0);
+    EXPECT_EQ(CVDistPoint2Ellipse(205, 50, 0, 0, 200, 100, true, 11), 0.0);
+    EXPECT_EQ(CVDistPoint2Ellipse(230, 50, 0, 0, 200, 100, true, 11), 25.0);
+    // A near-diagonal point: the nearest point of x^2/100^2 + y^2/50^2 = 1 is found, not a vertex near it.
+    const double d = CVDistPoint2Ellipse(100 + 80, 50 + 40, 0, 0, 200, 100, false, 1);
+    EXPECT_GT(d, 0.0);
+    EXPECT_LT(d, std::hypot(80.0 - 100 / std::sqrt(2.0), 40.0 - 50 / std::sqrt(2.0)));
+    // A collapsed ellipse is its segment.
+    EXPECT_DOUBLE_EQ(CVDistPoint2Ellipse(50, 7, 0, 0, 100, 0, false, 1), 7.0);
+    // Pens of a billion and of 20,000: immediate, and every point within half the pen is on the shape.
+    EXPECT_EQ(CVDistPoint2Ellipse(5000, 5000, 0, 0, 100, 100, false, 1000000000), 0.0);
+    EXPECT_EQ(CVDist2Box(-5000, 5000, 0, 0, 100, 100, false, 1000000000), 0.0);
+    const TPoint zigzag[] = {{0, 0}, {100, 50}, {200, 0}, {300, 50}};
+    EXPECT_EQ(_DistPoint2Polyline(150, 9000, zigzag, 4, 0, 0, 0, 0, 1, 1, 20000, false), 0.0);
+    EXPECT_DOUBLE_EQ(_DistPoint2Polyline(150, 11000, zigzag, 4, 0, 0, 0, 0, 1, 1, 20000, false),
+                     _DistPoint2Polyline(150, 11000, zigzag, 4, 0, 0, 0, 0, 1, 1, 1, false) - 10000);
+    // A diagonal thick line is as wide across as a level one: a round pen, not a square.
+    const TPoint diagonal[] = {{0, 0}, {100, 100}};
+    EXPECT_NEAR(_DistPoint2Polyline(60, 40, diagonal, 2, 0, 0, 0, 0, 1, 1, 20, false), std::sqrt(200.0) - 10, 1e-9);
+    // Coordinates at the ends of 32 bits give distances, not wrapped sums.
+    EXPECT_EQ(CVDistPoint2Ellipse(0, 0, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, true, 1), 0.0);
+    EXPECT_GT(CVDistPoint2Ellipse(INT32_MAX, INT32_MAX, INT32_MIN, 0, INT32_MAX, 0, false, 3), 1e9);
+    EXPECT_EQ(CVDist2Box(0, 0, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, true, INT32_MAX), 0.0);
 }
 
 TEST(Angles, ArcCosEndsGiveZero)
