@@ -42,7 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     ReadEveryEntry(handler);
     TMemoryStream written;
-    Require(handler.WriteStream(&written));
+    // A page pointing at bytes the editor does not follow is refused before anything is written.
+    if (!handler.WriteStream(&written)) {
+        Require(written.GetSize() == 0);
+        return 0;
+    }
     written.SetPosition(0);
     // The copy holds every block it names, each whole and stated with its size, so it reads back with every
     // page.

@@ -4,6 +4,7 @@
 #include "core/base/streams.h"
 #include "platform/base/streams.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <set>
@@ -64,6 +65,21 @@ int32_t TIFFTagTypeSize(uint16_t Type)
 {
     static constexpr std::array<int32_t, 13> kSizes = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
     return Type < kSizes.size() ? kSizes[Type] : 0;
+}
+
+bool TIFFIsFollowedSubDirectory(uint16_t Tag)
+{
+    return Tag == 34665 || Tag == 34853 || Tag == 40965; // Exif, GPS, Interoperability
+}
+
+bool TIFFIsUnfollowedPointer(uint16_t Tag, uint16_t Type)
+{
+    constexpr uint16_t kIFD = 13, kIFD8 = 18;
+    // FreeOffsets, GlobalParametersIFD, JPEGQTables, JPEGDCTables, JPEGACTables.
+    constexpr std::array<uint16_t, 5> kOffsetTags = {288, 400, 519, 520, 521};
+    if (TIFFIsFollowedSubDirectory(Tag) && Type != kIFD8)
+        return false;
+    return Type == kIFD || Type == kIFD8 || std::find(kOffsetTags.begin(), kOffsetTags.end(), Tag) != kOffsetTags.end();
 }
 
 bool TIFFReadAt(const TTIFFEnv& Env, int64_t Offset, void* Buffer, int64_t Count)

@@ -63,6 +63,14 @@ struct TTIFFEnv
 // Byte size of each field type 1..12; 0 for any other type.
 int32_t TIFFTagTypeSize(uint16_t Type);
 
+// Entries whose values are positions in the file, as the rewrites of a file's pages see them. The Exif, GPS and
+// Interoperability directories are followed and move with their page. An entry of the directory type (IFD or
+// IFD8) of another tag, the global parameters directory, free space and old-style JPEG tables point at bytes no
+// rewrite follows: copied as they stand they would point at the wrong bytes, so a rewrite of their page is
+// refused.
+bool TIFFIsFollowedSubDirectory(uint16_t Tag);
+bool TIFFIsUnfollowedPointer(uint16_t Tag, uint16_t Type);
+
 int32_t TIFFFindTAG(uint16_t Tag, const TTIFFEnv& Env);
 uint32_t TIFFGetDataLength(const TTIFFEnv& Env, uint16_t Tag);
 int64_t TIFFReadSingleValDef(const TTIFFEnv& Env, uint16_t Tag, int64_t Default);

@@ -86,11 +86,13 @@ public:
     // True when the last header read was "MM".
     bool GetBigEndian() const { return FBigEndian; }
 
-    // Writes every page, each sorted, at the stream's position (offsets are stream positions). False, with
-    // nothing written, when there is no page; false when the stream took fewer bytes or a position passed what
+    // Writes every page, each sorted, at the stream's position (offsets are stream positions), with the Exif, GPS
+    // and Interoperability directories its entries point at. False, with nothing written, when there is no page
+    // or an entry points at bytes the editor does not follow (TIFFIsUnfollowedPointer, or SubIFDs): written as it
+    // stands it would point at the wrong bytes. False when the stream took fewer bytes or a position passed what
     // a TIFF offset can hold.
     bool WriteStream(TStream* Stream);
-    // Creates or overwrites the file.
+    // Creates or replaces the file; a write that fails leaves an existing file as it was.
     bool WriteFile(const std::string& FileName);
     // Writes the entry's data to a new file: the strips, tiles or interchange streams it owns one after the
     // other, else its value bytes. False for an index out of range.
@@ -112,6 +114,10 @@ private:
         // them back and points its offsets at them.
         bool OwnsImageData = false;
         std::vector<std::vector<uint8_t>> Blocks;
+        // The Exif, GPS or Interoperability directory the entry pointed at when it was read; it is written with
+        // the page and the entry points at it.
+        bool OwnsSubDirectory = false;
+        std::vector<TEntry> SubDirectory;
 
         int64_t ValueBytes() const { return int64_t{Count} * TIFFTagTypeSize(Type); }
         uint8_t* ValueData() { return ValueBytes() > 4 ? Values.data() : Field.data(); }
@@ -119,6 +125,7 @@ private:
     };
     using TPage = std::vector<TEntry>;
     struct TReadBudget;
+    class TWriteCursor;
 
     const TEntry* Entry(int32_t PageIndex, int32_t TagIndex) const;
     TEntry* Entry(int32_t PageIndex, int32_t TagIndex);
@@ -130,8 +137,12 @@ private:
     void PutLong(uint8_t* Where, uint32_t Value) const;
 
     bool InsertFromHeader(TStream* Stream, int32_t PageIndex);
-    bool LoadPage(TStream* Stream, int64_t Position, TReadBudget& Budget, TPage& P, int64_t& Next) const;
+    bool LoadPage(TStream* Stream, int64_t Position, TReadBudget& Budget, TPage& P, int64_t& Next,
+                  int32_t Depth = 0) const;
     bool LoadEntryValues(TStream* Stream, TReadBudget& Budget, TEntry& E, bool& Keep) const;
+    bool LoadSubDirectory(TStream* Stream, TReadBudget& Budget, TEntry& E, int32_t Depth, bool& Keep) const;
+    bool WriteDirectory(TWriteCursor& Out, const TPage& P, bool Last, int64_t& Position) const;
+    bool Movable(const TPage& P) const;
     bool LoadImageData(TStream* Stream, TReadBudget& Budget, TPage& P, uint16_t OffsetsTag, uint16_t SizesTag) const;
     bool InsertPicture(TStream* Source, TObject* Picture, int32_t PageIndex);
 

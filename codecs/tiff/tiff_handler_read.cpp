@@ -2,6 +2,7 @@
 // image data, and the insertion of other files' pages.
 #include "codecs/common/codec_guard.h"
 #include "codecs/tiff/tiff_handler.h"
+#include "codecs/tiff/tiff_tags.h"
 #include "core/base/component_hooks.h"
 #include "platform/base/files.h"
 #include "platform/base/streams.h"
@@ -50,11 +51,14 @@ struct TCVTIFFHandler::TReadBudget
 {
     int64_t StreamSize = 0;
     int64_t Left = 0;
+    bool Spent = false;
 
     bool Take(int64_t Bytes)
     {
-        if (Bytes > Left)
+        if (Bytes > Left) {
+            Spent = true;
             return false;
+        }
         Left -= Bytes;
         return true;
     }
@@ -137,7 +141,8 @@ bool TCVTIFFHandler::ReadIFD(TStream* Stream, int32_t PageIndex)
     return true;
 }
 
-bool TCVTIFFHandler::LoadPage(TStream* Stream, int64_t Position, TReadBudget& Budget, TPage& P, int64_t& Next) const
+bool TCVTIFFHandler::LoadPage(TStream* Stream, int64_t Position, TReadBudget& Budget, TPage& P, int64_t& Next,
+                              int32_t Depth) const
 {
     uint16_t count = 0;
     if (!ReadAt(Stream, Position, &count, 2))
@@ -160,8 +165,20 @@ bool TCVTIFFHandler::LoadPage(TStream* Stream, int64_t Position, TReadBudget& Bu
         e.Type = xword(e.Type);
         e.Count = xdword(e.Count);
         bool keep = false;
-        if (!LoadEntryValues(Stream, Budget, e, keep))
+        const bool loaded = TIFFIsFollowedSubDirectory(e.Tag) && !TIFFIsUnfollowedPointer(e.Tag, e.Type)
+                                ? LoadSubDirectory(Stream, Budget, e, Depth, keep)
+                                : LoadEntryValues(Stream, Budget, e, keep);
+        if (!loaded)
             return false;
+        // An entry pointing at bytes the editor does not follow is kept whatever its type, so that a write
+        // refuses its page rather than drop it or leave it pointing at the wrong bytes; values the stream does
+        // not hold are not kept with it. A count of more offsets than the stream has bytes is damage, not a
+        // pointer, and goes with the other entries of no TIFF type.
+        if (!keep && TIFFIsUnfollowedPointer(e.Tag, e.Type) && int64_t{e.Count} * 8 <= Budget.StreamSize) {
+            if (e.ValueBytes() > 4)
+                e.Count = 0;
+            keep = true;
+        }
         if (keep)
             P.push_back(std::move(e));
     }
@@ -203,6 +220,30 @@ bool TCVTIFFHandler::LoadEntryValues(TStream* Stream, TReadBudget& Budget, TEntr
         return false;
     E.Values.resize(static_cast<size_t>(bytes));
     return ReadAt(Stream, offset, E.Values.data(), bytes);
+}
+
+// The directory a followed pointer names, loaded into the entry. A pointer that is not one LONG, or whose
+// directory cannot be read or lies deeper than any file nests them, is dropped (Keep false) with its directory:
+// there is nothing it could be made to point at. False when the read's budget is spent.
+bool TCVTIFFHandler::LoadSubDirectory(TStream* Stream, TReadBudget& Budget, TEntry& E, int32_t Depth, bool& Keep) const
+{
+    constexpr int32_t kDeepest = 4;
+    constexpr uint16_t kIFD = 13;
+    Keep = false;
+    if ((E.Type != ttLong && E.Type != kIFD) || E.Count != 1 || Depth >= kDeepest)
+        return true;
+    uint32_t offset = 0;
+    std::memcpy(&offset, E.Field.data(), 4);
+    offset = xdword(offset);
+    int64_t next = 0;
+    if (!LoadPage(Stream, offset, Budget, E.SubDirectory, next, Depth + 1)) {
+        E.SubDirectory.clear();
+        // A directory the stream does not hold is dropped; a spent budget ends the read.
+        return !Budget.Spent;
+    }
+    E.OwnsSubDirectory = true;
+    Keep = true;
+    return true;
 }
 
 // Gives the offsets entry the blocks its offsets and the sizes entry's sizes name, pairing them only as far as

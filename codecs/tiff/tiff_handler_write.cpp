@@ -1,8 +1,10 @@
 // The TIFF tag editor's writing: every page as a directory followed by its values and image data, and one
 // entry's data saved to a file of its own.
 #include "codecs/tiff/tiff_handler.h"
+#include "codecs/tiff/tiff_tags.h"
 #include "core/base/streams.h"
 #include "platform/base/streams.h"
+#include "platform/base/temp_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,8 +16,19 @@ constexpr uint16_t kStripOffsets = 273;
 constexpr uint16_t kJPEGInterchangeFormat = 513;
 constexpr int64_t kLargestOffset = std::numeric_limits<uint32_t>::max();
 
+// Where the first start-of-scan marker lies in an interchange stream; 0 when it has none.
+size_t StartOfScan(const std::vector<uint8_t>& Stream)
+{
+    for (size_t i = 0; i + 1 < Stream.size(); ++i)
+        if (Stream[i] == 0xFF && Stream[i + 1] == 0xDA)
+            return i;
+    return 0;
+}
+
+} // namespace
+
 // Writes whole buffers and remembers the first short write.
-class TWriteCursor
+class TCVTIFFHandler::TWriteCursor
 {
 public:
     explicit TWriteCursor(TStream* Stream) : FStream(Stream) {}
@@ -49,21 +62,20 @@ private:
     bool FFailed = false;
 };
 
-// Where the first start-of-scan marker lies in an interchange stream; 0 when it has none.
-size_t StartOfScan(const std::vector<uint8_t>& Stream)
+bool TCVTIFFHandler::Movable(const TPage& P) const
 {
-    for (size_t i = 0; i + 1 < Stream.size(); ++i)
-        if (Stream[i] == 0xFF && Stream[i + 1] == 0xDA)
-            return i;
-    return 0;
+    constexpr uint16_t kSubIFDs = 330;
+    return std::all_of(P.begin(), P.end(), [this](const TEntry& e) {
+        return !TIFFIsUnfollowedPointer(e.Tag, e.Type) && e.Tag != kSubIFDs && Movable(e.SubDirectory);
+    });
 }
-
-} // namespace
 
 bool TCVTIFFHandler::WriteStream(TStream* Stream)
 {
-    // A file without a directory is no TIFF file: nothing is written.
-    if (!Stream || FPages.empty())
+    // A file without a directory is no TIFF file, and a page pointing at bytes the editor does not follow would
+    // point at the wrong ones: nothing is written.
+    if (!Stream || FPages.empty() ||
+        !std::all_of(FPages.begin(), FPages.end(), [this](const TPage& p) { return Movable(p); }))
         return false;
     TWriteCursor out(Stream);
     const int64_t start = out.Position();
@@ -77,84 +89,100 @@ bool TCVTIFFHandler::WriteStream(TStream* Stream)
     out.Write(first.data(), 4);
     for (size_t pageIndex = 0; pageIndex < FPages.size(); ++pageIndex) {
         SortTags(static_cast<int32_t>(pageIndex));
-        const TPage& page = FPages[pageIndex];
-        const auto has = [&](uint16_t tag) {
-            return std::any_of(page.begin(), page.end(), [&](const TEntry& e) { return e.Tag == tag; });
-        };
-        // An old-style JPEG page read here lost its strip offsets; it gets one pointing into its interchange
-        // stream, at the scan that readers of such pages start decoding from.
-        const bool addStrip = has(kJPEGInterchangeFormat) && !has(kStripOffsets);
-        const size_t count = page.size() + (addStrip ? 1 : 0);
-        if (count > std::numeric_limits<uint16_t>::max())
+        int64_t directory = 0;
+        if (!WriteDirectory(out, FPages[pageIndex], pageIndex + 1 == FPages.size(), directory))
             return false;
-        const int64_t directory = out.Position();
-        out.SeekTo(directory + 2 + int64_t(count) * 12 + 4);
-        std::vector<std::array<uint8_t, 12>> entries;
-        int64_t scanAt = -1;
-        for (const TEntry& e : page) {
-            std::array<uint8_t, 4> field = e.Field;
-            std::vector<uint8_t> values = e.Values;
-            if (e.OwnsImageData) {
-                uint8_t* offsets = e.Blocks.size() > 1 ? values.data() : field.data();
-                for (size_t i = 0; i < e.Blocks.size(); ++i) {
-                    const int64_t at = out.Position();
-                    PutLong(offsets + i * 4, static_cast<uint32_t>(at));
-                    if (e.Tag == kJPEGInterchangeFormat && i == 0)
-                        scanAt = at + static_cast<int64_t>(StartOfScan(e.Blocks[0]));
-                    out.Write(e.Blocks[i].data(), static_cast<int64_t>(e.Blocks[i].size()));
-                }
-            }
-            if (e.ValueBytes() > 4) {
-                out.Align();
-                PutLong(field.data(), static_cast<uint32_t>(out.Position()));
-                out.Write(values.data(), static_cast<int64_t>(values.size()));
-            }
-            std::array<uint8_t, 12>& raw = entries.emplace_back();
-            const uint16_t tag = xword(e.Tag);
-            const uint16_t type = xword(e.Type);
-            const uint32_t valueCount = xdword(e.Count);
-            std::memcpy(raw.data(), &tag, 2);
-            std::memcpy(raw.data() + 2, &type, 2);
-            std::memcpy(raw.data() + 4, &valueCount, 4);
-            std::memcpy(raw.data() + 8, field.data(), 4);
-        }
-        if (addStrip) {
-            // Put in its place by tag number, so the directory stays in ascending order.
-            std::array<uint8_t, 12> raw{};
-            const uint16_t tag = xword(kStripOffsets);
-            const uint16_t type = xword(ttLong);
-            const uint32_t one = xdword(1);
-            std::memcpy(raw.data(), &tag, 2);
-            std::memcpy(raw.data() + 2, &type, 2);
-            std::memcpy(raw.data() + 4, &one, 4);
-            PutLong(raw.data() + 8, static_cast<uint32_t>(std::max<int64_t>(scanAt, 0)));
-            const auto before =
-                std::find_if(page.begin(), page.end(), [](const TEntry& e) { return e.Tag > kStripOffsets; });
-            entries.insert(entries.begin() + (before - page.begin()), raw);
-        }
-        const bool last = pageIndex + 1 == FPages.size();
-        if (!last)
-            out.Align();
-        const int64_t end = out.Position();
-        if (out.Failed())
-            return false;
-        std::array<uint8_t, 4> next{};
-        PutLong(next.data(), last ? 0 : static_cast<uint32_t>(end));
-        const uint16_t stored = xword(static_cast<uint16_t>(count));
-        out.SeekTo(directory);
-        out.Write(&stored, 2);
-        for (const auto& raw : entries)
-            out.Write(raw.data(), 12);
-        out.Write(next.data(), 4);
-        out.SeekTo(end);
     }
     return !out.Failed();
 }
 
+// Writes the page's directory at the cursor (which must be at a word boundary), its values and data after it,
+// and leaves the cursor past them; the next-directory field points just past them unless Last. Sub-directories
+// are written among the values, their own next field 0.
+bool TCVTIFFHandler::WriteDirectory(TWriteCursor& Out, const TPage& P, bool Last, int64_t& Position) const
+{
+    const auto has = [&](uint16_t tag) {
+        return std::any_of(P.begin(), P.end(), [&](const TEntry& e) { return e.Tag == tag; });
+    };
+    // An old-style JPEG page read here lost its strip offsets; it gets one pointing into its interchange
+    // stream, at the scan that readers of such pages start decoding from.
+    const bool addStrip = has(kJPEGInterchangeFormat) && !has(kStripOffsets);
+    const size_t count = P.size() + (addStrip ? 1 : 0);
+    if (count > std::numeric_limits<uint16_t>::max())
+        return false;
+    const int64_t directory = Out.Position();
+    Position = directory;
+    Out.SeekTo(directory + 2 + int64_t(count) * 12 + 4);
+    std::vector<std::array<uint8_t, 12>> entries;
+    int64_t scanAt = -1;
+    for (const TEntry& e : P) {
+        std::array<uint8_t, 4> field = e.Field;
+        std::vector<uint8_t> values = e.Values;
+        if (e.OwnsImageData) {
+            uint8_t* offsets = e.Blocks.size() > 1 ? values.data() : field.data();
+            for (size_t i = 0; i < e.Blocks.size(); ++i) {
+                const int64_t at = Out.Position();
+                PutLong(offsets + i * 4, static_cast<uint32_t>(at));
+                if (e.Tag == kJPEGInterchangeFormat && i == 0)
+                    scanAt = at + static_cast<int64_t>(StartOfScan(e.Blocks[0]));
+                Out.Write(e.Blocks[i].data(), static_cast<int64_t>(e.Blocks[i].size()));
+            }
+        }
+        if (e.OwnsSubDirectory) {
+            Out.Align();
+            int64_t at = 0;
+            if (!WriteDirectory(Out, e.SubDirectory, true, at))
+                return false;
+            PutLong(field.data(), static_cast<uint32_t>(at));
+        }
+        if (e.ValueBytes() > 4) {
+            Out.Align();
+            PutLong(field.data(), static_cast<uint32_t>(Out.Position()));
+            Out.Write(values.data(), static_cast<int64_t>(values.size()));
+        }
+        std::array<uint8_t, 12>& raw = entries.emplace_back();
+        const uint16_t tag = xword(e.Tag);
+        const uint16_t type = xword(e.Type);
+        const uint32_t valueCount = xdword(e.Count);
+        std::memcpy(raw.data(), &tag, 2);
+        std::memcpy(raw.data() + 2, &type, 2);
+        std::memcpy(raw.data() + 4, &valueCount, 4);
+        std::memcpy(raw.data() + 8, field.data(), 4);
+    }
+    if (addStrip) {
+        // Put in its place by tag number, so the directory stays in ascending order.
+        std::array<uint8_t, 12> raw{};
+        const uint16_t tag = xword(kStripOffsets);
+        const uint16_t type = xword(ttLong);
+        const uint32_t one = xdword(1);
+        std::memcpy(raw.data(), &tag, 2);
+        std::memcpy(raw.data() + 2, &type, 2);
+        std::memcpy(raw.data() + 4, &one, 4);
+        PutLong(raw.data() + 8, static_cast<uint32_t>(std::max<int64_t>(scanAt, 0)));
+        const auto before = std::find_if(P.begin(), P.end(), [](const TEntry& e) { return e.Tag > kStripOffsets; });
+        entries.insert(entries.begin() + (before - P.begin()), raw);
+    }
+    if (!Last)
+        Out.Align();
+    const int64_t end = Out.Position();
+    if (Out.Failed())
+        return false;
+    std::array<uint8_t, 4> next{};
+    PutLong(next.data(), Last ? 0 : static_cast<uint32_t>(end));
+    const uint16_t stored = xword(static_cast<uint16_t>(count));
+    Out.SeekTo(directory);
+    Out.Write(&stored, 2);
+    for (const auto& raw : entries)
+        Out.Write(raw.data(), 12);
+    Out.Write(next.data(), 4);
+    Out.SeekTo(end);
+    return !Out.Failed();
+}
+
 bool TCVTIFFHandler::WriteFile(const std::string& FileName)
 {
-    TFileStream file(FileName, fmCreate);
-    return WriteStream(&file);
+    qm::TReplacingFileStream file(FileName);
+    return WriteStream(&file) && file.Commit();
 }
 
 bool TCVTIFFHandler::SaveTagToFile(int32_t PageIndex, int32_t TagIndex, const std::string& FileName) const

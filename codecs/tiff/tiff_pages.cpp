@@ -1,7 +1,7 @@
 // Page editing of TIFF files: the chain of pages is walked once (a chain that returns to a page, or a directory
 // outside the file, refuses the edit), and each page kept is copied into a new file with its image data, its
-// data blocks and the Exif, GPS and SubIFD directories it points at, every offset rewritten. Nothing is taken
-// from the source beyond what it holds.
+// data blocks and the Exif, GPS, Interoperability and SubIFD directories it points at, every offset rewritten; a
+// page pointing at bytes no copy follows refuses the edit. Nothing is taken from the source beyond what it holds.
 #include "codecs/tiff/tiff_writer.h"
 
 #include "codecs/common/codec_guard.h"
@@ -30,6 +30,9 @@ enum : uint16_t
     kGPSIFD = 34853,
     kInteropIFD = 40965
 };
+
+// The directory type: a LONG that names a directory.
+constexpr uint16_t kIFDType = 13;
 
 // Sub-directories pointing at sub-directories: deeper nesting is not followed.
 constexpr int32_t kMaxSubDirectoryDepth = 4;
@@ -208,7 +211,8 @@ public:
     }
 
     // Copies the directory at Offset and what it points at; returns the new directory's position and the
-    // position of its next-directory field, or nothing when the directory cannot be read.
+    // position of its next-directory field; false when the directory cannot be read, or when it or a directory it
+    // points at holds an entry pointing at bytes no copy follows (TIFFIsUnfollowedPointer).
     bool Copy(uint32_t Offset, int32_t Depth, uint32_t& NewOffset, int64_t& NextField)
     {
         std::vector<TRawEntry> entries;
@@ -221,6 +225,23 @@ public:
         bool stripsCopied = false, tilesCopied = false;
         std::vector<uint16_t> missingCounts;
         for (const TRawEntry& e : entries) {
+            if (IsSubDirectoryTag(e.Tag) && (e.Type == cvtLong || e.Type == kIFDType)) {
+                // Dropped rather than left pointing at the old positions when it cannot be copied.
+                if (Depth < kMaxSubDirectoryDepth) {
+                    std::optional<TRawEntry> relocated = CopySubDirectories(e, Depth);
+                    if (FRefused)
+                        return false;
+                    if (relocated)
+                        kept.push_back(*relocated);
+                }
+                continue;
+            }
+            // Bytes no copy follows would be pointed at wrongly: the page is refused. A count of more offsets
+            // than the file has bytes is damage, not a pointer, and is dropped below as an entry of no type.
+            if (TIFFIsUnfollowedPointer(e.Tag, e.Type) && int64_t{e.Count} * 8 <= FSource.Size()) {
+                FRefused = true;
+                return false;
+            }
             if (TIFFTagTypeSize(e.Type) == 0)
                 continue; // an unknown type has no known size: dropped
             if (e.Tag == kStripOffsets || e.Tag == kTileOffsets) {
@@ -238,15 +259,6 @@ public:
             }
             if (e.Tag == kStripByteCounts || e.Tag == kTileByteCounts) {
                 kept.push_back(e); // settled below, once the data are copied
-                continue;
-            }
-            if (IsSubDirectoryTag(e.Tag) && e.Type == cvtLong) {
-                // Dropped rather than left pointing at the old positions when it cannot be copied.
-                if (Depth < kMaxSubDirectoryDepth) {
-                    std::optional<TRawEntry> relocated = CopySubDirectories(e, Depth);
-                    if (relocated)
-                        kept.push_back(*relocated);
-                }
                 continue;
             }
             if (e.Tag == kNewSubfileType && FMark) {
@@ -328,9 +340,9 @@ private:
     {
         const auto it =
             std::find_if(Entries.begin(), Entries.end(), [Tag](const TRawEntry& e) { return e.Tag == Tag; });
-        if (it == Entries.end() || (it->Type != cvtShort && it->Type != cvtLong))
+        if (it == Entries.end() || (it->Type != cvtShort && it->Type != cvtLong && it->Type != kIFDType))
             return {};
-        const int64_t unit = TIFFTagTypeSize(it->Type);
+        const int64_t unit = it->Type == cvtShort ? 2 : 4;
         const int64_t size = int64_t{it->Count} * unit;
         std::vector<uint8_t> bytes(4);
         if (size <= 4) {
@@ -395,8 +407,10 @@ private:
             int64_t next = 0;
             TPageCopier inner(FSource, FOut, false);
             inner.FVisited = FVisited;
-            if (!inner.Copy(target, Depth + 1, at, next))
+            if (!inner.Copy(target, Depth + 1, at, next)) {
+                FRefused = inner.FRefused;
                 return std::nullopt;
+            }
             moved.push_back(at);
         }
         if (moved.empty())
@@ -421,6 +435,7 @@ private:
     TRebuilt& FOut;
     bool FMark;
     std::set<uint32_t> FVisited;
+    bool FRefused = false; // an entry points at bytes no copy follows
 };
 
 // A new file: the source's mark, then a first-directory field to be filled.

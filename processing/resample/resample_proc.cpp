@@ -17,6 +17,26 @@ int32_t NewSide(int32_t asked, int32_t current, int64_t proportional)
     return static_cast<int32_t>(std::clamp<int64_t>(side, 1, std::numeric_limits<int32_t>::max()));
 }
 
+// Puts Resampled in Target's place: either Target holds the new picture, or it keeps every pixel it had (false).
+// The storage is handed over whole, which needs no room; a class-library bitmap that Target wraps is copied into
+// instead, as it stays the picture's storage, and a copy of the old pixels stands by in case that copy fails.
+bool TakeResampled(TCVBitmap& Target, TCVBitmap& Resampled)
+{
+    if (Target.GetLocation() != cvTBitmap) {
+        Resampled.SwitchTo(Target);
+        return true;
+    }
+    TCVBitmap kept;
+    kept.Assign(&Target);
+    if (kept.IsEmpty())
+        return false;
+    Target.Assign(&Resampled);
+    if (!Target.IsEmpty())
+        return true;
+    Target.Assign(&kept);
+    return false;
+}
+
 } // namespace
 
 void TCorvaneProc::ResampleTo(TCVBitmap* Dest, int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter)
@@ -61,14 +81,19 @@ void TCorvaneProc::Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter
         return;
     if (GetAutoUndo())
         SaveUndoCaptioned("Resample " + IntToStr(NewWidth) + "," + IntToStr(NewHeight), cvuImage);
+    // The result is made with the picture's storage settings, so that it can take the picture's place whole.
     TCVBitmap resampled;
+    resampled.SetLocation(target.GetLocation() == cvTBitmap ? cvMemory : target.GetLocation());
+    resampled.SetBitAlignment(target.GetBitAlignment());
+    resampled.SetAllocator(target.GetAllocator());
+    resampled.SetDitherMethod(target.GetDitherMethod());
     ResampleTo(&resampled, NewWidth, NewHeight, Filter);
     if (GetAborting())
         return; // no room for the new picture: the target is unchanged
-    target.Assign(&resampled);
-    // Assign lets the old pixels go before it allocates the new ones: without room the picture is left empty.
-    if (target.IsEmpty())
+    if (!TakeResampled(target, resampled)) {
         FAborting = true;
+        return;
+    }
     Update();
     DoFinishWork();
 }

@@ -691,5 +691,66 @@ TEST(TiffHandler, TagsReaderReadsOneDirectoryAndItsSubDirectories)
     }
 }
 
+// The Exif directory, the Interoperability directory inside it and the GPS directory are written with their
+// page wherever the write puts them, in both byte orders: the new file's pointers lead to the same fields.
+TEST(TiffHandler, ExifGpsAndInteropDirectoriesMoveWithTheirPage)
+{
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        TTiffAppender b(big);
+        const uint32_t interop = b.Directory({{1, ttAscii, 4, {'R', '9', '8', 0}}});
+        const uint32_t exposure = b.Data(b.Words({1, 250}, 4));
+        const uint32_t exif = b.Directory({
+            {33434, ttRational, 1, b.Long(exposure)},
+            {40965, ttLong, 1, b.Long(interop)},
+        });
+        const uint32_t gps = b.Directory({{1, ttAscii, 2, {'N', 0, 0, 0}}});
+        b.SetFirst(b.Directory({
+            {256, ttShort, 1, b.Short(1)},
+            {34665, ttLong, 1, b.Long(exif)},
+            {34853, ttLong, 1, b.Long(gps)},
+        }));
+        TCVTIFFHandler handler;
+        ASSERT_TRUE(ReadBytes(handler, b.Bytes));
+        // A long description moves every block the write makes.
+        handler.SetValue(0, 270, ttAscii, std::string(50, 'x'));
+        const TBytes written = WriteBytes(handler);
+        TCVMemStream stream(written.data(), static_cast<int32_t>(written.size()));
+        TCVTIFTagsReader top(&stream, 0);
+        TCVTIFTagsReader camera(top, 34665);
+        EXPECT_DOUBLE_EQ(camera.GetRational(33434), 0.004);
+        TCVTIFTagsReader interoperability(camera, 40965);
+        EXPECT_EQ(interoperability.GetMiniString(1), std::string("R98\0", 4));
+        TCVTIFTagsReader position(top, 34853);
+        EXPECT_EQ(position.GetMiniString(1), std::string("N\0", 2));
+    }
+}
+
+// An entry pointing at bytes the editor does not follow (SubIFDs, the global parameters directory, an entry of
+// the directory type of another tag) would point at the wrong bytes once the page moves: nothing is written,
+// and a file keeps every byte. Without that entry the page is written.
+TEST(TiffHandler, APagePointingAtBytesTheEditorDoesNotFollowIsNotWritten)
+{
+    const uint16_t kIFD = 13;
+    for (const auto& [tag, type] : {std::pair<uint16_t, uint16_t>{330, ttLong}, {400, ttLong}, {50000, kIFD}}) {
+        SCOPED_TRACE(tag);
+        TTiffAppender b(false);
+        const uint32_t target = b.Directory({{1, ttShort, 1, b.Short(7)}});
+        b.SetFirst(b.Directory({{256, ttShort, 1, b.Short(1)}, {tag, type, 1, b.Long(target)}}));
+        TCVTIFFHandler handler;
+        ASSERT_TRUE(ReadBytes(handler, b.Bytes));
+        TMemoryStream out;
+        EXPECT_FALSE(handler.WriteStream(&out));
+        EXPECT_EQ(out.GetSize(), 0);
+        TScratchFolder folder;
+        const std::string file = folder.Prefix() + "page.tif";
+        WriteFileBytes(file, b.Bytes);
+        EXPECT_FALSE(handler.WriteFile(file));
+        EXPECT_EQ(ReadFileBytes(file), b.Bytes);
+        handler.DeleteTag(0, handler.FindTag(0, tag));
+        EXPECT_TRUE(handler.WriteStream(&out));
+    }
+}
+
 } // namespace
 } // namespace qm::test

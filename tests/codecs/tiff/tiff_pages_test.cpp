@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -180,7 +181,9 @@ TEST(TiffPages, ExifAndGpsDirectoriesFollowTheirPage)
 }
 
 // A hand-made one-page file: 4 x 2 grey at 8 bits, one strip of 8 bytes at offset 8, the directory at 16.
-TBytes HandMadePage(bool WithCounts, uint32_t StripCount, uint16_t ExtraType)
+// Extra entries (tag, type, count, value) join it in tag order.
+TBytes HandMadePage(bool WithCounts, uint32_t StripCount, uint16_t ExtraType,
+                    const std::vector<std::array<uint32_t, 4>>& Extra = {})
 {
     TBytes f = {'I', 'I', 42, 0, 16, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
     std::vector<std::array<uint32_t, 4>> entries = {{256, 4, 1, 4}, {257, 4, 1, 2}, {258, 3, 1, 8},
@@ -189,6 +192,8 @@ TBytes HandMadePage(bool WithCounts, uint32_t StripCount, uint16_t ExtraType)
         entries.push_back({277, ExtraType, 1, 1});
     if (WithCounts)
         entries.push_back({279, 4, 1, StripCount});
+    entries.insert(entries.end(), Extra.begin(), Extra.end());
+    std::sort(entries.begin(), entries.end());
     auto put16 = [&](uint32_t v) { f.insert(f.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}); };
     auto put32 = [&](uint32_t v) {
         put16(v & 0xFFFF);
@@ -333,6 +338,26 @@ TEST(TiffPages, ACyclicChainRefusesEveryEdit)
     EXPECT_EQ(_InsertTIFFImStream(&good, &source, 1, &out), 0);
     EXPECT_EQ(_InsertTIFFImStream(&source, &good, 1, &out), 0);
     EXPECT_EQ(out.GetSize(), 0);
+}
+
+// An entry whose values point at bytes no copy follows (the global parameters directory, an entry of the
+// directory type of another tag, old-style JPEG tables) would point at the wrong bytes in the copy: every edit
+// is refused and the file left as it was.
+TEST(TiffPages, APagePointingAtBytesNoCopyFollowsRefusesEveryEdit)
+{
+    const std::array<uint32_t, 4> pointers[] = {{400, 4, 1, 8}, {50000, 13, 1, 8}, {519, 4, 1, 8}};
+    for (const auto& pointer : pointers) {
+        SCOPED_TRACE(pointer[0]);
+        const TBytes file = HandMadePage(true, 8, 0, {pointer});
+        int32_t kept = -1;
+        EXPECT_EQ(Delete(file, {}, kept), file);
+        EXPECT_EQ(kept, 0);
+        TCVMemStream source(file.data(), static_cast<int32_t>(file.size()));
+        TMemoryStream out;
+        EXPECT_FALSE(_ExtractTIFFImStream(&source, 0, &out));
+        EXPECT_EQ(_InsertTIFFImStream(&source, &source, 1, &out), 0);
+        EXPECT_EQ(out.GetSize(), 0);
+    }
 }
 
 } // namespace

@@ -155,6 +155,26 @@ TEST_F(ResampleProcTest, AResampleThatCannotBeMadeSetsTheAbortFlag)
     EXPECT_EQ(picture->GetWidth(), 15);
 }
 
+// Room that runs out once the new picture is made (from the resample's own finish step on) cannot leave the
+// picture empty: it takes the new pixels whole.
+TEST_F(ResampleProcTest, RoomThatRunsOutAfterTheResampleLeavesAWholePicture)
+{
+    auto picture = RandomPicture(30, 20, cv24RGB, 5);
+    auto copy = RandomPicture(30, 20, cv24RGB, 5);
+    Attach(*picture);
+    std::optional<qm::test::TNoRoomForPictures> limit;
+    proc->OnFinishWork = [&limit](TObject*) {
+        if (!limit)
+            limit.emplace();
+    };
+    proc->Resample(15, 10, rfTriangle);
+    limit.reset();
+    EXPECT_FALSE(proc->GetAborting());
+    TCVBitmap expected(15, 10, cv24RGB);
+    _CVResampleCVBitmap(*copy, expected, rfTriangle);
+    EXPECT_EQ(PixelBytes(*picture), PixelBytes(expected));
+}
+
 TEST_F(ResampleProcTest, ResampleReplacesThePictureWithAnUndoEntry)
 {
     auto picture = RandomPicture(30, 20, cv24RGB, 4);
