@@ -595,7 +595,14 @@ void TEffectsPages::Edit35Change()
     if (!Form.GetReady())
         return;
     const int32_t operation = Morph.ListBox2->GetItemIndex();
-    const int32_t winSize = ParsedOr(*Morph.Edit35.Edit, 1);
+    // A typed size is held to the arrows' range: the filter's time grows with the square of the window.
+    const TUpDown& range = *Morph.Edit35.UpDown;
+    const int32_t typed = ParsedOr(*Morph.Edit35.Edit, 1);
+    const int32_t winSize = std::clamp(typed, range.GetMin(), range.GetMax());
+    if (winSize != typed) {
+        const TQuietScope quiet(Form);
+        Show(*Morph.Edit35.Edit, winSize);
+    }
     if (operation == Morph.Operation && winSize == Morph.WinSize)
         return;
     Morph.Operation = operation;

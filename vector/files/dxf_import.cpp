@@ -35,7 +35,8 @@ std::string_view TrimBlanks(std::string_view S)
     return S;
 }
 
-// Numbers are read without the process's locale, which other threads may be using.
+// Numbers are read without the process's locale, which other threads may be using. "nan" and "inf" parse but
+// are no number a drawing can use.
 double ParseNumber(std::string_view S)
 {
     S = TrimBlanks(S);
@@ -43,7 +44,7 @@ double ParseNumber(std::string_view S)
         S.remove_prefix(1);
     double v = 0.0;
     const auto [end, ec] = std::from_chars(S.data(), S.data() + S.size(), v);
-    if (ec != std::errc{} || end != S.data() + S.size())
+    if (ec != std::errc{} || end != S.data() + S.size() || !std::isfinite(v))
         throw EDXFValue{};
     return v;
 }

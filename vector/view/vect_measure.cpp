@@ -74,12 +74,12 @@ void TCorvaneVect::SetScale(double Value)
 void TCorvaneVect::SetScaleFromPixels(int32_t Pixels, double Value)
 {
     // A zero pixel count or scale would make the new scale infinite or not a number, and every later measure
-    // with it.
-    if (Pixels == 0 || FScale == 0.0)
+    // with it; a zero length would make it 0, after which no calibration could be made again.
+    if (Pixels == 0 || FScale == 0.0 || Value == 0.0)
         return;
     const double unitsPerPixel = FCoefX / FScale;
     const double scale = Value / Pixels / unitsPerPixel;
-    if (std::isfinite(scale))
+    if (std::isfinite(scale) && scale != 0.0)
         SetScale(scale);
 }
 

@@ -352,15 +352,15 @@ void TCorvaneMView::SetShowText(bool Value)
 
 void TCorvaneMView::SetUpperGap(int32_t Value)
 {
-    FUpperGap = Value;
-    FUserUpperGap = Value;
+    FUpperGap = std::clamp(Value, 0, kMaxThumbSize);
+    FUserUpperGap = FUpperGap;
     Update();
 }
 
 void TCorvaneMView::SetBottomGap(int32_t Value)
 {
-    FBottomGap = Value;
-    FUserBottomGap = Value;
+    FBottomGap = std::clamp(Value, 0, kMaxThumbSize);
+    FUserBottomGap = FBottomGap;
     Update();
 }
 

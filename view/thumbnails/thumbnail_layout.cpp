@@ -445,7 +445,7 @@ void TCorvaneMView::SetThumbWidth(int32_t Value)
     {
         // The loader thread reads the cell size for its visibility checks and its loads.
         const auto lock = LockView();
-        FThumbWidth = Value;
+        FThumbWidth = std::clamp(Value, 0, kMaxThumbSize);
     }
     ClearCache();
     Update();
@@ -455,7 +455,7 @@ void TCorvaneMView::SetThumbHeight(int32_t Value)
 {
     {
         const auto lock = LockView();
-        FThumbHeight = Value;
+        FThumbHeight = std::clamp(Value, 0, kMaxThumbSize);
     }
     ClearCache();
     Update();

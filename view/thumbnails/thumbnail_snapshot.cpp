@@ -185,6 +185,11 @@ bool TCorvaneMView::ReadSnapshotBody(TStream* Stream, uint8_t Version, TSnapshot
         Content.UpperGap = ReadStreamI32(Stream);
         Content.BottomGap = ReadStreamI32(Stream);
     }
+    // Sizes the setters could not have given are damage, as any other field out of its range.
+    const auto inRange = [](int32_t Size) { return Size >= 0 && Size <= kMaxThumbSize; };
+    if (!inRange(Content.ThumbWidth) || !inRange(Content.ThumbHeight) || !inRange(Content.UpperGap) ||
+        !inRange(Content.BottomGap))
+        return false;
     Content.Images = std::make_unique<TCVVirtualImageList>(kImageStoreName);
     Content.Images->SetMaxMapped(FImageCacheSize);
     if (!Content.Images->LoadFromStream(Stream))

@@ -67,7 +67,8 @@ TCVMText::TCVMText(TComponent* AOwner, TCVMTextPos APosition) : FOwner(AOwner), 
 void TCVMText::SetCaption(const std::u16string& Text)
 {
     if (auto* view = dynamic_cast<TCorvaneMView*>(FOwner)) {
-        const int32_t h = qm::TextExtent(FFont, Utf16ToUtf8(Text)).cy;
+        // A caption no taller than a cell may be: a font of any size read from a snapshot keeps the gaps bounded.
+        const int32_t h = std::min(qm::TextExtent(FFont, Utf16ToUtf8(Text)).cy, kMaxThumbSize - 4);
         if (FPosition == cvmtpTop) {
             view->FUpperGap = std::max(view->FUpperGap, h + 2);
         } else if (FPosition == cvmtpBottom && view->FBottomGap < h + 2) {

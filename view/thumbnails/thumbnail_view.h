@@ -37,6 +37,10 @@ class TCVStarter;
 class TCorvaneVect;
 struct TCVLoaderJob;
 
+// The largest cell side and caption gap, in pixels: wider than a 4K screen. Cells are painted whole, so a larger
+// one would only cost time and memory; the setters bound to it, and a snapshot beyond it is damaged.
+inline constexpr int32_t kMaxThumbSize = 4096;
+
 // Whether pictures are stored whole or reduced to the cell.
 enum TCVStoreType : uint8_t
 {
@@ -455,7 +459,7 @@ public:
         FStoreFilter = Value;
     }
     int32_t GetThumbWidth() const { return FThumbWidth; }
-    // The cell size: the cached thumbnails go and the grid is refreshed.
+    // The cell size: the cached thumbnails go and the grid is refreshed. Bounded to 0 .. kMaxThumbSize.
     void SetThumbWidth(int32_t Value);
     int32_t GetThumbHeight() const { return FThumbHeight; }
     void SetThumbHeight(int32_t Value);

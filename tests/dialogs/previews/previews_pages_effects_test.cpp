@@ -134,6 +134,12 @@ const std::vector<TOkCase>& OkCases()
          [](TEffectsPages& p) {
              EXPECT_EQ(p.Morph.ListBox2->GetItemIndex(), 1);
              p.Morph.ListBox2->ClickItem(3);
+             // Typed sizes are held to the arrows' 1 .. 64: a window of 1000 would run for minutes.
+             p.Morph.Edit35.Edit->SetText("1000");
+             EXPECT_EQ(p.Morph.WinSize, 64);
+             EXPECT_EQ(p.Morph.Edit35.Edit->GetText(), "64");
+             p.Morph.Edit35.Edit->SetText("-3");
+             EXPECT_EQ(p.Morph.WinSize, 1);
              p.Morph.Edit35.Edit->SetText("2");
          },
          "Morph", "Morph 2 3", [](TCVBitmap& b) { _MorphFilter(b, 2, 3, 0, 0, b.GetWidth(), b.GetHeight()); },

@@ -115,6 +115,12 @@ TEST_F(DXFText, BadNumbersAndExtentsThatCannotBeScaledEndTheImport)
 {
     EXPECT_FALSE(Import("0\nLINE\n10\n0\n20\n0\n11\n5\n21\n5\n0\nLINE\n10\n1,5\n20\n0\n11\n5\n21\n5\n"));
     EXPECT_EQ(View->ObjectsCount(), 1) << "what was added before the failure stays";
+    // "nan" and "inf" parse as numbers but are none a drawing can use: an arc with them adds nothing.
+    for (const char* value : {"nan", "inf", "-inf", "NAN"}) {
+        SCOPED_TRACE(value);
+        EXPECT_FALSE(Import(std::string("0\nARC\n10\n5\n20\n5\n40\n2\n50\n") + value + "\n51\n90\n"));
+        EXPECT_EQ(View->ObjectsCount(), 1);
+    }
     // Extents of one unit: a point far outside maps beyond the picture's integer range.
     EXPECT_FALSE(
         Import("0\nLINE\n10\n0\n20\n0\n11\n1e12\n21\n0\n", "9\n$EXTMIN\n10\n0\n20\n0\n9\n$EXTMAX\n10\n1\n20\n1\n"));

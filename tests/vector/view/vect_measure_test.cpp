@@ -143,6 +143,11 @@ TEST_F(Measure, ScaleSettersMakeAKnownDistanceMeasureAValueAndIgnoreZeros)
     // No pixels, or no scale to divide by: the scale stays as it was rather than becoming infinite.
     view->SetScaleFromPixels(0, 3);
     EXPECT_EQ(view->GetScale(), scale);
+    // Nor a length of 0, which would leave a scale of 0 that no later calibration could change.
+    view->SetScaleFromPixels(100, 0);
+    EXPECT_EQ(view->GetScale(), scale);
+    view->SetScaleFromPixels(96, 10);
+    EXPECT_EQ(view->GetScale(), scale) << "a later calibration still works";
     view->SetScale(0);
     EXPECT_EQ(view->GetSelectionLen(), 0.0) << "scale 0 makes every measure 0";
     view->SetScaleFromPixels(96, 3);

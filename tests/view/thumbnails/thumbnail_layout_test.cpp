@@ -102,7 +102,7 @@ TEST(ThumbnailLayout, CellsGoWhereTheModeAndColumnsPutThem)
     }
 }
 
-TEST(ThumbnailLayout, CellsWithoutWidthFitNoColumnAndHugeCellsStayWithin32Bits)
+TEST(ThumbnailLayout, CellsWithoutWidthFitNoColumnAndHugeCellsAreBoundedAndStayWithin32Bits)
 {
     TThumbsOnForm v(300, 200);
     v->SetGridWidth(-1);
@@ -112,8 +112,14 @@ TEST(ThumbnailLayout, CellsWithoutWidthFitNoColumnAndHugeCellsStayWithin32Bits)
     EXPECT_EQ(v->GetImageRow(2), 0) << "no column fits: one row";
     EXPECT_EQ(v->GetImageX(2), 0);
 
+    // The setter bounds the cell to what a screen shows; huge borders still take the positions past 32 bits.
     v->SetThumbWidth(2000000000);
-    EXPECT_EQ(v->GetImageX(1), 2000000000);
+    EXPECT_EQ(v->GetThumbWidth(), kMaxThumbSize);
+    v->SetThumbWidth(-5);
+    EXPECT_EQ(v->GetThumbWidth(), 0);
+    v->SetThumbWidth(kMaxThumbSize);
+    v->SetHorizBorder(2000000000 - kMaxThumbSize);
+    EXPECT_GE(v->GetImageX(1), 2000000000);
     EXPECT_EQ(v->GetImageX(2), INT32_MAX);
     EXPECT_EQ(v->GetGridExtentX(), INT32_MAX);
     EXPECT_EQ(v->GetMaximumViewX(), INT32_MAX - v->GetClientWidth());

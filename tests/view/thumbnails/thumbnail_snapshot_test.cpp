@@ -378,6 +378,14 @@ TEST(ThumbnailSnapshot, DamagedSnapshotsLeaveTheViewEmpty)
     } patches[] = {
         {"version 0", kHead - 2, 0, false},
         {"version 4", kHead - 2, 4, false},
+        // The cell size and gaps at 19, 23, 27 and 31: beyond what the setters give, the paint would take seconds
+        // and hundreds of megabytes (6000), fill the disk (100000) or overflow (2^31 - 1).
+        {"cell 6000 wide", 19, 6000, true},
+        {"cell 100000 high", 23, 100000, true},
+        {"cell 2^31 - 1 wide", 19, 0x7FFFFFFF, true},
+        {"negative cell height", 23, -1, true},
+        {"upper gap 5000", 27, 5000, true},
+        {"negative bottom gap", 31, -3, true},
         {"cache byte 2", 460, 2, false},
         {"store count past its bytes", 35 + 21, 3, true},
         {"image count past the bytes", kCount, 1000, true},
