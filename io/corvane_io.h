@@ -42,6 +42,7 @@ struct TCVMediaFileState;
 class TCVDirectShow;
 class TCVWia;
 class TStream;
+class TMemoryStream;
 class TCorvaneIO;
 struct TCVTWainSession;
 
@@ -351,11 +352,12 @@ public:
     // Deletes frame GIF_ImageIndex, then inserts the picture in its place.
     int32_t ReplaceFileGIF(const std::string& FileName);
     // Inserts the picture as page TIFF_ImageIndex of an existing little-endian TIFF (appended past the last
-    // page); anything else is refused with Aborting set and left as it was. Returns the new page count. The
-    // stream form works on a TIFF starting at position 0.
+    // page); anything else is refused with Aborting set and left as it was, as is a file whose insertion fails or
+    // is stopped. Returns the new page count. The stream form works on a TIFF starting at position 0.
     int32_t InsertToFileTIFF(const std::string& FileName);
     int32_t InsertToStreamTIFF(TStream* Stream);
-    // Delete page TIFF_ImageIndex, then insert the picture in its place.
+    // Put the picture in the place of page TIFF_ImageIndex (appended past the last page). The file changes only
+    // when the whole replacement succeeds: one the insertion refuses keeps every byte, with Aborting set.
     int32_t ReplaceFileTIFF(const std::string& FileName);
     int32_t ReplaceStreamTIFF(TStream* Stream);
 
@@ -458,8 +460,9 @@ public:
                     TCVVerticalPos VerticalPos, TCVHorizontalPos HorizontalPos, TCVSize Size, double SpecWidth,
                     double SpecHeight, double GammaCorrection);
     // The printer's page (nil: Printer()) drawn small into Bitmap, at most MaxBitmapWidth - 5 by
-    // MaxBitmapHeight - 5, white, with the picture laid out as PrintImage would and the margins dashed over it
-    // (inverting what lies under them). A page without size leaves Bitmap as it was.
+    // MaxBitmapHeight - 5 and never larger than the page at the printer's resolution, white, with the picture laid out
+    // as PrintImage would and the margins dashed over it (inverting what lies under them). A page without size leaves
+    // Bitmap as it was.
     void PreviewPrintImage(TBitmap* Bitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight, TPrinter* Printer,
                            double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
                            TCVVerticalPos VerticalPos, TCVHorizontalPos HorizontalPos, TCVSize Size, double SpecWidth,
@@ -601,6 +604,10 @@ private:
 
     // Saves (corvane_io_save.cpp).
     bool HasPictureToSave();
+    // The TIFF page edits on a copy of the file (corvane_io_pages.cpp): an insertion, or a replacement.
+    int32_t EditPagesTIFF(TMemoryStream& Edited, bool Replace);
+    int32_t EditFileTIFF(const std::string& FileName, bool Replace);
+    int32_t EditStreamTIFF(TStream* Stream, bool Replace);
     // A built-in format's save in the frame, run as the format's named method would run it when it has one (the
     // named methods come here too).
     void SaveBuiltInFile(const std::string& FileName, const qm::TCVFormatDescriptor& Format);

@@ -9,13 +9,15 @@ bool TCorvaneIO::DoPreviews(TPreviewParams Pages)
         return true;
     if (!MakeConsistentBitmap({}))
         return false;
-    TCVBitmap& picture = *GetCVBitmap();
-    if (!qm::MakeIOPreviewsPixelFormat(picture))
-        return false;
-
     TComponentPtr<TfIOPreviews> form =
         qm::CreateIOPreviewsForm(this, qm::IOPreviewsSetupOf(*this, FPreviewsParams, FParams.get()));
-    form->Corvane1->SetExternalBitmap(&picture);
+    // The dialog shows a copy in a format its encoders take, converted before it goes into the view: the user's
+    // picture keeps its format and precision, whatever the user does in the dialog.
+    TCVBitmap shown;
+    shown.Assign(GetCVBitmap());
+    if (!qm::MakeIOPreviewsPixelFormat(shown))
+        return false;
+    form->Corvane1->GetCVBitmap()->Assign(&shown);
     form->Corvane1->Update();
     form->Corvane2->Blank();
 
@@ -25,8 +27,6 @@ bool TCorvaneIO::DoPreviews(TPreviewParams Pages)
             OnIOPreview(this, form.get());
         accepted = form->ShowModal() == mrOk;
     }
-    // The picture stays the component's: the view lets go of it before the form goes.
-    form->Corvane1->SetExternalBitmap(nullptr);
     form.reset();
     Update();
     return accepted;

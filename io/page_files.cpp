@@ -39,11 +39,10 @@ auto WithFile(const std::string& FileName, uint16_t Mode, Routine&& Run)
 // Writes a new file through Write beside any file of the name; it takes that file's place only when Write
 // reports success, so that a failure leaves neither an empty file nor a damaged one, and a destination that is
 // also a source is read whole before it is replaced.
-void WriteReplacing(const std::string& FileName, const std::function<bool(TStream*)>& Write)
+bool WriteReplacing(const std::string& FileName, const std::function<bool(TStream*)>& Write)
 {
     qm::TReplacingFileStream file(FileName);
-    if (Write(&file))
-        file.Commit();
+    return Write(&file) && file.Commit();
 }
 
 } // namespace
@@ -288,7 +287,7 @@ bool AppendFrame(TCorvaneIO& IO, TMemoryStream& Animation)
 
 } // namespace
 
-void CVOptimizeGIF(const std::string& InputFile, const std::string& OutputFile)
+bool CVOptimizeGIF(const std::string& InputFile, const std::string& OutputFile)
 {
     TMemoryStream input;
     {
@@ -333,15 +332,17 @@ void CVOptimizeGIF(const std::string& InputFile, const std::string& OutputFile)
     }
     // The animation is put together in memory and the file written once: a frame at a time through the file
     // would rewrite the whole file twice per frame.
+    if (views.empty())
+        return false;
     TMemoryStream animation;
     for (size_t i = 0; i < views.size(); ++i) {
         TCorvaneIO& io = *views[i]->GetCorvaneIO();
         const bool added = i == 0 ? SaveFirstFrame(io, animation) : AppendFrame(io, animation);
         views[i].reset();
         if (!added)
-            return;
+            return false;
     }
-    WriteReplacing(OutputFile, [&animation](TStream* file) {
+    return WriteReplacing(OutputFile, [&animation](TStream* file) {
         file->WriteBuffer(animation.GetMemory(), static_cast<int32_t>(animation.GetSize()));
         return true;
     });

@@ -54,7 +54,7 @@ void CVWriteICOImages(const std::string& FileName, std::span<TCorvaneView* const
 // every frame is composed as a viewer shows it, compared with the one before, and written cut to the changed
 // pixels with the frame before it left on screen; a frame whose change cannot be drawn over the one before (a
 // pixel turned transparent, or a change confined to column 0 or to row 0) is written whole, the frame before
-// it cleared. A file of one frame gives that frame; a frame that cannot be read ends the animation there, and a
-// file that yields no frame writes nothing. The output file is written once, whole: a frame that cannot be
-// written leaves it as it was. A missing input file raises.
-void CVOptimizeGIF(const std::string& InputFile, const std::string& OutputFile);
+// it cleared. A file of one frame gives that frame; a frame that cannot be read ends the animation there. The
+// output file is written once, whole: true when it was. A file that yields no frame, a frame that cannot be
+// written or a file that cannot be replaced leaves it as it was, and gives false. A missing input file raises.
+bool CVOptimizeGIF(const std::string& InputFile, const std::string& OutputFile);

@@ -57,5 +57,7 @@ struct TICOPicture
     TIOParamsVals* Params = nullptr;
 };
 
-// Writes one picture per entry, at its own size, its depth taken from its parameters as the depth 0 above.
+// Writes one picture per entry, at its own size, its depth taken from its parameters as the depth 0 above. A
+// missing or empty picture, or one over 256 pixels a side, which the directory cannot hold, sets the abort flag
+// and nothing is written.
 void ICOWriteStream2(TStream* Stream, std::span<const TICOPicture> Pictures, TProgressRec& Progress);

@@ -350,10 +350,16 @@ void ICOWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
 
 void ICOWriteStream2(TStream* Stream, std::span<const TICOPicture> Pictures, TProgressRec& Progress)
 {
-    std::vector<TICOPicture> pictures;
-    for (const TICOPicture& p : Pictures)
-        if (p.Bitmap != nullptr && p.Params != nullptr && Writable(p.Bitmap->GetWidth(), p.Bitmap->GetHeight()))
-            pictures.push_back(p);
+    // Every picture gets its entry: one the directory cannot hold fails the file before anything is written,
+    // rather than leave the icon short of a picture.
+    const bool writable = std::all_of(Pictures.begin(), Pictures.end(), [](const TICOPicture& p) {
+        return p.Bitmap != nullptr && p.Params != nullptr && Writable(p.Bitmap->GetWidth(), p.Bitmap->GetHeight());
+    });
+    if (!writable) {
+        qm::SetAborted(Progress);
+        return;
+    }
+    const std::span<const TICOPicture> pictures = Pictures;
     TIconFileWriter writer(Stream, Progress, static_cast<int32_t>(pictures.size()));
     for (size_t i = 0; i < pictures.size() && writer.Next(static_cast<int32_t>(i)); ++i) {
         TCVBitmap& bitmap = *pictures[i].Bitmap;

@@ -416,7 +416,7 @@ void TfPreviews::ResetParameters(bool All)
 
 void TfPreviews::applyAct(TCorvaneView& View)
 {
-    TPreviewApply apply{View, *View.GetCVBitmap(), false, 100, 0, 0, {}};
+    TPreviewApply apply{View, *View.GetCVBitmap(), false, 100, 0, 0, {}, false};
     apply.OnPreview = &View == Corvane2;
     apply.Zoom = Corvane1->GetZoomX();
     apply.ViewX = Corvane1->GetViewX();
@@ -428,6 +428,7 @@ void TfPreviews::applyAct(TCorvaneView& View)
     fOpText.clear();
     if (const TPreviewPage* hooks = ActiveHooks(); hooks != nullptr && hooks->Apply)
         fOpText = hooks->Apply(apply);
+    fApplyFailed = apply.Failed;
     UpdatePreviewZoom();
 }
 
@@ -558,6 +559,11 @@ void TfPreviews::OkButtonClick()
 {
     fFinalApply = true;
     applyAct(*Corvane1);
+    if (fApplyFailed) {
+        // Nothing was done to the picture: no success, so no undo step and no line in the operations list.
+        SetModalResult(mrCancel);
+        return;
+    }
     Corvane1->Update();
     fUndoCaption += PageCaption(ActiveTag());
     GetIPParams();

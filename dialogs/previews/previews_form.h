@@ -56,6 +56,8 @@ struct TPreviewApply
     int32_t ViewY = 0;
     // Reports only for the final apply at OK; empty during previews.
     TProgressRec Progress;
+    // Set by a page that could not apply its operation: at OK the dialog then fails as a cancelled one does.
+    bool Failed = false;
 
     // Source-picture coordinates as the operation takes them: unchanged on the source view, mapped on the preview.
     int32_t MapX(int32_t X) const;
@@ -190,6 +192,7 @@ private:
     std::array<bool, kPageCount + 1> fPageReady{};
     bool fReady = false;
     bool fFinalApply = false;
+    bool fApplyFailed = false; // the last apply could not be made (TPreviewApply::Failed)
     bool fResizing = false;
     bool fInResize = false;
     std::string fUndoCaption;

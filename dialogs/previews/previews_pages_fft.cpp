@@ -85,13 +85,16 @@ void FilterSource(TfPreviews& Form, TFFTPage& Page, TPreviewApply& Apply)
 {
     TCVFtImage& transform = *Form.GetFT();
     transform.OnProgress = Page.CorvaneProc2->OnProgress;
-    // Without a transform (a picture too large for one) the inverse would be black: the picture stays.
+    // Without a transform (a picture too large for one) the inverse would be black: the picture stays, and the
+    // apply fails.
     if (transform.BuildFT(Apply.Picture, TransformType(Page))) {
         const std::unique_ptr<TCVMask> mask =
             Page.CorvaneView1->GetSelectionMask()->CreateResampledMask(transform.GetSide(), transform.GetSide());
         if (mask)
             transform.ClearZone(*mask, 0, 0);
         Apply.View.GetCorvaneProc()->FTConvertFrom(transform);
+    } else {
+        Apply.Failed = true;
     }
     Page.ProgressBar1->SetPosition(0);
 }

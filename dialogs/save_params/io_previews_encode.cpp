@@ -41,7 +41,7 @@ void TfIOPreviews::applyAct()
     // The depth asked for, before the writer may note in the parameters what it actually wrote.
     const int32_t bits = sourceIO.Params().BitsPerSample;
     const int32_t samples = sourceIO.Params().SamplesPerPixel;
-    const TIOTIFFPhotometInterpret photometric = fValues.TIFF_PhotometIntepret;
+    const TIOTIFFPhotometInterpret photometric = fValues.Fields.TIFF_PhotometIntepret;
     const TIOFileTypeCode fileType = FileTypeOfPage(page);
 
     if (page == pgJPEG1 || page == pgJPEG2 || page == pgJ2000) {
@@ -152,26 +152,26 @@ void TfIOPreviews::Panel3Click()
 {
     if (ResultPalette(*Corvane2).empty())
         applyAct();
-    fValues.GIF_TranspColor = PickColour(*Panel3, 1 << std::clamp(fValues.GIF_Bits, 0, 8), false);
+    fValues.Fields.GIF_TranspColor = PickColour(*Panel3, 1 << std::clamp(fValues.GIF_Bits, 0, 8), false);
 }
 
 void TfIOPreviews::Panel4Click()
 {
     if (ResultPalette(*Corvane2).empty())
         applyAct();
-    fValues.GIF_Background = PickColour(*Panel4, 1 << std::clamp(fValues.GIF_Bits, 0, 8), false);
+    fValues.Fields.GIF_Background = PickColour(*Panel4, 1 << std::clamp(fValues.GIF_Bits, 0, 8), false);
 }
 
 void TfIOPreviews::Panel1Click()
 {
     const TIOColourDepth depth = kPNGColourDepths[static_cast<size_t>(std::clamp(fValues.PNG_Colours, 0, 2))];
-    fValues.PNG_Background =
+    fValues.Fields.PNG_Background =
         PickColour(*Panel1, static_cast<int32_t>(std::min<int64_t>(_GetNumCol(depth.Bits, depth.Samples), 256)), true);
 }
 
 void TfIOPreviews::Panel5Click()
 {
     const TIOColourDepth depth = kPNGColourDepths[static_cast<size_t>(std::clamp(fValues.TGA_Colours, 0, 2))];
-    fValues.TGA_Background =
+    fValues.Fields.TGA_Background =
         PickColour(*Panel5, static_cast<int32_t>(std::min<int64_t>(_GetNumCol(depth.Bits, depth.Samples), 256)), true);
 }

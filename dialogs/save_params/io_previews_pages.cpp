@@ -345,94 +345,94 @@ void TfIOPreviews::FillTIFFCompressionLists()
 void TfIOPreviews::ApplyJPEG()
 {
     for (TEdit* edit : {Edit22, Edit16})
-        ShowNumber(edit, fValues.JPEG_Quality);
+        ShowNumber(edit, fValues.Fields.JPEG_Quality);
     for (TTrackBar* bar : {TrackBar13, TrackBar2})
-        bar->SetPosition(fValues.JPEG_Quality);
-    ComboBox13->SetItemIndex(fValues.JPEG_ColorSpace);
-    ComboBox1->SetItemIndex(fValues.JPEG_DCTMethod);
-    CheckBox2->SetChecked(fValues.JPEG_OptimalHuffman);
-    CheckBox3->SetChecked(fValues.JPEG_Progressive);
-    ShowNumber(Edit23, fValues.JPEG_Smooth);
+        bar->SetPosition(fValues.Fields.JPEG_Quality);
+    ComboBox13->SetItemIndex(fValues.Fields.JPEG_ColorSpace);
+    ComboBox1->SetItemIndex(fValues.Fields.JPEG_DCTMethod);
+    CheckBox2->SetChecked(fValues.Fields.JPEG_OptimalHuffman);
+    CheckBox3->SetChecked(fValues.Fields.JPEG_Progressive);
+    ShowNumber(Edit23, fValues.Fields.JPEG_Smooth);
 }
 
 void TfIOPreviews::ApplyTIFF()
 {
-    const TIOTIFFPhotometInterpret photometric = fValues.TIFF_PhotometIntepret;
-    const int32_t colours = TIFFColoursOfDepth(fValues.BitsPerSample, fValues.SamplesPerPixel);
-    ComboBox2->SetItemIndex(CompToCombo(fValues.TIFF_Compression));
-    ShowNumber(Edit1, fValues.TIFF_ImageIndex);
+    const TIOTIFFPhotometInterpret photometric = fValues.Fields.TIFF_PhotometIntepret;
+    const int32_t colours = TIFFColoursOfDepth(fValues.Fields.BitsPerSample, fValues.Fields.SamplesPerPixel);
+    ComboBox2->SetItemIndex(CompToCombo(fValues.Fields.TIFF_Compression));
+    ShowNumber(Edit1, fValues.Fields.TIFF_ImageIndex);
     ComboBox3->SetItemIndex(photometric);
-    ComboBox4->SetItemIndex(TIFFColoursShown(colours, photometric, fValues.BitsPerSample));
-    Edit4->SetText(fValues.TIFF_DocumentName);
-    Edit5->SetText(fValues.TIFF_ImageDescription);
-    Edit6->SetText(fValues.TIFF_PageName);
-    ShowNumber(Edit7, fValues.TIFF_PageNumber);
-    ShowNumber(Edit8, fValues.TIFF_PageCount);
-    ShowNumber(Edit2, fValues.TIFF_XPos);
-    ShowNumber(Edit3, fValues.TIFF_YPos);
+    ComboBox4->SetItemIndex(TIFFColoursShown(colours, photometric, fValues.Fields.BitsPerSample));
+    Edit4->SetText(fValues.Fields.TIFF_DocumentName);
+    Edit5->SetText(fValues.Fields.TIFF_ImageDescription);
+    Edit6->SetText(fValues.Fields.TIFF_PageName);
+    ShowNumber(Edit7, fValues.Fields.TIFF_PageNumber);
+    ShowNumber(Edit8, fValues.Fields.TIFF_PageCount);
+    ShowNumber(Edit2, fValues.Fields.TIFF_XPos);
+    ShowNumber(Edit3, fValues.Fields.TIFF_YPos);
 }
 
 void TfIOPreviews::ApplyTIFFSimple()
 {
-    ComboBox16->SetItemIndex(CompToCombo(fValues.TIFF_Compression));
-    if (IsFax(fValues.TIFF_Compression)) {
-        fValues.BitsPerSample = 1;
-        fValues.SamplesPerPixel = 1;
-    } else if (fValues.TIFF_Compression == ioTIFF_JPEG) {
-        fValues.BitsPerSample = 8;
-        fValues.SamplesPerPixel = 3;
+    ComboBox16->SetItemIndex(CompToCombo(fValues.Fields.TIFF_Compression));
+    if (IsFax(fValues.Fields.TIFF_Compression)) {
+        fValues.Fields.BitsPerSample = 1;
+        fValues.Fields.SamplesPerPixel = 1;
+    } else if (fValues.Fields.TIFF_Compression == ioTIFF_JPEG) {
+        fValues.Fields.BitsPerSample = 8;
+        fValues.Fields.SamplesPerPixel = 3;
     }
-    const int32_t colours = TIFFColoursOfDepth(fValues.BitsPerSample, fValues.SamplesPerPixel);
-    ComboBox17->SetItemIndex(
-        SimpleTIFFColoursOf(TIFFColoursShown(colours, fValues.TIFF_PhotometIntepret, fValues.BitsPerSample)));
+    const int32_t colours = TIFFColoursOfDepth(fValues.Fields.BitsPerSample, fValues.Fields.SamplesPerPixel);
+    ComboBox17->SetItemIndex(SimpleTIFFColoursOf(
+        TIFFColoursShown(colours, fValues.Fields.TIFF_PhotometIntepret, fValues.Fields.BitsPerSample)));
 }
 
 void TfIOPreviews::ApplyGIF()
 {
     ComboBox5->SetItemIndex(fValues.GIF_Bits - 1);
     ComboBox18->SetItemIndex(fValues.GIF_Bits - 1);
-    ShowNumber(Edit9, fValues.GIF_ImageIndex);
-    CheckBox4->SetChecked(fValues.GIF_Transparent);
-    LabelTransparentColour->SetEnabled(fValues.GIF_Transparent);
-    Panel3->SetEnabled(fValues.GIF_Transparent);
-    Panel3->SetColor(TRGB2TColor(fValues.GIF_TranspColor));
-    Panel4->SetColor(TRGB2TColor(fValues.GIF_Background));
-    CheckBox5->SetChecked(fValues.GIF_Interlaced);
-    ShowNumber(Edit10, fValues.GIF_XPos);
-    ShowNumber(Edit11, fValues.GIF_YPos);
-    ShowNumber(Edit12, fValues.GIF_DelayTime);
+    ShowNumber(Edit9, fValues.Fields.GIF_ImageIndex);
+    CheckBox4->SetChecked(fValues.Fields.GIF_Transparent);
+    LabelTransparentColour->SetEnabled(fValues.Fields.GIF_Transparent);
+    Panel3->SetEnabled(fValues.Fields.GIF_Transparent);
+    Panel3->SetColor(TRGB2TColor(fValues.Fields.GIF_TranspColor));
+    Panel4->SetColor(TRGB2TColor(fValues.Fields.GIF_Background));
+    CheckBox5->SetChecked(fValues.Fields.GIF_Interlaced);
+    ShowNumber(Edit10, fValues.Fields.GIF_XPos);
+    ShowNumber(Edit11, fValues.Fields.GIF_YPos);
+    ShowNumber(Edit12, fValues.Fields.GIF_DelayTime);
 }
 
 void TfIOPreviews::ApplyOthers()
 {
     switch (ActivePage()) {
     case pgBMP:
-        ComboBox6->SetItemIndex(fValues.BMP_Compression);
+        ComboBox6->SetItemIndex(fValues.Fields.BMP_Compression);
         ComboBox7->SetItemIndex(fValues.BMP_Colours);
         break;
     case pgPCX:
-        ComboBox8->SetItemIndex(fValues.PCX_Compression);
+        ComboBox8->SetItemIndex(fValues.Fields.PCX_Compression);
         ComboBox9->SetItemIndex(fValues.PCX_Colours);
         break;
     case pgPNG:
         ComboBox10->SetItemIndex(fValues.PNG_Colours);
-        CheckBox6->SetChecked(fValues.PNG_Interlaced);
-        Panel1->SetColor(TRGB2TColor(fValues.PNG_Background));
-        ComboBox11->SetItemIndex(fValues.PNG_Filter);
-        ComboBox12->SetItemIndex(fValues.PNG_Compression);
+        CheckBox6->SetChecked(fValues.Fields.PNG_Interlaced);
+        Panel1->SetColor(TRGB2TColor(fValues.Fields.PNG_Background));
+        ComboBox11->SetItemIndex(fValues.Fields.PNG_Filter);
+        ComboBox12->SetItemIndex(fValues.Fields.PNG_Compression);
         break;
     case pgTGA:
         ComboBox14->SetItemIndex(fValues.TGA_Colours);
-        Panel5->SetColor(TRGB2TColor(fValues.TGA_Background));
-        CheckBox1->SetChecked(fValues.TGA_Compressed);
-        Edit13->SetText(fValues.TGA_ImageName);
-        Edit14->SetText(fValues.TGA_Descriptor);
+        Panel5->SetColor(TRGB2TColor(fValues.Fields.TGA_Background));
+        CheckBox1->SetChecked(fValues.Fields.TGA_Compressed);
+        Edit13->SetText(fValues.Fields.TGA_ImageName);
+        Edit14->SetText(fValues.Fields.TGA_Descriptor);
         break;
     case pgJ2000: {
-        const int32_t rate = static_cast<int32_t>(std::lround(fValues.J2000_Rate * 1000));
+        const int32_t rate = static_cast<int32_t>(std::lround(fValues.Fields.J2000_Rate * 1000));
         ShowNumber(Edit15, rate);
         TrackBar1->SetPosition(rate);
-        ComboBox15->SetItemIndex(fValues.J2000_ColorSpace);
+        ComboBox15->SetItemIndex(fValues.Fields.J2000_ColorSpace);
         break;
     }
     default:
@@ -446,8 +446,9 @@ void TfIOPreviews::TrackBar13Change()
 {
     if (!fReady)
         return;
-    if (!TakeChanged(std::tie(fValues.JPEG_Quality, fValues.JPEG_ColorSpace, fValues.JPEG_DCTMethod,
-                              fValues.JPEG_OptimalHuffman, fValues.JPEG_Smooth, fValues.JPEG_Progressive),
+    if (!TakeChanged(std::tie(fValues.Fields.JPEG_Quality, fValues.Fields.JPEG_ColorSpace,
+                              fValues.Fields.JPEG_DCTMethod, fValues.Fields.JPEG_OptimalHuffman,
+                              fValues.Fields.JPEG_Smooth, fValues.Fields.JPEG_Progressive),
                      std::make_tuple(TrackBar13->GetPosition(),
                                      static_cast<TIOJPEGColorspace>(std::max(ComboBox13->GetItemIndex(), 0)),
                                      static_cast<TIOJPEGDctMethod>(std::max(ComboBox1->GetItemIndex(), 0)),
@@ -455,7 +456,7 @@ void TfIOPreviews::TrackBar13Change()
         return;
     {
         const qm::TValueScope<bool> quiet(fReady, false, fReady);
-        ShowNumber(Edit22, fValues.JPEG_Quality);
+        ShowNumber(Edit22, fValues.Fields.JPEG_Quality);
     }
     EncodingChanged();
     EnableApply();
@@ -471,12 +472,12 @@ void TfIOPreviews::Edit22Change()
 
 void TfIOPreviews::TrackBar2Change()
 {
-    if (!fReady || TrackBar2->GetPosition() == fValues.JPEG_Quality)
+    if (!fReady || TrackBar2->GetPosition() == fValues.Fields.JPEG_Quality)
         return;
-    fValues.JPEG_Quality = TrackBar2->GetPosition();
+    fValues.Fields.JPEG_Quality = TrackBar2->GetPosition();
     {
         const qm::TValueScope<bool> quiet(fReady, false, fReady);
-        ShowNumber(Edit16, fValues.JPEG_Quality);
+        ShowNumber(Edit16, fValues.Fields.JPEG_Quality);
     }
     EncodingChanged();
     EnableApply();
@@ -496,10 +497,10 @@ void TfIOPreviews::TrackBar1Change()
         return;
     const double rate = TrackBar1->GetPosition() / 1000.0;
     const auto colourSpace = static_cast<TIOJ2000ColorSpace>(std::max(ComboBox15->GetItemIndex(), 0));
-    if (rate == fValues.J2000_Rate && colourSpace == fValues.J2000_ColorSpace)
+    if (rate == fValues.Fields.J2000_Rate && colourSpace == fValues.Fields.J2000_ColorSpace)
         return;
-    fValues.J2000_Rate = rate;
-    fValues.J2000_ColorSpace = colourSpace;
+    fValues.Fields.J2000_Rate = rate;
+    fValues.Fields.J2000_ColorSpace = colourSpace;
     {
         const qm::TValueScope<bool> quiet(fReady, false, fReady);
         ShowNumber(Edit15, static_cast<int32_t>(std::lround(rate * 1000)));
@@ -513,7 +514,7 @@ void TfIOPreviews::Edit15Change()
     if (!fReady)
         return;
     const int32_t typed = ParsedOr(*Edit15, 1000);
-    if (typed / 1000.0 != fValues.J2000_Rate)
+    if (typed / 1000.0 != fValues.Fields.J2000_Rate)
         TrackBar1->SetPosition(typed);
 }
 
@@ -545,20 +546,20 @@ void TfIOPreviews::ComboBox2Click(TObject* Sender)
     }
     const TIOTIFFCompression compression = ComboToComp(ComboBox2->GetItemIndex());
     const auto photometric = static_cast<TIOTIFFPhotometInterpret>(std::max(ComboBox3->GetItemIndex(), 0));
-    TIOColourDepth depth{fValues.BitsPerSample, fValues.SamplesPerPixel};
+    TIOColourDepth depth{fValues.Fields.BitsPerSample, fValues.Fields.SamplesPerPixel};
     if (photometric == ioTIFF_CMYK)
         depth = {8, 4};
     else if (const int32_t colours = ComboBox4->GetItemIndex(); colours >= 0)
         depth = kTIFFColourDepths[static_cast<size_t>(colours)];
     TakeTIFFEncoding(compression, photometric, depth);
-    fValues.TIFF_ImageIndex = ParsedOr(*Edit1, 0);
-    fValues.TIFF_XPos = ParsedOr(*Edit2, 0);
-    fValues.TIFF_YPos = ParsedOr(*Edit3, 0);
-    fValues.TIFF_PageNumber = ParsedOr(*Edit7, 0);
-    fValues.TIFF_PageCount = ParsedOr(*Edit8, 0);
-    fValues.TIFF_DocumentName = Edit4->GetText();
-    fValues.TIFF_ImageDescription = Edit5->GetText();
-    fValues.TIFF_PageName = Edit6->GetText();
+    fValues.Fields.TIFF_ImageIndex = ParsedOr(*Edit1, 0);
+    fValues.Fields.TIFF_XPos = ParsedOr(*Edit2, 0);
+    fValues.Fields.TIFF_YPos = ParsedOr(*Edit3, 0);
+    fValues.Fields.TIFF_PageNumber = ParsedOr(*Edit7, 0);
+    fValues.Fields.TIFF_PageCount = ParsedOr(*Edit8, 0);
+    fValues.Fields.TIFF_DocumentName = Edit4->GetText();
+    fValues.Fields.TIFF_ImageDescription = Edit5->GetText();
+    fValues.Fields.TIFF_PageName = Edit6->GetText();
     EnableApply();
 }
 
@@ -567,8 +568,8 @@ void TfIOPreviews::ComboBox16Change(TObject* Sender)
     if (!fReady)
         return;
     TIOTIFFCompression compression = ComboToComp(ComboBox16->GetItemIndex());
-    TIOTIFFPhotometInterpret photometric = fValues.TIFF_PhotometIntepret;
-    TIOColourDepth depth{fValues.BitsPerSample, fValues.SamplesPerPixel};
+    TIOTIFFPhotometInterpret photometric = fValues.Fields.TIFF_PhotometIntepret;
+    TIOColourDepth depth{fValues.Fields.BitsPerSample, fValues.Fields.SamplesPerPixel};
     {
         const qm::TValueScope<bool> quiet(fReady, false, fReady);
         if (Sender == ComboBox16 && IsFax(compression)) {
@@ -596,8 +597,8 @@ void TfIOPreviews::ComboBox16Change(TObject* Sender)
 void TfIOPreviews::TakeTIFFEncoding(TIOTIFFCompression Compression, TIOTIFFPhotometInterpret Photometric,
                                     TIOColourDepth Depth)
 {
-    if (TakeChanged(std::tie(fValues.TIFF_Compression, fValues.TIFF_PhotometIntepret, fValues.BitsPerSample,
-                             fValues.SamplesPerPixel),
+    if (TakeChanged(std::tie(fValues.Fields.TIFF_Compression, fValues.Fields.TIFF_PhotometIntepret,
+                             fValues.Fields.BitsPerSample, fValues.Fields.SamplesPerPixel),
                     std::make_tuple(Compression, Photometric, Depth.Bits, Depth.Samples)))
         EncodingChanged();
 }
@@ -610,15 +611,15 @@ void TfIOPreviews::ComboBox5Click()
         return;
     const int32_t bits = ComboBox5->GetItemIndex() + 1;
     const bool interlaced = CheckBox5->GetChecked();
-    if (TakeChanged(std::tie(fValues.GIF_Bits, fValues.GIF_Interlaced), std::make_tuple(bits, interlaced)))
+    if (TakeChanged(std::tie(fValues.GIF_Bits, fValues.Fields.GIF_Interlaced), std::make_tuple(bits, interlaced)))
         EncodingChanged();
-    fValues.GIF_Transparent = CheckBox4->GetChecked();
-    LabelTransparentColour->SetEnabled(fValues.GIF_Transparent);
-    Panel3->SetEnabled(fValues.GIF_Transparent);
-    fValues.GIF_ImageIndex = ParsedOr(*Edit9, 0);
-    fValues.GIF_XPos = ParsedOr(*Edit10, 0);
-    fValues.GIF_YPos = ParsedOr(*Edit11, 0);
-    fValues.GIF_DelayTime = ParsedOr(*Edit12, 0);
+    fValues.Fields.GIF_Transparent = CheckBox4->GetChecked();
+    LabelTransparentColour->SetEnabled(fValues.Fields.GIF_Transparent);
+    Panel3->SetEnabled(fValues.Fields.GIF_Transparent);
+    fValues.Fields.GIF_ImageIndex = ParsedOr(*Edit9, 0);
+    fValues.Fields.GIF_XPos = ParsedOr(*Edit10, 0);
+    fValues.Fields.GIF_YPos = ParsedOr(*Edit11, 0);
+    fValues.Fields.GIF_DelayTime = ParsedOr(*Edit12, 0);
     EnableApply();
 }
 
@@ -640,7 +641,8 @@ void TfIOPreviews::ComboBox6Change()
         return;
     const int32_t colours = ComboBox7->GetItemIndex();
     const TIOBMPCompression compression = ComboBox6->GetItemIndex() != 0 ? ioBMP_RLE : ioBMP_UNCOMPRESSED;
-    if (TakeChanged(std::tie(fValues.BMP_Colours, fValues.BMP_Compression), std::make_tuple(colours, compression)))
+    if (TakeChanged(std::tie(fValues.BMP_Colours, fValues.Fields.BMP_Compression),
+                    std::make_tuple(colours, compression)))
         EncodingChanged();
     EnableApply();
 }
@@ -651,7 +653,8 @@ void TfIOPreviews::ComboBox8Change()
         return;
     const int32_t colours = ComboBox9->GetItemIndex();
     const TIOPCXCompression compression = ComboBox8->GetItemIndex() != 0 ? ioPCX_RLE : ioPCX_UNCOMPRESSED;
-    if (TakeChanged(std::tie(fValues.PCX_Colours, fValues.PCX_Compression), std::make_tuple(colours, compression)))
+    if (TakeChanged(std::tie(fValues.PCX_Colours, fValues.Fields.PCX_Compression),
+                    std::make_tuple(colours, compression)))
         EncodingChanged();
     EnableApply();
 }
@@ -664,7 +667,8 @@ void TfIOPreviews::ComboBox10Change()
     const auto filter = static_cast<TIOPNGFilter>(std::max(ComboBox11->GetItemIndex(), 0));
     const int32_t compression = std::max(ComboBox12->GetItemIndex(), 0);
     const bool interlaced = CheckBox6->GetChecked();
-    if (TakeChanged(std::tie(fValues.PNG_Colours, fValues.PNG_Filter, fValues.PNG_Compression, fValues.PNG_Interlaced),
+    if (TakeChanged(std::tie(fValues.PNG_Colours, fValues.Fields.PNG_Filter, fValues.Fields.PNG_Compression,
+                             fValues.Fields.PNG_Interlaced),
                     std::make_tuple(colours, filter, compression, interlaced)))
         EncodingChanged();
     EnableApply();
@@ -676,9 +680,9 @@ void TfIOPreviews::ComboBox14Click()
         return;
     const int32_t colours = ComboBox14->GetItemIndex();
     const bool compressed = CheckBox1->GetChecked();
-    if (TakeChanged(std::tie(fValues.TGA_Colours, fValues.TGA_Compressed), std::make_tuple(colours, compressed)))
+    if (TakeChanged(std::tie(fValues.TGA_Colours, fValues.Fields.TGA_Compressed), std::make_tuple(colours, compressed)))
         EncodingChanged();
-    fValues.TGA_ImageName = Edit13->GetText();
-    fValues.TGA_Descriptor = Edit14->GetText();
+    fValues.Fields.TGA_ImageName = Edit13->GetText();
+    fValues.Fields.TGA_Descriptor = Edit14->GetText();
     EnableApply();
 }

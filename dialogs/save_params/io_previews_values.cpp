@@ -66,67 +66,24 @@ int32_t FullTIFFColoursOf(int32_t SimpleColours)
 
 void TIOPreviewsValues::Reset(const TIOParamsVals& Params)
 {
-    JPEG_Quality = Params.JPEG_Quality;
-    JPEG_ColorSpace = Params.JPEG_ColorSpace;
-    if (Params.JPEG_DCTMethod <= ioJPEG_FLOAT)
-        JPEG_DCTMethod = Params.JPEG_DCTMethod;
-    JPEG_OptimalHuffman = Params.JPEG_OptimalHuffman;
-    JPEG_Smooth = Params.JPEG_Smooth;
-    JPEG_Progressive = Params.JPEG_Progressive;
-
-    J2000_Rate = Params.J2000_Rate;
-    J2000_ColorSpace = Params.J2000_ColorSpace;
-
-    TIFF_Compression = Params.TIFF_Compression;
-    TIFF_ImageIndex = Params.TIFF_ImageIndex;
-    TIFF_PhotometIntepret = Params.TIFF_PhotometIntepret;
-    TIFF_XPos = Params.TIFF_XPos;
-    TIFF_YPos = Params.TIFF_YPos;
-    TIFF_DocumentName = Params.TIFF_DocumentName;
-    TIFF_ImageDescription = Params.TIFF_ImageDescription;
-    TIFF_PageName = Params.TIFF_PageName;
-    TIFF_PageNumber = Params.TIFF_PageNumber;
-    TIFF_PageCount = Params.TIFF_PageCount;
-    BitsPerSample = Params.BitsPerSample;
-    SamplesPerPixel = Params.SamplesPerPixel;
-    TIFF_LZWDecompress = Params.TIFF_LZWDecompFunc;
-    TIFF_LZWCompress = Params.TIFF_LZWCompFunc;
-
-    GIF_ImageIndex = Params.GIF_ImageIndex;
-    GIF_XPos = Params.GIF_XPos;
-    GIF_YPos = Params.GIF_YPos;
-    GIF_DelayTime = Params.GIF_DelayTime;
-    GIF_Transparent = Params.GIF_Transparent;
-    GIF_TranspColor = Params.GIF_TranspColor;
-    GIF_Interlaced = Params.GIF_Interlaced;
-    GIF_Background = Params.GIF_Background;
+    const TIOJPEGDctMethod held = Fields.JPEG_DCTMethod;
+    Fields = Params;
+    if (Params.JPEG_DCTMethod > ioJPEG_FLOAT)
+        Fields.JPEG_DCTMethod = held;
     GIF_Bits = Params.BitsPerSample;
 
     const int32_t bits = Params.BitsPerSample;
     const int32_t samples = Params.SamplesPerPixel;
-    BMP_Compression = Params.BMP_Compression;
     if (samples == 1 && (bits == 1 || bits == 4 || bits == 8))
         BMP_Colours = ItemOfDepth(kBMPColourDepths, bits, 1);
     else if (samples == 3 && (bits == 5 || bits == 8))
         BMP_Colours = 3;
-    PCX_Compression = Params.PCX_Compression;
     if (samples == 1 && (bits == 1 || bits == 4 || bits == 8))
         PCX_Colours = ItemOfDepth(kPCXColourDepths, bits, 1);
     else if (samples == 3)
         PCX_Colours = 3;
-    const int32_t pngColours = samples == 1 ? (bits == 1 ? 0 : 1) : 2;
-
-    PNG_Colours = pngColours;
-    PNG_Interlaced = Params.PNG_Interlaced;
-    PNG_Background = Params.PNG_Background;
-    PNG_Filter = Params.PNG_Filter;
-    PNG_Compression = Params.PNG_Compression;
-
-    TGA_Colours = pngColours;
-    TGA_Background = Params.TGA_Background;
-    TGA_Compressed = Params.TGA_Compressed;
-    TGA_ImageName = Params.TGA_ImageName;
-    TGA_Descriptor = Params.TGA_Descriptor;
+    PNG_Colours = samples == 1 ? (bits == 1 ? 0 : 1) : 2;
+    TGA_Colours = PNG_Colours;
 }
 
 void TIOPreviewsValues::SetEncoding(TIOPreviewsPage Page, TIOParamsVals& Params) const
@@ -134,48 +91,48 @@ void TIOPreviewsValues::SetEncoding(TIOPreviewsPage Page, TIOParamsVals& Params)
     switch (Page) {
     case pgJPEG1:
     case pgJPEG2:
-        Params.JPEG_Quality = JPEG_Quality;
-        Params.JPEG_ColorSpace = JPEG_ColorSpace;
-        Params.JPEG_DCTMethod = JPEG_DCTMethod;
-        Params.JPEG_OptimalHuffman = JPEG_OptimalHuffman;
-        Params.JPEG_Smooth = JPEG_Smooth;
-        Params.JPEG_Progressive = JPEG_Progressive;
+        Params.JPEG_Quality = Fields.JPEG_Quality;
+        Params.JPEG_ColorSpace = Fields.JPEG_ColorSpace;
+        Params.JPEG_DCTMethod = Fields.JPEG_DCTMethod;
+        Params.JPEG_OptimalHuffman = Fields.JPEG_OptimalHuffman;
+        Params.JPEG_Smooth = Fields.JPEG_Smooth;
+        Params.JPEG_Progressive = Fields.JPEG_Progressive;
         break;
     case pgJ2000:
-        Params.J2000_Rate = J2000_Rate;
-        Params.J2000_ColorSpace = J2000_ColorSpace;
+        Params.J2000_Rate = Fields.J2000_Rate;
+        Params.J2000_ColorSpace = Fields.J2000_ColorSpace;
         SetDepth(Params, {8, 3});
         break;
     case pgTIFF1:
     case pgTIFF2:
-        Params.TIFF_LZWDecompFunc = TIFF_LZWDecompress;
-        Params.TIFF_LZWCompFunc = TIFF_LZWCompress;
-        Params.TIFF_Compression = TIFF_Compression;
-        Params.TIFF_PhotometIntepret = TIFF_PhotometIntepret;
-        SetDepth(Params, {BitsPerSample, SamplesPerPixel});
+        Params.TIFF_LZWDecompFunc = Fields.TIFF_LZWDecompFunc;
+        Params.TIFF_LZWCompFunc = Fields.TIFF_LZWCompFunc;
+        Params.TIFF_Compression = Fields.TIFF_Compression;
+        Params.TIFF_PhotometIntepret = Fields.TIFF_PhotometIntepret;
+        SetDepth(Params, {Fields.BitsPerSample, Fields.SamplesPerPixel});
         break;
     case pgGIF1:
     case pgGIF2:
         SetDepth(Params, {GIF_Bits, 1});
-        Params.GIF_Interlaced = GIF_Interlaced;
+        Params.GIF_Interlaced = Fields.GIF_Interlaced;
         break;
     case pgBMP:
-        Params.BMP_Compression = BMP_Compression;
+        Params.BMP_Compression = Fields.BMP_Compression;
         SetDepth(Params, DepthOfItem(kBMPColourDepths, BMP_Colours));
         break;
     case pgPCX:
-        Params.PCX_Compression = PCX_Compression;
+        Params.PCX_Compression = Fields.PCX_Compression;
         SetDepth(Params, DepthOfItem(kPCXColourDepths, PCX_Colours));
         break;
     case pgPNG:
         SetDepth(Params, DepthOfItem(kPNGColourDepths, PNG_Colours));
-        Params.PNG_Interlaced = PNG_Interlaced;
-        Params.PNG_Filter = PNG_Filter;
-        Params.PNG_Compression = PNG_Compression;
+        Params.PNG_Interlaced = Fields.PNG_Interlaced;
+        Params.PNG_Filter = Fields.PNG_Filter;
+        Params.PNG_Compression = Fields.PNG_Compression;
         break;
     case pgTGA:
         SetDepth(Params, DepthOfItem(kPNGColourDepths, TGA_Colours));
-        Params.TGA_Compressed = TGA_Compressed;
+        Params.TGA_Compressed = Fields.TGA_Compressed;
         break;
     case pgNone:
         break;
@@ -185,48 +142,48 @@ void TIOPreviewsValues::SetEncoding(TIOPreviewsPage Page, TIOParamsVals& Params)
 void TIOPreviewsValues::StorePage(TIOPreviewsPage Page, TIOParamsVals& Params) const
 {
     if (IsJPEGPage(Page)) {
-        Params.JPEG_Quality = JPEG_Quality;
-        Params.JPEG_ColorSpace = JPEG_ColorSpace;
-        if (JPEG_DCTMethod <= ioJPEG_FLOAT)
-            Params.JPEG_DCTMethod = JPEG_DCTMethod;
-        Params.JPEG_OptimalHuffman = JPEG_OptimalHuffman;
-        Params.JPEG_Smooth = JPEG_Smooth;
-        Params.JPEG_Progressive = JPEG_Progressive;
+        Params.JPEG_Quality = Fields.JPEG_Quality;
+        Params.JPEG_ColorSpace = Fields.JPEG_ColorSpace;
+        if (Fields.JPEG_DCTMethod <= ioJPEG_FLOAT)
+            Params.JPEG_DCTMethod = Fields.JPEG_DCTMethod;
+        Params.JPEG_OptimalHuffman = Fields.JPEG_OptimalHuffman;
+        Params.JPEG_Smooth = Fields.JPEG_Smooth;
+        Params.JPEG_Progressive = Fields.JPEG_Progressive;
     } else if (IsTIFFPage(Page)) {
         // The LZW codec functions stay the caller's: the dialog only borrows them to measure.
-        Params.TIFF_Compression = TIFF_Compression;
-        Params.SetImageIndex(TIFF_ImageIndex);
-        Params.TIFF_PhotometIntepret = TIFF_PhotometIntepret;
-        Params.TIFF_XPos = TIFF_XPos;
-        Params.TIFF_YPos = TIFF_YPos;
-        Params.TIFF_DocumentName = TIFF_DocumentName;
-        Params.TIFF_ImageDescription = TIFF_ImageDescription;
-        Params.TIFF_PageName = TIFF_PageName;
-        Params.TIFF_PageNumber = TIFF_PageNumber;
-        Params.TIFF_PageCount = TIFF_PageCount;
-        SetDepth(Params, {BitsPerSample, SamplesPerPixel});
+        Params.TIFF_Compression = Fields.TIFF_Compression;
+        Params.SetImageIndex(Fields.TIFF_ImageIndex);
+        Params.TIFF_PhotometIntepret = Fields.TIFF_PhotometIntepret;
+        Params.TIFF_XPos = Fields.TIFF_XPos;
+        Params.TIFF_YPos = Fields.TIFF_YPos;
+        Params.TIFF_DocumentName = Fields.TIFF_DocumentName;
+        Params.TIFF_ImageDescription = Fields.TIFF_ImageDescription;
+        Params.TIFF_PageName = Fields.TIFF_PageName;
+        Params.TIFF_PageNumber = Fields.TIFF_PageNumber;
+        Params.TIFF_PageCount = Fields.TIFF_PageCount;
+        SetDepth(Params, {Fields.BitsPerSample, Fields.SamplesPerPixel});
     } else if (IsGIFPage(Page)) {
-        Params.SetImageIndex(GIF_ImageIndex);
-        Params.GIF_XPos = GIF_XPos;
-        Params.GIF_YPos = GIF_YPos;
-        Params.GIF_DelayTime = GIF_DelayTime;
-        Params.GIF_Transparent = GIF_Transparent;
-        Params.GIF_TranspColor = GIF_TranspColor;
-        Params.GIF_Interlaced = GIF_Interlaced;
-        Params.GIF_Background = GIF_Background;
+        Params.SetImageIndex(Fields.GIF_ImageIndex);
+        Params.GIF_XPos = Fields.GIF_XPos;
+        Params.GIF_YPos = Fields.GIF_YPos;
+        Params.GIF_DelayTime = Fields.GIF_DelayTime;
+        Params.GIF_Transparent = Fields.GIF_Transparent;
+        Params.GIF_TranspColor = Fields.GIF_TranspColor;
+        Params.GIF_Interlaced = Fields.GIF_Interlaced;
+        Params.GIF_Background = Fields.GIF_Background;
         Params.BitsPerSample = GIF_Bits;
     } else if (Page == pgJ2000) {
-        Params.J2000_Rate = J2000_Rate;
-        Params.J2000_ColorSpace = J2000_ColorSpace;
-        SetDepth(Params, J2000_ColorSpace == ioJ2000_GRAYLEV ? TIOColourDepth{8, 1} : TIOColourDepth{8, 3});
+        Params.J2000_Rate = Fields.J2000_Rate;
+        Params.J2000_ColorSpace = Fields.J2000_ColorSpace;
+        SetDepth(Params, Fields.J2000_ColorSpace == ioJ2000_GRAYLEV ? TIOColourDepth{8, 1} : TIOColourDepth{8, 3});
     } else {
         SetEncoding(Page, Params);
         if (Page == pgPNG)
-            Params.PNG_Background = PNG_Background;
+            Params.PNG_Background = Fields.PNG_Background;
         if (Page == pgTGA) {
-            Params.TGA_Background = TGA_Background;
-            Params.TGA_ImageName = TGA_ImageName;
-            Params.TGA_Descriptor = TGA_Descriptor;
+            Params.TGA_Background = Fields.TGA_Background;
+            Params.TGA_ImageName = Fields.TGA_ImageName;
+            Params.TGA_Descriptor = Fields.TGA_Descriptor;
         }
     }
     if (Page != pgNone)

@@ -57,61 +57,19 @@ enum TIOTIFFColours : int32_t
 int32_t SimpleTIFFColoursOf(int32_t FullColours);
 int32_t FullTIFFColoursOf(int32_t SimpleColours);
 
-// One value per option the dialog edits, as the caller's parameters name them.
+// The options the dialog edits: a copy of the parameters' option fields, with their one set of defaults, and the
+// colour items of the pages that pick a depth from a list.
 struct TIOPreviewsValues
 {
-    int32_t JPEG_Quality = 80;
-    TIOJPEGColorspace JPEG_ColorSpace = ioJPEG_YCbCr;
-    TIOJPEGDctMethod JPEG_DCTMethod = ioJPEG_ISLOW;
-    bool JPEG_OptimalHuffman = false;
-    int32_t JPEG_Smooth = 0;
-    bool JPEG_Progressive = false;
+    TIOParamsFormatFields Fields;
 
-    double J2000_Rate = 1.0;
-    TIOJ2000ColorSpace J2000_ColorSpace = ioJ2000_RGB;
-
-    TIOTIFFCompression TIFF_Compression = ioTIFF_UNCOMPRESSED;
-    int32_t TIFF_ImageIndex = 0;
-    TIOTIFFPhotometInterpret TIFF_PhotometIntepret = ioTIFF_RGB;
-    int32_t TIFF_XPos = 0;
-    int32_t TIFF_YPos = 0;
-    std::string TIFF_DocumentName;
-    std::string TIFF_ImageDescription;
-    std::string TIFF_PageName;
-    int32_t TIFF_PageNumber = 0;
-    int32_t TIFF_PageCount = 0;
-    int32_t BitsPerSample = 8;
-    int32_t SamplesPerPixel = 3;
-    TTIFFLZWDecompFunc TIFF_LZWDecompress = nullptr;
-    TTIFFLZWCompFunc TIFF_LZWCompress = nullptr;
-
-    int32_t GIF_ImageIndex = 0;
-    int32_t GIF_XPos = 0;
-    int32_t GIF_YPos = 0;
-    int32_t GIF_DelayTime = 0;
-    bool GIF_Transparent = false;
-    TRGB GIF_TranspColor{0, 0, 0};
-    bool GIF_Interlaced = false;
-    TRGB GIF_Background{0, 0, 0};
+    // The GIF page's bits per sample (the TIFF page keeps its depth in Fields), and the colour list items of the
+    // BMP, PCX, PNG and Targa pages.
     int32_t GIF_Bits = 8;
-
-    TIOBMPCompression BMP_Compression = ioBMP_UNCOMPRESSED;
     int32_t BMP_Colours = 3;
-
-    TIOPCXCompression PCX_Compression = ioPCX_RLE;
     int32_t PCX_Colours = 3;
-
     int32_t PNG_Colours = 2;
-    bool PNG_Interlaced = false;
-    TRGB PNG_Background{0, 0, 0};
-    TIOPNGFilter PNG_Filter = ioPNG_FILTER_NONE;
-    int32_t PNG_Compression = 5;
-
     int32_t TGA_Colours = 2;
-    TRGB TGA_Background{0, 0, 0};
-    bool TGA_Compressed = true;
-    std::string TGA_ImageName;
-    std::string TGA_Descriptor;
 
     // Takes every option from Params and derives the colour items from its bits and samples; a colour item (or a
     // DCT method) the parameters give no value for keeps the one held.

@@ -248,12 +248,16 @@ void TCorvaneMIO::LoadIntoOneImage(const std::function<bool(TCorvaneMView&, int3
     FAborting = false;
     const int32_t index = InsertionIndex();
     view->InsertImageEx(index);
-    // The view stores its placeholder for a picture it cannot read: that is this load's failure.
+    // The view stores its placeholder for a picture it cannot read: that is this load's failure, and the image
+    // made for it goes again, so that a failed load leaves the view as it was.
     try {
-        if (!Load(*view, index))
+        if (!Load(*view, index)) {
             FAborting = true;
+            view->DeleteImage(index);
+        }
     } catch (...) {
         FAborting = true;
+        view->DeleteImage(index);
         DoFinishWork();
         throw;
     }

@@ -127,7 +127,9 @@ std::optional<TPreviewPage> PreviewPageOf(int32_t MaxWidth, int32_t MaxHeight, i
 {
     if (PageWidth <= 0 || PageHeight <= 0)
         return std::nullopt;
-    const double s = std::min((MaxWidth - 5.0) / PageWidth, (MaxHeight - 5.0) / PageHeight);
+    // Never more pixels than the printed page itself: the maxima are the room of a control, and a large room
+    // must not make a preview larger than what it previews.
+    const double s = std::min({(MaxWidth - 5.0) / PageWidth, (MaxHeight - 5.0) / PageHeight, 1.0});
     const auto width = Truncated(PageWidth * s);
     const auto height = Truncated(PageHeight * s);
     const auto dpiX = Truncated(PrinterDpiX * s);

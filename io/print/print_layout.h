@@ -132,7 +132,8 @@ struct TPreviewPage
 };
 
 // A printer page of PageWidth x PageHeight pixels at PrinterDpiX x PrinterDpiY, scaled to fit MaxWidth - 5 by
-// MaxHeight - 5. None when the page has no size or the preview would have no pixel or no pixel per inch.
+// MaxHeight - 5, and never scaled up: at most the page's own pixels. None when the page has no size or the preview
+// would have no pixel or no pixel per inch.
 std::optional<TPreviewPage> PreviewPageOf(int32_t MaxWidth, int32_t MaxHeight, int32_t PageWidth, int32_t PageHeight,
                                           int32_t PrinterDpiX, int32_t PrinterDpiY);
 

@@ -28,10 +28,22 @@ TSelection Selection(TCorvaneProc& Proc)
 
 void TCorvaneProc::GetHistogram(PHistogram Histogram)
 {
-    if (Histogram == nullptr || !MakeConsistentBitmap(kHistogramFormats))
+    if (Histogram == nullptr || !MakeConsistentBitmap({}))
         return;
+    // Counting leaves the picture as it is: another format is counted from a full-colour copy.
+    TCVBitmap& picture = *GetCVBitmap();
+    TCVBitmap converted;
+    TCVBitmap* counted = &picture;
+    if (!kHistogramFormats.Contains(picture.GetPixelFormat())) {
+        converted.Assign(&picture);
+        if (!converted.ConvertToPixelFormat(cv24RGB)) {
+            FAborting = true;
+            return;
+        }
+        counted = &converted;
+    }
     const TSelection sel = Selection(*this);
-    _GetHistogram(*GetCVBitmap(), *Histogram, sel.X1, sel.Y1, sel.X2, sel.Y2, sel.Mask);
+    _GetHistogram(*counted, *Histogram, sel.X1, sel.Y1, sel.X2, sel.Y2, sel.Mask);
 }
 
 int32_t TCorvaneProc::CalcImageNumColors()

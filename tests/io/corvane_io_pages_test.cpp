@@ -173,7 +173,8 @@ TEST_F(PageMethods, EachMethodReportsProgressAndFinishesOnce)
     }
 }
 
-// Stopped from the progress handler, an insertion changes no page, and a GIF does not become an animation.
+// Stopped from the progress handler, an insertion changes no page (a TIFF no byte), and a GIF does not become an
+// animation.
 TEST_F(PageMethods, AnInsertionStoppedByTheCallerAddsNoPage)
 {
     IO->OnProgress = [this](TObject*, int32_t) { IO->SetAborting(true); };
@@ -182,9 +183,14 @@ TEST_F(PageMethods, AnInsertionStoppedByTheCallerAddsNoPage)
             continue;
         SCOPED_TRACE(method.Name);
         TPageEdit edit(method);
+        const TBytes before = TTempFolder::Read(edit.Settled());
         edit.Run(*IO);
         EXPECT_TRUE(IO->GetAborting());
         EXPECT_EQ(edit.Pages(), 3);
+        // A TIFF keeps every byte.
+        if (method.Fixture == std::string("three.tif")) {
+            EXPECT_EQ(TTempFolder::Read(edit.Settled()), before);
+        }
     }
     TPagesFolder folder;
     const std::string still = folder.Copy("screen120.gif");
@@ -210,7 +216,8 @@ TEST_F(PageMethods, InAsyncModeEachMethodRunsOnAWorker)
 }
 
 // A file the codec refuses (not a GIF; a TIFF that is big-endian or no TIFF) is left as it was, and the caller
-// learns of it through Aborting; the finish step still runs once.
+// learns of it through Aborting; the finish step still runs once. A replacement in a big-endian TIFF, whose
+// insertion is refused, keeps the page it would have replaced.
 TEST_F(PageMethods, ARefusedFileIsLeftAsItWas)
 {
     struct TCase
@@ -223,6 +230,7 @@ TEST_F(PageMethods, ARefusedFileIsLeftAsItWas)
         {"three.tif", &TCorvaneIO::InsertToFileGIF},
         {"anim.gif", &TCorvaneIO::InsertToFileTIFF},
         {"big-endian", &TCorvaneIO::InsertToFileTIFF},
+        {"big-endian", &TCorvaneIO::ReplaceFileTIFF},
     };
     TPagesFolder folder;
     for (const TCase& c : cases) {
@@ -236,6 +244,13 @@ TEST_F(PageMethods, ARefusedFileIsLeftAsItWas)
         EXPECT_EQ(TTempFolder::Read(path), before);
         EXPECT_EQ(Events.FinishCount(), finishes + 1);
     }
+    // A replacement in a stream keeps its page the same way.
+    TMemoryStream stream;
+    const TBytes bytes = ReadFileBytes(big);
+    stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(IO->ReplaceStreamTIFF(&stream), 0);
+    EXPECT_TRUE(IO->GetAborting());
+    EXPECT_EQ(StreamBytes(stream), bytes);
 }
 
 // A file that cannot be opened raises out of the method with Aborting set and before any finish step.

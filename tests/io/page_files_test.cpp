@@ -261,7 +261,7 @@ TEST(GifOptimisation, FramesAreCutToTheirChangesAndTheAnimationLooksTheSame)
     TPagesFolder folder;
     const std::string input = PagesFixture("changes.gif");
     const std::string output = folder.File("optimised.gif");
-    CVOptimizeGIF(input, output);
+    EXPECT_TRUE(CVOptimizeGIF(input, output));
     const TGifInfo info = GifsicleInfo(output);
     EXPECT_EQ(info.Screen, "40x40");
     EXPECT_TRUE(info.LoopsForever);
@@ -314,6 +314,25 @@ TEST(GifOptimisation, TheOutputKeepsTheBytesOfTheFrameByFrameBuild)
         CVOptimizeGIF(PagesFixture(name + ".gif"), output);
         EXPECT_EQ(ReadFileBytes(output), ReadFileBytes(PagesFixture(name + "_optimised.gif"))) << name;
     }
+}
+
+// An input that yields no frame (a text, a GIF cut after its first 30 bytes, also when optimised onto itself)
+// writes nothing: the output keeps every byte and the call reports failure.
+TEST(GifOptimisation, AnInputWithoutAFrameLeavesTheOutputAsItWas)
+{
+    TPagesFolder folder;
+    const TBytes text = {'n', 'o', ' ', 'G', 'I', 'F', '\n'};
+    const TBytes animation = ReadFileBytes(PagesFixture("anim.gif"));
+    const TBytes cut(animation.begin(), animation.begin() + 30);
+    const std::string textFile = folder.Write("text.gif", text);
+    const std::string cutFile = folder.Write("cut.gif", cut);
+    const std::string output = folder.Write("kept.gif", animation);
+    EXPECT_FALSE(CVOptimizeGIF(textFile, output));
+    EXPECT_EQ(ReadFileBytes(output), animation);
+    EXPECT_FALSE(CVOptimizeGIF(cutFile, output));
+    EXPECT_EQ(ReadFileBytes(output), animation);
+    EXPECT_FALSE(CVOptimizeGIF(cutFile, cutFile));
+    EXPECT_EQ(ReadFileBytes(cutFile), cut);
 }
 
 TEST(GifOptimisation, ASingleFrameIsWrittenAsItIs)

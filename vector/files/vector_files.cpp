@@ -256,9 +256,6 @@ int32_t TCorvaneVect::AddReadObject(TCVVObject& Object, bool KeepBitmapIndex)
     if (!KeepBitmapIndex)
         Object.BitmapIndex = -1;
     const int32_t h = AddVObject(Object);
-    // The store's copy carries no text for bitmap objects; their caption is part of the stored record.
-    if (Object.Kind == cvkBITMAP && Object.Text)
-        GetObj(h)->Text = std::move(Object.Text);
     if (Object.UserDataLength > 0) {
         // The object takes the block the record read.
         SetObjUserData(h, std::exchange(Object.UserData, nullptr));

@@ -150,6 +150,8 @@ int32_t TCorvaneVect::AddRecordCopy(const TCVVObject& Source, bool TakeBitmap)
         }
     } else if (Source.Kind == cvkRULER || Source.Kind == cvkANGLE) {
         copyFont();
+    } else if (Source.Kind == cvkBITMAP) {
+        copy.Text = Source.Text; // the caption
     }
     copy.Name = Source.Name.value_or(std::string());
     if (!qm::KeepsPointOrder(copy.Kind))

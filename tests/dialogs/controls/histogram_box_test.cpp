@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -170,6 +171,31 @@ TEST_F(Histogram, OnlyTheSelectedPixelsOfTheAttachedViewCount)
     Box->Repaint();
     EXPECT_EQ(BarHeight(200, clBlack), 105);
     EXPECT_EQ(BarHeight(50, clBlack), static_cast<int32_t>(std::nearbyint(105.0 * low / high)));
+}
+
+// A 1-bit and an 8-bit grey picture are counted as their levels, and stay in their format with every byte.
+TEST_F(Histogram, CountingLeavesAPictureOfAnotherFormatAsItWas)
+{
+    struct TCase
+    {
+        TCVPixelFormat Format;
+        int32_t Level; // of the pixels set to 1 or 100, the others 0
+        double Value;
+    };
+    for (const TCase c : {TCase{cv1g, 255, 1}, TCase{cv8g, 100, 100}}) {
+        SCOPED_TRACE(c.Level);
+        ASSERT_TRUE(Picture->Allocate(20, 10, c.Format));
+        Picture->Fill(0);
+        Picture->FillRect(0, 0, 4, 9, c.Value); // 50 of the 200 pixels
+        TCVBitmap before;
+        before.Assign(Picture.get());
+        Box->Repaint();
+        EXPECT_EQ(BarHeight(0, clBlack), 105);
+        EXPECT_EQ(BarHeight(c.Level, clBlack), 35) << "50 pixels against 150";
+        EXPECT_EQ(Picture->GetPixelFormat(), c.Format);
+        for (int32_t y = 0; y < 10; ++y)
+            ASSERT_EQ(std::memcmp(Picture->GetScanLine(y), before.GetScanLine(y), Picture->GetRowLen()), 0) << y;
+    }
 }
 
 TEST_F(Histogram, ColumnsShareOrSkipLevelsWithTheWidth)

@@ -282,7 +282,7 @@ TEST(PreviewApply, PreviewCoordinatesAreZoomedScrolledAndTruncatedTowardZero)
     };
     for (const TCase& t : cases) {
         SCOPED_TRACE(t.X);
-        const TPreviewApply apply{*view, picture, t.OnPreview, 250, 7, 3, {}};
+        const TPreviewApply apply{*view, picture, t.OnPreview, 250, 7, 3, {}, false};
         EXPECT_EQ(apply.MapX(t.X), t.MappedX);
         EXPECT_EQ(apply.MapY(t.Y), t.MappedY);
         EXPECT_EQ(apply.MapLength(t.Length), t.MappedLength);

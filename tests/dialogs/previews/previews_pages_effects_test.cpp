@@ -315,7 +315,8 @@ TEST(PreviewsAreaPages, TheClickUndoesThePreviewMappingAtAnyZoomAndScrollPositio
                                 f.Corvane1->GetZoomX(),
                                 f.Corvane1->GetViewX(),
                                 f.Corvane1->GetViewY(),
-                                {}};
+                                {},
+                                false};
             const double pixel = f.Corvane1->GetZoomX() / 100;
             EXPECT_LE(x - xd - apply.MapX(lens.Left), pixel);
             EXPECT_GE(x - xd - apply.MapX(lens.Left), 0);

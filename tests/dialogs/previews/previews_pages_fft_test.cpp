@@ -150,6 +150,26 @@ TEST(PreviewsFFTPage, OkClearsTheSelectionStretchedOverTheWholePictureAndTheNext
     });
 }
 
+// A picture wider than the largest transform (8192) cannot be filtered: OK fails as a cancel does, with the
+// picture as it was, no undo step and no line in the operations list.
+TEST(PreviewsFFTPage, OkOnAPictureTooLargeForATransformFails)
+{
+    qm::test::TPagesRun run;
+    ASSERT_TRUE(run.Picture.Allocate(8193, 2, cv24RGB));
+    run.Picture.Fill(0);
+    run.Picture.FillRect(0, 0, 4000, 1, 0x306090);
+    TCVBitmap original;
+    original.Assign(&run.Picture);
+    EXPECT_FALSE(run.Run({peFFT}, [](TfPreviews& f) {
+        f.EffectsPages().FFT.CorvaneView1->Select(10, 10, 60, 60, cvspReplace);
+        f.OkButton->Click();
+        return f.GetModalResult();
+    }));
+    EXPECT_EQ(qm::test::PixelMismatch(run.Picture, original), "");
+    EXPECT_EQ(run.Proc->GetUndoCount(), 0);
+    EXPECT_EQ(run.Proc->GetPreviewsOperations()->GetText(), "");
+}
+
 TEST(PreviewsFFTPage, TheRecordsBoxSelectsWithoutAStreamAndBadStoredBytesSelectNothing)
 {
     const struct

@@ -202,25 +202,32 @@ TEST_F(IOPreviewsDialog, OnIOPreviewGetsTheFormAboutToBeShownShowingThePicture)
     });
     EXPECT_NE(previewed, nullptr);
     EXPECT_EQ(previewed, shownForm);
-    EXPECT_EQ(shownPicture, &picture);
-    // The view let go of the picture: it is still the caller's and whole.
+    // The form shows a copy of the picture; the caller's is still whole.
+    EXPECT_NE(shownPicture, &picture);
     EXPECT_EQ(picture.GetWidth(), 100);
 }
 
-TEST_F(IOPreviewsDialog, APictureNeitherFullColourNorBlackAndWhiteIsConvertedFirst)
+// The dialog shows a picture neither full colour nor black and white converted to full colour, and the user's
+// picture keeps its format and every byte, cancelled or accepted.
+TEST_F(IOPreviewsDialog, ThePictureIsShownConvertedAndStaysAsItWas)
 {
-    ASSERT_TRUE(picture.Allocate(20, 10, cv8g));
-    picture.Fill(0x808080);
-    TCVPixelFormat shownFormat = cvnull;
-    Run({ppPNG}, [&](TfIOPreviews& form) {
-        shownFormat = form.Corvane1->GetCVBitmap()->GetPixelFormat();
-        return mrCancel;
-    });
-    EXPECT_EQ(shownFormat, cv24RGB);
-    EXPECT_EQ(picture.GetPixelFormat(), cv24RGB);
-    ASSERT_TRUE(picture.Allocate(20, 10, cv1g));
-    Run({ppPNG}, [&](TfIOPreviews&) { return mrCancel; });
-    EXPECT_EQ(picture.GetPixelFormat(), cv1g);
+    for (const TCVPixelFormat format : {cv1g, cv8p, cv8g, cv16g, cvCMYK, cv48RGB, cv32RGB}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        ASSERT_TRUE(picture.Allocate(20, 10, format));
+        picture.Fill(0);
+        picture.FillRect(2, 2, 11, 6, 1);
+        TCVBitmap before;
+        before.Assign(&picture);
+        for (const bool accept : {false, true}) {
+            TCVPixelFormat shownFormat = cvnull;
+            Run({ppPNG}, [&](TfIOPreviews& form) {
+                shownFormat = form.Corvane1->GetCVBitmap()->GetPixelFormat();
+                return accept ? Ok(form) : mrCancel;
+            });
+            EXPECT_EQ(shownFormat, format == cv1g ? cv1g : cv24RGB);
+            EXPECT_TRUE(SamePixels(picture, before)) << (accept ? "OK" : "Cancel");
+        }
+    }
 }
 
 TEST_F(IOPreviewsDialog, WithoutAPictureNothingIsShown)
@@ -548,7 +555,8 @@ TEST_F(IOPreviewsDialog, TheTIFFPageCouplesColoursAndPhotometric)
             EXPECT_EQ(form.ComboBox4->GetItemIndex(), step.ShownColours);
         }
         form.ComboBox3->SelectItem(ioTIFF_CMYK);
-        EXPECT_EQ(std::make_pair(form.Values().BitsPerSample, form.Values().SamplesPerPixel), std::make_pair(8, 4));
+        EXPECT_EQ(std::make_pair(form.Values().Fields.BitsPerSample, form.Values().Fields.SamplesPerPixel),
+                  std::make_pair(8, 4));
         return mrCancel;
     });
 }
@@ -588,18 +596,18 @@ TEST_F(IOPreviewsDialog, TheSimplifiedTIFFPageKeepsCompressionAndColoursConsiste
         const TIOPreviewsValues& v = form.Values();
         form.ComboBox16->SelectItem(form.CompToCombo(ioTIFF_G3FAX2D));
         EXPECT_EQ(form.ComboBox17->GetItemIndex(), 0);
-        EXPECT_EQ(std::make_tuple(v.BitsPerSample, v.SamplesPerPixel, v.TIFF_PhotometIntepret),
+        EXPECT_EQ(std::make_tuple(v.Fields.BitsPerSample, v.Fields.SamplesPerPixel, v.Fields.TIFF_PhotometIntepret),
                   std::make_tuple(1, 1, ioTIFF_BLACKISZERO));
         form.ComboBox17->SelectItem(2);
-        EXPECT_EQ(v.TIFF_Compression, ioTIFF_UNCOMPRESSED);
+        EXPECT_EQ(v.Fields.TIFF_Compression, ioTIFF_UNCOMPRESSED);
         EXPECT_EQ(form.ComboBox16->GetItemIndex(), 0);
         form.ComboBox16->SelectItem(form.CompToCombo(ioTIFF_JPEG));
         EXPECT_EQ(form.ComboBox17->GetItemIndex(), 3);
-        EXPECT_EQ(std::make_tuple(v.BitsPerSample, v.SamplesPerPixel, v.TIFF_PhotometIntepret),
+        EXPECT_EQ(std::make_tuple(v.Fields.BitsPerSample, v.Fields.SamplesPerPixel, v.Fields.TIFF_PhotometIntepret),
                   std::make_tuple(8, 3, ioTIFF_YCBCR));
         form.ComboBox17->SelectItem(1);
-        EXPECT_EQ(v.TIFF_Compression, ioTIFF_UNCOMPRESSED);
-        EXPECT_EQ(v.BitsPerSample, 4);
+        EXPECT_EQ(v.Fields.TIFF_Compression, ioTIFF_UNCOMPRESSED);
+        EXPECT_EQ(v.Fields.BitsPerSample, 4);
         return mrCancel;
     });
 }

@@ -92,10 +92,10 @@ TEST(IOPreviewsValues, ADCTMethodOutsideItsListKeepsTheWorkingOne)
     TIOPreviewsValues values;
     params.JPEG_DCTMethod = ioJPEG_FLOAT;
     values.Reset(params);
-    EXPECT_EQ(values.JPEG_DCTMethod, ioJPEG_FLOAT);
+    EXPECT_EQ(values.Fields.JPEG_DCTMethod, ioJPEG_FLOAT);
     params.JPEG_DCTMethod = static_cast<TIOJPEGDctMethod>(7);
     values.Reset(params);
-    EXPECT_EQ(values.JPEG_DCTMethod, ioJPEG_FLOAT);
+    EXPECT_EQ(values.Fields.JPEG_DCTMethod, ioJPEG_FLOAT);
 }
 
 TEST(IOPreviewsValues, EachPageWritesItsFileType)
@@ -114,16 +114,16 @@ TEST(IOPreviewsValues, EachPageWritesItsFileType)
 TEST(IOPreviewsValues, PagesWriteTheirOwnKeysOnly)
 {
     TIOPreviewsValues values;
-    values.JPEG_Quality = 12;
-    values.GIF_DelayTime = 33;
-    values.GIF_ImageIndex = 2;
-    values.TIFF_ImageIndex = 5;
-    values.TIFF_PageName = "page";
-    values.TIFF_LZWCompress = nullptr;
-    values.BitsPerSample = 1;
-    values.SamplesPerPixel = 1;
+    values.Fields.JPEG_Quality = 12;
+    values.Fields.GIF_DelayTime = 33;
+    values.Fields.GIF_ImageIndex = 2;
+    values.Fields.TIFF_ImageIndex = 5;
+    values.Fields.TIFF_PageName = "page";
+    values.Fields.TIFF_LZWCompFunc = nullptr;
+    values.Fields.BitsPerSample = 1;
+    values.Fields.SamplesPerPixel = 1;
     values.PNG_Colours = 1;
-    values.PNG_Background = {1, 2, 3};
+    values.Fields.PNG_Background = {1, 2, 3};
 
     TIOParamsVals params(nullptr);
     const TTIFFLZWCompFunc lzw = params.TIFF_LZWCompFunc;
@@ -150,8 +150,8 @@ TEST(IOPreviewsValues, JPEG2000PhotometricGivesDepthAndColourSpace)
     const std::pair<TIOJ2000ColorSpace, int32_t> cases[] = {{ioJ2000_GRAYLEV, 1}, {ioJ2000_RGB, 3}, {ioJ2000_YCbCr, 3}};
     for (const auto& [space, samples] : cases) {
         TIOPreviewsValues values;
-        values.J2000_ColorSpace = space;
-        values.J2000_Rate = 0.25;
+        values.Fields.J2000_ColorSpace = space;
+        values.Fields.J2000_Rate = 0.25;
         TIOParamsVals params(nullptr);
         params.BitsPerSample = 1;
         values.StorePage(pgJ2000, params);
@@ -169,7 +169,7 @@ TEST(IOPreviewsValues, BMPColoursWriteTheirDepth)
     for (int32_t item = 0; item < 5; ++item) {
         TIOPreviewsValues values;
         values.BMP_Colours = item;
-        values.BMP_Compression = ioBMP_RLE;
+        values.Fields.BMP_Compression = ioBMP_RLE;
         TIOParamsVals params(nullptr);
         values.StorePage(pgBMP, params);
         EXPECT_EQ(params.BitsPerSample, expected[item].Bits) << item;

@@ -171,6 +171,26 @@ TEST(CorvaneMIOLoad, ATruncatedFileKeepsTheFramesBeforeTheDamage)
     ExpectSamePicture(*v.Picture(2), *ReadToolPNG(MioFixture("anim_frame1.png")));
 }
 
+// A single picture that cannot be read (a PNG cut after 30 bytes) leaves the view as it was, whichever way it is
+// loaded: no empty image, the selection where it was, and the failure told.
+TEST(CorvaneMIOLoad, AFailedLoadOfOnePictureAddsNoImage)
+{
+    TPagesFolder folder;
+    const TBytes png = ReadFileBytes(MioFixture("anim_frame0.png"));
+    const std::string cut = folder.Write("cut.png", TBytes(png.begin(), png.begin() + 30));
+    TMioView v;
+    v.AddImages(2);
+    v.View->SetSelectedItem(1);
+    v.MIO->LoadFromFile(cut);
+    EXPECT_TRUE(v.MIO->GetAborting());
+    EXPECT_EQ(v.Finishes, 1);
+    v.MIO->LoadFromFiles(cut + "|" + cut, false, false);
+    EXPECT_TRUE(v.MIO->GetAborting());
+    EXPECT_EQ(v.IDs(), (std::vector<int32_t>{100, 101}));
+    EXPECT_EQ(v.MIO->GetParamsCount(), 2);
+    EXPECT_EQ(v.View->GetSelectedItem(), 1);
+}
+
 TEST(CorvaneMIOLoad, TheDispatchByNameContentAndCode)
 {
     {

@@ -110,6 +110,39 @@ TEST(CorvaneMIOSave, TwentyPicturesMakeTwentyIcons)
     EXPECT_EQ(entries[19].substr(0, entries[19].find('/')), "23x3");
 }
 
+// Every picture gets its entry: a view of 16, 256, 300 and 1000-pixel squares cannot be an icon (its directory
+// holds 256 a side at most), so the save fails and the old file stays; the two that fit make an icon of two.
+TEST(CorvaneMIOSave, AnIconSaveWithAPictureOver256ASideFailsWhole)
+{
+    if (!ToolInstalled("icotool"))
+        GTEST_SKIP() << "icoutils is missing";
+    TTempFolder folder;
+    const TBytes old{'o', 'l', 'd'};
+    const std::string path = folder.Write("squares.ico", old);
+    TMioView v;
+    for (const int32_t side : {16, 256, 300, 1000}) {
+        const int32_t at = v.View->GetImageCount();
+        v.View->InsertImageEx(at);
+        v.View->SetCVBitmapEx(at, BandedPicture(side, side).get());
+    }
+    v.MIO->SaveToFile(path);
+    EXPECT_TRUE(v.MIO->GetAborting());
+    EXPECT_EQ(v.Finishes, 1);
+    EXPECT_EQ(ReadFileBytes(path), old);
+    TMemoryStream stream;
+    v.MIO->SaveToStreamICO(&stream);
+    EXPECT_TRUE(v.MIO->GetAborting());
+    EXPECT_EQ(stream.GetSize(), 0);
+
+    v.View->DeleteImage(3);
+    v.View->DeleteImage(2);
+    v.MIO->SaveToFile(path);
+    EXPECT_FALSE(v.MIO->GetAborting());
+    const std::vector<std::string> entries = IcotoolEntries(path);
+    ASSERT_EQ(entries.size(), 2U);
+    EXPECT_EQ(entries[1].substr(0, entries[1].find('/')), "256x256");
+}
+
 // A save stopped from OnProgress, or one with nothing to save, fails, finishes once and leaves the old file.
 TEST(CorvaneMIOSave, ASaveThatDoesNotSucceedKeepsTheOldFile)
 {

@@ -217,5 +217,22 @@ TEST(PreviewPrintImage, DrawsThePageSmallWithTheMarginsDashedOverIt)
     EXPECT_EQ(canvas.GetPixel(31, 100), kRedColor);
 }
 
+// Room far beyond the page (100000 x 100000 for Letter at 300 dpi) gives a preview of the page's own size, drawn
+// as the page prints, rather than a bitmap of thousands of millions of pixels.
+TEST(PreviewPrintImage, AHugeRoomGivesAPreviewNoLargerThanThePage)
+{
+    TPrinterToFile printer(300);
+    auto io = PictureIO(600, 300, 300);
+    TBitmap preview;
+    io->PreviewPrintImage(&preview, 100000, 100000, nullptr, 1, 1, 1, 1, cvvpCENTER, cvhpCENTER, cvsNORMAL, 0, 0, 1.0);
+    ASSERT_EQ(preview.GetWidth(), 2550);
+    ASSERT_EQ(preview.GetHeight(), 3300);
+    // The picture: 600 x 300 pixels in the middle of the page.
+    TCanvas& canvas = *preview.GetCanvas();
+    EXPECT_EQ(canvas.GetPixel(975, 1500), kRedColor);
+    EXPECT_EQ(canvas.GetPixel(1574, 1799), kRedColor);
+    EXPECT_EQ(canvas.GetPixel(974, 1500), clWhite);
+}
+
 } // namespace
 } // namespace qm::test

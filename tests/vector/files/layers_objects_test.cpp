@@ -4,6 +4,7 @@
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
+#include "support/tiff_metadata_tools.h"
 #include "vector/files/vector_files_test_support.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,22 @@ TEST(ObjectsInTIFF, APageOfAnotherToolReceivesTheObjectsAsBytesAndGivesThemBack)
     ASSERT_TRUE(loaded->LoadObjectsFromTIFF(file, 1));
     EXPECT_EQ(SavedCVV(*loaded), SavedCVV(*source));
     EXPECT_FALSE(loaded->SaveObjectsToTIFF(file, 2)) << "no such page";
+}
+
+// Objects saved into the page of a camera's file keep its EXIF and GPS fields where exiftool finds them, and
+// the rewritten file reads without a warning.
+TEST(ObjectsInTIFF, APageKeepsItsExifAndGpsFields)
+{
+    TScratchFolder folder;
+    const std::string file = folder.Prefix() + "camera.tif";
+    std::filesystem::copy_file(TestDataDir() + "/pages/exif-pages.tif", file);
+    auto source = LayeredView();
+    ASSERT_TRUE(source->SaveObjectsToTIFF(file, 0));
+    EXPECT_EQ(TiffToolWarnings(file), "");
+    EXPECT_EQ(ExifCameraFields(file), kExifPagesCameraFields);
+    auto loaded = MakeVect();
+    ASSERT_TRUE(loaded->LoadObjectsFromTIFF(file, 0));
+    EXPECT_EQ(SavedCVV(*loaded), SavedCVV(*source));
 }
 
 } // namespace

@@ -226,6 +226,25 @@ TEST_F(ImagingAnnotVector, ViewObjectsMakeMarksAsTheirSettingsSay)
     EXPECT_EQ(p.Points, (std::vector<TPoint>{{10, 0}, {0, 20}, {5, 5}}));
 }
 
+// A memo of two lines goes from the view to a mark and back, twice: its text is what it was after each trip.
+TEST_F(ImagingAnnotVector, AMemoKeepsItsTextOverRoundTrips)
+{
+    const int32_t memo = vect->AddNewObject(cvkMEMO, {0, 0, 99, 49}, 0x000000);
+    vect->SetObjBrushStyle(memo, bsClear);
+    vect->SetObjText(memo, "one\ntwo");
+    for (int32_t trip = 0; trip < 2; ++trip) {
+        SCOPED_TRACE(trip);
+        TCVImagingAnnot annot(nullptr);
+        annot.CopyFromTCorvaneVect(vect.get());
+        ASSERT_EQ(annot.GetObjectsCount(), 1);
+        EXPECT_EQ(annot.GetObject(0)->Text, "one\r\ntwo");
+        vect->RemoveAllObjects();
+        annot.CopyToTCorvaneVect(vect.get());
+        ASSERT_EQ(vect->ObjectsCount(), 1);
+        EXPECT_EQ(vect->GetObjText(vect->GetObjFromIndex(0)), "one\ntwo");
+    }
+}
+
 // Points, bounds and font heights come from the file as they are: sums and negations at the ends of the 32-bit
 // range are held in it instead of wrapping.
 TEST_F(ImagingAnnotVector, ValuesAtTheIntegerEndsAreHeldInRange)

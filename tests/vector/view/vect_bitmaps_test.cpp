@@ -83,6 +83,18 @@ TEST(VectBitmaps, WithoutSharingEveryObjectHasItsOwnEntry)
     EXPECT_TRUE(SameColour(PixelAt(*v->GetObjBitmap(copy), 1, 1), kRed));
 }
 
+// A bitmap object's caption goes with every copy: in the store and to another view.
+TEST(VectBitmaps, CopiesKeepTheCaption)
+{
+    auto v = MakeVect();
+    auto other = MakeVect();
+    auto red = SolidBitmap(2, 2, kRed);
+    const int32_t a = AddBitmapObject(*v, red.get());
+    v->SetObjText(a, "caption");
+    EXPECT_EQ(v->GetObjText(v->AddVObject(*v->GetObj(a))), "caption");
+    EXPECT_EQ(other->GetObjText(v->CopyObjectTo(a, *other)), "caption");
+}
+
 TEST(VectBitmaps, CopiesInTheStoreShareAndCopiesToAnotherViewDoNot)
 {
     auto v = MakeVect();
