@@ -396,12 +396,17 @@ void SettleTransferMode(TCVTWainSession& S, bool PixelTypeAccepted)
         S.TransferMode = 0;
 }
 
-void Negotiate(TCVTWainSession& S, TCVTWSourceCaps& C)
+// False when the source refused the pixel type asked for: a page in whatever mode the device was left in is not
+// the page asked for.
+bool Negotiate(TCVTWainSession& S, TCVTWSourceCaps& C)
 {
     Step("ICAP_PIXELTYPE");
     if (C.PixelType.GetCurrentValue() > TWPT_RGB)
         C.PixelType.SetCurrentValue(TWPT_RGB);
+    const bool pixelTypeAsked = C.PixelType.GetChanged().Contains(cvlCurrentValue);
     bool pixelTypeAccepted = CVTW_SetIntegerAsUINT16(S, ICAP_PIXELTYPE, C.PixelType);
+    if (pixelTypeAsked && !pixelTypeAccepted)
+        return false;
     SendIntegersWhenChanged(S, ICAP_BITDEPTH, "ICAP_BITDEPTH", C.BitDepth);
     Step("ICAP_UNITS");
     CVTW_UnitsToInches(S);
@@ -455,6 +460,7 @@ void Negotiate(TCVTWainSession& S, TCVTWSourceCaps& C)
         const TCVDRect& f = C.AcquireFrame;
         CVTW_SetAcquireFrame(S, f.Left, f.Top, f.Right, f.Bottom);
     }
+    return true;
 }
 
 } // namespace
@@ -464,8 +470,10 @@ bool CVTW_SetCapabilities(TCVTWainSession& S)
     CVTW_Log("CVTW_SetCapabilities");
     if (S.Params != nullptr && S.Params->SkipNegotiation)
         S.TransferMode = 2;
-    else if (S.Params != nullptr)
-        Negotiate(S, S.Params->SourceCaps);
+    else if (S.Params != nullptr && !Negotiate(S, S.Params->SourceCaps)) {
+        CVTW_Log("  CVTW_SetCapabilities : FAILED!");
+        return false;
+    }
     CVTW_Log("  CVTW_SetCapabilities : end");
     return true;
 }

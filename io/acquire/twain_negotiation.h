@@ -77,5 +77,6 @@ void CVTW_UnitsToInches(TCVTWainSession& S);
 
 // Sends the parameters' requested values to the open source, which is not enabled yet, and settles the session's
 // transfer mode (buffered memory falls back to native when the source cannot do it) and whether 1-bit pages come
-// inverted. A refused setting leaves the source's own value. Always true.
+// inverted. A refused setting leaves the source's own value, except the pixel type asked for: refused, nothing
+// else is sent and the result is false, so that no page comes in a mode that was not asked for.
 bool CVTW_SetCapabilities(TCVTWainSession& S);

@@ -179,18 +179,22 @@ bool TCVWia::ConnectTo(int32_t Index)
 {
     if (!FDeviceManager)
         return false;
-    FRoot.reset();
-    FConnectedDevice = Index;
-    const TCVWiaDeviceInfo* info = GetDevicesInfo(Index);
-    if (info == nullptr)
-        return false;
-    auto root = std::make_unique<TCVWiaItem>();
-    if (FDeviceManager->CreateDevice(info->DeviceID, root->WiaItem) != qm::wia::kOk)
-        return false;
-    FRoot = std::move(root);
-    TakePictureFirst = info->DeviceKind != 1;
-    FillItemChildren(*FRoot);
-    return true;
+    bool connected = false;
+    ChangeItems([&] {
+        FRoot.reset();
+        FConnectedDevice = Index;
+        const TCVWiaDeviceInfo* info = GetDevicesInfo(Index);
+        if (info == nullptr)
+            return;
+        auto root = std::make_unique<TCVWiaItem>();
+        if (FDeviceManager->CreateDevice(info->DeviceID, root->WiaItem) != qm::wia::kOk)
+            return;
+        FRoot = std::move(root);
+        TakePictureFirst = info->DeviceKind != 1;
+        FillItemChildren(*FRoot);
+        connected = true;
+    });
+    return connected;
 }
 
 void TCVWia::ConnectToDefault()
@@ -203,7 +207,7 @@ bool TCVWia::ConnectToUsingDialog()
 {
     if (!FDeviceManager)
         return false;
-    FRoot.reset();
+    ChangeItems([this] { FRoot.reset(); });
     std::string chosen;
     if (FDeviceManager->SelectDeviceDlgID(CVFindHandle(FOwner), chosen) != qm::wia::kOk)
         return false;
@@ -222,13 +226,17 @@ bool TCVWia::ShowAcquireDialog(bool SingleImage)
     ConnectToDefault();
     if (!FRoot)
         return false;
-    FRoot->SubItems.clear();
-    std::vector<std::shared_ptr<qm::wia::TItem>> chosen;
-    if (FRoot->WiaItem->DeviceDlg(CVFindHandle(FOwner), SingleImage, chosen) != qm::wia::kOk)
-        return false;
-    for (const std::shared_ptr<qm::wia::TItem>& item : chosen)
-        AddSubItem(*FRoot, item);
-    return true;
+    bool chose = false;
+    ChangeItems([&] {
+        FRoot->SubItems.clear();
+        std::vector<std::shared_ptr<qm::wia::TItem>> chosen;
+        if (FRoot->WiaItem->DeviceDlg(CVFindHandle(FOwner), SingleImage, chosen) != qm::wia::kOk)
+            return;
+        for (const std::shared_ptr<qm::wia::TItem>& item : chosen)
+            AddSubItem(*FRoot, item);
+        chose = true;
+    });
+    return chose;
 }
 
 void TCVWia::FillItemChildren(TCVWiaItem& Item)
@@ -255,8 +263,26 @@ void TCVWia::UpdateItems()
 {
     if (!FRoot)
         return;
-    FRoot->SubItems.clear();
-    FillItemChildren(*FRoot);
+    ChangeItems([this] {
+        FRoot->SubItems.clear();
+        FillItemChildren(*FRoot);
+    });
+}
+
+void TCVWia::ChangeItems(const std::function<void()>& Change)
+{
+    TTreeNodes* nodes = FTreeNodesLifetime.expired() ? nullptr : FTreeNodes;
+    // The root's node holds the nodes of every other item; only its address is compared, the item may go.
+    std::vector<TTreeNode*> shown;
+    for (int32_t i = 0; nodes != nullptr && FRoot && i < nodes->GetCount(); ++i)
+        if (TTreeNode* node = nodes->GetItem(i); node->GetParent() == nullptr && node->GetData() == FRoot.get())
+            shown.push_back(node);
+    for (TTreeNode* node : shown)
+        nodes->Delete(node);
+    Change();
+    if (FRoot)
+        for (size_t i = 0; i < shown.size(); ++i)
+            AddTreeNodes(*nodes, *FRoot, nullptr, FTreeShowsTypes);
 }
 
 namespace {
@@ -544,6 +570,9 @@ bool TCVWia::GetItemThumbnail(TCVWiaItem* Item, TCVBitmap& Bitmap)
 void TCVWia::FillTreeView(TTreeNodes& Nodes, bool ShowTypes)
 {
     ConnectToDefault();
+    FTreeNodes = &Nodes;
+    FTreeNodesLifetime = Nodes.Lifetime();
+    FTreeShowsTypes = ShowTypes;
     if (FRoot)
         AddTreeNodes(Nodes, *FRoot, nullptr, ShowTypes);
 }

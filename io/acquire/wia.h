@@ -175,7 +175,9 @@ public:
     bool GetPage(const qm::wia::TDataCallbackHeader& Header, const uint8_t* Data, int32_t Length);
 
     // One node per item of the connected device's tree that is not deleted, each node's data its item; with
-    // ShowTypes the text names the item's types after its name.
+    // ShowTypes the text names the item's types after its name. While Nodes exist, every later change of the
+    // item tree (reading it again, the acquisition dialog, another device) replaces the nodes filled from it, so
+    // no node keeps an item that was freed.
     void FillTreeView(TTreeNodes& Nodes, bool ShowTypes);
     bool GetItemThumbnail(TCVWiaItem* Item, TCVBitmap& Bitmap);
     void DeleteItem(TCVWiaItem& Item);
@@ -207,6 +209,8 @@ private:
     // taken. Nullptr when there is none. Taken tells whether it is known to be the picture just taken.
     std::shared_ptr<qm::wia::TItem> ItemToTransfer(TCVWiaItem* Item, bool& Taken);
     void AddTreeNodes(TTreeNodes& Nodes, TCVWiaItem& Item, TTreeNode* Parent, bool ShowTypes);
+    // Runs Change, which may free any item of the tree, and fills again the nodes that showed the tree.
+    void ChangeItems(const std::function<void()>& Change);
 
     std::unique_ptr<qm::wia::TDeviceManager> FDeviceManager;
     std::vector<TCVWiaDeviceInfo> FDevicesInfo;
@@ -216,6 +220,10 @@ private:
     // One hearer for the three events: what it does depends on the event it is told.
     TWiaEventCallBack FEventCallBack{*this};
     std::vector<std::unique_ptr<qm::wia::TEventRegistration>> FEventRegistrations;
+    // The nodes last filled from the item tree, while they exist.
+    TTreeNodes* FTreeNodes = nullptr;
+    std::weak_ptr<const void> FTreeNodesLifetime;
+    bool FTreeShowsTypes = false;
 };
 
 // Set by the first WIA object; kept as a flag only, since the service needs no start-up of its own.

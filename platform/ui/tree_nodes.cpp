@@ -64,6 +64,24 @@ TTreeNode* TTreeNodes::GetItem(int32_t Index) const
     return NodeInOrder(FTopLevel, Index);
 }
 
+void TTreeNodes::Delete(TTreeNode* Node)
+{
+    if (Node == nullptr)
+        return;
+    std::vector<TTreeNode*>& siblings = Node->FParent != nullptr ? Node->FParent->FChildren : FTopLevel;
+    std::erase(siblings, Node);
+    // Deleting the widget's item deletes the items of the children with it.
+    delete Node->FWidgetItem;
+    Forget(Node);
+}
+
+void TTreeNodes::Forget(TTreeNode* Node)
+{
+    for (TTreeNode* child : Node->FChildren)
+        Forget(child);
+    std::erase_if(FNodes, [Node](const std::unique_ptr<TTreeNode>& Owned) { return Owned.get() == Node; });
+}
+
 void TTreeNodes::Clear()
 {
     FWidget.clear();

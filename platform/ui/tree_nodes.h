@@ -51,6 +51,8 @@ public:
     // A node after the last child of Parent (a top-level node when Parent is nullptr).
     TTreeNode* AddChild(TTreeNode* Parent, const std::string& Text) { return AddChildObject(Parent, Text, nullptr); }
     TTreeNode* AddChildObject(TTreeNode* Parent, const std::string& Text, void* Data);
+    // Removes Node with all its children, from the nodes and from the widget.
+    void Delete(TTreeNode* Node);
 
     // Every node, top-level or not.
     int32_t GetCount() const { return static_cast<int32_t>(FNodes.size()); }
@@ -59,12 +61,17 @@ public:
     TTreeNode* GetItem(int32_t Index) const;
     TTreeNode* GetFirstNode() const { return FTopLevel.empty() ? nullptr : FTopLevel.front(); }
     void Clear();
+    // Tells whoever keeps the nodes' address whether they still exist: expired once they are destroyed.
+    std::weak_ptr<const void> Lifetime() const { return FLifetime; }
 
 private:
+    void Forget(TTreeNode* Node);
+
     // The Index-th node of the subtrees below Nodes in tree order; Index counts down as nodes are passed.
     static TTreeNode* NodeInOrder(const std::vector<TTreeNode*>& Nodes, int32_t& Index);
 
     QTreeWidget& FWidget;
     std::vector<std::unique_ptr<TTreeNode>> FNodes;
     std::vector<TTreeNode*> FTopLevel;
+    std::shared_ptr<const void> FLifetime = std::make_shared<char>();
 };

@@ -674,6 +674,31 @@ TEST_F(TwainTestMode, BufferedTransferFallsBackToNativeForASourceWithoutMemoryTr
     }
 }
 
+TEST_F(TwainTestMode, APixelTypeTheSourceRefusesEndsTheAcquisitionWithoutAPage)
+{
+    // A device with neither a line-art mode nor grey at one bit refuses black and white; the page used to come in
+    // the mode the device was left in, reported as a success.
+    Mode.Refused = {ICAP_PIXELTYPE};
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        UseMode(mode);
+        Params.SetLogFile((Scratch.Path() / ("refused" + std::to_string(mode) + ".log")).string());
+        Ask(TWPT_BW, 0);
+        TCVBitmap page;
+        EXPECT_FALSE(Acquire(page));
+        EXPECT_EQ(page.GetWidth(), 0);
+        EXPECT_TRUE(Logged("  CVTW_SetCapabilities : FAILED!"));
+        const std::vector<std::string> lines = LogLines();
+        EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                                 [](const std::string& L) { return L.find("XferReady") != std::string::npos; }));
+    }
+    // Not asked for, the pixel type the source keeps is no failure.
+    Params.GetPixelType().SetChanged({});
+    TCVBitmap page;
+    EXPECT_TRUE(Acquire(page));
+    EXPECT_GT(page.GetWidth(), 0);
+}
+
 TEST_F(TwainTestMode, AFileFormatTheReaderCannotTakeIsAskedAsABitmapFile)
 {
     Mode.FileFormat = TWFF_PICT;

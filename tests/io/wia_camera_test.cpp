@@ -260,6 +260,48 @@ TEST(WiaCameraTest, TreeViewShowsTheItemsNotDeleted)
     EXPECT_EQ(nodes.GetItem(2)->GetText(), "Picture 3");
 }
 
+TEST(WiaCameraTest, TreeViewFollowsTheItemsWhenTheyAreReadAgain)
+{
+    TFakeCamera camera(2);
+    TCVWia wia(nullptr);
+    ASSERT_TRUE(ConnectToCamera(wia));
+    QTreeWidget widget;
+    TTreeNodes nodes(widget);
+    nodes.Add(nullptr, "Already there");
+    wia.FillTreeView(nodes, false);
+    ASSERT_EQ(nodes.GetCount(), 4);
+
+    // Reading the tree again frees the items the nodes showed: the nodes now show the new ones.
+    TFakeCamera::TPicture third;
+    third.Name = "Picture 3";
+    third.Width = 3;
+    camera.Pictures.push_back(third);
+    wia.UpdateItems();
+    TCVWiaItem* root = wia.GetRoot();
+    ASSERT_EQ(root->SubItems.size(), 3U);
+    ASSERT_EQ(nodes.GetCount(), 5);
+    EXPECT_EQ(nodes.GetFirstNode()->GetText(), "Already there");
+    const TTreeNode* rootNode = nodes.GetItem(1);
+    EXPECT_EQ(rootNode->GetData(), root);
+    ASSERT_EQ(rootNode->GetCount(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(rootNode->GetItem(i)->GetData(), root->SubItems[static_cast<size_t>(i)].get()) << i;
+    EXPECT_EQ(rootNode->GetItem(2)->GetText(), "Picture 3");
+    ASSERT_EQ(widget.topLevelItemCount(), 2);
+    EXPECT_EQ(widget.topLevelItem(1)->childCount(), 3);
+
+    // Nodes filled once and cleared by their owner are left alone; nodes gone are never touched.
+    nodes.Clear();
+    wia.UpdateItems();
+    EXPECT_EQ(nodes.GetCount(), 0);
+    {
+        TTreeNodes shortLived(widget);
+        wia.FillTreeView(shortLived, false);
+    }
+    wia.UpdateItems();
+    EXPECT_EQ(wia.GetRoot()->SubItems.size(), 3U);
+}
+
 TEST(WiaCameraTest, EventsArriveOnTheUserInterfaceThread)
 {
     TCVWia wia(nullptr);

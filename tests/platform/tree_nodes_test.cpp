@@ -37,4 +37,38 @@ TEST(TreeNodesTest, NodesGoAfterTheirSiblingsAndUnderTheirParents)
     EXPECT_EQ(b1->WidgetItem(), widget.topLevelItem(0)->child(1)->child(0));
 }
 
+TEST(TreeNodesTest, DeleteTakesTheNodeWithItsChildren)
+{
+    QTreeWidget widget;
+    TTreeNodes nodes(widget);
+    TTreeNode* a = nodes.Add(nullptr, "a");
+    TTreeNode* a1 = nodes.AddChild(a, "a1");
+    nodes.AddChild(a1, "a11");
+    TTreeNode* a2 = nodes.AddChild(a, "a2");
+    TTreeNode* b = nodes.Add(nullptr, "b");
+    nodes.Delete(a1);
+    ASSERT_EQ(nodes.GetCount(), 3);
+    EXPECT_EQ(nodes.GetItem(1), a2);
+    EXPECT_EQ(a->GetItem(0), a2);
+    ASSERT_EQ(widget.topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(widget.topLevelItem(0)->child(0)->text(0).toStdString(), "a2");
+    nodes.Delete(a);
+    ASSERT_EQ(nodes.GetCount(), 1);
+    EXPECT_EQ(nodes.GetFirstNode(), b);
+    ASSERT_EQ(widget.topLevelItemCount(), 1);
+    EXPECT_EQ(widget.topLevelItem(0)->text(0).toStdString(), "b");
+}
+
+TEST(TreeNodesTest, LifetimeEndsWithTheNodes)
+{
+    QTreeWidget widget;
+    std::weak_ptr<const void> lifetime;
+    {
+        TTreeNodes nodes(widget);
+        lifetime = nodes.Lifetime();
+        EXPECT_FALSE(lifetime.expired());
+    }
+    EXPECT_TRUE(lifetime.expired());
+}
+
 } // namespace

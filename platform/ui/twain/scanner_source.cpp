@@ -477,6 +477,8 @@ uint16_t TScannerSource::SetCapability(std::span<uint8_t> Data)
         return Fail(TWCC_BADVALUE);
     if (gTestMode != nullptr) {
         gTestMode->Sets.emplace_back(record->Cap, *container);
+        if (gTestMode->Refused.contains(record->Cap))
+            return Fail(TWCC_BADVALUE);
         if (!CapabilityContainer(record->Cap, true))
             return TWRC_SUCCESS;
     }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -38,6 +39,8 @@ struct TSourceTestMode
     std::function<void(TImageMemXfer&)> RewriteStrip;
     // This many transfer requests from now on fail with TWRC_FAILURE.
     int32_t FailingTransfers = 0;
+    // Capabilities whose every set is refused as a value the device has no setting for.
+    std::set<uint16_t> Refused;
     // Every capability set, with the container as it arrived (only those that could be read).
     std::vector<std::pair<uint16_t, TContainer>> Sets;
 };
