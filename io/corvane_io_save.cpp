@@ -80,8 +80,9 @@ bool TCorvaneIO::HasPictureToSave()
     return MakeConsistentBitmap({}) && !FPictures.Picture()->IsEmpty();
 }
 
-void TCorvaneIO::SaveBuiltInFile(const std::string& FileName, const qm::TCVFormatDescriptor& Format)
+void TCorvaneIO::SaveBuiltInFile(const std::string& FileName, const qm::TCVFormatDescriptor& Descriptor)
 {
+    const qm::TCVFormatDescriptor& Format = qm::WritingForFileName(Descriptor, FileName);
     const TCVIOCall call = Format.Named.SaveFile != nullptr ? Format.Named.SaveFile(FileName)
                                                             : TCVIOCall::ForFile(&TCorvaneIO::SaveToFile, FileName);
     SaveFileFrontEnd(call, Format);

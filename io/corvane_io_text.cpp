@@ -116,6 +116,11 @@ void WriteText(TStream& File, const std::string& Text)
 
 void TCorvaneIO::SaveToText(const std::string& FileName, TIOFileTypeCode ImageFormat, TCVTextFormat TextFormat)
 {
+    // A layout that is none of the four is refused before any file is made, not written as another one.
+    if (TextFormat > cvtfASCIIArt) {
+        FAborting = true;
+        return;
+    }
     // Created first, so that a name that cannot be written raises before the picture is saved; the text takes the
     // place of an existing file only once it is complete.
     qm::TReplacingFileStream file(FileName);

@@ -183,6 +183,13 @@ std::span<const TCVDetectionStep> DetectionOrder();
 // compares them; nil when none does.
 const TCVFormatDescriptor* FindSaveDescriptor(std::string_view Extension);
 
+// True for a file name whose extension is ".eps" (in any case): Encapsulated PostScript, one page placed as the
+// picture rather than a document of pages.
+bool NamesEncapsulatedPostScript(std::string_view FileName);
+// The descriptor that writes a file of that name in Format: the Encapsulated PostScript writing for the
+// PostScript format's own descriptor and a ".eps" name, Format itself otherwise.
+const TCVFormatDescriptor& WritingForFileName(const TCVFormatDescriptor& Format, std::string_view FileName);
+
 // The ";"-separated token at Index; empty past the end (or for an empty token).
 std::string ExtensionToken(std::string_view List, int32_t Index);
 

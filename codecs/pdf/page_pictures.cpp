@@ -6,6 +6,7 @@
 #include "codecs/compression/ccitt_fax.h"
 #include "codecs/compression/ccitt_rows.h"
 #include "codecs/jpeg/jpeg.h"
+#include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/bitmap_copies.h"
 #include "platform/base/streams.h"
@@ -16,6 +17,14 @@ std::vector<uint8_t> StreamData(TMemoryStream& Stream)
 {
     const uint8_t* data = Stream.GetMemory();
     return data == nullptr ? std::vector<uint8_t>{} : std::vector<uint8_t>(data, data + Stream.GetSize());
+}
+
+bool CheckPage(TCVBitmap& Picture, int32_t PaperWidth, int32_t PaperHeight, TProgressRec& Progress)
+{
+    if (Picture.GetWidth() > 0 && Picture.GetHeight() > 0 && PaperWidth > 0 && PaperHeight > 0)
+        return true;
+    qm::SetAborted(Progress);
+    return false;
 }
 
 std::atomic<bool>& CoderAbortFlag(TProgressRec& Progress, std::atomic<bool>& Own)

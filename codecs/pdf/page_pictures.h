@@ -15,6 +15,10 @@ class TMemoryStream;
 
 namespace qm::pdf {
 
+// True when a page of the picture can be written on paper of that size. A picture of no pixels, or paper without
+// a side, gives a page no reader can draw, which both writers refuse: the abort flag is set and false returned.
+bool CheckPage(TCVBitmap& Picture, int32_t PaperWidth, int32_t PaperHeight, TProgressRec& Progress);
+
 // The abort flag the coders get: the owner's, or Own when the progress record carries none.
 std::atomic<bool>& CoderAbortFlag(TProgressRec& Progress, std::atomic<bool>& Own);
 

@@ -178,6 +178,8 @@ TCVPDFHandle CVPDFCreate(TIOParamsVals& /*Params*/)
 
 void CVPDFSave(TCVPDFContext* Handle, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
 {
+    if (!CheckPage(Bitmap, Params.PDF_PaperWidth, Params.PDF_PaperHeight, Progress))
+        return;
     const bool oneBit = Bitmap.GetPixelFormat() == cv1g;
     const qm::TPictureInFormat source(Bitmap, oneBit ? cv1g : cv24RGB);
     if (source.Get() == nullptr)
@@ -242,6 +244,8 @@ void CVPDFClose(TCVPDFHandle& Handle, TStream* Stream, TIOParamsVals& Params)
 
 void CVPDFSaveOneStep(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
 {
+    if (!CheckPage(Bitmap, Params.PDF_PaperWidth, Params.PDF_PaperHeight, Progress))
+        return;
     TCVPDFHandle handle = CVPDFCreate(Params);
     CVPDFSave(handle.get(), Bitmap, Params, Progress);
     CVPDFClose(handle, Stream, Params);

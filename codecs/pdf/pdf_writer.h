@@ -31,12 +31,13 @@ TCVPDFHandle CVPDFCreate(TIOParamsVals& Params);
 // Adds a page with the picture, coded by PDF_Compression and fitted to the paper at its top left corner. Nothing
 // is written yet. A one-bit picture asked for JPEG is coded G3-2D, and PDF_Compression keeps that value; an LZW
 // page without an encoder in TIFF_LZWCompFunc is written uncompressed; a JPEG page is declared in the colour
-// space of the components its frame has (grey, RGB or CMYK). Raises what the JPEG writer raises.
+// space of the components its frame has (grey, RGB or CMYK). Raises what the JPEG writer raises. A picture
+// without pixels, or paper without a side, is refused through the abort flag and adds no page.
 void CVPDFSave(TCVPDFContext* Handle, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress);
 
 // Writes the document at the stream's position (its offsets counted from there), then frees the handle; a nil
 // handle does nothing. When writing raises, the handle stays.
 void CVPDFClose(TCVPDFHandle& Handle, TStream* Stream, TIOParamsVals& Params);
 
-// A one-page document: create, save and close on one stream.
+// A one-page document: create, save and close on one stream. A page that is refused writes nothing at all.
 void CVPDFSaveOneStep(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress);

@@ -212,23 +212,72 @@ void WritePage(TStream* Stream, int64_t Number, TCVBitmap& Picture, TIOParamsVal
     CVWriteStrLn(Stream, "showpage");
 }
 
+// A comment's value as one line of 7-bit text. A control character would end the comment and let the rest of
+// the value run as PostScript: each becomes a space. A value with bytes above 127 is written as a PostScript
+// string, those bytes (and the string's own delimiters) escaped, so that the document stays 7-bit clean.
+std::string CommentValue(const std::string& Value)
+{
+    const auto control = [](unsigned char c) { return c < 32 || c == 127; };
+    const bool eightBit = std::any_of(Value.begin(), Value.end(), [](unsigned char c) { return c > 127; });
+    std::string text = eightBit ? "(" : "";
+    for (const unsigned char c : Value) {
+        if (control(c)) {
+            text += ' ';
+        } else if (!eightBit) {
+            text += static_cast<char>(c);
+        } else if (c > 127) {
+            const char octal[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+                                  static_cast<char>('0' + (c & 7))};
+            text.append(octal, sizeof octal);
+        } else {
+            if (c == '(' || c == ')' || c == '\\')
+                text += '\\';
+            text += static_cast<char>(c);
+        }
+    }
+    return eightBit ? text + ")" : text;
+}
+
+// The header, up to the end of the prolog: the version line, the comments with Pages and the bounding-box lines
+// as given, and the prolog. Returns where the "%%Pages:" line starts.
+int64_t WriteHeader(TStream* Stream, const TIOParamsVals& Params, const std::string& Version, const std::string& Pages,
+                    const std::vector<std::string>& Box)
+{
+    CVWriteStrLn(Stream, Version);
+    CVWriteStrLn(Stream, "%%Creator: Corvane by Quenlor");
+    CVWriteStrLn(Stream, "%%Title: " + CommentValue(Params.PS_Title));
+    CVWriteStrLn(Stream, "%%CreationDate: " + FormatDateTime("ddd mmm dd hh:nn:ss yyyy", Now()));
+    CVWriteStrLn(Stream, "%%DocumentData: Clean7Bit");
+    CVWriteStrLn(Stream, "%%LanguageLevel: 2");
+    const int64_t pagesLine = Stream->GetPosition();
+    CVWriteStrLn(Stream, Pages);
+    for (const std::string& line : Box)
+        CVWriteStrLn(Stream, line);
+    for (const char* line : {"%%EndComments", "%%BeginProlog", "10 dict begin", "%%EndProlog"})
+        CVWriteStrLn(Stream, line);
+    return pagesLine;
+}
+
+void WriteTrailer(TStream* Stream)
+{
+    for (const char* line : {"%%Trailer", "end", "%%EOF"})
+        CVWriteStrLn(Stream, line);
+}
+
+bool CheckPage(TCVBitmap& Bitmap, const TIOParamsVals& Params, TProgressRec& Progress)
+{
+    return qm::pdf::CheckPage(Bitmap, Params.PS_PaperWidth, Params.PS_PaperHeight, Progress);
+}
+
 } // namespace
 
 TCVPSHandle CVPostScriptCreate(TStream* Stream, TIOParamsVals& Params)
 {
     auto handle = std::make_unique<TCVPSContext>();
-    CVWriteStrLn(Stream, "%!PS-Adobe-3.0");
-    CVWriteStrLn(Stream, "%%Creator: Corvane by Quenlor");
-    CVWriteStrLn(Stream, "%%Title: " + Params.PS_Title);
-    CVWriteStrLn(Stream, "%%CreationDate: " + FormatDateTime("ddd mmm dd hh:nn:ss yyyy", Now()));
-    CVWriteStrLn(Stream, "%%DocumentData: Clean7Bit");
-    CVWriteStrLn(Stream, "%%LanguageLevel: 2");
-    handle->PagesLine = Stream->GetPosition();
-    CVWriteStrLn(Stream, PagesLine(0));
-    CVWriteStrLn(Stream, "%%BoundingBox: 0 0 " + std::to_string(int64_t{Params.PS_PaperWidth} - 1) + " " +
-                             std::to_string(int64_t{Params.PS_PaperHeight} - 1));
-    for (const char* line : {"%%EndComments", "%%BeginProlog", "10 dict begin", "%%EndProlog"})
-        CVWriteStrLn(Stream, line);
+    // The box holds the whole paper: its corner is the far edge, not the last point before it.
+    const std::string box =
+        "%%BoundingBox: 0 0 " + std::to_string(Params.PS_PaperWidth) + " " + std::to_string(Params.PS_PaperHeight);
+    handle->PagesLine = WriteHeader(Stream, Params, "%!PS-Adobe-3.0", PagesLine(0), {box});
     handle->Next = Stream->GetPosition();
     return handle;
 }
@@ -236,6 +285,8 @@ TCVPSHandle CVPostScriptCreate(TStream* Stream, TIOParamsVals& Params)
 void CVPostScriptSave(TCVPSContext* Handle, TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params,
                       TProgressRec& Progress)
 {
+    if (!CheckPage(Bitmap, Params, Progress))
+        return;
     const bool oneBit = Bitmap.GetPixelFormat() == cv1g;
     const qm::TPictureInFormat source(Bitmap, oneBit ? cv1g : cv24RGB);
     if (source.Get() == nullptr)
@@ -254,14 +305,36 @@ void CVPostScriptClose(TCVPSHandle& Handle, TStream* Stream)
     if (!Handle)
         return;
     Stream->SetPosition(Handle->Next);
-    for (const char* line : {"%%Trailer", "end", "%%EOF"})
-        CVWriteStrLn(Stream, line);
+    WriteTrailer(Stream);
     Handle.reset();
 }
 
 void CVPostScriptSaveOneStep(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
 {
+    if (!CheckPage(Bitmap, Params, Progress))
+        return;
     TCVPSHandle handle = CVPostScriptCreate(Stream, Params);
     CVPostScriptSave(handle.get(), Stream, Bitmap, Params, Progress);
     CVPostScriptClose(handle, Stream);
+}
+
+void CVEncapsulatedPostScriptSave(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
+{
+    if (!CheckPage(Bitmap, Params, Progress))
+        return;
+    const bool oneBit = Bitmap.GetPixelFormat() == cv1g;
+    const qm::TPictureInFormat source(Bitmap, oneBit ? cv1g : cv24RGB);
+    if (source.Get() == nullptr) {
+        qm::SetAborted(Progress);
+        return;
+    }
+    // The page places the picture fitted to the paper at its top left corner; the box is that place.
+    int32_t dw = 0, dh = 0;
+    CVFitResample(Bitmap.GetWidth(), Bitmap.GetHeight(), Params.PS_PaperWidth, Params.PS_PaperHeight, dw, dh);
+    const std::string box = "0 " + std::to_string(int64_t{Params.PS_PaperHeight} - dh) + " " + std::to_string(dw) +
+                            " " + std::to_string(Params.PS_PaperHeight);
+    WriteHeader(Stream, Params, "%!PS-Adobe-3.0 EPSF-3.0", "%%Pages: 1",
+                {"%%BoundingBox: " + box, "%%HiResBoundingBox: " + box});
+    WritePage(Stream, 1, *source.Get(), Params, Progress);
+    WriteTrailer(Stream);
 }

@@ -2,7 +2,7 @@
 // image data, and the insertion of other files' pages.
 #include "codecs/common/codec_guard.h"
 #include "codecs/tiff/tiff_handler.h"
-#include "codecs/tiff/tiff_tags.h"
+#include "codecs/common/tiff_tags.h"
 #include "core/base/component_hooks.h"
 #include "platform/base/files.h"
 #include "platform/base/streams.h"

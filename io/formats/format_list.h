@@ -71,6 +71,8 @@ extern const TCVFormatDescriptor kDICOMFormat;
 extern const TCVFormatDescriptor kTIFFFormat;
 extern const TCVFormatDescriptor kPSDFormat;
 extern const TCVFormatDescriptor kPSFormat;
+// The PostScript format's one-page Encapsulated PostScript writing, which a file named ".eps" gets. Not listed.
+extern const TCVFormatDescriptor kEPSWriting;
 extern const TCVFormatDescriptor kPDFFormat;
 // Formats detected by their signature whose loads this build lacks (metafile_format_descriptors.cpp).
 extern const TCVFormatDescriptor kWMFFormat;

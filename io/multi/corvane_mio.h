@@ -273,6 +273,7 @@ private:
     void WriteTIFF(TStream* Stream);
     void WriteDCX(TStream* Stream);
     void WritePS(TStream* Stream);
+    void WriteEPS(TStream* Stream);
     void WritePDF(TStream* Stream);
     void WriteICO(TStream* Stream);
 

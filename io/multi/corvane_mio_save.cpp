@@ -10,6 +10,7 @@
 #include "codecs/tiff/tiff_writer.h"
 #include "core/base/progress.h"
 #include "core/base/text_utils.h"
+#include "io/format_descriptor.h"
 #include "platform/base/temp_file.h"
 #include "view/thumbnails/thumbnail_view.h"
 
@@ -62,6 +63,11 @@ void TCorvaneMIO::SaveImages(TStream* Stream, const TSaveRun& Run)
         }
         auto picture = std::make_unique<TCVBitmap>();
         view->CopyToCVBitmap(i, picture.get());
+        // An image without a picture gives a page or frame no reader can draw: the save fails, whatever format.
+        if (picture->IsEmpty()) {
+            FAborting = true;
+            break;
+        }
         picture->SetDitherMethod(FDefaultDitherMethod);
         Run.Write(i, std::move(picture), params, quiet);
         ReportImage(i, count);
@@ -162,7 +168,7 @@ void TCorvaneMIO::SaveToFileDCX(const std::string& FileName)
 
 void TCorvaneMIO::SaveToFilePS(const std::string& FileName)
 {
-    SaveFileWith(FileName, &TCorvaneMIO::WritePS);
+    SaveFileWith(FileName, qm::NamesEncapsulatedPostScript(FileName) ? &TCorvaneMIO::WriteEPS : &TCorvaneMIO::WritePS);
 }
 
 void TCorvaneMIO::SaveToFilePDF(const std::string& FileName)
@@ -258,13 +264,28 @@ void TCorvaneMIO::WritePS(TStream* Stream)
     CVPostScriptClose(document, Stream);
 }
 
+// Encapsulated PostScript holds one page: a view of several images is refused rather than cut to its first.
+void TCorvaneMIO::WriteEPS(TStream* Stream)
+{
+    if (MView()->GetImageCount() != 1) {
+        FAborting = true;
+        return;
+    }
+    SaveImages(Stream,
+               {false, [&](int32_t, std::unique_ptr<TCVBitmap> Picture, TIOParamsVals& Params, TProgressRec& Progress) {
+                    CVEncapsulatedPostScriptSave(Stream, *Picture, Params, Progress);
+                }});
+}
+
 void TCorvaneMIO::WritePDF(TStream* Stream)
 {
     TIOParamsVals defaults(nullptr);
     TCVPDFHandle document = CVPDFCreate(ParamsOr(*this, 0, defaults));
     SaveImages(Stream, {false, [&](int32_t, std::unique_ptr<TCVBitmap> Picture, TIOParamsVals& Params,
                                    TProgressRec& Progress) { CVPDFSave(document.get(), *Picture, Params, Progress); }});
-    CVPDFClose(document, Stream, ParamsOr(*this, 0, defaults));
+    // A refused page fails the save: no document is written without it.
+    if (!FAborting)
+        CVPDFClose(document, Stream, ParamsOr(*this, 0, defaults));
 }
 
 // Every image becomes an icon entry at its own size. The parameters' size table has room for the first images

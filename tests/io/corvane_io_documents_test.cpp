@@ -102,7 +102,6 @@ TEST(DocumentOutput, EveryRouteToAWriterWritesTheSameDocument)
     const std::tuple<const char*, bool, TWrite> routes[] = {
         {"by-extension.pdf", true, [](TCorvaneIO& io, const std::string& f) { io.SaveToFile(f); }},
         {"by-extension.ps", false, [](TCorvaneIO& io, const std::string& f) { io.SaveToFile(f); }},
-        {"by-extension.eps", false, [](TCorvaneIO& io, const std::string& f) { io.SaveToFile(f); }},
         {"code-18", true,
          [](TCorvaneIO& io, const std::string& f) {
              SaveThroughStream(f, [&](TMemoryStream& s) { io.SaveToStream(&s, ioPDF); });
@@ -158,21 +157,27 @@ const TDocumentCase kDocuments[] = {
      false},
 };
 
-// The picture fills the width of the page from its top edge: the centre of each quadrant has its colour.
-void ExpectQuadrants(const std::string& Rendered, int32_t Page)
+// The picture fills the width of the rendering from its top edge: the centre of each quadrant has its colour.
+void ExpectQuadrantCentres(const TNetpbm& Pnm, int32_t Page, const std::string& Rendered)
 {
-    const TNetpbm pnm = ReadNetpbm(ReadFileBytes(Rendered));
-    ASSERT_EQ(pnm.Kind, '6') << Rendered;
-    ASSERT_GT(pnm.Height, pnm.Width) << "an upright A4 page";
     for (int32_t quadrant = 0; quadrant < 4; ++quadrant) {
-        const int32_t x = (quadrant % 2 * 2 + 1) * pnm.Width / 4;
-        const int32_t y = (quadrant / 2 * 2 + 1) * pnm.Width / 4;
-        const uint8_t* p = &pnm.Rows[static_cast<size_t>(y)][static_cast<size_t>(x) * 3];
+        const int32_t x = (quadrant % 2 * 2 + 1) * Pnm.Width / 4;
+        const int32_t y = (quadrant / 2 * 2 + 1) * Pnm.Width / 4;
+        const uint8_t* p = &Pnm.Rows[static_cast<size_t>(y)][static_cast<size_t>(x) * 3];
         const TRGB want = QuadrantColour(Page, quadrant);
         // The pages are coded without loss; a renderer may round a level.
         EXPECT_LE(std::max({std::abs(p[0] - want.r), std::abs(p[1] - want.g), std::abs(p[2] - want.b)}), 2)
             << Rendered << " quadrant " << quadrant;
     }
+}
+
+// An upright A4 page with the picture across its width from the top.
+void ExpectQuadrants(const std::string& Rendered, int32_t Page)
+{
+    const TNetpbm pnm = ReadNetpbm(ReadFileBytes(Rendered));
+    ASSERT_EQ(pnm.Kind, '6') << Rendered;
+    ASSERT_GT(pnm.Height, pnm.Width) << "an upright A4 page";
+    ExpectQuadrantCentres(pnm, Page, Rendered);
 }
 
 int32_t PdfPages(const std::string& File)
@@ -233,6 +238,51 @@ TEST(DocumentOutput, TheToolsReadEveryPageOfOurDocuments)
         threads.emplace_back(worker);
     for (std::thread& t : threads)
         t.join();
+}
+
+// A file named ".eps", by extension or named save, is Encapsulated PostScript whose box is the picture as placed:
+// Ghostscript, cropping to that box, renders the picture and nothing of the paper around it. A stream save (no
+// name) stays the PostScript document.
+TEST(DocumentOutput, AnEpsFileRendersAsThePictureWhereItIsPlaced)
+{
+    const TFixedClock clock;
+    TTempFolder folder;
+    const std::pair<const char*, TWrite> routes[] = {
+        {"by-extension.eps", [](TCorvaneIO& io, const std::string& f) { io.SaveToFile(f); }},
+        {"named.EPS", [](TCorvaneIO& io, const std::string& f) { io.SaveToFilePS(f); }},
+    };
+    TBytes first;
+    for (const auto& [name, write] : routes) {
+        SCOPED_TRACE(name);
+        auto io = PaintedIO();
+        const std::string file = folder.File(name);
+        write(*io, file);
+        EXPECT_FALSE(io->GetAborting());
+        const TBytes eps = ReadFileBytes(file);
+        // 40 x 40 fitted to A4's width: 595 x 595 points from the paper's top.
+        EXPECT_TRUE(Text(eps).starts_with("%!PS-Adobe-3.0 EPSF-3.0\r\n"));
+        EXPECT_NE(Text(eps).find("\r\n%%BoundingBox: 0 247 595 842\r\n%%HiResBoundingBox: 0 247 595 842\r\n"),
+                  std::string::npos);
+        if (first.empty())
+            first = eps;
+        EXPECT_TRUE(eps == first);
+        if (!ToolInstalled("gs"))
+            continue;
+        const std::string rendered = file + ".ppm";
+        CommandOutput("gs -q -dNOPAUSE -dBATCH -dSAFER -dEPSCrop -sDEVICE=ppmraw -r72 -o '" + rendered + "' '" + file +
+                          "' 2>&1",
+                      "ghostscript");
+        const TNetpbm pnm = ReadNetpbm(ReadFileBytes(rendered));
+        ASSERT_EQ(pnm.Kind, '6');
+        ASSERT_EQ(pnm.Width, 595);
+        ASSERT_EQ(pnm.Height, 595);
+        ExpectQuadrantCentres(pnm, 0, rendered);
+    }
+    auto io = PaintedIO();
+    TMemoryStream stream;
+    io->SaveToStreamPS(&stream);
+    EXPECT_TRUE(
+        Text(TBytes(stream.GetMemory(), stream.GetMemory() + stream.GetSize())).starts_with("%!PS-Adobe-3.0\r\n"));
 }
 
 // A PDF is written whole when it is closed; a PostScript page is in the file once added, the trailer only after

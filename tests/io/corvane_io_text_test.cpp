@@ -255,6 +255,24 @@ TEST_F(TextOutput, AFailedSaveWritesNoText)
         }
 }
 
+// A layout that is none of the four is refused: nothing is saved or written, and an existing file keeps its bytes.
+TEST_F(TextOutput, ALayoutOutsideTheFourIsRefused)
+{
+    gSavedBytes = {1, 2, 3};
+    const std::string existing = Folder.Write("existing.txt", {'o', 'l', 'd'});
+    const std::string fresh = Folder.File("fresh.txt");
+    for (const int layout : {4, 255}) {
+        SCOPED_TRACE(layout);
+        IO->SaveToText(existing, kBytesCode, static_cast<TCVTextFormat>(layout));
+        EXPECT_TRUE(IO->GetAborting());
+        EXPECT_EQ(Written(existing), "old");
+        IO->SaveToText(fresh, kBytesCode, static_cast<TCVTextFormat>(layout));
+        EXPECT_TRUE(IO->GetAborting());
+        EXPECT_FALSE(std::filesystem::exists(fresh));
+    }
+    EXPECT_EQ(gSaves, 0);
+}
+
 TEST_F(TextOutput, AFileThatCannotBeCreatedRaisesBeforeThePictureIsSaved)
 {
     gSavedBytes = {1};

@@ -1,5 +1,5 @@
 // What the document writers' tests share: the clock held still (support/fixed_clock.h), pictures of 8 × 8 blocks,
-// the written bytes as text and the objects of a PDF found by number.
+// the written bytes as text, the objects of a PDF found by number, and the pages both writers refuse.
 #pragma once
 
 #include "core/bitmap/bitmap.h"
@@ -7,6 +7,7 @@
 #include "support/fixed_clock.h"
 #include "support/stream_bytes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,5 +78,25 @@ inline std::string PdfObject(const std::string& Document, int32_t Number)
     const size_t start = at + open.size();
     return Document.substr(start, Document.find("\nendobj\n", start) - start);
 }
+
+// Pictures and paper that give a page no reader can draw, which both writers refuse.
+struct TUndrawablePage
+{
+    const char* Name;
+    int32_t Width, Height, PaperWidth, PaperHeight;
+};
+inline constexpr TUndrawablePage kUndrawablePages[] = {
+    {"an empty picture", 0, 0, 595, 842},        {"a picture of no rows", 4, 0, 595, 842},
+    {"a picture of no columns", 0, 4, 595, 842}, {"paper of no width", 4, 4, 0, 842},
+    {"paper of no height", 4, 4, 595, 0},        {"paper of negative width", 4, 4, -1, 842},
+};
+
+// A progress record with an abort flag of its own.
+struct TFlaggedProgress
+{
+    std::atomic<bool> Aborting{false};
+    TProgressRec Progress;
+    TFlaggedProgress() { Progress.AbortFlag = &Aborting; }
+};
 
 } // namespace qm::test

@@ -1,6 +1,6 @@
 // The PDF writer: the worked one-page document byte for byte, each compression's image dictionary and data, the
-// picture's place on the paper, the information dictionary, several pages, and documents written after other
-// bytes of a stream.
+// picture's place on the paper, the information dictionary, several pages, documents written after other bytes
+// of a stream, and pages refused.
 #include "codecs/pdf/pdf_writer.h"
 
 #include "codecs/compression/tiff_lzw.h"
@@ -286,20 +286,29 @@ TEST(PdfWriter, AClosingThatFailedWritesTheSameDocumentWhenTriedAgain)
     EXPECT_EQ(PdfObject(file, 1), "<< /Type /Catalog\n/Pages 9 0 R\n>>");
 }
 
-TEST(PdfWriter, AnEmptyPictureStillGivesACompleteDocument)
+// A picture without pixels gives an image poppler refuses ("Bad image parameters"), paper without a side a media
+// box Ghostscript refuses: both are refused through the abort flag, with nothing written or added.
+TEST(PdfWriter, APageNoReaderCanDrawIsRefusedAndNothingWritten)
 {
     for (const TCVPixelFormat format : {cv1g, cv24RGB})
-        for (const TIOPDFCompression compression :
-             {ioPDF_UNCOMPRESSED, ioPDF_RLE, ioPDF_G4FAX, ioPDF_G3FAX2D, ioPDF_LZW}) {
-            SCOPED_TRACE(compression);
-            TCVBitmap empty;
-            empty.Allocate(0, 0, format);
+        for (const TUndrawablePage& c : kUndrawablePages) {
+            SCOPED_TRACE(c.Name);
+            TCVBitmap picture;
+            picture.Allocate(c.Width, c.Height, format);
             TIOParamsVals params(nullptr);
-            params.PDF_Compression = compression;
-            params.TIFF_LZWCompFunc = &TIFFLZWCompress;
-            const std::string file = OnePagePdf(empty, params);
-            EXPECT_NE(PdfObject(file, 3).find("/Width 0\n/Height 0\n"), std::string::npos);
-            ExpectTableMatches(file);
+            params.PDF_PaperWidth = c.PaperWidth;
+            params.PDF_PaperHeight = c.PaperHeight;
+            TFlaggedProgress oneStep;
+            TMemoryStream stream;
+            CVPDFSaveOneStep(&stream, picture, params, oneStep.Progress);
+            EXPECT_TRUE(oneStep.Aborting);
+            EXPECT_EQ(stream.GetSize(), 0);
+            // Into an open document: no page.
+            TFlaggedProgress added;
+            TCVPDFHandle handle = CVPDFCreate(params);
+            CVPDFSave(handle.get(), picture, params, added.Progress);
+            EXPECT_TRUE(added.Aborting);
+            EXPECT_TRUE(handle->Pages.empty());
         }
 }
 

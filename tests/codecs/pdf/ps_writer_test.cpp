@@ -1,5 +1,6 @@
 // The PostScript writer: the worked one-page document byte for byte, the page count rewritten in place, each
-// coding's operator lines and data, progress, and pages placed after earlier ones beyond 2 GiB.
+// coding's operator lines and data, progress, pages placed after earlier ones beyond 2 GiB, pages refused, the
+// title's comment line, and Encapsulated PostScript.
 #include "codecs/pdf/ps_writer.h"
 
 #include "codecs/params/io_params.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,7 +72,7 @@ TEST(PsWriter, TheWorkedOnePageDocumentByteForByte)
                "%%DocumentData: Clean7Bit",
                "%%LanguageLevel: 2",
                "%%Pages: 1     ",
-               "%%BoundingBox: 0 0 594 841",
+               "%%BoundingBox: 0 0 595 842",
                "%%EndComments",
                "%%BeginProlog",
                "10 dict begin",
@@ -207,8 +209,9 @@ TEST(PsWriter, ThePictureIsFittedToThePaper)
         params.PS_PaperHeight = c.PaperHeight;
         const std::string file = OnePagePs(*picture, params);
         EXPECT_NE(file.find("%%Page: 1 1\r\n" + c.Lines), std::string::npos);
-        EXPECT_NE(file.find("%%BoundingBox: 0 0 " + std::to_string(c.PaperWidth - 1) + " " +
-                            std::to_string(c.PaperHeight - 1) + "\r\n"),
+        // The box reaches the paper's far edges: the last points drawn lie before them.
+        EXPECT_NE(file.find("%%BoundingBox: 0 0 " + std::to_string(c.PaperWidth) + " " + std::to_string(c.PaperHeight) +
+                            "\r\n"),
                   std::string::npos);
     }
 }
@@ -270,19 +273,97 @@ TEST(PsWriter, PagesPast2GiBFollowTheEarlierOnes)
     EXPECT_LT(file.find("%%Page: 1 1"), file.find("%%Page: 2 2"));
 }
 
-TEST(PsWriter, AnEmptyPictureStillGivesACompleteDocument)
+// A picture without pixels, or paper without a side, gives a page no reader can draw (Ghostscript took the empty
+// picture's data for program text): refused through the abort flag, with nothing written, in every form.
+TEST(PsWriter, APageNoReaderCanDrawIsRefusedAndNothingWritten)
 {
-    for (const TCVPixelFormat format : {cv1g, cv24RGB})
-        for (const TIOPSCompression compression : {ioPS_RLE, ioPS_G4FAX, ioPS_G3FAX2D}) {
-            SCOPED_TRACE(compression);
-            TCVBitmap empty;
-            empty.Allocate(0, 0, format);
-            TIOParamsVals params(nullptr);
-            params.PS_Compression = compression;
-            const std::string file = OnePagePs(empty, params);
-            EXPECT_NE(file.find("%%Page: 1 1\r\n0 842 translate\r\n"), std::string::npos);
-            EXPECT_EQ(file.substr(file.size() - 33), "showpage\r\n%%Trailer\r\nend\r\n%%EOF\r\n");
-        }
+    using TWrite = void (*)(TStream*, TCVBitmap&, TIOParamsVals&, TProgressRec&);
+    for (const TWrite write : {TWrite{CVPostScriptSaveOneStep}, TWrite{CVEncapsulatedPostScriptSave}})
+        for (const TCVPixelFormat format : {cv1g, cv24RGB})
+            for (const TUndrawablePage& c : kUndrawablePages) {
+                SCOPED_TRACE(c.Name);
+                TCVBitmap picture;
+                picture.Allocate(c.Width, c.Height, format);
+                TIOParamsVals params(nullptr);
+                params.PS_PaperWidth = c.PaperWidth;
+                params.PS_PaperHeight = c.PaperHeight;
+                TFlaggedProgress progress;
+                TMemoryStream stream;
+                write(&stream, picture, params, progress.Progress);
+                EXPECT_TRUE(progress.Aborting);
+                EXPECT_EQ(stream.GetSize(), 0);
+            }
+    // Into an open document: no page is added, the count stays.
+    TIOParamsVals params(nullptr);
+    TMemoryStream stream;
+    TCVPSHandle handle = CVPostScriptCreate(&stream, params);
+    const std::string header = Text(stream);
+    TCVBitmap empty;
+    empty.Allocate(0, 0, cv24RGB);
+    TFlaggedProgress progress;
+    CVPostScriptSave(handle.get(), &stream, empty, params, progress.Progress);
+    EXPECT_TRUE(progress.Aborting);
+    EXPECT_EQ(Text(stream), header);
+}
+
+// A title is one comment line of 7-bit text: a line break would start PostScript of its own in the header, and
+// bytes above 127 would break the Clean7Bit the header claims.
+TEST(PsWriter, TheTitleStaysOneCleanCommentLine)
+{
+    const struct
+    {
+        std::string Title;
+        std::string Line;
+    } cases[] = {
+        {"Plain (and) \\ kept", "%%Title: Plain (and) \\ kept"},
+        {"Two\r\nlines\tand\x7f", "%%Title: Two  lines and "},
+        {"Caf\xe9 (1)\n", "%%Title: (Caf\\351 \\(1\\) )"},
+    };
+    for (const auto& c : cases) {
+        auto picture = BlockPicture(cv1g, 8, 8);
+        TIOParamsVals params(nullptr);
+        params.PS_Title = c.Title;
+        const std::string file = OnePagePs(*picture, params);
+        const size_t title = file.find("%%Title: ");
+        ASSERT_NE(title, std::string::npos);
+        EXPECT_EQ(file.substr(title, file.find("\r\n", title) - title), c.Line);
+        EXPECT_NE(file.find("\r\n%%CreationDate: ", title), std::string::npos);
+        EXPECT_TRUE(std::all_of(file.begin(), file.end(), [](char b) { return static_cast<unsigned char>(b) < 128; }));
+    }
+}
+
+// Encapsulated PostScript: the one page under the EPSF version line, its bounding boxes the picture's place.
+TEST(PsWriter, EncapsulatedPostScriptBoundsThePictureAsPlaced)
+{
+    const TFixedClock clock;
+    struct TCase
+    {
+        int32_t Width, Height, PaperWidth, PaperHeight;
+        std::string Box;
+    } const cases[] = {
+        {100, 50, 595, 842, "0 545 595 842"}, // 595 x 297 at the paper's top
+        {40, 120, 595, 842, "0 0 280 842"},   // 280 x 842, as high as the paper
+        {56, 56, 560, 560, "0 0 560 560"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Box);
+        auto picture = BlockPicture(cv24RGB, c.Width, c.Height);
+        TIOParamsVals params(nullptr);
+        params.PS_PaperWidth = c.PaperWidth;
+        params.PS_PaperHeight = c.PaperHeight;
+        TProgressRec progress;
+        TMemoryStream stream;
+        CVEncapsulatedPostScriptSave(&stream, *picture, params, progress);
+        const std::string eps = Text(stream);
+        // The same page as the one-page document's, under another header.
+        const std::string ps = OnePagePs(*picture, params);
+        EXPECT_TRUE(eps.starts_with(Lines({"%!PS-Adobe-3.0 EPSF-3.0", "%%Creator: Corvane by Quenlor"})));
+        EXPECT_NE(eps.find(Lines({"%%LanguageLevel: 2", "%%Pages: 1", "%%BoundingBox: " + c.Box,
+                                  "%%HiResBoundingBox: " + c.Box, "%%EndComments"})),
+                  std::string::npos);
+        EXPECT_EQ(eps.substr(eps.find("%%Page: 1 1")), ps.substr(ps.find("%%Page: 1 1")));
+        EXPECT_EQ(Occurrences(eps, "%%Page: "), 1u);
+    }
 }
 
 } // namespace

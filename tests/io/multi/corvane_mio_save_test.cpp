@@ -94,6 +94,29 @@ TEST(CorvaneMIOSave, EveryImageReachesTheFileAsTheToolsReadIt)
     }
 }
 
+// Encapsulated PostScript holds one page: one image is written as the picture's box, several are refused.
+TEST(CorvaneMIOSave, AnEpsFileHoldsTheOneImageAsPlaced)
+{
+    TTempFolder folder;
+    TMioView one;
+    one.View->InsertImageEx(0);
+    one.View->SetCVBitmapEx(0, BandedPicture(12, 5).get());
+    const std::string path = folder.File("one.eps");
+    one.MIO->SaveToFile(path);
+    EXPECT_FALSE(one.MIO->GetAborting());
+    const TBytes bytes = ReadFileBytes(path);
+    const std::string eps(bytes.begin(), bytes.end());
+    EXPECT_TRUE(eps.starts_with("%!PS-Adobe-3.0 EPSF-3.0\r\n"));
+    // 12 x 5 fitted to A4's width: 595 x 247 points from the paper's top.
+    EXPECT_NE(eps.find("\r\n%%BoundingBox: 0 595 595 842\r\n"), std::string::npos);
+
+    TMioView three;
+    AddBanded(three);
+    three.MIO->SaveToFile(folder.File("three.eps"));
+    EXPECT_TRUE(three.MIO->GetAborting());
+    EXPECT_FALSE(std::filesystem::exists(folder.File("three.eps")));
+}
+
 // The parameters' icon size table has room for 16 entries; every picture past them is still written.
 TEST(CorvaneMIOSave, TwentyPicturesMakeTwentyIcons)
 {
@@ -143,12 +166,13 @@ TEST(CorvaneMIOSave, AnIconSaveWithAPictureOver256ASideFailsWhole)
     EXPECT_EQ(entries[1].substr(0, entries[1].find('/')), "256x256");
 }
 
-// A save stopped from OnProgress, or one with nothing to save, fails, finishes once and leaves the old file.
+// A save stopped from OnProgress, one with nothing to save, and one of an image that holds no picture (a page or
+// frame no reader can draw) fail, finish once and leave the old file.
 TEST(CorvaneMIOSave, ASaveThatDoesNotSucceedKeepsTheOldFile)
 {
     TTempFolder folder;
     const TBytes old{'o', 'l', 'd'};
-    for (const char* name : {"kept.gif", "kept.tif", "kept.dcx", "kept.ico", "kept.pdf", "kept.ps"}) {
+    for (const char* name : {"kept.gif", "kept.tif", "kept.dcx", "kept.ico", "kept.pdf", "kept.ps", "kept.eps"}) {
         SCOPED_TRACE(name);
         const std::string path = folder.Write(name, old);
         TMioView stopped;
@@ -164,6 +188,18 @@ TEST(CorvaneMIOSave, ASaveThatDoesNotSucceedKeepsTheOldFile)
         EXPECT_TRUE(empty.MIO->GetAborting()) << "nothing saved is no success";
         EXPECT_EQ(empty.Finishes, 1);
         EXPECT_EQ(ReadFileBytes(path), old);
+
+        for (const bool alone : {true, false}) {
+            TMioView blank;
+            if (!alone)
+                AddBanded(blank);
+            blank.View->InsertImageEx(blank.View->GetImageCount());
+            ASSERT_TRUE(blank.Picture(blank.View->GetImageCount() - 1)->IsEmpty());
+            blank.MIO->SaveToFile(path);
+            EXPECT_TRUE(blank.MIO->GetAborting()) << "an image without a picture, alone " << alone;
+            EXPECT_EQ(blank.Finishes, 1);
+            EXPECT_EQ(ReadFileBytes(path), old);
+        }
     }
     {
         // A name the component writes no format for: nothing happens at all.
