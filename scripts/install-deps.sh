@@ -12,9 +12,10 @@ PACKAGES=(
   clang-format
   # the platform layer and the application
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  # screen capture under X reads the root window through xcb; the application's screen tests press keys on the
-  # X server through its test extension
-  libxcb1-dev libxcb-xtest0-dev
+  # screen capture under X reads the root window through xcb
+  libxcb1-dev
+  # the screen tests press keys through the X server's test extension
+  libxcb-xtest0-dev
   # Lua: LuaJIT by default, PUC Lua 5.1 beside it
   libluajit-5.1-dev liblua5.1-0-dev
   # codecs

@@ -187,11 +187,13 @@ void TfPreviews::CreateControls()
     OkButton = Place(Read<TButton>(this), this, 432, 15, 75, 25);
     OkButton->SetCaption("OK");
     OkButton->SetModalResult(mrOk);
+    OkButton->SetDefault(true);
     OkButton->SetAnchors({akTop, akRight});
     OkButton->OnClick = [this](TObject*) { OkButtonClick(); };
     CancelButton = Place(Read<TButton>(this), this, 432, 44, 75, 25);
     CancelButton->SetCaption("Cancel");
     CancelButton->SetModalResult(mrCancel);
+    CancelButton->SetCancel(true);
     PreviewButton = Place(Read<TButton>(this), this, 432, 84, 75, 25);
     PreviewButton->SetCaption("&Preview");
     PreviewButton->OnClick = [this](TObject*) { PreviewButtonClick(); };

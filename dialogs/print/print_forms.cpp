@@ -340,10 +340,12 @@ TfcvPrnForm2::TfcvPrnForm2(TComponent* AOwner) : TfcvPrnFormBase(AOwner)
     Button1 = PlaceOn<TButton>(*this, this, 408, 321, 75, 25);
     Button1->SetCaption("OK");
     Button1->SetModalResult(mrOk);
+    Button1->SetDefault(true);
     Button1->OnClick = [this](TObject*) { Button1Click(); };
     Button2 = PlaceOn<TButton>(*this, this, 491, 321, 75, 25);
     Button2->SetCaption("Cancel");
     Button2->SetModalResult(mrCancel);
+    Button2->SetCancel(true);
     Button4 = PlaceOn<TButton>(*this, this, 8, 321, 105, 25);
     Button4->SetCaption("Printer Setup");
     Button4->OnClick = [this](TObject*) { Button4Click(); };

@@ -101,10 +101,12 @@ void TfIOPreviews::CreateFrame()
     Button1 = Place(Read<TButton>(this), this, 432, 15, 75, 25);
     Button1->SetCaption("OK");
     Button1->SetModalResult(mrOk);
+    Button1->SetDefault(true);
     Button1->OnClick = [this](TObject*) { Button1Click(); };
     Button2 = Place(Read<TButton>(this), this, 432, 43, 75, 25);
     Button2->SetCaption("Cancel");
     Button2->SetModalResult(mrCancel);
+    Button2->SetCancel(true);
     Button3 = Place(Read<TButton>(this), this, 432, 76, 75, 25);
     Button3->SetCaption("&Preview");
     Button3->OnClick = [this](TObject*) { Button3Click(); };

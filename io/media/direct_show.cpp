@@ -231,6 +231,8 @@ void TCVDirectShow::Attach(std::unique_ptr<TMediaGraph> Graph)
     // The old graph goes first: its threads stop before the new one can post anything.
     FGraph.reset();
     FGraph = std::move(Graph);
+    FillVideoFormats();
+    FillVideoInputSources();
     if (!FGraph)
         return;
     // The grabber tells the window of each frame only when there was a window to tell at connect time.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TCanvas;
 class TCVBitmap;
@@ -102,6 +103,22 @@ enum TCVTVStandard : uint8_t
 // A set of standards: bit i holds standard i.
 using TCVTVStandards = uint32_t;
 
+// One capability of the capture device: its subtype's name (empty when the subtype table lacks it), its bit rate
+// (0 when the device states none), the names of the analog standards the device offers (blank-separated, empty
+// without them), and the output sizes it allows (a fixed size: both ends equal, step 0).
+struct TCVVideoFormat
+{
+    std::string SubtypeName;
+    uint32_t DataRate = 0;
+    std::string StandardNames;
+    int32_t MinimumWidth = 0;
+    int32_t MinimumHeight = 0;
+    int32_t MaximumWidth = 0;
+    int32_t MaximumHeight = 0;
+    int32_t WidthStep = 0;
+    int32_t HeightStep = 0;
+};
+
 class TCVDirectShow : public TObject
 {
 public:
@@ -128,6 +145,10 @@ public:
     // A new-frame message may be posted while set; the view clears it while it handles a frame. Read on the
     // graph's streaming thread.
     std::atomic<bool> FrameWanted{true};
+    // The capture device's formats and the names of its crossbar's inputs, refilled at each connect (empty
+    // without a video device).
+    std::vector<TCVVideoFormat> VideoFormatList;
+    TStringList InputSourceNames;
 
     // The display names of each kind, listed on first request and kept for the object's life.
     TStringList* GetVideoInputs();
@@ -148,6 +169,14 @@ public:
     void DVDConnect();
     void Disconnect();
     bool GetGraphCreated() const { return FGraph != nullptr; }
+
+    // An entry of VideoFormatList (EListError for a bad index), and how many there are.
+    const TCVVideoFormat& GetVideoFormats(int32_t Index) const;
+    int32_t GetVideoFormatsCount() const { return static_cast<int32_t>(VideoFormatList.size()); }
+    // Fill the two lists from the graph's video device (direct_show_formats.cpp); Connect calls both.
+    void FillVideoFormats();
+    void FillVideoInputSources();
+    void ClearVideoFormats() { VideoFormatList.clear(); }
 
     // Without a graph these do nothing and answer 0, false, gsStopped or tfNone.
     void Run();

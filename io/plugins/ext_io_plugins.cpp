@@ -2,6 +2,7 @@
 // adapters between the registry's function types and the plug-in's C interface.
 #include "io/plugins/ext_io_plugins.h"
 
+#include "codecs/camera_raw/camera_raw.h"
 #include "codecs/exif/exif_reader.h"
 #include "codecs/params/io_params.h"
 #include "core/base/bit_counts.h"
@@ -298,9 +299,10 @@ void ReadStreamMetadata(TStream& Stream, TIOParamsVals& Params)
     Stream.SetPosition(0);
     const int64_t exif = CVSearchEXIFInfo(&Stream);
     if (exif < 0) {
-        // Canon's CIFF heap carries its fields differently; its reader is not part of this build, so such a
-        // stream yields no EXIF fields.
+        // Without a TIFF header the fields may sit in a Canon CIFF heap at the start (a stream without one
+        // changes nothing).
         Stream.SetPosition(0);
+        CVCRWGetCIFFAsExif(&Stream, Params);
     } else {
         Stream.SetPosition(exif);
         if (CVLoadEXIFFromTIFF(&Stream, Params)) {

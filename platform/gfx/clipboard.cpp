@@ -2,6 +2,7 @@
 #include "platform/gfx/clipboard.h"
 
 #include "platform/base/clipboard_formats.h"
+#include "platform/gfx/bitmap_files.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -82,76 +84,14 @@ QStringList MimeTypesOfFormat(uint32_t Format)
     return {QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(text)};
 }
 
-uint32_t ReadLE32(const uint8_t* p)
+std::span<const uint8_t> BytesOf(const QByteArray& Bytes)
 {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+    return {reinterpret_cast<const uint8_t*>(Bytes.constData()), static_cast<size_t>(Bytes.size())};
 }
 
-void WriteLE32(uint32_t v, uint8_t* p)
+QByteArray ByteArrayOf(std::span<const uint8_t> Bytes)
 {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-constexpr size_t kBmpFileHeaderSize = 14;
-constexpr size_t kMinDIBHeaderSize = 40;
-
-// A BMP file of a packed DIB: the 14-byte file header, whose pixel offset counts the header, colour table and
-// the masks a 40-byte header keeps after it. Empty for a block too short for its header.
-std::optional<QByteArray> BmpFileOfDIB(const std::vector<uint8_t>& Dib)
-{
-    if (Dib.size() < kMinDIBHeaderSize)
-        return std::nullopt;
-    const uint32_t headerSize = ReadLE32(Dib.data());
-    const uint16_t bitCount = static_cast<uint16_t>(Dib[14] | (Dib[15] << 8));
-    const uint32_t compression = ReadLE32(Dib.data() + 16);
-    const uint32_t used = ReadLE32(Dib.data() + 32);
-    const uint64_t colours = used != 0 ? used : (bitCount <= 8 ? uint64_t{1} << bitCount : 0);
-    const uint64_t masks = headerSize == kMinDIBHeaderSize && compression == 3 ? 12 : 0;
-    const uint64_t offset = kBmpFileHeaderSize + uint64_t{headerSize} + 4 * colours + masks;
-    const uint64_t fileSize = kBmpFileHeaderSize + Dib.size();
-    if (headerSize < kMinDIBHeaderSize || offset > fileSize || fileSize > UINT32_MAX)
-        return std::nullopt;
-    QByteArray file(static_cast<qsizetype>(fileSize), '\0');
-    auto* bytes = reinterpret_cast<uint8_t*>(file.data());
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    WriteLE32(static_cast<uint32_t>(fileSize), bytes + 2);
-    WriteLE32(static_cast<uint32_t>(offset), bytes + 10);
-    std::copy(Dib.begin(), Dib.end(), bytes + kBmpFileHeaderSize);
-    return file;
-}
-
-// The packed DIB of a BMP file, as the system makes CF_DIB of a richer bitmap: the 40-byte header (a longer one
-// is cut to it), the masks (out of a longer header, or behind a 40-byte one), the colour table, and the rows from
-// the file's pixel offset. Empty for anything that is not a BMP file with room for what its header declares.
-std::optional<std::vector<uint8_t>> DIBOfBmpFile(const QByteArray& File)
-{
-    const auto* file = reinterpret_cast<const uint8_t*>(File.constData());
-    const auto size = static_cast<uint64_t>(File.size());
-    if (size < kBmpFileHeaderSize + kMinDIBHeaderSize || file[0] != 'B' || file[1] != 'M')
-        return std::nullopt;
-    const uint8_t* header = file + kBmpFileHeaderSize;
-    const uint64_t headerSize = ReadLE32(header);
-    const uint16_t bitCount = static_cast<uint16_t>(header[14] | (header[15] << 8));
-    const uint32_t compression = ReadLE32(header + 16);
-    const uint32_t used = ReadLE32(header + 32);
-    const uint64_t offset = ReadLE32(file + 10);
-    const uint64_t colours = used != 0 ? used : (bitCount <= 8 ? uint64_t{1} << bitCount : 0);
-    const bool fields = compression == 3;
-    const uint64_t masksAt =
-        headerSize >= kMinDIBHeaderSize + 12 ? kBmpFileHeaderSize + kMinDIBHeaderSize : kBmpFileHeaderSize + headerSize;
-    const uint64_t tableAt = kBmpFileHeaderSize + headerSize + (fields && headerSize == kMinDIBHeaderSize ? 12 : 0);
-    const uint64_t tableEnd = tableAt + 4 * colours;
-    if (headerSize < kMinDIBHeaderSize || tableEnd > size || offset < tableEnd || offset > size)
-        return std::nullopt;
-    std::vector<uint8_t> dib(header, header + kMinDIBHeaderSize);
-    WriteLE32(static_cast<uint32_t>(kMinDIBHeaderSize), dib.data());
-    if (fields)
-        dib.insert(dib.end(), file + masksAt, file + masksAt + 12);
-    dib.insert(dib.end(), file + tableAt, file + tableEnd);
-    dib.insert(dib.end(), file + offset, file + size);
-    return dib;
+    return QByteArray(reinterpret_cast<const char*>(Bytes.data()), static_cast<qsizetype>(Bytes.size()));
 }
 
 std::vector<std::pair<QString, QByteArray>>& PutData()
@@ -248,18 +188,18 @@ bool SetClipboardData(uint32_t Format, const std::vector<uint8_t>& Data)
     const QStringList mimes = MimeTypesOfFormat(Format);
     if (!IsOpen() || clipboard == nullptr || mimes.isEmpty())
         return false;
-    std::optional<QByteArray> bytes =
-        Format == CF_DIB ? BmpFileOfDIB(Data)
-                         : QByteArray(reinterpret_cast<const char*>(Data.data()), static_cast<qsizetype>(Data.size()));
-    if (!bytes)
+    // Other programs take a DIB as a BMP file.
+    const std::optional<std::vector<uint8_t>> file = Format == CF_DIB ? qm::BmpFileOfDIB(Data) : std::nullopt;
+    if (Format == CF_DIB && !file)
         return false;
+    QByteArray bytes = ByteArrayOf(file ? *file : Data);
     auto& put = PutData();
     const auto earlier =
         std::find_if(put.begin(), put.end(), [&](const auto& entry) { return entry.first == mimes.front(); });
     if (earlier != put.end())
-        earlier->second = std::move(*bytes);
+        earlier->second = std::move(bytes);
     else
-        put.emplace_back(mimes.front(), std::move(*bytes));
+        put.emplace_back(mimes.front(), std::move(bytes));
     auto* data = new QMimeData;
     for (const auto& [mime, block] : put)
         data->setData(mime, block);
@@ -280,9 +220,9 @@ std::optional<std::vector<uint8_t>> GetClipboardData(uint32_t Format)
         if (bytes.isEmpty())
             return std::nullopt;
         if (Format == CF_DIB)
-            return DIBOfBmpFile(bytes);
-        const auto* begin = reinterpret_cast<const uint8_t*>(bytes.constData());
-        return std::vector<uint8_t>(begin, begin + bytes.size());
+            return qm::DIBOfBmpFile(BytesOf(bytes));
+        const std::span<const uint8_t> block = BytesOf(bytes);
+        return std::vector<uint8_t>(block.begin(), block.end());
     }
     return std::nullopt;
 }

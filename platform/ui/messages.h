@@ -63,6 +63,9 @@ inline constexpr uint32_t WM_USER = 0x0400;
 
 // The class library's own control messages.
 inline constexpr uint32_t CM_BASE = 0xB000;
+// Enter or Escape pressed in a control on a form that does not take the key itself: the form offers it to its
+// controls (wParam the key) until one acts on it, a default or cancel button by clicking; result 1 when one did.
+inline constexpr uint32_t CM_DIALOGKEY = CM_BASE + 5;
 inline constexpr uint32_t CM_ENTER = CM_BASE + 10;
 inline constexpr uint32_t CM_EXIT = CM_BASE + 11;
 inline constexpr uint32_t CM_MOUSEENTER = CM_BASE + 19;

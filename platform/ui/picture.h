@@ -1,7 +1,8 @@
 // The class library's pictures: TGraphic, the interface every kind of picture offers (drawing, size, streams,
 // files, the clipboard and the data a form stores), and TPicture, which holds one graphic and picks the graphic
-// class for a file by its extension from the classes registered with it. The bitmap graphic, over a class-library
-// bitmap, is the default; other classes are registered by whoever provides them.
+// class for a file by its extension from the classes registered with it. The class library's own graphics come
+// registered: the bitmap graphic, over a class-library bitmap, for "BMP" files (and the default), and the icon
+// graphic for "ICO" files; other classes are registered by whoever provides them.
 #pragma once
 
 #include "platform/base/types.h"
@@ -78,8 +79,10 @@ protected:
     virtual void Changed();
 };
 
-// The default graphic: a class-library bitmap. It has no file format of its own here (its streams raise
-// EInvalidGraphic) and reads no clipboard format.
+// The default graphic: a class-library bitmap. Its streams hold BMP files: a load takes the file's depth and
+// colours (a stream that is no BMP file the decoder reads raises EInvalidGraphic and leaves the bitmap as it was);
+// a save stores the bitmap's own depth. On the clipboard it is a CF_DIB (one it cannot read raises
+// EInvalidGraphic, the bitmap unchanged); other formats change nothing.
 class TBitmapGraphic : public TGraphic
 {
 public:
@@ -102,6 +105,38 @@ public:
 
 private:
     TBitmap FBitmap;
+};
+
+// The class library's icon: the icon file as it was read, and its first picture with its transparency, which Draw
+// blends over what the canvas holds. It keeps its file: a save writes the same bytes back. An icon cannot be
+// resized (EInvalidGraphic), nor go to the clipboard (EInvalidGraphic); it reads no clipboard format.
+class TIconGraphic : public TGraphic
+{
+public:
+    static constexpr const char* kClassName = "TIcon";
+
+    TGraphicClass GetClass() const override { return GraphicClassOf<TIconGraphic>(); }
+    void Assign(TObject* Source) override;
+    void Draw(TCanvas& Canvas, const TRect& Rect) override;
+    bool GetEmpty() const override { return FFile.empty(); }
+    int32_t GetWidth() const override { return FImage.GetWidth(); }
+    int32_t GetHeight() const override { return FImage.GetHeight(); }
+    void SetWidth(int32_t Value) override;
+    void SetHeight(int32_t Value) override;
+    // The icon file at the stream's position: its directory and the images it lists, no further. A stream that is
+    // no icon file the decoder reads raises EInvalidGraphic and leaves the icon as it was; saving an empty icon
+    // raises EInvalidGraphic.
+    void LoadFromStream(TStream* Stream) override;
+    void SaveToStream(TStream* Stream) override;
+    void LoadFromClipboardFormat(uint32_t Format, const std::vector<uint8_t>& Data, const HPALETTE& Palette) override;
+    void SaveToClipboardFormat(uint32_t& Format, std::vector<uint8_t>& Data, HPALETTE& Palette) override;
+
+    // The picture: 32 bits, the fourth byte of each pixel its opacity.
+    const TBitmap& Image() const { return FImage; }
+
+private:
+    std::vector<uint8_t> FFile;
+    TBitmap FImage;
 };
 
 // A registration: files with Extension (upper case, no dot) are read by Class.
@@ -148,6 +183,12 @@ public:
     void WriteData(TStream* Stream);
     void ReadData(TStream* Stream);
 
+    // The clipboard: a new graphic of the class registered for Format reads Data and replaces the one held (a
+    // format no class is registered for raises EInvalidGraphic, the picture unchanged); a save is the graphic's own
+    // (raising EInvalidGraphic without one).
+    void LoadFromClipboardFormat(uint32_t Format, const std::vector<uint8_t>& Data, const HPALETTE& Palette);
+    void SaveToClipboardFormat(uint32_t& Format, std::vector<uint8_t>& Data, HPALETTE& Palette);
+
     // The registrations, shared by every picture: a new one for an extension already registered comes after it
     // and is the one loads use. Extensions are matched without regard to case.
     static void RegisterFileFormat(std::string_view Extension, std::string_view Description, TGraphicClass Class);
@@ -160,6 +201,10 @@ public:
     // harmless.
     static void RegisterGraphicClass(TGraphicClass Class);
     static TGraphicClass FindGraphicClass(std::string_view ClassName);
+    // The graphic class that pastes clipboard format Format (the last registered for it wins); the bitmap
+    // graphic comes registered for CF_DIB.
+    static void RegisterClipboardFormat(uint32_t Format, TGraphicClass Class);
+    static bool SupportsClipboardFormat(uint32_t Format);
 
 private:
     std::unique_ptr<TGraphic> FGraphic;

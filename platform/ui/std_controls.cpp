@@ -134,9 +134,56 @@ void TButton::SetCaption(const std::string& Value)
 QWidget* TButton::MakeClientWidget(QWidget* Frame)
 {
     auto* button = new QPushButton(QString::fromStdString(GetCaption()), Frame);
+    button->setAutoDefault(false);
+    button->setDefault(FDefault);
     qm::ForwardWidgetEvents(button, this, false);
     QObject::connect(button, &QPushButton::clicked, button, [this] { qm::RunAtBoundary([this] { Click(); }); });
     return button;
+}
+
+void TButton::SetDefault(bool Value)
+{
+    FDefault = Value;
+    // The push button draws itself as the default; Enter reaches it only through the form (WndProc).
+    if (auto* button = static_cast<QPushButton*>(GetClientWidget()))
+        button->setDefault(Value);
+}
+
+namespace {
+
+// Whether a button among the controls in Parent has the focus.
+bool AButtonIsFocused(const TWinControl& Parent)
+{
+    for (int32_t i = 0; i < Parent.GetControlCount(); ++i) {
+        const auto* child = dynamic_cast<const TWinControl*>(Parent.GetControls(i));
+        if (child != nullptr &&
+            ((dynamic_cast<const TButton*>(child) != nullptr && child->Focused()) || AButtonIsFocused(*child)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TButton::TakesEnter() const
+{
+    if (Focused())
+        return true;
+    const TCustomForm* form = GetParentForm(this);
+    return FDefault && (form == nullptr || !AButtonIsFocused(*form));
+}
+
+void TButton::WndProc(TMessage& Message)
+{
+    if (Message.Msg != CM_DIALOGKEY) {
+        TWinControl::WndProc(Message);
+        return;
+    }
+    const bool mine = (Message.WParam == VK_RETURN && TakesEnter()) || (Message.WParam == VK_ESCAPE && FCancel);
+    if (mine && CanFocus()) {
+        Message.Result = 1;
+        Click();
+    }
 }
 
 void TButton::Click()
@@ -206,6 +253,15 @@ QWidget* TMemo::MakeClientWidget(QWidget* Frame)
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
                      [this] { qm::RunAtBoundary([this] { WidgetEdited(); }); });
     return edit;
+}
+
+void TMemo::WndProc(TMessage& Message)
+{
+    if (Message.Msg == CM_WANTSPECIALKEY && Message.WParam == VK_RETURN) {
+        Message.Result = 1;
+        return;
+    }
+    TWinControl::WndProc(Message);
 }
 
 void TMemo::CreateWnd()

@@ -55,12 +55,26 @@ public:
     void SetModalResult(TModalResult Value) { FModalResult = Value; }
     // Clicks the button as the user would.
     void Click() override;
+    // The default button is drawn as such and clicked by Enter pressed anywhere in its form, unless another button
+    // has the focus (Enter clicks that one) or the focused control takes Enter itself (a memo). The cancel button
+    // is clicked by Escape pressed anywhere in the form. Neither acts while it is hidden or disabled.
+    bool GetDefault() const { return FDefault; }
+    void SetDefault(bool Value);
+    bool GetCancel() const { return FCancel; }
+    void SetCancel(bool Value) { FCancel = Value; }
+
+    void WndProc(TMessage& Message) override;
 
 protected:
     QWidget* MakeClientWidget(QWidget* Frame) override;
 
 private:
+    // Whether Enter in the form is this button's: it has the focus, or it is the default and no other button has.
+    bool TakesEnter() const;
+
     TModalResult FModalResult = mrNone;
+    bool FDefault = false;
+    bool FCancel = false;
 };
 
 class TMemo;
@@ -107,6 +121,8 @@ public:
     void SetBorderStyle(TBorderStyle Value);
     void SetColor(TColor Value) override;
     void Repaint() override;
+    // Enter starts a new line: the memo takes it before the form's default button.
+    void WndProc(TMessage& Message) override;
 
     TNotifyEvent OnChange;
 

@@ -4,6 +4,7 @@
 
 #include "platform/gfx/dib.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/forms.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -139,6 +140,10 @@ protected:
             // focus, as the widget does with a key it does not take.
             if (IsNavigationKey(key) && GetParentForm(FControl) != nullptr && Send(CM_WANTSPECIALKEY, key, 0) == 0)
                 return false;
+            // Enter and Escape the control does not take are the form's: its default and cancel buttons.
+            if (down && (key == VK_RETURN || key == VK_ESCAPE) && GetParentForm(FControl) != nullptr &&
+                Send(CM_WANTSPECIALKEY, key, 0) == 0 && OfferDialogKey(key))
+                return true;
             if (key != 0)
                 Send(down ? WM_KEYDOWN : WM_KEYUP, key, 0);
             if (down && FControl != nullptr)
@@ -176,6 +181,15 @@ private:
         if (control != nullptr)
             RunAtBoundary([&] { result = control->Perform(msg, w, l); });
         return result;
+    }
+
+    // Offers the key to the control's form; true when one of its controls acted on it.
+    bool OfferDialogKey(uint16_t key)
+    {
+        TCustomForm* form = GetParentForm(FControl);
+        LRESULT result = 0;
+        RunAtBoundary([&] { result = form->Perform(CM_DIALOGKEY, key, 0); });
+        return result != 0;
     }
 
     bool Paint(const QRect& area)

@@ -585,6 +585,14 @@ void TWinControl::WndProc(TMessage& Message)
     case CM_EXIT:
         DoExit();
         break;
+    case CM_DIALOGKEY:
+        // Offered to the children in turn until one acts on it.
+        for (TControl* child : std::vector<TControl*>(FControls))
+            if (child->Perform(CM_DIALOGKEY, Message.WParam, Message.LParam) != 0) {
+                Message.Result = 1;
+                break;
+            }
+        break;
     case WM_KEYDOWN:
     case WM_KEYUP: {
         uint16_t key = static_cast<uint16_t>(Message.WParam);

@@ -117,11 +117,13 @@ TEST(Picture, TheStoredFormIsWrittenWholeOrNotAtAll)
     const std::vector<uint8_t> bytes = qm::test::StreamBytes(stored);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "\x0CTTextGraphic7");
 
-    TPicture bitmap;
-    bitmap.GetBitmap()->SetSize(2, 2);
+    // An icon without an icon file has nothing to write.
+    TPicture icon;
+    TIconGraphic empty;
+    icon.SetGraphic(&empty);
     TMemoryStream refused;
     refused.WriteBuffer("HEAD", 4);
-    EXPECT_THROW(bitmap.WriteData(&refused), EInvalidGraphic);
+    EXPECT_THROW(icon.WriteData(&refused), EInvalidGraphic);
     EXPECT_EQ(refused.GetSize(), 4);
     EXPECT_EQ(refused.GetPosition(), 4);
 }

@@ -3,6 +3,7 @@
 // bytes, and the bus reported as event codes. The graph object of the I/O components drives it.
 #pragma once
 
+#include "platform/devices/media/capture_capabilities.h"
 #include "platform/devices/media/media_devices.h"
 #include "platform/devices/media/media_properties.h"
 #include "platform/devices/media/video4linux.h"
@@ -223,6 +224,8 @@ public:
     // The graph is held ready meanwhile and then returns to its state. False, the format unchanged, when the device
     // or the converter after it cannot take that format.
     bool SetCaptureFormat(int32_t Width, int32_t Height, const TVideoSubtype* Subtype);
+    // Every format and size range the video device offers (capture_capabilities.h); empty without a video device.
+    std::vector<TMediaCaptureCapability> CaptureCapabilities() const;
 
     // The renderer's way in is cut (the graph held ready) and later joined to a new renderer, so a format change
     // reaches a renderer that knows nothing of the old format. Each answers false when there is nothing to do.

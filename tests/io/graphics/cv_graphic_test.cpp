@@ -6,6 +6,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/clipboard.h"
+#include "platform/ui/picture_clipboard.h"
 #include "support/byte_fixtures.h"
 #include "support/stream_bytes.h"
 #include "support/test_paths.h"
@@ -65,22 +66,25 @@ TEST_F(GraphicClasses, RegisteredByExtensionInTableOrderAndRemovedByClass)
     std::string seen;
     for (const TPictureFileFormat& format : TPicture::FileFormats())
         seen += format.Extension + "=" + format.Class->ClassName + " ";
-    EXPECT_EQ(seen, "TIF=TCVTIFFImage TIFF=TCVTIFFImage FAX=TCVTIFFImage G3N=TCVTIFFImage G3F=TCVTIFFImage "
-                    "GIF=TCVGIFImage JPG=TCVJpegImage JPEG=TCVJpegImage JPE=TCVJpegImage PCX=TCVPCXImage "
-                    "DIB=TCVBMPImage RLE=TCVBMPImage PNG=TCVPNGImage TGA=TCVTGAImage TARGA=TCVTGAImage "
-                    "VDA=TCVTGAImage ICB=TCVTGAImage VST=TCVTGAImage PIX=TCVTGAImage PXM=TCVPXMImage "
-                    "PPM=TCVPXMImage PGM=TCVPXMImage PBM=TCVPXMImage JP2=TCVJP2Image J2K=TCVJ2KImage "
-                    "JPC=TCVJ2KImage J2C=TCVJ2KImage PSD=TCVPSDImage ");
+    // The class library's own registrations come first and stay.
+    EXPECT_EQ(
+        seen,
+        "BMP=TBitmap ICO=TIcon TIF=TCVTIFFImage TIFF=TCVTIFFImage FAX=TCVTIFFImage G3N=TCVTIFFImage G3F=TCVTIFFImage "
+        "GIF=TCVGIFImage JPG=TCVJpegImage JPEG=TCVJpegImage JPE=TCVJpegImage PCX=TCVPCXImage "
+        "DIB=TCVBMPImage RLE=TCVBMPImage PNG=TCVPNGImage TGA=TCVTGAImage TARGA=TCVTGAImage "
+        "VDA=TCVTGAImage ICB=TCVTGAImage VST=TCVTGAImage PIX=TCVTGAImage PXM=TCVPXMImage "
+        "PPM=TCVPXMImage PGM=TCVPXMImage PBM=TCVPXMImage JP2=TCVJP2Image J2K=TCVJ2KImage "
+        "JPC=TCVJ2KImage J2C=TCVJ2KImage PSD=TCVPSDImage ");
     const std::vector<TPictureFileFormat> formats = TPicture::FileFormats();
-    EXPECT_EQ(formats.front().Description, "TIFF Bitmap");
+    EXPECT_EQ(formats[2].Description, "TIFF Bitmap");
     EXPECT_EQ(formats.back().Description, "Adobe PSD");
-    EXPECT_EQ(formats[19].Description, "Portable Pixmap, GreyMap, BitMap");
+    EXPECT_EQ(formats[21].Description, "Portable Pixmap, GreyMap, BitMap");
     EXPECT_EQ(TPicture::GraphicClassOfExtension(".tga"), GraphicClassOf<TCVTGAImage>());
 
     // The icon class registers no extension and is not removed: an icon registration made by hand stays.
     TPicture::RegisterFileFormat("ICO", "Icons", GraphicClassOf<TCVICOImage>());
     CVUnregisterFormats();
-    ASSERT_EQ(TPicture::FileFormats().size(), 1u);
+    ASSERT_EQ(TPicture::FileFormats().size(), 3u);
     EXPECT_EQ(TPicture::GraphicClassOfExtension("ico"), GraphicClassOf<TCVICOImage>());
     EXPECT_EQ(TPicture::GraphicClassOfExtension("tga"), nullptr);
 }
@@ -375,6 +379,46 @@ TEST_F(GraphicClasses, TheClipboardCarriesA200DpiDIBAndNothingElse)
     pasted.LoadFromClipboardFormat(CF_ENHMETAFILE, metafile, palette);
     pasted.LoadFromClipboardFormat(CF_DIB, std::vector<uint8_t>(data.begin(), data.begin() + 20), palette);
     EXPECT_EQ(MaxDifference(pasted.Picture(), source.Picture()), 0);
+}
+
+// The class library's BMP and ICO graphics beside the library's: a .bmp loads as the class library's bitmap, a .dib
+// as the library's; and a library picture copied through the clipboard object pastes as a bitmap with its pixels.
+TEST_F(GraphicClasses, TheClassLibrarysBitmapAndIconStayBesideTheLibrarysClasses)
+{
+    CVRegisterFormats();
+    TTempFolder temp;
+    const std::string bmp = TestDataDir() + "/bmp/im-24bit-v5.bmp";
+    const std::string dib = temp.File("same.dib");
+    std::filesystem::copy_file(bmp, dib);
+    TPicture classLibrary, library;
+    classLibrary.LoadFromFile(bmp);
+    library.LoadFromFile(dib);
+    EXPECT_EQ(classLibrary.GetGraphic()->GetClass(), GraphicClassOf<TBitmapGraphic>());
+    EXPECT_EQ(library.GetGraphic()->GetClass(), GraphicClassOf<TCVBMPImage>());
+    TPicture icon;
+    icon.LoadFromFile(TestDataDir() + "/ico/im-4bit.ico");
+    EXPECT_EQ(icon.GetGraphic()->GetClass(), GraphicClassOf<TIconGraphic>());
+    EXPECT_EQ(icon.GetWidth(), 32);
+
+    // Copied from the library's graphic, pasted as the class library's bitmap with the same pixels.
+    Clipboard().Assign(library);
+    TPicture pasted;
+    ASSERT_TRUE(Clipboard().AssignTo(pasted));
+    auto* bitmap = dynamic_cast<TBitmapGraphic*>(pasted.GetGraphic());
+    ASSERT_NE(bitmap, nullptr);
+    auto* picture = dynamic_cast<TCVGraphicBase*>(library.GetGraphic());
+    ASSERT_NE(picture, nullptr);
+    TCVBitmap back;
+    back.Assign(&bitmap->Bitmap());
+    EXPECT_EQ(MaxDifference(back, picture->Picture()), 0);
+
+    // A clipboard holding only an enhanced metafile pastes nothing.
+    ASSERT_TRUE(OpenClipboard(0));
+    EmptyClipboard();
+    SetClipboardData(CF_ENHMETAFILE, ReadFileBytes(TestDataDir() + "/metafile/bitmap.emf"));
+    CloseClipboard();
+    EXPECT_FALSE(Clipboard().AssignTo(library));
+    EXPECT_EQ(library.GetGraphic()->GetClass(), GraphicClassOf<TCVBMPImage>());
 }
 
 } // namespace

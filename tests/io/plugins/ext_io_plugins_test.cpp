@@ -9,6 +9,7 @@
 #include "platform/base/dynamic_library.h"
 #include "platform/base/exceptions.h"
 #include "support/test_paths.h"
+#include "tests/codecs/camera_raw/camera_raw_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -240,11 +241,36 @@ TEST_F(ExtIOPlugins, ACameraRawStylePluginGetsTheStreamsExifFieldsAndTheUprightT
     EXPECT_EQ(bitmap.GetWidth(), 1);
     EXPECT_EQ(bitmap.GetHeight(), 2);
 
-    // Without a TIFF header (a Canon CIFF heap is not read in this build) no EXIF field is found.
+    // Without a TIFF header or a CIFF heap no EXIF field is found.
     TIOParamsVals plain(nullptr);
     ASSERT_TRUE(ReadThroughEntry(ioPluginBase + 2, RgbFile("QTU1", 2, 1, {1, 2, 3, 4, 5, 6}), bitmap, plain));
     EXPECT_FALSE(plain.EXIF_HasEXIF);
     EXPECT_EQ(bitmap.GetWidth(), 2);
+}
+
+// Without a TIFF header, the fields come from the Canon CIFF heap the stream opens with: its header, which holds
+// the plug-in's picture, then the heap.
+TEST_F(ExtIOPlugins, ACameraRawStylePluginGetsTheFieldsOfACanonHeap)
+{
+    namespace raw = qm::test::camera_raw;
+    ASSERT_NE(CVAddExtIOPlugin(TestPlugin()), 0);
+    const std::vector<uint8_t> picture = RgbFile("QTU1", 2, 1, {1, 2, 3, 4, 5, 6});
+    const std::vector<uint8_t> heap =
+        raw::MakeCRW(raw::TCiffHeap().Add(0x080A, raw::MakeModel("Canon", "Canon EOS D30")));
+    const auto headerLength = static_cast<uint32_t>(raw::kCrwHeaderLength + picture.size());
+    std::vector<uint8_t> bytes(heap.begin(), heap.begin() + raw::kCrwHeaderLength);
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes[2 + static_cast<size_t>(shift / 8)] = static_cast<uint8_t>(headerLength >> shift);
+    bytes.insert(bytes.end(), picture.begin(), picture.end());
+    bytes.insert(bytes.end(), heap.begin() + raw::kCrwHeaderLength, heap.end());
+
+    TCVBitmap bitmap;
+    TIOParamsVals params(nullptr);
+    ASSERT_TRUE(ReadThroughEntry(ioPluginBase + 2, bytes, bitmap, params));
+    EXPECT_EQ(params.EXIF_Make, "Canon");
+    EXPECT_EQ(params.EXIF_Model, "Canon EOS D30");
+    EXPECT_EQ(bitmap.GetWidth(), 2);
+    EXPECT_EQ(bitmap.GetHeight(), 1);
 }
 
 TEST_F(ExtIOPlugins, DetectionAsksEachFormatWithItsOwnCode)

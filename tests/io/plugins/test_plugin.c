@@ -3,7 +3,8 @@
  *     with the tag "QTR6" instead, the rows hold 16-bit samples, most significant byte first.
  *   1 "QTP": "QTP1", then a whole PNG file, handed back as an encoded file.
  *   2 "QTU": laid out as "QTR" with the tag "QTU1"; read only, its calls not serialised, and the stream's EXIF
- *     fields read by the program first (as for camera-RAW files).
+ *     fields read by the program first (as for camera-RAW files). Its stream may open with the first 26 bytes of
+ *     a Canon CIFF header ("II" ...), the tag right after them, so that a heap can follow the picture.
  * Built with QTP_WITHOUT_TRY it lacks CVX_ExecuteTry; with QTP_CDECL it exports CVX_UseCDECL.
  * The qtp_* functions let the tests see what the library was asked. */
 #include "docs/quillmere_io_plugin.h"
@@ -19,7 +20,8 @@
 enum
 {
     kFormatCount = 3,
-    kHeaderSize = 12
+    kHeaderSize = 12,
+    kCiffHeaderSize = 26
 };
 
 static const char* const kTags[kFormatCount] = {"QTR1", "QTP1", "QTU1"};
@@ -108,7 +110,14 @@ static void WriteInt(Handle* h, int32_t value)
 static int ReadTag(Handle* h)
 {
     char tag[4];
-    if (h->read(tag, 4, h->context) != 4 || memcmp(tag, kTags[h->format], 3) != 0)
+    if (h->read(tag, 4, h->context) != 4)
+        return 0;
+    if (h->format == 2 && memcmp(tag, "II", 2) == 0) {
+        char header[kCiffHeaderSize - 4];
+        if (h->read(header, sizeof header, h->context) != sizeof header || h->read(tag, 4, h->context) != 4)
+            return 0;
+    }
+    if (memcmp(tag, kTags[h->format], 3) != 0)
         return 0;
     if (tag[3] == kTags[h->format][3])
         return 1;

@@ -1,0 +1,64 @@
+// Key presses through the X server's test extension, on a connection of their own to the run's display.
+#include "support/x_keys.h"
+
+#include "support/virtual_display.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace qm::test {
+namespace {
+
+struct TDisconnect
+{
+    void operator()(xcb_connection_t* Connection) const { xcb_disconnect(Connection); }
+};
+
+template <class T>
+using TReply = std::unique_ptr<T, decltype(&std::free)>;
+
+// The key code the server's keyboard map gives KeySym; 0 for none.
+xcb_keycode_t KeyCodeOf(xcb_connection_t* Connection, uint32_t KeySym)
+{
+    const xcb_setup_t* setup = xcb_get_setup(Connection);
+    const xcb_keycode_t first = setup->min_keycode;
+    const auto count = static_cast<uint8_t>(setup->max_keycode - first + 1);
+    const TReply<xcb_get_keyboard_mapping_reply_t> map(
+        xcb_get_keyboard_mapping_reply(Connection, xcb_get_keyboard_mapping(Connection, first, count), nullptr),
+        &std::free);
+    if (!map)
+        return 0;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(map.get());
+    const int perCode = map->keysyms_per_keycode;
+    for (int code = 0; code < count; ++code)
+        for (int i = 0; i < perCode; ++i)
+            if (keysyms[code * perCode + i] == KeySym)
+                return static_cast<xcb_keycode_t>(first + code);
+    return 0;
+}
+
+} // namespace
+
+bool PressXKey(uint32_t KeySym)
+{
+    const TVirtualDisplay* display = RunDisplay();
+    if (display == nullptr || !display->Started())
+        return false;
+    const std::unique_ptr<xcb_connection_t, TDisconnect> connection(xcb_connect(display->Name().c_str(), nullptr));
+    if (xcb_connection_has_error(connection.get()) != 0)
+        return false;
+    const xcb_keycode_t code = KeyCodeOf(connection.get(), KeySym);
+    if (code == 0)
+        return false;
+    for (const uint8_t type : {uint8_t{XCB_KEY_PRESS}, uint8_t{XCB_KEY_RELEASE}})
+        xcb_test_fake_input(connection.get(), type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    // A round trip: the server has the key before the connection goes.
+    const TReply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr), &std::free);
+    return focus != nullptr;
+}
+
+} // namespace qm::test

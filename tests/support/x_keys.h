@@ -1,0 +1,17 @@
+// Key presses sent through the X server's test extension, as a keyboard sends them: the server delivers them to the
+// window that has the input focus, and Qt reads them from the server like any other key.
+#pragma once
+
+#include <cstdint>
+
+namespace qm::test {
+
+// The keysyms the tests press.
+inline constexpr uint32_t kXKeyReturn = 0xFF0D;
+inline constexpr uint32_t kXKeyEscape = 0xFF1B;
+
+// Presses and releases the key the run's display maps KeySym to; false when there is no display, no test
+// extension or no such key.
+bool PressXKey(uint32_t KeySym);
+
+} // namespace qm::test
