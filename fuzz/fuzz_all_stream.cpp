@@ -1,4 +1,5 @@
-// Fuzzes the layer-and-object stream reader: unless both parts read, neither the layers nor the objects change.
+// Fuzzes the layer-and-object stream reader: unless both parts read, neither the layers nor the objects change;
+// objects read are then burnt, hit-tested, measured, moved and turned.
 #include <QApplication>
 
 #include "fuzz/fuzz_support.h"
@@ -39,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!view->LoadFromStreamAll(&input)) {
         Require(qm::fuzz::ObjectBytes(*view) == objects);
         Require(LayerBytes(*view) == layers);
+        return 0;
     }
+    qm::fuzz::ExerciseObjects(*view);
     return 0;
 }

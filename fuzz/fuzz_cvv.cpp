@@ -1,6 +1,6 @@
 // Fuzzes the CVV stream reader: a refused stream leaves the objects exactly as they were, an accepted one writes a
 // stream that reads back to the same objects. Nothing may crash, read past the input or allocate what a count
-// claims before the data are there.
+// claims before the data are there; what was read is then burnt, hit-tested, measured, moved and turned.
 #include <QApplication>
 
 #include "fuzz/fuzz_support.h"
@@ -40,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TCVMemStream reread(saved.data(), static_cast<int32_t>(saved.size()));
     Require(again->LoadFromStreamCVV(&reread));
     Require(again->ObjectsCount() == view->ObjectsCount());
+    qm::fuzz::ExerciseObjects(*view);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Fuzzes the vector objects' clipboard block: the parser takes a block only when every record and picture in it
-// reads, and pasting a block it refuses leaves the objects and the selection as they were.
+// reads, and pasting a block it refuses leaves the objects and the selection as they were; pasted objects are
+// then burnt, hit-tested, measured, moved and turned.
 #include <QApplication>
 
 #include "fuzz/fuzz_support.h"
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const TCVVObject& o : parsed->Objects)
             selectable += o.Style.Contains(cvvsSelectable) ? 1 : 0;
         Require(view->SelObjectsCount() == selectable);
+        qm::fuzz::ExerciseObjects(*view);
     }
     return 0;
 }

@@ -122,7 +122,9 @@ double DistanceToEllipse(double A, double B, double Px, double Py)
 // -1 when C lies behind A, +1 when beyond B, else 0.
 int32_t Orientation(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy)
 {
-    const int64_t d1x = bx - ax, d1y = by - ay, d2x = cx - ax, d2y = cy - ay;
+    // Differences of 32-bit coordinates take 33 bits, their products 66: compared exactly in 128.
+    using TWide = __int128;
+    const TWide d1x = bx - ax, d1y = by - ay, d2x = cx - ax, d2y = cy - ay;
     if (d1x * d2y > d1y * d2x)
         return 1;
     if (d1x * d2y < d1y * d2x)
@@ -198,9 +200,9 @@ double _DistPoint2Seg(int32_t X, int32_t Y, int32_t X1, int32_t Y1, int32_t X2, 
     const double d1 = _DistPoint2Point(X, Y, X1, Y1);
     if (X1 == X2 && Y1 == Y2)
         return d1;
-    const int64_t sx = int64_t{X2} - X1, sy = int64_t{Y2} - Y1;
-    const double t =
-        static_cast<double>((int64_t{X} - X1) * sx + (int64_t{Y} - Y1) * sy) / static_cast<double>(sx * sx + sy * sy);
+    // In doubles: across the whole coordinate range the squares pass 64 bits; below 2^26 they are exact.
+    const double sx = static_cast<double>(X2) - X1, sy = static_cast<double>(Y2) - Y1;
+    const double t = ((static_cast<double>(X) - X1) * sx + (static_cast<double>(Y) - Y1) * sy) / (sx * sx + sy * sy);
     if (t > 1.0) {
         if (std::llabs(int64_t{X} - X2) < kSegmentEndReach && std::llabs(int64_t{Y} - Y2) < kSegmentEndReach)
             return _DistPoint2Point(X, Y, X2, Y2);

@@ -163,7 +163,7 @@ QRect ShapeBounds(const TPixelSurface& s, std::span<const TPoint> points, int32_
         r = std::max<int64_t>(r, p.X);
         b = std::max<int64_t>(b, p.Y);
     }
-    const int64_t margin = std::max(penWidth, 1) + 1;
+    const int64_t margin = int64_t{std::max(penWidth, 1)} + 1;
     return ClipToSurface(s, l - margin, t - margin, r + margin, b + margin);
 }
 

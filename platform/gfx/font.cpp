@@ -395,7 +395,7 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
     const QRect cell = CellOf(ascent, extent, Align);
     // Turned counter-clockwise on screen by the orientation; the painter turns clockwise for positive angles.
     QTransform turn;
-    turn.rotate(-Font.GetOrientation() / 10.0);
+    turn.rotate(-(Font.GetOrientation() / 10.0));
     const bool turned = Font.GetOrientation() % 3600 != 0;
     const QRect bounds = turned ? turn.mapRect(QRectF(cell)).toAlignedRect() : cell;
     const TArea placed{int64_t{X} + bounds.left(), int64_t{Y} + bounds.top(),

@@ -363,6 +363,8 @@ bool ReadRecord(const qm::TRecordSource& Source, int32_t Depth, std::vector<TCVV
         return true;
     }
     ReadKindFields(R, V, templ, O);
+    if (!qm::HasOnlyFiniteNumbers(O))
+        Damaged();
     if (O.Kind == cvkEXTENDED)
         ReadExtendedInstance(R, Source, O);
     if (!userData.empty()) {

@@ -3,6 +3,8 @@
 
 #include "vector/objects/extended_object.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <numbers>
 #include <utility>
@@ -121,6 +123,17 @@ TRect OrderedBox(const TCVVObjectFields& Object)
 {
     return TRect{std::min(Object.x1, Object.x2), std::min(Object.y1, Object.y2), std::max(Object.x1, Object.x2),
                  std::max(Object.y1, Object.y2)};
+}
+
+bool HasOnlyFiniteNumbers(const TCVVObject& Object)
+{
+    const bool plain = std::isfinite(Object.ArcStartingAngle) && std::isfinite(Object.ArcEndingAngle) &&
+                       std::isfinite(Object.MemoMarginLeft) && std::isfinite(Object.MemoMarginTop) &&
+                       std::isfinite(Object.MemoMarginRight) && std::isfinite(Object.MemoMarginBottom);
+    const bool shadow = Object.SoftShadow == nullptr || std::isfinite(Object.SoftShadow->Radius);
+    const bool curve = std::all_of(Object.CurvePoints.begin(), Object.CurvePoints.end(),
+                                   [](const TDPoint& P) { return std::isfinite(P.X) && std::isfinite(P.Y); });
+    return plain && shadow && curve;
 }
 
 bool HasTextAndCurve(TCVVObjectKind Kind)

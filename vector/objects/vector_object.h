@@ -195,4 +195,9 @@ TRect OrderedBox(const TCVVObjectFields& Object);
 // Kinds whose records carry a text, a font or curve points.
 bool HasTextAndCurve(TCVVObjectKind Kind);
 
+// Whether every double of the record (arc angles, memo margins, the shadow's radius, curve points) is a finite
+// number. One that is not cannot be drawn, measured or turned: the readers take it for damage and the setters do
+// not store it. Integers need no such rule: every use of them is computed where any value fits.
+bool HasOnlyFiniteNumbers(const TCVVObject& Object);
+
 } // namespace qm

@@ -10,6 +10,8 @@
 #include "platform/ui/edit.h"
 #include "vector/text/char_info.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -76,20 +78,24 @@ public:
     void SetAlignment(TCVAlignment Value) { FAlignment = Value; }
     double GetZoom() const { return FZoom; }
     void SetZoom(double Value) { FZoom = Value; }
-    // Margins in percent of the box.
+    // Margins in percent of the box, held to -100 .. 100 (a number that is none counts as 0): beyond a whole box
+    // no text shows, and the layout's arithmetic stays within its range.
     double GetMarginLeft() const { return FMarginLeft; }
-    void SetMarginLeft(double Value) { FMarginLeft = Value; }
+    void SetMarginLeft(double Value) { FMarginLeft = HeldMargin(Value); }
     double GetMarginTop() const { return FMarginTop; }
-    void SetMarginTop(double Value) { FMarginTop = Value; }
+    void SetMarginTop(double Value) { FMarginTop = HeldMargin(Value); }
     double GetMarginRight() const { return FMarginRight; }
-    void SetMarginRight(double Value) { FMarginRight = Value; }
+    void SetMarginRight(double Value) { FMarginRight = HeldMargin(Value); }
     double GetMarginBottom() const { return FMarginBottom; }
-    void SetMarginBottom(double Value) { FMarginBottom = Value; }
+    void SetMarginBottom(double Value) { FMarginBottom = HeldMargin(Value); }
+    // The space between lines and a fixed line height, held to what a screen can show (kMaxLineSpan either way):
+    // lines beyond it would never show, and the sums of many lines stay within 32 bits.
+    static constexpr int32_t kMaxLineSpan = 1 << 16;
     int32_t GetLineSpace() const { return FLineSpace; }
-    void SetLineSpace(int32_t Value) { FLineSpace = Value; }
+    void SetLineSpace(int32_t Value) { FLineSpace = std::clamp(Value, -kMaxLineSpan, kMaxLineSpan); }
     // 0: each line as high as its fonts.
     int32_t GetFixedHeight() const { return FFixedHeight; }
-    void SetFixedHeight(int32_t Value) { FFixedHeight = Value; }
+    void SetFixedHeight(int32_t Value) { FFixedHeight = std::clamp(Value, -kMaxLineSpan, kMaxLineSpan); }
     bool GetAutoSize() const { return FAutoSize; }
     void SetAutoSize(bool Value) { FAutoSize = Value; }
     // Drawing the alpha pass of an object: the colours the caller set on the canvas stay.
@@ -233,6 +239,7 @@ private:
     TBrush FBackgroundBrush;
     TCVAlignment FAlignment = cvjLeft;
     double FZoom = 1.0;
+    static double HeldMargin(double Value) { return std::isfinite(Value) ? std::clamp(Value, -100.0, 100.0) : 0.0; }
     double FMarginLeft = 0.0;
     double FMarginTop = 0.0;
     double FMarginRight = 0.0;

@@ -105,6 +105,13 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
 {
     if (W < 2 || H < 2)
         return;
+    // The layout adds margins, line heights and glyph widths to the box's corner in 32 bits. A box reaching past
+    // what any canvas shows is laid out as one that reaches past it by less: what shows is the same.
+    constexpr int32_t kReach = 1 << 28;
+    X = std::clamp(X, -kReach, kReach);
+    Y = std::clamp(Y, -kReach, kReach);
+    W = std::min(W, kReach);
+    H = std::min(H, kReach);
     FFormattedText.clear();
     const double z = FZoom;
     const bool zoomed = z != 1.0;
@@ -123,8 +130,8 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
     pen.SetMode(pmCopy);
     brush.SetTColor(FBackgroundBrush.GetColor());
     brush.SetStyle(FBackgroundBrush.GetStyle());
-    Canvas.Rectangle(X, Y, X + qm::TruncToInt32(qm::RoundHalfEven(W * z)),
-                     Y + qm::TruncToInt32(qm::RoundHalfEven(H * z)));
+    Canvas.Rectangle(X, Y, qm::ClampToInt32(X + qm::RoundToInt64(W * z)),
+                     qm::ClampToInt32(Y + qm::RoundToInt64(H * z)));
     pen.SetStyle(psSolid);
 
     // The usable area inside the margins, relative to the box.

@@ -15,6 +15,7 @@
 #include "vector/view/measure_hint.h"
 #include "view/picture/corvane_view.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -372,9 +373,12 @@ public:
     TCVLabelBorder GetObjLabelBorder(int32_t H) { return Field(H, &TCVVObjectFields::LabelBorder); }
     void SetObjLabelBorder(int32_t H, TCVLabelBorder Value) { SetField(H, &TCVVObjectFields::LabelBorder, Value); }
     double GetObjArcStartingAngle(int32_t H) { return Field(H, &TCVVObjectFields::ArcStartingAngle); }
-    void SetObjArcStartingAngle(int32_t H, double Value) { SetField(H, &TCVVObjectFields::ArcStartingAngle, Value); }
+    void SetObjArcStartingAngle(int32_t H, double Value)
+    {
+        SetFiniteField(H, &TCVVObjectFields::ArcStartingAngle, Value);
+    }
     double GetObjArcEndingAngle(int32_t H) { return Field(H, &TCVVObjectFields::ArcEndingAngle); }
-    void SetObjArcEndingAngle(int32_t H, double Value) { SetField(H, &TCVVObjectFields::ArcEndingAngle, Value); }
+    void SetObjArcEndingAngle(int32_t H, double Value) { SetFiniteField(H, &TCVVObjectFields::ArcEndingAngle, Value); }
     bool GetObjBitmapBorder(int32_t H) { return Field(H, &TCVVObjectFields::BitmapBorder); }
     void SetObjBitmapBorder(int32_t H, bool Value) { SetField(H, &TCVVObjectFields::BitmapBorder, Value); }
     TCVFontQuality GetObjFontQuality(int32_t H) { return Field(H, &TCVVObjectFields::FontQuality); }
@@ -399,13 +403,19 @@ public:
     bool GetObjMemoHasBitmap(int32_t H) { return Field(H, &TCVVObjectFields::MemoHasBitmap); }
     void SetObjMemoHasBitmap(int32_t H, bool Value) { SetField(H, &TCVVObjectFields::MemoHasBitmap, Value); }
     double GetObjMemoMarginLeft(int32_t H) { return Field(H, &TCVVObjectFields::MemoMarginLeft); }
-    void SetObjMemoMarginLeft(int32_t H, double Value) { SetField(H, &TCVVObjectFields::MemoMarginLeft, Value); }
+    void SetObjMemoMarginLeft(int32_t H, double Value) { SetFiniteField(H, &TCVVObjectFields::MemoMarginLeft, Value); }
     double GetObjMemoMarginTop(int32_t H) { return Field(H, &TCVVObjectFields::MemoMarginTop); }
-    void SetObjMemoMarginTop(int32_t H, double Value) { SetField(H, &TCVVObjectFields::MemoMarginTop, Value); }
+    void SetObjMemoMarginTop(int32_t H, double Value) { SetFiniteField(H, &TCVVObjectFields::MemoMarginTop, Value); }
     double GetObjMemoMarginRight(int32_t H) { return Field(H, &TCVVObjectFields::MemoMarginRight); }
-    void SetObjMemoMarginRight(int32_t H, double Value) { SetField(H, &TCVVObjectFields::MemoMarginRight, Value); }
+    void SetObjMemoMarginRight(int32_t H, double Value)
+    {
+        SetFiniteField(H, &TCVVObjectFields::MemoMarginRight, Value);
+    }
     double GetObjMemoMarginBottom(int32_t H) { return Field(H, &TCVVObjectFields::MemoMarginBottom); }
-    void SetObjMemoMarginBottom(int32_t H, double Value) { SetField(H, &TCVVObjectFields::MemoMarginBottom, Value); }
+    void SetObjMemoMarginBottom(int32_t H, double Value)
+    {
+        SetFiniteField(H, &TCVVObjectFields::MemoMarginBottom, Value);
+    }
     TBrushStyle GetObjMemoCharsBrushStyle(int32_t H) { return Field(H, &TCVVObjectFields::MemoCharsBrushStyle); }
     void SetObjMemoCharsBrushStyle(int32_t H, TBrushStyle Value) override
     {
@@ -791,6 +801,12 @@ private:
             o->*Member = Value;
             RepaintUnlessTemplate(HObj);
         }
+    }
+    // A double that is no number is not stored: nothing could draw, measure or turn the object with it.
+    void SetFiniteField(int32_t HObj, double TCVVObjectFields::*Member, double Value)
+    {
+        if (std::isfinite(Value))
+            SetField(HObj, Member, Value);
     }
     void RepaintUnlessTemplate(int32_t HObj);
     // The record of a live object (-2 the last), else nil; and the handle it has.

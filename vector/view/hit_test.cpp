@@ -218,7 +218,7 @@ void TCorvaneVect::MouseSelect(bool Shift, int32_t X, int32_t Y, bool AtPress)
 
 bool TCorvaneVect::InGrip(int32_t GX, int32_t GY, int32_t X, int32_t Y) const
 {
-    const int32_t s = FGripSize;
+    const int64_t s = FGripSize;
     return GX - s <= X && X < GX + s && GY - s <= Y && Y < GY + s;
 }
 
@@ -279,7 +279,11 @@ void TCorvaneVect::DrawGrip(TCanvas& Canvas, TCVCanvas& DrawCanvas, int32_t X, i
     brush.SetStyle(FGripBrush.GetStyle());
     brush.SetTColor(FGripBrush.GetColor());
     brush.SetTransparency(180);
-    const int32_t s = FGripSize;
+    // A grip far off the window is drawn nearer, still off it, so that its corners stay in range.
+    constexpr int32_t kReach = 1 << 28;
+    X = std::clamp(X, -kReach, kReach);
+    Y = std::clamp(Y, -kReach, kReach);
+    const int32_t s = std::clamp(FGripSize, -kReach, kReach);
     if (Kind == kGripDiamond) {
         const std::array<TPoint, 4> diamond{{{X, Y - s}, {X + s, Y}, {X, Y + s}, {X - s, Y}}};
         DrawCanvas.Polygon(diamond);

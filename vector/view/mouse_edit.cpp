@@ -9,8 +9,16 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// A coordinate moved by Delta, held at the ends of the coordinate range.
+void ShiftCoordinate(int32_t& Value, int32_t Delta)
+{
+    Value = qm::ClampToInt32(int64_t{Value} + Delta);
+}
 
 // The insertion modes in the order a press looks at them, with the kind each inserts.
 struct TInsertMode
@@ -172,15 +180,16 @@ void TCorvaneVect::ChangeObjectCoor(int32_t HObj, int32_t Dx1, int32_t Dy1, int3
     TCVVObject* o = GetObj(HObj);
     if (o == nullptr)
         return;
-    o->x1 += Dx1;
-    o->y1 += Dy1;
-    o->x2 += Dx2;
-    o->y2 += Dy2;
+    // Each edge stops at the end of the coordinate range rather than wrapping to the other end.
+    ShiftCoordinate(o->x1, Dx1);
+    ShiftCoordinate(o->y1, Dy1);
+    ShiftCoordinate(o->x2, Dx2);
+    ShiftCoordinate(o->y2, Dy2);
     if (!KeepAspect)
         return;
     const TRect& start = o->DragStartBox;
-    const double n = static_cast<double>(o->x2 - o->x1) * (start.Bottom - start.Top);
-    const double w0 = start.Right - start.Left;
+    const double n = (static_cast<double>(o->x2) - o->x1) * (static_cast<double>(start.Bottom) - start.Top);
+    const double w0 = static_cast<double>(start.Right) - start.Left;
     if (n == 0 || w0 == 0)
         return;
     if (Grip == cvgrTopLeft || Grip == cvgrTopRight)
@@ -194,16 +203,21 @@ void TCorvaneVect::TraslateObject(int32_t HObj, int32_t Dx, int32_t Dy)
     TCVVObject* o = GetObj(HObj);
     if (o == nullptr)
         return;
-    o->x1 += Dx;
-    o->y1 += Dy;
-    o->x2 += Dx;
-    o->y2 += Dy;
+    // A move that would carry a point past the coordinate range is not made: clamping one point and not another
+    // would change the object's shape.
+    std::vector<TPoint*> points{reinterpret_cast<TPoint*>(&o->x1), reinterpret_cast<TPoint*>(&o->x2)};
     if (o->Kind == cvkANGLE)
         for (TPoint& p : o->AnglePoints)
-            if (p.X != kUnsetAnglePoint) {
-                p.X += Dx;
-                p.Y += Dy;
-            }
+            if (p.X != kUnsetAnglePoint)
+                points.push_back(&p);
+    const auto fits = [](int64_t V) { return V >= INT32_MIN && V <= INT32_MAX; };
+    for (const TPoint* p : points)
+        if (!fits(int64_t{p->X} + Dx) || !fits(int64_t{p->Y} + Dy))
+            return;
+    for (TPoint* p : points) {
+        p->X += Dx;
+        p->Y += Dy;
+    }
 }
 
 int32_t TCorvaneVect::FindPolylinePoint(int32_t X, int32_t Y)
@@ -699,8 +713,8 @@ void TCorvaneVect::GripDrag(TShiftState Shift, TPoint Clamped)
             case cvgrAngle1:
             case cvgrAngle2: {
                 TPoint& p = o->AnglePoints[static_cast<size_t>(FGripping - cvgrAngle0)];
-                p.X += sx;
-                p.Y += sy;
+                ShiftCoordinate(p.X, sx);
+                ShiftCoordinate(p.Y, sy);
                 break;
             }
             default:

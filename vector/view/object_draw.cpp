@@ -20,7 +20,7 @@ constexpr TRect kNothingPainted{2000000000, 2000000000, -2000000000, -2000000000
 // The coordinate one past a drawing's far edge; the end of the coordinate range has none beyond it.
 int32_t PastEnd(int32_t V)
 {
-    return qm::ClampToInt32(int64_t{V} + 1);
+    return qm::ShiftedCoordinate(V, 1);
 }
 
 // Where a one-pixel frame or a marker box lands on a picture Width x Height: its corners ordered and clamped.
@@ -106,6 +106,22 @@ bool RenderOntoCoveredRows(TCVBitmap& Picture, TBitmap& Dest, int32_t X, int32_t
     return true;
 }
 
+// How many of a bitmap border's frames, drawn inward from Box, lie wholly outside a Width x Height target: each
+// frame is four lines at fixed coordinates, and none of them shows until one of those enters the target.
+int64_t HiddenFrames(const TRect& Box, int32_t Width, int32_t Height)
+{
+    // Steps until a coordinate moving by Step (+1 or -1) from V lies in 0 .. Size - 1.
+    const auto entering = [](int64_t V, int64_t Step, int64_t Size) -> int64_t {
+        if (V >= 0 && V < Size)
+            return 0;
+        if ((V < 0) == (Step > 0))
+            return Step > 0 ? -V : V - (Size - 1);
+        return INT64_MAX;
+    };
+    return std::min({entering(Box.Left, 1, Width), entering(Box.Right, -1, Width), entering(Box.Top, 1, Height),
+                     entering(Box.Bottom, -1, Height)});
+}
+
 } // namespace
 
 namespace qm {
@@ -125,13 +141,24 @@ std::optional<std::array<TPoint, 3>> LineEndTriangle(TPoint End, TPoint Other, T
     const double ny = ux;
     const double half = Width / 2.0;
     const auto offset = [](TPoint P, double Distance, double Ex, double Ey) {
-        return TPoint{P.X + TruncToInt32(Distance * Ex), P.Y + TruncToInt32(Distance * Ey)};
+        return TPoint{ShiftedCoordinate(P.X, TruncToInt32(Distance * Ex)),
+                      ShiftedCoordinate(P.Y, TruncToInt32(Distance * Ey))};
     };
     if (Shape == cvsINARROW)
         return std::array<TPoint, 3>{offset(End, half, nx, ny), offset(End, -half, nx, ny),
                                      offset(End, Length, ux, uy)};
     const TPoint base = offset(End, Length, ux, uy);
     return std::array<TPoint, 3>{offset(base, half, nx, ny), offset(base, -half, nx, ny), End};
+}
+
+int32_t ShiftedCoordinate(int32_t V, int32_t Delta)
+{
+    return ClampToInt32(int64_t{V} + Delta);
+}
+
+int32_t SpanBetween(int32_t A, int32_t B)
+{
+    return ClampToInt32(int64_t{B} - A);
 }
 
 } // namespace qm
@@ -205,7 +232,14 @@ void TCorvaneVect::DrawBitmapObject(TBitmap& Dest, TCVVObject& Obj, int32_t X1, 
             wrapper.EncapsulateTBitmap(&Dest, true);
         TCVBitmap& target = Offscreen != nullptr ? *Offscreen : wrapper;
         const TRGB colour = TColor2TRGB(Obj.PenColor);
-        for (int32_t i = 0; i < PenWidth; ++i) {
+        // Frames outside the target are passed at once: a pen as wide as a file may say, over a box as large as
+        // the coordinates allow, costs only the frames that show.
+        const int64_t hidden =
+            std::min<int64_t>({HiddenFrames(box, target.GetWidth(), target.GetHeight()), PenWidth,
+                               (int64_t{box.Right} - box.Left) / 2, (int64_t{box.Bottom} - box.Top) / 2});
+        const auto skipped = static_cast<int32_t>(std::max<int64_t>(hidden, 0));
+        box = {box.Left + skipped, box.Top + skipped, box.Right - skipped, box.Bottom - skipped};
+        for (int32_t i = skipped; i < PenWidth; ++i) {
             DrawFrame(target, box, colour);
             // A box two pixels across or less has no inside left: the frames a wider pen adds fall on pixels
             // already drawn, and no room is left for the picture.
@@ -241,8 +275,11 @@ void TCorvaneVect::DrawPolylineObject(TCVCanvas& Canvas, TCVVObject& Obj, bool U
     screen.resize(Obj.PolylinePoints.size());
     for (size_t i = 0; i < screen.size(); ++i) {
         const TPoint p = Obj.PolylinePoints[i];
-        screen[i] = {VXBmp2Scr(qm::RoundToInt32((static_cast<double>(p.X) - base.Left) * zx) + Obj.x1, UseView, M),
-                     VYBmp2Scr(qm::RoundToInt32((static_cast<double>(p.Y) - base.Top) * zy) + Obj.y1, UseView, M)};
+        screen[i] = {
+            VXBmp2Scr(qm::ShiftedCoordinate(qm::RoundToInt32((static_cast<double>(p.X) - base.Left) * zx), Obj.x1),
+                      UseView, M),
+            VYBmp2Scr(qm::ShiftedCoordinate(qm::RoundToInt32((static_cast<double>(p.Y) - base.Top) * zy), Obj.y1),
+                      UseView, M)};
     }
     if (Obj.PolylineClosed)
         Canvas.Polygon(screen);

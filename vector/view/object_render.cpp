@@ -278,8 +278,10 @@ TRect TCorvaneVect::ComposeOnto(TCVVObject& Obj, TBitmap& Dest, int32_t M)
     int32_t h = std::min(y2 - y1 + 1, height);
     if (Obj.SoftShadow && Obj.SoftShadow->Enabled) {
         const TCVVSoftShadow& s = *Obj.SoftShadow;
-        const int32_t g = _CVAddSoftShadowRect(off, s.Radius * M, s.OffsetX * M, s.OffsetY * M, s.Intensity,
-                                               s.ShadowColor, x1, y1, x1 + w, y1 + h);
+        // An offset of any size moves the shadow off the bitmap; its product with the supersampling stops there.
+        const int32_t g = _CVAddSoftShadowRect(off, s.Radius * M, qm::ClampToInt32(int64_t{s.OffsetX} * M),
+                                               qm::ClampToInt32(int64_t{s.OffsetY} * M), s.Intensity, s.ShadowColor, x1,
+                                               y1, x1 + w, y1 + h);
         touched = Union(touched, Grown({x1, y1, x1 + w, y1 + h}, g));
         w = std::min(w + 2 * g, width);
         h = std::min(h + 2 * g, height);

@@ -9,11 +9,13 @@
 #include "platform/gfx/logical_font.h"
 #include "render/cv_canvas.h"
 #include "render/interface_utils.h"
+#include "vector/view/object_render.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,37 @@ constexpr int32_t kAutomaticCharRotation = -10;
 // Ticks denser than this per window pixel are not drawn: they would only merge into the line, and a fine unit
 // would count billions of them.
 constexpr double kMostTicksPerPixel = 100.0;
+
+// The ticks k = First .. Last of a ruler from (X1, Y1), tick k at (X1 + k Dx, Y1 + k Dy), that fall near the
+// canvas (within a margin that holds a tick and its label). Only they can show: a ruler as long as the
+// coordinates allow costs no more ticks than one across the canvas.
+struct TTickRange
+{
+    int64_t First = 0;
+    int64_t Last = 0;
+};
+TTickRange TicksNearCanvas(const qm::TPixelSurface& Surface, int32_t X1, int32_t Y1, double Dx, double Dy)
+{
+    constexpr double kMargin = 4096.0;
+    double lo = 0.0, hi = std::numeric_limits<double>::max();
+    const auto within = [&](double Start, double Step, double Size) {
+        const double from = -kMargin - Start, to = Size + kMargin - Start;
+        if (Step == 0.0) {
+            if (from > 0.0 || to < 0.0)
+                hi = -1.0;
+            return;
+        }
+        lo = std::max(lo, std::min(from / Step, to / Step));
+        hi = std::min(hi, std::max(from / Step, to / Step));
+    };
+    within(X1, Dx, Surface.Width);
+    within(Y1, Dy, Surface.Height);
+    if (!(lo <= hi))
+        return {0, -1};
+    constexpr double kLargest = 1e15; // far past any tick a 32-bit ruler holds
+    return {static_cast<int64_t>(std::floor(std::min(lo, kLargest))),
+            static_cast<int64_t>(std::ceil(std::min(hi, kLargest)))};
+}
 
 // Selects a font made from an object's record into the canvas for the life of the value, and puts the canvas's
 // previous font back afterwards. The record's quality byte follows the object's font quality; its height is
@@ -67,12 +100,12 @@ int32_t AlignedOffset(TCVAlignment Align, int32_t BoxWidth, double G, int32_t Tw
 {
     switch (Align) {
     case cvjRight:
-        return qm::TruncToInt32(BoxWidth - std::cos(G) * Tw) - PenRoom;
+        return qm::ShiftedCoordinate(qm::TruncToInt32(BoxWidth - std::cos(G) * Tw), -PenRoom);
     case cvjCenter:
     case cvjJustify:
         return qm::TruncToInt32(BoxWidth - std::cos(G) * Tw - std::sin(G) * Th) / 2;
     default:
-        return std::abs(qm::TruncToInt32(std::sin(G) * Th)) + PenRoom;
+        return qm::ShiftedCoordinate(std::abs(qm::TruncToInt32(std::sin(G) * Th)), PenRoom);
     }
 }
 
@@ -180,13 +213,13 @@ void DrawTextOnCurve(TCVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int3
     const std::vector<std::string> chars = Characters(*Obj.Text);
     if (chars.empty())
         return;
-    const double w = std::abs(X2 - X1);
-    const double h = std::abs(Y2 - Y1);
+    const double w = std::fabs(static_cast<double>(X2) - X1);
+    const double h = std::fabs(static_cast<double>(Y2) - Y1);
     TCanvas& dc = *Canvas.GetHandle();
     const uint32_t savedAlign = dc.GetTextAlign();
     dc.SetTextAlign(TA_BASELINE | TA_CENTER);
     {
-        const TObjectFont font(Canvas, Obj, TextFontHeight(*Obj.LogFont, Zy, Y2 - Y1));
+        const TObjectFont font(Canvas, Obj, TextFontHeight(*Obj.LogFont, Zy, qm::SpanBetween(Y1, Y2)));
         const auto scaled = [&](const TDPoint& p) { return TRealPoint{w * p.X, h * p.Y}; };
         double total = 0;
         for (size_t i = 1; i < Obj.CurvePoints.size(); ++i)
@@ -206,13 +239,13 @@ void DrawTextOnCurve(TCVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int3
                     p.X += (q.X - p.X) * step / rem;
                     p.Y += (q.Y - p.Y) * step / rem;
                     canvasFont.SetOrientation(CurveCharRotation(Obj.CurveCharRot, old, p));
-                    const int32_t x = X1 + qm::TruncToInt32(old.X);
-                    const int32_t y = Y1 + qm::TruncToInt32(old.Y);
+                    const int32_t x = qm::ShiftedCoordinate(X1, qm::TruncToInt32(old.X));
+                    const int32_t y = qm::ShiftedCoordinate(Y1, qm::TruncToInt32(old.Y));
                     Canvas.TextOut(x, y, chars[next]);
                     const TSize box = qm::GlyphBlackBox(canvasFont, chars[next]);
                     Grow(Extent, x, y);
-                    Grow(Extent, x - box.cx, y - box.cy);
-                    Grow(Extent, x + box.cx, y + box.cy);
+                    Grow(Extent, qm::ShiftedCoordinate(x, -box.cx), qm::ShiftedCoordinate(y, -box.cy));
+                    Grow(Extent, qm::ShiftedCoordinate(x, box.cx), qm::ShiftedCoordinate(y, box.cy));
                 }
                 rem -= step;
             }
@@ -238,7 +271,8 @@ void TCorvaneVect::DrawObjectText(TCVCanvas& Canvas, int32_t X1, int32_t Y1, int
     if (editedInPlace) {
         // The editor shows the text: only a frame around it.
         Canvas.GetBrush()->SetStyle(bsClear);
-        Canvas.Rectangle(X1 - 1, Y1 - 1, X2 + 1, Y2 + 1);
+        Canvas.Rectangle(qm::ShiftedCoordinate(X1, -1), qm::ShiftedCoordinate(Y1, -1), qm::ShiftedCoordinate(X2, 1),
+                         qm::ShiftedCoordinate(Y2, 1));
         return;
     }
     if (Obj.LogFont == nullptr)
@@ -247,17 +281,18 @@ void TCorvaneVect::DrawObjectText(TCVCanvas& Canvas, int32_t X1, int32_t Y1, int
         DrawTextOnCurve(Canvas, X1, Y1, X2, Y2, Obj, Zy, Extent);
         return;
     }
-    const TObjectFont font(Canvas, Obj, TextFontHeight(*Obj.LogFont, Zy, Y2 - Y1));
+    const TObjectFont font(Canvas, Obj, TextFontHeight(*Obj.LogFont, Zy, qm::SpanBetween(Y1, Y2)));
     const std::string& text = *Obj.Text;
     const double g = EscapementRadians(*Canvas.GetFont());
     const int32_t tw = Canvas.TextWidth(text);
     const int32_t th = Canvas.TextHeight(text);
-    const int32_t dy = qm::TruncToInt32(std::sin(g) * tw + (Y2 - Y1) - std::cos(g) * th) / 2;
-    const int32_t penRoom = Obj.PenStyle != psClear ? qm::TruncToInt32(qm::RoundHalfEven(Zx * (Obj.PenWidth + 1))) : 0;
-    const int32_t dx = AlignedOffset(Obj.TextAlign, X2 - X1, g, tw, th, penRoom);
-    Canvas.Rectangle(X1, Y1, X2 + 1, Y2 + 1);
+    const int32_t dy = qm::TruncToInt32(std::sin(g) * tw + (static_cast<double>(Y2) - Y1) - std::cos(g) * th) / 2;
+    const int32_t penRoom =
+        Obj.PenStyle != psClear ? std::max(qm::TruncToInt32(qm::RoundHalfEven(Zx * (Obj.PenWidth + 1.0))), 0) : 0;
+    const int32_t dx = AlignedOffset(Obj.TextAlign, qm::SpanBetween(X1, X2), g, tw, th, penRoom);
+    Canvas.Rectangle(X1, Y1, qm::ShiftedCoordinate(X2, 1), qm::ShiftedCoordinate(Y2, 1));
     Canvas.GetBrush()->SetStyle(bsClear);
-    Canvas.TextRect(Rect(X1, Y1, X2, Y2), X1 + dx, Y1 + dy, text);
+    Canvas.TextRect(Rect(X1, Y1, X2, Y2), qm::ShiftedCoordinate(X1, dx), qm::ShiftedCoordinate(Y1, dy), text);
 }
 
 void TCorvaneVect::DrawMemo(TCVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TCVVObject& Obj,
@@ -274,8 +309,9 @@ void TCorvaneVect::DrawMemo(TCVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X
     control->SetRecordFormattedText(FMemoToFormat != kNoObject && HObj == FMemoToFormat);
     control->SetBackgroundPicture(nullptr);
     control->Init();
-    control->PaintTo(Canvas, std::min(X1, X2), std::min(Y1, Y2), std::abs(Obj.x2 - Obj.x1) + 1,
-                     std::abs(Obj.y2 - Obj.y1) + 1);
+    control->PaintTo(Canvas, std::min(X1, X2), std::min(Y1, Y2),
+                     qm::ClampToInt32(std::llabs(int64_t{Obj.x2} - Obj.x1) + 1),
+                     qm::ClampToInt32(std::llabs(int64_t{Obj.y2} - Obj.y1) + 1));
     Obj.Text = control->TakeText();
     Obj.MemoCharIndex = control->TakeCharIndex();
     Obj.MemoCharInfo = control->TakeCharFormats();
@@ -341,6 +377,10 @@ void TCorvaneVect::DrawObjectLineLabel(TCVCanvas& Canvas, int32_t X1, int32_t Y1
         std::swap(X1, X2);
         std::swap(Y1, Y2);
     }
+    // A label far off the canvas is laid out nearer, still off it, so that its box's sums stay in range.
+    constexpr int32_t kReach = 1 << 28;
+    for (int32_t* v : {&X1, &Y1, &X2, &Y2})
+        *v = std::clamp(*v, -kReach, kReach);
     const TObjectFont font(Canvas, Obj, qm::TruncToInt32(Obj.LogFont->lfHeight * Zy));
     const std::string& text = *Obj.Text;
     const double g = EscapementRadians(*Canvas.GetFont());
@@ -451,17 +491,20 @@ void TCorvaneVect::DrawRulerTicks(TCVCanvas& Canvas, double Length, int32_t X1, 
     const int32_t unitTick = qm::TruncToInt32(12 / D2);
     const TRect box = Rect(std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2));
     const TRealPoint n = f.Normal;
+    const TTickRange ticks = TicksNearCanvas(Canvas.GetHandle()->GetSurface(), X1, Y1, sx * f.Cos, sy * f.Sin);
     int64_t previous = 0;
-    for (int64_t k = 0; previous < Length; ++k) {
+    for (int64_t k = ticks.First; previous < Length && k <= ticks.Last; ++k) {
         const TRealPoint o{static_cast<double>(k) * sx * f.Cos, static_cast<double>(k) * sy * f.Sin};
         previous = static_cast<int64_t>(std::trunc(std::hypot(o.X, o.Y)));
         const int32_t t = k % 10 == 0 ? unitTick : (k % 5 == 0 ? halfTick : shortTick);
-        const int32_t px = X1 + qm::TruncToInt32(o.X);
-        const int32_t py = Y1 + qm::TruncToInt32(o.Y);
+        const int32_t px = qm::ShiftedCoordinate(X1, qm::TruncToInt32(o.X));
+        const int32_t py = qm::ShiftedCoordinate(Y1, qm::TruncToInt32(o.Y));
         if (px < box.Left || px > box.Right || py < box.Top || py > box.Bottom)
             continue;
-        const TPoint a{X1 + qm::TruncToInt32(t * n.X + o.X), Y1 + qm::TruncToInt32(t * n.Y + o.Y)};
-        const TPoint b{X1 + qm::TruncToInt32(-t * n.X + o.X), Y1 + qm::TruncToInt32(-t * n.Y + o.Y)};
+        const TPoint a{qm::ShiftedCoordinate(X1, qm::TruncToInt32(t * n.X + o.X)),
+                       qm::ShiftedCoordinate(Y1, qm::TruncToInt32(t * n.Y + o.Y))};
+        const TPoint b{qm::ShiftedCoordinate(X1, qm::TruncToInt32(-t * n.X + o.X)),
+                       qm::ShiftedCoordinate(Y1, qm::TruncToInt32(-t * n.Y + o.Y))};
         Canvas.DrawLine(a.X, a.Y, b.X, b.Y);
         Grow(Extent, a.X, a.Y);
         Grow(Extent, b.X, b.Y);

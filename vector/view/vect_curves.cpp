@@ -104,7 +104,8 @@ int32_t TCorvaneVect::GetObjPolylinePointsCount(int32_t H)
 
 void TCorvaneVect::SetObjTextCurve(int32_t H, double X, double Y)
 {
-    if (TCVVObject* o = OwningObj(H))
+    // A point that is no number could not be drawn: it is not added, as a reader would refuse it.
+    if (TCVVObject* o = OwningObj(H); o != nullptr && std::isfinite(X) && std::isfinite(Y))
         o->CurvePoints.push_back({X, Y});
 }
 
@@ -113,7 +114,7 @@ void TCorvaneVect::SetObjTextCurveShape(int32_t H, TCVTextCurve Shape, double Ph
     TCVVObject* o = OwningObj(H);
     if (o == nullptr)
         return;
-    const double a = Phase * std::numbers::pi / 180.0;
+    const double a = std::isfinite(Phase) ? Phase * std::numbers::pi / 180.0 : 0.0;
     switch (Shape) {
     case cvcEllipse:
         o->CurvePoints = SinePoints(a, a + 2.0 * std::numbers::pi, Inverted);

@@ -97,7 +97,9 @@ void SmoothAlpha(TCVBitmap& Alpha)
 TPoint Turn(TPoint P, double Sin, double Cos, int32_t CX, int32_t CY)
 {
     const double dx = static_cast<double>(P.X) - CX, dy = static_cast<double>(P.Y) - CY;
-    return {CX + qm::RoundToInt32(dx * Cos + dy * Sin), CY + qm::RoundToInt32(-dx * Sin + dy * Cos)};
+    // Summed in 64 bits: a point far from the centre may turn to beyond the coordinate range, where it stops.
+    return {qm::ClampToInt32(CX + qm::RoundToInt64(dx * Cos + dy * Sin)),
+            qm::ClampToInt32(CY + qm::RoundToInt64(-dx * Sin + dy * Cos))};
 }
 
 void TurnCorners(int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2, double Sin, double Cos, int32_t CX, int32_t CY)
@@ -286,7 +288,8 @@ void TCorvaneVect::RotateObjectGeometry(TCVVObject& Obj, double Angle, double Si
     case cvkTEXT:
         qm::OrderBox(Obj);
         if (Obj.LogFont != nullptr)
-            Obj.LogFont->lfEscapement += qm::TruncToInt32(Angle * 10.0);
+            Obj.LogFont->lfEscapement =
+                qm::ClampToInt32(int64_t{Obj.LogFont->lfEscapement} + qm::TruncToInt32(Angle * 10.0));
         break;
     case cvkPOLYLINE:
         for (TPoint& p : Obj.PolylinePoints)
