@@ -9,6 +9,7 @@
 #include "support/bmp_picture.h"
 #include "support/scratch_folder.h"
 #include "support/virtual_display.h"
+#include "support/x_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,8 @@ std::string ScreenMismatch(QWidget& Client, int32_t Left, int32_t Top, int32_t W
     return {};
 }
 
-// Input as the X server gets it from a keyboard and a window manager, over a connection of its own.
+// Input as the X server gets it from a mouse and a window manager, over a connection of its own (keys go through
+// the tests' own key presses).
 class TXServerInput
 {
 public:
@@ -103,18 +105,6 @@ public:
     {
         xcb_test_fake_input(FConnection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, XCB_NONE, X, Y, 0);
         xcb_flush(FConnection);
-    }
-
-    // The key that types Keysym pressed and let go; false when no key types it.
-    bool PressKey(uint32_t Keysym)
-    {
-        const xcb_keycode_t code = KeyCodeOf(Keysym);
-        if (code == 0)
-            return false;
-        xcb_test_fake_input(FConnection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(FConnection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(FConnection);
-        return true;
     }
 
     // What a window manager sends when the user closes Window: WM_DELETE_WINDOW in a WM_PROTOCOLS message.
@@ -138,24 +128,6 @@ private:
             xcb_intern_atom_reply(FConnection, xcb_intern_atom(FConnection, 0, std::strlen(Name), Name), nullptr),
             &std::free);
         return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
-
-    xcb_keycode_t KeyCodeOf(uint32_t Keysym)
-    {
-        const xcb_setup_t* setup = xcb_get_setup(FConnection);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        const std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> map(
-            xcb_get_keyboard_mapping_reply(
-                FConnection, xcb_get_keyboard_mapping(FConnection, setup->min_keycode, static_cast<uint8_t>(count)),
-                nullptr),
-            &std::free);
-        if (!map)
-            return 0;
-        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
-        for (int i = 0; i < count * map->keysyms_per_keycode; ++i)
-            if (syms[i] == Keysym)
-                return static_cast<xcb_keycode_t>(setup->min_keycode + i / map->keysyms_per_keycode);
-        return 0;
     }
 
     xcb_connection_t* FConnection;
@@ -405,7 +377,7 @@ protected:
             TActWhenConsoleShows stop(*Form, "Running...00:00:01", [&] {
                 stopped = std::chrono::steady_clock::now();
                 if (Stop == TStopBy::Escape)
-                    ASSERT_TRUE(x.PressKey(0xff1b)) << "no key types Escape";
+                    ASSERT_TRUE(qm::test::PressXKey(qm::test::kXKeyEscape)) << "no key types Escape";
                 else
                     x.RequestClose(static_cast<xcb_window_t>(window->winId()));
             });
