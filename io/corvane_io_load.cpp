@@ -23,14 +23,13 @@ bool HasURLPrefix(const std::string& name)
     return false;
 }
 
-// The record of a format the component reads itself: a registered one whose entry is still its own, or one the
-// registry does not list (raw pixels, AVI); nil for plug-in formats and unknown codes.
-const qm::TCVFormatDescriptor* BuiltInFormat(TIOFileTypeCode FileType, const TCVFileFormatInfo* Entry)
+// Format, the record of a code, when the component reads that format itself: a registered one whose entry is
+// still its own, or one the registry does not list (raw pixels, AVI); nil for plug-in formats and unknown codes.
+const qm::TCVFormatDescriptor* BuiltInFormat(const qm::TCVFormatDescriptor* Format, const TCVFileFormatInfo* Entry)
 {
-    const qm::TCVFormatDescriptor* format = qm::FindFormatDescriptor(FileType);
-    if (format == nullptr)
+    if (Format == nullptr)
         return nullptr;
-    return (Entry != nullptr ? Entry->InternalFormat : !format->Registered) ? format : nullptr;
+    return (Entry != nullptr ? Entry->InternalFormat : !Format->Registered) ? Format : nullptr;
 }
 
 } // namespace
@@ -72,7 +71,7 @@ void TCorvaneIO::LoadFromFile(const std::string& FileName)
 void TCorvaneIO::LoadFromFileFormat(const std::string& FileName, TIOFileTypeCode FileFormat)
 {
     const TCVFileFormatInfo* entry = CVFileFormatGetInfo(FileFormat);
-    if (const qm::TCVFormatDescriptor* format = BuiltInFormat(FileFormat, entry)) {
+    if (const qm::TCVFormatDescriptor* format = BuiltInFormat(GetFormatDescriptor(FileFormat), entry)) {
         if (format->Routes.LoadsFile)
             LoadBuiltInFile(FileName, *format);
         else
@@ -122,7 +121,7 @@ void TCorvaneIO::LoadFromStreamFormat(TStream* Stream, TIOFileTypeCode FileForma
 void TCorvaneIO::DispatchStreamLoad(TStream* Stream, TIOFileTypeCode FileType, bool Detected)
 {
     const TCVFileFormatInfo* entry = CVFileFormatGetInfo(FileType);
-    if (const qm::TCVFormatDescriptor* format = BuiltInFormat(FileType, entry)) {
+    if (const qm::TCVFormatDescriptor* format = BuiltInFormat(GetFormatDescriptor(FileType), entry)) {
         if (Detected ? format->Routes.LoadsStream : format->Routes.LoadsStreamByCode) {
             LoadBuiltInStream(Stream, *format);
             return;
