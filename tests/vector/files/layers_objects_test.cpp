@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -165,7 +166,7 @@ TEST(ObjectsInTIFF, APageOfAnotherToolReceivesTheObjectsAsBytesAndGivesThemBack)
 }
 
 // Objects saved into the page of a camera's file keep its EXIF and GPS fields where exiftool finds them, and
-// the rewritten file reads without a warning.
+// the tools warn of nothing in the rewritten file but the objects' own tag, which they do not know.
 TEST(ObjectsInTIFF, APageKeepsItsExifAndGpsFields)
 {
     TScratchFolder folder;
@@ -173,7 +174,10 @@ TEST(ObjectsInTIFF, APageKeepsItsExifAndGpsFields)
     std::filesystem::copy_file(TestDataDir() + "/pages/exif-pages.tif", file);
     auto source = LayeredView();
     ASSERT_TRUE(source->SaveObjectsToTIFF(file, 0));
-    EXPECT_EQ(TiffToolWarnings(file), "");
+    std::istringstream warnings(TiffToolWarnings(file));
+    for (std::string line; std::getline(warnings, line);)
+        if (line != "1 Warning (minor)" && line.find("0x9ca5") == std::string::npos)
+            ADD_FAILURE() << line;
     EXPECT_EQ(ExifCameraFields(file), kExifPagesCameraFields);
     auto loaded = MakeVect();
     ASSERT_TRUE(loaded->LoadObjectsFromTIFF(file, 0));
