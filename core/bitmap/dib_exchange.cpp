@@ -371,7 +371,9 @@ std::optional<TImportPlan> PlanImport(std::span<const uint8_t> dib, const std::s
             return std::nullopt;
         plan.RowLen = DIBRowLen(plan.Width, h.biBitCount);
     } else if (const TFourCCRoute* route = FindFourCC(h.biCompression)) {
-        if (plan.Format != cv24RGB)
+        // Bit count 0 is the result that says "refused": a frame declaring it would be converted and reported as
+        // not imported.
+        if (plan.Format != cv24RGB || h.biBitCount == 0)
             return std::nullopt;
         plan.Decode = TDecode::Yuv;
         plan.Layout = route->Layout;

@@ -229,7 +229,11 @@ std::optional<int64_t> YUVFrameSize(TYUVLayout Layout, int32_t Width, int32_t He
     const TPackedLayout packed = PackedLayout(Layout);
     if (packed.Decode == nullptr || Width % packed.Pixels != 0)
         return std::nullopt;
-    return w / packed.Pixels * packed.Bytes * h;
+    // Sizes from a header may pass 64 bits: no frame of that size can be given.
+    int64_t size = 0;
+    if (__builtin_mul_overflow(w / packed.Pixels * packed.Bytes, h, &size))
+        return std::nullopt;
+    return size;
 }
 
 bool ConvertYUVFrame(TYUVLayout Layout, std::span<const uint8_t> Frame, int32_t Width, int32_t Height, bool TopDown,

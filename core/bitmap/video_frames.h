@@ -48,7 +48,7 @@ enum TYUVLayout : uint8_t
 };
 
 // Bytes a frame of Width x Height needs in the layout; empty when the size does not fit the layout's groups
-// (or is not positive).
+// (or is not positive, or the bytes would pass 64 bits).
 std::optional<int64_t> YUVFrameSize(TYUVLayout Layout, int32_t Width, int32_t Height);
 
 // The address of picture row Row (0 at the top), at least 3 x Width bytes long.

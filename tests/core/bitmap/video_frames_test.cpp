@@ -234,18 +234,31 @@ TEST(FrameSizes, BytesPerLayoutAndSizesOutsideTheGroups)
         int64_t bytes;
     }; // bytes -1: refused
     const Row rows[] = {
-        {qm::yuvIYU1, 8, 2, 24},  {qm::yuvIYU1, 6, 2, -1},
-        {qm::yuvIYU2, 3, 3, 27},  {qm::yuvUYVY, 4, 3, 24},
-        {qm::yuvUYVY, 3, 3, -1},  {qm::yuvYUY2, 2, 1, 4},
-        {qm::yuvYUY2, 1, 1, -1},  {qm::yuvYVYU, 6, 1, 12},
-        {qm::yuvY41P, 16, 2, 48}, {qm::yuvY41P, 12, 2, -1},
-        {qm::yuvY211, 8, 1, 8},   {qm::yuvY211, 2, 1, -1},
-        {qm::yuvCLJR, 4, 5, 20},  {qm::yuvCLJR, 5, 5, -1},
-        {qm::yuvYVU9, 8, 4, 36},  {qm::yuvYVU9, 8, 6, -1}, // 32 luma + 2 x 2
-        {qm::yuvYV12, 4, 4, 24},  {qm::yuvYV12, 4, 3, -1},
-        {qm::yuvYV12, 3, 4, -1},  {qm::yuvI420, 2, 2, 6},
-        {qm::yuvYUY2, 0, 4, -1},  {qm::yuvYUY2, 2, 0, -1},
-        {qm::yuvYUY2, -2, 4, -1}, {qm::yuvI420, 65536, 65536, 65536LL * 65536 * 3 / 2}, // computed in 64 bits
+        {qm::yuvIYU1, 8, 2, 24},
+        {qm::yuvIYU1, 6, 2, -1},
+        {qm::yuvIYU2, 3, 3, 27},
+        {qm::yuvUYVY, 4, 3, 24},
+        {qm::yuvUYVY, 3, 3, -1},
+        {qm::yuvYUY2, 2, 1, 4},
+        {qm::yuvYUY2, 1, 1, -1},
+        {qm::yuvYVYU, 6, 1, 12},
+        {qm::yuvY41P, 16, 2, 48},
+        {qm::yuvY41P, 12, 2, -1},
+        {qm::yuvY211, 8, 1, 8},
+        {qm::yuvY211, 2, 1, -1},
+        {qm::yuvCLJR, 4, 5, 20},
+        {qm::yuvCLJR, 5, 5, -1},
+        {qm::yuvYVU9, 8, 4, 36},
+        {qm::yuvYVU9, 8, 6, -1}, // 32 luma + 2 x 2
+        {qm::yuvYV12, 4, 4, 24},
+        {qm::yuvYV12, 4, 3, -1},
+        {qm::yuvYV12, 3, 4, -1},
+        {qm::yuvI420, 2, 2, 6},
+        {qm::yuvYUY2, 0, 4, -1},
+        {qm::yuvYUY2, 2, 0, -1},
+        {qm::yuvYUY2, -2, 4, -1},
+        {qm::yuvI420, 65536, 65536, 65536LL * 65536 * 3 / 2}, // computed in 64 bits
+        {qm::yuvIYU2, INT32_MAX, INT32_MAX, -1},              // past 64 bits: no frame of that size exists
     };
     for (const Row& row : rows) {
         const auto size = qm::YUVFrameSize(row.layout, row.w, row.h);
