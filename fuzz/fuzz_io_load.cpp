@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "codecs/camera_raw/camera_raw.h"
 #include "core/base/streams.h"
 #include "fuzz/fuzz_support.h"
 #include "io/corvane_io.h"
@@ -23,7 +24,13 @@ void LoadWithDetection(const uint8_t* data, size_t size)
     Require(stream.GetPosition() == 0);
 
     auto io = MakeComponent<TCorvaneIO>(nullptr);
-    io->LoadFromStream(&stream);
+    try {
+        io->LoadFromStream(&stream);
+    } catch (const ECVCameraRawError&) {
+        // The camera RAW reader's messages reach the caller, after the load has failed and finished.
+        Require(io->GetAborting());
+        return;
+    }
     if (found == ioUnknown) {
         // Content nobody recognises is not consumed, and the load says it failed.
         Require(io->GetAborting());

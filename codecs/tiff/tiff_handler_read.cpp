@@ -1,8 +1,8 @@
 // The TIFF tag editor's reading: the header, the chain of directories loaded as pages with their values and
 // image data, and the insertion of other files' pages.
 #include "codecs/common/codec_guard.h"
-#include "codecs/tiff/tiff_handler.h"
 #include "codecs/common/tiff_tags.h"
+#include "codecs/tiff/tiff_handler.h"
 #include "core/base/component_hooks.h"
 #include "platform/base/files.h"
 #include "platform/base/streams.h"

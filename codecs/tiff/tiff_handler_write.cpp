@@ -1,7 +1,7 @@
 // The TIFF tag editor's writing: every page as a directory followed by its values and image data, and one
 // entry's data saved to a file of its own.
-#include "codecs/tiff/tiff_handler.h"
 #include "codecs/common/tiff_tags.h"
+#include "codecs/tiff/tiff_handler.h"
 #include "core/base/streams.h"
 #include "platform/base/streams.h"
 #include "platform/base/temp_file.h"

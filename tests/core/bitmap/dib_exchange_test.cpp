@@ -455,7 +455,8 @@ TEST(DIBImport, LayoutsThatAreNotConvertedAreRefusedBeforeAllocating)
         {"24 bits with bit fields", MakeDIB(Header(4, 2, 24, qm::BI_BITFIELDS), {})},
         {"an unknown compression code", MakeDIB(Header(4, 2, 16, qm::FourCC('A', 'B', 'C', 'D')), {})},
         {"embedded PNG", MakeDIB(Header(4, 2, 0, 5), {0x89, 'P', 'N', 'G'})},
-        {"a video code with bit count 0", MakeDIB(Header(4, 8, 0, qm::FourCC('Y', 'U', 'Y', '2')), std::vector<uint8_t>(64, 0))},
+        {"a video code with bit count 0",
+         MakeDIB(Header(4, 8, 0, qm::FourCC('Y', 'U', 'Y', '2')), std::vector<uint8_t>(64, 0))},
         {"an unknown code and a huge top-down size",
          MakeDIB(Header(2, static_cast<int32_t>(0xDADADA02u), 0xDADA, 0xDADADADAu), std::vector<uint8_t>(20, 0xDA))},
     };
