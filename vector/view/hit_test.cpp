@@ -77,6 +77,29 @@ bool CannotBeat(const TCVVObject& Obj, const TRect& Box, int32_t X, int32_t Y, d
     return Obj.Kind != cvkPOLYLINE || PolylineInsideBaseBox(Obj);
 }
 
+// The records lie apart in memory, and the search passes over most of them after a glance at a few fields: those
+// are fetched this many records ahead, so that the walk does not wait on each record in turn.
+constexpr ptrdiff_t kFetchAhead = 6;
+
+void FetchGlanceFields(const TCVVObject& Obj)
+{
+    __builtin_prefetch(&Obj.x1);
+    __builtin_prefetch(&Obj.PenWidth);
+    __builtin_prefetch(&Obj.Style);
+    __builtin_prefetch(&Obj.PolylinePoints);
+}
+
+// A polyline's first vertices, once its fields have come (the glance at a polyline reads every vertex; the
+// processor follows the rest of the array by itself).
+void FetchVertices(const TCVVObject& Obj)
+{
+    if (Obj.Kind != cvkPOLYLINE || Obj.PolylinePoints.empty())
+        return;
+    const auto* bytes = reinterpret_cast<const char*>(Obj.PolylinePoints.data());
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+}
+
 bool Filled(TBrushStyle Style)
 {
     return Style != bsClear;
@@ -142,6 +165,10 @@ int32_t TCorvaneVect::FindNearObj(int32_t X, int32_t Y, bool SelectableOnly, dou
     double best = kNoDistance;
     int32_t found = kNoObject;
     for (auto it = FZOrder.rbegin(); it != FZOrder.rend(); ++it) {
+        if (FZOrder.rend() - it > kFetchAhead)
+            FetchGlanceFields(*FRecords[static_cast<size_t>(it[kFetchAhead])]);
+        if (FZOrder.rend() - it > kFetchAhead / 2)
+            FetchVertices(*FRecords[static_cast<size_t>(it[kFetchAhead / 2])]);
         const TCVVObject& o = *FRecords[static_cast<size_t>(*it)];
         if (!o.Style.Contains(cvvsVisible) || (SelectableOnly && !o.Style.Contains(cvvsSelectable)))
             continue;
