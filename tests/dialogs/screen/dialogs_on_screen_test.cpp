@@ -6,6 +6,7 @@
 #include "../print/print_forms_test_support.h"
 
 #include "core/words/words.h"
+#include "dialogs/files/save_picture_dialog.h"
 #include "dialogs/previews/previews_form.h"
 #include "dialogs/save_params/io_previews_form.h"
 #include "io/corvane_io.h"
@@ -15,9 +16,11 @@
 #include "platform/ui/group_box.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/std_controls.h"
+#include "platform/ui/timer.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_list.h"
 #include "processing/component/corvane_proc.h"
+#include "support/scratch_folder.h"
 #include "support/virtual_display.h"
 #include "support/x_keys.h"
 #include "view/thumbnails/thumbnail_view.h"
@@ -26,7 +29,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
@@ -252,6 +257,47 @@ TEST_F(DialogsOnScreen, TheSaveParametersDialog)
     io->SetAttachedCVBitmap(&picture);
     io->SetMsgLanguage(Language);
     Check({"the save-parameters dialog", [&] { return io->DoPreviews({ppALL}); }, true, nullptr});
+}
+
+// The save dialog's Advanced button opens the save-parameters dialog in front of the save dialog, which stays in
+// front of its owner; Escape then closes the parameters alone, and the save dialog goes on.
+TEST_F(DialogsOnScreen, TheSaveDialogsAdvancedOpensTheParametersInFront)
+{
+    TCVBitmap picture;
+    picture.Allocate(120, 90, cv24RGB);
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(Owner.get());
+    io->SetAttachedCVBitmap(&picture);
+    const TScratchFolder folder;
+    const TComponentPtr<TSaveCorvaneDialog> dialog = MakeComponent<TSaveCorvaneDialog>(Owner.get());
+    dialog->SetAttachedCorvaneIO(io.get());
+    dialog->SetInitialDir(folder.Path().string());
+    bool parametersSeen = false;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* window = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (window = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("photo.jpg");
+        qm::FireTimer(dialog->GetWatchTimer());
+        ASSERT_TRUE(dialog->GetAdvancedButton()->GetEnabled());
+        QTimer::singleShot(0, [&] {
+            TCustomForm* form = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (form = ModalForm()) != nullptr; }, 5000));
+            QWidget* frame = form->GetWindow()->FrameWidget();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(frame)) << "the parameters are the active window";
+            QTest::qWait(200);
+            parametersSeen = true;
+            EXPECT_EQ(frame->windowHandle()->transientParent(), window->windowHandle()) << "owned by the save dialog";
+            ExpectWhollyOnScreenAndInFront(*frame, "the parameters over the save dialog");
+            EXPECT_TRUE(PressXKey(kXKeyEscape));
+        });
+        dialog->GetAdvancedButton()->Click();
+        EXPECT_EQ(QApplication::activeModalWidget(), window) << "the save dialog is back in charge";
+        window->reject();
+    });
+    EXPECT_FALSE(dialog->Execute());
+    EXPECT_TRUE(parametersSeen);
 }
 
 TEST_F(DialogsOnScreen, ThePrintDialogs)
