@@ -58,6 +58,8 @@ PACKAGES=(
   librsvg2-bin
   # a virtual display for screenshots of the application on a machine without one
   xvfb x11-apps
+  # a window manager, for the screen tests that check dialogs placed and stacked as the user sees them
+  openbox
 )
 
 missing=()

@@ -109,7 +109,6 @@ struct TPicture
     int32_t Depth = 0;
     int32_t Colours = 0; // entries of the colour table
     TRGB Background = kWhite;
-    bool IsCursor = false;
 };
 
 // A side from the directory byte: 0 stands for 256.
@@ -170,12 +169,10 @@ public:
             DecodeIndexed(Map);
             break;
         case 24:
-            if (!FP.IsCursor)
-                Decode24();
+            Decode24();
             break;
         case 32:
-            if (!FP.IsCursor)
-                Decode32();
+            Decode32();
             break;
         default:
             break;
@@ -541,10 +538,8 @@ void CURReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bo
     SetResolution(Params, info);
 
     TPicture p;
-    p.IsCursor = true;
     p.Width = EntrySide(entry.Width);
     p.Height = EntrySide(entry.Height);
-    Params.SamplesPerPixel = 1;
     Params.CUR_XHotSpot = entry.Planes;
     Params.CUR_YHotSpot = entry.BitCount;
     p.Depth = info.BitCount != 0 ? info.BitCount : entry.ColourCount != 0 ? _NColToBitsPixel(entry.ColourCount) : 0;
@@ -558,7 +553,8 @@ void CURReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bo
                 : entry.ColourCount != 0 ? entry.ColourCount
                 : p.Depth <= 8           ? 1 << p.Depth
                                          : 0;
-    Params.BitsPerSample = p.Depth;
+    // Cursors of every depth decode as icons do: 24-bit pictures opaque, 32-bit ones with their alpha.
+    SetSampleLayout(Params, p.Depth);
     p.Background = Params.CUR_Background;
     if (!ReadColourTable(Stream, p.Colours, Params, Progress))
         return;

@@ -2,6 +2,7 @@
 // for a file with several), the information panel below it, and the window that shows the picture at full size.
 #include "codecs/params/io_params.h"
 #include "core/base/text_utils.h"
+#include "dialogs/common/button_glyphs.h"
 #include "dialogs/files/open_picture_dialog.h"
 #include "io/corvane_io.h"
 #include "io/format_detection.h"
@@ -44,7 +45,6 @@ TCVBackgroundStyle cvgPreviewBackgroundStyle = cvbsChessboard;
 namespace {
 
 // Colours of the 16-colour palette (0x00BBGGRR).
-constexpr TColor kGlyphFace = 0x008080; // olive: left out when the button draws the glyph
 constexpr TColor kGlyphGlass = 0xFFFF00;
 constexpr TColor kGlyphPlay = 0x00FF00;
 
@@ -95,43 +95,28 @@ private:
 // The zoom list's items after "Fit", in percent.
 constexpr std::array<int32_t, 10> kZoomSteps{25, 50, 75, 100, 125, 150, 175, 200, 300, 400};
 
-// A 16 x 16 glyph of 16 colours from a picture in characters: '.' is the face colour that the button leaves out
-// (the bottom-left pixel's), '#' the dark outline, 'o' the fill.
-void DrawGlyph(TSpeedButton& Button, const std::array<const char*, 16>& Rows, TColor Fill)
-{
-    TBitmap glyph;
-    glyph.SetPixelFormat(pf4bit);
-    glyph.SetSize(16, 16);
-    TCanvas& canvas = *glyph.GetCanvas();
-    for (int32_t y = 0; y < 16; ++y) {
-        for (int32_t x = 0; x < 16; ++x) {
-            const char c = Rows[static_cast<size_t>(y)][x];
-            canvas.SetPixel(x, y, c == '#' ? clBlack : c == 'o' ? Fill : kGlyphFace);
-        }
-    }
-    Button.SetGlyph(glyph);
-}
+using qm::DrawButtonGlyph;
 
 // "IDB_PREVIEW": a magnifying glass.
 void DrawPreviewGlyph(TSpeedButton& Button)
 {
-    DrawGlyph(Button,
-              {"................", "....#####.......", "...#ooooo#......", "..#ooooooo#.....", "..#ooooooo#.....",
-               "..#ooooooo#.....", "..#ooooooo#.....", "..#ooooooo#.....", "...#ooooo#......", "....#####.#.....",
-               "..........###...", "...........###..", "............###.", ".............##.", "................",
-               "................"},
-              kGlyphGlass);
+    DrawButtonGlyph(Button,
+                    {"................", "....#####.......", "...#ooooo#......", "..#ooooooo#.....", "..#ooooooo#.....",
+                     "..#ooooooo#.....", "..#ooooooo#.....", "..#ooooooo#.....", "...#ooooo#......", "....#####.#.....",
+                     "..........###...", "...........###..", "............###.", ".............##.", "................",
+                     "................"},
+                    kGlyphGlass);
 }
 
 // "IDB_PLAY": a triangle pointing right.
 void DrawPlayGlyph(TSpeedButton& Button)
 {
-    DrawGlyph(Button,
-              {"................", "................", ".....#..........", ".....##.........", ".....#o#........",
-               ".....#oo#.......", ".....#ooo#......", ".....#oooo#.....", ".....#oooo#.....", ".....#ooo#......",
-               ".....#oo#.......", ".....#o#........", ".....##.........", ".....#..........", "................",
-               "................"},
-              kGlyphPlay);
+    DrawButtonGlyph(Button,
+                    {"................", "................", ".....#..........", ".....##.........", ".....#o#........",
+                     ".....#oo#.......", ".....#ooo#......", ".....#oooo#.....", ".....#oooo#.....", ".....#ooo#......",
+                     ".....#oo#.......", ".....#o#........", ".....##.........", ".....#..........", "................",
+                     "................"},
+                    kGlyphPlay);
 }
 
 template <typename T>

@@ -41,7 +41,11 @@ public:
     void SetShowResetButton(bool Show) override { FForm->fShowReset = Show; }
     void SetHardReset(bool Hard) override { FForm->fHardReset = Hard; }
     void SetLanguage(TMsgLanguage Language) override { FForm->SetLanguage(Language); }
-    void SetDialogFont(const TFont& Font) override { *FForm->GetFont() = Font; }
+    void SetDialogFont(const TFont& Font) override
+    {
+        *FForm->GetFont() = Font;
+        FForm->FitWords();
+    }
     void SetProgress(const TCVProgressEvent& Progress) override { FForm->fProgressEvent = Progress; }
     void SetProcessor(TCorvaneProc* Processor) override { FForm->fProgressSender = Processor; }
     void SetSourceInMemory() override { FForm->Corvane1->SetLegacyBitmap(false); }

@@ -18,6 +18,8 @@
 #include "render/interface_utils.h"
 #include "view/picture/corvane_view.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -69,6 +71,8 @@ constexpr std::array<const char*, TfPreviews::kPageCount + 1> kPageCaptions{"",
 constexpr int32_t kDesignPixelsPerInch = 96;
 constexpr int32_t kDesignWidth = 536;
 constexpr int32_t kDesignHeight = 421;
+// The designed width of the buttons in the right column, at any resolution.
+constexpr int32_t kButtonWidth = 75;
 constexpr int32_t kEqualizationTag = 6;
 constexpr TColor kSilver = 0xC0C0C0;
 constexpr uint32_t kSizeMoveWatchInterval = 50;
@@ -286,6 +290,39 @@ void TfPreviews::SetLanguage(TMsgLanguage Language)
     for (const TPreviewPage& page : fPageHooks)
         if (page.Words)
             page.Words(Language);
+    FitWords();
+}
+
+void TfPreviews::FitWords()
+{
+    // The buttons keep one width, the widest caption's; the views give up the room it takes (FormResize).
+    const std::array<TButton*, 4> buttons{OkButton, CancelButton, PreviewButton, ResetButton};
+    int32_t width = kButtonWidth;
+    for (TButton* button : buttons)
+        width = std::max(width, qm::previews::CaptionWidth(*button));
+    for (TButton* button : buttons)
+        button->SetWidth(width);
+    qm::previews::WidenToCaption(*chkLockPreview);
+    fWordsWidth = 0;
+    FormResize();
+    // A page whose words reach past its right edge widens the form by as much.
+    constexpr int32_t kEdgeGap = 4;
+    int32_t overflow = 0;
+    for (int32_t i = 0; i < PageControl1->GetPageCount(); ++i) {
+        const TTabSheet& sheet = *PageControl1->GetPages(i);
+        for (int32_t c = 0; c < sheet.GetControlCount(); ++c) {
+            TControl& control = *sheet.GetControls(c);
+            const bool words =
+                dynamic_cast<TLabel*>(&control) != nullptr || dynamic_cast<TCheckBox*>(&control) != nullptr;
+            if (words && control.GetVisible() && !control.GetCaption().empty())
+                overflow = std::max(overflow, control.GetLeft() + qm::previews::CaptionWidth(control) + kEdgeGap -
+                                                  sheet.GetClientWidth());
+        }
+    }
+    if (overflow > 0) {
+        fWordsWidth = GetWidth() + overflow;
+        FormResize();
+    }
 }
 
 // Activation and layout ----------------------------------------------------------------------------------------------
@@ -341,11 +378,14 @@ void TfPreviews::FormResize()
     const qm::TFlagScope inResize(fInResize);
     fResizing = true;
     const double a = Scale();
-    if (GetWidth() < Trunc(kDesignWidth * a))
-        SetWidth(Trunc(kDesignWidth * a));
+    // Buttons wider than designed, for longer words, widen the form or narrow the views.
+    const int32_t extra = std::max(0, OkButton->GetWidth() - kButtonWidth);
+    const int32_t least = std::max(Trunc(kDesignWidth * a) + extra, fWordsWidth);
+    if (GetWidth() < least)
+        SetWidth(least);
     if (GetHeight() < Trunc(kDesignHeight * a))
         SetHeight(Trunc(kDesignHeight * a));
-    const int32_t b = Trunc((GetClientWidth() + 8 - kDesignWidth * a) / 2);
+    const int32_t b = Trunc((GetClientWidth() + 8 - kDesignWidth * a - extra) / 2);
     const int32_t c = Trunc(GetClientHeight() + 34 - kDesignHeight * a);
 
     const int32_t viewWidth = Trunc(191 * a + b);
@@ -369,7 +409,8 @@ void TfPreviews::FormResize()
     const int32_t buttonsLeft = GetClientWidth() - OkButton->GetWidth() - Trunc(12 * a);
     for (TButton* button : {OkButton, CancelButton, PreviewButton, ResetButton})
         button->SetLeft(buttonsLeft);
-    chkLockPreview->SetTop(GetHeight() - chkLockPreview->GetHeight() - Trunc(35 * a));
+    // Between the pages and the bottom edge, touching neither.
+    chkLockPreview->SetTop(GetClientHeight() - chkLockPreview->GetHeight() - Trunc(3 * a));
     ApplyBackground();
 }
 

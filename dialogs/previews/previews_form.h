@@ -119,6 +119,9 @@ public:
     void SetPage(int32_t Tag, TPreviewPage Page);
 
     // What the creator fills before showing.
+    // The buttons and the lock box made wide enough for their words in the language and font set, the form
+    // widened for the words of its pages, and laid out again. SetLanguage calls it; a new font needs it again.
+    void FitWords();
     void SetLanguage(TMsgLanguage Language);
     bool fLockPreview = false;
     bool fShowReset = true;
@@ -184,6 +187,8 @@ private:
     // The hooks of the page shown; nullptr while none is.
     TPreviewPage* ActiveHooks();
     void ApplyBackground();
+    // The least width the words of the pages need; 0 when the designed width holds them.
+    int32_t fWordsWidth = 0;
     // The form's resolution over the design's.
     double Scale() const;
 

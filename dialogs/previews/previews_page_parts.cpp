@@ -6,6 +6,7 @@
 #include "io/corvane_io.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
+#include "platform/gfx/font.h"
 #include "platform/ui/list_controls.h"
 #include "processing/component/dialog_params.h"
 #include "view/picture/corvane_view.h"
@@ -68,6 +69,29 @@ void SetPreviewViewFont(TCorvaneView& View)
     font.SetHeight(-11);
     font.SetName("MS Sans Serif");
     font.SetStyle({});
+}
+
+int32_t CaptionWidth(TControl& Control)
+{
+    // A button's frame and focus rectangle, a check box's box and the gap after it.
+    constexpr int32_t kButtonRoom = 16;
+    constexpr int32_t kCheckBoxRoom = 24;
+    std::string caption = Control.GetCaption();
+    std::erase(caption, '&');
+    const int32_t text = qm::TextExtent(*Control.GetFont(), caption).cx;
+    if (dynamic_cast<TButton*>(&Control) != nullptr)
+        return text + kButtonRoom;
+    if (dynamic_cast<TCheckBox*>(&Control) != nullptr)
+        return text + kCheckBoxRoom;
+    return text;
+}
+
+int32_t WidenToCaption(TControl& Control)
+{
+    const int32_t needed = CaptionWidth(Control);
+    if (Control.GetWidth() < needed)
+        Control.SetWidth(needed);
+    return Control.GetWidth();
 }
 
 void RenameItems(TListItems& Items, std::span<const TMsgLanguageWords> Words, TMsgLanguage Language)

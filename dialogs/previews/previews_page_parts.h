@@ -40,6 +40,12 @@ void SetLanguageFont(TFont& Font, TMsgLanguage Language);
 // The font a dialog's preview view writes its texts with (its I/O component's preview font).
 void SetPreviewViewFont(TCorvaneView& View);
 
+// The width Control needs to show its caption whole in its font: the text, and the room its kind of control draws
+// around it (a button's frame, a check box's box).
+int32_t CaptionWidth(TControl& Control);
+// Widens Control to CaptionWidth, when it is narrower; its width after.
+int32_t WidenToCaption(TControl& Control);
+
 // Gives a list's items the words in the language, one for one, in place: the chosen item and the ticks stay with
 // their items.
 void RenameItems(TListItems& Items, std::span<const TMsgLanguageWords> Words, TMsgLanguage Language);

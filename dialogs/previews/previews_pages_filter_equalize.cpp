@@ -259,6 +259,9 @@ void BuildEqualizationPage(TfPreviews& Form, TAdjustPages& Pages)
     SetUpRuler(*page.RulerBox1);
     page.Label16 = PlaceLabel(Form, page.Panel5, 0, 138, "0");
     page.Label17 = PlaceLabel(Form, page.Panel5, 280, 138, "255");
+    // The ends of the scales stand flush with the panel's right edge, whatever the font makes of their width.
+    for (TLabel* end : {page.Label21, page.Label17})
+        end->SetLeft(page.Panel5->GetWidth() - end->GetWidth());
     page.BottomCaption = PlaceLabel(Form, page.Panel5, 120, 138, "Threshold");
     for (TRulerBox* ruler : {page.RulerBox1, page.RulerBox2})
         ruler->OnRulerPosChange = [&Pages, ruler](TObject*, int32_t Grip) { Pages.RulerPosChange(*ruler, Grip); };

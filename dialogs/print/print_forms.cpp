@@ -7,6 +7,7 @@
 #include "core/bitmap/bitmap.h"
 #include "dialogs/previews/previews_page_parts.h"
 #include "dialogs/print/print_annotations.h"
+#include "dialogs/print/print_glyphs.h"
 #include "io/corvane_io.h"
 #include "io/print/print_preview_params.h"
 #include "platform/base/flag_scope.h"
@@ -115,9 +116,10 @@ void TfcvPrnFormBase::MakeLayoutControls()
     for (const char* item : kSizeItems)
         ComboBox1->GetItems()->Add(item);
     ComboBox1->OnChange = [this](TObject*) { ComboBox1Change(); };
-    for (TSpeedButton*& button : PositionButtons) {
-        button = TComponent::Create<TSpeedButton>(this);
-        fPositions.Add(button);
+    for (size_t i = 0; i < PositionButtons.size(); ++i) {
+        PositionButtons[i] = TComponent::Create<TSpeedButton>(this);
+        qm::print::GivePositionGlyph(*PositionButtons[i], static_cast<int32_t>(i));
+        fPositions.Add(PositionButtons[i]);
     }
     fPositions.Select(PositionButtons[ppCenter]);
     fPositions.OnClick = [this](TSpeedButton* Button) { PrintPreview(Button); };
@@ -182,6 +184,7 @@ void TfcvPrnFormBase::SaveParameters()
 void TfcvPrnFormBase::FormActivate()
 {
     Application()->ProcessMessages();
+    fPrinted = false;
     {
         const qm::TFlagScope loading(fLoading);
         LoadParameters();
@@ -461,6 +464,7 @@ void TfcvPrnForm2::SetLanguage(TMsgLanguage Language)
     Button1->SetCaption(word(CVMSG_OK));
     Button2->SetCaption(word(CVMSG_CANCEL));
     Button4->SetCaption(word(CVMSG_PRINTSETUP) + "...");
+    qm::previews::WidenToCaption(*Button4);
     UnitsGroup->SetCaption(word(CVMSG_MEASUREUNITS));
     const int32_t unit = ComboBox2->GetItemIndex();
     ComboBox2->GetItems()->SetStrings(0, word(CVMSG_INCHES));
@@ -502,9 +506,11 @@ int32_t TfcvPrnToolBarForm::MakeToolBar(TPanel* Bar)
     placeEdit(kGammaEdit, 41, "Gamma Correction");
     SpeedButton10 = PlaceOn<TSpeedButton>(*this, Bar, left, 9, 23, 22);
     SpeedButton10->SetHint("Print Setup");
+    qm::print::GivePrintSetupGlyph(*SpeedButton10);
     SpeedButton10->OnClick = [this](TObject*) { SpeedButton10Click(); };
     SpeedButton11 = PlaceOn<TSpeedButton>(*this, Bar, left + 23, 9, 23, 22);
     SpeedButton11->SetHint("Print");
+    qm::print::GivePrintGlyph(*SpeedButton11);
     SpeedButton11->OnClick = [this](TObject*) { SpeedButton11Click(); };
     SpeedButton12 = PlaceOn<TSpeedButton>(*this, Bar, left + 54, 9, 60, 22);
     SpeedButton12->SetCaption("&Close");
@@ -583,12 +589,13 @@ TfcvPrnForm1::TfcvPrnForm1(TComponent* AOwner) : TfcvPrnToolBarForm(AOwner)
 
 void TfcvPrnForm1::Print1Click()
 {
-    PrintPreview(SpeedButton11);
+    SpeedButton11Click();
 }
 
 void TfcvPrnForm1::SpeedButton11Click()
 {
-    PrintPreview(SpeedButton11);
+    if (PrintPreview(SpeedButton11))
+        fPrinted = true;
 }
 
 void TfcvPrnForm1::SpeedButton12Click()
@@ -604,9 +611,10 @@ void TfcvPrnForm1::Exit1Click()
 
 void TfcvPrnForm1::CloseWithOk()
 {
-    // A modal form's Close answers Cancel: the answer is given after it.
+    // A modal form's Close answers Cancel: the answer is given after it. The caller reads OK as printed, so a form
+    // closed without a page printed answers Cancel.
     Close();
-    SetModalResult(mrOk);
+    SetModalResult(fPrinted ? mrOk : mrCancel);
 }
 
 void TfcvPrnForm1::SetLanguage(TMsgLanguage Language)

@@ -62,6 +62,9 @@ public:
     std::string fTaskName;
     TIOPrintPreviewParams* fPrintParams = nullptr;
     bool fPrintAnnotations = false;
+    // Set by the print control since the form was shown: the forms that stay open to print answer OK on closing
+    // only then (and the form of many pictures keeps the layout only then).
+    bool fPrinted = false;
 
     virtual void SetLanguage(TMsgLanguage Language) = 0;
 
@@ -232,8 +235,6 @@ public:
     TCorvaneMIO* fMIO = nullptr;
     // The creator's thumbnail view, found at activation.
     TCorvaneMView* fSourceView = nullptr;
-    // Set by the print button: closing then answers OK and keeps the layout.
-    bool fPrinted = false;
 
     void SetLanguage(TMsgLanguage Language) override;
     bool PrintPreview(TObject* Sender) override;

@@ -32,7 +32,9 @@ public:
         form.fTaskName = TaskName;
         form.fPrintParams = PrintPreviewParams;
         form.fPrintAnnotations = PrintAnnotations;
-        form.SetCaption(Caption);
+        // Without a caption of the caller's the form keeps its own ("Print" in the interface's language).
+        if (!Caption.empty())
+            form.SetCaption(Caption);
         return form.ShowModal();
     }
 

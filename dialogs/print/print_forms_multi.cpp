@@ -103,7 +103,6 @@ std::optional<qm::print::TLayoutPicture> TfcvPrnForm3::LayoutPicture() const
 
 void TfcvPrnForm3::Activated()
 {
-    fPrinted = false;
     CorvaneMView1->SetFillThumbnail(false);
     CorvaneMView1->GetThumbShadow().Enabled = true;
     CorvaneMView1->SetGradientEndColor(kGrey);

@@ -25,6 +25,24 @@ double PictureLength(int32_t Pixels, int32_t Dpi, double XMult)
     return static_cast<double>(Pixels) / std::max(Dpi, 1) * XMult;
 }
 
+// A length or gamma the stored layout's rules refuse (Accepts) reads as text that is not a number would: a margin
+// of 1e300 or a gamma of -3 would print nothing or a white page.
+double EditValue(const TEdit& Edit, double Default, bool (*Accepts)(double))
+{
+    const double value = EditNumber(Edit, Default);
+    return Accepts(value) ? value : Default;
+}
+
+double EditLength(const TEdit& Edit, double Default)
+{
+    return EditValue(Edit, Default, qm::IsPrintableLength);
+}
+
+double EditGamma(const TEdit& Edit, double Default)
+{
+    return EditValue(Edit, Default, qm::IsPrintableGamma);
+}
+
 } // namespace
 
 double XMult(TCVDialogsMeasureUnit Unit)
@@ -70,23 +88,23 @@ void LoadParameters(const TLayoutControls& Controls, const TIOPrintPreviewParams
 void SaveParameters(const TLayoutControls& Controls, TIOPrintPreviewParams& Params)
 {
     constexpr double kMarginDefault = 1;
-    Params.MarginTop = EditNumber(*Controls.Margins[0], kMarginDefault);
-    Params.MarginLeft = EditNumber(*Controls.Margins[1], kMarginDefault);
-    Params.MarginRight = EditNumber(*Controls.Margins[2], kMarginDefault);
-    Params.MarginBottom = EditNumber(*Controls.Margins[3], kMarginDefault);
+    Params.MarginTop = EditLength(*Controls.Margins[0], kMarginDefault);
+    Params.MarginLeft = EditLength(*Controls.Margins[1], kMarginDefault);
+    Params.MarginRight = EditLength(*Controls.Margins[2], kMarginDefault);
+    Params.MarginBottom = EditLength(*Controls.Margins[3], kMarginDefault);
     if (const int32_t down = Controls.Positions->DownIndex(); down >= 0)
         Params.Position = static_cast<TIOPrintPreviewPosition>(down);
     // With nothing chosen the forms preview as fitted to the page, so that is what is kept.
     const int32_t size = Controls.Size->GetItemIndex();
     Params.Size = size >= psNormal && size <= psSpecifiedSize ? static_cast<TIOPrintPreviewSize>(size) : psFitToPage;
     if (Params.Size == psSpecifiedSize) {
-        Params.Width = EditNumber(*Controls.Width, 6);
-        Params.Height = EditNumber(*Controls.Height, 4);
+        Params.Width = EditLength(*Controls.Width, 6);
+        Params.Height = EditLength(*Controls.Height, 4);
     } else {
         Params.Width = -1;
         Params.Height = -1;
     }
-    Params.Gamma = EditNumber(*Controls.Gamma, 1);
+    Params.Gamma = EditGamma(*Controls.Gamma, 1);
 }
 
 TPageChoice LayoutOf(const TLayoutControls& Controls, double XMult, TZeroLength Zero)
@@ -99,19 +117,19 @@ TPageChoice LayoutOf(const TLayoutControls& Controls, double XMult, TZeroLength 
     c.Page.Horizontal = column == 0 ? cvhpLEFT : column == 2 ? cvhpRIGHT : cvhpCENTER;
     const int32_t size = Controls.Size->GetItemIndex();
     c.Page.Size = size >= cvsNORMAL && size <= cvsSPECIFIEDSIZE ? static_cast<TCVSize>(size) : cvsFITTOPAGE;
-    c.Page.MarginTop = EditNumber(*Controls.Margins[0], 0) / XMult;
-    c.Page.MarginLeft = EditNumber(*Controls.Margins[1], 0) / XMult;
-    c.Page.MarginRight = EditNumber(*Controls.Margins[2], 0) / XMult;
-    c.Page.MarginBottom = EditNumber(*Controls.Margins[3], 0) / XMult;
-    c.Page.SpecifiedWidth = EditNumber(*Controls.Width, 1) / XMult;
-    c.Page.SpecifiedHeight = EditNumber(*Controls.Height, 1) / XMult;
+    c.Page.MarginTop = EditLength(*Controls.Margins[0], 0) / XMult;
+    c.Page.MarginLeft = EditLength(*Controls.Margins[1], 0) / XMult;
+    c.Page.MarginRight = EditLength(*Controls.Margins[2], 0) / XMult;
+    c.Page.MarginBottom = EditLength(*Controls.Margins[3], 0) / XMult;
+    c.Page.SpecifiedWidth = EditLength(*Controls.Width, 1) / XMult;
+    c.Page.SpecifiedHeight = EditLength(*Controls.Height, 1) / XMult;
     if (Zero == TZeroLength::Least) {
         if (c.Page.SpecifiedWidth == 0)
             c.Page.SpecifiedWidth = kLeastLength;
         if (c.Page.SpecifiedHeight == 0)
             c.Page.SpecifiedHeight = kLeastLength;
     }
-    c.Gamma = EditNumber(*Controls.Gamma, 1);
+    c.Gamma = EditGamma(*Controls.Gamma, 1);
     return c;
 }
 

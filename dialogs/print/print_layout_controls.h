@@ -51,8 +51,9 @@ struct TLayoutPicture
 // the specified-size edits are enabled and shown only for that size mode (ShowSpecifiedSize does that).
 void LoadParameters(const TLayoutControls& Controls, const TIOPrintPreviewParams& Params,
                     const std::optional<TLayoutPicture>& Picture, double XMult);
-// Reads the controls into Params: text that is not a number stores 1 for a margin and gamma, 6 and 4 for a
-// specified width and height; another size mode stores -1 for both.
+// Reads the controls into Params: text that is not a number, or a number the stored layout refuses (a length that
+// is not printable, a gamma that is not), stores 1 for a margin and gamma, 6 and 4 for a specified width and
+// height; another size mode stores -1 for both.
 void SaveParameters(const TLayoutControls& Controls, TIOPrintPreviewParams& Params);
 
 // The layout a preview or print uses, lengths in inches. The page's own size is left 0: the printing component
@@ -71,8 +72,8 @@ enum class TZeroLength : uint8_t
     Kept
 };
 
-// The controls as a layout: text that is not a number reads 0 for a margin and 1 for width, height and gamma; no
-// size chosen fits to page.
+// The controls as a layout: text that is not a number, or a number the stored layout refuses, reads 0 for a margin
+// and 1 for width, height and gamma; no size chosen fits to page.
 TPageChoice LayoutOf(const TLayoutControls& Controls, double XMult, TZeroLength Zero = TZeroLength::Least);
 
 // Whether the specified-size controls apply: the size box shows "Specified size".

@@ -1,10 +1,12 @@
 // Forms: the top-level frame, showing, closing, the modal loop, and reading the stored description in code.
 #include "platform/ui/forms.h"
 
+#include "platform/gfx/system_metrics.h"
 #include "platform/ui/application.h"
 
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -84,6 +86,8 @@ void TCustomForm::ApplyMinSize()
 
 void TCustomForm::Show()
 {
+    if (!FShown)
+        PlaceByPosition();
     FShown = true;
     SetVisible(true);
     HandleNeeded();
@@ -156,18 +160,69 @@ TModalResult TCustomForm::ShowModal()
         return *answer;
     }
     FModal = true;
+    HandleNeeded();
+    QWidget* frame = GetWindow() != nullptr ? GetWindow()->FrameWidget() : nullptr;
+    // Modality and owner count only when given before the window is shown.
+    if (frame != nullptr) {
+        frame->setWindowModality(Qt::ApplicationModal);
+        qm::KeepInFrontOfActiveWindow(*frame);
+    }
     Show();
-    if (TPlatformWindow* w = GetWindow())
-        w->FrameWidget()->setWindowModality(Qt::ApplicationModal);
+    if (frame != nullptr) {
+        frame->raise();
+        frame->activateWindow();
+    }
     while (FModalResult == mrNone && !Application()->GetTerminated())
         Application()->HandleMessage();
     FModal = false;
     if (FModalResult == mrNone)
         FModalResult = mrCancel;
-    if (TPlatformWindow* w = GetWindow())
-        w->FrameWidget()->setWindowModality(Qt::NonModal);
     Hide();
+    if (TPlatformWindow* w = GetWindow()) {
+        w->FrameWidget()->setWindowModality(Qt::NonModal);
+        if (QWindow* own = w->FrameWidget()->windowHandle())
+            own->setTransientParent(nullptr);
+    }
     return FModalResult;
+}
+
+TCustomForm* TCustomForm::OwnerForm() const
+{
+    for (TComponent* owner = GetOwner(); owner != nullptr; owner = owner->GetOwner())
+        if (auto* form = dynamic_cast<TCustomForm*>(owner))
+            return form;
+    return nullptr;
+}
+
+void TCustomForm::PlaceByPosition()
+{
+    const TRect area = qm::WorkArea();
+    if (area.Right <= area.Left || area.Bottom <= area.Top)
+        return;
+    TCustomForm* over = nullptr;
+    switch (FPosition) {
+    case poScreenCenter:
+    case poDesktopCenter:
+        break;
+    case poMainFormCenter:
+        over = Application()->GetMainForm();
+        break;
+    case poOwnerFormCenter:
+        over = OwnerForm();
+        if (over == nullptr)
+            over = Application()->GetMainForm();
+        break;
+    default:
+        return;
+    }
+    // A form that is not on screen gives no place to centre over: the screen's centre serves.
+    const TRect within = over != nullptr && over != this && over->GetShowing() ? over->GetBoundsRect() : area;
+    const int32_t width = GetWidth();
+    const int32_t height = GetHeight();
+    const int32_t left = within.Left + (within.Right - within.Left - width) / 2;
+    const int32_t top = within.Top + (within.Bottom - within.Top - height) / 2;
+    const TRect placed = qm::FitWithin({left, top, left + width, top + height}, area);
+    SetBounds(placed.Left, placed.Top, placed.Right - placed.Left, placed.Bottom - placed.Top);
 }
 
 void TCustomForm::SetActiveControl(TWinControl* Control)

@@ -115,6 +115,11 @@ private:
 
     // The window system is told the smallest client area, so that the user cannot drag the frame below it.
     void ApplyMinSize();
+    // The first form up the owners; nullptr when none.
+    TCustomForm* OwnerForm() const;
+    // Where a centring position puts the form as it is shown: over the screen's work area, the main form or the
+    // owner's form, kept within the work area.
+    void PlaceByPosition();
 };
 
 namespace qm {

@@ -3,7 +3,9 @@
 
 #include "platform/ui/application.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QWindow>
 
 #include <mutex>
 #include <utility>
@@ -41,13 +43,30 @@ std::optional<TModalResult> AnswerModally(TObject& Window)
     return answer(Window);
 }
 
+void KeepInFrontOfActiveWindow(QWidget& Window)
+{
+    QWidget* active = QApplication::activeModalWidget();
+    if (active == nullptr || active->window() == &Window)
+        active = QApplication::activeWindow();
+    if (active == nullptr || active->window() == &Window)
+        return;
+    Window.winId(); // the native window, made before it is shown so that it carries its owner
+    QWindow* own = Window.windowHandle();
+    QWindow* owner = active->window()->windowHandle();
+    if (own != nullptr && owner != nullptr && own->transientParent() == nullptr)
+        own->setTransientParent(owner);
+}
+
 int RunModalDialog(QDialog& Dialog)
 {
     std::optional<int> finished;
     const QMetaObject::Connection connection =
         QObject::connect(&Dialog, &QDialog::finished, [&finished](int Result) { finished = Result; });
+    KeepInFrontOfActiveWindow(Dialog);
     Dialog.setWindowModality(Qt::ApplicationModal);
     Dialog.show();
+    Dialog.raise();
+    Dialog.activateWindow();
     while (!finished && !Application()->GetTerminated())
         Application()->HandleMessage();
     if (!finished)

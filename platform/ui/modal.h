@@ -9,6 +9,7 @@
 
 class QDialog;
 class QFileDialog;
+class QWidget;
 
 using TModalResult = int32_t;
 inline constexpr TModalResult mrNone = 0;
@@ -28,6 +29,12 @@ using TModalAnswer = std::function<TModalResult(TObject& Window)>;
 void SetModalAnswer(TModalAnswer Answer);
 // The set answer's result for Window; empty when no answer is set.
 std::optional<TModalResult> AnswerModally(TObject& Window);
+
+// Makes the top-level Window (not yet shown) the transient window of the window the user works in now (the
+// innermost modal window, else the active one) unless it has an owner already: the window system then keeps it
+// in front of that window, and an owner hidden behind another program's window cannot hide it. No owner window
+// (nothing active, or Window itself) leaves it as it is.
+void KeepInFrontOfActiveWindow(QWidget& Window);
 
 // Shows the dialog application-modal and runs the platform's message loop (posted messages first, then Qt's
 // input, paint and timers), as every modal loop does, until the dialog finishes or the application terminates;

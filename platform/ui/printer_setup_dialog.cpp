@@ -37,7 +37,10 @@ bool TPrinterSetupDialog::Execute()
     printer.setPageSize(qm::PageSizeOfPaper(mode.PaperSize));
     printer.setPageOrientation(mode.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPageSetupDialog dialog(&printer);
-    if (qm::RunModalDialog(dialog) != QDialog::Accepted)
+    // The page-setup dialog hands the user's choice to its printer only when it ran its own loop (exec): finished
+    // in another loop, it would leave the printer as it was and the choice would be lost.
+    qm::KeepInFrontOfActiveWindow(dialog);
+    if (dialog.exec() != QDialog::Accepted)
         return false;
     const QPageLayout layout = printer.pageLayout();
     mode.PaperSize = PaperSizeOf(layout.pageSize(), mode.PaperSize);

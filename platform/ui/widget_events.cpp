@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -79,6 +80,31 @@ void ShowSurface(QWidget* widget, TBitmap& surface, const QRect& area)
     QPainter painter(widget);
     const QRect r = area.intersected(image.rect());
     painter.drawImage(r, image, r);
+}
+
+// Whether the control shows its hint: its own choice, or its parent's while it follows the parent.
+bool ShowsHint(const TControl& Control)
+{
+    if (Control.GetShowHint())
+        return true;
+    const TWinControl* parent = Control.GetParent();
+    return Control.GetParentShowHint() && parent != nullptr && ShowsHint(*parent);
+}
+
+// The hint for the point of the control's client area: a windowless child's under it (speed buttons and labels
+// have no widget of their own), else the control's own; empty when the control there shows none.
+std::string HintAt(TControl& Control, const QPoint& At)
+{
+    if (auto* container = dynamic_cast<TWinControl*>(&Control))
+        for (int32_t i = container->GetControlCount() - 1; i >= 0; --i) {
+            TControl* child = container->GetControls(i);
+            if (dynamic_cast<TWinControl*>(child) != nullptr || !child->GetVisible())
+                continue;
+            const TRect r = child->GetBoundsRect();
+            if (At.x() >= r.Left && At.x() < r.Right && At.y() >= r.Top && At.y() < r.Bottom)
+                return ShowsHint(*child) ? child->GetHint() : std::string();
+        }
+    return ShowsHint(Control) ? Control.GetHint() : std::string();
 }
 
 } // namespace
@@ -165,6 +191,15 @@ protected:
             return false;
         case QEvent::Paint:
             return Paint(static_cast<QPaintEvent*>(event)->rect());
+        case QEvent::ToolTip: {
+            auto* e = static_cast<QHelpEvent*>(event);
+            const std::string hint = HintAt(*FControl, e->pos());
+            if (hint.empty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(e->globalPos(), QString::fromStdString(hint), FWidget);
+            return true;
+        }
         default:
             return false;
         }

@@ -3,10 +3,16 @@
 #include "support/virtual_display.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -45,6 +51,53 @@ std::string ReadDisplayNumber(int Fd)
     }
 }
 
+// The screen's size for Xvfb: QM_TEST_SCREEN ("1024x700") when set, else 1920 x 1080.
+std::string ScreenSize()
+{
+    const char* size = std::getenv("QM_TEST_SCREEN");
+    return (size != nullptr && *size != '\0' ? std::string(size) : std::string("1920x1080")) + "x24";
+}
+
+// Starts Program with Args on the display Name, its output dropped; the process id, or -1 (errno in Error).
+pid_t Spawn(const std::vector<std::string>& Args, int& Error)
+{
+    std::vector<std::string> args = Args;
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The programs' own messages would only clutter the test output.
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    Error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return Error == 0 ? pid : -1;
+}
+
+// Whether the display's root window names a window manager (_NET_SUPPORTING_WM_CHECK), as a manager sets it once
+// it has taken the screen.
+bool ManagerRuns(const std::string& Name)
+{
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(xcb_connect(Name.c_str(), nullptr),
+                                                                         &xcb_disconnect);
+    if (xcb_connection_has_error(c.get()) != 0)
+        return false;
+    const char* atomName = "_NET_SUPPORTING_WM_CHECK";
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c.get(), xcb_intern_atom(c.get(), 1, std::strlen(atomName), atomName), nullptr),
+        &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data->root;
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
+        xcb_get_property_reply(c.get(), xcb_get_property(c.get(), 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr),
+        &std::free);
+    return property && xcb_get_property_value_length(property.get()) > 0;
+}
+
 } // namespace
 
 TVirtualDisplay::TVirtualDisplay()
@@ -56,18 +109,8 @@ TVirtualDisplay::TVirtualDisplay()
     }
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args{"Xvfb",         "-displayfd", fd,    "-screen", "0",
-                                  "1920x1080x24", "-nolisten",  "tcp", "-noreset"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The server's own messages would only clutter the test output.
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&FPid, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    int spawned = 0;
+    FPid = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", ScreenSize(), "-nolisten", "tcp", "-noreset"}, spawned);
     close(fds[1]);
     if (spawned != 0) {
         FPid = -1;
@@ -84,6 +127,36 @@ TVirtualDisplay::TVirtualDisplay()
         return;
     }
     FName = ":" + number;
+    const char* manager = std::getenv("QM_TEST_WINDOW_MANAGER");
+    if (manager != nullptr && *manager != '\0' && !StartWindowManager(manager)) {
+        Stop();
+        FName.clear();
+    }
+}
+
+bool TVirtualDisplay::StartWindowManager(const std::string& Manager)
+{
+    // The manager finds the display through its environment, as a session's would.
+    const std::string before = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", FName.c_str(), 1);
+    int spawned = 0;
+    FManagerPid = Spawn({Manager}, spawned);
+    if (before.empty())
+        unsetenv("DISPLAY");
+    else
+        setenv("DISPLAY", before.c_str(), 1);
+    if (spawned != 0) {
+        FFailure =
+            Manager + " could not be started (" + std::strerror(spawned) + "); scripts/install-deps.sh installs it";
+        return false;
+    }
+    for (int i = 0; i < 100; ++i) {
+        if (ManagerRuns(FName))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    FFailure = Manager + " started but did not take the screen";
+    return false;
 }
 
 TVirtualDisplay::~TVirtualDisplay()
@@ -93,13 +166,15 @@ TVirtualDisplay::~TVirtualDisplay()
 
 void TVirtualDisplay::Stop()
 {
-    if (FPid <= 0)
-        return;
-    kill(FPid, SIGTERM);
-    int status = 0;
-    while (waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+    for (pid_t* pid : {&FManagerPid, &FPid}) {
+        if (*pid <= 0)
+            continue;
+        kill(*pid, SIGTERM);
+        int status = 0;
+        while (waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        *pid = -1;
     }
-    FPid = -1;
 }
 
 const TVirtualDisplay* RunDisplay()

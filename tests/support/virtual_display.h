@@ -10,8 +10,9 @@ namespace qm::test {
 class TVirtualDisplay
 {
 public:
-    // Starts Xvfb with one 1920 x 1080 screen of 24 bits on the first free display; Started() tells whether it
-    // came up, Failure() why not.
+    // Starts Xvfb with one screen of 24 bits on the first free display: 1920 x 1080, or the size QM_TEST_SCREEN
+    // names ("1024x700"). When QM_TEST_WINDOW_MANAGER names a window manager ("openbox"), it is started on the
+    // display and waited for. Started() tells whether all came up, Failure() why not.
     TVirtualDisplay();
     ~TVirtualDisplay();
     TVirtualDisplay(const TVirtualDisplay&) = delete;
@@ -22,10 +23,16 @@ public:
     const std::string& Name() const { return FName; }
     const std::string& Failure() const { return FFailure; }
 
+    // Whether a window manager runs on the display.
+    bool HasWindowManager() const { return FManagerPid > 0; }
+
 private:
     void Stop();
+    // Starts Manager on the display and waits until it has taken the screen; false (with the failure) when not.
+    bool StartWindowManager(const std::string& Manager);
 
     pid_t FPid = -1;
+    pid_t FManagerPid = -1;
     std::string FName;
     std::string FFailure;
 };

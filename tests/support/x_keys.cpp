@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace qm::test {
 namespace {
@@ -42,7 +43,7 @@ xcb_keycode_t KeyCodeOf(xcb_connection_t* Connection, uint32_t KeySym)
 
 } // namespace
 
-bool PressXKey(uint32_t KeySym)
+bool PressXKey(uint32_t KeySym, std::initializer_list<uint32_t> Held)
 {
     const TVirtualDisplay* display = RunDisplay();
     if (display == nullptr || !display->Started())
@@ -53,8 +54,21 @@ bool PressXKey(uint32_t KeySym)
     const xcb_keycode_t code = KeyCodeOf(connection.get(), KeySym);
     if (code == 0)
         return false;
-    for (const uint8_t type : {uint8_t{XCB_KEY_PRESS}, uint8_t{XCB_KEY_RELEASE}})
-        xcb_test_fake_input(connection.get(), type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    std::vector<xcb_keycode_t> held;
+    for (const uint32_t sym : Held) {
+        held.push_back(KeyCodeOf(connection.get(), sym));
+        if (held.back() == 0)
+            return false;
+    }
+    const auto send = [&](uint8_t Type, xcb_keycode_t Code) {
+        xcb_test_fake_input(connection.get(), Type, Code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    };
+    for (const xcb_keycode_t h : held)
+        send(XCB_KEY_PRESS, h);
+    send(XCB_KEY_PRESS, code);
+    send(XCB_KEY_RELEASE, code);
+    for (auto h = held.rbegin(); h != held.rend(); ++h)
+        send(XCB_KEY_RELEASE, *h);
     // A round trip: the server has the key before the connection goes.
     const TReply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr), &std::free);

@@ -3,15 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace qm::test {
 
 // The keysyms the tests press.
 inline constexpr uint32_t kXKeyReturn = 0xFF0D;
 inline constexpr uint32_t kXKeyEscape = 0xFF1B;
+inline constexpr uint32_t kXKeyControl = 0xFFE3; // Control_L
 
-// Presses and releases the key the run's display maps KeySym to; false when there is no display, no test
-// extension or no such key.
-bool PressXKey(uint32_t KeySym);
+// Presses and releases the key the run's display maps KeySym to, with the keys of Held (modifiers such as
+// kXKeyControl) held down around it; false when there is no display, no test extension or no such key.
+bool PressXKey(uint32_t KeySym, std::initializer_list<uint32_t> Held = {});
 
 } // namespace qm::test

@@ -172,7 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TFixtureCase{"im-256-png.ico", 0, "im-256-png_1_256x256x32.png", TRule::Alpha, 32},
                     TFixtureCase{"im-256-png.ico", 1, "im-256-png_2_16x16x32.png", TRule::Alpha, 32},
                     TFixtureCase{"ico-24bit.ico", 0, "ico-24bit_imagemagick.png", TRule::Opaque, 24},
-                    TFixtureCase{"cursor-4bit.cur", 0, "cursor-4bit_1_16x16x4.png", TRule::Paletted, 4}));
+                    TFixtureCase{"cursor-4bit.cur", 0, "cursor-4bit_1_16x16x4.png", TRule::Paletted, 4},
+                    TFixtureCase{"cursor-24bit.cur", 0, "cursor-24bit_1_64x64x24.png", TRule::Opaque, 24},
+                    TFixtureCase{"cursor-32bit.cur", 0, "cursor-32bit_1_32x32x32.png", TRule::Alpha, 32}));
 
 TEST(IcoRead, ACursorGivesItsHotSpot)
 {

@@ -106,8 +106,9 @@ TEST_F(PreviewsDialog, TheFormIsSizedAndLaidOutAtTheScreensResolution)
             PagesHeight, OkLeft, LockTop;
     };
     const TCase cases[] = {
-        {96, 536, 421, 187, 131, 229, 202, 68, 158, 500, 203, 433, 369},
-        {120, 670, 526, 234, 164, 287, 253, 85, 193, 629, 273, 564, 466},
+        // The lock box sits 3 pixels (at 96 pixels per inch) above the bottom edge of the client area.
+        {96, 536, 421, 187, 131, 229, 202, 68, 158, 500, 203, 433, 363},
+        {120, 670, 526, 234, 164, 287, 253, 85, 193, 629, 273, 564, 468},
     };
     for (const TCase& t : cases) {
         SCOPED_TRACE(t.Ppi);

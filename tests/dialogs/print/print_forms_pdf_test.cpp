@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QRadioButton>
+#include <QTimer>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -69,6 +74,46 @@ TEST(PrintFormsPrinting, OkInTheGroupedFormPrintsTheLayoutAndStoresIt)
     // Left margin 1 inch, top 0.5: (72, 36) points, 144 x 72 points.
     ExpectRedAt(printer.File(), 72, 36, 144, 72);
     ExpectOnePageImage(printer.File());
+}
+
+// Chooses landscape in the printer setup about to open, as the user would in its own controls, and accepts it.
+void ChooseLandscapeInThePrinterSetup()
+{
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "the printer setup is open";
+        auto* landscape = dialog->findChild<QRadioButton*>("landscape");
+        ASSERT_NE(landscape, nullptr);
+        landscape->click();
+        dialog->accept();
+    });
+}
+
+TEST(PrintFormsPrinting, TheOrientationChosenInThePrinterSetupReachesThePreviewAndThePrint)
+{
+    TPrinterToFile printer(72);
+    auto io = RedPictureIO(144, 72, 72);
+    io->GetPrintPreviewParams().Size = psNormal;
+    io->GetPrintPreviewParams().Position = ppTopLeft;
+    const bool ok = RunPrintDialog<TfcvPrnForm2>(*io, cvdtDialog, false, [](TfcvPrnForm2& Form) {
+        TBitmap& page = *Form.CorvaneView1->GetFBitmap();
+        EXPECT_GT(page.GetHeight(), page.GetWidth()) << "letter, portrait";
+        // The printer setup is shown for real from here on, not answered.
+        qm::SetModalAnswer(nullptr);
+        ChooseLandscapeInThePrinterSetup();
+        Form.Button4->Click();
+        EXPECT_GT(page.GetWidth(), page.GetHeight()) << "the preview follows the setup";
+        Form.Button1Click();
+        return Form.GetModalResult();
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Printer()->GetOrientation(), poLandscape);
+    if (!PdfToolsInstalled())
+        GTEST_SKIP() << "pdfinfo or pdftoppm is missing (scripts/install-deps.sh installs poppler-utils)";
+    const TNetpbm sheet = PdfPageAt72(printer.File(), 1);
+    EXPECT_EQ(sheet.Width, 792) << "letter, landscape, in points";
+    EXPECT_EQ(sheet.Height, 612);
+    ExpectColourOnPage(sheet, 72, 72, 144, 72, kRed);
 }
 
 // A job that cannot start leaves OK without an answer: the form stays open and the dialog reports no print.
@@ -144,6 +189,15 @@ TEST(PrintFormsPrinting, TheRegisteredFormsGetTheComponentsSettings)
         return mrCancel;
     });
     EXPECT_NE(previewed, nullptr);
+
+    // Without a caller's caption the form keeps its own word, not an empty title the window system would fill
+    // with the program's name.
+    io->SetAutoResetPrinter(false);
+    RunFormDialog<TfcvPrnForm2>([&] { return io->DoPrintPreviewDialog(cvdtDialog, "Print task", false, ""); },
+                                [](TfcvPrnForm2& Form) {
+                                    EXPECT_EQ(Form.GetCaption(), cvmsgUtf8(CVMSG_PRINT, msGerman));
+                                    return mrCancel;
+                                });
 }
 
 // A blue box over the picture's top left quarter, on the view.

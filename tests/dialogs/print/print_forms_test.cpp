@@ -155,26 +155,31 @@ TEST(PrintForm1, TheMenusCloseKeepsTheLayoutAndTheToolBarsSavesIt)
             f.F->SpeedButton12Click();
         else
             f.F->Exit1->Click();
-        EXPECT_EQ(f.F->GetModalResult(), mrOk) << "either way closes with OK";
+        EXPECT_EQ(f.F->GetModalResult(), mrCancel) << "nothing was printed";
         EXPECT_DOUBLE_EQ(f.Params.MarginLeft, toolBar ? 2.5 : 1);
         EXPECT_EQ(f.Params.Position, toolBar ? ppBottomRight : ppCenter);
     }
 }
 
-// Shown modally without a test's answer the form runs its own loop, where Close alone would answer Cancel.
-TEST(PrintForm1, BothClosesAnswerOkFromTheFormsOwnLoop)
+// Shown modally without a test's answer the form runs its own loop, where Close alone would answer Cancel. The
+// caller reads OK as printed: either close answers OK after a page was printed, and Cancel before.
+TEST(PrintForm1, BothClosesAnswerOkFromTheFormsOwnLoopOnlyAfterAPrint)
 {
-    for (const bool toolBar : {false, true}) {
-        FormOnPicture<TfcvPrnForm1> f;
-        TfcvPrnForm1& form = *f.F;
-        QTimer::singleShot(0, [&form, toolBar] {
-            if (toolBar)
-                form.SpeedButton12Click();
-            else
-                form.Exit1Click();
-        });
-        EXPECT_EQ(form.ShowModal(), mrOk) << (toolBar ? "tool bar" : "menu");
-    }
+    for (const bool toolBar : {false, true})
+        for (const bool print : {false, true}) {
+            FormOnPicture<TfcvPrnForm1> f;
+            TfcvPrnForm1& form = *f.F;
+            QTimer::singleShot(0, [&form, toolBar, print] {
+                if (print)
+                    form.Print1->Click();
+                if (toolBar)
+                    form.SpeedButton12Click();
+                else
+                    form.Exit1Click();
+            });
+            EXPECT_EQ(form.ShowModal(), print ? mrOk : mrCancel)
+                << (toolBar ? "tool bar" : "menu") << (print ? ", printed" : "");
+        }
 }
 
 TEST(PrintForms, SetLanguageSetsTheWordsOfBothForms)

@@ -116,7 +116,7 @@ TEST_F(LayoutControlsTest, LoadingShowsTheStoredLayoutAndThePicturesOwnSize)
     EXPECT_EQ(Text(5), "0.75");
 }
 
-TEST_F(LayoutControlsTest, SavingTakesTheDefaultsForTextThatIsNoNumber)
+TEST_F(LayoutControlsTest, SavingTakesTheDefaultsForTextThatIsNoNumberOrANumberTheLayoutRefuses)
 {
     struct Case
     {
@@ -127,6 +127,10 @@ TEST_F(LayoutControlsTest, SavingTakesTheDefaultsForTextThatIsNoNumber)
     const Case cases[] = {
         {{"0.5", "2", "3.25", "0", "7", "5", "1.8"}, psSpecifiedSize, {0.5, 2, 3.25, 0, 7, 5, 1.8}},
         {{"x", "", "1,5", "-", "wide", "tall", "?"}, psSpecifiedSize, {1, 1, 1.5, 1, 6, 4, 1}},
+        // Lengths beyond any page and gammas that print white or nothing.
+        {{"1e300", "-1e9", "nan", "inf", "1e300", "2e5", "-3"}, psSpecifiedSize, {1, 1, 1, 1, 6, 4, 1}},
+        {{"1", "1", "1", "1", "7", "5", "0"}, psSpecifiedSize, {1, 1, 1, 1, 7, 5, 1}},
+        {{"1", "1", "1", "1", "7", "5", "1e9"}, psSpecifiedSize, {1, 1, 1, 1, 7, 5, 1}},
         {{"1", "1", "1", "1", "7", "5", "1"}, psNormal, {1, 1, 1, 1, -1, -1, 1}},
         {{"1", "1", "1", "1", "7", "5", "1"}, psStretchToPage, {1, 1, 1, 1, -1, -1, 1}},
     };
@@ -179,6 +183,18 @@ TEST_F(LayoutControlsTest, ThePreviewLayoutIsInInchesWithItsOwnDefaults)
 
     FSize->SetItemIndex(-1);
     EXPECT_EQ(LayoutOf(Controls, 1).Page.Size, cvsFITTOPAGE) << "nothing chosen fits to page";
+
+    // Numbers the stored layout refuses preview and print as text that is no number does.
+    for (const char* gamma : {"-3", "0", "1e9"}) {
+        Type({"1e300", "2", "-1e9", "1", "1e300", "3", gamma});
+        c = LayoutOf(Controls, 1);
+        EXPECT_DOUBLE_EQ(c.Gamma, 1) << gamma;
+        EXPECT_DOUBLE_EQ(c.Page.MarginTop, 0);
+        EXPECT_DOUBLE_EQ(c.Page.MarginLeft, 2);
+        EXPECT_DOUBLE_EQ(c.Page.MarginRight, 0);
+        EXPECT_DOUBLE_EQ(c.Page.SpecifiedWidth, 1);
+        EXPECT_DOUBLE_EQ(c.Page.SpecifiedHeight, 3);
+    }
 }
 
 TEST_F(LayoutControlsTest, EachPositionButtonGivesItsRowAndColumn)

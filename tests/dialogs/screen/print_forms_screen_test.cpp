@@ -3,6 +3,7 @@
 
 #include "io/multi/corvane_mio.h"
 #include "platform/ui/speed_button.h"
+#include "platform/ui/std_controls.h"
 #include "support/screen_grab.h"
 #include "support/virtual_display.h"
 #include "view/picture/corvane_view.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -119,6 +122,78 @@ TEST(PrintFormsScreen, TheFormOfManyPicturesShowsItsStripAndPage)
     EXPECT_GT(PixelsOf(*form->CorvaneView1->GetBackBuffer(), kColours[0]), 100) << "the first picture's page";
     if (const char* folder = std::getenv("QM_PRINT_GRAB_DIR"))
         strip.GetClientWidget()->window()->grab().save(QString::fromStdString(std::string(folder) + "/print_many.png"));
+    form->Hide();
+}
+
+// Where the screen shows the button: its navy pixels' centre (the picture's place on the page glyph), and how
+// many pixels differ from the button's face at its bottom left.
+struct TGlyphOnScreen
+{
+    QPointF NavyCentre;
+    int32_t Navy = 0;
+    int32_t NotFace = 0;
+};
+
+TGlyphOnScreen GlyphOnScreen(TSpeedButton& Button)
+{
+    const QPoint at = Button.GetParent()->GetClientWidget()->mapToGlobal(QPoint(Button.GetLeft(), Button.GetTop()));
+    const QImage shown =
+        QApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), Button.GetWidth(), Button.GetHeight()).toImage();
+    TGlyphOnScreen g;
+    const QRgb face = shown.pixel(2, shown.height() - 3);
+    QPointF sum;
+    for (int32_t y = 2; y < shown.height() - 2; ++y)
+        for (int32_t x = 2; x < shown.width() - 2; ++x) {
+            const QRgb p = shown.pixel(x, y);
+            g.NotFace += p != face ? 1 : 0;
+            if (qRed(p) == 0 && qGreen(p) == 0 && qBlue(p) == 128) {
+                ++g.Navy;
+                sum += QPointF(x, y);
+            }
+        }
+    if (g.Navy > 0)
+        g.NavyCentre = sum / g.Navy;
+    return g;
+}
+
+// The tool bar's buttons carry faces: each position button a page with the picture's place marked where it puts
+// the picture, Print and Print Setup a printer; each has its hint in the interface's language.
+TEST(PrintFormsScreen, TheToolBarsButtonsShowTheirGlyphs)
+{
+    std::string why;
+    if (NoDisplay(why))
+        GTEST_SKIP() << "no X server could be started: " << why;
+    TPrinterToFile printer(300);
+    auto io = RedPictureIO(300, 200, 100);
+    const auto form = MakeComponent<TfcvPrnForm1>(nullptr);
+    form->fIO = io.get();
+    form->fPrintParams = &io->GetPrintPreviewParams();
+    form->SetLanguage(msGerman);
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->CorvaneView1->GetClientWidget()->window()));
+    form->Panel1->Repaint();
+    QTest::qWait(100);
+    std::array<TGlyphOnScreen, 9> glyphs{};
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        glyphs[i] = GlyphOnScreen(*form->PositionButtons[i]);
+        EXPECT_EQ(glyphs[i].Navy, 16) << "the 4 x 4 place on button " << i;
+        EXPECT_FALSE(form->PositionButtons[i]->GetHint().empty());
+    }
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const size_t right = i % 3 < 2 ? i + 1 : i;
+        const size_t below = i < 6 ? i + 3 : i;
+        if (right != i) {
+            EXPECT_LT(glyphs[i].NavyCentre.x(), glyphs[right].NavyCentre.x()) << i;
+        }
+        if (below != i) {
+            EXPECT_LT(glyphs[i].NavyCentre.y(), glyphs[below].NavyCentre.y()) << i;
+        }
+    }
+    for (TSpeedButton* button : {form->SpeedButton10, form->SpeedButton11})
+        EXPECT_GT(GlyphOnScreen(*button).NotFace, 60) << button->GetHint();
+    EXPECT_EQ(form->SpeedButton11->GetHint(), cvmsgUtf8(CVMSG_PRINT, msGerman));
+    EXPECT_EQ(form->SpeedButton10->GetHint(), cvmsgUtf8(CVMSG_PRINTSETUP, msGerman));
+    EXPECT_EQ(form->PositionButtons[ppTopLeft]->GetHint(), cvmsgUtf8(CVMSG_TOPLEFT, msGerman));
     form->Hide();
 }
 

@@ -4,12 +4,16 @@
 #include "platform/ui/forms.h"
 #include "support/screen_grab.h"
 #include "support/virtual_display.h"
+#include "support/x_keys.h"
 #include "tests/view/picture/mouse_events.h"
+#include "vector/text/text_control.h"
 #include "vector/view/corvane_vect.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -120,6 +124,88 @@ TEST_F(VectorEditScreen, TheHintBoxFollowsADragAndGoesAfterTheRelease)
     Flush(*view);
     EXPECT_EQ(view->GetMeasureHintBox(), TRect{});
     EXPECT_EQ(PatchMismatch(origin, inside, kWhite), "") << "after the release";
+}
+
+TCVCharInfo FormatAt(const TCVTextControl& Control, int32_t I)
+{
+    TCVCharInfo info;
+    Control.CopyCharInfoTo(I, info);
+    return info;
+}
+
+// What the screen shows of the control's client area.
+QImage ShownImage(TCVTextControl& Control)
+{
+    QWidget* client = Control.GetClientWidget();
+    const QPoint at = client->mapToGlobal(QPoint(0, 0));
+    return QApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), client->width(), client->height()).toImage();
+}
+
+// Ctrl with Key pressed on the X server in the focused memo editor, and time for the editor to act.
+void PressCtrl(uint32_t KeySym)
+{
+    ASSERT_TRUE(qm::test::PressXKey(KeySym, {qm::test::kXKeyControl}));
+    QTest::qWait(100);
+}
+
+void Press(uint32_t KeySym, std::initializer_list<uint32_t> Held = {})
+{
+    ASSERT_TRUE(qm::test::PressXKey(KeySym, Held));
+    QTest::qWait(100);
+}
+
+TEST_F(VectorEditScreen, TheMemosFormattingKeysActOnTheSelectionAndOnWhatIsTypedNext)
+{
+    constexpr uint32_t kXKeyEnd = 0xFF57;
+    constexpr uint32_t kXKeyHome = 0xFF50;
+    constexpr uint32_t kXKeyLeft = 0xFF51;
+    constexpr uint32_t kXKeyShift = 0xFFE1;
+    const int32_t memo = view->AddNewObject(cvkMEMO, {20, 30, 140, 100}, clBlack);
+    view->SetObjText(memo, "ab");
+    view->SetObjTextAutoSize(memo, false);
+    // A new memo keeps to its one font; the user's formats show once it is unlocked.
+    view->SetObjFontLocked(memo, false);
+    view->SetObjTextEditMode(memo);
+    ASSERT_TRUE(view->IsEditMode());
+    TCVTextControl& control = *view->GetMemoEdit();
+    QWidget* window = control.GetClientWidget()->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    control.SetFocus();
+    Flush(*view);
+
+    // With "ab" selected: bold, italic and underline each switch on for both characters.
+    Press(kXKeyHome, {qm::test::kXKeyControl});
+    Press(kXKeyEnd, {kXKeyShift});
+    ASSERT_EQ(control.GetText(), "ab");
+    // Each key changes what the editor shows, not only what it stores.
+    QImage shown = ShownImage(control);
+    for (const uint32_t letter : {uint32_t{'b'}, uint32_t{'i'}, uint32_t{'u'}}) {
+        PressCtrl(letter);
+        const QImage now = ShownImage(control);
+        EXPECT_NE(now, shown) << "Ctrl+" << static_cast<char>(letter) << " shows on the screen";
+        shown = now;
+    }
+    for (int32_t i = 0; i < 2; ++i) {
+        const TFontStyles style = FormatAt(control, i).FontStyle;
+        EXPECT_TRUE(style.Contains(fsBold)) << i;
+        EXPECT_TRUE(style.Contains(fsItalic)) << i;
+        EXPECT_TRUE(style.Contains(fsUnderline)) << i;
+    }
+
+    // Without a selection Ctrl+B switches bold off for what is typed next; Ctrl+E centres the paragraph.
+    Press(kXKeyLeft);
+    Press(kXKeyEnd);
+    PressCtrl('b');
+    Press('c');
+    ASSERT_EQ(control.GetText(), "abc");
+    EXPECT_FALSE(FormatAt(control, 2).FontStyle.Contains(fsBold));
+    EXPECT_TRUE(FormatAt(control, 2).FontStyle.Contains(fsItalic));
+    shown = ShownImage(control);
+    PressCtrl('e');
+    EXPECT_NE(ShownImage(control), shown) << "the centred line shows";
+    EXPECT_EQ(control.GetCurrentFormat().GetAlign(), cvjCenter);
+    EXPECT_EQ(FormatAt(control, 0).GetAlign(), cvjCenter) << "the whole paragraph";
 }
 
 } // namespace

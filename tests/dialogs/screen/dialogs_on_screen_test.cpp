@@ -1,0 +1,327 @@
+// Every dialog of the components opened in turn as its component opens it, over a main window as large as the
+// screen that is active at the time: the dialog lies wholly on the screen, in front of its owner (what the screen
+// shows where it lies is the dialog's own picture), takes Return and Escape as its buttons say, and shows every
+// word of each page uncut in the language of the word table whose words are widest. ctest runs these on a screen of
+// 1024 x 700, with and without a window manager (QM_TEST_SCREEN, QM_TEST_WINDOW_MANAGER).
+#include "../print/print_forms_test_support.h"
+
+#include "core/words/words.h"
+#include "dialogs/files/save_picture_dialog.h"
+#include "dialogs/previews/previews_form.h"
+#include "dialogs/save_params/io_previews_form.h"
+#include "io/corvane_io.h"
+#include "io/multi/corvane_mio.h"
+#include "platform/gfx/font.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/group_box.h"
+#include "platform/ui/page_control.h"
+#include "platform/ui/std_controls.h"
+#include "platform/ui/timer.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_list.h"
+#include "processing/component/corvane_proc.h"
+#include "support/scratch_folder.h"
+#include "support/virtual_display.h"
+#include "support/x_keys.h"
+#include "view/thumbnails/thumbnail_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qm::test {
+namespace {
+
+bool NoDisplay(std::string& Why)
+{
+    const TVirtualDisplay* display = RunDisplay();
+    if (display != nullptr && display->Started())
+        return false;
+    Why = display != nullptr ? display->Failure() : std::string("none was tried");
+    return true;
+}
+
+// The language whose words take the most room in the dialogs' font.
+TMsgLanguage WidestLanguage()
+{
+    TFont font;
+    font.SetName("MS Sans Serif");
+    font.SetHeight(-11);
+    TMsgLanguage widest = msEnglish;
+    int64_t most = 0;
+    for (int32_t l = msEnglish; l < msUser; ++l) {
+        int64_t width = 0;
+        for (size_t w = 0; w < kMsgWordCount; ++w)
+            width +=
+                qm::TextExtent(font, cvmsgUtf8(static_cast<TMsgLanguageWords>(w), static_cast<TMsgLanguage>(l))).cx;
+        if (width > most) {
+            most = width;
+            widest = static_cast<TMsgLanguage>(l);
+        }
+    }
+    return widest;
+}
+
+// The form the application's modal loop runs for now; nullptr when none.
+TCustomForm* ModalForm()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr)
+        return nullptr;
+    for (const HWND handle : WindowHandles())
+        if (TPlatformWindow* window = FindPlatformWindow(handle); window != nullptr && window->FrameWidget() == modal)
+            return dynamic_cast<TCustomForm*>(window->GetHost());
+    return nullptr;
+}
+
+std::string Stripped(std::string Caption)
+{
+    std::erase(Caption, '&');
+    return Caption;
+}
+
+// Where the words of Control do not fit: its caption wider than the room it has, or the control reaching out of
+// its parent's client area or touching its edge; empty when they fit.
+std::string CutWords(TControl& Control)
+{
+    const std::string caption = Stripped(Control.GetCaption());
+    if (!Control.GetVisible() || caption.empty() || Control.GetParent() == nullptr)
+        return {};
+    const int32_t text = qm::TextExtent(*Control.GetFont(), caption).cx;
+    int32_t room = Control.GetWidth();
+    if (dynamic_cast<TButton*>(&Control) != nullptr)
+        room -= 8; // the button's frame and its focus rectangle
+    else if (dynamic_cast<TGroupBox*>(&Control) != nullptr)
+        room -= 16; // the caption sits inside the frame's corners
+    else if (auto* box = dynamic_cast<QCheckBox*>(Control.GetClientWidget()))
+        room -= box->sizeHint().width() - box->fontMetrics().horizontalAdvance(box->text());
+    else if (dynamic_cast<TLabel*>(&Control) == nullptr)
+        return {};
+    const std::string name = "\"" + caption + "\"";
+    if (text > room)
+        return name + " needs " + std::to_string(text) + " pixels, has " + std::to_string(room);
+    // Words reach out of their parent, or, on the form itself, touch its edge.
+    const TWinControl& parent = *Control.GetParent();
+    const int32_t gap = dynamic_cast<const TCustomForm*>(&parent) != nullptr ? 1 : 0;
+    if (Control.GetLeft() < gap || Control.GetTop() < gap ||
+        Control.GetLeft() + Control.GetWidth() > parent.GetClientWidth() - gap ||
+        Control.GetTop() + Control.GetHeight() > parent.GetClientHeight() - gap)
+        return name + (gap != 0 ? " touches the form's edge" : " reaches out of its parent") + " (" +
+               std::to_string(Control.GetLeft()) + ", " + std::to_string(Control.GetTop()) + ", " +
+               std::to_string(Control.GetWidth()) + " x " + std::to_string(Control.GetHeight()) + " in " +
+               std::to_string(parent.GetClientWidth()) + " x " + std::to_string(parent.GetClientHeight()) + ")";
+    return {};
+}
+
+// Every control of the form with words cut, each page of its page controls in turn.
+void ExpectWordsUncut(TWinControl& Parent, const std::string& Where)
+{
+    for (int32_t i = 0; i < Parent.GetControlCount(); ++i) {
+        TControl& control = *Parent.GetControls(i);
+        const std::string cut = CutWords(control);
+        EXPECT_EQ(cut, "") << Where;
+        // A page whose tab is hidden is not offered in this layout.
+        if (auto* page = dynamic_cast<TTabSheet*>(&control); page != nullptr && !page->GetTabVisible())
+            continue;
+        if (auto* container = dynamic_cast<TWinControl*>(&control))
+            ExpectWordsUncut(*container, Where);
+    }
+}
+
+// The part of the screen the frame covers is the frame's own picture: nothing lies over it, and it lies on the
+// screen.
+void ExpectWhollyOnScreenAndInFront(QWidget& Frame, const std::string& Where)
+{
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    const QRect outer = Frame.frameGeometry();
+    EXPECT_TRUE(screen.contains(outer)) << Where << ": frame " << outer.x() << "," << outer.y() << " " << outer.width()
+                                        << "x" << outer.height();
+    QApplication::processEvents();
+    const QImage own = Frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = Frame.mapToGlobal(QPoint(0, 0));
+    const QImage shown = QApplication::primaryScreen()
+                             ->grabWindow(0, at.x(), at.y(), own.width(), own.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), own.size()) << Where;
+    int64_t differ = 0;
+    for (int32_t y = 0; y < own.height(); ++y)
+        for (int32_t x = 0; x < own.width(); ++x)
+            differ += own.pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
+    // A caret or a focus frame may blink between the two pictures; another window over the dialog covers far more.
+    EXPECT_LT(differ, int64_t{own.width()} * own.height() / 100) << Where << ": the screen shows something else";
+}
+
+// What the user does with a dialog once it is up: checks it and answers with a key, or closes it in its own way.
+struct TDialogCheck
+{
+    std::string Name;
+    // Opens the dialog as its component does; the component's answer.
+    std::function<bool()> Open;
+    // Return and Escape close the dialog with OK and Cancel; without such buttons they leave it open, and Close
+    // ends it.
+    bool TakesKeys = true;
+    std::function<void(TCustomForm&)> Close;
+};
+
+class DialogsOnScreen : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (NoDisplay(why))
+            GTEST_SKIP() << "no X server could be started: " << why;
+        Language = WidestLanguage();
+        const QRect screen = QApplication::primaryScreen()->geometry();
+        Owner->SetBounds(0, 0, screen.width(), screen.height());
+        Owner->SetCaption("Owner");
+        Owner->Show();
+        QWidget* window = Owner->GetWindow()->FrameWidget();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    // Opens the dialog with the owner active, checks it while it is up and answers with Key; the component's
+    // answer.
+    bool Run(const TDialogCheck& Dialog, uint32_t Key)
+    {
+        QWidget* owner = Owner->GetWindow()->FrameWidget();
+        owner->activateWindow();
+        static_cast<void>(QTest::qWaitForWindowActive(owner));
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            TCustomForm* form = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (form = ModalForm()) != nullptr; }, 5000)) << Dialog.Name;
+            QWidget* frame = form->GetWindow()->FrameWidget();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(frame)) << Dialog.Name;
+            EXPECT_TRUE(QTest::qWaitForWindowActive(frame)) << Dialog.Name << " is the active window";
+            QTest::qWait(200);
+            seen = true;
+            ExpectWhollyOnScreenAndInFront(*frame, Dialog.Name);
+            // Every page's controls are laid out, shown or not: one walk checks them all.
+            ExpectWordsUncut(*form, Dialog.Name);
+            frame->activateWindow();
+            static_cast<void>(QTest::qWaitForWindowActive(frame));
+            EXPECT_TRUE(PressXKey(Key));
+            if (!Dialog.TakesKeys) {
+                QTest::qWait(300);
+                EXPECT_EQ(ModalForm(), form) << Dialog.Name << " takes no key for itself";
+                Dialog.Close(*form);
+            }
+        });
+        const bool answer = Dialog.Open();
+        EXPECT_TRUE(seen) << Dialog.Name << " was shown";
+        return answer;
+    }
+
+    // Both keys, each on a dialog opened anew.
+    void Check(const TDialogCheck& Dialog)
+    {
+        SCOPED_TRACE(Dialog.Name);
+        EXPECT_EQ(Run(Dialog, kXKeyReturn), Dialog.TakesKeys) << "Return";
+        EXPECT_FALSE(Run(Dialog, kXKeyEscape)) << "Escape";
+    }
+
+    TMsgLanguage Language = msEnglish;
+    TComponentPtr<TForm> Owner = MakeComponent<TForm>(nullptr);
+};
+
+TEST_F(DialogsOnScreen, TheProcessingDialog)
+{
+    TCVBitmap picture;
+    picture.Allocate(120, 90, cv24RGB);
+    const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(Owner.get());
+    proc->SetAttachedCVBitmap(&picture);
+    proc->SetMsgLanguage(Language);
+    Check({"the processing dialog", [&] { return proc->DoPreviews({peAll}); }, true, nullptr});
+}
+
+TEST_F(DialogsOnScreen, TheSaveParametersDialog)
+{
+    TCVBitmap picture;
+    picture.Allocate(120, 90, cv24RGB);
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(Owner.get());
+    io->SetAttachedCVBitmap(&picture);
+    io->SetMsgLanguage(Language);
+    Check({"the save-parameters dialog", [&] { return io->DoPreviews({ppALL}); }, true, nullptr});
+}
+
+// The save dialog's Advanced button opens the save-parameters dialog in front of the save dialog, which stays in
+// front of its owner; Escape then closes the parameters alone, and the save dialog goes on.
+TEST_F(DialogsOnScreen, TheSaveDialogsAdvancedOpensTheParametersInFront)
+{
+    TCVBitmap picture;
+    picture.Allocate(120, 90, cv24RGB);
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(Owner.get());
+    io->SetAttachedCVBitmap(&picture);
+    const TScratchFolder folder;
+    const TComponentPtr<TSaveCorvaneDialog> dialog = MakeComponent<TSaveCorvaneDialog>(Owner.get());
+    dialog->SetAttachedCorvaneIO(io.get());
+    dialog->SetInitialDir(folder.Path().string());
+    bool parametersSeen = false;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* window = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (window = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("photo.jpg");
+        qm::FireTimer(dialog->GetWatchTimer());
+        ASSERT_TRUE(dialog->GetAdvancedButton()->GetEnabled());
+        QTimer::singleShot(0, [&] {
+            TCustomForm* form = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (form = ModalForm()) != nullptr; }, 5000));
+            QWidget* frame = form->GetWindow()->FrameWidget();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(frame)) << "the parameters are the active window";
+            QTest::qWait(200);
+            parametersSeen = true;
+            EXPECT_EQ(frame->windowHandle()->transientParent(), window->windowHandle()) << "owned by the save dialog";
+            ExpectWhollyOnScreenAndInFront(*frame, "the parameters over the save dialog");
+            EXPECT_TRUE(PressXKey(kXKeyEscape));
+        });
+        dialog->GetAdvancedButton()->Click();
+        EXPECT_EQ(QApplication::activeModalWidget(), window) << "the save dialog is back in charge";
+        window->reject();
+    });
+    EXPECT_FALSE(dialog->Execute());
+    EXPECT_TRUE(parametersSeen);
+}
+
+TEST_F(DialogsOnScreen, ThePrintDialogs)
+{
+    TPrinterToFile printer(72);
+    auto io = RedPictureIO(144, 72, 72);
+    io->SetAutoResetPrinter(false);
+    io->SetMsgLanguage(Language);
+    Check({"the grouped print dialog", [&] { return io->DoPrintPreviewDialog(cvdtDialog, "Task", false, ""); }, true,
+           nullptr});
+    Check({"the full-page print dialog", [&] { return io->DoPrintPreviewDialog(cvdtMaxi, "Task", false, ""); }, false,
+           [](TCustomForm& Form) { dynamic_cast<TfcvPrnForm1&>(Form).Exit1Click(); }});
+
+    const TComponentPtr<TCorvaneMView> strip = MakeComponent<TCorvaneMView>(nullptr);
+    TCorvaneMIO* mio = strip->GetCorvaneMIO();
+    mio->SetAutoResetPrinter(false);
+    mio->SetMsgLanguage(Language);
+    for (int32_t i = 0; i < 2; ++i) {
+        const int32_t at = strip->AppendImage();
+        strip->SetCVBitmap(at, io->GetCVBitmap());
+    }
+    Check({"the print dialog of many pictures", [&] { return mio->DoPrintPreviewDialog("Task", false, ""); }, false,
+           [](TCustomForm& Form) { dynamic_cast<TfcvPrnForm3&>(Form).SpeedButton12Click(); }});
+}
+
+} // namespace
+} // namespace qm::test
