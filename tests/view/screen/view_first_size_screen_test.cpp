@@ -29,12 +29,12 @@ namespace {
 namespace fs = std::filesystem;
 using qm::test::TRowPicture;
 
-#define SKIP_WITHOUT_X_SERVER()                                                                                       \
-    do {                                                                                                              \
-        const qm::test::TVirtualDisplay* display = qm::test::RunDisplay();                                            \
-        if (display == nullptr || !display->Started())                                                                \
-            GTEST_SKIP() << "no X server could be started: "                                                          \
-                         << (display != nullptr ? display->Failure() : std::string("none was tried"));                \
+#define SKIP_WITHOUT_X_SERVER()                                                                        \
+    do {                                                                                               \
+        const qm::test::TVirtualDisplay* display = qm::test::RunDisplay();                             \
+        if (display == nullptr || !display->Started())                                                 \
+            GTEST_SKIP() << "no X server could be started: "                                           \
+                         << (display != nullptr ? display->Failure() : std::string("none was tried")); \
     } while (false)
 
 // Lets the window system deliver what is pending until Check gives an empty text, for at most a few seconds (an X
@@ -102,9 +102,9 @@ TEST(ViewFirstSizeScreen, APictureLoadedBeforeTheViewShowsIsShownWholeAndReached
     ASSERT_TRUE(qm::test::DragXPointer(from.x(), from.y(), to.x(), to.y()));
     EXPECT_EQ(Settled([&] {
                   const int32_t x2 = view->GetSelX2(), y2 = view->GetSelY2();
-                  return x2 >= 238 && y2 >= 168 ? std::string()
-                                                : "the selection ends at (" + std::to_string(x2) + ", " +
-                                                      std::to_string(y2) + ")";
+                  return x2 >= 238 && y2 >= 168
+                             ? std::string()
+                             : "the selection ends at (" + std::to_string(x2) + ", " + std::to_string(y2) + ")";
               }),
               "");
 
@@ -147,7 +147,8 @@ TEST(ViewFirstSizeScreen, AThumbnailViewFilledBeforeItShowsLaysOutEveryCell)
         for (int32_t i = 0; i < view->GetImageCount(); ++i) {
             const int32_t x = view->GetImageX(i), y = view->GetImageY(i);
             const int32_t wantX = view->GetHorizBorder() + i % columns * step;
-            const int32_t wantY = view->GetVertBorder() + i / columns * (view->GetThumbHeight() + view->GetVertBorder());
+            const int32_t wantY =
+                view->GetVertBorder() + i / columns * (view->GetThumbHeight() + view->GetVertBorder());
             if (x != wantX || y != wantY)
                 return "cell " + std::to_string(i) + " lies at (" + std::to_string(x) + ", " + std::to_string(y) +
                        "), not at (" + std::to_string(wantX) + ", " + std::to_string(wantY) + ")";
