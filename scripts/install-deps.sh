@@ -58,6 +58,8 @@ PACKAGES=(
   librsvg2-bin
   # a virtual display for screenshots of the application on a machine without one
   xvfb x11-apps
+  # Qt's translations of its own words, shown in the language of the dialogs' words
+  qt6-translations-l10n
 )
 
 missing=()

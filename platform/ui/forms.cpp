@@ -90,6 +90,9 @@ void TCustomForm::Show()
     if (TPlatformWindow* w = GetWindow())
         w->FrameWidget()->setWindowTitle(QString::fromStdString(GetCaption()));
     UpdateShowing();
+    // The control chosen for the focus before the form showed takes it now: keys then reach it.
+    if (FActiveControl != nullptr && FActiveControl->CanFocus())
+        FActiveControl->SetFocus();
     if (OnShow)
         OnShow(this);
 }
@@ -156,17 +159,21 @@ TModalResult TCustomForm::ShowModal()
         return *answer;
     }
     FModal = true;
-    Show();
+    // The window system takes a window's modality when it shows or hides the window: set while it is hidden, so
+    // that the form shows modal (not as an ordinary window, blocked by the modal window it was opened from) and
+    // leaves the modal windows when it hides (not blocking every other window after it).
+    HandleNeeded();
     if (TPlatformWindow* w = GetWindow())
         w->FrameWidget()->setWindowModality(Qt::ApplicationModal);
+    Show();
     while (FModalResult == mrNone && !Application()->GetTerminated())
         Application()->HandleMessage();
     FModal = false;
     if (FModalResult == mrNone)
         FModalResult = mrCancel;
+    Hide();
     if (TPlatformWindow* w = GetWindow())
         w->FrameWidget()->setWindowModality(Qt::NonModal);
-    Hide();
     return FModalResult;
 }
 
