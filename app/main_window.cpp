@@ -185,12 +185,24 @@ void TForm1::Button1Click(TObject* Sender)
     (void)Sender;
     if (!openDialog->Execute())
         return;
+    ShowPictureAlone();
     TCorvaneIO* io = cvnView->GetCorvaneIO();
     io->LoadFromFile(openDialog->GetFileName());
     // A failed load shows no message: the view shows what the component left in the picture.
     if (TCVBitmap* picture = io->GetCVBitmap())
         picture->SetPixelFormat(cv24RGB);
     cvnView->Update();
+}
+
+void TForm1::ShowPictureAlone()
+{
+    // A layers file leaves its layers in the view, the last one current at its own place and size: a picture
+    // loaded next would land in that layer and be shown where it lies. Every load starts from layer 0 alone, at
+    // the origin.
+    TCorvaneView& view = *cvnView;
+    while (view.GetLayersCount() > 1)
+        view.LayersRemove(view.GetLayersCount() - 1);
+    view.GetLayer(0)->SetPictureDefaults();
 }
 
 void TForm1::Button2Click(TObject* Sender)

@@ -62,6 +62,8 @@ private:
 
     // Builds the components of the window's description in the loading state a stored form gives them.
     void ReadDescription();
+    // The view back to its picture alone: no layers above it, and the picture's layer at its defaults.
+    void ShowPictureAlone();
     // The window within the screen's work area, at its stored size where that fits, and never so small that one
     // control covers another.
     void FitToScreen();

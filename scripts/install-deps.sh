@@ -60,6 +60,8 @@ PACKAGES=(
   xvfb x11-apps
   # a window manager, for the screen tests that check dialogs placed and stacked as the user sees them
   openbox
+  # Qt's translations of its own words, shown in the language of the dialogs' words
+  qt6-translations-l10n
 )
 
 missing=()

@@ -117,6 +117,13 @@ void TCVLayer::SetDefaults()
     RotateCenterX = RotateCenterY = 0.5;
 }
 
+void TCVLayer::SetPictureDefaults()
+{
+    SetDefaults();
+    VisibleBox = false;
+    Locked = true;
+}
+
 int32_t TCVLayer::GetWidth() const
 {
     return Width != 0 || Bitmap == nullptr ? Width : Bitmap->GetWidth();

@@ -68,6 +68,8 @@ public:
     // Everything but ResampleFilter, UseResampleFilter and Name back to the defaults; an owned user-data block
     // is freed first.
     void SetDefaults();
+    // The defaults of layer 0, the view's picture itself: SetDefaults, with the box hidden and the layer locked.
+    void SetPictureDefaults();
     // Copies the settings and the pixels of Source, not its rotation, rotation centre, GUID, owner or bitmap
     // ownership. An owned user-data block (UserDataLen > 0) is copied with its length, so each layer frees its
     // own; a borrowed pointer (length 0) stays a pointer. The block this layer owned is freed first.

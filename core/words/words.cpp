@@ -1,5 +1,6 @@
 // The word table, its lookup with the English and system-locale rules, and the filling of the built-in words.
 #include "core/words/words.h"
+#include "core/words/words_locale.h"
 
 #include "platform/base/strings.h"
 
@@ -254,4 +255,14 @@ TMsgLanguage qm::SystemMsgLanguage()
 {
     const TUserLocaleQuery query = gUserLocaleQuery.load();
     return MsgLanguageFromLanguageId(LanguageIdFromLocaleName(query != nullptr ? query() : EnvironmentLocaleName()));
+}
+
+std::string qm::MsgLanguageLocaleName(TMsgLanguage Language)
+{
+    if (Language == msSystem)
+        Language = SystemMsgLanguage();
+    static constexpr std::array<std::string_view, kMsgLanguageCount> kNames{
+        "",   "en", "it", "de", "es", "fr",    "pt",    "el", "ru", "nl", "sv",
+        "pl", "ja", "cs", "fi", "fa", "zh_CN", "zh_TW", "da", "tr", "ko", ""};
+    return Language < kNames.size() ? std::string(kNames[Language]) : std::string();
 }

@@ -3,6 +3,7 @@
 // open_picture_preview.cpp).
 #include "dialogs/files/open_picture_dialog.h"
 
+#include "core/words/words_locale.h"
 #include "io/format_registry.h"
 #include "platform/base/files.h"
 #include "platform/base/flag_scope.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/qt_words.h"
 #include "platform/ui/speed_button.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/window.h"
@@ -20,6 +22,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -149,8 +152,7 @@ public:
     explicit TPictureFileWindow(TOpenCorvaneDialog& Dialog) : QFileDialog(nullptr), FDialog(Dialog)
     {
         setOption(QFileDialog::DontUseNativeDialog, true);
-        connect(this, &QFileDialog::currentChanged, &FHooks,
-                [this](const QString&) { qm::RunAtBoundary([this] { FDialog.DoSelectionChange(); }); });
+        connect(this, &QFileDialog::currentChanged, &FHooks, [this](const QString&) { SelectionChangeLater(); });
         connect(this, &QFileDialog::directoryEntered, &FHooks,
                 [this](const QString&) { qm::RunAtBoundary([this] { FDialog.DoFolderChange(); }); });
         connect(this, &QFileDialog::filterSelected, &FHooks, [this](const QString& Filter) {
@@ -181,6 +183,23 @@ public:
     }
 
 private:
+    // The list tells of a new current file when a click presses on it, before the click has selected it (a key
+    // selects first, then tells): the dialog hears of the change once the click is done, and reads the selection
+    // then. Changes that come quicker than that are heard once.
+    void SelectionChangeLater()
+    {
+        if (FSelectionChangePending)
+            return;
+        FSelectionChangePending = true;
+        QMetaObject::invokeMethod(
+            &FHooks,
+            [this] {
+                FSelectionChangePending = false;
+                qm::RunAtBoundary([this] { FDialog.DoSelectionChange(); });
+            },
+            Qt::QueuedConnection);
+    }
+
     static bool ChoosesFolder(const QStringList& Files)
     {
         return Files.size() == 1 && QFileInfo(Files.front()).isDir();
@@ -196,6 +215,7 @@ private:
     TOpenCorvaneDialog& FDialog;
     std::vector<std::string> FChosen;
     std::unique_ptr<TFocusOnTyping> FFocusOnTyping;
+    bool FSelectionChangePending = false;
     // The context of the window's connections to the dialog: it goes before the window's own parts, so that
     // nothing the window does while it is destroyed reaches the dialog.
     QObject FHooks;
@@ -377,15 +397,15 @@ std::string TOpenCorvaneDialog::BuildStrFilter() const
         for (const std::string& extension : Split(entry->Extension, ';'))
             patterns += (patterns.empty() ? "*." : ";*.") + LowerCase(extension);
         filter += "|" + entry->FullName + " (" + patterns + ")|" + patterns;
-        if (entry->InternalFormat)
-            common += patterns.substr(0, patterns.find(';')) + (i < count - 1 ? ";" : "");
+        // Every extension a format is read from: a file of the format is picked from the common entry too.
+        common += (common.empty() ? "" : ";") + patterns;
     }
     if (FShowVideoFormats) {
         common += ";*.avi";
         filter += '|';
         filter += cvmsgUtf8(CVMSG_VIDEOFORWINDOWS, language) + " (*.avi)|*.avi";
         if (!save) {
-            common += ";*.mpg;*.wmv";
+            common += ";*.mpeg;*.mpg;*.wmv";
             filter += "|Mpeg (*.mpeg;*.mpg)|*.mpeg;*.mpg|Windows Media Video (*.wmv)|*.wmv";
         }
     }
@@ -462,6 +482,8 @@ bool TOpenCorvaneDialog::DoExecute()
         index = 1;
     FCurrentFilterIndex = index;
 
+    // The window's own words (its buttons, labels, menus and messages) in the language of the dialog's words.
+    const qm::TQtWordsScope qtWords(qm::MsgLanguageLocaleName(GetMsgLanguage()));
     TPictureFileWindow window(*this);
     SetUpWindow(window, filters, index);
     bool accepted = false;

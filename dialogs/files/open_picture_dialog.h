@@ -143,7 +143,7 @@ private:
 };
 
 // The open picture dialog. Its filter lists the formats the registry can read, with a first entry of every
-// built-in format's main extension; "|" separates descriptions and pattern lists.
+// extension they are read from; "|" separates descriptions and pattern lists.
 class TOpenCorvaneDialog : public TCVCommonDialog
 {
 public:
@@ -335,6 +335,8 @@ private:
     int32_t FSelectedFrame = 0;
     bool FPreviewEnabled = true;
     bool FInSelectionChange = false;
+    // The selection changed while its change was being handled.
+    bool FSelectionChangedAgain = false;
     qm::TNativeFileDialog* FWindow = nullptr;
 
     TCVDBorderStyle FPreviewBorderStyle = cvpsDefault;

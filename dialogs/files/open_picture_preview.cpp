@@ -29,7 +29,9 @@
 #include <QGridLayout>
 #include <QLayout>
 #include <QMetaObject>
+#include <QPoint>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -461,13 +463,20 @@ void TOpenCorvaneDialog::DoClose()
 
 void TOpenCorvaneDialog::DoSelectionChange()
 {
-    if (FInSelectionChange)
+    // A change heard while a slow preview lets events in is not dropped: the preview runs again once it is done,
+    // so that what it shows last is the file selected last.
+    if (FInSelectionChange) {
+        FSelectionChangedAgain = true;
         return;
+    }
     const qm::TFlagScope guard(FInSelectionChange);
-    if (FPreviewEnabled)
-        PreviewSelection();
-    if (OnSelectionChange)
-        OnSelectionChange(this);
+    do {
+        FSelectionChangedAgain = false;
+        if (FPreviewEnabled)
+            PreviewSelection();
+        if (OnSelectionChange)
+            OnSelectionChange(this);
+    } while (FSelectionChangedAgain && FWindow != nullptr);
 }
 
 std::string TOpenCorvaneDialog::PreviewFileName() const
@@ -735,6 +744,40 @@ void TOpenCorvaneDialog::PreviewKeyPress(TObject* Sender, char16_t& Key)
     }
 }
 
+namespace {
+
+// While the full-size window runs over the file window: it belongs to that window (the window system keeps it
+// above it), lies over its middle within the screen's work area, and closes when the file window does.
+class TOverFileWindow
+{
+public:
+    TOverFileWindow(TForm& Form, QFileDialog* Window)
+    {
+        if (Window == nullptr)
+            return;
+        Form.HandleNeeded();
+        QWidget* frame = Form.GetClientWidget()->window();
+        frame->winId(); // the native window, so that it can carry its owner before it shows
+        frame->windowHandle()->setTransientParent(Window->windowHandle());
+        // The form's bounds hold the frame the window system draws around its client area: the client area's
+        // middle is put on the file window's.
+        const QPoint middle = Window->frameGeometry().center();
+        const TPoint origin = Form.ClientOrigin();
+        const int32_t left = middle.x() - Form.GetClientWidth() / 2 - origin.X;
+        const int32_t top = middle.y() - Form.GetClientHeight() / 2 - origin.Y;
+        Form.SetBoundsRect(qm::FitWithin({left, top, left + Form.GetWidth(), top + Form.GetHeight()}, qm::WorkArea()));
+        FClose = QObject::connect(Window, &QDialog::finished, frame, [&Form] { Form.Close(); });
+    }
+    ~TOverFileWindow() { QObject::disconnect(FClose); }
+    TOverFileWindow(const TOverFileWindow&) = delete;
+    TOverFileWindow& operator=(const TOverFileWindow&) = delete;
+
+private:
+    QMetaObject::Connection FClose;
+};
+
+} // namespace
+
 void TOpenCorvaneDialog::PreviewClick(TObject* Sender)
 {
     (void)Sender;
@@ -742,7 +785,8 @@ void TOpenCorvaneDialog::PreviewClick(TObject* Sender)
     form->SetName("PreviewForm");
     form->SetCaption(GetFileName());
     form->SetBorderStyle(bsSizeToolWin);
-    form->SetPosition(poScreenCenter);
+    // Placed over the file window below rather than by a position rule: the window it belongs to is no form.
+    form->SetPosition(poDesigned);
     form->OnKeyPress = [this](TObject* S, char16_t& Key) { PreviewKeyPress(S, Key); };
 
     auto* view = TComponent::Create<TCorvaneVect>(form.get());
@@ -751,6 +795,8 @@ void TOpenCorvaneDialog::PreviewClick(TObject* Sender)
     view->SetAlign(alClient);
     view->SetCursor(crDefault);
     view->SetMouseInteract(TCVMouseInteract{miZoom, miScroll});
+    // No border: a client the picture's size then shows all of it, without scroll bars.
+    view->SetBorderStyle(bsNone);
     view->OnKeyPress = [this](TObject* S, char16_t& Key) { PreviewKeyPress(S, Key); };
     if (FPreviewView->GetVisible()) {
         view->GetCVBitmap()->Assign(FPreviewView->GetCVBitmap());
@@ -767,6 +813,8 @@ void TOpenCorvaneDialog::PreviewClick(TObject* Sender)
     const int32_t height = view->GetCVBitmap()->GetHeight();
     form->SetClientSize(qm::PreviewWindowExtent(width, Screen()->GetWidth()),
                         qm::PreviewWindowExtent(height, Screen()->GetHeight()));
+    form->SetActiveControl(view);
+    const TOverFileWindow over(*form, FWindow);
     form->ShowModal();
 }
 

@@ -94,6 +94,9 @@ void TCustomForm::Show()
     if (TPlatformWindow* w = GetWindow())
         w->FrameWidget()->setWindowTitle(QString::fromStdString(GetCaption()));
     UpdateShowing();
+    // The control chosen for the focus before the form showed takes it now: keys then reach it.
+    if (FActiveControl != nullptr && FActiveControl->CanFocus())
+        FActiveControl->SetFocus();
     if (OnShow)
         OnShow(this);
 }
@@ -162,7 +165,10 @@ TModalResult TCustomForm::ShowModal()
     FModal = true;
     HandleNeeded();
     QWidget* frame = GetWindow() != nullptr ? GetWindow()->FrameWidget() : nullptr;
-    // Modality and owner count only when given before the window is shown.
+    // The window system takes a window's modality when it shows or hides the window: set while it is hidden, so
+    // that the form shows modal (not as an ordinary window, blocked by the modal window it was opened from) and
+    // leaves the modal windows when it hides (not blocking every other window after it). The owner counts only
+    // when given before the window is shown too.
     if (frame != nullptr) {
         frame->setWindowModality(Qt::ApplicationModal);
         qm::KeepInFrontOfActiveWindow(*frame);

@@ -3,6 +3,7 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/messages.h"
 
 #include <algorithm>
 
@@ -177,6 +178,15 @@ void TCVView::CreateParams(TCreateParams& Params)
     }
     // Resizing repaints only what is new.
     Params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
+}
+
+void TCVView::CreateWnd()
+{
+    TCustomControl::CreateWnd();
+    // Contents given before the window existed were laid out for no client area (a picture view counts 50 x 50
+    // then, a thumbnail view places nothing): the view lays them out again for its real one.
+    const TRect client = GetClientRect();
+    Perform(WM_SIZE, SIZE_RESTORED, MakeLParam(client.Right, client.Bottom));
 }
 
 void TCVView::WndProc(TMessage& Message)

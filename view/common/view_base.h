@@ -79,6 +79,8 @@ public:
 
 protected:
     void CreateParams(TCreateParams& Params) override;
+    // The new window's size is told to the view, as the system tells every window it creates.
+    void CreateWnd() override;
     void WndProc(TMessage& Message) override;
 
 private:

@@ -102,8 +102,7 @@ void TCorvaneView::SetSingleLayer()
     FLayers.clear();
     auto layer = std::make_unique<TCVLayer>(this, nullptr, true);
     layer->OwnsBitmap = false;
-    layer->VisibleBox = false;
-    layer->Locked = true;
+    layer->SetPictureDefaults();
     FLayers.push_back(std::move(layer));
     FLayersCurrent = 0;
     SyncLayers();

@@ -140,11 +140,7 @@ void TCorvaneView::LayersClear()
             FLayers.pop_back();
         FLayersCurrent = -1;
         TakeLayerBitmap(0);
-        TCVLayer& base = *FLayers.front();
-        base.SetDefaults();
-        // Layer 0 is the picture itself: its box stays hidden and it stays locked.
-        base.VisibleBox = false;
-        base.Locked = true;
+        FLayers.front()->SetPictureDefaults();
         FireBitmapChange();
     }
     Clear();

@@ -8,6 +8,7 @@
 #include "platform/base/strings.h"
 #include "support/bmp_picture.h"
 #include "support/scratch_folder.h"
+#include "support/test_paths.h"
 #include "support/virtual_display.h"
 #include "support/x_keys.h"
 
@@ -227,6 +228,14 @@ protected:
     {
         const fs::path path = FDir.Path() / Name;
         qm::test::WriteBmp(path, Picture);
+        LoadPath(path, Typing);
+        ASSERT_EQ(Form->cvnView->GetCVBitmap()->GetWidth(), Picture.Width);
+        ASSERT_EQ(Form->cvnView->GetCVBitmap()->GetHeight(), Picture.Height);
+    }
+
+    // Presses "Load image" and types Path into the open dialog.
+    void LoadPath(const fs::path& Path, TTyping Typing = TTyping::WhenActive)
+    {
         // Each dialog that comes up is seen once by the poll: the first gets the path typed, any later one is
         // cancelled and counted, so that a click that opens the dialog twice fails instead of waiting forever.
         int32_t shown = 0;
@@ -249,12 +258,12 @@ protected:
             // Typed with the focus in the name field, as a user types: the dialog's completion then follows the
             // text instead of keeping every folder it passed selected.
             if (Typing == TTyping::AtOnce && edit != nullptr) {
-                QTest::keyClicks(edit, QString::fromStdString(path.string()));
+                QTest::keyClicks(edit, QString::fromStdString(Path.string()));
                 QTest::keyClick(edit, Qt::Key_Return);
                 typed = !dialog->isVisible();
             } else if (edit != nullptr && (dialog->activateWindow(), QTest::qWaitForWindowActive(dialog))) {
                 edit->setFocus(Qt::OtherFocusReason);
-                QTest::keyClicks(edit, QString::fromStdString(path.string()));
+                QTest::keyClicks(edit, QString::fromStdString(Path.string()));
                 QTest::keyClick(edit, Qt::Key_Return);
                 typed = !dialog->isVisible();
             }
@@ -268,8 +277,6 @@ protected:
         ASSERT_EQ(shown, 1) << "one click on \"Load image\" opens the dialog once";
         EXPECT_EQ(owner, Form->GetClientWidget()->window()->windowHandle())
             << "the dialog belongs to the main window, so that it stays above it";
-        ASSERT_EQ(Form->cvnView->GetCVBitmap()->GetWidth(), Picture.Width);
-        ASSERT_EQ(Form->cvnView->GetCVBitmap()->GetHeight(), Picture.Height);
     }
 
     // Types Lines into the editor in place of its text, Return between them, and presses "Execute"; the run
@@ -454,6 +461,24 @@ TEST_F(ScreenFlow, ClosingTheWindowStopsARunawayScript)
     const TRowPicture picture = MakeRowPicture(400, 300);
     Load(picture);
     StopRunaways(picture, TStopBy::Close);
+}
+
+// A layers file brings layers with their own places into the view; the picture loaded after it is the view's one
+// picture again, centred, and "Execute" and "Undo" act on it.
+TEST_F(ScreenFlow, APictureLoadedAfterALayersFileIsShownAlone)
+{
+    const TRowPicture picture = MakeRowPicture(400, 300);
+    Load(picture);
+    ASSERT_EQ(ShowsAt100(picture), "") << "before the layers file";
+    LoadPath(fs::path(qm::test::TestDataDir()) / "viewer_files" / "layers.lyr");
+    ASSERT_GT(Form->cvnView->GetLayersCount(), 1) << "the layers file must bring layers, or this proves nothing";
+    Load(picture);
+    EXPECT_EQ(Form->cvnView->GetLayersCount(), 1);
+    EXPECT_EQ(ShowsAt100(picture), "") << "after the layers file";
+    TypeAndExecute(kInvertLines);
+    EXPECT_EQ(ShowsAt100(Inverted(picture)), "") << "after Execute";
+    Press(Form->Button3);
+    EXPECT_EQ(ShowsAt100(picture), "") << "after Undo";
 }
 
 // The dialog remembers the file chosen last and opens in its folder; a path typed over that, as soon as the

@@ -18,9 +18,11 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,9 +39,6 @@ TDialogPtr NewDialog()
     return TDialogPtr(dialog, [](TOpenCorvaneDialog* d) { d->Free(); });
 }
 
-// The first built-in extension of every readable registered format, in registry order, then the video ones.
-constexpr const char* kCommonList = "*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.dcm;*.wmf;*.emf;*.tga;"
-                                    "*.pxm;*.wbmp;*.jp2;*.j2k;*.dcx;*.crw;*.psd;*.cvv;*.lyr;*.all";
 constexpr const char* kVideoEntries =
     "|Video for Windows (*.avi)|*.avi|Mpeg (*.mpeg;*.mpg)|*.mpeg;*.mpg|Windows Media Video (*.wmv)|*.wmv";
 
@@ -81,21 +80,43 @@ TEST(OpenPictureDialog, PublishedDefaults)
     EXPECT_TRUE(d->GetShowAllFrames()) << "animating always shows every frame";
 }
 
+// The pattern lists of a filter's entries from the first on (1-based), each split at its ";".
+std::vector<std::vector<std::string>> EntryPatterns(const TOpenCorvaneDialog& Dialog, int32_t First)
+{
+    std::vector<std::vector<std::string>> entries;
+    for (int32_t i = First; !Dialog.FilterPatternAt(i).empty(); ++i) {
+        std::istringstream patterns(Dialog.FilterPatternAt(i));
+        entries.emplace_back();
+        for (std::string pattern; std::getline(patterns, pattern, ';');)
+            entries.back().push_back(pattern);
+    }
+    return entries;
+}
+
+// The common entry picks every file that some entry after "All Files" picks: every extension of every readable
+// format (the main one and the others, such as ".jpeg", ".tiff" and ".ppm") and of the video formats.
 TEST(OpenPictureDialog, FilterListsCommonFilesAllFilesEachReadableFormatAndVideo)
 {
     const TDialogPtr d = NewDialog();
     const std::string filter = d->BuildStrFilter();
-    const std::string common = std::string(kCommonList) + ";*.avi;*.mpg;*.wmv";
-    EXPECT_TRUE(StartsWith(filter, "Common Graphic Files (" + common + ")|" + common + "|All Files (*.*)|*.*|"))
+    const std::string tiff = "*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif";
+    EXPECT_TRUE(StartsWith(filter, "Common Graphic Files (" + tiff + ";*.gif;")) << filter;
+    EXPECT_NE(filter.find("|All Files (*.*)|*.*|TIFF Bitmap (" + tiff + ")|" + tiff + "|"), std::string::npos)
         << filter;
-    EXPECT_NE(filter.find("|*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif|"), std::string::npos) << filter;
     EXPECT_TRUE(EndsWith(filter, kVideoEntries)) << filter;
+    d->SetFilter(filter);
+    const std::vector<std::string> common = EntryPatterns(*d, 1).front();
+    for (const std::vector<std::string>& entry : EntryPatterns(*d, 3))
+        for (const std::string& pattern : entry)
+            EXPECT_NE(std::find(common.begin(), common.end(), pattern), common.end()) << pattern;
+    for (const char* hiddenBefore : {"*.jpeg", "*.tiff", "*.ppm"})
+        EXPECT_NE(std::find(common.begin(), common.end(), hiddenBefore), common.end()) << hiddenBefore;
 
     d->SetShowVideoFormats(false);
     d->SetExtraFilter(" Raw data (*.raw)|*.raw|Text|*.txt;*.log ");
     const std::string extra = d->BuildStrFilter();
-    EXPECT_TRUE(StartsWith(extra, "Common Graphic Files (" + std::string(kCommonList) + ";*.raw;*.txt;*.log)|"))
-        << extra;
+    EXPECT_NE(extra.find(";*.raw;*.txt;*.log)|"), std::string::npos) << extra;
+    EXPECT_LT(extra.find(";*.raw;*.txt;*.log)|"), extra.find("|All Files")) << "in the common entry";
     EXPECT_TRUE(EndsWith(extra, "|Raw data (*.raw)|*.raw|Text|*.txt;*.log")) << extra;
     EXPECT_EQ(extra.find("Video for Windows"), std::string::npos);
 }
@@ -121,7 +142,8 @@ TEST(OpenPictureDialog, FileNameToFilterIndex)
     };
     const TCase cases[] = {
         {"", "photo.JPG", 1}, // the built filter: the common entry
-        {"", "scan.tiff", 3}, // not in the common list: TIFF's own
+        {"", "scan.tiff", 1}, // every readable extension is in the common list
+        {"", "notes.avi", 1},
         {"", "notes.xyz", 1}, // in no entry
         {"", "noextension", 1},
         {"Bitmaps (*.bmp)|*.bmp|Pictures (*.png)|*.png", "a.png", 2}, // found in the second description

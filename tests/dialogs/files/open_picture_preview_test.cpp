@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QListView>
@@ -96,6 +97,9 @@ protected:
         ASSERT_TRUE(item.isValid()) << Path;
         const int before = Selections;
         list->setCurrentIndex(item);
+        // The dialog hears of the change once the event loop has turned.
+        for (int turns = 0; turns < 100 && Selections == before; ++turns)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_NE(Selections, before) << "no selection change for " << Path;
         ASSERT_EQ(Dialog->GetFileName(), Path);
     }

@@ -1,0 +1,346 @@
+// The open picture dialog on a real X server, driven with clicks and keys the server delivers: the preview follows
+// the file selected last however it was selected, the full-size window shows the whole picture over the dialog and
+// answers Escape, a missing typed name is refused in the dialog with the name as typed, and under a German locale
+// every word of the dialog is German.
+#include "dialogs/files/open_picture_dialog.h"
+#include "io/corvane_io.h"
+#include "platform/base/component.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/speed_button.h"
+#include "platform/ui/std_controls.h"
+#include "support/bmp_picture.h"
+#include "support/scratch_folder.h"
+#include "support/screen_grab.h"
+#include "support/virtual_display.h"
+#include "support/x_input.h"
+#include "support/x_keys.h"
+#include "vector/view/corvane_vect.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qm::test::TRowPicture;
+
+constexpr uint32_t kXKeyDown = 0xFF54;
+
+// A picture in one colour (blue, green, red).
+TRowPicture Solid(int32_t Width, int32_t Height, uint8_t B, uint8_t G, uint8_t R)
+{
+    TRowPicture p{Width, Height, {}};
+    for (int32_t y = 0; y < Height; ++y) {
+        std::vector<uint8_t> row;
+        for (int32_t x = 0; x < Width; ++x)
+            row.insert(row.end(), {B, G, R});
+        p.Rows.push_back(row);
+    }
+    return p;
+}
+
+void BitmapOf(const TRowPicture& Picture, TBitmap& b)
+{
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(Picture.Width, Picture.Height);
+    for (int32_t y = 0; y < Picture.Height; ++y)
+        std::copy(Picture.Rows[static_cast<size_t>(y)].begin(), Picture.Rows[static_cast<size_t>(y)].end(),
+                  b.ScanLine(y));
+}
+
+// Lets events in until Check gives an empty text, for at most a few seconds; the last text it gave.
+std::string Settled(const std::function<std::string()>& Check, int32_t Ms = 4000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::string failure;
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        failure = Check();
+    } while (!failure.empty() && clock.elapsed() < Ms);
+    return failure;
+}
+
+QPoint GlobalCentre(QWidget& Widget, const QRect& Rect)
+{
+    return Widget.mapToGlobal(Rect.center());
+}
+
+// Runs Step every few milliseconds, from the event loop that runs then (a modal window's too), until it answers
+// true.
+class TPoll
+{
+public:
+    explicit TPoll(std::function<bool()> Step)
+    {
+        FTimer.setInterval(10);
+        QObject::connect(&FTimer, &QTimer::timeout, [this, Step = std::move(Step)] {
+            if (FBusy || FDone)
+                return;
+            FBusy = true;
+            FDone = Step();
+            FBusy = false;
+            if (FDone)
+                FTimer.stop();
+        });
+        FTimer.start();
+    }
+    bool Done() const { return FDone; }
+
+private:
+    QTimer FTimer;
+    bool FBusy = false;
+    bool FDone = false;
+};
+
+class OpenDialogScreen : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const qm::test::TVirtualDisplay* display = qm::test::RunDisplay();
+        if (display == nullptr || !display->Started())
+            GTEST_SKIP() << "no X server could be started: "
+                         << (display != nullptr ? display->Failure() : std::string("none was tried"));
+        Dialog = MakeComponent<TOpenCorvaneDialog>(nullptr);
+        Dialog->SetMsgLanguage(msEnglish);
+        Dialog->SetInitialDir(Folder.Path().string());
+    }
+
+    std::string Write(const std::string& Name, const TRowPicture& Picture)
+    {
+        const fs::path path = Folder.Path() / Name;
+        qm::test::WriteBmp(path, Picture);
+        return path.string();
+    }
+
+    // Runs the dialog; Act runs once its window shows and is active, and ends it (by Escape or a chosen file).
+    bool Run(const std::function<void(QFileDialog&)>& Act)
+    {
+        const TPoll poll([&] {
+            QFileDialog* window = Dialog->GetDialogWindow();
+            if (window == nullptr || !window->isVisible())
+                return false;
+            window->activateWindow();
+            if (QTest::qWaitForWindowActive(window))
+                Act(*window);
+            // An Act that failed half-way leaves the window to be closed here, so that the run ends.
+            if (window->isVisible())
+                window->reject();
+            return true;
+        });
+        const bool chosen = Dialog->Execute();
+        EXPECT_TRUE(poll.Done()) << "the dialog's window never showed";
+        return chosen;
+    }
+
+    // The centre of the file's entry in the window's list (or its detailed view, whichever shows), on the screen,
+    // once the list holds it.
+    static QPoint EntryOnScreen(QFileDialog& Window, const std::string& Path)
+    {
+        QAbstractItemView* list = nullptr;
+        for (QAbstractItemView* view : Window.findChildren<QAbstractItemView*>())
+            if (view->isVisible() && (view->objectName() == "listView" || view->objectName() == "treeView"))
+                list = view;
+        auto* files = list != nullptr ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
+        if (files == nullptr)
+            return {};
+        QModelIndex item;
+        Settled([&] {
+            item = files->index(QString::fromStdString(Path));
+            return item.isValid() && !list->visualRect(item).isEmpty() ? std::string() : "not listed";
+        });
+        return GlobalCentre(*list->viewport(), list->visualRect(item));
+    }
+
+    // The preview's picture, size line and format line show Picture of the file Name.
+    std::string PreviewShows(const TRowPicture& Picture, const std::string& Name)
+    {
+        TCorvaneVect& view = *Dialog->GetPreviewView();
+        const std::string size = std::to_string(Picture.Width) + " x " + std::to_string(Picture.Height) + " pixel";
+        if (Dialog->GetFileName() != Name)
+            return "the dialog's file is " + Dialog->GetFileName();
+        if (Dialog->GetPicLabel(1)->GetCaption() != size)
+            return "the size line reads \"" + Dialog->GetPicLabel(1)->GetCaption() + "\"";
+        if (Dialog->GetInfoLabel(1)->GetCaption().find("BMP") == std::string::npos)
+            return "the format line reads \"" + Dialog->GetInfoLabel(1)->GetCaption() + "\"";
+        if (view.GetCVBitmap()->GetWidth() != Picture.Width || view.GetCVBitmap()->GetHeight() != Picture.Height)
+            return "the preview holds another picture";
+        // The middle of the view shows the picture's colour (it is one colour, at any zoom).
+        TBitmap dot;
+        BitmapOf(Solid(1, 1, Picture.Rows[0][0], Picture.Rows[0][1], Picture.Rows[0][2]), dot);
+        const QPoint at =
+            view.GetClientWidget()->mapToGlobal(QPoint(view.GetClientWidth() / 2, view.GetClientHeight() / 2));
+        return qm::test::ScreenMismatch(at.x(), at.y(), dot);
+    }
+
+    qm::test::TScratchFolder Folder;
+    TComponentPtr<TOpenCorvaneDialog> Dialog;
+};
+
+TEST_F(OpenDialogScreen, ThePreviewShowsTheFileSelectedLastByClickOrKey)
+{
+    const TRowPicture red = Solid(30, 20, 0, 0, 255), green = Solid(50, 40, 0, 255, 0), blue = Solid(40, 60, 255, 0, 0);
+    const std::string a = Write("a.bmp", red), b = Write("b.bmp", green), c = Write("c.bmp", blue);
+    Run([&](QFileDialog& w) {
+        for (const auto& [path, picture] : {std::pair{b, green}, std::pair{a, red}, std::pair{c, blue}}) {
+            const QPoint at = EntryOnScreen(w, path);
+            ASSERT_TRUE(qm::test::ClickXPointer(at.x(), at.y()));
+            EXPECT_EQ(Settled([&] { return PreviewShows(picture, path); }), "") << "clicked " << path;
+        }
+        // Up from c by keys: b is after a in the list.
+        ASSERT_TRUE(qm::test::ClickXPointer(EntryOnScreen(w, a).x(), EntryOnScreen(w, a).y()));
+        ASSERT_EQ(Settled([&] { return PreviewShows(red, a); }), "");
+        ASSERT_TRUE(qm::test::PressXKey(kXKeyDown));
+        EXPECT_EQ(Settled([&] { return PreviewShows(green, b); }), "") << "after Down";
+        ASSERT_TRUE(qm::test::PressXKey(qm::test::kXKeyEscape));
+    });
+}
+
+// A preview that lets events in while it loads (as a slow one that shows its progress does) and meanwhile sees
+// another file selected is followed by the preview of that file.
+TEST_F(OpenDialogScreen, ASlowPreviewNeverLandsOnALaterSelection)
+{
+    const TRowPicture red = Solid(30, 20, 0, 0, 255), blue = Solid(40, 60, 255, 0, 0);
+    const std::string a = Write("a.bmp", red), c = Write("c.bmp", blue);
+    QFileDialog* window = nullptr;
+    bool slowed = false;
+    Dialog->OnPreviewFile = [&](TObject*, TObject* Viewer, const std::string& Name, bool) {
+        if (Name == a && !slowed) {
+            slowed = true;
+            const QPoint at = EntryOnScreen(*window, c);
+            ASSERT_TRUE(qm::test::ClickXPointer(at.x(), at.y()));
+            ASSERT_EQ(Settled([&] { return Dialog->GetFileName() == c ? std::string() : "c is not selected"; }), "");
+        }
+        static_cast<TCorvaneVect*>(Viewer)->GetCorvaneIO()->LoadFromFileAuto(Name);
+    };
+    Run([&](QFileDialog& w) {
+        window = &w;
+        const QPoint at = EntryOnScreen(w, a);
+        ASSERT_TRUE(qm::test::ClickXPointer(at.x(), at.y()));
+        EXPECT_EQ(Settled([&] { return slowed ? PreviewShows(blue, c) : "a was not previewed"; }), "");
+        ASSERT_TRUE(qm::test::PressXKey(qm::test::kXKeyEscape));
+    });
+}
+
+// The full-size window of the previewed picture lies over the middle of the dialog, shows the whole picture, takes
+// Escape while the dialog is up, and goes when the dialog goes.
+TEST_F(OpenDialogScreen, TheFullSizeWindowShowsTheWholePictureOverTheDialog)
+{
+    const TRowPicture picture = qm::test::MakeRowPicture(300, 200);
+    const std::string path = Write("picture.bmp", picture);
+    const auto previewForm = [&]() -> TForm* {
+        for (int32_t i = 0; i < Dialog->GetComponentCount(); ++i)
+            if (auto* form = dynamic_cast<TForm*>(Dialog->GetComponents(i)); form != nullptr && form->GetShowing())
+                return form;
+        return nullptr;
+    };
+    const auto pressMagnifier = [&] {
+        QWidget* glass = Dialog->GetPreviewButton()->GetParent()->GetClientWidget();
+        const TSpeedButton& b = *Dialog->GetPreviewButton();
+        const QPoint at = glass->mapToGlobal(QPoint(b.GetLeft() + b.GetWidth() / 2, b.GetTop() + b.GetHeight() / 2));
+        return qm::test::ClickXPointer(at.x(), at.y());
+    };
+    int32_t shown = 0;
+    const bool chosen = Run([&](QFileDialog& w) {
+        const QPoint entry = EntryOnScreen(w, path);
+        ASSERT_TRUE(qm::test::ClickXPointer(entry.x(), entry.y()));
+        ASSERT_EQ(Settled([&] { return Dialog->GetPreviewButton()->GetEnabled() ? "" : std::string("no preview"); }),
+                  "");
+        // The first time the window is closed by Escape; the second time the dialog goes under it.
+        for (const bool byEscape : {true, false}) {
+            SCOPED_TRACE(byEscape ? "Escape" : "the dialog closed");
+            const TPoll look([&] {
+                TForm* form = previewForm();
+                if (form == nullptr)
+                    return false;
+                ++shown;
+                QWidget* frame = form->GetClientWidget()->window();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(frame)) << "the window takes the keys";
+                const QPoint middle = w.frameGeometry().center() - frame->frameGeometry().center();
+                EXPECT_LE(middle.manhattanLength(), 2) << "over the dialog's middle";
+                TCorvaneVect* view = nullptr;
+                for (int32_t i = 0; i < form->GetComponentCount(); ++i)
+                    if (form->GetComponents(i)->GetName() == "CorvaneView")
+                        view = dynamic_cast<TCorvaneVect*>(form->GetComponents(i));
+                EXPECT_NE(view, nullptr);
+                if (view != nullptr) {
+                    TBitmap whole;
+                    BitmapOf(picture, whole);
+                    EXPECT_EQ(Settled([&] {
+                                  const QPoint at = view->GetClientWidget()->mapToGlobal(QPoint(0, 0));
+                                  return qm::test::ScreenMismatch(at.x(), at.y(), whole);
+                              }),
+                              "");
+                }
+                if (byEscape) {
+                    // The window closes once this look is done and its loop sees the answer.
+                    EXPECT_TRUE(qm::test::PressXKey(qm::test::kXKeyEscape));
+                    EXPECT_EQ(Settled([&] { return form->GetModalResult() == mrNone ? "no answer" : std::string(); }),
+                              "");
+                    EXPECT_TRUE(w.isVisible()) << "Escape closes the picture's window, not the dialog";
+                } else {
+                    w.reject();
+                }
+                return true;
+            });
+            // Apart by more than a double click's time, so that the second press is one of its own.
+            QTest::qWait(QApplication::doubleClickInterval() + 100);
+            ASSERT_TRUE(pressMagnifier());
+            Settled([&] { return look.Done() ? std::string() : "no window"; });
+            ASSERT_TRUE(look.Done()) << "the full-size window never showed";
+            if (!w.isVisible())
+                return;
+        }
+    });
+    EXPECT_FALSE(chosen);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(previewForm(), nullptr) << "the window went with the dialog";
+}
+
+// Every word the dialog shows under a German locale: the window's own (Qt's) and the panel's (the word table's).
+TEST_F(OpenDialogScreen, UnderAGermanLocaleEveryWordOfTheDialogIsGerman)
+{
+    qm::SetUserLocaleQuery([] { return std::string("de_DE.UTF-8"); });
+    Dialog->SetMsgLanguage(msSystem);
+    Write("a.bmp", Solid(4, 4, 1, 2, 3));
+    std::set<std::string> words;
+    Run([&](QFileDialog& w) {
+        for (const QLabel* label : w.findChildren<QLabel*>())
+            if (label->isVisible())
+                words.insert(label->text().toStdString());
+        for (const QAbstractButton* button : w.findChildren<QAbstractButton*>())
+            if (button->isVisible()) {
+                words.insert(button->text().toStdString());
+                words.insert(button->toolTip().toStdString());
+            }
+        ASSERT_TRUE(qm::test::PressXKey(qm::test::kXKeyEscape));
+    });
+    qm::SetUserLocaleQuery(nullptr);
+    for (const char* english :
+         {"&Open", "Open", "Cancel", "Look in:", "File &name:", "Files of type:", "Back", "Forward", "Parent Directory",
+          "Create New Folder", "List View", "Detail View", "Preview", "Advanced..."})
+        EXPECT_EQ(words.count(english), 0U) << english;
+    EXPECT_EQ(words.count("Abbrechen"), 1U) << "Qt's Cancel in German";
+    EXPECT_EQ(words.count("Vorschau"), 1U) << "the word table's Preview in German";
+}
+
+} // namespace

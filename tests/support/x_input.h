@@ -1,0 +1,20 @@
+// Input through the X server as a mouse and a window manager give it: the pointer moved and its buttons pressed
+// through the server's test extension (the server sends the events to the window under the pointer), and a
+// window resized by a request of another client. Qt reads what follows from the server like any other event.
+#pragma once
+
+#include <cstdint>
+
+namespace qm::test {
+
+// Moves the pointer to (X, Y) of the run's screen; false without a display or its test extension.
+bool MoveXPointer(int32_t X, int32_t Y);
+// Moves the pointer to (X, Y) and presses and releases Button there (1 is the left one); Clicks in a row make a
+// double click.
+bool ClickXPointer(int32_t X, int32_t Y, uint8_t Button = 1, int32_t Clicks = 1);
+// Presses Button at (X1, Y1), moves the pointer to (X2, Y2) in a few steps and releases it there.
+bool DragXPointer(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, uint8_t Button = 1);
+// Gives the top-level window Window the size Width x Height, as a window manager does.
+bool ResizeXWindow(uint32_t Window, int32_t Width, int32_t Height);
+
+} // namespace qm::test
