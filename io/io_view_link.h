@@ -13,12 +13,15 @@ class TCorvaneIO;
 class TStream;
 
 // The messages the component's worker threads post to the attached view's window; the view handles them on the
-// user-interface thread: a refresh, a progress step (wParam = the percentage) and the end of the work.
+// user-interface thread: a refresh, the media graph's grabbed frames and events, a progress step (wParam = the
+// percentage), the end of the work, and a new frame of the video the view shows (one at a time: the next comes once
+// the view has taken this one).
 inline constexpr uint32_t CVM_UPDATE = 8024;
 inline constexpr uint32_t CVM_DSHOWNEWFRAME = 8025;
 inline constexpr uint32_t CVM_DSHOWEVENT = 8026;
 inline constexpr uint32_t CVM_PROGRESS = 8027;
 inline constexpr uint32_t CVM_FINISHWORK = 8028;
+inline constexpr uint32_t CVM_DSHOWVIDEOFRAME = 8029;
 
 // The kinds of change of the thumbnail view's image list, which it reports (GetLastOp) during its bitmap-change
 // callbacks.

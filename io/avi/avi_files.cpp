@@ -1,17 +1,15 @@
 // TCorvaneIO's AVI files: frames read through the media layer's reader, frames written through its writers.
-#include "codecs/jpeg/jpeg.h"
 #include "codecs/params/io_params.h"
-#include "core/base/streams.h"
 #include "core/base/view_globals.h"
 #include "core/bitmap/dib_bitmap.h"
 #include "io/avi/avi_codecs.h"
 #include "io/avi/avi_file_state.h"
 #include "io/corvane_io.h"
+#include "io/media/motion_jpeg.h"
 #include "platform/base/exceptions.h"
 #include "processing/convert/dib_draw.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -66,20 +64,7 @@ int32_t DrawDibFrame(const TMediaFrame& Frame, TCVBitmap& Picture)
 // A motion-JPEG frame decoded by the JPEG reader; 24 when it was decoded, 0 when not.
 int32_t DecodeJpegFrame(const TMediaFrame& Frame, TCVBitmap& Picture)
 {
-    if (Frame.Bytes.empty() || Frame.Bytes.size() > static_cast<size_t>(INT32_MAX))
-        return 0;
-    TCVMemStream stream(Frame.Bytes.data(), static_cast<int32_t>(Frame.Bytes.size()));
-    // The frame's own reading goes into parameters of its own: the file's are the AVI file's.
-    TIOParamsVals scratch(nullptr);
-    std::atomic<bool> aborting{false};
-    TProgressRec progress;
-    progress.AbortFlag = &aborting;
-    TCVBitmap decoded;
-    ReadJPegStream(&stream, nullptr, decoded, scratch, progress, false, false, false, false, true, false, -1, false);
-    if (aborting || decoded.GetPixelFormat() != cv24RGB)
-        return 0;
-    Picture.Assign(&decoded);
-    return 24;
+    return DecodeMotionJpegFrame(Frame.Bytes.data(), Frame.Bytes.size(), Picture) ? 24 : 0;
 }
 
 // The rows of a picture as a DIB holds them: bottom row first, each padded to 32 bits.

@@ -2,7 +2,8 @@
 #include "io/media/direct_show.h"
 
 #include "core/bitmap/bitmap.h"
-#include "platform/base/tick_count.h"
+#include "io/io_view_link.h"
+#include "io/media/motion_jpeg.h"
 #include "platform/devices/media/media_frame.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/dib.h"
@@ -19,8 +20,7 @@ using namespace qm::media;
 
 namespace {
 
-// How long SetPosition waits for the graph to settle, and how long each look takes.
-constexpr uint32_t kSettleLimitMs = 10000;
+// How long each look at a settling graph takes; a seek is waited for as long as the graph moves.
 constexpr int32_t kStateWaitMs = 100;
 // How long a step to a frame ahead may take before the position is sought instead.
 constexpr int32_t kStepWaitMs = 2000;
@@ -215,6 +215,7 @@ void TCVDirectShow::StdConnect()
     plan.ShowVideo = ShowVideo;
     plan.PlayAudio = PlayAudio;
     plan.Clock = ToMedia(ClockSource);
+    plan.JpegDecoder = MotionJpegDecoder();
     Attach(TMediaGraph::Build(plan));
 }
 
@@ -243,6 +244,12 @@ void TCVDirectShow::Attach(std::unique_ptr<TMediaGraph> Graph)
         });
     if (FNotifyHandle.load() != 0)
         FGraph->SetEventCallback([this] { PostToWindow(FEventMessage.load()); });
+    FVideoFramePosted = false;
+    if (FGraph->HasRenderer())
+        FGraph->SetRenderCallback([this] {
+            if (FNotifyHandle.load() != 0 && !FVideoFramePosted.exchange(true))
+                PostToWindow(CVM_DSHOWVIDEOFRAME);
+        });
     if (Controls() != nullptr && Controls()->HasTuner())
         ConnectCrossbarAudioDecoder();
 }
@@ -337,13 +344,13 @@ bool TCVDirectShow::SetPosition(int64_t Position)
     if (FGraph->StepTo(Position, kStepWaitMs))
         return true;
     const bool sought = FGraph->Seek(Position);
-    const uint32_t start = qm::GetTickCount();
     for (;;) {
         bool settled = false;
         FGraph->State(kStateWaitMs, &settled);
+        // A seek settles too when its frame could not be decoded: the grabber then holds another frame, or none.
         if (settled)
-            return sought;
-        if (qm::GetTickCount() - start >= kSettleLimitMs)
+            return sought && !FGraph->Failed() && FGraph->GrabberHolds(Position);
+        if (FGraph->Stuck())
             return false;
     }
 }

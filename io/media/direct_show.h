@@ -192,9 +192,9 @@ public:
     int64_t ConvertTimeFormat(int64_t Value, TCVTimeFormat From, TCVTimeFormat To);
     int64_t GetDuration();
     int64_t GetPosition();
-    // Seeks, then waits up to 10 s (by the tick count) for the graph to settle; false when the seek failed or
-    // the graph did not settle in time. A paused file graph steps on to a position a few frames ahead instead,
-    // when that lands on the frame the seek would give.
+    // Seeks, then waits for the graph to settle as long as it moves (by the tick count); false when the seek
+    // failed, the graph stopped moving before it settled, or the grabber holds no frame of that position. A paused file
+    // graph steps on to a position a few frames ahead instead, when that lands on the frame the seek would give.
     bool SetPosition(int64_t Position);
     bool GetEndOfStream();
 
@@ -214,6 +214,10 @@ public:
     void GetVideoRenderRect(TRect& Source, TRect& Destination);
     void GetVideoRenderNativeSize(int32_t& Width, int32_t& Height);
     void RepaintVideo(HWND Window, TCanvas& Canvas);
+    // The window is told of the renderer's new frames with CVM_DSHOWVIDEOFRAME, one at a time: it calls this when it
+    // takes the message, and the next frame that comes tells it again. Frames are so shown at the stream's rate, or
+    // at the rate the window paints when that is lower.
+    void VideoFrameTaken() { FVideoFramePosted = false; }
 
     // Frames into pictures (cv24RGB in memory). GetSample: the renderer's frame resampled to the bitmap's size,
     // then the grabber's in its place. BufferToTCVBitmap: Buffer (the grabber's layout, Length bytes) or, without
@@ -295,5 +299,6 @@ private:
     std::atomic<HWND> FNotifyHandle{0};
     std::atomic<uint32_t> FFrameMessage{0};
     std::atomic<uint32_t> FEventMessage{0};
+    std::atomic<bool> FVideoFramePosted{false};
     TRect FRenderSource{}, FRenderDestination{};
 };

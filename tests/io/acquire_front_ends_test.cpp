@@ -90,6 +90,22 @@ TEST_F(AcquireFrontEnds, BothInterfacesGiveScanimagesPageWithOneFinishStep)
     }
 }
 
+// A WIA device that has connected leaves the scanner free between its uses: TWAIN opens it meanwhile, and what was
+// set through WIA still holds at WIA's next transfer.
+TEST_F(AcquireFrontEnds, AConnectedWiaDeviceLeavesTheScannerToTwain)
+{
+    TCVWia& wia = *IO->GetWIAParams();
+    ASSERT_TRUE(wia.SetItemProperty(qm::wia::kIpaDatatype, qm::wia::kDatatypeGrayscale, nullptr));
+    ASSERT_NE(wia.GetRoot(), nullptr) << "connected";
+    IO->GetTWainParams().GetPixelType().SetCurrentValue(qm::twain::TWPT_RGB);
+    ASSERT_TRUE(IO->Acquire(cvaTWain)) << "the device is not kept busy by WIA";
+    ExpectEqualsNetpbm(*IO->GetCVBitmap(), ScanimagePage("--mode Color"));
+    IO->GetTWainParams().FreeResources();
+    ASSERT_NE(wia.GetRoot(), nullptr) << "still connected";
+    ASSERT_TRUE(IO->Acquire(cvaWIA));
+    ExpectEqualsNetpbm(*IO->GetCVBitmap(), ScanimagePage("--mode Gray --resolution 75"));
+}
+
 TEST_F(AcquireFrontEnds, ACancelledDialogLeavesThePictureAndStillFinishes)
 {
     IO->GetCVBitmap()->Allocate(5, 4, cv24RGB);

@@ -43,6 +43,13 @@ public:
         media::UseTestMediaBackend(FBackend);
     }
 
+    // Every file graph built while the guard lives holds its first video frame back Ms milliseconds.
+    void DelayPreroll(int32_t Ms)
+    {
+        FBackend.PrerollDelayMs = Ms;
+        media::UseTestMediaBackend(FBackend);
+    }
+
     static std::string Camera(const std::string& Pattern)
     {
         // The caps end the description, where only a capsfilter element may stand.

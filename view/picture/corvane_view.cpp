@@ -205,6 +205,14 @@ void TCorvaneView::WndProc(TMessage& Message)
                 OnDShowNewFrame(this);
         }
         return;
+    case CVM_DSHOWVIDEOFRAME:
+        // The frame is painted where the video shows; the picture around it stays as drawn.
+        if (TCVDirectShow* graph = TCVDirectShow::FromMessage(Message.LParam)) {
+            graph->VideoFrameTaken();
+            if (graph == RunningVideo())
+                InvalidateVideo(*graph);
+        }
+        return;
     case CVM_DSHOWEVENT:
         if (TCVDirectShow* graph = TCVDirectShow::FromMessage(Message.LParam))
             if (graph->GetGraphCreated() && OnDShowEvent)

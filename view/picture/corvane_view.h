@@ -791,6 +791,8 @@ private:
     TCVDirectShow* RunningVideo();
     // Places Video over the current layer's drawn rectangle, scaled from the picture's pixels to the video's.
     void PlaceVideo(TCVDirectShow& Video);
+    // Asks for a paint of the place the video shows (the whole view before a paint has placed it).
+    void InvalidateVideo(TCVDirectShow& Video);
     // Keeps the picture's copy off the video's rectangle.
     void ExcludeVideoFromClip(TCanvas& Canvas);
     void DrawBackgroundTo(TCVBitmap& Target, const TRect* UpdRect);

@@ -272,6 +272,16 @@ void TCorvaneView::PlaceVideo(TCVDirectShow& Video)
     Video.SetVideoRenderRect(source, destination);
 }
 
+void TCorvaneView::InvalidateVideo(TCVDirectShow& Video)
+{
+    TRect source, destination;
+    Video.GetVideoRenderRect(source, destination);
+    if (destination.Right <= destination.Left || destination.Bottom <= destination.Top)
+        Invalidate();
+    else
+        InvalidateRect(&destination);
+}
+
 void TCorvaneView::ExcludeVideoFromClip(TCanvas& Canvas)
 {
     const TCVLayer* layer = GetCurrentLayer();

@@ -159,6 +159,11 @@ std::shared_ptr<TDvdNavigator> TestDvdNavigator()
     return ReadBackend([](const auto& B) { return B ? B->DvdNavigator : nullptr; });
 }
 
+int32_t TestPrerollDelayMs()
+{
+    return ReadBackend([](const auto& B) { return B ? B->PrerollDelayMs : 0; });
+}
+
 std::vector<std::string> ListMediaDevices(TMediaDeviceKind Kind)
 {
     std::vector<std::string> result;

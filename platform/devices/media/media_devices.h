@@ -47,6 +47,8 @@ struct TTestMediaBackend
     std::set<std::string> MissingElements;
     // The navigator a DVD graph takes in place of the DVD element's (nullptr: the element's).
     std::shared_ptr<TDvdNavigator> DvdNavigator;
+    // How long a file graph's first decoded video frame is held back, as a busy machine holds it (0: not at all).
+    int32_t PrerollDelayMs = 0;
 };
 
 // Replaces the backend (nothing: the machine's devices again). Set while no graph is being built.
@@ -54,6 +56,8 @@ void UseTestMediaBackend(std::optional<TTestMediaBackend> Backend);
 
 // The test backend's DVD navigator; nullptr without one.
 std::shared_ptr<TDvdNavigator> TestDvdNavigator();
+// The test backend's hold on a file graph's first frame in milliseconds; 0 without one.
+int32_t TestPrerollDelayMs();
 
 // The display names of a kind, the machine's first (unless a test backend leaves them out), then the test
 // backend's; empty when GStreamer cannot start.

@@ -1,8 +1,10 @@
 // The media graph over one GStreamer pipeline. The video stream runs source → converter → a tee whose branches feed
 // the grabber, the capture writer and the renderer or null sink; a file goes through decodebin, whose pads are linked
-// as they appear. Parts that cannot be made or linked are taken out again, so the rest still runs.
+// as they appear (motion JPEG through the decoder the plan hands in). Parts that cannot be made or linked are taken
+// out again, so the rest still runs.
 #include "platform/devices/media/media_graph.h"
 
+#include "platform/base/tick_count.h"
 #include "platform/devices/media/media_runtime.h"
 
 #include <gst/app/gstappsink.h>
@@ -17,9 +19,9 @@ namespace qm::media {
 
 namespace {
 
-// How long a file graph may take to preroll before its duration or position is read.
-constexpr int32_t kCueMs = 5000;
 constexpr int64_t kNanosecondsPerUnit = 100; // a time unit is 100 ns
+// How often a wait for a moving graph looks whether it still moves.
+constexpr int32_t kSettleLookMs = 200;
 // How long a stopped capture may take to complete its file.
 constexpr int64_t kCompleteMs = 2000;
 
@@ -315,6 +317,7 @@ TMediaGraph::~TMediaGraph()
     CompleteCapture();
     SetEventCallback({});
     SetFrameCallback({});
+    SetRenderCallback({});
     // NULL first: it stops the streaming threads, so nothing calls back into this object once it is gone.
     gst_element_set_state(FPipeline, GST_STATE_NULL);
     GstBus* bus = gst_element_get_bus(FPipeline);
@@ -396,6 +399,18 @@ bool AddBranch(GstElement* Bin, GstElement* Tee, std::initializer_list<GstElemen
                 gst_bin_remove(GST_BIN(Bin), element);
     }
     return ok;
+}
+
+bool IsJpeg(GstCaps* Caps)
+{
+    return Caps != nullptr && gst_caps_get_size(Caps) > 0 &&
+           gst_structure_has_name(gst_caps_get_structure(Caps, 0), "image/jpeg");
+}
+
+// Motion JPEG leaves the decoder undecoded: the graph decodes it with the plan's decoder, or refuses it.
+gboolean StopAtJpeg(GstElement*, GstPad*, GstCaps* Caps, gpointer)
+{
+    return IsJpeg(Caps) ? FALSE : TRUE;
 }
 
 GstElement* Discard()
@@ -578,7 +593,9 @@ void TMediaGraph::Finish(const TMediaGraphPlan& Plan)
                 FAudioEntry = convert;
         }
     }
+    FJpegDecoder = Plan.JpegDecoder;
     if (FFileSource != nullptr && FDecoder != nullptr && gst_element_link(FFileSource, FDecoder)) {
+        g_signal_connect(FDecoder, "autoplug-continue", G_CALLBACK(&StopAtJpeg), nullptr);
         g_signal_connect(FDecoder, "pad-added", G_CALLBACK(&TMediaGraph::OnPadAdded), this);
         g_signal_connect(FDecoder, "no-more-pads", G_CALLBACK(&TMediaGraph::OnNoMorePads), this);
     } else if (FDecoder != nullptr)
@@ -606,18 +623,84 @@ void TMediaGraph::OnNoMorePads(GstElement*, void* Data)
         gst_object_unref(sinkPad);
 }
 
+namespace {
+
+GstPadProbeReturn SleepOnce(GstPad*, GstPadProbeInfo*, gpointer DelayMs)
+{
+    g_usleep(static_cast<gulong>(GPOINTER_TO_INT(DelayMs)) * 1000);
+    return GST_PAD_PROBE_REMOVE;
+}
+
+// Holds the stream's first frame back DelayMs on its streaming thread, as a busy machine may.
+void HoldFirstFrame(GstPad* Pad, int32_t DelayMs)
+{
+    if (DelayMs > 0)
+        gst_pad_add_probe(Pad, GST_PAD_PROBE_TYPE_BUFFER, &SleepOnce, GINT_TO_POINTER(DelayMs), nullptr);
+}
+
+// A stream nobody takes is dropped at its own pace, so the others are not held up waiting for it.
+void DiscardPad(GstElement* Pipeline, GstPad* Pad)
+{
+    GstElement* sink = Discard();
+    if (sink == nullptr)
+        return;
+    gst_bin_add(GST_BIN(Pipeline), sink);
+    GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
+    gst_pad_link(Pad, sinkPad);
+    gst_object_unref(sinkPad);
+    gst_element_sync_state_with_parent(sink);
+}
+
+} // namespace
+
 void TMediaGraph::LinkDecodedPad(GstPad* Pad)
 {
     GstCaps* caps = gst_pad_get_current_caps(Pad);
     if (caps == nullptr)
         caps = gst_pad_query_caps(Pad, nullptr);
     const char* kind = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+    const bool jpeg = IsJpeg(caps);
     const bool video = g_str_has_prefix(kind, "video/");
     const bool audio = g_str_has_prefix(kind, "audio/");
     gst_caps_unref(caps);
-    GstElement* entry = video ? FVideoEntry : audio ? FAudioEntry : nullptr;
-    if (entry != nullptr) {
-        GstPad* sinkPad = gst_element_get_static_pad(entry, "sink");
+    if (!jpeg) {
+        LinkStream(Pad, video ? FVideoEntry : audio ? FAudioEntry : nullptr);
+        return;
+    }
+    // Without a decoder of its own the graph shows no motion JPEG at all.
+    GstPad* decoded = DecodeJpegPad(Pad);
+    if (decoded == nullptr) {
+        DiscardPad(FPipeline, Pad);
+        return;
+    }
+    LinkStream(decoded, FVideoEntry);
+    gst_object_unref(decoded);
+}
+
+GstPad* TMediaGraph::DecodeJpegPad(GstPad* Pad)
+{
+    GstElement* decoder = FJpegDecoder ? MakeJpegFrameDecoder(FJpegDecoder) : nullptr;
+    if (decoder == nullptr)
+        return nullptr;
+    gst_bin_add(GST_BIN(FPipeline), decoder);
+    GstPad* sink = gst_element_get_static_pad(decoder, "sink");
+    const bool linked = gst_pad_link(Pad, sink) == GST_PAD_LINK_OK;
+    gst_object_unref(sink);
+    if (!linked) {
+        gst_bin_remove(GST_BIN(FPipeline), decoder);
+        return nullptr;
+    }
+    gst_element_sync_state_with_parent(decoder);
+    return gst_element_get_static_pad(decoder, "src");
+}
+
+void TMediaGraph::LinkStream(GstPad* Pad, GstElement* Entry)
+{
+    WatchStream(Pad);
+    if (Entry != nullptr && Entry == FVideoEntry)
+        HoldFirstFrame(Pad, TestPrerollDelayMs());
+    if (Entry != nullptr) {
+        GstPad* sinkPad = gst_element_get_static_pad(Entry, "sink");
         const bool free = sinkPad != nullptr && !gst_pad_is_linked(sinkPad);
         const bool linked = free && gst_pad_link(Pad, sinkPad) == GST_PAD_LINK_OK;
         if (sinkPad != nullptr)
@@ -625,15 +708,7 @@ void TMediaGraph::LinkDecodedPad(GstPad* Pad)
         if (linked)
             return;
     }
-    // A stream nobody takes is dropped at its own pace, so the others are not held up waiting for it.
-    GstElement* sink = Discard();
-    if (sink == nullptr)
-        return;
-    gst_bin_add(GST_BIN(FPipeline), sink);
-    GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
-    gst_pad_link(Pad, sinkPad);
-    gst_object_unref(sinkPad);
-    gst_element_sync_state_with_parent(sink);
+    DiscardPad(FPipeline, Pad);
 }
 
 std::unique_ptr<TMediaGraph> TMediaGraph::BuildDvd()
@@ -832,7 +907,43 @@ void TMediaGraph::Cue()
     // failed since its last change is not prerolled again by every query, though.
     if (current < GST_STATE_PAUSED && GST_STATE_PENDING(FPipeline) == GST_STATE_VOID_PENDING && !FFailed.load())
         gst_element_set_state(FPipeline, GST_STATE_PAUSED);
-    Settle(kCueMs);
+    SettleWhileMoving();
+}
+
+void TMediaGraph::Touch()
+{
+    FLastMoved = qm::GetTickCount();
+}
+
+bool TMediaGraph::Stuck() const
+{
+    return qm::GetTickCount() - FLastMoved.load() > static_cast<uint32_t>(kStuckGraphMs);
+}
+
+int TMediaGraph::SettleWhileMoving()
+{
+    // The wait starts the clock: a graph that was idle until now has not stalled.
+    Touch();
+    for (;;) {
+        const int result = Settle(kSettleLookMs);
+        if (result != GST_STATE_CHANGE_ASYNC || Stuck())
+            return result;
+    }
+}
+
+namespace {
+
+GstPadProbeReturn OnStreamBuffer(GstPad*, GstPadProbeInfo*, gpointer Graph)
+{
+    static_cast<TMediaGraph*>(Graph)->Touch();
+    return GST_PAD_PROBE_OK;
+}
+
+} // namespace
+
+void TMediaGraph::WatchStream(GstPad* Pad)
+{
+    gst_pad_add_probe(Pad, GST_PAD_PROBE_TYPE_BUFFER, &OnStreamBuffer, this, nullptr);
 }
 
 std::optional<int64_t> TMediaGraph::Convert(int64_t Value, TMediaTimeFormat From, TMediaTimeFormat To)
@@ -948,6 +1059,7 @@ bool TMediaGraph::Seek(int64_t Target)
         return false;
     FGrabberSlot->Forget();
     FRendererSlot->Forget();
+    Touch();
     GstEvent* seek = gst_event_new_seek(FRate, GST_FORMAT_TIME,
                                         static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                         GST_SEEK_TYPE_SET, *ns, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
@@ -1096,6 +1208,7 @@ std::optional<int32_t> TMediaGraph::TakeEvent()
 
 void TMediaGraph::HandleBusMessage(GstMessage* Message)
 {
+    Touch();
     int32_t code = 0;
     switch (GST_MESSAGE_TYPE(Message)) {
     case GST_MESSAGE_EOS:
@@ -1143,12 +1256,30 @@ void TMediaGraph::SetFrameCallback(std::function<void()> Callback)
     FGrabberSlot->OnFrame = std::move(Callback);
 }
 
+void TMediaGraph::SetRenderCallback(std::function<void()> Callback)
+{
+    const std::lock_guard lock(FRendererSlot->Lock);
+    FRendererSlot->OnFrame = std::move(Callback);
+}
+
 std::optional<TMediaVideoFormat> TMediaGraph::GrabberFormat()
 {
     if (FGrabber == nullptr)
         return std::nullopt;
     Cue();
     return FormatOfPad(FGrabber, "sink");
+}
+
+bool TMediaGraph::GrabberHolds(int64_t Position)
+{
+    if (FGrabber == nullptr)
+        return true;
+    GstSample* sample = FGrabberSlot->Take();
+    if (sample == nullptr)
+        return false;
+    const std::optional<TFrameSpan> span = SpanOfSample(sample);
+    const std::optional<int64_t> ns = TargetNanoseconds(Position);
+    return !span || !ns || (span->Start <= *ns && *ns < span->End);
 }
 
 TMediaFrameView TMediaGraph::GrabbedFrame() const

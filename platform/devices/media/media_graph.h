@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/devices/media/capture_capabilities.h"
+#include "platform/devices/media/jpeg_frame_decoder.h"
 #include "platform/devices/media/media_devices.h"
 #include "platform/devices/media/media_properties.h"
 #include "platform/devices/media/video4linux.h"
@@ -40,6 +41,12 @@ inline constexpr const char* kNullRendererName = "NullRenderer";
 inline constexpr const char* kDecoderName = "AVI Decompressor";
 inline constexpr const char* kAudioRendererName = "Audio Renderer";
 inline constexpr const char* kDvdName = "DVD Navigator";
+
+// How long a graph whose state change is unfinished may stay without moving (no message on its bus, no frame on
+// its streams) before it is taken to be stuck. The waits end with the change's result or an error, however long a
+// busy machine takes while the graph moves; only one that has stopped for good (a stream that stalled, an error an
+// element swallowed) is given up after this.
+inline constexpr int32_t kStuckGraphMs = 10000;
 
 // Graph event codes, as the graph's users read them.
 inline constexpr int32_t kEventComplete = 0x01;
@@ -92,6 +99,8 @@ struct TMediaGraphPlan
     bool ShowVideo = false;
     bool PlayAudio = false;
     TMediaClock Clock = TMediaClock::Default;
+    // Decodes a file's motion-JPEG frames; without one, such a stream is refused (the graph has no video).
+    TJpegFrameDecoder JpegDecoder;
 };
 
 // A video frame's layout: blue, green, red rows, top row first, Stride bytes apart.
@@ -200,6 +209,11 @@ public:
     bool StepTo(int64_t Position, int32_t WaitMs);
     // True once the stream has ended since the last run, seek or stop.
     bool Ended() const { return FEnded.load(); }
+    // True when the graph has not moved for kStuckGraphMs: a state change still unfinished then never finishes.
+    bool Stuck() const;
+    // True once an error has stopped the graph's streams since its last state change (a frame that cannot be
+    // decoded, a file that cannot be read).
+    bool Failed() const { return FFailed.load(); }
 
     // Events: called on the bus's thread for each new event (empty: none); the codes queue for TakeEvent.
     void SetEventCallback(std::function<void()> Callback);
@@ -208,12 +222,17 @@ public:
     // The grabber: called on a streaming thread for each frame it takes (empty: none).
     bool HasGrabber() const { return FGrabber != nullptr; }
     void SetFrameCallback(std::function<void()> Callback);
+    // Whether the grabber's frame is the one at Position (in the current format): false when it holds none or one
+    // of another time; true for a frame that carries no time to tell, and for a graph without a grabber.
+    bool GrabberHolds(int64_t Position);
     // The grabber's frames' layout, once a file graph has prerolled.
     std::optional<TMediaVideoFormat> GrabberFormat();
     TMediaFrameView GrabbedFrame() const;
 
     // The renderer: its newest frame and the place a window shows it.
     bool HasRenderer() const { return FRenderer != nullptr; }
+    // Called on a streaming thread for each frame the renderer takes (empty: none), so a window shows it.
+    void SetRenderCallback(std::function<void()> Callback);
     TMediaFrameView RenderedFrame() const;
 
     // The video device's capture format: the one it was asked for, else the one it streams in; nothing for a graph
@@ -262,6 +281,8 @@ public:
     struct TSinkSlot;
     // The bus's messages, on the thread that posts them.
     void HandleBusMessage(GstMessage* Message);
+    // Notes that the graph moved now: a message came, or a frame passed. Any thread.
+    void Touch();
 
 private:
     TMediaGraph();
@@ -273,6 +294,10 @@ private:
     static void OnPadAdded(GstElement* Element, GstPad* Pad, void* Data);
     static void OnNoMorePads(GstElement* Element, void* Data);
     void LinkDecodedPad(GstPad* Pad);
+    // The decoded way out of a motion-JPEG pad, through the plan's decoder; nullptr when there is none.
+    GstPad* DecodeJpegPad(GstPad* Pad);
+    // Links a decoded stream to Entry, the way in of its kind; a stream it cannot take is discarded.
+    void LinkStream(GstPad* Pad, GstElement* Entry);
     // A file graph prerolls before its stream is asked about.
     void Cue();
     // Position in the current format as a stream time in nanoseconds; nothing when it has none.
@@ -291,6 +316,10 @@ private:
     void CompleteCapture();
     // Waits up to WaitMs for a state change to end, or for an error to end it.
     int Settle(int32_t WaitMs, int* Current = nullptr, int* Pending = nullptr);
+    // Waits for a state change to end, or for an error to end it, as long as the graph is not stuck.
+    int SettleWhileMoving();
+    // Counts the frames of a decoded stream as the graph's movement.
+    void WatchStream(GstPad* Pad);
     // Joins the video device to the way in of its stream, through the filter that fixes its capture format.
     void LinkVideoInput(const TMediaGraphPlan& Plan);
     // Holds the graph ready while its links change; the last release returns it to the state it was going to.
@@ -333,6 +362,9 @@ private:
     mutable std::mutex FEventLock;
     std::vector<int32_t> FEvents;
     std::function<void()> FEventCallback;
+    TJpegFrameDecoder FJpegDecoder;
+    // When the graph last moved, on the program's millisecond clock.
+    std::atomic<uint32_t> FLastMoved{0};
 };
 
 } // namespace qm::media

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 namespace qm::wia {
 
@@ -87,18 +90,43 @@ QM_WIA_IDENTIFIER(EventItemDeleted, "{1d22a559-e14f-11d2-b326-00c04f68ce61}")
 QM_WIA_IDENTIFIER(EventTreeUpdated, "{c9859b91-4ab2-4cd6-a1fc-582eec55e585}")
 #undef QM_WIA_IDENTIFIER
 
-// One open device: the scanner and the settings that are the service's own (medium, format, page count).
+// One device: the settings that are the service's own (medium, format, page count), the scanner's settings made
+// through the service, and the scanner they are made on. The scanner is open only while an operation needs it (a
+// property read or write, a dialog, a transfer): a device that is connected and idle leaves it free for TWAIN and
+// other programs. A backend may start afresh at every opening, so what was set is set again each time.
 class TDevice
 {
 public:
-    TDevice(std::unique_ptr<qm::scanner::TScanner> Scanner, TDeviceInfo Info)
-        : FScanner(std::move(Scanner)), FInfo(std::move(Info))
-    {
-    }
+    explicit TDevice(TDeviceInfo Info) : FInfo(std::move(Info)) {}
 
-    qm::scanner::TScanner& Scanner() { return *FScanner; }
-    const qm::scanner::TScanner& Scanner() const { return *FScanner; }
+    // Keeps the scanner open while it lives, opening it when no other use has; the last use to end closes it.
+    class TUse
+    {
+    public:
+        explicit TUse(TDevice& Device) : FScanner(Device.Open()) {}
+        bool Ok() const { return FScanner != nullptr; }
+
+    private:
+        std::shared_ptr<qm::scanner::TScanner> FScanner;
+    };
+
+    // The open scanner: only while a use lives.
+    qm::scanner::TScanner& Scanner() const
+    {
+        const std::lock_guard lock(FLock);
+        return *FOpen.lock();
+    }
     const TDeviceInfo& Info() const { return FInfo; }
+
+    // Sets an option and remembers it for the next opening.
+    qm::scanner::TOptionSetResult SetText(const std::string& Name, const std::string& Value)
+    {
+        return Remember(Name, Value, Scanner().SetText(Name, Value));
+    }
+    qm::scanner::TOptionSetResult SetNumber(const std::string& Name, double Value)
+    {
+        return Remember(Name, Value, Scanner().SetNumber(Name, Value));
+    }
 
     int32_t Tymed = kTymedCallback;
     TVariantIdentifier Format = FormatMemoryBmp();
@@ -110,7 +138,7 @@ public:
     // The first value of the mode option's list of the kind, or nothing.
     std::optional<std::string> ModeNamed(qm::scanner::TModeKind Kind) const
     {
-        const auto mode = FScanner->FindOption("mode");
+        const auto mode = Scanner().FindOption("mode");
         if (!mode)
             return std::nullopt;
         for (const std::string& s : mode->Strings)
@@ -122,11 +150,11 @@ public:
     // 0 black and white, 2 grey, 3 colour, from the mode and depth.
     int32_t Datatype() const
     {
-        const std::string mode = FScanner->GetText("mode").value_or("");
+        const std::string mode = Scanner().GetText("mode").value_or("");
         if (qm::scanner::IsModeOf(mode, qm::scanner::TModeKind::Colour, kAsWritten))
             return kDatatypeColor;
         if (qm::scanner::IsModeOf(mode, qm::scanner::TModeKind::LineArt, kAsWritten) ||
-            FScanner->GetNumber("depth") == 1.0)
+            Scanner().GetNumber("depth") == 1.0)
             return kDatatypeThreshold;
         return kDatatypeGrayscale;
     }
@@ -145,17 +173,17 @@ public:
                 mode = ModeNamed(qm::scanner::TModeKind::Grey);
             depth = 1;
         }
-        if (!mode || !FScanner->SetText("mode", *mode).Ok())
+        if (!mode || !SetText("mode", *mode).Ok())
             return kInvalidArg;
         // A backend without a depth option has its depth in the mode.
-        if (FScanner->FindOption("depth") && !FScanner->SetNumber("depth", depth).Ok())
+        if (Scanner().FindOption("depth") && !SetNumber("depth", depth).Ok())
             return kInvalidArg;
         return kOk;
     }
 
     int32_t Resolution() const
     {
-        return static_cast<int32_t>(std::lround(FScanner->GetNumber("resolution").value_or(0)));
+        return static_cast<int32_t>(std::lround(Scanner().GetNumber("resolution").value_or(0)));
     }
 
     // An option of the scan area in its units and in pixels at the current resolution: a geometry property counts
@@ -177,9 +205,9 @@ public:
     std::optional<int32_t> Geometry(int32_t Id) const
     {
         const bool x = Id == kIpsXpos || Id == kIpsXextent;
-        const auto option = FScanner->FindOption(x ? "tl-x" : "tl-y");
-        const auto from = FScanner->GetNumber(x ? "tl-x" : "tl-y");
-        const auto to = FScanner->GetNumber(x ? "br-x" : "br-y");
+        const auto option = Scanner().FindOption(x ? "tl-x" : "tl-y");
+        const auto from = Scanner().GetNumber(x ? "tl-x" : "tl-y");
+        const auto to = Scanner().GetNumber(x ? "br-x" : "br-y");
         if (!option || !from || !to)
             return std::nullopt;
         return Id == kIpsXpos || Id == kIpsYpos ? Pixels(*option, *from) : Pixels(*option, *to - *from);
@@ -190,10 +218,10 @@ public:
         const bool x = Id == kIpsXpos || Id == kIpsXextent;
         const char* fromName = x ? "tl-x" : "tl-y";
         const char* toName = x ? "br-x" : "br-y";
-        const auto from = FScanner->GetNumber(fromName);
-        const auto to = FScanner->GetNumber(toName);
-        const auto fromOption = FScanner->FindOption(fromName);
-        const auto toOption = FScanner->FindOption(toName);
+        const auto from = Scanner().GetNumber(fromName);
+        const auto to = Scanner().GetNumber(toName);
+        const auto fromOption = Scanner().FindOption(fromName);
+        const auto toOption = Scanner().FindOption(toName);
         if (!from || !to || !fromOption || !toOption || Value < 0)
             return kInvalidArg;
         // Moving the area keeps its extent; SANE would clamp an area that leaves the bed, a property refuses it.
@@ -203,19 +231,57 @@ public:
         const double newTo = move ? units + (*to - *from) : *from + units;
         if (!Allowed(*fromOption, newFrom) || !Allowed(*toOption, newTo))
             return kInvalidArg;
-        const bool ok = FScanner->SetNumber(toName, newTo).Ok() && FScanner->SetNumber(fromName, newFrom).Ok();
+        const bool ok = SetNumber(toName, newTo).Ok() && SetNumber(fromName, newFrom).Ok();
         return ok ? kOk : kInvalidArg;
     }
 
     bool FeederSelected() const
     {
-        const std::string source = FScanner->GetText("source").value_or("");
+        const std::string source = Scanner().GetText("source").value_or("");
         return qm::scanner::NamesFeeder(source, kAsWritten);
     }
 
 private:
-    std::unique_ptr<qm::scanner::TScanner> FScanner;
+    using TSetting = std::pair<std::string, std::variant<double, std::string>>;
+
+    std::shared_ptr<qm::scanner::TScanner> Open()
+    {
+        const std::lock_guard lock(FLock);
+        if (std::shared_ptr<qm::scanner::TScanner> open = FOpen.lock())
+            return open;
+        std::shared_ptr<qm::scanner::TScanner> scanner = qm::scanner::TScanner::Open(FInfo.DeviceID);
+        if (!scanner)
+            return nullptr;
+        for (const TSetting& setting : FSettings)
+            std::visit(
+                [&](const auto& Value) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(Value)>, double>)
+                        scanner->SetNumber(setting.first, Value);
+                    else
+                        scanner->SetText(setting.first, Value);
+                },
+                setting.second);
+        FOpen = scanner;
+        return scanner;
+    }
+
+    // The settings are made again in the order they were last made: a mode comes before the depth set in it.
+    qm::scanner::TOptionSetResult Remember(const std::string& Name, std::variant<double, std::string> Value,
+                                           qm::scanner::TOptionSetResult Result)
+    {
+        if (!Result.Ok())
+            return Result;
+        const std::lock_guard lock(FLock);
+        std::erase_if(FSettings, [&](const TSetting& Setting) { return Setting.first == Name; });
+        FSettings.emplace_back(Name, std::move(Value));
+        return Result;
+    }
+
     TDeviceInfo FInfo;
+    // The uses share the open scanner; the device only looks at it.
+    mutable std::mutex FLock;
+    std::weak_ptr<qm::scanner::TScanner> FOpen;
+    std::vector<TSetting> FSettings;
 };
 
 namespace {
@@ -328,9 +394,13 @@ int32_t TScannerItem::ReadProperty(int32_t Id, TVariant& Value) const
         case kDipServerName:
             Value = d.Info().ServerName;
             return kOk;
-        case kDpsDocumentHandlingSelect:
+        case kDpsDocumentHandlingSelect: {
+            const TDevice::TUse use(d);
+            if (!use.Ok())
+                return kGeneralError;
             Value = d.FeederSelected() ? kFeeder : kFlatbed;
             return kOk;
+        }
         case kDpsPages:
             Value = d.Pages;
             return kOk;
@@ -342,17 +412,25 @@ int32_t TScannerItem::ReadProperty(int32_t Id, TVariant& Value) const
     case kIpaItemName:
         Value = std::string("Scan");
         return kOk;
-    case kIpaDatatype:
-        Value = d.Datatype();
-        return kOk;
-    case kIpaDepth:
-        Value = DepthOf(d.Datatype());
-        return kOk;
     case kIpaFormat:
         Value = d.Format;
         return kOk;
     case kIpaTymed:
         Value = d.Tymed;
+        return kOk;
+    default:
+        break;
+    }
+    // The rest are the scanner's settings.
+    const TDevice::TUse use(d);
+    if (!use.Ok())
+        return kGeneralError;
+    switch (Id) {
+    case kIpaDatatype:
+        Value = d.Datatype();
+        return kOk;
+    case kIpaDepth:
+        Value = DepthOf(d.Datatype());
         return kOk;
     case kIpsXres:
     case kIpsYres:
@@ -387,13 +465,22 @@ int32_t TScannerItem::WriteProperty(int32_t Id, const TVariant& Value)
     int32_t v = 0;
     if (!VariantToInt(Value, v))
         return kInvalidArg;
+    if (FKind == TKind::Root && Id == kDpsPages) {
+        if (v < 0)
+            return kInvalidArg;
+        d.Pages = v;
+        return kOk;
+    }
+    if (FKind == TKind::Image && Id == kIpaTymed) {
+        if (v != kTymedCallback && v != kTymedMultipageCallback)
+            return kInvalidArg;
+        d.Tymed = v;
+        return kOk;
+    }
+    const TDevice::TUse use(d);
+    if (!use.Ok())
+        return kGeneralError;
     if (FKind == TKind::Root) {
-        if (Id == kDpsPages) {
-            if (v < 0)
-                return kInvalidArg;
-            d.Pages = v;
-            return kOk;
-        }
         if (Id == kDpsDocumentHandlingSelect) {
             const auto source = d.Scanner().FindOption("source");
             if (!source)
@@ -401,7 +488,7 @@ int32_t TScannerItem::WriteProperty(int32_t Id, const TVariant& Value)
             for (const std::string& s : source->Strings) {
                 const bool feeder = qm::scanner::NamesFeeder(s, kAsWritten);
                 if ((v == kFeeder) == feeder && (v == kFeeder || v == kFlatbed))
-                    return d.Scanner().SetText("source", s).Ok() ? kOk : kInvalidArg;
+                    return d.SetText("source", s).Ok() ? kOk : kInvalidArg;
             }
             return kInvalidArg;
         }
@@ -412,18 +499,13 @@ int32_t TScannerItem::WriteProperty(int32_t Id, const TVariant& Value)
         return d.SetDatatype(v);
     case kIpaDepth:
         return d.SetDatatype(v == 24 ? kDatatypeColor : v == 8 ? kDatatypeGrayscale : v == 1 ? kDatatypeThreshold : -1);
-    case kIpaTymed:
-        if (v != kTymedCallback && v != kTymedMultipageCallback)
-            return kInvalidArg;
-        d.Tymed = v;
-        return kOk;
     case kIpsXres:
     case kIpsYres: {
         // SANE clamps a value outside the option's constraint; a property refuses it.
         const auto option = d.Scanner().FindOption("resolution");
         if (!option || !Allowed(*option, v))
             return kInvalidArg;
-        return d.Scanner().SetNumber("resolution", v).Ok() ? kOk : kInvalidArg;
+        return d.SetNumber("resolution", v).Ok() ? kOk : kInvalidArg;
     }
     case kIpsXpos:
     case kIpsYpos:
@@ -439,6 +521,9 @@ int32_t TScannerItem::GetPropertyAttributes(int32_t Id, int32_t& Flags, TValidVa
 {
     TDevice& d = *FDevice;
     Values = {};
+    const TDevice::TUse use(d);
+    if (!use.Ok())
+        return kGeneralError;
     TVariant current;
     if (ReadProperty(Id, current) != kOk)
         return kInvalidArg;
@@ -496,6 +581,10 @@ int32_t TScannerItem::DeviceDlg(HWND Parent, bool /*SingleImage*/, std::vector<s
     Chosen.clear();
     if (FKind != TKind::Root)
         return kInvalidArg;
+    // One opening for the whole dialog: the settings shown and the ones chosen.
+    const TDevice::TUse use(*FDevice);
+    if (!use.Ok())
+        return kGeneralError;
     const std::shared_ptr<TItem> image = EnumChildItems().front();
     const TComponentPtr<TWiaAcquireDialog> dialog = MakeComponent<TWiaAcquireDialog>(nullptr);
     dialog->Owner = Parent;
@@ -562,6 +651,12 @@ int32_t TScannerItem::GetBandedData(IDataCallback& Callback)
         return kInvalidArg;
     TDevice& d = *FDevice;
     d.LastError.clear();
+    // The scanner is open for the transfer and closes after it.
+    const TDevice::TUse use(d);
+    if (!use.Ok()) {
+        d.LastError = "the device cannot be opened";
+        return kGeneralError;
+    }
     const bool feeder = d.Tymed == kTymedMultipageCallback && d.FeederSelected();
     qm::scanner::TPageResult page = d.Scanner().ReadPage();
     for (int32_t index = 0;; ++index) {
@@ -685,11 +780,11 @@ int32_t TDeviceManager::CreateDevice(const std::string& DeviceID, std::shared_pt
         std::find_if(devices.begin(), devices.end(), [&](const TDeviceInfo& i) { return i.DeviceID == DeviceID; });
     if (info == devices.end())
         return kInvalidArg;
-    std::unique_ptr<qm::scanner::TScanner> scanner = qm::scanner::TScanner::Open(DeviceID);
-    if (!scanner)
+    // The device must open now, and is closed again until it is used.
+    const auto device = std::make_shared<TDevice>(*info);
+    if (!TDevice::TUse(*device).Ok())
         return kGeneralError;
-    Root =
-        std::make_shared<TScannerItem>(std::make_shared<TDevice>(std::move(scanner), *info), TScannerItem::TKind::Root);
+    Root = std::make_shared<TScannerItem>(device, TScannerItem::TKind::Root);
     return kOk;
 }
 

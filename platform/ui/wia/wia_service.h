@@ -235,7 +235,9 @@ class TDeviceManager
 public:
     // The devices, in the order the scanner core lists them, then the extra devices.
     std::vector<TDeviceInfo> EnumDeviceInfo() const;
-    // The root item of the device; kOk, or an error when it does not open.
+    // The root item of the device; kOk, or an error when it does not open. The device is open only while its items
+    // use it (a property, a dialog, a transfer), so other programs and TWAIN can open it in between; a property
+    // read or written while another program holds it answers kGeneralError.
     int32_t CreateDevice(const std::string& DeviceID, std::shared_ptr<TItem>& Root) const;
     // The device-selection dialog over the Parent window (0: none): kOk with the chosen device's identifier,
     // kFalse when cancelled, kNoDevice when there is none to choose.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -360,22 +361,18 @@ TEST(DirectShow, MissingPartsLeaveTheirBranchOut)
     }
 }
 
-TEST(DirectShow, ASeekWaitsForTheGraphUpToTenSecondsOfTheClock)
+TEST(DirectShow, ASeekOnAGraphThatStoppedMovingEndsByTheClock)
 {
-    // A graph without a source never settles in pause: the wait ends by the (replaced) clock.
-    uint32_t now = 0;
-    int32_t looks = 0;
-    qm::SetTickCountSource([&] {
-        ++looks;
-        return now += 4000;
-    });
+    // A graph without a source never settles in pause, and nothing moves in it: the wait ends once the (replaced)
+    // clock has gone past the time a stuck graph is given, not at a fixed time of its own.
+    std::atomic<uint32_t> now{0};
+    qm::SetTickCountSource([&] { return now += media::kStuckGraphMs / 2 + 1; });
     TCVDirectShow graph;
     graph.Connect();
     graph.Pause();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(graph.SetPosition(0)) << "a graph that did not settle in time";
+    EXPECT_FALSE(graph.SetPosition(0)) << "a graph that did not settle";
     qm::SetTickCountSource({});
-    EXPECT_EQ(looks, 4) << "the start, then until 10 s had passed";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(graph.State(), gsPaused) << "still on its way to pause";
 }

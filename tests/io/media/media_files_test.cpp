@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace qm::test;
 
 namespace {
@@ -67,6 +70,20 @@ TEST(MediaFiles, AFailedReopenLeavesNoFramesOfTheFileBefore)
     io->LoadFromMediaFile(5);
     EXPECT_TRUE(io->GetAborting());
     EXPECT_EQ(io->Params().GetImageIndex(), 2);
+}
+
+// A busy machine may take its time over the preroll: the open waits for the graph to settle, not for a fixed time.
+TEST(MediaFiles, AFileWhosePrerollIsSlowStillOpens)
+{
+    TMediaTestBackend backend;
+    backend.DelayPreroll(6000); // longer than a fixed wait of a few seconds would allow
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    ASSERT_EQ(io->OpenMediaFile(MediaFixture("clip250.webm")), 250);
+    EXPECT_FALSE(io->GetAborting());
+    EXPECT_EQ(io->Params().Width, 32);
+    io->LoadFromMediaFile(4);
+    EXPECT_FALSE(io->GetAborting());
+    EXPECT_EQ(io->GetCVBitmap()->GetWidth(), 32);
 }
 
 // The registry (through the component) and the reader count the same frames.
@@ -164,6 +181,55 @@ TEST(MediaFiles, EveryFrameAt30000Over1001IsTheFrameOfItsNumber)
                 }
         }
     }
+}
+
+// Motion JPEG decodes through the JPEG reader whatever holds it: the graph's frames of a 4:4:4 AVI file and of the
+// same frames copied into Matroska and QuickTime are the AVI reader's, and ffmpeg's within a decoder's rounding.
+TEST(MediaFiles, MotionJpegOfEveryContainerDecodesAsTheAviReaderDoes)
+{
+    const std::string aviFile = TestDataDir() + "/avi/mjpeg.avi";
+    auto avi = MakeComponent<TCorvaneIO>(nullptr);
+    ASSERT_EQ(avi->OpenAVIFile(aviFile), 10);
+    const std::vector<uint8_t> frames = FfmpegFramesBGR(aviFile);
+    for (const std::string& file : {aviFile, MediaFixture("mjpeg.mkv"), MediaFixture("mjpeg.mov")}) {
+        SCOPED_TRACE(file);
+        auto io = MakeComponent<TCorvaneIO>(nullptr);
+        ASSERT_EQ(io->OpenMediaFile(file), 10);
+        for (const int32_t index : {0, 1, 7, 3}) {
+            SCOPED_TRACE(index);
+            io->LoadFromMediaFile(index);
+            ASSERT_FALSE(io->GetAborting());
+            avi->LoadFromAVI(index);
+            EXPECT_TRUE(SameFrame(*io->GetCVBitmap(), *avi->GetCVBitmap()));
+            EXPECT_LE(DifferenceFromFfmpegFrame(*io->GetCVBitmap(), frames, index), 3);
+        }
+    }
+}
+
+// A motion-JPEG frame the reader cannot decode is no success: its load fails, and the picture is not a broken one.
+TEST(MediaFiles, AnUndecodableMotionJpegFrameFailsItsLoad)
+{
+    const TScratchFolder folder;
+    TBytes clip = ReadFileBytes(MediaFixture("mjpeg.mkv"));
+    // The sixth frame loses its start of image: what is left is no JPEG picture.
+    const uint8_t start[] = {0xFF, 0xD8, 0xFF};
+    auto at = clip.begin();
+    for (int32_t frame = 0; frame <= 5; ++frame) {
+        at = std::search(frame == 0 ? at : at + 1, clip.end(), std::begin(start), std::end(start));
+        ASSERT_NE(at, clip.end());
+    }
+    at[0] = at[1] = 0;
+    const std::string file = folder.Prefix() + "damaged.mkv";
+    WriteFileBytes(file, clip);
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    ASSERT_EQ(io->OpenMediaFile(file), 10);
+    io->LoadFromMediaFile(1);
+    ASSERT_FALSE(io->GetAborting());
+    TCVBitmap before;
+    before.Assign(io->GetCVBitmap());
+    io->LoadFromMediaFile(5);
+    EXPECT_TRUE(io->GetAborting());
+    EXPECT_TRUE(SameFrame(*io->GetCVBitmap(), before)) << "the picture is as it was";
 }
 
 // A stream that states no frame rate cannot be read frame by frame: its duration in time units is no frame count.

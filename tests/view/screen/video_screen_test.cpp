@@ -1,0 +1,111 @@
+// The picture view showing a running media graph's video on a real X server: the screen over the picture's place
+// (grabbed from the root window) follows the file's frames as they come, with nothing asked of the view but its
+// messages.
+#include "io/corvane_io.h"
+#include "io/media/direct_show.h"
+#include "platform/ui/application.h"
+#include "platform/ui/forms.h"
+#include "support/virtual_display.h"
+#include "tests/support/ffmpeg_frames.h"
+#include "tests/support/media_test_backend.h"
+#include "view/picture/corvane_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kWidth = 32; // clip250.webm: 250 frames of 32 x 24 at 25 a second, each unlike the others
+constexpr int32_t kHeight = 24;
+
+// The frame of ffmpeg's decode the screen shows from (X, Y); -1 when it shows none of them.
+int FrameOnScreen(int32_t X, int32_t Y, const std::vector<uint8_t>& Frames)
+{
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, X, Y, kWidth, kHeight)
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB888);
+    if (shot.width() != kWidth || shot.height() != kHeight)
+        return -1;
+    std::vector<uint8_t> rows(static_cast<size_t>(kWidth) * kHeight * 3);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const uint8_t* p = shot.constScanLine(y) + 3 * x;
+            uint8_t* q = rows.data() + (static_cast<size_t>(y) * kWidth + x) * 3;
+            q[0] = p[2];
+            q[1] = p[1];
+            q[2] = p[0];
+        }
+    const size_t frameCount = Frames.size() / rows.size();
+    // Two decoders' colour conversions round apart by a few levels; neighbouring frames differ by far more.
+    for (size_t i = 0; i < frameCount; ++i)
+        if (qm::test::MaxDifference(Frames, kWidth, kHeight, static_cast<int>(i),
+                                    [&](int Row) { return rows.data() + static_cast<size_t>(Row) * kWidth * 3; }) <= 8)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TEST(VideoScreen, TheScreenFollowsTheFramesOfARunningGraph)
+{
+    const qm::test::TVirtualDisplay* display = qm::test::RunDisplay();
+    if (display == nullptr || !display->Started())
+        GTEST_SKIP() << "no X server could be started: "
+                     << (display != nullptr ? display->Failure() : std::string("none was tried"));
+    const std::string file = qm::test::MediaFixture("clip250.webm");
+    const std::vector<uint8_t> frames = qm::test::FfmpegFramesBGR(file);
+    ASSERT_EQ(frames.size(), static_cast<size_t>(kWidth) * kHeight * 3 * 250);
+
+    const auto form = MakeComponent<TForm>(nullptr);
+    form->SetBounds(0, 0, 300, 200);
+    auto* view = TComponent::Create<TCorvaneView>(form.get());
+    view->SetParent(form.get());
+    view->SetBounds(0, 0, 120, 100);
+    form->Show();
+    QWidget* client = view->GetClientWidget();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(client->window()));
+    // A grey picture of the video's size: the video is shown in its place.
+    view->GetCVBitmap()->Allocate(kWidth, kHeight, cv24RGB);
+    view->GetCVBitmap()->Fill(128);
+    view->Update();
+
+    TCVDirectShow& graph = *view->GetCorvaneIO()->GetDShowParams();
+    graph.MediaFileName = file;
+    graph.ShowVideo = true;
+    graph.Connect();
+    ASSERT_TRUE(graph.GetRendersVideo());
+    graph.Run();
+
+    // The view is left to its messages: each new frame must reach the screen by itself.
+    std::vector<int> shown;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        Application()->ProcessMessages();
+        QApplication::processEvents();
+        TRect source, destination;
+        graph.GetVideoRenderRect(source, destination);
+        if (destination.Right - destination.Left == kWidth && destination.Bottom - destination.Top == kHeight) {
+            const QPoint at = client->mapToGlobal(QPoint(destination.Left, destination.Top));
+            const int frame = FrameOnScreen(at.x(), at.y(), frames);
+            if (frame >= 0 && (shown.empty() || frame != shown.back()))
+                shown.push_back(frame);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    graph.Stop();
+    // Three seconds at 25 frames a second: the screen moves on with the stream, never back.
+    ASSERT_GE(shown.size(), 20U) << "the screen showed " << shown.size() << " frames";
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+}
+
+} // namespace
