@@ -1,7 +1,6 @@
 // TCorvaneIO's save-parameters dialog: the picture shown as it will be saved while the user sets the options.
-#include "dialogs/save_params/io_previews_creation.h"
 #include "io/corvane_io.h"
-#include "view/picture/corvane_view.h"
+#include "io/io_dialogs.h"
 
 bool TCorvaneIO::DoPreviews(TPreviewParams Pages)
 {
@@ -9,22 +8,16 @@ bool TCorvaneIO::DoPreviews(TPreviewParams Pages)
         return true;
     if (!MakeConsistentBitmap({}))
         return false;
-    TComponentPtr<TfIOPreviews> form =
-        qm::CreateIOPreviewsForm(this, qm::IOPreviewsSetupOf(*this, FPreviewsParams, FParams.get()));
-    // The dialog shows a copy in a format its encoders take, converted before it goes into the view: the user's
-    // picture keeps its format and precision, whatever the user does in the dialog.
-    TCVBitmap shown;
-    shown.Assign(GetCVBitmap());
-    if (!qm::MakeIOPreviewsPixelFormat(shown))
+    std::unique_ptr<TCVSaveParamsForm> form =
+        qm::MakeSaveParamsForm(*this, qm::IOPreviewsSetupOf(*this, FPreviewsParams, FParams.get()));
+    if (!form || !form->ShowPicture(*GetCVBitmap()))
         return false;
-    form->Corvane1->GetCVBitmap()->Assign(&shown);
-    form->Corvane1->Update();
-    form->Corvane2->Blank();
+    form->BlankResult();
 
     bool accepted = false;
     if (form->SetPreviewParams(Pages)) {
         if (OnIOPreview)
-            OnIOPreview(this, form.get());
+            OnIOPreview(this, form->Form());
         accepted = form->ShowModal() == mrOk;
     }
     form.reset();

@@ -132,10 +132,8 @@ bool TCorvaneIO::DoPrintPreviewDialog(TCVDialogType DialogType, const std::strin
         CVResetPrinter();
     if (!MakeConsistentBitmap({}) || (GetCVBitmap()->GetWidth() <= 1 && GetCVBitmap()->GetHeight() <= 1))
         return false;
-    const TCVPrintFormCreator create = qm::PrintFormCreator();
-    if (create == nullptr)
-        return false;
-    const auto form = create(DialogType == cvdtMaxi ? TCVPrintFormKind::Menu : TCVPrintFormKind::Grouped, *this);
+    const auto form =
+        qm::MakePrintForm(DialogType == cvdtMaxi ? TCVPrintFormKind::Menu : TCVPrintFormKind::Grouped, *this);
     if (!form)
         return false;
     if (DialogType == cvdtMaxi)

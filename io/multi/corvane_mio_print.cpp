@@ -205,10 +205,7 @@ bool TCorvaneMIO::DoPrintPreviewDialog(const std::string& TaskName, bool PrintAn
 {
     if (FAutoResetPrinter)
         CVResetPrinter();
-    const TCVPrintFormCreator create = qm::PrintFormCreator();
-    if (create == nullptr)
-        return false;
-    const auto form = create(TCVPrintFormKind::MultiImage, *this);
+    const auto form = qm::MakePrintForm(TCVPrintFormKind::MultiImage, *this);
     if (!form)
         return false;
     form->MIO = this;
