@@ -1,8 +1,8 @@
 // Printing one picture: on a canvas at a position, laid out on a page, drawn small as a page preview; the
 // print-preview forms and the print log's name.
 #include "core/base/print_log.h"
-#include "dialogs/common/interface_windows.h"
 #include "io/corvane_io.h"
+#include "io/print/interface_windows.h"
 #include "platform/base/exceptions.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"

@@ -1,5 +1,5 @@
 // Dialog centring and the printer reset.
-#include "dialogs/common/interface_windows.h"
+#include "io/print/interface_windows.h"
 
 #include "platform/gfx/system_metrics.h"
 #include "platform/ui/printer.h"

@@ -1,7 +1,7 @@
 // TCorvaneMIO's save-parameters dialog on the view's selected image and its one-call open and save picture
 // dialogs, their user played through the modal answer.
-#include "../picture_dialog_answer.h"
-#include "mio_test_support.h"
+#include "io/multi/mio_test_support.h"
+#include "picture_dialog_answer.h"
 
 #include "dialogs/files/save_picture_dialog.h"
 #include "dialogs/save_params/io_previews_form.h"
