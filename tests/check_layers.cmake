@@ -22,7 +22,8 @@ set(QM_LAYERS
   "script"
   "platform/devices"
   "platform/ui"
-  "io view vector dialogs"
+  "io view vector"
+  "dialogs"
   "components"
   "app")
 # Test, benchmark and tool folders. A test folder tests/<folder> has the rank of <folder> (tests/core: of the
