@@ -9,7 +9,7 @@
 #include "core/bitmap/bitmap.h"
 #include "io/corvane_io.h"
 #include "platform/base/component.h"
-#include "platform/ui/printer.h"
+#include "platform/ui/printing/printer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,9 +7,9 @@
 #include "io/acquire/wia.h"
 #include "io/corvane_io.h"
 #include "platform/gfx/system_metrics.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/screen_capture.h"
-#include "platform/ui/window_enabling.h"
+#include "platform/ui/controls/controls.h"
+#include "platform/ui/screen/screen_capture.h"
+#include "platform/ui/windows/window_enabling.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
-#include "platform/ui/printer.h"
+#include "platform/ui/printing/printer.h"
 
 #include <cstdio>
 

@@ -11,7 +11,7 @@
 #include "io/io_settings.h"
 #include "platform/base/component.h"
 #include "platform/gfx/font.h"
-#include "platform/ui/modal.h"
+#include "platform/ui/windows/modal.h"
 
 #include <cstdint>
 #include <memory>

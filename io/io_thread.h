@@ -4,7 +4,7 @@
 
 #include "io/acquire/acquire_api.h"
 #include "io/capture_source.h"
-#include "platform/ui/screen.h"
+#include "platform/ui/screen/screen.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -22,6 +22,7 @@ set(QM_LAYERS
   "script"
   "platform/devices"
   "platform/ui"
+  "platform/services"
   "io view vector"
   "dialogs"
   "components"
@@ -37,7 +38,7 @@ set(QM_NO_CODE_FOLDERS cmake docs scripts tests/data)
 # Only files in codecs/ are bound; the tests may open a format's internals.
 set(QM_CODECS_SHARED_FOLDERS common params compression)
 # Folders whose .cpp files may use Qt directly.
-set(QM_QT_FOLDERS platform/gfx platform/ui io view vector dialogs components app tests bench fuzz)
+set(QM_QT_FOLDERS platform/gfx platform/ui platform/services io view vector dialogs components app tests bench fuzz)
 
 set(rank 0)
 set(QM_FOLDERS "")
@@ -64,7 +65,7 @@ foreach(folder IN LISTS QM_FOLDERS)
     set(QM_RANK_tests/${folder} ${QM_RANK_core/words})
   endif()
 endforeach()
-set(QM_RANK_tests/platform ${QM_RANK_platform/ui})
+set(QM_RANK_tests/platform ${QM_RANK_platform/services})
 set(QM_KNOWN_FOLDERS ${QM_FOLDERS} ${QM_TOP_FOLDERS})
 foreach(folder IN LISTS QM_FOLDERS)
   list(APPEND QM_KNOWN_FOLDERS tests/${folder})

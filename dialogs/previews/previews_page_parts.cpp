@@ -6,7 +6,7 @@
 #include "io/corvane_io.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
-#include "platform/ui/list_controls.h"
+#include "platform/ui/controls/list_controls.h"
 #include "processing/component/dialog_params.h"
 #include "view/picture/corvane_view.h"
 

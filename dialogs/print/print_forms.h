@@ -8,8 +8,8 @@
 #include "dialogs/print/print_layout_controls.h"
 #include "io/io_settings.h"
 #include "platform/base/component.h"
-#include "platform/ui/forms.h"
-#include "platform/ui/speed_button_group.h"
+#include "platform/ui/controls/speed_button_group.h"
+#include "platform/ui/windows/forms.h"
 
 #include <array>
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 #include "io/io_settings.h"
 #include "io/print/print_layout.h"
-#include "platform/ui/up_down.h"
+#include "platform/ui/controls/up_down.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include "dialogs/previews/previews_page_parts.h"
 #include "platform/gfx/system_metrics.h"
-#include "platform/ui/screen.h"
+#include "platform/ui/screen/screen.h"
 #include "view/picture/corvane_view.h"
 
 namespace {

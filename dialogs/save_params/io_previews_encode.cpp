@@ -8,7 +8,7 @@
 #include "dialogs/save_params/io_previews_form.h"
 #include "io/corvane_io.h"
 #include "platform/base/streams.h"
-#include "platform/ui/screen.h"
+#include "platform/ui/screen/screen.h"
 #include "processing/component/corvane_proc.h"
 #include "view/picture/corvane_view.h"
 

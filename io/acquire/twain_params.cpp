@@ -5,8 +5,8 @@
 #include "io/io_unit.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/base/strings.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/twain/twain_records.h"
+#include "platform/services/twain/twain_records.h"
+#include "platform/ui/controls/controls.h"
 
 #include <fstream>
 

@@ -11,9 +11,9 @@
 #include "platform/base/exceptions.h"
 #include "platform/base/temp_file.h"
 #include "platform/devices/scanner/sane_library.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/messages.h"
-#include "platform/ui/tree_nodes.h"
+#include "platform/ui/controls/controls.h"
+#include "platform/ui/controls/tree_nodes.h"
+#include "platform/ui/windows/messages.h"
 
 #include <atomic>
 #include <cstring>

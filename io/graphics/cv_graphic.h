@@ -7,7 +7,7 @@
 #include "core/base/defs.h"
 #include "io/format_registry.h"
 #include "platform/base/component.h"
-#include "platform/ui/picture.h"
+#include "platform/ui/pictures/picture.h"
 
 #include <cstdint>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "platform/devices/media/media_frame.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/dib.h"
-#include "platform/ui/messages.h"
+#include "platform/ui/windows/messages.h"
 #include "processing/component/corvane_proc.h"
 
 #include <algorithm>

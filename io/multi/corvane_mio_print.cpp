@@ -9,7 +9,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/font.h"
 #include "platform/gfx/gdi_rules.h"
-#include "platform/ui/printer.h"
+#include "platform/ui/printing/printer.h"
 #include "processing/component/corvane_proc.h"
 #include "view/thumbnails/thumbnail_text.h"
 #include "view/thumbnails/thumbnail_view.h"

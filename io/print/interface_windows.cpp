@@ -2,8 +2,8 @@
 #include "io/print/interface_windows.h"
 
 #include "platform/gfx/system_metrics.h"
-#include "platform/ui/printer.h"
-#include "platform/ui/window.h"
+#include "platform/ui/printing/printer.h"
+#include "platform/ui/windows/window.h"
 #include "startup/startup.h"
 
 #include <string>

@@ -6,7 +6,7 @@
 #include "core/words/words.h"
 #include "io/io_settings.h"
 #include "platform/base/types.h"
-#include "platform/ui/modal.h"
+#include "platform/ui/windows/modal.h"
 
 #include <functional>
 #include <memory>

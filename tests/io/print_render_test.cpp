@@ -1,6 +1,6 @@
 // A picture rendered through the strip-wise print path onto a print job's page, written into a PDF file.
 #include "core/bitmap/bitmap.h"
-#include "platform/ui/print_document.h"
+#include "platform/ui/printing/print_document.h"
 #include "render/device_render.h"
 #include "render/print_trace.h"
 #include "render/render_test_util.h"

@@ -3,7 +3,7 @@
 // and the captures that find nothing to read.
 #include "io_test_support.h"
 #include "platform/gfx/system_metrics.h"
-#include "platform/ui/screen_capture.h"
+#include "platform/ui/screen/screen_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "io/corvane_io.h"
 #include "io/io_unit.h"
 #include "io/multi/corvane_mio.h"
-#include "platform/ui/twain/source_manager.h"
-#include "platform/ui/twain/twain_protocol.h"
-#include "platform/ui/twain/twain_records.h"
+#include "platform/services/twain/source_manager.h"
+#include "platform/services/twain/twain_protocol.h"
+#include "platform/services/twain/twain_records.h"
 #include "tests/support/sane_reference.h"
 #include "tests/support/scratch_folder.h"
 

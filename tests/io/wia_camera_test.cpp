@@ -3,8 +3,8 @@
 #include "core/bitmap/bitmap.h"
 #include "io/acquire/wia.h"
 #include "platform/base/tick_count.h"
-#include "platform/ui/messages.h"
-#include "platform/ui/tree_nodes.h"
+#include "platform/ui/controls/tree_nodes.h"
+#include "platform/ui/windows/messages.h"
 #include "tests/io/wia_fake_camera.h"
 #include "tests/support/scratch_folder.h"
 

@@ -3,7 +3,7 @@
 #include "codecs/common/codec_guard.h"
 #include "core/bitmap/bitmap.h"
 #include "io/acquire/wia.h"
-#include "platform/ui/wia/memory_bitmap.h"
+#include "platform/services/wia/memory_bitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/io/wia_fake_camera.h"
 
-#include "platform/ui/wia/memory_bitmap.h"
+#include "platform/services/wia/memory_bitmap.h"
 
 namespace qm::test {
 

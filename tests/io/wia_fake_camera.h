@@ -3,7 +3,7 @@
 // deletes pictures, posting the device events a camera posts when its tree changes.
 #pragma once
 
-#include "platform/ui/wia/wia_service.h"
+#include "platform/services/wia/wia_service.h"
 
 #include <cstdint>
 #include <memory>

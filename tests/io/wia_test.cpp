@@ -4,9 +4,9 @@
 #include "core/bitmap/bitmap.h"
 #include "io/acquire/wia.h"
 #include "io/corvane_io.h"
-#include "platform/ui/forms.h"
-#include "platform/ui/modal.h"
-#include "platform/ui/wia/wia_dialogs.h"
+#include "platform/services/wia/wia_dialogs.h"
+#include "platform/ui/windows/forms.h"
+#include "platform/ui/windows/modal.h"
 #include "tests/io/scanned_page_compare.h"
 #include "tests/support/sane_reference.h"
 

@@ -5,7 +5,7 @@
 #include "core/base/defs.h"
 #include "core/bitmap/bitmap.h"
 #include "io/io_view_link.h"
-#include "platform/ui/controls.h"
+#include "platform/ui/controls/controls.h"
 #include "processing/component/view_services.h"
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "platform/base/component.h"
 #include "platform/base/streams.h"
 #include "platform/base/types.h"
-#include "platform/ui/timer.h"
+#include "platform/ui/windows/timer.h"
 #include "view/common/background.h"
 #include "view/common/view_base.h"
 #include "view/picture/corvane_view.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dialogs/files/open_picture_dialog.h"
-#include "platform/ui/modal.h"
+#include "platform/ui/windows/modal.h"
 
 #include <functional>
 #include <string>

@@ -13,7 +13,7 @@
 #include "platform/base/component.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
-#include "platform/ui/modal.h"
+#include "platform/ui/windows/modal.h"
 
 #include <cstdint>
 #include <functional>

@@ -10,8 +10,8 @@
 #include "io/corvane_io.h"
 #include "platform/base/streams.h"
 #include "platform/gfx/system_metrics.h"
-#include "platform/ui/modal.h"
-#include "platform/ui/screen.h"
+#include "platform/ui/screen/screen.h"
+#include "platform/ui/windows/modal.h"
 #include "view/picture/corvane_view.h"
 
 #include "support/joined_text.h"

@@ -5,8 +5,8 @@
 
 #include "io/avi/avi_codecs.h"
 #include "io/corvane_io.h"
-#include "platform/ui/compressor_dialog.h"
-#include "platform/ui/modal.h"
+#include "platform/ui/dialogs/compressor_dialog.h"
+#include "platform/ui/windows/modal.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/clipboard.h"
-#include "platform/ui/picture_clipboard.h"
+#include "platform/ui/pictures/picture_clipboard.h"
 #include "support/byte_fixtures.h"
 #include "support/stream_bytes.h"
 #include "support/test_paths.h"

@@ -6,7 +6,7 @@
 #include "core/base/print_log.h"
 #include "io/print/print_forms.h"
 #include "platform/gfx/font.h"
-#include "platform/ui/printer.h"
+#include "platform/ui/printing/printer.h"
 #include "support/command_output.h"
 #include "support/netpbm.h"
 #include "support/scratch_folder.h"

@@ -7,7 +7,7 @@
 #include "io/media/direct_show.h"
 #include "platform/devices/media/media_graph.h"
 #include "platform/gfx/bitmap.h"
-#include "platform/ui/application.h"
+#include "platform/ui/windows/application.h"
 #include "support/media_test_backend.h"
 #include "view/view_fixture.h"
 
