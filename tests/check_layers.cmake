@@ -111,9 +111,9 @@ endfunction()
 
 set(errors "")
 
-# The classes the views declare (view/): io/ asks an attached view through TCVIOViewLink (io/io_view_link.h) and
-# takes the thumbnail view by its type where it is handed one, but casts to no view class. Forward declarations
-# name no class of the folder's own.
+# The classes the views declare (view/): io/ asks an attached view through TCVIOViewLink
+# (io/component/io_view_link.h) and takes the thumbnail view by its type where it is handed one, but casts to no
+# view class. Forward declarations name no class of the folder's own.
 file(GLOB_RECURSE view_headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/view/*.h)
 set(QM_VIEW_CLASSES "")
 foreach(header IN LISTS view_headers)

@@ -57,7 +57,7 @@ using TCVPreviewDialogCreator = std::unique_ptr<TCVPreviewDialog> (*)(TCorvanePr
 // annotations are drawn into a picture. Empty slot, or no view made: no annotations are drawn.
 using TCVVectorViewCreator = TComponentPtr<TComponent> (*)();
 
-// The dialogs the I/O components open (io/io_dialogs.h, io/print/print_forms.h), each made owned by Owner, or
+// The dialogs the I/O components open (io/component/io_dialogs.h, io/print/print_forms.h), each made owned by Owner, or
 // nullptr when it cannot be. Empty slot: none is made; the picture dialogs answer no name, the save-parameters and
 // print-preview dialogs answer false.
 using TCVPictureDialogCreator = std::unique_ptr<TCVPictureFileDialog> (*)(TComponent& Owner,

@@ -3,7 +3,7 @@
 // open_picture_preview.cpp).
 #include "dialogs/files/open_picture_dialog.h"
 
-#include "io/format_registry.h"
+#include "io/formats/format_registry.h"
 #include "platform/base/files.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dialogs/files/open_picture_dialog.h"
-#include "io/io_dialogs.h"
+#include "io/component/io_dialogs.h"
 
 #include <memory>
 #include <string>

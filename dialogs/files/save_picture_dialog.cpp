@@ -3,7 +3,7 @@
 #include "dialogs/files/save_picture_dialog.h"
 
 #include "codecs/params/io_params.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/base/files.h"
 #include "platform/ui/controls/std_controls.h"

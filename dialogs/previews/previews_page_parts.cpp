@@ -3,7 +3,7 @@
 
 #include "core/base/numeric.h"
 #include "dialogs/previews/previews_form.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
 #include "platform/ui/controls/list_controls.h"

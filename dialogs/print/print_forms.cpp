@@ -7,7 +7,7 @@
 #include "core/bitmap/bitmap.h"
 #include "dialogs/previews/previews_page_parts.h"
 #include "dialogs/print/print_annotations.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/print/print_preview_params.h"
 #include "platform/base/flag_scope.h"
 #include "platform/ui/controls/edit.h"

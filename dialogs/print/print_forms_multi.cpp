@@ -6,7 +6,7 @@
 #include "core/bitmap/bitmap.h"
 #include "dialogs/previews/previews_page_parts.h"
 #include "dialogs/print/print_annotations.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/base/strings.h"
 #include "platform/ui/controls/list_controls.h"

@@ -3,7 +3,7 @@
 // up-downs.
 #pragma once
 
-#include "io/io_settings.h"
+#include "io/component/io_settings.h"
 #include "io/print/print_layout.h"
 #include "platform/ui/controls/up_down.h"
 

@@ -6,7 +6,7 @@
 #include "core/bitmap/bitmap.h"
 #include "core/words/words.h"
 #include "dialogs/save_params/io_previews_form.h"
-#include "io/io_dialogs.h"
+#include "io/component/io_dialogs.h"
 #include "platform/base/component.h"
 #include "platform/gfx/font.h"
 

@@ -6,7 +6,7 @@
 #include "core/base/defs.h"
 #include "core/words/words.h"
 #include "dialogs/save_params/io_previews_values.h"
-#include "io/format_registry.h"
+#include "io/formats/format_registry.h"
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/group_box.h"
 #include "platform/ui/controls/list_controls.h"

@@ -2,7 +2,7 @@
 #include "io/acquire/twain_params.h"
 
 #include "io/acquire/twain_query.h"
-#include "io/io_unit.h"
+#include "io/component/io_unit.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/base/strings.h"
 #include "platform/services/twain/twain_records.h"

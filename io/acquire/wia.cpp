@@ -7,7 +7,7 @@
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/temp_file.h"
 #include "platform/devices/scanner/sane_library.h"

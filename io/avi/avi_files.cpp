@@ -6,7 +6,7 @@
 #include "core/bitmap/dib_bitmap.h"
 #include "io/avi/avi_codecs.h"
 #include "io/avi/avi_file_state.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/base/exceptions.h"
 #include "processing/convert/dib_draw.h"
 

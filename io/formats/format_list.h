@@ -1,8 +1,8 @@
 // The record of every file format the I/O component knows, one per format; io/formats/format_list.cpp lists them.
 #pragma once
 
-#include "io/format_descriptor.h"
-#include "io/io_thread.h"
+#include "io/component/io_thread.h"
+#include "io/formats/format_descriptor.h"
 
 #include <string>
 

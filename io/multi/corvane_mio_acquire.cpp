@@ -6,7 +6,7 @@
 #include "io/acquire/twain_modeless.h"
 #include "io/acquire/twain_query.h"
 #include "io/acquire/wia.h"
-#include "io/resolution_adjust.h"
+#include "io/component/resolution_adjust.h"
 #include "platform/services/wia/wia_service.h"
 #include "platform/ui/controls/controls.h"
 #include "view/thumbnails/thumbnail_view.h"

@@ -1,6 +1,6 @@
 // TCorvaneMIO's save-parameters dialog on the view's selected image, and its open and save picture dialogs in one
 // call each.
-#include "io/io_dialogs.h"
+#include "io/component/io_dialogs.h"
 #include "io/multi/corvane_mio.h"
 #include "view/thumbnails/thumbnail_view.h"
 

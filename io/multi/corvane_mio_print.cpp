@@ -1,6 +1,6 @@
 // Printing the thumbnail view's images: one at a time through a temporary I/O component, or many to a page as a
 // grid of cells with captions, frames and shadows.
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "io/multi/lent_image.h"
 #include "io/print/interface_windows.h"

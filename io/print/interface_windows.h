@@ -1,6 +1,6 @@
 // Interface routines that act on windows and the printer: dialog centring and the printer's reset to a fresh
 // device mode. The scroll-bar wrappers that choose between plain and flat bars are the platform's
-// (platform/ui/scroll_bar_calls.h), shared with the views.
+// (platform/ui/controls/scroll_bar_calls.h), shared with the views.
 #pragma once
 
 #include "platform/base/types.h"

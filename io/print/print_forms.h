@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/words/words.h"
-#include "io/io_settings.h"
+#include "io/component/io_settings.h"
 #include "platform/base/types.h"
 #include "platform/ui/windows/modal.h"
 

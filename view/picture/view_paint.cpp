@@ -3,7 +3,7 @@
 #include "view/picture/corvane_view.h"
 
 #include "core/base/numeric.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/media/direct_show.h"
 #include "platform/gfx/region.h"
 #include "platform/ui/windows/application.h"

@@ -3,7 +3,7 @@
 #include "picture_dialog_answer.h"
 
 #include "dialogs/files/save_picture_dialog.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "view/thumbnails/thumbnail_view.h"

@@ -2,8 +2,8 @@
 // check box, the zoom list, the play button and the full-size window, driven through runs of the dialog window.
 #include "codecs/params/io_params.h"
 #include "dialogs/files/open_picture_dialog.h"
-#include "io/corvane_io.h"
-#include "io/format_registry.h"
+#include "io/component/corvane_io.h"
+#include "io/formats/format_registry.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/base/files.h"
 #include "platform/ui/controls/list_controls.h"

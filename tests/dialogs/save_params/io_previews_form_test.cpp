@@ -7,7 +7,7 @@
 #include "dialogs/save_params/io_previews_creation.h"
 #include "dialogs/save_params/io_previews_form.h"
 #include "dialogs/save_params/io_previews_test_support.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/base/streams.h"
 #include "platform/gfx/system_metrics.h"
 #include "platform/ui/screen/screen.h"

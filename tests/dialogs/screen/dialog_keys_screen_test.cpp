@@ -4,7 +4,7 @@
 #include "../print/print_forms_test_support.h"
 #include "dialogs/previews/previews_form.h"
 #include "dialogs/save_params/io_previews_form.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/std_controls.h"
 #include "platform/ui/windows/modal.h"

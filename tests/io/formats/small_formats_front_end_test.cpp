@@ -3,8 +3,8 @@
 // caller prepared, in the layout of the parameters) and the metafile signatures detection runs.
 #include "tests/io/io_test_support.h"
 
-#include "io/corvane_io.h"
-#include "io/format_detection.h"
+#include "io/component/corvane_io.h"
+#include "io/formats/format_detection.h"
 #include "platform/base/streams.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "tests/support/ffmpeg_frames.h"
 #include "tests/support/file_size_limit.h"
 
-#include "io/format_registry.h"
+#include "io/formats/format_registry.h"
 #include "io/media/media_reader.h"
 #include "platform/ui/windows/modal.h"
 

@@ -4,7 +4,7 @@
 
 #include "../multi/mio_test_support.h"
 #include "core/bitmap/bitmap.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/base/component.h"
 

@@ -1,7 +1,7 @@
 // Screen capture on a real X server: the whole screen as ImageMagick's import reads the root window, the arrow
 // drawn at a fixed pointer, and the active window and its client area, told by the window manager's property or
 // found among the program's own windows.
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/ui/windows/forms.h"
 #include "platform/ui/windows/window.h"
 #include "platform/ui/windows/window_enabling.h"

@@ -4,7 +4,7 @@
 
 #include "codecs/gif/gif.h"
 #include "core/base/progress.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/ui/windows/application.h"
