@@ -149,7 +149,7 @@ TEST(SmallFormatsFrontEnd, DetectionFindsMetafilesByTheirSignatures)
         stream.SetPosition(0);
         EXPECT_EQ(FindStreamFormat(&stream), code);
         EXPECT_EQ(stream.GetPosition(), 0);
-        // Their loads belong to the metafile player this build lacks.
+        // A metafile is imported from a file only: a stream of one is a failed load.
         auto io = MakeComponent<TCorvaneIO>(nullptr);
         io->LoadFromStream(&stream);
         EXPECT_TRUE(io->GetAborting());
