@@ -20,6 +20,7 @@ set(expected
   "vector/up_to_app.cpp: includes app/main_window.h from a higher layer (app)"
   "io/up_to_dialogs.cpp: includes dialogs/files/save_picture_dialog.h from a higher layer (dialogs)"
   "dialogs/up_to_components.cpp: includes components/component_registration.h from a higher layer (components)"
+  "platform/ui/up_to_services.cpp: includes platform/services/twain/source_manager.h from a higher layer (platform/services)"
   "startup/devices_up.cpp: includes platform/devices/scanner.h from a higher layer (platform/devices)"
   "script/up_to_view.cpp: includes view/picture/corvane_view.h from a higher layer (view)"
   "codecs/psd/borrows_internal.cpp: includes codecs/tiff/tiff_write_internal.h, private to codecs/tiff"
