@@ -3,7 +3,7 @@
 #include "app/user_locale.h"
 #include "core/base/component_hooks.h"
 #include "platform/base/exceptions.h"
-#include "platform/ui/application.h"
+#include "platform/ui/windows/application.h"
 #include "startup/startup.h"
 
 #include <QApplication>

@@ -4,9 +4,9 @@
 
 #include "dialogs/files/open_picture_dialog.h"
 #include "platform/base/types.h"
-#include "platform/ui/forms.h"
-#include "platform/ui/splitter.h"
-#include "platform/ui/std_controls.h"
+#include "platform/ui/controls/splitter.h"
+#include "platform/ui/controls/std_controls.h"
+#include "platform/ui/windows/forms.h"
 #include "processing/component/corvane_proc.h"
 #include "script/lua_scripter.h"
 #include "view/picture/corvane_view.h"

@@ -3,7 +3,7 @@
 // (`ffmpeg -i f.avi -f rawvideo -pix_fmt bgr24 -y /dev/null`) in the same run. The file is made by ffmpeg:
 //   ffmpeg -f lavfi -i testsrc=size=640x480:rate=25 -frames:v 250 -c:v mjpeg f.avi
 // QM_BENCH_AVI names an existing file to read instead.
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "qt_bench_main.h"
 #include "video_bench.h"
 

@@ -3,7 +3,7 @@
 // rows (`ffmpeg -i f.avi -f rawvideo -pix_fmt bgr24 -y /dev/null`) in the same run. The file is made by ffmpeg:
 //   ffmpeg -f lavfi -i testsrc=size=1920x1080:rate=25 -frames:v 100 -c:v mjpeg -q:v 3 f.avi
 // QM_BENCH_MEDIA names an existing file to read instead.
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "qt_bench_main.h"
 #include "video_bench.h"
 

@@ -4,7 +4,7 @@
 #include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
 #include "dialogs/files/open_picture_dialog.h"
-#include "platform/ui/modal.h"
+#include "platform/ui/windows/modal.h"
 #include "qt_bench_main.h"
 #include "vector/view/corvane_vect.h"
 

@@ -4,8 +4,8 @@
 // Goals: at most 2 times gifsicle's time (gifsicle works on the coded frames and never composes whole ones),
 // and no more than tiffcp's.
 #include "bench/bench_tools.h"
-#include "io/corvane_io.h"
-#include "io/page_files.h"
+#include "io/component/corvane_io.h"
+#include "io/files/page_files.h"
 #include "platform/base/component.h"
 #include "qt_bench_main.h"
 

@@ -7,9 +7,9 @@
 #include "bench/bench_tools.h"
 #include "bench/qt_bench_main.h"
 #include "core/bitmap/bitmap.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/base/component.h"
-#include "platform/ui/printer.h"
+#include "platform/ui/printing/printer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "bench/qt_bench_main.h"
 #include "core/base/random.h"
 #include "platform/base/tick_count.h"
-#include "platform/ui/timer.h"
+#include "platform/ui/windows/timer.h"
 #include "view/picture/corvane_view.h"
 #include "view/transitions/transition_engine.h"
 #include "view/transitions/transition_regions.h"

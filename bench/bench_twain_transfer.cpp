@@ -8,8 +8,8 @@
 #include "io/acquire/twain_acquire.h"
 #include "io/acquire/twain_params.h"
 #include "platform/devices/scanner/sane_library.h"
-#include "platform/ui/twain/source_manager.h"
-#include "platform/ui/twain/twain_protocol.h"
+#include "platform/services/twain/source_manager.h"
+#include "platform/services/twain/twain_protocol.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "bench/bench_picture.h"
 #include "bench/qt_bench_main.h"
 #include "platform/gfx/system_metrics.h"
-#include "platform/ui/timer.h"
+#include "platform/ui/windows/timer.h"
 #include "render/cv_canvas.h"
 #include "vector/view/corvane_vect.h"
 #include "view/picture/corvane_view.h"

@@ -6,7 +6,7 @@
 #include "io/acquire/wia.h"
 #include "platform/devices/scanner/sane_library.h"
 #include "platform/devices/scanner/scanner.h"
-#include "platform/ui/wia/memory_bitmap.h"
+#include "platform/services/wia/memory_bitmap.h"
 
 #include <benchmark/benchmark.h>
 

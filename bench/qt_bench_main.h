@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/base/types.h"
-#include "platform/ui/forms.h"
+#include "platform/ui/windows/forms.h"
 
 #include <functional>
 

@@ -1,14 +1,16 @@
 // The components' side of the hook table: the one place that fills it. The vector, I/O and view units take their
-// slots, the vector view, the processing dialog and the print forms their creators; the parameters, the TIFF tag editor
-// and the clipboard paste reach the I/O component through it.
+// slots, the vector view, the processing dialog and the dialogs the I/O components open their creators; the
+// parameters, the TIFF tag editor and the clipboard paste reach the I/O component through it.
 #include "core/base/component_hooks.h"
+#include "dialogs/files/picture_dialog_front_end.h"
 #include "dialogs/previews/previews_dialog_link.h"
 #include "dialogs/print/print_forms_link.h"
+#include "dialogs/save_params/io_previews_creation.h"
 #include "io/acquire/wia.h"
-#include "io/corvane_io.h"
-#include "io/format_registry.h"
-#include "io/io_unit.h"
-#include "io/picture_to_tiff.h"
+#include "io/component/corvane_io.h"
+#include "io/component/io_unit.h"
+#include "io/files/picture_to_tiff.h"
+#include "io/formats/format_registry.h"
 #include "platform/gfx/metafile.h"
 #include "vector/text/text_control.h"
 #include "vector/view/vect_unit.h"
@@ -60,8 +62,8 @@ void CVRegisterComponentUnits()
     hooks.VectorView = &qm::CreateVectorView;
     hooks.MetafileImport = &ImportClipboardMetafile;
     hooks.PreviewDialog = &qm::CreatePreviewsDialog;
+    hooks.PictureDialog = &qm::CreatePictureDialog;
+    hooks.SaveParamsForm = &qm::CreateSaveParamsForm;
+    hooks.PrintForm = &qm::CreatePrintForm;
     qm::SetComponentHooks(hooks);
-    // The print forms are reached through the I/O layer's own creator: their interface names I/O types, which
-    // the hook table below the components cannot.
-    qm::SetPrintFormCreator(&qm::CreatePrintForm);
 }

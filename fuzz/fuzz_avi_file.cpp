@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "view/thumbnails/thumbnail_view.h"
 

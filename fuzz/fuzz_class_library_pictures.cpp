@@ -12,7 +12,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/base/streams.h"
 #include "platform/gfx/clipboard.h"
-#include "platform/ui/picture.h"
+#include "platform/ui/pictures/picture.h"
 
 namespace {
 

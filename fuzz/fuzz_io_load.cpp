@@ -10,8 +10,8 @@
 #include "codecs/camera_raw/camera_raw.h"
 #include "core/base/streams.h"
 #include "fuzz/fuzz_support.h"
-#include "io/corvane_io.h"
-#include "io/format_detection.h"
+#include "io/component/corvane_io.h"
+#include "io/formats/format_detection.h"
 
 namespace {
 

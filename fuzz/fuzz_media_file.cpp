@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/media/media_reader.h"
 
 namespace {

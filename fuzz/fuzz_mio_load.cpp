@@ -7,8 +7,8 @@
 
 #include "core/base/streams.h"
 #include "fuzz/fuzz_support.h"
-#include "io/format_detection.h"
-#include "io/format_registry.h"
+#include "io/formats/format_detection.h"
+#include "io/formats/format_registry.h"
 #include "io/multi/corvane_mio.h"
 #include "view/thumbnails/thumbnail_view.h"
 

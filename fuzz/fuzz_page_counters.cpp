@@ -10,7 +10,7 @@
 
 #include "core/base/streams.h"
 #include "fuzz/fuzz_support.h"
-#include "io/page_files.h"
+#include "io/files/page_files.h"
 
 namespace {
 

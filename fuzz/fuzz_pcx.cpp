@@ -9,7 +9,7 @@
 
 #include "codecs/pcx/pcx.h"
 #include "fuzz/reader_harness.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 
 namespace {
 

@@ -22,7 +22,9 @@ set(QM_LAYERS
   "script"
   "platform/devices"
   "platform/ui"
-  "io view vector dialogs"
+  "platform/services"
+  "io view vector"
+  "dialogs"
   "components"
   "app")
 # Test, benchmark and tool folders. A test folder tests/<folder> has the rank of <folder> (tests/core: of the
@@ -36,7 +38,7 @@ set(QM_NO_CODE_FOLDERS cmake docs scripts tests/data)
 # Only files in codecs/ are bound; the tests may open a format's internals.
 set(QM_CODECS_SHARED_FOLDERS common params compression)
 # Folders whose .cpp files may use Qt directly.
-set(QM_QT_FOLDERS platform/gfx platform/ui io view vector dialogs components app tests bench fuzz)
+set(QM_QT_FOLDERS platform/gfx platform/ui platform/services io view vector dialogs components app tests bench fuzz)
 
 set(rank 0)
 set(QM_FOLDERS "")
@@ -63,7 +65,7 @@ foreach(folder IN LISTS QM_FOLDERS)
     set(QM_RANK_tests/${folder} ${QM_RANK_core/words})
   endif()
 endforeach()
-set(QM_RANK_tests/platform ${QM_RANK_platform/ui})
+set(QM_RANK_tests/platform ${QM_RANK_platform/services})
 set(QM_KNOWN_FOLDERS ${QM_FOLDERS} ${QM_TOP_FOLDERS})
 foreach(folder IN LISTS QM_FOLDERS)
   list(APPEND QM_KNOWN_FOLDERS tests/${folder})
@@ -109,9 +111,9 @@ endfunction()
 
 set(errors "")
 
-# The classes the views declare (view/): io/ asks an attached view through TCVIOViewLink (io/io_view_link.h) and
-# takes the thumbnail view by its type where it is handed one, but casts to no view class. Forward declarations
-# name no class of the folder's own.
+# The classes the views declare (view/): io/ asks an attached view through TCVIOViewLink
+# (io/component/io_view_link.h) and takes the thumbnail view by its type where it is handed one, but casts to no
+# view class. Forward declarations name no class of the folder's own.
 file(GLOB_RECURSE view_headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/view/*.h)
 set(QM_VIEW_CLASSES "")
 foreach(header IN LISTS view_headers)

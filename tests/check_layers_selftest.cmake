@@ -18,6 +18,9 @@ set(expected
   "core/flat.cpp: lies in a folder that has no place in the layers"
   "tests/core/test_up.cpp: includes processing/resample/resample.h from a higher layer (processing)"
   "vector/up_to_app.cpp: includes app/main_window.h from a higher layer (app)"
+  "io/up_to_dialogs.cpp: includes dialogs/files/save_picture_dialog.h from a higher layer (dialogs)"
+  "dialogs/up_to_components.cpp: includes components/component_registration.h from a higher layer (components)"
+  "platform/ui/up_to_services.cpp: includes platform/services/twain/source_manager.h from a higher layer (platform/services)"
   "startup/devices_up.cpp: includes platform/devices/scanner.h from a higher layer (platform/devices)"
   "script/up_to_view.cpp: includes view/picture/corvane_view.h from a higher layer (view)"
   "codecs/psd/borrows_internal.cpp: includes codecs/tiff/tiff_write_internal.h, private to codecs/tiff"
@@ -27,7 +30,7 @@ set(expected
 set(failures "")
 qm_expect_check(failures "the tree of violations" "${result}" "${report}"
   REPORTS ${expected}
-  NOT_REPORTS processing/allowed.cpp platform/gfx/allowed.h io/uses_vector.cpp platform/ui/uses_devices.cpp
+  NOT_REPORTS processing/allowed.cpp platform/gfx/allowed.h io/uses_vector.cpp dialogs/uses_io.cpp platform/ui/uses_devices.cpp
               codecs/psd/allowed.cpp codecs/params/allowed.h
               io/casts_allowed.cpp "class TFixtureViewLink" "class TIoOwn")
 if(failures)

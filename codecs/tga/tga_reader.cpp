@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "codecs/common/channel_widening.h"
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
 #include "codecs/common/row_padding.h"
@@ -18,6 +17,7 @@
 #include "core/base/view_globals.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
+#include "core/colour/channel_widening.h"
 #include "platform/base/datetime.h"
 
 namespace {

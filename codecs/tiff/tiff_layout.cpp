@@ -2,7 +2,6 @@
 // its rows are decoded by the compression, the predictor undone, sub-byte samples spread to bytes, and the samples
 // converted into the bitmap's pixel format and the alpha mask. A strip or tile the file holds none of fails the
 // page; rows that a strip cut short by the file's end does not reach stay as allocated.
-#include "codecs/common/channel_widening.h"
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/colour_conversion.h"
 #include "codecs/compression/ccitt_fax.h"
@@ -17,6 +16,7 @@
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
+#include "core/colour/channel_widening.h"
 #include "platform/base/streams.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The one hook table through which the image library starts, calls and creates what lives above it: the component
 // units' start-up and shut-down, the format registry's text, picture imports, the TIFF editor's page maker, the
-// processing dialog and the vector view.
+// processing dialog, the vector view and the dialogs the I/O components open.
 #pragma once
 
 #include "platform/base/component.h"
@@ -14,12 +14,18 @@
 #include <type_traits>
 
 class TCVBitmap;
+class TCVPictureFileDialog;
 class TCVPreviewDialog;
+class TCVPrintPreviewForm;
+class TCVSaveParamsForm;
 class TCorvaneProc;
 class TIOParamsVals;
 class TMemoryStream;
 class TObject;
 class TStream;
+struct TCVPictureDialogRequest;
+struct TIOPreviewsSetup;
+enum class TCVPrintFormKind : uint8_t;
 
 // Fills the table: the component units' slots and every named slot. Defined once, by the components layer; the
 // application and the component tests call it before CVInitializeCorvane. The image library never calls it, so a
@@ -50,6 +56,15 @@ using TCVPreviewDialogCreator = std::unique_ptr<TCVPreviewDialog> (*)(TCorvanePr
 // Makes a vector-object view without owner and without a window, held by the caller, through which imaging
 // annotations are drawn into a picture. Empty slot, or no view made: no annotations are drawn.
 using TCVVectorViewCreator = TComponentPtr<TComponent> (*)();
+
+// The dialogs the I/O components open (io/component/io_dialogs.h, io/print/print_forms.h), each made owned by Owner, or
+// nullptr when it cannot be. Empty slot: none is made; the picture dialogs answer no name, the save-parameters and
+// print-preview dialogs answer false.
+using TCVPictureDialogCreator = std::unique_ptr<TCVPictureFileDialog> (*)(TComponent& Owner,
+                                                                          const TCVPictureDialogRequest& Request);
+using TCVSaveParamsFormCreator = std::unique_ptr<TCVSaveParamsForm> (*)(TComponent& Owner,
+                                                                        const TIOPreviewsSetup& Setup);
+using TCVPrintFormCreator = std::unique_ptr<TCVPrintPreviewForm> (*)(TCVPrintFormKind Kind, TComponent& Owner);
 
 namespace qm {
 
@@ -99,6 +114,9 @@ struct TComponentHooks
     TCVPictureImport MetafileImport = nullptr;
     TCVPreviewDialogCreator PreviewDialog = nullptr;
     TCVVectorViewCreator VectorView = nullptr;
+    TCVPictureDialogCreator PictureDialog = nullptr;
+    TCVSaveParamsFormCreator SaveParamsForm = nullptr;
+    TCVPrintFormCreator PrintForm = nullptr;
 
     bool operator==(const TComponentHooks&) const = default;
 };

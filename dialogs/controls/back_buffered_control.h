@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/gfx/bitmap.h"
-#include "platform/ui/controls.h"
+#include "platform/ui/controls/controls.h"
 
 class TBackBufferedControl : public TCustomControl
 {

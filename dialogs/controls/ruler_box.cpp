@@ -6,8 +6,8 @@
 #include "platform/base/lists.h"
 #include "platform/base/strings.h"
 #include "platform/gfx/font.h"
-#include "platform/ui/screen.h"
-#include "platform/ui/timer.h"
+#include "platform/ui/screen/screen.h"
+#include "platform/ui/windows/timer.h"
 #include "render/cv_canvas.h"
 #include "render/interface_utils.h"
 

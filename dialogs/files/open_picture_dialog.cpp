@@ -4,17 +4,17 @@
 #include "dialogs/files/open_picture_dialog.h"
 
 #include "core/words/words_locale.h"
-#include "io/format_registry.h"
+#include "io/formats/format_registry.h"
 #include "platform/base/files.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/messages.h"
-#include "platform/ui/modal.h"
-#include "platform/ui/qt_words.h"
-#include "platform/ui/speed_button.h"
-#include "platform/ui/std_controls.h"
-#include "platform/ui/window.h"
+#include "platform/ui/controls/controls.h"
+#include "platform/ui/windows/messages.h"
+#include "platform/ui/windows/modal.h"
+#include "platform/ui/dialogs/qt_words.h"
+#include "platform/ui/controls/speed_button.h"
+#include "platform/ui/controls/std_controls.h"
+#include "platform/ui/windows/window.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -7,9 +7,9 @@
 #include "core/words/words.h"
 #include "platform/base/component.h"
 #include "platform/base/lists.h"
-#include "platform/ui/forms.h"
-#include "platform/ui/modal.h"
-#include "platform/ui/native_line_edit.h"
+#include "platform/ui/controls/native_line_edit.h"
+#include "platform/ui/windows/forms.h"
+#include "platform/ui/windows/modal.h"
 #include "view/common/background.h"
 
 #include <cstdint>

@@ -1,49 +1,20 @@
-// What the I/O components' one-call open and save dialogs share: the dialog set up from the caller's arguments
-// and the component's settings, and the names it chose.
+// The I/O components' one-call open and save dialogs: the dialog set up from the component's request, and the
+// creator component registration puts into the hook table.
 #pragma once
 
-#include "core/words/words.h"
 #include "dialogs/files/open_picture_dialog.h"
+#include "io/component/io_dialogs.h"
 
-#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace qm {
 
-struct TPictureDialogRequest
-{
-    std::string InitialDir;
-    std::string FileName;
-    bool AlwaysAnimate = false;
-    int32_t FilterIndex = 1;
-    std::string ExtraFilter;
-    // Empty leaves the dialog's own title.
-    std::string Title;
-    bool AutoAdjustDPI = false;
-    bool FilteredAdjustDPI = false;
-    TMsgLanguage Language = msSystem;
-};
-
-// The caller's arguments with the settings of the I/O component that runs the dialog.
-template <typename TIOComponent>
-TPictureDialogRequest PictureDialogRequest(const TIOComponent& Component, const std::string& InitialDir,
-                                           const std::string& FileName, bool AlwaysAnimate, int32_t FilterIndex,
-                                           const std::string& ExtraFilter, const std::string& Title)
-{
-    return {InitialDir,
-            FileName,
-            AlwaysAnimate,
-            FilterIndex,
-            ExtraFilter,
-            Title,
-            Component.GetAutoAdjustDPI(),
-            Component.GetFilteredAdjustDPI(),
-            Component.GetMsgLanguage()};
-}
-
 // The dialog as the request says, with the preview drawn in a soft shadow.
-void SetUpPictureDialog(TOpenCorvaneDialog& Dialog, const TPictureDialogRequest& Request);
+void SetUpPictureDialog(TOpenCorvaneDialog& Dialog, const TCVPictureDialogRequest& Request);
 // Every name the dialog chose, joined by "|" (none after the last).
 std::string JoinedFileNames(TOpenCorvaneDialog& Dialog);
+// The open dialog, or the save dialog saving for Owner, as the request says, owned by Owner.
+std::unique_ptr<TCVPictureFileDialog> CreatePictureDialog(TComponent& Owner, const TCVPictureDialogRequest& Request);
 
 } // namespace qm

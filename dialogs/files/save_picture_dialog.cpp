@@ -3,11 +3,11 @@
 #include "dialogs/files/save_picture_dialog.h"
 
 #include "codecs/params/io_params.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/base/files.h"
-#include "platform/ui/std_controls.h"
-#include "platform/ui/timer.h"
+#include "platform/ui/controls/std_controls.h"
+#include "platform/ui/windows/timer.h"
 #include "view/picture/corvane_view.h"
 #include "view/thumbnails/thumbnail_view.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "dialogs/files/open_picture_dialog.h"
-#include "io/format_registry.h"
+#include "io/formats/format_registry.h"
 
 #include <memory>
 #include <string>

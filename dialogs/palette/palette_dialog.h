@@ -4,7 +4,7 @@
 #include "core/base/defs.h"
 #include "platform/base/component.h"
 #include "platform/gfx/canvas.h"
-#include "platform/ui/modal.h"
+#include "platform/ui/windows/modal.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "dialogs/previews/previews_form.h"
 #include "platform/gfx/system_metrics.h"
-#include "platform/ui/screen.h"
+#include "platform/ui/screen/screen.h"
 #include "processing/component/corvane_proc.h"
 #include "view/picture/corvane_view.h"
 

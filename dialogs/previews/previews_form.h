@@ -7,10 +7,10 @@
 #include "core/words/words.h"
 #include "platform/base/lists.h"
 #include "platform/gfx/bitmap.h"
-#include "platform/ui/forms.h"
-#include "platform/ui/page_control.h"
-#include "platform/ui/speed_button.h"
-#include "platform/ui/std_controls.h"
+#include "platform/ui/controls/page_control.h"
+#include "platform/ui/controls/speed_button.h"
+#include "platform/ui/controls/std_controls.h"
+#include "platform/ui/windows/forms.h"
 #include "processing/component/preview_dialog.h"
 
 #include <array>

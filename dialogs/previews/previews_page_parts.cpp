@@ -3,11 +3,11 @@
 
 #include "core/base/numeric.h"
 #include "dialogs/previews/previews_form.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
 #include "platform/gfx/font.h"
-#include "platform/ui/list_controls.h"
+#include "platform/ui/controls/list_controls.h"
 #include "processing/component/dialog_params.h"
 #include "view/picture/corvane_view.h"
 

@@ -4,9 +4,9 @@
 
 #include "core/words/words.h"
 #include "platform/base/flag_scope.h"
-#include "platform/ui/edit.h"
-#include "platform/ui/std_controls.h"
-#include "platform/ui/track_bar.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/std_controls.h"
+#include "platform/ui/controls/track_bar.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -7,7 +7,7 @@
 #include "dialogs/controls/hsv_box.h"
 #include "dialogs/previews/previews_form.h"
 #include "platform/base/strings.h"
-#include "platform/ui/page_control.h"
+#include "platform/ui/controls/page_control.h"
 #include "processing/analysis/statistics.h"
 #include "processing/component/dialog_params.h"
 #include "processing/tone/tone.h"

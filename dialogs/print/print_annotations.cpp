@@ -4,7 +4,7 @@
 #include "codecs/params/imaging_annot.h"
 #include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "vector/view/corvane_vect.h"
 
 namespace qm::print {

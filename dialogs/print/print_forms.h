@@ -6,10 +6,10 @@
 
 #include "core/words/words.h"
 #include "dialogs/print/print_layout_controls.h"
-#include "io/io_settings.h"
+#include "io/component/io_settings.h"
 #include "platform/base/component.h"
-#include "platform/ui/forms.h"
-#include "platform/ui/speed_button_group.h"
+#include "platform/ui/controls/speed_button_group.h"
+#include "platform/ui/windows/forms.h"
 
 #include <array>
 #include <cstdint>

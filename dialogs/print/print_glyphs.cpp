@@ -1,7 +1,7 @@
 // The print tool bar's glyphs, drawn from pictures in characters.
 #include "dialogs/print/print_glyphs.h"
 
-#include "dialogs/common/button_glyphs.h"
+#include "dialogs/controls/button_glyphs.h"
 
 #include <array>
 #include <string>

@@ -4,10 +4,10 @@
 #include "core/base/text_utils.h"
 #include "io/print/print_preview_params.h"
 #include "platform/base/strings.h"
-#include "platform/ui/edit.h"
-#include "platform/ui/list_controls.h"
-#include "platform/ui/speed_button.h"
-#include "platform/ui/speed_button_group.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/list_controls.h"
+#include "platform/ui/controls/speed_button.h"
+#include "platform/ui/controls/speed_button_group.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 // up-downs.
 #pragma once
 
-#include "io/io_settings.h"
+#include "io/component/io_settings.h"
 #include "io/print/print_layout.h"
-#include "platform/ui/up_down.h"
+#include "platform/ui/controls/up_down.h"
 
 #include <array>
 #include <cstdint>

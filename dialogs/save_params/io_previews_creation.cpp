@@ -3,7 +3,37 @@
 
 #include "dialogs/previews/previews_page_parts.h"
 #include "platform/gfx/system_metrics.h"
-#include "platform/ui/screen.h"
+#include "platform/ui/screen/screen.h"
+#include "view/picture/corvane_view.h"
+
+namespace {
+
+class TSaveParamsFormLink : public TCVSaveParamsForm
+{
+public:
+    explicit TSaveParamsFormLink(TComponentPtr<TfIOPreviews> Form) : FForm(std::move(Form)) {}
+
+    bool ShowPicture(TCVBitmap& Picture) override
+    {
+        // Converted on a copy first: a failed conversion leaves the view as it was.
+        TCVBitmap shown;
+        shown.Assign(&Picture);
+        if (!qm::MakeIOPreviewsPixelFormat(shown))
+            return false;
+        FForm->Corvane1->GetCVBitmap()->Assign(&shown);
+        FForm->Corvane1->Update();
+        return true;
+    }
+    void BlankResult() override { FForm->Corvane2->Blank(); }
+    bool SetPreviewParams(TPreviewParams Pages) override { return FForm->SetPreviewParams(Pages); }
+    TObject* Form() override { return FForm.get(); }
+    TModalResult ShowModal() override { return FForm->ShowModal(); }
+
+private:
+    TComponentPtr<TfIOPreviews> FForm;
+};
+
+} // namespace
 
 namespace qm {
 
@@ -26,18 +56,15 @@ TComponentPtr<TfIOPreviews> CreateIOPreviewsForm(TComponent* Owner, const TIOPre
     return form;
 }
 
-bool DoPreviewsHandled(const TCVDoPreviewsEvent& Handler, TObject* Sender)
-{
-    bool handled = false;
-    if (Handler)
-        Handler(Sender, handled);
-    return handled;
-}
-
 bool MakeIOPreviewsPixelFormat(TCVBitmap& Picture)
 {
     const TCVPixelFormat format = Picture.GetPixelFormat();
     return format == cv24RGB || format == cv1g || Picture.ConvertToPixelFormat(cv24RGB);
+}
+
+std::unique_ptr<TCVSaveParamsForm> CreateSaveParamsForm(TComponent& Owner, const TIOPreviewsSetup& Setup)
+{
+    return std::make_unique<TSaveParamsFormLink>(CreateIOPreviewsForm(&Owner, Setup));
 }
 
 } // namespace qm

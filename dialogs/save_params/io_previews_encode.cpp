@@ -6,9 +6,9 @@
 #include "core/base/streams.h"
 #include "dialogs/palette/palette_dialog.h"
 #include "dialogs/save_params/io_previews_form.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/base/streams.h"
-#include "platform/ui/screen.h"
+#include "platform/ui/screen/screen.h"
 #include "processing/component/corvane_proc.h"
 #include "view/picture/corvane_view.h"
 

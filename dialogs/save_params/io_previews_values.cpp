@@ -3,7 +3,7 @@
 #include "dialogs/save_params/io_previews_values.h"
 
 #include "core/base/io_globals.h"
-#include "io/format_registry.h"
+#include "io/formats/format_registry.h"
 
 namespace {
 

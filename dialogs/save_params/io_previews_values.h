@@ -4,7 +4,7 @@
 
 #include "codecs/params/io_params.h"
 #include "core/base/defs.h"
-#include "io/format_registry.h"
+#include "io/formats/format_registry.h"
 
 #include <array>
 #include <cstdint>

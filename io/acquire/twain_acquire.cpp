@@ -3,7 +3,7 @@
 #include "core/bitmap/bitmap.h"
 #include "io/acquire/twain_log.h"
 #include "io/acquire/twain_negotiation.h"
-#include "platform/ui/window_enabling.h"
+#include "platform/ui/windows/window_enabling.h"
 #include "processing/tone/tone.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "io/acquire/twain_log.h"
 
-#include "io/io_unit.h"
+#include "io/component/io_unit.h"
 #include "platform/base/datetime.h"
 
 #include <fstream>

@@ -2,7 +2,7 @@
 
 #include "io/acquire/twain_log.h"
 #include "io/acquire/twain_negotiation.h"
-#include "platform/ui/window.h"
+#include "platform/ui/windows/window.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "io/acquire/twain_session.h"
-#include "platform/ui/controls.h"
+#include "platform/ui/controls/controls.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 
 #include "io/acquire/twain_params.h"
 #include "platform/base/movable_blocks.h"
-#include "platform/ui/twain/twain_records.h"
+#include "platform/services/twain/twain_records.h"
 
 #include <cstdint>
 #include <optional>

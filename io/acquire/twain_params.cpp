@@ -2,11 +2,11 @@
 #include "io/acquire/twain_params.h"
 
 #include "io/acquire/twain_query.h"
-#include "io/io_unit.h"
+#include "io/component/io_unit.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/base/strings.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/twain/twain_records.h"
+#include "platform/services/twain/twain_records.h"
+#include "platform/ui/controls/controls.h"
 
 #include <fstream>
 

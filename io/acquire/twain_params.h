@@ -7,8 +7,8 @@
 
 #include "core/base/containers.h"
 #include "platform/base/types.h"
-#include "platform/ui/twain/source_manager.h"
-#include "platform/ui/twain/twain_protocol.h"
+#include "platform/services/twain/source_manager.h"
+#include "platform/services/twain/twain_protocol.h"
 
 #include <array>
 #include <cstdint>

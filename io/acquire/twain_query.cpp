@@ -4,8 +4,8 @@
 #include "io/acquire/twain_negotiation.h"
 #include "io/acquire/twain_session.h"
 #include "platform/base/movable_blocks.h"
-#include "platform/ui/twain/twain_records.h"
-#include "platform/ui/window_enabling.h"
+#include "platform/services/twain/twain_records.h"
+#include "platform/ui/windows/window_enabling.h"
 
 #include <functional>
 #include <optional>

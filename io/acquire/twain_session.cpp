@@ -4,10 +4,10 @@
 #include "io/acquire/twain_transfer.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/movable_blocks.h"
-#include "platform/ui/application.h"
-#include "platform/ui/hidden_window.h"
-#include "platform/ui/twain/source_manager.h"
-#include "platform/ui/window.h"
+#include "platform/services/twain/source_manager.h"
+#include "platform/ui/windows/application.h"
+#include "platform/ui/windows/hidden_window.h"
+#include "platform/ui/windows/window.h"
 
 #include <cstdio>
 

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "io/acquire/twain_params.h"
-#include "platform/ui/messages.h"
-#include "platform/ui/twain/twain_records.h"
-#include "platform/ui/window_enabling.h"
+#include "platform/services/twain/twain_records.h"
+#include "platform/ui/windows/messages.h"
+#include "platform/ui/windows/window_enabling.h"
 
 #include <cstdint>
 #include <functional>

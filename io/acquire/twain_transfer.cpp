@@ -10,8 +10,8 @@
 #include "io/acquire/twain_log.h"
 #include "io/acquire/twain_negotiation.h"
 #include "io/acquire/twain_session.h"
-#include "io/corvane_io.h"
-#include "io/format_detection.h"
+#include "io/component/corvane_io.h"
+#include "io/formats/format_detection.h"
 #include "platform/base/movable_blocks.h"
 #include "processing/tone/tone.h"
 

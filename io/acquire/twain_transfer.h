@@ -4,7 +4,7 @@
 // source writes a bitmap file that is then loaded).
 #pragma once
 
-#include "platform/ui/twain/twain_records.h"
+#include "platform/services/twain/twain_records.h"
 
 #include <cstdint>
 #include <span>

@@ -7,13 +7,13 @@
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/temp_file.h"
 #include "platform/devices/scanner/sane_library.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/messages.h"
-#include "platform/ui/tree_nodes.h"
+#include "platform/ui/controls/controls.h"
+#include "platform/ui/controls/tree_nodes.h"
+#include "platform/ui/windows/messages.h"
 
 #include <atomic>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "io/acquire/wia_data_callback.h"
 #include "platform/base/types.h"
 #include "platform/base/variant.h"
-#include "platform/ui/wia/wia_service.h"
+#include "platform/services/wia/wia_service.h"
 
 #include <atomic>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // handed over but counted as failed, and the transfer goes on with the next page.
 #pragma once
 
-#include "platform/ui/wia/wia_service.h"
+#include "platform/services/wia/wia_service.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "core/base/defs.h"
 #include "platform/devices/media/compressors.h"
 #include "platform/devices/media/media_runtime.h"
-#include "platform/ui/compressor_dialog.h"
+#include "platform/ui/dialogs/compressor_dialog.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 #include "core/bitmap/dib_bitmap.h"
 #include "io/avi/avi_codecs.h"
 #include "io/avi/avi_file_state.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/media/motion_jpeg.h"
 #include "platform/base/exceptions.h"
 #include "processing/convert/dib_draw.h"

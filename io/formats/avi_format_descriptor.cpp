@@ -2,8 +2,8 @@
 // (io/avi/avi_files.cpp: a frame read through the media layer), never listed in the registry.
 #include "io/formats/format_list.h"
 
-#include "io/corvane_io.h"
-#include "io/format_detection.h"
+#include "io/component/corvane_io.h"
+#include "io/formats/format_detection.h"
 
 namespace qm {
 

@@ -5,7 +5,7 @@
 #include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/formats/alpha_masks.h"
 
 #include <array>

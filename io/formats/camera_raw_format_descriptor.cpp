@@ -4,7 +4,7 @@
 
 #include "codecs/camera_raw/camera_raw.h"
 #include "core/bitmap/bitmap.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/base/strings.h"
 
 namespace qm {

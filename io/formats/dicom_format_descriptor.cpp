@@ -3,7 +3,7 @@
 #include "io/formats/format_list.h"
 
 #include "codecs/dicom/dicom.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 
 namespace qm {
 

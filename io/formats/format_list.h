@@ -1,8 +1,8 @@
 // The record of every file format the I/O component knows, one per format; io/formats/format_list.cpp lists them.
 #pragma once
 
-#include "io/format_descriptor.h"
-#include "io/io_thread.h"
+#include "io/component/io_thread.h"
+#include "io/formats/format_descriptor.h"
 
 #include <string>
 
@@ -74,7 +74,8 @@ extern const TCVFormatDescriptor kPSFormat;
 // The PostScript format's one-page Encapsulated PostScript writing, which a file named ".eps" gets. Not listed.
 extern const TCVFormatDescriptor kEPSWriting;
 extern const TCVFormatDescriptor kPDFFormat;
-// Formats detected by their signature whose loads this build lacks (metafile_format_descriptors.cpp).
+// The metafiles: detected by their signatures, imported from files through the platform's metafile player,
+// never loaded from streams (metafile_format_descriptors.cpp).
 extern const TCVFormatDescriptor kWMFFormat;
 extern const TCVFormatDescriptor kEMFFormat;
 

@@ -8,7 +8,7 @@
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 
 #include <array>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 
 #include <memory>
 

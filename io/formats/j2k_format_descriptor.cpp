@@ -4,7 +4,7 @@
 
 #include "codecs/j2k/j2k.h"
 #include "codecs/params/io_params.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 
 #include <array>
 

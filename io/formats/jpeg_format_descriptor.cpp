@@ -7,9 +7,9 @@
 #include "codecs/params/io_params.h"
 #include "core/base/buffered_streams.h"
 #include "core/bitmap/bitmap.h"
-#include "io/corvane_io.h"
-#include "io/jpeg_metadata.h"
-#include "io/stream_header.h"
+#include "io/component/corvane_io.h"
+#include "io/files/jpeg_metadata.h"
+#include "io/formats/stream_header.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // Windows and enhanced metafiles: detection knows their signatures, and the component imports them from files
 // through the platform's metafile player, at the metafile's own size with an alpha channel. Streams do not load
 // them.
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/formats/format_list.h"
 
 #include "codecs/metafile/metafile_tests.h"

@@ -8,8 +8,8 @@
 #include "core/base/progress.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
-#include "io/corvane_io.h"
-#include "io/stream_header.h"
+#include "io/component/corvane_io.h"
+#include "io/formats/stream_header.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 
 #include "codecs/pdf/ps_writer.h"
 #include "core/base/text_utils.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 
 namespace qm {
 

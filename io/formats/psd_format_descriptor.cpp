@@ -8,8 +8,8 @@
 #include "codecs/psd/psd.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/layer.h"
-#include "io/corvane_io.h"
-#include "io/io_view_link.h"
+#include "io/component/corvane_io.h"
+#include "io/component/io_view_link.h"
 #include "platform/gfx/pen_brush.h"
 
 #include <algorithm>

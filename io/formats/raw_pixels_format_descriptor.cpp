@@ -3,7 +3,7 @@
 #include "io/formats/format_list.h"
 
 #include "codecs/raw_pixels/raw_pixels.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 
 namespace qm {
 

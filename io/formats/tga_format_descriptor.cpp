@@ -6,7 +6,7 @@
 #include "codecs/tga/tga.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/formats/alpha_masks.h"
 
 #include <memory>

@@ -11,10 +11,10 @@
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
-#include "io/corvane_io.h"
-#include "io/format_detection.h"
+#include "io/component/corvane_io.h"
 #include "io/formats/alpha_masks.h"
-#include "io/stream_header.h"
+#include "io/formats/format_detection.h"
+#include "io/formats/stream_header.h"
 
 #include <array>
 #include <memory>

@@ -2,7 +2,7 @@
 #include "io/formats/format_list.h"
 
 #include "codecs/wbmp/wbmp.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 
 namespace qm {
 

@@ -5,7 +5,7 @@
 #include "core/base/stream_fields.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/dib_exchange.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/graphics/stream_window.h"
 #include "platform/base/exceptions.h"
 #include "platform/gfx/clipboard.h"

@@ -1,13 +1,13 @@
 // The class library's graphic classes over the image library: TCVGraphicBase holds a TCVBitmap and reads and
-// writes it through its own TCorvaneIO, so that a TPicture (platform/ui/picture.h) reads, draws and stores every
-// format of the library. Each subclass binds it to one file format; CVRegisterFormats registers them with TPicture
-// by extension. The base class itself has code 0: its loads find the format by content.
+// writes it through its own TCorvaneIO, so that a TPicture (platform/ui/pictures/picture.h) reads, draws and stores
+// every format of the library. Each subclass binds it to one file format; CVRegisterFormats registers them with
+// TPicture by extension. The base class itself has code 0: its loads find the format by content.
 #pragma once
 
 #include "core/base/defs.h"
-#include "io/format_registry.h"
+#include "io/formats/format_registry.h"
 #include "platform/base/component.h"
-#include "platform/ui/picture.h"
+#include "platform/ui/pictures/picture.h"
 
 #include <cstdint>
 #include <memory>

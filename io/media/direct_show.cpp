@@ -2,12 +2,12 @@
 #include "io/media/direct_show.h"
 
 #include "core/bitmap/bitmap.h"
-#include "io/io_view_link.h"
+#include "io/component/io_view_link.h"
 #include "io/media/motion_jpeg.h"
 #include "platform/devices/media/media_frame.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/dib.h"
-#include "platform/ui/messages.h"
+#include "platform/ui/windows/messages.h"
 #include "processing/component/corvane_proc.h"
 
 #include <algorithm>

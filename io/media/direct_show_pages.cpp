@@ -1,7 +1,7 @@
 // The media graph object's property pages.
 #include "io/media/direct_show.h"
 
-#include "platform/ui/media_property_dialog.h"
+#include "platform/services/media_pages/media_property_dialog.h"
 
 using namespace qm::media;
 

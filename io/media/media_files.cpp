@@ -1,6 +1,6 @@
 // The I/O component's media graph object and its media files, read frame by frame through a paused graph.
-#include "io/corvane_io.h"
-#include "io/io_view_link.h"
+#include "io/component/corvane_io.h"
+#include "io/component/io_view_link.h"
 #include "io/media/media_file_state.h"
 #include "io/media/media_reader.h"
 

@@ -6,9 +6,9 @@
 #include "io/acquire/twain_modeless.h"
 #include "io/acquire/twain_query.h"
 #include "io/acquire/wia.h"
-#include "io/resolution_adjust.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/wia/wia_service.h"
+#include "io/component/resolution_adjust.h"
+#include "platform/services/wia/wia_service.h"
+#include "platform/ui/controls/controls.h"
 #include "view/thumbnails/thumbnail_view.h"
 
 #include <algorithm>

@@ -1,10 +1,7 @@
 // TCorvaneMIO's save-parameters dialog on the view's selected image, and its open and save picture dialogs in one
 // call each.
-#include "dialogs/files/picture_dialog_front_end.h"
-#include "dialogs/files/save_picture_dialog.h"
-#include "dialogs/save_params/io_previews_creation.h"
+#include "io/component/io_dialogs.h"
 #include "io/multi/corvane_mio.h"
-#include "view/picture/corvane_view.h"
 #include "view/thumbnails/thumbnail_view.h"
 
 #include <algorithm>
@@ -27,14 +24,11 @@ bool TCorvaneMIO::DoPreviews(int32_t Index, TPreviewParams Pages)
 
     TIOPreviewsSetup setup = qm::IOPreviewsSetupOf(*this, FPreviewsParams, params);
     setup.SimplifiedFormInches = TIOPreviewsSetup::kMIOPreviewsFormInches;
-    TComponentPtr<TfIOPreviews> form = qm::CreateIOPreviewsForm(this, setup);
-    TCVBitmap& source = *form->Corvane1->GetCVBitmap();
-    source.Assign(view->GetCVBitmap());
-    bool accepted = false;
-    if (qm::MakeIOPreviewsPixelFormat(source)) {
-        form->Corvane1->Update();
-        accepted = form->SetPreviewParams(Pages) && form->ShowModal() == mrOk;
-    }
+    std::unique_ptr<TCVSaveParamsForm> form = qm::MakeSaveParamsForm(*this, setup);
+    if (!form)
+        return false;
+    const bool accepted =
+        form->ShowPicture(*view->GetCVBitmap()) && form->SetPreviewParams(Pages) && form->ShowModal() == mrOk;
     form.reset();
     if (Index < 0)
         DuplicateCompressionInfo();
@@ -46,26 +40,20 @@ std::string TCorvaneMIO::ExecuteOpenDialog(const std::string& InitialDir, const 
                                            bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtraFilter,
                                            bool MultiSelect, const std::string& Title)
 {
-    const TComponentPtr<TOpenCorvaneDialog> dialog = MakeComponent<TOpenCorvaneDialog>(this);
-    qm::SetUpPictureDialog(*dialog, qm::PictureDialogRequest(*this, InitialDir, InitialFileName, AlwaysAnimate,
-                                                             FilterIndex, ExtraFilter, Title));
-    if (MultiSelect) {
-        TOpenOptions options = dialog->GetOptions();
-        options.Include(ofAllowMultiSelect);
-        dialog->SetOptions(options);
-    }
-    if (!dialog->Execute())
-        return {};
-    return MultiSelect ? qm::JoinedFileNames(*dialog) : dialog->GetFileName();
+    TCVPictureDialogRequest request =
+        PictureDialogRequest(TCVPictureDialogRequest::TKind::Open, *this, InitialDir, InitialFileName, AlwaysAnimate,
+                             FilterIndex, ExtraFilter, Title);
+    request.MultiSelect = MultiSelect;
+    const auto dialog = qm::MakePictureDialog(*this, request);
+    return dialog && dialog->Execute() ? dialog->FileNames() : std::string();
 }
 
 std::string TCorvaneMIO::ExecuteSaveDialog(const std::string& InitialDir, const std::string& InitialFileName,
                                            bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtraFilter,
                                            const std::string& Title)
 {
-    const TComponentPtr<TSaveCorvaneDialog> dialog = MakeComponent<TSaveCorvaneDialog>(this);
-    qm::SetUpPictureDialog(*dialog, qm::PictureDialogRequest(*this, InitialDir, InitialFileName, AlwaysAnimate,
-                                                             FilterIndex, ExtraFilter, Title));
-    dialog->SetAttachedCorvaneIO(this);
-    return dialog->Execute() ? dialog->GetFileName() : std::string();
+    const auto dialog = qm::MakePictureDialog(*this, PictureDialogRequest(TCVPictureDialogRequest::TKind::Save, *this,
+                                                                          InitialDir, InitialFileName, AlwaysAnimate,
+                                                                          FilterIndex, ExtraFilter, Title));
+    return dialog && dialog->Execute() ? dialog->FileNames() : std::string();
 }

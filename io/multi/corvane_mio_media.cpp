@@ -4,8 +4,8 @@
 
 #include "core/base/numeric.h"
 #include "core/base/view_globals.h"
-#include "io/corvane_io.h"
-#include "io/format_registry.h"
+#include "io/component/corvane_io.h"
+#include "io/formats/format_registry.h"
 #include "io/media/media_reader.h"
 #include "platform/base/replacing_file.h"
 #include "platform/devices/media/avi_layout.h"

@@ -1,15 +1,15 @@
 // Printing the thumbnail view's images: one at a time through a temporary I/O component, or many to a page as a
 // grid of cells with captions, frames and shadows.
-#include "dialogs/common/interface_windows.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "io/multi/lent_image.h"
+#include "io/print/interface_windows.h"
 #include "io/print/print_forms.h"
 #include "platform/base/strings.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/font.h"
 #include "platform/gfx/gdi_rules.h"
-#include "platform/ui/printer.h"
+#include "platform/ui/printing/printer.h"
 #include "processing/component/corvane_proc.h"
 #include "view/thumbnails/thumbnail_text.h"
 #include "view/thumbnails/thumbnail_view.h"
@@ -205,10 +205,7 @@ bool TCorvaneMIO::DoPrintPreviewDialog(const std::string& TaskName, bool PrintAn
 {
     if (FAutoResetPrinter)
         CVResetPrinter();
-    const TCVPrintFormCreator create = qm::PrintFormCreator();
-    if (create == nullptr)
-        return false;
-    const auto form = create(TCVPrintFormKind::MultiImage, *this);
+    const auto form = qm::MakePrintForm(TCVPrintFormKind::MultiImage, *this);
     if (!form)
         return false;
     form->MIO = this;

@@ -10,7 +10,7 @@
 #include "codecs/tiff/tiff_writer.h"
 #include "core/base/progress.h"
 #include "core/base/text_utils.h"
-#include "io/format_descriptor.h"
+#include "io/formats/format_descriptor.h"
 #include "platform/base/temp_file.h"
 #include "view/thumbnails/thumbnail_view.h"
 

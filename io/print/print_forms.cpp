@@ -1,24 +1,14 @@
-// The print-preview forms' creator.
+// The print-preview forms made through the hook table.
 #include "io/print/print_forms.h"
 
-#include <atomic>
-
-namespace {
-
-std::atomic<TCVPrintFormCreator> gPrintFormCreator{nullptr};
-
-} // namespace
+#include "core/base/component_hooks.h"
 
 namespace qm {
 
-TCVPrintFormCreator PrintFormCreator()
+std::unique_ptr<TCVPrintPreviewForm> MakePrintForm(TCVPrintFormKind Kind, TComponent& Owner)
 {
-    return gPrintFormCreator.load();
-}
-
-void SetPrintFormCreator(TCVPrintFormCreator Creator)
-{
-    gPrintFormCreator = Creator;
+    const TCVPrintFormCreator create = ComponentHooks().PrintForm;
+    return create != nullptr ? create(Kind, Owner) : nullptr;
 }
 
 } // namespace qm

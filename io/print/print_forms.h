@@ -1,12 +1,12 @@
-// The print-preview forms as the I/O components open them, and the one place their creator is kept: the forms live
-// with the dialogs, and component registration sets the creator. Without a creator, or for a kind it makes no
-// form of, none is made and the components' print-preview dialogs answer false.
+// The print-preview forms as the I/O components open them: the forms live with the dialogs, and their creator is
+// the hook table's PrintForm slot (core/base/component_hooks.h). Without a creator, or for a kind it makes no form
+// of, none is made and the components' print-preview dialogs answer false.
 #pragma once
 
 #include "core/words/words.h"
-#include "io/io_settings.h"
+#include "io/component/io_settings.h"
 #include "platform/base/types.h"
-#include "platform/ui/modal.h"
+#include "platform/ui/windows/modal.h"
 
 #include <functional>
 #include <memory>
@@ -57,13 +57,10 @@ public:
     virtual TModalResult ShowModal() = 0;
 };
 
-// Makes a form of the kind, owned by Owner; nullptr when it cannot.
-using TCVPrintFormCreator = std::unique_ptr<TCVPrintPreviewForm> (*)(TCVPrintFormKind Kind, TComponent& Owner);
-
 namespace qm {
 
-// The creator of the print-preview forms; nullptr (the start) makes none.
-TCVPrintFormCreator PrintFormCreator();
-void SetPrintFormCreator(TCVPrintFormCreator Creator);
+// A form of the kind made by the hook table's creator, owned by Owner; nullptr without a creator or when it makes
+// none.
+std::unique_ptr<TCVPrintPreviewForm> MakePrintForm(TCVPrintFormKind Kind, TComponent& Owner);
 
 } // namespace qm

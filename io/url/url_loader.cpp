@@ -1,7 +1,7 @@
 // The URL loader: an address through the internet layer into a stream, and TCorvaneIO's load from it.
 #include "io/url/url_loader.h"
 
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/url/url_address.h"
 #include "platform/base/internet.h"
 #include "platform/base/streams.h"

@@ -6,7 +6,7 @@
 #include "platform/base/strings.h"
 #include "platform/base/system_colours.h"
 #include "platform/gfx/system_metrics.h"
-#include "platform/ui/modal.h"
+#include "platform/ui/windows/modal.h"
 #include "script/script_worker.h"
 #include "support/bmp_picture.h"
 #include "support/scratch_folder.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/gfx/canvas.h"
-#include "platform/ui/picture.h"
+#include "platform/ui/pictures/picture.h"
 
 #include <cstdint>
 

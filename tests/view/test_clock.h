@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/base/tick_count.h"
-#include "platform/ui/timer.h"
+#include "platform/ui/windows/timer.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/bitmap/bitmap.h"
-#include "platform/ui/forms.h"
+#include "platform/ui/windows/forms.h"
 #include "view/picture/corvane_view.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/logical_font.h"
-#include "platform/ui/controls.h"
+#include "platform/ui/controls/controls.h"
 
 #include <cstdint>
 #include <memory>

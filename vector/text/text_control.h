@@ -6,8 +6,8 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/font.h"
 #include "platform/gfx/pen_brush.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/edit.h"
+#include "platform/ui/controls/controls.h"
+#include "platform/ui/controls/edit.h"
 #include "vector/text/char_info.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "platform/base/strings.h"
 #include "platform/gfx/qt_colour.h"
 #include "platform/gfx/qt_font.h"
-#include "platform/ui/font_colour_dialogs.h"
+#include "platform/ui/dialogs/font_colour_dialogs.h"
 #include "vector/text/text_control.h"
 #include "vector/view/vect_unit.h"
 

@@ -4,8 +4,8 @@
 
 #include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
-#include "platform/ui/picture.h"
-#include "platform/ui/timer.h"
+#include "platform/ui/pictures/picture.h"
+#include "platform/ui/windows/timer.h"
 #include "processing/component/vector_services.h"
 #include "vector/geometry/measure.h"
 #include "vector/objects/extended_object.h"

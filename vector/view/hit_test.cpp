@@ -1,7 +1,7 @@
 // Hit testing of the vector view: the distance from a point to each kind of object, the search for the object under
 // the mouse, selection by a click with the user events, and the grips of selected objects (drawing and finding).
 #include "core/base/geometry.h"
-#include "platform/ui/picture_drawing.h"
+#include "platform/ui/pictures/picture_drawing.h"
 #include "render/cv_canvas.h"
 #include "vector/geometry/measure.h"
 #include "vector/view/corvane_vect.h"

@@ -1,7 +1,7 @@
 // The bitmap table the objects share by reference count, and the bitmap setters of objects.
 #include "vector/view/corvane_vect.h"
 
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/base/exceptions.h"
 #include "platform/gfx/system_icons.h"
 #include "processing/analysis/comparison.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/base/component.h"
-#include "platform/ui/controls.h"
+#include "platform/ui/controls/controls.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "core/base/pixel_routines.h"
 #include "platform/base/system_colours.h"
-#include "platform/ui/picture_drawing.h"
+#include "platform/ui/pictures/picture_drawing.h"
 #include "render/interface_utils.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "platform/base/types.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
-#include "platform/ui/picture.h"
+#include "platform/ui/pictures/picture.h"
 
 #include <cstdint>
 

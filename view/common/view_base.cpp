@@ -2,8 +2,8 @@
 #include "view/common/view_base.h"
 
 #include "platform/base/exceptions.h"
-#include "platform/ui/forms.h"
-#include "platform/ui/messages.h"
+#include "platform/ui/windows/forms.h"
+#include "platform/ui/windows/messages.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 
 #include "core/base/defs.h"
 #include "core/bitmap/bitmap.h"
-#include "io/io_view_link.h"
-#include "platform/ui/controls.h"
+#include "io/component/io_view_link.h"
+#include "platform/ui/controls/controls.h"
 #include "processing/component/view_services.h"
 
 #include <cstdint>

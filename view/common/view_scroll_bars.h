@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/base/types.h"
-#include "platform/ui/scroll_bar_calls.h"
+#include "platform/ui/controls/scroll_bar_calls.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "core/base/numeric.h"
 #include "core/base/view_globals.h"
 #include "platform/gfx/system_metrics.h"
-#include "platform/ui/screen.h"
+#include "platform/ui/screen/screen.h"
 #include "render/interface_utils.h"
 
 #include <memory>

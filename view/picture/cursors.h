@@ -2,7 +2,7 @@
 // the screen's cursor list under the ids 1778 to 1814.
 #pragma once
 
-#include "platform/ui/screen.h"
+#include "platform/ui/screen/screen.h"
 
 #include <array>
 #include <cstdint>

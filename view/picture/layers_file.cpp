@@ -3,7 +3,7 @@
 #include "codecs/compression/zlib_streams.h"
 #include "core/base/streams.h"
 #include "core/bitmap/layer_stream.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/base/records.h"
 #include "view/picture/corvane_view.h"
 

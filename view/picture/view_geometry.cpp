@@ -3,7 +3,7 @@
 #include "view/picture/corvane_view.h"
 
 #include "core/base/numeric.h"
-#include "platform/ui/scroll_bar.h"
+#include "platform/ui/controls/scroll_bar.h"
 #include "view/common/view_scroll_bars.h"
 #include "view/common/view_unit.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/base/geometry.h"
 #include "core/base/numeric.h"
-#include "platform/ui/forms.h"
+#include "platform/ui/windows/forms.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 
 #include "core/base/numeric.h"
 #include "platform/gfx/system_metrics.h"
-#include "platform/ui/scroll_bar.h"
+#include "platform/ui/controls/scroll_bar.h"
 #include "view/common/view_scroll_bars.h"
 
 #include <algorithm>

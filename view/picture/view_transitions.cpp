@@ -1,7 +1,7 @@
 // The picture view with what lies beside its own picture: transitions between two looks of the view, the delayed
 // replay of its picture in another view, and the navigator view that shows and moves the visible part.
 #include "core/base/numeric.h"
-#include "platform/ui/timer.h"
+#include "platform/ui/windows/timer.h"
 #include "view/picture/corvane_view.h"
 #include "view/picture/post_frames.h"
 

@@ -2,7 +2,7 @@
 // listed in cvgPresetImages from the library's start-up to its shut-down.
 #pragma once
 
-#include "io/format_registry.h"
+#include "io/formats/format_registry.h"
 #include "platform/base/types.h"
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 
 #include "core/base/numeric.h"
 #include "core/base/text_utils.h"
-#include "io/format_registry.h"
-#include "io/io_view_link.h"
+#include "io/component/io_view_link.h"
+#include "io/formats/format_registry.h"
 #include "platform/base/files.h"
 #include "platform/base/lists.h"
 #include "platform/base/strings.h"

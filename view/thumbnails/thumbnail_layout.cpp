@@ -3,9 +3,9 @@
 #include "view/thumbnails/thumbnail_view.h"
 
 #include "core/base/numeric.h"
-#include "platform/ui/application.h"
-#include "platform/ui/forms.h"
-#include "platform/ui/scroll_bar.h"
+#include "platform/ui/controls/scroll_bar.h"
+#include "platform/ui/windows/application.h"
+#include "platform/ui/windows/forms.h"
 #include "render/device_render.h"
 #include "view/common/view_scroll_bars.h"
 

@@ -3,8 +3,8 @@
 #include "view/thumbnails/thumbnail_loader.h"
 
 #include "core/base/text_utils.h"
-#include "io/corvane_io.h"
-#include "io/io_view_link.h"
+#include "io/component/corvane_io.h"
+#include "io/component/io_view_link.h"
 #include "io/multi/corvane_mio.h"
 #include "view/thumbnails/thumbnail_view.h"
 

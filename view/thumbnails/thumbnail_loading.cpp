@@ -4,8 +4,8 @@
 
 #include "codecs/ico/icon_handles.h"
 #include "core/base/text_utils.h"
-#include "io/corvane_io.h"
-#include "io/format_registry.h"
+#include "io/component/corvane_io.h"
+#include "io/formats/format_registry.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/font.h"

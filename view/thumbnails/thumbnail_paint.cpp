@@ -2,7 +2,7 @@
 // visible cells) and copied to the window by the screen's depth; the pass that asks for missing pictures.
 #include "view/thumbnails/thumbnail_view.h"
 
-#include "platform/ui/picture.h"
+#include "platform/ui/pictures/picture.h"
 #include "view/common/view_unit.h"
 
 #include <algorithm>

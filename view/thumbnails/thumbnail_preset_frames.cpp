@@ -3,7 +3,7 @@
 #include "view/thumbnails/thumbnail_view.h"
 
 #include "core/base/pixel_routines.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "processing/component/corvane_proc.h"
 #include "view/thumbnails/preset_images.h"
 

@@ -14,7 +14,7 @@
 #include "codecs/compression/zlib_streams.h"
 #include "core/base/stream_fields.h"
 #include "core/base/streams.h"
-#include "io/io_view_link.h"
+#include "io/component/io_view_link.h"
 #include "platform/base/strings.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "view/thumbnails/thumbnail_view.h"
 
 #include "core/base/numeric.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/base/lists.h"
 #include "processing/resample/resample.h"

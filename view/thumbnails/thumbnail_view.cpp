@@ -1,7 +1,7 @@
 // The thumbnail view's life, its companions, its per-image values and its stores.
 #include "view/thumbnails/thumbnail_view.h"
 
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/base/lists.h"
 #include "platform/base/system_colours.h"

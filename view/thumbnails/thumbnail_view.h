@@ -10,7 +10,7 @@
 #include "platform/base/component.h"
 #include "platform/base/streams.h"
 #include "platform/base/types.h"
-#include "platform/ui/timer.h"
+#include "platform/ui/windows/timer.h"
 #include "view/common/background.h"
 #include "view/common/view_base.h"
 #include "view/picture/corvane_view.h"
@@ -332,7 +332,7 @@ public:
     void PrepareSpaceFor(int32_t Width, int32_t Height, int32_t BitCount, int32_t ImageCount);
     // An image read on demand from a file of many frames is read again when next shown.
     void ReloadImage(int32_t idx);
-    // The change just made (kLastOp..., io/io_view_link.h), during the bitmap-change callbacks.
+    // The change just made (kLastOp..., io/component/io_view_link.h), during the bitmap-change callbacks.
     int32_t GetLastOp() const override { return FLastOp; }
     int32_t GetLastOpIdx() const override { return FLastOpIdx; }
     int32_t GetLastOpP1() const override { return FLastOpP1; }

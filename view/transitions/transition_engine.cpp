@@ -4,7 +4,7 @@
 #include "core/base/numeric.h"
 #include "platform/base/tick_count.h"
 #include "platform/gfx/canvas.h"
-#include "platform/ui/timer.h"
+#include "platform/ui/windows/timer.h"
 #include "view/common/view_base.h"
 
 #include <algorithm>

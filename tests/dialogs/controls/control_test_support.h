@@ -4,9 +4,9 @@
 
 #include "platform/base/component.h"
 #include "platform/gfx/system_metrics.h"
-#include "platform/ui/forms.h"
-#include "platform/ui/screen.h"
-#include "platform/ui/timer.h"
+#include "platform/ui/screen/screen.h"
+#include "platform/ui/windows/forms.h"
+#include "platform/ui/windows/timer.h"
 #include "render/cv_canvas.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // folder, and runs of the dialog window answered as a user would.
 #include "dialogs/files/open_picture_dialog.h"
 #include "platform/base/exceptions.h"
-#include "platform/ui/application.h"
-#include "platform/ui/modal.h"
+#include "platform/ui/windows/application.h"
+#include "platform/ui/windows/modal.h"
 #include "support/byte_fixtures.h"
 #include "support/scratch_folder.h"
 

@@ -3,8 +3,8 @@
 
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/system_metrics.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/messages.h"
+#include "platform/ui/controls/controls.h"
+#include "platform/ui/windows/messages.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -4,7 +4,7 @@
 #include "core/bitmap/mask.h"
 #include "dialogs/previews/previews_pages_effects.h"
 #include "dialogs/previews/previews_pages_test_support.h"
-#include "platform/ui/std_controls.h"
+#include "platform/ui/controls/std_controls.h"
 #include "processing/component/dialog_params.h"
 #include "processing/filters/fourier.h"
 #include "view/picture/corvane_view.h"

@@ -7,7 +7,7 @@
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
 #include "dialogs/previews/previews_form.h"
-#include "platform/ui/modal.h"
+#include "platform/ui/windows/modal.h"
 #include "processing/component/corvane_proc.h"
 
 #include <cstdint>

@@ -7,13 +7,13 @@
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
 #include "dialogs/print/print_forms.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/print/print_layout.h"
 #include "io/print/print_preview_params.h"
 #include "platform/base/component.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
-#include "platform/ui/modal.h"
+#include "platform/ui/windows/modal.h"
 
 #include <cstdint>
 #include <functional>

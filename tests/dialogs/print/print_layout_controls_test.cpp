@@ -4,11 +4,11 @@
 
 #include "io/print/print_preview_params.h"
 #include "platform/base/component.h"
-#include "platform/ui/edit.h"
-#include "platform/ui/forms.h"
-#include "platform/ui/list_controls.h"
-#include "platform/ui/speed_button.h"
-#include "platform/ui/speed_button_group.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/list_controls.h"
+#include "platform/ui/controls/speed_button.h"
+#include "platform/ui/controls/speed_button_group.h"
+#include "platform/ui/windows/forms.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/bitmap/bitmap.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/base/streams.h"
 
 #include <cstdint>

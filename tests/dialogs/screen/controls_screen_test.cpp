@@ -8,7 +8,7 @@
 #include "dialogs/controls/hsv_box.h"
 #include "dialogs/controls/ruler_box.h"
 #include "platform/gfx/font.h"
-#include "platform/ui/forms.h"
+#include "platform/ui/windows/forms.h"
 #include "processing/component/corvane_proc.h"
 #include "support/screen_grab.h"
 #include "support/virtual_display.h"

@@ -3,11 +3,11 @@
 // answers Escape, a missing typed name is refused in the dialog with the name as typed, and under a German locale
 // every word of the dialog is German.
 #include "dialogs/files/open_picture_dialog.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/base/component.h"
-#include "platform/ui/forms.h"
-#include "platform/ui/speed_button.h"
-#include "platform/ui/std_controls.h"
+#include "platform/ui/windows/forms.h"
+#include "platform/ui/controls/speed_button.h"
+#include "platform/ui/controls/std_controls.h"
 #include "support/bmp_picture.h"
 #include "support/scratch_folder.h"
 #include "support/screen_grab.h"

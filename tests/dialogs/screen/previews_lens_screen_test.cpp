@@ -3,7 +3,7 @@
 #include "core/base/pixel_routines.h"
 #include "dialogs/previews/previews_form.h"
 #include "dialogs/previews/previews_pages_effects.h"
-#include "platform/ui/modal.h"
+#include "platform/ui/windows/modal.h"
 #include "processing/component/corvane_proc.h"
 #include "processing/component/dialog_params.h"
 #include "support/virtual_display.h"

@@ -2,8 +2,8 @@
 #include "../print/print_forms_test_support.h"
 
 #include "io/multi/corvane_mio.h"
-#include "platform/ui/speed_button.h"
-#include "platform/ui/std_controls.h"
+#include "platform/ui/controls/speed_button.h"
+#include "platform/ui/controls/std_controls.h"
 #include "support/screen_grab.h"
 #include "support/virtual_display.h"
 #include "view/picture/corvane_view.h"

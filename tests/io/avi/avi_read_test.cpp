@@ -2,7 +2,7 @@
 // ffmpeg's own decode, the stream's frame count and delay in the parameters, the ".avi" load, and damaged files.
 #include "tests/io/avi/avi_test_support.h"
 
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "tests/io/avi/avi_test_support.h"
 
 #include "io/avi/avi_codecs.h"
-#include "io/corvane_io.h"
-#include "platform/ui/compressor_dialog.h"
-#include "platform/ui/modal.h"
+#include "io/component/corvane_io.h"
+#include "platform/ui/dialogs/compressor_dialog.h"
+#include "platform/ui/windows/modal.h"
 
 #include <gtest/gtest.h>
 

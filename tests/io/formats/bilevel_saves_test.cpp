@@ -4,7 +4,7 @@
 
 #include "codecs/common/row_padding.h"
 #include "core/bitmap/bitmap.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/base/streams.h"
 #include "support/test_paths.h"
 

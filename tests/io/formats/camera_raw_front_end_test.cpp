@@ -3,7 +3,7 @@
 #include "tests/io/io_test_support.h"
 
 #include "codecs/params/io_params.h"
-#include "io/format_registry.h"
+#include "io/formats/format_registry.h"
 #include "support/test_paths.h"
 #include "tests/codecs/camera_raw/camera_raw_builder.h"
 

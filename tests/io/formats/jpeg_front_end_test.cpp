@@ -2,7 +2,7 @@
 // the metadata a save prepares from the parameters.
 #include "tests/io/io_test_support.h"
 
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/base/streams.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "tests/io/io_test_support.h"
 
 #include "codecs/pcx/pcx.h"
-#include "io/corvane_io.h"
-#include "io/stream_header.h"
+#include "io/component/corvane_io.h"
+#include "io/formats/stream_header.h"
 #include "platform/base/streams.h"
 
 #include <gtest/gtest.h>

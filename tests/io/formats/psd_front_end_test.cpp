@@ -2,7 +2,7 @@
 // the merged picture with a lone layer's transparency as its alpha channel.
 #include "tests/io/io_test_support.h"
 
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "support/command_output.h"
 #include "support/test_paths.h"
 #include "tests/codecs/psd/psd_test_support.h"

@@ -3,8 +3,8 @@
 // caller prepared, in the layout of the parameters) and the metafile signatures detection runs.
 #include "tests/io/io_test_support.h"
 
-#include "io/corvane_io.h"
-#include "io/format_detection.h"
+#include "io/component/corvane_io.h"
+#include "io/formats/format_detection.h"
 #include "platform/base/streams.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +149,7 @@ TEST(SmallFormatsFrontEnd, DetectionFindsMetafilesByTheirSignatures)
         stream.SetPosition(0);
         EXPECT_EQ(FindStreamFormat(&stream), code);
         EXPECT_EQ(stream.GetPosition(), 0);
-        // Their loads belong to the metafile player this build lacks.
+        // A metafile is imported from a file only: a stream of one is a failed load.
         auto io = MakeComponent<TCorvaneIO>(nullptr);
         io->LoadFromStream(&stream);
         EXPECT_TRUE(io->GetAborting());

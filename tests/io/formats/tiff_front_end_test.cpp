@@ -6,8 +6,8 @@
 
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
-#include "io/corvane_io.h"
-#include "io/stream_header.h"
+#include "io/component/corvane_io.h"
+#include "io/formats/stream_header.h"
 #include "platform/base/streams.h"
 #include "support/test_paths.h"
 

@@ -1,12 +1,12 @@
 // The library's graphic classes as the class library's pictures use them: registered by extension, reading files
 // other tools wrote, copying, drawing, the stored form and the clipboard.
 #include "core/bitmap/dib_exchange.h"
-#include "io/format_descriptor.h"
+#include "io/formats/format_descriptor.h"
 #include "io/graphics/cv_graphic.h"
 #include "platform/base/exceptions.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/clipboard.h"
-#include "platform/ui/picture_clipboard.h"
+#include "platform/ui/pictures/picture_clipboard.h"
 #include "support/byte_fixtures.h"
 #include "support/stream_bytes.h"
 #include "support/test_paths.h"

@@ -1,8 +1,8 @@
 // DVD navigation of the media graph object against a navigator that writes down its commands: each command with
 // its arguments, and the disc's properties by name, as the disc gives them and when it gives nonsense.
+#include "platform/devices/media/fake_video4linux.h"
 #include "tests/io/media/fake_dvd_navigator.h"
 #include "tests/io/media/media_test_support.h"
-#include "tests/platform/fake_video4linux.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // and its Video4Linux inputs and standards, refilled at each connect, and empty without a video device.
 #include "io/media/direct_show.h"
 #include "platform/base/exceptions.h"
+#include "platform/devices/media/fake_video4linux.h"
 #include "tests/io/media/media_test_support.h"
-#include "tests/platform/fake_video4linux.h"
 
 #include <gtest/gtest.h>
 

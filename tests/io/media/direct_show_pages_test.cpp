@@ -1,12 +1,12 @@
 // Property pages of the media graph object: which element's pages each choice shows, checking without showing,
 // changes applied only when confirmed, the chosen compressors' pages, the capture card's controls as the crossbar's
 // and tuner's pages, and the DVD graph's pins, which have none.
+#include "platform/devices/media/fake_video4linux.h"
 #include "tests/io/media/fake_dvd_navigator.h"
 #include "tests/io/media/media_test_support.h"
-#include "tests/platform/fake_video4linux.h"
 
-#include "platform/ui/media_property_dialog.h"
-#include "platform/ui/modal.h"
+#include "platform/services/media_pages/media_property_dialog.h"
+#include "platform/ui/windows/modal.h"
 
 #include <gtest/gtest.h>
 

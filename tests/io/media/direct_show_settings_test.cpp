@@ -2,8 +2,8 @@
 // fake Video4Linux card) with the renderer reconnected around it, the frame duration from the format and by
 // watching the frames, frame steps in a file, the card's crossbar, tuner and standards, and the compressor's
 // quality.
+#include "platform/devices/media/fake_video4linux.h"
 #include "tests/io/media/media_test_support.h"
-#include "tests/platform/fake_video4linux.h"
 
 #include "platform/base/tick_count.h"
 

@@ -2,8 +2,8 @@
 // the media reader, and files that are cut, damaged, without video or no media at all.
 #include "tests/io/media/media_test_support.h"
 
-#include "io/corvane_io.h"
-#include "io/format_registry.h"
+#include "io/component/corvane_io.h"
+#include "io/formats/format_registry.h"
 #include "io/media/media_reader.h"
 #include "tests/support/byte_fixtures.h"
 #include "tests/support/scratch_folder.h"

@@ -3,10 +3,10 @@
 #include "mio_test_support.h"
 
 #include "io/acquire/wia.h"
-#include "platform/ui/application.h"
-#include "platform/ui/forms.h"
-#include "platform/ui/twain/source_manager.h"
-#include "platform/ui/window.h"
+#include "platform/services/twain/source_manager.h"
+#include "platform/ui/windows/application.h"
+#include "platform/ui/windows/forms.h"
+#include "platform/ui/windows/window.h"
 #include "tests/io/scanned_page_compare.h"
 #include "tests/support/sane_reference.h"
 

@@ -2,7 +2,7 @@
 // the images go, the parameters they get, progress, abort and finish, damaged files, and lists of files.
 #include "mio_test_support.h"
 
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 
 #include <gtest/gtest.h>
 

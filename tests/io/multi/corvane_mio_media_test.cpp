@@ -1,15 +1,15 @@
 // The thumbnail view's video files: every frame of an AVI or media file as an image with the frame's time, the
 // view's images written as an AVI file that GStreamer reads back, and the old file kept by a save that is stopped.
 #include "mio_test_support.h"
+#include "platform/devices/media/media_graph_frames.h"
 #include "tests/io/avi/avi_test_support.h"
 #include "tests/io/media/media_test_support.h"
-#include "tests/platform/media_graph_frames.h"
 #include "tests/support/ffmpeg_frames.h"
 #include "tests/support/file_size_limit.h"
 
-#include "io/format_registry.h"
+#include "io/formats/format_registry.h"
 #include "io/media/media_reader.h"
-#include "platform/ui/modal.h"
+#include "platform/ui/windows/modal.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "support/fixed_clock.h"
 #include "support/stream_bytes.h"
 
-#include "platform/ui/modal.h"
+#include "platform/ui/windows/modal.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // camera-RAW thumbnail case, the get-parameter limit and unloading at shut-down.
 #include "../io_test_support.h"
 
-#include "io/format_detection.h"
-#include "io/io_unit.h"
+#include "io/component/io_unit.h"
+#include "io/formats/format_detection.h"
 #include "io/plugins/ext_io_plugins.h"
 #include "platform/base/dynamic_library.h"
 #include "platform/base/exceptions.h"

@@ -4,7 +4,7 @@
 
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "platform/base/component.h"
 #include "platform/base/exceptions.h"
 #include "platform/gfx/bitmap.h"

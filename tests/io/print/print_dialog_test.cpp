@@ -4,7 +4,7 @@
 
 #include "../multi/mio_test_support.h"
 #include "core/bitmap/bitmap.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/base/component.h"
 
@@ -46,15 +46,15 @@ private:
 
 TEST(PrintPreviewDialog, WithoutAFormCreatorNothingIsShown)
 {
-    const TCVPrintFormCreator registered = PrintFormCreator();
-    SetPrintFormCreator(nullptr);
+    const TCVPrintFormCreator registered = ComponentHooks().PrintForm;
+    SetComponentHook(&TComponentHooks::PrintForm, nullptr);
     gFormRecord = {};
     auto io = IOWithPicture(20, 10);
     EXPECT_FALSE(io->DoPrintPreviewDialog(cvdtDialog, "task", false, "caption"));
     TMioView v;
     EXPECT_FALSE(v.MIO->DoPrintPreviewDialog("task", false, "caption"));
     EXPECT_EQ(gFormRecord.Made, 0);
-    SetPrintFormCreator(registered);
+    SetComponentHook(&TComponentHooks::PrintForm, registered);
 }
 
 TEST(PrintPreviewDialog, TheFormOfOnePictureGetsTheComponentsSettings)

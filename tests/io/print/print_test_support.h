@@ -2,10 +2,11 @@
 // of that file (page count, pages rendered at 72 dpi), the print log's lines, and a print-preview form double.
 #pragma once
 
+#include "core/base/component_hooks.h"
 #include "core/base/print_log.h"
 #include "io/print/print_forms.h"
 #include "platform/gfx/font.h"
-#include "platform/ui/printer.h"
+#include "platform/ui/printing/printer.h"
 #include "support/command_output.h"
 #include "support/netpbm.h"
 #include "support/scratch_folder.h"
@@ -194,13 +195,13 @@ inline std::unique_ptr<TCVPrintPreviewForm> MakeFormDouble(TCVPrintFormKind Kind
 class TFormDoubleInstalled
 {
 public:
-    explicit TFormDoubleInstalled(TModalResult Answer) : FSaved(PrintFormCreator())
+    explicit TFormDoubleInstalled(TModalResult Answer) : FSaved(ComponentHooks().PrintForm)
     {
         gFormRecord = {};
         gFormRecord.Answer = Answer;
-        SetPrintFormCreator(&MakeFormDouble);
+        SetComponentHook(&TComponentHooks::PrintForm, &MakeFormDouble);
     }
-    ~TFormDoubleInstalled() { SetPrintFormCreator(FSaved); }
+    ~TFormDoubleInstalled() { SetComponentHook(&TComponentHooks::PrintForm, FSaved); }
     TFormDoubleInstalled(const TFormDoubleInstalled&) = delete;
     TFormDoubleInstalled& operator=(const TFormDoubleInstalled&) = delete;
 

@@ -1,10 +1,10 @@
 // Screen capture on a real X server: the whole screen as ImageMagick's import reads the root window, the arrow
 // drawn at a fixed pointer, and the active window and its client area, told by the window manager's property or
 // found among the program's own windows.
-#include "io/corvane_io.h"
-#include "platform/ui/forms.h"
-#include "platform/ui/window.h"
-#include "platform/ui/window_enabling.h"
+#include "io/component/corvane_io.h"
+#include "platform/ui/windows/forms.h"
+#include "platform/ui/windows/window.h"
+#include "platform/ui/windows/window_enabling.h"
 #include "support/command_output.h"
 #include "support/netpbm.h"
 #include "support/virtual_display.h"

@@ -3,8 +3,8 @@
 // objects as they were.
 #include "vector/files/vector_files.h"
 
-#include "io/corvane_io.h"
-#include "io/format_detection.h"
+#include "io/component/corvane_io.h"
+#include "io/formats/format_detection.h"
 #include "processing/analysis/comparison.h"
 #include "vector/files/vector_files_test_support.h"
 

@@ -1,5 +1,5 @@
 // Objects beside the layers in one stream, and objects in the private tag of a TIFF page made by other tools.
-#include "io/format_detection.h"
+#include "io/formats/format_detection.h"
 #include "platform/base/exceptions.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"

@@ -1,7 +1,7 @@
 // The rich-text control's character store, keys, formatting commands and format dialogs, through the calls the
 // window's key messages make.
-#include "platform/ui/font_colour_dialogs.h"
-#include "platform/ui/modal.h"
+#include "platform/ui/dialogs/font_colour_dialogs.h"
+#include "platform/ui/windows/modal.h"
 #include "vector/text/text_test_support.h"
 
 #include <gtest/gtest.h>

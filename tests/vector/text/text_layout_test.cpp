@@ -1,8 +1,8 @@
 // The rich-text layout: usable area, wrapping at spaces and inside words, alignment and justification, zoom, the
 // caches and caret it leaves, the control's own paint, and the caret moves and mouse that read the layout.
-#include "platform/ui/application.h"
-#include "platform/ui/forms.h"
-#include "platform/ui/std_controls.h"
+#include "platform/ui/controls/std_controls.h"
+#include "platform/ui/windows/application.h"
+#include "platform/ui/windows/forms.h"
 #include "vector/text/text_test_support.h"
 
 #include <gtest/gtest.h>

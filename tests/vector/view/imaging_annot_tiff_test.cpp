@@ -3,7 +3,7 @@
 #include "codecs/params/imaging_annot.h"
 
 #include "codecs/params/io_params.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
 #include "vector/vector_test_support.h"

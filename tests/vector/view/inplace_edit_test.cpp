@@ -2,7 +2,7 @@
 // clicks to the view's window; the editor's place at the view's zoom and scroll, the text and formats given back,
 // and the character set of the user's language.
 #include "core/words/words.h"
-#include "platform/ui/forms.h"
+#include "platform/ui/windows/forms.h"
 #include "tests/view/picture/mouse_events.h"
 #include "vector/objects/extended_object.h"
 #include "vector/vector_test_support.h"

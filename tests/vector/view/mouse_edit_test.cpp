@@ -1,6 +1,6 @@
 // Mouse editing of the vector view, driven through the window as a user's mouse drives it: the vector modes, drawing
 // each kind, selection by click and rubber band, grips and vertices, the inverted previews, cursors and events.
-#include "platform/ui/screen.h"
+#include "platform/ui/screen/screen.h"
 #include "tests/view/picture/mouse_events.h"
 #include "vector/objects/extended_object.h"
 #include "vector/vector_test_support.h"

@@ -5,7 +5,7 @@
 #include "vector/view/object_render.h"
 
 #include "platform/gfx/system_metrics.h"
-#include "platform/ui/timer.h"
+#include "platform/ui/windows/timer.h"
 #include "render/cv_canvas.h"
 #include "vector/vector_test_support.h"
 #include "vector/view/corvane_vect.h"

@@ -3,7 +3,7 @@
 #include "view/common/view_base.h"
 
 #include "platform/base/exceptions.h"
-#include "platform/ui/forms.h"
+#include "platform/ui/windows/forms.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // user's input takes.
 #pragma once
 
-#include "platform/ui/controls.h"
+#include "platform/ui/controls/controls.h"
 
 #include <cstdint>
 #include <initializer_list>

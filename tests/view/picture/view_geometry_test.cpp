@@ -3,7 +3,7 @@
 // the paint coordinates, and the scroll-bar settings Update makes.
 #include "view/picture/corvane_view.h"
 
-#include "platform/ui/scroll_bar.h"
+#include "platform/ui/controls/scroll_bar.h"
 #include "view/view_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // layer moves, resizes and rotations with their hints and cursors, the navigator, and the navigation keys.
 #include "view/picture/corvane_view.h"
 
-#include "platform/ui/screen.h"
+#include "platform/ui/screen/screen.h"
 #include "processing/component/corvane_proc.h"
 #include "tests/view/picture/mouse_events.h"
 #include "view/test_clock.h"

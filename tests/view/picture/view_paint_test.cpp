@@ -5,7 +5,7 @@
 #include "view/picture/corvane_view.h"
 
 #include "platform/gfx/drawdib.h"
-#include "platform/ui/timer.h"
+#include "platform/ui/windows/timer.h"
 #include "processing/component/corvane_proc.h"
 #include "support/bmp_picture.h"
 #include "support/scratch_folder.h"

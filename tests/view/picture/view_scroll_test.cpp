@@ -3,8 +3,8 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/gfx/system_metrics.h"
-#include "platform/ui/scroll_bar.h"
-#include "platform/ui/timer.h"
+#include "platform/ui/controls/scroll_bar.h"
+#include "platform/ui/windows/timer.h"
 #include "view/view_fixture.h"
 
 #include <QScrollBar>

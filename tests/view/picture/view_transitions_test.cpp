@@ -1,5 +1,5 @@
 // The picture view's transitions, delayed replay and navigator, driven through the view as an application would.
-#include "platform/ui/timer.h"
+#include "platform/ui/windows/timer.h"
 #include "tests/view/test_clock.h"
 #include "tests/view/view_fixture.h"
 #include "view/picture/corvane_view.h"

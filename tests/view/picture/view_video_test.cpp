@@ -3,11 +3,11 @@
 // picture's place while the graph runs.
 #include "view/picture/corvane_view.h"
 
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/media/direct_show.h"
 #include "platform/devices/media/media_graph.h"
 #include "platform/gfx/bitmap.h"
-#include "platform/ui/application.h"
+#include "platform/ui/windows/application.h"
 #include "support/media_test_backend.h"
 #include "view/view_fixture.h"
 

@@ -1,6 +1,6 @@
 // The thumbnail view on a real X server: what the screen shows over the view, grabbed from the root window, is its
 // back buffer, before and after scrolling.
-#include "platform/ui/forms.h"
+#include "platform/ui/windows/forms.h"
 #include "support/screen_grab.h"
 #include "support/virtual_display.h"
 #include "tests/view/thumbnails/thumbnail_test_support.h"

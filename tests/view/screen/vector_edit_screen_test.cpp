@@ -1,7 +1,7 @@
 // In-place editing and the measure hint of the vector view on a real X server: the single-line editor shows over
 // its text object at the object's place at each zoom, and the hint box shows beside the pointer during a measured
 // drag and is gone from the screen after the release.
-#include "platform/ui/forms.h"
+#include "platform/ui/windows/forms.h"
 #include "support/screen_grab.h"
 #include "support/virtual_display.h"
 #include "support/x_keys.h"

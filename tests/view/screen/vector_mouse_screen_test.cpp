@@ -1,6 +1,6 @@
 // A box dragged out with the mouse on a real X server: while the button is held the screen shows the inverted rubber
 // band over the picture, and after the release it shows the new box and nothing of the band.
-#include "platform/ui/forms.h"
+#include "platform/ui/windows/forms.h"
 #include "support/screen_grab.h"
 #include "support/virtual_display.h"
 #include "tests/view/picture/mouse_events.h"

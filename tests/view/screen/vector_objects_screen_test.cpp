@@ -1,6 +1,6 @@
 // Vector objects over the picture on a real X server: what the screen shows over a vector view (grabbed from the
 // root window) is exactly its back buffer, objects included, at 100 and at 200 %, before and after scrolling.
-#include "platform/ui/forms.h"
+#include "platform/ui/windows/forms.h"
 #include "support/screen_grab.h"
 #include "support/virtual_display.h"
 #include "vector/view/corvane_vect.h"

@@ -1,10 +1,10 @@
 // The picture view showing a running media graph's video on a real X server: the screen over the picture's place
 // (grabbed from the root window) follows the file's frames as they come, with nothing asked of the view but its
 // messages.
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/media/direct_show.h"
-#include "platform/ui/application.h"
-#include "platform/ui/forms.h"
+#include "platform/ui/windows/application.h"
+#include "platform/ui/windows/forms.h"
 #include "support/virtual_display.h"
 #include "tests/support/ffmpeg_frames.h"
 #include "tests/support/media_test_backend.h"

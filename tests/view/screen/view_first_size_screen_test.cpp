@@ -2,7 +2,7 @@
 // window first gets its real size and again after a resize, so that the screen (grabbed from the root window)
 // shows the whole picture, or every cell in its place with the scroll bar they need, and the mouse reaches all of
 // it.
-#include "platform/ui/forms.h"
+#include "platform/ui/windows/forms.h"
 #include "support/bmp_picture.h"
 #include "support/scratch_folder.h"
 #include "support/screen_grab.h"

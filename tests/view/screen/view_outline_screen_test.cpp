@@ -1,6 +1,6 @@
 // The picture view's selection outline on a real X server: what the screen shows over the view (grabbed from the
 // root window) is the back buffer with exactly the mask's own outline drawn on it, at 100 and at 200 %.
-#include "platform/ui/forms.h"
+#include "platform/ui/windows/forms.h"
 #include "support/screen_grab.h"
 #include "support/virtual_display.h"
 #include "view/picture/corvane_view.h"

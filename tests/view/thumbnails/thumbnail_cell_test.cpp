@@ -4,7 +4,7 @@
 #include "platform/base/strings.h"
 #include "platform/base/system_colours.h"
 #include "platform/gfx/font.h"
-#include "platform/ui/forms.h"
+#include "platform/ui/windows/forms.h"
 #include "tests/view/thumbnails/thumbnail_test_support.h"
 #include "view/thumbnails/thumbnail_view.h"
 #include "view/view_fixture.h"

@@ -1,6 +1,6 @@
 // The thumbnail list as a whole: filling from a file's frames and from a folder, moving, sorting (with the
 // multi-image parameters list in step), removing blank pages and the morphing sequence.
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/base/strings.h"
 #include "support/scratch_folder.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/base/types.h"
-#include "platform/ui/controls.h"
+#include "platform/ui/controls/controls.h"
 #include "tests/view/view_fixture.h"
 #include "view/thumbnails/thumbnail_view.h"
 

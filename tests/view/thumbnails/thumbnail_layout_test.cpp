@@ -1,8 +1,8 @@
 // The thumbnail view's grid: where the cells go in each mode, the scroll limits, the scroll bars settling while
 // they appear and vanish, the scroll requests of both bars and the mouse wheel.
 #include "platform/base/system_colours.h"
-#include "platform/ui/scroll_bar.h"
-#include "platform/ui/window.h"
+#include "platform/ui/controls/scroll_bar.h"
+#include "platform/ui/windows/window.h"
 #include "tests/view/thumbnails/thumbnail_test_support.h"
 #include "view/thumbnails/thumbnail_view.h"
 #include "view/view_fixture.h"

@@ -4,10 +4,10 @@
 
 #include "codecs/gif/gif.h"
 #include "core/base/progress.h"
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/gfx/bitmap.h"
-#include "platform/ui/application.h"
+#include "platform/ui/windows/application.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "view/view_fixture.h"

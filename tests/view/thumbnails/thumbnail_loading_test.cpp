@@ -2,7 +2,7 @@
 // image with the parameters it was read with.
 #include "thumbnail_test_support.h"
 
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/base/streams.h"
 #include "support/scratch_folder.h"

@@ -2,7 +2,7 @@
 // per file, with the media frame delay, and a video file filled in frame by frame.
 #include "thumbnail_test_support.h"
 
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "support/ffmpeg_frames.h"
 #include "support/media_test_backend.h"
 

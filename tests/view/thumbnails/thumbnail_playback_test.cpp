@@ -1,6 +1,6 @@
 // Playing the thumbnail view's images as frames: the timer's interval, looping or stopping at the end, an empty
 // view, the display mode and selection kept for when playback stops, and transitions between single frames.
-#include "platform/ui/timer.h"
+#include "platform/ui/windows/timer.h"
 #include "tests/view/thumbnails/thumbnail_test_support.h"
 #include "view/thumbnails/thumbnail_view.h"
 #include "view/view_fixture.h"

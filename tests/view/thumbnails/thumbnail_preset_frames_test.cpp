@@ -1,6 +1,6 @@
 // The preset thumbnail frames: the four files as an outside reader sees them, and a preset as a thumbnail view's
 // cell decoration, tinted, sized and drawn around the picture.
-#include "io/corvane_io.h"
+#include "io/component/corvane_io.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
 #include "tests/view/thumbnails/thumbnail_test_support.h"

@@ -4,7 +4,7 @@
 
 #include "core/base/random.h"
 #include "platform/gfx/canvas.h"
-#include "platform/ui/timer.h"
+#include "platform/ui/windows/timer.h"
 #include "tests/view/test_clock.h"
 #include "tests/view/view_fixture.h"
 #include "tests/view/view_test_util.h"

@@ -1,0 +1,181 @@
+// TCorvaneIO's metafile imports: a metafile rendered into the picture at a chosen size (with an alpha channel
+// keyed on a colour no metafile is likely to paint), and a metafile drawn over the picture.
+#include "io/component/corvane_io.h"
+
+#include "core/base/view_globals.h"
+#include "core/bitmap/dib_bitmap.h"
+#include "io/component/io_unit.h"
+#include "platform/gfx/metafile.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// The largest side of a merged drawing, whatever cvgMaxImageEMFSize says.
+constexpr int32_t kMaxMergeSize = 16000;
+// The background of the second rendering: what is still this colour afterwards was not painted.
+constexpr TColor kAlphaKey = 0x010203; // red 3, green 2, blue 1
+
+// The rendered size for the asked Width and Height (below 0: follow the other side, or the metafile's own size);
+// empty when a side comes out as 0 or the metafile has no extent to follow.
+std::optional<TSize> RenderSize(const TMetafile& Metafile, int32_t Width, int32_t Height)
+{
+    const int64_t mw = Metafile.GetWidth(), mh = Metafile.GetHeight();
+    int64_t w = Width, h = Height;
+    if (Width < 0 && Height < 0) {
+        w = mw;
+        h = mh;
+    } else if (Width < 0) {
+        if (mh == 0)
+            return std::nullopt;
+        w = Height * mw / mh;
+    } else if (Height < 0) {
+        if (mw == 0)
+            return std::nullopt;
+        h = mh * Width / mw;
+    }
+    if (w <= 0 || h <= 0)
+        return std::nullopt;
+    return TSize{static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX)),
+                 static_cast<int32_t>(std::min<int64_t>(h, INT32_MAX))};
+}
+
+// The larger side brought down to Limit, the other in proportion.
+TSize Limited(TSize Size, int32_t Limit)
+{
+    int64_t w = Size.cx, h = Size.cy;
+    if (w <= Limit && h <= Limit)
+        return Size;
+    if (w >= h) {
+        h = h * Limit / w;
+        w = Limit;
+    } else {
+        w = w * Limit / h;
+        h = Limit;
+    }
+    return {static_cast<int32_t>(std::max<int64_t>(w, 1)), static_cast<int32_t>(std::max<int64_t>(h, 1))};
+}
+
+// Fills the DIB with Color and plays the metafile over it, stretched into Dest.
+void Render(TCVDibbitmap& Dib, const TMetafile& Metafile, TColor Color, const TRect& Dest)
+{
+    TCanvas& canvas = *Dib.GetMemoryDC();
+    canvas.GetBrush()->SetStyle(bsSolid);
+    canvas.GetBrush()->SetColor(Color);
+    canvas.FillRect(Rect(0, 0, Dib.GetWidth(), Dib.GetHeight()));
+    Metafile.Play(canvas, Dest);
+}
+
+} // namespace
+
+void TCorvaneIO::ImportMetaFile(const TMetafile& Metafile, int32_t Width, int32_t Height, bool WithAlpha)
+{
+    FAborting = false;
+    TCVBitmap* picture = FPictures.Picture();
+    if (Width == 0 || Height == 0 || picture == nullptr)
+        return;
+    FParams->ResetInfo();
+    const std::optional<TSize> asked = RenderSize(Metafile, Width, Height);
+    if (!asked) {
+        FAborting = true;
+        return;
+    }
+    const TSize size = Limited(*asked, std::max(cvgMaxImageEMFSize, 1));
+    TCVDibbitmap dib;
+    if (!dib.AllocateBits(static_cast<uint32_t>(size.cx), static_cast<uint32_t>(size.cy), 24)) {
+        FAborting = true;
+        return;
+    }
+    FParams->FileName.clear();
+    FParams->FileType = Metafile.GetEnhanced() ? ioEMF : ioWMF;
+    FParams->BitsPerSample = 8;
+    FParams->SamplesPerPixel = 3;
+    FParams->Width = size.cx;
+    FParams->Height = size.cy;
+    FParams->SetDpiX(gDefaultDPIX);
+    FParams->SetDpiY(gDefaultDPIY);
+    FParams->ColorMap.clear();
+    SetViewerDPI(FParams->GetDpiX(), FParams->GetDpiY());
+
+    const TRect dest = Rect(0, 0, size.cx, size.cy);
+    Render(dib, Metafile, GetReBackground(), dest);
+    picture->CopyFromTDibBitmap(&dib);
+    picture->RemoveAlphaChannel(false, clWhite);
+    if (WithAlpha && picture->GetWidth() == size.cx && picture->GetHeight() == size.cy) {
+        Render(dib, Metafile, kAlphaKey, dest);
+        TCVBitmap* alpha = picture->GetAlphaChannel();
+        for (int32_t y = 0; y < size.cy; ++y) {
+            const uint8_t* row = dib.GetScanLine(y);
+            uint8_t* out = alpha->GetScanLine(y);
+            for (int32_t x = 0; x < size.cx; ++x) {
+                const uint8_t* p = row + 3 * static_cast<size_t>(x);
+                out[x] = p[0] == 1 && p[1] == 2 && p[2] == 3 ? 0 : 255;
+            }
+        }
+        alpha->SyncFull();
+    }
+    Update();
+}
+
+void TCorvaneIO::ImportMetafile(const std::string& FileName, int32_t Width, int32_t Height, bool WithAlpha)
+{
+    if (StartAsync(TCVIOCall::ForMetaFile(&TCorvaneIO::ImportMetafile, FileName, Width, Height, WithAlpha)))
+        return;
+    TMetafile metafile;
+    try {
+        metafile.LoadFromFile(FileName);
+    } catch (const std::exception&) {
+        // Not a metafile, or no file: nothing is drawn, and the caller learns it from Aborting.
+        FailAndFinish();
+        return;
+    }
+    ImportMetaFile(metafile, Width, Height, WithAlpha);
+    FParams->FileName = FileName;
+    DoFinishWork();
+}
+
+void TCorvaneIO::MergeMetafile(const std::string& FileName, int32_t X, int32_t Y, int32_t Width, int32_t Height)
+{
+    FAborting = false;
+    TCVBitmap* picture = FPictures.Picture();
+    if (Width == 0 || Height == 0 || picture == nullptr) {
+        DoFinishWork();
+        return;
+    }
+    TMetafile metafile;
+    try {
+        metafile.LoadFromFile(FileName);
+    } catch (const std::exception&) {
+        FailAndFinish();
+        return;
+    }
+    const std::optional<TSize> asked = RenderSize(metafile, Width, Height);
+    if (!asked) {
+        FailAndFinish();
+        return;
+    }
+    const TSize size = Limited(*asked, kMaxMergeSize);
+    metafile.SetTransparent(true);
+    // The drawing covers (size - 1) pixels from (X, Y); only its part inside the picture is read, drawn and
+    // merged back, so a drawing reaching past the picture's edges changes nothing outside it.
+    const int64_t left = std::max<int64_t>(X, 0), top = std::max<int64_t>(Y, 0);
+    const int64_t right = std::min<int64_t>(int64_t{X} + size.cx - 1, picture->GetWidth());
+    const int64_t bottom = std::min<int64_t>(int64_t{Y} + size.cy - 1, picture->GetHeight());
+    if (right > left && bottom > top) {
+        const auto w = static_cast<int32_t>(right - left), h = static_cast<int32_t>(bottom - top);
+        TCVDibbitmap dib;
+        if (dib.AllocateBits(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 24)) {
+            picture->CopyToTDibBitmap(&dib, static_cast<int32_t>(left), static_cast<int32_t>(top), w, h);
+            const int64_t dx = X - left, dy = Y - top;
+            metafile.Play(*dib.GetMemoryDC(),
+                          Rect(static_cast<int32_t>(dx), static_cast<int32_t>(dy), static_cast<int32_t>(dx + size.cx),
+                               static_cast<int32_t>(dy + size.cy)));
+            picture->MergeFromTDibBitmap(&dib, static_cast<int32_t>(left), static_cast<int32_t>(top));
+        } else {
+            FAborting = true;
+        }
+    }
+    Update();
+    DoFinishWork();
+}

@@ -1,0 +1,170 @@
+// Printing one picture: on a canvas at a position, laid out on a page, drawn small as a page preview; the
+// print-preview forms and the print log's name.
+#include "core/base/print_log.h"
+#include "io/component/corvane_io.h"
+#include "io/print/interface_windows.h"
+#include "platform/base/exceptions.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
+#include "platform/ui/printing/printer.h"
+
+#include <cstdio>
+
+void TCorvaneIO::PrintImagePosEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double X, double Y, double Width,
+                                 double Height, double GammaCorrection)
+{
+    CVPrintLogWrite("TCorvaneIO.PrintImagePosEx: begin");
+    if (Canvas == nullptr || !MakeConsistentBitmap({}))
+        return;
+    TCVBitmap& picture = *GetCVBitmap();
+    const auto rect = qm::DeviceRectOf(DpiX, DpiY, {X, Y, Width, Height});
+    if (!rect)
+        return;
+    TResampleFilter filter = rfNone;
+    if (FPrintSubsamplingFilter != rfNone && static_cast<double>(rect->Width) / picture.GetWidth() < 1.0) {
+        CVPrintLogWrite("TCorvaneIO.PrintImagePosEx: calling RenderToCanvas with subsampling filter");
+        filter = FPrintSubsamplingFilter;
+    } else {
+        CVPrintLogWrite("TCorvaneIO.PrintImagePosEx: calling RenderToCanvas without subsampling filter");
+    }
+    picture.RenderToCanvas(*Canvas, rect->Left, rect->Top, rect->Width, rect->Height, filter, GammaCorrection);
+    CVPrintLogWrite("TCorvaneIO.PrintImagePosEx: end");
+}
+
+void TCorvaneIO::PrintImagePos(TCanvas* Canvas, double X, double Y, double Width, double Height, double GammaCorrection)
+{
+    if (Canvas == nullptr)
+        return;
+    PrintImagePosEx(Canvas, GetDeviceCaps(*Canvas, LOGPIXELSX), GetDeviceCaps(*Canvas, LOGPIXELSY), X, Y, Width, Height,
+                    GammaCorrection);
+}
+
+void TCorvaneIO::PrintImageEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double PageWidth, double PageHeight,
+                              double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
+                              TCVVerticalPos VerticalPos, TCVHorizontalPos HorizontalPos, TCVSize Size,
+                              double SpecWidth, double SpecHeight, double GammaCorrection)
+{
+    CVPrintLogWrite("TCorvaneIO.PrintImageEx: begin");
+    if (!MakeConsistentBitmap({}))
+        return;
+    TCVBitmap& picture = *GetCVBitmap();
+    qm::TPrintPicture source{
+        picture.GetWidth(), picture.GetHeight(), Params().GetDpiX(), Params().GetDpiY(), DpiX, DpiY};
+    if (TCVViewServices* view = GetAttachedCorvane()) {
+        source.PictureDpiX = view->GetDPIX();
+        source.PictureDpiY = view->GetDPIY();
+    }
+    if (GetAttachedTImage() != nullptr && picture.GetPixelFormat() != cv1g && picture.GetPixelFormat() != cv24RGB)
+        picture.SetPixelFormat(cv24RGB);
+    CVPrintLogWrite("TCorvaneIO.PrintImageEx: setting page sizes");
+    const qm::TPrintPageLayout page{PageWidth,   PageHeight,    MarginLeft, MarginTop, MarginRight, MarginBottom,
+                                    VerticalPos, HorizontalPos, Size,       SpecWidth, SpecHeight};
+    const qm::TPrintRect placed = qm::PlaceOnPage(page, source);
+    PrintImagePosEx(Canvas, DpiX, DpiY, placed.X, placed.Y, placed.Width, placed.Height, GammaCorrection);
+    CVPrintLogWrite("TCorvaneIO.PrintImageEx: end");
+}
+
+void TCorvaneIO::PrintImage(TCanvas* Canvas, double MarginLeft, double MarginTop, double MarginRight,
+                            double MarginBottom, TCVVerticalPos VerticalPos, TCVHorizontalPos HorizontalPos,
+                            TCVSize Size, double SpecWidth, double SpecHeight, double GammaCorrection)
+{
+    CVPrintLogWrite("TCorvaneIO.PrintImage: begin");
+    if (Canvas == nullptr)
+        Canvas = Printer()->GetCanvas();
+    // Outside a print job the printer has no page to print on.
+    if (Canvas == nullptr)
+        return;
+    const int32_t dpiX = GetDeviceCaps(*Canvas, LOGPIXELSX);
+    const int32_t dpiY = GetDeviceCaps(*Canvas, LOGPIXELSY);
+    const double pageWidth = static_cast<double>(GetDeviceCaps(*Canvas, HORZRES)) / dpiX;
+    const double pageHeight = static_cast<double>(GetDeviceCaps(*Canvas, VERTRES)) / dpiY;
+    PrintImageEx(Canvas, dpiX, dpiY, pageWidth, pageHeight, MarginLeft, MarginTop, MarginRight, MarginBottom,
+                 VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight, GammaCorrection);
+    CVPrintLogWrite("TCorvaneIO.PrintImage: end");
+}
+
+void TCorvaneIO::PreviewPrintImage(TBitmap* Bitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight, TPrinter* Printer,
+                                   double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
+                                   TCVVerticalPos VerticalPos, TCVHorizontalPos HorizontalPos, TCVSize Size,
+                                   double SpecWidth, double SpecHeight, double GammaCorrection)
+{
+    if (Bitmap == nullptr)
+        return;
+    if (Printer == nullptr)
+        Printer = ::Printer();
+    const int32_t resolution = Printer->GetResolution();
+    const auto preview = qm::PreviewPageOf(MaxBitmapWidth, MaxBitmapHeight, Printer->GetPageWidth(),
+                                           Printer->GetPageHeight(), resolution, resolution);
+    if (!preview)
+        return;
+    const int32_t w = preview->Width;
+    const int32_t h = preview->Height;
+    Bitmap->SetSize(1, 1);
+    Bitmap->SetPixelFormat(pf24bit);
+    Bitmap->SetSize(w, h);
+    TCanvas& canvas = *Bitmap->GetCanvas();
+    canvas.GetBrush()->SetStyle(bsSolid);
+    canvas.GetBrush()->SetColor(clWhite);
+    canvas.FillRect(Rect(0, 0, w, h));
+    PrintImageEx(&canvas, preview->DpiX, preview->DpiY, static_cast<double>(w) / preview->DpiX,
+                 static_cast<double>(h) / preview->DpiY, MarginLeft, MarginTop, MarginRight, MarginBottom, VerticalPos,
+                 HorizontalPos, Size, SpecWidth, SpecHeight, GammaCorrection);
+
+    const auto left = qm::PixelsOf(MarginLeft, preview->DpiX);
+    const auto top = qm::PixelsOf(MarginTop, preview->DpiY);
+    const auto right = qm::PixelsOf(w - MarginRight * preview->DpiX, 1);
+    const auto bottom = qm::PixelsOf(h - MarginBottom * preview->DpiY, 1);
+    if (!left || !top || !right || !bottom)
+        return;
+    canvas.GetBrush()->SetStyle(bsClear);
+    TPen& pen = *canvas.GetPen();
+    pen.SetColor(clBlack);
+    pen.SetStyle(psDash);
+    pen.SetWidth(1);
+    pen.SetMode(pmNot);
+    canvas.Rectangle(*left, *top, *right, *bottom);
+}
+
+bool TCorvaneIO::DoPrintPreviewDialog(TCVDialogType DialogType, const std::string& TaskName, bool PrintAnnotations,
+                                      const std::string& Caption)
+{
+    if (FAutoResetPrinter)
+        CVResetPrinter();
+    if (!MakeConsistentBitmap({}) || (GetCVBitmap()->GetWidth() <= 1 && GetCVBitmap()->GetHeight() <= 1))
+        return false;
+    const auto form =
+        qm::MakePrintForm(DialogType == cvdtMaxi ? TCVPrintFormKind::Menu : TCVPrintFormKind::Grouped, *this);
+    if (!form)
+        return false;
+    if (DialogType == cvdtMaxi)
+        form->SetPosition(0, 0);
+    form->IO = this;
+    form->MeasureUnit = FDialogsMeasureUnit;
+    form->SetLanguage(FMsgLanguage);
+    form->SetFont(FPreviewFont);
+    form->TaskName = TaskName;
+    form->PrintPreviewParams = &FPrintPreviewParams;
+    form->PrintAnnotations = PrintAnnotations;
+    form->Caption = Caption;
+    if (OnIOPreview)
+        OnIOPreview(this, form.get());
+    return form->ShowModal() == mrOk;
+}
+
+std::string TCorvaneIO::GetPrintLogFile() const
+{
+    return cvgPrintLogFileName;
+}
+
+void TCorvaneIO::SetPrintLogFile(const std::string& Value)
+{
+    if (!Value.empty()) {
+        // Each line opens the file again to append; here it is only created, or emptied. A name whose file
+        // cannot be created is not kept, so the log stays where it was.
+        std::FILE* file = std::fopen(Value.c_str(), "wb");
+        if (file == nullptr)
+            throw EInOutError("Unable to create " + Value);
+        std::fclose(file);
+    }
+    cvgPrintLogFileName = Value;
+}

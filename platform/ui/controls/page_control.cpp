@@ -1,0 +1,237 @@
+// The page control and its tab sheets: the pages kept in order, the active page shown in the display rectangle,
+// and the Qt tab row that shows the visible pages' tabs.
+#include "platform/ui/controls/page_control.h"
+
+#include "platform/base/exceptions.h"
+#include "platform/base/flag_scope.h"
+#include "platform/ui/controls/widget_events.h"
+
+#include <QString>
+#include <QTabBar>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+QTabBar* TabRow(const TPageControl& Control)
+{
+    QWidget* client = Control.GetClientWidget();
+    return client == nullptr ? nullptr : client->findChild<QTabBar*>();
+}
+
+} // namespace
+
+// TTabSheet ---------------------------------------------------------------------------------------------------------
+
+TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner)
+{
+    SetControlStyle({csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks});
+    SetColor(clBtnFace);
+    SetVisible(false);
+}
+
+void TTabSheet::BeforeDestruction()
+{
+    SetPageControl(nullptr);
+    TWinControl::BeforeDestruction();
+}
+
+void TTabSheet::SetPageControl(TPageControl* Value)
+{
+    if (Value == FPageControl)
+        return;
+    if (FPageControl != nullptr)
+        FPageControl->RemovePage(this);
+    FPageControl = Value;
+    SetParent(Value);
+    if (Value != nullptr)
+        Value->InsertPage(this);
+}
+
+void TTabSheet::SetParent(TWinControl* AParent)
+{
+    if (FPageControl != nullptr && AParent != FPageControl) {
+        FPageControl->RemovePage(this);
+        FPageControl = nullptr;
+    }
+    TWinControl::SetParent(AParent);
+}
+
+void TTabSheet::SetTabVisible(bool Value)
+{
+    if (Value == FTabVisible)
+        return;
+    FTabVisible = Value;
+    if (FPageControl != nullptr)
+        FPageControl->PagesChanged();
+}
+
+int32_t TTabSheet::GetPageIndex() const
+{
+    if (FPageControl == nullptr)
+        return -1;
+    const auto& pages = FPageControl->FPages;
+    return static_cast<int32_t>(std::find(pages.begin(), pages.end(), this) - pages.begin());
+}
+
+void TTabSheet::SetCaption(const std::string& Value)
+{
+    TWinControl::SetCaption(Value);
+    if (FPageControl != nullptr)
+        FPageControl->ShowTabs();
+}
+
+// TPageControl ------------------------------------------------------------------------------------------------------
+
+TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner)
+{
+    SetControlStyle({csCaptureMouse, csClickEvents, csDoubleClicks});
+    SetBounds(0, 0, 289, 193);
+    SetTabStop(true);
+    SetColor(clBtnFace);
+}
+
+TPageControl::~TPageControl()
+{
+    // Deleted without Free, the control frees its children only in ~TWinControl, when its page list is gone.
+    for (TTabSheet* page : FPages)
+        page->FPageControl = nullptr;
+}
+
+TTabSheet* TPageControl::GetPages(int32_t Index) const
+{
+    if (Index < 0 || Index >= GetPageCount())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    return FPages[static_cast<size_t>(Index)];
+}
+
+void TPageControl::InsertPage(TTabSheet* Page)
+{
+    FPages.push_back(Page);
+    PagesChanged();
+}
+
+void TPageControl::RemovePage(TTabSheet* Page)
+{
+    FPages.erase(std::remove(FPages.begin(), FPages.end(), Page), FPages.end());
+    if (FActivePage == Page)
+        FActivePage = nullptr;
+    PagesChanged();
+}
+
+void TPageControl::SetActivePage(TTabSheet* Page)
+{
+    if (Page != nullptr && Page->GetPageControl() != this)
+        return;
+    FActivePage = Page;
+    PagesChanged();
+}
+
+void TPageControl::SelectPage(TTabSheet* Page)
+{
+    if (Page == nullptr || Page == FActivePage || Page->GetPageControl() != this || !Page->GetTabVisible())
+        return;
+    SetActivePage(Page);
+    if (OnChange)
+        OnChange(this);
+}
+
+TTabSheet* TPageControl::FindNextPage(TTabSheet* Current, bool GoForward) const
+{
+    const int32_t count = GetPageCount();
+    if (count == 0)
+        return nullptr;
+    const int32_t start = Current == nullptr ? (GoForward ? count - 1 : 0) : Current->GetPageIndex();
+    for (int32_t step = 1; step <= count; ++step) {
+        const int32_t i = ((GoForward ? start + step : start - step) % count + count) % count;
+        if (FPages[static_cast<size_t>(i)]->GetTabVisible())
+            return FPages[static_cast<size_t>(i)];
+    }
+    return nullptr;
+}
+
+void TPageControl::SetHotTrack(bool Value)
+{
+    FHotTrack = Value;
+    if (QTabBar* row = TabRow(*this))
+        row->setAttribute(Qt::WA_Hover, Value);
+}
+
+TRect TPageControl::GetDisplayRect() const
+{
+    TRect r = TWinControl::GetClientRect();
+    AdjustClientRect(r);
+    return r;
+}
+
+void TPageControl::AdjustClientRect(TRect& Rect) const
+{
+    Rect = {Rect.Left + kPageFrame, Rect.Top + kTabHeight + kPageFrame, std::max(Rect.Right - kPageFrame, 0),
+            std::max(Rect.Bottom - kPageFrame, 0)};
+}
+
+void TPageControl::ClientResized()
+{
+    TWinControl::ClientResized();
+    PagesChanged();
+}
+
+void TPageControl::PagesChanged()
+{
+    const TRect display = GetDisplayRect();
+    for (TTabSheet* page : FPages) {
+        page->SetBoundsRect(display);
+        page->SetVisible(page == FActivePage);
+    }
+    ShowTabs();
+}
+
+void TPageControl::ShowTabs()
+{
+    QTabBar* row = TabRow(*this);
+    if (row == nullptr)
+        return;
+    const qm::TFlagScope syncing(FSyncing);
+    while (row->count() > 0)
+        row->removeTab(0);
+    for (TTabSheet* page : FPages)
+        if (page->GetTabVisible()) {
+            const int tab = row->addTab(QString::fromStdString(page->GetCaption()));
+            if (page == FActivePage)
+                row->setCurrentIndex(tab);
+        }
+    row->setGeometry(0, 0, GetClientRect().Right, kTabHeight);
+}
+
+void TPageControl::TabChosen(int Index)
+{
+    if (FSyncing)
+        return;
+    int tab = 0;
+    for (TTabSheet* page : FPages)
+        if (page->GetTabVisible() && tab++ == Index) {
+            SelectPage(page);
+            return;
+        }
+}
+
+QWidget* TPageControl::MakeClientWidget(QWidget* Frame)
+{
+    auto* client = new QWidget(Frame);
+    auto* row = new QTabBar(client);
+    row->setExpanding(false);
+    row->setDrawBase(false);
+    qm::ForwardWidgetEvents(client, this, false);
+    QObject::connect(row, &QTabBar::currentChanged, row, [this](int Index) {
+        if (!FSyncing)
+            qm::RunAtBoundary([this, Index] { TabChosen(Index); });
+    });
+    return client;
+}
+
+void TPageControl::CreateWnd()
+{
+    SetHotTrack(FHotTrack);
+    ShowTabs();
+}

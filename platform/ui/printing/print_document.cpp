@@ -1,0 +1,257 @@
+// The print job on Qt's paged devices: the page bitmap is drawn onto a PDF writer's or a printer's page at the
+// job's resolution.
+#include "platform/ui/printing/print_document.h"
+
+#include "platform/base/temp_file.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/dib.h"
+
+#include <QIODevice>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QString>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <new>
+
+namespace qm {
+
+namespace {
+
+// The PDF writer's bytes into a stream of ours, so that the file is replaced only once the job succeeded.
+class TStreamDevice : public QIODevice
+{
+public:
+    explicit TStreamDevice(TStream& Stream) : FStream(Stream) {}
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* Data, qint64 Length) override
+    {
+        qint64 written = 0;
+        try {
+            while (written < Length) {
+                const auto chunk = static_cast<int32_t>(std::min<qint64>(Length - written, INT_MAX));
+                const int32_t n = FStream.Write(Data + written, chunk);
+                if (n <= 0)
+                    break;
+                written += n;
+            }
+        } catch (const std::exception&) {
+            FFailed = true;
+            return -1;
+        }
+        if (written < Length)
+            FFailed = true;
+        return written;
+    }
+
+public:
+    bool Failed() const { return FFailed; }
+
+private:
+    TStream& FStream;
+    bool FFailed = false;
+};
+
+QPageLayout::Orientation OrientationOf(TPrinterOrientation orientation)
+{
+    return orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+// A PDF page is the whole paper: no device keeps a margin there.
+QPageLayout WholePaper(int32_t paperSize, TPrinterOrientation orientation)
+{
+    return QPageLayout(qm::PageSizeOfPaper(paperSize), OrientationOf(orientation), QMarginsF(0, 0, 0, 0));
+}
+
+void ConfigurePrinter(QPrinter& printer, const std::string& name, int32_t paperSize, TPrinterOrientation orientation,
+                      int32_t resolution)
+{
+    if (!name.empty())
+        printer.setPrinterName(QString::fromStdString(name));
+    printer.setPageSize(qm::PageSizeOfPaper(paperSize));
+    printer.setPageOrientation(OrientationOf(orientation));
+    printer.setResolution(resolution);
+}
+
+} // namespace
+
+QPageSize PageSizeOfPaper(int32_t PaperSize)
+{
+    switch (PaperSize) {
+    case DMPAPER_LETTER:
+        return QPageSize(QPageSize::Letter);
+    case DMPAPER_A3:
+        return QPageSize(QPageSize::A3);
+    default:
+        return QPageSize(QPageSize::A4);
+    }
+}
+
+struct TPrintDocument::TJob
+{
+    // Destroyed in reverse order: the painter lets go of the device before the device and its file go.
+    std::unique_ptr<TReplacingFileStream> File;
+    std::unique_ptr<TStreamDevice> Device;
+    std::unique_ptr<QPagedPaintDevice> Output;
+    QPrinter* Printer = nullptr; // Output, when it is a printer
+    QPainter Painter;
+    TBitmap Page;
+    // A page that could not be sent or started: the document is incomplete, so EndDoc fails and keeps no file.
+    bool Failed = false;
+};
+
+TPrintDocument::TPrintDocument() = default;
+
+TPrintDocument::~TPrintDocument()
+{
+    Abort();
+}
+
+void TPrintDocument::SetPaper(int32_t PaperSize, TPrinterOrientation Orientation)
+{
+    FPaperSize = PaperSize;
+    FOrientation = Orientation;
+}
+
+bool TPrintDocument::GetPrinting() const
+{
+    return FJob != nullptr;
+}
+
+TCanvas* TPrintDocument::GetCanvas()
+{
+    return FJob ? FJob->Page.GetCanvas() : nullptr;
+}
+
+TPrintDocument::TPageSize TPrintDocument::SettingsPageSize() const
+{
+    if (!FOutputFileName.empty()) {
+        const QSize size = WholePaper(FPaperSize, FOrientation).fullRectPixels(FResolution).size();
+        return {size.width(), size.height()};
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    ConfigurePrinter(printer, FPrinterName, FPaperSize, FOrientation, FResolution);
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    return {page.width(), page.height()};
+}
+
+int32_t TPrintDocument::GetPageWidth() const
+{
+    return FJob ? FJob->Page.GetWidth() : SettingsPageSize().Width;
+}
+
+int32_t TPrintDocument::GetPageHeight() const
+{
+    return FJob ? FJob->Page.GetHeight() : SettingsPageSize().Height;
+}
+
+// A white page of the output's page area, its canvas at the job's resolution.
+bool TPrintDocument::StartPage()
+{
+    TBitmap& page = FJob->Page;
+    try {
+        page.SetPixelFormat(pf24bit);
+        page.SetSize(FJob->Output->width(), FJob->Output->height());
+    } catch (const std::exception&) {
+        return false;
+    }
+    for (int32_t y = 0; y < page.GetHeight(); ++y)
+        std::memset(page.ScanLine(y), 0xFF, static_cast<size_t>(page.GetWidth()) * 3);
+    page.GetCanvas()->SetPixelsPerInch(FResolution, FResolution);
+    return true;
+}
+
+bool TPrintDocument::BeginDoc()
+{
+    if (FJob)
+        return false;
+    std::unique_ptr<TJob> job(new (std::nothrow) TJob);
+    if (!job)
+        return false;
+    if (!FOutputFileName.empty()) {
+        try {
+            job->File = std::make_unique<TReplacingFileStream>(FOutputFileName);
+        } catch (const std::exception&) {
+            return false;
+        }
+        job->Device = std::make_unique<TStreamDevice>(*job->File);
+        job->Device->open(QIODevice::WriteOnly);
+        auto writer = std::make_unique<QPdfWriter>(job->Device.get());
+        writer->setResolution(FResolution);
+        writer->setPageLayout(WholePaper(FPaperSize, FOrientation));
+        writer->setTitle(QString::fromStdString(FTitle));
+        job->Output = std::move(writer);
+    } else {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        ConfigurePrinter(*printer, FPrinterName, FPaperSize, FOrientation, FResolution);
+        printer->setDocName(QString::fromStdString(FTitle));
+        job->Printer = printer.get();
+        job->Output = std::move(printer);
+    }
+    FJob = std::move(job);
+    if (!StartPage() || !FJob->Painter.begin(FJob->Output.get())) {
+        FJob.reset();
+        return false;
+    }
+    // A print keeps every pixel of its pages: a PDF file holds them without lossy compression.
+    FJob->Painter.setRenderHint(QPainter::LosslessImageRendering);
+    FPageNumber = 1;
+    return true;
+}
+
+bool TPrintDocument::SendPage()
+{
+    const TPixelSurface page = SurfaceOf(FJob->Page);
+    if (page.IsEmpty())
+        return true;
+    const QImage image(page.Bits, page.Width, page.Height, static_cast<qsizetype>(page.Stride), QImage::Format_BGR888);
+    FJob->Painter.drawImage(0, 0, image);
+    return FJob->Painter.isActive();
+}
+
+void TPrintDocument::NewPage()
+{
+    if (!FJob)
+        return;
+    if (!SendPage() || !FJob->Output->newPage() || !StartPage())
+        FJob->Failed = true;
+    ++FPageNumber;
+}
+
+bool TPrintDocument::EndDoc()
+{
+    if (!FJob)
+        return false;
+    const bool sent = SendPage() && !FJob->Failed;
+    bool ended = FJob->Painter.end();
+    if (FJob->File) {
+        ended = ended && !FJob->Device->Failed();
+        FJob->Device->close();
+        ended = ended && sent && FJob->File->Commit();
+    }
+    FJob.reset();
+    return sent && ended;
+}
+
+void TPrintDocument::Abort()
+{
+    if (!FJob)
+        return;
+    if (FJob->Printer != nullptr)
+        FJob->Printer->abort();
+    FJob->Painter.end();
+    // A hidden file goes with the stream, uncommitted: a file of the output's name that could be replaced keeps
+    // its bytes.
+    FJob.reset();
+}
+
+} // namespace qm

@@ -1,0 +1,49 @@
+// The printer-setup dialog on Qt's page-setup dialog.
+#include "platform/ui/printing/printer_setup_dialog.h"
+
+#include "platform/ui/printing/printer.h"
+#include "platform/ui/windows/modal.h"
+
+#include <QPageSetupDialog>
+#include <QPrinter>
+
+namespace {
+
+// The paper's number, or Keep for one the printer's device mode has no number for.
+int32_t PaperSizeOf(const QPageSize& Size, int32_t Keep)
+{
+    switch (Size.id()) {
+    case QPageSize::Letter:
+        return DMPAPER_LETTER;
+    case QPageSize::A3:
+        return DMPAPER_A3;
+    case QPageSize::A4:
+        return DMPAPER_A4;
+    default:
+        return Keep;
+    }
+}
+
+} // namespace
+
+TPrinterSetupDialog::TPrinterSetupDialog(TComponent* AOwner) : TComponent(AOwner) {}
+
+bool TPrinterSetupDialog::Execute()
+{
+    if (const std::optional<TModalResult> answer = qm::AnswerModally(*this))
+        return *answer == mrOk;
+    TDeviceMode& mode = Printer()->DeviceMode();
+    QPrinter printer;
+    printer.setPageSize(qm::PageSizeOfPaper(mode.PaperSize));
+    printer.setPageOrientation(mode.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPageSetupDialog dialog(&printer);
+    // The page-setup dialog hands the user's choice to its printer only when it ran its own loop (exec): finished
+    // in another loop, it would leave the printer as it was and the choice would be lost.
+    qm::KeepInFrontOfActiveWindow(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QPageLayout layout = printer.pageLayout();
+    mode.PaperSize = PaperSizeOf(layout.pageSize(), mode.PaperSize);
+    mode.Orientation = layout.orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
+    return true;
+}

@@ -1,0 +1,156 @@
+// The printer's print job into PDF files: the device mode's paper and orientation, the page and its resolution
+// answered before a document opens, and a file replaced only by a job that succeeded.
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
+#include "platform/ui/printing/printer.h"
+
+#include "support/command_output.h"
+#include "support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The program's printer set to print into File, put back as it was afterwards.
+class PrinterJob : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FSavedMode = Printer()->DeviceMode();
+        FSavedResolution = Printer()->GetResolution();
+        Printer()->SetOutputFileName(File().string());
+        // Small pages keep the tests quick.
+        Printer()->SetResolution(72);
+    }
+    void TearDown() override
+    {
+        Printer()->Abort();
+        Printer()->SetOutputFileName("");
+        Printer()->SetResolution(FSavedResolution);
+        Printer()->DeviceMode() = FSavedMode;
+    }
+    std::filesystem::path File() const { return FFolder.Path() / "job.pdf"; }
+
+private:
+    qm::test::TScratchFolder FFolder;
+    TDeviceMode FSavedMode;
+    int32_t FSavedResolution = 300;
+};
+
+TEST_F(PrinterJob, APdfPageIsTheWholePaperAtTheJobsResolution)
+{
+    struct Case
+    {
+        int32_t Paper;
+        TPrinterOrientation Orientation;
+        int32_t Resolution;
+        int32_t Width, Height;
+    };
+    // Letter is 8.5 x 11 inches, A4 595 x 842 points.
+    Printer()->DeviceMode().PaperSize = DMPAPER_LETTER;
+    Printer()->SetResolution(300);
+    EXPECT_EQ(Printer()->GetPageWidth(), 2550);
+    EXPECT_EQ(Printer()->GetPageHeight(), 3300);
+    for (const Case c :
+         {Case{DMPAPER_LETTER, poPortrait, 100, 850, 1100}, Case{DMPAPER_LETTER, poLandscape, 100, 1100, 850},
+          Case{DMPAPER_A4, poPortrait, 72, 595, 842}}) {
+        SCOPED_TRACE(testing::Message() << c.Paper << " " << int{c.Orientation} << " " << c.Resolution);
+        Printer()->DeviceMode().PaperSize = c.Paper;
+        Printer()->SetOrientation(c.Orientation);
+        Printer()->SetResolution(c.Resolution);
+        EXPECT_EQ(Printer()->GetPageWidth(), c.Width) << "answered before the document opens";
+        EXPECT_EQ(Printer()->GetPageHeight(), c.Height);
+        ASSERT_TRUE(Printer()->BeginDoc());
+        TCanvas& canvas = *Printer()->GetCanvas();
+        EXPECT_EQ(GetDeviceCaps(canvas, HORZRES), c.Width);
+        EXPECT_EQ(GetDeviceCaps(canvas, VERTRES), c.Height);
+        EXPECT_EQ(GetDeviceCaps(canvas, LOGPIXELSX), c.Resolution);
+        EXPECT_EQ(GetDeviceCaps(canvas, LOGPIXELSY), c.Resolution);
+        Printer()->NewPage();
+        EXPECT_EQ(GetDeviceCaps(*Printer()->GetCanvas(), LOGPIXELSX), c.Resolution) << "every page";
+        EXPECT_EQ(Printer()->GetPageNumber(), 2);
+        ASSERT_TRUE(Printer()->EndDoc());
+        const std::string pdf = ReadFile(File());
+        EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
+    }
+}
+
+TEST_F(PrinterJob, AnExistingFileIsReplacedOnlyWhenTheJobEnds)
+{
+    WriteFile(File(), "old bytes");
+    ASSERT_TRUE(Printer()->BeginDoc());
+    Printer()->Abort();
+    EXPECT_FALSE(Printer()->GetPrinting());
+    EXPECT_EQ(ReadFile(File()), "old bytes") << "an aborted job";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(File().parent_path()), {}), 1)
+        << "nothing left beside it";
+
+    ASSERT_TRUE(Printer()->BeginDoc());
+    EXPECT_EQ(ReadFile(File()), "old bytes") << "while printing";
+    ASSERT_TRUE(Printer()->EndDoc());
+    EXPECT_EQ(ReadFile(File()).compare(0, 5, "%PDF-"), 0);
+}
+
+// A device that takes no byte: pages sent into it are lost, so the job over several pages reports failure.
+TEST_F(PrinterJob, AJobWhoseOutputFailsEndsFalse)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    Printer()->SetOutputFileName("/dev/full");
+    ASSERT_TRUE(Printer()->BeginDoc());
+    Printer()->NewPage();
+    Printer()->NewPage();
+    EXPECT_FALSE(Printer()->EndDoc());
+    EXPECT_FALSE(Printer()->GetPrinting());
+}
+
+TEST_F(PrinterJob, TheJobTakesTheTitleAsItIsAtBeginDoc)
+{
+    const std::string saved = Printer()->GetTitle();
+    Printer()->SetTitle("Holiday prints");
+    ASSERT_TRUE(Printer()->BeginDoc());
+    Printer()->SetTitle(saved);
+    ASSERT_TRUE(Printer()->EndDoc());
+    if (!qm::test::ToolInstalled("pdfinfo"))
+        GTEST_SKIP() << "pdfinfo is missing (scripts/install-deps.sh installs poppler-utils)";
+    const std::vector<uint8_t> info = qm::test::CommandOutput("pdfinfo '" + File().string() + "'", "poppler-utils");
+    EXPECT_NE(std::string(info.begin(), info.end()).find("Holiday prints"), std::string::npos);
+}
+
+TEST(CanvasResolution, ABitmapsCanvasAnswers96AndItsSizeUnlessSet)
+{
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(40, 30);
+    TCanvas& canvas = *bitmap.GetCanvas();
+    EXPECT_EQ(GetDeviceCaps(canvas, LOGPIXELSX), 96);
+    EXPECT_EQ(GetDeviceCaps(canvas, LOGPIXELSY), 96);
+    EXPECT_EQ(GetDeviceCaps(canvas, HORZRES), 40);
+    EXPECT_EQ(GetDeviceCaps(canvas, VERTRES), 30);
+    canvas.SetPixelsPerInch(150, 0);
+    EXPECT_EQ(GetDeviceCaps(canvas, LOGPIXELSX), 150);
+    EXPECT_EQ(GetDeviceCaps(canvas, LOGPIXELSY), 1) << "below 1 is taken as 1";
+    bitmap.SetSize(7, 9);
+    EXPECT_EQ(GetDeviceCaps(canvas, HORZRES), 7) << "follows the bitmap";
+    EXPECT_EQ(GetDeviceCaps(canvas, 12345), 0);
+}
+
+} // namespace
