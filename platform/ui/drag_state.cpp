@@ -84,13 +84,10 @@ public:
     bool RunsFor(const TControl& Control) const { return FRunning && FSource == &Control; }
     bool BegunBy(const TControl& Control) const { return FSource == &Control; }
 
+    // Begins a drag while none is begun: the rest of the state is as Clear left it.
     void Begin(TControl& Source, TPoint Start, bool Immediate, int32_t Threshold)
     {
         FSource = &Source;
-        FDragObject = nullptr;
-        FTarget = nullptr;
-        FAccepted = false;
-        FRunning = false;
         FStart = ScreenPointOf(Source, Start);
         FLast = FStart;
         FThreshold = Threshold < 0 ? kDefaultDragThreshold : Threshold;
