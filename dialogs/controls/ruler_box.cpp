@@ -445,6 +445,13 @@ int32_t TRulerBox::GetClickedGrip(int32_t X, int32_t Y)
 
 // Drawing ---------------------------------------------------------------------------------------------------------
 
+void TRulerBox::WndProc(TMessage& Message)
+{
+    TBackBufferedControl::WndProc(Message);
+    if (Message.Msg == CM_FONTCHANGED)
+        Update();
+}
+
 void TRulerBox::Update()
 {
     if (FFitInView && FViewMax != FViewMin) {

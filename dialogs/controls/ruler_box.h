@@ -129,6 +129,8 @@ public:
 
 protected:
     void Redraw() override { Update(); }
+    // A new font redraws the labels (and the scale band, whose thickness follows the font).
+    void WndProc(TMessage& Message) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;

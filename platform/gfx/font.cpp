@@ -328,6 +328,44 @@ int32_t TFont::PixelHeight() const
     return static_cast<int32_t>(scaled >= 0 ? (scaled + 1) / 3 : (scaled - 1) / 3);
 }
 
+TFont& TFont::operator=(const TFont& Other)
+{
+    if (this == &Other)
+        return *this;
+    TObject::operator=(Other);
+    CopyAttributes(Other);
+    Changed();
+    return *this;
+}
+
+void TFont::CopyAttributes(const TFont& Other)
+{
+    FName = Other.FName;
+    FSize = Other.FSize;
+    FPixelHeight = Other.FPixelHeight;
+    FOrientation = Other.FOrientation;
+    FQuality = Other.FQuality;
+    FColor = Other.FColor;
+    FStyle = Other.FStyle;
+    FCharset = Other.FCharset;
+    FPitch = Other.FPitch;
+}
+
+void TFont::Changed()
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+void TFont::SetSize(int32_t Value)
+{
+    if (Value == FSize && FPixelHeight < 0)
+        return;
+    FSize = Value;
+    FPixelHeight = -1;
+    Changed();
+}
+
 void TFont::SetHeight(int32_t Value)
 {
     // Pixels to points at 96 per inch (pixels * 72 / 96), halves away from zero: a size read back from its
@@ -335,8 +373,13 @@ void TFont::SetHeight(int32_t Value)
     const int64_t pixels = Value < 0 ? -static_cast<int64_t>(Value) : Value;
     // The largest size whose pixel height still fits in 32 bits.
     constexpr int64_t kLargestSize = (int64_t{INT32_MAX} * 3 - 1) / 4;
-    FSize = static_cast<int32_t>(std::min<int64_t>((pixels * 3 + 2) / 4, kLargestSize));
-    FPixelHeight = static_cast<int32_t>(std::min<int64_t>(pixels, INT32_MAX));
+    const int32_t size = static_cast<int32_t>(std::min<int64_t>((pixels * 3 + 2) / 4, kLargestSize));
+    const int32_t pixelHeight = static_cast<int32_t>(std::min<int64_t>(pixels, INT32_MAX));
+    if (size == FSize && pixelHeight == FPixelHeight)
+        return;
+    FSize = size;
+    FPixelHeight = pixelHeight;
+    Changed();
 }
 
 namespace qm {

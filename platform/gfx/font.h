@@ -64,22 +64,25 @@ struct LOGFONTA
 };
 
 // A font by face name, size in points (at 96 pixels per inch), colour and style. Face names of the system this
-// layer stands in for ("MS Sans Serif", "Arial") map to an installed face.
+// layer stands in for ("MS Sans Serif", "Arial") map to an installed face. Every setter that changes the font calls
+// OnChange: a control repaints in its new font that way. A copy takes the attributes only, never the owner's
+// OnChange; assigning one font to another changes the attributes (and tells the target's owner).
 class TFont : public TObject
 {
 public:
+    TFont() = default;
+    TFont(const TFont& Other) : TObject(Other) { CopyAttributes(Other); }
+    TFont& operator=(const TFont& Other);
+    ~TFont() override = default;
+
     const std::string& GetName() const { return FName; }
-    void SetName(const std::string& Value) { FName = Value; }
+    void SetName(const std::string& Value) { Set(FName, Value); }
     int32_t GetSize() const { return FSize; }
-    void SetSize(int32_t Value)
-    {
-        FSize = Value;
-        FPixelHeight = -1;
-    }
+    void SetSize(int32_t Value);
     TColor GetColor() const { return FColor; }
-    void SetColor(TColor Value) { FColor = Value; }
+    void SetColor(TColor Value) { Set(FColor, Value); }
     TFontStyles GetStyle() const { return FStyle; }
-    void SetStyle(TFontStyles Value) { FStyle = Value; }
+    void SetStyle(TFontStyles Value) { Set(FStyle, Value); }
 
     // The character height in pixels: the height last set, else the size in points at 96 pixels per inch, halves
     // rounded up.
@@ -92,17 +95,31 @@ public:
     // The angle of the text's baseline in tenths of a degree, counter-clockwise on screen: text is written turned
     // about its reference point.
     int32_t GetOrientation() const { return FOrientation; }
-    void SetOrientation(int32_t Value) { FOrientation = Value; }
+    void SetOrientation(int32_t Value) { Set(FOrientation, Value); }
     // The logical font's quality byte (DEFAULT_QUALITY .. CLEARTYPE_NATURAL_QUALITY).
     uint8_t GetQuality() const { return FQuality; }
-    void SetQuality(uint8_t Value) { FQuality = Value; }
+    void SetQuality(uint8_t Value) { Set(FQuality, Value); }
     // Kept for whoever stores the font; glyphs come from the face alone.
     TFontCharset GetCharset() const { return FCharset; }
-    void SetCharset(TFontCharset Value) { FCharset = Value; }
+    void SetCharset(TFontCharset Value) { Set(FCharset, Value); }
     TFontPitch GetPitch() const { return FPitch; }
-    void SetPitch(TFontPitch Value) { FPitch = Value; }
+    void SetPitch(TFontPitch Value) { Set(FPitch, Value); }
+
+    // Told after every change; empty for a font nobody owns.
+    TNotifyEvent OnChange;
 
 private:
+    template <class T>
+    void Set(T& Field, const T& Value)
+    {
+        if (Field == Value)
+            return;
+        Field = Value;
+        Changed();
+    }
+    void Changed();
+    void CopyAttributes(const TFont& Other);
+
     std::string FName = "MS Sans Serif";
     int32_t FSize = 8;
     // The character height in pixels as last set through SetHeight; -1 while the size in points decides it.

@@ -1,4 +1,5 @@
-// Key presses through the X server's test extension, on a connection of their own to the run's display.
+// Key presses and the pointer through the X server's test extension, on a connection of their own to the run's
+// display.
 #include "support/x_keys.h"
 
 #include "support/virtual_display.h"
@@ -41,15 +42,34 @@ xcb_keycode_t KeyCodeOf(xcb_connection_t* Connection, uint32_t KeySym)
     return 0;
 }
 
+using TConnection = std::unique_ptr<xcb_connection_t, TDisconnect>;
+
+// A connection to the run's display; empty when there is none.
+TConnection Connect()
+{
+    const TVirtualDisplay* display = RunDisplay();
+    if (display == nullptr || !display->Started())
+        return nullptr;
+    TConnection connection(xcb_connect(display->Name().c_str(), nullptr));
+    if (xcb_connection_has_error(connection.get()) != 0)
+        return nullptr;
+    return connection;
+}
+
+// A round trip: the server has what was sent before the connection goes.
+bool Flush(xcb_connection_t* Connection)
+{
+    const TReply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr), &std::free);
+    return focus != nullptr;
+}
+
 } // namespace
 
 bool PressXKey(uint32_t KeySym, std::initializer_list<uint32_t> Held)
 {
-    const TVirtualDisplay* display = RunDisplay();
-    if (display == nullptr || !display->Started())
-        return false;
-    const std::unique_ptr<xcb_connection_t, TDisconnect> connection(xcb_connect(display->Name().c_str(), nullptr));
-    if (xcb_connection_has_error(connection.get()) != 0)
+    const TConnection connection = Connect();
+    if (!connection)
         return false;
     const xcb_keycode_t code = KeyCodeOf(connection.get(), KeySym);
     if (code == 0)
@@ -73,6 +93,28 @@ bool PressXKey(uint32_t KeySym, std::initializer_list<uint32_t> Held)
     const TReply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr), &std::free);
     return focus != nullptr;
+}
+
+bool MoveXPointer(int32_t X, int32_t Y)
+{
+    const TConnection connection = Connect();
+    if (!connection)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
+    // Detail 0: the point is absolute, on the root window.
+    xcb_test_fake_input(connection.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(X),
+                        static_cast<int16_t>(Y), 0);
+    return Flush(connection.get());
+}
+
+bool PressXButton(uint8_t Button, bool Down)
+{
+    const TConnection connection = Connect();
+    if (!connection)
+        return false;
+    xcb_test_fake_input(connection.get(), Down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, Button, XCB_CURRENT_TIME,
+                        XCB_NONE, 0, 0, 0);
+    return Flush(connection.get());
 }
 
 } // namespace qm::test

@@ -1,5 +1,6 @@
-// Key presses sent through the X server's test extension, as a keyboard sends them: the server delivers them to the
-// window that has the input focus, and Qt reads them from the server like any other key.
+// Key presses and the pointer sent through the X server's test extension, as a keyboard and a mouse send them: the
+// server delivers keys to the window that has the input focus and the pointer's motion and buttons to the window
+// under it (or the one that grabbed it), and Qt reads them from the server like any other input.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +16,10 @@ inline constexpr uint32_t kXKeyControl = 0xFFE3; // Control_L
 // Presses and releases the key the run's display maps KeySym to, with the keys of Held (modifiers such as
 // kXKeyControl) held down around it; false when there is no display, no test extension or no such key.
 bool PressXKey(uint32_t KeySym, std::initializer_list<uint32_t> Held = {});
+
+// Moves the pointer to (X, Y) of the screen; false when there is no display or no test extension.
+bool MoveXPointer(int32_t X, int32_t Y);
+// Presses (Down) or releases a mouse button: 1 the left, 2 the middle, 3 the right one.
+bool PressXButton(uint8_t Button, bool Down);
 
 } // namespace qm::test

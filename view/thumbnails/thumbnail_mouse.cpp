@@ -201,3 +201,9 @@ void TCorvaneMView::CVEndDrag()
     EndDrag(true);
     FDragging = false;
 }
+
+void TCorvaneMView::DoEndDrag(TObject* Target, int32_t X, int32_t Y)
+{
+    FDragging = false;
+    TCVView::DoEndDrag(Target, X, Y);
+}

@@ -639,6 +639,8 @@ protected:
     void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void DblClick() override;
+    // A drag that ends by the mouse or by Escape ends the view's Dragging too, as CVEndDrag does.
+    void DoEndDrag(TObject* Target, int32_t X, int32_t Y) override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void WndProc(TMessage& Message) override;
     // Copies the size for the loader thread's visibility checks.

@@ -1,8 +1,10 @@
-// TControl: parent, bounds, alignment requests and anchors, visibility and looks, and the mouse messages.
+// TControl: parent, bounds, alignment requests and anchors, visibility and looks (the font and the parent's), the
+// mouse messages, and its part in dragging between controls.
 #include "platform/ui/controls/controls.h"
 
 #include "platform/base/exceptions.h"
 #include "platform/base/flag_scope.h"
+#include "platform/ui/controls/drag_state.h"
 
 #include <QWidget>
 
@@ -19,13 +21,20 @@ TMouseButton ButtonOf(uint32_t msg, uint32_t left, uint32_t right)
 
 } // namespace
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner)
+{
+    FFont.OnChange = [this](TObject*) { FontChanged(); };
+}
 
-TControl::~TControl() = default;
+TControl::~TControl()
+{
+    qm::ForgetDragControl(*this);
+}
 
 void TControl::BeforeDestruction()
 {
     TComponent::BeforeDestruction();
+    qm::ForgetDragControl(*this);
     SetParent(nullptr);
 }
 
@@ -229,6 +238,20 @@ void TControl::SetCaption(const std::string& Value)
     Invalidate();
 }
 
+void TControl::SetParentFont(bool Value)
+{
+    FParentFont = Value;
+    if (Value)
+        Perform(CM_PARENTFONTCHANGED, 0, 0);
+}
+
+void TControl::FontChanged()
+{
+    if (!FTakingParentFont)
+        FParentFont = false;
+    Perform(CM_FONTCHANGED, 0, 0);
+}
+
 void TControl::SetCursor(TCursor Value)
 {
     FCursor = Value;
@@ -257,8 +280,11 @@ void TControl::WndProc(TMessage& Message)
     const int32_t y = HiWord(Message.LParam);
     if (Message.Msg >= WM_MOUSEMOVE && Message.Msg <= WM_MBUTTONDBLCLK)
         FLastMouse = TPoint{x, y};
-    if (Message.Msg == WM_MOUSEMOVE)
-        FDragState.MouseMoved(FLastMouse);
+    // An automatic drag begins with the left button's press, which is then the drag's and not the control's.
+    if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) && FDragMode == dmAutomatic) {
+        BeginDrag(true);
+        return;
+    }
     switch (Message.Msg) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -304,6 +330,15 @@ void TControl::WndProc(TMessage& Message)
                              : 0;
         break;
     }
+    case CM_FONTCHANGED:
+        Invalidate();
+        break;
+    case CM_PARENTFONTCHANGED:
+        if (FParentFont && FParent != nullptr) {
+            const qm::TFlagScope taking(FTakingParentFont);
+            FFont = *FParent->GetFont();
+        }
+        break;
     default:
         break;
     }
@@ -311,13 +346,42 @@ void TControl::WndProc(TMessage& Message)
 
 void TControl::BeginDrag(bool Immediate, int32_t Threshold)
 {
-    FDragState.Begin(Immediate, Threshold, FLastMouse);
+    qm::BeginControlDrag(*this, FLastMouse, Immediate, Threshold);
 }
 
 void TControl::EndDrag(bool Drop)
 {
-    (void)Drop;
-    FDragState.End();
+    qm::EndControlDrag(*this, Drop);
+}
+
+bool TControl::Dragging() const
+{
+    return qm::ControlDragging(*this);
+}
+
+void TControl::DoStartDrag(TObject*& DragObject)
+{
+    if (OnStartDrag)
+        OnStartDrag(this, DragObject);
+}
+
+void TControl::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept)
+{
+    Accept = static_cast<bool>(OnDragOver);
+    if (OnDragOver)
+        OnDragOver(this, Source, X, Y, State, Accept);
+}
+
+void TControl::DragDrop(TObject* Source, int32_t X, int32_t Y)
+{
+    if (OnDragDrop)
+        OnDragDrop(this, Source, X, Y);
+}
+
+void TControl::DoEndDrag(TObject* Target, int32_t X, int32_t Y)
+{
+    if (OnEndDrag)
+        OnEndDrag(this, Target, X, Y);
 }
 
 void TControl::Click()

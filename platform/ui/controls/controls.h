@@ -84,6 +84,14 @@ enum TDragMode : uint8_t
     dmAutomatic
 };
 
+// Where the pointer of a drag is, seen from a control: coming in, going out, moving over it.
+enum TDragState : uint8_t
+{
+    dsDragEnter,
+    dsDragLeave,
+    dsDragMove
+};
+
 // Which scroll bars a control shows.
 enum TScrollStyle : uint8_t
 {
@@ -120,6 +128,14 @@ using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TSh
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y)>;
 using TMouseWheelEvent =
     std::function<void(TObject* Sender, TShiftState Shift, int32_t WheelDelta, TPoint MousePos, bool& Handled)>;
+// A drag's events. Source is what is dragged: the object the source's OnStartDrag handed out, else the source
+// control; X and Y lie in the client area of the control told (OnEndDrag: of the target, or of the source when there
+// is no target).
+using TStartDragEvent = std::function<void(TObject* Sender, TObject*& DragObject)>;
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int32_t X, int32_t Y)>;
 using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char16_t& Key)>;
 
@@ -177,6 +193,7 @@ struct TCreateParams
 
 namespace qm {
 class TControlSurface;
+class TDragSession;
 class TWidgetEvents;
 } // namespace qm
 
@@ -241,7 +258,12 @@ public:
     void SetParentColor(bool Value);
     const std::string& GetCaption() const { return FCaption; }
     virtual void SetCaption(const std::string& Value);
+    // The control's font: changing it repaints the control (CM_FONTCHANGED) and stops it following its parent's.
     TFont* GetFont() { return &FFont; }
+    void SetFont(const TFont& Value) { FFont = Value; }
+    // Whether the control takes its parent's font, now and whenever the parent's font changes.
+    bool GetParentFont() const { return FParentFont; }
+    void SetParentFont(bool Value);
     TCursor GetCursor() const { return FCursor; }
     virtual void SetCursor(TCursor Value);
 
@@ -251,16 +273,22 @@ public:
     void SetShowHint(bool Value) { FShowHint = Value; }
     bool GetParentShowHint() const { return FParentShowHint; }
     void SetParentShowHint(bool Value) { FParentShowHint = Value; }
+    // dmAutomatic: a left-button press on the control begins a drag at once (and is no press for the control).
     TDragMode GetDragMode() const { return FDragMode; }
     void SetDragMode(TDragMode Value) { FDragMode = Value; }
+    // The cursor while the drag is over a control that takes it; crNoDrop shows over the others.
     TCursor GetDragCursor() const { return FDragCursor; }
     void SetDragCursor(TCursor Value) { FDragCursor = Value; }
-    // Dragging the control's content: begun at the last mouse position the control saw, at once or once the
-    // mouse has moved Threshold pixels (negative: the default). No system drag and drop takes part.
+    // Drags from the control to controls of the program (drag_state.h): begun at the last mouse position the
+    // control saw, at once or once the mouse has moved Threshold pixels (negative: the default); nothing while
+    // another drag is under way. No system drag and drop takes part.
     void BeginDrag(bool Immediate, int32_t Threshold = -1);
-    // Ends the drag; Drop says whether it ended with a drop.
+    // Ends the control's drag: with Drop on the control under the pointer when it accepts, else without a target.
     void EndDrag(bool Drop);
-    bool Dragging() const { return FDragState.Dragging(); }
+    // Whether the control's drag runs (a drag waiting for the mouse to move far enough does not yet).
+    bool Dragging() const;
+    // Something dragged is dropped on the control at (X, Y) of its client area: OnDragDrop.
+    virtual void DragDrop(TObject* Source, int32_t X, int32_t Y);
 
     TControlStyle GetControlStyle() const { return FControlStyle; }
     void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
@@ -291,8 +319,18 @@ public:
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
     TMouseWheelEvent OnMouseWheel;
+    TStartDragEvent OnStartDrag;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
 
 protected:
+    // The drag begins to run: OnStartDrag, which may hand out the object dragged.
+    virtual void DoStartDrag(TObject*& DragObject);
+    // Asked of the control under a drag's pointer whether it takes Source there: without OnDragOver it refuses.
+    virtual void DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept);
+    // The control's drag ended, dropped on Target (nullptr: on nothing, or cancelled): OnEndDrag.
+    virtual void DoEndDrag(TObject* Target, int32_t X, int32_t Y);
     virtual void Click();
     virtual void DblClick();
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
@@ -320,6 +358,11 @@ protected:
 
 private:
     friend class TWinControl;
+    friend class qm::TDragSession;
+
+    // The font changed: CM_FONTCHANGED, and the control no longer follows its parent's font (unless it is taking
+    // the parent's just now).
+    void FontChanged();
 
     TWinControl* FParent = nullptr;
     int32_t FLeft = 0;
@@ -341,6 +384,9 @@ private:
     bool FParentColor = false;
     std::string FCaption;
     TFont FFont;
+    bool FParentFont = true;
+    // Set while the control takes its parent's font, which it then keeps following.
+    bool FTakingParentFont = false;
     TCursor FCursor = crDefault;
     std::string FHint;
     bool FShowHint = false;
@@ -349,7 +395,6 @@ private:
     TCursor FDragCursor = crDrag;
     TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
     bool FMouseDownInside = false;
-    qm::TDragState FDragState;
     TPoint FLastMouse{};
 };
 

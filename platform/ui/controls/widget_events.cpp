@@ -124,6 +124,7 @@ public:
     }
 
     void Stop() { FControl = nullptr; }
+    TControl* Control() const { return FControl; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -252,6 +253,16 @@ void StopWidgetEvents(TWidgetEvents* Events)
 {
     if (Events != nullptr)
         Events->Stop();
+}
+
+TControl* ControlOfWidget(const QWidget* Widget)
+{
+    for (const QWidget* w = Widget; w != nullptr; w = w->parentWidget())
+        for (QObject* child : w->children())
+            if (const auto* events = dynamic_cast<const TWidgetEvents*>(child);
+                events != nullptr && events->Control() != nullptr)
+                return events->Control();
+    return nullptr;
 }
 
 uint16_t VirtualKeyOfQtKey(int QtKey)

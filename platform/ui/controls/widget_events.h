@@ -18,6 +18,8 @@ class TWidgetEvents;
 TWidgetEvents* ForwardWidgetEvents(QWidget* Widget, TControl* Control, bool ConsumeInput);
 // The control is going: the watcher calls it no more.
 void StopWidgetEvents(TWidgetEvents* Events);
+// The control the nearest watched widget from Widget up its parents forwards to; nullptr when there is none.
+TControl* ControlOfWidget(const QWidget* Widget);
 
 // The virtual key of a Qt key code; 0 for keys without one.
 uint16_t VirtualKeyOfQtKey(int QtKey);

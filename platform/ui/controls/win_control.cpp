@@ -99,6 +99,7 @@ void TWinControl::InsertControl(TControl* Control)
     }
     if (Control->FParentColor)
         Control->FColor = GetColor();
+    Control->Perform(CM_PARENTFONTCHANGED, 0, 0);
     if (HandleAllocated())
         Control->ParentHandleCreated();
     Control->UpdateAnchorRules();
@@ -584,6 +585,11 @@ void TWinControl::WndProc(TMessage& Message)
         break;
     case CM_EXIT:
         DoExit();
+        break;
+    case CM_FONTCHANGED:
+        TControl::WndProc(Message);
+        for (TControl* child : std::vector<TControl*>(FControls))
+            child->Perform(CM_PARENTFONTCHANGED, 0, 0);
         break;
     case CM_DIALOGKEY:
         // Offered to the children in turn until one acts on it.

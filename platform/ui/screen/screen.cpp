@@ -286,6 +286,23 @@ void ApplyCursorToWidget(QWidget* Widget, HCURSOR Cursor)
         Widget->setCursor(QtCursorOf(Cursor));
 }
 
+void ShowDragCursor(HCURSOR Cursor)
+{
+    static bool shown = false;
+    if (QGuiApplication::instance() == nullptr)
+        return;
+    if (Cursor == 0) {
+        if (shown)
+            QGuiApplication::restoreOverrideCursor();
+        shown = false;
+    } else if (shown) {
+        QGuiApplication::changeOverrideCursor(QtCursorOf(Cursor));
+    } else {
+        QGuiApplication::setOverrideCursor(QtCursorOf(Cursor));
+        shown = true;
+    }
+}
+
 int32_t ScreenBitsPerPixel()
 {
     if (const int32_t set = gBitsPerPixel; set > 0)

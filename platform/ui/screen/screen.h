@@ -119,6 +119,9 @@ HCURSOR StandardCursor(TCursor Id);
 
 // Shows a cursor over a widget (the standard arrow for 0). User-interface thread only.
 void ApplyCursorToWidget(QWidget* Widget, HCURSOR Cursor);
+// Shows Cursor over the whole program, above the screen's cursor and every control's, while a drag runs; 0 gives
+// back the cursors shown before. User-interface thread only.
+void ShowDragCursor(HCURSOR Cursor);
 
 // The screen's bits per pixel: the display's, or what a test set; empty asks the display again. Its pixels per
 // inch are in platform/gfx/system_metrics.h, where the image library reads them too.

@@ -66,8 +66,12 @@ inline constexpr uint32_t CM_BASE = 0xB000;
 // Enter or Escape pressed in a control on a form that does not take the key itself: the form offers it to its
 // controls (wParam the key) until one acts on it, a default or cancel button by clicking; result 1 when one did.
 inline constexpr uint32_t CM_DIALOGKEY = CM_BASE + 5;
+// A control's parent changed its font: a control that follows its parent's font (ParentFont) takes it.
+inline constexpr uint32_t CM_PARENTFONTCHANGED = CM_BASE + 8;
 inline constexpr uint32_t CM_ENTER = CM_BASE + 10;
 inline constexpr uint32_t CM_EXIT = CM_BASE + 11;
+// The control's own font changed: it repaints, and a windowed control tells its children (CM_PARENTFONTCHANGED).
+inline constexpr uint32_t CM_FONTCHANGED = CM_BASE + 15;
 inline constexpr uint32_t CM_MOUSEENTER = CM_BASE + 19;
 inline constexpr uint32_t CM_MOUSELEAVE = CM_BASE + 20;
 // Asks a control on a form whether it takes a navigation key (Tab, an arrow) itself: wParam the key, result 1 to

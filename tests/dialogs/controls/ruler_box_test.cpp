@@ -1,6 +1,6 @@
 // The ruler control: its defaults, the ticks and labels it shows (plain, mirrored, vertical, hexadecimal and
-// decimal), the grips' shapes and limits, guarded indices and scales, and the mouse: picking, clicking, dragging
-// and scrolling step by step past an end while the button is held.
+// decimal) and their redrawing in a new font, the grips' shapes and limits, guarded indices and scales, and the mouse:
+// picking, clicking, dragging and scrolling step by step past an end while the button is held.
 #include "dialogs/controls/ruler_box.h"
 
 #include "platform/base/exceptions.h"
@@ -140,6 +140,20 @@ TEST_F(Ruler, TicksRunFromTheBandsInnerEdgeAcrossAQuarterOrHalfOfIt)
     Box->SetGripsDir(gdDown);
     EXPECT_EQ(InkAlong(19 + 4), Every(0, 10, 290));
     EXPECT_EQ(InkAlong(19 - 1), std::vector<int32_t>{});
+}
+
+TEST_F(Ruler, ANewFontRedrawsTheScaleWithoutBeingAsked)
+{
+    // The band is 1.7 character heights and 3 pixels thick: 21 rows at 11 pixels, 35 at 19. The small tick at
+    // column 10 stands on the band's inner edge.
+    TBitmap& buffer = *Box->GetBackBuffer();
+    EXPECT_EQ(qm::test::PixelOf(buffer, 10, 21), kInk);
+    EXPECT_NE(qm::test::PixelOf(buffer, 10, 35), kInk);
+    Box->GetFont()->SetSize(14);
+    EXPECT_EQ(qm::test::PixelOf(buffer, 10, 35), kInk);
+    EXPECT_NE(qm::test::PixelOf(buffer, 10, 21), kInk);
+    Box->GetFont()->SetColor(0x0000FF);
+    EXPECT_EQ(qm::test::PixelOf(buffer, 10, 35), 0x0000FF) << "the ticks are drawn in the font's colour";
 }
 
 TEST_F(Ruler, ALabelIsCentredOnItsTickAtTheTop)

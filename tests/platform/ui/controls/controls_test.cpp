@@ -1,6 +1,7 @@
 // Controls over Qt widgets: widgets made on demand and owned by their control, freeing parents and children in
 // either order, handles that change on recreation, the persistent surface and synchronous repaint, the mouse and
-// keyboard as messages, focus and tab order, cursors, and exceptions caught where Qt calls in.
+// keyboard as messages, focus and tab order, cursors, fonts that follow the parent's, and exceptions caught where Qt
+// calls in.
 #include "platform/gfx/system_metrics.h"
 #include "platform/ui/controls/controls.h"
 #include "platform/ui/controls/scroll_bar.h"
@@ -36,6 +37,7 @@ public:
     TColor Fill = 0x00FF00;
     bool ThrowInPaint = false;
     int32_t WmSizeCount = 0;
+    int32_t FontChanges = 0;
     // Whether the probe takes the navigation keys a form asks it about.
     bool WantsSpecialKeys = true;
 
@@ -71,6 +73,8 @@ protected:
             Log.push_back("leave");
         else if (Message.Msg == WM_SIZE)
             ++WmSizeCount;
+        else if (Message.Msg == CM_FONTCHANGED)
+            ++FontChanges;
         else if (Message.Msg == WM_USER + 1)
             throw Exception("handler failed");
         TCustomControl::WndProc(Message);
@@ -437,6 +441,50 @@ TEST_F(ControlsTest, AControlFreedByItsOwnHandlerKeepsItsWindowUntilTheCallRetur
     EXPECT_EQ(form->GetControlCount(), 0);
     EXPECT_EQ(form->GetComponentCount(), 0);
     Drain(); // the widget goes at the next loop
+}
+
+TEST_F(ControlsTest, AFontChangeReachesTheControlAndTheChildrenThatFollowTheirParent)
+{
+    TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
+    TProbe* outer = TComponent::Create<TProbe>(form.get());
+    TProbe* inner = TComponent::Create<TProbe>(form.get());
+    TProbe* own = TComponent::Create<TProbe>(form.get());
+    own->GetFont()->SetName("DejaVu Serif");
+    EXPECT_FALSE(own->GetParentFont()) << "a font set on the control is its own";
+    form->GetFont()->SetSize(12);
+    outer->SetParent(form.get());
+    inner->SetParent(outer);
+    own->SetParent(form.get());
+    EXPECT_EQ(outer->GetFont()->GetSize(), 12) << "a new child takes its parent's font";
+    EXPECT_EQ(inner->GetFont()->GetSize(), 12);
+    EXPECT_EQ(own->GetFont()->GetSize(), 8);
+
+    outer->FontChanges = inner->FontChanges = own->FontChanges = 0;
+    form->GetFont()->SetColor(0x0000FF);
+    EXPECT_EQ(inner->GetFont()->GetColor(), 0x0000FF) << "through the control between them";
+    EXPECT_TRUE(outer->GetParentFont());
+    EXPECT_EQ(outer->FontChanges, 1);
+    EXPECT_EQ(inner->FontChanges, 1);
+    EXPECT_EQ(own->FontChanges, 0);
+    form->GetFont()->SetColor(0x0000FF);
+    EXPECT_EQ(outer->FontChanges, 1) << "setting what is already there changes nothing";
+    TFont copy = *outer->GetFont();
+    copy.SetSize(30);
+    EXPECT_EQ(outer->FontChanges, 1) << "a copy is no longer the control's";
+
+    // Changing the control's own font ends the following; ParentFont takes the parent's again.
+    outer->GetFont()->SetStyle(TFontStyles{fsBold});
+    EXPECT_FALSE(outer->GetParentFont());
+    EXPECT_TRUE(inner->GetFont()->GetStyle().Contains(fsBold));
+    form->GetFont()->SetSize(20);
+    EXPECT_EQ(outer->GetFont()->GetSize(), 12);
+    outer->SetParentFont(true);
+    EXPECT_EQ(outer->GetFont()->GetSize(), 20);
+    EXPECT_EQ(inner->GetFont()->GetSize(), 20);
+    EXPECT_FALSE(outer->GetFont()->GetStyle().Contains(fsBold));
+    own->SetFont(*form->GetFont());
+    EXPECT_EQ(own->GetFont()->GetName(), form->GetFont()->GetName());
+    EXPECT_FALSE(own->GetParentFont());
 }
 
 TEST_F(ControlsTest, TabOrderAndFocus)
