@@ -13,6 +13,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QObject>
+#include <QTimer>
+#include <QWidget>
 
 #include <functional>
 #include <utility>
@@ -255,6 +257,12 @@ void TForm1::Button2Click(TObject* Sender)
         closeRequested = false;
         Close();
     }
+    // A run that ended the worker's process (a stop, a crash) leaves it to be replaced: once the window has shown
+    // the end, not before.
+    QTimer::singleShot(0, GetClientWidget(), [this] {
+        if (worker)
+            worker->Prepare();
+    });
 }
 
 bool TForm1::FrameCloseRequested()

@@ -65,6 +65,12 @@ TScriptWorker::~TScriptWorker()
     EndProcess();
 }
 
+void TScriptWorker::Prepare()
+{
+    if (FPid <= 0 && FEnded)
+        StartProcess();
+}
+
 bool TScriptWorker::StartProcess()
 {
     int ends[2];
@@ -273,8 +279,6 @@ void TScriptWorker::Finish(bool ProcessEnded)
             Fail(kCrashedText + std::string(::strsignal(WTERMSIG(status))));
         else if (!FReported)
             Fail(kExitedText + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1));
-        // The next run's process, readying itself meanwhile.
-        StartProcess();
     }
     FEnded = true;
     TCVBitmap& picture = *FPicture;

@@ -10,8 +10,8 @@
 // first run the picture already lives in a shared block, and the next run's input is that block itself: a run
 // copies the picture once, into the output.
 //
-// A stop kills the process (and what the script started); a fresh one is started at once for the next run, as it
-// is when a script ended the process.
+// A stop kills the process (and what the script started), as a script that ends the process does; a fresh one is
+// started for the next run (Prepare).
 #pragma once
 
 #include "core/bitmap/bitmap.h"
@@ -51,10 +51,14 @@ public:
     // Ends the run at once wherever it is; the next Wait reports the end, a failure with
     // TLuaScripter::kStoppedText.
     void Stop();
+    // Starts a fresh process when a run has ended the last one (a stop, a crash), so that it readies itself
+    // before the next run; Start does it otherwise. Forking takes the caller's time in proportion to its memory:
+    // a caller does it when the end of the run is already shown.
+    void Prepare();
 
     bool Ended() const { return FEnded; }
     bool Failed() const { return FFailed; }
-    // The process that serves the next run (-1 when none could be started).
+    // The process that serves the next run (-1 when there is none yet).
     pid_t GetProcessId() const { return FPid; }
 
     // The failure texts of runs that did not report their own end: a process that could not be started (or no

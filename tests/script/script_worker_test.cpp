@@ -132,7 +132,7 @@ TEST_F(ScriptWorkerTest, WhatAnEffectMadeReachesThePicture)
 }
 
 // Each way a run can end without finishing leaves the pixel written before it and says why; a run that ended its
-// process leaves a fresh one for the next run.
+// process leaves a fresh one to be started for the next run.
 TEST_F(ScriptWorkerTest, ARunThatDoesNotFinishKeepsWhatItWroteAndSaysWhy)
 {
     struct TCase
@@ -170,6 +170,8 @@ TEST_F(ScriptWorkerTest, ARunThatDoesNotFinishKeepsWhatItWroteAndSaysWhy)
         EXPECT_EQ(codeLeftOut ? FScripter.ErrorText.substr(0, c.Reason.size()) : FScripter.ErrorText, c.Reason);
         EXPECT_EQ(PixelAt(*picture, 1, 1), (TRGB{9, 8, 7}));
         EXPECT_EQ(PixelAt(*picture, 0, 2), Pattern(0, 2)) << "a pixel the script did not write";
+        FWorker.Prepare();
+        EXPECT_GT(FWorker.GetProcessId(), 0);
         EXPECT_EQ(FWorker.GetProcessId() != process, c.NewProcess);
 
         RunToEnd(*picture, kInvert);
