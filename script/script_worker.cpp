@@ -149,8 +149,7 @@ bool TScriptWorker::SharePicture()
 {
     const int32_t width = FPicture->GetWidth();
     const int32_t height = FPicture->GetHeight();
-    // After a run the picture's pixels are a block already, which nothing but the script's output changed since:
-    // the next run's input as it is.
+    // After a run the picture's storage is a block already: the next run's input is that block as it is.
     FInput = FPool.StorageOf(*FPicture);
     if (!FInput) {
         FInput = FPool.Take(width, height);
