@@ -4,12 +4,11 @@
 // beside G'MIC filling the same picture with the per-pixel expression 255-i on one thread (its own tic/toc time,
 // without reading or writing the file).
 //
-// "Execute" is timed twice: as a user presses it again and again over the picture the earlier runs left (the
-// picture already in shared memory, the blocks' pages mapped in both processes: the steady case the goal is set
-// for), and as the first press after the picture was loaded (the picture copied into shared memory blocks made
-// for its size, mapped for the first time). The in-process "Execute" the worker replaced
-// is timed as well: the input copy, the undo entry in a temporary file, the compiled run in the window's own
-// process, the view's update.
+// "Execute" is timed twice: as a user presses it again over the picture an earlier run left (the picture already
+// in shared memory, the blocks' pages mapped in both processes: the steady case the goal is set for), and as the first
+// press after the picture was loaded (the picture copied into shared memory blocks made for its size, mapped for the
+// first time). The in-process "Execute" the worker replaced is timed as well: the input copy, the undo entry in a
+// temporary file, the compiled run in the window's own process, the view's update.
 //
 // All run in interleaved rounds (random interleaving, five repetitions, unless the command line says otherwise),
 // so that a change in the machine's load reaches all alike; the load average is printed before and after, and the
@@ -114,11 +113,10 @@ void BM_Execute(benchmark::State& state)
     const TComponentPtr<TForm1> form = MakeForm(state);
     if (!form)
         return;
-    // The presses before: the picture is the output of an earlier run, and both blocks have served as output once,
-    // so that both processes have touched every page of them (a page's first touch through a new mapping costs
-    // several microseconds on a virtual machine).
+    // The press before: the picture is the output of an earlier run, whose blocks both processes have mapped and
+    // touched since (a page's first touch through a new mapping costs several microseconds on a virtual machine).
     Execute(*form, state);
-    Execute(*form, state);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Timed(state, "Execute", [&] {
         Execute(*form, state);
         return -1.0;

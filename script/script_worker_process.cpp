@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -171,7 +172,9 @@ private:
 };
 
 // The outputs' shared mappings, kept from run to run: the blocks take turns as input and output, and a mapping
-// kept has its pages mapped already, where a new one would fault on each page the script first writes.
+// kept has its pages mapped and touched already. A page's first touch through a new mapping costs a fault or more
+// (on a virtual machine several microseconds each even when populated), so a run through a new one pays that for
+// every page of the picture.
 class TOutputMappings
 {
 public:
@@ -190,17 +193,50 @@ public:
         std::erase_if(FMappings, [&](const std::unique_ptr<TMapping>& m) {
             return !m->IsOf(output.st_dev, output.st_ino, Size) && !m->IsOf(input.st_dev, input.st_ino, Size);
         });
+        uint8_t* kept = Find(output, Size);
+        return kept != nullptr ? kept : Make(Output, Size);
+    }
+
+    // Between runs: the shared mapping of the file Fd (the input of the run that ended, and the output of the next)
+    // made now, with every page touched once, so that the next run finds them ready.
+    void Ready(int Fd, size_t Size)
+    {
+        struct stat about
+        {
+        };
+        if (::fstat(Fd, &about) != 0 || static_cast<size_t>(about.st_size) < Size || Find(about, Size) != nullptr)
+            return;
+        uint8_t* data = Make(Fd, Size);
+        if (data == nullptr)
+            return;
+        // The caller may be writing the block meanwhile (for the next run): an atomic exchange of a word for itself
+        // touches the page for writing and loses none of its writes.
+        const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        for (size_t at = 0; at + sizeof(uint32_t) <= Size; at += page) {
+            std::atomic_ref<uint32_t> word(*reinterpret_cast<uint32_t*>(data + at));
+            uint32_t seen = word.load(std::memory_order_relaxed);
+            word.compare_exchange_strong(seen, seen, std::memory_order_relaxed);
+        }
+    }
+
+private:
+    uint8_t* Find(const struct stat& About, size_t Size) const
+    {
         for (const std::unique_ptr<TMapping>& m : FMappings)
-            if (m->IsOf(output.st_dev, output.st_ino, Size))
+            if (m->IsOf(About.st_dev, About.st_ino, Size))
                 return m->Data();
-        auto made = std::make_unique<TMapping>(Output, Size, MAP_SHARED | MAP_POPULATE);
+        return nullptr;
+    }
+
+    uint8_t* Make(int Fd, size_t Size)
+    {
+        auto made = std::make_unique<TMapping>(Fd, Size, MAP_SHARED | MAP_POPULATE);
         uint8_t* data = made->Data();
         if (data != nullptr)
             FMappings.push_back(std::move(made));
         return data;
     }
 
-private:
     std::vector<std::unique_ptr<TMapping>> FMappings;
 };
 
@@ -215,12 +251,18 @@ void TakeBack(TCVBitmap& Output, uint8_t* Data, int32_t Width, int32_t Height)
 }
 
 // One run: the pictures over the blocks (or empty ones), the script by Scripter, the reports and the outcome.
+// The bytes of each block of Request's pictures.
+size_t BlockSize(const TRunRequest& Request)
+{
+    return Request.Shared != 0 ? static_cast<size_t>(TSharedPixels::RowLen(Request.Width) * Request.Height) : 0;
+}
+
 void Serve(int Socket, TLuaScripter& Scripter, TOutputMappings& Outputs, const TRunRequest& Request,
            const TRunFiles& Files, const std::string& Script)
 {
     const int32_t width = Request.Shared != 0 ? Request.Width : 0;
     const int32_t height = Request.Shared != 0 ? Request.Height : 0;
-    const auto size = static_cast<size_t>(TSharedPixels::RowLen(width) * height);
+    const size_t size = BlockSize(Request);
     // The input privately: a script may write inputImage, and those writes must not reach the caller's picture,
     // whose undo entry this block is. Reading it maps the file's pages a group at a time.
     std::unique_ptr<TMapping> input;
@@ -301,6 +343,8 @@ void ServeRuns(int Socket)
         std::setlocale(LC_ALL, locale.c_str());
         // What the script printed reaches the caller's output at the run's end.
         std::fflush(nullptr);
+        if (request.Shared != 0)
+            outputs.Ready(files.Input, BlockSize(request));
     }
 }
 
