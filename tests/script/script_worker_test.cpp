@@ -114,6 +114,21 @@ TEST_F(ScriptWorkerTest, ThePictureAtTheStartStaysAsTheRunFoundIt)
     EXPECT_EQ(PixelAt(*picture, 0, 0), (TRGB{4, 5, 6}));
     EXPECT_EQ(PixelAt(*picture, 1, 0), Inverse(Pattern(1, 0))) << "the input's changes stay the script's own";
     EXPECT_EQ(picture->GetAlphaChannel()->GetPixels_cv8(5, 3), 77);
+
+    // The blocks take turns: two runs on, the block the script wrote as its input is an input again, and holds
+    // the picture, not that script's writes.
+    const std::string inputIsPicture = std::string(kObjects) + R"(local w, h = inp:GetImageSize()
+for y = 0, h - 1 do
+  for x = 0, w - 1 do
+    local b, g, r = inp:GetImageBGR(x, y)
+    local b2, g2, r2 = img:GetImageBGR(x, y)
+    assert(b == b2 and g == g2 and r == r2, 'stale')
+  end
+end)";
+    for (int run = 0; run < 2; ++run) {
+        RunToEnd(*picture, inputIsPicture);
+        EXPECT_FALSE(FWorker.Failed()) << FScripter.ErrorText;
+    }
 }
 
 // The effects may give the output picture new storage; what they made reaches the picture all the same, as the
