@@ -13,6 +13,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QObject>
+#include <QTimer>
+#include <QWidget>
 
 #include <functional>
 #include <utility>
@@ -80,6 +82,8 @@ void TForm1::AfterConstruction()
     ReadDescription();
     startTime = 0;
     scripter = std::make_unique<TLuaScripter>();
+    // Started now, so that it is ready by the first "Execute".
+    worker = std::make_unique<TScriptWorker>();
 }
 
 template <class T>
@@ -177,6 +181,7 @@ void TForm1::FitToScreen()
 void TForm1::FormDestroy(TObject* Sender)
 {
     (void)Sender;
+    worker.reset();
     scripter.reset();
 }
 
@@ -218,9 +223,8 @@ void TForm1::Button2Click(TObject* Sender)
     TCVBitmap& output = *cvnView->GetCVBitmap();
     // The component keeps one entry, and a picture smaller than 2 x 2 gets none: an entry left from an earlier
     // run would then bring back a picture the user has since replaced. So "Undo" after this run restores this
-    // run's picture or nothing.
+    // run's picture or nothing. (Cleared before the run starts: the blocks that entry holds serve this run.)
     CvnProc->ClearAllUndo();
-    CvnProc->SaveUndo(cvuImage);
 
     const std::string script = memoLua->GetText();
     bool failed = false;
@@ -228,19 +232,25 @@ void TForm1::Button2Click(TObject* Sender)
         const TInputDrop dropInput([this] { stopRequested = true; });
         const qm::TFlagScope runningScope(running);
         stopRequested = false;
-        // The script runs in a process of its own while the window goes on handling its events (the user's input
+        // The script runs in the worker's process while the window goes on handling its events (the user's input
         // dropped): it paints, shows the running time, and takes a close request or Escape as the order to stop.
-        TScriptWorker worker(*scripter, output, script);
+        worker->Start(*scripter, output, script);
+        // The undo entry is the picture as the run found it: the run's input itself where the run shares it,
+        // else a copy.
+        if (std::unique_ptr<TCVBitmap> before = worker->TakeStartPicture())
+            CvnProc->SaveUndoPicture(std::move(before));
+        else
+            CvnProc->SaveUndo(cvuImage);
         const auto progress = [this](int32_t Position, int32_t Total) { ScriptProgress(Position, Total); };
         bool looked = false;
-        while (!worker.Wait(kRunWaitMs, progress)) {
+        while (!worker->Wait(kRunWaitMs, progress)) {
             QCoreApplication::processEvents();
             looked = true;
             if (stopRequested || closeRequested)
-                worker.Stop();
+                worker->Stop();
             ShowRunningTime();
         }
-        failed = worker.Failed();
+        failed = worker->Failed();
         // Input that came since the last look is dropped as well. A run too short to have looked at all handled
         // nothing while it ran, and leaves what came to the loop after it, as any handler does.
         if (looked)
@@ -259,6 +269,12 @@ void TForm1::Button2Click(TObject* Sender)
         closeRequested = false;
         Close();
     }
+    // A run that ended the worker's process (a stop, a crash) leaves it to be replaced: once the window has shown
+    // the end, not before.
+    QTimer::singleShot(0, GetClientWidget(), [this] {
+        if (worker)
+            worker->Prepare();
+    });
 }
 
 bool TForm1::FrameCloseRequested()

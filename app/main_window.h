@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+class TScriptWorker;
+
 class TForm1 : public TForm
 {
 public:
@@ -80,6 +82,8 @@ private:
                         void (TForm1::*Handler)(TObject*));
 
     std::unique_ptr<TLuaScripter> scripter;
+    // The process "Execute" runs scripts in, kept from run to run.
+    std::unique_ptr<TScriptWorker> worker;
     TDateTime startTime = 0;
     bool running = false;
     bool closeRequested = false;

@@ -1,13 +1,18 @@
 // The main window's "Execute" of the per-pixel scan inversion over a 12-megapixel picture, from the click to the
-// console's "Finished." (the undo entry, the run in its own process with the picture in shared memory, the view's
+// console's "Finished." (the undo entry, the run in the worker process with the picture in shared memory, the view's
 // update), beside the library's own compiled run of the same script (TLuaScripter::Run in this process) and
 // beside G'MIC filling the same picture with the per-pixel expression 255-i on one thread (its own tic/toc time,
 // without reading or writing the file).
 //
-// The three run in interleaved rounds (random interleaving, five repetitions, unless the command line says
-// otherwise), so that a change in the machine's load reaches all three alike; the load average is printed before
-// and after, and the medians' ratios at the end. The machine may be shared: figures taken above a load of 4 are
-// worth repeating.
+// "Execute" is timed twice: as a user presses it again over the picture an earlier run left (the picture already
+// in shared memory, the blocks' pages mapped in both processes: the steady case the goal is set for), and as the first
+// press after the picture was loaded (the picture copied into shared memory blocks made for its size, mapped for the
+// first time). The in-process "Execute" the worker replaced is timed as well: the input copy, the undo entry in a
+// temporary file, the compiled run in the window's own process, the view's update.
+//
+// All run in interleaved rounds (random interleaving, five repetitions, unless the command line says otherwise),
+// so that a change in the machine's load reaches all alike; the load average is printed before and after, and the
+// medians' ratios at the end. The machine may be shared: figures taken above a load of 4 are worth repeating.
 #include "app/main_window.h"
 #include "bench_tools.h"
 #include "qt_bench_main.h"
@@ -25,6 +30,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -77,27 +83,81 @@ std::string LastConsoleLine(TForm1& Form)
     return console.GetCount() > 0 ? console.GetStrings(console.GetCount() - 1) : std::string();
 }
 
-void BM_Execute(benchmark::State& state)
+// The main window with a picture of the bench's size, shown; nil (and the benchmark skipped) without memory.
+TComponentPtr<TForm1> MakeForm(benchmark::State& State)
 {
-    TForm1* form = TComponent::Create<TForm1>(nullptr);
+    TComponentPtr<TForm1> form = MakeComponent<TForm1>(nullptr);
     form->Show();
     TCVBitmap& picture = *form->cvnView->GetCVBitmap();
     picture.SetMinFileSize(INT64_MAX);
     if (!picture.Allocate(kWidth, kHeight, cv24RGB)) {
-        state.SkipWithError("no memory for the picture");
-        form->Free();
-        return;
+        State.SkipWithError("no memory for the picture");
+        return nullptr;
     }
     Fill(picture);
     form->cvnView->Update();
     form->memoLua->SetText(kInvert);
+    return form;
+}
+
+// Clicks "Execute" and checks that the run finished.
+void Execute(TForm1& Form, benchmark::State& State)
+{
+    Form.Button2->Click();
+    if (LastConsoleLine(Form) != "Finished.")
+        State.SkipWithError(("the run did not finish: " + LastConsoleLine(Form)).c_str());
+}
+
+void BM_Execute(benchmark::State& state)
+{
+    const TComponentPtr<TForm1> form = MakeForm(state);
+    if (!form)
+        return;
+    // The press before: the picture is the output of an earlier run, whose blocks both processes have mapped and
+    // touched since (a page's first touch through a new mapping costs several microseconds on a virtual machine).
+    Execute(*form, state);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Timed(state, "Execute", [&] {
-        form->Button2->Click();
-        if (LastConsoleLine(*form) != "Finished.")
-            state.SkipWithError(("the run did not finish: " + LastConsoleLine(*form)).c_str());
+        Execute(*form, state);
         return -1.0;
     });
-    form->Free();
+}
+
+void BM_FirstExecute(benchmark::State& state)
+{
+    const TComponentPtr<TForm1> form = MakeForm(state);
+    if (!form)
+        return;
+    // The worker readies itself while the window is made; a user takes longer than this to press "Execute".
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Timed(state, "FirstExecute", [&] {
+        Execute(*form, state);
+        return -1.0;
+    });
+}
+
+// "Execute" as it ran in the window's own process: the input copy, the undo entry as the processing component
+// stores it, the compiled run into the view's picture, the view's update.
+void BM_InProcessExecute(benchmark::State& state)
+{
+    const TComponentPtr<TForm1> form = MakeForm(state);
+    if (!form)
+        return;
+    TCVBitmap& picture = *form->cvnView->GetCVBitmap();
+    TLuaScripter scripter;
+    Timed(state, "InProcessExecute", [&] {
+        TCVBitmap input;
+        input.SetPixelFormat(cv24RGB);
+        input.AssignImage(picture);
+        form->CvnProc->ClearAllUndo();
+        form->CvnProc->SaveUndo(cvuImage);
+        if (scripter.Run(
+                input, picture, [&](int32_t Position, int32_t Total) { form->ScriptProgress(Position, Total); },
+                kInvert))
+            state.SkipWithError(scripter.ErrorText.c_str());
+        form->cvnView->Update();
+        return -1.0;
+    });
 }
 
 void BM_LibraryRun(benchmark::State& state)
@@ -152,6 +212,8 @@ void BM_GmicFill(benchmark::State& state)
 }
 
 BENCHMARK(BM_Execute)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_FirstExecute)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_InProcessExecute)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_LibraryRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_GmicFill)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
@@ -177,14 +239,18 @@ double Median(std::vector<double> Values)
 void PrintRatios()
 {
     const double execute = Median(Times()["Execute"]);
+    const double first = Median(Times()["FirstExecute"]);
+    const double inProcess = Median(Times()["InProcessExecute"]);
     const double library = Median(Times()["LibraryRun"]);
     const double gmic = Median(Times()["G'MIC"]);
-    std::printf("medians: Execute %.1f ms, library run %.1f ms, G'MIC %.1f ms\n", execute * 1e3, library * 1e3,
-                gmic * 1e3);
-    if (execute > 0 && library > 0)
-        std::printf("Execute / library run: %.2fx (goal <= 1.20x)\n", execute / library);
-    if (execute > 0 && gmic > 0)
-        std::printf("Execute / G'MIC: %.2fx (goal <= 0.25x)\n", execute / gmic);
+    std::printf("medians: Execute %.1f ms, first Execute %.1f ms, in-process Execute %.1f ms, library run %.1f ms, "
+                "G'MIC %.1f ms\n",
+                execute * 1e3, first * 1e3, inProcess * 1e3, library * 1e3, gmic * 1e3);
+    if (library > 0)
+        std::printf("Execute / library run: %.2fx (goal <= 1.20x); first Execute %.2fx; in-process Execute %.2fx\n",
+                    execute / library, first / library, inProcess / library);
+    if (gmic > 0)
+        std::printf("Execute / G'MIC: %.2fx (goal <= 0.25x); first Execute %.2fx\n", execute / gmic, first / gmic);
     std::printf("load average after: %s\n", LoadAverage().c_str());
 }
 

@@ -178,6 +178,11 @@ public:
     void SwitchTo(TCVBitmap& Target);
     void EncapsulateTBitmap(TBitmap* Bitmap, bool FreeFirst);
     void EncapsulateMemory(uint8_t* Buffer, int32_t Width, int32_t Height, TCVPixelFormat PixelFormat, bool FreeFirst);
+    // Wraps Buffer as EncapsulateMemory without freeing first (the alpha channel and the palette stay), and holds
+    // Owner, which keeps Buffer alive, for as long as this bitmap's storage is Buffer: SwitchTo hands it on with
+    // the storage, and any new storage lets it go.
+    void EncapsulateMemory(uint8_t* Buffer, int32_t Width, int32_t Height, TCVPixelFormat PixelFormat,
+                           std::shared_ptr<const void> Owner);
     TBitmap* GetVclBitmap();
     // Moves the picture into the wrapped place and returns the wrapped bitmap's canvas.
     TCanvas* GetCanvas();
@@ -388,6 +393,8 @@ private:
         TBlock Block;
         uint8_t* PixelBlock = nullptr;
         bool WrapsForeignMemory = false;
+        // What keeps wrapped memory alive, when its wrapper gave one.
+        std::shared_ptr<const void> MemoryOwner;
         std::vector<TBlock> Fragments;
         int32_t FragmentRows = 0;
         // Temporary file, mapped whole (the mapping goes before the file).

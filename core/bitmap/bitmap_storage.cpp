@@ -472,6 +472,15 @@ void TCVBitmap::EncapsulateMemory(uint8_t* Buffer, int32_t Width, int32_t Height
     SetGeometry(Width, Height, PixelFormat);
     FImage.WrapsForeignMemory = true;
     FImage.PixelBlock = Buffer;
+    FImage.MemoryOwner.reset();
+}
+
+void TCVBitmap::EncapsulateMemory(uint8_t* Buffer, int32_t Width, int32_t Height, TCVPixelFormat PixelFormat,
+                                  std::shared_ptr<const void> Owner)
+{
+    EncapsulateMemory(Buffer, Width, Height, PixelFormat, false);
+    if (Buffer != nullptr)
+        FImage.MemoryOwner = std::move(Owner);
 }
 
 TBitmap* TCVBitmap::GetVclBitmap()

@@ -362,6 +362,9 @@ public:
 
     // Undo and redo (undo.cpp).
     virtual void SaveUndo(TCVUndoSource Source);
+    // SaveUndo (cvuImage) with Snapshot, the target's picture as the caller already holds it, as the entry
+    // instead of a copy of the target: for a caller that kept the picture as it was and need not copy it again.
+    void SaveUndoPicture(std::unique_ptr<TCVBitmap> Snapshot);
     virtual void SaveRedo(TCVUndoSource Source);
     void SaveUndoCaptioned(const std::string& Caption, TCVUndoSource Source);
     void SaveRedoCaptioned(const std::string& Caption, TCVUndoSource Source);
@@ -430,6 +433,8 @@ private:
     // Undo helpers (undo.cpp).
     void AddEntry(qm::TUndoHistory& History, TCVUndoSource Source);
     bool BuildEntry(TCVUndoSource Source, qm::TUndoHistory::TEntry& Entry);
+    // Makes Snapshot the picture entry; false (no entry) for a picture smaller than 2 x 2.
+    bool PictureEntry(std::unique_ptr<TCVBitmap> Snapshot, qm::TUndoHistory::TEntry& Entry);
     void Restore(qm::TUndoHistory::TEntry& Entry);
     void RestorePicture(TCVBitmap& Snapshot);
     void RestoreLayers(TMemoryStream& Stream, TCVPictureViewServices& View);

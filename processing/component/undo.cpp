@@ -84,11 +84,7 @@ bool TCorvaneProc::BuildEntry(TCVUndoSource Source, qm::TUndoHistory::TEntry& En
         snapshot->SetMinFileSize(0);
         snapshot->SetLocation(FUndoLocation);
         snapshot->Assign(Target());
-        if (snapshot->IsEmpty())
-            return false; // no room for the copy: an empty entry would wipe the picture when restored
-        snapshot->SetUndoLayer(picture != nullptr ? picture->GetLayersCurrent() : -1);
-        Entry.Picture = std::move(snapshot);
-        return true;
+        return PictureEntry(std::move(snapshot), Entry);
     }
     case cvuSelection:
     case cvuLayer:
@@ -119,6 +115,18 @@ bool TCorvaneProc::BuildEntry(TCVUndoSource Source, qm::TUndoHistory::TEntry& En
     }
 }
 
+bool TCorvaneProc::PictureEntry(std::unique_ptr<TCVBitmap> Snapshot, qm::TUndoHistory::TEntry& Entry)
+{
+    // An empty snapshot (no room for the copy) would wipe the picture when restored.
+    if (!Snapshot || Snapshot->IsEmpty() || Snapshot->GetWidth() < 2 || Snapshot->GetHeight() < 2)
+        return false;
+    TCVPictureViewServices* const picture = PictureView();
+    Snapshot->SetUndoLayer(picture != nullptr ? picture->GetLayersCurrent() : -1);
+    Entry.Source = cvuImage;
+    Entry.Picture = std::move(Snapshot);
+    return true;
+}
+
 void TCorvaneProc::AddEntry(qm::TUndoHistory& History, TCVUndoSource Source)
 {
     qm::TUndoHistory::TEntry entry;
@@ -135,6 +143,17 @@ void TCorvaneProc::SaveUndo(TCVUndoSource Source)
     AddEntry(FUndo, Source);
     if (OnSaveUndo)
         OnSaveUndo(this, Source);
+}
+
+void TCorvaneProc::SaveUndoPicture(std::unique_ptr<TCVBitmap> Snapshot)
+{
+    if (FUndoLimit == 0 || !MakeConsistentBitmap({}))
+        return;
+    qm::TUndoHistory::TEntry entry;
+    if (PictureEntry(std::move(Snapshot), entry))
+        FUndo.Append(std::move(entry), FUndoLimit);
+    if (OnSaveUndo)
+        OnSaveUndo(this, cvuImage);
 }
 
 void TCorvaneProc::SaveRedo(TCVUndoSource Source)

@@ -1,10 +1,15 @@
-// TScriptWorker: a run in a process of its own gives the caller's picture what the script wrote, however the run
-// ends (finished, failed, stopped, or with the process brought down), and its progress reports arrive.
+// TScriptWorker: runs in a process kept from run to run give the caller's picture what the script wrote, however
+// the run ends (finished, failed, stopped, or with the process brought down, which is then replaced), their progress
+// reports arrive, and the picture as the run found it stays whole for the undo entry.
 #include "script_test_util.h"
 
 #include "script/script_worker.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <chrono>
+#include <clocale>
 
 using namespace qm::test;
 
@@ -27,49 +32,122 @@ std::string WriteReportThen(const std::string& Rest)
            Rest;
 }
 
+TRGB Inverse(TRGB P)
+{
+    return TRGB{uint8_t(255 - P.b), uint8_t(255 - P.g), uint8_t(255 - P.r)};
+}
+
+// Whether every pixel of Picture is Expected's for its place.
+template <typename Expected>
+void ExpectPixels(TCVBitmap& Picture, Expected&& Pixel)
+{
+    for (int32_t y = 0; y < Picture.GetHeight(); ++y)
+        for (int32_t x = 0; x < Picture.GetWidth(); ++x)
+            ASSERT_EQ(PixelAt(Picture, x, y), Pixel(x, y)) << x << ", " << y;
+}
+
 // A bound against hangs only: every run here ends in well under a second.
 constexpr std::chrono::seconds kHang{20};
 
 class ScriptWorkerTest : public ScriptTest
 {
 protected:
-    // Waits for the end of Worker's run, calling Stop once the first progress report came when asked to;
+    // Runs Script over Picture to its end, calling Stop once the first progress report came when asked to;
     // returns the last report as position, total.
-    std::pair<int32_t, int32_t> WaitForEnd(TScriptWorker& Worker, bool StopAfterReport = false)
+    std::pair<int32_t, int32_t> RunToEnd(TCVBitmap& Picture, const std::string& Script, bool StopAfterReport = false)
     {
+        FWorker.Start(FScripter, Picture, Script);
         std::pair<int32_t, int32_t> last{-1, -1};
         const auto deadline = std::chrono::steady_clock::now() + kHang;
-        while (!Worker.Wait(10, [&last](int32_t Position, int32_t Total) { last = {Position, Total}; })) {
+        while (!FWorker.Wait(10, [&last](int32_t Position, int32_t Total) { last = {Position, Total}; })) {
             if (StopAfterReport && last.first >= 0)
-                Worker.Stop();
+                FWorker.Stop();
             if (std::chrono::steady_clock::now() > deadline) {
                 ADD_FAILURE() << "the run did not end";
-                Worker.Stop();
+                FWorker.Stop();
             }
         }
         return last;
     }
+
+    TScriptWorker FWorker;
 };
 
 TEST_F(ScriptWorkerTest, AFinishedRunGivesThePictureWhatTheScriptWroteAndItsLastReport)
 {
-    // A picture in a mapped file is as much the worker's input as one in memory.
-    for (const TLayout layout : {TLayout::Memory, TLayout::File}) {
+    // Whatever storage the picture had, it then holds the run's output; the next run takes that as its input.
+    for (const TLayout layout : {TLayout::Memory, TLayout::File, TLayout::Align8, TLayout::Fragments}) {
         SCOPED_TRACE(LayoutName(layout));
         const std::unique_ptr<TCVBitmap> picture = MakePicture(10, 5, layout);
-        TScriptWorker worker(FScripter, *picture, kInvert);
-        EXPECT_EQ(WaitForEnd(worker), (std::pair<int32_t, int32_t>{7, 7}));
-        EXPECT_FALSE(worker.Failed()) << FScripter.ErrorText;
-        for (int32_t y = 0; y < 5; ++y)
-            for (int32_t x = 0; x < 10; ++x) {
-                const TRGB p = Pattern(x, y);
-                ASSERT_EQ(PixelAt(*picture, x, y), (TRGB{uint8_t(255 - p.b), uint8_t(255 - p.g), uint8_t(255 - p.r)}))
-                    << x << ", " << y;
-            }
+        const pid_t process = FWorker.GetProcessId();
+        EXPECT_EQ(RunToEnd(*picture, kInvert), (std::pair<int32_t, int32_t>{7, 7}));
+        EXPECT_FALSE(FWorker.Failed()) << FScripter.ErrorText;
+        ExpectPixels(*picture, [](int32_t x, int32_t y) { return Inverse(Pattern(x, y)); });
+        EXPECT_EQ(picture->GetWrapsForeignMemory(), layout != TLayout::Align8)
+            << "the picture keeps the output's shared memory, unless it lays its rows out otherwise";
+
+        RunToEnd(*picture, kInvert);
+        ExpectPixels(*picture, Pattern);
+        EXPECT_EQ(FWorker.GetProcessId(), process) << "one process serves every run that ends by itself";
     }
 }
 
-// Each way a run can end without finishing leaves the pixel written before it, and says why it ended.
+// The picture as the run found it stays so, whatever the script writes into either picture; its alpha channel
+// comes along.
+TEST_F(ScriptWorkerTest, ThePictureAtTheStartStaysAsTheRunFoundIt)
+{
+    const std::unique_ptr<TCVBitmap> picture = MakePicture(6, 4);
+    picture->GetAlphaChannel()->Fill(77);
+    RunToEnd(*picture, kInvert); // the picture's pixels now live in a shared block
+    FWorker.Start(FScripter, *picture,
+                  "TLuaImageWrap(inputImage):SetImageBGR(0, 0, 1, 2, 3)\n"
+                  "TLuaImageWrap(outputImage):SetImageBGR(0, 0, 4, 5, 6)\n"
+                  "TLuaImageWrap(inputImage):procAdjustTint(40)");
+    const std::unique_ptr<TCVBitmap> before = FWorker.TakeStartPicture();
+    ASSERT_NE(before, nullptr);
+    while (!FWorker.Wait(10, {})) {
+    }
+    EXPECT_FALSE(FWorker.Failed()) << FScripter.ErrorText;
+    ExpectPixels(*before, [](int32_t x, int32_t y) { return Inverse(Pattern(x, y)); });
+    ASSERT_TRUE(before->GetHasAlphaChannel());
+    EXPECT_EQ(before->GetAlphaChannel()->GetPixels_cv8(5, 3), 77);
+    EXPECT_EQ(PixelAt(*picture, 0, 0), (TRGB{4, 5, 6}));
+    EXPECT_EQ(PixelAt(*picture, 1, 0), Inverse(Pattern(1, 0))) << "the input's changes stay the script's own";
+    EXPECT_EQ(picture->GetAlphaChannel()->GetPixels_cv8(5, 3), 77);
+
+    // The blocks take turns: two runs on, the block the script wrote as its input is an input again, and holds
+    // the picture, not that script's writes.
+    const std::string inputIsPicture = std::string(kObjects) + R"(local w, h = inp:GetImageSize()
+for y = 0, h - 1 do
+  for x = 0, w - 1 do
+    local b, g, r = inp:GetImageBGR(x, y)
+    local b2, g2, r2 = img:GetImageBGR(x, y)
+    assert(b == b2 and g == g2 and r == r2, 'stale')
+  end
+end)";
+    for (int run = 0; run < 2; ++run) {
+        RunToEnd(*picture, inputIsPicture);
+        EXPECT_FALSE(FWorker.Failed()) << FScripter.ErrorText;
+    }
+}
+
+// The effects may give the output picture new storage; what they made reaches the picture all the same, as the
+// library's own run makes it.
+TEST_F(ScriptWorkerTest, WhatAnEffectMadeReachesThePicture)
+{
+    const std::string script = std::string(kObjects) + "img:procAdjustTint(40)\nimg:procShiftChannel(1, 2, 3, 4)";
+    const std::unique_ptr<TCVBitmap> picture = MakePicture(9, 7);
+    const std::unique_ptr<TCVBitmap> input = MakePicture(9, 7);
+    const std::unique_ptr<TCVBitmap> expected = MakePicture(9, 7);
+    ASSERT_FALSE(FScripter.Run(*input, *expected, {}, script)) << FScripter.ErrorText;
+    RunToEnd(*picture, script);
+    EXPECT_FALSE(FWorker.Failed()) << FScripter.ErrorText;
+    EXPECT_EQ(PixelDigest(*picture), PixelDigest(*expected));
+    EXPECT_NE(PixelDigest(*picture), PixelDigest(*input));
+}
+
+// Each way a run can end without finishing leaves the pixel written before it and says why; a run that ended its
+// process leaves a fresh one to be started for the next run.
 TEST_F(ScriptWorkerTest, ARunThatDoesNotFinishKeepsWhatItWroteAndSaysWhy)
 {
     struct TCase
@@ -78,44 +156,94 @@ TEST_F(ScriptWorkerTest, ARunThatDoesNotFinishKeepsWhatItWroteAndSaysWhy)
         std::string Script;
         bool Stop;
         std::string Reason;
+        bool NewProcess;
     };
     const TCase cases[] = {
-        {"an error", WriteReportThen("error('no more', 0)"), false, "no more"},
-        {"a stop in an empty loop", WriteReportThen("while true do end"), true, TLuaScripter::kStoppedText},
+        {"an error", WriteReportThen("error('no more', 0)"), false, "no more", false},
+        {"a stop in an empty loop", WriteReportThen("while true do end"), true, TLuaScripter::kStoppedText, true},
         {"a stop in a loop over the picture",
          WriteReportThen(
              "local img = TLuaImageWrap(outputImage)\n"
              "while true do img:ResetScan() repeat local b, g, r = img:GetScanBGR() until img:ScanNext() end"),
-         true, TLuaScripter::kStoppedText},
+         true, TLuaScripter::kStoppedText, true},
         {"a stop in a string concatenation", WriteReportThen("local s = '' while true do s = s .. 'x' end"), true,
-         TLuaScripter::kStoppedText},
+         TLuaScripter::kStoppedText, true},
         // A script that ends its process by exiting, or by a signal as a crash of the interpreter would. (The exit
         // code is left out: the leak check of the sanitizer build replaces it, as the exit leaves the run's
         // objects.)
-        {"an exit", WriteReportThen("os.exit(3)"), false, TScriptWorker::kExitedText},
+        {"an exit", WriteReportThen("os.exit(3)"), false, TScriptWorker::kExitedText, true},
         {"a crash", WriteReportThen("os.execute('kill -ABRT $PPID') while true do end"), false,
-         std::string(TScriptWorker::kCrashedText) + "Aborted"},
+         std::string(TScriptWorker::kCrashedText) + "Aborted", true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         const std::unique_ptr<TCVBitmap> picture = MakePicture(4, 3);
-        TScriptWorker worker(FScripter, *picture, c.Script);
-        EXPECT_EQ(WaitForEnd(worker, c.Stop), (std::pair<int32_t, int32_t>{1, 2}));
-        EXPECT_TRUE(worker.Failed());
+        const pid_t process = FWorker.GetProcessId();
+        EXPECT_EQ(RunToEnd(*picture, c.Script, c.Stop), (std::pair<int32_t, int32_t>{1, 2}));
+        EXPECT_TRUE(FWorker.Failed());
         const bool codeLeftOut = c.Reason == TScriptWorker::kExitedText;
         EXPECT_EQ(codeLeftOut ? FScripter.ErrorText.substr(0, c.Reason.size()) : FScripter.ErrorText, c.Reason);
         EXPECT_EQ(PixelAt(*picture, 1, 1), (TRGB{9, 8, 7}));
         EXPECT_EQ(PixelAt(*picture, 0, 2), Pattern(0, 2)) << "a pixel the script did not write";
+        FWorker.Prepare();
+        EXPECT_GT(FWorker.GetProcessId(), 0);
+        EXPECT_EQ(FWorker.GetProcessId() != process, c.NewProcess);
+
+        RunToEnd(*picture, kInvert);
+        EXPECT_FALSE(FWorker.Failed()) << FScripter.ErrorText;
+        EXPECT_EQ(PixelAt(*picture, 0, 2), Inverse(Pattern(0, 2)));
     }
 }
 
-// A worker dropped while its script runs ends the run (the destructor does not wait for a script that never
-// ends) and leaves the picture as it was.
+// What a script changes of its process for itself does not reach the next run; a process killed between runs is
+// replaced by the next one.
+TEST_F(ScriptWorkerTest, EachRunFindsTheProcessAsTheWorkerStartedIt)
+{
+    const std::unique_ptr<TCVBitmap> picture = MakePicture(3, 2);
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    RunToEnd(*picture, "os.setlocale('C.UTF-8')");
+    RunToEnd(*picture, "assert(os.setlocale() == '" + locale + "', os.setlocale())");
+    EXPECT_FALSE(FWorker.Failed()) << FScripter.ErrorText;
+
+    const pid_t process = FWorker.GetProcessId();
+    ::kill(process, SIGKILL);
+    siginfo_t ended{};
+    ::waitid(P_PID, static_cast<id_t>(process), &ended, WEXITED | WNOWAIT);
+    RunToEnd(*picture, kInvert);
+    EXPECT_FALSE(FWorker.Failed()) << FScripter.ErrorText;
+    ExpectPixels(*picture, [](int32_t x, int32_t y) { return Inverse(Pattern(x, y)); });
+}
+
+// Pictures the run cannot share: one in another format is refused with the runner's reason and no process run; an
+// empty one runs without pixels.
+TEST_F(ScriptWorkerTest, PicturesWithoutPixelsToShare)
+{
+    TCVBitmap grey(4, 4, cv8g);
+    RunToEnd(grey, "error('ran')");
+    EXPECT_TRUE(FWorker.Failed());
+    EXPECT_EQ(FScripter.ErrorText, "The input picture is not a cv24RGB picture");
+    EXPECT_EQ(FWorker.TakeStartPicture(), nullptr);
+
+    TCVBitmap empty;
+    empty.SetPixelFormat(cv24RGB);
+    EXPECT_EQ(RunToEnd(empty, "assert(TLuaImageWrap(outputImage):GetImageSize() == 0)\n"
+                              "TLuaProcessWrap(procObj):ShowProgress(3, 4)"),
+              (std::pair<int32_t, int32_t>{3, 4}));
+    EXPECT_FALSE(FWorker.Failed()) << FScripter.ErrorText;
+    EXPECT_EQ(FWorker.TakeStartPicture(), nullptr);
+    EXPECT_TRUE(empty.IsEmpty());
+}
+
+// A worker dropped while its script runs ends the run and its process (the destructor does not wait for a script
+// that never ends) and leaves the picture as it was.
 TEST_F(ScriptWorkerTest, DroppingARunningWorkerEndsItsRunAndLeavesThePicture)
 {
     const std::unique_ptr<TCVBitmap> picture = MakePicture(4, 3);
+    pid_t process = -1;
     {
-        TScriptWorker worker(FScripter, *picture, WriteReportThen("while true do end"));
+        TScriptWorker worker;
+        process = worker.GetProcessId();
+        worker.Start(FScripter, *picture, WriteReportThen("while true do end"));
         bool reported = false;
         const auto deadline = std::chrono::steady_clock::now() + kHang;
         while (!reported && std::chrono::steady_clock::now() < deadline)
@@ -123,6 +251,7 @@ TEST_F(ScriptWorkerTest, DroppingARunningWorkerEndsItsRunAndLeavesThePicture)
         ASSERT_TRUE(reported);
     }
     EXPECT_EQ(PixelAt(*picture, 1, 1), Pattern(1, 1));
+    EXPECT_EQ(::waitpid(process, nullptr, WNOHANG), -1) << "the process was reaped";
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/font.h"
-#include "platform/ui/controls/drag_state.h"
 #include "platform/ui/screen/screen.h"
 #include "platform/ui/windows/messages.h"
 #include "platform/ui/windows/window.h"

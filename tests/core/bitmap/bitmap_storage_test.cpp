@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include <sys/mman.h>
 #include <sys/vfs.h>
@@ -349,6 +351,59 @@ TEST_F(BitmapStorage, EncapsulatedMemoryIsReadInPlaceAndNeverFreed)
     }
     EXPECT_EQ(buffer[2], 7);
     EXPECT_EQ(buffer[4], 42);
+}
+
+// Memory wrapped with its owner stays alive exactly as long as some bitmap's storage is that memory; the wrap keeps
+// what the bitmap had besides its rows.
+TEST_F(BitmapStorage, EncapsulatedMemoryKeepsItsOwnerForAsLongAsItIsTheStorage)
+{
+    const auto wrapped = [](TCVBitmap& Bitmap) {
+        auto buffer = std::make_shared<std::vector<uint8_t>>(2 * 4, 5);
+        const std::weak_ptr<std::vector<uint8_t>> watch = buffer;
+        uint8_t* data = buffer->data();
+        Bitmap.EncapsulateMemory(data, 3, 2, cv8g, std::move(buffer));
+        return watch;
+    };
+    {
+        TCVBitmap b;
+        ASSERT_TRUE(b.Allocate(3, 2, cv8g));
+        b.GetAlphaChannel();
+        const auto owner = wrapped(b);
+        EXPECT_FALSE(owner.expired());
+        EXPECT_TRUE(b.GetWrapsForeignMemory());
+        EXPECT_TRUE(b.GetHasAlphaChannel()) << "the alpha channel stays";
+        EXPECT_EQ(b.GetPixels_cv8(1, 1), 5);
+
+        TCVBitmap taker;
+        b.SwitchTo(taker);
+        EXPECT_FALSE(owner.expired()) << "handed on with the storage";
+        EXPECT_EQ(taker.GetPixels_cv8(1, 1), 5);
+        taker.FreeImage(true);
+        EXPECT_TRUE(owner.expired());
+    }
+    // Each way the storage is replaced lets the owner go.
+    const std::pair<const char*, std::function<void(TCVBitmap&)>> replacements[] = {
+        {"an allocation of another size", [](TCVBitmap& b) { b.Allocate(4, 4, cv8g); }},
+        {"another wrap without owner",
+         [](TCVBitmap& b) {
+             static uint8_t other[8];
+             b.EncapsulateMemory(other, 3, 2, cv8g, false);
+         }},
+        {"a place change", [](TCVBitmap& b) { b.SetLocation(cvFile); }},
+    };
+    for (const auto& [what, replace] : replacements) {
+        SCOPED_TRACE(what);
+        TCVBitmap b;
+        const auto owner = wrapped(b);
+        replace(b);
+        EXPECT_TRUE(owner.expired());
+    }
+    std::weak_ptr<std::vector<uint8_t>> owner;
+    {
+        TCVBitmap b;
+        owner = wrapped(b);
+    }
+    EXPECT_TRUE(owner.expired()) << "the bitmap's end";
 }
 
 TEST_F(BitmapStorage, EncapsulatedClassLibraryBitmapIsWrappedAndLeftToItsOwner)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -139,6 +140,33 @@ TEST_F(UndoTest, TheDefaultLimitKeepsOnlyTheNewestEntry)
     proc->Undo(false);
     EXPECT_EQ(BytesOf(picture), second);
     EXPECT_EQ(proc->GetUndoCount(), 1);
+}
+
+// A picture the caller kept becomes the entry itself, within the same rules as a copied one.
+TEST_F(UndoTest, AKeptPictureIsTheEntryWithoutACopy)
+{
+    TCVBitmap picture;
+    MakePicture(picture, cv24RGB, 1);
+    AttachPicture(picture);
+    auto kept = std::make_unique<TCVBitmap>();
+    MakePicture(*kept, cv24RGB, 2);
+    const TPictureBytes keptBytes = BytesOf(*kept);
+    proc->SaveUndoPicture(std::move(kept));
+    ASSERT_EQ(proc->GetUndoCount(), 1);
+    EXPECT_EQ(proc->UndoPeekAt(0), cvuImage);
+    EXPECT_EQ(Events, (std::vector<TCVUndoSource>{cvuImage}));
+    proc->Undo(false);
+    EXPECT_EQ(BytesOf(picture), keptBytes);
+
+    // None, a tiny one and no limit make no entry; the event fires except without a limit.
+    proc->ClearAllUndo();
+    Events.clear();
+    proc->SaveUndoPicture(nullptr);
+    proc->SaveUndoPicture(std::make_unique<TCVBitmap>(1, 100, cv24RGB));
+    proc->SetUndoLimit(0);
+    proc->SaveUndoPicture(std::make_unique<TCVBitmap>(4, 4, cv24RGB));
+    EXPECT_EQ(proc->GetUndoCount(), 0);
+    EXPECT_EQ(Events, (std::vector<TCVUndoSource>{cvuImage, cvuImage}));
 }
 
 TEST_F(UndoTest, PicturesUnderTwoByTwoGetNoEntryButTheEventFires)

@@ -1,0 +1,111 @@
+// TSharedPixels: memory files mapped whole, the bitmaps that wrap them, and the pool that hands them out again.
+#include "script/shared_pixels.h"
+
+#include "core/base/bit_counts.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Every block is laid out with the alignment a bitmap has unless told otherwise.
+constexpr int32_t kBlockBitAlignment = 32;
+
+} // namespace
+
+int64_t TSharedPixels::RowLen(int32_t Width)
+{
+    return CVBitmapRowLen(Width, 24, kBlockBitAlignment);
+}
+
+std::shared_ptr<TSharedPixels> TSharedPixels::Make(int32_t Width, int32_t Height)
+{
+    if (Width <= 0 || Height <= 0)
+        return nullptr;
+    const int64_t rowLen = RowLen(Width);
+    if (rowLen > std::numeric_limits<int64_t>::max() / Height)
+        return nullptr;
+    const auto size = static_cast<size_t>(rowLen * Height);
+    const int fd = ::memfd_create("quillmere-picture", MFD_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    // Populated at once: one pass over the pages instead of a fault on each as the first copy touches it.
+    void* data = ::ftruncate(fd, static_cast<off_t>(size)) == 0
+                     ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0)
+                     : MAP_FAILED;
+    if (data == MAP_FAILED) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::shared_ptr<TSharedPixels>(new TSharedPixels(fd, static_cast<uint8_t*>(data), size, Width, Height));
+}
+
+TSharedPixels::TSharedPixels(int Fd, uint8_t* Data, size_t Size, int32_t Width, int32_t Height)
+    : FFd(Fd), FData(Data), FSize(Size), FWidth(Width), FHeight(Height)
+{
+}
+
+TSharedPixels::~TSharedPixels()
+{
+    ::munmap(FData, FSize);
+    ::close(FFd);
+}
+
+bool TSharedPixels::Wrap(TCVBitmap& Bitmap, std::shared_ptr<TSharedPixels> Pixels)
+{
+    if (Bitmap.GetBitAlignment() != kBlockBitAlignment)
+        return false;
+    uint8_t* data = Pixels->FData;
+    const int32_t width = Pixels->FWidth;
+    const int32_t height = Pixels->FHeight;
+    Bitmap.EncapsulateMemory(data, width, height, cv24RGB, std::move(Pixels));
+    return true;
+}
+
+bool TSharedPixels::IsStorageOf(TCVBitmap& Bitmap, const uint8_t* Data, int32_t Width, int32_t Height)
+{
+    return Bitmap.GetWrapsForeignMemory() && Bitmap.GetLocation() == cvMemory && Bitmap.GetPixelFormat() == cv24RGB &&
+           Bitmap.GetWidth() == Width && Bitmap.GetHeight() == Height && Bitmap.GetRowLen() == RowLen(Width) &&
+           Bitmap.GetScanLine(Height - 1) == Data;
+}
+
+void TSharedPixels::CopyRows(uint8_t* Data, int32_t Width, int32_t Height, TCVBitmap& Picture, bool In)
+{
+    TCVBitmap block;
+    block.EncapsulateMemory(Data, Width, Height, cv24RGB, false);
+    TCVBitmap& to = In ? block : Picture;
+    TCVBitmap& from = In ? Picture : block;
+    const int32_t height = std::min(to.GetHeight(), from.GetHeight());
+    const auto bytes = static_cast<size_t>(std::min(to.GetRowLen(), from.GetRowLen()));
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(to.GetScanLine(y), from.GetScanLine(y), bytes);
+}
+
+std::shared_ptr<TSharedPixels> TSharedPixelPool::Take(int32_t Width, int32_t Height)
+{
+    const auto idle = [](const std::shared_ptr<TSharedPixels>& Block) { return Block.use_count() == 1; };
+    const auto fits = [Width, Height](const std::shared_ptr<TSharedPixels>& Block) {
+        return Block->GetWidth() == Width && Block->GetHeight() == Height;
+    };
+    std::erase_if(FBlocks, [&](const std::shared_ptr<TSharedPixels>& Block) { return idle(Block) && !fits(Block); });
+    const auto found = std::find_if(FBlocks.begin(), FBlocks.end(),
+                                    [&](const std::shared_ptr<TSharedPixels>& Block) { return idle(Block); });
+    if (found != FBlocks.end())
+        return *found;
+    std::shared_ptr<TSharedPixels> block = TSharedPixels::Make(Width, Height);
+    if (block)
+        FBlocks.push_back(block);
+    return block;
+}
+
+std::shared_ptr<TSharedPixels> TSharedPixelPool::StorageOf(TCVBitmap& Bitmap) const
+{
+    const auto found =
+        std::find_if(FBlocks.begin(), FBlocks.end(),
+                     [&Bitmap](const std::shared_ptr<TSharedPixels>& Block) { return Block->IsStorageOf(Bitmap); });
+    return found != FBlocks.end() ? *found : nullptr;
+}

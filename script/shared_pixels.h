@@ -1,0 +1,68 @@
+// Pictures' pixels in memory that another process maps: a script's run in a worker process reads and writes them
+// there, and the caller's pictures wrap the same memory, so that handing a picture over or taking the result back
+// copies nothing.
+#pragma once
+
+#include "core/bitmap/bitmap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// One cv24RGB picture's rows in a memory file, laid out as a memory-block picture of its size lays them out
+// (bottom-up, 32-bit aligned), and mapped here. The file goes when the last holder lets go.
+class TSharedPixels
+{
+public:
+    // The rows of a Width x Height picture, zeroed and already backed by memory; nil for an empty size or when
+    // the system gives no such memory.
+    static std::shared_ptr<TSharedPixels> Make(int32_t Width, int32_t Height);
+    ~TSharedPixels();
+    TSharedPixels(const TSharedPixels&) = delete;
+    TSharedPixels& operator=(const TSharedPixels&) = delete;
+
+    // The memory file, to be handed to the process that maps it too.
+    int GetFd() const { return FFd; }
+    uint8_t* GetData() const { return FData; }
+    size_t GetSize() const { return FSize; }
+    int32_t GetWidth() const { return FWidth; }
+    int32_t GetHeight() const { return FHeight; }
+    static int64_t RowLen(int32_t Width);
+
+    // Bitmap's storage becomes Pixels, which it keeps alive for as long as it is; its alpha channel stays. False,
+    // with nothing done, when Bitmap lays its rows out at another alignment than the blocks' (a bitmap's default).
+    static bool Wrap(TCVBitmap& Bitmap, std::shared_ptr<TSharedPixels> Pixels);
+    // Whether Bitmap's storage is the rows at Data, laid out as a Width x Height block of these lays them out.
+    static bool IsStorageOf(TCVBitmap& Bitmap, const uint8_t* Data, int32_t Width, int32_t Height);
+    bool IsStorageOf(TCVBitmap& Bitmap) const { return IsStorageOf(Bitmap, FData, FWidth, FHeight); }
+    // Copies the rows of Picture, a 24-bit picture of this size in any storage, in; or these rows out into it.
+    void CopyFrom(TCVBitmap& Picture) { CopyRows(FData, FWidth, FHeight, Picture, true); }
+    void CopyTo(TCVBitmap& Picture) { CopyRows(FData, FWidth, FHeight, Picture, false); }
+    // The same for the rows at Data, laid out as a Width x Height block lays them out.
+    static void CopyRows(uint8_t* Data, int32_t Width, int32_t Height, TCVBitmap& Picture, bool In);
+
+private:
+    TSharedPixels(int Fd, uint8_t* Data, size_t Size, int32_t Width, int32_t Height);
+
+    int FFd;
+    uint8_t* FData;
+    size_t FSize;
+    int32_t FWidth;
+    int32_t FHeight;
+};
+
+// The blocks one caller's runs go through. A block that nobody else holds any more is handed out again for a
+// picture of its size, so that its memory is not faulted in, zeroed and mapped by the worker again for each run;
+// idle blocks of another size are let go.
+class TSharedPixelPool
+{
+public:
+    // A block of the size that nobody else holds: an idle one, else a new one; nil when none can be made.
+    std::shared_ptr<TSharedPixels> Take(int32_t Width, int32_t Height);
+    // The pool's block that is Bitmap's storage; nil when none is.
+    std::shared_ptr<TSharedPixels> StorageOf(TCVBitmap& Bitmap) const;
+
+private:
+    std::vector<std::shared_ptr<TSharedPixels>> FBlocks;
+};
