@@ -55,6 +55,16 @@ bool MoveXPointer(int32_t X, int32_t Y)
     return Delivered(connection.get());
 }
 
+bool PressXButton(uint8_t Button, bool Down)
+{
+    const TConnection connection = Connect();
+    if (!connection)
+        return false;
+    xcb_test_fake_input(connection.get(), Down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, Button, XCB_CURRENT_TIME,
+                        XCB_NONE, 0, 0, 0);
+    return Delivered(connection.get());
+}
+
 bool ClickXPointer(int32_t X, int32_t Y, uint8_t Button, int32_t Clicks)
 {
     const TConnection connection = Connect();

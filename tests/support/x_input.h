@@ -9,6 +9,8 @@ namespace qm::test {
 
 // Moves the pointer to (X, Y) of the run's screen; false without a display or its test extension.
 bool MoveXPointer(int32_t X, int32_t Y);
+// Presses (Down) or releases a mouse button where the pointer is: 1 the left, 2 the middle, 3 the right one.
+bool PressXButton(uint8_t Button, bool Down);
 // Moves the pointer to (X, Y) and presses and releases Button there (1 is the left one); Clicks in a row make a
 // double click.
 bool ClickXPointer(int32_t X, int32_t Y, uint8_t Button = 1, int32_t Clicks = 1);

@@ -56,13 +56,6 @@ TConnection Connect()
     return connection;
 }
 
-// A round trip: the server has what was sent before the connection goes.
-bool Flush(xcb_connection_t* Connection)
-{
-    const TReply<xcb_get_input_focus_reply_t> focus(
-        xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr), &std::free);
-    return focus != nullptr;
-}
 
 } // namespace
 
@@ -93,28 +86,6 @@ bool PressXKey(uint32_t KeySym, std::initializer_list<uint32_t> Held)
     const TReply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr), &std::free);
     return focus != nullptr;
-}
-
-bool MoveXPointer(int32_t X, int32_t Y)
-{
-    const TConnection connection = Connect();
-    if (!connection)
-        return false;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
-    // Detail 0: the point is absolute, on the root window.
-    xcb_test_fake_input(connection.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(X),
-                        static_cast<int16_t>(Y), 0);
-    return Flush(connection.get());
-}
-
-bool PressXButton(uint8_t Button, bool Down)
-{
-    const TConnection connection = Connect();
-    if (!connection)
-        return false;
-    xcb_test_fake_input(connection.get(), Down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, Button, XCB_CURRENT_TIME,
-                        XCB_NONE, 0, 0, 0);
-    return Flush(connection.get());
 }
 
 } // namespace qm::test

@@ -17,9 +17,4 @@ inline constexpr uint32_t kXKeyControl = 0xFFE3; // Control_L
 // kXKeyControl) held down around it; false when there is no display, no test extension or no such key.
 bool PressXKey(uint32_t KeySym, std::initializer_list<uint32_t> Held = {});
 
-// Moves the pointer to (X, Y) of the screen; false when there is no display or no test extension.
-bool MoveXPointer(int32_t X, int32_t Y);
-// Presses (Down) or releases a mouse button: 1 the left, 2 the middle, 3 the right one.
-bool PressXButton(uint8_t Button, bool Down);
-
 } // namespace qm::test

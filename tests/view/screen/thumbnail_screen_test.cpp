@@ -6,6 +6,7 @@
 #include "platform/ui/windows/forms.h"
 #include "support/screen_grab.h"
 #include "support/virtual_display.h"
+#include "support/x_input.h"
 #include "support/x_keys.h"
 #include "tests/view/thumbnails/thumbnail_test_support.h"
 #include "view/thumbnails/thumbnail_view.h"
