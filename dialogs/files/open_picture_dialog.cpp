@@ -9,11 +9,11 @@
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
 #include "platform/ui/controls/controls.h"
-#include "platform/ui/windows/messages.h"
-#include "platform/ui/windows/modal.h"
-#include "platform/ui/dialogs/qt_words.h"
 #include "platform/ui/controls/speed_button.h"
 #include "platform/ui/controls/std_controls.h"
+#include "platform/ui/dialogs/qt_words.h"
+#include "platform/ui/windows/messages.h"
+#include "platform/ui/windows/modal.h"
 #include "platform/ui/windows/window.h"
 
 #include <QApplication>

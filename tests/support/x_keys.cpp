@@ -56,7 +56,6 @@ TConnection Connect()
     return connection;
 }
 
-
 } // namespace
 
 bool PressXKey(uint32_t KeySym, std::initializer_list<uint32_t> Held)

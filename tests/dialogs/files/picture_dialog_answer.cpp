@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -43,6 +44,8 @@ void ClickFile(QFileDialog& Window, const std::string& Path)
     const QModelIndex item = files->index(QString::fromStdString(Path));
     ASSERT_TRUE(item.isValid()) << Path;
     list->setCurrentIndex(item);
+    // The dialog hears of a new current file once the event loop has turned, as after a click.
+    QCoreApplication::processEvents();
 }
 
 } // namespace qm::test

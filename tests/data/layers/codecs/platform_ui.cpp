@@ -1,2 +1,2 @@
 // Deliberate: the image library includes the user-interface platform.
-#include "platform/ui/controls/controls.h"
+#include "platform/ui/controls.h"

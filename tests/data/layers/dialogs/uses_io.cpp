@@ -1,3 +1,3 @@
 // Allowed: a dialog uses the components below it.
-#include "io/component/corvane_io.h"
+#include "io/corvane_io.h"
 #include "view/picture/corvane_view.h"
