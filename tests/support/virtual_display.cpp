@@ -187,6 +187,14 @@ void SetRunDisplay(const TVirtualDisplay* Display)
     gRunDisplay = Display;
 }
 
+std::string RunDisplayMissing()
+{
+    if (gRunDisplay != nullptr && gRunDisplay->Started())
+        return {};
+    return "no X server could be started: " +
+           (gRunDisplay != nullptr ? gRunDisplay->Failure() : std::string("none was tried"));
+}
+
 } // namespace qm::test
 
 // On a real X server Qt's platform plugin talks to the session bus, and the bus library keeps an allocation to the

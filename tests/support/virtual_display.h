@@ -40,5 +40,7 @@ private:
 // The run's display, set by the test main of a real-X test executable; nullptr elsewhere.
 const TVirtualDisplay* RunDisplay();
 void SetRunDisplay(const TVirtualDisplay* Display);
+// Why a screen test cannot run: no X server came up for the run; empty when one did.
+std::string RunDisplayMissing();
 
 } // namespace qm::test

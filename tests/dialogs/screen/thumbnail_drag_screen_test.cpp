@@ -21,15 +21,6 @@
 
 namespace {
 
-// Why the test cannot run: no X server came up; empty when one did.
-std::string NoDisplay()
-{
-    const qm::test::TVirtualDisplay* display = qm::test::RunDisplay();
-    if (display != nullptr && display->Started())
-        return {};
-    return "no X server could be started: " + (display != nullptr ? display->Failure() : std::string("none was tried"));
-}
-
 // A thumbnail view that drags its thumbnails as a program does (CVBeginDrag on the press, started once the mouse has
 // moved far enough), beside a ruler that takes them and a histogram that refuses them. The log records what the
 // controls hear of the drag.
@@ -38,7 +29,7 @@ class ThumbnailDragScreen : public testing::Test
 protected:
     void SetUp() override
     {
-        if (const std::string why = NoDisplay(); !why.empty())
+        if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
             GTEST_SKIP() << why;
         FForm = MakeComponent<TForm>(nullptr);
         FForm->SetBounds(0, 0, 540, 260);

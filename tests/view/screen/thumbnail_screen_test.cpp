@@ -28,18 +28,9 @@ void ClientPartOfBackBuffer(TCorvaneMView& View, TBitmap& Out)
         std::copy_n(back.ScanLine(y), 3 * Out.GetWidth(), Out.ScanLine(y));
 }
 
-// Why the test cannot run: no X server came up; empty when one did.
-std::string NoDisplay()
-{
-    const qm::test::TVirtualDisplay* display = qm::test::RunDisplay();
-    if (display != nullptr && display->Started())
-        return {};
-    return "no X server could be started: " + (display != nullptr ? display->Failure() : std::string("none was tried"));
-}
-
 TEST(ThumbnailScreen, TheScreenShowsTheBackBuffer)
 {
-    if (const std::string why = NoDisplay(); !why.empty())
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
         GTEST_SKIP() << why;
     const auto form = MakeComponent<TForm>(nullptr);
     form->SetBounds(0, 0, 400, 300);
