@@ -188,15 +188,24 @@ void TForm1::FormDestroy(TObject* Sender)
 void TForm1::Button1Click(TObject* Sender)
 {
     (void)Sender;
-    if (!openDialog->Execute())
-        return;
+    if (openDialog->Execute())
+        LoadPicture(openDialog->GetFileName());
+}
+
+void TForm1::LoadPicture(const std::string& FileName)
+{
     ShowPictureAlone();
     TCorvaneIO* io = cvnView->GetCorvaneIO();
-    io->LoadFromFile(openDialog->GetFileName());
+    io->LoadFromFile(FileName);
     // A failed load shows no message: the view shows what the component left in the picture.
     if (TCVBitmap* picture = io->GetCVBitmap())
         picture->SetPixelFormat(cv24RGB);
     cvnView->Update();
+    // From the event loop, once the picture is painted; a run started before then readies itself as it starts.
+    QTimer::singleShot(0, GetClientWidget(), [this] {
+        if (worker && !running)
+            worker->Ready(*cvnView->GetCVBitmap());
+    });
 }
 
 void TForm1::ShowPictureAlone()

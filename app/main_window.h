@@ -39,8 +39,11 @@ public:
     TOpenCorvaneDialog* openDialog = nullptr;
     TCorvaneProc* CvnProc = nullptr;
 
-    // "Load image": the chosen file into the view.
+    // "Load image": the chosen file into the view (LoadPicture).
     void Button1Click(TObject* Sender);
+    // FileName's picture into the view, alone; once the view shows it, the worker readies the script's next run
+    // over it, so that the first "Execute" after a load costs what a later one does.
+    void LoadPicture(const std::string& FileName);
     // "Execute": the editor's script over the view's picture.
     void Button2Click(TObject* Sender);
     void FormDestroy(TObject* Sender);

@@ -6,9 +6,10 @@
 //
 // "Execute" is timed twice: as a user presses it again over the picture an earlier run left (the picture already
 // in shared memory, the blocks' pages mapped in both processes: the steady case the goal is set for), and as the first
-// press after the picture was loaded (the picture copied into shared memory blocks made for its size, mapped for the
-// first time). The in-process "Execute" the worker replaced is timed as well: the input copy, the undo entry in a
-// temporary file, the compiled run in the window's own process, the view's update.
+// press after the picture was loaded through the window's own load (which moves the picture into shared memory and
+// has the worker ready the blocks while the user is idle: the bench waits a user's pause before it presses). The
+// in-process "Execute" the worker replaced is timed as well: the input copy, the undo entry in a temporary file, the
+// compiled run in the window's own process, the view's update.
 //
 // All run in interleaved rounds (random interleaving, five repetitions, unless the command line says otherwise),
 // so that a change in the machine's load reaches all alike; the load average is printed before and after, and the
@@ -18,6 +19,7 @@
 #include "qt_bench_main.h"
 #include "script/lua_scripter.h"
 
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -123,13 +125,41 @@ void BM_Execute(benchmark::State& state)
     });
 }
 
+// The bench's picture as a file for the window's load, written at the first call (removed at the end).
+std::string& PictureFileName()
+{
+    static std::string name;
+    return name;
+}
+
+const std::string& PictureFile()
+{
+    std::string& name = PictureFileName();
+    if (name.empty()) {
+        TCVBitmap picture;
+        picture.SetMinFileSize(INT64_MAX);
+        picture.Allocate(kWidth, kHeight, cv24RGB);
+        Fill(picture);
+        name = "/tmp/qm_bench_execute_picture_" + std::to_string(getpid()) + ".ppm";
+        qm::bench::WritePpm(picture, name);
+    }
+    return name;
+}
+
 void BM_FirstExecute(benchmark::State& state)
 {
     const TComponentPtr<TForm1> form = MakeForm(state);
     if (!form)
         return;
-    // The worker readies itself while the window is made; a user takes longer than this to press "Execute".
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    form->LoadPicture(PictureFile());
+    if (form->cvnView->GetCVBitmap()->GetWidth() != kWidth) {
+        state.SkipWithError("the picture did not load");
+        return;
+    }
+    // The window shows the picture and hands it to the worker, which readies the blocks' pages meanwhile; a user
+    // takes longer than this to find "Execute" after the picture appears.
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     Timed(state, "FirstExecute", [&] {
         Execute(*form, state);
         return -1.0;
@@ -252,6 +282,8 @@ void PrintRatios()
     if (gmic > 0)
         std::printf("Execute / G'MIC: %.2fx (goal <= 0.25x); first Execute %.2fx\n", execute / gmic, first / gmic);
     std::printf("load average after: %s\n", LoadAverage().c_str());
+    if (!PictureFileName().empty())
+        std::remove(PictureFileName().c_str());
 }
 
 } // namespace

@@ -128,7 +128,7 @@ void TScriptWorker::Start(TLuaScripter& Scripter, TCVBitmap& Picture, const std:
     FScripter = &Scripter;
     FPicture = &Picture;
     FPending.clear();
-    FReported = FStopped = FFailed = FEnded = false;
+    FStarted = FReported = FStopped = FFailed = FEnded = false;
     if (Picture.GetPixelFormat() != cv24RGB) {
         // The runner refuses such a picture before it runs anything: its reason is taken from it here.
         FFailed = FEnded = Scripter.Run(Picture, Picture, {}, Script);
@@ -138,37 +138,54 @@ void TScriptWorker::Start(TLuaScripter& Scripter, TCVBitmap& Picture, const std:
         Fail(kNotStartedText);
         return;
     }
-    if (!SendRun(Script)) {
+    if (!Send(true, Script)) {
         FInput.reset();
         FOutput.reset();
         Fail(kNotStartedText);
     }
 }
 
+void TScriptWorker::Ready(TCVBitmap& Picture)
+{
+    if (!FEnded || Picture.GetPixelFormat() != cv24RGB || Picture.IsEmpty())
+        return;
+    FPicture = &Picture;
+    if (SharePicture()) {
+        // The picture lives in the input block from now on, so that the run does not copy it again. A picture
+        // laid out otherwise keeps its storage, and the run copies it as it would have.
+        if (!FInput->IsStorageOf(Picture))
+            TSharedPixels::Wrap(Picture, FInput);
+        Send(false, {});
+    }
+    FInput.reset();
+    FOutput.reset();
+    FPicture = nullptr;
+}
+
 bool TScriptWorker::SharePicture()
 {
     const int32_t width = FPicture->GetWidth();
     const int32_t height = FPicture->GetHeight();
-    // After a run the picture's storage is a block already: the next run's input is that block as it is.
+    // After a run (or Ready) the picture's storage is a block already: the next run's input is that block as it is.
     FInput = FPool.StorageOf(*FPicture);
     if (!FInput) {
         FInput = FPool.Take(width, height);
-        if (FInput)
-            FInput->CopyFrom(*FPicture);
+        if (FInput && !FInput->CopyFrom(*FPicture))
+            FInput.reset();
     }
+    // The process copies the input into the output, through mappings it keeps touched from run to run.
     FOutput = FInput ? FPool.Take(width, height) : nullptr;
     if (!FOutput) {
         FInput.reset();
         return false;
     }
-    std::memcpy(FOutput->GetData(), FInput->GetData(), FInput->GetSize());
     return true;
 }
 
-bool TScriptWorker::SendRun(const std::string& Script)
+bool TScriptWorker::Send(bool Run, const std::string& Script)
 {
-    const TRunRequest request{FInput ? FInput->GetWidth() : 0, FInput ? FInput->GetHeight() : 0, FInput ? 1 : 0, 0,
-                              Script.size()};
+    const TRunRequest request{Run ? TRunRequest::Run : TRunRequest::Ready, FInput ? FInput->GetWidth() : 0,
+                              FInput ? FInput->GetHeight() : 0, FInput ? 1 : 0, Script.size()};
     int files[2] = {FInput ? FInput->GetFd() : -1, FOutput ? FOutput->GetFd() : -1};
     // A process that has gone since its last run (killed from outside) is replaced. Between runs it sends
     // nothing: a socket with something to read has reached its end.
@@ -248,6 +265,11 @@ void TScriptWorker::TakeRecords(const TLuaProgressEvent& Progress)
     while (FPending.size() - at >= sizeof(TRecord)) {
         TRecord record;
         std::memcpy(&record, FPending.data() + at, sizeof record);
+        if (record.Kind == TRecord::Started) {
+            at += sizeof record;
+            FStarted = true;
+            continue;
+        }
         if (record.Kind == TRecord::Progress) {
             at += sizeof record;
             if (Progress)
@@ -281,7 +303,8 @@ void TScriptWorker::Finish(bool ProcessEnded)
     }
     FEnded = true;
     TCVBitmap& picture = *FPicture;
-    if (FOutput && picture.GetPixelFormat() == cv24RGB && picture.GetWidth() == FOutput->GetWidth() &&
+    // A run that ended before the output held the input's copy leaves the picture as it was.
+    if (FOutput && FStarted && picture.GetPixelFormat() == cv24RGB && picture.GetWidth() == FOutput->GetWidth() &&
         picture.GetHeight() == FOutput->GetHeight() && !TSharedPixels::Wrap(picture, FOutput))
         FOutput->CopyTo(picture);
     FInput.reset();

@@ -5,10 +5,10 @@
 // The process is started ahead, when the worker is made, and serves one run after another. The picture goes to it
 // in shared memory (TSharedPixels): its input is the picture as it was at the start, which nothing writes (the
 // process maps it privately, so a script that writes inputImage writes its own copy), and its output starts as a
-// copy of it. However the run ends (finished, failed, stopped or crashed), the caller's picture then takes the
-// output's memory as its own, as an in-process run leaves what a failed script wrote before it failed. After the
-// first run the picture already lives in a shared block, and the next run's input is that block itself: a run
-// copies the picture once, into the output.
+// copy of it, which the process makes. However the run ends after that copy (finished, failed, stopped or crashed), the
+// caller's picture then takes the output's memory as its own, as an in-process run leaves what a failed script wrote
+// before it failed. After the first run (or Ready, after a load) the picture already lives in a shared block, and the
+// next run's input is that block itself: a run copies the picture once, into the output.
 //
 // A stop kills the process (and what the script started), as a script that ends the process does; a fresh one is
 // started for the next run (Prepare).
@@ -39,6 +39,11 @@ public:
     // TLuaScripter of the process without a stop query: compiled. A failure's text comes into Scripter's
     // ErrorText. Picture must keep its size until the run has ended. A run still going is stopped first.
     void Start(TLuaScripter& Scripter, TCVBitmap& Picture, const std::string& Script);
+    // Readies the next run over Picture (a cv24RGB picture; nothing is done for another, or while a run goes on)
+    // ahead of the press, for a caller that has just loaded it: the picture moves into a shared block (which
+    // becomes its storage, as after a run), the output's block is made, and the process maps both and touches
+    // their pages while the caller is idle. The first run over a picture then costs what any later one does.
+    void Ready(TCVBitmap& Picture);
     // Once after Start: the picture as the run found it, for an undo entry. It shares the run's input, which
     // nothing writes, so it costs no copy. Nil when the run has no shared input (a picture it refused, an empty
     // one, or no memory for it): the caller copies the picture itself.
@@ -73,8 +78,9 @@ private:
     bool StartProcess();
     // Ends the process at once and reaps it; the exit status.
     int EndProcess();
-    // Hands the run to the process, starting a fresh one once when the one there has gone since its last run.
-    bool SendRun(const std::string& Script);
+    // Hands the run of Script (or, not Run, the Ready request) over the blocks to the process, starting a fresh
+    // one once when the one there has gone since its last run.
+    bool Send(bool Run, const std::string& Script);
     // The run's input and output in shared blocks; false when there is no memory for them.
     bool SharePicture();
     // The run's end as a failure with Text.
@@ -96,6 +102,8 @@ private:
     std::shared_ptr<TSharedPixels> FInput;
     std::shared_ptr<TSharedPixels> FOutput;
     std::vector<char> FPending;
+    // The process said the output holds the input's copy.
+    bool FStarted = false;
     bool FReported = false;
     bool FStopped = false;
     bool FEnded = true;

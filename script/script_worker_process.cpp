@@ -171,40 +171,58 @@ private:
     ino_t FInode = 0;
 };
 
-// The outputs' shared mappings, kept from run to run: the blocks take turns as input and output, and a mapping
-// kept has its pages mapped and touched already. A page's first touch through a new mapping costs a fault or more
-// (on a virtual machine several microseconds each even when populated), so a run through a new one pays that for
-// every page of the picture.
-class TOutputMappings
+// The blocks' shared mappings, kept from run to run: the blocks take turns as input and output, and a mapping kept
+// has its pages mapped and touched already. A page's first touch through a new mapping costs a fault or more (on a
+// virtual machine tens of microseconds each even when populated), so a run through a new one pays that for every
+// page of the picture. The output is written through its shared mapping; the input's, where kept, is what the
+// output's starting copy reads.
+class TBlockMappings
 {
 public:
-    // The shared mapping of Output's file, kept from an earlier run or made now; nil when it cannot be mapped. The
-    // mappings of files other than Output and Input are let go: the caller no longer passes those blocks.
-    uint8_t* Map(int Output, int Input, size_t Size)
+    // Lets go of the mappings of files other than First and Second: the caller no longer passes those blocks.
+    // False when either cannot be looked at, or is smaller than Size.
+    bool KeepOnly(int First, int Second, size_t Size)
     {
-        struct stat output
+        struct stat first
         {
         };
-        struct stat input
+        struct stat second
         {
         };
-        if (::fstat(Output, &output) != 0 || ::fstat(Input, &input) != 0 || static_cast<size_t>(output.st_size) < Size)
-            return nullptr;
+        if (!About(First, Size, first) || !About(Second, Size, second))
+            return false;
         std::erase_if(FMappings, [&](const std::unique_ptr<TMapping>& m) {
-            return !m->IsOf(output.st_dev, output.st_ino, Size) && !m->IsOf(input.st_dev, input.st_ino, Size);
+            return !m->IsOf(first.st_dev, first.st_ino, Size) && !m->IsOf(second.st_dev, second.st_ino, Size);
         });
-        uint8_t* kept = Find(output, Size);
-        return kept != nullptr ? kept : Make(Output, Size);
+        return true;
     }
 
-    // Between runs: the shared mapping of the file Fd (the input of the run that ended, and the output of the next)
-    // made now, with every page touched once, so that the next run finds them ready.
-    void Ready(int Fd, size_t Size)
+    // The shared mapping of Fd's file, kept from an earlier run or made now; nil when it cannot be mapped.
+    uint8_t* Map(int Fd, size_t Size)
+    {
+        uint8_t* kept = Kept(Fd, Size);
+        return kept != nullptr ? kept : Make(Fd, Size);
+    }
+
+    // The shared mapping of Fd's file kept from earlier; nil when there is none.
+    uint8_t* Kept(int Fd, size_t Size) const
     {
         struct stat about
         {
         };
-        if (::fstat(Fd, &about) != 0 || static_cast<size_t>(about.st_size) < Size || Find(about, Size) != nullptr)
+        if (!About(Fd, Size, about))
+            return nullptr;
+        for (const std::unique_ptr<TMapping>& m : FMappings)
+            if (m->IsOf(about.st_dev, about.st_ino, Size))
+                return m->Data();
+        return nullptr;
+    }
+
+    // While the caller is idle: the shared mapping of the file Fd made now, with every page touched once, so that
+    // a later run finds them ready.
+    void Ready(int Fd, size_t Size)
+    {
+        if (Kept(Fd, Size) != nullptr)
             return;
         uint8_t* data = Make(Fd, Size);
         if (data == nullptr)
@@ -220,12 +238,9 @@ public:
     }
 
 private:
-    uint8_t* Find(const struct stat& About, size_t Size) const
+    static bool About(int Fd, size_t Size, struct stat& About)
     {
-        for (const std::unique_ptr<TMapping>& m : FMappings)
-            if (m->IsOf(About.st_dev, About.st_ino, Size))
-                return m->Data();
-        return nullptr;
+        return ::fstat(Fd, &About) == 0 && static_cast<size_t>(About.st_size) >= Size;
     }
 
     uint8_t* Make(int Fd, size_t Size)
@@ -250,14 +265,15 @@ void TakeBack(TCVBitmap& Output, uint8_t* Data, int32_t Width, int32_t Height)
         TSharedPixels::CopyRows(Data, Width, Height, Output, false);
 }
 
-// One run: the pictures over the blocks (or empty ones), the script by Scripter, the reports and the outcome.
 // The bytes of each block of Request's pictures.
 size_t BlockSize(const TRunRequest& Request)
 {
     return Request.Shared != 0 ? static_cast<size_t>(TSharedPixels::RowLen(Request.Width) * Request.Height) : 0;
 }
 
-void Serve(int Socket, TLuaScripter& Scripter, TOutputMappings& Outputs, const TRunRequest& Request,
+// One run: the pictures over the blocks (or empty ones), the output's starting copy, the script by Scripter, the
+// reports and the outcome.
+void Serve(int Socket, TLuaScripter& Scripter, TBlockMappings& Blocks, const TRunRequest& Request,
            const TRunFiles& Files, const std::string& Script)
 {
     const int32_t width = Request.Shared != 0 ? Request.Width : 0;
@@ -269,13 +285,20 @@ void Serve(int Socket, TLuaScripter& Scripter, TOutputMappings& Outputs, const T
     uint8_t* output = nullptr;
     if (Request.Shared != 0) {
         input = std::make_unique<TMapping>(Files.Input, size, MAP_PRIVATE);
-        output = Outputs.Map(Files.Output, Files.Input, size);
+        if (Blocks.KeepOnly(Files.Output, Files.Input, size))
+            output = Blocks.Map(Files.Output, size);
     }
     bool failed = false;
     if (Request.Shared != 0 && (input->Data() == nullptr || output == nullptr)) {
         failed = true;
         Scripter.ErrorText = "Not enough memory to start the script";
     } else {
+        if (output != nullptr) {
+            const uint8_t* kept = Blocks.Kept(Files.Input, size);
+            std::memcpy(output, kept != nullptr ? kept : input->Data(), size);
+        }
+        const TRecord started{TRecord::Started, 0, 0};
+        SendAll(Socket, &started, sizeof started);
         TCVBitmap inputImage;
         TCVBitmap outputImage;
         for (TCVBitmap* picture : {&inputImage, &outputImage})
@@ -331,20 +354,29 @@ void ServeRuns(int Socket)
     WarmUp();
     // The locale is the process's, not the run's: a script that changes it (os.setlocale) changes it for itself.
     const std::string locale = std::setlocale(LC_ALL, nullptr);
-    TOutputMappings outputs;
+    TBlockMappings blocks;
     for (;;) {
         TRunRequest request{};
         TRunFiles files;
         std::string script;
         if (!ReceiveRun(Socket, request, files, script))
             ::_exit(0);
+        const size_t size = BlockSize(request);
+        if (request.Kind == TRunRequest::Ready) {
+            if (request.Shared != 0 && blocks.KeepOnly(files.Input, files.Output, size)) {
+                blocks.Ready(files.Input, size);
+                blocks.Ready(files.Output, size);
+            }
+            continue;
+        }
         TLuaScripter scripter;
-        Serve(Socket, scripter, outputs, request, files, script);
+        Serve(Socket, scripter, blocks, request, files, script);
         std::setlocale(LC_ALL, locale.c_str());
         // What the script printed reaches the caller's output at the run's end.
         std::fflush(nullptr);
+        // The input is the next run's output.
         if (request.Shared != 0)
-            outputs.Ready(files.Input, BlockSize(request));
+            blocks.Ready(files.Input, size);
     }
 }
 

@@ -9,21 +9,31 @@ namespace qm::script_worker {
 
 // A run, sent to the process: the header, with the memory files of the input and the output as ancillary data when
 // Shared is 1 (both blocks of a Width x Height picture as TSharedPixels lays it out), then the script's bytes.
-// Shared 0: an empty picture, nothing to map.
+// Shared 0: an empty picture, nothing to map. The process copies the input into the output before the script runs.
+//
+// A Ready request (Shared 1, no script) is no run: the process maps both blocks and touches their pages while the
+// caller is idle, so that a later run through them finds them ready, and sends nothing back.
 struct TRunRequest
 {
+    enum : int32_t
+    {
+        Run,
+        Ready
+    } Kind;
     int32_t Width;
     int32_t Height;
     int32_t Shared;
-    int32_t Reserved;
     uint64_t ScriptLength;
 };
 
-// What the process sends back: progress reports, then the outcome followed by its text's bytes.
+// What the process sends back: Started once the output holds the input's copy (a run that ends before it leaves
+// the output's pixels unknown, so the caller keeps its picture), progress reports, then the outcome followed by its
+// text's bytes.
 struct TRecord
 {
     enum : int32_t
     {
+        Started,
         Progress,
         Outcome
     } Kind;

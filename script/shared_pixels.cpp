@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -85,6 +86,29 @@ void TSharedPixels::CopyRows(uint8_t* Data, int32_t Width, int32_t Height, TCVBi
         std::memcpy(to.GetScanLine(y), from.GetScanLine(y), bytes);
 }
 
+bool TSharedPixels::CopyFrom(TCVBitmap& Picture)
+{
+    TCVBitmap block;
+    block.EncapsulateMemory(FData, FWidth, FHeight, cv24RGB, false);
+    const int32_t height = std::min(FHeight, Picture.GetHeight());
+    const auto bytes = static_cast<size_t>(std::min(block.GetRowLen(), Picture.GetRowLen()));
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* from = Picture.GetScanLine(y);
+        auto at = static_cast<off_t>(block.GetScanLine(y) - FData);
+        for (size_t left = bytes; left > 0;) {
+            const ssize_t written = ::pwrite(FFd, from, left, at);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            from += written;
+            at += written;
+            left -= static_cast<size_t>(written);
+        }
+    }
+    return true;
+}
+
 std::shared_ptr<TSharedPixels> TSharedPixelPool::Take(int32_t Width, int32_t Height)
 {
     const auto idle = [](const std::shared_ptr<TSharedPixels>& Block) { return Block.use_count() == 1; };
@@ -92,13 +116,18 @@ std::shared_ptr<TSharedPixels> TSharedPixelPool::Take(int32_t Width, int32_t Hei
         return Block->GetWidth() == Width && Block->GetHeight() == Height;
     };
     std::erase_if(FBlocks, [&](const std::shared_ptr<TSharedPixels>& Block) { return idle(Block) && !fits(Block); });
-    const auto found = std::find_if(FBlocks.begin(), FBlocks.end(),
+    // The block handed out last of those idle: the one the worker's process has mapped and touched last.
+    const auto found = std::find_if(FBlocks.rbegin(), FBlocks.rend(),
                                     [&](const std::shared_ptr<TSharedPixels>& Block) { return idle(Block); });
-    if (found != FBlocks.end())
-        return *found;
-    std::shared_ptr<TSharedPixels> block = TSharedPixels::Make(Width, Height);
-    if (block)
-        FBlocks.push_back(block);
+    std::shared_ptr<TSharedPixels> block = found != FBlocks.rend() ? *found : TSharedPixels::Make(Width, Height);
+    if (!block)
+        return nullptr;
+    std::erase(FBlocks, block);
+    // A picture's runs go through two blocks. A third is made when a picture loaded after a run is readied while
+    // the run's undo entry still holds a block; the idle ones go once two others are held.
+    if (FBlocks.size() >= 2)
+        std::erase_if(FBlocks, idle);
+    FBlocks.push_back(block);
     return block;
 }
 

@@ -37,7 +37,10 @@ public:
     static bool IsStorageOf(TCVBitmap& Bitmap, const uint8_t* Data, int32_t Width, int32_t Height);
     bool IsStorageOf(TCVBitmap& Bitmap) const { return IsStorageOf(Bitmap, FData, FWidth, FHeight); }
     // Copies the rows of Picture, a 24-bit picture of this size in any storage, in; or these rows out into it.
-    void CopyFrom(TCVBitmap& Picture) { CopyRows(FData, FWidth, FHeight, Picture, true); }
+    // CopyFrom writes through the file, not this process's mapping: a page's first touch through a mapping costs
+    // a fault or more (tens of microseconds on a virtual machine), which the system's own copy does not pay; the
+    // view reads only the rows it shows. False when the system refuses the write (no memory).
+    bool CopyFrom(TCVBitmap& Picture);
     void CopyTo(TCVBitmap& Picture) { CopyRows(FData, FWidth, FHeight, Picture, false); }
     // The same for the rows at Data, laid out as a Width x Height block lays them out.
     static void CopyRows(uint8_t* Data, int32_t Width, int32_t Height, TCVBitmap& Picture, bool In);
@@ -54,11 +57,12 @@ private:
 
 // The blocks one caller's runs go through. A block that nobody else holds any more is handed out again for a
 // picture of its size, so that its memory is not faulted in, zeroed and mapped by the worker again for each run;
-// idle blocks of another size are let go.
+// idle blocks of another size are let go, and idle ones beyond a picture's two.
 class TSharedPixelPool
 {
 public:
-    // A block of the size that nobody else holds: an idle one, else a new one; nil when none can be made.
+    // A block of the size that nobody else holds: the idle one handed out last, else a new one; nil when none can
+    // be made.
     std::shared_ptr<TSharedPixels> Take(int32_t Width, int32_t Height);
     // The pool's block that is Bitmap's storage; nil when none is.
     std::shared_ptr<TSharedPixels> StorageOf(TCVBitmap& Bitmap) const;

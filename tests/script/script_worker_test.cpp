@@ -131,6 +131,82 @@ end)";
     }
 }
 
+// A picture readied after its load moves into shared memory as it is (one laid out otherwise keeps its storage),
+// and its first run goes as any other: the start picture is the picture from before, the picture then holds what
+// the script wrote. Ready leaves a picture in another format alone, and one while a run goes on.
+TEST_F(ScriptWorkerTest, AReadiedPictureRunsAsAnyOther)
+{
+    for (const TLayout layout : {TLayout::Memory, TLayout::File, TLayout::Align8, TLayout::Fragments}) {
+        SCOPED_TRACE(LayoutName(layout));
+        const std::unique_ptr<TCVBitmap> picture = MakePicture(10, 5, layout);
+        FWorker.Ready(*picture);
+        EXPECT_EQ(picture->GetWrapsForeignMemory(), layout != TLayout::Align8);
+        ExpectPixels(*picture, Pattern);
+
+        FWorker.Start(FScripter, *picture, kInvert);
+        const std::unique_ptr<TCVBitmap> before = FWorker.TakeStartPicture();
+        ASSERT_NE(before, nullptr);
+        while (!FWorker.Wait(10, {})) {
+        }
+        EXPECT_FALSE(FWorker.Failed()) << FScripter.ErrorText;
+        ExpectPixels(*picture, [](int32_t x, int32_t y) { return Inverse(Pattern(x, y)); });
+        ExpectPixels(*before, Pattern);
+    }
+
+    TCVBitmap grey(4, 4, cv8g);
+    FWorker.Ready(grey);
+    EXPECT_FALSE(grey.GetWrapsForeignMemory());
+
+    const std::unique_ptr<TCVBitmap> running = MakePicture(4, 3);
+    const std::unique_ptr<TCVBitmap> other = MakePicture(4, 3);
+    FWorker.Start(FScripter, *running, "while true do end");
+    FWorker.Ready(*other);
+    EXPECT_FALSE(other->GetWrapsForeignMemory());
+    FWorker.Stop();
+    while (!FWorker.Wait(10, {})) {
+    }
+    ExpectPixels(*other, Pattern);
+}
+
+// A run whose process ends before it has copied the picture into the output (held stopped here, then killed)
+// leaves the picture as it was, not the stale pixels of the block that would have been the output.
+TEST_F(ScriptWorkerTest, ARunEndedBeforeItBeganLeavesThePicture)
+{
+    const std::unique_ptr<TCVBitmap> picture = MakePicture(6, 4);
+    RunToEnd(*picture, kInvert); // the idle block, the next output, still holds the pattern
+    ::kill(FWorker.GetProcessId(), SIGSTOP);
+    FWorker.Start(FScripter, *picture, kInvert);
+    FWorker.Stop();
+    while (!FWorker.Wait(10, {})) {
+    }
+    EXPECT_TRUE(FWorker.Failed());
+    EXPECT_EQ(FScripter.ErrorText, TLuaScripter::kStoppedText);
+    ExpectPixels(*picture, [](int32_t x, int32_t y) { return Inverse(Pattern(x, y)); });
+}
+
+// The pool hands out the idle block it handed out last (the one the worker's process touched last), and keeps no
+// more than a picture's two blocks once a third, made while an undo entry held one, is in use.
+TEST(SharedPixelPool, HandsOutTheLastIdleBlockAndKeepsTwo)
+{
+    TSharedPixelPool pool;
+    std::shared_ptr<TSharedPixels> undoEntry = pool.Take(4, 3);
+    std::shared_ptr<TSharedPixels> picture = pool.Take(4, 3);
+    ASSERT_TRUE(undoEntry && picture);
+    const TSharedPixels* pictureBlock = picture.get();
+    picture.reset(); // a load gives the picture storage of its own
+    picture = pool.Take(4, 3);
+    EXPECT_EQ(picture.get(), pictureBlock);
+    std::shared_ptr<TSharedPixels> output = pool.Take(4, 3);
+    ASSERT_NE(output, nullptr);
+    const TSharedPixels* outputBlock = output.get();
+    output.reset();
+    const std::weak_ptr<TSharedPixels> dropped = undoEntry;
+    undoEntry.reset(); // the next press clears the undo entry
+    output = pool.Take(4, 3);
+    EXPECT_EQ(output.get(), outputBlock);
+    EXPECT_TRUE(dropped.expired()) << "the third block goes";
+}
+
 // The effects may give the output picture new storage; what they made reaches the picture all the same, as the
 // library's own run makes it.
 TEST_F(ScriptWorkerTest, WhatAnEffectMadeReachesThePicture)
