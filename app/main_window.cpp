@@ -279,10 +279,10 @@ void TForm1::Button2Click(TObject* Sender)
         Close();
     }
     // A run that ended the worker's process (a stop, a crash) leaves it to be replaced: once the window has shown
-    // the end, not before.
+    // the end, not before. The fresh process readies the picture's blocks as after a load.
     QTimer::singleShot(0, GetClientWidget(), [this] {
-        if (worker)
-            worker->Prepare();
+        if (worker && worker->Prepare())
+            worker->Ready(*cvnView->GetCVBitmap());
     });
 }
 

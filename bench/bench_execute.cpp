@@ -159,7 +159,7 @@ void BM_FirstExecute(benchmark::State& state)
     // The window shows the picture and hands it to the worker, which readies the blocks' pages meanwhile; a user
     // takes longer than this to find "Execute" after the picture appears.
     QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     Timed(state, "FirstExecute", [&] {
         Execute(*form, state);
         return -1.0;

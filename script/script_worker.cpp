@@ -65,10 +65,9 @@ TScriptWorker::~TScriptWorker()
     EndProcess();
 }
 
-void TScriptWorker::Prepare()
+bool TScriptWorker::Prepare()
 {
-    if (FPid <= 0 && FEnded)
-        StartProcess();
+    return FPid <= 0 && FEnded && StartProcess();
 }
 
 bool TScriptWorker::StartProcess()

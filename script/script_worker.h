@@ -58,8 +58,9 @@ public:
     void Stop();
     // Starts a fresh process when a run has ended the last one (a stop, a crash), so that it readies itself
     // before the next run; Start does it otherwise. Forking takes the caller's time in proportion to its memory:
-    // a caller does it when the end of the run is already shown.
-    void Prepare();
+    // a caller does it when the end of the run is already shown. True when it started one: the fresh process has
+    // no block mapped yet, and a caller Readies the picture for it.
+    bool Prepare();
 
     bool Ended() const { return FEnded; }
     bool Failed() const { return FFailed; }

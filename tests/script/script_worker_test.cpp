@@ -261,9 +261,11 @@ TEST_F(ScriptWorkerTest, ARunThatDoesNotFinishKeepsWhatItWroteAndSaysWhy)
         EXPECT_EQ(codeLeftOut ? FScripter.ErrorText.substr(0, c.Reason.size()) : FScripter.ErrorText, c.Reason);
         EXPECT_EQ(PixelAt(*picture, 1, 1), (TRGB{9, 8, 7}));
         EXPECT_EQ(PixelAt(*picture, 0, 2), Pattern(0, 2)) << "a pixel the script did not write";
-        FWorker.Prepare();
+        EXPECT_EQ(FWorker.Prepare(), c.NewProcess);
         EXPECT_GT(FWorker.GetProcessId(), 0);
         EXPECT_EQ(FWorker.GetProcessId() != process, c.NewProcess);
+        if (c.NewProcess)
+            FWorker.Ready(*picture); // as the window does for the fresh process
 
         RunToEnd(*picture, kInvert);
         EXPECT_FALSE(FWorker.Failed()) << FScripter.ErrorText;
