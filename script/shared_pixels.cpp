@@ -124,8 +124,8 @@ std::shared_ptr<TSharedPixels> TSharedPixelPool::Take(int32_t Width, int32_t Hei
         return nullptr;
     std::erase(FBlocks, block);
     // A picture's runs go through two blocks. A third is made when a picture loaded after a run is readied while
-    // the run's undo entry still holds a block; the idle ones go once two others are held.
-    if (FBlocks.size() >= 2)
+    // the run's undo entry still holds a block; the idle ones go once two others of the size are there.
+    if (std::count_if(FBlocks.begin(), FBlocks.end(), fits) >= 2)
         std::erase_if(FBlocks, idle);
     FBlocks.push_back(block);
     return block;
