@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
+#include "platform/base/system_colours.h"
 #include "support/bmp_picture.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
@@ -416,6 +417,31 @@ protected:
 private:
     qm::test::TScratchFolder FDir;
 };
+
+// Before any picture is loaded the view shows no scroll bar, also where the window was made smaller for a small
+// screen (ctest runs this at 1024 x 700 too): inside its border the view is the button face throughout.
+TEST_F(ScreenFlow, StartsWithNoScrollBar)
+{
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        const QScrollBar* bar = Bar(orientation);
+        EXPECT_TRUE(bar == nullptr || !bar->isVisible()) << (orientation == Qt::Horizontal ? "across" : "down");
+    }
+    TCorvaneView& v = *Form->cvnView;
+    const int32_t border = (v.GetWidth() - v.GetClientWidth()) / 2;
+    const TColor face = ColorToRGB(clBtnFace);
+    const uint8_t expected[3]{static_cast<uint8_t>(face >> 16), static_cast<uint8_t>(face >> 8),
+                              static_cast<uint8_t>(face)};
+    QWidget& frame = *ViewClient().parentWidget();
+    QElapsedTimer clock;
+    clock.start();
+    std::string mismatch;
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        mismatch = ScreenMismatch(frame, border, border, frame.width() - 2 * border, frame.height() - 2 * border,
+                                  [&](int32_t, int32_t) { return expected; });
+    } while (!mismatch.empty() && clock.elapsed() < 3000);
+    EXPECT_EQ(mismatch, "") << "the view's frame is " << frame.width() << " x " << frame.height();
+}
 
 TEST_F(ScreenFlow, ExecuteShowsTheInvertedPictureAndUndoTheOriginal)
 {
