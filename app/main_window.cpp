@@ -158,6 +158,8 @@ void TForm1::ReadDescription()
     // The dialog's stored filter is replaced by the registry's at each run (AutoSetFilter stays on).
     openDialog = Read<TOpenCorvaneDialog>(this);
     openDialog->SetName("openDialog");
+    // A name that names no file is refused in the dialog, where the user can correct it, rather than loaded.
+    openDialog->SetOptions({ofHideReadOnly, ofFileMustExist});
 
     CvnProc = Read<TCorvaneProc>(this);
     CvnProc->SetName("CvnProc");
