@@ -158,6 +158,8 @@ void TForm1::ReadDescription()
     // The dialog's stored filter is replaced by the registry's at each run (AutoSetFilter stays on).
     openDialog = Read<TOpenCorvaneDialog>(this);
     openDialog->SetName("openDialog");
+    // A name that names no file is refused in the dialog, where the user can correct it, rather than loaded.
+    openDialog->SetOptions({ofHideReadOnly, ofFileMustExist});
 
     CvnProc = Read<TCorvaneProc>(this);
     CvnProc->SetName("CvnProc");
@@ -176,6 +178,13 @@ void TForm1::FitToScreen()
     const TRect area = qm::WorkArea();
     if (area.Right > area.Left && area.Bottom > area.Top)
         SetBoundsRect(qm::FitWithin(GetBoundsRect(), area));
+    // The view starts with a picture of its own size in its background colour. A window made smaller for the
+    // screen has a smaller view: a picture of the stored size would give it scroll bars over nothing to see.
+    TCVBitmap& picture = *cvnView->GetCVBitmap();
+    if (picture.GetWidth() != cvnView->GetWidth() || picture.GetHeight() != cvnView->GetHeight()) {
+        picture.Allocate(cvnView->GetWidth(), cvnView->GetHeight(), cv24RGB);
+        cvnView->Clear();
+    }
 }
 
 void TForm1::FormDestroy(TObject* Sender)

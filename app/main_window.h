@@ -70,7 +70,7 @@ private:
     // The view back to its picture alone: no layers above it, and the picture's layer at its defaults.
     void ShowPictureAlone();
     // The window within the screen's work area, at its stored size where that fits, and never so small that one
-    // control covers another.
+    // control covers another; the view's first picture the size the view then has.
     void FitToScreen();
     // A control's place as the description gives it.
     struct TBounds

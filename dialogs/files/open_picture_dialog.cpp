@@ -22,6 +22,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
@@ -168,21 +169,72 @@ public:
     // The files the window closed with; empty while it runs or after a cancel.
     const std::vector<std::string>& GetChosen() const { return FChosen; }
 
+    // Whether a chosen file must exist: the window then refuses a missing one with a message.
+    void SetFileMustExist(bool Value) { FFileMustExist = Value; }
+
+    // The files chosen now. Opening, a name typed without extension is taken as typed where such a file exists,
+    // else with the default extension; saving, it always gets the default extension.
+    QStringList ChosenNow()
+    {
+        QStringList files = selectedFiles();
+        if (acceptMode() == QFileDialog::AcceptSave)
+            return files;
+        const QStringList typed = TypedNames();
+        for (qsizetype i = 0; i < files.size() && i < typed.size(); ++i)
+            if (QFileInfo::exists(typed[i]))
+                files[i] = typed[i];
+        return files;
+    }
+
     void accept() override
     {
-        const QStringList files = selectedFiles();
-        // A folder is opened by the window, and a missing file it refuses itself: no file is chosen yet.
-        if (!files.isEmpty() && !ChoosesFolder(files) && !MissesRequiredFile(files)) {
-            // A handler that raises keeps the window open: its exception is shown, and the user goes on.
-            bool canClose = false;
-            qm::RunAtBoundary([&] { canClose = FDialog.CanClose(); });
-            if (!canClose)
-                return;
+        const QStringList files = ChosenNow();
+        // A folder is opened by the window; nothing is chosen yet.
+        if (files.isEmpty() || ChoosesFolder(files)) {
+            QFileDialog::accept();
+            return;
         }
-        QFileDialog::accept();
+        if (RefusesMissingFile(files))
+            return;
+        // A handler that raises keeps the window open: its exception is shown, and the user goes on.
+        bool canClose = false;
+        qm::RunAtBoundary([&] { canClose = FDialog.CanClose(); });
+        if (!canClose)
+            return;
+        if (acceptMode() == QFileDialog::AcceptSave) {
+            // The window's own check asks before a file is replaced, where the options ask for it; after a "No"
+            // the user names another file.
+            QFileDialog::accept();
+            if (isVisible())
+                TakeKeysBack();
+            return;
+        }
+        // Opening closes with the names as found above: the window's own check would add the default extension
+        // to a file that exists without one.
+        emit filesSelected(files);
+        QDialog::accept();
     }
 
 private:
+    // After a question the window asked, the window is active again with the keys in its name field: without a
+    // window manager nothing else would give them back.
+    void TakeKeysBack()
+    {
+        activateWindow();
+        if (QLineEdit* field = TOpenCorvaneDialog::FileNameBox(this))
+            field->setFocus(Qt::ActiveWindowFocusReason);
+    }
+
+    // The names chosen now, without the default extension the window adds to a name typed without one.
+    QStringList TypedNames()
+    {
+        const QString suffix = defaultSuffix();
+        setDefaultSuffix({});
+        const QStringList typed = selectedFiles();
+        setDefaultSuffix(suffix);
+        return typed;
+    }
+
     // The list tells of a new current file when a click presses on it, before the click has selected it (a key
     // selects first, then tells): the dialog hears of the change once the click is done, and reads the selection
     // then. Changes that come quicker than that are heard once.
@@ -205,17 +257,40 @@ private:
         return Files.size() == 1 && QFileInfo(Files.front()).isDir();
     }
 
-    bool MissesRequiredFile(const QStringList& Files) const
+    // A file that must exist and does not is named to the user as typed, in the window's own words, and the
+    // window stays open for another name. The message waits beside the window (modal to it alone) instead of in a
+    // loop of its own, so that nothing is held up until the user answers it.
+    bool RefusesMissingFile(const QStringList& Files)
     {
-        if (fileMode() != QFileDialog::ExistingFile && fileMode() != QFileDialog::ExistingFiles)
+        if (!FFileMustExist && fileMode() != QFileDialog::ExistingFiles)
             return false;
-        return std::any_of(Files.begin(), Files.end(), [](const QString& f) { return !QFileInfo::exists(f); });
+        const QStringList typed = TypedNames();
+        for (qsizetype i = 0; i < Files.size(); ++i) {
+            if (QFileInfo::exists(Files[i]))
+                continue;
+            const QString name = QFileInfo(i < typed.size() ? typed[i] : Files[i]).fileName();
+            auto* message = new QMessageBox(
+                QMessageBox::Warning, windowTitle(),
+                QCoreApplication::translate("QFileDialog",
+                                            "%1\nFile not found.\nPlease verify the correct file name was given.")
+                    .arg(name),
+                QMessageBox::Ok, this);
+            message->setAttribute(Qt::WA_DeleteOnClose);
+            // Answered, it gives the keys back to the name field for the corrected name.
+            connect(message, &QDialog::finished, this, [this] { TakeKeysBack(); });
+            message->open();
+            // The keys go to the message at once, with or without a window manager to hand them over.
+            message->activateWindow();
+            return true;
+        }
+        return false;
     }
 
     TOpenCorvaneDialog& FDialog;
     std::vector<std::string> FChosen;
     std::unique_ptr<TFocusOnTyping> FFocusOnTyping;
     bool FSelectionChangePending = false;
+    bool FFileMustExist = false;
     // The context of the window's connections to the dialog: it goes before the window's own parts, so that
     // nothing the window does while it is destroyed reaches the dialog.
     QObject FHooks;
@@ -326,6 +401,12 @@ QFileDialog* TOpenCorvaneDialog::GetDialogWindow() const
     return FWindow;
 }
 
+std::vector<std::string> TOpenCorvaneDialog::ChosenNow() const
+{
+    return FWindow != nullptr ? FromQt(static_cast<TPictureFileWindow*>(FWindow)->ChosenNow())
+                              : std::vector<std::string>();
+}
+
 QLineEdit* TOpenCorvaneDialog::FileNameBox(const QFileDialog* Window)
 {
     return Window != nullptr ? Window->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
@@ -335,8 +416,8 @@ std::string TOpenCorvaneDialog::GetFileName() const
 {
     if (FWindow == nullptr)
         return FFileName;
-    const QStringList files = FWindow->selectedFiles();
-    return files.isEmpty() ? std::string() : FromQt(files.front());
+    const std::vector<std::string> files = ChosenNow();
+    return files.empty() ? std::string() : files.front();
 }
 
 std::string TOpenCorvaneDialog::GetFileName2() const
@@ -454,10 +535,10 @@ void TOpenCorvaneDialog::SetUpWindow(TPictureFileWindow& Window, const std::vect
     Window.setAcceptMode(IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // The window asks before replacing a file only when the options say so.
     Window.setOption(QFileDialog::DontConfirmOverwrite, !FOptions.Contains(ofOverwritePrompt));
-    if (FOptions.Contains(ofAllowMultiSelect))
-        Window.setFileMode(QFileDialog::ExistingFiles);
-    else
-        Window.setFileMode(FOptions.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // A single missing name is refused when the user asks for it, with a message (the window's own check for an
+    // existing file would only grey its button).
+    Window.setFileMode(FOptions.Contains(ofAllowMultiSelect) ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
+    Window.SetFileMustExist(FOptions.Contains(ofFileMustExist));
     Window.setOption(QFileDialog::DontResolveSymlinks, FOptions.Contains(ofNoDereferenceLinks));
     if (FOptions.Contains(ofForceShowHidden))
         Window.setFilter(Window.filter() | QDir::Hidden);
@@ -520,7 +601,7 @@ void TOpenCorvaneDialog::GetFileNames()
     FFiles.Clear();
     if (FWindow == nullptr)
         return;
-    const std::vector<std::string> names = FromQt(FWindow->selectedFiles());
+    const std::vector<std::string> names = ChosenNow();
     for (const std::string& name : names)
         FFiles.Add(name);
     if (!names.empty())

@@ -290,6 +290,8 @@ private:
     void TypeChanged(int32_t Index);
     // The files chosen in the window into FileName and Files.
     void GetFileNames();
+    // The full names of the files chosen in the window now; none without a window.
+    std::vector<std::string> ChosenNow() const;
     // The extension the window adds to a typed name without one: the entry's first pattern's.
     std::string DefaultExtensionFor(int32_t Index) const;
     // The window as the options, the filter with the entry at Index chosen, the folder, title and name say.
@@ -337,6 +339,7 @@ private:
     bool FInSelectionChange = false;
     // The selection changed while its change was being handled.
     bool FSelectionChangedAgain = false;
+    // Always the dialog's own TPictureFileWindow while it runs.
     qm::TNativeFileDialog* FWindow = nullptr;
 
     TCVDBorderStyle FPreviewBorderStyle = cvpsDefault;

@@ -23,6 +23,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -122,9 +123,11 @@ protected:
     }
 
     // The view's picture as 24-bit rows, top first.
-    TPicture Shown() const
+    TPicture Shown() const { return PictureOf(*Form->cvnView); }
+
+    static TPicture PictureOf(TCorvaneView& View)
     {
-        TCVBitmap& b = *Form->cvnView->GetCVBitmap();
+        TCVBitmap& b = *View.GetCVBitmap();
         TPicture p{b.GetWidth(), b.GetHeight(), {}};
         EXPECT_EQ(b.GetPixelFormat(), cv24RGB);
         for (int32_t y = 0; y < b.GetHeight(); ++y) {
@@ -250,24 +253,41 @@ TEST_F(MainWindow, ShrinksNoFurtherThanWhereOneControlWouldCoverAnother)
     }
 }
 
+// Whether every pixel of the picture is the button face's colour; the first that is not, described.
+std::string AllButtonFace(const TPicture& Picture)
+{
+    const TColor face = ColorToRGB(clBtnFace);
+    const std::vector<uint8_t> pixel{static_cast<uint8_t>(face >> 16), static_cast<uint8_t>(face >> 8),
+                                     static_cast<uint8_t>(face)};
+    for (size_t y = 0; y < Picture.Rows.size(); ++y)
+        for (size_t x = 0; x < Picture.Rows[y].size(); x += 3)
+            if (!std::equal(pixel.begin(), pixel.end(), Picture.Rows[y].begin() + static_cast<std::ptrdiff_t>(x)))
+                return "pixel (" + std::to_string(x / 3) + ", " + std::to_string(y) + ") is not the button face";
+    return {};
+}
+
 TEST_F(MainWindow, StartsWithAPictureOfTheViewsSizeInTheBackgroundColour)
 {
     const TPicture shown = Shown();
     ASSERT_EQ(shown.Width, 872);
     ASSERT_EQ(shown.Height, 574);
-    const TColor face = ColorToRGB(clBtnFace);
-    const std::vector<uint8_t> pixel{static_cast<uint8_t>(face >> 16), static_cast<uint8_t>(face >> 8),
-                                     static_cast<uint8_t>(face)};
-    for (const auto& row : shown.Rows)
-        for (size_t x = 0; x < row.size(); x += 3)
-            ASSERT_EQ(std::vector<uint8_t>(row.begin() + static_cast<std::ptrdiff_t>(x),
-                                           row.begin() + static_cast<std::ptrdiff_t>(x) + 3),
-                      pixel);
+    EXPECT_EQ(AllButtonFace(shown), "");
 
     // The editor's first text is a comment: the run ends at once and leaves the picture as it was.
     Form->Button2->Click();
     EXPECT_EQ(Console(), kFinished);
     EXPECT_EQ(Shown(), shown);
+
+    // A window made smaller for a small screen has a smaller view, and the picture is that view's size: one of
+    // the stored size would need scroll bars over nothing to see.
+    qm::SetWorkArea(TRect{0, 0, 1024, 700});
+    TComponentPtr<TForm1> small = MakeComponent<TForm1>(nullptr);
+    small->Show();
+    TCorvaneView& view = *small->cvnView;
+    ASSERT_LT(view.GetWidth(), 872);
+    EXPECT_EQ(view.GetCVBitmap()->GetWidth(), view.GetWidth());
+    EXPECT_EQ(view.GetCVBitmap()->GetHeight(), view.GetHeight());
+    EXPECT_EQ(AllButtonFace(PictureOf(view)), "");
 }
 
 TEST_F(MainWindow, LoadImageShowsTheChosenFileAndCancellingChangesNothing)

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -85,6 +86,11 @@ bool PressXKey(uint32_t KeySym, std::initializer_list<uint32_t> Held)
     const TReply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr), &std::free);
     return focus != nullptr;
+}
+
+bool TypeXText(std::string_view Text)
+{
+    return std::all_of(Text.begin(), Text.end(), [](char c) { return PressXKey(static_cast<unsigned char>(c)); });
 }
 
 } // namespace qm::test

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 namespace qm::test {
 
@@ -16,5 +17,8 @@ inline constexpr uint32_t kXKeyControl = 0xFFE3; // Control_L
 // Presses and releases the key the run's display maps KeySym to, with the keys of Held (modifiers such as
 // kXKeyControl) held down around it; false when there is no display, no test extension or no such key.
 bool PressXKey(uint32_t KeySym, std::initializer_list<uint32_t> Held = {});
+// Types Text key by key, each character the key of the keysym of its own code: lower-case letters, digits and the
+// marks typed without Shift ("." and "/"); false at the first that cannot be typed.
+bool TypeXText(std::string_view Text);
 
 } // namespace qm::test

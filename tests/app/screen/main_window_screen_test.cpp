@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
+#include "platform/base/system_colours.h"
 #include "support/bmp_picture.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
@@ -20,7 +21,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -215,6 +218,18 @@ protected:
 
     static void Press(TButton* Button) { QTest::mouseClick(Button->GetClientWidget(), Qt::LeftButton); }
 
+    // Presses "Load image", Tick running every few milliseconds meanwhile from whatever loop runs then (the open
+    // dialog's too).
+    void PressLoadImage(const std::function<void()>& Tick)
+    {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, Tick);
+        poll.start();
+        Press(Form->Button1);
+        poll.stop();
+    }
+
     // When the path is typed: once the window system has made the dialog active with the focus in the name
     // field, or as soon as the dialog shows, before the window system has got to it (a quick user).
     enum class TTyping
@@ -242,9 +257,7 @@ protected:
         bool typed = false;
         QWindow* owner = nullptr;
         bool busy = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
+        PressLoadImage([&] {
             QFileDialog* dialog = Form->openDialog->GetDialogWindow();
             if (busy || dialog == nullptr || !dialog->isVisible())
                 return;
@@ -270,9 +283,6 @@ protected:
             if (dialog->isVisible())
                 dialog->reject();
         });
-        poll.start();
-        Press(Form->Button1);
-        poll.stop();
         ASSERT_TRUE(typed) << "the open dialog did not take the typed path";
         ASSERT_EQ(shown, 1) << "one click on \"Load image\" opens the dialog once";
         EXPECT_EQ(owner, Form->GetClientWidget()->window()->windowHandle())
@@ -416,6 +426,101 @@ protected:
 private:
     qm::test::TScratchFolder FDir;
 };
+
+// Before any picture is loaded the view shows no scroll bar, also where the window was made smaller for a small
+// screen (ctest runs this at 1024 x 700 too): inside its border the view is the button face throughout.
+TEST_F(ScreenFlow, StartsWithNoScrollBar)
+{
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        const QScrollBar* bar = Bar(orientation);
+        EXPECT_TRUE(bar == nullptr || !bar->isVisible()) << (orientation == Qt::Horizontal ? "across" : "down");
+    }
+    TCorvaneView& v = *Form->cvnView;
+    const int32_t border = (v.GetWidth() - v.GetClientWidth()) / 2;
+    const TColor face = ColorToRGB(clBtnFace);
+    const uint8_t expected[3]{static_cast<uint8_t>(face >> 16), static_cast<uint8_t>(face >> 8),
+                              static_cast<uint8_t>(face)};
+    QWidget& frame = *ViewClient().parentWidget();
+    QElapsedTimer clock;
+    clock.start();
+    std::string mismatch;
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        mismatch = ScreenMismatch(frame, border, border, frame.width() - 2 * border, frame.height() - 2 * border,
+                                  [&](int32_t, int32_t) { return expected; });
+    } while (!mismatch.empty() && clock.elapsed() < 3000);
+    EXPECT_EQ(mismatch, "") << "the view's frame is " << frame.width() << " x " << frame.height();
+}
+
+// Lets events in until Done answers true, for at most a few seconds; whether it did.
+bool WaitFor(const std::function<bool()>& Done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!Done()) {
+        if (clock.elapsed() > 4000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Window made active with its focus inside, as a window manager makes a new window (the display may run none).
+bool TakesKeys(QWidget& Window)
+{
+    Window.activateWindow();
+    return WaitFor(
+        [&] { return QApplication::focusWidget() != nullptr && QApplication::focusWidget()->window() == &Window; });
+}
+
+// A name typed into "Load image"'s dialog for no file is refused there with a message naming it as typed; once
+// that is answered the dialog takes the keys again, and Escape leaves the picture as it was. No other window (an
+// error box of a load) comes up.
+TEST_F(ScreenFlow, AMissingNameTypedIntoTheOpenDialogIsRefusedThere)
+{
+    const TRowPicture before = Shown();
+    std::string told, unexpected;
+    bool stayed = false, acted = false, busy = false;
+    PressLoadImage([&] {
+        QFileDialog* dialog = Form->openDialog->GetDialogWindow();
+        QWidget* modal = QApplication::activeModalWidget();
+        if (busy)
+            return;
+        const qm::TFlagScope acting(busy);
+        if (modal != nullptr && modal != dialog && (dialog == nullptr || !dialog->isAncestorOf(modal))) {
+            unexpected = modal->windowTitle().toStdString();
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                unexpected += ": " + box->text().toStdString();
+            modal->close();
+            return;
+        }
+        if (acted || dialog == nullptr || !dialog->isVisible())
+            return;
+        acted = true;
+        dialog->activateWindow();
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QPointer<QMessageBox> message;
+        if (field != nullptr && QTest::qWaitForWindowActive(dialog) && qm::test::TypeXText("nosuchfile") &&
+            qm::test::PressXKey(qm::test::kXKeyReturn) &&
+            WaitFor([&] { return (message = dialog->findChild<QMessageBox*>()) != nullptr && message->isVisible(); }) &&
+            TakesKeys(*message)) {
+            told = message->text().toStdString();
+            // Answered, the message goes and the next key reaches the name field.
+            stayed = qm::test::PressXKey(qm::test::kXKeyReturn) &&
+                     WaitFor([&] { return message == nullptr || !message->isVisible(); }) && dialog->isVisible() &&
+                     qm::test::TypeXText("x") && WaitFor([&] { return field->text() == "nosuchfilex"; });
+            qm::test::PressXKey(qm::test::kXKeyEscape);
+            WaitFor([&] { return !dialog->isVisible(); });
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    EXPECT_TRUE(acted) << "the open dialog never showed";
+    EXPECT_EQ(told.rfind("nosuchfile\n", 0), 0U) << "the message reads \"" << told << "\"";
+    EXPECT_TRUE(stayed) << "the dialog takes the keys again once the message is answered";
+    EXPECT_EQ(unexpected, "") << "no other window";
+    EXPECT_EQ(Shown(), before);
+}
 
 TEST_F(ScreenFlow, ExecuteShowsTheInvertedPictureAndUndoTheOriginal)
 {

@@ -3,6 +3,7 @@
 // answers Escape, a missing typed name is refused in the dialog with the name as typed, and under a German locale
 // every word of the dialog is German.
 #include "dialogs/files/open_picture_dialog.h"
+#include "dialogs/files/save_picture_dialog.h"
 #include "io/component/corvane_io.h"
 #include "platform/base/component.h"
 #include "platform/ui/controls/speed_button.h"
@@ -25,6 +26,9 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -77,6 +81,12 @@ std::string Settled(const std::function<std::string()>& Check, int32_t Ms = 4000
         failure = Check();
     } while (!failure.empty() && clock.elapsed() < Ms);
     return failure;
+}
+
+// Whether the widget with the keyboard focus lies in Window.
+bool HasFocusIn(const QWidget& Window)
+{
+    return QApplication::focusWidget() != nullptr && QApplication::focusWidget()->window() == &Window;
 }
 
 QPoint GlobalCentre(QWidget& Widget, const QRect& Rect)
@@ -314,6 +324,144 @@ TEST_F(OpenDialogScreen, TheFullSizeWindowShowsTheWholePictureOverTheDialog)
     EXPECT_FALSE(chosen);
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(previewForm(), nullptr) << "the window went with the dialog";
+}
+
+// With the option that a chosen file must exist, a name typed for no file is refused in the dialog: a message names
+// it as typed, with no extension added, and once it is answered the dialog takes another name. A name typed
+// without extension is taken as typed where such a file exists, else with the default extension.
+TEST_F(OpenDialogScreen, AMissingTypedNameIsRefusedInTheDialogWithTheNameAsTyped)
+{
+    Dialog->SetOptions({ofHideReadOnly, ofFileMustExist});
+    const std::string plain = Write("plain", Solid(4, 4, 1, 2, 3));
+    const std::string tif = Write("picture.tif", Solid(4, 4, 1, 2, 3));
+    // Types Name in place of the name field's text, with the window's focus there, and presses Return.
+    const auto typeAndReturn = [](QFileDialog& Window, const std::string& Name) {
+        auto* field = Window.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(qm::test::PressXKey('a', {qm::test::kXKeyControl}));
+        ASSERT_TRUE(qm::test::TypeXText(Name));
+        ASSERT_EQ(Settled([&] {
+                      return field->text().toStdString() == Name ? ""
+                                                                 : "the field reads " + field->text().toStdString();
+                  }),
+                  "");
+        ASSERT_TRUE(qm::test::PressXKey(qm::test::kXKeyReturn));
+    };
+    std::string told;
+    bool stayed = false;
+    EXPECT_TRUE(Run([&](QFileDialog& w) {
+        typeAndReturn(w, "nosuchfile");
+        QPointer<QMessageBox> message;
+        ASSERT_EQ(Settled([&] {
+                      message = w.findChild<QMessageBox*>();
+                      return message != nullptr && message->isVisible() ? "" : std::string("no message");
+                  }),
+                  "");
+        told = message->text().toStdString();
+        // Made active as a window manager makes a new window active (the display may run none).
+        message->activateWindow();
+        ASSERT_EQ(Settled([&] { return HasFocusIn(*message) ? "" : std::string("the message has no focus"); }), "");
+        ASSERT_TRUE(qm::test::PressXKey(qm::test::kXKeyReturn));
+        ASSERT_EQ(Settled([&] {
+                      return message == nullptr || !message->isVisible() ? "" : std::string("the message stays");
+                  }),
+                  "");
+        stayed = w.isVisible();
+        // The keys are the name field's again.
+        ASSERT_EQ(Settled([&] { return HasFocusIn(w) ? "" : std::string("the dialog has no focus"); }), "");
+        typeAndReturn(w, "plain");
+        Settled([&] { return w.isVisible() ? std::string("the dialog stays") : ""; });
+    }));
+    EXPECT_EQ(told.rfind("nosuchfile\n", 0), 0U) << told;
+    EXPECT_TRUE(stayed) << "the dialog stays for another name";
+    EXPECT_EQ(Dialog->GetFileName(), plain);
+
+    EXPECT_TRUE(Run([&](QFileDialog& w) {
+        typeAndReturn(w, "picture");
+        Settled([&] { return w.isVisible() ? std::string("the dialog stays") : ""; });
+    }));
+    EXPECT_EQ(Dialog->GetFileName(), tif) << "the common entry's first extension";
+}
+
+// Where the options ask for it, the save dialog asks before a file is replaced, however the file was named: clicked
+// in the list, typed without extension (the chosen type's is added) and typed whole; also where a chosen file must
+// exist. "No" leaves the dialog open for another name, "Yes" chooses the file.
+TEST_F(OpenDialogScreen, TheSaveDialogAsksBeforeReplacingAFile)
+{
+    TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
+    TComponentPtr<TSaveCorvaneDialog> save = MakeComponent<TSaveCorvaneDialog>(nullptr);
+    save->SetAttachedCorvaneIO(io.get());
+    save->SetMsgLanguage(msEnglish);
+    save->SetInitialDir(Folder.Path().string());
+    // The fixed list, JPEG first.
+    save->SetAutoSetFilter(false);
+    const std::string old = Write("old.jpg", Solid(4, 4, 1, 2, 3));
+    Dialog = std::move(save);
+
+    for (const TOpenOptions options : {TOpenOptions{ofHideReadOnly, ofOverwritePrompt},
+                                       TOpenOptions{ofHideReadOnly, ofOverwritePrompt, ofFileMustExist}}) {
+        SCOPED_TRACE(options.Contains(ofFileMustExist) ? "the file must exist" : "any file");
+        Dialog->SetOptions(options);
+        // Each question is answered as the user answers it: "No" by Escape, the last one "Yes" by a click.
+        constexpr size_t kAsks = 3;
+        std::vector<std::string> asked;
+        const TPoll answer([&] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (question == nullptr || !question->isVisible())
+                return false;
+            asked.push_back(question->text().toStdString());
+            question->activateWindow();
+            EXPECT_EQ(Settled([&] { return HasFocusIn(*question) ? "" : std::string("the question has no focus"); }),
+                      "");
+            if (asked.size() < kAsks) {
+                EXPECT_TRUE(qm::test::PressXKey(qm::test::kXKeyEscape));
+            } else {
+                QAbstractButton* yes = question->button(QMessageBox::Yes);
+                const QPoint at = yes != nullptr ? yes->mapToGlobal(yes->rect().center()) : QPoint();
+                EXPECT_TRUE(yes != nullptr && qm::test::ClickXPointer(at.x(), at.y()));
+            }
+            EXPECT_EQ(Settled([&] { return question->isVisible() ? std::string("the question stays") : ""; }), "");
+            return asked.size() == kAsks;
+        });
+        const auto askedSoFar = [&](size_t Count) {
+            return Settled([&] { return asked.size() == Count ? "" : std::to_string(asked.size()) + " questions"; });
+        };
+        QLineEdit* field = nullptr;
+        // The name typed in place of the field's text, with the keys in the field, and Return.
+        const auto typeAndReturn = [&](const std::string& Name) {
+            ASSERT_EQ(
+                Settled([&] { return HasFocusIn(*field->window()) ? "" : std::string("the dialog has no focus"); }),
+                "");
+            ASSERT_TRUE(qm::test::PressXKey('a', {qm::test::kXKeyControl}));
+            ASSERT_TRUE(qm::test::TypeXText(Name));
+            ASSERT_EQ(Settled([&] {
+                          const std::string text = field->text().toStdString();
+                          return text == Name ? "" : "the field reads " + text;
+                      }),
+                      "");
+            ASSERT_TRUE(qm::test::PressXKey(qm::test::kXKeyReturn));
+        };
+        EXPECT_TRUE(Run([&](QFileDialog& w) {
+            field = w.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(field, nullptr);
+            const QPoint entry = EntryOnScreen(w, old);
+            ASSERT_TRUE(qm::test::ClickXPointer(entry.x(), entry.y()));
+            ASSERT_EQ(Settled([&] { return field->text() == "old.jpg" ? "" : std::string("not chosen by the click"); }),
+                      "");
+            ASSERT_TRUE(qm::test::PressXKey(qm::test::kXKeyReturn));
+            ASSERT_EQ(askedSoFar(1), "") << "clicked";
+            ASSERT_TRUE(w.isVisible());
+            typeAndReturn("old");
+            ASSERT_EQ(askedSoFar(2), "") << "typed without extension";
+            ASSERT_TRUE(w.isVisible());
+            typeAndReturn("old.jpg");
+            ASSERT_EQ(askedSoFar(3), "") << "typed whole";
+            Settled([&] { return w.isVisible() ? std::string("the dialog stays") : ""; });
+        }));
+        for (const std::string& question : asked)
+            EXPECT_EQ(question.rfind("old.jpg already exists.", 0), 0U) << question;
+        EXPECT_EQ(Dialog->GetFileName(), old);
+    }
 }
 
 // Every word the dialog shows under a German locale: the window's own (Qt's) and the panel's (the word table's).
