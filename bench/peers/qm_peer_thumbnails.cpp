@@ -30,6 +30,10 @@ std::vector<std::string> JpegsIn(const std::string& Folder)
     return files;
 }
 
+// How often the wait looks at the cells. A millisecond adds at most that to a figure of seconds; a finer poll takes
+// the loader's time away from it when the run is held to one core.
+constexpr std::chrono::milliseconds kPoll{1};
+
 // What the paint pass asks of loading for every cell, then the wait until each cell has its picture.
 void FillView(TCorvaneMView& View)
 {
@@ -39,7 +43,7 @@ void FillView(TCorvaneMView& View)
     View.LookAheadAndRelease(0, count - 1);
     for (int32_t i = 0; i < count; ++i)
         while (View.GetImageWidth(i) == 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(kPoll);
 }
 
 void SaveThumbnail(TCorvaneMView& View, const std::string& Output)

@@ -46,6 +46,16 @@ void TCVBufferedReadStream::LoadData()
     FBufferFill = std::max<int32_t>(FStream->Read(FBuffer.get(), FBufferSize), 0);
 }
 
+int32_t TCVBufferedReadStream::ReadPast(uint8_t* Buffer, int32_t Count)
+{
+    // The buffer is used up; it stays empty, so the next small read loads from where this one ends.
+    FBufferPos = 0;
+    FBufferFill = 0;
+    if (FStream->Seek(FPosition, soBeginning) != FPosition)
+        return 0;
+    return std::max<int32_t>(FStream->Read(Buffer, Count), 0);
+}
+
 int32_t TCVBufferedReadStream::Read(void* Buffer, int32_t Count)
 {
     if (FPosition < 0)
@@ -64,6 +74,17 @@ int32_t TCVBufferedReadStream::Read(void* Buffer, int32_t Count)
     int32_t left = static_cast<int32_t>(wanted);
     int32_t done = 0;
     while (left > 0) {
+        if (FBufferPos >= FBufferFill && left >= FBufferSize) {
+            // A piece as large as the buffer goes straight into the caller's memory: staging it would only add a
+            // copy and a call to the underlying stream for every buffer's worth.
+            const int32_t piece = ReadPast(dest + done, left);
+            if (piece == 0)
+                break;
+            FPosition += piece;
+            done += piece;
+            left -= piece;
+            continue;
+        }
         if (FBufferPos >= FBufferFill) {
             LoadData();
             // The underlying stream gave less than its size promised: deliver what there is.

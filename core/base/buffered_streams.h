@@ -6,8 +6,9 @@
 
 #include "platform/base/streams.h"
 
-// Reads through a buffer of BufferSize bytes. Its size is the underlying stream's size at construction; a
-// relative stream puts its position 0 at the underlying position at construction. Writing raises.
+// Reads through a buffer of BufferSize bytes; a read of at least that much, once the buffer is used up, goes to the
+// underlying stream in one piece. Its size is the underlying stream's size at construction; a relative stream puts
+// its position 0 at the underlying position at construction. Writing raises.
 // The underlying stream must not be used directly while this stream is alive.
 class TCVBufferedReadStream : public TStream
 {
@@ -30,6 +31,9 @@ public:
     void LoadData();
 
 private:
+    // Count bytes from the current position straight into Buffer, leaving the buffer empty; what was read.
+    int32_t ReadPast(uint8_t* Buffer, int32_t Count);
+
     TStream* FStream;
     int32_t FBufferSize = 0;
     std::unique_ptr<uint8_t[]> FBuffer;

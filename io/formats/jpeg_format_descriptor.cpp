@@ -43,7 +43,8 @@ constexpr int32_t kJpegFileBuffer = 8192;
 // any other stream is read from where it stands. Loads look for the header whatever StreamHeaders says.
 std::optional<int32_t> ReadJpegAfterHeader(TCVLoadStep& Step)
 {
-    // A file is read through a read-ahead buffer: the decoder asks for little at a time.
+    // A file is read through a read-ahead buffer for the stream header and the profile's marker walk, which ask for
+    // a few bytes at a time; the decoder's large reads pass it straight into the decoder's own buffer.
     std::optional<TCVBufferedReadStream> buffered;
     if (Step.FromFile)
         buffered.emplace(Step.Stream, kJpegFileBuffer, true);

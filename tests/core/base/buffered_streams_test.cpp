@@ -182,6 +182,39 @@ TEST(BufferedReadStream, DeliversOnlyTheBytesTheUnderlyingStreamGives)
     EXPECT_EQ(s.Read(buf.data(), 1), 0);
 }
 
+// A memory stream that notes the size of every read it is asked for.
+class CountingStream : public TMemoryStream
+{
+public:
+    int32_t Read(void* Buffer, int32_t Count) override
+    {
+        Reads.push_back(Count);
+        return TMemoryStream::Read(Buffer, Count);
+    }
+    std::vector<int32_t> Reads;
+};
+
+// A decoder that takes its data in large pieces gets each piece from the underlying stream in one read (no copy
+// through the buffer); small reads around it are still served from the buffer.
+TEST(BufferedReadStream, PassesReadsOfABufferOrMoreStraightThrough)
+{
+    const auto bytes = Pattern(1000);
+    CountingStream under;
+    under.WriteBuffer(bytes.data(), 1000);
+    under.SetPosition(0);
+    TCVBufferedReadStream s(&under, 64, false);
+    std::vector<uint8_t> got(1000);
+    ASSERT_EQ(s.Read(got.data(), 10), 10);         // from the buffer loaded at construction
+    ASSERT_EQ(s.Read(got.data() + 10, 500), 500);  // the buffer's other 54 bytes, then 446 in one read
+    ASSERT_EQ(s.Read(got.data() + 510, 5), 5);     // a new buffer from 510
+    ASSERT_EQ(s.Read(got.data() + 515, 64), 64);   // its 59 bytes left, then 5 from a new buffer from 574
+    ASSERT_EQ(s.Read(got.data() + 579, 421), 421); // the buffer's 59 bytes, then 362 in one read
+    EXPECT_EQ(got, bytes);
+    EXPECT_EQ(under.Reads, (std::vector<int32_t>{64, 446, 64, 64, 362}));
+    EXPECT_EQ(s.GetPosition(), 1000);
+    EXPECT_EQ(s.Read(got.data(), 100), 0);
+}
+
 TEST(BufferedReadStream, RefusesToWrite)
 {
     auto under = StreamOf(Pattern(10));
