@@ -8,6 +8,7 @@
 #include "core/words/words.h"
 #include "dialogs/files/save_picture_dialog.h"
 #include "dialogs/palette/palette_dialog.h"
+#include "dialogs/previews/filter_file_dialog.h"
 #include "dialogs/previews/previews_form.h"
 #include "dialogs/save_params/io_previews_form.h"
 #include "io/component/corvane_io.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/controls/group_box.h"
 #include "platform/ui/controls/page_control.h"
 #include "platform/ui/controls/std_controls.h"
+#include "platform/ui/dialogs/compressor_dialog.h"
 #include "platform/ui/printing/printer_setup_dialog.h"
 #include "platform/ui/windows/forms.h"
 #include "platform/ui/windows/timer.h"
@@ -46,6 +48,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -388,6 +391,29 @@ TEST_F(DialogsOnScreen, TheOpenAndSavePictureDialogs)
     Check({.Name = "the save picture dialog",
            .Open = [&] { return !io->ExecuteSaveDialog(dir, "saved.bmp", false, 1, "", "").empty(); },
            .Panels = panels});
+}
+
+// The user filter's load and save dialogs as the processing dialog's filter page makes them.
+TEST_F(DialogsOnScreen, TheFilterFileDialogs)
+{
+    const TScratchFolder folder;
+    std::ofstream(folder.Path() / "sharpen.flt", std::ios::binary) << std::string(40, '\0');
+    for (const bool save : {false, true}) {
+        const TComponentPtr<TFilterFileDialog> dialog = MakeComponent<TFilterFileDialog>(Owner.get(), save);
+        dialog->SetTitle(cvmsgUtf8(save ? CVMSG_SAVEFILTER : CVMSG_LOADFILTER, Language));
+        dialog->SetFilter("Filter (*.flt)|*.flt");
+        dialog->SetDefaultExt("flt");
+        dialog->SetInitialDir(folder.Path().string());
+        dialog->SetFileName(save ? "new.flt" : "sharpen.flt");
+        Check({.Name = save ? "the filter save dialog" : "the filter load dialog",
+               .Open = [&] { return dialog->Execute(); }});
+    }
+}
+
+TEST_F(DialogsOnScreen, TheVideoCompressorDialog)
+{
+    qm::TCompressorDialog dialog({"Motion JPEG (MJPG)", "Uncompressed (DIB )"});
+    Check({.Name = "the video compressor dialog", .Open = [&] { return dialog.Execute(); }});
 }
 
 // The palette picker as the save-parameters dialog opens it: Return presses its one button, Cancel.
