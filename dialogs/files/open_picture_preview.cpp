@@ -4,6 +4,7 @@
 #include "core/base/text_utils.h"
 #include "dialogs/controls/button_glyphs.h"
 #include "dialogs/files/open_picture_dialog.h"
+#include "dialogs/previews/previews_page_parts.h"
 #include "io/component/corvane_io.h"
 #include "io/files/page_files.h"
 #include "io/formats/format_detection.h"
@@ -285,6 +286,8 @@ void TOpenCorvaneDialog::SetLang()
     FPreviewButton->SetHint(cvmsgUtf8(CVMSG_PREVIEW, language));
     FPreviewCheck->SetCaption(cvmsgUtf8(CVMSG_PREVIEW, language));
     FAdvancedButton->SetCaption(cvmsgUtf8(CVMSG_ADVANCED, language) + "...");
+    // The button is as wide as its words in the language, never narrower than built.
+    qm::previews::WidenToCaption(*FAdvancedButton);
     FPlayButton->SetHint(cvmsgUtf8(CVMSG_ANIMATE, language));
 }
 

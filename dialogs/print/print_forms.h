@@ -87,7 +87,8 @@ public:
     double XMult() const;
     // The layout as the controls give it, lengths in inches.
     qm::print::TPageChoice Layout() const;
-    // Previews the page, or prints it when Sender is the form's print control; true only when a page was printed.
+    // Previews the page, or prints it when Sender is the form's print control, under the hourglass cursor; true
+    // only when a page was printed.
     virtual bool PrintPreview(TObject* Sender);
 
 protected:
@@ -237,6 +238,8 @@ public:
     TCorvaneMView* fSourceView = nullptr;
 
     void SetLanguage(TMsgLanguage Language) override;
+    // Prints a page for each picture of the print range, reporting each through the creator's progress event and
+    // stopping after the page printing when its abort flag is set; then the finish step.
     bool PrintPreview(TObject* Sender) override;
     // The source's picture Index as the page, with its annotations burnt in when they are asked for; false (and
     // no picture) when the source holds none there.

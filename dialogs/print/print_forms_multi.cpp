@@ -209,16 +209,27 @@ bool TfcvPrnForm3::PrintPreview(TObject* Sender)
     const qm::TScreenCursorScope hourglass;
     TCorvaneIO& io = *fPageVect->GetCorvaneIO();
     if (Sender != nullptr && Sender == PrintSender()) {
+        const std::vector<int32_t> pages = PagesToPrint();
+        const auto count = static_cast<int32_t>(pages.size());
+        if (fMIO != nullptr)
+            fMIO->SetAborting(false);
         const bool printed = PrintDocument([&](TPrinter& Printer) {
-            bool first = true;
-            for (const int32_t index : PagesToPrint()) {
-                if (!first)
+            // The creator's progress event hears of each page printed, and its abort flag stops the pages after
+            // the one printing.
+            for (int32_t done = 0; done < count; ++done) {
+                if (done > 0)
                     Printer.NewPage();
-                first = false;
-                if (GetPage(index))
+                if (GetPage(pages[static_cast<size_t>(done)]))
                     PrintPage(io, Printer.GetCanvas(), c);
+                if (fMIO == nullptr)
+                    continue;
+                fMIO->ReportImage(done + 1, count);
+                if (fMIO->GetAborting())
+                    break;
             }
         });
+        if (fMIO != nullptr)
+            fMIO->DoFinishWork();
         ImageSelect();
         return printed;
     }

@@ -175,13 +175,14 @@ void TfIOPreviews::Worded(TControl* Control, TMsgLanguageWords Word, const char*
     fWordedCaptions.push_back({Control, Word, Before, After});
 }
 
-void TfIOPreviews::PlaceSizeLabels(TIOPreviewsPage Page, int32_t Left, int32_t Top, int32_t Across)
+void TfIOPreviews::PlaceSizeLabels(TIOPreviewsPage Page, int32_t Left, int32_t Top, int32_t Across, int32_t Down)
 {
     TSizeLabels& labels = SizeLabels[Page];
     labels.OriginalCaption = WordLabel(Pages[Page], Left, Top, "Original size:", CVMSG_ORIGINALSIZE);
     labels.Original = qm::previews::PlaceLabel(*this, Pages[Page], Left, Top + 16, "");
-    labels.CompressedCaption = WordLabel(Pages[Page], Left + Across, Top, "Compressed size:", CVMSG_COMPRESSEDSIZE);
-    labels.Compressed = qm::previews::PlaceLabel(*this, Pages[Page], Left + Across, Top + 16, "");
+    labels.CompressedCaption =
+        WordLabel(Pages[Page], Left + Across, Top + Down, "Compressed size:", CVMSG_COMPRESSEDSIZE);
+    labels.Compressed = qm::previews::PlaceLabel(*this, Pages[Page], Left + Across, Top + Down + 16, "");
 }
 
 // The pages offered ----------------------------------------------------------------------------------------------

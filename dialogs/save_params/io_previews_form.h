@@ -201,7 +201,9 @@ private:
     void CreateGIFPages();
     void CreateOtherPages();
     void FormCreate();
-    void PlaceSizeLabels(TIOPreviewsPage Page, int32_t Left, int32_t Top, int32_t Across = 150);
+    // The original and compressed sizes with their captions: the compressed Across right of the original and Down
+    // below it.
+    void PlaceSizeLabels(TIOPreviewsPage Page, int32_t Left, int32_t Top, int32_t Across = 150, int32_t Down = 0);
     void FillTIFFCompressionLists();
     void ShowPages();
     void LayOutSimplified();

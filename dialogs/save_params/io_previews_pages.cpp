@@ -136,7 +136,7 @@ void TfIOPreviews::CreateJPEGPages()
     WordLabel(page, 8, 9, "Quality:", CVMSG_QUALITY);
     Edit22 = PlaceEdit(*this, page, 90, 5, 40);
     TrackBar13 = PlaceTrackBar(*this, page, 135, 1, 0, 100, 5);
-    GroupBoxJPEG = PlaceGroup(*this, page, 8, 34, 370, 110, " Advanced ");
+    GroupBoxJPEG = PlaceGroup(*this, page, 8, 34, 490, 110, " Advanced ");
     Worded(GroupBoxJPEG, CVMSG_ADVANCED, " ", " ");
     WordLabel(GroupBoxJPEG, 8, 20, "DCT Method:", CVMSG_DCTMETHOD);
     ComboBox1 = PlaceCombo(*this, GroupBoxJPEG, 110, 16, 90, {"ISLOW", "IFAST", "FLOAT"});
@@ -149,6 +149,9 @@ void TfIOPreviews::CreateJPEGPages()
     Worded(CheckBox2, CVMSG_OPTIMALHUFFMAN, "", "");
     CheckBox3 = PlaceCheck(*this, GroupBoxJPEG, 212, 46, "P&rogressive");
     Worded(CheckBox3, CVMSG_PROGRESSIVE, "", "");
+    // The check boxes take the group's width beside the lists: their words run long in some languages.
+    for (TCheckBox* box : {CheckBox2, CheckBox3})
+        box->SetWidth(GroupBoxJPEG->GetWidth() - box->GetLeft() - 8);
     PlaceSizeLabels(pgJPEG1, 8, 150);
 
     const auto slider = [this](TObject*) { TrackBar13Change(); };
@@ -242,7 +245,8 @@ void TfIOPreviews::CreateGIFPages()
     WordLabel(GroupBoxGIF, 8, 76, "Delay time:", CVMSG_DELAYTIME);
     Edit12 = PlaceEdit(*this, GroupBoxGIF, 130, 72, 50);
     PlaceLabel(*this, GroupBoxGIF, 185, 76, "1/100 s");
-    PlaceSizeLabels(pgGIF1, 240, 150);
+    // Under the group, one above the other: side by side the words of some languages reach past the page.
+    PlaceSizeLabels(pgGIF1, 240, 118, 0, 36);
 
     ComboBox5->OnChange = [this](TObject*) { ComboBox5Click(); };
     for (TEdit* edit : {Edit9, Edit10, Edit11, Edit12})

@@ -66,6 +66,8 @@ public:
     static void CheckDPI(TIOParamsVals& Params);
     // Progress 100, then OnFinishWork.
     virtual void DoFinishWork();
+    // OnProgress with trunc(Done x 100 / Count): Done of Count images loaded, saved or printed.
+    void ReportImage(int32_t Done, int32_t Count);
 
     // Loading (corvane_mio_load.cpp) -----------------------------------------------------------------------------
     // Loads go into the attached view at the insertion index: before the selected image, or appended when none
@@ -239,8 +241,6 @@ private:
     // A record that only shares the abort flag: the readers' and writers' own percentages would interleave with
     // the percentage of images a load or save reports.
     TProgressRec MakeQuietProgressRec();
-    // OnProgress with trunc(Done x 100 / Count).
-    void ReportImage(int32_t Done, int32_t Count);
 
     // The frame loop the stream loaders share (corvane_mio_load.cpp).
     void RunLoad(const std::function<void(TCorvaneMView&)>& Load);

@@ -66,19 +66,27 @@ QPageLayout::Orientation OrientationOf(TPrinterOrientation orientation)
     return orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
-// A PDF page is the whole paper: no device keeps a margin there.
-QPageLayout WholePaper(int32_t paperSize, TPrinterOrientation orientation)
+QMarginsF MarginsOf(const TPageMargins& margins)
 {
-    return QPageLayout(qm::PageSizeOfPaper(paperSize), OrientationOf(orientation), QMarginsF(0, 0, 0, 0));
+    return {margins.Left, margins.Top, margins.Right, margins.Bottom};
+}
+
+// A PDF page keeps the margins chosen, else none: no device keeps a margin there.
+QPageLayout PdfLayout(int32_t paperSize, TPrinterOrientation orientation, const std::optional<TPageMargins>& margins)
+{
+    return QPageLayout(qm::PageSizeOfPaper(paperSize), OrientationOf(orientation),
+                       MarginsOf(margins.value_or(TPageMargins{})), QPageLayout::Millimeter);
 }
 
 void ConfigurePrinter(QPrinter& printer, const std::string& name, int32_t paperSize, TPrinterOrientation orientation,
-                      int32_t resolution)
+                      const std::optional<TPageMargins>& margins, int32_t resolution)
 {
     if (!name.empty())
         printer.setPrinterName(QString::fromStdString(name));
     printer.setPageSize(qm::PageSizeOfPaper(paperSize));
     printer.setPageOrientation(OrientationOf(orientation));
+    if (margins)
+        printer.setPageMargins(MarginsOf(*margins), QPageLayout::Millimeter);
     printer.setResolution(resolution);
 }
 
@@ -135,13 +143,23 @@ TCanvas* TPrintDocument::GetCanvas()
 TPrintDocument::TPageSize TPrintDocument::SettingsPageSize() const
 {
     if (!FOutputFileName.empty()) {
-        const QSize size = WholePaper(FPaperSize, FOrientation).fullRectPixels(FResolution).size();
+        const QSize size = PdfLayout(FPaperSize, FOrientation, FMargins).paintRectPixels(FResolution).size();
         return {size.width(), size.height()};
     }
     QPrinter printer(QPrinter::HighResolution);
-    ConfigurePrinter(printer, FPrinterName, FPaperSize, FOrientation, FResolution);
+    ConfigurePrinter(printer, FPrinterName, FPaperSize, FOrientation, FMargins, FResolution);
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     return {page.width(), page.height()};
+}
+
+TPageMargins TPrintDocument::GetMargins() const
+{
+    if (FMargins || !FOutputFileName.empty())
+        return FMargins.value_or(TPageMargins{});
+    QPrinter printer(QPrinter::HighResolution);
+    ConfigurePrinter(printer, FPrinterName, FPaperSize, FOrientation, FMargins, FResolution);
+    const QMarginsF m = printer.pageLayout().margins(QPageLayout::Millimeter);
+    return {m.left(), m.top(), m.right(), m.bottom()};
 }
 
 int32_t TPrintDocument::GetPageWidth() const
@@ -187,12 +205,12 @@ bool TPrintDocument::BeginDoc()
         job->Device->open(QIODevice::WriteOnly);
         auto writer = std::make_unique<QPdfWriter>(job->Device.get());
         writer->setResolution(FResolution);
-        writer->setPageLayout(WholePaper(FPaperSize, FOrientation));
+        writer->setPageLayout(PdfLayout(FPaperSize, FOrientation, FMargins));
         writer->setTitle(QString::fromStdString(FTitle));
         job->Output = std::move(writer);
     } else {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        ConfigurePrinter(*printer, FPrinterName, FPaperSize, FOrientation, FResolution);
+        ConfigurePrinter(*printer, FPrinterName, FPaperSize, FOrientation, FMargins, FResolution);
         printer->setDocName(QString::fromStdString(FTitle));
         job->Printer = printer.get();
         job->Output = std::move(printer);

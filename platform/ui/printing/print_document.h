@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 enum TPrinterOrientation : uint8_t
@@ -22,12 +23,23 @@ class QPageSize;
 
 namespace qm {
 
+// The blank edges kept round a page's printable area, in millimetres.
+struct TPageMargins
+{
+    double Left = 0;
+    double Top = 0;
+    double Right = 0;
+    double Bottom = 0;
+    bool operator==(const TPageMargins&) const = default;
+};
+
 // The toolkit's page size of a paper by its DMPAPER number; an unknown number is A4.
 QPageSize PageSizeOfPaper(int32_t PaperSize);
 
 // One document at a time. Each page is a white 24-bit bitmap of the page at the job's resolution, drawn on through
-// GetCanvas and sent to the output when the next page starts or the document ends. A PDF file's page is the whole
-// paper; a printer's is its printable area.
+// GetCanvas and sent to the output when the next page starts or the document ends. The page is the paper inside its
+// margins: those chosen (SetMargins), else the device's own (a PDF file has none, so its page is the whole paper; a
+// printer's is its printable area).
 class TPrintDocument
 {
 public:
@@ -44,6 +56,10 @@ public:
     void SetTitle(const std::string& Value) { FTitle = Value; }
     // The paper by its DMPAPER number (an unknown one is A4) and its orientation.
     void SetPaper(int32_t PaperSize, TPrinterOrientation Orientation);
+    // The margins round the page; none: the device's own.
+    void SetMargins(const std::optional<TPageMargins>& Value) { FMargins = Value; }
+    // The margins the next document's pages keep: those set, else the device's own.
+    TPageMargins GetMargins() const;
     // Pixels per inch of the page canvas, 300 at first; values below 1 are taken as 1.
     void SetResolution(int32_t Value) { FResolution = Value < 1 ? 1 : Value; }
     int32_t GetResolution() const { return FResolution; }
@@ -88,6 +104,7 @@ private:
     std::string FTitle;
     int32_t FPaperSize = DMPAPER_A4;
     TPrinterOrientation FOrientation = poPortrait;
+    std::optional<TPageMargins> FMargins;
     int32_t FResolution = 300;
     int32_t FPageNumber = 0;
     std::unique_ptr<TJob> FJob;

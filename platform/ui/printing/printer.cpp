@@ -58,6 +58,7 @@ void TPrinter::ConfigureDocument()
         return;
     FDocument.SetPrinterName(FDevice);
     FDocument.SetPaper(FDeviceMode.PaperSize, FDeviceMode.Orientation);
+    FDocument.SetMargins(FDeviceMode.Margins);
     FDocument.SetTitle(FTitle);
 }
 
@@ -65,6 +66,12 @@ bool TPrinter::BeginDoc()
 {
     ConfigureDocument();
     return FDocument.BeginDoc();
+}
+
+qm::TPageMargins TPrinter::GetPageMargins()
+{
+    ConfigureDocument();
+    return FDocument.GetMargins();
 }
 
 int32_t TPrinter::GetPageWidth()

@@ -6,6 +6,7 @@
 #include "platform/ui/printing/print_document.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The job settings a printer's driver keeps. A fresh one holds the printer's defaults.
@@ -15,6 +16,9 @@ struct TDeviceMode
     TPrinterOrientation Orientation = poPortrait;
     int32_t PaperSize = DMPAPER_A4;
     bool Color = true;
+    // The blank edges round the page the program draws on, as chosen in the printer setup; none: the printer's own
+    // (none on a PDF file's page).
+    std::optional<qm::TPageMargins> Margins;
 };
 
 class TPrinter : public TObject
@@ -35,10 +39,12 @@ public:
     const std::string& GetTitle() const { return FTitle; }
     void SetTitle(const std::string& Value) { FTitle = Value; }
     TDeviceMode& DeviceMode() { return FDeviceMode; }
+    // The margins the pages keep: the device mode's, else the printer's own.
+    qm::TPageMargins GetPageMargins();
 
-    // The print job, on the selected printer with the device mode's paper size and orientation and the title as
-    // they are when BeginDoc is called; into a PDF file instead while an output file name is set (the pages then
-    // cover the whole paper). See qm::TPrintDocument.
+    // The print job, on the selected printer with the device mode's paper size, orientation and margins and the
+    // title as they are when BeginDoc is called; into a PDF file instead while an output file name is set (the pages
+    // then cover the whole paper inside the device mode's margins). See qm::TPrintDocument.
     bool BeginDoc();
     void NewPage() { FDocument.NewPage(); }
     bool EndDoc() { return FDocument.EndDoc(); }

@@ -32,10 +32,14 @@ bool TPrinterSetupDialog::Execute()
 {
     if (const std::optional<TModalResult> answer = qm::AnswerModally(*this))
         return *answer == mrOk;
+    const qm::TPageMargins margins = Printer()->GetPageMargins();
     TDeviceMode& mode = Printer()->DeviceMode();
     QPrinter printer;
     printer.setPageSize(qm::PageSizeOfPaper(mode.PaperSize));
     printer.setPageOrientation(mode.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    // The margins the pages keep now, so that confirming the dialog unchanged changes nothing.
+    printer.setPageMargins(QMarginsF(margins.Left, margins.Top, margins.Right, margins.Bottom),
+                           QPageLayout::Millimeter);
     QPageSetupDialog dialog(&printer);
     // The page-setup dialog hands the user's choice to its printer only when it ran its own loop (exec): finished
     // in another loop, it would leave the printer as it was and the choice would be lost.
@@ -45,5 +49,9 @@ bool TPrinterSetupDialog::Execute()
     const QPageLayout layout = printer.pageLayout();
     mode.PaperSize = PaperSizeOf(layout.pageSize(), mode.PaperSize);
     mode.Orientation = layout.orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
+    const QMarginsF chosen = layout.margins(QPageLayout::Millimeter);
+    // Unchanged, the printer keeps its own margins, which follow its paper.
+    if (const qm::TPageMargins m{chosen.left(), chosen.top(), chosen.right(), chosen.bottom()}; m != margins)
+        mode.Margins = m;
     return true;
 }

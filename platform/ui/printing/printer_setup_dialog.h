@@ -1,12 +1,13 @@
-// The printer-setup dialog: the paper and orientation of the program's printer, chosen on the toolkit's page-setup
-// dialog.
+// The printer-setup dialog: the paper, orientation and margins of the program's printer, chosen on the toolkit's
+// page-setup dialog.
 #pragma once
 
 #include "platform/base/component.h"
 
 // Execute shows the dialog on the printer's current settings and, when the user confirms, writes the paper size
-// (letter, A3 or A4; any other paper keeps the printer's) and the orientation back into Printer(). The answer a
-// test set (qm::SetModalAnswer) is taken instead, with the dialog as the window: it may change the printer itself.
+// (letter, A3 or A4; any other paper keeps the printer's), the orientation and margins changed back into Printer(). The
+// answer a test set (qm::SetModalAnswer) is taken instead, with the dialog as the window: it may change the printer
+// itself.
 class TPrinterSetupDialog : public TComponent
 {
 public:

@@ -2,6 +2,7 @@
 #include "platform/ui/screen/screen.h"
 
 #include "platform/gfx/system_metrics.h"
+#include "platform/ui/screen/x_connection.h"
 
 #include <QBitmap>
 #include <QCursor>
@@ -181,13 +182,15 @@ void TScreen::SetCursor(TCursor Value)
     if (Value == crDefault) {
         while (QGuiApplication::overrideCursor() != nullptr)
             QGuiApplication::restoreOverrideCursor();
-        return;
+    } else {
+        const QCursor cursor = QtCursorOf(GetCursors(Value));
+        if (QGuiApplication::overrideCursor() != nullptr)
+            QGuiApplication::changeOverrideCursor(cursor);
+        else
+            QGuiApplication::setOverrideCursor(cursor);
     }
-    const QCursor cursor = QtCursorOf(GetCursors(Value));
-    if (QGuiApplication::overrideCursor() != nullptr)
-        QGuiApplication::changeOverrideCursor(cursor);
-    else
-        QGuiApplication::setOverrideCursor(cursor);
+    // The hourglass is set before work that keeps the event loop waiting: it must reach the screen now.
+    qm::FlushWindowSystem();
 }
 
 int32_t TScreen::GetPixelsPerInch() const

@@ -2,6 +2,7 @@
 // window, read over Qt's own connection (xcb is safe to use from any thread, so a capture on a worker reads the
 // same way); elsewhere Qt's grab of the screen, on the user-interface thread only.
 #include "platform/ui/screen/screen_capture.h"
+#include "platform/ui/screen/x_connection.h"
 
 #include "core/colour/mask_channel.h"
 #include "platform/ui/controls/controls.h"
@@ -70,15 +71,6 @@ struct TFree
 };
 template <typename T>
 using TXcbReply = std::unique_ptr<T, TFree>;
-
-// Qt's connection to the X server; nullptr under any other window system.
-xcb_connection_t* XConnection()
-{
-    if (QGuiApplication::instance() == nullptr)
-        return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
 
 xcb_screen_t* XScreen(xcb_connection_t* C)
 {

@@ -10,6 +10,7 @@
 #include "platform/ui/controls/list_controls.h"
 #include "platform/ui/controls/popup_menu.h"
 #include "platform/ui/controls/speed_button.h"
+#include "platform/ui/screen/screen.h"
 #include "platform/ui/windows/messages.h"
 #include "vector/view/corvane_vect.h"
 #include "view/picture/corvane_view.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -152,6 +155,36 @@ TEST(MultiPrintForm, TheSelectedPicturesPrintInTheOrderTheyWereSelected)
     });
     EXPECT_TRUE(ok);
     ExpectPages(printer.File(), {2, 0});
+}
+
+// Printing runs under the hourglass, and the creator's progress event hears of every page in turn, then of the
+// finish; setting its abort flag stops the pages after the one printing.
+TEST(MultiPrintForm, PrintingShowsTheHourglassAndReportsEachPage)
+{
+    for (const bool abortAfterFirst : {false, true}) {
+        SCOPED_TRACE(abortAfterFirst ? "aborted after the first page" : "all pages");
+        TPrinterToFile printer(72);
+        TPictures p;
+        std::vector<int32_t> percentages;
+        bool hourglass = true;
+        p.MIO->OnProgress = [&](TObject*, int32_t Percentage) {
+            percentages.push_back(Percentage);
+            hourglass = hourglass && Screen()->GetCursor() == crHourGlass && QGuiApplication::overrideCursor() &&
+                        QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            if (abortAfterFirst)
+                p.MIO->SetAborting(true);
+        };
+        int32_t finished = 0;
+        p.MIO->OnFinishWork = [&](TObject*) { ++finished; };
+        EXPECT_TRUE(p.Run(false, PrintAndClose));
+        EXPECT_TRUE(hourglass) << "the hourglass is shown while the pages print";
+        EXPECT_EQ(Screen()->GetCursor(), crDefault) << "and goes with the job";
+        const std::vector<int32_t> reported =
+            abortAfterFirst ? std::vector<int32_t>{33, 100} : std::vector<int32_t>{33, 66, 100, 100};
+        EXPECT_EQ(percentages, reported);
+        EXPECT_EQ(finished, 1);
+        ExpectPages(printer.File(), abortAfterFirst ? std::vector<int32_t>{0} : std::vector<int32_t>{0, 1, 2});
+    }
 }
 
 // The page previewed is the selected picture, drawn into the preview view.

@@ -31,7 +31,7 @@
 namespace qm::test {
 namespace {
 
-const TRgb8 kRed{200, 40, 30};
+const TRgb8 kRed = kPictureRedPrinted;
 constexpr TColor kBlue = 0xFF0000;
 
 // The only page of the file at 72 dpi: red inside the rectangle (points), white outside it.

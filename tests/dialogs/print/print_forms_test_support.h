@@ -23,6 +23,8 @@ namespace qm::test {
 
 inline constexpr TRGB kPictureRed{30, 40, 200}; // blue, green, red
 inline const TColor kPictureRedColor = TRGB2TColor(kPictureRed);
+// The same red as a PDF page rendered shows it.
+inline constexpr TRgb8 kPictureRedPrinted{200, 40, 30};
 
 // A component holding a Width x Height red picture at Dpi pixels per inch.
 inline TComponentPtr<TCorvaneIO> RedPictureIO(int32_t Width, int32_t Height, int32_t Dpi)

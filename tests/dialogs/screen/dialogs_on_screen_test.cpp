@@ -7,6 +7,8 @@
 
 #include "core/words/words.h"
 #include "dialogs/files/save_picture_dialog.h"
+#include "dialogs/palette/palette_dialog.h"
+#include "dialogs/previews/filter_file_dialog.h"
 #include "dialogs/previews/previews_form.h"
 #include "dialogs/save_params/io_previews_form.h"
 #include "io/component/corvane_io.h"
@@ -15,11 +17,14 @@
 #include "platform/ui/controls/group_box.h"
 #include "platform/ui/controls/page_control.h"
 #include "platform/ui/controls/std_controls.h"
+#include "platform/ui/dialogs/compressor_dialog.h"
+#include "platform/ui/printing/printer_setup_dialog.h"
 #include "platform/ui/windows/forms.h"
 #include "platform/ui/windows/timer.h"
 #include "platform/ui/windows/window.h"
 #include "platform/ui/windows/window_list.h"
 #include "processing/component/corvane_proc.h"
+#include "support/bmp_picture.h"
 #include "support/scratch_folder.h"
 #include "support/virtual_display.h"
 #include "support/x_keys.h"
@@ -27,20 +32,26 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qm::test {
 namespace {
@@ -75,16 +86,21 @@ TMsgLanguage WidestLanguage()
     return widest;
 }
 
+// The form whose frame Frame is; nullptr for a window of the toolkit's own.
+TCustomForm* FormOf(const QWidget* Frame)
+{
+    if (Frame == nullptr)
+        return nullptr;
+    for (const HWND handle : WindowHandles())
+        if (TPlatformWindow* window = FindPlatformWindow(handle); window != nullptr && window->FrameWidget() == Frame)
+            return dynamic_cast<TCustomForm*>(window->GetHost());
+    return nullptr;
+}
+
 // The form the application's modal loop runs for now; nullptr when none.
 TCustomForm* ModalForm()
 {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr)
-        return nullptr;
-    for (const HWND handle : WindowHandles())
-        if (TPlatformWindow* window = FindPlatformWindow(handle); window != nullptr && window->FrameWidget() == modal)
-            return dynamic_cast<TCustomForm*>(window->GetHost());
-    return nullptr;
+    return FormOf(QApplication::activeModalWidget());
 }
 
 std::string Stripped(std::string Caption)
@@ -141,6 +157,37 @@ void ExpectWordsUncut(TWinControl& Parent, const std::string& Where)
     }
 }
 
+// The toolkit's own words in a dialog of its making (the file dialogs, the page setup) that do not fit: a label
+// narrower than its text, a button narrower than its face needs. Widgets inside Skip (the program's own panels, judged
+// as the forms' controls are) are left out.
+void ExpectToolkitWordsUncut(QWidget& Frame, const std::vector<QWidget*>& Skip, const std::string& Where)
+{
+    int32_t words = 0;
+    for (QWidget* widget : Frame.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || std::any_of(Skip.begin(), Skip.end(), [&](QWidget* own) {
+                return own == widget || own->isAncestorOf(widget);
+            }))
+            continue;
+        std::string text;
+        int32_t needs = 0;
+        int32_t room = 0;
+        if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && !label->wordWrap()) {
+            text = label->text().toStdString();
+            needs = label->fontMetrics().horizontalAdvance(label->text().remove('&'));
+            room = label->contentsRect().width();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr) {
+            text = button->text().toStdString();
+            needs = button->sizeHint().width();
+            room = button->width();
+        }
+        if (!text.empty() && !Qt::mightBeRichText(QString::fromStdString(text))) {
+            EXPECT_LE(needs, room) << Where << ": \"" << text << "\" is cut";
+            ++words;
+        }
+    }
+    EXPECT_GT(words, 0) << Where << " shows words of the toolkit";
+}
+
 // The part of the screen the frame covers is the frame's own picture: nothing lies over it, and it lies on the
 // screen.
 void ExpectWhollyOnScreenAndInFront(QWidget& Frame, const std::string& Where)
@@ -165,16 +212,26 @@ void ExpectWhollyOnScreenAndInFront(QWidget& Frame, const std::string& Where)
     EXPECT_LT(differ, int64_t{own.width()} * own.height() / 100) << Where << ": the screen shows something else";
 }
 
+// What Return does in a dialog: confirms it, cancels it (where the button it presses is Cancel), or nothing (where it
+// has no OK and Cancel buttons; Escape then does nothing either).
+enum class TReturnKey : uint8_t
+{
+    Confirms,
+    Cancels,
+    Ignored
+};
+
 // What the user does with a dialog once it is up: checks it and answers with a key, or closes it in its own way.
 struct TDialogCheck
 {
     std::string Name;
     // Opens the dialog as its component does; the component's answer.
     std::function<bool()> Open;
-    // Return and Escape close the dialog with OK and Cancel; without such buttons they leave it open, and Close
-    // ends it.
-    bool TakesKeys = true;
-    std::function<void(TCustomForm&)> Close;
+    TReturnKey Return = TReturnKey::Confirms;
+    // Ends a dialog that the keys leave open.
+    std::function<void(TCustomForm&)> Close = nullptr;
+    // The program's own panels placed into a dialog of the toolkit, their words judged as a form's.
+    std::function<std::vector<TWinControl*>()> Panels = nullptr;
 };
 
 class DialogsOnScreen : public testing::Test
@@ -203,22 +260,32 @@ protected:
         static_cast<void>(QTest::qWaitForWindowActive(owner));
         bool seen = false;
         QTimer::singleShot(0, [&] {
-            TCustomForm* form = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (form = ModalForm()) != nullptr; }, 5000)) << Dialog.Name;
-            QWidget* frame = form->GetWindow()->FrameWidget();
+            QWidget* frame = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = QApplication::activeModalWidget()) != nullptr; }, 5000))
+                << Dialog.Name;
             ASSERT_TRUE(QTest::qWaitForWindowExposed(frame)) << Dialog.Name;
             EXPECT_TRUE(QTest::qWaitForWindowActive(frame)) << Dialog.Name << " is the active window";
             QTest::qWait(200);
             seen = true;
             ExpectWhollyOnScreenAndInFront(*frame, Dialog.Name);
-            // Every page's controls are laid out, shown or not: one walk checks them all.
-            ExpectWordsUncut(*form, Dialog.Name);
+            TCustomForm* form = FormOf(frame);
+            if (form != nullptr) {
+                // Every page's controls are laid out, shown or not: one walk checks them all.
+                ExpectWordsUncut(*form, Dialog.Name);
+            } else {
+                std::vector<QWidget*> own;
+                for (TWinControl* panel : Dialog.Panels ? Dialog.Panels() : std::vector<TWinControl*>{}) {
+                    own.push_back(panel->GetClientWidget());
+                    ExpectWordsUncut(*panel, Dialog.Name);
+                }
+                ExpectToolkitWordsUncut(*frame, own, Dialog.Name);
+            }
             frame->activateWindow();
             static_cast<void>(QTest::qWaitForWindowActive(frame));
             EXPECT_TRUE(PressXKey(Key));
-            if (!Dialog.TakesKeys) {
+            if (Dialog.Return == TReturnKey::Ignored) {
                 QTest::qWait(300);
-                EXPECT_EQ(ModalForm(), form) << Dialog.Name << " takes no key for itself";
+                EXPECT_EQ(QApplication::activeModalWidget(), frame) << Dialog.Name << " takes no key for itself";
                 Dialog.Close(*form);
             }
         });
@@ -231,7 +298,7 @@ protected:
     void Check(const TDialogCheck& Dialog)
     {
         SCOPED_TRACE(Dialog.Name);
-        EXPECT_EQ(Run(Dialog, kXKeyReturn), Dialog.TakesKeys) << "Return";
+        EXPECT_EQ(Run(Dialog, kXKeyReturn), Dialog.Return == TReturnKey::Confirms) << "Return";
         EXPECT_FALSE(Run(Dialog, kXKeyEscape)) << "Escape";
     }
 
@@ -246,7 +313,7 @@ TEST_F(DialogsOnScreen, TheProcessingDialog)
     const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(Owner.get());
     proc->SetAttachedCVBitmap(&picture);
     proc->SetMsgLanguage(Language);
-    Check({"the processing dialog", [&] { return proc->DoPreviews({peAll}); }, true, nullptr});
+    Check({.Name = "the processing dialog", .Open = [&] { return proc->DoPreviews({peAll}); }});
 }
 
 TEST_F(DialogsOnScreen, TheSaveParametersDialog)
@@ -256,7 +323,9 @@ TEST_F(DialogsOnScreen, TheSaveParametersDialog)
     const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(Owner.get());
     io->SetAttachedCVBitmap(&picture);
     io->SetMsgLanguage(Language);
-    Check({"the save-parameters dialog", [&] { return io->DoPreviews({ppALL}); }, true, nullptr});
+    Check({.Name = "the save-parameters dialog", .Open = [&] { return io->DoPreviews({ppALL}); }});
+    io->SetSimplifiedParamsDialogs(false);
+    Check({.Name = "the save-parameters dialog's full layout", .Open = [&] { return io->DoPreviews({ppALL}); }});
 }
 
 // The save dialog's Advanced button opens the save-parameters dialog in front of the save dialog, which stays in
@@ -300,16 +369,84 @@ TEST_F(DialogsOnScreen, TheSaveDialogsAdvancedOpensTheParametersInFront)
     EXPECT_TRUE(parametersSeen);
 }
 
+TEST_F(DialogsOnScreen, TheOpenAndSavePictureDialogs)
+{
+    const TScratchFolder folder;
+    WriteBmp(folder.Path() / "picture.bmp", MakeRowPicture(40, 30));
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(Owner.get());
+    io->GetCVBitmap()->Allocate(40, 30, cv24RGB);
+    io->SetMsgLanguage(Language);
+    // The picture panels the dialog places beside the file list.
+    const auto panels = [&]() -> std::vector<TWinControl*> {
+        for (int32_t i = 0; i < io->GetComponentCount(); ++i)
+            if (auto* dialog = dynamic_cast<TOpenCorvaneDialog*>(io->GetComponents(i)))
+                return {dialog->GetPicturePanel(), dialog->GetInfoPanel()};
+        ADD_FAILURE() << "no picture dialog";
+        return {};
+    };
+    const std::string dir = folder.Path().string();
+    Check({.Name = "the open picture dialog",
+           .Open = [&] { return !io->ExecuteOpenDialog(dir, "picture.bmp", false, 1, "", "").empty(); },
+           .Panels = panels});
+    Check({.Name = "the save picture dialog",
+           .Open = [&] { return !io->ExecuteSaveDialog(dir, "saved.bmp", false, 1, "", "").empty(); },
+           .Panels = panels});
+}
+
+// The user filter's load and save dialogs as the processing dialog's filter page makes them.
+TEST_F(DialogsOnScreen, TheFilterFileDialogs)
+{
+    const TScratchFolder folder;
+    std::ofstream(folder.Path() / "sharpen.flt", std::ios::binary) << std::string(40, '\0');
+    for (const bool save : {false, true}) {
+        const TComponentPtr<TFilterFileDialog> dialog = MakeComponent<TFilterFileDialog>(Owner.get(), save);
+        dialog->SetTitle(cvmsgUtf8(save ? CVMSG_SAVEFILTER : CVMSG_LOADFILTER, Language));
+        dialog->SetFilter("Filter (*.flt)|*.flt");
+        dialog->SetDefaultExt("flt");
+        dialog->SetInitialDir(folder.Path().string());
+        dialog->SetFileName(save ? "new.flt" : "sharpen.flt");
+        Check({.Name = save ? "the filter save dialog" : "the filter load dialog",
+               .Open = [&] { return dialog->Execute(); }});
+    }
+}
+
+TEST_F(DialogsOnScreen, TheVideoCompressorDialog)
+{
+    qm::TCompressorDialog dialog({"Motion JPEG (MJPG)", "Uncompressed (DIB )"});
+    Check({.Name = "the video compressor dialog", .Open = [&] { return dialog.Execute(); }});
+}
+
+// The palette picker as the save-parameters dialog opens it: Return presses its one button, Cancel.
+TEST_F(DialogsOnScreen, ThePaletteDialog)
+{
+    std::vector<TRGB> palette(40);
+    for (size_t i = 0; i < palette.size(); ++i)
+        palette[i] = TRGB{static_cast<uint8_t>(6 * i), 90, static_cast<uint8_t>(250 - 6 * i)};
+    const TComponentPtr<TCorvanePaletteDialog> picker = MakeComponent<TCorvanePaletteDialog>(nullptr);
+    picker->SetPalette(palette.data(), static_cast<int32_t>(palette.size()));
+    picker->SetCancelCaption("&" + cvmsgUtf8(CVMSG_CANCEL, Language));
+    Check({.Name = "the palette dialog", .Open = [&] { return picker->Execute(); }, .Return = TReturnKey::Cancels});
+}
+
+TEST_F(DialogsOnScreen, ThePrinterSetupDialog)
+{
+    const TPrinterToFile printer(72);
+    const TComponentPtr<TPrinterSetupDialog> setup = MakeComponent<TPrinterSetupDialog>(Owner.get());
+    Check({.Name = "the printer setup dialog", .Open = [&] { return setup->Execute(); }});
+}
+
 TEST_F(DialogsOnScreen, ThePrintDialogs)
 {
     TPrinterToFile printer(72);
     auto io = RedPictureIO(144, 72, 72);
     io->SetAutoResetPrinter(false);
     io->SetMsgLanguage(Language);
-    Check({"the grouped print dialog", [&] { return io->DoPrintPreviewDialog(cvdtDialog, "Task", false, ""); }, true,
-           nullptr});
-    Check({"the full-page print dialog", [&] { return io->DoPrintPreviewDialog(cvdtMaxi, "Task", false, ""); }, false,
-           [](TCustomForm& Form) { dynamic_cast<TfcvPrnForm1&>(Form).Exit1Click(); }});
+    Check({.Name = "the grouped print dialog",
+           .Open = [&] { return io->DoPrintPreviewDialog(cvdtDialog, "Task", false, ""); }});
+    Check({.Name = "the full-page print dialog",
+           .Open = [&] { return io->DoPrintPreviewDialog(cvdtMaxi, "Task", false, ""); },
+           .Return = TReturnKey::Ignored,
+           .Close = [](TCustomForm& Form) { dynamic_cast<TfcvPrnForm1&>(Form).Exit1Click(); }});
 
     const TComponentPtr<TCorvaneMView> strip = MakeComponent<TCorvaneMView>(nullptr);
     TCorvaneMIO* mio = strip->GetCorvaneMIO();
@@ -319,8 +456,10 @@ TEST_F(DialogsOnScreen, ThePrintDialogs)
         const int32_t at = strip->AppendImage();
         strip->SetCVBitmap(at, io->GetCVBitmap());
     }
-    Check({"the print dialog of many pictures", [&] { return mio->DoPrintPreviewDialog("Task", false, ""); }, false,
-           [](TCustomForm& Form) { dynamic_cast<TfcvPrnForm3&>(Form).SpeedButton12Click(); }});
+    Check({.Name = "the print dialog of many pictures",
+           .Open = [&] { return mio->DoPrintPreviewDialog("Task", false, ""); },
+           .Return = TReturnKey::Ignored,
+           .Close = [](TCustomForm& Form) { dynamic_cast<TfcvPrnForm3&>(Form).SpeedButton12Click(); }});
 }
 
 } // namespace

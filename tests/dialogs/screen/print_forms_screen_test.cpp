@@ -6,15 +6,22 @@
 #include "platform/ui/controls/std_controls.h"
 #include "support/screen_grab.h"
 #include "support/virtual_display.h"
+#include "support/x_input.h"
+#include "support/x_keys.h"
 #include "view/picture/corvane_view.h"
 #include "view/thumbnails/thumbnail_view.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
 #include <QImage>
+#include <QPageLayout>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -123,6 +130,87 @@ TEST(PrintFormsScreen, TheFormOfManyPicturesShowsItsStripAndPage)
     if (const char* folder = std::getenv("QM_PRINT_GRAB_DIR"))
         strip.GetClientWidget()->window()->grab().save(QString::fromStdString(std::string(folder) + "/print_many.png"));
     form->Hide();
+}
+
+// Replaces the value of the page setup's spin box Name by Text, clicked into and typed as a user does.
+void TypeIntoSpinBox(QWidget& Dialog, const char* Name, const std::string& Text)
+{
+    auto* box = Dialog.findChild<QDoubleSpinBox*>(Name);
+    ASSERT_NE(box, nullptr) << Name;
+    const QPoint at = box->mapToGlobal(QPoint(box->width() / 3, box->height() / 2));
+    ASSERT_TRUE(ClickXPointer(at.x(), at.y()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 2000)) << Name;
+    EXPECT_TRUE(PressXKey('a', {kXKeyControl}));
+    // The keysyms of digits and the full stop are their characters.
+    for (const char c : Text)
+        EXPECT_TRUE(PressXKey(static_cast<uint8_t>(c)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->value() == std::stod(Text); }, 2000))
+        << Name << " shows " << box->text().toStdString();
+}
+
+// Margins chosen in the printer setup, in millimetres, typed into its own controls; Return confirms them.
+void ChooseMarginsInThePrinterSetup(const std::string& Left, const std::string& Top)
+{
+    QTimer::singleShot(0, [=] {
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        auto* units = dialog->findChild<QComboBox*>("unitCombo");
+        ASSERT_NE(units, nullptr);
+        units->setCurrentIndex(units->findData(QVariant::fromValue(QPageLayout::Millimeter)));
+        TypeIntoSpinBox(*dialog, "leftMargin", Left);
+        TypeIntoSpinBox(*dialog, "topMargin", Top);
+        TypeIntoSpinBox(*dialog, "rightMargin", "0");
+        TypeIntoSpinBox(*dialog, "bottomMargin", "0");
+        EXPECT_TRUE(PressXKey(kXKeyReturn));
+    });
+}
+
+// The printer setup's margins make the page the paper inside them: the preview shows that page, and the job puts
+// the picture the form's own margins away from them. The picture is 2 x 1 inches at the page's top left, the form's
+// margins 1 inch.
+TEST(PrintFormsScreen, TheMarginsChosenInThePrinterSetupReachThePreviewAndThePrint)
+{
+    std::string why;
+    if (NoDisplay(why))
+        GTEST_SKIP() << "no X server could be started: " << why;
+    TPrinterToFile printer(72);
+    auto io = RedPictureIO(144, 72, 72);
+    io->GetPrintPreviewParams().Size = psNormal;
+    io->GetPrintPreviewParams().Position = ppTopLeft;
+    const bool ok = RunPrintDialog<TfcvPrnForm2>(*io, cvdtDialog, false, [](TfcvPrnForm2& Form) {
+        TCorvaneView& view = *Form.CorvaneView1;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.GetClientWidget()->window()));
+        // The printer setup is shown for real from here on, not answered.
+        qm::SetModalAnswer(nullptr);
+        ChooseMarginsInThePrinterSetup("25.4", "12.7");
+        Form.Button4->Click();
+        // Letter less an inch on the left and half an inch at the top.
+        const TPreviewGeometry page = PreviewGeometryOf(*view.GetFBitmap(), view.GetWidth(), view.GetHeight());
+        EXPECT_NEAR(page.Width() / page.Height(), 7.5 / 10.5, 0.01) << "the page inside the setup's margins";
+        ExpectRedRectangle(page, {1, 1, 2, 1});
+        view.Repaint();
+        view.GetClientWidget()->repaint();
+        QApplication::processEvents();
+        const QPoint at = view.GetClientWidget()->mapToGlobal(QPoint(0, 0));
+        EXPECT_EQ(ScreenMismatch(at.x(), at.y(), *view.GetBackBuffer()), "") << "the screen shows that page";
+        Form.Button1Click();
+        return Form.GetModalResult();
+    });
+    EXPECT_TRUE(ok);
+    ASSERT_TRUE(Printer()->DeviceMode().Margins.has_value());
+    EXPECT_NEAR(Printer()->DeviceMode().Margins->Left, 25.4, 1e-6);
+    EXPECT_NEAR(Printer()->DeviceMode().Margins->Top, 12.7, 1e-6);
+    if (!PdfToolsInstalled())
+        GTEST_SKIP() << "pdfinfo or pdftoppm is missing (scripts/install-deps.sh installs poppler-utils)";
+    const TNetpbm sheet = PdfPageAt72(printer.File(), 1);
+    EXPECT_EQ(sheet.Width, 612) << "the whole letter paper, in points";
+    EXPECT_EQ(sheet.Height, 792);
+    // The setup's margins and the form's, one after the other: 2 inches from the left edge, 1.5 from the top.
+    ExpectColourOnPage(sheet, 144, 108, 144, 72, kPictureRedPrinted);
 }
 
 // Where the screen shows the button: its navy pixels' centre (the picture's place on the page glyph), and how

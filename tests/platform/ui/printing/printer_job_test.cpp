@@ -93,6 +93,26 @@ TEST_F(PrinterJob, APdfPageIsTheWholePaperAtTheJobsResolution)
     }
 }
 
+// Margins of the device mode leave the page the paper inside them, and the printer reports them back; without them a
+// PDF page keeps none.
+TEST_F(PrinterJob, TheDeviceModesMarginsLeaveThePageInsideThem)
+{
+    Printer()->DeviceMode().PaperSize = DMPAPER_LETTER;
+    Printer()->SetOrientation(poLandscape);
+    Printer()->SetResolution(100);
+    EXPECT_EQ(Printer()->GetPageMargins(), qm::TPageMargins{});
+    const qm::TPageMargins inchAndHalf{25.4, 12.7, 0, 38.1};
+    Printer()->DeviceMode().Margins = inchAndHalf;
+    EXPECT_EQ(Printer()->GetPageMargins(), inchAndHalf);
+    // 11 x 8.5 inches less 1 across and 2 down.
+    EXPECT_EQ(Printer()->GetPageWidth(), 1000);
+    EXPECT_EQ(Printer()->GetPageHeight(), 650);
+    ASSERT_TRUE(Printer()->BeginDoc());
+    EXPECT_EQ(GetDeviceCaps(*Printer()->GetCanvas(), HORZRES), 1000);
+    EXPECT_EQ(GetDeviceCaps(*Printer()->GetCanvas(), VERTRES), 650);
+    ASSERT_TRUE(Printer()->EndDoc());
+}
+
 TEST_F(PrinterJob, AnExistingFileIsReplacedOnlyWhenTheJobEnds)
 {
     WriteFile(File(), "old bytes");
