@@ -70,7 +70,8 @@ using TCVSaveParamsFormCreator = std::unique_ptr<TCVSaveParamsForm> (*)(TCompone
 using TCVPrintFormCreator = std::unique_ptr<TCVPrintPreviewForm> (*)(TCVPrintFormKind Kind, TComponent& Owner);
 
 // Makes the thumbnail view's multi-image I/O component (io/component/multi_io_link.h), owned by and attached to
-// View. Empty slot: the view has none (GetCorvaneMIO answers nil) and keeps no parameters for its images.
+// View, or nullptr when it cannot be. Empty slot, or none made: the view has none (GetCorvaneMIO answers nil) and
+// keeps no parameters for its images.
 using TCVMultiIOCreator = TCVMultiIOLink* (*)(TCorvaneMView& View);
 
 namespace qm {

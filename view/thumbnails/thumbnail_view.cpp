@@ -133,11 +133,11 @@ TCVMultiIOLink* TCorvaneMView::MultiIO()
 {
     if (FMIO == nullptr) {
         const TCVMultiIOCreator create = qm::ComponentHooks().MultiIO;
-        if (create == nullptr)
-            return nullptr;
-        FMIO = create(*this);
-        FMIO->SetOnProgress(FOnProgress);
-        FMIO->SetOnFinishWork(FOnFinishWork);
+        FMIO = create != nullptr ? create(*this) : nullptr;
+        if (FMIO != nullptr) {
+            FMIO->SetOnProgress(FOnProgress);
+            FMIO->SetOnFinishWork(FOnFinishWork);
+        }
     }
     return FMIO;
 }

@@ -191,7 +191,7 @@ public:
 
     // Companions -----------------------------------------------------------------------------------------------
     // The multi-image I/O component: made on first call through the hook table's creator, owned by and attached
-    // to the view; nil while that slot is empty.
+    // to the view; nil when none is made.
     virtual TCorvaneMIO* GetCorvaneMIO();
     // The processing component: made on first call, owned by and attached to the view; it selects image 0
     // first when no image is current, so that processing has a picture.
@@ -654,7 +654,7 @@ private:
 
     TCVImageInfo* Record(int32_t idx) const;
     // The multi-image component as the view uses it (io/multi ranks above the view), made on first call; nil
-    // while the hook table has no creator for it.
+    // when the hook table makes none.
     TCVMultiIOLink* MultiIO();
     // Its parameters of image idx; nil without the component or outside its list.
     TIOParamsVals* MultiIOParams(int32_t idx);
