@@ -1,6 +1,7 @@
 // The components' side of the hook table: the one place that fills it. The vector, I/O and view units take their
-// slots, the vector view, the processing dialog and the dialogs the I/O components open their creators; the
-// parameters, the TIFF tag editor and the clipboard paste reach the I/O component through it.
+// slots, the vector view, the processing dialog, the dialogs the I/O components open and the thumbnail view's
+// multi-image component their creators; the parameters, the TIFF tag editor and the clipboard paste reach the I/O
+// component through it.
 #include "core/base/component_hooks.h"
 #include "dialogs/files/picture_dialog_front_end.h"
 #include "dialogs/previews/previews_dialog_link.h"
@@ -11,6 +12,7 @@
 #include "io/component/io_unit.h"
 #include "io/files/picture_to_tiff.h"
 #include "io/formats/format_registry.h"
+#include "io/multi/corvane_mio.h"
 #include "platform/gfx/metafile.h"
 #include "vector/text/text_control.h"
 #include "vector/view/vect_unit.h"
@@ -65,5 +67,6 @@ void CVRegisterComponentUnits()
     hooks.PictureDialog = &qm::CreatePictureDialog;
     hooks.SaveParamsForm = &qm::CreateSaveParamsForm;
     hooks.PrintForm = &qm::CreatePrintForm;
+    hooks.MultiIO = &qm::CreateMultiIO;
     qm::SetComponentHooks(hooks);
 }

@@ -6,7 +6,9 @@
 # tree of deliberate violations (tests/data/layers) to show that each kind is caught.
 
 # The folders from the lowest layer up; folders in one entry share a rank and may include each other. A folder may
-# be named before it holds any file, so that its first file already has its place.
+# be named before it holds any file, so that its first file already has its place. A sub-folder named on its own
+# has its own rank, the rest of its folder keeps the folder's: io/multi, the multi-image component, ranks above the
+# thumbnail view it fills, which sees it through io/component/multi_io_link.h.
 set(QM_LAYERS
   "platform/base"
   "platform/gfx"
@@ -24,6 +26,7 @@ set(QM_LAYERS
   "platform/ui"
   "platform/services"
   "io view vector"
+  "io/multi"
   "dialogs"
   "components"
   "app")
@@ -66,6 +69,11 @@ foreach(folder IN LISTS QM_FOLDERS)
   endif()
 endforeach()
 set(QM_RANK_tests/platform ${QM_RANK_platform/services})
+# The tests of io, view and vector share one rank, as their helpers do, and it is the rank of io/multi, the highest
+# of their folders: the thumbnail view hands out its multi-image component, and its tests read what that keeps.
+foreach(folder io view vector)
+  set(QM_RANK_tests/${folder} ${QM_RANK_io/multi})
+endforeach()
 set(QM_KNOWN_FOLDERS ${QM_FOLDERS} ${QM_TOP_FOLDERS})
 foreach(folder IN LISTS QM_FOLDERS)
   list(APPEND QM_KNOWN_FOLDERS tests/${folder})
@@ -112,8 +120,8 @@ endfunction()
 set(errors "")
 
 # The classes the views declare (view/): io/ asks an attached view through TCVIOViewLink
-# (io/component/io_view_link.h) and takes the thumbnail view by its type where it is handed one, but casts to no
-# view class. Forward declarations name no class of the folder's own.
+# (io/component/io_view_link.h), and io/multi, ranked above the thumbnail view, takes it by its type where it is
+# handed one, but no folder of io/ casts to a view class. Forward declarations name no class of the folder's own.
 file(GLOB_RECURSE view_headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/view/*.h)
 set(QM_VIEW_CLASSES "")
 foreach(header IN LISTS view_headers)
@@ -234,7 +242,7 @@ foreach(file IN LISTS code_files)
       endif()
     endif()
   endforeach()
-  if(own STREQUAL "io" AND QM_VIEW_CLASSES)
+  if(own MATCHES "^io(/|$)" AND QM_VIEW_CLASSES)
     file(STRINGS ${SOURCE_DIR}/${file} cast_lines REGEX "_cast<")
     foreach(line IN LISTS cast_lines)
       string(REGEX MATCHALL "_cast<[ \t]*(const[ \t]+)?[A-Za-z_][A-Za-z0-9_]*" casts "${line}")

@@ -26,13 +26,15 @@ set(expected
   "codecs/psd/borrows_internal.cpp: includes codecs/tiff/tiff_write_internal.h, private to codecs/tiff"
   "codecs/params/uses_format.h: includes codecs/tiff/tiff.h, a format, into a folder every codec shares"
   "io/casts_to_view.cpp: casts to the view class TFixtureMView"
-  "io/casts_to_view.cpp: casts to the view class TFixtureView")
+  "io/casts_to_view.cpp: casts to the view class TFixtureView"
+  "view/thumbnails/uses_multi.cpp: includes io/multi/corvane_mio.h from a higher layer (io/multi)"
+  "io/multi/casts_to_view.cpp: casts to the view class TFixtureMView")
 set(failures "")
 qm_expect_check(failures "the tree of violations" "${result}" "${report}"
   REPORTS ${expected}
   NOT_REPORTS processing/allowed.cpp platform/gfx/allowed.h io/uses_vector.cpp dialogs/uses_io.cpp platform/ui/uses_devices.cpp
               codecs/psd/allowed.cpp codecs/params/allowed.h
-              io/casts_allowed.cpp "class TFixtureViewLink" "class TIoOwn")
+              io/casts_allowed.cpp "class TFixtureViewLink" "class TIoOwn" io/multi/drives_view.cpp)
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "The layer check missed its self-test:\n${text}")

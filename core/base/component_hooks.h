@@ -1,6 +1,7 @@
-// The one hook table through which the image library starts, calls and creates what lives above it: the component
-// units' start-up and shut-down, the format registry's text, picture imports, the TIFF editor's page maker, the
-// processing dialog, the vector view and the dialogs the I/O components open.
+// The one hook table through which the image library and the components start, call and create what lives above
+// them: the component units' start-up and shut-down, the format registry's text, picture imports, the TIFF editor's
+// page maker, the processing dialog, the vector view, the dialogs the I/O components open and the thumbnail view's
+// multi-image component.
 #pragma once
 
 #include "platform/base/component.h"
@@ -14,10 +15,12 @@
 #include <type_traits>
 
 class TCVBitmap;
+class TCVMultiIOLink;
 class TCVPictureFileDialog;
 class TCVPreviewDialog;
 class TCVPrintPreviewForm;
 class TCVSaveParamsForm;
+class TCorvaneMView;
 class TCorvaneProc;
 class TIOParamsVals;
 class TMemoryStream;
@@ -65,6 +68,11 @@ using TCVPictureDialogCreator = std::unique_ptr<TCVPictureFileDialog> (*)(TCompo
 using TCVSaveParamsFormCreator = std::unique_ptr<TCVSaveParamsForm> (*)(TComponent& Owner,
                                                                         const TIOPreviewsSetup& Setup);
 using TCVPrintFormCreator = std::unique_ptr<TCVPrintPreviewForm> (*)(TCVPrintFormKind Kind, TComponent& Owner);
+
+// Makes the thumbnail view's multi-image I/O component (io/component/multi_io_link.h), owned by and attached to
+// View, or nullptr when it cannot be. Empty slot, or none made: the view has none (GetCorvaneMIO answers nil) and
+// keeps no parameters for its images.
+using TCVMultiIOCreator = TCVMultiIOLink* (*)(TCorvaneMView& View);
 
 namespace qm {
 
@@ -117,6 +125,7 @@ struct TComponentHooks
     TCVPictureDialogCreator PictureDialog = nullptr;
     TCVSaveParamsFormCreator SaveParamsForm = nullptr;
     TCVPrintFormCreator PrintForm = nullptr;
+    TCVMultiIOCreator MultiIO = nullptr;
 
     bool operator==(const TComponentHooks&) const = default;
 };

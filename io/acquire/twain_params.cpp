@@ -3,7 +3,7 @@
 
 #include "io/acquire/twain_query.h"
 #include "io/component/io_unit.h"
-#include "io/multi/corvane_mio.h"
+#include "io/component/multi_io_link.h"
 #include "platform/base/strings.h"
 #include "platform/services/twain/twain_records.h"
 #include "platform/ui/controls/controls.h"
@@ -39,7 +39,7 @@ HWND TCVTWainParams::OwnerWindow() const
 
 void TCVTWainParams::SetDefaultParams()
 {
-    const bool multiImage = dynamic_cast<const TCorvaneMIO*>(FOwner) != nullptr;
+    const bool multiImage = dynamic_cast<const TCVMultiIOLink*>(FOwner) != nullptr;
     ShowSourceUI = true;
     SkipNegotiation = false;
     FSelectedSource = 0;

@@ -10,8 +10,16 @@
 #include <algorithm>
 #include <utility>
 
-TCorvaneMIO::TCorvaneMIO(TComponent* AOwner) : TComponent(AOwner), FTWainParams(std::make_unique<TCVTWainParams>(this))
+TCorvaneMIO::TCorvaneMIO(TComponent* AOwner)
+    : TCVMultiIOLink(AOwner), FTWainParams(std::make_unique<TCVTWainParams>(this))
 {
+}
+
+TCVMultiIOLink* qm::CreateMultiIO(TCorvaneMView& View)
+{
+    TCorvaneMIO* mio = TComponent::Create<TCorvaneMIO>(&View);
+    mio->SetAttachedMView(&View);
+    return mio;
 }
 
 TCorvaneMIO::~TCorvaneMIO()

@@ -10,6 +10,7 @@
 #include "io/acquire/acquire_api.h"
 #include "io/acquire/twain_params.h"
 #include "io/component/io_settings.h"
+#include "io/component/multi_io_link.h"
 #include "io/formats/format_registry.h"
 #include "io/print/print_layout.h"
 #include "io/print/print_preview_params.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TCanvas;
@@ -35,12 +37,13 @@ using TCVAfterAcquireBitmapEvent = std::function<void(TObject* Sender, int32_t I
 
 // The parameters list follows the view through its bitmap-change callbacks: during each callback the view's
 // LastOp says whether an image was inserted, deleted, moved or swapped.
-class TCorvaneMIO : public TComponent
+class TCorvaneMIO : public TCVMultiIOLink
 {
 public:
     explicit TCorvaneMIO(TComponent* AOwner);
     ~TCorvaneMIO() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    TCorvaneMIO* AsCorvaneMIO() override { return this; }
 
     TCorvaneMView* GetAttachedMView() const { return FAttachedMView; }
     // Leaves the old view; follows the new one and makes parameters for each of its images it has none for.
@@ -49,7 +52,7 @@ public:
     void OnBitmapChange(TObject* Sender, bool Destroying);
 
     // The parameters of image Index; nil outside the list.
-    TIOParamsVals* GetParams(int32_t Index) const;
+    TIOParamsVals* GetParams(int32_t Index) const override;
     int32_t GetParamsCount() const { return static_cast<int32_t>(FParams.size()); }
     // A new set of default parameters at Index (appended at or past the end), written like its neighbour: it
     // takes the compression settings of the entry at Index, or of the last one when appended.
@@ -218,13 +221,15 @@ public:
     const std::u16string& GetProxyPassword() const { return FProxyPassword; }
     void SetProxyPassword(const std::u16string& Value) { FProxyPassword = Value; }
 
-    bool GetAutoAdjustDPI() const { return FAutoAdjustDPI; }
+    bool GetAutoAdjustDPI() const override { return FAutoAdjustDPI; }
     void SetAutoAdjustDPI(bool Value) { FAutoAdjustDPI = Value; }
     bool GetFilteredAdjustDPI() const { return FFilteredAdjustDPI; }
     void SetFilteredAdjustDPI(bool Value) { FFilteredAdjustDPI = Value; }
 
     TCVProgressEvent OnProgress;
     TNotifyEvent OnFinishWork;
+    void SetOnProgress(TCVProgressEvent Value) override { OnProgress = std::move(Value); }
+    void SetOnFinishWork(TNotifyEvent Value) override { OnFinishWork = std::move(Value); }
     TCVAcquireBitmapEvent OnAcquireBitmap;
     TCVAfterAcquireBitmapEvent OnAfterAcquireBitmap;
 
@@ -306,3 +311,11 @@ private:
     // The open modeless acquisition, which lives in a window of its own.
     TCVTWainSession* FModeless = nullptr;
 };
+
+namespace qm {
+
+// The hook table's creator of the thumbnail view's multi-image component: a TCorvaneMIO owned by and attached to
+// View.
+TCVMultiIOLink* CreateMultiIO(TCorvaneMView& View);
+
+} // namespace qm

@@ -5,7 +5,7 @@
 #include "core/base/text_utils.h"
 #include "io/component/corvane_io.h"
 #include "io/component/io_view_link.h"
-#include "io/multi/corvane_mio.h"
+#include "io/component/multi_io_link.h"
 #include "view/thumbnails/thumbnail_view.h"
 
 #include <algorithm>

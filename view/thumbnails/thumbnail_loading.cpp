@@ -5,8 +5,8 @@
 #include "codecs/ico/icon_handles.h"
 #include "core/base/text_utils.h"
 #include "io/component/corvane_io.h"
+#include "io/component/multi_io_link.h"
 #include "io/formats/format_registry.h"
-#include "io/multi/corvane_mio.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/font.h"
 #include "platform/gfx/pen_brush.h"
@@ -65,14 +65,14 @@ bool TCorvaneMView::LoadIntoImageWith(TCorvaneIO& IO, int32_t idx, int32_t Frame
 {
     const auto lock = LockView();
     TCVImageInfo* info = Record(idx);
-    TCorvaneMIO* mio = GetCorvaneMIO();
+    const TCVMultiIOLink* mio = MultiIO();
     TCVBitmap bitmap;
     bool read = true;
     {
         TAttachedForLoad attached(IO, bitmap);
         IO.SetReBackground(info->Background);
         IO.OnProgress = OnIOProgress;
-        IO.SetAutoAdjustDPI(mio->GetAutoAdjustDPI());
+        IO.SetAutoAdjustDPI(mio != nullptr && mio->GetAutoAdjustDPI());
         IO.Params().SetImageIndex(FrameIndex);
         ApplyThumbnailLoadSettings(IO.Params());
         try {
@@ -84,7 +84,7 @@ bool TCorvaneMView::LoadIntoImageWith(TCorvaneIO& IO, int32_t idx, int32_t Frame
             DoWrongImage(&bitmap, idx);
             read = false;
         }
-        if (TIOParamsVals* params = mio->GetParams(idx))
+        if (TIOParamsVals* params = MultiIOParams(idx))
             params->Assign(&IO.Params());
         info->Background = IO.GetReBackground();
     }
@@ -205,7 +205,7 @@ bool TCorvaneMView::ObtainImageThreaded(int32_t idx)
         return false;
     // The loader thread stores the picture together with the companion's parameters; the companion is made here,
     // on the user-interface thread.
-    GetCorvaneMIO();
+    MultiIO();
     const auto lock = LockView();
     bool result = true;
     if (info->FullImage == nullptr) {

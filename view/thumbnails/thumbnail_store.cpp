@@ -3,7 +3,6 @@
 
 #include "core/base/numeric.h"
 #include "io/component/corvane_io.h"
-#include "io/multi/corvane_mio.h"
 #include "platform/base/lists.h"
 #include "processing/resample/resample.h"
 #include "processing/resample/resample_linear.h"
@@ -347,7 +346,7 @@ private:
 void TCorvaneMView::GetImageToFile(int32_t idx, const std::string& FileName)
 {
     Record(idx);
-    FIO->Params().Assign(GetCorvaneMIO()->GetParams(idx));
+    FIO->Params().Assign(MultiIOParams(idx));
     TLentForSave lent(*this, *FIO, idx);
     FIO->SaveToFile(FileName);
 }
@@ -355,7 +354,7 @@ void TCorvaneMView::GetImageToFile(int32_t idx, const std::string& FileName)
 void TCorvaneMView::GetImageToStream(int32_t idx, TStream* Stream, int32_t FileType)
 {
     Record(idx);
-    FIO->Params().Assign(GetCorvaneMIO()->GetParams(idx));
+    FIO->Params().Assign(MultiIOParams(idx));
     TLentForSave lent(*this, *FIO, idx);
     FIO->SaveToStream(Stream, static_cast<TIOFileTypeCode>(FileType));
 }

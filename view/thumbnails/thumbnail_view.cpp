@@ -1,8 +1,9 @@
 // The thumbnail view's life, its companions, its per-image values and its stores.
 #include "view/thumbnails/thumbnail_view.h"
 
+#include "core/base/component_hooks.h"
 #include "io/component/corvane_io.h"
-#include "io/multi/corvane_mio.h"
+#include "io/component/multi_io_link.h"
 #include "platform/base/lists.h"
 #include "platform/base/system_colours.h"
 #include "processing/component/corvane_proc.h"
@@ -124,13 +125,27 @@ void TCorvaneMView::CallBitmapChangeEvents()
 
 TCorvaneMIO* TCorvaneMView::GetCorvaneMIO()
 {
+    TCVMultiIOLink* mio = MultiIO();
+    return mio != nullptr ? mio->AsCorvaneMIO() : nullptr;
+}
+
+TCVMultiIOLink* TCorvaneMView::MultiIO()
+{
     if (FMIO == nullptr) {
-        FMIO = TComponent::Create<TCorvaneMIO>(this);
-        FMIO->SetAttachedMView(this);
-        FMIO->OnProgress = FOnProgress;
-        FMIO->OnFinishWork = FOnFinishWork;
+        const TCVMultiIOCreator create = qm::ComponentHooks().MultiIO;
+        FMIO = create != nullptr ? create(*this) : nullptr;
+        if (FMIO != nullptr) {
+            FMIO->SetOnProgress(FOnProgress);
+            FMIO->SetOnFinishWork(FOnFinishWork);
+        }
     }
     return FMIO;
+}
+
+TIOParamsVals* TCorvaneMView::MultiIOParams(int32_t idx)
+{
+    TCVMultiIOLink* mio = MultiIO();
+    return mio != nullptr ? mio->GetParams(idx) : nullptr;
 }
 
 TCorvaneProc* TCorvaneMView::GetCorvaneProc()
@@ -150,7 +165,7 @@ void TCorvaneMView::SetOnProgress(TCVProgressEvent Value)
 {
     FOnProgress = std::move(Value);
     if (FMIO != nullptr)
-        FMIO->OnProgress = FOnProgress;
+        FMIO->SetOnProgress(FOnProgress);
     if (FProc != nullptr)
         FProc->OnProgress = FOnProgress;
 }
@@ -159,7 +174,7 @@ void TCorvaneMView::SetOnFinishWork(TNotifyEvent Value)
 {
     FOnFinishWork = std::move(Value);
     if (FMIO != nullptr)
-        FMIO->OnFinishWork = FOnFinishWork;
+        FMIO->SetOnFinishWork(FOnFinishWork);
     if (FProc != nullptr)
         FProc->OnFinishWork = FOnFinishWork;
 }

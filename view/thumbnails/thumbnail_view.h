@@ -31,6 +31,7 @@
 class TCorvaneIO;
 class TIOParamsVals;
 class TCorvaneMIO;
+class TCVMultiIOLink;
 class TCorvaneProc;
 class TCorvaneMView;
 class TCVStarter;
@@ -189,7 +190,8 @@ public:
     bool GetPlaying() const { return FPlaying; }
 
     // Companions -----------------------------------------------------------------------------------------------
-    // The multi-image I/O component: made on first call, owned by and attached to the view.
+    // The multi-image I/O component: made on first call through the hook table's creator, owned by and attached
+    // to the view; nil when none is made.
     virtual TCorvaneMIO* GetCorvaneMIO();
     // The processing component: made on first call, owned by and attached to the view; it selects image 0
     // first when no image is current, so that processing has a picture.
@@ -651,6 +653,11 @@ private:
     friend class TCVStarter; // the loader thread runs the view's loader passes
 
     TCVImageInfo* Record(int32_t idx) const;
+    // The multi-image component as the view uses it (io/multi ranks above the view), made on first call; nil
+    // when the hook table makes none.
+    TCVMultiIOLink* MultiIO();
+    // Its parameters of image idx; nil without the component or outside its list.
+    TIOParamsVals* MultiIOParams(int32_t idx);
     // Nil outside the list.
     TCVImageInfo* RecordOrNil(int32_t idx) const;
     std::unique_ptr<TCVImageInfo> NewRecord();
@@ -773,7 +780,7 @@ private:
     bool FUserAction = false;
     TNotifyEvent FOnFinishWork;
     bool FIconForWrongImages = true;
-    TCorvaneMIO* FMIO = nullptr;
+    TCVMultiIOLink* FMIO = nullptr;
     TCorvaneProc* FProc = nullptr;
     // What the last sort compared with.
     TCVCorvaneMViewSortCompare FSortCompareFunction = nullptr;

@@ -121,4 +121,23 @@ TEST(CorvaneMIO, FinishingReportsProgressThenTheFinish)
     EXPECT_EQ(calls, (std::vector<int32_t>{100, -1}));
 }
 
+// The view passes its progress and finish events to the component it makes, whether they are set before the
+// component is made or after.
+TEST(CorvaneMIO, TheViewsEventsReachItsComponent)
+{
+    auto view = MakeComponent<TCorvaneMView>(nullptr);
+    std::vector<int32_t> calls;
+    view->SetOnProgress([&](TObject*, int32_t per) { calls.push_back(per); });
+    view->SetOnFinishWork([&](TObject*) { calls.push_back(-1); });
+    TCorvaneMIO* mio = view->GetCorvaneMIO();
+    mio->DoFinishWork();
+    EXPECT_EQ(calls, (std::vector<int32_t>{100, -1}));
+
+    calls.clear();
+    view->SetOnProgress([&](TObject*, int32_t per) { calls.push_back(per + 1000); });
+    view->SetOnFinishWork([&](TObject*) { calls.push_back(-2); });
+    mio->DoFinishWork();
+    EXPECT_EQ(calls, (std::vector<int32_t>{1100, -2}));
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // image with the parameters it was read with.
 #include "thumbnail_test_support.h"
 
+#include "core/base/component_hooks.h"
 #include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/base/streams.h"
@@ -30,6 +31,16 @@ std::string ReadFile(const std::string& Name)
     std::ifstream in(Name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// The multi-image component's creator emptied for a scope.
+struct TWithoutMultiIO
+{
+    const TCVMultiIOCreator Registered = qm::ComponentHooks().MultiIO;
+    TWithoutMultiIO() { qm::SetComponentHook(&qm::TComponentHooks::MultiIO, nullptr); }
+    ~TWithoutMultiIO() { qm::SetComponentHook(&qm::TComponentHooks::MultiIO, Registered); }
+    TWithoutMultiIO(const TWithoutMultiIO&) = delete;
+    TWithoutMultiIO& operator=(const TWithoutMultiIO&) = delete;
+};
 
 class ThumbnailLoading : public ::testing::Test
 {
@@ -69,6 +80,49 @@ TEST_F(ThumbnailLoading, AGoodFileIsStoredWithItsParameters)
     const int32_t appended = view->AppendImage(Good());
     EXPECT_EQ(appended, 1);
     EXPECT_EQ(view->GetImageWidth(1), 40);
+}
+
+// The view's loads follow its component's AutoAdjustDPI: a 40 x 30 picture at 100 x 50 dpi is made square at
+// 100 dpi only when it is set.
+TEST_F(ThumbnailLoading, LoadsFollowTheComponentsResolutionSetting)
+{
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    io->SetAttachedCVBitmap(&FPicture);
+    io->Params().SetDpiX(100);
+    io->Params().SetDpiY(50);
+    const std::string coarse = FFolder.Prefix() + "coarse.bmp";
+    io->SaveToFile(coarse);
+    ASSERT_FALSE(io->GetAborting());
+
+    for (const bool adjust : {false, true}) {
+        auto view = MakeThumbnailView();
+        view->GetCorvaneMIO()->SetAutoAdjustDPI(adjust);
+        view->AppendImage(coarse);
+        EXPECT_EQ(view->GetImageWidth(0), 40) << adjust;
+        EXPECT_EQ(view->GetImageHeight(0), adjust ? 60 : 30) << adjust;
+    }
+}
+
+// Without a creator for the multi-image component the view has none, and still loads and saves its pictures.
+TEST_F(ThumbnailLoading, WithoutItsComponentTheViewLoadsAndSaves)
+{
+    auto view = MakeThumbnailView();
+    const std::string copy = FFolder.Prefix() + "copy.bmp";
+    {
+        const TWithoutMultiIO without;
+        EXPECT_EQ(view->GetCorvaneMIO(), nullptr);
+        EXPECT_EQ(view->AppendImage(Good()), 0);
+        view->GetImageToFile(0, copy);
+    }
+
+    TCVBitmap stored;
+    view->CopyToCVBitmap(0, &stored);
+    EXPECT_TRUE(SamePixels(stored, FPicture));
+    auto again = MakeThumbnailView();
+    again->AppendImage(copy);
+    TCVBitmap back;
+    again->CopyToCVBitmap(0, &back);
+    EXPECT_TRUE(SamePixels(back, FPicture));
 }
 
 TEST_F(ThumbnailLoading, UnreadableFilesLeaveThePlaceholderAndTheImage)
