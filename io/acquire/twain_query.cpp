@@ -21,17 +21,16 @@ void RunQuery(TCVTWainShared& Shared, HWND Owner, TCVTWainParams* Params,
               const std::function<void(TCVTWainSession&)>& Ask)
 {
     TCVTWainSession s;
-    CVTW_InitSession(s);
     s.OwnerWindow = Owner;
     s.Shared = &Shared;
     s.Params = Params;
-    const HWND proxy = CreateProxyWindow(s);
-    if (CVTW_LoadSourceManager(s) && CVTW_OpenSourceManager(s, proxy)) {
+    const HWND proxy = s.CreateProxyWindow();
+    if (s.CVTW_LoadSourceManager() && s.CVTW_OpenSourceManager(proxy)) {
         Ask(s);
-        CVTW_CloseSourceManager(s, proxy);
-        CVTW_UnloadSourceManager(s, false);
+        s.CVTW_CloseSourceManager(proxy);
+        s.CVTW_UnloadSourceManager(false);
     }
-    DestroyProxyWindow(s, false);
+    s.DestroyProxyWindow(false);
     SetActiveWindow(s.PreviousActiveWindow);
 }
 
@@ -46,7 +45,7 @@ std::string ProductNameOf(const TCVTWainIdentity& Identity)
 std::optional<std::string> AskIdentity(TCVTWainSession& S, uint16_t MSG)
 {
     TCVTWainIdentity id{};
-    if (!CVTW_Mgr(S, DG_CONTROL, DAT_IDENTITY, MSG, id))
+    if (!S.CVTW_Mgr(DG_CONTROL, DAT_IDENTITY, MSG, id))
         return std::nullopt;
     return ProductNameOf(id);
 }
@@ -115,7 +114,7 @@ void CVTW_GetSourceList(std::vector<TCVTWainIdentity>& List, TCVTWainShared& Sha
 {
     List.clear();
     RunQuery(Shared, Owner, nullptr, [&](TCVTWainSession& S) {
-        CVTW_ForEachSource(S, [&](const TCVTWainIdentity& Id) {
+        S.CVTW_ForEachSource([&](const TCVTWainIdentity& Id) {
             if (!ProductNameOf(Id).empty())
                 List.push_back(Id);
             return true;
@@ -146,15 +145,14 @@ bool CVTW_SelectImageSource(std::string& Name, TCVTWainShared& Shared, HWND Owne
 void CVTW_FreeResources(TCVTWainShared& Shared, HWND Owner)
 {
     TCVTWainSession s;
-    CVTW_InitSession(s);
     s.OwnerWindow = Owner;
     s.Shared = &Shared;
     if (Shared.Modeless != nullptr)
         Shared.Modeless->Free();
     if (Shared.Proxy != 0)
-        DestroyProxyWindow(s, true);
+        s.DestroyProxyWindow(true);
     if (Shared.Library)
-        CVTW_UnloadSourceManager(s, true);
+        s.CVTW_UnloadSourceManager(true);
 }
 
 bool CVTW_GetCapabilities(TCVTWainParams& Params, TCVTWSourceCaps& Caps, bool Negotiate, TCVTWainShared& Shared,
@@ -168,7 +166,7 @@ bool CVTW_GetCapabilities(TCVTWainParams& Params, TCVTWSourceCaps& Caps, bool Ne
     bool ok = false;
     RunQuery(Shared, Owner, &Params, [&](TCVTWainSession& S) {
         S.TransferMode = Params.GetFileTransfer() ? 2 : Params.GetBufferedTransfer() ? 1 : 0;
-        if (!CVTW_OpenSource(S))
+        if (!S.CVTW_OpenSource())
             return;
         if (Negotiate)
             CVTW_SetCapabilities(S);
@@ -186,7 +184,7 @@ bool CVTW_GetCapabilities(TCVTWainParams& Params, TCVTWSourceCaps& Caps, bool Ne
             for (TCVList* list : SourceCapsLists(Caps))
                 list->SetChanged(Negotiate ? requested[i++] : TCVListChanges{});
         }
-        CVTW_CloseSource(S);
+        S.CVTW_CloseSource();
         ok = true;
     });
     return ok;

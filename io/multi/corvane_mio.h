@@ -25,7 +25,7 @@
 
 class TCanvas;
 class TCVWia;
-struct TCVTWainSession;
+class TCVTWainSession;
 class TCorvaneIO;
 class TCorvaneMView;
 class TStream;

@@ -457,13 +457,12 @@ TEST_F(TwainSession, QuerySessionsLogTheirStepsAndKeepTheManagerAndTheWindow)
 TEST_F(TwainSession, QuitMessagesAreLeftForTheirLoopWhileDrainingButEndTheModalLoop)
 {
     TCVTWainSession s;
-    CVTW_InitSession(s);
     TComponentPtr<TWinControl> window = MakeComponent<TWinControl>(nullptr);
     const HWND h = window->GetHandle();
     PostMessage(h, WM_USER, 1, 0);
     PostQuitMessage(7);
     PostMessage(h, WM_USER, 2, 0);
-    CVTW_EmptyMessageQueue(s);
+    s.CVTW_EmptyMessageQueue();
     TMsg msg;
     ASSERT_TRUE(PeekMessage(msg, 0, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 2u) << "draining ends at the quit";
@@ -486,7 +485,6 @@ TEST_F(TwainSession, AReadyEventDuringATransferStartsNoSecondOne)
 {
     UseSeam();
     TCVTWainSession s;
-    CVTW_InitSession(s);
     s.Entry = &SeamEntry;
     s.State = 5;
     s.Busy = true;
@@ -502,7 +500,7 @@ TEST_F(TwainSession, AReadyEventDuringATransferStartsNoSecondOne)
         return TWRC_FAILURE;
     };
     ClearLog();
-    EXPECT_TRUE(CVTW_MessageHook(s, TMsg{1, kSourceEventMessage, 0, MSG_XFERREADY})) << "still the source's event";
+    EXPECT_TRUE(s.CVTW_MessageHook(TMsg{1, kSourceEventMessage, 0, MSG_XFERREADY})) << "still the source's event";
     EXPECT_EQ(transfers, 0);
     EXPECT_EQ(s.State, 5);
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"CVTW_MessageHook", "CVTW_MessageHook : state>=5",
