@@ -4,6 +4,7 @@
 #include "io/acquire/twain_negotiation.h"
 #include "io/acquire/twain_session.h"
 #include "platform/base/movable_blocks.h"
+#include "platform/base/strings.h"
 #include "platform/services/twain/twain_records.h"
 #include "platform/ui/windows/window_enabling.h"
 
@@ -187,5 +188,61 @@ bool CVTW_GetCapabilities(TCVTWainParams& Params, TCVTWSourceCaps& Caps, bool Ne
         S.CVTW_CloseSource();
         ok = true;
     });
+    return ok;
+}
+
+// The parameters' reads, each run as a query session over their kept source manager.
+
+TCVTWainParams::~TCVTWainParams()
+{
+    // Not through the owner: it may be half destroyed by now, and a proxy it owned went with its window.
+    CVTW_FreeResources(SharedSession, 0);
+}
+
+void TCVTWainParams::FreeResources()
+{
+    CVTW_FreeResources(SharedSession, OwnerWindow());
+    SharedSession = {};
+}
+
+void TCVTWainParams::FillSourceListData()
+{
+    if (FSourceListValid)
+        return;
+    FSourceList.clear();
+    CVTW_GetSourceList(FSourceList, SharedSession, OwnerWindow());
+    FSourceListValid = true;
+}
+
+int32_t TCVTWainParams::GetDefaultSource()
+{
+    const std::string name = CVTW_GetDefaultSource(SharedSession, OwnerWindow());
+    FillSourceListData();
+    for (size_t i = 0; i < FSourceList.size(); ++i)
+        if (SameText(ProductNameOf(FSourceList[i]), name))
+            return static_cast<int32_t>(i);
+    return 0;
+}
+
+void TCVTWainParams::FillCapabilities()
+{
+    if (FCapabilitiesValid)
+        return;
+    CVTW_GetCapabilities(*this, SourceCaps, false, SharedSession, OwnerWindow());
+    // Read once whatever the outcome: an absent source is not asked again at every getter.
+    FCapabilitiesValid = true;
+}
+
+bool TCVTWainParams::GetFromScanner()
+{
+    const bool ok = CVTW_GetCapabilities(*this, SourceCaps, false, SharedSession, OwnerWindow());
+    FCapabilitiesValid = true;
+    return ok;
+}
+
+bool TCVTWainParams::Update()
+{
+    const bool ok = CVTW_GetCapabilities(*this, SourceCaps, true, SharedSession, OwnerWindow());
+    FCapabilitiesValid = true;
     return ok;
 }
