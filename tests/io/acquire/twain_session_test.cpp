@@ -7,6 +7,7 @@
 #include "io/acquire/twain_acquire.h"
 #include "io/acquire/twain_modeless.h"
 #include "io/acquire/twain_query.h"
+#include "io/acquire/twain_transfer.h"
 #include "io/component/io_unit.h"
 #include "io/scanned_page_compare.h"
 #include "platform/base/strings.h"
@@ -486,6 +487,7 @@ TEST_F(TwainSession, AReadyEventDuringATransferStartsNoSecondOne)
     UseSeam();
     TCVTWainSession s;
     s.Entry = &SeamEntry;
+    s.XferReady = &CVTW_XferReady;
     s.State = 5;
     s.Busy = true;
     s.Modal = true;
